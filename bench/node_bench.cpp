@@ -1,0 +1,88 @@
+// Node creation and release, and creation by class id, per second.
+#include "foundation/MwClassInfo.h"
+#include "foundation/MwFoundationEngine.h"
+#include "foundation/MwId.h"
+#include "foundation/MwNod.h"
+
+#include <benchmark/benchmark.h>
+
+namespace
+{
+void Init()
+{
+    CreateMwIdNameTable();
+    CMwClassInfo::InitAll();
+}
+
+// new, add-ref, release (deleted at 0).
+void BM_NodCreateRelease(benchmark::State& state)
+{
+    for (auto _ : state)
+    {
+        CMwNod* nod = new CMwNod;
+        nod->AddRef();
+        benchmark::DoNotOptimize(nod->Release());
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_NodCreateRelease);
+
+// A node with two dependants: released to 0, told, collected.
+void BM_NodReleaseWithDependants(benchmark::State& state)
+{
+    CMwNod first, second;
+    for (auto _ : state)
+    {
+        CMwNod* nod = new CMwNod;
+        nod->DependantAdd(&first);
+        nod->DependantAdd(&second);
+        nod->AddRef();
+        benchmark::DoNotOptimize(nod->Release());
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_NodReleaseWithDependants);
+
+// Through the class registry: lookup, factory, add-ref, release.
+void BM_NewNodFromClassId(benchmark::State& state)
+{
+    Init();
+    const u32 classIds[] = {0x01001000, 0x01003000, 0x01022000, 0x00105100, 0x01067000};
+    u32 i = 0;
+    for (auto _ : state)
+    {
+        CMwNod* nod = NewNodFromClassId(classIds[i++ % 5]);
+        nod->AddRef();
+        nod->Release();
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_NewNodFromClassId);
+
+// Through the foundation engine's table.
+void BM_FoundationCreateNodByClassId(benchmark::State& state)
+{
+    Init();
+    CMwFoundationEngine engine;
+    const u32 classIds[] = {0x01001000, 0x01003000, 0x01022000, 0x00105100, 0x01067000};
+    u32 i = 0;
+    for (auto _ : state)
+    {
+        CMwNod* nod = engine.CreateNodByClassId(classIds[i++ % 5], nullptr);
+        nod->AddRef();
+        nod->Release();
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_FoundationCreateNodByClassId);
+
+void BM_ClassLookup(benchmark::State& state)
+{
+    Init();
+    u32 i = 0;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(CMwClassInfo::FromClassId((i++ & 1) ? 0x01022000 : 0x01067000));
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_ClassLookup);
+} // namespace

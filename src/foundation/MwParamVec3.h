@@ -1,0 +1,13 @@
+// Parameter type of 3-vectors (code 49): GmVec3 {x, y, z}; the index -1 in a
+// path reads its length.
+#pragma once
+
+#include "foundation/MwParamStruct.h"
+
+class CMwParamVec3 : public CMwParamStruct
+{
+    MW_DECLARE_CLASS(CMwParamVec3)
+    MW_DECLARE_MEMBERS();
+public:
+    CMwParamVec3() = default;
+};

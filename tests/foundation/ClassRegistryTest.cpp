@@ -1,0 +1,317 @@
+// The class registry: the start-up pass, lookups, kind tests, the miss log
+// line and the class-tree viewer.
+#include "foundation/FastString.h"
+#include "foundation/Log.h"
+#include "foundation/MwClassInfo.h"
+#include "foundation/MwClassInfoViewer.h"
+#include "foundation/MwEngine.h"
+#include "foundation/MwFoundationEngine.h"
+#include "foundation/MwId.h"
+#include "foundation/MwMemberInfo.h"
+#include "foundation/MwMemberPath.h"
+#include "foundation/MwNod.h"
+#include "foundation/MwParam.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <set>
+#include <string>
+
+namespace
+{
+// The application runs the name table's creation and the registry's start-up
+// pass once at start; the tests do it once for the whole program.
+class FoundationEnvironment : public testing::Environment
+{
+public:
+    void SetUp() override
+    {
+        CreateMwIdNameTable();
+        CMwClassInfo::InitAll();
+    }
+};
+testing::Environment* const s_FoundationEnvironment =
+    testing::AddGlobalTestEnvironment(new FoundationEnvironment);
+
+std::string CollectorText()
+{
+    return GetLog().GetCollector().GetText().GetText();
+}
+
+std::string ReadFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// Classes of the foundation engine's table that are not in the registry:
+// the unregistered ones, and those that later work adds.
+const std::set<std::string> s_NotRegisteredHere = {
+    "CMwMemberPath", "CMwEngineTable", "CMwProfiler",  // never registered
+    "CMwExample", "CMwCmdBuffer", "CMwNodReal", "CMwNodReals", "CMwNodNaturals", "CMwRefBuffer",
+};
+
+// Classes every build carries beyond those of the foundation engine's table
+// (abstract bases and classes of other modules; extend as modules add classes).
+struct SExpectedClass
+{
+    u32 m_ClassId;
+    const char* m_Name;
+    u32 m_ParentId;
+};
+const SExpectedClass s_OtherClasses[] = {
+    {0x01052000, "CMwCmdScript", 0x01005000},
+    {0x01031000, "CMwCmdInst", 0x01052000},
+    {0x01038000, "CMwCmdExp", 0x01052000},
+    {0x01056000, "CMwCmdExpClass", 0x01038000},
+    {0x010A7000, "CMwCmdExpStringUpDownCase", 0x0104E000},
+};
+} // namespace
+
+// Static initialisers survive linking: every class of the foundation engine's
+// table that this build carries is found under its id and name (none of
+// these files is referenced by the test), and the whole tree hangs below
+// CMwNod.
+TEST(ClassRegistry, EveryLinkedClassIsRegisteredAndBelowCMwNod)
+{
+    u32 expected = 0;
+    for (u32 i = 0; i < CMwFoundationEngine::GetFactoryCount(); ++i)
+    {
+        const CMwFoundationEngine::SFactoryEntry& entry = CMwFoundationEngine::GetFactoryTable()[i];
+        if (s_NotRegisteredHere.count(entry.m_Name))
+            continue;
+        ++expected;
+        const CMwClassInfo* info = CMwClassRegistry::Global().Find(entry.m_ClassId);
+        ASSERT_NE(info, nullptr) << entry.m_Name;
+        EXPECT_STREQ(info->GetName(), entry.m_Name);
+        EXPECT_EQ(info->GetClassId(), entry.m_ClassId);
+        EXPECT_TRUE(info->IsKindOf(0x01001000)) << entry.m_Name;
+    }
+    EXPECT_EQ(expected, 150u - static_cast<u32>(s_NotRegisteredHere.size()));
+    for (const SExpectedClass& c : s_OtherClasses)
+    {
+        const CMwClassInfo* info = CMwClassRegistry::Global().Find(c.m_ClassId);
+        ASSERT_NE(info, nullptr) << c.m_Name;
+        EXPECT_STREQ(info->GetName(), c.m_Name);
+        ASSERT_NE(info->GetParent(), nullptr);
+        EXPECT_EQ(info->GetParent()->GetClassId(), c.m_ParentId) << c.m_Name;
+    }
+
+    u32 registered = 0;
+    for (const CMwClassInfo* info = CMwClassRegistry::s_ListHead; info; info = info->GetNext())
+    {
+        ++registered;
+        EXPECT_TRUE(info->IsKindOf(0x01001000)) << info->GetName();
+        EXPECT_EQ(CMwClassRegistry::Global().Find(info->GetClassId()), info) << info->GetName();
+    }
+    EXPECT_EQ(CMwClassRegistry::Global().GetRoot(), &CMwNod::s_MwClassInfo);
+    EXPECT_EQ(CMwNod::s_MwClassInfo.GetDescendantTotal(), registered - 1);
+}
+
+TEST(ClassRegistry, PassLinksChildrenAndTotals)
+{
+    // CMwParamInteger has exactly one child, CMwParamIntegerRange, which has none.
+    const CMwClassInfo* integer = CMwClassInfo::FromClassId(0x0100E000);
+    ASSERT_NE(integer, nullptr);
+    ASSERT_EQ(integer->GetChildCount(), 1u);
+    EXPECT_EQ(integer->GetChild(0)->GetClassId(), 0x0100F000u);
+    EXPECT_EQ(integer->GetDescendantTotal(), 1u);
+    EXPECT_EQ(integer->GetChild(0)->GetDescendantTotal(), 0u);
+
+    // Every record's total is its children plus their totals.
+    for (const CMwClassInfo* info = CMwClassRegistry::s_ListHead; info; info = info->GetNext())
+    {
+        u32 total = info->GetChildCount();
+        for (u32 i = 0; i < info->GetChildCount(); ++i)
+        {
+            EXPECT_EQ(info->GetChild(i)->GetParent(), info);
+            total += info->GetChild(i)->GetDescendantTotal();
+        }
+        EXPECT_EQ(info->GetDescendantTotal(), total) << info->GetName();
+    }
+
+    // CMwNod's member table ({IdName}) is attached by the pass and bound.
+    ASSERT_EQ(CMwNod::s_MwClassInfo.GetMemberCount(), 1u);
+    const CMwMemberInfo* idName = CMwNod::s_MwClassInfo.GetMemberTable()[0];
+    EXPECT_EQ(idName->m_MemberId, 0x01001000u);
+    EXPECT_EQ(idName->m_TypeCode, 41u);
+    EXPECT_EQ(idName->m_Flags, 0x11u);
+    EXPECT_STREQ(idName->m_Label, "Id Name");
+    EXPECT_STREQ(idName->m_FieldName, "m_IdName");
+    EXPECT_EQ(idName->m_Param, MwParamFromTypeCode(41));
+    EXPECT_EQ(CMwMemberInfo::FromMemberId(0x01001000), idName);
+
+    // A second pass changes nothing.
+    const u32 children = CMwNod::s_MwClassInfo.GetChildCount();
+    CMwClassInfo::InitAll();
+    EXPECT_EQ(CMwNod::s_MwClassInfo.GetChildCount(), children);
+}
+
+TEST(ClassRegistry, StringConcatIsFiledUnderEngineZero)
+{
+    const CMwEngineClassTable* table = GetEngineClassTable(0);
+    ASSERT_NE(table, nullptr);
+    ASSERT_GT(table->m_Classes.GetCount(), 0x105u);
+    const CMwClassInfo* info = table->m_Classes[0x105];
+    ASSERT_NE(info, nullptr);
+    EXPECT_STREQ(info->GetName(), "CMwCmdExpStringConcat");
+    EXPECT_EQ(info->GetClassId(), 0x00105100u);
+    EXPECT_EQ(CMwClassInfo::FromClassId(0x00105100), info);
+    // The tables are sized exactly to the largest class number in use.
+    EXPECT_EQ(table->m_Classes.GetCount(), 0x106u);
+}
+
+TEST(ClassRegistry, KindTestsAndNearestKind)
+{
+    EXPECT_TRUE(IsClassKindOf(0x0100F000, 0x0100E000));  // integer range is an integer
+    EXPECT_TRUE(IsClassKindOf(0x0100F000, 0x01001000));
+    EXPECT_TRUE(IsClassKindOf(0x01003000, 0x01003000));
+    EXPECT_FALSE(IsClassKindOf(0x0100E000, 0x0100F000));
+    EXPECT_FALSE(IsClassKindOf(0x01001000, 0x01003000));
+    EXPECT_FALSE(IsClassKindOf(0x14001000, 0x01001000));  // a not registered
+
+    const CMwClassInfo* range = CMwClassInfo::FromClassId(0x0100F000);
+    const u32 list[] = {0x01001000, 0x01006000, 0x0100E000};
+    EXPECT_EQ(CMwClassInfo::FindKindIndex(range, 3, list), 2);  // nearest ancestor wins
+    const u32 others[] = {0x01003000, 0x01022000};
+    EXPECT_EQ(CMwClassInfo::FindKindIndex(range, 2, others), -1);
+
+    CMwEngine engine;
+    EXPECT_EQ(engine.FindKindIndex(3, list), 0);
+}
+
+TEST(ClassRegistry, NewNodFromClassId)
+{
+    CMwNod* nod = NewNodFromClassId(0x01022000);
+    ASSERT_NE(nod, nullptr);
+    EXPECT_EQ(nod->GetClassId(), 0x01022000u);
+    EXPECT_EQ(nod->GetRefCount(), 0u);
+    delete nod;
+
+    GetLog().GetCollector().Reset();
+    EXPECT_EQ(NewNodFromClassId(0x01052000), nullptr);  // abstract: CMwCmdScript
+    EXPECT_EQ(CollectorText(), "");                       // found, so nothing is logged
+    EXPECT_EQ(NewNodFromClassId(0x14001000), nullptr);
+    EXPECT_NE(CollectorText(), "");
+}
+
+// The miss line, in the log and again in the log file only.
+TEST(ClassRegistry, LookupMissIsLoggedTwice)
+{
+    struct SCase
+    {
+        u32 m_ClassId;
+        const char* m_Line;
+    };
+    const SCase cases[] = {
+        {0x14001000, "Trying to use a class (1) from engine 20, which is not available in this exe.\r\n"},
+        {0x14FFF000, "Trying to use a class (4 095) from engine 20, which is not available in this exe.\r\n"},
+        {0xC8123000, "Trying to use a class (291) from engine 200, which is not available in this exe.\r\n"},
+        {0x01FFF000, "Trying to use a class (4 095) from engine 1, which is not available in this exe.\r\n"},
+    };
+    const std::string path = testing::TempDir() + "class_registry_log.txt";
+    for (const SCase& c : cases)
+    {
+        ASSERT_TRUE(OpenLogFile(path.c_str(), false));
+        GetLog().GetCollector().Reset();
+        EXPECT_EQ(CMwClassInfo::FromClassId(c.m_ClassId), nullptr);
+        EXPECT_EQ(CollectorText(), c.m_Line);
+        CloseLogFile();
+        // Echo counter at 0: only the explicit file write reaches the file.
+        EXPECT_EQ(ReadFile(path), c.m_Line);
+    }
+    std::remove(path.c_str());
+}
+
+// A private registry over a private record list: orphans, replacement,
+// exact table sizes and the pass's order.
+TEST(ClassRegistry, PrivatePassOverOwnRecords)
+{
+    CMwClassInfo* head = nullptr;
+    CMwClassInfo root, a, b, c, replaced, orphan, missingParent;
+    root.Register(0x50001000, nullptr, "Root", nullptr, head);
+    a.Register(0x50002000, &root, "A", nullptr, head);
+    b.Register(0x50003000, &a, "B", nullptr, head);
+    c.Register(0x51010000, &root, "C", nullptr, head);
+    replaced.Register(0x50004000, &root, "Old", nullptr, head);
+    CMwClassInfo replacement;
+    replacement.Register(0x50004000, &root, "New", nullptr, head);
+    orphan.Register(0x50005000, &missingParent, "Orphan", nullptr, head);  // parent never registered
+
+    CMwMemberInfo member = MwMemberValue(EMwType_Real, 0x50002000, "Real", MW_NO_FIELD, "Real", 0x11);
+    CMwMemberInfo* const members[] = {&member};
+    a.SetMemberTable(members, 1);
+
+    CMwClassRegistry registry;
+    registry.Build(head);
+
+    EXPECT_EQ(registry.GetEngineTableCount(), 0x52u);
+    ASSERT_NE(registry.GetEngineClassTable(0x50), nullptr);
+    EXPECT_EQ(registry.GetEngineClassTable(0x50)->m_Classes.GetCount(), 6u);
+    EXPECT_EQ(registry.GetEngineClassTable(0x51)->m_Classes.GetCount(), 0x11u);
+    EXPECT_EQ(registry.GetEngineClassTable(0x4F), nullptr);
+    // Records are filed from the list head (the last registered) on: a record
+    // met later in that walk replaces one with the same id.
+    EXPECT_EQ(registry.Find(0x50004000), &replaced);
+    EXPECT_EQ(registry.Find(0x51005000), nullptr);
+
+    // The head is the orphan: its last ancestor is the unregistered parent.
+    // The root of the registered tree is still found from its own records.
+    EXPECT_EQ(orphan.GetParent(), &missingParent);
+    EXPECT_EQ(missingParent.GetChildCount(), 0u);
+    EXPECT_EQ(registry.GetRoot(), &missingParent);
+
+    EXPECT_EQ(a.GetChildCount(), 1u);
+    EXPECT_EQ(b.GetChildCount(), 0u);
+    // Root's children in list order (from the head): both records with the
+    // same id are children, though only one is filed.
+    ASSERT_EQ(root.GetChildCount(), 4u);
+    EXPECT_EQ(root.GetChild(0), &replacement);
+    EXPECT_EQ(root.GetChild(1), &replaced);
+    EXPECT_EQ(root.GetChild(2), &c);
+    EXPECT_EQ(root.GetChild(3), &a);
+
+    EXPECT_EQ(member.m_Param, MwParamFromTypeCode(EMwType_Real));
+}
+
+TEST(ClassInfoViewer, MirrorsTheClassTree)
+{
+    CMwNodRef<CMwClassInfoViewer> viewer(new CMwClassInfoViewer);
+    viewer->Build(&CMwNod::s_MwClassInfo);
+    EXPECT_EQ(viewer->GetChildCount(), CMwNod::s_MwClassInfo.GetChildCount());
+
+    // Viewers in the whole tree = descendant total + 1.
+    u32 total = 0;
+    std::function<void(const CMwClassInfoViewer*)> count = [&](const CMwClassInfoViewer* v) {
+        ++total;
+        for (u32 i = 0; i < v->GetChildCount(); ++i)
+        {
+            EXPECT_EQ(v->GetChild(i)->GetViewed(), v->GetViewed()->GetChild(i));
+            count(v->GetChild(i));
+        }
+    };
+    count(viewer.Get());
+    EXPECT_EQ(total, CMwNod::s_MwClassInfo.GetDescendantTotal() + 1);
+
+    // Its two members read the viewed record through the dispatch.
+    CMwNodRef<CMwClassInfoViewer> integer(new CMwClassInfoViewer);
+    integer->Build(CMwClassInfo::FromClassId(0x0100E000));
+    CMwMemberPath path;
+    CMwValueHolder out;
+    path.SetFromMemberIds({0x01022000});
+    ASSERT_EQ(integer->ParamGet(&path, &out), 0u);
+    EXPECT_EQ(*static_cast<const u32*>(out.m_Value), 0x0100E000u);
+    path.SetFromMemberIds({0x01022001});
+    ASSERT_EQ(integer->ParamGet(&path, &out), 0u);
+    EXPECT_EQ(*static_cast<const u32*>(out.m_Value), 1u);
+    const CMwMemberInfo* total2 = CMwMemberInfo::FromMemberId(0x01022001);
+    ASSERT_NE(total2, nullptr);
+    EXPECT_STREQ(total2->m_Label, "Total Childs");
+    EXPECT_EQ(integer->GetMemberCount(), 3u);
+    EXPECT_EQ(integer->GetMemberId(2), 0x01022001u);
+}

@@ -1,0 +1,56 @@
+// A memory stream with an archive over it, for tests that look at the bytes
+// an archive writes or feed it bytes to read. The archive owns the stream.
+#pragma once
+
+#include "foundation/ClassicArchive.h"
+#include "foundation/ClassicBufferMemory.h"
+
+#include <string>
+#include <vector>
+
+class CMemoryArchive
+{
+public:
+    // An empty archive for writing.
+    explicit CMemoryArchive(bool text = false)
+    {
+        m_Archive.OpenWrite(m_Stream, true);
+        m_Archive.SetText(text);
+    }
+    // An archive reading the given bytes.
+    CMemoryArchive(const std::vector<u8>& bytes, bool text = false)
+    {
+        if (!bytes.empty())
+            m_Stream->Write(bytes.data(), static_cast<u32>(bytes.size()));
+        m_Archive.OpenRead(m_Stream, true);
+        m_Archive.SetText(text);
+    }
+    CMemoryArchive(const std::string& text, bool isText)
+        : CMemoryArchive(std::vector<u8>(text.begin(), text.end()), isText)
+    {
+    }
+
+    CClassicArchive& Get() { return m_Archive; }
+    CClassicBufferMemory& Stream() { return *m_Stream; }
+
+    std::vector<u8> Bytes() const
+    {
+        const u8* data = m_Stream->GetData();
+        return std::vector<u8>(data, data + m_Stream->GetSize());
+    }
+    std::string Text() const
+    {
+        const std::vector<u8> bytes = Bytes();
+        return std::string(bytes.begin(), bytes.end());
+    }
+    // Reads back what was written: rewinds and switches to reading.
+    void Rewind()
+    {
+        m_Archive.CloseWrite();
+        m_Archive.OpenRead(m_Stream, true);
+    }
+
+private:
+    CClassicBufferMemory* m_Stream = new CClassicBufferMemory;
+    CClassicArchive m_Archive;
+};

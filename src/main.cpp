@@ -1,11 +1,34 @@
-// Program entry: for now the foundation is initialised and the program exits.
-#include "foundation/NumericLocale.h"
-
-#include <cstdio>
+// Program entry. For now it brings the engine foundation up (identifier name
+// table, class registry pass, engine table with the foundation engine) and
+// takes it down again in reverse order.
+#include "foundation/ExceptionReport.h"
+#include "foundation/Log.h"
+#include "foundation/MwClassInfo.h"
+#include "foundation/MwEngineTable.h"
+#include "foundation/MwFoundationEngine.h"
+#include "foundation/MwId.h"
 
 int main(int /*argc*/, char** /*argv*/)
 {
-    CNumericLocaleScope locale;
-    std::fprintf(stderr, "Salvorin 2: foundation initialised.\n");
+    InstallExceptionTranslator();
+
+    CreateMwIdNameTable();
+    CMwClassInfo::InitAll();
+
+    CMwEngineTable* engines = new CMwEngineTable;
+    engines->AddRef();
+
+    CMwFoundationEngine* foundation = new CMwFoundationEngine;
+    foundation->SetEngineId(CMwFoundationEngine::EngineId);
+    foundation->AllocInstanceLists();
+    engines->AddEngine(CMwFoundationEngine::EngineId, foundation);
+
+    LogLine.Clear();
+    LogLine << "Salvorin 2: foundation initialised.\r\n";
+    LogFlush();
+
+    engines->ShutdownAll();
+    engines->Release();
+    DeleteMwIdNameTable();
     return 0;
 }

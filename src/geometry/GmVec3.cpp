@@ -1,5 +1,6 @@
 #include "geometry/GmVec3.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "geometry/GmIso4.h"
@@ -65,4 +66,31 @@ void GmVec3::Rotate(const GmIso4& iso)
 bool GmVec3::IsNear(const GmVec3& v) const
 {
     return (*this - v).GetSquaredLength() < GmEpsilon;
+}
+
+f32 GmVec3::GetAngle(const GmVec3& a, const GmVec3& b)
+{
+    return std::acos(a.Dot(b) * (1.0f - 0.00001f));
+}
+
+f32 GmVec3::GetSignedAngle(const GmVec3& a, const GmVec3& b)
+{
+    const f32 angle = GetAngle(a, b);
+    if (angle > 0.00001f && a.GetNormalized().Cross(b.GetNormalized()).y < 0.0f)
+        return -angle;
+    return angle;
+}
+
+bool GmVec3::SetSlerp(const GmVec3& a, const GmVec3& b, f32 t)
+{
+    const GmVec3 from = a;
+    const GmVec3 to = b;
+    const GmVec3 n = from.Cross(to);
+    if (n.GetLength() < 0.00001f)
+        return false;
+    const GmVec3 p = n.Cross(from).GetNormalized();
+    // Rounding can push the dot product of unit vectors just past 1.
+    const f32 theta = std::acos(std::clamp(from.Dot(to), -1.0f, 1.0f));
+    *this = from * std::cos(t * theta) + p * std::sin(t * theta);
+    return true;
 }

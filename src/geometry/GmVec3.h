@@ -106,6 +106,16 @@ struct GmVec3
         z *= s;
         return *this;
     }
+    // Returns the angle in radians between two unit vectors: acos(0.99999 a·b),
+    // so equal vectors give a small positive angle.
+    static f32 GetAngle(const GmVec3& a, const GmVec3& b);
+    // Returns the angle between a and b, negative when (a × b)·Y < 0 (a turn
+    // about the vertical axis).
+    static f32 GetSignedAngle(const GmVec3& a, const GmVec3& b);
+    // Returns false (this untouched) when the unit vectors a and b are parallel
+    // or opposite; otherwise true with this = a turned towards b by the
+    // fraction t of the angle between them.
+    bool SetSlerp(const GmVec3& a, const GmVec3& b, f32 t);
     // Returns whether every component is exactly equal.
     bool operator==(const GmVec3& v) const = default;
 };

@@ -1,3 +1,4 @@
+#include "foundation/CommaDecimalLocale.h"
 #include "foundation/FastString.h"
 
 #include <gtest/gtest.h>
@@ -13,22 +14,6 @@ std::string Text(const CFastString& s)
     return std::string(s.GetText(), s.GetLength());
 }
 
-// Switches the process to a comma-decimal locale for one test.
-class CCommaLocale
-{
-public:
-    CCommaLocale()
-    {
-        const char* previous = std::setlocale(LC_ALL, nullptr);
-        m_Previous = previous ? previous : "C";
-        m_Active = std::setlocale(LC_ALL, "de_DE.UTF-8") != nullptr;
-    }
-    ~CCommaLocale() { std::setlocale(LC_ALL, m_Previous.c_str()); }
-    bool m_Active;
-
-private:
-    std::string m_Previous;
-};
 } // namespace
 
 TEST(FastString, ConstructionAndStorageKeepTheTerminatedExactBuffer)
@@ -201,9 +186,9 @@ TEST(FastString, SetRealUsesSignificantDigits)
 
 TEST(FastString, NumberTextsIgnoreTheProcessLocale)
 {
-    CCommaLocale locale;
-    if (!locale.m_Active)
-        GTEST_SKIP() << "de_DE.UTF-8 locale not installed";
+    CCommaDecimalLocale locale;
+    if (!locale.HasDecimalComma())
+        GTEST_SKIP() << "no locale with a decimal comma can be set up here";
     char probe[16];
     std::snprintf(probe, sizeof(probe), "%.1f", 0.5);
     ASSERT_STREQ(probe, "0,5") << "the locale should use a decimal comma";

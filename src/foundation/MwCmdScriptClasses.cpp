@@ -121,3 +121,14 @@ MW_REGISTER_CLASS(CMwCmdExpEnumCastedNum, 0x010A9000, CMwCmdExpEnum)
 MW_REGISTER_CLASS(CMwCmdExpStringUpDownCase, 0x010A7000, CMwCmdExpString)
 MW_REGISTER_CLASS(CMwCmdExpStringTrunc, 0x010A3000, CMwCmdExpString)
 MW_REGISTER_CLASS(CMwCmdExpStringConcat, 0x00105100, CMwCmdExpString)
+
+void CMwCmdScript::SetThisNod(CMwNod*)
+{
+}
+
+void CMwCmdBlockMain::SetThisNod(CMwNod* nod)
+{
+    m_ThisNod = nod;
+    if (m_ThisClassId == 0 && nod)
+        m_ThisClassId = nod->GetClassId();
+}

@@ -14,6 +14,10 @@ class CMwCmdScript : public CMwCmd
     MW_DECLARE_CLASS(CMwCmdScript)
 public:
     CMwCmdScript() = default;
+
+    // Gives the script the node it belongs to and runs for (its this node);
+    // called with a non-null node. Nothing here; the main block keeps it.
+    virtual void SetThisNod(CMwNod* nod);
 };
 
 class CMwCmdInst : public CMwCmdScript
@@ -42,6 +46,16 @@ class CMwCmdBlockMain : public CMwCmdBlock
     MW_DECLARE_CLASS(CMwCmdBlockMain)
 public:
     CMwCmdBlockMain() = default;
+
+    // Keeps the node (no reference is taken) and, while the this-class is
+    // still 0, takes the node's class id as the this-class.
+    void SetThisNod(CMwNod* nod) override;
+
+    CMwNod* GetThisNod() const { return m_ThisNod; }
+    u32 GetThisClassId() const { return m_ThisClassId; }
+
+    CMwNod* m_ThisNod = nullptr;
+    u32 m_ThisClassId = 0;
 };
 
 class CMwCmdBlockCast : public CMwCmdBlock

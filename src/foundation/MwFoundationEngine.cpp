@@ -4,6 +4,7 @@
 #include "foundation/MwClassInfo.h"
 #include "foundation/MwEngineTable.h"
 #include "foundation/MwMemberPath.h"
+#include "foundation/MwProfiler.h"
 
 #include <algorithm>
 
@@ -11,8 +12,7 @@ namespace
 {
 // The 150 class ids served, sorted by id. Null constructor: the class record's
 // factory (which only allocates and constructs). The unregistered classes
-// carry their own constructor; the profiler (0x01021000) gets its constructor
-// here when it is built.
+// carry their own constructor.
 constexpr CMwFoundationEngine::SFactoryEntry s_FactoryTable[] = {
     {0x00105100, "CMwCmdExpStringConcat", nullptr},
     {0x01001000, "CMwNod", nullptr},
@@ -44,7 +44,7 @@ constexpr CMwFoundationEngine::SFactoryEntry s_FactoryTable[] = {
     {0x0101D000, "CMwNodReal", nullptr},
     {0x0101E000, "CMwNodReals", nullptr},
     {0x0101F000, "CMwNodNaturals", nullptr},
-    {0x01021000, "CMwProfiler", nullptr},
+    {0x01021000, "CMwProfiler", &MwNewNod<CMwProfiler>},
     {0x01022000, "CMwClassInfoViewer", nullptr},
     {0x01024000, "CMwParamProc", nullptr},
     {0x01026000, "CMwRefBuffer", nullptr},

@@ -456,7 +456,10 @@ u32 CMwNod::ParamDispatch(EParamOp op, CMwMemberPath* path, CMwValueHolder* out,
 
     void* field = member->GetField(this);
     CMwParam* param = member->m_Param;
-    if (!field || !param)
+    // A procedure has no field: its parameter type answers for its arguments
+    // (their defaults) without one. Any other member needs its field.
+    const bool needsField = member->m_TypeCode != EMwType_Proc;
+    if (!param || (!field && needsField))
         return MwParam_NotFound;
     path->Pop(nullptr);
     switch (op)

@@ -1,6 +1,76 @@
 #include "foundation/MwParamIso4.h"
 
+#include "foundation/MwMemberPath.h"
+
 MW_REGISTER_CLASS(CMwParamIso4, 0x0101A000, CMwParamStruct)
+
+namespace
+{
+f32* Floats(void* slot)
+{
+    return static_cast<f32*>(slot);
+}
+} // namespace
+
+u32 CMwParamIso4::ValueGet(void* slot, CMwMemberPath* path, CMwValueHolder* out)
+{
+    return StructGet(Floats(slot), ComponentCount, false, path, out);
+}
+
+u32 CMwParamIso4::ValueSet(void* slot, CMwMemberPath* path, const void* value)
+{
+    bool whole = false;
+    const u32 result = StructComponentOp(EComponentOp::Set, Floats(slot), ComponentCount, path, value, &whole);
+    if (whole)
+        *static_cast<GmIso4*>(slot) = *static_cast<const GmIso4*>(value);
+    return result;
+}
+
+// Whole value: this = value o this.
+u32 CMwParamIso4::ValueAdd(void* slot, CMwMemberPath* path, const void* value)
+{
+    bool whole = false;
+    const u32 result = StructComponentOp(EComponentOp::Add, Floats(slot), ComponentCount, path, value, &whole);
+    if (whole)
+        static_cast<GmIso4*>(slot)->PreMultiply(*static_cast<const GmIso4*>(value));
+    return result;
+}
+
+// Whole value: this = value^-1 o this.
+u32 CMwParamIso4::ValueSub(void* slot, CMwMemberPath* path, const void* value)
+{
+    bool whole = false;
+    const u32 result = StructComponentOp(EComponentOp::Sub, Floats(slot), ComponentCount, path, value, &whole);
+    if (whole)
+        static_cast<GmIso4*>(slot)->PreMultiplyInverse(*static_cast<const GmIso4*>(value));
+    return result;
+}
+
+u32 CMwParamIso4::Get(void* field, CMwMemberPath* path, CMwValueHolder* out)
+{
+    return ValueGet(field, path, out);
+}
+
+u32 CMwParamIso4::Set(void* field, CMwMemberPath* path, const void* value)
+{
+    return ValueSet(field, path, value);
+}
+
+u32 CMwParamIso4::Add(void* field, CMwMemberPath* path, const void* value)
+{
+    return ValueAdd(field, path, value);
+}
+
+u32 CMwParamIso4::Sub(void* field, CMwMemberPath* path, const void* value)
+{
+    return ValueSub(field, path, value);
+}
+
+void CMwParamIso4::ForEachSubMember(CMwNod*, CMwMemberPath* in, CMwMemberPath* out, void* object,
+                              MwSubMemberCallback callback, u32 user, u32 start)
+{
+    ForEachComponent(ComponentCount, in, out, object, callback, user, start);
+}
 
 // The components, in index order (member id = class id + index).
 struct CMwParamIso4::SMwMembers

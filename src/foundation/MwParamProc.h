@@ -1,5 +1,6 @@
 // Parameter type of procedures (code 53): assigning calls the procedure (the
 // member dispatch runs its handler); the arguments travel in the member path.
+// Reading gives an argument's default value; the sub-members are the arguments.
 #pragma once
 
 #include "foundation/MwParam.h"
@@ -10,6 +11,29 @@ class CMwParamProc : public CMwParam
 public:
     CMwParamProc() = default;
 
+    // For a path ending in [procedure member, index i] with the cursor on the
+    // index: takes the index and points out.value at the default of argument
+    // i (identity iso4, zero vectors, a zero word for booleans, enums,
+    // integers, naturals and reals, a static empty string; null for node and
+    // member-enum arguments). 2 when i is not an argument number; 1 when the
+    // element at the cursor is not such a last index; 0 with nothing left.
+    // field is not used (a procedure has none).
+    u32 Get(void* field, CMwMemberPath* path, CMwValueHolder* out) override;
     // A value, not a node: stores null.
     u32 GetSubNod(CMwNod* nod, CMwMemberPath* path, CMwNod** out) override;
+    // One index element per argument from number start on, when in's last
+    // element is the procedure's member element.
+    void ForEachSubMember(CMwNod* nod, CMwMemberPath* in, CMwMemberPath* out, void* object,
+                          MwSubMemberCallback callback, u32 user, u32 start) override;
+
+    // Operations on one stored value (see MwParamValueOps.h): a procedure holds none.
+    static constexpr bool s_HasToText = false;
+    static constexpr bool s_HasFromText = false;
+    static u32 ValueGet(void*, CMwMemberPath*, CMwValueHolder*) { return 0; }
+    static u32 ValueSet(void*, CMwMemberPath*, const void*) { return 0; }
+    static u32 ValueAdd(void*, CMwMemberPath*, const void*) { return 0; }
+    static u32 ValueSub(void*, CMwMemberPath*, const void*) { return 0; }
+    static CMwNod* ValueSubNod(const void*) { return nullptr; }
+    static void ValueToText(CFastString&, const void*, const CMwMemberInfo*, u32*) {}
+    static u32 ValueFromText(CMwValueHolder*, const CFastString&, const CMwMemberInfo*, u32*) { return 0; }
 };

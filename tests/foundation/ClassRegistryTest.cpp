@@ -53,7 +53,6 @@ std::string ReadFile(const std::string& path)
 // the unregistered ones, and those that later work adds.
 const std::set<std::string> s_NotRegisteredHere = {
     "CMwMemberPath", "CMwEngineTable", "CMwProfiler",  // never registered
-    "CMwExample", "CMwCmdBuffer", "CMwNodReal", "CMwNodReals", "CMwNodNaturals", "CMwRefBuffer",
 };
 
 // Classes every build carries beyond those of the foundation engine's table
@@ -70,6 +69,8 @@ const SExpectedClass s_OtherClasses[] = {
     {0x01038000, "CMwCmdExp", 0x01052000},
     {0x01056000, "CMwCmdExpClass", 0x01038000},
     {0x010A7000, "CMwCmdExpStringUpDownCase", 0x0104E000},
+    {0x01020000, "CMwCmdBufferCore", 0x01001000},
+    {0x01093000, "CMwCmdContainer", 0x01001000},
 };
 } // namespace
 

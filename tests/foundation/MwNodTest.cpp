@@ -546,7 +546,7 @@ TEST_F(MwNodDispatch, RefusesMembersItCannotReach)
     path.Reserve(2);
     path.SetFromMemberIds({CTestDispatchNod::Id});
     path.Append(3, MwPathKind_Index);
-    path.SetCursor(1);  // an index element where a member is expected
+    path.SetCursor(0);  // the index (the last element) where a member is expected
     EXPECT_EQ(nod.ParamGet(&path, &out), 1u);
 }
 

@@ -157,7 +157,7 @@ TEST_F(MwParamTest, ContainerSingletonsAnswerExactlyTheirForm)
     }
 }
 
-TEST_F(MwParamTest, ReservedPairStoresThreeAndFourExceptNodeReferences)
+TEST_F(MwParamTest, ReservedPairStoresItsTypesConstants)
 {
     for (u32 code = 0; code < 54; ++code)
     {
@@ -168,6 +168,12 @@ TEST_F(MwParamTest, ReservedPairStoresThreeAndFourExceptNodeReferences)
         {
             EXPECT_EQ(a, 2u);
             EXPECT_EQ(b, 2u);
+        }
+        else if (MwParamFromTypeCode(code)->IsExactArray() || MwParamFromTypeCode(code)->IsFastBuffer() ||
+                 MwParamFromTypeCode(code)->IsBucketBuffer())
+        {
+            EXPECT_EQ(a, 1u) << code;
+            EXPECT_EQ(b, 2u) << code;
         }
         else
         {

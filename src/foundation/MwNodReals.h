@@ -1,0 +1,31 @@
+// CMwNodReals: a node with nine real members, Real1 .. Real9, each read and
+// written through its own pointer to a float. All nine point at the node's
+// own value, so a new node's nine members read and write that one value.
+#pragma once
+
+#include "foundation/MwMemberInfo.h"
+#include "foundation/MwNod.h"
+
+class CMwNodReals : public CMwNod
+{
+    MW_DECLARE_CLASS(CMwNodReals)
+    MW_DECLARE_MEMBERS();
+public:
+    static constexpr u32 FirstMemberId = 0x0101E000;
+    static constexpr u32 RealCount = 9;
+
+    CMwNodReals();
+
+    // Real1 .. Real9: out points at the member's float / its float takes the value.
+    u32 VirtualGet(CMwMemberPath* path, CMwValueHolder* out) override;
+    u32 VirtualSet(CMwMemberPath* path, const void* value) override;
+
+    f32 GetValue() const { return m_Value; }
+
+private:
+    // The position (0..8) of the member at the cursor among Real1 .. Real9; -1 for any other.
+    static s32 RealIndexAtCursor(const CMwMemberPath* path);
+
+    f32 m_Value;
+    f32* m_Reals[RealCount];
+};

@@ -2,8 +2,6 @@
 
 #include <bit>
 #include <cerrno>
-#include <cfloat>
-#include <limits>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -43,17 +41,6 @@ u32 BinaryByteCount(u32 count, u32 size, bool* fits)
             value[b] = t;
         }
     }
-}
-
-// A double outside the float range becomes an infinity rather than an
-// undefined conversion.
-f32 ToFloat(double value)
-{
-    if (value > FLT_MAX)
-        return std::numeric_limits<f32>::infinity();
-    if (value < -FLT_MAX)
-        return -std::numeric_limits<f32>::infinity();
-    return static_cast<f32>(value);
 }
 
 } // namespace
@@ -352,8 +339,10 @@ void CClassicArchive::ReadReal(f32* values, u32 count)
     for (u32 i = 0; i < count; ++i) {
         ReadLine();
         CNumericLocaleScope locale;
-        // A line that does not parse reads 0.
-        values[i] = ToFloat(std::strtod(s_Line, nullptr));
+        // A line that does not parse reads 0; the conversion rounds straight
+        // to float, so a text just above the largest float still reads as it
+        // and only what lies beyond the float range becomes an infinity.
+        values[i] = std::strtof(s_Line, nullptr);
     }
 }
 

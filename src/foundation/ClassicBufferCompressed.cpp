@@ -105,7 +105,8 @@ CClassicBufferMemory* CClassicBuffer::ReadCompressedBlock()
     if (!result->Reserve(rawSize))
         return nullptr;
 
-    std::unique_ptr<u8[]> packed(new (std::nothrow) u8[packedSize != 0 ? packedSize : 1]);
+    // With no packed bytes the decompressor still looks at one: give it a zero.
+    std::unique_ptr<u8[]> packed(packedSize != 0 ? new (std::nothrow) u8[packedSize] : new (std::nothrow) u8[1]());
     if (!packed)
         return nullptr;
     if (packedSize != 0)

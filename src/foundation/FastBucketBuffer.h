@@ -150,7 +150,7 @@ public:
     // Takes element index of bucket out of the store: it is exchanged with its
     // bucket's last element (which takes its place), becomes the first of the
     // next bucket, and so on up to the end of the store, which then shrinks by
-    // one. Each later bucket's first element moves to that bucket's end.
+    // one. Each later bucket's last element moves to that bucket's first place.
     // Returns the element taken out.
     T RemoveFromBucket(u32 bucket, u32 index)
     {

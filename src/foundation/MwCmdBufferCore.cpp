@@ -204,19 +204,23 @@ void CMwCmdBufferCore::CatchUp()
             SSchedule& s = m_Schedule[j];
             if (s.m_DueTime > due)
                 continue;
-            const SMwSchedulePeriod& period = m_Periods[g_MwTimedSchemeClasses[j]];
-            m_Clock.SetStepPeriod(period.m_Period);
+            const u32 period = m_Periods[g_MwTimedSchemeClasses[j]].m_Period;
+            // The buffer's own bucket count, fixed when it was made: a table
+            // installed later with other bucket counts must not leave buckets
+            // that never run (or run none past the last).
+            const u32 buckets = m_TimedBuffers[j]->GetBucketCount();
+            m_Clock.SetStepPeriod(period);
             m_TimedBuffers[j]->Run(s.m_Bucket);
             s.m_Bucket += 1;
-            if (s.m_Bucket >= period.m_Buckets)
+            if (s.m_Bucket >= buckets)
             {
                 s.m_Bucket = 0;
                 s.m_DueTime = s.m_NextPeriodStart;
-                s.m_NextPeriodStart += period.m_Period;
+                s.m_NextPeriodStart += period;
             }
             else
             {
-                s.m_DueTime += period.m_Period / period.m_Buckets;
+                s.m_DueTime += period / buckets;
             }
         }
         m_Tick += 1;

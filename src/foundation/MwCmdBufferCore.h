@@ -3,8 +3,9 @@
 // It owns 36 per-frame command buffers (schemes 0-35, one bucket each), run
 // in index order once per frame, and 17 timed buffers (schemes 128-144) run on
 // a fixed time grid of the game clock: each timed scheme belongs to a period
-// class, whose period is split into as many buckets as the class has, so a
-// buffer runs one bucket every period / buckets ms. A frame first catches the
+// class, whose period is split into as many buckets as the buffer was made
+// with (the class's count at CreateBuffers), so a buffer runs one bucket
+// every period / buckets ms. A frame first catches the
 // timed buffers up to the frame's game time, in time order and at most 25
 // steps (then the clock is set back to the last step), then runs the
 // per-frame buffers. The frame timer and the game clock belong to it.

@@ -32,8 +32,9 @@ bool GmPlane::IntersectPlane(const GmPlane& other, GmVec3& point, GmVec3& direct
     dir.Normalize();
     direction = dir;
 
-    // The line crosses the plane where its largest coordinate is zero; the
-    // other two coordinates (u, w) solve the two plane equations there.
+    // The point is taken where coordinate k is zero, k being the first axis
+    // the direction leans along by more than 0.5; the other two coordinates
+    // (u, w) solve the two plane equations there.
     u32 k = 2;
     if (GmAbs(dir.x) > 0.5f)
         k = 0;

@@ -26,7 +26,10 @@ struct GmPlane
     f32 GetDistance(const GmVec3& p) const { return m_Normal.Dot(p) + m_D; }
     // Returns false (outputs untouched) when the planes are parallel; else
     // true with the unit direction of the line where they meet and a point
-    // of it, whose largest direction coordinate is zero.
+    // of it whose coordinate k is zero (x when |direction.x| > 0.5, else y
+    // when |direction.y| > 0.5, else z). The other two coordinates are
+    // written only when they stay below GmInfinity times the system's
+    // determinant; otherwise they keep their previous values.
     bool IntersectPlane(const GmPlane& other, GmVec3& point, GmVec3& direction) const;
 };
 

@@ -261,8 +261,8 @@ TEST(ClassRegistry, PrivatePassOverOwnRecords)
     EXPECT_EQ(registry.Find(0x50004000), &replaced);
     EXPECT_EQ(registry.Find(0x51005000), nullptr);
 
-    // The head is the orphan: its last ancestor is the unregistered parent.
-    // The root of the registered tree is still found from its own records.
+    // The head is the orphan, so the root (the head's last ancestor) is the
+    // unregistered parent, which takes no children.
     EXPECT_EQ(orphan.GetParent(), &missingParent);
     EXPECT_EQ(missingParent.GetChildCount(), 0u);
     EXPECT_EQ(registry.GetRoot(), &missingParent);

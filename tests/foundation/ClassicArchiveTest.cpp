@@ -7,6 +7,7 @@
 #include <clocale>
 #include <cstdlib>
 #include <filesystem>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -242,13 +243,18 @@ TEST(ClassicArchive, TextReadsParseLinesAsTheirKind)
     EXPECT_EQ(ints[1], 0);
 
     // Floats accept any notation; a line that does not parse reads 0.
-    f.Load("1e2\r\n-0.25\r\nnothing\r\n1e300\r\n");
-    f32 reals[4] = {5, 5, 5, 5};
-    f.archive.ReadReal(reals, 4);
+    // Texts just above the largest float (its nine-digit form among them)
+    // still round to it; only what lies beyond the range is infinite.
+    f.Load("1e2\r\n-0.25\r\nnothing\r\n1e300\r\n3.40282347e+38\r\n-3.4028235e38\r\n-1e39\r\n");
+    f32 reals[7] = {5, 5, 5, 5, 5, 5, 5};
+    f.archive.ReadReal(reals, 7);
     EXPECT_EQ(reals[0], 100.0f);
     EXPECT_EQ(reals[1], -0.25f);
     EXPECT_EQ(reals[2], 0.0f);
-    EXPECT_TRUE(reals[3] > 3.0e38f); // out of float range: infinity
+    EXPECT_EQ(reals[3], std::numeric_limits<f32>::infinity());
+    EXPECT_EQ(reals[4], std::numeric_limits<f32>::max());
+    EXPECT_EQ(reals[5], -std::numeric_limits<f32>::max());
+    EXPECT_EQ(reals[6], -std::numeric_limits<f32>::infinity());
 }
 
 TEST(ClassicArchive, TextStringsReadBackUnchanged)

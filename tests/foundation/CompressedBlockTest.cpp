@@ -189,6 +189,8 @@ TEST(CompressedBlock, SizesThatNoSoundBlockHasAreRefusedBeforeAllocating)
         {"packed size beyond the stream", 13, 0xFFFFFFF0u, packed},
         {"packed size one beyond the stream", 13, packed + 1, packed},
         {"packed size above the worst case of its raw size", 1, 100, 100},
+        {"no packed bytes for an empty block", 0, 0, 0},
+        {"no packed bytes for a non-empty block", 5, 0, 0},
     };
     for (const SCase& c : cases) {
         std::vector<u8> bytes(8 + c.m_BytesPresent, 0);

@@ -1,6 +1,7 @@
 #include "foundation/ExactArray.h"
 #include "foundation/FastBuffer.h"
 #include "foundation/FastString.h"
+#include "foundation/MwId.h"
 
 #include <gtest/gtest.h>
 
@@ -220,4 +221,36 @@ TEST(ExactArray, RemoveRange)
     ASSERT_EQ(strings.GetCount(), 2u);
     EXPECT_EQ(Text(strings[0]), "y");
     EXPECT_EQ(Text(strings[1]), "z");
+}
+
+TEST(ExactArray, EngineElementKindsKeepTheirValuesAcrossGrowth)
+{
+    // Identifiers: growing from 2 to 4 keeps the two and leaves the new ones unassigned.
+    CExactArray<MwId> ids;
+    ids.SetCount(2);
+    ids[0] = MwId(5);
+    ids[1] = MwId(0x40000003u);
+    ids.SetCount(4);
+    ASSERT_EQ(ids.GetCount(), 4u);
+    EXPECT_EQ(ids[0].GetValue(), 5u);
+    EXPECT_EQ(ids[1].GetValue(), 0x40000003u);
+    EXPECT_EQ(ids[2].GetValue(), 0xFFFFFFFFu);
+    EXPECT_EQ(ids[3].GetValue(), 0xFFFFFFFFu);
+
+    // Name-table entries are carried over by move: each name keeps its bytes
+    // (and its very buffer) through every growth step.
+    CFastBuffer<CMwIdName> names;
+    const char* buffers[7];
+    for (u32 i = 0; i < 7; ++i)
+    {
+        CMwIdName& name = names.AddUninit();
+        name.Format("Name%u", i);
+        buffers[i] = name.GetText();
+    }
+    ASSERT_EQ(names.GetCapacity(), 9u);
+    for (u32 i = 0; i < 7; ++i)
+    {
+        EXPECT_EQ(Text(names[i]), "Name" + std::to_string(i));
+        EXPECT_EQ(names[i].GetText(), buffers[i]) << "moved, not copied: " << i;
+    }
 }

@@ -172,6 +172,7 @@ TEST(FoundationEngine, CreatesServedClassesOnly)
         {0x01002000, true, 0x01001000},  // the member path answers CMwNod
         {0x01003000, true, 0x01003000},
         {0x01022000, true, 0x01022000},
+        {0x0101C000, true, 0x0101C000},  // CMwCmdBuffer
         {0x00105100, true, 0x00105100},  // CMwCmdExpStringConcat
         {0x01067000, true, 0x01067000},  // CMwCmdBlockMain
         {0x01020000, false, 0},          // CMwCmdBufferCore is not served

@@ -500,4 +500,18 @@ TEST(FastString, NextTokenWalksAndRestarts)
 
     CFastStringTokenizer empty(" ");
     EXPECT_FALSE(CFastString().NextToken(empty));
+
+    // Setting the count back to 0 restarts the walk from the first token;
+    // delimiters after the last token still mark the end.
+    const CFastString tail("x,y,,");
+    CFastStringTokenizer restart(",");
+    ASSERT_TRUE(tail.NextToken(restart));
+    ASSERT_TRUE(tail.NextToken(restart));
+    EXPECT_EQ(Text(restart.m_Token), "y");
+    EXPECT_EQ(restart.m_AtEnd, 1u);
+    restart.m_Count = 0;
+    ASSERT_TRUE(tail.NextToken(restart));
+    EXPECT_EQ(Text(restart.m_Token), "x");
+    EXPECT_EQ(restart.m_Count, 1u);
+    EXPECT_EQ(restart.m_Position, 2u);
 }

@@ -161,6 +161,16 @@ TEST_F(CSchedulerTest, StopTimeStopsTimedBuffersOnly)
     EXPECT_EQ(m_Core->GetClock().GetSpeed(), 1.0f);
     Frame(4);
     EXPECT_EQ(TakeLog(), "t@30 t@40 f ");
+
+    // A reset start puts the clock, the step time and the frame time at 1 and
+    // the grid back at 0.
+    m_Core->StopTime();
+    m_Core->StartTime(true);
+    EXPECT_EQ(GameTime(), 1u);
+    EXPECT_EQ(*m_Core->GetClock().GetStepTime(), 1u);
+    Frame(4);
+    EXPECT_EQ(GameTime(), 5u);
+    EXPECT_EQ(TakeLog(), "t@0 f ");
 }
 
 // Speed 0 freezes the game time (no new steps); speed 2 runs it at double
@@ -212,6 +222,19 @@ TEST_F(CSchedulerTest, GamePeriodTable)
     m_Core->SetPeriods(nullptr);
     EXPECT_EQ(m_Core->GetSchemePeriodMs(128), 10u);
     EXPECT_EQ(m_Core->GetSchemePeriod(136).m_Buckets, 10u);
+}
+
+// A table with another bucket count for a class leaves the buffers with the
+// buckets they were made with: every bucket of scheme 136 still runs, one
+// every 100 ms.
+TEST_F(CSchedulerTest, LaterTableKeepsTheBuffersBucketCounts)
+{
+    for (u32 i = 0; i < 10; ++i)
+        Recorder(136, "t" + std::to_string(i));
+    m_Core->SetPeriod(4, 1000, 5);
+    for (u32 i = 0; i < 20; ++i)
+        Frame(50); // game time 1001
+    EXPECT_EQ(TakeLog(), "t0@0 t1@100 t2@200 t3@300 t4@400 t5@500 t6@600 t7@700 t8@800 t9@900 t0@1000 ");
 }
 
 // A fixed frame time makes every frame that long whatever the real time.

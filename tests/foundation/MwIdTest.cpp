@@ -229,3 +229,39 @@ TEST(MwId, ShortReadThrows)
     EXPECT_THROW(ReadId(bytes), CClassicBufferException);
     EXPECT_THROW(ReadId({2, 0, 0}), CClassicBufferException);
 }
+
+// Text archives carry both words in decimal and the name on its own line;
+// what is written reads back as the same identifier.
+TEST(MwId, TextArchiveForms)
+{
+    const u32 boom = MwId::FromName("Boom");
+    struct SCase
+    {
+        MwId m_Id;
+        const char* m_Text;
+    };
+    const SCase cases[] = {
+        {MwId(0x3FFFFFFF), "2\r\n1073741823\r\n"},
+        {MwId(), "2\r\n4294967295\r\n"},
+        {MwId(boom | 0x40000000u), "2\r\n1073741824\r\nBoom\r\n"},
+        {MwId(boom | 0x80000000u), "2\r\n2147483648\r\nBoom\r\n"},
+    };
+    for (const SCase& c : cases)
+    {
+        CMemoryArchive out(true);
+        MwId id = c.m_Id;
+        id.Archive(out.Get());
+        EXPECT_EQ(out.Text(), c.m_Text);
+
+        CMemoryArchive in(std::string(c.m_Text), true);
+        MwId back(12345);
+        back.Archive(in.Get());
+        EXPECT_EQ(back, c.m_Id) << c.m_Text;
+    }
+
+    // A version 1 record in text: code 3 with a decimal text.
+    CMemoryArchive v1(std::string("1\r\n3\r\n42\r\n"), true);
+    MwId number;
+    number.Archive(v1.Get());
+    EXPECT_EQ(number, MwId(42));
+}

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -778,4 +779,189 @@ TEST(MwNodChunks, DevNameChunkWrittenDirectly)
     // Writing an id the chain does not know writes nothing and gives the id back.
     EXPECT_EQ(nod.ArchiveChunk(archive.Get(), 0x60002005), 0x60002005u);
     EXPECT_EQ(archive.Bytes().size(), 14u);
+}
+
+// The release walk over the dependants: a dependant that removes itself lets
+// the last entry move into its place, which is looked at next; one that keeps
+// its entry is passed over. Every dependant is told exactly once; the node
+// goes when the last entry leaves, and a keeper holds it at count 0 until it
+// leaves through DependantRemoveAndCollect.
+TEST(MwNodLifetime, ReleaseWalkOverMixedDependants)
+{
+    struct SCase
+    {
+        std::vector<bool> m_Removes;    // per dependant d0, d1, ... in order of addition
+        std::vector<std::string> m_Told;
+        u32 m_Kept;                     // dependants left when the walk is over
+    };
+    const SCase cases[] = {
+        {{true, true}, {"d0", "d1"}, 0},
+        {{false, true}, {"d0", "d1"}, 1},
+        {{true, false}, {"d0", "d1"}, 1},
+        {{true, false, true}, {"d0", "d2", "d1"}, 1},
+        {{true, true, true}, {"d0", "d2", "d1"}, 0},
+        {{false, false}, {"d0", "d1"}, 2},
+        {{false, true, false}, {"d0", "d1", "d2"}, 2},
+    };
+    for (const SCase& c : cases)
+    {
+        SEvents events;
+        std::vector<std::unique_ptr<CTestTrackedNod>> deps;
+        CMwNod* nod = new CTestTrackedNod(events, "n");
+        for (size_t i = 0; i < c.m_Removes.size(); ++i)
+        {
+            const std::string name = "d" + std::to_string(i);
+            deps.push_back(std::make_unique<CTestTrackedNod>(events, name.c_str(), c.m_Removes[i]));
+            nod->DependantAdd(deps.back().get());
+        }
+        nod->AddRef();
+        EXPECT_EQ(nod->Release(), 0u);
+
+        std::vector<std::string> told;
+        for (const std::string& line : events.m_Log)
+            if (line.find(" released-by n") != std::string::npos)
+                told.push_back(line.substr(0, line.find(' ')));
+        EXPECT_EQ(told, c.m_Told) << c.m_Told.size() << " dependants";
+        const bool deleted = !events.m_Log.empty() && events.m_Log.back() == "n deleted";
+        EXPECT_EQ(deleted, c.m_Kept == 0);
+        if (deleted)
+            continue;
+        EXPECT_EQ(nod->GetDependantCount(), c.m_Kept);
+        EXPECT_EQ(nod->GetRefCount(), 0u);
+
+        // The keepers let go one by one; the last one's removal deletes the node.
+        std::vector<CMwNod*> keepers;
+        for (size_t i = 0; i < c.m_Removes.size(); ++i)
+            if (!c.m_Removes[i])
+                keepers.push_back(deps[i].get());
+        for (size_t i = 0; i < keepers.size(); ++i)
+        {
+            nod->DependantRemoveAndCollect(keepers[i]);
+            const bool last = i + 1 == keepers.size();
+            EXPECT_EQ(events.m_Log.back() == "n deleted", last);
+            if (!last)
+            {
+                EXPECT_EQ(nod->GetDependantCount(), keepers.size() - i - 1);
+            }
+        }
+    }
+}
+
+// IdName is read only: it has no field and only its read is routed to the
+// node, so assigning, adding or removing it is refused and changes nothing.
+TEST(MwNodIdentity, IdNameCannotBeWrittenThroughAPath)
+{
+    CMwClassInfo::InitAll();
+    CTestDispatchNod nod;
+    nod.SetIdName("Genoa");
+    const MwId before = nod.m_Id;
+    CFastString text("Jib");
+    CMwMemberPath path;
+    path.SetFromMemberIds({0x01001000});
+    EXPECT_EQ(nod.ParamSet(&path, &text), 1u);
+    path.ResetCursor();
+    EXPECT_EQ(nod.ParamAdd(&path, &text), 1u);
+    path.ResetCursor();
+    EXPECT_EQ(nod.ParamSub(&path, &text), 1u);
+    EXPECT_EQ(nod.m_Id, before);
+}
+
+// ---------------------------------------------------------------------------
+// Three levels: members and chunks of every class follow those of its
+// ancestors, the root's first.
+namespace
+{
+class CTestDispatchChildNod : public CTestDispatchNod
+{
+    MW_DECLARE_CLASS(CTestDispatchChildNod)
+public:
+    static constexpr u32 Id = 0x60005000;
+    u32 m_Own = 0;
+    MW_DECLARE_MEMBERS();
+};
+MW_REGISTER_CLASS(CTestDispatchChildNod, CTestDispatchChildNod::Id, CTestDispatchNod)
+
+struct CTestDispatchChildNod::SMwMembers
+{
+    static inline CMwMemberInfo Own = MwMemberValue(EMwType_Natural, Id + 0, "Own",
+                                                    MW_FIELD(CTestDispatchChildNod, m_Own), "Own", 0x03);
+    static inline CMwMemberInfo Other =
+        MwMemberValue(EMwType_Natural, Id + 1, "Other", MW_NO_FIELD, "Other", 0x01);
+    static inline CMwMemberInfo* const Table[] = {&Own, &Other};
+};
+MW_REGISTER_MEMBERS(CTestDispatchChildNod, CTestDispatchChildNod::SMwMembers::Table, 2)
+
+class CTestChunkChildNod : public CTestChunkNod
+{
+    MW_DECLARE_CLASS(CTestChunkChildNod)
+    MW_CHUNK_LIST(CTestChunkNod, {0x60006000, MwChunk_ReadWrite})
+public:
+    static constexpr u32 Id = 0x60006000;
+    u32 ArchiveChunk(CClassicArchive& ar, u32 chunkId) override
+    {
+        if (chunkId == 0x60006000)
+        {
+            ar.ArchiveNat32(&m_Own);
+            return 0;
+        }
+        return CTestChunkNod::ArchiveChunk(ar, chunkId);
+    }
+    u32 m_Own = 0;
+};
+MW_REGISTER_CLASS(CTestChunkChildNod, CTestChunkChildNod::Id, CTestChunkNod)
+} // namespace
+
+TEST(MwNodChunks, ThreeLevelChainListsAncestorsFirst)
+{
+    CMwClassInfo::InitAll();
+    CTestDispatchChildNod member;
+    ASSERT_EQ(member.GetMemberCount(), 10u);
+    const u32 expectedMembers[] = {0x01001000, 0x60001000, 0x60001001, 0x60001002, 0x60001003,
+                                   0x60001004, 0x60001005, 0x60001006, 0x60005000, 0x60005001};
+    for (u32 i = 0; i < 10; ++i)
+        EXPECT_EQ(member.GetMemberId(i), expectedMembers[i]) << i;
+    EXPECT_TRUE(member.IsKindOf(CTestDispatchNod::Id));
+    EXPECT_FALSE(member.IsKindOf(CTestOtherNod::Id));
+
+    CTestChunkChildNod nod;
+    ASSERT_EQ(nod.GetChunkCount(), 5u);
+    const u32 expectedChunks[] = {0x01001000, 0x60002000, 0x60002001, 0x60002002, 0x60006000};
+    for (u32 i = 0; i < 5; ++i)
+        EXPECT_EQ(nod.GetChunkId(i), expectedChunks[i]) << i;
+    EXPECT_EQ(nod.GetChunkFlags(0x60006000), 3u);
+    EXPECT_EQ(nod.GetChunkFlags(0x60002001), 1u);  // answered by the parent class
+    EXPECT_EQ(nod.GetChunkFlags(0x01001000), 1u);  // and by CMwNod
+    EXPECT_EQ(nod.GetChunkFlags(0x60006001), 0xFACADE01u);
+
+    nod.m_Count = 1;
+    nod.m_Extra = 2;
+    nod.m_Own = 3;
+    CMemoryArchive archive;
+    nod.Archive(archive.Get());
+    std::vector<u8> expected;
+    PutU32(expected, 0x60002000);
+    PutU32(expected, 1);
+    PutU32(expected, 0);           // empty label
+    PutU32(expected, 2);           // identifier, version 2
+    PutU32(expected, 0xFFFFFFFF);  // unassigned
+    PutU32(expected, 0x60002002);
+    PutU32(expected, 2);
+    PutU32(expected, 0x60006000);
+    PutU32(expected, 3);
+    PutU32(expected, 0xFACADE01);
+    EXPECT_EQ(archive.Bytes(), expected);
+
+    // The derived chunk read back, in any position among the parent's.
+    std::vector<u8> bytes;
+    PutU32(bytes, 0x60006000);
+    PutU32(bytes, 9);
+    PutU32(bytes, 0x60002001);
+    PutU32(bytes, 8);
+    PutU32(bytes, 0xFACADE01);
+    CMemoryArchive in(bytes);
+    CTestChunkChildNod back;
+    back.Archive(in.Get());
+    EXPECT_EQ(back.m_Own, 9u);
+    EXPECT_EQ(back.m_Old, 8u);
+    EXPECT_EQ(back.m_Loaded, 1u);
 }

@@ -83,6 +83,15 @@ TEST(GmBox, CornersAddAndInside)
     EXPECT_TRUE(Box(0, 1, 0.5f, 0.5f, 0.5f, 0.5f).IsInside(a));
     EXPECT_FALSE(Box(0, 1, 0.6f, 0.5f, 0.5f, 0.5f).IsInside(a));
     EXPECT_FALSE(a.IsInside(Box(0, 1, 0.5f, 0.5f, 0.5f, 0.5f)));
+
+    // Swapped corners give a negative half-size that is not repaired: Add
+    // works on the corners as they are (min (1, 1, 1), max (-1, -1, -1)).
+    GmBox swapped;
+    swapped.SetCorners({1, 1, 1}, {-1, -1, -1});
+    ExpectVec(swapped.m_HalfSize, -1, -1, -1);
+    swapped.Add(Box(0.25f, 0.25f, 0.25f, 0.25f, 0.25f, 0.25f));
+    ExpectVec(swapped.GetMin(), 0, 0, 0);
+    ExpectVec(swapped.GetMax(), 0.5f, 0.5f, 0.5f);
 }
 
 TEST(GmBox, Lerp)
@@ -314,6 +323,13 @@ TEST(GmFrustum, BuiltFromBoxes)
     EXPECT_FLOAT_EQ(f.m_MaxSlopeX, 1.5f);
     EXPECT_FLOAT_EQ(f.m_MinSlopeY, -2);
     EXPECT_FLOAT_EQ(f.m_MaxSlopeY, 2);
+    // Left of and below the axis the far side is h - c.
+    box.SetCorners({-3, -1, 2}, {1, 0.5f, 6});
+    f.SetSymmetricFromBox(box);
+    EXPECT_FLOAT_EQ(f.m_MinSlopeX, -1.5f);
+    EXPECT_FLOAT_EQ(f.m_MaxSlopeX, 1.5f);
+    EXPECT_FLOAT_EQ(f.m_MinSlopeY, -0.5f);
+    EXPECT_FLOAT_EQ(f.m_MaxSlopeY, 0.5f);
 
     // Around an oriented box off the axis: corners x in {1, 3}, y in {-1, 1}, z in {4, 6}.
     GmBoxOriented obox;
@@ -414,6 +430,7 @@ TEST(GmFrustum, IntersectsBox)
 {
     const GmFrustum f = Perspective(-1, -1, 1, 1, 1, 10);
     const GmFrustum offAxis = Perspective(0.5f, -1, 1, 1, 1, 10);
+    const GmFrustum offAxisLeft = Perspective(-1, -1, -0.5f, 1, 1, 10);
     const GmFrustum o = Ortho(Box(0, 0, 5, 2, 1, 5));
     struct Case
     {
@@ -438,6 +455,9 @@ TEST(GmFrustum, IntersectsBox)
         {"below", &f, Box(0, -8, 5, 1, 1, 1), false, false},
         {"positive min slope, tested at the near depth", &offAxis, Box(2, 0, 5, 0.5f, 1, 1), false, true},
         {"positive min slope, left of it", &offAxis, Box(1, 0, 5, 0.5f, 1, 1), false, false},
+        // The right side x = -0.5 z lies furthest out at the box's near depth 4: x = -2.
+        {"negative max slope, tested at the near depth", &offAxisLeft, Box(-2, 0, 5, 0.5f, 1, 1), false, true},
+        {"negative max slope, right of it", &offAxisLeft, Box(-1.4f, 0, 5, 0.5f, 1, 1), false, false},
         {"ortho overlap", &o, Box(2.5f, 0, 5, 1, 1, 1), false, true},
         {"ortho touching", &o, Box(3, 0, 5, 1, 1, 1), false, true},
         {"ortho apart", &o, Box(3.01f, 0, 5, 1, 1, 1), false, false},

@@ -135,6 +135,21 @@ TEST(GmPlane, IntersectPlane)
     EXPECT_FALSE(z0.IntersectPlane({{0, 0, -1}, 5}, point, dir));
     ExpectVec(point, 7, 7, 7);
     ExpectVec(dir, 7, 7, 7);
+
+    // Nearly parallel planes: z = 0 against one tilted by 2e-5 about Y. The
+    // line runs along Y and crosses y = 0 at x = -d / sin(tilt); that x is
+    // written only while |d| stays below |det| (= sin(tilt)) times 100000.
+    const f32 s = std::sin(2e-5f);
+    const f32 c = std::cos(2e-5f);
+    point.Set(7, 7, 7);
+    ASSERT_TRUE(z0.IntersectPlane({{s, 0, c}, -1}, point, dir));
+    ExpectVec(dir, 0, 1, 0);
+    EXPECT_FLOAT_EQ(point.x, 1 / s);
+    EXPECT_EQ(point.y, 0);
+    EXPECT_NEAR(point.z, 0, kTol);
+    point.Set(7, 7, 7);
+    ASSERT_TRUE(z0.IntersectPlane({{s, 0, c}, -5}, point, dir));
+    ExpectVec(point, 7, 0, 7);
 }
 
 TEST(GmRay, FromPoints)
@@ -148,6 +163,12 @@ TEST(GmRay, FromPoints)
     // Two equal points leave the direction unnormalised: the zero difference.
     ray.SetFromPoints({2, 2, 2}, {2, 2, 2});
     ExpectVec(ray.m_Direction, 0, 0, 0);
+    // The threshold is on the squared length: 1e-6 apart (squared 1e-12) stays
+    // as it is, 1e-4 apart (squared 1e-8) is normalised.
+    ray.SetFromPoints({0, 0, 0}, {1e-6f, 0, 0});
+    EXPECT_EQ(ray.m_Direction.x, 1e-6f);
+    ray.SetFromPoints({0, 0, 0}, {1e-4f, 0, 0});
+    ExpectVec(ray.m_Direction, 1, 0, 0);
     ray.Set({0, 0, 0}, {0, 3, 4});
     ExpectVec(ray.m_Direction, 0, 3, 4);
 }

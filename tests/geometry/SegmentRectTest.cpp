@@ -75,6 +75,12 @@ TEST(GmSegment3, ParameterAndDistance)
     ExpectVec(seg.m_Direction, 1, 0, 0);
     EXPECT_EQ(seg.GetParameter({5, 1, 1}), 0);
     EXPECT_EQ(seg.GetSquaredDistance({1, 3, 1}), 4);
+
+    // The threshold is on the length, not its square: 1e-6 long (squared
+    // 1e-12, below GmEpsilon) still gives a direction.
+    seg.SetFromPoints({0, 0, 0}, {0, 10, 0});
+    seg.SetFromPoints({0, 0, 0}, {1e-6f, 0, 0});
+    ExpectVec(seg.m_Direction, 1, 0, 0);
 }
 
 TEST(GmSegment2, Direction)

@@ -541,3 +541,40 @@ TEST(GmIso4Test, DecomposeIntoRotationAndRest)
     back.SetProduct(rest, rot);
     EXPECT_TRUE(back.IsNear(skew));
 }
+
+TEST(GmIso4Test, OperandsMayBeThis)
+{
+    // Each in-place product reads its operands through copies, so passing the
+    // object itself as the operand gives the same result as a separate copy.
+    GmMat3 m = kA;
+    m.PostMultiply(m); // A A
+    EXPECT_TRUE(MatNear(m, {1, 4, 6, 12, 1, 6, 8, 8, 1}));
+    m = kA;
+    m.PreMultiplyTranspose(m); // Aᵀ A
+    EXPECT_TRUE(MatNear(m, {17, 2, 4, 2, 5, 3, 4, 3, 10}));
+
+    const GmIso4 x = Iso(Rotated('z', kHalfPi), {1, 2, 3});
+    GmIso4 self = x;
+    self.PostMultiply(self); // X ∘ X: a half turn, t = Rz(π/2) (1, 2, 3) + (1, 2, 3)
+    EXPECT_TRUE(MatNear(self.m_Rot, {-1, 0, 0, 0, -1, 0, 0, 0, 1}));
+    EXPECT_TRUE(VecNear(self.m_Trans, -1, 3, 6));
+    self = x;
+    self.PreMultiplyInverse(self); // X expressed in its own frame
+    EXPECT_TRUE(self.IsNear(GmIso4Identity));
+    self = x;
+    self.SetBlend(self, Iso(GmMat3Identity, {3, 4, 5}), 0.5f);
+    EXPECT_TRUE(VecNear(self.m_Trans, 2, 3, 4));
+    EXPECT_TRUE(MatNear(self.m_Rot, {kR2, -kR2, 0, kR2, kR2, 0, 0, 0, 1}));
+
+    GmIso3 flat;
+    flat.m_Rot = {{0, -1, 1, 0}}; // a quarter turn
+    flat.m_Trans = {1, 2};
+    flat.PreMultiplyInverse(flat);
+    EXPECT_TRUE(FloatsNear(flat.m_Rot.m, {1, 0, 0, 1}));
+    EXPECT_TRUE(Vec2Near(flat.m_Trans, 0, 0));
+
+    GmQuat q;
+    q.Set(0.5f, 0.5f, 0.5f, 0.5f); // a third of a turn about (1, 1, 1)
+    q.PostMultiply(q);             // two thirds
+    EXPECT_TRUE(QuatNear(q, -0.5f, 0.5f, 0.5f, 0.5f));
+}

@@ -75,19 +75,25 @@ s32 RenderFormat(char* scratch, std::unique_ptr<char[]>& heap, const char*& text
     return written < length ? written : length;
 }
 
-// Converts a blank-free text to a signed 32-bit value, clamping overflow.
-s32 ParseInteger(const char* text, int base)
+// Converts a blank-free text to an integer, clamped to [low, high].
+s64 ParseWhole(const char* text, int base, s64 low, s64 high)
 {
     long long value;
     {
         CNumericLocaleScope scope;
         value = std::strtoll(text, nullptr, base);
     }
-    if (value > 0x7FFFFFFFLL)
-        return 0x7FFFFFFF;
-    if (value < -0x80000000LL)
-        return static_cast<s32>(-0x7FFFFFFF - 1);
-    return static_cast<s32>(value);
+    return value < low ? low : (value > high ? high : value);
+}
+
+// True when a text whose number read as zero spelled it with '0's only (or
+// was empty).
+bool SpellsZero(const char* text, u32 length)
+{
+    for (u32 i = 0; i < length; ++i)
+        if (text[i] != '0')
+            return false;
+    return true;
 }
 } // namespace
 
@@ -464,14 +470,18 @@ bool CFastString::ToIntegerOrHex(s32& out, bool hex) const
 {
     CFastString copy(*this);
     copy.RemoveChars(kBlanks);
-    out = ParseInteger(copy.GetText(), hex ? 16 : 10);
-    if (out != 0)
-        return true;
-    const u32 length = copy.GetLength();
-    for (u32 i = 0; i < length; ++i)
-        if (copy.m_Data[i] != '0')
-            return false;
-    return true;
+    out = static_cast<s32>(ParseWhole(copy.GetText(), hex ? 16 : 10, -0x80000000LL, 0x7FFFFFFFLL));
+    return out != 0 || SpellsZero(copy.GetText(), copy.GetLength());
+}
+
+bool CFastString::ToNaturalOrHex(u32& out, bool hex) const
+{
+    CFastString copy(*this);
+    copy.RemoveChars(kBlanks);
+    // The whole u32 range reads back; a negative number wraps as the C
+    // library's unsigned conversion does.
+    out = static_cast<u32>(ParseWhole(copy.GetText(), hex ? 16 : 10, -0x80000000LL, 0xFFFFFFFFLL));
+    return out != 0 || SpellsZero(copy.GetText(), copy.GetLength());
 }
 
 bool CFastString::ToReal(f32& out) const

@@ -75,6 +75,9 @@ public:
     // non-zero, or when the text really spells zero.
     bool ToInteger(s32& out) const;
     bool ToIntegerOrHex(s32& out, bool hex) const;
+    // As ToIntegerOrHex for an unsigned 32-bit value: the whole u32 range
+    // reads back (what SetNatural writes), larger values are capped.
+    bool ToNaturalOrHex(u32& out, bool hex) const;
     bool ToReal(f32& out) const;
 
     // Comparison: -1, 0 or 1. With n > 0 only the first n bytes are compared,

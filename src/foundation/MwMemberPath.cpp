@@ -397,24 +397,30 @@ bool CMwMemberPath::IsIndexOnly() const
 }
 
 // ---------------------------------------------------------------------------
-u32 ForwardParamAdd(void* field, CMwMemberPath* path, const void* value)
+namespace
+{
+// With no element left, 0; otherwise the operation on the node the field
+// holds, with the rest of the path (2 when it holds none).
+u32 ForwardToNod(void* field, CMwMemberPath* path, const void* value,
+                 u32 (CMwNod::*operation)(CMwMemberPath*, const void*))
 {
     if (!path || path->GetCursor() < 0)
         return 0;
     CMwNod* nod = field ? *static_cast<CMwNod**>(field) : nullptr;
     if (!nod)
         return MwParam_NullOrRange;
-    return nod->ParamAdd(path, value);
+    return (nod->*operation)(path, value);
+}
+} // namespace
+
+u32 ForwardParamAdd(void* field, CMwMemberPath* path, const void* value)
+{
+    return ForwardToNod(field, path, value, &CMwNod::ParamAdd);
 }
 
 u32 ForwardParamSub(void* field, CMwMemberPath* path, const void* value)
 {
-    if (!path || path->GetCursor() < 0)
-        return 0;
-    CMwNod* nod = field ? *static_cast<CMwNod**>(field) : nullptr;
-    if (!nod)
-        return MwParam_NullOrRange;
-    return nod->ParamSub(path, value);
+    return ForwardToNod(field, path, value, &CMwNod::ParamSub);
 }
 
 // ---------------------------------------------------------------------------

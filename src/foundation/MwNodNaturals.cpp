@@ -7,12 +7,9 @@ MW_REGISTER_CLASS(CMwNodNaturals, 0x0101F000, CMwNod)
 
 namespace
 {
-constexpr u32 NaturalFlags = MwAccess_Read | MwAccess_Write | MwAccess_VirtualGet | MwAccess_VirtualSet;
-
 constexpr CMwMemberInfo NaturalMember(u32 index, const char* name, const char* label)
 {
-    return MwMemberValue(EMwType_Natural, CMwNodNaturals::FirstMemberId + index, name, MW_NO_FIELD, label,
-                         NaturalFlags, 0x380);
+    return MwPointedValueMember(EMwType_Natural, CMwNodNaturals::FirstMemberId + index, name, label);
 }
 } // namespace
 
@@ -32,45 +29,12 @@ struct CMwNodNaturals::SMwMembers
 };
 MW_REGISTER_MEMBERS(CMwNodNaturals, CMwNodNaturals::SMwMembers::Table, 9)
 
-CMwNodNaturals::CMwNodNaturals()
-    : m_Zero(0)
-{
-    for (u32*& natural : m_Naturals)
-        natural = &m_Zero;
-}
-
-void CMwNodNaturals::PointAt(u32 index, u32* counter)
-{
-    if (index < NaturalCount)
-        m_Naturals[index] = counter ? counter : &m_Zero;
-}
-
-s32 CMwNodNaturals::NaturalIndexAtCursor(const CMwMemberPath* path)
-{
-    const CMwMemberInfo* member = path ? path->GetCurrentMember() : nullptr;
-    if (!member || member->m_MemberId < FirstMemberId || member->m_MemberId >= FirstMemberId + NaturalCount)
-        return -1;
-    return static_cast<s32>(member->m_MemberId - FirstMemberId);
-}
-
 u32 CMwNodNaturals::VirtualGet(CMwMemberPath* path, CMwValueHolder* out)
 {
-    const s32 index = NaturalIndexAtCursor(path);
-    if (index < 0)
-        return CMwNod::VirtualGet(path, out);
-    path->Pop(nullptr);
-    if (out)
-        out->m_Value = m_Naturals[index];
-    return MwParam_Ok;
+    return m_Naturals.Get(path, out) ? MwParam_Ok : CMwNod::VirtualGet(path, out);
 }
 
 u32 CMwNodNaturals::VirtualSet(CMwMemberPath* path, const void* value)
 {
-    const s32 index = NaturalIndexAtCursor(path);
-    if (index < 0)
-        return CMwNod::VirtualSet(path, value);
-    path->Pop(nullptr);
-    if (value)
-        *m_Naturals[index] = *static_cast<const u32*>(value);
-    return MwParam_Ok;
+    return m_Naturals.Set(path, value) ? MwParam_Ok : CMwNod::VirtualSet(path, value);
 }

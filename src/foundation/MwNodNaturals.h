@@ -6,6 +6,7 @@
 
 #include "foundation/MwMemberInfo.h"
 #include "foundation/MwNod.h"
+#include "foundation/MwPointedValues.h"
 
 class CMwNodNaturals : public CMwNod
 {
@@ -15,7 +16,7 @@ public:
     static constexpr u32 FirstMemberId = 0x0101F000;
     static constexpr u32 NaturalCount = 9;
 
-    CMwNodNaturals();
+    CMwNodNaturals() = default;
 
     // Natural1 .. Natural9: out points at the member's u32 / its u32 takes the value.
     u32 VirtualGet(CMwMemberPath* path, CMwValueHolder* out) override;
@@ -23,12 +24,10 @@ public:
 
     // Points member index (0..8) at a counter; null points it back at the
     // shared word. An index beyond 8 is ignored.
-    void PointAt(u32 index, u32* counter);
-    u32 GetSharedWord() const { return m_Zero; }
+    void PointAt(u32 index, u32* counter) { m_Naturals.PointAt(index, counter); }
+    u32 GetSharedWord() const { return m_Naturals.GetOwn(); }
 
 private:
-    static s32 NaturalIndexAtCursor(const CMwMemberPath* path);
-
-    u32 m_Zero;
-    u32* m_Naturals[NaturalCount];
+    // The shared word (0 at first), then the nine pointers.
+    TMwPointedValues<u32, FirstMemberId, NaturalCount> m_Naturals;
 };

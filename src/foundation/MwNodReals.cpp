@@ -7,11 +7,9 @@ MW_REGISTER_CLASS(CMwNodReals, 0x0101E000, CMwNod)
 
 namespace
 {
-constexpr u32 RealFlags = MwAccess_Read | MwAccess_Write | MwAccess_VirtualGet | MwAccess_VirtualSet;
-
 constexpr CMwMemberInfo RealMember(u32 index, const char* name, const char* label)
 {
-    return MwMemberValue(EMwType_Real, CMwNodReals::FirstMemberId + index, name, MW_NO_FIELD, label, RealFlags, 0x380);
+    return MwPointedValueMember(EMwType_Real, CMwNodReals::FirstMemberId + index, name, label);
 }
 } // namespace
 
@@ -31,39 +29,12 @@ struct CMwNodReals::SMwMembers
 };
 MW_REGISTER_MEMBERS(CMwNodReals, CMwNodReals::SMwMembers::Table, 9)
 
-CMwNodReals::CMwNodReals()
-    : m_Value(0.0f)
-{
-    for (f32*& real : m_Reals)
-        real = &m_Value;
-}
-
-s32 CMwNodReals::RealIndexAtCursor(const CMwMemberPath* path)
-{
-    const CMwMemberInfo* member = path ? path->GetCurrentMember() : nullptr;
-    if (!member || member->m_MemberId < FirstMemberId || member->m_MemberId >= FirstMemberId + RealCount)
-        return -1;
-    return static_cast<s32>(member->m_MemberId - FirstMemberId);
-}
-
 u32 CMwNodReals::VirtualGet(CMwMemberPath* path, CMwValueHolder* out)
 {
-    const s32 index = RealIndexAtCursor(path);
-    if (index < 0)
-        return CMwNod::VirtualGet(path, out);
-    path->Pop(nullptr);
-    if (out)
-        out->m_Value = m_Reals[index];
-    return MwParam_Ok;
+    return m_Reals.Get(path, out) ? MwParam_Ok : CMwNod::VirtualGet(path, out);
 }
 
 u32 CMwNodReals::VirtualSet(CMwMemberPath* path, const void* value)
 {
-    const s32 index = RealIndexAtCursor(path);
-    if (index < 0)
-        return CMwNod::VirtualSet(path, value);
-    path->Pop(nullptr);
-    if (value)
-        *m_Reals[index] = *static_cast<const f32*>(value);
-    return MwParam_Ok;
+    return m_Reals.Set(path, value) ? MwParam_Ok : CMwNod::VirtualSet(path, value);
 }

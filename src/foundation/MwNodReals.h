@@ -5,6 +5,7 @@
 
 #include "foundation/MwMemberInfo.h"
 #include "foundation/MwNod.h"
+#include "foundation/MwPointedValues.h"
 
 class CMwNodReals : public CMwNod
 {
@@ -14,18 +15,15 @@ public:
     static constexpr u32 FirstMemberId = 0x0101E000;
     static constexpr u32 RealCount = 9;
 
-    CMwNodReals();
+    CMwNodReals() = default;
 
     // Real1 .. Real9: out points at the member's float / its float takes the value.
     u32 VirtualGet(CMwMemberPath* path, CMwValueHolder* out) override;
     u32 VirtualSet(CMwMemberPath* path, const void* value) override;
 
-    f32 GetValue() const { return m_Value; }
+    f32 GetValue() const { return m_Reals.GetOwn(); }
 
 private:
-    // The position (0..8) of the member at the cursor among Real1 .. Real9; -1 for any other.
-    static s32 RealIndexAtCursor(const CMwMemberPath* path);
-
-    f32 m_Value;
-    f32* m_Reals[RealCount];
+    // The node's value, then the nine pointers (all on that value).
+    TMwPointedValues<f32, FirstMemberId, RealCount> m_Reals;
 };

@@ -13,6 +13,8 @@
 #include "foundation/MwNod.h"
 #include "foundation/MwTypes.h"
 
+#include <type_traits>
+
 class CFastString;
 class CMwMemberPath;
 
@@ -61,6 +63,104 @@ public:
     // 14: calls back once per sub-member from number start on. Base: nothing.
     virtual void ForEachSubMember(CMwNod* nod, CMwMemberPath* in, CMwMemberPath* out, void* object,
                                   MwSubMemberCallback callback, u32 user, u32 start);
+};
+
+// Base of the value parameter types. Each value type gives the operations on
+// one stored value as statics (ValueGet, ValueSet, ValueAdd, ValueSub,
+// ValueToText, ValueFromText, s_HasToText, s_HasFromText), which the container
+// types also use on their elements (MwParamValueOps.h); here the member
+// operations hand the field to them. A value is not a node: GetSubNod stores
+// null. Base is CMwParam, or CMwParamStruct for the struct types.
+template <class Derived, class Base = CMwParam>
+class TMwParamValue : public Base
+{
+public:
+    // Defaults of the operations on one stored value, for the types that do
+    // not declare their own: Get points out.value at the value itself; Set,
+    // Add and Sub do nothing; no node to walk into; no text form.
+    static constexpr bool s_HasToText = false;
+    static constexpr bool s_HasFromText = false;
+    static u32 ValueGet(void* slot, CMwMemberPath*, CMwValueHolder* out)
+    {
+        if (out)
+            out->m_Value = slot;
+        return 0;
+    }
+    static u32 ValueSet(void*, CMwMemberPath*, const void*) { return 0; }
+    static u32 ValueAdd(void*, CMwMemberPath*, const void*) { return 0; }
+    static u32 ValueSub(void*, CMwMemberPath*, const void*) { return 0; }
+    static CMwNod* ValueSubNod(const void*) { return nullptr; }
+    static void ValueToText(CFastString&, const void*, const CMwMemberInfo*, u32*) {}
+    static u32 ValueFromText(CMwValueHolder*, const CFastString&, const CMwMemberInfo*, u32*) { return 0; }
+
+    // The member operations on the field.
+    u32 Get(void* field, CMwMemberPath* path, CMwValueHolder* out) override
+    {
+        return Derived::ValueGet(field, path, out);
+    }
+    u32 Set(void* field, CMwMemberPath* path, const void* value) override
+    {
+        return Derived::ValueSet(field, path, value);
+    }
+    u32 Add(void* field, CMwMemberPath* path, const void* value) override
+    {
+        return Derived::ValueAdd(field, path, value);
+    }
+    u32 Sub(void* field, CMwMemberPath* path, const void* value) override
+    {
+        return Derived::ValueSub(field, path, value);
+    }
+    u32 GetSubNod(CMwNod*, CMwMemberPath*, CMwNod** out) override
+    {
+        *out = nullptr;
+        return 0;
+    }
+    bool HasToText() const override { return Derived::s_HasToText; }
+    bool HasFromText() const override { return Derived::s_HasFromText; }
+    void ToText(CFastString& text, const void* value, const CMwMemberInfo* member, u32* format) override
+    {
+        Derived::ValueToText(text, value, member, format);
+    }
+    u32 FromText(CMwValueHolder* out, const CFastString& text, const CMwMemberInfo* member, u32* format) override
+    {
+        return Derived::ValueFromText(out, text, member, format);
+    }
+};
+
+// Base of the one-word value types (booleans, enums, integers, naturals,
+// reals): Set copies the word, Add and Sub are + and - (32-bit integers wrap).
+// Booleans declare their own Add and Sub.
+template <class Derived, class Word>
+class TMwParamWord : public TMwParamValue<Derived>
+{
+    static_assert(sizeof(Word) == 4, "a one-word value");
+
+public:
+    static u32 ValueSet(void* slot, CMwMemberPath*, const void* value)
+    {
+        *static_cast<Word*>(slot) = *static_cast<const Word*>(value);
+        return 0;
+    }
+    static u32 ValueAdd(void* slot, CMwMemberPath*, const void* value)
+    {
+        Word& word = *static_cast<Word*>(slot);
+        const Word operand = *static_cast<const Word*>(value);
+        if constexpr (std::is_integral_v<Word>)
+            word = static_cast<Word>(static_cast<u32>(word) + static_cast<u32>(operand));
+        else
+            word += operand;
+        return 0;
+    }
+    static u32 ValueSub(void* slot, CMwMemberPath*, const void* value)
+    {
+        Word& word = *static_cast<Word*>(slot);
+        const Word operand = *static_cast<const Word*>(value);
+        if constexpr (std::is_integral_v<Word>)
+            word = static_cast<Word>(static_cast<u32>(word) - static_cast<u32>(operand));
+        else
+            word -= operand;
+        return 0;
+    }
 };
 
 // Constructs the 54 singletons (once; later calls do nothing). Run by a static

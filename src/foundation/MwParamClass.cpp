@@ -70,26 +70,6 @@ u32 CMwParamClass::ValueSub(void* slot, CMwMemberPath* path, const void* value)
     return 0;
 }
 
-u32 CMwParamClass::Get(void* field, CMwMemberPath* path, CMwValueHolder* out)
-{
-    return ValueGet(field, path, out);
-}
-
-u32 CMwParamClass::Set(void* field, CMwMemberPath* path, const void* value)
-{
-    return ValueSet(field, path, value);
-}
-
-u32 CMwParamClass::Add(void* field, CMwMemberPath* path, const void* value)
-{
-    return ValueAdd(field, path, value);
-}
-
-u32 CMwParamClass::Sub(void* field, CMwMemberPath* path, const void* value)
-{
-    return ValueSub(field, path, value);
-}
-
 u32 CMwParamClass::GetSubNod(CMwNod* nod, CMwMemberPath* path, CMwNod** out)
 {
     CMwMemberInfo* member = path ? path->GetCurrentMember() : nullptr;

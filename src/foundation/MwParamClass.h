@@ -6,20 +6,12 @@
 
 #include "foundation/MwParam.h"
 
-class CMwParamClass : public CMwParam
+class CMwParamClass : public TMwParamValue<CMwParamClass>
 {
     MW_DECLARE_CLASS(CMwParamClass)
 public:
     CMwParamClass() = default;
 
-    // With elements left: the referenced node's ParamGet / ParamSet / ParamAdd /
-    // ParamSub with the rest of the path (2 when the reference is null).
-    // Otherwise Get gives the node pointer itself, Set stores the node pointer
-    // given as the value, Add and Sub do nothing.
-    u32 Get(void* field, CMwMemberPath* path, CMwValueHolder* out) override;
-    u32 Set(void* field, CMwMemberPath* path, const void* value) override;
-    u32 Add(void* field, CMwMemberPath* path, const void* value) override;
-    u32 Sub(void* field, CMwMemberPath* path, const void* value) override;
     // Takes the member element at the cursor and reads that member of nod into
     // out: the node referenced. 1 when the element at the cursor is not a
     // member; the read's result when it fails (out unchanged); 2 when the node
@@ -32,14 +24,15 @@ public:
     // Stores 2 and 2 and returns a.
     u32* ReservedPair(u32* a, u32* b) override;
 
-    // Operations on one stored value (see MwParamValueOps.h).
-    static constexpr bool s_HasToText = false;
-    static constexpr bool s_HasFromText = false;
+    // Operations on one stored value (see MwParamValueOps.h); the member
+    // operations of TMwParamValue hand the field to them. With elements left: the
+    // referenced node's ParamGet / ParamSet / ParamAdd / ParamSub with the rest
+    // of the path (2 when the reference is null). Otherwise Get gives the node
+    // pointer itself, Set stores the node pointer given as the value, Add and
+    // Sub do nothing. No text form.
     static u32 ValueGet(void* slot, CMwMemberPath* path, CMwValueHolder* out);
     static u32 ValueSet(void* slot, CMwMemberPath* path, const void* value);
     static u32 ValueAdd(void* slot, CMwMemberPath* path, const void* value);
     static u32 ValueSub(void* slot, CMwMemberPath* path, const void* value);
     static CMwNod* ValueSubNod(const void* slot) { return *static_cast<CMwNod* const*>(slot); }
-    static void ValueToText(CFastString&, const void*, const CMwMemberInfo*, u32*) {}
-    static u32 ValueFromText(CMwValueHolder*, const CFastString&, const CMwMemberInfo*, u32*) { return 0; }
 };

@@ -7,34 +7,6 @@
 
 MW_REGISTER_CLASS(CMwParamInteger, 0x0100E000, CMwParam)
 
-u32 CMwParamInteger::ValueGet(void* slot, CMwMemberPath*, CMwValueHolder* out)
-{
-    if (out)
-        out->m_Value = slot;
-    return 0;
-}
-
-u32 CMwParamInteger::ValueSet(void* slot, CMwMemberPath*, const void* value)
-{
-    *static_cast<s32*>(slot) = *static_cast<s32 const*>(value);
-    return 0;
-}
-
-// Wrapping 32-bit arithmetic, done on the unsigned words.
-u32 CMwParamInteger::ValueAdd(void* slot, CMwMemberPath*, const void* value)
-{
-    s32* v = static_cast<s32*>(slot);
-    *v = static_cast<s32>(static_cast<u32>(*v) + static_cast<u32>(*static_cast<const s32*>(value)));
-    return 0;
-}
-
-u32 CMwParamInteger::ValueSub(void* slot, CMwMemberPath*, const void* value)
-{
-    s32* v = static_cast<s32*>(slot);
-    *v = static_cast<s32>(static_cast<u32>(*v) - static_cast<u32>(*static_cast<const s32*>(value)));
-    return 0;
-}
-
 namespace
 {
 u32 FormatWidth(const u32* format)
@@ -65,40 +37,4 @@ u32 CMwParamInteger::ValueFromText(CMwValueHolder* out, const CFastString& text,
     *scratch = static_cast<s32>(static_cast<u32>(static_cast<unsigned long long>(parsed)));
     out->m_Value = scratch;
     return 1;
-}
-
-u32 CMwParamInteger::Get(void* field, CMwMemberPath* path, CMwValueHolder* out)
-{
-    return ValueGet(field, path, out);
-}
-
-u32 CMwParamInteger::Set(void* field, CMwMemberPath* path, const void* value)
-{
-    return ValueSet(field, path, value);
-}
-
-u32 CMwParamInteger::Add(void* field, CMwMemberPath* path, const void* value)
-{
-    return ValueAdd(field, path, value);
-}
-
-u32 CMwParamInteger::Sub(void* field, CMwMemberPath* path, const void* value)
-{
-    return ValueSub(field, path, value);
-}
-
-u32 CMwParamInteger::GetSubNod(CMwNod*, CMwMemberPath*, CMwNod** out)
-{
-    *out = nullptr;
-    return 0;
-}
-
-void CMwParamInteger::ToText(CFastString& text, const void* value, const CMwMemberInfo* member, u32* format)
-{
-    ValueToText(text, value, member, format);
-}
-
-u32 CMwParamInteger::FromText(CMwValueHolder* out, const CFastString& text, const CMwMemberInfo* member, u32* format)
-{
-    return ValueFromText(out, text, member, format);
 }

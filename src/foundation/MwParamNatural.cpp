@@ -4,31 +4,6 @@
 
 MW_REGISTER_CLASS(CMwParamNatural, 0x01010000, CMwParam)
 
-u32 CMwParamNatural::ValueGet(void* slot, CMwMemberPath*, CMwValueHolder* out)
-{
-    if (out)
-        out->m_Value = slot;
-    return 0;
-}
-
-u32 CMwParamNatural::ValueSet(void* slot, CMwMemberPath*, const void* value)
-{
-    *static_cast<u32*>(slot) = *static_cast<u32 const*>(value);
-    return 0;
-}
-
-u32 CMwParamNatural::ValueAdd(void* slot, CMwMemberPath*, const void* value)
-{
-    *static_cast<u32*>(slot) += *static_cast<const u32*>(value);
-    return 0;
-}
-
-u32 CMwParamNatural::ValueSub(void* slot, CMwMemberPath*, const void* value)
-{
-    *static_cast<u32*>(slot) -= *static_cast<const u32*>(value);
-    return 0;
-}
-
 // Reads the whole format word: grouping, zero padding, minimum width and
 // hexadecimal.
 void CMwParamNatural::ValueToText(CFastString& text, const void* value, const CMwMemberInfo*, u32* format)
@@ -40,49 +15,12 @@ void CMwParamNatural::ValueToText(CFastString& text, const void* value, const CM
 }
 
 // The engine string's conversion (blanks removed, hexadecimal when the format
-// word asks for it); answers 1 when the text spelled a number.
+// word asks for it), unsigned so that every value SetNatural writes reads
+// back; answers 1 when the text spelled a number.
 u32 CMwParamNatural::ValueFromText(CMwValueHolder* out, const CFastString& text, const CMwMemberInfo*, u32* format)
 {
-    s32 parsed = 0;
-    const bool ok = text.ToIntegerOrHex(parsed, format && (*format & MwTextFormat_Hex));
     u32* scratch = out->Scratch<u32>();
-    *scratch = static_cast<u32>(parsed);
+    const bool ok = text.ToNaturalOrHex(*scratch, format && (*format & MwTextFormat_Hex));
     out->m_Value = scratch;
     return ok ? 1 : 0;
-}
-
-u32 CMwParamNatural::Get(void* field, CMwMemberPath* path, CMwValueHolder* out)
-{
-    return ValueGet(field, path, out);
-}
-
-u32 CMwParamNatural::Set(void* field, CMwMemberPath* path, const void* value)
-{
-    return ValueSet(field, path, value);
-}
-
-u32 CMwParamNatural::Add(void* field, CMwMemberPath* path, const void* value)
-{
-    return ValueAdd(field, path, value);
-}
-
-u32 CMwParamNatural::Sub(void* field, CMwMemberPath* path, const void* value)
-{
-    return ValueSub(field, path, value);
-}
-
-u32 CMwParamNatural::GetSubNod(CMwNod*, CMwMemberPath*, CMwNod** out)
-{
-    *out = nullptr;
-    return 0;
-}
-
-void CMwParamNatural::ToText(CFastString& text, const void* value, const CMwMemberInfo* member, u32* format)
-{
-    ValueToText(text, value, member, format);
-}
-
-u32 CMwParamNatural::FromText(CMwValueHolder* out, const CFastString& text, const CMwMemberInfo* member, u32* format)
-{
-    return ValueFromText(out, text, member, format);
 }

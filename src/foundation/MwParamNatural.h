@@ -4,31 +4,17 @@
 
 #include "foundation/MwParam.h"
 
-class CMwParamNatural : public CMwParam
+class CMwParamNatural : public TMwParamWord<CMwParamNatural, u32>
 {
     MW_DECLARE_CLASS(CMwParamNatural)
 public:
     CMwParamNatural() = default;
 
-    u32 Get(void* field, CMwMemberPath* path, CMwValueHolder* out) override;
-    u32 Set(void* field, CMwMemberPath* path, const void* value) override;
-    u32 Add(void* field, CMwMemberPath* path, const void* value) override;
-    u32 Sub(void* field, CMwMemberPath* path, const void* value) override;
-    // A value, not a node: stores null.
-    u32 GetSubNod(CMwNod* nod, CMwMemberPath* path, CMwNod** out) override;
-    bool HasToText() const override { return s_HasToText; }
-    void ToText(CFastString& text, const void* value, const CMwMemberInfo* member, u32* format) override;
-    bool HasFromText() const override { return s_HasFromText; }
-    u32 FromText(CMwValueHolder* out, const CFastString& text, const CMwMemberInfo* member, u32* format) override;
-
-    // Operations on one stored value (see MwParamValueOps.h).
+    // Operations on one stored value (see MwParamValueOps.h); the member
+    // operations of TMwParamValue hand the field to them; Set, Add and Sub
+    // are those of TMwParamWord.
     static constexpr bool s_HasToText = true;
     static constexpr bool s_HasFromText = true;
-    static u32 ValueGet(void* slot, CMwMemberPath* path, CMwValueHolder* out);
-    static u32 ValueSet(void* slot, CMwMemberPath* path, const void* value);
-    static u32 ValueAdd(void* slot, CMwMemberPath* path, const void* value);
-    static u32 ValueSub(void* slot, CMwMemberPath* path, const void* value);
-    static CMwNod* ValueSubNod(const void*) { return nullptr; }
     static void ValueToText(CFastString& text, const void* value, const CMwMemberInfo* member, u32* format);
     static u32 ValueFromText(CMwValueHolder* out, const CFastString& text, const CMwMemberInfo* member, u32* format);
 };

@@ -70,12 +70,6 @@ u32 CMwParamProc::Get(void*, CMwMemberPath* path, CMwValueHolder* out)
     return 0;
 }
 
-u32 CMwParamProc::GetSubNod(CMwNod*, CMwMemberPath*, CMwNod** out)
-{
-    *out = nullptr;
-    return 0;
-}
-
 void CMwParamProc::ForEachSubMember(CMwNod*, CMwMemberPath* in, CMwMemberPath* out, void* object,
                                     MwSubMemberCallback callback, u32 user, u32 start)
 {

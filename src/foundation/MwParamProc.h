@@ -5,7 +5,7 @@
 
 #include "foundation/MwParam.h"
 
-class CMwParamProc : public CMwParam
+class CMwParamProc : public TMwParamValue<CMwParamProc>
 {
     MW_DECLARE_CLASS(CMwParamProc)
 public:
@@ -19,21 +19,12 @@ public:
     // element at the cursor is not such a last index; 0 with nothing left.
     // field is not used (a procedure has none).
     u32 Get(void* field, CMwMemberPath* path, CMwValueHolder* out) override;
-    // A value, not a node: stores null.
-    u32 GetSubNod(CMwNod* nod, CMwMemberPath* path, CMwNod** out) override;
     // One index element per argument from number start on, when in's last
     // element is the procedure's member element.
     void ForEachSubMember(CMwNod* nod, CMwMemberPath* in, CMwMemberPath* out, void* object,
                           MwSubMemberCallback callback, u32 user, u32 start) override;
 
-    // Operations on one stored value (see MwParamValueOps.h): a procedure holds none.
-    static constexpr bool s_HasToText = false;
-    static constexpr bool s_HasFromText = false;
+    // Operations on one stored value (see MwParamValueOps.h): a procedure holds
+    // none, so reading gives nothing either; the rest keep the defaults.
     static u32 ValueGet(void*, CMwMemberPath*, CMwValueHolder*) { return 0; }
-    static u32 ValueSet(void*, CMwMemberPath*, const void*) { return 0; }
-    static u32 ValueAdd(void*, CMwMemberPath*, const void*) { return 0; }
-    static u32 ValueSub(void*, CMwMemberPath*, const void*) { return 0; }
-    static CMwNod* ValueSubNod(const void*) { return nullptr; }
-    static void ValueToText(CFastString&, const void*, const CMwMemberInfo*, u32*) {}
-    static u32 ValueFromText(CMwValueHolder*, const CFastString&, const CMwMemberInfo*, u32*) { return 0; }
 };

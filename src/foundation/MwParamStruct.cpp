@@ -87,8 +87,10 @@ u32 CMwParamStruct::StructComponentOp(EComponentOp op, f32* floats, u32 count, C
 void CMwParamStruct::ForEachComponent(u32 count, CMwMemberPath* in, CMwMemberPath* out, void* object,
                                       MwSubMemberCallback callback, u32 user, u32 start)
 {
-    if (!in || !out || !callback || start >= count)
+    if (!in || !out || !callback)
         return;
+    // out is in's elements and one index element, even when no component is
+    // left from start on.
     MwPathSetExtended(out, in, start, MwPathKind_Index);
     for (u32 i = 0; start + i < count; ++i)
     {

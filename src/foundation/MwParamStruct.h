@@ -52,6 +52,83 @@ public:
                                  MwSubMemberCallback callback, u32 user, u32 start);
 };
 
+// What a struct type's value is, for the operations on the whole of it.
+enum class EMwStructKind
+{
+    Colour,    // component-wise Add and Sub
+    Vector,    // component-wise Add and Sub; index -1 reads the length
+    Transform, // Add composes (this = operand o this), Sub composes with the inverse
+};
+
+// The five struct types over one template: a value of Count floats stored as
+// a ValueType record. Whole-value Set copies the record; Add and Sub follow
+// Kind.
+template <class Derived, class ValueType, u32 Count, EMwStructKind Kind>
+class TMwParamStructOf : public TMwParamValue<Derived, CMwParamStruct>
+{
+    static_assert(sizeof(ValueType) == Count * sizeof(f32), "a struct value is a run of floats");
+
+public:
+    static constexpr u32 ComponentCount = Count;
+
+    // One index element per component from number start on.
+    void ForEachSubMember(CMwNod*, CMwMemberPath* in, CMwMemberPath* out, void* object,
+                          MwSubMemberCallback callback, u32 user, u32 start) override
+    {
+        CMwParamStruct::ForEachComponent(Count, in, out, object, callback, user, start);
+    }
+
+    // Operations on one stored value (see MwParamValueOps.h): the whole value
+    // with no element left, else the component named by the index element at
+    // the cursor (see CMwParamStruct).
+    static u32 ValueGet(void* slot, CMwMemberPath* path, CMwValueHolder* out)
+    {
+        return CMwParamStruct::StructGet(static_cast<f32*>(slot), Count, Kind == EMwStructKind::Vector, path, out);
+    }
+    static u32 ValueSet(void* slot, CMwMemberPath* path, const void* value)
+    {
+        return Apply(EComponentOp::Set, slot, path, value);
+    }
+    static u32 ValueAdd(void* slot, CMwMemberPath* path, const void* value)
+    {
+        return Apply(EComponentOp::Add, slot, path, value);
+    }
+    static u32 ValueSub(void* slot, CMwMemberPath* path, const void* value)
+    {
+        return Apply(EComponentOp::Sub, slot, path, value);
+    }
+
+private:
+    using EComponentOp = CMwParamStruct::EComponentOp;
+
+    static u32 Apply(EComponentOp op, void* slot, CMwMemberPath* path, const void* value)
+    {
+        bool whole = false;
+        const u32 result = CMwParamStruct::StructComponentOp(op, static_cast<f32*>(slot), Count, path, value, &whole);
+        if (!whole)
+            return result;
+        ValueType& target = *static_cast<ValueType*>(slot);
+        const ValueType& operand = *static_cast<const ValueType*>(value);
+        if (op == EComponentOp::Set)
+            target = operand;
+        else if constexpr (Kind == EMwStructKind::Transform)
+        {
+            if (op == EComponentOp::Add)
+                target.PreMultiply(operand);
+            else
+                target.PreMultiplyInverse(operand);
+        }
+        else
+        {
+            f32* floats = static_cast<f32*>(slot);
+            const f32* other = static_cast<const f32*>(value);
+            for (u32 i = 0; i < Count; ++i)
+                floats[i] = op == EComponentOp::Add ? floats[i] + other[i] : floats[i] - other[i];
+        }
+        return result;
+    }
+};
+
 // Descriptor of one float component of a struct type (code 36, no field,
 // empty field name, tool flags 0x380).
 constexpr CMwMemberInfo MwStructComponent(u32 memberId, const char* name, const char* label, u32 flags)

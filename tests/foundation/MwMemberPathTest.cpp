@@ -346,6 +346,33 @@ TEST_F(MwMemberPathTest, ParseNamesOnANode)
     EXPECT_EQ(path.ParseNamesOnNod(nullptr, 1, unknown), 1u);
 }
 
+// A node reference is followed into the class of the node it holds, not only
+// its declared class (Nod is declared CMwNod); from a class alone, or with no
+// node held, only the declared class is searched.
+TEST_F(MwMemberPathTest, ParseNamesOnNodFollowsTheClassOfTheNodeHeld)
+{
+    CMwExample::SetCounter(-100);
+    CMwNodRef<CMwExample> example(new CMwExample);
+    const char* names[] = {"Nod", "Real3"};
+    CMwMemberPath path;
+    EXPECT_EQ(path.ParseNamesOnNod(example.Get(), 2, names), 2u); // Nod is null
+    EXPECT_EQ(path.ParseNames(ExampleId, 2, names), 2u);
+
+    CMwNodReals* reals = new CMwNodReals;
+    CMwMemberPath assign;
+    Fill(assign, {M(CMwExample::Member_Nod)});
+    ASSERT_EQ(example->ParamSet(&assign, reals), 0u); // the example now holds it
+    ASSERT_EQ(path.ParseNamesOnNod(example.Get(), 2, names), 0u);
+    path.SetCursor(-1);
+    EXPECT_EQ(Text(path), "/Nod/Real3");
+
+    // The parsed path reaches the value.
+    const f32 value = 1.25f;
+    path.ResetCursor();
+    ASSERT_EQ(example->ParamSet(&path, &value), 0u);
+    EXPECT_EQ(reals->GetValue(), 1.25f);
+}
+
 TEST_F(MwMemberPathTest, ParseNamesFromAClass)
 {
     CMwMemberPath path;

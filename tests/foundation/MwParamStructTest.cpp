@@ -7,6 +7,7 @@
 #include "foundation/MwNod.h"
 #include "foundation/MwParam.h"
 #include "foundation/MwParamValueOps.h"
+#include "foundation/MwTestPaths.h"
 #include "geometry/GmIso3.h"
 #include "geometry/GmIso4.h"
 #include "geometry/GmVec2.h"
@@ -22,6 +23,8 @@
 
 namespace
 {
+
+using namespace MwTestPaths;
 
 class CTestStructNod : public CMwNod
 {
@@ -71,29 +74,6 @@ struct CTestStructNod::SMwMembers
 };
 MW_REGISTER_MEMBERS(CTestStructNod, CTestStructNod::SMwMembers::Table, 6)
 
-struct SElem
-{
-    uptr m_Value;
-    u32 m_Kind;
-};
-SElem M(u32 memberId)
-{
-    return {reinterpret_cast<uptr>(CMwMemberInfo::FromMemberId(memberId)), MwPathKind_Member};
-}
-SElem I(u32 index)
-{
-    return {index, MwPathKind_Index};
-}
-
-void Build(CMwMemberPath& path, std::initializer_list<SElem> elems)
-{
-    path.Reserve(0);
-    path.Reserve(static_cast<u32>(elems.size()));
-    for (const SElem& e : elems)
-        path.Append(e.m_Value, e.m_Kind);
-    path.ResetCursor();
-}
-
 std::vector<f32> Floats(const void* value, u32 count)
 {
     const f32* f = static_cast<const f32*>(value);
@@ -107,22 +87,22 @@ protected:
 
     u32 Get(std::initializer_list<SElem> elems, CMwValueHolder& out)
     {
-        Build(m_Path, elems);
+        Fill(m_Path, elems);
         return m_Nod.ParamGet(&m_Path, &out);
     }
     u32 Set(std::initializer_list<SElem> elems, const void* value)
     {
-        Build(m_Path, elems);
+        Fill(m_Path, elems);
         return m_Nod.ParamSet(&m_Path, value);
     }
     u32 Add(std::initializer_list<SElem> elems, const void* value)
     {
-        Build(m_Path, elems);
+        Fill(m_Path, elems);
         return m_Nod.ParamAdd(&m_Path, value);
     }
     u32 Sub(std::initializer_list<SElem> elems, const void* value)
     {
-        Build(m_Path, elems);
+        Fill(m_Path, elems);
         return m_Nod.ParamSub(&m_Path, value);
     }
 
@@ -361,7 +341,7 @@ struct SCollected
 TEST_F(MwParamStruct, ForEachSubMemberEnumeratesComponents)
 {
     CMwMemberPath in, out;
-    Build(in, {M(CTestStructNod::Ref), M(CTestStructNod::Color)});
+    Fill(in, {M(CTestStructNod::Ref), M(CTestStructNod::Color)});
 
     SCollected fromOne;
     MwParamFromTypeCode(EMwType_Color)->ForEachSubMember(nullptr, &in, &out, &fromOne, &SCollected::Callback, 0, 1);

@@ -6,6 +6,7 @@
 #include "foundation/MwMemberPath.h"
 #include "foundation/MwNod.h"
 #include "foundation/MwParam.h"
+#include "foundation/MwTestPaths.h"
 
 #include <gtest/gtest.h>
 
@@ -332,6 +333,46 @@ TEST_F(MwParamTest, StructComponentsAreFoundByMemberId)
         EXPECT_EQ(type->GetMemberId(1), table.m_ClassId);
         EXPECT_EQ(type->GetMemberId(n), table.m_ClassId + n - 1);
     }
+}
+
+// Member 0x01B of the sample class is its procedure: nine in-out arguments,
+// of which number 8 is a transform whose default is the identity.
+TEST_F(MwParamTest, SampleProcedureDescriptorAndItsTransformArgument)
+{
+    const CMwMemberInfo* member = CMwMemberInfo::FromMemberId(0x0101B01B);
+    ASSERT_NE(member, nullptr);
+    const CMwMemberInfoProc* proc = member->AsProc();
+    ASSERT_NE(proc, nullptr);
+    EXPECT_EQ(proc->m_TypeCode, 53u);
+    EXPECT_EQ(proc->m_Offset, -1);
+    EXPECT_NE(proc->m_Handler, nullptr);
+    ASSERT_EQ(proc->m_ArgCount, 9u);
+    for (u32 i = 0; i < 9; ++i)
+        EXPECT_EQ(proc->m_ArgDirections[i], 3u) << i;
+    EXPECT_EQ(proc->m_ArgTypes[8], 19u);
+    EXPECT_EQ(proc->m_ArgTypes[4], 41u);
+
+    // [procedure, 8] with the procedure's element taken: the identity transform
+    // (unit rotation, zero translation), in the holder's scratch.
+    CMwMemberPath path;
+    MwTestPaths::Fill(path, {MwTestPaths::M(0x0101B01B), MwTestPaths::I(8)});
+    path.SetCursor(0);
+    CMwValueHolder out;
+    for (uptr& word : out.m_Scratch)
+        word = ~uptr{0};
+    ASSERT_EQ(proc->m_Param->Get(nullptr, &path, &out), 0u);
+    ASSERT_NE(out.m_Value, nullptr);
+    const f32* iso = static_cast<const f32*>(out.m_Value);
+    const f32 identity[12] = {1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0};
+    for (u32 i = 0; i < 12; ++i)
+        EXPECT_EQ(iso[i], identity[i]) << i;
+
+    // Argument 4 is a string: an empty one.
+    MwTestPaths::Fill(path, {MwTestPaths::M(0x0101B01B), MwTestPaths::I(4)});
+    path.SetCursor(0);
+    ASSERT_EQ(proc->m_Param->Get(nullptr, &path, &out), 0u);
+    ASSERT_NE(out.m_Value, nullptr);
+    EXPECT_STREQ(static_cast<const CFastString*>(out.m_Value)->GetText(), "");
 }
 
 TEST_F(MwParamTest, FromMemberIdOfAnUnregisteredClassIsNull)

@@ -9,6 +9,7 @@
 #include "foundation/MwNod.h"
 #include "foundation/MwParam.h"
 #include "foundation/MwParamValueOps.h"
+#include "foundation/MwTestPaths.h"
 #include "geometry/GmIso4.h"
 #include "geometry/GmVec2.h"
 #include "geometry/GmVec3.h"
@@ -23,6 +24,8 @@
 
 namespace
 {
+
+using namespace MwTestPaths;
 
 // A node with one member of each value type, a node reference, an action and
 // a procedure taking one argument of each kind.
@@ -128,31 +131,6 @@ struct CTestValueNod::SMwMembers
 };
 MW_REGISTER_MEMBERS(CTestValueNod, CTestValueNod::SMwMembers::Table, 14)
 
-// One path element: a member by id, an index or an id word.
-struct SElem
-{
-    uptr m_Value;
-    u32 m_Kind;
-};
-SElem M(u32 memberId)
-{
-    return {reinterpret_cast<uptr>(CMwMemberInfo::FromMemberId(memberId)), MwPathKind_Member};
-}
-SElem I(u32 index)
-{
-    return {index, MwPathKind_Index};
-}
-
-// The path of the elements, first element first, cursor on the first.
-void Build(CMwMemberPath& path, std::initializer_list<SElem> elems)
-{
-    path.Reserve(0);
-    path.Reserve(static_cast<u32>(elems.size()));
-    for (const SElem& e : elems)
-        path.Append(e.m_Value, e.m_Kind);
-    path.ResetCursor();
-}
-
 class MwParamValueOps : public ::testing::Test
 {
 protected:
@@ -160,22 +138,22 @@ protected:
 
     u32 Get(CMwNod& nod, std::initializer_list<SElem> elems, CMwValueHolder& out)
     {
-        Build(m_Path, elems);
+        Fill(m_Path, elems);
         return nod.ParamGet(&m_Path, &out);
     }
     u32 Set(CMwNod& nod, std::initializer_list<SElem> elems, const void* value)
     {
-        Build(m_Path, elems);
+        Fill(m_Path, elems);
         return nod.ParamSet(&m_Path, value);
     }
     u32 Add(CMwNod& nod, std::initializer_list<SElem> elems, const void* value)
     {
-        Build(m_Path, elems);
+        Fill(m_Path, elems);
         return nod.ParamAdd(&m_Path, value);
     }
     u32 Sub(CMwNod& nod, std::initializer_list<SElem> elems, const void* value)
     {
-        Build(m_Path, elems);
+        Fill(m_Path, elems);
         return nod.ParamSub(&m_Path, value);
     }
     std::string ToText(u32 code, const void* value, u32 format, const CMwMemberInfo* member = nullptr)
@@ -336,6 +314,11 @@ TEST_F(MwParamValueOps, FromTextParsesIntoTheScratch)
         {EMwType_Natural, "1 2", 0, 12},     // blanks removed first
         {EMwType_Natural, "12D687", Hex, 1234567},
         {EMwType_NaturalRange, "1 2", 0, 12},
+        // Every natural the text form writes reads back, beyond 2^31 too.
+        {EMwType_Natural, "4 294 967 295", 0, 0xFFFFFFFFu},
+        {EMwType_Natural, "2147483648", 0, 0x80000000u},
+        {EMwType_Natural, "0xFFFFFFFF", Hex, 0xFFFFFFFFu},
+        {EMwType_Natural, "99999999999", 0, 0xFFFFFFFFu}, // capped
     };
     for (const SCase& c : cases)
     {
@@ -384,7 +367,7 @@ TEST_F(MwParamValueOps, WhichTypesHaveTextForms)
         if (c.m_Code != EMwType_Class)
         {
             CMwNod* sub = &m_Nod;
-            Build(m_Path, {M(CTestValueNod::Nat)});
+            Fill(m_Path, {M(CTestValueNod::Nat)});
             EXPECT_EQ(param->GetSubNod(&m_Nod, &m_Path, &sub), 0u);
             EXPECT_EQ(sub, nullptr) << c.m_Code;
         }
@@ -479,26 +462,26 @@ TEST_F(MwParamValueOps, GetSubNodFollowsOneReference)
     CMwNod* sub = &target;
 
     // Null reference: 0 and null when the path ends there, 2 when it goes on.
-    Build(m_Path, {M(CTestValueNod::Ref)});
+    Fill(m_Path, {M(CTestValueNod::Ref)});
     EXPECT_EQ(param->GetSubNod(&m_Nod, &m_Path, &sub), 0u);
     EXPECT_EQ(sub, nullptr);
     EXPECT_EQ(m_Path.GetCursor(), -1);
-    Build(m_Path, {M(CTestValueNod::Ref), M(CTestValueNod::Nat)});
+    Fill(m_Path, {M(CTestValueNod::Ref), M(CTestValueNod::Nat)});
     EXPECT_EQ(param->GetSubNod(&m_Nod, &m_Path, &sub), 2u);
     m_Path.ResetCursor();
     EXPECT_EQ(m_Nod.ParamCheckPath(&m_Path), 2u);
 
     m_Nod.m_Ref = &target;
-    Build(m_Path, {M(CTestValueNod::Ref), M(CTestValueNod::Nat)});
+    Fill(m_Path, {M(CTestValueNod::Ref), M(CTestValueNod::Nat)});
     EXPECT_EQ(param->GetSubNod(&m_Nod, &m_Path, &sub), 0u);
     EXPECT_EQ(sub, &target);
     EXPECT_EQ(m_Path.GetCursor(), 0); // the reference's element taken
-    Build(m_Path, {M(CTestValueNod::Ref), M(CTestValueNod::Nat)});
+    Fill(m_Path, {M(CTestValueNod::Ref), M(CTestValueNod::Nat)});
     EXPECT_EQ(m_Nod.ParamCheckPath(&m_Path), 0u);
 
     // Mend: an element that is not a member is refused with 1, out unchanged.
     sub = &m_Nod;
-    Build(m_Path, {I(3)});
+    Fill(m_Path, {I(3)});
     EXPECT_EQ(param->GetSubNod(&m_Nod, &m_Path, &sub), 1u);
     EXPECT_EQ(sub, &m_Nod);
     EXPECT_EQ(m_Path.GetCursor(), 0);
@@ -542,7 +525,7 @@ TEST_F(MwParamValueOps, ForEachSubMemberOfAReferencedNode)
     m_Nod.m_Ref = &target;
     CMwParam* param = MwParamFromTypeCode(EMwType_Class);
     CMwMemberPath in, out;
-    Build(in, {M(CTestValueNod::Ref)});
+    Fill(in, {M(CTestValueNod::Ref)});
     in.SetCursor(-1); // put back on the first element by the walk
 
     SCollected all;
@@ -572,7 +555,7 @@ TEST_F(MwParamValueOps, ForEachSubMemberOfAReferencedNode)
     param->ForEachSubMember(&m_Nod, &in, &out, &none, &SCollected::Callback, 77, 15);
     m_Nod.m_Ref = nullptr;
     param->ForEachSubMember(&m_Nod, &in, &out, &none, &SCollected::Callback, 77, 0);
-    Build(in, {M(CTestValueNod::Nat)});
+    Fill(in, {M(CTestValueNod::Nat)});
     param->ForEachSubMember(&m_Nod, &in, &out, &none, &SCollected::Callback, 77, 0);
     EXPECT_TRUE(none.m_Paths.empty());
 }
@@ -595,7 +578,7 @@ TEST_F(MwParamValueOps, ActionsAndProceduresRunThroughTheDispatch)
     EXPECT_EQ(m_Nod.m_Touched, 1u);
     // The action's type itself does nothing.
     CMwParam* action = MwParamFromTypeCode(EMwType_Action);
-    Build(m_Path, {});
+    Fill(m_Path, {});
     EXPECT_EQ(action->Set(nullptr, &m_Path, nullptr), 0u);
     EXPECT_EQ(m_Nod.m_Touched, 1u);
 
@@ -616,7 +599,7 @@ TEST_F(MwParamValueOps, ProcedureGetGivesArgumentDefaults)
     CMwParam* proc = MwParamFromTypeCode(EMwType_Proc);
     // The dispatch has taken the member: the cursor stands on the index.
     auto getArg = [&](SElem last, CMwValueHolder& out) {
-        Build(m_Path, {M(CTestValueNod::Proc), last});
+        Fill(m_Path, {M(CTestValueNod::Proc), last});
         m_Path.SetCursor(0);
         return proc->Get(nullptr, &m_Path, &out);
     };
@@ -658,7 +641,7 @@ TEST_F(MwParamValueOps, ProcedureSubMembersAreItsArguments)
 {
     CMwParam* proc = MwParamFromTypeCode(EMwType_Proc);
     CMwMemberPath in, out;
-    Build(in, {M(CTestValueNod::Ref), M(CTestValueNod::Proc)});
+    Fill(in, {M(CTestValueNod::Ref), M(CTestValueNod::Proc)});
     SCollected all;
     proc->ForEachSubMember(&m_Nod, &in, &out, &all, &SCollected::Callback, 77, 7);
     ASSERT_EQ(all.m_Paths.size(), 2u);
@@ -676,7 +659,7 @@ TEST_F(MwParamValueOps, ProcedureSubMembersAreItsArguments)
 
     // Only when the path ends at the procedure.
     SCollected none;
-    Build(in, {M(CTestValueNod::Proc), I(2)});
+    Fill(in, {M(CTestValueNod::Proc), I(2)});
     proc->ForEachSubMember(&m_Nod, &in, &out, &none, &SCollected::Callback, 77, 0);
     EXPECT_TRUE(none.m_Paths.empty());
 }

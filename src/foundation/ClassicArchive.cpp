@@ -66,6 +66,7 @@ void CClassicArchive::ArchiveFidRef(CSystemFid*& /*fid*/)
 void CClassicArchive::SetBuffer(CClassicBuffer* stream)
 {
     m_Buffer = stream;
+    m_SkipLineFeed = false;
 }
 
 CClassicBuffer* CClassicArchive::DetachBuffer()
@@ -107,9 +108,13 @@ CClassicBuffer* CClassicArchive::CloseRead()
 bool CClassicArchive::ReadLine()
 {
     s_LineLength = 0;
-    for (;;) {
+    const bool skipLineFeed = m_SkipLineFeed;
+    m_SkipLineFeed = false;
+    for (bool first = true;; first = false) {
         u8 c;
         m_Buffer->Read(&c, 1);
+        if (first && skipLineFeed && c == '\n')
+            continue;
         if (c == '|') {
             m_Buffer->Read(&c, 1);
             if (c == '\r') {
@@ -124,8 +129,12 @@ bool CClassicArchive::ReadLine()
             --s_LineLength;
             break;
         }
-        if (s_LineLength >= LINE_MAX_CHARS)
-            break; // this character is dropped; the rest is the next line
+        if (s_LineLength >= LINE_MAX_CHARS) {
+            // This character is dropped; the rest is the next line. A dropped
+            // CR is the physical line's end: its LF is not a line of its own.
+            m_SkipLineFeed = c == '\r';
+            break;
+        }
         s_Line[s_LineLength++] = static_cast<char>(c);
     }
     s_Line[s_LineLength] = 0;

@@ -112,4 +112,7 @@ private:
     CClassicBuffer* m_Buffer;
     u32 m_IsWriting;
     u32 m_IsText;
+    // A line cut at LINE_MAX_CHARS right on its CR: the LF that ends it is
+    // skipped by the next line read, so that line is not read as an LF.
+    bool m_SkipLineFeed = false;
 };

@@ -297,6 +297,34 @@ TEST(ClassicArchive, LongTextLineIsCutAt1999Characters)
     EXPECT_EQ(f.stream->GetRemaining(), 0u);
 }
 
+// A line of exactly the longest length is cut right on its CR: the LF after it
+// ends the same physical line and is not read as a line of its own, so such a
+// string and the values after it read back intact.
+TEST(ClassicArchive, LineOfTheLongestLengthReadsBackWhole)
+{
+    const std::string text(1999, 'x');
+    CClassicBufferMemory stream;
+    CClassicArchive writer;
+    writer.SetText(true);
+    writer.OpenWrite(&stream);
+    CFastString value(text.c_str());
+    writer.WriteString(&value);
+    u32 flag = 1;
+    writer.WriteBool(&flag);
+    writer.CloseWrite();
+
+    CClassicArchive reader;
+    reader.SetText(true);
+    reader.OpenRead(&stream);
+    CFastString back;
+    reader.ReadString(&back);
+    u32 flagBack = 0;
+    reader.ReadBool(&flagBack);
+    reader.CloseRead();
+    EXPECT_EQ(Str(back), text);
+    EXPECT_EQ(flagBack, 1u);
+}
+
 TEST(ClassicArchive, LongStringIsWrittenWhole)
 {
     std::string text;

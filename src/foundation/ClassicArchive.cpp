@@ -218,21 +218,44 @@ void CClassicArchive::WriteBinary(const void* values, u32 count, u32 size)
 // ---------------------------------------------------------------------------
 // Unsigned integers
 
-void CClassicArchive::ReadNat8(u8* values, u32 count, bool hex)
+// Unsigned values of 1, 2 or 4 bytes: binary as they lie, or one decimal
+// (hexadecimal) line each; a line is read as a number and cut to the width
+// (an 8-bit value keeps the low byte of what it read).
+void CClassicArchive::ReadUnsigned(void* values, u32 count, u32 size, bool hex)
 {
     if (!m_IsText)
-        return ReadBinary(values, count, 1);
-    // Read as a 16-bit number, the low byte kept.
-    for (u32 i = 0; i < count; ++i)
-        values[i] = static_cast<u8>(static_cast<u16>(ReadLineUnsigned(hex)));
+        return ReadBinary(values, count, size);
+    for (u32 i = 0; i < count; ++i) {
+        const u64 value = ReadLineUnsigned(hex);
+        if (size == 1)
+            static_cast<u8*>(values)[i] = static_cast<u8>(value);
+        else if (size == 2)
+            static_cast<u16*>(values)[i] = static_cast<u16>(value);
+        else
+            static_cast<u32*>(values)[i] = static_cast<u32>(value);
+    }
+}
+
+void CClassicArchive::WriteUnsigned(const void* values, u32 count, u32 size, bool hex)
+{
+    if (!m_IsText)
+        return WriteBinary(values, count, size);
+    for (u32 i = 0; i < count; ++i) {
+        const unsigned value = size == 1   ? static_cast<const u8*>(values)[i]
+                               : size == 2 ? static_cast<const u16*>(values)[i]
+                                           : static_cast<const u32*>(values)[i];
+        WriteFormattedLine(hex ? "%x" : "%u", value);
+    }
+}
+
+void CClassicArchive::ReadNat8(u8* values, u32 count, bool hex)
+{
+    ReadUnsigned(values, count, 1, hex);
 }
 
 void CClassicArchive::WriteNat8(const u8* values, u32 count, bool hex)
 {
-    if (!m_IsText)
-        return WriteBinary(values, count, 1);
-    for (u32 i = 0; i < count; ++i)
-        WriteFormattedLine(hex ? "%hx" : "%hu", static_cast<unsigned short>(values[i]));
+    WriteUnsigned(values, count, 1, hex);
 }
 
 void CClassicArchive::ArchiveNat8(u8* values, u32 count, bool hex)
@@ -245,18 +268,12 @@ void CClassicArchive::ArchiveNat8(u8* values, u32 count, bool hex)
 
 void CClassicArchive::ReadNat16(u16* values, u32 count, bool hex)
 {
-    if (!m_IsText)
-        return ReadBinary(values, count, 2);
-    for (u32 i = 0; i < count; ++i)
-        values[i] = static_cast<u16>(ReadLineUnsigned(hex));
+    ReadUnsigned(values, count, 2, hex);
 }
 
 void CClassicArchive::WriteNat16(const u16* values, u32 count, bool hex)
 {
-    if (!m_IsText)
-        return WriteBinary(values, count, 2);
-    for (u32 i = 0; i < count; ++i)
-        WriteFormattedLine(hex ? "%hx" : "%hu", static_cast<unsigned short>(values[i]));
+    WriteUnsigned(values, count, 2, hex);
 }
 
 void CClassicArchive::ArchiveNat16(u16* values, u32 count, bool hex)
@@ -269,18 +286,12 @@ void CClassicArchive::ArchiveNat16(u16* values, u32 count, bool hex)
 
 void CClassicArchive::ReadNat32(u32* values, u32 count, bool hex)
 {
-    if (!m_IsText)
-        return ReadBinary(values, count, 4);
-    for (u32 i = 0; i < count; ++i)
-        values[i] = static_cast<u32>(ReadLineUnsigned(hex));
+    ReadUnsigned(values, count, 4, hex);
 }
 
 void CClassicArchive::WriteNat32(const u32* values, u32 count, bool hex)
 {
-    if (!m_IsText)
-        return WriteBinary(values, count, 4);
-    for (u32 i = 0; i < count; ++i)
-        WriteFormattedLine(hex ? "%x" : "%u", static_cast<unsigned>(values[i]));
+    WriteUnsigned(values, count, 4, hex);
 }
 
 void CClassicArchive::ArchiveNat32(u32* values, u32 count, bool hex)

@@ -105,6 +105,8 @@ private:
     // Reads count values of size bytes each, as little-endian binary.
     void ReadBinary(void* values, u32 count, u32 size);
     void WriteBinary(const void* values, u32 count, u32 size);
+    void ReadUnsigned(void* values, u32 count, u32 size, bool hex);
+    void WriteUnsigned(const void* values, u32 count, u32 size, bool hex);
     // Reads one text line as an unsigned or signed integer (0 when it does not parse).
     u64 ReadLineUnsigned(bool hex);
     s64 ReadLineSigned(bool hex);

@@ -385,29 +385,27 @@ void CFastString::AppendFormat(const char* fmt, ...)
 // ---------------------------------------------------------------------------
 // Numbers to text
 
-void CFastString::SetNatural(u32 value, bool grouping, u32 minWidth, bool zeroPad, bool hex)
+namespace
 {
-    char digits[16];
-    {
-        CNumericLocaleScope scope;
-        std::snprintf(digits, sizeof(digits), hex ? "%X" : "%u", value);
-    }
+// Lays out a rendered number: the fill, the prefix ("0x" or "-"), then the
+// digits with a space every `group` digits counted from the right when
+// grouping; right-aligned in max(its length, minWidth). Returns a new block of
+// width + 1 bytes and its size.
+char* LayOutDigits(const char* prefix, const char* digits, u32 group, bool grouping, u32 minWidth, char fill,
+                   u32* size)
+{
+    const u32 prefixLength = static_cast<u32>(std::strlen(prefix));
     const u32 digitCount = static_cast<u32>(std::strlen(digits));
-    const u32 group = hex ? 4 : 3;
     const u32 separators = grouping ? (digitCount - 1) / group : 0;
-    const u32 prefix = hex ? 2 : 0;
-    const u32 length = prefix + digitCount + separators;
+    const u32 length = prefixLength + digitCount + separators;
     const u32 width = minWidth > length ? minWidth : length;
 
     char* block = new char[static_cast<size_t>(width) + 1];
     char* out = block;
     for (u32 i = length; i < width; ++i)
-        *out++ = zeroPad ? '0' : ' ';
-    if (hex)
-    {
-        *out++ = '0';
-        *out++ = 'x';
-    }
+        *out++ = fill;
+    for (u32 i = 0; i < prefixLength; ++i)
+        *out++ = prefix[i];
     for (u32 i = 0; i < digitCount; ++i)
     {
         if (grouping && i > 0 && (digitCount - i) % group == 0)
@@ -415,7 +413,21 @@ void CFastString::SetNatural(u32 value, bool grouping, u32 minWidth, bool zeroPa
         *out++ = digits[i];
     }
     *out = 0;
-    Adopt(block, width + 1);
+    *size = width + 1;
+    return block;
+}
+} // namespace
+
+void CFastString::SetNatural(u32 value, bool grouping, u32 minWidth, bool zeroPad, bool hex)
+{
+    char digits[16];
+    {
+        CNumericLocaleScope scope;
+        std::snprintf(digits, sizeof(digits), hex ? "%X" : "%u", value);
+    }
+    u32 size;
+    char* block = LayOutDigits(hex ? "0x" : "", digits, hex ? 4 : 3, grouping, minWidth, zeroPad ? '0' : ' ', &size);
+    Adopt(block, size);
 }
 
 void CFastString::SetInteger(s32 value, bool grouping, u32 minWidth)
@@ -425,27 +437,11 @@ void CFastString::SetInteger(s32 value, bool grouping, u32 minWidth)
         CNumericLocaleScope scope;
         std::snprintf(rendered, sizeof(rendered), "%d", value);
     }
+    // The minus sign is not counted in the groups and stays with the digits.
     const bool negative = rendered[0] == '-';
-    const char* digits = rendered + (negative ? 1 : 0);
-    const u32 digitCount = static_cast<u32>(std::strlen(digits));
-    const u32 separators = grouping ? (digitCount - 1) / 3 : 0;
-    const u32 length = (negative ? 1 : 0) + digitCount + separators;
-    const u32 width = minWidth > length ? minWidth : length;
-
-    char* block = new char[static_cast<size_t>(width) + 1];
-    char* out = block;
-    for (u32 i = length; i < width; ++i)
-        *out++ = ' ';
-    if (negative)
-        *out++ = '-';
-    for (u32 i = 0; i < digitCount; ++i)
-    {
-        if (grouping && i > 0 && (digitCount - i) % 3 == 0)
-            *out++ = ' ';
-        *out++ = digits[i];
-    }
-    *out = 0;
-    Adopt(block, width + 1);
+    u32 size;
+    char* block = LayOutDigits(negative ? "-" : "", rendered + (negative ? 1 : 0), 3, grouping, minWidth, ' ', &size);
+    Adopt(block, size);
 }
 
 void CFastString::SetReal(f32 value, u32 digits)

@@ -6,10 +6,11 @@
 #include <memory>
 #include <vector>
 
-#include "foundation/ClassicArchive.h"
-#include "foundation/ClassicBufferMemory.h"
+#include "foundation/base/ClassicArchive.h"
+#include "foundation/base/ClassicBufferMemory.h"
 
-namespace {
+namespace
+{
 
 constexpr u32 kRecords = 20000;
 
@@ -27,10 +28,12 @@ struct Record
 
 std::vector<Record>& Records()
 {
-    static std::vector<Record> s_Records = [] {
+    static std::vector<Record> s_Records = []
+    {
         std::vector<Record> records(kRecords);
         u32 state = 12345;
-        for (u32 i = 0; i < kRecords; ++i) {
+        for (u32 i = 0; i < kRecords; ++i)
+        {
             state = state * 214013u + 2531011u;
             Record& r = records[i];
             r.id = 0x0A001000u + i;
@@ -52,7 +55,8 @@ std::vector<Record>& Records()
 
 void ArchiveRecords(CClassicArchive& archive, std::vector<Record>& records)
 {
-    for (Record& r : records) {
+    for (Record& r : records)
+    {
         archive.ArchiveNat32(&r.id, 1, true);
         archive.ArchiveInt32(&r.offset);
         archive.ArchiveReal(r.position, 3);
@@ -79,7 +83,8 @@ void Write(benchmark::State& state, bool text)
 {
     CClassicBufferMemory stream;
     u64 bytes = 0;
-    for (auto _ : state) {
+    for (auto _ : state)
+    {
         CClassicArchive archive;
         archive.OpenWrite(&stream, true);
         archive.SetText(text);
@@ -96,7 +101,8 @@ void Read(benchmark::State& state, bool text)
     std::unique_ptr<CClassicBufferMemory> stream(Serialised(text));
     std::vector<Record> records(kRecords);
     u64 bytes = 0;
-    for (auto _ : state) {
+    for (auto _ : state)
+    {
         CClassicArchive archive;
         archive.OpenRead(stream.get(), true);
         archive.SetText(text);
@@ -108,10 +114,22 @@ void Read(benchmark::State& state, bool text)
     state.SetBytesProcessed(static_cast<int64_t>(bytes));
 }
 
-void BM_ArchiveWriteBinary(benchmark::State& state) { Write(state, false); }
-void BM_ArchiveReadBinary(benchmark::State& state) { Read(state, false); }
-void BM_ArchiveWriteText(benchmark::State& state) { Write(state, true); }
-void BM_ArchiveReadText(benchmark::State& state) { Read(state, true); }
+void BM_ArchiveWriteBinary(benchmark::State& state)
+{
+    Write(state, false);
+}
+void BM_ArchiveReadBinary(benchmark::State& state)
+{
+    Read(state, false);
+}
+void BM_ArchiveWriteText(benchmark::State& state)
+{
+    Write(state, true);
+}
+void BM_ArchiveReadText(benchmark::State& state)
+{
+    Read(state, true);
+}
 
 // Block throughput counts the raw (unpacked) bytes.
 void BM_BlockPack(benchmark::State& state)
@@ -119,7 +137,8 @@ void BM_BlockPack(benchmark::State& state)
     std::unique_ptr<CClassicBufferMemory> raw(Serialised(false));
     CClassicBufferMemory packed;
     u64 bytes = 0;
-    for (auto _ : state) {
+    for (auto _ : state)
+    {
         packed.Clear();
         packed.WriteCompressedBlock(*raw);
         bytes += raw->GetSize();
@@ -135,10 +154,12 @@ void BM_BlockUnpack(benchmark::State& state)
     CClassicBufferMemory packed;
     packed.WriteCompressedBlock(*raw);
     u64 bytes = 0;
-    for (auto _ : state) {
+    for (auto _ : state)
+    {
         packed.Rewind();
         std::unique_ptr<CClassicBufferMemory> unpacked(packed.ReadCompressedBlock());
-        if (!unpacked || !unpacked->IsEqual(*raw)) {
+        if (!unpacked || !unpacked->IsEqual(*raw))
+        {
             state.SkipWithError("the block did not read back");
             break;
         }
@@ -152,7 +173,8 @@ void BM_Memcpy(benchmark::State& state)
     std::unique_ptr<CClassicBufferMemory> raw(Serialised(false));
     std::vector<u8> copy(raw->GetSize());
     u64 bytes = 0;
-    for (auto _ : state) {
+    for (auto _ : state)
+    {
         std::memcpy(copy.data(), raw->GetData(), raw->GetSize());
         benchmark::ClobberMemory();
         bytes += raw->GetSize();

@@ -1,8 +1,8 @@
 // Node creation and release, and creation by class id, per second.
-#include "foundation/MwClassInfo.h"
-#include "foundation/MwFoundationEngine.h"
-#include "foundation/MwId.h"
-#include "foundation/MwNod.h"
+#include "foundation/engine/MwFoundationEngine.h"
+#include "foundation/nod/MwClassInfo.h"
+#include "foundation/nod/MwId.h"
+#include "foundation/nod/MwNod.h"
 
 #include <benchmark/benchmark.h>
 

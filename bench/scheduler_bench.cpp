@@ -1,10 +1,10 @@
 // One scheduler frame with 10 000 installed fast calls, per call, beside a
 // plain loop of 10 000 virtual calls doing the same work.
-#include "foundation/MwClassInfo.h"
-#include "foundation/MwCmdBufferCore.h"
-#include "foundation/MwCmdContainer.h"
-#include "foundation/MwId.h"
-#include "foundation/MwNod.h"
+#include "foundation/cmd/MwCmdBufferCore.h"
+#include "foundation/cmd/MwCmdContainer.h"
+#include "foundation/nod/MwClassInfo.h"
+#include "foundation/nod/MwId.h"
+#include "foundation/nod/MwNod.h"
 
 #include <benchmark/benchmark.h>
 
@@ -25,7 +25,8 @@ public:
 // Seconds per call, from the calls each iteration makes.
 benchmark::Counter PerCall()
 {
-    return benchmark::Counter(CallCount, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    return benchmark::Counter(CallCount,
+                              benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 // CMwCmdBufferCore::Run: the frame timer, the clock and the 36 per-frame

@@ -1,27 +1,77 @@
-# salvorin_module(name [DEPENDS libs...])
-# Builds src/<name>/**/*.cpp as an OBJECT library named <name>.
+# salvorin_module(name [DIR path] [DEPENDS modules...] [LIBS libs...] [PCH headers...])
+# Builds src/<path>/**/*.cpp (path defaults to the name) as an OBJECT library
+# named <name>. Sub-folders that are modules of their own (a later
+# salvorin_module whose DIR lies below) are left out of the parent. DEPENDS
+# names the engine modules below this one; a program that links a module gets
+# the objects of all of them (salvorin_link_modules).
 function(salvorin_module name)
-  cmake_parse_arguments(M "" "" "DEPENDS" ${ARGN})
-  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/${name}/*.cpp)
+  cmake_parse_arguments(M "" "DIR" "DEPENDS;LIBS;PCH" ${ARGN})
+  if(NOT M_DIR)
+    set(M_DIR ${name})
+  endif()
+  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/${M_DIR}/*.cpp)
+  get_property(nested GLOBAL PROPERTY SALVORIN_NESTED_${M_DIR})
+  foreach(sub IN LISTS nested)
+    list(FILTER srcs EXCLUDE REGEX "^${CMAKE_SOURCE_DIR}/src/${sub}/")
+  endforeach()
   if(NOT srcs)
     set(srcs ${CMAKE_SOURCE_DIR}/cmake/empty.cpp)
   endif()
   add_library(${name} OBJECT ${srcs})
   target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR}/src)
-  if(M_DEPENDS)
-    target_link_libraries(${name} PUBLIC ${M_DEPENDS})
+  target_link_libraries(${name} PUBLIC ${M_DEPENDS} ${M_LIBS})
+  # Precompiled headers: the module's most-included headers (its own or lower).
+  if(M_PCH)
+    target_precompile_headers(${name} PRIVATE ${M_PCH})
   endif()
+  set_property(GLOBAL PROPERTY SALVORIN_PCH_${name} ${M_PCH})
+  # Transitive closure of the engine modules this one stands on.
+  set(closure ${name})
+  foreach(dep IN LISTS M_DEPENDS)
+    get_property(dep_closure GLOBAL PROPERTY SALVORIN_CLOSURE_${dep})
+    list(APPEND closure ${dep_closure})
+  endforeach()
+  list(REMOVE_DUPLICATES closure)
+  set_property(GLOBAL PROPERTY SALVORIN_CLOSURE_${name} ${closure})
+  set_property(GLOBAL PROPERTY SALVORIN_DIR_${name} ${M_DIR})
 endfunction()
 
-# salvorin_module_tests(name): one GoogleTest program per module from tests/<name>/*.cpp.
+# Declares, before the parent module is made, that src/<dir> is a module of
+# its own inside src/<parent-dir>.
+function(salvorin_nested_dir parent_dir dir)
+  set_property(GLOBAL APPEND PROPERTY SALVORIN_NESTED_${parent_dir} ${dir})
+endfunction()
+
+# Links a program with the objects of the given modules and of every module
+# they stand on.
+function(salvorin_link_modules target)
+  set(all)
+  foreach(mod IN LISTS ARGN)
+    get_property(c GLOBAL PROPERTY SALVORIN_CLOSURE_${mod})
+    list(APPEND all ${c})
+  endforeach()
+  list(REMOVE_DUPLICATES all)
+  target_link_libraries(${target} PRIVATE ${all})
+endfunction()
+
+# salvorin_module_tests(name): one GoogleTest program per module from
+# tests/<module dir>/**/*.cpp, linked with the module and what it stands on.
 function(salvorin_module_tests name)
-  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/${name}/*.cpp)
+  get_property(dir GLOBAL PROPERTY SALVORIN_DIR_${name})
+  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/${dir}/*.cpp)
+  get_property(nested GLOBAL PROPERTY SALVORIN_NESTED_${dir})
+  foreach(sub IN LISTS nested)
+    list(FILTER srcs EXCLUDE REGEX "^${CMAKE_SOURCE_DIR}/tests/${sub}/")
+  endforeach()
   if(NOT srcs)
     return()
   endif()
   add_executable(${name}_tests ${srcs})
-  target_link_libraries(${name}_tests PRIVATE ${SALVORIN_MODULES} GTest::gtest GTest::gtest_main)
+  salvorin_link_modules(${name}_tests ${name})
+  target_link_libraries(${name}_tests PRIVATE GTest::gtest GTest::gtest_main)
   target_include_directories(${name}_tests PRIVATE ${CMAKE_SOURCE_DIR}/tests)
   target_compile_definitions(${name}_tests PRIVATE SALVORIN_TEST_DATA="${CMAKE_SOURCE_DIR}/tests/data")
+  get_property(pch GLOBAL PROPERTY SALVORIN_PCH_${name})
+  target_precompile_headers(${name}_tests PRIVATE <gtest/gtest.h> ${pch})
   gtest_discover_tests(${name}_tests DISCOVERY_TIMEOUT 60 PROPERTIES ENVIRONMENT "SALVORIN_HEADLESS=1")
 endfunction()

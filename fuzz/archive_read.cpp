@@ -5,10 +5,11 @@
 #include <cstdint>
 #include <memory>
 
-#include "foundation/ClassicArchive.h"
-#include "foundation/ClassicBufferMemory.h"
+#include "foundation/base/ClassicArchive.h"
+#include "foundation/base/ClassicBufferMemory.h"
 
-namespace {
+namespace
+{
 
 CClassicBufferMemory* StreamOf(const uint8_t* data, size_t size)
 {
@@ -23,9 +24,12 @@ CClassicBufferMemory* StreamOf(const uint8_t* data, size_t size)
 template <typename F>
 void Try(F&& read)
 {
-    try {
+    try
+    {
         read();
-    } catch (const CClassicBufferException&) {
+    }
+    catch (const CClassicBufferException&)
+    {
     }
 }
 
@@ -53,10 +57,14 @@ void ReadEverything(CClassicArchive& archive)
     Try([&] { archive.ReadString(strings, 2); });
     Try([&] { archive.ReadData(data, sizeof(data)); });
     // The rest as strings, until the stream runs out.
-    for (int i = 0; i < 4096; ++i) {
-        try {
+    for (int i = 0; i < 4096; ++i)
+    {
+        try
+        {
             archive.ReadString(strings, 1);
-        } catch (const CClassicBufferException&) {
+        }
+        catch (const CClassicBufferException&)
+        {
             break;
         }
     }
@@ -66,7 +74,8 @@ void ReadEverything(CClassicArchive& archive)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    for (bool text : {false, true}) {
+    for (bool text : {false, true})
+    {
         CClassicArchive archive;
         archive.SetBuffer(StreamOf(data, size));
         archive.SetText(text);
@@ -75,14 +84,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
 
     std::unique_ptr<CClassicBufferMemory> stream(StreamOf(data, size));
-    Try([&] {
-        std::unique_ptr<CClassicBufferMemory> block(stream->ReadCompressedBlock());
-        if (block) {
-            // Whatever came out is itself read as a binary archive.
-            CClassicArchive archive;
-            archive.SetBuffer(block.release());
-            ReadEverything(archive);
-        }
-    });
+    Try(
+        [&]
+        {
+            std::unique_ptr<CClassicBufferMemory> block(stream->ReadCompressedBlock());
+            if (block)
+            {
+                // Whatever came out is itself read as a binary archive.
+                CClassicArchive archive;
+                archive.SetBuffer(block.release());
+                ReadEverything(archive);
+            }
+        });
     return 0;
 }

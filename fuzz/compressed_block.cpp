@@ -1,7 +1,7 @@
 // Compressed blocks read from outside bytes: every block of the input is read
 // until one fails; a block that reads must compress and read back unchanged.
-#include "foundation/ClassicBuffer.h"
-#include "foundation/ClassicBufferMemory.h"
+#include "foundation/base/ClassicBuffer.h"
+#include "foundation/base/ClassicBufferMemory.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -16,11 +16,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         input.Write(data, static_cast<u32>(size));
     input.Rewind();
 
-    for (;;) {
+    for (;;)
+    {
         std::unique_ptr<CClassicBufferMemory> block;
-        try {
+        try
+        {
             block.reset(input.ReadCompressedBlock());
-        } catch (const CClassicBufferException&) {
+        }
+        catch (const CClassicBufferException&)
+        {
             std::abort(); // every size is checked before it is read
         }
         if (!block)

@@ -4,17 +4,17 @@
 // one), ParamAdd, ParamSub and ParamCheckPath. The first byte chooses the
 // form (bit 0: text); the rest is the stream. A damaged path must fail its
 // read with CClassicBufferException; a walk must answer a result code.
-#include "foundation/ClassicArchive.h"
-#include "foundation/ClassicBuffer.h"
-#include "foundation/ClassicBufferMemory.h"
-#include "foundation/FastString.h"
-#include "foundation/MwClassInfo.h"
-#include "foundation/MwExample.h"
-#include "foundation/MwId.h"
-#include "foundation/MwMemberInfo.h"
-#include "foundation/MwMemberPath.h"
-#include "foundation/MwNodReals.h"
-#include "foundation/MwParamColor.h"
+#include "foundation/base/ClassicArchive.h"
+#include "foundation/base/ClassicBuffer.h"
+#include "foundation/base/ClassicBufferMemory.h"
+#include "foundation/base/FastString.h"
+#include "foundation/nod/MwClassInfo.h"
+#include "foundation/nod/MwExample.h"
+#include "foundation/nod/MwId.h"
+#include "foundation/nod/MwNodReals.h"
+#include "foundation/param/MwMemberInfo.h"
+#include "foundation/param/MwMemberPath.h"
+#include "foundation/param/MwParamColor.h"
 #include "geometry/GmIso3.h"
 #include "geometry/GmIso4.h"
 #include "geometry/GmVec2.h"
@@ -62,7 +62,8 @@ STarget FindTarget(const CMwMemberPath& path)
     {
         if (path.GetKind(static_cast<u32>(i)) != MwPathKind_Member)
             return {};
-        const CMwMemberInfo* member = reinterpret_cast<const CMwMemberInfo*>(path.GetValue(static_cast<u32>(i)));
+        const CMwMemberInfo* member =
+            reinterpret_cast<const CMwMemberInfo*>(path.GetValue(static_cast<u32>(i)));
         if (!member)
             return {};
         u32 code = member->m_TypeCode;
@@ -110,20 +111,32 @@ struct SValues
         case EMwType_Bool:
         case EMwType_Enum:
         case EMwType_Natural:
-        case EMwType_NaturalRange: return &m_Natural;
+        case EMwType_NaturalRange:
+            return &m_Natural;
         case EMwType_Integer:
-        case EMwType_IntegerRange: return &m_Integer;
+        case EMwType_IntegerRange:
+            return &m_Integer;
         case EMwType_Real:
-        case EMwType_RealRange: return &m_Real;
-        case EMwType_Color: return &m_Color;
-        case EMwType_Iso4: return &m_Iso4;
-        case EMwType_Iso3: return &m_Iso3;
-        case EMwType_Vec2: return &m_Vec2;
-        case EMwType_Vec3: return &m_Vec3;
-        case EMwType_String: return &m_String;
-        case EMwType_Pointer: return &m_Pointer;
-        case EMwType_Class: return m_Nod; // a node reference's value is the node itself
-        default: return nullptr;           // actions, procedures
+        case EMwType_RealRange:
+            return &m_Real;
+        case EMwType_Color:
+            return &m_Color;
+        case EMwType_Iso4:
+            return &m_Iso4;
+        case EMwType_Iso3:
+            return &m_Iso3;
+        case EMwType_Vec2:
+            return &m_Vec2;
+        case EMwType_Vec3:
+            return &m_Vec3;
+        case EMwType_String:
+            return &m_String;
+        case EMwType_Pointer:
+            return &m_Pointer;
+        case EMwType_Class:
+            return m_Nod; // a node reference's value is the node itself
+        default:
+            return nullptr; // actions, procedures
         }
     }
 };

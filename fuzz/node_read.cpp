@@ -1,11 +1,11 @@
 // Fuzz target: an identifier and a small node read through the chunk loop
 // from outside bytes. The first byte chooses the form (bit 0: text); the rest
 // is the stream. Every failure must be a CClassicBufferException.
-#include "foundation/ClassicArchive.h"
-#include "foundation/ClassicBuffer.h"
-#include "foundation/ClassicBufferMemory.h"
-#include "foundation/MwId.h"
-#include "foundation/MwNod.h"
+#include "foundation/base/ClassicArchive.h"
+#include "foundation/base/ClassicBuffer.h"
+#include "foundation/base/ClassicBufferMemory.h"
+#include "foundation/nod/MwId.h"
+#include "foundation/nod/MwNod.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -3,11 +3,11 @@
 // stream. Node references are indices into a table of three nodes (any other
 // index is no node). Every failure must be a CClassicBufferException, and the
 // buffer must count exactly the entries it holds.
-#include "foundation/ClassicArchive.h"
-#include "foundation/ClassicBuffer.h"
-#include "foundation/ClassicBufferMemory.h"
-#include "foundation/MwNod.h"
-#include "foundation/MwRefBuffer.h"
+#include "foundation/base/ClassicArchive.h"
+#include "foundation/base/ClassicBuffer.h"
+#include "foundation/base/ClassicBufferMemory.h"
+#include "foundation/nod/MwNod.h"
+#include "foundation/nod/MwRefBuffer.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,12 +1,12 @@
 // Program entry. For now it brings the engine foundation up (identifier name
 // table, class registry pass, engine table with the foundation engine) and
 // takes it down again in reverse order.
-#include "foundation/ExceptionReport.h"
-#include "foundation/Log.h"
-#include "foundation/MwClassInfo.h"
-#include "foundation/MwEngineTable.h"
-#include "foundation/MwFoundationEngine.h"
-#include "foundation/MwId.h"
+#include "foundation/base/ExceptionReport.h"
+#include "foundation/base/Log.h"
+#include "foundation/engine/MwEngineTable.h"
+#include "foundation/engine/MwFoundationEngine.h"
+#include "foundation/nod/MwClassInfo.h"
+#include "foundation/nod/MwId.h"
 
 int main(int /*argc*/, char** /*argv*/)
 {

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "foundation/ClassicArchive.h"
+#include "foundation/base/ClassicArchive.h"
 #include "geometry/GmBoxOriented.h"
 #include "geometry/GmFrustum.h"
 #include "geometry/GmIso4.h"

@@ -2,7 +2,7 @@
 // Archived as its two corners (Archive) or as held (ArchiveRaw).
 #pragma once
 
-#include "foundation/MwTypes.h"
+#include "foundation/base/MwTypes.h"
 #include "geometry/GmVec3.h"
 
 class CClassicArchive;

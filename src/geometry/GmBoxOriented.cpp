@@ -1,6 +1,6 @@
 #include "geometry/GmBoxOriented.h"
 
-#include "foundation/ClassicArchive.h"
+#include "foundation/base/ClassicArchive.h"
 #include "geometry/GmBox.h"
 #include "geometry/GmMath.h"
 
@@ -43,8 +43,8 @@ void GmBoxOriented::Archive(CClassicArchive& archive)
     // Read into a copy so that a short read leaves the box as it was.
     const f32* r = m_Location.m_Rot.m;
     const GmVec3 t = m_Location.m_Trans;
-    f32 v[15] = {r[0], r[1], r[2], r[3], r[4], r[5], r[6], r[7], r[8], t.x, t.y, t.z,
-                 m_Extents.x, m_Extents.y, m_Extents.z};
+    f32 v[15] = {r[0], r[1], r[2], r[3], r[4],        r[5],        r[6],       r[7],
+                 r[8], t.x,  t.y,  t.z,  m_Extents.x, m_Extents.y, m_Extents.z};
     for (f32& value : v)
         archive.ArchiveReal(&value, 1);
     if (archive.IsWriting())

@@ -2,7 +2,7 @@
 // half-sizes along its local X, Y and Z axes: fifteen floats.
 #pragma once
 
-#include "foundation/MwTypes.h"
+#include "foundation/base/MwTypes.h"
 #include "geometry/GmIso4.h"
 #include "geometry/GmVec3.h"
 

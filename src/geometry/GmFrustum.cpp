@@ -180,8 +180,8 @@ bool GmFrustum::ContainsPoint(f32 x, f32 y, f32 z) const
         return GmAbs(x - b.m_Center.x) <= b.m_HalfSize.x && GmAbs(y - b.m_Center.y) <= b.m_HalfSize.y &&
                GmAbs(z - b.m_Center.z) <= b.m_HalfSize.z;
     }
-    return z >= m_Near && z <= m_Far && x >= m_MinSlopeX * z && x <= m_MaxSlopeX * z && y >= m_MinSlopeY * z &&
-           y <= m_MaxSlopeY * z;
+    return z >= m_Near && z <= m_Far && x >= m_MinSlopeX * z && x <= m_MaxSlopeX * z &&
+           y >= m_MinSlopeY * z && y <= m_MaxSlopeY * z;
 }
 
 bool GmFrustum::IntersectsBox(const GmBox& box, bool noFar) const
@@ -191,7 +191,8 @@ bool GmFrustum::IntersectsBox(const GmBox& box, bool noFar) const
     if (IsOrtho())
     {
         const GmBox v = GetBox();
-        return GmAbs(c.x - v.m_Center.x) <= h.x + v.m_HalfSize.x && GmAbs(c.y - v.m_Center.y) <= h.y + v.m_HalfSize.y &&
+        return GmAbs(c.x - v.m_Center.x) <= h.x + v.m_HalfSize.x &&
+               GmAbs(c.y - v.m_Center.y) <= h.y + v.m_HalfSize.y &&
                GmAbs(c.z - v.m_Center.z) <= h.z + v.m_HalfSize.z;
     }
 
@@ -246,7 +247,8 @@ GmVec3& GmFrustum::GetPointAtDepthRatio(f32 sx, f32 sy, f32 t, GmVec3& out, bool
     {
         // An orthographic projection keeps depth linear in z.
         const GmBox b = GetBox();
-        out.Set(sx * b.m_HalfSize.x + b.m_Center.x, sy * b.m_HalfSize.y + b.m_Center.y, near + (far - near) * t);
+        out.Set(sx * b.m_HalfSize.x + b.m_Center.x, sy * b.m_HalfSize.y + b.m_Center.y,
+                near + (far - near) * t);
         return out;
     }
     const f32 z = linear ? near + (far - near) * t : near * far / (far - (far - near) * t);

@@ -6,7 +6,7 @@
 // floats are a GmBox (centre x, y, z, half-size x, y, z) in view space.
 #pragma once
 
-#include "foundation/MwTypes.h"
+#include "foundation/base/MwTypes.h"
 #include "geometry/GmBox.h"
 #include "geometry/GmVec3.h"
 
@@ -27,10 +27,7 @@ struct GmFrustum
     // Returns whether the six floats hold a box.
     bool IsOrtho() const { return m_IsOrtho != 0; }
     // Returns the six floats read as a box (meaningful when orthographic).
-    GmBox GetBox() const
-    {
-        return {{m_MinSlopeX, m_MinSlopeY, m_Near}, {m_MaxSlopeX, m_MaxSlopeY, m_Far}};
-    }
+    GmBox GetBox() const { return {{m_MinSlopeX, m_MinSlopeY, m_Near}, {m_MaxSlopeX, m_MaxSlopeY, m_Far}}; }
 
     // Copies the flag and the six floats.
     void Copy(const GmFrustum& src) { *this = src; }

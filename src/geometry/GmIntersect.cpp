@@ -10,8 +10,8 @@ namespace
 constexpr f32 kTolerance = 0.00001f;
 } // namespace
 
-bool GmIntersectRayTriangle(const GmVec3& o, const GmVec3& dir, const GmVec3& p0, const GmVec3& p1, const GmVec3& p2,
-                            f32& u, f32& v, f32& t)
+bool GmIntersectRayTriangle(const GmVec3& o, const GmVec3& dir, const GmVec3& p0, const GmVec3& p1,
+                            const GmVec3& p2, f32& u, f32& v, f32& t)
 {
     const GmVec3 e1 = p1 - p0;
     const GmVec3 e2 = p2 - p0;
@@ -82,4 +82,3 @@ bool GmIsQuadPlanar(const GmVec3& a, const GmVec3& b, const GmVec3& c, const GmV
     q.Normalize();
     return m.Dot(q) >= 0.999f;
 }
-

@@ -3,7 +3,7 @@
 // AxeYx, AxeYy, tx, ty.
 #pragma once
 
-#include "foundation/MwTypes.h"
+#include "foundation/base/MwTypes.h"
 #include "geometry/GmMat2.h"
 #include "geometry/GmVec2.h"
 

@@ -3,7 +3,7 @@
 // thing maps its local frame into its parent frame.
 #pragma once
 
-#include "foundation/MwTypes.h"
+#include "foundation/base/MwTypes.h"
 #include "geometry/GmMat3.h"
 #include "geometry/GmVec3.h"
 

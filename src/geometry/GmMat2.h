@@ -2,7 +2,7 @@
 // column j is (m[j], m[j+2]).
 #pragma once
 
-#include "foundation/MwTypes.h"
+#include "foundation/base/MwTypes.h"
 #include "geometry/GmVec2.h"
 
 struct GmMat2

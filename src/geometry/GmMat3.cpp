@@ -9,7 +9,7 @@ namespace
 {
 const GmVec3 kAxisX = {1.0f, 0.0f, 0.0f};
 const GmVec3 kAxisY = {0.0f, 1.0f, 0.0f};
-}
+} // namespace
 
 void GmMat3::SetIdentity()
 {

@@ -3,7 +3,7 @@
 // image of axis j.
 #pragma once
 
-#include "foundation/MwTypes.h"
+#include "foundation/base/MwTypes.h"
 #include "geometry/GmVec3.h"
 
 struct GmQuat;

@@ -2,7 +2,7 @@
 // without the constant last row.
 #pragma once
 
-#include "foundation/MwTypes.h"
+#include "foundation/base/MwTypes.h"
 
 struct GmIso4;
 

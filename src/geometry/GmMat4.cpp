@@ -14,35 +14,40 @@ void GmMat4::SetIso4(const GmIso4& iso)
 {
     const f32* r = iso.m_Rot.m;
     const GmVec3 t = iso.m_Trans;
-    *this = GmMat4{{r[0], r[1], r[2], t.x, r[3], r[4], r[5], t.y, r[6], r[7], r[8], t.z, 0.0f, 0.0f, 0.0f, 1.0f}};
+    *this =
+        GmMat4{{r[0], r[1], r[2], t.x, r[3], r[4], r[5], t.y, r[6], r[7], r[8], t.z, 0.0f, 0.0f, 0.0f, 1.0f}};
 }
 
 void GmMat4::SetIso4Transposed(const GmIso4& iso)
 {
     const f32* r = iso.m_Rot.m;
     const GmVec3 t = iso.m_Trans;
-    *this = GmMat4{{r[0], r[3], r[6], 0.0f, r[1], r[4], r[7], 0.0f, r[2], r[5], r[8], 0.0f, t.x, t.y, t.z, 1.0f}};
+    *this =
+        GmMat4{{r[0], r[3], r[6], 0.0f, r[1], r[4], r[7], 0.0f, r[2], r[5], r[8], 0.0f, t.x, t.y, t.z, 1.0f}};
 }
 
 void GmMat4::SetIso3(const GmIso3& iso3)
 {
     const f32* r = iso3.m_Rot.m;
     const GmVec2 t = iso3.m_Trans;
-    *this = GmMat4{{r[0], r[1], 0.0f, t.x, r[2], r[3], 0.0f, t.y, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f}};
+    *this = GmMat4{
+        {r[0], r[1], 0.0f, t.x, r[2], r[3], 0.0f, t.y, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f}};
 }
 
 void GmMat4::SetIso3Transposed(const GmIso3& iso3)
 {
     const f32* r = iso3.m_Rot.m;
     const GmVec2 t = iso3.m_Trans;
-    *this = GmMat4{{r[0], r[2], 0.0f, 0.0f, r[1], r[3], 0.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f, t.x, t.y, 0.0f, 1.0f}};
+    *this = GmMat4{
+        {r[0], r[2], 0.0f, 0.0f, r[1], r[3], 0.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f, t.x, t.y, 0.0f, 1.0f}};
 }
 
 void GmMat4::SetIso3TextureTransform(const GmIso3& iso3)
 {
     const f32* r = iso3.m_Rot.m;
     const GmVec2 t = iso3.m_Trans;
-    *this = GmMat4{{r[0], r[2], 0.0f, 0.0f, r[1], r[3], 0.0f, 0.0f, t.x, t.y, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f}};
+    *this = GmMat4{
+        {r[0], r[2], 0.0f, 0.0f, r[1], r[3], 0.0f, 0.0f, t.x, t.y, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f}};
 }
 
 void GmMat4::SetProjection(const GmFrustum& frustum, bool zeroToOne)
@@ -59,10 +64,8 @@ void GmMat4::SetProjection(const GmFrustum& frustum, bool zeroToOne)
             zScale = 1.0f / (2.0f * h.z);
             zOffset = -c.z / (2.0f * h.z) + 0.5f;
         }
-        *this = GmMat4{{1.0f / h.x, 0.0f, 0.0f, -c.x / h.x,
-                        0.0f, 1.0f / h.y, 0.0f, -c.y / h.y,
-                        0.0f, 0.0f, zScale, zOffset,
-                        0.0f, 0.0f, 0.0f, 1.0f}};
+        *this = GmMat4{{1.0f / h.x, 0.0f, 0.0f, -c.x / h.x, 0.0f, 1.0f / h.y, 0.0f, -c.y / h.y, 0.0f, 0.0f,
+                        zScale, zOffset, 0.0f, 0.0f, 0.0f, 1.0f}};
         return;
     }
 
@@ -79,10 +82,8 @@ void GmMat4::SetProjection(const GmFrustum& frustum, bool zeroToOne)
         a = f / (f - n);
         b = -n * f / (f - n);
     }
-    *this = GmMat4{{2.0f / (rs - ls), 0.0f, -(rs + ls) / (rs - ls), 0.0f,
-                    0.0f, 2.0f / (ts - bs), -(ts + bs) / (ts - bs), 0.0f,
-                    0.0f, 0.0f, a, b,
-                    0.0f, 0.0f, 1.0f, 0.0f}};
+    *this = GmMat4{{2.0f / (rs - ls), 0.0f, -(rs + ls) / (rs - ls), 0.0f, 0.0f, 2.0f / (ts - bs),
+                    -(ts + bs) / (ts - bs), 0.0f, 0.0f, 0.0f, a, b, 0.0f, 0.0f, 1.0f, 0.0f}};
 }
 
 void GmMat4::Scale(f32 s)

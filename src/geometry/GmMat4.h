@@ -2,7 +2,7 @@
 // vectors (v' = M v). An iso (R, t) corresponds to [R t; 0 0 0 1].
 #pragma once
 
-#include "foundation/MwTypes.h"
+#include "foundation/base/MwTypes.h"
 #include "geometry/GmVec4.h"
 
 struct GmIso4;

@@ -1,7 +1,7 @@
 // Shared constants and tiny helpers of the geometry code.
 #pragma once
 
-#include "foundation/MwTypes.h"
+#include "foundation/base/MwTypes.h"
 
 // Squared length below which a vector is not normalised and two points are
 // the same point: 0.00001 squared, computed in single precision.

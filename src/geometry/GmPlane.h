@@ -2,7 +2,7 @@
 // and n·p + d is its signed distance, positive on the side n points to.
 #pragma once
 
-#include "foundation/MwTypes.h"
+#include "foundation/base/MwTypes.h"
 #include "geometry/GmVec3.h"
 
 struct GmIso4;

@@ -49,7 +49,7 @@ GmQuat SplineControl(const GmQuat& prev, const GmQuat& q, const GmQuat& next)
     s.SetProduct(q, QuatExp(sum * -0.25f));
     return s;
 }
-}
+} // namespace
 
 bool GmQuat::IsUnit() const
 {
@@ -210,8 +210,8 @@ void GmQuat::Squad(GmQuat q0, const GmQuat& s0, const GmQuat& s1, const GmQuat& 
     Slerp(a, b, 2.0f * t * (1.0f - t));
 }
 
-void GmQuat::SplineInterpolate(const GmQuat& qPrev, const GmQuat& q0, const GmQuat& q1,
-                               const GmQuat& qNext, f32 t)
+void GmQuat::SplineInterpolate(const GmQuat& qPrev, const GmQuat& q0, const GmQuat& q1, const GmQuat& qNext,
+                               f32 t)
 {
     const GmQuat Q0 = q0;
     const GmQuat Q1 = q1;

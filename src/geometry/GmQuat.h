@@ -3,7 +3,7 @@
 // rotates first by q, then by p.
 #pragma once
 
-#include "foundation/MwTypes.h"
+#include "foundation/base/MwTypes.h"
 #include "geometry/GmVec3.h"
 
 struct GmMat3;
@@ -73,8 +73,8 @@ struct GmQuat
     void Squad(GmQuat q0, const GmQuat& s0, const GmQuat& s1, const GmQuat& q1, f32 t);
     // Smooth interpolation between q0 and q1 at t, control points from the
     // neighbours qPrev and qNext.
-    void SplineInterpolate(const GmQuat& qPrev, const GmQuat& q0, const GmQuat& q1,
-                           const GmQuat& qNext, f32 t);
+    void SplineInterpolate(const GmQuat& qPrev, const GmQuat& q0, const GmQuat& q1, const GmQuat& qNext,
+                           f32 t);
 };
 
 // A key of a transform track: rotation, then translation.

@@ -1,7 +1,7 @@
 // Half-line: an origin and a direction (unit length when built from two points).
 #pragma once
 
-#include "foundation/MwTypes.h"
+#include "foundation/base/MwTypes.h"
 #include "geometry/GmVec3.h"
 
 struct GmRay

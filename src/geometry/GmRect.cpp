@@ -59,14 +59,16 @@ bool GmRect::IntersectsSegment(const GmVec2& a, const GmVec2& b) const
     const f32 dx = b.x - a.x;
     const f32 dy = b.y - a.y;
     // Whether the segment's line crosses the line y = e within the x range.
-    const auto crossesHorizontal = [&](f32 e) {
+    const auto crossesHorizontal = [&](f32 e)
+    {
         if (GmAbs(dx) * 0.00001f >= GmAbs(dy))
             return false;
         const f32 x = a.x + (e - a.y) * dx / dy;
         return x >= m_X0 && x <= m_X1;
     };
     // Whether the segment's line crosses the line x = e within the y range.
-    const auto crossesVertical = [&](f32 e) {
+    const auto crossesVertical = [&](f32 e)
+    {
         if (GmAbs(dy) * 0.00001f >= GmAbs(dx))
             return false;
         const f32 y = a.y + (e - a.x) * dy / dx;
@@ -87,8 +89,8 @@ bool GmRect::IntersectsSegment(const GmVec2& a, const GmVec2& b) const
     return horizontalOn(ay) || verticalOn(ax);
 }
 
-bool GmRect::IntersectsTriangle(const GmVec2& p0, const GmVec2& p1, const GmVec2& p2, u32& inside, f32* u, f32* v,
-                                u32* solved, bool edgeCoords) const
+bool GmRect::IntersectsTriangle(const GmVec2& p0, const GmVec2& p1, const GmVec2& p2, u32& inside, f32* u,
+                                f32* v, u32* solved, bool edgeCoords) const
 {
     inside = 1;
     const GmVec2 c = GetCenter();

@@ -3,7 +3,7 @@
 // the normalised coordinates -1..1 of a view volume.
 #pragma once
 
-#include "foundation/MwTypes.h"
+#include "foundation/base/MwTypes.h"
 #include "geometry/GmVec2.h"
 
 struct GmRect
@@ -36,8 +36,9 @@ struct GmRect
     // optional: the centre's coordinates in the triangle's frame and whether
     // they could be solved; with edgeCoords, the foot of the centre on the
     // first touching edge when the centre is outside.
-    bool IntersectsTriangle(const GmVec2& p0, const GmVec2& p1, const GmVec2& p2, u32& inside, f32* u = nullptr,
-                            f32* v = nullptr, u32* solved = nullptr, bool edgeCoords = false) const;
+    bool IntersectsTriangle(const GmVec2& p0, const GmVec2& p1, const GmVec2& p2, u32& inside,
+                            f32* u = nullptr, f32* v = nullptr, u32* solved = nullptr,
+                            bool edgeCoords = false) const;
 };
 
 static_assert(sizeof(GmRect) == 16, "GmRect is four floats");

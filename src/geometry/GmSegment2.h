@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "foundation/MwTypes.h"
+#include "foundation/base/MwTypes.h"
 #include "geometry/GmVec2.h"
 
 struct GmSegment2
@@ -15,10 +15,7 @@ struct GmSegment2
     f32 m_Z2 = 0.0f;
 
     GmSegment2() = default;
-    GmSegment2(f32 x1, f32 z1, f32 x2, f32 z2)
-        : m_X1(x1), m_Z1(z1), m_X2(x2), m_Z2(z2)
-    {
-    }
+    GmSegment2(f32 x1, f32 z1, f32 x2, f32 z2) : m_X1(x1), m_Z1(z1), m_X2(x2), m_Z2(z2) {}
     GmSegment2(const GmSegment2&) = default;
     GmSegment2& operator=(const GmSegment2&) = default;
     virtual ~GmSegment2() = default;

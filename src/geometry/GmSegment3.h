@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-#include "foundation/MwTypes.h"
+#include "foundation/base/MwTypes.h"
 #include "geometry/GmMath.h"
 #include "geometry/GmVec3.h"
 
@@ -32,7 +32,10 @@ struct GmSegment3
             m_Direction = d * (1.0f / len);
     }
     // Returns (p - origin)·direction clamped to 0 .. length.
-    f32 GetParameter(const GmVec3& p) const { return std::clamp((p - m_Origin).Dot(m_Direction), 0.0f, m_Length); }
+    f32 GetParameter(const GmVec3& p) const
+    {
+        return std::clamp((p - m_Origin).Dot(m_Direction), 0.0f, m_Length);
+    }
     // Returns origin + t direction through out.
     GmVec3& GetPoint(f32 t, GmVec3& out) const
     {

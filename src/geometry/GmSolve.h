@@ -1,7 +1,7 @@
 // Small linear systems.
 #pragma once
 
-#include "foundation/MwTypes.h"
+#include "foundation/base/MwTypes.h"
 
 // Solves a11 x + a12 y = b1, a21 x + a22 y = b2 by Cramer's rule. Returns
 // true and writes x, y only when both numerators are smaller in magnitude

@@ -2,7 +2,7 @@
 // (semi-implicit Euler).
 #pragma once
 
-#include "foundation/MwTypes.h"
+#include "foundation/base/MwTypes.h"
 
 struct GmSpringReal
 {

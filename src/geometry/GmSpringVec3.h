@@ -2,7 +2,7 @@
 // law of GmSpringReal on each component.
 #pragma once
 
-#include "foundation/MwTypes.h"
+#include "foundation/base/MwTypes.h"
 #include "geometry/GmVec3.h"
 
 struct GmSpringVec3
@@ -22,7 +22,7 @@ struct GmSpringVec3
 // A vector spring whose value stays within a maximum distance of its target.
 struct GmSpringVec3Bounded : GmSpringVec3
 {
-    f32 m_Reserved;     // not used by the spring operations
+    f32 m_Reserved; // not used by the spring operations
     f32 m_MaxDistance;
 
     // Step, then pulls value back to the maximum distance (speed unchanged).

@@ -1,7 +1,7 @@
 // Two-component float vector.
 #pragma once
 
-#include "foundation/MwTypes.h"
+#include "foundation/base/MwTypes.h"
 
 struct GmVec2
 {

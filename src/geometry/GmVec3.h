@@ -1,7 +1,7 @@
 // Three-component float vector and its transforms by matrices and isos.
 #pragma once
 
-#include "foundation/MwTypes.h"
+#include "foundation/base/MwTypes.h"
 
 struct GmMat3;
 struct GmIso4;
@@ -33,10 +33,7 @@ struct GmVec3
     // Returns the dot product with v.
     f32 Dot(const GmVec3& v) const { return x * v.x + y * v.y + z * v.z; }
     // Returns this × v (right-handed).
-    GmVec3 Cross(const GmVec3& v) const
-    {
-        return {y * v.z - z * v.y, z * v.x - x * v.z, x * v.y - y * v.x};
-    }
+    GmVec3 Cross(const GmVec3& v) const { return {y * v.z - z * v.y, z * v.x - x * v.z, x * v.y - y * v.x}; }
     // Sets this = a × b (works when a or b is this); returns this vector.
     GmVec3& SetCross(const GmVec3& a, const GmVec3& b)
     {

@@ -1,7 +1,7 @@
 // Four-component (homogeneous) float vector.
 #pragma once
 
-#include "foundation/MwTypes.h"
+#include "foundation/base/MwTypes.h"
 #include "geometry/GmVec3.h"
 
 struct GmMat4;

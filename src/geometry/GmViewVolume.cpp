@@ -14,10 +14,8 @@ void GmViewVolume::UpdateMatrix(bool zeroToOne, const GmVec3& scale, const GmVec
     world.SetIso4(m_InvLocation);
     GmMat4 proj;
     proj.SetProjection(m_Frustum, zeroToOne);
-    const GmMat4 s = {{scale.x, 0.0f, 0.0f, offset.x,
-                       0.0f, scale.y, 0.0f, offset.y,
-                       0.0f, 0.0f, scale.z, offset.z,
-                       0.0f, 0.0f, 0.0f, 1.0f}};
+    const GmMat4 s = {{scale.x, 0.0f, 0.0f, offset.x, 0.0f, scale.y, 0.0f, offset.y, 0.0f, 0.0f, scale.z,
+                       offset.z, 0.0f, 0.0f, 0.0f, 1.0f}};
     m_Matrix.SetProduct(world, proj);
     m_Matrix.PreMultiply(s);
 }

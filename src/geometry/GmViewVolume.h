@@ -4,7 +4,7 @@
 // the projected texture space.
 #pragma once
 
-#include "foundation/MwTypes.h"
+#include "foundation/base/MwTypes.h"
 #include "geometry/GmFrustum.h"
 #include "geometry/GmIso4.h"
 #include "geometry/GmMat4.h"

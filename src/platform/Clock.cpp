@@ -5,41 +5,41 @@
 
 namespace
 {
-s64 MonotonicNanoseconds()
+std::int64_t MonotonicNanoseconds()
 {
-    timespec now {};
+    timespec now{};
     clock_gettime(CLOCK_MONOTONIC, &now);
-    return static_cast<s64>(now.tv_sec) * PlatformClockFrequency + now.tv_nsec;
+    return static_cast<std::int64_t>(now.tv_sec) * PlatformClockFrequency + now.tv_nsec;
 }
 
-u32 NanosecondsToMilliseconds(s64 ns)
+std::uint32_t NanosecondsToMilliseconds(std::int64_t ns)
 {
     // Truncated to whole milliseconds, then wrapped into 32 bits.
-    return static_cast<u32>(static_cast<u64>(ns / 1000000));
+    return static_cast<std::uint32_t>(static_cast<std::uint64_t>(ns / 1000000));
 }
 
 CPlatformClockMonotonic g_MonotonicClock;
-std::atomic<IPlatformClock*> g_CurrentClock {&g_MonotonicClock};
+std::atomic<IPlatformClock*> g_CurrentClock{&g_MonotonicClock};
 } // namespace
 
-bool CPlatformClockMonotonic::QueryFrequency(s64& frequency)
+bool CPlatformClockMonotonic::QueryFrequency(std::int64_t& frequency)
 {
     frequency = PlatformClockFrequency;
     return true;
 }
 
-bool CPlatformClockMonotonic::QueryCounter(s64& counter)
+bool CPlatformClockMonotonic::QueryCounter(std::int64_t& counter)
 {
     counter = MonotonicNanoseconds();
     return true;
 }
 
-u32 CPlatformClockMonotonic::GetMilliseconds()
+std::uint32_t CPlatformClockMonotonic::GetMilliseconds()
 {
     return NanosecondsToMilliseconds(MonotonicNanoseconds());
 }
 
-bool CPlatformClockManual::QueryFrequency(s64& frequency)
+bool CPlatformClockManual::QueryFrequency(std::int64_t& frequency)
 {
     if (!m_HasCounter)
     {
@@ -50,7 +50,7 @@ bool CPlatformClockManual::QueryFrequency(s64& frequency)
     return true;
 }
 
-bool CPlatformClockManual::QueryCounter(s64& counter)
+bool CPlatformClockManual::QueryCounter(std::int64_t& counter)
 {
     if (!m_HasCounter)
     {
@@ -61,7 +61,7 @@ bool CPlatformClockManual::QueryCounter(s64& counter)
     return true;
 }
 
-u32 CPlatformClockManual::GetMilliseconds()
+std::uint32_t CPlatformClockManual::GetMilliseconds()
 {
     return NanosecondsToMilliseconds(m_Nanoseconds);
 }

@@ -1,14 +1,14 @@
 // The platform clock: one monotonic time source that serves both as the
 // high-resolution performance counter (counts of nanoseconds, frequency 1e9)
 // and as the millisecond timer (the same clock in whole milliseconds, as a
-// wrapping u32).
+// wrapping 32-bit value).
 //
 // The engine reads time only through PlatformClock(); tests swap in a
 // CPlatformClockManual to set and step time by hand, or to play a machine
 // without a performance counter.
 #pragma once
 
-#include "foundation/MwTypes.h"
+#include <cstdint>
 
 class IPlatformClock
 {
@@ -16,45 +16,45 @@ public:
     virtual ~IPlatformClock() = default;
 
     // Counts per second of the performance counter; false when there is none.
-    virtual bool QueryFrequency(s64& frequency) = 0;
+    virtual bool QueryFrequency(std::int64_t& frequency) = 0;
     // The performance counter now; false when there is none.
-    virtual bool QueryCounter(s64& counter) = 0;
+    virtual bool QueryCounter(std::int64_t& counter) = 0;
     // Milliseconds of the same clock, wrapping after about 49 days.
-    virtual u32 GetMilliseconds() = 0;
+    virtual std::uint32_t GetMilliseconds() = 0;
 };
 
 // Counts per second of every counter of this layer.
-inline constexpr s64 PlatformClockFrequency = 1000000000;
+inline constexpr std::int64_t PlatformClockFrequency = 1000000000;
 
 // The real clock: CLOCK_MONOTONIC in nanoseconds.
 class CPlatformClockMonotonic : public IPlatformClock
 {
 public:
-    bool QueryFrequency(s64& frequency) override;
-    bool QueryCounter(s64& counter) override;
-    u32 GetMilliseconds() override;
+    bool QueryFrequency(std::int64_t& frequency) override;
+    bool QueryCounter(std::int64_t& counter) override;
+    std::uint32_t GetMilliseconds() override;
 };
 
 // A clock that moves only when told to. Starts at 0 with a counter.
 class CPlatformClockManual : public IPlatformClock
 {
 public:
-    bool QueryFrequency(s64& frequency) override;
-    bool QueryCounter(s64& counter) override;
-    u32 GetMilliseconds() override;
+    bool QueryFrequency(std::int64_t& frequency) override;
+    bool QueryCounter(std::int64_t& counter) override;
+    std::uint32_t GetMilliseconds() override;
 
-    void SetNanoseconds(s64 ns) { m_Nanoseconds = ns; }
-    void StepNanoseconds(s64 ns) { m_Nanoseconds += ns; }
-    void SetMilliseconds(s64 ms) { m_Nanoseconds = ms * 1000000; }
-    void StepMilliseconds(s64 ms) { m_Nanoseconds += ms * 1000000; }
-    s64 GetNanoseconds() const { return m_Nanoseconds; }
+    void SetNanoseconds(std::int64_t ns) { m_Nanoseconds = ns; }
+    void StepNanoseconds(std::int64_t ns) { m_Nanoseconds += ns; }
+    void SetMilliseconds(std::int64_t ms) { m_Nanoseconds = ms * 1000000; }
+    void StepMilliseconds(std::int64_t ms) { m_Nanoseconds += ms * 1000000; }
+    std::int64_t GetNanoseconds() const { return m_Nanoseconds; }
 
     // With false, the counter and its frequency can no longer be queried
     // (the millisecond timer still runs).
     void SetHasCounter(bool hasCounter) { m_HasCounter = hasCounter; }
 
 private:
-    s64 m_Nanoseconds = 0;
+    std::int64_t m_Nanoseconds = 0;
     bool m_HasCounter = true;
 };
 

@@ -14,7 +14,8 @@ enum class EPlatformMessageBoxIcon
 };
 
 // Receives every box shown: text, caption and icon (never null pointers).
-using PlatformMessageBoxHook = std::function<void(const char* text, const char* caption, EPlatformMessageBoxIcon icon)>;
+using PlatformMessageBoxHook =
+    std::function<void(const char* text, const char* caption, EPlatformMessageBoxIcon icon)>;
 
 // Shows the box and returns when it is dismissed. A null text or caption is
 // shown as empty.

@@ -1,16 +1,16 @@
 // The class registry: the start-up pass, lookups, kind tests, the miss log
 // line and the class-tree viewer.
-#include "foundation/FastString.h"
-#include "foundation/Log.h"
-#include "foundation/MwClassInfo.h"
-#include "foundation/MwClassInfoViewer.h"
-#include "foundation/MwEngine.h"
-#include "foundation/MwFoundationEngine.h"
-#include "foundation/MwId.h"
-#include "foundation/MwMemberInfo.h"
-#include "foundation/MwMemberPath.h"
-#include "foundation/MwNod.h"
-#include "foundation/MwParam.h"
+#include "foundation/base/FastString.h"
+#include "foundation/base/Log.h"
+#include "foundation/engine/MwEngine.h"
+#include "foundation/engine/MwFoundationEngine.h"
+#include "foundation/nod/MwClassInfo.h"
+#include "foundation/nod/MwClassInfoViewer.h"
+#include "foundation/nod/MwId.h"
+#include "foundation/nod/MwNod.h"
+#include "foundation/param/MwMemberInfo.h"
+#include "foundation/param/MwMemberPath.h"
+#include "foundation/param/MwParam.h"
 
 #include <gtest/gtest.h>
 
@@ -52,7 +52,7 @@ std::string ReadFile(const std::string& path)
 // Classes of the foundation engine's table that are not in the registry:
 // the unregistered ones, and those that later work adds.
 const std::set<std::string> s_NotRegisteredHere = {
-    "CMwMemberPath", "CMwEngineTable", "CMwProfiler",  // never registered
+    "CMwMemberPath", "CMwEngineTable", "CMwProfiler", // never registered
 };
 
 // Classes every build carries beyond those of the foundation engine's table
@@ -169,16 +169,16 @@ TEST(ClassRegistry, StringConcatIsFiledUnderEngineZero)
 
 TEST(ClassRegistry, KindTestsAndNearestKind)
 {
-    EXPECT_TRUE(IsClassKindOf(0x0100F000, 0x0100E000));  // integer range is an integer
+    EXPECT_TRUE(IsClassKindOf(0x0100F000, 0x0100E000)); // integer range is an integer
     EXPECT_TRUE(IsClassKindOf(0x0100F000, 0x01001000));
     EXPECT_TRUE(IsClassKindOf(0x01003000, 0x01003000));
     EXPECT_FALSE(IsClassKindOf(0x0100E000, 0x0100F000));
     EXPECT_FALSE(IsClassKindOf(0x01001000, 0x01003000));
-    EXPECT_FALSE(IsClassKindOf(0x14001000, 0x01001000));  // a not registered
+    EXPECT_FALSE(IsClassKindOf(0x14001000, 0x01001000)); // a not registered
 
     const CMwClassInfo* range = CMwClassInfo::FromClassId(0x0100F000);
     const u32 list[] = {0x01001000, 0x01006000, 0x0100E000};
-    EXPECT_EQ(CMwClassInfo::FindKindIndex(range, 3, list), 2);  // nearest ancestor wins
+    EXPECT_EQ(CMwClassInfo::FindKindIndex(range, 3, list), 2); // nearest ancestor wins
     const u32 others[] = {0x01003000, 0x01022000};
     EXPECT_EQ(CMwClassInfo::FindKindIndex(range, 2, others), -1);
 
@@ -195,8 +195,8 @@ TEST(ClassRegistry, NewNodFromClassId)
     delete nod;
 
     GetLog().GetCollector().Reset();
-    EXPECT_EQ(NewNodFromClassId(0x01052000), nullptr);  // abstract: CMwCmdScript
-    EXPECT_EQ(CollectorText(), "");                       // found, so nothing is logged
+    EXPECT_EQ(NewNodFromClassId(0x01052000), nullptr); // abstract: CMwCmdScript
+    EXPECT_EQ(CollectorText(), "");                    // found, so nothing is logged
     EXPECT_EQ(NewNodFromClassId(0x14001000), nullptr);
     EXPECT_NE(CollectorText(), "");
 }
@@ -242,7 +242,7 @@ TEST(ClassRegistry, PrivatePassOverOwnRecords)
     replaced.Register(0x50004000, &root, "Old", nullptr, head);
     CMwClassInfo replacement;
     replacement.Register(0x50004000, &root, "New", nullptr, head);
-    orphan.Register(0x50005000, &missingParent, "Orphan", nullptr, head);  // parent never registered
+    orphan.Register(0x50005000, &missingParent, "Orphan", nullptr, head); // parent never registered
 
     CMwMemberInfo member = MwMemberValue(EMwType_Real, 0x50002000, "Real", MW_NO_FIELD, "Real", 0x11);
     CMwMemberInfo* const members[] = {&member};
@@ -288,7 +288,8 @@ TEST(ClassInfoViewer, MirrorsTheClassTree)
 
     // Viewers in the whole tree = descendant total + 1.
     u32 total = 0;
-    std::function<void(const CMwClassInfoViewer*)> count = [&](const CMwClassInfoViewer* v) {
+    std::function<void(const CMwClassInfoViewer*)> count = [&](const CMwClassInfoViewer* v)
+    {
         ++total;
         for (u32 i = 0; i < v->GetChildCount(); ++i)
         {

@@ -1,9 +1,9 @@
 // Engines, the engine table and the foundation engine's create-by-class-id.
-#include "foundation/MwClassInfo.h"
-#include "foundation/MwEngine.h"
-#include "foundation/MwEngineTable.h"
-#include "foundation/MwFoundationEngine.h"
-#include "foundation/MwMemberPath.h"
+#include "foundation/engine/MwEngine.h"
+#include "foundation/engine/MwEngineTable.h"
+#include "foundation/engine/MwFoundationEngine.h"
+#include "foundation/nod/MwClassInfo.h"
+#include "foundation/param/MwMemberPath.h"
 
 #include <gtest/gtest.h>
 
@@ -18,9 +18,7 @@ class CTestEngine : public CMwEngine
 {
 public:
     CTestEngine(std::vector<std::string>& log, const char* name, u32 lists = 0)
-        : m_Log(log)
-        , m_Name(name)
-        , m_Lists(lists)
+        : m_Log(log), m_Name(name), m_Lists(lists)
     {
     }
     ~CTestEngine() override { m_Log.push_back("delete " + m_Name); }
@@ -45,7 +43,8 @@ public:
     u32 m_Lists;
 };
 
-CTestEngine* AddTestEngine(CMwEngineTable& table, std::vector<std::string>& log, const char* name, u32 engineId)
+CTestEngine* AddTestEngine(CMwEngineTable& table, std::vector<std::string>& log, const char* name,
+                           u32 engineId)
 {
     CTestEngine* engine = new CTestEngine(log, name);
     engine->SetEngineId(engineId);
@@ -83,8 +82,8 @@ TEST(EngineTable, InitInOrderShutdownInReverse)
 
     table->ShutdownAll();
     const std::vector<std::string> expected = {
-        "init 01 sees 1",   "init 09 sees 1 9", "init 0B sees 1 9 11", "shutdown 0B", "delete 0B",
-        "shutdown 09",      "delete 09",        "shutdown 01",         "delete 01",
+        "init 01 sees 1", "init 09 sees 1 9", "init 0B sees 1 9 11", "shutdown 0B", "delete 0B",
+        "shutdown 09",    "delete 09",        "shutdown 01",         "delete 01",
     };
     EXPECT_EQ(log, expected);
     EXPECT_EQ(CMwEngineTable::GetGlobal(), nullptr);
@@ -102,7 +101,7 @@ TEST(EngineTable, SameByteTwiceAndOutOfRange)
     EXPECT_EQ(table.GetRegisteredCount(), 2u);
 
     CTestEngine* beyond = new CTestEngine(log, "c");
-    EXPECT_NE(table.AddEngine(100u << 24, beyond), 0u);  // only 100 slots
+    EXPECT_NE(table.AddEngine(100u << 24, beyond), 0u); // only 100 slots
     EXPECT_EQ(table.GetRegisteredCount(), 2u);
     delete beyond;
 
@@ -128,9 +127,9 @@ TEST(EngineTable, InstanceListsHoldReferences)
     engine.AddInstance(1, c);
     EXPECT_EQ(a->GetRefCount(), 1u);
 
-    engine.RemoveInstance(1, a);  // not in that list: nothing
+    engine.RemoveInstance(1, a); // not in that list: nothing
     EXPECT_EQ(a->GetRefCount(), 1u);
-    engine.RemoveInstance(0, a);  // released to 0: deleted; b moves into its place
+    engine.RemoveInstance(0, a); // released to 0: deleted; b moves into its place
     EXPECT_EQ(alive, 2);
     ASSERT_EQ(engine.GetInstanceList(0)->GetCount(), 1u);
     EXPECT_EQ((*engine.GetInstanceList(0))[0], b);
@@ -165,20 +164,18 @@ TEST(FoundationEngine, CreatesServedClassesOnly)
     {
         u32 m_ClassId;
         bool m_Made;
-        u32 m_AnsweredId;  // the class id the new node answers
+        u32 m_AnsweredId; // the class id the new node answers
     };
     const SCase cases[] = {
-        {0x01001000, true, 0x01001000},
-        {0x01002000, true, 0x01001000},  // the member path answers CMwNod
-        {0x01003000, true, 0x01003000},
-        {0x01022000, true, 0x01022000},
-        {0x0101C000, true, 0x0101C000},  // CMwCmdBuffer
-        {0x00105100, true, 0x00105100},  // CMwCmdExpStringConcat
-        {0x01067000, true, 0x01067000},  // CMwCmdBlockMain
-        {0x01020000, false, 0},          // CMwCmdBufferCore is not served
-        {0x01093000, false, 0},          // nor CMwCmdContainer
-        {0x01052000, false, 0},          // CMwCmdScript: abstract, not in the table
-        {0x01031000, false, 0},          // CMwCmdInst: not in the table
+        {0x01001000, true, 0x01001000}, {0x01002000, true, 0x01001000}, // the member path answers CMwNod
+        {0x01003000, true, 0x01003000}, {0x01022000, true, 0x01022000},
+        {0x0101C000, true, 0x0101C000}, // CMwCmdBuffer
+        {0x00105100, true, 0x00105100}, // CMwCmdExpStringConcat
+        {0x01067000, true, 0x01067000}, // CMwCmdBlockMain
+        {0x01020000, false, 0},         // CMwCmdBufferCore is not served
+        {0x01093000, false, 0},         // nor CMwCmdContainer
+        {0x01052000, false, 0},         // CMwCmdScript: abstract, not in the table
+        {0x01031000, false, 0},         // CMwCmdInst: not in the table
         {0x09001000, false, 0},
     };
     for (const SCase& c : cases)

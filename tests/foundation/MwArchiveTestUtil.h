@@ -2,8 +2,8 @@
 // an archive writes or feed it bytes to read. The archive owns the stream.
 #pragma once
 
-#include "foundation/ClassicArchive.h"
-#include "foundation/ClassicBufferMemory.h"
+#include "foundation/base/ClassicArchive.h"
+#include "foundation/base/ClassicBufferMemory.h"
 
 #include <string>
 #include <vector>

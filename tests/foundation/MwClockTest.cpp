@@ -1,8 +1,8 @@
 // Frame timer, game clock and performance counter on a manual clock.
-#include "foundation/MwFoundationEngine.h"
-#include "foundation/MwFrameTimer.h"
-#include "foundation/MwGameClock.h"
-#include "foundation/MwProfiler.h"
+#include "foundation/engine/MwFoundationEngine.h"
+#include "foundation/time/MwFrameTimer.h"
+#include "foundation/time/MwGameClock.h"
+#include "foundation/time/MwProfiler.h"
 #include "platform/Clock.h"
 #include "platform/MessageBox.h"
 
@@ -16,8 +16,7 @@ namespace
 class CClockTest : public testing::Test
 {
 protected:
-    CClockTest()
-        : m_Scope(m_Clock)
+    CClockTest() : m_Scope(m_Clock)
     {
         m_Clock.SetMilliseconds(5000);
         m_Timer.Reset();
@@ -49,7 +48,8 @@ TEST_F(CClockTest, FrameTimeIsClampedElapsedTimeIsNot)
         u32 m_FrameTime;
         f32 m_Seconds;
     };
-    const SCase cases[] = {{0, 1, 0.001f}, {250, 100, 0.1f}, {37, 37, 0.037f}, {100, 100, 0.1f}, {1, 1, 0.001f}};
+    const SCase cases[] = {
+        {0, 1, 0.001f}, {250, 100, 0.1f}, {37, 37, 0.037f}, {100, 100, 0.1f}, {1, 1, 0.001f}};
     u32 elapsed = 0;
     for (const SCase& c : cases)
     {
@@ -143,12 +143,12 @@ TEST_F(CClockTest, ConversionsAreSignedGuardedAndClamped)
     c.m_MultimediaBase = 2000;
     c.m_Speed = 1.0f;
     EXPECT_EQ(c.TimerToGameTime(995), 5u);
-    EXPECT_EQ(c.TimerToGameTime(980), 0u);          // -20 + 10: negative
+    EXPECT_EQ(c.TimerToGameTime(980), 0u); // -20 + 10: negative
     EXPECT_EQ(c.MultimediaToGameTime(1500), 0u);
     EXPECT_EQ(c.GameToTimerTime(0), 990u);
     EXPECT_EQ(c.GameToMultimediaTime(0), 1990u);
     c.m_TimerBase = 5;
-    EXPECT_EQ(c.GameToTimerTime(0), 0u);            // 5 - 10: negative
+    EXPECT_EQ(c.GameToTimerTime(0), 0u); // 5 - 10: negative
 
     for (f32 stopped : {0.0f, 0.000001f, -0.000009f})
     {
@@ -216,8 +216,9 @@ TEST(MwProfiler, NoPerformanceTimerShowsTheBoxAndExits)
     clock.SetHasCounter(false);
     std::string text, caption;
     EPlatformMessageBoxIcon icon = EPlatformMessageBoxIcon::Exclamation;
-    PlatformMessageBoxHook previousHook =
-        SetPlatformMessageBoxHook([&](const char* t, const char* c, EPlatformMessageBoxIcon i) {
+    PlatformMessageBoxHook previousHook = SetPlatformMessageBoxHook(
+        [&](const char* t, const char* c, EPlatformMessageBoxIcon i)
+        {
             text = t;
             caption = c;
             icon = i;

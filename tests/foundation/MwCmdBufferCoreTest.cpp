@@ -17,17 +17,20 @@ protected:
     // "name" (per-frame schemes) when it runs.
     CTestCmd* Recorder(u32 scheme, const std::string& name)
     {
-        m_Cmds.emplace_back(new CTestCmd(name, [this, scheme](CTestCmd& c) {
-            if (scheme >= 128)
+        m_Cmds.emplace_back(new CTestCmd(
+            name,
+            [this, scheme](CTestCmd& c)
             {
-                m_Log += c.m_Name + "@" + std::to_string(*m_Core->GetClock().GetStepTime()) + " ";
-                m_Periods += std::to_string(m_Core->GetClock().GetStepPeriod()) + " ";
-            }
-            else
-            {
-                m_Log += c.m_Name + " ";
-            }
-        }));
+                if (scheme >= 128)
+                {
+                    m_Log += c.m_Name + "@" + std::to_string(*m_Core->GetClock().GetStepTime()) + " ";
+                    m_Periods += std::to_string(m_Core->GetClock().GetStepPeriod()) + " ";
+                }
+                else
+                {
+                    m_Log += c.m_Name + " ";
+                }
+            }));
         m_Cmds.back()->SetScheme(scheme);
         m_Cmds.back()->Install();
         return m_Cmds.back().Get();
@@ -110,7 +113,6 @@ TEST_F(CSchedulerTest, CatchUpStopsAfter25StepsAndSetsTheClockBack)
     Frame(10);
     EXPECT_EQ(GameTime(), 250u);
     EXPECT_EQ(TakeLog(), "a@250 ");
-
 }
 
 TEST_F(CSchedulerTest, CatchUpOfExactly25StepsKeepsTheClock)

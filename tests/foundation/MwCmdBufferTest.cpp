@@ -2,13 +2,13 @@
 // deferred purge, the three concrete commands and the buffer's members.
 #include "MwSchedulerTestUtil.h"
 
-#include "foundation/FastBucketBuffer.h"
-#include "foundation/MwCmdFastCall.h"
-#include "foundation/MwCmdMethodCall.h"
-#include "foundation/MwCmdParamCopy.h"
-#include "foundation/MwMemberInfo.h"
-#include "foundation/MwMemberPath.h"
-#include "foundation/MwParam.h"
+#include "foundation/base/FastBucketBuffer.h"
+#include "foundation/cmd/MwCmdFastCall.h"
+#include "foundation/cmd/MwCmdMethodCall.h"
+#include "foundation/cmd/MwCmdParamCopy.h"
+#include "foundation/param/MwMemberInfo.h"
+#include "foundation/param/MwMemberPath.h"
+#include "foundation/param/MwParam.h"
 
 #include <gtest/gtest.h>
 
@@ -214,8 +214,8 @@ TEST(MwCmdBuffer, EveryCommandOfTheRunningBucketRunsExactlyOncePerPass)
     enum EAction
     {
         Action_Add,
-        Action_RemoveNow,   // immediate removal (as a change of scheme does)
-        Action_Uninstall,   // deferred removal
+        Action_RemoveNow, // immediate removal (as a change of scheme does)
+        Action_Uninstall, // deferred removal
     };
     u32 scenarios = 0;
     for (u32 total = 6; total <= 8; ++total)
@@ -229,9 +229,9 @@ TEST(MwCmdBuffer, EveryCommandOfTheRunningBucketRunsExactlyOncePerPass)
                         if (actorIndex >= buffer.GetBucketSize(running))
                             continue;
                         ++scenarios;
-                        SCOPED_TRACE(testing::Message() << "total " << total << " running " << running << " actor "
-                                                        << actorIndex << " action " << action << " target "
-                                                        << target);
+                        SCOPED_TRACE(testing::Message()
+                                     << "total " << total << " running " << running << " actor " << actorIndex
+                                     << " action " << action << " target " << target);
                         std::vector<CMwCmd*> before = BufferCmds(buffer);
                         std::map<CMwCmd*, u32> bucketOf;
                         for (u32 b = 0; b < 3; ++b)
@@ -242,7 +242,8 @@ TEST(MwCmdBuffer, EveryCommandOfTheRunningBucketRunsExactlyOncePerPass)
                         CTestCmd* added = s.Make("new");
                         bool victimHadRun = false;
                         u32 addedBucket = 0;
-                        actor->m_Action = [&](CTestCmd&) {
+                        actor->m_Action = [&](CTestCmd&)
+                        {
                             if (action == Action_Add)
                             {
                                 addedBucket = 0;
@@ -269,7 +270,8 @@ TEST(MwCmdBuffer, EveryCommandOfTheRunningBucketRunsExactlyOncePerPass)
                                 expected = 0;
                             EXPECT_EQ(cmd->m_RunCount, expected) << cmd->m_Name;
                         }
-                        EXPECT_EQ(added->m_RunCount, action == Action_Add && addedBucket == running ? 1u : 0u);
+                        EXPECT_EQ(added->m_RunCount,
+                                  action == Action_Add && addedBucket == running ? 1u : 0u);
                         BufferCmds(buffer);
                         const bool victimStays = action == Action_Uninstall && bucketOf[victim] == running
                                                      ? victimHadRun
@@ -314,7 +316,8 @@ TEST_F(MwCmdSchemeTest, ChangeSchemeInOwnRunTakesTheCommandOutAtOnce)
         cmds.back()->SetScheme(10);
         cmds.back()->Install();
     }
-    cmds[0]->m_Action = [&order](CTestCmd& c) {
+    cmds[0]->m_Action = [&order](CTestCmd& c)
+    {
         order += c.m_Name;
         c.ChangeScheme(11, true);
     };
@@ -342,7 +345,8 @@ TEST_F(MwCmdSchemeTest, SchemesMapToBuffers)
         u32 m_Scheme;
         bool m_Exists;
     };
-    const SCase cases[] = {{0, true}, {35, true}, {36, false}, {127, false}, {128, true}, {144, true}, {145, false}};
+    const SCase cases[] = {{0, true},   {35, true},  {36, false}, {127, false},
+                           {128, true}, {144, true}, {145, false}};
     for (const SCase& c : cases)
     {
         CMwNodRef<CTestCmd> cmd(new CTestCmd);
@@ -470,9 +474,9 @@ public:
     u32 m_Reads = 0;
     u32 m_Writes = 0;
 };
-CMwMemberInfo CCopyNod::s_Value = MwMemberValue(EMwType_Natural, 0x01777000, "Value", MW_NO_FIELD, "Value",
-                                                MwAccess_Read | MwAccess_Write | MwAccess_VirtualGet |
-                                                    MwAccess_VirtualSet);
+CMwMemberInfo CCopyNod::s_Value =
+    MwMemberValue(EMwType_Natural, 0x01777000, "Value", MW_NO_FIELD, "Value",
+                  MwAccess_Read | MwAccess_Write | MwAccess_VirtualGet | MwAccess_VirtualSet);
 CMwMemberInfo CCopyNod::s_Broken = MwMemberValue(EMwType_Natural, 0x01777001, "Broken", MW_NO_FIELD, "Broken",
                                                  MwAccess_Read | MwAccess_VirtualGet);
 

@@ -1,9 +1,9 @@
 // Command containers: an object's set of commands switched on and off together.
 #include "MwSchedulerTestUtil.h"
 
-#include "foundation/MwCmdContainer.h"
-#include "foundation/MwCmdParamCopy.h"
-#include "foundation/MwMemberPath.h"
+#include "foundation/cmd/MwCmdContainer.h"
+#include "foundation/cmd/MwCmdParamCopy.h"
+#include "foundation/param/MwMemberPath.h"
 
 #include <gtest/gtest.h>
 
@@ -23,7 +23,7 @@ public:
     void Behave() { ++m_Behaves; }
     void Steer() { ++m_Steers; }
 
-    CMwNodRef<CMwCmdContainer> m_Mechs {new CMwCmdContainer};
+    CMwNodRef<CMwCmdContainer> m_Mechs{new CMwCmdContainer};
     u32 m_Behaves = 0;
     u32 m_Steers = 0;
 };
@@ -144,9 +144,9 @@ public:
     }
     u32 m_Value = 0;
 };
-CMwMemberInfo s_GaugeValue = MwMemberValue(EMwType_Natural, 0x01FFE000, "Value", MW_NO_FIELD, "Value",
-                                           MwAccess_Read | MwAccess_Write | MwAccess_VirtualGet |
-                                               MwAccess_VirtualSet);
+CMwMemberInfo s_GaugeValue =
+    MwMemberValue(EMwType_Natural, 0x01FFE000, "Value", MW_NO_FIELD, "Value",
+                  MwAccess_Read | MwAccess_Write | MwAccess_VirtualGet | MwAccess_VirtualSet);
 } // namespace
 
 // AddParamCopy makes a member copy with its source and target, run in its

@@ -1,21 +1,21 @@
 // The sample node CMwExample (every member type reached through member
 // paths), the value nodes CMwNodReals, CMwNodReal and CMwNodNaturals, and the
 // script main block's this node.
-#include "foundation/FastString.h"
-#include "foundation/Log.h"
-#include "foundation/MwClassInfo.h"
-#include "foundation/MwCmdScriptClasses.h"
-#include "foundation/MwExample.h"
-#include "foundation/MwId.h"
-#include "foundation/MwMemberInfo.h"
-#include "foundation/MwMemberPath.h"
-#include "foundation/MwNod.h"
-#include "foundation/MwNodNaturals.h"
-#include "foundation/MwNodReal.h"
-#include "foundation/MwNodReals.h"
-#include "foundation/MwParam.h"
+#include "foundation/nod/MwExample.h"
 #include "foundation/MwArchiveTestUtil.h"
 #include "foundation/MwTestPaths.h"
+#include "foundation/base/FastString.h"
+#include "foundation/base/Log.h"
+#include "foundation/cmd/MwCmdScriptClasses.h"
+#include "foundation/nod/MwClassInfo.h"
+#include "foundation/nod/MwId.h"
+#include "foundation/nod/MwNod.h"
+#include "foundation/nod/MwNodNaturals.h"
+#include "foundation/nod/MwNodReal.h"
+#include "foundation/nod/MwNodReals.h"
+#include "foundation/param/MwMemberInfo.h"
+#include "foundation/param/MwMemberPath.h"
+#include "foundation/param/MwParam.h"
 #include "platform/MessageBox.h"
 
 #include <gtest/gtest.h>
@@ -46,9 +46,9 @@ protected:
         CMwExample::SetCounter(-1000);
         m_Example = new CMwExample;
         m_Example->AddRef();
-        m_PreviousHook = SetPlatformMessageBoxHook([this](const char* text, const char* caption, EPlatformMessageBoxIcon) {
-            m_Boxes.push_back(std::string(caption) + ": " + text);
-        });
+        m_PreviousHook =
+            SetPlatformMessageBoxHook([this](const char* text, const char* caption, EPlatformMessageBoxIcon)
+                                      { m_Boxes.push_back(std::string(caption) + ": " + text); });
     }
     void TearDown() override
     {
@@ -144,21 +144,36 @@ TEST_F(MwExampleTest, MemberTableAsDeclared)
         u32 m_Flags;
     };
     const SRow rows[31] = {
-        {"CalledAction", 0, "CalledAction", "Action", 0x02}, {"Action", 0, "", "VirtualAction", 0x22},
-        {"Owner", 5, "m_Owner", "Owner", 0x03},              {"Nod", 5, "m_Nod", "NodRef", 0x23},
-        {"Int", 14, "m_Int", "Integer", 0x03},               {"IntRange", 18, "m_IntRange", "Integer Range", 0x03},
-        {"Nat", 27, "m_Nat", "Natural", 0x03},               {"VNat", 27, "", "Natural", 0x33},
-        {"NatRange", 31, "m_NatRange", "Natural Range", 0x03}, {"Real", 36, "m_Real", "Real", 0x03},
-        {"VReal", 36, "", "Real", 0x33},                     {"RealRange", 40, "m_RealRange", "Real Range", 0x03},
-        {"Bool", 1, "m_Bool", "Bool", 0x03},                 {"VirtualBool", 1, "", "VirtualBool", 0x33},
-        {"String", 41, "m_String", "String", 0x03},          {"Naturals", 28, "m_Naturals", "Naturals", 0x01},
-        {"Strings", 43, "m_Strings", "Strings", 0x01},       {"Nods", 7, "m_Nods", "Nods", 0x0D},
-        {"Color", 9, "m_Color", "Color", 0x03},              {"Vec2", 45, "m_Vec2", "Vec2", 0x03},
-        {"Vec3", 49, "m_Vec3", "Vec3", 0x03},                {"Iso4", 19, "m_Iso4", "Iso4", 0x03},
-        {"Iso3", 23, "m_Iso3", "Iso3", 0x03},                {"Bools", 2, "m_Bools", "Bools", 0x03},
-        {"Enum", 13, "m_Enum", "Enum", 0x03},                {"Enum2", 13, "m_Enum", "Enum2", 0x03},
-        {"MwId", 41, "", "Enum", 0x33},                      {"Proc", 53, "CalledProc", "Proc", 0x02},
-        {"VirtualProc", 53, "", "Virtual Proc", 0x22},       {"EnumProc", 53, "", "Enum Proc", 0x22},
+        {"CalledAction", 0, "CalledAction", "Action", 0x02},
+        {"Action", 0, "", "VirtualAction", 0x22},
+        {"Owner", 5, "m_Owner", "Owner", 0x03},
+        {"Nod", 5, "m_Nod", "NodRef", 0x23},
+        {"Int", 14, "m_Int", "Integer", 0x03},
+        {"IntRange", 18, "m_IntRange", "Integer Range", 0x03},
+        {"Nat", 27, "m_Nat", "Natural", 0x03},
+        {"VNat", 27, "", "Natural", 0x33},
+        {"NatRange", 31, "m_NatRange", "Natural Range", 0x03},
+        {"Real", 36, "m_Real", "Real", 0x03},
+        {"VReal", 36, "", "Real", 0x33},
+        {"RealRange", 40, "m_RealRange", "Real Range", 0x03},
+        {"Bool", 1, "m_Bool", "Bool", 0x03},
+        {"VirtualBool", 1, "", "VirtualBool", 0x33},
+        {"String", 41, "m_String", "String", 0x03},
+        {"Naturals", 28, "m_Naturals", "Naturals", 0x01},
+        {"Strings", 43, "m_Strings", "Strings", 0x01},
+        {"Nods", 7, "m_Nods", "Nods", 0x0D},
+        {"Color", 9, "m_Color", "Color", 0x03},
+        {"Vec2", 45, "m_Vec2", "Vec2", 0x03},
+        {"Vec3", 49, "m_Vec3", "Vec3", 0x03},
+        {"Iso4", 19, "m_Iso4", "Iso4", 0x03},
+        {"Iso3", 23, "m_Iso3", "Iso3", 0x03},
+        {"Bools", 2, "m_Bools", "Bools", 0x03},
+        {"Enum", 13, "m_Enum", "Enum", 0x03},
+        {"Enum2", 13, "m_Enum", "Enum2", 0x03},
+        {"MwId", 41, "", "Enum", 0x33},
+        {"Proc", 53, "CalledProc", "Proc", 0x02},
+        {"VirtualProc", 53, "", "Virtual Proc", 0x22},
+        {"EnumProc", 53, "", "Enum Proc", 0x22},
         {"Script", 5, "m_Script", "Script", 0x23},
     };
     const CMwClassInfo* info = CMwClassInfo::FromClassId(0x0101B000);
@@ -186,7 +201,8 @@ TEST_F(MwExampleTest, MemberTableAsDeclared)
     const CMwMemberInfoContainer* nods = CMwMemberInfo::FromMemberId(E::Member_Nods)->AsContainer();
     EXPECT_EQ(nods->m_ElemFlags, 0x0Fu);
     EXPECT_EQ(nods->m_ElemClassInfo, &CMwExample::s_MwClassInfo);
-    EXPECT_EQ(CMwMemberInfo::FromMemberId(E::Member_Script)->AsClass()->m_ClassInfo->GetClassId(), 0x01067000u);
+    EXPECT_EQ(CMwMemberInfo::FromMemberId(E::Member_Script)->AsClass()->m_ClassInfo->GetClassId(),
+              0x01067000u);
 
     EXPECT_EQ(m_Example->GetMemberCount(), 32u);
     EXPECT_EQ(m_Example->GetMemberId(0), 0x01001000u);
@@ -291,7 +307,8 @@ TEST_F(MwExampleTest, TextFormsThroughPaths)
     EXPECT_EQ(ToText(E::Member_Nat, {M(E::Member_Nat)}, MwTextFormat_Grouping), "1 234 567");
     EXPECT_EQ(ToText(E::Member_VNat, {M(E::Member_VNat)}, MwTextFormat_Hex), "0x12D687");
     m_Example->m_NatRange = 5;
-    EXPECT_EQ(ToText(E::Member_NatRange, {M(E::Member_NatRange)}, MwTextFormat_ZeroPad | (3u << MwTextFormat_WidthShift)),
+    EXPECT_EQ(ToText(E::Member_NatRange, {M(E::Member_NatRange)},
+                     MwTextFormat_ZeroPad | (3u << MwTextFormat_WidthShift)),
               "005");
     m_Example->m_Real = 0.123456f;
     EXPECT_EQ(ToText(E::Member_VReal, {M(E::Member_VReal)}), "0.123");
@@ -605,7 +622,8 @@ TEST_F(MwExampleTest, EnumProcLogsAndStepsItsArgument)
         const char* m_Line;
         u32 m_After;
     };
-    const SCase cases[] = {{2, "EnumProc : 2\r\n", 0}, {0, "EnumProc : 0\r\n", 1}, {1234, "EnumProc : 1 234\r\n", 1235}};
+    const SCase cases[] = {
+        {2, "EnumProc : 2\r\n", 0}, {0, "EnumProc : 0\r\n", 1}, {1234, "EnumProc : 1 234\r\n", 1235}};
     for (const SCase& c : cases)
     {
         u32 value = c.m_Before;

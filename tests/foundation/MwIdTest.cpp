@@ -1,8 +1,10 @@
 // Identifiers: kinds, the name table, text forms and both archive versions.
 #include "MwArchiveTestUtil.h"
 
-#include "foundation/ClassicBuffer.h"
-#include "foundation/MwId.h"
+#include "foundation/base/ClassicBuffer.h"
+#include "foundation/base/ExactArray.h"
+#include "foundation/base/FastBuffer.h"
+#include "foundation/nod/MwId.h"
 
 #include <gtest/gtest.h>
 
@@ -81,7 +83,7 @@ TEST(MwId, NamesInternOnceCaseSensitive)
 
     ASSERT_NE(first.GetNameEntry(), nullptr);
     EXPECT_STREQ(first.GetNameEntry()->GetText(), "Boat");
-    EXPECT_EQ(second.GetNameEntry(), nullptr);  // only the first kind has an entry
+    EXPECT_EQ(second.GetNameEntry(), nullptr); // only the first kind has an entry
 }
 
 TEST(MwId, IndicesStayWhileEntriesMove)
@@ -94,7 +96,7 @@ TEST(MwId, IndicesStayWhileEntriesMove)
     for (u32 i = 0; i <= capacity; ++i)
         MwId::FromName(("Grow" + std::to_string(i)).c_str());
     EXPECT_GT(table->GetCapacity(), capacity);
-    EXPECT_NE(&(*table)[index], before);  // the block moved
+    EXPECT_NE(&(*table)[index], before); // the block moved
     EXPECT_EQ(MwId::FromName("Spinnaker"), index);
     EXPECT_EQ(NameOf(MwId(index | 0x40000000u)), "Spinnaker");
 }
@@ -167,7 +169,7 @@ TEST(MwId, ReadsVersion1)
     {
         u32 m_Code;
         const char* m_Text;
-        u32 m_Expected;  // kind bits, or the whole word for numbers and unassigned
+        u32 m_Expected; // kind bits, or the whole word for numbers and unassigned
         bool m_IsName;
     };
     const SCase cases[] = {
@@ -225,7 +227,7 @@ TEST(MwId, ShortReadThrows)
     std::vector<u8> bytes;
     PutU32(bytes, 2);
     PutU32(bytes, 0x40000000u);
-    PutU32(bytes, 100);  // a name of 100 bytes, none there
+    PutU32(bytes, 100); // a name of 100 bytes, none there
     EXPECT_THROW(ReadId(bytes), CClassicBufferException);
     EXPECT_THROW(ReadId({2, 0, 0}), CClassicBufferException);
 }
@@ -264,4 +266,36 @@ TEST(MwId, TextArchiveForms)
     MwId number;
     number.Archive(v1.Get());
     EXPECT_EQ(number, MwId(42));
+}
+
+TEST(ExactArray, EngineElementKindsKeepTheirValuesAcrossGrowth)
+{
+    // Identifiers: growing from 2 to 4 keeps the two and leaves the new ones unassigned.
+    CExactArray<MwId> ids;
+    ids.SetCount(2);
+    ids[0] = MwId(5);
+    ids[1] = MwId(0x40000003u);
+    ids.SetCount(4);
+    ASSERT_EQ(ids.GetCount(), 4u);
+    EXPECT_EQ(ids[0].GetValue(), 5u);
+    EXPECT_EQ(ids[1].GetValue(), 0x40000003u);
+    EXPECT_EQ(ids[2].GetValue(), 0xFFFFFFFFu);
+    EXPECT_EQ(ids[3].GetValue(), 0xFFFFFFFFu);
+
+    // Name-table entries are carried over by move: each name keeps its bytes
+    // (and its very buffer) through every growth step.
+    CFastBuffer<CMwIdName> names;
+    const char* buffers[7];
+    for (u32 i = 0; i < 7; ++i)
+    {
+        CMwIdName& name = names.AddUninit();
+        name.Format("Name%u", i);
+        buffers[i] = name.GetText();
+    }
+    ASSERT_EQ(names.GetCapacity(), 9u);
+    for (u32 i = 0; i < 7; ++i)
+    {
+        EXPECT_EQ(std::string(names[i].GetText()), "Name" + std::to_string(i));
+        EXPECT_EQ(names[i].GetText(), buffers[i]) << "moved, not copied: " << i;
+    }
 }

@@ -1,16 +1,16 @@
 // Member paths: storage and building, the walking helpers, building from
 // names, the archived (binary and text) form and the text form.
-#include "foundation/ClassicBuffer.h"
-#include "foundation/FastString.h"
-#include "foundation/MwClassInfo.h"
-#include "foundation/MwExample.h"
-#include "foundation/MwId.h"
-#include "foundation/MwMemberInfo.h"
-#include "foundation/MwMemberPath.h"
-#include "foundation/MwNod.h"
-#include "foundation/MwNodReals.h"
-#include "foundation/MwParam.h"
+#include "foundation/param/MwMemberPath.h"
 #include "foundation/MwTestPaths.h"
+#include "foundation/base/ClassicBuffer.h"
+#include "foundation/base/FastString.h"
+#include "foundation/nod/MwClassInfo.h"
+#include "foundation/nod/MwExample.h"
+#include "foundation/nod/MwId.h"
+#include "foundation/nod/MwNod.h"
+#include "foundation/nod/MwNodReals.h"
+#include "foundation/param/MwMemberInfo.h"
+#include "foundation/param/MwParam.h"
 
 #include "foundation/MwArchiveTestUtil.h"
 
@@ -235,7 +235,8 @@ TEST_F(MwMemberPathTest, AccessFlagsOfTheNearestMemberBeforeTheCursor)
 
     Fill(path, {M(CMwExample::Member_VNat)});
     path.SetCursor(-1);
-    EXPECT_EQ(path.TestAccessFlags(MwAccess_VirtualGet | MwAccess_Add), static_cast<u32>(MwAccess_VirtualGet));
+    EXPECT_EQ(path.TestAccessFlags(MwAccess_VirtualGet | MwAccess_Add),
+              static_cast<u32>(MwAccess_VirtualGet));
 }
 
 TEST_F(MwMemberPathTest, IndexOnlyLooksAtTheRemainingElements)
@@ -397,13 +398,21 @@ TEST_F(MwMemberPathTest, ParseNamesFromAClass)
         u32 m_Result;
     };
     const SCase cases[] = {
-        {{"Naturals", "add"}, 0},  {{"Bools", "remove"}, 0}, {{"Nat", "count"}, 0},
-        {{"String", "count"}, 1},  {{"Proc", "add"}, 1},     {{"Vec3", "w"}, 1},
-        {{"Iso4", "tz"}, 0},       {{"Iso3", "tx"}, 1},      {{"Nat", "Nat", "Nat"}, 1},
-        {{"Nothing"}, 1},          {{"Owner", "Owner", "Missing"}, 1},
+        {{"Naturals", "add"}, 0},
+        {{"Bools", "remove"}, 0},
+        {{"Nat", "count"}, 0},
+        {{"String", "count"}, 1},
+        {{"Proc", "add"}, 1},
+        {{"Vec3", "w"}, 1},
+        {{"Iso4", "tz"}, 0},
+        {{"Iso3", "tx"}, 1},
+        {{"Nat", "Nat", "Nat"}, 1},
+        {{"Nothing"}, 1},
+        {{"Owner", "Owner", "Missing"}, 1},
     };
     for (const SCase& c : cases)
-        EXPECT_EQ(path.ParseNames(ExampleId, static_cast<u32>(c.m_Names.size()), c.m_Names.data()), c.m_Result)
+        EXPECT_EQ(path.ParseNames(ExampleId, static_cast<u32>(c.m_Names.size()), c.m_Names.data()),
+                  c.m_Result)
             << c.m_Names[0] << " " << (c.m_Names.size() > 1 ? c.m_Names[1] : "");
 }
 
@@ -417,11 +426,19 @@ TEST_F(MwMemberPathTest, SubMembersOfStructs)
         u32 m_Index;
     };
     const SCase cases[] = {
-        {EMwType_Color, "r", 0, 0},     {EMwType_Color, "b", 0, 2},        {EMwType_Color, "x", 1, 0},
-        {EMwType_Vec2, "y", 0, 1},      {EMwType_Vec2, "length", 0, 0xFFFFFFFF},
-        {EMwType_Vec3, "z", 0, 2},      {EMwType_Vec3, "length", 0, 0xFFFFFFFF},
-        {EMwType_Iso4, "AxeYz", 0, 5},  {EMwType_Iso4, "tz", 0, 11},       {EMwType_Iso4, "length", 1, 0},
-        {EMwType_Iso3, "tx", 1, 0},     {EMwType_Natural, "x", 1, 0},      {EMwType_Color, "R", 1, 0},
+        {EMwType_Color, "r", 0, 0},
+        {EMwType_Color, "b", 0, 2},
+        {EMwType_Color, "x", 1, 0},
+        {EMwType_Vec2, "y", 0, 1},
+        {EMwType_Vec2, "length", 0, 0xFFFFFFFF},
+        {EMwType_Vec3, "z", 0, 2},
+        {EMwType_Vec3, "length", 0, 0xFFFFFFFF},
+        {EMwType_Iso4, "AxeYz", 0, 5},
+        {EMwType_Iso4, "tz", 0, 11},
+        {EMwType_Iso4, "length", 1, 0},
+        {EMwType_Iso3, "tx", 1, 0},
+        {EMwType_Natural, "x", 1, 0},
+        {EMwType_Color, "R", 1, 0},
     };
     for (const SCase& c : cases)
     {
@@ -470,7 +487,8 @@ TEST_F(MwMemberPathTest, BinaryFormByteForByte)
     Fill(path, {M(CMwExample::Member_Color), I(2)});
     CMemoryArchive out;
     ASSERT_EQ(path.Archive(out.Get()), 0u);
-    const std::vector<u8> expected = {0x02, 0, 0, 0, 0x01, 0, 0, 0, 0x00, 0, 0, 0, 0x02, 0, 0, 0, 0x12, 0xB0, 0x01, 0x01};
+    const std::vector<u8> expected = {0x02, 0, 0,    0, 0x01, 0, 0,    0,    0x00, 0,
+                                      0,    0, 0x02, 0, 0,    0, 0x12, 0xB0, 0x01, 0x01};
     EXPECT_EQ(out.Bytes(), expected);
 
     CMemoryArchive in(expected);
@@ -492,11 +510,11 @@ TEST_F(MwMemberPathTest, IdAndArgumentElementsRoundTrip)
     // count, 4 kinds, the argument (nothing), the member id, the id (bool and
     // "Id5"), the member id.
     const std::vector<u8> expected = {
-        0x04, 0, 0, 0,                                                               // count
-        0x08, 0, 0, 0x10, 0x00, 0, 0, 0, 0x02, 0, 0, 0, 0x00, 0, 0, 0,             // kinds, last first
-        0x1B, 0xB0, 0x01, 0x01,                                                      // Proc
-        0x01, 0, 0, 0, 0x03, 0, 0, 0, 'I', 'd', '5',                                 // the id, as text
-        0x11, 0xB0, 0x01, 0x01};                                                     // Nods
+        0x04, 0,    0,    0,                                                     // count
+        0x08, 0,    0,    0x10, 0x00, 0, 0, 0, 0x02, 0,   0,   0, 0x00, 0, 0, 0, // kinds, last first
+        0x1B, 0xB0, 0x01, 0x01,                                                  // Proc
+        0x01, 0,    0,    0,    0x03, 0, 0, 0, 'I',  'd', '5',                   // the id, as text
+        0x11, 0xB0, 0x01, 0x01};                                                 // Nods
     EXPECT_EQ(out.Bytes(), expected);
 
     out.Rewind();
@@ -571,7 +589,8 @@ TEST_F(MwMemberPathTest, WalksRefuseElementsOfTheWrongKind)
     const u32 value = 1;
     for (u32 kind : {MwPathKind_Index, MwPathKind_Id, MwPathKind_ArgNatural})
     {
-        Fill(path, {SElem{reinterpret_cast<uptr>(CMwMemberInfo::FromMemberId(CMwExample::Member_Nat)), kind}});
+        Fill(path,
+             {SElem{reinterpret_cast<uptr>(CMwMemberInfo::FromMemberId(CMwExample::Member_Nat)), kind}});
         EXPECT_EQ(example.ParamGet(&path, &out), static_cast<u32>(MwParam_NotFound));
         path.ResetCursor();
         EXPECT_EQ(example.ParamSet(&path, &value), static_cast<u32>(MwParam_NotFound));

@@ -2,13 +2,13 @@
 // dispatch, path check and the chunk loop.
 #include "MwArchiveTestUtil.h"
 
-#include "foundation/ClassicBuffer.h"
-#include "foundation/MwClassInfo.h"
-#include "foundation/MwId.h"
-#include "foundation/MwMemberInfo.h"
-#include "foundation/MwMemberPath.h"
-#include "foundation/MwNod.h"
-#include "foundation/MwParam.h"
+#include "foundation/base/ClassicBuffer.h"
+#include "foundation/nod/MwClassInfo.h"
+#include "foundation/nod/MwId.h"
+#include "foundation/nod/MwNod.h"
+#include "foundation/param/MwMemberInfo.h"
+#include "foundation/param/MwMemberPath.h"
+#include "foundation/param/MwParam.h"
 
 #include <gtest/gtest.h>
 
@@ -30,9 +30,7 @@ class CTestTrackedNod : public CMwNod
 {
 public:
     CTestTrackedNod(SEvents& events, const char* name, bool removeOnRelease = true)
-        : m_Events(events)
-        , m_Name(name)
-        , m_RemoveOnRelease(removeOnRelease)
+        : m_Events(events), m_Name(name), m_RemoveOnRelease(removeOnRelease)
     {
     }
     ~CTestTrackedNod() override { m_Events.m_Log.push_back(m_Name + " deleted"); }
@@ -46,7 +44,8 @@ public:
     // The dying node is only compared, never read: its derived part is gone.
     void OnDependencyDestroyed(CMwNod* nod) override
     {
-        m_Events.m_Log.push_back(m_Name + (nod == m_Events.m_Dying ? " destroyed-by dying" : " destroyed-by other"));
+        m_Events.m_Log.push_back(m_Name +
+                                 (nod == m_Events.m_Dying ? " destroyed-by dying" : " destroyed-by other"));
     }
     void OnNodChanged(const u32* memberId, CMwNod* sender, const void* value) override
     {
@@ -72,9 +71,9 @@ public:
 //   6 Pushed   field read directly, added to through the node (0x43)
 class CTestDispatchNod : public CMwNod
 {
-    MW_DECLARE_CLASS(CTestDispatchNod)
+    MW_DECLARE_CLASS(CTestDispatchNod, 0x60001000)
 public:
-    static constexpr u32 Id = 0x60001000;
+    static constexpr u32 Id = ClassId;
 
     MwId* GetMwIdPtr() override { return &m_Id; }
     u32 VirtualGet(CMwMemberPath* path, CMwValueHolder* out) override
@@ -123,7 +122,7 @@ public:
     MW_DECLARE_MEMBERS();
 };
 
-MW_REGISTER_CLASS(CTestDispatchNod, CTestDispatchNod::Id, CMwNod)
+MW_REGISTER_CLASS(CTestDispatchNod, CMwNod)
 
 const u32 s_NoArgTypes[1] = {EMwType_Bool};
 const char* const s_NoArgNames[1] = {"Flag"};
@@ -131,33 +130,35 @@ const u8 s_NoArgDirections[1] = {MwArg_In};
 
 struct CTestDispatchNod::SMwMembers
 {
-    static inline CMwMemberInfo Natural =
-        MwMemberValue(EMwType_Natural, Id + 0, "Natural", MW_FIELD(CTestDispatchNod, m_Natural), "Natural", 0x03);
+    static inline CMwMemberInfo Natural = MwMemberValue(
+        EMwType_Natural, Id + 0, "Natural", MW_FIELD(CTestDispatchNod, m_Natural), "Natural", 0x03);
     static inline CMwMemberInfo Computed =
         MwMemberValue(EMwType_Natural, Id + 1, "Computed", MW_NO_FIELD, "Computed", 0x33);
-    static inline CMwMemberInfoClass Ref = MwMemberClass(Id + 2, "Ref", MW_FIELD(CTestDispatchNod, m_Ref), "Ref",
-                                                         0x03, MwToolFlags_Default, &CMwNod::s_MwClassInfo);
+    static inline CMwMemberInfoClass Ref =
+        MwMemberClass(Id + 2, "Ref", MW_FIELD(CTestDispatchNod, m_Ref), "Ref", 0x03, MwToolFlags_Default,
+                      &CMwNod::s_MwClassInfo);
     static inline CMwMemberInfoAction Touch =
         MwMemberAction(Id + 3, "Touch", MW_ACTION(CTestDispatchNod, Touch), "Touch", 0x02);
     static inline CMwMemberInfoProc Proc =
         MwMemberProc(Id + 4, "Proc", MW_PROC(CTestDispatchNod, Proc), "Proc", 0x02, MwToolFlags_Default,
                      s_NoArgTypes, s_NoArgNames, s_NoArgDirections);
-    static inline CMwMemberInfo Lost = MwMemberValue(EMwType_Natural, Id + 5, "Lost", MW_NO_FIELD, "Lost", 0x03);
-    static inline CMwMemberInfo Pushed =
-        MwMemberValue(EMwType_Natural, Id + 6, "Pushed", MW_FIELD(CTestDispatchNod, m_Pushed), "Pushed", 0x43);
+    static inline CMwMemberInfo Lost =
+        MwMemberValue(EMwType_Natural, Id + 5, "Lost", MW_NO_FIELD, "Lost", 0x03);
+    static inline CMwMemberInfo Pushed = MwMemberValue(EMwType_Natural, Id + 6, "Pushed",
+                                                       MW_FIELD(CTestDispatchNod, m_Pushed), "Pushed", 0x43);
     static inline CMwMemberInfo* const Table[] = {&Natural, &Computed, &Ref, &Touch, &Proc, &Lost, &Pushed};
 };
 
-MW_REGISTER_MEMBERS(CTestDispatchNod, CTestDispatchNod::SMwMembers::Table, 7)
+MW_REGISTER_MEMBERS(CTestDispatchNod, CTestDispatchNod::SMwMembers::Table)
 
 // A second class, to hold a member of another class.
 class CTestOtherNod : public CMwNod
 {
-    MW_DECLARE_CLASS(CTestOtherNod)
+    MW_DECLARE_CLASS(CTestOtherNod, 0x60003000)
 public:
-    static constexpr u32 Id = 0x60003000;
+    static constexpr u32 Id = ClassId;
 };
-MW_REGISTER_CLASS(CTestOtherNod, CTestOtherNod::Id, CMwNod)
+MW_REGISTER_CLASS(CTestOtherNod, CMwNod)
 
 // A parameter type that records the calls the dispatch makes to it. As a node
 // reference it walks into the node its field points at (one step taken).
@@ -302,13 +303,13 @@ TEST(MwNodLifetime, DependantListRemoval)
 {
     SEvents events;
     CTestTrackedNod nod(events, "n"), a(events, "a"), b(events, "b"), c(events, "c"), absent(events, "x");
-    nod.DependantRemoveIfPresent(&a);  // no list yet
+    nod.DependantRemoveIfPresent(&a); // no list yet
     nod.DependantAdd(&a);
     nod.DependantAdd(&b);
     nod.DependantAdd(&c);
     nod.DependantRemove(&absent);
     EXPECT_EQ(nod.GetDependantCount(), 3u);
-    nod.DependantRemove(&a);  // c moves into a's place
+    nod.DependantRemove(&a); // c moves into a's place
     EXPECT_EQ(nod.GetDependantCount(), 2u);
     nod.DependantRemoveIfPresent(&b);
     nod.DependantRemoveIfPresent(&b);
@@ -361,7 +362,7 @@ TEST(MwNodLifetime, CopyStartsFreshAndRefHandleCounts)
         EXPECT_EQ(a->GetRefCount(), 1u);
         CMwNodRef<CMwNod> second = ref;
         EXPECT_EQ(a->GetRefCount(), 2u);
-        second = b;  // drops a, takes b
+        second = b; // drops a, takes b
         EXPECT_EQ(a->GetRefCount(), 1u);
         EXPECT_EQ(b->GetRefCount(), 1u);
         CMwNodRef<CMwNod> moved = std::move(second);
@@ -404,9 +405,9 @@ TEST(MwNodIdentity, ClassIdName)
     nod.SetIdName("Genoa");
     nod.SetIdName(nullptr);
     EXPECT_TRUE(nod.m_Id.IsUnassigned());
-    nod.SetIdName("unassigned");  // compared exactly: a name
+    nod.SetIdName("unassigned"); // compared exactly: a name
     EXPECT_EQ(nod.m_Id.GetKind(), MwId::KindName);
-    plain.SetIdName("Genoa");  // no identifier: nothing
+    plain.SetIdName("Genoa"); // no identifier: nothing
     EXPECT_EQ(plain.GetMwIdPtr(), nullptr);
 }
 
@@ -445,7 +446,7 @@ TEST_F(MwNodDispatch, FieldMembersGoToTheParameterType)
 
     ASSERT_EQ(nod.ParamGet(&path, &out), 0u);
     EXPECT_EQ(m_Param.m_Field, &nod.m_Natural);
-    EXPECT_EQ(m_Param.m_CursorSeen, -1);  // the member's element was taken
+    EXPECT_EQ(m_Param.m_CursorSeen, -1); // the member's element was taken
     EXPECT_EQ(out.m_Value, &nod.m_Natural);
 
     const u32 value = 31;
@@ -472,7 +473,7 @@ TEST_F(MwNodDispatch, RoutedMembersGoToTheNode)
 
     const u32 value = 4;
     ASSERT_EQ(nod.ParamSet(&path, &value), 0u);
-    EXPECT_EQ(nod.m_VirtualCursor, 0);  // handed over with the cursor on the member
+    EXPECT_EQ(nod.m_VirtualCursor, 0); // handed over with the cursor on the member
     EXPECT_EQ(nod.m_Computed, 40u);
     path.ResetCursor();
     ASSERT_EQ(nod.ParamGet(&path, &out), 0u);
@@ -528,12 +529,12 @@ TEST_F(MwNodDispatch, RefusesMembersItCannotReach)
     }
     EXPECT_TRUE(m_Param.m_Calls.empty());
 
-    path.SetFromMemberIds({CTestDispatchNod::Id + 5});  // Lost: no field, no routing
+    path.SetFromMemberIds({CTestDispatchNod::Id + 5}); // Lost: no field, no routing
     EXPECT_EQ(nod.ParamGet(&path, &out), 1u);
     EXPECT_EQ(nod.ParamSet(&path, &value), 1u);
     EXPECT_EQ(nod.ParamAdd(&path, &value), 1u);
     EXPECT_EQ(nod.ParamSub(&path, &value), 1u);
-    path.SetFromMemberIds({CTestDispatchNod::Id + 3});  // an action has no field to read
+    path.SetFromMemberIds({CTestDispatchNod::Id + 3}); // an action has no field to read
     EXPECT_EQ(nod.ParamGet(&path, &out), 1u);
     EXPECT_TRUE(m_Param.m_Calls.empty());
     EXPECT_EQ(nod.m_Natural, 5u);
@@ -547,7 +548,7 @@ TEST_F(MwNodDispatch, RefusesMembersItCannotReach)
     path.Reserve(2);
     path.SetFromMemberIds({CTestDispatchNod::Id});
     path.Append(3, MwPathKind_Index);
-    path.SetCursor(0);  // the index (the last element) where a member is expected
+    path.SetCursor(0); // the index (the last element) where a member is expected
     EXPECT_EQ(nod.ParamGet(&path, &out), 1u);
 }
 
@@ -565,12 +566,12 @@ TEST_F(MwNodDispatch, CheckPathWalksReferences)
         u32 m_Expected;
     };
     const SCase cases[] = {
-        {{ref, ref, natural}, 0},          // a.Ref.Ref.Natural
-        {{ref, ref, ref}, 0},              // ends on c's null reference
-        {{ref, ref, ref, natural}, 2},     // goes on through c's null reference
-        {{ref, 0x01022000}, 2},            // b is not of the member's class
+        {{ref, ref, natural}, 0},      // a.Ref.Ref.Natural
+        {{ref, ref, ref}, 0},          // ends on c's null reference
+        {{ref, ref, ref, natural}, 2}, // goes on through c's null reference
+        {{ref, 0x01022000}, 2},        // b is not of the member's class
         {{natural}, 0},
-        {{0x01022000}, 2},                 // first member not of a's class
+        {{0x01022000}, 2}, // first member not of a's class
     };
     for (const SCase& c2 : cases)
     {
@@ -591,11 +592,11 @@ namespace
 {
 class CTestChunkNod : public CMwNod
 {
-    MW_DECLARE_CLASS(CTestChunkNod)
+    MW_DECLARE_CLASS(CTestChunkNod, 0x60002000)
     MW_CHUNK_LIST(CMwNod, {0x60002000, MwChunk_ReadWrite}, {0x60002001, MwChunk_Read},
                   {0x60002002, MwChunk_Write})
 public:
-    static constexpr u32 Id = 0x60002000;
+    static constexpr u32 Id = ClassId;
 
     MwId* GetMwIdPtr() override { return &m_Id; }
     u32 ArchiveChunk(CClassicArchive& ar, u32 chunkId) override
@@ -626,7 +627,7 @@ public:
     u32 m_Extra = 0;
     u32 m_Loaded = 0;
 };
-MW_REGISTER_CLASS(CTestChunkNod, CTestChunkNod::Id, CMwNod)
+MW_REGISTER_CLASS(CTestChunkNod, CMwNod)
 
 void PutU32(std::vector<u8>& bytes, u32 value)
 {
@@ -664,7 +665,7 @@ TEST(MwNodChunks, WritesMarkedChunksAndReadsThemBack)
     nod.m_Count = 0x0A0B0C0D;
     nod.m_Label.Set("jib");
     nod.m_Id = MwId(7);
-    nod.m_Old = 55;  // read-only chunk: not written
+    nod.m_Old = 55; // read-only chunk: not written
     nod.m_Extra = 3;
     CMemoryArchive archive;
     nod.Archive(archive.Get());
@@ -690,9 +691,9 @@ TEST(MwNodChunks, WritesMarkedChunksAndReadsThemBack)
     bytes.insert(bytes.end(), {'E', 'r', 'i', 'c'});
     PutU32(bytes, 0x60002001);
     PutU32(bytes, 55);
-    bytes.insert(bytes.end(), expected.begin(), expected.begin() + 23);  // the current chunk
+    bytes.insert(bytes.end(), expected.begin(), expected.begin() + 23); // the current chunk
     PutU32(bytes, 0xFACADE01);
-    PutU32(bytes, 0x12345678);  // after the end mark: not read
+    PutU32(bytes, 0x12345678); // after the end mark: not read
 
     CMemoryArchive in(bytes);
     CTestChunkNod back;
@@ -713,12 +714,14 @@ TEST(MwNodChunks, TextRoundTrip)
     nod.m_Id = MwId::CreateFromName("Main sail");
     CMemoryArchive archive(true);
     nod.Archive(archive.Get());
-    EXPECT_EQ(archive.Text(),
-              "60002000\r\n12\r\ntwo|\r\nlines||\r\n2\r\n1073741824\r\nMain sail\r\n60002002\r\n0\r\nfacade01\r\n");
+    EXPECT_EQ(
+        archive.Text(),
+        "60002000\r\n12\r\ntwo|\r\nlines||\r\n2\r\n1073741824\r\nMain sail\r\n60002002\r\n0\r\nfacade01\r\n");
 
     // Read back without the write-only chunk.
-    CMemoryArchive in(std::string("60002000\r\n12\r\ntwo|\r\nlines||\r\n2\r\n1073741824\r\nMain sail\r\nfacade01\r\n"),
-                      true);
+    CMemoryArchive in(
+        std::string("60002000\r\n12\r\ntwo|\r\nlines||\r\n2\r\n1073741824\r\nMain sail\r\nfacade01\r\n"),
+        true);
     CTestChunkNod back;
     back.Archive(in.Get());
     EXPECT_EQ(back.m_Count, 12u);
@@ -747,7 +750,7 @@ TEST(MwNodChunks, UnreadableChunksFailTheRead)
         PutU32(bytes, 0x60002001);
         PutU32(bytes, 1);
         PutU32(bytes, c.m_ChunkId);
-        PutU32(bytes, 0xFACADE01);  // would be taken for an id
+        PutU32(bytes, 0xFACADE01); // would be taken for an id
         PutU32(bytes, 0xFACADE01);
         CMemoryArchive in(bytes);
         CTestChunkNod nod;
@@ -775,7 +778,8 @@ TEST(MwNodChunks, DevNameChunkWrittenDirectly)
     CMwNod nod;
     CMemoryArchive archive;
     EXPECT_EQ(nod.ArchiveChunk(archive.Get(), 0x01001000), 0u);
-    EXPECT_EQ(archive.Bytes(), (std::vector<u8>{10, 0, 0, 0, 'N', 'o', ' ', 'D', 'e', 'v', 'N', 'a', 'm', 'e'}));
+    EXPECT_EQ(archive.Bytes(),
+              (std::vector<u8>{10, 0, 0, 0, 'N', 'o', ' ', 'D', 'e', 'v', 'N', 'a', 'm', 'e'}));
     // Writing an id the chain does not know writes nothing and gives the id back.
     EXPECT_EQ(nod.ArchiveChunk(archive.Get(), 0x60002005), 0x60002005u);
     EXPECT_EQ(archive.Bytes().size(), 14u);
@@ -790,9 +794,9 @@ TEST(MwNodLifetime, ReleaseWalkOverMixedDependants)
 {
     struct SCase
     {
-        std::vector<bool> m_Removes;    // per dependant d0, d1, ... in order of addition
+        std::vector<bool> m_Removes; // per dependant d0, d1, ... in order of addition
         std::vector<std::string> m_Told;
-        u32 m_Kept;                     // dependants left when the walk is over
+        u32 m_Kept; // dependants left when the walk is over
     };
     const SCase cases[] = {
         {{true, true}, {"d0", "d1"}, 0},
@@ -873,30 +877,30 @@ namespace
 {
 class CTestDispatchChildNod : public CTestDispatchNod
 {
-    MW_DECLARE_CLASS(CTestDispatchChildNod)
+    MW_DECLARE_CLASS(CTestDispatchChildNod, 0x60005000)
 public:
-    static constexpr u32 Id = 0x60005000;
+    static constexpr u32 Id = ClassId;
     u32 m_Own = 0;
     MW_DECLARE_MEMBERS();
 };
-MW_REGISTER_CLASS(CTestDispatchChildNod, CTestDispatchChildNod::Id, CTestDispatchNod)
+MW_REGISTER_CLASS(CTestDispatchChildNod, CTestDispatchNod)
 
 struct CTestDispatchChildNod::SMwMembers
 {
-    static inline CMwMemberInfo Own = MwMemberValue(EMwType_Natural, Id + 0, "Own",
-                                                    MW_FIELD(CTestDispatchChildNod, m_Own), "Own", 0x03);
+    static inline CMwMemberInfo Own =
+        MwMemberValue(EMwType_Natural, Id + 0, "Own", MW_FIELD(CTestDispatchChildNod, m_Own), "Own", 0x03);
     static inline CMwMemberInfo Other =
         MwMemberValue(EMwType_Natural, Id + 1, "Other", MW_NO_FIELD, "Other", 0x01);
     static inline CMwMemberInfo* const Table[] = {&Own, &Other};
 };
-MW_REGISTER_MEMBERS(CTestDispatchChildNod, CTestDispatchChildNod::SMwMembers::Table, 2)
+MW_REGISTER_MEMBERS(CTestDispatchChildNod, CTestDispatchChildNod::SMwMembers::Table)
 
 class CTestChunkChildNod : public CTestChunkNod
 {
-    MW_DECLARE_CLASS(CTestChunkChildNod)
+    MW_DECLARE_CLASS(CTestChunkChildNod, 0x60006000)
     MW_CHUNK_LIST(CTestChunkNod, {0x60006000, MwChunk_ReadWrite})
 public:
-    static constexpr u32 Id = 0x60006000;
+    static constexpr u32 Id = ClassId;
     u32 ArchiveChunk(CClassicArchive& ar, u32 chunkId) override
     {
         if (chunkId == 0x60006000)
@@ -908,7 +912,7 @@ public:
     }
     u32 m_Own = 0;
 };
-MW_REGISTER_CLASS(CTestChunkChildNod, CTestChunkChildNod::Id, CTestChunkNod)
+MW_REGISTER_CLASS(CTestChunkChildNod, CTestChunkNod)
 } // namespace
 
 TEST(MwNodChunks, ThreeLevelChainListsAncestorsFirst)
@@ -929,8 +933,8 @@ TEST(MwNodChunks, ThreeLevelChainListsAncestorsFirst)
     for (u32 i = 0; i < 5; ++i)
         EXPECT_EQ(nod.GetChunkId(i), expectedChunks[i]) << i;
     EXPECT_EQ(nod.GetChunkFlags(0x60006000), 3u);
-    EXPECT_EQ(nod.GetChunkFlags(0x60002001), 1u);  // answered by the parent class
-    EXPECT_EQ(nod.GetChunkFlags(0x01001000), 1u);  // and by CMwNod
+    EXPECT_EQ(nod.GetChunkFlags(0x60002001), 1u); // answered by the parent class
+    EXPECT_EQ(nod.GetChunkFlags(0x01001000), 1u); // and by CMwNod
     EXPECT_EQ(nod.GetChunkFlags(0x60006001), 0xFACADE01u);
 
     nod.m_Count = 1;
@@ -941,9 +945,9 @@ TEST(MwNodChunks, ThreeLevelChainListsAncestorsFirst)
     std::vector<u8> expected;
     PutU32(expected, 0x60002000);
     PutU32(expected, 1);
-    PutU32(expected, 0);           // empty label
-    PutU32(expected, 2);           // identifier, version 2
-    PutU32(expected, 0xFFFFFFFF);  // unassigned
+    PutU32(expected, 0);          // empty label
+    PutU32(expected, 2);          // identifier, version 2
+    PutU32(expected, 0xFFFFFFFF); // unassigned
     PutU32(expected, 0x60002002);
     PutU32(expected, 2);
     PutU32(expected, 0x60006000);

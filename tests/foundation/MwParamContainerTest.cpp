@@ -1,17 +1,17 @@
 // The container parameter types: append, remove and element access in the
 // three forms, by index and by identifier, walking into node entries, the
 // path check step (GetSubNod) and the enumeration of entries.
-#include "foundation/ExactArray.h"
-#include "foundation/FastBucketBuffer.h"
-#include "foundation/FastBuffer.h"
-#include "foundation/FastString.h"
-#include "foundation/MwClassInfo.h"
-#include "foundation/MwId.h"
-#include "foundation/MwMemberInfo.h"
-#include "foundation/MwMemberPath.h"
-#include "foundation/MwNod.h"
-#include "foundation/MwParam.h"
-#include "foundation/MwParamContainer.h"
+#include "foundation/param/MwParamContainer.h"
+#include "foundation/base/ExactArray.h"
+#include "foundation/base/FastBucketBuffer.h"
+#include "foundation/base/FastBuffer.h"
+#include "foundation/base/FastString.h"
+#include "foundation/nod/MwClassInfo.h"
+#include "foundation/nod/MwId.h"
+#include "foundation/nod/MwNod.h"
+#include "foundation/param/MwMemberInfo.h"
+#include "foundation/param/MwMemberPath.h"
+#include "foundation/param/MwParam.h"
 #include "geometry/GmIso4.h"
 #include "geometry/GmVec2.h"
 #include "geometry/GmVec3.h"
@@ -29,11 +29,11 @@ namespace
 // to reach through node entries, and an identifier.
 class CBoxNod : public CMwNod
 {
-    MW_DECLARE_CLASS(CBoxNod)
+    MW_DECLARE_CLASS(CBoxNod, 0x6A001000)
     MW_DECLARE_MEMBERS();
 
 public:
-    static constexpr u32 Id = 0x6A001000;
+    static constexpr u32 Id = ClassId;
 
     MwId* GetMwIdPtr() override { return &m_Id; }
 
@@ -54,15 +54,15 @@ public:
 
 } // namespace
 
-MW_REGISTER_CLASS(CBoxNod, CBoxNod::Id, CMwNod)
+MW_REGISTER_CLASS(CBoxNod, CMwNod)
 
 namespace
 {
 constexpr CMwMemberInfoContainer Box(u32 code, u32 index, const char* name, const SMwFieldRef& field,
                                      const CMwClassInfo* elemClass = nullptr)
 {
-    return MwMemberContainer(code, CBoxNod::Id + index, name, field, name, 0x0F, MwToolFlags_Default, 0x0F, "Elem",
-                             elemClass);
+    return MwMemberContainer(code, CBoxNod::Id + index, name, field, name, 0x0F, MwToolFlags_Default, 0x0F,
+                             "Elem", elemClass);
 }
 } // namespace
 
@@ -83,11 +83,13 @@ struct CBoxNod::SMwMembers
         Box(8, 8, "NodBucket", MW_FIELD(CBoxNod, m_NodBucket), &CMwNod::s_MwClassInfo);
     static inline CMwMemberInfoContainer Vec3Array = Box(50, 9, "Vec3Array", MW_FIELD(CBoxNod, m_Vec3Array));
     static inline CMwMemberInfoContainer Iso4Array = Box(20, 10, "Iso4Array", MW_FIELD(CBoxNod, m_Iso4Array));
-    static inline CMwMemberInfoContainer Vec2Buffer = Box(47, 11, "Vec2Buffer", MW_FIELD(CBoxNod, m_Vec2Buffer));
-    static inline CMwMemberInfo* Table[] = {&Real,      &NatArray,  &NatBuffer, &IntBucket, &StrArray, &StrBuffer,
-                                            &NodArray,  &NodBuffer, &NodBucket, &Vec3Array, &Iso4Array, &Vec2Buffer};
+    static inline CMwMemberInfoContainer Vec2Buffer =
+        Box(47, 11, "Vec2Buffer", MW_FIELD(CBoxNod, m_Vec2Buffer));
+    static inline CMwMemberInfo* Table[] = {&Real,      &NatArray,  &NatBuffer, &IntBucket,
+                                            &StrArray,  &StrBuffer, &NodArray,  &NodBuffer,
+                                            &NodBucket, &Vec3Array, &Iso4Array, &Vec2Buffer};
 };
-MW_REGISTER_MEMBERS(CBoxNod, CBoxNod::SMwMembers::Table, 12)
+MW_REGISTER_MEMBERS(CBoxNod, CBoxNod::SMwMembers::Table)
 
 namespace
 {
@@ -115,8 +117,7 @@ SElem IdOf(MwId id)
 class CPath : public CMwMemberPath
 {
 public:
-    CPath(std::initializer_list<SElem> elements)
-        : CMwMemberPath(static_cast<u32>(elements.size()))
+    CPath(std::initializer_list<SElem> elements) : CMwMemberPath(static_cast<u32>(elements.size()))
     {
         for (const SElem& e : elements)
             Append(e.m_Value, e.m_Kind);
@@ -418,14 +419,9 @@ TEST_F(MwParamContainerTest, BadSelectionsAreRefusedWithoutChange)
         u32 m_Expected;
     };
     const SCase cases[] = {
-        {&M::NatArray, Idx(2), 2},
-        {&M::NatArray, Idx(0xFFFFFFFF), 2},
-        {&M::NatBuffer, Idx(2), 2},
-        {&M::NatArray, IdOf(MwId(5)), 2},
-        {&M::NatBuffer, IdOf(m_A.m_Id), 2},
-        {&M::NodBuffer, Idx(1), 2},
-        {&M::NatArray, Mem(M::Real), 1},
-        {&M::NodBuffer, Mem(M::Real), 1},
+        {&M::NatArray, Idx(2), 2},        {&M::NatArray, Idx(0xFFFFFFFF), 2}, {&M::NatBuffer, Idx(2), 2},
+        {&M::NatArray, IdOf(MwId(5)), 2}, {&M::NatBuffer, IdOf(m_A.m_Id), 2}, {&M::NodBuffer, Idx(1), 2},
+        {&M::NatArray, Mem(M::Real), 1},  {&M::NodBuffer, Mem(M::Real), 1},
     };
     const u32 three = 3;
     for (const SCase& c : cases)
@@ -439,8 +435,9 @@ TEST_F(MwParamContainerTest, BadSelectionsAreRefusedWithoutChange)
         EXPECT_EQ(m_Box.ParamGet(&path, &out), c.m_Expected);
         EXPECT_EQ(out.m_Value, &marker);
         path.ResetCursor();
-        EXPECT_EQ(m_Box.ParamSet(&path, c.m_Member == &M::NodBuffer ? static_cast<const void*>(&m_B) : &three),
-                  c.m_Expected);
+        EXPECT_EQ(
+            m_Box.ParamSet(&path, c.m_Member == &M::NodBuffer ? static_cast<const void*>(&m_B) : &three),
+            c.m_Expected);
         path.ResetCursor();
         EXPECT_EQ(m_Box.ParamAdd(&path, &three), c.m_Expected);
         path.ResetCursor();
@@ -675,9 +672,9 @@ TEST_F(MwParamContainerTest, ForEachSubMemberVisitsEntriesFromStartInEveryForm)
         m_Box.m_NatBuffer.Add(v);
         m_Box.m_IntBucket.AddToBucket(static_cast<s32>(v), 0);
     }
-    for (const CMwMemberInfo* member : {static_cast<const CMwMemberInfo*>(&M::NatArray),
-                                        static_cast<const CMwMemberInfo*>(&M::NatBuffer),
-                                        static_cast<const CMwMemberInfo*>(&M::IntBucket)})
+    for (const CMwMemberInfo* member :
+         {static_cast<const CMwMemberInfo*>(&M::NatArray), static_cast<const CMwMemberInfo*>(&M::NatBuffer),
+          static_cast<const CMwMemberInfo*>(&M::IntBucket)})
     {
         SCOPED_TRACE(member->m_Name);
         CMwParam* type = member->m_Param;

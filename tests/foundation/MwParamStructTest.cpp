@@ -1,13 +1,13 @@
 // Struct parameter types (colour, 2- and 3-vectors, iso4, iso3) through member
 // paths: whole values, components, vector lengths, the component enumeration
 // and tables, and the refusal of bad component elements.
-#include "foundation/MwClassInfo.h"
-#include "foundation/MwMemberInfo.h"
-#include "foundation/MwMemberPath.h"
-#include "foundation/MwNod.h"
-#include "foundation/MwParam.h"
-#include "foundation/MwParamValueOps.h"
 #include "foundation/MwTestPaths.h"
+#include "foundation/nod/MwClassInfo.h"
+#include "foundation/nod/MwNod.h"
+#include "foundation/param/MwMemberInfo.h"
+#include "foundation/param/MwMemberPath.h"
+#include "foundation/param/MwParam.h"
+#include "foundation/param/MwParamValueOps.h"
 #include "geometry/GmIso3.h"
 #include "geometry/GmIso4.h"
 #include "geometry/GmVec2.h"
@@ -28,9 +28,9 @@ using namespace MwTestPaths;
 
 class CTestStructNod : public CMwNod
 {
-    MW_DECLARE_CLASS(CTestStructNod)
+    MW_DECLARE_CLASS(CTestStructNod, 0x6200A000)
 public:
-    static constexpr u32 Id = 0x6200A000;
+    static constexpr u32 Id = ClassId;
     enum : u32
     {
         Color = Id,
@@ -57,7 +57,7 @@ public:
     MW_DECLARE_MEMBERS();
 };
 
-MW_REGISTER_CLASS(CTestStructNod, CTestStructNod::Id, CMwNod)
+MW_REGISTER_CLASS(CTestStructNod, CMwNod)
 
 struct CTestStructNod::SMwMembers
 {
@@ -66,13 +66,15 @@ struct CTestStructNod::SMwMembers
         MwMemberValue(EMwType_Color, N::Color, "Color", MW_FIELD(N, m_Color), "Color", 3);
     static inline CMwMemberInfoVec2 Vec2 = MwMemberVec2(N::Vec2, "Vec2", MW_FIELD(N, m_Vec2), "Vec2", 3);
     static inline CMwMemberInfoVec3 Vec3 = MwMemberVec3(N::Vec3, "Vec3", MW_FIELD(N, m_Vec3), "Vec3", 3);
-    static inline CMwMemberInfo Iso4 = MwMemberValue(EMwType_Iso4, N::Iso4, "Iso4", MW_FIELD(N, m_Iso4), "Iso4", 3);
-    static inline CMwMemberInfo Iso3 = MwMemberValue(EMwType_Iso3, N::Iso3, "Iso3", MW_FIELD(N, m_Iso3), "Iso3", 3);
+    static inline CMwMemberInfo Iso4 =
+        MwMemberValue(EMwType_Iso4, N::Iso4, "Iso4", MW_FIELD(N, m_Iso4), "Iso4", 3);
+    static inline CMwMemberInfo Iso3 =
+        MwMemberValue(EMwType_Iso3, N::Iso3, "Iso3", MW_FIELD(N, m_Iso3), "Iso3", 3);
     static inline CMwMemberInfoClass Ref =
         MwMemberClass(N::Ref, "Ref", MW_FIELD(N, m_Ref), "Ref", 3, MwToolFlags_Default, &N::s_MwClassInfo);
     static inline CMwMemberInfo* const Table[] = {&Color, &Vec2, &Vec3, &Iso4, &Iso3, &Ref};
 };
-MW_REGISTER_MEMBERS(CTestStructNod, CTestStructNod::SMwMembers::Table, 6)
+MW_REGISTER_MEMBERS(CTestStructNod, CTestStructNod::SMwMembers::Table)
 
 std::vector<f32> Floats(const void* value, u32 count)
 {
@@ -205,7 +207,8 @@ TEST_F(MwParamStruct, Iso4ComponentsAndComposition)
 
     // Add M: M applied after T, for every point p the result gives M(T(p)).
     EXPECT_EQ(Add({M(CTestStructNod::Iso4)}, &m), 0u);
-    for (const GmVec3& p : {GmVec3{0, 0, 0}, GmVec3{1, 0, 0}, GmVec3{0, 1, 0}, GmVec3{0, 0, 1}, GmVec3{2, -3, 5}})
+    for (const GmVec3& p :
+         {GmVec3{0, 0, 0}, GmVec3{1, 0, 0}, GmVec3{0, 1, 0}, GmVec3{0, 0, 1}, GmVec3{2, -3, 5}})
     {
         GmVec3 viaT, expectedPoint, got;
         viaT.SetTransformed(p, t);
@@ -344,7 +347,8 @@ TEST_F(MwParamStruct, ForEachSubMemberEnumeratesComponents)
     Fill(in, {M(CTestStructNod::Ref), M(CTestStructNod::Color)});
 
     SCollected fromOne;
-    MwParamFromTypeCode(EMwType_Color)->ForEachSubMember(nullptr, &in, &out, &fromOne, &SCollected::Callback, 0, 1);
+    MwParamFromTypeCode(EMwType_Color)
+        ->ForEachSubMember(nullptr, &in, &out, &fromOne, &SCollected::Callback, 0, 1);
     EXPECT_EQ(fromOne.m_Indices, (std::vector<uptr>{1, 2}));
     EXPECT_EQ(fromOne.m_Counts, (std::vector<u32>{3, 3}));
     EXPECT_EQ(out.GetValue(2), in.GetValue(1)); // in's elements, then the index
@@ -352,12 +356,13 @@ TEST_F(MwParamStruct, ForEachSubMemberEnumeratesComponents)
 
     SCollected stopped;
     stopped.m_StopAfter = 1;
-    MwParamFromTypeCode(EMwType_Color)->ForEachSubMember(nullptr, &in, &out, &stopped, &SCollected::Callback, 0, 0);
+    MwParamFromTypeCode(EMwType_Color)
+        ->ForEachSubMember(nullptr, &in, &out, &stopped, &SCollected::Callback, 0, 0);
     EXPECT_EQ(stopped.m_Indices, (std::vector<uptr>{0}));
 
     // The number of components; the length is not enumerated.
-    const std::pair<u32, u32> counts[] = {{EMwType_Color, 3}, {EMwType_Vec2, 2}, {EMwType_Vec3, 3},
-                                          {EMwType_Iso4, 12}, {EMwType_Iso3, 6}};
+    const std::pair<u32, u32> counts[] = {
+        {EMwType_Color, 3}, {EMwType_Vec2, 2}, {EMwType_Vec3, 3}, {EMwType_Iso4, 12}, {EMwType_Iso3, 6}};
     for (auto [code, count] : counts)
     {
         SCollected all;
@@ -365,7 +370,8 @@ TEST_F(MwParamStruct, ForEachSubMemberEnumeratesComponents)
         ASSERT_EQ(all.m_Indices.size(), count) << code;
         EXPECT_EQ(all.m_Indices.back(), count - 1);
         SCollected none;
-        MwParamFromTypeCode(code)->ForEachSubMember(nullptr, &in, &out, &none, &SCollected::Callback, 0, count);
+        MwParamFromTypeCode(code)->ForEachSubMember(nullptr, &in, &out, &none, &SCollected::Callback, 0,
+                                                    count);
         EXPECT_TRUE(none.m_Indices.empty());
     }
 }
@@ -385,8 +391,10 @@ TEST_F(MwParamStruct, ComponentTables)
         {EMwType_Color, 0x01018000, {"r", "g", "b"}, 0},
         {EMwType_Vec2, 0x01019000, {"x", "y"}, 0},
         {EMwType_Vec3, 0x01016000, {"x", "y", "z"}, 0},
-        {EMwType_Iso4, 0x0101A000, {"AxeXx", "AxeXy", "AxeXz", "AxeYx", "AxeYy", "AxeYz", "AxeZx", "AxeZy", "AxeZz",
-                                    "tx", "ty", "tz"}, 9},
+        {EMwType_Iso4,
+         0x0101A000,
+         {"AxeXx", "AxeXy", "AxeXz", "AxeYx", "AxeYy", "AxeYz", "AxeZx", "AxeZy", "AxeZz", "tx", "ty", "tz"},
+         9},
         {EMwType_Iso3, 0x01017000, {"AxeXx", "AxeXy", "AxeYx", "AxeYy", "tx", "ty"}, 4},
     };
     for (const SCase& c : cases)

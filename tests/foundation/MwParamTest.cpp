@@ -1,12 +1,12 @@
 // Member descriptors, the 54 parameter-type singletons, their classes and
 // their binding by the registry's start-up pass.
-#include "foundation/FastString.h"
-#include "foundation/MwClassInfo.h"
-#include "foundation/MwMemberInfo.h"
-#include "foundation/MwMemberPath.h"
-#include "foundation/MwNod.h"
-#include "foundation/MwParam.h"
+#include "foundation/param/MwParam.h"
 #include "foundation/MwTestPaths.h"
+#include "foundation/base/FastString.h"
+#include "foundation/nod/MwClassInfo.h"
+#include "foundation/nod/MwNod.h"
+#include "foundation/param/MwMemberInfo.h"
+#include "foundation/param/MwMemberPath.h"
 
 #include <gtest/gtest.h>
 
@@ -36,33 +36,24 @@ struct SParamClass
     u32 m_ParentId;
 };
 const SParamClass g_ParamClasses[] = {
-    {"CMwParam", 0x01006000, 0x01001000},
-    {"CMwParamClass", 0x01007000, 0x01006000},
-    {"CMwParamStruct", 0x01008000, 0x01006000},
-    {"CMwParamAction", 0x01009000, 0x01006000},
-    {"CMwParamBool", 0x0100C000, 0x01006000},
-    {"CMwParamEnum", 0x0100D000, 0x01006000},
-    {"CMwParamInteger", 0x0100E000, 0x01006000},
-    {"CMwParamIntegerRange", 0x0100F000, 0x0100E000},
-    {"CMwParamNatural", 0x01010000, 0x01006000},
-    {"CMwParamNaturalRange", 0x01011000, 0x01010000},
-    {"CMwParamPointer", 0x01012000, 0x01006000},
-    {"CMwParamReal", 0x01013000, 0x01006000},
-    {"CMwParamRealRange", 0x01014000, 0x01013000},
-    {"CMwParamString", 0x01015000, 0x01006000},
-    {"CMwParamVec3", 0x01016000, 0x01008000},
-    {"CMwParamIso3", 0x01017000, 0x01008000},
-    {"CMwParamColor", 0x01018000, 0x01008000},
-    {"CMwParamVec2", 0x01019000, 0x01008000},
-    {"CMwParamIso4", 0x0101A000, 0x01008000},
-    {"CMwParamProc", 0x01024000, 0x01006000},
+    {"CMwParam", 0x01006000, 0x01001000},          {"CMwParamClass", 0x01007000, 0x01006000},
+    {"CMwParamStruct", 0x01008000, 0x01006000},    {"CMwParamAction", 0x01009000, 0x01006000},
+    {"CMwParamBool", 0x0100C000, 0x01006000},      {"CMwParamEnum", 0x0100D000, 0x01006000},
+    {"CMwParamInteger", 0x0100E000, 0x01006000},   {"CMwParamIntegerRange", 0x0100F000, 0x0100E000},
+    {"CMwParamNatural", 0x01010000, 0x01006000},   {"CMwParamNaturalRange", 0x01011000, 0x01010000},
+    {"CMwParamPointer", 0x01012000, 0x01006000},   {"CMwParamReal", 0x01013000, 0x01006000},
+    {"CMwParamRealRange", 0x01014000, 0x01013000}, {"CMwParamString", 0x01015000, 0x01006000},
+    {"CMwParamVec3", 0x01016000, 0x01008000},      {"CMwParamIso3", 0x01017000, 0x01008000},
+    {"CMwParamColor", 0x01018000, 0x01008000},     {"CMwParamVec2", 0x01019000, 0x01008000},
+    {"CMwParamIso4", 0x0101A000, 0x01008000},      {"CMwParamProc", 0x01024000, 0x01006000},
 };
 
 // Class id of the singleton of each value-type code; container codes answer CMwParam's.
 const std::map<u32, u32> g_ValueTypeClassIds = {
-    {0, 0x01009000},  {1, 0x0100C000},  {5, 0x01007000},  {9, 0x01018000},  {13, 0x0100D000}, {14, 0x0100E000},
-    {18, 0x0100F000}, {19, 0x0101A000}, {23, 0x01017000}, {27, 0x01010000}, {31, 0x01011000}, {32, 0x01012000},
-    {36, 0x01013000}, {40, 0x01014000}, {41, 0x01015000}, {45, 0x01019000}, {49, 0x01016000}, {53, 0x01024000},
+    {0, 0x01009000},  {1, 0x0100C000},  {5, 0x01007000},  {9, 0x01018000},  {13, 0x0100D000},
+    {14, 0x0100E000}, {18, 0x0100F000}, {19, 0x0101A000}, {23, 0x01017000}, {27, 0x01010000},
+    {31, 0x01011000}, {32, 0x01012000}, {36, 0x01013000}, {40, 0x01014000}, {41, 0x01015000},
+    {45, 0x01019000}, {49, 0x01016000}, {53, 0x01024000},
 };
 const u32 g_ContainerBases[] = {1, 5, 9, 14, 19, 23, 27, 32, 36, 41, 45, 49};
 
@@ -414,23 +405,23 @@ struct CReflectedTestNod::SMwMembers
     static constexpr const char* ArgNames[] = {"Amount", "Target"};
     static constexpr u8 ArgDirections[] = {MwArg_In, MwArg_InOut};
 
-    static inline CMwMemberInfoAction Action = MwMemberAction(
-        0x017F0000, "CalledAction", MW_ACTION(CReflectedTestNod, CalledAction), "Called Action", MwAccess_Write);
-    static inline CMwMemberInfo Real = MwMemberValue(EMwType_Real, 0x017F0001, "Real",
-                                                     MW_FIELD(CReflectedTestNod, m_Real), "Real", 0x03);
-    static inline CMwMemberInfoClass Owner =
-        MwMemberClass(0x017F0002, "Owner", MW_FIELD(CReflectedTestNod, m_Owner), "Owner", 0x23, 0x380, nullptr);
-    static inline CMwMemberInfoEnum Side = MwMemberEnum(0x017F0003, "Side", MW_NO_FIELD, "Side", 0x33,
-                                                        MwToolFlags_Default, "", EnumNames);
-    static inline CMwMemberInfoNaturalRange Range =
-        MwMemberNaturalRange(0x017F0004, "Range", MW_NO_FIELD, "Natural Range", 0x33, MwToolFlags_Default, 0, 10);
-    static inline CMwMemberInfoContainer Nods = MwMemberContainer(
-        MwContainerCode(EMwType_Class, EMwForm_FastBuffer), 0x017F0005, "Nods", MW_NO_FIELD, "Nods", 0xCD,
-        MwToolFlags_Default, 0x03, "Nod", nullptr);
-    static inline CMwMemberInfoProc Proc = MwMemberProc(0x017F0006, "CalledProc",
-                                                        MW_PROC(CReflectedTestNod, CalledProc), "Called Proc",
-                                                        MwAccess_Write, MwToolFlags_Default, ArgTypes, ArgNames,
-                                                        ArgDirections);
+    static inline CMwMemberInfoAction Action =
+        MwMemberAction(0x017F0000, "CalledAction", MW_ACTION(CReflectedTestNod, CalledAction),
+                       "Called Action", MwAccess_Write);
+    static inline CMwMemberInfo Real =
+        MwMemberValue(EMwType_Real, 0x017F0001, "Real", MW_FIELD(CReflectedTestNod, m_Real), "Real", 0x03);
+    static inline CMwMemberInfoClass Owner = MwMemberClass(
+        0x017F0002, "Owner", MW_FIELD(CReflectedTestNod, m_Owner), "Owner", 0x23, 0x380, nullptr);
+    static inline CMwMemberInfoEnum Side =
+        MwMemberEnum(0x017F0003, "Side", MW_NO_FIELD, "Side", 0x33, MwToolFlags_Default, "", EnumNames);
+    static inline CMwMemberInfoNaturalRange Range = MwMemberNaturalRange(
+        0x017F0004, "Range", MW_NO_FIELD, "Natural Range", 0x33, MwToolFlags_Default, 0, 10);
+    static inline CMwMemberInfoContainer Nods =
+        MwMemberContainer(MwContainerCode(EMwType_Class, EMwForm_FastBuffer), 0x017F0005, "Nods", MW_NO_FIELD,
+                          "Nods", 0xCD, MwToolFlags_Default, 0x03, "Nod", nullptr);
+    static inline CMwMemberInfoProc Proc =
+        MwMemberProc(0x017F0006, "CalledProc", MW_PROC(CReflectedTestNod, CalledProc), "Called Proc",
+                     MwAccess_Write, MwToolFlags_Default, ArgTypes, ArgNames, ArgDirections);
 };
 
 TEST(MwMemberInfoTest, FieldsAreReachedThroughTheirAccessor)
@@ -520,10 +511,10 @@ TEST(MwMemberInfoTest, ContainerCodesSplitIntoBaseAndForm)
         EMwContainerForm m_Form;
     };
     const SCase cases[] = {
-        {2, 1, EMwForm_ExactArray},  {7, 5, EMwForm_FastBuffer},  {8, 5, EMwForm_BucketBuffer},
+        {2, 1, EMwForm_ExactArray},   {7, 5, EMwForm_FastBuffer},     {8, 5, EMwForm_BucketBuffer},
         {33, 32, EMwForm_ExactArray}, {35, 32, EMwForm_BucketBuffer}, {52, 49, EMwForm_BucketBuffer},
-        {5, 5, EMwForm_None},        {13, 13, EMwForm_None},       {18, 18, EMwForm_None},
-        {40, 40, EMwForm_None},      {53, 53, EMwForm_None},       {54, 54, EMwForm_None},
+        {5, 5, EMwForm_None},         {13, 13, EMwForm_None},         {18, 18, EMwForm_None},
+        {40, 40, EMwForm_None},       {53, 53, EMwForm_None},         {54, 54, EMwForm_None},
     };
     for (const SCase& c : cases)
     {

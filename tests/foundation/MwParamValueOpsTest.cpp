@@ -1,15 +1,15 @@
 // Operations of the value parameter types through member paths: get, assign,
 // add, remove, the text forms, node references, enums, ranges, actions and
 // procedures, and the refusals of bad path elements.
-#include "foundation/FastString.h"
-#include "foundation/MwClassInfo.h"
-#include "foundation/MwId.h"
-#include "foundation/MwMemberInfo.h"
-#include "foundation/MwMemberPath.h"
-#include "foundation/MwNod.h"
-#include "foundation/MwParam.h"
-#include "foundation/MwParamValueOps.h"
+#include "foundation/param/MwParamValueOps.h"
 #include "foundation/MwTestPaths.h"
+#include "foundation/base/FastString.h"
+#include "foundation/nod/MwClassInfo.h"
+#include "foundation/nod/MwId.h"
+#include "foundation/nod/MwNod.h"
+#include "foundation/param/MwMemberInfo.h"
+#include "foundation/param/MwMemberPath.h"
+#include "foundation/param/MwParam.h"
 #include "geometry/GmIso4.h"
 #include "geometry/GmVec2.h"
 #include "geometry/GmVec3.h"
@@ -18,8 +18,8 @@
 
 #include <cstring>
 #include <initializer_list>
-#include <utility>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace
@@ -31,9 +31,9 @@ using namespace MwTestPaths;
 // a procedure taking one argument of each kind.
 class CTestValueNod : public CMwNod
 {
-    MW_DECLARE_CLASS(CTestValueNod)
+    MW_DECLARE_CLASS(CTestValueNod, 0x62009000)
 public:
-    static constexpr u32 Id = 0x62009000;
+    static constexpr u32 Id = ClassId;
     enum : u32
     {
         Bool = Id,
@@ -91,45 +91,53 @@ public:
     MW_DECLARE_MEMBERS();
 };
 
-MW_REGISTER_CLASS(CTestValueNod, CTestValueNod::Id, CMwNod)
+MW_REGISTER_CLASS(CTestValueNod, CMwNod)
 
 const char* const s_EnumNames[] = {"Value1", "Value2", "Value3"};
-const u32 s_ArgTypes[9] = {EMwType_Bool, EMwType_Natural, EMwType_Integer, EMwType_Real,   EMwType_String,
+const u32 s_ArgTypes[9] = {EMwType_Bool, EMwType_Natural, EMwType_Integer, EMwType_Real, EMwType_String,
                            0x01001000,   EMwType_Vec2,    EMwType_Vec3,    EMwType_Iso4};
-const char* const s_ArgNames[9] = {"P1_Bool", "P2_Natural", "P3_Integer", "P4_Real", "P5_String",
-                                   "P6_Class", "P7_Vec2",   "P8_Vec3",    "P9_Iso4"};
+const char* const s_ArgNames[9] = {"P1_Bool",  "P2_Natural", "P3_Integer", "P4_Real", "P5_String",
+                                   "P6_Class", "P7_Vec2",    "P8_Vec3",    "P9_Iso4"};
 const u8 s_ArgDirections[9] = {3, 3, 3, 3, 3, 3, 3, 3, 3};
 
 struct CTestValueNod::SMwMembers
 {
     using N = CTestValueNod;
-    static inline CMwMemberInfo Bool = MwMemberValue(EMwType_Bool, N::Bool, "Bool", MW_FIELD(N, m_Bool), "Bool", 3);
-    static inline CMwMemberInfoEnum Enum = MwMemberEnum(N::Enum, "Enum", MW_FIELD(N, m_Enum), "Enum", 3,
-                                                        MwToolFlags_Default, "", s_EnumNames);
-    static inline CMwMemberInfo Int = MwMemberValue(EMwType_Integer, N::Int, "Int", MW_FIELD(N, m_Int), "Integer", 3);
+    static inline CMwMemberInfo Bool =
+        MwMemberValue(EMwType_Bool, N::Bool, "Bool", MW_FIELD(N, m_Bool), "Bool", 3);
+    static inline CMwMemberInfoEnum Enum =
+        MwMemberEnum(N::Enum, "Enum", MW_FIELD(N, m_Enum), "Enum", 3, MwToolFlags_Default, "", s_EnumNames);
+    static inline CMwMemberInfo Int =
+        MwMemberValue(EMwType_Integer, N::Int, "Int", MW_FIELD(N, m_Int), "Integer", 3);
     static inline CMwMemberInfoIntegerRange IntRange = MwMemberIntegerRange(
         N::IntRange, "IntRange", MW_FIELD(N, m_IntRange), "Integer Range", 3, MwToolFlags_Default, -5, 5);
-    static inline CMwMemberInfo Nat = MwMemberValue(EMwType_Natural, N::Nat, "Nat", MW_FIELD(N, m_Nat), "Natural", 3);
+    static inline CMwMemberInfo Nat =
+        MwMemberValue(EMwType_Natural, N::Nat, "Nat", MW_FIELD(N, m_Nat), "Natural", 3);
     static inline CMwMemberInfoNaturalRange NatRange = MwMemberNaturalRange(
         N::NatRange, "NatRange", MW_FIELD(N, m_NatRange), "Natural Range", 3, MwToolFlags_Default, 0, 10);
     static inline CMwMemberInfo Pointer =
         MwMemberValue(EMwType_Pointer, N::Pointer, "Pointer", MW_FIELD(N, m_Pointer), "Pointer", 3);
-    static inline CMwMemberInfo Real = MwMemberValue(EMwType_Real, N::Real, "Real", MW_FIELD(N, m_Real), "Real", 3);
-    static inline CMwMemberInfoRealRange RealRange = MwMemberRealRange(
-        N::RealRange, "RealRange", MW_FIELD(N, m_RealRange), "Real Range", 3, MwToolFlags_Default, -1.0f, 1.0f);
+    static inline CMwMemberInfo Real =
+        MwMemberValue(EMwType_Real, N::Real, "Real", MW_FIELD(N, m_Real), "Real", 3);
+    static inline CMwMemberInfoRealRange RealRange =
+        MwMemberRealRange(N::RealRange, "RealRange", MW_FIELD(N, m_RealRange), "Real Range", 3,
+                          MwToolFlags_Default, -1.0f, 1.0f);
     static inline CMwMemberInfo String =
         MwMemberValue(EMwType_String, N::String, "String", MW_FIELD(N, m_String), "String", 3);
     static inline CMwMemberInfoClass Ref =
         MwMemberClass(N::Ref, "Ref", MW_FIELD(N, m_Ref), "Ref", 3, MwToolFlags_Default, &N::s_MwClassInfo);
     static inline CMwMemberInfoAction Action =
         MwMemberAction(N::Action, "Action", MW_ACTION(N, Touch), "Action", 2);
-    static inline CMwMemberInfoProc Proc = MwMemberProc(N::Proc, "Proc", MW_PROC(N, CalledProc), "Proc", 2,
-                                                        MwToolFlags_Default, s_ArgTypes, s_ArgNames, s_ArgDirections);
-    static inline CMwMemberInfo VNat = MwMemberValue(EMwType_Natural, N::VNat, "VNat", MW_NO_FIELD, "Natural", 0x33);
-    static inline CMwMemberInfo* const Table[] = {&Bool, &Enum,   &Int, &IntRange, &Nat,    &NatRange, &Pointer,
-                                                  &Real, &RealRange, &String, &Ref, &Action, &Proc, &VNat};
+    static inline CMwMemberInfoProc Proc =
+        MwMemberProc(N::Proc, "Proc", MW_PROC(N, CalledProc), "Proc", 2, MwToolFlags_Default, s_ArgTypes,
+                     s_ArgNames, s_ArgDirections);
+    static inline CMwMemberInfo VNat =
+        MwMemberValue(EMwType_Natural, N::VNat, "VNat", MW_NO_FIELD, "Natural", 0x33);
+    static inline CMwMemberInfo* const Table[] = {&Bool,     &Enum,    &Int,  &IntRange,  &Nat,
+                                                  &NatRange, &Pointer, &Real, &RealRange, &String,
+                                                  &Ref,      &Action,  &Proc, &VNat};
 };
-MW_REGISTER_MEMBERS(CTestValueNod, CTestValueNod::SMwMembers::Table, 14)
+MW_REGISTER_MEMBERS(CTestValueNod, CTestValueNod::SMwMembers::Table)
 
 class MwParamValueOps : public ::testing::Test
 {
@@ -178,13 +186,13 @@ TEST_F(MwParamValueOps, WordTypesAssignAddAndRemove)
         u32 m_Set, m_Add, m_AfterAdd, m_Sub, m_AfterSub;
     };
     const SCase cases[] = {
-        {CTestValueNod::Bool, 1, 2, 3, 1, 1},                           // OR, AND
+        {CTestValueNod::Bool, 1, 2, 3, 1, 1}, // OR, AND
         {CTestValueNod::Bool, 0, 1, 1, 0, 0},
-        {CTestValueNod::Enum, 2, 1, 3, 5, 0xFFFFFFFEu},                 // u32 + and -
+        {CTestValueNod::Enum, 2, 1, 3, 5, 0xFFFFFFFEu},                  // u32 + and -
         {CTestValueNod::Int, 0x7FFFFFFF, 1, 0x80000000u, 1, 0x7FFFFFFF}, // wraps both ways
         {CTestValueNod::IntRange, 25, 0xFFFFFFF6u, 15, 30, 0xFFFFFFF1u}, // -5..5 not enforced
         {CTestValueNod::Nat, 0xFFFFFFFFu, 2, 1, 3, 0xFFFFFFFEu},
-        {CTestValueNod::NatRange, 25, 1, 26, 30, 0xFFFFFFFCu},          // 0..10 not enforced
+        {CTestValueNod::NatRange, 25, 1, 26, 30, 0xFFFFFFFCu}, // 0..10 not enforced
     };
     for (const SCase& c : cases)
     {
@@ -267,14 +275,16 @@ TEST_F(MwParamValueOps, ToTextOfEveryTextType)
         {EMwType_Natural, 5, Width(3), "  5"},
         {EMwType_NaturalRange, 1234567, Grouping, "1 234 567"},
         {EMwType_Integer, static_cast<u32>(-123456), Grouping, "-123 456"},
-        {EMwType_Integer, static_cast<u32>(-5), Width(4) | ZeroPad | Hex, "  -5"}, // integers read grouping and width only
+        {EMwType_Integer, static_cast<u32>(-5), Width(4) | ZeroPad | Hex,
+         "  -5"}, // integers read grouping and width only
         {EMwType_IntegerRange, 1000, Grouping, "1 000"},
     };
     for (const SWordCase& c : cases)
         EXPECT_EQ(ToText(c.m_Code, &c.m_Value, c.m_Format), c.m_Text) << c.m_Code << " " << c.m_Value;
 
     // Three significant digits.
-    for (auto [value, text] : {std::pair{0.123456f, "0.123"}, {2.0f, "2"}, {0.5f, "0.5"}, {-1234.5f, "-1.23e+03"}})
+    for (auto [value, text] :
+         {std::pair{0.123456f, "0.123"}, {2.0f, "2"}, {0.5f, "0.5"}, {-1234.5f, "-1.23e+03"}})
     {
         EXPECT_EQ(ToText(EMwType_Real, &value, 0), text);
         EXPECT_EQ(ToText(EMwType_RealRange, &value, 0), text);
@@ -307,11 +317,11 @@ TEST_F(MwParamValueOps, FromTextParsesIntoTheScratch)
     };
     const SCase cases[] = {
         {EMwType_Integer, " 42abc", 0, 42},
-        {EMwType_Integer, "1 2", 0, 1},      // stops at the blank
+        {EMwType_Integer, "1 2", 0, 1}, // stops at the blank
         {EMwType_Integer, "-17", 0, static_cast<u32>(-17)},
         {EMwType_Integer, "abc", 0, 0},
         {EMwType_IntegerRange, " 42abc", 0, 42},
-        {EMwType_Natural, "1 2", 0, 12},     // blanks removed first
+        {EMwType_Natural, "1 2", 0, 12}, // blanks removed first
         {EMwType_Natural, "12D687", Hex, 1234567},
         {EMwType_NaturalRange, "1 2", 0, 12},
         // Every natural the text form writes reads back, beyond 2^31 too.
@@ -346,12 +356,15 @@ TEST_F(MwParamValueOps, WhichTypesHaveTextForms)
         bool m_To, m_From;
     };
     const SCase cases[] = {
-        {EMwType_Action, false, false},      {EMwType_Bool, true, false},     {EMwType_Class, false, false},
-        {EMwType_Color, false, false},       {EMwType_Enum, true, false},     {EMwType_Integer, true, true},
-        {EMwType_IntegerRange, true, true},  {EMwType_Iso4, false, false},    {EMwType_Iso3, false, false},
-        {EMwType_Natural, true, true},       {EMwType_NaturalRange, true, true}, {EMwType_Pointer, false, false},
-        {EMwType_Real, true, true},          {EMwType_RealRange, true, true}, {EMwType_String, true, true},
-        {EMwType_Vec2, false, false},        {EMwType_Vec3, false, false},    {EMwType_Proc, false, false},
+        {EMwType_Action, false, false},     {EMwType_Bool, true, false},
+        {EMwType_Class, false, false},      {EMwType_Color, false, false},
+        {EMwType_Enum, true, false},        {EMwType_Integer, true, true},
+        {EMwType_IntegerRange, true, true}, {EMwType_Iso4, false, false},
+        {EMwType_Iso3, false, false},       {EMwType_Natural, true, true},
+        {EMwType_NaturalRange, true, true}, {EMwType_Pointer, false, false},
+        {EMwType_Real, true, true},         {EMwType_RealRange, true, true},
+        {EMwType_String, true, true},       {EMwType_Vec2, false, false},
+        {EMwType_Vec3, false, false},       {EMwType_Proc, false, false},
     };
     for (const SCase& c : cases)
     {
@@ -539,7 +552,8 @@ TEST_F(MwParamValueOps, ForEachSubMemberOfAReferencedNode)
         EXPECT_EQ(all.m_Paths[i][0], (std::pair<u32, uptr>{MwPathKind_Member, reinterpret_cast<uptr>(ref)}));
         const u32 id = i == 0 ? 0x01001000u : CTestValueNod::Id + i - 1;
         EXPECT_EQ(all.m_Paths[i][1],
-                  (std::pair<u32, uptr>{MwPathKind_Member, reinterpret_cast<uptr>(CMwMemberInfo::FromMemberId(id))}));
+                  (std::pair<u32, uptr>{MwPathKind_Member,
+                                        reinterpret_cast<uptr>(CMwMemberInfo::FromMemberId(id))}));
         EXPECT_EQ(all.m_Cursors[i], 1);
     }
 
@@ -548,7 +562,8 @@ TEST_F(MwParamValueOps, ForEachSubMemberOfAReferencedNode)
     stopped.m_StopAt = 1;
     param->ForEachSubMember(&m_Nod, &in, &out, &stopped, &SCollected::Callback, 77, 13);
     ASSERT_EQ(stopped.m_Paths.size(), 1u);
-    EXPECT_EQ(stopped.m_Paths[0][1].second, reinterpret_cast<uptr>(CMwMemberInfo::FromMemberId(CTestValueNod::Proc)));
+    EXPECT_EQ(stopped.m_Paths[0][1].second,
+              reinterpret_cast<uptr>(CMwMemberInfo::FromMemberId(CTestValueNod::Proc)));
 
     // A null reference, a start past the members, or a path to a non-node: nothing.
     SCollected none;
@@ -587,7 +602,8 @@ TEST_F(MwParamValueOps, ActionsAndProceduresRunThroughTheDispatch)
     CMwMemberPath call(10);
     call.Append(M(CTestValueNod::Proc).m_Value, MwPathKind_Member);
     for (u32 k = 9; k-- > 0;)
-        call.Append(k == 1 ? reinterpret_cast<uptr>(&natural) : 0, k == 1 ? MwPathKind_ArgNatural : MwPathKind_ArgBool);
+        call.Append(k == 1 ? reinterpret_cast<uptr>(&natural) : 0,
+                    k == 1 ? MwPathKind_ArgNatural : MwPathKind_ArgBool);
     call.ResetCursor();
     EXPECT_EQ(m_Nod.ParamSet(&call, nullptr), 0u);
     EXPECT_EQ(m_Nod.m_ProcCalls, 1u);
@@ -598,7 +614,8 @@ TEST_F(MwParamValueOps, ProcedureGetGivesArgumentDefaults)
 {
     CMwParam* proc = MwParamFromTypeCode(EMwType_Proc);
     // The dispatch has taken the member: the cursor stands on the index.
-    auto getArg = [&](SElem last, CMwValueHolder& out) {
+    auto getArg = [&](SElem last, CMwValueHolder& out)
+    {
         Fill(m_Path, {M(CTestValueNod::Proc), last});
         m_Path.SetCursor(0);
         return proc->Get(nullptr, &m_Path, &out);

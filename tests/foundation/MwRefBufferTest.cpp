@@ -1,16 +1,16 @@
 // CMwRefBuffer: list operations and the reference rule, the member Nods
 // through paths, and the buffer's chunk.
-#include "foundation/ClassicArchive.h"
-#include "foundation/ClassicBuffer.h"
-#include "foundation/ClassicBufferMemory.h"
-#include "foundation/MwClassInfo.h"
-#include "foundation/MwFoundationEngine.h"
-#include "foundation/MwId.h"
-#include "foundation/MwMemberInfo.h"
-#include "foundation/MwMemberPath.h"
-#include "foundation/MwNod.h"
-#include "foundation/MwParam.h"
-#include "foundation/MwRefBuffer.h"
+#include "foundation/nod/MwRefBuffer.h"
+#include "foundation/base/ClassicArchive.h"
+#include "foundation/base/ClassicBuffer.h"
+#include "foundation/base/ClassicBufferMemory.h"
+#include "foundation/engine/MwFoundationEngine.h"
+#include "foundation/nod/MwClassInfo.h"
+#include "foundation/nod/MwId.h"
+#include "foundation/nod/MwNod.h"
+#include "foundation/param/MwMemberInfo.h"
+#include "foundation/param/MwMemberPath.h"
+#include "foundation/param/MwParam.h"
 
 #include <gtest/gtest.h>
 
@@ -26,11 +26,11 @@ namespace
 // derived from it, and an unrelated one, for the class restriction.
 class CEntryNod : public CMwNod
 {
-    MW_DECLARE_CLASS(CEntryNod)
+    MW_DECLARE_CLASS(CEntryNod, 0x6A002000)
     MW_DECLARE_MEMBERS();
 
 public:
-    static constexpr u32 Id = 0x6A002000;
+    static constexpr u32 Id = ClassId;
     MwId* GetMwIdPtr() override { return &m_Id; }
 
     MwId m_Id;
@@ -39,23 +39,23 @@ public:
 
 class CEntryChildNod : public CEntryNod
 {
-    MW_DECLARE_CLASS(CEntryChildNod)
+    MW_DECLARE_CLASS(CEntryChildNod, 0x6A003000)
 public:
-    static constexpr u32 Id = 0x6A003000;
+    static constexpr u32 Id = ClassId;
 };
 
 class CStrangerNod : public CMwNod
 {
-    MW_DECLARE_CLASS(CStrangerNod)
+    MW_DECLARE_CLASS(CStrangerNod, 0x6A004000)
 public:
-    static constexpr u32 Id = 0x6A004000;
+    static constexpr u32 Id = ClassId;
 };
 
 } // namespace
 
-MW_REGISTER_CLASS(CEntryNod, CEntryNod::Id, CMwNod)
-MW_REGISTER_CLASS(CEntryChildNod, CEntryChildNod::Id, CEntryNod)
-MW_REGISTER_CLASS(CStrangerNod, CStrangerNod::Id, CMwNod)
+MW_REGISTER_CLASS(CEntryNod, CMwNod)
+MW_REGISTER_CLASS(CEntryChildNod, CEntryNod)
+MW_REGISTER_CLASS(CStrangerNod, CMwNod)
 
 struct CEntryNod::SMwMembers
 {
@@ -63,7 +63,7 @@ struct CEntryNod::SMwMembers
         MwMemberValue(EMwType_Natural, Id + 0, "Natural", MW_FIELD(CEntryNod, m_Natural), "Natural", 0x03);
     static inline CMwMemberInfo* Table[] = {&Natural};
 };
-MW_REGISTER_MEMBERS(CEntryNod, CEntryNod::SMwMembers::Table, 1)
+MW_REGISTER_MEMBERS(CEntryNod, CEntryNod::SMwMembers::Table)
 
 namespace
 {
@@ -86,8 +86,7 @@ SElem Idx(u32 index)
 class CPath : public CMwMemberPath
 {
 public:
-    CPath(std::initializer_list<SElem> elements)
-        : CMwMemberPath(static_cast<u32>(elements.size()))
+    CPath(std::initializer_list<SElem> elements) : CMwMemberPath(static_cast<u32>(elements.size()))
     {
         for (const SElem& e : elements)
             Append(e.m_Value, e.m_Kind);
@@ -292,7 +291,8 @@ TEST_F(MwRefBufferTest, HoldingCountsEveryEntry)
 TEST_F(MwRefBufferTest, ListOperationsKeepOrder)
 {
     CMwRefBuffer* buffer = NewBuffer();
-    auto reset = [&] {
+    auto reset = [&]
+    {
         buffer->RemoveAll();
         buffer->Add(&m_A);
         buffer->Add(&m_B);
@@ -507,8 +507,8 @@ TEST_F(MwRefBufferTest, PathsGoOnIntoEntryNodes)
     EXPECT_EQ(buffer->ParamCheckPath(&second), 0u);
 
     // Through the null entry, a missing index or an unknown id: 2, nothing changed.
-    const std::vector<SElem> badSelections = {Idx(2), Idx(3), Idx(0xFFFFFFFF),
-                                              {MwId::CreateFromName("Nobody").GetValue(), MwPathKind_Id}};
+    const std::vector<SElem> badSelections = {
+        Idx(2), Idx(3), Idx(0xFFFFFFFF), {MwId::CreateFromName("Nobody").GetValue(), MwPathKind_Id}};
     for (const SElem& select : badSelections)
     {
         SCOPED_TRACE(select.m_Value);

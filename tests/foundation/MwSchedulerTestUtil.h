@@ -2,9 +2,9 @@
 // scheduler on a manual clock, and a check of a command buffer's ranges.
 #pragma once
 
-#include "foundation/MwCmd.h"
-#include "foundation/MwCmdBuffer.h"
-#include "foundation/MwCmdBufferCore.h"
+#include "foundation/cmd/MwCmd.h"
+#include "foundation/cmd/MwCmdBuffer.h"
+#include "foundation/cmd/MwCmdBufferCore.h"
 #include "platform/Clock.h"
 
 #include <gtest/gtest.h>
@@ -20,8 +20,7 @@ class CTestCmd : public CMwCmd
 {
 public:
     explicit CTestCmd(std::string name = {}, std::function<void(CTestCmd&)> action = {})
-        : m_Name(std::move(name))
-        , m_Action(std::move(action))
+        : m_Name(std::move(name)), m_Action(std::move(action))
     {
     }
     ~CTestCmd() override
@@ -51,8 +50,7 @@ public:
 class CSchedulerFixture : public testing::Test
 {
 protected:
-    CSchedulerFixture()
-        : m_ClockScope(m_Clock)
+    CSchedulerFixture() : m_ClockScope(m_Clock)
     {
         m_Core = CMwCmdBufferCore::CreateInstance();
         m_Core->CreateBuffers();

@@ -4,9 +4,9 @@
 //     Fill(path, {M(CMwExample::Member_Color), I(2)});   // [Color, 2], cursor on Color
 #pragma once
 
-#include "foundation/MwId.h"
-#include "foundation/MwMemberInfo.h"
-#include "foundation/MwMemberPath.h"
+#include "foundation/nod/MwId.h"
+#include "foundation/param/MwMemberInfo.h"
+#include "foundation/param/MwMemberPath.h"
 
 #include <vector>
 
@@ -23,10 +23,22 @@ inline uptr Member(u32 memberId)
 {
     return reinterpret_cast<uptr>(CMwMemberInfo::FromMemberId(memberId));
 }
-inline SElem M(u32 memberId) { return {Member(memberId), MwPathKind_Member}; }
-inline SElem I(u32 index) { return {index, MwPathKind_Index}; }
-inline SElem Id(MwId id) { return {id.GetValue(), MwPathKind_Id}; }
-inline SElem Arg(void* value, u32 kind) { return {reinterpret_cast<uptr>(value), kind}; }
+inline SElem M(u32 memberId)
+{
+    return {Member(memberId), MwPathKind_Member};
+}
+inline SElem I(u32 index)
+{
+    return {index, MwPathKind_Index};
+}
+inline SElem Id(MwId id)
+{
+    return {id.GetValue(), MwPathKind_Id};
+}
+inline SElem Arg(void* value, u32 kind)
+{
+    return {reinterpret_cast<uptr>(value), kind};
+}
 
 // The path becomes exactly these elements (capacity = their number), the
 // cursor on the first.

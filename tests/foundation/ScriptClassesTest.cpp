@@ -1,10 +1,10 @@
 // The script classes are registered under their class ids with the right
 // names and parents; the concrete ones create empty nodes, the three bases
 // create nothing.
-#include "foundation/MwClassInfo.h"
-#include "foundation/MwCmd.h"
-#include "foundation/MwCmdScriptClasses.h"
-#include "foundation/MwNod.h"
+#include "foundation/cmd/MwCmd.h"
+#include "foundation/cmd/MwCmdScriptClasses.h"
+#include "foundation/nod/MwClassInfo.h"
+#include "foundation/nod/MwNod.h"
 
 #include <gtest/gtest.h>
 

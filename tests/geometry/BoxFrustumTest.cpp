@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "foundation/ClassicArchive.h"
-#include "foundation/ClassicBufferMemory.h"
+#include "foundation/base/ClassicArchive.h"
+#include "foundation/base/ClassicBufferMemory.h"
 #include "geometry/GmBox.h"
 #include "geometry/GmBoxOriented.h"
 #include "geometry/GmFrustum.h"
@@ -160,7 +160,8 @@ TEST(GmBox, IntersectsPlacedBox)
 
     // B's centre offset inside its own frame is placed by the iso too.
     EXPECT_FALSE(GmBox::IntersectsPlacedBox(a, Box(0.5f, 0, 0, 1, 1, 1), Translation(1.6f, 0, 0)));
-    EXPECT_TRUE(GmBox::IntersectsPlacedBox(Box(0.7f, 0, 0, 1, 1, 1), Box(0.5f, 0, 0, 1, 1, 1), Translation(1.6f, 0, 0)));
+    EXPECT_TRUE(GmBox::IntersectsPlacedBox(Box(0.7f, 0, 0, 1, 1, 1), Box(0.5f, 0, 0, 1, 1, 1),
+                                           Translation(1.6f, 0, 0)));
 
     // Turned 45 degrees about Z, B's corner reaches √2 towards A.
     GmIso4 turned = Translation(2.4f, 0, 0);
@@ -414,7 +415,7 @@ TEST(GmFrustum, ContainsPointBoundsIncluded)
         bool inside;
     };
     const Case cases[] = {
-        {&f, {0, 0, 5}, true},       {&f, {0, 0, 1}, true},      {&f, {0, 0, 10}, true},
+        {&f, {0, 0, 5}, true},       {&f, {0, 0, 1}, true},       {&f, {0, 0, 10}, true},
         {&f, {0, 0, 0.999f}, false}, {&f, {0, 0, 10.01f}, false}, {&f, {-1, 0, 2}, true},
         {&f, {-1.01f, 0, 2}, false}, {&f, {4, 0, 2}, true},       {&f, {4.01f, 0, 2}, false},
         {&f, {20, 10, 10}, true},    {&f, {0, -2.01f, 2}, false}, {&f, {0, 2.01f, 2}, false},
@@ -423,7 +424,8 @@ TEST(GmFrustum, ContainsPointBoundsIncluded)
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.frustum->ContainsPoint(c.p.x, c.p.y, c.p.z), c.inside)
-            << "(" << c.p.x << ", " << c.p.y << ", " << c.p.z << ")" << (c.frustum->IsOrtho() ? " ortho" : "");
+            << "(" << c.p.x << ", " << c.p.y << ", " << c.p.z << ")"
+            << (c.frustum->IsOrtho() ? " ortho" : "");
 }
 
 TEST(GmFrustum, IntersectsBox)
@@ -456,7 +458,8 @@ TEST(GmFrustum, IntersectsBox)
         {"positive min slope, tested at the near depth", &offAxis, Box(2, 0, 5, 0.5f, 1, 1), false, true},
         {"positive min slope, left of it", &offAxis, Box(1, 0, 5, 0.5f, 1, 1), false, false},
         // The right side x = -0.5 z lies furthest out at the box's near depth 4: x = -2.
-        {"negative max slope, tested at the near depth", &offAxisLeft, Box(-2, 0, 5, 0.5f, 1, 1), false, true},
+        {"negative max slope, tested at the near depth", &offAxisLeft, Box(-2, 0, 5, 0.5f, 1, 1), false,
+         true},
         {"negative max slope, right of it", &offAxisLeft, Box(-1.4f, 0, 5, 0.5f, 1, 1), false, false},
         {"ortho overlap", &o, Box(2.5f, 0, 5, 1, 1, 1), false, true},
         {"ortho touching", &o, Box(3, 0, 5, 1, 1, 1), false, true},
@@ -528,7 +531,8 @@ TEST(GmFrustum, PlanesInViewSpace)
     ExpectPlane(planes[5], 0, -r5, -2 * r5, 0, "bottom");
 
     // Inside all six exactly where ContainsPoint says so.
-    const GmVec3 points[] = {{0, 0, 5.5f}, {0.9f, 0, 1}, {0, -19, 10}, {0, 0, 0.5f}, {2.1f, 0, 2}, {0, 1.1f, 2}};
+    const GmVec3 points[] = {{0, 0, 5.5f}, {0.9f, 0, 1}, {0, -19, 10},
+                             {0, 0, 0.5f}, {2.1f, 0, 2}, {0, 1.1f, 2}};
     for (const GmVec3& p : points)
     {
         bool inside = true;

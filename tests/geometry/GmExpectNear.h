@@ -28,19 +28,21 @@ inline ::testing::AssertionResult Vec2Near(const GmVec2& v, float x, float y, fl
 {
     if (std::abs(v.x - x) <= tol && std::abs(v.y - y) <= tol)
         return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "(" << v.x << ", " << v.y << ") expected (" << x << ", " << y << ")";
+    return ::testing::AssertionFailure()
+           << "(" << v.x << ", " << v.y << ") expected (" << x << ", " << y << ")";
 }
 
 // Succeeds when the n floats of a are within tol of the expected row-major values.
-inline ::testing::AssertionResult FloatsNear(const float* a, std::initializer_list<float> expected, float tol = kGmTol)
+inline ::testing::AssertionResult FloatsNear(const float* a, std::initializer_list<float> expected,
+                                             float tol = kGmTol)
 {
     unsigned i = 0;
     for (float e : expected)
     {
         if (!(std::abs(a[i] - e) <= tol))
         {
-            auto r = ::testing::AssertionFailure() << "element " << i << " is " << a[i] << ", expected " << e
-                                                   << "; got {";
+            auto r = ::testing::AssertionFailure()
+                     << "element " << i << " is " << a[i] << ", expected " << e << "; got {";
             for (unsigned k = 0; k < expected.size(); ++k)
                 r << (k ? ", " : "") << a[k];
             return r << "}";
@@ -51,13 +53,15 @@ inline ::testing::AssertionResult FloatsNear(const float* a, std::initializer_li
 }
 
 // Succeeds when the matrix is within tol of the expected rows.
-inline ::testing::AssertionResult MatNear(const GmMat3& m, std::initializer_list<float> rows, float tol = kGmTol)
+inline ::testing::AssertionResult MatNear(const GmMat3& m, std::initializer_list<float> rows,
+                                          float tol = kGmTol)
 {
     return FloatsNear(m.m, rows, tol);
 }
 
 // Succeeds when q is within tol of (w, x, y, z).
-inline ::testing::AssertionResult QuatNear(const GmQuat& q, float w, float x, float y, float z, float tol = kGmTol)
+inline ::testing::AssertionResult QuatNear(const GmQuat& q, float w, float x, float y, float z,
+                                           float tol = kGmTol)
 {
     const float v[4] = {q.w, q.x, q.y, q.z};
     return FloatsNear(v, {w, x, y, z}, tol);
@@ -69,6 +73,7 @@ inline ::testing::AssertionResult QuatNearSigned(const GmQuat& q, float w, float
 {
     if (QuatNear(q, w, x, y, z, tol) || QuatNear(q, -w, -x, -y, -z, tol))
         return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "(" << q.w << ", " << q.x << ", " << q.y << ", " << q.z
-                                         << ") expected ±(" << w << ", " << x << ", " << y << ", " << z << ")";
+    return ::testing::AssertionFailure()
+           << "(" << q.w << ", " << q.x << ", " << q.y << ", " << q.z << ") expected ±(" << w << ", " << x
+           << ", " << y << ", " << z << ")";
 }

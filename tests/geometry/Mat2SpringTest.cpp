@@ -30,7 +30,7 @@ GmMat2 Quarter()
     m.Rotate(kHalfPi);
     return m;
 }
-}
+} // namespace
 
 TEST(GmMat2Test, RotationAndProductOrder)
 {

@@ -28,7 +28,7 @@ GmQuat Normalized(float w, float x, float y, float z)
     const float n = std::sqrt(w * w + x * x + y * y + z * z);
     return Q(w / n, x / n, y / n, z / n);
 }
-}
+} // namespace
 
 TEST(GmQuatTest, ProductRotatesByTheRightOperandFirst)
 {

@@ -4,8 +4,8 @@
 #include <cmath>
 #include <cstring>
 
-#include "foundation/ClassicArchive.h"
-#include "foundation/ClassicBufferMemory.h"
+#include "foundation/base/ClassicArchive.h"
+#include "foundation/base/ClassicBufferMemory.h"
 #include "geometry/GmBox.h"
 #include "geometry/GmBoxOriented.h"
 #include "geometry/GmFrustum.h"
@@ -153,7 +153,8 @@ TEST(GmRect, IntersectsTriangle)
     EXPECT_EQ(inside, 0u);
     EXPECT_EQ(solved, 1u);
     // With edge coordinates: the centre's foot on edge p0-p1 lies past p1 (t = 2, clamped).
-    EXPECT_TRUE(r.IntersectsTriangle({0.1f, 0.1f}, {0.3f, 0.1f}, {0.1f, 0.3f}, inside, &u, &v, &solved, true));
+    EXPECT_TRUE(
+        r.IntersectsTriangle({0.1f, 0.1f}, {0.3f, 0.1f}, {0.1f, 0.3f}, inside, &u, &v, &solved, true));
     EXPECT_FLOAT_EQ(u, 1);
     EXPECT_FLOAT_EQ(v, 0);
 
@@ -180,7 +181,8 @@ TEST(GmRect, IntersectsTriangle)
 
     // The optional outputs may be left out.
     EXPECT_TRUE(r.IntersectsTriangle({-1, -1}, {3, -1}, {-1, 3}, inside));
-    EXPECT_TRUE(r.IntersectsTriangle({0.1f, 0.1f}, {0.3f, 0.1f}, {0.1f, 0.3f}, inside, nullptr, nullptr, nullptr, true));
+    EXPECT_TRUE(r.IntersectsTriangle({0.1f, 0.1f}, {0.3f, 0.1f}, {0.1f, 0.3f}, inside, nullptr, nullptr,
+                                     nullptr, true));
 }
 
 TEST(GmRect, ProjectOnEdge)
@@ -233,7 +235,8 @@ TEST(GmRect, ProjectedRectOfABox)
     ExpectRect(r, -0.25f, -0.25f, 0.25f, 0.25f);
 
     // Wholly nearer than near, or beyond far (touching counts as outside): empty.
-    const GmBox outside[] = {Box(0, 0, 0.5f, 0.5f, 0.5f, 0.5f), Box(0, 0, 12, 1, 1, 1), Box(0, 0, 11, 1, 1, 1)};
+    const GmBox outside[] = {Box(0, 0, 0.5f, 0.5f, 0.5f, 0.5f), Box(0, 0, 12, 1, 1, 1),
+                             Box(0, 0, 11, 1, 1, 1)};
     for (const GmBox& box : outside)
     {
         r = {-5, -5, 5, 5};
@@ -311,9 +314,10 @@ TEST(GmBoxOriented, Intersects)
         {"turned corner reaching in", GmIso4Identity, Placed(2.4f, 0, 0, kPi / 4), true},
         {"turned corner short", GmIso4Identity, Placed(2.5f, 0, 0, kPi / 4), false},
         // Both turned by 30°: 2.001 apart along A's own X separates, 1.999 does not.
-        {"both turned, apart", Placed(1, 1, 0, kPi / 6), Placed(1 + 2.001f * c30, 1 + 2.001f * s30, 0, kPi / 6), false},
-        {"both turned, overlapping", Placed(1, 1, 0, kPi / 6), Placed(1 + 1.999f * c30, 1 + 1.999f * s30, 0, kPi / 6),
-         true},
+        {"both turned, apart", Placed(1, 1, 0, kPi / 6),
+         Placed(1 + 2.001f * c30, 1 + 2.001f * s30, 0, kPi / 6), false},
+        {"both turned, overlapping", Placed(1, 1, 0, kPi / 6),
+         Placed(1 + 1.999f * c30, 1 + 1.999f * s30, 0, kPi / 6), true},
         {"same place", Placed(3, 3, 3, 1), Placed(3, 3, 3, 2), true},
     };
     for (const Case& c : cases)

@@ -46,7 +46,7 @@ GmVec3 Apply(const GmIso4& iso, GmVec3 p)
     out.SetTransformed(p, iso);
     return out;
 }
-}
+} // namespace
 
 TEST(GmVec3Test, IsNearUsesTheSquaredThreshold)
 {
@@ -121,11 +121,10 @@ TEST(GmMat3Test, RotationsTurnAboutTheParentAxis)
         GmVec3 expected;
     };
     const Case cases[] = {
-        {'z', kHalfPi, 0, {0, 1, 0}},   // X turns towards Y
-        {'z', kHalfPi, 1, {-1, 0, 0}},
-        {'x', kHalfPi, 1, {0, 0, 1}},   // Y turns towards Z
-        {'x', -kHalfPi, 2, {0, 1, 0}},  // -π/2 about X maps +Z to +Y
-        {'y', kHalfPi, 2, {1, 0, 0}},   // Z turns towards X
+        {'z', kHalfPi, 0, {0, 1, 0}},                                // X turns towards Y
+        {'z', kHalfPi, 1, {-1, 0, 0}}, {'x', kHalfPi, 1, {0, 0, 1}}, // Y turns towards Z
+        {'x', -kHalfPi, 2, {0, 1, 0}},                               // -π/2 about X maps +Z to +Y
+        {'y', kHalfPi, 2, {1, 0, 0}},                                // Z turns towards X
         {'y', kHalfPi, 0, {0, 0, -1}},
     };
     for (const Case& c : cases)
@@ -232,8 +231,8 @@ TEST(GmMat3Test, OrthogonalityTestsAndTheirBounds)
         {{{1.0009f, 0, 0, 0, 1, 0, 0, 0, 1}}, true, true, false},
         {{{1.0011f, 0, 0, 0, 1, 0, 0, 0, 1}}, true, false, false},
         {{{1, 0, 0, 0, 0.9989f, 0, 0, 0, 1}}, true, false, false},
-        {{{1, 0.0009f, 0, 0, 1, 0, 0, 0, 1}}, true, true, false},   // row0·row1 = 0.0009
-        {{{1, 0.0011f, 0, 0, 1, 0, 0, 0, 1}}, false, false, false}, // row0·row1 = 0.0011
+        {{{1, 0.0009f, 0, 0, 1, 0, 0, 0, 1}}, true, true, false},    // row0·row1 = 0.0009
+        {{{1, 0.0011f, 0, 0, 1, 0, 0, 0, 1}}, false, false, false},  // row0·row1 = 0.0011
         {{{1, 0, 0, 0, 1, 0, -0.0011f, 0, 1}}, false, false, false}, // negative dot counts by magnitude
         {{{2, 0, 0, 0, 3, 0, 0, 0, 4}}, true, false, false},
         {{{1, 0, 0, 0, 1, 0, 0, 0, -1}}, true, true, true},
@@ -299,8 +298,9 @@ TEST(GmMat3Test, BasesFromDirections)
             m.SetFromUpDir(c.a, c.b);
         else
             m.SetFromDir(c.a, c.kind == 3);
-        EXPECT_TRUE(MatNear(m, {c.expected.m[0], c.expected.m[1], c.expected.m[2], c.expected.m[3], c.expected.m[4],
-                                c.expected.m[5], c.expected.m[6], c.expected.m[7], c.expected.m[8]}));
+        EXPECT_TRUE(
+            MatNear(m, {c.expected.m[0], c.expected.m[1], c.expected.m[2], c.expected.m[3], c.expected.m[4],
+                        c.expected.m[5], c.expected.m[6], c.expected.m[7], c.expected.m[8]}));
         EXPECT_TRUE(m.IsOrthonormal());
         EXPECT_FALSE(m.IsMirror());
     }
@@ -323,7 +323,7 @@ TEST(GmMat3Test, RowsFromDirection)
     const Case cases[] = {
         {{0, 0, 3}, GmMat3Identity},
         {{2, 0, 0}, {{0, 0, -1, 0, 1, 0, 1, 0, 0}}},
-        {{0, 2, 0}, {{1, 0, 0, 0, 0, -1, 0, 1, 0}}},  // along Y: the X fallback
+        {{0, 2, 0}, {{1, 0, 0, 0, 0, -1, 0, 1, 0}}}, // along Y: the X fallback
         {{0, -1, 0}, {{1, 0, 0, 0, 0, 1, 0, -1, 0}}},
     };
     for (const Case& c : cases)
@@ -331,8 +331,9 @@ TEST(GmMat3Test, RowsFromDirection)
         SCOPED_TRACE(testing::Message() << c.dir.x << " " << c.dir.y << " " << c.dir.z);
         GmMat3 m;
         ASSERT_TRUE(m.SetRowsFromDir(c.dir));
-        EXPECT_TRUE(MatNear(m, {c.expected.m[0], c.expected.m[1], c.expected.m[2], c.expected.m[3], c.expected.m[4],
-                                c.expected.m[5], c.expected.m[6], c.expected.m[7], c.expected.m[8]}));
+        EXPECT_TRUE(
+            MatNear(m, {c.expected.m[0], c.expected.m[1], c.expected.m[2], c.expected.m[3], c.expected.m[4],
+                        c.expected.m[5], c.expected.m[6], c.expected.m[7], c.expected.m[8]}));
     }
 
     GmMat3 m = kA;
@@ -536,8 +537,8 @@ TEST(GmIso4Test, DecomposeIntoRotationAndRest)
     // keeps its direction and row 0 = normalise(row 1 × row 2).
     GmIso4 skew = Iso({{1, 0, 0, 0.5f, 1, 0, 0.5f, 0.5f, 1}}, {0, 0, 0});
     skew.Decompose(rot, rest);
-    EXPECT_TRUE(MatNear(rot.m_Rot, {0.8728716f, -0.4364358f, -0.2182179f, 0.4472136f, 0.8944272f, 0, 0.1951800f,
-                                    -0.0975900f, 0.9759001f}));
+    EXPECT_TRUE(MatNear(rot.m_Rot, {0.8728716f, -0.4364358f, -0.2182179f, 0.4472136f, 0.8944272f, 0,
+                                    0.1951800f, -0.0975900f, 0.9759001f}));
     back.SetProduct(rest, rot);
     EXPECT_TRUE(back.IsNear(skew));
 }

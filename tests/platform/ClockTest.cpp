@@ -5,7 +5,7 @@
 TEST(PlatformClockManual, StepsOnlyWhenToldAndKeepsCounterAndMillisecondsTogether)
 {
     CPlatformClockManual clock;
-    s64 frequency = 0, counter = -1;
+    std::int64_t frequency = 0, counter = -1;
     ASSERT_TRUE(clock.QueryFrequency(frequency));
     EXPECT_EQ(frequency, 1000000000);
     ASSERT_TRUE(clock.QueryCounter(counter));
@@ -21,7 +21,7 @@ TEST(PlatformClockManual, StepsOnlyWhenToldAndKeepsCounterAndMillisecondsTogethe
     EXPECT_EQ(clock.GetMilliseconds(), 36u);
 
     // The millisecond timer wraps in 32 bits like a 49-day uptime.
-    clock.SetMilliseconds((s64(1) << 32) + 5);
+    clock.SetMilliseconds((std::int64_t(1) << 32) + 5);
     EXPECT_EQ(clock.GetMilliseconds(), 5u);
 }
 
@@ -30,7 +30,7 @@ TEST(PlatformClockManual, WithoutCounterRefusesCounterButKeepsMilliseconds)
     CPlatformClockManual clock;
     clock.SetMilliseconds(1234);
     clock.SetHasCounter(false);
-    s64 frequency = 77, counter = 77;
+    std::int64_t frequency = 77, counter = 77;
     EXPECT_FALSE(clock.QueryFrequency(frequency));
     EXPECT_FALSE(clock.QueryCounter(counter));
     EXPECT_EQ(frequency, 0);
@@ -45,16 +45,16 @@ TEST(PlatformClockManual, WithoutCounterRefusesCounterButKeepsMilliseconds)
 TEST(PlatformClockMonotonic, CounterRisesInNanosecondsAndMillisecondsFollowIt)
 {
     CPlatformClockMonotonic clock;
-    s64 frequency = 0, first = 0, second = 0;
+    std::int64_t frequency = 0, first = 0, second = 0;
     ASSERT_TRUE(clock.QueryFrequency(frequency));
     EXPECT_EQ(frequency, PlatformClockFrequency);
     ASSERT_TRUE(clock.QueryCounter(first));
-    u32 ms = clock.GetMilliseconds();
+    std::uint32_t ms = clock.GetMilliseconds();
     ASSERT_TRUE(clock.QueryCounter(second));
     EXPECT_GE(second, first);
     // The millisecond reading was taken between the two counter readings.
-    EXPECT_GE(ms, static_cast<u32>(first / 1000000));
-    EXPECT_LE(ms, static_cast<u32>(second / 1000000));
+    EXPECT_GE(ms, static_cast<std::uint32_t>(first / 1000000));
+    EXPECT_LE(ms, static_cast<std::uint32_t>(second / 1000000));
 }
 
 TEST(PlatformClock, CurrentClockCanBeSwappedAndRestored)
@@ -75,6 +75,6 @@ TEST(PlatformClock, CurrentClockCanBeSwappedAndRestored)
     SetPlatformClock(&manual);
     EXPECT_EQ(SetPlatformClock(nullptr), &manual);
     EXPECT_EQ(&PlatformClock(), real);
-    s64 frequency = 0;
+    std::int64_t frequency = 0;
     EXPECT_TRUE(PlatformClock().QueryFrequency(frequency));
 }

@@ -65,7 +65,8 @@ TEST(PlatformMessageBox, NullTextsAreShownEmptyAndRemovedHookSeesNothing)
 
     // The recorder put back the previous (empty) hook: a box now reaches only stderr.
     int calls = 0;
-    PlatformMessageBoxHook previous = SetPlatformMessageBoxHook([&](const char*, const char*, EPlatformMessageBoxIcon) { ++calls; });
+    PlatformMessageBoxHook previous =
+        SetPlatformMessageBoxHook([&](const char*, const char*, EPlatformMessageBoxIcon) { ++calls; });
     EXPECT_FALSE(previous);
     SetPlatformMessageBoxHook(nullptr);
     testing::internal::CaptureStderr();

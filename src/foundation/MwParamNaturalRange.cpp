@@ -1,3 +1,0 @@
-#include "foundation/MwParamNaturalRange.h"
-
-MW_REGISTER_CLASS(CMwParamNaturalRange, 0x01011000, CMwParamNatural)

@@ -1,0 +1,51 @@
+// CMwEngine: the engine object of one engine module (one per engine byte).
+// The application creates each engine, sets its engine id, allocates its
+// instance lists and adds it to the engine table, which runs its Init.
+// Engines are not reference-counted: the engine table deletes them at shutdown.
+#pragma once
+
+#include "foundation/base/FastBuffer.h"
+#include "foundation/base/MwTypes.h"
+#include "foundation/nod/MwNod.h"
+
+class CMwEngine : public CMwNod
+{
+    MW_DECLARE_CLASS(CMwEngine, 0x01003000)
+public:
+    CMwEngine();
+    ~CMwEngine() override;
+
+    // ---- Operations added to CMwNod's, in table order ----
+    // Releases every node of every instance list, then frees the lists.
+    virtual void Shutdown();
+    virtual u32 GetInstanceListCount() const;
+    // Called once when the engine is added to the table; 0 on success.
+    virtual u32 Init();
+    // A new node of a class id served by this engine (count 0) in out and as
+    // result; null in both for any other id. The third argument is not used.
+    virtual CMwNod* CreateNodByClassId(u32 classId, CMwNod** out, void* unused = nullptr);
+
+    // Creates GetInstanceListCount() empty lists (none when 0).
+    void AllocInstanceLists();
+    // Appends the node to the list and takes a reference.
+    void AddInstance(u32 listIndex, CMwNod* nod);
+    // Removes the node (the last entry moves into its place) and releases it;
+    // nothing when it is absent.
+    void RemoveInstance(u32 listIndex, CMwNod* nod);
+
+    u32 GetEngineId() const { return m_EngineId; }
+    void SetEngineId(u32 engineId) { m_EngineId = engineId; }
+    u32 GetInstanceListsAllocated() const { return m_InstanceListCount; }
+    const CMwNodList* GetInstanceList(u32 listIndex) const
+    {
+        return listIndex < m_InstanceListCount ? &m_InstanceLists[listIndex] : nullptr;
+    }
+
+protected:
+    // Releases every node of every instance list, then frees the lists.
+    void ReleaseInstanceLists();
+
+    u32 m_EngineId;              // engine byte << 24
+    CMwNodList* m_InstanceLists; // one list per class slot; counted references
+    u32 m_InstanceListCount;
+};

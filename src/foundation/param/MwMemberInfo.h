@@ -1,0 +1,573 @@
+// Member descriptors: the reflection record of one member of an engine class,
+// the type codes, the access flags and the value holder of reflected reads.
+//
+// Declaring a member table next to a class:
+//
+//   // MwExample.h, in the class body (after MW_DECLARE_CLASS):
+//   //     MW_DECLARE_MEMBERS();
+//   // gives a nested struct SMwMembers, which may name private fields.
+//
+//   // MwExample.cpp, after MW_REGISTER_CLASS(CMwExample, CMwNod):
+//   struct CMwExample::SMwMembers
+//   {
+//       static inline CMwMemberInfoClass Owner = MwMemberClass(
+//           0x0101B000, "Owner", MW_FIELD(CMwExample, m_Owner), "Owner",
+//           MwAccess_Read | MwAccess_VirtualSet, MwToolFlags_Default, &CMwNod::s_MwClassInfo);
+//       static inline CMwMemberInfoAction Called = MwMemberAction(
+//           0x0101B001, "CalledAction", MW_ACTION(CMwExample, CalledAction), "Called Action",
+//           MwAccess_Write, MwToolFlags_Default);
+//       static inline CMwMemberInfo* Table[] = {&Owner, &Called};
+//   };
+//   MW_REGISTER_MEMBERS(CMwExample, CMwExample::SMwMembers::Table)
+//
+// Entry i of a table must carry member id = class id + i. MW_FIELD reaches a
+// field through a generated accessor (never offsetof on a polymorphic class);
+// the byte offset is kept in the record for information, -1 for no field.
+// Classes whose reflected fields are public may define their descriptors at
+// namespace scope instead of in SMwMembers.
+#pragma once
+
+#include "foundation/base/MwTypes.h"
+
+#include <cstddef>
+#include <cstring>
+
+class CMwNod;
+class CMwParam;
+class CMwClassInfo;
+class CMwMemberPath;
+
+// ---------------------------------------------------------------------------
+// Type codes (54). The value types, then for each container base b the codes
+// b + 1 (exact array), b + 2 (fast buffer), b + 3 (bucket buffer).
+enum EMwTypeCode : u32
+{
+    EMwType_Action = 0,
+    EMwType_Bool = 1,
+    EMwType_Class = 5,
+    EMwType_Color = 9,
+    EMwType_Enum = 13,
+    EMwType_Integer = 14,
+    EMwType_IntegerRange = 18,
+    EMwType_Iso4 = 19,
+    EMwType_Iso3 = 23,
+    EMwType_Natural = 27,
+    EMwType_NaturalRange = 31,
+    EMwType_Pointer = 32,
+    EMwType_Real = 36,
+    EMwType_RealRange = 40,
+    EMwType_String = 41,
+    EMwType_Vec2 = 45,
+    EMwType_Vec3 = 49,
+    EMwType_Proc = 53,
+    EMwType_Count = 54,
+};
+
+// Container forms: offset of a container code from its element's base code.
+enum EMwContainerForm : u32
+{
+    EMwForm_None = 0,
+    EMwForm_ExactArray = 1,
+    EMwForm_FastBuffer = 2,
+    EMwForm_BucketBuffer = 3,
+};
+
+// The container code of a base code and a form (EMwType_Class + FastBuffer = 7).
+constexpr u32 MwContainerCode(u32 baseCode, EMwContainerForm form)
+{
+    return baseCode + static_cast<u32>(form);
+}
+
+// The twelve base codes that have container codes.
+inline constexpr u32 g_MwContainerBaseCodes[12] = {1, 5, 9, 14, 19, 23, 27, 32, 36, 41, 45, 49};
+
+// The form of a type code: EMwForm_None for the value types and for codes >= 54.
+constexpr EMwContainerForm MwContainerForm(u32 code)
+{
+    for (u32 base : g_MwContainerBaseCodes)
+        if (code > base && code <= base + 3)
+            return static_cast<EMwContainerForm>(code - base);
+    return EMwForm_None;
+}
+
+// The element (base) code of a container code; the code itself otherwise.
+constexpr u32 MwContainerBaseCode(u32 code)
+{
+    return code - static_cast<u32>(MwContainerForm(code));
+}
+
+// ---------------------------------------------------------------------------
+// Access flags (a descriptor's flags; the same bits form a container's element flags).
+enum : u32
+{
+    MwAccess_Read = 0x01,       // may be read
+    MwAccess_Write = 0x02,      // may be assigned (an action or procedure: called)
+    MwAccess_Add = 0x04,        // elements may be added
+    MwAccess_Sub = 0x08,        // elements may be removed
+    MwAccess_VirtualGet = 0x10, // reads go to CMwNod::VirtualGet
+    MwAccess_VirtualSet = 0x20, // assignments (calls) go to CMwNod::VirtualSet
+    MwAccess_VirtualAdd = 0x40, // adds go to CMwNod::VirtualAdd
+    MwAccess_VirtualSub = 0x80, // removals go to CMwNod::VirtualSub
+    MwAccess_Rights = 0x0F,
+    MwAccess_Routing = 0xF0,
+};
+
+// Usual tool-flags word of the member tables (carried, never read here).
+inline constexpr u32 MwToolFlags_Default = 0x3F80;
+
+// Direction bytes of procedure arguments.
+enum : u8
+{
+    MwArg_In = 0x01,
+    MwArg_Out = 0x02,
+    MwArg_InOut = 0x03,
+};
+
+// ---------------------------------------------------------------------------
+// Handlers and field accessors.
+using MwFieldAccessor = void* (*)(CMwNod* nod);
+using MwActionHandler = void (*)(CMwNod* nod);
+using MwProcHandler = void (*)(CMwNod* nod, CMwMemberPath* path);
+
+template <class>
+struct TMwMemberPointerClass;
+template <class T, class C>
+struct TMwMemberPointerClass<T C::*>
+{
+    using Type = C;
+    using Member = T;
+};
+
+// Address of the field Field (a pointer to data member of C or of a base of C)
+// inside nod, a node of class C.
+template <class C, auto Field>
+void* MwFieldAccess(CMwNod* nod)
+{
+    using T = typename TMwMemberPointerClass<decltype(Field)>::Member;
+    T C::*field = Field;
+    return static_cast<void*>(&(static_cast<C*>(nod)->*field));
+}
+
+// Byte offset of a field in an object of class C, from the pointer to data
+// member itself: on the Itanium C++ ABI (g++ and clang on Linux) such a
+// pointer holds the offset. Only kept in the descriptor; fields are reached
+// through MwFieldAccess.
+template <class C, auto Field>
+s32 MwFieldOffset()
+{
+    using T = typename TMwMemberPointerClass<decltype(Field)>::Member;
+    T C::*field = Field;
+    static_assert(sizeof(field) == sizeof(std::ptrdiff_t),
+                  "data member pointer is expected to hold an offset");
+    std::ptrdiff_t offset = 0;
+    std::memcpy(&offset, &field, sizeof(offset));
+    return static_cast<s32>(offset);
+}
+
+// Calls a method without argument on the node (result, if any, dropped).
+template <auto Method>
+void MwActionCall(CMwNod* nod)
+{
+    using C = typename TMwMemberPointerClass<decltype(Method)>::Type;
+    (static_cast<C*>(nod)->*Method)();
+}
+
+// Calls a method taking the member path on the node (result, if any, dropped).
+template <auto Method>
+void MwProcCall(CMwNod* nod, CMwMemberPath* path)
+{
+    using C = typename TMwMemberPointerClass<decltype(Method)>::Type;
+    (static_cast<C*>(nod)->*Method)(path);
+}
+
+// Where a member's value lives: offset (-1: none), accessor, field name.
+struct SMwFieldRef
+{
+    s32 m_Offset;
+    MwFieldAccessor m_Accessor;
+    const char* m_FieldName;
+};
+
+struct SMwActionRef
+{
+    MwActionHandler m_Handler;
+    const char* m_HandlerName;
+};
+
+struct SMwProcRef
+{
+    MwProcHandler m_Handler;
+    const char* m_HandlerName;
+};
+
+#define MW_FIELD(Class, Field) \
+    (::SMwFieldRef{::MwFieldOffset<Class, &Class::Field>(), &::MwFieldAccess<Class, &Class::Field>, #Field})
+#define MW_NO_FIELD              (::SMwFieldRef{-1, nullptr, ""})
+#define MW_ACTION(Class, Method) (::SMwActionRef{&::MwActionCall<&Class::Method>, #Method})
+#define MW_PROC(Class, Method)   (::SMwProcRef{&::MwProcCall<&Class::Method>, #Method})
+// An action or procedure handled by the node's VirtualSet (flag 0x20).
+#define MW_VIRTUAL_HANDLER_ACTION (::SMwActionRef{nullptr, ""})
+#define MW_VIRTUAL_HANDLER_PROC   (::SMwProcRef{nullptr, ""})
+
+// Inside a class declaration: a nested struct whose static descriptors may name
+// the class's private fields and methods. Define it in the class's .cpp.
+// Leaves the access at public.
+#define MW_DECLARE_MEMBERS() \
+public:                      \
+    struct SMwMembers
+
+struct CMwMemberInfoAction;
+struct CMwMemberInfoClass;
+struct CMwMemberInfoEnum;
+struct CMwMemberInfoIntegerRange;
+struct CMwMemberInfoNaturalRange;
+struct CMwMemberInfoRealRange;
+struct CMwMemberInfoVec2;
+struct CMwMemberInfoVec3;
+struct CMwMemberInfoContainer;
+struct CMwMemberInfoProc;
+
+// ---------------------------------------------------------------------------
+// The descriptor record common to every type code.
+struct CMwMemberInfo
+{
+    u32 m_TypeCode;                  // 0..53
+    u32 m_MemberId;                  // class id + member index
+    CMwParam* m_Param;               // bound at start-up to the singleton of m_TypeCode
+    s32 m_Offset;                    // byte offset of the field; -1 when there is none
+    MwFieldAccessor m_FieldAccessor; // reaches the field; null when there is none
+    const char* m_Name;              // name in paths, scripts and data
+    const char* m_FieldName;         // field or handler name; "" when neither
+    const char* m_Label;             // words for display
+    u32 m_Flags;                     // access flags
+    u32 m_ToolFlags;                 // carried, never read by reflection
+
+    // The member's field inside nod; null when the member has no field.
+    void* GetField(CMwNod* nod) const { return m_FieldAccessor ? m_FieldAccessor(nod) : nullptr; }
+    bool HasField() const { return m_FieldAccessor != nullptr; }
+
+    // Typed views of the type data; null when the type code does not match.
+    const CMwMemberInfoAction* AsAction() const;
+    const CMwMemberInfoClass* AsClass() const;
+    const CMwMemberInfoEnum* AsEnum() const;
+    const CMwMemberInfoIntegerRange* AsIntegerRange() const;
+    const CMwMemberInfoNaturalRange* AsNaturalRange() const;
+    const CMwMemberInfoRealRange* AsRealRange() const;
+    const CMwMemberInfoVec2* AsVec2() const;
+    const CMwMemberInfoVec3* AsVec3() const;
+    const CMwMemberInfoContainer* AsContainer() const;
+    const CMwMemberInfoProc* AsProc() const;
+
+    // The descriptor of a member id: the class record of (id & ~0xFFF), entry
+    // (id & 0xFFF) of its member table. Null for an unregistered class (the
+    // registry logs it) or an index at or beyond the class's member count.
+    static CMwMemberInfo* FromMemberId(u32 memberId);
+};
+
+// Type 0: handler run with the node as its object; null when VirtualSet handles it.
+struct CMwMemberInfoAction : CMwMemberInfo
+{
+    MwActionHandler m_Handler;
+};
+
+// Type 5: declared class of the referenced node.
+struct CMwMemberInfoClass : CMwMemberInfo
+{
+    const CMwClassInfo* m_ClassInfo;
+};
+
+// Type 13: value i is named m_ValueNames[i].
+struct CMwMemberInfoEnum : CMwMemberInfo
+{
+    const char* m_TypeName; // usually "", else a scope prefix such as "EGxBlendFactor::"
+    u32 m_ValueCount;
+    const char* const* m_ValueNames;
+};
+
+// Type 18.
+struct CMwMemberInfoIntegerRange : CMwMemberInfo
+{
+    s32 m_Min;
+    s32 m_Max;
+};
+
+// Type 31.
+struct CMwMemberInfoNaturalRange : CMwMemberInfo
+{
+    u32 m_Min;
+    u32 m_Max;
+};
+
+// Type 40.
+struct CMwMemberInfoRealRange : CMwMemberInfo
+{
+    f32 m_Min;
+    f32 m_Max;
+};
+
+// Type 45: names of the two components.
+struct CMwMemberInfoVec2 : CMwMemberInfo
+{
+    const char* m_ComponentNames[2];
+};
+
+// Type 49: names of the three components.
+struct CMwMemberInfoVec3 : CMwMemberInfo
+{
+    const char* m_ComponentNames[3];
+};
+
+// Container codes (base + 1..3): description of one element.
+struct CMwMemberInfoContainer : CMwMemberInfo
+{
+    u32 m_ElemFlags;                     // access bits of one element
+    const char* m_ElemName;              // "Nod", "String"...
+    u32 m_ElemTypeCode;                  // the base code
+    const CMwClassInfo* m_ElemClassInfo; // declared class of node elements; null for values
+};
+
+// Type 53. An argument type is a type code (< 54: a value), a class id (index
+// bits 0: a node of that class) or a member id (index bits != 0: an enum named
+// by that member). Direction bytes: MwArg_In, MwArg_Out, MwArg_InOut.
+struct CMwMemberInfoProc : CMwMemberInfo
+{
+    MwProcHandler m_Handler; // null when VirtualSet handles it
+    u32 m_ArgCount;
+    const u32* m_ArgTypes;
+    const char* const* m_ArgNames;
+    const u8* m_ArgDirections;
+};
+
+// ---------------------------------------------------------------------------
+// Builders for the member tables (member id, name, where, label, flags, tool
+// flags, then the type data).
+constexpr CMwMemberInfo MwMemberBase(u32 typeCode, u32 memberId, const char* name, const SMwFieldRef& field,
+                                     const char* label, u32 flags, u32 toolFlags)
+{
+    return CMwMemberInfo{typeCode, memberId,          nullptr, field.m_Offset, field.m_Accessor,
+                         name,     field.m_FieldName, label,   flags,          toolFlags};
+}
+
+// A member of a value type without type data (bool, color, integer, iso4, iso3,
+// natural, pointer, real, string).
+constexpr CMwMemberInfo MwMemberValue(u32 typeCode, u32 memberId, const char* name, const SMwFieldRef& field,
+                                      const char* label, u32 flags, u32 toolFlags = MwToolFlags_Default)
+{
+    return MwMemberBase(typeCode, memberId, name, field, label, flags, toolFlags);
+}
+
+constexpr CMwMemberInfoAction MwMemberAction(u32 memberId, const char* name, const SMwActionRef& handler,
+                                             const char* label, u32 flags,
+                                             u32 toolFlags = MwToolFlags_Default)
+{
+    CMwMemberInfoAction info{};
+    static_cast<CMwMemberInfo&>(info) =
+        MwMemberBase(EMwType_Action, memberId, name, SMwFieldRef{-1, nullptr, handler.m_HandlerName}, label,
+                     flags, toolFlags);
+    info.m_Handler = handler.m_Handler;
+    return info;
+}
+
+constexpr CMwMemberInfoClass MwMemberClass(u32 memberId, const char* name, const SMwFieldRef& field,
+                                           const char* label, u32 flags, u32 toolFlags,
+                                           const CMwClassInfo* classInfo)
+{
+    CMwMemberInfoClass info{};
+    static_cast<CMwMemberInfo&>(info) =
+        MwMemberBase(EMwType_Class, memberId, name, field, label, flags, toolFlags);
+    info.m_ClassInfo = classInfo;
+    return info;
+}
+
+template <u32 N>
+constexpr CMwMemberInfoEnum MwMemberEnum(u32 memberId, const char* name, const SMwFieldRef& field,
+                                         const char* label, u32 flags, u32 toolFlags, const char* typeName,
+                                         const char* const (&names)[N])
+{
+    CMwMemberInfoEnum info{};
+    static_cast<CMwMemberInfo&>(info) =
+        MwMemberBase(EMwType_Enum, memberId, name, field, label, flags, toolFlags);
+    info.m_TypeName = typeName;
+    info.m_ValueCount = N;
+    info.m_ValueNames = names;
+    return info;
+}
+
+// An enum with no value names.
+constexpr CMwMemberInfoEnum MwMemberEnumEmpty(u32 memberId, const char* name, const SMwFieldRef& field,
+                                              const char* label, u32 flags, u32 toolFlags)
+{
+    CMwMemberInfoEnum info{};
+    static_cast<CMwMemberInfo&>(info) =
+        MwMemberBase(EMwType_Enum, memberId, name, field, label, flags, toolFlags);
+    info.m_TypeName = "";
+    info.m_ValueCount = 0;
+    info.m_ValueNames = nullptr;
+    return info;
+}
+
+constexpr CMwMemberInfoIntegerRange MwMemberIntegerRange(u32 memberId, const char* name,
+                                                         const SMwFieldRef& field, const char* label,
+                                                         u32 flags, u32 toolFlags, s32 min, s32 max)
+{
+    CMwMemberInfoIntegerRange info{};
+    static_cast<CMwMemberInfo&>(info) =
+        MwMemberBase(EMwType_IntegerRange, memberId, name, field, label, flags, toolFlags);
+    info.m_Min = min;
+    info.m_Max = max;
+    return info;
+}
+
+constexpr CMwMemberInfoNaturalRange MwMemberNaturalRange(u32 memberId, const char* name,
+                                                         const SMwFieldRef& field, const char* label,
+                                                         u32 flags, u32 toolFlags, u32 min, u32 max)
+{
+    CMwMemberInfoNaturalRange info{};
+    static_cast<CMwMemberInfo&>(info) =
+        MwMemberBase(EMwType_NaturalRange, memberId, name, field, label, flags, toolFlags);
+    info.m_Min = min;
+    info.m_Max = max;
+    return info;
+}
+
+constexpr CMwMemberInfoRealRange MwMemberRealRange(u32 memberId, const char* name, const SMwFieldRef& field,
+                                                   const char* label, u32 flags, u32 toolFlags, f32 min,
+                                                   f32 max)
+{
+    CMwMemberInfoRealRange info{};
+    static_cast<CMwMemberInfo&>(info) =
+        MwMemberBase(EMwType_RealRange, memberId, name, field, label, flags, toolFlags);
+    info.m_Min = min;
+    info.m_Max = max;
+    return info;
+}
+
+constexpr CMwMemberInfoVec2 MwMemberVec2(u32 memberId, const char* name, const SMwFieldRef& field,
+                                         const char* label, u32 flags, u32 toolFlags = MwToolFlags_Default)
+{
+    CMwMemberInfoVec2 info{};
+    static_cast<CMwMemberInfo&>(info) =
+        MwMemberBase(EMwType_Vec2, memberId, name, field, label, flags, toolFlags);
+    info.m_ComponentNames[0] = "x";
+    info.m_ComponentNames[1] = "y";
+    return info;
+}
+
+constexpr CMwMemberInfoVec3 MwMemberVec3(u32 memberId, const char* name, const SMwFieldRef& field,
+                                         const char* label, u32 flags, u32 toolFlags = MwToolFlags_Default)
+{
+    CMwMemberInfoVec3 info{};
+    static_cast<CMwMemberInfo&>(info) =
+        MwMemberBase(EMwType_Vec3, memberId, name, field, label, flags, toolFlags);
+    info.m_ComponentNames[0] = "x";
+    info.m_ComponentNames[1] = "y";
+    info.m_ComponentNames[2] = "z";
+    return info;
+}
+
+// typeCode is a container code (base + 1..3); the element type code is its base.
+constexpr CMwMemberInfoContainer MwMemberContainer(u32 typeCode, u32 memberId, const char* name,
+                                                   const SMwFieldRef& field, const char* label, u32 flags,
+                                                   u32 toolFlags, u32 elemFlags, const char* elemName,
+                                                   const CMwClassInfo* elemClassInfo = nullptr)
+{
+    CMwMemberInfoContainer info{};
+    static_cast<CMwMemberInfo&>(info) =
+        MwMemberBase(typeCode, memberId, name, field, label, flags, toolFlags);
+    info.m_ElemFlags = elemFlags;
+    info.m_ElemName = elemName;
+    info.m_ElemTypeCode = MwContainerBaseCode(typeCode);
+    info.m_ElemClassInfo = elemClassInfo;
+    return info;
+}
+
+template <u32 N>
+constexpr CMwMemberInfoProc MwMemberProc(u32 memberId, const char* name, const SMwProcRef& handler,
+                                         const char* label, u32 flags, u32 toolFlags,
+                                         const u32 (&argTypes)[N], const char* const (&argNames)[N],
+                                         const u8 (&argDirections)[N])
+{
+    CMwMemberInfoProc info{};
+    static_cast<CMwMemberInfo&>(info) =
+        MwMemberBase(EMwType_Proc, memberId, name, SMwFieldRef{-1, nullptr, handler.m_HandlerName}, label,
+                     flags, toolFlags);
+    info.m_Handler = handler.m_Handler;
+    info.m_ArgCount = N;
+    info.m_ArgTypes = argTypes;
+    info.m_ArgNames = argNames;
+    info.m_ArgDirections = argDirections;
+    return info;
+}
+
+// A procedure without arguments.
+constexpr CMwMemberInfoProc MwMemberProcNoArg(u32 memberId, const char* name, const SMwProcRef& handler,
+                                              const char* label, u32 flags,
+                                              u32 toolFlags = MwToolFlags_Default)
+{
+    CMwMemberInfoProc info{};
+    static_cast<CMwMemberInfo&>(info) =
+        MwMemberBase(EMwType_Proc, memberId, name, SMwFieldRef{-1, nullptr, handler.m_HandlerName}, label,
+                     flags, toolFlags);
+    info.m_Handler = handler.m_Handler;
+    return info;
+}
+
+// ---------------------------------------------------------------------------
+inline const CMwMemberInfoAction* CMwMemberInfo::AsAction() const
+{
+    return m_TypeCode == EMwType_Action ? static_cast<const CMwMemberInfoAction*>(this) : nullptr;
+}
+inline const CMwMemberInfoClass* CMwMemberInfo::AsClass() const
+{
+    return m_TypeCode == EMwType_Class ? static_cast<const CMwMemberInfoClass*>(this) : nullptr;
+}
+inline const CMwMemberInfoEnum* CMwMemberInfo::AsEnum() const
+{
+    return m_TypeCode == EMwType_Enum ? static_cast<const CMwMemberInfoEnum*>(this) : nullptr;
+}
+inline const CMwMemberInfoIntegerRange* CMwMemberInfo::AsIntegerRange() const
+{
+    return m_TypeCode == EMwType_IntegerRange ? static_cast<const CMwMemberInfoIntegerRange*>(this) : nullptr;
+}
+inline const CMwMemberInfoNaturalRange* CMwMemberInfo::AsNaturalRange() const
+{
+    return m_TypeCode == EMwType_NaturalRange ? static_cast<const CMwMemberInfoNaturalRange*>(this) : nullptr;
+}
+inline const CMwMemberInfoRealRange* CMwMemberInfo::AsRealRange() const
+{
+    return m_TypeCode == EMwType_RealRange ? static_cast<const CMwMemberInfoRealRange*>(this) : nullptr;
+}
+inline const CMwMemberInfoVec2* CMwMemberInfo::AsVec2() const
+{
+    return m_TypeCode == EMwType_Vec2 ? static_cast<const CMwMemberInfoVec2*>(this) : nullptr;
+}
+inline const CMwMemberInfoVec3* CMwMemberInfo::AsVec3() const
+{
+    return m_TypeCode == EMwType_Vec3 ? static_cast<const CMwMemberInfoVec3*>(this) : nullptr;
+}
+inline const CMwMemberInfoContainer* CMwMemberInfo::AsContainer() const
+{
+    return MwContainerForm(m_TypeCode) != EMwForm_None ? static_cast<const CMwMemberInfoContainer*>(this)
+                                                       : nullptr;
+}
+inline const CMwMemberInfoProc* CMwMemberInfo::AsProc() const
+{
+    return m_TypeCode == EMwType_Proc ? static_cast<const CMwMemberInfoProc*>(this) : nullptr;
+}
+
+// ---------------------------------------------------------------------------
+// Result slot of a reflected read: m_Value points at the value, either a field
+// or m_Scratch, where a getter or parser places a value that has no field.
+struct CMwValueHolder
+{
+    const void* m_Value = nullptr;
+    alignas(double) uptr m_Scratch[16] = {};
+
+    // The scratch room seen as a T (a float, a GmIso4...), 16 words at most.
+    template <class T>
+    T* Scratch()
+    {
+        static_assert(sizeof(T) <= sizeof(m_Scratch), "value does not fit the scratch room");
+        return reinterpret_cast<T*>(m_Scratch);
+    }
+};

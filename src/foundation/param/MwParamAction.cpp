@@ -1,0 +1,3 @@
+#include "foundation/param/MwParamAction.h"
+
+MW_REGISTER_CLASS(CMwParamAction, CMwParam)

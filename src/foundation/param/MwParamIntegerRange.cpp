@@ -1,0 +1,3 @@
+#include "foundation/param/MwParamIntegerRange.h"
+
+MW_REGISTER_CLASS(CMwParamIntegerRange, CMwParamInteger)

@@ -1,0 +1,3 @@
+#include "foundation/param/MwParamNaturalRange.h"
+
+MW_REGISTER_CLASS(CMwParamNaturalRange, CMwParamNatural)

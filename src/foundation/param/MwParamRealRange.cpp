@@ -1,0 +1,3 @@
+#include "foundation/param/MwParamRealRange.h"
+
+MW_REGISTER_CLASS(CMwParamRealRange, CMwParamReal)

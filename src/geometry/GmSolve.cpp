@@ -14,3 +14,11 @@ bool GmSolve2x2(f32& x, f32& y, f32 a11, f32 a12, f32 b1, f32 a21, f32 a22, f32 
     y = ny / det;
     return true;
 }
+
+bool GmDivideGuarded(f32& t, f32 a, f32 b)
+{
+    if (!(GmAbs(a) * 0.00001f < GmAbs(b)))
+        return false;
+    t = a / b;
+    return true;
+}

@@ -136,7 +136,8 @@ void BM_SphereMeshTree(benchmark::State& state)
     if (bruteContacts != contacts)
         state.SkipWithError("tree and brute force found different contacts");
     state.counters["contacts"] = contacts;
-    state.counters["brute_over_tree"] = bruteSeconds / (treeSeconds / static_cast<double>(state.iterations()));
+    state.counters["brute_over_tree"] =
+        bruteSeconds / (treeSeconds / static_cast<double>(state.iterations()));
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kQueries);
 }
 BENCHMARK(BM_SphereMeshTree)->Unit(benchmark::kMicrosecond);

@@ -62,10 +62,11 @@ TEST_F(CollideTest, TableHoldsTheRoutinesBothWaysAndNoneElsewhere)
     {
         u32 a, b;
         GmCollideFunc f;
-    } pairs[] = {{0, 0, GmCollideSphereSphere},     {0, 1, GmCollideSphereEllipsoid}, {0, 5, GmCollideSpherePolygon},
-                 {0, 6, GmCollideSphereBox},        {0, 7, GmCollideSphereMesh},      {1, 5, GmCollideEllipsoidPolygon},
-                 {1, 7, GmCollideEllipsoidMesh},    {6, 6, GmCollideBoxBox},          {6, 7, GmCollideBoxMesh},
-                 {7, 7, GmCollideMeshMesh}};
+    } pairs[] = {{0, 0, GmCollideSphereSphere},  {0, 1, GmCollideSphereEllipsoid},
+                 {0, 5, GmCollideSpherePolygon}, {0, 6, GmCollideSphereBox},
+                 {0, 7, GmCollideSphereMesh},    {1, 5, GmCollideEllipsoidPolygon},
+                 {1, 7, GmCollideEllipsoidMesh}, {6, 6, GmCollideBoxBox},
+                 {6, 7, GmCollideBoxMesh},       {7, 7, GmCollideMeshMesh}};
     u32 set = 0;
     for (u32 a = 0; a < 9; ++a)
         for (u32 b = 0; b < 9; ++b)
@@ -118,11 +119,12 @@ TEST_F(CollideTest, PairsWithoutARoutineAndUnknownTypesGiveNothing)
     const GmSurf box = MakeBox({0, 0, 0}, {1, 1, 1});
     const GmSurf poly = MakePolygon({{-1, -1, 0}, {1, -1, 0}, {0, 1, 0}});
     const std::vector<std::pair<const GmSurf*, const GmSurf*>> pairs = {
-        {&box, &poly}, {&poly, &box}, {&ellipsoid, &ellipsoid}, {&plane, &sphere}, {&sphere, &cylinder},
-        {&poly, &poly}, {&none, &sphere}, {&sphere, &none}};
+        {&box, &poly},        {&poly, &box},  {&ellipsoid, &ellipsoid}, {&plane, &sphere},
+        {&sphere, &cylinder}, {&poly, &poly}, {&none, &sphere},         {&sphere, &none}};
     for (const auto& [a, b] : pairs)
     {
-        EXPECT_EQ(GmCollide(Unplaced(*a), Unplaced(*b), m_List), 0) << int(a->m_Type) << ", " << int(b->m_Type);
+        EXPECT_EQ(GmCollide(Unplaced(*a), Unplaced(*b), m_List), 0)
+            << int(a->m_Type) << ", " << int(b->m_Type);
         EXPECT_EQ(m_List.GetCount(), 0u);
     }
 }
@@ -165,7 +167,8 @@ TEST_F(CollideTest, SphereEllipsoidUsesTheLargestRadiusWhateverTheOrientation)
                             {true, {-1, 0, 0}, {0.5f, 0, 0}, {2, 0, 0}}, 1, 2));
         atE.m_Trans.Set(5, 0, 0);
         m_List.Reset();
-        EXPECT_TRUE(Matches(m_List, GmCollide(Unplaced(s), Place(e, atE), m_List), {false, {}, {}, {}}, 1, 2));
+        EXPECT_TRUE(
+            Matches(m_List, GmCollide(Unplaced(s), Place(e, atE), m_List), {false, {}, {}, {}}, 1, 2));
     }
 }
 
@@ -185,7 +188,7 @@ TEST_F(CollideTest, SphereBox)
         {{2, 0, 0}, {true, {1, 0, 0}, {0, 0, 0}, {1, 0, 0}}}, // touching
         {{2.01f, 0, 0}, {false, {}, {}, {}}},
         {{1.5f, 1.5f, 0}, {true, {h, h, 0}, {h * (h - 1), h * (h - 1), 0}, {1, 1, 0}}}, // beyond an edge
-        {{1.8f, 1.8f, 1.8f}, {false, {}, {}, {}}},                                    // corner out of reach
+        {{1.8f, 1.8f, 1.8f}, {false, {}, {}, {}}},                                      // corner out of reach
     };
     for (const auto& c : cases)
     {
@@ -225,7 +228,7 @@ TEST_F(CollideTest, SpherePolygon)
         {&two, {1, 1, -1}, {true, {0, 0, -1}, {0, 0, 0}, {1, 1, 0}}},
         {&two, {1, 1, -5}, {false, {}, {}, {}}}, // far behind a two-sided polygon
         {&two, {2.5f, 1, -0.5f}, {false, {}, {}, {}}},
-        {&one, {2.5f, 1, 0.5f}, {true, {0, 0, 1}, {0, 0, kEdge}, {2, 1, 0}}},     // beyond an edge
+        {&one, {2.5f, 1, 0.5f}, {true, {0, 0, 1}, {0, 0, kEdge}, {2, 1, 0}}},      // beyond an edge
         {&one, {2.5f, 2.5f, 0.5f}, {true, {0, 0, 1}, {0, 0, kCorner}, {2, 2, 0}}}, // beyond a corner
         {&one, {2.7f, 2.7f, 0.5f}, {false, {}, {}, {}}},
         {&one, {3.5f, 1, 0.5f}, {false, {}, {}, {}}},

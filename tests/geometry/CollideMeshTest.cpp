@@ -43,7 +43,12 @@ TEST_F(CollideMeshTest, SphereAgainstOneTriangle)
         {{2, 2, 1.01f}, false, 0, {}, {}, {}},
         {{2, 2, -0.5f}, false, 0, {}, {}, {}}, // behind
         {{3, -0.5f, 0.5f}, true, 0, {0, -h, h}, {0, 0, kEdge}, {3, 0, 0}},
-        {{-0.5f, -0.5f, 0.5f}, true, 0, {-0.5f / r3, -0.5f / r3, 0.5f / r3}, {0, 0, 0.5f * (r3 - 1) / r3}, {0, 0, 0}},
+        {{-0.5f, -0.5f, 0.5f},
+         true,
+         0,
+         {-0.5f / r3, -0.5f / r3, 0.5f / r3},
+         {0, 0, 0.5f * (r3 - 1) / r3},
+         {0, 0, 0}},
         {{-0.8f, -0.8f, 0.5f}, false, 0, {}, {}, {}},
         {{3, -1.5f, 0.5f}, false, 0, {}, {}, {}},
     };
@@ -195,12 +200,9 @@ TEST_F(CollideMeshTest, BoxAgainstMeshGivesOneContactForTheFirstTriangle)
         f32 m_Turn;
         bool m_Hit;
     } cases[] = {
-        {{2, 2, 0.2f}, 0.0f, true},
-        {{2, 2, 0.5f}, 0.0f, true}, // resting on the grid
-        {{2, 2, 0.51f}, 0.0f, false},
-        {{2, 2, 0.6f}, 0.5f, true}, // tilted corner reaches down
-        {{6, 2, 0.0f}, 0.0f, false},
-        {{-1.2f, 2, 0.0f}, 0.0f, true}, // touching the border edge
+        {{2, 2, 0.2f}, 0.0f, true},   {{2, 2, 0.5f}, 0.0f, true},     // resting on the grid
+        {{2, 2, 0.51f}, 0.0f, false}, {{2, 2, 0.6f}, 0.5f, true},     // tilted corner reaches down
+        {{6, 2, 0.0f}, 0.0f, false},  {{-1.2f, 2, 0.0f}, 0.0f, true}, // touching the border edge
     };
     for (const auto& c : cases)
     {
@@ -296,10 +298,16 @@ TEST(TriangleTest, TriangleTriangleIncludingCoplanar)
         {{0, 0, 0}, {2, 0, 0}, {0, 2, 0}, {0.5f, 0.5f, -1}, {0.5f, 0.5f, 1}, {1, 0, 0}, true},
         {{0, 0, 0}, {2, 0, 0}, {0, 2, 0}, {3, 3, -1}, {3, 3, 1}, {4, 3, 0}, false},
         {{0, 0, 0}, {2, 0, 0}, {0, 2, 0}, {0.5f, 0.5f, 0.1f}, {1.5f, 0.5f, 0.1f}, {0.5f, 1, 2}, false},
-        {{0, 0, 0}, {2, 0, 0}, {0, 2, 0}, {1, 1, 0}, {3, 1, 0}, {1, 3, 0}, true},                // coplanar, touching corner
-        {{0, 0, 0}, {2, 0, 0}, {0, 2, 0}, {0.2f, 0.2f, 0}, {0.5f, 0.2f, 0}, {0.2f, 0.5f, 0}, true}, // contained
-        {{0, 0, 0}, {2, 0, 0}, {0, 2, 0}, {2, 2, 0}, {3, 2, 0}, {2, 3, 0}, false},               // coplanar apart
-        {{0, 0, 0}, {2, 0, 0}, {0, 2, 0}, {-1, 1, 0}, {3, 0.5f, 0}, {-1, 0.5f, 0}, true},        // edges cross
+        {{0, 0, 0}, {2, 0, 0}, {0, 2, 0}, {1, 1, 0}, {3, 1, 0}, {1, 3, 0}, true}, // coplanar, touching corner
+        {{0, 0, 0},
+         {2, 0, 0},
+         {0, 2, 0},
+         {0.2f, 0.2f, 0},
+         {0.5f, 0.2f, 0},
+         {0.2f, 0.5f, 0},
+         true},                                                                           // contained
+        {{0, 0, 0}, {2, 0, 0}, {0, 2, 0}, {2, 2, 0}, {3, 2, 0}, {2, 3, 0}, false},        // coplanar apart
+        {{0, 0, 0}, {2, 0, 0}, {0, 2, 0}, {-1, 1, 0}, {3, 0.5f, 0}, {-1, 0.5f, 0}, true}, // edges cross
     };
     for (const auto& c : cases)
         EXPECT_EQ(GmTriTriIntersect(c.a0, c.a1, c.a2, c.b0, c.b1, c.b2), c.hit)

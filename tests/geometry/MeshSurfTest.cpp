@@ -638,7 +638,8 @@ TEST(MeshEditTest, EdgeListIsSortedDistinctAndNeedsNoSquareTable)
     big.m_Triangles[0] = {{0, 0, 1}, 0, {199999, 5, 100000}, 0, 0};
     big.m_Triangles[1] = {{0, 0, 1}, 0, {5, 199999, 7}, 0, 0};
     big.BuildEdgeList();
-    const std::vector<GmMeshEdge> bigExpected = {{7, 5}, {100000, 5}, {199999, 5}, {199999, 7}, {199999, 100000}};
+    const std::vector<GmMeshEdge> bigExpected = {
+        {7, 5}, {100000, 5}, {199999, 5}, {199999, 7}, {199999, 100000}};
     ASSERT_EQ(big.m_Edges.GetCount(), bigExpected.size());
     for (u32 i = 0; i < bigExpected.size(); ++i)
         EXPECT_EQ(big.m_Edges[i], bigExpected[i]);

@@ -5,21 +5,12 @@
 #include <cstdint>
 #include <memory>
 
+#include "FuzzStream.h"
 #include "foundation/base/ClassicArchive.h"
 #include "foundation/base/ClassicBufferMemory.h"
 
 namespace
 {
-
-CClassicBufferMemory* StreamOf(const uint8_t* data, size_t size)
-{
-    CClassicBufferMemory* stream = new CClassicBufferMemory();
-    const u32 n = size > 0xFFFFFFF0u ? 0xFFFFFFF0u : static_cast<u32>(size);
-    if (n != 0)
-        stream->Write(data, n);
-    stream->Rewind();
-    return stream;
-}
 
 template <typename F>
 void Try(F&& read)
@@ -77,13 +68,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (bool text : {false, true})
     {
         CClassicArchive archive;
-        archive.SetBuffer(StreamOf(data, size));
+        archive.SetBuffer(FuzzStreamOf(data, size));
         archive.SetText(text);
         archive.SetWriting(false);
         ReadEverything(archive);
     }
 
-    std::unique_ptr<CClassicBufferMemory> stream(StreamOf(data, size));
+    std::unique_ptr<CClassicBufferMemory> stream(FuzzStreamOf(data, size));
     Try(
         [&]
         {

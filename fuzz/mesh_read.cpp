@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "FuzzStream.h"
 #include "foundation/base/ClassicArchive.h"
 #include "foundation/base/ClassicBufferMemory.h"
 #include "geometry/GmCollide.h"
@@ -13,16 +14,6 @@
 
 namespace
 {
-
-CClassicBufferMemory* StreamOf(const uint8_t* data, size_t size)
-{
-    CClassicBufferMemory* stream = new CClassicBufferMemory();
-    const u32 n = size > 0xFFFFFFF0u ? 0xFFFFFFF0u : static_cast<u32>(size);
-    if (n != 0)
-        stream->Write(data, n);
-    stream->Rewind();
-    return stream;
-}
 
 // A segment through the surface's box and a sphere at its centre.
 void Query(const GmSurf& surf)
@@ -60,7 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (polygons)
     {
         CClassicArchive archive;
-        archive.SetBuffer(StreamOf(data, size));
+        archive.SetBuffer(FuzzStreamOf(data, size));
         archive.SetWriting(false);
         try
         {
@@ -82,7 +73,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (bool text : {false, true})
     {
         CClassicArchive archive;
-        archive.SetBuffer(StreamOf(data, size));
+        archive.SetBuffer(FuzzStreamOf(data, size));
         archive.SetText(text);
         archive.SetWriting(false);
         GmSurf mesh;

@@ -19,36 +19,17 @@ s32 CollideSpheres(f32 rA, const GmVec3& cA, u16 materialA, f32 rB, const GmVec3
     const f32 reach = rA + rB;
     if (!(sq < reach * reach))
         return 0;
-    GmContact* c = list.AddContact();
     const f32 length = std::sqrt(sq);
     if (length > 0.00001f)
     {
         const GmVec3 u = d * (1.0f / length);
-        c->m_Normal = -u;
-        c->m_Penetration = u * (reach - length);
-        c->m_Point = cA + u * rA;
+        GmAddContact(list, -u, u * (reach - length), cA + u * rA, materialA, materialB);
     }
     else
     {
-        c->m_Normal.Set(0.0f, -1.0f, 0.0f);
-        c->m_Penetration.Set(0.0f, reach, 0.0f);
-        c->m_Point = cA;
+        GmAddContact(list, {0.0f, -1.0f, 0.0f}, {0.0f, reach, 0.0f}, cA, materialA, materialB);
     }
-    c->m_Material1 = materialA;
-    c->m_Material2 = materialB;
     return 1;
-}
-
-// Appends a contact with the given fields and the two materials.
-void AddContact(GmContactList& list, const GmVec3& normal, const GmVec3& penetration, const GmVec3& point,
-                u16 materialA, u16 materialB)
-{
-    GmContact* c = list.AddContact();
-    c->m_Normal = normal;
-    c->m_Penetration = penetration;
-    c->m_Point = point;
-    c->m_Material1 = materialA;
-    c->m_Material2 = materialB;
 }
 
 // The sphere's centre in the polygon's frame.
@@ -129,7 +110,7 @@ s32 GmCollideSphereBox(const GmPlacedSurf& a, const GmPlacedSurf& b, GmContactLi
     const GmVec3 v = a.m_Location->m_Trans - point;
     const f32 length = v.GetLength();
     const GmVec3 normal = v * (1.0f / length);
-    AddContact(list, normal, normal * (length - r), point, a.m_Surf->m_Material, b.m_Surf->m_Material);
+    GmAddContact(list, normal, normal * (length - r), point, a.m_Surf->m_Material, b.m_Surf->m_Material);
     return 1;
 }
 
@@ -211,7 +192,7 @@ s32 GmCollideSpherePolygon(const GmPlacedSurf& a, const GmPlacedSurf& b, GmConta
         normal.Rotate(*b.m_Location);
         penetration.Rotate(*b.m_Location);
     }
-    AddContact(list, normal, penetration, point, a.m_Surf->m_Material, b.m_Surf->m_Material);
+    GmAddContact(list, normal, penetration, point, a.m_Surf->m_Material, b.m_Surf->m_Material);
     return 1;
 }
 
@@ -228,13 +209,7 @@ s32 GmCollideEllipsoidPolygon(const GmPlacedSurf& a, const GmPlacedSurf& b, GmCo
     GmIso4 M = b.m_Placed ? *b.m_Location : GmIso4Identity;
     if (a.m_Placed)
         M.PreMultiplyInverse(*a.m_Location);
-    const GmVec3 inv = {1.0f / radii.x, 1.0f / radii.y, 1.0f / radii.z};
-    GmIso4 T;
-    for (u32 i = 0; i < 3; ++i)
-    {
-        T.m_Rot.SetRow(i, M.m_Rot.GetRow(i) * inv.GetComponent(i));
-        T.m_Trans.SetComponent(i, M.m_Trans.GetComponent(i) * inv.GetComponent(i));
-    }
+    const GmIso4 T = GmGetEllipsoidUnitMap(M, radii);
 
     GmSurf unitPoly;
     unitPoly.InitPolygon(poly.m_Count);
@@ -253,18 +228,7 @@ s32 GmCollideEllipsoidPolygon(const GmPlacedSurf& a, const GmPlacedSurf& b, GmCo
     const GmPlacedSurf polygon = {&unitPoly, &GmIso4Identity, 0};
     if (GmCollideSpherePolygon(sphere, polygon, list) == 0)
         return 0;
-    const GmIso4& locA = *a.m_Location;
-    for (u32 i = count0; i < list.GetCount(); ++i)
-    {
-        GmContact* contact = list.GetContact(i);
-        const GmVec3 p = contact->m_Point;
-        const GmVec3 pen = contact->m_Penetration;
-        const GmVec3 nrm = contact->m_Normal;
-        contact->m_Point.SetTransformed({p.x * radii.x, p.y * radii.y, p.z * radii.z}, locA);
-        contact->m_Penetration.SetInverseRotated({pen.x * radii.x, pen.y * radii.y, pen.z * radii.z}, locA);
-        contact->m_Normal.SetInverseRotated({nrm.x * inv.x, nrm.y * inv.y, nrm.z * inv.z}, locA);
-        contact->m_Normal.Normalize();
-    }
+    GmMapEllipsoidContacts(list, count0, radii, *a.m_Location);
     return 1;
 }
 
@@ -274,7 +238,36 @@ s32 GmCollideBoxBox(const GmPlacedSurf& a, const GmPlacedSurf& b, GmContactList&
     R.PreMultiplyInverse(*a.m_Location);
     if (!GmBox::IntersectsPlacedBox(a.m_Surf->m_Box, b.m_Surf->m_Box, R))
         return 0;
-    AddContact(list, {1.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f}, a.m_Location->m_Trans, a.m_Surf->m_Material,
-               b.m_Surf->m_Material);
+    GmAddContact(list, {1.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f}, a.m_Location->m_Trans, a.m_Surf->m_Material,
+                 b.m_Surf->m_Material);
     return 1;
+}
+
+GmIso4 GmGetEllipsoidUnitMap(const GmIso4& m, const GmVec3& radii)
+{
+    GmIso4 T;
+    for (u32 i = 0; i < 3; ++i)
+    {
+        const f32 inv = 1.0f / radii.GetComponent(i);
+        T.m_Rot.SetRow(i, m.m_Rot.GetRow(i) * inv);
+        T.m_Trans.SetComponent(i, m.m_Trans.GetComponent(i) * inv);
+    }
+    return T;
+}
+
+void GmMapEllipsoidContacts(GmContactList& list, u32 first, const GmVec3& radii, const GmIso4& location)
+{
+    const GmVec3 inv = {1.0f / radii.x, 1.0f / radii.y, 1.0f / radii.z};
+    for (u32 i = first; i < list.GetCount(); ++i)
+    {
+        GmContact* contact = list.GetContact(i);
+        const GmVec3 p = contact->m_Point;
+        const GmVec3 pen = contact->m_Penetration;
+        const GmVec3 n = contact->m_Normal;
+        contact->m_Point.SetTransformed({p.x * radii.x, p.y * radii.y, p.z * radii.z}, location);
+        contact->m_Penetration.SetInverseRotated({pen.x * radii.x, pen.y * radii.y, pen.z * radii.z},
+                                                 location);
+        contact->m_Normal.SetInverseRotated({n.x * inv.x, n.y * inv.y, n.z * inv.z}, location);
+        contact->m_Normal.Normalize();
+    }
 }

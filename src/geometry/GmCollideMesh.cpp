@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "geometry/GmBox.h"
+#include "geometry/GmCollideAnalytic.h"
 #include "geometry/GmMath.h"
 #include "geometry/GmSurf.h"
 
@@ -57,17 +58,6 @@ const GmVec3& Vertex(const GmSurf& mesh, const GmMeshTriangle& tri, u32 k)
     return mesh.m_Vertices[tri.m_Indices[k]];
 }
 
-// Appends a contact without depth.
-void AddTouch(GmContactList& list, const GmVec3& point, const GmVec3& normal, u16 materialA, u16 materialB)
-{
-    GmContact* c = list.AddContact();
-    c->m_Penetration.Set(0.0f, 0.0f, 0.0f);
-    c->m_Normal = normal;
-    c->m_Point = point;
-    c->m_Material1 = materialA;
-    c->m_Material2 = materialB;
-}
-
 } // namespace
 
 s32 GmCollideSphereTriangle(const GmVec3& c, f32 r, const GmVec3& n, const GmVec3& v0, const GmVec3& v1,
@@ -111,24 +101,13 @@ s32 GmCollideSphereTriangle(const GmVec3& c, f32 r, const GmVec3& n, const GmVec
         if (vertex ? !(GmEpsilon < sq && sq <= r * r) : !(sq > 0.00001f))
             return 0;
         const f32 length = std::sqrt(sq);
-        GmContact* contact = list.AddContact();
-        contact->m_Normal = w * (1.0f / length);
-        contact->m_Penetration = n * (w.Dot(n) * (length - r) / length);
-        contact->m_Point = f;
-        contact->m_Material1 = materialSphere;
-        contact->m_Material2 = materialTriangle;
-        contact->m_OnFace = 0;
+        GmAddContact(list, w * (1.0f / length), n * (w.Dot(n) * (length - r) / length), f, materialSphere,
+                     materialTriangle);
         return 1;
     }
     if (!(d > 0.0f))
         return 0;
-    GmContact* contact = list.AddContact();
-    contact->m_Normal = n;
-    contact->m_Penetration = n * (d - r);
-    contact->m_Point = q;
-    contact->m_Material1 = materialSphere;
-    contact->m_Material2 = materialTriangle;
-    contact->m_OnFace = 1;
+    GmAddContact(list, n, n * (d - r), q, materialSphere, materialTriangle)->m_OnFace = 1;
     return 1;
 }
 
@@ -177,13 +156,7 @@ s32 GmCollideEllipsoidMesh(const GmPlacedSurf& a, const GmPlacedSurf& b, GmConta
     // T = S⁻¹ M⁻¹ carries the mesh's frame into the ellipsoid's unit space.
     GmIso4 W;
     W.SetInverse(M);
-    const GmVec3 inv = {1.0f / radii.x, 1.0f / radii.y, 1.0f / radii.z};
-    GmIso4 T;
-    for (u32 i = 0; i < 3; ++i)
-    {
-        T.m_Rot.SetRow(i, W.m_Rot.GetRow(i) * inv.GetComponent(i));
-        T.m_Trans.SetComponent(i, W.m_Trans.GetComponent(i) * inv.GetComponent(i));
-    }
+    const GmIso4 T = GmGetEllipsoidUnitMap(W, radii);
     const GmIso4& locA = *a.m_Location;
     const u32 count0 = list.GetCount();
     WalkBox(mesh.m_Tree, query,
@@ -201,18 +174,7 @@ s32 GmCollideEllipsoidMesh(const GmPlacedSurf& a, const GmPlacedSurf& b, GmConta
                 if (GmCollideSphereTriangle({0.0f, 0.0f, 0.0f}, 1.0f, n, p[0], p[1], p[2], material,
                                             tri.m_Material, list) == 0)
                     return false;
-                for (u32 j = before; j < list.GetCount(); ++j)
-                {
-                    GmContact* contact = list.GetContact(j);
-                    const GmVec3 pt = contact->m_Point;
-                    const GmVec3 pen = contact->m_Penetration;
-                    const GmVec3 nrm = contact->m_Normal;
-                    contact->m_Point.SetTransformed({pt.x * radii.x, pt.y * radii.y, pt.z * radii.z}, locA);
-                    contact->m_Penetration.SetInverseRotated(
-                        {pen.x * radii.x, pen.y * radii.y, pen.z * radii.z}, locA);
-                    contact->m_Normal.SetInverseRotated({nrm.x * inv.x, nrm.y * inv.y, nrm.z * inv.z}, locA);
-                    contact->m_Normal.Normalize();
-                }
+                GmMapEllipsoidContacts(list, before, radii, locA);
                 return false;
             });
     return list.GetCount() > count0 ? 1 : 0;
@@ -295,7 +257,7 @@ s32 GmCollideBoxMesh(const GmPlacedSurf& a, const GmPlacedSurf& b, GmContactList
                 GmVec3 normal;
                 point.SetTransformed(Vertex(mesh, tri, 0), *b.m_Location);
                 normal.SetInverseRotated(tri.m_Normal, *b.m_Location);
-                AddTouch(list, point, normal, a.m_Surf->m_Material, tri.m_Material);
+                GmAddContact(list, normal, {0.0f, 0.0f, 0.0f}, point, a.m_Surf->m_Material, tri.m_Material);
                 result = 1;
                 return true;
             });
@@ -504,7 +466,7 @@ void CollideLeaves(SMeshMeshContext& ctx, u32 a, u32 b)
     point.SetTransformed(Vertex(meshA, ta, 0), *ctx.m_LocationA);
     normal.SetInverseRotated(tb.m_Normal, ctx.m_R);
     normal.Rotate(*ctx.m_LocationA);
-    AddTouch(*ctx.m_List, point, normal, ta.m_Material, tb.m_Material);
+    GmAddContact(*ctx.m_List, normal, {0.0f, 0.0f, 0.0f}, point, ta.m_Material, tb.m_Material);
     ctx.m_Result = 1;
 }
 

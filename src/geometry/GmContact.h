@@ -39,6 +39,15 @@ public:
     virtual u32 GetCount() const = 0;
 };
 
+// Appends a contact with the given fields and returns it (face flag 0).
+inline GmContact* GmAddContact(GmContactList& list, const GmVec3& normal, const GmVec3& penetration,
+                               const GmVec3& point, u16 material1, u16 material2)
+{
+    GmContact* c = list.AddContact();
+    *c = {penetration, normal, point, material1, material2, 0};
+    return c;
+}
+
 // A plain growable collector; new contacts start zeroed.
 class GmContactBuffer : public GmContactList
 {

@@ -241,6 +241,28 @@ bool IsSmall(f32 v)
 {
     return GmAbs(v) <= 0.00001f;
 }
+
+// Solves w = u e1 + v e2 eliminating axis k with e1's component on it (not
+// small), through axis first, else axis second; false when neither serves.
+bool SolveEliminating(const GmVec3& e1, const GmVec3& e2, const GmVec3& w, u32 k, u32 first, u32 second,
+                      f32& u, f32& v)
+{
+    const f32 ek = e1.GetComponent(k);
+    for (u32 axis : {first, second})
+    {
+        const f32 den = e2.GetComponent(axis) - e2.GetComponent(k) * e1.GetComponent(axis) / ek;
+        if (IsSmall(den))
+        {
+            if (axis == second)
+                return false;
+            continue;
+        }
+        v = (w.GetComponent(axis) - w.GetComponent(k) * e1.GetComponent(axis) / ek) / den;
+        break;
+    }
+    u = (w.GetComponent(k) - v * e2.GetComponent(k)) / ek;
+    return true;
+}
 } // namespace
 
 bool GmIsPointInTriangle(const GmVec3& p, const GmVec3& a, const GmVec3& b, const GmVec3& c)
@@ -248,23 +270,12 @@ bool GmIsPointInTriangle(const GmVec3& p, const GmVec3& a, const GmVec3& b, cons
     const GmVec3 e1 = b - a;
     const GmVec3 e2 = c - a;
     const GmVec3 w = p - a;
-    f32 u;
-    f32 v;
+    f32 u = 0.0f;
+    f32 v = 0.0f;
     if (!IsSmall(e1.x))
     {
-        const f32 dy = e2.y - e2.x * e1.y / e1.x;
-        if (!IsSmall(dy))
-        {
-            v = (w.y - w.x * e1.y / e1.x) / dy;
-        }
-        else
-        {
-            const f32 dz = e2.z - e2.x * e1.z / e1.x;
-            if (IsSmall(dz))
-                return false;
-            v = (w.z - w.x * e1.z / e1.x) / dz;
-        }
-        u = (w.x - v * e2.x) / e1.x;
+        if (!SolveEliminating(e1, e2, w, 0, 1, 2, u, v))
+            return false;
     }
     else if (!IsSmall(e2.x))
     {
@@ -278,19 +289,8 @@ bool GmIsPointInTriangle(const GmVec3& p, const GmVec3& a, const GmVec3& b, cons
     }
     else if (!IsSmall(e1.y))
     {
-        const f32 dz = e2.z - e2.y * e1.z / e1.y;
-        if (!IsSmall(dz))
-        {
-            v = (w.z - w.y * e1.z / e1.y) / dz;
-        }
-        else
-        {
-            const f32 dx = e2.x - e2.y * e1.x / e1.y;
-            if (IsSmall(dx))
-                return false;
-            v = (w.x - w.y * e1.x / e1.y) / dx;
-        }
-        u = (w.y - v * e2.y) / e1.y;
+        if (!SolveEliminating(e1, e2, w, 1, 2, 0, u, v))
+            return false;
     }
     else
     {

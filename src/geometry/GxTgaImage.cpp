@@ -346,6 +346,9 @@ bool CGxTgaImage::ToBGRA(u8* dst, bool& alphaIsBinary) const
     const SGxTgaFormat& f = m_Format;
     if (!f.m_Pixels || (f.m_BitsPerPixel != 32 && f.m_BitsPerPixel != 16))
         return false;
+    alphaIsBinary = true;
+    if (f.m_Width == 0 || f.m_Height == 0)
+        return true;
     const u32 outRow = 4 * f.m_Width;
     for (u32 y = 0; y < f.m_Height; ++y)
     {
@@ -371,7 +374,6 @@ bool CGxTgaImage::ToBGRA(u8* dst, bool& alphaIsBinary) const
             }
         }
     }
-    alphaIsBinary = true;
     const u64 total = static_cast<u64>(f.m_Width) * f.m_Height;
     for (u64 i = 0; i < total; ++i)
     {
@@ -393,6 +395,8 @@ bool CGxTgaImage::ToBGR(u8* dst) const
         return false;
     if (bpp == 8 && (f.m_PaletteCount == 0 || !f.m_Palette))
         return false;
+    if (f.m_Width == 0 || f.m_Height == 0)
+        return true;
     const u32 outRow = 3 * f.m_Width;
     for (u32 y = 0; y < f.m_Height; ++y)
     {
@@ -431,7 +435,7 @@ bool CGxTgaImage::ToBGR(u8* dst) const
 void CGxTgaImage::CopyBytes(u8* dst) const
 {
     const SGxTgaFormat& f = m_Format;
-    if (!f.m_Pixels)
+    if (!f.m_Pixels || f.m_Width == 0)
         return;
     const u32 row = std::min(f.m_Width, f.m_Pitch);
     for (u32 y = 0; y < f.m_Height; ++y)

@@ -379,3 +379,20 @@ TEST(GxTgaImageTest, GreyImagesCopyTheirBytes)
     EXPECT_FALSE(image.ToBGR(bgr)); // no palette
     EXPECT_FALSE(image.ReadJpeg("any.jpg"));
 }
+
+TEST(GxTgaImageTest, PicturesWithoutPixelsConvertToNothing)
+{
+    for (u16 width : {u16(0), u16(3)})
+    {
+        CGxTgaImage image;
+        const u16 height = width ? 0 : 2;
+        ASSERT_TRUE(Read(image, MakeTga({.m_Width = width, .m_Height = height, .m_Depth = 32})));
+        bool binary = false;
+        EXPECT_TRUE(image.ToBGRA(nullptr, binary));
+        EXPECT_TRUE(binary);
+        image.CopyBytes(nullptr);
+        CClassicBufferMemory stream;
+        EXPECT_TRUE(image.WriteTga(stream));
+        EXPECT_EQ(stream.GetSize(), CGxTgaImage::HeaderSize);
+    }
+}

@@ -26,6 +26,15 @@ f32 HueOf(const GmVec3& rgb, f32 max, f32 d)
         hue += 1.0f;
     return hue;
 }
+// An unsaturated colour is the grey of the given level: true when it is.
+bool SetGrey(f32 saturation, f32 level, u32 alpha, GmColorRgbAlpha& out)
+{
+    out.alpha = alpha;
+    if (std::fabs(saturation) >= kColorTolerance)
+        return false;
+    out.r = out.g = out.b = level;
+    return true;
+}
 } // namespace
 
 void GmColorRgbToHsv(const GmVec3& rgb, GmVec3& out)
@@ -71,12 +80,8 @@ void GmColorHslToRgb(const GmVec3& hsl, u32 alpha, GmColorRgbAlpha& out)
     const f32 hue = hsl.x;
     const f32 lightness = hsl.y;
     const f32 saturation = hsl.z;
-    out.alpha = alpha;
-    if (std::fabs(saturation) < kColorTolerance)
-    {
-        out.r = out.g = out.b = lightness;
+    if (SetGrey(saturation, lightness, alpha, out))
         return;
-    }
     const f32 q =
         lightness <= 0.5f ? lightness * (1.0f + saturation) : lightness + saturation - lightness * saturation;
     const f32 p = 2.0f * lightness - q;
@@ -90,12 +95,8 @@ void GmColorHsvToRgb(const GmVec3& hsv, u32 alpha, GmColorRgbAlpha& out)
     const f32 hue = hsv.x;
     const f32 saturation = hsv.y;
     const f32 value = hsv.z;
-    out.alpha = alpha;
-    if (std::fabs(saturation) < kColorTolerance)
-    {
-        out.r = out.g = out.b = value;
+    if (SetGrey(saturation, value, alpha, out))
         return;
-    }
     const f32 h6 = std::fabs(hue - 1.0f) < kColorTolerance ? 0.0f : 6.0f * hue;
     const f32 sector = std::floor(h6);
     const f32 f = h6 - sector;

@@ -220,15 +220,9 @@ u16 GmPlanarProjector::ProjectVertex(u32 source)
     const f32 t = -m_Plane.GetDistance(m_Centre) / c;
     if (t <= 0.0f)
         return NoImage;
-    const u16 number = AddVertex(m_Centre + dir * t);
+    const u16 number = AddPlaneVertex(m_Centre + dir * t, source);
     if (number == NoImage)
         return NoImage;
-    CPlugVertex& image = m_Vertices[number - m_SourceVertexCount];
-    if (m_Flags & Flag_Normals)
-        image.m_Normal = -m_Plane.m_Normal;
-    if (m_Flags & Flag_Colors)
-        for (u32 k = 0; k < 4; ++k)
-            image.m_Color[k] = vertex.m_Color[k];
     m_ProjectedVertices.Add({static_cast<u16>(source), 0, number});
     return number;
 }
@@ -272,7 +266,7 @@ bool GmPlanarProjector::FindExit(const GmVec3& q, const GmVec3& dir, bool signed
     return found;
 }
 
-u16 GmPlanarProjector::AddWindowVertex(const GmVec3& p, u32 colourFrom)
+u16 GmPlanarProjector::AddPlaneVertex(const GmVec3& p, u32 colourFrom)
 {
     const CPlugVertex from = VertexOf(colourFrom);
     const u16 number = AddVertex(p);
@@ -413,10 +407,10 @@ void GmPlanarProjector::ProjectTriangle(u32 a, u32 b, u32 c)
     {
         if (k == slot)
         {
-            polygon[size++] = AddWindowVertex(exitA, colourFrom);
+            polygon[size++] = AddPlaneVertex(exitA, colourFrom);
             for (u32 j = 0; j < cornerCount; ++j)
-                polygon[size++] = AddWindowVertex(m_Corners[corners[j]], colourFrom);
-            polygon[size++] = AddWindowVertex(exitB, colourFrom);
+                polygon[size++] = AddPlaneVertex(m_Corners[corners[j]], colourFrom);
+            polygon[size++] = AddPlaneVertex(exitB, colourFrom);
         }
         else if (image[k] != NoImage)
         {

@@ -94,7 +94,8 @@ private:
     // The direction in which the flattened edge from the image q runs towards
     // the vertex without image.
     GmVec3 EdgeDirection(const GmVec3& q, u32 missing) const;
-    u16 AddWindowVertex(const GmVec3& p, u32 colourFrom);
+    // A new vertex on the plane at p: normal -n, the colour of vertex colourFrom.
+    u16 AddPlaneVertex(const GmVec3& p, u32 colourFrom);
     void ClearOutputs();
 
     bool m_Overflow;

@@ -333,6 +333,17 @@ u8 CGxTgaImage::ChannelOfBytes(const u8* pixel, u32 bytesPerPixel, u32 k) const
     return index < bytesPerPixel ? pixel[index] : 0;
 }
 
+void CGxTgaImage::ConvertRow(const u8* src, u8* out, u32 channels) const
+{
+    const u32 bytesPerPixel = m_Format.m_BitsPerPixel / 8;
+    for (u32 x = 0; x < m_Format.m_Width; ++x, src += bytesPerPixel, out += channels)
+    {
+        const u32 value = bytesPerPixel == 2 ? ReadU16(src) : 0;
+        for (u32 k = 0; k < channels; ++k)
+            out[k] = bytesPerPixel == 2 ? ChannelOfValue(value, k) : ChannelOfBytes(src, bytesPerPixel, k);
+    }
+}
+
 bool CGxTgaImage::HasByteLayout(u32 channels) const
 {
     for (u32 k = 0; k < channels; ++k)
@@ -355,24 +366,9 @@ bool CGxTgaImage::ToBGRA(u8* dst, bool& alphaIsBinary) const
         const u8* src = f.m_Pixels + static_cast<u64>(y) * f.m_Pitch;
         u8* out = dst + static_cast<u64>(y) * outRow;
         if (f.m_BitsPerPixel == 32 && HasByteLayout(4))
-        {
             std::memcpy(out, src, outRow);
-            continue;
-        }
-        for (u32 x = 0; x < f.m_Width; ++x, out += 4)
-        {
-            if (f.m_BitsPerPixel == 16)
-            {
-                const u32 value = ReadU16(src + 2 * x);
-                for (u32 k = 0; k < 4; ++k)
-                    out[k] = ChannelOfValue(value, k);
-            }
-            else
-            {
-                for (u32 k = 0; k < 4; ++k)
-                    out[k] = ChannelOfBytes(src + 4 * x, 4, k);
-            }
-        }
+        else
+            ConvertRow(src, out, 4);
     }
     const u64 total = static_cast<u64>(f.m_Width) * f.m_Height;
     for (u64 i = 0; i < total; ++i)
@@ -403,31 +399,17 @@ bool CGxTgaImage::ToBGR(u8* dst) const
         const u8* src = f.m_Pixels + static_cast<u64>(y) * f.m_Pitch;
         u8* out = dst + static_cast<u64>(y) * outRow;
         if (bpp == 24 && HasByteLayout(3))
-        {
             std::memcpy(out, src, outRow);
-            continue;
-        }
-        for (u32 x = 0; x < f.m_Width; ++x, out += 3)
-        {
-            if (bpp == 8)
+        else if (bpp == 16 || bpp == 24)
+            ConvertRow(src, out, 3);
+        else
+            for (u32 x = 0; x < f.m_Width; ++x, out += 3)
             {
                 const u32 entry = src[x] < f.m_PaletteCount ? f.m_Palette[src[x]] : 0;
                 out[0] = static_cast<u8>(entry >> 16);
                 out[1] = static_cast<u8>(entry >> 8);
                 out[2] = static_cast<u8>(entry);
             }
-            else if (bpp == 16)
-            {
-                const u32 value = ReadU16(src + 2 * x);
-                for (u32 k = 0; k < 3; ++k)
-                    out[k] = ChannelOfValue(value, k);
-            }
-            else
-            {
-                for (u32 k = 0; k < 3; ++k)
-                    out[k] = ChannelOfBytes(src + 3 * x, 3, k);
-            }
-        }
     }
     return true;
 }

@@ -99,6 +99,9 @@ private:
     // for a channel that is not one of the pixel's bytes).
     u8 ChannelOfBytes(const u8* pixel, u32 bytesPerPixel, u32 k) const;
     bool HasByteLayout(u32 channels) const;
+    // The first channels output bytes of each pixel of one row of a 16-bit
+    // image (from the pixel value) or a 24- or 32-bit one (from its bytes).
+    void ConvertRow(const u8* src, u8* out, u32 channels) const;
 
     SGxTgaFormat m_Format;
     u32 m_Extra;

@@ -45,6 +45,17 @@ struct SProjectorFixture
     {
         return m_Projector.m_Vertices[m_Projector.m_Indices[index]].m_Position;
     }
+    // The produced vertices lie at the given positions, in order.
+    void ExpectPositions(std::initializer_list<GmVec3> positions) const
+    {
+        ASSERT_EQ(m_Projector.m_Vertices.GetCount(), positions.size());
+        u32 i = 0;
+        for (const GmVec3& p : positions)
+        {
+            EXPECT_TRUE(VecNear(m_Projector.m_Vertices[i].m_Position, p.x, p.y, p.z)) << "vertex " << i;
+            ++i;
+        }
+    }
     std::vector<u16> Indices() const
     {
         return std::vector<u16>(m_Projector.m_Indices.begin(), m_Projector.m_Indices.end());
@@ -92,13 +103,7 @@ TEST(GmPlanarProjectorTest, CutSharesCrossingVerticesAndCompacts)
 
     // Kept sources A, B, D in source order, then C-A, C-B, C-D crossings.
     const GmPlanarProjector& p = f.m_Projector;
-    ASSERT_EQ(p.m_Vertices.GetCount(), 6u);
-    EXPECT_TRUE(VecNear(p.m_Vertices[0].m_Position, 0, 0, 1));
-    EXPECT_TRUE(VecNear(p.m_Vertices[1].m_Position, 1, 0, 1));
-    EXPECT_TRUE(VecNear(p.m_Vertices[2].m_Position, 1, 1, 1));
-    EXPECT_TRUE(VecNear(p.m_Vertices[3].m_Position, 0, 0.5f, 0));
-    EXPECT_TRUE(VecNear(p.m_Vertices[4].m_Position, 0.5f, 0.5f, 0));
-    EXPECT_TRUE(VecNear(p.m_Vertices[5].m_Position, 0.5f, 1, 0));
+    f.ExpectPositions({{0, 0, 1}, {1, 0, 1}, {1, 1, 1}, {0, 0.5f, 0}, {0.5f, 0.5f, 0}, {0.5f, 1, 0}});
     // Triangle (A, B, C): (A, B, E1), (B, E2, E1); triangle (B, D, C): the
     // lone C with successors B and D, reusing the crossing on B-C.
     EXPECT_EQ(f.Indices(), std::vector<u16>({0, 1, 3, 1, 4, 3, 1, 2, 4, 2, 5, 4}));
@@ -118,11 +123,7 @@ TEST(GmPlanarProjectorTest, TwoBehindKeepsTheTipAndFlattensTheRest)
     ASSERT_EQ(f.m_Projector.Build(), u32(GmPlanarProjector::Build_Cut));
     const GmPlanarProjector& p = f.m_Projector;
     // A, then E1 (A-B), E2 (A-C), images of B and C.
-    ASSERT_EQ(p.m_Vertices.GetCount(), 5u);
-    EXPECT_TRUE(VecNear(p.m_Vertices[1].m_Position, 0.5f, 0, 0));
-    EXPECT_TRUE(VecNear(p.m_Vertices[2].m_Position, 0, 0.5f, 0));
-    EXPECT_TRUE(VecNear(p.m_Vertices[3].m_Position, 0.5f, 0, 0));
-    EXPECT_TRUE(VecNear(p.m_Vertices[4].m_Position, 0, 0.5f, 0));
+    f.ExpectPositions({{0, 0, 1}, {0.5f, 0, 0}, {0, 0.5f, 0}, {0.5f, 0, 0}, {0, 0.5f, 0}});
     EXPECT_TRUE(VecNear(p.m_Vertices[3].m_Normal, 0, 0, -1));
     // (E1, E2, A), then (E1, B', E2) and (B', C', E2).
     EXPECT_EQ(f.Indices(), std::vector<u16>({1, 2, 0, 1, 3, 2, 3, 4, 2}));
@@ -134,9 +135,8 @@ TEST(GmPlanarProjectorTest, ImagesAreSharedWhenAllLieBehind)
                         {0, 1, 2, 0, 2, 3}, GmPlanarProjector::Flag_Project);
     f.m_Projector.m_Centre = {0, 0, 10};
     ASSERT_EQ(f.m_Projector.Build(), u32(GmPlanarProjector::Build_AllBehind));
-    ASSERT_EQ(f.m_Projector.m_Vertices.GetCount(), 4u);
+    f.ExpectPositions({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}});
     EXPECT_EQ(f.Indices(), std::vector<u16>({0, 1, 2, 0, 2, 3}));
-    EXPECT_TRUE(VecNear(f.m_Projector.m_Vertices[2].m_Position, 1, 1, 0));
     EXPECT_EQ(f.m_Projector.m_ProjectedVertices.GetCount(), 4u); // one image per source vertex
 }
 

@@ -71,6 +71,14 @@ const SExpectedClass s_OtherClasses[] = {
     {0x010A7000, "CMwCmdExpStringUpDownCase", 0x0104E000},
     {0x01020000, "CMwCmdBufferCore", 0x01001000},
     {0x01093000, "CMwCmdContainer", 0x01001000},
+    {0x04001000, "GxLight", 0x01001000},
+    {0x04005000, "GxLightAmbient", 0x04001000},
+    {0x04006000, "GxLightNotAmbient", 0x04001000},
+    {0x04007000, "GxLightDirectional", 0x04006000},
+    {0x04003000, "GxLightPoint", 0x04006000},
+    {0x04002000, "GxLightBall", 0x04003000},
+    {0x0400A000, "GxLightFrustrum", 0x04002000},
+    {0x0400B000, "GxLightSpot", 0x04002000},
 };
 } // namespace
 

@@ -1,0 +1,52 @@
+// Helpers shared by the light descriptions: the steps of their computed
+// member access and the raw words of their chunks.
+#pragma once
+
+#include "foundation/base/ClassicArchive.h"
+#include "foundation/base/MwTypes.h"
+#include "foundation/nod/MwNod.h"
+#include "foundation/param/MwMemberInfo.h"
+#include "foundation/param/MwMemberPath.h"
+
+// Id of the member at the path's cursor; 0 when there is none.
+inline u32 GxCurrentMemberId(CMwMemberPath* path)
+{
+    const CMwMemberInfo* member = path ? path->GetCurrentMember() : nullptr;
+    return member ? member->m_MemberId : 0;
+}
+
+// Takes the member element and reads the assigned value; false (nothing
+// taken) when there is no value.
+template <class T>
+bool GxTakeValue(CMwMemberPath* path, const void* value, T& out)
+{
+    if (!value)
+        return false;
+    path->Pop(nullptr);
+    out = *static_cast<const T*>(value);
+    return true;
+}
+
+// Takes the member element and answers a computed value from the holder's
+// scratch room.
+template <class T>
+u32 GxAnswerValue(CMwMemberPath* path, CMwValueHolder* out, T value)
+{
+    path->Pop(nullptr);
+    if (out)
+    {
+        *out->Scratch<T>() = value;
+        out->m_Value = out->Scratch<T>();
+    }
+    return MwParam_Ok;
+}
+
+// A 32-bit word as four raw little-endian bytes, in both archive forms.
+inline void GxArchiveRawWord(CClassicArchive& ar, u32& word)
+{
+    u8 bytes[4] = {static_cast<u8>(word), static_cast<u8>(word >> 8), static_cast<u8>(word >> 16),
+                   static_cast<u8>(word >> 24)};
+    ar.ArchiveData(bytes, 4);
+    if (!ar.IsWriting())
+        word = bytes[0] | (bytes[1] << 8) | (bytes[2] << 16) | (static_cast<u32>(bytes[3]) << 24);
+}

@@ -1,0 +1,3 @@
+#include "light/GxLightAmbient.h"
+
+MW_REGISTER_CLASS(GxLightAmbient, GxLight)

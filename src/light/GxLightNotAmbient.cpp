@@ -1,0 +1,3 @@
+#include "light/GxLightNotAmbient.h"
+
+MW_REGISTER_CLASS(GxLightNotAmbient, GxLight)

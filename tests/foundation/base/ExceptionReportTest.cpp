@@ -1,5 +1,6 @@
 #include "foundation/base/ExceptionReport.h"
 #include "foundation/base/Log.h"
+#include "platform/FatalSignal.h"
 
 #include <gtest/gtest.h>
 
@@ -343,7 +344,7 @@ TEST(ExceptionTranslateSignal, SignalsMapToTheCodesOfTheReport)
         u32 code = 0;
         CMwExceptionRecord record;
         CMwExceptionContext context;
-        TranslateSignal(info, &uc, code, record, context);
+        TranslateFault(PlatformReadFatalSignal(info, &uc), code, record, context);
         SCOPED_TRACE(testing::Message() << "signal " << c.m_Signal << " code " << c.m_SigCode);
         EXPECT_EQ(code, c.m_Code);
         EXPECT_EQ(record.m_Address, 0x401000u); // the faulting instruction

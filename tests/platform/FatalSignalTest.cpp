@@ -1,4 +1,5 @@
 #include "platform/FatalSignal.h"
+#include "platform/Faults.h"
 
 #include <gtest/gtest.h>
 
@@ -154,23 +155,10 @@ TEST(PlatformFatalSignal, SignalSafeWritesAppendToTheFile)
 // Faults in a child process: the callback sees the fault once, then the child dies of the signal.
 namespace
 {
-int* volatile s_NullTarget = nullptr;
-volatile int s_NeverStop = 0;
+using TestFaults::RecurseForever;
+using TestFaults::WriteToNull;
+
 int s_Calls = 0;
-
-__attribute__((noinline, no_sanitize("address", "undefined"))) void WriteToNull()
-{
-    *s_NullTarget = 1;
-}
-
-__attribute__((noinline, no_sanitize("address", "undefined"))) int RecurseForever(int depth)
-{
-    volatile char pad[256];
-    pad[depth & 255] = static_cast<char>(depth);
-    if (s_NeverStop)
-        return pad[0];
-    return RecurseForever(depth + 1) + pad[depth & 255];
-}
 
 void WriteLine(const char* text)
 {

@@ -112,7 +112,8 @@ private:
 
 // ---------------------------------------------------------------------------
 // Where the report goes. The ordinary outputs are the log (file only) and the
-// platform debug output; inside the signal handler both are raw descriptors.
+// platform debug output; inside the signal handler both go through the
+// platform's signal-safe writes.
 
 struct CReportOutput
 {

@@ -1,6 +1,12 @@
 // Throughput of the archive (binary and text) and of compressed blocks, beside
-// a plain memory copy of the same bytes.
+// a plain memory copy of the same bytes. Block pack and unpack report their
+// speed over liblzo2's own on the same bytes, measured just before them
+// (vs_lzo: 1 is as fast as the library, below 1 slower).
+#include "SameRunRatio.h"
+
 #include <benchmark/benchmark.h>
+
+#include <lzo/lzo1x.h>
 
 #include <cstring>
 #include <memory>
@@ -132,11 +138,66 @@ void BM_ArchiveReadText(benchmark::State& state)
 }
 
 // Block throughput counts the raw (unpacked) bytes.
+
+double s_LzoPackSecondsPerByte = 0.0;
+double s_LzoUnpackSecondsPerByte = 0.0;
+
+// The library alone: LZO1X-1 into a buffer and with a work area made once.
+void BM_LzoPack(benchmark::State& state)
+{
+    if (lzo_init() != LZO_E_OK)
+    {
+        state.SkipWithError("lzo_init failed");
+        return;
+    }
+    std::unique_ptr<CClassicBufferMemory> raw(Serialised(false));
+    std::vector<u8> packed(raw->GetSize() + raw->GetSize() / 16 + 67);
+    std::vector<lzo_align_t> work((LZO1X_1_MEM_COMPRESS + sizeof(lzo_align_t) - 1) / sizeof(lzo_align_t));
+    u64 bytes = 0;
+    const CBenchLoopClock clock;
+    for (auto _ : state)
+    {
+        lzo_uint packedSize = 0;
+        lzo1x_1_compress(raw->GetData(), raw->GetSize(), packed.data(), &packedSize, work.data());
+        benchmark::DoNotOptimize(packed.data());
+        bytes += raw->GetSize();
+    }
+    s_LzoPackSecondsPerByte = clock.SecondsPer(static_cast<double>(bytes));
+    state.SetBytesProcessed(static_cast<int64_t>(bytes));
+}
+
+void BM_LzoUnpack(benchmark::State& state)
+{
+    std::unique_ptr<CClassicBufferMemory> raw(Serialised(false));
+    CClassicBufferMemory block;
+    block.WriteCompressedBlock(*raw);
+    const u8* packed = block.GetData() + 8; // after the two sizes
+    const lzo_uint packedSize = block.GetSize() - 8;
+    std::vector<u8> unpacked(raw->GetSize());
+    u64 bytes = 0;
+    const CBenchLoopClock clock;
+    for (auto _ : state)
+    {
+        lzo_uint unpackedSize = unpacked.size();
+        if (lzo1x_decompress_safe(packed, packedSize, unpacked.data(), &unpackedSize, nullptr) != LZO_E_OK ||
+            unpackedSize != raw->GetSize())
+        {
+            state.SkipWithError("the library did not unpack the block");
+            break;
+        }
+        benchmark::DoNotOptimize(unpacked.data());
+        bytes += unpackedSize;
+    }
+    s_LzoUnpackSecondsPerByte = clock.SecondsPer(static_cast<double>(bytes));
+    state.SetBytesProcessed(static_cast<int64_t>(bytes));
+}
+
 void BM_BlockPack(benchmark::State& state)
 {
     std::unique_ptr<CClassicBufferMemory> raw(Serialised(false));
     CClassicBufferMemory packed;
     u64 bytes = 0;
+    const CBenchLoopClock clock;
     for (auto _ : state)
     {
         packed.Clear();
@@ -144,8 +205,10 @@ void BM_BlockPack(benchmark::State& state)
         bytes += raw->GetSize();
         benchmark::DoNotOptimize(packed.GetData());
     }
+    const double perByte = clock.SecondsPer(static_cast<double>(bytes));
     state.SetBytesProcessed(static_cast<int64_t>(bytes));
     state.counters["ratio"] = static_cast<double>(packed.GetSize()) / raw->GetSize();
+    state.counters["vs_lzo"] = RatioCounter(s_LzoPackSecondsPerByte, perByte);
 }
 
 void BM_BlockUnpack(benchmark::State& state)
@@ -153,19 +216,25 @@ void BM_BlockUnpack(benchmark::State& state)
     std::unique_ptr<CClassicBufferMemory> raw(Serialised(false));
     CClassicBufferMemory packed;
     packed.WriteCompressedBlock(*raw);
+    std::unique_ptr<CClassicBufferMemory> unpacked;
     u64 bytes = 0;
+    const CBenchLoopClock clock;
     for (auto _ : state)
     {
         packed.Rewind();
-        std::unique_ptr<CClassicBufferMemory> unpacked(packed.ReadCompressedBlock());
-        if (!unpacked || !unpacked->IsEqual(*raw))
+        unpacked.reset(packed.ReadCompressedBlock());
+        if (!unpacked)
         {
             state.SkipWithError("the block did not read back");
             break;
         }
         bytes += unpacked->GetSize();
     }
+    const double perByte = clock.SecondsPer(static_cast<double>(bytes));
+    if (unpacked && !unpacked->IsEqual(*raw))
+        state.SkipWithError("the block read back different bytes");
     state.SetBytesProcessed(static_cast<int64_t>(bytes));
+    state.counters["vs_lzo"] = RatioCounter(s_LzoUnpackSecondsPerByte, perByte);
 }
 
 void BM_Memcpy(benchmark::State& state)
@@ -188,6 +257,8 @@ BENCHMARK(BM_ArchiveWriteBinary);
 BENCHMARK(BM_ArchiveReadBinary);
 BENCHMARK(BM_ArchiveWriteText);
 BENCHMARK(BM_ArchiveReadText);
+BENCHMARK(BM_LzoPack);
 BENCHMARK(BM_BlockPack);
+BENCHMARK(BM_LzoUnpack);
 BENCHMARK(BM_BlockUnpack);
 BENCHMARK(BM_Memcpy);

@@ -50,6 +50,16 @@ void EnsureLzo()
         throw CFastString("The LZO compression library could not be initialised.");
 }
 
+// The compressor's work area, one per thread, made at the thread's first block
+// and kept for its later ones. Its size must be LZO1X_1_MEM_COMPRESS bytes for
+// this build of the library.
+lzo_align_t* ThreadWorkArea()
+{
+    constexpr size_t Words = (LZO1X_1_MEM_COMPRESS + sizeof(lzo_align_t) - 1) / sizeof(lzo_align_t);
+    thread_local const std::unique_ptr<lzo_align_t[]> s_WorkArea(new lzo_align_t[Words]);
+    return s_WorkArea.get();
+}
+
 } // namespace
 
 void CClassicBuffer::WriteCompressedBlock(const CClassicBufferMemory& source)
@@ -62,12 +72,8 @@ void CClassicBuffer::WriteCompressedBlock(const CClassicBufferMemory& source)
     const u8* raw = rawSize != 0 ? source.GetData() : &s_NoBytes;
 
     std::unique_ptr<u8[]> packed(new u8[PackedSizeBound(rawSize)]);
-    // The work area must be LZO1X_1_MEM_COMPRESS bytes for this build of the library.
-    std::unique_ptr<lzo_align_t[]> work(
-        new lzo_align_t[(LZO1X_1_MEM_COMPRESS + sizeof(lzo_align_t) - 1) / sizeof(lzo_align_t)]);
-
     lzo_uint packedSize = 0;
-    lzo1x_1_compress(raw, rawSize, packed.get(), &packedSize, work.get());
+    lzo1x_1_compress(raw, rawSize, packed.get(), &packedSize, ThreadWorkArea());
 
     if (rawSize > CLASSIC_BLOCK_MAX_RAW_SIZE)
     {

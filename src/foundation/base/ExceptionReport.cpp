@@ -2,16 +2,10 @@
 
 #include "foundation/base/Log.h"
 #include "platform/DebugOutput.h"
+#include "platform/FatalSignal.h"
 
 #include <atomic>
-#include <cerrno>
-#include <cstring>
-
-#include <fcntl.h>
-#include <pthread.h>
-#include <sys/mman.h>
-#include <ucontext.h>
-#include <unistd.h>
+#include <iterator>
 
 namespace
 {
@@ -118,7 +112,8 @@ private:
 
 // ---------------------------------------------------------------------------
 // Where the report goes. The ordinary outputs are the log (file only) and the
-// platform debug output; inside the signal handler both are raw descriptors.
+// platform debug output; inside the signal handler both go through the
+// platform's signal-safe writes.
 
 struct CReportOutput
 {
@@ -145,112 +140,19 @@ void DebugOutputLine(const CReportText& text)
     PlatformDebugOutput("\r\n");
 }
 
-void WriteAll(int fd, const char* bytes, size_t length)
-{
-    while (length > 0)
-    {
-        const ssize_t written = write(fd, bytes, length);
-        if (written < 0)
-        {
-            if (errno == EINTR)
-                continue;
-            return;
-        }
-        bytes += written;
-        length -= static_cast<size_t>(written);
-    }
-}
-
-// The log file's descriptor while the signal handler reports (-1: none).
-int s_SignalLogFd = -1;
+// The log file's handle while the signal handler reports (-1: none).
+int s_SignalLogHandle = -1;
 
 void SignalLogLine(const CReportText& text)
 {
-    if (s_SignalLogFd < 0)
-        return;
-    WriteAll(s_SignalLogFd, text.GetText(), text.GetLength());
-    WriteAll(s_SignalLogFd, "\r\n", 2);
+    PlatformSignalSafeWrite(s_SignalLogHandle, text.GetText(), text.GetLength());
+    PlatformSignalSafeWrite(s_SignalLogHandle, "\r\n", 2);
 }
 
 void SignalDebugLine(const CReportText& text)
 {
-    WriteAll(STDERR_FILENO, text.GetText(), text.GetLength());
-    WriteAll(STDERR_FILENO, "\r\n", 2);
-}
-
-// ---------------------------------------------------------------------------
-// Stacks
-
-struct CStackRange
-{
-    uptr m_Low = 0;
-    uptr m_High = 0;
-};
-
-// The stack of the calling thread, from the thread's attributes.
-CStackRange QueryThreadStack()
-{
-    CStackRange range;
-    pthread_attr_t attr;
-    if (pthread_getattr_np(pthread_self(), &attr) != 0)
-        return range;
-    void* address = nullptr;
-    size_t size = 0;
-    if (pthread_attr_getstack(&attr, &address, &size) == 0)
-    {
-        range.m_Low = reinterpret_cast<uptr>(address);
-        range.m_High = range.m_Low + size;
-    }
-    pthread_attr_destroy(&attr);
-    return range;
-}
-
-// The calling thread's stack, looked up once per thread.
-const CStackRange& CurrentThreadStack()
-{
-    thread_local CStackRange s_Range = QueryThreadStack();
-    return s_Range;
-}
-
-// Stacks of the threads that installed the translator, for the handler
-// (which may not query them). Filled under no lock: each entry is published
-// by the count only after it is written.
-constexpr u32 MaxInstalledStacks = 16;
-CStackRange s_InstalledStacks[MaxInstalledStacks];
-std::atomic<u32> s_InstalledStackCount{0};
-std::atomic<bool> s_InstallLock{false};
-
-// The kernel keeps this much unmapped room below a growing stack; a fault in
-// it is a stack overflow.
-constexpr uptr StackGuardGap = 1024 * 1024;
-// A fault this close to the stack pointer is the stack itself failing.
-constexpr uptr StackFaultReach = 64 * 1024;
-
-const CStackRange* FindInstalledStack(uptr address)
-{
-    const u32 count = s_InstalledStackCount.load(std::memory_order_acquire);
-    for (u32 i = 0; i < count; ++i)
-    {
-        const CStackRange& range = s_InstalledStacks[i];
-        const uptr guardLow = range.m_Low > StackGuardGap ? range.m_Low - StackGuardGap : 0;
-        if (address >= guardLow && address < range.m_High)
-            return &range;
-    }
-    return nullptr;
-}
-
-// True for a fault caused by the stack running out: its address lies in the
-// guard room below a known stack or right next to the stack pointer.
-bool IsStackOverflowFault(uptr faultAddress, uptr stackPointer)
-{
-    const CStackRange* range = FindInstalledStack(stackPointer);
-    if (range != nullptr && faultAddress < range->m_Low && faultAddress + StackGuardGap >= range->m_Low)
-        return true;
-    if (stackPointer == 0)
-        return false;
-    const uptr distance =
-        faultAddress > stackPointer ? faultAddress - stackPointer : stackPointer - faultAddress;
-    return distance < StackFaultReach;
+    PlatformSignalSafeWrite(PlatformStandardErrorHandle, text.GetText(), text.GetLength());
+    PlatformSignalSafeWrite(PlatformStandardErrorHandle, "\r\n", 2);
 }
 
 // ---------------------------------------------------------------------------
@@ -298,7 +200,7 @@ void WalkStack(uptr framePointer, bool toLog, bool toDebugOutput, const CReportO
 // (everything above it is in use, so mapped) to the top.
 __attribute__((noinline)) CReportOutput OrdinaryOutput()
 {
-    const CStackRange& stack = CurrentThreadStack();
+    const SPlatformStackRange& stack = PlatformCurrentThreadStack();
     CReportOutput output{&LogFileLine, &DebugOutputLine, 0, 0};
     const uptr here = reinterpret_cast<uptr>(__builtin_frame_address(0));
     if (stack.m_High > here && stack.m_Low <= here)
@@ -369,131 +271,38 @@ void WriteReport(u32 code, const CMwExceptionRecord* record, const CMwExceptionC
 }
 
 // ---------------------------------------------------------------------------
-// The signal handler
-
-constexpr int s_FatalSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL};
+// The fatal signal
 
 // Set while the log object is known to exist (the handler reads it then).
 std::atomic<CLog*> s_Log{nullptr};
-std::atomic<bool> s_Reporting{false};
-// Read at install time: sysconf is not safe inside a handler.
-std::atomic<uptr> s_PageSize{4096};
 
-void RestoreDefaultAndRaise(int signo)
-{
-    struct sigaction action;
-    std::memset(&action, 0, sizeof(action));
-    action.sa_handler = SIG_DFL;
-    sigemptyset(&action.sa_mask);
-    sigaction(signo, &action, nullptr);
-    // The signal is blocked while its handler runs: the raised one is taken
-    // with the default action as the handler returns (a hardware fault would
-    // also recur on the faulting instruction).
-    raise(signo);
-}
-
+// The handler finds the log file through the log object: whether a file is
+// open and its name are plain memory reads.
 void OpenSignalLog()
 {
-    s_SignalLogFd = -1;
+    s_SignalLogHandle = -1;
     const CLog* log = s_Log.load(std::memory_order_acquire);
     if (log == nullptr || !log->IsFileOpen())
         return;
-    const char* name = log->GetFileName().GetText();
-    if (name == nullptr || name[0] == '\0')
-        return;
-    s_SignalLogFd = open(name, O_WRONLY | O_APPEND | O_CLOEXEC);
+    s_SignalLogHandle = PlatformSignalSafeOpenAppend(log->GetFileName().GetText());
 }
 
 void CloseSignalLog()
 {
-    if (s_SignalLogFd >= 0)
-        close(s_SignalLogFd);
-    s_SignalLogFd = -1;
+    PlatformSignalSafeClose(s_SignalLogHandle);
+    s_SignalLogHandle = -1;
 }
 
-void FatalSignalHandler(int signo, siginfo_t* info, void* ucontext)
+void ReportFatalSignal(const SPlatformFault& fault)
 {
-    const int savedErrno = errno;
-    // One report per process: a fault on another thread meanwhile, or inside
-    // the report, ends the process without a second one.
-    if (info != nullptr && !s_Reporting.exchange(true))
-    {
-        u32 code = 0;
-        CMwExceptionRecord record;
-        CMwExceptionContext context;
-        TranslateSignal(*info, ucontext, code, record, context);
-
-        CReportOutput output{&SignalLogLine, &SignalDebugLine, 0, 0};
-        const uptr stackPointer = static_cast<uptr>(context.m_Rsp);
-        if (const CStackRange* stack = FindInstalledStack(stackPointer))
-        {
-            output.m_StackLow = stackPointer > stack->m_Low ? stackPointer : stack->m_Low;
-            output.m_StackHigh = stack->m_High;
-            // Below a stack that ran out, only what lies above the failing page is mapped.
-            if (code == MwExceptionCode::StackOverflow && record.m_ParameterCount > 1)
-            {
-                const uptr pageSize = s_PageSize.load(std::memory_order_relaxed);
-                const uptr abovePage = (record.m_Parameters[1] | (pageSize - 1)) + 1;
-                if (abovePage > output.m_StackLow)
-                    output.m_StackLow = abovePage;
-            }
-        }
-
-        OpenSignalLog();
-        WriteReport(code, &record, &context, output);
-        CloseSignalLog();
-    }
-    RestoreDefaultAndRaise(signo);
-    errno = savedErrno;
-}
-
-void RecordInstalledStack(const CStackRange& range)
-{
-    if (range.m_High == 0)
-        return;
-    while (s_InstallLock.exchange(true, std::memory_order_acquire))
-    {
-    }
-    const u32 count = s_InstalledStackCount.load(std::memory_order_relaxed);
-    bool known = false;
-    for (u32 i = 0; i < count; ++i)
-        known = known ||
-                (s_InstalledStacks[i].m_Low == range.m_Low && s_InstalledStacks[i].m_High == range.m_High);
-    if (!known && count < MaxInstalledStacks)
-    {
-        s_InstalledStacks[count] = range;
-        s_InstalledStackCount.store(count + 1, std::memory_order_release);
-    }
-    s_InstallLock.store(false, std::memory_order_release);
-}
-
-// Gives the calling thread an alternate signal stack of its own, so that a
-// stack overflow can still be reported. The block is mapped (never taken
-// from the heap) and lives as long as the thread.
-bool InstallAlternateStack()
-{
-    thread_local bool s_Installed = false;
-    if (s_Installed)
-        return true;
-    long minimum = sysconf(_SC_SIGSTKSZ);
-    size_t size = 64 * 1024;
-    if (minimum > 0 && static_cast<size_t>(minimum) * 4 > size)
-        size = static_cast<size_t>(minimum) * 4;
-    void* block = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (block == MAP_FAILED)
-        return false;
-    stack_t stack;
-    std::memset(&stack, 0, sizeof(stack));
-    stack.ss_sp = block;
-    stack.ss_size = size;
-    stack.ss_flags = 0;
-    if (sigaltstack(&stack, nullptr) != 0)
-    {
-        munmap(block, size);
-        return false;
-    }
-    s_Installed = true;
-    return true;
+    u32 code = 0;
+    CMwExceptionRecord record;
+    CMwExceptionContext context;
+    TranslateFault(fault, code, record, context);
+    const CReportOutput output{&SignalLogLine, &SignalDebugLine, fault.m_StackLow, fault.m_StackHigh};
+    OpenSignalLog();
+    WriteReport(code, &record, &context, output);
+    CloseSignalLog();
 }
 } // namespace
 
@@ -511,126 +320,53 @@ bool InstallExceptionTranslator()
 {
     // The log object must exist before a handler may read it.
     s_Log.store(&GetLog(), std::memory_order_release);
-    const long pageSize = sysconf(_SC_PAGESIZE);
-    if (pageSize > 0)
-        s_PageSize.store(static_cast<uptr>(pageSize), std::memory_order_relaxed);
-    RecordInstalledStack(CurrentThreadStack());
-    // Without an alternate stack the report still works, except for a stack overflow.
-    InstallAlternateStack();
-
-    bool ok = true;
-    for (int signo : s_FatalSignals)
-    {
-        struct sigaction action;
-        std::memset(&action, 0, sizeof(action));
-        action.sa_sigaction = &FatalSignalHandler;
-        action.sa_flags = SA_SIGINFO | SA_ONSTACK;
-        sigemptyset(&action.sa_mask);
-        for (int blocked : s_FatalSignals)
-            sigaddset(&action.sa_mask, blocked);
-        if (sigaction(signo, &action, nullptr) != 0)
-            ok = false;
-    }
-    return ok;
+    return PlatformInstallFatalSignalHandler(&ReportFatalSignal);
 }
 
-void TranslateSignal(const siginfo_t& info, const void* ucontext, u32& code, CMwExceptionRecord& record,
-                     CMwExceptionContext& context)
+void TranslateFault(const SPlatformFault& fault, u32& code, CMwExceptionRecord& record,
+                    CMwExceptionContext& context)
 {
-    context = CMwExceptionContext();
+    static constexpr u32 s_Codes[] = {
+        0, // Other: the signal number
+        MwExceptionCode::AccessViolation,
+        MwExceptionCode::StackOverflow,
+        MwExceptionCode::DatatypeMisalignment,
+        MwExceptionCode::InPageError,
+        MwExceptionCode::IntegerDivideByZero,
+        MwExceptionCode::IntegerOverflow,
+        MwExceptionCode::FloatDivideByZero,
+        MwExceptionCode::FloatOverflow,
+        MwExceptionCode::FloatUnderflow,
+        MwExceptionCode::FloatInexactResult,
+        MwExceptionCode::FloatInvalidOperation,
+        MwExceptionCode::ArrayBoundsExceeded,
+        MwExceptionCode::IllegalInstruction,
+        MwExceptionCode::PrivilegedInstruction,
+    };
+    static_assert(std::size(s_Codes) == static_cast<size_t>(EPlatformFault::PrivilegedInstruction) + 1);
+    const size_t kind = static_cast<size_t>(fault.m_Kind);
+    code = kind != 0 && kind < std::size(s_Codes) ? s_Codes[kind] : static_cast<u32>(fault.m_Signal);
+
     record = CMwExceptionRecord();
-    u64 pageFaultError = 0;
-#if defined(__x86_64__)
-    if (ucontext != nullptr)
+    record.m_Code = code;
+    record.m_Address = fault.m_InstructionAddress;
+    if (fault.m_HasDataAccess)
     {
-        const greg_t* regs = static_cast<const ucontext_t*>(ucontext)->uc_mcontext.gregs;
-        context.m_Rax = static_cast<u64>(regs[REG_RAX]);
-        context.m_Rbx = static_cast<u64>(regs[REG_RBX]);
-        context.m_Rcx = static_cast<u64>(regs[REG_RCX]);
-        context.m_Rdx = static_cast<u64>(regs[REG_RDX]);
-        context.m_Rdi = static_cast<u64>(regs[REG_RDI]);
-        context.m_Rsi = static_cast<u64>(regs[REG_RSI]);
-        context.m_Rbp = static_cast<u64>(regs[REG_RBP]);
-        context.m_Rsp = static_cast<u64>(regs[REG_RSP]);
-        context.m_Rip = static_cast<u64>(regs[REG_RIP]);
-        pageFaultError = static_cast<u64>(regs[REG_ERR]);
+        record.m_ParameterCount = 2;
+        record.m_Parameters[0] = fault.m_Write ? 1 : 0;
+        record.m_Parameters[1] = fault.m_DataAddress;
     }
-#endif
 
-    const uptr dataAddress = reinterpret_cast<uptr>(info.si_addr);
-    // The faulting instruction: the saved instruction pointer, or for the
-    // signals that carry it, the address in the signal information.
-    record.m_Address = static_cast<uptr>(context.m_Rip);
-    if (record.m_Address == 0 && (info.si_signo == SIGFPE || info.si_signo == SIGILL))
-        record.m_Address = dataAddress;
-
-    // Signals raised by the hardware carry a positive code; sent ones do not.
-    const bool fromFault = info.si_code > 0 && info.si_code != SI_KERNEL;
-    switch (info.si_signo)
-    {
-    case SIGSEGV:
-        code = MwExceptionCode::AccessViolation;
-        if (fromFault)
-        {
-            // Bit 1 of the page-fault error code: the access was a write.
-            record.m_ParameterCount = 2;
-            record.m_Parameters[0] = (pageFaultError & 0x2) != 0 ? 1 : 0;
-            record.m_Parameters[1] = dataAddress;
-            if (IsStackOverflowFault(dataAddress, static_cast<uptr>(context.m_Rsp)))
-                code = MwExceptionCode::StackOverflow;
-        }
-        break;
-    case SIGBUS:
-        code =
-            info.si_code == BUS_ADRALN ? MwExceptionCode::DatatypeMisalignment : MwExceptionCode::InPageError;
-        if (fromFault)
-        {
-            record.m_ParameterCount = 2;
-            record.m_Parameters[0] = (pageFaultError & 0x2) != 0 ? 1 : 0;
-            record.m_Parameters[1] = dataAddress;
-        }
-        break;
-    case SIGFPE:
-        switch (info.si_code)
-        {
-        case FPE_INTDIV:
-            code = MwExceptionCode::IntegerDivideByZero;
-            break;
-        case FPE_INTOVF:
-            code = MwExceptionCode::IntegerOverflow;
-            break;
-        case FPE_FLTDIV:
-            code = MwExceptionCode::FloatDivideByZero;
-            break;
-        case FPE_FLTOVF:
-            code = MwExceptionCode::FloatOverflow;
-            break;
-        case FPE_FLTUND:
-            code = MwExceptionCode::FloatUnderflow;
-            break;
-        case FPE_FLTRES:
-            code = MwExceptionCode::FloatInexactResult;
-            break;
-        case FPE_FLTINV:
-            code = MwExceptionCode::FloatInvalidOperation;
-            break;
-        case FPE_FLTSUB:
-            code = MwExceptionCode::ArrayBoundsExceeded;
-            break;
-        default:
-            code = static_cast<u32>(info.si_signo);
-            break;
-        }
-        break;
-    case SIGILL:
-        code = (info.si_code == ILL_PRVOPC || info.si_code == ILL_PRVREG)
-                   ? MwExceptionCode::PrivilegedInstruction
-                   : MwExceptionCode::IllegalInstruction;
-        break;
-    default:
-        code = static_cast<u32>(info.si_signo);
-        break;
-    }
+    const SPlatformRegisters& r = fault.m_Registers;
+    context.m_Rax = r.m_Rax;
+    context.m_Rbx = r.m_Rbx;
+    context.m_Rcx = r.m_Rcx;
+    context.m_Rdx = r.m_Rdx;
+    context.m_Rdi = r.m_Rdi;
+    context.m_Rsi = r.m_Rsi;
+    context.m_Rbp = r.m_Rbp;
+    context.m_Rsp = r.m_Rsp;
+    context.m_Rip = r.m_Rip;
 }
 
 void ReportException(u32 code, const CMwExceptionRecord* record, const CMwExceptionContext* context)

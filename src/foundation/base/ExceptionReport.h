@@ -4,16 +4,16 @@
 // file and the debug output, followed by a short walk of the call stack.
 //
 // Linux has no structured exceptions: InstallExceptionTranslator hangs the
-// report off the fatal signals SIGSEGV, SIGBUS, SIGFPE and SIGILL, run on an
-// alternate signal stack. The handler turns the signal into an exception code,
-// record and context (TranslateSignal), writes the report with
-// async-signal-safe calls only (a fixed buffer, write(2) to the log file and
-// to stderr), then restores the default action and raises the signal again,
-// so the process ends as it would have without the report.
+// report off the platform's fatal-signal hook (platform/FatalSignal.h), which
+// hands it the fault as plain values and ends the process with the signal
+// afterwards. The report turns the fault into an exception code, record and
+// context (TranslateFault) and writes them with async-signal-safe calls only
+// (a fixed buffer, the platform's signal-safe writes to the log file and to
+// stderr).
 //
 // The handler finds the log file through the log object: it reads whether a
 // file is open and its name (plain memory reads, no calls) and appends to it
-// through a descriptor of its own (open O_WRONLY | O_APPEND, write, close).
+// through a handle of its own.
 //
 // Text layout, one block (lines separated by "\r\n"):
 //     Win32 Exception : Access violation
@@ -27,7 +27,7 @@
 
 #include "foundation/base/MwTypes.h"
 
-#include <signal.h>
+struct SPlatformFault;
 
 // Exception codes that the report names.
 namespace MwExceptionCode
@@ -90,11 +90,12 @@ const char* GetExceptionCodeName(u32 code);
 // entry calls it on the main thread). False when a signal could not be hooked.
 bool InstallExceptionTranslator();
 
-// Turns a fatal signal (its siginfo and ucontext) into the report's code,
-// record and context. Signals other than the four fatal ones give a code that
-// is not in the table (the signal number).
-void TranslateSignal(const siginfo_t& info, const void* ucontext, u32& code, CMwExceptionRecord& record,
-                     CMwExceptionContext& context);
+// Turns a fault read from a fatal signal into the report's code, record and
+// context. A fault of no known kind (a signal sent by a process, other signals
+// than the four fatal ones) gives a code that is not in the table: the signal
+// number.
+void TranslateFault(const SPlatformFault& fault, u32& code, CMwExceptionRecord& record,
+                    CMwExceptionContext& context);
 
 // Writes the report: the block to the log file only (LogWriteToFile) and to
 // the debug output, then the stack walk from the context's frame pointer.

@@ -1,5 +1,7 @@
 #include "foundation/base/Log.h"
 
+#include <cstring>
+
 CFastString LogLine;
 s32 LogFileEchoCount = 0;
 f32 LogLastCallbackTime = 0.0f;
@@ -7,12 +9,13 @@ f32 LogLastCallbackTime = 0.0f;
 // ---------------------------------------------------------------------------
 // CLogStreamBuf
 
-CLogStreamBuf::CLogStreamBuf() : m_TextLimit(DefaultTextLimit), m_ReadStarted(false) {}
+CLogStreamBuf::CLogStreamBuf() : m_Start(0), m_TextLimit(DefaultTextLimit), m_ReadStarted(false) {}
 
 void CLogStreamBuf::Reset()
 {
     m_Pending.SetCount(0);
-    m_Text.Clear();
+    m_Buffer.clear();
+    m_Start = 0;
     m_ReadStarted = false;
     m_ReadSnapshot.clear();
     setg(nullptr, nullptr, nullptr);
@@ -21,7 +24,7 @@ void CLogStreamBuf::Reset()
 void CLogStreamBuf::SetTextLimit(u32 limit)
 {
     m_TextLimit = limit ? limit : 1;
-    if (m_Text.GetLength() > m_TextLimit)
+    if (GetText().GetLength() > m_TextLimit)
         AppendLine("", 0);
 }
 
@@ -45,9 +48,10 @@ CLogStreamBuf::int_type CLogStreamBuf::underflow()
     if (!m_ReadStarted)
     {
         // The reader sees the text as it stands at its first read; the text
-        // itself keeps moving (each append reallocates it), so read a copy.
+        // itself keeps moving (appends may reallocate or compact it), so read a copy.
         m_ReadStarted = true;
-        m_ReadSnapshot.assign(m_Text.GetText(), m_Text.GetLength());
+        const CText text = GetText();
+        m_ReadSnapshot.assign(text.GetText(), text.GetLength());
         char* begin = m_ReadSnapshot.data();
         setg(begin, begin, begin + m_ReadSnapshot.size());
     }
@@ -74,23 +78,39 @@ void CLogStreamBuf::AppendLine(const char* line, u32 length)
 {
     if (length >= m_TextLimit)
     {
-        m_Text.SetBytes(m_TextLimit, line + (length - m_TextLimit));
+        m_Buffer.assign(line + (length - m_TextLimit), m_TextLimit);
+        m_Start = 0;
         return;
     }
 
-    const u32 textLength = m_Text.GetLength();
+    const u32 textLength = static_cast<u32>(m_Buffer.size()) - m_Start;
     if (textLength + length > m_TextLimit)
     {
         // Drop at least `excess` bytes, cutting just after a line end.
         const u32 excess = textLength + length - m_TextLimit;
-        const s32 lineEnd = excess <= textLength ? m_Text.FindChar('\n', excess - 1) : -1;
-        if (lineEnd < 0)
-            m_Text.Clear();
+        const char* text = m_Buffer.data() + m_Start;
+        const void* lineEnd =
+            excess <= textLength ? std::memchr(text + excess - 1, '\n', textLength - (excess - 1)) : nullptr;
+        if (lineEnd == nullptr)
+            m_Start = static_cast<u32>(m_Buffer.size());
         else
-            m_Text.KeepRight(textLength - static_cast<u32>(lineEnd) - 1);
+            m_Start += static_cast<u32>(static_cast<const char*>(lineEnd) - text) + 1;
     }
-    if (length != 0)
-        m_Text.AppendBytes(length, line);
+
+    // Compact once the dropped lines outweigh the text: the move is paid for
+    // by the bytes dropped since the last one.
+    constexpr u32 MinimumCompaction = 4096;
+    if (m_Start >= MinimumCompaction && m_Start >= m_Buffer.size() - m_Start)
+    {
+        m_Buffer.erase(0, m_Start);
+        m_Start = 0;
+    }
+    if (m_Start == m_Buffer.size())
+    {
+        m_Buffer.clear();
+        m_Start = 0;
+    }
+    m_Buffer.append(line, length);
 }
 
 // ---------------------------------------------------------------------------

@@ -33,6 +33,11 @@ class CLog;
 // The text is bounded: when a new line would take it past the limit, whole
 // oldest lines are dropped first. A single line longer than the limit keeps
 // only its last limit bytes.
+//
+// A line costs the same however much is collected: dropped lines only move
+// the start of the text forward in its buffer, and the buffer is compacted
+// once the dropped part outweighs the text (so each byte is moved at most
+// once more on average).
 class CLogStreamBuf : public std::streambuf
 {
 public:
@@ -42,8 +47,23 @@ public:
     CLogStreamBuf(const CLogStreamBuf&) = delete;
     CLogStreamBuf& operator=(const CLogStreamBuf&) = delete;
 
-    // Every complete line received so far (or the newest ones, up to the limit).
-    const CFastString& GetText() const { return m_Text; }
+    // Every complete line received so far (or the newest ones, up to the
+    // limit), zero-terminated; valid until the collector next changes.
+    class CText
+    {
+    public:
+        CText(const char* text, u32 length) : m_Text(text), m_Length(length) {}
+        const char* GetText() const { return m_Text; }
+        u32 GetLength() const { return m_Length; }
+
+    private:
+        const char* m_Text;
+        u32 m_Length;
+    };
+    CText GetText() const
+    {
+        return CText(m_Buffer.data() + m_Start, static_cast<u32>(m_Buffer.size()) - m_Start);
+    }
     // Characters of the line not yet ended by an LF.
     u32 GetPendingCount() const { return m_Pending.GetCount(); }
 
@@ -64,7 +84,9 @@ private:
     void AppendLine(const char* line, u32 length);
 
     CFastBuffer<char> m_Pending;
-    CFastString m_Text;
+    // The text is m_Buffer from m_Start on; before it lie dropped lines.
+    std::string m_Buffer;
+    u32 m_Start;
     u32 m_TextLimit;
     bool m_ReadStarted;
     std::string m_ReadSnapshot;

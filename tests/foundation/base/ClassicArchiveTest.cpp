@@ -1,4 +1,5 @@
 #include "foundation/base/ClassicArchive.h"
+#include "TestPrecondition.h"
 #include "foundation/base/ClassicBufferMemory.h"
 #include "foundation/base/CommaDecimalLocale.h"
 
@@ -564,8 +565,7 @@ TEST(ClassicArchive, OpenAndCloseHandTheStreamBack)
 TEST(ClassicArchive, TextNumbersIgnoreTheProcessLocale)
 {
     CCommaDecimalLocale locale;
-    if (!locale.HasDecimalComma())
-        GTEST_SKIP() << "no locale with a decimal comma can be set up here";
+    SKIP_UNLESS_PRECONDITION(locale.HasDecimalComma(), "no locale with a decimal comma can be set up here");
 
     ArchiveFixture f(true, true);
     f32 real = 0.5f;

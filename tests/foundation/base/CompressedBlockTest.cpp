@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace
@@ -125,6 +126,45 @@ TEST(CompressedBlock, IncompressibleInputGrowsWithinTheWorstCaseAndReadsBack)
     std::unique_ptr<CClassicBufferMemory> result(stream->ReadCompressedBlock());
     ASSERT_NE(result, nullptr);
     EXPECT_EQ(Bytes(*result), raw);
+}
+
+TEST(CompressedBlock, ThreadsPackingAtOnceGiveTheSameBlocksAsOneThread)
+{
+    // Each thread keeps a work area of its own across its blocks: blocks
+    // written side by side come out as they do alone, and read back.
+    std::vector<std::vector<u8>> raws;
+    for (u32 i = 0; i < 4; ++i)
+    {
+        std::vector<u8> raw = Incompressible(20000 + 1000 * i);
+        for (size_t at = 0; at < raw.size(); at += 3)
+            raw[at] = static_cast<u8>('a' + i); // compressible, different for each thread
+        raws.push_back(raw);
+    }
+    std::vector<std::vector<u8>> alone;
+    for (const std::vector<u8>& raw : raws)
+        alone.push_back(Compress(raw));
+
+    std::vector<std::vector<std::vector<u8>>> together(raws.size());
+    std::vector<std::thread> threads;
+    for (size_t t = 0; t < raws.size(); ++t)
+        threads.emplace_back(
+            [&, t]
+            {
+                for (int round = 0; round < 20; ++round)
+                    together[t].push_back(Compress(raws[t]));
+            });
+    for (std::thread& thread : threads)
+        thread.join();
+
+    for (size_t t = 0; t < raws.size(); ++t)
+    {
+        for (const std::vector<u8>& block : together[t])
+            ASSERT_EQ(block, alone[t]) << "thread " << t;
+        auto stream = StreamOf(together[t].back());
+        std::unique_ptr<CClassicBufferMemory> result(stream->ReadCompressedBlock());
+        ASSERT_NE(result, nullptr);
+        EXPECT_EQ(Bytes(*result), raws[t]);
+    }
 }
 
 TEST(CompressedBlock, DamagedDataReadsAsNullAndTheStreamGoesOn)

@@ -1,5 +1,7 @@
 #include "foundation/base/ExceptionReport.h"
 #include "foundation/base/Log.h"
+#include "platform/FatalSignal.h"
+#include "platform/Faults.h"
 
 #include <gtest/gtest.h>
 
@@ -343,7 +345,7 @@ TEST(ExceptionTranslateSignal, SignalsMapToTheCodesOfTheReport)
         u32 code = 0;
         CMwExceptionRecord record;
         CMwExceptionContext context;
-        TranslateSignal(info, &uc, code, record, context);
+        TranslateFault(PlatformReadFatalSignal(info, &uc), code, record, context);
         SCOPED_TRACE(testing::Message() << "signal " << c.m_Signal << " code " << c.m_SigCode);
         EXPECT_EQ(code, c.m_Code);
         EXPECT_EQ(record.m_Address, 0x401000u); // the faulting instruction
@@ -366,22 +368,8 @@ TEST(ExceptionTranslateSignal, SignalsMapToTheCodesOfTheReport)
 // Faults in a child process: the translator reports and the child dies of the signal.
 namespace
 {
-int* volatile s_NullTarget = nullptr;
-volatile int s_NeverStop = 0;
-
-__attribute__((noinline, no_sanitize("address", "undefined"))) void WriteToNull()
-{
-    *s_NullTarget = 1;
-}
-
-__attribute__((noinline, no_sanitize("address", "undefined"))) int RecurseForever(int depth)
-{
-    volatile char pad[256];
-    pad[depth & 255] = static_cast<char>(depth);
-    if (s_NeverStop)
-        return pad[0];
-    return RecurseForever(depth + 1) + pad[depth & 255];
-}
+using TestFaults::RecurseForever;
+using TestFaults::WriteToNull;
 
 class ExceptionReportFatal : public testing::Test
 {

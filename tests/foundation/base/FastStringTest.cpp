@@ -1,4 +1,5 @@
 #include "foundation/base/FastString.h"
+#include "TestPrecondition.h"
 #include "foundation/base/CommaDecimalLocale.h"
 
 #include <gtest/gtest.h>
@@ -187,8 +188,7 @@ TEST(FastString, SetRealUsesSignificantDigits)
 TEST(FastString, NumberTextsIgnoreTheProcessLocale)
 {
     CCommaDecimalLocale locale;
-    if (!locale.HasDecimalComma())
-        GTEST_SKIP() << "no locale with a decimal comma can be set up here";
+    SKIP_UNLESS_PRECONDITION(locale.HasDecimalComma(), "no locale with a decimal comma can be set up here");
     char probe[16];
     std::snprintf(probe, sizeof(probe), "%.1f", 0.5);
     ASSERT_STREQ(probe, "0,5") << "the locale should use a decimal comma";

@@ -1,4 +1,5 @@
 #include "foundation/base/Log.h"
+#include "foundation/base/MwRandom.h"
 
 #include <gtest/gtest.h>
 
@@ -134,6 +135,63 @@ TEST_F(LogTest, CollectorTextIsBoundedByDroppingWholeOldestLines)
     collector.Reset();
     EXPECT_EQ(Collected(), "");
     EXPECT_EQ(collector.GetPendingCount(), 0u);
+}
+
+namespace
+{
+// The bound stated plainly: while the text and a new line pass the limit, the
+// oldest whole line goes (all of the text when no line end is left); a line
+// of the limit or longer keeps its last limit bytes.
+void AppendByTheRule(std::string& text, const std::string& line, size_t limit)
+{
+    if (line.size() >= limit)
+    {
+        text = line.substr(line.size() - limit);
+        return;
+    }
+    while (!text.empty() && text.size() + line.size() > limit)
+    {
+        const size_t end = text.find('\n');
+        text.erase(0, end == std::string::npos ? text.size() : end + 1);
+    }
+    text += line;
+}
+} // namespace
+
+TEST(LogCollector, FillingPastTheDefaultBoundKeepsWhatTheRuleKeeps)
+{
+    CLogStreamBuf collector;
+    std::ostream out(&collector);
+    const size_t limit = CLogStreamBuf::DefaultTextLimit;
+    std::string expected;
+    CMwRandom random(7);
+    size_t written = 0;
+    for (int i = 0; written < 5 * limit; ++i)
+    {
+        // Short lines mostly; now and then one near, at or past the limit.
+        size_t length = 1 + random.Next() % 160;
+        if (i == 9000)
+            length = limit - 1;
+        else if (i == 20000)
+            length = limit;
+        else if (i == 30000)
+            length = limit + limit / 2;
+        std::string line(length - 1, static_cast<char>('a' + i % 26));
+        line += '\n';
+        out.write(line.data(), static_cast<std::streamsize>(line.size()));
+        AppendByTheRule(expected, line, limit);
+        written += length;
+
+        if (i % 997 == 0 || i == 9000 || i == 20000 || i == 30000)
+        {
+            const CLogStreamBuf::CText text = collector.GetText();
+            ASSERT_EQ(text.GetLength(), expected.size()) << "line " << i;
+            ASSERT_TRUE(std::string(text.GetText(), text.GetLength()) == expected) << "line " << i;
+            ASSERT_EQ(text.GetText()[text.GetLength()], '\0');
+        }
+    }
+    EXPECT_GT(expected.size(), limit - 200);
+    EXPECT_TRUE(std::string(collector.GetText().GetText()) == expected);
 }
 
 TEST_F(LogTest, CallbackIsThrottledToEveryHalfSecondUnlessForced)

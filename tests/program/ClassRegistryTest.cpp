@@ -71,6 +71,7 @@ const SExpectedClass s_OtherClasses[] = {
     {0x010A7000, "CMwCmdExpStringUpDownCase", 0x0104E000},
     {0x01020000, "CMwCmdBufferCore", 0x01001000},
     {0x01093000, "CMwCmdContainer", 0x01001000},
+    {0x0C009000, "CDx8DeviceCaps", 0x01001000},
 };
 } // namespace
 

@@ -100,6 +100,13 @@ void ReadSizedBlock(CClassicArchive& ar, u8* bytes, u32 size)
     }
 }
 
+CFastString HexText(u32 value)
+{
+    CFastString text;
+    text.Format("0x%X", value);
+    return text;
+}
+
 void WriteSizedBlock(CClassicArchive& ar, const u8* bytes, u32 size)
 {
     ar.WriteNat32(&size);
@@ -307,16 +314,12 @@ void CDx8DeviceCaps::UpdateDxtFlags()
 
 CFastString CDx8DeviceCaps::FormatVendorId() const
 {
-    CFastString text;
-    text.Format("0x%X", m_AdapterIdentifier.m_VendorId);
-    return text;
+    return HexText(m_AdapterIdentifier.m_VendorId);
 }
 
 CFastString CDx8DeviceCaps::FormatDeviceId() const
 {
-    CFastString text;
-    text.Format("0x%X", m_AdapterIdentifier.m_DeviceId);
-    return text;
+    return HexText(m_AdapterIdentifier.m_DeviceId);
 }
 
 CFastString CDx8DeviceCaps::FormatDriverVersion() const

@@ -63,6 +63,17 @@ void Fill(CDx8DeviceCaps& caps)
     caps.m_RenderTargetCubeFormats[0] = RenderFormat_X8R8G8B8;
 }
 
+// A windowed device of the system, software processing.
+CRenderRef<CRenderDevice> MakeDevice(CRecordingSystem& system)
+{
+    SRenderPresentParameters params{};
+    params.m_BackBufferFormat = RenderFormat_X8R8G8B8;
+    params.m_Windowed = 1;
+    CRenderRef<CRenderDevice> device;
+    system.CreateDevice(0, RenderDevice_Hal, nullptr, RenderCreate_SoftwareVertexProcessing, params, device);
+    return device;
+}
+
 std::vector<u8> ChunkBytes(CDx8DeviceCaps& caps)
 {
     CMemoryArchive archive;
@@ -179,13 +190,8 @@ TEST(Dx8DeviceCaps, ReversibleTextureOps)
             profile.m_UnvalidatedTextureOps = RenderTextureOpCap(RenderTop_ModulateAlphaAddColor);
         profile.m_Faults.m_ValidateDeviceFails = c.m_ValidateFails;
         CRenderRef<CRecordingSystem> system = RenderCreateRecordingSystem(profile);
-        SRenderPresentParameters params{};
-        params.m_BackBufferFormat = RenderFormat_X8R8G8B8;
-        params.m_Windowed = 1;
-        CRenderRef<CRenderDevice> device;
-        ASSERT_EQ(system->CreateDevice(0, RenderDevice_Hal, nullptr, RenderCreate_SoftwareVertexProcessing,
-                                       params, device),
-                  RenderOk);
+        CRenderRef<CRenderDevice> device = MakeDevice(*system);
+        ASSERT_TRUE(device);
         CRecordingDevice* recording = static_cast<CRecordingDevice*>(device.Get());
         Dx8StateCache::SetDevice(device.Get());
         CDx8DeviceCaps caps;
@@ -395,13 +401,8 @@ TEST(Dx8DeviceCaps, MalformedChunksReadCleanly)
 TEST(Dx8StateCache, SettersWriteToTheBoundDevice)
 {
     CRenderRef<CRecordingSystem> system = RenderCreateRecordingSystem(RenderProfilePc2());
-    SRenderPresentParameters params{};
-    params.m_BackBufferFormat = RenderFormat_X8R8G8B8;
-    params.m_Windowed = 1;
-    CRenderRef<CRenderDevice> device;
-    ASSERT_EQ(system->CreateDevice(0, RenderDevice_Hal, nullptr, RenderCreate_HardwareVertexProcessing,
-                                   params, device),
-              RenderOk);
+    CRenderRef<CRenderDevice> device = MakeDevice(*system);
+    ASSERT_TRUE(device);
     CRecordingDevice* recording = static_cast<CRecordingDevice*>(device.Get());
     CRenderRef<CRenderTexture> texture;
     device->CreateTexture(4, 4, 1, 0, RenderFormat_A8R8G8B8, RenderPool_Managed, texture);

@@ -294,27 +294,31 @@ TEST(Dx8DeviceCaps, ChunkBytes)
 
 TEST(Dx8DeviceCaps, StoredNodeReadsBackWithOperation18)
 {
-    CDx8DeviceCaps caps;
-    Fill(caps);
-    caps.m_ReversibleTextureOps = 0; // as after a failed test of 18 on the machine that stored it
-    CMemoryArchive archive;
-    caps.Archive(archive.Get());
-    archive.Rewind();
+    for (bool text : {false, true})
+    {
+        SCOPED_TRACE(text ? "text" : "binary");
+        CDx8DeviceCaps caps;
+        Fill(caps);
+        caps.m_ReversibleTextureOps = 0; // as after a failed test of 18 on the machine that stored it
+        CMemoryArchive archive(text);
+        caps.Archive(archive.Get());
+        archive.Rewind();
 
-    CMwNod* nod = NewNodFromClassId(CDx8DeviceCaps::ClassId);
-    ASSERT_NE(nod, nullptr);
-    CMwNodRef<CDx8DeviceCaps> back(static_cast<CDx8DeviceCaps*>(nod));
-    back->Archive(archive.Get());
-    EXPECT_EQ(back->m_ReversibleTextureOps, caps.m_HalCaps.m_TextureOpCaps);
-    EXPECT_NE(back->m_ReversibleTextureOps & RenderTextureOpCap(RenderTop_ModulateAlphaAddColor), 0u);
-    EXPECT_EQ(
-        std::memcmp(&back->m_AdapterIdentifier, &caps.m_AdapterIdentifier, sizeof(caps.m_AdapterIdentifier)),
-        0);
-    EXPECT_EQ(std::memcmp(&back->m_SoftCaps, &caps.m_SoftCaps, sizeof(caps.m_SoftCaps)), 0);
-    EXPECT_EQ(ListOf(back->m_TextureFormats), ListOf(caps.m_TextureFormats));
-    EXPECT_EQ(ListOf(back->m_RenderTargetCubeFormats), ListOf(caps.m_RenderTargetCubeFormats));
-    const u8 dxt[5] = {0, 0, 1, 0, 0};
-    EXPECT_EQ(std::memcmp(back->m_IsDxtSupported, dxt, 5), 0);
+        CMwNod* nod = NewNodFromClassId(CDx8DeviceCaps::ClassId);
+        ASSERT_NE(nod, nullptr);
+        CMwNodRef<CDx8DeviceCaps> back(static_cast<CDx8DeviceCaps*>(nod));
+        back->Archive(archive.Get());
+        EXPECT_EQ(back->m_ReversibleTextureOps, caps.m_HalCaps.m_TextureOpCaps);
+        EXPECT_NE(back->m_ReversibleTextureOps & RenderTextureOpCap(RenderTop_ModulateAlphaAddColor), 0u);
+        EXPECT_EQ(std::memcmp(&back->m_AdapterIdentifier, &caps.m_AdapterIdentifier,
+                              sizeof(caps.m_AdapterIdentifier)),
+                  0);
+        EXPECT_EQ(std::memcmp(&back->m_SoftCaps, &caps.m_SoftCaps, sizeof(caps.m_SoftCaps)), 0);
+        EXPECT_EQ(ListOf(back->m_TextureFormats), ListOf(caps.m_TextureFormats));
+        EXPECT_EQ(ListOf(back->m_RenderTargetCubeFormats), ListOf(caps.m_RenderTargetCubeFormats));
+        const u8 dxt[5] = {0, 0, 1, 0, 0};
+        EXPECT_EQ(std::memcmp(back->m_IsDxtSupported, dxt, 5), 0);
+    }
 }
 
 TEST(Dx8DeviceCaps, MalformedChunksReadCleanly)

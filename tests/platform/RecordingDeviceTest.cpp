@@ -649,3 +649,16 @@ TEST(RenderStartup, CreatesTheRecordingObjectForSdk220)
     EXPECT_EQ(GetRenderStartupSystem(), nullptr);
     SetRenderStartupProfile(RenderProfilePc2());
 }
+
+TEST_F(RecordingDeviceTest, RecordsStayBounded)
+{
+    m_Device->ClearRecords();
+    ASSERT_EQ(m_Device->BeginScene(), RenderOk);
+    for (size_t i = 0; i <= RecordingDrawLimit; ++i)
+        m_Device->DrawPrimitive(RenderPrim_PointList, 0, 1);
+    EXPECT_EQ(m_Device->GetDraws().size(), RecordingDrawLimit);
+    for (size_t i = m_Device->GetLog().GetCalls().size(); i <= CRenderCallLog::Limit; ++i)
+        m_Device->SetRenderState(RenderState_ZEnable, 1);
+    EXPECT_EQ(m_Device->GetLog().GetCalls().size(), CRenderCallLog::Limit);
+    EXPECT_EQ(m_Device->GetState().m_RenderStates[RenderState_ZEnable], 1u); // still applied
+}

@@ -197,8 +197,7 @@ CRecordingSystem::CRecordingSystem(const SRenderProfile& profile) : m_Profile(pr
 
 void CRecordingSystem::Log(const char* name, std::initializer_list<uint64_t> args, RenderResult result)
 {
-    if (m_Log.GetCalls().size() < RecordingLogLimit)
-        m_Log.Add(name, args, result);
+    m_Log.Add(name, args, result);
 }
 
 RenderResult CRecordingSystem::GetAdapterIdentifier(uint32_t adapter, uint32_t flags,
@@ -669,8 +668,7 @@ CRecordingDevice::~CRecordingDevice()
 
 void CRecordingDevice::Log(const char* name, std::initializer_list<uint64_t> args, RenderResult result)
 {
-    if (m_Shared->m_Log.GetCalls().size() < RecordingLogLimit)
-        m_Shared->m_Log.Add(name, args, result);
+    m_Shared->m_Log.Add(name, args, result);
 }
 
 void CRecordingDevice::MakeSwapChain()
@@ -1594,7 +1592,7 @@ RenderResult CRecordingDevice::Clear(uint32_t count, const SRenderRect* rects, u
 void CRecordingDevice::RecordDraw(const char* name, uint32_t type, uint32_t count, uint32_t start,
                                   uint32_t vertices, uint32_t stride)
 {
-    if (m_Draws.size() < RecordingLogLimit)
+    if (m_Draws.size() < RecordingDrawLimit)
         m_Draws.push_back(SRecordedDraw{name, type, count, start, vertices, stride, m_State});
 }
 

@@ -5,8 +5,9 @@
 // state they were made in, not rasterised; Clear fills the colour and depth
 // memory of the target so that captures and depth reads see known bytes.
 //
-// The call log and the draw list keep at most RecordingLogLimit entries each
-// (later ones are dropped), so a long headless run stays bounded.
+// The call log keeps at most CRenderCallLog::Limit calls and the draw list
+// RecordingDrawLimit draws (later ones are dropped), so that a long headless
+// run stays bounded.
 #pragma once
 
 #include "platform/render/RenderDevice.h"
@@ -17,7 +18,7 @@
 #include <memory>
 #include <vector>
 
-constexpr size_t RecordingLogLimit = 100000;
+constexpr size_t RecordingDrawLimit = 4096;
 
 class CRecordingDevice;
 

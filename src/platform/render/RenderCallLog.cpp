@@ -18,7 +18,7 @@ std::string SRenderCall::ToText() const
 
 void CRenderCallLog::Add(const char* name, std::initializer_list<uint64_t> args, RenderResult result)
 {
-    if (m_Enabled)
+    if (m_Enabled && m_Calls.size() < Limit)
         m_Calls.push_back(SRenderCall{name, std::vector<uint64_t>(args), result});
 }
 

@@ -23,6 +23,9 @@ struct SRenderCall
 class CRenderCallLog
 {
 public:
+    // Calls beyond this many are not kept, so that a long run stays bounded.
+    static constexpr size_t Limit = 100000;
+
     void Add(const char* name, std::initializer_list<uint64_t> args, RenderResult result);
     void Clear() { m_Calls.clear(); }
 

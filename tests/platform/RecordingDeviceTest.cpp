@@ -662,3 +662,40 @@ TEST_F(RecordingDeviceTest, RecordsStayBounded)
     EXPECT_EQ(m_Device->GetLog().GetCalls().size(), CRenderCallLog::Limit);
     EXPECT_EQ(m_Device->GetState().m_RenderStates[RenderState_ZEnable], 1u); // still applied
 }
+
+TEST_F(RecordingDeviceTest, ResetNeedsTheDefaultPoolReleased)
+{
+    CReportRecorder reports;
+    CRenderRef<CRenderTexture> managed, target;
+    CRenderRef<CRenderVertexBuffer> buffer;
+    ASSERT_EQ(m_Device->CreateTexture(16, 16, 1, 0, RenderFormat_A8R8G8B8, RenderPool_Managed, managed),
+              RenderOk);
+    ASSERT_EQ(m_Device->CreateTexture(16, 16, 1, RenderUsage_RenderTarget, RenderFormat_X8R8G8B8,
+                                      RenderPool_Default, target),
+              RenderOk);
+    ASSERT_EQ(m_Device->CreateVertexBuffer(64, RenderUsage_Dynamic, 0, RenderPool_Default, buffer), RenderOk);
+    CRenderRef<CRenderSurface> level;
+    target->GetSurfaceLevel(0, level);
+    m_Device->SetRenderTarget(level.Get(), nullptr);
+    m_Device->SetStreamSource(0, buffer.Get(), 16);
+    ASSERT_EQ(m_Device->BeginScene(), RenderOk);
+    m_Device->DrawPrimitive(RenderPrim_TriangleList, 0, 1);
+    m_Device->EndScene();
+
+    SRenderPresentParameters params = Windowed();
+    EXPECT_EQ(m_Device->Reset(params), RenderErr_InvalidCall);
+    ASSERT_EQ(reports.m_Lines.size(), 1u);
+    EXPECT_EQ(reports.m_Lines[0],
+              "Recording device: Reset refused, 2 default-pool resources still held.\r\n");
+    EXPECT_TRUE(m_Device->IsLost());
+    EXPECT_EQ(m_Device->Clear(0, nullptr, RenderClear_Target, 0, 1.0f, 0),
+              RenderOk); // still a target to clear
+
+    // The device's bindings and the recorded draws do not hold the reset back; the caller's handles do.
+    level.Reset();
+    target.Reset();
+    buffer.Reset();
+    EXPECT_EQ(m_Device->Reset(params), RenderOk);
+    EXPECT_FALSE(m_Device->GetDraws()[0].m_State.m_Streams[0].m_Buffer);
+    EXPECT_FALSE(m_Device->IsLost());
+}

@@ -696,6 +696,17 @@ void CRecordingDevice::MakeSwapChain()
     ResetState();
 }
 
+void CRecordingDevice::ReleaseBindings(SRecordedState& state)
+{
+    for (CRenderRef<CRenderBaseTexture>& texture : state.m_Textures)
+        texture.Reset();
+    for (SRecordedState::SStream& stream : state.m_Streams)
+        stream.m_Buffer.Reset();
+    state.m_Indices.Reset();
+    state.m_RenderTarget.Reset();
+    state.m_DepthStencil.Reset();
+}
+
 void CRecordingDevice::ResetState()
 {
     SRecordedState state;
@@ -736,6 +747,13 @@ RenderResult CRecordingDevice::TestCooperativeLevel()
 
 RenderResult CRecordingDevice::Reset(SRenderPresentParameters& params)
 {
+    // The device's own bindings, and those kept with the recorded draws, go first:
+    // only what the caller still holds can refuse the reset.
+    ReleaseBindings(m_State);
+    for (SRecordedDraw& draw : m_Draws)
+        ReleaseBindings(draw.m_State);
+    delete std::exchange(m_RecordingBlock, nullptr);
+
     RenderResult result = RenderOk;
     if (Faults().m_ResetFailures > 0)
     {
@@ -743,17 +761,26 @@ RenderResult CRecordingDevice::Reset(SRenderPresentParameters& params)
         result = Faults().m_ResetResult;
         RenderReport("Recording device: Reset fails with %s (injected).", RenderResultName(result));
     }
+    else if (m_Shared->m_DefaultPoolResources != 0)
+    {
+        RenderReport("Recording device: Reset refused, %u default-pool resources still held.",
+                     m_Shared->m_DefaultPoolResources);
+        result = RenderErr_InvalidCall;
+    }
     else
         result = m_System->CheckPresentParameters(params);
     if (RenderSucceeded(result))
     {
         m_Params = params;
         m_IsLost = false;
-        delete std::exchange(m_RecordingBlock, nullptr);
         MakeSwapChain();
     }
     else
+    {
         m_IsLost = true;
+        m_State.m_RenderTarget = m_BackBuffers.front();
+        m_State.m_DepthStencil = m_AutoDepth;
+    }
     Log("Reset",
         {params.m_BackBufferWidth, params.m_BackBufferHeight, params.m_BackBufferFormat,
          params.m_MultiSampleType, params.m_Windowed},
@@ -909,6 +936,8 @@ RenderResult CRecordingDevice::CreateDepthStencilSurface(uint32_t width, uint32_
         surface = CRenderRef<CRenderSurface>::Adopt(new CRenderSurface(
             m_Shared, format, width, height, RenderUsage_DepthStencil, RenderPool_Default, multiSampleType,
             Profile().m_RowPadding, RenderLevelBytes(format, width, height)));
+    if (surface)
+        surface->CountAsDefaultPool();
     Log("CreateDepthStencilSurface", {width, height, format, multiSampleType, Serial(surface.Get())}, result);
     return result;
 }
@@ -928,6 +957,8 @@ RenderResult CRecordingDevice::CreateRenderTarget(uint32_t width, uint32_t heigh
         surface = CRenderRef<CRenderSurface>::Adopt(new CRenderSurface(
             m_Shared, format, width, height, RenderUsage_RenderTarget, RenderPool_Default, multiSampleType,
             Profile().m_RowPadding, RenderLevelBytes(format, width, height)));
+    if (surface)
+        surface->CountAsDefaultPool();
     Log("CreateRenderTarget", {width, height, format, multiSampleType, lockable, Serial(surface.Get())},
         result);
     return result;
@@ -1048,6 +1079,8 @@ RenderResult CRecordingDevice::CreateTexture(uint32_t width, uint32_t height, ui
         texture = CRenderRef<CRenderTexture>::Adopt(
             new CRenderTexture(m_Shared, width, height, levels, usage, format, pool, Profile().m_RowPadding,
                                pool == RenderPool_SystemMem ? 0 : bytes));
+    if (texture)
+        texture->CountAsDefaultPool();
     Log("CreateTexture", {width, height, levels, usage, format, pool, Serial(texture.Get())}, result);
     return result;
 }
@@ -1075,6 +1108,8 @@ RenderResult CRecordingDevice::CreateCubeTexture(uint32_t edge, uint32_t levels,
         texture = CRenderRef<CRenderCubeTexture>::Adopt(
             new CRenderCubeTexture(m_Shared, edge, levels, usage, format, pool, Profile().m_RowPadding,
                                    pool == RenderPool_SystemMem ? 0 : bytes));
+    if (texture)
+        texture->CountAsDefaultPool();
     Log("CreateCubeTexture", {edge, levels, usage, format, pool, Serial(texture.Get())}, result);
     return result;
 }
@@ -1089,6 +1124,8 @@ RenderResult CRecordingDevice::CreateVertexBuffer(uint32_t length, uint32_t usag
     if (RenderSucceeded(result))
         buffer = CRenderRef<CRenderVertexBuffer>::Adopt(
             new CRenderVertexBuffer(m_Shared, length, usage, fvf, pool, 0));
+    if (buffer)
+        buffer->CountAsDefaultPool();
     Log("CreateVertexBuffer", {length, usage, fvf, pool, Serial(buffer.Get())}, result);
     return result;
 }
@@ -1106,6 +1143,8 @@ RenderResult CRecordingDevice::CreateIndexBuffer(uint32_t length, uint32_t usage
     if (RenderSucceeded(result))
         buffer = CRenderRef<CRenderIndexBuffer>::Adopt(
             new CRenderIndexBuffer(m_Shared, length, usage, format, pool, 0));
+    if (buffer)
+        buffer->CountAsDefaultPool();
     Log("CreateIndexBuffer", {length, usage, format, pool, Serial(buffer.Get())}, result);
     return result;
 }

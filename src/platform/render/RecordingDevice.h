@@ -111,6 +111,9 @@ public:
     ~CRecordingDevice() override;
 
     RenderResult TestCooperativeLevel() override;
+    // Refused (invalid call, with a report) while the caller holds default-pool
+    // resources it made; the device's bindings and those of the recorded draws
+    // are dropped first.
     RenderResult Reset(SRenderPresentParameters& params) override;
     uint32_t GetAvailableTextureMem() override;
     RenderResult GetDeviceCaps(SRenderCaps& caps) override;
@@ -225,6 +228,8 @@ private:
     // Makes the back buffer and the automatic depth surface; resets the state.
     void MakeSwapChain();
     void ResetState();
+    // Drops the resources a state holds (textures, streams, indices, targets).
+    static void ReleaseBindings(SRecordedState& state);
     // Leaves a resource's budget check: out of video memory when it does not fit.
     RenderResult CheckBudget(uint64_t bytes, uint32_t pool, const char* what);
     RenderResult CheckTextureSize(uint32_t width, uint32_t height, uint32_t levels, uint32_t usage,

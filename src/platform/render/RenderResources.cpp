@@ -15,6 +15,17 @@ CRenderResource::CRenderResource(std::shared_ptr<SRenderDeviceShared> shared, ui
 CRenderResource::~CRenderResource()
 {
     m_Shared->m_VideoBytesUsed -= m_VideoBytes;
+    if (m_IsCounted)
+        --m_Shared->m_DefaultPoolResources;
+}
+
+void CRenderResource::CountAsDefaultPool()
+{
+    if (!m_IsCounted && m_Pool == RenderPool_Default)
+    {
+        m_IsCounted = true;
+        ++m_Shared->m_DefaultPoolResources;
+    }
 }
 
 void CRenderResource::Log(const char* name, std::initializer_list<uint64_t> args, RenderResult result) const

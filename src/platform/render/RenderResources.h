@@ -20,6 +20,8 @@ struct SRenderDeviceShared
     CRenderCallLog m_Log;
     uint64_t m_VideoBytesUsed = 0;
     uint32_t m_NextSerial = 1;
+    // Default-pool resources the caller made and still holds (a Reset needs none).
+    uint32_t m_DefaultPoolResources = 0;
 };
 
 class CRenderResource : public CRenderCounted
@@ -31,6 +33,8 @@ public:
     uint32_t GetPool() const { return m_Pool; }
     // Number of the object in the call log (unique per device).
     uint32_t GetSerial() const { return m_Serial; }
+    // Counts the resource among those a Reset needs released (while it lives).
+    void CountAsDefaultPool();
 
 protected:
     // videoBytes: bytes counted as video memory while the resource lives.
@@ -43,6 +47,7 @@ protected:
     uint32_t m_Pool;
     uint32_t m_Serial;
     uint64_t m_VideoBytes;
+    bool m_IsCounted = false;
 };
 
 class CRenderSurface : public CRenderResource

@@ -79,6 +79,7 @@ const SExpectedClass s_OtherClasses[] = {
     {0x04002000, "GxLightBall", 0x04003000},
     {0x0400A000, "GxLightFrustrum", 0x04002000},
     {0x0400B000, "GxLightSpot", 0x04002000},
+    {0x0C009000, "CDx8DeviceCaps", 0x01001000},
 };
 } // namespace
 

@@ -1,0 +1,194 @@
+// The resources of a render device: surfaces, textures, cube textures,
+// vertex and index buffers. Their memory lives on the CPU with a real pitch
+// (the rows may be padded), so code that walks rows one by one is exercised
+// the same way a driver's memory would; a lock hands out the bytes.
+#pragma once
+
+#include "platform/render/RenderCallLog.h"
+#include "platform/render/RenderRecords.h"
+#include "platform/render/RenderRef.h"
+#include "platform/render/RenderResult.h"
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+// What a device shares with the resources it made: the call log, the count
+// of video bytes in use, and the serial numbers that name objects in the log.
+struct SRenderDeviceShared
+{
+    CRenderCallLog m_Log;
+    uint64_t m_VideoBytesUsed = 0;
+    uint32_t m_NextSerial = 1;
+    // Default-pool resources the caller made and still holds (a Reset needs none).
+    uint32_t m_DefaultPoolResources = 0;
+};
+
+class CRenderResource : public CRenderCounted
+{
+public:
+    ~CRenderResource() override;
+
+    uint32_t GetType() const { return m_Type; }
+    uint32_t GetPool() const { return m_Pool; }
+    // Number of the object in the call log (unique per device).
+    uint32_t GetSerial() const { return m_Serial; }
+    // Counts the resource among those a Reset needs released (while it lives).
+    void CountAsDefaultPool();
+
+protected:
+    // videoBytes: bytes counted as video memory while the resource lives.
+    CRenderResource(std::shared_ptr<SRenderDeviceShared> shared, uint32_t type, uint32_t pool,
+                    uint64_t videoBytes);
+    void Log(const char* name, std::initializer_list<uint64_t> args, RenderResult result) const;
+
+    std::shared_ptr<SRenderDeviceShared> m_Shared;
+    uint32_t m_Type;
+    uint32_t m_Pool;
+    uint32_t m_Serial;
+    uint64_t m_VideoBytes;
+    bool m_IsCounted = false;
+};
+
+class CRenderSurface : public CRenderResource
+{
+public:
+    // rowPadding: bytes added after each row (to pitches that are not the row size).
+    CRenderSurface(std::shared_ptr<SRenderDeviceShared> shared, uint32_t format, uint32_t width,
+                   uint32_t height, uint32_t usage, uint32_t pool, uint32_t multiSampleType,
+                   uint32_t rowPadding, uint64_t videoBytes);
+
+    RenderResult GetDesc(SRenderSurfaceDesc& desc) const;
+    // Locks the whole surface (rect null) or a rectangle inside it; a surface
+    // already locked, or a rectangle outside it, is an invalid call.
+    RenderResult LockRect(SRenderLockedRect& locked, const SRenderRect* rect, uint32_t flags);
+    RenderResult UnlockRect();
+
+    // Direct access for the backend and for tests.
+    uint32_t GetWidth() const { return m_Width; }
+    uint32_t GetHeight() const { return m_Height; }
+    uint32_t GetFormat() const { return m_Format; }
+    uint32_t GetPitch() const { return m_Pitch; }
+    uint8_t* GetBits() { return m_Bytes.data(); }
+    const uint8_t* GetBits() const { return m_Bytes.data(); }
+    uint8_t* GetRow(uint32_t row) { return m_Bytes.data() + static_cast<size_t>(row) * m_Pitch; }
+    bool IsLocked() const { return m_IsLocked; }
+
+private:
+    uint32_t m_Format;
+    uint32_t m_Width;
+    uint32_t m_Height;
+    uint32_t m_Usage;
+    uint32_t m_MultiSampleType;
+    uint32_t m_Pitch;
+    bool m_IsLocked = false;
+    std::vector<uint8_t> m_Bytes;
+};
+
+// Textures and cube textures: faces x levels of surfaces, each level half the
+// size of the one before (never below 1).
+class CRenderBaseTexture : public CRenderResource
+{
+public:
+    uint32_t GetLevelCount() const { return m_LevelCount; }
+    uint32_t GetFaceCount() const { return m_FaceCount; }
+    uint32_t GetFormat() const { return m_Format; }
+    uint32_t GetUsage() const { return m_Usage; }
+    RenderResult GetLevelDesc(uint32_t level, SRenderSurfaceDesc& desc) const;
+    // The surface of one face and level; null when out of range.
+    CRenderSurface* GetSurface(uint32_t face, uint32_t level) const;
+
+    // Levels of a full chain for a size (levels 0 asks for the full chain).
+    static uint32_t FullChainLevels(uint32_t width, uint32_t height);
+
+protected:
+    CRenderBaseTexture(std::shared_ptr<SRenderDeviceShared> shared, uint32_t type, uint32_t faces,
+                       uint32_t width, uint32_t height, uint32_t levels, uint32_t usage, uint32_t format,
+                       uint32_t pool, uint32_t rowPadding, uint64_t videoBytes);
+
+    RenderResult LockFace(uint32_t face, uint32_t level, SRenderLockedRect& locked, const SRenderRect* rect,
+                          uint32_t flags);
+    RenderResult UnlockFace(uint32_t face, uint32_t level);
+
+    uint32_t m_FaceCount;
+    uint32_t m_LevelCount;
+    uint32_t m_Usage;
+    uint32_t m_Format;
+    std::vector<CRenderRef<CRenderSurface>> m_Surfaces; // face-major
+};
+
+class CRenderTexture : public CRenderBaseTexture
+{
+public:
+    CRenderTexture(std::shared_ptr<SRenderDeviceShared> shared, uint32_t width, uint32_t height,
+                   uint32_t levels, uint32_t usage, uint32_t format, uint32_t pool, uint32_t rowPadding,
+                   uint64_t videoBytes);
+
+    RenderResult GetSurfaceLevel(uint32_t level, CRenderRef<CRenderSurface>& surface) const;
+    RenderResult LockRect(uint32_t level, SRenderLockedRect& locked, const SRenderRect* rect, uint32_t flags)
+    {
+        return LockFace(0, level, locked, rect, flags);
+    }
+    RenderResult UnlockRect(uint32_t level) { return UnlockFace(0, level); }
+};
+
+class CRenderCubeTexture : public CRenderBaseTexture
+{
+public:
+    CRenderCubeTexture(std::shared_ptr<SRenderDeviceShared> shared, uint32_t edge, uint32_t levels,
+                       uint32_t usage, uint32_t format, uint32_t pool, uint32_t rowPadding,
+                       uint64_t videoBytes);
+
+    RenderResult GetCubeMapSurface(uint32_t face, uint32_t level, CRenderRef<CRenderSurface>& surface) const;
+    RenderResult LockRect(uint32_t face, uint32_t level, SRenderLockedRect& locked, const SRenderRect* rect,
+                          uint32_t flags)
+    {
+        return LockFace(face, level, locked, rect, flags);
+    }
+    RenderResult UnlockRect(uint32_t face, uint32_t level) { return UnlockFace(face, level); }
+};
+
+// Vertex and index buffers: one block of bytes.
+class CRenderBuffer : public CRenderResource
+{
+public:
+    RenderResult GetDesc(SRenderBufferDesc& desc) const;
+    // Locks size bytes from offset (size 0: to the end); out of range or
+    // already locked is an invalid call. Discard, no-overwrite and no-syslock
+    // are accepted; the bytes stay as they were.
+    RenderResult Lock(uint32_t offset, uint32_t size, uint8_t** data, uint32_t flags);
+    RenderResult Unlock();
+
+    const std::vector<uint8_t>& GetBytes() const { return m_Bytes; }
+    bool IsLocked() const { return m_IsLocked; }
+
+protected:
+    CRenderBuffer(std::shared_ptr<SRenderDeviceShared> shared, uint32_t type, uint32_t length, uint32_t usage,
+                  uint32_t format, uint32_t fvf, uint32_t pool, uint64_t videoBytes);
+
+    SRenderBufferDesc m_Desc;
+    bool m_IsLocked = false;
+    std::vector<uint8_t> m_Bytes;
+};
+
+class CRenderVertexBuffer : public CRenderBuffer
+{
+public:
+    CRenderVertexBuffer(std::shared_ptr<SRenderDeviceShared> shared, uint32_t length, uint32_t usage,
+                        uint32_t fvf, uint32_t pool, uint64_t videoBytes)
+        : CRenderBuffer(std::move(shared), RenderResource_VertexBuffer, length, usage,
+                        RenderFormat_VertexData, fvf, pool, videoBytes)
+    {
+    }
+};
+
+class CRenderIndexBuffer : public CRenderBuffer
+{
+public:
+    CRenderIndexBuffer(std::shared_ptr<SRenderDeviceShared> shared, uint32_t length, uint32_t usage,
+                       uint32_t format, uint32_t pool, uint64_t videoBytes)
+        : CRenderBuffer(std::move(shared), RenderResource_IndexBuffer, length, usage, format, 0, pool,
+                        videoBytes)
+    {
+    }
+};

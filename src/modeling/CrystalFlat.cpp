@@ -13,28 +13,35 @@
 #include <utility>
 #include <vector>
 
+namespace
+{
+// A new zeroed array of count entries (null for none) and its count.
+template <class T>
+void AllocZeroed(std::unique_ptr<T[]>& array, u32& arrayCount, u32 count)
+{
+    arrayCount = count;
+    array.reset(count ? new T[count]() : nullptr);
+}
+} // namespace
+
 void CCrystalFlatMesh::AllocFaces(u32 count)
 {
-    m_FaceCount = count;
-    m_Faces.reset(count ? new SCrystalFlatFace[count]() : nullptr);
+    AllocZeroed(m_Faces, m_FaceCount, count);
 }
 
 void CCrystalFlatMesh::AllocPositions(u32 count)
 {
-    m_PositionCount = count;
-    m_Positions.reset(count ? new GmVec3[count]() : nullptr);
+    AllocZeroed(m_Positions, m_PositionCount, count);
 }
 
 void CCrystalFlatMesh::AllocNormals(u32 count)
 {
-    m_NormalCount = count;
-    m_Normals.reset(count ? new GmVec3[count]() : nullptr);
+    AllocZeroed(m_Normals, m_NormalCount, count);
 }
 
 void CCrystalFlatMesh::AllocExtra(u32 count)
 {
-    m_ExtraCount = count;
-    m_Extra.reset(count ? new u32[count]() : nullptr);
+    AllocZeroed(m_Extra, m_ExtraCount, count);
 }
 
 void CCrystalFlatMesh::BuildFromRecords(u32 vertexCount, const SCrystalBuiltVertex* records, u32 faceCount,

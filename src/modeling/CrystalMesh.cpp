@@ -16,6 +16,18 @@
 #include <unordered_set>
 #include <vector>
 
+namespace
+{
+// Deletes every element of the list, then empties it.
+template <class List>
+void DeleteAll(List& list)
+{
+    for (auto* element : list)
+        delete element;
+    list.Clear();
+}
+} // namespace
+
 CCrystalMesh::CCrystalMesh()
 {
     m_LodTable.SetCount(3);
@@ -27,9 +39,7 @@ CCrystalMesh::CCrystalMesh()
 
 CCrystalMesh::~CCrystalMesh()
 {
-    for (CCrystalSelection* selection : m_Selections)
-        delete selection;
-    m_Selections.Clear();
+    DeleteAll(m_Selections);
     DeleteElements();
 }
 
@@ -53,18 +63,10 @@ void CCrystalMesh::ResetToDefaultShape()
 
 void CCrystalMesh::DeleteElements()
 {
-    for (CCrystalLink* link : m_Links)
-        delete link;
-    m_Links.Clear();
-    for (CCrystalFace* face : m_Faces)
-        delete face;
-    m_Faces.Clear();
-    for (CCrystalEdge* edge : m_Edges)
-        delete edge;
-    m_Edges.Clear();
-    for (CCrystalVertex* vertex : m_Vertices)
-        delete vertex;
-    m_Vertices.Clear();
+    DeleteAll(m_Links);
+    DeleteAll(m_Faces);
+    DeleteAll(m_Edges);
+    DeleteAll(m_Vertices);
     m_ChangedFlags = ChangedGeometry;
 }
 
@@ -108,15 +110,18 @@ void CCrystalMesh::TransformVertices(const GmIso4& iso)
     m_ChangedFlags = ChangedGeometry;
 }
 
+void CCrystalMesh::SetPatchLevel(CCrystalFace* face, u32 level)
+{
+    if (face->GetKind() == ECrystalFace_QuadPatch)
+        static_cast<CCrystalQuadPatch*>(face)->SetTargetLevel(level);
+    else if (face->GetKind() == ECrystalFace_TrianglePatch)
+        static_cast<CCrystalTrianglePatch*>(face)->SetLevel(level);
+}
+
 void CCrystalMesh::SetDefaultSubdivLevel(u32 level)
 {
     for (CCrystalFace* face : m_Faces)
-    {
-        if (face->GetKind() == ECrystalFace_QuadPatch)
-            static_cast<CCrystalQuadPatch*>(face)->SetTargetLevel(level);
-        else if (face->GetKind() == ECrystalFace_TrianglePatch)
-            static_cast<CCrystalTrianglePatch*>(face)->SetLevel(level);
-    }
+        SetPatchLevel(face, level);
     m_DefaultSubdivLevel = level;
     m_ChangedFlags = ChangedGeometry;
 }
@@ -162,27 +167,26 @@ CCrystalEdge* CCrystalMesh::NewEdge()
 
 CCrystalFace* CCrystalMesh::NewFace(u32 kind)
 {
+    CCrystalFace* face = nullptr;
     switch (kind)
     {
     case ECrystalFace_Quad:
-        return new CCrystalQuadFace(this);
+        face = new CCrystalQuadFace(this);
+        break;
     case ECrystalFace_QuadPatch:
-    {
-        CCrystalQuadPatch* patch = new CCrystalQuadPatch(this);
-        patch->SetTargetLevel(m_DefaultSubdivLevel);
-        return patch;
-    }
+        face = new CCrystalQuadPatch(this);
+        break;
     case ECrystalFace_Triangle:
-        return new CCrystalTriangleFace(this);
+        face = new CCrystalTriangleFace(this);
+        break;
     case ECrystalFace_TrianglePatch:
-    {
-        CCrystalTrianglePatch* patch = new CCrystalTrianglePatch(this);
-        patch->SetLevel(m_DefaultSubdivLevel);
-        return patch;
-    }
+        face = new CCrystalTrianglePatch(this);
+        break;
     default:
         return nullptr;
     }
+    SetPatchLevel(face, m_DefaultSubdivLevel);
+    return face;
 }
 
 CCrystalVertex* CCrystalMesh::AddVertex(const GmVec3& position)

@@ -140,6 +140,8 @@ public:
     CFastBuffer<f32> m_SmoothWeights;
 
 private:
+    // Gives a patch the subdivision level (plain faces have none).
+    static void SetPatchLevel(CCrystalFace* face, u32 level);
     // The edge of the pair (sorted) in the list, or null.
     CCrystalEdge* FindSortedEdge(const CCrystalVertex* a, const CCrystalVertex* b) const;
     // Places a new edge for the pair in the null slot or at the end.

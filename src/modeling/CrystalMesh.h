@@ -1,0 +1,162 @@
+// CCrystalMesh: the editable crystal mesh. It owns its vertices, edges,
+// faces, links and selections, its smoothing weights and its level-of-detail
+// table; every change stores ChangedGeometry in m_ChangedFlags.
+#pragma once
+
+#include "foundation/base/ExactArray.h"
+#include "foundation/base/FastBuffer.h"
+#include "geometry/GmIso4.h"
+#include "geometry/GmVec2.h"
+#include "geometry/GmVec3.h"
+
+class CCrystalEdge;
+class CCrystalFace;
+class CCrystalFlatMesh;
+class CCrystalLink;
+class CCrystalSelection;
+class CCrystalVertex;
+struct SCrystalBuiltVertex;
+
+struct SCrystalLodLevel
+{
+    u32 m_Level;
+    f32 m_Distance;
+};
+
+class CCrystalMesh
+{
+public:
+    // Stored in m_ChangedFlags by every structural or geometric change.
+    static constexpr u32 ChangedGeometry = 8;
+    // Stored by SetChannelCoords.
+    static constexpr u32 ChangedTexCoords = 4;
+    static constexpr u32 DefaultLevel = 4;
+    static constexpr f32 DefaultSmoothWeight = 0.5f;
+
+    CCrystalMesh();
+    CCrystalMesh(const CCrystalMesh&) = delete;
+    CCrystalMesh& operator=(const CCrystalMesh&) = delete;
+    // Deletes the selections, links, faces, edges and vertices, in that order.
+    virtual ~CCrystalMesh();
+    // On an empty mesh: the default shape, a square at height 0 with a
+    // sloping flap along each side (twelve vertices, five quad patches) and
+    // its edges.
+    virtual void ResetToDefaultShape();
+
+    // Bulk operations.
+    // Deletes the links, faces, edges and vertices (the selections stay).
+    void DeleteElements();
+    // Moves the other mesh's faces, edges and vertices to the ends of this
+    // mesh's lists.
+    void AppendFrom(CCrystalMesh& other);
+    // Positions carried as points, normals as directions.
+    void TransformVertices(const GmIso4& iso);
+    // Every patch takes the level, as do the patches made later.
+    void SetDefaultSubdivLevel(u32 level);
+    // Copies the colour, vertex-colour flag, surface id and smoothing group.
+    void CopyFaceAttributes(const CCrystalFace* source, CCrystalFace* target);
+    // For each channel of the source a new channel on the target, with as
+    // many corner pairs as the smaller corner count.
+    void CopyTexCoordChannels(const CCrystalFace* source, CCrystalFace* target);
+    // One pair per corner of the face into the channel.
+    void SetChannelCoords(CCrystalFace* face, u32 channel, const GmVec2* pairs);
+
+    // Flat form (CrystalFlat.cpp).
+    // Fills the form from the mesh; every vertex's m_Index becomes its list
+    // position.
+    void ExportToFlat(CCrystalFlatMesh& flat);
+    // Builds faces, vertices and, with buildEdges, edges from the form; kinds
+    // may be null (3 corners: plain triangle, else plain quad). A form that
+    // fails CCrystalFlatMesh::Check builds nothing and returns false.
+    bool MakeFromFlat(const CCrystalFlatMesh& flat, const u32* kinds, bool buildEdges);
+    // Wraps the records in a flat form (4 corners for kinds 0 and 1, 3 for
+    // kinds 2 and 3) and calls MakeFromFlat.
+    bool MakeFromVertexRecords(u32 vertexCount, const SCrystalBuiltVertex* records, u32 faceCount,
+                               const u16* corners, const u32* kinds, bool buildEdges);
+
+    // Element creation and removal.
+    CCrystalVertex* NewVertex();
+    CCrystalEdge* NewEdge();
+    // A face of the kind (0 to 3; null for any other) with this mesh as owner;
+    // the patches get the default level.
+    CCrystalFace* NewFace(u32 kind);
+    CCrystalVertex* AddVertex(const GmVec3& position);
+    // Appends a new edge with the pair ordered; no check for an existing one.
+    CCrystalEdge* AddEdge(CCrystalVertex* a, CCrystalVertex* b);
+    // The edge of the unordered pair; otherwise a new one in the first null
+    // slot of the edge list, else appended.
+    CCrystalEdge* EnsureEdge(CCrystalVertex* a, CCrystalVertex* b);
+    CCrystalFace* AddFace(u32 kind);
+    // Ensures the sides' edges, makes a plain triangle (a patch when a side
+    // is curved), sets its corners and its normal, and copies the normal into
+    // the corners.
+    CCrystalFace* AddTriangle(CCrystalVertex* a, CCrystalVertex* b, CCrystalVertex* c);
+    // The same for a quad with corners in grid order.
+    CCrystalFace* AddQuad(CCrystalVertex* a, CCrystalVertex* b, CCrystalVertex* c, CCrystalVertex* d);
+    void SetTriangleCorners(CCrystalFace* face, CCrystalVertex* a, CCrystalVertex* b, CCrystalVertex* c);
+    void SetQuadCorners(CCrystalFace* face, CCrystalVertex* a, CCrystalVertex* b, CCrystalVertex* c,
+                        CCrystalVertex* d);
+    void RemoveFace(CCrystalFace* face);
+    // Also deletes each of the edge's vertices that no remaining edge and no
+    // face uses.
+    void RemoveEdge(CCrystalEdge* edge);
+    // Deletes every vertex that no edge and no face uses, keeping the order
+    // of the others.
+    void RemoveUnusedVertices();
+    // Appends a new link; its id unless id is -1.
+    CCrystalLink* AddLink(s32 id);
+    void RemoveLink(CCrystalLink* link);
+    // Re-sorts every edge's vertex pair.
+    void NormalizeEdgeOrder();
+    // Takes the vertex out of the vertex list (later ones move down) without
+    // deleting it.
+    void TakeOutVertex(CCrystalVertex* vertex);
+
+    // Lookups.
+    CCrystalEdge* FindEdge(CCrystalVertex* a, CCrystalVertex* b) const;
+    CCrystalVertex* FindVertexExact(const GmVec3& p) const;
+    CCrystalVertex* FindVertexExactMarked(const GmVec3& p, u32 mark) const;
+    // The exact match, else the nearest (the first of equals); null when empty.
+    CCrystalVertex* FindNearestVertex(const GmVec3& p) const;
+    // The exact match, else the first vertex closer than the squared distance d.
+    CCrystalVertex* FindVertex(const GmVec3& p, f32 d) const;
+    bool FindLinkById(s32 id, CCrystalLink*& out) const;
+    CCrystalEdge* FindEdgeByLineId(u32 id) const;
+    u32 CountLineEdges() const;
+    // Distinct face keys over all edges.
+    u32 CountFaceKeys() const;
+
+    u32 m_ChangedFlags = 0;
+    u32 m_NextFlatGroupId = 0;
+    // The resource that holds the mesh.
+    void* m_Owner = nullptr;
+    CExactArray<CCrystalEdge*> m_Edges;
+    CExactArray<CCrystalFace*> m_Faces;
+    CExactArray<CCrystalVertex*> m_Vertices;
+    CFastBuffer<CCrystalLink*> m_Links;
+    u32 m_DefaultSubdivLevel = DefaultLevel;
+    CExactArray<SCrystalLodLevel> m_LodTable;
+    CFastBuffer<CCrystalSelection*> m_Selections;
+    CFastBuffer<f32> m_SmoothWeights;
+
+private:
+    // Gives a patch the subdivision level (plain faces have none).
+    static void SetPatchLevel(CCrystalFace* face, u32 level);
+    // The edge of the pair (sorted) in the list, or null.
+    CCrystalEdge* FindSortedEdge(const CCrystalVertex* a, const CCrystalVertex* b) const;
+    // Places a new edge for the pair in the null slot or at the end.
+    CCrystalEdge* PlaceNewEdge(CCrystalVertex* a, CCrystalVertex* b, u32 slot);
+    // Ensures the edges of the face's sides and says whether one is curved.
+    bool EnsureSides(CCrystalVertex* const* corners, const u8* winding, u32 n);
+    CCrystalFace* AddCornerFace(u32 kind, CCrystalVertex* const* corners, u32 n);
+    bool IsVertexUsed(const CCrystalVertex* vertex) const;
+};
+
+// Appends value to an exact-size array.
+template <class T>
+inline void CrystalAppend(CExactArray<T>& array, const T& value)
+{
+    const u32 n = array.GetCount();
+    array.SetCount(n + 1);
+    array[n] = value;
+}

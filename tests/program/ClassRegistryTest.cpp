@@ -71,6 +71,17 @@ const SExpectedClass s_OtherClasses[] = {
     {0x010A7000, "CMwCmdExpStringUpDownCase", 0x0104E000},
     {0x01020000, "CMwCmdBufferCore", 0x01001000},
     {0x01093000, "CMwCmdContainer", 0x01001000},
+    {0x12001000, "CNetNod", 0x01001000},
+    {0x12002000, "CNetServerInfo", 0x12001000},
+    {0x12003000, "CNetClientInfo", 0x12001000},
+    {0x12004000, "CNetFormTimed", 0x01001000},
+    {0x12007000, "CNetFormQuerrySessions", 0x12001000},
+    {0x12008000, "CNetFormEnumSessions", 0x12001000},
+    {0x12009000, "CNetFormPing", 0x12004000},
+    {0x1200C000, "CNetServer", 0x01001000},
+    {0x1200D000, "CNetClient", 0x01001000},
+    {0x1200F000, "CNetConnection", 0x01001000},
+    {0x12010000, "CNetFormConnectionAdmin", 0x12001000},
 };
 } // namespace
 

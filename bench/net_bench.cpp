@@ -33,15 +33,7 @@ class CBenchBlobForm : public CNetNod
 public:
     u32 Archive(CClassicArchive& ar) override
     {
-        u32 count = static_cast<u32>(m_Bytes.size());
-        ar.ArchiveNat32(&count);
-        if (!ar.IsWriting())
-        {
-            if (count > ar.GetBuffer()->GetRemaining())
-                throw CClassicBufferException();
-            m_Bytes.resize(count);
-        }
-        ar.ArchiveData(m_Bytes.data(), count);
+        ArchiveByteBlock(ar, m_Bytes);
         return 0;
     }
     bool IsReliable() const override { return true; }
@@ -65,7 +57,8 @@ using Clock = std::chrono::steady_clock;
 
 void InitOnce()
 {
-    static const bool s_Done = [] {
+    static const bool s_Done = []
+    {
         CreateMwIdNameTable();
         CMwClassInfo::InitAll();
         return true;
@@ -262,7 +255,8 @@ void BM_PingRoundTrip(benchmark::State& state)
 
     CClassicBufferMemory datagram;
     CNetAddress source;
-    auto receive = [&](CNetConnection& to, CNetUDP& udp) -> CNetNod* {
+    auto receive = [&](CNetConnection& to, CNetUDP& udp) -> CNetNod*
+    {
         for (int i = 0; i < 100000; ++i)
         {
             if (stream)

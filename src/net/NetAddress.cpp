@@ -3,54 +3,37 @@
 #include "foundation/base/ClassicArchive.h"
 #include "net/NetSystem.h"
 
+#include <bit>
 #include <cstdio>
 
 namespace
 {
-// Network order is big-endian whatever the host.
-u32 SwapToNetwork32(u32 v)
+// Network order is big-endian; the same swap goes both ways.
+u32 NetworkOrder32(u32 v)
 {
-    const u8 b[4] = {static_cast<u8>(v >> 24), static_cast<u8>(v >> 16), static_cast<u8>(v >> 8), static_cast<u8>(v)};
-    u32 out;
-    __builtin_memcpy(&out, b, 4);
-    return out;
+    return std::endian::native == std::endian::little ? __builtin_bswap32(v) : v;
 }
-u32 SwapFromNetwork32(u32 n)
+u16 NetworkOrder16(u16 v)
 {
-    u8 b[4];
-    __builtin_memcpy(b, &n, 4);
-    return (u32(b[0]) << 24) | (u32(b[1]) << 16) | (u32(b[2]) << 8) | u32(b[3]);
-}
-u16 SwapToNetwork16(u16 v)
-{
-    const u8 b[2] = {static_cast<u8>(v >> 8), static_cast<u8>(v)};
-    u16 out;
-    __builtin_memcpy(&out, b, 2);
-    return out;
-}
-u16 SwapFromNetwork16(u16 n)
-{
-    u8 b[2];
-    __builtin_memcpy(b, &n, 2);
-    return static_cast<u16>((u16(b[0]) << 8) | b[1]);
+    return std::endian::native == std::endian::little ? __builtin_bswap16(v) : v;
 }
 } // namespace
 
 void CNetAddress::Set(u32 address, u16 port)
 {
     m_Family = FamilyIPv4;
-    m_AddressN = SwapToNetwork32(address);
-    m_PortN = SwapToNetwork16(port);
+    m_AddressN = NetworkOrder32(address);
+    m_PortN = NetworkOrder16(port);
 }
 
 u32 CNetAddress::GetAddress() const
 {
-    return SwapFromNetwork32(m_AddressN);
+    return NetworkOrder32(m_AddressN);
 }
 
 u16 CNetAddress::GetPort() const
 {
-    return SwapFromNetwork16(m_PortN);
+    return NetworkOrder16(m_PortN);
 }
 
 CNetAddress CNetAddress::FromString(const char* text)
@@ -77,7 +60,8 @@ CFastString CNetAddress::ToString(bool withPort) const
     const u32 a = GetAddress();
     CFastString text;
     if (withPort && GetPort() != 0)
-        text.Format("%u.%u.%u.%u:%u", a >> 24, (a >> 16) & 0xFF, (a >> 8) & 0xFF, a & 0xFF, unsigned(GetPort()));
+        text.Format("%u.%u.%u.%u:%u", a >> 24, (a >> 16) & 0xFF, (a >> 8) & 0xFF, a & 0xFF,
+                    unsigned(GetPort()));
     else
         text.Format("%u.%u.%u.%u", a >> 24, (a >> 16) & 0xFF, (a >> 8) & 0xFF, a & 0xFF);
     return text;

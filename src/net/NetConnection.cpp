@@ -18,28 +18,28 @@ constexpr u32 LengthWordSize = 4;
 constexpr u32 ClientQueueCapacity = 32;
 constexpr u32 ServerQueueCapacity = 1000;
 
-CNetUDP* UdpOf(CNetUDP& udp, const CNetConfig& config)
-{
-    return config.m_UseUdp && udp.IsOpen() ? &udp : nullptr;
-}
 } // namespace
+
+void CNetConnection::Init(u32 queueCapacity, CNetUDP& ownerUdp)
+{
+    const CNetConfig& config = GetConfig();
+    m_SendQueue.reserve(queueCapacity);
+    m_Udp = config.m_UseUdp && ownerUdp.IsOpen() ? &ownerUdp : nullptr;
+    // One buffer for every packet, unless each form keeps its own.
+    if (!config.m_KeepPacketBuffers)
+        m_PacketBuffer = std::make_unique<CClassicBufferMemory>();
+}
 
 CNetConnection::CNetConnection(CNetClient* client, CNetServerInfo* serverInfo)
     : m_IsClientSide(1), m_Client(client), m_ServerInfo(serverInfo)
 {
-    m_SendQueue.reserve(ClientQueueCapacity);
-    m_Udp = UdpOf(client->GetUdp(), GetConfig());
-    if (!GetConfig().m_KeepPacketBuffers)
-        m_PacketBuffer = std::make_unique<CClassicBufferMemory>();
+    Init(ClientQueueCapacity, client->GetUdp());
 }
 
 CNetConnection::CNetConnection(CNetServer* server, CNetClientInfo* clientInfo)
     : m_IsClientSide(0), m_PeerInfo(clientInfo), m_Server(server)
 {
-    m_SendQueue.reserve(ServerQueueCapacity);
-    m_Udp = UdpOf(server->GetUdp(), GetConfig());
-    if (!GetConfig().m_KeepPacketBuffers)
-        m_PacketBuffer = std::make_unique<CClassicBufferMemory>();
+    Init(ServerQueueCapacity, server->GetUdp());
 }
 
 CNetConnection::~CNetConnection() = default;
@@ -97,7 +97,8 @@ bool CNetConnection::SendForm(CNetNod& form)
     }
     if (!m_Udp)
         return false;
-    const CNetAddress& target = m_IsClientSide ? m_ServerInfo->m_ResolvedUdpAddress : m_PeerInfo->m_PeerAddress;
+    const CNetAddress& target =
+        m_IsClientSide ? m_ServerInfo->m_ResolvedUdpAddress : m_PeerInfo->m_PeerAddress;
     CClassicBufferMemory packet;
     form.WritePacket(packet);
     m_WouldBlock = m_Udp->SendTo(target, packet) == CNetUDP::Result_WouldBlock ? 1 : 0;

@@ -96,6 +96,7 @@ public:
     }
 
 private:
+    void Init(u32 queueCapacity, CNetUDP& ownerUdp);
     const CNetConfig& GetConfig() const;
     bool IsStreamUp() const;
     // Largest packet accepted now.

@@ -32,7 +32,8 @@ u32 NetFrameTime()
     return core ? *core->GetTimer().GetTime() : 0;
 }
 
-u32 NetSendSessionQuery(CNetUDP& udp, const CNetClientInfo& client, u16 serverUdpPort, const CNetAddress* target)
+u32 NetSendSessionQuery(CNetUDP& udp, const CNetClientInfo& client, u16 serverUdpPort,
+                        const CNetAddress* target)
 {
     CNetFormQuerrySessions query;
     query.m_AppName = client.m_AppName;
@@ -45,7 +46,8 @@ u32 NetSendSessionQuery(CNetUDP& udp, const CNetClientInfo& client, u16 serverUd
     u32 sent = 0;
     if (target)
         return SendIgnoringFailure(udp, *target, packet) ? 1 : 0;
-    sent += SendIgnoringFailure(udp, CNetAddress(CNetSystem::GetSettings().m_BroadcastAddress, serverUdpPort), packet);
+    sent += SendIgnoringFailure(udp, CNetAddress(CNetSystem::GetSettings().m_BroadcastAddress, serverUdpPort),
+                                packet);
     sent += SendIgnoringFailure(udp, CNetAddress(0x7F000001u, serverUdpPort), packet);
     return sent;
 }

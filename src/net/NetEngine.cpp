@@ -1,21 +1,15 @@
 #include "net/NetEngine.h"
 
-#include "foundation/nod/MwClassInfo.h"
-
 #include <iterator>
 
 namespace
 {
 // Sorted by class id. The two nod-carrying forms are served once they are linked in.
 constexpr CNetEngine::SFactoryEntry s_FactoryTable[] = {
-    {0x12002000, "CNetServerInfo", nullptr},
-    {0x12003000, "CNetClientInfo", nullptr},
-    {0x12007000, "CNetFormQuerrySessions", nullptr},
-    {0x12008000, "CNetFormEnumSessions", nullptr},
-    {0x12009000, "CNetFormPing", nullptr},
-    {0x1200A000, "CNetFormNodsContainer", nullptr},
-    {0x1200E000, "CNetFormModelerPlugin", nullptr},
-    {0x12010000, "CNetFormConnectionAdmin", nullptr},
+    {0x12002000, "CNetServerInfo", nullptr},         {0x12003000, "CNetClientInfo", nullptr},
+    {0x12007000, "CNetFormQuerrySessions", nullptr}, {0x12008000, "CNetFormEnumSessions", nullptr},
+    {0x12009000, "CNetFormPing", nullptr},           {0x1200A000, "CNetFormNodsContainer", nullptr},
+    {0x1200E000, "CNetFormModelerPlugin", nullptr},  {0x12010000, "CNetFormConnectionAdmin", nullptr},
 };
 } // namespace
 
@@ -46,20 +40,7 @@ const CNetEngine::SFactoryEntry* CNetEngine::FindFactory(u32 classId)
 
 CMwNod* CNetEngine::CreateNodByClassId(u32 classId, CMwNod** out, void*)
 {
-    CMwNod* nod = nullptr;
-    if (const SFactoryEntry* entry = FindFactory(classId))
-    {
-        if (entry->m_Constructor)
-        {
-            nod = entry->m_Constructor();
-        }
-        else
-        {
-            const CMwClassInfo* info = CMwClassRegistry::Global().Find(classId);
-            if (info && info->m_ClassId == classId && info->m_Factory)
-                nod = info->m_Factory();
-        }
-    }
+    CMwNod* nod = MwNewNodFromFactoryEntry(FindFactory(classId));
     if (out)
         *out = nod;
     return nod;

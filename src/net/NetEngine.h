@@ -16,12 +16,7 @@ class CNetEngine : public CMwEngine
 public:
     static constexpr u32 EngineId = 0x12000000;
 
-    struct SFactoryEntry
-    {
-        u32 m_ClassId;
-        const char* m_Name;
-        MwNodFactory m_Constructor; // null: the class record's factory
-    };
+    using SFactoryEntry = SMwFactoryEntry;
 
     CNetEngine();
     ~CNetEngine() override;

@@ -39,6 +39,20 @@ bool CNetNod::IsFormClass(u32 classId)
     return IsClassKindOf(classId, CNetNod::ClassId) || IsClassKindOf(classId, CNetFormTimed::ClassId);
 }
 
+void CNetNod::ArchiveByteBlock(CClassicArchive& ar, std::vector<u8>& bytes)
+{
+    u32 count = static_cast<u32>(bytes.size());
+    ar.ArchiveNat32(&count);
+    if (!ar.IsWriting())
+    {
+        if (count > ar.GetBuffer()->GetRemaining())
+            throw CClassicBufferException();
+        bytes.resize(count);
+    }
+    if (count != 0)
+        ar.ArchiveData(bytes.data(), count);
+}
+
 void CNetNod::WritePacket(CClassicBufferMemory& stream)
 {
     const bool compressed = IsCompressed();

@@ -20,6 +20,7 @@
 #include "foundation/nod/MwNod.h"
 
 #include <memory>
+#include <vector>
 
 class CClassicArchive;
 
@@ -78,6 +79,9 @@ public:
     static void DumpPacket(const CClassicBufferMemory& stream, CFastString& text, u32 lineLimit);
     // True when a class id names a registered kind of CNetNod (logs nothing).
     static bool IsFormClass(u32 classId);
+    // A byte block: u32 count, then the bytes. Reading checks the count
+    // against the bytes left before anything is allocated (a short read).
+    static void ArchiveByteBlock(CClassicArchive& ar, std::vector<u8>& bytes);
 
     // The packet this form was read from, when its receiver keeps them.
     CClassicBufferMemory* GetPacketBuffer() const { return m_PacketBuffer.get(); }
@@ -91,14 +95,7 @@ private:
 // The registration of a class below CNetFormTimed: its record names its
 // registered parent, while its kind test answers CNetNod too.
 #define NET_DEFINE_FORM_OPS_(Class)                                                   \
-    CMwClassInfo* Class::GetClassInfo() const                                         \
-    {                                                                                 \
-        return &Class::s_MwClassInfo;                                                 \
-    }                                                                                 \
-    u32 Class::GetClassId() const                                                     \
-    {                                                                                 \
-        return Class::ClassId;                                                        \
-    }                                                                                 \
+    MW_DEFINE_CLASS_RECORD_OPS_(Class)                                                \
     bool Class::IsKindOf(u32 classId) const                                           \
     {                                                                                 \
         return Class::s_MwClassInfo.IsKindOf(classId) || classId == CNetNod::ClassId; \

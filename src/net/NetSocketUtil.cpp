@@ -21,3 +21,25 @@ void NetCloseSocket(PlatformSocket& socket)
         PlatformSockets().Close(socket);
     socket = PlatformInvalidSocket;
 }
+
+bool NetOpenSocket(PlatformSocket& socket, EPlatformSocketKind kind, u16& port,
+                   std::initializer_list<NetSocketOption> beforeBind,
+                   std::initializer_list<NetSocketOption> afterBind)
+{
+    NetCloseSocket(socket);
+    IPlatformSockets& sockets = PlatformSockets();
+    u32 error = sockets.Open(kind, socket);
+    for (NetSocketOption option : beforeBind)
+        if (error == 0)
+            error = (sockets.*option)(socket);
+    if (error == 0)
+        error = NetBindNextPort(socket, port);
+    for (NetSocketOption option : afterBind)
+        if (error == 0)
+            error = (sockets.*option)(socket);
+    if (error == 0)
+        return true;
+    NetReportError(error);
+    NetCloseSocket(socket);
+    return false;
+}

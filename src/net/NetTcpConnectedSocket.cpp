@@ -6,22 +6,9 @@
 
 bool CNetTcpConnectedSocket::Open(u16& localPort)
 {
-    Close();
-    IPlatformSockets& sockets = PlatformSockets();
-    u32 error = sockets.Open(EPlatformSocketKind::Stream, m_Socket);
-    if (error == 0)
-        error = NetBindNextPort(m_Socket, localPort);
-    if (error == 0)
-        error = sockets.SetLingerZero(m_Socket);
-    if (error == 0)
-        error = sockets.SetNonBlocking(m_Socket);
-    if (error != 0)
-    {
-        NetReportError(error);
-        Close();
-        return false;
-    }
-    return true;
+    m_ConnectError = 0;
+    return NetOpenSocket(m_Socket, EPlatformSocketKind::Stream, localPort, {},
+                         {&IPlatformSockets::SetLingerZero, &IPlatformSockets::SetNonBlocking});
 }
 
 void CNetTcpConnectedSocket::Attach(PlatformSocket socket)

@@ -5,21 +5,11 @@
 
 bool CNetTcpUnconnectedServerSocket::Open(u16& port)
 {
-    Close();
-    IPlatformSockets& sockets = PlatformSockets();
-    u32 error = sockets.Open(EPlatformSocketKind::Stream, m_Socket);
     // A host restarted at once gets its exact port back.
-    if (error == 0)
-        error = sockets.SetReuseAddress(m_Socket);
-    if (error == 0)
-        error = NetBindNextPort(m_Socket, port);
-    if (error == 0)
-        error = sockets.SetLingerZero(m_Socket);
-    if (error == 0)
-        error = sockets.SetNonBlocking(m_Socket);
-    if (error == 0)
-        error = sockets.Listen(m_Socket, 0);
-    if (error != 0)
+    if (!NetOpenSocket(m_Socket, EPlatformSocketKind::Stream, port, {&IPlatformSockets::SetReuseAddress},
+                       {&IPlatformSockets::SetLingerZero, &IPlatformSockets::SetNonBlocking}))
+        return false;
+    if (const u32 error = PlatformSockets().Listen(m_Socket, 0))
     {
         NetReportError(error);
         Close();

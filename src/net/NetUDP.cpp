@@ -6,22 +6,8 @@
 
 bool CNetUDP::Open(u16& port)
 {
-    Close();
-    IPlatformSockets& sockets = PlatformSockets();
-    u32 error = sockets.Open(EPlatformSocketKind::Datagram, m_Socket);
-    if (error == 0)
-        error = NetBindNextPort(m_Socket, port);
-    if (error == 0)
-        error = sockets.SetNonBlocking(m_Socket);
-    if (error == 0)
-        error = sockets.SetBroadcast(m_Socket);
-    if (error != 0)
-    {
-        NetReportError(error);
-        Close();
-        return false;
-    }
-    return true;
+    return NetOpenSocket(m_Socket, EPlatformSocketKind::Datagram, port, {},
+                         {&IPlatformSockets::SetNonBlocking, &IPlatformSockets::SetBroadcast});
 }
 
 void CNetUDP::Close()

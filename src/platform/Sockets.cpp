@@ -61,17 +61,17 @@ std::uint32_t PlatformSocketErrorFromErrno(int error)
         std::uint32_t m_Code;
     };
     static constexpr SMap s_Map[] = {
-        {EINTR, 10004},           {EBADF, 10009},        {EACCES, 10013},          {EFAULT, 10014},
-        {EINVAL, 10022},          {EMFILE, 10024},       {EWOULDBLOCK, 10035},     {EAGAIN, 10035},
-        {EINPROGRESS, 10036},     {EALREADY, 10037},     {ENOTSOCK, 10038},        {EDESTADDRREQ, 10039},
-        {EMSGSIZE, 10040},        {EPROTOTYPE, 10041},   {ENOPROTOOPT, 10042},     {EPROTONOSUPPORT, 10043},
-        {ESOCKTNOSUPPORT, 10044}, {EOPNOTSUPP, 10045},   {EPFNOSUPPORT, 10046},    {EAFNOSUPPORT, 10047},
-        {EADDRINUSE, 10048},      {EADDRNOTAVAIL, 10049}, {ENETDOWN, 10050},       {ENETUNREACH, 10051},
-        {ENETRESET, 10052},       {ECONNABORTED, 10053}, {ECONNRESET, 10054},      {ENOBUFS, 10055},
-        {EISCONN, 10056},         {ENOTCONN, 10057},     {ESHUTDOWN, 10058},       {EPIPE, 10058},
-        {ETOOMANYREFS, 10059},    {ETIMEDOUT, 10060},    {ECONNREFUSED, 10061},    {ELOOP, 10062},
-        {ENAMETOOLONG, 10063},    {EHOSTDOWN, 10064},    {EHOSTUNREACH, 10065},    {ENOTEMPTY, 10066},
-        {EUSERS, 10068},          {EDQUOT, 10069},       {ESTALE, 10070},          {EREMOTE, 10071},
+        {EINTR, 10004},           {EBADF, 10009},         {EACCES, 10013},       {EFAULT, 10014},
+        {EINVAL, 10022},          {EMFILE, 10024},        {EWOULDBLOCK, 10035},  {EAGAIN, 10035},
+        {EINPROGRESS, 10036},     {EALREADY, 10037},      {ENOTSOCK, 10038},     {EDESTADDRREQ, 10039},
+        {EMSGSIZE, 10040},        {EPROTOTYPE, 10041},    {ENOPROTOOPT, 10042},  {EPROTONOSUPPORT, 10043},
+        {ESOCKTNOSUPPORT, 10044}, {EOPNOTSUPP, 10045},    {EPFNOSUPPORT, 10046}, {EAFNOSUPPORT, 10047},
+        {EADDRINUSE, 10048},      {EADDRNOTAVAIL, 10049}, {ENETDOWN, 10050},     {ENETUNREACH, 10051},
+        {ENETRESET, 10052},       {ECONNABORTED, 10053},  {ECONNRESET, 10054},   {ENOBUFS, 10055},
+        {EISCONN, 10056},         {ENOTCONN, 10057},      {ESHUTDOWN, 10058},    {EPIPE, 10058},
+        {ETOOMANYREFS, 10059},    {ETIMEDOUT, 10060},     {ECONNREFUSED, 10061}, {ELOOP, 10062},
+        {ENAMETOOLONG, 10063},    {EHOSTDOWN, 10064},     {EHOSTUNREACH, 10065}, {ENOTEMPTY, 10066},
+        {EUSERS, 10068},          {EDQUOT, 10069},        {ESTALE, 10070},       {EREMOTE, 10071},
     };
     for (const SMap& entry : s_Map)
         if (entry.m_Errno == error)
@@ -132,8 +132,8 @@ std::uint32_t CPlatformSocketsPosix::SetReuseAddress(PlatformSocket socket)
     return SetOption(socket, SOL_SOCKET, SO_REUSEADDR, &on, sizeof(on));
 }
 
-std::uint32_t CPlatformSocketsPosix::SendTo(PlatformSocket socket, const SPlatformAddress& to, const void* bytes,
-                                            std::uint32_t size, std::uint32_t& sent)
+std::uint32_t CPlatformSocketsPosix::SendTo(PlatformSocket socket, const SPlatformAddress& to,
+                                            const void* bytes, std::uint32_t size, std::uint32_t& sent)
 {
     const sockaddr_in sa = ToSockaddr(to);
     const ssize_t r =
@@ -148,7 +148,8 @@ std::uint32_t CPlatformSocketsPosix::ReceiveFrom(PlatformSocket socket, void* by
     sockaddr_in sa{};
     socklen_t saSize = sizeof(sa);
     // MSG_TRUNC: the answer is the datagram's whole length, so a long one is seen as such.
-    const ssize_t r = ::recvfrom(Fd(socket), bytes, capacity, MSG_TRUNC, reinterpret_cast<sockaddr*>(&sa), &saSize);
+    const ssize_t r =
+        ::recvfrom(Fd(socket), bytes, capacity, MSG_TRUNC, reinterpret_cast<sockaddr*>(&sa), &saSize);
     size = r < 0 ? 0 : static_cast<std::uint32_t>(r);
     from = FromSockaddr(sa);
     return r < 0 ? LastError() : 0;
@@ -159,7 +160,8 @@ std::uint32_t CPlatformSocketsPosix::Listen(PlatformSocket socket, std::int32_t 
     return Result(::listen(Fd(socket), backlog));
 }
 
-std::uint32_t CPlatformSocketsPosix::Accept(PlatformSocket socket, PlatformSocket& accepted, SPlatformAddress& peer)
+std::uint32_t CPlatformSocketsPosix::Accept(PlatformSocket socket, PlatformSocket& accepted,
+                                            SPlatformAddress& peer)
 {
     sockaddr_in sa{};
     socklen_t size = sizeof(sa);
@@ -262,7 +264,8 @@ std::uint32_t CPlatformSocketsPosix::GetInterfaceAddresses(std::vector<std::uint
     {
         if (!entry->ifa_addr || entry->ifa_addr->sa_family != AF_INET)
             continue;
-        const std::uint32_t address = ntohl(reinterpret_cast<const sockaddr_in*>(entry->ifa_addr)->sin_addr.s_addr);
+        const std::uint32_t address =
+            ntohl(reinterpret_cast<const sockaddr_in*>(entry->ifa_addr)->sin_addr.s_addr);
         if (address == PlatformLoopbackAddress)
             loopback = true;
         else

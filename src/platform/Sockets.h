@@ -130,8 +130,8 @@ public:
     std::uint32_t SetBroadcast(PlatformSocket socket) override;
     std::uint32_t SetLingerZero(PlatformSocket socket) override;
     std::uint32_t SetReuseAddress(PlatformSocket socket) override;
-    std::uint32_t SendTo(PlatformSocket socket, const SPlatformAddress& to, const void* bytes, std::uint32_t size,
-                         std::uint32_t& sent) override;
+    std::uint32_t SendTo(PlatformSocket socket, const SPlatformAddress& to, const void* bytes,
+                         std::uint32_t size, std::uint32_t& sent) override;
     std::uint32_t ReceiveFrom(PlatformSocket socket, void* bytes, std::uint32_t capacity, std::uint32_t& size,
                               SPlatformAddress& from) override;
     std::uint32_t Listen(PlatformSocket socket, std::int32_t backlog) override;
@@ -139,7 +139,8 @@ public:
     std::uint32_t Connect(PlatformSocket socket, const SPlatformAddress& to) override;
     std::uint32_t PollWritable(PlatformSocket socket, bool& writable, bool& failed) override;
     std::uint32_t GetPendingError(PlatformSocket socket, std::uint32_t& error) override;
-    std::uint32_t Send(PlatformSocket socket, const void* bytes, std::uint32_t size, std::uint32_t& sent) override;
+    std::uint32_t Send(PlatformSocket socket, const void* bytes, std::uint32_t size,
+                       std::uint32_t& sent) override;
     std::uint32_t Receive(PlatformSocket socket, void* bytes, std::uint32_t capacity,
                           std::uint32_t& received) override;
     std::uint32_t Shutdown(PlatformSocket socket) override;

@@ -19,29 +19,23 @@ void CPlatformSocketsMemory::AddHost(const std::string& name, const std::vector<
 
 void CPlatformSocketsMemory::InjectWouldBlock(PlatformSocket socket, std::uint32_t count)
 {
-    if (SSocket* s = Find(socket))
-        s->m_WouldBlockCount = count;
+    SetField(socket, &SSocket::m_WouldBlockCount, count);
 }
 
 void CPlatformSocketsMemory::SetSendLimit(PlatformSocket socket, std::uint32_t limit)
 {
-    if (SSocket* s = Find(socket))
-        s->m_SendLimit = limit;
+    SetField(socket, &SSocket::m_SendLimit, limit);
 }
 
 void CPlatformSocketsMemory::SetReceiveLimit(PlatformSocket socket, std::uint32_t limit)
 {
-    if (SSocket* s = Find(socket))
-        s->m_ReceiveLimit = limit;
+    SetField(socket, &SSocket::m_ReceiveLimit, limit);
 }
 
 void CPlatformSocketsMemory::SetSendBudget(PlatformSocket socket, std::uint32_t budget)
 {
-    if (SSocket* s = Find(socket))
-    {
-        s->m_HasBudget = true;
-        s->m_Budget = budget;
-    }
+    SetField(socket, &SSocket::m_HasBudget, true);
+    SetField(socket, &SSocket::m_Budget, budget);
 }
 
 std::uint32_t CPlatformSocketsMemory::GetLargestSend(PlatformSocket socket) const
@@ -52,12 +46,11 @@ std::uint32_t CPlatformSocketsMemory::GetLargestSend(PlatformSocket socket) cons
 
 void CPlatformSocketsMemory::SetWritable(PlatformSocket socket, bool writable)
 {
-    if (SSocket* s = Find(socket))
-        s->m_Writable = writable;
+    SetField(socket, &SSocket::m_Writable, writable);
 }
 
-void CPlatformSocketsMemory::InjectDatagram(std::uint16_t port, const SPlatformAddress& from, const void* bytes,
-                                            std::uint32_t size)
+void CPlatformSocketsMemory::InjectDatagram(std::uint16_t port, const SPlatformAddress& from,
+                                            const void* bytes, std::uint32_t size)
 {
     SSocket* target = Find(FindBound(EPlatformSocketKind::Datagram, port));
     if (!target)
@@ -187,8 +180,8 @@ std::uint32_t CPlatformSocketsMemory::SetReuseAddress(PlatformSocket socket)
     return SetNonBlocking(socket);
 }
 
-std::uint32_t CPlatformSocketsMemory::SendTo(PlatformSocket socket, const SPlatformAddress& to, const void* bytes,
-                                             std::uint32_t size, std::uint32_t& sent)
+std::uint32_t CPlatformSocketsMemory::SendTo(PlatformSocket socket, const SPlatformAddress& to,
+                                             const void* bytes, std::uint32_t size, std::uint32_t& sent)
 {
     sent = 0;
     SSocket* s = Find(socket);
@@ -210,7 +203,8 @@ std::uint32_t CPlatformSocketsMemory::SendTo(PlatformSocket socket, const SPlatf
     if (target)
     {
         const auto* b = static_cast<const std::uint8_t*>(bytes);
-        target->m_Datagrams.push_back({{PlatformLoopbackAddress, s->m_Port}, std::vector<std::uint8_t>(b, b + size)});
+        target->m_Datagrams.push_back(
+            {{PlatformLoopbackAddress, s->m_Port}, std::vector<std::uint8_t>(b, b + size)});
     }
     return 0;
 }
@@ -249,7 +243,8 @@ std::uint32_t CPlatformSocketsMemory::Listen(PlatformSocket socket, std::int32_t
     return 0;
 }
 
-std::uint32_t CPlatformSocketsMemory::Accept(PlatformSocket socket, PlatformSocket& accepted, SPlatformAddress& peer)
+std::uint32_t CPlatformSocketsMemory::Accept(PlatformSocket socket, PlatformSocket& accepted,
+                                             SPlatformAddress& peer)
 {
     accepted = PlatformInvalidSocket;
     SSocket* s = Find(socket);

@@ -47,7 +47,8 @@ public:
     // connection, or an address in use).
     void FailNextConnect(std::uint32_t code) { m_NextConnectError = code; }
     // A datagram for the socket bound on the port, from a chosen source.
-    void InjectDatagram(std::uint16_t port, const SPlatformAddress& from, const void* bytes, std::uint32_t size);
+    void InjectDatagram(std::uint16_t port, const SPlatformAddress& from, const void* bytes,
+                        std::uint32_t size);
 
     std::uint32_t GetOpenCount() const { return static_cast<std::uint32_t>(m_Sockets.size()); }
     // Bytes waiting to be received on a stream socket.
@@ -61,8 +62,8 @@ public:
     std::uint32_t SetBroadcast(PlatformSocket socket) override;
     std::uint32_t SetLingerZero(PlatformSocket socket) override;
     std::uint32_t SetReuseAddress(PlatformSocket socket) override;
-    std::uint32_t SendTo(PlatformSocket socket, const SPlatformAddress& to, const void* bytes, std::uint32_t size,
-                         std::uint32_t& sent) override;
+    std::uint32_t SendTo(PlatformSocket socket, const SPlatformAddress& to, const void* bytes,
+                         std::uint32_t size, std::uint32_t& sent) override;
     std::uint32_t ReceiveFrom(PlatformSocket socket, void* bytes, std::uint32_t capacity, std::uint32_t& size,
                               SPlatformAddress& from) override;
     std::uint32_t Listen(PlatformSocket socket, std::int32_t backlog) override;
@@ -70,7 +71,8 @@ public:
     std::uint32_t Connect(PlatformSocket socket, const SPlatformAddress& to) override;
     std::uint32_t PollWritable(PlatformSocket socket, bool& writable, bool& failed) override;
     std::uint32_t GetPendingError(PlatformSocket socket, std::uint32_t& error) override;
-    std::uint32_t Send(PlatformSocket socket, const void* bytes, std::uint32_t size, std::uint32_t& sent) override;
+    std::uint32_t Send(PlatformSocket socket, const void* bytes, std::uint32_t size,
+                       std::uint32_t& sent) override;
     std::uint32_t Receive(PlatformSocket socket, void* bytes, std::uint32_t capacity,
                           std::uint32_t& received) override;
     std::uint32_t Shutdown(PlatformSocket socket) override;
@@ -90,7 +92,7 @@ private:
         std::uint16_t m_Port = 0; // 0: not bound
         bool m_Listening = false;
         bool m_Connected = false;
-        bool m_PeerGone = false;  // the other end closed or shut down
+        bool m_PeerGone = false; // the other end closed or shut down
         bool m_Shutdown = false;
         bool m_Writable = true;
         PlatformSocket m_Peer = PlatformInvalidSocket;
@@ -107,6 +109,13 @@ private:
     };
 
     SSocket* Find(PlatformSocket socket);
+    // Sets one field of a socket; nothing for an unknown handle.
+    template <typename T>
+    void SetField(PlatformSocket socket, T SSocket::*field, T value)
+    {
+        if (SSocket* s = Find(socket))
+            s->*field = value;
+    }
     const SSocket* Find(PlatformSocket socket) const;
     // The socket of a kind bound on a port, or null.
     PlatformSocket FindBound(EPlatformSocketKind kind, std::uint16_t port) const;

@@ -1,9 +1,9 @@
 // Addresses, the socket system's texts and counts, local addresses and
 // next-port binding.
+#include "net/NetAddress.h"
 #include "foundation/base/ClassicArchive.h"
 #include "foundation/base/ClassicBufferMemory.h"
 #include "foundation/base/Log.h"
-#include "net/NetAddress.h"
 #include "net/NetSystem.h"
 #include "net/NetTcpUnconnectedServerSocket.h"
 #include "net/NetUDP.h"
@@ -43,11 +43,11 @@ TEST_F(NetAddressTest, FromStringParsesOrLooksUp)
         {"192.168.1.20:2350", 0xC0A80114, 2350},
         {"0.0.0.0:65535", 0, 65535},
         {"255.255.255.255", 0xFFFFFFFF, 0},
-        {"10.0.0.1:70000", 0, 0},  // port out of range: a look-up that fails
-        {"256.1.1.1", 0, 0},       // octet out of range
-        {"-1.2.3.4", 0, 0},        // negative octet
-        {"1.2.3.4:-5", 0, 0},      // negative port
-        {"1.2.3", 0, 0},           // too few numbers
+        {"10.0.0.1:70000", 0, 0},        // port out of range: a look-up that fails
+        {"256.1.1.1", 0, 0},             // octet out of range
+        {"-1.2.3.4", 0, 0},              // negative octet
+        {"1.2.3.4:-5", 0, 0},            // negative port
+        {"1.2.3", 0, 0},                 // too few numbers
         {"boat.example", 0xC0A80005, 0}, // first address of the answer, port 0
         {"nowhere", 0, 0},
     };
@@ -159,8 +159,9 @@ TEST(NetSystem, ErrorTextsAndThrottledLogFile)
     CloseLogFile();
     std::ifstream in(path, std::ios::binary);
     const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    EXPECT_EQ(text, "NetEngine error:  (WinSock) WSAECONNREFUSED\n"
-                    "NetEngine error:  (WinSock) The operation requested would block a non blocking socket\n");
+    EXPECT_EQ(text,
+              "NetEngine error:  (WinSock) WSAECONNREFUSED\n"
+              "NetEngine error:  (WinSock) The operation requested would block a non blocking socket\n");
 }
 
 TEST_F(NetAddressTest, LocalAddressesFromInterfacesOrPinned)

@@ -79,11 +79,12 @@ struct CNetConnectionPair
 
     // Flushes the sender and receives until count forms arrived or the
     // attempts ran out (dropped packets give null calls on the way).
-    static std::vector<CNetNodPtr> Deliver(CNetConnection& from, CNetConnection& to, u32 count, u32 attempts = 400)
+    static std::vector<CNetNodPtr> Deliver(CNetConnection& from, CNetConnection& to, u32 count,
+                                           u32 attempts = 400)
     {
         std::vector<CNetNodPtr> forms;
-        for (u32 i = 0; i < attempts && forms.size() < count && to.GetRawStatus() != CNetConnection::Status_Closed;
-             ++i)
+        for (u32 i = 0;
+             i < attempts && forms.size() < count && to.GetRawStatus() != CNetConnection::Status_Closed; ++i)
         {
             from.FlushTcp();
             u32 size = 0;

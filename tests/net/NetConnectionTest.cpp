@@ -6,6 +6,7 @@
 
 #include "net/NetFormConnectionAdmin.h"
 #include "net/NetFormPing.h"
+#include "net/NetSystem.h"
 #include "platform/SocketsMemory.h"
 
 #include <gtest/gtest.h>
@@ -153,7 +154,8 @@ TEST_F(NetConnectionTest, UnknownVersionIsSkipped)
     PutU32(raw, packet.GetSize());
     raw.insert(raw.end(), packet.GetData(), packet.GetData() + packet.GetSize());
     u32 sent = 0;
-    ASSERT_EQ(m_Sockets.Send(Server().GetTcp().GetHandle(), raw.data(), static_cast<u32>(raw.size()), sent), 0u);
+    ASSERT_EQ(m_Sockets.Send(Server().GetTcp().GetHandle(), raw.data(), static_cast<u32>(raw.size()), sent),
+              0u);
 
     u32 size = 0;
     EXPECT_EQ(Client().ReceiveTcp(size), nullptr);
@@ -189,8 +191,8 @@ TEST_F(NetConnectionTest, PathChoiceBeforeAndAfterUdpOk)
         bool m_Datagram;
     };
     const SCase cases[] = {
-        {&unreliable, false, false}, {&reliable, false, false}, {&probe, false, true},  {&join, false, false},
-        {&unreliable, true, true},   {&reliable, true, false},  {&probe, true, true},   {&join, true, false},
+        {&unreliable, false, false}, {&reliable, false, false}, {&probe, false, true}, {&join, false, false},
+        {&unreliable, true, true},   {&reliable, true, false},  {&probe, true, true},  {&join, true, false},
     };
     for (const SCase& c : cases)
     {
@@ -279,4 +281,48 @@ TEST(NetConnectionLoopback, FormsInOrderAndALargePacket)
     const auto back = CNetConnectionPair::Deliver(*pair.m_Server, *pair.m_Client, 1);
     ASSERT_EQ(back.size(), 1u);
     EXPECT_EQ(static_cast<CNetFormPing*>(back[0].get())->m_SendTime, 1234u);
+}
+
+// Connect failures: refused at once throws from Connect; an address in use at
+// connect (at once or pending) is the retry case of Writable; a refusal
+// seen later is its third failure.
+TEST(NetTcpConnectedSocket, ConnectFailures)
+{
+    CPlatformSocketsMemory sockets;
+    CPlatformSocketsScope scope(sockets);
+    struct SCase
+    {
+        u32 m_Injected; // 0: nothing listens at the target
+        const char* m_Thrower;
+        u32 m_Code;
+    };
+    const SCase cases[] = {
+        {PlatformSocketError_ConnectionRefused, "CNetTcpConnectedSocket::Connect", 0},
+        {PlatformSocketError_AddressInUse, "CNetTcpConnectedSocket::Writable(2)", 1},
+        {PlatformSocketError_AddressNotAvailable, "CNetTcpConnectedSocket::Writable(2)", 1},
+        {0, "CNetTcpConnectedSocket::Writable(3)", 0},
+    };
+    for (const SCase& c : cases)
+    {
+        CNetTcpConnectedSocket socket;
+        u16 port = 0;
+        ASSERT_TRUE(socket.Open(port));
+        if (c.m_Injected)
+            sockets.FailNextConnect(c.m_Injected);
+        CNetSystem::CNetSystemError caught;
+        bool thrown = false;
+        try
+        {
+            socket.Connect(CNetAddress(0x7F000001, 9));
+            socket.Writable();
+        }
+        catch (const CNetSystem::CNetSystemError& e)
+        {
+            caught = e;
+            thrown = true;
+        }
+        ASSERT_TRUE(thrown) << c.m_Thrower;
+        EXPECT_STREQ(caught.m_Operation.GetText(), c.m_Thrower);
+        EXPECT_EQ(caught.m_Code, c.m_Code) << c.m_Thrower;
+    }
 }

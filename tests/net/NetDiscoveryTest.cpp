@@ -1,8 +1,8 @@
 // Session discovery on 127.0.0.1 with the real sockets, and the ping echo.
+#include "net/NetDiscovery.h"
 #include "foundation/base/ClassicBufferMemory.h"
 #include "foundation/cmd/MwCmdBufferCore.h"
 #include "net/NetClientInfo.h"
-#include "net/NetDiscovery.h"
 #include "net/NetFormEnumSessions.h"
 #include "net/NetFormPing.h"
 #include "net/NetFormQuerrySessions.h"
@@ -114,7 +114,8 @@ TEST_F(NetDiscoveryTest, QueryAnswerAndRoundTrip)
     CNetAddress source;
     std::unique_ptr<CNetNod> form(Receive(server, source));
     ASSERT_TRUE(form);
-    EXPECT_FALSE(NetAnswerSessionQuery(server, info, *static_cast<CNetFormQuerrySessions*>(form.get()), source));
+    EXPECT_FALSE(
+        NetAnswerSessionQuery(server, info, *static_cast<CNetFormQuerrySessions*>(form.get()), source));
     std::unique_ptr<CNetNod> none(Receive(client, source, 20));
     EXPECT_FALSE(none);
 }

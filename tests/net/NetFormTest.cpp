@@ -38,7 +38,10 @@ std::string ReadFile(const std::string& path)
 class CLogFileScope
 {
 public:
-    explicit CLogFileScope(const char* name) : m_Path(testing::TempDir() + name) { OpenLogFile(m_Path.c_str(), false); }
+    explicit CLogFileScope(const char* name) : m_Path(testing::TempDir() + name)
+    {
+        OpenLogFile(m_Path.c_str(), false);
+    }
     ~CLogFileScope() { CloseLogFile(); }
     std::string Close()
     {
@@ -70,8 +73,8 @@ CNetServerInfo* MakeServerInfo()
     return info;
 }
 
-const Bytes ServerInfoBody = {1, 0, 0, 0, 'S', 1, 0, 0, 0, 'A', 1,    0,    0, 0,    '1', 1,    0, 0,
-                              0, 'H', 1, 0, 0, 10, 0x59, 0x1B, 1, 0, 0, 10, 0x5A, 0x1B};
+const Bytes ServerInfoBody = {1, 0, 0, 0,   'S', 1, 0, 0,  0,    'A',  1, 0, 0, 0,  '1',  1,
+                              0, 0, 0, 'H', 1,   0, 0, 10, 0x59, 0x1B, 1, 0, 0, 10, 0x5A, 0x1B};
 
 struct SFormCase
 {
@@ -92,7 +95,8 @@ std::vector<SFormCase> EngineFormCases()
         AppendString(body, "box");
         body.insert(body.end(), {0x14, 0x01, 0xA8, 0xC0, 0x2E, 0x09});
         cases.push_back({"CNetClientInfo",
-                         [] {
+                         []
+                         {
                              auto* c = new CNetClientInfo("App", "v2");
                              c->m_UserName = "Ann";
                              c->m_HostName = "box";
@@ -108,7 +112,8 @@ std::vector<SFormCase> EngineFormCases()
         body.insert(body.end(), {4, 3, 2, 1, 0x10, 0x00});
         PutU32(body, 0xDEADBEEF);
         cases.push_back({"CNetFormQuerrySessions",
-                         [] {
+                         []
+                         {
                              auto* q = new CNetFormQuerrySessions;
                              q->m_AppName = "App";
                              q->m_Address = CNetAddress(0x01020304, 16);
@@ -122,7 +127,8 @@ std::vector<SFormCase> EngineFormCases()
         PutU32(body, 777);
         body.insert(body.end(), ServerInfoBody.begin(), ServerInfoBody.end());
         cases.push_back({"CNetFormEnumSessions",
-                         [] {
+                         []
+                         {
                              auto* e = new CNetFormEnumSessions;
                              std::unique_ptr<CNetServerInfo> info(MakeServerInfo());
                              e->m_ServerInfo.CopyFrom(info.get());
@@ -132,7 +138,8 @@ std::vector<SFormCase> EngineFormCases()
                          body});
     }
     cases.push_back({"CNetFormPing",
-                     [] {
+                     []
+                     {
                          auto* p = new CNetFormPing;
                          p->m_EchoTime = 0x11223344;
                          p->m_EchoReceiveTime = 5;
@@ -141,10 +148,9 @@ std::vector<SFormCase> EngineFormCases()
                          p->m_IsReply = 1;
                          return p;
                      },
-                     {0x44, 0x33, 0x22, 0x11, 5, 0, 0, 0, 0xDD, 0xCC, 0xBB, 0xAA, 0x00, 0x00, 0xC0, 0x3F, 1, 0, 0,
-                      0, 0, 0, 0, 0}});
-    cases.push_back(
-        {"CNetFormConnectionAdmin", [] { return new CNetFormConnectionAdmin(9); }, {9, 0, 0, 0}});
+                     {0x44, 0x33, 0x22, 0x11, 5, 0, 0, 0, 0xDD, 0xCC, 0xBB, 0xAA,
+                      0x00, 0x00, 0xC0, 0x3F, 1, 0, 0, 0, 0,    0,    0,    0}});
+    cases.push_back({"CNetFormConnectionAdmin", [] { return new CNetFormConnectionAdmin(9); }, {9, 0, 0, 0}});
     return cases;
 }
 } // namespace
@@ -233,7 +239,8 @@ TEST(NetFormTest, CompressedPacketRoundTrip)
     form.WritePacket(stream);
     const Bytes packet = StreamBytes(stream);
     ASSERT_GT(packet.size(), 12u);
-    EXPECT_EQ(Bytes(packet.begin(), packet.begin() + 8), (Bytes{1, 0, 1, 0, 0xC0, 0x0B, 0, 0})); // 4 + 4 + 3000
+    EXPECT_EQ(Bytes(packet.begin(), packet.begin() + 8),
+              (Bytes{1, 0, 1, 0, 0xC0, 0x0B, 0, 0})); // 4 + 4 + 3000
     EXPECT_LT(packet.size(), 3000u);
 
     std::unique_ptr<CNetNod> read(CNetNod::ReadPacket(stream));
@@ -316,14 +323,13 @@ TEST(NetFormTest, OtherVersionIsDumpedToTheLogFileOnly)
     for (char c = 'A'; c <= 'P'; ++c)
         packet.push_back(static_cast<u8>(c));
     const std::string dot = "\xB7";
-    const std::string expected =
-        "Packet dump (size = 20)\r\n"
-        "   >> Version = 2, Flags = 0(uncompressed)\r\n"
-        "0000 :   00 00 02 00 41 42 43 44 45 46 47 48 49 4A 4B 4C    " +
-        dot + dot + dot + dot +
-        "ABCDEFGHIJKL\r\n"
-        "0010 :   4D 4E 4F 50" +
-        std::string(12 * 3, ' ') + "    MNOP" + std::string(12, ' ');
+    const std::string expected = "Packet dump (size = 20)\r\n"
+                                 "   >> Version = 2, Flags = 0(uncompressed)\r\n"
+                                 "0000 :   00 00 02 00 41 42 43 44 45 46 47 48 49 4A 4B 4C    " +
+                                 dot + dot + dot + dot +
+                                 "ABCDEFGHIJKL\r\n"
+                                 "0010 :   4D 4E 4F 50" +
+                                 std::string(12 * 3, ' ') + "    MNOP" + std::string(12, ' ');
 
     CClassicBufferMemory stream;
     FillStream(stream, packet);
@@ -352,7 +358,8 @@ TEST(NetFormTest, DumpGroupsSizeAndStopsAtLineLimit)
     CFastString text;
     CNetNod::DumpPacket(stream, text, 32);
     const std::string dump = text.GetText();
-    EXPECT_EQ(dump.rfind("Packet dump (size = 1 234)\r\n   >> Version = 3, Flags = 1(compressed)\r\n", 0), 0u);
+    EXPECT_EQ(dump.rfind("Packet dump (size = 1 234)\r\n   >> Version = 3, Flags = 1(compressed)\r\n", 0),
+              0u);
     size_t lines = 0;
     for (size_t at = dump.find("\r\n"); at != std::string::npos; at = dump.find("\r\n", at + 2))
         ++lines;
@@ -416,8 +423,8 @@ TEST(NetFormTest, EngineCreatesItsFormsOnly)
         EXPECT_EQ(nod->GetClassId(), id);
         EXPECT_STREQ(engine.FindFactory(id)->m_Name, nod->GetClassInfo()->GetName());
     }
-    const u32 none[] = {0x12001000, 0x12004000, 0x1200A000, 0x1200E000, 0x1200F000, 0x1200C000,
-                        0x12FF1000, CMwNodReal::ClassId};
+    const u32 none[] = {0x12001000, 0x12004000, 0x1200A000, 0x1200E000,
+                        0x1200F000, 0x1200C000, 0x12FF1000, CMwNodReal::ClassId};
     for (u32 id : none)
     {
         CMwNod* out = reinterpret_cast<CMwNod*>(&engine);

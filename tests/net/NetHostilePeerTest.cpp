@@ -126,7 +126,8 @@ TEST(NetHostilePeer, OversizedCompressedPackets)
 // an empty one as its second.
 TEST(NetHostilePeer, LongAndEmptyDatagrams)
 {
-    auto receiveError = [](CNetUDP& udp) -> std::string {
+    auto receiveError = [](CNetUDP& udp) -> std::string
+    {
         CClassicBufferMemory stream;
         CNetAddress source;
         for (int i = 0; i < 400; ++i)
@@ -272,5 +273,6 @@ TEST_P(NetHostileStreamTest, ForgedPacketsAreDroppedBetweenGoodOnes)
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, NetHostileStreamTest, testing::Values(false, true),
-                         [](const testing::TestParamInfo<bool>& info) { return info.param ? "Loopback" : "Memory"; });
+                         [](const testing::TestParamInfo<bool>& info)
+                         { return info.param ? "Loopback" : "Memory"; });
 } // namespace

@@ -8,15 +8,6 @@ MW_REGISTER_CLASS(CNetTestEmptyForm, CNetNod)
 
 u32 CNetTestBlobForm::Archive(CClassicArchive& ar)
 {
-    u32 count = static_cast<u32>(m_Bytes.size());
-    ar.ArchiveNat32(&count);
-    if (!ar.IsWriting())
-    {
-        if (count > ar.GetBuffer()->GetRemaining())
-            throw CClassicBufferException();
-        m_Bytes.resize(count);
-    }
-    if (count != 0)
-        ar.ArchiveData(m_Bytes.data(), count);
+    ArchiveByteBlock(ar, m_Bytes);
     return 0;
 }

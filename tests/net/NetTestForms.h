@@ -7,8 +7,7 @@
 
 #include <vector>
 
-// Body: u32 count, count bytes (the count is checked against the bytes left
-// before anything is allocated).
+// Body: a byte block.
 class CNetTestBlobForm : public CNetNod
 {
     MW_DECLARE_CLASS(CNetTestBlobForm, 0x12FF1000)

@@ -13,10 +13,10 @@
 TEST(PlatformSockets, ErrnoMapsToLibraryCodes)
 {
     const std::pair<int, std::uint32_t> cases[] = {
-        {EWOULDBLOCK, 10035}, {EINPROGRESS, 10036}, {EMSGSIZE, 10040},     {EADDRINUSE, 10048},
+        {EWOULDBLOCK, 10035},   {EINPROGRESS, 10036}, {EMSGSIZE, 10040},     {EADDRINUSE, 10048},
         {EADDRNOTAVAIL, 10049}, {ENETUNREACH, 10051}, {ECONNABORTED, 10053}, {ECONNRESET, 10054},
-        {ENOTCONN, 10057},    {ETIMEDOUT, 10060},   {ECONNREFUSED, 10061}, {EHOSTUNREACH, 10065},
-        {EINVAL, 10022},      {EBADF, 10009},
+        {ENOTCONN, 10057},      {ETIMEDOUT, 10060},   {ECONNREFUSED, 10061}, {EHOSTUNREACH, 10065},
+        {EINVAL, 10022},        {EBADF, 10009},
     };
     for (const auto& [error, code] : cases)
         EXPECT_EQ(PlatformSocketErrorFromErrno(error), code) << error;

@@ -80,6 +80,17 @@ const SExpectedClass s_OtherClasses[] = {
     {0x0400A000, "GxLightFrustrum", 0x04002000},
     {0x0400B000, "GxLightSpot", 0x04002000},
     {0x0C009000, "CDx8DeviceCaps", 0x01001000},
+    {0x12001000, "CNetNod", 0x01001000},
+    {0x12002000, "CNetServerInfo", 0x12001000},
+    {0x12003000, "CNetClientInfo", 0x12001000},
+    {0x12004000, "CNetFormTimed", 0x01001000},
+    {0x12007000, "CNetFormQuerrySessions", 0x12001000},
+    {0x12008000, "CNetFormEnumSessions", 0x12001000},
+    {0x12009000, "CNetFormPing", 0x12004000},
+    {0x1200C000, "CNetServer", 0x01001000},
+    {0x1200D000, "CNetClient", 0x01001000},
+    {0x1200F000, "CNetConnection", 0x01001000},
+    {0x12010000, "CNetFormConnectionAdmin", 0x12001000},
 };
 } // namespace
 

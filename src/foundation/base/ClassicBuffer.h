@@ -42,6 +42,7 @@ public:
 
     // Compressed block: u32 raw size, u32 packed size, LZO1X data.
     void WriteCompressedBlock(const CClassicBufferMemory& source);
-    // Null on a damaged block; the caller owns the result.
-    CClassicBufferMemory* ReadCompressedBlock();
+    // Null on a damaged block, or one whose raw size is above maxRawSize;
+    // the caller owns the result.
+    CClassicBufferMemory* ReadCompressedBlock(u32 maxRawSize = CLASSIC_BLOCK_MAX_RAW_SIZE);
 };

@@ -91,7 +91,7 @@ void CClassicBuffer::WriteCompressedBlock(const CClassicBufferMemory& source)
     Write(packed.get(), static_cast<u32>(packedSize));
 }
 
-CClassicBufferMemory* CClassicBuffer::ReadCompressedBlock()
+CClassicBufferMemory* CClassicBuffer::ReadCompressedBlock(u32 maxRawSize)
 {
     EnsureLzo();
 
@@ -103,7 +103,7 @@ CClassicBufferMemory* CClassicBuffer::ReadCompressedBlock()
     const u32 packedSize = GetU32(header + 4);
 
     // Refuse sizes no sound block has before allocating anything.
-    if (rawSize > CLASSIC_BLOCK_MAX_RAW_SIZE)
+    if (rawSize > CLASSIC_BLOCK_MAX_RAW_SIZE || rawSize > maxRawSize)
         return nullptr;
     if (packedSize > GetRemaining() || packedSize > PackedSizeBound(rawSize))
         return nullptr;

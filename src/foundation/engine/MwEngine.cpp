@@ -81,3 +81,13 @@ void CMwEngine::RemoveInstance(u32 listIndex, CMwNod* nod)
         }
     }
 }
+
+CMwNod* MwNewNodFromFactoryEntry(const SMwFactoryEntry* entry)
+{
+    if (!entry)
+        return nullptr;
+    if (entry->m_Constructor)
+        return entry->m_Constructor();
+    const CMwClassInfo* info = CMwClassRegistry::Global().Find(entry->m_ClassId);
+    return info && info->m_ClassId == entry->m_ClassId && info->m_Factory ? info->m_Factory() : nullptr;
+}

@@ -8,6 +8,19 @@
 #include "foundation/base/MwTypes.h"
 #include "foundation/nod/MwNod.h"
 
+// One entry of an engine's create-by-class-id table.
+struct SMwFactoryEntry
+{
+    u32 m_ClassId;
+    const char* m_Name;
+    MwNodFactory m_Constructor; // null: the class record's factory
+};
+
+// A new node for a table entry (count 0): the entry's constructor, else the
+// factory of the class's record. Null for no entry, and for a class that is
+// not linked in or has no factory (nothing is logged).
+CMwNod* MwNewNodFromFactoryEntry(const SMwFactoryEntry* entry);
+
 class CMwEngine : public CMwNod
 {
     MW_DECLARE_CLASS(CMwEngine, 0x01003000)

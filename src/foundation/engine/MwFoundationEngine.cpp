@@ -209,20 +209,7 @@ const CMwFoundationEngine::SFactoryEntry* CMwFoundationEngine::FindFactory(u32 c
 // allocation fails. Nothing is logged.
 CMwNod* CMwFoundationEngine::CreateNodByClassId(u32 classId, CMwNod** out, void*)
 {
-    CMwNod* nod = nullptr;
-    if (const SFactoryEntry* entry = FindFactory(classId))
-    {
-        if (entry->m_Constructor)
-        {
-            nod = entry->m_Constructor();
-        }
-        else
-        {
-            const CMwClassInfo* info = CMwClassRegistry::Global().Find(classId);
-            if (info && info->m_ClassId == classId && info->m_Factory)
-                nod = info->m_Factory();
-        }
-    }
+    CMwNod* nod = MwNewNodFromFactoryEntry(FindFactory(classId));
     if (out)
         *out = nod;
     return nod;

@@ -19,13 +19,7 @@ class CMwFoundationEngine : public CMwEngine
 public:
     static constexpr u32 EngineId = 0x01000000;
 
-    // One entry of the create-by-class-id table.
-    struct SFactoryEntry
-    {
-        u32 m_ClassId;
-        const char* m_Name;
-        MwNodFactory m_Constructor; // null: the class record's factory
-    };
+    using SFactoryEntry = SMwFactoryEntry;
 
     CMwFoundationEngine();
     ~CMwFoundationEngine() override;

@@ -210,15 +210,20 @@ public:                                          \
                                                  \
 public:
 
+// The record and id answers of a declared class (its kind test apart, for
+// classes whose kind test answers more than their record chain).
+#define MW_DEFINE_CLASS_RECORD_OPS_(Class)    \
+    CMwClassInfo* Class::GetClassInfo() const \
+    {                                         \
+        return &Class::s_MwClassInfo;         \
+    }                                         \
+    u32 Class::GetClassId() const             \
+    {                                         \
+        return Class::ClassId;                \
+    }
+
 #define MW_DEFINE_CLASS_OPS_(Class)                    \
-    CMwClassInfo* Class::GetClassInfo() const          \
-    {                                                  \
-        return &Class::s_MwClassInfo;                  \
-    }                                                  \
-    u32 Class::GetClassId() const                      \
-    {                                                  \
-        return Class::ClassId;                         \
-    }                                                  \
+    MW_DEFINE_CLASS_RECORD_OPS_(Class)                 \
     bool Class::IsKindOf(u32 classId) const            \
     {                                                  \
         return Class::s_MwClassInfo.IsKindOf(classId); \

@@ -1,0 +1,29 @@
+// Shared set-up of the network fuzz targets: the name table and the class
+// registry, once per process.
+#pragma once
+
+#include "foundation/nod/MwClassInfo.h"
+#include "foundation/nod/MwId.h"
+#include "net/NetClientInfo.h"
+#include "net/NetFormConnectionAdmin.h"
+#include "net/NetFormEnumSessions.h"
+#include "net/NetFormPing.h"
+#include "net/NetFormQuerrySessions.h"
+#include "net/NetServerInfo.h"
+
+inline void NetFuzzInitOnce()
+{
+    static bool s_Done = false;
+    if (s_Done)
+        return;
+    s_Done = true;
+    if (!GetMwIdNameTable())
+        CreateMwIdNameTable();
+    CMwClassInfo::InitAll();
+}
+
+// The registered forms a fuzz input may choose among.
+inline constexpr u32 NetFuzzFormIds[] = {
+    CNetServerInfo::ClassId,       CNetClientInfo::ClassId, CNetFormQuerrySessions::ClassId,
+    CNetFormEnumSessions::ClassId, CNetFormPing::ClassId,   CNetFormConnectionAdmin::ClassId,
+};

@@ -1,0 +1,3 @@
+#include "net/NetClient.h"
+
+MW_REGISTER_ABSTRACT(CNetClient, CMwNod)

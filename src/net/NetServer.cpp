@@ -1,0 +1,3 @@
+#include "net/NetServer.h"
+
+MW_REGISTER_ABSTRACT(CNetServer, CMwNod)

@@ -1,0 +1,184 @@
+#include "foundation/base/ClassicArchive.h"
+#include "foundation/base/ClassicBufferMemory.h"
+#include "system/SystemEngine.h"
+#include "system/SystemFidFile.h"
+#include "system/SystemFids.h"
+#include "system/SystemFidsDrive.h"
+#include "system/SystemFidsFolder.h"
+#include "system/SystemFileSystem.h"
+#include "system/SystemTestUtil.h"
+
+#include <gtest/gtest.h>
+
+TEST(SystemPath, SplitFilePath)
+{
+    CFastString drive, folder, base, ext, suffix;
+    SplitFilePath("Media/Solid/Cube.Solid.Knv", &drive, &folder, &base, &ext, &suffix);
+    EXPECT_STREQ(drive.GetText(), "");
+    EXPECT_STREQ(folder.GetText(), "Media\\Solid\\");
+    EXPECT_STREQ(base.GetText(), "Cube");
+    EXPECT_STREQ(ext.GetText(), ".Solid.Knv");
+    EXPECT_STREQ(suffix.GetText(), "Solid");
+    SplitFilePath("C:\\Data\\Grid.Texture.knv", &drive, &folder, &base, &ext, &suffix);
+    EXPECT_STREQ(drive.GetText(), "C:");
+    EXPECT_STREQ(folder.GetText(), "\\Data\\");
+    SplitFilePath("Readme", &drive, &folder, &base, &ext, &suffix);
+    EXPECT_STREQ(base.GetText(), "Readme");
+    EXPECT_STREQ(ext.GetText(), "");
+    GetClassSuffixOfPath("a.b.c.knv", suffix);
+    EXPECT_STREQ(suffix.GetText(), "b.c");
+    GetClassSuffixOfPath("a.txt", suffix);
+    EXPECT_STREQ(suffix.GetText(), "");
+    CFastString server;
+    EXPECT_EQ(GetUncServer("\\\\server\\share\\x", server), 1u);
+    EXPECT_STREQ(server.GetText(), "server");
+}
+
+TEST(SystemPath, NamesFromDataThatWouldEscapeAreRefused)
+{
+    const std::string longPart(256, 'a');
+    const std::string longPath = std::string(200, 'b') + "\\" + std::string(200, 'c') + "\\" +
+                                 std::string(200, 'd') + "\\" + std::string(200, 'e');
+    struct Case
+    {
+        std::string m_Name;
+        bool m_Valid;
+    } cases[] = {{"Menus\\Menu\\Main.Knv", true}, {"a/b.txt", true},   {"", false},
+                 {"..\\x", false},                {"a\\.\\b", false},  {"a\\\\b", false},
+                 {"\\etc\\passwd", false},        {"C:x", false},      {longPart, false},
+                 {longPath, false},               {std::string(255, 'a'), true}};
+    for (const Case& c : cases)
+        EXPECT_EQ(IsValidDataName(c.m_Name.c_str()), c.m_Valid) << c.m_Name;
+}
+
+// The first letter case wins: "Vsh" is placed in the existing "vsh".
+TEST(SystemFids, PlacementCreatesFoldersOnceIgnoringCase)
+{
+    CSystemFidsDrive drive;
+    drive.SetDriveName("");
+    const char* names[] = {"\\Media\\Text\\vsh\\Sprites.vsh.txt", "\\Media\\Text\\Vsh\\Projector1.vsh.txt"};
+    CSystemFidFile* fids[2];
+    for (u32 i = 0; i < 2; ++i)
+    {
+        fids[i] = new CSystemFidFile;
+        fids[i]->SetName(names[i]);
+        fids[i]->SetFolder(&drive);
+        fids[i]->AttachToFolder(true);
+    }
+    ASSERT_EQ(fids[0]->GetFolder(), fids[1]->GetFolder());
+    EXPECT_STREQ(static_cast<CSystemFidsFolder*>(fids[0]->GetFolder())->GetDirName().GetText(), "vsh");
+    EXPECT_EQ(fids[0]->GetFolder()->GetLeafCount(), 2u);
+    CFastString full;
+    fids[1]->GetFullFileName(full);
+    EXPECT_STREQ(full.GetText(), "\\Media\\Text\\vsh\\Projector1.vsh.txt");
+
+    // A relative name is refused by an empty drive.
+    CSystemFidFile relative;
+    relative.SetName("Media\\x.txt");
+    relative.SetFolder(&drive);
+    EXPECT_FALSE(drive.TryInsertFid(&relative, false));
+    relative.SetFolder(nullptr);
+    drive.DeleteAll();
+}
+
+TEST(SystemFids, FindOrAddFidCountsAndRemoveLeafSwapsTheLast)
+{
+    CSystemFidsDrive drive;
+    u32 created = 0;
+    CSystemFidFile* fid = drive.FindOrAddFid("A\\B\\c.txt", &created, false);
+    ASSERT_NE(fid, nullptr);
+    EXPECT_EQ(created, 3u);
+    EXPECT_EQ(drive.FindOrAddFid("a\\b\\C.TXT", &created, false), fid);
+    EXPECT_EQ(created, 0u);
+    EXPECT_EQ(drive.FindOrAddFid("A\\B\\", &created, false), nullptr);
+
+    CSystemFids* b = fid->GetFolder();
+    CSystemFid* second = drive.FindOrAddFid("A\\B\\d.txt", nullptr, false);
+    CSystemFid* third = drive.FindOrAddFid("A\\B\\e.txt", nullptr, false);
+    b->RemoveLeaf(fid);
+    ASSERT_EQ(b->GetLeafCount(), 2u);
+    EXPECT_EQ(b->GetLeaf(0), third);
+    EXPECT_EQ(b->GetLeaf(1), second);
+    delete fid;
+    drive.DeleteAll();
+}
+
+// Written trees read back; a count beyond the data, a bad name or a tree
+// too deep fails as a short read and leaves nothing behind.
+TEST(SystemFids, ArchiveTreeRoundTripAndBreaches)
+{
+    CSystemFidsDrive source;
+    source.FindOrAddFolderByPath("Menus\\Menu", nullptr, false);
+    source.FindOrAddFolderByPath("Boats", nullptr, false);
+    for (bool text : {false, true})
+    {
+        CClassicBufferMemory memory;
+        CClassicArchive ar;
+        ar.SetText(text);
+        ar.OpenWrite(&memory);
+        source.ArchiveTree(ar, nullptr);
+        ar.CloseRead();
+        CClassicArchive in;
+        in.SetText(text);
+        in.OpenRead(&memory);
+        CSystemFidsDrive copy;
+        copy.ArchiveTree(in, nullptr);
+        in.CloseRead();
+        ASSERT_EQ(copy.GetTreeCount(), 2u);
+        EXPECT_NE(copy.FindFolderByPath("menus\\MENU", false), nullptr);
+        copy.DeleteAll();
+    }
+    source.DeleteAll();
+
+    auto readBinary = [](const std::vector<u8>& bytes) {
+        CClassicBufferMemory memory;
+        memory.Write(bytes.data(), static_cast<u32>(bytes.size()));
+        CClassicArchive in;
+        in.OpenRead(&memory);
+        CSystemFidsDrive drive;
+        bool threw = false;
+        try
+        {
+            drive.ArchiveTree(in, nullptr);
+        }
+        catch (const CClassicBufferException&)
+        {
+            threw = true;
+        }
+        in.CloseRead();
+        EXPECT_EQ(drive.GetTreeCount(), 0u);
+        return threw;
+    };
+    EXPECT_TRUE(readBinary({0xFF, 0xFF, 0xFF, 0x7F}));
+    EXPECT_TRUE(readBinary({1, 0, 0, 0, 2, 0, 0, 0, '.', '.', 0, 0, 0, 0}));
+    std::vector<u8> deep;
+    for (u32 i = 0; i < 100; ++i)
+        deep.insert(deep.end(), {1, 0, 0, 0, 1, 0, 0, 0, 'a'});
+    deep.insert(deep.end(), {0, 0, 0, 0});
+    EXPECT_TRUE(readBinary(deep));
+}
+
+TEST(SystemFids, ScanFollowsTheDiskAndKeepsVanishedFolders)
+{
+    CSystemTempFolder t;
+    t.Write("b.txt", "1");
+    t.Write("A.txt", "22");
+    t.Write("Sub/x.txt", "333");
+    CSystemFidsDrive drive;
+    CSystemFids* root = drive.FindOrAddFolderByPath(t.Win().c_str(), nullptr, false);
+    root->ScanFolder(t.Win().c_str(), true);
+    ASSERT_EQ(root->GetLeafCount(), 2u);
+    EXPECT_STREQ(static_cast<CSystemFidFile*>(root->GetLeaf(0))->GetFileName().GetText(), "A.txt");
+    ASSERT_EQ(root->GetTreeCount(), 1u);
+    EXPECT_EQ(root->GetTree(0)->GetLeafCount(), 1u);
+
+    std::filesystem::remove(t.Native() + "/b.txt");
+    std::filesystem::remove_all(t.Native() + "/Sub");
+    root->ScanFolder(t.Win().c_str(), true);
+    EXPECT_EQ(root->GetLeafCount(), 1u);
+    EXPECT_EQ(root->GetTreeCount(), 1u);
+
+    root->UpdateInfo(false, true);
+    EXPECT_EQ(static_cast<CSystemFidsFolder*>(root)->GetSummedSize(), 2u);
+    drive.DeleteAll();
+}

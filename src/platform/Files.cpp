@@ -18,10 +18,10 @@ SPlatformFileFaults g_Faults;
 std::int64_t g_WrittenSinceFaults = 0;
 
 // Windows-1252 0x80..0x9F; 0 where the code page has no character.
-constexpr std::uint16_t s_Cp1252High[32] = {
-    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
+constexpr std::uint16_t s_Cp1252High[32] = {0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                            0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,
+                                            0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                            0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
 
 void AppendUtf8(std::string& out, std::uint32_t cp)
 {
@@ -210,7 +210,7 @@ bool Resolve(const std::string& path, std::string& native, bool& usedCache)
         native = ToNative(path); // relative or with a drive: not a place of this layer
         return false;
     }
-    native = "/";
+    native.assign(1, '/');
     bool exists = true;
     std::size_t i = 0;
     while (i < path.size())
@@ -397,7 +397,10 @@ bool PlatformListFolder(const std::string& folder, const std::string& pattern,
     {
         if (!PlatformMatchPattern(listing.m_Names[i], pattern))
             continue;
-        const std::string full = (native == "/" ? native : native + "/") + listing.m_Native[i];
+        std::string full = native;
+        if (full != "/")
+            full.append(1, '/');
+        full.append(listing.m_Native[i]);
         struct stat lst, st;
         if (lstat(full.c_str(), &lst) != 0 || stat(full.c_str(), &st) != 0)
             continue;
@@ -437,7 +440,11 @@ bool PlatformCanWrite(const std::string& path)
 bool PlatformCreateTempFile(const std::string& folder, const char* prefix, std::string& path)
 {
     std::string nativeFolder = NativeOf(folder);
-    std::string pattern = (nativeFolder == "/" ? nativeFolder : nativeFolder + "/") + prefix + "XXXXXX";
+    std::string pattern = nativeFolder;
+    if (pattern != "/")
+        pattern.append(1, '/');
+    pattern.append(prefix);
+    pattern.append("XXXXXX");
     std::vector<char> buffer(pattern.begin(), pattern.end());
     buffer.push_back(0);
     const int fd = mkstemp(buffer.data());
@@ -503,7 +510,8 @@ std::size_t CPlatformFile::Write(const void* bytes, std::size_t count)
     std::size_t allowed = count;
     if (g_Faults.m_ShortWriteAfter >= 0)
     {
-        const std::int64_t left = std::max<std::int64_t>(0, g_Faults.m_ShortWriteAfter - g_WrittenSinceFaults);
+        const std::int64_t left =
+            std::max<std::int64_t>(0, g_Faults.m_ShortWriteAfter - g_WrittenSinceFaults);
         allowed = std::min<std::size_t>(count, static_cast<std::size_t>(left));
     }
     std::size_t done = 0;

@@ -96,9 +96,9 @@ class CPlatformFile
 public:
     enum class EMode
     {
-        Read,            // the file must exist; shared reading
-        WriteTruncate,   // created when missing, emptied when present
-        WriteKeep,       // created when missing, written over from its start
+        Read,          // the file must exist; shared reading
+        WriteTruncate, // created when missing, emptied when present
+        WriteKeep,     // created when missing, written over from its start
     };
 
     CPlatformFile() = default;

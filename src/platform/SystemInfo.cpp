@@ -68,7 +68,9 @@ namespace
 SPlatformCalendar CalendarOf(std::int64_t seconds, std::uint32_t milliseconds, bool local)
 {
     const time_t t = static_cast<time_t>(seconds);
-    struct tm parts{};
+    struct tm parts
+    {
+    };
     if (local)
         localtime_r(&t, &parts);
     else
@@ -88,7 +90,9 @@ SPlatformCalendar CalendarOf(std::int64_t seconds, std::uint32_t milliseconds, b
 
 SPlatformCalendar PlatformGetCalendarNow(bool local)
 {
-    struct timespec now{};
+    struct timespec now
+    {
+    };
     clock_gettime(CLOCK_REALTIME, &now);
     return CalendarOf(now.tv_sec, static_cast<std::uint32_t>(now.tv_nsec / 1000000), local);
 }
@@ -96,6 +100,7 @@ SPlatformCalendar PlatformGetCalendarNow(bool local)
 SPlatformCalendar PlatformLocalCalendarOfFileTime(std::uint64_t fileTime)
 {
     constexpr std::uint64_t EpochDelta = 11644473600ull;
-    const std::int64_t seconds = static_cast<std::int64_t>(fileTime / 10000000ull) - static_cast<std::int64_t>(EpochDelta);
+    const std::int64_t seconds =
+        static_cast<std::int64_t>(fileTime / 10000000ull) - static_cast<std::int64_t>(EpochDelta);
     return CalendarOf(seconds, static_cast<std::uint32_t>((fileTime % 10000000ull) / 10000), true);
 }

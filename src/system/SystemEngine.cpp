@@ -94,9 +94,9 @@ const char* const CSystemEngine::s_SystemFidNames[SystemFidCount] = {
 };
 
 CSystemEngine::CSystemEngine()
-    : m_SynchCmd(nullptr), m_BlockSize(5), m_ComputeFolderSizes(1), m_DriveFolder(nullptr), m_SystemDrive(nullptr),
-      m_SystemMediaFolder(nullptr), m_MemoryFids(new CSystemFids), m_FileSystem(new CSystemFileSystem(this)),
-      m_InstanceHandle(nullptr)
+    : m_SynchCmd(nullptr), m_BlockSize(5), m_ComputeFolderSizes(1), m_DriveFolder(nullptr),
+      m_SystemDrive(nullptr), m_SystemMediaFolder(nullptr), m_MemoryFids(new CSystemFids),
+      m_FileSystem(new CSystemFileSystem(this)), m_InstanceHandle(nullptr)
 {
     SetSystemFileSystem(m_FileSystem);
 }
@@ -114,8 +114,8 @@ CSystemEngine::~CSystemEngine()
     m_SystemFids.Clear();
     if (GetSystemFileSystem() == m_FileSystem)
         SetSystemFileSystem(nullptr);
-    for (CSystemFids* folder : {static_cast<CSystemFids*>(m_DriveFolder), static_cast<CSystemFids*>(m_SystemDrive),
-                                m_MemoryFids})
+    for (CSystemFids* folder :
+         {static_cast<CSystemFids*>(m_DriveFolder), static_cast<CSystemFids*>(m_SystemDrive), m_MemoryFids})
     {
         if (folder)
         {
@@ -379,7 +379,8 @@ void CSystemEngine::RemoveMemoryFid(CClassicBufferMemory* stream)
     for (u32 i = 0; i < m_MemoryFids->GetLeafCount(); ++i)
     {
         CSystemFid* leaf = m_MemoryFids->GetLeaf(i);
-        if (!leaf->IsKindOf(CSystemFidMemory::ClassId) || static_cast<CSystemFidMemory*>(leaf)->GetStream() != stream)
+        if (!leaf->IsKindOf(CSystemFidMemory::ClassId) ||
+            static_cast<CSystemFidMemory*>(leaf)->GetStream() != stream)
             continue;
         m_MemoryFids->RemoveLeaf(leaf);
         if (leaf->GetNod())

@@ -14,12 +14,13 @@ constexpr u32 ReadWriteByNod = MwAccess_Read | MwAccess_Write | MwAccess_Virtual
 struct CSystemFid::SMwMembers
 {
     using C = CSystemFid;
-    static inline CMwMemberInfoClass Nod = MwMemberClass(0x0B008000, "Nod", MW_FIELD(C, m_Nod), "Nod",
-                                                         MwAccess_Read, MwToolFlags_Default, &CMwNod::s_MwClassInfo);
-    static inline CMwMemberInfo Text = MwMemberValue(EMwType_Bool, 0x0B008001, "Text", MW_NO_FIELD, "Is text",
-                                                     ReadWriteByNod);
-    static inline CMwMemberInfo Compressed = MwMemberValue(EMwType_Bool, 0x0B008002, "Compressed", MW_NO_FIELD,
-                                                           "Is compressed", ReadWriteByNod);
+    static inline CMwMemberInfoClass Nod =
+        MwMemberClass(0x0B008000, "Nod", MW_FIELD(C, m_Nod), "Nod", MwAccess_Read, MwToolFlags_Default,
+                      &CMwNod::s_MwClassInfo);
+    static inline CMwMemberInfo Text =
+        MwMemberValue(EMwType_Bool, 0x0B008001, "Text", MW_NO_FIELD, "Is text", ReadWriteByNod);
+    static inline CMwMemberInfo Compressed =
+        MwMemberValue(EMwType_Bool, 0x0B008002, "Compressed", MW_NO_FIELD, "Is compressed", ReadWriteByNod);
     static inline CMwMemberInfo* const Table[] = {&Nod, &Text, &Compressed};
 };
 MW_REGISTER_MEMBERS(CSystemFid, CSystemFid::SMwMembers::Table)

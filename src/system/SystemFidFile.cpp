@@ -36,9 +36,10 @@ struct CSystemFidFile::SMwMembers
                       Computed | MwAccess_Write | MwAccess_VirtualSet);
     static inline CMwMemberInfo FileName = MwMemberValue(EMwType_String, Member_FileName, "FileName",
                                                          MW_FIELD(C, m_FileName), "File name", MwAccess_Read);
-    static inline CMwMemberInfo FullFileName = MwMemberValue(EMwType_String, Member_FullFileName, "FullFileName",
-                                                             MW_NO_FIELD, "Full filename", Computed);
-    static inline CMwMemberInfo* const Table[] = {&ByteSize, &ByteSizeEd, &IsReadOnly, &FileName, &FullFileName};
+    static inline CMwMemberInfo FullFileName = MwMemberValue(
+        EMwType_String, Member_FullFileName, "FullFileName", MW_NO_FIELD, "Full filename", Computed);
+    static inline CMwMemberInfo* const Table[] = {&ByteSize, &ByteSizeEd, &IsReadOnly, &FileName,
+                                                  &FullFileName};
 };
 MW_REGISTER_MEMBERS(CSystemFidFile, CSystemFidFile::SMwMembers::Table)
 
@@ -100,7 +101,8 @@ void CSystemFidFile::UpdateInfo(const char* path)
         GetFullFileName(full);
     u32 exists = 0;
     const u32 readOnly = IsFileReadOnly(full.GetText(), &exists);
-    m_Flags = (m_Flags & ~(Flag_ReadOnly | Flag_Exists)) | (readOnly ? u32{Flag_ReadOnly} : 0u) | (exists ? u32{Flag_Exists} : 0u);
+    m_Flags = (m_Flags & ~(Flag_ReadOnly | Flag_Exists)) | (readOnly ? u32{Flag_ReadOnly} : 0u) |
+              (exists ? u32{Flag_Exists} : 0u);
     if (exists)
         m_ByteSize = GetFileSize64(full.GetText());
     m_Flags &= ~Flag_StaleMask;

@@ -16,14 +16,12 @@ MW_REGISTER_CLASS(CSystemFids, CMwNod)
 struct CSystemFids::SMwMembers
 {
     using C = CSystemFids;
-    static inline CMwMemberInfoContainer Trees =
-        MwMemberContainer(MwContainerCode(EMwType_Class, EMwForm_FastBuffer), 0x0B009000, "Trees",
-                          MW_FIELD(C, m_Trees), "Folders", MwAccess_Read, MwToolFlags_Default, MwAccess_Read, "Nod",
-                          &CSystemFids::s_MwClassInfo);
-    static inline CMwMemberInfoContainer Leaves =
-        MwMemberContainer(MwContainerCode(EMwType_Class, EMwForm_FastBuffer), 0x0B009001, "Leaves",
-                          MW_FIELD(C, m_Leaves), "Files", MwAccess_Read, MwToolFlags_Default, MwAccess_Read, "Nod",
-                          &CSystemFid::s_MwClassInfo);
+    static inline CMwMemberInfoContainer Trees = MwMemberContainer(
+        MwContainerCode(EMwType_Class, EMwForm_FastBuffer), 0x0B009000, "Trees", MW_FIELD(C, m_Trees),
+        "Folders", MwAccess_Read, MwToolFlags_Default, MwAccess_Read, "Nod", &CSystemFids::s_MwClassInfo);
+    static inline CMwMemberInfoContainer Leaves = MwMemberContainer(
+        MwContainerCode(EMwType_Class, EMwForm_FastBuffer), 0x0B009001, "Leaves", MW_FIELD(C, m_Leaves),
+        "Files", MwAccess_Read, MwToolFlags_Default, MwAccess_Read, "Nod", &CSystemFid::s_MwClassInfo);
     static inline CMwMemberInfo* const Table[] = {&Trees, &Leaves};
 };
 MW_REGISTER_MEMBERS(CSystemFids, CSystemFids::SMwMembers::Table)
@@ -399,7 +397,8 @@ void CSystemFids::ScanFolder(const char* path, bool recursive)
         CSystemFid* leaf = m_Leaves[i];
         if (!leaf->IsKindOf(CSystemFidFile::ClassId) || leaf->IsBuiltIn())
             continue;
-        const CFastString full(base.GetText(), static_cast<CSystemFidFile*>(leaf)->GetFileName().GetText(), "");
+        const CFastString full(base.GetText(), static_cast<CSystemFidFile*>(leaf)->GetFileName().GetText(),
+                               "");
         if (FileExists(full.GetText()))
             continue;
         if (CMwNod* nod = leaf->GetNod())
@@ -417,21 +416,25 @@ void CSystemFids::ScanFolder(const char* path, bool recursive)
         fid->SetName(name.GetText());
         AddLeaf(fid);
     }
-    std::stable_sort(m_Leaves.begin(), m_Leaves.end(), [](CSystemFid* a, CSystemFid* b) {
-        const CFastString* na = a->GetFileNamePtr();
-        const CFastString* nb = b->GetFileNamePtr();
-        return na && nb && na->CompareNoCase(*nb) < 0;
-    });
+    std::stable_sort(m_Leaves.begin(), m_Leaves.end(),
+                     [](CSystemFid* a, CSystemFid* b)
+                     {
+                         const CFastString* na = a->GetFileNamePtr();
+                         const CFastString* nb = b->GetFileNamePtr();
+                         return na && nb && na->CompareNoCase(*nb) < 0;
+                     });
     CFastBuffer<CFastString> folders;
     ListSubFolders(base.GetText(), "*.*", folders);
     for (const CFastString& name : folders)
         FindOrAddSubFolder(name.GetText(), nullptr, false);
-    std::stable_sort(m_Trees.begin(), m_Trees.end(), [](CSystemFids* a, CSystemFids* b) {
-        CFastString na, nb;
-        a->GetName(na);
-        b->GetName(nb);
-        return na.CompareNoCase(nb) < 0;
-    });
+    std::stable_sort(m_Trees.begin(), m_Trees.end(),
+                     [](CSystemFids* a, CSystemFids* b)
+                     {
+                         CFastString na, nb;
+                         a->GetName(na);
+                         b->GetName(nb);
+                         return na.CompareNoCase(nb) < 0;
+                     });
     if (!recursive)
         return;
     for (CSystemFids* tree : m_Trees)

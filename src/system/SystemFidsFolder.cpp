@@ -35,8 +35,8 @@ struct CSystemFidsFolder::SMwMembers
         MwMemberValue(EMwType_Natural, Member_ByteSize, "ByteSize", MW_NO_FIELD, "Size (Kb)", Computed);
     static inline CMwMemberInfo ByteSizeEd = MwMemberValue(EMwType_Natural, Member_ByteSizeEd, "ByteSizeEd",
                                                            MW_NO_FIELD, "Size (variable unit)", Computed);
-    static inline CMwMemberInfo DirName =
-        MwMemberValue(EMwType_String, Member_DirName, "DirName", MW_FIELD(C, m_DirName), "Dir name", MwAccess_Read);
+    static inline CMwMemberInfo DirName = MwMemberValue(EMwType_String, Member_DirName, "DirName",
+                                                        MW_FIELD(C, m_DirName), "Dir name", MwAccess_Read);
     static inline CMwMemberInfo FullDirName = MwMemberValue(EMwType_String, Member_FullDirName, "FullDirName",
                                                             MW_NO_FIELD, "Full dir name", Computed);
     static inline CMwMemberInfo* const Table[] = {&ByteSize, &ByteSizeEd, &DirName, &FullDirName};

@@ -145,7 +145,8 @@ void SplitFilePath(const char* path, CFastString* drive, CFastString* folder, CF
     std::size_t folderEnd = rest.rfind('\\');
     if (folderEnd == std::string::npos)
         folderEnd = rest.find(':');
-    const std::string folderText = folderEnd == std::string::npos ? std::string() : rest.substr(0, folderEnd + 1);
+    const std::string folderText =
+        folderEnd == std::string::npos ? std::string() : rest.substr(0, folderEnd + 1);
     const std::string fileName = folderEnd == std::string::npos ? rest : rest.substr(folderEnd + 1);
     const std::size_t firstDot = fileName.find('.');
     std::string base = fileName, ext, suffix;

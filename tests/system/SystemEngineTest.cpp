@@ -1,8 +1,9 @@
-#include "foundation/base/Log.h"
 #include "system/SystemEngine.h"
+#include "foundation/base/Log.h"
 #include "system/SystemFidFile.h"
 #include "system/SystemFids.h"
 #include "system/SystemFidsDrive.h"
+#include "system/SystemFileStream.h"
 #include "system/SystemFileSystem.h"
 
 #include <gtest/gtest.h>
@@ -23,7 +24,8 @@ TEST(SystemEngine, GameDataAndBuiltInFiles)
     ASSERT_NE(font, nullptr);
     CFastString full;
     static_cast<CSystemFidFile*>(font)->GetFullFileName(full);
-    EXPECT_STREQ(full.GetText(), CFastString(current.GetText(), "\\Resource\\Media\\Font\\Nasa.Font.knv", "").GetText());
+    EXPECT_STREQ(full.GetText(),
+                 CFastString(current.GetText(), "\\Resource\\Media\\Font\\Nasa.Font.knv", "").GetText());
     EXPECT_EQ(engine.GetSystemNod(0x40000005), nullptr);
     EXPECT_EQ(engine.GetSystemFid(0x40000020)->GetFolder(), nullptr);
     EXPECT_EQ(engine.GetSystemFid(0x40000007)->GetFolder(), engine.GetSystemFid(0x4000001F)->GetFolder());
@@ -31,8 +33,9 @@ TEST(SystemEngine, GameDataAndBuiltInFiles)
 
     // A relative path or another drive is refused with the log line.
     EXPECT_EQ(engine.GetDriveFolder("C:\\x"), nullptr);
-    EXPECT_NE(std::string(GetLog().GetCollector().GetText().GetText()).find("Cannot use two different drives"),
-              std::string::npos);
+    EXPECT_NE(
+        std::string(GetLog().GetCollector().GetText().GetText()).find("Cannot use two different drives"),
+        std::string::npos);
 
     u32 isNew = 0;
     CSystemFid* a = engine.GetOrCreateFid(gameData, "Boats\\Boat.Solid.Knv", &isNew);

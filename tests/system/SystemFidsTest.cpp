@@ -1,8 +1,8 @@
+#include "system/SystemFids.h"
 #include "foundation/base/ClassicArchive.h"
 #include "foundation/base/ClassicBufferMemory.h"
 #include "system/SystemEngine.h"
 #include "system/SystemFidFile.h"
-#include "system/SystemFids.h"
 #include "system/SystemFidsDrive.h"
 #include "system/SystemFidsFolder.h"
 #include "system/SystemFileSystem.h"
@@ -43,10 +43,17 @@ TEST(SystemPath, NamesFromDataThatWouldEscapeAreRefused)
     {
         std::string m_Name;
         bool m_Valid;
-    } cases[] = {{"Menus\\Menu\\Main.Knv", true}, {"a/b.txt", true},   {"", false},
-                 {"..\\x", false},                {"a\\.\\b", false},  {"a\\\\b", false},
-                 {"\\etc\\passwd", false},        {"C:x", false},      {longPart, false},
-                 {longPath, false},               {std::string(255, 'a'), true}};
+    } cases[] = {{"Menus\\Menu\\Main.Knv", true},
+                 {"a/b.txt", true},
+                 {"", false},
+                 {"..\\x", false},
+                 {"a\\.\\b", false},
+                 {"a\\\\b", false},
+                 {"\\etc\\passwd", false},
+                 {"C:x", false},
+                 {longPart, false},
+                 {longPath, false},
+                 {std::string(255, 'a'), true}};
     for (const Case& c : cases)
         EXPECT_EQ(IsValidDataName(c.m_Name.c_str()), c.m_Valid) << c.m_Name;
 }
@@ -130,7 +137,8 @@ TEST(SystemFids, ArchiveTreeRoundTripAndBreaches)
     }
     source.DeleteAll();
 
-    auto readBinary = [](const std::vector<u8>& bytes) {
+    auto readBinary = [](const std::vector<u8>& bytes)
+    {
         CClassicBufferMemory memory;
         memory.Write(bytes.data(), static_cast<u32>(bytes.size()));
         CClassicArchive in;

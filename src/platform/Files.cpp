@@ -205,10 +205,15 @@ bool Resolve(const std::string& path, std::string& native, bool& usedCache)
 {
     native.clear();
     usedCache = false;
-    if (path.empty() || !IsSeparator(path[0]))
+    if (path.empty() || path.find(':') != std::string::npos)
+        return false; // a drive names no place of this layer: the empty native path opens nothing
+    if (!IsSeparator(path[0]))
     {
-        native = ToNative(path); // relative or with a drive: not a place of this layer
-        return false;
+        // A relative path lies below the current directory.
+        std::string current = PlatformGetCurrentFolder();
+        if (current.empty())
+            return false;
+        return Resolve(current + "\\" + path, native, usedCache);
     }
     native.assign(1, '/');
     bool exists = true;
@@ -439,7 +444,10 @@ bool PlatformCanWrite(const std::string& path)
 
 bool PlatformCreateTempFile(const std::string& folder, const char* prefix, std::string& path)
 {
-    std::string nativeFolder = NativeOf(folder);
+    // An empty folder is the current directory.
+    const std::string nativeFolder = NativeOf(folder.empty() ? std::string(".") : folder);
+    if (nativeFolder.empty())
+        return false;
     std::string pattern = nativeFolder;
     if (pattern != "/")
         pattern.append(1, '/');
@@ -454,7 +462,7 @@ bool PlatformCreateTempFile(const std::string& folder, const char* prefix, std::
     Touched(buffer.data());
     const std::string name(buffer.data() + buffer.size() - 1 - std::strlen(prefix) - 6);
     path = folder;
-    if (path.empty() || !IsSeparator(path.back()))
+    if (!path.empty() && !IsSeparator(path.back()))
         path += '\\';
     path += FromNative(name);
     return true;

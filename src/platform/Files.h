@@ -3,7 +3,8 @@
 // The engine keeps paths in the Windows form: "\" separators (a "/" is taken
 // as one too), names of 8-bit characters (Windows-1252) compared ignoring
 // ASCII letter case. A POSIX path enters the engine with an empty drive:
-// "/x/y" is "\x\y". A path with a drive letter ("C:\x") names nothing here.
+// "/x/y" is "\x\y". A path with a drive letter ("C:\x") names nothing here;
+// a relative path lies below the current directory.
 //
 // At this one boundary a path is resolved to the real file: each component
 // is matched against the listing of its directory ignoring ASCII case, an

@@ -261,6 +261,14 @@ CSystemFids* CSystemEngine::GetFolderOfPath(const char* path)
 
 CSystemFid* CSystemEngine::GetOrCreateFid(CSystemFids* folder, const char* name, u32* isNew)
 {
+    // A name relative to a folder comes from data (loads by name, archive
+    // references): one that would leave the folder is refused as a missing file.
+    if (folder && !IsValidDataName(name))
+    {
+        if (isNew)
+            *isNew = 0;
+        return nullptr;
+    }
     CSystemFidFile* fid = m_FileSystem->CreateFidFile();
     fid->SetName(name);
     if (folder)

@@ -55,6 +55,8 @@ public:
     CMwNod* GetSystemNod(u32 systemFidId) const;
     CSystemFids* GetDriveFolder(const char* path);
     CSystemFids* GetFolderOfPath(const char* path);
+    // With a folder the name is relative to it and must pass IsValidDataName
+    // (else null, nothing made); without, the name is a full path on the drive.
     CSystemFid* GetOrCreateFid(CSystemFids* folder, const char* name, u32* isNew);
     CSystemFid* FindFid(CSystemFid* fid) const;
     CSystemFid* FindFidInFolder(CSystemFid* fid) const;

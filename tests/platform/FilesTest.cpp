@@ -43,8 +43,11 @@ TEST(PlatformFiles, ResolvesIgnoringCaseExactFirst)
     // A file made after the listing was cached is still found.
     std::ofstream(t.native + "/vsh/late.txt") << "b";
     EXPECT_TRUE(PlatformResolvePath(t.win + "\\vsh\\LATE.TXT", native));
-    // A drive path is not a place of this layer.
+    // A drive path is not a place of this layer: nothing opens or appears.
     EXPECT_FALSE(PlatformResolvePath("C:\\x", native));
+    CPlatformFile file;
+    EXPECT_FALSE(file.Open("C:\\salvorin_drive_test.txt", CPlatformFile::EMode::WriteTruncate));
+    EXPECT_FALSE(std::filesystem::exists("C:\\salvorin_drive_test.txt"));
 }
 
 TEST(PlatformFiles, PatternsKeepTheirWindowsMeaning)

@@ -1,4 +1,5 @@
 #include "system/SystemEngine.h"
+#include "foundation/base/ClassicBufferMemory.h"
 #include "foundation/base/Log.h"
 #include "system/SystemFidFile.h"
 #include "system/SystemFids.h"
@@ -42,6 +43,20 @@ TEST(SystemEngine, GameDataAndBuiltInFiles)
     EXPECT_EQ(isNew, 1u);
     EXPECT_EQ(engine.GetOrCreateFid(gameData, "boats\\boat.solid.knv", &isNew), a);
     EXPECT_EQ(isNew, 0u);
+
+    // Names from data that would leave the folder make nothing.
+    const u32 folders = gameData->GetTreeCount();
+    for (const char* name : {"..\\..\\x.txt", "\\etc\\passwd", "C:x", "a\\\\b"})
+    {
+        isNew = 7;
+        EXPECT_EQ(engine.GetOrCreateFid(gameData, name, &isNew), nullptr) << name;
+        EXPECT_EQ(isNew, 0u);
+    }
+    EXPECT_EQ(gameData->GetTreeCount(), folders);
+
+    CClassicBufferMemory stream;
+    engine.RemoveMemoryFid(&stream); // no memory file id: nothing happens
+    EXPECT_EQ(engine.GetMemoryFids()->GetLeafCount(), 0u);
 }
 
 TEST(SystemEngine, SearchFoldersInOrderOfRegistration)

@@ -1,6 +1,7 @@
 #include "system/SystemFids.h"
 #include "foundation/base/ClassicArchive.h"
 #include "foundation/base/ClassicBufferMemory.h"
+#include "system/NodSystem.h"
 #include "system/SystemEngine.h"
 #include "system/SystemFidFile.h"
 #include "system/SystemFidsDrive.h"
@@ -174,7 +175,16 @@ TEST(SystemFids, ScanFollowsTheDiskAndKeepsVanishedFolders)
     t.Write("Sub/x.txt", "333");
     CSystemFidsDrive drive;
     CSystemFids* root = drive.FindOrAddFolderByPath(t.Win().c_str(), nullptr, false);
+    // A built-in file id whose file is missing only reads as absent.
+    CSystemFidFile* builtIn = new CSystemFidFile;
+    builtIn->SetKind(5);
+    builtIn->SetName("Missing.Solid.Knv");
+    root->AddLeaf(builtIn);
     root->ScanFolder(t.Win().c_str(), true);
+    ASSERT_EQ(root->GetLeafCount(), 3u);
+    EXPECT_EQ(root->GetLeaf(2), builtIn); // sorted ignoring case: A, b, Missing
+    root->RemoveLeaf(builtIn);
+    delete builtIn;
     ASSERT_EQ(root->GetLeafCount(), 2u);
     EXPECT_STREQ(static_cast<CSystemFidFile*>(root->GetLeaf(0))->GetFileName().GetText(), "A.txt");
     ASSERT_EQ(root->GetTreeCount(), 1u);
@@ -186,7 +196,38 @@ TEST(SystemFids, ScanFollowsTheDiskAndKeepsVanishedFolders)
     EXPECT_EQ(root->GetLeafCount(), 1u);
     EXPECT_EQ(root->GetTreeCount(), 1u);
 
+    // Folders only: the sums come from what the file ids already hold.
+    root->UpdateInfo(true, true);
+    EXPECT_EQ(static_cast<CSystemFidsFolder*>(root)->GetSummedSize(), 0u);
     root->UpdateInfo(false, true);
     EXPECT_EQ(static_cast<CSystemFidsFolder*>(root)->GetSummedSize(), 2u);
+    // The file ids refresh once: a later change on disk is not seen.
+    t.Write("A.txt", "4444");
+    root->UpdateInfo(false, true);
+    EXPECT_EQ(static_cast<CSystemFidsFolder*>(root)->GetSummedSize(), 2u);
+    drive.DeleteAll();
+}
+
+// The file id never keeps its node alive: released to zero, the node goes
+// and the link drops; the file id stays in its folder.
+TEST(SystemFid, ReleasingTheNodeDropsTheLink)
+{
+    CSystemFidsDrive drive;
+    CSystemFidFile* fid = drive.FindOrAddFid("Boat.Solid.Knv", nullptr, false);
+    ASSERT_NE(fid, nullptr);
+    EXPECT_EQ(fid->GetFlags() &
+                  (CSystemFid::Flag_Text | CSystemFid::Flag_Compressed | CSystemFid::Flag_ReadOnly),
+              u32{CSystemFid::Flag_Text | CSystemFid::Flag_ReadOnly});
+    EXPECT_EQ(fid->GetMainClassId(), 0xFFFFFFFFu);
+    CSystemEngine engine;
+    CMwNod* nod = new CNodSystem;
+    nod->AddRef();
+    engine.BindNodToFid(nod, fid);
+    EXPECT_EQ(nod->GetFid(), fid);
+    EXPECT_EQ(fid->GetNod(), nod);
+    nod->Release();
+    EXPECT_EQ(fid->GetNod(), nullptr);
+    EXPECT_EQ(fid->GetFolder(), &drive);
+    EXPECT_EQ(drive.GetLeafCount(), 1u);
     drive.DeleteAll();
 }

@@ -71,6 +71,14 @@ const SExpectedClass s_OtherClasses[] = {
     {0x010A7000, "CMwCmdExpStringUpDownCase", 0x0104E000},
     {0x01020000, "CMwCmdBufferCore", 0x01001000},
     {0x01093000, "CMwCmdContainer", 0x01001000},
+    {0x0B000000, "CSystemEngine", 0x01003000},
+    {0x0B007000, "CNodSystem", 0x01001000},
+    {0x0B008000, "CSystemFid", 0x01001000},
+    {0x0B009000, "CSystemFids", 0x01001000},
+    {0x0B00A000, "CSystemFidFile", 0x0B008000},
+    {0x0B00B000, "CSystemFidsFolder", 0x0B009000},
+    {0x0B00C000, "CSystemFidsDrive", 0x0B009000},
+    {0x0B00E000, "CSystemFidMemory", 0x0B008000},
 };
 } // namespace
 

@@ -8,6 +8,8 @@
 #include "foundation/nod/MwNod.h"
 #include "foundation/param/MwMemberInfo.h"
 
+#include <cstdint>
+
 class CClassicArchive;
 class CSystemFids;
 
@@ -74,7 +76,9 @@ public:
     CMwNod* GetNod() const { return m_Nod; }
     bool IsBuiltIn() const { return (m_Kind & (Kind_Disk | Kind_BuiltIn)) == (Kind_Disk | Kind_BuiltIn); }
 
-    u32 m_Mark;
+    // Word of the archive reference operations of the folder tree: a count,
+    // a number or a link to the matching file id of another tree (pointer-sized).
+    std::uintptr_t m_Mark;
 
 protected:
     u32 m_Flags;

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <string>
+#include <vector>
 
 MW_REGISTER_CLASS(CSystemFids, CMwNod)
 
@@ -477,5 +478,123 @@ void CSystemFids::ListSubFolderNames(CFastBuffer<CFastString>& out) const
         CFastString name;
         tree->GetName(name);
         out.Add(name);
+    }
+}
+
+void CSystemFids::ClearMarks()
+{
+    m_Mark = 0;
+    for (CSystemFid* leaf : m_Leaves)
+        leaf->m_Mark = 0;
+    for (CSystemFids* tree : m_Trees)
+        tree->ClearMarks();
+}
+
+void CSystemFids::MarkWithParents()
+{
+    for (CSystemFids* folder = this; folder && !folder->m_Mark; folder = folder->m_Parent)
+        folder->m_Mark = 1;
+}
+
+void CSystemFids::AddMarkToParents()
+{
+    for (CSystemFids* folder = this; folder; folder = folder->m_Parent)
+        ++folder->m_Mark;
+}
+
+CSystemFids* CSystemFids::CopyMarkedTree()
+{
+    CSystemFids* copy = CreateEmpty();
+    copy->CopyFidsFrom(this);
+    for (CSystemFids* tree : m_Trees)
+        if (tree->m_Mark)
+            copy->AddTree(tree->CopyMarkedTree());
+    copy->m_Mark = reinterpret_cast<std::uintptr_t>(this);
+    m_Mark = reinterpret_cast<std::uintptr_t>(copy);
+    return copy;
+}
+
+CSystemFids* CSystemFids::DescendWhileSingleMarked()
+{
+    CSystemFids* folder = this;
+    for (;;)
+    {
+        CSystemFids* single = nullptr;
+        u32 same = 0;
+        for (CSystemFids* tree : folder->m_Trees)
+            if (tree->m_Mark == folder->m_Mark)
+            {
+                single = tree;
+                ++same;
+            }
+        if (same != 1)
+            return folder;
+        folder = single;
+    }
+}
+
+u32 CSystemFids::NumberSubFolders()
+{
+    u32 next = 0;
+    m_Mark = 0;
+    for (CSystemFids* tree : m_Trees)
+        tree->NumberTree(next);
+    return next;
+}
+
+void CSystemFids::NumberTree(u32& next)
+{
+    m_Mark = ++next;
+    for (CSystemFids* tree : m_Trees)
+        tree->NumberTree(next);
+}
+
+void CSystemFids::CollectNumbered(CFastBuffer<CSystemFids*>& table)
+{
+    std::vector<CSystemFids*> below(m_Trees.begin(), m_Trees.end());
+    for (std::size_t i = 0; i < below.size(); ++i)
+        below.insert(below.end(), below[i]->m_Trees.begin(), below[i]->m_Trees.end());
+    const u32 count = static_cast<u32>(below.size()) + 1;
+    table.SetCount(count);
+    for (u32 i = 0; i < count; ++i)
+        table[i] = nullptr;
+    table[0] = this;
+    for (CSystemFids* folder : below)
+        if (folder->m_Mark > 0 && folder->m_Mark < count)
+            table[static_cast<u32>(folder->m_Mark)] = folder;
+}
+
+s32 CSystemFids::GetStepsUpTo(const CSystemFids* ancestor) const
+{
+    s32 steps = 0;
+    for (const CSystemFids* folder = this; folder; folder = folder->m_Parent, ++steps)
+        if (folder == ancestor)
+            return steps;
+    return -1;
+}
+
+void CSystemFids::MergeFolders(const CFastBuffer<CSystemFids*>& list, CFastBuffer<CSystemFids*>& merged)
+{
+    for (CSystemFids* folder : list)
+    {
+        CSystemFids* existing = nullptr;
+        for (CSystemFids* tree : m_Trees)
+            if (tree->IsSame(folder))
+            {
+                existing = tree;
+                break;
+            }
+        if (!existing)
+        {
+            folder->ClearMarks();
+            AddTree(folder);
+            continue;
+        }
+        folder->m_Mark = reinterpret_cast<std::uintptr_t>(existing);
+        // Its sub-folders move into the existing folder; it stays behind empty.
+        CFastBuffer<CSystemFids*> below(folder->m_Trees);
+        folder->m_Trees.Clear();
+        existing->MergeFolders(below, merged);
+        merged.Add(folder);
     }
 }

@@ -10,6 +10,8 @@
 #include "foundation/nod/MwNod.h"
 #include "foundation/param/MwMemberInfo.h"
 
+#include <cstdint>
+
 class CClassicArchive;
 class CSystemFid;
 class CSystemFidFile;
@@ -68,6 +70,41 @@ public:
     // Makes the tree match the disk below path (ending with a backslash).
     void ScanFolder(const char* path, bool recursive);
 
+    // ---- Archive reference operations (the frame in which an archive writes
+    // the folders of the files it references), all through the marks ----
+    // Mark 0 on this folder, its file ids and everything below.
+    void ClearMarks();
+    // Mark 1 on this folder and its parents, up to the first one already marked.
+    void MarkWithParents();
+    // Adds 1 to the marks of this folder and all its parents.
+    void AddMarkToParents();
+    // A new tree (CreateEmpty, CopyFidsFrom) of this folder and its marked
+    // sub-folders, recursively; each copy and its source are linked through
+    // their marks. The caller owns the copy (DeleteAll, then delete).
+    CSystemFids* CopyMarkedTree();
+    // From this folder down while exactly one sub-folder has the same mark.
+    CSystemFids* DescendWhileSingleMarked();
+    // Marks the folders below this one 1, 2 ... in pre-order; this one 0.
+    // Answers how many were numbered.
+    u32 NumberSubFolders();
+    // Marks this folder ++next, then the folders below it in pre-order (for
+    // trees that belong to no folder yet).
+    void NumberTree(u32& next);
+    // table[n] = the folder numbered n by NumberSubFolders; table[0] = this.
+    void CollectNumbered(CFastBuffer<CSystemFids*>& table);
+    // Parent steps from this folder up to ancestor; -1 when it is not one.
+    s32 GetStepsUpTo(const CSystemFids* ancestor) const;
+    // Merges folders that belong to no tree into this folder's sub-folders: a
+    // folder IsSame as an existing sub-folder is linked to it through its mark
+    // and its own sub-folders are merged into that one, recursively; it is then
+    // left, empty, in merged for the caller to delete. Any other becomes a
+    // sub-folder, its marks below cleared. A folder read from data thus maps
+    // to the folder of the tree that stands for it: GetMergedFolder.
+    void MergeFolders(const CFastBuffer<CSystemFids*>& list, CFastBuffer<CSystemFids*>& merged);
+    // The folder of the tree that stands for this one after MergeFolders.
+    CSystemFids* GetMergedFolder() { return m_Mark ? GetMarkLink() : this; }
+    CSystemFids* GetMarkLink() const { return reinterpret_cast<CSystemFids*>(m_Mark); }
+
     CSystemFids* GetAncestor(u32 n);
     u32 GetDepth() const;
     bool IsAncestorOf(const CSystemFids* folder) const;
@@ -79,7 +116,9 @@ public:
     u32 GetTreeCount() const { return m_Trees.GetCount(); }
     CSystemFids* GetTree(u32 i) const { return m_Trees[i]; }
 
-    u32 m_Mark;
+    // Word of the archive reference operations: a count, a number or a link
+    // to the matching folder of another tree (pointer-sized).
+    std::uintptr_t m_Mark;
 
 protected:
     CSystemFids* m_Parent;

@@ -231,3 +231,90 @@ TEST(SystemFid, ReleasingTheNodeDropsTheLink)
     EXPECT_EQ(drive.GetLeafCount(), 1u);
     drive.DeleteAll();
 }
+
+// The archive reference operations: counting references up the tree finds
+// their common root, the marked part copies, numbers and collects, and read
+// folders merge into the tree they stand for.
+TEST(SystemFids, ReferenceMarksFindTheRootCopyAndMerge)
+{
+    CSystemFidsDrive drive;
+    CSystemFids* a = drive.FindOrAddFolderByPath("Root\\A", nullptr, false);
+    CSystemFids* b = drive.FindOrAddFolderByPath("Root\\A\\B", nullptr, false);
+    CSystemFids* c = drive.FindOrAddFolderByPath("Root\\A\\C", nullptr, false);
+    CSystemFids* d = drive.FindOrAddFolderByPath("Root\\D", nullptr, false);
+    CSystemFids* root = a->GetParent();
+
+    drive.ClearMarks();
+    b->AddMarkToParents();
+    c->AddMarkToParents();
+    EXPECT_EQ(drive.DescendWhileSingleMarked(), a); // B and C each hold one of two
+    a->AddMarkToParents();
+    EXPECT_EQ(drive.DescendWhileSingleMarked(), a);
+    drive.ClearMarks();
+    b->AddMarkToParents();
+    EXPECT_EQ(drive.DescendWhileSingleMarked(), b);
+
+    drive.ClearMarks();
+    b->MarkWithParents();
+    c->MarkWithParents();
+    EXPECT_EQ(a->m_Mark, 1u); // not marked twice
+    EXPECT_EQ(d->m_Mark, 0u);
+    CSystemFids* copy = drive.CopyMarkedTree();
+    ASSERT_EQ(copy->GetTreeCount(), 1u);
+    CSystemFids* copyRoot = copy->GetTree(0);
+    EXPECT_EQ(copyRoot->GetMarkLink(), root);
+    EXPECT_EQ(root->GetMarkLink(), copyRoot);
+    ASSERT_EQ(copyRoot->GetTreeCount(), 1u); // D is not copied
+    CSystemFids* copyA = copyRoot->GetTree(0);
+    ASSERT_EQ(copyA->GetTreeCount(), 2u);
+    CFastString name;
+    copyA->GetTree(1)->GetName(name);
+    EXPECT_STREQ(name.GetText(), "C");
+    EXPECT_EQ(copyA->GetTree(1)->GetStepsUpTo(copyRoot), 2);
+    EXPECT_EQ(copyA->GetStepsUpTo(copyA), 0);
+    EXPECT_EQ(b->GetStepsUpTo(d), -1);
+
+    EXPECT_EQ(copyRoot->NumberSubFolders(), 3u);
+    CFastBuffer<CSystemFids*> table;
+    copyRoot->CollectNumbered(table);
+    ASSERT_EQ(table.GetCount(), 4u);
+    EXPECT_EQ(table[0], copyRoot);
+    EXPECT_EQ(table[1], copyA);
+    EXPECT_EQ(table[2], copyA->GetTree(0));
+    EXPECT_EQ(table[3], copyA->GetTree(1));
+    copy->DeleteAll();
+    delete copy;
+
+    // Read folders "a" (holding "E" and "b") and "F", numbered 1 to 4 depth
+    // first, merge below Root: "a" is Root's "A", its "b" is "B", "E" and "F" are new.
+    CSystemFidsFolder* readA = new CSystemFidsFolder;
+    readA->SetDirName("a");
+    CSystemFids* readE = readA->FindOrAddSubFolder("E", nullptr, false);
+    CSystemFids* readB = readA->FindOrAddSubFolder("b", nullptr, false);
+    CSystemFidsFolder* readF = new CSystemFidsFolder;
+    readF->SetDirName("F");
+    u32 next = 0;
+    readA->NumberTree(next);
+    readF->NumberTree(next);
+    EXPECT_EQ(next, 4u);
+    EXPECT_EQ(readB->m_Mark, 3u);
+    EXPECT_EQ(readF->m_Mark, 4u);
+    CFastBuffer<CSystemFids*> list;
+    list.Add(readA);
+    list.Add(readF);
+    CFastBuffer<CSystemFids*> merged;
+    root->MergeFolders(list, merged);
+    EXPECT_EQ(readA->GetMergedFolder(), a);
+    EXPECT_EQ(readB->GetMergedFolder(), b);
+    EXPECT_EQ(readE->GetMergedFolder(), readE); // new below A, its mark cleared
+    EXPECT_EQ(readE->GetParent(), a);
+    EXPECT_EQ(readF->GetParent(), root);
+    EXPECT_EQ(a->GetTreeCount(), 3u);
+    EXPECT_EQ(root->GetTreeCount(), 3u);
+    ASSERT_EQ(merged.GetCount(), 2u);
+    EXPECT_EQ(merged[0], readB); // deepest first
+    EXPECT_EQ(merged[1], readA);
+    for (CSystemFids* folder : merged)
+        delete folder;
+    drive.DeleteAll();
+}

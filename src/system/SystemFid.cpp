@@ -101,13 +101,24 @@ u32 CSystemFid::VirtualGet(CMwMemberPath* path, CMwValueHolder* out)
     const CMwMemberInfo* member = path ? path->GetCurrentMember() : nullptr;
     if (!member || (member->m_MemberId != 0x0B008001 && member->m_MemberId != 0x0B008002))
         return CMwNod::VirtualGet(path, out);
-    path->Pop(nullptr);
     const u32 bit = member->m_MemberId == 0x0B008001 ? Flag_Text : Flag_Compressed;
+    return SystemAnswerComputed(path, out, nullptr, (m_Flags & bit) ? 1 : 0);
+}
+
+u32 SystemAnswerComputed(CMwMemberPath* path, CMwValueHolder* out, const CFastString* text, u32 number)
+{
+    path->Pop(nullptr);
     if (out)
     {
-        u32* value = out->Scratch<u32>();
-        *value = (m_Flags & bit) ? 1 : 0;
-        out->m_Value = value;
+        if (text)
+        {
+            out->m_Value = text;
+        }
+        else
+        {
+            *out->Scratch<u32>() = number;
+            out->m_Value = out->Scratch<u32>();
+        }
     }
     return MwParam_Ok;
 }

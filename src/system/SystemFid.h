@@ -91,6 +91,11 @@ private:
     friend class CSystemFids;
 };
 
+// Answers a computed member of a file id or folder: the text when given,
+// else the number (through the holder's scratch room); the member is taken
+// off the path.
+u32 SystemAnswerComputed(CMwMemberPath* path, CMwValueHolder* out, const CFastString* text, u32 number);
+
 // Unit of the ByteSizeEd members: 0 bytes, 1 kilobytes ... 4 terabytes.
 extern u32 g_SystemSizeUnit;
 // Size in the unit above.

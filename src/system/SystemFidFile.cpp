@@ -113,7 +113,7 @@ u32 CSystemFidFile::VirtualGet(CMwMemberPath* path, CMwValueHolder* out)
     const CMwMemberInfo* member = path ? path->GetCurrentMember() : nullptr;
     if (!member)
         return CSystemFid::VirtualGet(path, out);
-    const void* value = nullptr;
+    const CFastString* text = nullptr;
     u32 number = 0;
     switch (member->m_MemberId)
     {
@@ -129,22 +129,12 @@ u32 CSystemFidFile::VirtualGet(CMwMemberPath* path, CMwValueHolder* out)
     case Member_FullFileName:
         s_FullFileNameText.Clear();
         GetFullFileName(s_FullFileNameText);
-        value = &s_FullFileNameText;
+        text = &s_FullFileNameText;
         break;
     default:
         return CSystemFid::VirtualGet(path, out);
     }
-    path->Pop(nullptr);
-    if (out)
-    {
-        if (!value)
-        {
-            *out->Scratch<u32>() = number;
-            value = out->Scratch<u32>();
-        }
-        out->m_Value = value;
-    }
-    return MwParam_Ok;
+    return SystemAnswerComputed(path, out, text, number);
 }
 
 u32 CSystemFidFile::VirtualSet(CMwMemberPath* path, const void* value)

@@ -598,3 +598,26 @@ void CSystemFids::MergeFolders(const CFastBuffer<CSystemFids*>& list, CFastBuffe
         merged.Add(folder);
     }
 }
+
+void CSystemFids::InsertByParts(CSystemFid* fid, bool add, const char* separators)
+{
+    CFastString* name = fid->GetFileNamePtr();
+    if (!name)
+        return;
+    fid->SetFolder(this);
+    const s32 sep = name->FindOneOf(separators);
+    if (sep < 0)
+    {
+        if (add)
+            AddLeafOnce(fid);
+        return;
+    }
+    CSystemFidsFolder* folder = GetSystemFileSystem()->CreateFolder();
+    CFastString part(*name);
+    part.KeepLeft(static_cast<u32>(sep));
+    folder->SetDirName(part.GetText());
+    AddTree(folder);
+    name->KeepRight(name->GetLength() - static_cast<u32>(sep) - 1);
+    fid->SetFolder(folder);
+    folder->InsertFid(fid, add);
+}

@@ -126,6 +126,12 @@ protected:
     CFastBuffer<CSystemFid*> m_Leaves; // owned
     CFastBuffer<CSystemFids*> m_Trees; // owned
 
+    // The insert step of drives and folders: without a separator of the set
+    // left in the name, the file id becomes a leaf when add is set; else a
+    // new folder named by the text before the first separator is added and
+    // inserts the rest.
+    void InsertByParts(CSystemFid* fid, bool add, const char* separators);
+
 private:
     void ReadTree(CClassicArchive& ar, CSystemFileSystem* factory, u32 depth);
     // Depth of ArchiveTree reads in progress.

@@ -1,8 +1,6 @@
 #include "system/SystemFidsDrive.h"
 
 #include "system/SystemFid.h"
-#include "system/SystemFidsFolder.h"
-#include "system/SystemFileSystem.h"
 
 MW_REGISTER_CLASS(CSystemFidsDrive, CSystemFids)
 
@@ -12,25 +10,7 @@ CSystemFidsDrive::~CSystemFidsDrive() = default;
 
 void CSystemFidsDrive::InsertFid(CSystemFid* fid, bool add)
 {
-    CFastString* name = fid->GetFileNamePtr();
-    if (!name)
-        return;
-    const s32 sep = name->FindChar('\\');
-    fid->SetFolder(this);
-    if (sep < 0)
-    {
-        if (add)
-            AddLeafOnce(fid);
-        return;
-    }
-    CSystemFidsFolder* folder = GetSystemFileSystem()->CreateFolder();
-    CFastString part(*name);
-    part.KeepLeft(static_cast<u32>(sep));
-    folder->SetDirName(part.GetText());
-    AddTree(folder);
-    name->KeepRight(name->GetLength() - static_cast<u32>(sep) - 1);
-    fid->SetFolder(folder);
-    folder->InsertFid(fid, add);
+    InsertByParts(fid, add, "\\");
 }
 
 u32 CSystemFidsDrive::ClaimFid(CSystemFid* fid)

@@ -89,25 +89,7 @@ void CSystemFidsFolder::ArchiveTree(CClassicArchive& ar, CSystemFileSystem* fact
 
 void CSystemFidsFolder::InsertFid(CSystemFid* fid, bool add)
 {
-    CFastString* name = fid->GetFileNamePtr();
-    if (!name)
-        return;
-    fid->SetFolder(this);
-    const s32 sep = name->FindOneOf("\\/");
-    if (sep < 0)
-    {
-        if (add)
-            AddLeafOnce(fid);
-        return;
-    }
-    CSystemFidsFolder* folder = GetSystemFileSystem()->CreateFolder();
-    CFastString part(*name);
-    part.KeepLeft(static_cast<u32>(sep));
-    folder->SetDirName(part.GetText());
-    AddTree(folder);
-    name->KeepRight(name->GetLength() - static_cast<u32>(sep) - 1);
-    fid->SetFolder(folder);
-    folder->InsertFid(fid, add);
+    InsertByParts(fid, add, "\\/");
 }
 
 u32 CSystemFidsFolder::ClaimFid(CSystemFid* fid)
@@ -190,7 +172,7 @@ u32 CSystemFidsFolder::VirtualGet(CMwMemberPath* path, CMwValueHolder* out)
     const CMwMemberInfo* member = path ? path->GetCurrentMember() : nullptr;
     if (!member)
         return CSystemFids::VirtualGet(path, out);
-    const void* value = nullptr;
+    const CFastString* text = nullptr;
     u32 number = 0;
     switch (member->m_MemberId)
     {
@@ -203,22 +185,12 @@ u32 CSystemFidsFolder::VirtualGet(CMwMemberPath* path, CMwValueHolder* out)
     case Member_FullDirName:
         s_FullDirNameText.Clear();
         GetFullPath(s_FullDirNameText);
-        value = &s_FullDirNameText;
+        text = &s_FullDirNameText;
         break;
     default:
         return CSystemFids::VirtualGet(path, out);
     }
-    path->Pop(nullptr);
-    if (out)
-    {
-        if (!value)
-        {
-            *out->Scratch<u32>() = number;
-            value = out->Scratch<u32>();
-        }
-        out->m_Value = value;
-    }
-    return MwParam_Ok;
+    return SystemAnswerComputed(path, out, text, number);
 }
 
 void CSystemFidsFolder::GetImageIndex(u32& image, u32& selected) const

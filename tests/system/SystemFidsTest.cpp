@@ -1,4 +1,5 @@
 #include "system/SystemFids.h"
+#include "foundation/MwTestPaths.h"
 #include "foundation/base/ClassicArchive.h"
 #include "foundation/base/ClassicBufferMemory.h"
 #include "system/NodSystem.h"
@@ -316,5 +317,43 @@ TEST(SystemFids, ReferenceMarksFindTheRootCopyAndMerge)
     EXPECT_EQ(merged[1], readA);
     for (CSystemFids* folder : merged)
         delete folder;
+    drive.DeleteAll();
+}
+
+// Computed members read through reflection: sizes in kilobytes, the read-only
+// bit, the full names.
+TEST(SystemFid, ComputedMembersReadThroughTheMemberPath)
+{
+    CSystemTempFolder t;
+    t.Write("Boat.Solid.Knv", std::string(1536, 'x'));
+    CSystemFidsDrive drive;
+    CSystemFids* root = drive.FindOrAddFolderByPath(t.Win().c_str(), nullptr, false);
+    root->ScanFolder(t.Win().c_str(), false);
+    root->UpdateInfo(false, true);
+    ASSERT_EQ(root->GetLeafCount(), 1u);
+    CSystemFid* fid = root->GetLeaf(0);
+    auto read = [](CMwNod* nod, u32 memberId, CMwValueHolder& out)
+    {
+        CMwMemberPath path;
+        MwTestPaths::Fill(path, {MwTestPaths::M(memberId)});
+        return nod->ParamGet(&path, &out);
+    };
+    CMwValueHolder out;
+    for (u32 id : {0x0B00A000u, 0x0B00A001u})
+    {
+        ASSERT_EQ(read(fid, id, out), 0u) << id;
+        EXPECT_EQ(*static_cast<const u32*>(out.m_Value), 1u) << id;
+    }
+    ASSERT_EQ(read(fid, 0x0B00A002, out), 0u);
+    EXPECT_EQ(*static_cast<const u32*>(out.m_Value), 0u); // writable once refreshed
+    ASSERT_EQ(read(fid, 0x0B008001, out), 0u);
+    EXPECT_EQ(*static_cast<const u32*>(out.m_Value), 1u); // Text
+    ASSERT_EQ(read(fid, 0x0B00A004, out), 0u);
+    EXPECT_EQ(std::string(static_cast<const CFastString*>(out.m_Value)->GetText()),
+              t.Win() + "Boat.Solid.Knv");
+    ASSERT_EQ(read(root, 0x0B00B000, out), 0u);
+    EXPECT_EQ(*static_cast<const u32*>(out.m_Value), 1u);
+    ASSERT_EQ(read(root, 0x0B00B003, out), 0u);
+    EXPECT_EQ(std::string(static_cast<const CFastString*>(out.m_Value)->GetText()), t.Win());
     drive.DeleteAll();
 }

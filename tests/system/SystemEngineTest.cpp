@@ -90,4 +90,14 @@ TEST(SystemEngine, CreatesSystemClassesById)
     delete nod;
     EXPECT_EQ(engine.CreateNodByClassId(0x0B00D000, &out), nullptr); // script commands: not linked yet
     EXPECT_EQ(engine.CreateNodByClassId(0x0B0FF000, &out), nullptr);
+
+    // Its own record: IdName, SynchUpdate, m_BlockSize (1..500, starting at 5).
+    ASSERT_EQ(engine.GetMemberCount(), 3u);
+    EXPECT_EQ(engine.GetMemberId(0), 0x01001000u);
+    EXPECT_EQ(engine.GetMemberId(2), 0x0B000001u);
+    const CMwMemberInfoNaturalRange* blockSize = CMwMemberInfo::FromMemberId(0x0B000001)->AsNaturalRange();
+    ASSERT_NE(blockSize, nullptr);
+    EXPECT_EQ(blockSize->m_Max, 500u);
+    EXPECT_EQ(*static_cast<u32*>(blockSize->GetField(&engine)), 5u);
+    EXPECT_EQ(engine.GetInstanceListCount(), 3u);
 }

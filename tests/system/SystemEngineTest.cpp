@@ -1,4 +1,5 @@
 #include "system/SystemEngine.h"
+#include "foundation/base/ClassicArchive.h"
 #include "foundation/base/ClassicBufferMemory.h"
 #include "foundation/base/Log.h"
 #include "system/SystemFidFile.h"
@@ -31,6 +32,15 @@ TEST(SystemEngine, GameDataAndBuiltInFiles)
     EXPECT_EQ(engine.GetSystemFid(0x40000020)->GetFolder(), nullptr);
     EXPECT_EQ(engine.GetSystemFid(0x40000007)->GetFolder(), engine.GetSystemFid(0x4000001F)->GetFolder());
     EXPECT_TRUE(engine.IsUnderSystemDrive(font));
+
+    // A built-in file id names itself by its index in archives, others by their name.
+    CClassicBufferMemory names;
+    CClassicArchive ar;
+    ar.OpenWrite(&names);
+    engine.GetSystemFid(0x4000001D)->ArchiveName(ar);
+    ar.CloseRead();
+    ASSERT_EQ(names.GetSize(), 4u);
+    EXPECT_EQ(names.GetData()[0], 29u);
 
     // A relative path or another drive is refused with the log line.
     EXPECT_EQ(engine.GetDriveFolder("C:\\x"), nullptr);

@@ -1,9 +1,9 @@
 // Fuzz target: a folder tree read from outside bytes, then names from data
 // placed in it. The first byte chooses the form (bit 0: text); the rest is
 // the stream: a folder tree read by CSystemFids::ArchiveTree under a fresh
-// drive, then the remaining bytes, cut at line ends, as names relative to the
-// drive: each passes the name check before it is placed (without adding a
-// file id, so nothing touches the disk). A bad tree must fail as a short read
+// drive, then the remaining bytes, cut at line ends, as names relative to a
+// folder of that drive: each passes the name check before it is placed
+// (without adding a file id, so nothing touches the disk). A bad tree must fail as a short read
 // with nothing left behind; no placement may make a folder named "", "." or "..".
 #include "foundation/base/ClassicArchive.h"
 #include "foundation/base/ClassicBuffer.h"
@@ -49,13 +49,15 @@ void CheckNames(const CSystemFids* folder, u32 depth, u32 maxDepth)
     }
 }
 
-void PlaceName(CSystemFidsDrive& drive, const std::string& name)
+// A name from data is placed below a folder, as loads by name place it
+// below the game-data folder.
+void PlaceName(CSystemFids& folder, const std::string& name)
 {
     if (!IsValidDataName(name.c_str()))
         return;
     CSystemFidFile fid;
     fid.SetName(name.c_str());
-    fid.SetFolder(&drive);
+    fid.SetFolder(&folder);
     fid.InsertIntoTree(false);
     fid.SetFolder(nullptr);
 }
@@ -86,13 +88,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::string rest(size - 1 - stream->GetPosition(), '\0');
     if (!rest.empty())
         stream->Read(rest.data(), static_cast<u32>(rest.size()));
+    CSystemFids* gameData = drive.FindOrAddSubFolder("GameData", nullptr, false);
     std::size_t start = 0;
     while (start <= rest.size())
     {
         std::size_t end = rest.find('\n', start);
         if (end == std::string::npos)
             end = rest.size();
-        PlaceName(drive, rest.substr(start, end - start));
+        PlaceName(*gameData, rest.substr(start, end - start));
         start = end + 1;
     }
     CheckNames(&drive, 0, SystemMaxPath);

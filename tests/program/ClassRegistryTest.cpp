@@ -91,6 +91,17 @@ const SExpectedClass s_OtherClasses[] = {
     {0x1200D000, "CNetClient", 0x01001000},
     {0x1200F000, "CNetConnection", 0x01001000},
     {0x12010000, "CNetFormConnectionAdmin", 0x12001000},
+    {0x0B000000, "CSystemEngine", 0x01003000},
+    {0x0B001000, "CSystemMouse", 0x0B007000},
+    {0x0B002000, "CSystemKeyboard", 0x0B007000},
+    {0x0B003000, "CSystemWindow", 0x0B007000},
+    {0x0B007000, "CNodSystem", 0x01001000},
+    {0x0B008000, "CSystemFid", 0x01001000},
+    {0x0B009000, "CSystemFids", 0x01001000},
+    {0x0B00A000, "CSystemFidFile", 0x0B008000},
+    {0x0B00B000, "CSystemFidsFolder", 0x0B009000},
+    {0x0B00C000, "CSystemFidsDrive", 0x0B009000},
+    {0x0B00E000, "CSystemFidMemory", 0x0B008000},
 };
 } // namespace
 

@@ -73,14 +73,12 @@ class CTestDispatchNod : public CMwNod
 {
     MW_DECLARE_CLASS(CTestDispatchNod, 0x60001000)
 public:
-    static constexpr u32 Id = ClassId;
-
     MwId* GetMwIdPtr() override { return &m_Id; }
     u32 VirtualGet(CMwMemberPath* path, CMwValueHolder* out) override
     {
         const CMwMemberInfo* member = path->GetCurrentMember();
         m_VirtualCursor = path->GetCursor();
-        if (member && member->m_MemberId == Id + 1)
+        if (member && member->m_MemberId == ClassId + 1)
         {
             path->Pop(nullptr);
             out->m_Value = &m_Computed;
@@ -92,7 +90,7 @@ public:
     {
         const CMwMemberInfo* member = path->GetCurrentMember();
         m_VirtualCursor = path->GetCursor();
-        if (member && member->m_MemberId == Id + 1)
+        if (member && member->m_MemberId == ClassId + 1)
         {
             path->Pop(nullptr);
             m_Computed = *static_cast<const u32*>(value) * 10;
@@ -131,20 +129,20 @@ const u8 s_NoArgDirections[1] = {MwArg_In};
 struct CTestDispatchNod::SMwMembers
 {
     static inline CMwMemberInfo Natural = MwMemberValue(
-        EMwType_Natural, Id + 0, "Natural", MW_FIELD(CTestDispatchNod, m_Natural), "Natural", 0x03);
+        EMwType_Natural, ClassId, "Natural", MW_FIELD(CTestDispatchNod, m_Natural), "Natural", 0x03);
     static inline CMwMemberInfo Computed =
-        MwMemberValue(EMwType_Natural, Id + 1, "Computed", MW_NO_FIELD, "Computed", 0x33);
+        MwMemberValue(EMwType_Natural, ClassId + 1, "Computed", MW_NO_FIELD, "Computed", 0x33);
     static inline CMwMemberInfoClass Ref =
-        MwMemberClass(Id + 2, "Ref", MW_FIELD(CTestDispatchNod, m_Ref), "Ref", 0x03, MwToolFlags_Default,
+        MwMemberClass(ClassId + 2, "Ref", MW_FIELD(CTestDispatchNod, m_Ref), "Ref", 0x03, MwToolFlags_Default,
                       &CMwNod::s_MwClassInfo);
     static inline CMwMemberInfoAction Touch =
-        MwMemberAction(Id + 3, "Touch", MW_ACTION(CTestDispatchNod, Touch), "Touch", 0x02);
+        MwMemberAction(ClassId + 3, "Touch", MW_ACTION(CTestDispatchNod, Touch), "Touch", 0x02);
     static inline CMwMemberInfoProc Proc =
-        MwMemberProc(Id + 4, "Proc", MW_PROC(CTestDispatchNod, Proc), "Proc", 0x02, MwToolFlags_Default,
+        MwMemberProc(ClassId + 4, "Proc", MW_PROC(CTestDispatchNod, Proc), "Proc", 0x02, MwToolFlags_Default,
                      s_NoArgTypes, s_NoArgNames, s_NoArgDirections);
     static inline CMwMemberInfo Lost =
-        MwMemberValue(EMwType_Natural, Id + 5, "Lost", MW_NO_FIELD, "Lost", 0x03);
-    static inline CMwMemberInfo Pushed = MwMemberValue(EMwType_Natural, Id + 6, "Pushed",
+        MwMemberValue(EMwType_Natural, ClassId + 5, "Lost", MW_NO_FIELD, "Lost", 0x03);
+    static inline CMwMemberInfo Pushed = MwMemberValue(EMwType_Natural, ClassId + 6, "Pushed",
                                                        MW_FIELD(CTestDispatchNod, m_Pushed), "Pushed", 0x43);
     static inline CMwMemberInfo* const Table[] = {&Natural, &Computed, &Ref, &Touch, &Proc, &Lost, &Pushed};
 };
@@ -156,7 +154,6 @@ class CTestOtherNod : public CMwNod
 {
     MW_DECLARE_CLASS(CTestOtherNod, 0x60003000)
 public:
-    static constexpr u32 Id = ClassId;
 };
 MW_REGISTER_CLASS(CTestOtherNod, CMwNod)
 
@@ -379,21 +376,21 @@ TEST(MwNodIdentity, ClassIdName)
     CMwClassInfo::InitAll();
     CTestDispatchNod nod;
     CMwNod plain;
-    EXPECT_EQ(nod.GetClassId(), CTestDispatchNod::Id);
+    EXPECT_EQ(nod.GetClassId(), CTestDispatchNod::ClassId);
     EXPECT_TRUE(nod.IsKindOf(0x01001000));
-    EXPECT_FALSE(plain.IsKindOf(CTestDispatchNod::Id));
+    EXPECT_FALSE(plain.IsKindOf(CTestDispatchNod::ClassId));
     EXPECT_EQ(plain.GetClassId(), 0x01001000u);
     EXPECT_EQ(plain.GetClassInfo(), &CMwNod::s_MwClassInfo);
     EXPECT_EQ(plain.GetSecondaryMemberCount(), 0u);
-    EXPECT_EQ(nod.GetSecondaryMemberId(3), CTestDispatchNod::Id | 3);
+    EXPECT_EQ(nod.GetSecondaryMemberId(3), CTestDispatchNod::ClassId | 3);
 
     // Members over the chain: IdName first, then the class's own.
     EXPECT_EQ(plain.GetMemberCount(), 1u);
     EXPECT_EQ(plain.GetMemberId(0), 0x01001000u);
     EXPECT_EQ(nod.GetMemberCount(), 8u);
     EXPECT_EQ(nod.GetMemberId(0), 0x01001000u);
-    EXPECT_EQ(nod.GetMemberId(1), CTestDispatchNod::Id);
-    EXPECT_EQ(nod.GetMemberId(7), CTestDispatchNod::Id + 6);
+    EXPECT_EQ(nod.GetMemberId(1), CTestDispatchNod::ClassId);
+    EXPECT_EQ(nod.GetMemberId(7), CTestDispatchNod::ClassId + 6);
 
     nod.SetIdName("Genoa");
     EXPECT_EQ(nod.m_Id, MwId::CreateFromName("Genoa"));
@@ -442,7 +439,7 @@ TEST_F(MwNodDispatch, FieldMembersGoToTheParameterType)
     CTestDispatchNod nod;
     CMwMemberPath path;
     CMwValueHolder out;
-    path.SetFromMemberIds({CTestDispatchNod::Id});
+    path.SetFromMemberIds({CTestDispatchNod::ClassId});
 
     ASSERT_EQ(nod.ParamGet(&path, &out), 0u);
     EXPECT_EQ(m_Param.m_Field, &nod.m_Natural);
@@ -469,7 +466,7 @@ TEST_F(MwNodDispatch, RoutedMembersGoToTheNode)
     CTestDispatchNod nod;
     CMwMemberPath path;
     CMwValueHolder out;
-    path.SetFromMemberIds({CTestDispatchNod::Id + 1});
+    path.SetFromMemberIds({CTestDispatchNod::ClassId + 1});
 
     const u32 value = 4;
     ASSERT_EQ(nod.ParamSet(&path, &value), 0u);
@@ -480,7 +477,7 @@ TEST_F(MwNodDispatch, RoutedMembersGoToTheNode)
     EXPECT_EQ(out.m_Value, &nod.m_Computed);
 
     // Pushed: read through its field, added to through the node.
-    path.SetFromMemberIds({CTestDispatchNod::Id + 6});
+    path.SetFromMemberIds({CTestDispatchNod::ClassId + 6});
     ASSERT_EQ(nod.ParamAdd(&path, &value), 0u);
     EXPECT_EQ(nod.m_Pushed, 4u);
     path.ResetCursor();
@@ -493,11 +490,11 @@ TEST_F(MwNodDispatch, ActionsAndProceduresRunTheirHandlers)
 {
     CTestDispatchNod nod;
     CMwMemberPath path;
-    path.SetFromMemberIds({CTestDispatchNod::Id + 3});
+    path.SetFromMemberIds({CTestDispatchNod::ClassId + 3});
     EXPECT_EQ(nod.ParamSet(&path, nullptr), 0u);
     EXPECT_EQ(nod.m_Touched, 1u);
 
-    path.SetFromMemberIds({CTestDispatchNod::Id + 4});
+    path.SetFromMemberIds({CTestDispatchNod::ClassId + 4});
     EXPECT_EQ(nod.ParamSet(&path, nullptr), 0u);
     EXPECT_EQ(nod.m_ProcPath, &path);
     EXPECT_TRUE(m_Param.m_Calls.empty());
@@ -516,7 +513,7 @@ TEST_F(MwNodDispatch, RefusesMembersItCannotReach)
     const void* const untouched = &out;
     const u32 value = 99;
 
-    for (u32 member = CTestDispatchNod::Id; member <= CTestDispatchNod::Id + 6; ++member)
+    for (u32 member = CTestDispatchNod::ClassId; member <= CTestDispatchNod::ClassId + 6; ++member)
     {
         path.SetFromMemberIds({member});
         out.m_Value = untouched;
@@ -529,12 +526,12 @@ TEST_F(MwNodDispatch, RefusesMembersItCannotReach)
     }
     EXPECT_TRUE(m_Param.m_Calls.empty());
 
-    path.SetFromMemberIds({CTestDispatchNod::Id + 5}); // Lost: no field, no routing
+    path.SetFromMemberIds({CTestDispatchNod::ClassId + 5}); // Lost: no field, no routing
     EXPECT_EQ(nod.ParamGet(&path, &out), 1u);
     EXPECT_EQ(nod.ParamSet(&path, &value), 1u);
     EXPECT_EQ(nod.ParamAdd(&path, &value), 1u);
     EXPECT_EQ(nod.ParamSub(&path, &value), 1u);
-    path.SetFromMemberIds({CTestDispatchNod::Id + 3}); // an action has no field to read
+    path.SetFromMemberIds({CTestDispatchNod::ClassId + 3}); // an action has no field to read
     EXPECT_EQ(nod.ParamGet(&path, &out), 1u);
     EXPECT_TRUE(m_Param.m_Calls.empty());
     EXPECT_EQ(nod.m_Natural, 5u);
@@ -543,10 +540,10 @@ TEST_F(MwNodDispatch, RefusesMembersItCannotReach)
     // A path with nothing at its cursor, or an id without a descriptor.
     CMwMemberPath empty;
     EXPECT_EQ(nod.ParamGet(&empty, &out), 5u);
-    path.SetFromMemberIds({CTestDispatchNod::Id + 0xF00});
+    path.SetFromMemberIds({CTestDispatchNod::ClassId + 0xF00});
     EXPECT_EQ(nod.ParamSet(&path, &value), 1u);
     path.Reserve(2);
-    path.SetFromMemberIds({CTestDispatchNod::Id});
+    path.SetFromMemberIds({CTestDispatchNod::ClassId});
     path.Append(3, MwPathKind_Index);
     path.SetCursor(0); // the index (the last element) where a member is expected
     EXPECT_EQ(nod.ParamGet(&path, &out), 1u);
@@ -558,8 +555,8 @@ TEST_F(MwNodDispatch, CheckPathWalksReferences)
     CTestOtherNod other;
     a.m_Ref = &b;
     b.m_Ref = &c;
-    const u32 ref = CTestDispatchNod::Id + 2;
-    const u32 natural = CTestDispatchNod::Id;
+    const u32 ref = CTestDispatchNod::ClassId + 2;
+    const u32 natural = CTestDispatchNod::ClassId;
     struct SCase
     {
         std::vector<u32> m_Ids;
@@ -596,8 +593,6 @@ class CTestChunkNod : public CMwNod
     MW_CHUNK_LIST(CMwNod, {0x60002000, MwChunk_ReadWrite}, {0x60002001, MwChunk_Read},
                   {0x60002002, MwChunk_Write})
 public:
-    static constexpr u32 Id = ClassId;
-
     MwId* GetMwIdPtr() override { return &m_Id; }
     u32 ArchiveChunk(CClassicArchive& ar, u32 chunkId) override
     {
@@ -879,7 +874,6 @@ class CTestDispatchChildNod : public CTestDispatchNod
 {
     MW_DECLARE_CLASS(CTestDispatchChildNod, 0x60005000)
 public:
-    static constexpr u32 Id = ClassId;
     u32 m_Own = 0;
     MW_DECLARE_MEMBERS();
 };
@@ -888,9 +882,9 @@ MW_REGISTER_CLASS(CTestDispatchChildNod, CTestDispatchNod)
 struct CTestDispatchChildNod::SMwMembers
 {
     static inline CMwMemberInfo Own =
-        MwMemberValue(EMwType_Natural, Id + 0, "Own", MW_FIELD(CTestDispatchChildNod, m_Own), "Own", 0x03);
+        MwMemberValue(EMwType_Natural, ClassId, "Own", MW_FIELD(CTestDispatchChildNod, m_Own), "Own", 0x03);
     static inline CMwMemberInfo Other =
-        MwMemberValue(EMwType_Natural, Id + 1, "Other", MW_NO_FIELD, "Other", 0x01);
+        MwMemberValue(EMwType_Natural, ClassId + 1, "Other", MW_NO_FIELD, "Other", 0x01);
     static inline CMwMemberInfo* const Table[] = {&Own, &Other};
 };
 MW_REGISTER_MEMBERS(CTestDispatchChildNod, CTestDispatchChildNod::SMwMembers::Table)
@@ -900,7 +894,6 @@ class CTestChunkChildNod : public CTestChunkNod
     MW_DECLARE_CLASS(CTestChunkChildNod, 0x60006000)
     MW_CHUNK_LIST(CTestChunkNod, {0x60006000, MwChunk_ReadWrite})
 public:
-    static constexpr u32 Id = ClassId;
     u32 ArchiveChunk(CClassicArchive& ar, u32 chunkId) override
     {
         if (chunkId == 0x60006000)
@@ -924,8 +917,8 @@ TEST(MwNodChunks, ThreeLevelChainListsAncestorsFirst)
                                    0x60001004, 0x60001005, 0x60001006, 0x60005000, 0x60005001};
     for (u32 i = 0; i < 10; ++i)
         EXPECT_EQ(member.GetMemberId(i), expectedMembers[i]) << i;
-    EXPECT_TRUE(member.IsKindOf(CTestDispatchNod::Id));
-    EXPECT_FALSE(member.IsKindOf(CTestOtherNod::Id));
+    EXPECT_TRUE(member.IsKindOf(CTestDispatchNod::ClassId));
+    EXPECT_FALSE(member.IsKindOf(CTestOtherNod::ClassId));
 
     CTestChunkChildNod nod;
     ASSERT_EQ(nod.GetChunkCount(), 5u);

@@ -8,6 +8,9 @@
 #include "foundation/base/MwTypes.h"
 #include "foundation/nod/MwNod.h"
 
+// A list of counted references to nodes.
+using CMwNodRefList = CFastBuffer<CMwNodRef<CMwNod>>;
+
 class CMwEngine : public CMwNod
 {
     MW_DECLARE_CLASS(CMwEngine, 0x01003000)
@@ -36,7 +39,7 @@ public:
     u32 GetEngineId() const { return m_EngineId; }
     void SetEngineId(u32 engineId) { m_EngineId = engineId; }
     u32 GetInstanceListsAllocated() const { return m_InstanceListCount; }
-    const CMwNodList* GetInstanceList(u32 listIndex) const
+    const CMwNodRefList* GetInstanceList(u32 listIndex) const
     {
         return listIndex < m_InstanceListCount ? &m_InstanceLists[listIndex] : nullptr;
     }
@@ -45,7 +48,7 @@ protected:
     // Releases every node of every instance list, then frees the lists.
     void ReleaseInstanceLists();
 
-    u32 m_EngineId;              // engine byte << 24
-    CMwNodList* m_InstanceLists; // one list per class slot; counted references
+    u32 m_EngineId;                 // engine byte << 24
+    CMwNodRefList* m_InstanceLists; // one list per class slot
     u32 m_InstanceListCount;
 };

@@ -12,7 +12,7 @@
 
 #include <cstring>
 
-CMwClassInfo CMwNod::s_MwClassInfo(0x01001000, nullptr, "CMwNod", &MwNewNod<CMwNod>);
+CMwClassInfo CMwNod::s_MwClassInfo(ClassId, nullptr, "CMwNod", &MwNewNod<CMwNod>);
 
 namespace
 {
@@ -239,7 +239,7 @@ u32 CMwNod::Archive(CClassicArchive& ar)
     return 0;
 }
 
-// CMwNod's own chunk 0x01001000 holds a developer name: read and dropped,
+// CMwNod's own chunk ChunkDevName (its class id) holds a developer name: read and dropped,
 // never written by the loop ("No DevName" when written directly). A chunk id
 // that reaches here while reading is one no class of the chain reads.
 u32 CMwNod::ArchiveChunk(CClassicArchive& ar, u32 chunkId)

@@ -11,16 +11,17 @@
 //   struct CMwExample::SMwMembers
 //   {
 //       static inline CMwMemberInfoClass Owner = MwMemberClass(
-//           0x0101B000, "Owner", MW_FIELD(CMwExample, m_Owner), "Owner",
+//           ClassId, "Owner", MW_FIELD(CMwExample, m_Owner), "Owner",
 //           MwAccess_Read | MwAccess_VirtualSet, MwToolFlags_Default, &CMwNod::s_MwClassInfo);
 //       static inline CMwMemberInfoAction Called = MwMemberAction(
-//           0x0101B001, "CalledAction", MW_ACTION(CMwExample, CalledAction), "Called Action",
+//           ClassId + 1, "CalledAction", MW_ACTION(CMwExample, CalledAction), "Called Action",
 //           MwAccess_Write, MwToolFlags_Default);
 //       static inline CMwMemberInfo* Table[] = {&Owner, &Called};
 //   };
 //   MW_REGISTER_MEMBERS(CMwExample, CMwExample::SMwMembers::Table)
 //
-// Entry i of a table must carry member id = class id + i. MW_FIELD reaches a
+// Entry i of a table must carry member id = class id + i, written
+// `ClassId + i` (the id itself stands once, in MW_DECLARE_CLASS). MW_FIELD reaches a
 // field through a generated accessor (never offsetof on a polymorphic class);
 // the byte offset is kept in the record for information, -1 for no field.
 // Classes whose reflected fields are public may define their descriptors at

@@ -9,17 +9,15 @@
 #include "foundation/nod/MwClassInfo.h"
 #include "foundation/nod/MwNod.h"
 #include "foundation/param/MwMemberInfo.h"
+#include "foundation/param/MwParamColor.h"
+#include "foundation/param/MwParamIso4.h"
+#include "foundation/param/MwParamVec2.h"
+#include "foundation/param/MwParamVec3.h"
 
 #include <cstring>
 
 namespace
 {
-// Class ids of the struct types whose component tables name the components.
-constexpr u32 ClassIdParamVec3 = 0x01016000;
-constexpr u32 ClassIdParamColor = 0x01018000;
-constexpr u32 ClassIdParamVec2 = 0x01019000;
-constexpr u32 ClassIdParamIso4 = 0x0101A000;
-
 // The struct types that have components in paths (iso3 is a struct type
 // without named components).
 bool IsNamedStruct(u32 typeCode)
@@ -39,13 +37,13 @@ u32 ComponentClassOf(u32 typeCode)
     switch (typeCode)
     {
     case EMwType_Color:
-        return ClassIdParamColor;
+        return CMwParamColor::ClassId;
     case EMwType_Iso4:
-        return ClassIdParamIso4;
+        return CMwParamIso4::ClassId;
     case EMwType_Vec2:
-        return ClassIdParamVec2;
+        return CMwParamVec2::ClassId;
     case EMwType_Vec3:
-        return ClassIdParamVec3;
+        return CMwParamVec3::ClassId;
     default:
         return 0;
     }

@@ -65,7 +65,7 @@ constexpr bool MwPathKindIsValid(u32 kind)
 class CMwMemberPath : public CMwNod
 {
 public:
-    static constexpr u32 PathClassId = 0x01002000;
+    static constexpr u32 ClassId = 0x01002000;
 
     // Empty: count, capacity and cursor 0, no arrays.
     CMwMemberPath();

@@ -371,6 +371,72 @@ TEST(MwNodLifetime, CopyStartsFreshAndRefHandleCounts)
     EXPECT_EQ(events.m_Log.back(), "b deleted");
 }
 
+// The release walk over the dependants: a dependant that removes itself lets
+// the last entry move into its place, which is looked at next; one that keeps
+// its entry is passed over. Every dependant is told exactly once; the node
+// goes when the last entry leaves, and a keeper holds it at count 0 until it
+// leaves through DependantRemoveAndCollect.
+TEST(MwNodLifetime, ReleaseWalkOverMixedDependants)
+{
+    struct SCase
+    {
+        std::vector<bool> m_Removes; // per dependant d0, d1, ... in order of addition
+        std::vector<std::string> m_Told;
+        u32 m_Kept; // dependants left when the walk is over
+    };
+    const SCase cases[] = {
+        {{true, true}, {"d0", "d1"}, 0},
+        {{false, true}, {"d0", "d1"}, 1},
+        {{true, false}, {"d0", "d1"}, 1},
+        {{true, false, true}, {"d0", "d2", "d1"}, 1},
+        {{true, true, true}, {"d0", "d2", "d1"}, 0},
+        {{false, false}, {"d0", "d1"}, 2},
+        {{false, true, false}, {"d0", "d1", "d2"}, 2},
+    };
+    for (const SCase& c : cases)
+    {
+        SEvents events;
+        std::vector<std::unique_ptr<CTestTrackedNod>> deps;
+        CMwNod* nod = new CTestTrackedNod(events, "n");
+        for (size_t i = 0; i < c.m_Removes.size(); ++i)
+        {
+            const std::string name = "d" + std::to_string(i);
+            deps.push_back(std::make_unique<CTestTrackedNod>(events, name.c_str(), c.m_Removes[i]));
+            nod->DependantAdd(deps.back().get());
+        }
+        nod->AddRef();
+        EXPECT_EQ(nod->Release(), 0u);
+
+        std::vector<std::string> told;
+        for (const std::string& line : events.m_Log)
+            if (line.find(" released-by n") != std::string::npos)
+                told.push_back(line.substr(0, line.find(' ')));
+        EXPECT_EQ(told, c.m_Told) << c.m_Told.size() << " dependants";
+        const bool deleted = !events.m_Log.empty() && events.m_Log.back() == "n deleted";
+        EXPECT_EQ(deleted, c.m_Kept == 0);
+        if (deleted)
+            continue;
+        EXPECT_EQ(nod->GetDependantCount(), c.m_Kept);
+        EXPECT_EQ(nod->GetRefCount(), 0u);
+
+        // The keepers let go one by one; the last one's removal deletes the node.
+        std::vector<CMwNod*> keepers;
+        for (size_t i = 0; i < c.m_Removes.size(); ++i)
+            if (!c.m_Removes[i])
+                keepers.push_back(deps[i].get());
+        for (size_t i = 0; i < keepers.size(); ++i)
+        {
+            nod->DependantRemoveAndCollect(keepers[i]);
+            const bool last = i + 1 == keepers.size();
+            EXPECT_EQ(events.m_Log.back() == "n deleted", last);
+            if (!last)
+            {
+                EXPECT_EQ(nod->GetDependantCount(), keepers.size() - i - 1);
+            }
+        }
+    }
+}
+
 TEST(MwNodIdentity, ClassIdName)
 {
     CMwClassInfo::InitAll();
@@ -431,6 +497,25 @@ TEST(MwNodIdentity, IdNameReadsTheIdentifierText)
     path.ResetCursor();
     ASSERT_EQ(plain.ParamGet(&path, &out), 0u);
     EXPECT_STREQ(static_cast<const CFastString*>(out.m_Value)->GetText(), "");
+}
+
+// IdName is read only: it has no field and only its read is routed to the
+// node, so assigning, adding or removing it is refused and changes nothing.
+TEST(MwNodIdentity, IdNameCannotBeWrittenThroughAPath)
+{
+    CMwClassInfo::InitAll();
+    CTestDispatchNod nod;
+    nod.SetIdName("Genoa");
+    const MwId before = nod.m_Id;
+    CFastString text("Jib");
+    CMwMemberPath path;
+    path.SetFromMemberIds({0x01001000});
+    EXPECT_EQ(nod.ParamSet(&path, &text), 1u);
+    path.ResetCursor();
+    EXPECT_EQ(nod.ParamAdd(&path, &text), 1u);
+    path.ResetCursor();
+    EXPECT_EQ(nod.ParamSub(&path, &text), 1u);
+    EXPECT_EQ(nod.m_Id, before);
 }
 
 // ---------------------------------------------------------------------------
@@ -778,91 +863,6 @@ TEST(MwNodChunks, DevNameChunkWrittenDirectly)
     // Writing an id the chain does not know writes nothing and gives the id back.
     EXPECT_EQ(nod.ArchiveChunk(archive.Get(), 0x60002005), 0x60002005u);
     EXPECT_EQ(archive.Bytes().size(), 14u);
-}
-
-// The release walk over the dependants: a dependant that removes itself lets
-// the last entry move into its place, which is looked at next; one that keeps
-// its entry is passed over. Every dependant is told exactly once; the node
-// goes when the last entry leaves, and a keeper holds it at count 0 until it
-// leaves through DependantRemoveAndCollect.
-TEST(MwNodLifetime, ReleaseWalkOverMixedDependants)
-{
-    struct SCase
-    {
-        std::vector<bool> m_Removes; // per dependant d0, d1, ... in order of addition
-        std::vector<std::string> m_Told;
-        u32 m_Kept; // dependants left when the walk is over
-    };
-    const SCase cases[] = {
-        {{true, true}, {"d0", "d1"}, 0},
-        {{false, true}, {"d0", "d1"}, 1},
-        {{true, false}, {"d0", "d1"}, 1},
-        {{true, false, true}, {"d0", "d2", "d1"}, 1},
-        {{true, true, true}, {"d0", "d2", "d1"}, 0},
-        {{false, false}, {"d0", "d1"}, 2},
-        {{false, true, false}, {"d0", "d1", "d2"}, 2},
-    };
-    for (const SCase& c : cases)
-    {
-        SEvents events;
-        std::vector<std::unique_ptr<CTestTrackedNod>> deps;
-        CMwNod* nod = new CTestTrackedNod(events, "n");
-        for (size_t i = 0; i < c.m_Removes.size(); ++i)
-        {
-            const std::string name = "d" + std::to_string(i);
-            deps.push_back(std::make_unique<CTestTrackedNod>(events, name.c_str(), c.m_Removes[i]));
-            nod->DependantAdd(deps.back().get());
-        }
-        nod->AddRef();
-        EXPECT_EQ(nod->Release(), 0u);
-
-        std::vector<std::string> told;
-        for (const std::string& line : events.m_Log)
-            if (line.find(" released-by n") != std::string::npos)
-                told.push_back(line.substr(0, line.find(' ')));
-        EXPECT_EQ(told, c.m_Told) << c.m_Told.size() << " dependants";
-        const bool deleted = !events.m_Log.empty() && events.m_Log.back() == "n deleted";
-        EXPECT_EQ(deleted, c.m_Kept == 0);
-        if (deleted)
-            continue;
-        EXPECT_EQ(nod->GetDependantCount(), c.m_Kept);
-        EXPECT_EQ(nod->GetRefCount(), 0u);
-
-        // The keepers let go one by one; the last one's removal deletes the node.
-        std::vector<CMwNod*> keepers;
-        for (size_t i = 0; i < c.m_Removes.size(); ++i)
-            if (!c.m_Removes[i])
-                keepers.push_back(deps[i].get());
-        for (size_t i = 0; i < keepers.size(); ++i)
-        {
-            nod->DependantRemoveAndCollect(keepers[i]);
-            const bool last = i + 1 == keepers.size();
-            EXPECT_EQ(events.m_Log.back() == "n deleted", last);
-            if (!last)
-            {
-                EXPECT_EQ(nod->GetDependantCount(), keepers.size() - i - 1);
-            }
-        }
-    }
-}
-
-// IdName is read only: it has no field and only its read is routed to the
-// node, so assigning, adding or removing it is refused and changes nothing.
-TEST(MwNodIdentity, IdNameCannotBeWrittenThroughAPath)
-{
-    CMwClassInfo::InitAll();
-    CTestDispatchNod nod;
-    nod.SetIdName("Genoa");
-    const MwId before = nod.m_Id;
-    CFastString text("Jib");
-    CMwMemberPath path;
-    path.SetFromMemberIds({0x01001000});
-    EXPECT_EQ(nod.ParamSet(&path, &text), 1u);
-    path.ResetCursor();
-    EXPECT_EQ(nod.ParamAdd(&path, &text), 1u);
-    path.ResetCursor();
-    EXPECT_EQ(nod.ParamSub(&path, &text), 1u);
-    EXPECT_EQ(nod.m_Id, before);
 }
 
 // ---------------------------------------------------------------------------

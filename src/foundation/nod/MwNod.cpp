@@ -493,13 +493,13 @@ u32 CMwNod::ParamCheckPath(CMwMemberPath* path)
         const s32 cursor = path->GetCursor();
         CMwNod* sub = nullptr;
         const u32 result = member->m_Param->GetSubNod(nod, path, &sub);
-        if (result != 0)
+        if (result != MwParam_Ok)
             return result;
         if (!sub || path->GetCursor() >= cursor)
-            return 0;
+            return MwParam_Ok;
         nod = sub;
     }
-    return 0;
+    return MwParam_Ok;
 }
 
 s32 CMwNod::FindKindIndex(u32 count, const u32* classIds) const

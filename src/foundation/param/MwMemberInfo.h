@@ -259,6 +259,15 @@ struct CMwMemberInfo
     const CMwMemberInfoContainer* AsContainer() const;
     const CMwMemberInfoProc* AsProc() const;
 
+private:
+    // This record as the descriptor type Info when the type code matches.
+    template <class Info>
+    const Info* AsWhen(bool matches) const
+    {
+        return matches ? static_cast<const Info*>(this) : nullptr;
+    }
+
+public:
     // The descriptor of a member id: the class record of (id & ~0xFFF), entry
     // (id & 0xFFF) of its member table. Null for an unregistered class (the
     // registry logs it) or an index at or beyond the class's member count.
@@ -516,44 +525,43 @@ constexpr CMwMemberInfoProc MwMemberProcNoArg(u32 memberId, const char* name, co
 // ---------------------------------------------------------------------------
 inline const CMwMemberInfoAction* CMwMemberInfo::AsAction() const
 {
-    return m_TypeCode == EMwType_Action ? static_cast<const CMwMemberInfoAction*>(this) : nullptr;
+    return AsWhen<CMwMemberInfoAction>(m_TypeCode == EMwType_Action);
 }
 inline const CMwMemberInfoClass* CMwMemberInfo::AsClass() const
 {
-    return m_TypeCode == EMwType_Class ? static_cast<const CMwMemberInfoClass*>(this) : nullptr;
+    return AsWhen<CMwMemberInfoClass>(m_TypeCode == EMwType_Class);
 }
 inline const CMwMemberInfoEnum* CMwMemberInfo::AsEnum() const
 {
-    return m_TypeCode == EMwType_Enum ? static_cast<const CMwMemberInfoEnum*>(this) : nullptr;
+    return AsWhen<CMwMemberInfoEnum>(m_TypeCode == EMwType_Enum);
 }
 inline const CMwMemberInfoIntegerRange* CMwMemberInfo::AsIntegerRange() const
 {
-    return m_TypeCode == EMwType_IntegerRange ? static_cast<const CMwMemberInfoIntegerRange*>(this) : nullptr;
+    return AsWhen<CMwMemberInfoIntegerRange>(m_TypeCode == EMwType_IntegerRange);
 }
 inline const CMwMemberInfoNaturalRange* CMwMemberInfo::AsNaturalRange() const
 {
-    return m_TypeCode == EMwType_NaturalRange ? static_cast<const CMwMemberInfoNaturalRange*>(this) : nullptr;
+    return AsWhen<CMwMemberInfoNaturalRange>(m_TypeCode == EMwType_NaturalRange);
 }
 inline const CMwMemberInfoRealRange* CMwMemberInfo::AsRealRange() const
 {
-    return m_TypeCode == EMwType_RealRange ? static_cast<const CMwMemberInfoRealRange*>(this) : nullptr;
+    return AsWhen<CMwMemberInfoRealRange>(m_TypeCode == EMwType_RealRange);
 }
 inline const CMwMemberInfoVec2* CMwMemberInfo::AsVec2() const
 {
-    return m_TypeCode == EMwType_Vec2 ? static_cast<const CMwMemberInfoVec2*>(this) : nullptr;
+    return AsWhen<CMwMemberInfoVec2>(m_TypeCode == EMwType_Vec2);
 }
 inline const CMwMemberInfoVec3* CMwMemberInfo::AsVec3() const
 {
-    return m_TypeCode == EMwType_Vec3 ? static_cast<const CMwMemberInfoVec3*>(this) : nullptr;
+    return AsWhen<CMwMemberInfoVec3>(m_TypeCode == EMwType_Vec3);
 }
 inline const CMwMemberInfoContainer* CMwMemberInfo::AsContainer() const
 {
-    return MwContainerForm(m_TypeCode) != EMwForm_None ? static_cast<const CMwMemberInfoContainer*>(this)
-                                                       : nullptr;
+    return AsWhen<CMwMemberInfoContainer>(MwContainerForm(m_TypeCode) != EMwForm_None);
 }
 inline const CMwMemberInfoProc* CMwMemberInfo::AsProc() const
 {
-    return m_TypeCode == EMwType_Proc ? static_cast<const CMwMemberInfoProc*>(this) : nullptr;
+    return AsWhen<CMwMemberInfoProc>(m_TypeCode == EMwType_Proc);
 }
 
 // ---------------------------------------------------------------------------

@@ -191,6 +191,11 @@ private:
     template <class T>
     u32 FindIdAtCursor(u32* out, T* const* nodes, u32 count) const;
     u32 ParseNamesFrom(CMwNod* nod, bool withNodes, u32 n, const char* const* names, u32 classId);
+    // The two directions of Archive; an element's value in the stream.
+    void WriteTo(CClassicArchive& ar) const;
+    void WriteElement(CClassicArchive& ar, u32 i) const;
+    void ReadFrom(CClassicArchive& ar);
+    static uptr ReadElementValue(CClassicArchive& ar, u32 kind);
 
     u32 m_Count;
     u32 m_Capacity;

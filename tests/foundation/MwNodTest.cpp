@@ -327,7 +327,7 @@ TEST(MwNodLifetime, ListenersAreToldInOrderAndTheListGoesWhenEmpty)
     sender.ListenerAdd(&l1);
     sender.ListenerAdd(&l2);
     int value = 7;
-    sender.NotifyListeners(0x60001000, &value);
+    sender.NotifyListeners(CTestDispatchNod::ClassId, &value);
     const std::vector<std::string> expected = {"l1 changed 1610616832 by s value 7",
                                                "l2 changed 1610616832 by s value 7"};
     EXPECT_EQ(events.m_Log, expected);
@@ -675,23 +675,23 @@ namespace
 class CTestChunkNod : public CMwNod
 {
     MW_DECLARE_CLASS(CTestChunkNod, 0x60002000)
-    MW_CHUNK_LIST(CMwNod, {0x60002000, MwChunk_ReadWrite}, {0x60002001, MwChunk_Read},
-                  {0x60002002, MwChunk_Write})
+    MW_CHUNK_LIST(CMwNod, {ClassId, MwChunk_ReadWrite}, {ClassId + 1, MwChunk_Read},
+                  {ClassId + 2, MwChunk_Write})
 public:
     MwId* GetMwIdPtr() override { return &m_Id; }
     u32 ArchiveChunk(CClassicArchive& ar, u32 chunkId) override
     {
         switch (chunkId)
         {
-        case 0x60002000:
+        case ClassId:
             ar.ArchiveNat32(&m_Count);
             ar.ArchiveString(&m_Label);
             m_Id.Archive(ar);
             return 0;
-        case 0x60002001:
+        case ClassId + 1:
             ar.ArchiveNat32(&m_Old);
             return 0;
-        case 0x60002002:
+        case ClassId + 2:
             ar.ArchiveNat32(&m_Extra);
             return 0;
         default:
@@ -892,11 +892,11 @@ MW_REGISTER_MEMBERS(CTestDispatchChildNod, CTestDispatchChildNod::SMwMembers::Ta
 class CTestChunkChildNod : public CTestChunkNod
 {
     MW_DECLARE_CLASS(CTestChunkChildNod, 0x60006000)
-    MW_CHUNK_LIST(CTestChunkNod, {0x60006000, MwChunk_ReadWrite})
+    MW_CHUNK_LIST(CTestChunkNod, {ClassId, MwChunk_ReadWrite})
 public:
     u32 ArchiveChunk(CClassicArchive& ar, u32 chunkId) override
     {
-        if (chunkId == 0x60006000)
+        if (chunkId == ClassId)
         {
             ar.ArchiveNat32(&m_Own);
             return 0;

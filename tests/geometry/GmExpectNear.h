@@ -9,9 +9,11 @@
 #include "geometry/GmBox.h"
 #include "geometry/GmMat2.h"
 #include "geometry/GmMat3.h"
+#include "geometry/GmMat4.h"
 #include "geometry/GmQuat.h"
 #include "geometry/GmVec2.h"
 #include "geometry/GmVec3.h"
+#include "geometry/GmVec4.h"
 
 inline constexpr float kGmTol = 1e-5f;
 inline constexpr float kGmPi = 3.14159265358979f;
@@ -22,6 +24,16 @@ inline void ExpectVec(const GmVec3& v, float x, float y, float z, float tol = kG
     EXPECT_NEAR(v.x, x, tol);
     EXPECT_NEAR(v.y, y, tol);
     EXPECT_NEAR(v.z, z, tol);
+}
+
+// M (x, y, z, 1) divided by |w|.
+inline GmVec3 Project(const GmMat4& m, float x, float y, float z)
+{
+    GmVec4 v = {x, y, z, 1};
+    v.Transform(m);
+    GmVec3 out;
+    v.GetProjected(out);
+    return out;
 }
 
 // The box of that centre and half size.

@@ -23,16 +23,6 @@ void ExpectMat(const GmMat4& m, const f32 (&expected)[16], f32 tol = kGmTol)
         EXPECT_NEAR(m.m[i], expected[i], tol) << "row " << i / 4 << " column " << i % 4;
 }
 
-// Returns M (x, y, z, 1) divided by |w|.
-GmVec3 Project(const GmMat4& m, f32 x, f32 y, f32 z)
-{
-    GmVec4 v = {x, y, z, 1};
-    v.Transform(m);
-    GmVec3 out;
-    v.GetProjected(out);
-    return out;
-}
-
 // A quarter turn about Z (X to Y) then the translation t.
 GmIso4 QuarterZ(f32 tx, f32 ty, f32 tz)
 {

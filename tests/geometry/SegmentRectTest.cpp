@@ -366,16 +366,6 @@ GmViewVolume ForwardVolume()
     vol.SetLocation(Placed(0, 0, -1));
     return vol;
 }
-
-// Returns matrix (x, y, z, 1) divided by |w|.
-GmVec3 Project(const GmMat4& m, f32 x, f32 y, f32 z)
-{
-    GmVec4 v = {x, y, z, 1};
-    v.Transform(m);
-    GmVec3 out;
-    v.GetProjected(out);
-    return out;
-}
 } // namespace
 
 TEST(GmViewVolume, UpdateMatrixScalesAfterProjecting)

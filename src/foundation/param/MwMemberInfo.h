@@ -523,45 +523,26 @@ constexpr CMwMemberInfoProc MwMemberProcNoArg(u32 memberId, const char* name, co
 }
 
 // ---------------------------------------------------------------------------
-inline const CMwMemberInfoAction* CMwMemberInfo::AsAction() const
-{
-    return AsWhen<CMwMemberInfoAction>(m_TypeCode == EMwType_Action);
-}
-inline const CMwMemberInfoClass* CMwMemberInfo::AsClass() const
-{
-    return AsWhen<CMwMemberInfoClass>(m_TypeCode == EMwType_Class);
-}
-inline const CMwMemberInfoEnum* CMwMemberInfo::AsEnum() const
-{
-    return AsWhen<CMwMemberInfoEnum>(m_TypeCode == EMwType_Enum);
-}
-inline const CMwMemberInfoIntegerRange* CMwMemberInfo::AsIntegerRange() const
-{
-    return AsWhen<CMwMemberInfoIntegerRange>(m_TypeCode == EMwType_IntegerRange);
-}
-inline const CMwMemberInfoNaturalRange* CMwMemberInfo::AsNaturalRange() const
-{
-    return AsWhen<CMwMemberInfoNaturalRange>(m_TypeCode == EMwType_NaturalRange);
-}
-inline const CMwMemberInfoRealRange* CMwMemberInfo::AsRealRange() const
-{
-    return AsWhen<CMwMemberInfoRealRange>(m_TypeCode == EMwType_RealRange);
-}
-inline const CMwMemberInfoVec2* CMwMemberInfo::AsVec2() const
-{
-    return AsWhen<CMwMemberInfoVec2>(m_TypeCode == EMwType_Vec2);
-}
-inline const CMwMemberInfoVec3* CMwMemberInfo::AsVec3() const
-{
-    return AsWhen<CMwMemberInfoVec3>(m_TypeCode == EMwType_Vec3);
-}
+// The typed views whose type code is one value: As<Kind>() of EMwType_<Kind>.
+#define MW_MEMBER_INFO_VIEW(Kind)                                         \
+    inline const CMwMemberInfo##Kind* CMwMemberInfo::As##Kind() const     \
+    {                                                                     \
+        return AsWhen<CMwMemberInfo##Kind>(m_TypeCode == EMwType_##Kind); \
+    }
+MW_MEMBER_INFO_VIEW(Action)
+MW_MEMBER_INFO_VIEW(Class)
+MW_MEMBER_INFO_VIEW(Enum)
+MW_MEMBER_INFO_VIEW(IntegerRange)
+MW_MEMBER_INFO_VIEW(NaturalRange)
+MW_MEMBER_INFO_VIEW(RealRange)
+MW_MEMBER_INFO_VIEW(Vec2)
+MW_MEMBER_INFO_VIEW(Vec3)
+MW_MEMBER_INFO_VIEW(Proc)
+#undef MW_MEMBER_INFO_VIEW
+
 inline const CMwMemberInfoContainer* CMwMemberInfo::AsContainer() const
 {
     return AsWhen<CMwMemberInfoContainer>(MwContainerForm(m_TypeCode) != EMwForm_None);
-}
-inline const CMwMemberInfoProc* CMwMemberInfo::AsProc() const
-{
-    return AsWhen<CMwMemberInfoProc>(m_TypeCode == EMwType_Proc);
 }
 
 // ---------------------------------------------------------------------------

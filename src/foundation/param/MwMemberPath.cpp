@@ -53,10 +53,15 @@ void CMwMemberPath::NewArrays(u32 n)
 {
     uptr* values = new uptr[n]();
     u32* kinds = new u32[n]();
+    TakeArrays(values, kinds, n);
+}
+
+void CMwMemberPath::TakeArrays(uptr* values, u32* kinds, u32 capacity)
+{
     FreeArrays();
     m_Values = values;
     m_Kinds = kinds;
-    m_Capacity = n;
+    m_Capacity = capacity;
 }
 
 u32 CMwMemberPath::Reserve(u32 n)
@@ -79,10 +84,7 @@ u32 CMwMemberPath::Reserve(u32 n)
         values[i] = m_Values[i];
         kinds[i] = m_Kinds[i];
     }
-    FreeArrays();
-    m_Values = values;
-    m_Kinds = kinds;
-    m_Capacity = n;
+    TakeArrays(values, kinds, n);
     m_Count = kept;
     m_Cursor = static_cast<s32>(m_Count) - 1;
     return 0;
@@ -143,10 +145,7 @@ u32 CMwMemberPath::AppendPath(const CMwMemberPath& other)
         values[other.m_Count + i] = m_Values[i];
         kinds[other.m_Count + i] = m_Kinds[i];
     }
-    FreeArrays();
-    m_Values = values;
-    m_Kinds = kinds;
-    m_Capacity = total;
+    TakeArrays(values, kinds, total);
     m_Count = total;
     m_Cursor = static_cast<s32>(total) - 1;
     return 0;

@@ -188,6 +188,8 @@ private:
     void FreeArrays();
     // Replaces the arrays by new ones of capacity n (n > 0), keeping nothing.
     void NewArrays(u32 n);
+    // Frees the arrays and takes these of that capacity in their place.
+    void TakeArrays(uptr* values, u32* kinds, u32 capacity);
     template <class T>
     u32 FindIdAtCursor(u32* out, T* const* nodes, u32 count) const;
     u32 ParseNamesFrom(CMwNod* nod, bool withNodes, u32 n, const char* const* names, u32 classId);

@@ -50,18 +50,21 @@ void BM_NodReleaseWithDependants(benchmark::State& state)
 }
 BENCHMARK(BM_NodReleaseWithDependants);
 
+// Makes a node of each class id in turn through create, held and dropped.
+template <class Create>
+void MakeAndDrop(benchmark::State& state, Create create)
+{
+    u32 i = 0;
+    for (auto _ : state)
+        CMwNodRef<CMwNod> held = create(s_ClassIds[i++ % 5]);
+    state.SetItemsProcessed(state.iterations());
+}
+
 // Through the class registry: lookup, factory, add-ref, release.
 void BM_NewNodFromClassId(benchmark::State& state)
 {
     Init();
-    u32 i = 0;
-    for (auto _ : state)
-    {
-        CMwNod* nod = NewNodFromClassId(s_ClassIds[i++ % 5]);
-        nod->AddRef();
-        nod->Release();
-    }
-    state.SetItemsProcessed(state.iterations());
+    MakeAndDrop(state, [](u32 classId) { return NewNodFromClassId(classId); });
 }
 BENCHMARK(BM_NewNodFromClassId);
 
@@ -70,14 +73,7 @@ void BM_FoundationCreateNodByClassId(benchmark::State& state)
 {
     Init();
     CMwFoundationEngine engine;
-    u32 i = 0;
-    for (auto _ : state)
-    {
-        CMwNod* nod = engine.CreateNodByClassId(s_ClassIds[i++ % 5], nullptr);
-        nod->AddRef();
-        nod->Release();
-    }
-    state.SetItemsProcessed(state.iterations());
+    MakeAndDrop(state, [&engine](u32 classId) { return engine.CreateNodByClassId(classId, nullptr); });
 }
 BENCHMARK(BM_FoundationCreateNodByClassId);
 

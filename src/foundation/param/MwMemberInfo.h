@@ -416,40 +416,41 @@ constexpr CMwMemberInfoEnum MwMemberEnumEmpty(u32 memberId, const char* name, co
     return info;
 }
 
+// A range descriptor (integer, natural or real) with its bounds.
+template <class Info, class Bound>
+constexpr Info MwMemberRangeOf(u32 typeCode, u32 memberId, const char* name, const SMwFieldRef& field,
+                               const char* label, u32 flags, u32 toolFlags, Bound min, Bound max)
+{
+    Info info{};
+    static_cast<CMwMemberInfo&>(info) =
+        MwMemberBase(typeCode, memberId, name, field, label, flags, toolFlags);
+    info.m_Min = min;
+    info.m_Max = max;
+    return info;
+}
+
 constexpr CMwMemberInfoIntegerRange MwMemberIntegerRange(u32 memberId, const char* name,
                                                          const SMwFieldRef& field, const char* label,
                                                          u32 flags, u32 toolFlags, s32 min, s32 max)
 {
-    CMwMemberInfoIntegerRange info{};
-    static_cast<CMwMemberInfo&>(info) =
-        MwMemberBase(EMwType_IntegerRange, memberId, name, field, label, flags, toolFlags);
-    info.m_Min = min;
-    info.m_Max = max;
-    return info;
+    return MwMemberRangeOf<CMwMemberInfoIntegerRange>(EMwType_IntegerRange, memberId, name, field, label,
+                                                      flags, toolFlags, min, max);
 }
 
 constexpr CMwMemberInfoNaturalRange MwMemberNaturalRange(u32 memberId, const char* name,
                                                          const SMwFieldRef& field, const char* label,
                                                          u32 flags, u32 toolFlags, u32 min, u32 max)
 {
-    CMwMemberInfoNaturalRange info{};
-    static_cast<CMwMemberInfo&>(info) =
-        MwMemberBase(EMwType_NaturalRange, memberId, name, field, label, flags, toolFlags);
-    info.m_Min = min;
-    info.m_Max = max;
-    return info;
+    return MwMemberRangeOf<CMwMemberInfoNaturalRange>(EMwType_NaturalRange, memberId, name, field, label,
+                                                      flags, toolFlags, min, max);
 }
 
 constexpr CMwMemberInfoRealRange MwMemberRealRange(u32 memberId, const char* name, const SMwFieldRef& field,
                                                    const char* label, u32 flags, u32 toolFlags, f32 min,
                                                    f32 max)
 {
-    CMwMemberInfoRealRange info{};
-    static_cast<CMwMemberInfo&>(info) =
-        MwMemberBase(EMwType_RealRange, memberId, name, field, label, flags, toolFlags);
-    info.m_Min = min;
-    info.m_Max = max;
-    return info;
+    return MwMemberRangeOf<CMwMemberInfoRealRange>(EMwType_RealRange, memberId, name, field, label, flags,
+                                                   toolFlags, min, max);
 }
 
 constexpr CMwMemberInfoVec2 MwMemberVec2(u32 memberId, const char* name, const SMwFieldRef& field,

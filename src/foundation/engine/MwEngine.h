@@ -8,9 +8,6 @@
 #include "foundation/base/MwTypes.h"
 #include "foundation/nod/MwNod.h"
 
-// A list of counted references to nodes.
-using CMwNodRefList = CFastBuffer<CMwNodRef<CMwNod>>;
-
 class CMwEngine : public CMwNod
 {
     MW_DECLARE_CLASS(CMwEngine, 0x01003000)

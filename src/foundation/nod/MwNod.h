@@ -256,6 +256,9 @@ private:
     T* m_Nod = nullptr;
 };
 
+// A list of counted references to nodes.
+using CMwNodRefList = CFastBuffer<CMwNodRef<CMwNod>>;
+
 // Lists a class's own chunks and overrides the chunk enumeration by the chain
 // rule. Place in the class body; Parent is the direct base class.
 #define MW_CHUNK_LIST(Parent, ...)                                                        \

@@ -1,6 +1,9 @@
 // Node creation and release, and creation by class id, per second.
+#include "foundation/cmd/MwCmdScriptClasses.h"
+#include "foundation/engine/MwEngine.h"
 #include "foundation/engine/MwFoundationEngine.h"
 #include "foundation/nod/MwClassInfo.h"
+#include "foundation/nod/MwClassInfoViewer.h"
 #include "foundation/nod/MwId.h"
 #include "foundation/nod/MwNod.h"
 
@@ -8,6 +11,10 @@
 
 namespace
 {
+// A mix of plain, engine, viewer and script classes.
+constexpr u32 s_ClassIds[] = {CMwNod::ClassId, CMwEngine::ClassId, CMwClassInfoViewer::ClassId,
+                              CMwCmdExpStringConcat::ClassId, CMwCmdBlockMain::ClassId};
+
 void Init()
 {
     CreateMwIdNameTable();
@@ -43,19 +50,21 @@ void BM_NodReleaseWithDependants(benchmark::State& state)
 }
 BENCHMARK(BM_NodReleaseWithDependants);
 
+// Makes a node of each class id in turn through create, held and dropped.
+template <class Create>
+void MakeAndDrop(benchmark::State& state, Create create)
+{
+    u32 i = 0;
+    for (auto _ : state)
+        CMwNodRef<CMwNod> held = create(s_ClassIds[i++ % 5]);
+    state.SetItemsProcessed(state.iterations());
+}
+
 // Through the class registry: lookup, factory, add-ref, release.
 void BM_NewNodFromClassId(benchmark::State& state)
 {
     Init();
-    const u32 classIds[] = {0x01001000, 0x01003000, 0x01022000, 0x00105100, 0x01067000};
-    u32 i = 0;
-    for (auto _ : state)
-    {
-        CMwNod* nod = NewNodFromClassId(classIds[i++ % 5]);
-        nod->AddRef();
-        nod->Release();
-    }
-    state.SetItemsProcessed(state.iterations());
+    MakeAndDrop(state, [](u32 classId) { return NewNodFromClassId(classId); });
 }
 BENCHMARK(BM_NewNodFromClassId);
 
@@ -64,15 +73,7 @@ void BM_FoundationCreateNodByClassId(benchmark::State& state)
 {
     Init();
     CMwFoundationEngine engine;
-    const u32 classIds[] = {0x01001000, 0x01003000, 0x01022000, 0x00105100, 0x01067000};
-    u32 i = 0;
-    for (auto _ : state)
-    {
-        CMwNod* nod = engine.CreateNodByClassId(classIds[i++ % 5], nullptr);
-        nod->AddRef();
-        nod->Release();
-    }
-    state.SetItemsProcessed(state.iterations());
+    MakeAndDrop(state, [&engine](u32 classId) { return engine.CreateNodByClassId(classId, nullptr); });
 }
 BENCHMARK(BM_FoundationCreateNodByClassId);
 
@@ -81,7 +82,8 @@ void BM_ClassLookup(benchmark::State& state)
     Init();
     u32 i = 0;
     for (auto _ : state)
-        benchmark::DoNotOptimize(CMwClassInfo::FromClassId((i++ & 1) ? 0x01022000 : 0x01067000));
+        benchmark::DoNotOptimize(
+            CMwClassInfo::FromClassId((i++ & 1) ? CMwClassInfoViewer::ClassId : CMwCmdBlockMain::ClassId));
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_ClassLookup);

@@ -15,20 +15,23 @@ namespace
 // A node with a current chunk (read and written) and an older one (read only).
 class CFuzzNod : public CMwNod
 {
-    MW_CHUNK_LIST(CMwNod, {0x01FFE000, MwChunk_ReadWrite}, {0x01FFE001, MwChunk_Read})
 public:
+    static constexpr u32 ChunkCurrent = 0x01FFE000;
+    static constexpr u32 ChunkOlder = ChunkCurrent + 1;
+    MW_CHUNK_LIST(CMwNod, {ChunkCurrent, MwChunk_ReadWrite}, {ChunkOlder, MwChunk_Read})
+
     MwId* GetMwIdPtr() override { return &m_Id; }
     u32 ArchiveChunk(CClassicArchive& ar, u32 chunkId) override
     {
         switch (chunkId)
         {
-        case 0x01FFE000:
+        case ChunkCurrent:
             ar.ArchiveNat32(&m_Count);
             ar.ArchiveString(&m_Label);
             m_Id.Archive(ar);
             ar.ArchiveReal(&m_Real);
             return 0;
-        case 0x01FFE001:
+        case ChunkOlder:
             ar.ArchiveBool(m_Flags, 2);
             ar.ArchiveNat16(&m_Short);
             return 0;

@@ -15,8 +15,7 @@ int main(int /*argc*/, char** /*argv*/)
     CreateMwIdNameTable();
     CMwClassInfo::InitAll();
 
-    CMwEngineTable* engines = new CMwEngineTable;
-    engines->AddRef();
+    CMwNodRef<CMwEngineTable> engines = new CMwEngineTable;
 
     CMwFoundationEngine* foundation = new CMwFoundationEngine;
     foundation->SetEngineId(CMwFoundationEngine::EngineId);
@@ -28,7 +27,7 @@ int main(int /*argc*/, char** /*argv*/)
     LogFlush();
 
     engines->ShutdownAll();
-    engines->Release();
+    engines.Reset();
     DeleteMwIdNameTable();
     return 0;
 }

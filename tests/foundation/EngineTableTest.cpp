@@ -132,7 +132,7 @@ TEST(EngineTable, InstanceListsHoldReferences)
     engine.RemoveInstance(0, a); // released to 0: deleted; b moves into its place
     EXPECT_EQ(alive, 2);
     ASSERT_EQ(engine.GetInstanceList(0)->GetCount(), 1u);
-    EXPECT_EQ((*engine.GetInstanceList(0))[0], b);
+    EXPECT_EQ((*engine.GetInstanceList(0))[0].Get(), b);
 
     engine.Shutdown();
     EXPECT_EQ(alive, 0);

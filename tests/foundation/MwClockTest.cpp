@@ -190,7 +190,7 @@ TEST_F(CClockTest, ProfilerConversions)
 
     // The foundation engine makes one for its id; it is not a registered class.
     CMwFoundationEngine engine;
-    CMwNod* made = engine.CreateNodByClassId(CMwProfiler::ProfilerClassId, nullptr);
+    CMwNod* made = engine.CreateNodByClassId(CMwProfiler::ClassId, nullptr);
     ASSERT_NE(made, nullptr);
     EXPECT_EQ(made->GetClassId(), 0x01001000u);
     EXPECT_NE(dynamic_cast<CMwProfiler*>(made), nullptr);

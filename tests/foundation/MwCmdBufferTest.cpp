@@ -302,6 +302,52 @@ TEST(MwCmdBuffer, EveryCommandOfTheRunningBucketRunsExactlyOncePerPass)
     EXPECT_GT(scenarios, 200u);
 }
 
+// Destroying a buffer uninstalls and releases every command of its table.
+TEST(MwCmdBuffer, DestructionUninstallsAndReleases)
+{
+    auto s = std::make_unique<SBufferWithCmds>(2, 3);
+    CMwNodRef<CTestCmd> kept = s->cmds[1];
+    bool deleted = false;
+    s->cmds[0]->m_DeletedFlag = &deleted;
+    s->cmds.erase(s->cmds.begin());
+    EXPECT_EQ(kept->GetRefCount(), 3u);
+    s.reset();
+    EXPECT_TRUE(deleted);
+    EXPECT_EQ(kept->GetRefCount(), 1u);
+    EXPECT_FALSE(kept->IsInstalled());
+}
+
+// The reflected members: Cmds, a read-only bucket buffer of CMwCmd
+// references (code 8) over the command table; CmdCount, computed.
+TEST(MwCmdBuffer, MembersDescribeTheCommandTable)
+{
+    CMwClassInfo::InitAll();
+    const CMwMemberInfo* cmds = CMwMemberInfo::FromMemberId(CMwCmdBuffer::MemberCmds);
+    ASSERT_NE(cmds, nullptr);
+    EXPECT_EQ(cmds->m_TypeCode, 8u);
+    EXPECT_STREQ(cmds->m_Name, "Cmds");
+    EXPECT_STREQ(cmds->m_FieldName, "m_Cmds");
+    EXPECT_STREQ(cmds->m_Label, "Cmds");
+    EXPECT_EQ(cmds->m_Flags & MwAccess_Rights, MwAccess_Read);
+    ASSERT_NE(cmds->AsContainer(), nullptr);
+    EXPECT_EQ(cmds->AsContainer()->m_ElemClassInfo, &CMwCmd::s_MwClassInfo);
+
+    SBufferWithCmds s(2, 3);
+    CMwNodRef<CMwMemberPath> path(new CMwMemberPath);
+    path->SetFromMemberIds({CMwCmdBuffer::MemberCmdCount});
+    CMwValueHolder out;
+    ASSERT_EQ(s.buffer->ParamGet(path.Get(), &out), 0u);
+    ASSERT_NE(out.m_Value, nullptr);
+    EXPECT_EQ(*static_cast<const u32*>(out.m_Value), 3u);
+
+    // The member's field is the bucket table whose element store the
+    // container type reads.
+    const auto* table = static_cast<const CFastBucketBuffer<CMwNod*>*>(cmds->GetField(s.buffer.get()));
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(table->m_Elements.GetCount(), 3u);
+    EXPECT_EQ(table->m_Elements[0], s.buffer->GetCmd(0, 0));
+}
+
 // A command that changes its own scheme in its Run leaves its buffer at once;
 // the command moved into its place runs next, in the same pass.
 TEST_F(MwCmdSchemeTest, ChangeSchemeInOwnRunTakesTheCommandOutAtOnce)
@@ -357,52 +403,6 @@ TEST_F(MwCmdSchemeTest, SchemesMapToBuffers)
         cmd->Uninstall();
     }
     EXPECT_EQ(m_Core->GetSchemeBuffer(135)->GetBucketCount(), 2u);
-}
-
-// Destroying a buffer uninstalls and releases every command of its table.
-TEST(MwCmdBuffer, DestructionUninstallsAndReleases)
-{
-    auto s = std::make_unique<SBufferWithCmds>(2, 3);
-    CMwNodRef<CTestCmd> kept = s->cmds[1];
-    bool deleted = false;
-    s->cmds[0]->m_DeletedFlag = &deleted;
-    s->cmds.erase(s->cmds.begin());
-    EXPECT_EQ(kept->GetRefCount(), 3u);
-    s.reset();
-    EXPECT_TRUE(deleted);
-    EXPECT_EQ(kept->GetRefCount(), 1u);
-    EXPECT_FALSE(kept->IsInstalled());
-}
-
-// The reflected members: Cmds, a read-only bucket buffer of CMwCmd
-// references (code 8) over the command table; CmdCount, computed.
-TEST(MwCmdBuffer, MembersDescribeTheCommandTable)
-{
-    CMwClassInfo::InitAll();
-    const CMwMemberInfo* cmds = CMwMemberInfo::FromMemberId(CMwCmdBuffer::MemberCmds);
-    ASSERT_NE(cmds, nullptr);
-    EXPECT_EQ(cmds->m_TypeCode, 8u);
-    EXPECT_STREQ(cmds->m_Name, "Cmds");
-    EXPECT_STREQ(cmds->m_FieldName, "m_Cmds");
-    EXPECT_STREQ(cmds->m_Label, "Cmds");
-    EXPECT_EQ(cmds->m_Flags & MwAccess_Rights, MwAccess_Read);
-    ASSERT_NE(cmds->AsContainer(), nullptr);
-    EXPECT_EQ(cmds->AsContainer()->m_ElemClassInfo, &CMwCmd::s_MwClassInfo);
-
-    SBufferWithCmds s(2, 3);
-    CMwNodRef<CMwMemberPath> path(new CMwMemberPath);
-    path->SetFromMemberIds({CMwCmdBuffer::MemberCmdCount});
-    CMwValueHolder out;
-    ASSERT_EQ(s.buffer->ParamGet(path.Get(), &out), 0u);
-    ASSERT_NE(out.m_Value, nullptr);
-    EXPECT_EQ(*static_cast<const u32*>(out.m_Value), 3u);
-
-    // The member's field is the bucket table whose element store the
-    // container type reads.
-    const auto* table = static_cast<const CFastBucketBuffer<CMwNod*>*>(cmds->GetField(s.buffer.get()));
-    ASSERT_NE(table, nullptr);
-    EXPECT_EQ(table->m_Elements.GetCount(), 3u);
-    EXPECT_EQ(table->m_Elements[0], s.buffer->GetCmd(0, 0));
 }
 
 namespace

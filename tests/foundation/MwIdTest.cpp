@@ -268,7 +268,7 @@ TEST(MwId, TextArchiveForms)
     EXPECT_EQ(number, MwId(42));
 }
 
-TEST(ExactArray, EngineElementKindsKeepTheirValuesAcrossGrowth)
+TEST(MwId, KeepsItsValueInContainersAcrossGrowth)
 {
     // Identifiers: growing from 2 to 4 keeps the two and leaves the new ones unassigned.
     CExactArray<MwId> ids;

@@ -23,8 +23,6 @@ namespace
 {
 using namespace MwTestPaths;
 
-constexpr u32 ExampleId = 0x0101B000;
-
 std::string Text(const CMwMemberPath& path)
 {
     CFastString text;
@@ -357,7 +355,7 @@ TEST_F(MwMemberPathTest, ParseNamesOnNodFollowsTheClassOfTheNodeHeld)
     const char* names[] = {"Nod", "Real3"};
     CMwMemberPath path;
     EXPECT_EQ(path.ParseNamesOnNod(example.Get(), 2, names), 2u); // Nod is null
-    EXPECT_EQ(path.ParseNames(ExampleId, 2, names), 2u);
+    EXPECT_EQ(path.ParseNames(CMwExample::ClassId, 2, names), 2u);
 
     CMwNodReals* reals = new CMwNodReals;
     CMwMemberPath assign;
@@ -378,17 +376,17 @@ TEST_F(MwMemberPathTest, ParseNamesFromAClass)
 {
     CMwMemberPath path;
     const char* nodsCount[] = {"Nods", "count"};
-    ASSERT_EQ(path.ParseNames(ExampleId, 2, nodsCount), 0u);
+    ASSERT_EQ(path.ParseNames(CMwExample::ClassId, 2, nodsCount), 0u);
     path.SetCursor(-1);
     EXPECT_EQ(Text(path), "/Nods");
 
     const char* idName[] = {"IdName"};
-    ASSERT_EQ(path.ParseNames(ExampleId, 1, idName), 0u);
+    ASSERT_EQ(path.ParseNames(CMwExample::ClassId, 1, idName), 0u);
     path.SetCursor(-1);
     EXPECT_EQ(Text(path), "/IdName");
 
     const char* ownerVec[] = {"Owner", "Vec2", "y"};
-    ASSERT_EQ(path.ParseNames(ExampleId, 3, ownerVec), 0u);
+    ASSERT_EQ(path.ParseNames(CMwExample::ClassId, 3, ownerVec), 0u);
     path.SetCursor(-1);
     EXPECT_EQ(Text(path), "/Owner/Vec2[1]");
 
@@ -411,7 +409,7 @@ TEST_F(MwMemberPathTest, ParseNamesFromAClass)
         {{"Owner", "Owner", "Missing"}, 1},
     };
     for (const SCase& c : cases)
-        EXPECT_EQ(path.ParseNames(ExampleId, static_cast<u32>(c.m_Names.size()), c.m_Names.data()),
+        EXPECT_EQ(path.ParseNames(CMwExample::ClassId, static_cast<u32>(c.m_Names.size()), c.m_Names.data()),
                   c.m_Result)
             << c.m_Names[0] << " " << (c.m_Names.size() > 1 ? c.m_Names[1] : "");
 }

@@ -73,14 +73,12 @@ class CTestDispatchNod : public CMwNod
 {
     MW_DECLARE_CLASS(CTestDispatchNod, 0x60001000)
 public:
-    static constexpr u32 Id = ClassId;
-
     MwId* GetMwIdPtr() override { return &m_Id; }
     u32 VirtualGet(CMwMemberPath* path, CMwValueHolder* out) override
     {
         const CMwMemberInfo* member = path->GetCurrentMember();
         m_VirtualCursor = path->GetCursor();
-        if (member && member->m_MemberId == Id + 1)
+        if (member && member->m_MemberId == ClassId + 1)
         {
             path->Pop(nullptr);
             out->m_Value = &m_Computed;
@@ -92,7 +90,7 @@ public:
     {
         const CMwMemberInfo* member = path->GetCurrentMember();
         m_VirtualCursor = path->GetCursor();
-        if (member && member->m_MemberId == Id + 1)
+        if (member && member->m_MemberId == ClassId + 1)
         {
             path->Pop(nullptr);
             m_Computed = *static_cast<const u32*>(value) * 10;
@@ -131,20 +129,20 @@ const u8 s_NoArgDirections[1] = {MwArg_In};
 struct CTestDispatchNod::SMwMembers
 {
     static inline CMwMemberInfo Natural = MwMemberValue(
-        EMwType_Natural, Id + 0, "Natural", MW_FIELD(CTestDispatchNod, m_Natural), "Natural", 0x03);
+        EMwType_Natural, ClassId, "Natural", MW_FIELD(CTestDispatchNod, m_Natural), "Natural", 0x03);
     static inline CMwMemberInfo Computed =
-        MwMemberValue(EMwType_Natural, Id + 1, "Computed", MW_NO_FIELD, "Computed", 0x33);
+        MwMemberValue(EMwType_Natural, ClassId + 1, "Computed", MW_NO_FIELD, "Computed", 0x33);
     static inline CMwMemberInfoClass Ref =
-        MwMemberClass(Id + 2, "Ref", MW_FIELD(CTestDispatchNod, m_Ref), "Ref", 0x03, MwToolFlags_Default,
+        MwMemberClass(ClassId + 2, "Ref", MW_FIELD(CTestDispatchNod, m_Ref), "Ref", 0x03, MwToolFlags_Default,
                       &CMwNod::s_MwClassInfo);
     static inline CMwMemberInfoAction Touch =
-        MwMemberAction(Id + 3, "Touch", MW_ACTION(CTestDispatchNod, Touch), "Touch", 0x02);
+        MwMemberAction(ClassId + 3, "Touch", MW_ACTION(CTestDispatchNod, Touch), "Touch", 0x02);
     static inline CMwMemberInfoProc Proc =
-        MwMemberProc(Id + 4, "Proc", MW_PROC(CTestDispatchNod, Proc), "Proc", 0x02, MwToolFlags_Default,
+        MwMemberProc(ClassId + 4, "Proc", MW_PROC(CTestDispatchNod, Proc), "Proc", 0x02, MwToolFlags_Default,
                      s_NoArgTypes, s_NoArgNames, s_NoArgDirections);
     static inline CMwMemberInfo Lost =
-        MwMemberValue(EMwType_Natural, Id + 5, "Lost", MW_NO_FIELD, "Lost", 0x03);
-    static inline CMwMemberInfo Pushed = MwMemberValue(EMwType_Natural, Id + 6, "Pushed",
+        MwMemberValue(EMwType_Natural, ClassId + 5, "Lost", MW_NO_FIELD, "Lost", 0x03);
+    static inline CMwMemberInfo Pushed = MwMemberValue(EMwType_Natural, ClassId + 6, "Pushed",
                                                        MW_FIELD(CTestDispatchNod, m_Pushed), "Pushed", 0x43);
     static inline CMwMemberInfo* const Table[] = {&Natural, &Computed, &Ref, &Touch, &Proc, &Lost, &Pushed};
 };
@@ -156,7 +154,6 @@ class CTestOtherNod : public CMwNod
 {
     MW_DECLARE_CLASS(CTestOtherNod, 0x60003000)
 public:
-    static constexpr u32 Id = ClassId;
 };
 MW_REGISTER_CLASS(CTestOtherNod, CMwNod)
 
@@ -330,7 +327,7 @@ TEST(MwNodLifetime, ListenersAreToldInOrderAndTheListGoesWhenEmpty)
     sender.ListenerAdd(&l1);
     sender.ListenerAdd(&l2);
     int value = 7;
-    sender.NotifyListeners(0x60001000, &value);
+    sender.NotifyListeners(CTestDispatchNod::ClassId, &value);
     const std::vector<std::string> expected = {"l1 changed 1610616832 by s value 7",
                                                "l2 changed 1610616832 by s value 7"};
     EXPECT_EQ(events.m_Log, expected);
@@ -374,26 +371,92 @@ TEST(MwNodLifetime, CopyStartsFreshAndRefHandleCounts)
     EXPECT_EQ(events.m_Log.back(), "b deleted");
 }
 
+// The release walk over the dependants: a dependant that removes itself lets
+// the last entry move into its place, which is looked at next; one that keeps
+// its entry is passed over. Every dependant is told exactly once; the node
+// goes when the last entry leaves, and a keeper holds it at count 0 until it
+// leaves through DependantRemoveAndCollect.
+TEST(MwNodLifetime, ReleaseWalkOverMixedDependants)
+{
+    struct SCase
+    {
+        std::vector<bool> m_Removes; // per dependant d0, d1, ... in order of addition
+        std::vector<std::string> m_Told;
+        u32 m_Kept; // dependants left when the walk is over
+    };
+    const SCase cases[] = {
+        {{true, true}, {"d0", "d1"}, 0},
+        {{false, true}, {"d0", "d1"}, 1},
+        {{true, false}, {"d0", "d1"}, 1},
+        {{true, false, true}, {"d0", "d2", "d1"}, 1},
+        {{true, true, true}, {"d0", "d2", "d1"}, 0},
+        {{false, false}, {"d0", "d1"}, 2},
+        {{false, true, false}, {"d0", "d1", "d2"}, 2},
+    };
+    for (const SCase& c : cases)
+    {
+        SEvents events;
+        std::vector<std::unique_ptr<CTestTrackedNod>> deps;
+        CMwNod* nod = new CTestTrackedNod(events, "n");
+        for (size_t i = 0; i < c.m_Removes.size(); ++i)
+        {
+            const std::string name = "d" + std::to_string(i);
+            deps.push_back(std::make_unique<CTestTrackedNod>(events, name.c_str(), c.m_Removes[i]));
+            nod->DependantAdd(deps.back().get());
+        }
+        nod->AddRef();
+        EXPECT_EQ(nod->Release(), 0u);
+
+        std::vector<std::string> told;
+        for (const std::string& line : events.m_Log)
+            if (line.find(" released-by n") != std::string::npos)
+                told.push_back(line.substr(0, line.find(' ')));
+        EXPECT_EQ(told, c.m_Told) << c.m_Told.size() << " dependants";
+        const bool deleted = !events.m_Log.empty() && events.m_Log.back() == "n deleted";
+        EXPECT_EQ(deleted, c.m_Kept == 0);
+        if (deleted)
+            continue;
+        EXPECT_EQ(nod->GetDependantCount(), c.m_Kept);
+        EXPECT_EQ(nod->GetRefCount(), 0u);
+
+        // The keepers let go one by one; the last one's removal deletes the node.
+        std::vector<CMwNod*> keepers;
+        for (size_t i = 0; i < c.m_Removes.size(); ++i)
+            if (!c.m_Removes[i])
+                keepers.push_back(deps[i].get());
+        for (size_t i = 0; i < keepers.size(); ++i)
+        {
+            nod->DependantRemoveAndCollect(keepers[i]);
+            const bool last = i + 1 == keepers.size();
+            EXPECT_EQ(events.m_Log.back() == "n deleted", last);
+            if (!last)
+            {
+                EXPECT_EQ(nod->GetDependantCount(), keepers.size() - i - 1);
+            }
+        }
+    }
+}
+
 TEST(MwNodIdentity, ClassIdName)
 {
     CMwClassInfo::InitAll();
     CTestDispatchNod nod;
     CMwNod plain;
-    EXPECT_EQ(nod.GetClassId(), CTestDispatchNod::Id);
+    EXPECT_EQ(nod.GetClassId(), CTestDispatchNod::ClassId);
     EXPECT_TRUE(nod.IsKindOf(0x01001000));
-    EXPECT_FALSE(plain.IsKindOf(CTestDispatchNod::Id));
+    EXPECT_FALSE(plain.IsKindOf(CTestDispatchNod::ClassId));
     EXPECT_EQ(plain.GetClassId(), 0x01001000u);
     EXPECT_EQ(plain.GetClassInfo(), &CMwNod::s_MwClassInfo);
     EXPECT_EQ(plain.GetSecondaryMemberCount(), 0u);
-    EXPECT_EQ(nod.GetSecondaryMemberId(3), CTestDispatchNod::Id | 3);
+    EXPECT_EQ(nod.GetSecondaryMemberId(3), CTestDispatchNod::ClassId | 3);
 
     // Members over the chain: IdName first, then the class's own.
     EXPECT_EQ(plain.GetMemberCount(), 1u);
     EXPECT_EQ(plain.GetMemberId(0), 0x01001000u);
     EXPECT_EQ(nod.GetMemberCount(), 8u);
     EXPECT_EQ(nod.GetMemberId(0), 0x01001000u);
-    EXPECT_EQ(nod.GetMemberId(1), CTestDispatchNod::Id);
-    EXPECT_EQ(nod.GetMemberId(7), CTestDispatchNod::Id + 6);
+    EXPECT_EQ(nod.GetMemberId(1), CTestDispatchNod::ClassId);
+    EXPECT_EQ(nod.GetMemberId(7), CTestDispatchNod::ClassId + 6);
 
     nod.SetIdName("Genoa");
     EXPECT_EQ(nod.m_Id, MwId::CreateFromName("Genoa"));
@@ -436,13 +499,32 @@ TEST(MwNodIdentity, IdNameReadsTheIdentifierText)
     EXPECT_STREQ(static_cast<const CFastString*>(out.m_Value)->GetText(), "");
 }
 
+// IdName is read only: it has no field and only its read is routed to the
+// node, so assigning, adding or removing it is refused and changes nothing.
+TEST(MwNodIdentity, IdNameCannotBeWrittenThroughAPath)
+{
+    CMwClassInfo::InitAll();
+    CTestDispatchNod nod;
+    nod.SetIdName("Genoa");
+    const MwId before = nod.m_Id;
+    CFastString text("Jib");
+    CMwMemberPath path;
+    path.SetFromMemberIds({0x01001000});
+    EXPECT_EQ(nod.ParamSet(&path, &text), 1u);
+    path.ResetCursor();
+    EXPECT_EQ(nod.ParamAdd(&path, &text), 1u);
+    path.ResetCursor();
+    EXPECT_EQ(nod.ParamSub(&path, &text), 1u);
+    EXPECT_EQ(nod.m_Id, before);
+}
+
 // ---------------------------------------------------------------------------
 TEST_F(MwNodDispatch, FieldMembersGoToTheParameterType)
 {
     CTestDispatchNod nod;
     CMwMemberPath path;
     CMwValueHolder out;
-    path.SetFromMemberIds({CTestDispatchNod::Id});
+    path.SetFromMemberIds({CTestDispatchNod::ClassId});
 
     ASSERT_EQ(nod.ParamGet(&path, &out), 0u);
     EXPECT_EQ(m_Param.m_Field, &nod.m_Natural);
@@ -469,7 +551,7 @@ TEST_F(MwNodDispatch, RoutedMembersGoToTheNode)
     CTestDispatchNod nod;
     CMwMemberPath path;
     CMwValueHolder out;
-    path.SetFromMemberIds({CTestDispatchNod::Id + 1});
+    path.SetFromMemberIds({CTestDispatchNod::ClassId + 1});
 
     const u32 value = 4;
     ASSERT_EQ(nod.ParamSet(&path, &value), 0u);
@@ -480,7 +562,7 @@ TEST_F(MwNodDispatch, RoutedMembersGoToTheNode)
     EXPECT_EQ(out.m_Value, &nod.m_Computed);
 
     // Pushed: read through its field, added to through the node.
-    path.SetFromMemberIds({CTestDispatchNod::Id + 6});
+    path.SetFromMemberIds({CTestDispatchNod::ClassId + 6});
     ASSERT_EQ(nod.ParamAdd(&path, &value), 0u);
     EXPECT_EQ(nod.m_Pushed, 4u);
     path.ResetCursor();
@@ -493,11 +575,11 @@ TEST_F(MwNodDispatch, ActionsAndProceduresRunTheirHandlers)
 {
     CTestDispatchNod nod;
     CMwMemberPath path;
-    path.SetFromMemberIds({CTestDispatchNod::Id + 3});
+    path.SetFromMemberIds({CTestDispatchNod::ClassId + 3});
     EXPECT_EQ(nod.ParamSet(&path, nullptr), 0u);
     EXPECT_EQ(nod.m_Touched, 1u);
 
-    path.SetFromMemberIds({CTestDispatchNod::Id + 4});
+    path.SetFromMemberIds({CTestDispatchNod::ClassId + 4});
     EXPECT_EQ(nod.ParamSet(&path, nullptr), 0u);
     EXPECT_EQ(nod.m_ProcPath, &path);
     EXPECT_TRUE(m_Param.m_Calls.empty());
@@ -516,7 +598,7 @@ TEST_F(MwNodDispatch, RefusesMembersItCannotReach)
     const void* const untouched = &out;
     const u32 value = 99;
 
-    for (u32 member = CTestDispatchNod::Id; member <= CTestDispatchNod::Id + 6; ++member)
+    for (u32 member = CTestDispatchNod::ClassId; member <= CTestDispatchNod::ClassId + 6; ++member)
     {
         path.SetFromMemberIds({member});
         out.m_Value = untouched;
@@ -529,12 +611,12 @@ TEST_F(MwNodDispatch, RefusesMembersItCannotReach)
     }
     EXPECT_TRUE(m_Param.m_Calls.empty());
 
-    path.SetFromMemberIds({CTestDispatchNod::Id + 5}); // Lost: no field, no routing
+    path.SetFromMemberIds({CTestDispatchNod::ClassId + 5}); // Lost: no field, no routing
     EXPECT_EQ(nod.ParamGet(&path, &out), 1u);
     EXPECT_EQ(nod.ParamSet(&path, &value), 1u);
     EXPECT_EQ(nod.ParamAdd(&path, &value), 1u);
     EXPECT_EQ(nod.ParamSub(&path, &value), 1u);
-    path.SetFromMemberIds({CTestDispatchNod::Id + 3}); // an action has no field to read
+    path.SetFromMemberIds({CTestDispatchNod::ClassId + 3}); // an action has no field to read
     EXPECT_EQ(nod.ParamGet(&path, &out), 1u);
     EXPECT_TRUE(m_Param.m_Calls.empty());
     EXPECT_EQ(nod.m_Natural, 5u);
@@ -543,10 +625,10 @@ TEST_F(MwNodDispatch, RefusesMembersItCannotReach)
     // A path with nothing at its cursor, or an id without a descriptor.
     CMwMemberPath empty;
     EXPECT_EQ(nod.ParamGet(&empty, &out), 5u);
-    path.SetFromMemberIds({CTestDispatchNod::Id + 0xF00});
+    path.SetFromMemberIds({CTestDispatchNod::ClassId + 0xF00});
     EXPECT_EQ(nod.ParamSet(&path, &value), 1u);
     path.Reserve(2);
-    path.SetFromMemberIds({CTestDispatchNod::Id});
+    path.SetFromMemberIds({CTestDispatchNod::ClassId});
     path.Append(3, MwPathKind_Index);
     path.SetCursor(0); // the index (the last element) where a member is expected
     EXPECT_EQ(nod.ParamGet(&path, &out), 1u);
@@ -558,8 +640,8 @@ TEST_F(MwNodDispatch, CheckPathWalksReferences)
     CTestOtherNod other;
     a.m_Ref = &b;
     b.m_Ref = &c;
-    const u32 ref = CTestDispatchNod::Id + 2;
-    const u32 natural = CTestDispatchNod::Id;
+    const u32 ref = CTestDispatchNod::ClassId + 2;
+    const u32 natural = CTestDispatchNod::ClassId;
     struct SCase
     {
         std::vector<u32> m_Ids;
@@ -593,25 +675,23 @@ namespace
 class CTestChunkNod : public CMwNod
 {
     MW_DECLARE_CLASS(CTestChunkNod, 0x60002000)
-    MW_CHUNK_LIST(CMwNod, {0x60002000, MwChunk_ReadWrite}, {0x60002001, MwChunk_Read},
-                  {0x60002002, MwChunk_Write})
+    MW_CHUNK_LIST(CMwNod, {ClassId, MwChunk_ReadWrite}, {ClassId + 1, MwChunk_Read},
+                  {ClassId + 2, MwChunk_Write})
 public:
-    static constexpr u32 Id = ClassId;
-
     MwId* GetMwIdPtr() override { return &m_Id; }
     u32 ArchiveChunk(CClassicArchive& ar, u32 chunkId) override
     {
         switch (chunkId)
         {
-        case 0x60002000:
+        case ClassId:
             ar.ArchiveNat32(&m_Count);
             ar.ArchiveString(&m_Label);
             m_Id.Archive(ar);
             return 0;
-        case 0x60002001:
+        case ClassId + 1:
             ar.ArchiveNat32(&m_Old);
             return 0;
-        case 0x60002002:
+        case ClassId + 2:
             ar.ArchiveNat32(&m_Extra);
             return 0;
         default:
@@ -785,91 +865,6 @@ TEST(MwNodChunks, DevNameChunkWrittenDirectly)
     EXPECT_EQ(archive.Bytes().size(), 14u);
 }
 
-// The release walk over the dependants: a dependant that removes itself lets
-// the last entry move into its place, which is looked at next; one that keeps
-// its entry is passed over. Every dependant is told exactly once; the node
-// goes when the last entry leaves, and a keeper holds it at count 0 until it
-// leaves through DependantRemoveAndCollect.
-TEST(MwNodLifetime, ReleaseWalkOverMixedDependants)
-{
-    struct SCase
-    {
-        std::vector<bool> m_Removes; // per dependant d0, d1, ... in order of addition
-        std::vector<std::string> m_Told;
-        u32 m_Kept; // dependants left when the walk is over
-    };
-    const SCase cases[] = {
-        {{true, true}, {"d0", "d1"}, 0},
-        {{false, true}, {"d0", "d1"}, 1},
-        {{true, false}, {"d0", "d1"}, 1},
-        {{true, false, true}, {"d0", "d2", "d1"}, 1},
-        {{true, true, true}, {"d0", "d2", "d1"}, 0},
-        {{false, false}, {"d0", "d1"}, 2},
-        {{false, true, false}, {"d0", "d1", "d2"}, 2},
-    };
-    for (const SCase& c : cases)
-    {
-        SEvents events;
-        std::vector<std::unique_ptr<CTestTrackedNod>> deps;
-        CMwNod* nod = new CTestTrackedNod(events, "n");
-        for (size_t i = 0; i < c.m_Removes.size(); ++i)
-        {
-            const std::string name = "d" + std::to_string(i);
-            deps.push_back(std::make_unique<CTestTrackedNod>(events, name.c_str(), c.m_Removes[i]));
-            nod->DependantAdd(deps.back().get());
-        }
-        nod->AddRef();
-        EXPECT_EQ(nod->Release(), 0u);
-
-        std::vector<std::string> told;
-        for (const std::string& line : events.m_Log)
-            if (line.find(" released-by n") != std::string::npos)
-                told.push_back(line.substr(0, line.find(' ')));
-        EXPECT_EQ(told, c.m_Told) << c.m_Told.size() << " dependants";
-        const bool deleted = !events.m_Log.empty() && events.m_Log.back() == "n deleted";
-        EXPECT_EQ(deleted, c.m_Kept == 0);
-        if (deleted)
-            continue;
-        EXPECT_EQ(nod->GetDependantCount(), c.m_Kept);
-        EXPECT_EQ(nod->GetRefCount(), 0u);
-
-        // The keepers let go one by one; the last one's removal deletes the node.
-        std::vector<CMwNod*> keepers;
-        for (size_t i = 0; i < c.m_Removes.size(); ++i)
-            if (!c.m_Removes[i])
-                keepers.push_back(deps[i].get());
-        for (size_t i = 0; i < keepers.size(); ++i)
-        {
-            nod->DependantRemoveAndCollect(keepers[i]);
-            const bool last = i + 1 == keepers.size();
-            EXPECT_EQ(events.m_Log.back() == "n deleted", last);
-            if (!last)
-            {
-                EXPECT_EQ(nod->GetDependantCount(), keepers.size() - i - 1);
-            }
-        }
-    }
-}
-
-// IdName is read only: it has no field and only its read is routed to the
-// node, so assigning, adding or removing it is refused and changes nothing.
-TEST(MwNodIdentity, IdNameCannotBeWrittenThroughAPath)
-{
-    CMwClassInfo::InitAll();
-    CTestDispatchNod nod;
-    nod.SetIdName("Genoa");
-    const MwId before = nod.m_Id;
-    CFastString text("Jib");
-    CMwMemberPath path;
-    path.SetFromMemberIds({0x01001000});
-    EXPECT_EQ(nod.ParamSet(&path, &text), 1u);
-    path.ResetCursor();
-    EXPECT_EQ(nod.ParamAdd(&path, &text), 1u);
-    path.ResetCursor();
-    EXPECT_EQ(nod.ParamSub(&path, &text), 1u);
-    EXPECT_EQ(nod.m_Id, before);
-}
-
 // ---------------------------------------------------------------------------
 // Three levels: members and chunks of every class follow those of its
 // ancestors, the root's first.
@@ -879,7 +874,6 @@ class CTestDispatchChildNod : public CTestDispatchNod
 {
     MW_DECLARE_CLASS(CTestDispatchChildNod, 0x60005000)
 public:
-    static constexpr u32 Id = ClassId;
     u32 m_Own = 0;
     MW_DECLARE_MEMBERS();
 };
@@ -888,9 +882,9 @@ MW_REGISTER_CLASS(CTestDispatchChildNod, CTestDispatchNod)
 struct CTestDispatchChildNod::SMwMembers
 {
     static inline CMwMemberInfo Own =
-        MwMemberValue(EMwType_Natural, Id + 0, "Own", MW_FIELD(CTestDispatchChildNod, m_Own), "Own", 0x03);
+        MwMemberValue(EMwType_Natural, ClassId, "Own", MW_FIELD(CTestDispatchChildNod, m_Own), "Own", 0x03);
     static inline CMwMemberInfo Other =
-        MwMemberValue(EMwType_Natural, Id + 1, "Other", MW_NO_FIELD, "Other", 0x01);
+        MwMemberValue(EMwType_Natural, ClassId + 1, "Other", MW_NO_FIELD, "Other", 0x01);
     static inline CMwMemberInfo* const Table[] = {&Own, &Other};
 };
 MW_REGISTER_MEMBERS(CTestDispatchChildNod, CTestDispatchChildNod::SMwMembers::Table)
@@ -898,12 +892,11 @@ MW_REGISTER_MEMBERS(CTestDispatchChildNod, CTestDispatchChildNod::SMwMembers::Ta
 class CTestChunkChildNod : public CTestChunkNod
 {
     MW_DECLARE_CLASS(CTestChunkChildNod, 0x60006000)
-    MW_CHUNK_LIST(CTestChunkNod, {0x60006000, MwChunk_ReadWrite})
+    MW_CHUNK_LIST(CTestChunkNod, {ClassId, MwChunk_ReadWrite})
 public:
-    static constexpr u32 Id = ClassId;
     u32 ArchiveChunk(CClassicArchive& ar, u32 chunkId) override
     {
-        if (chunkId == 0x60006000)
+        if (chunkId == ClassId)
         {
             ar.ArchiveNat32(&m_Own);
             return 0;
@@ -924,8 +917,8 @@ TEST(MwNodChunks, ThreeLevelChainListsAncestorsFirst)
                                    0x60001004, 0x60001005, 0x60001006, 0x60005000, 0x60005001};
     for (u32 i = 0; i < 10; ++i)
         EXPECT_EQ(member.GetMemberId(i), expectedMembers[i]) << i;
-    EXPECT_TRUE(member.IsKindOf(CTestDispatchNod::Id));
-    EXPECT_FALSE(member.IsKindOf(CTestOtherNod::Id));
+    EXPECT_TRUE(member.IsKindOf(CTestDispatchNod::ClassId));
+    EXPECT_FALSE(member.IsKindOf(CTestOtherNod::ClassId));
 
     CTestChunkChildNod nod;
     ASSERT_EQ(nod.GetChunkCount(), 5u);

@@ -33,8 +33,6 @@ class CBoxNod : public CMwNod
     MW_DECLARE_MEMBERS();
 
 public:
-    static constexpr u32 Id = ClassId;
-
     MwId* GetMwIdPtr() override { return &m_Id; }
 
     MwId m_Id;
@@ -61,15 +59,15 @@ namespace
 constexpr CMwMemberInfoContainer Box(u32 code, u32 index, const char* name, const SMwFieldRef& field,
                                      const CMwClassInfo* elemClass = nullptr)
 {
-    return MwMemberContainer(code, CBoxNod::Id + index, name, field, name, 0x0F, MwToolFlags_Default, 0x0F,
-                             "Elem", elemClass);
+    return MwMemberContainer(code, CBoxNod::ClassId + index, name, field, name, 0x0F, MwToolFlags_Default,
+                             0x0F, "Elem", elemClass);
 }
 } // namespace
 
 struct CBoxNod::SMwMembers
 {
     static inline CMwMemberInfo Real =
-        MwMemberValue(EMwType_Real, Id + 0, "Real", MW_FIELD(CBoxNod, m_Real), "Real", 0x03);
+        MwMemberValue(EMwType_Real, ClassId, "Real", MW_FIELD(CBoxNod, m_Real), "Real", 0x03);
     static inline CMwMemberInfoContainer NatArray = Box(28, 1, "NatArray", MW_FIELD(CBoxNod, m_NatArray));
     static inline CMwMemberInfoContainer NatBuffer = Box(29, 2, "NatBuffer", MW_FIELD(CBoxNod, m_NatBuffer));
     static inline CMwMemberInfoContainer IntBucket = Box(17, 3, "IntBucket", MW_FIELD(CBoxNod, m_IntBucket));

@@ -30,10 +30,9 @@ class CTestStructNod : public CMwNod
 {
     MW_DECLARE_CLASS(CTestStructNod, 0x6200A000)
 public:
-    static constexpr u32 Id = ClassId;
     enum : u32
     {
-        Color = Id,
+        Color = ClassId,
         Vec2,
         Vec3,
         Iso4,
@@ -305,7 +304,7 @@ TEST_F(MwParamStruct, BadComponentElementsAreRefused)
     const GmIso4 big = MakeT();
     for (const SCase& c : cases)
     {
-        SCOPED_TRACE(testing::Message() << (c.m_Member - CTestStructNod::Id) << " " << c.m_Last.m_Value);
+        SCOPED_TRACE(testing::Message() << (c.m_Member - CTestStructNod::ClassId) << " " << c.m_Last.m_Value);
         const std::vector<f32> before = Snapshot();
         CMwValueHolder out;
         out.m_Value = &out;

@@ -19,9 +19,6 @@
 namespace
 {
 
-constexpr u32 ClassIdNod = 0x01001000;
-constexpr u32 ClassIdParam = 0x01006000;
-
 class MwParamTest : public ::testing::Test
 {
 protected:
@@ -61,7 +58,7 @@ const u32 g_ContainerBases[] = {1, 5, 9, 14, 19, 23, 27, 32, 36, 41, 45, 49};
 std::set<u32> ExpectedKinds(u32 classId)
 {
     std::set<u32> kinds;
-    while (classId != ClassIdNod)
+    while (classId != CMwNod::ClassId)
     {
         kinds.insert(classId);
         u32 parent = 0;
@@ -72,7 +69,7 @@ std::set<u32> ExpectedKinds(u32 classId)
             return {};
         classId = parent;
     }
-    kinds.insert(ClassIdNod);
+    kinds.insert(CMwNod::ClassId);
     return kinds;
 }
 
@@ -107,11 +104,11 @@ TEST_F(MwParamTest, FiftyFourDistinctSingletonsAnswerTheirClassAndAncestors)
         EXPECT_EQ(MwParamFromTypeCode(code), type) << "not a singleton";
 
         const auto valueType = g_ValueTypeClassIds.find(code);
-        const u32 classId = valueType != g_ValueTypeClassIds.end() ? valueType->second : ClassIdParam;
+        const u32 classId = valueType != g_ValueTypeClassIds.end() ? valueType->second : CMwParam::ClassId;
         EXPECT_EQ(type->GetClassId(), classId);
         EXPECT_EQ(type->GetClassInfo(), CMwClassInfo::FromClassId(classId));
-        EXPECT_TRUE(type->IsKindOf(ClassIdParam));
-        EXPECT_TRUE(type->IsKindOf(ClassIdNod));
+        EXPECT_TRUE(type->IsKindOf(CMwParam::ClassId));
+        EXPECT_TRUE(type->IsKindOf(CMwNod::ClassId));
 
         const std::set<u32> kinds = ExpectedKinds(classId);
         ASSERT_FALSE(kinds.empty());
@@ -320,7 +317,7 @@ TEST_F(MwParamTest, StructComponentsAreFoundByMemberId)
         // Seen from reflection the singleton lists IdName, then its components.
         const CMwParam* type = MwParamFromTypeCode(table.m_TypeCode);
         EXPECT_EQ(type->GetMemberCount(), n + 1);
-        EXPECT_EQ(type->GetMemberId(0), ClassIdNod);
+        EXPECT_EQ(type->GetMemberId(0), CMwNod::ClassId);
         EXPECT_EQ(type->GetMemberId(1), table.m_ClassId);
         EXPECT_EQ(type->GetMemberId(n), table.m_ClassId + n - 1);
     }

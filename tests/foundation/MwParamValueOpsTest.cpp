@@ -33,10 +33,9 @@ class CTestValueNod : public CMwNod
 {
     MW_DECLARE_CLASS(CTestValueNod, 0x62009000)
 public:
-    static constexpr u32 Id = ClassId;
     enum : u32
     {
-        Bool = Id,
+        Bool = ClassId,
         Enum,
         Int,
         IntRange,
@@ -196,7 +195,7 @@ TEST_F(MwParamValueOps, WordTypesAssignAddAndRemove)
     };
     for (const SCase& c : cases)
     {
-        SCOPED_TRACE(c.m_Member - CTestValueNod::Id);
+        SCOPED_TRACE(c.m_Member - CTestValueNod::ClassId);
         CMwValueHolder out;
         ASSERT_EQ(Set(m_Nod, {M(c.m_Member)}, &c.m_Set), 0u);
         ASSERT_EQ(Get(m_Nod, {M(c.m_Member)}, out), 0u);
@@ -550,7 +549,7 @@ TEST_F(MwParamValueOps, ForEachSubMemberOfAReferencedNode)
     {
         ASSERT_EQ(all.m_Paths[i].size(), 2u);
         EXPECT_EQ(all.m_Paths[i][0], (std::pair<u32, uptr>{MwPathKind_Member, reinterpret_cast<uptr>(ref)}));
-        const u32 id = i == 0 ? 0x01001000u : CTestValueNod::Id + i - 1;
+        const u32 id = i == 0 ? CMwNod::ClassId : CTestValueNod::ClassId + i - 1;
         EXPECT_EQ(all.m_Paths[i][1],
                   (std::pair<u32, uptr>{MwPathKind_Member,
                                         reinterpret_cast<uptr>(CMwMemberInfo::FromMemberId(id))}));

@@ -30,7 +30,6 @@ class CEntryNod : public CMwNod
     MW_DECLARE_MEMBERS();
 
 public:
-    static constexpr u32 Id = ClassId;
     MwId* GetMwIdPtr() override { return &m_Id; }
 
     MwId m_Id;
@@ -41,14 +40,12 @@ class CEntryChildNod : public CEntryNod
 {
     MW_DECLARE_CLASS(CEntryChildNod, 0x6A003000)
 public:
-    static constexpr u32 Id = ClassId;
 };
 
 class CStrangerNod : public CMwNod
 {
     MW_DECLARE_CLASS(CStrangerNod, 0x6A004000)
 public:
-    static constexpr u32 Id = ClassId;
 };
 
 } // namespace
@@ -60,7 +57,7 @@ MW_REGISTER_CLASS(CStrangerNod, CMwNod)
 struct CEntryNod::SMwMembers
 {
     static inline CMwMemberInfo Natural =
-        MwMemberValue(EMwType_Natural, Id + 0, "Natural", MW_FIELD(CEntryNod, m_Natural), "Natural", 0x03);
+        MwMemberValue(EMwType_Natural, ClassId, "Natural", MW_FIELD(CEntryNod, m_Natural), "Natural", 0x03);
     static inline CMwMemberInfo* Table[] = {&Natural};
 };
 MW_REGISTER_MEMBERS(CEntryNod, CEntryNod::SMwMembers::Table)
@@ -353,7 +350,7 @@ TEST_F(MwRefBufferTest, GrowsByHalfItsCapacity)
 TEST_F(MwRefBufferTest, ClassRestrictionAndNullAreRefused)
 {
     CMwRefBuffer* buffer = NewBuffer();
-    buffer->SetNodClassId(CEntryNod::Id);
+    buffer->SetNodClassId(CEntryNod::ClassId);
     CStrangerNod stranger;
     stranger.AddRef();
     CEntryChildNod child;
@@ -595,7 +592,7 @@ TEST_F(MwRefBufferTest, ChunkReadWithoutHoldingCountsNothing)
     CMwRefBuffer* read = NewBuffer();
     read->Archive(in);
     EXPECT_FALSE(read->HoldsRefs());
-    EXPECT_EQ(read->GetNodClassId(), CEntryNod::Id);
+    EXPECT_EQ(read->GetNodClassId(), CEntryNod::ClassId);
     EXPECT_EQ(Entries(*read), (std::vector<CMwNod*>{&m_A, nullptr}));
     EXPECT_EQ(m_A.GetRefCount(), 1u);
 

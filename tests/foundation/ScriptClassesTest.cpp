@@ -146,10 +146,6 @@ const SScriptClass g_ScriptClasses[] = {
     {"CMwCmdExpEnumCastedNum", 0x010A9000, "CMwCmdExpEnum", true},
 };
 
-constexpr u32 ClassIdNod = 0x01001000;
-constexpr u32 ClassIdCmd = 0x01005000;
-constexpr u32 ClassIdCmdScript = 0x01052000;
-
 class ScriptClassesTest : public ::testing::Test
 {
 protected:
@@ -190,12 +186,12 @@ TEST_F(ScriptClassesTest, FactoriesMakeEmptyNodesOfTheirClassAndBasesMakeNothing
         EXPECT_EQ(nod->GetClassId(), c.m_ClassId);
         EXPECT_STREQ(nod->GetClassInfo()->GetName(), c.m_Name);
         EXPECT_TRUE(nod->IsKindOf(CMwClassInfo::FromClassId(c.m_ClassId)->GetParent()->GetClassId()));
-        EXPECT_TRUE(nod->IsKindOf(ClassIdNod));
+        EXPECT_TRUE(nod->IsKindOf(CMwNod::ClassId));
         // Every script class but the variable slot and the variable wrappers is a command.
         const bool notCommand = std::strcmp(c.m_Name, "CBlockVariable") == 0 ||
                                 std::strncmp(c.m_Name, "CMwCmdScriptVar", 15) == 0;
-        EXPECT_EQ(nod->IsKindOf(ClassIdCmdScript), !notCommand);
-        EXPECT_EQ(nod->IsKindOf(ClassIdCmd), !notCommand);
+        EXPECT_EQ(nod->IsKindOf(CMwCmdScript::ClassId), !notCommand);
+        EXPECT_EQ(nod->IsKindOf(CMwCmd::ClassId), !notCommand);
         nod->AddRef();
         EXPECT_EQ(nod->Release(), 0u);
     }
@@ -232,15 +228,15 @@ TEST_F(ScriptClassesTest, ConcatIsFiledUnderEngineByteZero)
 
 TEST_F(ScriptClassesTest, CommandBaseIsRegisteredBare)
 {
-    const CMwClassInfo* info = CMwClassInfo::FromClassId(ClassIdCmd);
+    const CMwClassInfo* info = CMwClassInfo::FromClassId(CMwCmd::ClassId);
     ASSERT_NE(info, nullptr);
     EXPECT_STREQ(info->GetName(), "CMwCmd");
     ASSERT_NE(info->GetParent(), nullptr);
-    EXPECT_EQ(info->GetParent()->GetClassId(), ClassIdNod);
+    EXPECT_EQ(info->GetParent()->GetClassId(), CMwNod::ClassId);
 
-    CMwNod* cmd = NewNodFromClassId(ClassIdCmd);
+    CMwNod* cmd = NewNodFromClassId(CMwCmd::ClassId);
     ASSERT_NE(cmd, nullptr);
-    EXPECT_EQ(cmd->GetClassId(), ClassIdCmd);
+    EXPECT_EQ(cmd->GetClassId(), CMwCmd::ClassId);
     EXPECT_EQ(cmd->GetRefCount(), 0u);
     cmd->AddRef();
     cmd->Release();

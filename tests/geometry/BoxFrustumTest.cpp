@@ -1,4 +1,4 @@
-// Boxes, frustums, ray-triangle tests and angles between directions.
+// Boxes, frustums, ray-triangle and quad flatness tests, and angles between directions.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -15,23 +15,10 @@
 #include "geometry/GmIso4.h"
 #include "geometry/GmPlane.h"
 
+#include "GmExpectNear.h"
+
 namespace
 {
-constexpr f32 kPi = 3.14159265358979f;
-constexpr f32 kTol = 1e-5f;
-
-void ExpectVec(const GmVec3& v, f32 x, f32 y, f32 z, f32 tol = kTol)
-{
-    EXPECT_NEAR(v.x, x, tol);
-    EXPECT_NEAR(v.y, y, tol);
-    EXPECT_NEAR(v.z, z, tol);
-}
-
-GmBox Box(f32 cx, f32 cy, f32 cz, f32 hx, f32 hy, f32 hz)
-{
-    return {{cx, cy, cz}, {hx, hy, hz}};
-}
-
 GmIso4 Translation(f32 x, f32 y, f32 z)
 {
     GmIso4 iso = GmIso4Identity;
@@ -106,7 +93,7 @@ TEST(GmBox, TransformedEnclosesTheMovedBox)
 {
     // A unit cube turned 45 degrees about Z needs half-size (√2, √2, 1).
     GmIso4 iso = Translation(1, 2, 3);
-    iso.RotateZ(kPi / 4);
+    iso.RotateZ(kGmPi / 4);
     GmBox box;
     box.SetTransformed(Box(0, 0, 0, 1, 1, 1), iso);
     ExpectVec(box.m_Center, 1, 2, 3);
@@ -114,7 +101,7 @@ TEST(GmBox, TransformedEnclosesTheMovedBox)
 
     // The centre moves as a point; in place through Transform.
     GmIso4 quarter = Translation(10, 0, 0);
-    quarter.RotateZ(kPi / 2);
+    quarter.RotateZ(kGmPi / 2);
     box = Box(1, 0, 0, 3, 1, 2);
     box.Transform(quarter);
     ExpectVec(box.m_Center, 10, 1, 0);
@@ -165,7 +152,7 @@ TEST(GmBox, IntersectsPlacedBox)
 
     // Turned 45 degrees about Z, B's corner reaches √2 towards A.
     GmIso4 turned = Translation(2.4f, 0, 0);
-    turned.RotateZ(kPi / 4);
+    turned.RotateZ(kGmPi / 4);
     EXPECT_TRUE(GmBox::IntersectsPlacedBox(a, b, turned));
     turned.m_Trans.x = 2.5f;
     EXPECT_FALSE(GmBox::IntersectsPlacedBox(a, b, turned));
@@ -174,8 +161,8 @@ TEST(GmBox, IntersectsPlacedBox)
     // every face axis shows overlap (by at least 0.116) and only A_y × B_y
     // separates (gap 0.55); nearer, at (-2, -0.75, -1.75), no axis separates.
     GmIso4 skew = GmIso4Identity;
-    skew.RotateX(kPi / 4);
-    skew.RotateZ(kPi / 4);
+    skew.RotateX(kGmPi / 4);
+    skew.RotateZ(kGmPi / 4);
     skew.m_Trans.Set(-2.5f, -0.75f, -2.25f);
     EXPECT_FALSE(GmBox::IntersectsPlacedBox(a, b, skew));
     skew.m_Trans.Set(-2.0f, -0.75f, -1.75f);
@@ -294,8 +281,8 @@ TEST(GmFrustum, StorageOrderAndBuilders)
     EXPECT_EQ(fov.m_Near, 0.5f);
     EXPECT_EQ(fov.m_Far, 100);
     fov.SetPerspectiveFov(60, 2, 1, 10);
-    EXPECT_NEAR(fov.m_MaxSlopeY, 0.577350f, kTol);
-    EXPECT_NEAR(fov.m_MinSlopeX, -1.154701f, kTol);
+    EXPECT_NEAR(fov.m_MaxSlopeY, 0.577350f, kGmTol);
+    EXPECT_NEAR(fov.m_MinSlopeX, -1.154701f, kGmTol);
 
     // Any non-zero flag reads as orthographic.
     GmFrustum ortho = Ortho(Box(1, 2, 3, 4, 5, 6));
@@ -350,13 +337,13 @@ TEST(GmFrustum, BuiltFromBoxes)
 
     // A turned box: its corners are placed by the rotation too.
     obox.m_Location = Translation(0, 0, 5);
-    obox.m_Location.RotateY(kPi / 2);
+    obox.m_Location.RotateY(kGmPi / 2);
     obox.m_Extents.Set(2, 1, 0.5f);
     f.SetAroundBox(obox);
-    EXPECT_NEAR(f.m_Near, 3, kTol);
-    EXPECT_NEAR(f.m_Far, 7, kTol);
-    EXPECT_NEAR(f.m_MaxSlopeX, 0.5f / 3, kTol);
-    EXPECT_NEAR(f.m_MinSlopeY, -1.0f / 3, kTol);
+    EXPECT_NEAR(f.m_Near, 3, kGmTol);
+    EXPECT_NEAR(f.m_Far, 7, kGmTol);
+    EXPECT_NEAR(f.m_MaxSlopeX, 0.5f / 3, kGmTol);
+    EXPECT_NEAR(f.m_MinSlopeY, -1.0f / 3, kGmTol);
 }
 
 TEST(GmFrustum, ZoomRatioAndReciprocal)
@@ -382,12 +369,12 @@ TEST(GmFrustum, ZoomRatioAndReciprocal)
     ExpectVec(o.GetBox().m_HalfSize, 1.5f, 3, 5);
 
     // Slopes ±tan 30° become ±tan 60°; depths and the other axis kept.
-    const f32 t30 = std::tan(kPi / 6);
+    const f32 t30 = std::tan(kGmPi / 6);
     const GmFrustum light = Perspective(-t30, -0.25f, t30, 2, 0.5f, 10);
     GmFrustum r;
     r.SetReciprocalX(light);
-    EXPECT_NEAR(r.m_MinSlopeX, -std::tan(kPi / 3), 1e-4f);
-    EXPECT_NEAR(r.m_MaxSlopeX, std::tan(kPi / 3), 1e-4f);
+    EXPECT_NEAR(r.m_MinSlopeX, -std::tan(kGmPi / 3), 1e-4f);
+    EXPECT_NEAR(r.m_MaxSlopeX, std::tan(kGmPi / 3), 1e-4f);
     EXPECT_EQ(r.m_MinSlopeY, -0.25f);
     EXPECT_EQ(r.m_MaxSlopeY, 2);
     EXPECT_EQ(r.m_Near, 0.5f);
@@ -546,7 +533,7 @@ TEST(GmFrustum, PlanesPlacedByAnIso)
 {
     // The camera looks along world +X (view +Z turned by 90° about Y) from (5, 0, 0).
     GmIso4 iso = Translation(5, 0, 0);
-    iso.RotateY(kPi / 2);
+    iso.RotateY(kGmPi / 2);
     const GmFrustum f = Perspective(-1, -1, 1, 1, 1, 10);
     GmPlane planes[6];
     f.GetPlanes(planes, &iso);
@@ -617,17 +604,17 @@ TEST(GmIntersect, RayTriangle)
         EXPECT_EQ(GmIntersectRayTriangle(c.o, c.dir, p0, b, d, u, v, t), c.oneSided) << c.name;
         if (c.oneSided)
         {
-            EXPECT_NEAR(u, c.u, kTol) << c.name;
-            EXPECT_NEAR(v, c.v, kTol) << c.name;
-            EXPECT_NEAR(t, c.t, kTol) << c.name;
+            EXPECT_NEAR(u, c.u, kGmTol) << c.name;
+            EXPECT_NEAR(v, c.v, kGmTol) << c.name;
+            EXPECT_NEAR(t, c.t, kGmTol) << c.name;
         }
         u = v = t = -9;
         EXPECT_EQ(GmIntersectRayTriangleTwoSided(c.o, c.dir, p0, b, d, u, v, t), c.twoSided) << c.name;
         if (c.twoSided)
         {
-            EXPECT_NEAR(u, c.u, kTol) << c.name;
-            EXPECT_NEAR(v, c.v, kTol) << c.name;
-            EXPECT_NEAR(t, c.t, kTol) << c.name;
+            EXPECT_NEAR(u, c.u, kGmTol) << c.name;
+            EXPECT_NEAR(v, c.v, kGmTol) << c.name;
+            EXPECT_NEAR(t, c.t, kGmTol) << c.name;
         }
     }
 }
@@ -650,20 +637,40 @@ TEST(GmIntersect, RayTriangleHitPointOnASlantedTriangle)
 
 // ---------------------------------------------------------------- angles
 
+TEST(GmIntersect, QuadPlanar)
+{
+    struct Case
+    {
+        const char* name;
+        GmVec3 p0, p1, p2, p3;
+        bool planar;
+    };
+    const Case cases[] = {
+        {"flat square", {0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 0}, true},
+        {"p3 lifted by 0.1", {0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 0.1f}, false},
+        {"p3 lifted by 0.01", {0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 0.01f}, true},
+        {"folded over", {0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {-1, -1, 0}, false},
+        {"degenerate first triangle", {0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {1, 1, 0}, false},
+        {"degenerate second triangle", {0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 1, 0}, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(GmIsQuadPlanar(c.p1 - c.p0, c.p2 - c.p0, c.p2 - c.p3, c.p1 - c.p3), c.planar) << c.name;
+}
+
 TEST(GmVec3Angle, AngleAndSignedAngle)
 {
     const GmVec3 x = {1, 0, 0};
     const f32 small = std::acos(0.99999f);
     EXPECT_GT(GmVec3::GetAngle(x, x), 0);
     EXPECT_NEAR(GmVec3::GetAngle(x, x), small, 1e-4f);
-    EXPECT_NEAR(GmVec3::GetAngle(x, -x), kPi - small, 1e-4f);
-    EXPECT_LT(GmVec3::GetAngle(x, -x), kPi);
-    EXPECT_NEAR(GmVec3::GetAngle(x, {0, 1, 0}), kPi / 2, 1e-4f);
+    EXPECT_NEAR(GmVec3::GetAngle(x, -x), kGmPi - small, 1e-4f);
+    EXPECT_LT(GmVec3::GetAngle(x, -x), kGmPi);
+    EXPECT_NEAR(GmVec3::GetAngle(x, {0, 1, 0}), kGmPi / 2, 1e-4f);
 
     // X to Z turns clockwise seen from above: (X × Z)·Y < 0.
-    EXPECT_NEAR(GmVec3::GetSignedAngle(x, {0, 0, 1}), -kPi / 2, 1e-4f);
-    EXPECT_NEAR(GmVec3::GetSignedAngle(x, {0, 0, -1}), kPi / 2, 1e-4f);
-    EXPECT_NEAR(GmVec3::GetSignedAngle({0, 0, 1}, x), kPi / 2, 1e-4f);
+    EXPECT_NEAR(GmVec3::GetSignedAngle(x, {0, 0, 1}), -kGmPi / 2, 1e-4f);
+    EXPECT_NEAR(GmVec3::GetSignedAngle(x, {0, 0, -1}), kGmPi / 2, 1e-4f);
+    EXPECT_NEAR(GmVec3::GetSignedAngle({0, 0, 1}, x), kGmPi / 2, 1e-4f);
 }
 
 TEST(GmVec3Angle, Slerp)

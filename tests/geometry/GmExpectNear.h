@@ -1,4 +1,4 @@
-// Float comparisons shared by the geometry value-type tests.
+// Float comparisons and small builders shared by the geometry tests.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -6,13 +6,41 @@
 #include <cmath>
 #include <initializer_list>
 
+#include "geometry/GmBox.h"
 #include "geometry/GmMat2.h"
 #include "geometry/GmMat3.h"
+#include "geometry/GmMat4.h"
 #include "geometry/GmQuat.h"
 #include "geometry/GmVec2.h"
 #include "geometry/GmVec3.h"
+#include "geometry/GmVec4.h"
 
 inline constexpr float kGmTol = 1e-5f;
+inline constexpr float kGmPi = 3.14159265358979f;
+
+// Expects every component of v within tol of (x, y, z), one failure per component.
+inline void ExpectVec(const GmVec3& v, float x, float y, float z, float tol = kGmTol)
+{
+    EXPECT_NEAR(v.x, x, tol);
+    EXPECT_NEAR(v.y, y, tol);
+    EXPECT_NEAR(v.z, z, tol);
+}
+
+// M (x, y, z, 1) divided by |w|.
+inline GmVec3 Project(const GmMat4& m, float x, float y, float z)
+{
+    GmVec4 v = {x, y, z, 1};
+    v.Transform(m);
+    GmVec3 out;
+    v.GetProjected(out);
+    return out;
+}
+
+// The box of that centre and half size.
+inline GmBox Box(float cx, float cy, float cz, float hx, float hy, float hz)
+{
+    return {{cx, cy, cz}, {hx, hy, hz}};
+}
 
 // Succeeds when every component of v is within tol of (x, y, z).
 inline ::testing::AssertionResult VecNear(const GmVec3& v, float x, float y, float z, float tol = kGmTol)

@@ -13,39 +13,21 @@
 #include "geometry/GmRay.h"
 #include "geometry/GmVec4.h"
 
+#include "GmExpectNear.h"
+
 namespace
 {
-constexpr f32 kPi = 3.14159265358979f;
-constexpr f32 kTol = 1e-5f;
-
-void ExpectVec(const GmVec3& v, f32 x, f32 y, f32 z, f32 tol = kTol)
-{
-    EXPECT_NEAR(v.x, x, tol);
-    EXPECT_NEAR(v.y, y, tol);
-    EXPECT_NEAR(v.z, z, tol);
-}
-
-void ExpectMat(const GmMat4& m, const f32 (&expected)[16], f32 tol = kTol)
+void ExpectMat(const GmMat4& m, const f32 (&expected)[16], f32 tol = kGmTol)
 {
     for (u32 i = 0; i < 16; ++i)
         EXPECT_NEAR(m.m[i], expected[i], tol) << "row " << i / 4 << " column " << i % 4;
-}
-
-// Returns M (x, y, z, 1) divided by |w|.
-GmVec3 Project(const GmMat4& m, f32 x, f32 y, f32 z)
-{
-    GmVec4 v = {x, y, z, 1};
-    v.Transform(m);
-    GmVec3 out;
-    v.GetProjected(out);
-    return out;
 }
 
 // A quarter turn about Z (X to Y) then the translation t.
 GmIso4 QuarterZ(f32 tx, f32 ty, f32 tz)
 {
     GmIso4 iso = GmIso4Identity;
-    iso.RotateZ(kPi / 2);
+    iso.RotateZ(kGmPi / 2);
     iso.m_Trans.Set(tx, ty, tz);
     return iso;
 }
@@ -106,8 +88,8 @@ TEST(GmPlane, FromNormalPointAndTransformed)
     plane.SetFromNormalPoint({0, 1, 0}, {0, 1, 0});
     plane.SetTransformed(plane, QuarterZ(10, 0, 0));
     ExpectVec(plane.m_Normal, -1, 0, 0);
-    EXPECT_NEAR(plane.m_D, 9, kTol);
-    EXPECT_NEAR(plane.GetDistance({9, 5, 5}), 0, kTol);
+    EXPECT_NEAR(plane.m_D, 9, kGmTol);
+    EXPECT_NEAR(plane.GetDistance({9, 5, 5}), 0, kGmTol);
 }
 
 TEST(GmPlane, IntersectPlane)
@@ -146,7 +128,7 @@ TEST(GmPlane, IntersectPlane)
     ExpectVec(dir, 0, 1, 0);
     EXPECT_FLOAT_EQ(point.x, 1 / s);
     EXPECT_EQ(point.y, 0);
-    EXPECT_NEAR(point.z, 0, kTol);
+    EXPECT_NEAR(point.z, 0, kGmTol);
     point.Set(7, 7, 7);
     ASSERT_TRUE(z0.IntersectPlane({{s, 0, c}, -5}, point, dir));
     ExpectVec(point, 7, 0, 7);
@@ -192,7 +174,7 @@ TEST(GmMat4, FromIsosAndTheirTransposedForms)
     m34.SetIso4(iso);
     const f32 rows34[12] = {0, -1, 0, 1, 1, 0, 0, 2, 0, 0, 1, 3};
     for (u32 i = 0; i < 12; ++i)
-        EXPECT_NEAR(m34.m[i], rows34[i], kTol) << i;
+        EXPECT_NEAR(m34.m[i], rows34[i], kGmTol) << i;
     m34.SetIdentity();
     const f32 identity34[12] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0};
     for (u32 i = 0; i < 12; ++i)
@@ -299,14 +281,14 @@ TEST(GmMat4, PerspectiveProjectionBothDepthRanges)
     GmMat4 m;
     m.SetProjection(f, true);
     ExpectMat(m, {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1.01f, -1.01f, 0, 0, 1, 0});
-    EXPECT_NEAR(Project(m, 0, 0, 1).z, 0, kTol);
-    EXPECT_NEAR(Project(m, 0, 0, 101).z, 1, kTol);
+    EXPECT_NEAR(Project(m, 0, 0, 1).z, 0, kGmTol);
+    EXPECT_NEAR(Project(m, 0, 0, 101).z, 1, kGmTol);
     ExpectVec(Project(m, 1, 1, 1), 1, 1, 0);
 
     m.SetProjection(f, false);
     ExpectMat(m, {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1.02f, -2.02f, 0, 0, 1, 0});
-    EXPECT_NEAR(Project(m, 0, 0, 1).z, -1, kTol);
-    EXPECT_NEAR(Project(m, 0, 0, 101).z, 1, kTol);
+    EXPECT_NEAR(Project(m, 0, 0, 1).z, -1, kGmTol);
+    EXPECT_NEAR(Project(m, 0, 0, 101).z, 1, kGmTol);
     ExpectVec(Project(m, -50, 50, 50), -1, 1, 1.02f - 2.02f / 50);
 
     // An off-centre window: x/z in [0, 2] and y/z in [-1, 0.5] map to -1..1.
@@ -326,10 +308,10 @@ TEST(GmMat4, OrthographicProjectionBothDepthRanges)
     m.SetProjection(f, true);
     ExpectVec(Project(m, 2, 1, 10), 1, 1, 1);
     ExpectVec(Project(m, -2, -1, 0), -1, -1, 0);
-    EXPECT_NEAR(Project(m, 0, 0, 5).z, 0.5f, kTol);
+    EXPECT_NEAR(Project(m, 0, 0, 5).z, 0.5f, kGmTol);
     m.SetProjection(f, false);
     ExpectVec(Project(m, 2, 1, 10), 1, 1, 1);
-    EXPECT_NEAR(Project(m, 0, 0, 0).z, -1, kTol);
+    EXPECT_NEAR(Project(m, 0, 0, 0).z, -1, kGmTol);
 
     // The centre offsets the mapping.
     f.SetOrtho({{3, -2, 1}, {1, 4, 2}});

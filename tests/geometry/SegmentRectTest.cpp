@@ -1,4 +1,4 @@
-// Segments, screen rectangles, oriented boxes, view volumes and quad flatness.
+// Segments, screen rectangles, oriented boxes and view volumes.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -17,29 +17,16 @@
 #include "geometry/GmVec4.h"
 #include "geometry/GmViewVolume.h"
 
+#include "GmExpectNear.h"
+
 namespace
 {
-constexpr f32 kPi = 3.14159265358979f;
-constexpr f32 kTol = 1e-5f;
-
-void ExpectVec(const GmVec3& v, f32 x, f32 y, f32 z, f32 tol = kTol)
-{
-    EXPECT_NEAR(v.x, x, tol);
-    EXPECT_NEAR(v.y, y, tol);
-    EXPECT_NEAR(v.z, z, tol);
-}
-
 void ExpectRect(const GmRect& r, f32 x0, f32 y0, f32 x1, f32 y1)
 {
-    EXPECT_NEAR(r.m_X0, x0, kTol);
-    EXPECT_NEAR(r.m_Y0, y0, kTol);
-    EXPECT_NEAR(r.m_X1, x1, kTol);
-    EXPECT_NEAR(r.m_Y1, y1, kTol);
-}
-
-GmBox Box(f32 cx, f32 cy, f32 cz, f32 hx, f32 hy, f32 hz)
-{
-    return {{cx, cy, cz}, {hx, hy, hz}};
+    EXPECT_NEAR(r.m_X0, x0, kGmTol);
+    EXPECT_NEAR(r.m_Y0, y0, kGmTol);
+    EXPECT_NEAR(r.m_X1, x1, kGmTol);
+    EXPECT_NEAR(r.m_Y1, y1, kGmTol);
 }
 
 GmIso4 Placed(f32 x, f32 y, f32 z, f32 angleZ = 0)
@@ -274,12 +261,12 @@ TEST(GmBoxOriented, FromBoxAndContains)
     ExpectVec(obox.m_Location.m_Trans, 1, 2, 3);
     ExpectVec(obox.m_Extents, 4, 5, 6);
 
-    obox.SetFromBox(Box(1, 0, 0, 2, 1, 1), Placed(10, 0, 0, kPi / 2));
+    obox.SetFromBox(Box(1, 0, 0, 2, 1, 1), Placed(10, 0, 0, kGmPi / 2));
     ExpectVec(obox.m_Location.m_Trans, 10, 1, 0);
     ExpectVec(obox.m_Extents, 2, 1, 1);
 
     // The box's local X (extent 2) lies along world Y.
-    obox.m_Location = Placed(0, 0, 0, kPi / 2);
+    obox.m_Location = Placed(0, 0, 0, kGmPi / 2);
     EXPECT_TRUE(obox.Contains({0, 1.9f, 0}));
     EXPECT_FALSE(obox.Contains({1.5f, 0, 0}));
     EXPECT_TRUE(obox.Contains({0.9f, -1.9f, 0.9f}));
@@ -306,18 +293,18 @@ TEST(GmBoxOriented, Intersects)
         GmIso4 locA, locB;
         bool hit;
     };
-    const f32 c30 = std::cos(kPi / 6);
-    const f32 s30 = std::sin(kPi / 6);
+    const f32 c30 = std::cos(kGmPi / 6);
+    const f32 s30 = std::sin(kGmPi / 6);
     const Case cases[] = {
         {"touching faces", GmIso4Identity, Placed(2, 0, 0), true},
         {"apart by 0.001", GmIso4Identity, Placed(2.001f, 0, 0), false},
-        {"turned corner reaching in", GmIso4Identity, Placed(2.4f, 0, 0, kPi / 4), true},
-        {"turned corner short", GmIso4Identity, Placed(2.5f, 0, 0, kPi / 4), false},
+        {"turned corner reaching in", GmIso4Identity, Placed(2.4f, 0, 0, kGmPi / 4), true},
+        {"turned corner short", GmIso4Identity, Placed(2.5f, 0, 0, kGmPi / 4), false},
         // Both turned by 30°: 2.001 apart along A's own X separates, 1.999 does not.
-        {"both turned, apart", Placed(1, 1, 0, kPi / 6),
-         Placed(1 + 2.001f * c30, 1 + 2.001f * s30, 0, kPi / 6), false},
-        {"both turned, overlapping", Placed(1, 1, 0, kPi / 6),
-         Placed(1 + 1.999f * c30, 1 + 1.999f * s30, 0, kPi / 6), true},
+        {"both turned, apart", Placed(1, 1, 0, kGmPi / 6),
+         Placed(1 + 2.001f * c30, 1 + 2.001f * s30, 0, kGmPi / 6), false},
+        {"both turned, overlapping", Placed(1, 1, 0, kGmPi / 6),
+         Placed(1 + 1.999f * c30, 1 + 1.999f * s30, 0, kGmPi / 6), true},
         {"same place", Placed(3, 3, 3, 1), Placed(3, 3, 3, 2), true},
     };
     for (const Case& c : cases)
@@ -331,8 +318,8 @@ TEST(GmBoxOriented, Intersects)
     // Edge against edge: only the cross axis A_y × B_y separates.
     a.m_Location = GmIso4Identity;
     b.m_Location = GmIso4Identity;
-    b.m_Location.RotateX(kPi / 4);
-    b.m_Location.RotateZ(kPi / 4);
+    b.m_Location.RotateX(kGmPi / 4);
+    b.m_Location.RotateZ(kGmPi / 4);
     b.m_Location.m_Trans.Set(-2.5f, -0.75f, -2.25f);
     EXPECT_FALSE(a.Intersects(b));
     b.m_Location.m_Trans.Set(-2.0f, -0.75f, -1.75f);
@@ -379,16 +366,6 @@ GmViewVolume ForwardVolume()
     vol.SetLocation(Placed(0, 0, -1));
     return vol;
 }
-
-// Returns matrix (x, y, z, 1) divided by |w|.
-GmVec3 Project(const GmMat4& m, f32 x, f32 y, f32 z)
-{
-    GmVec4 v = {x, y, z, 1};
-    v.Transform(m);
-    GmVec3 out;
-    v.GetProjected(out);
-    return out;
-}
 } // namespace
 
 TEST(GmViewVolume, UpdateMatrixScalesAfterProjecting)
@@ -413,7 +390,7 @@ TEST(GmViewVolume, IntersectsBox)
     GmViewVolume vol;
     vol.m_Frustum.SetPerspective(-1, -1, 1, 1, 1, 10);
     GmIso4 loc = GmIso4Identity;
-    loc.RotateY(kPi / 2);
+    loc.RotateY(kGmPi / 2);
     vol.SetLocation(loc);
 
     const GmBox unit = Box(0, 0, 0, 0.5f, 0.5f, 0.5f);
@@ -435,26 +412,4 @@ TEST(GmViewVolume, IntersectsBox)
     };
     for (const Case& c : cases)
         EXPECT_EQ(vol.IntersectsBox(c.box, c.placement), c.hit) << c.name;
-}
-
-// ---------------------------------------------------------------- quads
-
-TEST(GmIntersect, QuadPlanar)
-{
-    struct Case
-    {
-        const char* name;
-        GmVec3 p0, p1, p2, p3;
-        bool planar;
-    };
-    const Case cases[] = {
-        {"flat square", {0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 0}, true},
-        {"p3 lifted by 0.1", {0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 0.1f}, false},
-        {"p3 lifted by 0.01", {0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 0.01f}, true},
-        {"folded over", {0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {-1, -1, 0}, false},
-        {"degenerate first triangle", {0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {1, 1, 0}, false},
-        {"degenerate second triangle", {0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 1, 0}, false},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(GmIsQuadPlanar(c.p1 - c.p0, c.p2 - c.p0, c.p2 - c.p3, c.p1 - c.p3), c.planar) << c.name;
 }

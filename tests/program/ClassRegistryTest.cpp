@@ -24,20 +24,6 @@
 
 namespace
 {
-// The application runs the name table's creation and the registry's start-up
-// pass once at start; the tests do it once for the whole program.
-class FoundationEnvironment : public testing::Environment
-{
-public:
-    void SetUp() override
-    {
-        CreateMwIdNameTable();
-        CMwClassInfo::InitAll();
-    }
-};
-testing::Environment* const s_FoundationEnvironment =
-    testing::AddGlobalTestEnvironment(new FoundationEnvironment);
-
 std::string CollectorText()
 {
     return GetLog().GetCollector().GetText().GetText();

@@ -662,7 +662,7 @@ void CFastString::RemoveChars(const char* set)
     Adopt(block, kept + 1);
 }
 
-void CFastString::MakeUpper(u32 index, s32 count)
+void CFastString::MapChars(u32 index, s32 count, char (*map)(char))
 {
     const u32 length = GetLength();
     if (index >= length)
@@ -670,18 +670,17 @@ void CFastString::MakeUpper(u32 index, s32 count)
     const u64 end = count < 0 ? length : static_cast<u64>(index) + static_cast<u32>(count);
     const u32 last = end < length ? static_cast<u32>(end) : length;
     for (u32 i = index; i < last; ++i)
-        m_Data[i] = AsciiUpper(m_Data[i]);
+        m_Data[i] = map(m_Data[i]);
+}
+
+void CFastString::MakeUpper(u32 index, s32 count)
+{
+    MapChars(index, count, &AsciiUpper);
 }
 
 void CFastString::MakeLower(u32 index, s32 count)
 {
-    const u32 length = GetLength();
-    if (index >= length)
-        return;
-    const u64 end = count < 0 ? length : static_cast<u64>(index) + static_cast<u32>(count);
-    const u32 last = end < length ? static_cast<u32>(end) : length;
-    for (u32 i = index; i < last; ++i)
-        m_Data[i] = AsciiLower(m_Data[i]);
+    MapChars(index, count, &AsciiLower);
 }
 
 bool CFastString::Replace(const char* oldText, const char* newText, u32 start, u32 count)

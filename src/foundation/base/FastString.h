@@ -117,6 +117,8 @@ private:
 
     // Frees the current buffer and takes block (of size bytes) in its place.
     void Adopt(char* block, u32 size);
+    // Replaces each character of the range (MakeUpper/MakeLower's) by map of it.
+    void MapChars(u32 index, s32 count, char (*map)(char));
     // Stores n bytes and a terminator; aliasing the own buffer is allowed.
     void Assign(const void* bytes, u32 n);
     // Appends the bytes of a then those of b in one new buffer.

@@ -31,6 +31,11 @@ CMwCmd* AsCmd(CMwNod* nod)
 {
     return static_cast<CMwCmd*>(nod);
 }
+
+// The table holds each command's reference in a plain slot (reflection reads
+// it): a command enters with a handle's reference handed over and leaves
+// into a handle that releases it.
+using CCmdRef = CMwNodRef<CMwNod>;
 } // namespace
 
 CMwCmdBuffer::CMwCmdBuffer()
@@ -48,7 +53,7 @@ CMwCmdBuffer::~CMwCmdBuffer()
     for (u32 i = 0; i < count; ++i)
         AsCmd(m_Cmds.m_Elements[i])->Uninstall();
     for (u32 i = 0; i < count; ++i)
-        m_Cmds.m_Elements[i]->Release();
+        CCmdRef::Adopt(m_Cmds.m_Elements[i]).Reset();
     m_Cmds.RemoveAll();
 }
 
@@ -78,8 +83,7 @@ void CMwCmdBuffer::Add(CMwCmd* cmd)
     if (!cmd || m_Cmds.Contains(cmd))
         return;
     const u32 target = m_Cmds.GetLeastLoadedBucket();
-    m_Cmds.AddToBucket(cmd, target);
-    cmd->AddRef();
+    m_Cmds.AddToBucket(CCmdRef(cmd).Detach(), target);
     if (!m_PassInProgress)
         return;
     if (target == m_RunningBucket)
@@ -117,7 +121,7 @@ void CMwCmdBuffer::TakeOut(u32 bucket, u32 index)
 {
     if (!m_PassInProgress || bucket > m_RunningBucket)
     {
-        m_Cmds.RemoveFromBucket(bucket, index)->Release();
+        CCmdRef::Adopt(m_Cmds.RemoveFromBucket(bucket, index)).Reset();
         return;
     }
     const s32 lastIndex = static_cast<s32>(m_RunEnd) - 1;
@@ -125,7 +129,7 @@ void CMwCmdBuffer::TakeOut(u32 bucket, u32 index)
     {
         // The bucket's last command takes the removed one's place.
         const bool lastToRun = lastIndex > m_RunPosition;
-        CMwNod* removed = m_Cmds.RemoveFromBucket(bucket, index);
+        CCmdRef removed = CCmdRef::Adopt(m_Cmds.RemoveFromBucket(bucket, index));
         if (static_cast<s32>(index) <= m_RunPosition)
         {
             // A command that has run leaves: the run position steps back.
@@ -136,17 +140,15 @@ void CMwCmdBuffer::TakeOut(u32 bucket, u32 index)
             m_RunPosition -= 1;
         }
         m_RunEnd -= 1;
-        removed->Release();
         return;
     }
     // A bucket before the running one: the command went up through the
     // running bucket, whose last command is now its first and the others one
     // place up. When that command has not run yet, exchange it with the
     // command now just after the run position (which has run).
-    CMwNod* removed = m_Cmds.RemoveFromBucket(bucket, index);
+    CCmdRef removed = CCmdRef::Adopt(m_Cmds.RemoveFromBucket(bucket, index));
     if (lastIndex > m_RunPosition)
         SwapInRunningBucket(0, static_cast<u32>(m_RunPosition + 1));
-    removed->Release();
 }
 
 void CMwCmdBuffer::Run(u32 bucket)
@@ -162,7 +164,7 @@ void CMwCmdBuffer::Run(u32 bucket)
             while (i < m_Cmds.GetBucketSize(b))
             {
                 if (AsCmd(m_Cmds.GetElement(b, i))->IsRemovalPending())
-                    m_Cmds.RemoveFromBucket(b, i)->Release();
+                    CCmdRef::Adopt(m_Cmds.RemoveFromBucket(b, i)).Reset();
                 else
                     ++i;
             }

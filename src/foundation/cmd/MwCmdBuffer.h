@@ -30,8 +30,8 @@ class CMwCmdBuffer : public CMwNod
     MW_DECLARE_MEMBERS();
 
 public:
-    static constexpr u32 MemberCmds = 0x0101C000;
-    static constexpr u32 MemberCmdCount = 0x0101C001;
+    static constexpr u32 MemberCmds = ClassId;
+    static constexpr u32 MemberCmdCount = ClassId + 1;
 
     // One empty bucket, room for ten commands, no pass in progress.
     CMwCmdBuffer();
@@ -72,7 +72,7 @@ private:
     s32 m_RunPosition; // index of the command being run (-1 before the first)
     u32 m_RunningBucket;
     u32 m_RunEnd;                      // commands of the running bucket this pass runs
-    CFastBucketBuffer<CMwNod*> m_Cmds; // elements are CMwCmd, each counted
+    CFastBucketBuffer<CMwNod*> m_Cmds; // elements are CMwCmd, each counted (a CMwNodRef handed over)
     u32 m_PurgePending;
     u32 m_PassInProgress;
 };

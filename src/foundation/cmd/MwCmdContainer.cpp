@@ -3,6 +3,8 @@
 #include "foundation/cmd/MwCmd.h"
 #include "foundation/cmd/MwCmdParamCopy.h"
 
+#include <utility>
+
 MW_REGISTER_CLASS(CMwCmdContainer, CMwNod)
 
 CMwCmdContainer::CMwCmdContainer() : m_Active(0)
@@ -14,8 +16,8 @@ CMwCmdContainer::~CMwCmdContainer()
 {
     if (m_Active)
         UninstallAll();
-    for (CMwCmd* cmd : m_Cmds)
-        cmd->Release();
+    for (CMwNodRef<CMwCmd>& cmd : m_Cmds)
+        cmd.Reset(); // in order, first command first
     m_Cmds.Clear();
 }
 
@@ -39,7 +41,6 @@ void CMwCmdContainer::AddCmd(CMwCmd* cmd, u32 scheme)
         return;
     cmd->SetScheme(scheme);
     m_Cmds.Add(cmd);
-    cmd->AddRef();
     if (m_Active)
         cmd->Install();
 }
@@ -66,12 +67,13 @@ void CMwCmdContainer::RemoveCmd(CMwCmd* cmd)
     const u32 count = m_Cmds.GetCount();
     for (u32 i = 0; i < count; ++i)
     {
-        if (m_Cmds[i] != cmd)
+        if (m_Cmds[i].Get() != cmd)
             continue;
-        m_Cmds[i] = m_Cmds[count - 1];
+        // Released once out of the container and uninstalled.
+        CMwNodRef<CMwCmd> removed = std::move(m_Cmds[i]);
+        m_Cmds[i] = std::move(m_Cmds[count - 1]);
         m_Cmds.RemoveLast();
         cmd->Uninstall();
-        cmd->Release();
         return;
     }
 }

@@ -48,9 +48,9 @@ public:
 
     bool IsActive() const { return m_Active != 0; }
     u32 GetCmdCount() const { return m_Cmds.GetCount(); }
-    CMwCmd* GetCmd(u32 index) const { return m_Cmds[index]; }
+    CMwCmd* GetCmd(u32 index) const { return m_Cmds[index].Get(); }
 
 private:
-    CFastBuffer<CMwCmd*> m_Cmds; // counted
+    CFastBuffer<CMwNodRef<CMwCmd>> m_Cmds;
     u32 m_Active;
 };

@@ -1,6 +1,8 @@
 // CMwEngine: engine id and per-class instance lists.
 #include "foundation/engine/MwEngine.h"
 
+#include <utility>
+
 MW_REGISTER_CLASS(CMwEngine, CMwNod)
 
 CMwEngine::CMwEngine() : m_EngineId(0), m_InstanceLists(nullptr), m_InstanceListCount(0) {}
@@ -20,9 +22,9 @@ void CMwEngine::ReleaseInstanceLists()
 {
     for (u32 list = 0; list < m_InstanceListCount; ++list)
     {
-        CMwNodList& nodes = m_InstanceLists[list];
+        CMwNodRefList& nodes = m_InstanceLists[list];
         for (u32 i = 0; i < nodes.GetCount(); ++i)
-            nodes[i]->Release();
+            nodes[i].Reset();
     }
     delete[] m_InstanceLists;
     m_InstanceLists = nullptr;
@@ -52,7 +54,7 @@ void CMwEngine::AllocInstanceLists()
     const u32 count = GetInstanceListCount();
     if (count == 0)
         return;
-    m_InstanceLists = new CMwNodList[count];
+    m_InstanceLists = new CMwNodRefList[count];
     m_InstanceListCount = count;
 }
 
@@ -61,22 +63,22 @@ void CMwEngine::AddInstance(u32 listIndex, CMwNod* nod)
     if (listIndex >= m_InstanceListCount || !nod)
         return;
     m_InstanceLists[listIndex].Add(nod);
-    nod->AddRef();
 }
 
 void CMwEngine::RemoveInstance(u32 listIndex, CMwNod* nod)
 {
     if (listIndex >= m_InstanceListCount)
         return;
-    CMwNodList& nodes = m_InstanceLists[listIndex];
+    CMwNodRefList& nodes = m_InstanceLists[listIndex];
     const u32 count = nodes.GetCount();
     for (u32 i = 0; i < count; ++i)
     {
-        if (nodes[i] == nod)
+        if (nodes[i].Get() == nod)
         {
-            nodes[i] = nodes[count - 1];
+            // Released once out of the list (the last entry takes its place).
+            CMwNodRef<CMwNod> removed = std::move(nodes[i]);
+            nodes[i] = std::move(nodes[count - 1]);
             nodes.RemoveLast();
-            nod->Release();
             return;
         }
     }

@@ -49,7 +49,7 @@ public:
     u32 GetEngineId() const { return m_EngineId; }
     void SetEngineId(u32 engineId) { m_EngineId = engineId; }
     u32 GetInstanceListsAllocated() const { return m_InstanceListCount; }
-    const CMwNodList* GetInstanceList(u32 listIndex) const
+    const CMwNodRefList* GetInstanceList(u32 listIndex) const
     {
         return listIndex < m_InstanceListCount ? &m_InstanceLists[listIndex] : nullptr;
     }
@@ -58,7 +58,7 @@ protected:
     // Releases every node of every instance list, then frees the lists.
     void ReleaseInstanceLists();
 
-    u32 m_EngineId;              // engine byte << 24
-    CMwNodList* m_InstanceLists; // one list per class slot; counted references
+    u32 m_EngineId;                 // engine byte << 24
+    CMwNodRefList* m_InstanceLists; // one list per class slot
     u32 m_InstanceListCount;
 };

@@ -11,7 +11,7 @@
 class CMwEngineTable : public CMwEngine
 {
 public:
-    static constexpr u32 TableClassId = 0x01004000;
+    static constexpr u32 ClassId = 0x01004000;
     static constexpr u32 SlotCount = 100;
 
     // Makes the 100 slots (all null) and publishes the table as the global one.

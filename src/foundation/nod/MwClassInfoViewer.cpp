@@ -28,8 +28,8 @@ CMwClassInfoViewer::~CMwClassInfoViewer()
 
 void CMwClassInfoViewer::ClearChildren()
 {
-    for (CMwClassInfoViewer* child : m_Children)
-        child->Release();
+    for (CMwNodRef<CMwClassInfoViewer>& child : m_Children)
+        child.Reset(); // in order, first child first
     m_Children.Clear();
     m_ChildCount = 0;
 }
@@ -44,10 +44,8 @@ void CMwClassInfoViewer::Build(const CMwClassInfo* info)
     m_Children.SetCount(count);
     for (u32 i = 0; i < count; ++i)
     {
-        CMwClassInfoViewer* child = new CMwClassInfoViewer;
-        child->AddRef();
-        m_Children[i] = child;
-        child->Build(info->GetChild(i));
+        m_Children[i] = new CMwClassInfoViewer;
+        m_Children[i]->Build(info->GetChild(i));
     }
     m_ChildCount = count;
 }

@@ -11,8 +11,8 @@ class CMwClassInfoViewer : public CMwNod
 {
     MW_DECLARE_CLASS(CMwClassInfoViewer, 0x01022000)
 public:
-    static constexpr u32 MemberClassId = 0x01022000;
-    static constexpr u32 MemberNbTotalChild = 0x01022001;
+    static constexpr u32 MemberClassId = ClassId; // the member named "ClassId"
+    static constexpr u32 MemberNbTotalChild = ClassId + 1;
 
     CMwClassInfoViewer();
     ~CMwClassInfoViewer() override;
@@ -24,12 +24,12 @@ public:
 
     const CMwClassInfo* GetViewed() const { return m_Viewed; }
     u32 GetChildCount() const { return m_ChildCount; }
-    CMwClassInfoViewer* GetChild(u32 index) const { return m_Children[index]; }
+    CMwClassInfoViewer* GetChild(u32 index) const { return m_Children[index].Get(); }
 
 private:
     void ClearChildren();
 
     const CMwClassInfo* m_Viewed;
-    CExactArray<CMwClassInfoViewer*> m_Children; // counted references
+    CExactArray<CMwNodRef<CMwClassInfoViewer>> m_Children;
     u32 m_ChildCount;
 };

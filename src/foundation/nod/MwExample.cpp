@@ -18,13 +18,11 @@ constexpr u32 ByNod = MwAccess_Read | MwAccess_Write | MwAccess_VirtualGet | MwA
 constexpr u32 CalledByNod = MwAccess_Write | MwAccess_VirtualSet;                                 // 0x22
 constexpr u32 ElementRights = MwAccess_Rights;                                                    // 0x0F
 
-constexpr u32 ClassIdCmdBlockMain = 0x01067000;
-
 const char* const s_EnumValues[] = {"Value1", "Value2", "Value3"};
 const char* const s_Enum2Values[] = {"Enum2 Value1", "Enum2 Value2", "Enum2 Value3"};
 
-const u32 s_ProcArgTypes[] = {EMwType_Bool, EMwType_Natural, EMwType_Integer, EMwType_Real, EMwType_String,
-                              0x01001000,   EMwType_Vec2,    EMwType_Vec3,    EMwType_Iso4};
+const u32 s_ProcArgTypes[] = {EMwType_Bool,    EMwType_Natural, EMwType_Integer, EMwType_Real, EMwType_String,
+                              CMwNod::ClassId, EMwType_Vec2,    EMwType_Vec3,    EMwType_Iso4};
 const char* const s_ProcArgNames[] = {"P1_Bool",  "P2_Natural", "P3_Integer", "P4_Real", "P5_String",
                                       "P6_Class", "P7_Vec2",    "P8_Vec3",    "P9_Iso4"};
 const u8 s_ProcArgDirections[] = {MwArg_InOut, MwArg_InOut, MwArg_InOut, MwArg_InOut, MwArg_InOut,
@@ -133,14 +131,13 @@ CMwExample::CMwExample()
     : m_Owner(nullptr), m_Int(0), m_IntRange(0), m_Nat(0), m_NatRange(0), m_Real(0.0f), m_RealRange(0.0f),
       m_Bool(1), m_Enum(0), m_String("Hello World"),
       m_Nod(nullptr), m_Color{0.0f, 0.0f, 1.0f}, m_Vec2{0.0f, 0.0f}, m_Vec3{0.0f, 0.0f, 0.0f},
-      m_Script(nullptr), m_OwnerMade(nullptr)
+      m_Script(nullptr)
 {
     const s32 c = s_Counter--;
     if (c > 0)
     {
         m_OwnerMade = new CMwExample; // construction nests
-        m_OwnerMade->AddRef();
-        m_Owner = m_OwnerMade;
+        m_Owner = m_OwnerMade.Get();
     }
 
     m_Naturals.SetCount(2);
@@ -153,8 +150,8 @@ CMwExample::CMwExample()
     m_Bools[1] = 1;
     if (m_OwnerMade)
     {
-        m_Nods.Add(m_OwnerMade);
-        CMwNod* ownersOwner = static_cast<CMwExample*>(m_OwnerMade)->m_OwnerMade;
+        m_Nods.Add(m_OwnerMade.Get());
+        CMwNod* ownersOwner = m_OwnerMade->m_OwnerMade.Get();
         if (ownersOwner)
             m_Nods.Add(ownersOwner);
     }
@@ -172,28 +169,10 @@ CMwExample::~CMwExample()
 {
     // Only the reference the constructor took is ours: a node stored in Owner
     // through a path since was stored without one.
-    if (m_OwnerMade && m_OwnerMade != this)
-        m_OwnerMade->Release();
-    m_OwnerMade = nullptr;
+    m_OwnerMade.Reset();
     m_Owner = nullptr;
-    if (m_Script)
-        m_Script->Release();
-    m_Script = nullptr;
-    if (m_Nod)
-        m_Nod->Release();
-    m_Nod = nullptr;
-}
-
-void CMwExample::StoreCounted(CMwNod*& field, CMwNod* nod)
-{
-    if (nod == field)
-        return;
-    if (nod)
-        nod->AddRef();
-    CMwNod* old = field;
-    field = nod;
-    if (old)
-        old->Release();
+    MwStoreRef(m_Script, nullptr);
+    MwStoreRef(m_Nod, nullptr);
 }
 
 // ---------------------------------------------------------------------------
@@ -300,11 +279,11 @@ u32 CMwExample::VirtualSet(CMwMemberPath* path, const void* value)
             return field->ParamSet(path, value);
         }
         CMwNod* nod = static_cast<CMwNod*>(const_cast<void*>(value));
-        if (memberId == Member_Script && nod && !nod->IsKindOf(ClassIdCmdBlockMain))
+        if (memberId == Member_Script && nod && !nod->IsKindOf(CMwCmdBlockMain::ClassId))
             return MwParam_NotFound; // only a script's main block can be this node's script
         if (nod == field)
             return MwParam_Ok;
-        StoreCounted(field, nod);
+        MwStoreRef(field, nod);
         if (memberId == Member_Script && nod)
             static_cast<CMwCmdBlockMain*>(nod)->SetThisNod(this);
         return MwParam_Ok;

@@ -27,16 +27,14 @@
 class CMwExample : public CMwNod
 {
     MW_DECLARE_CLASS(CMwExample, 0x0101B000)
-    MW_CHUNK_LIST(CMwNod, {0x0101B000, MwChunk_ReadWrite}, {0x0101B001, MwChunk_ReadWrite})
+    MW_CHUNK_LIST(CMwNod, {ClassId, MwChunk_ReadWrite}, {ClassId + 1, MwChunk_ReadWrite})
     MW_DECLARE_MEMBERS();
 
 public:
-    static constexpr u32 ExampleClassId = 0x0101B000;
-
     // Member ids (class id + index in the member table).
     enum : u32
     {
-        Member_CalledAction = 0x0101B000,
+        Member_CalledAction = ClassId,
         Member_Action,
         Member_Owner,
         Member_Nod,
@@ -109,22 +107,18 @@ public:
     CFastBuffer<CFastString> m_Strings;
     CFastBuffer<CMwNod*> m_Nods; // examples; no references held
     CExactArray<u32> m_Bools;
-    CMwNod* m_Nod;    // holds a reference
+    CMwNod* m_Nod;    // holds a reference (MwStoreRef)
     SMwColor m_Color; // red, green, blue
     GmVec2 m_Vec2;
     GmVec3 m_Vec3;
     GmIso4 m_Iso4;
     GmIso3 m_Iso3;
-    CMwNod* m_Script; // a CMwCmdBlockMain; holds a reference
+    CMwNod* m_Script; // a CMwCmdBlockMain; holds a reference (MwStoreRef)
     MwId m_Id;
     CFastString m_IdText; // the id's text as last read or written through MwId
 
 private:
-    // Stores a new node in a counted field: adds a reference to it, releases
-    // the old one. Assigning the node already there changes nothing.
-    static void StoreCounted(CMwNod*& field, CMwNod* nod);
-
-    CMwNod* m_OwnerMade; // the owner the constructor made (its reference is ours)
+    CMwNodRef<CMwExample> m_OwnerMade; // the owner the constructor made
 
     static inline s32 s_Counter = 3;
 };

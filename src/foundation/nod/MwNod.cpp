@@ -12,7 +12,7 @@
 
 #include <cstring>
 
-CMwClassInfo CMwNod::s_MwClassInfo(0x01001000, nullptr, "CMwNod", &MwNewNod<CMwNod>);
+CMwClassInfo CMwNod::s_MwClassInfo(ClassId, nullptr, "CMwNod", &MwNewNod<CMwNod>);
 
 namespace
 {
@@ -239,7 +239,7 @@ u32 CMwNod::Archive(CClassicArchive& ar)
     return 0;
 }
 
-// CMwNod's own chunk 0x01001000 holds a developer name: read and dropped,
+// CMwNod's own chunk ChunkDevName (its class id) holds a developer name: read and dropped,
 // never written by the loop ("No DevName" when written directly). A chunk id
 // that reaches here while reading is one no class of the chain reads.
 u32 CMwNod::ArchiveChunk(CClassicArchive& ar, u32 chunkId)
@@ -493,13 +493,13 @@ u32 CMwNod::ParamCheckPath(CMwMemberPath* path)
         const s32 cursor = path->GetCursor();
         CMwNod* sub = nullptr;
         const u32 result = member->m_Param->GetSubNod(nod, path, &sub);
-        if (result != 0)
+        if (result != MwParam_Ok)
             return result;
         if (!sub || path->GetCursor() >= cursor)
-            return 0;
+            return MwParam_Ok;
         nod = sub;
     }
-    return 0;
+    return MwParam_Ok;
 }
 
 s32 CMwNod::FindKindIndex(u32 count, const u32* classIds) const

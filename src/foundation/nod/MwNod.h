@@ -11,7 +11,7 @@
 //     class CMwFoo : public CMwNod
 //     {
 //         MW_DECLARE_CLASS(CMwFoo, 0x0102F000)
-//         MW_CHUNK_LIST(CMwNod, {0x0102F000, 3}, {0x0102F001, 1})
+//         MW_CHUNK_LIST(CMwNod, {ClassId, 3}, {ClassId + 1, 1})
 //     public:
 //         u32 ArchiveChunk(CClassicArchive& ar, u32 chunkId) override;  // own ids, else CMwNod's
 //     };
@@ -32,6 +32,7 @@
 #include "foundation/nod/MwClassInfo.h"
 
 #include <iterator>
+#include <type_traits>
 #include <utility>
 
 class CClassicArchive;
@@ -72,8 +73,9 @@ using CMwNodList = CFastBuffer<CMwNod*>;
 class CMwNod
 {
 public:
-    static constexpr u32 IdNameMemberId = 0x01001000;
-    static constexpr u32 ChunkDevName = 0x01001000;
+    static constexpr u32 ClassId = 0x01001000;
+    static constexpr u32 IdNameMemberId = ClassId;
+    static constexpr u32 ChunkDevName = ClassId;
 
     static CMwClassInfo s_MwClassInfo;
 
@@ -185,29 +187,49 @@ protected:
     CMwNodList* m_Listeners;
 };
 
+// Stores a node in a plain-pointer slot that holds a counted reference (a
+// field that reflection reads or assigns): adds the new reference before
+// releasing the old one, so storing the node already held is safe. The one
+// place, with CMwNodRef, that pairs AddRef and Release.
+template <typename T>
+void MwStoreRef(T*& slot, std::type_identity_t<T>* nod)
+{
+    if (nod)
+        nod->AddRef();
+    T* old = std::exchange(slot, nod);
+    if (old)
+        old->Release();
+}
+
 // A counted reference to a node: takes a reference when it stores a node and
 // drops it when it lets go (reassignment, Reset, destruction).
+//
+// A plain-pointer slot that reflection reads (an element of a reflected
+// container) can hold a handle's reference: Detach hands the reference over
+// to the slot, Adopt takes it back into a handle when the slot lets go.
 template <typename T>
 class CMwNodRef
 {
 public:
     CMwNodRef() = default;
-    CMwNodRef(T* nod) : m_Nod(nod)
-    {
-        if (m_Nod)
-            m_Nod->AddRef();
-    }
+    CMwNodRef(T* nod) { MwStoreRef(m_Nod, nod); }
     CMwNodRef(const CMwNodRef& other) : CMwNodRef(other.m_Nod) {}
     CMwNodRef(CMwNodRef&& other) noexcept : m_Nod(std::exchange(other.m_Nod, nullptr)) {}
     ~CMwNodRef() { Reset(); }
 
+    // A handle that takes over the reference a plain slot held (no add-ref).
+    [[nodiscard]] static CMwNodRef Adopt(T* nod)
+    {
+        CMwNodRef ref;
+        ref.m_Nod = nod;
+        return ref;
+    }
+    // Hands the reference over to the caller (no release); the handle is empty.
+    [[nodiscard]] T* Detach() { return std::exchange(m_Nod, nullptr); }
+
     CMwNodRef& operator=(T* nod)
     {
-        if (nod)
-            nod->AddRef();
-        T* old = std::exchange(m_Nod, nod);
-        if (old)
-            old->Release();
+        MwStoreRef(m_Nod, nod);
         return *this;
     }
     CMwNodRef& operator=(const CMwNodRef& other) { return *this = other.m_Nod; }
@@ -223,6 +245,8 @@ public:
     }
 
     void Reset() { *this = static_cast<T*>(nullptr); }
+    // Carried over by move when a container grows (no counting).
+    void MoveFrom(CMwNodRef& other) { *this = std::move(other); }
     T* Get() const { return m_Nod; }
     T* operator->() const { return m_Nod; }
     T& operator*() const { return *m_Nod; }
@@ -231,6 +255,9 @@ public:
 private:
     T* m_Nod = nullptr;
 };
+
+// A list of counted references to nodes.
+using CMwNodRefList = CFastBuffer<CMwNodRef<CMwNod>>;
 
 // Lists a class's own chunks and overrides the chunk enumeration by the chain
 // rule. Place in the class body; Parent is the direct base class.

@@ -14,7 +14,7 @@ class CMwNodNaturals : public CMwNod
     MW_DECLARE_MEMBERS();
 
 public:
-    static constexpr u32 FirstMemberId = 0x0101F000;
+    static constexpr u32 FirstMemberId = ClassId;
     static constexpr u32 NaturalCount = 9;
 
     CMwNodNaturals() = default;

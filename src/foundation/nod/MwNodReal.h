@@ -12,7 +12,7 @@ class CMwNodReal : public CMwNod
     MW_DECLARE_MEMBERS();
 
 public:
-    static constexpr u32 RealMemberId = 0x0101D000;
+    static constexpr u32 RealMemberId = ClassId;
 
     CMwNodReal();
     explicit CMwNodReal(f32* real);

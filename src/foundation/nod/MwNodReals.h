@@ -13,7 +13,7 @@ class CMwNodReals : public CMwNod
     MW_DECLARE_MEMBERS();
 
 public:
-    static constexpr u32 FirstMemberId = 0x0101E000;
+    static constexpr u32 FirstMemberId = ClassId;
     static constexpr u32 RealCount = 9;
 
     CMwNodReals() = default;

@@ -15,7 +15,7 @@ struct CMwRefBuffer::SMwMembers
     // Adding and removing at the member, and assigning an entry, go to the
     // buffer's own handlers, which count references.
     static inline CMwMemberInfoContainer Nods =
-        MwMemberContainer(MwContainerCode(EMwType_Class, EMwForm_FastBuffer), 0x01026000, "Nods",
+        MwMemberContainer(MwContainerCode(EMwType_Class, EMwForm_FastBuffer), NodsMemberId, "Nods",
                           MW_FIELD(CMwRefBuffer, m_FastBuffer), "Nods",
                           MwAccess_Read | MwAccess_Add | MwAccess_Sub | MwAccess_VirtualSet |
                               MwAccess_VirtualAdd | MwAccess_VirtualSub,
@@ -160,14 +160,12 @@ void CMwRefBuffer::SetAt(CMwNod* nod, u32 index)
 {
     if (index >= m_FastBuffer.GetCount() || (nod && !Accepts(nod)))
         return;
-    CMwNod* old = m_FastBuffer[index];
     // The new node is add-ref'ed before the old one is released, so storing
     // the entry's own node again never deletes it on the way.
-    if (m_HoldsRefs && nod)
-        nod->AddRef();
-    m_FastBuffer[index] = nod;
-    if (m_HoldsRefs && old)
-        old->Release();
+    if (m_HoldsRefs)
+        MwStoreRef(m_FastBuffer[index], nod);
+    else
+        m_FastBuffer[index] = nod;
 }
 
 // ---------------------------------------------------------------------------
@@ -242,27 +240,34 @@ u32 CMwRefBuffer::VirtualSet(CMwMemberPath* path, const void* value)
 }
 
 // ---------------------------------------------------------------------------
-// Chunk 0x01026000: accepted class id (decimal in text), holds references,
+// Chunk ChunkId (the class id): accepted class id (decimal in text), holds references,
 // version (10), count, then one node reference per entry.
 
 u32 CMwRefBuffer::ArchiveChunk(CClassicArchive& ar, u32 chunkId)
 {
     if (chunkId != ChunkId)
         return CMwNod::ArchiveChunk(ar, chunkId);
-
     if (ar.IsWriting())
-    {
-        u32 version = ChunkVersion;
-        u32 count = m_FastBuffer.GetCount();
-        ar.ArchiveNat32(&m_NodClassId);
-        ar.ArchiveBool(&m_HoldsRefs);
-        ar.ArchiveNat32(&version);
-        ar.ArchiveNat32(&count);
-        for (u32 i = 0; i < count; ++i)
-            ar.ArchiveNodRef(m_FastBuffer[i]);
-        return 0;
-    }
+        WriteListChunk(ar);
+    else
+        ReadListChunk(ar);
+    return 0;
+}
 
+void CMwRefBuffer::WriteListChunk(CClassicArchive& ar)
+{
+    u32 version = ChunkVersion;
+    u32 count = m_FastBuffer.GetCount();
+    ar.ArchiveNat32(&m_NodClassId);
+    ar.ArchiveBool(&m_HoldsRefs);
+    ar.ArchiveNat32(&version);
+    ar.ArchiveNat32(&count);
+    for (u32 i = 0; i < count; ++i)
+        ar.ArchiveNodRef(m_FastBuffer[i]);
+}
+
+void CMwRefBuffer::ReadListChunk(CClassicArchive& ar)
+{
     u32 classId = 0;
     u32 holdsRefs = 0;
     u32 version = 0;
@@ -317,5 +322,4 @@ u32 CMwRefBuffer::ArchiveChunk(CClassicArchive& ar, u32 chunkId)
     for (CMwNod* nod : previous)
         if (nod)
             nod->Release();
-    return 0;
 }

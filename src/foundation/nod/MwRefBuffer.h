@@ -2,14 +2,19 @@
 //
 // By default the buffer holds its entries as owning references: a node is
 // add-ref'ed when it enters and released when it leaves or the buffer dies.
-// With m_HoldsRefs clear the entries are plain pointers. m_NodClassId
+// With m_HoldsRefs clear the entries are plain pointers. Because whether an
+// entry is counted depends on that flag (and the list is the member Nods,
+// which reflection reads as plain pointers), the buffer counts its entries by
+// hand instead of holding CMwNodRef handles; an entry that is replaced goes
+// through MwStoreRef when holding. m_NodClassId
 // restricts what the adding operations accept to one class and its
 // descendants (0: anything).
 //
 // Scripts reach the list through the member Nods (a fast buffer of node
 // references): adding and removing at Nods go to the buffer's own VirtualAdd
 // and VirtualSub, and assigning an entry to its VirtualSet, so the reference
-// rule holds for paths too. Archives store the list in chunk 0x01026000.
+// rule holds for paths too. Archives store the list in chunk ChunkId (the
+// class id).
 #pragma once
 
 #include "foundation/base/FastBuffer.h"
@@ -21,10 +26,10 @@ class CMwRefBuffer : public CMwNod
 {
     MW_DECLARE_CLASS(CMwRefBuffer, 0x01026000)
     MW_DECLARE_MEMBERS();
-    MW_CHUNK_LIST(CMwNod, {0x01026000, MwChunk_ReadWrite})
+    MW_CHUNK_LIST(CMwNod, {ClassId, MwChunk_ReadWrite})
 public:
-    static constexpr u32 NodsMemberId = 0x01026000;
-    static constexpr u32 ChunkId = 0x01026000;
+    static constexpr u32 NodsMemberId = ClassId;
+    static constexpr u32 ChunkId = ClassId;
     static constexpr u32 ChunkVersion = 10;
 
     // Empty, holding references, accepting every node.
@@ -90,6 +95,9 @@ private:
     void OpenSlot(u32 index);
     // The entry at index leaves (later entries move down) and is released when holding.
     void TakeOut(u32 index);
+    // The list chunk's two directions.
+    void WriteListChunk(CClassicArchive& ar);
+    void ReadListChunk(CClassicArchive& ar);
 
     CFastBuffer<CMwNod*> m_FastBuffer;
     u32 m_HoldsRefs;

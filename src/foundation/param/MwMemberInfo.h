@@ -11,16 +11,17 @@
 //   struct CMwExample::SMwMembers
 //   {
 //       static inline CMwMemberInfoClass Owner = MwMemberClass(
-//           0x0101B000, "Owner", MW_FIELD(CMwExample, m_Owner), "Owner",
+//           ClassId, "Owner", MW_FIELD(CMwExample, m_Owner), "Owner",
 //           MwAccess_Read | MwAccess_VirtualSet, MwToolFlags_Default, &CMwNod::s_MwClassInfo);
 //       static inline CMwMemberInfoAction Called = MwMemberAction(
-//           0x0101B001, "CalledAction", MW_ACTION(CMwExample, CalledAction), "Called Action",
+//           ClassId + 1, "CalledAction", MW_ACTION(CMwExample, CalledAction), "Called Action",
 //           MwAccess_Write, MwToolFlags_Default);
 //       static inline CMwMemberInfo* Table[] = {&Owner, &Called};
 //   };
 //   MW_REGISTER_MEMBERS(CMwExample, CMwExample::SMwMembers::Table)
 //
-// Entry i of a table must carry member id = class id + i. MW_FIELD reaches a
+// Entry i of a table must carry member id = class id + i, written
+// `ClassId + i` (the id itself stands once, in MW_DECLARE_CLASS). MW_FIELD reaches a
 // field through a generated accessor (never offsetof on a polymorphic class);
 // the byte offset is kept in the record for information, -1 for no field.
 // Classes whose reflected fields are public may define their descriptors at
@@ -258,6 +259,15 @@ struct CMwMemberInfo
     const CMwMemberInfoContainer* AsContainer() const;
     const CMwMemberInfoProc* AsProc() const;
 
+private:
+    // This record as the descriptor type Info when the type code matches.
+    template <class Info>
+    const Info* AsWhen(bool matches) const
+    {
+        return matches ? static_cast<const Info*>(this) : nullptr;
+    }
+
+public:
     // The descriptor of a member id: the class record of (id & ~0xFFF), entry
     // (id & 0xFFF) of its member table. Null for an unregistered class (the
     // registry logs it) or an index at or beyond the class's member count.
@@ -406,40 +416,41 @@ constexpr CMwMemberInfoEnum MwMemberEnumEmpty(u32 memberId, const char* name, co
     return info;
 }
 
+// A range descriptor (integer, natural or real) with its bounds.
+template <class Info, class Bound>
+constexpr Info MwMemberRangeOf(u32 typeCode, u32 memberId, const char* name, const SMwFieldRef& field,
+                               const char* label, u32 flags, u32 toolFlags, Bound min, Bound max)
+{
+    Info info{};
+    static_cast<CMwMemberInfo&>(info) =
+        MwMemberBase(typeCode, memberId, name, field, label, flags, toolFlags);
+    info.m_Min = min;
+    info.m_Max = max;
+    return info;
+}
+
 constexpr CMwMemberInfoIntegerRange MwMemberIntegerRange(u32 memberId, const char* name,
                                                          const SMwFieldRef& field, const char* label,
                                                          u32 flags, u32 toolFlags, s32 min, s32 max)
 {
-    CMwMemberInfoIntegerRange info{};
-    static_cast<CMwMemberInfo&>(info) =
-        MwMemberBase(EMwType_IntegerRange, memberId, name, field, label, flags, toolFlags);
-    info.m_Min = min;
-    info.m_Max = max;
-    return info;
+    return MwMemberRangeOf<CMwMemberInfoIntegerRange>(EMwType_IntegerRange, memberId, name, field, label,
+                                                      flags, toolFlags, min, max);
 }
 
 constexpr CMwMemberInfoNaturalRange MwMemberNaturalRange(u32 memberId, const char* name,
                                                          const SMwFieldRef& field, const char* label,
                                                          u32 flags, u32 toolFlags, u32 min, u32 max)
 {
-    CMwMemberInfoNaturalRange info{};
-    static_cast<CMwMemberInfo&>(info) =
-        MwMemberBase(EMwType_NaturalRange, memberId, name, field, label, flags, toolFlags);
-    info.m_Min = min;
-    info.m_Max = max;
-    return info;
+    return MwMemberRangeOf<CMwMemberInfoNaturalRange>(EMwType_NaturalRange, memberId, name, field, label,
+                                                      flags, toolFlags, min, max);
 }
 
 constexpr CMwMemberInfoRealRange MwMemberRealRange(u32 memberId, const char* name, const SMwFieldRef& field,
                                                    const char* label, u32 flags, u32 toolFlags, f32 min,
                                                    f32 max)
 {
-    CMwMemberInfoRealRange info{};
-    static_cast<CMwMemberInfo&>(info) =
-        MwMemberBase(EMwType_RealRange, memberId, name, field, label, flags, toolFlags);
-    info.m_Min = min;
-    info.m_Max = max;
-    return info;
+    return MwMemberRangeOf<CMwMemberInfoRealRange>(EMwType_RealRange, memberId, name, field, label, flags,
+                                                   toolFlags, min, max);
 }
 
 constexpr CMwMemberInfoVec2 MwMemberVec2(u32 memberId, const char* name, const SMwFieldRef& field,
@@ -513,46 +524,26 @@ constexpr CMwMemberInfoProc MwMemberProcNoArg(u32 memberId, const char* name, co
 }
 
 // ---------------------------------------------------------------------------
-inline const CMwMemberInfoAction* CMwMemberInfo::AsAction() const
-{
-    return m_TypeCode == EMwType_Action ? static_cast<const CMwMemberInfoAction*>(this) : nullptr;
-}
-inline const CMwMemberInfoClass* CMwMemberInfo::AsClass() const
-{
-    return m_TypeCode == EMwType_Class ? static_cast<const CMwMemberInfoClass*>(this) : nullptr;
-}
-inline const CMwMemberInfoEnum* CMwMemberInfo::AsEnum() const
-{
-    return m_TypeCode == EMwType_Enum ? static_cast<const CMwMemberInfoEnum*>(this) : nullptr;
-}
-inline const CMwMemberInfoIntegerRange* CMwMemberInfo::AsIntegerRange() const
-{
-    return m_TypeCode == EMwType_IntegerRange ? static_cast<const CMwMemberInfoIntegerRange*>(this) : nullptr;
-}
-inline const CMwMemberInfoNaturalRange* CMwMemberInfo::AsNaturalRange() const
-{
-    return m_TypeCode == EMwType_NaturalRange ? static_cast<const CMwMemberInfoNaturalRange*>(this) : nullptr;
-}
-inline const CMwMemberInfoRealRange* CMwMemberInfo::AsRealRange() const
-{
-    return m_TypeCode == EMwType_RealRange ? static_cast<const CMwMemberInfoRealRange*>(this) : nullptr;
-}
-inline const CMwMemberInfoVec2* CMwMemberInfo::AsVec2() const
-{
-    return m_TypeCode == EMwType_Vec2 ? static_cast<const CMwMemberInfoVec2*>(this) : nullptr;
-}
-inline const CMwMemberInfoVec3* CMwMemberInfo::AsVec3() const
-{
-    return m_TypeCode == EMwType_Vec3 ? static_cast<const CMwMemberInfoVec3*>(this) : nullptr;
-}
+// The typed views whose type code is one value: As<Kind>() of EMwType_<Kind>.
+#define MW_MEMBER_INFO_VIEW(Kind)                                         \
+    inline const CMwMemberInfo##Kind* CMwMemberInfo::As##Kind() const     \
+    {                                                                     \
+        return AsWhen<CMwMemberInfo##Kind>(m_TypeCode == EMwType_##Kind); \
+    }
+MW_MEMBER_INFO_VIEW(Action)
+MW_MEMBER_INFO_VIEW(Class)
+MW_MEMBER_INFO_VIEW(Enum)
+MW_MEMBER_INFO_VIEW(IntegerRange)
+MW_MEMBER_INFO_VIEW(NaturalRange)
+MW_MEMBER_INFO_VIEW(RealRange)
+MW_MEMBER_INFO_VIEW(Vec2)
+MW_MEMBER_INFO_VIEW(Vec3)
+MW_MEMBER_INFO_VIEW(Proc)
+#undef MW_MEMBER_INFO_VIEW
+
 inline const CMwMemberInfoContainer* CMwMemberInfo::AsContainer() const
 {
-    return MwContainerForm(m_TypeCode) != EMwForm_None ? static_cast<const CMwMemberInfoContainer*>(this)
-                                                       : nullptr;
-}
-inline const CMwMemberInfoProc* CMwMemberInfo::AsProc() const
-{
-    return m_TypeCode == EMwType_Proc ? static_cast<const CMwMemberInfoProc*>(this) : nullptr;
+    return AsWhen<CMwMemberInfoContainer>(MwContainerForm(m_TypeCode) != EMwForm_None);
 }
 
 // ---------------------------------------------------------------------------

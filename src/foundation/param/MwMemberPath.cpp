@@ -1,5 +1,5 @@
-// CMwMemberPath: storage, building from member ids and names, walking
-// helpers, the archived form and the text form.
+// CMwMemberPath: storage, building from member ids, walking helpers, the
+// archived form and the text form (building from names: MwMemberPathNames.cpp).
 #include "foundation/param/MwMemberPath.h"
 
 #include "foundation/base/ClassicArchive.h"
@@ -14,61 +14,6 @@
 
 namespace
 {
-// Class ids of the struct types whose component tables name the components.
-constexpr u32 ClassIdParamVec3 = 0x01016000;
-constexpr u32 ClassIdParamColor = 0x01018000;
-constexpr u32 ClassIdParamVec2 = 0x01019000;
-constexpr u32 ClassIdParamIso4 = 0x0101A000;
-
-// The struct types that have components in paths (iso3 is a struct type
-// without named components).
-bool IsNamedStruct(u32 typeCode)
-{
-    return typeCode == EMwType_Color || typeCode == EMwType_Iso4 || typeCode == EMwType_Vec2 ||
-           typeCode == EMwType_Vec3;
-}
-
-bool IsStruct(u32 typeCode)
-{
-    return IsNamedStruct(typeCode) || typeCode == EMwType_Iso3;
-}
-
-// The component table's class of a struct type code; 0 for the others.
-u32 ComponentClassOf(u32 typeCode)
-{
-    switch (typeCode)
-    {
-    case EMwType_Color:
-        return ClassIdParamColor;
-    case EMwType_Iso4:
-        return ClassIdParamIso4;
-    case EMwType_Vec2:
-        return ClassIdParamVec2;
-    case EMwType_Vec3:
-        return ClassIdParamVec3;
-    default:
-        return 0;
-    }
-}
-
-// The entry of a class's own member table with that name (exact comparison).
-const CMwMemberInfo* FindOwnMember(const CMwClassInfo* info, const char* name, u32* index = nullptr)
-{
-    if (!info || !info->GetMemberTable() || !name)
-        return nullptr;
-    for (u32 i = 0; i < info->GetMemberCount(); ++i)
-    {
-        const CMwMemberInfo* member = info->GetMemberTable()[i];
-        if (member && member->m_Name && std::strcmp(member->m_Name, name) == 0)
-        {
-            if (index)
-                *index = i;
-            return member;
-        }
-    }
-    return nullptr;
-}
-
 // Fails the read of a path as a short read does.
 [[noreturn]] void RefusePath(const char* what, u32 value)
 {
@@ -108,10 +53,15 @@ void CMwMemberPath::NewArrays(u32 n)
 {
     uptr* values = new uptr[n]();
     u32* kinds = new u32[n]();
+    TakeArrays(values, kinds, n);
+}
+
+void CMwMemberPath::TakeArrays(uptr* values, u32* kinds, u32 capacity)
+{
     FreeArrays();
     m_Values = values;
     m_Kinds = kinds;
-    m_Capacity = n;
+    m_Capacity = capacity;
 }
 
 u32 CMwMemberPath::Reserve(u32 n)
@@ -134,10 +84,7 @@ u32 CMwMemberPath::Reserve(u32 n)
         values[i] = m_Values[i];
         kinds[i] = m_Kinds[i];
     }
-    FreeArrays();
-    m_Values = values;
-    m_Kinds = kinds;
-    m_Capacity = n;
+    TakeArrays(values, kinds, n);
     m_Count = kept;
     m_Cursor = static_cast<s32>(m_Count) - 1;
     return 0;
@@ -156,7 +103,7 @@ u32 CMwMemberPath::Append(uptr value, u32 kind)
     m_Values[0] = value;
     m_Kinds[0] = kind;
     ++m_Count;
-    return 0;
+    return MwParam_Ok;
 }
 
 u32 CMwMemberPath::SetLast(uptr value)
@@ -164,7 +111,7 @@ u32 CMwMemberPath::SetLast(uptr value)
     if (m_Count == 0)
         return MwParam_PathEmpty;
     m_Values[0] = value;
-    return 0;
+    return MwParam_Ok;
 }
 
 u32 CMwMemberPath::RemoveLast()
@@ -177,7 +124,7 @@ u32 CMwMemberPath::RemoveLast()
         m_Kinds[i - 1] = m_Kinds[i];
     }
     --m_Count;
-    return 0;
+    return MwParam_Ok;
 }
 
 u32 CMwMemberPath::AppendPath(const CMwMemberPath& other)
@@ -198,10 +145,7 @@ u32 CMwMemberPath::AppendPath(const CMwMemberPath& other)
         values[other.m_Count + i] = m_Values[i];
         kinds[other.m_Count + i] = m_Kinds[i];
     }
-    FreeArrays();
-    m_Values = values;
-    m_Kinds = kinds;
-    m_Capacity = total;
+    TakeArrays(values, kinds, total);
     m_Count = total;
     m_Cursor = static_cast<s32>(total) - 1;
     return 0;
@@ -322,7 +266,7 @@ u32 CMwMemberPath::Pop(uptr* out)
     if (out)
         *out = m_Values[m_Cursor];
     --m_Cursor;
-    return 0;
+    return MwParam_Ok;
 }
 
 u32 CMwMemberPath::PopIndex(u32* out)
@@ -334,7 +278,7 @@ u32 CMwMemberPath::PopIndex(u32* out)
     if (out)
         *out = static_cast<u32>(m_Values[m_Cursor]);
     --m_Cursor;
-    return 0;
+    return MwParam_Ok;
 }
 
 CMwMemberInfo* CMwMemberPath::GetCurrentMember() const
@@ -423,161 +367,60 @@ u32 ForwardParamSub(void* field, CMwMemberPath* path, const void* value)
 }
 
 // ---------------------------------------------------------------------------
-// Building from names.
-
-u32 CMwMemberPath::ParseNamesOnNod(CMwNod* nod, u32 n, const char* const* names, u32 classId)
-{
-    if (!nod)
-        return 1;
-    if (classId == 0xFFFFFFFFu)
-        classId = nod->GetClassId();
-    m_Count = 0;
-    return ParseNamesFrom(nod, true, n, names, classId);
-}
-
-u32 CMwMemberPath::ParseNames(u32 classId, u32 n, const char* const* names)
-{
-    m_Count = 0;
-    return ParseNamesFrom(nullptr, false, n, names, classId);
-}
-
-// One parse: the names from the first, starting at the class (and, with
-// nodes, at the node). A name absent from the class's own table is looked
-// for in the parent class: for the first name the parse simply starts again
-// there; for a later one the rest of the names is parsed from the parent
-// class into a path of its own, appended to this one.
-u32 CMwMemberPath::ParseNamesFrom(CMwNod* nod, bool withNodes, u32 n, const char* const* names, u32 classId)
-{
-    if (withNodes && !nod)
-        return 1;
-    Reserve(n);
-    CMwNod* current = nod;
-    const CMwClassInfo* info = CMwClassInfo::FromClassId(classId);
-    u32 i = 0;
-    while (i < n)
-    {
-        const CMwMemberInfo* member = FindOwnMember(info, names ? names[i] : nullptr);
-        if (!member)
-        {
-            if (!info || !info->GetParent())
-                return i + 1;
-            if (i == 0)
-            {
-                info = info->GetParent(); // the same name again, from the parent class
-                continue;
-            }
-            CMwMemberPath rest;
-            const u32 result =
-                rest.ParseNamesFrom(current, withNodes, n - i, names + i, info->GetParent()->GetClassId());
-            if (result != 0)
-                return result;
-            AppendPath(rest);
-            return 0;
-        }
-
-        if (Append(reinterpret_cast<uptr>(member), MwPathKind_Member) != 0)
-            return i + 1;
-        const u32 type = member->m_TypeCode;
-        if (type == EMwType_Class)
-        {
-            // Go on in the declared class, or in the class of the node held.
-            const CMwMemberInfoClass* ref = member->AsClass();
-            info = ref->m_ClassInfo ? ref->m_ClassInfo : &CMwNod::s_MwClassInfo;
-            if (withNodes && current)
-            {
-                CMwMemberPath one(1);
-                one.Append(reinterpret_cast<uptr>(member), MwPathKind_Member);
-                one.ResetCursor();
-                CMwValueHolder out;
-                CMwNod* held = nullptr;
-                if (current->ParamGet(&one, &out) == 0)
-                    held = static_cast<CMwNod*>(const_cast<void*>(out.m_Value));
-                current = held;
-                if (current)
-                    info = current->GetClassInfo();
-            }
-            ++i;
-            continue;
-        }
-
-        if (i + 1 == n)
-            return 0;
-        const bool oneLeft = i + 2 == n;
-        const char* next = names[i + 1];
-        if (withNodes)
-            return IsNamedStruct(type) && oneLeft && ParseSubMember(type, next) == 0 ? 0 : i + 1;
-        if (IsStruct(type))
-            return oneLeft ? ParseSubMember(type, next) : i + 1;
-        if (type == EMwType_String || type == EMwType_Proc)
-            return i + 1;
-        if (oneLeft && next &&
-            (std::strcmp(next, "count") == 0 || std::strcmp(next, "add") == 0 ||
-             std::strcmp(next, "remove") == 0))
-            return 0;
-        return i + 1;
-    }
-    return 0;
-}
-
-u32 CMwMemberPath::ParseSubMember(u32 typeCode, const char* name)
-{
-    if (!name)
-        return 1;
-    if ((typeCode == EMwType_Vec2 || typeCode == EMwType_Vec3) && std::strcmp(name, "length") == 0)
-        return Append(MwPathIndex_Length, MwPathKind_Index) == 0 ? 0 : 1;
-    const u32 componentClass = ComponentClassOf(typeCode);
-    if (!componentClass)
-        return 1;
-    u32 index = 0;
-    if (!FindOwnMember(CMwClassInfo::FromClassId(componentClass), name, &index))
-        return 1;
-    return Append(index, MwPathKind_Index) == 0 ? 0 : 1;
-}
-
-// ---------------------------------------------------------------------------
 // Archived form: count; the kinds in storage order (last element first);
 // then each element's value in storage order: member id, index, or (for an
 // id) a boolean and the id's text; arguments carry nothing.
 u32 CMwMemberPath::Archive(CClassicArchive& ar)
 {
     if (ar.IsWriting())
-    {
-        u32 count = m_Count;
-        ar.ArchiveNat32(&count);
-        if (m_Count)
-            ar.ArchiveNat32(m_Kinds, m_Count);
-        for (u32 i = 0; i < m_Count; ++i)
-        {
-            switch (m_Kinds[i])
-            {
-            case MwPathKind_Member:
-            {
-                const CMwMemberInfo* member = reinterpret_cast<const CMwMemberInfo*>(m_Values[i]);
-                u32 memberId = member ? member->m_MemberId : 0xFFFFFFFFu;
-                ar.ArchiveNat32(&memberId);
-                break;
-            }
-            case MwPathKind_Index:
-            {
-                u32 index = static_cast<u32>(m_Values[i]);
-                ar.ArchiveNat32(&index);
-                break;
-            }
-            case MwPathKind_Id:
-            {
-                u32 flag = 1;
-                ar.ArchiveBool(&flag);
-                CFastString name = MwId(static_cast<u32>(m_Values[i])).GetName();
-                ar.ArchiveString(&name);
-                break;
-            }
-            default:
-                break;
-            }
-        }
-        return 0;
-    }
+        WriteTo(ar);
+    else
+        ReadFrom(ar);
+    return 0;
+}
 
+void CMwMemberPath::WriteTo(CClassicArchive& ar) const
+{
+    u32 count = m_Count;
+    ar.ArchiveNat32(&count);
+    if (m_Count)
+        ar.ArchiveNat32(m_Kinds, m_Count);
+    for (u32 i = 0; i < m_Count; ++i)
+        WriteElement(ar, i);
+}
+
+void CMwMemberPath::WriteElement(CClassicArchive& ar, u32 i) const
+{
+    switch (m_Kinds[i])
+    {
+    case MwPathKind_Member:
+    {
+        const CMwMemberInfo* member = reinterpret_cast<const CMwMemberInfo*>(m_Values[i]);
+        u32 memberId = member ? member->m_MemberId : 0xFFFFFFFFu;
+        ar.ArchiveNat32(&memberId);
+        break;
+    }
+    case MwPathKind_Index:
+    {
+        u32 index = static_cast<u32>(m_Values[i]);
+        ar.ArchiveNat32(&index);
+        break;
+    }
+    case MwPathKind_Id:
+    {
+        u32 flag = 1;
+        ar.ArchiveBool(&flag);
+        CFastString name = MwId(static_cast<u32>(m_Values[i])).GetName();
+        ar.ArchiveString(&name);
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void CMwMemberPath::ReadFrom(CClassicArchive& ar)
+{
     const u32 oldCount = m_Count;
     u32 count = 0;
     ar.ArchiveNat32(&count);
@@ -603,40 +446,7 @@ u32 CMwMemberPath::Archive(CClassicArchive& ar)
             if (!MwPathKindIsValid(m_Kinds[i]))
                 RefusePath("kind", m_Kinds[i]);
         for (u32 i = 0; i < count; ++i)
-        {
-            switch (m_Kinds[i])
-            {
-            case MwPathKind_Member:
-            {
-                u32 memberId = 0;
-                ar.ArchiveNat32(&memberId);
-                const CMwMemberInfo* member = CMwMemberInfo::FromMemberId(memberId);
-                if (!member)
-                    RefusePath("member id", memberId);
-                m_Values[i] = reinterpret_cast<uptr>(member);
-                break;
-            }
-            case MwPathKind_Index:
-            {
-                u32 index = 0;
-                ar.ArchiveNat32(&index);
-                m_Values[i] = index;
-                break;
-            }
-            case MwPathKind_Id:
-            {
-                u32 flag = 0;
-                ar.ArchiveBool(&flag);
-                CFastString name;
-                ar.ArchiveString(&name);
-                m_Values[i] = MwId::CreateFromName(name.GetText()).GetValue();
-                break;
-            }
-            default:
-                m_Values[i] = 0;
-                break;
-            }
-        }
+            m_Values[i] = ReadElementValue(ar, m_Kinds[i]);
     }
     catch (...)
     {
@@ -645,7 +455,38 @@ u32 CMwMemberPath::Archive(CClassicArchive& ar)
         m_Cursor = -1;
         throw;
     }
-    return 0;
+}
+
+uptr CMwMemberPath::ReadElementValue(CClassicArchive& ar, u32 kind)
+{
+    switch (kind)
+    {
+    case MwPathKind_Member:
+    {
+        u32 memberId = 0;
+        ar.ArchiveNat32(&memberId);
+        const CMwMemberInfo* member = CMwMemberInfo::FromMemberId(memberId);
+        if (!member)
+            RefusePath("member id", memberId);
+        return reinterpret_cast<uptr>(member);
+    }
+    case MwPathKind_Index:
+    {
+        u32 index = 0;
+        ar.ArchiveNat32(&index);
+        return index;
+    }
+    case MwPathKind_Id:
+    {
+        u32 flag = 0;
+        ar.ArchiveBool(&flag);
+        CFastString name;
+        ar.ArchiveString(&name);
+        return MwId::CreateFromName(name.GetText()).GetValue();
+    }
+    default:
+        return 0;
+    }
 }
 
 // ---------------------------------------------------------------------------

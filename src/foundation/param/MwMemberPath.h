@@ -65,7 +65,7 @@ constexpr bool MwPathKindIsValid(u32 kind)
 class CMwMemberPath : public CMwNod
 {
 public:
-    static constexpr u32 PathClassId = 0x01002000;
+    static constexpr u32 ClassId = 0x01002000;
 
     // Empty: count, capacity and cursor 0, no arrays.
     CMwMemberPath();
@@ -188,9 +188,16 @@ private:
     void FreeArrays();
     // Replaces the arrays by new ones of capacity n (n > 0), keeping nothing.
     void NewArrays(u32 n);
+    // Frees the arrays and takes these of that capacity in their place.
+    void TakeArrays(uptr* values, u32* kinds, u32 capacity);
     template <class T>
     u32 FindIdAtCursor(u32* out, T* const* nodes, u32 count) const;
     u32 ParseNamesFrom(CMwNod* nod, bool withNodes, u32 n, const char* const* names, u32 classId);
+    // The two directions of Archive; an element's value in the stream.
+    void WriteTo(CClassicArchive& ar) const;
+    void WriteElement(CClassicArchive& ar, u32 i) const;
+    void ReadFrom(CClassicArchive& ar);
+    static uptr ReadElementValue(CClassicArchive& ar, u32 kind);
 
     u32 m_Count;
     u32 m_Capacity;

@@ -105,11 +105,11 @@ CMwParam* NewContainerType(u32 form)
     switch (form)
     {
     case EMwForm_ExactArray:
-        return new CMwParamContainer<Base, EMwForm_ExactArray>;
+        return new CMwParamExactArray<Base>;
     case EMwForm_FastBuffer:
-        return new CMwParamContainer<Base, EMwForm_FastBuffer>;
+        return new CMwParamFastBuffer<Base>;
     default:
-        return new CMwParamContainer<Base, EMwForm_BucketBuffer>;
+        return new CMwParamBucketBuffer<Base>;
     }
 }
 

@@ -43,7 +43,7 @@ u32 CMwParamClass::ValueGet(void* slot, CMwMemberPath* path, CMwValueHolder* out
         return nod ? nod->ParamGet(path, out) : MwParam_NullOrRange;
     if (out)
         out->m_Value = nod;
-    return 0;
+    return MwParam_Ok;
 }
 
 u32 CMwParamClass::ValueSet(void* slot, CMwMemberPath* path, const void* value)
@@ -52,7 +52,7 @@ u32 CMwParamClass::ValueSet(void* slot, CMwMemberPath* path, const void* value)
     if (HasElementsLeft(path))
         return *field ? (*field)->ParamSet(path, value) : MwParam_NullOrRange;
     *field = static_cast<CMwNod*>(const_cast<void*>(value));
-    return 0;
+    return MwParam_Ok;
 }
 
 u32 CMwParamClass::ValueAdd(void* slot, CMwMemberPath* path, const void* value)
@@ -60,7 +60,7 @@ u32 CMwParamClass::ValueAdd(void* slot, CMwMemberPath* path, const void* value)
     CMwNod* nod = *static_cast<CMwNod**>(slot);
     if (HasElementsLeft(path))
         return nod ? nod->ParamAdd(path, value) : MwParam_NullOrRange;
-    return 0;
+    return MwParam_Ok;
 }
 
 u32 CMwParamClass::ValueSub(void* slot, CMwMemberPath* path, const void* value)
@@ -68,7 +68,7 @@ u32 CMwParamClass::ValueSub(void* slot, CMwMemberPath* path, const void* value)
     CMwNod* nod = *static_cast<CMwNod**>(slot);
     if (HasElementsLeft(path))
         return nod ? nod->ParamSub(path, value) : MwParam_NullOrRange;
-    return 0;
+    return MwParam_Ok;
 }
 
 u32 CMwParamClass::GetSubNod(CMwNod* nod, CMwMemberPath* path, CMwNod** out)
@@ -83,7 +83,7 @@ u32 CMwParamClass::GetSubNod(CMwNod* nod, CMwMemberPath* path, CMwNod** out)
     single.ResetCursor();
     CMwValueHolder holder;
     const u32 result = nod->ParamGet(&single, &holder);
-    if (result != 0)
+    if (result != MwParam_Ok)
         return result;
     CMwNod* sub = static_cast<CMwNod*>(const_cast<void*>(holder.m_Value));
     *out = sub;

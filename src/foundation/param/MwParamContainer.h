@@ -1,8 +1,9 @@
 // Parameter types of the 36 container codes: for each element (base) code b
 // of the twelve that have containers, b + 1 is an exact array of values of
 // type b, b + 2 a fast buffer and b + 3 a bucket buffer. One class template
-// serves them all. They are not registered classes: they answer CMwParam's
-// record, class id (0x01006000) and kind tests.
+// serves them all; CMwParamExactArray<b>, CMwParamFastBuffer<b> and
+// CMwParamBucketBuffer<b> name its three forms. They are not registered classes: they answer CMwParam's
+// record, class id (CMwParam::ClassId) and kind tests.
 //
 // On entry to Get, Set, Add and Sub the member's own element has been taken:
 // the cursor is below 0 when the path ends at the container, else it stands
@@ -298,3 +299,11 @@ private:
         }
     }
 };
+
+// The three container forms by the names of their parameter types.
+template <u32 BaseCode>
+using CMwParamExactArray = CMwParamContainer<BaseCode, EMwForm_ExactArray>;
+template <u32 BaseCode>
+using CMwParamFastBuffer = CMwParamContainer<BaseCode, EMwForm_FastBuffer>;
+template <u32 BaseCode>
+using CMwParamBucketBuffer = CMwParamContainer<BaseCode, EMwForm_BucketBuffer>;

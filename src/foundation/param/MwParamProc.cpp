@@ -24,7 +24,7 @@ const CMwMemberInfoProc* ProcAt(const CMwMemberPath* path, u32 position)
 u32 CMwParamProc::Get(void*, CMwMemberPath* path, CMwValueHolder* out)
 {
     if (!path || path->GetCursor() < 0)
-        return 0;
+        return MwParam_Ok;
     if (path->GetCursor() != 0 || path->GetKind(0) != MwPathKind_Index)
         return MwParam_NotFound;
     const CMwMemberInfoProc* proc = ProcAt(path, 1);
@@ -35,7 +35,7 @@ u32 CMwParamProc::Get(void*, CMwMemberPath* path, CMwValueHolder* out)
         return MwParam_NullOrRange;
     path->Pop(nullptr);
     if (!out)
-        return 0;
+        return MwParam_Ok;
 
     static const CFastString s_EmptyString;
     switch (proc->m_ArgTypes[index])
@@ -67,7 +67,7 @@ u32 CMwParamProc::Get(void*, CMwMemberPath* path, CMwValueHolder* out)
         out->m_Value = nullptr;
         break;
     }
-    return 0;
+    return MwParam_Ok;
 }
 
 void CMwParamProc::ForEachSubMember(CMwNod*, CMwMemberPath* in, CMwMemberPath* out, void* object,

@@ -18,7 +18,7 @@ u32 CMwParamStruct::TakeComponent(CMwMemberPath* path, u32 count, bool lengthAll
     if (!path || path->GetCursor() < 0)
     {
         *component = WholeValue;
-        return 0;
+        return MwParam_Ok;
     }
     const u32 position = static_cast<u32>(path->GetCursor());
     if (path->GetKind(position) != MwPathKind_Index)
@@ -29,7 +29,7 @@ u32 CMwParamStruct::TakeComponent(CMwMemberPath* path, u32 count, bool lengthAll
         return MwParam_NullOrRange;
     path->Pop(nullptr);
     *component = isLength ? LengthComponent : static_cast<u32>(index);
-    return 0;
+    return MwParam_Ok;
 }
 
 u32 CMwParamStruct::StructGet(f32* floats, u32 count, bool isVector, CMwMemberPath* path, CMwValueHolder* out)

@@ -91,114 +91,32 @@ struct SMwValueOps
 template <u32 Code>
 struct TMwValueType;
 
-template <>
-struct TMwValueType<EMwType_Action>
-{
-    using Param = CMwParamAction;
-    using Value = void;
-};
-template <>
-struct TMwValueType<EMwType_Bool>
-{
-    using Param = CMwParamBool;
-    using Value = u32;
-};
-template <>
-struct TMwValueType<EMwType_Class>
-{
-    using Param = CMwParamClass;
-    using Value = CMwNod*;
-};
-template <>
-struct TMwValueType<EMwType_Color>
-{
-    using Param = CMwParamColor;
-    using Value = SMwColor;
-};
-template <>
-struct TMwValueType<EMwType_Enum>
-{
-    using Param = CMwParamEnum;
-    using Value = u32;
-};
-template <>
-struct TMwValueType<EMwType_Integer>
-{
-    using Param = CMwParamInteger;
-    using Value = s32;
-};
-template <>
-struct TMwValueType<EMwType_IntegerRange>
-{
-    using Param = CMwParamIntegerRange;
-    using Value = s32;
-};
-template <>
-struct TMwValueType<EMwType_Iso4>
-{
-    using Param = CMwParamIso4;
-    using Value = GmIso4;
-};
-template <>
-struct TMwValueType<EMwType_Iso3>
-{
-    using Param = CMwParamIso3;
-    using Value = GmIso3;
-};
-template <>
-struct TMwValueType<EMwType_Natural>
-{
-    using Param = CMwParamNatural;
-    using Value = u32;
-};
-template <>
-struct TMwValueType<EMwType_NaturalRange>
-{
-    using Param = CMwParamNaturalRange;
-    using Value = u32;
-};
-template <>
-struct TMwValueType<EMwType_Pointer>
-{
-    using Param = CMwParamPointer;
-    using Value = void*;
-};
-template <>
-struct TMwValueType<EMwType_Real>
-{
-    using Param = CMwParamReal;
-    using Value = f32;
-};
-template <>
-struct TMwValueType<EMwType_RealRange>
-{
-    using Param = CMwParamRealRange;
-    using Value = f32;
-};
-template <>
-struct TMwValueType<EMwType_String>
-{
-    using Param = CMwParamString;
-    using Value = CFastString;
-};
-template <>
-struct TMwValueType<EMwType_Vec2>
-{
-    using Param = CMwParamVec2;
-    using Value = GmVec2;
-};
-template <>
-struct TMwValueType<EMwType_Vec3>
-{
-    using Param = CMwParamVec3;
-    using Value = GmVec3;
-};
-template <>
-struct TMwValueType<EMwType_Proc>
-{
-    using Param = CMwParamProc;
-    using Value = void;
-};
+#define MW_VALUE_TYPE(Code, ParamClass, ValueType) \
+    template <>                                    \
+    struct TMwValueType<Code>                      \
+    {                                              \
+        using Param = ParamClass;                  \
+        using Value = ValueType;                   \
+    };
+MW_VALUE_TYPE(EMwType_Action, CMwParamAction, void)
+MW_VALUE_TYPE(EMwType_Bool, CMwParamBool, u32)
+MW_VALUE_TYPE(EMwType_Class, CMwParamClass, CMwNod*)
+MW_VALUE_TYPE(EMwType_Color, CMwParamColor, SMwColor)
+MW_VALUE_TYPE(EMwType_Enum, CMwParamEnum, u32)
+MW_VALUE_TYPE(EMwType_Integer, CMwParamInteger, s32)
+MW_VALUE_TYPE(EMwType_IntegerRange, CMwParamIntegerRange, s32)
+MW_VALUE_TYPE(EMwType_Iso4, CMwParamIso4, GmIso4)
+MW_VALUE_TYPE(EMwType_Iso3, CMwParamIso3, GmIso3)
+MW_VALUE_TYPE(EMwType_Natural, CMwParamNatural, u32)
+MW_VALUE_TYPE(EMwType_NaturalRange, CMwParamNaturalRange, u32)
+MW_VALUE_TYPE(EMwType_Pointer, CMwParamPointer, void*)
+MW_VALUE_TYPE(EMwType_Real, CMwParamReal, f32)
+MW_VALUE_TYPE(EMwType_RealRange, CMwParamRealRange, f32)
+MW_VALUE_TYPE(EMwType_String, CMwParamString, CFastString)
+MW_VALUE_TYPE(EMwType_Vec2, CMwParamVec2, GmVec2)
+MW_VALUE_TYPE(EMwType_Vec3, CMwParamVec3, GmVec3)
+MW_VALUE_TYPE(EMwType_Proc, CMwParamProc, void)
+#undef MW_VALUE_TYPE
 
 // Compile-time element operations of a value type code (see the top of the file).
 template <u32 Code>

@@ -26,6 +26,23 @@ constexpr CMwMemberInfo MwPointedValueMember(u32 typeCode, u32 memberId, const c
                          MwAccess_Read | MwAccess_Write | MwAccess_VirtualGet | MwAccess_VirtualSet, 0x380);
 }
 
+// The member table of nine such members in a class's SMwMembers: Name "1" ..
+// Name "9", labelled Label " 1" .. Label " 9", ids First + 0 .. First + 8.
+#define MW_POINTED_VALUE_MEMBERS(TypeCode, First, Name, Label)                           \
+    static inline CMwMemberInfo Members[9] = {                                           \
+        MwPointedValueMember(TypeCode, (First) + 0, Name "1", Label " 1"),               \
+        MwPointedValueMember(TypeCode, (First) + 1, Name "2", Label " 2"),               \
+        MwPointedValueMember(TypeCode, (First) + 2, Name "3", Label " 3"),               \
+        MwPointedValueMember(TypeCode, (First) + 3, Name "4", Label " 4"),               \
+        MwPointedValueMember(TypeCode, (First) + 4, Name "5", Label " 5"),               \
+        MwPointedValueMember(TypeCode, (First) + 5, Name "6", Label " 6"),               \
+        MwPointedValueMember(TypeCode, (First) + 6, Name "7", Label " 7"),               \
+        MwPointedValueMember(TypeCode, (First) + 7, Name "8", Label " 8"),               \
+        MwPointedValueMember(TypeCode, (First) + 8, Name "9", Label " 9")};              \
+    static inline CMwMemberInfo* const Table[] = {&Members[0], &Members[1], &Members[2], \
+                                                  &Members[3], &Members[4], &Members[5], \
+                                                  &Members[6], &Members[7], &Members[8]};
+
 template <class T, u32 FirstMemberId, u32 Count>
 class TMwPointedValues
 {

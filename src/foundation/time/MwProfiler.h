@@ -17,7 +17,7 @@
 class CMwProfiler : public CMwNod
 {
 public:
-    static constexpr u32 ProfilerClassId = 0x01021000;
+    static constexpr u32 ClassId = 0x01021000;
 
     // Ends the process with a code (std::exit unless replaced).
     using ExitFunction = void (*)(int code);

@@ -189,12 +189,15 @@ void CSystemEngine::SynchUpdate()
 {
     for (u32 list : {1u, 0u, 2u})
     {
-        const CMwNodList* nods = GetInstanceList(list);
+        const CMwNodRefList* nods = GetInstanceList(list);
         if (!nods)
             continue;
         for (u32 i = 0; i < nods->GetCount(); ++i)
-            if ((*nods)[i]->IsKindOf(CNodSystem::ClassId))
-                static_cast<CNodSystem*>((*nods)[i])->Update();
+        {
+            CMwNod* nod = (*nods)[i].Get();
+            if (nod->IsKindOf(CNodSystem::ClassId))
+                static_cast<CNodSystem*>(nod)->Update();
+        }
     }
 }
 

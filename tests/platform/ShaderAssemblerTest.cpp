@@ -39,6 +39,15 @@ uint32_t Bits(float value)
     return bits;
 }
 
+// The words of several instructions (or runs of them), one list each.
+std::vector<uint32_t> Cat(std::initializer_list<std::vector<uint32_t>> parts)
+{
+    std::vector<uint32_t> words;
+    for (const auto& part : parts)
+        words.insert(words.end(), part.begin(), part.end());
+    return words;
+}
+
 struct SAssembled
 {
     RenderResult m_Result;
@@ -112,128 +121,71 @@ TEST(ShaderAssembler, BuiltInTextsGiveTheirGoldenTokens)
         std::string m_Text;
         std::vector<uint32_t> m_Expected;
     };
-    const uint32_t m4x4Pos[] = {Instr(M4x4, 3), Dst(RastOut, 0), Src(V, 0), Src(C, 0)};
-    std::vector<SCase> cases = {
-        {"shadow vertex program",
-         s_ShadowVertex,
-         {0xFFFE0100,    Instr(M4x4, 3), Dst(RastOut, 0), Src(V, 0), Src(C, 0), //
-          Instr(Dp4, 3), Dst(OT, 0, 1),  Src(V, 0),       Src(C, 4),            //
-          Instr(Dp4, 3), Dst(OT, 0, 2),  Src(V, 0),       Src(C, 5),            //
-          Instr(Dp4, 3), Dst(OT, 0, 4),  Src(V, 0),       Src(C, 6),            //
-          Instr(Dp4, 3), Dst(OT, 0, 8),  Src(V, 0),       Src(C, 8),            //
-          Instr(Dp4, 3), Dst(OT, 1, 1),  Src(V, 0),       Src(C, 7), End}},
-        {"blur", s_Blur, {0xFFFF0101,    Instr(Tex, 1), Dst(T, 0), Instr(Tex, 1),    Dst(T, 1), Instr(Tex, 1),
-                          Dst(T, 2),     Instr(Tex, 1), Dst(T, 3),                              //
-                          Instr(Mul, 3), Dst(R, 0),     Src(T, 0), Src(C, 0, Alpha),            //
-                          Instr(Mad, 4), Dst(R, 0),     Src(T, 1), Src(C, 1, Alpha), Src(R, 0), //
-                          Instr(Mad, 4), Dst(R, 0),     Src(T, 2), Src(C, 2, Alpha), Src(R, 0), //
-                          Instr(Mad, 4), Dst(R, 0),     Src(T, 3), Src(C, 3, Alpha), Src(R, 0), End}},
-        {"smooth shadow pixel program",
-         s_ShadowSmooth,
-         {0xFFFF0100,
-          Instr(Tex, 1),
-          Dst(T, 0),
-          Instr(Tex, 1),
-          Dst(T, 1), //
-          Instr(Add, 3, X4 | Sat),
-          Dst(R, 0),
-          Src(V, 0),
-          Src(C, 0, Alpha), //
-          Instr(Add, 3),
-          Dst(R, 0),
-          Src(T, 0),
-          Src(R, 0, 0xE4, Complement), //
-          Instr(Add, 3),
-          Dst(R, 0),
-          Src(R, 0),
-          Src(T, 1), //
-          Instr(Add, 3),
-          Dst(R, 0, 7),
-          Src(R, 0),
-          Src(C, 0), //
-          Instr(Mov, 2, CoIssue),
-          Dst(R, 0, 8),
-          Src(T, 1),
-          End}},
-        {"smooth shadow level-of-detail program",
-         s_ShadowLod,
-         {0xFFFF0101,
-          Instr(Tex, 1),
-          Dst(T, 0),
-          Instr(Tex, 1),
-          Dst(T, 1),
-          Instr(Tex, 1),
-          Dst(T, 2),
-          Instr(Tex, 1),
-          Dst(T, 3), //
-          Instr(Mul, 3),
-          Dst(R, 1),
-          Src(T, 0, 0xE4, Sign),
-          Src(C, 1, Alpha), //
-          Instr(Mad, 4),
-          Dst(R, 1),
-          Src(T, 2, 0xE4, Sign),
-          Src(C, 2, Alpha),
-          Src(R, 1), //
-          Instr(Mad, 4, D2),
-          Dst(R, 1),
-          Src(T, 3, 0xE4, Sign),
-          Src(C, 3, Alpha),
-          Src(R, 1), //
-          Instr(Add, 3, Sat),
-          Dst(R, 1),
-          Src(R, 1),
-          Src(C, 1), //
-          Instr(Add, 3, X4 | Sat),
-          Dst(R, 0),
-          Src(V, 0),
-          Src(C, 0, Alpha), //
-          Instr(Add, 3),
-          Dst(R, 0),
-          Src(R, 1),
-          Src(R, 0, 0xE4, Complement), //
-          Instr(Add, 3),
-          Dst(R, 0),
-          Src(R, 0),
-          Src(T, 1), //
-          Instr(Add, 3),
-          Dst(R, 0, 7),
-          Src(R, 0),
-          Src(C, 0), //
-          Instr(Mov, 2, CoIssue),
-          Dst(R, 0, 8),
-          Src(T, 1),
-          End}},
+    const std::vector<uint32_t> texT0T1 = Cat({{Instr(Tex, 1), Dst(T, 0)}, {Instr(Tex, 1), Dst(T, 1)}});
+    const std::vector<uint32_t> texT2T3 = Cat({{Instr(Tex, 1), Dst(T, 2)}, {Instr(Tex, 1), Dst(T, 3)}});
+    // Both smooth shadow programs end alike.
+    const std::vector<uint32_t> shadowTail = Cat({
+        {Instr(Add, 3), Dst(R, 0), Src(R, 0), Src(T, 1)},
+        {Instr(Add, 3), Dst(R, 0, 7), Src(R, 0), Src(C, 0)},
+        {Instr(Mov, 2, CoIssue), Dst(R, 0, 8), Src(T, 1), End},
+    });
+    const std::vector<uint32_t> addX4Sat = {Instr(Add, 3, X4 | Sat), Dst(R, 0), Src(V, 0), Src(C, 0, Alpha)};
+    const std::vector<uint32_t> fogBody = {0xFFFE0101, Instr(M4x4, 3), Dst(RastOut, 0), Src(V, 0), Src(C, 0)};
+    const std::vector<uint32_t> dp4Fog = {Instr(Dp4, 3), Dst(R, 0), Src(V, 0), Src(C, 9)};
+    const std::vector<uint32_t> movFog = {Instr(Mov, 2), Dst(RastOut, 1, 1), Src(R, 0, ZZZZ), End};
+    const SCase cases[] = {
+        {"shadow vertex program", s_ShadowVertex,
+         Cat({
+             {0xFFFE0100, Instr(M4x4, 3), Dst(RastOut, 0), Src(V, 0), Src(C, 0)},
+             {Instr(Dp4, 3), Dst(OT, 0, 1), Src(V, 0), Src(C, 4)},
+             {Instr(Dp4, 3), Dst(OT, 0, 2), Src(V, 0), Src(C, 5)},
+             {Instr(Dp4, 3), Dst(OT, 0, 4), Src(V, 0), Src(C, 6)},
+             {Instr(Dp4, 3), Dst(OT, 0, 8), Src(V, 0), Src(C, 8)},
+             {Instr(Dp4, 3), Dst(OT, 1, 1), Src(V, 0), Src(C, 7), End},
+         })},
+        {"blur", s_Blur,
+         Cat({{0xFFFF0101},
+              texT0T1,
+              texT2T3,
+              Cat({
+                  {Instr(Mul, 3), Dst(R, 0), Src(T, 0), Src(C, 0, Alpha)},
+                  {Instr(Mad, 4), Dst(R, 0), Src(T, 1), Src(C, 1, Alpha), Src(R, 0)},
+                  {Instr(Mad, 4), Dst(R, 0), Src(T, 2), Src(C, 2, Alpha), Src(R, 0)},
+                  {Instr(Mad, 4), Dst(R, 0), Src(T, 3), Src(C, 3, Alpha), Src(R, 0), End},
+              })})},
+        {"smooth shadow pixel program", s_ShadowSmooth,
+         Cat({{0xFFFF0100},
+              texT0T1,
+              addX4Sat,
+              {Instr(Add, 3), Dst(R, 0), Src(T, 0), Src(R, 0, 0xE4, Complement)},
+              shadowTail})},
+        {"smooth shadow level-of-detail program", s_ShadowLod,
+         Cat({{0xFFFF0101},
+              texT0T1,
+              texT2T3,
+              Cat({
+                  {Instr(Mul, 3), Dst(R, 1), Src(T, 0, 0xE4, Sign), Src(C, 1, Alpha)},
+                  {Instr(Mad, 4), Dst(R, 1), Src(T, 2, 0xE4, Sign), Src(C, 2, Alpha), Src(R, 1)},
+                  {Instr(Mad, 4, D2), Dst(R, 1), Src(T, 3, 0xE4, Sign), Src(C, 3, Alpha), Src(R, 1)},
+                  {Instr(Add, 3, Sat), Dst(R, 1), Src(R, 1), Src(C, 1)},
+              }),
+              addX4Sat,
+              {Instr(Add, 3), Dst(R, 0), Src(R, 1), Src(R, 0, 0xE4, Complement)},
+              shadowTail})},
+        // The fog lines of the three fog modes, on outputs oFog.x and oT1.
+        {"fog mode 1", s_FogBody + "dp4\tr0,\t\tv0,\tc9\r\nexpp\tr0,\t\tr0\r\nmov\toFog.x,\t\tr0.z\r\n",
+         Cat({fogBody, dp4Fog, {Instr(Expp, 2), Dst(R, 0), Src(R, 0)}, movFog})},
+        {"fog mode 2",
+         s_FogBody +
+             "dp4\tr0,\t\tv0,\tc9\r\nmul\tr0,\t\tr0,\t\tr0\r\nexpp\tr0,\t\t-r0\r\nmov\toFog.x,\t\tr0.z\r\n",
+         Cat({fogBody,
+              dp4Fog,
+              {Instr(Mul, 3), Dst(R, 0), Src(R, 0), Src(R, 0)},
+              {Instr(Expp, 2), Dst(R, 0), Src(R, 0, 0xE4, Negate)},
+              movFog})},
+        {"fog mode 3", s_FogBody + "dp4\toT1,\t\tv0,\tc9\r\n",
+         Cat({fogBody, {Instr(Dp4, 3), Dst(OT, 1), Src(V, 0), Src(C, 9), End}})},
     };
-    // The fog lines of the three fog modes, on output oFog.x and oT1.
-    const uint32_t dp4Fog[] = {Instr(Dp4, 3), Dst(R, 0), Src(V, 0), Src(C, 9)};
-    const uint32_t movFog[] = {Instr(Mov, 2), Dst(RastOut, 1, 1), Src(R, 0, ZZZZ)};
-    SCase mode1{
-        "fog mode 1", s_FogBody + "dp4\tr0,\t\tv0,\tc9\r\nexpp\tr0,\t\tr0\r\nmov\toFog.x,\t\tr0.z\r\n", {}};
-    SCase mode2{
-        "fog mode 2",
-        s_FogBody +
-            "dp4\tr0,\t\tv0,\tc9\r\nmul\tr0,\t\tr0,\t\tr0\r\nexpp\tr0,\t\t-r0\r\nmov\toFog.x,\t\tr0.z\r\n",
-        {}};
-    SCase mode3{"fog mode 3", s_FogBody + "dp4\toT1,\t\tv0,\tc9\r\n", {}};
-    for (SCase* c : {&mode1, &mode2, &mode3})
-    {
-        c->m_Expected.push_back(0xFFFE0101);
-        c->m_Expected.insert(c->m_Expected.end(), std::begin(m4x4Pos), std::end(m4x4Pos));
-    }
-    mode1.m_Expected.insert(mode1.m_Expected.end(), std::begin(dp4Fog), std::end(dp4Fog));
-    mode1.m_Expected.insert(mode1.m_Expected.end(), {Instr(Expp, 2), Dst(R, 0), Src(R, 0)});
-    mode1.m_Expected.insert(mode1.m_Expected.end(), std::begin(movFog), std::end(movFog));
-    mode2.m_Expected.insert(mode2.m_Expected.end(), std::begin(dp4Fog), std::end(dp4Fog));
-    mode2.m_Expected.insert(mode2.m_Expected.end(), {Instr(Mul, 3), Dst(R, 0), Src(R, 0), Src(R, 0)});
-    mode2.m_Expected.insert(mode2.m_Expected.end(), {Instr(Expp, 2), Dst(R, 0), Src(R, 0, 0xE4, Negate)});
-    mode2.m_Expected.insert(mode2.m_Expected.end(), std::begin(movFog), std::end(movFog));
-    mode3.m_Expected.insert(mode3.m_Expected.end(), {Instr(Dp4, 3), Dst(OT, 1), Src(V, 0), Src(C, 9)});
-    for (SCase* c : {&mode1, &mode2, &mode3})
-        c->m_Expected.push_back(End);
-    cases.push_back(mode1);
-    cases.push_back(mode2);
-    cases.push_back(mode3);
 
     for (const SCase& c : cases)
     {
@@ -296,8 +248,8 @@ TEST(ShaderAssembler, DisassemblyIsCanonicalText)
 TEST(ShaderAssembler, DefLinesGiveConstantDefinitionTokens)
 {
     // Vertex shaders: declaration tokens, one per def line in text order; the function has none.
-    const SAssembled vs = Assemble("vs.1.1\r\ndef c5, 1.5, -2, 0.25f, 1e3\r\ndef c95, 0, +1, -0, 3.5e-2\r\n"
-                                   "mov oPos, c5\r\n");
+    const SAssembled vs = Assemble("vs.1.1\r\ndef c5, 1.5, -2, 0.25f, 1e3\r\nmov oPos, c5\r\n"
+                                   "def c95, 0, +1, -0, 3.5e-2\r\n");
     ASSERT_EQ(vs.m_Result, RenderOk) << vs.m_Errors;
     EXPECT_EQ(vs.m_Constants,
               (std::vector<uint32_t>{0x82000005, Bits(1.5f), Bits(-2.0f), Bits(0.25f), Bits(1000.0f),

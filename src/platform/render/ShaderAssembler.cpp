@@ -423,7 +423,9 @@ bool CAssembler::Source(std::string_view text, uint32_t& word, SRegister& reg)
 
 bool CAssembler::Define(const std::vector<std::string_view>& operands)
 {
-    if (m_SeenInstruction)
+    // A pixel shader's definitions lead its function; a vertex shader's go to
+    // its declaration, wherever they stand.
+    if (m_SeenInstruction && m_IsPixel)
         return Fail("def after the first instruction");
     SRegister reg;
     if (!Register(operands[0], reg))

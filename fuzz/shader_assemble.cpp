@@ -1,0 +1,55 @@
+// Fuzz target: shader texts from outside bytes through the assembler. What
+// assembles must disassemble, and the disassembly must assemble back into
+// the same tokens; token buffers hold whole words with the end word last.
+#include "platform/render/ShaderAssembler.h"
+#include "platform/render/ShaderTokens.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace
+{
+std::vector<uint32_t> Words(const CRenderRef<CRenderBlob>& blob)
+{
+    if (!blob)
+        return {};
+    if (blob->GetBufferSize() % 4 != 0)
+        __builtin_trap();
+    return std::vector<uint32_t>(blob->GetWords(), blob->GetWords() + blob->GetBufferSize() / 4);
+}
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (size == 0 || size > 0x10000)
+        return 0;
+    CRenderRef<CRenderBlob> constants, tokens, errors;
+    const RenderResult result = AssembleShader(reinterpret_cast<const char*>(data),
+                                               static_cast<uint32_t>(size), 0, &constants, &tokens, &errors);
+    if (RenderFailed(result))
+    {
+        // An error text always begins with a line number in parentheses.
+        if (!errors || errors->GetText()[0] != '(' || tokens || constants)
+            __builtin_trap();
+        return 0;
+    }
+    const std::vector<uint32_t> words = Words(tokens);
+    const std::vector<uint32_t> defs = Words(constants);
+    for (size_t i = 0; i + 1 < words.size(); ++i)
+        if (words[i] == ShaderToken_End)
+            __builtin_trap();
+    if (words.size() < 2 || words.back() != ShaderToken_End)
+        __builtin_trap();
+    std::string text;
+    if (!DisassembleShader(words.data(), static_cast<uint32_t>(words.size()), defs.data(),
+                           static_cast<uint32_t>(defs.size()), text))
+        __builtin_trap();
+    CRenderRef<CRenderBlob> constantsAgain, tokensAgain;
+    if (RenderFailed(AssembleShader(text.c_str(), static_cast<uint32_t>(text.size()), 0, &constantsAgain,
+                                    &tokensAgain, nullptr)) ||
+        Words(tokensAgain) != words || Words(constantsAgain) != defs)
+        __builtin_trap();
+    return 0;
+}

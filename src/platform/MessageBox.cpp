@@ -35,10 +35,10 @@ void PlatformMessageBox(const char* text, const char* caption, EPlatformMessageB
     std::fflush(stderr);
     if (!PlatformEnvironmentIsHeadless())
     {
-        const Uint32 flags =
-            icon == EPlatformMessageBoxIcon::Exclamation ? SDL_MESSAGEBOX_WARNING : SDL_MESSAGEBOX_INFORMATION;
-        SDL_ShowSimpleMessageBox(flags, PlatformCp1252ToUtf8(caption).c_str(), PlatformCp1252ToUtf8(text).c_str(),
-                                 nullptr);
+        const Uint32 flags = icon == EPlatformMessageBoxIcon::Exclamation ? SDL_MESSAGEBOX_WARNING
+                                                                          : SDL_MESSAGEBOX_INFORMATION;
+        SDL_ShowSimpleMessageBox(flags, PlatformCp1252ToUtf8(caption).c_str(),
+                                 PlatformCp1252ToUtf8(text).c_str(), nullptr);
     }
 
     PlatformMessageBoxHook hook;

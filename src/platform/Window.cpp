@@ -90,8 +90,8 @@ bool PlatformRegisterWindowClass(const char* className, PlatformWindowProc proc)
     bool headless = layer.m_Selected == EPlatformWindowBackend::Headless;
     if (layer.m_Selected == EPlatformWindowBackend::Auto)
         headless = PlatformEnvironmentIsHeadless();
-    IPlatformWindowBackend* backend = headless ? static_cast<IPlatformWindowBackend*>(&layer.m_Headless)
-                                               : &GetPlatformSdlWindowBackend();
+    IPlatformWindowBackend* backend =
+        headless ? static_cast<IPlatformWindowBackend*>(&layer.m_Headless) : &GetPlatformSdlWindowBackend();
     if (!backend->Start())
         return false;
     layer.m_Backend = backend;
@@ -150,7 +150,8 @@ void PlatformDestroyWindow(PlatformWindowHandle window)
         layer.m_Proc(window, PlatformMsg_Destroy, 0, 0);
     layer.m_Backend->Destroy(*window);
     std::erase_if(layer.m_Queue, [&](const SPlatformMessage& m) { return m.m_Window == window; });
-    std::erase_if(layer.m_Windows, [&](const std::unique_ptr<SPlatformWindow>& w) { return w.get() == window; });
+    std::erase_if(layer.m_Windows,
+                  [&](const std::unique_ptr<SPlatformWindow>& w) { return w.get() == window; });
 }
 
 bool PlatformGetClientSize(PlatformWindowHandle window, std::uint32_t& width, std::uint32_t& height)
@@ -164,8 +165,9 @@ bool PlatformGetClientSize(PlatformWindowHandle window, std::uint32_t& width, st
 bool PlatformWindowIsLive(PlatformWindowHandle window)
 {
     const auto& windows = Layer().m_Windows;
-    return window != nullptr && std::any_of(windows.begin(), windows.end(),
-                                            [&](const std::unique_ptr<SPlatformWindow>& w) { return w.get() == window; });
+    return window != nullptr &&
+           std::any_of(windows.begin(), windows.end(),
+                       [&](const std::unique_ptr<SPlatformWindow>& w) { return w.get() == window; });
 }
 
 PlatformWindowHandle PlatformFindWindowOfNative(const void* native)
@@ -260,8 +262,8 @@ void PlatformPostMessage(const SPlatformMessage& message)
 
 void PlatformPostQuitMessage(std::int32_t exitCode)
 {
-    PlatformPostMessage(SPlatformMessage{nullptr, PlatformMsg_Quit,
-                                         static_cast<std::uintptr_t>(static_cast<std::uint32_t>(exitCode)), 0});
+    PlatformPostMessage(SPlatformMessage{
+        nullptr, PlatformMsg_Quit, static_cast<std::uintptr_t>(static_cast<std::uint32_t>(exitCode)), 0});
 }
 
 PlatformHeadlessScript SetPlatformHeadlessScript(PlatformHeadlessScript script)

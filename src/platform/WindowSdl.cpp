@@ -124,10 +124,12 @@ public:
     {
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
             return false;
-        m_PreviousLockQuery = SetPlatformLockKeyQuery([](EPlatformLockKey key) {
-            const SDL_Keymod mod = SDL_GetModState();
-            return (mod & (key == EPlatformLockKey::NumLock ? KMOD_NUM : KMOD_CAPS)) != 0;
-        });
+        m_PreviousLockQuery = SetPlatformLockKeyQuery(
+            [](EPlatformLockKey key)
+            {
+                const SDL_Keymod mod = SDL_GetModState();
+                return (mod & (key == EPlatformLockKey::NumLock ? KMOD_NUM : KMOD_CAPS)) != 0;
+            });
         SDL_StartTextInput();
         m_LastScanCode = 0;
         return true;
@@ -195,7 +197,8 @@ private:
         return PlatformFindWindowOfNative(SDL_GetWindowFromID(id));
     }
 
-    static void Post(PlatformWindowHandle window, std::uint32_t message, std::uintptr_t wParam, std::intptr_t lParam)
+    static void Post(PlatformWindowHandle window, std::uint32_t message, std::uintptr_t wParam,
+                     std::intptr_t lParam)
     {
         if (window != nullptr)
             PlatformPostMessage(SPlatformMessage{window, message, wParam, lParam});
@@ -222,7 +225,8 @@ private:
             Post(window, PlatformMsg_Move, 0, PlatformMakeLParam(event.data1, event.data2));
             break;
         case SDL_WINDOWEVENT_SIZE_CHANGED:
-            Post(window, PlatformMsg_Size, PlatformSize_Restored, PlatformMakeLParam(event.data1, event.data2));
+            Post(window, PlatformMsg_Size, PlatformSize_Restored,
+                 PlatformMakeLParam(event.data1, event.data2));
             break;
         case SDL_WINDOWEVENT_MINIMIZED:
             PostSize(window, PlatformSize_Minimized);

@@ -86,6 +86,28 @@ T* EngineOf(u32 engineId)
     return table != nullptr ? static_cast<T*>(table->GetEngine(engineId >> 24)) : nullptr;
 }
 
+// A new keyboard or mouse, reset: the one the window procedure fills.
+template <class T>
+T* MakeWindowDevice()
+{
+    T* device = new T;
+    device->Reset();
+    return device;
+}
+
+// A new keyboard or mouse, reset, reading the main window node's devices; its
+// per-frame update is a fast call installed in scheme 2 (held by command).
+template <class T>
+T* MakeGameDevice(CSystemWindow* mainWindow, CMwNodRef<CMwCmdFastCall>& command)
+{
+    T* device = MakeWindowDevice<T>();
+    device->SetSourceWindow(mainWindow);
+    command = new CMwCmdFastCall(device, &T::Update);
+    command->SetScheme(EMwScheme_DeviceInput);
+    command->Install();
+    return device;
+}
+
 // Sets a member of the node's class by its name, when the class has it.
 void SetMemberByName(CMwNod* nod, const char* name, u32 value)
 {
@@ -152,25 +174,13 @@ void CApplication::Init()
     m_MainWindow = new CSystemWindow;
     m_MainWindow->SetHwnd(m_WindowHandle);
 
-    m_WindowKeyboard = new CSystemKeyboard;
-    m_WindowKeyboard->Reset();
+    m_WindowKeyboard = MakeWindowDevice<CSystemKeyboard>();
     m_MainWindow->SetSourceKeyboard(m_WindowKeyboard);
-    m_GameKeyboard = new CSystemKeyboard;
-    m_GameKeyboard->Reset();
-    m_GameKeyboard->SetSourceWindow(m_MainWindow.Get());
-    m_GameKeyboardCmd = new CMwCmdFastCall(m_GameKeyboard, &CSystemKeyboard::Update);
-    m_GameKeyboardCmd->SetScheme(EMwScheme_DeviceInput);
-    m_GameKeyboardCmd->Install();
+    m_GameKeyboard = MakeGameDevice<CSystemKeyboard>(m_MainWindow.Get(), m_GameKeyboardCmd);
 
-    m_WindowMouse = new CSystemMouse;
-    m_WindowMouse->Reset();
+    m_WindowMouse = MakeWindowDevice<CSystemMouse>();
     m_MainWindow->SetSourceMouse(m_WindowMouse);
-    m_GameMouse = new CSystemMouse;
-    m_GameMouse->Reset();
-    m_GameMouse->SetSourceWindow(m_MainWindow.Get());
-    m_GameMouseCmd = new CMwCmdFastCall(m_GameMouse, &CSystemMouse::Update);
-    m_GameMouseCmd->SetScheme(EMwScheme_DeviceInput);
-    m_GameMouseCmd->Install();
+    m_GameMouse = MakeGameDevice<CSystemMouse>(m_MainWindow.Get(), m_GameMouseCmd);
 
     m_SettingsWindow = new CSystemWindow;
     m_MainWindow->SetSettingsWindow(m_SettingsWindow.Get());

@@ -47,7 +47,8 @@ s32 HighHalf(std::intptr_t lParam)
 }
 } // namespace
 
-std::intptr_t MainWndProc(PlatformWindowHandle window, u32 message, std::uintptr_t wParam, std::intptr_t lParam)
+std::intptr_t MainWndProc(PlatformWindowHandle window, u32 message, std::uintptr_t wParam,
+                          std::intptr_t lParam)
 {
     CApplication& app = CApplication::Get();
     const u32 lParam32 = static_cast<u32>(lParam);
@@ -76,16 +77,15 @@ std::intptr_t MainWndProc(PlatformWindowHandle window, u32 message, std::uintptr
         }
         break;
     case PlatformMsg_KeyDown:
-        if (app.GetWindowKeyboard() != nullptr)
-            SystemKeyboardOnKeyDown(app.GetWindowKeyboard(), static_cast<u32>(wParam), lParam32);
-        break;
     case PlatformMsg_KeyUp:
-        if (app.GetWindowKeyboard() != nullptr)
-            SystemKeyboardOnKeyUp(app.GetWindowKeyboard(), static_cast<u32>(wParam), lParam32);
-        break;
     case PlatformMsg_Char:
         if (app.GetWindowKeyboard() != nullptr)
-            SystemKeyboardOnChar(app.GetWindowKeyboard(), static_cast<u32>(wParam), lParam32);
+        {
+            const auto handler = message == PlatformMsg_KeyDown ? &SystemKeyboardOnKeyDown
+                                 : message == PlatformMsg_KeyUp ? &SystemKeyboardOnKeyUp
+                                                                : &SystemKeyboardOnChar;
+            handler(app.GetWindowKeyboard(), static_cast<u32>(wParam), lParam32);
+        }
         break;
     case PlatformMsg_Command:
         if ((wParam & 0xFFFF) == AppCommandToggleFullscreen)
@@ -161,8 +161,8 @@ int SalvorinWinMain(void* instance, const char* commandLine, s32 /*showCommand*/
     PlatformPeekMessage(message, false);
     while (message.m_Message != PlatformMsg_Quit)
     {
-        const bool taken = g_AppActive != 0 ? PlatformPeekMessage(message, true)
-                                            : (PlatformGetMessage(message), true);
+        const bool taken =
+            g_AppActive != 0 ? PlatformPeekMessage(message, true) : (PlatformGetMessage(message), true);
         if (taken)
         {
             if (!PlatformTranslateAccelerator(window, s_Accelerators, 1, message))

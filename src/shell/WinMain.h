@@ -20,4 +20,5 @@ inline constexpr u32 AppCommandToggleFullscreen = 35000;
 int SalvorinWinMain(void* instance, const char* commandLine, s32 showCommand);
 
 // The main window's procedure.
-std::intptr_t MainWndProc(PlatformWindowHandle window, u32 message, std::uintptr_t wParam, std::intptr_t lParam);
+std::intptr_t MainWndProc(PlatformWindowHandle window, u32 message, std::uintptr_t wParam,
+                          std::intptr_t lParam);

@@ -69,7 +69,8 @@ TEST_F(RegistryTest, ValuesRoundTripByteForByte)
     ASSERT_EQ(values.size(), 3u);
     EXPECT_EQ(PlatformRegFormat(values), bytes);
     PlatformRegSetValue(key, "Language", PlatformReg_String, "Espa\xF1ol");
-    EXPECT_NE(FileBytes().find("1 27 8 7\nSoftware\\Morvane\\Salvorin 2LanguageEspa\xF1ol\n"), std::string::npos);
+    EXPECT_NE(FileBytes().find("1 27 8 7\nSoftware\\Morvane\\Salvorin 2LanguageEspa\xF1ol\n"),
+              std::string::npos);
 }
 
 TEST_F(RegistryTest, DamagedFileReadsAsNoValues)
@@ -77,10 +78,10 @@ TEST_F(RegistryTest, DamagedFileReadsAsNoValues)
     ASSERT_TRUE(PlatformRegSetValue("K", "N", PlatformReg_String, "value"));
     const std::string good = FileBytes();
     const std::string damaged[] = {
-        good.substr(0, good.size() - 1),          // line end missing
-        good.substr(0, good.size() - 3),          // data cut short
-        "Salvorin2 registry 2\n",                 // unknown version
-        "Salvorin2 registry 1\n1 1 1 99999999\nKN", // length beyond the bytes
+        good.substr(0, good.size() - 1),             // line end missing
+        good.substr(0, good.size() - 3),             // data cut short
+        "Salvorin2 registry 2\n",                    // unknown version
+        "Salvorin2 registry 1\n1 1 1 99999999\nKN",  // length beyond the bytes
         "Salvorin2 registry 1\n1 1 1 12345678901\n", // number too long
         "Salvorin2 registry 1\n4 1 1 3\nKNabc\n",    // a dword of three bytes
         "Salvorin2 registry 1\n9 1 1 1\nKNa\n",      // unknown type

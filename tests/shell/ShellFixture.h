@@ -52,9 +52,10 @@ protected:
             m_OldRuntime = runtime;
         ::setenv("XDG_RUNTIME_DIR", (m_Root / "run").c_str(), 1);
         PlatformSelectWindowBackend(EPlatformWindowBackend::Headless);
-        SetPlatformMessageBoxHook([this](const char* text, const char* caption, EPlatformMessageBoxIcon) {
-            m_Boxes.push_back({text, caption});
-        });
+        SetPlatformMessageBoxHook(
+            [this](const char* text, const char* caption, EPlatformMessageBoxIcon) {
+                m_Boxes.push_back({text, caption});
+            });
         s_ExitCode = -1;
         CApplication::SetExitFunction([](int code) { s_ExitCode = code; });
         CVisionEngine::SetViewportMaker([this](CSystemWindow* window) { return MakeViewport(window); });
@@ -114,9 +115,8 @@ protected:
 
     static void Post(u32 message, std::uintptr_t wParam, std::intptr_t lParam)
     {
-        PlatformPostMessage(
-            SPlatformMessage{static_cast<PlatformWindowHandle>(CApplication::Get().m_WindowHandle), message, wParam,
-                             lParam});
+        PlatformPostMessage(SPlatformMessage{
+            static_cast<PlatformWindowHandle>(CApplication::Get().m_WindowHandle), message, wParam, lParam});
     }
     static void PostClose() { Post(PlatformMsg_Close, 0, 0); }
 

@@ -27,7 +27,8 @@ TEST_F(ShellTest, NoViewportShowsTheBoxAndEndsWithCodeOneBeforeTheGame)
 TEST_F(ShellTest, GameStartsWithDevicesClockAndFullScreen)
 {
     ASSERT_EQ(Run("",
-                  [&](int call, bool) {
+                  [&](int call, bool)
+                  {
                       if (call != 0)
                           return;
                       CApplication& app = CApplication::Get();
@@ -65,7 +66,8 @@ TEST_F(ShellTest, KeysCharactersAndMouseReachTheNodes)
     f32 coordX = -1.f;
     f32 coordY = -1.f;
     ASSERT_EQ(Run("",
-                  [&](int call, bool) {
+                  [&](int call, bool)
+                  {
                       CApplication& app = CApplication::Get();
                       if (call == 0)
                       {
@@ -105,7 +107,8 @@ TEST_F(ShellTest, MinimisingStopsTicksUntilRestored)
     u32 mainWidth = 0;
     int waits = 0;
     ASSERT_EQ(Run("",
-                  [&](int call, bool waiting) {
+                  [&](int call, bool waiting)
+                  {
                       CApplication& app = CApplication::Get();
                       if (call == 0)
                       {
@@ -146,7 +149,8 @@ TEST_F(ShellTest, AltEnterTwiceReturnsToTheStartingMode)
 {
     std::vector<u32> states;
     ASSERT_EQ(Run("",
-                  [&](int call, bool) {
+                  [&](int call, bool)
+                  {
                       states.push_back(m_Viewport->m_IsFullScreen);
                       if (call < 2)
                           Post(PlatformMsg_SysKeyDown, PlatformVk_Return, 1 | PlatformKeyBit_Alt);
@@ -159,14 +163,17 @@ TEST_F(ShellTest, AltEnterTwiceReturnsToTheStartingMode)
 
 TEST_F(ShellTest, ClosingTheWindowExitsTheGameThroughItsExitCommand)
 {
-    LogLine.Clear();
+    GetLog().GetCollector().Reset();
     ASSERT_EQ(Run("",
-                  [&](int call, bool) {
+                  [&](int call, bool)
+                  {
                       if (call == 0)
                           PostClose();
                   }),
               0);
     EXPECT_EQ(CApplication::Get().GetGame()->GetExitCommand(), nullptr);
+    EXPECT_NE(std::string(GetLog().GetCollector().GetText().GetText()).find("Exiting Game.\r\n"),
+              std::string::npos);
 
     // Without a game object the destroy message posts the quit message at once.
     delete CApplication::Get().TakeGame();

@@ -77,7 +77,8 @@ TEST_F(ShellTest, EnginesAreMadeInOrderAndGoneAfterShutdown)
     std::vector<u32> order;
     std::vector<u32> restores;
     ASSERT_EQ(Run("",
-                  [&](int call, bool) {
+                  [&](int call, bool)
+                  {
                       if (call == 0)
                       {
                           CMwEngineTable* table = CMwEngineTable::GetGlobal();
@@ -113,7 +114,8 @@ TEST_F(ShellTest, AnEngineWhoseSlotIsTakenIsNotMadeAgain)
     CMwEngine* hms = new CMwEngine;
     table->AddEngine(0x06000000, hms);
     ASSERT_EQ(Run("",
-                  [&](int call, bool) {
+                  [&](int call, bool)
+                  {
                       if (call == 0)
                       {
                           EXPECT_EQ(table->GetEngine(0x06), hms);

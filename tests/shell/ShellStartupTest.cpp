@@ -126,3 +126,21 @@ TEST_F(ShellTest, AnEngineWhoseSlotIsTakenIsNotMadeAgain)
               0);
     table->Release();
 }
+
+TEST_F(ShellTest, AWindowSystemThatCannotStartShowsTheBoxAndStartsNoEngine)
+{
+    // SDL's video subsystem fails with a driver that does not exist.
+    ::setenv("SDL_VIDEODRIVER", "no-such-driver", 1);
+    PlatformSelectWindowBackend(EPlatformWindowBackend::Sdl);
+    EXPECT_EQ(Run("", [](int, bool) { FAIL() << "no loop expected"; }), 0);
+    ::unsetenv("SDL_VIDEODRIVER");
+    ASSERT_EQ(m_Boxes.size(), 1u);
+    EXPECT_EQ(m_Boxes[0].m_Text, "Window Registration Failed!");
+    EXPECT_EQ(m_Boxes[0].m_Caption, "Error!");
+    EXPECT_EQ(CMwEngineTable::GetGlobal(), nullptr);
+    EXPECT_EQ(CApplication::Get().GetGame(), nullptr);
+    // The lock was let go: the next start runs.
+    PlatformSelectWindowBackend(EPlatformWindowBackend::Headless);
+    EXPECT_EQ(Run("", [](int, bool) { PostClose(); }), 0);
+    EXPECT_NE(CApplication::Get().GetGame(), nullptr);
+}

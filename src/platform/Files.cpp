@@ -1,6 +1,8 @@
 // POSIX backend of the file layer.
 #include "platform/Files.h"
 
+#include "platform/Cp1252.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -17,47 +19,10 @@ namespace
 SPlatformFileFaults g_Faults;
 std::int64_t g_WrittenSinceFaults = 0;
 
-// Windows-1252 0x80..0x9F; 0 where the code page has no character.
-constexpr std::uint16_t s_Cp1252High[32] = {0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-                                            0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,
-                                            0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-                                            0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
-
-void AppendUtf8(std::string& out, std::uint32_t cp)
-{
-    if (cp < 0x80)
-    {
-        out += static_cast<char>(cp);
-    }
-    else if (cp < 0x800)
-    {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-    else
-    {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-}
-
 // One name from Windows-1252 to UTF-8; bytes without a character stay as they are.
 std::string ToNative(const std::string& name)
 {
-    std::string out;
-    out.reserve(name.size());
-    for (unsigned char c : name)
-    {
-        std::uint32_t cp = c;
-        if (c >= 0x80 && c < 0xA0)
-            cp = s_Cp1252High[c - 0x80];
-        if (c >= 0x80 && cp == 0)
-            out += static_cast<char>(c);
-        else
-            AppendUtf8(out, cp);
-    }
-    return out;
+    return PlatformCp1252ToUtf8(name);
 }
 
 // One native name back to Windows-1252; anything that is not a character of
@@ -69,34 +34,15 @@ std::string FromNative(const std::string& name)
     for (std::size_t i = 0; i < name.size();)
     {
         const unsigned char c = static_cast<unsigned char>(name[i]);
-        std::uint32_t cp = 0;
-        std::size_t len = 0;
         if (c < 0x80)
         {
             out += static_cast<char>(c);
             ++i;
             continue;
         }
-        if ((c & 0xE0) == 0xC0 && i + 1 < name.size())
-        {
-            cp = ((c & 0x1Fu) << 6) | (static_cast<unsigned char>(name[i + 1]) & 0x3Fu);
-            len = 2;
-        }
-        else if ((c & 0xF0) == 0xE0 && i + 2 < name.size())
-        {
-            cp = ((c & 0x0Fu) << 12) | ((static_cast<unsigned char>(name[i + 1]) & 0x3Fu) << 6) |
-                 (static_cast<unsigned char>(name[i + 2]) & 0x3Fu);
-            len = 3;
-        }
-        int byte = -1;
-        if (len)
-        {
-            if (cp >= 0xA0 && cp <= 0xFF)
-                byte = static_cast<int>(cp);
-            for (int k = 0; k < 32 && byte < 0; ++k)
-                if (s_Cp1252High[k] == cp && cp != 0)
-                    byte = 0x80 + k;
-        }
+        std::size_t len = 0;
+        const std::uint32_t cp = PlatformReadUtf8(name, i, len);
+        const int byte = len > 1 ? PlatformCp1252OfCodePoint(cp) : -1;
         if (byte >= 0 && ToNative(std::string(1, static_cast<char>(byte))) == name.substr(i, len))
         {
             out += static_cast<char>(byte);

@@ -1,5 +1,10 @@
 #include "platform/MessageBox.h"
 
+#include "platform/Cp1252.h"
+#include "platform/Window.h"
+
+#include <SDL.h>
+
 #include <cstdio>
 #include <mutex>
 #include <utility>
@@ -28,6 +33,13 @@ void PlatformMessageBox(const char* text, const char* caption, EPlatformMessageB
 
     std::fprintf(stderr, "[%s] %s\n", caption, text);
     std::fflush(stderr);
+    if (!PlatformEnvironmentIsHeadless())
+    {
+        const Uint32 flags = icon == EPlatformMessageBoxIcon::Exclamation ? SDL_MESSAGEBOX_WARNING
+                                                                          : SDL_MESSAGEBOX_INFORMATION;
+        SDL_ShowSimpleMessageBox(flags, PlatformCp1252ToUtf8(caption).c_str(),
+                                 PlatformCp1252ToUtf8(text).c_str(), nullptr);
+    }
 
     PlatformMessageBoxHook hook;
     {

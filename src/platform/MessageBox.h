@@ -1,7 +1,8 @@
 // The platform message box: a box with a text, a caption and one OK button.
 //
-// For now the box is written to stderr as one block ("[caption] text") and
-// handed to a hook, which tests install to see what would have been shown.
+// The box is written to stderr as one block ("[caption] text") and handed to
+// a hook, which tests install to see what would have been shown; with a
+// display present SDL shows it as well.
 #pragma once
 
 #include <functional>

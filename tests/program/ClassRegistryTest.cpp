@@ -78,6 +78,8 @@ const SExpectedClass s_OtherClasses[] = {
     {0x1200F000, "CNetConnection", 0x01001000},
     {0x12010000, "CNetFormConnectionAdmin", 0x12001000},
     {0x0B000000, "CSystemEngine", 0x01003000},
+    {0x0A000000, "CSceneEngine", 0x01003000},
+    {0x03000000, "CGameEngine", 0x01003000},
     {0x0B001000, "CSystemMouse", 0x0B007000},
     {0x0B002000, "CSystemKeyboard", 0x0B007000},
     {0x0B003000, "CSystemWindow", 0x0B007000},

@@ -1,0 +1,5 @@
+#include "audio/AudioPort.h"
+
+CAudioPort::CAudioPort(CSystemWindow* window) : m_Window(window) {}
+
+CAudioPort::~CAudioPort() = default;

@@ -1,0 +1,10 @@
+#include "control/ControlEngine.h"
+
+CControlEngine::CControlEngine() = default;
+
+CControlEngine::~CControlEngine() = default;
+
+u32 CControlEngine::GetInstanceListCount() const
+{
+    return 0;
+}

@@ -1,0 +1,18 @@
+// CControlEngine: the engine object of engine byte 0x07. Least form: constructed
+// without arguments, 0 instance list(s), the default Init and Shutdown; the
+// engine's own module completes it in place.
+#pragma once
+
+#include "foundation/base/MwTypes.h"
+#include "foundation/engine/MwEngine.h"
+
+class CControlEngine : public CMwEngine
+{
+public:
+    static constexpr u32 EngineId = 0x07000000;
+
+    CControlEngine();
+    ~CControlEngine() override;
+
+    u32 GetInstanceListCount() const override;
+};

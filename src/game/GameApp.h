@@ -1,0 +1,48 @@
+// CGameApp: the base of the game object. Least form: what the application
+// uses at start and exit (Init, the input devices, Exit); the game
+// framework completes it in place.
+#pragma once
+
+#include "foundation/base/MwTypes.h"
+#include "foundation/nod/MwNod.h"
+
+class CAudioPort;
+class CMwCmd;
+class CSystemKeyboard;
+class CSystemMouse;
+class CSystemWindow;
+class CVisionViewportDx8;
+
+class CGameApp : public CMwNod
+{
+public:
+    CGameApp();
+    ~CGameApp() override;
+
+    // Keeps the main window node and the exit command (counted), then the
+    // viewport of that window from the renderer and the audio port from the
+    // audio engine.
+    virtual void Init(CSystemWindow* window, CMwCmd* exitCommand);
+    // Remembers a keyboard or a mouse as the game's; other nodes are ignored.
+    void SetInputDevice(CMwNod* device);
+    // The framework's start (nothing yet in the least form).
+    virtual void Start();
+    // When there is an exit command: runs it, releases it and logs "Exiting
+    // Game.".
+    virtual void Exit();
+
+    CSystemWindow* GetWindow() const { return m_Window; }
+    CMwCmd* GetExitCommand() const { return m_ExitCommand.Get(); }
+    CVisionViewportDx8* GetViewport() const { return m_Viewport; }
+    CAudioPort* GetAudioPort() const { return m_AudioPort.Get(); }
+    CSystemKeyboard* GetKeyboard() const { return m_Keyboard; }
+    CSystemMouse* GetMouse() const { return m_Mouse; }
+
+private:
+    CSystemWindow* m_Window = nullptr; // not counted
+    CMwNodRef<CMwCmd> m_ExitCommand;
+    CVisionViewportDx8* m_Viewport = nullptr; // owned by the renderer
+    CMwNodRef<CAudioPort> m_AudioPort;
+    CSystemKeyboard* m_Keyboard = nullptr; // owned by the application
+    CSystemMouse* m_Mouse = nullptr;       // owned by the application
+};

@@ -1,0 +1,229 @@
+#include "platform/Registry.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace
+{
+constexpr const char* s_Magic = "Salvorin2 registry 1\n";
+
+std::string g_ConfigFolder;
+
+bool EqualNoCase(const std::string& a, const std::string& b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+    {
+        char x = a[i];
+        char y = b[i];
+        if (x >= 'A' && x <= 'Z')
+            x = static_cast<char>(x - 'A' + 'a');
+        if (y >= 'A' && y <= 'Z')
+            y = static_cast<char>(y - 'A' + 'a');
+        if (x != y)
+            return false;
+    }
+    return true;
+}
+
+std::string FilePath()
+{
+    return PlatformGetConfigFolder() + "/" + PlatformRegistryFileName;
+}
+
+bool ReadFile(const std::string& path, std::string& bytes)
+{
+    bytes.clear();
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr)
+        return false;
+    char buffer[4096];
+    std::size_t n = 0;
+    while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0)
+        bytes.append(buffer, n);
+    std::fclose(file);
+    return true;
+}
+
+// Writes the bytes to a temporary file beside the target, forces them to the
+// disk and renames the file over the target.
+bool ReplaceFile(const std::string& folder, const std::string& path, const std::string& bytes)
+{
+    std::string temp = folder + "/FbxXXXXXX";
+    const int fd = ::mkstemp(temp.data());
+    if (fd < 0)
+        return false;
+    std::size_t done = 0;
+    while (done < bytes.size())
+    {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        done += static_cast<std::size_t>(n);
+    }
+    const bool written = done == bytes.size() && ::fsync(fd) == 0;
+    ::close(fd);
+    if (!written || ::rename(temp.c_str(), path.c_str()) != 0)
+    {
+        ::unlink(temp.c_str());
+        return false;
+    }
+    return true;
+}
+
+// Reads a decimal number of at most ten digits ended by end; false otherwise.
+bool ReadNumber(const std::string& bytes, std::size_t& pos, char end, std::uint64_t& value)
+{
+    value = 0;
+    std::size_t digits = 0;
+    while (pos < bytes.size() && bytes[pos] >= '0' && bytes[pos] <= '9')
+    {
+        if (++digits > 10)
+            return false;
+        value = value * 10 + static_cast<std::uint64_t>(bytes[pos] - '0');
+        ++pos;
+    }
+    if (digits == 0 || pos >= bytes.size() || bytes[pos] != end)
+        return false;
+    ++pos;
+    return true;
+}
+} // namespace
+
+std::string PlatformGetConfigFolder()
+{
+    if (!g_ConfigFolder.empty())
+        return g_ConfigFolder;
+    const char* config = std::getenv("XDG_CONFIG_HOME");
+    if (config != nullptr && config[0] == '/')
+        return std::string(config) + "/Salvorin2";
+    const char* home = std::getenv("HOME");
+    return std::string(home != nullptr ? home : ".") + "/.config/Salvorin2";
+}
+
+void SetPlatformConfigFolder(const std::string& folder)
+{
+    g_ConfigFolder = folder;
+}
+
+bool PlatformMakeFolders(const std::string& folder)
+{
+    for (std::size_t i = 1; i <= folder.size(); ++i)
+    {
+        if (i == folder.size() || folder[i] == '/')
+        {
+            const std::string part = folder.substr(0, i);
+            if (::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST)
+                return false;
+        }
+    }
+    struct stat info;
+    return ::stat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+std::string PlatformRegFormat(const std::vector<SPlatformRegValue>& values)
+{
+    std::string out = s_Magic;
+    for (const SPlatformRegValue& value : values)
+    {
+        out += std::to_string(value.m_Type) + ' ' + std::to_string(value.m_Key.size()) + ' ' +
+               std::to_string(value.m_Name.size()) + ' ' + std::to_string(value.m_Data.size()) + '\n';
+        out += value.m_Key;
+        out += value.m_Name;
+        out += value.m_Data;
+        out += '\n';
+    }
+    return out;
+}
+
+bool PlatformRegParse(const std::string& bytes, std::vector<SPlatformRegValue>& values)
+{
+    values.clear();
+    const std::string magic = s_Magic;
+    if (bytes.compare(0, magic.size(), magic) != 0)
+        return false;
+    std::size_t pos = magic.size();
+    while (pos < bytes.size())
+    {
+        std::uint64_t type = 0;
+        std::uint64_t lengths[3] = {};
+        if (!ReadNumber(bytes, pos, ' ', type) || !ReadNumber(bytes, pos, ' ', lengths[0]) ||
+            !ReadNumber(bytes, pos, ' ', lengths[1]) || !ReadNumber(bytes, pos, '\n', lengths[2]))
+        {
+            values.clear();
+            return false;
+        }
+        const std::uint64_t left = bytes.size() - pos;
+        const std::uint64_t total = lengths[0] + lengths[1] + lengths[2];
+        const bool known = type == PlatformReg_String || type == PlatformReg_Binary ||
+                           (type == PlatformReg_Dword && lengths[2] == 4);
+        if (!known || total >= left || bytes[pos + total] != '\n')
+        {
+            values.clear();
+            return false;
+        }
+        SPlatformRegValue value;
+        value.m_Type = static_cast<std::uint32_t>(type);
+        value.m_Key = bytes.substr(pos, lengths[0]);
+        value.m_Name = bytes.substr(pos + lengths[0], lengths[1]);
+        value.m_Data = bytes.substr(pos + lengths[0] + lengths[1], lengths[2]);
+        values.push_back(std::move(value));
+        pos += total + 1;
+    }
+    return true;
+}
+
+std::vector<SPlatformRegValue> PlatformRegReadAll()
+{
+    std::string bytes;
+    std::vector<SPlatformRegValue> values;
+    if (ReadFile(FilePath(), bytes))
+        PlatformRegParse(bytes, values);
+    return values;
+}
+
+bool PlatformRegSetValue(const std::string& key, const std::string& name, std::uint32_t type,
+                         const std::string& data)
+{
+    const bool known = type == PlatformReg_String || type == PlatformReg_Binary ||
+                       (type == PlatformReg_Dword && data.size() == 4);
+    const std::string folder = PlatformGetConfigFolder();
+    if (!known || !PlatformMakeFolders(folder))
+        return false;
+    std::vector<SPlatformRegValue> values = PlatformRegReadAll();
+    bool replaced = false;
+    for (SPlatformRegValue& value : values)
+    {
+        if (EqualNoCase(value.m_Key, key) && EqualNoCase(value.m_Name, name))
+        {
+            value.m_Type = type;
+            value.m_Data = data;
+            replaced = true;
+        }
+    }
+    if (!replaced)
+        values.push_back(SPlatformRegValue{key, name, type, data});
+    return ReplaceFile(folder, FilePath(), PlatformRegFormat(values));
+}
+
+bool PlatformRegQueryValue(const std::string& key, const std::string& name, std::uint32_t& type,
+                           std::string& data)
+{
+    for (const SPlatformRegValue& value : PlatformRegReadAll())
+    {
+        if (EqualNoCase(value.m_Key, key) && EqualNoCase(value.m_Name, name))
+        {
+            type = value.m_Type;
+            data = value.m_Data;
+            return true;
+        }
+    }
+    return false;
+}

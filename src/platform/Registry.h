@@ -1,0 +1,53 @@
+// The registry of the current user: named values under keys, kept in the
+// text file "Salvorin2.registry" of the user's configuration folder
+// ($XDG_CONFIG_HOME/Salvorin2, else ~/.config/Salvorin2). Key and value
+// names compare ignoring ASCII letter case; the bytes of a value are kept as
+// they are (Windows-1252 text stays Windows-1252).
+//
+// The file: the line "Salvorin2 registry 1", then per value a line of four
+// decimal numbers "type keyLength nameLength dataLength" followed by that
+// many bytes of key, name and data and a line end. A file that breaks any of
+// these rules reads as no values. The file is replaced as a whole: written to
+// a temporary file in the same folder, forced to the disk, then renamed over
+// the old one.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// Value types.
+inline constexpr std::uint32_t PlatformReg_String = 1; // text without its terminating zero
+inline constexpr std::uint32_t PlatformReg_Binary = 3;
+inline constexpr std::uint32_t PlatformReg_Dword = 4; // four bytes, little-endian
+
+inline constexpr const char* PlatformRegistryFileName = "Salvorin2.registry";
+
+struct SPlatformRegValue
+{
+    std::string m_Key;
+    std::string m_Name;
+    std::uint32_t m_Type = 0;
+    std::string m_Data;
+};
+
+// The configuration folder (see above); tests point it elsewhere with
+// SetPlatformConfigFolder (an empty text: back to the environment's).
+std::string PlatformGetConfigFolder();
+void SetPlatformConfigFolder(const std::string& folder);
+// Creates the folder and its missing parents; true when it exists after.
+bool PlatformMakeFolders(const std::string& folder);
+
+// Writes (adds or replaces) one value; false when the file cannot be written.
+bool PlatformRegSetValue(const std::string& key, const std::string& name, std::uint32_t type,
+                         const std::string& data);
+// Reads one value; false when it is absent.
+bool PlatformRegQueryValue(const std::string& key, const std::string& name, std::uint32_t& type,
+                           std::string& data);
+// Every value of the file, in file order.
+std::vector<SPlatformRegValue> PlatformRegReadAll();
+
+// The file's bytes for these values, and back. Parse answers false (and no
+// values) for bytes that break the format.
+std::string PlatformRegFormat(const std::vector<SPlatformRegValue>& values);
+bool PlatformRegParse(const std::string& bytes, std::vector<SPlatformRegValue>& values);

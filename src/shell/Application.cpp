@@ -1,0 +1,314 @@
+#include "shell/Application.h"
+
+#include "anim/FuncEngine.h"
+#include "anim/MotionEngine.h"
+#include "audio/AudioEngine.h"
+#include "audio/AudioPort.h"
+#include "control/ControlEngine.h"
+#include "foundation/cmd/MwCmdBufferCore.h"
+#include "foundation/cmd/MwCmdFastCall.h"
+#include "foundation/engine/MwEngineTable.h"
+#include "foundation/engine/MwFoundationEngine.h"
+#include "foundation/nod/MwClassInfo.h"
+#include "foundation/nod/MwId.h"
+#include "foundation/param/MwMemberPath.h"
+#include "game/GameEngine.h"
+#include "hms/HmsEngine.h"
+#include "net/NetEngine.h"
+#include "platform/MessageBox.h"
+#include "platform/Window.h"
+#include "plug/base/PlugEngine.h"
+#include "plug/solid/PlugSurface.h"
+#include "regatta/GameSearchFolders.h"
+#include "regatta/OrqEngine.h"
+#include "regatta/Salvorin.h"
+#include "scene/SceneEngine.h"
+#include "shell/InputEngineSlot.h"
+#include "system/SystemEngine.h"
+#include "system/SystemKeyboard.h"
+#include "system/SystemMouse.h"
+#include "system/SystemWindow.h"
+#include "vision/VisionEngine.h"
+#include "vision/VisionViewportDx8.h"
+
+#include <cstdlib>
+#include <utility>
+
+u32 g_ViewportRestorePending = 1;
+
+namespace
+{
+CApplication s_Application;
+
+void ExitProcess(int code)
+{
+    std::exit(code);
+}
+
+CApplication::ExitFunction s_ExitFunction = &ExitProcess;
+
+constexpr u32 InputEngineId = 0x13000000;
+
+template <class T>
+CMwEngine* MakeEngine()
+{
+    return new T;
+}
+
+struct SEngineSlot
+{
+    u32 m_EngineId;
+    CMwEngine* (*m_Make)();
+};
+
+// The start-up order of the engines.
+constexpr SEngineSlot s_EngineOrder[] = {
+    {CMwFoundationEngine::EngineId, &MakeEngine<CMwFoundationEngine>},
+    {CPlugEngine::EngineId, &MakeEngine<CPlugEngine>},
+    {CSystemEngine::EngineId, &MakeEngine<CSystemEngine>},
+    {CAudioEngine::EngineId, &MakeEngine<CAudioEngine>},
+    {CVisionEngine::EngineId, &MakeEngine<CVisionEngine>},
+    {CMotionEngine::EngineId, &MakeEngine<CMotionEngine>},
+    {CFuncEngine::EngineId, &MakeEngine<CFuncEngine>},
+    {CHmsEngine::EngineId, &MakeEngine<CHmsEngine>},
+    {CSceneEngine::EngineId, &MakeEngine<CSceneEngine>},
+    {CGameEngine::EngineId, &MakeEngine<CGameEngine>},
+    {InputEngineId, &CreateInputEngine},
+    {CControlEngine::EngineId, &MakeEngine<CControlEngine>},
+    {CNetEngine::EngineId, &MakeEngine<CNetEngine>},
+    {COrqEngine::EngineId, &MakeEngine<COrqEngine>},
+};
+
+template <class T>
+T* EngineOf(u32 engineId)
+{
+    CMwEngineTable* table = CMwEngineTable::GetGlobal();
+    return table != nullptr ? static_cast<T*>(table->GetEngine(engineId >> 24)) : nullptr;
+}
+
+// A new keyboard or mouse, reset: the one the window procedure fills.
+template <class T>
+T* MakeWindowDevice()
+{
+    T* device = new T;
+    device->Reset();
+    return device;
+}
+
+// A new keyboard or mouse, reset, reading the main window node's devices; its
+// per-frame update is a fast call installed in scheme 2 (held by command).
+template <class T>
+T* MakeGameDevice(CSystemWindow* mainWindow, CMwNodRef<CMwCmdFastCall>& command)
+{
+    T* device = MakeWindowDevice<T>();
+    device->SetSourceWindow(mainWindow);
+    command = new CMwCmdFastCall(device, &T::Update);
+    command->SetScheme(EMwScheme_DeviceInput);
+    command->Install();
+    return device;
+}
+
+// Sets a member of the node's class by its name, when the class has it.
+void SetMemberByName(CMwNod* nod, const char* name, u32 value)
+{
+    CMwMemberPath path;
+    if (path.ParseNamesOnNod(nod, 1, &name) == 0)
+        nod->ParamSet(&path, &value);
+}
+} // namespace
+
+CApplication::CApplication() = default;
+
+CApplication::~CApplication() = default;
+
+CApplication& CApplication::Get()
+{
+    return s_Application;
+}
+
+CApplication::ExitFunction CApplication::SetExitFunction(ExitFunction exitFunction)
+{
+    return std::exchange(s_ExitFunction, exitFunction ? exitFunction : &ExitProcess);
+}
+
+void CApplication::Init()
+{
+    m_TickCount = 0;
+    m_Viewport = nullptr;
+    g_ViewportRestorePending = 1;
+
+    CreateMwIdNameTable();
+    CMwClassInfo::InitAll();
+    m_EngineTable = CMwEngineTable::GetGlobal() ? CMwEngineTable::GetGlobal() : new CMwEngineTable;
+    CMwCmdBufferCore* scheduler = CMwCmdBufferCore::GetInstance();
+    if (scheduler == nullptr)
+        scheduler = CMwCmdBufferCore::CreateInstance();
+    scheduler->CreateBuffers();
+
+    for (const SEngineSlot& slot : s_EngineOrder)
+    {
+        if (m_EngineTable->GetEngine(slot.m_EngineId >> 24) != nullptr)
+            continue;
+        CMwEngine* engine = slot.m_Make();
+        if (engine == nullptr)
+            continue;
+        engine->SetEngineId(slot.m_EngineId);
+        engine->AllocInstanceLists();
+        m_EngineTable->AddEngine(slot.m_EngineId, engine);
+    }
+
+    CPlugSurface::InitPairTables();
+
+    CSystemEngine* system = EngineOf<CSystemEngine>(CSystemEngine::EngineId);
+    if (system != nullptr)
+    {
+        system->SetInstanceHandle(m_InstanceHandle);
+        system->GetGameDataFolder();
+    }
+
+    g_VisionViewportDefaultsHook = &ApplyViewportDefaults;
+    CVisionEngine* vision = EngineOf<CVisionEngine>(CVisionEngine::EngineId);
+    if (vision != nullptr)
+        vision->SetWindowHandle(m_WindowHandle);
+
+    m_MainWindow = new CSystemWindow;
+    m_MainWindow->SetHwnd(m_WindowHandle);
+
+    m_WindowKeyboard = MakeWindowDevice<CSystemKeyboard>();
+    m_MainWindow->SetSourceKeyboard(m_WindowKeyboard);
+    m_GameKeyboard = MakeGameDevice<CSystemKeyboard>(m_MainWindow.Get(), m_GameKeyboardCmd);
+
+    m_WindowMouse = MakeWindowDevice<CSystemMouse>();
+    m_MainWindow->SetSourceMouse(m_WindowMouse);
+    m_GameMouse = MakeGameDevice<CSystemMouse>(m_MainWindow.Get(), m_GameMouseCmd);
+
+    m_SettingsWindow = new CSystemWindow;
+    m_MainWindow->SetSettingsWindow(m_SettingsWindow.Get());
+    m_SettingsWindow->m_SizeX = 640;
+    m_SettingsWindow->m_SizeY = 480;
+    m_SettingsWindow->m_PosX = 0;
+    m_SettingsWindow->m_PosY = 0;
+    m_SettingsWindow->m_HasSizeChanged = 1;
+    m_SettingsWindow->m_HasPosChanged = 1;
+    m_SettingsWindow->m_ExtraFlag1 = 1;
+    m_SettingsWindow->m_ExtraFlag2 = 1;
+
+    RegisterGameSearchFolders("");
+
+    if (CAudioEngine* audio = EngineOf<CAudioEngine>(CAudioEngine::EngineId))
+    {
+        // The port only has to exist before the game starts: the engine keeps it.
+        CMwNodRef<CAudioPort> port = audio->GetAudioPort(m_MainWindow.Get());
+        port->Release();
+    }
+
+    g_VisionShaderCopy = 0;
+}
+
+CVisionViewportDx8* CApplication::GetViewport()
+{
+    if (m_Viewport == nullptr)
+    {
+        if (CVisionEngine* vision = EngineOf<CVisionEngine>(CVisionEngine::EngineId))
+            m_Viewport = vision->GetViewport(m_MainWindow.Get());
+    }
+    return m_Viewport;
+}
+
+bool CApplication::StartGame()
+{
+    CVisionViewportDx8* viewport = GetViewport();
+    if (viewport == nullptr || viewport->m_DisplayModes.empty())
+    {
+        PlatformMessageBox("Could not start the game.\r\n  System error!", "Initialisation");
+        s_ExitFunction(1);
+        return false;
+    }
+
+    m_Game = new CSalvorin;
+    CMwNodRef<CMwCmdFastCall> exitCommand = new CMwCmdFastCall(this, &CApplication::OnQuit);
+    m_Game->Init(m_MainWindow.Get(), exitCommand.Get());
+    m_Game->SetInputDevice(m_GameKeyboard);
+    m_Game->SetInputDevice(m_GameMouse);
+    m_Game->m_NoMenuBackground = m_NoMenuBackground;
+    m_Game->m_LogScores = m_LogScores;
+
+    CMwCmdBufferCore* scheduler = CMwCmdBufferCore::GetInstance();
+    scheduler->SetRunSwitch(true);
+    m_Game->Start();
+    scheduler->SetTime(1);
+    scheduler->SetTimeSpeed(1.0f);
+
+    viewport->StartFullscreen();
+    return true;
+}
+
+void CApplication::Tick()
+{
+    ++m_TickCount;
+    if (m_MainWindow)
+        m_MainWindow->Update();
+    if (CMwCmdBufferCore* scheduler = CMwCmdBufferCore::GetInstance())
+        scheduler->Run();
+    if (g_ViewportRestorePending != 0)
+    {
+        CVisionEngine* vision = EngineOf<CVisionEngine>(CVisionEngine::EngineId);
+        if (vision != nullptr && vision->GetFirstViewport() != nullptr)
+            vision->GetFirstViewport()->Restore();
+        g_ViewportRestorePending = 0;
+    }
+}
+
+void CApplication::OnQuit()
+{
+    PlatformPostQuitMessage(0);
+}
+
+void CApplication::Shutdown()
+{
+    m_SettingsWindow = nullptr;
+    m_MainWindow = nullptr;
+    m_GameKeyboardCmd = nullptr;
+    delete std::exchange(m_GameKeyboard, nullptr);
+    delete std::exchange(m_WindowKeyboard, nullptr);
+    m_GameMouseCmd = nullptr;
+    delete std::exchange(m_GameMouse, nullptr);
+    delete std::exchange(m_WindowMouse, nullptr);
+    m_Viewport = nullptr;
+
+    if (m_EngineTable)
+        m_EngineTable->ShutdownAll();
+    m_EngineTable = nullptr;
+
+    DeleteMwIdNameTable();
+    CMwCmdBufferCore::DeleteInstance();
+}
+
+CSalvorin* CApplication::TakeGame()
+{
+    return std::exchange(m_Game, nullptr);
+}
+
+void ApplyViewportDefaults(CVisionViewportDx8* viewport, u32* result)
+{
+    *result = 0;
+    viewport->m_ClearColor[0] = 0.f;
+    viewport->m_ClearColor[1] = 0.f;
+    viewport->m_ClearColor[2] = 0.f;
+    viewport->m_ClearColor[3] = 1.f;
+    viewport->m_FullScreenModeIndex = 0;
+    for (u32 i = 0; i < viewport->m_DisplayModes.size(); ++i)
+    {
+        const CVisionViewportDx8::SDisplayMode& mode = viewport->m_DisplayModes[i];
+        if (mode.m_Words[0] == 1024 && mode.m_Words[1] == 768)
+        {
+            viewport->m_FullScreenModeIndex = i;
+            break;
+        }
+    }
+    viewport->m_FullScreenModeWord = 1;
+    viewport->m_FullScreenMultiSample = 0;
+    SetMemberByName(viewport, "MaxFiltering", 1);
+    SetMemberByName(viewport, "UseWBuffer", 0);
+    viewport->m_IndexationWord = 1;
+}

@@ -1,0 +1,96 @@
+// CApplication: between the process entry and the engines. It creates the
+// foundation singletons and every engine in a fixed order, makes the device
+// nodes of the main window, starts the game, runs one frame whenever the
+// message loop is idle and at the end shuts the engines down in reverse
+// order. One static instance (CApplication::Get); a node without a class
+// record of its own.
+#pragma once
+
+#include "foundation/base/MwTypes.h"
+#include "foundation/nod/MwNod.h"
+#include "platform/WindowHandle.h"
+
+class CMwCmdFastCall;
+class CMwEngine;
+class CMwEngineTable;
+class CSalvorin;
+class CSystemKeyboard;
+class CSystemMouse;
+class CSystemWindow;
+class CVisionViewportDx8;
+
+// The viewport-restore flag: asks the next tick to restore the first
+// viewport's device resources once.
+extern u32 g_ViewportRestorePending;
+
+class CApplication : public CMwNod
+{
+public:
+    // The end of the process when the game cannot start (exit code 1); tests
+    // replace it.
+    using ExitFunction = void (*)(int code);
+
+    CApplication();
+    ~CApplication() override;
+
+    static CApplication& Get();
+
+    // Engines and device nodes; once, after the window exists.
+    void Init();
+    // Viewport, game object, game start, scheduler clock. False when the game
+    // could not start (the exit function has been called).
+    bool StartGame();
+    // One frame.
+    void Tick();
+    // Posts the quit message (exit code 0): the game's exit command.
+    void OnQuit();
+    // Releases what Init made; the game object stays.
+    void Shutdown();
+
+    // The viewport of the main window node, asked of the renderer on first use.
+    CVisionViewportDx8* GetViewport();
+
+    static ExitFunction SetExitFunction(ExitFunction exitFunction);
+
+    // The slot of the input engine (engine byte 0x13) in the start-up order:
+    // made by CreateInputEngine (shell/InputEngineSlot.cpp).
+
+    CSystemWindow* GetSettingsWindow() const { return m_SettingsWindow.Get(); }
+    CSystemWindow* GetMainWindow() const { return m_MainWindow.Get(); }
+    CSystemKeyboard* GetWindowKeyboard() const { return m_WindowKeyboard; }
+    CSystemKeyboard* GetGameKeyboard() const { return m_GameKeyboard; }
+    CSystemMouse* GetWindowMouse() const { return m_WindowMouse; }
+    CSystemMouse* GetGameMouse() const { return m_GameMouse; }
+    CMwCmdFastCall* GetGameKeyboardCommand() const { return m_GameKeyboardCmd.Get(); }
+    CMwCmdFastCall* GetGameMouseCommand() const { return m_GameMouseCmd.Get(); }
+    CSalvorin* GetGame() const { return m_Game; }
+    // Hands the game object over (tests that end it themselves).
+    CSalvorin* TakeGame();
+    u32 GetTickCount() const { return m_TickCount; }
+
+    PlatformWindowHandle m_WindowHandle = nullptr;
+    void* m_InstanceHandle = nullptr;
+    u32 m_NoMenuBackground = 0; // switch "/nomenubg"
+    u32 m_LogScores = 0;        // switch "/logscores"
+
+private:
+    CMwNodRef<CSystemWindow> m_SettingsWindow;
+    CSalvorin* m_Game = nullptr; // made by StartGame, never deleted here
+    CSystemKeyboard* m_WindowKeyboard = nullptr;
+    CSystemKeyboard* m_GameKeyboard = nullptr;
+    CMwNodRef<CMwCmdFastCall> m_GameKeyboardCmd;
+    CSystemMouse* m_WindowMouse = nullptr;
+    CSystemMouse* m_GameMouse = nullptr;
+    CMwNodRef<CMwCmdFastCall> m_GameMouseCmd;
+    CMwNodRef<CSystemWindow> m_MainWindow;
+    CVisionViewportDx8* m_Viewport = nullptr; // owned by the renderer
+    CMwNodRef<CMwEngineTable> m_EngineTable;
+    u32 m_TickCount = 0;
+};
+
+// The renderer's viewport-defaults hook: result 0, clear colour (0, 0, 0, 1),
+// the first 1024 x 768 display mode for full screen (0 when there is none),
+// the word after it 1, no multisampling, the members MaxFiltering 1 and
+// UseWBuffer false where the viewport's class has them, the word after
+// BytesUsedByIndexation 1.
+void ApplyViewportDefaults(CVisionViewportDx8* viewport, u32* result);

@@ -1,0 +1,52 @@
+#include "vision/VisionEngine.h"
+
+#include "vision/VisionViewportDx8.h"
+
+#include <utility>
+
+namespace
+{
+CVisionEngine::ViewportMaker& Maker()
+{
+    static CVisionEngine::ViewportMaker maker;
+    return maker;
+}
+} // namespace
+
+CVisionEngine::CVisionEngine() = default;
+
+CVisionEngine::~CVisionEngine() = default;
+
+u32 CVisionEngine::GetInstanceListCount() const
+{
+    return 1;
+}
+
+void CVisionEngine::Shutdown()
+{
+    m_Viewports.clear();
+    CMwEngine::Shutdown();
+}
+
+CVisionViewportDx8* CVisionEngine::GetViewport(CSystemWindow* window)
+{
+    for (const CMwNodRef<CVisionViewportDx8>& viewport : m_Viewports)
+        if (viewport->GetWindow() == window)
+            return viewport.Get();
+    CVisionViewportDx8* viewport = Maker() ? Maker()(window) : nullptr;
+    if (viewport == nullptr)
+        return nullptr;
+    m_Viewports.emplace_back(viewport);
+    viewport->CreateDevice();
+    return viewport;
+}
+
+CVisionViewportDx8* CVisionEngine::GetFirstViewport() const
+{
+    return m_Viewports.empty() ? nullptr : m_Viewports.front().Get();
+}
+
+CVisionEngine::ViewportMaker CVisionEngine::SetViewportMaker(ViewportMaker maker)
+{
+    return std::exchange(Maker(), std::move(maker));
+}

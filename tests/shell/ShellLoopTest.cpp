@@ -1,0 +1,185 @@
+#include "ShellFixture.h"
+
+#include "foundation/base/Log.h"
+#include "foundation/cmd/MwCmdBufferCore.h"
+#include "foundation/cmd/MwCmdFastCall.h"
+#include "system/SystemKeyboard.h"
+#include "system/SystemMouse.h"
+#include "system/SystemWindow.h"
+
+TEST_F(ShellTest, NoViewportShowsTheBoxAndEndsWithCodeOneBeforeTheGame)
+{
+    for (bool noViewport : {true, false})
+    {
+        m_NoViewport = noViewport;
+        m_Modes.clear(); // a viewport without display modes fails the same way
+        m_Boxes.clear();
+        EXPECT_EQ(Run("", [](int, bool) { FAIL() << "no loop expected"; }), 1);
+        EXPECT_EQ(s_ExitCode, 1);
+        EXPECT_EQ(CApplication::Get().GetGame(), nullptr);
+        ASSERT_EQ(m_Boxes.size(), 1u);
+        EXPECT_EQ(m_Boxes[0].m_Text, "Could not start the game.\r\n  System error!");
+        EXPECT_EQ(m_Boxes[0].m_Caption, "Initialisation");
+        EndStoppedRun();
+    }
+}
+
+TEST_F(ShellTest, GameStartsWithDevicesClockAndFullScreen)
+{
+    ASSERT_EQ(Run("",
+                  [&](int call, bool)
+                  {
+                      if (call != 0)
+                          return;
+                      CApplication& app = CApplication::Get();
+                      CSalvorin* game = app.GetGame();
+                      ASSERT_NE(game, nullptr);
+                      EXPECT_EQ(game->GetKeyboard(), app.GetGameKeyboard());
+                      EXPECT_EQ(game->GetMouse(), app.GetGameMouse());
+                      EXPECT_EQ(game->GetViewport(), m_Viewport);
+                      EXPECT_NE(game->GetAudioPort(), nullptr);
+                      EXPECT_EQ(app.GetGameKeyboardCommand()->GetBuffer(),
+                                CMwCmdBufferCore::GetInstance()->GetSchemeBuffer(EMwScheme_DeviceInput));
+                      EXPECT_TRUE(app.GetGameMouseCommand()->IsInstalled());
+                      CMwCmdBufferCore* scheduler = CMwCmdBufferCore::GetInstance();
+                      EXPECT_TRUE(scheduler->GetRunSwitch());
+                      EXPECT_TRUE(scheduler->IsTimeRunning());
+                      EXPECT_EQ(scheduler->GetPeriodByClass(0), 50u); // the game's period table
+                      // The defaults hook: the 1024 x 768 mode, black opaque clear colour.
+                      EXPECT_EQ(m_Viewport->m_FullScreenModeIndex, 2u);
+                      EXPECT_EQ(m_Viewport->m_ClearColor[3], 1.f);
+                      EXPECT_EQ(m_Viewport->m_FullScreenModeWord, 1u);
+                      EXPECT_EQ(m_Viewport->m_IndexationWord, 1u);
+                      EXPECT_EQ(m_Viewport->m_IsFullScreen, 1u);
+                      EXPECT_EQ(app.GetMainWindow()->m_IsFullScreen, 1u);
+                      EXPECT_EQ(app.GetSettingsWindow()->m_SizeX, 1024u);
+                      PostClose();
+                  }),
+              0);
+}
+
+TEST_F(ShellTest, KeysCharactersAndMouseReachTheNodes)
+{
+    const u32 a = GetSystemKeyCodeOfVk(0x41);
+    std::vector<SSystemKeyEvent> windowQueue;
+    u32 gameDown = 0;
+    f32 coordX = -1.f;
+    f32 coordY = -1.f;
+    ASSERT_EQ(Run("",
+                  [&](int call, bool)
+                  {
+                      CApplication& app = CApplication::Get();
+                      if (call == 0)
+                      {
+                          Post(PlatformMsg_KeyDown, 0x41, 1 | (0x1E << 16));
+                          Post(PlatformMsg_Char, 'a', 1 | (0x1E << 16));
+                          Post(PlatformMsg_MouseMove, 0, PlatformMakeLParam(160, 120));
+                      }
+                      else if (call == 1)
+                      {
+                          const auto& events = app.GetWindowKeyboard()->GetEvents();
+                          for (u32 i = 0; i < events.GetCount(); ++i)
+                              windowQueue.push_back(events[i]);
+                          coordX = app.GetWindowMouse()->m_CoordX;
+                          coordY = app.GetWindowMouse()->m_CoordY;
+                      }
+                      else if (call == 2)
+                      {
+                          gameDown = app.GetGameKeyboard()->IsDown(a);
+                          PostClose();
+                      }
+                  }),
+              0);
+    ASSERT_EQ(windowQueue.size(), 1u);
+    EXPECT_EQ(windowQueue[0].m_Code, static_cast<s32>(a));
+    EXPECT_EQ(windowQueue[0].m_Char, 'a');
+    EXPECT_EQ(windowQueue[0].m_ScanCode, 0x1E);
+    EXPECT_EQ(gameDown, 1u);
+    EXPECT_FLOAT_EQ(coordX, 0.25f);
+    EXPECT_FLOAT_EQ(coordY, 0.75f);
+}
+
+TEST_F(ShellTest, MinimisingStopsTicksUntilRestored)
+{
+    std::vector<u32> ticksWhileWaiting;
+    u32 ticksBefore = 0;
+    u32 pendingWidth = 0;
+    u32 mainWidth = 0;
+    int waits = 0;
+    ASSERT_EQ(Run("",
+                  [&](int call, bool waiting)
+                  {
+                      CApplication& app = CApplication::Get();
+                      if (call == 0)
+                      {
+                          ticksBefore = app.GetTickCount();
+                          Post(PlatformMsg_Size, PlatformSize_Minimized, 0);
+                      }
+                      else if (waiting)
+                      {
+                          ticksWhileWaiting.push_back(app.GetTickCount());
+                          // Messages are handled while minimised; they make no frame.
+                          if (++waits == 3)
+                              Post(PlatformMsg_Size, PlatformSize_Restored, PlatformMakeLParam(800, 600));
+                          else
+                              Post(PlatformMsg_MouseMove, 0, PlatformMakeLParam(1, 1));
+                      }
+                      else if (waits == 3)
+                      {
+                          pendingWidth = app.GetSettingsWindow()->m_SizeX;
+                          ++waits;
+                      }
+                      else if (waits == 4)
+                      {
+                          mainWidth = app.GetMainWindow()->m_SizeX;
+                          PostClose();
+                          ++waits;
+                      }
+                  }),
+              0);
+    ASSERT_EQ(ticksWhileWaiting.size(), 3u);
+    for (u32 ticks : ticksWhileWaiting)
+        EXPECT_EQ(ticks, ticksBefore);
+    EXPECT_GT(CApplication::Get().GetTickCount(), ticksBefore);
+    EXPECT_EQ(pendingWidth, 800u);
+    EXPECT_EQ(mainWidth, 800u);
+}
+
+TEST_F(ShellTest, AltEnterTwiceReturnsToTheStartingMode)
+{
+    std::vector<u32> states;
+    ASSERT_EQ(Run("",
+                  [&](int call, bool)
+                  {
+                      states.push_back(m_Viewport->m_IsFullScreen);
+                      if (call < 2)
+                          Post(PlatformMsg_SysKeyDown, PlatformVk_Return, 1 | PlatformKeyBit_Alt);
+                      else
+                          PostClose();
+                  }),
+              0);
+    EXPECT_EQ(states, (std::vector<u32>{1, 0, 1}));
+}
+
+TEST_F(ShellTest, ClosingTheWindowExitsTheGameThroughItsExitCommand)
+{
+    GetLog().GetCollector().Reset();
+    ASSERT_EQ(Run("",
+                  [&](int call, bool)
+                  {
+                      if (call == 0)
+                          PostClose();
+                  }),
+              0);
+    EXPECT_EQ(CApplication::Get().GetGame()->GetExitCommand(), nullptr);
+    EXPECT_NE(std::string(GetLog().GetCollector().GetText().GetText()).find("Exiting Game.\r\n"),
+              std::string::npos);
+
+    // Without a game object the destroy message posts the quit message at once.
+    delete CApplication::Get().TakeGame();
+    MainWndProc(nullptr, PlatformMsg_Destroy, 0, 0);
+    SPlatformMessage message;
+    ASSERT_TRUE(PlatformPeekMessage(message, true));
+    EXPECT_EQ(message.m_Message, PlatformMsg_Quit);
+    EXPECT_EQ(message.m_WParam, 0u);
+}

@@ -1,0 +1,146 @@
+#include "ShellFixture.h"
+
+#include "foundation/cmd/MwCmdBufferCore.h"
+#include "foundation/engine/MwEngineTable.h"
+#include "foundation/nod/MwId.h"
+#include "platform/CommandLine.h"
+#include "system/SystemKeyboard.h"
+#include "system/SystemMouse.h"
+#include "system/SystemWindow.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+
+TEST_F(ShellTest, SwitchesAreFoundAnywhereInTheLowerCasedCommandLine)
+{
+    const struct
+    {
+        const char* m_Line;
+        u32 m_NoMenuBackground;
+        u32 m_LogScores;
+    } cases[] = {
+        {"", 0, 0},
+        {"/NoMenuBg", 1, 0},
+        {"-x/LOGSCORESfoo /novideo", 0, 1},
+        {"a/nomenubg/logscores", 1, 1},
+        {"/nomenu bg /log scores", 0, 0},
+    };
+    for (const auto& c : cases)
+    {
+        EXPECT_EQ(Run(c.m_Line, [](int, bool) { PostClose(); }), 0) << c.m_Line;
+        CSalvorin* game = CApplication::Get().TakeGame();
+        ASSERT_NE(game, nullptr) << c.m_Line;
+        EXPECT_EQ(game->m_NoMenuBackground, c.m_NoMenuBackground) << c.m_Line;
+        EXPECT_EQ(game->m_LogScores, c.m_LogScores) << c.m_Line;
+        delete game;
+    }
+    const char* argv[] = {"salvorin2", "/novideo", "x y", "/logscores"};
+    EXPECT_EQ(PlatformJoinCommandLine(4, argv), "/novideo x y /logscores");
+}
+
+TEST_F(ShellTest, ASecondInstanceReturnsAtOnceWithoutAWindow)
+{
+    const int fd = ::open((m_Root / "run" / "LumeronMutexUnique").c_str(), O_RDWR | O_CREAT, 0600);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
+    bool scripted = false;
+    EXPECT_EQ(Run("", [&](int, bool) { scripted = true; }), 0);
+    EXPECT_FALSE(scripted);
+    EXPECT_EQ(CApplication::Get().GetGame(), nullptr);
+    EXPECT_TRUE(m_Boxes.empty());
+    // A holder that ends (as a crashed instance does) leaves the lock free.
+    ::close(fd);
+    EXPECT_EQ(Run("", [](int, bool) { PostClose(); }), 0);
+    EXPECT_NE(CApplication::Get().GetGame(), nullptr);
+}
+
+TEST_F(ShellTest, SpanishMainMenuAloneMakesTheLanguageSpanish)
+{
+    u32 type = 0;
+    std::string data;
+    WriteFile("GameData/Menus/Menu/MainMenu_es.Menu.Knv");
+    WriteFile("GameData/Menus/Menu/MainMenu_en.Menu.Knv");
+    ASSERT_EQ(Run("", [](int, bool) { PostClose(); }), 0);
+    EXPECT_FALSE(PlatformRegQueryValue("Software\\Morvane\\Salvorin 2", "Language", type, data));
+
+    delete CApplication::Get().TakeGame();
+    std::filesystem::remove(m_Root / "GameData/Menus/Menu/MainMenu_en.Menu.Knv");
+    PlatformForgetFolderListings();
+    ASSERT_EQ(Run("", [](int, bool) { PostClose(); }), 0);
+    ASSERT_TRUE(PlatformRegQueryValue("Software\\Morvane\\Salvorin 2", "Language", type, data));
+    EXPECT_EQ(type, PlatformReg_String);
+    EXPECT_EQ(data, "Espa\xF1ol");
+}
+
+TEST_F(ShellTest, EnginesAreMadeInOrderAndGoneAfterShutdown)
+{
+    std::vector<u32> order;
+    std::vector<u32> restores;
+    ASSERT_EQ(Run("",
+                  [&](int call, bool)
+                  {
+                      if (call == 0)
+                      {
+                          CMwEngineTable* table = CMwEngineTable::GetGlobal();
+                          ASSERT_NE(table, nullptr);
+                          for (u32 i = 0; i < table->GetRegisteredCount(); ++i)
+                              order.push_back(table->GetRegistered(i)->GetEngineId());
+                      }
+                      // Call 1 comes before the first frame, each later one after one more.
+                      restores.push_back(m_Viewport->m_RestoreCount);
+                      if (call == 4)
+                          PostClose();
+                  }),
+              0);
+    // The input engine's slot (0x13) stays empty while its module is not linked.
+    const std::vector<u32> expected = {0x01000000, 0x09000000, 0x0B000000, 0x10000000, 0x0C000000,
+                                       0x08000000, 0x05000000, 0x06000000, 0x0A000000, 0x03000000,
+                                       0x07000000, 0x12000000, 0x21000000};
+    EXPECT_EQ(order, expected);
+    EXPECT_EQ(CMwEngineTable::GetGlobal(), nullptr);
+    EXPECT_EQ(GetMwIdNameTable(), nullptr);
+    EXPECT_EQ(CMwCmdBufferCore::GetInstance(), nullptr);
+    ASSERT_NE(CApplication::Get().GetGame(), nullptr);
+    EXPECT_EQ(CApplication::Get().GetGame()->GetExitCommand(), nullptr);
+    // Restored once, after the first frame, never again.
+    EXPECT_EQ(restores, (std::vector<u32>{0, 0, 1, 1, 1}));
+}
+
+TEST_F(ShellTest, AnEngineWhoseSlotIsTakenIsNotMadeAgain)
+{
+    // A table that exists before the start already holds a managed-scene engine.
+    CMwEngineTable* table = new CMwEngineTable;
+    table->AddRef();
+    CMwEngine* hms = new CMwEngine;
+    table->AddEngine(0x06000000, hms);
+    ASSERT_EQ(Run("",
+                  [&](int call, bool)
+                  {
+                      if (call == 0)
+                      {
+                          EXPECT_EQ(table->GetEngine(0x06), hms);
+                          EXPECT_EQ(table->GetRegisteredCount(), 13u);
+                          PostClose();
+                      }
+                  }),
+              0);
+    table->Release();
+}
+
+TEST_F(ShellTest, AWindowSystemThatCannotStartShowsTheBoxAndStartsNoEngine)
+{
+    // SDL's video subsystem fails with a driver that does not exist.
+    ::setenv("SDL_VIDEODRIVER", "no-such-driver", 1);
+    PlatformSelectWindowBackend(EPlatformWindowBackend::Sdl);
+    EXPECT_EQ(Run("", [](int, bool) { FAIL() << "no loop expected"; }), 0);
+    ::unsetenv("SDL_VIDEODRIVER");
+    ASSERT_EQ(m_Boxes.size(), 1u);
+    EXPECT_EQ(m_Boxes[0].m_Text, "Window Registration Failed!");
+    EXPECT_EQ(m_Boxes[0].m_Caption, "Error!");
+    EXPECT_EQ(CMwEngineTable::GetGlobal(), nullptr);
+    EXPECT_EQ(CApplication::Get().GetGame(), nullptr);
+    // The lock was let go: the next start runs.
+    PlatformSelectWindowBackend(EPlatformWindowBackend::Headless);
+    EXPECT_EQ(Run("", [](int, bool) { PostClose(); }), 0);
+    EXPECT_NE(CApplication::Get().GetGame(), nullptr);
+}

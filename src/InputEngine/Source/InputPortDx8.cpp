@@ -44,6 +44,30 @@ f32 AxisValue(u32 data)
 {
     return (32767.0f - static_cast<f32>(data)) / 32767.0f;
 }
+
+// The value of an event for an input of a kind, without dead zone or
+// averaging: a button's pressed bit, a mouse axis's relative count, another
+// axis's -1..1, a POV's degrees. False for other kinds (no sample).
+bool SetEventValue(u32 kind, u32 deviceKind, u32 data, CInputSample& sample)
+{
+    switch (kind)
+    {
+    case EInputKind_Button:
+        sample.m_Value = data & 0x80u;
+        return true;
+    case EInputKind_Axis:
+        if (deviceKind == EInputDeviceKind_Mouse)
+            sample.SetReal(static_cast<f32>(static_cast<s32>(data)));
+        else
+            sample.SetReal(AxisValue(data));
+        return true;
+    case EInputKind_Pov:
+        sample.SetReal(PovValue(data));
+        return true;
+    default:
+        return false;
+    }
+}
 } // namespace
 
 CInputPortDx8::CInputPortDx8() : m_Window(nullptr), m_WindowHandle(nullptr), m_IsNtFamily(true) {}
@@ -211,51 +235,37 @@ void CInputPortDx8::StoreEvent(u32 deviceIndex, CInputDeviceDx8* device, const S
         sample.m_Stamp = m_FrameCount;
     }
 
-    switch (action->m_Kind)
+    if (action->m_Kind != EInputKind_Axis || device->GetKind() == EInputDeviceKind_Mouse)
     {
-    case EInputKind_Button:
-        sample.m_Value = event.m_Data & 0x80u;
-        break;
-    case EInputKind_Axis:
-        if (device->GetKind() == EInputDeviceKind_Mouse)
-        {
-            sample.SetReal(static_cast<f32>(static_cast<s32>(event.m_Data)));
-            break;
-        }
-        else
-        {
-            f32 v = AxisValue(event.m_Data);
-            if (std::fabs(v) < DeadZone)
-                v = 0.0f;
-            CInputSample* newest = m_History.GetNewest();
-            if (newest && newest->m_Action == action)
-            {
-                const u32 newestTick = clock ? clock->GameToMultimediaTime(newest->m_Stamp) : newest->m_Stamp;
-                if (newestTick + m_SamplePeriod > event.m_TimeMs)
-                {
-                    newest->SetReal((v + newest->GetReal()) / 2.0f);
-                    return;
-                }
-            }
-            if (device->GetKind() == EInputDeviceKind_Pad)
-            {
-                if (CInputDeviceDx8Pad::SInput* axis =
-                        static_cast<CInputDeviceDx8Pad*>(device)->GetAxis(input))
-                {
-                    if (std::fabs(v - axis->m_LastValue) < ChangeThreshold)
-                        return;
-                    axis->m_LastValue = v;
-                }
-            }
-            sample.SetReal(v);
-        }
-        break;
-    case EInputKind_Pov:
-        sample.SetReal(PovValue(event.m_Data));
-        break;
-    default:
+        if (!SetEventValue(action->m_Kind, device->GetKind(), event.m_Data, sample))
+            return;
+        m_History.Insert(sample);
         return;
     }
+
+    f32 v = AxisValue(event.m_Data);
+    if (std::fabs(v) < DeadZone)
+        v = 0.0f;
+    CInputSample* newest = m_History.GetNewest();
+    if (newest && newest->m_Action == action)
+    {
+        const u32 newestTick = clock ? clock->GameToMultimediaTime(newest->m_Stamp) : newest->m_Stamp;
+        if (newestTick + m_SamplePeriod > event.m_TimeMs)
+        {
+            newest->SetReal((v + newest->GetReal()) / 2.0f);
+            return;
+        }
+    }
+    if (device->GetKind() == EInputDeviceKind_Pad)
+    {
+        if (CInputDeviceDx8Pad::SInput* axis = static_cast<CInputDeviceDx8Pad*>(device)->GetAxis(input))
+        {
+            if (std::fabs(v - axis->m_LastValue) < ChangeThreshold)
+                return;
+            axis->m_LastValue = v;
+        }
+    }
+    sample.SetReal(v);
     m_History.Insert(sample);
 }
 
@@ -275,19 +285,8 @@ void CInputPortDx8::CaptureEvent(u32 deviceIndex, CInputDeviceDx8* device, const
     CInputSample sample;
     sample.m_Stamp = m_FrameCount;
     sample.m_Action = &internal;
-    switch (kind)
-    {
-    case EInputKind_Button:
-        sample.m_Value = event.m_Data & 0x80u;
-        break;
-    case EInputKind_Axis:
-        sample.SetReal(AxisValue(event.m_Data));
-        break;
-    case EInputKind_Pov:
-        sample.SetReal(PovValue(event.m_Data));
-        break;
-    default:
+    // A mouse axis in capture reads as an absolute axis (nearly 1.0).
+    if (!SetEventValue(kind, EInputDeviceKind_Pad, event.m_Data, sample))
         return;
-    }
     m_History.Insert(sample);
 }

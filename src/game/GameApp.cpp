@@ -5,6 +5,7 @@
 #include "foundation/base/Log.h"
 #include "foundation/cmd/MwCmd.h"
 #include "foundation/engine/MwEngineTable.h"
+#include "input/InputEngine.h"
 #include "system/SystemKeyboard.h"
 #include "system/SystemMouse.h"
 #include "system/SystemWindow.h"
@@ -24,7 +25,16 @@ T* EngineOf(u32 engineId)
 
 CGameApp::CGameApp() = default;
 
-CGameApp::~CGameApp() = default;
+CGameApp::~CGameApp()
+{
+    // The engine forgets its port when the last reference goes, so ours is
+    // given back through it while it is still in the table.
+    if (m_InputPort == nullptr)
+        return;
+    CInputEngine* input = EngineOf<CInputEngine>(CInputEngine::EngineId);
+    if (input != nullptr && input->GetPort() == m_InputPort)
+        input->ReleasePort();
+}
 
 void CGameApp::Init(CSystemWindow* window, CMwCmd* exitCommand)
 {
@@ -33,13 +43,10 @@ void CGameApp::Init(CSystemWindow* window, CMwCmd* exitCommand)
     if (CVisionEngine* vision = EngineOf<CVisionEngine>(CVisionEngine::EngineId))
         m_Viewport = vision->GetViewport(window);
     if (CAudioEngine* audio = EngineOf<CAudioEngine>(CAudioEngine::EngineId))
-    {
-        CAudioPort* port = audio->GetAudioPort(window);
-        m_AudioPort = port;
-        port->Release(); // the reference GetAudioPort took for us is now m_AudioPort's
-    }
-    // The input port of the window (CInputEngine::CreatePort) joins here with
-    // the input engine.
+        m_AudioPort = CMwNodRef<CAudioPort>::Adopt(audio->GetAudioPort(window)); // its reference is ours
+    // The input port of the window: CreatePort adds the reference we keep.
+    if (CInputEngine* input = EngineOf<CInputEngine>(CInputEngine::EngineId))
+        m_InputPort = input->CreatePort(window);
 }
 
 void CGameApp::SetInputDevice(CMwNod* device)

@@ -7,6 +7,7 @@
 #include "foundation/nod/MwNod.h"
 
 class CAudioPort;
+class CInputPort;
 class CMwCmd;
 class CSystemKeyboard;
 class CSystemMouse;
@@ -20,8 +21,8 @@ public:
     ~CGameApp() override;
 
     // Keeps the main window node and the exit command (counted), then the
-    // viewport of that window from the renderer and the audio port from the
-    // audio engine.
+    // viewport of that window from the renderer, the audio port from the
+    // audio engine and an input port for the window from the input engine.
     virtual void Init(CSystemWindow* window, CMwCmd* exitCommand);
     // Remembers a keyboard or a mouse as the game's; other nodes are ignored.
     void SetInputDevice(CMwNod* device);
@@ -35,6 +36,7 @@ public:
     CMwCmd* GetExitCommand() const { return m_ExitCommand.Get(); }
     CVisionViewportDx8* GetViewport() const { return m_Viewport; }
     CAudioPort* GetAudioPort() const { return m_AudioPort.Get(); }
+    CInputPort* GetInputPort() const { return m_InputPort; }
     CSystemKeyboard* GetKeyboard() const { return m_Keyboard; }
     CSystemMouse* GetMouse() const { return m_Mouse; }
 
@@ -43,6 +45,7 @@ private:
     CMwNodRef<CMwCmd> m_ExitCommand;
     CVisionViewportDx8* m_Viewport = nullptr; // owned by the renderer
     CMwNodRef<CAudioPort> m_AudioPort;
+    CInputPort* m_InputPort = nullptr;     // one reference, given back through the input engine
     CSystemKeyboard* m_Keyboard = nullptr; // owned by the application
     CSystemMouse* m_Mouse = nullptr;       // owned by the application
 };

@@ -1,8 +1,8 @@
 #include "shell/InputEngineSlot.h"
 
-// Becomes `return new CInputEngine;` (with "InputEngine/InputEngine.h" or
-// wherever the input module puts it) when the input module joins the program.
+#include "input/InputEngine.h"
+
 CMwEngine* CreateInputEngine()
 {
-    return nullptr;
+    return new CInputEngine;
 }

@@ -3,6 +3,5 @@
 
 class CMwEngine;
 
-// A new input engine, or null while the input module is not linked in (its
-// slot is then left empty).
+// A new input engine (its port is made by CGameApp::Init for the main window).
 CMwEngine* CreateInputEngine();

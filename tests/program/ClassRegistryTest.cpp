@@ -90,6 +90,10 @@ const SExpectedClass s_OtherClasses[] = {
     {0x0B00B000, "CSystemFidsFolder", 0x0B009000},
     {0x0B00C000, "CSystemFidsDrive", 0x0B009000},
     {0x0B00E000, "CSystemFidMemory", 0x0B008000},
+    {0x13001000, "CInputPort", 0x01001000},
+    {0x13002000, "CInputPortDx8", 0x13001000},
+    {0x13003000, "CInputPortNull", 0x13001000},
+    {0x13006000, "CInputBindingsConfig", 0x01001000},
 };
 } // namespace
 

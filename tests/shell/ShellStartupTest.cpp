@@ -92,10 +92,10 @@ TEST_F(ShellTest, EnginesAreMadeInOrderAndGoneAfterShutdown)
                           PostClose();
                   }),
               0);
-    // The input engine's slot (0x13) stays empty while its module is not linked.
+    // The input engine (0x13) is the eleventh.
     const std::vector<u32> expected = {0x01000000, 0x09000000, 0x0B000000, 0x10000000, 0x0C000000,
                                        0x08000000, 0x05000000, 0x06000000, 0x0A000000, 0x03000000,
-                                       0x07000000, 0x12000000, 0x21000000};
+                                       0x13000000, 0x07000000, 0x12000000, 0x21000000};
     EXPECT_EQ(order, expected);
     EXPECT_EQ(CMwEngineTable::GetGlobal(), nullptr);
     EXPECT_EQ(GetMwIdNameTable(), nullptr);
@@ -119,7 +119,7 @@ TEST_F(ShellTest, AnEngineWhoseSlotIsTakenIsNotMadeAgain)
                       if (call == 0)
                       {
                           EXPECT_EQ(table->GetEngine(0x06), hms);
-                          EXPECT_EQ(table->GetRegisteredCount(), 13u);
+                          EXPECT_EQ(table->GetRegisteredCount(), 14u);
                           PostClose();
                       }
                   }),

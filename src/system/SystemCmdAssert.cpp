@@ -9,8 +9,7 @@ u32 CSystemCmdAssert::ArchiveChunk(CClassicArchive& ar, u32 chunkId)
 {
     if (chunkId != ClassId)
         return CMwCmdInst::ArchiveChunk(ar, chunkId);
-    SystemScriptArchiveRef(ar, m_First, CMwCmdExp::ClassId);
-    SystemScriptArchiveRef(ar, m_Second, CMwCmdExp::ClassId);
+    m_Expressions.Archive(ar, true);
     return 0;
 }
 
@@ -19,12 +18,10 @@ void CSystemCmdAssert::Run() {}
 void CSystemCmdAssert::SetParentBlock(CMwCmdScript* block)
 {
     m_ParentBlock = block;
-    SystemScriptSetParent(m_First, block);
-    SystemScriptSetParent(m_Second, block);
+    m_Expressions.SetParentBlock(block);
 }
 
 void CSystemCmdAssert::SetThisNod(CMwNod* nod)
 {
-    SystemScriptSetThis(m_First, nod);
-    SystemScriptSetThis(m_Second, nod);
+    m_Expressions.SetThisNod(nod);
 }

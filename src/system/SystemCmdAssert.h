@@ -4,6 +4,7 @@
 
 #include "foundation/cmd/MwCmdScriptClasses.h"
 #include "foundation/nod/MwNod.h"
+#include "system/SystemCmdScript.h"
 
 class CSystemCmdAssert : public CMwCmdInst
 {
@@ -17,15 +18,10 @@ public:
     void SetParentBlock(CMwCmdScript* block) override;
     void SetThisNod(CMwNod* nod) override;
 
-    CMwCmdScript* GetFirst() const { return m_First.Get(); }
-    CMwCmdScript* GetSecond() const { return m_Second.Get(); }
-    void SetExpressions(CMwCmdExp* first, CMwCmdExp* second)
-    {
-        m_First = first;
-        m_Second = second;
-    }
+    CMwCmdScript* GetFirst() const { return m_Expressions.GetFirst(); }
+    CMwCmdScript* GetSecond() const { return m_Expressions.GetSecond(); }
+    void SetExpressions(CMwCmdExp* first, CMwCmdExp* second) { m_Expressions.Set(first, second); }
 
 private:
-    CMwNodRef<CMwCmdScript> m_First;  // a CMwCmdExp
-    CMwNodRef<CMwCmdScript> m_Second; // a CMwCmdExp or null
+    CSystemCmdExpressions m_Expressions;
 };

@@ -9,9 +9,7 @@ u32 CSystemCmdExec::ArchiveChunk(CClassicArchive& ar, u32 chunkId)
 {
     if (chunkId != ClassId && chunkId != ClassId + 1)
         return CMwCmdInst::ArchiveChunk(ar, chunkId);
-    SystemScriptArchiveRef(ar, m_First, CMwCmdExp::ClassId);
-    if (chunkId == ClassId + 1)
-        SystemScriptArchiveRef(ar, m_Second, CMwCmdExp::ClassId);
+    m_Expressions.Archive(ar, chunkId == ClassId + 1);
     ar.ArchiveBool(&m_Flag);
     return 0;
 }
@@ -21,12 +19,10 @@ void CSystemCmdExec::Run() {}
 void CSystemCmdExec::SetParentBlock(CMwCmdScript* block)
 {
     m_ParentBlock = block;
-    SystemScriptSetParent(m_First, block);
-    SystemScriptSetParent(m_Second, block);
+    m_Expressions.SetParentBlock(block);
 }
 
 void CSystemCmdExec::SetThisNod(CMwNod* nod)
 {
-    SystemScriptSetThis(m_First, nod);
-    SystemScriptSetThis(m_Second, nod);
+    m_Expressions.SetThisNod(nod);
 }

@@ -4,6 +4,7 @@
 
 #include "foundation/cmd/MwCmdScriptClasses.h"
 #include "foundation/nod/MwNod.h"
+#include "system/SystemCmdScript.h"
 
 class CSystemCmdExec : public CMwCmdInst
 {
@@ -19,18 +20,13 @@ public:
     void SetParentBlock(CMwCmdScript* block) override;
     void SetThisNod(CMwNod* nod) override;
 
-    CMwCmdScript* GetFirst() const { return m_First.Get(); }
-    CMwCmdScript* GetSecond() const { return m_Second.Get(); }
-    void SetExpressions(CMwCmdExp* first, CMwCmdExp* second)
-    {
-        m_First = first;
-        m_Second = second;
-    }
+    CMwCmdScript* GetFirst() const { return m_Expressions.GetFirst(); }
+    CMwCmdScript* GetSecond() const { return m_Expressions.GetSecond(); }
+    void SetExpressions(CMwCmdExp* first, CMwCmdExp* second) { m_Expressions.Set(first, second); }
     u32 GetFlag() const { return m_Flag; }
     void SetFlag(u32 flag) { m_Flag = flag; }
 
 private:
-    CMwNodRef<CMwCmdScript> m_First;  // a CMwCmdExp
-    CMwNodRef<CMwCmdScript> m_Second; // a CMwCmdExp or null
+    CSystemCmdExpressions m_Expressions;
     u32 m_Flag = 0;
 };

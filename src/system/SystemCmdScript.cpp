@@ -30,3 +30,22 @@ void SystemScriptSetThis(CMwNodRef<CMwCmdScript>& ref, CMwNod* nod)
     if (ref)
         ref->SetThisNod(nod);
 }
+
+void CSystemCmdExpressions::Archive(CClassicArchive& ar, bool withSecond)
+{
+    SystemScriptArchiveRef(ar, m_First, CMwCmdExp::ClassId);
+    if (withSecond)
+        SystemScriptArchiveRef(ar, m_Second, CMwCmdExp::ClassId);
+}
+
+void CSystemCmdExpressions::SetParentBlock(CMwCmdScript* block)
+{
+    SystemScriptSetParent(m_First, block);
+    SystemScriptSetParent(m_Second, block);
+}
+
+void CSystemCmdExpressions::SetThisNod(CMwNod* nod)
+{
+    SystemScriptSetThis(m_First, nod);
+    SystemScriptSetThis(m_Second, nod);
+}

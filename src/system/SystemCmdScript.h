@@ -17,3 +17,24 @@ void SystemScriptArchiveRef(CClassicArchive& ar, CMwNodRef<CMwCmdScript>& ref, u
 // Gives the parent block or the this node on to an owned expression.
 void SystemScriptSetParent(CMwNodRef<CMwCmdScript>& ref, CMwCmdScript* block);
 void SystemScriptSetThis(CMwNodRef<CMwCmdScript>& ref, CMwNod* nod);
+
+// The two expressions of an instruction (the second may be null), owned.
+class CSystemCmdExpressions
+{
+public:
+    // The first expression, then the second when it is archived too.
+    void Archive(CClassicArchive& ar, bool withSecond);
+    void SetParentBlock(CMwCmdScript* block);
+    void SetThisNod(CMwNod* nod);
+    void Set(CMwCmdExp* first, CMwCmdExp* second)
+    {
+        m_First = first;
+        m_Second = second;
+    }
+    CMwCmdScript* GetFirst() const { return m_First.Get(); }
+    CMwCmdScript* GetSecond() const { return m_Second.Get(); }
+
+private:
+    CMwNodRef<CMwCmdScript> m_First;  // a CMwCmdExp
+    CMwNodRef<CMwCmdScript> m_Second; // a CMwCmdExp or null
+};

@@ -204,6 +204,10 @@ private:
     // id out of its folder (deleting it when this save made it).
     void DropFidAfterFailedSave(CMwNod* nod);
     CSystemFid* MakeMemoryFid(CClassicBufferMemory* stream);
+    // Binds the node to the file id a save goes to: a node of another file
+    // moves over (its old file id removed and destroyed, "Saving %s to %s");
+    // false, changing nothing, when its own file id names the same file.
+    bool MoveNodToFid(CMwNod* nod, CSystemFid* target, bool ignoreCase);
 
     u32 m_RFlag;
     u32 m_Compressed;

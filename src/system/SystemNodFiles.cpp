@@ -421,6 +421,28 @@ bool CSystemNodArchive::SaveNod(CMwNod* nod, u32 options, u32 flags, bool compar
     return compareFirst ? SaveChecked(nod) : SaveDirect(nod);
 }
 
+bool CSystemNodArchive::MoveNodToFid(CMwNod* nod, CSystemFid* target, bool ignoreCase)
+{
+    CSystemFid* old = nod->GetFid();
+    if (old == target)
+        return true;
+    if (old)
+    {
+        const CFastString oldName = GetFullName(old);
+        const CFastString newName = GetFullName(target);
+        if ((ignoreCase ? oldName.CompareNoCase(newName) : oldName.Compare(newName)) == 0)
+            return false;
+        LogLine.Clear();
+        LogLine.AppendFormat("Saving %s to %s\r\n", oldName.GetText(), newName.GetText());
+        LogFlush();
+        m_Engine->RemoveFid(old);
+        if (!old->IsBuiltIn())
+            delete old;
+    }
+    m_Engine->BindNodToFid(nod, target);
+    return true;
+}
+
 bool CSystemNodArchive::SaveToFile(const char* path, CMwNod* nod, CSystemFids* folder, u32 options, u32,
                                    bool compareFirst)
 {
@@ -430,31 +452,11 @@ bool CSystemNodArchive::SaveToFile(const char* path, CMwNod* nod, CSystemFids* f
     CSystemFid* target = m_Engine->GetOrCreateFid(folder, path, &isNew);
     if (!target)
         return false;
-    CSystemFid* old = nod->GetFid();
-    if (old && old != target)
+    if (!MoveNodToFid(nod, target, true) && isNew)
     {
-        const CFastString oldName = GetFullName(old);
-        const CFastString newName = GetFullName(target);
-        if (oldName.CompareNoCase(newName) != 0)
-        {
-            LogLine.Clear();
-            LogLine.AppendFormat("Saving %s to %s\r\n", oldName.GetText(), newName.GetText());
-            LogFlush();
-            m_Engine->RemoveFid(old);
-            if (!old->IsBuiltIn())
-                delete old;
-            m_Engine->BindNodToFid(nod, target);
-        }
-        else if (isNew)
-        {
-            m_Engine->RemoveFid(target);
-            delete target;
-            isNew = 0;
-        }
-    }
-    else if (!old)
-    {
-        m_Engine->BindNodToFid(nod, target);
+        m_Engine->RemoveFid(target);
+        delete target;
+        isNew = 0;
     }
     m_Fid = nod->GetFid();
     m_FidIsNew = isNew != 0;
@@ -467,26 +469,7 @@ bool CSystemNodArchive::SaveSystemFid(u32 systemFidId, CMwNod* nod, u32 options,
     CSystemFid* target = m_Engine && nod ? m_Engine->GetSystemFid(systemFidId) : nullptr;
     if (!target)
         return false;
-    CSystemFid* old = nod->GetFid();
-    if (old && old != target)
-    {
-        const CFastString oldName = GetFullName(old);
-        const CFastString newName = GetFullName(target);
-        if (oldName.Compare(newName) != 0)
-        {
-            LogLine.Clear();
-            LogLine.AppendFormat("Saving %s to %s\r\n", oldName.GetText(), newName.GetText());
-            LogFlush();
-            m_Engine->RemoveFid(old);
-            if (!old->IsBuiltIn())
-                delete old;
-            m_Engine->BindNodToFid(nod, target);
-        }
-    }
-    else if (!old)
-    {
-        m_Engine->BindNodToFid(nod, target);
-    }
+    MoveNodToFid(nod, target, false);
     m_Fid = nod->GetFid();
     m_FidIsNew = false;
     SetOptions(options);

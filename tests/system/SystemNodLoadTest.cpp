@@ -41,6 +41,7 @@ struct SKnvFields
     u32 m_Kind = 1;
     std::string m_Name = Str("Shared.Knv");
     u32 m_RefIndex = 1;
+    u32 m_UseFile = 0;
     u32 m_FolderIndex = 1;
     u32 m_EntryIndex = 1;
     std::string m_Tail = U32(MwChunk_End);
@@ -49,8 +50,9 @@ struct SKnvFields
     {
         return m_Magic + static_cast<char>(m_Version) + std::string(1, '\0') + "BUUR" +
                U32(CMwRefBuffer::ClassId) + U32(m_NodeCount) + U32(m_RefCount) + U32(m_Level) + U32(1) +
-               Str(m_Folder) + U32(0) + U32(m_Kind) + m_Name + U32(m_RefIndex) + U32(0) + U32(m_FolderIndex) +
-               U32(CMwRefBuffer::ChunkId) + U32(0) + U32(1) + U32(10) + U32(1) + U32(m_EntryIndex) + m_Tail;
+               Str(m_Folder) + U32(0) + U32(m_Kind) + m_Name + U32(m_RefIndex) + U32(m_UseFile) +
+               U32(m_FolderIndex) + U32(CMwRefBuffer::ChunkId) + U32(0) + U32(1) + U32(10) + U32(1) +
+               U32(m_EntryIndex) + m_Tail;
     }
 };
 
@@ -73,6 +75,23 @@ CSystemCmdLoadNod* NewLoadNodForTest(const char* name)
     cmd->SetFileName(name);
     return cmd;
 }
+
+// A node that refers to a file itself (not to a node loaded from it).
+class CTestFileUser : public CMwNod
+{
+    MW_DECLARE_CLASS(CTestFileUser, 0x0B0FE000)
+    MW_CHUNK_LIST(CMwNod, {0x0B0FE000, MwChunk_ReadWrite})
+public:
+    u32 ArchiveChunk(CClassicArchive& ar, u32 chunkId) override
+    {
+        if (chunkId != ClassId)
+            return CMwNod::ArchiveChunk(ar, chunkId);
+        ar.ArchiveFidRef(m_File);
+        return 0;
+    }
+    CSystemFid* m_File = nullptr;
+};
+MW_REGISTER_CLASS(CTestFileUser, CMwNod)
 
 class SystemNodLoad : public testing::Test
 {
@@ -144,6 +163,7 @@ TEST_F(SystemNodLoad, MalformedFilesFail)
     add("built-in index 40", [](SKnvFields& f) { f.m_Kind = 5, f.m_Name = U32(40); });
     add("file name ..\\x", [](SKnvFields& f) { f.m_Name = Str("..\\Shared.Knv"); });
     add("missing file", [](SKnvFields& f) { f.m_Name = Str("Missing.Knv"); });
+    add("file entry read as a node", [](SKnvFields& f) { f.m_UseFile = 1; });
     add("reference index 0", [](SKnvFields& f) { f.m_RefIndex = 0; });
     add("reference index beyond", [](SKnvFields& f) { f.m_RefIndex = 2; });
     add("folder index beyond", [](SKnvFields& f) { f.m_FolderIndex = 2; });
@@ -429,4 +449,33 @@ TEST_F(SystemNodLoad, ExpressionOfAnotherClassFailsTheLoad)
     ASSERT_TRUE(exec);
     EXPECT_EQ(static_cast<CSystemCmdExec*>(exec.Get())->GetFlag(), 1u);
     EXPECT_NE(static_cast<CSystemCmdExec*>(exec.Get())->GetFirst(), nullptr);
+}
+
+// A reference to a file itself is written with the use-file flag and read
+// back as that file's id, without loading it; only an entry that holds a
+// file id may be read as one.
+TEST_F(SystemNodLoad, ReferencesToFilesThemselves)
+{
+    m_Root.Write("GameData/Lib/Data.txt", "data");
+    {
+        CMwNodRef<CTestFileUser> user = new CTestFileUser;
+        user->m_File = m_Engine->GetOrCreateFid(nullptr, m_Engine.Path("Lib\\Data.txt").c_str(), nullptr);
+        ASSERT_TRUE(SaveNodToFile(m_Engine.Path("Use.Knv").c_str(), user.Get(), nullptr, 8, 0, false));
+    }
+    const std::string bytes = m_Root.Read("GameData/Use.Knv");
+    const std::string refs =
+        U32(1) + U32(0) + U32(1) + Str("Lib") + U32(0) + U32(1) + Str("Data.txt") + U32(1) + U32(1) + U32(1);
+    EXPECT_EQ(bytes.substr(17, refs.size()), refs);
+    {
+        CMwNodRef<CMwNod> nod = LoadBytes(bytes, "Use.Knv");
+        ASSERT_TRUE(nod);
+        CSystemFid* file = static_cast<CTestFileUser*>(nod.Get())->m_File;
+        ASSERT_NE(file, nullptr);
+        EXPECT_EQ(CSystemNodArchive::GetFullName(file).GetText(), m_Engine.Path("Lib\\Data.txt"));
+        EXPECT_EQ(file->GetNod(), nullptr);
+        EXPECT_EQ(file, m_Engine->GetOrCreateFid(nullptr, m_Engine.Path("Lib\\Data.txt").c_str(), nullptr));
+    }
+    std::string mainAsFile = bytes;
+    mainAsFile.replace(mainAsFile.size() - 8, 4, U32(0));
+    EXPECT_FALSE(LoadBytes(mainAsFile, "Use.Knv"));
 }

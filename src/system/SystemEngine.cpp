@@ -36,8 +36,7 @@ CMwNod* NewFidMemory()
     return new CSystemFidMemory;
 }
 
-// The class ids served, sorted by id. The four script commands come with the
-// script layer of the system: until they are linked in, their ids make nothing.
+// The class ids served, sorted by id.
 constexpr CSystemEngine::SFactoryEntry s_FactoryTable[] = {
     {0x0B001000, "CSystemMouse", nullptr},
     {0x0B002000, "CSystemKeyboard", nullptr},

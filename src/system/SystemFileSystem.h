@@ -44,6 +44,7 @@ public:
     const CFastString& GetCarrierPath() const { return m_CarrierPath; }
     const CFastString& GetMediaPath() const { return m_MediaPath; }
     void SetEngine(CSystemEngine* engine) { m_Engine = engine; }
+    CSystemEngine* GetEngine() const { return m_Engine; }
 
 private:
     CSystemFids* m_GameDataFolder; // owned by the drive tree

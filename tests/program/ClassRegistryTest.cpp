@@ -89,11 +89,15 @@ const SExpectedClass s_OtherClasses[] = {
     {0x0B00A000, "CSystemFidFile", 0x0B008000},
     {0x0B00B000, "CSystemFidsFolder", 0x0B009000},
     {0x0B00C000, "CSystemFidsDrive", 0x0B009000},
+    {0x0B00D000, "CSystemCmdLoadNod", 0x01056000},
     {0x0B00E000, "CSystemFidMemory", 0x0B008000},
     {0x13001000, "CInputPort", 0x01001000},
     {0x13002000, "CInputPortDx8", 0x13001000},
     {0x13003000, "CInputPortNull", 0x13001000},
     {0x13006000, "CInputBindingsConfig", 0x01001000},
+    {0x0B00F000, "CSystemCmdDuplicateNod", 0x01056000},
+    {0x0B010000, "CSystemCmdExec", 0x01031000},
+    {0x0B011000, "CSystemCmdAssert", 0x01031000},
 };
 } // namespace
 

@@ -98,7 +98,6 @@ TEST(SystemEngine, CreatesSystemClassesById)
     EXPECT_EQ(nod, out);
     EXPECT_EQ(nod->GetClassId(), 0x0B00A000u);
     delete nod;
-    EXPECT_EQ(engine.CreateNodByClassId(0x0B00D000, &out), nullptr); // script commands: not linked yet
     EXPECT_EQ(engine.CreateNodByClassId(0x0B0FF000, &out), nullptr);
 
     // Its own record: IdName, SynchUpdate, m_BlockSize (1..500, starting at 5).

@@ -59,6 +59,11 @@ void CClassicArchive::ArchiveNodRef(CMwNod*& /*node*/) {}
 
 void CClassicArchive::ArchiveFidRef(CSystemFid*& /*fid*/) {}
 
+bool CClassicArchive::IsRFlagSet() const
+{
+    return false;
+}
+
 void CClassicArchive::SetBuffer(CClassicBuffer* stream)
 {
     m_Buffer = stream;

@@ -34,6 +34,9 @@ public:
     virtual void ArchiveNodRef(CMwNod*& node);
     // Reference to a file by index, without its body; nothing here.
     virtual void ArchiveFidRef(CSystemFid*& fid);
+    // The R flag of the file being read or written; chunks of some classes
+    // store other contents by it. False here.
+    virtual bool IsRFlagSet() const;
 
     // Attaches a stream, which the archive owns (destroys) from then on.
     // A stream attached before is forgotten, not destroyed.

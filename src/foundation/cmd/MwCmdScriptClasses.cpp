@@ -1,6 +1,8 @@
 // Registrations of the script classes (see MwCmdScriptClasses.h).
 #include "foundation/cmd/MwCmdScriptClasses.h"
 
+#include "foundation/base/ClassicArchive.h"
+
 MW_REGISTER_ABSTRACT(CMwCmdScript, CMwCmd)
 MW_REGISTER_ABSTRACT(CMwCmdInst, CMwCmdScript)
 MW_REGISTER_ABSTRACT(CMwCmdExp, CMwCmdScript)
@@ -123,6 +125,43 @@ MW_REGISTER_CLASS(CMwCmdExpStringTrunc, CMwCmdExpString)
 MW_REGISTER_CLASS(CMwCmdExpStringConcat, CMwCmdExpString)
 
 void CMwCmdScript::SetThisNod(CMwNod*) {}
+
+void CMwCmdScript::SetParentBlock(CMwCmdScript* block)
+{
+    m_ParentBlock = block;
+}
+
+CMwCmdScript* CMwCmdScript::GetMainBlock()
+{
+    CMwCmdScript* script = this;
+    while (script->m_ParentBlock)
+        script = script->m_ParentBlock;
+    return script;
+}
+
+CMwCmdBlockMain::~CMwCmdBlockMain()
+{
+    for (CMwNod* nod : m_KeptNods)
+        nod->Release();
+}
+
+void CMwCmdBlockMain::KeepNod(CMwNod* nod)
+{
+    if (!nod)
+        return;
+    nod->AddRef();
+    m_KeptNods.Add(nod);
+}
+
+u32 CMwCmdExpClass::ArchiveChunk(CClassicArchive& ar, u32 chunkId)
+{
+    if (chunkId != ClassId)
+        return CMwNod::ArchiveChunk(ar, chunkId);
+    ar.ArchiveNat32(&m_ExpectedClassId);
+    return 0;
+}
+
+void CMwCmdExpClass::Run() {}
 
 void CMwCmdBlockMain::SetThisNod(CMwNod* nod)
 {

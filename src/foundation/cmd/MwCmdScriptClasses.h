@@ -18,6 +18,16 @@ public:
     // Gives the script the node it belongs to and runs for (its this node);
     // called with a non-null node. Nothing here; the main block keeps it.
     virtual void SetThisNod(CMwNod* nod);
+    // Stores the enclosing block (not counted).
+    virtual void SetParentBlock(CMwCmdScript* block);
+
+    CMwCmdScript* GetParentBlock() const { return m_ParentBlock; }
+    // The top script node reached through the parent links (this one when
+    // it has no parent): the script's main block.
+    CMwCmdScript* GetMainBlock();
+
+protected:
+    CMwCmdScript* m_ParentBlock = nullptr;
 };
 
 class CMwCmdInst : public CMwCmdScript
@@ -46,6 +56,14 @@ class CMwCmdBlockMain : public CMwCmdBlock
     MW_DECLARE_CLASS(CMwCmdBlockMain, 0x01067000)
 public:
     CMwCmdBlockMain() = default;
+    CMwCmdBlockMain(const CMwCmdBlockMain&) = delete;
+    CMwCmdBlockMain& operator=(const CMwCmdBlockMain&) = delete;
+    // Drops the references of the kept nodes.
+    ~CMwCmdBlockMain() override;
+
+    // Adds one reference to the node and keeps it until the block goes.
+    void KeepNod(CMwNod* nod);
+    u32 GetKeptNodCount() const { return m_KeptNods.GetCount(); }
 
     // Keeps the node (no reference is taken) and, while the this-class is
     // still 0, takes the node's class id as the this-class.
@@ -56,6 +74,9 @@ public:
 
     CMwNod* m_ThisNod = nullptr;
     u32 m_ThisClassId = 0;
+
+private:
+    CFastBuffer<CMwNod*> m_KeptNods; // counted
 };
 
 class CMwCmdBlockCast : public CMwCmdBlock
@@ -114,11 +135,27 @@ public:
     CMwCmdExpEnum() = default;
 };
 
+// An expression whose value is a node (not counted), with the class id of
+// the node it expects (chunk 0x01056000).
 class CMwCmdExpClass : public CMwCmdExp
 {
     MW_DECLARE_CLASS(CMwCmdExpClass, 0x01056000)
+    MW_CHUNK_LIST(CMwCmdExp, {0x01056000, MwChunk_ReadWrite})
 public:
     CMwCmdExpClass() = default;
+
+    u32 ArchiveChunk(CClassicArchive& ar, u32 chunkId) override;
+    // Evaluates the expression into its value: here the value stays as it is.
+    void Run() override;
+
+    CMwNod* GetValue() const { return m_Value; }
+    u32 GetExpectedClassId() const { return m_ExpectedClassId; }
+    void SetExpectedClassId(u32 classId) { m_ExpectedClassId = classId; }
+
+protected:
+    CMwNod* m_Value = nullptr;
+    u32 m_ExpectedClassId = 0;
+    u32 m_Third = 1;
 };
 
 class CMwCmdExpVec2 : public CMwCmdExp

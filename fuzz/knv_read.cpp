@@ -1,0 +1,103 @@
+// Fuzz target: outside bytes loaded as a .Knv file from memory. The first
+// byte chooses the load (bit 0: inspection, load flags 3; else the ordinary
+// load, 7); the rest is the file. The system engine is rooted at a temporary
+// folder whose GameData holds Lib\Shared.Knv (a buffer holding a load
+// command) and Lib\Other.Knv (an empty buffer), which the seeds reference.
+// A load must succeed with a node bound to its memory file id or fail with
+// none, and leave no memory file id behind once the stream's is removed.
+// Node references may form cycles (a buffer holding itself); counted
+// references cannot free those, so long runs use -detect_leaks=0.
+#include "foundation/base/ClassicBufferMemory.h"
+#include "foundation/nod/MwClassInfo.h"
+#include "foundation/nod/MwId.h"
+#include "foundation/nod/MwRefBuffer.h"
+#include "system/SystemCmdLoadNod.h"
+#include "system/SystemEngine.h"
+#include "system/SystemFids.h"
+#include "system/SystemFileSystem.h"
+#include "system/SystemNodArchive.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+namespace
+{
+std::string g_Root;
+
+void RemoveRoot()
+{
+    std::error_code ec;
+    std::filesystem::remove_all(g_Root, ec);
+}
+
+std::string Win(const std::string& native)
+{
+    std::string w = native;
+    for (char& c : w)
+        if (c == '/')
+            c = '\\';
+    return w;
+}
+
+CSystemEngine* Engine()
+{
+    static CSystemEngine* s_Engine = nullptr;
+    if (s_Engine)
+        return s_Engine;
+    if (!GetMwIdNameTable())
+        CreateMwIdNameTable();
+    CMwClassInfo::InitAll();
+    std::string pattern = (std::filesystem::temp_directory_path() / "salvorin_knv_XXXXXX").string();
+    if (!mkdtemp(pattern.data()))
+        std::abort();
+    g_Root = pattern;
+    std::atexit(&RemoveRoot);
+    std::filesystem::create_directories(g_Root + "/GameData/Lib");
+    s_Engine = new CSystemEngine;
+    s_Engine->GetFileSystem()->SetGameDataFolder(Win(g_Root + "/GameData").c_str());
+    s_Engine->SetSystemMediaPath(Win(g_Root + "/Resource/Media").c_str());
+
+    CMwNodRef<CMwRefBuffer> shared = new CMwRefBuffer;
+    CSystemCmdLoadNod* load = new CSystemCmdLoadNod;
+    load->SetFileName("Lib\\Other.Knv");
+    shared->Add(load);
+    CMwNodRef<CMwRefBuffer> other = new CMwRefBuffer;
+    if (!SaveNodToFile(Win(g_Root + "/GameData/Lib/Shared.Knv").c_str(), shared.Get(), nullptr, 8, 0,
+                       false) ||
+        !SaveNodToFile(Win(g_Root + "/GameData/Lib/Other.Knv").c_str(), other.Get(), nullptr, 8, 0, false))
+        std::abort();
+    return s_Engine;
+}
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (size < 1 || size > 0x100000)
+        return 0;
+    CSystemEngine* engine = Engine();
+    const u32 flags =
+        (data[0] & 1) ? CSystemNodArchive::LoadFlags_Inspect : CSystemNodArchive::LoadFlags_Load;
+    CClassicBufferMemory stream;
+    stream.Write(data + 1, static_cast<u32>(size - 1));
+    CMwNod* out = nullptr;
+    bool ok;
+    {
+        CSystemNodArchive archive(engine);
+        archive.SetLoadFlags(flags);
+        ok = archive.LoadFromMemory(&stream, out);
+    }
+    if (flags == CSystemNodArchive::LoadFlags_Load && ok != (out != nullptr))
+        __builtin_trap();
+    if (flags == CSystemNodArchive::LoadFlags_Inspect && out)
+        __builtin_trap();
+    if (out && !out->GetFid())
+        __builtin_trap();
+    engine->RemoveMemoryFid(&stream);
+    if (engine->GetMemoryFids()->GetLeafCount() != 0)
+        __builtin_trap();
+    CMwNodRef<CMwNod> release = out;
+    return 0;
+}

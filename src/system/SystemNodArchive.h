@@ -1,0 +1,255 @@
+// CSystemNodArchive: the archive of one ".Knv" file. A file is a header
+// ("KNV", version, form letters, main class id, node count), the references
+// to other files with the folder trees that place them, and the body: the
+// main node's chunks, with every node it reaches that has no file of its own
+// written inline on its first occurrence. One archive is made for each load
+// or save; a file that references other files loads them through nested
+// archives.
+//
+// The load and save operations of the system layer live here as well
+// (loading by path, file id, built-in file, memory stream and name; saving
+// with the no-change check through a temporary file; duplication and
+// comparison through memory archives), with free functions over them.
+//
+// Files are outside input: every count, index, kind and name read is checked
+// before it is used, nesting is capped, and a load that fails leaves nothing
+// behind (the file id unbound, every node the load made released).
+#pragma once
+
+#include "foundation/base/ClassicArchive.h"
+#include "foundation/base/FastBuffer.h"
+#include "foundation/base/FastString.h"
+#include "foundation/base/MwTypes.h"
+
+#include <unordered_map>
+
+class CClassicBufferMemory;
+class CMwNod;
+class CSystemEngine;
+class CSystemFid;
+class CSystemFids;
+
+// The file classes of other extensions (images, sounds, texts...) come from
+// the resource layer, which installs this hook. CreateFromExtension makes the
+// node of the file class for the extension of the file id's name (not bound
+// to it), or null; nodes of FileClassId and below are file resources.
+struct SSystemFileClassHook
+{
+    CMwNod* (*m_CreateFromExtension)(CSystemFid* fid) = nullptr;
+    u32 m_FileClassId = 0;
+};
+// Null removes the hook; the hook must outlive its installation.
+void SetSystemFileClassHook(const SSystemFileClassHook* hook);
+const SSystemFileClassHook* GetSystemFileClassHook();
+
+// The engine of the file system in use (the one the engine set up), or null.
+CSystemEngine* GetSystemEngine();
+
+class CSystemNodArchive : public CClassicArchive
+{
+public:
+    // Options word of a save.
+    enum : u32
+    {
+        Option_Text = 0x1,
+        Option_Compressed = 0x2,
+        Option_Embed = 0x4,
+        Option_RFlag = 0x8,
+        Option_Kept = 0x10,
+    };
+    // Load flags: the ordinary load, and the inspection (no node made, no
+    // referenced file loaded, the body kept raw).
+    enum : u32
+    {
+        LoadFlags_Load = 7,
+        LoadFlags_Inspect = 3,
+    };
+    static constexpr u32 Version = 5;
+    static constexpr u32 OldestVersion = 3;
+    // Deepest chain of inline nodes a body may hold, and of files loaded
+    // through the references of files being loaded.
+    static constexpr u32 MaxInlineDepth = 256;
+    static constexpr u32 MaxNestedLoads = 16;
+    // Built-in file ids: 0x40000000 | index.
+    static constexpr u32 SystemFidBase = 0x40000000;
+
+    explicit CSystemNodArchive(CSystemEngine* engine = nullptr);
+    ~CSystemNodArchive() override;
+
+    // ---- The archive operations ----
+    void ArchiveNodRef(CMwNod*& nod) override;
+    void ArchiveFidRef(CSystemFid*& fid) override;
+    bool IsRFlagSet() const override { return m_RFlag != 0; }
+
+    // The full name of a disk file id; empty for other kinds.
+    static CFastString GetFullName(const CSystemFid* fid);
+
+    // A node reference whose node must be of the class (or below it) when
+    // read: another node fails the read as a short read does.
+    static void ArchiveNodRefOfClass(CClassicArchive& ar, CMwNod*& nod, u32 classId);
+
+    // ---- Parts of a file ----
+    bool ReadHeader();
+    bool ReadHeaderFormat();
+    bool WriteHeader();
+    bool ReadExternalRefs();
+    bool WriteExternalRefs();
+    void PrepareBody(CMwNod* nod);
+    bool WriteBody();
+    bool ReadBody(CMwNod*& out);
+    bool WriteArchive();
+    // True when the node is new (it takes the next index), false with the
+    // index it already has.
+    bool AddToNodeTable(CMwNod* nod, u32& index, bool isFid = false);
+
+    // Writes the node into the file id's stream (a memory file id).
+    bool Save(CMwNod* nod);
+    // Reads the file of the file id from the attached stream.
+    bool Load(CMwNod*& out);
+
+    // ---- Loading and saving through files ----
+    bool LoadFromFile(const char* path, CMwNod*& out, CSystemFids* folder, u32 flags, u32 reg);
+    bool LoadFid(CMwNod*& out);
+    bool LoadSystemFid(u32 systemFidId, CMwNod*& out);
+    bool LoadNodByName(const char* name, CMwNod*& out, u32 classId);
+    bool SaveNod(CMwNod* nod, u32 options, u32 flags, bool compareFirst);
+    bool SaveToFile(const char* path, CMwNod* nod, CSystemFids* folder, u32 options, u32 flags,
+                    bool compareFirst);
+    bool SaveSystemFid(u32 systemFidId, CMwNod* nod, u32 options, u32 flags);
+    bool SaveToMemory(CClassicBufferMemory* stream, CMwNod* nod, u32 options);
+    bool LoadFromMemory(CClassicBufferMemory* stream, CMwNod*& out);
+    bool SaveToMemoryKeepFid(CClassicBufferMemory* stream, CMwNod* nod, u32 options);
+    bool LoadFromMemoryKeepFid(CClassicBufferMemory* stream, CMwNod*& nod);
+    bool DuplicateNod(CMwNod*& nod, bool moveFid);
+    bool CompareNodsByContent(CMwNod* a, CMwNod* b, bool& equal);
+    // Header and references of the file id's file only (load flags 3).
+    bool InspectFile();
+    bool SaveChecked(CMwNod* nod);
+    bool SaveDirect(CMwNod* nod);
+
+    // ---- Settings ----
+    void SetOptions(u32 options);
+    // Options word 0: the form of the file id (Text, Compressed flags).
+    void TakeFormFromFid();
+    void SetLoadFlags(u32 flags) { m_LoadFlags = flags; }
+    void SetFid(CSystemFid* fid) { m_Fid = fid; }
+    void SetReferenceFolder(CSystemFids* folder) { m_ReferenceFolder = folder; }
+    // Loads fail when the main node is not of this class (0: any class).
+    void SetExpectedClassId(u32 classId) { m_ExpectedClassId = classId; }
+
+    u32 GetOptions() const { return m_Options; }
+    u32 GetLoadFlags() const { return m_LoadFlags; }
+    u32 GetVersion() const { return m_Version; }
+    u32 GetMainClassId() const { return m_MainClassId; }
+    u32 GetNodeCount() const { return m_NodeCount; }
+    bool IsCompressed() const { return m_Compressed != 0; }
+    CSystemFid* GetFid() const { return m_Fid; }
+    u32 GetExternalRefCount() const { return m_ExternalRefs.GetCount(); }
+    CSystemFid* GetExternalRefFid(u32 i) const { return m_ExternalRefs[i].m_Fid; }
+    // The raw body of an inspection.
+    CClassicBufferMemory* GetBodyBuffer() const { return m_BodyBuffer; }
+    u32 GetBodySize() const { return m_BodySize; }
+    u32 GetUnresolvedCount() const { return m_UnresolvedFids.GetCount(); }
+
+private:
+    // Attaches a stream that the archive does not own for the life of the scope.
+    class CAttachedStream
+    {
+    public:
+        CAttachedStream(CClassicArchive& archive, CClassicBuffer* stream);
+        ~CAttachedStream();
+        CAttachedStream(const CAttachedStream&) = delete;
+        CAttachedStream& operator=(const CAttachedStream&) = delete;
+
+    private:
+        CClassicArchive& m_Archive;
+        CClassicBuffer* m_Previous;
+    };
+
+    struct SExternalRef
+    {
+        CSystemFid* m_Fid = nullptr;
+        CMwNod* m_Nod = nullptr;
+        u32 m_NodeIndex = 0;
+        u32 m_FolderIndex = 0;
+        u32 m_UseFile = 0;
+    };
+    struct SNodeEntry
+    {
+        CMwNod* m_Nod = nullptr;
+        u32 m_IsFid = 0; // the entry is a file id (ArchiveFidRef), not a node
+        u32 m_IsRef = 0; // filled from the external references
+    };
+
+    // The folder that stands for the place of the file.
+    CSystemFids* GetPlaceOfFile();
+    // The folder the references may not climb above.
+    CSystemFids* GetClimbLimit(CSystemFids* place) const;
+    bool CheckReferencePlaces(CSystemFids* place);
+    bool ReadReference(const CFastBuffer<CSystemFids*>& folders);
+    // Loads the referenced file through a nested archive.
+    bool LoadReferenced(CSystemFid* fid);
+    bool IsFileResource(const CMwNod* nod) const;
+    // Bytes at least one archived value takes in the current form.
+    u32 LeastValueBytes() const { return IsText() ? 1u : 4u; }
+    // Fails the load in progress (as a short read does).
+    [[noreturn]] static void Refuse(const char* reason);
+    // A node made by the load: counted until the load ends.
+    void TrackMade(CMwNod* nod);
+    // End of a load: a failure unbinds the main node and releases what it made.
+    void EndLoad(bool success, CMwNod*& out);
+    // The stream of the file id: a file opened for reading, or its memory stream.
+    bool LoadKnv(CMwNod*& out);
+    // Unbinds the node of the file id after a failed save, and takes the file
+    // id out of its folder (deleting it when this save made it).
+    void DropFidAfterFailedSave(CMwNod* nod);
+    CSystemFid* MakeMemoryFid(CClassicBufferMemory* stream);
+    // Binds the node to the file id a save goes to: a node of another file
+    // moves over (its old file id removed and destroyed, "Saving %s to %s");
+    // false, changing nothing, when its own file id names the same file.
+    bool MoveNodToFid(CMwNod* nod, CSystemFid* target, bool ignoreCase);
+
+    u32 m_RFlag;
+    u32 m_Compressed;
+    u32 m_Version;
+    CSystemEngine* m_Engine;
+    CFastBuffer<SExternalRef> m_ExternalRefs;
+    CFastBuffer<SNodeEntry> m_NodeTable;
+    u32 m_MainClassId;
+    CSystemFid* m_Fid;
+    CSystemFids* m_ReferenceFolder;
+    u32 m_LoadFlags;
+    u32 m_Embed;
+    u32 m_Options;
+    u32 m_BodySize;
+    CClassicBufferMemory* m_BodyBuffer;        // owned
+    CFastBuffer<CSystemFid*> m_UnresolvedFids; // owned
+
+    // The header's node count (the table is sized when the body is read).
+    u32 m_NodeCount;
+    // The options were fixed by the caller's archive (no form taken again).
+    bool m_FormTaken;
+    bool m_FidIsNew;
+    u32 m_ExpectedClassId;
+    u32 m_InlineDepth;
+    u32 m_NestedDepth;
+    CMwNod* m_MainNod;
+    CFastBuffer<CMwNod*> m_MadeNods; // counted while the load runs
+    // Writing: the table index of each node met.
+    std::unordered_map<const CMwNod*, u32> m_NodeIndex;
+    // Place of a memory file when the engine has no folder to offer (owned).
+    CSystemFids* m_EmptyDrive;
+};
+
+// ---- Free functions: each runs one archive ----
+bool LoadNodFromFile(const char* path, CMwNod*& out, CSystemFids* folder, u32 flags, u32 reg);
+// The node of the built-in file (0x40000000 | index), loading it when needed.
+bool LoadSystemNod(u32 systemFidId, CMwNod*& out);
+bool LoadNodByName(const char* name, CMwNod*& out, u32 classId);
+bool LoadNodFromMemory(CClassicBufferMemory* stream, CMwNod*& out, u32 loadFlags);
+bool SaveNod(CMwNod* nod, u32 options, u32 flags, bool compareFirst);
+bool SaveNodToFile(const char* path, CMwNod* nod, CSystemFids* folder, u32 options, u32 flags,
+                   bool compareFirst);
+bool SaveNodToMemory(CClassicBufferMemory* stream, CMwNod* nod, u32 options);
+bool DuplicateNod(CMwNod*& nod, bool moveFid);
+bool CompareNodsByContent(CMwNod* a, CMwNod* b, bool& equal);

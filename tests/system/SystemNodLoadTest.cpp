@@ -1,0 +1,481 @@
+#include "KnvTestUtil.h"
+#include "foundation/base/ClassicBufferMemory.h"
+#include "foundation/cmd/MwCmdScriptClasses.h"
+#include "foundation/nod/MwRefBuffer.h"
+#include "system/SystemCmdAssert.h"
+#include "system/SystemCmdDuplicateNod.h"
+#include "system/SystemCmdExec.h"
+#include "system/SystemCmdLoadNod.h"
+#include "system/SystemNodArchive.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <vector>
+
+namespace
+{
+std::string U32(u32 v)
+{
+    std::string s;
+    for (u32 i = 0; i < 4; ++i)
+        s += static_cast<char>((v >> (8 * i)) & 0xFF);
+    return s;
+}
+
+std::string Str(const std::string& s)
+{
+    return U32(static_cast<u32>(s.size())) + s;
+}
+
+// A binary file at GameData\Bad.Knv: a buffer of one entry that references
+// Lib\Shared.Knv. Every field can be replaced.
+struct SKnvFields
+{
+    std::string m_Magic = "KNV";
+    u32 m_Version = 5;
+    u32 m_NodeCount = 2;
+    u32 m_RefCount = 1;
+    u32 m_Level = 0;
+    std::string m_Folder = "Lib";
+    u32 m_Kind = 1;
+    std::string m_Name = Str("Shared.Knv");
+    u32 m_RefIndex = 1;
+    u32 m_UseFile = 0;
+    u32 m_FolderIndex = 1;
+    u32 m_EntryIndex = 1;
+    std::string m_Tail = U32(MwChunk_End);
+
+    std::string Bytes() const
+    {
+        return m_Magic + static_cast<char>(m_Version) + std::string(1, '\0') + "BUUR" +
+               U32(CMwRefBuffer::ClassId) + U32(m_NodeCount) + U32(m_RefCount) + U32(m_Level) + U32(1) +
+               Str(m_Folder) + U32(0) + U32(m_Kind) + m_Name + U32(m_RefIndex) + U32(m_UseFile) +
+               U32(m_FolderIndex) + U32(CMwRefBuffer::ChunkId) + U32(0) + U32(1) + U32(10) + U32(1) +
+               U32(m_EntryIndex) + m_Tail;
+    }
+};
+
+// A buffer nested depth times inside buffers, written inline.
+std::string DeepBody(u32 depth)
+{
+    std::string body;
+    for (u32 i = 0; i < depth; ++i)
+        body += U32(CMwRefBuffer::ChunkId) + U32(0) + U32(1) + U32(10) + U32(1) + U32(i + 1) +
+                U32(CMwRefBuffer::ClassId);
+    body += U32(CMwRefBuffer::ChunkId) + U32(0) + U32(1) + U32(10) + U32(0);
+    for (u32 i = 0; i <= depth; ++i)
+        body += U32(MwChunk_End);
+    return body;
+}
+
+CSystemCmdLoadNod* NewLoadNodForTest(const char* name)
+{
+    CSystemCmdLoadNod* cmd = new CSystemCmdLoadNod;
+    cmd->SetFileName(name);
+    return cmd;
+}
+
+// A node that refers to a file itself (not to a node loaded from it).
+class CTestFileUser : public CMwNod
+{
+    MW_DECLARE_CLASS(CTestFileUser, 0x0B0FE000)
+    MW_CHUNK_LIST(CMwNod, {0x0B0FE000, MwChunk_ReadWrite})
+public:
+    u32 ArchiveChunk(CClassicArchive& ar, u32 chunkId) override
+    {
+        if (chunkId != ClassId)
+            return CMwNod::ArchiveChunk(ar, chunkId);
+        ar.ArchiveFidRef(m_File);
+        return 0;
+    }
+    CSystemFid* m_File = nullptr;
+};
+MW_REGISTER_CLASS(CTestFileUser, CMwNod)
+
+class SystemNodLoad : public testing::Test
+{
+protected:
+    SystemNodLoad() : m_Engine(m_Root)
+    {
+        CMwNodRef<CMwRefBuffer> shared = new CMwRefBuffer;
+        EXPECT_TRUE(
+            SaveNodToFile(m_Engine.Path("Lib\\Shared.Knv").c_str(), shared.Get(), nullptr, 8, 0, false));
+        m_Engine.Restart();
+    }
+
+    // Writes the bytes as GameData\<name> and loads them with a fresh engine;
+    // a failed load must leave nothing bound.
+    CMwNodRef<CMwNod> LoadBytes(const std::string& bytes, const char* name = "Bad.Knv")
+    {
+        m_Root.Write(std::string("GameData/") + name, bytes);
+        m_Engine.Restart();
+        CMwNod* out = nullptr;
+        const bool ok = LoadNodFromFile(m_Engine.Path(name).c_str(), out, nullptr, 7, 1);
+        EXPECT_EQ(ok, out != nullptr);
+        if (!ok)
+        {
+            EXPECT_EQ(m_Engine->GetOrCreateFid(nullptr, m_Engine.Path(name).c_str(), nullptr)->GetNod(),
+                      nullptr);
+        }
+        return out;
+    }
+
+    CSystemTempFolder m_Root;
+    CKnvTestEngine m_Engine;
+};
+} // namespace
+
+// The hand-made file loads; every damage to it fails the load cleanly.
+TEST_F(SystemNodLoad, MalformedFilesFail)
+{
+    const SKnvFields good;
+    {
+        CMwNodRef<CMwNod> nod = LoadBytes(good.Bytes());
+        ASSERT_TRUE(nod);
+        CMwNod* shared = static_cast<CMwRefBuffer*>(nod.Get())->GetAt(0);
+        ASSERT_NE(shared, nullptr);
+        EXPECT_EQ(CSystemNodArchive::GetFullName(shared->GetFid()).GetText(),
+                  m_Engine.Path("Lib\\Shared.Knv"));
+    }
+    const std::string bytes = good.Bytes();
+    for (size_t n = 0; n < bytes.size(); ++n)
+        EXPECT_FALSE(LoadBytes(bytes.substr(0, n))) << "cut at " << n;
+
+    std::vector<std::pair<const char*, SKnvFields>> cases;
+    auto add = [&](const char* what, auto change)
+    {
+        SKnvFields f;
+        change(f);
+        cases.emplace_back(what, f);
+    };
+    add("magic", [](SKnvFields& f) { f.m_Magic = "KNW"; });
+    add("version 6", [](SKnvFields& f) { f.m_Version = 6; });
+    add("node count 0", [](SKnvFields& f) { f.m_NodeCount = 0; });
+    add("node count beyond the data", [](SKnvFields& f) { f.m_NodeCount = 0xFFFFFFFF; });
+    add("reference count beyond the data", [](SKnvFields& f) { f.m_RefCount = 0x10000000; });
+    add("climb above GameData", [](SKnvFields& f) { f.m_Level = 1; });
+    add("climb far", [](SKnvFields& f) { f.m_Level = 0xFFFFFFFF; });
+    add("folder ..", [](SKnvFields& f) { f.m_Folder = ".."; });
+    add("kind 2", [](SKnvFields& f) { f.m_Kind = 2; });
+    add("kind 8", [](SKnvFields& f) { f.m_Kind = 8; });
+    add("kind 9", [](SKnvFields& f) { f.m_Kind = 9; });
+    add("built-in index 40", [](SKnvFields& f) { f.m_Kind = 5, f.m_Name = U32(40); });
+    add("file name ..\\x", [](SKnvFields& f) { f.m_Name = Str("..\\Shared.Knv"); });
+    add("missing file", [](SKnvFields& f) { f.m_Name = Str("Missing.Knv"); });
+    add("file entry read as a node", [](SKnvFields& f) { f.m_UseFile = 1; });
+    add("reference index 0", [](SKnvFields& f) { f.m_RefIndex = 0; });
+    add("reference index beyond", [](SKnvFields& f) { f.m_RefIndex = 2; });
+    add("folder index beyond", [](SKnvFields& f) { f.m_FolderIndex = 2; });
+    add("entry index beyond", [](SKnvFields& f) { f.m_EntryIndex = 7; });
+    add("unknown inline class",
+        [](SKnvFields& f) {
+            f.m_NodeCount = 3, f.m_EntryIndex = 2,
+            f.m_Tail = U32(0x0DEAD000) + U32(MwChunk_End) + U32(MwChunk_End);
+        });
+    add("unreadable chunk", [](SKnvFields& f) { f.m_Tail = U32(0x01026001); });
+    for (const auto& [what, fields] : cases)
+        EXPECT_FALSE(LoadBytes(fields.Bytes())) << what;
+
+    // Inline nodes nested deeper than the cap; a file referencing itself loads.
+    const std::string head = std::string("KNV\x05\x00"
+                                         "BUUR",
+                                         9) +
+                             U32(CMwRefBuffer::ClassId);
+    EXPECT_TRUE(LoadBytes(head + U32(11) + U32(0) + DeepBody(10)));
+    EXPECT_FALSE(LoadBytes(head + U32(301) + U32(0) + DeepBody(300)));
+    SKnvFields self;
+    self.m_Level = 1;
+    self.m_Folder = "Me";
+    self.m_Name = Str("Self.Knv");
+    CMwNodRef<CMwNod> nod = LoadBytes(self.Bytes(), "Me/Self.Knv");
+    ASSERT_TRUE(nod);
+    EXPECT_EQ(static_cast<CMwRefBuffer*>(nod.Get())->GetAt(0), nod.Get());
+    nod->Release(); // the buffer holds itself
+}
+
+// Saves check where the referenced files lie: a built-in file may not
+// reference a local file; a local file may reference a built-in one.
+TEST_F(SystemNodLoad, ReferenceChecksBetweenResourceAndLocalFiles)
+{
+    CMwNod* out = nullptr;
+    ASSERT_TRUE(LoadNodFromFile(m_Engine.Path("Lib\\Shared.Knv").c_str(), out, nullptr, 7, 1));
+    CMwNodRef<CMwNod> local = out;
+    std::filesystem::create_directories(m_Root.Native() + "/Resource/Media/Solid");
+    {
+        CMwNodRef<CMwRefBuffer> solid = new CMwRefBuffer;
+        solid->Add(local.Get());
+        EXPECT_FALSE(CSystemNodArchive(m_Engine.Get()).SaveSystemFid(0x40000009, solid.Get(), 8, 0));
+        EXPECT_TRUE(CKnvTestEngine::Logged("Cannot save a reference to local < " +
+                                           m_Engine.Path("Lib\\Shared.Knv") +
+                                           " >, within a resource file\r\n"));
+        EXPECT_EQ(solid->GetFid(), nullptr);
+        EXPECT_FALSE(std::filesystem::exists(m_Root.Native() + "/Resource/Media/Solid/Cube.Solid.Knv"));
+    }
+    CMwNodRef<CMwRefBuffer> solid = new CMwRefBuffer;
+    ASSERT_TRUE(CSystemNodArchive(m_Engine.Get()).SaveSystemFid(0x40000009, solid.Get(), 8, 0));
+    CMwNodRef<CMwRefBuffer> scene = new CMwRefBuffer;
+    scene->Add(solid.Get());
+    ASSERT_TRUE(SaveNodToFile(m_Engine.Path("Scene.Knv").c_str(), scene.Get(), nullptr, 8, 0, false));
+    scene.Reset();
+    solid.Reset();
+    local.Reset();
+    m_Engine.Restart();
+    ASSERT_TRUE(LoadNodFromFile(m_Engine.Path("Scene.Knv").c_str(), out, nullptr, 7, 1));
+    CMwNodRef<CMwRefBuffer> back = static_cast<CMwRefBuffer*>(out);
+    ASSERT_EQ(back->GetCount(), 1u);
+    EXPECT_EQ(back->GetAt(0), m_Engine->GetSystemNod(0x40000009));
+    CMwNod* again = nullptr;
+    EXPECT_TRUE(LoadSystemNod(0x40000009, again));
+    EXPECT_EQ(again, back->GetAt(0));
+}
+
+// Loads by name go through the search folders of the class in the order
+// they were added; a file of another class, or a name that leaves the
+// folder, loads nothing.
+TEST_F(SystemNodLoad, LoadByNameThroughSearchFolders)
+{
+    for (const char* folder : {"A\\", "B\\"})
+    {
+        CMwNodRef<CMwRefBuffer> buffer = new CMwRefBuffer;
+        buffer->Add(NewLoadNodForTest(folder));
+        ASSERT_TRUE(SaveNodToFile(m_Engine.Path(std::string(folder) + "X.Knv").c_str(), buffer.Get(), nullptr,
+                                  8, 0, false));
+    }
+    m_Engine.Restart();
+    m_Engine->AddSearchFolder(CMwRefBuffer::ClassId, "Missing\\");
+    m_Engine->AddSearchFolder(CMwRefBuffer::ClassId, "B\\");
+    m_Engine->AddSearchFolder(CMwRefBuffer::ClassId, "A\\");
+    m_Engine->AddSearchFolder(CMwCmdExpClass::ClassId, "A\\");
+    CMwNod* out = nullptr;
+    ASSERT_TRUE(LoadNodByName("X.Knv", out, CMwRefBuffer::ClassId));
+    CMwNodRef<CMwRefBuffer> found = static_cast<CMwRefBuffer*>(out);
+    EXPECT_STREQ(static_cast<CSystemCmdLoadNod*>(found->GetAt(0))->GetFileName().GetText(), "B\\");
+    EXPECT_FALSE(LoadNodByName("X.Knv", out, CMwCmdExpClass::ClassId));
+    EXPECT_EQ(out, nullptr);
+    EXPECT_EQ(m_Engine->GetOrCreateFid(nullptr, m_Engine.Path("A\\X.Knv").c_str(), nullptr)->GetNod(),
+              nullptr);
+    EXPECT_FALSE(LoadNodByName("..\\B\\X.Knv", out, CMwRefBuffer::ClassId));
+    EXPECT_FALSE(LoadNodByName("Y.Knv", out, CMwRefBuffer::ClassId));
+}
+
+namespace
+{
+// A file class of the resource layer's kind: imports files holding "ok".
+class CTestTextFile : public CMwNod
+{
+public:
+    u32 ImportFromFile(const CFastString& path) override
+    {
+        ++s_Imports;
+        const std::string native = std::string(path.GetText());
+        std::string p = native;
+        for (char& c : p)
+            if (c == '\\')
+                c = '/';
+        return std::filesystem::file_size(p) == 2 ? 1 : 0;
+    }
+    static inline u32 s_Imports = 0;
+};
+
+CMwNod* CreateTestFile(CSystemFid*)
+{
+    return new CTestTextFile;
+}
+} // namespace
+
+// Other extensions go to the file classes' factory: none known logs the
+// line; an import that fails leaves no node behind.
+TEST_F(SystemNodLoad, OtherExtensionsGoToTheFileClasses)
+{
+    m_Root.Write("GameData/Good.txt", "ok");
+    m_Root.Write("GameData/Bad.txt", "bad");
+    CMwNod* out = nullptr;
+    EXPECT_FALSE(LoadNodFromFile(m_Engine.Path("Good.txt").c_str(), out, nullptr, 7, 1));
+    EXPECT_TRUE(CKnvTestEngine::Logged("Unrecognized format file " + m_Engine.Path("Good.txt") + "\r\n"));
+
+    SSystemFileClassHook hook;
+    hook.m_CreateFromExtension = &CreateTestFile;
+    SetSystemFileClassHook(&hook);
+    CTestTextFile::s_Imports = 0;
+    EXPECT_TRUE(LoadNodFromFile(m_Engine.Path("Good.txt").c_str(), out, nullptr, 7, 1));
+    CMwNodRef<CMwNod> good = out;
+    CMwNod* again = nullptr;
+    EXPECT_TRUE(LoadNodFromFile(m_Engine.Path("Good.txt").c_str(), again, nullptr, 7, 1));
+    EXPECT_EQ(again, out);
+    EXPECT_FALSE(LoadNodFromFile(m_Engine.Path("Bad.txt").c_str(), out, nullptr, 7, 1));
+    EXPECT_EQ(out, nullptr);
+    EXPECT_EQ(CTestTextFile::s_Imports, 2u);
+    EXPECT_FALSE(CSystemNodArchive(m_Engine.Get())
+                     .SaveToFile(m_Engine.Path("Out.txt").c_str(), good.Get(), nullptr, 8, 0, true));
+    EXPECT_TRUE(CKnvTestEngine::Logged("Error, knv without good ext : " + m_Engine.Path("Out.txt") + "\r\n"));
+    SetSystemFileClassHook(nullptr);
+}
+
+// Duplicates have the source's content; the file id stays with the source
+// unless it is moved.
+TEST_F(SystemNodLoad, DuplicateAndCompare)
+{
+    CMwNod* out = nullptr;
+    ASSERT_TRUE(LoadNodFromFile(m_Engine.Path("Lib\\Shared.Knv").c_str(), out, nullptr, 7, 1));
+    CMwNodRef<CMwRefBuffer> source = static_cast<CMwRefBuffer*>(out);
+    source->Add(NewLoadNodForTest("X.Knv"));
+    CSystemFid* fid = source->GetFid();
+
+    CMwNod* copy = source.Get();
+    ASSERT_TRUE(DuplicateNod(copy, false));
+    CMwNodRef<CMwNod> first = copy;
+    EXPECT_NE(copy, source.Get());
+    EXPECT_EQ(copy->GetFid(), nullptr);
+    EXPECT_EQ(source->GetFid(), fid);
+    bool equal = false;
+    ASSERT_TRUE(CompareNodsByContent(source.Get(), copy, equal));
+    EXPECT_TRUE(equal);
+    static_cast<CSystemCmdLoadNod*>(static_cast<CMwRefBuffer*>(copy)->GetAt(0))->SetFileName("Y.Knv");
+    ASSERT_TRUE(CompareNodsByContent(source.Get(), copy, equal));
+    EXPECT_FALSE(equal);
+
+    CMwNod* moved = source.Get();
+    ASSERT_TRUE(DuplicateNod(moved, true));
+    CMwNodRef<CMwNod> second = moved;
+    EXPECT_EQ(moved->GetFid(), fid);
+    EXPECT_EQ(fid->GetNod(), moved);
+    EXPECT_EQ(source->GetFid(), nullptr);
+    EXPECT_EQ(m_Engine->GetMemoryFids()->GetLeafCount(), 0u);
+}
+
+// The script commands: loads and copies kept on the main block, their
+// warnings, and the two instructions stored but never run.
+TEST_F(SystemNodLoad, ScriptCommands)
+{
+    CMwNodRef<CMwCmdBlockMain> block = new CMwCmdBlockMain;
+    CMwNodRef<CSystemCmdLoadNod> missing = NewLoadNodForTest("Boat.Solid.Knv");
+    missing->SetParentBlock(block.Get());
+    missing->Run();
+    EXPECT_EQ(missing->GetValue(), nullptr);
+    EXPECT_TRUE(CKnvTestEngine::Logged("Script Warning : Unable to load nod \"Boat.Solid.Knv\"\r\n"));
+    CMwNodRef<CSystemCmdLoadNod> escape = NewLoadNodForTest("..\\GameData\\Lib\\Shared.Knv");
+    escape->Run();
+    EXPECT_EQ(escape->GetValue(), nullptr);
+
+    CMwNodRef<CSystemCmdLoadNod> load = NewLoadNodForTest("Lib\\Shared.Knv");
+    CMwNodRef<CSystemCmdDuplicateNod> duplicate = new CSystemCmdDuplicateNod;
+    duplicate->SetSource(load.Get());
+    duplicate->SetParentBlock(block.Get());
+    EXPECT_EQ(load->GetParentBlock(), block.Get());
+    EXPECT_EQ(load->GetMainBlock(), block.Get());
+    GetLog().GetCollector().Reset();
+    duplicate->Run();
+    ASSERT_NE(load->GetValue(), nullptr);
+    ASSERT_NE(duplicate->GetValue(), nullptr);
+    EXPECT_NE(duplicate->GetValue(), load->GetValue());
+    EXPECT_EQ(duplicate->GetValue()->GetFid(), nullptr);
+    EXPECT_EQ(block->GetKeptNodCount(), 2u); // the loaded node and its copy
+    EXPECT_EQ(CKnvTestEngine::LogText(), "");
+
+    load->SetExpectedClassId(CMwCmdExpClass::ClassId); // the file holds another class
+    duplicate->Run();
+    EXPECT_EQ(duplicate->GetValue(), nullptr);
+    EXPECT_TRUE(CKnvTestEngine::Logged("Script Warning : Unable to load nod \"Lib\\Shared.Knv\"\r\n"));
+    EXPECT_TRUE(CKnvTestEngine::Logged("Script Warning : Trying to duplicate a null nod.\r\n"));
+    EXPECT_EQ(block->GetKeptNodCount(), 2u);
+
+    // Stored with their expressions through a file, never run.
+    CMwNodRef<CMwRefBuffer> script = new CMwRefBuffer;
+    CSystemCmdExec* exec = new CSystemCmdExec;
+    CMwCmdExpClass* value = new CMwCmdExpClass;
+    exec->SetExpressions(value, NewLoadNodForTest("Z.Knv"));
+    exec->SetFlag(1);
+    CSystemCmdAssert* check = new CSystemCmdAssert;
+    check->SetExpressions(value, nullptr);
+    script->Add(exec);
+    script->Add(check);
+    script->Add(duplicate.Get());
+    ASSERT_TRUE(SaveNodToFile(m_Engine.Path("Script.Knv").c_str(), script.Get(), nullptr, 1, 0, false));
+    script.Reset();
+    duplicate.Reset();
+    load.Reset();
+    m_Engine.Restart();
+    CMwNod* out = nullptr;
+    ASSERT_TRUE(LoadNodFromFile(m_Engine.Path("Script.Knv").c_str(), out, nullptr, 7, 1));
+    CMwNodRef<CMwRefBuffer> back = static_cast<CMwRefBuffer*>(out);
+    ASSERT_EQ(back->GetCount(), 3u);
+    auto* execBack = static_cast<CSystemCmdExec*>(back->GetAt(0));
+    auto* checkBack = static_cast<CSystemCmdAssert*>(back->GetAt(1));
+    auto* dupBack = static_cast<CSystemCmdDuplicateNod*>(back->GetAt(2));
+    EXPECT_EQ(execBack->GetFlag(), 1u);
+    EXPECT_EQ(execBack->GetFirst(), checkBack->GetFirst());
+    EXPECT_EQ(checkBack->GetSecond(), nullptr);
+    EXPECT_STREQ(static_cast<CSystemCmdLoadNod*>(execBack->GetSecond())->GetFileName().GetText(), "Z.Knv");
+    ASSERT_NE(dupBack->GetSource(), nullptr);
+    EXPECT_EQ(dupBack->GetSource()->GetExpectedClassId(), CMwCmdExpClass::ClassId);
+    execBack->Run();
+    checkBack->Run();
+    EXPECT_EQ(static_cast<CSystemCmdLoadNod*>(execBack->GetSecond())->GetValue(), nullptr);
+
+    // The engine makes all four by class id.
+    for (u32 id : {CSystemCmdLoadNod::ClassId, CSystemCmdDuplicateNod::ClassId, CSystemCmdExec::ClassId,
+                   CSystemCmdAssert::ClassId})
+    {
+        CMwNod* made = nullptr;
+        m_Engine->CreateNodByClassId(id, &made);
+        ASSERT_NE(made, nullptr);
+        EXPECT_EQ(made->GetClassId(), id);
+        delete made;
+    }
+}
+
+// A command's expression of another class fails the load of its file.
+TEST_F(SystemNodLoad, ExpressionOfAnotherClassFailsTheLoad)
+{
+    const std::string head = std::string("KNV\x05\x00"
+                                         "BUUR",
+                                         9) +
+                             U32(CSystemCmdAssert::ClassId) + U32(2) + U32(0);
+    const std::string good = head + U32(CSystemCmdAssert::ClassId) + U32(1) + U32(CMwCmdExpClass::ClassId) +
+                             U32(MwChunk_End) + U32(0xFFFFFFFF) + U32(MwChunk_End);
+    EXPECT_TRUE(LoadBytes(good));
+    const std::string bad = head + U32(CSystemCmdAssert::ClassId) + U32(1) + U32(CMwRefBuffer::ClassId) +
+                            U32(MwChunk_End) + U32(0xFFFFFFFF) + U32(MwChunk_End);
+    EXPECT_FALSE(LoadBytes(bad));
+    // The old form of the execution chunk: one expression and the flag.
+    const std::string old = std::string("KNV\x05\x00"
+                                        "BUUR",
+                                        9) +
+                            U32(CSystemCmdExec::ClassId) + U32(2) + U32(0) + U32(CSystemCmdExec::ClassId) +
+                            U32(1) + U32(CMwCmdExpClass::ClassId) + U32(MwChunk_End) + U32(1) +
+                            U32(MwChunk_End);
+    CMwNodRef<CMwNod> exec = LoadBytes(old);
+    ASSERT_TRUE(exec);
+    EXPECT_EQ(static_cast<CSystemCmdExec*>(exec.Get())->GetFlag(), 1u);
+    EXPECT_NE(static_cast<CSystemCmdExec*>(exec.Get())->GetFirst(), nullptr);
+}
+
+// A reference to a file itself is written with the use-file flag and read
+// back as that file's id, without loading it; only an entry that holds a
+// file id may be read as one.
+TEST_F(SystemNodLoad, ReferencesToFilesThemselves)
+{
+    m_Root.Write("GameData/Lib/Data.txt", "data");
+    {
+        CMwNodRef<CTestFileUser> user = new CTestFileUser;
+        user->m_File = m_Engine->GetOrCreateFid(nullptr, m_Engine.Path("Lib\\Data.txt").c_str(), nullptr);
+        ASSERT_TRUE(SaveNodToFile(m_Engine.Path("Use.Knv").c_str(), user.Get(), nullptr, 8, 0, false));
+    }
+    const std::string bytes = m_Root.Read("GameData/Use.Knv");
+    const std::string refs =
+        U32(1) + U32(0) + U32(1) + Str("Lib") + U32(0) + U32(1) + Str("Data.txt") + U32(1) + U32(1) + U32(1);
+    EXPECT_EQ(bytes.substr(17, refs.size()), refs);
+    {
+        CMwNodRef<CMwNod> nod = LoadBytes(bytes, "Use.Knv");
+        ASSERT_TRUE(nod);
+        CSystemFid* file = static_cast<CTestFileUser*>(nod.Get())->m_File;
+        ASSERT_NE(file, nullptr);
+        EXPECT_EQ(CSystemNodArchive::GetFullName(file).GetText(), m_Engine.Path("Lib\\Data.txt"));
+        EXPECT_EQ(file->GetNod(), nullptr);
+        EXPECT_EQ(file, m_Engine->GetOrCreateFid(nullptr, m_Engine.Path("Lib\\Data.txt").c_str(), nullptr));
+    }
+    std::string mainAsFile = bytes;
+    mainAsFile.replace(mainAsFile.size() - 8, 4, U32(0));
+    EXPECT_FALSE(LoadBytes(mainAsFile, "Use.Knv"));
+}

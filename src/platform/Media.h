@@ -58,3 +58,18 @@ std::unique_ptr<IPlatformMedia> PlatformOpenMediaFile(const char* path, std::str
 // The same over bytes in memory, which must outlive the returned object.
 std::unique_ptr<IPlatformMedia> PlatformOpenMediaMemory(const std::uint8_t* data, std::size_t size,
                                                         std::string* error = nullptr);
+
+// Sound played as it is queued (interleaved signed 16-bit samples), through
+// the default sound device.
+class IPlatformSoundQueue
+{
+public:
+    virtual ~IPlatformSoundQueue() = default;
+    // count: samples (not sample frames); false when the device refuses them.
+    virtual bool Queue(const std::int16_t* samples, std::size_t count) = 0;
+    // Seconds of sound queued and not yet played.
+    virtual double QueuedSeconds() const = 0;
+};
+
+// Null when there is no sound device or it takes no such sound.
+std::unique_ptr<IPlatformSoundQueue> PlatformOpenSoundQueue(std::uint32_t sampleRate, std::uint32_t channels);

@@ -17,6 +17,8 @@ constexpr const char* s_Title = "Video Window";
 constexpr std::uint32_t s_VkEscape = 0x1B;
 // The longest wait between two looks at the message queue.
 constexpr double s_MaxWaitSeconds = 0.01;
+// Sound decoded ahead of the device.
+constexpr double s_SoundAheadSeconds = 0.5;
 
 // The video's process-wide state: its window, and the playback standing
 // where a filter graph would: the media, whether it runs, the window the
@@ -25,6 +27,9 @@ struct SVideoState
 {
     PlatformWindowHandle m_Window = nullptr;
     std::unique_ptr<IPlatformMedia> m_Media;
+    // The sound, when the video has some and there is a sound device.
+    std::unique_ptr<IPlatformSoundQueue> m_Sound;
+    std::vector<std::int16_t> m_Samples;
     bool m_Running = false;
     PlatformWindowHandle m_Owner = nullptr;
     SVideoPlacement m_Placement;
@@ -79,6 +84,13 @@ void RaiseEvent(u32 code)
 double AdvancePlayback()
 {
     SVideoState& s = State();
+    // The sound's end or failure leaves the picture playing on.
+    while (s.m_Running && s.m_Sound != nullptr && s.m_Sound->QueuedSeconds() < s_SoundAheadSeconds)
+    {
+        if (s.m_Media->ReadAudio(s.m_Samples) != EPlatformMediaRead::Frame ||
+            !s.m_Sound->Queue(s.m_Samples.data(), s.m_Samples.size()))
+            s.m_Sound.reset();
+    }
     while (s.m_Running)
     {
         if (!s.m_FrameWaiting)
@@ -184,6 +196,10 @@ bool StartVideoGraph(const char* path)
     if (media == nullptr || !media->GetInfo().m_HasVideo)
         return false;
     s.m_Media = std::move(media);
+    const SPlatformMediaInfo& info = s.m_Media->GetInfo();
+    // Without a sound device: the picture only.
+    if (info.m_HasAudio)
+        s.m_Sound = PlatformOpenSoundQueue(info.m_SampleRate, info.m_Channels);
     s.m_Owner = s.m_Window;
     PlaceInClientArea();
     s.m_HasEvents = true;
@@ -207,6 +223,7 @@ void StopVideo()
     s.m_Events.clear();
     s.m_Running = false;
     s.m_FrameWaiting = false;
+    s.m_Sound.reset();
     s.m_Media.reset();
     PlatformPostQuitMessage(0);
 }

@@ -12,6 +12,7 @@ extern "C"
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -193,5 +194,20 @@ TEST_F(MediaFfmpegTest, MissingOrForeignFileIsRefused)
     error.clear();
     EXPECT_EQ(PlatformOpenMediaMemory(text.data(), text.size(), &error), nullptr);
     EXPECT_FALSE(error.empty());
+}
+// The sound output on SDL's dummy sound device; sound it cannot take is
+// refused.
+TEST(MediaSoundQueueTest, QueuesOnTheDummyDevice)
+{
+    ::setenv("SDL_AUDIODRIVER", "dummy", 1);
+    std::unique_ptr<IPlatformSoundQueue> sound = PlatformOpenSoundQueue(8000, 2);
+    ASSERT_NE(sound, nullptr);
+    const std::vector<std::int16_t> samples(1600, 100);
+    EXPECT_TRUE(sound->Queue(samples.data(), samples.size()));
+    EXPECT_LE(sound->QueuedSeconds(), 0.1 + 1e-9);
+    sound.reset();
+    EXPECT_EQ(PlatformOpenSoundQueue(0, 2), nullptr);
+    EXPECT_EQ(PlatformOpenSoundQueue(8000, 0), nullptr);
+    ::unsetenv("SDL_AUDIODRIVER");
 }
 } // namespace

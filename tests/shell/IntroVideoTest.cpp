@@ -17,6 +17,7 @@ namespace
 struct SPlayRecord
 {
     int m_Reads = 0;
+    int m_SoundReads = 0;
     bool m_Released = false;
     bool m_VisibleAtRelease = true;
     PlatformWindowHandle m_Window = nullptr;
@@ -38,6 +39,9 @@ public:
         m_Info.m_HasVideo = true;
         m_Info.m_Width = 4;
         m_Info.m_Height = 2;
+        m_Info.m_HasAudio = true;
+        m_Info.m_SampleRate = 8000;
+        m_Info.m_Channels = 1;
     }
     ~CStandInMedia() override
     {
@@ -72,7 +76,14 @@ public:
         time = 0.0;
         return EPlatformMediaRead::Frame;
     }
-    EPlatformMediaRead ReadAudio(std::vector<std::int16_t>&) override { return EPlatformMediaRead::End; }
+    // Two short blocks of sound, then its end.
+    EPlatformMediaRead ReadAudio(std::vector<std::int16_t>& samples) override
+    {
+        if (m_Record.m_SoundReads++ >= 2)
+            return EPlatformMediaRead::End;
+        samples.assign(100, 0);
+        return EPlatformMediaRead::Frame;
+    }
 
 private:
     SPlayRecord& m_Record;
@@ -149,6 +160,8 @@ TEST_F(IntroVideoTest, PlaysEveryPictureInItsWindowToTheEnd)
     // maximised window.
     EXPECT_EQ(m_Record.m_Reads, 6);
     EXPECT_EQ(m_Record.m_Presented, 5u);
+    // The sound went to the dummy sound device; its end did not end the video.
+    EXPECT_EQ(m_Record.m_SoundReads, 3);
     EXPECT_TRUE(m_Record.m_Borderless);
     EXPECT_TRUE(m_Record.m_Maximized);
     EXPECT_GT(m_Record.m_Picture.m_Width, 0u);

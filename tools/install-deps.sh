@@ -7,6 +7,7 @@ PACKAGES=(
   g++ cmake ninja-build pkg-config ccache
   libgtest-dev libgmock-dev libbenchmark-dev
   liblzo2-dev libsdl2-dev locales python3
+  libavformat-dev libavcodec-dev libswscale-dev libswresample-dev libavutil-dev
 )
 # Extra packages for a purpose, e.g. `install-deps.sh clang` for the fuzz preset.
 PACKAGES+=("$@")

@@ -21,6 +21,14 @@ public:
     void Stop() override {}
     bool Create(SPlatformWindow&) override { return true; }
     void Show(SPlatformWindow& window) override { window.m_Visible = true; }
+    void ShowMaximized(SPlatformWindow& window) override
+    {
+        window.m_Visible = true;
+        window.m_Maximized = true;
+    }
+    void Hide(SPlatformWindow& window) override { window.m_Visible = false; }
+    void SetBorderless(SPlatformWindow& window) override { window.m_Borderless = true; }
+    void Present(SPlatformWindow&, const std::uint8_t*, std::uint32_t, std::uint32_t) override {}
     void Destroy(SPlatformWindow&) override {}
     void GetClientSize(SPlatformWindow& window, std::uint32_t& width, std::uint32_t& height) override
     {
@@ -138,6 +146,38 @@ void PlatformShowWindow(PlatformWindowHandle window)
 {
     if (PlatformWindowIsLive(window))
         Layer().m_Backend->Show(*window);
+}
+
+void PlatformShowWindowMaximized(PlatformWindowHandle window)
+{
+    if (PlatformWindowIsLive(window))
+        Layer().m_Backend->ShowMaximized(*window);
+}
+
+void PlatformHideWindow(PlatformWindowHandle window)
+{
+    if (PlatformWindowIsLive(window))
+        Layer().m_Backend->Hide(*window);
+}
+
+void PlatformSetWindowBorderless(PlatformWindowHandle window)
+{
+    if (PlatformWindowIsLive(window))
+        Layer().m_Backend->SetBorderless(*window);
+}
+
+void PlatformPresentPicture(PlatformWindowHandle window, const std::uint8_t* rgba, std::uint32_t width,
+                            std::uint32_t height, std::int32_t x, std::int32_t y, std::uint32_t destWidth,
+                            std::uint32_t destHeight)
+{
+    if (!PlatformWindowIsLive(window) || rgba == nullptr)
+        return;
+    window->m_PictureX = x;
+    window->m_PictureY = y;
+    window->m_PictureWidth = destWidth;
+    window->m_PictureHeight = destHeight;
+    ++window->m_PicturesPresented;
+    Layer().m_Backend->Present(*window, rgba, width, height);
 }
 
 void PlatformDestroyWindow(PlatformWindowHandle window)

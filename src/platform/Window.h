@@ -102,6 +102,16 @@ void PlatformUnregisterWindowClass(const char* className);
 PlatformWindowHandle PlatformCreateWindow(const char* className, const char* title, std::int32_t x,
                                           std::int32_t y, std::int32_t width, std::int32_t height);
 void PlatformShowWindow(PlatformWindowHandle window);
+// Shows the window maximised.
+void PlatformShowWindowMaximized(PlatformWindowHandle window);
+void PlatformHideWindow(PlatformWindowHandle window);
+// No caption and no frame: the client area is the whole window.
+void PlatformSetWindowBorderless(PlatformWindowHandle window);
+// Paints the client area black with the picture (RGBA rows, top row first,
+// width x height pixels) scaled into the rectangle at (x, y).
+void PlatformPresentPicture(PlatformWindowHandle window, const std::uint8_t* rgba, std::uint32_t width,
+                            std::uint32_t height, std::int32_t x, std::int32_t y, std::uint32_t destWidth,
+                            std::uint32_t destHeight);
 // Sends the destroy message to the window's procedure, then destroys it.
 void PlatformDestroyWindow(PlatformWindowHandle window);
 // The client area's size; false for no window.

@@ -15,6 +15,14 @@ struct SPlatformWindow
     std::uint32_t m_Width = 0; // client area
     std::uint32_t m_Height = 0;
     bool m_Visible = false;
+    bool m_Maximized = false;
+    bool m_Borderless = false;
+    // The last picture presented: its rectangle and how many were.
+    std::int32_t m_PictureX = 0;
+    std::int32_t m_PictureY = 0;
+    std::uint32_t m_PictureWidth = 0;
+    std::uint32_t m_PictureHeight = 0;
+    std::uint32_t m_PicturesPresented = 0;
     bool m_Destroying = false;
     void* m_Native = nullptr; // the backend's window
 };
@@ -27,6 +35,11 @@ public:
     virtual void Stop() = 0;
     virtual bool Create(SPlatformWindow& window) = 0;
     virtual void Show(SPlatformWindow& window) = 0;
+    virtual void ShowMaximized(SPlatformWindow& window) = 0;
+    virtual void Hide(SPlatformWindow& window) = 0;
+    virtual void SetBorderless(SPlatformWindow& window) = 0;
+    virtual void Present(SPlatformWindow& window, const std::uint8_t* rgba, std::uint32_t width,
+                         std::uint32_t height) = 0;
     virtual void Destroy(SPlatformWindow& window) = 0;
     virtual void GetClientSize(SPlatformWindow& window, std::uint32_t& width, std::uint32_t& height) = 0;
     // Turns what the backend has into posted messages; waits for at least one

@@ -162,6 +162,48 @@ public:
         window.m_Visible = true;
     }
 
+    void ShowMaximized(SPlatformWindow& window) override
+    {
+        Show(window);
+        SDL_MaximizeWindow(static_cast<SDL_Window*>(window.m_Native));
+        window.m_Maximized = true;
+    }
+
+    void Hide(SPlatformWindow& window) override
+    {
+        SDL_HideWindow(static_cast<SDL_Window*>(window.m_Native));
+        window.m_Visible = false;
+    }
+
+    void SetBorderless(SPlatformWindow& window) override
+    {
+        SDL_SetWindowBordered(static_cast<SDL_Window*>(window.m_Native), SDL_FALSE);
+        window.m_Borderless = true;
+    }
+
+    // Through the window's own surface: black, then the picture scaled into
+    // its rectangle.
+    void Present(SPlatformWindow& window, const std::uint8_t* rgba, std::uint32_t width,
+                 std::uint32_t height) override
+    {
+        auto* native = static_cast<SDL_Window*>(window.m_Native);
+        SDL_Surface* target = SDL_GetWindowSurface(native);
+        if (target == nullptr)
+            return;
+        SDL_FillRect(target, nullptr, SDL_MapRGB(target->format, 0, 0, 0));
+        SDL_Surface* picture = SDL_CreateRGBSurfaceWithFormatFrom(
+            const_cast<std::uint8_t*>(rgba), static_cast<int>(width), static_cast<int>(height), 32,
+            static_cast<int>(width * 4), SDL_PIXELFORMAT_RGBA32);
+        if (picture != nullptr)
+        {
+            SDL_Rect rect = {window.m_PictureX, window.m_PictureY, static_cast<int>(window.m_PictureWidth),
+                             static_cast<int>(window.m_PictureHeight)};
+            SDL_BlitScaled(picture, nullptr, target, &rect);
+            SDL_FreeSurface(picture);
+        }
+        SDL_UpdateWindowSurface(native);
+    }
+
     void Destroy(SPlatformWindow& window) override
     {
         SDL_DestroyWindow(static_cast<SDL_Window*>(window.m_Native));

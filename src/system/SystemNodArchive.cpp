@@ -17,8 +17,6 @@
 #include "system/SystemFileSystem.h"
 
 #include <algorithm>
-#include <bit>
-#include <cstdint>
 #include <cstring>
 #include <utility>
 #include <vector>
@@ -188,61 +186,20 @@ void CSystemNodArchive::ArchiveNodRefOfClass(CClassicArchive& ar, CMwNod*& nod, 
 // ---------------------------------------------------------------------------
 // Node table and references of the body
 
-namespace
-{
-// Slot of a node in a table of 2^bits slots (Fibonacci hashing of the address).
-inline size_t NodSlot(const CMwNod* nod, u32 bits)
-{
-    return static_cast<size_t>((reinterpret_cast<uintptr_t>(nod) * 0x9E3779B97F4A7C15ull) >> (64 - bits));
-}
-} // namespace
-
-void CSystemNodArchive::CNodIndex::Grow()
-{
-    std::vector<SSlot> old(m_Slots.empty() ? 64 : m_Slots.size() * 2);
-    old.swap(m_Slots);
-    const size_t mask = m_Slots.size() - 1;
-    const u32 bits = static_cast<u32>(std::countr_zero(m_Slots.size()));
-    for (const SSlot& slot : old)
-    {
-        if (!slot.m_Nod)
-            continue;
-        size_t i = NodSlot(slot.m_Nod, bits);
-        while (m_Slots[i].m_Nod)
-            i = (i + 1) & mask;
-        m_Slots[i] = slot;
-    }
-}
-
-bool CSystemNodArchive::CNodIndex::FindOrAdd(const CMwNod* nod, u32 next, u32& index)
-{
-    if ((static_cast<size_t>(m_Used) + 1) * 2 > m_Slots.size())
-        Grow();
-    const size_t mask = m_Slots.size() - 1;
-    size_t i = NodSlot(nod, static_cast<u32>(std::countr_zero(m_Slots.size())));
-    while (m_Slots[i].m_Nod)
-    {
-        if (m_Slots[i].m_Nod == nod)
-        {
-            index = m_Slots[i].m_Index;
-            return false;
-        }
-        i = (i + 1) & mask;
-    }
-    m_Slots[i] = SSlot{nod, next};
-    ++m_Used;
-    index = next;
-    return true;
-}
-
 bool CSystemNodArchive::AddToNodeTable(CMwNod* nod, u32& index, bool isFid)
 {
-    if (!m_NodeIndex.FindOrAdd(nod, m_NodeTable.GetCount(), index))
+    const auto found = m_NodeIndex.find(nod);
+    if (found != m_NodeIndex.end())
+    {
+        index = found->second;
         return false;
+    }
+    index = m_NodeTable.GetCount();
     SNodeEntry& entry = m_NodeTable.AddUninit();
     entry.m_Nod = nod;
     entry.m_IsFid = isFid ? 1 : 0;
     entry.m_IsRef = 0;
+    m_NodeIndex.emplace(nod, index);
     return true;
 }
 

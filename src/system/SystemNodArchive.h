@@ -21,7 +21,7 @@
 #include "foundation/base/FastString.h"
 #include "foundation/base/MwTypes.h"
 
-#include <vector>
+#include <unordered_map>
 
 class CClassicBufferMemory;
 class CMwNod;
@@ -235,25 +235,8 @@ private:
     u32 m_NestedDepth;
     CMwNod* m_MainNod;
     CFastBuffer<CMwNod*> m_MadeNods; // counted while the load runs
-    // Writing: the table index of each node met, in one open-addressed block
-    // (a save meets every node once, so no allocation per node).
-    class CNodIndex
-    {
-    public:
-        // The index of the node; a node not met yet gets next, and true.
-        bool FindOrAdd(const CMwNod* nod, u32 next, u32& index);
-
-    private:
-        struct SSlot
-        {
-            const CMwNod* m_Nod = nullptr;
-            u32 m_Index = 0;
-        };
-        void Grow();
-        std::vector<SSlot> m_Slots; // a power of two, at most half used
-        u32 m_Used = 0;
-    };
-    CNodIndex m_NodeIndex;
+    // Writing: the table index of each node met.
+    std::unordered_map<const CMwNod*, u32> m_NodeIndex;
     // Place of a memory file when the engine has no folder to offer (owned).
     CSystemFids* m_EmptyDrive;
 };

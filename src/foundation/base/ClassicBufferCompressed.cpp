@@ -16,6 +16,7 @@
 
 #include <memory>
 #include <new>
+#include <typeinfo>
 
 namespace
 {
@@ -60,6 +61,14 @@ lzo_align_t* ThreadWorkArea()
     return s_WorkArea.get();
 }
 
+// The stream as a memory stream when it is exactly one (a derived stream may
+// override Read and Write, so only the plain class is worked on in place).
+CClassicBufferMemory* PlainMemoryStream(CClassicBuffer* stream)
+{
+    return typeid(*stream) == typeid(CClassicBufferMemory) ? static_cast<CClassicBufferMemory*>(stream)
+                                                           : nullptr;
+}
+
 } // namespace
 
 void CClassicBuffer::WriteCompressedBlock(const CClassicBufferMemory& source)
@@ -71,10 +80,6 @@ void CClassicBuffer::WriteCompressedBlock(const CClassicBufferMemory& source)
     static const u8 s_NoBytes = 0;
     const u8* raw = rawSize != 0 ? source.GetData() : &s_NoBytes;
 
-    std::unique_ptr<u8[]> packed(new u8[PackedSizeBound(rawSize)]);
-    lzo_uint packedSize = 0;
-    lzo1x_1_compress(raw, rawSize, packed.get(), &packedSize, ThreadWorkArea());
-
     if (rawSize > CLASSIC_BLOCK_MAX_RAW_SIZE)
     {
         LogLine.Clear();
@@ -82,6 +87,27 @@ void CClassicBuffer::WriteCompressedBlock(const CClassicBufferMemory& source)
                              CLASSIC_BLOCK_MAX_RAW_SIZE);
         LogFlush();
     }
+
+    // A memory stream takes the block in place: the data is packed straight
+    // behind the header, with no block of its own to allocate and copy.
+    const u64 bound = BlockHeaderSize + PackedSizeBound(rawSize);
+    if (CClassicBufferMemory* memory = PlainMemoryStream(this);
+        memory && memory != &source && bound <= 0xFFFFFFFFull)
+    {
+        if (u8* block = memory->BeginWrite(static_cast<u32>(bound)))
+        {
+            lzo_uint packedSize = 0;
+            lzo1x_1_compress(raw, rawSize, block + BlockHeaderSize, &packedSize, ThreadWorkArea());
+            PutU32(block, rawSize);
+            PutU32(block + 4, static_cast<u32>(packedSize));
+            memory->EndWrite(BlockHeaderSize + static_cast<u32>(packedSize));
+            return;
+        }
+    }
+
+    std::unique_ptr<u8[]> packed(new u8[PackedSizeBound(rawSize)]);
+    lzo_uint packedSize = 0;
+    lzo1x_1_compress(raw, rawSize, packed.get(), &packedSize, ThreadWorkArea());
 
     u8 header[BlockHeaderSize];
     PutU32(header, rawSize);
@@ -112,18 +138,33 @@ CClassicBufferMemory* CClassicBuffer::ReadCompressedBlock(u32 maxRawSize)
     if (!result->Reserve(rawSize))
         return nullptr;
 
-    // With no packed bytes the decompressor still looks at one: give it a zero.
-    std::unique_ptr<u8[]> packed(packedSize != 0 ? new (std::nothrow) u8[packedSize]
-                                                 : new (std::nothrow) u8[1]());
-    if (!packed)
-        return nullptr;
+    // A memory stream is unpacked where its bytes lie; any other stream's
+    // packed bytes are read aside first. With no packed bytes the
+    // decompressor still looks at one: give it a zero.
+    static const u8 s_Zero = 0;
+    const u8* source = &s_Zero;
+    std::unique_ptr<u8[]> packed;
     if (packedSize != 0)
-        Read(packed.get(), packedSize);
+    {
+        if (CClassicBufferMemory* memory = PlainMemoryStream(this))
+        {
+            source = memory->GetData() + memory->GetPosition();
+            memory->Skip(packedSize);
+        }
+        else
+        {
+            packed.reset(new (std::nothrow) u8[packedSize]);
+            if (!packed)
+                return nullptr;
+            Read(packed.get(), packedSize);
+            source = packed.get();
+        }
+    }
 
     u8 noRoom = 0;
     u8* target = rawSize != 0 ? result->GetData() : &noRoom;
     lzo_uint unpackedSize = rawSize;
-    const int status = lzo1x_decompress_safe(packed.get(), packedSize, target, &unpackedSize, nullptr);
+    const int status = lzo1x_decompress_safe(source, packedSize, target, &unpackedSize, nullptr);
     if (status != LZO_E_OK || unpackedSize > rawSize)
         return nullptr;
 

@@ -31,32 +31,55 @@ u32 CClassicBufferMemory::Read(void* dst, u32 n)
     return n;
 }
 
-u32 CClassicBufferMemory::Write(const void* src, u32 n)
+bool CClassicBufferMemory::GrowFor(u32 n)
 {
     const u64 end = static_cast<u64>(m_Position) + n;
     if (end > kMaxStreamBytes)
-        return 0; // a 32-bit stream cannot hold it
+        return false; // a 32-bit stream cannot hold it
     if (end > m_Capacity)
     {
-        // The smallest multiple of the step strictly above the end.
+        // The smallest multiple of the step strictly above the end. The step
+        // becomes the new capacity, so the block at least doubles each time.
         const u64 step = m_Step != 0 ? m_Step : 1;
         u64 wanted = step * (end / step + 1);
         if (wanted > kMaxStreamBytes)
             wanted = kMaxStreamBytes;
         if (!Reserve(static_cast<u32>(wanted)))
-            return 0;
+            return false;
     }
-    if (n == 0)
+    return true;
+}
+
+u32 CClassicBufferMemory::Write(const void* src, u32 n)
+{
+    u8* dst = BeginWrite(n);
+    if (dst == nullptr || n == 0)
         return 0;
+    std::memcpy(dst, src, n);
+    EndWrite(n);
+    return n;
+}
+
+u8* CClassicBufferMemory::BeginWrite(u32 n)
+{
+    if (!GrowFor(n))
+        return nullptr;
+    if (n == 0)
+        return m_Data + m_Position;
     // A position set past the content leaves a gap: fill it with zeros rather
     // than leaving whatever the block held there.
     if (m_Position > m_Size)
         std::memset(m_Data + m_Size, 0, m_Position - m_Size);
-    std::memcpy(m_Data + m_Position, src, n);
+    return m_Data + m_Position;
+}
+
+void CClassicBufferMemory::EndWrite(u32 n)
+{
+    if (n == 0)
+        return;
     m_Position += n;
     if (m_Position > m_Size)
         m_Size = m_Position;
-    return n;
 }
 
 u32 CClassicBufferMemory::Close()

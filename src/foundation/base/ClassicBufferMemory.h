@@ -27,6 +27,12 @@ public:
     // Makes room for n bytes (keeping the whole content); the step becomes the capacity.
     // Returns false, changing nothing, when the block cannot be allocated.
     bool Reserve(u32 n);
+    // Room for n bytes at the position, growing the block as Write does, for
+    // code that produces the bytes in place; null (nothing changed) when the
+    // block cannot grow. EndWrite(k), k <= n, then takes k of them in as a
+    // Write of those bytes would (a gap before the position reads as zeros).
+    u8* BeginWrite(u32 n);
+    void EndWrite(u32 n);
     // Sets the content size (clamped to the capacity) for code that fills the block itself.
     void SetSize(u32 size);
     void Rewind();
@@ -40,6 +46,9 @@ public:
     u32 GetStep() const { return m_Step; }
 
 private:
+    // Grows the block, by multiples of the step, to hold n bytes at the position.
+    bool GrowFor(u32 n);
+
     u8* m_Data;
     u32 m_Size;
     u32 m_Position;

@@ -269,3 +269,62 @@ TEST(CompressedBlock, ShortHeaderReadsAsNullConsumingNothing)
         EXPECT_EQ(stream->GetPosition(), 0u) << present;
     }
 }
+
+namespace
+{
+// A stream of another class: blocks go through its Read and Write, as they do
+// for file streams, rather than being packed and unpacked in place.
+class CCountingStream : public CClassicBufferMemory
+{
+public:
+    u32 Read(void* dst, u32 n) override
+    {
+        ++m_Reads;
+        return CClassicBufferMemory::Read(dst, n);
+    }
+    u32 Write(const void* src, u32 n) override
+    {
+        ++m_Writes;
+        return CClassicBufferMemory::Write(src, n);
+    }
+    u32 m_Reads = 0;
+    u32 m_Writes = 0;
+};
+} // namespace
+
+TEST(CompressedBlock, InPlaceAndStreamedBlocksAreTheSameBytes)
+{
+    const std::vector<u8> raw = Incompressible(5000);
+    CClassicBufferMemory source;
+    source.Write(raw.data(), static_cast<u32>(raw.size()));
+
+    // Both written after a gap: a block in place fills it with zeros as Write does.
+    const std::vector<u8> lead = Text("lead");
+    CClassicBufferMemory plain;
+    CCountingStream other;
+    for (CClassicBufferMemory* stream : {&plain, static_cast<CClassicBufferMemory*>(&other)})
+    {
+        stream->Write(lead.data(), 4);
+        stream->SetPosition(10);
+        stream->WriteCompressedBlock(source);
+    }
+    EXPECT_GT(other.m_Writes, 1u);
+    ASSERT_EQ(Bytes(plain), Bytes(other));
+    EXPECT_EQ(plain.GetPosition(), plain.GetSize());
+    const std::vector<u8> written = Bytes(plain);
+    const std::vector<u8> block(written.begin() + 10, written.end());
+    EXPECT_EQ(block, Compress(raw));
+    for (u32 i = 4; i < 10; ++i)
+        EXPECT_EQ(plain.GetData()[i], 0) << i;
+
+    // Read back both ways, each leaving the position after its block.
+    for (CClassicBufferMemory* stream : {&plain, static_cast<CClassicBufferMemory*>(&other)})
+    {
+        stream->SetPosition(10);
+        std::unique_ptr<CClassicBufferMemory> back(stream->ReadCompressedBlock());
+        ASSERT_NE(back, nullptr);
+        EXPECT_EQ(Bytes(*back), raw);
+        EXPECT_EQ(stream->GetRemaining(), 0u);
+    }
+    EXPECT_GT(other.m_Reads, 1u);
+}

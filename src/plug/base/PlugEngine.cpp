@@ -4,6 +4,7 @@
 #include "foundation/nod/MwClassInfo.h"
 #include "plug/base/Plug.h"
 #include "plug/text/PlugFileText.h"
+#include "plug/text/PlugRessourceStrings.h"
 
 #include <algorithm>
 #include <iterator>
@@ -90,7 +91,7 @@ constexpr CPlugEngine::SFactoryEntry s_FactoryTable[] = {
     {0x0904E000, "CPlugFontBitmap", nullptr},
     {0x0904F000, "CPlugTree", nullptr},
     {0x09050000, "CPlugTree", &NewTreeOfTreeRecord},
-    {0x09052000, "CPlugRessourceStrings", nullptr},
+    MW_SERVED(CPlugRessourceStrings),
     {0x09053000, "CPlugBuildingPattern", nullptr},
     {0x09054000, "CPlugBuildingKit", nullptr},
     {0x09055000, "CPlugMusicScheme", nullptr},

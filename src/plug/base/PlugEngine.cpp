@@ -117,15 +117,9 @@ constexpr CPlugEngine::SFactoryEntry s_FactoryTable[] = {
     {0x0906B000, "CPlugTreeFrustrum", nullptr},
 };
 
-constexpr bool IsSortedById()
-{
-    for (size_t i = 1; i < std::size(s_FactoryTable); ++i)
-        if (s_FactoryTable[i - 1].m_ClassId >= s_FactoryTable[i].m_ClassId)
-            return false;
-    return true;
-}
 static_assert(std::size(s_FactoryTable) == 86, "the resource engine serves 86 class ids");
-static_assert(IsSortedById(), "the table is searched by halves: keep it sorted by class id");
+static_assert(MwIsFactoryTableSorted(s_FactoryTable),
+              "the table is searched by halves: keep it sorted by class id");
 } // namespace
 
 CPlugEngine::CPlugEngine() : m_NextCallbackKey(0) {}
@@ -162,10 +156,7 @@ u32 CPlugEngine::GetFactoryCount()
 
 const CPlugEngine::SFactoryEntry* CPlugEngine::FindFactory(u32 classId)
 {
-    const SFactoryEntry* end = s_FactoryTable + std::size(s_FactoryTable);
-    const SFactoryEntry* entry = std::lower_bound(
-        s_FactoryTable, end, classId, [](const SFactoryEntry& e, u32 id) { return e.m_ClassId < id; });
-    return entry != end && entry->m_ClassId == classId ? entry : nullptr;
+    return MwFindFactoryEntry(s_FactoryTable, GetFactoryCount(), classId);
 }
 
 CMwNod* CPlugEngine::CreateNodByClassId(u32 classId, CMwNod** out, void*)

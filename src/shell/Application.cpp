@@ -18,6 +18,7 @@
 #include "platform/MessageBox.h"
 #include "platform/Window.h"
 #include "plug/base/PlugEngine.h"
+#include "plug/base/PlugFile.h"
 #include "plug/solid/PlugSurface.h"
 #include "regatta/GameSearchFolders.h"
 #include "regatta/OrqEngine.h"
@@ -157,6 +158,7 @@ void CApplication::Init()
         m_EngineTable->AddEngine(slot.m_EngineId, engine);
     }
 
+    CPlugFile::InstallFileClassHook();
     CPlugSurface::InitPairTables();
 
     CSystemEngine* system = EngineOf<CSystemEngine>(CSystemEngine::EngineId);

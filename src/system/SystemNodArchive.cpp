@@ -242,9 +242,11 @@ void CSystemNodArchive::ArchiveNodRef(CMwNod*& nod)
 
     nod = nullptr;
     u32 index = 0;
+    m_LastNodRefStored = false;
     ReadNat32(&index);
     if (index == 0xFFFFFFFF)
         return;
+    m_LastNodRefStored = true;
     if (index >= m_NodeTable.GetCount())
         Refuse("node index beyond the node table");
     if (m_NodeTable[index].m_IsFid)

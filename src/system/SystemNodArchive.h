@@ -80,6 +80,7 @@ public:
     void ArchiveNodRef(CMwNod*& nod) override;
     void ArchiveFidRef(CSystemFid*& fid) override;
     bool IsRFlagSet() const override { return m_RFlag != 0; }
+    bool WasLastNodRefStored() const override { return m_LastNodRefStored; }
 
     // The full name of a disk file id; empty for other kinds.
     static CFastString GetFullName(const CSystemFid* fid);
@@ -210,6 +211,7 @@ private:
     bool MoveNodToFid(CMwNod* nod, CSystemFid* target, bool ignoreCase);
 
     u32 m_RFlag;
+    bool m_LastNodRefStored = false;
     u32 m_Compressed;
     u32 m_Version;
     CSystemEngine* m_Engine;

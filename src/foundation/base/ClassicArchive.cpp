@@ -64,6 +64,11 @@ bool CClassicArchive::IsRFlagSet() const
     return false;
 }
 
+bool CClassicArchive::WasLastNodRefStored() const
+{
+    return false;
+}
+
 void CClassicArchive::SetBuffer(CClassicBuffer* stream)
 {
     m_Buffer = stream;

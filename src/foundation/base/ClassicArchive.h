@@ -37,6 +37,10 @@ public:
     // The R flag of the file being read or written; chunks of some classes
     // store other contents by it. False here.
     virtual bool IsRFlagSet() const;
+    // Whether the last node reference read was stored as a node (not as the
+    // null reference), whatever became of it. False here: this archive
+    // stores no references.
+    virtual bool WasLastNodRefStored() const;
 
     // Attaches a stream, which the archive owns (destroys) from then on.
     // A stream attached before is forgotten, not destroyed.

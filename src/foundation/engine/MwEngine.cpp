@@ -1,6 +1,8 @@
 // CMwEngine: engine id and per-class instance lists.
 #include "foundation/engine/MwEngine.h"
 
+#include <algorithm>
+
 #include <utility>
 
 MW_REGISTER_CLASS(CMwEngine, CMwNod)
@@ -92,4 +94,12 @@ CMwNod* MwNewNodFromFactoryEntry(const SMwFactoryEntry* entry)
         return entry->m_Constructor();
     const CMwClassInfo* info = CMwClassRegistry::Global().Find(entry->m_ClassId);
     return info && info->m_ClassId == entry->m_ClassId && info->m_Factory ? info->m_Factory() : nullptr;
+}
+
+const SMwFactoryEntry* MwFindFactoryEntry(const SMwFactoryEntry* table, u32 count, u32 classId)
+{
+    const SMwFactoryEntry* end = table + count;
+    const SMwFactoryEntry* entry = std::lower_bound(
+        table, end, classId, [](const SMwFactoryEntry& e, u32 id) { return e.m_ClassId < id; });
+    return entry != end && entry->m_ClassId == classId ? entry : nullptr;
 }

@@ -21,6 +21,19 @@ struct SMwFactoryEntry
 // not linked in or has no factory (nothing is logged).
 CMwNod* MwNewNodFromFactoryEntry(const SMwFactoryEntry* entry);
 
+// The entry of a class id in a table sorted by id, or null.
+const SMwFactoryEntry* MwFindFactoryEntry(const SMwFactoryEntry* table, u32 count, u32 classId);
+
+// Whether a table's ids rise strictly (its search goes by halves).
+template <u32 N>
+constexpr bool MwIsFactoryTableSorted(const SMwFactoryEntry (&table)[N])
+{
+    for (u32 i = 1; i < N; ++i)
+        if (table[i - 1].m_ClassId >= table[i].m_ClassId)
+            return false;
+    return true;
+}
+
 class CMwEngine : public CMwNod
 {
     MW_DECLARE_CLASS(CMwEngine, 0x01003000)

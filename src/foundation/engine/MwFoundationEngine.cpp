@@ -204,15 +204,9 @@ constexpr CMwFoundationEngine::SFactoryEntry s_FactoryTable[] = {
     MW_SERVED(CMwCmdExpEnumCastedNum),
 };
 
-constexpr bool IsSortedById()
-{
-    for (size_t i = 1; i < std::size(s_FactoryTable); ++i)
-        if (s_FactoryTable[i - 1].m_ClassId >= s_FactoryTable[i].m_ClassId)
-            return false;
-    return true;
-}
 static_assert(std::size(s_FactoryTable) == 150, "the foundation engine serves 150 class ids");
-static_assert(IsSortedById(), "the table is searched by halves: keep it sorted by class id");
+static_assert(MwIsFactoryTableSorted(s_FactoryTable),
+              "the table is searched by halves: keep it sorted by class id");
 } // namespace
 
 CMwFoundationEngine::CMwFoundationEngine() = default;
@@ -236,10 +230,7 @@ u32 CMwFoundationEngine::GetFactoryCount()
 
 const CMwFoundationEngine::SFactoryEntry* CMwFoundationEngine::FindFactory(u32 classId)
 {
-    const SFactoryEntry* end = s_FactoryTable + std::size(s_FactoryTable);
-    const SFactoryEntry* entry = std::lower_bound(
-        s_FactoryTable, end, classId, [](const SFactoryEntry& e, u32 id) { return e.m_ClassId < id; });
-    return entry != end && entry->m_ClassId == classId ? entry : nullptr;
+    return MwFindFactoryEntry(s_FactoryTable, GetFactoryCount(), classId);
 }
 
 // A new node of a served class id (reference count 0) in out and as result;

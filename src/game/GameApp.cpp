@@ -13,16 +13,6 @@
 
 #include <utility>
 
-namespace
-{
-template <class T>
-T* EngineOf(u32 engineId)
-{
-    CMwEngineTable* table = CMwEngineTable::GetGlobal();
-    return table != nullptr ? static_cast<T*>(table->GetEngine(engineId >> 24)) : nullptr;
-}
-} // namespace
-
 CGameApp::CGameApp() = default;
 
 CGameApp::~CGameApp()
@@ -31,7 +21,7 @@ CGameApp::~CGameApp()
     // given back through it while it is still in the table.
     if (m_InputPort == nullptr)
         return;
-    CInputEngine* input = EngineOf<CInputEngine>(CInputEngine::EngineId);
+    CInputEngine* input = MwGetGlobalEngine<CInputEngine>();
     if (input != nullptr && input->GetPort() == m_InputPort)
         input->ReleasePort();
 }
@@ -40,12 +30,12 @@ void CGameApp::Init(CSystemWindow* window, CMwCmd* exitCommand)
 {
     m_Window = window;
     m_ExitCommand = exitCommand;
-    if (CVisionEngine* vision = EngineOf<CVisionEngine>(CVisionEngine::EngineId))
+    if (CVisionEngine* vision = MwGetGlobalEngine<CVisionEngine>())
         m_Viewport = vision->GetViewport(window);
-    if (CAudioEngine* audio = EngineOf<CAudioEngine>(CAudioEngine::EngineId))
+    if (CAudioEngine* audio = MwGetGlobalEngine<CAudioEngine>())
         m_AudioPort = CMwNodRef<CAudioPort>::Adopt(audio->GetAudioPort(window)); // its reference is ours
     // The input port of the window: CreatePort adds the reference we keep.
-    if (CInputEngine* input = EngineOf<CInputEngine>(CInputEngine::EngineId))
+    if (CInputEngine* input = MwGetGlobalEngine<CInputEngine>())
         m_InputPort = input->CreatePort(window);
 }
 

@@ -5,8 +5,6 @@
 
 void RegisterGameSearchFolders(const char* /*root*/)
 {
-    CMwEngineTable* table = CMwEngineTable::GetGlobal();
-    CMwEngine* engine = table != nullptr ? table->GetEngine(CSystemEngine::EngineId >> 24) : nullptr;
-    if (engine != nullptr)
-        static_cast<CSystemEngine*>(engine)->ClearSearchFolders();
+    if (CSystemEngine* engine = MwGetGlobalEngine<CSystemEngine>())
+        engine->ClearSearchFolders();
 }

@@ -80,13 +80,6 @@ constexpr SEngineSlot s_EngineOrder[] = {
     {COrqEngine::EngineId, &MakeEngine<COrqEngine>},
 };
 
-template <class T>
-T* EngineOf(u32 engineId)
-{
-    CMwEngineTable* table = CMwEngineTable::GetGlobal();
-    return table != nullptr ? static_cast<T*>(table->GetEngine(engineId >> 24)) : nullptr;
-}
-
 // A new keyboard or mouse, reset: the one the window procedure fills.
 template <class T>
 T* MakeWindowDevice()
@@ -161,7 +154,7 @@ void CApplication::Init()
     CPlugFile::InstallFileClassHook();
     CPlugSurface::InitPairTables();
 
-    CSystemEngine* system = EngineOf<CSystemEngine>(CSystemEngine::EngineId);
+    CSystemEngine* system = MwGetGlobalEngine<CSystemEngine>();
     if (system != nullptr)
     {
         system->SetInstanceHandle(m_InstanceHandle);
@@ -169,7 +162,7 @@ void CApplication::Init()
     }
 
     g_VisionViewportDefaultsHook = &ApplyViewportDefaults;
-    CVisionEngine* vision = EngineOf<CVisionEngine>(CVisionEngine::EngineId);
+    CVisionEngine* vision = MwGetGlobalEngine<CVisionEngine>();
     if (vision != nullptr)
         vision->SetWindowHandle(m_WindowHandle);
 
@@ -197,7 +190,7 @@ void CApplication::Init()
 
     RegisterGameSearchFolders("");
 
-    if (CAudioEngine* audio = EngineOf<CAudioEngine>(CAudioEngine::EngineId))
+    if (CAudioEngine* audio = MwGetGlobalEngine<CAudioEngine>())
     {
         // The port only has to exist before the game starts: the engine keeps it.
         CMwNodRef<CAudioPort> port = audio->GetAudioPort(m_MainWindow.Get());
@@ -211,7 +204,7 @@ CVisionViewportDx8* CApplication::GetViewport()
 {
     if (m_Viewport == nullptr)
     {
-        if (CVisionEngine* vision = EngineOf<CVisionEngine>(CVisionEngine::EngineId))
+        if (CVisionEngine* vision = MwGetGlobalEngine<CVisionEngine>())
             m_Viewport = vision->GetViewport(m_MainWindow.Get());
     }
     return m_Viewport;
@@ -254,7 +247,7 @@ void CApplication::Tick()
         scheduler->Run();
     if (g_ViewportRestorePending != 0)
     {
-        CVisionEngine* vision = EngineOf<CVisionEngine>(CVisionEngine::EngineId);
+        CVisionEngine* vision = MwGetGlobalEngine<CVisionEngine>();
         if (vision != nullptr && vision->GetFirstViewport() != nullptr)
             vision->GetFirstViewport()->Restore();
         g_ViewportRestorePending = 0;

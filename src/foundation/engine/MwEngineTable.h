@@ -43,3 +43,12 @@ private:
     CExactArray<CMwEngine*> m_Engines;    // index = engine byte
     CFastBuffer<CMwEngine*> m_Registered; // in order of addition
 };
+
+// The engine of the global table in the slot of T::EngineId, or null when
+// there is no table or the slot is empty.
+template <class T>
+T* MwGetGlobalEngine()
+{
+    CMwEngineTable* table = CMwEngineTable::GetGlobal();
+    return table != nullptr ? static_cast<T*>(table->GetEngine(T::EngineId >> 24)) : nullptr;
+}

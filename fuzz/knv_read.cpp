@@ -2,7 +2,9 @@
 // byte chooses the load (bit 0: inspection, load flags 3; else the ordinary
 // load, 7); the rest is the file. The system engine is rooted at a temporary
 // folder whose GameData holds Lib\Shared.Knv (a buffer holding a load
-// command) and Lib\Other.Knv (an empty buffer), which the seeds reference.
+// command), Lib\Other.Knv (an empty buffer) and Lib\Names.txt (the text of
+// a string table, read through the resources' file classes), which the seeds
+// reference.
 // A load must succeed with a node bound to its memory file id or fail with
 // none, and leave no memory file id behind once the stream's is removed.
 // Node references may form cycles (a buffer holding itself); counted
@@ -11,6 +13,7 @@
 #include "foundation/nod/MwClassInfo.h"
 #include "foundation/nod/MwId.h"
 #include "foundation/nod/MwRefBuffer.h"
+#include "plug/base/PlugFile.h"
 #include "system/SystemCmdLoadNod.h"
 #include "system/SystemEngine.h"
 #include "system/SystemFids.h"
@@ -21,6 +24,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 namespace
@@ -69,6 +73,8 @@ CSystemEngine* Engine()
                        false) ||
         !SaveNodToFile(Win(g_Root + "/GameData/Lib/Other.Knv").c_str(), other.Get(), nullptr, 8, 0, false))
         std::abort();
+    std::ofstream(g_Root + "/GameData/Lib/Names.txt", std::ios::binary) << "Yes\r\n%%\r\nNo";
+    CPlugFile::InstallFileClassHook();
     return s_Engine;
 }
 } // namespace

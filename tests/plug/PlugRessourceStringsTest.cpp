@@ -1,9 +1,12 @@
 #include "plug/text/PlugRessourceStrings.h"
 #include "foundation/base/ClassicArchive.h"
 #include "foundation/base/ClassicBufferMemory.h"
+#include "system/KnvTestUtil.h"
+#include "system/SystemNodArchive.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -111,4 +114,65 @@ TEST(PlugRessourceStrings, InlineChunks)
     EXPECT_THROW(refused->Archive(ar), CClassicBufferException);
     ar.CloseRead();
     EXPECT_EQ(refused->GetStrings().GetCount(), 0u);
+}
+
+// Through .Knv files: the entries go to the text file and the archive keeps
+// a reference to it; with the "R" letter they go inline. A stored reference
+// whose file is missing leaves the table empty and reads nothing inline.
+TEST(PlugRessourceStrings, KnvFilesWithTheirTextFile)
+{
+    CSystemTempFolder root;
+    CKnvTestEngine engine(root);
+    CPlugFile::InstallFileClassHook();
+    std::filesystem::create_directories(root.Native() + "/GameData/Texts");
+    root.Write("GameData/Texts/Names.txt", "Yes\r\n%%\r\nNo");
+    const std::string names = root.Native() + "/GameData/Texts/Names.cry";
+
+    CMwNod* out = nullptr;
+    ASSERT_TRUE(LoadNodFromFile(engine.Path("Texts\\Names.txt").c_str(), out, nullptr, 7, 1));
+    CMwNodRef<CPlugFileText> text = static_cast<CPlugFileText*>(out);
+    CMwNodRef<CPlugRessourceStrings> table = new CPlugRessourceStrings;
+    table->SetTextFile(text.Get());
+    table->SplitText();
+    table->GetStrings().Add(CFastString("Maybe"));
+    ASSERT_TRUE(SaveNodToFile(engine.Path("Table.Knv").c_str(), table.Get(), nullptr, 0, 0, false));
+    ASSERT_TRUE(std::filesystem::exists(names)); // saved scrambled
+    table = nullptr;
+    text = nullptr;
+
+    engine.Restart();
+    ASSERT_TRUE(LoadNodFromFile(engine.Path("Table.Knv").c_str(), out, nullptr, 7, 1));
+    CMwNodRef<CPlugRessourceStrings> loaded = static_cast<CPlugRessourceStrings*>(out);
+    EXPECT_EQ(Entries(loaded->GetStrings()), (std::vector<std::string>{"Yes", "No", "Maybe"}));
+    ASSERT_NE(loaded->GetTextFile(), nullptr);
+    EXPECT_STREQ(loaded->GetTextFile()->GetText().GetText(), "Yes\r\n%%\r\nNo\r\n%%\r\nMaybe");
+
+    // The "R" letter: the entries inline, no reference; the table keeps its
+    // text file in memory.
+    ASSERT_TRUE(SaveNodToFile(engine.Path("Inline.Knv").c_str(), loaded.Get(), nullptr,
+                              CSystemNodArchive::Option_RFlag, 0, false));
+    EXPECT_NE(loaded->GetTextFile(), nullptr);
+    EXPECT_EQ(root.Read("GameData/Inline.Knv").find("Names"), std::string::npos);
+    loaded = nullptr;
+    engine.Restart();
+    ASSERT_TRUE(LoadNodFromFile(engine.Path("Inline.Knv").c_str(), out, nullptr, 7, 1));
+    loaded = static_cast<CPlugRessourceStrings*>(out);
+    EXPECT_EQ(Entries(loaded->GetStrings()), (std::vector<std::string>{"Yes", "No", "Maybe"}));
+    EXPECT_EQ(loaded->GetTextFile(), nullptr);
+    loaded = nullptr;
+
+    // The text file is gone: the ordinary load fails; a load that does not
+    // follow references gives an empty table and a log line, and does not
+    // take what follows the reference for inline entries.
+    std::filesystem::remove(names);
+    engine.Restart();
+    EXPECT_FALSE(LoadNodFromFile(engine.Path("Table.Knv").c_str(), out, nullptr, 7, 1));
+    engine.Restart();
+    ASSERT_TRUE(LoadNodFromFile(engine.Path("Table.Knv").c_str(), out, nullptr, 1, 1));
+    loaded = static_cast<CPlugRessourceStrings*>(out);
+    EXPECT_EQ(loaded->GetStrings().GetCount(), 0u);
+    EXPECT_EQ(loaded->GetTextFile(), nullptr);
+    EXPECT_TRUE(CKnvTestEngine::Logged("String table: its text file could not be loaded"));
+    loaded = nullptr;
+    SetSystemFileClassHook(nullptr);
 }

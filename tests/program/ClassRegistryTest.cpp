@@ -53,6 +53,8 @@ const SExpectedClass s_OtherClasses[] = {
     {0x0902B000, "CPlug", 0x01001000},
     {0x09020000, "CPlugFile", 0x0902B000},
     {0x09041000, "CPlugFileText", 0x09020000},
+    {0x09042000, "CPlugFileVsh", 0x09041000},
+    {0x09045000, "CPlugFilePsh", 0x09041000},
     {0x09052000, "CPlugRessourceStrings", 0x0902B000},
     {0x01052000, "CMwCmdScript", 0x01005000},
     {0x01031000, "CMwCmdInst", 0x01052000},

@@ -40,14 +40,7 @@ CPlugFilePsh::~CPlugFilePsh() = default;
 
 u32 CPlugFilePsh::VirtualSet(CMwMemberPath* path, const void* value)
 {
-    const CMwMemberInfo* member = path ? path->GetCurrentMember() : nullptr;
-    if (!member || member->m_MemberId != Member_Compile)
-        return CMwNod::VirtualSet(path, value);
-    path->Pop(nullptr);
-    CFastString name;
-    GetFullFileName(name);
-    Parse(name.GetText());
-    return MwParam_Ok;
+    return PlugShaderVirtualSet(*this, path, value);
 }
 
 u32 CPlugFilePsh::ImportFromFile(const CFastString& path)
@@ -190,25 +183,10 @@ bool CPlugFilePsh::ParseLoad(CPlugShaderArgs& args)
 bool CPlugFilePsh::ParseLoadFx(CPlugShaderArgs& args, s32& fxBase)
 {
     CFastString name;
-    CFastString reg;
-    if (!args.Next(name) || !args.Next(reg))
-        return false;
-    name.TrimLeft(Blanks);
-    name.TrimRight(Blanks);
-    reg.TrimLeft(Blanks);
-    reg.TrimRight(Blanks);
-    if (reg.IsEmpty() || (reg.GetText()[0] != 'c' && reg.GetText()[0] != 'C'))
-        return false;
     CFastString mask;
-    CFastString number(reg.GetText() + 1);
-    const s32 dot = number.FindChar('.');
-    if (dot >= 0)
-    {
-        mask.Set(number.GetText() + dot + 1);
-        number.KeepLeft(static_cast<u32>(dot));
-    }
+    bool hasMask = false;
     s32 r = 0;
-    if (!PlugShaderReadNumber(number, r))
+    if (!PlugShaderReadLoadFxHead(args, name, r, mask, hasMask))
         return false;
 
     s32 offset = 0;
@@ -220,36 +198,26 @@ bool CPlugFilePsh::ParseLoadFx(CPlugShaderArgs& args, s32& fxBase)
             return true; // out of place: skipped
         fxBase = r;
     }
-    else
-    {
-        offset = r - fxBase;
-        const s32 lastOffset =
-            static_cast<s32>(m_LoadFxs[m_LoadFxs.GetCount() - 1].m_Packed & LoadFx_OffsetMask);
-        if (offset != lastOffset && offset != lastOffset + 1)
-            return true; // out of place: skipped
-    }
+    else if ((offset = PlugShaderLoadFxOffset(m_LoadFxs, r, fxBase)) < 0)
+        return true; // out of place: skipped
     // The offset is stored in 8 bits.
     if (offset > static_cast<s32>(LoadFx_OffsetMask))
         return false;
 
-    u32 first = 0;
-    u32 end = 4;
+    // Components: r, g, b (colour) and a (alpha).
+    u32 components = 0;
     if (mask.IsEmpty() || mask.CompareNoCase("rgba") == 0)
-        ;
+        components = 0xF;
     else if (mask.CompareNoCase("rgb") == 0)
-        end = 3;
+        components = 0x7;
     else if (mask.CompareNoCase("a") == 0)
-        first = 3;
+        components = 0x8;
     else
         return false;
-
-    GmVec4& record = PlugShaderConstantAt(m_Constants, static_cast<u32>(offset));
-    f32* const values[4] = {&record.x, &record.y, &record.z, &record.w};
-    for (u32 c = first; c < end; ++c)
-        if (!PlugShaderReadReal(args, *values[c]))
-            return false;
-    const u32 packed = static_cast<u32>(offset) | (first < 3 ? u32(LoadFx_Colour) : 0u) |
-                       (end == 4 ? u32(LoadFx_Alpha) : 0u);
+    if (!PlugShaderReadComponents(args, m_Constants, static_cast<u32>(offset), components))
+        return false;
+    const u32 packed = static_cast<u32>(offset) | ((components & 0x7) ? u32(LoadFx_Colour) : 0u) |
+                       ((components & 0x8) ? u32(LoadFx_Alpha) : 0u);
     if (!name.IsEmpty())
         m_LoadFxs.Add(SPlugShaderLoadFx{name, packed});
     return true;

@@ -108,14 +108,7 @@ CPlugFileVsh::~CPlugFileVsh() = default;
 
 u32 CPlugFileVsh::VirtualSet(CMwMemberPath* path, const void* value)
 {
-    const CMwMemberInfo* member = path ? path->GetCurrentMember() : nullptr;
-    if (!member || member->m_MemberId != Member_Compile)
-        return CMwNod::VirtualSet(path, value);
-    path->Pop(nullptr);
-    CFastString name;
-    GetFullFileName(name);
-    Parse(name.GetText());
-    return MwParam_Ok;
+    return PlugShaderVirtualSet(*this, path, value);
 }
 
 u32 CPlugFileVsh::ImportFromFile(const CFastString& path)
@@ -274,21 +267,12 @@ bool CPlugFileVsh::ParseLoad(CPlugShaderArgs& args)
 bool CPlugFileVsh::ParseLoadFx(CPlugShaderArgs& args)
 {
     CFastString name;
-    CFastString reg;
-    if (!args.Next(name) || !args.Next(reg))
-        return false;
-    name.TrimLeft(Blanks);
-    name.TrimRight(Blanks);
-    reg.TrimLeft(Blanks);
-    const s32 dot = reg.FindChar('.');
-    if (reg.IsEmpty() || (reg.GetText()[0] != 'c' && reg.GetText()[0] != 'C') || dot < 0 ||
-        !m_Loads.GetCount())
-        return false;
-    CFastString number;
-    number.SetBytes(static_cast<u32>(dot) - 1, reg.GetText() + 1);
+    CFastString mask;
+    bool hasMask = false;
     s32 r = 0;
     // A register beyond the last constant would load outside the block.
-    if (!PlugShaderReadNumber(number, r) || r > LastConstantRegister)
+    if (!PlugShaderReadLoadFxHead(args, name, r, mask, hasMask) || !hasMask || !m_Loads.GetCount() ||
+        r > LastConstantRegister)
         return false;
 
     s32 offset = 0;
@@ -299,60 +283,26 @@ bool CPlugFileVsh::ParseLoadFx(CPlugShaderArgs& args)
         if (static_cast<u32>(r) != last.m_FirstRegister + s_LoadRegisterCounts[last.m_LoadIndex])
             return true; // out of place: skipped
     }
-    else
-    {
-        offset = r - m_LoadFxBase;
-        const s32 lastOffset =
-            static_cast<s32>(m_LoadFxs[m_LoadFxs.GetCount() - 1].m_Packed & LoadFx_OffsetMask);
-        if (offset != lastOffset && offset != lastOffset + 1)
-            return true; // out of place: skipped
-    }
+    else if ((offset = PlugShaderLoadFxOffset(m_LoadFxs, r, m_LoadFxBase)) < 0)
+        return true; // out of place: skipped
     // The offset is stored in 8 bits.
     if (offset > static_cast<s32>(LoadFx_OffsetMask))
         return false;
 
     u32 components = 0;
     u32 packed = static_cast<u32>(offset);
-    for (const char* m = reg.GetText() + dot + 1; *m; ++m)
+    for (const char* m = mask.GetText(); *m; ++m)
     {
-        switch (*m)
-        {
-        case 'x':
-        case 'X':
-            components |= 1;
-            break;
-        case 'y':
-        case 'Y':
-            components |= 2;
-            break;
-        case 'z':
-        case 'Z':
-            components |= 4;
-            break;
-        case 'w':
-        case 'W':
-            components |= 8;
-            break;
-        case 'n':
-        case 'N':
+        const char* const letters = "xyzw";
+        const char lower = (*m >= 'A' && *m <= 'Z') ? static_cast<char>(*m - 'A' + 'a') : *m;
+        if (lower == 'n')
             packed |= LoadFx_N;
-            break;
-        default:
-            break;
-        }
+        else if (lower && std::strchr(letters, lower))
+            components |= 1u << (std::strchr(letters, lower) - letters);
     }
-    if (!components)
+    if (!components || !PlugShaderReadComponents(args, m_Constants, static_cast<u32>(offset), components))
         return false;
-    GmVec4& record = PlugShaderConstantAt(m_Constants, static_cast<u32>(offset));
-    f32* const values[4] = {&record.x, &record.y, &record.z, &record.w};
-    u32 count = 0;
-    for (u32 c = 0; c < 4; ++c)
-        if (components & (1u << c))
-        {
-            if (!PlugShaderReadReal(args, *values[c]))
-                return false;
-            ++count;
-        }
+    const u32 count = static_cast<u32>(__builtin_popcount(components));
     packed |= (count << LoadFx_CountShift) | (components << LoadFx_ComponentShift);
     if (!name.IsEmpty())
         m_LoadFxs.Add(SPlugShaderLoadFx{name, packed});

@@ -119,6 +119,48 @@ GmVec4& PlugShaderConstantAt(CFastBuffer<GmVec4>& constants, u32 offset)
     return constants[offset];
 }
 
+bool PlugShaderReadLoadFxHead(CPlugShaderArgs& args, CFastString& name, s32& reg, CFastString& mask,
+                              bool& hasMask)
+{
+    CFastString arg;
+    if (!args.Next(name) || !args.Next(arg))
+        return false;
+    name.TrimLeft(Blanks);
+    name.TrimRight(Blanks);
+    arg.TrimLeft(Blanks);
+    arg.TrimRight(Blanks);
+    if (arg.IsEmpty() || (arg.GetText()[0] != 'c' && arg.GetText()[0] != 'C'))
+        return false;
+    CFastString number(arg.GetText() + 1);
+    const s32 dot = number.FindChar('.');
+    hasMask = dot >= 0;
+    mask.Clear();
+    if (hasMask)
+    {
+        mask.Set(number.GetText() + dot + 1);
+        number.KeepLeft(static_cast<u32>(dot));
+    }
+    return PlugShaderReadNumber(number, reg);
+}
+
+s32 PlugShaderLoadFxOffset(const CFastBuffer<SPlugShaderLoadFx>& records, s32 reg, s32 base)
+{
+    const s32 offset = reg - base;
+    const s32 last = static_cast<s32>(records[records.GetCount() - 1].m_Packed & 0xFF);
+    return offset == last || offset == last + 1 ? offset : -1;
+}
+
+bool PlugShaderReadComponents(CPlugShaderArgs& args, CFastBuffer<GmVec4>& constants, u32 offset,
+                              u32 components)
+{
+    GmVec4& record = PlugShaderConstantAt(constants, offset);
+    f32* const values[4] = {&record.x, &record.y, &record.z, &record.w};
+    for (u32 c = 0; c < 4; ++c)
+        if ((components & (1u << c)) && !PlugShaderReadReal(args, *values[c]))
+            return false;
+    return true;
+}
+
 bool PlugShaderStartsWith(const CFastString& text, const char* word, u32 at)
 {
     const u32 n = static_cast<u32>(std::strlen(word));

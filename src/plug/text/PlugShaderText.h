@@ -8,6 +8,9 @@
 #include "foundation/base/FastBuffer.h"
 #include "foundation/base/FastString.h"
 #include "foundation/base/MwTypes.h"
+#include "foundation/param/MwMemberInfo.h"
+#include "foundation/param/MwMemberPath.h"
+#include "foundation/param/MwParam.h"
 #include "geometry/GmVec4.h"
 
 // A named effect value: where it sits among the LoadFx registers (the packed
@@ -83,6 +86,34 @@ bool PlugShaderReadReal(CPlugShaderArgs& args, f32& out);
 
 // The constant record at an offset, the records made on the way (0, 0, 0, 1).
 GmVec4& PlugShaderConstantAt(CFastBuffer<GmVec4>& constants, u32 offset);
+
+// The start of a LoadFx directive: its name (trimmed), the 'c' register's
+// number and the mask after its '.' (hasMask false without a '.'); false for
+// a syntax error.
+bool PlugShaderReadLoadFxHead(CPlugShaderArgs& args, CFastString& name, s32& reg, CFastString& mask,
+                              bool& hasMask);
+// The offset of a LoadFx register from the first one (base), which must be
+// the last record's offset or the next; -1 when out of place.
+s32 PlugShaderLoadFxOffset(const CFastBuffer<SPlugShaderLoadFx>& records, s32 reg, s32 base);
+// The values of the components (bit c: component c) of the constant record
+// at the offset, from the next arguments; false when one is missing.
+bool PlugShaderReadComponents(CPlugShaderArgs& args, CFastBuffer<GmVec4>& constants, u32 offset,
+                              u32 components);
+
+// The set override of a shader file: its Compile member parses the current
+// text (named after the file's path); other members go to CMwNod.
+template <class TFile>
+u32 PlugShaderVirtualSet(TFile& file, CMwMemberPath* path, const void* value)
+{
+    const CMwMemberInfo* member = path ? path->GetCurrentMember() : nullptr;
+    if (!member || member->m_MemberId != TFile::Member_Compile)
+        return file.CMwNod::VirtualSet(path, value);
+    path->Pop(nullptr);
+    CFastString name;
+    file.GetFullFileName(name);
+    file.Parse(name.GetText());
+    return MwParam_Ok;
+}
 
 // The text starts with the word.
 bool PlugShaderStartsWith(const CFastString& text, const char* word, u32 at = 0);

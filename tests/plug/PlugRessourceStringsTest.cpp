@@ -161,6 +161,16 @@ TEST(PlugRessourceStrings, KnvFilesWithTheirTextFile)
     EXPECT_EQ(loaded->GetTextFile(), nullptr);
     loaded = nullptr;
 
+    // No entries: the text file is written empty.
+    engine.Restart();
+    ASSERT_TRUE(LoadNodFromFile(engine.Path("Table.Knv").c_str(), out, nullptr, 7, 1));
+    loaded = static_cast<CPlugRessourceStrings*>(out);
+    loaded->GetStrings().Clear();
+    ASSERT_TRUE(SaveNodToFile(engine.Path("Table.Knv").c_str(), loaded.Get(), nullptr, 0, 0, false));
+    EXPECT_TRUE(std::filesystem::exists(names));
+    EXPECT_EQ(std::filesystem::file_size(names), 0u);
+    loaded = nullptr;
+
     // The text file is gone: the ordinary load fails; a load that does not
     // follow references gives an empty table and a log line, and does not
     // take what follows the reference for inline entries.

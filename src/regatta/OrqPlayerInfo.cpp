@@ -129,8 +129,10 @@ void COrqPlayerInfo::SetBoat(u32 index)
     if (game != nullptr)
     {
         m_BoatName = game->GetBoatName(index);
-        if (game->GetRaceDesc() != nullptr && game->GetMenuParticipant(0) == this)
-            game->m_ChosenBoatNames[game->GetBoatType()] = m_BoatName;
+        const u32 boatClass = game->GetBoatType();
+        if (game->GetRaceDesc() != nullptr && game->GetMenuParticipant(0) == this &&
+            boatClass < CSalvorin::BoatClassCount)
+            game->m_ChosenBoatNames[boatClass] = m_BoatName;
     }
     NotifyChanged();
 }

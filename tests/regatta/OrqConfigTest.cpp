@@ -7,6 +7,8 @@
 #include "regatta/OrqPlayerInfo.h"
 #include "regatta/RegattaTestUtil.h"
 #include "regatta/net/OrqNetServerDesc.h"
+#include "system/KnvTestUtil.h"
+#include "system/SystemNodArchive.h"
 
 #include <gtest/gtest.h>
 
@@ -509,4 +511,34 @@ TEST_F(OrqConfig, DamagedFilesFailCleanly)
     EXPECT_STREQ(m_Game->GetClassParticipant(0, 0)->m_Name.GetText(), "Player 1");
     EXPECT_STREQ(m_Game->GetMenuParticipant(0)->m_Name.GetText(), "kept");
     EXPECT_EQ(m_Game->m_Rebuilds, 0u);
+}
+
+// The game's file "Orq2.Config.Knv" goes through the engine's node files:
+// saved and loaded back by class id, in memory and on disk.
+TEST_F(OrqConfig, ConfigurationFileThroughTheNodeFiles)
+{
+    CSystemTempFolder root;
+    CKnvTestEngine engine(root);
+    m_Game->m_MenuConcurrents = 3;
+    m_Game->GetClassParticipant(1, 2)->m_Name = "Knv";
+    m_Config->m_SiteUnlocked[3] = 1;
+
+    CClassicBufferMemory stream;
+    ASSERT_TRUE(CSystemNodArchive(engine.Get()).SaveToMemory(&stream, m_Config.Get(), 8));
+    const std::vector<u8> file(stream.GetData(), stream.GetData() + stream.GetSize());
+    Seed("config_knv", file);
+    engine->RemoveMemoryFid(&stream);
+
+    m_Game = new CCatalogueGame;
+    CClassicBufferMemory in;
+    in.Write(file.data(), static_cast<u32>(file.size()));
+    CMwNod* out = nullptr;
+    ASSERT_TRUE(CSystemNodArchive(engine.Get()).LoadFromMemory(&in, out));
+    CMwNodRef<CMwNod> loaded = out;
+    engine->RemoveMemoryFid(&in);
+    ASSERT_TRUE(loaded->IsKindOf(COrqConfig::ClassId));
+    EXPECT_EQ(static_cast<COrqConfig*>(loaded.Get())->m_SiteUnlocked[3], 1u);
+    EXPECT_EQ(m_Game->m_MenuConcurrents, 3u);
+    EXPECT_STREQ(m_Game->GetClassParticipant(1, 2)->m_Name.GetText(), "Knv");
+    EXPECT_EQ(m_Game->m_Rebuilds, 1u);
 }

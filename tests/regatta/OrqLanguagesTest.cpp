@@ -48,6 +48,7 @@ private:
 class OrqLanguages : public testing::Test
 {
 protected:
+    void SetUp() override { COrqLanguages::Get().BuildBuiltInTables(); }
     void TearDown() override { COrqLanguages::Get().BuildBuiltInTables(); }
     CTempConfigFolder m_Folder;
 };

@@ -13,7 +13,9 @@ constexpr const char* s_Magic = "Salvorin2 registry 1\n";
 
 std::string g_ConfigFolder;
 
-bool EqualNoCase(const std::string& a, const std::string& b)
+} // namespace
+
+bool PlatformRegNameEqual(const std::string& a, const std::string& b)
 {
     if (a.size() != b.size())
         return false;
@@ -31,12 +33,16 @@ bool EqualNoCase(const std::string& a, const std::string& b)
     return true;
 }
 
+namespace
+{
 std::string FilePath()
 {
     return PlatformGetConfigFolder() + "/" + PlatformRegistryFileName;
 }
 
-bool ReadFile(const std::string& path, std::string& bytes)
+} // namespace
+
+bool PlatformReadWholeFile(const std::string& path, std::string& bytes)
 {
     bytes.clear();
     std::FILE* file = std::fopen(path.c_str(), "rb");
@@ -50,14 +56,18 @@ bool ReadFile(const std::string& path, std::string& bytes)
     return true;
 }
 
-// Writes the bytes to a temporary file beside the target, forces them to the
-// disk and renames the file over the target.
-bool ReplaceFile(const std::string& folder, const std::string& path, const std::string& bytes)
+bool PlatformReplaceFile(const std::string& folder, const std::string& path, const std::string& bytes)
 {
     std::string temp = folder + "/FbxXXXXXX";
     const int fd = ::mkstemp(temp.data());
     if (fd < 0)
         return false;
+    if (::fchmod(fd, S_IRUSR | S_IWUSR) != 0)
+    {
+        ::close(fd);
+        ::unlink(temp.c_str());
+        return false;
+    }
     std::size_t done = 0;
     while (done < bytes.size())
     {
@@ -78,6 +88,8 @@ bool ReplaceFile(const std::string& folder, const std::string& path, const std::
     return true;
 }
 
+namespace
+{
 // Reads a decimal number of at most ten digits ended by end; false otherwise.
 bool ReadNumber(const std::string& bytes, std::size_t& pos, char end, std::uint64_t& value)
 {
@@ -130,7 +142,17 @@ bool PlatformMakeFolders(const std::string& folder)
 
 std::string PlatformRegFormat(const std::vector<SPlatformRegValue>& values)
 {
-    std::string out = s_Magic;
+    return PlatformRegFormatWith(s_Magic, values);
+}
+
+bool PlatformRegParse(const std::string& bytes, std::vector<SPlatformRegValue>& values)
+{
+    return PlatformRegParseWith(s_Magic, bytes, values);
+}
+
+std::string PlatformRegFormatWith(const char* firstLine, const std::vector<SPlatformRegValue>& values)
+{
+    std::string out = firstLine;
     for (const SPlatformRegValue& value : values)
     {
         out += std::to_string(value.m_Type) + ' ' + std::to_string(value.m_Key.size()) + ' ' +
@@ -143,10 +165,11 @@ std::string PlatformRegFormat(const std::vector<SPlatformRegValue>& values)
     return out;
 }
 
-bool PlatformRegParse(const std::string& bytes, std::vector<SPlatformRegValue>& values)
+bool PlatformRegParseWith(const char* firstLine, const std::string& bytes,
+                          std::vector<SPlatformRegValue>& values)
 {
     values.clear();
-    const std::string magic = s_Magic;
+    const std::string magic = firstLine;
     if (bytes.compare(0, magic.size(), magic) != 0)
         return false;
     std::size_t pos = magic.size();
@@ -184,7 +207,7 @@ std::vector<SPlatformRegValue> PlatformRegReadAll()
 {
     std::string bytes;
     std::vector<SPlatformRegValue> values;
-    if (ReadFile(FilePath(), bytes))
+    if (PlatformReadWholeFile(FilePath(), bytes))
         PlatformRegParse(bytes, values);
     return values;
 }
@@ -201,7 +224,7 @@ bool PlatformRegSetValue(const std::string& key, const std::string& name, std::u
     bool replaced = false;
     for (SPlatformRegValue& value : values)
     {
-        if (EqualNoCase(value.m_Key, key) && EqualNoCase(value.m_Name, name))
+        if (PlatformRegNameEqual(value.m_Key, key) && PlatformRegNameEqual(value.m_Name, name))
         {
             value.m_Type = type;
             value.m_Data = data;
@@ -210,7 +233,7 @@ bool PlatformRegSetValue(const std::string& key, const std::string& name, std::u
     }
     if (!replaced)
         values.push_back(SPlatformRegValue{key, name, type, data});
-    return ReplaceFile(folder, FilePath(), PlatformRegFormat(values));
+    return PlatformReplaceFile(folder, FilePath(), PlatformRegFormat(values));
 }
 
 bool PlatformRegQueryValue(const std::string& key, const std::string& name, std::uint32_t& type,
@@ -218,7 +241,7 @@ bool PlatformRegQueryValue(const std::string& key, const std::string& name, std:
 {
     for (const SPlatformRegValue& value : PlatformRegReadAll())
     {
-        if (EqualNoCase(value.m_Key, key) && EqualNoCase(value.m_Name, name))
+        if (PlatformRegNameEqual(value.m_Key, key) && PlatformRegNameEqual(value.m_Name, name))
         {
             type = value.m_Type;
             data = value.m_Data;
@@ -226,4 +249,20 @@ bool PlatformRegQueryValue(const std::string& key, const std::string& name, std:
         }
     }
     return false;
+}
+
+bool PlatformRegQueryText(const std::string& key, const std::string& name, std::string& text)
+{
+    std::uint32_t type = 0;
+    std::string data;
+    if (!PlatformRegQueryValue(key, name, type, data) || type != PlatformReg_String)
+        return false;
+    // A stored terminating zero ends the text, as a reader of the value sees it.
+    const std::size_t end = data.find('\0');
+    if (end != std::string::npos)
+        data.resize(end);
+    if (data.empty() || data.size() + 1 > PlatformRegTextMax)
+        return false;
+    text = data;
+    return true;
 }

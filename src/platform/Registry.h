@@ -51,3 +51,25 @@ std::vector<SPlatformRegValue> PlatformRegReadAll();
 // values) for bytes that break the format.
 std::string PlatformRegFormat(const std::vector<SPlatformRegValue>& values);
 bool PlatformRegParse(const std::string& bytes, std::vector<SPlatformRegValue>& values);
+
+// The first line of the file names its form; other files of the folder (the
+// secret store) keep values in the same form under their own first line.
+std::string PlatformRegFormatWith(const char* firstLine, const std::vector<SPlatformRegValue>& values);
+bool PlatformRegParseWith(const char* firstLine, const std::string& bytes,
+                          std::vector<SPlatformRegValue>& values);
+
+// Longest text value taken by PlatformRegQueryText, its terminating zero included.
+inline constexpr std::size_t PlatformRegTextMax = 128;
+// A text value as the game's settings take it: false when it is absent, not
+// text, empty, or does not fit PlatformRegTextMax bytes with its terminating
+// zero.
+bool PlatformRegQueryText(const std::string& key, const std::string& name, std::string& text);
+
+// The whole file; false when it cannot be opened.
+bool PlatformReadWholeFile(const std::string& path, std::string& bytes);
+// Writes the bytes to a temporary file in the folder (owner read and write
+// only, whatever the umask), forces them to the disk and renames the file
+// over path; false (and the old file untouched) when any step fails.
+bool PlatformReplaceFile(const std::string& folder, const std::string& path, const std::string& bytes);
+// Key and value names compare this way: equal ignoring ASCII letter case.
+bool PlatformRegNameEqual(const std::string& a, const std::string& b);

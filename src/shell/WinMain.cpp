@@ -5,6 +5,7 @@
 #include "platform/MessageBox.h"
 #include "platform/Registry.h"
 #include "platform/SingleInstance.h"
+#include "regatta/OrqLanguages.h"
 #include "regatta/Salvorin.h"
 #include "shell/Application.h"
 #include "shell/IntroVideo.h"
@@ -21,7 +22,6 @@ u32 g_AppActive = 1;
 namespace
 {
 constexpr const char* s_ClassName = "Orq2";
-constexpr const char* s_RegistryKey = "Software\\Morvane\\Salvorin 2";
 
 // Accelerator table 102: Alt+Enter toggles full screen.
 constexpr SPlatformAccelerator s_Accelerators[] = {
@@ -33,7 +33,7 @@ void ApplySpanishDataSet()
 {
     if (FileExists("GameData\\Menus\\Menu\\MainMenu_es.Menu.Knv") &&
         !FileExists("GameData\\Menus\\Menu\\MainMenu_en.Menu.Knv"))
-        PlatformRegSetValue(s_RegistryKey, "Language", PlatformReg_String, "Espa\xF1ol");
+        PlatformRegSetValue(OrqRegistryKey, "Language", PlatformReg_String, "Espa\xF1ol");
 }
 
 s32 LowHalf(std::intptr_t lParam)
@@ -128,6 +128,8 @@ int SalvorinWinMain(void* instance, const char* commandLine, s32 /*showCommand*/
     app.m_LogScores = std::strstr(text, "/logscores") != nullptr ? 1 : 0;
 
     ApplySpanishDataSet();
+    // Every text the game shows from its own code comes from these tables.
+    COrqLanguages::Get().BuildBuiltInTables();
 
     if (!noVideo && FileExists("Orq2.mpeg"))
         PlayIntroVideo(instance, "Orq2.mpeg");

@@ -96,3 +96,35 @@ TEST_F(RegistryTest, DamagedFileReadsAsNoValues)
     ASSERT_TRUE(PlatformRegSetValue("K", "N", PlatformReg_String, "again"));
     EXPECT_EQ(PlatformRegReadAll().size(), 1u);
 }
+
+// A text setting is taken only when it is text, not empty and fits 128 bytes
+// with its terminating zero.
+TEST_F(RegistryTest, QueryTextKeepsTheShortTextRule)
+{
+    struct SCase
+    {
+        std::uint32_t m_Type;
+        std::string m_Data;
+        bool m_Taken;
+    };
+    const SCase cases[] = {
+        {PlatformReg_String, "English", true},
+        {PlatformReg_String, std::string(127, 'x'), true},
+        {PlatformReg_String, std::string(128, 'x'), false},
+        {PlatformReg_String, "", false},
+        {PlatformReg_String, std::string("Pl\0junk", 7), true}, // the zero ends the text
+        {PlatformReg_Binary, "English", false},
+    };
+    for (const SCase& c : cases)
+    {
+        ASSERT_TRUE(PlatformRegSetValue("Software\\Game", "Language", c.m_Type, c.m_Data));
+        std::string text = "before";
+        EXPECT_EQ(PlatformRegQueryText("software\\game", "language", text), c.m_Taken) << c.m_Data.size();
+        if (c.m_Taken)
+            EXPECT_EQ(text, c.m_Data.substr(0, c.m_Data.find('\0')));
+        else
+            EXPECT_EQ(text, "before");
+    }
+    std::string text;
+    EXPECT_FALSE(PlatformRegQueryText("Software\\Game", "Absent", text));
+}

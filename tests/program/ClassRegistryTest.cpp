@@ -104,6 +104,9 @@ const SExpectedClass s_OtherClasses[] = {
     {0x0B00F000, "CSystemCmdDuplicateNod", 0x01056000},
     {0x0B010000, "CSystemCmdExec", 0x01031000},
     {0x0B011000, "CSystemCmdAssert", 0x01031000},
+    {0x2102A000, "COrqPlayerInfo", 0x01001000},
+    {0x2102D000, "COrqConfig", 0x01001000},
+    {0x2100F000, "COrqNetServerDesc", 0x01001000},
 };
 } // namespace
 

@@ -11,9 +11,9 @@ MW_REGISTER_ABSTRACT(CFuncKeys, CFunc)
 struct CFuncKeys::SMwMembers
 {
     using C = CFuncKeys;
-    static inline CMwMemberInfoContainer Xs =
-        MwMemberContainer(MwContainerCode(EMwType_Real, EMwForm_ExactArray), MemberXs, "Xs", MW_FIELD(C, m_Xs),
-                          "Xs", MwAccess_Read | MwAccess_VirtualSet, MwToolFlags_Default, MwAccess_Rights, "X");
+    static inline CMwMemberInfoContainer Xs = MwMemberContainer(
+        MwContainerCode(EMwType_Real, EMwForm_ExactArray), MemberXs, "Xs", MW_FIELD(C, m_Xs), "Xs",
+        MwAccess_Read | MwAccess_VirtualSet, MwToolFlags_Default, MwAccess_Rights, "X");
     static inline CMwMemberInfoAction Reset =
         MwMemberAction(MemberReset, "Reset", MW_ACTION(C, RemoveAllKeys), "Reset", MwAccess_Write);
     static inline CMwMemberInfo* const Table[] = {&Xs, &Reset};

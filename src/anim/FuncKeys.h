@@ -24,8 +24,8 @@ class CFuncKeys : public CFunc
 {
     MW_DECLARE_CLASS(CFuncKeys, 0x05002000)
     MW_DECLARE_MEMBERS();
-    MW_CHUNK_LIST(CFunc, {ClassId, MwChunk_Read}, {ClassId + 1, MwChunk_ReadWrite}, {ClassId + 2, MwChunk_Read},
-                  {ClassId + 3, MwChunk_ReadWrite})
+    MW_CHUNK_LIST(CFunc, {ClassId, MwChunk_Read}, {ClassId + 1, MwChunk_ReadWrite},
+                  {ClassId + 2, MwChunk_Read}, {ClassId + 3, MwChunk_ReadWrite})
 
 public:
     static constexpr f32 KeyEps = 0.00001f;

@@ -8,8 +8,8 @@ struct CFuncKeysNatural::SMwMembers
 {
     using C = CFuncKeysNatural;
     static inline CMwMemberInfoContainer Naturals = MwMemberContainer(
-        MwContainerCode(EMwType_Natural, EMwForm_ExactArray), MemberNaturals, "Naturals", MW_FIELD(C, m_Naturals),
-        "Naturals", MwAccess_Read, MwToolFlags_Default, MwAccess_Rights, "N");
+        MwContainerCode(EMwType_Natural, EMwForm_ExactArray), MemberNaturals, "Naturals",
+        MW_FIELD(C, m_Naturals), "Naturals", MwAccess_Read, MwToolFlags_Default, MwAccess_Rights, "N");
     static inline CMwMemberInfo* const Table[] = {&Naturals};
 };
 MW_REGISTER_MEMBERS(CFuncKeysNatural, CFuncKeysNatural::SMwMembers::Table)

@@ -67,29 +67,30 @@ struct CFuncKeysPath::SMwMembers
         MwMemberEnum(MemberDrawMode, "DrawMode", MW_FIELD(C, m_DrawMode), "DrawMode", ReadWrite,
                      MwToolFlags_Default, "", s_DrawModeNames);
     static inline CMwMemberInfoRealRange BSplineTension =
-        MwMemberRealRange(MemberBSplineTension, "BSplineTension", MW_FIELD(C, m_BSplineTension), "BSpline Tension",
-                          ReadWrite, MwToolFlags_Default, -2.0f, 0.0f);
+        MwMemberRealRange(MemberBSplineTension, "BSplineTension", MW_FIELD(C, m_BSplineTension),
+                          "BSpline Tension", ReadWrite, MwToolFlags_Default, -2.0f, 0.0f);
     static inline CMwMemberInfoRealRange BSplineBias =
         MwMemberRealRange(MemberBSplineBias, "BSplineBias", TensionAs("m_BSplineBias"), "BSpline Bias",
                           ReadWrite, MwToolFlags_Default, -1.0f, 1.0f);
-    static inline CMwMemberInfoRealRange BetaSplineTension = MwMemberRealRange(
-        MemberBetaSplineTension, "BetaSplineTension", TensionAs("m_BetaSplineTension"),
-        "Beta-Spline Tension", ReadWrite, MwToolFlags_Default, 0.0f, 100.0f);
+    static inline CMwMemberInfoRealRange BetaSplineTension =
+        MwMemberRealRange(MemberBetaSplineTension, "BetaSplineTension", TensionAs("m_BetaSplineTension"),
+                          "Beta-Spline Tension", ReadWrite, MwToolFlags_Default, 0.0f, 100.0f);
     static inline CMwMemberInfoRealRange BetaSplineSkew =
-        MwMemberRealRange(MemberBetaSplineSkew, "BetaSplineSkew", MW_FIELD(C, m_BetaSplineSkew), "Beta-Spline Skew",
-                          ReadWrite, MwToolFlags_Default, -1.0f, 1.0f);
+        MwMemberRealRange(MemberBetaSplineSkew, "BetaSplineSkew", MW_FIELD(C, m_BetaSplineSkew),
+                          "Beta-Spline Skew", ReadWrite, MwToolFlags_Default, -1.0f, 1.0f);
     static inline CMwMemberInfo UseTangentOrientation =
         MwMemberValue(EMwType_Bool, MemberUseTangentOrientation, "UseTangentOrientation",
                       MW_FIELD(C, m_UseTangentOrientation), "Use tangent orientation", ReadWrite);
-    static inline CMwMemberInfo* const Table[] = {&DrawMode,          &BSplineTension, &BSplineBias,
-                                                  &BetaSplineTension, &BetaSplineSkew, &UseTangentOrientation};
+    static inline CMwMemberInfo* const Table[] = {&DrawMode,       &BSplineTension,
+                                                  &BSplineBias,    &BetaSplineTension,
+                                                  &BetaSplineSkew, &UseTangentOrientation};
 };
 MW_REGISTER_MEMBERS(CFuncKeysPath, CFuncKeysPath::SMwMembers::Table)
 
 CFuncKeysPath::CFuncKeysPath()
     : m_DrawMode(BSplineTension), m_BSplineTension(0.0f), m_BetaSplineSkew(1.0f), m_UseTangentOrientation(0),
-      m_HasStart(0), m_StartPoint(s_Zero), m_StartRot{1.0f, 0.0f, 0.0f, 0.0f}, m_HasEnd(0), m_EndPoint(s_Zero),
-      m_EndRot{1.0f, 0.0f, 0.0f, 0.0f}
+      m_HasStart(0), m_StartPoint(s_Zero), m_StartRot{1.0f, 0.0f, 0.0f, 0.0f}, m_HasEnd(0),
+      m_EndPoint(s_Zero), m_EndRot{1.0f, 0.0f, 0.0f, 0.0f}
 {
 }
 
@@ -308,12 +309,14 @@ GmVec3 CFuncKeysPath::UniformBeta(u32 l, u32 u, f32 f, bool derivative) const
         w0 = -6.0f * b1c * g * g;
         w1 = 2.0f * b1c * (3.0f * f2 - 6.0f * f + 3.0f) + 2.0f * b1s * (3.0f * f2 - 6.0f * f) +
              2.0f * b1 * (3.0f * f2 - 3.0f) + b2 * (6.0f * f2 - 6.0f * f);
-        w2 = 2.0f * b1s * (6.0f * f - 3.0f * f2) + 2.0f * b1 * (3.0f - 3.0f * f2) + b2 * (6.0f * f - 6.0f * f2) -
-             6.0f * f2;
+        w2 = 2.0f * b1s * (6.0f * f - 3.0f * f2) + 2.0f * b1 * (3.0f - 3.0f * f2) +
+             b2 * (6.0f * f - 6.0f * f2) - 6.0f * f2;
         w3 = 6.0f * f2;
     }
     const GmVec3 c0 = l > 0 ? GetTrans(l - 1) : m_HasStart ? m_StartPoint : GetTrans(0) * 2.0f - GetTrans(1);
-    const GmVec3 c3 = u < n - 1 ? GetTrans(u + 1) : m_HasEnd ? m_EndPoint : GetTrans(u) * 2.0f - GetTrans(u - 1);
+    const GmVec3 c3 = u < n - 1  ? GetTrans(u + 1)
+                      : m_HasEnd ? m_EndPoint
+                                 : GetTrans(u) * 2.0f - GetTrans(u - 1);
     return (c0 * w0 + GetTrans(l) * w1 + GetTrans(u) * w2 + c3 * w3) * (1.0f / d);
 }
 
@@ -379,7 +382,8 @@ void CFuncKeysPath::GetTangent(f32 t, GmVec3& out, u32& lower) const
         GmVec3 a = Tangent(l);
         GmVec3 b = Tangent(u);
         if (l > 0)
-            a = l + 1 < n ? ScaledDirection(a, (GetTrans(l + 1) - GetTrans(l - 1)).GetLength() * 0.5f) : s_Zero;
+            a = l + 1 < n ? ScaledDirection(a, (GetTrans(l + 1) - GetTrans(l - 1)).GetLength() * 0.5f)
+                          : s_Zero;
         else if (m_HasStart)
             a = (GetTrans(1) - m_StartPoint) * 0.5f;
         if (u < n - 1)

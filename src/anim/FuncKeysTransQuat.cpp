@@ -18,9 +18,9 @@ const u8 s_AddKeyArgDirections[] = {MwArg_In, MwArg_In, MwArg_In, MwArg_In};
 struct CFuncKeysTransQuat::SMwMembers
 {
     using C = CFuncKeysTransQuat;
-    static inline CMwMemberInfoProc AddTransQuatKey =
-        MwMemberProc(MemberAddTransQuatKey, "AddTransQuatKey", MW_PROC(C, AddTransQuatKey), "AddTransQuatKey",
-                     MwAccess_Write, MwToolFlags_Default, s_AddKeyArgTypes, s_AddKeyArgNames, s_AddKeyArgDirections);
+    static inline CMwMemberInfoProc AddTransQuatKey = MwMemberProc(
+        MemberAddTransQuatKey, "AddTransQuatKey", MW_PROC(C, AddTransQuatKey), "AddTransQuatKey",
+        MwAccess_Write, MwToolFlags_Default, s_AddKeyArgTypes, s_AddKeyArgNames, s_AddKeyArgDirections);
     static inline CMwMemberInfo* const Table[] = {&AddTransQuatKey};
 };
 MW_REGISTER_MEMBERS(CFuncKeysTransQuat, CFuncKeysTransQuat::SMwMembers::Table)
@@ -47,20 +47,31 @@ void CFuncKeysTransQuat::RemoveKey(u32 key)
     FuncArrayRemove(m_Quats, key);
 }
 
+bool CFuncKeysTransQuat::BlendRotation(f32 t, GmQuat& out, u32& lower, u32& upper, f32& factor) const
+{
+    if (!GetFactor(t, lower, upper, factor))
+        return false;
+    const GmQuat* q0 = FuncArrayAt(m_Quats, lower);
+    const GmQuat* q1 = FuncArrayAt(m_Quats, upper);
+    if (!q0 || !q1)
+        return false;
+    out.Slerp(*q0, *q1, factor);
+    return true;
+}
+
 bool CFuncKeysTransQuat::GetValue(f32 t, TransQuat& out, u32& lower) const
 {
     u32 upper = 0;
     f32 f = 0.0f;
-    if (!GetFactor(t, lower, upper, f))
+    GmQuat rot;
+    if (!BlendRotation(t, rot, lower, upper, f))
         return false;
     const GmVec3* t0 = FuncArrayAt(m_Trans, lower);
     const GmVec3* t1 = FuncArrayAt(m_Trans, upper);
-    const GmQuat* q0 = FuncArrayAt(m_Quats, lower);
-    const GmQuat* q1 = FuncArrayAt(m_Quats, upper);
-    if (!t0 || !t1 || !q0 || !q1)
+    if (!t0 || !t1)
         return false;
     out.m_Trans = *t0 * (1.0f - f) + *t1 * f;
-    out.m_Quat.Slerp(*q0, *q1, f);
+    out.m_Quat = rot;
     return true;
 }
 
@@ -68,13 +79,10 @@ bool CFuncKeysTransQuat::GetRotation(f32 t, GmQuat& out, u32& lower) const
 {
     u32 upper = 0;
     f32 f = 0.0f;
-    if (!GetFactor(t, lower, upper, f))
+    GmQuat rot;
+    if (!BlendRotation(t, rot, lower, upper, f))
         return false;
-    const GmQuat* q0 = FuncArrayAt(m_Quats, lower);
-    const GmQuat* q1 = FuncArrayAt(m_Quats, upper);
-    if (!q0 || !q1)
-        return false;
-    out.Slerp(*q0, *q1, f);
+    out = rot;
     return true;
 }
 

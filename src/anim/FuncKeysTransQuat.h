@@ -47,5 +47,9 @@ public:
     CExactArray<GmQuat>& GetQuats() { return m_Quats; }
 
 protected:
+    // The rotation between the keys around t, with the pair and the factor;
+    // false without keys or rotations (out unchanged).
+    bool BlendRotation(f32 t, GmQuat& out, u32& lower, u32& upper, f32& factor) const;
+
     CExactArray<GmQuat> m_Quats;
 };

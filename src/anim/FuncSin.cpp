@@ -9,9 +9,8 @@ MW_REGISTER_CLASS(CFuncSin, CFunc)
 struct CFuncSin::SMwMembers
 {
     using C = CFuncSin;
-    static inline CMwMemberInfo In =
-        MwMemberValue(EMwType_Real, MemberIn, "In", MW_FIELD(C, m_In), "In",
-                      MwAccess_Read | MwAccess_Write | MwAccess_VirtualSet);
+    static inline CMwMemberInfo In = MwMemberValue(EMwType_Real, MemberIn, "In", MW_FIELD(C, m_In), "In",
+                                                   MwAccess_Read | MwAccess_Write | MwAccess_VirtualSet);
     static inline CMwMemberInfo Out = MwMemberValue(EMwType_Real, MemberOut, "Out", MW_FIELD(C, m_Out), "Out",
                                                     MwAccess_Read | MwAccess_Write);
     static inline CMwMemberInfo* const Table[] = {&In, &Out};

@@ -1,5 +1,6 @@
-// CPlugAudio: the abstract base of the audio resources. Least form: the class, abstract, registered without a factory, in its place in the
-// class tree; the audio runtime completes it.
+// CPlugAudio: the abstract base of the audio resources. Least form: the class,
+// abstract, registered without a factory, in its place in the class tree; the
+// audio runtime completes it.
 #pragma once
 
 #include "plug/base/Plug.h"

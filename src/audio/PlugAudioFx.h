@@ -1,5 +1,6 @@
-// CPlugAudioFx: the abstract base of the audio effects. Least form: the class, abstract, registered without a factory, in its place in the
-// class tree; the audio runtime completes it.
+// CPlugAudioFx: the abstract base of the audio effects. Least form: the class,
+// abstract, registered without a factory, in its place in the class tree; the
+// audio runtime completes it.
 #pragma once
 
 #include "plug/base/Plug.h"

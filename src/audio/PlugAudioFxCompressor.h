@@ -1,5 +1,6 @@
-// CPlugAudioFxCompressor: the compressor effect. Least form: the class, constructed empty, in its place in the
-// class tree; the audio runtime completes it.
+// CPlugAudioFxCompressor: the compressor effect. Least form: the class,
+// constructed empty, in its place in the class tree; the audio runtime
+// completes it.
 #pragma once
 
 #include "audio/PlugAudioFx.h"

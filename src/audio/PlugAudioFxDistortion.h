@@ -1,5 +1,6 @@
-// CPlugAudioFxDistortion: the distortion effect. Least form: the class, constructed empty, in its place in the
-// class tree; the audio runtime completes it.
+// CPlugAudioFxDistortion: the distortion effect. Least form: the class,
+// constructed empty, in its place in the class tree; the audio runtime
+// completes it.
 #pragma once
 
 #include "audio/PlugAudioFx.h"

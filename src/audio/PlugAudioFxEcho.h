@@ -1,5 +1,5 @@
-// CPlugAudioFxEcho: the echo effect. Least form: the class, constructed empty, in its place in the
-// class tree; the audio runtime completes it.
+// CPlugAudioFxEcho: the echo effect. Least form: the class, constructed empty,
+// in its place in the class tree; the audio runtime completes it.
 #pragma once
 
 #include "audio/PlugAudioFx.h"

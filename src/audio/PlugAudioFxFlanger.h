@@ -1,5 +1,5 @@
-// CPlugAudioFxFlanger: the flanger effect. Least form: the class, constructed empty, in its place in the
-// class tree; the audio runtime completes it.
+// CPlugAudioFxFlanger: the flanger effect. Least form: the class, constructed
+// empty, in its place in the class tree; the audio runtime completes it.
 #pragma once
 
 #include "audio/PlugAudioFx.h"

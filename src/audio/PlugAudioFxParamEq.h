@@ -1,5 +1,6 @@
-// CPlugAudioFxParamEq: the parametric equaliser effect. Least form: the class, constructed empty, in its place in the
-// class tree; the audio runtime completes it.
+// CPlugAudioFxParamEq: the parametric equaliser effect. Least form: the class,
+// constructed empty, in its place in the class tree; the audio runtime
+// completes it.
 #pragma once
 
 #include "audio/PlugAudioFx.h"

@@ -1,7 +1,7 @@
-// CPlugFileSnd: the abstract base of the sample files (a WAV file). Least
-// form: the path given to ImportFromFile is not read here; the sample's size
-// and average bytes per second stand for its opened sample until the audio
-// runtime loads samples.
+// CPlugFileSnd: the abstract base of the sample files (a WAV file). Least form:
+// the path given to ImportFromFile is not read here; the sample's size and
+// average bytes per second stand for its opened sample until the audio runtime
+// loads samples.
 #pragma once
 
 #include "foundation/base/FastString.h"

@@ -1,5 +1,6 @@
-// CPlugInteractiveMusic: an interactive music resource. Least form: the class, constructed empty, in its place in the
-// class tree; the audio runtime completes it.
+// CPlugInteractiveMusic: an interactive music resource. Least form: the class,
+// constructed empty, in its place in the class tree; the audio runtime
+// completes it.
 #pragma once
 
 #include "audio/PlugMusicType.h"

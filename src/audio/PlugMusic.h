@@ -1,5 +1,5 @@
-// CPlugMusic: a music resource. Least form: the class, constructed empty, in its place in the
-// class tree; the audio runtime completes it.
+// CPlugMusic: a music resource. Least form: the class, constructed empty, in
+// its place in the class tree; the audio runtime completes it.
 #pragma once
 
 #include "audio/PlugMusicType.h"

@@ -1,5 +1,6 @@
-// CPlugMusicScheme: one scheme of an interactive music. Least form: the class, constructed empty, in its place in the
-// class tree; the audio runtime completes it.
+// CPlugMusicScheme: one scheme of an interactive music. Least form: the class,
+// constructed empty, in its place in the class tree; the audio runtime
+// completes it.
 #pragma once
 
 #include "plug/base/Plug.h"

@@ -1,5 +1,6 @@
-// CPlugMusicType: the abstract base of the music resources. Least form: the class, abstract, registered without a factory, in its place in the
-// class tree; the audio runtime completes it.
+// CPlugMusicType: the abstract base of the music resources. Least form: the
+// class, abstract, registered without a factory, in its place in the class
+// tree; the audio runtime completes it.
 #pragma once
 
 #include "audio/PlugAudio.h"

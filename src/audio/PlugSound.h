@@ -1,6 +1,6 @@
 // CPlugSound: a sound resource, played from its sample file. Least form: the
-// identifier, the sample file (held counted) and what the keyed sound
-// functions ask of a sound: its duration and the name of its file.
+// identifier, the sample file (held counted) and what the keyed sound functions
+// ask of a sound: its duration and the name of its file.
 #pragma once
 
 #include "audio/PlugAudio.h"

@@ -1,5 +1,5 @@
-// CPlugSoundMood: a sound mood resource. Least form: the class, constructed empty, in its place in the
-// class tree; the audio runtime completes it.
+// CPlugSoundMood: a sound mood resource. Least form: the class, constructed
+// empty, in its place in the class tree; the audio runtime completes it.
 #pragma once
 
 #include "audio/PlugAudio.h"

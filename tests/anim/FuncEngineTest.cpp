@@ -1,9 +1,9 @@
 #include "anim/FuncEngine.h"
 #include "anim/FuncKeys.h"
 #include "anim/FuncSin.h"
+#include "foundation/MwTestPaths.h"
 #include "foundation/nod/MwNod.h"
 #include "foundation/param/MwMemberPath.h"
-#include "foundation/MwTestPaths.h"
 
 #include <gtest/gtest.h>
 

@@ -31,7 +31,8 @@ void SetArray(CExactArray<T>& array, const std::vector<T>& values)
 
 bool SameQuats(const CExactArray<GmQuat>& a, const CExactArray<GmQuat>& b)
 {
-    return a.GetCount() == b.GetCount() && (a.GetCount() == 0 || !std::memcmp(a.GetData(), b.GetData(), 16 * a.GetCount()));
+    return a.GetCount() == b.GetCount() &&
+           (a.GetCount() == 0 || !std::memcmp(a.GetData(), b.GetData(), 16 * a.GetCount()));
 }
 
 class FuncKeysArchive : public testing::TestWithParam<bool>
@@ -116,8 +117,8 @@ INSTANTIATE_TEST_SUITE_P(BothForms, FuncKeysArchive, testing::Bool());
 TEST(FuncKeysChunks, AncestorsFirstOldOnesReadOnly)
 {
     CMwNodRef<CFuncKeysPath> path = new CFuncKeysPath;
-    const u32 ids[] = {0x01001000, 0x05002000, 0x05002001, 0x05002002, 0x05002003, 0x05003000,
-                       0x05004000, 0x0500A000, 0x0500A001, 0x0500A002};
+    const u32 ids[] = {0x01001000, 0x05002000, 0x05002001, 0x05002002, 0x05002003,
+                       0x05003000, 0x05004000, 0x0500A000, 0x0500A001, 0x0500A002};
     ASSERT_EQ(path->GetChunkCount(), 10u);
     for (u32 i = 0; i < 10; ++i)
         EXPECT_EQ(path->GetChunkId(i), ids[i]);
@@ -189,7 +190,8 @@ TEST(FuncKeysChunks, CountsBeyondTheBytesFailBeforeSizing)
     CMwNodRef<CFuncKeysPath> path = new CFuncKeysPath;
     const std::vector<u8> huge = {0xFF, 0xFF, 0xFF, 0x7F, 1, 2, 3, 4};
     EXPECT_TRUE(ReadFails(path.Get(), CFuncKeys::ChunkTimes, huge));
-    EXPECT_TRUE(ReadFails(path.Get(), CFuncKeysTrans::ChunkValues, {3, 0, 0, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}));
+    EXPECT_TRUE(ReadFails(path.Get(), CFuncKeysTrans::ChunkValues,
+                          {3, 0, 0, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}));
     EXPECT_TRUE(ReadFails(path.Get(), CFuncKeysTransQuat::ChunkValues, huge));
     EXPECT_TRUE(ReadFails(path.Get(), CFuncKeysPath::ChunkCurrent, huge));
     EXPECT_EQ(path->GetKeyCount(), 0u);
@@ -204,7 +206,8 @@ TEST(FuncKeysChunks, CountsBeyondTheBytesFailBeforeSizing)
 
     // Reals: m beyond the values it is backed by.
     CMwNodRef<CFuncKeysReals> reals = new CFuncKeysReals;
-    EXPECT_TRUE(ReadFails(reals.Get(), CFuncKeysReals::ChunkValues, {2, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0x80, 0x3F}));
+    EXPECT_TRUE(
+        ReadFails(reals.Get(), CFuncKeysReals::ChunkValues, {2, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0x80, 0x3F}));
     EXPECT_TRUE(ReadFails(reals.Get(), CFuncKeysReals::ChunkValues, {0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0}));
     EXPECT_EQ(reals->GetValueCount(), 0u);
     EXPECT_FALSE(ReadFails(reals.Get(), CFuncKeysReals::ChunkValues, {2, 0, 0, 0, 0, 0, 0, 0}));
@@ -222,16 +225,7 @@ TEST(FuncKeysChunks, AReferenceOfAnotherClassFailsTheLoad)
     ASSERT_TRUE(roundTrip.Load(bytes));
     // The inline command becomes a node that is not a command (its body has
     // only the chunks of CMwNod, as the command's).
-    const u8 cmdId[] = {0x00, 0x50, 0x00, 0x01};
-    const u8 otherId[] = {0x00, 0x10, 0x02, 0x05}; // CFuncKeysReals, no command
-    u32 patched = 0;
-    for (size_t i = 0; i + 4 <= bytes.size(); ++i)
-        if (std::memcmp(&bytes[i], cmdId, 4) == 0)
-        {
-            std::memcpy(&bytes[i], otherId, 4);
-            ++patched;
-        }
-    ASSERT_GE(patched, 1u);
+    ASSERT_GE(ReplaceClassId(bytes, CMwCmd::ClassId, CFuncKeysReals::ClassId), 1u);
     EXPECT_FALSE(roundTrip.Load(bytes));
 }
 } // namespace

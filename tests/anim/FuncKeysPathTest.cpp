@@ -58,7 +58,8 @@ TEST(FuncKeysPath, HermiteModesPassThroughTheKeysAndHoldTheEnds)
 {
     for (u32 mode : {1u, 2u, 3u})
     {
-        CMwNodRef<CFuncKeysPath> path = PathOf(mode, {0, 1, 2, 3}, {{0, 0, 0}, {4, 2, 0}, {6, 0, 2}, {9, 1, 1}});
+        CMwNodRef<CFuncKeysPath> path =
+            PathOf(mode, {0, 1, 2, 3}, {{0, 0, 0}, {4, 2, 0}, {6, 0, 2}, {9, 1, 1}});
         path->SetTension(-0.5f);
         for (u32 k = 0; k < 4; ++k)
             ExpectNear(Position(*path, static_cast<f32>(k)), path->GetTrans(k), "at a key");
@@ -96,15 +97,16 @@ TEST(FuncKeysPath, BezierOverTheWholeRange)
     }
     CMwNodRef<CFuncKeysPath> long_ = PathOf(CFuncKeysPath::BetaSpline, times, points);
     ExpectNear(Position(*long_, 13.0f), {13.0f, 2.0f, 0.0f}, "40 keys", 1e-3f);
-    CMwNodRef<CFuncKeysPath> exact = PathOf(CFuncKeysPath::BetaSpline, std::vector<f32>(times.begin(), times.begin() + 31),
-                                            std::vector<GmVec3>(points.begin(), points.begin() + 31));
+    CMwNodRef<CFuncKeysPath> exact =
+        PathOf(CFuncKeysPath::BetaSpline, std::vector<f32>(times.begin(), times.begin() + 31),
+               std::vector<GmVec3>(points.begin(), points.begin() + 31));
     ExpectNear(Position(*exact, 13.0f), {13.0f, 2.0f, 0.0f}, "31 keys", 1e-3f);
 }
 
 TEST(FuncKeysPath, UniformBetaSpline)
 {
-    CMwNodRef<CFuncKeysPath> path = PathOf(CFuncKeysPath::UniformBetaSpline, {0, 1, 2, 3},
-                                           {{0, 0, 0}, {1, 1, 0}, {2, 2, 0}, {3, 3, 0}});
+    CMwNodRef<CFuncKeysPath> path =
+        PathOf(CFuncKeysPath::UniformBetaSpline, {0, 1, 2, 3}, {{0, 0, 0}, {1, 1, 0}, {2, 2, 0}, {3, 3, 0}});
     // Defaults: skew 1, tension 0 (the uniform cubic B-spline).
     for (f32 t : {0.0f, 0.3f, 1.5f, 2.7f})
     {
@@ -112,10 +114,11 @@ TEST(FuncKeysPath, UniformBetaSpline)
         EXPECT_NEAR(p.x, p.y, 1e-5f) << t;
         EXPECT_NEAR(p.z, 0.0f, 1e-6f) << t;
     }
-    CMwNodRef<CFuncKeysPath> bend = PathOf(CFuncKeysPath::UniformBetaSpline, {0, 1, 2, 3},
-                                           {{0, 0, 0}, {4, 2, 0}, {6, 0, 2}, {9, 1, 1}});
+    CMwNodRef<CFuncKeysPath> bend =
+        PathOf(CFuncKeysPath::UniformBetaSpline, {0, 1, 2, 3}, {{0, 0, 0}, {4, 2, 0}, {6, 0, 2}, {9, 1, 1}});
     const GmVec3 c0 = bend->GetTrans(0);
-    ExpectNear(Position(*bend, 1.0f), (c0 + bend->GetTrans(1) * 4.0f + bend->GetTrans(2)) * (1.0f / 6.0f), "f = 0");
+    ExpectNear(Position(*bend, 1.0f), (c0 + bend->GetTrans(1) * 4.0f + bend->GetTrans(2)) * (1.0f / 6.0f),
+               "f = 0");
     // With no start condition, C0 of the first segment is 2 P[0] - P[1].
     const GmVec3 before = bend->GetTrans(0) * 2.0f - bend->GetTrans(1);
     ExpectNear(Position(*bend, 0.0f), (before + bend->GetTrans(0) * 4.0f + bend->GetTrans(1)) * (1.0f / 6.0f),

@@ -8,7 +8,24 @@
 #include "system/SystemEngine.h"
 #include "system/SystemNodArchive.h"
 
+#include <cstring>
 #include <vector>
+
+// Rewrites every little-endian occurrence of one class id in the bytes of a
+// binary file (an inline node's class); the number of places rewritten.
+inline u32 ReplaceClassId(std::vector<u8>& bytes, u32 from, u32 to)
+{
+    const u8 fromBytes[4] = {u8(from), u8(from >> 8), u8(from >> 16), u8(from >> 24)};
+    const u8 toBytes[4] = {u8(to), u8(to >> 8), u8(to >> 16), u8(to >> 24)};
+    u32 replaced = 0;
+    for (size_t i = 0; i + 4 <= bytes.size(); ++i)
+        if (std::memcmp(&bytes[i], fromBytes, 4) == 0)
+        {
+            std::memcpy(&bytes[i], toBytes, 4);
+            ++replaced;
+        }
+    return replaced;
+}
 
 class CFuncRoundTrip
 {

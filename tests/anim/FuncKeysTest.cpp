@@ -1,7 +1,7 @@
 #include "anim/FuncKeys.h"
 #include "anim/FuncKeysTrans.h"
-#include "foundation/param/MwMemberPath.h"
 #include "foundation/MwTestPaths.h"
+#include "foundation/param/MwMemberPath.h"
 
 #include <gtest/gtest.h>
 
@@ -44,10 +44,10 @@ TEST(FuncKeys, SearchAndFactor)
         {{0, 1, 2}, 3.0f, 0, 2, 2, 0.0f},
         {{0, 1, 2}, 1.0f, 0, 0, 1, 1.0f},
         {{0, 1, 2}, 1.0f, 1, 1, 2, 0.0f},
-        {{0, 1, 2}, 0.5f, 2, 0, 1, 0.5f},          // tries (2, 0), wraps to (0, 1)
-        {{0, 1, 2}, 1.5f, NoKey, 1, 2, 0.5f},      // a start beyond the keys starts at 0
+        {{0, 1, 2}, 0.5f, 2, 0, 1, 0.5f},     // tries (2, 0), wraps to (0, 1)
+        {{0, 1, 2}, 1.5f, NoKey, 1, 2, 0.5f}, // a start beyond the keys starts at 0
         {{0, 1, 2}, 1.5f, 3, 1, 2, 0.5f},
-        {{0, 1, 1.000001f}, 1.0000005f, 1, 1, 2, 0.0f}, // keys within eps: no division
+        {{0, 1, 1.000001f}, 1.0000005f, 1, 1, 2, 0.0f},     // keys within eps: no division
         {{0, 1, 2}, std::nanf(""), 1, 1, 2, std::nanf("")}, // nothing fits: the start itself
     };
     for (const SCase& c : cases)

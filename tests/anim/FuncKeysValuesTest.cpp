@@ -3,8 +3,8 @@
 #include "anim/FuncKeysReal.h"
 #include "anim/FuncKeysReals.h"
 #include "anim/FuncKeysTransQuat.h"
-#include "foundation/param/MwMemberPath.h"
 #include "foundation/MwTestPaths.h"
+#include "foundation/param/MwMemberPath.h"
 #include "geometry/GmMat3.h"
 
 #include <gtest/gtest.h>

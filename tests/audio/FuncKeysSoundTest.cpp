@@ -1,6 +1,6 @@
+#include "audio/FuncKeysSound.h"
 #include "anim/FuncEngine.h"
 #include "anim/FuncKeysRoundTrip.h"
-#include "audio/FuncKeysSound.h"
 #include "audio/PlugFileWav.h"
 #include "audio/PlugMusicScheme.h"
 
@@ -75,16 +75,7 @@ TEST(FuncKeysSound, RoundTripsAndRefusesOtherClasses)
         EXPECT_EQ(back->GetSound(1)->GetRefCount(), 1u);
     }
     std::vector<u8> bytes = roundTrip.Save(keys.Get(), false);
-    const u8 soundId[] = {0x00, 0xA0, 0x01, 0x09};
-    const u8 schemeId[] = {0x00, 0x50, 0x05, 0x09};
-    u32 patched = 0;
-    for (size_t i = 0; i + 4 <= bytes.size(); ++i)
-        if (std::memcmp(&bytes[i], soundId, 4) == 0)
-        {
-            std::memcpy(&bytes[i], schemeId, 4);
-            ++patched;
-        }
-    ASSERT_GE(patched, 1u);
+    ASSERT_GE(ReplaceClassId(bytes, CPlugSound::ClassId, CPlugMusicScheme::ClassId), 1u);
     EXPECT_FALSE(roundTrip.Load(bytes));
     EXPECT_EQ(CPlugMusicScheme::ClassId, 0x09055000u);
 }

@@ -1,6 +1,6 @@
+#include "plug/visual/FuncKeysVisual.h"
 #include "anim/FuncEngine.h"
 #include "anim/FuncKeysRoundTrip.h"
-#include "plug/visual/FuncKeysVisual.h"
 
 #include <gtest/gtest.h>
 
@@ -77,16 +77,7 @@ TEST(FuncKeysVisual, RoundTripsAndRefusesOtherClasses)
     }
     // The visual's class id made that of a plain resource: the load fails.
     std::vector<u8> bytes = roundTrip.Save(keys.Get(), false);
-    const u8 visualId[] = {0x00, 0xE0, 0x0F, 0x09};
-    const u8 plugId[] = {0x00, 0xB0, 0x02, 0x09};
-    u32 patched = 0;
-    for (size_t i = 0; i + 4 <= bytes.size(); ++i)
-        if (std::memcmp(&bytes[i], visualId, 4) == 0)
-        {
-            std::memcpy(&bytes[i], plugId, 4);
-            ++patched;
-        }
-    ASSERT_GE(patched, 1u);
+    ASSERT_GE(ReplaceClassId(bytes, CTestVisual::ClassId, CPlug::ClassId), 1u);
     EXPECT_FALSE(roundTrip.Load(bytes));
 }
 } // namespace

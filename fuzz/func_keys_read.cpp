@@ -1,0 +1,136 @@
+// Fuzz target: outside bytes loaded as a memory .Knv file holding a keyed
+// function of any class (key times, reals, naturals, commands, translations,
+// rotations, paths, visuals, sounds), binary or text. A load must succeed
+// or fail cleanly; what loads is evaluated: values at times around and
+// between the keys, positions, tangents and locations of a path in every
+// draw mode, a time at distance, and the key hooks.
+#include "anim/FuncKeysCmd.h"
+#include "anim/FuncKeysNatural.h"
+#include "anim/FuncKeysPath.h"
+#include "anim/FuncKeysReal.h"
+#include "anim/FuncKeysReals.h"
+#include "audio/FuncKeysSound.h"
+#include "foundation/base/ClassicBufferMemory.h"
+#include "foundation/nod/MwClassInfo.h"
+#include "foundation/nod/MwId.h"
+#include "plug/visual/FuncKeysVisual.h"
+#include "system/SystemEngine.h"
+#include "system/SystemNodArchive.h"
+
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace
+{
+CSystemEngine* Engine()
+{
+    static CSystemEngine* s_Engine = nullptr;
+    if (!s_Engine)
+    {
+        if (!GetMwIdNameTable())
+            CreateMwIdNameTable();
+        CMwClassInfo::InitAll();
+        s_Engine = new CSystemEngine;
+    }
+    return s_Engine;
+}
+
+// Times before, at, between and after the keys, and odd ones.
+std::vector<f32> TimesOf(const CFuncKeys& keys)
+{
+    std::vector<f32> times = {-1.0f, 0.0f, 0.5f, 1e30f, -1e30f, std::nanf("")};
+    const u32 n = keys.GetKeyCount();
+    for (u32 i = 0; i < n && i < 64; ++i)
+    {
+        const f32 x = keys.GetXs()[i];
+        times.push_back(x);
+        times.push_back(x + 0.00001f);
+        if (i + 1 < n)
+            times.push_back(0.5f * (x + keys.GetXs()[i + 1]));
+    }
+    return times;
+}
+
+void Evaluate(CFuncKeys& keys)
+{
+    const std::vector<f32> times = TimesOf(keys);
+    u32 lower = 0;
+    u32 upper = 0;
+    f32 f = 0.0f;
+    FuncApplyState slot;
+    for (f32 t : times)
+    {
+        keys.GetFactor(t, lower, upper, f);
+        if (auto* real = dynamic_cast<CFuncKeysReal*>(&keys))
+        {
+            f32 v = 0.0f;
+            real->GetValue(t, v, lower);
+        }
+        else if (auto* reals = dynamic_cast<CFuncKeysReals*>(&keys))
+        {
+            CExactArray<f32> out;
+            reals->GetValues(t, out, &slot);
+        }
+        else if (auto* natural = dynamic_cast<CFuncKeysNatural*>(&keys))
+            natural->GetValue(t, &slot);
+        else if (auto* visual = dynamic_cast<CFuncKeysVisual*>(&keys))
+            visual->GetVisual(t, lower);
+        else if (auto* path = dynamic_cast<CFuncKeysPath*>(&keys))
+        {
+            for (u32 mode = 0; mode <= 6; ++mode)
+            {
+                path->SetDrawMode(mode);
+                GmVec3 p = {0.0f, 0.0f, 0.0f};
+                GmIso4 location;
+                path->GetPosition(t, p, lower);
+                path->GetTangent(t, p, lower);
+                path->SetUseTangentOrientation(mode % 2 == 0);
+                path->GetLocation(t, location, lower);
+            }
+            f32 time = 0.0f;
+            GmVec3 p = {0.0f, 0.0f, 0.0f};
+            path->FindTimeAtDistance(t, 1.0f, false, true, time, p);
+            path->FindTimeAtDistance(t, 0.5f, true, false, time, p);
+        }
+        else if (auto* transQuat = dynamic_cast<CFuncKeysTransQuat*>(&keys))
+        {
+            TransQuat value = {};
+            transQuat->GetValue(t, value, lower);
+        }
+    }
+    for (u32 i = 0; i < keys.GetKeyCount() + 2 && i < 64; ++i)
+    {
+        CFastString name;
+        keys.GetKeyDuration(i);
+        keys.GetKeyName(i, name);
+        if (auto* cmds = dynamic_cast<CFuncKeysCmd*>(&keys))
+            cmds->GetCmd(i);
+    }
+    keys.InsertKeyTime(0.25f);
+    keys.RemoveKey(0);
+    keys.RemoveKey(0xFFFFFFFFu);
+    keys.RemoveAllKeys();
+}
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (size > 0x100000)
+        return 0;
+    CSystemEngine* engine = Engine();
+    CClassicBufferMemory stream;
+    if (size)
+        stream.Write(data, static_cast<u32>(size));
+    CMwNod* out = nullptr;
+    {
+        CSystemNodArchive archive(engine);
+        archive.LoadFromMemory(&stream, out);
+    }
+    engine->RemoveMemoryFid(&stream);
+    CMwNodRef<CMwNod> loaded = out;
+    if (loaded && loaded->IsKindOf(CFuncKeys::ClassId))
+        Evaluate(*static_cast<CFuncKeys*>(loaded.Get()));
+    return 0;
+}

@@ -1,0 +1,3 @@
+#include "anim/Func.h"
+
+MW_REGISTER_ABSTRACT(CFunc, CMwNod)

@@ -1,0 +1,3 @@
+#include "audio/PlugAudio.h"
+
+MW_REGISTER_ABSTRACT(CPlugAudio, CPlug)

@@ -1,0 +1,3 @@
+#include "audio/PlugAudioFx.h"
+
+MW_REGISTER_ABSTRACT(CPlugAudioFx, CPlug)

@@ -1,0 +1,3 @@
+#include "audio/PlugAudioFxChorus.h"
+
+MW_REGISTER_CLASS(CPlugAudioFxChorus, CPlugAudioFx)

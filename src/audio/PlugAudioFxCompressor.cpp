@@ -1,0 +1,3 @@
+#include "audio/PlugAudioFxCompressor.h"
+
+MW_REGISTER_CLASS(CPlugAudioFxCompressor, CPlugAudioFx)

@@ -1,0 +1,3 @@
+#include "audio/PlugAudioFxDistortion.h"
+
+MW_REGISTER_CLASS(CPlugAudioFxDistortion, CPlugAudioFx)

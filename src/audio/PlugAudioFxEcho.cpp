@@ -1,0 +1,3 @@
+#include "audio/PlugAudioFxEcho.h"
+
+MW_REGISTER_CLASS(CPlugAudioFxEcho, CPlugAudioFx)

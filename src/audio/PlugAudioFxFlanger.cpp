@@ -1,0 +1,3 @@
+#include "audio/PlugAudioFxFlanger.h"
+
+MW_REGISTER_CLASS(CPlugAudioFxFlanger, CPlugAudioFx)

@@ -1,0 +1,3 @@
+#include "audio/PlugAudioFxGargle.h"
+
+MW_REGISTER_CLASS(CPlugAudioFxGargle, CPlugAudioFx)

@@ -1,0 +1,3 @@
+#include "audio/PlugAudioFxParamEq.h"
+
+MW_REGISTER_CLASS(CPlugAudioFxParamEq, CPlugAudioFx)

@@ -1,0 +1,3 @@
+#include "audio/PlugAudioFxReverb.h"
+
+MW_REGISTER_CLASS(CPlugAudioFxReverb, CPlugAudioFx)

@@ -1,0 +1,3 @@
+#include "audio/PlugAudioFxWavesReverb.h"
+
+MW_REGISTER_CLASS(CPlugAudioFxWavesReverb, CPlugAudioFx)

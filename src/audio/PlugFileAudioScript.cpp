@@ -1,0 +1,3 @@
+#include "audio/PlugFileAudioScript.h"
+
+MW_REGISTER_CLASS(CPlugFileAudioScript, CPlugFileMusic)

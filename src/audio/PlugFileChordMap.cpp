@@ -1,0 +1,3 @@
+#include "audio/PlugFileChordMap.h"
+
+MW_REGISTER_CLASS(CPlugFileChordMap, CPlugFileMusic)

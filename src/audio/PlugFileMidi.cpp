@@ -1,0 +1,3 @@
+#include "audio/PlugFileMidi.h"
+
+MW_REGISTER_CLASS(CPlugFileMidi, CPlugFileMusic)

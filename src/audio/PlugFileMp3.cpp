@@ -1,0 +1,3 @@
+#include "audio/PlugFileMp3.h"
+
+MW_REGISTER_CLASS(CPlugFileMp3, CPlugFileMusic)

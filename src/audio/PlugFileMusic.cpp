@@ -1,0 +1,3 @@
+#include "audio/PlugFileMusic.h"
+
+MW_REGISTER_ABSTRACT(CPlugFileMusic, CPlugFile)

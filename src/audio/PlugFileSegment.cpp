@@ -1,0 +1,3 @@
+#include "audio/PlugFileSegment.h"
+
+MW_REGISTER_CLASS(CPlugFileSegment, CPlugFileMusic)

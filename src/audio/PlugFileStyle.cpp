@@ -1,0 +1,3 @@
+#include "audio/PlugFileStyle.h"
+
+MW_REGISTER_CLASS(CPlugFileStyle, CPlugFileMusic)

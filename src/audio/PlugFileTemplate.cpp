@@ -1,0 +1,3 @@
+#include "audio/PlugFileTemplate.h"
+
+MW_REGISTER_CLASS(CPlugFileTemplate, CPlugFileMusic)

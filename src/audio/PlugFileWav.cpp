@@ -1,0 +1,3 @@
+#include "audio/PlugFileWav.h"
+
+MW_REGISTER_CLASS(CPlugFileWav, CPlugFileSnd)

@@ -1,0 +1,3 @@
+#include "audio/PlugInteractiveMusic.h"
+
+MW_REGISTER_CLASS(CPlugInteractiveMusic, CPlugMusicType)

@@ -1,0 +1,3 @@
+#include "audio/PlugMusic.h"
+
+MW_REGISTER_CLASS(CPlugMusic, CPlugMusicType)

@@ -1,0 +1,3 @@
+#include "audio/PlugMusicScheme.h"
+
+MW_REGISTER_CLASS(CPlugMusicScheme, CPlug)

@@ -1,0 +1,3 @@
+#include "audio/PlugMusicType.h"
+
+MW_REGISTER_ABSTRACT(CPlugMusicType, CPlugAudio)

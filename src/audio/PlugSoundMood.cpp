@@ -1,0 +1,3 @@
+#include "audio/PlugSoundMood.h"
+
+MW_REGISTER_CLASS(CPlugSoundMood, CPlugAudio)

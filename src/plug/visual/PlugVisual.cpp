@@ -1,0 +1,3 @@
+#include "plug/visual/PlugVisual.h"
+
+MW_REGISTER_ABSTRACT(CPlugVisual, CPlug)

@@ -43,10 +43,10 @@ void CPlugBitmapApply::CopyFrom(const CMwNod* nod)
 
 u32 CPlugBitmapApply::VirtualSet(CMwMemberPath* path, const void* value)
 {
-    if (PlugCurrentMemberId(path) != Member_TextureOp)
+    if (GxCurrentMemberId(path) != Member_TextureOp)
         return CPlugBitmapAddress::VirtualSet(path, value);
     u32 op;
-    if (!PlugTakeValue(path, value, op))
+    if (!GxTakeValue(path, value, op))
         return MwParam_NullOrRange;
     SetTextureOp(op);
     return MwParam_Ok;

@@ -1,7 +1,8 @@
-// Steps shared by the resource classes' computed member access and chunks:
-// the member at a path's cursor, taking an assigned value, answering a
-// computed one, raw words, typed node references, counts checked against the
-// bytes left, and enumerated values kept in range.
+// Steps shared by the resource classes' chunks: words as bytes, typed node
+// references, counts checked against the bytes left, and enumerated values
+// kept in range. The steps of computed member access (the member at a path's
+// cursor, taking and answering values, raw words) are those of
+// light/GxLightAccess.h.
 #pragma once
 
 #include "foundation/base/ClassicArchive.h"
@@ -10,49 +11,8 @@
 #include "foundation/nod/MwNod.h"
 #include "foundation/param/MwMemberInfo.h"
 #include "foundation/param/MwMemberPath.h"
+#include "light/GxLightAccess.h"
 #include "system/SystemNodArchive.h"
-
-// Id of the member at the path's cursor; 0 when there is none.
-inline u32 PlugCurrentMemberId(CMwMemberPath* path)
-{
-    const CMwMemberInfo* member = path ? path->GetCurrentMember() : nullptr;
-    return member ? member->m_MemberId : 0;
-}
-
-// Takes the member element and reads the assigned value; false (nothing
-// taken) when there is no value.
-template <class T>
-bool PlugTakeValue(CMwMemberPath* path, const void* value, T& out)
-{
-    if (!value)
-        return false;
-    path->Pop(nullptr);
-    out = *static_cast<const T*>(value);
-    return true;
-}
-
-// Takes the member element and answers a computed value from the holder.
-template <class T>
-u32 PlugAnswerValue(CMwMemberPath* path, CMwValueHolder* out, T value)
-{
-    path->Pop(nullptr);
-    if (out)
-    {
-        *out->Scratch<T>() = value;
-        out->m_Value = out->Scratch<T>();
-    }
-    return MwParam_Ok;
-}
-
-// A 32-bit word as four raw little-endian bytes, in both archive forms.
-inline void PlugArchiveRawWord(CClassicArchive& ar, u32& word)
-{
-    u8 bytes[4] = {static_cast<u8>(word), static_cast<u8>(word >> 8), static_cast<u8>(word >> 16),
-                   static_cast<u8>(word >> 24)};
-    ar.ArchiveData(bytes, 4);
-    if (!ar.IsWriting())
-        word = bytes[0] | (bytes[1] << 8) | (bytes[2] << 16) | (static_cast<u32>(bytes[3]) << 24);
-}
 
 // A 32-bit word as four unsigned bytes through the byte operation
 // (hexadecimal lines in text archives).

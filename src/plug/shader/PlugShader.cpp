@@ -322,52 +322,54 @@ void CPlugShader::DeleteAllPasses()
     m_Passes.SetCount(0);
 }
 
-void CPlugShader::SetPassVertexShader(u32 index, CPlugFile* vsh)
+CPlugShaderPass* CPlugShader::AppendPass(CPlugShaderPass* pass)
 {
     const u32 count = m_Passes.GetCount();
-    if (vsh)
-    {
-        if (!CanSetPassVertexShader(index, vsh) || index > count)
-            return;
-        if (index == count)
-        {
-            m_Passes.SetCount(count + 1);
-            m_Passes[count] = nullptr;
-            MwStoreRef(m_Passes[count], new CPlugShaderPass);
-            m_Passes[count]->SetOwner(this);
-        }
-    }
-    else if (index >= count)
-        return;
-    CPlugShaderPass* pass = m_Passes[index];
-    pass->SetVertexShader(vsh);
+    m_Passes.SetCount(count + 1);
+    m_Passes[count] = nullptr;
+    MwStoreRef(m_Passes[count], pass);
+    pass->SetOwner(this);
+    return pass;
+}
+
+// The pass a shader file is set on: with a file, a new pass for the index
+// just past the list (null when refused or beyond); without one, an
+// existing pass only.
+CPlugShaderPass* CPlugShader::PassToSet(u32 index, bool fileGiven, bool allowed)
+{
+    const u32 count = m_Passes.GetCount();
+    if (!fileGiven)
+        return index < count ? m_Passes[index] : nullptr;
+    if (!allowed || index > count)
+        return nullptr;
+    return index == count ? AppendPass(new CPlugShaderPass) : m_Passes[index];
+}
+
+void CPlugShader::DeletePassIfEmpty(u32 index)
+{
+    const CPlugShaderPass* pass = m_Passes[index];
     if (!pass->GetVertexShader() && !pass->GetPixelShader())
         DeletePass(index);
+}
+
+void CPlugShader::SetPassVertexShader(u32 index, CPlugFile* vsh)
+{
+    CPlugShaderPass* pass = PassToSet(index, vsh != nullptr, vsh && CanSetPassVertexShader(index, vsh));
+    if (!pass)
+        return;
+    pass->SetVertexShader(vsh);
+    DeletePassIfEmpty(index);
     UpdateTexCoordIndexes();
     SetDirty(true, true);
 }
 
 void CPlugShader::SetPassPixelShader(u32 index, CPlugFile* psh)
 {
-    const u32 count = m_Passes.GetCount();
-    if (psh)
-    {
-        if (!CanSetPassPixelShader(index, psh) || index > count)
-            return;
-        if (index == count)
-        {
-            m_Passes.SetCount(count + 1);
-            m_Passes[count] = nullptr;
-            MwStoreRef(m_Passes[count], new CPlugShaderPass);
-            m_Passes[count]->SetOwner(this);
-        }
-    }
-    else if (index >= count)
+    CPlugShaderPass* pass = PassToSet(index, psh != nullptr, psh && CanSetPassPixelShader(index, psh));
+    if (!pass)
         return;
-    CPlugShaderPass* pass = m_Passes[index];
     pass->SetPixelShader(psh);
-    if (!pass->GetVertexShader() && !pass->GetPixelShader())
-        DeletePass(index);
+    DeletePassIfEmpty(index);
     SetDirty(true, true);
 }
 
@@ -543,19 +545,19 @@ CPlugShader* CPlugShader::DuplicateSharingBitmaps()
 // ---------------------------------------------------------------------------
 u32 CPlugShader::VirtualGet(CMwMemberPath* path, CMwValueHolder* out)
 {
-    const u32 id = PlugCurrentMemberId(path);
+    const u32 id = GxCurrentMemberId(path);
     if (const SFlagMember* flag = FindFlagMember(id))
-        return PlugAnswerValue<u32>(path, out, HasFlag(flag->m_Flag) ? 1u : 0u);
+        return GxAnswerValue<u32>(path, out, HasFlag(flag->m_Flag) ? 1u : 0u);
     switch (id)
     {
     case Member_BiasZ:
-        return PlugAnswerValue<u32>(path, out, GetBiasZ());
+        return GxAnswerValue<u32>(path, out, GetBiasZ());
     case Member_FillMode:
-        return PlugAnswerValue<u32>(path, out, GetFillMode());
+        return GxAnswerValue<u32>(path, out, GetFillMode());
     case Member_SortPosition:
-        return PlugAnswerValue<u32>(path, out, GetSortPosition());
+        return GxAnswerValue<u32>(path, out, GetSortPosition());
     case Member_SortIndex:
-        return PlugAnswerValue<u32>(path, out, GetSortIndex());
+        return GxAnswerValue<u32>(path, out, GetSortIndex());
     default:
         return CPlug::VirtualGet(path, out);
     }
@@ -586,7 +588,7 @@ u32 CPlugShader::SetPassesElement(CMwMemberPath* path, const void* value)
 
 u32 CPlugShader::VirtualSet(CMwMemberPath* path, const void* value)
 {
-    const u32 id = PlugCurrentMemberId(path);
+    const u32 id = GxCurrentMemberId(path);
     if (id == Member_Passes)
     {
         path->Pop(nullptr);
@@ -631,7 +633,7 @@ u32 CPlugShader::VirtualSet(CMwMemberPath* path, const void* value)
         id != Member_SortIndex)
         return CPlug::VirtualSet(path, value);
     u32 v;
-    if (!PlugTakeValue(path, value, v))
+    if (!GxTakeValue(path, value, v))
         return MwParam_NullOrRange;
     if (flag)
     {
@@ -663,7 +665,7 @@ u32 CPlugShader::VirtualSet(CMwMemberPath* path, const void* value)
 
 u32 CPlugShader::VirtualAdd(CMwMemberPath* path, const void* value)
 {
-    if (PlugCurrentMemberId(path) != Member_Passes)
+    if (GxCurrentMemberId(path) != Member_Passes)
         return CPlug::VirtualAdd(path, value);
     path->Pop(nullptr);
     if (path->HasCurrent())
@@ -674,18 +676,14 @@ u32 CPlugShader::VirtualAdd(CMwMemberPath* path, const void* value)
     CMwNod* nod = static_cast<CMwNod*>(const_cast<void*>(value));
     if (!nod || !nod->IsKindOf(CPlugShaderPass::ClassId) || static_cast<CPlugShaderPass*>(nod)->GetOwner())
         return MwParam_NotFound;
-    const u32 count = m_Passes.GetCount();
-    m_Passes.SetCount(count + 1);
-    m_Passes[count] = nullptr;
-    MwStoreRef(m_Passes[count], static_cast<CPlugShaderPass*>(nod));
-    m_Passes[count]->SetOwner(this);
+    AppendPass(static_cast<CPlugShaderPass*>(nod));
     SetDirty(true, true);
     return MwParam_Ok;
 }
 
 u32 CPlugShader::VirtualSub(CMwMemberPath* path, const void* value)
 {
-    if (PlugCurrentMemberId(path) != Member_Passes)
+    if (GxCurrentMemberId(path) != Member_Passes)
         return CPlug::VirtualSub(path, value);
     path->Pop(nullptr);
     CPlugShaderPass** slot = GetElementSlotByPath(m_Passes, path);
@@ -702,7 +700,7 @@ u32 CPlugShader::VirtualSub(CMwMemberPath* path, const void* value)
 void CPlugShader::ArchiveFlagWord(CClassicArchive& ar)
 {
     m_ShaderFlags &= ~Flags_Unused;
-    PlugArchiveRawWord(ar, m_ShaderFlags);
+    GxArchiveRawWord(ar, m_ShaderFlags);
     m_ShaderFlags &= ~Flags_Unused;
 }
 
@@ -710,8 +708,8 @@ void CPlugShader::ReadOldFlags2005(CClassicArchive& ar)
 {
     u32 first = 0;
     u32 second = 0;
-    PlugArchiveRawWord(ar, first);
-    PlugArchiveRawWord(ar, second);
+    GxArchiveRawWord(ar, first);
+    GxArchiveRawWord(ar, second);
     const u32 translucent = Bit(second, 8);
     u32 word = m_ShaderFlags &
                (Flag_SortCustom | Flags_SortIndex | Flags_SortPosition | Flag_SortZTest | Flag_SortZWrite);
@@ -732,7 +730,7 @@ void CPlugShader::ReadOldFlags2005(CClassicArchive& ar)
 void CPlugShader::ReadOldFlags2008(CClassicArchive& ar)
 {
     u32 old = 0;
-    PlugArchiveRawWord(ar, old);
+    GxArchiveRawWord(ar, old);
     u32 bias = (old >> 2) & 0xFFu;
     bias = bias == 255 ? 31 : (bias > 16 ? 16 : bias);
     const u32 translucent = Bit(old, 10);
@@ -757,7 +755,7 @@ void CPlugShader::ReadOldFlags2008(CClassicArchive& ar)
 void CPlugShader::ReadOldFlags2009(CClassicArchive& ar)
 {
     u32 old = 0;
-    PlugArchiveRawWord(ar, old);
+    GxArchiveRawWord(ar, old);
     u32 bias = (old >> 2) & 0x1Fu;
     bias = bias > 16 ? 16 : bias;
     u32 word = m_ShaderFlags & (Flag_SortZTest | Flag_SortZWrite);

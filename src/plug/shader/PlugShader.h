@@ -211,6 +211,9 @@ protected:
 
 private:
     void DeletePass(u32 index);
+    void DeletePassIfEmpty(u32 index);
+    CPlugShaderPass* AppendPass(CPlugShaderPass* pass);
+    CPlugShaderPass* PassToSet(u32 index, bool fileGiven, bool allowed);
     void ReadOldFlags2005(CClassicArchive& ar);
     void ReadOldFlags2008(CClassicArchive& ar);
     void ReadOldFlags2009(CClassicArchive& ar);

@@ -265,12 +265,12 @@ void CPlugShaderApply::RemoveAllBitmapApplys()
 // ---------------------------------------------------------------------------
 u32 CPlugShaderApply::VirtualGet(CMwMemberPath* path, CMwValueHolder* out)
 {
-    switch (PlugCurrentMemberId(path))
+    switch (GxCurrentMemberId(path))
     {
     case Member_TestAlpha:
-        return PlugAnswerValue<u32>(path, out, GetTestAlpha() ? 1u : 0u);
+        return GxAnswerValue<u32>(path, out, GetTestAlpha() ? 1u : 0u);
     case Member_AlphaRef:
-        return PlugAnswerValue<u32>(path, out, GetAlphaRef());
+        return GxAnswerValue<u32>(path, out, GetAlphaRef());
     default:
         return CPlugShaderGeneric::VirtualGet(path, out);
     }
@@ -278,11 +278,11 @@ u32 CPlugShaderApply::VirtualGet(CMwMemberPath* path, CMwValueHolder* out)
 
 u32 CPlugShaderApply::VirtualSet(CMwMemberPath* path, const void* value)
 {
-    const u32 id = PlugCurrentMemberId(path);
+    const u32 id = GxCurrentMemberId(path);
     if (id < Member_BlendSrc || id > Member_AlphaRef)
         return CPlugShaderGeneric::VirtualSet(path, value);
     u32 v;
-    if (!PlugTakeValue(path, value, v))
+    if (!GxTakeValue(path, value, v))
         return MwParam_NullOrRange;
     switch (id)
     {
@@ -342,6 +342,6 @@ u32 CPlugShaderApply::ArchiveChunk(CClassicArchive& ar, u32 chunkId)
         m_BitmapApplys.SetCount(kept);
     }
     if (chunkId == ClassId + 1)
-        PlugArchiveRawWord(ar, m_ApplyFlags);
+        GxArchiveRawWord(ar, m_ApplyFlags);
     return 0;
 }

@@ -312,26 +312,26 @@ void CPlugShaderGeneric::ClearHighlight()
 // ---------------------------------------------------------------------------
 u32 CPlugShaderGeneric::VirtualGet(CMwMemberPath* path, CMwValueHolder* out)
 {
-    const u32 id = PlugCurrentMemberId(path);
+    const u32 id = GxCurrentMemberId(path);
     if (const SBoolMember* flag = FindMember(s_BoolMembers, id))
-        return PlugAnswerValue<u32>(path, out, HasGenericFlag(flag->m_Flag) ? 1u : 0u);
+        return GxAnswerValue<u32>(path, out, HasGenericFlag(flag->m_Flag) ? 1u : 0u);
     const SValueMember* member = FindMember(s_ValueMembers, id);
     if (!member)
         return CPlugShader::VirtualGet(path, out);
     f32* floats = &m_Colors.m_Values[member->m_Offset];
     if (member->m_Count == 1)
-        return PlugAnswerValue<f32>(path, out, *floats);
+        return GxAnswerValue<f32>(path, out, *floats);
     path->Pop(nullptr);
     return CMwParamStruct::StructGet(floats, 3, false, path, out);
 }
 
 u32 CPlugShaderGeneric::VirtualSet(CMwMemberPath* path, const void* value)
 {
-    const u32 id = PlugCurrentMemberId(path);
+    const u32 id = GxCurrentMemberId(path);
     if (const SBoolMember* flag = FindMember(s_BoolMembers, id))
     {
         u32 on;
-        if (!PlugTakeValue(path, value, on))
+        if (!GxTakeValue(path, value, on))
             return MwParam_NullOrRange;
         SetGenericFlag(flag->m_Flag, on != 0);
         SetDirty(true, true);
@@ -346,7 +346,7 @@ u32 CPlugShaderGeneric::VirtualSet(CMwMemberPath* path, const void* value)
     if (member->m_Count == 1)
     {
         f32 real;
-        PlugTakeValue(path, value, real);
+        GxTakeValue(path, value, real);
         if (id == Member_DiffuseAlpha)
         {
             SetDiffuseAlpha(real);

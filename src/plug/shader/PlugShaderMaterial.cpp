@@ -277,20 +277,19 @@ void CPlugShaderMaterial::SetEnvMapWorldBlend()
 // ---------------------------------------------------------------------------
 u32 CPlugShaderMaterial::VirtualGet(CMwMemberPath* path, CMwValueHolder* out)
 {
-    const u32 id = PlugCurrentMemberId(path);
+    const u32 id = GxCurrentMemberId(path);
     if (id >= Member_IsFrameAdditive && id <= Member_DoesSpecularUseShinyness)
-        return PlugAnswerValue<u32>(path, out,
-                                    HasMaterialFlag(1u << (id - Member_IsFrameAdditive)) ? 1u : 0u);
+        return GxAnswerValue<u32>(path, out, HasMaterialFlag(1u << (id - Member_IsFrameAdditive)) ? 1u : 0u);
     return CPlugShaderGeneric::VirtualGet(path, out);
 }
 
 u32 CPlugShaderMaterial::VirtualSet(CMwMemberPath* path, const void* value)
 {
-    const u32 id = PlugCurrentMemberId(path);
+    const u32 id = GxCurrentMemberId(path);
     if (id < Member_IsFrameAdditive || id > Member_EnvMapTexOp)
         return CPlugShaderGeneric::VirtualSet(path, value);
     u32 v;
-    if (!PlugTakeValue(path, value, v))
+    if (!GxTakeValue(path, value, v))
         return MwParam_NullOrRange;
     if (id == Member_EnvMapTexOp)
         SetEnvMapTexOp(v);
@@ -309,7 +308,7 @@ u32 CPlugShaderMaterial::ArchiveChunk(CClassicArchive& ar, u32 chunkId)
     const bool writing = ar.IsWriting();
     m_MaterialFlags &= MaterialFlagsMask;
     if (chunkId == ClassId + 2)
-        PlugArchiveRawWord(ar, m_MaterialFlags);
+        GxArchiveRawWord(ar, m_MaterialFlags);
     else
         PlugArchiveByteWord(ar, m_MaterialFlags);
     if (chunkId == ClassId)

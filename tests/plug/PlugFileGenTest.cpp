@@ -2,11 +2,16 @@
 #include "foundation/base/ClassicArchive.h"
 #include "foundation/base/ClassicBufferMemory.h"
 #include "foundation/param/MwMemberInfo.h"
+#include "system/SystemEngine.h"
+#include "system/SystemNodArchive.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <vector>
 
@@ -262,4 +267,39 @@ TEST(PlugFileGen, GenKindMemberIsReadOnly)
     EXPECT_STREQ(member->m_Label, "GenMode");
     EXPECT_EQ(member->m_Flags & MwAccess_Write, 0u);
     EXPECT_EQ(member->m_TypeCode, static_cast<u32>(EMwType_Enum));
+}
+
+// A generated image saved as an engine file in memory and loaded back: the
+// archive makes the class by its id and reads the body. With
+// SALVORIN_WRITE_FUZZ_SEEDS set, the files become seeds of the knv_read
+// fuzz target (its first byte chooses the ordinary load).
+TEST(PlugFileGen, EngineFileRoundTrip)
+{
+    CSystemEngine engine;
+    CMwNodRef<CPlugFileGen> pixels = new CPlugFileGen;
+    pixels->GenPixels(2, 2, 3, new u8[12]{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12});
+    CMwNodRef<CPlugFileGen> plain = new CPlugFileGen;
+    plain->GenPlain({1, 0.5f, 0, 1}, 3, 1, 4);
+    for (CPlugFileGen* gen : {pixels.Get(), plain.Get()})
+    {
+        CClassicBufferMemory stream;
+        ASSERT_TRUE(CSystemNodArchive(&engine).SaveToMemory(&stream, gen, 0));
+        if (const char* folder = std::getenv("SALVORIN_WRITE_FUZZ_SEEDS"))
+        {
+            std::ofstream out(std::filesystem::path(folder) /
+                                  (gen == pixels.Get() ? "generated_pixels" : "generated_plain"),
+                              std::ios::binary);
+            out.put(0);
+            out.write(reinterpret_cast<const char*>(stream.GetData()), stream.GetSize());
+        }
+        stream.Rewind();
+        CMwNod* out = nullptr;
+        CSystemNodArchive archive(&engine);
+        ASSERT_TRUE(archive.LoadFromMemory(&stream, out));
+        engine.RemoveMemoryFid(&stream);
+        CMwNodRef<CMwNod> loaded = out;
+        ASSERT_NE(out, nullptr);
+        ASSERT_EQ(out->GetClassId(), CPlugFileGen::ClassId);
+        EXPECT_EQ(TexelsOf(*static_cast<CPlugFileGen*>(out)), TexelsOf(*gen));
+    }
 }

@@ -288,3 +288,17 @@ TEST(PlugFileImg, BicubicGridFromDirectory)
     rect[2] = 0;
     EXPECT_EQ(img->CreateBicubicGrid(0, 0), nullptr);
 }
+
+TEST(PlugFileImg, Members)
+{
+    auto img = NewImage();
+    EXPECT_EQ(img->GetMemberCount(), 8u);
+    const char* const labels[] = {"Width", "Height", "NbComp", "Format", "MipMap", "Scale2N"};
+    for (u32 i = 0; i < 6; ++i)
+    {
+        const CMwMemberInfo* member = CMwMemberInfo::FromMemberId(CPlugFileImg::ClassId + i);
+        ASSERT_NE(member, nullptr) << i;
+        EXPECT_STREQ(member->m_Label, labels[i]);
+        EXPECT_EQ(member->m_Flags & MwAccess_Write, i == 5 ? u32(MwAccess_Write) : 0u) << labels[i];
+    }
+}

@@ -411,7 +411,7 @@ u32 CPlugFileImg::DecodeDxt(u8* out, u32 bytesPerTexel, u32 level) const
     if (w < 4 || h < 4 || !source || format == 0 || (bytesPerTexel != 3 && bytesPerTexel != 4))
         return result;
     // Only blocks that lie inside the data held.
-    if (static_cast<u64>(source - m_Data) + size > std::max<u64>(m_DataSize, GetImageByteSize()))
+    if (static_cast<u64>(source - m_Data) + size > m_DataSize)
         return result;
     const u32 blockSize = GetBlockSize();
     u8 texels[64];

@@ -33,19 +33,6 @@ bool ReadHeader(void* handle, const uint8_t* bytes, size_t size, int& width, int
 }
 } // namespace
 
-bool JpegReadHeader(const uint8_t* bytes, size_t size, uint32_t& width, uint32_t& height,
-                    uint32_t& components)
-{
-    TjHandle handle(tjInitDecompress());
-    int w = 0, h = 0, cs = 0;
-    if (!handle || !ReadHeader(handle.get(), bytes, size, w, h, cs) || w <= 0 || h <= 0)
-        return false;
-    width = static_cast<uint32_t>(w);
-    height = static_cast<uint32_t>(h);
-    components = cs == TJCS_GRAY ? 1 : 3;
-    return cs != TJCS_CMYK && cs != TJCS_YCCK;
-}
-
 bool JpegDecode(const uint8_t* bytes, size_t size, uint32_t maxSide, uint64_t maxBytes, SJpegImage& out,
                 std::string* error)
 {

@@ -24,7 +24,3 @@ struct SJpegImage
 // error (when given); out is then left as it was.
 bool JpegDecode(const uint8_t* bytes, size_t size, uint32_t maxSide, uint64_t maxBytes, SJpegImage& out,
                 std::string* error = nullptr);
-
-// Reads only the header: size and component count the decoding would give.
-bool JpegReadHeader(const uint8_t* bytes, size_t size, uint32_t& width, uint32_t& height,
-                    uint32_t& components);

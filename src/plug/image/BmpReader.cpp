@@ -1,6 +1,7 @@
 #include "plug/image/BmpReader.h"
 
 #include "foundation/base/ClassicBuffer.h"
+#include "geometry/GmRecordBytes.h"
 
 #include <algorithm>
 #include <bit>
@@ -16,17 +17,6 @@ constexpr u32 CompressionRgb = 0;
 constexpr u32 CompressionBitFields = 3;
 constexpr u32 CompressionAlphaBitFields = 6;
 
-u32 GetU16(const u8* p)
-{
-    return p[0] | (static_cast<u32>(p[1]) << 8);
-}
-
-u32 GetU32(const u8* p)
-{
-    return p[0] | (static_cast<u32>(p[1]) << 8) | (static_cast<u32>(p[2]) << 16) |
-           (static_cast<u32>(p[3]) << 24);
-}
-
 // The byte of a 32-bit pixel that a mask selects: 0..3, or -1 for a mask
 // that is not one whole byte.
 int MaskByte(u32 mask)
@@ -37,17 +27,6 @@ int MaskByte(u32 mask)
     return -1;
 }
 
-// Reads and drops n bytes.
-void Skip(CClassicBuffer& stream, u64 n)
-{
-    u8 scratch[1024];
-    while (n > 0)
-    {
-        const u32 step = static_cast<u32>(std::min<u64>(n, sizeof(scratch)));
-        stream.Read(scratch, step);
-        n -= step;
-    }
-}
 } // namespace
 
 bool ReadBmpImage(CClassicBuffer& stream, SBmpImage& out)
@@ -59,14 +38,14 @@ bool ReadBmpImage(CClassicBuffer& stream, SBmpImage& out)
     stream.Read(header, sizeof(header));
     if (header[0] != 'B' || header[1] != 'M')
         return false;
-    const u32 dataOffset = GetU32(header + 10);
+    const u32 dataOffset = GmLoadU32(header + 10);
     const u8* info = header + FileHeaderSize;
-    const u32 infoSize = GetU32(info);
-    const s32 width = static_cast<s32>(GetU32(info + 4));
-    const s32 height = static_cast<s32>(GetU32(info + 8));
-    const u32 bits = GetU16(info + 14);
-    const u32 compression = GetU32(info + 16);
-    u32 paletteCount = GetU32(info + 32);
+    const u32 infoSize = GmLoadU32(info);
+    const s32 width = static_cast<s32>(GmLoadU32(info + 4));
+    const s32 height = static_cast<s32>(GmLoadU32(info + 8));
+    const u32 bits = GmLoadU16(info + 14);
+    const u32 compression = GmLoadU32(info + 16);
+    u32 paletteCount = GmLoadU32(info + 32);
     if (infoSize < InfoHeaderSize || width <= 0 || height == 0 || height == INT32_MIN)
         return false;
     const u32 w = static_cast<u32>(width);
@@ -103,7 +82,7 @@ bool ReadBmpImage(CClassicBuffer& stream, SBmpImage& out)
             position += 4 * maskCount;
         }
         for (u32 k = 0; k < 4; ++k)
-            masks[k] = GetU32(maskBytes + 4 * k);
+            masks[k] = GmLoadU32(maskBytes + 4 * k);
         if (maskCount == 3 && infoSize < InfoHeaderSize + 16)
             masks[3] = 0;
         hasAlpha = masks[3] != 0;
@@ -143,7 +122,10 @@ bool ReadBmpImage(CClassicBuffer& stream, SBmpImage& out)
         return false;
     if (static_cast<u64>(w) * h * nbComp > CLASSIC_BLOCK_MAX_RAW_SIZE)
         return false;
-    Skip(stream, dataOffset - position);
+    // The bytes up to the texels (within the file, checked above).
+    std::vector<u8> gap(dataOffset - position);
+    if (!gap.empty())
+        stream.Read(gap.data(), static_cast<u32>(gap.size()));
 
     std::unique_ptr<u8[]> texels(new u8[static_cast<u64>(w) * h * nbComp]);
     std::vector<u8> row(static_cast<size_t>(rowSize));

@@ -2,6 +2,7 @@
 
 #include "foundation/base/ClassicBuffer.h"
 #include "foundation/base/Log.h"
+#include "geometry/GmRecordBytes.h"
 #include "system/SystemFileStream.h"
 
 #include <algorithm>
@@ -41,20 +42,6 @@ enum : u32
     OffCaps1 = 108,
     OffCaps2 = 112,
 };
-
-u32 GetU32(const u8* p)
-{
-    return p[0] | (static_cast<u32>(p[1]) << 8) | (static_cast<u32>(p[2]) << 16) |
-           (static_cast<u32>(p[3]) << 24);
-}
-
-void PutU32(u8* p, u32 v)
-{
-    p[0] = static_cast<u8>(v);
-    p[1] = static_cast<u8>(v >> 8);
-    p[2] = static_cast<u8>(v >> 16);
-    p[3] = static_cast<u8>(v >> 24);
-}
 
 // A failure of the reader: its text, the image unchanged.
 struct SDdsError
@@ -221,21 +208,21 @@ bool CPlugFileDds::ReadDds(CClassicBuffer& stream, CFastString& error)
             throw SDdsError{"Bad DDS file size"};
         u8 header[FileHeaderSize];
         stream.Read(header, FileHeaderSize);
-        if (GetU32(header + OffMagic) != Magic)
+        if (GmLoadU32(header + OffMagic) != Magic)
             throw SDdsError{"Bad DDS file header"};
-        if (GetU32(header + OffSize) != HeaderSize)
+        if (GmLoadU32(header + OffSize) != HeaderSize)
             throw SDdsError{"Bad DDS file size"};
-        const u32 height = GetU32(header + OffHeight);
-        const u32 width = GetU32(header + OffWidth);
+        const u32 height = GmLoadU32(header + OffHeight);
+        const u32 width = GmLoadU32(header + OffWidth);
         if (width == 0 || height == 0 || width > MaxSide || height > MaxSide)
             throw SDdsError{"Bad DDS file header"};
-        const u32 pfFlags = GetU32(header + OffPfFlags);
+        const u32 pfFlags = GmLoadU32(header + OffPfFlags);
         const u64 dataSize = fileSize - FileHeaderSize;
 
         if (pfFlags & PfFourCC)
         {
             ECompressMode mode;
-            switch (GetU32(header + OffFourCC))
+            switch (GmLoadU32(header + OffFourCC))
             {
             case FourCC('D', 'X', 'T', '1'):
                 mode = DXT1;
@@ -290,7 +277,7 @@ bool CPlugFileDds::ReadDds(CClassicBuffer& stream, CFastString& error)
 
         if ((pfFlags & (PfPaletteIndexed8 | PfRgb)) != (PfPaletteIndexed8 | PfRgb))
             throw SDdsError{"Only DXT1, DXT3, DXT5 & Pal8b are supported"};
-        if (GetU32(header + OffRgbBitCount) != 8)
+        if (GmLoadU32(header + OffRgbBitCount) != 8)
             throw SDdsError{"Bad Pal8 format"};
         bool mips;
         if (dataSize == static_cast<u64>(width) * height + PaletteBytes)
@@ -373,18 +360,18 @@ bool CPlugFileDds::WriteDds(CClassicBuffer& stream) const
     const bool mips = AreMipMapInSystem();
     const bool cube = IsCubeMap();
     u8 header[FileHeaderSize] = {};
-    PutU32(header + OffMagic, Magic);
-    PutU32(header + OffSize, HeaderSize);
-    PutU32(header + OffFlags, 0x000A1007);
-    PutU32(header + OffHeight, m_Height);
-    PutU32(header + OffWidth, m_Width);
-    PutU32(header + OffLinearSize, static_cast<u32>(mips ? totalBytes : table[0].m_LevelBytes));
-    PutU32(header + OffMipCount, mips ? static_cast<u32>(table.size()) : 1);
-    PutU32(header + OffPfSize, 32);
-    PutU32(header + OffPfFlags, PfFourCC);
-    PutU32(header + OffFourCC, code);
-    PutU32(header + OffCaps1, (mips ? 0x401008 : 0x1000) | (cube ? 0x08 : 0));
-    PutU32(header + OffCaps2, cube ? 0xFE00 : 0);
+    GmStoreU32(header + OffMagic, Magic);
+    GmStoreU32(header + OffSize, HeaderSize);
+    GmStoreU32(header + OffFlags, 0x000A1007);
+    GmStoreU32(header + OffHeight, m_Height);
+    GmStoreU32(header + OffWidth, m_Width);
+    GmStoreU32(header + OffLinearSize, static_cast<u32>(mips ? totalBytes : table[0].m_LevelBytes));
+    GmStoreU32(header + OffMipCount, mips ? static_cast<u32>(table.size()) : 1);
+    GmStoreU32(header + OffPfSize, 32);
+    GmStoreU32(header + OffPfFlags, PfFourCC);
+    GmStoreU32(header + OffFourCC, code);
+    GmStoreU32(header + OffCaps1, (mips ? 0x401008 : 0x1000) | (cube ? 0x08 : 0));
+    GmStoreU32(header + OffCaps2, cube ? 0xFE00 : 0);
     stream.Write(header, FileHeaderSize);
     if (cube)
     {

@@ -34,6 +34,27 @@ u32 BlocksOf(u32 side)
     return (side + 3) / 4;
 }
 
+// The sum of perLevel(w, h) over count levels (0: down to 1x1) after skip
+// halvings; halving stops once both sides are 1.
+template <class PerLevel>
+u32 SumOverChain(u32 width, u32 height, u32 skip, u32 count, PerLevel perLevel)
+{
+    for (u32 i = 0; i < skip && (width > 1 || height > 1); ++i)
+    {
+        width = Halve(width);
+        height = Halve(height);
+    }
+    u32 total = 0;
+    for (u32 n = 1;; ++n)
+    {
+        total += perLevel(width, height);
+        if (n == count || (width == 1 && height == 1))
+            return total;
+        width = Halve(width);
+        height = Halve(height);
+    }
+}
+
 // Index into 0..size-1 of a texel coordinate by a true positive modulo.
 u32 WrapCoordinate(f64 t, u32 size)
 {
@@ -196,38 +217,12 @@ u8* CPlugFileImg::AllocateData()
 // ---------------------------------------------------------------------------
 u32 CPlugFileImg::GetMipChainPixelCount(u32 width, u32 height, u32 skip, u32 count)
 {
-    for (u32 i = 0; i < skip && (width > 1 || height > 1); ++i)
-    {
-        width = Halve(width);
-        height = Halve(height);
-    }
-    u32 total = 0;
-    for (u32 n = 1;; ++n)
-    {
-        total += width * height;
-        if (n == count || (width == 1 && height == 1))
-            return total;
-        width = Halve(width);
-        height = Halve(height);
-    }
+    return SumOverChain(width, height, skip, count, [](u32 w, u32 h) { return w * h; });
 }
 
 u32 CPlugFileImg::GetMipChainBlockCount(u32 width, u32 height, u32 skip, u32 count)
 {
-    for (u32 i = 0; i < skip && (width > 1 || height > 1); ++i)
-    {
-        width = Halve(width);
-        height = Halve(height);
-    }
-    u32 total = 0;
-    for (u32 n = 1;; ++n)
-    {
-        total += BlocksOf(width) * BlocksOf(height);
-        if (n == count || (width == 1 && height == 1))
-            return total;
-        width = Halve(width);
-        height = Halve(height);
-    }
+    return SumOverChain(width, height, skip, count, [](u32 w, u32 h) { return BlocksOf(w) * BlocksOf(h); });
 }
 
 u32 CPlugFileImg::GetMipLevelSize(u32 level) const

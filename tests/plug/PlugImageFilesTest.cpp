@@ -197,8 +197,18 @@ TEST(PlugImageFiles, JpegRefusalsKeepTheImage)
     const Bytes good = ReadFixture("picture.jpg");
     const Bytes truncated(good.begin(), good.begin() + good.size() / 2);
     const Bytes notJpeg = {'B', 'M', 1, 2, 3};
+    // The frame header's height (big-endian, 5 bytes after the marker) above the cap.
+    Bytes oversized = good;
+    for (size_t i = 0; i + 6 < oversized.size(); ++i)
+        if (oversized[i] == 0xFF && oversized[i + 1] == 0xC0)
+        {
+            oversized[i + 5] = 0x40;
+            oversized[i + 6] = 0x01;
+            break;
+        }
+    ASSERT_NE(oversized, good);
     CSystemTempFolder tmp;
-    for (const Bytes& bytes : {truncated, notJpeg, Bytes()})
+    for (const Bytes& bytes : {truncated, notJpeg, Bytes(), oversized})
     {
         tmp.Write("Bad.jpg", std::string(bytes.begin(), bytes.end()));
         CPlugFileJpg jpg;

@@ -1,9 +1,10 @@
-// Fuzz target: a TGA file read from outside bytes, then every conversion into
-// a buffer sized from the format read. Every failure must be a refusal or a
-// CClassicBufferException.
+// Fuzz target: a TGA file read from outside bytes, then the image resource
+// filled from it and every conversion into a buffer sized from the format
+// read. Every failure must be a refusal or a CClassicBufferException.
 #include "foundation/base/ClassicBuffer.h"
 #include "foundation/base/ClassicBufferMemory.h"
 #include "geometry/GxTgaImage.h"
+#include "plug/image/PlugFileTga.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -27,6 +28,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     {
         return 0;
     }
+    // The TGA import path: the image resource filled from it.
+    CPlugFileTga file;
+    file.SetFromTga(image);
     const SGxTgaFormat& f = image.GetFormatRef();
     const size_t pixels = static_cast<size_t>(f.m_Width) * f.m_Height;
     std::vector<u8> out(4 * pixels);

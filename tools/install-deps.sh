@@ -8,6 +8,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   liblzo2-dev libsdl2-dev locales python3
   libavformat-dev libavcodec-dev libswscale-dev libswresample-dev libavutil-dev
+  libturbojpeg0-dev
 )
 # Extra packages for a purpose, e.g. `install-deps.sh clang` for the fuzz preset.
 PACKAGES+=("$@")

@@ -1,11 +1,13 @@
 #include "geometry/GxTgaImage.h"
 
 #include "foundation/base/ClassicBuffer.h"
+#include "platform/JpegDecoder.h"
 
 #include <algorithm>
 #include <bit>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 namespace
 {
@@ -161,9 +163,42 @@ void CGxTgaImage::ComputeShifts()
     }
 }
 
-bool CGxTgaImage::ReadJpeg(const char*)
+bool CGxTgaImage::ReadJpeg(CClassicBuffer& stream, u32 maxSide, u32 maxBytes)
 {
-    return false;
+    // The file's bytes, as many as the stream holds.
+    std::vector<u8> bytes(stream.GetRemaining());
+    if (!bytes.empty())
+        stream.Read(bytes.data(), static_cast<u32>(bytes.size()));
+    SJpegImage jpeg;
+    if (!JpegDecode(bytes.data(), bytes.size(), maxSide, maxBytes, jpeg))
+        return false;
+    SGxTgaFormat format{};
+    format.m_Width = jpeg.m_Width;
+    format.m_Height = jpeg.m_Height;
+    format.m_Count1 = 1;
+    format.m_Count2 = 1;
+    format.m_BitsPerPixel = 8 * jpeg.m_Components;
+    format.m_Pitch = jpeg.m_Width * jpeg.m_Components;
+    if (jpeg.m_Components == 3)
+    {
+        format.m_IsTrueColor = 1;
+        format.m_RedMask = 0xFF0000;
+        format.m_GreenMask = 0x00FF00;
+        format.m_BlueMask = 0x0000FF;
+    }
+    std::unique_ptr<u8[]> pixels(new u8[jpeg.m_Pixels.size()]);
+    std::memcpy(pixels.get(), jpeg.m_Pixels.data(), jpeg.m_Pixels.size());
+    FreeBuffers();
+    format.m_Pixels = pixels.release();
+    m_Format = format;
+    ComputeShifts();
+    return true;
+}
+
+void CGxTgaImage::ForgetBuffers()
+{
+    m_Format.m_Pixels = nullptr;
+    m_Format.m_Second = nullptr;
 }
 
 // ---------------------------------------------------------------------------

@@ -57,14 +57,21 @@ public:
     // first): (bits + 7) / 8 bytes a pixel, as stored. False without a pixel
     // buffer or when a side does not fit 16 bits.
     bool WriteTga(CClassicBuffer& stream) const;
-    // No JPEG decoding here: false.
-    bool ReadJpeg(const char* path);
+    // Reads a JPEG file from the stream's position to its end: grey files
+    // as 8-bit grey, colour files as 24-bit true colour (the masks ReadTga
+    // gives those depths), bottom row first. False, with the image unchanged,
+    // for a file the decoder refuses (CMYK, damaged, sides above maxSide or
+    // more than maxBytes decoded).
+    bool ReadJpeg(CClassicBuffer& stream, u32 maxSide, u32 maxBytes);
 
     bool GetFormat(SGxTgaFormat& out) const;
     // Takes the format, buffers included (the image frees them from then on:
     // a caller that lends a buffer clears the two buffer fields before the
     // image goes). Buffers held before and not taken over again are freed.
     bool SetFormat(const SGxTgaFormat& format);
+    // Forgets the pixel and second buffers without freeing them (a lender
+    // takes its buffer back).
+    void ForgetBuffers();
     // Derives each channel's shifts and byte index from the four masks.
     void ComputeShifts();
 

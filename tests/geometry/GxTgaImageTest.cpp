@@ -377,7 +377,11 @@ TEST(GxTgaImageTest, GreyImagesCopyTheirBytes)
     EXPECT_EQ(Bytes(out, out + 6), body);
     u8 bgr[18] = {};
     EXPECT_FALSE(image.ToBGR(bgr)); // no palette
-    EXPECT_FALSE(image.ReadJpeg("any.jpg"));
+    CClassicBufferMemory notJpeg;
+    notJpeg.Write("not a jpeg", 10);
+    notJpeg.Rewind();
+    EXPECT_FALSE(image.ReadJpeg(notJpeg, 16384, CLASSIC_BLOCK_MAX_RAW_SIZE));
+    EXPECT_EQ(image.GetFormatRef().m_Width, 3u);
 }
 
 TEST(GxTgaImageTest, PicturesWithoutPixelsConvertToNothing)

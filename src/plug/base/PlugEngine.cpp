@@ -3,6 +3,11 @@
 #include "foundation/cmd/MwCmdBufferCore.h"
 #include "foundation/nod/MwClassInfo.h"
 #include "plug/base/Plug.h"
+#include "plug/image/PlugFileBmp.h"
+#include "plug/image/PlugFileDds.h"
+#include "plug/image/PlugFileGen.h"
+#include "plug/image/PlugFileJpg.h"
+#include "plug/image/PlugFileTga.h"
 #include "plug/text/PlugFileText.h"
 #include "plug/text/PlugRessourceStrings.h"
 
@@ -54,10 +59,10 @@ constexpr CPlugEngine::SFactoryEntry s_FactoryTable[] = {
     {0x0901C000, "CPlugMusic", nullptr},
     {0x0901D000, "CPlugInteractiveMusic", nullptr},
     {0x0901E000, "CPlugVisualIndexedTriangles", nullptr},
-    {0x09021000, "CPlugFileBmp", nullptr},
-    {0x09022000, "CPlugFileJpg", nullptr},
-    {0x09023000, "CPlugFileTga", nullptr},
-    {0x09024000, "CPlugFileDds", nullptr},
+    MW_SERVED(CPlugFileBmp),
+    MW_SERVED(CPlugFileJpg),
+    MW_SERVED(CPlugFileTga),
+    MW_SERVED(CPlugFileDds),
     {0x09026000, "CPlugShaderApply", nullptr},
     {0x09027000, "CPlugVisualQuads", nullptr},
     {0x09028000, "CPlugVisualTriangles", nullptr},
@@ -65,7 +70,7 @@ constexpr CPlugEngine::SFactoryEntry s_FactoryTable[] = {
     {0x0902A000, "CPlugVisualIndexedStrip", nullptr},
     MW_SERVED(CPlug),
     {0x0902D000, "CPlugFileSegment", nullptr},
-    {0x0902F000, "CPlugFileGen", nullptr},
+    MW_SERVED(CPlugFileGen),
     {0x09031000, "CPlugFileWav", nullptr},
     {0x09032000, "CPlugFileAvi", nullptr},
     {0x09034000, "CPlugFileMusic", nullptr},

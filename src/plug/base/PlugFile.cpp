@@ -3,6 +3,9 @@
 #include "foundation/base/ClassicArchive.h"
 #include "foundation/engine/MwEngine.h"
 #include "foundation/param/MwMemberInfo.h"
+#include "plug/image/PlugFileDds.h"
+#include "plug/image/PlugFileJpg.h"
+#include "plug/image/PlugFileTga.h"
 #include "plug/text/PlugFileText.h"
 #include "system/SystemFidFile.h"
 #include "system/SystemFileSystem.h"
@@ -31,9 +34,9 @@ struct SExtensionRow
 
 // Tried in order: the shader texts before the general texts.
 constexpr SExtensionRow s_ExtensionRows[] = {
-    {".jpg", {0x09022000, "CPlugFileJpg", nullptr}},
-    {".tga", {0x09023000, "CPlugFileTga", nullptr}},
-    {".dds", {0x09024000, "CPlugFileDds", nullptr}},
+    {".jpg", {CPlugFileJpg::ClassId, "CPlugFileJpg", nullptr}},
+    {".tga", {CPlugFileTga::ClassId, "CPlugFileTga", nullptr}},
+    {".dds", {CPlugFileDds::ClassId, "CPlugFileDds", nullptr}},
     {".avi", {0x09032000, "CPlugFileAvi", nullptr}},
     {".wav", {0x09031000, "CPlugFileWav", nullptr}},
     {".mid", {0x09035000, "CPlugFileMidi", nullptr}},

@@ -257,7 +257,7 @@ void CBlockVariable::GetTypeName(CFastString& text) const
     text.Set(m_Type < std::size(s_Names) ? s_Names[m_Type] : "");
 }
 
-void CBlockVariable::ArchiveEmbedded(CClassicArchive& ar)
+void CBlockVariable::ArchiveNameKeptType(CClassicArchive& ar)
 {
     ar.ArchiveString(&m_Name);
     ar.ArchiveBool(&m_Kept);
@@ -270,6 +270,11 @@ void CBlockVariable::ArchiveEmbedded(CClassicArchive& ar)
         m_Type = type;
         m_Qualifier = 0;
     }
+}
+
+void CBlockVariable::ArchiveEmbedded(CClassicArchive& ar)
+{
+    ArchiveNameKeptType(ar);
     if (m_Type == BlockVariable_Class || m_Type == BlockVariable_Enum)
         ar.ArchiveNat32(&m_Qualifier, 1, true);
 }
@@ -278,15 +283,7 @@ u32 CBlockVariable::ArchiveChunk(CClassicArchive& ar, u32 chunkId)
 {
     if (chunkId != ClassId)
         return CMwNod::ArchiveChunk(ar, chunkId);
-    ar.ArchiveString(&m_Name);
-    ar.ArchiveBool(&m_Kept);
-    u32 type = m_Type;
-    ar.ArchiveNat32(&type);
-    if (!ar.IsWriting())
-    {
-        FreeValue();
-        m_Type = type;
-    }
+    ArchiveNameKeptType(ar);
     return 0;
 }
 

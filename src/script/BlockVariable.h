@@ -104,6 +104,8 @@ public:
 
 private:
     void FreeValue();
+    // Name, kept and type; reading drops the value.
+    void ArchiveNameKeptType(CClassicArchive& ar);
 
     u32 m_Type = BlockVariable_Untyped;
     u32 m_Word = 0;        // Bool, Integer, Real (bits), Enum

@@ -22,14 +22,6 @@ bool ScriptVectorsNear(const f32* a, const f32* b, u32 n, f32 threshold)
     return sum < static_cast<double>(threshold);
 }
 
-u32 CMwCmdExpIso4::ArchiveChunk(CClassicArchive& ar, u32 chunkId)
-{
-    if (chunkId != ClassId)
-        return CMwNod::ArchiveChunk(ar, chunkId);
-    ScriptComponentsArchive(m_Refs, ar, this, chunkId);
-    return 0;
-}
-
 void CMwCmdExpIso4::Run()
 {
     if (!ScriptComponentsRun(m_Refs))
@@ -42,37 +34,9 @@ void CMwCmdExpIso4::Run()
     m_Value.SetTranslation(m_Position->m_Value);
 }
 
-void CMwCmdExpIso4::SetParentBlock(CMwCmdBlock* block)
-{
-    CMwCmdExp::SetParentBlock(block);
-    ScriptComponentsSetParent(m_Refs, block);
-}
-
-void CMwCmdExpIso4::SetThisNod(CMwNod* nod)
-{
-    ScriptComponentsSetThis(m_Refs, nod);
-}
-
-void CMwCmdExpIso4::GetScriptChildren(CFastBuffer<CMwCmdScript*>& children) const
-{
-    ScriptComponentsChildren(m_Refs, children);
-}
-
 u32 CMwCmdExpIso4::IsEqual(const CMwCmdExp*) const
 {
     return 0;
-}
-
-void CMwCmdExpIso4::SetValue(const void* value)
-{
-    if (value)
-        std::memcpy(&m_Value, value, sizeof(m_Value));
-}
-
-void CMwCmdExpIso4::GetParamValue(CMwValueHolder* holder)
-{
-    *holder->Scratch<GmIso4>() = m_Value;
-    holder->m_Value = holder->Scratch<GmIso4>();
 }
 
 void CMwCmdExpIso4::ToString(CFastString&)
@@ -80,10 +44,4 @@ void CMwCmdExpIso4::ToString(CFastString&)
     LogLine.Clear();
     LogLine.Append("Iso4 not converted in string\r\n");
     LogFlush();
-}
-
-void CMwCmdExpIso4::DropScriptChildren()
-{
-    for (CMwNodRef<CMwCmdExpVec3>* e : m_Refs)
-        e->Reset();
 }

@@ -45,12 +45,6 @@ u32 CMwCmdExpNumIdent::ArchiveChunk(CClassicArchive& ar, u32 chunkId)
     return CMwCmdExpNum::ArchiveChunk(ar, chunkId);
 }
 
-void CMwCmdExpNumIdent::SetParentBlock(CMwCmdBlock* block)
-{
-    CMwCmdExpNum::SetParentBlock(block);
-    m_Access.Bind(block);
-}
-
 void CMwCmdExpNumIdent::Run()
 {
     m_Type = Type_Real;

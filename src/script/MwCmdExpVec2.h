@@ -1,41 +1,26 @@
-// CMwCmdExpVec2: vector expressions (kind MwExpKind_Vec2); the literal builds its
-// value from 2 Num component expressions.
+// CMwCmdExpVec2: vector expressions (kind 6); the literal builds its
+// value from 2 Num component expressions. Its text comes from the
+// components' texts ("[1,2.5]"; "[,]" without components).
 #pragma once
 
 #include "foundation/param/MwMemberInfo.h"
 #include "geometry/GmVec2.h"
-#include "script/MwCmdExp.h"
+#include "script/MwCmdExpComponents.h"
 #include "script/MwCmdExpNum.h"
 
-class CMwCmdExpVec2 : public CMwCmdExp
+class CMwCmdExpVec2 : public CMwCmdExpComponentsOf<GmVec2, CMwCmdExpNum, 2>
 {
     MW_DECLARE_CLASS(CMwCmdExpVec2, MwScriptClassId::CMwCmdExpVec2)
     MW_CHUNK_LIST(CMwCmdExp, {MwScriptClassId::CMwCmdExpVec2, MwChunk_ReadWrite})
     MW_DECLARE_MEMBERS();
 
 public:
-    CMwCmdExpVec2() : CMwCmdExp(MwExpKind_Vec2) {}
+    CMwCmdExpVec2() : CMwCmdExpComponentsOf(MwExpKind_Vec2, ClassId, {&m_Exp1, &m_Exp2}) {}
 
-    u32 ArchiveChunk(CClassicArchive& ar, u32 chunkId) override;
     // The literal: runs the components and takes their real values; a
     // literal missing a component keeps its value.
     void Run() override;
-    void SetParentBlock(CMwCmdBlock* block) override;
-    void SetThisNod(CMwNod* nod) override;
-    void GetScriptChildren(CFastBuffer<CMwCmdScript*>& children) const override;
-    void DropScriptChildren() override;
-    u32 IsEqual(const CMwCmdExp* other) const override;
-    void* GetValuePtr() override { return &m_Value; }
-    void* GetValueRef() override { return &m_Value; }
-    void SetValue(const void* value) override;
-    void GetParamValue(CMwValueHolder* holder) override;
-    // From the components' texts: "[1,2.5]"; without components "[,]".
-    void ToString(CFastString& text) override;
 
     CMwNodRef<CMwCmdExpNum> m_Exp1;
     CMwNodRef<CMwCmdExpNum> m_Exp2;
-    GmVec2 m_Value{};
-
-private:
-    CMwNodRef<CMwCmdExpNum>* const m_Refs[2] = {&m_Exp1, &m_Exp2};
 };

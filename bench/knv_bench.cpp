@@ -15,10 +15,10 @@
 #include <vector>
 
 #include "foundation/base/ClassicBufferMemory.h"
-#include "foundation/cmd/MwCmdScriptClasses.h"
 #include "foundation/nod/MwClassInfo.h"
 #include "foundation/nod/MwId.h"
 #include "foundation/nod/MwRefBuffer.h"
+#include "script/MwCmdScriptClasses.h"
 #include "system/SystemEngine.h"
 #include "system/SystemNodArchive.h"
 

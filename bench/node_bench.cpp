@@ -1,11 +1,11 @@
 // Node creation and release, and creation by class id, per second.
-#include "foundation/cmd/MwCmdScriptClasses.h"
 #include "foundation/engine/MwEngine.h"
 #include "foundation/engine/MwFoundationEngine.h"
 #include "foundation/nod/MwClassInfo.h"
 #include "foundation/nod/MwClassInfoViewer.h"
 #include "foundation/nod/MwId.h"
 #include "foundation/nod/MwNod.h"
+#include "script/MwCmdScriptClasses.h"
 
 #include <benchmark/benchmark.h>
 

@@ -15,7 +15,7 @@ u32 CSystemCmdAssert::ArchiveChunk(CClassicArchive& ar, u32 chunkId)
 
 void CSystemCmdAssert::Run() {}
 
-void CSystemCmdAssert::SetParentBlock(CMwCmdScript* block)
+void CSystemCmdAssert::SetParentBlock(CMwCmdBlock* block)
 {
     m_ParentBlock = block;
     m_Expressions.SetParentBlock(block);
@@ -24,4 +24,9 @@ void CSystemCmdAssert::SetParentBlock(CMwCmdScript* block)
 void CSystemCmdAssert::SetThisNod(CMwNod* nod)
 {
     m_Expressions.SetThisNod(nod);
+}
+
+void CSystemCmdAssert::GetScriptChildren(CFastBuffer<CMwCmdScript*>& children) const
+{
+    m_Expressions.GetChildren(children);
 }

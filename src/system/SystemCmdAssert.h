@@ -2,8 +2,8 @@
 // it does nothing.
 #pragma once
 
-#include "foundation/cmd/MwCmdScriptClasses.h"
 #include "foundation/nod/MwNod.h"
+#include "script/MwCmdScriptClasses.h"
 #include "system/SystemCmdScript.h"
 
 class CSystemCmdAssert : public CMwCmdInst
@@ -15,8 +15,10 @@ public:
 
     u32 ArchiveChunk(CClassicArchive& ar, u32 chunkId) override;
     void Run() override;
-    void SetParentBlock(CMwCmdScript* block) override;
+    void SetParentBlock(CMwCmdBlock* block) override;
     void SetThisNod(CMwNod* nod) override;
+    void GetScriptChildren(CFastBuffer<CMwCmdScript*>& children) const override;
+    void DropScriptChildren() override { m_Expressions.Set(nullptr, nullptr); }
 
     CMwCmdScript* GetFirst() const { return m_Expressions.GetFirst(); }
     CMwCmdScript* GetSecond() const { return m_Expressions.GetSecond(); }

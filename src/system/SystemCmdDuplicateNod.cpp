@@ -39,7 +39,7 @@ void CSystemCmdDuplicateNod::Run()
     SystemScriptKeepNod(this, m_Value);
 }
 
-void CSystemCmdDuplicateNod::SetParentBlock(CMwCmdScript* block)
+void CSystemCmdDuplicateNod::SetParentBlock(CMwCmdBlock* block)
 {
     m_ParentBlock = block;
     SystemScriptSetParent(m_Source, block);
@@ -48,4 +48,10 @@ void CSystemCmdDuplicateNod::SetParentBlock(CMwCmdScript* block)
 void CSystemCmdDuplicateNod::SetThisNod(CMwNod* nod)
 {
     SystemScriptSetThis(m_Source, nod);
+}
+
+void CSystemCmdDuplicateNod::GetScriptChildren(CFastBuffer<CMwCmdScript*>& children) const
+{
+    if (m_Source)
+        children.Add(m_Source.Get());
 }

@@ -2,8 +2,8 @@
 // value of its source expression; the script's main block keeps the copy.
 #pragma once
 
-#include "foundation/cmd/MwCmdScriptClasses.h"
 #include "foundation/nod/MwNod.h"
+#include "script/MwCmdScriptClasses.h"
 
 class CSystemCmdDuplicateNod : public CMwCmdExpClass
 {
@@ -16,8 +16,10 @@ public:
     // Runs the source; a null value or a failed copy leaves the value null
     // and logs a script warning.
     void Run() override;
-    void SetParentBlock(CMwCmdScript* block) override;
+    void SetParentBlock(CMwCmdBlock* block) override;
     void SetThisNod(CMwNod* nod) override;
+    void GetScriptChildren(CFastBuffer<CMwCmdScript*>& children) const override;
+    void DropScriptChildren() override { m_Source.Reset(); }
 
     CMwCmdExpClass* GetSource() const { return static_cast<CMwCmdExpClass*>(m_Source.Get()); }
     void SetSource(CMwCmdExpClass* source) { m_Source = source; }

@@ -16,7 +16,7 @@ u32 CSystemCmdExec::ArchiveChunk(CClassicArchive& ar, u32 chunkId)
 
 void CSystemCmdExec::Run() {}
 
-void CSystemCmdExec::SetParentBlock(CMwCmdScript* block)
+void CSystemCmdExec::SetParentBlock(CMwCmdBlock* block)
 {
     m_ParentBlock = block;
     m_Expressions.SetParentBlock(block);
@@ -25,4 +25,9 @@ void CSystemCmdExec::SetParentBlock(CMwCmdScript* block)
 void CSystemCmdExec::SetThisNod(CMwNod* nod)
 {
     m_Expressions.SetThisNod(nod);
+}
+
+void CSystemCmdExec::GetScriptChildren(CFastBuffer<CMwCmdScript*>& children) const
+{
+    m_Expressions.GetChildren(children);
 }

@@ -2,8 +2,8 @@
 // running it does nothing.
 #pragma once
 
-#include "foundation/cmd/MwCmdScriptClasses.h"
 #include "foundation/nod/MwNod.h"
+#include "script/MwCmdScriptClasses.h"
 #include "system/SystemCmdScript.h"
 
 class CSystemCmdExec : public CMwCmdInst
@@ -17,8 +17,10 @@ public:
     // 0x0B010001: both expressions, flag.
     u32 ArchiveChunk(CClassicArchive& ar, u32 chunkId) override;
     void Run() override;
-    void SetParentBlock(CMwCmdScript* block) override;
+    void SetParentBlock(CMwCmdBlock* block) override;
     void SetThisNod(CMwNod* nod) override;
+    void GetScriptChildren(CFastBuffer<CMwCmdScript*>& children) const override;
+    void DropScriptChildren() override { m_Expressions.Set(nullptr, nullptr); }
 
     CMwCmdScript* GetFirst() const { return m_Expressions.GetFirst(); }
     CMwCmdScript* GetSecond() const { return m_Expressions.GetSecond(); }

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "foundation/base/FastString.h"
-#include "foundation/cmd/MwCmdScriptClasses.h"
+#include "script/MwCmdScriptClasses.h"
 
 class CSystemCmdLoadNod : public CMwCmdExpClass
 {

@@ -1,7 +1,7 @@
 #include "system/SystemCmdScript.h"
 
 #include "foundation/base/ClassicArchive.h"
-#include "foundation/cmd/MwCmdScriptClasses.h"
+#include "script/MwCmdScriptClasses.h"
 #include "system/SystemNodArchive.h"
 
 void SystemScriptKeepNod(CMwCmdScript* command, CMwNod* nod)
@@ -19,7 +19,7 @@ void SystemScriptArchiveRef(CClassicArchive& ar, CMwNodRef<CMwCmdScript>& ref, u
         ref = static_cast<CMwCmdScript*>(nod);
 }
 
-void SystemScriptSetParent(CMwNodRef<CMwCmdScript>& ref, CMwCmdScript* block)
+void SystemScriptSetParent(CMwNodRef<CMwCmdScript>& ref, CMwCmdBlock* block)
 {
     if (ref)
         ref->SetParentBlock(block);
@@ -38,7 +38,7 @@ void CSystemCmdExpressions::Archive(CClassicArchive& ar, bool withSecond)
         SystemScriptArchiveRef(ar, m_Second, CMwCmdExp::ClassId);
 }
 
-void CSystemCmdExpressions::SetParentBlock(CMwCmdScript* block)
+void CSystemCmdExpressions::SetParentBlock(CMwCmdBlock* block)
 {
     SystemScriptSetParent(m_First, block);
     SystemScriptSetParent(m_Second, block);
@@ -48,4 +48,12 @@ void CSystemCmdExpressions::SetThisNod(CMwNod* nod)
 {
     SystemScriptSetThis(m_First, nod);
     SystemScriptSetThis(m_Second, nod);
+}
+
+void CSystemCmdExpressions::GetChildren(CFastBuffer<CMwCmdScript*>& children) const
+{
+    if (m_First)
+        children.Add(m_First.Get());
+    if (m_Second)
+        children.Add(m_Second.Get());
 }

@@ -3,8 +3,8 @@
 #pragma once
 
 #include "foundation/base/MwTypes.h"
-#include "foundation/cmd/MwCmdScriptClasses.h"
 #include "foundation/nod/MwNod.h"
+#include "script/MwCmdScriptClasses.h"
 
 class CClassicArchive;
 
@@ -15,7 +15,7 @@ void SystemScriptKeepNod(CMwCmdScript* command, CMwNod* nod);
 // reference); the node read must be of the class, else the read fails.
 void SystemScriptArchiveRef(CClassicArchive& ar, CMwNodRef<CMwCmdScript>& ref, u32 classId);
 // Gives the parent block or the this node on to an owned expression.
-void SystemScriptSetParent(CMwNodRef<CMwCmdScript>& ref, CMwCmdScript* block);
+void SystemScriptSetParent(CMwNodRef<CMwCmdScript>& ref, CMwCmdBlock* block);
 void SystemScriptSetThis(CMwNodRef<CMwCmdScript>& ref, CMwNod* nod);
 
 // The two expressions of an instruction (the second may be null), owned.
@@ -24,8 +24,10 @@ class CSystemCmdExpressions
 public:
     // The first expression, then the second when it is archived too.
     void Archive(CClassicArchive& ar, bool withSecond);
-    void SetParentBlock(CMwCmdScript* block);
+    void SetParentBlock(CMwCmdBlock* block);
     void SetThisNod(CMwNod* nod);
+    // The expressions present, for the script's tree check.
+    void GetChildren(CFastBuffer<CMwCmdScript*>& children) const;
     void Set(CMwCmdExp* first, CMwCmdExp* second)
     {
         m_First = first;

@@ -167,15 +167,18 @@ TEST(FoundationEngine, CreatesServedClassesOnly)
         u32 m_AnsweredId; // the class id the new node answers
     };
     const SCase cases[] = {
-        {0x01001000, true, 0x01001000}, {0x01002000, true, 0x01001000}, // the member path answers CMwNod
-        {0x01003000, true, 0x01003000}, {0x01022000, true, 0x01022000},
+        {0x01001000, true, 0x01001000},
+        {0x01002000, true, 0x01001000}, // the member path answers CMwNod
+        {0x01003000, true, 0x01003000},
+        {0x01022000, true, 0x01022000},
         {0x0101C000, true, 0x0101C000}, // CMwCmdBuffer
-        {0x00105100, true, 0x00105100}, // CMwCmdExpStringConcat
-        {0x01067000, true, 0x01067000}, // CMwCmdBlockMain
-        {0x01020000, false, 0},         // CMwCmdBufferCore is not served
-        {0x01093000, false, 0},         // nor CMwCmdContainer
-        {0x01052000, false, 0},         // CMwCmdScript: abstract, not in the table
-        {0x01031000, false, 0},         // CMwCmdInst: not in the table
+        // Served, but the script classes live in the layer above, not linked here.
+        {0x00105100, false, 0}, // CMwCmdExpStringConcat
+        {0x01067000, false, 0}, // CMwCmdBlockMain
+        {0x01020000, false, 0}, // CMwCmdBufferCore is not served
+        {0x01093000, false, 0}, // nor CMwCmdContainer
+        {0x01052000, false, 0}, // CMwCmdScript: abstract, not in the table
+        {0x01031000, false, 0}, // CMwCmdInst: not in the table
         {0x09001000, false, 0},
     };
     for (const SCase& c : cases)
@@ -223,7 +226,9 @@ TEST(FoundationEngine, TableMatchesTheRegistry)
         delete nod;
         ++made;
     }
-    EXPECT_GE(made, 141u);
+    // The 118 script classes of the table live in the layer above, not linked
+    // here (tests/script checks them).
+    EXPECT_GE(made, 30u);
 
     // Every registered foundation class with a factory is served, but for the
     // two scheduler classes.

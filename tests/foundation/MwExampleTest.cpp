@@ -6,7 +6,6 @@
 #include "foundation/MwTestPaths.h"
 #include "foundation/base/FastString.h"
 #include "foundation/base/Log.h"
-#include "foundation/cmd/MwCmdScriptClasses.h"
 #include "foundation/nod/MwClassInfo.h"
 #include "foundation/nod/MwId.h"
 #include "foundation/nod/MwNod.h"
@@ -201,8 +200,6 @@ TEST_F(MwExampleTest, MemberTableAsDeclared)
     const CMwMemberInfoContainer* nods = CMwMemberInfo::FromMemberId(E::Member_Nods)->AsContainer();
     EXPECT_EQ(nods->m_ElemFlags, 0x0Fu);
     EXPECT_EQ(nods->m_ElemClassInfo, &CMwExample::s_MwClassInfo);
-    EXPECT_EQ(CMwMemberInfo::FromMemberId(E::Member_Script)->AsClass()->m_ClassInfo->GetClassId(),
-              0x01067000u);
 
     EXPECT_EQ(m_Example->GetMemberCount(), 32u);
     EXPECT_EQ(m_Example->GetMemberId(0), 0x01001000u);
@@ -659,36 +656,14 @@ TEST_F(MwExampleTest, ProcedureArgumentDefaultsByNumber)
 // ---------------------------------------------------------------------------
 // Node references: Script, Nod, Owner
 
-TEST_F(MwExampleTest, ScriptIsHeldAndToldItsNode)
+// Only a script's main block can be the Script (the main block itself is the
+// script layer's: tests/script/ holds the test that sets one).
+TEST_F(MwExampleTest, ScriptRefusesOtherNodes)
 {
-    CMwCmdBlockMain* block = new CMwCmdBlockMain;
-    block->AddRef();
-    EXPECT_EQ(Set({M(E::Member_Script)}, block), 0u);
-    EXPECT_EQ(m_Example->m_Script, block);
-    EXPECT_EQ(block->GetRefCount(), 2u);
-    EXPECT_EQ(block->GetThisNod(), m_Example);
-    EXPECT_EQ(block->GetThisClassId(), 0x0101B000u);
-    EXPECT_EQ(Set({M(E::Member_Script)}, block), 0u); // the same one: nothing changes
-    EXPECT_EQ(block->GetRefCount(), 2u);
-    CMwValueHolder out;
-    ASSERT_EQ(Get({M(E::Member_Script)}, out), 0u);
-    EXPECT_EQ(out.m_Value, block);
-
-    // The this-class is taken once.
-    CMwNodReals reals;
-    block->SetThisNod(&reals);
-    EXPECT_EQ(block->GetThisNod(), &reals);
-    EXPECT_EQ(block->GetThisClassId(), 0x0101B000u);
-
-    // Only a main block can be the script.
-    CMwNodRef<CMwCmdBlock> plain(new CMwCmdBlock);
+    CMwNodRef<CMwNodReals> plain(new CMwNodReals);
     EXPECT_EQ(Set({M(E::Member_Script)}, plain.Get()), static_cast<u32>(MwParam_NotFound));
-    EXPECT_EQ(m_Example->m_Script, block);
-
-    EXPECT_EQ(Set({M(E::Member_Script)}, nullptr), 0u);
     EXPECT_EQ(m_Example->m_Script, nullptr);
-    EXPECT_EQ(block->GetRefCount(), 1u);
-    block->Release();
+    EXPECT_EQ(plain->GetRefCount(), 1u);
 }
 
 // A path that goes on through the unset Script answers 2.

@@ -2,8 +2,8 @@
 #include "KnvTestUtil.h"
 #include "foundation/base/ClassicArchive.h"
 #include "foundation/base/ClassicBufferMemory.h"
-#include "foundation/cmd/MwCmdScriptClasses.h"
 #include "foundation/nod/MwRefBuffer.h"
+#include "script/MwCmdScriptClasses.h"
 #include "system/SystemCmdLoadNod.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 #include "KnvTestUtil.h"
 #include "foundation/base/ClassicBufferMemory.h"
-#include "foundation/cmd/MwCmdScriptClasses.h"
 #include "foundation/nod/MwRefBuffer.h"
+#include "script/MwCmdScriptClasses.h"
 #include "system/SystemCmdAssert.h"
 #include "system/SystemCmdDuplicateNod.h"
 #include "system/SystemCmdExec.h"

@@ -46,3 +46,5 @@ void CMwCmd::ChangeScheme(u32 scheme, bool reinstall)
     if (reinstall)
         Install();
 }
+
+void CMwCmd::SetThisNod(CMwNod*) {}

@@ -33,6 +33,10 @@ public:
     // When installed: flags = pending, then a deferred removal from the buffer
     // (which may release the command: nothing of it is touched afterwards).
     virtual void Uninstall();
+    // Gives a script node the node it runs for (its this node). Declared here
+    // so that foundation code can hand a script its host without seeing the
+    // script layer (CMwExample's Script); nothing for other commands.
+    virtual void SetThisNod(CMwNod* nod);
 
     // The buffer becomes the scheduler's per-frame buffer [scheme] below 128,
     // its timed buffer [scheme - 128] from 128 on. A scheme that does not

@@ -1,7 +1,8 @@
 #include "foundation/nod/MwExample.h"
 
 #include "foundation/base/Log.h"
-#include "foundation/cmd/MwCmdScriptClasses.h"
+#include "foundation/cmd/MwCmd.h"
+#include "foundation/cmd/MwScriptClassIds.h"
 #include "foundation/param/MwMemberInfo.h"
 #include "foundation/param/MwMemberPath.h"
 #include "platform/MessageBox.h"
@@ -114,9 +115,8 @@ struct CMwExample::SMwMembers
     static inline CMwMemberInfoProc EnumProc =
         MwMemberProc(Member_EnumProc, "EnumProc", MW_VIRTUAL_HANDLER_PROC, "Enum Proc", CalledByNod,
                      MwToolFlags_Default, s_EnumProcArgTypes, s_EnumProcArgNames, s_EnumProcArgDirections);
-    static inline CMwMemberInfoClass Script =
-        MwMemberClass(Member_Script, "Script", MW_FIELD(C, m_Script), "Script", ReadSetByNod,
-                      MwToolFlags_Default, &CMwCmdBlockMain::s_MwClassInfo);
+    static inline CMwMemberInfoClass Script = MwMemberClass(
+        Member_Script, "Script", MW_FIELD(C, m_Script), "Script", ReadSetByNod, MwToolFlags_Default, nullptr);
 
     static inline CMwMemberInfo* const Table[] = {
         &CalledAction, &Action, &Owner,  &Nod,       &Int,         &IntRange,    &Nat,    &VNat,
@@ -133,6 +133,10 @@ CMwExample::CMwExample()
       m_Nod(nullptr), m_Color{0.0f, 0.0f, 1.0f}, m_Vec2{0.0f, 0.0f}, m_Vec3{0.0f, 0.0f, 0.0f},
       m_Script(nullptr)
 {
+    // The Script member names the main block's class record, which lives in
+    // the script layer above: it is found by id once the registry is built.
+    if (!SMwMembers::Script.m_ClassInfo)
+        SMwMembers::Script.m_ClassInfo = CMwClassRegistry::Global().Find(MwScriptClassId::CMwCmdBlockMain);
     const s32 c = s_Counter--;
     if (c > 0)
     {
@@ -279,13 +283,13 @@ u32 CMwExample::VirtualSet(CMwMemberPath* path, const void* value)
             return field->ParamSet(path, value);
         }
         CMwNod* nod = static_cast<CMwNod*>(const_cast<void*>(value));
-        if (memberId == Member_Script && nod && !nod->IsKindOf(CMwCmdBlockMain::ClassId))
+        if (memberId == Member_Script && nod && !nod->IsKindOf(MwScriptClassId::CMwCmdBlockMain))
             return MwParam_NotFound; // only a script's main block can be this node's script
         if (nod == field)
             return MwParam_Ok;
         MwStoreRef(field, nod);
         if (memberId == Member_Script && nod)
-            static_cast<CMwCmdBlockMain*>(nod)->SetThisNod(this);
+            static_cast<CMwCmd*>(nod)->SetThisNod(this);
         return MwParam_Ok;
     }
     default:

@@ -1,25 +1,12 @@
 // Registrations of the script classes (see MwCmdScriptClasses.h).
-#include "foundation/cmd/MwCmdScriptClasses.h"
+#include "script/MwCmdScriptClasses.h"
 
 #include "foundation/base/ClassicArchive.h"
+#include "script/MwScriptArchive.h"
 
-MW_REGISTER_ABSTRACT(CMwCmdScript, CMwCmd)
-MW_REGISTER_ABSTRACT(CMwCmdInst, CMwCmdScript)
-MW_REGISTER_ABSTRACT(CMwCmdExp, CMwCmdScript)
-MW_REGISTER_CLASS(CMwCmdBlock, CMwCmdScript)
-MW_REGISTER_CLASS(CMwCmdBlockMain, CMwCmdBlock)
 MW_REGISTER_CLASS(CMwCmdBlockCast, CMwCmdBlock)
 MW_REGISTER_CLASS(CMwCmdBlockProcedure, CMwCmdBlock)
 MW_REGISTER_CLASS(CMwCmdBlockFunction, CMwCmdBlockProcedure)
-MW_REGISTER_CLASS(CBlockVariable, CMwNod)
-MW_REGISTER_CLASS(CMwCmdExpBool, CMwCmdExp)
-MW_REGISTER_CLASS(CMwCmdExpNum, CMwCmdExp)
-MW_REGISTER_CLASS(CMwCmdExpString, CMwCmdExp)
-MW_REGISTER_CLASS(CMwCmdExpEnum, CMwCmdExp)
-MW_REGISTER_CLASS(CMwCmdExpClass, CMwCmdExp)
-MW_REGISTER_CLASS(CMwCmdExpVec2, CMwCmdExp)
-MW_REGISTER_CLASS(CMwCmdExpVec3, CMwCmdExp)
-MW_REGISTER_CLASS(CMwCmdExpIso4, CMwCmdExp)
 MW_REGISTER_CLASS(CMwCmdIf, CMwCmdInst)
 MW_REGISTER_CLASS(CMwCmdWhile, CMwCmdInst)
 MW_REGISTER_CLASS(CMwCmdFor, CMwCmdInst)
@@ -69,15 +56,6 @@ MW_REGISTER_CLASS(CMwCmdExpIso4Function, CMwCmdExpIso4)
 MW_REGISTER_CLASS(CMwCmdExpStringFunction, CMwCmdExpString)
 MW_REGISTER_CLASS(CMwCmdExpVec2Function, CMwCmdExpVec2)
 MW_REGISTER_CLASS(CMwCmdExpVec3Function, CMwCmdExpVec3)
-MW_REGISTER_CLASS(CMwCmdExpBoolIdent, CMwCmdExpBool)
-MW_REGISTER_CLASS(CMwCmdExpNumIdent, CMwCmdExpNum)
-MW_REGISTER_CLASS(CMwCmdExpStringIdent, CMwCmdExpString)
-MW_REGISTER_CLASS(CMwCmdExpClassIdent, CMwCmdExpClass)
-MW_REGISTER_CLASS(CMwCmdExpEnumIdent, CMwCmdExpEnum)
-MW_REGISTER_CLASS(CMwCmdExpVec2Ident, CMwCmdExpVec2)
-MW_REGISTER_CLASS(CMwCmdExpVec3Ident, CMwCmdExpVec3)
-MW_REGISTER_CLASS(CMwCmdExpIso4Ident, CMwCmdExpIso4)
-MW_REGISTER_CLASS(CMwCmdExpClassThis, CMwCmdExpClass)
 MW_REGISTER_CLASS(CMwCmdExpBoolParam, CMwCmdExpBool)
 MW_REGISTER_CLASS(CMwCmdExpNumParam, CMwCmdExpNum)
 MW_REGISTER_CLASS(CMwCmdExpStringParam, CMwCmdExpString)
@@ -124,48 +102,39 @@ MW_REGISTER_CLASS(CMwCmdExpStringUpDownCase, CMwCmdExpString)
 MW_REGISTER_CLASS(CMwCmdExpStringTrunc, CMwCmdExpString)
 MW_REGISTER_CLASS(CMwCmdExpStringConcat, CMwCmdExpString)
 
-void CMwCmdScript::SetThisNod(CMwNod*) {}
-
-void CMwCmdScript::SetParentBlock(CMwCmdScript* block)
-{
-    m_ParentBlock = block;
-}
-
-CMwCmdScript* CMwCmdScript::GetMainBlock()
-{
-    CMwCmdScript* script = this;
-    while (script->m_ParentBlock)
-        script = script->m_ParentBlock;
-    return script;
-}
-
-CMwCmdBlockMain::~CMwCmdBlockMain()
-{
-    for (CMwNod* nod : m_KeptNods)
-        nod->Release();
-}
-
-void CMwCmdBlockMain::KeepNod(CMwNod* nod)
-{
-    if (!nod)
-        return;
-    nod->AddRef();
-    m_KeptNods.Add(nod);
-}
-
-u32 CMwCmdExpClass::ArchiveChunk(CClassicArchive& ar, u32 chunkId)
+u32 CMwCmdAffectIdent::ArchiveChunk(CClassicArchive& ar, u32 chunkId)
 {
     if (chunkId != ClassId)
         return CMwNod::ArchiveChunk(ar, chunkId);
-    ar.ArchiveNat32(&m_ExpectedClassId);
+    m_Target.Archive(ar);
+    ScriptArchiveChild(ar, m_Source, CMwCmdExp::ClassId, false, this, chunkId);
+    ar.ArchiveBool(&m_InitOnce);
     return 0;
 }
 
-void CMwCmdExpClass::Run() {}
-
-void CMwCmdBlockMain::SetThisNod(CMwNod* nod)
+void CMwCmdAffectIdent::SetParentBlock(CMwCmdBlock* block)
 {
-    m_ThisNod = nod;
-    if (m_ThisClassId == 0 && nod)
-        m_ThisClassId = nod->GetClassId();
+    CMwCmdInst::SetParentBlock(block);
+    m_Target.Bind(block);
+    if (m_Source)
+        m_Source->SetParentBlock(block);
+}
+
+void CMwCmdAffectIdent::SetThisNod(CMwNod* nod)
+{
+    if (m_Source)
+        m_Source->SetThisNod(nod);
+}
+
+void CMwCmdAffectIdent::GetScriptChildren(CFastBuffer<CMwCmdScript*>& children) const
+{
+    if (m_Source)
+        children.Add(m_Source.Get());
+}
+
+void CMwCmdScriptVar::SetVariable(CBlockVariable* variable)
+{
+    m_Variable = variable;
+    if (variable)
+        m_Id = MwId::CreateFromName(variable->m_Name.GetText());
 }

@@ -2,14 +2,17 @@
 // names and parents; the concrete ones create empty nodes, the three bases
 // create nothing.
 #include "foundation/cmd/MwCmd.h"
-#include "foundation/cmd/MwCmdScriptClasses.h"
+#include "foundation/engine/MwFoundationEngine.h"
 #include "foundation/nod/MwClassInfo.h"
 #include "foundation/nod/MwNod.h"
+#include "foundation/param/MwMemberInfo.h"
+#include "script/MwCmdScriptClasses.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <set>
+#include <vector>
 
 namespace
 {
@@ -146,6 +149,27 @@ const SScriptClass g_ScriptClasses[] = {
     {"CMwCmdExpEnumCastedNum", 0x010A9000, "CMwCmdExpEnum", true},
 };
 
+// Members each class declares itself.
+u32 OwnMemberCount(u32 classId)
+{
+    switch (classId)
+    {
+    case 0x01052000: // CMwCmdScript: Run
+    case 0x0103B000: // CMwCmdExpBool: Bool
+    case 0x01046000: // CMwCmdExpNum: Type
+    case 0x0104E000: // CMwCmdExpString: String
+        return 1;
+    case 0x0105C000: // CMwCmdExpVec2: Exp1, Exp2
+    case 0x01030000: // CMwCmdBlock: Cmds, IsSleeping
+        return 2;
+    case 0x0105F000: // CMwCmdExpVec3
+    case 0x01067000: // CMwCmdBlockMain: Variables, Execute, Methods
+        return 3;
+    default:
+        return 0;
+    }
+}
+
 class ScriptClassesTest : public ::testing::Test
 {
 protected:
@@ -166,8 +190,46 @@ TEST_F(ScriptClassesTest, EveryClassIdResolvesToItsNameAndParent)
         ASSERT_NE(info->GetParent(), nullptr);
         EXPECT_STREQ(info->GetParent()->GetName(), c.m_ParentName);
         EXPECT_EQ(info->GetFactory() != nullptr, c.m_HasFactory);
-        EXPECT_EQ(info->GetMemberCount(), 0u);
+        EXPECT_EQ(info->GetMemberCount(), OwnMemberCount(c.m_ClassId));
     }
+}
+
+// The member enumeration of a node: IdName, Run, then the members of each
+// class down the chain in index order.
+TEST_F(ScriptClassesTest, MemberListsRunDownTheChain)
+{
+    struct SCase
+    {
+        u32 m_ClassId;
+        std::vector<u32> m_Members;
+    };
+    const SCase cases[] = {
+        {0x0103B000, {0x01001000, 0x01052000, 0x0103B000}},
+        {0x0103C000, {0x01001000, 0x01052000, 0x0103B000}}, // the identifier adds none
+        {0x01046000, {0x01001000, 0x01052000, 0x01046000}},
+        {0x0104E000, {0x01001000, 0x01052000, 0x0104E000}},
+        {0x0105C000, {0x01001000, 0x01052000, 0x0105C000, 0x0105C001}},
+        {0x0105F000, {0x01001000, 0x01052000, 0x0105F000, 0x0105F001, 0x0105F002}},
+        {0x01056000, {0x01001000, 0x01052000}},
+        {0x01062000, {0x01001000, 0x01052000}},
+        {0x01036000, {0x01001000, 0x01052000}},
+        {0x01030000, {0x01001000, 0x01052000, 0x01030000, 0x01030001}},
+        {0x01067000, {0x01001000, 0x01052000, 0x01030000, 0x01030001, 0x01067000, 0x01067001, 0x01067002}},
+    };
+    for (const SCase& c : cases)
+    {
+        SCOPED_TRACE(c.m_ClassId);
+        CMwNodRef<CMwNod> nod(NewNodFromClassId(c.m_ClassId));
+        ASSERT_TRUE(nod);
+        std::vector<u32> members;
+        for (u32 i = 0; i < nod->GetMemberCount(); ++i)
+            members.push_back(nod->GetMemberId(i));
+        EXPECT_EQ(members, c.m_Members);
+    }
+    // Run is an action with access flags 0x2; IsSleeping goes through the node (0x33).
+    EXPECT_EQ(CMwMemberInfo::FromMemberId(0x01052000)->m_Flags, 0x2u);
+    EXPECT_EQ(CMwMemberInfo::FromMemberId(0x01030001)->m_Flags, 0x33u);
+    EXPECT_EQ(CMwMemberInfo::FromMemberId(0x01067001)->m_Flags, 0x22u);
 }
 
 TEST_F(ScriptClassesTest, FactoriesMakeEmptyNodesOfTheirClassAndBasesMakeNothing)
@@ -224,6 +286,24 @@ TEST_F(ScriptClassesTest, ConcatIsFiledUnderEngineByteZero)
     ASSERT_GT(table->m_Classes.GetCount(), 0x105u);
     ASSERT_NE(table->m_Classes[0x105], nullptr);
     EXPECT_STREQ(table->m_Classes[0x105]->GetName(), "CMwCmdExpStringConcat");
+}
+
+// The foundation engine serves the script classes through their records.
+TEST_F(ScriptClassesTest, FoundationEngineMakesTheScriptClasses)
+{
+    CMwFoundationEngine engine;
+    u32 made = 0;
+    for (u32 i = 0; i < CMwFoundationEngine::GetFactoryCount(); ++i)
+    {
+        const CMwFoundationEngine::SFactoryEntry& entry = CMwFoundationEngine::GetFactoryTable()[i];
+        if (!CMwClassRegistry::Global().Find(entry.m_ClassId))
+            continue;
+        CMwNodRef<CMwNod> nod(engine.CreateNodByClassId(entry.m_ClassId, nullptr));
+        ASSERT_TRUE(nod) << entry.m_Name;
+        EXPECT_EQ(nod->GetClassId(), entry.m_ClassId) << entry.m_Name;
+        ++made;
+    }
+    EXPECT_GE(made, 141u);
 }
 
 TEST_F(ScriptClassesTest, CommandBaseIsRegisteredBare)

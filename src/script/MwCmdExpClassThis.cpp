@@ -1,0 +1,4 @@
+// CMwCmdExpClassThis: registration.
+#include "script/MwCmdExpClassThis.h"
+
+MW_REGISTER_CLASS(CMwCmdExpClassThis, CMwCmdExpClass)

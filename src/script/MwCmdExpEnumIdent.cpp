@@ -1,0 +1,4 @@
+// CMwCmdExpEnumIdent: registration.
+#include "script/MwCmdExpEnumIdent.h"
+
+MW_REGISTER_CLASS(CMwCmdExpEnumIdent, CMwCmdExpEnum)

@@ -1,0 +1,30 @@
+// CMwCmdExpVec3: value operations of vector expressions.
+#include "script/MwCmdExpVec3.h"
+
+#include "foundation/base/ClassicArchive.h"
+#include "foundation/param/MwMemberInfo.h"
+#include "script/MwCmdExpComponents.h"
+
+MW_REGISTER_CLASS(CMwCmdExpVec3, CMwCmdExp)
+
+struct CMwCmdExpVec3::SMwMembers
+{
+    using C = CMwCmdExpVec3;
+    static inline CMwMemberInfoClass Exp1 =
+        MwMemberClass(ClassId, "Exp1", MW_FIELD(C, m_Exp1), "Exp 1", MwAccess_Read, MwToolFlags_Default,
+                      &CMwCmdExpNum::s_MwClassInfo);
+    static inline CMwMemberInfoClass Exp2 =
+        MwMemberClass(ClassId + 1, "Exp2", MW_FIELD(C, m_Exp2), "Exp 2", MwAccess_Read, MwToolFlags_Default,
+                      &CMwCmdExpNum::s_MwClassInfo);
+    static inline CMwMemberInfoClass Exp3 =
+        MwMemberClass(ClassId + 2, "Exp3", MW_FIELD(C, m_Exp3), "Exp 3", MwAccess_Read, MwToolFlags_Default,
+                      &CMwCmdExpNum::s_MwClassInfo);
+    static inline CMwMemberInfo* const Table[] = {&Exp1, &Exp2, &Exp3};
+};
+MW_REGISTER_MEMBERS(CMwCmdExpVec3, CMwCmdExpVec3::SMwMembers::Table)
+
+void CMwCmdExpVec3::Run()
+{
+    if (ScriptComponentsRun(m_Refs))
+        m_Value.Set(m_Exp1->GetRealValue(), m_Exp2->GetRealValue(), m_Exp3->GetRealValue());
+}

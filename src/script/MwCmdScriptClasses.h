@@ -1,0 +1,732 @@
+// The script classes whose behaviour later work completes in place (control
+// statements, procedures and calls, other statements, extern variable
+// nodes, assignments, member reads, operators, functions and casts): each is
+// registered under its class id with its parent so that compiled scripts can
+// be read. This header also brings every script class declared in its own
+// file, for the users of the whole family.
+#pragma once
+
+#include "foundation/cmd/MwScriptClassIds.h"
+#include "script/BlockVariable.h"
+#include "script/MwCmdBlock.h"
+#include "script/MwCmdBlockMain.h"
+#include "script/MwCmdExp.h"
+#include "script/MwCmdExpBool.h"
+#include "script/MwCmdExpClass.h"
+#include "script/MwCmdExpEnum.h"
+#include "script/MwCmdExpIdents.h"
+#include "script/MwCmdExpIso4.h"
+#include "script/MwCmdExpNum.h"
+#include "script/MwCmdExpString.h"
+#include "script/MwCmdExpVec2.h"
+#include "script/MwCmdExpVec3.h"
+#include "script/MwCmdIdentAccess.h"
+#include "script/MwCmdInst.h"
+#include "script/MwCmdScript.h"
+
+class CMwCmdBlockCast : public CMwCmdBlock
+{
+    MW_DECLARE_CLASS(CMwCmdBlockCast, MwScriptClassId::CMwCmdBlockCast)
+public:
+    CMwCmdBlockCast() = default;
+};
+
+class CMwCmdBlockProcedure : public CMwCmdBlock
+{
+    MW_DECLARE_CLASS(CMwCmdBlockProcedure, MwScriptClassId::CMwCmdBlockProcedure)
+public:
+    CMwCmdBlockProcedure() = default;
+};
+
+class CMwCmdBlockFunction : public CMwCmdBlockProcedure
+{
+    MW_DECLARE_CLASS(CMwCmdBlockFunction, MwScriptClassId::CMwCmdBlockFunction)
+public:
+    CMwCmdBlockFunction() = default;
+};
+
+// An expression whose value is a node (not counted), with the class id of
+// the node it expects (chunk 0x01056000).
+class CMwCmdIf : public CMwCmdInst
+{
+    MW_DECLARE_CLASS(CMwCmdIf, MwScriptClassId::CMwCmdIf)
+public:
+    CMwCmdIf() = default;
+};
+
+class CMwCmdWhile : public CMwCmdInst
+{
+    MW_DECLARE_CLASS(CMwCmdWhile, MwScriptClassId::CMwCmdWhile)
+public:
+    CMwCmdWhile() = default;
+};
+
+class CMwCmdFor : public CMwCmdInst
+{
+    MW_DECLARE_CLASS(CMwCmdFor, MwScriptClassId::CMwCmdFor)
+public:
+    CMwCmdFor() = default;
+};
+
+class CMwCmdSwitch : public CMwCmdInst
+{
+    MW_DECLARE_CLASS(CMwCmdSwitch, MwScriptClassId::CMwCmdSwitch)
+public:
+    CMwCmdSwitch() = default;
+};
+
+class CMwCmdSwitchType : public CMwCmdInst
+{
+    MW_DECLARE_CLASS(CMwCmdSwitchType, MwScriptClassId::CMwCmdSwitchType)
+public:
+    CMwCmdSwitchType() = default;
+};
+
+class CMwCmdBreak : public CMwCmdInst
+{
+    MW_DECLARE_CLASS(CMwCmdBreak, MwScriptClassId::CMwCmdBreak)
+public:
+    CMwCmdBreak() = default;
+};
+
+class CMwCmdContinue : public CMwCmdInst
+{
+    MW_DECLARE_CLASS(CMwCmdContinue, MwScriptClassId::CMwCmdContinue)
+public:
+    CMwCmdContinue() = default;
+};
+
+class CMwCmdReturn : public CMwCmdInst
+{
+    MW_DECLARE_CLASS(CMwCmdReturn, MwScriptClassId::CMwCmdReturn)
+public:
+    CMwCmdReturn() = default;
+};
+
+class CMwCmdProc : public CMwCmdInst
+{
+    MW_DECLARE_CLASS(CMwCmdProc, MwScriptClassId::CMwCmdProc)
+public:
+    CMwCmdProc() = default;
+};
+
+class CMwCmdLog : public CMwCmdInst
+{
+    MW_DECLARE_CLASS(CMwCmdLog, MwScriptClassId::CMwCmdLog)
+public:
+    CMwCmdLog() = default;
+};
+
+class CMwCmdSleep : public CMwCmdInst
+{
+    MW_DECLARE_CLASS(CMwCmdSleep, MwScriptClassId::CMwCmdSleep)
+public:
+    CMwCmdSleep() = default;
+};
+
+class CMwCmdWait : public CMwCmdInst
+{
+    MW_DECLARE_CLASS(CMwCmdWait, MwScriptClassId::CMwCmdWait)
+public:
+    CMwCmdWait() = default;
+};
+
+class CMwCmdCall : public CMwCmdInst
+{
+    MW_DECLARE_CLASS(CMwCmdCall, MwScriptClassId::CMwCmdCall)
+public:
+    CMwCmdCall() = default;
+};
+
+class CMwCmdArrayAdd : public CMwCmdInst
+{
+    MW_DECLARE_CLASS(CMwCmdArrayAdd, MwScriptClassId::CMwCmdArrayAdd)
+public:
+    CMwCmdArrayAdd() = default;
+};
+
+class CMwCmdArrayRemove : public CMwCmdInst
+{
+    MW_DECLARE_CLASS(CMwCmdArrayRemove, MwScriptClassId::CMwCmdArrayRemove)
+public:
+    CMwCmdArrayRemove() = default;
+};
+
+// The variable assignment statement in its least form: the target variable
+// named by an identifier access, the source expression (counted) and the
+// initialise-once flag (chunk 0x01032000). It binds its target and assigns
+// nothing yet. Extern variables are bound through these initialisers.
+class CMwCmdAffectIdent : public CMwCmdInst
+{
+    MW_DECLARE_CLASS(CMwCmdAffectIdent, MwScriptClassId::CMwCmdAffectIdent)
+    MW_CHUNK_LIST(CMwCmdInst, {MwScriptClassId::CMwCmdAffectIdent, MwChunk_ReadWrite})
+public:
+    CMwCmdAffectIdent() = default;
+
+    u32 ArchiveChunk(CClassicArchive& ar, u32 chunkId) override;
+    void SetParentBlock(CMwCmdBlock* block) override;
+    void SetThisNod(CMwNod* nod) override;
+    void GetScriptChildren(CFastBuffer<CMwCmdScript*>& children) const override;
+    void DropScriptChildren() override { m_Source.Reset(); }
+
+    CMwCmdIdentAccess m_Target;
+    CMwNodRef<CMwCmdExp> m_Source;
+    u32 m_InitOnce = 0;
+};
+
+// The extern variable node in its least form: bound to a script variable,
+// whose name it takes.
+class CMwCmdScriptVar : public CMwNod
+{
+    MW_DECLARE_CLASS(CMwCmdScriptVar, MwScriptClassId::CMwCmdScriptVar)
+public:
+    CMwCmdScriptVar() = default;
+
+    void SetVariable(CBlockVariable* variable);
+    CBlockVariable* GetVariable() const { return m_Variable; }
+    MwId* GetMwIdPtr() override { return &m_Id; }
+
+    MwId m_Id;
+
+private:
+    CBlockVariable* m_Variable = nullptr; // a live record of the main block
+};
+
+class CMwCmdAffectParam : public CMwCmdInst
+{
+    MW_DECLARE_CLASS(CMwCmdAffectParam, MwScriptClassId::CMwCmdAffectParam)
+public:
+    CMwCmdAffectParam() = default;
+};
+
+class CMwCmdAffectIdentBool : public CMwCmdAffectIdent
+{
+    MW_DECLARE_CLASS(CMwCmdAffectIdentBool, MwScriptClassId::CMwCmdAffectIdentBool)
+public:
+    CMwCmdAffectIdentBool() = default;
+};
+
+class CMwCmdAffectIdentClass : public CMwCmdAffectIdent
+{
+    MW_DECLARE_CLASS(CMwCmdAffectIdentClass, MwScriptClassId::CMwCmdAffectIdentClass)
+public:
+    CMwCmdAffectIdentClass() = default;
+};
+
+class CMwCmdAffectIdentIso4 : public CMwCmdAffectIdent
+{
+    MW_DECLARE_CLASS(CMwCmdAffectIdentIso4, MwScriptClassId::CMwCmdAffectIdentIso4)
+public:
+    CMwCmdAffectIdentIso4() = default;
+};
+
+class CMwCmdAffectIdentNum : public CMwCmdAffectIdent
+{
+    MW_DECLARE_CLASS(CMwCmdAffectIdentNum, MwScriptClassId::CMwCmdAffectIdentNum)
+public:
+    CMwCmdAffectIdentNum() = default;
+};
+
+class CMwCmdAffectIdentString : public CMwCmdAffectIdent
+{
+    MW_DECLARE_CLASS(CMwCmdAffectIdentString, MwScriptClassId::CMwCmdAffectIdentString)
+public:
+    CMwCmdAffectIdentString() = default;
+};
+
+class CMwCmdAffectIdentVec2 : public CMwCmdAffectIdent
+{
+    MW_DECLARE_CLASS(CMwCmdAffectIdentVec2, MwScriptClassId::CMwCmdAffectIdentVec2)
+public:
+    CMwCmdAffectIdentVec2() = default;
+};
+
+class CMwCmdAffectIdentVec3 : public CMwCmdAffectIdent
+{
+    MW_DECLARE_CLASS(CMwCmdAffectIdentVec3, MwScriptClassId::CMwCmdAffectIdentVec3)
+public:
+    CMwCmdAffectIdentVec3() = default;
+};
+
+class CMwCmdAffectIdentEnum : public CMwCmdAffectIdent
+{
+    MW_DECLARE_CLASS(CMwCmdAffectIdentEnum, MwScriptClassId::CMwCmdAffectIdentEnum)
+public:
+    CMwCmdAffectIdentEnum() = default;
+};
+
+class CMwCmdAffectParamBool : public CMwCmdAffectParam
+{
+    MW_DECLARE_CLASS(CMwCmdAffectParamBool, MwScriptClassId::CMwCmdAffectParamBool)
+public:
+    CMwCmdAffectParamBool() = default;
+};
+
+class CMwCmdAffectParamClass : public CMwCmdAffectParam
+{
+    MW_DECLARE_CLASS(CMwCmdAffectParamClass, MwScriptClassId::CMwCmdAffectParamClass)
+public:
+    CMwCmdAffectParamClass() = default;
+};
+
+class CMwCmdAffectParamEnum : public CMwCmdAffectParam
+{
+    MW_DECLARE_CLASS(CMwCmdAffectParamEnum, MwScriptClassId::CMwCmdAffectParamEnum)
+public:
+    CMwCmdAffectParamEnum() = default;
+};
+
+class CMwCmdAffectParamIso4 : public CMwCmdAffectParam
+{
+    MW_DECLARE_CLASS(CMwCmdAffectParamIso4, MwScriptClassId::CMwCmdAffectParamIso4)
+public:
+    CMwCmdAffectParamIso4() = default;
+};
+
+class CMwCmdAffectParamNum : public CMwCmdAffectParam
+{
+    MW_DECLARE_CLASS(CMwCmdAffectParamNum, MwScriptClassId::CMwCmdAffectParamNum)
+public:
+    CMwCmdAffectParamNum() = default;
+};
+
+class CMwCmdAffectParamString : public CMwCmdAffectParam
+{
+    MW_DECLARE_CLASS(CMwCmdAffectParamString, MwScriptClassId::CMwCmdAffectParamString)
+public:
+    CMwCmdAffectParamString() = default;
+};
+
+class CMwCmdAffectParamVec2 : public CMwCmdAffectParam
+{
+    MW_DECLARE_CLASS(CMwCmdAffectParamVec2, MwScriptClassId::CMwCmdAffectParamVec2)
+public:
+    CMwCmdAffectParamVec2() = default;
+};
+
+class CMwCmdAffectParamVec3 : public CMwCmdAffectParam
+{
+    MW_DECLARE_CLASS(CMwCmdAffectParamVec3, MwScriptClassId::CMwCmdAffectParamVec3)
+public:
+    CMwCmdAffectParamVec3() = default;
+};
+
+class CMwCmdScriptVarBool : public CMwCmdScriptVar
+{
+    MW_DECLARE_CLASS(CMwCmdScriptVarBool, MwScriptClassId::CMwCmdScriptVarBool)
+public:
+    CMwCmdScriptVarBool() = default;
+};
+
+class CMwCmdScriptVarClass : public CMwCmdScriptVar
+{
+    MW_DECLARE_CLASS(CMwCmdScriptVarClass, MwScriptClassId::CMwCmdScriptVarClass)
+public:
+    CMwCmdScriptVarClass() = default;
+};
+
+class CMwCmdScriptVarFloat : public CMwCmdScriptVar
+{
+    MW_DECLARE_CLASS(CMwCmdScriptVarFloat, MwScriptClassId::CMwCmdScriptVarFloat)
+public:
+    CMwCmdScriptVarFloat() = default;
+};
+
+class CMwCmdScriptVarInt : public CMwCmdScriptVar
+{
+    MW_DECLARE_CLASS(CMwCmdScriptVarInt, MwScriptClassId::CMwCmdScriptVarInt)
+public:
+    CMwCmdScriptVarInt() = default;
+};
+
+class CMwCmdScriptVarIso4 : public CMwCmdScriptVar
+{
+    MW_DECLARE_CLASS(CMwCmdScriptVarIso4, MwScriptClassId::CMwCmdScriptVarIso4)
+public:
+    CMwCmdScriptVarIso4() = default;
+};
+
+class CMwCmdScriptVarString : public CMwCmdScriptVar
+{
+    MW_DECLARE_CLASS(CMwCmdScriptVarString, MwScriptClassId::CMwCmdScriptVarString)
+public:
+    CMwCmdScriptVarString() = default;
+};
+
+class CMwCmdScriptVarVec2 : public CMwCmdScriptVar
+{
+    MW_DECLARE_CLASS(CMwCmdScriptVarVec2, MwScriptClassId::CMwCmdScriptVarVec2)
+public:
+    CMwCmdScriptVarVec2() = default;
+};
+
+class CMwCmdScriptVarVec3 : public CMwCmdScriptVar
+{
+    MW_DECLARE_CLASS(CMwCmdScriptVarVec3, MwScriptClassId::CMwCmdScriptVarVec3)
+public:
+    CMwCmdScriptVarVec3() = default;
+};
+
+class CMwCmdScriptVarEnum : public CMwCmdScriptVar
+{
+    MW_DECLARE_CLASS(CMwCmdScriptVarEnum, MwScriptClassId::CMwCmdScriptVarEnum)
+public:
+    CMwCmdScriptVarEnum() = default;
+};
+
+class CMwCmdExpBoolFunction : public CMwCmdExpBool
+{
+    MW_DECLARE_CLASS(CMwCmdExpBoolFunction, MwScriptClassId::CMwCmdExpBoolFunction)
+public:
+    CMwCmdExpBoolFunction() = default;
+};
+
+class CMwCmdExpClassFunction : public CMwCmdExpClass
+{
+    MW_DECLARE_CLASS(CMwCmdExpClassFunction, MwScriptClassId::CMwCmdExpClassFunction)
+public:
+    CMwCmdExpClassFunction() = default;
+};
+
+class CMwCmdExpIso4Function : public CMwCmdExpIso4
+{
+    MW_DECLARE_CLASS(CMwCmdExpIso4Function, MwScriptClassId::CMwCmdExpIso4Function)
+public:
+    CMwCmdExpIso4Function() = default;
+};
+
+class CMwCmdExpStringFunction : public CMwCmdExpString
+{
+    MW_DECLARE_CLASS(CMwCmdExpStringFunction, MwScriptClassId::CMwCmdExpStringFunction)
+public:
+    CMwCmdExpStringFunction() = default;
+};
+
+class CMwCmdExpVec2Function : public CMwCmdExpVec2
+{
+    MW_DECLARE_CLASS(CMwCmdExpVec2Function, MwScriptClassId::CMwCmdExpVec2Function)
+public:
+    CMwCmdExpVec2Function() = default;
+};
+
+class CMwCmdExpVec3Function : public CMwCmdExpVec3
+{
+    MW_DECLARE_CLASS(CMwCmdExpVec3Function, MwScriptClassId::CMwCmdExpVec3Function)
+public:
+    CMwCmdExpVec3Function() = default;
+};
+
+class CMwCmdExpBoolParam : public CMwCmdExpBool
+{
+    MW_DECLARE_CLASS(CMwCmdExpBoolParam, MwScriptClassId::CMwCmdExpBoolParam)
+public:
+    CMwCmdExpBoolParam() = default;
+};
+
+class CMwCmdExpNumParam : public CMwCmdExpNum
+{
+    MW_DECLARE_CLASS(CMwCmdExpNumParam, MwScriptClassId::CMwCmdExpNumParam)
+public:
+    CMwCmdExpNumParam() = default;
+};
+
+class CMwCmdExpStringParam : public CMwCmdExpString
+{
+    MW_DECLARE_CLASS(CMwCmdExpStringParam, MwScriptClassId::CMwCmdExpStringParam)
+public:
+    CMwCmdExpStringParam() = default;
+};
+
+class CMwCmdExpClassParam : public CMwCmdExpClass
+{
+    MW_DECLARE_CLASS(CMwCmdExpClassParam, MwScriptClassId::CMwCmdExpClassParam)
+public:
+    CMwCmdExpClassParam() = default;
+};
+
+class CMwCmdExpEnumParam : public CMwCmdExpEnum
+{
+    MW_DECLARE_CLASS(CMwCmdExpEnumParam, MwScriptClassId::CMwCmdExpEnumParam)
+public:
+    CMwCmdExpEnumParam() = default;
+};
+
+class CMwCmdExpVec2Param : public CMwCmdExpVec2
+{
+    MW_DECLARE_CLASS(CMwCmdExpVec2Param, MwScriptClassId::CMwCmdExpVec2Param)
+public:
+    CMwCmdExpVec2Param() = default;
+};
+
+class CMwCmdExpVec3Param : public CMwCmdExpVec3
+{
+    MW_DECLARE_CLASS(CMwCmdExpVec3Param, MwScriptClassId::CMwCmdExpVec3Param)
+public:
+    CMwCmdExpVec3Param() = default;
+};
+
+class CMwCmdExpIso4Param : public CMwCmdExpIso4
+{
+    MW_DECLARE_CLASS(CMwCmdExpIso4Param, MwScriptClassId::CMwCmdExpIso4Param)
+public:
+    CMwCmdExpIso4Param() = default;
+};
+
+class CMwCmdExpNumBin : public CMwCmdExpNum
+{
+    MW_DECLARE_CLASS(CMwCmdExpNumBin, MwScriptClassId::CMwCmdExpNumBin)
+public:
+    CMwCmdExpNumBin() = default;
+};
+
+class CMwCmdExpBoolBin : public CMwCmdExpBool
+{
+    MW_DECLARE_CLASS(CMwCmdExpBoolBin, MwScriptClassId::CMwCmdExpBoolBin)
+public:
+    CMwCmdExpBoolBin() = default;
+};
+
+class CMwCmdExpAdd : public CMwCmdExpNumBin
+{
+    MW_DECLARE_CLASS(CMwCmdExpAdd, MwScriptClassId::CMwCmdExpAdd)
+public:
+    CMwCmdExpAdd() = default;
+};
+
+class CMwCmdExpSub : public CMwCmdExpNumBin
+{
+    MW_DECLARE_CLASS(CMwCmdExpSub, MwScriptClassId::CMwCmdExpSub)
+public:
+    CMwCmdExpSub() = default;
+};
+
+class CMwCmdExpMult : public CMwCmdExpNumBin
+{
+    MW_DECLARE_CLASS(CMwCmdExpMult, MwScriptClassId::CMwCmdExpMult)
+public:
+    CMwCmdExpMult() = default;
+};
+
+class CMwCmdExpDiv : public CMwCmdExpNumBin
+{
+    MW_DECLARE_CLASS(CMwCmdExpDiv, MwScriptClassId::CMwCmdExpDiv)
+public:
+    CMwCmdExpDiv() = default;
+};
+
+class CMwCmdExpPower : public CMwCmdExpNumBin
+{
+    MW_DECLARE_CLASS(CMwCmdExpPower, MwScriptClassId::CMwCmdExpPower)
+public:
+    CMwCmdExpPower() = default;
+};
+
+class CMwCmdExpNeg : public CMwCmdExpNum
+{
+    MW_DECLARE_CLASS(CMwCmdExpNeg, MwScriptClassId::CMwCmdExpNeg)
+public:
+    CMwCmdExpNeg() = default;
+};
+
+class CMwCmdExpAnd : public CMwCmdExpBool
+{
+    MW_DECLARE_CLASS(CMwCmdExpAnd, MwScriptClassId::CMwCmdExpAnd)
+public:
+    CMwCmdExpAnd() = default;
+};
+
+class CMwCmdExpOr : public CMwCmdExpBool
+{
+    MW_DECLARE_CLASS(CMwCmdExpOr, MwScriptClassId::CMwCmdExpOr)
+public:
+    CMwCmdExpOr() = default;
+};
+
+class CMwCmdExpNot : public CMwCmdExpBool
+{
+    MW_DECLARE_CLASS(CMwCmdExpNot, MwScriptClassId::CMwCmdExpNot)
+public:
+    CMwCmdExpNot() = default;
+};
+
+class CMwCmdExpEgal : public CMwCmdExpBool
+{
+    MW_DECLARE_CLASS(CMwCmdExpEgal, MwScriptClassId::CMwCmdExpEgal)
+public:
+    CMwCmdExpEgal() = default;
+};
+
+class CMwCmdExpDiff : public CMwCmdExpBool
+{
+    MW_DECLARE_CLASS(CMwCmdExpDiff, MwScriptClassId::CMwCmdExpDiff)
+public:
+    CMwCmdExpDiff() = default;
+};
+
+class CMwCmdExpInf : public CMwCmdExpBoolBin
+{
+    MW_DECLARE_CLASS(CMwCmdExpInf, MwScriptClassId::CMwCmdExpInf)
+public:
+    CMwCmdExpInf() = default;
+};
+
+class CMwCmdExpInfEgal : public CMwCmdExpBoolBin
+{
+    MW_DECLARE_CLASS(CMwCmdExpInfEgal, MwScriptClassId::CMwCmdExpInfEgal)
+public:
+    CMwCmdExpInfEgal() = default;
+};
+
+class CMwCmdExpSup : public CMwCmdExpBoolBin
+{
+    MW_DECLARE_CLASS(CMwCmdExpSup, MwScriptClassId::CMwCmdExpSup)
+public:
+    CMwCmdExpSup() = default;
+};
+
+class CMwCmdExpSupEgal : public CMwCmdExpBoolBin
+{
+    MW_DECLARE_CLASS(CMwCmdExpSupEgal, MwScriptClassId::CMwCmdExpSupEgal)
+public:
+    CMwCmdExpSupEgal() = default;
+};
+
+class CMwCmdExpVec2Add : public CMwCmdExpVec2
+{
+    MW_DECLARE_CLASS(CMwCmdExpVec2Add, MwScriptClassId::CMwCmdExpVec2Add)
+public:
+    CMwCmdExpVec2Add() = default;
+};
+
+class CMwCmdExpVec2Sub : public CMwCmdExpVec2
+{
+    MW_DECLARE_CLASS(CMwCmdExpVec2Sub, MwScriptClassId::CMwCmdExpVec2Sub)
+public:
+    CMwCmdExpVec2Sub() = default;
+};
+
+class CMwCmdExpVec2Neg : public CMwCmdExpVec2
+{
+    MW_DECLARE_CLASS(CMwCmdExpVec2Neg, MwScriptClassId::CMwCmdExpVec2Neg)
+public:
+    CMwCmdExpVec2Neg() = default;
+};
+
+class CMwCmdExpVec2Mult : public CMwCmdExpVec2
+{
+    MW_DECLARE_CLASS(CMwCmdExpVec2Mult, MwScriptClassId::CMwCmdExpVec2Mult)
+public:
+    CMwCmdExpVec2Mult() = default;
+};
+
+class CMwCmdExpVec3Add : public CMwCmdExpVec3
+{
+    MW_DECLARE_CLASS(CMwCmdExpVec3Add, MwScriptClassId::CMwCmdExpVec3Add)
+public:
+    CMwCmdExpVec3Add() = default;
+};
+
+class CMwCmdExpVec3Sub : public CMwCmdExpVec3
+{
+    MW_DECLARE_CLASS(CMwCmdExpVec3Sub, MwScriptClassId::CMwCmdExpVec3Sub)
+public:
+    CMwCmdExpVec3Sub() = default;
+};
+
+class CMwCmdExpVec3Neg : public CMwCmdExpVec3
+{
+    MW_DECLARE_CLASS(CMwCmdExpVec3Neg, MwScriptClassId::CMwCmdExpVec3Neg)
+public:
+    CMwCmdExpVec3Neg() = default;
+};
+
+class CMwCmdExpVec3Mult : public CMwCmdExpVec3
+{
+    MW_DECLARE_CLASS(CMwCmdExpVec3Mult, MwScriptClassId::CMwCmdExpVec3Mult)
+public:
+    CMwCmdExpVec3Mult() = default;
+};
+
+class CMwCmdExpVec3MultIso : public CMwCmdExpVec3
+{
+    MW_DECLARE_CLASS(CMwCmdExpVec3MultIso, MwScriptClassId::CMwCmdExpVec3MultIso)
+public:
+    CMwCmdExpVec3MultIso() = default;
+};
+
+class CMwCmdExpVec3Product : public CMwCmdExpVec3
+{
+    MW_DECLARE_CLASS(CMwCmdExpVec3Product, MwScriptClassId::CMwCmdExpVec3Product)
+public:
+    CMwCmdExpVec3Product() = default;
+};
+
+class CMwCmdExpIso4Mult : public CMwCmdExpIso4
+{
+    MW_DECLARE_CLASS(CMwCmdExpIso4Mult, MwScriptClassId::CMwCmdExpIso4Mult)
+public:
+    CMwCmdExpIso4Mult() = default;
+};
+
+class CMwCmdExpIso4Inverse : public CMwCmdExpIso4
+{
+    MW_DECLARE_CLASS(CMwCmdExpIso4Inverse, MwScriptClassId::CMwCmdExpIso4Inverse)
+public:
+    CMwCmdExpIso4Inverse() = default;
+};
+
+class CMwCmdExpNumDotProduct2 : public CMwCmdExpNum
+{
+    MW_DECLARE_CLASS(CMwCmdExpNumDotProduct2, MwScriptClassId::CMwCmdExpNumDotProduct2)
+public:
+    CMwCmdExpNumDotProduct2() = default;
+};
+
+class CMwCmdExpNumDotProduct3 : public CMwCmdExpNum
+{
+    MW_DECLARE_CLASS(CMwCmdExpNumDotProduct3, MwScriptClassId::CMwCmdExpNumDotProduct3)
+public:
+    CMwCmdExpNumDotProduct3() = default;
+};
+
+class CMwCmdExpNumFunction : public CMwCmdExpNum
+{
+    MW_DECLARE_CLASS(CMwCmdExpNumFunction, MwScriptClassId::CMwCmdExpNumFunction)
+public:
+    CMwCmdExpNumFunction() = default;
+};
+
+class CMwCmdExpNumCastedEnum : public CMwCmdExpNum
+{
+    MW_DECLARE_CLASS(CMwCmdExpNumCastedEnum, MwScriptClassId::CMwCmdExpNumCastedEnum)
+public:
+    CMwCmdExpNumCastedEnum() = default;
+};
+
+class CMwCmdExpEnumCastedNum : public CMwCmdExpEnum
+{
+    MW_DECLARE_CLASS(CMwCmdExpEnumCastedNum, MwScriptClassId::CMwCmdExpEnumCastedNum)
+public:
+    CMwCmdExpEnumCastedNum() = default;
+};
+
+class CMwCmdExpStringUpDownCase : public CMwCmdExpString
+{
+    MW_DECLARE_CLASS(CMwCmdExpStringUpDownCase, MwScriptClassId::CMwCmdExpStringUpDownCase)
+public:
+    CMwCmdExpStringUpDownCase() = default;
+};
+
+class CMwCmdExpStringTrunc : public CMwCmdExpString
+{
+    MW_DECLARE_CLASS(CMwCmdExpStringTrunc, MwScriptClassId::CMwCmdExpStringTrunc)
+public:
+    CMwCmdExpStringTrunc() = default;
+};
+
+class CMwCmdExpStringConcat : public CMwCmdExpString
+{
+    MW_DECLARE_CLASS(CMwCmdExpStringConcat, MwScriptClassId::CMwCmdExpStringConcat)
+public:
+    CMwCmdExpStringConcat() = default;
+};

@@ -8,6 +8,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   liblzo2-dev libsdl2-dev locales python3
   libavformat-dev libavcodec-dev libswscale-dev libswresample-dev libavutil-dev
+  libgl-dev libgl1-mesa-dri xvfb xauth
 )
 # Extra packages for a purpose, e.g. `install-deps.sh clang` for the fuzz preset.
 PACKAGES+=("$@")

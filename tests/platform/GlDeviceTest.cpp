@@ -16,7 +16,8 @@ TEST(GlDeviceTest, MultisampledBackBufferIsResolvedAtPresent)
     device->SetVertexShader(RenderFvf_ScreenQuad);
     device->Clear(0, nullptr, RenderClear_Target | RenderClear_ZBuffer, 0xFF000000, 1.0f, 0);
     // A triangle whose long edge crosses pixels diagonally.
-    const SGlQuadVertex triangle[3] = {{0, 0, 0, 1, 0xFFFFFFFF, 0, 0, 0, 0}, {8, 0, 0, 1, 0xFFFFFFFF, 0, 0, 0, 0},
+    const SGlQuadVertex triangle[3] = {{0, 0, 0, 1, 0xFFFFFFFF, 0, 0, 0, 0},
+                                       {8, 0, 0, 1, 0xFFFFFFFF, 0, 0, 0, 0},
                                        {0, 8, 0, 1, 0xFFFFFFFF, 0, 0, 0, 0}};
     device->BeginScene();
     ASSERT_EQ(device->DrawPrimitiveUP(RenderPrim_TriangleList, 1, triangle, sizeof(SGlQuadVertex)), RenderOk);
@@ -34,6 +35,9 @@ TEST(GlDeviceTest, MultisampledBackBufferIsResolvedAtPresent)
         partial += edge > 0 && edge < 255;
     }
     EXPECT_GT(partial, 0) << "no pixel on the edge mixes samples";
+    // The reference: this white triangle (0, 0), (8, 0), (0, 8) over black,
+    // four samples, as llvmpipe resolves it.
+    EXPECT_TRUE(GlSameAsReference(back, "multisample-triangle", 2));
 
     // The front picture is the presented one.
     CRenderRef<CRenderSurface> front;
@@ -51,7 +55,8 @@ TEST(GlDeviceTest, ResetMakesTheBackBufferAtTheNewSize)
     ASSERT_TRUE(device);
     {
         CRenderRef<CRenderTexture> held;
-        ASSERT_EQ(device->CreateTexture(4, 4, 1, 0, RenderFormat_A8R8G8B8, RenderPool_Default, held), RenderOk);
+        ASSERT_EQ(device->CreateTexture(4, 4, 1, 0, RenderFormat_A8R8G8B8, RenderPool_Default, held),
+                  RenderOk);
         SRenderPresentParameters params = GlTestParameters(6, 3, RenderFormat_D16);
         EXPECT_EQ(device->Reset(params), RenderErr_InvalidCall); // a default-pool texture is still held
     }
@@ -109,8 +114,8 @@ TEST(GlDeviceTest, DeclaresWhatItDraws)
               RenderOk);
     for (const uint32_t format : {uint32_t(RenderFormat_V8U8), uint32_t(RenderFormat_Q8W8V8U8),
                                   uint32_t(RenderFormat_NVHS), uint32_t(RenderFormat_NVHU)})
-        EXPECT_NE(system->CheckDeviceFormat(0, RenderDevice_Hal, RenderFormat_X8R8G8B8, 0, RenderResource_Texture,
-                                            format),
+        EXPECT_NE(system->CheckDeviceFormat(0, RenderDevice_Hal, RenderFormat_X8R8G8B8, 0,
+                                            RenderResource_Texture, format),
                   RenderOk)
             << format;
 
@@ -123,10 +128,12 @@ TEST(GlDeviceTest, DeclaresWhatItDraws)
     CRenderRef<CRenderDevice> device = GlTestDevice(system, GlTestParameters(4, 4));
     ASSERT_TRUE(device);
     CRenderRef<CRenderTexture> bump;
-    EXPECT_EQ(device->CreateTexture(4, 4, 1, 0, RenderFormat_V8U8, RenderPool_Managed, bump), RenderErr_InvalidCall);
+    EXPECT_EQ(device->CreateTexture(4, 4, 1, 0, RenderFormat_V8U8, RenderPool_Managed, bump),
+              RenderErr_InvalidCall);
     const uint32_t before = device->GetAvailableTextureMem();
     CRenderRef<CRenderTexture> texture;
-    ASSERT_EQ(device->CreateTexture(64, 64, 1, 0, RenderFormat_A8R8G8B8, RenderPool_Managed, texture), RenderOk);
+    ASSERT_EQ(device->CreateTexture(64, 64, 1, 0, RenderFormat_A8R8G8B8, RenderPool_Managed, texture),
+              RenderOk);
     EXPECT_EQ(device->GetAvailableTextureMem(), before - 64 * 64 * 4);
     SRenderSurfaceDesc desc{};
     ASSERT_EQ(texture->GetLevelDesc(0, desc), RenderOk);
@@ -167,13 +174,15 @@ TEST(GlDeviceTest, RefusesWhatItDoesNotDrawAndSizesBeyondItsResources)
 
     // Vertices and indices beyond their buffers: refused, nothing drawn.
     CRenderRef<CRenderVertexBuffer> vertices;
-    ASSERT_EQ(device->CreateVertexBuffer(4 * sizeof(SGlQuadVertex), 0, RenderFvf_ScreenQuad, RenderPool_Managed,
-                                         vertices),
+    ASSERT_EQ(device->CreateVertexBuffer(4 * sizeof(SGlQuadVertex), 0, RenderFvf_ScreenQuad,
+                                         RenderPool_Managed, vertices),
               RenderOk);
     uint8_t* bytes = nullptr;
     ASSERT_EQ(vertices->Lock(0, 0, &bytes, RenderLock_Discard), RenderOk);
-    const SGlQuadVertex green[4] = {{0, 0, 0, 1, 0xFF00FF00, 0, 0, 0, 0}, {4, 0, 0, 1, 0xFF00FF00, 0, 0, 0, 0},
-                                    {0, 4, 0, 1, 0xFF00FF00, 0, 0, 0, 0}, {4, 4, 0, 1, 0xFF00FF00, 0, 0, 0, 0}};
+    const SGlQuadVertex green[4] = {{0, 0, 0, 1, 0xFF00FF00, 0, 0, 0, 0},
+                                    {4, 0, 0, 1, 0xFF00FF00, 0, 0, 0, 0},
+                                    {0, 4, 0, 1, 0xFF00FF00, 0, 0, 0, 0},
+                                    {4, 4, 0, 1, 0xFF00FF00, 0, 0, 0, 0}};
     std::memcpy(bytes, green, sizeof(green));
     vertices->Unlock();
     device->SetStreamSource(0, vertices.Get(), sizeof(SGlQuadVertex));

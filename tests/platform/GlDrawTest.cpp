@@ -10,7 +10,8 @@ constexpr uint32_t Green = 0xFF00FF00;
 constexpr uint32_t Blue = 0xFF0000FF;
 
 // The picture of a background with a rectangle of another colour.
-SGlPicture Rectangle(uint32_t w, uint32_t h, uint32_t background, int x0, int y0, int x1, int y1, uint32_t color)
+SGlPicture Rectangle(uint32_t w, uint32_t h, uint32_t background, int x0, int y0, int x1, int y1,
+                     uint32_t color)
 {
     SGlPicture picture(w, h, background);
     for (int y = std::max(0, y0); y < std::min<int>(h, y1); ++y)
@@ -82,8 +83,8 @@ TEST(GlDrawTest, CullModesAsSeenWithYDown)
     device->SetTextureStageState(0, RenderStage_ColorOp, RenderTop_Disable);
     device->SetVertexShader(RenderFvf_ScreenQuad);
     // Clockwise on the target (x right, y down), then counter-clockwise.
-    const SGlQuadVertex clockwise[3] = {{0, 0, 0, 1, Red, 0, 0, 0, 0}, {4, 0, 0, 1, Red, 0, 0, 0, 0},
-                                        {0, 4, 0, 1, Red, 0, 0, 0, 0}};
+    const SGlQuadVertex clockwise[3] = {
+        {0, 0, 0, 1, Red, 0, 0, 0, 0}, {4, 0, 0, 1, Red, 0, 0, 0, 0}, {0, 4, 0, 1, Red, 0, 0, 0, 0}};
     const SGlQuadVertex counter[3] = {clockwise[0], clockwise[2], clockwise[1]};
     struct SCase
     {
@@ -104,7 +105,8 @@ TEST(GlDrawTest, CullModesAsSeenWithYDown)
             device->EndScene();
             const bool drawn = isClockwise ? c.m_DrawsClockwise : c.m_DrawsCounter;
             const SGlPicture picture = GlReadBackBuffer(*device);
-            EXPECT_EQ(picture.At(0, 0)[2], drawn ? 255 : 0) << "cull " << c.m_Cull << (isClockwise ? " clockwise" : " ccw");
+            EXPECT_EQ(picture.At(0, 0)[2], drawn ? 255 : 0)
+                << "cull " << c.m_Cull << (isClockwise ? " clockwise" : " ccw");
         }
     }
 }
@@ -124,7 +126,7 @@ TEST(GlDrawTest, DepthTestWritesAndReadsBackThroughALockableDepthSurface)
     device->SetTextureStageState(0, RenderStage_ColorOp, RenderTop_Disable);
     device->Clear(0, nullptr, RenderClear_Target | RenderClear_ZBuffer, Blue, 1.0f, 0);
     device->BeginScene();
-    GlDrawQuad(*device, 0, 0, 2, 4, Red, 0.5f);   // left half at z 0.5
+    GlDrawQuad(*device, 0, 0, 2, 4, Red, 0.5f);    // left half at z 0.5
     GlDrawQuad(*device, 0, 0, 4, 2, Green, 0.75f); // top half behind: only its right part shows
     device->EndScene();
 

@@ -37,18 +37,18 @@ inline bool GlTestRequired()
 
 // Declares `system`: the OpenGL Direct3D object, or ends the test (skipped,
 // or failed under SALVORIN_REQUIRE_GL=1).
-#define GL_TEST_SYSTEM(system)                                                           \
-    std::string system##Why;                                                             \
-    CRecordingSystem* system = GlTestSystem(system##Why);                                \
-    do                                                                                   \
-    {                                                                                    \
-        if (system == nullptr)                                                           \
-        {                                                                                \
-            if (GlTestRequired())                                                        \
+#define GL_TEST_SYSTEM(system)                                                              \
+    std::string system##Why;                                                                \
+    CRecordingSystem* system = GlTestSystem(system##Why);                                   \
+    do                                                                                      \
+    {                                                                                       \
+        if (system == nullptr)                                                              \
+        {                                                                                   \
+            if (GlTestRequired())                                                           \
                 GTEST_FAIL() << "OpenGL required (SALVORIN_REQUIRE_GL=1): " << system##Why; \
-            else                                                                         \
-                GTEST_SKIP() << "no OpenGL: " << system##Why;                            \
-        }                                                                                \
+            else                                                                            \
+                GTEST_SKIP() << "no OpenGL: " << system##Why;                               \
+        }                                                                                   \
     } while (false)
 
 inline SRenderPresentParameters GlTestParameters(uint32_t width, uint32_t height, uint32_t depthFormat = 0,
@@ -154,12 +154,13 @@ inline void GlWritePpm(const std::string& path, const SGlPicture& picture)
 // On failure names the first differing pixels and writes name-actual.ppm,
 // name-expected.ppm and name-difference.ppm into the working folder.
 inline ::testing::AssertionResult GlSamePicture(const SGlPicture& actual, const SGlPicture& expected,
-                                                 const std::string& name, int tolerance = 0,
-                                                 uint32_t outliers = 0, bool withAlpha = false)
+                                                const std::string& name, int tolerance = 0,
+                                                uint32_t outliers = 0, bool withAlpha = false)
 {
     if (actual.m_Width != expected.m_Width || actual.m_Height != expected.m_Height)
-        return ::testing::AssertionFailure() << name << ": size " << actual.m_Width << "x" << actual.m_Height
-                                             << " instead of " << expected.m_Width << "x" << expected.m_Height;
+        return ::testing::AssertionFailure()
+               << name << ": size " << actual.m_Width << "x" << actual.m_Height << " instead of "
+               << expected.m_Width << "x" << expected.m_Height;
     SGlPicture difference(actual.m_Width, actual.m_Height);
     uint32_t differing = 0;
     std::string first;
@@ -178,8 +179,8 @@ inline ::testing::AssertionResult GlSamePicture(const SGlPicture& actual, const 
             if (differs && ++differing <= 4)
             {
                 char line[128];
-                std::snprintf(line, sizeof(line), " (%u,%u) %02X%02X%02X%02X instead of %02X%02X%02X%02X;", x, y,
-                              a[3], a[2], a[1], a[0], e[3], e[2], e[1], e[0]);
+                std::snprintf(line, sizeof(line), " (%u,%u) %02X%02X%02X%02X instead of %02X%02X%02X%02X;", x,
+                              y, a[3], a[2], a[1], a[0], e[3], e[2], e[1], e[0]);
                 first += line;
             }
         }
@@ -189,6 +190,50 @@ inline ::testing::AssertionResult GlSamePicture(const SGlPicture& actual, const 
     GlWritePpm(name + "-expected.ppm", expected);
     GlWritePpm(name + "-difference.ppm", difference);
     return ::testing::AssertionFailure() << name << ": " << differing << " pixels differ (ARGB):" << first;
+}
+
+// Reads a binary PPM (as GlWritePpm writes it); an empty picture when absent or malformed.
+inline SGlPicture GlReadPpm(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::string magic;
+    uint32_t width = 0;
+    uint32_t height = 0;
+    uint32_t maximum = 0;
+    in >> magic >> width >> height >> maximum;
+    in.get();
+    if (!in || magic != "P6" || maximum != 255 || width == 0 || height == 0 || width > 64 || height > 64)
+        return {};
+    SGlPicture picture(width, height);
+    for (uint32_t y = 0; y < height; ++y)
+        for (uint32_t x = 0; x < width; ++x)
+        {
+            char rgb[3] = {};
+            in.read(rgb, 3);
+            picture.Set(x, y, 0xFF000000u | static_cast<uint8_t>(rgb[0]) << 16 | static_cast<uint8_t>(rgb[1]) << 8 |
+                                  static_cast<uint8_t>(rgb[2]));
+        }
+    return in ? picture : SGlPicture{};
+}
+
+// Compares a picture with the reference tests/data/render/<name>.ppm (B, G,
+// R). With SALVORIN_UPDATE_REFERENCES=1 the reference is written from the
+// picture instead (to be looked at once, then committed beside a comment
+// naming the drawing that made it).
+inline ::testing::AssertionResult GlSameAsReference(const SGlPicture& actual, const std::string& name,
+                                                     int tolerance = 0, uint32_t outliers = 0)
+{
+    const std::string path = std::string(SALVORIN_TEST_DATA) + "/render/" + name + ".ppm";
+    const char* update = std::getenv("SALVORIN_UPDATE_REFERENCES");
+    if (update != nullptr && std::strcmp(update, "1") == 0)
+    {
+        GlWritePpm(path, actual);
+        return ::testing::AssertionSuccess();
+    }
+    const SGlPicture expected = GlReadPpm(path);
+    if (expected.m_Width == 0)
+        return ::testing::AssertionFailure() << "no reference picture " << path;
+    return GlSamePicture(actual, expected, name, tolerance, outliers);
 }
 
 // A pre-transformed vertex of the screen quads: position in pixels, z,
@@ -203,9 +248,9 @@ static_assert(sizeof(SGlQuadVertex) == 36);
 
 // Draws the rectangle (x0, y0)-(x1, y1) as a two-triangle strip with
 // texture coordinates (u0, v0)-(u1, v1) on both pairs.
-inline RenderResult GlDrawQuad(CRenderDevice& device, float x0, float y0, float x1, float y1, uint32_t diffuse,
-                               float z = 0.0f, float u0 = 0.0f, float v0 = 0.0f, float u1 = 1.0f,
-                               float v1 = 1.0f)
+inline RenderResult GlDrawQuad(CRenderDevice& device, float x0, float y0, float x1, float y1,
+                               uint32_t diffuse, float z = 0.0f, float u0 = 0.0f, float v0 = 0.0f,
+                               float u1 = 1.0f, float v1 = 1.0f)
 {
     const SGlQuadVertex quad[4] = {{x0, y0, z, 1.0f, diffuse, u0, v0, u0, v0},
                                    {x1, y0, z, 1.0f, diffuse, u1, v0, u1, v0},

@@ -11,7 +11,8 @@
 
 namespace
 {
-void FillLevel(CRenderTexture& texture, uint32_t level, const std::function<void(uint8_t* row, uint32_t y)>& fill)
+void FillLevel(CRenderTexture& texture, uint32_t level,
+               const std::function<void(uint8_t* row, uint32_t y)>& fill)
 {
     SRenderLockedRect locked{};
     ASSERT_EQ(texture.LockRect(level, locked, nullptr, 0), RenderOk);
@@ -40,9 +41,9 @@ void SelectTexture(CRenderDevice& device, uint32_t stage = 0)
     device.SetTextureStageState(stage, RenderStage_AlphaArg1, RenderTa_Texture);
 }
 
-const std::array<uint32_t, 16> Pattern = {0xFF102030, 0x80405060, 0xFF708090, 0x40A0B0C0, 0xFFD0E0F0, 0x00112233,
-                                          0xFF445566, 0xC0778899, 0xFFAABBCC, 0x20DDEEFF, 0xFF123456, 0x90789ABC,
-                                          0xFFFEDCBA, 0x10987654, 0xFF000000, 0xFFFFFFFF};
+const std::array<uint32_t, 16> Pattern = {
+    0xFF102030, 0x80405060, 0xFF708090, 0x40A0B0C0, 0xFFD0E0F0, 0x00112233, 0xFF445566, 0xC0778899,
+    0xFFAABBCC, 0x20DDEEFF, 0xFF123456, 0x90789ABC, 0xFFFEDCBA, 0x10987654, 0xFF000000, 0xFFFFFFFF};
 
 SGlPicture PatternPicture()
 {
@@ -86,23 +87,30 @@ TEST(GlTextureTest, EveryFormatReadAtItsTexelCentres)
         {RenderFormat_X8R8G8B8,
          {0x30, 0x20, 0x10, 0x40, 0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 1, 2, 3, 0x80},
          {0xFF102030, 0xFF000000, 0xFFFFFFFF, 0xFF030201}},
-        {RenderFormat_R8G8B8, {0x30, 0x20, 0x10, 0, 0, 0, 0xFF, 0xFF, 0xFF, 1, 2, 3},
+        {RenderFormat_R8G8B8,
+         {0x30, 0x20, 0x10, 0, 0, 0, 0xFF, 0xFF, 0xFF, 1, 2, 3},
          {0xFF102030, 0xFF000000, 0xFFFFFFFF, 0xFF030201}},
-        {RenderFormat_R5G6B5, {0x00, 0xF8, 0xE0, 0x07, 0x1F, 0x00, 0x10, 0x84},
+        {RenderFormat_R5G6B5,
+         {0x00, 0xF8, 0xE0, 0x07, 0x1F, 0x00, 0x10, 0x84},
          {0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFF848284}},
-        {RenderFormat_A1R5G5B5, {0x00, 0x7C, 0x1F, 0x80, 0xE0, 0x83, 0xFF, 0xFF},
+        {RenderFormat_A1R5G5B5,
+         {0x00, 0x7C, 0x1F, 0x80, 0xE0, 0x83, 0xFF, 0xFF},
          {0x00FF0000, 0xFF0000FF, 0xFF00FF00, 0xFFFFFFFF}},
-        {RenderFormat_X1R5G5B5, {0x00, 0x7C, 0x1F, 0x00, 0xE0, 0x03, 0x00, 0x00},
+        {RenderFormat_X1R5G5B5,
+         {0x00, 0x7C, 0x1F, 0x00, 0xE0, 0x03, 0x00, 0x00},
          {0xFFFF0000, 0xFF0000FF, 0xFF00FF00, 0xFF000000}},
-        {RenderFormat_A4R4G4B4, {0xF0, 0xF0, 0x0F, 0x0F, 0x34, 0x12, 0x00, 0x00},
+        {RenderFormat_A4R4G4B4,
+         {0xF0, 0xF0, 0x0F, 0x0F, 0x34, 0x12, 0x00, 0x00},
          {0xFF00FF00, 0x00FF00FF, 0x11223344, 0x00000000}},
         {RenderFormat_A8, {0x00, 0x80, 0xFF, 0x01}, {0x00000000, 0x80000000, 0xFF000000, 0x01000000}},
         {RenderFormat_L8, {0x00, 0x40, 0xFF, 0x81}, {0xFF000000, 0xFF404040, 0xFFFFFFFF, 0xFF818181}},
-        {RenderFormat_A8L8, {0x30, 0x90, 0xFF, 0x00, 0x00, 0xFF, 0x12, 0x34},
+        {RenderFormat_A8L8,
+         {0x30, 0x90, 0xFF, 0x00, 0x00, 0xFF, 0x12, 0x34},
          {0x90303030, 0x00FFFFFF, 0xFF000000, 0x34121212}},
         {RenderFormat_A4L4, {0xF0, 0x0F, 0x5A, 0x00}, {0xFF000000, 0x00FFFFFF, 0x55AAAAAA, 0x00000000}},
         {RenderFormat_P8, {0x01, 0x02, 0x07, 0x00}, {0xFFFF0000, 0x80102030, 0x0000FF40, 0x00000000}},
-        {RenderFormat_A8P8, {0x01, 0x40, 0x02, 0xFF, 0x07, 0x80, 0x00, 0x00},
+        {RenderFormat_A8P8,
+         {0x01, 0x40, 0x02, 0xFF, 0x07, 0x80, 0x00, 0x00},
          {0x40FF0000, 0xFF102030, 0x8000FF40, 0x00000000}},
     };
     for (const SCase& c : cases)
@@ -126,8 +134,8 @@ TEST(GlTextureTest, EveryFormatReadAtItsTexelCentres)
         EXPECT_EQ(GlDrawQuad(*device, -0.5f, -0.5f, 3.5f, 3.5f, 0xFFFFFFFF), RenderOk);
         device->EndScene();
         device->SetTexture(0, nullptr);
-        EXPECT_TRUE(GlSamePicture(GlReadBackBuffer(*device), expected, "format-" + std::to_string(c.m_Format), 0, 0,
-                                  true));
+        EXPECT_TRUE(GlSamePicture(GlReadBackBuffer(*device), expected, "format-" + std::to_string(c.m_Format),
+                                  0, 0, true));
     }
 
     // Block formats: one 4x4 block, compared with the layer's own decoder. The
@@ -137,8 +145,9 @@ TEST(GlTextureTest, EveryFormatReadAtItsTexelCentres)
     const uint8_t dxt1[8] = {0xE3, 0x19, 0x00, 0x00, 0xE4, 0x1B, 0x4E, 0xB1};
     const uint8_t dxt5[16] = {0xF0, 0x10, 0x88, 0xC6, 0xFA, 0x05, 0xB1, 0x1D,
                               0xE3, 0x19, 0xE2, 0x08, 0xE4, 0x1B, 0x4E, 0xB1};
-    for (const auto& [format, block] : {std::pair{uint32_t(RenderFormat_DXT1), static_cast<const uint8_t*>(dxt1)},
-                                        std::pair{uint32_t(RenderFormat_DXT5), static_cast<const uint8_t*>(dxt5)}})
+    for (const auto& [format, block] :
+         {std::pair{uint32_t(RenderFormat_DXT1), static_cast<const uint8_t*>(dxt1)},
+          std::pair{uint32_t(RenderFormat_DXT5), static_cast<const uint8_t*>(dxt5)}})
     {
         CRenderRef<CRenderTexture> texture;
         ASSERT_EQ(device->CreateTexture(4, 4, 1, 0, format, RenderPool_Managed, texture), RenderOk);
@@ -167,10 +176,12 @@ TEST(GlTextureTest, PointAndLinearAtTexelCentresAndAtCorners)
     SelectTexture(*device);
     // Made in system memory and copied to the device, as the renderer's loaders do.
     CRenderRef<CRenderTexture> staging;
-    ASSERT_EQ(device->CreateTexture(4, 4, 1, 0, RenderFormat_A8R8G8B8, RenderPool_SystemMem, staging), RenderOk);
+    ASSERT_EQ(device->CreateTexture(4, 4, 1, 0, RenderFormat_A8R8G8B8, RenderPool_SystemMem, staging),
+              RenderOk);
     FillLevel(*staging, 0, [&](uint8_t* row, uint32_t y) { std::memcpy(row, &Pattern[y * 4], 16); });
     CRenderRef<CRenderTexture> texture;
-    ASSERT_EQ(device->CreateTexture(4, 4, 1, 0, RenderFormat_A8R8G8B8, RenderPool_Default, texture), RenderOk);
+    ASSERT_EQ(device->CreateTexture(4, 4, 1, 0, RenderFormat_A8R8G8B8, RenderPool_Default, texture),
+              RenderOk);
     ASSERT_EQ(device->UpdateTexture(staging.Get(), texture.Get()), RenderOk);
     device->SetTexture(0, texture.Get());
     device->SetTextureStageState(0, RenderStage_AddressU, RenderAddress_Clamp);
@@ -220,7 +231,7 @@ TEST(GlTextureTest, TheSevenBuiltInStateSets)
     // The states of each set (render states, stage 0, stage 1), as the renderer records them.
     using SStates = std::vector<std::pair<uint32_t, uint32_t>>;
     const SStates blendAlpha = {{137, 0}, {15, 0}, {27, 1}, {19, 5}, {20, 6}};
-    const SStates modulate = {{2, 2}, {5, 2}, {1, 4}, {4, 4},  {3, 1},  {6, 1},  {16, 2},
+    const SStates modulate = {{2, 2},  {5, 2},  {1, 4},  {4, 4},  {3, 1},  {6, 1},  {16, 2},
                               {17, 2}, {18, 2}, {13, 1}, {14, 1}, {11, 0}, {24, 0}, {19, 0}};
     const SStates disabled0 = {{11, 0}, {1, 1}, {4, 1}};
     const SStates disabled1 = {{11, 1}, {1, 1}, {4, 1}};
@@ -236,9 +247,33 @@ TEST(GlTextureTest, TheSevenBuiltInStateSets)
         {{{8, 3}, {22, 1}, {27, 0}}, modulate, disabled1},
         {{{8, 3}, {22, 1}, {27, 1}, {19, 2}, {20, 2}}, modulate, disabled1},
         {{{8, 3}, {22, 1}, {27, 0}},
-         {{2, 2}, {5, 2}, {1, 2}, {4, 2}, {3, 1}, {6, 1}, {16, 1}, {17, 1}, {18, 1}, {13, 1}, {14, 1}, {11, 0}, {24, 0},
+         {{2, 2},
+          {5, 2},
+          {1, 2},
+          {4, 2},
+          {3, 1},
+          {6, 1},
+          {16, 1},
+          {17, 1},
+          {18, 1},
+          {13, 1},
+          {14, 1},
+          {11, 0},
+          {24, 0},
           {19, 0}},
-         {{2, 2}, {5, 2}, {1, 12}, {4, 12}, {3, 1}, {6, 1}, {16, 1}, {17, 1}, {18, 1}, {13, 1}, {14, 1}, {11, 1}, {24, 0},
+         {{2, 2},
+          {5, 2},
+          {1, 12},
+          {4, 12},
+          {3, 1},
+          {6, 1},
+          {16, 1},
+          {17, 1},
+          {18, 1},
+          {13, 1},
+          {14, 1},
+          {11, 1},
+          {24, 0},
           {19, 0}}},
     };
     // What each set makes of a pixel: the source, then the blend with the background.
@@ -318,8 +353,8 @@ TEST(GlTextureTest, TextureLevelAndCubeFaceAsTargetsReadBackTopRowFirst)
     };
 
     CRenderRef<CRenderTexture> texture;
-    ASSERT_EQ(device->CreateTexture(4, 4, 1, RenderUsage_RenderTarget, RenderFormat_A8R8G8B8, RenderPool_Default,
-                                    texture),
+    ASSERT_EQ(device->CreateTexture(4, 4, 1, RenderUsage_RenderTarget, RenderFormat_A8R8G8B8,
+                                    RenderPool_Default, texture),
               RenderOk);
     CRenderRef<CRenderSurface> level;
     ASSERT_EQ(texture->GetSurfaceLevel(0, level), RenderOk);
@@ -336,8 +371,8 @@ TEST(GlTextureTest, TextureLevelAndCubeFaceAsTargetsReadBackTopRowFirst)
     EXPECT_TRUE(GlSamePicture(GlReadBackBuffer(*device), drawn, "sampled-target"));
 
     CRenderRef<CRenderCubeTexture> cube;
-    ASSERT_EQ(device->CreateCubeTexture(4, 1, RenderUsage_RenderTarget, RenderFormat_X8R8G8B8, RenderPool_Default,
-                                        cube),
+    ASSERT_EQ(device->CreateCubeTexture(4, 1, RenderUsage_RenderTarget, RenderFormat_X8R8G8B8,
+                                        RenderPool_Default, cube),
               RenderOk);
     CRenderRef<CRenderSurface> face;
     ASSERT_EQ(cube->GetCubeMapSurface(RenderCubeFace_PositiveY, 0, face), RenderOk);
@@ -345,5 +380,6 @@ TEST(GlTextureTest, TextureLevelAndCubeFaceAsTargetsReadBackTopRowFirst)
     EXPECT_TRUE(GlSamePicture(GlReadSurface(*device, *face), drawn, "target-cube-face"));
     CRenderRef<CRenderSurface> other;
     ASSERT_EQ(cube->GetCubeMapSurface(RenderCubeFace_NegativeY, 0, other), RenderOk);
-    EXPECT_TRUE(GlSamePicture(GlReadSurface(*device, *other), SGlPicture(4, 4, 0xFF000000), "untouched-face"));
+    EXPECT_TRUE(
+        GlSamePicture(GlReadSurface(*device, *other), SGlPicture(4, 4, 0xFF000000), "untouched-face"));
 }

@@ -1,5 +1,5 @@
-#include "platform/render/RenderStartup.h"
 #include "platform/render/RenderTexels.h"
+#include "platform/render/RenderStartup.h"
 
 #include <gtest/gtest.h>
 

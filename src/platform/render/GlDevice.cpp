@@ -122,7 +122,8 @@ GLenum TargetFormat(uint32_t format)
 
 GLenum Compare(uint32_t func)
 {
-    return func >= RenderCmp_Never && func <= RenderCmp_Always ? GL_NEVER + (func - RenderCmp_Never) : GL_ALWAYS;
+    return func >= RenderCmp_Never && func <= RenderCmp_Always ? GL_NEVER + (func - RenderCmp_Never)
+                                                               : GL_ALWAYS;
 }
 
 GLenum BlendFactor(uint32_t blend)
@@ -156,7 +157,8 @@ GLenum BlendFactor(uint32_t blend)
 
 GLenum StencilOp(uint32_t op)
 {
-    static const GLenum ops[] = {GL_KEEP, GL_ZERO, GL_REPLACE, GL_INCR, GL_DECR, GL_INVERT, GL_INCR_WRAP, GL_DECR_WRAP};
+    static const GLenum ops[] = {GL_KEEP, GL_ZERO,   GL_REPLACE,   GL_INCR,
+                                 GL_DECR, GL_INVERT, GL_INCR_WRAP, GL_DECR_WRAP};
     return op >= 1 && op <= 8 ? ops[op - 1] : GL_KEEP;
 }
 
@@ -205,7 +207,8 @@ uint32_t VertexCount(uint32_t type, uint32_t primitiveCount)
 
 GLenum PrimitiveMode(uint32_t type)
 {
-    static const GLenum modes[] = {GL_POINTS, GL_LINES, GL_LINE_STRIP, GL_TRIANGLES, GL_TRIANGLE_STRIP, GL_TRIANGLE_FAN};
+    static const GLenum modes[] = {GL_POINTS,    GL_LINES,          GL_LINE_STRIP,
+                                   GL_TRIANGLES, GL_TRIANGLE_STRIP, GL_TRIANGLE_FAN};
     return modes[type - RenderPrim_PointList];
 }
 
@@ -287,7 +290,7 @@ struct CGlDevice::SDrawSource
     const uint8_t* m_Vertices;
     size_t m_VertexBytes; // bytes readable at m_Vertices
     uint32_t m_Stride;
-    uint32_t m_Start;        // first vertex (non-indexed)
+    uint32_t m_Start;         // first vertex (non-indexed)
     const uint8_t* m_Indices; // null: not indexed
     size_t m_IndexBytes;
     bool m_Index32;
@@ -306,8 +309,8 @@ CGlSurfaceData* EnsureSurfaceGl(CRenderSurface& surface)
         return nullptr;
     const SGlFunctions& gl = Gl();
     auto data = std::make_unique<CGlSurfaceData>();
-    data->m_Samples = static_cast<GLsizei>(std::min<uint32_t>(surface.GetMultiSampleType(),
-                                                              static_cast<uint32_t>(GlInfo().m_MaxSamples)));
+    data->m_Samples = static_cast<GLsizei>(
+        std::min<uint32_t>(surface.GetMultiSampleType(), static_cast<uint32_t>(GlInfo().m_MaxSamples)));
     gl.GenRenderbuffers(1, &data->m_Renderbuffer);
     gl.BindRenderbuffer(GL_RENDERBUFFER, data->m_Renderbuffer);
     gl.RenderbufferStorageMultisample(GL_RENDERBUFFER, data->m_Samples, internal,
@@ -319,9 +322,9 @@ CGlSurfaceData* EnsureSurfaceGl(CRenderSurface& surface)
     gl.BindFramebuffer(GL_FRAMEBUFFER, fbo);
     const bool depth = RenderFormatIsDepth(surface.GetFormat());
     gl.FramebufferRenderbuffer(GL_FRAMEBUFFER,
-                               !depth                                           ? GL_COLOR_ATTACHMENT0
+                               !depth                                         ? GL_COLOR_ATTACHMENT0
                                : RenderFormatStencilBits(surface.GetFormat()) ? GL_DEPTH_STENCIL_ATTACHMENT
-                                                                                : GL_DEPTH_ATTACHMENT,
+                                                                              : GL_DEPTH_ATTACHMENT,
                                GL_RENDERBUFFER, data->m_Renderbuffer);
     glDisable(GL_SCISSOR_TEST);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
@@ -357,7 +360,8 @@ void AttachColor(CGlSurfaceData* data)
     if (data == nullptr)
         return;
     if (data->m_Renderbuffer != 0)
-        gl.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, data->m_Renderbuffer);
+        gl.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER,
+                                   data->m_Renderbuffer);
     else
         gl.FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, data->m_Target, data->m_Texture->m_Name,
                                 data->m_Level);
@@ -440,8 +444,8 @@ void AttachTextureGl(CRenderBaseTexture& texture)
 }
 } // namespace
 
-CGlDevice::CGlDevice(CRecordingSystem* system, uint32_t behaviourFlags, const SRenderPresentParameters& params,
-                     void* window)
+CGlDevice::CGlDevice(CRecordingSystem* system, uint32_t behaviourFlags,
+                     const SRenderPresentParameters& params, void* window)
     : CRecordingDevice(system, behaviourFlags, params), m_Gl(std::make_unique<SGlDeviceObjects>())
 {
     m_KeepsDraws = false;
@@ -543,12 +547,13 @@ void CGlDevice::SyncToCpu(CRenderSurface& surface)
         gl.RenderbufferStorageMultisample(GL_RENDERBUFFER, 0, TargetFormat(surface.GetFormat()), w, h);
         gl.GenFramebuffers(1, &resolveFbo);
         gl.BindFramebuffer(GL_DRAW_FRAMEBUFFER, resolveFbo);
-        gl.FramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER, depth ? DepthAttachment(surface) : GL_COLOR_ATTACHMENT0,
-                                   GL_RENDERBUFFER, resolved);
+        gl.FramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER,
+                                   depth ? DepthAttachment(surface) : GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER,
+                                   resolved);
         gl.BindFramebuffer(GL_READ_FRAMEBUFFER, m_Gl->m_ReadFbo);
         glDisable(GL_SCISSOR_TEST);
-        gl.BlitFramebuffer(0, 0, w, h, 0, 0, w, h,
-                           depth ? GL_DEPTH_BUFFER_BIT : GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        gl.BlitFramebuffer(0, 0, w, h, 0, 0, w, h, depth ? GL_DEPTH_BUFFER_BIT : GL_COLOR_BUFFER_BIT,
+                           GL_NEAREST);
         gl.BindFramebuffer(GL_FRAMEBUFFER, resolveFbo);
     }
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
@@ -631,8 +636,9 @@ RenderResult CGlDevice::GetFrontBuffer(CRenderSurface* destination)
         Gl().BindFramebuffer(GL_FRAMEBUFFER, m_Gl->m_ResolveFbo);
         glPixelStorei(GL_PACK_ALIGNMENT, 1);
         glPixelStorei(GL_PACK_ROW_LENGTH, static_cast<GLint>(destination->GetPitch() / 4));
-        glReadPixels(0, 0, static_cast<GLsizei>(m_Gl->m_FrontWidth), static_cast<GLsizei>(m_Gl->m_FrontHeight),
-                     GL_BGRA, GL_UNSIGNED_BYTE, destination->GetBits());
+        glReadPixels(0, 0, static_cast<GLsizei>(m_Gl->m_FrontWidth),
+                     static_cast<GLsizei>(m_Gl->m_FrontHeight), GL_BGRA, GL_UNSIGNED_BYTE,
+                     destination->GetBits());
         glPixelStorei(GL_PACK_ROW_LENGTH, 0);
         destination->MarkWritten();
     }
@@ -656,7 +662,8 @@ RenderResult CGlDevice::CopyRects(CRenderSurface* source, const SRenderRect* rec
 RenderResult CGlDevice::CreateTexture(uint32_t width, uint32_t height, uint32_t levels, uint32_t usage,
                                       uint32_t format, uint32_t pool, CRenderRef<CRenderTexture>& texture)
 {
-    const RenderResult result = CRecordingDevice::CreateTexture(width, height, levels, usage, format, pool, texture);
+    const RenderResult result =
+        CRecordingDevice::CreateTexture(width, height, levels, usage, format, pool, texture);
     if (RenderSucceeded(result) && pool != RenderPool_SystemMem)
         AttachTextureGl(*texture);
     return result;
@@ -665,7 +672,8 @@ RenderResult CGlDevice::CreateTexture(uint32_t width, uint32_t height, uint32_t 
 RenderResult CGlDevice::CreateCubeTexture(uint32_t edge, uint32_t levels, uint32_t usage, uint32_t format,
                                           uint32_t pool, CRenderRef<CRenderCubeTexture>& texture)
 {
-    const RenderResult result = CRecordingDevice::CreateCubeTexture(edge, levels, usage, format, pool, texture);
+    const RenderResult result =
+        CRecordingDevice::CreateCubeTexture(edge, levels, usage, format, pool, texture);
     if (RenderSucceeded(result) && pool != RenderPool_SystemMem)
         AttachTextureGl(*texture);
     return result;
@@ -716,7 +724,8 @@ bool IsRenderedOp(uint32_t op)
 
 bool IsRenderedArg(uint32_t arg)
 {
-    return (arg & ~static_cast<uint32_t>(RenderTa_SelectMask | RenderTa_Complement | RenderTa_AlphaReplicate)) == 0 &&
+    return (arg & ~static_cast<uint32_t>(RenderTa_SelectMask | RenderTa_Complement |
+                                         RenderTa_AlphaReplicate)) == 0 &&
            (arg & RenderTa_SelectMask) <= RenderTa_TFactor;
 }
 } // namespace
@@ -756,7 +765,8 @@ RenderResult CGlDevice::Present(const SRenderRect* source, const SRenderRect* de
         gl.BindFramebuffer(GL_READ_FRAMEBUFFER, m_Gl->m_ReadFbo);
         gl.FramebufferRenderbuffer(GL_READ_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, 0);
         gl.FramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
-        gl.FramebufferRenderbuffer(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, data->m_Renderbuffer);
+        gl.FramebufferRenderbuffer(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER,
+                                   data->m_Renderbuffer);
         gl.BindFramebuffer(GL_DRAW_FRAMEBUFFER, m_Gl->m_ResolveFbo);
         glDisable(GL_SCISSOR_TEST);
         glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
@@ -787,8 +797,8 @@ RenderResult CGlDevice::Present(const SRenderRect* source, const SRenderRect* de
     return RenderOk;
 }
 
-RenderResult CGlDevice::Clear(uint32_t count, const SRenderRect* rects, uint32_t flags, uint32_t color, float z,
-                              uint32_t stencil)
+RenderResult CGlDevice::Clear(uint32_t count, const SRenderRect* rects, uint32_t flags, uint32_t color,
+                              float z, uint32_t stencil)
 {
     const SRecordedState& state = GetState();
     CRenderSurface* target = state.m_RenderTarget.Get();
@@ -815,11 +825,13 @@ RenderResult CGlDevice::Clear(uint32_t count, const SRenderRect* rects, uint32_t
         AttachDepth(depth, depthData);
         const SRenderViewport& vp = state.m_Viewport;
         const SRenderRect view{static_cast<int32_t>(vp.m_X), static_cast<int32_t>(vp.m_Y),
-                               static_cast<int32_t>(vp.m_X + vp.m_Width), static_cast<int32_t>(vp.m_Y + vp.m_Height)};
+                               static_cast<int32_t>(vp.m_X + vp.m_Width),
+                               static_cast<int32_t>(vp.m_Y + vp.m_Height)};
         glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
         glDepthMask(GL_TRUE);
         glStencilMask(0xFF);
-        glClearColor(static_cast<float>((color >> 16) & 0xFF) / 255.0f, static_cast<float>((color >> 8) & 0xFF) / 255.0f,
+        glClearColor(static_cast<float>((color >> 16) & 0xFF) / 255.0f,
+                     static_cast<float>((color >> 8) & 0xFF) / 255.0f,
                      static_cast<float>(color & 0xFF) / 255.0f, static_cast<float>(color >> 24) / 255.0f);
         glClearDepth(std::clamp(z, 0.0f, 1.0f));
         glClearStencil(static_cast<GLint>(stencil & 0xFF));
@@ -892,7 +904,8 @@ RenderResult CGlDevice::DrawIndexedPrimitive(uint32_t type, uint32_t minIndex, u
     if (RenderSucceeded(result) && !stream.m_Buffer)
         result = RenderErr_InvalidCall;
     if (RenderSucceeded(result))
-        result = CRecordingDevice::DrawIndexedPrimitive(type, minIndex, vertexCount, startIndex, primitiveCount);
+        result =
+            CRecordingDevice::DrawIndexedPrimitive(type, minIndex, vertexCount, startIndex, primitiveCount);
     if (RenderSucceeded(result))
     {
         SRenderBufferDesc desc{};
@@ -901,14 +914,16 @@ RenderResult CGlDevice::DrawIndexedPrimitive(uint32_t type, uint32_t minIndex, u
         const std::vector<uint8_t>& indices = state.m_Indices->GetBytes();
         const size_t offset = static_cast<size_t>(startIndex) * (index32 ? 4 : 2);
         const std::vector<uint8_t>& bytes = stream.m_Buffer->GetBytes();
-        result = Render({"DrawIndexedPrimitive", type, VertexCount(type, primitiveCount), bytes.data(),
-                         bytes.size(), stream.m_Stride, 0, indices.data() + std::min(offset, indices.size()),
-                         offset > indices.size() ? 0 : indices.size() - offset, index32, state.m_BaseVertexIndex});
+        result =
+            Render({"DrawIndexedPrimitive", type, VertexCount(type, primitiveCount), bytes.data(),
+                    bytes.size(), stream.m_Stride, 0, indices.data() + std::min(offset, indices.size()),
+                    offset > indices.size() ? 0 : indices.size() - offset, index32, state.m_BaseVertexIndex});
     }
     return result;
 }
 
-RenderResult CGlDevice::DrawPrimitiveUP(uint32_t type, uint32_t primitiveCount, const void* vertices, uint32_t stride)
+RenderResult CGlDevice::DrawPrimitiveUP(uint32_t type, uint32_t primitiveCount, const void* vertices,
+                                        uint32_t stride)
 {
     RenderResult result = CheckDrawable("DrawPrimitiveUP");
     if (RenderSucceeded(result))
@@ -923,13 +938,13 @@ RenderResult CGlDevice::DrawPrimitiveUP(uint32_t type, uint32_t primitiveCount, 
 }
 
 RenderResult CGlDevice::DrawIndexedPrimitiveUP(uint32_t type, uint32_t minIndex, uint32_t vertexCount,
-                                               uint32_t primitiveCount, const void* indices, uint32_t indexFormat,
-                                               const void* vertices, uint32_t stride)
+                                               uint32_t primitiveCount, const void* indices,
+                                               uint32_t indexFormat, const void* vertices, uint32_t stride)
 {
     RenderResult result = CheckDrawable("DrawIndexedPrimitiveUP");
     if (RenderSucceeded(result))
-        result = CRecordingDevice::DrawIndexedPrimitiveUP(type, minIndex, vertexCount, primitiveCount, indices,
-                                                          indexFormat, vertices, stride);
+        result = CRecordingDevice::DrawIndexedPrimitiveUP(type, minIndex, vertexCount, primitiveCount,
+                                                          indices, indexFormat, vertices, stride);
     if (RenderSucceeded(result))
     {
         const uint32_t count = VertexCount(type, primitiveCount);
@@ -970,8 +985,8 @@ void SetCombine(bool alpha, uint32_t op, uint32_t arg1, uint32_t arg2)
     const GLenum operand[3] = {static_cast<GLenum>(alpha ? GL_OPERAND0_ALPHA : GL_OPERAND0_RGB),
                                static_cast<GLenum>(alpha ? GL_OPERAND1_ALPHA : GL_OPERAND1_RGB),
                                static_cast<GLenum>(alpha ? GL_OPERAND2_ALPHA : GL_OPERAND2_RGB)};
-    SCombineSource sources[3] = {CombineSource(arg1, alpha), CombineSource(arg2, alpha),
-                                 {GL_PRIMARY_COLOR, GL_SRC_ALPHA}};
+    SCombineSource sources[3] = {
+        CombineSource(arg1, alpha), CombineSource(arg2, alpha), {GL_PRIMARY_COLOR, GL_SRC_ALPHA}};
     GLenum mode = GL_REPLACE;
     switch (op)
     {
@@ -1013,10 +1028,9 @@ void SetSampler(GLenum bind, const std::array<uint32_t, RenderStageStateCount>& 
     glTexParameteri(bind, GL_TEXTURE_WRAP_S, static_cast<GLint>(Address(s[RenderStage_AddressU])));
     glTexParameteri(bind, GL_TEXTURE_WRAP_T, static_cast<GLint>(Address(s[RenderStage_AddressV])));
     const uint32_t border = s[RenderStage_BorderColor];
-    const GLfloat borderColor[4] = {static_cast<float>((border >> 16) & 0xFF) / 255.0f,
-                                    static_cast<float>((border >> 8) & 0xFF) / 255.0f,
-                                    static_cast<float>(border & 0xFF) / 255.0f,
-                                    static_cast<float>(border >> 24) / 255.0f};
+    const GLfloat borderColor[4] = {
+        static_cast<float>((border >> 16) & 0xFF) / 255.0f, static_cast<float>((border >> 8) & 0xFF) / 255.0f,
+        static_cast<float>(border & 0xFF) / 255.0f, static_cast<float>(border >> 24) / 255.0f};
     glTexParameterfv(bind, GL_TEXTURE_BORDER_COLOR, borderColor);
     glTexParameterf(bind, GL_TEXTURE_LOD_BIAS, FloatOf(s[RenderStage_MipMapLodBias]));
     glTexParameteri(bind, GL_TEXTURE_BASE_LEVEL,
@@ -1121,7 +1135,8 @@ RenderResult CGlDevice::Render(const SDrawSource& source)
             !IsRenderedArg(s[RenderStage_AlphaArg1]) || !IsRenderedArg(s[RenderStage_AlphaArg2]))
         {
             ReportOnce("stage " + std::to_string(stage) + " operation " + std::to_string(colorOp) + "/" +
-                       std::to_string(s[RenderStage_AlphaOp]) + " not rendered: drawn with the stage disabled.");
+                       std::to_string(s[RenderStage_AlphaOp]) +
+                       " not rendered: drawn with the stage disabled.");
             break;
         }
         ++activeStages;
@@ -1198,8 +1213,9 @@ RenderResult CGlDevice::Render(const SDrawSource& source)
 
     // Render states.
     const uint32_t fill = rs[RenderState_FillMode];
-    glPolygonMode(GL_FRONT_AND_BACK,
-                  fill == RenderFill_Point ? GL_POINT : fill == RenderFill_Wireframe ? GL_LINE : GL_FILL);
+    glPolygonMode(GL_FRONT_AND_BACK, fill == RenderFill_Point       ? GL_POINT
+                                     : fill == RenderFill_Wireframe ? GL_LINE
+                                                                    : GL_FILL);
     glShadeModel(rs[RenderState_ShadeMode] == RenderShade_Flat ? GL_FLAT : GL_SMOOTH);
     // Seen on the target with y down, clockwise is counter-clockwise to OpenGL.
     const uint32_t cull = rs[RenderState_CullMode];
@@ -1241,7 +1257,8 @@ RenderResult CGlDevice::Render(const SDrawSource& source)
     if (rs[RenderState_AlphaTestEnable])
     {
         glEnable(GL_ALPHA_TEST);
-        glAlphaFunc(Compare(rs[RenderState_AlphaFunc]), static_cast<float>(rs[RenderState_AlphaRef] & 0xFF) / 255.0f);
+        glAlphaFunc(Compare(rs[RenderState_AlphaFunc]),
+                    static_cast<float>(rs[RenderState_AlphaRef] & 0xFF) / 255.0f);
     }
     else
         glDisable(GL_ALPHA_TEST);

@@ -54,8 +54,8 @@ uint32_t DisplayFormat(Uint32 sdlFormat)
 
 SRenderDisplayMode ModeOf(const SDL_DisplayMode& mode)
 {
-    return {static_cast<uint32_t>(mode.w), static_cast<uint32_t>(mode.h), static_cast<uint32_t>(mode.refresh_rate),
-            DisplayFormat(mode.format)};
+    return {static_cast<uint32_t>(mode.w), static_cast<uint32_t>(mode.h),
+            static_cast<uint32_t>(mode.refresh_rate), DisplayFormat(mode.format)};
 }
 
 void CopyText(char (&to)[SRenderAdapterIdentifier::TextSize], const std::string& text)
@@ -80,12 +80,13 @@ SRenderCaps CapsOf(const SGlContextInfo& info)
     caps.m_ShadeCaps = ShadeColorGouraudRgb | ShadeAlphaGouraudBlend;
     caps.m_TextureCaps = RenderTextureCaps_Perspective | RenderTextureCaps_Alpha | RenderTextureCaps_MipMap |
                          RenderTextureCaps_CubeMap | RenderTextureCaps_MipCubeMap;
-    const uint32_t filters =
-        FilterMinPoint | FilterMinLinear | FilterMipPoint | FilterMipLinear | FilterMagPoint | FilterMagLinear;
+    const uint32_t filters = FilterMinPoint | FilterMinLinear | FilterMipPoint | FilterMipLinear |
+                             FilterMagPoint | FilterMagLinear;
     const uint32_t anisotropic = info.m_HasAnisotropy ? FilterMinAnisotropic | FilterMagAnisotropic : 0;
     caps.m_TextureFilterCaps = filters | anisotropic;
     caps.m_CubeTextureFilterCaps = filters;
-    caps.m_TextureAddressCaps = AddressWrap | AddressMirror | AddressClamp | AddressBorder | AddressIndependentUV;
+    caps.m_TextureAddressCaps =
+        AddressWrap | AddressMirror | AddressClamp | AddressBorder | AddressIndependentUV;
     caps.m_MaxTextureWidth = static_cast<uint32_t>(info.m_MaxTextureSize);
     caps.m_MaxTextureHeight = static_cast<uint32_t>(info.m_MaxTextureSize);
     caps.m_MaxTextureRepeat = 8192;
@@ -135,12 +136,12 @@ SRenderProfile ProfileOf(const SGlContextInfo& info)
         profile.AddSupport(format, plain);
     if (info.m_HasS3tc)
     {
-        for (uint32_t format : {RenderFormat_DXT1, RenderFormat_DXT2, RenderFormat_DXT3, RenderFormat_DXT4,
-                                RenderFormat_DXT5})
+        for (uint32_t format :
+             {RenderFormat_DXT1, RenderFormat_DXT2, RenderFormat_DXT3, RenderFormat_DXT4, RenderFormat_DXT5})
             profile.AddSupport(format, plain);
     }
-    for (uint32_t format : {RenderFormat_D16, RenderFormat_D16Lockable, RenderFormat_D24S8, RenderFormat_D24X8,
-                            RenderFormat_D32})
+    for (uint32_t format : {RenderFormat_D16, RenderFormat_D16Lockable, RenderFormat_D24S8,
+                            RenderFormat_D24X8, RenderFormat_D32})
         profile.AddSupport(format, RenderSupport_DsSurface);
     profile.m_BackBufferFormats = {RenderFormat_X8R8G8B8, RenderFormat_A8R8G8B8, RenderFormat_R5G6B5};
     for (int samples = 2; samples <= std::min(16, info.m_MaxSamples); ++samples)
@@ -191,7 +192,8 @@ public:
         SDL_GetWindowSize(m_Window ? m_Window : GlContextOwnWindow(), &w, &h);
         m_Profile.m_WindowWidth = static_cast<uint32_t>(w);
         m_Profile.m_WindowHeight = static_cast<uint32_t>(h);
-        return CRecordingSystem::CreateDevice(adapter, deviceType, focusWindow, behaviourFlags, params, device);
+        return CRecordingSystem::CreateDevice(adapter, deviceType, focusWindow, behaviourFlags, params,
+                                              device);
     }
 
     RenderResult GetAvailableVidMem(uint32_t mask, uint32_t& total, uint32_t& free) override

@@ -422,7 +422,8 @@ RenderResult CRecordingSystem::CreateDevice(uint32_t adapter, uint32_t deviceTyp
     return result;
 }
 
-CRecordingDevice* CRecordingSystem::MakeDevice(uint32_t behaviourFlags, const SRenderPresentParameters& params)
+CRecordingDevice* CRecordingSystem::MakeDevice(uint32_t behaviourFlags,
+                                               const SRenderPresentParameters& params)
 {
     return new CRecordingDevice(this, behaviourFlags, params);
 }

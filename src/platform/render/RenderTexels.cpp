@@ -6,7 +6,8 @@ uint8_t Widen(uint32_t value, uint32_t bits)
 {
     value &= (1u << bits) - 1;
     uint32_t out = 0;
-    for (int shift = 8 - static_cast<int>(bits); shift > -static_cast<int>(bits); shift -= static_cast<int>(bits))
+    for (int shift = 8 - static_cast<int>(bits); shift > -static_cast<int>(bits);
+         shift -= static_cast<int>(bits))
         out |= shift >= 0 ? value << shift : value >> -shift;
     return static_cast<uint8_t>(out);
 }

@@ -73,7 +73,5 @@ function(salvorin_module_tests name)
   target_compile_definitions(${name}_tests PRIVATE SALVORIN_TEST_DATA="${CMAKE_SOURCE_DIR}/tests/data")
   get_property(pch GLOBAL PROPERTY SALVORIN_PCH_${name})
   target_precompile_headers(${name}_tests PRIVATE <gtest/gtest.h> ${pch})
-  # LeakSanitizer: libdbus's start-up block, left by SDL's video subsystem (tools/lsan.supp).
-  gtest_discover_tests(${name}_tests DISCOVERY_TIMEOUT 60 PROPERTIES ENVIRONMENT
-    "SALVORIN_HEADLESS=1;LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tools/lsan.supp")
+  gtest_discover_tests(${name}_tests DISCOVERY_TIMEOUT 60 PROPERTIES ENVIRONMENT "SALVORIN_HEADLESS=1")
 endfunction()

@@ -210,8 +210,9 @@ inline SGlPicture GlReadPpm(const std::string& path)
         {
             char rgb[3] = {};
             in.read(rgb, 3);
-            picture.Set(x, y, 0xFF000000u | static_cast<uint8_t>(rgb[0]) << 16 | static_cast<uint8_t>(rgb[1]) << 8 |
-                                  static_cast<uint8_t>(rgb[2]));
+            picture.Set(x, y,
+                        0xFF000000u | static_cast<uint8_t>(rgb[0]) << 16 | static_cast<uint8_t>(rgb[1]) << 8 |
+                            static_cast<uint8_t>(rgb[2]));
         }
     return in ? picture : SGlPicture{};
 }
@@ -221,7 +222,7 @@ inline SGlPicture GlReadPpm(const std::string& path)
 // picture instead (to be looked at once, then committed beside a comment
 // naming the drawing that made it).
 inline ::testing::AssertionResult GlSameAsReference(const SGlPicture& actual, const std::string& name,
-                                                     int tolerance = 0, uint32_t outliers = 0)
+                                                    int tolerance = 0, uint32_t outliers = 0)
 {
     const std::string path = std::string(SALVORIN_TEST_DATA) + "/render/" + name + ".ppm";
     const char* update = std::getenv("SALVORIN_UPDATE_REFERENCES");

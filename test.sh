@@ -8,4 +8,11 @@ cmake --preset ci >/dev/null
 cmake --build --preset ci -j "$JOBS"
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
-ctest --preset ci -j "$JOBS"
+export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$PWD/tools/lsan.supp}
+# The OpenGL tests draw on an X server of their own (whatever display the
+# developer has) with Mesa's software rasteriser, so that every run gives the
+# same pixels; one server serves the whole parallel run. SALVORIN_REQUIRE_GL
+# makes a GL test fail, not skip, when it cannot get a context.
+export LIBGL_ALWAYS_SOFTWARE=1
+export SALVORIN_REQUIRE_GL=1
+xvfb-run -a -s "-screen 0 1024x768x24 -nolisten tcp" ctest --preset ci -j "$JOBS"

@@ -9,6 +9,7 @@ PACKAGES=(
   liblzo2-dev libsdl2-dev locales python3
   libavformat-dev libavcodec-dev libswscale-dev libswresample-dev libavutil-dev
   libturbojpeg0-dev
+  libgl-dev libgl1-mesa-dri xvfb xauth
 )
 # Extra packages for a purpose, e.g. `install-deps.sh clang` for the fuzz preset.
 PACKAGES+=("$@")

@@ -405,9 +405,14 @@ RenderResult CRecordingSystem::CreateDevice(uint32_t adapter, uint32_t deviceTyp
         result = CheckPresentParameters(params);
     if (RenderSucceeded(result))
     {
-        CRecordingDevice* made = new CRecordingDevice(this, behaviourFlags, params);
-        device = CRenderRef<CRenderDevice>::Adopt(made);
-        m_LastDevice = made;
+        CRecordingDevice* made = MakeDevice(behaviourFlags, params);
+        if (made == nullptr)
+            result = RenderErr_NotAvailable;
+        else
+        {
+            device = CRenderRef<CRenderDevice>::Adopt(made);
+            m_LastDevice = made;
+        }
     }
     Log("CreateDevice",
         {adapter, deviceType, Ptr(focusWindow), behaviourFlags, params.m_BackBufferWidth,
@@ -415,6 +420,12 @@ RenderResult CRecordingSystem::CreateDevice(uint32_t adapter, uint32_t deviceTyp
          params.m_EnableAutoDepthStencil, params.m_AutoDepthStencilFormat},
         result);
     return result;
+}
+
+CRecordingDevice* CRecordingSystem::MakeDevice(uint32_t behaviourFlags,
+                                               const SRenderPresentParameters& params)
+{
+    return new CRecordingDevice(this, behaviourFlags, params);
 }
 
 RenderResult CRecordingSystem::GetAvailableVidMem(uint32_t mask, uint32_t& total, uint32_t& free)
@@ -1631,7 +1642,7 @@ RenderResult CRecordingDevice::Clear(uint32_t count, const SRenderRect* rects, u
 void CRecordingDevice::RecordDraw(const char* name, uint32_t type, uint32_t count, uint32_t start,
                                   uint32_t vertices, uint32_t stride)
 {
-    if (m_Draws.size() < RecordingDrawLimit)
+    if (m_KeepsDraws && m_Draws.size() < RecordingDrawLimit)
         m_Draws.push_back(SRecordedDraw{name, type, count, start, vertices, stride, m_State});
 }
 

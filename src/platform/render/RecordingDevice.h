@@ -54,8 +54,11 @@ public:
     // The last device made (not held).
     CRecordingDevice* m_LastDevice = nullptr;
 
-private:
+protected:
     friend class CRecordingDevice;
+    // Makes the device CreateDevice answers once the parameters are checked;
+    // null when the backend cannot make it (CreateDevice then fails).
+    virtual CRecordingDevice* MakeDevice(uint32_t behaviourFlags, const SRenderPresentParameters& params);
     // Checks present parameters against the profile; fills a windowed size of 0.
     RenderResult CheckPresentParameters(SRenderPresentParameters& params);
     void Log(const char* name, std::initializer_list<uint64_t> args, RenderResult result);
@@ -218,13 +221,19 @@ public:
     // Bytes the device's default- and managed-pool resources hold.
     uint64_t GetVideoBytesUsed() const { return m_Shared->m_VideoBytesUsed; }
 
+protected:
+    SRenderFaults& Faults() { return m_System->m_Profile.m_Faults; }
+    const SRenderProfile& Profile() const { return m_System->m_Profile; }
+    void Log(const char* name, std::initializer_list<uint64_t> args, RenderResult result);
+    SRenderDeviceShared& Shared() { return *m_Shared; }
+    CRenderSurface* BackBuffer() const { return m_BackBuffers.front().Get(); }
+    // False: draws are checked and logged but not kept (a backend that renders them).
+    bool m_KeepsDraws = true;
+
 private:
     struct SBlockEntry;
     class CBlock;
 
-    SRenderFaults& Faults() { return m_System->m_Profile.m_Faults; }
-    const SRenderProfile& Profile() const { return m_System->m_Profile; }
-    void Log(const char* name, std::initializer_list<uint64_t> args, RenderResult result);
     // Makes the back buffer and the automatic depth surface; resets the state.
     void MakeSwapChain();
     void ResetState();

@@ -80,9 +80,12 @@ RenderResult CRenderSurface::LockRect(SRenderLockedRect& locked, const SRenderRe
                                  static_cast<size_t>(left) * RenderFormatBytesPerPixel(m_Format);
         }
     }
+    if (RenderSucceeded(result) && m_Shared->m_BeforeLock)
+        m_Shared->m_BeforeLock(*this);
     if (RenderSucceeded(result))
     {
         m_IsLocked = true;
+        m_IsWriteLock = (flags & RenderLock_ReadOnly) == 0;
         locked.m_Pitch = static_cast<int32_t>(m_Pitch);
         locked.m_Bits = m_Bytes.data() + offset;
     }
@@ -93,6 +96,8 @@ RenderResult CRenderSurface::LockRect(SRenderLockedRect& locked, const SRenderRe
 RenderResult CRenderSurface::UnlockRect()
 {
     const RenderResult result = m_IsLocked ? RenderOk : RenderErr_InvalidCall;
+    if (m_IsLocked && m_IsWriteLock)
+        ++m_Version;
     m_IsLocked = false;
     Log("Surface::UnlockRect", {m_Serial}, result);
     return result;

@@ -10,8 +10,18 @@
 #include "platform/render/RenderResult.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
+
+class CRenderSurface;
+
+// What a backend keeps beside a resource (its GPU objects); goes with the resource.
+class CRenderBackendData
+{
+public:
+    virtual ~CRenderBackendData() = default;
+};
 
 // What a device shares with the resources it made: the call log, the count
 // of video bytes in use, and the serial numbers that name objects in the log.
@@ -22,6 +32,9 @@ struct SRenderDeviceShared
     uint32_t m_NextSerial = 1;
     // Default-pool resources the caller made and still holds (a Reset needs none).
     uint32_t m_DefaultPoolResources = 0;
+    // Called before a surface's bytes are handed out by a lock: a backend that
+    // draws elsewhere brings them up to date there.
+    std::function<void(CRenderSurface&)> m_BeforeLock;
 };
 
 class CRenderResource : public CRenderCounted
@@ -35,6 +48,9 @@ public:
     uint32_t GetSerial() const { return m_Serial; }
     // Counts the resource among those a Reset needs released (while it lives).
     void CountAsDefaultPool();
+    // The backend's own data of the resource (null until set).
+    CRenderBackendData* GetBackendData() const { return m_BackendData.get(); }
+    void SetBackendData(std::unique_ptr<CRenderBackendData> data) { m_BackendData = std::move(data); }
 
 protected:
     // videoBytes: bytes counted as video memory while the resource lives.
@@ -48,6 +64,7 @@ protected:
     uint32_t m_Serial;
     uint64_t m_VideoBytes;
     bool m_IsCounted = false;
+    std::unique_ptr<CRenderBackendData> m_BackendData;
 };
 
 class CRenderSurface : public CRenderResource
@@ -73,6 +90,12 @@ public:
     const uint8_t* GetBits() const { return m_Bytes.data(); }
     uint8_t* GetRow(uint32_t row) { return m_Bytes.data() + static_cast<size_t>(row) * m_Pitch; }
     bool IsLocked() const { return m_IsLocked; }
+    // Counts the unlocks of writing locks: tells a backend that keeps a copy
+    // of the bytes when its copy is old. MarkWritten counts a direct write.
+    uint32_t GetVersion() const { return m_Version; }
+    void MarkWritten() { ++m_Version; }
+    uint32_t GetMultiSampleType() const { return m_MultiSampleType; }
+    uint32_t GetUsage() const { return m_Usage; }
 
 private:
     uint32_t m_Format;
@@ -82,6 +105,8 @@ private:
     uint32_t m_MultiSampleType;
     uint32_t m_Pitch;
     bool m_IsLocked = false;
+    bool m_IsWriteLock = false;
+    uint32_t m_Version = 0;
     std::vector<uint8_t> m_Bytes;
 };
 

@@ -1,5 +1,7 @@
 #include "platform/render/RenderStartup.h"
 
+#include "platform/Window.h"
+#include "platform/render/RenderReport.h"
 #include "platform/render/RenderTypes.h"
 
 namespace
@@ -31,6 +33,13 @@ CRenderRef<CRenderSystem> RenderCreateSystem(uint32_t sdkVersion)
 {
     if (sdkVersion != RenderSdkVersion)
         return nullptr;
+    if (!PlatformEnvironmentIsHeadless())
+    {
+        std::string why;
+        if (CRenderRef<CRecordingSystem> gl = RenderCreateGlSystem(why))
+            return gl;
+        RenderReport("OpenGL backend not available (%s); drawing nothing.", why.c_str());
+    }
     CStartupSystem* system = new CStartupSystem(StartupProfile());
     s_LastStartupSystem = system;
     return CRenderRef<CRenderSystem>::Adopt(system);

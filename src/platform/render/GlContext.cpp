@@ -1,0 +1,184 @@
+#include "platform/render/GlContext.h"
+
+#include <cstdio>
+#include <cstring>
+#include <set>
+
+namespace
+{
+struct SGlContextState
+{
+    bool m_Tried = false;
+    bool m_Ready = false;
+    std::string m_Why;
+    SDL_Window* m_OwnWindow = nullptr;
+    SDL_Window* m_Current = nullptr;
+    SDL_GLContext m_Context = nullptr;
+    SGlFunctions m_Functions{};
+    SGlContextInfo m_Info;
+};
+
+SGlContextState& State()
+{
+    static SGlContextState state;
+    return state;
+}
+
+template <typename T>
+bool Load(T& entry, const char* name, std::string& missing)
+{
+    entry = reinterpret_cast<T>(SDL_GL_GetProcAddress(name));
+    if (entry == nullptr)
+        missing += std::string(missing.empty() ? "" : ", ") + name;
+    return entry != nullptr;
+}
+
+bool LoadFunctions(SGlFunctions& f, std::string& why)
+{
+    std::string missing;
+    Load(f.ActiveTexture, "glActiveTexture", missing);
+    Load(f.ClientActiveTexture, "glClientActiveTexture", missing);
+    Load(f.CompressedTexImage2D, "glCompressedTexImage2D", missing);
+    Load(f.GenFramebuffers, "glGenFramebuffers", missing);
+    Load(f.DeleteFramebuffers, "glDeleteFramebuffers", missing);
+    Load(f.BindFramebuffer, "glBindFramebuffer", missing);
+    Load(f.FramebufferTexture2D, "glFramebufferTexture2D", missing);
+    Load(f.FramebufferRenderbuffer, "glFramebufferRenderbuffer", missing);
+    Load(f.CheckFramebufferStatus, "glCheckFramebufferStatus", missing);
+    Load(f.GenRenderbuffers, "glGenRenderbuffers", missing);
+    Load(f.DeleteRenderbuffers, "glDeleteRenderbuffers", missing);
+    Load(f.BindRenderbuffer, "glBindRenderbuffer", missing);
+    Load(f.RenderbufferStorageMultisample, "glRenderbufferStorageMultisample", missing);
+    Load(f.BlitFramebuffer, "glBlitFramebuffer", missing);
+    Load(f.ClipControl, "glClipControl", missing);
+    Load(f.ProvokingVertex, "glProvokingVertex", missing);
+    Load(f.GetStringi, "glGetStringi", missing);
+    if (!missing.empty())
+        why = "OpenGL entry points missing: " + missing;
+    return missing.empty();
+}
+
+bool ReadInfo(const SGlFunctions& f, SGlContextInfo& info, std::string& why)
+{
+    const char* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    const char* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
+    info.m_Renderer = renderer ? renderer : "";
+    info.m_Version = version ? version : "";
+    glGetIntegerv(GL_MAJOR_VERSION, &info.m_Major);
+    glGetIntegerv(GL_MINOR_VERSION, &info.m_Minor);
+    std::set<std::string> extensions;
+    GLint count = 0;
+    glGetIntegerv(GL_NUM_EXTENSIONS, &count);
+    for (GLint i = 0; i < count; ++i)
+    {
+        const GLubyte* name = f.GetStringi(GL_EXTENSIONS, static_cast<GLuint>(i));
+        if (name != nullptr)
+            extensions.insert(reinterpret_cast<const char*>(name));
+    }
+    info.m_HasS3tc = extensions.count("GL_EXT_texture_compression_s3tc") != 0;
+    info.m_HasAnisotropy = extensions.count("GL_EXT_texture_filter_anisotropic") != 0 ||
+                           extensions.count("GL_ARB_texture_filter_anisotropic") != 0;
+    if (info.m_HasAnisotropy)
+    {
+        GLfloat maxAnisotropy = 1.0f;
+        glGetFloatv(GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT, &maxAnisotropy);
+        info.m_MaxAnisotropy = static_cast<int>(maxAnisotropy);
+    }
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &info.m_MaxTextureSize);
+    glGetIntegerv(GL_MAX_SAMPLES, &info.m_MaxSamples);
+    glGetIntegerv(GL_MAX_TEXTURE_UNITS, &info.m_TextureUnits);
+    glGetIntegerv(GL_MAX_CLIP_PLANES, &info.m_ClipPlanes);
+    GLfloat pointSizes[2] = {1.0f, 1.0f};
+    glGetFloatv(GL_ALIASED_POINT_SIZE_RANGE, pointSizes);
+    info.m_MaxPointSize = pointSizes[1];
+
+    const bool clipControl = info.m_Major > 4 || (info.m_Major == 4 && info.m_Minor >= 5) ||
+                             extensions.count("GL_ARB_clip_control") != 0;
+    if (info.m_Major < 3 || (info.m_Major == 3 && info.m_Minor < 2))
+        why = "OpenGL " + info.m_Version + " is older than 3.2";
+    else if (!clipControl)
+        why = "OpenGL without GL_ARB_clip_control";
+    else if (extensions.count("GL_ARB_texture_env_combine") == 0 && info.m_Major < 2)
+        why = "OpenGL without texture-env combine";
+    else if (info.m_TextureUnits < 2)
+        why = "OpenGL with fewer than two fixed-function texture units";
+    return why.empty();
+}
+
+bool Open(SGlContextState& state)
+{
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+    {
+        state.m_Why = std::string("no display: ") + SDL_GetError();
+        return false;
+    }
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (driver == nullptr || std::strcmp(driver, "dummy") == 0 || std::strcmp(driver, "offscreen") == 0)
+    {
+        state.m_Why = "no display (SDL video driver without OpenGL)";
+        return false;
+    }
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_COMPATIBILITY);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
+    state.m_OwnWindow = SDL_CreateWindow("Salvorin", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, 64, 64,
+                                         SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+    if (state.m_OwnWindow == nullptr)
+    {
+        state.m_Why = std::string("no OpenGL window: ") + SDL_GetError();
+        return false;
+    }
+    state.m_Context = SDL_GL_CreateContext(state.m_OwnWindow);
+    if (state.m_Context == nullptr)
+    {
+        state.m_Why = std::string("no OpenGL context: ") + SDL_GetError();
+        return false;
+    }
+    state.m_Current = state.m_OwnWindow;
+    return LoadFunctions(state.m_Functions, state.m_Why) &&
+           ReadInfo(state.m_Functions, state.m_Info, state.m_Why);
+}
+} // namespace
+
+bool GlContextOpen(std::string& why)
+{
+    SGlContextState& state = State();
+    if (!state.m_Tried)
+    {
+        state.m_Tried = true;
+        state.m_Ready = Open(state);
+    }
+    why = state.m_Why;
+    return state.m_Ready;
+}
+
+void GlContextUse(SDL_Window* window)
+{
+    SGlContextState& state = State();
+    if (window == nullptr)
+        window = state.m_OwnWindow;
+    if (window != state.m_Current && SDL_GL_MakeCurrent(window, state.m_Context) == 0)
+        state.m_Current = window;
+}
+
+SDL_Window* GlContextWindow()
+{
+    return State().m_Current;
+}
+
+SDL_Window* GlContextOwnWindow()
+{
+    return State().m_OwnWindow;
+}
+
+const SGlFunctions& Gl()
+{
+    return State().m_Functions;
+}
+
+const SGlContextInfo& GlInfo()
+{
+    return State().m_Info;
+}

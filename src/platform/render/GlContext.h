@@ -1,0 +1,63 @@
+// The OpenGL backend's context: one SDL window and one compatibility-profile
+// context per process, made on first use and kept until the process ends,
+// and the entry points beyond OpenGL 1.1, loaded through SDL. Only the
+// OpenGL backend's sources include this header.
+#pragma once
+
+#include <GL/gl.h>
+#include <GL/glext.h>
+#include <SDL.h>
+
+#include <cstdint>
+#include <string>
+
+struct SGlFunctions
+{
+    PFNGLACTIVETEXTUREPROC ActiveTexture;
+    void(APIENTRYP ClientActiveTexture)(GLenum texture);
+    PFNGLCOMPRESSEDTEXIMAGE2DPROC CompressedTexImage2D;
+    PFNGLGENFRAMEBUFFERSPROC GenFramebuffers;
+    PFNGLDELETEFRAMEBUFFERSPROC DeleteFramebuffers;
+    PFNGLBINDFRAMEBUFFERPROC BindFramebuffer;
+    PFNGLFRAMEBUFFERTEXTURE2DPROC FramebufferTexture2D;
+    PFNGLFRAMEBUFFERRENDERBUFFERPROC FramebufferRenderbuffer;
+    PFNGLCHECKFRAMEBUFFERSTATUSPROC CheckFramebufferStatus;
+    PFNGLGENRENDERBUFFERSPROC GenRenderbuffers;
+    PFNGLDELETERENDERBUFFERSPROC DeleteRenderbuffers;
+    PFNGLBINDRENDERBUFFERPROC BindRenderbuffer;
+    PFNGLRENDERBUFFERSTORAGEMULTISAMPLEPROC RenderbufferStorageMultisample;
+    PFNGLBLITFRAMEBUFFERPROC BlitFramebuffer;
+    PFNGLCLIPCONTROLPROC ClipControl;
+    PFNGLPROVOKINGVERTEXPROC ProvokingVertex;
+    PFNGLGETSTRINGIPROC GetStringi;
+};
+
+// What the context offers, read once when it is made.
+struct SGlContextInfo
+{
+    std::string m_Renderer;
+    std::string m_Version;
+    int m_Major = 0;
+    int m_Minor = 0;
+    bool m_HasS3tc = false;
+    bool m_HasAnisotropy = false;
+    int m_MaxAnisotropy = 1;
+    int m_MaxTextureSize = 0;
+    int m_MaxSamples = 0;
+    int m_TextureUnits = 0;
+    int m_ClipPlanes = 0;
+    float m_MaxPointSize = 1.0f;
+};
+
+// Makes the window and context on the first call (SDL's video subsystem
+// included) and checks that they offer what the backend uses; false with the
+// reason otherwise (then on every later call too).
+bool GlContextOpen(std::string& why);
+// Makes the context current on window (null: the context's own hidden window).
+void GlContextUse(SDL_Window* window);
+// The window the context is current on.
+SDL_Window* GlContextWindow();
+// The context's own window.
+SDL_Window* GlContextOwnWindow();
+const SGlFunctions& Gl();
+const SGlContextInfo& GlInfo();

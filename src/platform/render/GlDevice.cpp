@@ -1,0 +1,1297 @@
+#include "platform/render/GlDevice.h"
+
+#include "platform/Window.h"
+#include "platform/WindowBackend.h"
+#include "platform/render/GlContext.h"
+#include "platform/render/RenderFormat.h"
+#include "platform/render/RenderReport.h"
+#include "platform/render/RenderTexels.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <vector>
+
+namespace
+{
+// A texture name shared by a texture and its level surfaces.
+struct SGlTextureName
+{
+    GLuint m_Name = 0;
+    ~SGlTextureName() { glDeleteTextures(1, &m_Name); }
+};
+
+// A surface's OpenGL side: a level of a texture, or a renderbuffer.
+class CGlSurfaceData : public CRenderBackendData
+{
+public:
+    ~CGlSurfaceData() override
+    {
+        if (m_Renderbuffer != 0)
+            Gl().DeleteRenderbuffers(1, &m_Renderbuffer);
+    }
+
+    std::shared_ptr<SGlTextureName> m_Texture;
+    GLenum m_Target = 0; // GL_TEXTURE_2D or a cube face
+    GLint m_Level = 0;
+    GLuint m_Renderbuffer = 0;
+    GLsizei m_Samples = 0;
+    bool m_IsUploaded = false;
+    uint32_t m_GpuVersion = 0;
+    // A draw changed the OpenGL copy since the bytes were last read back.
+    bool m_GpuNewer = false;
+};
+
+class CGlTextureData : public CRenderBackendData
+{
+public:
+    std::shared_ptr<SGlTextureName> m_Texture;
+    GLenum m_Bind = GL_TEXTURE_2D;
+    uint64_t m_PaletteVersion = 0;
+};
+
+CGlSurfaceData* SurfaceData(const CRenderSurface& surface)
+{
+    return static_cast<CGlSurfaceData*>(surface.GetBackendData());
+}
+
+bool IsPaletted(uint32_t format)
+{
+    return format == RenderFormat_P8 || format == RenderFormat_A8P8;
+}
+
+bool HasAlpha(uint32_t format)
+{
+    switch (format)
+    {
+    case RenderFormat_A8R8G8B8:
+    case RenderFormat_A1R5G5B5:
+    case RenderFormat_A4R4G4B4:
+    case RenderFormat_A8:
+    case RenderFormat_A8L8:
+    case RenderFormat_A4L4:
+    case RenderFormat_P8:
+    case RenderFormat_A8P8:
+        return true;
+    default:
+        return false;
+    }
+}
+
+GLenum CompressedFormat(uint32_t format)
+{
+    switch (format)
+    {
+    case RenderFormat_DXT1:
+        return GL_COMPRESSED_RGBA_S3TC_DXT1_EXT;
+    case RenderFormat_DXT2:
+    case RenderFormat_DXT3:
+        return GL_COMPRESSED_RGBA_S3TC_DXT3_EXT;
+    case RenderFormat_DXT4:
+    case RenderFormat_DXT5:
+        return GL_COMPRESSED_RGBA_S3TC_DXT5_EXT;
+    default:
+        return 0;
+    }
+}
+
+// Internal format of a render target or depth surface.
+GLenum TargetFormat(uint32_t format)
+{
+    switch (format)
+    {
+    case RenderFormat_A8R8G8B8:
+        return GL_RGBA8;
+    case RenderFormat_X8R8G8B8:
+        return GL_RGB8;
+    case RenderFormat_R5G6B5:
+        return GL_RGB565;
+    case RenderFormat_D16:
+    case RenderFormat_D16Lockable:
+        return GL_DEPTH_COMPONENT16;
+    case RenderFormat_D24X8:
+        return GL_DEPTH_COMPONENT24;
+    case RenderFormat_D24S8:
+        return GL_DEPTH24_STENCIL8;
+    case RenderFormat_D32:
+        return GL_DEPTH_COMPONENT32;
+    default:
+        return 0;
+    }
+}
+
+GLenum Compare(uint32_t func)
+{
+    return func >= RenderCmp_Never && func <= RenderCmp_Always ? GL_NEVER + (func - RenderCmp_Never)
+                                                               : GL_ALWAYS;
+}
+
+GLenum BlendFactor(uint32_t blend)
+{
+    switch (blend)
+    {
+    case RenderBlend_Zero:
+        return GL_ZERO;
+    case RenderBlend_SrcColor:
+        return GL_SRC_COLOR;
+    case RenderBlend_InvSrcColor:
+        return GL_ONE_MINUS_SRC_COLOR;
+    case RenderBlend_SrcAlpha:
+        return GL_SRC_ALPHA;
+    case RenderBlend_InvSrcAlpha:
+        return GL_ONE_MINUS_SRC_ALPHA;
+    case RenderBlend_DestAlpha:
+        return GL_DST_ALPHA;
+    case RenderBlend_InvDestAlpha:
+        return GL_ONE_MINUS_DST_ALPHA;
+    case RenderBlend_DestColor:
+        return GL_DST_COLOR;
+    case RenderBlend_InvDestColor:
+        return GL_ONE_MINUS_DST_COLOR;
+    case RenderBlend_SrcAlphaSat:
+        return GL_SRC_ALPHA_SATURATE;
+    default:
+        return GL_ONE;
+    }
+}
+
+GLenum StencilOp(uint32_t op)
+{
+    static const GLenum ops[] = {GL_KEEP, GL_ZERO,   GL_REPLACE,   GL_INCR,
+                                 GL_DECR, GL_INVERT, GL_INCR_WRAP, GL_DECR_WRAP};
+    return op >= 1 && op <= 8 ? ops[op - 1] : GL_KEEP;
+}
+
+GLenum Address(uint32_t address)
+{
+    switch (address)
+    {
+    case RenderAddress_Mirror:
+        return GL_MIRRORED_REPEAT;
+    case RenderAddress_Clamp:
+        return GL_CLAMP_TO_EDGE;
+    case RenderAddress_Border:
+        return GL_CLAMP_TO_BORDER;
+    default:
+        return GL_REPEAT;
+    }
+}
+
+float FloatOf(uint32_t bits)
+{
+    float value = 0.0f;
+    std::memcpy(&value, &bits, sizeof(value));
+    return value;
+}
+
+// Vertices of primitiveCount primitives of a type (0 for an unknown type).
+uint32_t VertexCount(uint32_t type, uint32_t primitiveCount)
+{
+    switch (type)
+    {
+    case RenderPrim_PointList:
+        return primitiveCount;
+    case RenderPrim_LineList:
+        return primitiveCount * 2;
+    case RenderPrim_LineStrip:
+        return primitiveCount + 1;
+    case RenderPrim_TriangleList:
+        return primitiveCount * 3;
+    case RenderPrim_TriangleStrip:
+    case RenderPrim_TriangleFan:
+        return primitiveCount + 2;
+    default:
+        return 0;
+    }
+}
+
+GLenum PrimitiveMode(uint32_t type)
+{
+    static const GLenum modes[] = {GL_POINTS,    GL_LINES,          GL_LINE_STRIP,
+                                   GL_TRIANGLES, GL_TRIANGLE_STRIP, GL_TRIANGLE_FAN};
+    return modes[type - RenderPrim_PointList];
+}
+
+// Where the parts of a pre-transformed vertex lie.
+struct SVertexLayout
+{
+    uint32_t m_Size = 16;
+    int32_t m_Diffuse = -1;
+    uint32_t m_TexCount = 0;
+    uint32_t m_TexOffset[8] = {};
+};
+
+bool LayoutOf(uint32_t fvf, SVertexLayout& layout)
+{
+    if ((fvf & 0xE) != RenderFvf_XyzRhw)
+        return false;
+    uint32_t offset = 16;
+    if (fvf & RenderFvf_Normal)
+        offset += 12;
+    if (fvf & RenderFvf_PSize)
+        offset += 4;
+    if (fvf & RenderFvf_Diffuse)
+    {
+        layout.m_Diffuse = static_cast<int32_t>(offset);
+        offset += 4;
+    }
+    if (fvf & RenderFvf_Specular)
+        offset += 4;
+    layout.m_TexCount = std::min(8u, (fvf >> RenderFvf_TexCountShift) & 0xF);
+    for (uint32_t set = 0; set < layout.m_TexCount; ++set)
+    {
+        static const uint32_t floats[] = {2, 3, 4, 1};
+        layout.m_TexOffset[set] = offset;
+        offset += 4 * floats[(fvf >> (16 + set * 2)) & 3];
+    }
+    layout.m_Size = offset;
+    return true;
+}
+
+struct SGlVertex
+{
+    float m_Position[4];
+    uint8_t m_Color[4];
+    float m_Tex[2][2];
+};
+
+constexpr uint32_t GlStages = 2;
+} // namespace
+
+// The device's own OpenGL objects.
+struct SGlDeviceObjects
+{
+    SDL_Window* m_Window = nullptr;
+    GLuint m_DrawFbo = 0;
+    GLuint m_ReadFbo = 0;
+    GLuint m_ResolveFbo = 0;
+    GLuint m_FrontRb = 0;
+    GLuint m_White = 0;
+    uint32_t m_FrontWidth = 0;
+    uint32_t m_FrontHeight = 0;
+    bool m_HasPresented = false;
+
+    ~SGlDeviceObjects()
+    {
+        const SGlFunctions& gl = Gl();
+        gl.DeleteFramebuffers(1, &m_DrawFbo);
+        gl.DeleteFramebuffers(1, &m_ReadFbo);
+        gl.DeleteFramebuffers(1, &m_ResolveFbo);
+        gl.DeleteRenderbuffers(1, &m_FrontRb);
+        glDeleteTextures(1, &m_White);
+    }
+};
+
+struct CGlDevice::SDrawSource
+{
+    const char* m_Call;
+    uint32_t m_Type;
+    uint32_t m_VertexCount;
+    const uint8_t* m_Vertices;
+    size_t m_VertexBytes; // bytes readable at m_Vertices
+    uint32_t m_Stride;
+    uint32_t m_Start;         // first vertex (non-indexed)
+    const uint8_t* m_Indices; // null: not indexed
+    size_t m_IndexBytes;
+    bool m_Index32;
+    uint32_t m_BaseVertex;
+};
+
+namespace
+{
+// Makes the OpenGL side of a stand-alone render target or depth surface.
+CGlSurfaceData* EnsureSurfaceGl(CRenderSurface& surface)
+{
+    if (CGlSurfaceData* data = SurfaceData(surface))
+        return data;
+    const GLenum internal = TargetFormat(surface.GetFormat());
+    if ((surface.GetUsage() & (RenderUsage_RenderTarget | RenderUsage_DepthStencil)) == 0 || internal == 0)
+        return nullptr;
+    const SGlFunctions& gl = Gl();
+    auto data = std::make_unique<CGlSurfaceData>();
+    data->m_Samples = static_cast<GLsizei>(
+        std::min<uint32_t>(surface.GetMultiSampleType(), static_cast<uint32_t>(GlInfo().m_MaxSamples)));
+    gl.GenRenderbuffers(1, &data->m_Renderbuffer);
+    gl.BindRenderbuffer(GL_RENDERBUFFER, data->m_Renderbuffer);
+    gl.RenderbufferStorageMultisample(GL_RENDERBUFFER, data->m_Samples, internal,
+                                      static_cast<GLsizei>(surface.GetWidth()),
+                                      static_cast<GLsizei>(surface.GetHeight()));
+    // Starts as zeros, like the surface's bytes.
+    GLuint fbo = 0;
+    gl.GenFramebuffers(1, &fbo);
+    gl.BindFramebuffer(GL_FRAMEBUFFER, fbo);
+    const bool depth = RenderFormatIsDepth(surface.GetFormat());
+    gl.FramebufferRenderbuffer(GL_FRAMEBUFFER,
+                               !depth                                         ? GL_COLOR_ATTACHMENT0
+                               : RenderFormatStencilBits(surface.GetFormat()) ? GL_DEPTH_STENCIL_ATTACHMENT
+                                                                              : GL_DEPTH_ATTACHMENT,
+                               GL_RENDERBUFFER, data->m_Renderbuffer);
+    glDisable(GL_SCISSOR_TEST);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glDepthMask(GL_TRUE);
+    glStencilMask(0xFF);
+    glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
+    glClearDepth(0.0);
+    glClearStencil(0);
+    glClear(depth ? GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT : GL_COLOR_BUFFER_BIT);
+    gl.DeleteFramebuffers(1, &fbo);
+    data->m_IsUploaded = true;
+    data->m_GpuVersion = surface.GetVersion();
+    CGlSurfaceData* raw = data.get();
+    surface.SetBackendData(std::move(data));
+    return raw;
+}
+
+bool IsDepth(const CRenderSurface& surface)
+{
+    return RenderFormatIsDepth(surface.GetFormat());
+}
+
+GLenum DepthAttachment(const CRenderSurface& surface)
+{
+    return RenderFormatStencilBits(surface.GetFormat()) ? GL_DEPTH_STENCIL_ATTACHMENT : GL_DEPTH_ATTACHMENT;
+}
+
+void AttachColor(CGlSurfaceData* data)
+{
+    const SGlFunctions& gl = Gl();
+    gl.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, 0);
+    gl.FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
+    if (data == nullptr)
+        return;
+    if (data->m_Renderbuffer != 0)
+        gl.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER,
+                                   data->m_Renderbuffer);
+    else
+        gl.FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, data->m_Target, data->m_Texture->m_Name,
+                                data->m_Level);
+}
+
+void AttachDepth(const CRenderSurface* surface, CGlSurfaceData* data)
+{
+    const SGlFunctions& gl = Gl();
+    gl.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, 0);
+    if (surface != nullptr && data != nullptr)
+        gl.FramebufferRenderbuffer(GL_FRAMEBUFFER, DepthAttachment(*surface), GL_RENDERBUFFER,
+                                   data->m_Renderbuffer);
+}
+
+// Uploads the level of a texture a surface is (its bytes changed, or were never uploaded).
+void UploadLevel(CRenderSurface& surface, CGlSurfaceData& data, const SRenderPaletteEntry* palette)
+{
+    const uint32_t format = surface.GetFormat();
+    const GLsizei w = static_cast<GLsizei>(surface.GetWidth());
+    const GLsizei h = static_cast<GLsizei>(surface.GetHeight());
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    if (const GLenum compressed = CompressedFormat(format))
+    {
+        const size_t rowBytes = RenderRowBytes(format, surface.GetWidth());
+        const uint32_t rows = RenderRowCount(format, surface.GetHeight());
+        std::vector<uint8_t> blocks(rowBytes * rows);
+        for (uint32_t row = 0; row < rows; ++row)
+            std::memcpy(blocks.data() + row * rowBytes, surface.GetRow(row), rowBytes);
+        Gl().CompressedTexImage2D(data.m_Target, data.m_Level, compressed, w, h, 0,
+                                  static_cast<GLsizei>(blocks.size()), blocks.data());
+    }
+    else
+    {
+        std::vector<uint8_t> bgra(static_cast<size_t>(w) * h * 4);
+        bool expanded = true;
+        for (uint32_t row = 0; row < surface.GetHeight() && expanded; ++row)
+            expanded = RenderExpandTexelRow(format, surface.GetRow(row), surface.GetWidth(), palette,
+                                            bgra.data() + static_cast<size_t>(row) * w * 4);
+        if (!expanded)
+            std::fill(bgra.begin(), bgra.end(), 0);
+        GLenum internal = HasAlpha(format) ? GL_RGBA8 : GL_RGB8;
+        if ((surface.GetUsage() & RenderUsage_RenderTarget) && TargetFormat(format) != 0)
+            internal = TargetFormat(format);
+        glTexImage2D(data.m_Target, data.m_Level, static_cast<GLint>(internal), w, h, 0, GL_BGRA,
+                     GL_UNSIGNED_BYTE, bgra.data());
+    }
+    data.m_IsUploaded = true;
+    data.m_GpuVersion = surface.GetVersion();
+}
+
+bool NeedsUpload(const CRenderSurface& surface, const CGlSurfaceData& data)
+{
+    return !data.m_GpuNewer && (!data.m_IsUploaded || data.m_GpuVersion != surface.GetVersion());
+}
+
+// Attaches a texture's GL side to it and its level surfaces.
+void AttachTextureGl(CRenderBaseTexture& texture)
+{
+    auto name = std::make_shared<SGlTextureName>();
+    glGenTextures(1, &name->m_Name);
+    auto data = std::make_unique<CGlTextureData>();
+    data->m_Texture = name;
+    data->m_Bind = texture.GetFaceCount() == 6 ? GL_TEXTURE_CUBE_MAP : GL_TEXTURE_2D;
+    glBindTexture(data->m_Bind, name->m_Name);
+    glTexParameteri(data->m_Bind, GL_TEXTURE_MAX_LEVEL, static_cast<GLint>(texture.GetLevelCount() - 1));
+    for (uint32_t face = 0; face < texture.GetFaceCount(); ++face)
+    {
+        for (uint32_t level = 0; level < texture.GetLevelCount(); ++level)
+        {
+            auto surfaceData = std::make_unique<CGlSurfaceData>();
+            surfaceData->m_Texture = name;
+            surfaceData->m_Target =
+                texture.GetFaceCount() == 6 ? GL_TEXTURE_CUBE_MAP_POSITIVE_X + face : GL_TEXTURE_2D;
+            surfaceData->m_Level = static_cast<GLint>(level);
+            texture.GetSurface(face, level)->SetBackendData(std::move(surfaceData));
+        }
+    }
+    texture.SetBackendData(std::move(data));
+}
+} // namespace
+
+CGlDevice::CGlDevice(CRecordingSystem* system, uint32_t behaviourFlags,
+                     const SRenderPresentParameters& params, void* window)
+    : CRecordingDevice(system, behaviourFlags, params), m_Gl(std::make_unique<SGlDeviceObjects>())
+{
+    m_KeepsDraws = false;
+    m_Gl->m_Window = static_cast<SDL_Window*>(window);
+    GlContextUse(m_Gl->m_Window);
+    const SGlFunctions& gl = Gl();
+    gl.GenFramebuffers(1, &m_Gl->m_DrawFbo);
+    gl.GenFramebuffers(1, &m_Gl->m_ReadFbo);
+    gl.GenFramebuffers(1, &m_Gl->m_ResolveFbo);
+    gl.GenRenderbuffers(1, &m_Gl->m_FrontRb);
+    glGenTextures(1, &m_Gl->m_White);
+    glBindTexture(GL_TEXTURE_2D, m_Gl->m_White);
+    const uint8_t white[4] = {255, 255, 255, 255};
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_BGRA, GL_UNSIGNED_BYTE, white);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+    gl.ClipControl(GL_LOWER_LEFT, GL_ZERO_TO_ONE);
+    gl.ProvokingVertex(GL_FIRST_VERTEX_CONVENTION);
+    glDepthRange(0.0, 1.0);
+    glDisable(GL_LIGHTING);
+    glDisable(GL_DITHER);
+    Shared().m_BeforeLock = [this](CRenderSurface& surface) { SyncToCpu(surface); };
+    ApplyPresentation();
+}
+
+CGlDevice::~CGlDevice()
+{
+    Shared().m_BeforeLock = nullptr;
+}
+
+void CGlDevice::ReportOnce(const std::string& line)
+{
+    if (m_Reported.insert(line).second)
+        RenderReport("OpenGL device: %s", line.c_str());
+}
+
+// The window, its full-screen state and swap interval, and the front picture's size.
+void CGlDevice::ApplyPresentation()
+{
+    const SRenderPresentParameters& params = GetPresentParameters();
+    SDL_Window* window = m_Gl->m_Window ? m_Gl->m_Window : GlContextOwnWindow();
+    if (m_Gl->m_Window != nullptr)
+    {
+        if (!params.m_Windowed)
+        {
+            SDL_DisplayMode mode{};
+            mode.w = static_cast<int>(params.m_BackBufferWidth);
+            mode.h = static_cast<int>(params.m_BackBufferHeight);
+            mode.refresh_rate = static_cast<int>(params.m_FullScreenRefreshRate);
+            SDL_SetWindowDisplayMode(window, &mode);
+        }
+        SDL_SetWindowFullscreen(window, params.m_Windowed ? 0u : static_cast<Uint32>(SDL_WINDOW_FULLSCREEN));
+    }
+    GlContextUse(m_Gl->m_Window);
+    // A refused interval (some servers have no vertical sync) is left as it is.
+    SDL_GL_SetSwapInterval(params.m_PresentationInterval == RenderPresentInterval_Immediate ? 0 : 1);
+
+    const SGlFunctions& gl = Gl();
+    m_Gl->m_FrontWidth = params.m_BackBufferWidth;
+    m_Gl->m_FrontHeight = params.m_BackBufferHeight;
+    gl.BindRenderbuffer(GL_RENDERBUFFER, m_Gl->m_FrontRb);
+    gl.RenderbufferStorageMultisample(GL_RENDERBUFFER, 0, GL_RGB8, static_cast<GLsizei>(m_Gl->m_FrontWidth),
+                                      static_cast<GLsizei>(m_Gl->m_FrontHeight));
+    gl.BindFramebuffer(GL_FRAMEBUFFER, m_Gl->m_ResolveFbo);
+    gl.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, m_Gl->m_FrontRb);
+    glDisable(GL_SCISSOR_TEST);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    m_Gl->m_HasPresented = false;
+}
+
+// Reads a surface drawn into back into its bytes (resolving samples first).
+void CGlDevice::SyncToCpu(CRenderSurface& surface)
+{
+    CGlSurfaceData* data = SurfaceData(surface);
+    if (data == nullptr || !data->m_GpuNewer)
+        return;
+    const SGlFunctions& gl = Gl();
+    const GLsizei w = static_cast<GLsizei>(surface.GetWidth());
+    const GLsizei h = static_cast<GLsizei>(surface.GetHeight());
+    const bool depth = IsDepth(surface);
+    gl.BindFramebuffer(GL_FRAMEBUFFER, m_Gl->m_ReadFbo);
+    if (depth)
+    {
+        AttachColor(nullptr);
+        AttachDepth(&surface, data);
+    }
+    else
+    {
+        AttachDepth(nullptr, nullptr);
+        AttachColor(data);
+    }
+    GLuint resolved = 0;
+    GLuint resolveFbo = 0;
+    if (data->m_Samples > 0)
+    {
+        gl.GenRenderbuffers(1, &resolved);
+        gl.BindRenderbuffer(GL_RENDERBUFFER, resolved);
+        gl.RenderbufferStorageMultisample(GL_RENDERBUFFER, 0, TargetFormat(surface.GetFormat()), w, h);
+        gl.GenFramebuffers(1, &resolveFbo);
+        gl.BindFramebuffer(GL_DRAW_FRAMEBUFFER, resolveFbo);
+        gl.FramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER,
+                                   depth ? DepthAttachment(surface) : GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER,
+                                   resolved);
+        gl.BindFramebuffer(GL_READ_FRAMEBUFFER, m_Gl->m_ReadFbo);
+        glDisable(GL_SCISSOR_TEST);
+        gl.BlitFramebuffer(0, 0, w, h, 0, 0, w, h, depth ? GL_DEPTH_BUFFER_BIT : GL_COLOR_BUFFER_BIT,
+                           GL_NEAREST);
+        gl.BindFramebuffer(GL_FRAMEBUFFER, resolveFbo);
+    }
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glPixelStorei(GL_PACK_ROW_LENGTH, 0);
+    if (depth)
+    {
+        const uint32_t format = surface.GetFormat();
+        const bool stencil = RenderFormatStencilBits(format) != 0;
+        std::vector<uint32_t> values(static_cast<size_t>(w) * h);
+        if (format == RenderFormat_D16 || format == RenderFormat_D16Lockable)
+        {
+            std::vector<uint16_t> shorts(values.size());
+            glReadPixels(0, 0, w, h, GL_DEPTH_COMPONENT, GL_UNSIGNED_SHORT, shorts.data());
+            std::copy(shorts.begin(), shorts.end(), values.begin());
+        }
+        else if (stencil)
+            glReadPixels(0, 0, w, h, GL_DEPTH_STENCIL, GL_UNSIGNED_INT_24_8, values.data());
+        else
+            glReadPixels(0, 0, w, h, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, values.data());
+        const uint32_t bpp = RenderFormatBytesPerPixel(format);
+        for (GLsizei y = 0; y < h; ++y)
+        {
+            uint8_t* row = surface.GetRow(static_cast<uint32_t>(y));
+            for (GLsizei x = 0; x < w; ++x)
+            {
+                uint32_t v = values[static_cast<size_t>(y) * w + x];
+                if (stencil)
+                    v = (v & 0xFF) << 24 | v >> 8;
+                else if (format == RenderFormat_D24X8)
+                    v >>= 8;
+                for (uint32_t b = 0; b < bpp; ++b)
+                    row[x * bpp + b] = static_cast<uint8_t>(v >> (8 * b));
+            }
+        }
+    }
+    else
+    {
+        std::vector<uint8_t> bgra(static_cast<size_t>(w) * h * 4);
+        glReadPixels(0, 0, w, h, GL_BGRA, GL_UNSIGNED_BYTE, bgra.data());
+        for (GLsizei y = 0; y < h; ++y)
+            RenderPackTexelRow(surface.GetFormat(), bgra.data() + static_cast<size_t>(y) * w * 4,
+                               surface.GetWidth(), surface.GetRow(static_cast<uint32_t>(y)));
+    }
+    if (resolved != 0)
+    {
+        gl.DeleteFramebuffers(1, &resolveFbo);
+        gl.DeleteRenderbuffers(1, &resolved);
+    }
+    data->m_GpuNewer = false;
+    data->m_IsUploaded = true;
+    data->m_GpuVersion = surface.GetVersion();
+}
+
+RenderResult CGlDevice::Reset(SRenderPresentParameters& params)
+{
+    const RenderResult result = CRecordingDevice::Reset(params);
+    if (RenderSucceeded(result))
+        ApplyPresentation();
+    return result;
+}
+
+RenderResult CGlDevice::SetGammaRamp(uint32_t flags, const SRenderGammaRamp& ramp)
+{
+    const RenderResult result = CRecordingDevice::SetGammaRamp(flags, ramp);
+    // Some servers refuse a ramp; the values are kept all the same.
+    if (m_Gl->m_Window != nullptr)
+        SDL_SetWindowGammaRamp(m_Gl->m_Window, ramp.m_Red, ramp.m_Green, ramp.m_Blue);
+    return result;
+}
+
+RenderResult CGlDevice::GetFrontBuffer(CRenderSurface* destination)
+{
+    RenderResult result = RenderOk;
+    if (destination == nullptr || destination->GetFormat() != RenderFormat_A8R8G8B8 ||
+        destination->GetPool() != RenderPool_SystemMem || destination->GetWidth() < m_Gl->m_FrontWidth ||
+        destination->GetHeight() < m_Gl->m_FrontHeight)
+        result = RenderErr_InvalidCall;
+    else
+    {
+        Gl().BindFramebuffer(GL_FRAMEBUFFER, m_Gl->m_ResolveFbo);
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glPixelStorei(GL_PACK_ROW_LENGTH, static_cast<GLint>(destination->GetPitch() / 4));
+        glReadPixels(0, 0, static_cast<GLsizei>(m_Gl->m_FrontWidth),
+                     static_cast<GLsizei>(m_Gl->m_FrontHeight), GL_BGRA, GL_UNSIGNED_BYTE,
+                     destination->GetBits());
+        glPixelStorei(GL_PACK_ROW_LENGTH, 0);
+        destination->MarkWritten();
+    }
+    Log("GetFrontBuffer", {destination ? destination->GetSerial() : 0}, result);
+    return result;
+}
+
+RenderResult CGlDevice::CopyRects(CRenderSurface* source, const SRenderRect* rects, uint32_t count,
+                                  CRenderSurface* destination, const SRenderPoint* points)
+{
+    if (source != nullptr)
+        SyncToCpu(*source);
+    if (destination != nullptr)
+        SyncToCpu(*destination);
+    const RenderResult result = CRecordingDevice::CopyRects(source, rects, count, destination, points);
+    if (RenderSucceeded(result))
+        destination->MarkWritten();
+    return result;
+}
+
+RenderResult CGlDevice::CreateTexture(uint32_t width, uint32_t height, uint32_t levels, uint32_t usage,
+                                      uint32_t format, uint32_t pool, CRenderRef<CRenderTexture>& texture)
+{
+    const RenderResult result =
+        CRecordingDevice::CreateTexture(width, height, levels, usage, format, pool, texture);
+    if (RenderSucceeded(result) && pool != RenderPool_SystemMem)
+        AttachTextureGl(*texture);
+    return result;
+}
+
+RenderResult CGlDevice::CreateCubeTexture(uint32_t edge, uint32_t levels, uint32_t usage, uint32_t format,
+                                          uint32_t pool, CRenderRef<CRenderCubeTexture>& texture)
+{
+    const RenderResult result =
+        CRecordingDevice::CreateCubeTexture(edge, levels, usage, format, pool, texture);
+    if (RenderSucceeded(result) && pool != RenderPool_SystemMem)
+        AttachTextureGl(*texture);
+    return result;
+}
+
+RenderResult CGlDevice::UpdateTexture(CRenderBaseTexture* source, CRenderBaseTexture* destination)
+{
+    const RenderResult result = CRecordingDevice::UpdateTexture(source, destination);
+    if (RenderSucceeded(result))
+    {
+        for (uint32_t face = 0; face < destination->GetFaceCount(); ++face)
+            for (uint32_t level = 0; level < destination->GetLevelCount(); ++level)
+            {
+                CRenderSurface* surface = destination->GetSurface(face, level);
+                if (CGlSurfaceData* data = SurfaceData(*surface))
+                    data->m_GpuNewer = false;
+                surface->MarkWritten();
+            }
+    }
+    return result;
+}
+
+RenderResult CGlDevice::SetPaletteEntries(uint32_t slot, const SRenderPaletteEntry* entries)
+{
+    ++m_PaletteVersion;
+    return CRecordingDevice::SetPaletteEntries(slot, entries);
+}
+
+RenderResult CGlDevice::SetCurrentTexturePalette(uint32_t slot)
+{
+    ++m_PaletteVersion;
+    return CRecordingDevice::SetCurrentTexturePalette(slot);
+}
+
+RenderResult CGlDevice::TestCooperativeLevel()
+{
+    Log("TestCooperativeLevel", {}, RenderOk);
+    return RenderOk;
+}
+
+namespace
+{
+bool IsRenderedOp(uint32_t op)
+{
+    return op == RenderTop_Disable || op == RenderTop_SelectArg1 || op == RenderTop_SelectArg2 ||
+           op == RenderTop_Modulate || op == RenderTop_BlendDiffuseAlpha;
+}
+
+bool IsRenderedArg(uint32_t arg)
+{
+    return (arg & ~static_cast<uint32_t>(RenderTa_SelectMask | RenderTa_Complement |
+                                         RenderTa_AlphaReplicate)) == 0 &&
+           (arg & RenderTa_SelectMask) <= RenderTa_TFactor;
+}
+} // namespace
+
+RenderResult CGlDevice::ValidateDevice(uint32_t& passes)
+{
+    RenderResult result = CRecordingDevice::ValidateDevice(passes);
+    const SRecordedState& state = GetState();
+    for (uint32_t stage = 0; stage < GlStages && RenderSucceeded(result); ++stage)
+    {
+        const auto& s = state.m_StageStates[stage];
+        if (s[RenderStage_ColorOp] == RenderTop_Disable)
+            break;
+        if (!IsRenderedArg(s[RenderStage_ColorArg1]) || !IsRenderedArg(s[RenderStage_ColorArg2]))
+            result = RenderErr_UnsupportedColorArg;
+        else if (!IsRenderedArg(s[RenderStage_AlphaArg1]) || !IsRenderedArg(s[RenderStage_AlphaArg2]))
+            result = RenderErr_UnsupportedAlphaArg;
+    }
+    const uint32_t shader = state.m_VertexShader;
+    SVertexLayout layout;
+    if (RenderSucceeded(result) && shader != 0 && ((shader & 1) || !LayoutOf(shader, layout)))
+        result = RenderErr_ConflictingRenderState;
+    if (RenderFailed(result))
+        passes = 0;
+    return result;
+}
+
+RenderResult CGlDevice::Present(const SRenderRect* source, const SRenderRect* destination,
+                                PlatformWindowHandle window)
+{
+    const SGlFunctions& gl = Gl();
+    CRenderSurface* back = BackBuffer();
+    CGlSurfaceData* data = EnsureSurfaceGl(*back);
+    const GLint w = static_cast<GLint>(back->GetWidth());
+    const GLint h = static_cast<GLint>(back->GetHeight());
+    {
+        gl.BindFramebuffer(GL_READ_FRAMEBUFFER, m_Gl->m_ReadFbo);
+        gl.FramebufferRenderbuffer(GL_READ_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, 0);
+        gl.FramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
+        gl.FramebufferRenderbuffer(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER,
+                                   data->m_Renderbuffer);
+        gl.BindFramebuffer(GL_DRAW_FRAMEBUFFER, m_Gl->m_ResolveFbo);
+        glDisable(GL_SCISSOR_TEST);
+        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        gl.BlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    }
+    SDL_Window* target = m_Gl->m_Window;
+    if (window != nullptr && !PlatformWindowIsHeadless() && window->m_Native != nullptr)
+        target = static_cast<SDL_Window*>(window->m_Native);
+    GlContextUse(target);
+    int drawableW = 0;
+    int drawableH = 0;
+    SDL_GL_GetDrawableSize(GlContextWindow(), &drawableW, &drawableH);
+    SRenderRect from = source ? *source : SRenderRect{0, 0, w, h};
+    SRenderRect to = destination ? *destination : SRenderRect{0, 0, drawableW, drawableH};
+    gl.BindFramebuffer(GL_READ_FRAMEBUFFER, m_Gl->m_ResolveFbo);
+    gl.BindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    glDrawBuffer(GL_BACK);
+    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    // Rows run top-down in the picture, bottom-up in the window.
+    gl.BlitFramebuffer(from.m_Left, from.m_Top, from.m_Right, from.m_Bottom, to.m_Left, drawableH - to.m_Top,
+                       to.m_Right, drawableH - to.m_Bottom, GL_COLOR_BUFFER_BIT,
+                       (from.m_Right - from.m_Left == to.m_Right - to.m_Left) ? GL_NEAREST : GL_LINEAR);
+    SDL_GL_SwapWindow(GlContextWindow());
+    GlContextUse(m_Gl->m_Window);
+    m_Gl->m_HasPresented = true;
+    Log("Present", {source != nullptr, destination != nullptr}, RenderOk);
+    return RenderOk;
+}
+
+RenderResult CGlDevice::Clear(uint32_t count, const SRenderRect* rects, uint32_t flags, uint32_t color,
+                              float z, uint32_t stencil)
+{
+    const SRecordedState& state = GetState();
+    CRenderSurface* target = state.m_RenderTarget.Get();
+    CRenderSurface* depth = state.m_DepthStencil.Get();
+    const bool wantsDepth = (flags & (RenderClear_ZBuffer | RenderClear_Stencil)) != 0;
+    RenderResult result = RenderOk;
+    if ((flags & ~7u) != 0 || (count != 0 && rects == nullptr) || (wantsDepth && depth == nullptr) ||
+        ((flags & RenderClear_Stencil) && depth && RenderFormatStencilBits(depth->GetFormat()) == 0))
+        result = RenderErr_InvalidCall;
+    else
+    {
+        const SGlFunctions& gl = Gl();
+        CGlSurfaceData* colorData = EnsureSurfaceGl(*target);
+        if (colorData == nullptr)
+            colorData = SurfaceData(*target);
+        CGlSurfaceData* depthData = depth ? EnsureSurfaceGl(*depth) : nullptr;
+        if (colorData != nullptr && NeedsUpload(*target, *colorData) && colorData->m_Texture)
+        {
+            glBindTexture(GL_TEXTURE_2D, colorData->m_Texture->m_Name);
+            UploadLevel(*target, *colorData, nullptr);
+        }
+        gl.BindFramebuffer(GL_FRAMEBUFFER, m_Gl->m_DrawFbo);
+        AttachColor(colorData);
+        AttachDepth(depth, depthData);
+        const SRenderViewport& vp = state.m_Viewport;
+        const SRenderRect view{static_cast<int32_t>(vp.m_X), static_cast<int32_t>(vp.m_Y),
+                               static_cast<int32_t>(vp.m_X + vp.m_Width),
+                               static_cast<int32_t>(vp.m_Y + vp.m_Height)};
+        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        glDepthMask(GL_TRUE);
+        glStencilMask(0xFF);
+        glClearColor(static_cast<float>((color >> 16) & 0xFF) / 255.0f,
+                     static_cast<float>((color >> 8) & 0xFF) / 255.0f,
+                     static_cast<float>(color & 0xFF) / 255.0f, static_cast<float>(color >> 24) / 255.0f);
+        glClearDepth(std::clamp(z, 0.0f, 1.0f));
+        glClearStencil(static_cast<GLint>(stencil & 0xFF));
+        GLbitfield mask = 0;
+        if (flags & RenderClear_Target)
+            mask |= GL_COLOR_BUFFER_BIT;
+        if (flags & RenderClear_ZBuffer)
+            mask |= GL_DEPTH_BUFFER_BIT;
+        if (flags & RenderClear_Stencil)
+            mask |= GL_STENCIL_BUFFER_BIT;
+        glEnable(GL_SCISSOR_TEST);
+        const uint32_t n = count == 0 ? 1 : count;
+        for (uint32_t i = 0; i < n; ++i)
+        {
+            SRenderRect r = count == 0 ? view : rects[i];
+            r.m_Left = std::max(r.m_Left, view.m_Left);
+            r.m_Top = std::max(r.m_Top, view.m_Top);
+            r.m_Right = std::min(r.m_Right, view.m_Right);
+            r.m_Bottom = std::min(r.m_Bottom, view.m_Bottom);
+            if (r.m_Left >= r.m_Right || r.m_Top >= r.m_Bottom)
+                continue;
+            glScissor(r.m_Left, r.m_Top, r.m_Right - r.m_Left, r.m_Bottom - r.m_Top);
+            glClear(mask);
+        }
+        if ((flags & RenderClear_Target) && colorData != nullptr)
+            colorData->m_GpuNewer = true;
+        if (wantsDepth && depthData != nullptr)
+            depthData->m_GpuNewer = true;
+    }
+    Log("Clear", {count, flags, color, stencil}, result);
+    return result;
+}
+
+RenderResult CGlDevice::CheckDrawable(const char* call)
+{
+    const uint32_t shader = GetState().m_VertexShader;
+    SVertexLayout layout;
+    if ((shader & 1) != 0 || !LayoutOf(shader, layout))
+    {
+        ReportOnce(std::string(call) + " of vertex format or shader " + std::to_string(shader) +
+                   " refused: only pre-transformed vertices are drawn.");
+        return RenderErr_InvalidCall;
+    }
+    return RenderOk;
+}
+
+RenderResult CGlDevice::DrawPrimitive(uint32_t type, uint32_t startVertex, uint32_t primitiveCount)
+{
+    RenderResult result = CheckDrawable("DrawPrimitive");
+    const SRecordedState::SStream& stream = GetState().m_Streams[0];
+    if (RenderSucceeded(result) && !stream.m_Buffer)
+        result = RenderErr_InvalidCall;
+    if (RenderSucceeded(result))
+        result = CRecordingDevice::DrawPrimitive(type, startVertex, primitiveCount);
+    if (RenderSucceeded(result))
+    {
+        const std::vector<uint8_t>& bytes = stream.m_Buffer->GetBytes();
+        result = Render({"DrawPrimitive", type, VertexCount(type, primitiveCount), bytes.data(), bytes.size(),
+                         stream.m_Stride, startVertex, nullptr, 0, false, 0});
+    }
+    return result;
+}
+
+RenderResult CGlDevice::DrawIndexedPrimitive(uint32_t type, uint32_t minIndex, uint32_t vertexCount,
+                                             uint32_t startIndex, uint32_t primitiveCount)
+{
+    RenderResult result = CheckDrawable("DrawIndexedPrimitive");
+    const SRecordedState& state = GetState();
+    const SRecordedState::SStream& stream = state.m_Streams[0];
+    if (RenderSucceeded(result) && !stream.m_Buffer)
+        result = RenderErr_InvalidCall;
+    if (RenderSucceeded(result))
+        result =
+            CRecordingDevice::DrawIndexedPrimitive(type, minIndex, vertexCount, startIndex, primitiveCount);
+    if (RenderSucceeded(result))
+    {
+        SRenderBufferDesc desc{};
+        state.m_Indices->GetDesc(desc);
+        const bool index32 = desc.m_Format == RenderFormat_Index32;
+        const std::vector<uint8_t>& indices = state.m_Indices->GetBytes();
+        const size_t offset = static_cast<size_t>(startIndex) * (index32 ? 4 : 2);
+        const std::vector<uint8_t>& bytes = stream.m_Buffer->GetBytes();
+        result =
+            Render({"DrawIndexedPrimitive", type, VertexCount(type, primitiveCount), bytes.data(),
+                    bytes.size(), stream.m_Stride, 0, indices.data() + std::min(offset, indices.size()),
+                    offset > indices.size() ? 0 : indices.size() - offset, index32, state.m_BaseVertexIndex});
+    }
+    return result;
+}
+
+RenderResult CGlDevice::DrawPrimitiveUP(uint32_t type, uint32_t primitiveCount, const void* vertices,
+                                        uint32_t stride)
+{
+    RenderResult result = CheckDrawable("DrawPrimitiveUP");
+    if (RenderSucceeded(result))
+        result = CRecordingDevice::DrawPrimitiveUP(type, primitiveCount, vertices, stride);
+    if (RenderSucceeded(result))
+    {
+        const uint32_t count = VertexCount(type, primitiveCount);
+        result = Render({"DrawPrimitiveUP", type, count, static_cast<const uint8_t*>(vertices),
+                         static_cast<size_t>(count) * stride, stride, 0, nullptr, 0, false, 0});
+    }
+    return result;
+}
+
+RenderResult CGlDevice::DrawIndexedPrimitiveUP(uint32_t type, uint32_t minIndex, uint32_t vertexCount,
+                                               uint32_t primitiveCount, const void* indices,
+                                               uint32_t indexFormat, const void* vertices, uint32_t stride)
+{
+    RenderResult result = CheckDrawable("DrawIndexedPrimitiveUP");
+    if (RenderSucceeded(result))
+        result = CRecordingDevice::DrawIndexedPrimitiveUP(type, minIndex, vertexCount, primitiveCount,
+                                                          indices, indexFormat, vertices, stride);
+    if (RenderSucceeded(result))
+    {
+        const uint32_t count = VertexCount(type, primitiveCount);
+        const bool index32 = indexFormat == RenderFormat_Index32;
+        result = Render({"DrawIndexedPrimitiveUP", type, count, static_cast<const uint8_t*>(vertices),
+                         static_cast<size_t>(minIndex + vertexCount) * stride, stride, 0,
+                         static_cast<const uint8_t*>(indices), static_cast<size_t>(count) * (index32 ? 4 : 2),
+                         index32, 0});
+    }
+    return result;
+}
+
+namespace
+{
+struct SCombineSource
+{
+    GLenum m_Source;
+    GLenum m_Operand;
+};
+
+SCombineSource CombineSource(uint32_t arg, bool alpha)
+{
+    static const GLenum sources[] = {GL_PRIMARY_COLOR, GL_PREVIOUS, GL_TEXTURE, GL_CONSTANT};
+    const GLenum source = sources[arg & 3];
+    const bool complement = (arg & RenderTa_Complement) != 0;
+    if (alpha || (arg & RenderTa_AlphaReplicate))
+        return {source, static_cast<GLenum>(complement ? GL_ONE_MINUS_SRC_ALPHA : GL_SRC_ALPHA)};
+    return {source, static_cast<GLenum>(complement ? GL_ONE_MINUS_SRC_COLOR : GL_SRC_COLOR)};
+}
+
+// Sets one half (colour or alpha) of a unit's combiner to a stage's operation.
+void SetCombine(bool alpha, uint32_t op, uint32_t arg1, uint32_t arg2)
+{
+    const GLenum combine = alpha ? GL_COMBINE_ALPHA : GL_COMBINE_RGB;
+    const GLenum src[3] = {static_cast<GLenum>(alpha ? GL_SRC0_ALPHA : GL_SRC0_RGB),
+                           static_cast<GLenum>(alpha ? GL_SRC1_ALPHA : GL_SRC1_RGB),
+                           static_cast<GLenum>(alpha ? GL_SRC2_ALPHA : GL_SRC2_RGB)};
+    const GLenum operand[3] = {static_cast<GLenum>(alpha ? GL_OPERAND0_ALPHA : GL_OPERAND0_RGB),
+                               static_cast<GLenum>(alpha ? GL_OPERAND1_ALPHA : GL_OPERAND1_RGB),
+                               static_cast<GLenum>(alpha ? GL_OPERAND2_ALPHA : GL_OPERAND2_RGB)};
+    SCombineSource sources[3] = {
+        CombineSource(arg1, alpha), CombineSource(arg2, alpha), {GL_PRIMARY_COLOR, GL_SRC_ALPHA}};
+    GLenum mode = GL_REPLACE;
+    switch (op)
+    {
+    case RenderTop_SelectArg2:
+        sources[0] = sources[1];
+        break;
+    case RenderTop_Modulate:
+        mode = GL_MODULATE;
+        break;
+    case RenderTop_BlendDiffuseAlpha:
+        mode = GL_INTERPOLATE;
+        break;
+    case RenderTop_Disable: // alpha left as it comes
+        sources[0] = {GL_PREVIOUS, static_cast<GLenum>(alpha ? GL_SRC_ALPHA : GL_SRC_COLOR)};
+        break;
+    default:
+        break;
+    }
+    glTexEnvi(GL_TEXTURE_ENV, combine, static_cast<GLint>(mode));
+    for (int i = 0; i < 3; ++i)
+    {
+        glTexEnvi(GL_TEXTURE_ENV, src[i], static_cast<GLint>(sources[i].m_Source));
+        glTexEnvi(GL_TEXTURE_ENV, operand[i], static_cast<GLint>(sources[i].m_Operand));
+    }
+}
+
+void SetSampler(GLenum bind, const std::array<uint32_t, RenderStageStateCount>& s, uint32_t levels)
+{
+    const bool magLinear = s[RenderStage_MagFilter] >= RenderFilter_Linear;
+    const bool minLinear = s[RenderStage_MinFilter] >= RenderFilter_Linear;
+    const uint32_t mip = levels > 1 ? s[RenderStage_MipFilter] : RenderFilter_None;
+    GLenum minFilter = minLinear ? GL_LINEAR : GL_NEAREST;
+    if (mip == RenderFilter_Point)
+        minFilter = minLinear ? GL_LINEAR_MIPMAP_NEAREST : GL_NEAREST_MIPMAP_NEAREST;
+    else if (mip >= RenderFilter_Linear)
+        minFilter = minLinear ? GL_LINEAR_MIPMAP_LINEAR : GL_NEAREST_MIPMAP_LINEAR;
+    glTexParameteri(bind, GL_TEXTURE_MAG_FILTER, magLinear ? GL_LINEAR : GL_NEAREST);
+    glTexParameteri(bind, GL_TEXTURE_MIN_FILTER, static_cast<GLint>(minFilter));
+    glTexParameteri(bind, GL_TEXTURE_WRAP_S, static_cast<GLint>(Address(s[RenderStage_AddressU])));
+    glTexParameteri(bind, GL_TEXTURE_WRAP_T, static_cast<GLint>(Address(s[RenderStage_AddressV])));
+    const uint32_t border = s[RenderStage_BorderColor];
+    const GLfloat borderColor[4] = {
+        static_cast<float>((border >> 16) & 0xFF) / 255.0f, static_cast<float>((border >> 8) & 0xFF) / 255.0f,
+        static_cast<float>(border & 0xFF) / 255.0f, static_cast<float>(border >> 24) / 255.0f};
+    glTexParameterfv(bind, GL_TEXTURE_BORDER_COLOR, borderColor);
+    glTexParameterf(bind, GL_TEXTURE_LOD_BIAS, FloatOf(s[RenderStage_MipMapLodBias]));
+    glTexParameteri(bind, GL_TEXTURE_BASE_LEVEL,
+                    static_cast<GLint>(std::min(s[RenderStage_MaxMipLevel], levels - 1)));
+    if (GlInfo().m_HasAnisotropy)
+    {
+        const bool anisotropic = s[RenderStage_MinFilter] == RenderFilter_Anisotropic ||
+                                 s[RenderStage_MagFilter] == RenderFilter_Anisotropic;
+        const float amount = anisotropic ? static_cast<float>(std::clamp<uint32_t>(
+                                               s[RenderStage_MaxAnisotropy], 1, GlInfo().m_MaxAnisotropy))
+                                         : 1.0f;
+        glTexParameterf(bind, GL_TEXTURE_MAX_ANISOTROPY_EXT, amount);
+    }
+}
+} // namespace
+
+RenderResult CGlDevice::Render(const SDrawSource& source)
+{
+    const SRecordedState& state = GetState();
+    SVertexLayout layout;
+    LayoutOf(state.m_VertexShader, layout);
+    if (source.m_VertexCount == 0)
+        return RenderOk;
+    if (source.m_Stride < layout.m_Size)
+    {
+        ReportOnce(std::string(source.m_Call) + " refused: stride " + std::to_string(source.m_Stride) +
+                   " below the vertex size " + std::to_string(layout.m_Size) + ".");
+        return RenderErr_InvalidCall;
+    }
+
+    // Gathers the vertices, every one checked against the bytes it is read from.
+    std::vector<SGlVertex> vertices(source.m_VertexCount);
+    CRenderSurface* target = state.m_RenderTarget.Get();
+    const float width = static_cast<float>(target->GetWidth());
+    const float height = static_cast<float>(target->GetHeight());
+    uint32_t coordSet[GlStages];
+    for (uint32_t stage = 0; stage < GlStages; ++stage)
+        coordSet[stage] = state.m_StageStates[stage][RenderStage_TexCoordIndex] & 0xFFFF;
+    for (uint32_t i = 0; i < source.m_VertexCount; ++i)
+    {
+        uint64_t index = source.m_Start + static_cast<uint64_t>(i);
+        if (source.m_Indices != nullptr)
+        {
+            const size_t at = static_cast<size_t>(i) * (source.m_Index32 ? 4 : 2);
+            if (at + (source.m_Index32 ? 4 : 2) > source.m_IndexBytes)
+            {
+                RenderReport("OpenGL device: %s refused: indices beyond the index data.", source.m_Call);
+                return RenderErr_InvalidCall;
+            }
+            uint32_t value = static_cast<uint32_t>(source.m_Indices[at]) |
+                             (static_cast<uint32_t>(source.m_Indices[at + 1]) << 8);
+            if (source.m_Index32)
+                value |= static_cast<uint32_t>(source.m_Indices[at + 2]) << 16 |
+                         static_cast<uint32_t>(source.m_Indices[at + 3]) << 24;
+            index = static_cast<uint64_t>(source.m_BaseVertex) + value;
+        }
+        const uint64_t offset = index * source.m_Stride;
+        if (offset + layout.m_Size > source.m_VertexBytes)
+        {
+            RenderReport("OpenGL device: %s refused: vertex %llu beyond the vertex data.", source.m_Call,
+                         static_cast<unsigned long long>(index));
+            return RenderErr_InvalidCall;
+        }
+        const uint8_t* in = source.m_Vertices + offset;
+        float position[4];
+        std::memcpy(position, in, sizeof(position));
+        const float w = position[3] != 0.0f ? 1.0f / position[3] : 1.0f;
+        SGlVertex& out = vertices[i];
+        // Pixel centres lie on integer coordinates; depth runs 0 to 1.
+        out.m_Position[0] = (2.0f * (position[0] + 0.5f) / width - 1.0f) * w;
+        out.m_Position[1] = (2.0f * (position[1] + 0.5f) / height - 1.0f) * w;
+        out.m_Position[2] = position[2] * w;
+        out.m_Position[3] = w;
+        uint8_t bgra[4] = {255, 255, 255, 255};
+        if (layout.m_Diffuse >= 0)
+            std::memcpy(bgra, in + layout.m_Diffuse, 4);
+        out.m_Color[0] = bgra[2];
+        out.m_Color[1] = bgra[1];
+        out.m_Color[2] = bgra[0];
+        out.m_Color[3] = bgra[3];
+        for (uint32_t stage = 0; stage < GlStages; ++stage)
+        {
+            if (coordSet[stage] < layout.m_TexCount)
+                std::memcpy(out.m_Tex[stage], in + layout.m_TexOffset[coordSet[stage]], 8);
+            else
+                out.m_Tex[stage][0] = out.m_Tex[stage][1] = 0.0f;
+        }
+    }
+
+    const SGlFunctions& gl = Gl();
+    const auto& rs = state.m_RenderStates;
+    // Stages: the five operations over diffuse, current, texture and factor.
+    uint32_t activeStages = 0;
+    for (uint32_t stage = 0; stage < GlStages; ++stage)
+    {
+        const auto& s = state.m_StageStates[stage];
+        const uint32_t colorOp = s[RenderStage_ColorOp];
+        if (colorOp == RenderTop_Disable)
+            break;
+        if (!IsRenderedOp(colorOp) || !IsRenderedOp(s[RenderStage_AlphaOp]) ||
+            !IsRenderedArg(s[RenderStage_ColorArg1]) || !IsRenderedArg(s[RenderStage_ColorArg2]) ||
+            !IsRenderedArg(s[RenderStage_AlphaArg1]) || !IsRenderedArg(s[RenderStage_AlphaArg2]))
+        {
+            ReportOnce("stage " + std::to_string(stage) + " operation " + std::to_string(colorOp) + "/" +
+                       std::to_string(s[RenderStage_AlphaOp]) +
+                       " not rendered: drawn with the stage disabled.");
+            break;
+        }
+        ++activeStages;
+    }
+    const SRenderPaletteEntry* palette = nullptr;
+    if (const auto* entries = GetPalette(state.m_CurrentPalette))
+        palette = entries->data();
+    for (uint32_t stage = 0; stage < GlStages; ++stage)
+    {
+        gl.ActiveTexture(GL_TEXTURE0 + stage);
+        glDisable(GL_TEXTURE_2D);
+        glDisable(GL_TEXTURE_CUBE_MAP);
+        if (stage >= activeStages)
+            continue;
+        const auto& s = state.m_StageStates[stage];
+        CRenderBaseTexture* texture = state.m_Textures[stage].Get();
+        auto* textureData = texture ? static_cast<CGlTextureData*>(texture->GetBackendData()) : nullptr;
+        GLenum bind = GL_TEXTURE_2D;
+        if (textureData != nullptr)
+        {
+            bind = textureData->m_Bind;
+            glBindTexture(bind, textureData->m_Texture->m_Name);
+            const bool paletted = IsPaletted(texture->GetFormat());
+            if (paletted && palette == nullptr)
+                ReportOnce("paletted texture drawn without a palette.");
+            const bool paletteChanged = paletted && textureData->m_PaletteVersion != m_PaletteVersion;
+            for (uint32_t face = 0; face < texture->GetFaceCount(); ++face)
+                for (uint32_t level = 0; level < texture->GetLevelCount(); ++level)
+                {
+                    CRenderSurface* surface = texture->GetSurface(face, level);
+                    CGlSurfaceData* data = SurfaceData(*surface);
+                    if (NeedsUpload(*surface, *data) || (paletteChanged && !data->m_GpuNewer))
+                        UploadLevel(*surface, *data, palette);
+                }
+            textureData->m_PaletteVersion = m_PaletteVersion;
+            SetSampler(bind, s, texture->GetLevelCount());
+        }
+        else
+        {
+            glBindTexture(GL_TEXTURE_2D, m_Gl->m_White);
+        }
+        glEnable(bind);
+        glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_COMBINE);
+        SetCombine(false, s[RenderStage_ColorOp], s[RenderStage_ColorArg1], s[RenderStage_ColorArg2]);
+        SetCombine(true, s[RenderStage_AlphaOp], s[RenderStage_AlphaArg1], s[RenderStage_AlphaArg2]);
+        const uint32_t factor = rs[RenderState_TextureFactor];
+        const GLfloat factorColor[4] = {static_cast<float>((factor >> 16) & 0xFF) / 255.0f,
+                                        static_cast<float>((factor >> 8) & 0xFF) / 255.0f,
+                                        static_cast<float>(factor & 0xFF) / 255.0f,
+                                        static_cast<float>(factor >> 24) / 255.0f};
+        glTexEnvfv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_COLOR, factorColor);
+    }
+
+    // The target and its depth surface.
+    CGlSurfaceData* colorData = EnsureSurfaceGl(*target);
+    if (colorData == nullptr)
+        colorData = SurfaceData(*target);
+    CRenderSurface* depth = state.m_DepthStencil.Get();
+    CGlSurfaceData* depthData = depth ? EnsureSurfaceGl(*depth) : nullptr;
+    if (colorData != nullptr && colorData->m_Texture && NeedsUpload(*target, *colorData))
+    {
+        gl.ActiveTexture(GL_TEXTURE0 + GlStages);
+        glBindTexture(GL_TEXTURE_2D, colorData->m_Texture->m_Name);
+        UploadLevel(*target, *colorData, nullptr);
+    }
+    gl.BindFramebuffer(GL_FRAMEBUFFER, m_Gl->m_DrawFbo);
+    AttachColor(colorData);
+    AttachDepth(depth, depthData);
+    glViewport(0, 0, static_cast<GLsizei>(target->GetWidth()), static_cast<GLsizei>(target->GetHeight()));
+    const SRenderViewport& vp = state.m_Viewport;
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(static_cast<GLint>(vp.m_X), static_cast<GLint>(vp.m_Y), static_cast<GLsizei>(vp.m_Width),
+              static_cast<GLsizei>(vp.m_Height));
+
+    // Render states.
+    const uint32_t fill = rs[RenderState_FillMode];
+    glPolygonMode(GL_FRONT_AND_BACK, fill == RenderFill_Point       ? GL_POINT
+                                     : fill == RenderFill_Wireframe ? GL_LINE
+                                                                    : GL_FILL);
+    glShadeModel(rs[RenderState_ShadeMode] == RenderShade_Flat ? GL_FLAT : GL_SMOOTH);
+    // Seen on the target with y down, clockwise is counter-clockwise to OpenGL.
+    const uint32_t cull = rs[RenderState_CullMode];
+    if (cull == RenderCull_CW || cull == RenderCull_CCW)
+    {
+        glEnable(GL_CULL_FACE);
+        glCullFace(GL_BACK);
+        glFrontFace(cull == RenderCull_CW ? GL_CW : GL_CCW);
+    }
+    else
+        glDisable(GL_CULL_FACE);
+    const bool hasDepth = depth != nullptr;
+    if (hasDepth && rs[RenderState_ZEnable] != RenderZb_False)
+    {
+        glEnable(GL_DEPTH_TEST);
+        glDepthFunc(Compare(rs[RenderState_ZFunc]));
+        glDepthMask(rs[RenderState_ZWriteEnable] ? GL_TRUE : GL_FALSE);
+    }
+    else
+        glDisable(GL_DEPTH_TEST);
+    if (hasDepth && rs[RenderState_StencilEnable] && RenderFormatStencilBits(depth->GetFormat()) != 0)
+    {
+        glEnable(GL_STENCIL_TEST);
+        glStencilFunc(Compare(rs[RenderState_StencilFunc]), static_cast<GLint>(rs[RenderState_StencilRef]),
+                      rs[RenderState_StencilMask]);
+        glStencilMask(rs[RenderState_StencilWriteMask]);
+        glStencilOp(StencilOp(rs[RenderState_StencilFail]), StencilOp(rs[RenderState_StencilZFail]),
+                    StencilOp(rs[RenderState_StencilPass]));
+    }
+    else
+        glDisable(GL_STENCIL_TEST);
+    if (rs[RenderState_AlphaBlendEnable])
+    {
+        glEnable(GL_BLEND);
+        glBlendFunc(BlendFactor(rs[RenderState_SrcBlend]), BlendFactor(rs[RenderState_DestBlend]));
+    }
+    else
+        glDisable(GL_BLEND);
+    if (rs[RenderState_AlphaTestEnable])
+    {
+        glEnable(GL_ALPHA_TEST);
+        glAlphaFunc(Compare(rs[RenderState_AlphaFunc]),
+                    static_cast<float>(rs[RenderState_AlphaRef] & 0xFF) / 255.0f);
+    }
+    else
+        glDisable(GL_ALPHA_TEST);
+    const uint32_t mask = rs[RenderState_ColorWriteEnable];
+    glColorMask((mask & 1) != 0, (mask & 2) != 0, (mask & 4) != 0, (mask & 8) != 0);
+    glDisable(GL_FOG);
+    glDisable(GL_LIGHTING);
+
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glEnableClientState(GL_COLOR_ARRAY);
+    glVertexPointer(4, GL_FLOAT, sizeof(SGlVertex), vertices[0].m_Position);
+    glColorPointer(4, GL_UNSIGNED_BYTE, sizeof(SGlVertex), vertices[0].m_Color);
+    for (uint32_t stage = 0; stage < GlStages; ++stage)
+    {
+        gl.ClientActiveTexture(GL_TEXTURE0 + stage);
+        glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+        glTexCoordPointer(2, GL_FLOAT, sizeof(SGlVertex), vertices[0].m_Tex[stage]);
+    }
+    glDrawArrays(PrimitiveMode(source.m_Type), 0, static_cast<GLsizei>(vertices.size()));
+    glDisableClientState(GL_VERTEX_ARRAY);
+    glDisableClientState(GL_COLOR_ARRAY);
+    for (uint32_t stage = 0; stage < GlStages; ++stage)
+    {
+        gl.ClientActiveTexture(GL_TEXTURE0 + stage);
+        glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+    }
+    if (colorData != nullptr)
+        colorData->m_GpuNewer = true;
+    if (depthData != nullptr && hasDepth && rs[RenderState_ZEnable] != RenderZb_False)
+        depthData->m_GpuNewer = true;
+    return RenderOk;
+}

@@ -1,0 +1,73 @@
+// The OpenGL backend's device: the recording device's state keeping and
+// checks, with resources mirrored in OpenGL objects and draws rasterised.
+//
+// Resources keep their bytes in CPU memory (what locks hand out); textures
+// and render targets also live in OpenGL, uploaded when their bytes changed
+// (a writing lock, a copy) and read back before a lock or copy when a draw
+// changed them. The back buffer and its depth surface are renderbuffers of
+// the device's own framebuffer object; Present resolves them into the front
+// picture and blits that into the window. Draws take pre-transformed
+// vertices (XYZRHW) through the fixed-function pipeline with texture-env
+// combine on two stages.
+#pragma once
+
+#include "platform/render/RecordingDevice.h"
+
+#include <memory>
+#include <set>
+#include <string>
+
+struct SGlDeviceObjects;
+
+class CGlDevice : public CRecordingDevice
+{
+public:
+    // window: the SDL window pictures are presented into (null: the
+    // context's own hidden window).
+    CGlDevice(CRecordingSystem* system, uint32_t behaviourFlags, const SRenderPresentParameters& params,
+              void* window);
+    ~CGlDevice() override;
+
+    RenderResult Reset(SRenderPresentParameters& params) override;
+    RenderResult SetGammaRamp(uint32_t flags, const SRenderGammaRamp& ramp) override;
+    RenderResult GetFrontBuffer(CRenderSurface* destination) override;
+    RenderResult CopyRects(CRenderSurface* source, const SRenderRect* rects, uint32_t count,
+                           CRenderSurface* destination, const SRenderPoint* points) override;
+    RenderResult CreateTexture(uint32_t width, uint32_t height, uint32_t levels, uint32_t usage,
+                               uint32_t format, uint32_t pool, CRenderRef<CRenderTexture>& texture) override;
+    RenderResult CreateCubeTexture(uint32_t edge, uint32_t levels, uint32_t usage, uint32_t format,
+                                   uint32_t pool, CRenderRef<CRenderCubeTexture>& texture) override;
+    RenderResult UpdateTexture(CRenderBaseTexture* source, CRenderBaseTexture* destination) override;
+    RenderResult SetPaletteEntries(uint32_t slot, const SRenderPaletteEntry* entries) override;
+    RenderResult SetCurrentTexturePalette(uint32_t slot) override;
+    RenderResult ValidateDevice(uint32_t& passes) override;
+    RenderResult TestCooperativeLevel() override;
+    RenderResult Present(const SRenderRect* source, const SRenderRect* destination,
+                         PlatformWindowHandle window) override;
+    RenderResult Clear(uint32_t count, const SRenderRect* rects, uint32_t flags, uint32_t color, float z,
+                       uint32_t stencil) override;
+    RenderResult DrawPrimitive(uint32_t type, uint32_t startVertex, uint32_t primitiveCount) override;
+    RenderResult DrawIndexedPrimitive(uint32_t type, uint32_t minIndex, uint32_t vertexCount,
+                                      uint32_t startIndex, uint32_t primitiveCount) override;
+    RenderResult DrawPrimitiveUP(uint32_t type, uint32_t primitiveCount, const void* vertices,
+                                 uint32_t stride) override;
+    RenderResult DrawIndexedPrimitiveUP(uint32_t type, uint32_t minIndex, uint32_t vertexCount,
+                                        uint32_t primitiveCount, const void* indices, uint32_t indexFormat,
+                                        const void* vertices, uint32_t stride) override;
+
+    // Brings a surface's CPU bytes up to date with what draws made of it.
+    void SyncToCpu(CRenderSurface& surface);
+
+private:
+    struct SDrawSource;
+    // Checks what a draw needs of this backend; a report (once per cause) and
+    // a failure otherwise.
+    RenderResult CheckDrawable(const char* call);
+    RenderResult Render(const SDrawSource& source);
+    void ApplyPresentation();
+    void ReportOnce(const std::string& line);
+
+    std::unique_ptr<SGlDeviceObjects> m_Gl;
+    std::set<std::string> m_Reported;
+    uint64_t m_PaletteVersion = 1;
+};

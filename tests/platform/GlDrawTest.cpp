@@ -1,0 +1,175 @@
+// Pictures drawn by the OpenGL backend: clears, pre-transformed quads,
+// culling, depth and stencil, compared pixel by pixel with what Direct3D's
+// rules give at each pixel centre.
+#include "GlTestHarness.h"
+
+namespace
+{
+constexpr uint32_t Red = 0xFFFF0000;
+constexpr uint32_t Green = 0xFF00FF00;
+constexpr uint32_t Blue = 0xFF0000FF;
+
+// The picture of a background with a rectangle of another colour.
+SGlPicture Rectangle(uint32_t w, uint32_t h, uint32_t background, int x0, int y0, int x1, int y1,
+                     uint32_t color)
+{
+    SGlPicture picture(w, h, background);
+    for (int y = std::max(0, y0); y < std::min<int>(h, y1); ++y)
+        for (int x = std::max(0, x0); x < std::min<int>(w, x1); ++x)
+            picture.Set(static_cast<uint32_t>(x), static_cast<uint32_t>(y), color);
+    return picture;
+}
+} // namespace
+
+TEST(GlDrawTest, ClearsColourInsideTheViewportAndTheRectangles)
+{
+    GL_TEST_SYSTEM(system);
+    CRenderRef<CRenderDevice> device = GlTestDevice(system, GlTestParameters(8, 6));
+    ASSERT_TRUE(device);
+    EXPECT_EQ(device->Clear(0, nullptr, RenderClear_Target, Blue, 1.0f, 0), RenderOk);
+    EXPECT_TRUE(GlSamePicture(GlReadBackBuffer(*device), SGlPicture(8, 6, Blue), "clear-whole", 0, 0, true));
+
+    const SRenderViewport viewport{2, 1, 4, 3, 0.0f, 1.0f};
+    ASSERT_EQ(device->SetViewport(viewport), RenderOk);
+    EXPECT_EQ(device->Clear(0, nullptr, RenderClear_Target, Red, 1.0f, 0), RenderOk);
+    SGlPicture expected = Rectangle(8, 6, Blue, 2, 1, 6, 4, Red);
+    EXPECT_TRUE(GlSamePicture(GlReadBackBuffer(*device), expected, "clear-viewport"));
+
+    // Rectangles are cut to the viewport.
+    const SRenderRect rects[2] = {{0, 0, 3, 2}, {5, 3, 8, 6}};
+    EXPECT_EQ(device->Clear(2, rects, RenderClear_Target, Green, 1.0f, 0), RenderOk);
+    expected.Set(2, 1, Green);
+    expected.Set(5, 3, Green);
+    EXPECT_TRUE(GlSamePicture(GlReadBackBuffer(*device), expected, "clear-rects"));
+
+    EXPECT_EQ(device->Clear(0, nullptr, RenderClear_ZBuffer, 0, 1.0f, 0), RenderErr_InvalidCall); // no depth
+}
+
+TEST(GlDrawTest, PreTransformedQuadCoversExactlyItsPixels)
+{
+    GL_TEST_SYSTEM(system);
+    CRenderRef<CRenderDevice> device = GlTestDevice(system, GlTestParameters(8, 8));
+    ASSERT_TRUE(device);
+    device->SetRenderState(RenderState_CullMode, RenderCull_None);
+    device->SetTextureStageState(0, RenderStage_ColorOp, RenderTop_Disable);
+    struct SCase
+    {
+        float m_X0, m_Y0, m_X1, m_Y1;
+        int m_Left, m_Top, m_Right, m_Bottom;
+    };
+    const SCase cases[] = {
+        {0, 0, 8, 8, 0, 0, 8, 8},             // the whole target
+        {2, 1, 6, 5, 2, 1, 6, 5},             // integer edges
+        {1.6f, 2.4f, 5.4f, 6.6f, 2, 3, 6, 7}, // pixels whose centres (integers) lie inside
+        {-3, -3, 3, 2, 0, 0, 3, 2},           // partly off the target
+    };
+    for (const SCase& c : cases)
+    {
+        device->Clear(0, nullptr, RenderClear_Target, Blue, 1.0f, 0);
+        ASSERT_EQ(device->BeginScene(), RenderOk);
+        EXPECT_EQ(GlDrawQuad(*device, c.m_X0, c.m_Y0, c.m_X1, c.m_Y1, Red), RenderOk);
+        device->EndScene();
+        EXPECT_TRUE(GlSamePicture(GlReadBackBuffer(*device),
+                                  Rectangle(8, 8, Blue, c.m_Left, c.m_Top, c.m_Right, c.m_Bottom, Red),
+                                  "quad-" + std::to_string(c.m_Left) + "-" + std::to_string(c.m_Top)));
+    }
+}
+
+TEST(GlDrawTest, CullModesAsSeenWithYDown)
+{
+    GL_TEST_SYSTEM(system);
+    CRenderRef<CRenderDevice> device = GlTestDevice(system, GlTestParameters(4, 4));
+    ASSERT_TRUE(device);
+    device->SetTextureStageState(0, RenderStage_ColorOp, RenderTop_Disable);
+    device->SetVertexShader(RenderFvf_ScreenQuad);
+    // Clockwise on the target (x right, y down), then counter-clockwise.
+    const SGlQuadVertex clockwise[3] = {
+        {0, 0, 0, 1, Red, 0, 0, 0, 0}, {4, 0, 0, 1, Red, 0, 0, 0, 0}, {0, 4, 0, 1, Red, 0, 0, 0, 0}};
+    const SGlQuadVertex counter[3] = {clockwise[0], clockwise[2], clockwise[1]};
+    struct SCase
+    {
+        uint32_t m_Cull;
+        bool m_DrawsClockwise;
+        bool m_DrawsCounter;
+    };
+    for (const SCase& c : {SCase{RenderCull_None, true, true}, SCase{RenderCull_CW, false, true},
+                           SCase{RenderCull_CCW, true, false}})
+    {
+        device->SetRenderState(RenderState_CullMode, c.m_Cull);
+        for (const bool isClockwise : {true, false})
+        {
+            device->Clear(0, nullptr, RenderClear_Target, Blue, 1.0f, 0);
+            device->BeginScene();
+            device->DrawPrimitiveUP(RenderPrim_TriangleList, 1, isClockwise ? clockwise : counter,
+                                    sizeof(SGlQuadVertex));
+            device->EndScene();
+            const bool drawn = isClockwise ? c.m_DrawsClockwise : c.m_DrawsCounter;
+            const SGlPicture picture = GlReadBackBuffer(*device);
+            EXPECT_EQ(picture.At(0, 0)[2], drawn ? 255 : 0)
+                << "cull " << c.m_Cull << (isClockwise ? " clockwise" : " ccw");
+        }
+    }
+}
+
+TEST(GlDrawTest, DepthTestWritesAndReadsBackThroughALockableDepthSurface)
+{
+    GL_TEST_SYSTEM(system);
+    CRenderRef<CRenderDevice> device = GlTestDevice(system, GlTestParameters(4, 4));
+    ASSERT_TRUE(device);
+    CRenderRef<CRenderSurface> depth;
+    ASSERT_EQ(device->CreateDepthStencilSurface(4, 4, RenderFormat_D16Lockable, 0, depth), RenderOk);
+    CRenderRef<CRenderSurface> back;
+    device->GetBackBuffer(0, 0, back);
+    ASSERT_EQ(device->SetRenderTarget(back.Get(), depth.Get()), RenderOk);
+    device->SetRenderState(RenderState_ZEnable, RenderZb_True);
+    device->SetRenderState(RenderState_CullMode, RenderCull_None);
+    device->SetTextureStageState(0, RenderStage_ColorOp, RenderTop_Disable);
+    device->Clear(0, nullptr, RenderClear_Target | RenderClear_ZBuffer, Blue, 1.0f, 0);
+    device->BeginScene();
+    GlDrawQuad(*device, 0, 0, 2, 4, Red, 0.5f);    // left half at z 0.5
+    GlDrawQuad(*device, 0, 0, 4, 2, Green, 0.75f); // top half behind: only its right part shows
+    device->EndScene();
+
+    SGlPicture expected(4, 4, Blue);
+    for (uint32_t y = 0; y < 4; ++y)
+        for (uint32_t x = 0; x < 4; ++x)
+            expected.Set(x, y, x < 2 ? Red : y < 2 ? Green : Blue);
+    EXPECT_TRUE(GlSamePicture(GlReadBackBuffer(*device), expected, "depth-test"));
+
+    SRenderLockedRect locked{};
+    ASSERT_EQ(depth->LockRect(locked, nullptr, RenderLock_ReadOnly), RenderOk);
+    for (uint32_t y = 0; y < 4; ++y)
+        for (uint32_t x = 0; x < 4; ++x)
+        {
+            uint16_t z = 0;
+            std::memcpy(&z, static_cast<const uint8_t*>(locked.m_Bits) + y * locked.m_Pitch + x * 2, 2);
+            const int want = x < 2 ? 32768 : y < 2 ? 49151 : 65535;
+            EXPECT_NEAR(z, want, 1) << x << "," << y;
+        }
+    depth->UnlockRect();
+}
+
+TEST(GlDrawTest, StencilClearAndTestAndColourWriteMask)
+{
+    GL_TEST_SYSTEM(system);
+    CRenderRef<CRenderDevice> device = GlTestDevice(system, GlTestParameters(4, 4, RenderFormat_D24S8));
+    ASSERT_TRUE(device);
+    device->SetRenderState(RenderState_ZEnable, RenderZb_False);
+    device->SetRenderState(RenderState_CullMode, RenderCull_None);
+    device->SetTextureStageState(0, RenderStage_ColorOp, RenderTop_Disable);
+    device->Clear(0, nullptr, RenderClear_Target | RenderClear_Stencil | RenderClear_ZBuffer, Blue, 1.0f, 0);
+    const SRenderRect left{0, 0, 2, 4};
+    EXPECT_EQ(device->Clear(1, &left, RenderClear_Stencil, 0, 1.0f, 7), RenderOk);
+    device->SetRenderState(RenderState_StencilEnable, 1);
+    device->SetRenderState(RenderState_StencilFunc, RenderCmp_Equal);
+    device->SetRenderState(RenderState_StencilRef, 7);
+    device->SetRenderState(RenderState_ColorWriteEnable, 0x1 | 0x2); // red and green only
+    device->BeginScene();
+    GlDrawQuad(*device, 0, 0, 4, 4, 0xFFFFFFFF);
+    device->EndScene();
+    SGlPicture expected(4, 4, Blue);
+    for (uint32_t y = 0; y < 4; ++y)
+        for (uint32_t x = 0; x < 2; ++x)
+            expected.Set(x, y, 0xFFFFFFFF);
+    EXPECT_TRUE(GlSamePicture(GlReadBackBuffer(*device), expected, "stencil"));
+}

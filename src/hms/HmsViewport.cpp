@@ -19,25 +19,6 @@ const char* const s_BitmapQualityNames[] = {"High", "Low1", "Low2"};
 const char* const s_FilteringNames[] = {"Bilinear", "Trilinear", "Anisotropic", "ForceAniso"};
 const char* const s_LightingNames[] = {"Dynamic & Static", "Dynamic Only"};
 const char* const s_BitDepthNames[] = {"16b", "32b"};
-
-// Takes the member element and answers a computed value.
-template <class T>
-u32 AnswerValue(CMwMemberPath* path, CMwValueHolder* out, T value)
-{
-    path->Pop(nullptr);
-    if (out)
-    {
-        *out->Scratch<T>() = value;
-        out->m_Value = out->Scratch<T>();
-    }
-    return MwParam_Ok;
-}
-
-u32 CurrentMemberId(CMwMemberPath* path)
-{
-    const CMwMemberInfo* member = path ? path->GetCurrentMember() : nullptr;
-    return member ? member->m_MemberId : 0;
-}
 } // namespace
 
 #define HMS_VALUE(Index, Type, Name, Field, Label, Flags) \
@@ -231,6 +212,12 @@ CHmsViewport::CHmsViewport() : m_ScreenShotFileName("ScreenShot") {}
 
 CHmsViewport::~CHmsViewport() = default;
 
+u32 CHmsViewport::CurrentMemberId(CMwMemberPath* path)
+{
+    const CMwMemberInfo* member = path ? path->GetCurrentMember() : nullptr;
+    return member ? member->m_MemberId : 0;
+}
+
 void* CHmsViewport::GetNativeDevice(u32 /*version*/)
 {
     return nullptr;
@@ -246,15 +233,15 @@ u32 CHmsViewport::VirtualGet(CMwMemberPath* path, CMwValueHolder* out)
     switch (CurrentMemberId(path))
     {
     case Member_DeviceKind:
-        return AnswerValue<u32>(path, out, m_DeviceInfo.m_DeviceKind);
+        return AnswerMember<u32>(path, out, m_DeviceInfo.m_DeviceKind);
     case Member_BitmapQuality:
-        return AnswerValue<u32>(path, out, CPlugBitmap::s_TextureQuality);
+        return AnswerMember<u32>(path, out, CPlugBitmap::s_TextureQuality);
     case Member_UseWBuffer:
-        return AnswerValue<u32>(path, out, m_DeviceInfo.m_UseWBuffer ? 1u : 0u);
+        return AnswerMember<u32>(path, out, m_DeviceInfo.m_UseWBuffer ? 1u : 0u);
     case Member_IsSoftVertexProcess:
-        return AnswerValue<u32>(path, out, m_DeviceInfo.m_IsSoftVertexProcess ? 1u : 0u);
+        return AnswerMember<u32>(path, out, m_DeviceInfo.m_IsSoftVertexProcess ? 1u : 0u);
     case Member_IsPureDevice:
-        return AnswerValue<u32>(path, out, m_DeviceInfo.m_IsPureDevice ? 1u : 0u);
+        return AnswerMember<u32>(path, out, m_DeviceInfo.m_IsPureDevice ? 1u : 0u);
     default:
         return CMwNod::VirtualGet(path, out);
     }

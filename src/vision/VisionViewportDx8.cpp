@@ -30,24 +30,6 @@ constexpr u32 Plain = MwAccess_Read | MwAccess_Write;
 constexpr u32 ByHandler = MwAccess_Read | MwAccess_Write | MwAccess_VirtualGet | MwAccess_VirtualSet;
 constexpr u32 SetByHandler = MwAccess_Read | MwAccess_Write | MwAccess_VirtualSet;
 
-u32 CurrentMemberId(CMwMemberPath* path)
-{
-    const CMwMemberInfo* member = path ? path->GetCurrentMember() : nullptr;
-    return member ? member->m_MemberId : 0;
-}
-
-template <class T>
-u32 AnswerValue(CMwMemberPath* path, CMwValueHolder* out, T value)
-{
-    path->Pop(nullptr);
-    if (out)
-    {
-        *out->Scratch<T>() = value;
-        out->m_Value = out->Scratch<T>();
-    }
-    return MwParam_Ok;
-}
-
 template <class T>
 bool TakeValue(CMwMemberPath* path, const void* value, T& out)
 {
@@ -244,17 +226,17 @@ u32 CVisionViewportDx8::VirtualGet(CMwMemberPath* path, CMwValueHolder* out)
     switch (CurrentMemberId(path))
     {
     case Member_IsDithering:
-        return AnswerValue<u32>(path, out, Dx8StateCache::GetRenderState(State_DitherEnable));
+        return AnswerMember<u32>(path, out, Dx8StateCache::GetRenderState(State_DitherEnable));
     case Member_PointSizeMin:
-        return AnswerValue<u32>(path, out, Dx8StateCache::GetRenderState(State_PointSizeMin));
+        return AnswerMember<u32>(path, out, Dx8StateCache::GetRenderState(State_PointSizeMin));
     case Member_PointSizeMax:
-        return AnswerValue<u32>(path, out, Dx8StateCache::GetRenderState(State_PointSizeMax));
+        return AnswerMember<u32>(path, out, Dx8StateCache::GetRenderState(State_PointSizeMax));
     case Member_MaxFiltering:
-        return AnswerValue<u32>(path, out, s_MaxFiltering >= 2 ? s_MaxFiltering - 1 : 0);
+        return AnswerMember<u32>(path, out, s_MaxFiltering >= 2 ? s_MaxFiltering - 1 : 0);
     case Member_AnisotropicLevel:
-        return AnswerValue<u32>(path, out, s_AnisotropicLevel);
+        return AnswerMember<u32>(path, out, s_AnisotropicLevel);
     case Member_DeviceCaps:
-        return AnswerValue<CMwNod*>(path, out, &m_DeviceCaps);
+        return AnswerMember<CMwNod*>(path, out, &m_DeviceCaps);
     default:
         return CVisionViewport::VirtualGet(path, out);
     }

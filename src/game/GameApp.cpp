@@ -10,6 +10,7 @@
 #include "system/SystemMouse.h"
 #include "system/SystemWindow.h"
 #include "vision/VisionEngine.h"
+#include "vision/VisionViewportDx8.h"
 
 #include <utility>
 
@@ -31,7 +32,8 @@ void CGameApp::Init(CSystemWindow* window, CMwCmd* exitCommand)
     m_Window = window;
     m_ExitCommand = exitCommand;
     if (CVisionEngine* vision = MwGetGlobalEngine<CVisionEngine>())
-        m_Viewport = vision->GetViewport(window);
+        m_Viewport =
+            CMwNodRef<CVisionViewportDx8>::Adopt(vision->GetViewport(window)); // its reference is ours
     if (CAudioEngine* audio = MwGetGlobalEngine<CAudioEngine>())
         m_AudioPort = CMwNodRef<CAudioPort>::Adopt(audio->GetAudioPort(window)); // its reference is ours
     // The input port of the window: CreatePort adds the reference we keep.

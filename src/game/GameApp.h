@@ -34,7 +34,7 @@ public:
 
     CSystemWindow* GetWindow() const { return m_Window; }
     CMwCmd* GetExitCommand() const { return m_ExitCommand.Get(); }
-    CVisionViewportDx8* GetViewport() const { return m_Viewport; }
+    CVisionViewportDx8* GetViewport() const { return m_Viewport.Get(); }
     CAudioPort* GetAudioPort() const { return m_AudioPort.Get(); }
     CInputPort* GetInputPort() const { return m_InputPort; }
     CSystemKeyboard* GetKeyboard() const { return m_Keyboard; }
@@ -43,7 +43,7 @@ public:
 private:
     CSystemWindow* m_Window = nullptr; // not counted
     CMwNodRef<CMwCmd> m_ExitCommand;
-    CVisionViewportDx8* m_Viewport = nullptr; // owned by the renderer
+    CMwNodRef<CVisionViewportDx8> m_Viewport; // the renderer's, one reference ours
     CMwNodRef<CAudioPort> m_AudioPort;
     CInputPort* m_InputPort = nullptr;     // one reference, given back through the input engine
     CSystemKeyboard* m_Keyboard = nullptr; // owned by the application

@@ -202,12 +202,12 @@ void CApplication::Init()
 
 CVisionViewportDx8* CApplication::GetViewport()
 {
-    if (m_Viewport == nullptr)
+    if (!m_Viewport)
     {
         if (CVisionEngine* vision = MwGetGlobalEngine<CVisionEngine>())
-            m_Viewport = vision->GetViewport(m_MainWindow.Get());
+            m_Viewport = CMwNodRef<CVisionViewportDx8>::Adopt(vision->GetViewport(m_MainWindow.Get()));
     }
-    return m_Viewport;
+    return m_Viewport.Get();
 }
 
 bool CApplication::StartGame()

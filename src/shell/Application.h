@@ -83,7 +83,7 @@ private:
     CSystemMouse* m_GameMouse = nullptr;
     CMwNodRef<CMwCmdFastCall> m_GameMouseCmd;
     CMwNodRef<CSystemWindow> m_MainWindow;
-    CVisionViewportDx8* m_Viewport = nullptr; // owned by the renderer
+    CMwNodRef<CVisionViewportDx8> m_Viewport; // the renderer's, one reference ours
     CMwNodRef<CMwEngineTable> m_EngineTable;
     u32 m_TickCount = 0;
 };

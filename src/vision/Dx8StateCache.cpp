@@ -5,6 +5,8 @@
 namespace
 {
 CRenderDevice* s_Device = nullptr;
+u32 s_RenderStates[Dx8StateCache::RenderStateCount] = {};
+CRenderBaseTexture* s_StageTextures[Dx8StateCache::StageCount] = {};
 } // namespace
 
 void Dx8StateCache::SetDevice(CRenderDevice* device)
@@ -19,6 +21,8 @@ CRenderDevice* Dx8StateCache::GetDevice()
 
 void Dx8StateCache::SetRenderState(u32 state, u32 value)
 {
+    if (state < RenderStateCount)
+        s_RenderStates[state] = value;
     if (s_Device)
         s_Device->SetRenderState(state, value);
 }
@@ -31,6 +35,26 @@ void Dx8StateCache::SetStageState(u32 stage, u32 type, u32 value)
 
 void Dx8StateCache::SetStageTexture(CRenderBaseTexture* texture, u32 stage)
 {
+    if (stage < StageCount)
+        s_StageTextures[stage] = texture;
     if (s_Device)
         s_Device->SetTexture(stage, texture);
+}
+
+u32 Dx8StateCache::GetRenderState(u32 state)
+{
+    return state < RenderStateCount ? s_RenderStates[state] : 0;
+}
+
+CRenderBaseTexture* Dx8StateCache::GetStageTexture(u32 stage)
+{
+    return stage < StageCount ? s_StageTextures[stage] : nullptr;
+}
+
+void Dx8StateCache::ResetRenderStates()
+{
+    for (u32& value : s_RenderStates)
+        value = 0;
+    for (CRenderBaseTexture*& texture : s_StageTextures)
+        texture = nullptr;
 }

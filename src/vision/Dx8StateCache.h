@@ -3,8 +3,9 @@
 // bound to.
 //
 // This is its least form: the setters write straight to the bound device
-// (nothing is bound: nothing is written); the shadow tables, locks and state
-// keys come on top of these same calls.
+// (nothing is bound: nothing is written) and keep each render state's last
+// value and each stage's texture; the stage-state shadows, locks and state keys come on top of these same
+// calls.
 #pragma once
 
 #include "foundation/base/MwTypes.h"
@@ -19,7 +20,16 @@ void SetDevice(CRenderDevice* device);
 CRenderDevice* GetDevice();
 
 void SetRenderState(u32 state, u32 value);
+// The last value written to a render state (0 before any write, and for
+// states beyond the table).
+u32 GetRenderState(u32 state);
+// Forgets every kept value.
+void ResetRenderStates();
+inline constexpr u32 RenderStateCount = 256;
 void SetStageState(u32 stage, u32 type, u32 value);
 // The texture of a stage (null: none).
 void SetStageTexture(CRenderBaseTexture* texture, u32 stage);
+// The texture last set on a stage (null: none).
+CRenderBaseTexture* GetStageTexture(u32 stage);
+inline constexpr u32 StageCount = 8;
 } // namespace Dx8StateCache

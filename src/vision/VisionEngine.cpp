@@ -1,5 +1,6 @@
 #include "vision/VisionEngine.h"
 
+#include "system/SystemWindow.h"
 #include "vision/VisionViewportDx8.h"
 
 #include <utility>
@@ -30,14 +31,22 @@ void CVisionEngine::Shutdown()
 
 CVisionViewportDx8* CVisionEngine::GetViewport(CSystemWindow* window)
 {
+    const void* handle = window != nullptr ? window->GetHwnd() : nullptr;
     for (const CMwNodRef<CVisionViewportDx8>& viewport : m_Viewports)
-        if (viewport->GetWindow() == window)
+    {
+        const CSystemWindow* own = viewport->GetWindow();
+        if (own == window || (own != nullptr && handle != nullptr && own->GetHwnd() == handle))
+        {
+            viewport->AddRef();
             return viewport.Get();
-    CVisionViewportDx8* viewport = Maker() ? Maker()(window) : nullptr;
+        }
+    }
+    CVisionViewportDx8* viewport = Maker() ? Maker()(window) : new CVisionViewportDx8;
     if (viewport == nullptr)
         return nullptr;
     m_Viewports.emplace_back(viewport);
-    viewport->CreateDevice();
+    viewport->AddRef();
+    viewport->Init(window);
     return viewport;
 }
 

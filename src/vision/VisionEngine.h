@@ -1,9 +1,8 @@
-// CVisionEngine: the renderer's engine object, engine byte 0x0C. Least form:
-// constructed without arguments, one instance list, the default Init and
-// Shutdown, the window-handle field and the list of viewports (the first is
-// the main window's); the renderer completes it in place. Until the renderer
-// makes real viewports GetViewport answers none, unless a stand-in maker is
-// installed (tests).
+// CVisionEngine: the renderer's engine object, engine byte 0x0C. It keeps one
+// Direct3D viewport per system window (the first is the main window's) and
+// hands it to whoever draws in that window. Making nodes by class id is not
+// supported; shutdown releases every viewport. Tests may install a maker of
+// stand-in viewports in place of the default one.
 #pragma once
 
 #include "foundation/base/MwTypes.h"
@@ -32,8 +31,10 @@ public:
     // Releases the viewports, then the default shutdown.
     void Shutdown() override;
 
-    // The viewport of the window node, made and its device created on the
-    // first request (the engine keeps a reference); null when there is none.
+    // The viewport of the window (compared by the window's handle), made,
+    // listed and initialised with the window on the first request. The list
+    // keeps one reference and the caller gets one more, which it releases;
+    // null only when a stand-in maker makes none.
     CVisionViewportDx8* GetViewport(CSystemWindow* window);
     // The first viewport, or null.
     CVisionViewportDx8* GetFirstViewport() const;
@@ -42,8 +43,8 @@ public:
     PlatformWindowHandle GetWindowHandle() const { return m_WindowHandle; }
     void SetWindowHandle(PlatformWindowHandle handle) { m_WindowHandle = handle; }
 
-    // Installs the maker of stand-in viewports (empty: none); returns the
-    // previous one.
+    // Installs the maker of stand-in viewports (empty: the default viewport);
+    // returns the previous one.
     static ViewportMaker SetViewportMaker(ViewportMaker maker);
 
 private:

@@ -1,16 +1,33 @@
-// CVisionViewportDx8: the Direct3D viewport of a window. Least form: what the
-// application and the window procedure use of it (the display-mode list, the
-// full-screen state and its switches, the fields the viewport-defaults hook
-// writes, the restore operation); the renderer completes it in place.
+// CVisionViewportDx8: the Direct3D viewport of one system window: the only
+// renderer of the engine. This file gives the class's construction, its
+// reflected members and how member writes act on the device, the Direct3D
+// side of resource registration (texture, buffer and shader-file records,
+// palettes, the video-memory relief) and the shader compilation behind the
+// shader-file hooks.
+//
+// Device creation is not here yet: Init keeps the window and its client
+// size, then the display-mode step of CreateDevice runs (the modes it was
+// given, the viewport-defaults hook). A device is given to a viewport through
+// SetDeviceForTests until the device code lands.
 #pragma once
 
 #include "foundation/base/MwTypes.h"
+#include "foundation/nod/MwClassInfo.h"
 #include "foundation/nod/MwNod.h"
+#include "platform/render/RenderDevice.h"
+#include "platform/render/RenderRecords.h"
+#include "platform/render/RenderRef.h"
+#include "vision/Dx8DeviceCaps.h"
+#include "vision/VisionViewport.h"
 
+#include <unordered_map>
 #include <vector>
 
 class CSystemWindow;
 class CVisionViewportDx8;
+struct Dx8PixelShaderRecord;
+struct Dx8VertexShaderVariants;
+struct Dx8VisualRecord;
 
 // The process-wide viewport-defaults hook (null by default): called once
 // while a viewport creates its device, after it has listed its display modes,
@@ -20,22 +37,103 @@ extern VisionViewportDefaultsHook g_VisionViewportDefaultsHook;
 // The shader-copy option, read when a shader's device record is made.
 extern u32 g_VisionShaderCopy;
 
-class CVisionViewportDx8 : public CMwNod
+class CVisionViewportDx8 : public CVisionViewport
 {
+    MW_DECLARE_CLASS(CVisionViewportDx8, 0x0C004000)
+    MW_DECLARE_MEMBERS();
+
 public:
+    enum : u32
+    {
+        Member_PointSizeMin = ClassId + 0,
+        Member_PointSizeMax = ClassId + 1,
+        Member_UseSSE = ClassId + 2,
+        Member_ShadowDepthBiasFactor = ClassId + 3,
+        Member_ShadowDepthUseBilinear = ClassId + 4,
+        Member_ShadowDepthUse32b = ClassId + 5,
+        Member_DeviceCaps = ClassId + 6,
+    };
+    // Render states and texture-stage states the member writes touch.
+    enum : u32
+    {
+        State_ZEnable = 7,
+        State_DitherEnable = 26,
+        State_SoftwareVertexProcessing = 153,
+        State_PointSizeMin = 155,
+        State_PointSizeMax = 166,
+        StageState_MaxAnisotropy = 21,
+    };
+    // The highest interface version GetNativeDevice serves.
+    static constexpr u32 NativeDeviceVersion = 220;
+    // Vertex processing of the device.
+    enum : u32
+    {
+        Processing_Software = 0,
+        Processing_Mixed = 1,
+        Processing_Hardware = 2,
+    };
+
     // One display mode: twelve words, width and height first.
     struct SDisplayMode
     {
         u32 m_Words[12];
     };
 
-    // The viewport of the main window node (not counted).
+    CVisionViewportDx8();
+    // A viewport that keeps the window from the start (made by a stand-in maker).
     explicit CVisionViewportDx8(CSystemWindow* window);
     ~CVisionViewportDx8() override;
 
+    // ---- Node ----
+    u32 VirtualGet(CMwMemberPath* path, CMwValueHolder* out) override;
+    u32 VirtualSet(CMwMemberPath* path, const void* value) override;
+
+    // ---- Managed-scene viewport ----
+    void* GetNativeDevice(u32 version) override;
+    // Keeps the window and its client size, then creates the device.
+    void Init(CSystemWindow* window) override;
+
+    // ---- Renderer viewport ----
+    u32 ShaderRemove(CMwNod* shader, u32 collect, u32 deviceOnly) override;
+    u32 BitmapAdd(CPlugBitmap* bitmap) override;
+    void BitmapUpdate(CPlugBitmap* bitmap) override;
+    u32 BitmapRemove(CPlugBitmap* bitmap, u32 collect, u32 deviceOnly) override;
+    u32 GetBitmapVideoBytes(CPlugBitmap* bitmap) override;
+    u32 VisualAdd(CMwNod* visual, u32 flag1, u32 flag2) override;
+    u32 VisualRemove(CMwNod* visual, u32 collect, u32 deviceOnly) override;
+    u32 VertexShaderAdd(CMwNod* file) override;
+    u32 VertexShaderRemove(CMwNod* file, u32 collect, u32 deviceOnly) override;
+    u32 VertexShaderCompile(IVisionShaderFile* file, s32* errorLine, CFastString* errorText) override;
+    u32 PixelShaderAdd(CMwNod* file) override;
+    u32 PixelShaderRemove(CMwNod* file, u32 collect, u32 deviceOnly) override;
+    u32 PixelShaderCompile(IVisionShaderFile* file, s32* errorLine, CFastString* errorText) override;
     // Lists the display modes (the least form keeps those it was given; an
     // empty list logs "No display modes found."), then runs the defaults hook.
-    void CreateDevice();
+    u32 CreateDevice() override;
+    // Unregisters every resource and drops the device.
+    void ReleaseDevice() override;
+    CVisionShaderRecord* NewShaderRecord() override;
+    f32 ReadDepthAt(s32 x, s32 y) override;
+
+    // ---- Direct3D side ----
+    // Marks the shaders whose records run this pixel-shader file changed.
+    void OnPixelShaderFileChanged(IVisionShaderFile* file);
+    // Gives up one mip level of the largest texture that can; 1 when it did.
+    u32 FreeVideoMemory();
+    // Registers the bitmap on first use and sets its texture on the stage.
+    void SetTexture(CPlugBitmap* bitmap, u32 stage);
+    u32 AllocPaletteSlot(const SRenderPaletteEntry* entries);
+    void FreePaletteSlot(u32 slot);
+    void RestorePalettes();
+
+    // Gives the viewport a device (and its Direct3D object) in place of the
+    // device creation: reads the capability records, binds the render-state
+    // cache and marks the device working.
+    void SetDeviceForTests(CRenderSystem* d3d, CRenderDevice* device);
+    CRenderDevice* GetDevice() const { return m_Device.Get(); }
+    Dx8VisualRecord* FindVisualRecord(CMwNod* visual) const;
+
+    // ---- What the application and the window procedure use ----
     // Full screen in the chosen mode: the viewport's flag, the main window
     // node's and its settings window's full-screen flags to 1, the mode's
     // size into the settings window's SizeX and SizeY.
@@ -46,24 +144,60 @@ public:
     // Re-creates the device records of the shaders marked for restoration:
     // 1, or 0 when the device is not usable.
     u32 Restore();
-
-    CSystemWindow* GetWindow() const { return m_Window; }
     const SDisplayMode* GetFullScreenMode() const;
+
+    // The global texture-filter setting (MaxFiltering + 1) and anisotropy
+    // level that the shader code reads.
+    static u32 s_MaxFiltering;
+    static u32 s_AnisotropicLevel;
 
     std::vector<SDisplayMode> m_DisplayModes;
     u32 m_IsFullScreen = 0;
     f32 m_ClearColor[4] = {0.f, 0.f, 0.f, 0.f}; // red, green, blue, alpha
-    u32 m_FullScreenModeIndex = 0;
-    u32 m_FullScreenModeWord = 0; // the word after FullScreenModeIndex
+    u32 m_FullScreenModeWord = 0;               // the word after FullScreenModeIndex
     u32 m_FullScreenMultiSample = 0;
-    u32 m_BytesUsedByIndexation = 0;
     u32 m_IndexationWord = 0; // the word after BytesUsedByIndexation
-    // Least form: whether the device is usable, whether leaving full screen
-    // fails, and the calls made to Restore.
+    // Whether the device is usable, whether leaving full screen fails, and
+    // the calls made to Restore (until the device recovery lands).
     bool m_DeviceUsable = true;
     bool m_FailLeaveFullscreen = false;
     u32 m_RestoreCount = 0;
 
+    f32 m_ShadowDepthBiasFactor = 0.1f;
+    u32 m_ShadowDepthUseBilinear = 1;
+    u32 m_ShadowDepthUse32b = 1;
+    bool m_IsSSEAvailable = false;
+    u32 m_AreSSEUsed = 0;
+    bool m_RestoreFailed = false;
+
+    u32 m_Adapter = 0;
+    u32 m_DeviceType = 1; // hardware
+    CDx8DeviceCaps m_DeviceCaps;
+    const SRenderCaps* m_ActiveCaps;
+    SRenderCaps m_RefCaps{};
+    u32 m_VertexProcessing = Processing_Hardware;
+    bool m_IsPureDeviceSupported = false;
+    bool m_AreVertexShadersSupported = false;
+    bool m_ArePixelShadersSupported = false;
+    std::vector<u32> m_MultiSampleTypes{0};
+    u32 m_ClientWidth = 0;
+    u32 m_ClientHeight = 0;
+
+    CRenderRef<CRenderSystem> m_D3D;
+    CRenderRef<CRenderDevice> m_Device;
+
+    std::vector<u32> m_PaletteSlots;                  // bit set of used slots
+    std::vector<SRenderPaletteEntry> m_PaletteCopies; // 256 entries a slot
+    ResourceList m_PendingBitmaps;                    // updated at the end of the frame
+
 private:
-    CSystemWindow* m_Window;
+    // Sets a member of this viewport by id through the member path.
+    u32 SetOwnMember(u32 memberId, u32 value);
+    void MarkAllShadersChanged();
+    void InstallShaderFileHooks();
+
+    // Records kept beside the visuals and the shader files.
+    std::unordered_map<CMwNod*, Dx8VisualRecord*> m_VisualRecords;
+    std::unordered_map<CMwNod*, Dx8VertexShaderVariants*> m_VertexShaderRecords;
+    std::unordered_map<CMwNod*, Dx8PixelShaderRecord*> m_PixelShaderRecords;
 };

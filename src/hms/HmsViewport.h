@@ -1,0 +1,147 @@
+// CHmsViewport: the renderer-independent face of a rendering device on one
+// system window. It holds the device and quality settings that the rest of
+// the program reads and writes through reflection; a renderer derives its
+// viewport from it and implements the device side.
+//
+// Least form: the class record, its 63 reflected members with their fields,
+// the device record and the window; the reads that the base answers itself
+// (device record, texture quality) and the plain stores. The frame pass, the
+// camera and overlay lists, the shadow-group table and the display-mode
+// tables come with the managed scene's own viewport work.
+#pragma once
+
+#include "foundation/base/FastString.h"
+#include "foundation/base/MwTypes.h"
+#include "foundation/nod/MwClassInfo.h"
+#include "foundation/nod/MwNod.h"
+#include "foundation/param/MwMemberInfo.h"
+#include "foundation/param/MwMemberPath.h"
+
+class CSystemWindow;
+
+// The device facts the renderer keeps in the viewport.
+struct SHmsDeviceInfo
+{
+    CFastString m_Name;
+    u32 m_DeviceKind = 0;
+    u32 m_Width = 0;
+    u32 m_Height = 0;
+    bool m_UseWBuffer = false;
+    bool m_IsSoftVertexProcess = false;
+    bool m_IsPureDevice = false;
+    bool m_IsDeviceLost = true; // cleared by the renderer once it has a working device
+};
+
+class CHmsViewport : public CMwNod
+{
+    MW_DECLARE_CLASS(CHmsViewport, 0x06010000)
+    MW_DECLARE_MEMBERS();
+
+public:
+    enum EDeviceKind : u32
+    {
+        EDeviceKind_PC0 = 0,
+        EDeviceKind_PC1 = 1,
+        EDeviceKind_PC2 = 2,
+    };
+    enum ELighting : u32
+    {
+        ELighting_DynamicAndStatic = 0,
+        ELighting_DynamicOnly = 1,
+    };
+    // Member ids of the members the renderer handles.
+    enum : u32
+    {
+        Member_DeviceKind = ClassId + 0x00,
+        Member_BitmapQuality = ClassId + 0x01,
+        Member_IsDithering = ClassId + 0x02,
+        Member_MultiSampleType = ClassId + 0x03,
+        Member_MaxFiltering = ClassId + 0x05,
+        Member_AnisotropicLevel = ClassId + 0x06,
+        Member_UseWBuffer = ClassId + 0x07,
+        Member_AreStaticItemOptimized = ClassId + 0x1F,
+        Member_IsSoftVertexProcess = ClassId + 0x20,
+        Member_IsVshEmulEnable = ClassId + 0x21,
+        Member_IsBlendingSoft = ClassId + 0x22,
+        Member_IsPureDevice = ClassId + 0x23,
+    };
+    static constexpr u32 OwnMemberCount = 63;
+
+    CHmsViewport();
+    ~CHmsViewport() override;
+
+    u32 VirtualGet(CMwMemberPath* path, CMwValueHolder* out) override;
+    // Stores the members whose writes the renderer also acts on.
+    u32 VirtualSet(CMwMemberPath* path, const void* value) override;
+
+    // The renderer's device object for the interface versions it serves; none here.
+    virtual void* GetNativeDevice(u32 version);
+    // Keeps the window.
+    virtual void Init(CSystemWindow* window);
+
+    // Deletes the renderer objects cached by the zones of the frame. The
+    // least form keeps no zone-visit table, so there is nothing to delete.
+    void FreeZoneRenderCaches() {}
+
+    CSystemWindow* GetWindow() const { return m_Window; }
+    const CFastString& GetStatusText() const { return m_StatusText; }
+
+    SHmsDeviceInfo m_DeviceInfo;
+    CFastString m_StatusText; // the text that describes the device in the window's status
+
+    u32 m_WindowedMultiSampleIndex = 0;
+    u32 m_UseMultiSampleForMotionBlur = 0;
+    u32 m_Lighting = ELighting_DynamicAndStatic;
+    u32 m_ArePortalsActive = 1;
+    u32 m_WantExtraClipping = 1;
+    u32 m_PortalMaxRenderRecursion = 1;
+    u32 m_EnableShadows = 1;
+    u32 m_EnableShadowDepths = 1;
+    u32 m_ShadowGroupIndex = 0;
+    u32 m_AreStaticItemOptimized = 0;
+    u32 m_IsVertexShaderEmulationEnable = 1;
+    u32 m_IsSkinningDoneByKernova = 1;
+    u32 m_FullScreenModeIndex = 0;
+    u32 m_FullScreenMultiSampleIndex = 0;
+    u32 m_FullScreenWantVSync = 0;
+    f32 m_FullScreenBrightness = 0.f;
+    f32 m_FullScreenContrast = 0.f;
+    f32 m_FullScreenGamma = 0.f;
+    u32 m_IsPickingPossible = 1;
+    CFastString m_ScreenShotFileName;
+    bool m_ScreenShotRequest = false;
+    u32 m_VideoByteCardTotal = 0;
+    u32 m_VideoByteWindTotal = 0;
+    u32 m_VideoByteFrontBackDepth = 0;
+    s32 m_VideoByteFree = 0;
+    u32 m_VideoByteFreeAndAGP = 0;
+    u32 m_UsedTextureCount = 0;
+    u32 m_BytesWantedByTextures = 0;
+    u32 m_BytesUsedByTextures = 0;
+    u32 m_UsedVBCount = 0;
+    u32 m_BytesUsedByGeometry = 0;
+    u32 m_UsedIBCount = 0;
+    u32 m_BytesUsedByIndexation = 0;
+    CMwNod* m_Picker = nullptr; // not counted
+    u32 m_EnableTextureRender = 1;
+
+    void ScreenShotDoCapture() { m_ScreenShotRequest = true; }
+
+protected:
+    // Id of the member at the path's cursor; 0 when there is none.
+    static u32 CurrentMemberId(CMwMemberPath* path);
+    // Takes the member element and answers a computed value.
+    template <class T>
+    static u32 AnswerMember(CMwMemberPath* path, CMwValueHolder* out, T value)
+    {
+        path->Pop(nullptr);
+        if (out)
+        {
+            *out->Scratch<T>() = value;
+            out->m_Value = out->Scratch<T>();
+        }
+        return MwParam_Ok;
+    }
+
+    CSystemWindow* m_Window = nullptr;
+};

@@ -1,0 +1,120 @@
+// CVisionViewport: the renderer's viewport over the managed scene's abstract
+// one. It registers each resource the first time it is drawn (shaders,
+// bitmaps, visuals, vertex- and pixel-shader files), keeps a device record
+// for it, updates the record when the resource changes and forgets the
+// resource when its last outside reference goes. The Direct3D viewport
+// derives from it and fills the device side.
+//
+// A registered resource has the viewport among its dependants; its release
+// reaches OnDependencyReleased, which queues it; the queues are drained at the
+// next frame begin.
+#pragma once
+
+#include "foundation/base/MwTypes.h"
+#include "foundation/nod/MwClassInfo.h"
+#include "hms/HmsViewport.h"
+
+#include <unordered_map>
+#include <vector>
+
+class CPlugBitmap;
+class CVisionShaderRecord;
+class IVisionShaderFile;
+
+// What the viewport learns of the resource classes through these functions
+// (none set: no bitmap, not empty, changed through OnShaderChanged).
+struct SVisionResourceAccess
+{
+    // The bitmap of the shader's first bitmap address, or none.
+    CPlugBitmap* (*m_ShaderFirstBitmap)(CMwNod* shader) = nullptr;
+    // Whether the visual reports itself empty.
+    bool (*m_IsVisualEmpty)(CMwNod* visual) = nullptr;
+    // Marks the shader changed (its change hook then tells the viewports).
+    void (*m_SetShaderDirty)(CMwNod* shader) = nullptr;
+};
+
+class CVisionViewport : public CHmsViewport
+{
+    MW_DECLARE_CLASS(CVisionViewport, 0x0C001000)
+
+public:
+    using ResourceList = std::vector<CMwNod*>;
+
+    CVisionViewport();
+    ~CVisionViewport() override;
+
+    void Init(CSystemWindow* window) override;
+    void OnDependencyReleased(CMwNod* nod) override;
+
+    // ---- Operations in slot order ----
+    // Releases one use of the shader's record and unlinks it, then removes
+    // the shader (1) or answers 0 when it is not registered.
+    virtual u32 ShaderRemove(CMwNod* shader, u32 collect, u32 deviceOnly);
+    virtual u32 BitmapAdd(CPlugBitmap* bitmap);
+    virtual void BitmapUpdate(CPlugBitmap* bitmap);
+    virtual u32 BitmapRemove(CPlugBitmap* bitmap, u32 collect, u32 deviceOnly);
+    virtual u32 GetBitmapVideoBytes(CPlugBitmap* bitmap);
+    virtual u32 VisualAdd(CMwNod* visual, u32 flag1, u32 flag2);
+    virtual u32 VisualRemove(CMwNod* visual, u32 collect, u32 deviceOnly);
+    virtual u32 VertexShaderAdd(CMwNod* file);
+    virtual u32 VertexShaderRemove(CMwNod* file, u32 collect, u32 deviceOnly);
+    virtual u32 VertexShaderCompile(IVisionShaderFile* file, s32* errorLine, CFastString* errorText);
+    virtual u32 PixelShaderAdd(CMwNod* file);
+    virtual u32 PixelShaderRemove(CMwNod* file, u32 collect, u32 deviceOnly);
+    virtual u32 PixelShaderCompile(IVisionShaderFile* file, s32* errorLine, CFastString* errorText);
+    virtual u32 CreateDevice();
+    virtual void ReleaseDevice();
+    virtual CVisionShaderRecord* NewShaderRecord() = 0;
+    virtual f32 ReadDepthAt(s32 x, s32 y) = 0;
+
+    // ---- Registration ----
+    // The shader's record, made (use count 1) and the shader registered on
+    // its first use.
+    CVisionShaderRecord* GetShaderRecord(CMwNod* shader, void* parameter);
+    CVisionShaderRecord* FindShaderRecord(CMwNod* shader) const;
+    // One use less; the record is deleted at 0.
+    void ReleaseUse(CVisionShaderRecord* record);
+    void OnShaderChanged(CMwNod* shader);
+    void OnBitmapChanged(CPlugBitmap* bitmap);
+    // Marks the shader changed through the shader class (or straight to OnShaderChanged).
+    void MarkShaderChanged(CMwNod* shader);
+
+    void DrainReleaseQueues();
+    bool HasReleasePending() const;
+    void RemoveAllResources(u32 deviceOnly);
+    void ProcessDirtyShaders();
+    // The resource part of the frame begin: drain, bitmap updates, shaders.
+    void BeginFrameResources();
+
+    static SVisionResourceAccess s_ResourceAccess;
+    // The record count at the last sort, shared by every viewport.
+    static u32 s_LastSortedRecordCount;
+
+    ResourceList m_Shaders;
+    ResourceList m_Bitmaps;
+    ResourceList m_Visuals;
+    ResourceList m_VertexShaderFiles;
+    ResourceList m_PixelShaderFiles;
+    std::vector<CVisionShaderRecord*> m_ShaderRecords;
+    ResourceList m_DirtyShaders;
+    ResourceList m_DirtyBitmaps;
+    ResourceList m_ReleasedShaders;
+    ResourceList m_ReleasedBitmaps;
+    ResourceList m_ReleasedVisuals;
+    ResourceList m_ReleasedVertexShaderFiles;
+    ResourceList m_ReleasedPixelShaderFiles;
+    u32 m_FrameCount = 0;
+
+protected:
+    // Appends to a registration list and becomes the resource's dependant.
+    void Register(ResourceList& list, CMwNod* resource);
+    // Takes the resource out of the list (the last moving into its place) and
+    // drops the dependency, collecting it when asked; 0 when absent.
+    u32 Unregister(ResourceList& list, CMwNod* resource, u32 collect);
+
+    // The shader-to-record links (kept beside the shaders).
+    std::unordered_map<CMwNod*, CVisionShaderRecord*> m_ShaderRecordLinks;
+};
+
+// The position of a node in a list, or -1.
+s32 VisionFindResource(const CVisionViewport::ResourceList& list, const CMwNod* nod);

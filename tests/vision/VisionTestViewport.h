@@ -1,0 +1,60 @@
+// A Direct3D viewport over the recording backend, for the renderer's tests.
+#pragma once
+
+#include "foundation/nod/MwNod.h"
+#include "foundation/param/MwMemberPath.h"
+#include "platform/render/RecordingDevice.h"
+#include "platform/render/RenderStartup.h"
+#include "vision/Dx8StateCache.h"
+#include "vision/VisionViewportDx8.h"
+
+struct SVisionTestViewport
+{
+    CRenderRef<CRecordingSystem> m_System;
+    CRenderRef<CRenderDevice> m_Device;
+    CMwNodRef<CVisionViewportDx8> m_Viewport;
+
+    // A windowed device of the profile (hardware processing) given to a new
+    // viewport; without device when asked.
+    explicit SVisionTestViewport(const SRenderProfile& profile, bool withDevice = true)
+        : m_System(RenderCreateRecordingSystem(profile)), m_Viewport(new CVisionViewportDx8)
+    {
+        if (!withDevice)
+            return;
+        SRenderPresentParameters params{};
+        params.m_BackBufferFormat = RenderFormat_X8R8G8B8;
+        params.m_Windowed = 1;
+        m_System->CreateDevice(0, RenderDevice_Hal, nullptr, RenderCreate_HardwareVertexProcessing, params,
+                               m_Device);
+        m_Viewport->SetDeviceForTests(m_System.Get(), m_Device.Get());
+        Recording().ClearRecords();
+    }
+    ~SVisionTestViewport()
+    {
+        m_Viewport = nullptr;
+        Dx8StateCache::SetDevice(nullptr);
+        Dx8StateCache::ResetRenderStates();
+    }
+
+    CVisionViewportDx8* operator->() const { return m_Viewport.Get(); }
+    CRecordingDevice& Recording() const { return static_cast<CRecordingDevice&>(*m_Device.Get()); }
+
+    // Member writes and reads by id, through the member path.
+    template <class T>
+    u32 Set(u32 memberId, T value) const
+    {
+        CMwMemberPath path;
+        path.SetFromMemberIds({memberId});
+        return m_Viewport->ParamSet(&path, &value);
+    }
+    template <class T>
+    T Get(u32 memberId) const
+    {
+        CMwMemberPath path;
+        path.SetFromMemberIds({memberId});
+        CMwValueHolder holder;
+        if (m_Viewport->ParamGet(&path, &holder) != MwParam_Ok || holder.m_Value == nullptr)
+            return T{};
+        return *static_cast<const T*>(holder.m_Value);
+    }
+};

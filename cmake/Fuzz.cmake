@@ -17,6 +17,8 @@ foreach(src IN LISTS FUZZ_SOURCES)
     if(SALVORIN_TESTS)
       add_test(NAME fuzz_replay_${name}
                COMMAND fuzz_${name} ${CMAKE_SOURCE_DIR}/fuzz/corpus/${name})
+      # No modal message box may wait for a click while a corpus replays.
+      set_tests_properties(fuzz_replay_${name} PROPERTIES ENVIRONMENT "SALVORIN_HEADLESS=1")
     endif()
   endif()
 endforeach()

@@ -106,8 +106,10 @@ T* MakeGameDevice(CSystemWindow* mainWindow, CMwNodRef<CMwCmdFastCall>& command)
 void SetMemberByName(CMwNod* nod, const char* name, u32 value)
 {
     CMwMemberPath path;
-    if (path.ParseNamesOnNod(nod, 1, &name) == 0)
-        nod->ParamSet(&path, &value);
+    if (path.ParseNamesOnNod(nod, 1, &name) != 0)
+        return;
+    path.ResetCursor(); // the dispatch starts at the cursor
+    nod->ParamSet(&path, &value);
 }
 } // namespace
 

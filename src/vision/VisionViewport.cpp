@@ -2,6 +2,8 @@
 
 #include "foundation/base/Log.h"
 #include "plug/image/PlugBitmap.h"
+#include "plug/image/PlugBitmapAddress.h"
+#include "plug/shader/PlugShader.h"
 #include "vision/VisionShaderRecord.h"
 
 #include <algorithm>
@@ -17,6 +19,16 @@ namespace
 void BitmapChangeHook(void* context, CPlugBitmap* bitmap)
 {
     static_cast<CVisionViewport*>(context)->OnBitmapChanged(bitmap);
+}
+
+void ShaderChangeHook(void* context, CPlugShader* shader)
+{
+    static_cast<CVisionViewport*>(context)->OnShaderChanged(shader);
+}
+
+CPlugShader* AsPlugShader(CMwNod* nod)
+{
+    return nod != nullptr && nod->IsKindOf(CPlugShader::ClassId) ? static_cast<CPlugShader*>(nod) : nullptr;
 }
 
 // The queues in drain order, and the removal each one gets.
@@ -40,11 +52,14 @@ s32 VisionFindResource(const CVisionViewport::ResourceList& list, const CMwNod* 
 CVisionViewport::CVisionViewport()
 {
     CPlugBitmap::SetChangeHook(&BitmapChangeHook, this);
+    CPlugShader::s_ChangedHook = {&ShaderChangeHook, this};
 }
 
 CVisionViewport::~CVisionViewport()
 {
     CPlugBitmap::SetChangeHook(nullptr, nullptr);
+    if (CPlugShader::s_ChangedHook.m_Context == this)
+        CPlugShader::s_ChangedHook = {};
     // Forget every registration without collecting: the resources belong to
     // their other holders.
     for (ResourceList* list : {&m_Shaders, &m_Bitmaps, &m_Visuals, &m_VertexShaderFiles, &m_PixelShaderFiles})
@@ -214,10 +229,16 @@ CVisionShaderRecord* CVisionViewport::GetShaderRecord(CMwNod* shader, void* para
     if (CVisionShaderRecord* record = FindShaderRecord(shader))
         return record;
     Register(m_Shaders, shader);
+    CPlugShader* plugShader = AsPlugShader(shader);
+    if (plugShader != nullptr)
+        plugShader->UpdateTranslucency();
     CVisionShaderRecord* record = NewShaderRecord();
     record->SetUseCount(1);
     record->Init(shader, parameter);
     m_ShaderRecordLinks[shader] = record;
+    // The shader's changes from now on concern this record.
+    if (plugShader != nullptr)
+        plugShader->SetDirty(false, false);
     return record;
 }
 
@@ -246,8 +267,21 @@ void CVisionViewport::MarkShaderChanged(CMwNod* shader)
 {
     if (s_ResourceAccess.m_SetShaderDirty != nullptr)
         s_ResourceAccess.m_SetShaderDirty(shader);
+    else if (CPlugShader* plugShader = AsPlugShader(shader))
+        plugShader->SetDirty(true, true);
     else
         OnShaderChanged(shader);
+}
+
+CPlugBitmap* CVisionViewport::ShaderFirstBitmap(CMwNod* shader)
+{
+    if (s_ResourceAccess.m_ShaderFirstBitmap != nullptr)
+        return s_ResourceAccess.m_ShaderFirstBitmap(shader);
+    const CPlugShader* plugShader = AsPlugShader(shader);
+    if (plugShader == nullptr || plugShader->GetBitmapAddressCount() == 0)
+        return nullptr;
+    const CPlugBitmapAddress* address = plugShader->GetBitmapAddress(0);
+    return address != nullptr ? address->GetBitmap() : nullptr;
 }
 
 // ---------------------------------------------------------------------------
@@ -323,9 +357,7 @@ void CVisionViewport::ProcessDirtyShaders()
     s_LastSortedRecordCount = count;
     auto position = [this](const CVisionShaderRecord* record)
     {
-        CPlugBitmap* bitmap = s_ResourceAccess.m_ShaderFirstBitmap && record->GetOwner()
-                                  ? s_ResourceAccess.m_ShaderFirstBitmap(record->GetOwner())
-                                  : nullptr;
+        CPlugBitmap* bitmap = record->GetOwner() ? ShaderFirstBitmap(record->GetOwner()) : nullptr;
         return bitmap ? VisionFindResource(m_Bitmaps, bitmap) : -1;
     };
     std::stable_sort(m_ShaderRecords.begin(), m_ShaderRecords.end(),

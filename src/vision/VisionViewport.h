@@ -21,8 +21,10 @@ class CPlugBitmap;
 class CVisionShaderRecord;
 class IVisionShaderFile;
 
-// What the viewport learns of the resource classes through these functions
-// (none set: no bitmap, not empty, changed through OnShaderChanged).
+// Replacements for what the viewport asks of the resource classes (none set:
+// the shader class gives its first bitmap and takes the change mark, which
+// comes back through its change hook; a node of another class has no bitmap
+// and goes straight to OnShaderChanged; a visual is never empty).
 struct SVisionResourceAccess
 {
     // The bitmap of the shader's first bitmap address, or none.
@@ -78,6 +80,8 @@ public:
     void OnBitmapChanged(CPlugBitmap* bitmap);
     // Marks the shader changed through the shader class (or straight to OnShaderChanged).
     void MarkShaderChanged(CMwNod* shader);
+    // The bitmap of the shader's first bitmap address, or none.
+    static CPlugBitmap* ShaderFirstBitmap(CMwNod* shader);
 
     void DrainReleaseQueues();
     bool HasReleasePending() const;

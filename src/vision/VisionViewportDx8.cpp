@@ -11,6 +11,7 @@
 #include "vision/Dx8TextureKeeper.h"
 #include "vision/Dx8VertexShaderVariants.h"
 #include "vision/Dx8VisualRecord.h"
+#include "vision/VisionPlugShaderFile.h"
 #include "vision/VisionShaderFile.h"
 
 #include <algorithm>
@@ -86,6 +87,7 @@ MW_REGISTER_MEMBERS(CVisionViewportDx8, CVisionViewportDx8::SMwMembers::Table)
 // ---------------------------------------------------------------------------
 CVisionViewportDx8::CVisionViewportDx8() : m_ActiveCaps(&m_DeviceCaps.m_HalCaps)
 {
+    MakeBuiltinResources();
     m_StatusText.Set("[D3D8]");
     InstallShaderFileHooks();
 }
@@ -101,6 +103,7 @@ CVisionViewportDx8::~CVisionViewportDx8()
         ReleaseDevice();
     if (g_VisionShaderFileHooks.m_VertexCompileContext == this)
         g_VisionShaderFileHooks = SVisionShaderFileHooks();
+    ClearPlugShaderFileHooks(this);
     for (auto& [visual, record] : m_VisualRecords)
         delete record;
     for (auto& [file, record] : m_VertexShaderRecords)
@@ -128,6 +131,7 @@ void CVisionViewportDx8::InstallShaderFileHooks()
     g_VisionShaderFileHooks.m_PixelChanged = [](void* context, IVisionShaderFile* file)
     { static_cast<CVisionViewportDx8*>(context)->OnPixelShaderFileChanged(file); };
     g_VisionShaderFileHooks.m_PixelChangedContext = this;
+    InstallPlugShaderFileHooks(this);
 }
 
 void* CVisionViewportDx8::GetNativeDevice(u32 version)

@@ -17,6 +17,8 @@
 #include "platform/render/RenderDevice.h"
 #include "platform/render/RenderRecords.h"
 #include "platform/render/RenderRef.h"
+#include "plug/image/PlugBitmap.h"
+#include "plug/shader/PlugShaderApply.h"
 #include "vision/Dx8DeviceCaps.h"
 #include "vision/VisionViewport.h"
 
@@ -186,6 +188,12 @@ public:
     CRenderRef<CRenderSystem> m_D3D;
     CRenderRef<CRenderDevice> m_Device;
 
+    // The viewport's own shaders and bitmaps (none where a slot is unused).
+    static constexpr u32 BuiltinShaderCount = 7;
+    static constexpr u32 BuiltinBitmapCount = 8;
+    CMwNodRef<CPlugShaderApply> m_BuiltinShaders[BuiltinShaderCount];
+    CMwNodRef<CPlugBitmap> m_BuiltinBitmaps[BuiltinBitmapCount];
+
     std::vector<u32> m_PaletteSlots;                  // bit set of used slots
     std::vector<SRenderPaletteEntry> m_PaletteCopies; // 256 entries a slot
     ResourceList m_PendingBitmaps;                    // updated at the end of the frame
@@ -195,6 +203,7 @@ private:
     u32 SetOwnMember(u32 memberId, u32 value);
     void MarkAllShadersChanged();
     void InstallShaderFileHooks();
+    void MakeBuiltinResources();
 
     // Records kept beside the visuals and the shader files.
     std::unordered_map<CMwNod*, Dx8VisualRecord*> m_VisualRecords;

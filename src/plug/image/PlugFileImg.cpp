@@ -5,6 +5,8 @@
 #include "geometry/GxTgaImage.h"
 #include "platform/render/DxtBlock.h"
 #include "platform/render/RenderTypes.h"
+#include "plug/image/PlugBitmap.h"
+#include "system/SystemNodArchive.h"
 
 #include <algorithm>
 #include <bit>
@@ -116,6 +118,13 @@ struct CPlugFileImg::SMwMembers
     static inline CMwMemberInfo* Table[] = {&Width, &Height, &NbComp, &StoreMode, &MipMap, &Scale};
 };
 MW_REGISTER_MEMBERS(CPlugFileImg, CPlugFileImg::SMwMembers::Table)
+
+void CPlugFileImg::CreateResource(const CFastString& targetPath)
+{
+    CMwNodRef<CPlugBitmap> bitmap = new CPlugBitmap;
+    bitmap->SetImage(this);
+    SaveNodToFile(targetPath.GetText(), bitmap.Get(), nullptr, 0, 0, false);
+}
 
 CPlugFileImg::CPlugFileImg()
     : m_Width(0), m_Height(0), m_ImgFlags(3), m_Data(nullptr), m_DataSize(0), m_Palette(nullptr)

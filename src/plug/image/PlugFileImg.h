@@ -65,6 +65,8 @@ public:
     ~CPlugFileImg() override;
 
     u32 VirtualGet(CMwMemberPath* path, CMwValueHolder* out) override;
+    // Makes a bitmap of this image and saves it as an engine file at the path.
+    void CreateResource(const CFastString& targetPath) override;
 
     // ---- The data ----
     // Replaces the image (the old data freed). Adopted buffers (data, palette)

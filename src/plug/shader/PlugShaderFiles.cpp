@@ -1,8 +1,18 @@
 #include "plug/shader/PlugShaderFiles.h"
 
+#include "plug/text/PlugShaderFileReads.h"
+
 namespace
 {
-const SPlugShaderFileAccess s_DefaultAccess;
+// The vertex- and pixel-shader file classes answer by default.
+const SPlugShaderFileAccess s_DefaultAccess = {
+    .m_GetVshTexCoordCount = &PlugFileVshTexCoordCount,
+    .m_GetVshInputs = &PlugFileVshInputs,
+    .m_GetConstants = &PlugFileShaderConstants,
+    .m_GetPshVersion = &PlugFilePshVersion,
+    .m_CompilePshIfNeeded = &PlugFilePshCompileIfNeeded,
+    .m_GetPshStageName = &PlugFilePshStageName,
+};
 const SPlugShaderFileAccess* s_Access = &s_DefaultAccess;
 } // namespace
 

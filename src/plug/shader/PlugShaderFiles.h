@@ -4,9 +4,9 @@
 // and the compile of a pixel-shader file that has not been compiled yet.
 //
 // The passes hold the files as file resources and read them through this
-// table, which the file classes install (tests install their own). Without
-// one a file declares nothing and has no constants; references are read as
-// nodes of the two class ids below.
+// table; the default one reads CPlugFileVsh and CPlugFilePsh (tests may
+// install their own). A file of another class declares nothing and has no
+// constants; references are read as nodes of the two class ids below.
 #pragma once
 
 #include "foundation/base/MwTypes.h"

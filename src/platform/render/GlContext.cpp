@@ -53,6 +53,9 @@ bool LoadFunctions(SGlFunctions& f, std::string& why)
     Load(f.ClipControl, "glClipControl", missing);
     Load(f.ProvokingVertex, "glProvokingVertex", missing);
     Load(f.GetStringi, "glGetStringi", missing);
+    Load(f.FogCoordPointer, "glFogCoordPointer", missing);
+    Load(f.SecondaryColorPointer, "glSecondaryColorPointer", missing);
+    Load(f.SampleMaski, "glSampleMaski", missing);
     if (!missing.empty())
         why = "OpenGL entry points missing: " + missing;
     return missing.empty();

@@ -30,6 +30,9 @@ struct SGlFunctions
     PFNGLCLIPCONTROLPROC ClipControl;
     PFNGLPROVOKINGVERTEXPROC ProvokingVertex;
     PFNGLGETSTRINGIPROC GetStringi;
+    PFNGLFOGCOORDPOINTERPROC FogCoordPointer;
+    PFNGLSECONDARYCOLORPOINTERPROC SecondaryColorPointer;
+    PFNGLSAMPLEMASKIPROC SampleMaski;
 };
 
 // What the context offers, read once when it is made.

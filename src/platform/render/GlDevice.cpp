@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -221,10 +222,10 @@ struct SGlVertex
     float m_Diffuse[4];
     float m_Specular[4];
     float m_FogCoord;
-    float m_Tex[2][4];
+    float m_Tex[8][4];
 };
 
-constexpr uint32_t GlStages = 2;
+constexpr uint32_t GlStages = 8;
 } // namespace
 
 // The device's own OpenGL objects.
@@ -687,8 +688,8 @@ namespace
 {
 bool IsRenderedOp(uint32_t op)
 {
-    return op == RenderTop_Disable || op == RenderTop_SelectArg1 || op == RenderTop_SelectArg2 ||
-           op == RenderTop_Modulate || op == RenderTop_BlendDiffuseAlpha;
+    return op >= RenderTop_Disable && op <= RenderTop_Lerp &&
+           (GlTextureOpCaps() & RenderTextureOpCap(op)) != 0;
 }
 
 bool IsRenderedArg(uint32_t arg)
@@ -708,9 +709,15 @@ RenderResult CGlDevice::ValidateDevice(uint32_t& passes)
         const auto& s = state.m_StageStates[stage];
         if (s[RenderStage_ColorOp] == RenderTop_Disable)
             break;
-        if (!IsRenderedArg(s[RenderStage_ColorArg1]) || !IsRenderedArg(s[RenderStage_ColorArg2]))
+        if (!IsRenderedOp(s[RenderStage_ColorOp]))
+            result = RenderErr_UnsupportedColorOperation;
+        else if (!IsRenderedOp(s[RenderStage_AlphaOp]))
+            result = RenderErr_UnsupportedAlphaOperation;
+        else if (!IsRenderedArg(s[RenderStage_ColorArg0]) || !IsRenderedArg(s[RenderStage_ColorArg1]) ||
+                 !IsRenderedArg(s[RenderStage_ColorArg2]))
             result = RenderErr_UnsupportedColorArg;
-        else if (!IsRenderedArg(s[RenderStage_AlphaArg1]) || !IsRenderedArg(s[RenderStage_AlphaArg2]))
+        else if (!IsRenderedArg(s[RenderStage_AlphaArg0]) || !IsRenderedArg(s[RenderStage_AlphaArg1]) ||
+                 !IsRenderedArg(s[RenderStage_AlphaArg2]))
             result = RenderErr_UnsupportedAlphaArg;
     }
     const uint32_t shader = state.m_VertexShader;
@@ -944,8 +951,34 @@ SCombineSource CombineSource(uint32_t arg, bool alpha)
     return {source, static_cast<GLenum>(complement ? GL_ONE_MINUS_SRC_COLOR : GL_SRC_COLOR)};
 }
 
-// Sets one half (colour or alpha) of a unit's combiner to a stage's operation.
-void SetCombine(bool alpha, uint32_t op, uint32_t arg1, uint32_t arg2)
+// The alpha of a source, or its complement.
+SCombineSource AlphaOf(SCombineSource source, bool complement = false)
+{
+    const bool inverted =
+        source.m_Operand == GL_ONE_MINUS_SRC_ALPHA || source.m_Operand == GL_ONE_MINUS_SRC_COLOR;
+    return {source.m_Source,
+            static_cast<GLenum>(inverted != complement ? GL_ONE_MINUS_SRC_ALPHA : GL_SRC_ALPHA)};
+}
+
+SCombineSource Complement(SCombineSource source)
+{
+    switch (source.m_Operand)
+    {
+    case GL_SRC_COLOR:
+        return {source.m_Source, GL_ONE_MINUS_SRC_COLOR};
+    case GL_ONE_MINUS_SRC_COLOR:
+        return {source.m_Source, GL_SRC_COLOR};
+    case GL_SRC_ALPHA:
+        return {source.m_Source, GL_ONE_MINUS_SRC_ALPHA};
+    default:
+        return {source.m_Source, GL_SRC_ALPHA};
+    }
+}
+
+// Sets one half (colour or alpha) of a unit's combiner to a stage's
+// operation. OpenGL's interpolate gives s0 s2 + s1 (1 - s2), modulate-add
+// s0 s2 + s1.
+void SetCombine(bool alpha, uint32_t op, uint32_t arg0, uint32_t arg1, uint32_t arg2)
 {
     const GLenum combine = alpha ? GL_COMBINE_ALPHA : GL_COMBINE_RGB;
     const GLenum src[3] = {static_cast<GLenum>(alpha ? GL_SRC0_ALPHA : GL_SRC0_RGB),
@@ -954,19 +987,93 @@ void SetCombine(bool alpha, uint32_t op, uint32_t arg1, uint32_t arg2)
     const GLenum operand[3] = {static_cast<GLenum>(alpha ? GL_OPERAND0_ALPHA : GL_OPERAND0_RGB),
                                static_cast<GLenum>(alpha ? GL_OPERAND1_ALPHA : GL_OPERAND1_RGB),
                                static_cast<GLenum>(alpha ? GL_OPERAND2_ALPHA : GL_OPERAND2_RGB)};
-    SCombineSource sources[3] = {
-        CombineSource(arg1, alpha), CombineSource(arg2, alpha), {GL_PRIMARY_COLOR, GL_SRC_ALPHA}};
+    const SCombineSource a0 = CombineSource(arg0, alpha);
+    const SCombineSource a1 = CombineSource(arg1, alpha);
+    const SCombineSource a2 = CombineSource(arg2, alpha);
+    SCombineSource sources[3] = {a1, a2, a0};
     GLenum mode = GL_REPLACE;
+    float scale = 1.0f;
+    auto blend = [&](GLenum source)
+    {
+        mode = GL_INTERPOLATE;
+        sources[2] = {source, GL_SRC_ALPHA};
+    };
+    auto modulateAdd = [&](SCombineSource product0, SCombineSource product1, SCombineSource added)
+    {
+        mode = GL_MODULATE_ADD_ATI;
+        sources[0] = product0;
+        sources[2] = product1;
+        sources[1] = added;
+    };
     switch (op)
     {
     case RenderTop_SelectArg2:
-        sources[0] = sources[1];
+        sources[0] = a2;
         break;
+    case RenderTop_Modulate4x:
+        scale *= 2.0f;
+        [[fallthrough]];
+    case RenderTop_Modulate2x:
+        scale *= 2.0f;
+        [[fallthrough]];
     case RenderTop_Modulate:
         mode = GL_MODULATE;
         break;
+    case RenderTop_Add:
+        mode = GL_ADD;
+        break;
+    case RenderTop_AddSigned2x:
+        scale = 2.0f;
+        [[fallthrough]];
+    case RenderTop_AddSigned:
+        mode = GL_ADD_SIGNED;
+        break;
+    case RenderTop_Subtract:
+        mode = GL_SUBTRACT;
+        break;
+    case RenderTop_AddSmooth: // a1 + a2 (1 - a1)
+        modulateAdd(a2, Complement(a1), a1);
+        break;
     case RenderTop_BlendDiffuseAlpha:
+        blend(GL_PRIMARY_COLOR);
+        break;
+    case RenderTop_BlendTextureAlpha:
+        blend(GL_TEXTURE);
+        break;
+    case RenderTop_BlendFactorAlpha:
+        blend(GL_CONSTANT);
+        break;
+    case RenderTop_BlendCurrentAlpha:
+        blend(GL_PREVIOUS);
+        break;
+    case RenderTop_BlendTextureAlphaPM: // a1 + a2 (1 - texture alpha)
+        modulateAdd(a2, {GL_TEXTURE, GL_ONE_MINUS_SRC_ALPHA}, a1);
+        break;
+    case RenderTop_ModulateAlphaAddColor: // a1 + a1.alpha a2
+        modulateAdd(AlphaOf(a1), a2, a1);
+        break;
+    case RenderTop_ModulateColorAddAlpha: // a1 a2 + a1.alpha
+        modulateAdd(a1, a2, AlphaOf(a1));
+        break;
+    case RenderTop_ModulateInvAlphaAddColor: // (1 - a1.alpha) a2 + a1
+        modulateAdd(AlphaOf(a1, true), a2, a1);
+        break;
+    case RenderTop_ModulateInvColorAddAlpha: // (1 - a1) a2 + a1.alpha
+        modulateAdd(Complement(a1), a2, AlphaOf(a1));
+        break;
+    case RenderTop_DotProduct3:
+        mode = alpha ? GL_REPLACE : GL_DOT3_RGBA;
+        if (alpha) // the colour's dot product fills alpha too
+            sources[0] = {GL_PREVIOUS, GL_SRC_ALPHA};
+        break;
+    case RenderTop_MultiplyAdd: // a0 + a1 a2
+        modulateAdd(a1, a2, a0);
+        break;
+    case RenderTop_Lerp: // a0 a1 + (1 - a0) a2
         mode = GL_INTERPOLATE;
+        sources[0] = a1;
+        sources[1] = a2;
+        sources[2] = a0;
         break;
     case RenderTop_Disable: // alpha left as it comes
         sources[0] = {GL_PREVIOUS, static_cast<GLenum>(alpha ? GL_SRC_ALPHA : GL_SRC_COLOR)};
@@ -975,6 +1082,7 @@ void SetCombine(bool alpha, uint32_t op, uint32_t arg1, uint32_t arg2)
         break;
     }
     glTexEnvi(GL_TEXTURE_ENV, combine, static_cast<GLint>(mode));
+    glTexEnvf(GL_TEXTURE_ENV, alpha ? GL_ALPHA_SCALE : GL_RGB_SCALE, scale);
     for (int i = 0; i < 3; ++i)
     {
         glTexEnvi(GL_TEXTURE_ENV, src[i], static_cast<GLint>(sources[i].m_Source));
@@ -1224,7 +1332,8 @@ RenderResult CGlDevice::Render(const SDrawSource& source)
             break;
         if (!IsRenderedOp(colorOp) || !IsRenderedOp(s[RenderStage_AlphaOp]) ||
             !IsRenderedArg(s[RenderStage_ColorArg1]) || !IsRenderedArg(s[RenderStage_ColorArg2]) ||
-            !IsRenderedArg(s[RenderStage_AlphaArg1]) || !IsRenderedArg(s[RenderStage_AlphaArg2]))
+            !IsRenderedArg(s[RenderStage_AlphaArg1]) || !IsRenderedArg(s[RenderStage_AlphaArg2]) ||
+            !IsRenderedArg(s[RenderStage_ColorArg0]) || !IsRenderedArg(s[RenderStage_AlphaArg0]))
         {
             ReportOnce("stage " + std::to_string(stage) + " operation " + std::to_string(colorOp) + "/" +
                        std::to_string(s[RenderStage_AlphaOp]) +
@@ -1272,8 +1381,10 @@ RenderResult CGlDevice::Render(const SDrawSource& source)
         }
         glEnable(bind);
         glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_COMBINE);
-        SetCombine(false, s[RenderStage_ColorOp], s[RenderStage_ColorArg1], s[RenderStage_ColorArg2]);
-        SetCombine(true, s[RenderStage_AlphaOp], s[RenderStage_AlphaArg1], s[RenderStage_AlphaArg2]);
+        SetCombine(false, s[RenderStage_ColorOp], s[RenderStage_ColorArg0], s[RenderStage_ColorArg1],
+                   s[RenderStage_ColorArg2]);
+        SetCombine(true, s[RenderStage_AlphaOp], s[RenderStage_AlphaArg0], s[RenderStage_AlphaArg1],
+                   s[RenderStage_AlphaArg2]);
         const uint32_t factor = rs[RenderState_TextureFactor];
         const GLfloat factorColor[4] = {static_cast<float>((factor >> 16) & 0xFF) / 255.0f,
                                         static_cast<float>((factor >> 8) & 0xFF) / 255.0f,
@@ -1366,6 +1477,43 @@ RenderResult CGlDevice::Render(const SDrawSource& source)
         glDisable(GL_ALPHA_TEST);
     const uint32_t mask = rs[RenderState_ColorWriteEnable];
     glColorMask((mask & 1) != 0, (mask & 2) != 0, (mask & 4) != 0, (mask & 8) != 0);
+    // A larger bias draws nearer.
+    const uint32_t zBias = std::min<uint32_t>(rs[RenderState_ZBias], 16);
+    if (zBias != 0)
+    {
+        glEnable(GL_POLYGON_OFFSET_FILL);
+        glEnable(GL_POLYGON_OFFSET_LINE);
+        glEnable(GL_POLYGON_OFFSET_POINT);
+        glPolygonOffset(0.0f, -static_cast<float>(zBias));
+    }
+    else
+    {
+        glDisable(GL_POLYGON_OFFSET_FILL);
+        glDisable(GL_POLYGON_OFFSET_LINE);
+        glDisable(GL_POLYGON_OFFSET_POINT);
+    }
+    // The multisample mask picks the samples a draw writes.
+    if (target->GetMultiSampleType() >= 2 && rs[RenderState_MultisampleAntialias])
+    {
+        glEnable(GL_SAMPLE_MASK);
+        gl.SampleMaski(0, rs[RenderState_MultisampleMask]);
+    }
+    else
+        glDisable(GL_SAMPLE_MASK);
+    const float pointSize =
+        std::clamp(FloatOf(rs[RenderState_PointSize]), std::max(1.0f, FloatOf(rs[RenderState_PointSizeMin])),
+                   std::min(GlInfo().m_MaxPointSize, FloatOf(rs[RenderState_PointSizeMax])));
+    glPointSize(std::isfinite(pointSize) ? pointSize : 1.0f);
+    const bool sprites = rs[RenderState_PointSpriteEnable] != 0;
+    if (sprites)
+        glEnable(GL_POINT_SPRITE);
+    else
+        glDisable(GL_POINT_SPRITE);
+    for (uint32_t stage = 0; stage < GlStages; ++stage)
+    {
+        gl.ActiveTexture(GL_TEXTURE0 + stage);
+        glTexEnvi(GL_POINT_SPRITE, GL_COORD_REPLACE, sprites ? GL_TRUE : GL_FALSE);
+    }
     glDisable(GL_LIGHTING);
     ApplyFog(rs, tableFog, fogEnabled);
     if (rs[RenderState_SpecularEnable])

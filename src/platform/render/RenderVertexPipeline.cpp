@@ -110,7 +110,7 @@ bool RenderVertexLayoutOf(uint32_t fvf, SRenderVertexLayout& layout)
     }
     else if (position != RenderFvf_Xyz)
     {
-        layout.m_Betas = (position - RenderFvf_Xyz) / 2; // XYZB1 (6) .. XYZB5 (0xE)
+        layout.m_Betas = (position - RenderFvf_XyzRhw) / 2; // XYZB1 (6) .. XYZB5 (0xE)
         layout.m_LastBetaIndices = (fvf & RenderFvf_LastBetaUByte4) != 0;
         offset += 4 * layout.m_Betas;
     }

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <iterator>
 
 namespace
 {
@@ -37,15 +38,10 @@ TEST(GlTextureOpTest, OperationsOfTheCapsOverArgumentValues)
     const SColor f = ColorOf(factorArgb);
     const SColor t = ColorOf(textureArgb);
 
-    CRenderRef<CRenderTexture> texture;
-    ASSERT_EQ(device->CreateTexture(4, 4, 1, 0, RenderFormat_A8R8G8B8, RenderPool_Managed, texture),
-              RenderOk);
-    SRenderLockedRect locked{};
-    ASSERT_EQ(texture->LockRect(0, locked, nullptr, 0), RenderOk);
-    for (uint32_t y = 0; y < 4; ++y)
-        for (uint32_t x = 0; x < 4; ++x)
-            std::memcpy(static_cast<uint8_t*>(locked.m_Bits) + y * locked.m_Pitch + x * 4, &textureArgb, 4);
-    texture->UnlockRect(0);
+    uint32_t uniform[16];
+    std::fill(std::begin(uniform), std::end(uniform), textureArgb);
+    CRenderRef<CRenderTexture> texture = GlColorTexture(*device, uniform);
+    ASSERT_TRUE(texture);
 
     device->SetRenderState(RenderState_CullMode, RenderCull_None);
     device->SetRenderState(RenderState_TextureFactor, factorArgb);

@@ -216,14 +216,8 @@ TEST(GlTransformTest, CameraSpacePositionThroughAProjectedThreeCoordinateTransfo
     std::array<uint32_t, 16> colors{};
     for (uint32_t i = 0; i < 16; ++i)
         colors[i] = 0xFF000000 | (i * 16) << 16 | (255 - i * 16) << 8 | (i * 37 % 256);
-    CRenderRef<CRenderTexture> texture;
-    ASSERT_EQ(device->CreateTexture(4, 4, 1, 0, RenderFormat_A8R8G8B8, RenderPool_Managed, texture),
-              RenderOk);
-    SRenderLockedRect locked{};
-    ASSERT_EQ(texture->LockRect(0, locked, nullptr, 0), RenderOk);
-    for (uint32_t y = 0; y < 4; ++y)
-        std::memcpy(static_cast<uint8_t*>(locked.m_Bits) + y * locked.m_Pitch, &colors[y * 4], 16);
-    texture->UnlockRect(0);
+    CRenderRef<CRenderTexture> texture = GlColorTexture(*device, colors.data());
+    ASSERT_TRUE(texture);
     device->SetTexture(0, texture.Get());
     device->SetTextureStageState(0, RenderStage_ColorArg1, RenderTa_Texture);
     device->SetTextureStageState(0, RenderStage_TexCoordIndex, RenderTci_CameraSpacePosition);
@@ -358,4 +352,33 @@ TEST(GlTransformTest, MultisampleMaskWritesOneSampleOfFour)
     device->EndScene();
     // A quarter of white over black once resolved.
     EXPECT_TRUE(GlSamePicture(GlReadBackBuffer(*device), SGlPicture(4, 4, 0xFF404040), "sample-mask", 2));
+}
+
+TEST(GlTransformTest, PointSpriteCoversItsSizeWithTheTextureUpright)
+{
+    GL_TEST_SYSTEM(system);
+    CRenderRef<CRenderDevice> device = GlTestDevice(system, GlTestParameters(4, 4));
+    ASSERT_TRUE(device);
+    uint32_t colors[16];
+    for (uint32_t i = 0; i < 16; ++i)
+        colors[i] = 0xFF000000 | (i * 16) << 16 | (i * 53 % 256) << 8 | (255 - i * 16);
+    CRenderRef<CRenderTexture> texture = GlColorTexture(*device, colors);
+    ASSERT_TRUE(texture);
+    device->SetTexture(0, texture.Get());
+    device->SetTextureStageState(0, RenderStage_ColorOp, RenderTop_SelectArg1);
+    device->SetTextureStageState(0, RenderStage_ColorArg1, RenderTa_Texture);
+    device->SetRenderState(RenderState_PointSpriteEnable, 1);
+    device->SetRenderState(RenderState_PointSize, FloatBits(4.0f));
+    device->SetRenderState(RenderState_PointSizeMax, FloatBits(64.0f));
+    // Centred between the four middle pixels: the square -0.5..3.5 covers all sixteen centres.
+    const SGlQuadVertex point = {1.5f, 1.5f, 0.0f, 1.0f, 0xFFFFFFFF, 0, 0, 0, 0};
+    device->SetVertexShader(RenderFvf_ScreenQuad);
+    device->Clear(0, nullptr, RenderClear_Target, 0xFF000000, 1.0f, 0);
+    device->BeginScene();
+    ASSERT_EQ(device->DrawPrimitiveUP(RenderPrim_PointList, 1, &point, sizeof(point)), RenderOk);
+    device->EndScene();
+    SGlPicture expected(4, 4);
+    for (uint32_t i = 0; i < 16; ++i)
+        expected.Set(i % 4, i / 4, colors[i]);
+    EXPECT_TRUE(GlSamePicture(GlReadBackBuffer(*device), expected, "point-sprite"));
 }

@@ -58,6 +58,7 @@ bool LoadFunctions(SGlFunctions& f, std::string& why)
     Load(f.FogCoordPointer, "glFogCoordPointer", missing);
     Load(f.SecondaryColorPointer, "glSecondaryColorPointer", missing);
     Load(f.SampleMaski, "glSampleMaski", missing);
+    Load(f.PointParameteri, "glPointParameteri", missing);
     if (!missing.empty())
         why = "OpenGL entry points missing: " + missing;
     return missing.empty();

@@ -33,6 +33,7 @@ struct SGlFunctions
     PFNGLFOGCOORDPOINTERPROC FogCoordPointer;
     PFNGLSECONDARYCOLORPOINTERPROC SecondaryColorPointer;
     PFNGLSAMPLEMASKIPROC SampleMaski;
+    PFNGLPOINTPARAMETERIPROC PointParameteri;
 };
 
 // What the context offers, read once when it is made.

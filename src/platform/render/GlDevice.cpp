@@ -1505,6 +1505,8 @@ RenderResult CGlDevice::Render(const SDrawSource& source)
                    std::min(GlInfo().m_MaxPointSize, FloatOf(rs[RenderState_PointSizeMax])));
     glPointSize(std::isfinite(pointSize) ? pointSize : 1.0f);
     const bool sprites = rs[RenderState_PointSpriteEnable] != 0;
+    // Sprite coordinates start at the top row, OpenGL's lowest.
+    gl.PointParameteri(GL_POINT_SPRITE_COORD_ORIGIN, GL_LOWER_LEFT);
     if (sprites)
         glEnable(GL_POINT_SPRITE);
     else

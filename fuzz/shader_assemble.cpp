@@ -1,8 +1,11 @@
 // Fuzz target: shader texts from outside bytes through the assembler. What
 // assembles must disassemble, and the disassembly must assemble back into
 // the same tokens; token buffers hold whole words with the end word last.
+// Every program assembled is translated too: the same text twice, and a
+// refusal (with its reason) for the words cut short.
 #include "platform/render/ShaderAssembler.h"
 #include "platform/render/ShaderTokens.h"
+#include "platform/render/ShaderTranslator.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -51,5 +54,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                                     &tokensAgain, nullptr)) ||
         Words(tokensAgain) != words || Words(constantsAgain) != defs)
         __builtin_trap();
+
+    std::string program, programAgain, why;
+    const uint32_t count = static_cast<uint32_t>(words.size());
+    const bool translated = ShaderTranslate(words.data(), count, program, why);
+    if (translated != ShaderTranslate(words.data(), count, programAgain, why) || program != programAgain ||
+        (!translated && why.empty()))
+        __builtin_trap();
+    if (ShaderTranslate(words.data(), count - 1, program, why) || why.empty())
+        __builtin_trap();
+    if (!defs.empty())
+        ShaderDeclarationConstants(
+            defs.data(), static_cast<uint32_t>(defs.size()),
+            [](uint32_t reg, const float*)
+            {
+                if (reg >= 96)
+                    __builtin_trap();
+            },
+            why);
     return 0;
 }

@@ -96,12 +96,18 @@ TEST(GlDeviceTest, DeclaresWhatItDraws)
 
     SRenderCaps caps{};
     ASSERT_EQ(system->GetDeviceCaps(0, RenderDevice_Hal, caps), RenderOk);
-    EXPECT_EQ(caps.m_DevCaps & RenderDevCaps_HwTransformAndLight, 0u);
+    EXPECT_NE(caps.m_DevCaps & RenderDevCaps_HwTransformAndLight, 0u);
     EXPECT_EQ(caps.m_VertexShaderVersion, 0u);
     EXPECT_EQ(caps.m_PixelShaderVersion, 0u);
-    EXPECT_EQ(caps.m_TextureOpCaps, 0x80Fu); // DISABLE, SELECTARG1, SELECTARG2, MODULATE, BLENDDIFFUSEALPHA
-    EXPECT_EQ(caps.m_MaxTextureBlendStages, 2u);
-    EXPECT_EQ(caps.m_MaxSimultaneousTextures, 2u);
+    // Every operation but premodulate and the two bump-map ones.
+    EXPECT_EQ(caps.m_TextureOpCaps, 0x3FFFFFFu & ~(RenderTextureOpCap(RenderTop_PreModulate) |
+                                                   RenderTextureOpCap(RenderTop_BumpEnvMap) |
+                                                   RenderTextureOpCap(RenderTop_BumpEnvMapLuminance)));
+    EXPECT_EQ(caps.m_MaxTextureBlendStages, 8u);
+    EXPECT_EQ(caps.m_MaxSimultaneousTextures, 8u);
+    EXPECT_EQ(caps.m_MaxUserClipPlanes, 6u);
+    EXPECT_NE(caps.m_RasterCaps & RenderRasterCaps_FogTable, 0u);
+    EXPECT_NE(caps.m_TextureCaps & RenderTextureCaps_Projected, 0u);
     EXPECT_NE(caps.m_TextureCaps & RenderTextureCaps_MipMap, 0u);
     EXPECT_NE(caps.m_TextureCaps & RenderTextureCaps_CubeMap, 0u);
 
@@ -153,21 +159,13 @@ TEST(GlDeviceTest, RefusesWhatItDoesNotDrawAndSizesBeyondItsResources)
     uint32_t passes = 0;
     EXPECT_EQ(device->ValidateDevice(passes), RenderOk);
 
-    // Untransformed vertices wait for the transform pipeline: refused, once reported.
-    const float untransformed[3][4] = {{0, 0, 0, 0}, {1, 0, 0, 0}, {0, 1, 0, 0}};
-    device->SetVertexShader(RenderFvf_Xyz | RenderFvf_Diffuse);
-    EXPECT_NE(device->ValidateDevice(passes), RenderOk);
-    device->BeginScene();
-    EXPECT_EQ(device->DrawPrimitiveUP(RenderPrim_TriangleList, 1, untransformed, 16), RenderErr_InvalidCall);
-    EXPECT_EQ(device->DrawPrimitiveUP(RenderPrim_TriangleList, 1, untransformed, 16), RenderErr_InvalidCall);
-    EXPECT_EQ(reports.size(), 1u);
-
     // An operation outside TextureOpCaps: not valid, drawn with the stage disabled.
-    device->SetVertexShader(RenderFvf_ScreenQuad);
-    device->SetTextureStageState(0, RenderStage_ColorOp, RenderTop_Add);
+    device->BeginScene();
+    device->SetTextureStageState(0, RenderStage_ColorOp, RenderTop_BumpEnvMap);
     EXPECT_EQ(device->ValidateDevice(passes), RenderErr_UnsupportedColorOperation);
     EXPECT_EQ(GlDrawQuad(*device, 0, 0, 4, 4, 0xFFFF0000), RenderOk);
-    EXPECT_EQ(reports.size(), 2u);
+    EXPECT_EQ(GlDrawQuad(*device, 0, 0, 4, 4, 0xFFFF0000), RenderOk);
+    EXPECT_EQ(reports.size(), 1u); // once
     EXPECT_TRUE(GlSamePicture(GlReadBackBuffer(*device), SGlPicture(4, 4, 0xFFFF0000), "stage-disabled"));
     device->SetTextureStageState(0, RenderStage_ColorOp, RenderTop_Disable);
     device->Clear(0, nullptr, RenderClear_Target, 0xFF0000FF, 1.0f, 0);

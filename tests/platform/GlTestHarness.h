@@ -260,3 +260,17 @@ inline RenderResult GlDrawQuad(CRenderDevice& device, float x0, float y0, float 
     device.SetVertexShader(RenderFvf_ScreenQuad);
     return device.DrawPrimitiveUP(RenderPrim_TriangleStrip, 2, quad, sizeof(SGlQuadVertex));
 }
+
+// A 4x4 A8R8G8B8 managed texture whose texel (x, y) is colors[y * 4 + x].
+inline CRenderRef<CRenderTexture> GlColorTexture(CRenderDevice& device, const uint32_t* colors)
+{
+    CRenderRef<CRenderTexture> texture;
+    EXPECT_EQ(device.CreateTexture(4, 4, 1, 0, RenderFormat_A8R8G8B8, RenderPool_Managed, texture), RenderOk);
+    SRenderLockedRect locked{};
+    if (!texture || texture->LockRect(0, locked, nullptr, 0) != RenderOk)
+        return {};
+    for (uint32_t y = 0; y < 4; ++y)
+        std::memcpy(static_cast<uint8_t*>(locked.m_Bits) + y * locked.m_Pitch, colors + y * 4, 16);
+    texture->UnlockRect(0);
+    return texture;
+}

@@ -1,5 +1,7 @@
 #include "platform/render/GlContext.h"
 
+#include "platform/render/RenderTypes.h"
+
 #include <cstdio>
 #include <cstring>
 #include <set>
@@ -53,6 +55,10 @@ bool LoadFunctions(SGlFunctions& f, std::string& why)
     Load(f.ClipControl, "glClipControl", missing);
     Load(f.ProvokingVertex, "glProvokingVertex", missing);
     Load(f.GetStringi, "glGetStringi", missing);
+    Load(f.FogCoordPointer, "glFogCoordPointer", missing);
+    Load(f.SecondaryColorPointer, "glSecondaryColorPointer", missing);
+    Load(f.SampleMaski, "glSampleMaski", missing);
+    Load(f.PointParameteri, "glPointParameteri", missing);
     if (!missing.empty())
         why = "OpenGL entry points missing: " + missing;
     return missing.empty();
@@ -76,6 +82,7 @@ bool ReadInfo(const SGlFunctions& f, SGlContextInfo& info, std::string& why)
             extensions.insert(reinterpret_cast<const char*>(name));
     }
     info.m_HasS3tc = extensions.count("GL_EXT_texture_compression_s3tc") != 0;
+    info.m_HasCombine3 = extensions.count("GL_ATI_texture_env_combine3") != 0;
     info.m_HasAnisotropy = extensions.count("GL_EXT_texture_filter_anisotropic") != 0 ||
                            extensions.count("GL_ARB_texture_filter_anisotropic") != 0;
     if (info.m_HasAnisotropy)
@@ -100,8 +107,8 @@ bool ReadInfo(const SGlFunctions& f, SGlContextInfo& info, std::string& why)
         why = "OpenGL without GL_ARB_clip_control";
     else if (extensions.count("GL_ARB_texture_env_combine") == 0 && info.m_Major < 2)
         why = "OpenGL without texture-env combine";
-    else if (info.m_TextureUnits < 2)
-        why = "OpenGL with fewer than two fixed-function texture units";
+    else if (info.m_TextureUnits < 8)
+        why = "OpenGL with fewer than eight fixed-function texture units";
     return why.empty();
 }
 
@@ -181,4 +188,21 @@ const SGlFunctions& Gl()
 const SGlContextInfo& GlInfo()
 {
     return State().m_Info;
+}
+
+uint32_t GlTextureOpCaps()
+{
+    uint32_t caps = 0;
+    for (uint32_t op = RenderTop_Disable; op <= RenderTop_Lerp; ++op)
+        caps |= RenderTextureOpCap(op);
+    // Bump mapping and premodulation have no combiner equivalent.
+    caps &= ~(RenderTextureOpCap(RenderTop_PreModulate) | RenderTextureOpCap(RenderTop_BumpEnvMap) |
+              RenderTextureOpCap(RenderTop_BumpEnvMapLuminance));
+    if (!GlInfo().m_HasCombine3)
+        for (uint32_t op :
+             {RenderTop_AddSmooth, RenderTop_BlendTextureAlphaPM, RenderTop_ModulateAlphaAddColor,
+              RenderTop_ModulateColorAddAlpha, RenderTop_ModulateInvAlphaAddColor,
+              RenderTop_ModulateInvColorAddAlpha, RenderTop_MultiplyAdd})
+            caps &= ~RenderTextureOpCap(op);
+    return caps;
 }

@@ -30,6 +30,10 @@ struct SGlFunctions
     PFNGLCLIPCONTROLPROC ClipControl;
     PFNGLPROVOKINGVERTEXPROC ProvokingVertex;
     PFNGLGETSTRINGIPROC GetStringi;
+    PFNGLFOGCOORDPOINTERPROC FogCoordPointer;
+    PFNGLSECONDARYCOLORPOINTERPROC SecondaryColorPointer;
+    PFNGLSAMPLEMASKIPROC SampleMaski;
+    PFNGLPOINTPARAMETERIPROC PointParameteri;
 };
 
 // What the context offers, read once when it is made.
@@ -41,6 +45,7 @@ struct SGlContextInfo
     int m_Minor = 0;
     bool m_HasS3tc = false;
     bool m_HasAnisotropy = false;
+    bool m_HasCombine3 = false; // modulate-add in the texture combiners
     int m_MaxAnisotropy = 1;
     int m_MaxTextureSize = 0;
     int m_MaxSamples = 0;
@@ -61,3 +66,5 @@ SDL_Window* GlContextWindow();
 SDL_Window* GlContextOwnWindow();
 const SGlFunctions& Gl();
 const SGlContextInfo& GlInfo();
+// The texture-stage operations the combiners render (RenderTextureOpCap bits).
+uint32_t GlTextureOpCaps();

@@ -6,9 +6,11 @@
 #include "platform/render/RenderFormat.h"
 #include "platform/render/RenderReport.h"
 #include "platform/render/RenderTexels.h"
+#include "platform/render/RenderVertexPipeline.h"
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -212,50 +214,18 @@ GLenum PrimitiveMode(uint32_t type)
     return modes[type - RenderPrim_PointList];
 }
 
-// Where the parts of a pre-transformed vertex lie.
-struct SVertexLayout
-{
-    uint32_t m_Size = 16;
-    int32_t m_Diffuse = -1;
-    uint32_t m_TexCount = 0;
-    uint32_t m_TexOffset[8] = {};
-};
-
-bool LayoutOf(uint32_t fvf, SVertexLayout& layout)
-{
-    if ((fvf & 0xE) != RenderFvf_XyzRhw)
-        return false;
-    uint32_t offset = 16;
-    if (fvf & RenderFvf_Normal)
-        offset += 12;
-    if (fvf & RenderFvf_PSize)
-        offset += 4;
-    if (fvf & RenderFvf_Diffuse)
-    {
-        layout.m_Diffuse = static_cast<int32_t>(offset);
-        offset += 4;
-    }
-    if (fvf & RenderFvf_Specular)
-        offset += 4;
-    layout.m_TexCount = std::min(8u, (fvf >> RenderFvf_TexCountShift) & 0xF);
-    for (uint32_t set = 0; set < layout.m_TexCount; ++set)
-    {
-        static const uint32_t floats[] = {2, 3, 4, 1};
-        layout.m_TexOffset[set] = offset;
-        offset += 4 * floats[(fvf >> (16 + set * 2)) & 3];
-    }
-    layout.m_Size = offset;
-    return true;
-}
-
+// A vertex as OpenGL draws it: camera-space (transformed geometry) or clip-space
+// (pre-transformed) position, lit colours, fog coordinate and texture coordinates.
 struct SGlVertex
 {
     float m_Position[4];
-    uint8_t m_Color[4];
-    float m_Tex[2][2];
+    float m_Diffuse[4];
+    float m_Specular[4];
+    float m_FogCoord;
+    float m_Tex[8][4];
 };
 
-constexpr uint32_t GlStages = 2;
+constexpr uint32_t GlStages = 8;
 } // namespace
 
 // The device's own OpenGL objects.
@@ -718,8 +688,8 @@ namespace
 {
 bool IsRenderedOp(uint32_t op)
 {
-    return op == RenderTop_Disable || op == RenderTop_SelectArg1 || op == RenderTop_SelectArg2 ||
-           op == RenderTop_Modulate || op == RenderTop_BlendDiffuseAlpha;
+    return op >= RenderTop_Disable && op <= RenderTop_Lerp &&
+           (GlTextureOpCaps() & RenderTextureOpCap(op)) != 0;
 }
 
 bool IsRenderedArg(uint32_t arg)
@@ -739,14 +709,20 @@ RenderResult CGlDevice::ValidateDevice(uint32_t& passes)
         const auto& s = state.m_StageStates[stage];
         if (s[RenderStage_ColorOp] == RenderTop_Disable)
             break;
-        if (!IsRenderedArg(s[RenderStage_ColorArg1]) || !IsRenderedArg(s[RenderStage_ColorArg2]))
+        if (!IsRenderedOp(s[RenderStage_ColorOp]))
+            result = RenderErr_UnsupportedColorOperation;
+        else if (!IsRenderedOp(s[RenderStage_AlphaOp]))
+            result = RenderErr_UnsupportedAlphaOperation;
+        else if (!IsRenderedArg(s[RenderStage_ColorArg0]) || !IsRenderedArg(s[RenderStage_ColorArg1]) ||
+                 !IsRenderedArg(s[RenderStage_ColorArg2]))
             result = RenderErr_UnsupportedColorArg;
-        else if (!IsRenderedArg(s[RenderStage_AlphaArg1]) || !IsRenderedArg(s[RenderStage_AlphaArg2]))
+        else if (!IsRenderedArg(s[RenderStage_AlphaArg0]) || !IsRenderedArg(s[RenderStage_AlphaArg1]) ||
+                 !IsRenderedArg(s[RenderStage_AlphaArg2]))
             result = RenderErr_UnsupportedAlphaArg;
     }
     const uint32_t shader = state.m_VertexShader;
-    SVertexLayout layout;
-    if (RenderSucceeded(result) && shader != 0 && ((shader & 1) || !LayoutOf(shader, layout)))
+    SRenderVertexLayout layout;
+    if (RenderSucceeded(result) && shader != 0 && ((shader & 1) || !RenderVertexLayoutOf(shader, layout)))
         result = RenderErr_ConflictingRenderState;
     if (RenderFailed(result))
         passes = 0;
@@ -868,11 +844,11 @@ RenderResult CGlDevice::Clear(uint32_t count, const SRenderRect* rects, uint32_t
 RenderResult CGlDevice::CheckDrawable(const char* call)
 {
     const uint32_t shader = GetState().m_VertexShader;
-    SVertexLayout layout;
-    if ((shader & 1) != 0 || !LayoutOf(shader, layout))
+    SRenderVertexLayout layout;
+    if ((shader & 1) != 0 || !RenderVertexLayoutOf(shader, layout))
     {
         ReportOnce(std::string(call) + " of vertex format or shader " + std::to_string(shader) +
-                   " refused: only pre-transformed vertices are drawn.");
+                   " refused: only vertex formats are drawn.");
         return RenderErr_InvalidCall;
     }
     return RenderOk;
@@ -975,8 +951,34 @@ SCombineSource CombineSource(uint32_t arg, bool alpha)
     return {source, static_cast<GLenum>(complement ? GL_ONE_MINUS_SRC_COLOR : GL_SRC_COLOR)};
 }
 
-// Sets one half (colour or alpha) of a unit's combiner to a stage's operation.
-void SetCombine(bool alpha, uint32_t op, uint32_t arg1, uint32_t arg2)
+// The alpha of a source, or its complement.
+SCombineSource AlphaOf(SCombineSource source, bool complement = false)
+{
+    const bool inverted =
+        source.m_Operand == GL_ONE_MINUS_SRC_ALPHA || source.m_Operand == GL_ONE_MINUS_SRC_COLOR;
+    return {source.m_Source,
+            static_cast<GLenum>(inverted != complement ? GL_ONE_MINUS_SRC_ALPHA : GL_SRC_ALPHA)};
+}
+
+SCombineSource Complement(SCombineSource source)
+{
+    switch (source.m_Operand)
+    {
+    case GL_SRC_COLOR:
+        return {source.m_Source, GL_ONE_MINUS_SRC_COLOR};
+    case GL_ONE_MINUS_SRC_COLOR:
+        return {source.m_Source, GL_SRC_COLOR};
+    case GL_SRC_ALPHA:
+        return {source.m_Source, GL_ONE_MINUS_SRC_ALPHA};
+    default:
+        return {source.m_Source, GL_SRC_ALPHA};
+    }
+}
+
+// Sets one half (colour or alpha) of a unit's combiner to a stage's
+// operation. OpenGL's interpolate gives s0 s2 + s1 (1 - s2), modulate-add
+// s0 s2 + s1.
+void SetCombine(bool alpha, uint32_t op, uint32_t arg0, uint32_t arg1, uint32_t arg2)
 {
     const GLenum combine = alpha ? GL_COMBINE_ALPHA : GL_COMBINE_RGB;
     const GLenum src[3] = {static_cast<GLenum>(alpha ? GL_SRC0_ALPHA : GL_SRC0_RGB),
@@ -985,19 +987,93 @@ void SetCombine(bool alpha, uint32_t op, uint32_t arg1, uint32_t arg2)
     const GLenum operand[3] = {static_cast<GLenum>(alpha ? GL_OPERAND0_ALPHA : GL_OPERAND0_RGB),
                                static_cast<GLenum>(alpha ? GL_OPERAND1_ALPHA : GL_OPERAND1_RGB),
                                static_cast<GLenum>(alpha ? GL_OPERAND2_ALPHA : GL_OPERAND2_RGB)};
-    SCombineSource sources[3] = {
-        CombineSource(arg1, alpha), CombineSource(arg2, alpha), {GL_PRIMARY_COLOR, GL_SRC_ALPHA}};
+    const SCombineSource a0 = CombineSource(arg0, alpha);
+    const SCombineSource a1 = CombineSource(arg1, alpha);
+    const SCombineSource a2 = CombineSource(arg2, alpha);
+    SCombineSource sources[3] = {a1, a2, a0};
     GLenum mode = GL_REPLACE;
+    float scale = 1.0f;
+    auto blend = [&](GLenum source)
+    {
+        mode = GL_INTERPOLATE;
+        sources[2] = {source, GL_SRC_ALPHA};
+    };
+    auto modulateAdd = [&](SCombineSource product0, SCombineSource product1, SCombineSource added)
+    {
+        mode = GL_MODULATE_ADD_ATI;
+        sources[0] = product0;
+        sources[2] = product1;
+        sources[1] = added;
+    };
     switch (op)
     {
     case RenderTop_SelectArg2:
-        sources[0] = sources[1];
+        sources[0] = a2;
         break;
+    case RenderTop_Modulate4x:
+        scale *= 2.0f;
+        [[fallthrough]];
+    case RenderTop_Modulate2x:
+        scale *= 2.0f;
+        [[fallthrough]];
     case RenderTop_Modulate:
         mode = GL_MODULATE;
         break;
+    case RenderTop_Add:
+        mode = GL_ADD;
+        break;
+    case RenderTop_AddSigned2x:
+        scale = 2.0f;
+        [[fallthrough]];
+    case RenderTop_AddSigned:
+        mode = GL_ADD_SIGNED;
+        break;
+    case RenderTop_Subtract:
+        mode = GL_SUBTRACT;
+        break;
+    case RenderTop_AddSmooth: // a1 + a2 (1 - a1)
+        modulateAdd(a2, Complement(a1), a1);
+        break;
     case RenderTop_BlendDiffuseAlpha:
+        blend(GL_PRIMARY_COLOR);
+        break;
+    case RenderTop_BlendTextureAlpha:
+        blend(GL_TEXTURE);
+        break;
+    case RenderTop_BlendFactorAlpha:
+        blend(GL_CONSTANT);
+        break;
+    case RenderTop_BlendCurrentAlpha:
+        blend(GL_PREVIOUS);
+        break;
+    case RenderTop_BlendTextureAlphaPM: // a1 + a2 (1 - texture alpha)
+        modulateAdd(a2, {GL_TEXTURE, GL_ONE_MINUS_SRC_ALPHA}, a1);
+        break;
+    case RenderTop_ModulateAlphaAddColor: // a1 + a1.alpha a2
+        modulateAdd(AlphaOf(a1), a2, a1);
+        break;
+    case RenderTop_ModulateColorAddAlpha: // a1 a2 + a1.alpha
+        modulateAdd(a1, a2, AlphaOf(a1));
+        break;
+    case RenderTop_ModulateInvAlphaAddColor: // (1 - a1.alpha) a2 + a1
+        modulateAdd(AlphaOf(a1, true), a2, a1);
+        break;
+    case RenderTop_ModulateInvColorAddAlpha: // (1 - a1) a2 + a1.alpha
+        modulateAdd(Complement(a1), a2, AlphaOf(a1));
+        break;
+    case RenderTop_DotProduct3:
+        mode = alpha ? GL_REPLACE : GL_DOT3_RGBA;
+        if (alpha) // the colour's dot product fills alpha too
+            sources[0] = {GL_PREVIOUS, GL_SRC_ALPHA};
+        break;
+    case RenderTop_MultiplyAdd: // a0 + a1 a2
+        modulateAdd(a1, a2, a0);
+        break;
+    case RenderTop_Lerp: // a0 a1 + (1 - a0) a2
         mode = GL_INTERPOLATE;
+        sources[0] = a1;
+        sources[1] = a2;
+        sources[2] = a0;
         break;
     case RenderTop_Disable: // alpha left as it comes
         sources[0] = {GL_PREVIOUS, static_cast<GLenum>(alpha ? GL_SRC_ALPHA : GL_SRC_COLOR)};
@@ -1006,6 +1082,7 @@ void SetCombine(bool alpha, uint32_t op, uint32_t arg1, uint32_t arg2)
         break;
     }
     glTexEnvi(GL_TEXTURE_ENV, combine, static_cast<GLint>(mode));
+    glTexEnvf(GL_TEXTURE_ENV, alpha ? GL_ALPHA_SCALE : GL_RGB_SCALE, scale);
     for (int i = 0; i < 3; ++i)
     {
         glTexEnvi(GL_TEXTURE_ENV, src[i], static_cast<GLint>(sources[i].m_Source));
@@ -1047,11 +1124,113 @@ void SetSampler(GLenum bind, const std::array<uint32_t, RenderStageStateCount>& 
 }
 } // namespace
 
+namespace
+{
+float StateFloat(uint32_t bits)
+{
+    return FloatOf(bits);
+}
+
+void ApplyFog(const std::array<uint32_t, RenderStateCount>& rs, bool tableFog, bool fogEnabled)
+{
+    const bool vertexFog = fogEnabled && !tableFog;
+    if (!fogEnabled)
+    {
+        glDisable(GL_FOG);
+        return;
+    }
+    glEnable(GL_FOG);
+    const uint32_t color = rs[RenderState_FogColor];
+    const GLfloat fogColor[4] = {static_cast<float>((color >> 16) & 0xFF) / 255.0f,
+                                 static_cast<float>((color >> 8) & 0xFF) / 255.0f,
+                                 static_cast<float>(color & 0xFF) / 255.0f, 1.0f};
+    glFogfv(GL_FOG_COLOR, fogColor);
+    if (vertexFog)
+    {
+        // The factor comes with each vertex: the coordinate is 1 - factor.
+        glFogi(GL_FOG_COORD_SRC, GL_FOG_COORD);
+        glFogi(GL_FOG_MODE, GL_LINEAR);
+        glFogf(GL_FOG_START, 0.0f);
+        glFogf(GL_FOG_END, 1.0f);
+        return;
+    }
+    // Table fog: per pixel from camera-space depth.
+    glFogi(GL_FOG_COORD_SRC, GL_FRAGMENT_DEPTH);
+    const uint32_t mode = rs[RenderState_FogTableMode];
+    glFogi(GL_FOG_MODE, mode == RenderFog_Exp ? GL_EXP : mode == RenderFog_Exp2 ? GL_EXP2 : GL_LINEAR);
+    glFogf(GL_FOG_START, StateFloat(rs[RenderState_FogStart]));
+    glFogf(GL_FOG_END, StateFloat(rs[RenderState_FogEnd]));
+    glFogf(GL_FOG_DENSITY, StateFloat(rs[RenderState_FogDensity]));
+}
+
+// Projection (transformed geometry arrives in camera space) and user clip planes.
+void ApplyTransforms(const SRecordedState& state, bool isTransformed, int clipPlanes)
+{
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    const uint32_t enabledPlanes = isTransformed ? 0 : state.m_RenderStates[RenderState_ClipPlaneEnable];
+    if (enabledPlanes != 0)
+    {
+        // Planes are given in world space: OpenGL keeps them in camera space.
+        auto view = state.m_Transforms.find(RenderTransform_View);
+        if (view != state.m_Transforms.end())
+            glLoadMatrixf(view->second.m);
+    }
+    for (int plane = 0; plane < std::min<int>(clipPlanes, static_cast<int>(state.m_ClipPlanes.size()));
+         ++plane)
+    {
+        if ((enabledPlanes & (1u << plane)) == 0)
+        {
+            glDisable(GL_CLIP_PLANE0 + plane);
+            continue;
+        }
+        const auto& p = state.m_ClipPlanes[static_cast<size_t>(plane)];
+        const GLdouble equation[4] = {p[0], p[1], p[2], p[3]};
+        glClipPlane(GL_CLIP_PLANE0 + plane, equation);
+        glEnable(GL_CLIP_PLANE0 + plane);
+    }
+    glLoadIdentity();
+    if (isTransformed)
+        return;
+    // Direct3D's pixel centres lie on integer coordinates and its rows run
+    // top-down: x' = x + w / width, y' = -y + w / height, then the projection.
+    const SRenderViewport& vp = state.m_Viewport;
+    const GLfloat toTarget[16] = {1,
+                                  0,
+                                  0,
+                                  0,
+                                  0,
+                                  -1,
+                                  0,
+                                  0,
+                                  0,
+                                  0,
+                                  1,
+                                  0,
+                                  1.0f / static_cast<float>(vp.m_Width),
+                                  1.0f / static_cast<float>(vp.m_Height),
+                                  0,
+                                  1};
+    glMatrixMode(GL_PROJECTION);
+    glLoadMatrixf(toTarget);
+    auto projection = state.m_Transforms.find(RenderTransform_Projection);
+    if (projection != state.m_Transforms.end())
+        glMultMatrixf(projection->second.m);
+    glMatrixMode(GL_MODELVIEW);
+}
+} // namespace
+
 RenderResult CGlDevice::Render(const SDrawSource& source)
 {
     const SRecordedState& state = GetState();
-    SVertexLayout layout;
-    LayoutOf(state.m_VertexShader, layout);
+    SRenderVertexLayout layout;
+    RenderVertexLayoutOf(state.m_VertexShader, layout);
+    const CRenderVertexPipeline pipeline(state, layout);
+    const auto& rs = state.m_RenderStates;
+    const bool fogEnabled = rs[RenderState_FogEnable] != 0;
+    const bool tableFog = fogEnabled && rs[RenderState_FogTableMode] != RenderFog_None;
     if (source.m_VertexCount == 0)
         return RenderOk;
     if (source.m_Stride < layout.m_Size)
@@ -1095,33 +1274,54 @@ RenderResult CGlDevice::Render(const SDrawSource& source)
             return RenderErr_InvalidCall;
         }
         const uint8_t* in = source.m_Vertices + offset;
+        SGlVertex& out = vertices[i];
+        if (!layout.m_IsTransformed)
+        {
+            SRenderLitVertex lit;
+            pipeline.Process(in, lit);
+            std::memcpy(out.m_Position, lit.m_Position, sizeof(out.m_Position));
+            std::memcpy(out.m_Diffuse, lit.m_Diffuse, sizeof(out.m_Diffuse));
+            std::memcpy(out.m_Specular, lit.m_Specular, sizeof(out.m_Specular));
+            out.m_FogCoord = 1.0f - lit.m_Fog;
+            for (uint32_t stage = 0; stage < GlStages; ++stage)
+                std::memcpy(out.m_Tex[stage], lit.m_Tex[stage], sizeof(out.m_Tex[stage]));
+            continue;
+        }
         float position[4];
         std::memcpy(position, in, sizeof(position));
         const float w = position[3] != 0.0f ? 1.0f / position[3] : 1.0f;
-        SGlVertex& out = vertices[i];
         // Pixel centres lie on integer coordinates; depth runs 0 to 1.
         out.m_Position[0] = (2.0f * (position[0] + 0.5f) / width - 1.0f) * w;
         out.m_Position[1] = (2.0f * (position[1] + 0.5f) / height - 1.0f) * w;
         out.m_Position[2] = position[2] * w;
         out.m_Position[3] = w;
-        uint8_t bgra[4] = {255, 255, 255, 255};
+        uint32_t colors[2] = {0xFFFFFFFF, 0};
         if (layout.m_Diffuse >= 0)
-            std::memcpy(bgra, in + layout.m_Diffuse, 4);
-        out.m_Color[0] = bgra[2];
-        out.m_Color[1] = bgra[1];
-        out.m_Color[2] = bgra[0];
-        out.m_Color[3] = bgra[3];
+            std::memcpy(&colors[0], in + layout.m_Diffuse, 4);
+        if (layout.m_Specular >= 0)
+            std::memcpy(&colors[1], in + layout.m_Specular, 4);
+        float* targets[2] = {out.m_Diffuse, out.m_Specular};
+        for (int c = 0; c < 2; ++c)
+        {
+            targets[c][0] = static_cast<float>((colors[c] >> 16) & 0xFF) / 255.0f;
+            targets[c][1] = static_cast<float>((colors[c] >> 8) & 0xFF) / 255.0f;
+            targets[c][2] = static_cast<float>(colors[c] & 0xFF) / 255.0f;
+            targets[c][3] = static_cast<float>(colors[c] >> 24) / 255.0f;
+        }
+        // Pre-transformed vertices carry their fog factor in the specular alpha.
+        out.m_FogCoord = layout.m_Specular >= 0 ? 1.0f - out.m_Specular[3] : 0.0f;
         for (uint32_t stage = 0; stage < GlStages; ++stage)
         {
+            float* tex = out.m_Tex[stage];
+            tex[0] = tex[1] = tex[2] = 0.0f;
+            tex[3] = 1.0f;
             if (coordSet[stage] < layout.m_TexCount)
-                std::memcpy(out.m_Tex[stage], in + layout.m_TexOffset[coordSet[stage]], 8);
-            else
-                out.m_Tex[stage][0] = out.m_Tex[stage][1] = 0.0f;
+                std::memcpy(tex, in + layout.m_TexOffset[coordSet[stage]],
+                            4 * std::min(3u, layout.m_TexDimension[coordSet[stage]]));
         }
     }
 
     const SGlFunctions& gl = Gl();
-    const auto& rs = state.m_RenderStates;
     // Stages: the five operations over diffuse, current, texture and factor.
     uint32_t activeStages = 0;
     for (uint32_t stage = 0; stage < GlStages; ++stage)
@@ -1132,7 +1332,8 @@ RenderResult CGlDevice::Render(const SDrawSource& source)
             break;
         if (!IsRenderedOp(colorOp) || !IsRenderedOp(s[RenderStage_AlphaOp]) ||
             !IsRenderedArg(s[RenderStage_ColorArg1]) || !IsRenderedArg(s[RenderStage_ColorArg2]) ||
-            !IsRenderedArg(s[RenderStage_AlphaArg1]) || !IsRenderedArg(s[RenderStage_AlphaArg2]))
+            !IsRenderedArg(s[RenderStage_AlphaArg1]) || !IsRenderedArg(s[RenderStage_AlphaArg2]) ||
+            !IsRenderedArg(s[RenderStage_ColorArg0]) || !IsRenderedArg(s[RenderStage_AlphaArg0]))
         {
             ReportOnce("stage " + std::to_string(stage) + " operation " + std::to_string(colorOp) + "/" +
                        std::to_string(s[RenderStage_AlphaOp]) +
@@ -1180,8 +1381,10 @@ RenderResult CGlDevice::Render(const SDrawSource& source)
         }
         glEnable(bind);
         glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_COMBINE);
-        SetCombine(false, s[RenderStage_ColorOp], s[RenderStage_ColorArg1], s[RenderStage_ColorArg2]);
-        SetCombine(true, s[RenderStage_AlphaOp], s[RenderStage_AlphaArg1], s[RenderStage_AlphaArg2]);
+        SetCombine(false, s[RenderStage_ColorOp], s[RenderStage_ColorArg0], s[RenderStage_ColorArg1],
+                   s[RenderStage_ColorArg2]);
+        SetCombine(true, s[RenderStage_AlphaOp], s[RenderStage_AlphaArg0], s[RenderStage_AlphaArg1],
+                   s[RenderStage_AlphaArg2]);
         const uint32_t factor = rs[RenderState_TextureFactor];
         const GLfloat factorColor[4] = {static_cast<float>((factor >> 16) & 0xFF) / 255.0f,
                                         static_cast<float>((factor >> 8) & 0xFF) / 255.0f,
@@ -1205,8 +1408,18 @@ RenderResult CGlDevice::Render(const SDrawSource& source)
     gl.BindFramebuffer(GL_FRAMEBUFFER, m_Gl->m_DrawFbo);
     AttachColor(colorData);
     AttachDepth(depth, depthData);
-    glViewport(0, 0, static_cast<GLsizei>(target->GetWidth()), static_cast<GLsizei>(target->GetHeight()));
     const SRenderViewport& vp = state.m_Viewport;
+    if (layout.m_IsTransformed)
+    {
+        glViewport(0, 0, static_cast<GLsizei>(target->GetWidth()), static_cast<GLsizei>(target->GetHeight()));
+        glDepthRange(0.0, 1.0);
+    }
+    else
+    {
+        glViewport(static_cast<GLint>(vp.m_X), static_cast<GLint>(vp.m_Y), static_cast<GLsizei>(vp.m_Width),
+                   static_cast<GLsizei>(vp.m_Height));
+        glDepthRange(vp.m_MinZ, vp.m_MaxZ);
+    }
     glEnable(GL_SCISSOR_TEST);
     glScissor(static_cast<GLint>(vp.m_X), static_cast<GLint>(vp.m_Y), static_cast<GLsizei>(vp.m_Width),
               static_cast<GLsizei>(vp.m_Height));
@@ -1264,26 +1477,72 @@ RenderResult CGlDevice::Render(const SDrawSource& source)
         glDisable(GL_ALPHA_TEST);
     const uint32_t mask = rs[RenderState_ColorWriteEnable];
     glColorMask((mask & 1) != 0, (mask & 2) != 0, (mask & 4) != 0, (mask & 8) != 0);
-    glDisable(GL_FOG);
+    // A larger bias draws nearer.
+    const uint32_t zBias = std::min<uint32_t>(rs[RenderState_ZBias], 16);
+    if (zBias != 0)
+    {
+        glEnable(GL_POLYGON_OFFSET_FILL);
+        glEnable(GL_POLYGON_OFFSET_LINE);
+        glEnable(GL_POLYGON_OFFSET_POINT);
+        glPolygonOffset(0.0f, -static_cast<float>(zBias));
+    }
+    else
+    {
+        glDisable(GL_POLYGON_OFFSET_FILL);
+        glDisable(GL_POLYGON_OFFSET_LINE);
+        glDisable(GL_POLYGON_OFFSET_POINT);
+    }
+    // The multisample mask picks the samples a draw writes.
+    if (target->GetMultiSampleType() >= 2 && rs[RenderState_MultisampleAntialias])
+    {
+        glEnable(GL_SAMPLE_MASK);
+        gl.SampleMaski(0, rs[RenderState_MultisampleMask]);
+    }
+    else
+        glDisable(GL_SAMPLE_MASK);
+    const float pointSize =
+        std::clamp(FloatOf(rs[RenderState_PointSize]), std::max(1.0f, FloatOf(rs[RenderState_PointSizeMin])),
+                   std::min(GlInfo().m_MaxPointSize, FloatOf(rs[RenderState_PointSizeMax])));
+    glPointSize(std::isfinite(pointSize) ? pointSize : 1.0f);
+    const bool sprites = rs[RenderState_PointSpriteEnable] != 0;
+    // Sprite coordinates start at the top row, OpenGL's lowest.
+    gl.PointParameteri(GL_POINT_SPRITE_COORD_ORIGIN, GL_LOWER_LEFT);
+    if (sprites)
+        glEnable(GL_POINT_SPRITE);
+    else
+        glDisable(GL_POINT_SPRITE);
+    for (uint32_t stage = 0; stage < GlStages; ++stage)
+    {
+        gl.ActiveTexture(GL_TEXTURE0 + stage);
+        glTexEnvi(GL_POINT_SPRITE, GL_COORD_REPLACE, sprites ? GL_TRUE : GL_FALSE);
+    }
     glDisable(GL_LIGHTING);
+    ApplyFog(rs, tableFog, fogEnabled);
+    if (rs[RenderState_SpecularEnable])
+        glEnable(GL_COLOR_SUM);
+    else
+        glDisable(GL_COLOR_SUM);
+    ApplyTransforms(state, layout.m_IsTransformed, GlInfo().m_ClipPlanes);
 
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
     glEnableClientState(GL_VERTEX_ARRAY);
     glEnableClientState(GL_COLOR_ARRAY);
+    glEnableClientState(GL_SECONDARY_COLOR_ARRAY);
+    glEnableClientState(GL_FOG_COORD_ARRAY);
     glVertexPointer(4, GL_FLOAT, sizeof(SGlVertex), vertices[0].m_Position);
-    glColorPointer(4, GL_UNSIGNED_BYTE, sizeof(SGlVertex), vertices[0].m_Color);
+    glColorPointer(4, GL_FLOAT, sizeof(SGlVertex), vertices[0].m_Diffuse);
+    gl.SecondaryColorPointer(3, GL_FLOAT, sizeof(SGlVertex), vertices[0].m_Specular);
+    gl.FogCoordPointer(GL_FLOAT, sizeof(SGlVertex), &vertices[0].m_FogCoord);
     for (uint32_t stage = 0; stage < GlStages; ++stage)
     {
         gl.ClientActiveTexture(GL_TEXTURE0 + stage);
         glEnableClientState(GL_TEXTURE_COORD_ARRAY);
-        glTexCoordPointer(2, GL_FLOAT, sizeof(SGlVertex), vertices[0].m_Tex[stage]);
+        glTexCoordPointer(4, GL_FLOAT, sizeof(SGlVertex), vertices[0].m_Tex[stage]);
     }
     glDrawArrays(PrimitiveMode(source.m_Type), 0, static_cast<GLsizei>(vertices.size()));
     glDisableClientState(GL_VERTEX_ARRAY);
     glDisableClientState(GL_COLOR_ARRAY);
+    glDisableClientState(GL_SECONDARY_COLOR_ARRAY);
+    glDisableClientState(GL_FOG_COORD_ARRAY);
     for (uint32_t stage = 0; stage < GlStages; ++stage)
     {
         gl.ClientActiveTexture(GL_TEXTURE0 + stage);

@@ -21,6 +21,13 @@ uint64_t s_GlMemoryBudget = 256ull * 1024 * 1024;
 enum : uint32_t
 {
     CapsPresentIntervalOne = 0x1,
+    RasterFogVertex = 0x80,
+    RasterWFog = 0x100000,
+    VertexTexGen = 0x1,
+    VertexMaterialSource = 0x2,
+    VertexDirectionalLights = 0x8,
+    VertexPositionalLights = 0x10,
+    VertexLocalViewer = 0x20,
     CapsPresentIntervalImmediate = 0x80000000,
     Caps2FullScreenGamma = 0x20000,
     FilterMinPoint = 0x100,
@@ -72,14 +79,16 @@ SRenderCaps CapsOf(const SGlContextInfo& info)
     caps.m_PresentationIntervals = CapsPresentIntervalOne | CapsPresentIntervalImmediate;
     caps.m_PrimitiveMiscCaps =
         PrimitiveMaskZ | PrimitiveCullNone | PrimitiveCullCW | PrimitiveCullCCW | PrimitiveColorWriteEnable;
-    caps.m_RasterCaps = RenderRasterCaps_MipMapLodBias;
+    caps.m_RasterCaps = RenderRasterCaps_MipMapLodBias | RenderRasterCaps_FogTable | RasterFogVertex |
+                        RenderRasterCaps_ZBias | RasterWFog;
     caps.m_ZCmpCaps = 0xFF;
     caps.m_AlphaCmpCaps = 0xFF;
     caps.m_SrcBlendCaps = (1u << RenderBlend_SrcAlphaSat) - 1;
     caps.m_DestBlendCaps = (1u << RenderBlend_InvDestColor) - 1;
     caps.m_ShadeCaps = ShadeColorGouraudRgb | ShadeAlphaGouraudBlend;
     caps.m_TextureCaps = RenderTextureCaps_Perspective | RenderTextureCaps_Alpha | RenderTextureCaps_MipMap |
-                         RenderTextureCaps_CubeMap | RenderTextureCaps_MipCubeMap;
+                         RenderTextureCaps_CubeMap | RenderTextureCaps_MipCubeMap |
+                         RenderTextureCaps_Projected;
     const uint32_t filters = FilterMinPoint | FilterMinLinear | FilterMipPoint | FilterMipLinear |
                              FilterMagPoint | FilterMagLinear;
     const uint32_t anisotropic = info.m_HasAnisotropy ? FilterMinAnisotropic | FilterMagAnisotropic : 0;
@@ -99,13 +108,18 @@ SRenderCaps CapsOf(const SGlContextInfo& info)
     caps.m_GuardBandBottom = 8192.0f;
     caps.m_StencilCaps = StencilAllOps;
     caps.m_FvfCaps = 8; // texture coordinate sets
-    caps.m_TextureOpCaps = RenderTextureOpCap(RenderTop_Disable) | RenderTextureOpCap(RenderTop_SelectArg1) |
-                           RenderTextureOpCap(RenderTop_SelectArg2) | RenderTextureOpCap(RenderTop_Modulate) |
-                           RenderTextureOpCap(RenderTop_BlendDiffuseAlpha);
-    caps.m_MaxTextureBlendStages = 2;
-    caps.m_MaxSimultaneousTextures = 2;
-    caps.m_MaxUserClipPlanes = 0;
-    caps.m_MaxPointSize = 1.0f;
+    caps.m_TextureOpCaps = GlTextureOpCaps();
+    const uint32_t stages = static_cast<uint32_t>(std::clamp(info.m_TextureUnits, 2, 8));
+    caps.m_MaxTextureBlendStages = stages;
+    caps.m_MaxSimultaneousTextures = stages;
+    caps.m_MaxUserClipPlanes = static_cast<uint32_t>(std::clamp(info.m_ClipPlanes, 0, 6));
+    caps.m_MaxPointSize = info.m_MaxPointSize;
+    caps.m_DevCaps |= RenderDevCaps_HwTransformAndLight;
+    caps.m_MaxActiveLights = 8;
+    caps.m_VertexProcessingCaps = VertexTexGen | VertexMaterialSource | VertexDirectionalLights |
+                                  VertexPositionalLights | VertexLocalViewer;
+    caps.m_MaxVertexBlendMatrices = 4;
+    caps.m_MaxVertexBlendMatrixIndex = 255;
     caps.m_MaxPrimitiveCount = 0xFFFFF;
     caps.m_MaxVertexIndex = 0xFFFFF;
     caps.m_MaxStreams = 1;

@@ -1,14 +1,24 @@
 #include "plug/image/PlugBitmap.h"
+#include "anim/FuncShader.h"
+#include "foundation/MwSchedulerTestUtil.h"
 #include "foundation/base/ClassicArchive.h"
 #include "foundation/base/ClassicBufferMemory.h"
+#include "foundation/engine/MwEngineTable.h"
 #include "foundation/param/MwMemberPath.h"
+#include "plug/base/PlugEngine.h"
 #include "plug/image/PlugFileGen.h"
 #include "plug/image/PlugFileTga.h"
+#include "plug/shader/PlugShaderMaterial.h"
+#include "system/SystemEngine.h"
+#include "system/SystemNodArchive.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <vector>
 
 namespace
@@ -471,4 +481,112 @@ TEST(PlugBitmap, OldestChunkFields)
     EXPECT_TRUE(b->HasFlag(CPlugBitmap::Flag_LowerAlphaEnable));
     EXPECT_TRUE(b->HasFlag(CPlugBitmap::Flag_OldChunk));
     EXPECT_EQ(b->GetBumpScaleFactor(), 3.0f);
+}
+
+namespace
+{
+// A shader function that notes the times it is applied at.
+class CNotingFunc : public CFuncShader
+{
+public:
+    void UpdateAtTime(u32 timeMs, CMwNod* shader) override
+    {
+        m_Times.push_back(timeMs);
+        m_Shader = shader;
+    }
+    std::vector<u32> m_Times;
+    CMwNod* m_Shader = nullptr;
+};
+
+class PlugBitmapShaderFrames : public CSchedulerFixture
+{
+};
+} // namespace
+
+TEST_F(PlugBitmapShaderFrames, ShaderKindRunsItsFunctionEachFrame)
+{
+    CMwEngineTable table;
+    CPlugEngine* engine = new CPlugEngine;
+    table.AddEngine(CPlugEngine::EngineId, engine);
+    {
+        CMwNodRef<CPlugBitmap> b = new CPlugBitmap;
+        Set<u32>(*b, CPlugBitmap::Member_RenderMode, CPlugBitmap::RenderMode_Shader);
+        ASSERT_EQ(b->GetDynamicKind(), CPlugBitmap::Kind_Shader);
+        EXPECT_EQ(engine->GetFrameCallbacks().GetCount(), 1u);
+        EXPECT_EQ(Get<u32>(*b, CPlugBitmap::Member_RenderMode), CPlugBitmap::RenderMode_Shader);
+        CPlugShader* shader = b->GetShaderRecord()->m_Shader.Get();
+        ASSERT_TRUE(shader && shader->IsKindOf(CPlugShaderMaterial::ClassId));
+        CMwNodRef<CNotingFunc> func = new CNotingFunc;
+        shader->SetFuncShader(func.Get());
+        Frame(10);
+        ASSERT_EQ(func->m_Times.size(), 1u);
+        EXPECT_EQ(func->m_Times[0], GameTime());
+        EXPECT_EQ(func->m_Shader, shader);
+        EXPECT_FALSE(b->SetRenderShader(nullptr)); // only keeps the kind
+        EXPECT_EQ(b->GetShaderRecord()->m_Shader.Get(), shader);
+        Set<u32>(*b, CPlugBitmap::Member_RenderMode, CPlugBitmap::RenderMode_Never);
+        EXPECT_EQ(engine->GetFrameCallbacks().GetCount(), 0u);
+        Frame(10);
+        EXPECT_EQ(func->m_Times.size(), 1u);
+        // The callback also goes with the bitmap.
+        Set<u32>(*b, CPlugBitmap::Member_RenderMode, CPlugBitmap::RenderMode_Shader);
+        EXPECT_EQ(engine->GetFrameCallbacks().GetCount(), 1u);
+    }
+    EXPECT_EQ(engine->GetFrameCallbacks().GetCount(), 0u);
+    table.Shutdown();
+}
+
+// Bitmaps of the static, render-target, shader and specular kinds saved as
+// engine files in memory and loaded back with their images. With
+// SALVORIN_WRITE_FUZZ_SEEDS set, the files become seeds of the knv_read fuzz
+// target (its first byte chooses the ordinary load).
+TEST(PlugBitmap, EngineFileRoundTrip)
+{
+    CSystemEngine engine;
+    const f32 grey[4] = {0.5f, 0.5f, 0.5f, 1.0f};
+    CMwNodRef<CPlugBitmap> plain = new CPlugBitmap;
+    plain->InitPlainImage(grey, 4, 4, 4, CPlugBitmap::Color);
+    CMwNodRef<CPlugBitmap> target = new CPlugBitmap;
+    target->InitRenderTarget(8, 8);
+    Set<f32>(*target, CPlugBitmap::Member_RenderFarZ, 300.0f);
+    CMwNodRef<CPlugBitmap> shader = new CPlugBitmap;
+    shader->InitPlainImage(grey, 2, 2, 3, CPlugBitmap::Color);
+    shader->SetRenderShader(new CPlugShaderMaterial);
+    CMwNodRef<CPlugBitmap> specular = new CPlugBitmap;
+    specular->InitPlainImage(grey, 8, 8, 4, CPlugBitmap::Color);
+    Set<u32>(*specular, CPlugBitmap::Member_DynaSpecular, 1);
+    Set<f32>(*specular, CPlugBitmap::Member_SpecularExp, 12.0f);
+    const std::pair<CPlugBitmap*, const char*> cases[] = {{plain.Get(), "bitmap_plain"},
+                                                          {target.Get(), "bitmap_render_target"},
+                                                          {shader.Get(), "bitmap_shader"},
+                                                          {specular.Get(), "bitmap_specular"}};
+    for (const auto& [bitmap, name] : cases)
+    {
+        SCOPED_TRACE(name);
+        CClassicBufferMemory stream;
+        ASSERT_TRUE(CSystemNodArchive(&engine).SaveToMemory(&stream, bitmap, 0));
+        if (const char* folder = std::getenv("SALVORIN_WRITE_FUZZ_SEEDS"))
+        {
+            std::ofstream out(std::filesystem::path(folder) / name, std::ios::binary);
+            out.put(0);
+            out.write(reinterpret_cast<const char*>(stream.GetData()), stream.GetSize());
+        }
+        stream.Rewind();
+        CMwNod* out = nullptr;
+        CSystemNodArchive archive(&engine);
+        ASSERT_TRUE(archive.LoadFromMemory(&stream, out));
+        engine.RemoveMemoryFid(&stream);
+        CMwNodRef<CMwNod> loaded = out;
+        ASSERT_TRUE(out && out->IsKindOf(CPlugBitmap::ClassId));
+        CPlugBitmap& back = *static_cast<CPlugBitmap*>(out);
+        ASSERT_NE(back.GetImage(), nullptr);
+        EXPECT_EQ(back.GetImage()->GetWidth(), bitmap->GetImage()->GetWidth());
+        EXPECT_EQ(back.GetDynamicKind(), bitmap->GetDynamicKind());
+        EXPECT_EQ(back.GetMapStore(), bitmap->GetMapStore());
+        EXPECT_EQ(Get<f32>(back, CPlugBitmap::Member_RenderFarZ),
+                  Get<f32>(*bitmap, CPlugBitmap::Member_RenderFarZ));
+        EXPECT_EQ(Get<f32>(back, CPlugBitmap::Member_SpecularExp),
+                  Get<f32>(*bitmap, CPlugBitmap::Member_SpecularExp));
+        EXPECT_EQ(back.GetShaderRecord() != nullptr, bitmap->GetShaderRecord() != nullptr);
+    }
 }

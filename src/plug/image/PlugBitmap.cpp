@@ -6,6 +6,7 @@
 #include "foundation/param/MwParamStruct.h"
 #include "geometry/GmRecordBytes.h"
 #include "plug/base/PlugEngine.h"
+#include "plug/image/PlugFileAvi.h"
 #include "plug/image/PlugFileGen.h"
 #include "plug/image/PlugFileTga.h"
 #include "plug/shader/PlugReflect.h"
@@ -14,6 +15,7 @@
 
 #include <algorithm>
 #include <cfloat>
+#include <cmath>
 #include <cstring>
 
 MW_REGISTER_CLASS(CPlugBitmap, CPlug)
@@ -316,6 +318,13 @@ void CPlugBitmap::SetImage(CPlugFileImg* image)
             image->Reload();
         UpdateFromImage();
     }
+    if (image->IsKindOf(CPlugFileAvi::ClassId))
+    {
+        SetDynamicKind(Kind_Video);
+        m_Video->m_Refresh = 1;
+        m_Video->m_Video = static_cast<CPlugFileAvi*>(image);
+        m_Video->m_FrameFunc = &CPlugFileAvi::FillFrame;
+    }
 }
 
 bool CPlugBitmap::IsMapStoreCompatible(u32 mapStore) const
@@ -410,9 +419,7 @@ bool CPlugBitmap::IsReadyForUpload()
         return false;
     if (!image->HasData() && (image->Reload() != 0 || !image->HasData()))
         return false;
-    // Mip chains are made by the mip-map generator; without it, only images
-    // that need none or hold their own are ready.
-    return !WantMipMapping() || image->AreMipMapInSystem();
+    return !WantMipMapping() || image->AreMipMapInSystem() || GenerateMipMaps();
 }
 
 // ---------------------------------------------------------------------------
@@ -1267,7 +1274,7 @@ void CPlugBitmap::ArchiveFlagChunk(CClassicArchive& ar, u32 chunkId)
         CPlugFileImg* image = static_cast<CPlugFileImg*>(imageNod);
         kind = (flags & DynamicKindMask) >> DynamicKindShift;
         // A video texture comes only from a video image; unknown kinds are static.
-        if (kind >= KindCount || kind == Kind_Video)
+        if (kind >= KindCount || (kind == Kind_Video && !(image && image->IsKindOf(CPlugFileAvi::ClassId))))
             kind = Kind_Static;
         if (sub != 4)
         {
@@ -1357,4 +1364,386 @@ u32 CPlugBitmap::ArchiveChunk(CClassicArchive& ar, u32 chunkId)
     else
         ArchiveFlagChunk(ar, chunkId);
     return 0;
+}
+
+// ---------------------------------------------------------------------------
+// Mip maps and normal maps.
+namespace
+{
+u32 LevelCount(u32 w, u32 h)
+{
+    u32 levels = 1;
+    for (u32 side = std::max(w, h); side > 1; side >>= 1)
+        ++levels;
+    return levels;
+}
+
+u8 NormalByte(f32 v)
+{
+    return static_cast<u8>(std::clamp((v + 1.0f) * 127.5f, 0.0f, 255.0f));
+}
+
+// Normalises v when its squared length exceeds 1e-10.
+void Renormalise(f32 v[3])
+{
+    const f32 sq = v[0] * v[0] + v[1] * v[1] + v[2] * v[2];
+    if (sq > 1e-10f)
+    {
+        const f32 inv = 1.0f / std::sqrt(sq);
+        v[0] *= inv, v[1] *= inv, v[2] *= inv;
+    }
+}
+} // namespace
+
+const f32 (&CPlugBitmap::GetMipKernel())[4][4]
+{
+    struct SKernel
+    {
+        f32 m_K[4][4];
+        SKernel()
+        {
+            f64 sum = 0.0;
+            f64 k[4][4];
+            for (u32 j = 0; j < 4; ++j)
+                for (u32 i = 0; i < 4; ++i)
+                {
+                    const f64 di = i - 1.5, dj = j - 1.5;
+                    k[j][i] = std::exp(-1.501 * (di * di + dj * dj));
+                    sum += k[j][i];
+                }
+            for (u32 j = 0; j < 4; ++j)
+                for (u32 i = 0; i < 4; ++i)
+                    m_K[j][i] = static_cast<f32>(k[j][i] / sum);
+        }
+    };
+    static const SKernel s_Kernel;
+    return s_Kernel.m_K;
+}
+
+bool CPlugBitmap::GenerateMipMaps()
+{
+    CPlugFileImg* image = m_Image.Get();
+    // Block-compressed and palettised texels cannot be filtered, and a cube
+    // map keeps the mips it holds.
+    if (!image || image->IsBlockCompressed() || image->GetStoreMode() == CPlugFileImg::Pal8 ||
+        image->IsCubeMap())
+        return false;
+    if (!image->HasData())
+    {
+        image->Reload();
+        if (!image->HasData())
+            return false;
+    }
+    const u32 w = image->GetWidth();
+    const u32 h = image->GetHeight();
+    if (image->AreMipMapInSystem() || (w == 1 && h == 1))
+        return true;
+    const u32 n = image->GetNbComp();
+    const u64 size = static_cast<u64>(CPlugFileImg::GetMipChainPixelCount(w, h, 0, 0)) * n;
+    if (n == 0 || size > 0xFFFFFFFFu)
+        return false;
+    u8* data = new u8[size];
+    const u32 level0 = w * h * n;
+    std::memcpy(data, image->GetData(), level0);
+    u8* src = data;
+    u8* dst = data + level0;
+    const u32 levels = LevelCount(w, h);
+    for (u32 level = 1; level < levels; ++level)
+    {
+        const u32 written = BuildMipLevel(level, dst, src);
+        src = dst;
+        dst += written;
+    }
+    image->SetData(w, h, n, image->GetStoreMode(), data, static_cast<u32>(size), true,
+                   image->HasOneBitAlpha(), false, nullptr, false);
+    return true;
+}
+
+u32 CPlugBitmap::BuildMipLevel(u32 level, u8* dst, const u8* src) const
+{
+    const CPlugFileImg& image = *m_Image;
+    const u32 sw = std::max(image.GetWidth() >> (level - 1), 1u);
+    const u32 sh = std::max(image.GetHeight() >> (level - 1), 1u);
+    const u32 dw = std::max(sw / 2, 1u);
+    const u32 dh = std::max(sh / 2, 1u);
+    const u32 n = image.GetNbComp();
+    const u32 levels = LevelCount(image.GetWidth(), image.GetHeight());
+    const f32(&k)[4][4] = GetMipKernel();
+    const f32 t = levels > 1 ? static_cast<f32>(levels - level - 1) / static_cast<f32>(levels - 1) : 0.0f;
+    const f32 lowTerm = (1.0f - t) * m_MipMapLowerAlpha * 255.0f;
+    const bool fadeAlpha = n == 4 && HasFlag(Flag_LowerAlphaEnable);
+    const bool normals = GetMapStore() == NxNyNz && n >= 3;
+    for (u32 y = 0; y < dh; ++y)
+        for (u32 x = 0; x < dw; ++x)
+        {
+            u8* out = dst + (static_cast<size_t>(y) * dw + x) * n;
+            const bool fixed =
+                (HasFlag(Flag_FixBorderUPos) && x == dw - 1) || (HasFlag(Flag_FixBorderUNeg) && x == 0) ||
+                (HasFlag(Flag_FixBorderVPos) && y == dh - 1) || (HasFlag(Flag_FixBorderVNeg) && y == 0);
+            if (fixed)
+            {
+                const u32 sx = x == 0 ? 0 : x == dw - 1 ? sw - 1 : 2 * x;
+                const u32 sy = y == 0 ? 0 : y == dh - 1 ? sh - 1 : 2 * y;
+                std::memcpy(out, src + (static_cast<size_t>(sy) * sw + sx) * n, n);
+            }
+            else
+                for (u32 c = 0; c < n; ++c)
+                {
+                    f32 sum = 0.0f;
+                    for (u32 j = 0; j < 4; ++j)
+                    {
+                        const u32 row = (2 * y + sh * 4 - 1 + j) % sh;
+                        for (u32 i = 0; i < 4; ++i)
+                        {
+                            const u32 col = (2 * x + sw * 4 - 1 + i) % sw;
+                            sum += k[j][i] * src[(static_cast<size_t>(row) * sw + col) * n + c];
+                        }
+                    }
+                    // The weights sum to 1 within rounding: a uniform level stays uniform.
+                    out[c] = static_cast<u8>(std::min(sum + 1e-3f, 255.0f));
+                }
+            if (fadeAlpha)
+                out[3] = static_cast<u8>(std::min(out[3] * t + lowTerm, 255.0f));
+            if (normals)
+            {
+                f32 v[3];
+                for (u32 c = 0; c < 3; ++c)
+                    v[c] = out[c] * (2.0f / 255.0f) - 1.0f;
+                Renormalise(v);
+                for (u32 c = 0; c < 3; ++c)
+                    out[c] = NormalByte(v[c]);
+            }
+        }
+    return dw * dh * n;
+}
+
+bool CPlugBitmap::BuildNormalMap(std::vector<u8>* bytes, u32& width, u32& height, u32& bytesPerTexel,
+                                 u32 target, std::vector<f32>* anglePairs, std::vector<f32>* floats,
+                                 u32 firstLevel, bool wantChain)
+{
+    if (firstLevel > 0 && !WantMipMapping())
+        SetMipMapOptions(true, false, false, false, false);
+    if (!IsReadyForUpload())
+        return false;
+    const CPlugFileImg& image = *m_Image;
+    if (image.GetNbComp() != 1 || image.GetStoreMode() != CPlugFileImg::BGRA ||
+        (firstLevel > 0 && !image.AreMipMapInSystem()))
+        return false;
+    const u32 w0 = std::max(image.GetWidth() >> std::min(firstLevel, 31u), 1u);
+    const u32 h0 = std::max(image.GetHeight() >> std::min(firstLevel, 31u), 1u);
+    width = w0;
+    height = h0;
+    const bool chain = WantMipMapping() && wantChain && image.AreMipMapInSystem();
+    const u32 levels = chain ? LevelCount(w0, h0) : 1;
+    const u32 texels = chain ? CPlugFileImg::GetMipChainPixelCount(w0, h0, 0, 0) : w0 * h0;
+    if (floats)
+        floats->assign(static_cast<size_t>(texels) * 3, 0.0f);
+    else
+    {
+        bytesPerTexel = anglePairs ? 1 : target == NxNy ? 4 : 3;
+        if (bytes)
+            bytes->assign(static_cast<size_t>(texels) * bytesPerTexel, 0);
+        if (anglePairs)
+            anglePairs->assign(static_cast<size_t>(texels) * 2, 0.0f);
+    }
+    const f32 s = m_BumpScaleFactor;
+    size_t at = 0;
+    for (u32 i = 0; i < levels; ++i)
+    {
+        u32 lw = 0, lh = 0;
+        const u8* heights = image.GetMipLevelOffset(0, firstLevel + i, nullptr, &lw, &lh);
+        const auto hAt = [&](u32 x, u32 y)
+        { return heights[static_cast<size_t>(y % lh) * lw + x % lw] / 255.0f; };
+        for (u32 y = 0; y < lh; ++y)
+            for (u32 x = 0; x < lw; ++x, ++at)
+            {
+                const f32 dU = hAt(x + 1, y) - hAt(x + lw - 1, y);
+                const f32 dV = hAt(x, y + 1) - hAt(x, y + lh - 1);
+                f32 v[3] = {-2.0f * s * dU, -2.0f * s * dV, 4.0f};
+                const f32 len = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+                if (len > 0.00001f)
+                    v[0] /= len, v[1] /= len, v[2] /= len;
+                else
+                    v[0] = 0.0f, v[1] = 0.0f, v[2] = 1.0f;
+                if (floats)
+                    std::memcpy(&(*floats)[at * 3], v, sizeof(v));
+                else if (anglePairs)
+                {
+                    (*anglePairs)[at * 2] = std::asin(std::clamp(v[0], -1.0f, 1.0f));
+                    (*anglePairs)[at * 2 + 1] = std::asin(std::clamp(v[1], -1.0f, 1.0f));
+                }
+                else if (bytes && target == NxNy)
+                {
+                    const u16 ny = static_cast<u16>((v[1] + 1.0f) * 32767.0f);
+                    const u16 nx = static_cast<u16>((v[0] + 1.0f) * 32767.0f);
+                    GmStoreU16(&(*bytes)[at * 4], ny);
+                    GmStoreU16(&(*bytes)[at * 4 + 2], nx);
+                }
+                else if (bytes)
+                {
+                    (*bytes)[at * 3] = NormalByte(v[2]);
+                    (*bytes)[at * 3 + 1] = NormalByte(v[1]);
+                    (*bytes)[at * 3 + 2] = NormalByte(v[0]);
+                }
+            }
+    }
+    return true;
+}
+
+bool CPlugBitmap::GetNormalsAsFloats(std::vector<f32>& floats, u32& width, u32& height, u32 firstLevel,
+                                     bool wantChain)
+{
+    switch (GetMapStore())
+    {
+    case Height2NxNyNz:
+    case Height2NxNy:
+    case Height2NormPal8b:
+    {
+        u32 bytesPerTexel = 0;
+        return BuildNormalMap(nullptr, width, height, bytesPerTexel, NxNyNz, nullptr, &floats, firstLevel,
+                              wantChain);
+    }
+    case NxNyNz:
+    case NxNy:
+        break;
+    default:
+        return false;
+    }
+    CPlugFileImg* image = m_Image.Get();
+    if (!image || !image->HasData() || image->IsBlockCompressed() ||
+        (firstLevel > 0 && !image->AreMipMapInSystem()))
+        return false;
+    u32 w = 0, h = 0;
+    const u8* texels = image->GetMipLevelOffset(0, firstLevel, nullptr, &w, &h);
+    width = w;
+    height = h;
+    floats.assign(static_cast<size_t>(w) * h * 3, 0.0f);
+    if (GetMapStore() == NxNy || image->GetNbComp() < 3)
+        return true;
+    const u32 n = image->GetNbComp();
+    for (size_t t = 0; t < static_cast<size_t>(w) * h; ++t)
+    {
+        f32* v = &floats[t * 3];
+        const u8* texel = texels + t * n;
+        v[0] = texel[2] * (2.0f / 255.0f) - 1.0f;
+        v[1] = texel[1] * (2.0f / 255.0f) - 1.0f;
+        v[2] = texel[0] * (2.0f / 255.0f) - 1.0f;
+        Renormalise(v);
+    }
+    return true;
+}
+
+namespace
+{
+struct SNormalBox
+{
+    f32 m_Min[2], m_Max[2];
+    u32 m_First, m_Count;
+    f32 m_Mean[2], m_Var[2];
+    f32 m_Key;
+};
+
+// Means, variances and key of a box; its extent on the axis given (or both).
+void MeasureBox(SNormalBox& box, const f32* pairs, const std::vector<u32>& order, int extentAxis)
+{
+    f64 sum[2] = {0.0, 0.0};
+    for (u32 i = 0; i < box.m_Count; ++i)
+        for (u32 a = 0; a < 2; ++a)
+        {
+            const f32 v = pairs[order[box.m_First + i] * 2 + a];
+            sum[a] += v;
+            if (extentAxis < 0 || static_cast<int>(a) == extentAxis)
+            {
+                if (i == 0)
+                    box.m_Min[a] = box.m_Max[a] = v;
+                box.m_Min[a] = std::min(box.m_Min[a], v);
+                box.m_Max[a] = std::max(box.m_Max[a], v);
+            }
+        }
+    for (u32 a = 0; a < 2; ++a)
+    {
+        box.m_Mean[a] = static_cast<f32>(sum[a] / box.m_Count);
+        f64 dev = 0.0;
+        for (u32 i = 0; i < box.m_Count; ++i)
+        {
+            const f64 d = pairs[order[box.m_First + i] * 2 + a] - box.m_Mean[a];
+            dev += d * d;
+        }
+        box.m_Var[a] = static_cast<f32>(box.m_Count > 1 ? dev / box.m_Count : dev);
+    }
+    box.m_Key = box.m_Var[0] * box.m_Var[0] + box.m_Var[1] * box.m_Var[1];
+}
+} // namespace
+
+void CPlugBitmap::QuantizeNormals(const f32* pairs, u32 count, u8* indices, u32* palette)
+{
+    if (count == 0)
+        return;
+    std::vector<u32> order(count);
+    for (u32 i = 0; i < count; ++i)
+        order[i] = i;
+    std::vector<SNormalBox> boxes(1);
+    boxes[0].m_First = 0;
+    boxes[0].m_Count = count;
+    MeasureBox(boxes[0], pairs, order, -1);
+    std::vector<u32> scratch(count);
+    while (boxes.size() < count && boxes.size() < 256)
+    {
+        // The box of the largest key; among equal keys the highest number.
+        u32 pick = 0;
+        for (u32 b = 1; b < boxes.size(); ++b)
+            if (boxes[b].m_Key >= boxes[pick].m_Key)
+                pick = b;
+        SNormalBox& box = boxes[pick];
+        if (box.m_Key == 0.0f)
+            break;
+        const u32 axis = box.m_Var[0] > box.m_Var[1] ? 0 : 1;
+        const f32 split = (box.m_Min[axis] + box.m_Max[axis]) * 0.5f;
+        u32 front = 0, back = box.m_Count;
+        f32 lowMax = box.m_Min[axis], highMin = box.m_Max[axis];
+        for (u32 i = 0; i < box.m_Count; ++i)
+        {
+            const u32 p = order[box.m_First + i];
+            const f32 v = pairs[p * 2 + axis];
+            if (v < split)
+            {
+                scratch[front++] = p;
+                lowMax = front == 1 ? v : std::max(lowMax, v);
+            }
+            else
+            {
+                scratch[--back] = p;
+                highMin = back == box.m_Count - 1 ? v : std::min(highMin, v);
+            }
+        }
+        if (front == 0 || front == box.m_Count)
+            break; // no spread left on the axis
+        std::copy(scratch.begin(), scratch.begin() + box.m_Count, order.begin() + box.m_First);
+        SNormalBox high = box;
+        high.m_First = box.m_First + front;
+        high.m_Count = box.m_Count - front;
+        high.m_Min[axis] = highMin;
+        box.m_Count = front;
+        box.m_Max[axis] = lowMax;
+        MeasureBox(box, pairs, order, 1 - static_cast<int>(axis));
+        MeasureBox(high, pairs, order, 1 - static_cast<int>(axis));
+        boxes.push_back(high);
+    }
+    for (u32 b = 0; b < boxes.size(); ++b)
+    {
+        const SNormalBox& box = boxes[b];
+        for (u32 i = 0; i < box.m_Count; ++i)
+            indices[order[box.m_First + i]] = static_cast<u8>(b);
+        f32 x = std::sin(box.m_Mean[0]), y = std::sin(box.m_Mean[1]), z = 0.0f;
+        const f32 sq = x * x + y * y;
+        if (sq <= 1.0f)
+            z = std::sqrt(1.0f - sq);
+        else if (sq > 1e-10f)
+        {
+            const f32 inv = 1.0f / std::sqrt(sq);
+            x *= inv, y *= inv;
+        }
+        palette[b] = 0xFF000000u | static_cast<u32>(NormalByte(z)) << 16 |
+                     static_cast<u32>(NormalByte(y)) << 8 | NormalByte(x);
+    }
 }

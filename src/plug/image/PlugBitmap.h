@@ -19,6 +19,7 @@
 #include "plug/image/PlugFileImg.h"
 
 #include <memory>
+#include <vector>
 
 class CPlugFileImg;
 class CPlugShader;
@@ -58,14 +59,16 @@ struct SPlugBitmapBlend
 };
 
 // Kind 3: a video texture.
-using PlugVideoFrameFunc = void (*)(CMwNod* video, CPlugBitmap* bitmap, u8* texels, u32 pitch);
+class CPlugFileAvi;
+using PlugVideoFrameFunc = void (*)(CPlugFileAvi* video, CPlugBitmap* bitmap, u32 texelStride, bool hasAlpha,
+                                    u8* dst, u32 pitch);
 struct SPlugBitmapVideo
 {
     u32 m_Reserved0 = 0;
     std::unique_ptr<u8[]> m_FrameBuffer;
     u32 m_Reserved1 = 0;
     u32 m_Refresh = 0;
-    CMwNod* m_Video = nullptr; // not counted
+    CPlugFileAvi* m_Video = nullptr; // not counted
     PlugVideoFrameFunc m_FrameFunc = nullptr;
 };
 
@@ -314,6 +317,26 @@ public:
     bool IsSameImage(const CPlugBitmap& other) const { return m_Image.Get() == other.m_Image.Get(); }
     void FreeSystemMemory();
     bool IsReadyForUpload();
+
+    // ---- Mip maps and normal maps ----
+    // Builds the image's mip chain in place; false (nothing changed) for
+    // block-compressed, "Pal8" and cube images and images without data.
+    bool GenerateMipMaps();
+    // Level L (at least 1) of face 0 from level L-1; the bytes written.
+    u32 BuildMipLevel(u32 level, u8* dst, const u8* src) const;
+    // Normals of the one-component height image: bytes (target "NxNyNz":
+    // B, G, R; "NxNy": two u16), or one byte a texel waiting for
+    // QuantizeNormals when angle pairs are asked, or floats x, y, z.
+    bool BuildNormalMap(std::vector<u8>* bytes, u32& width, u32& height, u32& bytesPerTexel, u32 target,
+                        std::vector<f32>* anglePairs, std::vector<f32>* floats, u32 firstLevel,
+                        bool wantChain);
+    bool GetNormalsAsFloats(std::vector<f32>& floats, u32& width, u32& height, u32 firstLevel,
+                            bool wantChain);
+    // Median-cut quantisation of (asin x, asin y) pairs into at most 256
+    // palette entries (bytes x, y, z, 255 in memory).
+    static void QuantizeNormals(const f32* pairs, u32 count, u8* indices, u32* palette);
+    // The 4x4 Gaussian filter of the mip levels, computed once.
+    static const f32 (&GetMipKernel())[4][4];
 
     // ---- Image makers ----
     bool InitPlainImage(const f32 colour[4], u32 width, u32 height, u32 nbComp, u32 mapStore);

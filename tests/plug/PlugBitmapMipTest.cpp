@@ -155,3 +155,46 @@ TEST(PlugBitmapMips, QuantizeNormals)
     EXPECT_NE(idx[0], idx[1]);
     EXPECT_EQ(palette[idx[0]], 0xFFFF7F7Fu);
 }
+
+TEST(PlugBitmapSphereMaps, TablesAreCachedPerSize)
+{
+    const GmVec3* two = CPlugBitmap::GetSphereMapNormals(2);
+    EXPECT_EQ(two, CPlugBitmap::GetSphereMapNormals(2));
+    for (u32 i = 0; i < 4; ++i)
+    {
+        EXPECT_FLOAT_EQ(std::fabs(two[i].x), 0.5f);
+        EXPECT_FLOAT_EQ(two[i].y, i < 2 ? -0.5f : 0.5f);
+        EXPECT_NEAR(two[i].z, 0.70710678, 1e-6);
+    }
+    // Size 8: the corner texel is outside; the texel beside the rim is on it.
+    const GmVec3* eight = CPlugBitmap::GetSphereMapNormals(8);
+    EXPECT_EQ(eight[0].x, 2.0f);
+    EXPECT_NE(eight, two);
+    const GmVec3* reflections = CPlugBitmap::GetSphereMapReflections(2);
+    EXPECT_NEAR(reflections[0].z, 2 * 0.5 - 1, 1e-6);
+    EXPECT_NEAR(reflections[0].x, 2 * -0.5 * 0.70710678, 1e-6);
+    EXPECT_EQ(CPlugBitmap::GetSphereMapReflections(8)[0].x, 2.0f);
+}
+
+TEST(PlugBitmapSphereMaps, LightSplatsAndClearing)
+{
+    // Diffuse red from the view axis: d = 0.7071 on every texel of size 2.
+    std::vector<u8> map(2 * 8, 0); // 2 rows of 2 texels of 4 bytes
+    const f32 red[3] = {1.0f, 0.0f, 0.0f};
+    CPlugBitmap::AddDiffuseLight(2, 4, map.data(), 8, GmVec3{0, 0, 1}, red);
+    EXPECT_EQ((std::vector<u8>{map[0], map[1], map[2], map[3]}), (std::vector<u8>{0, 0, 180, 0}));
+    CPlugBitmap::AddDiffuseLight(2, 4, map.data(), 8, GmVec3{0, 0, 1}, red);
+    EXPECT_EQ(map[14], 255); // clamped
+    // Specular into an entry taller than wide reads the table of its height.
+    std::vector<u8> tall(4 * 2 * 3, 0);
+    CPlugBitmap::AddSpecularLight(2, 4, 3, tall.data(), 6, GmVec3{0, 0, 1}, 0x0000FFu, 1.0f);
+    const GmVec3 r = CPlugBitmap::GetSphereMapReflections(4)[1 * 4 + 1];
+    EXPECT_EQ(tall[1 * 6 + 3], static_cast<u8>(255.0f * r.z));
+    EXPECT_EQ(tall[1 * 6 + 5], 0);
+    // Clearing leaves the bytes beyond each row.
+    CPlugBitmap::ClearTexels(1, 2, 4, map.data(), 8);
+    EXPECT_EQ(map[2], 0);
+    EXPECT_EQ(map[10], 0);
+    EXPECT_EQ(map[6], 255);
+    EXPECT_EQ(map[14], 255);
+}

@@ -17,6 +17,7 @@
 #include <cfloat>
 #include <cmath>
 #include <cstring>
+#include <mutex>
 
 MW_REGISTER_CLASS(CPlugBitmap, CPlug)
 
@@ -1746,4 +1747,157 @@ void CPlugBitmap::QuantizeNormals(const f32* pairs, u32 count, u8* indices, u32*
         palette[b] = 0xFF000000u | static_cast<u32>(NormalByte(z)) << 16 |
                      static_cast<u32>(NormalByte(y)) << 8 | NormalByte(x);
     }
+}
+
+// ---------------------------------------------------------------------------
+// Sphere maps.
+namespace
+{
+// A process-wide cache of n x n tables; the tables never move once made.
+class CSphereTableCache
+{
+public:
+    template <class Make>
+    const GmVec3* Get(u32 n, Make make)
+    {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        for (const auto& [size, table] : m_Tables)
+            if (size == n)
+                return table.get();
+        auto table = std::make_unique<GmVec3[]>(static_cast<size_t>(n) * n);
+        make(table.get());
+        m_Tables.emplace_back(n, std::move(table));
+        return m_Tables.back().second.get();
+    }
+
+private:
+    std::mutex m_Mutex;
+    std::vector<std::pair<u32, std::unique_ptr<GmVec3[]>>> m_Tables;
+};
+
+CSphereTableCache& NormalTables()
+{
+    static CSphereTableCache s_Cache;
+    return s_Cache;
+}
+
+CSphereTableCache& ReflectionTables()
+{
+    static CSphereTableCache s_Cache;
+    return s_Cache;
+}
+
+bool InsideMap(const GmVec3& v)
+{
+    return v.x <= 1.0f;
+}
+
+u8 AddClamped(u8 byte, u32 gain)
+{
+    return static_cast<u8>(std::min<u32>(byte + gain, 255));
+}
+
+// Adds a light into the width x height texels of a sphere map read through
+// a table of n x n directions: each texel inside the map facing the light
+// (d > 0) gains trunc(gain x weight(d)) on bytes 0, 1, 2, clamped to 255.
+template <class Weight>
+void SplatLight(const GmVec3* table, u32 n, u32 width, u32 height, u32 bytesPerTexel, u8* dst, u32 pitch,
+                const GmVec3& direction, const f32 gains[3], Weight weight)
+{
+    for (u32 y = 0; y < height; ++y)
+        for (u32 x = 0; x < width; ++x)
+        {
+            const GmVec3& v = table[static_cast<size_t>(y) * n + x];
+            if (!InsideMap(v))
+                continue;
+            const f32 d = v.x * direction.x + v.y * direction.y + v.z * direction.z;
+            if (d <= 0.0f)
+                continue;
+            const f32 w = weight(d);
+            u8* texel = dst + static_cast<size_t>(y) * pitch + static_cast<size_t>(x) * bytesPerTexel;
+            for (u32 c = 0; c < 3; ++c)
+                texel[c] = AddClamped(texel[c], static_cast<u32>(gains[c] * w));
+        }
+}
+} // namespace
+
+const GmVec3* CPlugBitmap::GetSphereMapNormals(u32 n)
+{
+    return NormalTables().Get(n,
+                              [n](GmVec3* table)
+                              {
+                                  const f32 inv = 1.0f / static_cast<f32>(n);
+                                  for (u32 y = 0; y < n; ++y)
+                                      for (u32 x = 0; x < n; ++x)
+                                      {
+                                          const f32 e = -1.0f + (x + 0.5f) * 2.0f * inv;
+                                          const f32 d = -1.0f + (y + 0.5f) * 2.0f * inv;
+                                          GmVec3& out = table[static_cast<size_t>(y) * n + x];
+                                          if (e * e + d * d <= 1.0f)
+                                          {
+                                              out = GmVec3{e, d, std::sqrt(1.0f - e * e - d * d)};
+                                              continue;
+                                          }
+                                          bool corner = false;
+                                          for (f32 se : {-inv, inv})
+                                              for (f32 sd : {-inv, inv})
+                                                  corner = corner ||
+                                                           (e + se) * (e + se) + (d + sd) * (d + sd) <= 1.0f;
+                                          if (!corner)
+                                          {
+                                              out = GmVec3{2.0f, 0.0f, 0.0f};
+                                              continue;
+                                          }
+                                          f32 v[3] = {e, d, 0.0f};
+                                          Renormalise(v);
+                                          out = GmVec3{v[0], v[1], v[2]};
+                                      }
+                              });
+}
+
+const GmVec3* CPlugBitmap::GetSphereMapReflections(u32 n)
+{
+    const GmVec3* normals = GetSphereMapNormals(n);
+    return ReflectionTables().Get(n,
+                                  [n, normals](GmVec3* table)
+                                  {
+                                      for (size_t i = 0; i < static_cast<size_t>(n) * n; ++i)
+                                      {
+                                          const GmVec3& v = normals[i];
+                                          table[i] = InsideMap(v) ? GmVec3{2 * v.x * v.z, 2 * v.y * v.z,
+                                                                           2 * v.z * v.z - 1}
+                                                                  : GmVec3{2.0f, 0.0f, 0.0f};
+                                      }
+                                  });
+}
+
+void CPlugBitmap::ClearTexels(u32 width, u32 height, u32 bytesPerTexel, u8* dst, u32 pitch)
+{
+    const size_t row = static_cast<size_t>(width) * bytesPerTexel;
+    if (pitch == row)
+    {
+        std::memset(dst, 0, row * height);
+        return;
+    }
+    for (u32 y = 0; y < height; ++y)
+        std::memset(dst + static_cast<size_t>(y) * pitch, 0, row);
+}
+
+void CPlugBitmap::AddDiffuseLight(u32 size, u32 bytesPerTexel, u8* dst, u32 pitch, const GmVec3& direction,
+                                  const f32 colour[3])
+{
+    const f32 gains[3] = {colour[2] * 255.0f, colour[1] * 255.0f, colour[0] * 255.0f};
+    SplatLight(GetSphereMapNormals(size), size, size, size, bytesPerTexel, dst, pitch, direction, gains,
+               [](f32 d) { return d; });
+}
+
+void CPlugBitmap::AddSpecularLight(u32 width, u32 height, u32 bytesPerTexel, u8* dst, u32 pitch,
+                                   const GmVec3& direction, u32 colour, f32 exponent)
+{
+    // The table of the larger side covers every texel of the entry.
+    const u32 n = std::max(width, height);
+    const f32 gains[3] = {static_cast<f32>(colour & 0xFF), static_cast<f32>((colour >> 8) & 0xFF),
+                          static_cast<f32>((colour >> 16) & 0xFF)};
+    SplatLight(GetSphereMapReflections(n), n, width, height, bytesPerTexel, dst, pitch, direction, gains,
+               [exponent](f32 d) { return std::pow(d, exponent); });
 }

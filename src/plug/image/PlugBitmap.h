@@ -367,6 +367,18 @@ public:
     void RunShaderFrame(u32 frameTime);
     void SetSpecularEntryRect(u32 entry, u32 x0, u32 y0, u32 x1, u32 y1);
     void UpdateSpecularMappings();
+    // Sphere-map tables of n x n texels (row-major), computed once per size:
+    // the unit normal of each texel, or (2, 0, 0) outside the map, and the
+    // view axis reflected about it.
+    static const GmVec3* GetSphereMapNormals(u32 n);
+    static const GmVec3* GetSphereMapReflections(u32 n);
+    static void ClearTexels(u32 width, u32 height, u32 bytesPerTexel, u8* dst, u32 pitch);
+    // Adds a light into a sphere map; colour r, g, b floats (diffuse) or a
+    // u32 of bytes B, G, R (specular).
+    static void AddDiffuseLight(u32 size, u32 bytesPerTexel, u8* dst, u32 pitch, const GmVec3& direction,
+                                const f32 colour[3]);
+    static void AddSpecularLight(u32 width, u32 height, u32 bytesPerTexel, u8* dst, u32 pitch,
+                                 const GmVec3& direction, u32 colour, f32 exponent);
     SPlugBitmapCopy* GetCopyRecord() const { return m_Copy.get(); }
     SPlugBitmapBlend* GetBlendRecord() const { return m_Blend.get(); }
     SPlugBitmapVideo* GetVideoRecord() const { return m_Video.get(); }

@@ -57,6 +57,7 @@ const SExpectedClass s_OtherClasses[] = {
     {0x09045000, "CPlugFilePsh", 0x09041000},
     {0x09025000, "CPlugFileImg", 0x09020000},
     {0x09024000, "CPlugFileDds", 0x09025000},
+    {0x09032000, "CPlugFileAvi", 0x09025000},
     {0x09023000, "CPlugFileTga", 0x09025000},
     {0x09022000, "CPlugFileJpg", 0x09025000},
     {0x09021000, "CPlugFileBmp", 0x09025000},

@@ -41,16 +41,6 @@ bool TakeValue(CMwMemberPath* path, const void* value, T& out)
     return true;
 }
 
-// The full-screen flag of the main window node and of its settings window.
-void SetWindowFullScreen(CSystemWindow* window, u32 flag)
-{
-    if (window == nullptr)
-        return;
-    window->m_IsFullScreen = flag;
-    if (CSystemWindow* settings = window->GetSettingsWindow())
-        settings->m_IsFullScreen = flag;
-}
-
 CDx8TextureKeeper::SRecord* TextureRecordOf(const CPlugBitmap* bitmap)
 {
     return static_cast<CDx8TextureKeeper::SRecord*>(bitmap->m_RendererData);
@@ -137,43 +127,6 @@ void CVisionViewportDx8::InstallShaderFileHooks()
 void* CVisionViewportDx8::GetNativeDevice(u32 version)
 {
     return version <= NativeDeviceVersion ? m_Device.Get() : nullptr;
-}
-
-void CVisionViewportDx8::Init(CSystemWindow* window)
-{
-    CVisionViewport::Init(window);
-    if (window != nullptr)
-    {
-        m_ClientWidth = window->m_SizeX;
-        m_ClientHeight = window->m_SizeY;
-    }
-    CreateDevice();
-}
-
-u32 CVisionViewportDx8::CreateDevice()
-{
-    if (m_DisplayModes.empty())
-    {
-        LogLine.Clear();
-        LogLine << "No display modes found.\r\n";
-        LogFlush();
-    }
-    if (g_VisionViewportDefaultsHook)
-    {
-        u32 result = 0;
-        g_VisionViewportDefaultsHook(this, &result);
-    }
-    return 1;
-}
-
-void CVisionViewportDx8::ReleaseDevice()
-{
-    RemoveAllResources(0);
-    if (Dx8StateCache::GetDevice() == m_Device.Get())
-        Dx8StateCache::SetDevice(nullptr);
-    m_Device = nullptr;
-    m_D3D = nullptr;
-    m_DeviceInfo.m_IsDeviceLost = true;
 }
 
 void CVisionViewportDx8::SetDeviceForTests(CRenderSystem* d3d, CRenderDevice* device)
@@ -607,32 +560,6 @@ void CVisionViewportDx8::RestorePalettes()
 const CVisionViewportDx8::SDisplayMode* CVisionViewportDx8::GetFullScreenMode() const
 {
     return m_FullScreenModeIndex < m_DisplayModes.size() ? &m_DisplayModes[m_FullScreenModeIndex] : nullptr;
-}
-
-void CVisionViewportDx8::StartFullscreen()
-{
-    const SDisplayMode* mode = GetFullScreenMode();
-    m_IsFullScreen = 1;
-    SetWindowFullScreen(m_Window, 1);
-    if (mode != nullptr)
-    {
-        LogLine.Clear();
-        LogLine.AppendFormat("Full screen mode: %ux%u\r\n", mode->m_Words[0], mode->m_Words[1]);
-        LogFlush();
-        if (m_Window != nullptr && m_Window->GetSettingsWindow() != nullptr)
-        {
-            m_Window->GetSettingsWindow()->m_SizeX = mode->m_Words[0];
-            m_Window->GetSettingsWindow()->m_SizeY = mode->m_Words[1];
-        }
-    }
-}
-
-void CVisionViewportDx8::StopFullscreen()
-{
-    if (m_IsFullScreen == 0 || m_FailLeaveFullscreen)
-        return;
-    m_IsFullScreen = 0;
-    SetWindowFullScreen(m_Window, 0);
 }
 
 u32 CVisionViewportDx8::Restore()

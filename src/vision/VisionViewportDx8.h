@@ -5,10 +5,10 @@
 // palettes, the video-memory relief) and the shader compilation behind the
 // shader-file hooks.
 //
-// Device creation is not here yet: Init keeps the window and its client
-// size, then the display-mode step of CreateDevice runs (the modes it was
-// given, the viewport-defaults hook). A device is given to a viewport through
-// SetDeviceForTests until the device code lands.
+// The device's creation, its modes and formats, full screen, gamma and the
+// lost-device recovery are in VisionViewportDx8Device.cpp and
+// VisionViewportDx8Screen.cpp. Tests that need a device without going
+// through creation give one with SetDeviceForTests.
 #pragma once
 
 #include "foundation/base/MwTypes.h"
@@ -75,10 +75,13 @@ public:
         Processing_Hardware = 2,
     };
 
-    // One display mode: twelve words, width and height first.
+    // One display size: words 0 and 1 are the width and height; the refresh
+    // rates met with 32-bit formats and with all others (duplicates kept).
     struct SDisplayMode
     {
         u32 m_Words[12];
+        std::vector<u32> m_Refresh32;
+        std::vector<u32> m_RefreshOther;
     };
 
     CVisionViewportDx8();
@@ -109,8 +112,7 @@ public:
     u32 PixelShaderAdd(CMwNod* file) override;
     u32 PixelShaderRemove(CMwNod* file, u32 collect, u32 deviceOnly) override;
     u32 PixelShaderCompile(IVisionShaderFile* file, s32* errorLine, CFastString* errorText) override;
-    // Lists the display modes (the least form keeps those it was given; an
-    // empty list logs "No display modes found."), then runs the defaults hook.
+    // Makes the Direct3D object and the device; 1 when a device exists afterwards.
     u32 CreateDevice() override;
     // Unregisters every resource and drops the device.
     void ReleaseDevice() override;
@@ -138,11 +140,43 @@ public:
     // ---- What the application and the window procedure use ----
     // Full screen in the chosen mode: the viewport's flag, the main window
     // node's and its settings window's full-screen flags to 1, the mode's
-    // size into the settings window's SizeX and SizeY.
-    void StartFullscreen();
-    // Back to windowed mode; nothing when not in full screen. When the switch
-    // succeeds the three flags return to 0; when it fails all stay 1.
+    // size into the settings window's SizeX and SizeY, then the device is
+    // reset for it; 0 when already full screen or when the reset failed
+    // (the viewport is then back in windowed mode).
+    u32 StartFullscreen();
+    // Back to windowed mode; nothing when not in full screen. When the
+    // windowed formats cannot be had the viewport stays full screen.
     void StopFullscreen();
+
+    // ---- Device creation, modes and formats ----
+    // Fills m_PresentParams for the windowed or full-screen state; 0 when no
+    // usable format was found (message, when given, may receive why).
+    u32 SetupPresentParameters(CFastString* message);
+    // Rebuilds the display-mode table from the adapter's modes and resets the
+    // full-screen choice to the desktop mode.
+    void EnumDisplayModes();
+    void ReadDeviceSettings();
+    void GetDeviceDescription();
+    // Local video bytes (0 when unknown); the non-local ones into nonLocal.
+    u32 QueryVideoMemory(u32& nonLocal);
+    void LogDeviceError(const SRenderPresentParameters& params, s32 result, const char* prefix);
+    static u32 IsGenuineIntel();
+
+    // ---- Device life ----
+    u32 ResetDevice();
+    u32 ResizeDevice();
+    void OnWindowChanged();
+    u32 RestoreLostDevice();
+    void MarkDeviceLost();
+    void OnDeviceReady();
+    void ReleaseDeviceResources();
+    void CreateDeviceResources();
+    void SetDefaultRenderStates();
+    u32 EnterFullscreenWindow();
+    void SetGamma(f32 brightness, f32 contrast, f32 gamma);
+    // The frame time summed by every viewport between two restore attempts.
+    static f32 s_RestoreTimeSum;
+
     // Re-creates the device records of the shaders marked for restoration:
     // 1, or 0 when the device is not usable.
     u32 Restore();
@@ -156,7 +190,7 @@ public:
     std::vector<SDisplayMode> m_DisplayModes;
     u32 m_IsFullScreen = 0;
     f32 m_ClearColor[4] = {0.f, 0.f, 0.f, 0.f}; // red, green, blue, alpha
-    u32 m_FullScreenModeWord = 0;               // the word after FullScreenModeIndex
+    u32 m_FullScreenModeWord = 0;               // the full-screen bit-depth index: 1 for 32 bits, 0 for 16
     u32 m_FullScreenMultiSample = 0;
     u32 m_IndexationWord = 0; // the word after BytesUsedByIndexation
     // Whether the device is usable, whether leaving full screen fails, and
@@ -185,6 +219,29 @@ public:
     u32 m_ClientWidth = 0;
     u32 m_ClientHeight = 0;
 
+    // ---- Device creation state ----
+    SRenderPresentParameters m_PresentParams{};
+    SRenderDisplayMode m_DesktopMode{};
+    PlatformWindowHandle m_DeviceWindow = nullptr;
+    PlatformWindowHandle m_FocusWindow = nullptr;
+    u32 m_DisplayFormat = 0;
+    u32 m_RefreshRate = 0;
+    u32 m_MultiSampleIndex = 0;
+    std::vector<CFastString> m_MultiSampleNames{CFastString("None")};
+    std::vector<CFastString> m_DisplayModeNames;
+    u32 m_DesktopModeIndex = 0;
+    u32 m_DesktopBitDepthIndex = 0;
+    s32 m_FullScreenRefreshIndex = -1;
+    u32 m_TnLLevel = 0;
+    u32 m_ColorBits = 0;
+    u32 m_AlphaBits = 0;
+    u32 m_DepthBits = 0;
+    u32 m_StencilBits = 0;
+    bool m_IsDepthReadable = false;
+    bool m_HasDepthBuffer = false;
+    bool m_AreDepthTexturesSupported = false;
+    u32 m_VideoByteAgp = 0;
+
     CRenderRef<CRenderSystem> m_D3D;
     CRenderRef<CRenderDevice> m_Device;
 
@@ -199,6 +256,12 @@ public:
     ResourceList m_PendingBitmaps;                    // updated at the end of the frame
 
 private:
+    // The render target's size and the depth surface's real format, after a
+    // creation or a reset.
+    void ReadTargetFacts();
+    // Set while the resources that a reset destroys exist.
+    bool m_HasDeviceResources = false;
+
     // Sets a member of this viewport by id through the member path.
     u32 SetOwnMember(u32 memberId, u32 value);
     void MarkAllShadersChanged();

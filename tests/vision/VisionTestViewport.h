@@ -32,6 +32,8 @@ struct SVisionTestViewport
     ~SVisionTestViewport()
     {
         m_Viewport = nullptr;
+        // A device creation sets the global level to what its device allows.
+        CVisionViewportDx8::s_AnisotropicLevel = 0;
         Dx8StateCache::SetDevice(nullptr);
         Dx8StateCache::ResetRenderStates();
     }

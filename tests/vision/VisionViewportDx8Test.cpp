@@ -211,6 +211,10 @@ TEST(VisionViewportDx8, DeviceSettingsAreStoredAcrossReleaseAndCreate)
     EXPECT_EQ(viewport->m_WindowedMultiSampleIndex, 2u);
     viewport.Set<u32>(CHmsViewport::Member_IsSoftVertexProcess, 1);
     EXPECT_EQ(viewport.Get<u32>(CHmsViewport::Member_IsSoftVertexProcess), 1u);
+    // Software processing makes no pure device: the flag is cleared by the creation.
+    viewport.Set<u32>(CHmsViewport::Member_IsPureDevice, 1);
+    EXPECT_EQ(viewport.Get<u32>(CHmsViewport::Member_IsPureDevice), 0u);
+    viewport.Set<u32>(CHmsViewport::Member_IsSoftVertexProcess, 0);
     viewport.Set<u32>(CHmsViewport::Member_IsPureDevice, 1);
     EXPECT_EQ(viewport.Get<u32>(CHmsViewport::Member_IsPureDevice), 1u);
 }

@@ -39,7 +39,8 @@ GmVec2* ResizedSet(const GmVec2* set, u32 old, u32 n)
 
 struct CPlugVisual::SMwMembers
 {
-    static void RunInverse(CMwNod* nod) { static_cast<CPlugVisual*>(nod)->Inverse(); }
+    static inline CMwMemberInfoAction Inverse =
+        MwMemberAction(Member_Inverse, "Inverse", MW_ACTION(CPlugVisual, Inverse), "Inverse", MwAccess_Write);
     static inline CMwMemberInfo IsGeometryStatic = MwMemberValue(
         EMwType_Bool, Member_IsGeometryStatic, "IsGeometryStatic", MW_NO_FIELD, "StaticGeom", Computed);
     static inline CMwMemberInfo IsIndexationStatic = MwMemberValue(
@@ -56,9 +57,12 @@ struct CPlugVisual::SMwMembers
         EMwType_Natural, Member_SkinIndexCount, "SkinIndexCount", MW_NO_FIELD, "NbSkinIndex", ComputedRead);
     static inline CMwMemberInfo SubVisualCount = MwMemberValue(
         EMwType_Natural, Member_SubVisualCount, "SubVisualCount", MW_NO_FIELD, "NbSubVisual", ComputedRead);
-    static inline CMwMemberInfo* const Table[] = {&IsGeometryStatic, &IsIndexationStatic, &VertexCount,
-                                                  &UseNormal,        &UseColorVertex,     &TexCoordCount,
-                                                  &SkinIndexCount,   &SubVisualCount};
+    static inline CMwMemberInfoClass FuncVisual =
+        MwMemberClass(Member_FuncVisual, "FuncVisual", MW_NO_FIELD, "FuncVisual", Computed,
+                      MwToolFlags_Default, &CFuncVisual::s_MwClassInfo);
+    static inline CMwMemberInfo* const Table[] = {
+        &Inverse,        &IsGeometryStatic, &IsIndexationStatic, &VertexCount,    &UseNormal,
+        &UseColorVertex, &TexCoordCount,    &SkinIndexCount,     &SubVisualCount, &FuncVisual};
 };
 MW_REGISTER_MEMBERS(CPlugVisual, CPlugVisual::SMwMembers::Table)
 
@@ -263,6 +267,8 @@ u32 CPlugVisual::VirtualGet(CMwMemberPath* path, CMwValueHolder* out)
         return GxAnswerValue<u32>(path, out, GetSkinCode());
     case Member_SubVisualCount:
         return GxAnswerValue<u32>(path, out, m_SubVisuals.GetCount());
+    case Member_FuncVisual:
+        return GxAnswerValue<CMwNod*>(path, out, GetFuncVisual());
     default:
         return CPlug::VirtualGet(path, out);
     }
@@ -286,6 +292,14 @@ u32 CPlugVisual::VirtualSet(CMwMemberPath* path, const void* value)
     case Member_UseColorVertex:
         setter = &CPlugVisual::SetUseColorVertex;
         break;
+    case Member_FuncVisual:
+    {
+        CMwNod* nod = nullptr;
+        if (!GxTakeValue(path, value, nod) || (nod && !nod->IsKindOf(CFuncVisual::ClassId)))
+            return MwParam_NullOrRange;
+        SetFuncVisual(static_cast<CFuncVisual*>(nod));
+        return MwParam_Ok;
+    }
     default:
         return CPlug::VirtualSet(path, value);
     }

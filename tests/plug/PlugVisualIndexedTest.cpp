@@ -2,6 +2,7 @@
 // sprites, and visuals read from malformed bytes.
 #include "PlugShaderTestUtil.h"
 
+#include "plug/base/PlugEngine.h"
 #include "plug/visual/PlugBlendShapes.h"
 #include "plug/visual/PlugVisualIndexedStrip.h"
 #include "plug/visual/PlugVisualIndexedTriangles.h"
@@ -341,4 +342,16 @@ TEST_F(CPlugVisualFileTest, BlendShapesRoundTripZeroWeights)
     ASSERT_EQ(read->GetTargets().GetCount(), 1u);
     EXPECT_EQ(read->GetTargets()[0].m_Deltas[0].m_Vertex, 1u);
     EXPECT_EQ(read->GetTargets()[0].m_Deltas[0].m_Position.y, 1);
+}
+
+TEST(PlugVisualIndexed, MadeByTheResourceEngine)
+{
+    CPlugEngine engine;
+    for (u32 id : {0x09010000u, 0x0901E000u, 0x0902A000u, 0x0903E000u})
+    {
+        CMwNodRef<CMwNod> nod = engine.CreateNodByClassId(id, nullptr);
+        ASSERT_TRUE(nod) << std::hex << id;
+        EXPECT_EQ(nod->GetClassId(), id);
+    }
+    EXPECT_EQ(engine.CreateNodByClassId(CPlugVisualIndexed::ClassId, nullptr), nullptr);
 }

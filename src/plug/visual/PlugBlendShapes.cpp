@@ -162,9 +162,7 @@ void CPlugBlendShapes::TransformRigid(const GmIso4& m)
 {
     for (CPlugBlendShapeRest& r : m_Rest)
     {
-        GmVec3 p;
-        p.SetTransformed(r.m_Position, m);
-        r.m_Position = p;
+        PlugPlacePoint(r.m_Position, m);
         r.m_Normal = PlugRotate(m.m_Rot, r.m_Normal);
     }
     for (CPlugBlendShapeTarget& t : m_Targets)
@@ -177,9 +175,7 @@ void CPlugBlendShapes::TransformRigid(const GmIso4& m)
 
 void CPlugBlendShapes::Transform(const GmIso4& m)
 {
-    GmMat3 normalMatrix = m.m_Rot;
-    normalMatrix.Invert();
-    normalMatrix.Transpose();
+    const GmMat3 normalMatrix = PlugNormalMatrix(m.m_Rot);
     const auto turnNormal = [&normalMatrix](GmVec3& n)
     {
         n = PlugRotate(normalMatrix, n);
@@ -187,9 +183,7 @@ void CPlugBlendShapes::Transform(const GmIso4& m)
     };
     for (CPlugBlendShapeRest& r : m_Rest)
     {
-        GmVec3 p;
-        p.SetTransformed(r.m_Position, m);
-        r.m_Position = p;
+        PlugPlacePoint(r.m_Position, m);
         turnNormal(r.m_Normal);
     }
     for (CPlugBlendShapeTarget& t : m_Targets)

@@ -312,28 +312,30 @@ u32 CPlugVisual::VirtualSet(CMwMemberPath* path, const void* value)
 
 // ---------------------------------------------------------------- flags
 
+void CPlugVisual::SetFlagMarking(u32 flag, bool on, u32 changed)
+{
+    if (HasFlag(flag) != on)
+        m_Flags = (m_Flags ^ flag) | changed;
+}
+
 void CPlugVisual::SetUseColorVertex(bool on)
 {
-    if (HasFlag(Flag_UseColorVertex) != on)
-        m_Flags = (m_Flags ^ Flag_UseColorVertex) | Flag_GeometryChanged;
+    SetFlagMarking(Flag_UseColorVertex, on, Flag_GeometryChanged);
 }
 
 void CPlugVisual::SetUseNormal(bool on)
 {
-    if (HasFlag(Flag_UseNormal) != on)
-        m_Flags = (m_Flags ^ Flag_UseNormal) | Flag_GeometryChanged;
+    SetFlagMarking(Flag_UseNormal, on, Flag_GeometryChanged);
 }
 
 void CPlugVisual::SetIsGeometryStatic(bool on)
 {
-    if (HasFlag(Flag_IsGeometryStatic) != on)
-        m_Flags = (m_Flags ^ Flag_IsGeometryStatic) | Flag_GeometryChanged;
+    SetFlagMarking(Flag_IsGeometryStatic, on, Flag_GeometryChanged);
 }
 
 void CPlugVisual::SetIsIndexationStatic(bool on)
 {
-    if (HasFlag(Flag_IsIndexationStatic) != on)
-        m_Flags = (m_Flags ^ Flag_IsIndexationStatic) | Flag_IndexationChanged;
+    SetFlagMarking(Flag_IsIndexationStatic, on, Flag_IndexationChanged);
 }
 
 void CPlugVisual::SetSkinCode(u32 code)

@@ -206,6 +206,8 @@ protected:
     // Sub-visual records that do not fit the loaded geometry are dropped.
     void CheckSubVisuals();
     void SetFlag(u32 flag, bool on) { m_Flags = on ? (m_Flags | flag) : (m_Flags & ~flag); }
+    // Sets or clears the flag; a change also sets `changed`.
+    void SetFlagMarking(u32 flag, bool on, u32 changed);
 
     GmBox m_BBox;
     MwId m_Id;

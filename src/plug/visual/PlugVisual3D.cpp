@@ -263,9 +263,7 @@ void CPlugVisual3D::TransformRigid(const GmIso4& m)
 {
     for (CPlugVertex& v : m_Vertices)
     {
-        GmVec3 p;
-        p.SetTransformed(v.m_Position, m);
-        v.m_Position = p;
+        PlugPlacePoint(v.m_Position, m);
         v.m_Normal = PlugRotate(m.m_Rot, v.m_Normal);
     }
     if (m_BlendShapes)
@@ -282,14 +280,10 @@ void CPlugVisual3D::Transform(const GmIso4& m)
         for (CPlugVertex& v : m_Vertices)
             v.m_Normal.Set(-v.m_Normal.x, -v.m_Normal.y, -v.m_Normal.z);
     }
-    GmMat3 normalMatrix = m.m_Rot;
-    normalMatrix.Invert();
-    normalMatrix.Transpose();
+    const GmMat3 normalMatrix = PlugNormalMatrix(m.m_Rot);
     for (CPlugVertex& v : m_Vertices)
     {
-        GmVec3 p;
-        p.SetTransformed(v.m_Position, m);
-        v.m_Position = p;
+        PlugPlacePoint(v.m_Position, m);
         GmVec3 n = PlugRotate(normalMatrix, v.m_Normal);
         PlugNormalizeIfLong(n);
         v.m_Normal = n;

@@ -105,7 +105,7 @@ bool CPlugVisual3D::UpdateTangents(u32 set, bool weld)
 void CPlugVisual3D::ComputeTangents(u32 set, bool weld, u32 first, u32 count, const u16* indices,
                                     u32 firstIndex, u32 indexCount)
 {
-    if (!count || first + count > m_Vertices.GetCount() || set >= m_TexCoordSets.GetCount())
+    if (!count || u64(first) + count > m_Vertices.GetCount() || set >= m_TexCoordSets.GetCount())
         return;
     std::vector<GmVec3> s(count), t(count);
     const std::vector<std::vector<u32>> twins =

@@ -60,6 +60,8 @@ u32 CPlugVisualIndexed::ArchiveChunk(CClassicArchive& ar, u32 chunkId)
             PlugCheckCount(ar, count, 2);
             if (count)
                 m_Indices.Adopt(new u16[count], count);
+            else
+                m_Indices.SetCount(0);
         }
         if (chunkId == ClassId || chunkId == ChunkStripOld)
         {

@@ -1,6 +1,7 @@
 // Small vector steps shared by the visual classes.
 #pragma once
 
+#include "geometry/GmIso4.h"
 #include "geometry/GmMat3.h"
 #include "geometry/GmVec3.h"
 
@@ -18,4 +19,21 @@ inline void PlugNormalizeIfLong(GmVec3& v)
 {
     if (v.GetSquaredLength() > PlugSquaredEpsilon)
         v.Normalize();
+}
+
+// p moved as a point by m: R·p + t.
+inline void PlugPlacePoint(GmVec3& p, const GmIso4& m)
+{
+    GmVec3 placed;
+    placed.SetTransformed(p, m);
+    p = placed;
+}
+
+// The matrix that carries normals under r: the transpose of its inverse.
+inline GmMat3 PlugNormalMatrix(const GmMat3& r)
+{
+    GmMat3 n = r;
+    n.Invert();
+    n.Transpose();
+    return n;
 }

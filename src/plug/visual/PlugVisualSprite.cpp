@@ -125,9 +125,7 @@ void CPlugVisualSprite::Transform(const GmIso4& m)
     const f32 scale = PlugRotate(m.m_Rot, GmVec3{1, 0, 0}).GetLength();
     for (CPlugVertex& v : m_Vertices)
     {
-        GmVec3 p;
-        p.SetTransformed(v.m_Position, m);
-        v.m_Position = p;
+        PlugPlacePoint(v.m_Position, m);
         v.m_Normal.x *= scale;
     }
     m_Flags |= Flag_GeometryChanged;

@@ -43,7 +43,10 @@ struct CPlugVisual3D::SMwMembers
 {
     static inline CMwMemberInfo UseTgt =
         MwMemberValue(EMwType_Bool, Member_UseTgt, "UseTgt", MW_NO_FIELD, "Tangent", Computed);
-    static inline CMwMemberInfo* const Table[] = {&UseTgt};
+    static inline CMwMemberInfoClass BlendShapes = MwMemberClass(
+        Member_BlendShapes, "BlendShapes", MW_NO_FIELD, "BlendShapes", MwAccess_Read | MwAccess_VirtualGet,
+        MwToolFlags_Default, &CPlugBlendShapes::s_MwClassInfo);
+    static inline CMwMemberInfo* const Table[] = {&UseTgt, &BlendShapes};
 };
 MW_REGISTER_MEMBERS(CPlugVisual3D, CPlugVisual3D::SMwMembers::Table)
 
@@ -145,6 +148,8 @@ u32 CPlugVisual3D::VirtualGet(CMwMemberPath* path, CMwValueHolder* out)
 {
     if (GxCurrentMemberId(path) == Member_UseTgt)
         return GxAnswerValue<u32>(path, out, HasTangents());
+    if (GxCurrentMemberId(path) == Member_BlendShapes)
+        return GxAnswerValue<CMwNod*>(path, out, m_BlendShapes.Get());
     return CPlugVisual::VirtualGet(path, out);
 }
 

@@ -114,6 +114,29 @@ public:
         m_Capacity = 0;
     }
 
+    // Frees the block and takes `data` (allocated with new[]) as the new
+    // one: count and capacity become n.
+    void Adopt(T* data, u32 n)
+    {
+        if (data == m_Data)
+            return;
+        delete[] m_Data;
+        m_Data = data;
+        m_Count = data ? n : 0;
+        m_Capacity = m_Count;
+    }
+
+    // Forgets the block without freeing it (its holder keeps it): count and
+    // capacity 0, data null.
+    T* Detach()
+    {
+        T* data = m_Data;
+        m_Data = nullptr;
+        m_Count = 0;
+        m_Capacity = 0;
+        return data;
+    }
+
 private:
     void CopyFrom(const CFastBuffer& other)
     {

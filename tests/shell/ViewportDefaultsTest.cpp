@@ -2,6 +2,8 @@
 // its member writes reach the viewport's own handlers.
 #include "shell/Application.h"
 
+#include "foundation/nod/MwClassInfo.h"
+
 #include "vision/VisionViewportDx8.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +12,9 @@ namespace
 {
 TEST(ViewportDefaults, FilteringAndWBufferAreWrittenThroughTheMembers)
 {
+    // Member names resolve through the class records' parents, which the
+    // start-up links; this test runs without the start-up.
+    CMwClassInfo::InitAll();
     CMwNodRef<CVisionViewportDx8> viewport = new CVisionViewportDx8;
     viewport->m_DeviceInfo.m_UseWBuffer = true;
     CVisionViewportDx8::SDisplayMode mode = {};

@@ -14,5 +14,8 @@ export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$PWD/tools/lsan.supp}
 # same pixels; one server serves the whole parallel run. SALVORIN_REQUIRE_GL
 # makes a GL test fail, not skip, when it cannot get a context.
 export LIBGL_ALWAYS_SOFTWARE=1
+# llvmpipe draws on the calling thread: no rasteriser threads for the leak
+# checker to stop at exit, and the same pixels on every machine.
+export LP_NUM_THREADS=0
 export SALVORIN_REQUIRE_GL=1
 xvfb-run -a -s "-screen 0 1024x768x24 -nolisten tcp" ctest --preset ci -j "$JOBS"

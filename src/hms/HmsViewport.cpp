@@ -1,5 +1,7 @@
 #include "hms/HmsViewport.h"
 
+#include "light/GxLightAccess.h"
+
 #include "foundation/param/MwMemberPath.h"
 #include "plug/image/PlugBitmap.h"
 
@@ -212,12 +214,6 @@ CHmsViewport::CHmsViewport() : m_ScreenShotFileName("ScreenShot") {}
 
 CHmsViewport::~CHmsViewport() = default;
 
-u32 CHmsViewport::CurrentMemberId(CMwMemberPath* path)
-{
-    const CMwMemberInfo* member = path ? path->GetCurrentMember() : nullptr;
-    return member ? member->m_MemberId : 0;
-}
-
 void* CHmsViewport::GetNativeDevice(u32 /*version*/)
 {
     return nullptr;
@@ -230,18 +226,18 @@ void CHmsViewport::Init(CSystemWindow* window)
 
 u32 CHmsViewport::VirtualGet(CMwMemberPath* path, CMwValueHolder* out)
 {
-    switch (CurrentMemberId(path))
+    switch (GxCurrentMemberId(path))
     {
     case Member_DeviceKind:
-        return AnswerMember<u32>(path, out, m_DeviceInfo.m_DeviceKind);
+        return GxAnswerValue<u32>(path, out, m_DeviceInfo.m_DeviceKind);
     case Member_BitmapQuality:
-        return AnswerMember<u32>(path, out, CPlugBitmap::s_TextureQuality);
+        return GxAnswerValue<u32>(path, out, CPlugBitmap::s_TextureQuality);
     case Member_UseWBuffer:
-        return AnswerMember<u32>(path, out, m_DeviceInfo.m_UseWBuffer ? 1u : 0u);
+        return GxAnswerValue<u32>(path, out, m_DeviceInfo.m_UseWBuffer ? 1u : 0u);
     case Member_IsSoftVertexProcess:
-        return AnswerMember<u32>(path, out, m_DeviceInfo.m_IsSoftVertexProcess ? 1u : 0u);
+        return GxAnswerValue<u32>(path, out, m_DeviceInfo.m_IsSoftVertexProcess ? 1u : 0u);
     case Member_IsPureDevice:
-        return AnswerMember<u32>(path, out, m_DeviceInfo.m_IsPureDevice ? 1u : 0u);
+        return GxAnswerValue<u32>(path, out, m_DeviceInfo.m_IsPureDevice ? 1u : 0u);
     default:
         return CMwNod::VirtualGet(path, out);
     }
@@ -250,7 +246,7 @@ u32 CHmsViewport::VirtualGet(CMwMemberPath* path, CMwValueHolder* out)
 u32 CHmsViewport::VirtualSet(CMwMemberPath* path, const void* value)
 {
     u32* field = nullptr;
-    switch (CurrentMemberId(path))
+    switch (GxCurrentMemberId(path))
     {
     case Member_MultiSampleType:
         field = &m_WindowedMultiSampleIndex;

@@ -128,20 +128,5 @@ public:
     void ScreenShotDoCapture() { m_ScreenShotRequest = true; }
 
 protected:
-    // Id of the member at the path's cursor; 0 when there is none.
-    static u32 CurrentMemberId(CMwMemberPath* path);
-    // Takes the member element and answers a computed value.
-    template <class T>
-    static u32 AnswerMember(CMwMemberPath* path, CMwValueHolder* out, T value)
-    {
-        path->Pop(nullptr);
-        if (out)
-        {
-            *out->Scratch<T>() = value;
-            out->m_Value = out->Scratch<T>();
-        }
-        return MwParam_Ok;
-    }
-
     CSystemWindow* m_Window = nullptr;
 };

@@ -1,5 +1,7 @@
 #include "vision/VisionViewportDx8.h"
 
+#include "light/GxLightAccess.h"
+
 #include "foundation/base/Log.h"
 #include "foundation/base/RadixSorter.h"
 #include "foundation/param/MwMemberPath.h"
@@ -30,16 +32,6 @@ namespace
 constexpr u32 Plain = MwAccess_Read | MwAccess_Write;
 constexpr u32 ByHandler = MwAccess_Read | MwAccess_Write | MwAccess_VirtualGet | MwAccess_VirtualSet;
 constexpr u32 SetByHandler = MwAccess_Read | MwAccess_Write | MwAccess_VirtualSet;
-
-template <class T>
-bool TakeValue(CMwMemberPath* path, const void* value, T& out)
-{
-    if (!value)
-        return false;
-    path->Pop(nullptr);
-    std::memcpy(&out, value, sizeof(T));
-    return true;
-}
 
 CDx8TextureKeeper::SRecord* TextureRecordOf(const CPlugBitmap* bitmap)
 {
@@ -180,20 +172,20 @@ void CVisionViewportDx8::MarkAllShadersChanged()
 
 u32 CVisionViewportDx8::VirtualGet(CMwMemberPath* path, CMwValueHolder* out)
 {
-    switch (CurrentMemberId(path))
+    switch (GxCurrentMemberId(path))
     {
     case Member_IsDithering:
-        return AnswerMember<u32>(path, out, Dx8StateCache::GetRenderState(State_DitherEnable));
+        return GxAnswerValue<u32>(path, out, Dx8StateCache::GetRenderState(State_DitherEnable));
     case Member_PointSizeMin:
-        return AnswerMember<u32>(path, out, Dx8StateCache::GetRenderState(State_PointSizeMin));
+        return GxAnswerValue<u32>(path, out, Dx8StateCache::GetRenderState(State_PointSizeMin));
     case Member_PointSizeMax:
-        return AnswerMember<u32>(path, out, Dx8StateCache::GetRenderState(State_PointSizeMax));
+        return GxAnswerValue<u32>(path, out, Dx8StateCache::GetRenderState(State_PointSizeMax));
     case Member_MaxFiltering:
-        return AnswerMember<u32>(path, out, s_MaxFiltering >= 2 ? s_MaxFiltering - 1 : 0);
+        return GxAnswerValue<u32>(path, out, s_MaxFiltering >= 2 ? s_MaxFiltering - 1 : 0);
     case Member_AnisotropicLevel:
-        return AnswerMember<u32>(path, out, s_AnisotropicLevel);
+        return GxAnswerValue<u32>(path, out, s_AnisotropicLevel);
     case Member_DeviceCaps:
-        return AnswerMember<CMwNod*>(path, out, &m_DeviceCaps);
+        return GxAnswerValue<CMwNod*>(path, out, &m_DeviceCaps);
     default:
         return CVisionViewport::VirtualGet(path, out);
     }
@@ -201,12 +193,12 @@ u32 CVisionViewportDx8::VirtualGet(CMwMemberPath* path, CMwValueHolder* out)
 
 u32 CVisionViewportDx8::VirtualSet(CMwMemberPath* path, const void* value)
 {
-    const u32 id = CurrentMemberId(path);
+    const u32 id = GxCurrentMemberId(path);
     u32 word = 0;
     switch (id)
     {
     case Member_DeviceKind:
-        if (!TakeValue(path, value, word))
+        if (!GxTakeValue(path, value, word))
             return MwParam_NullOrRange;
         if (word > m_DeviceCaps.GetMaxDeviceKind())
             return MwParam_NullOrRange;
@@ -214,21 +206,21 @@ u32 CVisionViewportDx8::VirtualSet(CMwMemberPath* path, const void* value)
         SetOwnMember(Member_BitmapQuality, 2 - word);
         return MwParam_Ok;
     case Member_BitmapQuality:
-        if (!TakeValue(path, value, word))
+        if (!GxTakeValue(path, value, word))
             return MwParam_NullOrRange;
         CPlugBitmap::s_TextureQuality = std::min(word, 2u);
         for (CMwNod* bitmap : ResourceList(m_Bitmaps))
             static_cast<CPlugBitmap*>(bitmap)->Reload();
         return MwParam_Ok;
     case Member_IsDithering:
-        if (!TakeValue(path, value, word))
+        if (!GxTakeValue(path, value, word))
             return MwParam_NullOrRange;
         Dx8StateCache::SetRenderState(State_DitherEnable, word);
         return MwParam_Ok;
     case Member_MultiSampleType:
     case Member_IsSoftVertexProcess:
     case Member_IsPureDevice:
-        if (!TakeValue(path, value, word))
+        if (!GxTakeValue(path, value, word))
             return MwParam_NullOrRange;
         ReleaseDevice();
         if (id == Member_MultiSampleType)
@@ -240,13 +232,13 @@ u32 CVisionViewportDx8::VirtualSet(CMwMemberPath* path, const void* value)
         CreateDevice();
         return MwParam_Ok;
     case Member_MaxFiltering:
-        if (!TakeValue(path, value, word))
+        if (!GxTakeValue(path, value, word))
             return MwParam_NullOrRange;
         s_MaxFiltering = word + 1;
         MarkAllShadersChanged();
         return MwParam_Ok;
     case Member_AnisotropicLevel:
-        if (!TakeValue(path, value, word))
+        if (!GxTakeValue(path, value, word))
             return MwParam_NullOrRange;
         word = std::min(word, m_ActiveCaps->m_MaxAnisotropy);
         if (word != s_AnisotropicLevel)
@@ -257,14 +249,14 @@ u32 CVisionViewportDx8::VirtualSet(CMwMemberPath* path, const void* value)
         }
         return MwParam_Ok;
     case Member_UseWBuffer:
-        if (!TakeValue(path, value, word))
+        if (!GxTakeValue(path, value, word))
             return MwParam_NullOrRange;
         m_DeviceInfo.m_UseWBuffer = word != 0;
         if (m_Device)
             Dx8StateCache::SetRenderState(State_ZEnable, word != 0 ? 2 : 1);
         return MwParam_Ok;
     case Member_IsVshEmulEnable:
-        if (!TakeValue(path, value, word))
+        if (!GxTakeValue(path, value, word))
             return MwParam_NullOrRange;
         m_IsVertexShaderEmulationEnable = word;
         MarkAllShadersChanged();
@@ -272,7 +264,7 @@ u32 CVisionViewportDx8::VirtualSet(CMwMemberPath* path, const void* value)
     case Member_IsBlendingSoft:
         // The skinned visuals are asked to rebuild their skinning once the
         // visual records know them.
-        if (!TakeValue(path, value, word))
+        if (!GxTakeValue(path, value, word))
             return MwParam_NullOrRange;
         m_IsSkinningDoneByKernova = word;
         return MwParam_Ok;
@@ -280,7 +272,7 @@ u32 CVisionViewportDx8::VirtualSet(CMwMemberPath* path, const void* value)
     case Member_PointSizeMax:
     {
         f32 size = 0.f;
-        if (!TakeValue(path, value, size))
+        if (!GxTakeValue(path, value, size))
             return MwParam_NullOrRange;
         if (id == Member_PointSizeMax)
             size = std::min(size, m_RefCaps.m_MaxPointSize);
@@ -290,12 +282,12 @@ u32 CVisionViewportDx8::VirtualSet(CMwMemberPath* path, const void* value)
     }
     case Member_ShadowDepthUseBilinear:
         // Kept until the shadow-depth state set exists to take it.
-        if (!TakeValue(path, value, word))
+        if (!GxTakeValue(path, value, word))
             return MwParam_NullOrRange;
         m_ShadowDepthUseBilinear = word;
         return MwParam_Ok;
     case Member_ShadowDepthUse32b:
-        if (!TakeValue(path, value, word))
+        if (!GxTakeValue(path, value, word))
             return MwParam_NullOrRange;
         if (word != m_ShadowDepthUse32b)
         {

@@ -1,4 +1,5 @@
 #include "plug/image/PlugBitmap.h"
+#include "PlugFuzzSeed.h"
 #include "anim/FuncShader.h"
 #include "foundation/MwSchedulerTestUtil.h"
 #include "foundation/base/ClassicArchive.h"
@@ -565,12 +566,7 @@ TEST(PlugBitmap, EngineFileRoundTrip)
         SCOPED_TRACE(name);
         CClassicBufferMemory stream;
         ASSERT_TRUE(CSystemNodArchive(&engine).SaveToMemory(&stream, bitmap, 0));
-        if (const char* folder = std::getenv("SALVORIN_WRITE_FUZZ_SEEDS"))
-        {
-            std::ofstream out(std::filesystem::path(folder) / name, std::ios::binary);
-            out.put(0);
-            out.write(reinterpret_cast<const char*>(stream.GetData()), stream.GetSize());
-        }
+        WriteKnvReadSeed(name, stream);
         stream.Rewind();
         CMwNod* out = nullptr;
         CSystemNodArchive archive(&engine);

@@ -1,4 +1,5 @@
 #include "plug/image/PlugFileGen.h"
+#include "PlugFuzzSeed.h"
 #include "foundation/base/ClassicArchive.h"
 #include "foundation/base/ClassicBufferMemory.h"
 #include "foundation/param/MwMemberInfo.h"
@@ -284,14 +285,7 @@ TEST(PlugFileGen, EngineFileRoundTrip)
     {
         CClassicBufferMemory stream;
         ASSERT_TRUE(CSystemNodArchive(&engine).SaveToMemory(&stream, gen, 0));
-        if (const char* folder = std::getenv("SALVORIN_WRITE_FUZZ_SEEDS"))
-        {
-            std::ofstream out(std::filesystem::path(folder) /
-                                  (gen == pixels.Get() ? "generated_pixels" : "generated_plain"),
-                              std::ios::binary);
-            out.put(0);
-            out.write(reinterpret_cast<const char*>(stream.GetData()), stream.GetSize());
-        }
+        WriteKnvReadSeed(gen == pixels.Get() ? "generated_pixels" : "generated_plain", stream);
         stream.Rewind();
         CMwNod* out = nullptr;
         CSystemNodArchive archive(&engine);

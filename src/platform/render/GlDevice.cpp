@@ -781,8 +781,7 @@ RenderResult CGlDevice::Clear(uint32_t count, const SRenderRect* rects, uint32_t
     CRenderSurface* depth = state.m_DepthStencil.Get();
     const bool wantsDepth = (flags & (RenderClear_ZBuffer | RenderClear_Stencil)) != 0;
     RenderResult result = RenderOk;
-    if ((flags & ~7u) != 0 || (count != 0 && rects == nullptr) || (wantsDepth && depth == nullptr) ||
-        ((flags & RenderClear_Stencil) && depth && RenderFormatStencilBits(depth->GetFormat()) == 0))
+    if (!IsClearValid(count, rects, flags))
         result = RenderErr_InvalidCall;
     else
     {
@@ -799,10 +798,6 @@ RenderResult CGlDevice::Clear(uint32_t count, const SRenderRect* rects, uint32_t
         gl.BindFramebuffer(GL_FRAMEBUFFER, m_Gl->m_DrawFbo);
         AttachColor(colorData);
         AttachDepth(depth, depthData);
-        const SRenderViewport& vp = state.m_Viewport;
-        const SRenderRect view{static_cast<int32_t>(vp.m_X), static_cast<int32_t>(vp.m_Y),
-                               static_cast<int32_t>(vp.m_X + vp.m_Width),
-                               static_cast<int32_t>(vp.m_Y + vp.m_Height)};
         glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
         glDepthMask(GL_TRUE);
         glStencilMask(0xFF);
@@ -822,11 +817,7 @@ RenderResult CGlDevice::Clear(uint32_t count, const SRenderRect* rects, uint32_t
         const uint32_t n = count == 0 ? 1 : count;
         for (uint32_t i = 0; i < n; ++i)
         {
-            SRenderRect r = count == 0 ? view : rects[i];
-            r.m_Left = std::max(r.m_Left, view.m_Left);
-            r.m_Top = std::max(r.m_Top, view.m_Top);
-            r.m_Right = std::min(r.m_Right, view.m_Right);
-            r.m_Bottom = std::min(r.m_Bottom, view.m_Bottom);
+            const SRenderRect r = ClearRect(count, rects, i);
             if (r.m_Left >= r.m_Right || r.m_Top >= r.m_Bottom)
                 continue;
             glScissor(r.m_Left, r.m_Top, r.m_Right - r.m_Left, r.m_Bottom - r.m_Top);

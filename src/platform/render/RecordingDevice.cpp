@@ -1590,6 +1590,28 @@ RenderResult CRecordingDevice::Present(const SRenderRect* source, const SRenderR
     return result;
 }
 
+bool CRecordingDevice::IsClearValid(uint32_t count, const SRenderRect* rects, uint32_t flags) const
+{
+    const CRenderSurface* depth = m_State.m_DepthStencil.Get();
+    const bool wantsDepth = (flags & (RenderClear_ZBuffer | RenderClear_Stencil)) != 0;
+    return (flags & ~7u) == 0 && (count == 0 || rects != nullptr) && (!wantsDepth || depth != nullptr) &&
+           !((flags & RenderClear_Stencil) && depth && RenderFormatStencilBits(depth->GetFormat()) == 0);
+}
+
+SRenderRect CRecordingDevice::ClearRect(uint32_t count, const SRenderRect* rects, uint32_t i) const
+{
+    const SRenderViewport& vp = m_State.m_Viewport;
+    const SRenderRect view{static_cast<int32_t>(vp.m_X), static_cast<int32_t>(vp.m_Y),
+                           static_cast<int32_t>(vp.m_X + vp.m_Width),
+                           static_cast<int32_t>(vp.m_Y + vp.m_Height)};
+    SRenderRect r = count == 0 ? view : rects[i];
+    r.m_Left = std::max(r.m_Left, view.m_Left);
+    r.m_Top = std::max(r.m_Top, view.m_Top);
+    r.m_Right = std::min(r.m_Right, view.m_Right);
+    r.m_Bottom = std::min(r.m_Bottom, view.m_Bottom);
+    return r;
+}
+
 RenderResult CRecordingDevice::Clear(uint32_t count, const SRenderRect* rects, uint32_t flags, uint32_t color,
                                      float z, uint32_t stencil)
 {
@@ -1597,23 +1619,14 @@ RenderResult CRecordingDevice::Clear(uint32_t count, const SRenderRect* rects, u
     CRenderSurface* target = m_State.m_RenderTarget.Get();
     CRenderSurface* depth = m_State.m_DepthStencil.Get();
     const bool wantsDepth = (flags & (RenderClear_ZBuffer | RenderClear_Stencil)) != 0;
-    if ((flags & ~7u) != 0 || (count != 0 && rects == nullptr) || (wantsDepth && depth == nullptr) ||
-        ((flags & RenderClear_Stencil) && depth && RenderFormatStencilBits(depth->GetFormat()) == 0))
+    if (!IsClearValid(count, rects, flags))
         result = RenderErr_InvalidCall;
     else
     {
-        const SRenderViewport& vp = m_State.m_Viewport;
-        const SRenderRect view{static_cast<int32_t>(vp.m_X), static_cast<int32_t>(vp.m_Y),
-                               static_cast<int32_t>(vp.m_X + vp.m_Width),
-                               static_cast<int32_t>(vp.m_Y + vp.m_Height)};
         const uint32_t n = count == 0 ? 1 : count;
         for (uint32_t i = 0; i < n; ++i)
         {
-            SRenderRect r = count == 0 ? view : rects[i];
-            r.m_Left = std::max(r.m_Left, view.m_Left);
-            r.m_Top = std::max(r.m_Top, view.m_Top);
-            r.m_Right = std::min(r.m_Right, view.m_Right);
-            r.m_Bottom = std::min(r.m_Bottom, view.m_Bottom);
+            SRenderRect r = ClearRect(count, rects, i);
             if ((flags & RenderClear_Target) &&
                 Clip(r, static_cast<int32_t>(target->GetWidth()), static_cast<int32_t>(target->GetHeight())))
             {

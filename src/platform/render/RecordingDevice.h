@@ -227,6 +227,10 @@ protected:
     void Log(const char* name, std::initializer_list<uint64_t> args, RenderResult result);
     SRenderDeviceShared& Shared() { return *m_Shared; }
     CRenderSurface* BackBuffer() const { return m_BackBuffers.front().Get(); }
+    // Clear's argument checks against the current targets.
+    bool IsClearValid(uint32_t count, const SRenderRect* rects, uint32_t flags) const;
+    // Rectangle i of a clear (the whole viewport when there are none), cut to the viewport.
+    SRenderRect ClearRect(uint32_t count, const SRenderRect* rects, uint32_t i) const;
     // False: draws are checked and logged but not kept (a backend that renders them).
     bool m_KeepsDraws = true;
 

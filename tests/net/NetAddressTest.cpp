@@ -10,6 +10,8 @@
 #include "platform/Clock.h"
 #include "platform/SocketsMemory.h"
 
+#include "TestTempPath.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -149,7 +151,7 @@ TEST(NetSystem, ErrorTextsAndThrottledLogFile)
     CPlatformClockManual clock;
     CPlatformClockScope clockScope(clock);
     clock.SetMilliseconds(1000000);
-    const std::string path = testing::TempDir() + "net_errors.log";
+    const std::string path = TestTempPath("net_errors.log");
     OpenLogFile(path.c_str(), false);
     EXPECT_STREQ(CNetSystem::FormatError(10061).GetText(), "NetEngine error:  (WinSock) WSAECONNREFUSED\n");
     clock.StepMilliseconds(500);

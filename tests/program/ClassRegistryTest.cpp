@@ -12,6 +12,8 @@
 #include "foundation/param/MwMemberPath.h"
 #include "foundation/param/MwParam.h"
 
+#include "TestTempPath.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -321,7 +323,7 @@ TEST(ClassRegistry, LookupMissIsLoggedTwice)
         {0xC8123000, "Trying to use a class (291) from engine 200, which is not available in this exe.\r\n"},
         {0x01FFF000, "Trying to use a class (4 095) from engine 1, which is not available in this exe.\r\n"},
     };
-    const std::string path = testing::TempDir() + "class_registry_log.txt";
+    const std::string path = TestTempPath("class_registry_log.txt");
     for (const SCase& c : cases)
     {
         ASSERT_TRUE(OpenLogFile(path.c_str(), false));

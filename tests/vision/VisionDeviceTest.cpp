@@ -14,6 +14,8 @@
 #include "vision/Dx8StateCache.h"
 #include "vision/VisionViewportDx8.h"
 
+#include "TestTempPath.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -42,7 +44,7 @@ protected:
         setenv("SALVORIN_HEADLESS", "1", 1);
         m_OldOutput = GetLog().GetOutput();
         GetLog().SetOutput(&m_Output);
-        m_LogFile = testing::TempDir() + "vision_device_test.log";
+        m_LogFile = TestTempPath("vision_device_test.log");
         OpenLogFile(m_LogFile.c_str(), false);
         SetPlatformMessageBoxHook(
             [this](const char* text, const char* caption, EPlatformMessageBoxIcon) {

@@ -1,6 +1,8 @@
 #include "foundation/base/Log.h"
 #include "foundation/base/MwRandom.h"
 
+#include "TestTempPath.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -69,7 +71,7 @@ protected:
 
     static std::string Collected() { return GetLog().GetCollector().GetText().GetText(); }
 
-    std::string m_Path = testing::TempDir() + "salvorin_log_test.txt";
+    std::string m_Path = TestTempPath("salvorin_log_test.txt");
 };
 
 } // namespace
@@ -301,7 +303,7 @@ TEST_F(LogTest, CurrentFileTakesTheLinesOnceAndClosingLeavesNoOutput)
 
 TEST_F(LogTest, ReopeningReplacesTheCurrentFileWithoutADanglingOutput)
 {
-    const std::string second = testing::TempDir() + "salvorin_log_test_2.txt";
+    const std::string second = TestTempPath("salvorin_log_test_2.txt");
     ASSERT_TRUE(OpenLogFile(m_Path.c_str(), true));
     ASSERT_TRUE(OpenLogFile(second.c_str(), false));
     EXPECT_EQ(GetLog().GetOutput(), nullptr);

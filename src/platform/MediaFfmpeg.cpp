@@ -1,6 +1,7 @@
 // FFmpeg backend of the media decoding layer: libavformat reads the
 // container, libavcodec decodes, libswscale converts the picture and
 // libswresample the sound.
+#include "platform/FfmpegInput.h"
 #include "platform/Media.h"
 
 extern "C"
@@ -18,7 +19,6 @@ extern "C"
 #include <algorithm>
 #include <cstring>
 #include <deque>
-#include <limits>
 
 namespace
 {
@@ -26,62 +26,12 @@ namespace
 // this the oldest are dropped so that a file read for one stream only never
 // grows without bound.
 constexpr std::size_t s_MaxQueuedPackets = 512;
-constexpr int s_IoBufferSize = 32 * 1024;
 // Pictures larger than this each way are refused (bounds the frame buffers).
 constexpr int s_MaxPictureSide = 8192;
 
-struct SMemoryReader
-{
-    const std::uint8_t* m_Data = nullptr;
-    std::size_t m_Size = 0;
-    std::size_t m_Position = 0;
-
-    static int Read(void* opaque, std::uint8_t* buffer, int size)
-    {
-        auto* self = static_cast<SMemoryReader*>(opaque);
-        const std::size_t left = self->m_Size - self->m_Position;
-        const std::size_t count = std::min(left, static_cast<std::size_t>(std::max(size, 0)));
-        if (count == 0)
-            return AVERROR_EOF;
-        std::memcpy(buffer, self->m_Data + self->m_Position, count);
-        self->m_Position += count;
-        return static_cast<int>(count);
-    }
-
-    static std::int64_t Seek(void* opaque, std::int64_t offset, int whence)
-    {
-        auto* self = static_cast<SMemoryReader*>(opaque);
-        if (whence & AVSEEK_SIZE)
-            return static_cast<std::int64_t>(self->m_Size);
-        std::int64_t base = 0;
-        switch (whence & ~AVSEEK_FORCE)
-        {
-        case SEEK_SET:
-            break;
-        case SEEK_CUR:
-            base = static_cast<std::int64_t>(self->m_Position);
-            break;
-        case SEEK_END:
-            base = static_cast<std::int64_t>(self->m_Size);
-            break;
-        default:
-            return -1;
-        }
-        if (offset > std::numeric_limits<std::int64_t>::max() - base)
-            return -1;
-        const std::int64_t target = base + offset;
-        if (target < 0 || target > static_cast<std::int64_t>(self->m_Size))
-            return -1;
-        self->m_Position = static_cast<std::size_t>(target);
-        return target;
-    }
-};
-
 std::string ErrorText(int code)
 {
-    char text[AV_ERROR_MAX_STRING_SIZE] = {};
-    av_strerror(code, text, sizeof(text));
-    return text;
+    return CFfmpegInput::ErrorText(code);
 }
 
 struct SStream
@@ -110,12 +60,7 @@ public:
         av_frame_free(&m_Frame);
         av_packet_free(&m_Packet);
         // The decoders and their queued packets go with m_Video and m_Audio.
-        avformat_close_input(&m_Format);
-        if (m_Io != nullptr)
-        {
-            av_freep(&m_Io->buffer);
-            avio_context_free(&m_Io);
-        }
+        // m_Input closes the demuxer after them.
     }
 
     bool Open(const char* path, std::string& error);
@@ -136,9 +81,8 @@ private:
     bool FillQueue(SStream& stream);
 
     SPlatformMediaInfo m_Info;
+    CFfmpegInput m_Input;
     AVFormatContext* m_Format = nullptr;
-    AVIOContext* m_Io = nullptr;
-    SMemoryReader m_Memory;
     SStream m_Video;
     SStream m_Audio;
     AVPacket* m_Packet = nullptr;
@@ -152,48 +96,25 @@ private:
 
 bool CFfmpegMedia::Open(const char* path, std::string& error)
 {
-    const int result = avformat_open_input(&m_Format, path, nullptr, nullptr);
+    const int result = m_Input.OpenFile(path, nullptr);
     if (result < 0)
     {
         error = std::string("cannot open ") + path + ": " + ErrorText(result);
         return false;
     }
+    m_Format = m_Input.Get();
     return OpenStreams(error);
 }
 
 bool CFfmpegMedia::OpenMemory(const std::uint8_t* data, std::size_t size, std::string& error)
 {
-    m_Memory = SMemoryReader{data, size, 0};
-    auto* buffer = static_cast<std::uint8_t*>(av_malloc(s_IoBufferSize));
-    if (buffer == nullptr)
-    {
-        error = "out of memory";
-        return false;
-    }
-    m_Io = avio_alloc_context(buffer, s_IoBufferSize, 0, &m_Memory, &SMemoryReader::Read, nullptr,
-                              &SMemoryReader::Seek);
-    if (m_Io == nullptr)
-    {
-        av_free(buffer);
-        error = "out of memory";
-        return false;
-    }
-    m_Format = avformat_alloc_context();
-    if (m_Format == nullptr)
-    {
-        error = "out of memory";
-        return false;
-    }
-    m_Format->pb = m_Io;
-    m_Format->flags |= AVFMT_FLAG_CUSTOM_IO;
-    // On failure avformat_open_input frees the context and nulls m_Format;
-    // the I/O context stays ours.
-    const int result = avformat_open_input(&m_Format, nullptr, nullptr, nullptr);
+    const int result = m_Input.OpenMemory(data, size, nullptr);
     if (result < 0)
     {
-        error = "cannot open the stream: " + ErrorText(result);
+        error = result == AVERROR(ENOMEM) ? "out of memory" : "cannot open the stream: " + ErrorText(result);
         return false;
     }
+    m_Format = m_Input.Get();
     return OpenStreams(error);
 }
 

@@ -47,6 +47,13 @@ public:
 using VideoSourceOpener = std::unique_ptr<IVideoSource> (*)(const std::string& path,
                                                             IVideoSource::EOpenResult& result);
 
+// The FFmpeg backend, reading AVI files only (no other container is probed).
+std::unique_ptr<IVideoSource> PlatformOpenVideoFile(const std::string& path,
+                                                    IVideoSource::EOpenResult& result);
+// The same over bytes in memory, which must outlive the returned source.
+std::unique_ptr<IVideoSource> PlatformOpenVideoMemory(const uint8_t* data, size_t size,
+                                                      IVideoSource::EOpenResult& result);
+
 // A source whose frames are given: each sample lasts a fixed number of
 // milliseconds; GetFrame of a sample without a frame gives null.
 class CVideoSourceScripted : public IVideoSource

@@ -14,6 +14,8 @@
 #include "net/NetFormTimed.h"
 #include "net/NetServerInfo.h"
 
+#include "TestTempPath.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -38,7 +40,7 @@ std::string ReadFile(const std::string& path)
 class CLogFileScope
 {
 public:
-    explicit CLogFileScope(const char* name) : m_Path(testing::TempDir() + name)
+    explicit CLogFileScope(const char* name) : m_Path(TestTempPath(name))
     {
         OpenLogFile(m_Path.c_str(), false);
     }

@@ -9,6 +9,8 @@ extern "C"
 #include <libavutil/frame.h>
 }
 
+#include "TestTempPath.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -87,7 +89,7 @@ protected:
 
     static std::string WriteFile(const char* name, std::size_t size)
     {
-        const std::string path = testing::TempDir() + name;
+        const std::string path = TestTempPath(name);
         std::ofstream(path, std::ios::binary)
             .write(reinterpret_cast<const char*>(s_Bytes.data()), static_cast<std::streamsize>(size));
         return path;

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <string>
 #include <vector>
 
@@ -29,12 +31,13 @@ std::string LogText()
 class PlugFileAvi : public CSchedulerFixture
 {
 protected:
-    PlugFileAvi() { CPlugFileAvi::s_Opener = &OpenScripted; }
+    PlugFileAvi() : m_OldOpener(CPlugFileAvi::s_Opener) { CPlugFileAvi::s_Opener = &OpenScripted; }
     ~PlugFileAvi() override
     {
-        CPlugFileAvi::s_Opener = nullptr;
+        CPlugFileAvi::s_Opener = m_OldOpener;
         g_NextSource.reset();
     }
+    VideoSourceOpener m_OldOpener;
     // Runs frames of at most 100 ms (the frame timer's longest frame).
     void Play(u32 ms)
     {
@@ -186,4 +189,28 @@ TEST_F(PlugFileAvi, BitmapGivenAVideoBecomesAVideoTexture)
     record->m_FrameFunc(record->m_Video, bitmap.Get(), 4, true, texture.data(), 8);
     EXPECT_EQ(record->m_Refresh, 1u);
     EXPECT_EQ(texture[0], 10);
+}
+
+TEST_F(PlugFileAvi, RealAviThroughTheDefaultBackend)
+{
+    // The tiny uncompressed AVI of the video_read seeds: 6 x 4 pixels, five
+    // solid frames of 100 ms; the third is (B, G, R) = (0, 200, 0).
+    const std::filesystem::path path =
+        std::filesystem::path(__FILE__).parent_path() / "../../fuzz/corpus/video_read/tiny_raw.avi";
+    CPlugFileAvi::s_Opener = m_OldOpener;
+    ASSERT_NE(CPlugFileAvi::s_Opener, nullptr);
+    CMwNodRef<CPlugFileAvi> avi = new CPlugFileAvi;
+    ASSERT_TRUE(avi->Open(path.string().c_str()));
+    EXPECT_EQ(avi->GetWidth(), 6u);
+    EXPECT_EQ(avi->GetDuration(), 500u);
+    Frame(10);
+    avi->Rewind();
+    Play(250);
+    std::vector<u8> texture(6 * 4 * 4, 0);
+    CPlugFileAvi::FillFrame(avi.Get(), nullptr, 4, true, texture.data(), 6 * 4);
+    EXPECT_EQ(avi->GetLastFrame(), 2);
+    for (size_t texel = 0; texel < 24; ++texel)
+        EXPECT_EQ((std::vector<u8>(texture.begin() + texel * 4, texture.begin() + texel * 4 + 4)),
+                  (std::vector<u8>{0, 200, 0, 255}))
+            << texel;
 }

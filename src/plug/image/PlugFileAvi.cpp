@@ -21,7 +21,7 @@ struct CPlugFileAvi::SMwMembers
 };
 MW_REGISTER_MEMBERS(CPlugFileAvi, CPlugFileAvi::SMwMembers::Table)
 
-VideoSourceOpener CPlugFileAvi::s_Opener = nullptr;
+VideoSourceOpener CPlugFileAvi::s_Opener = &PlatformOpenVideoFile;
 
 namespace
 {

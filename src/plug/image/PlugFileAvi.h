@@ -50,8 +50,8 @@ public:
     u32 GetDuration() const { return m_Duration; }
     s32 GetLastFrame() const { return m_LastFrame; }
 
-    // How videos are opened (tests install a scripted source); null opens
-    // nothing.
+    // How videos are opened: the FFmpeg backend unless a test installs a
+    // scripted source; null opens nothing.
     static VideoSourceOpener s_Opener;
 
 private:

@@ -12,6 +12,7 @@
 #include "plug/shader/PlugReflect.h"
 #include "plug/shader/PlugShader.h"
 #include "plug/shader/PlugShaderMaterial.h"
+#include "system/SystemNodArchive.h"
 
 #include <algorithm>
 #include <cfloat>
@@ -308,6 +309,20 @@ void CPlugBitmap::SetKindByte(u32 kind)
 
 // ---------------------------------------------------------------------------
 // The image.
+bool CPlugBitmap::LoadImage(const char* name)
+{
+    CMwNod* nod = nullptr;
+    if (!LoadNodByName(name, nod, CPlugFileImg::ClassId) || !nod || !nod->IsKindOf(CPlugFileImg::ClassId))
+        return false;
+    m_Image = static_cast<CPlugFileImg*>(nod);
+    return true;
+}
+
+CGxBicubicGrid* CPlugBitmap::CreateBicubicGrid(u32 orientation, u32 mirrorMode) const
+{
+    return m_Image ? m_Image->CreateBicubicGrid(orientation, mirrorMode) : nullptr;
+}
+
 void CPlugBitmap::SetImage(CPlugFileImg* image)
 {
     if (!image)

@@ -308,6 +308,12 @@ public:
     CPlugFileImg* GetImage() const { return m_Image.Get(); }
     // Takes the image; null does nothing.
     void SetImage(CPlugFileImg* image);
+    // Loads the image file of that name through the image search folders and
+    // holds it as the image, without updating the bitmap from it; false (the
+    // image kept) when none loads.
+    bool LoadImage(const char* name);
+    // A bicubic grid of the image (null without one); the caller owns it.
+    CGxBicubicGrid* CreateBicubicGrid(u32 orientation, u32 mirrorMode) const;
     void UpdateFromImage();
     bool IsMapStoreCompatible(u32 mapStore) const;
     bool SetMapStore(u32 mapStore);

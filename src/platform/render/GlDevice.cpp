@@ -851,11 +851,8 @@ RenderResult CGlDevice::CreateVertexShader(const uint32_t* declaration, const ui
 RenderResult CGlDevice::DeleteVertexShader(uint32_t handle)
 {
     const RenderResult result = CRecordingDevice::DeleteVertexShader(handle);
-    if (RenderSucceeded(result))
-    {
-        m_Gl->m_VertexShaders.erase(handle);
+    if (RenderSucceeded(result) && m_Gl->m_VertexShaders.erase(handle) != 0)
         m_Gl->m_Programs.Forget(handle);
-    }
     return result;
 }
 
@@ -875,15 +872,13 @@ RenderResult CGlDevice::CreatePixelShader(const uint32_t* function, uint32_t& ha
 {
     std::string text;
     std::string why;
-    if (function != nullptr && !ShaderTranslate(function, WordsUpTo(function, ShaderToken_End), text, why))
+    if (function != nullptr && (function[0] & ShaderToken_KindMask) != ShaderToken_PixelVersion)
+        why = "a vertex program";
+    else if (function != nullptr)
+        ShaderTranslate(function, WordsUpTo(function, ShaderToken_End), text, why);
+    if (!why.empty())
     {
         ReportOnce("pixel shader refused: " + why + ".");
-        Log("CreatePixelShader", {0}, RenderErr_InvalidCall);
-        return RenderErr_InvalidCall;
-    }
-    if (function != nullptr && (function[0] & ShaderToken_KindMask) != ShaderToken_PixelVersion)
-    {
-        ReportOnce("pixel shader refused: a vertex program.");
         Log("CreatePixelShader", {0}, RenderErr_InvalidCall);
         return RenderErr_InvalidCall;
     }
@@ -896,11 +891,8 @@ RenderResult CGlDevice::CreatePixelShader(const uint32_t* function, uint32_t& ha
 RenderResult CGlDevice::DeletePixelShader(uint32_t handle)
 {
     const RenderResult result = CRecordingDevice::DeletePixelShader(handle);
-    if (RenderSucceeded(result))
-    {
-        m_Gl->m_PixelShaders.erase(handle);
+    if (RenderSucceeded(result) && m_Gl->m_PixelShaders.erase(handle) != 0)
         m_Gl->m_Programs.Forget(handle);
-    }
     return result;
 }
 

@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -72,5 +73,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                     __builtin_trap();
             },
             why);
+    // The raw bytes read as a declaration: every input inside the vertex it describes.
+    std::vector<uint32_t> raw(size / 4);
+    if (!raw.empty())
+        std::memcpy(raw.data(), data, raw.size() * 4);
+    SShaderDeclaration declaration;
+    if (ShaderDeclarationParse(raw.data(), static_cast<uint32_t>(raw.size()), declaration, why))
+        for (const SShaderVertexInput& input : declaration.m_Inputs)
+            if (input.m_Register >= 16 ||
+                input.m_Offset + ShaderDeclTypeBytes(input.m_Type) > declaration.m_Size)
+                __builtin_trap();
     return 0;
 }

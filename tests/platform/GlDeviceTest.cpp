@@ -97,8 +97,9 @@ TEST(GlDeviceTest, DeclaresWhatItDraws)
     SRenderCaps caps{};
     ASSERT_EQ(system->GetDeviceCaps(0, RenderDevice_Hal, caps), RenderOk);
     EXPECT_NE(caps.m_DevCaps & RenderDevCaps_HwTransformAndLight, 0u);
-    EXPECT_EQ(caps.m_VertexShaderVersion, 0u);
-    EXPECT_EQ(caps.m_PixelShaderVersion, 0u);
+    EXPECT_EQ(caps.m_VertexShaderVersion, RenderVertexShaderVersion(1, 1));
+    EXPECT_EQ(caps.m_PixelShaderVersion, RenderPixelShaderVersion(1, 1));
+    EXPECT_EQ(caps.m_MaxVertexShaderConst, 96u);
     // Every operation but premodulate and the two bump-map ones.
     EXPECT_EQ(caps.m_TextureOpCaps, 0x3FFFFFFu & ~(RenderTextureOpCap(RenderTop_PreModulate) |
                                                    RenderTextureOpCap(RenderTop_BumpEnvMap) |

@@ -173,3 +173,112 @@ TEST(GlDrawTest, StencilClearAndTestAndColourWriteMask)
             expected.Set(x, y, 0xFFFFFFFF);
     EXPECT_TRUE(GlSamePicture(GlReadBackBuffer(*device), expected, "stencil"));
 }
+
+TEST(GlDrawTest, AlphaTestKeepsThePixelsWhoseAlphaPassesTheFunction)
+{
+    GL_TEST_SYSTEM(system);
+    CRenderRef<CRenderDevice> device = GlTestDevice(system, GlTestParameters(4, 4));
+    ASSERT_TRUE(device);
+    // Texel i: red with alpha 17 i (0 .. 255); the reference is texel 8's alpha.
+    uint32_t texels[16];
+    for (uint32_t i = 0; i < 16; ++i)
+        texels[i] = (i * 17) << 24 | 0xFF0000;
+    CRenderRef<CRenderTexture> texture = GlColorTexture(*device, texels);
+    ASSERT_TRUE(texture);
+    device->SetTexture(0, texture.Get());
+    device->SetTextureStageState(0, RenderStage_ColorOp, RenderTop_SelectArg1);
+    device->SetTextureStageState(0, RenderStage_ColorArg1, RenderTa_Texture);
+    device->SetTextureStageState(0, RenderStage_AlphaOp, RenderTop_SelectArg1);
+    device->SetTextureStageState(0, RenderStage_AlphaArg1, RenderTa_Texture);
+    device->SetRenderState(RenderState_CullMode, RenderCull_None);
+    device->SetRenderState(RenderState_AlphaTestEnable, 1);
+    const uint32_t ref = 8 * 17;
+    device->SetRenderState(RenderState_AlphaRef, ref);
+    struct SCase
+    {
+        uint32_t m_Func;
+        bool (*m_Passes)(uint32_t alpha, uint32_t ref);
+    };
+    const SCase cases[] = {
+        {RenderCmp_Never, [](uint32_t, uint32_t) { return false; }},
+        {RenderCmp_Less, [](uint32_t a, uint32_t r) { return a < r; }},
+        {RenderCmp_Equal, [](uint32_t a, uint32_t r) { return a == r; }},
+        {RenderCmp_LessEqual, [](uint32_t a, uint32_t r) { return a <= r; }},
+        {RenderCmp_Greater, [](uint32_t a, uint32_t r) { return a > r; }},
+        {RenderCmp_NotEqual, [](uint32_t a, uint32_t r) { return a != r; }},
+        {RenderCmp_GreaterEqual, [](uint32_t a, uint32_t r) { return a >= r; }},
+        {RenderCmp_Always, [](uint32_t, uint32_t) { return true; }},
+    };
+    for (const SCase& c : cases)
+    {
+        device->SetRenderState(RenderState_AlphaFunc, c.m_Func);
+        device->Clear(0, nullptr, RenderClear_Target, Blue, 1.0f, 0);
+        device->BeginScene();
+        EXPECT_EQ(GlDrawQuad(*device, -0.5f, -0.5f, 3.5f, 3.5f, 0xFFFFFFFF), RenderOk);
+        device->EndScene();
+        SGlPicture expected(4, 4, Blue);
+        for (uint32_t i = 0; i < 16; ++i)
+            if (c.m_Passes(i * 17, ref))
+                expected.Set(i % 4, i / 4, Red);
+        EXPECT_TRUE(
+            GlSamePicture(GlReadBackBuffer(*device), expected, "alpha-test-" + std::to_string(c.m_Func)));
+    }
+}
+
+TEST(GlDrawTest, PointScaleSizesPointsByCameraDistance)
+{
+    GL_TEST_SYSTEM(system);
+    CRenderRef<CRenderDevice> device = GlTestDevice(system, GlTestParameters(32, 32));
+    ASSERT_TRUE(device);
+    struct SVertex
+    {
+        float m_X, m_Y, m_Z;
+        uint32_t m_Diffuse;
+    };
+    device->SetVertexShader(RenderFvf_Xyz | RenderFvf_Diffuse);
+    device->SetRenderState(RenderState_Lighting, 0);
+    device->SetTextureStageState(0, RenderStage_ColorOp, RenderTop_Disable);
+    auto setFloat = [&](uint32_t state, float value)
+    {
+        uint32_t bits = 0;
+        std::memcpy(&bits, &value, 4);
+        device->SetRenderState(state, bits);
+    };
+    struct SCase
+    {
+        bool m_Scale;
+        float m_A, m_B, m_C;
+        float m_Z; // the camera distance (identity transforms)
+        float m_Max;
+        int m_Edge; // pixels along a side: 32 x 0.25 x sqrt(1 / (A + B z + C z^2)), at most max
+    };
+    const SCase cases[] = {
+        {false, 0, 0, 1, 0.5f, 64, 1}, // unscaled: the size itself (0.25, at least 1)
+        {true, 1, 0, 0, 0.5f, 64, 8},  // 32 x 0.25
+        {true, 0, 0, 1, 0.5f, 64, 16}, // divided by the distance
+        {true, 0, 4, 0, 0.25f, 64, 8}, // sqrt(1 / (4 x 0.25))
+        {true, 0, 0, 1, 0.25f, 6, 6},  // 32 held to the maximum
+    };
+    setFloat(RenderState_PointSize, 0.25f);
+    setFloat(RenderState_PointSizeMin, 1.0f);
+    for (const SCase& c : cases)
+    {
+        device->SetRenderState(RenderState_PointScaleEnable, c.m_Scale ? 1 : 0);
+        setFloat(RenderState_PointScaleA, c.m_A);
+        setFloat(RenderState_PointScaleB, c.m_B);
+        setFloat(RenderState_PointScaleC, c.m_C);
+        setFloat(RenderState_PointSizeMax, c.m_Max);
+        const SVertex point{0.0f, 0.0f, c.m_Z, Red};
+        device->Clear(0, nullptr, RenderClear_Target, Blue, 1.0f, 0);
+        device->BeginScene();
+        EXPECT_EQ(device->DrawPrimitiveUP(RenderPrim_PointList, 1, &point, sizeof(point)), RenderOk);
+        device->EndScene();
+        const SGlPicture picture = GlReadBackBuffer(*device);
+        int lit = 0;
+        for (uint32_t y = 0; y < 32; ++y)
+            for (uint32_t x = 0; x < 32; ++x)
+                lit += picture.At(x, y)[2] == 255 ? 1 : 0;
+        EXPECT_EQ(lit, c.m_Edge * c.m_Edge)
+            << "A " << c.m_A << " B " << c.m_B << " C " << c.m_C << " z " << c.m_Z;
+    }
+}

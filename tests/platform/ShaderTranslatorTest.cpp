@@ -4,6 +4,7 @@
 // What the programs compute is checked by drawing.
 #include "platform/render/ShaderTranslator.h"
 #include "platform/render/ShaderAssembler.h"
+#include "platform/render/ShaderTokens.h"
 
 #include <gtest/gtest.h>
 
@@ -145,4 +146,53 @@ TEST(ShaderTranslatorTest, DeclarationConstantsStayInsideTheRegisters)
         EXPECT_FALSE(why.empty());
         EXPECT_TRUE(loaded.empty() || words == &unterminated);
     }
+}
+
+TEST(ShaderTranslatorTest, DeclarationInputsLieWhereTheirTokensAndSkipsPutThem)
+{
+    auto reg = [](uint32_t type, uint32_t r)
+    { return ShaderDecl_Register | type << ShaderDecl_TypeShift | r; };
+    auto skip = [](uint32_t words)
+    { return ShaderDecl_Register | ShaderDecl_Skip | words << ShaderDecl_TypeShift; };
+    // Position read, normal and diffuse skipped, the first texture coordinates read.
+    const uint32_t words[] = {ShaderDecl_Stream,
+                              reg(ShaderDeclType_Float3, 0),
+                              skip(3),
+                              skip(1),
+                              reg(ShaderDeclType_Float2, 7),
+                              ShaderDecl_Constant | 1u << ShaderDecl_ConstantCountShift | 4,
+                              0,
+                              0,
+                              0,
+                              0,
+                              reg(ShaderDeclType_Color, 5),
+                              ShaderDecl_End};
+    SShaderDeclaration declaration;
+    std::string why;
+    ASSERT_TRUE(ShaderDeclarationParse(words, 12, declaration, why)) << why;
+    ASSERT_EQ(declaration.m_Inputs.size(), 3u);
+    EXPECT_EQ(declaration.m_Inputs[0].m_Offset, 0u);
+    EXPECT_EQ(declaration.m_Inputs[1].m_Register, 7u);
+    EXPECT_EQ(declaration.m_Inputs[1].m_Offset, 28u);
+    EXPECT_EQ(declaration.m_Inputs[2].m_Offset, 36u);
+    EXPECT_EQ(declaration.m_Size, 40u);
+    EXPECT_EQ(declaration.m_Words, 12u);
+
+    struct SCase
+    {
+        const char* m_Name;
+        std::vector<uint32_t> m_Words;
+    };
+    const SCase refused[] = {
+        {"second stream", {ShaderDecl_Stream | 1, reg(ShaderDeclType_Float3, 0), ShaderDecl_End}},
+        {"unknown type", {ShaderDecl_Stream, reg(9, 0), ShaderDecl_End}},
+        {"register beyond v15", {ShaderDecl_Stream, reg(ShaderDeclType_Float3, 16), ShaderDecl_End}},
+        {"declared twice",
+         {ShaderDecl_Stream, reg(ShaderDeclType_Float3, 2), reg(ShaderDeclType_Float1, 2), ShaderDecl_End}},
+        {"cut short", {ShaderDecl_Stream, reg(ShaderDeclType_Float3, 0)}},
+    };
+    for (const SCase& c : refused)
+        EXPECT_FALSE(ShaderDeclarationParse(c.m_Words.data(), static_cast<uint32_t>(c.m_Words.size()),
+                                            declaration, why))
+            << c.m_Name;
 }

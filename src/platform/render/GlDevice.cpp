@@ -3,15 +3,19 @@
 #include "platform/Window.h"
 #include "platform/WindowBackend.h"
 #include "platform/render/GlContext.h"
+#include "platform/render/GlShaderCache.h"
 #include "platform/render/RenderFormat.h"
 #include "platform/render/RenderReport.h"
 #include "platform/render/RenderTexels.h"
 #include "platform/render/RenderVertexPipeline.h"
+#include "platform/render/ShaderTokens.h"
+#include "platform/render/ShaderTranslator.h"
 
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <map>
 #include <vector>
 
 namespace
@@ -226,6 +230,126 @@ struct SGlVertex
 };
 
 constexpr uint32_t GlStages = 8;
+
+// A vertex shader as the device keeps it: its declaration, the constants it
+// loads when set, and its program text (empty: a declaration drawn by the
+// fixed-function pipeline through m_Layout).
+struct SGlVertexShader
+{
+    SShaderDeclaration m_Declaration;
+    std::vector<std::pair<uint32_t, std::array<float, 4>>> m_Constants;
+    std::string m_Text;
+    SRenderVertexLayout m_Layout;
+};
+
+// Reads one declared input as four floats (missing components 0, w 1).
+void ReadInput(const uint8_t* in, uint32_t type, float* out)
+{
+    out[0] = out[1] = out[2] = 0.0f;
+    out[3] = 1.0f;
+    switch (type)
+    {
+    case ShaderDeclType_Float1:
+    case ShaderDeclType_Float2:
+    case ShaderDeclType_Float3:
+    case ShaderDeclType_Float4:
+        std::memcpy(out, in, 4 * (type - ShaderDeclType_Float1 + 1));
+        break;
+    case ShaderDeclType_Color:
+        for (int c = 0; c < 4; ++c)
+            out[c] = static_cast<float>(in[c == 3 ? 3 : 2 - c]) / 255.0f;
+        break;
+    case ShaderDeclType_UByte4:
+        for (int c = 0; c < 4; ++c)
+            out[c] = static_cast<float>(in[c]);
+        break;
+    default: // SHORT2, SHORT4
+        for (int c = 0; c < (type == ShaderDeclType_Short2 ? 2 : 4); ++c)
+        {
+            int16_t value = 0;
+            std::memcpy(&value, in + 2 * c, 2);
+            out[c] = static_cast<float>(value);
+        }
+        break;
+    }
+}
+
+// The fixed-function layout of a declaration without a program: the
+// position first, blend weights and indices right after it, the other
+// inputs (register = their meaning) anywhere. False when the pipeline cannot
+// read it.
+bool LayoutOfDeclaration(const SShaderDeclaration& declaration, SRenderVertexLayout& layout, std::string& why)
+{
+    layout = {};
+    layout.m_Size = declaration.m_Size;
+    bool hasPosition = false;
+    for (const SShaderVertexInput& input : declaration.m_Inputs)
+    {
+        const uint32_t type = input.m_Type;
+        const bool isFloat = type <= ShaderDeclType_Float4;
+        bool fits = true;
+        switch (input.m_Register)
+        {
+        case 0:
+            fits = type == ShaderDeclType_Float3 && input.m_Offset == 0;
+            hasPosition = fits;
+            break;
+        case 1:
+            fits = isFloat && input.m_Offset == 12 && layout.m_Betas == 0;
+            layout.m_Betas = type - ShaderDeclType_Float1 + 1;
+            break;
+        case 2:
+            fits = type == ShaderDeclType_UByte4 && input.m_Offset == 12 + 4 * layout.m_Betas;
+            layout.m_Betas += 1;
+            layout.m_LastBetaIndices = true;
+            break;
+        case 3:
+            fits = type == ShaderDeclType_Float3;
+            layout.m_Normal = static_cast<int32_t>(input.m_Offset);
+            break;
+        case 4:
+            fits = type == ShaderDeclType_Float1;
+            layout.m_PointSize = static_cast<int32_t>(input.m_Offset);
+            break;
+        case 5:
+        case 6:
+            fits = type == ShaderDeclType_Color;
+            (input.m_Register == 5 ? layout.m_Diffuse : layout.m_Specular) =
+                static_cast<int32_t>(input.m_Offset);
+            break;
+        default:
+            if (input.m_Register >= 7 && input.m_Register <= 14)
+            {
+                const uint32_t set = input.m_Register - 7;
+                fits = isFloat;
+                layout.m_TexOffset[set] = input.m_Offset;
+                layout.m_TexDimension[set] = type - ShaderDeclType_Float1 + 1;
+                layout.m_TexCount = std::max(layout.m_TexCount, set + 1);
+            }
+            break; // the second position and normal are not read
+        }
+        if (!fits)
+        {
+            why =
+                "input v" + std::to_string(input.m_Register) + " not readable by the fixed-function pipeline";
+            return false;
+        }
+    }
+    if (!hasPosition)
+        why = "declaration without a position";
+    return hasPosition;
+}
+
+// Words of a stream up to and including its end word (at most the
+// recording device's own limit).
+uint32_t WordsUpTo(const uint32_t* words, uint32_t end)
+{
+    constexpr uint32_t Limit = 65536;
+    uint32_t count = 0;
+    while (count < Limit && words[count] != end)
+        ++count;
+    return std::min(count + 1, Limit);
+}
 } // namespace
 
 // The device's own OpenGL objects.
@@ -237,6 +361,9 @@ struct SGlDeviceObjects
     GLuint m_ResolveFbo = 0;
     GLuint m_FrontRb = 0;
     GLuint m_White = 0;
+    std::map<uint32_t, SGlVertexShader> m_VertexShaders;
+    std::map<uint32_t, std::string> m_PixelShaders;
+    CGlShaderCache m_Programs;
     uint32_t m_FrontWidth = 0;
     uint32_t m_FrontHeight = 0;
     bool m_HasPresented = false;
@@ -437,6 +564,7 @@ CGlDevice::CGlDevice(CRecordingSystem* system, uint32_t behaviourFlags,
     glDisable(GL_LIGHTING);
     glDisable(GL_DITHER);
     Shared().m_BeforeLock = [this](CRenderSurface& surface) { SyncToCpu(surface); };
+    m_Gl->m_Programs.m_Report = [this](const std::string& line) { ReportOnce(line + "."); };
     ApplyPresentation();
 }
 
@@ -678,6 +806,96 @@ RenderResult CGlDevice::SetCurrentTexturePalette(uint32_t slot)
     return CRecordingDevice::SetCurrentTexturePalette(slot);
 }
 
+RenderResult CGlDevice::CreateVertexShader(const uint32_t* declaration, const uint32_t* function,
+                                           uint32_t& handle, uint32_t usage)
+{
+    SGlVertexShader shader;
+    std::string why;
+    bool readable = true;
+    if (declaration != nullptr)
+    {
+        const uint32_t words = WordsUpTo(declaration, ShaderDecl_End);
+        readable = ShaderDeclarationParse(declaration, words, shader.m_Declaration, why) &&
+                   ShaderDeclarationConstants(
+                       declaration, words,
+                       [&shader](uint32_t reg, const float* values) {
+                           shader.m_Constants.push_back({reg, {values[0], values[1], values[2], values[3]}});
+                       },
+                       why);
+        if (readable && function != nullptr &&
+            (function[0] & ShaderToken_KindMask) != ShaderToken_VertexVersion)
+        {
+            why = "a pixel program";
+            readable = false;
+        }
+        else if (readable && function != nullptr)
+        {
+            readable = ShaderTranslate(function, WordsUpTo(function, ShaderToken_End), shader.m_Text, why);
+            shader.m_Layout.m_Size = shader.m_Declaration.m_Size;
+        }
+        else if (readable)
+            readable = LayoutOfDeclaration(shader.m_Declaration, shader.m_Layout, why);
+    }
+    if (!readable)
+    {
+        ReportOnce("vertex shader refused: " + why + ".");
+        Log("CreateVertexShader", {function != nullptr, usage, 0}, RenderErr_InvalidCall);
+        return RenderErr_InvalidCall;
+    }
+    const RenderResult result = CRecordingDevice::CreateVertexShader(declaration, function, handle, usage);
+    if (RenderSucceeded(result))
+        m_Gl->m_VertexShaders[handle] = std::move(shader);
+    return result;
+}
+
+RenderResult CGlDevice::DeleteVertexShader(uint32_t handle)
+{
+    const RenderResult result = CRecordingDevice::DeleteVertexShader(handle);
+    if (RenderSucceeded(result) && m_Gl->m_VertexShaders.erase(handle) != 0)
+        m_Gl->m_Programs.Forget(handle);
+    return result;
+}
+
+RenderResult CGlDevice::SetVertexShader(uint32_t handleOrFvf)
+{
+    const RenderResult result = CRecordingDevice::SetVertexShader(handleOrFvf);
+    // Setting a shader loads the constants its declaration defines.
+    auto found = m_Gl->m_VertexShaders.find(handleOrFvf);
+    if (RenderSucceeded(result) && found != m_Gl->m_VertexShaders.end() &&
+        GetState().m_VertexShader == handleOrFvf)
+        for (const auto& [reg, values] : found->second.m_Constants)
+            CRecordingDevice::SetVertexShaderConstant(reg, values.data(), 1);
+    return result;
+}
+
+RenderResult CGlDevice::CreatePixelShader(const uint32_t* function, uint32_t& handle)
+{
+    std::string text;
+    std::string why;
+    if (function != nullptr && (function[0] & ShaderToken_KindMask) != ShaderToken_PixelVersion)
+        why = "a vertex program";
+    else if (function != nullptr)
+        ShaderTranslate(function, WordsUpTo(function, ShaderToken_End), text, why);
+    if (!why.empty())
+    {
+        ReportOnce("pixel shader refused: " + why + ".");
+        Log("CreatePixelShader", {0}, RenderErr_InvalidCall);
+        return RenderErr_InvalidCall;
+    }
+    const RenderResult result = CRecordingDevice::CreatePixelShader(function, handle);
+    if (RenderSucceeded(result))
+        m_Gl->m_PixelShaders[handle] = std::move(text);
+    return result;
+}
+
+RenderResult CGlDevice::DeletePixelShader(uint32_t handle)
+{
+    const RenderResult result = CRecordingDevice::DeletePixelShader(handle);
+    if (RenderSucceeded(result) && m_Gl->m_PixelShaders.erase(handle) != 0)
+        m_Gl->m_Programs.Forget(handle);
+    return result;
+}
+
 RenderResult CGlDevice::TestCooperativeLevel()
 {
     Log("TestCooperativeLevel", {}, RenderOk);
@@ -704,7 +922,8 @@ RenderResult CGlDevice::ValidateDevice(uint32_t& passes)
 {
     RenderResult result = CRecordingDevice::ValidateDevice(passes);
     const SRecordedState& state = GetState();
-    for (uint32_t stage = 0; stage < GlStages && RenderSucceeded(result); ++stage)
+    // A pixel program replaces the stages' operations.
+    for (uint32_t stage = 0; stage < GlStages && RenderSucceeded(result) && state.m_PixelShader == 0; ++stage)
     {
         const auto& s = state.m_StageStates[stage];
         if (s[RenderStage_ColorOp] == RenderTop_Disable)
@@ -722,7 +941,8 @@ RenderResult CGlDevice::ValidateDevice(uint32_t& passes)
     }
     const uint32_t shader = state.m_VertexShader;
     SRenderVertexLayout layout;
-    if (RenderSucceeded(result) && shader != 0 && ((shader & 1) || !RenderVertexLayoutOf(shader, layout)))
+    if (RenderSucceeded(result) && shader != 0 &&
+        ((shader & 1) ? m_Gl->m_VertexShaders.count(shader) == 0 : !RenderVertexLayoutOf(shader, layout)))
         result = RenderErr_ConflictingRenderState;
     if (RenderFailed(result))
         passes = 0;
@@ -836,10 +1056,10 @@ RenderResult CGlDevice::CheckDrawable(const char* call)
 {
     const uint32_t shader = GetState().m_VertexShader;
     SRenderVertexLayout layout;
-    if ((shader & 1) != 0 || !RenderVertexLayoutOf(shader, layout))
+    if ((shader & 1) != 0 ? m_Gl->m_VertexShaders.count(shader) == 0 : !RenderVertexLayoutOf(shader, layout))
     {
         ReportOnce(std::string(call) + " of vertex format or shader " + std::to_string(shader) +
-                   " refused: only vertex formats are drawn.");
+                   " refused: no vertex layout.");
         return RenderErr_InvalidCall;
     }
     return RenderOk;
@@ -1155,14 +1375,15 @@ void ApplyFog(const std::array<uint32_t, RenderStateCount>& rs, bool tableFog, b
 }
 
 // Projection (transformed geometry arrives in camera space) and user clip planes.
-void ApplyTransforms(const SRecordedState& state, bool isTransformed, int clipPlanes)
+// A vertex program's planes are in clip space, and it makes its own positions.
+void ApplyTransforms(const SRecordedState& state, bool isTransformed, bool vertexProgram, int clipPlanes)
 {
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
     const uint32_t enabledPlanes = isTransformed ? 0 : state.m_RenderStates[RenderState_ClipPlaneEnable];
-    if (enabledPlanes != 0)
+    if (enabledPlanes != 0 && !vertexProgram)
     {
         // Planes are given in world space: OpenGL keeps them in camera space.
         auto view = state.m_Transforms.find(RenderTransform_View);
@@ -1183,7 +1404,7 @@ void ApplyTransforms(const SRecordedState& state, bool isTransformed, int clipPl
         glEnable(GL_CLIP_PLANE0 + plane);
     }
     glLoadIdentity();
-    if (isTransformed)
+    if (isTransformed || vertexProgram)
         return;
     // Direct3D's pixel centres lie on integer coordinates and its rows run
     // top-down: x' = x + w / width, y' = -y + w / height, then the projection.
@@ -1213,11 +1434,62 @@ void ApplyTransforms(const SRecordedState& state, bool isTransformed, int clipPl
 }
 } // namespace
 
+namespace
+{
+// Marks what a draw wrote as newer in OpenGL than in the bytes.
+RenderResult Drawn(CGlSurfaceData* color, CGlSurfaceData* depth, bool depthWritten)
+{
+    if (color != nullptr)
+        color->m_GpuNewer = true;
+    if (depth != nullptr && depthWritten)
+        depth->m_GpuNewer = true;
+    return RenderOk;
+}
+} // namespace
+
+const uint8_t* CGlDevice::VertexAt(const SDrawSource& source, uint32_t i, uint32_t size)
+{
+    uint64_t index = source.m_Start + static_cast<uint64_t>(i);
+    if (source.m_Indices != nullptr)
+    {
+        const size_t at = static_cast<size_t>(i) * (source.m_Index32 ? 4 : 2);
+        if (at + (source.m_Index32 ? 4 : 2) > source.m_IndexBytes)
+        {
+            RenderReport("OpenGL device: %s refused: indices beyond the index data.", source.m_Call);
+            return nullptr;
+        }
+        uint32_t value = static_cast<uint32_t>(source.m_Indices[at]) |
+                         (static_cast<uint32_t>(source.m_Indices[at + 1]) << 8);
+        if (source.m_Index32)
+            value |= static_cast<uint32_t>(source.m_Indices[at + 2]) << 16 |
+                     static_cast<uint32_t>(source.m_Indices[at + 3]) << 24;
+        index = static_cast<uint64_t>(source.m_BaseVertex) + value;
+    }
+    const uint64_t offset = index * source.m_Stride;
+    if (offset + size > source.m_VertexBytes)
+    {
+        RenderReport("OpenGL device: %s refused: vertex %llu beyond the vertex data.", source.m_Call,
+                     static_cast<unsigned long long>(index));
+        return nullptr;
+    }
+    return source.m_Vertices + offset;
+}
+
 RenderResult CGlDevice::Render(const SDrawSource& source)
 {
     const SRecordedState& state = GetState();
+    const SGlVertexShader* vertexShader = nullptr;
+    if (auto found = m_Gl->m_VertexShaders.find(state.m_VertexShader); found != m_Gl->m_VertexShaders.end())
+        vertexShader = &found->second;
+    const bool vertexProgram = vertexShader != nullptr && !vertexShader->m_Text.empty();
+    const std::string* pixelText = nullptr;
+    if (auto found = m_Gl->m_PixelShaders.find(state.m_PixelShader); found != m_Gl->m_PixelShaders.end())
+        pixelText = &found->second;
     SRenderVertexLayout layout;
-    RenderVertexLayoutOf(state.m_VertexShader, layout);
+    if (vertexShader != nullptr)
+        layout = vertexShader->m_Layout;
+    else
+        RenderVertexLayoutOf(state.m_VertexShader, layout);
     const CRenderVertexPipeline pipeline(state, layout);
     const auto& rs = state.m_RenderStates;
     const bool fogEnabled = rs[RenderState_FogEnable] != 0;
@@ -1231,40 +1503,68 @@ RenderResult CGlDevice::Render(const SDrawSource& source)
         return RenderErr_InvalidCall;
     }
 
-    // Gathers the vertices, every one checked against the bytes it is read from.
-    std::vector<SGlVertex> vertices(source.m_VertexCount);
+    // The program, when a shader takes part: pixel programs are built for
+    // the cube textures of their stages and the fog mode.
+    SGlProgram* program = nullptr;
+    if (vertexProgram || pixelText != nullptr)
+    {
+        uint32_t variant = 0;
+        if (pixelText != nullptr)
+        {
+            for (uint32_t stage = 0; stage < 4; ++stage)
+                if (const CRenderBaseTexture* texture = state.m_Textures[stage].Get();
+                    texture != nullptr && texture->GetFaceCount() == 6)
+                    variant |= 1u << stage;
+            const uint32_t tableMode = rs[RenderState_FogTableMode];
+            const uint32_t fogMode = !fogEnabled                   ? 0
+                                     : !tableFog                   ? 1
+                                     : tableMode == RenderFog_Exp  ? 2
+                                     : tableMode == RenderFog_Exp2 ? 3
+                                                                   : 1;
+            variant |= fogMode << GlVariant_FogShift;
+        }
+        program = m_Gl->m_Programs.Get(state.m_VertexShader, vertexProgram ? &vertexShader->m_Text : nullptr,
+                                       state.m_PixelShader, pixelText, variant);
+        if (program == nullptr)
+            return RenderErr_InvalidCall;
+    }
+
+    // Gathers the vertices, every one checked against the bytes it is read
+    // from: the declared inputs of a vertex program, else what the CPU
+    // vertex stage makes of each vertex.
+    std::vector<SGlVertex> vertices;
+    std::vector<float> inputs;
     CRenderSurface* target = state.m_RenderTarget.Get();
     const float width = static_cast<float>(target->GetWidth());
     const float height = static_cast<float>(target->GetHeight());
+    const uint32_t inputCount =
+        vertexProgram ? static_cast<uint32_t>(vertexShader->m_Declaration.m_Inputs.size()) : 0;
+    if (vertexProgram)
+    {
+        inputs.resize(static_cast<size_t>(source.m_VertexCount) * inputCount * 4);
+        for (uint32_t i = 0; i < source.m_VertexCount; ++i)
+        {
+            const uint8_t* in = VertexAt(source, i, layout.m_Size);
+            if (in == nullptr)
+                return RenderErr_InvalidCall;
+            for (uint32_t k = 0; k < inputCount; ++k)
+            {
+                const SShaderVertexInput& input = vertexShader->m_Declaration.m_Inputs[k];
+                ReadInput(in + input.m_Offset, input.m_Type,
+                          &inputs[(static_cast<size_t>(i) * inputCount + k) * 4]);
+            }
+        }
+    }
+    else
+        vertices.resize(source.m_VertexCount);
     uint32_t coordSet[GlStages];
     for (uint32_t stage = 0; stage < GlStages; ++stage)
         coordSet[stage] = state.m_StageStates[stage][RenderStage_TexCoordIndex] & 0xFFFF;
-    for (uint32_t i = 0; i < source.m_VertexCount; ++i)
+    for (uint32_t i = 0; i < vertices.size(); ++i)
     {
-        uint64_t index = source.m_Start + static_cast<uint64_t>(i);
-        if (source.m_Indices != nullptr)
-        {
-            const size_t at = static_cast<size_t>(i) * (source.m_Index32 ? 4 : 2);
-            if (at + (source.m_Index32 ? 4 : 2) > source.m_IndexBytes)
-            {
-                RenderReport("OpenGL device: %s refused: indices beyond the index data.", source.m_Call);
-                return RenderErr_InvalidCall;
-            }
-            uint32_t value = static_cast<uint32_t>(source.m_Indices[at]) |
-                             (static_cast<uint32_t>(source.m_Indices[at + 1]) << 8);
-            if (source.m_Index32)
-                value |= static_cast<uint32_t>(source.m_Indices[at + 2]) << 16 |
-                         static_cast<uint32_t>(source.m_Indices[at + 3]) << 24;
-            index = static_cast<uint64_t>(source.m_BaseVertex) + value;
-        }
-        const uint64_t offset = index * source.m_Stride;
-        if (offset + layout.m_Size > source.m_VertexBytes)
-        {
-            RenderReport("OpenGL device: %s refused: vertex %llu beyond the vertex data.", source.m_Call,
-                         static_cast<unsigned long long>(index));
+        const uint8_t* in = VertexAt(source, i, layout.m_Size);
+        if (in == nullptr)
             return RenderErr_InvalidCall;
-        }
-        const uint8_t* in = source.m_Vertices + offset;
         SGlVertex& out = vertices[i];
         if (!layout.m_IsTransformed)
         {
@@ -1315,7 +1615,7 @@ RenderResult CGlDevice::Render(const SDrawSource& source)
     const SGlFunctions& gl = Gl();
     // Stages: the five operations over diffuse, current, texture and factor.
     uint32_t activeStages = 0;
-    for (uint32_t stage = 0; stage < GlStages; ++stage)
+    for (uint32_t stage = 0; stage < GlStages && pixelText == nullptr; ++stage)
     {
         const auto& s = state.m_StageStates[stage];
         const uint32_t colorOp = s[RenderStage_ColorOp];
@@ -1333,6 +1633,8 @@ RenderResult CGlDevice::Render(const SDrawSource& source)
         }
         ++activeStages;
     }
+    if (pixelText != nullptr)
+        activeStages = 4;
     const SRenderPaletteEntry* palette = nullptr;
     if (const auto* entries = GetPalette(state.m_CurrentPalette))
         palette = entries->data();
@@ -1370,6 +1672,8 @@ RenderResult CGlDevice::Render(const SDrawSource& source)
         {
             glBindTexture(GL_TEXTURE_2D, m_Gl->m_White);
         }
+        if (pixelText != nullptr)
+            continue;
         glEnable(bind);
         glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_COMBINE);
         SetCombine(false, s[RenderStage_ColorOp], s[RenderStage_ColorArg0], s[RenderStage_ColorArg1],
@@ -1491,10 +1795,22 @@ RenderResult CGlDevice::Render(const SDrawSource& source)
     }
     else
         glDisable(GL_SAMPLE_MASK);
-    const float pointSize =
-        std::clamp(FloatOf(rs[RenderState_PointSize]), std::max(1.0f, FloatOf(rs[RenderState_PointSizeMin])),
-                   std::min(GlInfo().m_MaxPointSize, FloatOf(rs[RenderState_PointSizeMax])));
-    glPointSize(std::isfinite(pointSize) ? pointSize : 1.0f);
+    const float smallest = std::max(1.0f, FloatOf(rs[RenderState_PointSizeMin]));
+    const float largest = std::min(GlInfo().m_MaxPointSize, FloatOf(rs[RenderState_PointSizeMax]));
+    // Scaled points: viewport height x size x sqrt(1 / (A + B d + C d^2)) of
+    // the camera-space distance d, within the limits.
+    const bool pointScale =
+        rs[RenderState_PointScaleEnable] != 0 && !layout.m_IsTransformed && !vertexProgram;
+    const GLfloat attenuation[3] = {pointScale ? FloatOf(rs[RenderState_PointScaleA]) : 1.0f,
+                                    pointScale ? FloatOf(rs[RenderState_PointScaleB]) : 0.0f,
+                                    pointScale ? FloatOf(rs[RenderState_PointScaleC]) : 0.0f};
+    gl.PointParameterfv(GL_POINT_DISTANCE_ATTENUATION, attenuation);
+    gl.PointParameterf(GL_POINT_SIZE_MIN, smallest);
+    gl.PointParameterf(GL_POINT_SIZE_MAX, std::max(smallest, largest));
+    const float pointSize = pointScale
+                                ? static_cast<float>(vp.m_Height) * FloatOf(rs[RenderState_PointSize])
+                                : std::min(std::max(FloatOf(rs[RenderState_PointSize]), smallest), largest);
+    glPointSize(std::isfinite(pointSize) && pointSize > 0.0f ? pointSize : 1.0f);
     const bool sprites = rs[RenderState_PointSpriteEnable] != 0;
     // Sprite coordinates start at the top row, OpenGL's lowest.
     gl.PointParameteri(GL_POINT_SPRITE_COORD_ORIGIN, GL_LOWER_LEFT);
@@ -1513,7 +1829,44 @@ RenderResult CGlDevice::Render(const SDrawSource& source)
         glEnable(GL_COLOR_SUM);
     else
         glDisable(GL_COLOR_SUM);
-    ApplyTransforms(state, layout.m_IsTransformed, GlInfo().m_ClipPlanes);
+    ApplyTransforms(state, layout.m_IsTransformed, vertexProgram, GlInfo().m_ClipPlanes);
+    if (program != nullptr)
+    {
+        gl.UseProgram(program->m_Program);
+        CGlShaderCache::SendConstants(program->m_VertexConstants, program->m_SentVertex,
+                                      state.m_VertexConstants.front().data(),
+                                      static_cast<uint32_t>(state.m_VertexConstants.size()));
+        CGlShaderCache::SendConstants(program->m_PixelConstants, program->m_SentPixel,
+                                      state.m_PixelConstants.front().data(),
+                                      static_cast<uint32_t>(state.m_PixelConstants.size()));
+        const float offset[2] = {1.0f / static_cast<float>(vp.m_Width),
+                                 1.0f / static_cast<float>(vp.m_Height)};
+        if (program->m_PixelOffset >= 0 && std::memcmp(offset, program->m_SentOffset, sizeof(offset)) != 0)
+        {
+            gl.Uniform2f(program->m_PixelOffset, offset[0], offset[1]);
+            std::memcpy(program->m_SentOffset, offset, sizeof(offset));
+        }
+    }
+    if (vertexProgram)
+    {
+        uint32_t declared = 0;
+        const GLsizei stride = static_cast<GLsizei>(inputCount * 4 * sizeof(float));
+        for (uint32_t k = 0; k < inputCount; ++k)
+        {
+            const GLuint reg = vertexShader->m_Declaration.m_Inputs[k].m_Register;
+            declared |= 1u << reg;
+            gl.EnableVertexAttribArray(reg);
+            gl.VertexAttribPointer(reg, 4, GL_FLOAT, GL_FALSE, stride, &inputs[k * 4]);
+        }
+        for (GLuint reg = 0; reg < 16; ++reg)
+            if ((declared & (1u << reg)) == 0)
+                gl.VertexAttrib4f(reg, 0.0f, 0.0f, 0.0f, 1.0f);
+        glDrawArrays(PrimitiveMode(source.m_Type), 0, static_cast<GLsizei>(source.m_VertexCount));
+        for (uint32_t k = 0; k < inputCount; ++k)
+            gl.DisableVertexAttribArray(vertexShader->m_Declaration.m_Inputs[k].m_Register);
+        gl.UseProgram(0);
+        return Drawn(colorData, depthData, hasDepth && rs[RenderState_ZEnable] != RenderZb_False);
+    }
 
     glEnableClientState(GL_VERTEX_ARRAY);
     glEnableClientState(GL_COLOR_ARRAY);
@@ -1539,9 +1892,6 @@ RenderResult CGlDevice::Render(const SDrawSource& source)
         gl.ClientActiveTexture(GL_TEXTURE0 + stage);
         glDisableClientState(GL_TEXTURE_COORD_ARRAY);
     }
-    if (colorData != nullptr)
-        colorData->m_GpuNewer = true;
-    if (depthData != nullptr && hasDepth && rs[RenderState_ZEnable] != RenderZb_False)
-        depthData->m_GpuNewer = true;
-    return RenderOk;
+    gl.UseProgram(0);
+    return Drawn(colorData, depthData, hasDepth && rs[RenderState_ZEnable] != RenderZb_False);
 }

@@ -6,9 +6,11 @@
 // (a writing lock, a copy) and read back before a lock or copy when a draw
 // changed them. The back buffer and its depth surface are renderbuffers of
 // the device's own framebuffer object; Present resolves them into the front
-// picture and blits that into the window. Draws take pre-transformed
-// vertices (XYZRHW) through the fixed-function pipeline with texture-env
-// combine on two stages.
+// picture and blits that into the window. Draws of vertex formats go
+// through the CPU vertex stage and the fixed-function fragment pipeline
+// (texture-env combine); vertex and pixel shaders are translated to GLSL
+// when created and drawn as programs, either side alone beside the
+// fixed-function other side.
 #pragma once
 
 #include "platform/render/RecordingDevice.h"
@@ -38,6 +40,12 @@ public:
     RenderResult CreateCubeTexture(uint32_t edge, uint32_t levels, uint32_t usage, uint32_t format,
                                    uint32_t pool, CRenderRef<CRenderCubeTexture>& texture) override;
     RenderResult UpdateTexture(CRenderBaseTexture* source, CRenderBaseTexture* destination) override;
+    RenderResult CreateVertexShader(const uint32_t* declaration, const uint32_t* function, uint32_t& handle,
+                                    uint32_t usage) override;
+    RenderResult DeleteVertexShader(uint32_t handle) override;
+    RenderResult SetVertexShader(uint32_t handleOrFvf) override;
+    RenderResult CreatePixelShader(const uint32_t* function, uint32_t& handle) override;
+    RenderResult DeletePixelShader(uint32_t handle) override;
     RenderResult SetPaletteEntries(uint32_t slot, const SRenderPaletteEntry* entries) override;
     RenderResult SetCurrentTexturePalette(uint32_t slot) override;
     RenderResult ValidateDevice(uint32_t& passes) override;
@@ -64,6 +72,9 @@ private:
     // a failure otherwise.
     RenderResult CheckDrawable(const char* call);
     RenderResult Render(const SDrawSource& source);
+    // Gathers the vertex a draw's i-th index names; null (after a report)
+    // when it lies beyond the data.
+    const uint8_t* VertexAt(const SDrawSource& source, uint32_t i, uint32_t size);
     void ApplyPresentation();
     void ReportOnce(const std::string& line);
 

@@ -115,6 +115,10 @@ SRenderCaps CapsOf(const SGlContextInfo& info)
     caps.m_MaxUserClipPlanes = static_cast<uint32_t>(std::clamp(info.m_ClipPlanes, 0, 6));
     caps.m_MaxPointSize = info.m_MaxPointSize;
     caps.m_DevCaps |= RenderDevCaps_HwTransformAndLight;
+    caps.m_VertexShaderVersion = RenderVertexShaderVersion(1, 1);
+    caps.m_MaxVertexShaderConst = 96;
+    caps.m_PixelShaderVersion = RenderPixelShaderVersion(1, 1);
+    caps.m_MaxPixelShaderValue = 1.0f;
     caps.m_MaxActiveLights = 8;
     caps.m_VertexProcessingCaps = VertexTexGen | VertexMaterialSource | VertexDirectionalLights |
                                   VertexPositionalLights | VertexLocalViewer;

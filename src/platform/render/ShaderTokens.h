@@ -119,6 +119,24 @@ constexpr uint32_t ShaderDecl_Constant = 0x80000000u;
 constexpr uint32_t ShaderDecl_ConstantCountShift = 25;
 constexpr uint32_t ShaderDecl_ConstantRegisterMask = 0x7Fu;
 constexpr uint32_t ShaderDecl_End = 0xFFFFFFFFu;
+// With ShaderDecl_Register: | words << 16, words of the vertex no register reads.
+constexpr uint32_t ShaderDecl_Skip = 0x10000000u;
+constexpr uint32_t ShaderDecl_RegisterMask = 0x1Fu;
+constexpr uint32_t ShaderDecl_TypeShift = 16;
+
+// Data types of declared inputs.
+enum EShaderDeclType : uint32_t
+{
+    ShaderDeclType_Float1 = 0,
+    ShaderDeclType_Float2 = 1,
+    ShaderDeclType_Float3 = 2,
+    ShaderDeclType_Float4 = 3,
+    ShaderDeclType_Color = 4, // B, G, R, A bytes read as 0..1
+    ShaderDeclType_UByte4 = 5,
+    ShaderDeclType_Short2 = 6,
+    ShaderDeclType_Short4 = 7,
+    ShaderDeclType_Count
+};
 
 // What an instruction is and takes.
 struct SShaderOpcodeInfo

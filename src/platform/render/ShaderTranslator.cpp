@@ -184,7 +184,7 @@ private:
                 return "c[clamp(a0 + " + index + ", 0, " + std::to_string(VertexConstants - 1) + ")]";
             if (m_Defined[operand.m_Index])
                 return "k" + index;
-            return "c[" + index + "]";
+            return (m_IsPixel ? "pc[" : "c[") + index + "]";
         case ShaderReg_Address:
             return "vec4(float(a0))";
         case ShaderReg_Texture:
@@ -380,7 +380,7 @@ private:
             case ShaderOp_Tex:
             {
                 const std::string t = std::to_string(in.m_Operands[0].m_Index);
-                body += "    t" + t + " = texture2DProj(s" + t + ", gl_TexCoord[" + t + "]);\n";
+                body += "    t" + t + " = Sample" + t + "(gl_TexCoord[" + t + "]);\n";
                 continue;
             }
             default:
@@ -405,16 +405,37 @@ private:
         text += "#version 120\n";
         if (m_IsPixel)
         {
-            text += "uniform vec4 c[8];\n";
+            text += "uniform vec4 pc[8];\n";
+            // A stage holding a cube texture is compiled with S<n>_CUBE defined.
             for (int i = 0; i < 4; ++i)
-                text += "uniform sampler2D s" + std::to_string(i) + ";\n";
+            {
+                const std::string n = std::to_string(i);
+                text += "#ifdef S" + n + "_CUBE\nuniform samplerCube s" + n + ";\nvec4 Sample" + n +
+                        "(vec4 c) { return textureCube(s" + n + ", c.xyz); }\n#else\nuniform sampler2D s" +
+                        n + ";\nvec4 Sample" + n + "(vec4 c) { return texture2DProj(s" + n +
+                        ", c); }\n#endif\n";
+            }
             text += defs;
             text += "void main()\n{\n";
             text += "    vec4 r0 = vec4(0.0);\n    vec4 r1 = vec4(0.0);\n";
             for (int i = 0; i < 4; ++i)
                 text += "    vec4 t" + std::to_string(i) + " = vec4(0.0);\n";
             text += body;
-            text += "    gl_FragColor = clamp(r0, 0.0, 1.0);\n}\n";
+            // Fog follows the program, by the mode compiled in (FOG_LINEAR, FOG_EXP, FOG_EXP2).
+            text +=
+                "    vec4 color = clamp(r0, 0.0, 1.0);\n"
+                "#if defined(FOG_LINEAR)\n"
+                "    float fog = (gl_Fog.end - gl_FogFragCoord) * gl_Fog.scale;\n"
+                "#elif defined(FOG_EXP)\n"
+                "    float fog = exp(-gl_Fog.density * gl_FogFragCoord);\n"
+                "#elif defined(FOG_EXP2)\n"
+                "    float fog = exp(-(gl_Fog.density * gl_FogFragCoord) * (gl_Fog.density * "
+                "gl_FogFragCoord));\n"
+                "#else\n"
+                "    float fog = 1.0;\n"
+                "#endif\n"
+                "    gl_FragColor = vec4(mix(gl_Fog.color.rgb, color.rgb, clamp(fog, 0.0, 1.0)), color.a);\n"
+                "}\n";
             return;
         }
         text += "uniform vec4 c[96];\nuniform vec2 s_PixelOffset;\n" + defs;
@@ -435,6 +456,8 @@ private:
         text +=
             "    gl_Position = vec4(oPos.x + s_PixelOffset.x * oPos.w, -oPos.y + s_PixelOffset.y * oPos.w, "
             "oPos.z, oPos.w);\n";
+        // User clip planes apply to the clip-space position.
+        text += "    gl_ClipVertex = oPos;\n";
         text += "    gl_FogFragCoord = 1.0 - clamp(oFog.x, 0.0, 1.0);\n    gl_PointSize = oPts.x;\n";
         text +=
             "    gl_FrontColor = clamp(oD0, 0.0, 1.0);\n    gl_FrontSecondaryColor = clamp(oD1, 0.0, 1.0);\n";
@@ -505,4 +528,61 @@ bool ShaderDeclarationWalk(const uint32_t* declaration, uint32_t wordCount,
         }
         at += 1 + 4 * count;
     }
+}
+
+uint32_t ShaderDeclTypeBytes(uint32_t type)
+{
+    static const uint32_t bytes[ShaderDeclType_Count] = {4, 8, 12, 16, 4, 4, 4, 8};
+    return type < ShaderDeclType_Count ? bytes[type] : 0;
+}
+
+bool ShaderDeclarationParse(const uint32_t* declaration, uint32_t wordCount, SShaderDeclaration& out,
+                            std::string& why)
+{
+    out = {};
+    // The constant loads are checked by the walk; the rest is read here.
+    if (!ShaderDeclarationWalk(
+            declaration, wordCount, [](void*, uint32_t, const float*) {}, nullptr, why))
+        return false;
+    uint32_t declared = 0;
+    uint32_t at = 0;
+    auto fail = [&](const char* reason)
+    {
+        why = std::string(reason) + " at word " + std::to_string(at);
+        return false;
+    };
+    while (declaration[at] != ShaderDecl_End)
+    {
+        const uint32_t word = declaration[at];
+        const uint32_t kind = word & 0xE0000000u;
+        if (kind == ShaderDecl_Constant)
+        {
+            at += 1 + 4 * ((word >> ShaderDecl_ConstantCountShift) & 0xF);
+            continue;
+        }
+        if (kind == ShaderDecl_Stream && (word & ~ShaderDecl_Stream) != 0)
+            return fail("stream other than 0");
+        if (kind == ShaderDecl_Register && (word & ShaderDecl_Skip) != 0)
+        {
+            if ((word & ~(ShaderDecl_Register | ShaderDecl_Skip | 0xF0000u)) != 0)
+                return fail("unknown skip token");
+            out.m_Size += 4 * ((word >> ShaderDecl_TypeShift) & 0xF);
+        }
+        else if (kind == ShaderDecl_Register)
+        {
+            const uint32_t reg = word & ShaderDecl_RegisterMask;
+            const uint32_t type = (word >> ShaderDecl_TypeShift) & 0xF;
+            if ((word & ~(ShaderDecl_Register | 0xF0000u | ShaderDecl_RegisterMask)) != 0 ||
+                ShaderDeclTypeBytes(type) == 0)
+                return fail("unknown register token");
+            if (reg >= 16 || (declared & (1u << reg)) != 0)
+                return fail("input register beyond v15 or declared twice");
+            declared |= 1u << reg;
+            out.m_Inputs.push_back({reg, type, out.m_Size});
+            out.m_Size += ShaderDeclTypeBytes(type);
+        }
+        ++at;
+    }
+    out.m_Words = at + 1;
+    return true;
 }

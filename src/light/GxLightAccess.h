@@ -41,6 +41,32 @@ u32 GxAnswerValue(CMwMemberPath* path, CMwValueHolder* out, T value)
     return MwParam_Ok;
 }
 
+// Takes a node member's element and answers for the node: with elements
+// left on the path the rest goes to that node (NullOrRange without one),
+// otherwise the value is the node pointer itself, as node fields give it.
+inline u32 GxAnswerNod(CMwMemberPath* path, CMwValueHolder* out, CMwNod* nod)
+{
+    path->Pop(nullptr);
+    if (path->HasCurrent())
+        return nod ? nod->ParamGet(path, out) : MwParam_NullOrRange;
+    if (out)
+        out->m_Value = nod;
+    return MwParam_Ok;
+}
+
+// Takes a node member's element for a set, add or remove; true when the path
+// goes on past it, with result the node's own answer for the rest
+// (NullOrRange without a node). False: the operation is the member's own.
+template <class Operation>
+bool GxForwardPastNod(CMwMemberPath* path, CMwNod* nod, u32& result, Operation operation)
+{
+    path->Pop(nullptr);
+    if (!path->HasCurrent())
+        return false;
+    result = nod ? operation(*nod) : MwParam_NullOrRange;
+    return true;
+}
+
 // A 32-bit word as four raw little-endian bytes, in both archive forms.
 inline void GxArchiveRawWord(CClassicArchive& ar, u32& word)
 {

@@ -185,7 +185,7 @@ u32 CVisionViewportDx8::VirtualGet(CMwMemberPath* path, CMwValueHolder* out)
     case Member_AnisotropicLevel:
         return GxAnswerValue<u32>(path, out, s_AnisotropicLevel);
     case Member_DeviceCaps:
-        return GxAnswerValue<CMwNod*>(path, out, &m_DeviceCaps);
+        return GxAnswerNod(path, out, &m_DeviceCaps);
     default:
         return CVisionViewport::VirtualGet(path, out);
     }

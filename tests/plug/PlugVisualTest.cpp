@@ -4,6 +4,8 @@
 #include "PlugShaderTestUtil.h"
 
 #include "anim/FuncVisual.h"
+#include "foundation/param/MwMemberPath.h"
+#include "geometry/GmFrustum.h"
 #include "plug/visual/PlugBlendShapes.h"
 #include "plug/visual/PlugVisualIndexedTriangles.h"
 
@@ -87,12 +89,23 @@ struct CFakeShader : CPlugShader
 
 using CPlugVisualArchiveTest = CShaderArchiveTest;
 
-// A visual function that can be made and loaded.
+// A visual function that can be made and loaded, with one plain member.
 class CTestFuncVisual : public CFuncVisual
 {
     MW_DECLARE_CLASS(CTestFuncVisual, 0x050FE000)
+public:
+    u32 m_Natural = 0;
+    MW_DECLARE_MEMBERS();
 };
 MW_REGISTER_CLASS(CTestFuncVisual, CFuncVisual)
+struct CTestFuncVisual::SMwMembers
+{
+    static inline CMwMemberInfo Natural =
+        MwMemberValue(EMwType_Natural, ClassId, "Natural", MW_FIELD(CTestFuncVisual, m_Natural), "Natural",
+                      MwAccess_Read | MwAccess_Write);
+    static inline CMwMemberInfo* const Table[] = {&Natural};
+};
+MW_REGISTER_MEMBERS(CTestFuncVisual, CTestFuncVisual::SMwMembers::Table)
 } // namespace
 
 TEST(PlugVisual, NewVisualFlagsBoxAndKind)
@@ -408,4 +421,118 @@ TEST_F(CPlugVisualArchiveTest, WritingStoresTheRestGeometry)
     ASSERT_TRUE(back);
     ExpectNear(back->GetVertices()[0].m_Position, 0, 0, 0);
     EXPECT_TRUE(back->GetFuncVisual());
+}
+
+namespace
+{
+// The value read stays in out (it may point into out's own room).
+u32 GetPath(CMwNod& nod, std::initializer_list<u32> ids, CMwValueHolder& out)
+{
+    CMwMemberPath path;
+    path.SetFromMemberIds(ids);
+    return nod.ParamGet(&path, &out);
+}
+
+u32 SetPath(CMwNod& nod, std::initializer_list<u32> ids, const void* value, u32 index = ~0u)
+{
+    CMwMemberPath path(8);
+    path.SetFromMemberIds(ids);
+    if (index != ~0u)
+    {
+        path.Append(index, MwPathKind_Index);
+        path.ResetCursor();
+    }
+    return nod.ParamSet(&path, value);
+}
+} // namespace
+
+TEST(PlugVisual, FuncVisualMemberGoesOnIntoTheFunction)
+{
+    CMwClassInfo::InitAll();
+    CMwNodRef<CPlugVisualIndexedTriangles> visual = NewQuad();
+    const u32 funcMember = CPlugVisual::Member_FuncVisual;
+    // Without a function: null, and a longer path finds nothing.
+    CMwValueHolder out;
+    EXPECT_EQ(GetPath(*visual, {funcMember}, out), MwParam_Ok);
+    EXPECT_EQ(out.m_Value, nullptr);
+    EXPECT_EQ(GetPath(*visual, {funcMember, CMwNod::IdNameMemberId}, out), MwParam_NullOrRange);
+
+    CMwNodRef<CTestFuncVisual> func = new CTestFuncVisual;
+    func->m_Natural = 7;
+    EXPECT_EQ(SetPath(*visual, {funcMember}, func.Get()), MwParam_Ok);
+    EXPECT_EQ(visual->GetFuncVisual(), func.Get());
+    EXPECT_EQ(GetPath(*visual, {funcMember}, out), MwParam_Ok);
+    EXPECT_EQ(out.m_Value, func.Get());
+    CMwValueHolder natural;
+    ASSERT_EQ(GetPath(*visual, {funcMember, CTestFuncVisual::ClassId}, natural), MwParam_Ok);
+    EXPECT_EQ(*static_cast<const u32*>(natural.m_Value), 7u);
+
+    // A set past the member goes to the function.
+    const u32 nine = 9;
+    EXPECT_EQ(SetPath(*visual, {funcMember, CTestFuncVisual::ClassId}, &nine), MwParam_Ok);
+    EXPECT_EQ(func->m_Natural, 9u);
+
+    // Add and remove on the member itself do nothing; a set of none unlinks.
+    CMwMemberPath path;
+    path.SetFromMemberIds({funcMember});
+    EXPECT_EQ(visual->ParamSub(&path, func.Get()), MwParam_Ok);
+    EXPECT_EQ(visual->GetFuncVisual(), func.Get());
+    EXPECT_EQ(SetPath(*visual, {funcMember}, nullptr), MwParam_Ok);
+    EXPECT_EQ(visual->GetFuncVisual(), nullptr);
+}
+
+TEST(PlugBlendShapes, OneWeightWrittenThroughItsMemberAppliesAtOnce)
+{
+    CMwClassInfo::InitAll();
+    CMwNodRef<CPlugVisualIndexedTriangles> visual = NewTriangles({Vertex(0, 0, 0), Vertex(1, 0, 0)}, {});
+    CMwNodRef<CPlugBlendShapes> shapes = new CPlugBlendShapes;
+    ASSERT_TRUE(visual->SetBlendShapes(shapes.Get()));
+    shapes->GetRest().SetCount(2);
+    shapes->GetRest()[0] = {{0, 0, 0}, {0, 0, 1}, 0};
+    shapes->GetRest()[1] = {{1, 0, 0}, {0, 0, 1}, 0};
+    shapes->GetTargets().SetCount(1);
+    shapes->GetTargets()[0].m_Deltas.SetCount(1);
+    shapes->GetTargets()[0].m_Deltas[0] = {1, {0, 2, 0}, {0, 0, 0}};
+    shapes->GetBlendVals().SetCount(1);
+    shapes->GetBlendVals()[0] = 0;
+
+    const f32 half = 0.5f;
+    EXPECT_EQ(SetPath(*shapes, {CPlugBlendShapes::Member_BlendVals}, &half, 0), MwParam_Ok);
+    EXPECT_EQ(shapes->GetBlendVals()[0], 0.5f);
+    ExpectNear(visual->GetVertices()[1].m_Position, 1, 1, 0);
+    // An element past the list and a write of the whole list change nothing.
+    const f32 one = 1.f;
+    EXPECT_EQ(SetPath(*shapes, {CPlugBlendShapes::Member_BlendVals}, &one, 3), MwParam_Ok);
+    EXPECT_EQ(SetPath(*shapes, {CPlugBlendShapes::Member_BlendVals}, &one), MwParam_Ok);
+    EXPECT_EQ(shapes->GetBlendVals().GetCount(), 1u);
+    EXPECT_EQ(shapes->GetBlendVals()[0], 0.5f);
+    ExpectNear(visual->GetVertices()[1].m_Position, 1, 1, 0);
+}
+
+TEST(PlugVisual, FrustumTestOfTheMovedBoxAndTriangleExport)
+{
+    CMwNodRef<CPlugVisualIndexedTriangles> quad = NewQuad();
+    quad->UpdateBBox();
+    GmFrustum frustum;
+    frustum.SetPerspectiveFov(60.f, 1.f, 1.f, 100.f);
+    GmIso4 location = GmIso4Identity;
+    const struct
+    {
+        f32 x, z;
+        bool in;
+    } cases[] = {{-0.5f, 10.f, true}, {-0.5f, 200.f, false}, {-0.5f, -10.f, false}, {50.f, 10.f, false}};
+    for (const auto& c : cases)
+    {
+        location.m_Trans = {c.x, -0.5f, c.z};
+        EXPECT_EQ(quad->IsInFrustum(frustum, location), c.in) << c.x << " " << c.z;
+    }
+
+    SPlugTriangleExport record;
+    record.m_Word0 = 7;
+    quad->ExportTriangleRecords(record);
+    EXPECT_EQ(record.m_Word0, 7u);
+    ASSERT_EQ(record.m_TriangleCount, 2u);
+    ExpectNear(record.m_Triangles[1].m_Vertices[0].m_Position, 0, 0, 0);
+    ExpectNear(record.m_Triangles[1].m_Vertices[1].m_Position, 1, 1, 0);
+    ExpectNear(record.m_Triangles[1].m_Vertices[2].m_Position, 0, 1, 0);
 }

@@ -822,9 +822,9 @@ u32 CPlugBitmap::GetMemberValue(u32 id, CMwMemberPath* path, CMwValueHolder* out
     case Member_RenderClearAlpha:
         return GxAnswerValue<f32>(path, out, r ? static_cast<f32>(r->m_ClearColor >> 24) / 255.0f : 1.0f);
     case Member_RenderCamera:
-        return GxAnswerValue<CMwNod*>(path, out, r && through == Through_Camera ? r->m_Camera : nullptr);
+        return GxAnswerNod(path, out, r && through == Through_Camera ? r->m_Camera : nullptr);
     case Member_RenderShader:
-        return GxAnswerValue<CMwNod*>(
+        return GxAnswerNod(
             path, out, kind == Kind_Shader ? static_cast<CMwNod*>(m_ShaderRender->m_Shader.Get()) : nullptr);
     default:
         return CPlug::VirtualGet(path, out);

@@ -45,13 +45,17 @@ void ArchiveRecords(CClassicArchive& ar, CExactArray<T>& records, void (*each)(C
 
 struct CPlugBlendShapes::SMwMembers
 {
+    static inline CMwMemberInfoContainer BlendVals =
+        MwMemberContainer(MwContainerCode(EMwType_Real, EMwForm_ExactArray), Member_BlendVals, "BlendVals",
+                          MW_FIELD(CPlugBlendShapes, m_BlendVals), "BlendVals",
+                          FieldAccess | MwAccess_VirtualSet, MwToolFlags_Default, FieldAccess, "Real");
     static inline CMwMemberInfo NormalizeNormals =
         MwMemberValue(EMwType_Bool, Member_NormalizeNormals, "NormalizeNormals",
                       MW_FIELD(CPlugBlendShapes, m_IsNormalizeNormals), "NormalizeNormals", FieldAccess);
     static inline CMwMemberInfo BlendNormals =
         MwMemberValue(EMwType_Bool, Member_BlendNormals, "BlendNormals",
                       MW_FIELD(CPlugBlendShapes, m_IsBlendNormals), "BlendNormals", FieldAccess);
-    static inline CMwMemberInfo* const Table[] = {&NormalizeNormals, &BlendNormals};
+    static inline CMwMemberInfo* const Table[] = {&BlendVals, &NormalizeNormals, &BlendNormals};
 };
 MW_REGISTER_MEMBERS(CPlugBlendShapes, CPlugBlendShapes::SMwMembers::Table)
 
@@ -93,6 +97,23 @@ u32 CPlugBlendShapes::ArchiveChunk(CClassicArchive& ar, u32 chunkId)
     default:
         return CPlug::ArchiveChunk(ar, chunkId);
     }
+}
+
+// One weight written applies the blend at once; a write of the whole list
+// does nothing.
+u32 CPlugBlendShapes::VirtualSet(CMwMemberPath* path, const void* value)
+{
+    const CMwMemberInfo* member = path ? path->GetCurrentMember() : nullptr;
+    if (!member || member->m_MemberId != Member_BlendVals)
+        return CPlug::VirtualSet(path, value);
+    path->Pop(nullptr);
+    if (!path->HasCurrent())
+        return MwParam_Ok;
+    u32 index = 0;
+    if (path->PopIndex(&index) != MwParam_Ok || !value)
+        return MwParam_NullOrRange;
+    SetBlendVal(index, *static_cast<const f32*>(value));
+    return MwParam_Ok;
 }
 
 void CPlugBlendShapes::SetBlendVal(u32 index, f32 weight)

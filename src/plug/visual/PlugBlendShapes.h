@@ -56,6 +56,7 @@ public:
     ~CPlugBlendShapes() override;
 
     u32 ArchiveChunk(CClassicArchive& ar, u32 chunkId) override;
+    u32 VirtualSet(CMwMemberPath* path, const void* value) override;
 
     // Rebuilds the visual's positions (and normals) from the rest pose and
     // the weighted targets; nothing when the counts do not match.

@@ -1,8 +1,11 @@
 #include "plug/visual/PlugVisual.h"
 
+#include <vector>
+
 #include "anim/FuncVisual.h"
 #include "foundation/base/ClassicArchive.h"
 #include "foundation/base/Log.h"
+#include "geometry/GmFrustum.h"
 #include "plug/shader/PlugReflect.h"
 #include "plug/shader/PlugShader.h"
 #include "plug/visual/PlugVisual3D.h"
@@ -58,7 +61,8 @@ struct CPlugVisual::SMwMembers
     static inline CMwMemberInfo SubVisualCount = MwMemberValue(
         EMwType_Natural, Member_SubVisualCount, "SubVisualCount", MW_NO_FIELD, "NbSubVisual", ComputedRead);
     static inline CMwMemberInfoClass FuncVisual =
-        MwMemberClass(Member_FuncVisual, "FuncVisual", MW_NO_FIELD, "FuncVisual", Computed,
+        MwMemberClass(Member_FuncVisual, "FuncVisual", MW_NO_FIELD, "FuncVisual",
+                      Computed | MwAccess_Add | MwAccess_Sub | MwAccess_VirtualAdd | MwAccess_VirtualSub,
                       MwToolFlags_Default, &CFuncVisual::s_MwClassInfo);
     static inline CMwMemberInfo* const Table[] = {
         &Inverse,        &IsGeometryStatic, &IsIndexationStatic, &VertexCount,    &UseNormal,
@@ -268,7 +272,7 @@ u32 CPlugVisual::VirtualGet(CMwMemberPath* path, CMwValueHolder* out)
     case Member_SubVisualCount:
         return GxAnswerValue<u32>(path, out, m_SubVisuals.GetCount());
     case Member_FuncVisual:
-        return GxAnswerValue<CMwNod*>(path, out, GetFuncVisual());
+        return GxAnswerNod(path, out, GetFuncVisual());
     default:
         return CPlug::VirtualGet(path, out);
     }
@@ -294,8 +298,12 @@ u32 CPlugVisual::VirtualSet(CMwMemberPath* path, const void* value)
         break;
     case Member_FuncVisual:
     {
-        CMwNod* nod = nullptr;
-        if (!GxTakeValue(path, value, nod) || (nod && !nod->IsKindOf(CFuncVisual::ClassId)))
+        u32 result = MwParam_Ok;
+        if (GxForwardPastNod(path, GetFuncVisual(), result,
+                             [&](CMwNod& func) { return func.ParamSet(path, value); }))
+            return result;
+        CMwNod* nod = static_cast<CMwNod*>(const_cast<void*>(value));
+        if (nod && !nod->IsKindOf(CFuncVisual::ClassId))
             return MwParam_NullOrRange;
         SetFuncVisual(static_cast<CFuncVisual*>(nod));
         return MwParam_Ok;
@@ -308,6 +316,26 @@ u32 CPlugVisual::VirtualSet(CMwMemberPath* path, const void* value)
         return MwParam_NullOrRange;
     (this->*setter)(on != 0);
     return MwParam_Ok;
+}
+
+// Adds and removals past the function go to it; on the member itself they
+// do nothing.
+u32 CPlugVisual::VirtualAdd(CMwMemberPath* path, const void* value)
+{
+    if (GxCurrentMemberId(path) != Member_FuncVisual)
+        return CPlug::VirtualAdd(path, value);
+    u32 result = MwParam_Ok;
+    GxForwardPastNod(path, GetFuncVisual(), result, [&](CMwNod& func) { return func.ParamAdd(path, value); });
+    return result;
+}
+
+u32 CPlugVisual::VirtualSub(CMwMemberPath* path, const void* value)
+{
+    if (GxCurrentMemberId(path) != Member_FuncVisual)
+        return CPlug::VirtualSub(path, value);
+    u32 result = MwParam_Ok;
+    GxForwardPastNod(path, GetFuncVisual(), result, [&](CMwNod& func) { return func.ParamSub(path, value); });
+    return result;
 }
 
 // ---------------------------------------------------------------- flags
@@ -470,6 +498,36 @@ u32 CPlugVisual::BuildEdgeList()
     return 0;
 }
 void CPlugVisual::CopyEdges(u16*) {}
+bool CPlugVisual::IsInFrustum(const GmFrustum& frustum, const GmIso4& location) const
+{
+    GmBox box;
+    box.SetTransformed(m_BBox, location);
+    return frustum.IntersectsBox(box, false);
+}
+
+void CPlugVisual::ExportTriangleRecords(SPlugTriangleExport& out)
+{
+    const u32 indexCount = GetIndexCount(nullptr);
+    const u32 triangles = indexCount / 3;
+    out.m_TriangleCount = triangles;
+    out.m_Triangles.reset(new SPlugTriangleExport::STriangle[triangles]);
+    if (triangles == 0)
+        return;
+    std::vector<u16> indices(indexCount);
+    CopyIndices(indices.data());
+    const u32 vertexCount = GetVertexCount();
+    std::vector<CPlugVertex> vertices(vertexCount);
+    if (vertexCount)
+        CopyVertices(vertices.data());
+    for (u32 t = 0; t < triangles; ++t)
+        for (u32 corner = 0; corner < 3; ++corner)
+        {
+            // An index past the vertices (never after a clean load) gives a zero vertex.
+            const u16 index = indices[t * 3 + corner];
+            out.m_Triangles[t].m_Vertices[corner] = index < vertexCount ? vertices[index] : CPlugVertex{};
+        }
+}
+
 bool CPlugVisual::FindTexTriangleInRect(const GmRect&, u32, u32&, void*)
 {
     return false;

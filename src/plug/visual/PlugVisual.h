@@ -22,6 +22,7 @@ class CPlugVisual;
 class CPlugShader;
 struct CPlugVertex2D;
 struct GmRect;
+struct GmFrustum;
 
 enum EPlugVisualKind : u32
 {
@@ -70,6 +71,20 @@ struct SPlugRayHit
 };
 
 // Link to the animating function, with the undeformed rest copy.
+// The triangles of a visual as vertex triples: the count, then for triangle i
+// its three vertices.
+struct SPlugTriangleExport
+{
+    u32 m_Word0 = 0;
+    u32 m_TriangleCount = 0;
+    u32 m_Word2 = 0;
+    struct STriangle
+    {
+        CPlugVertex m_Vertices[3];
+    };
+    std::unique_ptr<STriangle[]> m_Triangles;
+};
+
 struct CPlugVisualFuncLink
 {
     CMwNodRef<CFuncVisual> m_FuncVisual;
@@ -127,6 +142,8 @@ public:
     void OnLoaded() override;
     u32 VirtualGet(CMwMemberPath* path, CMwValueHolder* out) override;
     u32 VirtualSet(CMwMemberPath* path, const void* value) override;
+    u32 VirtualAdd(CMwMemberPath* path, const void* value) override;
+    u32 VirtualSub(CMwMemberPath* path, const void* value) override;
 
     // The visual interface, in its order.
     virtual u32 GetKind() const;
@@ -183,6 +200,12 @@ public:
     u32 CreateRestCopy();
     CPlugVisual* GetRestCopy() const;
     void GetTexCoordsAndCount(GmVec2*& out, u32& count);
+    // Whether the bounding box moved by the location may lie in the frustum
+    // (the far plane tested).
+    bool IsInFrustum(const GmFrustum& frustum, const GmIso4& location) const;
+    // Fills the count and a new array of the triangles' vertices; other
+    // fields of the record are left as they are.
+    void ExportTriangleRecords(SPlugTriangleExport& out);
 
     u32 GetFlags() const { return m_Flags; }
     bool HasFlag(u32 flag) const { return (m_Flags & flag) != 0; }

@@ -149,7 +149,7 @@ u32 CPlugVisual3D::VirtualGet(CMwMemberPath* path, CMwValueHolder* out)
     if (GxCurrentMemberId(path) == Member_UseTgt)
         return GxAnswerValue<u32>(path, out, HasTangents());
     if (GxCurrentMemberId(path) == Member_BlendShapes)
-        return GxAnswerValue<CMwNod*>(path, out, m_BlendShapes.Get());
+        return GxAnswerNod(path, out, m_BlendShapes.Get());
     return CPlugVisual::VirtualGet(path, out);
 }
 

@@ -146,43 +146,40 @@ void SendStageState(u32 stage, u32 type, u32 value)
         s_Tables.m_Device->SetTextureStageState(stage, type, value);
 }
 
-// Words 1-2: filters and addressing of four stages.
-void SendSamplingFields(u32 word, u32 value, u32 changed)
+// Words 1-2: a stage's filters and addressing.
+void SendSamplingByte(u32 stage, u32 bits, u32 moved)
 {
-    const u32 firstStage = (word - Dx8StateKey_SamplingWord) * 4;
-    for (u32 i = 0; i < 4; ++i)
+    if (moved & 0x03)
     {
-        const u32 bits = (value >> (i * 8)) & 0xFF;
-        const u32 moved = (changed >> (i * 8)) & 0xFF;
-        const u32 stage = firstStage + i;
-        if (moved & 0x03)
-        {
-            SendStageState(stage, RenderStage_MagFilter, bits & 3);
-            SendStageState(stage, RenderStage_MinFilter, bits & 3);
-        }
-        if (moved & 0x0C)
-            SendStageState(stage, RenderStage_MipFilter, (bits >> 2) & 3);
-        if (moved & 0x30)
-            SendStageState(stage, RenderStage_AddressU, ((bits >> 4) & 3) + 1);
-        if (moved & 0xC0)
-            SendStageState(stage, RenderStage_AddressV, ((bits >> 6) & 3) + 1);
+        SendStageState(stage, RenderStage_MagFilter, bits & 3);
+        SendStageState(stage, RenderStage_MinFilter, bits & 3);
     }
+    if (moved & 0x0C)
+        SendStageState(stage, RenderStage_MipFilter, (bits >> 2) & 3);
+    if (moved & 0x30)
+        SendStageState(stage, RenderStage_AddressU, ((bits >> 4) & 3) + 1);
+    if (moved & 0xC0)
+        SendStageState(stage, RenderStage_AddressV, ((bits >> 6) & 3) + 1);
 }
 
-// Words 3-4: coordinate sets and transform flags of four stages.
-void SendCoordFields(u32 word, u32 value, u32 changed)
+// Words 3-4: a stage's coordinate set and transform flags.
+void SendCoordByte(u32 stage, u32 bits, u32 moved)
 {
-    const u32 firstStage = (word - Dx8StateKey_CoordWord) * 4;
+    if (moved & 0x1F)
+        SendStageState(stage, RenderStage_TexCoordIndex, (bits & 7) | (((bits >> 3) & 3) << 16));
+    if (moved & 0xE0)
+        SendStageState(stage, RenderStage_TextureTransformFlags,
+                       s_CodeCount[(bits >> 5) & 3] | ((bits & 0x80) ? u32(RenderTtff_Projected) : 0u));
+}
+
+// Words 1-4 hold 8 bits for each of four stages: the stages whose bits changed.
+void SendStageBytes(u32 firstStage, u32 value, u32 changed, void (*send)(u32 stage, u32 bits, u32 moved))
+{
     for (u32 i = 0; i < 4; ++i)
     {
-        const u32 bits = (value >> (i * 8)) & 0xFF;
         const u32 moved = (changed >> (i * 8)) & 0xFF;
-        const u32 stage = firstStage + i;
-        if (moved & 0x1F)
-            SendStageState(stage, RenderStage_TexCoordIndex, (bits & 7) | (((bits >> 3) & 3) << 16));
-        if (moved & 0xE0)
-            SendStageState(stage, RenderStage_TextureTransformFlags,
-                           s_CodeCount[(bits >> 5) & 3] | ((bits & 0x80) ? u32(RenderTtff_Projected) : 0u));
+        if (moved != 0)
+            send(firstStage + i, (value >> (i * 8)) & 0xFF, moved);
     }
 }
 } // namespace
@@ -472,9 +469,9 @@ void Dx8StateCache::ApplyKeyEntry(const Dx8StateKeyEntry& entry)
         }
     }
     else if (w < Dx8StateKey_CoordWord)
-        SendSamplingFields(w, v, changed);
+        SendStageBytes((w - Dx8StateKey_SamplingWord) * 4, v, changed, SendSamplingByte);
     else if (w < Dx8StateKey_StageWord)
-        SendCoordFields(w, v, changed);
+        SendStageBytes((w - Dx8StateKey_CoordWord) * 4, v, changed, SendCoordByte);
     else
     {
         const u32 stage = w - Dx8StateKey_StageWord;

@@ -119,6 +119,7 @@ struct STables
     const Dx8PixelShaderRecord* m_PixelShader = nullptr;
     u16 m_Palette = NoPalette;
     const Dx8TextureRecord* m_Textures[StageCount] = {};
+    CRenderBaseTexture* m_SentTextures[StageCount] = {}; // the texture each record had when it was set
     SStreamSource m_Streams[StreamCount] = {};
     u32 m_StageLimit = 0;
     PixelShaderLookup m_Lookup = nullptr;
@@ -314,6 +315,7 @@ void Dx8StateCache::Reset(bool softwareVertexProcessing, f32 maxPointSize, u32 m
     // The device forgets its textures, palette and pixel shader on a reset:
     // so does the cache, so that the next ones are sent.
     std::fill(std::begin(t.m_Textures), std::end(t.m_Textures), nullptr);
+    std::fill(std::begin(t.m_SentTextures), std::end(t.m_SentTextures), nullptr);
     t.m_Palette = NoPalette;
     t.m_PixelShader = nullptr;
 
@@ -394,11 +396,15 @@ CRenderBaseTexture* Dx8StateCache::TextureOf(const Dx8TextureRecord* record)
 
 void Dx8StateCache::SetStageTexture(const Dx8TextureRecord* record, u32 stage)
 {
-    if (stage >= StageCount || s_Tables.m_Textures[stage] == record)
+    // A record whose texture was made again since it was set is set again.
+    CRenderBaseTexture* texture = TextureOf(record);
+    if (stage >= StageCount ||
+        (s_Tables.m_Textures[stage] == record && s_Tables.m_SentTextures[stage] == texture))
         return;
     if (s_Tables.m_Device)
-        s_Tables.m_Device->SetTexture(stage, TextureOf(record));
+        s_Tables.m_Device->SetTexture(stage, texture);
     s_Tables.m_Textures[stage] = record;
+    s_Tables.m_SentTextures[stage] = texture;
 }
 
 void Dx8StateCache::SetStreamSource(u32 stream, CRenderVertexBuffer* buffer, u32 stride)

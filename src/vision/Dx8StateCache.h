@@ -79,8 +79,9 @@ void UnlockRenderState(u32 state);
 // Nothing when the value is the kept one; otherwise kept, sent, and its
 // packed field written into the key. Stage states have no locks.
 void SetStageState(u32 stage, u32 type, u32 value);
-// Nothing when the record is the stage's current one; otherwise its texture
-// (none for a null record) is set on the stage.
+// Nothing when the record is the stage's current one and still has the
+// texture it had then; otherwise its texture (none for a null record) is set
+// on the stage.
 void SetStageTexture(const Dx8TextureRecord* record, u32 stage);
 // The texture a record binds (null for none).
 CRenderBaseTexture* TextureOf(const Dx8TextureRecord* record);

@@ -243,6 +243,13 @@ TEST_F(Dx8StateCacheTest, SettersSkipKeptValuesAndLockedStates)
     EXPECT_EQ(Recording().GetLog().Count("SetTexture"), 1u);
     EXPECT_EQ(Recording().GetLog().Count("SetStreamSource"), 1u);
     EXPECT_EQ(Recording().GetState().m_Textures[2].Get(), texture.Get());
+    // The record's texture made again (an update) is bound again.
+    CRenderRef<CRenderTexture> remade;
+    m_Device->CreateTexture(4, 4, 1, 0, RenderFormat_A8R8G8B8, RenderPool_Managed, remade);
+    record.m_VideoTexture = remade.Get();
+    Dx8StateCache::SetStageTexture(&record, 2);
+    EXPECT_EQ(Recording().GetLog().Count("SetTexture"), 2u);
+    EXPECT_EQ(Recording().GetState().m_Textures[2].Get(), remade.Get());
 }
 
 TEST_F(Dx8StateCacheTest, ApplySendsOnlyWhatDiffers)

@@ -22,6 +22,7 @@ public:
         u32 m_AllocatedBytes = 0;
         u32 m_WantedBytes = 0;
         u32 m_SkippedLevels = 0;
+        u16 m_PaletteSlot = 0xFFFF; // the palette a palettised texture uses, 0xFFFF none
         bool m_WantsExtraUpload = false;
     };
 

@@ -6,6 +6,7 @@
 #include "foundation/base/RadixSorter.h"
 #include "foundation/param/MwMemberPath.h"
 #include "plug/image/PlugBitmap.h"
+#include "plug/text/PlugFilePsh.h"
 #include "system/SystemWindow.h"
 #include "vision/Dx8PixelShaderRecord.h"
 #include "vision/Dx8ShaderRecord.h"
@@ -86,6 +87,8 @@ CVisionViewportDx8::~CVisionViewportDx8()
     if (g_VisionShaderFileHooks.m_VertexCompileContext == this)
         g_VisionShaderFileHooks = SVisionShaderFileHooks();
     ClearPlugShaderFileHooks(this);
+    if (Dx8StateCache::GetPixelShaderLookupContext() == this)
+        Dx8StateCache::SetPixelShaderLookup(nullptr, nullptr);
     for (auto& [visual, record] : m_VisualRecords)
         delete record;
     for (auto& [file, record] : m_VertexShaderRecords)
@@ -114,6 +117,14 @@ void CVisionViewportDx8::InstallShaderFileHooks()
     { static_cast<CVisionViewportDx8*>(context)->OnPixelShaderFileChanged(file); };
     g_VisionShaderFileHooks.m_PixelChangedContext = this;
     InstallPlugShaderFileHooks(this);
+    Dx8StateCache::SetPixelShaderLookup(
+        [](void* context, const CPlugFilePsh* file) -> Dx8PixelShaderRecord*
+        {
+            auto& records = static_cast<CVisionViewportDx8*>(context)->m_PixelShaderRecords;
+            const auto found = records.find(const_cast<CPlugFilePsh*>(file));
+            return found != records.end() ? found->second : nullptr;
+        },
+        this);
 }
 
 void* CVisionViewportDx8::GetNativeDevice(u32 version)
@@ -140,7 +151,7 @@ void CVisionViewportDx8::SetDeviceForTests(CRenderSystem* d3d, CRenderDevice* de
     }
     m_ActiveCaps = &m_DeviceCaps.m_HalCaps;
     Dx8StateCache::SetDevice(device);
-    Dx8StateCache::ResetRenderStates();
+    ResetStateCache();
     m_DeviceInfo.m_IsDeviceLost = device == nullptr;
 }
 
@@ -447,9 +458,7 @@ void CVisionViewportDx8::SetTexture(CPlugBitmap* bitmap, u32 stage)
 {
     if (bitmap->m_RendererData == nullptr && BitmapAdd(bitmap) == 0)
         return;
-    CRenderBaseTexture* texture = TextureRecordOf(bitmap)->m_VideoTexture;
-    if (Dx8StateCache::GetStageTexture(stage) != texture)
-        Dx8StateCache::SetStageTexture(texture, stage);
+    Dx8StateCache::SetStageTexture(TextureRecordOf(bitmap), stage);
 }
 
 // ---------------------------------------------------------------------------

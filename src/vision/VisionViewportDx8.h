@@ -169,6 +169,7 @@ public:
     u32 RestoreLostDevice();
     void MarkDeviceLost();
     void OnDeviceReady();
+    void ResetStateCache();
     void ReleaseDeviceResources();
     void CreateDeviceResources();
     void SetDefaultRenderStates();

@@ -591,10 +591,18 @@ void CVisionViewportDx8::OnDeviceReady()
 {
     m_DeviceInfo.m_IsDeviceLost = false;
     m_DeviceInfo.m_IsSoftVertexProcess = m_VertexProcessing == Processing_Software;
+    m_ActiveCaps = m_DeviceInfo.m_IsSoftVertexProcess ? &m_DeviceCaps.m_SoftCaps : &m_DeviceCaps.m_HalCaps;
     Dx8StateCache::SetDevice(m_Device.Get());
-    Dx8StateCache::ResetRenderStates();
+    ResetStateCache();
     RestorePalettes();
     FreeZoneRenderCaches();
+}
+
+// The state cache back to the device's own state, on the active capabilities.
+void CVisionViewportDx8::ResetStateCache()
+{
+    Dx8StateCache::Reset(m_DeviceInfo.m_IsSoftVertexProcess, m_ActiveCaps->m_MaxPointSize,
+                         m_ActiveCaps->m_MaxTextureBlendStages);
 }
 
 void CVisionViewportDx8::MarkDeviceLost()

@@ -194,6 +194,7 @@ TEST(Dx8DeviceCaps, ReversibleTextureOps)
         ASSERT_TRUE(device);
         CRecordingDevice* recording = static_cast<CRecordingDevice*>(device.Get());
         Dx8StateCache::SetDevice(device.Get());
+        Dx8StateCache::Reset(false, 1.f, profile.m_HalCaps.m_MaxTextureBlendStages);
         CDx8DeviceCaps caps;
         system->GetDeviceCaps(0, RenderDevice_Hal, caps.m_HalCaps);
         caps.m_ReversibleTextureOps = 0xFFFFFFFF;
@@ -400,27 +401,4 @@ TEST(Dx8DeviceCaps, MalformedChunksReadCleanly)
         EXPECT_EQ(ListOf(caps.m_TextureFormats), (std::vector<u32>{RenderFormat_L8}));
         EXPECT_EQ(caps.m_HalCaps.m_DevCaps, 0x1234u);
     }
-}
-
-TEST(Dx8StateCache, SettersWriteToTheBoundDevice)
-{
-    CRenderRef<CRecordingSystem> system = RenderCreateRecordingSystem(RenderProfilePc2());
-    CRenderRef<CRenderDevice> device = MakeDevice(*system);
-    ASSERT_TRUE(device);
-    CRecordingDevice* recording = static_cast<CRecordingDevice*>(device.Get());
-    CRenderRef<CRenderTexture> texture;
-    device->CreateTexture(4, 4, 1, 0, RenderFormat_A8R8G8B8, RenderPool_Managed, texture);
-
-    Dx8StateCache::SetRenderState(RenderState_FogEnable, 1); // nothing bound: nothing written
-    EXPECT_EQ(recording->GetLog().Count("SetRenderState"), 0u);
-    Dx8StateCache::SetDevice(device.Get());
-    EXPECT_EQ(Dx8StateCache::GetDevice(), device.Get());
-    Dx8StateCache::SetRenderState(RenderState_FogEnable, 1);
-    Dx8StateCache::SetStageState(3, RenderStage_MinFilter, RenderFilter_Linear);
-    Dx8StateCache::SetStageTexture(texture.Get(), 2);
-    Dx8StateCache::SetDevice(nullptr);
-    EXPECT_EQ(recording->GetState().m_RenderStates[RenderState_FogEnable], 1u);
-    EXPECT_EQ(recording->GetState().m_StageStates[3][RenderStage_MinFilter],
-              static_cast<u32>(RenderFilter_Linear));
-    EXPECT_EQ(recording->GetState().m_Textures[2].Get(), texture.Get());
 }

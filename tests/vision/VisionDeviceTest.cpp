@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -58,7 +59,7 @@ protected:
         m_Viewport = nullptr;
         CVisionViewportDx8::s_AnisotropicLevel = 0;
         Dx8StateCache::SetDevice(nullptr);
-        Dx8StateCache::ResetRenderStates();
+        Dx8StateCache::Reset(false, 1.f, Dx8StateCache::StageCount);
         SetPlatformMessageBoxHook({});
         CloseLogFile();
         std::remove(m_LogFile.c_str());
@@ -415,6 +416,24 @@ TEST_F(VisionDeviceTest, ResetFallsBackFromFourSamplesToNone)
     EXPECT_EQ(viewport->m_PresentParams.m_MultiSampleType, 0u);
     EXPECT_EQ(m_Output.str(), "The device is out of memory => try to skip antialias\r\n"
                               "The device is out of memory => try to skip antialias\r\n");
+}
+
+TEST_F(VisionDeviceTest, CreationAndResetRebuildTheStateCache)
+{
+    CVisionViewportDx8* viewport = Make(RenderProfilePc2());
+    ASSERT_NE(viewport->GetDevice(), nullptr);
+    EXPECT_EQ(Dx8StateCache::GetDevice(), viewport->GetDevice());
+    EXPECT_TRUE(Dx8StateCache::IsRenderStateTracked(RenderState_AlphaFunc));
+    EXPECT_EQ(Dx8StateCache::GetStageLimit(), std::min(viewport->m_ActiveCaps->m_MaxTextureBlendStages, 8u));
+
+    Dx8StateCache::LockRenderState(RenderState_FogEnable, 1);
+    Dx8StateCache::SetStageState(1, RenderStage_ColorOp, RenderTop_Add);
+    EXPECT_EQ(viewport->ResizeDevice(), 1u);
+    EXPECT_FALSE(Dx8StateCache::IsRenderStateLocked(RenderState_FogEnable));
+    EXPECT_EQ(Dx8StateCache::GetRenderState(RenderState_FogEnable), 0u);
+    EXPECT_EQ(Dx8StateCache::GetStageState(1, RenderStage_ColorOp), u32(RenderTop_Disable));
+    EXPECT_EQ(Device()->GetState().m_StageStates[1][RenderStage_ColorOp], u32(RenderTop_Disable));
+    EXPECT_EQ(Device()->GetState().m_RenderStates[RenderState_FogEnable], 0u);
 }
 
 TEST_F(VisionDeviceTest, RestoreAttemptsEveryThreeSecondsOfFrameTime)

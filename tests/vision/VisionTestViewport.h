@@ -35,7 +35,7 @@ struct SVisionTestViewport
         // A device creation sets the global level to what its device allows.
         CVisionViewportDx8::s_AnisotropicLevel = 0;
         Dx8StateCache::SetDevice(nullptr);
-        Dx8StateCache::ResetRenderStates();
+        Dx8StateCache::Reset(false, 1.f, Dx8StateCache::StageCount);
     }
 
     CVisionViewportDx8* operator->() const { return m_Viewport.Get(); }

@@ -159,9 +159,10 @@ TEST(VisionViewportDx8, RenderStateMembers)
 TEST(VisionViewportDx8, UseWBufferWithoutDeviceIsOnlyStored)
 {
     SVisionTestViewport viewport(RenderProfilePc2(), false);
+    const u32 before = Dx8StateCache::GetRenderState(CVisionViewportDx8::State_ZEnable);
     EXPECT_EQ(viewport.Set<u32>(CHmsViewport::Member_UseWBuffer, 1), 0u);
     EXPECT_EQ(viewport.Get<u32>(CHmsViewport::Member_UseWBuffer), 1u);
-    EXPECT_EQ(Dx8StateCache::GetRenderState(CVisionViewportDx8::State_ZEnable), 0u);
+    EXPECT_EQ(Dx8StateCache::GetRenderState(CVisionViewportDx8::State_ZEnable), before);
 }
 
 TEST(VisionViewportDx8, AnisotropicLevelIsClampedAndSetOnEveryUsableStage)

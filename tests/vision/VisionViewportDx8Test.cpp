@@ -120,7 +120,7 @@ TEST(VisionViewportDx8, DeviceKindIsRefusedAboveWhatTheCapsAllow)
 TEST(VisionViewportDx8, BitmapQualityIsClampedAndReloadsRegisteredBitmaps)
 {
     SVisionTestViewport viewport(RenderProfilePc2());
-    CMwNodRef<CPlugBitmap> bitmap = new CPlugBitmap;
+    CMwNodRef<CPlugBitmap> bitmap = WithImage(new CPlugBitmap);
     ASSERT_EQ(viewport->BitmapAdd(bitmap.Get()), 1u);
     EXPECT_EQ(viewport.Set<u32>(CHmsViewport::Member_BitmapQuality, 7), 0u);
     EXPECT_EQ(CPlugBitmap::s_TextureQuality, 2u);

@@ -76,6 +76,21 @@ void ClearLocked(u8* bits, u32 pitch, u32 rows)
     std::memset(bits, 0, static_cast<size_t>(pitch) * rows);
 }
 
+// Gives back the keeper's palette slot, then registers the palette (256
+// entries B, G, R, A) with the viewport, when there is one.
+void RegisterPalette(CDx8TextureKeeper& keeper, CVisionViewportDx8& viewport, const u8* palette)
+{
+    if (keeper.GetPaletteSlot() != CDx8TextureKeeper::NoPalette)
+        viewport.FreePaletteSlot(keeper.GetPaletteSlot());
+    keeper.SetPaletteSlot(CDx8TextureKeeper::NoPalette);
+    if (palette == nullptr)
+        return;
+    SRenderPaletteEntry entries[256];
+    for (u32 i = 0; i < 256; ++i)
+        entries[i] = {palette[4 * i + 2], palette[4 * i + 1], palette[4 * i], palette[4 * i + 3]};
+    keeper.SetPaletteSlot(viewport.AllocPaletteSlot(entries));
+}
+
 void LogNoConversion(u32 format, u32 sourceBytes)
 {
     CFastString name;
@@ -100,16 +115,7 @@ bool CDx8TextureKeeper::Fill(CPlugBitmap* bitmap)
     const CPlugFileImg* image = bitmap->GetImage();
     if (image->GetStoreMode() == CPlugFileImg::Pal8)
     {
-        if (GetPaletteSlot() != NoPalette)
-            m_Viewport->FreePaletteSlot(GetPaletteSlot());
-        SetPaletteSlot(NoPalette);
-        if (const u8* palette = source.GetPalette())
-        {
-            SRenderPaletteEntry entries[256];
-            for (u32 i = 0; i < 256; ++i)
-                entries[i] = {palette[4 * i + 2], palette[4 * i + 1], palette[4 * i], palette[4 * i + 3]};
-            SetPaletteSlot(m_Viewport->AllocPaletteSlot(entries));
-        }
+        RegisterPalette(*this, *m_Viewport, source.GetPalette());
     }
     else
     {
@@ -131,16 +137,8 @@ bool CDx8TextureKeeper::Fill(CPlugBitmap* bitmap)
             else if (m_Format == RenderFormat_P8)
             {
                 source.HeightToNormals(3);
-                if (const u8* palette = source.GetPalette(); palette != nullptr && source.IsConverted())
-                {
-                    if (GetPaletteSlot() != NoPalette)
-                        m_Viewport->FreePaletteSlot(GetPaletteSlot());
-                    SRenderPaletteEntry entries[256];
-                    for (u32 i = 0; i < 256; ++i)
-                        entries[i] = {palette[4 * i + 2], palette[4 * i + 1], palette[4 * i],
-                                      palette[4 * i + 3]};
-                    SetPaletteSlot(m_Viewport->AllocPaletteSlot(entries));
-                }
+                if (source.IsConverted())
+                    RegisterPalette(*this, *m_Viewport, source.GetPalette());
             }
             break;
         case CPlugBitmap::DispHH1:

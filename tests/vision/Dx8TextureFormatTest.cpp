@@ -6,6 +6,7 @@
 #include "foundation/base/Log.h"
 #include "foundation/param/MwMemberPath.h"
 #include "plug/image/PlugBitmap.h"
+#include "plug/image/PlugFileDds.h"
 #include "plug/image/PlugFileTga.h"
 #include "vision/Dx8TextureFormat.h"
 #include "vision/Dx8TextureKeeper.h"
@@ -341,4 +342,86 @@ TEST(Dx8TextureFormat, LevelsTheImageDoesNotHaveAreClearedNotRead)
     EXPECT_TRUE(keeper.Fill(bitmap.Get()));
     EXPECT_EQ(std::vector<u8>(surface->GetBits(), surface->GetBits() + 4), std::vector<u8>(4, 0));
     keeper.Release();
+}
+
+namespace
+{
+CPlugBitmap* BlockBitmap(CPlugFileImg* image, u32 mode, u32 side, const u8* blocks, u32 bytes)
+{
+    u8* data = new u8[bytes];
+    std::memcpy(data, blocks, bytes);
+    image->SetData(side, side, 4, static_cast<CPlugFileImg::ECompressMode>(mode), data, bytes, false, false,
+                   false, nullptr, false);
+    auto* bitmap = new CPlugBitmap;
+    bitmap->SetImage(image);
+    bitmap->SetFlags(bitmap->GetFlags() &
+                     ~(CPlugBitmap::Flag_WantMipMapping | CPlugBitmap::Flag_DeleteSystemMem));
+    return bitmap;
+}
+} // namespace
+
+TEST(Dx8TextureFormat, DxtBlocksPassThroughRowByRowOnAPaddedPitch)
+{
+    SRenderProfile profile = RenderProfilePc2();
+    profile.m_RowPadding = 4;
+    SVisionTestViewport viewport(profile);
+    std::vector<u8> blocks(16 * 16 * 16);
+    for (size_t i = 0; i < blocks.size(); ++i)
+        blocks[i] = static_cast<u8>(i % 251);
+    CMwNodRef<CPlugFileTga> image = new CPlugFileTga;
+    CMwNodRef<CPlugBitmap> bitmap =
+        BlockBitmap(image.Get(), CPlugFileImg::DXT5, 64, blocks.data(), static_cast<u32>(blocks.size()));
+    ASSERT_EQ(viewport->BitmapAdd(bitmap.Get()), 1u);
+    const auto* keeper = static_cast<CDx8TextureKeeper*>(bitmap->m_RendererData);
+    EXPECT_EQ(keeper->m_Format, u32(RenderFormat_DXT5));
+    CRenderSurface* surface = keeper->GetFillTexture()->GetSurface(0, 0);
+    ASSERT_EQ(surface->GetPitch(), 260u);
+    for (u32 row = 0; row < 16; ++row)
+        EXPECT_EQ(std::memcmp(surface->GetRow(row), blocks.data() + row * 256, 256), 0) << row;
+    viewport->RemoveAllResources(0);
+}
+
+TEST(Dx8TextureFormat, DxtWithoutDeviceSupportIsDecodedIntoTheChosenFormat)
+{
+    SVisionTestViewport viewport(RenderProfileNoDxt());
+    // Four DXT1 blocks of plain red (both end colours 0xF800, every index 0).
+    const u8 red[8] = {0x00, 0xF8, 0x00, 0xF8, 0, 0, 0, 0};
+    u8 blocks[32];
+    for (u32 i = 0; i < 4; ++i)
+        std::memcpy(blocks + 8 * i, red, 8);
+    CMwNodRef<CPlugFileTga> image = new CPlugFileTga;
+    CMwNodRef<CPlugBitmap> bitmap = BlockBitmap(image.Get(), CPlugFileImg::DXT1, 8, blocks, sizeof(blocks));
+    ASSERT_EQ(viewport->BitmapAdd(bitmap.Get()), 1u);
+    const auto* keeper = static_cast<CDx8TextureKeeper*>(bitmap->m_RendererData);
+    EXPECT_EQ(keeper->m_Format, u32(RenderFormat_A8R8G8B8));
+    CRenderSurface* surface = keeper->GetFillTexture()->GetSurface(0, 0);
+    const u8* last = surface->GetRow(7) + 7 * 4;
+    // The shared block decoder widens 5-bit red 31 to 0xF8.
+    EXPECT_EQ(std::vector<u8>(last, last + 4), (std::vector<u8>{0, 0, 0xF8, 255}));
+    viewport->RemoveAllResources(0);
+}
+
+TEST(Dx8TextureFormat, CubeBecomesTheChosenFaceWithoutCubeTextures)
+{
+    SVisionTestViewport viewport(RenderProfileNoCube());
+    u8* data = new u8[6 * Side * Side * 4];
+    for (u32 face = 0; face < 6; ++face)
+        std::memset(data + face * Side * Side * 4, static_cast<int>(10 * face), Side * Side * 4);
+    CMwNodRef<CPlugFileDds> image = new CPlugFileDds;
+    image->SetData(Side, Side, 4, CPlugFileImg::BGRA, data, 6 * Side * Side * 4, false, false, true, nullptr,
+                   false);
+    CMwNodRef<CPlugBitmap> bitmap = new CPlugBitmap;
+    bitmap->SetImage(image.Get());
+    bitmap->SetFlags(bitmap->GetFlags() &
+                     ~(CPlugBitmap::Flag_WantMipMapping | CPlugBitmap::Flag_DeleteSystemMem));
+    ASSERT_TRUE(bitmap->IsCubeMap());
+    CMwMemberPath path;
+    path.SetFromMemberIds({CPlugBitmap::Member_CubeMapAuto2dFace});
+    const u32 face = 3; // faces are counted from 1: the third, +Y
+    ASSERT_EQ(bitmap->ParamSet(&path, &face), MwParam_Ok);
+    ASSERT_EQ(viewport->BitmapAdd(bitmap.Get()), 1u);
+    const auto* keeper = static_cast<CDx8TextureKeeper*>(bitmap->m_RendererData);
+    EXPECT_EQ(keeper->m_ResourceType, u32(RenderResource_Texture));
+    EXPECT_EQ(keeper->GetFillTexture()->GetSurface(0, 0)->GetBits()[0], 20u);
+    viewport->RemoveAllResources(0);
 }

@@ -2,6 +2,7 @@
 // the recording backend: one table of image kinds, device lists and the
 // first texel each must give.
 #include "VisionTestViewport.h"
+#include "platform/GlTestHarness.h"
 
 #include "foundation/base/Log.h"
 #include "foundation/param/MwMemberPath.h"
@@ -424,4 +425,83 @@ TEST(Dx8TextureFormat, CubeBecomesTheChosenFaceWithoutCubeTextures)
     EXPECT_EQ(keeper->m_ResourceType, u32(RenderResource_Texture));
     EXPECT_EQ(keeper->GetFillTexture()->GetSurface(0, 0)->GetBits()[0], 20u);
     viewport->RemoveAllResources(0);
+}
+
+TEST(Dx8TextureFormat, UploadedTexturesDrawTheirTexelsThroughOpenGl)
+{
+    GL_TEST_SYSTEM(system);
+    CRenderRef<CRenderDevice> device = GlTestDevice(system, GlTestParameters(Side, Side));
+    ASSERT_TRUE(device);
+    CMwNodRef<CVisionViewportDx8> viewport = new CVisionViewportDx8;
+    viewport->SetDeviceForTests(system, device.Get());
+    viewport->m_VideoByteFree = s32(SVisionTestViewport::VideoBudget);
+    device->SetRenderState(RenderState_CullMode, RenderCull_None);
+    device->SetTextureStageState(0, RenderStage_ColorOp, RenderTop_SelectArg1);
+    device->SetTextureStageState(0, RenderStage_ColorArg1, RenderTa_Texture);
+    device->SetTextureStageState(0, RenderStage_AlphaOp, RenderTop_SelectArg1);
+    device->SetTextureStageState(0, RenderStage_AlphaArg1, RenderTa_Texture);
+
+    struct SGlCase
+    {
+        const char* m_Name;
+        std::vector<u8> m_Pixel;
+        bool m_Palettised;
+        u32 m_Format;
+        u32 m_Expected; // A, R, G, B
+    };
+    const SGlCase cases[] = {
+        {"32-bit", {0x30, 0x20, 0x10, 0x40}, false, RenderFormat_A8R8G8B8, 0x40102030},
+        {"16-bit", {0x00, 0x00, 0xF8}, false, RenderFormat_R5G6B5, 0xFFFF0000},
+        {"L8", {0x40}, false, RenderFormat_L8, 0xFF404040},
+        {"P8", {3}, true, RenderFormat_P8, 0xC8090603},
+    };
+    for (const SGlCase& c : cases)
+    {
+        SCOPED_TRACE(c.m_Name);
+        CExactArray<u32>& list = viewport->m_DeviceCaps.m_TextureFormats;
+        list.SetCount(1);
+        list[0] = c.m_Format;
+        CMwNodRef<CPlugBitmap> bitmap = MakeBitmap(CPlugBitmap::Color, c.m_Pixel, c.m_Palettised, 2);
+        ASSERT_EQ(viewport->BitmapAdd(bitmap.Get()), 1u);
+        const auto* keeper = static_cast<CDx8TextureKeeper*>(bitmap->m_RendererData);
+        ASSERT_EQ(keeper->m_Format, c.m_Format);
+        if (keeper->GetPaletteSlot() != CDx8TextureKeeper::NoPalette)
+            device->SetCurrentTexturePalette(keeper->GetPaletteSlot());
+        device->SetTexture(0, keeper->GetTexture());
+        device->Clear(0, nullptr, RenderClear_Target, 0xFF336699, 1.0f, 0);
+        device->BeginScene();
+        EXPECT_EQ(GlDrawQuad(*device, -0.5f, -0.5f, Side - 0.5f, Side - 0.5f, 0xFFFFFFFF), RenderOk);
+        device->EndScene();
+        device->SetTexture(0, nullptr);
+        SGlPicture expected(Side, Side);
+        for (u32 i = 0; i < Side * Side; ++i)
+            expected.Set(i % Side, i / Side, c.m_Expected);
+        EXPECT_TRUE(GlSamePicture(GlReadBackBuffer(*device), expected, std::string("keeper-") + c.m_Name, 1,
+                                  0, true));
+        viewport->RemoveAllResources(0);
+    }
+
+    // A DXT1 image the device takes as it is: one plain red block.
+    const u8 red[8] = {0x00, 0xF8, 0x00, 0xF8, 0, 0, 0, 0};
+    viewport->m_DeviceCaps.m_TextureFormats.SetCount(1);
+    viewport->m_DeviceCaps.m_TextureFormats[0] = RenderFormat_DXT1;
+    viewport->m_DeviceCaps.m_IsDxtSupported[0] = 1;
+    CMwNodRef<CPlugFileTga> image = new CPlugFileTga;
+    CMwNodRef<CPlugBitmap> bitmap = BlockBitmap(image.Get(), CPlugFileImg::DXT1, Side, red, sizeof(red));
+    ASSERT_EQ(viewport->BitmapAdd(bitmap.Get()), 1u);
+    const auto* keeper = static_cast<CDx8TextureKeeper*>(bitmap->m_RendererData);
+    EXPECT_EQ(keeper->m_Format, u32(RenderFormat_DXT1));
+    device->SetTexture(0, keeper->GetTexture());
+    device->BeginScene();
+    GlDrawQuad(*device, -0.5f, -0.5f, Side - 0.5f, Side - 0.5f, 0xFFFFFFFF);
+    device->EndScene();
+    device->SetTexture(0, nullptr);
+    SGlPicture expected(Side, Side);
+    for (u32 i = 0; i < Side * Side; ++i)
+        expected.Set(i % Side, i / Side, 0xFFF80000);
+    EXPECT_TRUE(GlSamePicture(GlReadBackBuffer(*device), expected, "keeper-dxt1", 7, 0, true));
+    viewport->RemoveAllResources(0);
+    viewport = nullptr;
+    Dx8StateCache::SetDevice(nullptr);
+    Dx8StateCache::ResetRenderStates();
 }

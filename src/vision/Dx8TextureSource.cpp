@@ -109,40 +109,49 @@ const u8* Dx8TextureSource::GetPalette() const
     return m_StoreMode == CPlugFileImg::Pal8 && m_Image ? m_Image->GetPalette() : nullptr;
 }
 
-void Dx8TextureSource::HeightToDuDv(u32 /*mode*/)
+void Dx8TextureSource::ConvertHeights(u32 bytesPerPixel, HeightLevelFunc convert)
 {
     if (m_Image == nullptr || !m_Image->HasData() || m_Image->GetStoreMode() != CPlugFileImg::BGRA)
         return;
+    // The whole chain when mip-mapping is wanted, else the top level.
     const u32 levels = m_Bitmap->WantMipMapping() ? GetLevelCount() : std::min(GetLevelCount(), 1u);
-    const u32 s = m_Image->GetNbComp();
     std::vector<u8> out;
     for (u32 level = 0; level < levels; ++level)
     {
         const SLevel source = GetLevel(0, level);
         if (source.m_Bits == nullptr)
             break;
-        CGxBicubicGrid grid;
-        grid.SetGridSize(0, source.m_Width, source.m_Height);
-        for (u32 y = 0; y < source.m_Height; ++y)
-            for (u32 x = 0; x < source.m_Width; ++x)
-                grid.GetSample(0, x, y).m_Height =
-                    source.m_Bits[(static_cast<size_t>(y) * source.m_Width + x) * s] / 255.0f;
-        grid.ComputeTangents();
-        for (u32 y = 0; y < source.m_Height; ++y)
-            for (u32 x = 0; x < source.m_Width; ++x)
-            {
-                const SGxBicubicSample& sample = grid.GetSample(0, x, y);
-                out.push_back(static_cast<u8>(static_cast<s8>(sample.m_SlopeU * 127.0f)));
-                out.push_back(static_cast<u8>(static_cast<s8>(sample.m_SlopeV * 127.0f)));
-            }
+        convert(source, m_Image->GetNbComp(), out);
     }
     m_Width = m_Image->GetWidth();
     m_Height = m_Image->GetHeight();
     m_Converted = std::move(out);
-    m_BytesPerPixel = 2;
+    m_BytesPerPixel = bytesPerPixel;
     m_StoreMode = CPlugFileImg::BGRA;
     m_LevelCount = FullChain(m_Width, m_Height);
     m_IsConverted = true;
+}
+
+void Dx8TextureSource::HeightToDuDv(u32 /*mode*/)
+{
+    ConvertHeights(2,
+                   [](const SLevel& source, u32 s, std::vector<u8>& out)
+                   {
+                       CGxBicubicGrid grid;
+                       grid.SetGridSize(0, source.m_Width, source.m_Height);
+                       for (u32 y = 0; y < source.m_Height; ++y)
+                           for (u32 x = 0; x < source.m_Width; ++x)
+                               grid.GetSample(0, x, y).m_Height =
+                                   source.m_Bits[(static_cast<size_t>(y) * source.m_Width + x) * s] / 255.0f;
+                       grid.ComputeTangents();
+                       for (u32 y = 0; y < source.m_Height; ++y)
+                           for (u32 x = 0; x < source.m_Width; ++x)
+                           {
+                               const SGxBicubicSample& sample = grid.GetSample(0, x, y);
+                               out.push_back(static_cast<u8>(static_cast<s8>(sample.m_SlopeU * 127.0f)));
+                               out.push_back(static_cast<u8>(static_cast<s8>(sample.m_SlopeV * 127.0f)));
+                           }
+                   });
 }
 
 void Dx8TextureSource::HeightToNormals(u32 kind)
@@ -176,30 +185,16 @@ void Dx8TextureSource::HeightToNormals(u32 kind)
 
 void Dx8TextureSource::HeightToDispHH1()
 {
-    if (m_Image == nullptr || !m_Image->HasData() || m_Image->GetStoreMode() != CPlugFileImg::BGRA)
-        return;
-    const u32 levels = m_Bitmap->WantMipMapping() ? GetLevelCount() : std::min(GetLevelCount(), 1u);
-    const u32 s = m_Image->GetNbComp();
-    std::vector<u8> out;
-    for (u32 level = 0; level < levels; ++level)
-    {
-        const SLevel source = GetLevel(0, level);
-        if (source.m_Bits == nullptr)
-            break;
-        const size_t count = static_cast<size_t>(source.m_Width) * source.m_Height;
-        for (size_t i = 0; i < count; ++i)
-        {
-            const u8 height = source.m_Bits[i * s];
-            out.insert(out.end(), {255, height, height});
-        }
-    }
-    m_Width = m_Image->GetWidth();
-    m_Height = m_Image->GetHeight();
-    m_Converted = std::move(out);
-    m_BytesPerPixel = 3;
-    m_StoreMode = CPlugFileImg::BGRA;
-    m_LevelCount = FullChain(m_Width, m_Height);
-    m_IsConverted = true;
+    ConvertHeights(3,
+                   [](const SLevel& source, u32 s, std::vector<u8>& out)
+                   {
+                       const size_t count = static_cast<size_t>(source.m_Width) * source.m_Height;
+                       for (size_t i = 0; i < count; ++i)
+                       {
+                           const u8 height = source.m_Bits[i * s];
+                           out.insert(out.end(), {255, height, height});
+                       }
+                   });
 }
 
 void Dx8TextureSource::SelectCubeFace(u32 face)

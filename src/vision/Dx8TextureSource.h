@@ -45,7 +45,12 @@ public:
     void SelectCubeFace(u32 face);
 
 private:
+    // Appends one converted level made from a level of heights (s bytes a pixel).
+    using HeightLevelFunc = void (*)(const SLevel& source, u32 s, std::vector<u8>& out);
+
     u32 ChainLevels() const;
+    // Converts the height levels the output holds into pixels of bytesPerPixel bytes.
+    void ConvertHeights(u32 bytesPerPixel, HeightLevelFunc convert);
 
     CPlugBitmap* m_Bitmap = nullptr;
     const CPlugFileImg* m_Image = nullptr;

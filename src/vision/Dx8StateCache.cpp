@@ -391,7 +391,7 @@ void Dx8StateCache::SetStageState(u32 stage, u32 type, u32 value)
 
 CRenderBaseTexture* Dx8StateCache::TextureOf(const Dx8TextureRecord* record)
 {
-    return record ? record->m_VideoTexture : nullptr;
+    return record ? record->GetTexture() : nullptr;
 }
 
 void Dx8StateCache::SetStageTexture(const Dx8TextureRecord* record, u32 stage)

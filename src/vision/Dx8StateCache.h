@@ -23,7 +23,7 @@ struct Dx8PixelShaderRecord;
 
 // The device record of a bitmap's texture, as the cache and the state sets
 // keep it per stage.
-using Dx8TextureRecord = CDx8TextureKeeper::SRecord;
+using Dx8TextureRecord = CDx8TextureKeeper;
 
 namespace Dx8StateCache
 {

@@ -154,8 +154,8 @@ void CDx8StateSet::SetTextureRecord(u32 stage, const Dx8TextureRecord* record)
         slot->m_Record = record;
     else
         m_Textures.Add(STexture{stage, record});
-    if (record && record->m_PaletteSlot != Dx8StateCache::NoPalette)
-        m_Palette = record->m_PaletteSlot;
+    if (record && record->GetPaletteSlot() != Dx8StateCache::NoPalette)
+        m_Palette = static_cast<u16>(record->GetPaletteSlot());
 }
 
 void CDx8StateSet::SetMaterial(const SRenderMaterial& material)

@@ -34,9 +34,9 @@ constexpr u32 Plain = MwAccess_Read | MwAccess_Write;
 constexpr u32 ByHandler = MwAccess_Read | MwAccess_Write | MwAccess_VirtualGet | MwAccess_VirtualSet;
 constexpr u32 SetByHandler = MwAccess_Read | MwAccess_Write | MwAccess_VirtualSet;
 
-CDx8TextureKeeper::SRecord* TextureRecordOf(const CPlugBitmap* bitmap)
+CDx8TextureKeeper* TextureRecordOf(const CPlugBitmap* bitmap)
 {
-    return static_cast<CDx8TextureKeeper::SRecord*>(bitmap->m_RendererData);
+    return static_cast<CDx8TextureKeeper*>(bitmap->m_RendererData);
 }
 } // namespace
 
@@ -329,57 +329,70 @@ u32 CVisionViewportDx8::ShaderRemove(CMwNod* shader, u32 collect, u32 deviceOnly
 u32 CVisionViewportDx8::BitmapAdd(CPlugBitmap* bitmap)
 {
     CVisionViewport::BitmapAdd(bitmap);
-    auto* record = new CDx8TextureKeeper::SRecord;
-    bitmap->m_RendererData = record;
-    if (!CDx8TextureKeeper::Upload(*record, bitmap, 0))
+    auto* keeper = new CDx8TextureKeeper(this);
+    bitmap->m_RendererData = keeper;
+    if (!keeper->Upload(bitmap))
     {
-        Unregister(m_Bitmaps, bitmap, 0);
         bitmap->m_RendererData = nullptr;
-        delete record;
+        Unregister(m_Bitmaps, bitmap, 0);
+        keeper->Release();
+        delete keeper;
         return 0;
     }
-    if (record->m_WantsExtraUpload)
-        CDx8TextureKeeper::UploadExtra(*record, bitmap);
-    m_BytesWantedByTextures += record->m_WantedBytes;
+    if (keeper->GetFillTexture() != nullptr)
+        keeper->Fill(bitmap);
+    bitmap->FreeSystemMemory();
+    m_BytesWantedByTextures += keeper->m_WantedBytes;
     return 1;
 }
 
 void CVisionViewportDx8::BitmapUpdate(CPlugBitmap* bitmap)
 {
-    CDx8TextureKeeper::SRecord* record = TextureRecordOf(bitmap);
-    if (record == nullptr)
+    CDx8TextureKeeper* keeper = TextureRecordOf(bitmap);
+    if (keeper == nullptr)
         return;
-    m_BytesWantedByTextures -= record->m_WantedBytes;
-    CDx8TextureKeeper::Upload(*record, bitmap, 0);
-    m_BytesWantedByTextures += record->m_WantedBytes;
+    m_BytesWantedByTextures -= keeper->m_WantedBytes;
+    keeper->Update(bitmap);
+    m_BytesWantedByTextures += keeper->m_WantedBytes;
     CVisionViewport::BitmapUpdate(bitmap);
 }
 
 u32 CVisionViewportDx8::BitmapRemove(CPlugBitmap* bitmap, u32 collect, u32 deviceOnly)
 {
-    CDx8TextureKeeper::SRecord* record = TextureRecordOf(bitmap);
+    CDx8TextureKeeper* keeper = TextureRecordOf(bitmap);
     if (deviceOnly != 0)
     {
-        if (record != nullptr)
-            CDx8TextureKeeper::ReleaseDevice(*record);
+        if (keeper != nullptr)
+            keeper->OnDeviceLost();
         return 0;
     }
     if (VisionFindResource(m_Bitmaps, bitmap) < 0)
         return 0;
     std::erase(m_PendingBitmaps, bitmap);
-    if (record != nullptr)
+    if (keeper != nullptr)
     {
-        m_BytesWantedByTextures -= record->m_WantedBytes;
+        m_BytesWantedByTextures -= keeper->m_WantedBytes;
+        keeper->Release();
         bitmap->m_RendererData = nullptr;
-        delete record;
+        delete keeper;
     }
     return CVisionViewport::BitmapRemove(bitmap, collect, deviceOnly);
 }
 
+void CVisionViewportDx8::RestoreBitmapTextures()
+{
+    for (size_t i = 0; i < m_Bitmaps.size(); ++i)
+    {
+        auto* bitmap = static_cast<CPlugBitmap*>(m_Bitmaps[i]);
+        if (CDx8TextureKeeper* keeper = TextureRecordOf(bitmap))
+            keeper->Restore(bitmap);
+    }
+}
+
 u32 CVisionViewportDx8::GetBitmapVideoBytes(CPlugBitmap* bitmap)
 {
-    const CDx8TextureKeeper::SRecord* record = TextureRecordOf(bitmap);
-    return record ? record->m_AllocatedBytes : 0;
+    const CDx8TextureKeeper* keeper = TextureRecordOf(bitmap);
+    return keeper ? keeper->m_VideoBytes : 0;
 }
 
 u32 CVisionViewportDx8::VisualAdd(CMwNod* visual, u32 flag1, u32 flag2)
@@ -483,9 +496,9 @@ u32 CVisionViewportDx8::FreeVideoMemory()
     std::vector<u32> levels(count);
     for (u32 i = 0; i < count; ++i)
     {
-        const CDx8TextureKeeper::SRecord* record = TextureRecordOf(static_cast<CPlugBitmap*>(m_Bitmaps[i]));
-        bytes[i] = record ? record->m_AllocatedBytes : 0;
-        levels[i] = 16 - (record ? record->m_SkippedLevels : 0);
+        const CDx8TextureKeeper* keeper = TextureRecordOf(static_cast<CPlugBitmap*>(m_Bitmaps[i]));
+        bytes[i] = keeper ? keeper->m_VideoBytes : 0;
+        levels[i] = 16 - (keeper ? keeper->GetFreedLevels() : 0);
     }
     // By the tie key first: the second sort of the same count starts from
     // the first's order and keeps equal byte counts in it.
@@ -496,10 +509,10 @@ u32 CVisionViewportDx8::FreeVideoMemory()
     for (u32 k = count; k-- > 0;)
     {
         CPlugBitmap* bitmap = static_cast<CPlugBitmap*>(m_Bitmaps[ranks[k]]);
-        CDx8TextureKeeper::SRecord* record = TextureRecordOf(bitmap);
-        if (record != nullptr && CDx8TextureKeeper::CanDropLevel(*record))
+        CDx8TextureKeeper* keeper = TextureRecordOf(bitmap);
+        if (keeper != nullptr && keeper->CanFreeLevels(bitmap))
         {
-            CDx8TextureKeeper::DropLevel(*record);
+            keeper->FreeVideoBytes(bitmap, 1);
             return 1;
         }
         if (k > 0 && !bitmap->WantMipMapping())

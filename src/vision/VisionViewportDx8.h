@@ -104,6 +104,8 @@ public:
     void BitmapUpdate(CPlugBitmap* bitmap) override;
     u32 BitmapRemove(CPlugBitmap* bitmap, u32 collect, u32 deviceOnly) override;
     u32 GetBitmapVideoBytes(CPlugBitmap* bitmap) override;
+    // After a device reset: every bitmap's texture keeper restores its texture.
+    void RestoreBitmapTextures();
     u32 VisualAdd(CMwNod* visual, u32 flag1, u32 flag2) override;
     u32 VisualRemove(CMwNod* visual, u32 collect, u32 deviceOnly) override;
     u32 VertexShaderAdd(CMwNod* file) override;

@@ -664,6 +664,7 @@ void CVisionViewportDx8::CreateDeviceResources()
     m_VideoByteFrontBackDepth = static_cast<u32>(std::min<s64>(frontBackDepth, 0xFFFFFFFF));
     free -= frontBackDepth;
     m_VideoByteFree = static_cast<s32>(std::clamp<s64>(free, INT32_MIN, INT32_MAX));
+    RestoreBitmapTextures();
 
     const auto found =
         std::find(m_MultiSampleTypes.begin(), m_MultiSampleTypes.end(), color.m_MultiSampleType);

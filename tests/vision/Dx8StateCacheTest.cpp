@@ -234,8 +234,8 @@ TEST_F(Dx8StateCacheTest, SettersSkipKeptValuesAndLockedStates)
 
     CRenderRef<CRenderTexture> texture;
     m_Device->CreateTexture(4, 4, 1, 0, RenderFormat_A8R8G8B8, RenderPool_Managed, texture);
-    Dx8TextureRecord record;
-    record.m_VideoTexture = texture.Get();
+    Dx8TextureRecord record(nullptr);
+    record.m_Texture = texture.Get();
     Dx8StateCache::SetStageTexture(&record, 2);
     Dx8StateCache::SetStageTexture(&record, 2);
     Dx8StateCache::SetStreamSource(0, nullptr, 32);
@@ -246,7 +246,7 @@ TEST_F(Dx8StateCacheTest, SettersSkipKeptValuesAndLockedStates)
     // The record's texture made again (an update) is bound again.
     CRenderRef<CRenderTexture> remade;
     m_Device->CreateTexture(4, 4, 1, 0, RenderFormat_A8R8G8B8, RenderPool_Managed, remade);
-    record.m_VideoTexture = remade.Get();
+    record.m_Texture = remade.Get();
     Dx8StateCache::SetStageTexture(&record, 2);
     EXPECT_EQ(Recording().GetLog().Count("SetTexture"), 2u);
     EXPECT_EQ(Recording().GetState().m_Textures[2].Get(), remade.Get());
@@ -331,9 +331,9 @@ TEST_F(Dx8StateCacheTest, ApplyRunsInItsOrder)
     m_Device->SetPaletteEntries(3, palette);
     CRenderRef<CRenderTexture> texture;
     m_Device->CreateTexture(4, 4, 1, 0, RenderFormat_A8R8G8B8, RenderPool_Managed, texture);
-    Dx8TextureRecord record;
-    record.m_VideoTexture = texture.Get();
-    record.m_PaletteSlot = 3;
+    Dx8TextureRecord record(nullptr);
+    record.m_Texture = texture.Get();
+    record.SetPaletteSlot(3);
     Calls();
 
     CDx8StateSet set;
@@ -453,7 +453,7 @@ TEST(Dx8StateSet, MoveFromTakesListsAndSharesTheMaterial)
     from.SetRenderState(RenderState_FogColor, 9);
     from.SetRenderState(RenderState_FogEnable, 1);
     from.SetStageState(2, RenderStage_BumpEnvMat00, 4);
-    Dx8TextureRecord record;
+    Dx8TextureRecord record(nullptr);
     from.SetTextureRecord(1, &record);
     from.SetMaterial(Material(0.3125f, 7.f));
     from.End();

@@ -53,7 +53,7 @@ TEST(VisionPlugWiring, RecordsAreSortedByTheShadersFirstBitmap)
 {
     CVisionViewport::s_LastSortedRecordCount = 0;
     SVisionTestViewport viewport(RenderProfilePc2());
-    CMwNodRef<CPlugBitmap> bitmaps[2] = {new CPlugBitmap, new CPlugBitmap};
+    CMwNodRef<CPlugBitmap> bitmaps[2] = {WithImage(new CPlugBitmap), WithImage(new CPlugBitmap)};
     for (auto& bitmap : bitmaps)
         viewport->BitmapAdd(bitmap.Get());
     CMwNodRef<CPlugShaderApply> shaders[3] = {new CPlugShaderApply, new CPlugShaderApply,

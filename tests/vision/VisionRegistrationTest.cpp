@@ -73,7 +73,8 @@ protected:
 
 TEST_F(VisionRegistration, ListsHoldNoDuplicatesAndRemovalMovesTheLast)
 {
-    CMwNodRef<CPlugBitmap> bitmaps[3] = {new CPlugBitmap, new CPlugBitmap, new CPlugBitmap};
+    CMwNodRef<CPlugBitmap> bitmaps[3] = {WithImage(new CPlugBitmap), WithImage(new CPlugBitmap),
+                                         WithImage(new CPlugBitmap)};
     for (auto& bitmap : bitmaps)
         V().SetTexture(bitmap.Get(), 0);
     V().SetTexture(bitmaps[1].Get(), 1); // registered already
@@ -91,9 +92,11 @@ TEST_F(VisionRegistration, ListsHoldNoDuplicatesAndRemovalMovesTheLast)
 TEST_F(VisionRegistration, BitmapChangedThreeTimesIsUpdatedOnce)
 {
     CCountingViewport viewport;
+    viewport.SetDeviceForTests(m_Viewport.m_System.Get(), m_Viewport.m_Device.Get());
+    viewport.m_VideoByteFree = s32(SVisionTestViewport::VideoBudget);
     CMwNodRef<CMwNod> shader = new CMwNod;
     auto* record = static_cast<CCountingRecord*>(viewport.GetShaderRecord(shader.Get(), nullptr));
-    CMwNodRef<CPlugBitmap> bitmap = new CPlugBitmap;
+    CMwNodRef<CPlugBitmap> bitmap = WithImage(new CPlugBitmap);
     CMwNodRef<CPlugBitmap> unregistered = new CPlugBitmap;
     viewport.BitmapAdd(bitmap.Get());
 
@@ -157,7 +160,7 @@ TEST_F(VisionRegistration, ReleaseIntoAQueueAlreadyDrainedWaitsForTheNextDrain)
     auto* shader = new CWatchedNod(&shaderDeleted);
     V().GetShaderRecord(shader, nullptr);
     CMwNodRef<CHoldingBitmap> bitmap =
-        new CHoldingBitmap(shader, &bitmapDeleted); // the last hold on the shader
+        WithImage(new CHoldingBitmap(shader, &bitmapDeleted)); // the last hold on the shader
     V().BitmapAdd(bitmap.Get());
 
     bitmap = nullptr;
@@ -178,7 +181,7 @@ TEST_F(VisionRegistration, ReleaseIntoAQueueAlreadyDrainedWaitsForTheNextDrain)
 TEST_F(VisionRegistration, DeviceOnlyRemovalKeepsRegistrationsFullRemovalEmptiesThem)
 {
     CMwNodRef<CMwNod> shader = new CMwNod;
-    CMwNodRef<CPlugBitmap> bitmap = new CPlugBitmap;
+    CMwNodRef<CPlugBitmap> bitmap = WithImage(new CPlugBitmap);
     CMwNodRef<CMwNod> visual = new CMwNod;
     CMwNodRef<CMwNod> vertexFile = new CMwNod;
     CMwNodRef<CMwNod> pixelFile = new CMwNod;
@@ -233,7 +236,7 @@ TEST_F(VisionRegistration, RecordsAreSortedByTheirFirstBitmapFromThreeOn)
         const auto it = s_FirstBitmaps.find(shader);
         return it == s_FirstBitmaps.end() ? nullptr : it->second;
     };
-    CMwNodRef<CPlugBitmap> bitmaps[2] = {new CPlugBitmap, new CPlugBitmap};
+    CMwNodRef<CPlugBitmap> bitmaps[2] = {WithImage(new CPlugBitmap), WithImage(new CPlugBitmap)};
     for (auto& bitmap : bitmaps)
         V().BitmapAdd(bitmap.Get());
     CMwNodRef<CMwNod> shaders[3] = {new CMwNod, new CMwNod, new CMwNod};
@@ -292,25 +295,25 @@ TEST_F(VisionRegistration, FreeVideoMemoryWalksFromTheLargestAndWarns)
     struct SCase
     {
         u32 m_Bytes;
-        u32 m_Skipped;
+        u32 m_Freed;
         u32 m_Width;
         bool m_MipMapped;
     };
+    // The mip-mapped one has given up all the levels it may.
     const SCase cases[] = {
-        {200, 0, 4, false}, {300, 0, 8, false}, {200, 2, 16, false}, {100, 0, 32, false}, {250, 0, 64, true}};
+        {200, 0, 4, false}, {300, 0, 8, false}, {200, 2, 16, false}, {100, 0, 32, false}, {250, 3, 64, true}};
     std::vector<CMwNodRef<CPlugBitmap>> bitmaps;
     for (const SCase& c : cases)
     {
-        bitmaps.emplace_back(new CPlugBitmap);
+        bitmaps.emplace_back(WithImage(new CPlugBitmap, c.m_Width, 2));
         CPlugBitmap* bitmap = bitmaps.back().Get();
-        bitmap->m_ImageWidth = c.m_Width;
-        bitmap->m_ImageHeight = 2;
         if (!c.m_MipMapped)
             bitmap->SetFlags(bitmap->GetFlags() & ~CPlugBitmap::Flag_WantMipMapping);
-        V().BitmapAdd(bitmap);
-        auto* record = static_cast<CDx8TextureKeeper::SRecord*>(bitmap->m_RendererData);
-        record->m_AllocatedBytes = c.m_Bytes;
-        record->m_SkippedLevels = c.m_Skipped;
+        ASSERT_EQ(V().BitmapAdd(bitmap), 1u);
+        auto* keeper = static_cast<CDx8TextureKeeper*>(bitmap->m_RendererData);
+        keeper->Release();
+        keeper->m_VideoBytes = c.m_Bytes;
+        keeper->m_Flags |= c.m_Freed << CDx8TextureKeeper::FreedShift;
         EXPECT_EQ(V().GetBitmapVideoBytes(bitmap), c.m_Bytes);
     }
     // Descending bytes; of the two 200s the one with fewer skipped levels

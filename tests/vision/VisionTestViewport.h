@@ -5,14 +5,26 @@
 #include "foundation/param/MwMemberPath.h"
 #include "platform/render/RecordingDevice.h"
 #include "platform/render/RenderStartup.h"
+#include "plug/image/PlugBitmap.h"
 #include "vision/Dx8StateCache.h"
 #include "vision/VisionViewportDx8.h"
+
+// Gives a bitmap a small plain 4-byte image (the texture keeper uploads only
+// bitmaps that have one) and returns it.
+template <class T>
+T* WithImage(T* bitmap, u32 width = 4, u32 height = 4)
+{
+    constexpr f32 grey[4] = {0.5f, 0.5f, 0.5f, 1.0f};
+    bitmap->InitPlainImage(grey, width, height, 4, CPlugBitmap::Color);
+    return bitmap;
+}
 
 struct SVisionTestViewport
 {
     CRenderRef<CRecordingSystem> m_System;
     CRenderRef<CRenderDevice> m_Device;
     CMwNodRef<CVisionViewportDx8> m_Viewport;
+    static constexpr u32 VideoBudget = 32u << 20;
 
     // A windowed device of the profile (hardware processing) given to a new
     // viewport; without device when asked.
@@ -27,6 +39,8 @@ struct SVisionTestViewport
         m_System->CreateDevice(0, RenderDevice_Hal, nullptr, RenderCreate_HardwareVertexProcessing, params,
                                m_Device);
         m_Viewport->SetDeviceForTests(m_System.Get(), m_Device.Get());
+        // The texture budget a device set-up starts from.
+        m_Viewport->m_VideoByteFree = s32(VideoBudget);
         Recording().ClearRecords();
     }
     ~SVisionTestViewport()
@@ -58,5 +72,15 @@ struct SVisionTestViewport
         if (m_Viewport->ParamGet(&path, &holder) != MwParam_Ok || holder.m_Value == nullptr)
             return T{};
         return *static_cast<const T*>(holder.m_Value);
+    }
+    // A node member's value is the node itself.
+    CMwNod* GetNod(u32 memberId) const
+    {
+        CMwMemberPath path;
+        path.SetFromMemberIds({memberId});
+        CMwValueHolder holder;
+        if (m_Viewport->ParamGet(&path, &holder) != MwParam_Ok)
+            return nullptr;
+        return static_cast<CMwNod*>(const_cast<void*>(holder.m_Value));
     }
 };

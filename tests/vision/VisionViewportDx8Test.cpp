@@ -91,7 +91,7 @@ TEST(VisionViewportDx8, ClassRecordsKindsAndMemberTable)
     EXPECT_EQ(viewport.Get<f32>(CVisionViewportDx8::Member_ShadowDepthBiasFactor), 0.1f);
     EXPECT_EQ(viewport.Get<u32>(CVisionViewportDx8::Member_ShadowDepthUseBilinear), 1u);
     EXPECT_EQ(viewport.Get<u32>(CVisionViewportDx8::Member_ShadowDepthUse32b), 1u);
-    EXPECT_EQ(viewport.Get<CMwNod*>(CVisionViewportDx8::Member_DeviceCaps), &viewport->m_DeviceCaps);
+    EXPECT_EQ(viewport.GetNod(CVisionViewportDx8::Member_DeviceCaps), &viewport->m_DeviceCaps);
 }
 
 TEST(VisionViewportDx8, NativeDeviceOnlyForVersionsUpTo220)
@@ -120,7 +120,7 @@ TEST(VisionViewportDx8, DeviceKindIsRefusedAboveWhatTheCapsAllow)
 TEST(VisionViewportDx8, BitmapQualityIsClampedAndReloadsRegisteredBitmaps)
 {
     SVisionTestViewport viewport(RenderProfilePc2());
-    CMwNodRef<CPlugBitmap> bitmap = new CPlugBitmap;
+    CMwNodRef<CPlugBitmap> bitmap = WithImage(new CPlugBitmap);
     ASSERT_EQ(viewport->BitmapAdd(bitmap.Get()), 1u);
     EXPECT_EQ(viewport.Set<u32>(CHmsViewport::Member_BitmapQuality, 7), 0u);
     EXPECT_EQ(CPlugBitmap::s_TextureQuality, 2u);

@@ -16,8 +16,12 @@
 #include "foundation/nod/MwNod.h"
 #include "foundation/param/MwMemberInfo.h"
 #include "foundation/param/MwMemberPath.h"
+#include "hms/HmsViewRecords.h"
+
+#include <vector>
 
 class CSystemWindow;
+struct GmFrustum;
 
 // The device facts the renderer keeps in the viewport.
 struct SHmsDeviceInfo
@@ -83,6 +87,42 @@ public:
     // least form keeps no zone-visit table, so there is nothing to delete.
     void FreeZoneRenderCaches() {}
 
+    // ---- Device life ----
+    // One attempt to get a lost device back; 1 when it is usable again.
+    virtual u32 RestoreLostDevice() = 0;
+    // The device branch of the frame: while the device is lost the frame
+    // tries to restore it instead of drawing. True when the frame may draw.
+    bool BeginFrameDevice()
+    {
+        if (!m_DeviceInfo.m_IsDeviceLost)
+            return true;
+        RestoreLostDevice();
+        return false;
+    }
+
+    // ---- Device form of the view records ----
+    // The record's matrix from its location; changed flag set.
+    virtual void UpdateView(SHmsViewRecord& view) = 0;
+    // The record's matrices from the frustum; changed flag set.
+    virtual void UpdateProjection(SHmsProjectionRecord& projection, const GmFrustum& frustum) = 0;
+    virtual void UpdateModel(SHmsModelState& model) = 0;
+    // The rectangle's pixel rectangle and depths from its normalised corners.
+    virtual void RectToPixels(CHmsViewRect& rect) = 0;
+    // The rectangle's normalised corners from its pixel rectangle.
+    virtual void PixelsToRect(CHmsViewRect& rect) = 0;
+
+    // ---- Viewport-rectangle stack ----
+    void PushViewRect(const CHmsViewRect& rect) { m_ViewRects.push_back(rect); }
+    // Nothing when the stack is empty.
+    void PopViewRect()
+    {
+        if (!m_ViewRects.empty())
+            m_ViewRects.pop_back();
+    }
+    // The top rectangle, or none.
+    CHmsViewRect* GetTopViewRect() { return m_ViewRects.empty() ? nullptr : &m_ViewRects.back(); }
+    size_t GetViewRectCount() const { return m_ViewRects.size(); }
+
     CSystemWindow* GetWindow() const { return m_Window; }
     const CFastString& GetStatusText() const { return m_StatusText; }
 
@@ -129,4 +169,5 @@ public:
 
 protected:
     CSystemWindow* m_Window = nullptr;
+    std::vector<CHmsViewRect> m_ViewRects;
 };

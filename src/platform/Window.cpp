@@ -28,6 +28,12 @@ public:
     }
     void Hide(SPlatformWindow& window) override { window.m_Visible = false; }
     void SetBorderless(SPlatformWindow& window) override { window.m_Borderless = true; }
+    void SetBordered(SPlatformWindow& window) override
+    {
+        window.m_Borderless = false;
+        window.m_Maximized = false;
+    }
+    void Place(SPlatformWindow&) override {}
     void Present(SPlatformWindow&, const std::uint8_t*, std::uint32_t, std::uint32_t) override {}
     void Destroy(SPlatformWindow&) override {}
     void GetClientSize(SPlatformWindow& window, std::uint32_t& width, std::uint32_t& height) override
@@ -166,6 +172,55 @@ void PlatformSetWindowBorderless(PlatformWindowHandle window)
         Layer().m_Backend->SetBorderless(*window);
 }
 
+std::uint32_t PlatformGetWindowStyle(PlatformWindowHandle window)
+{
+    if (!PlatformWindowIsLive(window))
+        return 0;
+    std::uint32_t style = window->m_Borderless ? 0 : PlatformStyle_Caption;
+    if (window->m_Visible)
+        style |= PlatformStyle_Visible;
+    if (window->m_Maximized)
+        style |= PlatformStyle_Maximize;
+    return style;
+}
+
+void PlatformSetWindowStyle(PlatformWindowHandle window, std::uint32_t style)
+{
+    if (!PlatformWindowIsLive(window))
+        return;
+    IPlatformWindowBackend& backend = *Layer().m_Backend;
+    if ((style & PlatformStyle_Caption) != 0)
+        backend.SetBordered(*window);
+    else
+        backend.SetBorderless(*window);
+    if ((style & PlatformStyle_Visible) == 0)
+        backend.Hide(*window);
+    else if ((style & PlatformStyle_Maximize) != 0)
+        backend.ShowMaximized(*window);
+    else
+        backend.Show(*window);
+}
+
+bool PlatformGetWindowRect(PlatformWindowHandle window, SPlatformWindowRect& rect)
+{
+    if (!PlatformWindowIsLive(window))
+        return false;
+    rect = {window->m_X, window->m_Y, 0, 0};
+    Layer().m_Backend->GetClientSize(*window, rect.m_Width, rect.m_Height);
+    return true;
+}
+
+void PlatformSetWindowRect(PlatformWindowHandle window, const SPlatformWindowRect& rect)
+{
+    if (!PlatformWindowIsLive(window))
+        return;
+    window->m_X = rect.m_X;
+    window->m_Y = rect.m_Y;
+    window->m_Width = rect.m_Width;
+    window->m_Height = rect.m_Height;
+    Layer().m_Backend->Place(*window);
+}
+
 void PlatformPresentPicture(PlatformWindowHandle window, const std::uint8_t* rgba, std::uint32_t width,
                             std::uint32_t height, std::int32_t x, std::int32_t y, std::uint32_t destWidth,
                             std::uint32_t destHeight)
@@ -283,6 +338,11 @@ std::intptr_t PlatformDispatchMessage(const SPlatformMessage& message)
     {
         message.m_Window->m_Width = static_cast<std::uint32_t>(message.m_LParam) & 0xFFFF;
         message.m_Window->m_Height = (static_cast<std::uint32_t>(message.m_LParam) >> 16) & 0xFFFF;
+    }
+    if (message.m_Message == PlatformMsg_Move)
+    {
+        message.m_Window->m_X = static_cast<std::int16_t>(message.m_LParam & 0xFFFF);
+        message.m_Window->m_Y = static_cast<std::int16_t>((message.m_LParam >> 16) & 0xFFFF);
     }
     return layer.m_Proc(message.m_Window, message.m_Message, message.m_WParam, message.m_LParam);
 }

@@ -107,6 +107,26 @@ void PlatformShowWindowMaximized(PlatformWindowHandle window);
 void PlatformHideWindow(PlatformWindowHandle window);
 // No caption and no frame: the client area is the whole window.
 void PlatformSetWindowBorderless(PlatformWindowHandle window);
+// Window style bits, with the Win32 values: visible, caption and frame, maximised.
+inline constexpr std::uint32_t PlatformStyle_Visible = 0x10000000;
+inline constexpr std::uint32_t PlatformStyle_Maximize = 0x01000000;
+inline constexpr std::uint32_t PlatformStyle_Caption = 0x00C00000;
+// The window's style bits; 0 for no window.
+std::uint32_t PlatformGetWindowStyle(PlatformWindowHandle window);
+// Frame, visibility and maximised state after the style bits.
+void PlatformSetWindowStyle(PlatformWindowHandle window, std::uint32_t style);
+// The window's position and client size.
+struct SPlatformWindowRect
+{
+    std::int32_t m_X = 0;
+    std::int32_t m_Y = 0;
+    std::uint32_t m_Width = 0;
+    std::uint32_t m_Height = 0;
+};
+// False for no window.
+bool PlatformGetWindowRect(PlatformWindowHandle window, SPlatformWindowRect& rect);
+// Moves the window and sizes its client area.
+void PlatformSetWindowRect(PlatformWindowHandle window, const SPlatformWindowRect& rect);
 // Paints the client area black with the picture (RGBA rows, top row first,
 // width x height pixels) scaled into the rectangle at (x, y).
 void PlatformPresentPicture(PlatformWindowHandle window, const std::uint8_t* rgba, std::uint32_t width,

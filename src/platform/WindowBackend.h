@@ -38,6 +38,10 @@ public:
     virtual void ShowMaximized(SPlatformWindow& window) = 0;
     virtual void Hide(SPlatformWindow& window) = 0;
     virtual void SetBorderless(SPlatformWindow& window) = 0;
+    // Gives the window its caption and frame back, out of the maximised state.
+    virtual void SetBordered(SPlatformWindow& window) = 0;
+    // Places the window at m_X, m_Y with the client size m_Width x m_Height.
+    virtual void Place(SPlatformWindow& window) = 0;
     virtual void Present(SPlatformWindow& window, const std::uint8_t* rgba, std::uint32_t width,
                          std::uint32_t height) = 0;
     virtual void Destroy(SPlatformWindow& window) = 0;

@@ -181,6 +181,22 @@ public:
         window.m_Borderless = true;
     }
 
+    void SetBordered(SPlatformWindow& window) override
+    {
+        auto* native = static_cast<SDL_Window*>(window.m_Native);
+        SDL_RestoreWindow(native);
+        SDL_SetWindowBordered(native, SDL_TRUE);
+        window.m_Borderless = false;
+        window.m_Maximized = false;
+    }
+
+    void Place(SPlatformWindow& window) override
+    {
+        auto* native = static_cast<SDL_Window*>(window.m_Native);
+        SDL_SetWindowPosition(native, window.m_X, window.m_Y);
+        SDL_SetWindowSize(native, static_cast<int>(window.m_Width), static_cast<int>(window.m_Height));
+    }
+
     // Through the window's own surface: black, then the picture scaled into
     // its rectangle.
     void Present(SPlatformWindow& window, const std::uint8_t* rgba, std::uint32_t width,

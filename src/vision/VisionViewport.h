@@ -67,7 +67,7 @@ public:
     virtual u32 CreateDevice();
     virtual void ReleaseDevice();
     virtual CVisionShaderRecord* NewShaderRecord() = 0;
-    virtual f32 ReadDepthAt(s32 x, s32 y) = 0;
+    virtual f32 ReadDepthAt(f32 x, f32 y) = 0;
 
     // ---- Registration ----
     // The shader's record, made (use count 1) and the shader registered on

@@ -160,11 +160,6 @@ CVisionShaderRecord* CVisionViewportDx8::NewShaderRecord()
     return new CDx8ShaderRecord(this);
 }
 
-f32 CVisionViewportDx8::ReadDepthAt(s32 /*x*/, s32 /*y*/)
-{
-    return 1.f;
-}
-
 // ---------------------------------------------------------------------------
 // Members.
 u32 CVisionViewportDx8::SetOwnMember(u32 memberId, u32 value)

@@ -7,19 +7,25 @@
 //
 // The device's creation, its modes and formats, full screen, gamma and the
 // lost-device recovery are in VisionViewportDx8Device.cpp and
-// VisionViewportDx8Screen.cpp. Tests that need a device without going
+// VisionViewportDx8Screen.cpp; render targets and depth buffers in
+// VisionViewportDx8Target.cpp; the view matrices, rectangles and the depth
+// read in VisionViewportDx8Transform.cpp. Tests that need a device without going
 // through creation give one with SetDeviceForTests.
 #pragma once
 
 #include "foundation/base/MwTypes.h"
 #include "foundation/nod/MwClassInfo.h"
 #include "foundation/nod/MwNod.h"
+#include "platform/Window.h"
 #include "platform/render/RenderDevice.h"
 #include "platform/render/RenderRecords.h"
 #include "platform/render/RenderRef.h"
 #include "plug/image/PlugBitmap.h"
 #include "plug/shader/PlugShaderApply.h"
+#include "vision/Dx8DepthBuffer.h"
 #include "vision/Dx8DeviceCaps.h"
+#include "vision/Dx8DynamicBuffer.h"
+#include "vision/Dx8RenderTarget.h"
 #include "vision/VisionViewport.h"
 
 #include <unordered_map>
@@ -119,7 +125,53 @@ public:
     // Unregisters every resource and drops the device.
     void ReleaseDevice() override;
     CVisionShaderRecord* NewShaderRecord() override;
-    f32 ReadDepthAt(s32 x, s32 y) override;
+    // The back buffer's depth at a normalised point: 0 near, 1 far; 1 off
+    // the screen and without a readable depth buffer.
+    f32 ReadDepthAt(f32 x, f32 y) override;
+
+    // ---- Device form of the view records ----
+    void UpdateView(SHmsViewRecord& view) override;
+    void UpdateProjection(SHmsProjectionRecord& projection, const GmFrustum& frustum) override;
+    void UpdateModel(SHmsModelState& model) override;
+    void RectToPixels(CHmsViewRect& rect) override;
+    void PixelsToRect(CHmsViewRect& rect) override;
+    // Cached state setters of the renderer.
+    void SetRenderStateCached(u32 state, u32 value);
+    void SetTextureStageStateCached(u32 stage, u32 state, u32 value);
+    // Flags of the frame rendering: the screen pass mirrors x, drawing into a
+    // shader texture mirrors y.
+    bool m_ProjectionMirrorX = false;
+    bool m_ProjectionMirrorY = false;
+
+    // ---- Render targets and depth buffers ----
+    // Pushes a copy of the top target and of the top viewport rectangle; 0
+    // when either stack is empty.
+    u32 PushRenderTarget();
+    // Pushes a target for the surfaces (applied when they differ from the
+    // top's) and a copy of the top rectangle in its pixels; 0, with both
+    // stacks unchanged, when the target cannot be applied.
+    u32 PushRenderTargetSurfaces(CRenderSurface* color, CRenderSurface* depth);
+    // Replaces the top target (when the surfaces differ) and makes the top
+    // rectangle the whole target; 0 when the target cannot be applied.
+    u32 SetRenderTargetSurfaces(CRenderSurface* color, CRenderSurface* depth, const void* owner);
+    // A level of the bitmap's device texture as the colour target, with the
+    // back buffer's depth surface when asked; 0 without a device texture.
+    u32 SetRenderTargetTexture(CPlugBitmap* bitmap, u32 level, bool withDepth);
+    // Level 0 of one face of the bitmap's cube texture as the colour target.
+    u32 SetRenderTargetCubeFace(CPlugBitmap* bitmap, u32 face, bool withDepth);
+    // Pops the top target (never the back buffer's) and the rectangle it pushed.
+    void PopRenderTarget();
+    // Sets the target's surfaces on the device, finding a depth buffer of its
+    // size when it draws with the back buffer's; 0 on failure.
+    u32 ApplyRenderTarget(SDx8RenderTarget& target);
+    // The cached depth surface of this size and format, made when absent;
+    // none when the video budget or the device refuses it.
+    CRenderSurface* GetDepthBuffer(u32 width, u32 height, u32 format);
+    void FreeDepthBuffers();
+    // The device clear flags of a clear record.
+    u32 GetClearFlags(bool clearColor, bool clearDepth, bool clearStencil) const;
+    const std::vector<SDx8RenderTarget>& GetRenderTargets() const { return m_RenderTargets; }
+    const std::vector<SDx8DepthBuffer>& GetDepthBuffers() const { return m_DepthBuffers; }
 
     // ---- Direct3D side ----
     // Marks the shaders whose records run this pixel-shader file changed.
@@ -158,6 +210,8 @@ public:
     // full-screen choice to the desktop mode.
     void EnumDisplayModes();
     void ReadDeviceSettings();
+    // Brings the full-screen mode, bit-depth and refresh indices into their lists.
+    void ClampFullScreenChoice();
     void GetDeviceDescription();
     // Local video bytes (0 when unknown); the non-local ones into nonLocal.
     u32 QueryVideoMemory(u32& nonLocal);
@@ -168,13 +222,23 @@ public:
     u32 ResetDevice();
     u32 ResizeDevice();
     void OnWindowChanged();
-    u32 RestoreLostDevice();
+    u32 RestoreLostDevice() override;
     void MarkDeviceLost();
     void OnDeviceReady();
     void ResetStateCache();
     void ReleaseDeviceResources();
     void CreateDeviceResources();
     void SetDefaultRenderStates();
+    void CreateDynamicBuffers();
+    // The renderer's dynamic vertex and index buffers.
+    std::vector<SDx8DynamicBuffer> m_DynamicVertexBuffers;
+    std::vector<SDx8DynamicBuffer> m_DynamicIndexBuffers;
+    // The screen-quad buffer: six transformed, coloured, twice-textured vertices.
+    static constexpr u32 QuadVertexFormat = 0x244;
+    static constexpr u32 QuadVertexBytes = 36;
+    CRenderRef<CRenderVertexBuffer> m_QuadVB;
+    u32 m_QuadVBFormat = 0;
+    u32 m_QuadVBBytes = 0;
     u32 EnterFullscreenWindow();
     void SetGamma(f32 brightness, f32 contrast, f32 gamma);
     // The frame time summed by every viewport between two restore attempts.
@@ -227,6 +291,9 @@ public:
     SRenderDisplayMode m_DesktopMode{};
     PlatformWindowHandle m_DeviceWindow = nullptr;
     PlatformWindowHandle m_FocusWindow = nullptr;
+    // The focus window's style and rectangle before full screen.
+    u32 m_SavedWindowStyle = 0;
+    SPlatformWindowRect m_SavedWindowRect;
     u32 m_DisplayFormat = 0;
     u32 m_RefreshRate = 0;
     u32 m_MultiSampleIndex = 0;
@@ -262,8 +329,11 @@ private:
     // The render target's size and the depth surface's real format, after a
     // creation or a reset.
     void ReadTargetFacts();
-    // Set while the resources that a reset destroys exist.
-    bool m_HasDeviceResources = false;
+    // Device resources exist while the render-target stack holds the back
+    // buffer's record.
+    bool HasDeviceResources() const { return !m_RenderTargets.empty(); }
+    std::vector<SDx8RenderTarget> m_RenderTargets;
+    std::vector<SDx8DepthBuffer> m_DepthBuffers;
 
     // Sets a member of this viewport by id through the member path.
     u32 SetOwnMember(u32 memberId, u32 value);

@@ -11,6 +11,7 @@
 #include "vision/Dx8Format.h"
 #include "vision/Dx8Processor.h"
 #include "vision/Dx8StateCache.h"
+#include "vision/Dx8TextureKeeper.h"
 #include "vision/VisionViewportDx8.h"
 
 #include <algorithm>
@@ -99,6 +100,7 @@ void CVisionViewportDx8::Init(CSystemWindow* window)
         return;
     m_DeviceWindow = static_cast<PlatformWindowHandle>(window->GetHwnd());
     m_FocusWindow = m_DeviceWindow;
+    m_SavedWindowStyle = PlatformGetWindowStyle(m_DeviceWindow);
     // The window node holds the client size the window procedure reported.
     m_ClientWidth = window->m_SizeX;
     m_ClientHeight = window->m_SizeY;
@@ -308,6 +310,7 @@ u32 CVisionViewportDx8::SetupPresentParameters(CFastString* message)
     u32 candidateCount = 0;
     if (!windowed)
     {
+        ClampFullScreenChoice();
         m_PresentParams.m_Windowed = 0;
         m_PresentParams.m_BackBufferWidth = m_DeviceInfo.m_Width;
         m_PresentParams.m_BackBufferHeight = m_DeviceInfo.m_Height;
@@ -321,6 +324,8 @@ u32 CVisionViewportDx8::SetupPresentParameters(CFastString* message)
                 m_FullScreenModeWord == 1 ? mode->m_Refresh32 : mode->m_RefreshOther;
             if (static_cast<u32>(m_FullScreenRefreshIndex) < rates.size())
                 m_RefreshRate = rates[m_FullScreenRefreshIndex];
+            else
+                m_FullScreenRefreshIndex = -1; // the default rate
         }
         m_PresentParams.m_FullScreenRefreshRate = m_RefreshRate;
         if (m_ColorBits == 16)
@@ -432,6 +437,17 @@ u32 CVisionViewportDx8::SetupPresentParameters(CFastString* message)
     m_MultiSampleIndex = wanted;
     m_PresentParams.m_MultiSampleType = m_MultiSampleTypes[m_MultiSampleIndex];
     return 1;
+}
+
+void CVisionViewportDx8::ClampFullScreenChoice()
+{
+    // The indices come from the configuration file: one beyond its list takes the last entry.
+    if (!m_DisplayModes.empty())
+        m_FullScreenModeIndex =
+            std::min<u32>(m_FullScreenModeIndex, static_cast<u32>(m_DisplayModes.size() - 1));
+    m_FullScreenModeWord = std::min<u32>(m_FullScreenModeWord, 1);
+    if (m_FullScreenRefreshIndex < -1)
+        m_FullScreenRefreshIndex = -1;
 }
 
 void CVisionViewportDx8::EnumDisplayModes()
@@ -614,8 +630,8 @@ void CVisionViewportDx8::MarkDeviceLost()
 
 void CVisionViewportDx8::ReleaseDevice()
 {
-    if (!m_DeviceInfo.m_IsDeviceLost)
-        ReleaseDeviceResources();
+    // Also after a loss: a device made later must find no records of this one.
+    ReleaseDeviceResources();
     RemoveAllResources(0);
     MarkDeviceLost();
     m_Device = nullptr;
@@ -624,26 +640,45 @@ void CVisionViewportDx8::ReleaseDevice()
 
 void CVisionViewportDx8::ReleaseDeviceResources()
 {
-    if (!m_HasDeviceResources)
+    if (!HasDeviceResources())
         return;
-    m_HasDeviceResources = false;
+    FreeDepthBuffers();
+    while (!m_RenderTargets.empty())
+        m_RenderTargets.pop_back();
+    // The renderer's dynamic buffers and its texture and stream bindings.
+    m_DynamicVertexBuffers.clear();
+    m_DynamicIndexBuffers.clear();
+    for (u32 stage = 0; stage < Dx8StateCache::StageCount; ++stage)
+        Dx8StateCache::SetStageTexture(nullptr, stage);
+    if (m_Device)
+    {
+        m_Device->SetStreamSource(0, nullptr, 0);
+        m_Device->SetIndices(nullptr, 0);
+    }
+    m_QuadVB = nullptr;
     RemoveAllResources(1);
 }
 
 void CVisionViewportDx8::CreateDeviceResources()
 {
-    if (m_HasDeviceResources || !m_Device)
+    if (HasDeviceResources() || !m_Device)
         return;
-    m_HasDeviceResources = true;
 
-    CRenderRef<CRenderSurface> target;
+    // Record 0: the back buffer and its depth surface.
+    SDx8RenderTarget back;
     SRenderSurfaceDesc color{};
-    if (RenderSucceeded(m_Device->GetRenderTarget(target)) && target)
-        target->GetDesc(color);
-    CRenderRef<CRenderSurface> depth;
+    if (RenderSucceeded(m_Device->GetRenderTarget(back.m_Color)) && back.m_Color)
+        back.m_Color->GetDesc(color);
     SRenderSurfaceDesc depthDesc{};
-    const bool hasDepth = RenderSucceeded(m_Device->GetDepthStencilSurface(depth)) && depth &&
-                          RenderSucceeded(depth->GetDesc(depthDesc));
+    const bool hasDepth = RenderSucceeded(m_Device->GetDepthStencilSurface(back.m_Depth)) && back.m_Depth &&
+                          RenderSucceeded(back.m_Depth->GetDesc(depthDesc));
+    if (!hasDepth)
+        back.m_Depth = nullptr;
+    back.m_Width = color.m_Width;
+    back.m_Height = color.m_Height;
+    back.m_ColorFormat = color.m_Format;
+    back.m_DepthFormat = hasDepth ? depthDesc.m_Format : 0;
+    m_RenderTargets.push_back(back);
 
     // Video accounting, in 64 bits: a budget below zero stays below zero.
     const bool fullScreen = m_IsFullScreen != 0;
@@ -674,6 +709,77 @@ void CVisionViewportDx8::CreateDeviceResources()
         (fullScreen ? m_FullScreenMultiSampleIndex : m_WindowedMultiSampleIndex) = m_MultiSampleIndex;
     }
     SetDefaultRenderStates();
+    CreateDynamicBuffers();
+
+    // The screen quad: six vertices of position, reciprocal w, colour and two
+    // texture-coordinate pairs.
+    m_QuadVB = nullptr;
+    constexpr u32 quadBytes = 6 * QuadVertexBytes;
+    if (RenderSucceeded(m_Device->CreateVertexBuffer(quadBytes, RenderUsage_WriteOnly | RenderUsage_Dynamic,
+                                                     QuadVertexFormat, RenderPool_Default, m_QuadVB)))
+    {
+        m_QuadVBFormat = QuadVertexFormat;
+        m_QuadVBBytes = quadBytes;
+    }
+
+    // The device copies of the registered bitmaps.
+    for (CMwNod* nod : m_Bitmaps)
+    {
+        auto* bitmap = static_cast<CPlugBitmap*>(nod);
+        auto* record = static_cast<CDx8TextureKeeper::SRecord*>(bitmap->m_RendererData);
+        if (record == nullptr)
+            continue;
+        m_BytesWantedByTextures -= record->m_WantedBytes;
+        CDx8TextureKeeper::Upload(*record, bitmap, 0);
+        m_BytesWantedByTextures += record->m_WantedBytes;
+    }
+}
+
+void CVisionViewportDx8::CreateDynamicBuffers()
+{
+    m_DynamicVertexBuffers.clear();
+    m_DynamicIndexBuffers.clear();
+    constexpr u32 vertexBytes = 0x80000;
+    constexpr u32 indexBytes = 0x20000;
+    constexpr u32 usage = RenderUsage_Dynamic | RenderUsage_WriteOnly;
+    auto makeVertices = [&](u32 size, u32 stride, u32 bufferUsage, bool software)
+    {
+        SDx8DynamicBuffer buffer;
+        buffer.m_Size = size;
+        buffer.m_Stride = stride;
+        buffer.m_IsSoftware = software;
+        if (RenderSucceeded(
+                m_Device->CreateVertexBuffer(size, bufferUsage, 0, RenderPool_Default, buffer.m_Vertices)))
+            m_DynamicVertexBuffers.push_back(buffer);
+    };
+    auto makeIndices = [&](u32 bufferUsage, bool software)
+    {
+        SDx8DynamicBuffer buffer;
+        buffer.m_Size = indexBytes;
+        buffer.m_Stride = 2;
+        buffer.m_IsSoftware = software;
+        if (RenderSucceeded(m_Device->CreateIndexBuffer(indexBytes, bufferUsage, RenderFormat_Index16,
+                                                        RenderPool_Default, buffer.m_Indices)))
+            m_DynamicIndexBuffers.push_back(buffer);
+    };
+    if (m_VertexProcessing != Processing_Software)
+    {
+        makeVertices(vertexBytes, 8, usage, false);
+        makeIndices(usage, false);
+    }
+    if (m_VertexProcessing != Processing_Hardware)
+    {
+        // Made with software processing switched on.
+        Dx8StateCache::SetRenderState(State_SoftwareVertexProcessing, 1);
+        makeVertices(vertexBytes, 24, usage | RenderUsage_SoftwareProcessing, true);
+        makeIndices(usage | RenderUsage_SoftwareProcessing, true);
+    }
+    if (m_AreVertexShadersSupported || !m_DeviceInfo.m_IsPureDevice)
+        makeVertices(0x50000, m_AreVertexShadersSupported ? 72 : 88,
+                     m_VertexProcessing == Processing_Software ? usage | RenderUsage_SoftwareProcessing
+                                                               : usage,
+                     m_VertexProcessing == Processing_Software);
+    Dx8StateCache::SetRenderState(State_SoftwareVertexProcessing, m_DeviceInfo.m_IsSoftVertexProcess ? 1 : 0);
 }
 
 void CVisionViewportDx8::SetDefaultRenderStates()
@@ -706,6 +812,13 @@ u32 CVisionViewportDx8::ResetDevice()
         return CreateDevice();
     if (m_Device->TestCooperativeLevel() == RenderErr_DeviceLost)
         return 0;
+    // A windowed back buffer takes the window's present size, not the one
+    // the last creation or reset wrote back.
+    if (m_PresentParams.m_Windowed != 0)
+    {
+        m_PresentParams.m_BackBufferWidth = 0;
+        m_PresentParams.m_BackBufferHeight = 0;
+    }
     RenderResult result = m_Device->Reset(m_PresentParams);
     while (RenderFailed(result) && m_MultiSampleIndex > 0)
     {
@@ -725,6 +838,11 @@ u32 CVisionViewportDx8::ResetDevice()
     }
     ReadTargetFacts();
     ReadDeviceSettings();
+    if (CHmsViewRect* rect = GetTopViewRect())
+    {
+        rect->SetWhole();
+        RectToPixels(*rect);
+    }
     OnDeviceReady();
     return 1;
 }

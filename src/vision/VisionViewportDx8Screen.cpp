@@ -23,6 +23,7 @@ void SetWindowFullScreen(CSystemWindow* window, u32 flag)
 u32 CVisionViewportDx8::EnterFullscreenWindow()
 {
     m_IsFullScreen = 1;
+    ClampFullScreenChoice();
     const SDisplayMode* mode = GetFullScreenMode();
     if (mode != nullptr)
     {
@@ -36,8 +37,15 @@ u32 CVisionViewportDx8::EnterFullscreenWindow()
         m_Window->GetSettingsWindow()->m_SizeX = mode->m_Words[0];
         m_Window->GetSettingsWindow()->m_SizeY = mode->m_Words[1];
     }
+    // The window keeps its place, without caption or frame; its style and
+    // rectangle come back when full screen ends.
     if (m_FocusWindow != nullptr)
-        PlatformSetWindowBorderless(m_FocusWindow);
+    {
+        PlatformGetWindowRect(m_FocusWindow, m_SavedWindowRect);
+        m_SavedWindowStyle = PlatformGetWindowStyle(m_FocusWindow);
+        PlatformSetWindowStyle(m_FocusWindow, PlatformStyle_Visible);
+        PlatformSetWindowRect(m_FocusWindow, m_SavedWindowRect);
+    }
     return SetupPresentParameters(nullptr);
 }
 
@@ -76,22 +84,23 @@ void CVisionViewportDx8::StopFullscreen()
     if (m_IsFullScreen == 0 || m_FailLeaveFullscreen)
         return;
     m_IsFullScreen = 0;
-    if (!m_D3D)
+    if (m_D3D)
     {
-        SetWindowFullScreen(m_Window, 0);
-        return;
+        CFastString message;
+        if (SetupPresentParameters(&message) == 0)
+        {
+            m_IsFullScreen = 1;
+            SetupPresentParameters(nullptr);
+            return;
+        }
+        ResizeDevice();
     }
-    CFastString message;
-    if (SetupPresentParameters(&message) == 0)
-    {
-        m_IsFullScreen = 1;
-        SetupPresentParameters(nullptr);
-        return;
-    }
-    ResizeDevice();
     SetWindowFullScreen(m_Window, 0);
     if (m_FocusWindow != nullptr)
-        PlatformShowWindow(m_FocusWindow);
+    {
+        PlatformSetWindowStyle(m_FocusWindow, m_SavedWindowStyle);
+        PlatformSetWindowRect(m_FocusWindow, m_SavedWindowRect);
+    }
 }
 
 void CVisionViewportDx8::SetGamma(f32 brightness, f32 contrast, f32 gamma)

@@ -560,4 +560,8 @@ TEST_F(VisionDeviceTest, OpenGlDeviceInAWindow)
     viewport->StopFullscreen();
     EXPECT_EQ(viewport->m_IsFullScreen, 0u);
     EXPECT_FALSE(viewport->m_DeviceInfo.m_IsDeviceLost);
+    // The resources every reset destroys are there again.
+    EXPECT_EQ(viewport->GetRenderTargets().size(), 1u);
+    EXPECT_NE(viewport->m_QuadVB.Get(), nullptr);
+    EXPECT_FALSE(viewport->m_DynamicVertexBuffers.empty());
 }

@@ -722,17 +722,6 @@ void CVisionViewportDx8::CreateDeviceResources()
         m_QuadVBBytes = quadBytes;
     }
 
-    // The device copies of the registered bitmaps.
-    for (CMwNod* nod : m_Bitmaps)
-    {
-        auto* bitmap = static_cast<CPlugBitmap*>(nod);
-        auto* record = static_cast<CDx8TextureKeeper::SRecord*>(bitmap->m_RendererData);
-        if (record == nullptr)
-            continue;
-        m_BytesWantedByTextures -= record->m_WantedBytes;
-        CDx8TextureKeeper::Upload(*record, bitmap, 0);
-        m_BytesWantedByTextures += record->m_WantedBytes;
-    }
 }
 
 void CVisionViewportDx8::CreateDynamicBuffers()

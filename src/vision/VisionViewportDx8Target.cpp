@@ -26,8 +26,8 @@ CRenderSurface* BitmapSurface(CPlugBitmap* bitmap, u32 face, u32 level)
 {
     if (bitmap == nullptr || bitmap->m_RendererData == nullptr)
         return nullptr;
-    const auto* record = static_cast<const CDx8TextureKeeper::SRecord*>(bitmap->m_RendererData);
-    return record->m_VideoTexture != nullptr ? record->m_VideoTexture->GetSurface(face, level) : nullptr;
+    const auto* record = static_cast<const CDx8TextureKeeper*>(bitmap->m_RendererData);
+    return record->GetTexture() != nullptr ? record->GetTexture()->GetSurface(face, level) : nullptr;
 }
 } // namespace
 

@@ -41,7 +41,7 @@ protected:
         m_Viewport = nullptr;
         CVisionViewportDx8::s_AnisotropicLevel = 0;
         Dx8StateCache::SetDevice(nullptr);
-        Dx8StateCache::ResetRenderStates();
+        Dx8StateCache::Reset(false, 1.f, Dx8StateCache::StageCount);
         SetPlatformMessageBoxHook({});
         GetLog().SetOutput(m_OldOutput);
     }

@@ -41,6 +41,8 @@ constexpr u32 SystemFile_SpriteShader = 29;
 constexpr u32 ChildsChunkVersion = 10;
 // Bytes of one node reference at least (its index).
 constexpr u32 NodRefBytes = 4;
+// Bytes of one archived id at least (its version and value).
+constexpr u32 MwIdBytes = 8;
 
 void LogTreeLine(const char* text)
 {
@@ -1168,7 +1170,7 @@ void CPlugTree::ArchiveTreeRefs(CClassicArchive& ar)
         }
         return;
     }
-    PlugCheckCount(ar, count, sizeof(MwId));
+    PlugCheckCount(ar, count, MwIdBytes);
     FreeTreeRefs();
     m_Flags |= Flag_RefsUnresolved;
     m_TreeRefs.SetCount(count);

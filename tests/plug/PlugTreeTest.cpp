@@ -1,3 +1,4 @@
+#include "PlugFuzzSeed.h"
 #include "PlugShaderTestUtil.h"
 #include "PlugTreeTestUtil.h"
 #include "foundation/base/ClassicArchive.h"
@@ -45,6 +46,14 @@ CMwNodRef<CPlugTree> ReadWords(const std::vector<u32>& words, bool rFlag)
     tree->Archive(ar);
     ar.CloseRead();
     return tree;
+}
+
+// The saved bytes as a seed of the file-reading fuzz target.
+void WriteSeed(const char* name, const std::string& bytes)
+{
+    CClassicBufferMemory stream;
+    stream.Write(bytes.data(), static_cast<u32>(bytes.size()));
+    WriteKnvReadSeed(name, stream);
 }
 
 bool ContainsWord(const std::string& bytes, u32 w)
@@ -338,6 +347,9 @@ TEST_F(PlugTreeTest, RoundTripKeepsChildrenRefsAndResources)
     b->SetLocation(location);
     b->SetUseLocation(true);
 
+    WriteSeed("tree_round_trip", Save(root.Get()));
+    WriteSeed("tree_text",
+              Save(root.Get(), CSystemNodArchive::Option_Text | CSystemNodArchive::Option_RFlag));
     CMwNodRef<CPlugTree> back = RoundTrip(root.Get());
     ASSERT_TRUE(back);
     ASSERT_EQ(back->GetChildCount(), 2u);
@@ -360,6 +372,7 @@ TEST_F(PlugTreeTest, ANodeWithAModelWritesOnlyItsRootedChildren)
     AddNamedChild(*root, 2)->SetIsRooted(false);
 
     const std::string bytes = Save(root.Get());
+    WriteSeed("tree_with_model", bytes);
     EXPECT_FALSE(ContainsWord(bytes, 0x0904F012));
     CMwNodRef<CPlugTree> back = RoundTrip(root.Get());
     ASSERT_TRUE(back);
@@ -381,6 +394,7 @@ TEST_F(PlugTreeTest, ChildrenThatWouldBreakTheTreeAreDropped)
     root->Childs().Add(a);
     c->Childs().Add(root.Get());
     const std::string bytes = Save(root.Get());
+    WriteSeed("tree_cycle_and_repeated_child", bytes);
     root->Childs().RemoveLast();
     c->Childs().RemoveLast();
 

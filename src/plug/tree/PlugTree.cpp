@@ -1206,7 +1206,8 @@ u32 CPlugTree::ArchiveChunk(CClassicArchive& ar, u32 chunkId)
     case Chunk_ResourcesOld:
     case Chunk_Resources:
     {
-        if (m_Model && (reading || chunkId == Chunk_ResourcesOld))
+        // A model-linked node takes its resources from its model.
+        if (m_Model)
             return 0;
         CMwNodRef<CPlugVisual> visual = m_Visual;
         CMwNodRef<CPlugShader> shader = m_Shader;

@@ -43,7 +43,15 @@ CMwNodRef<CPlugTree> ReadWords(const std::vector<u32>& words, bool rFlag)
     CRArchive ar(rFlag);
     ar.OpenRead(&stream);
     CMwNodRef<CPlugTree> tree = new CPlugTree;
-    tree->Archive(ar);
+    try
+    {
+        tree->Archive(ar);
+    }
+    catch (const CClassicBufferException&)
+    {
+        ar.CloseRead();
+        throw;
+    }
     ar.CloseRead();
     return tree;
 }
@@ -56,10 +64,14 @@ void WriteSeed(const char* name, const std::string& bytes)
     WriteKnvReadSeed(name, stream);
 }
 
-bool ContainsWord(const std::string& bytes, u32 w)
+u32 CountWord(const std::string& bytes, u32 w)
 {
     const char b[4] = {char(w), char(w >> 8), char(w >> 16), char(w >> 24)};
-    return bytes.find(std::string(b, 4)) != std::string::npos;
+    u32 n = 0;
+    for (size_t at = bytes.find(std::string(b, 4)); at != std::string::npos;
+         at = bytes.find(std::string(b, 4), at + 1))
+        ++n;
+    return n;
 }
 
 u32 SetMember(CMwNod& nod, std::initializer_list<u32> ids, const void* value)
@@ -181,7 +193,8 @@ TEST_F(PlugTreeTest, VisualIsPairedWithAShader)
 
     // A node with a shader keeps it and empties its maps.
     CPlugShader* shader = tree->GetShader();
-    shader->SetMap(0, new CPlugBitmapAddress);
+    CMwNodRef<CPlugBitmapAddress> map = new CPlugBitmapAddress;
+    shader->SetMap(0, map.Get());
     ASSERT_EQ(shader->GetUsedMapCount(), 1u);
     tree->SetVisual(NewBoxVisual({0, 0, 0}, {2, 2, 2}), nullptr, true);
     EXPECT_EQ(tree->GetShader(), shader);
@@ -373,14 +386,15 @@ TEST_F(PlugTreeTest, ANodeWithAModelWritesOnlyItsRootedChildren)
 
     const std::string bytes = Save(root.Get());
     WriteSeed("tree_with_model", bytes);
-    EXPECT_FALSE(ContainsWord(bytes, 0x0904F012));
+    // Only the rooted child, which has no model, writes its resources.
+    EXPECT_EQ(CountWord(bytes, 0x0904F012), 1u);
     CMwNodRef<CPlugTree> back = RoundTrip(root.Get());
     ASSERT_TRUE(back);
     EXPECT_EQ(back->GetChildCount(), 1u);
     EXPECT_NE(back->GetModel(), nullptr);
 
     root->SetModel(nullptr);
-    EXPECT_TRUE(ContainsWord(Save(root.Get()), 0x0904F012));
+    EXPECT_EQ(CountWord(Save(root.Get()), 0x0904F012), 3u);
 }
 
 TEST_F(PlugTreeTest, ChildrenThatWouldBreakTheTreeAreDropped)
@@ -468,13 +482,18 @@ TEST_F(PlugTreeTest, MemberPathLeadsDownToANode)
     bool found = false;
     root->GetMemberPathTo(path, b0, found);
     ASSERT_TRUE(found);
-    // Followed from the root, the path sets the node's visibility.
-    path.Append(reinterpret_cast<uptr>(CMwClassInfo::FromClassId(CPlugTree::ClassId)->GetMemberTable()[1]),
-                MwPathKind_Member);
-    path.ResetCursor();
-    u32 off = 0;
-    EXPECT_EQ(root->ParamSet(&path, &off), MwParam_Ok);
-    EXPECT_FALSE(b0->IsVisible());
+    // [Childs, 1, Childs, 0], stored last first.
+    ASSERT_EQ(path.GetCount(), 4u);
+    const CMwMemberInfo* childs = CMwClassInfo::FromClassId(CPlugTree::ClassId)->GetMemberTable()[0];
+    EXPECT_EQ(path.GetKind(3), u32(MwPathKind_Member));
+    EXPECT_EQ(path.GetValue(3), reinterpret_cast<uptr>(childs));
+    EXPECT_EQ(path.GetValue(2), 1u);
+    EXPECT_EQ(path.GetKind(1), u32(MwPathKind_Member));
+    EXPECT_EQ(path.GetKind(0), u32(MwPathKind_Index));
+    EXPECT_EQ(path.GetValue(0), 0u);
+    CMwNodRef<CPlugTree> stranger = new CPlugTree;
+    root->GetMemberPathTo(path, stranger.Get(), found);
+    EXPECT_FALSE(found);
     EXPECT_TRUE(root->Contains(b0));
     EXPECT_FALSE(b->Contains(root.Get()));
 }

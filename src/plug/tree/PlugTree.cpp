@@ -381,6 +381,7 @@ void CPlugTree::GetMemberPathTo(CMwMemberPath& path, const CPlugTree* node, bool
     CFastBuffer<u32> indices;
     for (const CPlugTree* step = node; step != this; step = step->m_Parent)
         indices.Add(static_cast<u32>(step->m_Parent->GetChildIndex(step)));
+    path.Reserve(path.GetCount() + 2 * indices.GetCount());
     for (u32 i = indices.GetCount(); i-- > 0;)
     {
         path.Append(reinterpret_cast<uptr>(static_cast<CMwMemberInfo*>(&SMwMembers::Childs)),

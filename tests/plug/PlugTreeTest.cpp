@@ -20,19 +20,23 @@
 
 namespace
 {
-// An archive over a memory stream that answers the file's "R" letter.
+// An archive over a memory stream that answers the file's "R" letter and
+// hands out the given nodes for the node references it reads.
 class CRArchive : public CClassicArchive
 {
 public:
-    explicit CRArchive(bool r) : m_R(r) {}
+    CRArchive(bool r, std::vector<CMwNod*> refs) : m_R(r), m_Refs(std::move(refs)) {}
     bool IsRFlagSet() const override { return m_R; }
+    void ArchiveNodRef(CMwNod*& nod) override { nod = m_Next < m_Refs.size() ? m_Refs[m_Next++] : nullptr; }
 
 private:
     bool m_R;
+    std::vector<CMwNod*> m_Refs;
+    size_t m_Next = 0;
 };
 
 // Reads the chunk words into a new tree: the words are written as they are.
-CMwNodRef<CPlugTree> ReadWords(const std::vector<u32>& words, bool rFlag)
+CMwNodRef<CPlugTree> ReadWords(const std::vector<u32>& words, bool rFlag, std::vector<CMwNod*> refs = {})
 {
     CClassicBufferMemory stream;
     for (u32 w : words)
@@ -40,7 +44,7 @@ CMwNodRef<CPlugTree> ReadWords(const std::vector<u32>& words, bool rFlag)
         u8 b[4] = {u8(w), u8(w >> 8), u8(w >> 16), u8(w >> 24)};
         stream.Write(b, 4);
     }
-    CRArchive ar(rFlag);
+    CRArchive ar(rFlag, std::move(refs));
     ar.OpenRead(&stream);
     CMwNodRef<CPlugTree> tree = new CPlugTree;
     try
@@ -345,6 +349,36 @@ TEST_F(PlugTreeTest, ChunksFromFilesAreChecked)
     // Tree references read as unresolved ids, even when there are none.
     CMwNodRef<CPlugTree> refs = ReadWords({0x0904F00C, 0, MwChunk_End}, false);
     EXPECT_TRUE(refs->HasFlag(CPlugTree::Flag_RefsUnresolved));
+}
+
+TEST_F(PlugTreeTest, OlderChunksAndOddChildren)
+{
+    const u32 one = 0x3F800000, two = 0x40000000;
+    const std::vector<u32> location = {one, 0, 0, 0, one, 0, 0, 0, one, two, 0, 0};
+    // The older placement chunk: its parent and solid references are dropped.
+    CMwNodRef<CPlugTree> other = new CPlugTree;
+    CMwNodRef<CPlugSolid> solid = new CPlugSolid;
+    std::vector<u32> words = {0x09050001, 1};
+    words.insert(words.end(), location.begin(), location.end());
+    words.push_back(MwChunk_End);
+    CMwNodRef<CPlugTree> placed = ReadWords(words, false, {other.Get(), solid.Get()});
+    EXPECT_TRUE(placed->UsesLocation());
+    EXPECT_EQ(placed->GetLocation().m_Trans.x, 2.f);
+    EXPECT_EQ(placed->GetParent(), nullptr);
+    EXPECT_EQ(placed->GetSolid(), nullptr);
+    EXPECT_FALSE(ReadWords({0x09050002, 0, MwChunk_End}, false)->UsesLocation());
+
+    // The older visual chunk: with a shader, a legacy shader body would follow.
+    CMwNodRef<CPlugVisual> visual = NewBoxVisual({0, 0, 0}, {1, 1, 1});
+    EXPECT_THROW(ReadWords({0x09050000, MwChunk_End}, false, {visual.Get()}), CClassicBufferException);
+    EXPECT_EQ(ReadWords({0x09050000, MwChunk_End}, false, {nullptr})->GetVisual(), nullptr);
+
+    // A child that is not a tree, and a null child, are dropped.
+    ClearLog();
+    EXPECT_EQ(ReadWords({0x0904F006, 10, 1, MwChunk_End}, false, {visual.Get()})->GetChildCount(), 0u);
+    EXPECT_EQ(ReadWords({0x0904F006, 10, 1, MwChunk_End}, false, {nullptr})->GetChildCount(), 0u);
+    EXPECT_EQ(CountInLog("Tree: a child that is not a tree is dropped"), 1u);
+    EXPECT_EQ(CountInLog("Tree: a null child is dropped"), 1u);
 }
 
 TEST_F(PlugTreeTest, RoundTripKeepsChildrenRefsAndResources)

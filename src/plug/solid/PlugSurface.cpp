@@ -12,8 +12,8 @@ MW_REGISTER_ABSTRACT(CPlugSurface, CPlug)
 struct CPlugSurface::SMwMembers
 {
     static inline CMwMemberInfo IsWeight =
-        MwMemberValue(EMwType_Bool, Member_IsWeight, "IsWeight", MW_FIELD(CPlugSurface, m_IsWeight), "IsWeight",
-                      MwAccess_Read | MwAccess_Write);
+        MwMemberValue(EMwType_Bool, Member_IsWeight, "IsWeight", MW_FIELD(CPlugSurface, m_IsWeight),
+                      "IsWeight", MwAccess_Read | MwAccess_Write);
     static inline CMwMemberInfo* const Table[] = {&IsWeight};
 };
 MW_REGISTER_MEMBERS(CPlugSurface, CPlugSurface::SMwMembers::Table)
@@ -123,8 +123,8 @@ PlugSurfacePairFunc CPlugSurface::GetPairFunc(u32 typeA, u32 typeB)
     return func ? func : &CollideNone;
 }
 
-bool CPlugSurface::Collide(const CPlugSurface& a, const GmIso4& locA, const CPlugSurface& b, const GmIso4& locB,
-                           GmContactList& list)
+bool CPlugSurface::Collide(const CPlugSurface& a, const GmIso4& locA, const CPlugSurface& b,
+                           const GmIso4& locB, GmContactList& list)
 {
     const u32 typeA = a.GetSurfType();
     const u32 typeB = b.GetSurfType();

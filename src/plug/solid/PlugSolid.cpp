@@ -446,6 +446,27 @@ void CPlugSolid::StoreTreeFromFile(CPlugTree* root)
     m_TreeFromFile = true;
 }
 
+bool CPlugSolid::ReadModelFlags(CClassicArchive& ar, u32& useModel)
+{
+    u32 hasModel = 0;
+    ar.ArchiveBool(&useModel);
+    ar.ArchiveBool(&hasModel);
+    if (hasModel)
+    {
+        CMwNodRef<CPlugSolid> model;
+        PlugArchiveRef(ar, model, ClassId);
+        SetModel(model.Get());
+    }
+    return hasModel != 0;
+}
+
+CPlugTree* CPlugSolid::ReadTreeRef(CClassicArchive& ar)
+{
+    CMwNod* tree = nullptr;
+    CSystemNodArchive::ArchiveNodRefOfClass(ar, tree, CPlugTree::ClassId);
+    return static_cast<CPlugTree*>(tree);
+}
+
 void CPlugSolid::ArchiveTreeChunk(CClassicArchive& ar)
 {
     if (ar.IsWriting())
@@ -467,23 +488,11 @@ void CPlugSolid::ArchiveTreeChunk(CClassicArchive& ar)
         return;
     }
     u32 useModel = 0;
-    u32 hasModel = 0;
-    ar.ArchiveBool(&useModel);
-    ar.ArchiveBool(&hasModel);
-    if (hasModel)
-    {
-        CMwNodRef<CPlugSolid> model;
-        PlugArchiveRef(ar, model, ClassId);
-        SetModel(model.Get());
-        if (!useModel)
-            RebuildFromModelPrivately();
-    }
-    else
-    {
-        CMwNod* tree = nullptr;
-        CSystemNodArchive::ArchiveNodRefOfClass(ar, tree, CPlugTree::ClassId);
-        StoreTreeFromFile(static_cast<CPlugTree*>(tree));
-    }
+    const bool hasModel = ReadModelFlags(ar, useModel);
+    if (!hasModel)
+        StoreTreeFromFile(ReadTreeRef(ar));
+    else if (!useModel)
+        RebuildFromModelPrivately();
     SetUseModel(useModel != 0);
 }
 
@@ -492,15 +501,7 @@ void CPlugSolid::ArchiveOldTreeChunk(CClassicArchive& ar)
     if (ar.IsWriting())
         return;
     u32 useModel = 0;
-    u32 hasModel = 0;
-    ar.ArchiveBool(&useModel);
-    ar.ArchiveBool(&hasModel);
-    if (hasModel)
-    {
-        CMwNodRef<CPlugSolid> model;
-        PlugArchiveRef(ar, model, ClassId);
-        SetModel(model.Get());
-    }
+    const bool hasModel = ReadModelFlags(ar, useModel);
     if (hasModel && useModel)
     {
         SetUseModel(true);
@@ -514,17 +515,11 @@ void CPlugSolid::ArchiveOldTreeChunk(CClassicArchive& ar)
     ar.ArchiveBool(&second);
     if (kind == 3)
         kind = 1;
-    auto readTree = [&ar]()
-    {
-        CMwNod* tree = nullptr;
-        CSystemNodArchive::ArchiveNodRefOfClass(ar, tree, CPlugTree::ClassId);
-        return static_cast<CPlugTree*>(tree);
-    };
     CPlugTree* root = nullptr;
     CPlugTree* alternative = nullptr;
     auto readRoot = [&]()
     {
-        CPlugTree* tree = readTree();
+        CPlugTree* tree = ReadTreeRef(ar);
         if (m_Model && !useModel)
             RebuildFromModelPrivately();
         else
@@ -533,7 +528,7 @@ void CPlugSolid::ArchiveOldTreeChunk(CClassicArchive& ar)
     if (kind == 0 || (kind == 1 && first))
         readRoot();
     if ((kind == 1 && second) || kind == 2)
-        alternative = readTree();
+        alternative = ReadTreeRef(ar);
     StoreTreeFromFile(root ? root : alternative);
     SetUseModel(useModel != 0);
 }

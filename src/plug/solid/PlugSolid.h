@@ -131,6 +131,10 @@ private:
     // Rebuilds the tree from the model and ends with the model's resources
     // made private.
     void RebuildFromModelPrivately();
+    // Reads UseModel and HasModel and, with a model, its reference (applied
+    // with SetModel); answers HasModel.
+    bool ReadModelFlags(CClassicArchive& ar, u32& useModel);
+    static CPlugTree* ReadTreeRef(CClassicArchive& ar);
     void ArchiveTreeChunk(CClassicArchive& ar);
     void ArchiveOldTreeChunk(CClassicArchive& ar);
     void ArchiveMassChunk(CClassicArchive& ar);

@@ -37,6 +37,11 @@ TEST(PlugEngine, TableServesItsRowsAndNothingElse)
     EXPECT_TRUE(plug->IsKindOf(0x01001000));
     EXPECT_FALSE(plug->IsKindOf(0x09020000));
 
+    // The older tree id makes an ordinary tree.
+    CMwNodRef<CMwNod> tree = engine.CreateNodByClassId(0x09050000, nullptr);
+    ASSERT_NE(tree.Get(), nullptr);
+    EXPECT_EQ(tree->GetClassId(), 0x0904F000u);
+
     // Abstract, engine and unlisted ids (CPlugFile is registered but abstract;
     // a member index is not a class id).
     for (u32 id : {0x09000000u, 0x09006000u, 0x09020000u, 0x09001000u, 0x0906A000u, 0x09041001u, 0x01001000u})

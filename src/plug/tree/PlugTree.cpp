@@ -41,6 +41,8 @@ constexpr u32 SystemFile_SpriteShader = 29;
 constexpr u32 ChildsChunkVersion = 10;
 // Bytes of one node reference at least (its index).
 constexpr u32 NodRefBytes = 4;
+// Bytes of one archived id at least (its version and value).
+constexpr u32 MwIdBytes = 8;
 
 void LogTreeLine(const char* text)
 {
@@ -379,6 +381,7 @@ void CPlugTree::GetMemberPathTo(CMwMemberPath& path, const CPlugTree* node, bool
     CFastBuffer<u32> indices;
     for (const CPlugTree* step = node; step != this; step = step->m_Parent)
         indices.Add(static_cast<u32>(step->m_Parent->GetChildIndex(step)));
+    path.Reserve(path.GetCount() + 2 * indices.GetCount());
     for (u32 i = indices.GetCount(); i-- > 0;)
     {
         path.Append(reinterpret_cast<uptr>(static_cast<CMwMemberInfo*>(&SMwMembers::Childs)),
@@ -1168,7 +1171,7 @@ void CPlugTree::ArchiveTreeRefs(CClassicArchive& ar)
         }
         return;
     }
-    PlugCheckCount(ar, count, sizeof(MwId));
+    PlugCheckCount(ar, count, MwIdBytes);
     FreeTreeRefs();
     m_Flags |= Flag_RefsUnresolved;
     m_TreeRefs.SetCount(count);
@@ -1204,7 +1207,8 @@ u32 CPlugTree::ArchiveChunk(CClassicArchive& ar, u32 chunkId)
     case Chunk_ResourcesOld:
     case Chunk_Resources:
     {
-        if (m_Model && (reading || chunkId == Chunk_ResourcesOld))
+        // A model-linked node takes its resources from its model.
+        if (m_Model)
             return 0;
         CMwNodRef<CPlugVisual> visual = m_Visual;
         CMwNodRef<CPlugShader> shader = m_Shader;

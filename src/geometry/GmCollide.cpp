@@ -54,15 +54,6 @@ s32 GmCollide(const GmPlacedSurf& a, const GmPlacedSurf& b, GmContactList& list)
     const u32 count0 = list.GetCount();
     if (GmGetCollideFunc(typeB, typeA)(b, a, list) == 0)
         return 0;
-    const u32 count = list.GetCount();
-    for (u32 i = count0; i < count; ++i)
-    {
-        GmContact* c = list.GetContact(i);
-        c->m_Penetration = -c->m_Penetration;
-        c->m_Normal = -c->m_Normal;
-        const u16 material = c->m_Material1;
-        c->m_Material1 = c->m_Material2;
-        c->m_Material2 = material;
-    }
+    GmFlipContacts(list, count0);
     return 1;
 }

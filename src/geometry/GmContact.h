@@ -48,6 +48,22 @@ inline GmContact* GmAddContact(GmContactList& list, const GmVec3& normal, const 
     return c;
 }
 
+// Turns the contacts from index first on round for the swapped pair order:
+// penetration and normal negated, the two materials exchanged.
+inline void GmFlipContacts(GmContactList& list, u32 first)
+{
+    const u32 count = list.GetCount();
+    for (u32 i = first; i < count; ++i)
+    {
+        GmContact* c = list.GetContact(i);
+        c->m_Penetration = -c->m_Penetration;
+        c->m_Normal = -c->m_Normal;
+        const u16 material = c->m_Material1;
+        c->m_Material1 = c->m_Material2;
+        c->m_Material2 = material;
+    }
+}
+
 // A plain growable collector; new contacts start zeroed.
 class GmContactBuffer : public GmContactList
 {

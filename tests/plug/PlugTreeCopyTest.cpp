@@ -40,6 +40,8 @@ void ExpectNear(const GmVec3& a, const GmVec3& b)
 TEST_F(PlugTreeCopyTest, InstanceTakesTheModelNodeId)
 {
     CMwNodRef<CPlugSolid> model = new CPlugSolid;
+    // Number ids stay as they are only below the solid's next id.
+    model->SetNextId(100);
     CPlugTree* root = new CPlugTree;
     CPlugTree* child = AddNamedChild(*root, 5);
     model->SetTree(root);

@@ -190,6 +190,8 @@ TEST(PlugTreeWalk, TreeReferences)
     // A solid whose rooted node 7 has rooted child 8 and generated content:
     // group node G with children [x, groups]; the groups hold id 30.
     CMwNodRef<CPlugSolid> solid = new CPlugSolid;
+    // Number ids stay as they are only below the solid's next id.
+    solid->SetNextId(100);
     CPlugTree* root = new CPlugTree;
     CPlugTree* target = AddNamedChild(*root, 7);
     AddNamedChild(*target, 8);
@@ -242,6 +244,8 @@ TEST(PlugTreeWalk, TreeReferences)
 TEST(PlugTreeWalk, ReferencesResolveInTheSolid)
 {
     CMwNodRef<CPlugSolid> solid = new CPlugSolid;
+    // Number ids stay as they are only below the solid's next id.
+    solid->SetNextId(100);
     CPlugTree* root = new CPlugTree;
     CPlugTree* target = AddNamedChild(*root, 2);
     solid->SetTree(root);
@@ -268,5 +272,7 @@ TEST(PlugTreeWalk, ReferencesResolveInTheSolid)
     copy->CopyFrom(holder, true);
     EXPECT_TRUE(copy->HasFlag(CPlugTree::Flag_RefsUnresolved));
     EXPECT_EQ(copy->GetTreeRefId(0), MwId(2));
-    EXPECT_TRUE(copy->GetTreeRefId(1).IsUnassigned()); // the holder has no id of its own
+    // The holder got a number id of its own when the solid attached it.
+    EXPECT_EQ(copy->GetTreeRefId(1), holder->GetId());
+    EXPECT_TRUE(holder->GetId().IsNumber());
 }

@@ -14,6 +14,8 @@
 
 #include <utility>
 
+MW_REGISTER_CLASS(CGameApp, CGameProcess)
+
 CGameApp::CGameApp() = default;
 
 CGameApp::~CGameApp()

@@ -4,7 +4,9 @@
 #pragma once
 
 #include "foundation/base/MwTypes.h"
+#include "foundation/nod/MwClassInfo.h"
 #include "foundation/nod/MwNod.h"
+#include "game/GameProcess.h"
 
 class CAudioPort;
 class CInputPort;
@@ -14,8 +16,9 @@ class CSystemMouse;
 class CSystemWindow;
 class CVisionViewportDx8;
 
-class CGameApp : public CMwNod
+class CGameApp : public CGameProcess
 {
+    MW_DECLARE_CLASS(CGameApp, 0x03005000)
 public:
     CGameApp();
     ~CGameApp() override;

@@ -1,0 +1,7 @@
+#include "game/GameStageProps.h"
+
+MW_REGISTER_ABSTRACT(CGameStageProps, CMwNod)
+
+CGameStageProps::CGameStageProps() = default;
+
+CGameStageProps::~CGameStageProps() = default;

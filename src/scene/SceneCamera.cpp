@@ -1,0 +1,29 @@
+#include "scene/SceneCamera.h"
+
+#include "scene/SceneMobil.h"
+#include "scene/SceneObjectLink.h"
+#include "scene/SceneSector.h"
+
+MW_REGISTER_CLASS(CSceneCamera, CScenePoc)
+
+CSceneCamera::CSceneCamera() = default;
+
+CSceneCamera::~CSceneCamera() = default;
+
+void CSceneCamera::Setup(CScene* scene, CSystemWindow* window, f32 fovDegrees, bool withListener)
+{
+    m_SetupScene = scene;
+    m_Window = window;
+    m_FovDegrees = fovDegrees;
+    m_HasListener = withListener;
+}
+
+void CSceneCamera::MoveToLinkedMobil(CSceneSector* sector)
+{
+    GmIso4 location;
+    location.SetIdentity();
+    CSceneObject* linked = GetLinkCount() > 0 ? GetLink(0)->GetMobil() : nullptr;
+    if (linked && linked->IsKindOf(CSceneMobil::ClassId))
+        location = static_cast<CSceneMobil*>(linked)->GetLocation(sector);
+    MoveToSector(sector, location);
+}

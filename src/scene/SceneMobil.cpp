@@ -1,0 +1,103 @@
+#include "scene/SceneMobil.h"
+
+#include "foundation/base/ClassicArchive.h"
+#include "hms/HmsCorpus.h"
+#include "hms/HmsItem.h"
+#include "hms/HmsZone.h"
+#include "plug/visual/PlugVisual.h"
+#include "scene/SceneSector.h"
+#include "system/SystemNodArchive.h"
+
+MW_REGISTER_CLASS(CSceneMobil, CSceneObject)
+
+CSceneMobil::CSceneMobil() : m_Item(new CHmsItem)
+{
+    m_Item->SetOwner(this);
+}
+
+CSceneMobil::~CSceneMobil()
+{
+    m_Item->SetOwner(nullptr);
+}
+
+void CSceneMobil::PlaceInSector(CSceneSector* sector, const GmIso4& location)
+{
+    CHmsCorpus* corpus = m_Item->GetCorpus(0);
+    if (!corpus)
+        corpus = m_Item->AddCorpus();
+    corpus->SetZone(sector ? sector->GetZone() : nullptr);
+    corpus->SetLocation(location);
+    m_Sector = sector;
+}
+
+void CSceneMobil::LeaveSector()
+{
+    for (u32 i = 0; i < m_Item->GetCorpusCount(); ++i)
+        m_Item->GetCorpus(i)->SetZone(nullptr);
+    m_Sector = nullptr;
+}
+
+CSceneSector* CSceneMobil::GetSector() const
+{
+    CHmsZone* zone = m_Item->GetCorpusZone(0);
+    CMwNod* owner = zone ? zone->GetOwner() : nullptr;
+    return owner && owner->IsKindOf(CSceneSector::ClassId) ? static_cast<CSceneSector*>(owner) : nullptr;
+}
+
+GmIso4 CSceneMobil::GetLocation(CSceneSector* sector) const
+{
+    const CHmsCorpus* corpus = sector ? m_Item->FindCorpus(sector->GetZone()) : m_Item->GetCorpus(0);
+    if (corpus)
+        return corpus->GetLocation();
+    GmIso4 identity;
+    identity.SetIdentity();
+    return identity;
+}
+
+void CSceneMobil::SetLocation(const GmIso4& location, CSceneSector* sector)
+{
+    CHmsCorpus* corpus = sector ? m_Item->FindCorpus(sector->GetZone()) : m_Item->GetCorpus(0);
+    if (!corpus)
+        return;
+    // The other corpuses keep their placement relative to this one: each
+    // gets new = location * inverse(old) * its own.
+    GmIso4 inverse;
+    inverse.SetInverse(corpus->GetLocation());
+    GmIso4 move;
+    move.SetProduct(inverse, location);
+    for (u32 i = 0; i < m_Item->GetCorpusCount(); ++i)
+    {
+        CHmsCorpus* other = m_Item->GetCorpus(i);
+        if (other == corpus)
+            continue;
+        GmIso4 moved;
+        moved.SetProduct(other->GetLocation(), move);
+        other->SetLocation(moved);
+    }
+    corpus->SetLocation(location);
+}
+
+CMwNod* CSceneMobil::AddVisual(CPlugVisual* visual)
+{
+    if (visual)
+        m_Visuals.Add(CMwNodRef<CPlugVisual>(visual));
+    return nullptr;
+}
+
+void CSceneMobil::ArchiveInstance(CSceneMobil*& mobil, CClassicArchive& ar)
+{
+    CMwNod* nod = mobil;
+    CSystemNodArchive::ArchiveNodRefOfClass(ar, nod, ClassId);
+    mobil = static_cast<CSceneMobil*>(nod);
+}
+
+void CSceneMobil::OnMouseEnter(CScenePickEvent*) {}
+void CSceneMobil::OnMouseOver(CScenePickEvent*, CScenePickEvent*) {}
+void CSceneMobil::OnMouseLeave(CScenePickEvent*) {}
+void CSceneMobil::OnSelect(CScenePickEvent*) {}
+void CSceneMobil::OnUnselect(CScenePickEvent*) {}
+void CSceneMobil::OnPress(CScenePickEvent*) {}
+void CSceneMobil::OnDrag(CScenePickEvent*) {}
+void CSceneMobil::OnRelease(CScenePickEvent*) {}
+void CSceneMobil::OnRightDown() {}
+void CSceneMobil::OnMiddleDown() {}

@@ -8,8 +8,10 @@
 #include "plug/image/PlugFileGen.h"
 #include "plug/image/PlugFileJpg.h"
 #include "plug/image/PlugFileTga.h"
+#include "plug/solid/PlugSolid.h"
 #include "plug/text/PlugFileText.h"
 #include "plug/text/PlugRessourceStrings.h"
+#include "plug/tree/PlugTree.h"
 
 #include <algorithm>
 #include <iterator>
@@ -21,21 +23,17 @@
 
 namespace
 {
-// The scene-graph tree's record (its class lives above this folder).
-constexpr u32 TreeClassId = 0x0904F000;
-
-// The second tree id makes an ordinary tree, which reports the tree's own id.
+// The older tree id makes an ordinary tree, which reports the tree's own id.
 CMwNod* NewTreeOfTreeRecord()
 {
-    const SMwFactoryEntry tree = {TreeClassId, "CPlugTree", nullptr};
-    return MwNewNodFromFactoryEntry(&tree);
+    return new CPlugTree;
 }
 
 // The 86 class ids served, sorted by id. Null constructor: the class record's
 // factory; a class that is not linked in gives null.
 constexpr CPlugEngine::SFactoryEntry s_FactoryTable[] = {
     {0x09003000, "CPlugCrystal", nullptr},
-    {0x09005000, "CPlugSolid", nullptr},
+    MW_SERVED(CPlugSolid),
     {0x09007000, "CPlugTreeAxisGizmo", nullptr},
     {0x09008000, "CPlugVisualBox", nullptr},
     {0x09009000, "CPlugVisualIndexedLines", nullptr},
@@ -94,8 +92,8 @@ constexpr CPlugEngine::SFactoryEntry s_FactoryTable[] = {
     {0x0904B000, "CPlugVisualQuads2D", nullptr},
     {0x0904C000, "CPlugVisualTextQuaded", nullptr},
     {0x0904E000, "CPlugFontBitmap", nullptr},
-    {0x0904F000, "CPlugTree", nullptr},
-    {0x09050000, "CPlugTree", &NewTreeOfTreeRecord},
+    MW_SERVED(CPlugTree),
+    {CPlugTree::OldClassId, "CPlugTree", &NewTreeOfTreeRecord},
     MW_SERVED(CPlugRessourceStrings),
     {0x09053000, "CPlugBuildingPattern", nullptr},
     {0x09054000, "CPlugBuildingKit", nullptr},

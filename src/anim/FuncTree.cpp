@@ -1,0 +1,7 @@
+#include "anim/FuncTree.h"
+
+MW_REGISTER_ABSTRACT(CFuncTree, CFuncPlug)
+
+CFuncTree::CFuncTree() = default;
+
+CFuncTree::~CFuncTree() = default;

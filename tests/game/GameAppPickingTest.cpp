@@ -110,12 +110,10 @@ TEST_F(GameAppFixture, EnterOverAndLeaveOverSeveralFrames)
     GmIso4 identity;
     identity.SetIdentity();
     scene->GetSector(0)->AddMobil(a.Get(), identity);
-    m_App->AttachPicker();
-    m_App->ShowCursor();
+    StartPicking();
     CPlugTree* const treeA = reinterpret_cast<CPlugTree*>(0x1000);
 
-    Pick(a->Corpus(), treeA);
-    Frame(16);
+    PickFrame(a->Corpus(), treeA);
     Frame(16);
     Frame(16);
     EXPECT_EQ(Events(log), (Strings{"enter a", "over a", "over a"}));
@@ -130,10 +128,8 @@ TEST_F(GameAppFixture, EnterOverAndLeaveOverSeveralFrames)
     EXPECT_EQ(log[1].m_Previous.m_Tree, treeA);
 
     log.clear();
-    Pick(b->Corpus());
-    Frame(16);
-    Pick(nullptr);
-    Frame(16);
+    PickFrame(b->Corpus());
+    PickFrame(nullptr);
     Frame(16);
     EXPECT_EQ(Events(log), (Strings{"leave a", "enter b", "leave b"}));
     EXPECT_EQ(log[0].m_Event.m_Tree, treeA);
@@ -147,13 +143,11 @@ TEST_F(GameAppFixture, PressDragAndReleaseActOnControlsOnly)
     CPickLog log;
     CMwNodRef<CRecordingControl> button = new CRecordingControl("button", log);
     CMwNodRef<CRecordingMobil> boat = new CRecordingMobil("boat", log);
-    m_App->AttachPicker();
-    m_App->ShowCursor();
+    StartPicking();
 
     // A press over a mobil that is not a control does nothing; the release
     // only selects it.
-    Pick(boat->Corpus());
-    Frame(16);
+    PickFrame(boat->Corpus());
     log.clear();
     m_App->OnMouseLeftDown();
     EXPECT_TRUE(log.empty());
@@ -199,12 +193,10 @@ TEST_F(GameAppFixture, SelectUnselectAndOtherButtons)
     CPickLog log;
     CMwNodRef<CRecordingMobil> a = new CRecordingMobil("a", log);
     CMwNodRef<CRecordingMobil> b = new CRecordingMobil("b", log);
-    m_App->AttachPicker();
-    m_App->ShowCursor();
+    StartPicking();
     const auto click = [&](CRecordingMobil* mobil)
     {
-        Pick(mobil->Corpus());
-        Frame(16);
+        PickFrame(mobil->Corpus());
         m_App->OnMouseLeftDown();
         m_App->OnMouseLeftUp();
     };
@@ -236,10 +228,8 @@ TEST_F(GameAppFixture, PickedCorpusDestroyedBetweenFramesGetsNoLeave)
     {
         CPickLog log;
         CMwNodRef<CRecordingMobil> a = new CRecordingMobil("a", log);
-        m_App->AttachPicker();
-        m_App->ShowCursor();
-        Pick(a->Corpus());
-        Frame(16);
+        StartPicking();
+        PickFrame(a->Corpus());
         if (selected)
             m_App->OnMouseLeftUp();
         log.clear();
@@ -253,14 +243,39 @@ TEST_F(GameAppFixture, PickedCorpusDestroyedBetweenFramesGetsNoLeave)
     }
 }
 
+TEST_F(GameAppFixture, NoDependencyIsLeftWhenPickingResetsOnTheWay)
+{
+    CPickLog log;
+    CMwNodRef<CRecordingMobil> a = new CRecordingMobil("a", log);
+    CMwNodRef<CRecordingMobil> b = new CRecordingMobil("b", log);
+    StartPicking();
+    // An enter handler that resets the picking (a menu shown, say).
+    b->m_OnEnter = [this] { m_App->ResetPicking(true); };
+    PickFrame(a->Corpus());
+    PickFrame(b->Corpus());
+    EXPECT_EQ(Events(log), (Strings{"enter a", "leave a", "enter b"}));
+    EXPECT_EQ(a->Corpus()->GetDependantCount(), 0u);
+    EXPECT_EQ(b->Corpus()->GetDependantCount(), 0u);
+    EXPECT_EQ(m_App->GetPreviousPicker().m_CorpusPicked, nullptr);
+
+    // The selection goes while another corpus is picked: the application
+    // lets that corpus go too.
+    b->m_OnEnter = nullptr;
+    PickFrame(a->Corpus());
+    m_App->OnMouseLeftUp(); // a selected
+    PickFrame(b->Corpus());
+    EXPECT_EQ(b->Corpus()->GetDependantCount(), 1u);
+    a = nullptr;
+    EXPECT_EQ(m_App->GetSelectedMobil(), nullptr);
+    EXPECT_EQ(b->Corpus()->GetDependantCount(), 0u);
+}
+
 TEST_F(GameAppFixture, PressedControlReleasedWhileHeldIsForgotten)
 {
     CPickLog log;
     CMwNodRef<CRecordingControl> button = new CRecordingControl("button", log);
-    m_App->AttachPicker();
-    m_App->ShowCursor();
-    Pick(button->Corpus());
-    Frame(16);
+    StartPicking();
+    PickFrame(button->Corpus());
     m_App->OnMouseLeftDown();
     // The button-up is missed and the menus let the control go.
     button = nullptr;
@@ -276,13 +291,10 @@ TEST_F(GameAppFixture, DestroyedApplicationLeavesNoDependency)
     CPickLog log;
     CMwNodRef<CRecordingControl> button = new CRecordingControl("button", log);
     CMwNodRef<CRecordingMobil> boat = new CRecordingMobil("boat", log);
-    m_App->AttachPicker();
-    m_App->ShowCursor();
-    Pick(boat->Corpus());
-    Frame(16);
+    StartPicking();
+    PickFrame(boat->Corpus());
     m_App->OnMouseLeftUp(); // boat selected
-    Pick(button->Corpus());
-    Frame(16);
+    PickFrame(button->Corpus());
     m_App->OnMouseLeftDown(); // button pressed, its corpus picked last
     EXPECT_EQ(button->GetDependantCount(), 1u);
     EXPECT_EQ(button->Corpus()->GetDependantCount(), 1u);

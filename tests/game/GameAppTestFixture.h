@@ -28,6 +28,7 @@
 
 #include "foundation/MwSchedulerTestUtil.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -49,7 +50,12 @@ class TRecordingMobil : public Base
 public:
     TRecordingMobil(std::string name, CPickLog& log) : m_Name(std::move(name)), m_Log(log) {}
 
-    void OnMouseEnter(CScenePickEvent* e) override { Note("enter", e); }
+    void OnMouseEnter(CScenePickEvent* e) override
+    {
+        Note("enter", e);
+        if (m_OnEnter)
+            m_OnEnter();
+    }
     void OnMouseOver(CScenePickEvent* e, CScenePickEvent* previous) override { Note("over", e, previous); }
     void OnMouseLeave(CScenePickEvent* e) override { Note("leave", e); }
     void OnSelect(CScenePickEvent* e) override { Note("select", e); }
@@ -66,6 +72,8 @@ public:
         CHmsItem* item = this->GetItem();
         return item->GetCorpusCount() != 0 ? item->GetCorpus(0) : item->AddCorpus();
     }
+
+    std::function<void()> m_OnEnter; // run after an enter is noted
 
 private:
     void Note(const char* what, CScenePickEvent* e, CScenePickEvent* previous = nullptr)
@@ -135,6 +143,19 @@ protected:
         ASSERT_NE(picker, nullptr);
         picker->m_CorpusPicked = corpus;
         picker->m_TreePicked = tree;
+    }
+
+    // The cursor shown, with the application's picker in the viewport.
+    void StartPicking()
+    {
+        m_App->AttachPicker();
+        m_App->ShowCursor();
+    }
+    // The renderer picks the corpus, then the next frame runs.
+    void PickFrame(CHmsCorpus* corpus, CPlugTree* tree = nullptr)
+    {
+        Pick(corpus, tree);
+        Frame(16);
     }
 
     CMwNodRef<CMwEngineTable> m_Engines;

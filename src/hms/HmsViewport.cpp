@@ -3,6 +3,7 @@
 #include "light/GxLightAccess.h"
 
 #include "foundation/param/MwMemberPath.h"
+#include "hms/HmsPicker.h"
 #include "plug/image/PlugBitmap.h"
 
 MW_REGISTER_ABSTRACT(CHmsViewport, CMwNod)
@@ -131,8 +132,9 @@ struct CHmsViewport::SMwMembers
         ClassId + 0x3B, "Cameras", MW_NO_FIELD, "Cameras", MwAccess_Read, MwToolFlags_Default, nullptr);
     static inline CMwMemberInfoClass Overlays = MwMemberClass(
         ClassId + 0x3C, "Overlays", MW_NO_FIELD, "Overlays", MwAccess_Read, MwToolFlags_Default, nullptr);
-    static inline CMwMemberInfoClass Picker = MwMemberClass(ClassId + 0x3D, "Picker", MW_FIELD(C, m_Picker),
-                                                            "Picker", Plain, MwToolFlags_Default, nullptr);
+    static inline CMwMemberInfoClass Picker =
+        MwMemberClass(ClassId + 0x3D, "Picker", MW_FIELD(C, m_Picker), "Picker", Plain, MwToolFlags_Default,
+                      &CHmsPicker::s_MwClassInfo);
     HMS_VALUE(0x3E, EMwType_Bool, EnableTextureRender, MW_FIELD(C, m_EnableTextureRender), "TextureRender",
               Plain);
 
@@ -222,6 +224,38 @@ void* CHmsViewport::GetNativeDevice(u32 /*version*/)
 void CHmsViewport::Init(CSystemWindow* window)
 {
     m_Window = window;
+}
+
+void CHmsViewport::OnOverlayAdded(CHmsZoneOverlay* /*overlay*/) {}
+
+void CHmsViewport::OnOverlayRemoved(CHmsZoneOverlay* /*overlay*/, bool /*deviceOnly*/) {}
+
+CHmsZoneOverlay* CHmsViewport::OverlayAdd(CHmsZoneOverlay* overlay)
+{
+    OnOverlayAdded(overlay);
+    m_Overlays.push_back(overlay);
+    return overlay;
+}
+
+bool CHmsViewport::OverlayRemove(CHmsZoneOverlay* overlay)
+{
+    for (auto& entry : m_Overlays)
+    {
+        if (entry != overlay)
+            continue;
+        OnOverlayRemoved(overlay, false);
+        entry = m_Overlays.back();
+        m_Overlays.pop_back();
+        return true;
+    }
+    return false;
+}
+
+void CHmsViewport::OverlaysRemoveAll()
+{
+    for (CHmsZoneOverlay* overlay : m_Overlays)
+        OnOverlayRemoved(overlay, false);
+    m_Overlays.clear();
 }
 
 u32 CHmsViewport::VirtualGet(CMwMemberPath* path, CMwValueHolder* out)

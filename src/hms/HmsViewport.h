@@ -3,11 +3,13 @@
 // the program reads and writes through reflection; a renderer derives its
 // viewport from it and implements the device side.
 //
-// Least form: the class record, its 63 reflected members with their fields,
+// Least form, kept until the managed scene's own viewport work completes it
+// in place: the class record, its 63 reflected members with their fields,
 // the device record and the window; the reads that the base answers itself
 // (device record, texture quality) and the plain stores. The frame pass, the
 // camera and overlay lists, the shadow-group table and the display-mode
-// tables come with the managed scene's own viewport work.
+// tables come with that work. The picker pointer and the overlay list are
+// here: SetPicker, OverlayAdd, OverlayRemove.
 #pragma once
 
 #include "foundation/base/FastString.h"
@@ -20,6 +22,8 @@
 
 #include <vector>
 
+class CHmsPicker;
+class CHmsZoneOverlay;
 class CSystemWindow;
 struct GmFrustum;
 
@@ -82,6 +86,21 @@ public:
     virtual void* GetNativeDevice(u32 version);
     // Keeps the window.
     virtual void Init(CSystemWindow* window);
+    // Told before an overlay zone joins the list and after one leaves it.
+    virtual void OnOverlayAdded(CHmsZoneOverlay* overlay);
+    virtual void OnOverlayRemoved(CHmsZoneOverlay* overlay, bool deviceOnly);
+
+    // The overlay zones drawn over the cameras, in insertion order (not
+    // counted). Adding does not check for a duplicate; removing moves the
+    // last entry into the hole and answers false for a zone not in the list.
+    CHmsZoneOverlay* OverlayAdd(CHmsZoneOverlay* overlay);
+    bool OverlayRemove(CHmsZoneOverlay* overlay);
+    void OverlaysRemoveAll();
+    const std::vector<CHmsZoneOverlay*>& GetOverlays() const { return m_Overlays; }
+
+    // The picking record filled while a frame is drawn (not counted).
+    void SetPicker(CHmsPicker* picker) { m_Picker = picker; }
+    CHmsPicker* GetPicker() const { return m_Picker; }
 
     // Deletes the renderer objects cached by the zones of the frame. The
     // least form keeps no zone-visit table, so there is nothing to delete.
@@ -162,7 +181,7 @@ public:
     u32 m_BytesUsedByGeometry = 0;
     u32 m_UsedIBCount = 0;
     u32 m_BytesUsedByIndexation = 0;
-    CMwNod* m_Picker = nullptr; // not counted
+    CHmsPicker* m_Picker = nullptr; // not counted
     u32 m_EnableTextureRender = 1;
 
     void ScreenShotDoCapture() { m_ScreenShotRequest = true; }
@@ -170,4 +189,7 @@ public:
 protected:
     CSystemWindow* m_Window = nullptr;
     std::vector<CHmsViewRect> m_ViewRects;
+
+private:
+    std::vector<CHmsZoneOverlay*> m_Overlays;
 };

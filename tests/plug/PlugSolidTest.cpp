@@ -7,6 +7,7 @@
 #include "plug/base/PlugEngine.h"
 #include "plug/solid/PlugSurface.h"
 #include "plug/tree/PlugTree.h"
+#include "plug/visual/PlugVisual3D.h"
 #include "system/SystemEngine.h"
 #include "system/SystemNodArchive.h"
 
@@ -295,6 +296,15 @@ TEST(PlugSolid, DefaultBoxTreeAndDetach)
     ASSERT_NE(root, nullptr);
     EXPECT_EQ(root->GetSolid(), solid.Get());
     EXPECT_EQ(solid->GetMassProperties().m_Tree, root);
+    // A red box of half extents 1, reporting as a triangle visual.
+    const CPlugVisual3D* box = static_cast<const CPlugVisual3D*>(root->GetVisual());
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->GetClassId(), 0x09028000u);
+    EXPECT_EQ(box->GetVertexCount(), 36u);
+    EXPECT_EQ(box->GetBBox().m_HalfSize, (GmVec3{1.0f, 1.0f, 1.0f}));
+    EXPECT_EQ(box->GetVertices()[0].m_Position, (GmVec3{-1.0f, -1.0f, -1.0f}));
+    for (u32 c = 0; c < 4; ++c)
+        EXPECT_EQ(box->GetVertices()[35].m_Color[c], c == 0 || c == 3 ? 1.0f : 0.0f);
     CPlugTree* detached = solid->DetachTree();
     EXPECT_EQ(detached, root);
     EXPECT_EQ(detached->GetSolid(), nullptr);

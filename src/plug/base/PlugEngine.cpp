@@ -12,6 +12,8 @@
 #include "plug/text/PlugFileText.h"
 #include "plug/text/PlugRessourceStrings.h"
 #include "plug/tree/PlugTree.h"
+#include "plug/visual/PlugVisualArrows.h"
+#include "plug/visual/PlugVisualBox.h"
 
 #include <algorithm>
 #include <iterator>
@@ -35,9 +37,9 @@ constexpr CPlugEngine::SFactoryEntry s_FactoryTable[] = {
     {0x09003000, "CPlugCrystal", nullptr},
     MW_SERVED(CPlugSolid),
     {0x09007000, "CPlugTreeAxisGizmo", nullptr},
-    {0x09008000, "CPlugVisualBox", nullptr},
+    {CPlugVisualBox::ResourceClassId, "CPlugVisualBox", &MwNewNod<CPlugVisualBox>},
     {0x09009000, "CPlugVisualIndexedLines", nullptr},
-    {0x0900A000, "CPlugVisualAxisArrows", nullptr},
+    {CPlugVisualAxisArrows::ResourceClassId, "CPlugVisualAxisArrows", &MwNewNod<CPlugVisualAxisArrows>},
     {0x0900B000, "CPlugVisualSphere", nullptr},
     {0x0900D000, "CPlugSurfaceCrystal", nullptr},
     {0x0900E000, "CPlugVisualIndexedTriangles2D", nullptr},

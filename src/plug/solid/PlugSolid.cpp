@@ -9,6 +9,7 @@
 #include "plug/solid/PlugSurface.h"
 #include "plug/tree/PlugTree.h"
 #include "plug/visual/PlugVisual.h"
+#include "plug/visual/PlugVisualBox.h"
 #include "system/SystemEngine.h"
 
 #include <utility>
@@ -309,7 +310,11 @@ void CPlugSolid::SetVisualAsTree(CPlugVisual* visual)
 
 void CPlugSolid::CreateDefaultBoxTree()
 {
-    SetTree(new CPlugTree);
+    CPlugVisualBox* box = new CPlugVisualBox;
+    box->SetHalfSize({1.0f, 1.0f, 1.0f}, {1.0f, 0.0f, 0.0f, 1.0f});
+    CPlugTree* root = new CPlugTree;
+    root->SetVisual(box, nullptr, false);
+    SetTree(root);
 }
 
 CPlugTree* CPlugSolid::DetachTree()

@@ -3,8 +3,11 @@
 #include "foundation/nod/MwClassInfo.h"
 #include "plug/base/PlugEngine.h"
 #include "plug/shader/PlugShaderApply.h"
+#include "plug/visual/PlugTreeAxesPlane.h"
 #include "plug/visual/PlugVisualArrows.h"
 #include "plug/visual/PlugVisualBox.h"
+#include "plug/visual/PlugVisualLines.h"
+#include "plug/visual/PlugVisualQuads.h"
 #include "plug/visual/PlugVisualSphere.h"
 #include "system/SystemEngine.h"
 #include "system/SystemNodArchive.h"
@@ -411,4 +414,136 @@ TEST_F(PlugVisualShapesTest, AxisArrowsPointAlongTheAxes)
     shader->GetColors(rgba, ambient, diffuse);
     EXPECT_FALSE(ambient);
     EXPECT_FALSE(diffuse);
+}
+
+// ---------------------------------------------------------------- axes plane
+
+TEST_F(PlugVisualShapesTest, AxesPlaneConstruction)
+{
+    CMwNodRef<CPlugTreeAxesPlane> plane = new CPlugTreeAxesPlane;
+    EXPECT_EQ(plane->GetClassId(), CPlugTree::ClassId);
+    ASSERT_EQ(plane->GetChildCount(), 2u);
+    EXPECT_EQ(plane->GetPlaneChild()->GetVisual(), plane->GetPlaneQuad());
+    EXPECT_EQ(plane->GetLinesChild()->GetVisual(), plane->GetPlaneLines());
+    EXPECT_TRUE(plane->GetPlaneChild()->HasFlag(CPlugTreeAxesPlane::Flag_PlaneChild));
+    EXPECT_FALSE(plane->GetLinesChild()->HasFlag(CPlugTreeAxesPlane::Flag_PlaneChild));
+    EXPECT_EQ(plane->GetPlaneQuad()->GetVertexCount(), 0u);
+    EXPECT_EQ(plane->GetPlaneLines()->GetVertexCount(), 0u);
+    ASSERT_EQ(plane->GetPlaneChild()->GetShader(), plane->GetPlaneShader());
+    f32 color[4];
+    plane->GetShaderColor(color);
+    EXPECT_FLOAT_EQ(color[0], 0.4f);
+    EXPECT_FLOAT_EQ(color[3], 0.2f);
+    plane->GetPlaneColor(color);
+    EXPECT_FLOAT_EQ(color[2], 0.7f);
+    // Plane and lines sort at the end, the plane first, blended by alpha.
+    u32 src = 0;
+    u32 dst = 0;
+    plane->GetPlaneShader()->GetBlendFactors(src, dst);
+    EXPECT_EQ(src, 4u);
+    EXPECT_EQ(dst, 5u);
+    const CPlugShader* lines = plane->GetLinesChild()->GetShader();
+    ASSERT_NE(lines, nullptr);
+    EXPECT_EQ(lines->GetClassId(), CPlugShaderApply::ClassId);
+    EXPECT_EQ(plane->GetPlaneShader()->GetSortIndex(), 62u);
+    EXPECT_EQ(lines->GetSortIndex(), 63u);
+
+    plane->SetPlaneColor(-1.0f, 0.5f, -1.0f, -1.0f);
+    plane->GetPlaneColor(color);
+    EXPECT_FLOAT_EQ(color[0], 0.4f);
+    EXPECT_FLOAT_EQ(color[1], 0.5f);
+    plane->SetShaderColor(1.0f, -1.0f, -1.0f, 0.75f);
+    plane->GetShaderColor(color);
+    EXPECT_FLOAT_EQ(color[0], 1.0f);
+    EXPECT_FLOAT_EQ(color[1], 0.4f);
+    EXPECT_FLOAT_EQ(color[3], 0.75f);
+}
+
+TEST_F(PlugVisualShapesTest, AxesPlaneDefault)
+{
+    CMwNodRef<CPlugTreeAxesPlane> plane = new CPlugTreeAxesPlane;
+    plane->SetDefault();
+    EXPECT_EQ(plane->GetLineCountU(), 5u);
+    EXPECT_EQ(plane->GetLineCountV(), 5u);
+    const CPlugVisualLines& lines = *plane->GetPlaneLines();
+    ASSERT_EQ(lines.GetVertexCount(), 28u);
+    ASSERT_EQ(plane->GetPlaneQuad()->GetVertexCount(), 4u);
+    EXPECT_EQ(plane->GetPlaneQuad()->GetVertices(), plane->GetQuadVertices());
+    // Corners c0 = (+u, -v), c1 = (-u, -v), c2 = (+u, +v), c3 = (-u, +v),
+    // lifted 0.01 towards +z; normals (0, 0, -1).
+    const GmVec3 corners[4] = {
+        {2.5f, -2.5f, 0.01f}, {-2.5f, -2.5f, 0.01f}, {2.5f, 2.5f, 0.01f}, {-2.5f, 2.5f, 0.01f}};
+    for (u32 i = 0; i < 4; ++i)
+    {
+        const CPlugVertex& q = plane->GetQuadVertices()[i];
+        EXPECT_EQ(q.m_Position, corners[i]) << i;
+        EXPECT_EQ(q.m_Normal, (GmVec3{0.0f, 0.0f, -1.0f}));
+        EXPECT_FLOAT_EQ(q.m_Color[3], 0.2f);
+    }
+    const CPlugVertex* v = lines.GetVertices();
+    const u32 border[8] = {0, 1, 1, 3, 3, 2, 2, 0};
+    for (u32 i = 0; i < 8; ++i)
+        EXPECT_EQ(v[i].m_Position, (corners[border[i]] - GmVec3{0.0f, 0.0f, 0.01f})) << i;
+    for (u32 i = 0; i < 28; ++i)
+    {
+        ExpectColor(v[i], 0.0f, 0.0f, 0.0f, 0.5f);
+        EXPECT_EQ(v[i].m_Normal, (GmVec3{0.0f, 0.0f, -1.0f}));
+    }
+    // The first grid line along U is one spacing in; the last of each
+    // direction lies on the border.
+    EXPECT_EQ(v[8].m_Position, (GmVec3{-1.5f, -2.5f, 0.0f}));
+    EXPECT_EQ(v[9].m_Position, (GmVec3{-1.5f, 2.5f, 0.0f}));
+    EXPECT_EQ(v[16].m_Position, (GmVec3{2.5f, -2.5f, 0.0f}));
+    EXPECT_EQ(v[26].m_Position, (GmVec3{-2.5f, 2.5f, 0.0f}));
+    EXPECT_EQ(v[27].m_Position, (GmVec3{2.5f, 2.5f, 0.0f}));
+    EXPECT_EQ(plane->GetBBox().m_HalfSize, (GmVec3{2.5f, 2.5f, 0.0f}));
+    EXPECT_EQ(lines.GetBBox().m_HalfSize, (GmVec3{2.5f, 2.5f, 0.0f}));
+}
+
+TEST_F(PlugVisualShapesTest, AxesPlaneReallocatesLinesOnlyOnChange)
+{
+    CMwNodRef<CPlugTreeAxesPlane> plane = new CPlugTreeAxesPlane;
+    plane->SetDefault();
+    // A line added by hand survives a rebuild with the same sizes.
+    plane->GetPlaneLines()->AddLine({0, 0, 0}, {1, 1, 1}, White);
+    plane->SetPlane(0, false, {5.0f, 5.0f}, {1.0f, 1.0f}, {0.0f, 0.0f});
+    EXPECT_EQ(plane->GetPlaneLines()->GetVertexCount(), 30u);
+    // Type 0 negative: U (0, 0, 1), V (0, 1, 0), N (-1, 0, 0).
+    EXPECT_EQ(plane->GetQuadVertices()[0].m_Position, (GmVec3{-0.01f, -2.5f, 2.5f}));
+    EXPECT_EQ(plane->GetQuadVertices()[0].m_Normal, (GmVec3{1.0f, 0.0f, 0.0f}));
+    // A new spacing reallocates: 2 + 2 grid lines.
+    plane->SetPlane(0, false, {5.0f, 5.0f}, {2.0f, 2.0f}, {0.0f, 0.0f});
+    EXPECT_EQ(plane->GetPlaneLines()->GetVertexCount(), 16u);
+    // A zero spacing gives no grid lines.
+    plane->SetPlane(1, true, {4.0f, 2.0f}, {0.0f, 1.0f}, {0.0f, 0.5f});
+    EXPECT_EQ(plane->GetLineCountU(), 0u);
+    EXPECT_EQ(plane->GetLineCountV(), 1u);
+    EXPECT_EQ(plane->GetPlaneLines()->GetVertexCount(), 10u);
+}
+
+TEST_F(PlugVisualShapesTest, AxesPlaneAxes)
+{
+    struct SCase
+    {
+        u32 m_Type;
+        bool m_Positive;
+        GmVec3 m_U, m_V, m_N;
+    };
+    const SCase cases[] = {
+        {0, false, {0, 0, 1}, {0, 1, 0}, {-1, 0, 0}},  {0, true, {0, 0, -1}, {0, 1, 0}, {1, 0, 0}},
+        {1, false, {1, 0, 0}, {0, 0, 1}, {0, -1, 0}},  {1, true, {1, 0, 0}, {0, 0, -1}, {0, 1, 0}},
+        {2, false, {-1, 0, 0}, {0, 1, 0}, {0, 0, -1}}, {2, true, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}},
+    };
+    for (const SCase& c : cases)
+    {
+        GmVec3 u, v, n;
+        CPlugTreeAxesPlane::GetPlaneAxes(c.m_Type, c.m_Positive, u, v, n);
+        EXPECT_EQ(u, c.m_U) << c.m_Type << c.m_Positive;
+        EXPECT_EQ(v, c.m_V) << c.m_Type << c.m_Positive;
+        EXPECT_EQ(n, c.m_N) << c.m_Type << c.m_Positive;
+    }
+    GmVec3 u = {7, 7, 7}, v = u, n = u;
+    CPlugTreeAxesPlane::GetPlaneAxes(3, true, u, v, n);
+    EXPECT_EQ(u, (GmVec3{7, 7, 7}));
+    EXPECT_EQ(n, (GmVec3{7, 7, 7}));
 }

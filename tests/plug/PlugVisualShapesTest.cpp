@@ -176,6 +176,8 @@ TEST_F(PlugVisualShapesTest, SphereWithFewVerticesLoads)
     s->BuildUVSphere(3, 1.0f, Blue);
     s->SetVertexCount(5);
     s->GetIndices().SetCount(3);
+    s->GetIndices()[1] = 1;
+    s->GetIndices()[2] = 2;
     CSystemEngine engine;
     CClassicBufferMemory stream;
     ASSERT_TRUE(CSystemNodArchive(&engine).SaveToMemoryKeepFid(&stream, s.Get(), 0));

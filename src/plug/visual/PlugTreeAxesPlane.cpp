@@ -188,7 +188,7 @@ void CPlugTreeAxesPlane::BuildPlane(const CPlugVertex& base, const GmVec3& u, co
         quad[i].m_Position -= base.m_Normal * PlaneLift;
     m_PlaneQuad->AddFlags(CPlugVisual::Flag_GeometryChanged);
     m_PlaneLines->AddFlags(CPlugVisual::Flag_GeometryChanged);
-    UpdateBBox(true);
+    UpdateBBox(false);
 }
 
 void CPlugTreeAxesPlane::SetPlaneColor(f32 r, f32 g, f32 b, f32 a)

@@ -232,7 +232,7 @@ TEST_F(PlugVisualShapesTest, SubdividedOctant)
         for (u32 i = 0; i < 3; ++i)
             s->GetVertices()[i] = {axes[i], axes[i], {1, 1, 1, 1}};
         s->m_BuildVertexCount = 3;
-        s->Subdivide(c.m_Level, 0, 2, 1);
+        s->Subdivide(c.m_Level, 0, 1, 2);
         EXPECT_EQ(s->m_BuildVertexCount, c.m_Vertices) << c.m_Level;
         EXPECT_EQ(s->m_BuildIndexCount, 3 * triangles) << c.m_Level;
         const std::vector<u16> corners = Corners(*s);

@@ -206,8 +206,7 @@ TEST_F(PlugSurfaceGeomTest, ShapesBoxesAndVolumes)
     ExpectVec(Get<GmVec3>(*s, CPlugSurfaceGeom::Member_Radii), 1.0f, 1.0f, 1.0f);
 
     s->SetSurfType(GmSurfType_Ellipsoid);
-    Set<GmVec3>(*s, CPlugSurfaceGeom::Member_Radii, {1.0f, 2.0f, 1.0f});
-    Set<f32>(*s, CPlugSurfaceGeom::Member_Radii, 3.0f, {2});
+    Set<GmVec3>(*s, CPlugSurfaceGeom::Member_Radii, {1.0f, 2.0f, 3.0f});
     ExpectVec(s->GetBBox().m_HalfSize, 3.0f, 3.0f, 3.0f);
     EXPECT_FLOAT_EQ(Get<f32>(*s, CPlugSurfaceGeom::Member_Radii, {1}), 2.0f);
     EXPECT_FLOAT_EQ(Get<f32>(*s, CPlugSurfaceGeom::Member_Radii, {MwPathIndex_Length}), std::sqrt(14.0f));

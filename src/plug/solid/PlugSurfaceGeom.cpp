@@ -153,13 +153,20 @@ u32 CPlugSurfaceGeom::VirtualSet(CMwMemberPath* path, const void* value)
     {
         path->Pop(nullptr);
         GmVec3 radii = GetRadii();
-        bool whole = false;
-        const u32 result = CMwParamStruct::StructComponentOp(CMwParamStruct::EComponentOp::Set, &radii.x, 3,
-                                                             path, value, &whole);
-        if (whole && value)
+        if (!path->HasCurrent())
+        {
+            if (!value)
+                return MwParam_Ok;
             radii = *static_cast<const GmVec3*>(value);
-        else if (!whole && result != MwParam_Ok)
-            return result;
+        }
+        else
+        {
+            bool whole = false;
+            const u32 result = CMwParamStruct::StructComponentOp(CMwParamStruct::EComponentOp::Set, &radii.x,
+                                                                 3, path, value, &whole);
+            if (whole || result != MwParam_Ok)
+                return result;
+        }
         SetRadii(radii);
         return MwParam_Ok;
     }

@@ -76,7 +76,15 @@ void ReadChunk(CMwNod& nod, u32 chunk, const std::vector<u8>& bytes)
     stream.Rewind();
     CClassicArchive in;
     in.OpenRead(&stream);
-    nod.ArchiveChunk(in, chunk);
+    try
+    {
+        nod.ArchiveChunk(in, chunk);
+    }
+    catch (...)
+    {
+        in.CloseRead();
+        throw;
+    }
     in.CloseRead();
 }
 

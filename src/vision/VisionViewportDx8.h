@@ -26,6 +26,7 @@
 #include "vision/Dx8DeviceCaps.h"
 #include "vision/Dx8DynamicBuffer.h"
 #include "vision/Dx8RenderTarget.h"
+#include "vision/Dx8StateSet.h"
 #include "vision/VisionViewport.h"
 
 #include <unordered_map>
@@ -229,6 +230,9 @@ public:
     void ReleaseDeviceResources();
     void CreateDeviceResources();
     void SetDefaultRenderStates();
+    // Records the built-in state sets not yet closed, for the device's
+    // stage count.
+    void RecordBuiltinStateSets();
     void CreateDynamicBuffers();
     // The renderer's dynamic vertex and index buffers.
     std::vector<SDx8DynamicBuffer> m_DynamicVertexBuffers;
@@ -324,6 +328,10 @@ public:
     std::vector<u32> m_PaletteSlots;                  // bit set of used slots
     std::vector<SRenderPaletteEntry> m_PaletteCopies; // 256 entries a slot
     ResourceList m_PendingBitmaps;                    // updated at the end of the frame
+
+public:
+    static constexpr u32 BuiltinStateSetCount = 7;
+    CDx8StateSet m_StateSets[BuiltinStateSetCount];
 
 private:
     // The render target's size and the depth surface's real format, after a

@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -564,4 +565,66 @@ TEST_F(VisionDeviceTest, OpenGlDeviceInAWindow)
     EXPECT_EQ(viewport->GetRenderTargets().size(), 1u);
     EXPECT_NE(viewport->m_QuadVB.Get(), nullptr);
     EXPECT_FALSE(viewport->m_DynamicVertexBuffers.empty());
+}
+
+TEST_F(VisionDeviceTest, BuiltinStateSetsAreRecordedWithTheDeviceResources)
+{
+    // Four simultaneous textures: set 6 uses stages 0 and 1 and switches off 2 and 3.
+    CVisionViewportDx8* viewport = Make(RenderProfileTextures(4));
+    ASSERT_NE(viewport->GetDevice(), nullptr);
+    for (const CDx8StateSet& set : viewport->m_StateSets)
+        EXPECT_EQ(set.GetState(), CDx8StateSet::State_Closed);
+
+    const auto& state = Device()->GetState();
+    struct SCase
+    {
+        u32 m_Set;
+        std::vector<std::pair<u32, u32>> m_RenderStates;
+        std::vector<std::array<u32, 3>> m_StageStates; // stage, type, value
+    };
+    const SCase cases[] = {
+        {0,
+         {{RenderState_Lighting, 0},
+          {RenderState_AlphaBlendEnable, 1},
+          {RenderState_SrcBlend, 5},
+          {RenderState_DestBlend, 6}},
+         {{0, RenderStage_ColorOp, 1}, {0, RenderStage_TexCoordIndex, 0}, {3, RenderStage_AlphaOp, 1}}},
+        {1,
+         {{RenderState_AlphaTestEnable, 0}, {RenderState_SrcBlend, 5}},
+         {{0, RenderStage_ColorArg1, 3},
+          {0, RenderStage_ColorOp, 2},
+          {0, RenderStage_AlphaOp, 2},
+          {1, RenderStage_ColorOp, 1},
+          {1, RenderStage_TexCoordIndex, 1}}},
+        {5,
+         {{RenderState_FillMode, 3},
+          {RenderState_CullMode, 1},
+          {RenderState_SrcBlend, 2},
+          {RenderState_DestBlend, 2}},
+         {{0, RenderStage_ColorOp, 4},
+          {0, RenderStage_MagFilter, 2},
+          {0, RenderStage_AddressU, 1},
+          {1, RenderStage_ColorOp, 1}}},
+        {6,
+         {{RenderState_AlphaBlendEnable, 0}},
+         {{0, RenderStage_ColorOp, 2},
+          {0, RenderStage_MinFilter, 1},
+          {1, RenderStage_ColorOp, 12},
+          {1, RenderStage_TexCoordIndex, 1},
+          {2, RenderStage_ColorOp, 1},
+          {3, RenderStage_TexCoordIndex, 3}}},
+    };
+    for (const SCase& c : cases)
+    {
+        SCOPED_TRACE(c.m_Set);
+        viewport->m_StateSets[c.m_Set].Apply();
+        for (const auto& [rs, value] : c.m_RenderStates)
+            EXPECT_EQ(state.m_RenderStates[rs], value) << "render state " << rs;
+        for (const auto& [stage, type, value] : c.m_StageStates)
+            EXPECT_EQ(state.m_StageStates[stage][type], value) << "stage " << stage << " type " << type;
+    }
+    // Stages beyond the device's four are never touched by a set.
+    for (const CDx8StateSet& set : viewport->m_StateSets)
+        for (u32 i = 0; i < set.GetStageRanges().GetCount(); ++i)
+            EXPECT_LT(set.GetStageNumber(i), 4u);
 }

@@ -721,7 +721,6 @@ void CVisionViewportDx8::CreateDeviceResources()
         m_QuadVBFormat = QuadVertexFormat;
         m_QuadVBBytes = quadBytes;
     }
-
 }
 
 void CVisionViewportDx8::CreateDynamicBuffers()

@@ -721,6 +721,7 @@ void CVisionViewportDx8::CreateDeviceResources()
         m_QuadVBFormat = QuadVertexFormat;
         m_QuadVBBytes = quadBytes;
     }
+
 }
 
 void CVisionViewportDx8::CreateDynamicBuffers()

@@ -130,6 +130,42 @@ public:
     // the screen and without a readable depth buffer.
     f32 ReadDepthAt(f32 x, f32 y) override;
 
+    // ---- Frame begin and view state ----
+    // Frame time, state memos, dynamic buffers, BeginScene, the base frame
+    // begin, the texture-memory poll, multisampling and the viewport clear.
+    // False when no frame may be drawn.
+    bool BeginFrame() override;
+    // The frame's zones; without a shadow pass every zone's projector and
+    // shadow lists are emptied.
+    void PrepareFrame() override;
+    // The camera begin, its changed rectangle, its clear, and the portal
+    // depth and clip planes reset.
+    void BeginCamera(CHmsCamera* camera, SHmsClearRecord& clear) override;
+    void EndCamera(CHmsCamera* camera) override;
+    // Sends the changed view (with its cull mode), projection (with its
+    // depth test) and viewport rectangle of the stack tops.
+    void ApplyViewState();
+    // The device clear flags of a clear record; with stencil bits its depth
+    // and stencil flags are first both set to (depth or stencil).
+    u32 AlignClearFlags(SHmsClearRecord& clear) const;
+    enum : u32
+    {
+        State_CullMode = 22,
+        State_MultiSampleAntialias = 161,
+        State_MultiSampleMask = 162,
+        RasterCaps_StretchBltMultiSample = 0x00800000,
+        Cull_CW = 2,
+        Cull_CCW = 3,
+    };
+    u32 m_CullMode = Cull_CW;
+    u32 m_OppositeCullMode = Cull_CCW;
+    u32 m_StencilPortalDepth = 0;
+    u32 m_ClipPlanesInUse = 0;
+    // Shared by every viewport: frame time since the last texture-memory
+    // query, and the motion-blur sample written last.
+    static f32 s_TextureMemPollTime;
+    static u32 s_MotionBlurSample;
+
     // ---- Device form of the view records ----
     void UpdateView(SHmsViewRecord& view) override;
     void UpdateProjection(SHmsProjectionRecord& projection, const GmFrustum& frustum) override;
@@ -260,8 +296,7 @@ public:
 
     std::vector<SDisplayMode> m_DisplayModes;
     u32 m_IsFullScreen = 0;
-    f32 m_ClearColor[4] = {0.f, 0.f, 0.f, 0.f}; // red, green, blue, alpha
-    u32 m_FullScreenModeWord = 0;               // the full-screen bit-depth index: 1 for 32 bits, 0 for 16
+    u32 m_FullScreenModeWord = 0; // the full-screen bit-depth index: 1 for 32 bits, 0 for 16
     u32 m_FullScreenMultiSample = 0;
     u32 m_IndexationWord = 0; // the word after BytesUsedByIndexation
     // Whether the device is usable, whether leaving full screen fails, and

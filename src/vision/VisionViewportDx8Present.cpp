@@ -129,23 +129,20 @@ u32 CVisionViewportDx8::ReadSurfaceRgb(CRenderSurface* surface, u8* buffer, bool
             }
             break;
         case RenderFormat_R5G6B5:
-            for (u32 x = 0; x < w; ++x, out += 3, row += 2)
-            {
-                const u32 c = u32(row[0]) | u32(row[1]) << 8;
-                out[0] = u8((c & 0x1F) << 3);
-                out[1] = u8(((c >> 5) & 0x3F) << 2);
-                out[2] = u8(((c >> 11) & 0x1F) << 3);
-            }
-            break;
         case RenderFormat_X1R5G5B5:
+        {
+            // Green has 6 bits in R5G6B5, 5 in X1R5G5B5; red lies above it.
+            const u32 greenBits = desc.m_Format == RenderFormat_R5G6B5 ? 6 : 5;
+            const u32 greenMask = (1u << greenBits) - 1;
             for (u32 x = 0; x < w; ++x, out += 3, row += 2)
             {
                 const u32 c = u32(row[0]) | u32(row[1]) << 8;
                 out[0] = u8((c & 0x1F) << 3);
-                out[1] = u8(((c >> 5) & 0x1F) << 3);
-                out[2] = u8(((c >> 10) & 0x1F) << 3);
+                out[1] = u8(((c >> 5) & greenMask) << (8 - greenBits));
+                out[2] = u8(((c >> (5 + greenBits)) & 0x1F) << 3);
             }
             break;
+        }
         default:
             out += size_t(w) * 3;
             break;

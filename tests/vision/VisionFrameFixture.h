@@ -1,9 +1,10 @@
 // A Direct3D viewport made by Init over the recording backend (back buffer
 // and depth surface on the target stack, the whole-screen rectangle pushed),
-// with the log written to a string.
+// with the log written to a string; and a zone's lights for the light tests.
 #pragma once
 
 #include "foundation/base/Log.h"
+#include "hms/HmsLightBuckets.h"
 #include "platform/MessageBox.h"
 #include "platform/render/RecordingDevice.h"
 #include "platform/render/RenderStartup.h"
@@ -14,8 +15,29 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <memory>
 #include <sstream>
 #include <string>
+#include <vector>
+
+// A zone's light buckets and the corpus lights filed in them.
+struct SVisionTestZone
+{
+    // A lighting corpus light of a new description of type T, filed by kind.
+    template <class T>
+    T* AddLight(const GmVec3& colour, f32 intensity, const GmIso4& location = GmIso4Identity)
+    {
+        T* light = new T;
+        light->SetColor(colour, intensity);
+        light->m_Flags |= GxLight::Flag_DoLighting;
+        m_Corpus.push_back(std::make_unique<CHmsCorpusLight>(light, location));
+        m_Buckets.Add(m_Corpus.back().get());
+        return light;
+    }
+
+    SHmsLightBuckets m_Buckets;
+    std::vector<std::unique_ptr<CHmsCorpusLight>> m_Corpus;
+};
 
 class VisionFrameFixture : public testing::Test
 {
@@ -28,6 +50,7 @@ protected:
         GetLog().SetOutput(&m_Output);
         SetPlatformMessageBoxHook([](const char*, const char*, EPlatformMessageBoxIcon) {});
         m_Window = new CSystemWindow;
+        CVisionViewportDx8::s_RestoreTimeSum = 0.f;
     }
     void TearDown() override
     {
@@ -39,7 +62,7 @@ protected:
         GetLog().SetOutput(m_OldOutput);
     }
 
-    CVisionViewportDx8* Make(SRenderProfile profile, u32 width = 640, u32 height = 480)
+    CVisionViewportDx8* MakeViewport(SRenderProfile profile, u32 width, u32 height)
     {
         profile.m_WindowWidth = width;
         profile.m_WindowHeight = height;
@@ -51,7 +74,14 @@ protected:
         CHmsViewRect whole;
         m_Viewport->RectToPixels(whole);
         m_Viewport->PushViewRect(whole);
-        Device()->ClearRecords();
+        return m_Viewport.Get();
+    }
+    // The viewport with its call records emptied.
+    CVisionViewportDx8* Make(const SRenderProfile& profile, u32 width = 640, u32 height = 480)
+    {
+        MakeViewport(profile, width, height);
+        if (Device())
+            Device()->ClearRecords();
         return m_Viewport.Get();
     }
     CRecordingSystem* System() const { return GetRenderStartupSystem(); }

@@ -8,7 +8,6 @@
 #include "light/GxLightPoint.h"
 
 #include <bit>
-#include <memory>
 #include <vector>
 
 namespace
@@ -16,18 +15,6 @@ namespace
 class VisionLightsTest : public VisionFrameFixture
 {
 protected:
-    // A lighting corpus light of the description, filed in the buckets.
-    template <class T>
-    T* AddLight(SHmsLightBuckets& buckets, const GmVec3& colour, f32 intensity,
-                const GmIso4& location = GmIso4Identity)
-    {
-        T* light = new T;
-        light->SetColor(colour, intensity);
-        light->m_Flags |= GxLight::Flag_DoLighting;
-        m_Corpus.push_back(std::make_unique<CHmsCorpusLight>(light, location));
-        buckets.Add(m_Corpus.back().get());
-        return light;
-    }
     bool Enabled(u32 index) const
     {
         const auto& on = Device()->GetState().m_LightEnabled;
@@ -43,27 +30,25 @@ protected:
                 out.push_back(call.m_Args[0]);
         return out;
     }
-
-    std::vector<std::unique_ptr<CHmsCorpusLight>> m_Corpus;
 };
 
 TEST_F(VisionLightsTest, NumberingDirectionalPointBallAndSwitchingOffTheRest)
 {
     CVisionViewportDx8* viewport = Make(RenderProfilePc2());
-    SHmsLightBuckets zone;
+    SVisionTestZone zone;
     GmIso4 at = GmIso4Identity;
     at.m_Trans.Set(1.f, 2.f, 3.f);
     // Filed out of order: the numbering follows the kinds, not the filing.
-    GxLightBall* ball = AddLight<GxLightBall>(zone, {1.f, 0.5f, 0.25f}, 0.5f, at);
+    GxLightBall* ball = zone.AddLight<GxLightBall>({1.f, 0.5f, 0.25f}, 0.5f, at);
     ball->m_Radius = 7.f;
     ball->m_Attenuation1 = 0.25f;
     ball->m_Attenuation2 = 0.125f;
-    AddLight<GxLightDirectional>(zone, {1.f, 1.f, 1.f}, 1.f);
-    AddLight<GxLightPoint>(zone, {0.f, 1.f, 0.f}, 0.5f, at);
-    AddLight<GxLightDirectional>(zone, {1.f, 0.f, 0.f}, 1.f);
-    AddLight<GxLightBall>(zone, {1.f, 1.f, 1.f}, 1.f);
-    AddLight<GxLightBall>(zone, {1.f, 1.f, 1.f}, 1.f);
-    viewport->SetZoneLights(&zone, true);
+    zone.AddLight<GxLightDirectional>({1.f, 1.f, 1.f}, 1.f);
+    zone.AddLight<GxLightPoint>({0.f, 1.f, 0.f}, 0.5f, at);
+    zone.AddLight<GxLightDirectional>({1.f, 0.f, 0.f}, 1.f);
+    zone.AddLight<GxLightBall>({1.f, 1.f, 1.f}, 1.f);
+    zone.AddLight<GxLightBall>({1.f, 1.f, 1.f}, 1.f);
+    viewport->SetZoneLights(&zone.m_Buckets, true);
 
     const auto& lights = Device()->GetState().m_Lights;
     ASSERT_EQ(lights.size(), 6u);
@@ -72,7 +57,7 @@ TEST_F(VisionLightsTest, NumberingDirectionalPointBallAndSwitchingOffTheRest)
     EXPECT_EQ(viewport->m_AlwaysOnLightCount, 3u);
     EXPECT_EQ(viewport->m_LightsOnCount, 3u);
     EXPECT_EQ(viewport->m_BallLights.size(), 3u);
-    EXPECT_EQ(viewport->m_FirstBallLight, m_Corpus[0].get());
+    EXPECT_EQ(viewport->m_FirstBallLight, zone.m_Corpus[0].get());
 
     const SRenderLight& dir = lights.at(0);
     EXPECT_EQ(dir.m_Type, u32(RenderLight_Directional));
@@ -100,17 +85,17 @@ TEST_F(VisionLightsTest, NumberingDirectionalPointBallAndSwitchingOffTheRest)
 
     // The next zone has one light: indices 1 to 5 are switched off.
     Device()->ClearRecords();
-    SHmsLightBuckets next;
-    AddLight<GxLightPoint>(next, {1.f, 1.f, 1.f}, 1.f);
-    viewport->SetZoneLights(&next, true);
+    SVisionTestZone next;
+    next.AddLight<GxLightPoint>({1.f, 1.f, 1.f}, 1.f);
+    viewport->SetZoneLights(&next.m_Buckets, true);
     EXPECT_EQ(SwitchedOff(), (std::vector<u64>{1, 2, 3, 4, 5}));
     EXPECT_TRUE(Enabled(0));
 
     // A light without DoLighting gets no device light.
     Device()->ClearRecords();
-    SHmsLightBuckets dark;
-    AddLight<GxLightPoint>(dark, {1.f, 1.f, 1.f}, 1.f)->m_Flags = 0;
-    viewport->SetZoneLights(&dark, true);
+    SVisionTestZone dark;
+    dark.AddLight<GxLightPoint>({1.f, 1.f, 1.f}, 1.f)->m_Flags = 0;
+    viewport->SetZoneLights(&dark.m_Buckets, true);
     EXPECT_EQ(SwitchedOff(), (std::vector<u64>{0}));
     EXPECT_EQ(viewport->m_LightCount, 0u);
 }
@@ -118,9 +103,9 @@ TEST_F(VisionLightsTest, NumberingDirectionalPointBallAndSwitchingOffTheRest)
 TEST_F(VisionLightsTest, AmbientColourOnlyWhenAllowedAndLighting)
 {
     CVisionViewportDx8* viewport = Make(RenderProfilePc2());
-    SHmsLightBuckets zone;
-    GxLight* ambient = AddLight<GxLightAmbient>(zone, {1.f, 0.5f, 0.25f}, 1.f);
-    AddLight<GxLightAmbient>(zone, {0.f, 0.f, 1.f}, 1.f);
+    SVisionTestZone zone;
+    GxLight* ambient = zone.AddLight<GxLightAmbient>({1.f, 0.5f, 0.25f}, 1.f);
+    zone.AddLight<GxLightAmbient>({0.f, 0.f, 1.f}, 1.f);
     struct SCase
     {
         bool m_Allowed;
@@ -132,7 +117,7 @@ TEST_F(VisionLightsTest, AmbientColourOnlyWhenAllowedAndLighting)
     for (const SCase& c : cases)
     {
         ambient->m_Flags = c.m_Lighting ? u32(GxLight::Flag_DoLighting) : 0u;
-        viewport->SetZoneLights(&zone, c.m_Allowed);
+        viewport->SetZoneLights(&zone.m_Buckets, c.m_Allowed);
         EXPECT_EQ(Device()->GetState().m_RenderStates[RenderState_Ambient], c.m_Expected);
         EXPECT_EQ(viewport->m_AmbientLight, c.m_Expected == 0xFF000000u ? nullptr : ambient);
     }
@@ -142,7 +127,7 @@ TEST_F(VisionLightsTest, DirectionIsRepairedAndReportedOncePerRun)
 {
     CVisionViewportDx8* viewport = Make(RenderProfilePc2());
     CVisionViewportDx8::s_DirectionWarned = false;
-    SHmsLightBuckets zone;
+    SVisionTestZone zone;
     GmIso4 twice = GmIso4Identity;
     twice.m_Rot.m[2] = 0.f;
     twice.m_Rot.m[5] = 2.f; // z axis (0, 2, 0)
@@ -151,40 +136,40 @@ TEST_F(VisionLightsTest, DirectionIsRepairedAndReportedOncePerRun)
     GmIso4 flat = GmIso4Identity;
     flat.m_Rot.m[8] = 0.f; // z axis of length 0
     flat.m_Trans.Set(1.f, 1.f, 1.f);
-    AddLight<GxLightDirectional>(zone, {1.f, 1.f, 1.f}, 1.f, twice);
-    AddLight<GxLightDirectional>(zone, {1.f, 1.f, 1.f}, 1.f, flat);
-    viewport->SetZoneLights(&zone, true);
+    zone.AddLight<GxLightDirectional>({1.f, 1.f, 1.f}, 1.f, twice);
+    zone.AddLight<GxLightDirectional>({1.f, 1.f, 1.f}, 1.f, flat);
+    viewport->SetZoneLights(&zone.m_Buckets, true);
 
     const SRenderLight& first = Device()->GetState().m_Lights.at(0);
     EXPECT_FLOAT_EQ(first.m_Direction.y, 1.f);
     EXPECT_FLOAT_EQ(first.m_Direction.x, 0.f);
-    const GmIso4& repaired = m_Corpus[0]->GetLocation();
+    const GmIso4& repaired = zone.m_Corpus[0]->GetLocation();
     EXPECT_FLOAT_EQ(repaired.m_Rot.GetColumn(2).y, 1.f);
     EXPECT_NEAR(repaired.m_Rot.GetColumn(2).GetSquaredLength(), 1.f, 1e-6f);
     EXPECT_EQ(repaired.m_Trans.z, 6.f);
 
     const SRenderLight& second = Device()->GetState().m_Lights.at(1);
     EXPECT_EQ(second.m_Direction.z, 1.f);
-    const GmIso4& reset = m_Corpus[1]->GetLocation();
+    const GmIso4& reset = zone.m_Corpus[1]->GetLocation();
     EXPECT_EQ(reset.m_Trans.x, 0.f);
     EXPECT_EQ(reset.m_Rot.GetColumn(2).z, 1.f);
 
     EXPECT_EQ(Occurrences("Warning : Directionnal light vector not normalized, Length = "), 1u);
     EXPECT_EQ(Occurrences("Length = 2"), 1u);
     // A repaired light passes afterwards; a new bad one stays silent.
-    viewport->SetZoneLights(&zone, true);
+    viewport->SetZoneLights(&zone.m_Buckets, true);
     EXPECT_EQ(Occurrences("Warning : Directionnal"), 1u);
 }
 
 TEST_F(VisionLightsTest, EnableLightsAndResetAroundUnlitPasses)
 {
     CVisionViewportDx8* viewport = Make(RenderProfilePc2());
-    SHmsLightBuckets zone;
-    AddLight<GxLightAmbient>(zone, {1.f, 1.f, 1.f}, 1.f);
-    AddLight<GxLightDirectional>(zone, {1.f, 1.f, 1.f}, 1.f);
-    AddLight<GxLightPoint>(zone, {1.f, 1.f, 1.f}, 1.f);
-    AddLight<GxLightBall>(zone, {1.f, 1.f, 1.f}, 1.f);
-    viewport->SetZoneLights(&zone, true);
+    SVisionTestZone zone;
+    zone.AddLight<GxLightAmbient>({1.f, 1.f, 1.f}, 1.f);
+    zone.AddLight<GxLightDirectional>({1.f, 1.f, 1.f}, 1.f);
+    zone.AddLight<GxLightPoint>({1.f, 1.f, 1.f}, 1.f);
+    zone.AddLight<GxLightBall>({1.f, 1.f, 1.f}, 1.f);
+    viewport->SetZoneLights(&zone.m_Buckets, true);
     viewport->m_ObjectLightSlots[0] = 2; // the state layer switched the ball light on
     Device()->LightEnable(2, 1);
 

@@ -11,7 +11,6 @@
 #include "vision/Dx8TextureKeeper.h"
 
 #include <cstring>
-#include <memory>
 #include <vector>
 
 namespace
@@ -21,24 +20,13 @@ using SQuadVertex = CVisionViewportDx8::SQuadVertex;
 class VisionQuadsTest : public VisionFrameFixture
 {
 protected:
-    template <class T>
-    T* AddLight(const GmVec3& colour, f32 intensity, const GmIso4& location = GmIso4Identity)
-    {
-        T* light = new T;
-        light->SetColor(colour, intensity);
-        light->m_Flags |= GxLight::Flag_DoLighting;
-        m_Corpus.push_back(std::make_unique<CHmsCorpusLight>(light, location));
-        m_Zone.Add(m_Corpus.back().get());
-        return light;
-    }
     CPlugBitmap* Atlas() const
     {
         return m_Viewport->m_BuiltinBitmaps[CVisionViewportDx8::SpecularAtlasBitmap].Get();
     }
     SPlugBitmapSpecular& AtlasSettings() const { return *Atlas()->GetSpecularRecord(); }
 
-    SHmsLightBuckets m_Zone;
-    std::vector<std::unique_ptr<CHmsCorpusLight>> m_Corpus;
+    SVisionTestZone m_Zone;
 };
 
 TEST_F(VisionQuadsTest, WholeScreenQuadVerticesAndSecondCoordinates)
@@ -147,8 +135,8 @@ TEST_F(VisionQuadsTest, AtlasEntriesStayWithTheirTreesAndASixthGetsNone)
     ASSERT_EQ(AtlasSettings().m_Entries.GetCount(), 5u);
     EXPECT_EQ(AtlasSettings().m_Entries[3].m_Rect.m_X0, 32u);
     EXPECT_EQ(AtlasSettings().m_Entries[3].m_Rect.m_Y0, 16u);
-    AddLight<GxLightDirectional>({1.f, 1.f, 1.f}, 1.f);
-    viewport->SetZoneLights(&m_Zone, true);
+    m_Zone.AddLight<GxLightDirectional>({1.f, 1.f, 1.f}, 1.f);
+    viewport->SetZoneLights(&m_Zone.m_Buckets, true);
 
     CMwNodRef<CPlugShaderApply> shader(new CPlugShaderApply);
     const f32 rgb[3] = {0.5f, 0.25f, 1.f};
@@ -204,11 +192,11 @@ TEST_F(VisionQuadsTest, LightRecordsDirectionsAndColours)
     onObject.m_Trans = object;
     GmIso4 beyond = GmIso4Identity;
     beyond.m_Trans.Set(0.f, 0.f, 9.f);
-    AddLight<GxLightPoint>({1.f, 0.5f, 0.f}, 0.f, onObject);  // intensity 0 still counts
-    AddLight<GxLightPoint>({1.f, 1.f, 1.f}, -0.5f, onObject); // negative: skipped
-    AddLight<GxLightPoint>({0.f, 1.f, 0.f}, 1.f, beyond);     // direction +z
-    AddLight<GxLightDirectional>({0.f, 0.f, 1.f}, 1.f);       // pointing +z
-    viewport->SetZoneLights(&m_Zone, true);
+    m_Zone.AddLight<GxLightPoint>({1.f, 0.5f, 0.f}, 0.f, onObject);  // intensity 0 still counts
+    m_Zone.AddLight<GxLightPoint>({1.f, 1.f, 1.f}, -0.5f, onObject); // negative: skipped
+    m_Zone.AddLight<GxLightPoint>({0.f, 1.f, 0.f}, 1.f, beyond);     // direction +z
+    m_Zone.AddLight<GxLightDirectional>({0.f, 0.f, 1.f}, 1.f);       // pointing +z
+    viewport->SetZoneLights(&m_Zone.m_Buckets, true);
 
     SPlugBitmapSpecular settings;
     SPlugSpecularEntry entry{};
@@ -258,8 +246,8 @@ TEST_F(VisionQuadsTest, LightRecordsDirectionsAndColours)
 TEST_F(VisionQuadsTest, RebuildFillsTheUnionRectangleAndRefusesTwoByteTexels)
 {
     CVisionViewportDx8* viewport = Make(RenderProfilePc2());
-    AddLight<GxLightDirectional>({1.f, 1.f, 1.f}, 1.f);
-    viewport->SetZoneLights(&m_Zone, true);
+    m_Zone.AddLight<GxLightDirectional>({1.f, 1.f, 1.f}, 1.f);
+    viewport->SetZoneLights(&m_Zone.m_Buckets, true);
     CPlugBitmap* atlas = Atlas();
     if (atlas->m_RendererData == nullptr)
         viewport->BitmapAdd(atlas);

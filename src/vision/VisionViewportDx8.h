@@ -9,8 +9,11 @@
 // lost-device recovery are in VisionViewportDx8Device.cpp and
 // VisionViewportDx8Screen.cpp; render targets and depth buffers in
 // VisionViewportDx8Target.cpp; the view matrices, rectangles and the depth
-// read in VisionViewportDx8Transform.cpp. Tests that need a device without going
-// through creation give one with SetDeviceForTests.
+// read in VisionViewportDx8Transform.cpp; the zone's device lights in
+// VisionViewportDx8Lights.cpp; screen quads in VisionViewportDx8Quads.cpp;
+// specular sphere maps in VisionViewportDx8Specular.cpp; the end of the frame,
+// the present and the screenshot in VisionViewportDx8Present.cpp. Tests that
+// need a device without going through creation give one with SetDeviceForTests.
 #pragma once
 
 #include "foundation/base/MwTypes.h"

@@ -15,6 +15,7 @@
 #include "vision/VisionViewportDx8.h"
 
 #include "TestTempPath.h"
+#include "VisionFrameFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -38,33 +39,24 @@ struct SBox
 
 // A viewport on a window of the given client size, made by Init against the
 // profile; the log's output, the log file and the message boxes are captured.
-class VisionDeviceTest : public testing::Test
+class VisionDeviceTest : public VisionFrameFixture
 {
 protected:
     void SetUp() override
     {
-        setenv("SALVORIN_HEADLESS", "1", 1);
-        m_OldOutput = GetLog().GetOutput();
-        GetLog().SetOutput(&m_Output);
+        VisionFrameFixture::SetUp();
         m_LogFile = TestTempPath("vision_device_test.log");
         OpenLogFile(m_LogFile.c_str(), false);
         SetPlatformMessageBoxHook(
             [this](const char* text, const char* caption, EPlatformMessageBoxIcon) {
                 m_Boxes.push_back({text, caption});
             });
-        m_Window = new CSystemWindow;
-        CVisionViewportDx8::s_RestoreTimeSum = 0.f;
     }
     void TearDown() override
     {
-        m_Viewport = nullptr;
-        CVisionViewportDx8::s_AnisotropicLevel = 0;
-        Dx8StateCache::SetDevice(nullptr);
-        Dx8StateCache::Reset(false, 1.f, Dx8StateCache::StageCount);
-        SetPlatformMessageBoxHook({});
+        VisionFrameFixture::TearDown();
         CloseLogFile();
         std::remove(m_LogFile.c_str());
-        GetLog().SetOutput(m_OldOutput);
     }
 
     CVisionViewportDx8* Make(const SRenderProfile& profile, u32 width = 640, u32 height = 480,
@@ -78,8 +70,6 @@ protected:
         m_Viewport->Init(m_Window.Get());
         return m_Viewport.Get();
     }
-    CRecordingSystem* System() const { return GetRenderStartupSystem(); }
-    CRecordingDevice* Device() const { return static_cast<CRecordingDevice*>(m_Viewport->GetDevice()); }
     std::string FileText()
     {
         GetLog().CloseFile();
@@ -90,12 +80,8 @@ protected:
     }
     bool Logged(const std::string& line) const { return m_Output.str().find(line) != std::string::npos; }
 
-    std::ostream* m_OldOutput = nullptr;
-    std::ostringstream m_Output;
     std::string m_LogFile;
     std::vector<SBox> m_Boxes;
-    CMwNodRef<CSystemWindow> m_Window;
-    CMwNodRef<CVisionViewportDx8> m_Viewport;
 };
 
 TEST(Dx8FormatTest, NamesAndSizes)

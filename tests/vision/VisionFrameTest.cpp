@@ -75,7 +75,7 @@ TEST_F(VisionFrame, RenderCommandDrivesFrameAndCameraInOrder)
     EXPECT_EQ(m_View->m_FrameCount, frames + 1);
     EXPECT_EQ(CallsAmong({"SetMaterial", "BeginScene", "SetViewport", "Clear", "EndScene"}),
               (std::vector<std::string>{"SetMaterial", "BeginScene", "SetViewport", "Clear", "SetViewport",
-                                        "Clear"}));
+                                        "Clear", "EndScene"}));
     // The viewport clear covers the whole target with its colour word.
     const SRenderCall* clear = nullptr;
     for (const SRenderCall& call : Log().GetCalls())

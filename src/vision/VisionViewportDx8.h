@@ -321,6 +321,13 @@ public:
     CMwNodRef<CPlugShaderApply> m_BuiltinShaders[BuiltinShaderCount];
     CMwNodRef<CPlugBitmap> m_BuiltinBitmaps[BuiltinBitmapCount];
 
+    // The cull mode drawing uses and its reverse; the flag that keeps shader
+    // records from setting D3DRS_ZBIAS; the shader record applied last.
+    u32 m_CullMode = 3;        // counter-clockwise
+    u32 m_ReverseCullMode = 2; // clockwise
+    bool m_IsZBiasRefused = false;
+    const CVisionShaderRecord* m_LastAppliedShaderRecord = nullptr;
+
     std::vector<u32> m_PaletteSlots;                  // bit set of used slots
     std::vector<SRenderPaletteEntry> m_PaletteCopies; // 256 entries a slot
     ResourceList m_PendingBitmaps;                    // updated at the end of the frame

@@ -21,7 +21,7 @@
 #include <cmath>
 
 const u32 CDx8ShaderRecord::s_KindClassIds[Kind_Count] = {0x09026000, 0x09063000, 0x09064000, 0x09066000,
-                                                           0x09065000, 0x09068000, 0x09069000};
+                                                          0x09065000, 0x09068000, 0x09069000};
 
 namespace
 {
@@ -56,7 +56,8 @@ void AppendVersion(CFastString& text, u32 version)
 
 CPlugFilePsh* AsPsh(CPlugFile* file)
 {
-    return file != nullptr && file->IsKindOf(CPlugFilePsh::ClassId) ? static_cast<CPlugFilePsh*>(file) : nullptr;
+    return file != nullptr && file->IsKindOf(CPlugFilePsh::ClassId) ? static_cast<CPlugFilePsh*>(file)
+                                                                    : nullptr;
 }
 
 u32 VshVersion(const CPlugFile* file)
@@ -121,7 +122,8 @@ void CDx8ShaderRecord::Init(CMwNod* shader, void* parameter)
         Build(static_cast<CPlugShader*>(shader), static_cast<CMwNod*>(parameter));
 }
 
-CPlugBitmapAddress* CDx8ShaderRecord::ResolveStage(const CPlugShader* shader, const SDx8ShaderStage& stage) const
+CPlugBitmapAddress* CDx8ShaderRecord::ResolveStage(const CPlugShader* shader,
+                                                   const SDx8ShaderStage& stage) const
 {
     if (!stage.HasFlag(SDx8ShaderStage::Flag_HasAddress))
         return nullptr;
@@ -150,8 +152,10 @@ void CDx8ShaderRecord::OnBitmapChanged(CMwNod* shader, CPlugBitmap* bitmap)
 bool CDx8ShaderRecord::IsEqual(const CVisionShaderRecord& other) const
 {
     const auto* record = dynamic_cast<const CDx8ShaderRecord*>(&other);
-    if (record == nullptr || record->m_Kind != m_Kind || record->m_Flags != m_Flags ||
-        record->m_SpecularLight.Get() != m_SpecularLight.Get() || record->m_Passes.size() != m_Passes.size())
+    // Records of nodes that are not shaders have nothing built to compare.
+    if (record == nullptr || m_Passes.empty() || record->m_Passes.empty() || record->m_Kind != m_Kind ||
+        record->m_Flags != m_Flags || record->m_SpecularLight.Get() != m_SpecularLight.Get() ||
+        record->m_Passes.size() != m_Passes.size())
         return false;
     for (size_t i = 0; i < m_Passes.size(); ++i)
         if (record->m_Passes[i]->m_StageCount != m_Passes[i]->m_StageCount ||
@@ -304,13 +308,14 @@ void CDx8ShaderRecord::SetLighting(CDx8StateSet& set, const CPlugShader& shader,
     const bool applyKind = m_Kind != Kind_Material;
     set.SetRenderState(RenderState_AmbientMaterialSource,
                        useAmbient && has(CPlugShaderGeneric::Flag_UseAmbientCV) ? RenderMcs_Color1
-                                                                                  : RenderMcs_Material);
+                                                                                : RenderMcs_Material);
     set.SetRenderState(RenderState_DiffuseMaterialSource,
                        useDiffuse && has(CPlugShaderGeneric::Flag_UseDiffuseCV) ? RenderMcs_Color1
-                                                                                  : RenderMcs_Material);
+                                                                                : RenderMcs_Material);
     const bool emissiveCV =
         useEmissive && has(CPlugShaderGeneric::Flag_UseEmissiveCV) && (!applyKind || !addedUsed);
-    set.SetRenderState(RenderState_EmissiveMaterialSource, emissiveCV ? RenderMcs_Color1 : RenderMcs_Material);
+    set.SetRenderState(RenderState_EmissiveMaterialSource,
+                       emissiveCV ? RenderMcs_Color1 : RenderMcs_Material);
 }
 
 void CDx8ShaderRecord::SetFixedLighting(CDx8StateSet& set, u32 emissiveSource)
@@ -338,7 +343,8 @@ void CDx8ShaderRecord::BuildApply(Dx8StageCursor& cursor, CPlugShader& shader)
         SetLighting(set, shader, false);
     const u32 applyCount = apply.GetBitmapApplyCount();
     const CPlugBitmapApply* first = applyCount > 0 ? apply.GetBitmapApply(0) : nullptr;
-    const bool oneBit = first != nullptr && first->GetBitmap() != nullptr && first->GetBitmap()->IsOneBitAlpha();
+    const bool oneBit =
+        first != nullptr && first->GetBitmap() != nullptr && first->GetBitmap()->IsOneBitAlpha();
     u32 src = apply.GetBlendSrc();
     u32 dst = apply.GetBlendDst();
     if (shader.IsTranslucentBlended())
@@ -359,7 +365,8 @@ void CDx8ShaderRecord::BuildApply(Dx8StageCursor& cursor, CPlugShader& shader)
         set.SetRenderState(RenderState_DestBlend, Dx8BlendFactor(dst));
         auto dstAlpha = [](u32 b) { return b == GxBlend_DstAlpha || b == GxBlend_InvDstAlpha; };
         if (dstAlpha(src) || dstAlpha(dst))
-            Dx8CapsWarnings::s_StateText << "\tAlphaBlending is using DstAlpha which may not be available.\r\n";
+            Dx8CapsWarnings::s_StateText
+                << "\tAlphaBlending is using DstAlpha which may not be available.\r\n";
     }
     else
     {
@@ -424,15 +431,16 @@ void CDx8ShaderRecord::BuildMaterial(Dx8StageCursor& cursor, CPlugShader& shader
     if (!HasFlag(Flag_VertexShaderPass))
         SetLighting(set, shader, material.HasGenericFlag(CPlugShaderGeneric::Flag_UseEmissive) && selfIllum);
     if (shader.HasFlag(CPlugShader::Flag_UsesVertexPointSize))
-        set.SetRenderState(RenderState_PointSpriteEnable, diffuseMap || lightMap || envMap || selfIllum ? 1 : 0);
+        set.SetRenderState(RenderState_PointSpriteEnable,
+                           diffuseMap || lightMap || envMap || selfIllum ? 1 : 0);
 
     const bool solid = IsSolid(shader.GetFillMode());
     bool blend = false;
     bool test = false;
     if (solid)
     {
-        const bool selfIllumOneBit =
-            selfIllum == nullptr || (selfIllum->GetBitmap() != nullptr && selfIllum->GetBitmap()->IsOneBitAlpha());
+        const bool selfIllumOneBit = selfIllum == nullptr || (selfIllum->GetBitmap() != nullptr &&
+                                                              selfIllum->GetBitmap()->IsOneBitAlpha());
         if (constantOpacity)
             blend = true;
         else if (oneBit && selfIllumOneBit)
@@ -682,7 +690,8 @@ void CDx8ShaderRecord::BuildCulling(const CPlugShader& shader)
     if (!pointSprite && (!doubleSided || lit))
     {
         m_Flags |= Flag_CullPerDraw;
-        m_Flags = doubleSided && lit ? (m_Flags | Flag_DoubleSidedLighting) : (m_Flags & ~Flag_DoubleSidedLighting);
+        m_Flags =
+            doubleSided && lit ? (m_Flags | Flag_DoubleSidedLighting) : (m_Flags & ~Flag_DoubleSidedLighting);
         return;
     }
     m_Passes[0]->m_StateSet.SetRenderState(RenderState_CullMode, RenderCull_None);
@@ -726,15 +735,16 @@ void CDx8ShaderRecord::Build(CPlugShader* shader, CMwNod* visual)
     m_Flags = 0;
     const CPlugShaderPass* chosen = shader->GetSupportedPass(0);
     if (chosen != nullptr && chosen->GetVertexShader() != nullptr &&
-        !(m_ViewportDx8->m_IsVertexShaderEmulationEnable == 0 && (caps.m_VertexShaderVersion & 0xFFFF) < 0x101 &&
-          !pointSprite))
+        !(m_ViewportDx8->m_IsVertexShaderEmulationEnable == 0 &&
+          (caps.m_VertexShaderVersion & 0xFFFF) < 0x101 && !pointSprite))
         m_Flags |= Flag_VertexShaderPass;
     AddWarnings(*shader);
 
     // 5-6: device records of the bitmaps; the specular light.
     RegisterBitmaps(*shader);
     const bool material = m_Kind == Kind_Material;
-    if (material && static_cast<CPlugShaderGeneric*>(shader)->HasGenericFlag(CPlugShaderGeneric::Flag_UseSpecular))
+    if (material &&
+        static_cast<CPlugShaderGeneric*>(shader)->HasGenericFlag(CPlugShaderGeneric::Flag_UseSpecular))
     {
         if (m_SpecularLight.Get() == nullptr)
         {

@@ -31,8 +31,10 @@ struct STexOpEntry
 };
 
 constexpr STexOpEntry s_TexOps[GxTexOp_Count] = {
-    {RenderTop_SelectArg1, RenderTop_SelectArg1, RenderTa_Texture, RenderTa_Current, GxBlend_One, GxBlend_Zero},
-    {RenderTop_Modulate, RenderTop_Modulate, RenderTa_Texture, RenderTa_Current, GxBlend_DstColor, GxBlend_Zero},
+    {RenderTop_SelectArg1, RenderTop_SelectArg1, RenderTa_Texture, RenderTa_Current, GxBlend_One,
+     GxBlend_Zero},
+    {RenderTop_Modulate, RenderTop_Modulate, RenderTa_Texture, RenderTa_Current, GxBlend_DstColor,
+     GxBlend_Zero},
     {RenderTop_Modulate2x, RenderTop_Modulate2x, RenderTa_Texture, RenderTa_Current, GxBlend_DstColor,
      GxBlend_SrcColor},
     {RenderTop_Add, RenderTop_SelectArg2, RenderTa_Texture, RenderTa_Current, GxBlend_One, GxBlend_One},
@@ -40,10 +42,11 @@ constexpr STexOpEntry s_TexOps[GxTexOp_Count] = {
      GxBlend_InvSrcAlpha},
     {RenderTop_ModulateAlphaAddColor, RenderTop_SelectArg1, RenderTa_Texture, RenderTa_Current, GxBlend_One,
      GxBlend_SrcAlpha},
-    {RenderTop_ModulateAlphaAddColor, RenderTop_SelectArg1, RenderTa_Current, RenderTa_Texture, GxBlend_DstAlpha,
-     GxBlend_One},
+    {RenderTop_ModulateAlphaAddColor, RenderTop_SelectArg1, RenderTa_Current, RenderTa_Texture,
+     GxBlend_DstAlpha, GxBlend_One},
     {RenderTop_BumpEnvMap, RenderTop_SelectArg2, RenderTa_Texture, RenderTa_Current, NoBlend, NoBlend},
-    {RenderTop_BumpEnvMapLuminance, RenderTop_SelectArg2, RenderTa_Texture, RenderTa_Current, NoBlend, NoBlend},
+    {RenderTop_BumpEnvMapLuminance, RenderTop_SelectArg2, RenderTa_Texture, RenderTa_Current, NoBlend,
+     NoBlend},
     {RenderTop_DotProduct3, RenderTop_SelectArg2, RenderTa_Texture, RenderTa_Current, NoBlend, NoBlend},
     {RenderTop_AddSigned, RenderTop_SelectArg2, RenderTa_Texture, RenderTa_Current, NoBlend, NoBlend},
     {RenderTop_AddSigned2x, RenderTop_SelectArg2, RenderTa_Texture, RenderTa_Current, NoBlend, NoBlend},
@@ -52,16 +55,18 @@ constexpr STexOpEntry s_TexOps[GxTexOp_Count] = {
 };
 
 constexpr u32 s_BlendFactors[GxBlend_Count] = {
-    RenderBlend_Zero,     RenderBlend_One,         RenderBlend_SrcColor,     RenderBlend_InvSrcColor,
-    RenderBlend_SrcAlpha, RenderBlend_InvSrcAlpha, RenderBlend_DestColor,    RenderBlend_InvDestColor,
+    RenderBlend_Zero,      RenderBlend_One,          RenderBlend_SrcColor,    RenderBlend_InvSrcColor,
+    RenderBlend_SrcAlpha,  RenderBlend_InvSrcAlpha,  RenderBlend_DestColor,   RenderBlend_InvDestColor,
     RenderBlend_DestAlpha, RenderBlend_InvDestAlpha, RenderBlend_SrcAlphaSat,
 };
 
 // Sampler states by effective filtering: Point, Bilinear, Trilinear, Anisotropic.
-constexpr u32 s_MagFilters[4] = {RenderFilter_Point, RenderFilter_Linear, RenderFilter_Linear, RenderFilter_Linear};
+constexpr u32 s_MagFilters[4] = {RenderFilter_Point, RenderFilter_Linear, RenderFilter_Linear,
+                                 RenderFilter_Linear};
 constexpr u32 s_MinFilters[4] = {RenderFilter_Point, RenderFilter_Linear, RenderFilter_Linear,
                                  RenderFilter_Anisotropic};
-constexpr u32 s_MipFilters[4] = {RenderFilter_Point, RenderFilter_Point, RenderFilter_Linear, RenderFilter_Linear};
+constexpr u32 s_MipFilters[4] = {RenderFilter_Point, RenderFilter_Point, RenderFilter_Linear,
+                                 RenderFilter_Linear};
 
 enum : u32
 {
@@ -223,7 +228,8 @@ void Dx8StageCursor::AddTextureStage(const CPlugBitmapAddress* address, u32 valu
     CDx8ShaderPass& pass = *GetOpenPass();
     SDx8ShaderStage& record = pass.m_Stages[m_Stage];
     record = SDx8ShaderStage();
-    record.m_Flags = (value & SDx8ShaderStage::ValueMask) | (needsTransform ? u32(SDx8ShaderStage::Flag_NeedsTransform) : 0u);
+    record.m_Flags = (value & SDx8ShaderStage::ValueMask) |
+                     (needsTransform ? u32(SDx8ShaderStage::Flag_NeedsTransform) : 0u);
     if (address == nullptr)
         return;
     record.m_Flags |= SDx8ShaderStage::Flag_HasAddress;
@@ -245,7 +251,8 @@ void Dx8StageCursor::AddTextureStage(const CPlugBitmapAddress* address, u32 valu
     set.SetStageState(stage, RenderStage_MagFilter, s_MagFilters[filtering]);
     set.SetStageState(stage, RenderStage_MinFilter, s_MinFilters[filtering]);
     const bool hasMips = bitmap != nullptr && bitmap->WantMipMapping();
-    set.SetStageState(stage, RenderStage_MipFilter, hasMips ? s_MipFilters[filtering] : u32(RenderFilter_None));
+    set.SetStageState(stage, RenderStage_MipFilter,
+                      hasMips ? s_MipFilters[filtering] : u32(RenderFilter_None));
 
     const f32 bias = address->GetMipMapLodBias();
     if ((m_Caps.m_RasterCaps & RenderRasterCaps_MipMapLodBias) != 0)
@@ -256,7 +263,8 @@ void Dx8StageCursor::AddTextureStage(const CPlugBitmapAddress* address, u32 valu
 
     set.SetStageState(stage, RenderStage_AddressU, AddressMode(address->GetTexAddressU()));
     set.SetStageState(stage, RenderStage_AddressV, AddressMode(address->GetTexAddressV()));
-    set.SetStageState(stage, RenderStage_TexCoordIndex, vertexShaderPass ? stage : TexCoordIndex(*address, stage));
+    set.SetStageState(stage, RenderStage_TexCoordIndex,
+                      vertexShaderPass ? stage : TexCoordIndex(*address, stage));
 
     u32 transformFlags = RenderTtff_Disable;
     if (needsTransform)
@@ -275,8 +283,8 @@ void Dx8StageCursor::SetTextureOp(u32 op)
     if (set == nullptr)
         return;
     const u32 stage = m_Stage;
-    const STexOpEntry unknown = {RenderTop_Disable, RenderTop_Disable, RenderTa_Texture, RenderTa_Current,
-                                 NoBlend, NoBlend};
+    const STexOpEntry unknown = {RenderTop_Disable, RenderTop_Disable, RenderTa_Texture,
+                                 RenderTa_Current,  NoBlend,           NoBlend};
     const STexOpEntry& entry = op < GxTexOp_Count ? s_TexOps[op] : unknown;
 
     if (m_ClosedPasses > 0 && stage == 0)
@@ -293,7 +301,8 @@ void Dx8StageCursor::SetTextureOp(u32 op)
             dst = static_cast<u32>(entry.m_BlendDst);
         }
         if (IsDstAlpha(src) || IsDstAlpha(dst))
-            Dx8CapsWarnings::s_StateText << "\tAlphaBlending is using DstAlpha which may not be available.\r\n";
+            Dx8CapsWarnings::s_StateText
+                << "\tAlphaBlending is using DstAlpha which may not be available.\r\n";
         set->SetRenderState(RenderState_AlphaBlendEnable, 1);
         set->SetRenderState(RenderState_SrcBlend, Dx8BlendFactor(src));
         set->SetRenderState(RenderState_DestBlend, Dx8BlendFactor(dst));

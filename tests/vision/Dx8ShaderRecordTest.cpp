@@ -9,10 +9,13 @@
 #include "plug/image/PlugBitmapApply.h"
 #include "plug/shader/PlugShaderApply.h"
 #include "plug/shader/PlugShaderMaterial.h"
+#include "plug/shader/PlugShaderPass.h"
 #include "plug/shader/PlugShaderSprite.h"
 #include "plug/shader/PlugShaderSpritePath.h"
+#include "plug/text/PlugFilePsh.h"
 #include "vision/Dx8CapsWarnings.h"
 #include "vision/Dx8StageCursor.h"
+#include "vision/VisionPlugShaderFile.h"
 
 #include <gtest/gtest.h>
 
@@ -533,4 +536,77 @@ TEST(Dx8ShaderRecord, PassesStopAtEight)
         EXPECT_TRUE(record.GetPass(i).IsClosed());
         EXPECT_EQ(record.GetPass(i).m_StageCount, 1u);
     }
+}
+
+namespace
+{
+// A pixel-shader file of a version whose stages declare these names.
+CPlugFilePsh* NewPsh(u32 version, std::initializer_list<const char*> stageNames)
+{
+    auto* psh = new CPlugFilePsh;
+    psh->m_VersionId = version;
+    u32 stage = 0;
+    for (const char* name : stageNames)
+        psh->m_StageNames[stage++] = name;
+    return psh;
+}
+
+struct SPixelShaderVersion
+{
+    u32 m_Saved = CPlugShader::s_MaxPixelShaderVersion;
+    explicit SPixelShaderVersion(u32 version) { CPlugShader::s_MaxPixelShaderVersion = version; }
+    ~SPixelShaderVersion() { CPlugShader::s_MaxPixelShaderVersion = m_Saved; }
+};
+} // namespace
+
+TEST(Dx8ShaderRecord, PixelShaderPassesTakeTheMapsTheirFilesDeclare)
+{
+    SPixelShaderVersion version(0x101);
+    SRecordFixture f;
+    auto shader = f.NewApply({GxTexOp_Modulate, GxTexOp_Modulate});
+    CMwNodRef<CPlugFilePsh> first(NewPsh(0x101, {"Diffuse", "", "Light"}));
+    CMwNodRef<CPlugFilePsh> second(NewPsh(0x101, {"Detail"}));
+    shader->SetPassPixelShader(0, first.Get());
+    shader->SetPassPixelShader(1, second.Get());
+    shader->GetPass(1)->SetBlend(GxBlend_DstColor, GxBlend_Zero);
+    shader->GetPass(1)->SetMode(CPlugShaderPass::Mode_InverseCulling);
+    Rec& record = f.RecordOf(shader.Get());
+    ASSERT_TRUE(record.UsesPixelShaders());
+    ASSERT_EQ(record.GetPassCount(), 2u);
+    EXPECT_EQ(record.GetPass(0).m_StateSet.GetPixelShader(), first.Get());
+    EXPECT_EQ(record.GetPass(1).m_StateSet.GetPixelShader(), second.Get());
+    // Pass 0: map 0, an empty stage, map 1, an empty stage; pass 1: maps used up.
+    const SDx8ShaderStage* stages = record.GetPass(0).m_Stages;
+    EXPECT_TRUE(stages[0].HasFlag(SDx8ShaderStage::Flag_HasAddress));
+    EXPECT_FALSE(stages[1].HasFlag(SDx8ShaderStage::Flag_HasAddress));
+    EXPECT_EQ(stages[2].m_MapIndex, 1u);
+    EXPECT_FALSE(record.GetPass(1).m_Stages[0].HasFlag(SDx8ShaderStage::Flag_HasAddress));
+    ApplyPass(record.GetPass(1));
+    EXPECT_EQ(Rs(RenderState_SrcBlend), u32(RenderBlend_DestColor));
+    EXPECT_EQ(Rs(RenderState_ZFunc), u32(RenderCmp_Less));
+    EXPECT_EQ(Rs(RenderState_CullMode), f.m_View->m_ReverseCullMode);
+    EXPECT_EQ(Ss(0, RenderStage_TexCoordIndex), 0u);
+
+    // A change of a file the record runs marks the shader changed.
+    shader->SetDirty(false, false);
+    CMwNodRef<CPlugFilePsh> unused(NewPsh(0x101, {}));
+    CVisionPshFile other(*unused.Get());
+    f.m_View->OnPixelShaderFileChanged(&other);
+    EXPECT_FALSE(shader->HasFlag(CPlugShader::Flag_IsChanged));
+    CVisionPshFile adapted(*second.Get());
+    f.m_View->OnPixelShaderFileChanged(&adapted);
+    EXPECT_TRUE(shader->HasFlag(CPlugShader::Flag_IsChanged));
+}
+
+TEST(Dx8ShaderRecord, ShaderVersionsTheDeviceLacksAreWritten)
+{
+    SPixelShaderVersion version(0x101);
+    SRecordFixture f;
+    auto shader = f.NewApply({GxTexOp_Modulate});
+    CMwNodRef<CPlugFilePsh> psh(NewPsh(0x200, {"Diffuse"}));
+    shader->SetPassPixelShader(0, psh.Get());
+    Rec& record = f.RecordOf(shader.Get());
+    EXPECT_EQ(OperationText(), "\tPixelShader 2.0 is not supported.\r\n");
+    EXPECT_FALSE(record.UsesPixelShaders());
+    EXPECT_EQ(record.GetPass(0).m_StageCount, 1u);
 }

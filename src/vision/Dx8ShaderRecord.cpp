@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 const u32 CDx8ShaderRecord::s_KindClassIds[Kind_Count] = {0x09026000, 0x09063000, 0x09064000, 0x09066000,
                                                           0x09065000, 0x09068000, 0x09069000};
@@ -82,6 +83,34 @@ bool HasFxKey(const CPlugBitmapAddress* address, u32 key)
     return false;
 }
 
+// The operations of one stage, recorded in the order colour argument 0 and
+// 1, colour op, colour argument 2, alpha argument 1, alpha op, alpha
+// argument 2; NoArg leaves an argument out.
+constexpr u32 NoArg = 0xFFFFFFFFu;
+struct SStageOps
+{
+    u32 m_ColorArg1;
+    u32 m_ColorOp;
+    u32 m_ColorArg2;
+    u32 m_AlphaArg1;
+    u32 m_AlphaOp;
+    u32 m_AlphaArg2;
+    u32 m_ColorArg0 = NoArg;
+};
+
+void SetStageOps(CDx8StateSet& set, u32 stage, const SStageOps& ops)
+{
+    const std::pair<u32, u32> states[] = {
+        {RenderStage_ColorArg0, ops.m_ColorArg0}, {RenderStage_ColorArg1, ops.m_ColorArg1},
+        {RenderStage_ColorOp, ops.m_ColorOp},     {RenderStage_ColorArg2, ops.m_ColorArg2},
+        {RenderStage_AlphaArg1, ops.m_AlphaArg1}, {RenderStage_AlphaOp, ops.m_AlphaOp},
+        {RenderStage_AlphaArg2, ops.m_AlphaArg2},
+    };
+    for (const auto& [type, value] : states)
+        if (value != NoArg)
+            set.SetStageState(stage, type, value);
+}
+
 // A stage without texture that passes the texture factor on.
 void AddFactorStage(Dx8StageCursor& cursor)
 {
@@ -89,10 +118,9 @@ void AddFactorStage(Dx8StageCursor& cursor)
     if (CDx8StateSet* set = cursor.GetOpenSet())
     {
         const u32 stage = cursor.GetStage();
-        set->SetStageState(stage, RenderStage_ColorArg1, RenderTa_TFactor);
-        set->SetStageState(stage, RenderStage_ColorOp, RenderTop_SelectArg1);
-        set->SetStageState(stage, RenderStage_AlphaArg1, RenderTa_TFactor);
-        set->SetStageState(stage, RenderStage_AlphaOp, RenderTop_SelectArg1);
+        SetStageOps(
+            *set, stage,
+            {RenderTa_TFactor, RenderTop_SelectArg1, NoArg, RenderTa_TFactor, RenderTop_SelectArg1, NoArg});
     }
     cursor.NextStage();
 }
@@ -481,12 +509,9 @@ void CDx8ShaderRecord::BuildMaterial(Dx8StageCursor& cursor, CPlugShader& shader
             {
                 const u32 stage = cursor.GetStage();
                 open->SetRenderState(RenderState_TextureFactor, 0xFFFFFFFF);
-                open->SetStageState(stage, RenderStage_ColorArg0, RenderTa_Diffuse);
-                open->SetStageState(stage, RenderStage_ColorArg1, RenderTa_TFactor);
-                open->SetStageState(stage, RenderStage_ColorArg2, RenderTa_Texture);
-                open->SetStageState(stage, RenderStage_ColorOp, RenderTop_MultiplyAdd);
-                open->SetStageState(stage, RenderStage_AlphaArg1, RenderTa_Diffuse);
-                open->SetStageState(stage, RenderStage_AlphaOp, RenderTop_SelectArg1);
+                SetStageOps(*open, stage,
+                            {RenderTa_TFactor, RenderTop_MultiplyAdd, RenderTa_Texture, RenderTa_Diffuse,
+                             RenderTop_SelectArg1, NoArg, RenderTa_Diffuse});
             }
             cursor.NextStage();
         }
@@ -526,11 +551,9 @@ void CDx8ShaderRecord::BuildMaterial(Dx8StageCursor& cursor, CPlugShader& shader
                 open->SetRenderState(RenderState_AlphaBlendEnable, 1);
                 open->SetRenderState(RenderState_SrcBlend, RenderBlend_One);
                 open->SetRenderState(RenderState_DestBlend, RenderBlend_One);
-                open->SetStageState(stage, RenderStage_ColorArg1, RenderTa_Texture);
-                open->SetStageState(stage, RenderStage_ColorOp, RenderTop_Modulate);
-                open->SetStageState(stage, RenderStage_ColorArg2, RenderTa_TFactor);
-                open->SetStageState(stage, RenderStage_AlphaArg1, RenderTa_Texture);
-                open->SetStageState(stage, RenderStage_AlphaOp, RenderTop_SelectArg1);
+                SetStageOps(*open, stage,
+                            {RenderTa_Texture, RenderTop_Modulate, RenderTa_TFactor, RenderTa_Texture,
+                             RenderTop_SelectArg1, NoArg});
             }
             cursor.NextStage();
         }
@@ -543,33 +566,24 @@ void CDx8ShaderRecord::BuildMaterial(Dx8StageCursor& cursor, CPlugShader& shader
                 open->SetRenderState(RenderState_TextureFactor, 0xFFFFFFFF);
                 if (multiplyAdd)
                 {
-                    open->SetStageState(stage, RenderStage_ColorArg0, RenderTa_Current);
-                    open->SetStageState(stage, RenderStage_ColorArg1, RenderTa_TFactor);
-                    open->SetStageState(stage, RenderStage_ColorArg2, RenderTa_Texture);
-                    open->SetStageState(stage, RenderStage_ColorOp, RenderTop_MultiplyAdd);
-                    open->SetStageState(stage, RenderStage_AlphaArg1, RenderTa_Current);
-                    open->SetStageState(stage, RenderStage_AlphaOp, RenderTop_SelectArg1);
+                    SetStageOps(*open, stage,
+                                {RenderTa_TFactor, RenderTop_MultiplyAdd, RenderTa_Texture, RenderTa_Current,
+                                 RenderTop_SelectArg1, NoArg, RenderTa_Current});
                 }
                 else if ((m_ViewportDx8->m_DeviceCaps.m_ReversibleTextureOps &
                           (1u << (RenderTop_ModulateAlphaAddColor - 1))) != 0)
                 {
                     open->SetStageState(stage - 1, RenderStage_AlphaArg1, RenderTa_TFactor);
                     open->SetStageState(stage - 1, RenderStage_AlphaOp, RenderTop_SelectArg1);
-                    open->SetStageState(stage, RenderStage_ColorArg1, RenderTa_Current);
-                    open->SetStageState(stage, RenderStage_ColorOp, RenderTop_ModulateAlphaAddColor);
-                    open->SetStageState(stage, RenderStage_ColorArg2, RenderTa_Texture);
-                    open->SetStageState(stage, RenderStage_AlphaArg1, RenderTa_Current);
-                    open->SetStageState(stage, RenderStage_AlphaOp, RenderTop_SelectArg2);
-                    open->SetStageState(stage, RenderStage_AlphaArg2, RenderTa_Texture);
+                    SetStageOps(*open, stage,
+                                {RenderTa_Current, RenderTop_ModulateAlphaAddColor, RenderTa_Texture,
+                                 RenderTa_Current, RenderTop_SelectArg2, RenderTa_Texture});
                 }
                 else
                 {
-                    open->SetStageState(stage, RenderStage_ColorArg1, RenderTa_Current);
-                    open->SetStageState(stage, RenderStage_ColorOp, RenderTop_Add);
-                    open->SetStageState(stage, RenderStage_ColorArg2, RenderTa_Texture);
-                    open->SetStageState(stage, RenderStage_AlphaArg1, RenderTa_Current);
-                    open->SetStageState(stage, RenderStage_AlphaOp, RenderTop_SelectArg1);
-                    open->SetStageState(stage, RenderStage_AlphaArg2, RenderTa_Texture);
+                    SetStageOps(*open, stage,
+                                {RenderTa_Current, RenderTop_Add, RenderTa_Texture, RenderTa_Current,
+                                 RenderTop_SelectArg1, RenderTa_Texture});
                 }
             }
             cursor.NextStage();
@@ -622,12 +636,9 @@ void CDx8ShaderRecord::BuildPark(Dx8StageCursor& cursor, CPlugShader& shader)
         cursor.AddMapTexture(static_cast<u32>(selfIllum));
         if (CDx8StateSet* open = cursor.GetOpenSet())
         {
-            open->SetStageState(stage, RenderStage_ColorArg1, RenderTa_Current);
-            open->SetStageState(stage, RenderStage_ColorOp, RenderTop_ModulateInvAlphaAddColor);
-            open->SetStageState(stage, RenderStage_ColorArg2, RenderTa_Texture);
-            open->SetStageState(stage, RenderStage_AlphaArg1, RenderTa_Current);
-            open->SetStageState(stage, RenderStage_AlphaOp, RenderTop_SelectArg2);
-            open->SetStageState(stage, RenderStage_AlphaArg2, RenderTa_Texture);
+            SetStageOps(*open, stage,
+                        {RenderTa_Current, RenderTop_ModulateInvAlphaAddColor, RenderTa_Texture,
+                         RenderTa_Current, RenderTop_SelectArg2, RenderTa_Texture});
         }
         cursor.NextStage();
     }

@@ -461,6 +461,10 @@ public:
     // Writes the back buffer as a TGA file under the program's folder.
     void TakeScreenShot();
     void UpdatePendingBitmaps();
+    // The flag that keeps shader records from setting D3DRS_ZBIAS; the shader
+    // record applied last.
+    bool m_IsZBiasRefused = false;
+    const CVisionShaderRecord* m_LastAppliedShaderRecord = nullptr;
 
     std::vector<u32> m_PaletteSlots;                  // bit set of used slots
     std::vector<SRenderPaletteEntry> m_PaletteCopies; // 256 entries a slot

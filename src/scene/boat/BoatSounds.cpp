@@ -131,9 +131,8 @@ u32 CBoatSounds::VirtualSet(CMwMemberPath* path, const void* value)
     if (GxForwardPastNod(path, m_Sounds[slot].Get(), result,
                          [&](CMwNod& sound) { return sound.ParamSet(path, value); }))
         return result;
-    if (!value)
-        return MwParam_NullOrRange;
-    CMwNod* nod = *static_cast<CMwNod* const*>(value);
+    // A node member's value is the node itself (null empties the member).
+    CMwNod* nod = static_cast<CMwNod*>(const_cast<void*>(value));
     if (nod && !nod->IsKindOf(CPlugSound::ClassId))
         return MwParam_NullOrRange;
     m_Sounds[slot] = static_cast<CPlugSound*>(nod);

@@ -167,9 +167,8 @@ u32 CVoile::VirtualSet(CMwMemberPath* path, const void* value)
     u32 result = MwParam_Ok;
     if (GxForwardPastNod(path, current, result, [&](CMwNod& tree) { return tree.ParamSet(path, value); }))
         return result;
-    if (!value)
-        return MwParam_NullOrRange;
-    CMwNod* nod = *static_cast<CMwNod* const*>(value);
+    // A node member's value is the node itself (null empties the member).
+    CMwNod* nod = static_cast<CMwNod*>(const_cast<void*>(value));
     if (nod && !nod->IsKindOf(CPlugTree::ClassId))
         return MwParam_NullOrRange;
     (this->*setter)(static_cast<CPlugTree*>(nod));

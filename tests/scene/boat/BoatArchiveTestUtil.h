@@ -29,6 +29,16 @@ T BoatGet(CMwNod& nod, u32 memberId)
     return holder.m_Value ? *static_cast<const T*>(holder.m_Value) : T{};
 }
 
+// A node member's value: the node itself.
+inline CMwNod* BoatGetNod(CMwNod& nod, u32 memberId)
+{
+    CMwMemberPath path;
+    path.SetFromMemberIds({memberId});
+    CMwValueHolder holder;
+    EXPECT_EQ(nod.ParamGet(&path, &holder), 0u) << std::hex << memberId;
+    return static_cast<CMwNod*>(const_cast<void*>(holder.m_Value));
+}
+
 class CBoatArchiveTest : public testing::Test
 {
 protected:
@@ -82,7 +92,15 @@ protected:
         CClassicBufferMemory stream;
         stream.Write(bytes.data(), static_cast<u32>(bytes.size()));
         ar.OpenRead(&stream);
-        nod.ArchiveChunk(ar, chunkId);
+        try
+        {
+            nod.ArchiveChunk(ar, chunkId);
+        }
+        catch (...)
+        {
+            ar.CloseRead(); // the stream is the caller's
+            throw;
+        }
         ar.CloseRead();
     }
 

@@ -180,11 +180,16 @@ TEST_F(BoatRecords, SoundSlotsReferenceFollowAndRoundTrip)
     CMwNodRef<CBoatSounds> set(static_cast<CBoatSounds*>(NewNodFromClassId(CBoatSounds::ClassId)));
     ASSERT_TRUE(set);
     CMwNodRef<CPlugSound> wind(new CPlugSound);
-    CMwNod* nod = wind.Get();
-    EXPECT_EQ(BoatSet(*set, CBoatSounds::ClassId + CBoatSounds::Slot_SoundWind, &nod), 0u);
-    EXPECT_EQ(BoatSet(*set, CBoatSounds::ClassId + CBoatSounds::Slot_SoundExtra9, &nod), 0u);
+    const u32 windSlot = CBoatSounds::ClassId + CBoatSounds::Slot_SoundWind;
+    const u32 lastSlot = CBoatSounds::ClassId + CBoatSounds::Slot_SoundExtra9;
+    EXPECT_EQ(BoatSet(*set, windSlot, wind.Get()), 0u);
+    EXPECT_EQ(BoatSet(*set, lastSlot, wind.Get()), 0u);
     EXPECT_EQ(wind->GetRefCount(), 3u);
-    EXPECT_EQ(BoatGet<CMwNod*>(*set, CBoatSounds::ClassId + CBoatSounds::Slot_SoundExtra9), nod);
+    EXPECT_EQ(BoatGetNod(*set, lastSlot), wind.Get());
+    // A node of another class is refused.
+    CMwNodRef<CBoatSounds> notASound(new CBoatSounds);
+    EXPECT_NE(BoatSet(*set, lastSlot, notASound.Get()), 0u);
+    EXPECT_EQ(set->GetSound(CBoatSounds::Slot_SoundExtra9), wind.Get());
 
     // Without a mobil nothing is placed; following one places the filled slots.
     const GmVec3 away{9, 9, 9};

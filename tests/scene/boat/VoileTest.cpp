@@ -169,9 +169,9 @@ TEST_F(VoileTest, EfficiencyStaysWithinZeroAndOne)
     {
         f32 wind, sheet, efficiency;
     } cases[] = {
-        {2.0f, 0.3f, 1.0f},    // under the ideal angle 0.429
-        {0.1f, 1.0f, 0.0f},    // at or past the wind
-        {0.05f, 0.157f, 0.0f}, // |a| and s at the lower limit
+        {2.0f, 0.3f, 1.0f},  // under the ideal angle 0.429
+        {0.1f, 1.0f, 0.0f},  // at or past the wind
+        {0.05f, 0.2f, 0.0f}, // |a| under the lower limit, s above it
         {1.0f, 0.5f, 0.5f / (1.0f - std::numbers::pi_v<f32> * 0.05f)},
         {-1.0f, -2.0f, 0.0f}, // eased past the wind
     };

@@ -4,6 +4,7 @@
 #include "plug/shader/PlugReflect.h"
 #include "plug/shader/PlugShaderGeneric.h"
 #include "plug/visual/PlugVisualMath.h"
+#include "plug/visual/PlugVisualUnlit.h"
 
 #include <algorithm>
 
@@ -91,9 +92,7 @@ u32 CPlugVisualSprite::GetKind() const
 
 void CPlugVisualSprite::AdaptShader(CPlugShader* shader)
 {
-    if (!shader || !shader->IsKindOf(CPlugShaderGeneric::ClassId))
-        return;
-    static_cast<CPlugShaderGeneric*>(shader)->SetUseAmbientDiffuse(false, false);
+    PlugAdaptShaderUnlit(shader);
 }
 
 CPlugVisual* CPlugVisualSprite::CreateCopy() const

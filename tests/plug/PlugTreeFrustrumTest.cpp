@@ -294,7 +294,20 @@ TEST_F(PlugTreeFrustrumFile, ChunksAndAfterLoad)
     const std::string bytes = Save(tree.Get());
     CClassicBufferMemory seed;
     seed.Write(bytes.data(), static_cast<u32>(bytes.size()));
-    WriteKnvReadSeed("tree_frustrum.knv", seed);
+    WriteKnvReadSeed("tree_frustrum", seed);
+    // The same file under the two older chunk ids, as reader seeds.
+    for (const u32 chunk : {CPlugTreeFrustrum::ClassId, CPlugTreeFrustrum::ClassId + 1})
+    {
+        std::string older = bytes;
+        const u32 current = CPlugTreeFrustrum::ClassId + 2;
+        const size_t at = older.find(std::string(reinterpret_cast<const char*>(&current), 4));
+        ASSERT_NE(at, std::string::npos);
+        older.replace(at, 4, reinterpret_cast<const char*>(&chunk), 4);
+        CClassicBufferMemory oldSeed;
+        oldSeed.Write(older.data(), static_cast<u32>(older.size()));
+        WriteKnvReadSeed(chunk == CPlugTreeFrustrum::ClassId ? "tree_frustrum_0" : "tree_frustrum_1",
+                         oldSeed);
+    }
     CMwNodRef<CPlugTreeFrustrum> back = RoundTrip(tree.Get());
     ASSERT_TRUE(back);
     EXPECT_EQ(back->GetFarZ(), 250.0f);

@@ -380,7 +380,7 @@ TEST_F(PlugVisualGridFile, RoundTripsAndBadCounts)
     CMwNodRef<CPlugVisualGrid> grid = new CPlugVisualGrid;
     grid->Build(3, 2, 2, 4);
     std::string bytes = Save(grid.Get());
-    WriteSeed("grid.knv", bytes);
+    WriteSeed("grid", bytes);
     CMwNodRef<CMwNod> back = Load(bytes);
     ASSERT_TRUE(back && back->IsKindOf(CPlugVisualGrid::ClassId));
     auto* loaded = static_cast<CPlugVisualGrid*>(back.Get());
@@ -391,7 +391,7 @@ TEST_F(PlugVisualGridFile, RoundTripsAndBadCounts)
     CMwNodRef<CPlugVisualHeightField> field = new CPlugVisualHeightField;
     field->Generate(2, 2, 1, 1, 3, 4, &CPlugVisualHeightField::HeightRipple, 0);
     const std::string fieldBytes = Save(field.Get());
-    WriteSeed("height_field.knv", fieldBytes);
+    WriteSeed("height_field", fieldBytes);
     CMwNodRef<CPlugVisualHeightField> fieldBack = RoundTrip(field.Get());
     ASSERT_TRUE(fieldBack);
     EXPECT_EQ(fieldBack->GetMinHeight(), 3.0f);
@@ -399,7 +399,7 @@ TEST_F(PlugVisualGridFile, RoundTripsAndBadCounts)
 
     CMwNodRef<CPlugVisualPath> path = new CPlugVisualPath;
     path->SetArrow({0, 0, 0}, {1, 2, 3}, true, 0.1f, White);
-    WriteSeed("path.knv", Save(path.Get()));
+    WriteSeed("path", Save(path.Get()));
     CMwNodRef<CPlugVisualPath> pathBack = RoundTrip(path.Get());
     ASSERT_TRUE(pathBack);
     EXPECT_EQ(pathBack->GetIndexCount(nullptr), 96u);
@@ -412,7 +412,7 @@ TEST_F(PlugVisualGridFile, RoundTripsAndBadCounts)
     ASSERT_NE(at, std::string::npos);
     const u32 big = 70000;
     bytes.replace(at, 4, reinterpret_cast<const char*>(&big), 4);
-    WriteSeed("grid_bad_counts.knv", bytes);
+    WriteSeed("grid_bad_counts", bytes);
     CMwNodRef<CMwNod> bad = Load(bytes);
     ASSERT_TRUE(bad && bad->IsKindOf(CPlugVisualGrid::ClassId));
     auto* badGrid = static_cast<CPlugVisualGrid*>(bad.Get());

@@ -25,8 +25,7 @@ constexpr f32 ZoomY = 1.2f;
 
 GmVec3 NormalizedIfLong(GmVec3 v)
 {
-    if (v.GetSquaredLength() > 1e-10f)
-        v.Normalize();
+    PlugNormalizeIfLong(v);
     return v;
 }
 } // namespace

@@ -76,34 +76,38 @@ u32 CPlugVisualGrid::ArchiveChunk(CClassicArchive& ar, u32 chunkId)
     return 0;
 }
 
+template <class T>
+u32 CPlugVisualGrid::SetLayoutMember(CMwMemberPath* path, const void* value, T& field, T minimum)
+{
+    T taken;
+    if (!GxTakeValue(path, value, taken))
+        return MwParam_NullOrRange;
+    taken = std::max(taken, minimum);
+    if (taken == field)
+        return MwParam_Ok;
+    const u32 nx = &field == static_cast<void*>(&m_NbPointX) ? u32(taken) : m_NbPointX;
+    const u32 nz = &field == static_cast<void*>(&m_NbPointZ) ? u32(taken) : m_NbPointZ;
+    const f32 rx = &field == static_cast<void*>(&m_RangeX) ? f32(taken) : m_RangeX;
+    const f32 rz = &field == static_cast<void*>(&m_RangeZ) ? f32(taken) : m_RangeZ;
+    Build(nx, nz, rx, rz);
+    return MwParam_Ok;
+}
+
 u32 CPlugVisualGrid::VirtualSet(CMwMemberPath* path, const void* value)
 {
-    const u32 id = GxCurrentMemberId(path);
-    if (id == Member_NbPointX || id == Member_NbPointZ)
+    switch (GxCurrentMemberId(path))
     {
-        u32 n;
-        if (!GxTakeValue(path, value, n))
-            return MwParam_NullOrRange;
-        n = std::max(n, MinPoints);
-        u32& field = id == Member_NbPointX ? m_NbPointX : m_NbPointZ;
-        if (n != field)
-            Build(id == Member_NbPointX ? n : m_NbPointX, id == Member_NbPointZ ? n : m_NbPointZ, m_RangeX,
-                  m_RangeZ);
-        return MwParam_Ok;
+    case Member_NbPointX:
+        return SetLayoutMember(path, value, m_NbPointX, MinPoints);
+    case Member_NbPointZ:
+        return SetLayoutMember(path, value, m_NbPointZ, MinPoints);
+    case Member_RangeX:
+        return SetLayoutMember(path, value, m_RangeX, MinRange);
+    case Member_RangeZ:
+        return SetLayoutMember(path, value, m_RangeZ, MinRange);
+    default:
+        return CPlugVisual3D::VirtualSet(path, value);
     }
-    if (id == Member_RangeX || id == Member_RangeZ)
-    {
-        f32 r;
-        if (!GxTakeValue(path, value, r))
-            return MwParam_NullOrRange;
-        r = std::max(r, MinRange);
-        f32& field = id == Member_RangeX ? m_RangeX : m_RangeZ;
-        if (r != field)
-            Build(m_NbPointX, m_NbPointZ, id == Member_RangeX ? r : m_RangeX,
-                  id == Member_RangeZ ? r : m_RangeZ);
-        return MwParam_Ok;
-    }
-    return CPlugVisual3D::VirtualSet(path, value);
 }
 
 // ---------------------------------------------------------------- the visual interface
@@ -131,21 +135,28 @@ u32 CPlugVisualGrid::GetIndexCount(u16** indices)
     return HasValidCounts() ? 6 * (m_NbPointX - 1) * (m_NbPointZ - 1) : 0;
 }
 
-void CPlugVisualGrid::CopyIndices(u16* destination)
+template <class Cell>
+void CPlugVisualGrid::ForEachCell(Cell cell) const
 {
     if (!HasValidCounts())
         return;
     for (u32 i = 0; i + 1 < m_NbPointZ; ++i)
     {
         const u32 b = i * m_NbPointX;
-        const u32 a = b + m_NbPointX;
         for (u32 j = 0; j + 1 < m_NbPointX; ++j)
-        {
-            const u32 cell[6] = {a + j, b + j, a + j + 1, b + j, b + j + 1, a + j + 1};
-            for (u32 k : cell)
-                *destination++ = static_cast<u16>(k);
-        }
+            cell(b + m_NbPointX + j, b + j);
     }
+}
+
+void CPlugVisualGrid::CopyIndices(u16* destination)
+{
+    // Per cell (a: next row, b: this row): (a, b, a + 1) and (b, b + 1, a + 1).
+    ForEachCell(
+        [&](u32 a, u32 b)
+        {
+            for (u32 k : {a, b, a + 1, b, b + 1, a + 1})
+                *destination++ = static_cast<u16>(k);
+        });
 }
 
 u32 CPlugVisualGrid::GetQuadIndexCount() const
@@ -155,19 +166,12 @@ u32 CPlugVisualGrid::GetQuadIndexCount() const
 
 void CPlugVisualGrid::CopyQuadIndices(u16* destination) const
 {
-    if (!HasValidCounts())
-        return;
-    for (u32 i = 0; i + 1 < m_NbPointZ; ++i)
-    {
-        const u32 b = i * m_NbPointX;
-        const u32 a = b + m_NbPointX;
-        for (u32 j = 0; j + 1 < m_NbPointX; ++j)
+    ForEachCell(
+        [&](u32 a, u32 b)
         {
-            const u32 quad[4] = {a + j, b + j, a + j + 1, b + j + 1};
-            for (u32 k : quad)
+            for (u32 k : {a, b, a + 1, b + 1})
                 *destination++ = static_cast<u16>(k);
-        }
-    }
+        });
 }
 
 u32 CPlugVisualGrid::BuildEdgeList()

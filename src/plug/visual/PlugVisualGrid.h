@@ -77,6 +77,15 @@ public:
     }
 
 protected:
+    // Calls cell(a, b) for every cell, row by row: a its corner (j, i + 1), b
+    // its corner (j, i); nothing when the counts do not fit the vertices.
+    template <class Cell>
+    void ForEachCell(Cell cell) const;
+    // A set of one of the four layout members: at least `minimum`, and a
+    // rebuild only when the value changes.
+    template <class T>
+    u32 SetLayoutMember(CMwMemberPath* path, const void* value, T& field, T minimum);
+
     f32 m_Courbifiant;
     f32 m_Courbifiant2;
     u32 m_NbPointX;

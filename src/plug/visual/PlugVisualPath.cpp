@@ -1,5 +1,7 @@
 #include "plug/visual/PlugVisualPath.h"
 
+#include "plug/visual/PlugVisualMath.h"
+
 #include <algorithm>
 #include <cmath>
 #include <vector>
@@ -8,17 +10,9 @@ MW_REGISTER_CLASS(CPlugVisualPath, CPlugVisualGrid)
 
 namespace
 {
-constexpr f32 Epsilon = 1e-10f;
-
-void NormalizeIfLong(GmVec3& v)
-{
-    if (v.GetSquaredLength() > Epsilon)
-        v.Normalize();
-}
-
 GmVec3 Normalized(GmVec3 v)
 {
-    NormalizeIfLong(v);
+    PlugNormalizeIfLong(v);
     return v;
 }
 } // namespace
@@ -29,15 +23,15 @@ CPlugVisualPath::~CPlugVisualPath() = default;
 void CPlugVisualPath::GetSectionFrame(const GmVec3& d, GmVec3& u, GmVec3& v)
 {
     u = GmVec3{d.z, 0, -d.x};
-    if (u.GetSquaredLength() < Epsilon)
+    if (u.GetSquaredLength() < PlugSquaredEpsilon)
     {
         v = d.Cross(GmVec3{1, 0, 0});
         u = v.Cross(d);
     }
     else
         v = d.Cross(u);
-    NormalizeIfLong(v);
-    NormalizeIfLong(u);
+    PlugNormalizeIfLong(v);
+    PlugNormalizeIfLong(u);
 }
 
 void CPlugVisualPath::WritePathSection(u32 first, const GmVec3& centre, const GmVec3& u, const GmVec3& v,
@@ -132,7 +126,7 @@ void CPlugVisualPath::SetCurvedPath(const GmVec3* points, u32 n, u32 sections, f
             direction = p(k) * (6 * f2 - 6 * f) + p(k + 1) * (6 * f - 6 * f2) + m0 * (3 * f2 - 4 * f + 1) +
                         m1 * (3 * f2 - 2 * f);
         }
-        NormalizeIfLong(direction);
+        PlugNormalizeIfLong(direction);
         GmVec3 u, v;
         GetSectionFrame(direction, u, v);
         WriteCurvedSection(SectionPoints * j, centre, u, v, w, color);

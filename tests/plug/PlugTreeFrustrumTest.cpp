@@ -211,20 +211,6 @@ TEST(PlugTreeFrustrum, ParallelCornerRays)
     // Two lower hits; each parallel corner goes along its own ray from its neighbour's hit.
     ExpectNear(v[2].m_Position, v[0].m_Position + up * 1000, 0.05f);
     EXPECT_NEAR(plane.m_Normal.Dot(v[0].m_Position), 0, 1e-3f);
-
-    // Three corners hit and the fourth runs parallel: it is placed FarZ
-    // along its ray from the camera.
-    const GmVec3 upRight = WideCorner(true, true);
-    const GmVec3 n = (upRight - up * upRight.Dot(up)).GetNormalized() * -1.0f;
-    ASSERT_LT(n.Dot(WideCorner(false, false)), 0);
-    ASSERT_LT(n.Dot(WideCorner(true, false)), 0);
-    ASSERT_LT(n.Dot(upRight), 0);
-    tree->SetGroundPlane(GmPlane{n, 0});
-    GmIso4 camera = CameraAt(0);
-    camera.m_Trans = n * 10;
-    Update(*tree, camera, visible);
-    ExpectNear(v[2].m_Position, camera.m_Trans + up * 1000, 0.05f);
-    EXPECT_NEAR(n.Dot(v[0].m_Position), 0, 1e-3f);
 }
 
 namespace

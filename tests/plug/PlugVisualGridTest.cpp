@@ -278,6 +278,8 @@ TEST(PlugVisualHeightField, HeightsFromImages)
         CPlugFileImg* image = bitmap->GetImage();
         ASSERT_TRUE(image && image->GetData());
         ASSERT_EQ(image->GetNbComp(), c.m_NbComp);
+        ASSERT_EQ(image->GetStoreMode(), CPlugFileImg::BGRA);
+        ASSERT_EQ(image->GetWidth(), 4u);
         for (u32 p = 0; p < 8; ++p)
             for (u32 b = 0; b < c.m_NbComp; ++b)
                 image->GetData()[p * c.m_NbComp + b] = static_cast<u8>(b == c.m_SampleByte ? p * 30 : 255);

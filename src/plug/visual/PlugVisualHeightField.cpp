@@ -104,8 +104,7 @@ void CPlugVisualHeightField::FillHeightsFromImage(const CPlugBitmap& bitmap)
     if (!image)
         return LogRefusal("no image");
     const u32 w = image->GetWidth(), hh = image->GetHeight(), comp = image->GetNbComp();
-    if (!image->GetData() || image->GetStoreMode() != CPlugFileImg::BGRA || comp == 0 ||
-        static_cast<u64>(w) * hh * comp > image->GetDataSize())
+    if (!image->GetData() || image->GetStoreMode() != CPlugFileImg::BGRA || comp == 0 || w == 0 || hh == 0)
         return LogRefusal("no BGRA texels");
     m_Flags |= Flag_GeometryChanged;
     if (!HasValidCounts())

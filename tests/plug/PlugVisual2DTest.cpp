@@ -333,21 +333,11 @@ TEST_F(CPlugVisual2DArchiveTest, FileRoundTripAndCountOfTheVertexChunk)
     ExpectVec(back->GetVertex2D(5).m_Position, 10, 5);
     ExpectVec(back->GetTexCoordSet(0)[6], .5f, .5f);
 
-    // The vertex chunk says 4 where the header said 8: drop quad 1's bytes.
-    const std::string id("\x00\xA0\x04\x09", 4);
-    const size_t chunk = bytes.find(id);
-    ASSERT_NE(chunk, std::string::npos);
-    std::string shorter = bytes;
-    shorter[chunk + 4] = 4;
-    shorter.erase(chunk + 8 + 4 * 32, 4 * 32);
-    {
-        CClassicBufferMemory seed;
-        seed.Write(shorter.data(), static_cast<u32>(shorter.size()));
-        WriteKnvReadSeed("visual_quads2d_count_differs", seed);
-    }
-    CMwNodRef<CMwNod> loaded = Load(shorter);
-    ASSERT_TRUE(loaded && loaded->IsKindOf(CPlugVisualQuads2D::ClassId));
-    CPlugVisualQuads2D* fewer = static_cast<CPlugVisualQuads2D*>(loaded.Get());
+    // A vertex chunk of 4 read after a header of 8: the sets follow it.
+    CMwNodRef<CPlugVisualQuads2D> one = new CPlugVisualQuads2D;
+    one->SetQuadCount(1);
+    ReadChunk(*back, 0x0904A000, WriteChunk(*one, 0x0904A000));
+    CPlugVisualQuads2D* fewer = back.Get();
     EXPECT_EQ(fewer->GetVertexCount(), 4u);
     // Every set has one entry per vertex: writing the last quad's coordinates
     // stays inside the set.

@@ -235,6 +235,11 @@ const SExpectedClass s_OtherClasses[] = {
     {0x06018000, "CHmsPicker", 0x01001000},
     {0x0904A000, "CPlugVisual2D", 0x09006000},
     {0x0904B000, "CPlugVisualQuads2D", 0x0904A000},
+    {0x09014000, "CPlugVisualLines2D", 0x0904A000},
+    {0x0900E000, "CPlugVisualIndexedTriangles2D", 0x0904A000},
+    {0x0904C000, "CPlugVisualTextQuaded", 0x0904B000},
+    {0x0904D000, "CPlugFont", 0x0902B000},
+    {0x0904E000, "CPlugFontBitmap", 0x0904D000},
     {0x03009000, "CGameMenu", 0x01001000},
 };
 } // namespace

@@ -232,7 +232,6 @@ const SExpectedClass s_OtherClasses[] = {
     {0x0902D000, "CPlugFileSegment", 0x09034000},
     {0x0903A000, "CPlugFileTemplate", 0x09034000},
     {0x09056000, "CPlugFileAudioScript", 0x09034000},
-    {0x06018000, "CHmsPicker", 0x01001000},
     {0x0904A000, "CPlugVisual2D", 0x09006000},
     {0x0904B000, "CPlugVisualQuads2D", 0x0904A000},
     {0x09014000, "CPlugVisualLines2D", 0x0904A000},

@@ -182,6 +182,8 @@ public:
     void PixelsToRect(CHmsViewRect& rect) override;
     // Cached state setters of the renderer.
     void SetRenderStateCached(u32 state, u32 value);
+    // Clears the state's lock; its key bits count as not yet set.
+    void UnlockRenderState(u32 state);
     void SetTextureStageStateCached(u32 stage, u32 state, u32 value);
     // Flags of the frame rendering: the screen pass mirrors x, drawing into a
     // shader texture mirrors y.

@@ -20,3 +20,10 @@ bool CPlugSound::GetNativeFileName(CFastString& out) const
     out.SetString(name);
     return true;
 }
+
+void CPlugSound::SetPosition(const GmVec3& position, bool notify)
+{
+    m_Position = position;
+    if (notify)
+        NotifyListeners(Notice_Position, nullptr);
+}

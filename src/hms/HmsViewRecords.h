@@ -72,3 +72,17 @@ struct SHmsModelState
     GmMat4 m_Matrix = GmMat4Identity;
     bool m_IsChanged = true;
 };
+
+// Clear settings of a viewport or a camera: the colour, depth and stencil
+// flags, then the colour's red, green, blue and alpha (0..1).
+struct SHmsClearRecord
+{
+    u32 m_ClearColor = 0;
+    u32 m_ClearDepth = 0;
+    u32 m_ClearStencil = 0;
+    f32 m_Red = 0.f;
+    f32 m_Green = 0.f;
+    f32 m_Blue = 0.f;
+    f32 m_Alpha = 0.f;
+};
+static_assert(sizeof(SHmsClearRecord) == 28, "SHmsClearRecord is seven 32-bit words");

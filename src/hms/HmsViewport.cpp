@@ -1,4 +1,7 @@
 #include "hms/HmsViewport.h"
+#include "foundation/cmd/MwCmdBufferCore.h"
+#include "hms/HmsCamera.h"
+#include "hms/HmsPicker.h"
 
 #include "light/GxLightAccess.h"
 
@@ -214,7 +217,11 @@ MW_REGISTER_MEMBERS(CHmsViewport, CHmsViewport::SMwMembers::Table)
 
 CHmsViewport::CHmsViewport() : m_ScreenShotFileName("ScreenShot") {}
 
-CHmsViewport::~CHmsViewport() = default;
+CHmsViewport::~CHmsViewport()
+{
+    if (m_RenderCommand)
+        m_RenderCommand->Uninstall();
+}
 
 void* CHmsViewport::GetNativeDevice(u32 /*version*/)
 {
@@ -299,4 +306,65 @@ u32 CHmsViewport::VirtualSet(CMwMemberPath* path, const void* value)
     path->Pop(nullptr);
     *field = *static_cast<const u32*>(value);
     return MwParam_Ok;
+}
+
+bool CHmsViewport::BeginFrame()
+{
+    m_ViewRects.clear();
+    m_ViewRects.emplace_back();
+    RectToPixels(m_ViewRects.back());
+    PrepareFrame();
+    return true;
+}
+
+void CHmsViewport::BeginCamera(CHmsCamera* camera, SHmsClearRecord&)
+{
+    m_CurrentCamera = camera;
+}
+
+void CHmsViewport::EndCamera(CHmsCamera*) {}
+
+
+void CHmsViewport::RenderFrame()
+{
+    if (!BeginFrameDevice())
+        return;
+    if (!BeginFrame())
+        return;
+    for (CHmsCamera* camera : m_Cameras)
+        if (camera != nullptr && camera->m_IsEnabled != 0)
+            RenderCamera(camera);
+    RenderOverlays();
+    EndFrame();
+}
+
+void CHmsViewport::RenderCamera(CHmsCamera* camera)
+{
+    SHmsViewRecord view;
+    view.m_Location = camera->m_Location;
+    view.m_InverseLocation.SetInverse(camera->m_Location);
+    UpdateView(view);
+    PushView(view);
+    CHmsViewRect rect = camera->m_DrawRect;
+    RectToPixels(rect);
+    PushViewRect(rect);
+    PushFrustum(camera->m_Frustum);
+    SHmsProjectionRecord projection;
+    UpdateProjection(projection, camera->m_Frustum);
+    PushProjection(projection);
+    BeginCamera(camera, camera->m_Clear);
+    EndCamera(camera);
+    PopProjection();
+    PopFrustum();
+    PopViewRect();
+    PopView();
+}
+
+void CHmsViewport::InstallRenderCommand()
+{
+    if (m_RenderCommand)
+        return;
+    m_RenderCommand = new CMwCmdFastCall(this, &CHmsViewport::RenderFrame);
+    m_RenderCommand->SetScheme(EMwScheme_Render);
+    m_RenderCommand->Install();
 }

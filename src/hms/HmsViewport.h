@@ -14,18 +14,22 @@
 
 #include "foundation/base/FastString.h"
 #include "foundation/base/MwTypes.h"
+#include "foundation/cmd/MwCmdFastCall.h"
 #include "foundation/nod/MwClassInfo.h"
 #include "foundation/nod/MwNod.h"
 #include "foundation/param/MwMemberInfo.h"
 #include "foundation/param/MwMemberPath.h"
+#include "geometry/GmFrustum.h"
 #include "hms/HmsViewRecords.h"
 
 #include <vector>
 
+class CHmsCamera;
+class CHmsCorpus;
 class CHmsPicker;
+class CHmsZone;
 class CHmsZoneOverlay;
 class CSystemWindow;
-struct GmFrustum;
 
 // The device facts the renderer keeps in the viewport.
 struct SHmsDeviceInfo
@@ -130,6 +134,68 @@ public:
     // The rectangle's normalised corners from its pixel rectangle.
     virtual void PixelsToRect(CHmsViewRect& rect) = 0;
 
+    // ---- Frame ----
+    // The per-frame command: while the device is lost one restore attempt;
+    // else BeginFrame, each enabled camera through RenderCamera,
+    // RenderOverlays and EndFrame.
+    void RenderFrame();
+    // The camera's view, rectangle, frustum and projection pushed, then
+    // BeginCamera and EndCamera (the least form walks no zones), then popped.
+    void RenderCamera(CHmsCamera* camera);
+    // Puts RenderFrame into the render scheme (once); taken out when the
+    // viewport ends.
+    void InstallRenderCommand();
+    virtual void RenderOverlays() {}
+    virtual void EndFrame() {}
+    // The base frame begin: the whole-target rectangle (converted to pixels)
+    // becomes the only one on the rectangle stack, then PrepareFrame. False
+    // when no frame may be drawn.
+    virtual bool BeginFrame();
+    // Collects the frame's zone list; the least form keeps no zones.
+    virtual void PrepareFrame() {}
+    // The camera becomes the current one.
+    // The clear settings are the camera's; the renderer may align their
+    // depth and stencil flags.
+    virtual void BeginCamera(CHmsCamera* camera, SHmsClearRecord& clear);
+    virtual void EndCamera(CHmsCamera* camera);
+    CHmsCamera* GetCurrentCamera() const { return m_CurrentCamera; }
+
+    // The picker filled during the frame render (not counted); none when
+    // the member holds another kind of node.
+
+    // ---- View, projection and frustum stacks ----
+    void PushView(const SHmsViewRecord& view) { m_Views.push_back(view); }
+    void PushProjection(const SHmsProjectionRecord& projection) { m_Projections.push_back(projection); }
+    void PushFrustum(const GmFrustum& frustum) { m_Frustums.push_back(frustum); }
+    void PopView()
+    {
+        if (!m_Views.empty())
+            m_Views.pop_back();
+    }
+    void PopProjection()
+    {
+        if (!m_Projections.empty())
+            m_Projections.pop_back();
+    }
+    void PopFrustum()
+    {
+        if (!m_Frustums.empty())
+            m_Frustums.pop_back();
+    }
+    void PushModel(const SHmsModelState& model) { m_Models.push_back(model); }
+    void PopModel()
+    {
+        if (!m_Models.empty())
+            m_Models.pop_back();
+    }
+    SHmsModelState* GetTopModel() { return m_Models.empty() ? nullptr : &m_Models.back(); }
+    SHmsViewRecord* GetTopView() { return m_Views.empty() ? nullptr : &m_Views.back(); }
+    SHmsProjectionRecord* GetTopProjection()
+    {
+        return m_Projections.empty() ? nullptr : &m_Projections.back();
+    }
+    const GmFrustum* GetTopFrustum() const { return m_Frustums.empty() ? nullptr : &m_Frustums.back(); }
+
     // ---- Viewport-rectangle stack ----
     void PushViewRect(const CHmsViewRect& rect) { m_ViewRects.push_back(rect); }
     // Nothing when the stack is empty.
@@ -182,6 +248,7 @@ public:
     u32 m_UsedIBCount = 0;
     u32 m_BytesUsedByIndexation = 0;
     CHmsPicker* m_Picker = nullptr; // not counted
+    SHmsClearRecord m_Clear;        // the viewport's clear settings
     u32 m_EnableTextureRender = 1;
 
     void ScreenShotDoCapture() { m_ScreenShotRequest = true; }
@@ -189,7 +256,23 @@ public:
 protected:
     CSystemWindow* m_Window = nullptr;
     std::vector<CHmsViewRect> m_ViewRects;
+    std::vector<SHmsViewRecord> m_Views;
+    std::vector<SHmsProjectionRecord> m_Projections;
+    std::vector<GmFrustum> m_Frustums;
+    std::vector<SHmsModelState> m_Models;
+    CHmsCamera* m_CurrentCamera = nullptr;
+
+public:
+    // The zones seen this frame (not counted).
+    std::vector<CHmsZone*> m_FrameZones;
+    // What is being drawn: the overlay zone and the corpus (not counted).
+    CHmsZoneOverlay* m_CurrentOverlay = nullptr;
+    CHmsCorpus* m_CurrentCorpus = nullptr;
+    CHmsZone* m_CurrentZone = nullptr;
+    // The cameras drawn each frame, in order (not counted).
+    std::vector<CHmsCamera*> m_Cameras;
 
 private:
+    CMwNodRef<CMwCmdFastCall> m_RenderCommand;
     std::vector<CHmsZoneOverlay*> m_Overlays;
 };

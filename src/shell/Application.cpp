@@ -289,10 +289,10 @@ CSalvorin* CApplication::TakeGame()
 void ApplyViewportDefaults(CVisionViewportDx8* viewport, u32* result)
 {
     *result = 0;
-    viewport->m_ClearColor[0] = 0.f;
-    viewport->m_ClearColor[1] = 0.f;
-    viewport->m_ClearColor[2] = 0.f;
-    viewport->m_ClearColor[3] = 1.f;
+    viewport->m_Clear.m_Red = 0.f;
+    viewport->m_Clear.m_Green = 0.f;
+    viewport->m_Clear.m_Blue = 0.f;
+    viewport->m_Clear.m_Alpha = 1.f;
     viewport->m_FullScreenModeIndex = 0;
     for (u32 i = 0; i < viewport->m_DisplayModes.size(); ++i)
     {

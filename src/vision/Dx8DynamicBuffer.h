@@ -13,4 +13,13 @@ struct SDx8DynamicBuffer
     u32 m_Size = 0;
     u32 m_Stride = 0;
     bool m_IsSoftware = false; // made for software vertex processing
+    u32 m_FrameNumber = 0;
+    bool m_IsDiscardPending = false; // the next lock of the frame discards
+
+    // A new frame begins: its number goes up and the next lock discards.
+    void NewFrame()
+    {
+        ++m_FrameNumber;
+        m_IsDiscardPending = true;
+    }
 };

@@ -1,18 +1,111 @@
 // CDx8ShaderRecord: the Direct3D record of a shader, made by the viewport's
-// NewShaderRecord. Least form: a record without passes; the state sets and
-// pass building come with the shader-record work.
+// NewShaderRecord and built at once from the shader's settings, maps and
+// passes into at most MaxPasses passes, each a closed state set plus the
+// per-stage facts the draw code reads every frame. It is built again only
+// when the shader reports a change; drawing never reads the shader's
+// settings again.
 #pragma once
 
+#include "foundation/nod/MwNod.h"
+#include "plug/image/PlugBitmapAddress.h"
+#include "vision/Dx8ShaderPass.h"
 #include "vision/VisionShaderRecord.h"
 
+#include <memory>
+#include <vector>
+
+class CDx8StateSet;
+class CPlugShader;
+class Dx8StageCursor;
+class CVisionViewportDx8;
 class IVisionShaderFile;
 
 class CDx8ShaderRecord : public CVisionShaderRecord
 {
 public:
-    using CVisionShaderRecord::CVisionShaderRecord;
-    // Whether one of the record's passes runs a pixel shader; none without passes.
-    bool UsesPixelShaders() const { return false; }
-    // Whether one of the passes runs this pixel-shader file; none without passes.
-    bool UsesPixelShaderFile(const IVisionShaderFile* /*file*/) const { return false; }
+    // The record word keeps the pass count minus one in 3 bits.
+    static constexpr u32 MaxPasses = 8;
+
+    enum EKind : u32
+    {
+        Kind_Apply = 0,
+        Kind_Material = 1,
+        Kind_ParkSI = 2,
+        Kind_ParkEnv = 3,
+        Kind_Build = 4,
+        Kind_Sprite = 5,
+        Kind_SpritePath = 6,
+        Kind_Count = 7,
+    };
+    enum : u32
+    {
+        Flag_Lit = 1u << 0,
+        Flag_VertexShaderPass = 1u << 1,
+        Flag_PixelShaderPasses = 1u << 2,
+        Flag_TextureFactorColor = 1u << 3,
+        Flag_CullPerDraw = 1u << 4,
+        Flag_DoubleSidedLighting = 1u << 5,
+    };
+    // Class ids of the shader kinds, in kind order.
+    static const u32 s_KindClassIds[Kind_Count];
+
+    explicit CDx8ShaderRecord(CVisionViewportDx8* viewport);
+    ~CDx8ShaderRecord() override;
+
+    // Keeps the shader and builds the record (parameter: the visual).
+    void Init(CMwNod* shader, void* parameter) override;
+    // Marks the shader changed when one of the stages draws this bitmap.
+    void OnBitmapChanged(CMwNod* shader, CPlugBitmap* bitmap) override;
+    bool IsEqual(const CVisionShaderRecord& other) const override;
+
+    // (Re)builds every pass.
+    void Build(CPlugShader* shader, CMwNod* visual);
+    // Applies pass 0 unless this record was the one applied last.
+    void ApplyFirstPass();
+
+    // Whether the record draws with the shader's pixel-shader passes.
+    bool UsesPixelShaders() const { return (m_Flags & Flag_PixelShaderPasses) != 0; }
+    // Whether one of the passes runs this pixel-shader file.
+    bool UsesPixelShaderFile(const IVisionShaderFile* file) const;
+
+    CVisionViewportDx8* GetViewportDx8() const { return m_ViewportDx8; }
+    u32 GetKind() const { return m_Kind; }
+    u32 GetFlags() const { return m_Flags; }
+    bool HasFlag(u32 flag) const { return (m_Flags & flag) != 0; }
+    u32 GetPassCount() const { return static_cast<u32>(m_Passes.size()); }
+    CDx8ShaderPass& GetPass(u32 index) const { return *m_Passes[index]; }
+    const CPlugBitmapAddress* GetSpecularLightAddress() const { return m_SpecularLight.Get(); }
+    // The bitmap address a stage resolves to (through the shader's maps when
+    // it keeps a map index), or none.
+    CPlugBitmapAddress* ResolveStage(const CPlugShader* shader, const SDx8ShaderStage& stage) const;
+
+    s32 m_CurrentPass = -1;
+    f32 m_SavedMinZ = 0.f;
+    f32 m_SavedMaxZ = 0.f;
+    u32 m_SavedFogEnable = 0;
+    u32 m_SavedFogVertexMode = 0;
+    u32 m_SavedFogTableMode = 0;
+
+private:
+    friend class Dx8StageCursor;
+
+    // The parts of Build (Dx8ShaderRecord.cpp).
+    void AddWarnings(const CPlugShader& shader) const;
+    void RegisterBitmaps(const CPlugShader& shader) const;
+    void SetZBias(CDx8StateSet& set, u32 bias) const;
+    void SetLighting(CDx8StateSet& set, const CPlugShader& shader, bool materialLit);
+    void SetFixedLighting(CDx8StateSet& set, u32 emissiveSource);
+    void BuildApply(Dx8StageCursor& cursor, CPlugShader& shader);
+    void BuildMaterial(Dx8StageCursor& cursor, CPlugShader& shader);
+    void BuildPark(Dx8StageCursor& cursor, CPlugShader& shader);
+    void BuildPixelShaderPasses(Dx8StageCursor& cursor, CPlugShader& shader);
+    void BuildCulling(const CPlugShader& shader);
+    void BuildSolidWired(Dx8StageCursor& cursor, CPlugShader& shader);
+    bool IsZBiasUsable() const;
+
+    CVisionViewportDx8* m_ViewportDx8;
+    u32 m_Kind = Kind_Apply;
+    u32 m_Flags = 0;
+    CMwNodRef<CPlugBitmapAddress> m_SpecularLight;
+    std::vector<std::unique_ptr<CDx8ShaderPass>> m_Passes;
 };

@@ -20,6 +20,8 @@ public:
     static constexpr u32 UseCountMask = 0x3FFF;
     static constexpr u32 IndexShift = 15;
     static constexpr u32 IndexMask = 0x3FFF << IndexShift;
+    static constexpr u32 PassCountShift = 29;
+    static constexpr u32 PassCountMask = 0x7u << PassCountShift;
 
     // Appends the record to the viewport's record list.
     explicit CVisionShaderRecord(CVisionViewport* viewport);
@@ -34,8 +36,19 @@ public:
     virtual void* GetInitParameter() const { return nullptr; }
     // Releases the device state only (device reset); the record stays.
     virtual void ReleaseDevice() {}
+    // Whether the other record draws the same way (equal shaders then share one).
+    virtual bool IsEqual(const CVisionShaderRecord& /*other*/) const { return false; }
 
     CMwNod* GetOwner() const { return m_Owner; }
+    // Another shader sharing the record takes it over.
+    void SetOwner(CMwNod* shader) { m_Owner = shader; }
+    CVisionViewport* GetViewport() const { return m_Viewport; }
+    // The pass count (1 to 8) as count minus one in bits 29-31.
+    void SetPassCount(u32 count)
+    {
+        m_Word = (m_Word & ~PassCountMask) | (((count - 1) << PassCountShift) & PassCountMask);
+    }
+    u32 GetPassCountInWord() const { return ((m_Word & PassCountMask) >> PassCountShift) + 1; }
     u32 GetUseCount() const { return m_UseCount; }
     void SetUseCount(u32 count);
     u32 GetIndex() const { return m_Index; }

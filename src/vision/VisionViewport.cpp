@@ -118,7 +118,16 @@ u32 CVisionViewport::ShaderRemove(CMwNod* shader, u32 collect, u32 /*deviceOnly*
     {
         CVisionShaderRecord* record = link->second;
         m_ShaderRecordLinks.erase(link);
+        const bool shared = record->GetUseCount() > 1;
         ReleaseUse(record);
+        // A shared record stays with the shaders left, one of which owns it.
+        if (shared && record->GetOwner() == shader)
+            for (const auto& [other, linked] : m_ShaderRecordLinks)
+                if (linked == record)
+                {
+                    record->SetOwner(other);
+                    break;
+                }
     }
     if (VisionFindResource(m_Shaders, shader) < 0)
         return 0;
@@ -235,6 +244,15 @@ CVisionShaderRecord* CVisionViewport::GetShaderRecord(CMwNod* shader, void* para
     CVisionShaderRecord* record = NewShaderRecord();
     record->SetUseCount(1);
     record->Init(shader, parameter);
+    // A shader drawn like one already registered shares its record.
+    for (CVisionShaderRecord* other : m_ShaderRecords)
+        if (other != record && other->IsEqual(*record))
+        {
+            delete record;
+            record = other;
+            record->SetUseCount(record->GetUseCount() + 1);
+            break;
+        }
     m_ShaderRecordLinks[shader] = record;
     // The shader's changes from now on concern this record.
     if (plugShader != nullptr)

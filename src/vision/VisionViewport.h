@@ -12,12 +12,17 @@
 
 #include "foundation/base/MwTypes.h"
 #include "foundation/nod/MwClassInfo.h"
+#include "geometry/GmVec2.h"
+#include "geometry/GmVec3.h"
 #include "hms/HmsViewport.h"
+#include "vision/VisionLensFlare.h"
 
 #include <unordered_map>
 #include <vector>
 
 class CPlugBitmap;
+class CPlugShader;
+class CPlugVisual;
 class CVisionShaderRecord;
 class IVisionShaderFile;
 
@@ -46,6 +51,21 @@ public:
     ~CVisionViewport() override;
 
     void Init(CSystemWindow* window) override;
+    // The resource work of the frame begin, the picker reset and the frame
+    // count, then the base frame begin.
+    bool BeginFrame() override;
+    // Makes the camera current and, for an enabled picker whose input lies
+    // strictly inside the top rectangle, the pick point and the ray.
+    void BeginCamera(CHmsCamera* camera, SHmsClearRecord& clear) override;
+    // 1 when the pick point lies strictly inside the screen rectangle of the
+    // visual's bounding box under the current model-view, else 0.
+    u32 PickTestBox(CPlugVisual* visual);
+    // Keeps the tree in the picker when the ray hits the visual nearer than
+    // the best hit so far. useViewInverse: the visual lies in zone space.
+    void PickTestTree(CMwNod* tree, CPlugVisual* visual, CPlugShader* shader, bool useViewInverse);
+    // Fades the current zone's lens flares in or out by the frame time and
+    // keeps only those seen this frame.
+    void UpdateLensFlares(std::vector<SVisionLensFlare>& flares);
     void OnDependencyReleased(CMwNod* nod) override;
 
     // ---- Operations in slot order ----
@@ -108,6 +128,15 @@ public:
     ResourceList m_ReleasedVertexShaderFiles;
     ResourceList m_ReleasedPixelShaderFiles;
     u32 m_FrameCount = 0;
+    // The last frame's duration and their sum since the viewport was made.
+    f32 m_FrameSeconds = 0.f;
+    f32 m_AccumulatedTime = 0.f;
+
+    // ---- Pick state of the current camera ----
+    GmVec2 m_PickPoint{0.f, 0.f}; // in the camera's rectangle
+    GmVec3 m_PickRayPos{0.f, 0.f, 0.f};
+    GmVec3 m_PickRayDir{0.f, 0.f, 0.f};
+    bool m_IsPickInRect = false;
 
 protected:
     // Appends to a registration list and becomes the resource's dependant.
@@ -119,6 +148,10 @@ protected:
     // The shader-to-record links (kept beside the shaders).
     std::unordered_map<CMwNod*, CVisionShaderRecord*> m_ShaderRecordLinks;
 };
+
+// x' = m00 x + m01 y, y' = m10 x + m11 y (the four floats row by row); the
+// caller adds the translation.
+GmVec2 Mat2MulVec2(const f32* m, const GmVec2& v);
 
 // The position of a node in a list, or -1.
 s32 VisionFindResource(const CVisionViewport::ResourceList& list, const CMwNod* nod);

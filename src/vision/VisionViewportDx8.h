@@ -9,13 +9,18 @@
 // lost-device recovery are in VisionViewportDx8Device.cpp and
 // VisionViewportDx8Screen.cpp; render targets and depth buffers in
 // VisionViewportDx8Target.cpp; the view matrices, rectangles and the depth
-// read in VisionViewportDx8Transform.cpp. Tests that need a device without going
-// through creation give one with SetDeviceForTests.
+// read in VisionViewportDx8Transform.cpp; the zone's device lights in
+// VisionViewportDx8Lights.cpp; screen quads in VisionViewportDx8Quads.cpp;
+// specular sphere maps in VisionViewportDx8Specular.cpp; the end of the frame,
+// the present and the screenshot in VisionViewportDx8Present.cpp. Tests that
+// need a device without going through creation give one with SetDeviceForTests.
 #pragma once
 
 #include "foundation/base/MwTypes.h"
 #include "foundation/nod/MwClassInfo.h"
 #include "foundation/nod/MwNod.h"
+#include "hms/HmsLightBuckets.h"
+#include "hms/HmsViewRecords.h"
 #include "platform/Window.h"
 #include "platform/render/RenderDevice.h"
 #include "platform/render/RenderRecords.h"
@@ -26,12 +31,16 @@
 #include "vision/Dx8DeviceCaps.h"
 #include "vision/Dx8DynamicBuffer.h"
 #include "vision/Dx8RenderTarget.h"
+#include "vision/Dx8StateSet.h"
 #include "vision/VisionViewport.h"
 
 #include <unordered_map>
 #include <vector>
 
+class CPlugBitmapAddress;
+class CPlugShaderGeneric;
 class CSystemWindow;
+struct GmBox;
 class CVisionViewportDx8;
 struct Dx8PixelShaderRecord;
 struct Dx8VertexShaderVariants;
@@ -129,6 +138,42 @@ public:
     // the screen and without a readable depth buffer.
     f32 ReadDepthAt(f32 x, f32 y) override;
 
+    // ---- Frame begin and view state ----
+    // Frame time, state memos, dynamic buffers, BeginScene, the base frame
+    // begin, the texture-memory poll, multisampling and the viewport clear.
+    // False when no frame may be drawn.
+    bool BeginFrame() override;
+    // The frame's zones; without a shadow pass every zone's projector and
+    // shadow lists are emptied.
+    void PrepareFrame() override;
+    // The camera begin, its changed rectangle, its clear, and the portal
+    // depth and clip planes reset.
+    void BeginCamera(CHmsCamera* camera, SHmsClearRecord& clear) override;
+    void EndCamera(CHmsCamera* camera) override;
+    // Sends the changed view (with its cull mode), projection (with its
+    // depth test) and viewport rectangle of the stack tops.
+    void ApplyViewState();
+    // The device clear flags of a clear record; with stencil bits its depth
+    // and stencil flags are first both set to (depth or stencil).
+    u32 AlignClearFlags(SHmsClearRecord& clear) const;
+    enum : u32
+    {
+        State_CullMode = 22,
+        State_MultiSampleAntialias = 161,
+        State_MultiSampleMask = 162,
+        RasterCaps_StretchBltMultiSample = 0x00800000,
+        Cull_CW = 2,
+        Cull_CCW = 3,
+    };
+    u32 m_CullMode = Cull_CW;
+    u32 m_OppositeCullMode = Cull_CCW;
+    u32 m_StencilPortalDepth = 0;
+    u32 m_ClipPlanesInUse = 0;
+    // Shared by every viewport: frame time since the last texture-memory
+    // query, and the motion-blur sample written last.
+    static f32 s_TextureMemPollTime;
+    static u32 s_MotionBlurSample;
+
     // ---- Device form of the view records ----
     void UpdateView(SHmsViewRecord& view) override;
     void UpdateProjection(SHmsProjectionRecord& projection, const GmFrustum& frustum) override;
@@ -137,6 +182,8 @@ public:
     void PixelsToRect(CHmsViewRect& rect) override;
     // Cached state setters of the renderer.
     void SetRenderStateCached(u32 state, u32 value);
+    // Clears the state's lock; its key bits count as not yet set.
+    void UnlockRenderState(u32 state);
     void SetTextureStageStateCached(u32 stage, u32 state, u32 value);
     // Flags of the frame rendering: the screen pass mirrors x, drawing into a
     // shader texture mirrors y.
@@ -229,6 +276,9 @@ public:
     void ReleaseDeviceResources();
     void CreateDeviceResources();
     void SetDefaultRenderStates();
+    // Records the built-in state sets not yet closed, for the device's
+    // stage count.
+    void RecordBuiltinStateSets();
     void CreateDynamicBuffers();
     // The renderer's dynamic vertex and index buffers.
     std::vector<SDx8DynamicBuffer> m_DynamicVertexBuffers;
@@ -256,8 +306,7 @@ public:
 
     std::vector<SDisplayMode> m_DisplayModes;
     u32 m_IsFullScreen = 0;
-    f32 m_ClearColor[4] = {0.f, 0.f, 0.f, 0.f}; // red, green, blue, alpha
-    u32 m_FullScreenModeWord = 0;               // the full-screen bit-depth index: 1 for 32 bits, 0 for 16
+    u32 m_FullScreenModeWord = 0; // the full-screen bit-depth index: 1 for 32 bits, 0 for 16
     u32 m_FullScreenMultiSample = 0;
     u32 m_IndexationWord = 0; // the word after BytesUsedByIndexation
     // Whether the device is usable, whether leaving full screen fails, and
@@ -321,9 +370,111 @@ public:
     CMwNodRef<CPlugShaderApply> m_BuiltinShaders[BuiltinShaderCount];
     CMwNodRef<CPlugBitmap> m_BuiltinBitmaps[BuiltinBitmapCount];
 
+    // ---- Lights ----
+    // The zone's lights as device lights: ambient colour, directional and
+    // point lights on for the whole zone, ball lights set but off.
+    void SetZoneLights(const SHmsLightBuckets* buckets, bool allowAmbient);
+    // Switches the zone's always-on lights (and the ambient colour) off or on.
+    void EnableLights(bool on);
+    // Lights off, the zone's lights forgotten, numbering restarted at 0.
+    void ResetLights();
+    // A new Lighting value: every registered shader's device record is made again.
+    void SetLighting(u32 lighting);
+    // A device light and the corpus light it was made from.
+    struct SLightRecord
+    {
+        const CHmsCorpusLight* m_CorpusLight = nullptr;
+        SRenderLight m_Light{};
+    };
+    const SHmsLightBuckets* m_LightBuckets = nullptr;
+    GxLight* m_AmbientLight = nullptr;
+    u32 m_LightCount = 0;         // lights set by the last SetZoneLights
+    u32 m_AlwaysOnLightCount = 0; // directional and point lights
+    u32 m_LightsOnCount = 0;
+    s32 m_ObjectLightSlots[2] = {-1, -1};
+    std::vector<SLightRecord> m_DirectionalLights;
+    std::vector<SLightRecord> m_BallLights;
+    const CHmsCorpusLight* m_FirstBallLight = nullptr;
+    // The ambient colour kept while lights are off (shared by all viewports).
+    static u32 s_AmbientCopy;
+    static bool s_IsAmbientOff;
+    // Whether the unnormalised-direction warning has been written this run.
+    static bool s_DirectionWarned;
+
+    // ---- Screen quads ----
+    // One vertex of a screen quad: position in pixels, colour, two texture sets.
+    struct SQuadVertex
+    {
+        f32 m_X, m_Y, m_Z, m_Rhw;
+        u32 m_Color;
+        f32 m_U0, m_V0, m_U1, m_V1;
+    };
+    static_assert(sizeof(SQuadVertex) == QuadVertexBytes);
+    static constexpr u32 QuadBytes = 6 * QuadVertexBytes;
+    // Makes room for count quads and locks the buffer with discard; 0 when
+    // the buffer cannot be made or locked (AddQuad must not be called then).
+    u32 BeginQuads(u32 count);
+    // Rectangle and texture rectangle as {x0, y0, x1, y1} in normalised
+    // screen coordinates and texture coordinates; returns the first vertex.
+    SQuadVertex* AddQuad(u32 color, const f32 rect[4], f32 z, f32 rhw, const f32 uv[4]);
+    void SetQuadUV2(SQuadVertex* quad, const f32 uv[4]);
+    // Unlocks and draws the whole quads written since BeginQuads with the set.
+    void FlushQuads(const class CDx8StateSet* stateSet);
+    // The state layer's memos forgotten and the cached material sent again.
+    void ForgetStateMemos();
+    u8* m_QuadBase = nullptr;
+    u8* m_QuadWrite = nullptr;
+    u32 m_QuadVertexCount = 0;
+
+    // ---- Specular sphere maps ----
+    static constexpr f32 SpecularEntryFree = -3.4028235e38f;
+    static constexpr u32 SpecularAtlasBitmap = 5;
+    // A kind-7 bitmap drawn at the object-space position: its first entry
+    // without records gathers the zone's lights.
+    void UseSpecularEntry(CPlugBitmap* bitmap, const GmVec3& position);
+    // The tree's atlas entry (assigned on its first call, kept after) gathers
+    // the zone's lights for the shader's colour and exponent; the entry's UV
+    // transform goes into the address. False when no entry is free.
+    // address: the one through which the shader's device record samples the atlas.
+    bool UpdateSpecularEntry(const void* tree, const CPlugShaderGeneric* shader, const GmBox& visualBox,
+                             CPlugBitmapAddress* address);
+    // Adds one record per light of buckets 1 to 5 to the entry's group.
+    void ComputeSpecularLights(const GmVec3& position, SPlugBitmapSpecular& settings, u32 entry);
+    // Clears and redraws the entries with records, then sends the union
+    // rectangle to the device texture; 0 when nothing could be rebuilt.
+    u32 RebuildSpecularBitmap(CPlugBitmap* bitmap);
+    struct SAtlasAssignment
+    {
+        const void* m_Tree;
+        u32 m_Entry;
+    };
+    std::vector<SAtlasAssignment> m_AtlasAssignments;
+    // The model and view records the specular directions are taken from
+    // (camera-space and world locations; the view's world-to-camera rotation).
+    SHmsModelState m_SpecularModel;
+    SHmsViewRecord m_SpecularView;
+
+    // ---- End of frame ----
+    // Screenshot when requested, present, end-of-frame texture updates, EndScene.
+    void EndFrame();
+    // The surface as width x height x 3 bytes blue, green, red (zeroed for
+    // formats it does not convert); 0 when the surface cannot be read.
+    static u32 ReadSurfaceRgb(CRenderSurface* surface, u8* buffer, bool bottomUp);
+    // Writes the back buffer as a TGA file under the program's folder.
+    void TakeScreenShot();
+    void UpdatePendingBitmaps();
+    // The flag that keeps shader records from setting D3DRS_ZBIAS; the shader
+    // record applied last.
+    bool m_IsZBiasRefused = false;
+    const CVisionShaderRecord* m_LastAppliedShaderRecord = nullptr;
+
     std::vector<u32> m_PaletteSlots;                  // bit set of used slots
     std::vector<SRenderPaletteEntry> m_PaletteCopies; // 256 entries a slot
     ResourceList m_PendingBitmaps;                    // updated at the end of the frame
+
+public:
+    static constexpr u32 BuiltinStateSetCount = 7;
+    CDx8StateSet m_StateSets[BuiltinStateSetCount];
 
 private:
     // The render target's size and the depth surface's real format, after a

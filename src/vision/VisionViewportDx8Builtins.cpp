@@ -51,6 +51,18 @@ void CVisionViewportDx8::MakeBuiltinResources()
     atlas->GenPlain({1.f, 1.f, 1.f, 1.f}, 64, 32, 4);
     m_BuiltinBitmaps[5] = NewBitmap(atlas, true);
     m_BuiltinBitmaps[5]->SetDynamicKind(DynamicKind_SpecularAtlas);
+    // Five sphere maps: one of 32 x 32 texels, four of 16 x 16.
+    if (SPlugBitmapSpecular* specular = m_BuiltinBitmaps[5]->GetSpecularRecord())
+    {
+        static constexpr u32 s_AtlasRects[5][4] = {
+            {0, 0, 32, 32}, {32, 0, 48, 16}, {48, 0, 64, 16}, {32, 16, 48, 32}, {48, 16, 64, 32}};
+        while (specular->m_Entries.GetCount() < 5)
+            specular->m_Entries.Add(specular->m_Entries[0]);
+        for (u32 i = 0; i < 5; ++i)
+            m_BuiltinBitmaps[5]->SetSpecularEntryRect(i, s_AtlasRects[i][0], s_AtlasRects[i][1],
+                                                      s_AtlasRects[i][2], s_AtlasRects[i][3]);
+        m_BuiltinBitmaps[5]->UpdateSpecularMappings();
+    }
 
     m_BuiltinBitmaps[6] = NewBitmap(NewPixels(2, 1, 1, {0, 255}), false);
     // BGRA bytes of 0x00FFFFFF three times, then 0xFFFFFFFF.

@@ -708,6 +708,7 @@ void CVisionViewportDx8::CreateDeviceResources()
         m_MultiSampleIndex = static_cast<u32>(found - m_MultiSampleTypes.begin());
         (fullScreen ? m_FullScreenMultiSampleIndex : m_WindowedMultiSampleIndex) = m_MultiSampleIndex;
     }
+    RecordBuiltinStateSets();
     SetDefaultRenderStates();
     CreateDynamicBuffers();
 

@@ -85,6 +85,11 @@ void CVisionViewportDx8::SetRenderStateCached(u32 state, u32 value)
     Dx8StateCache::SetRenderState(state, value);
 }
 
+void CVisionViewportDx8::UnlockRenderState(u32 state)
+{
+    Dx8StateCache::UnlockRenderState(state);
+}
+
 void CVisionViewportDx8::SetTextureStageStateCached(u32 stage, u32 state, u32 value)
 {
     Dx8StateCache::SetStageState(stage, state, value);

@@ -47,7 +47,7 @@ TEST_F(ShellTest, GameStartsWithDevicesClockAndFullScreen)
                       EXPECT_EQ(scheduler->GetPeriodByClass(0), 50u); // the game's period table
                       // The defaults hook: the 1024 x 768 mode, black opaque clear colour.
                       EXPECT_EQ(m_Viewport->m_FullScreenModeIndex, 2u);
-                      EXPECT_EQ(m_Viewport->m_ClearColor[3], 1.f);
+                      EXPECT_EQ(m_Viewport->m_Clear.m_Alpha, 1.f);
                       EXPECT_EQ(m_Viewport->m_FullScreenModeWord, 1u);
                       EXPECT_EQ(m_Viewport->m_IndexationWord, 1u);
                       EXPECT_EQ(m_Viewport->m_IsFullScreen, 1u);

@@ -15,10 +15,12 @@
 #include "vision/VisionViewportDx8.h"
 
 #include "TestTempPath.h"
+#include "VisionFrameFixture.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -37,33 +39,24 @@ struct SBox
 
 // A viewport on a window of the given client size, made by Init against the
 // profile; the log's output, the log file and the message boxes are captured.
-class VisionDeviceTest : public testing::Test
+class VisionDeviceTest : public VisionFrameFixture
 {
 protected:
     void SetUp() override
     {
-        setenv("SALVORIN_HEADLESS", "1", 1);
-        m_OldOutput = GetLog().GetOutput();
-        GetLog().SetOutput(&m_Output);
+        VisionFrameFixture::SetUp();
         m_LogFile = TestTempPath("vision_device_test.log");
         OpenLogFile(m_LogFile.c_str(), false);
         SetPlatformMessageBoxHook(
             [this](const char* text, const char* caption, EPlatformMessageBoxIcon) {
                 m_Boxes.push_back({text, caption});
             });
-        m_Window = new CSystemWindow;
-        CVisionViewportDx8::s_RestoreTimeSum = 0.f;
     }
     void TearDown() override
     {
-        m_Viewport = nullptr;
-        CVisionViewportDx8::s_AnisotropicLevel = 0;
-        Dx8StateCache::SetDevice(nullptr);
-        Dx8StateCache::Reset(false, 1.f, Dx8StateCache::StageCount);
-        SetPlatformMessageBoxHook({});
+        VisionFrameFixture::TearDown();
         CloseLogFile();
         std::remove(m_LogFile.c_str());
-        GetLog().SetOutput(m_OldOutput);
     }
 
     CVisionViewportDx8* Make(const SRenderProfile& profile, u32 width = 640, u32 height = 480,
@@ -77,8 +70,6 @@ protected:
         m_Viewport->Init(m_Window.Get());
         return m_Viewport.Get();
     }
-    CRecordingSystem* System() const { return GetRenderStartupSystem(); }
-    CRecordingDevice* Device() const { return static_cast<CRecordingDevice*>(m_Viewport->GetDevice()); }
     std::string FileText()
     {
         GetLog().CloseFile();
@@ -89,12 +80,8 @@ protected:
     }
     bool Logged(const std::string& line) const { return m_Output.str().find(line) != std::string::npos; }
 
-    std::ostream* m_OldOutput = nullptr;
-    std::ostringstream m_Output;
     std::string m_LogFile;
     std::vector<SBox> m_Boxes;
-    CMwNodRef<CSystemWindow> m_Window;
-    CMwNodRef<CVisionViewportDx8> m_Viewport;
 };
 
 TEST(Dx8FormatTest, NamesAndSizes)
@@ -564,4 +551,66 @@ TEST_F(VisionDeviceTest, OpenGlDeviceInAWindow)
     EXPECT_EQ(viewport->GetRenderTargets().size(), 1u);
     EXPECT_NE(viewport->m_QuadVB.Get(), nullptr);
     EXPECT_FALSE(viewport->m_DynamicVertexBuffers.empty());
+}
+
+TEST_F(VisionDeviceTest, BuiltinStateSetsAreRecordedWithTheDeviceResources)
+{
+    // Four simultaneous textures: set 6 uses stages 0 and 1 and switches off 2 and 3.
+    CVisionViewportDx8* viewport = Make(RenderProfileTextures(4));
+    ASSERT_NE(viewport->GetDevice(), nullptr);
+    for (const CDx8StateSet& set : viewport->m_StateSets)
+        EXPECT_EQ(set.GetState(), CDx8StateSet::State_Closed);
+
+    const auto& state = Device()->GetState();
+    struct SCase
+    {
+        u32 m_Set;
+        std::vector<std::pair<u32, u32>> m_RenderStates;
+        std::vector<std::array<u32, 3>> m_StageStates; // stage, type, value
+    };
+    const SCase cases[] = {
+        {0,
+         {{RenderState_Lighting, 0},
+          {RenderState_AlphaBlendEnable, 1},
+          {RenderState_SrcBlend, 5},
+          {RenderState_DestBlend, 6}},
+         {{0, RenderStage_ColorOp, 1}, {0, RenderStage_TexCoordIndex, 0}, {3, RenderStage_AlphaOp, 1}}},
+        {1,
+         {{RenderState_AlphaTestEnable, 0}, {RenderState_SrcBlend, 5}},
+         {{0, RenderStage_ColorArg1, 3},
+          {0, RenderStage_ColorOp, 2},
+          {0, RenderStage_AlphaOp, 2},
+          {1, RenderStage_ColorOp, 1},
+          {1, RenderStage_TexCoordIndex, 1}}},
+        {5,
+         {{RenderState_FillMode, 3},
+          {RenderState_CullMode, 1},
+          {RenderState_SrcBlend, 2},
+          {RenderState_DestBlend, 2}},
+         {{0, RenderStage_ColorOp, 4},
+          {0, RenderStage_MagFilter, 2},
+          {0, RenderStage_AddressU, 1},
+          {1, RenderStage_ColorOp, 1}}},
+        {6,
+         {{RenderState_AlphaBlendEnable, 0}},
+         {{0, RenderStage_ColorOp, 2},
+          {0, RenderStage_MinFilter, 1},
+          {1, RenderStage_ColorOp, 12},
+          {1, RenderStage_TexCoordIndex, 1},
+          {2, RenderStage_ColorOp, 1},
+          {3, RenderStage_TexCoordIndex, 3}}},
+    };
+    for (const SCase& c : cases)
+    {
+        SCOPED_TRACE(c.m_Set);
+        viewport->m_StateSets[c.m_Set].Apply();
+        for (const auto& [rs, value] : c.m_RenderStates)
+            EXPECT_EQ(state.m_RenderStates[rs], value) << "render state " << rs;
+        for (const auto& [stage, type, value] : c.m_StageStates)
+            EXPECT_EQ(state.m_StageStates[stage][type], value) << "stage " << stage << " type " << type;
+    }
+    // Stages beyond the device's four are never touched by a set.
+    for (const CDx8StateSet& set : viewport->m_StateSets)
+        for (u32 i = 0; i < set.GetStageRanges().GetCount(); ++i)
+            EXPECT_LT(set.GetStageNumber(i), 4u);
 }

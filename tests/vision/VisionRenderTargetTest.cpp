@@ -2,6 +2,7 @@
 // the Direct3D viewport on the recording backend's profiles; the resources a
 // device creation makes (dynamic buffers, the screen quad) and the window
 // style kept around full screen.
+#include "VisionFrameFixture.h"
 #include "foundation/base/Log.h"
 #include "foundation/cmd/MwCmdBufferCore.h"
 #include "geometry/GmFrustum.h"
@@ -23,48 +24,19 @@
 
 namespace
 {
-class VisionRenderTargetTest : public testing::Test
+class VisionRenderTargetTest : public VisionFrameFixture
 {
 protected:
-    void SetUp() override
-    {
-        setenv("SALVORIN_HEADLESS", "1", 1);
-        m_OldOutput = GetLog().GetOutput();
-        GetLog().SetOutput(&m_Output);
-        SetPlatformMessageBoxHook([](const char*, const char*, EPlatformMessageBoxIcon) {});
-        m_Window = new CSystemWindow;
-        CVisionViewportDx8::s_RestoreTimeSum = 0.f;
-    }
     void TearDown() override
     {
         m_Textures.clear();
-        m_Viewport = nullptr;
-        CVisionViewportDx8::s_AnisotropicLevel = 0;
-        Dx8StateCache::SetDevice(nullptr);
-        Dx8StateCache::Reset(false, 1.f, Dx8StateCache::StageCount);
-        SetPlatformMessageBoxHook({});
-        GetLog().SetOutput(m_OldOutput);
+        VisionFrameFixture::TearDown();
     }
 
-    // A viewport made by Init, with the whole-screen rectangle the frame
-    // begin pushes.
-    CVisionViewportDx8* Make(SRenderProfile profile, u32 width = 1024, u32 height = 768)
+    CVisionViewportDx8* Make(const SRenderProfile& profile, u32 width = 1024, u32 height = 768)
     {
-        // A windowed back buffer takes the client size the backend reports.
-        profile.m_WindowWidth = width;
-        profile.m_WindowHeight = height;
-        SetRenderStartupProfile(profile);
-        m_Window->m_SizeX = width;
-        m_Window->m_SizeY = height;
-        m_Viewport = new CVisionViewportDx8;
-        m_Viewport->Init(m_Window.Get());
-        CHmsViewRect whole;
-        m_Viewport->RectToPixels(whole);
-        m_Viewport->PushViewRect(whole);
-        return m_Viewport.Get();
+        return MakeViewport(profile, width, height);
     }
-    CRecordingSystem* System() const { return GetRenderStartupSystem(); }
-    CRecordingDevice* Device() const { return static_cast<CRecordingDevice*>(m_Viewport->GetDevice()); }
     // Level 0 of a new render-target texture.
     CRenderSurface* TargetTexture(u32 width, u32 height, u32 format = RenderFormat_X8R8G8B8)
     {
@@ -78,10 +50,6 @@ protected:
     const SDx8RenderTarget& Back() const { return m_Viewport->GetRenderTargets().front(); }
     u64 Serial(const CRenderSurface* surface) const { return surface != nullptr ? surface->GetSerial() : 0; }
 
-    std::ostream* m_OldOutput = nullptr;
-    std::ostringstream m_Output;
-    CMwNodRef<CSystemWindow> m_Window;
-    CMwNodRef<CVisionViewportDx8> m_Viewport;
     std::vector<CRenderRef<CRenderTexture>> m_Textures;
 };
 

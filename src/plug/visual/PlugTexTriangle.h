@@ -8,8 +8,8 @@
 // Whether p lies in the texture triangle t0, t1, t2 (edges included); u and
 // v receive the weights of t1 and t2. Triangles whose determinant is tiny
 // against the point's coordinates are refused.
-inline bool PlugTexTriangleWeights(const GmVec2& p, const GmVec2& t0, const GmVec2& t1, const GmVec2& t2, f32& u,
-                                   f32& v)
+inline bool PlugTexTriangleWeights(const GmVec2& p, const GmVec2& t0, const GmVec2& t1, const GmVec2& t2,
+                                   f32& u, f32& v)
 {
     const f32 det = (t1.x - t0.x) * (t2.y - t0.y) - (t1.y - t0.y) * (t2.x - t0.x);
     const f32 a = (t2.y - t0.y) * (p.x - t0.x) - (t2.x - t0.x) * (p.y - t0.y);

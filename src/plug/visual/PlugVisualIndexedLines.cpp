@@ -146,8 +146,8 @@ void CPlugVisualIndexedLines::SetMode(u32 mode)
     m_Flags |= Flags_Changed;
 }
 
-void CPlugVisualIndexedLines::AddLine(const GmVec3& p0, const GmVec3& p1, const f32 (&c0)[4], const f32 (&c1)[4],
-                                      f32 w0, f32 w1, f32 x0, f32 x1)
+void CPlugVisualIndexedLines::AddLine(const GmVec3& p0, const GmVec3& p1, const f32 (&c0)[4],
+                                      const f32 (&c1)[4], f32 w0, f32 w1, f32 x0, f32 x1)
 {
     const u16 first = static_cast<u16>(m_Vertices.GetCount());
     CPlugVertex v{p0, {w0, x0, 0}, {}};

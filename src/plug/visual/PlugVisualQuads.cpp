@@ -95,7 +95,8 @@ void CPlugVisualQuads::GetVertexNeighbours(u16 vertex, CFastBuffer<u16>& list)
         list.Add(static_cast<u16>(base + pair[1]));
 }
 
-void CPlugVisualQuads::SetQuadXY(f32 cx, f32 cy, f32 z, f32 width, f32 height, const f32 (&color)[4], u32 first)
+void CPlugVisualQuads::SetQuadXY(f32 cx, f32 cy, f32 z, f32 width, f32 height, const f32 (&color)[4],
+                                 u32 first)
 {
     const f32 hw = width / 2, hh = height / 2;
     const GmVec3 positions[4] = {

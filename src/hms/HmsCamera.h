@@ -1,0 +1,31 @@
+// Least form of the managed scene's camera, kept until the managed scene's
+// own camera work completes it in place: what the renderer's camera begin
+// reads (view volume, depth use, clear settings, draw rectangle).
+#pragma once
+
+#include "foundation/base/MwTypes.h"
+#include "geometry/GmFrustum.h"
+#include "geometry/GmIso4.h"
+#include "hms/HmsViewRecords.h"
+
+class CHmsCamera
+{
+public:
+    CHmsCamera() { m_Frustum.SetPerspective(-1.f, -1.f, 1.f, 1.f, 0.1f, 1000.f); }
+
+    // The draw rectangle in viewport units -1 to 1.
+    void SetDrawRect(f32 x0, f32 y0, f32 x1, f32 y1)
+    {
+        m_DrawRect.m_X0 = x0;
+        m_DrawRect.m_Y0 = y0;
+        m_DrawRect.m_X1 = x1;
+        m_DrawRect.m_Y1 = y1;
+    }
+
+    u32 m_IsEnabled = 1;
+    GmIso4 m_Location = GmIso4Identity;
+    GmFrustum m_Frustum{};
+    u32 m_UseZBuffer = 1;
+    SHmsClearRecord m_Clear;
+    CHmsViewRect m_DrawRect;
+};

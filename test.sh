@@ -17,5 +17,8 @@ export LIBGL_ALWAYS_SOFTWARE=1
 # llvmpipe draws on the calling thread: no rasteriser threads for the leak
 # checker to stop at exit, and the same pixels on every machine.
 export LP_NUM_THREADS=0
+# No shader-cache thread either (the GLSL programs of the shader tests would
+# start one), and nothing written to the user's cache folder.
+export MESA_SHADER_CACHE_DISABLE=true
 export SALVORIN_REQUIRE_GL=1
 xvfb-run -a -s "-screen 0 1024x768x24 -nolisten tcp" ctest --preset ci -j "$JOBS"

@@ -5,6 +5,7 @@ extern "C"
 {
 #include <libavutil/error.h>
 #include <libavutil/mem.h>
+#include <libswscale/swscale.h>
 }
 
 #include <algorithm>
@@ -100,4 +101,26 @@ std::int64_t CFfmpegInput::SMemoryReader::Seek(void* opaque, std::int64_t offset
         return -1;
     self->m_Position = static_cast<std::size_t>(target);
     return target;
+}
+
+CFfmpegScaler::~CFfmpegScaler()
+{
+    sws_freeContext(m_Context);
+}
+
+bool CFfmpegScaler::Scale(const AVFrame& frame, int width, int height, AVPixelFormat format,
+                          int bytesPerPixel, std::vector<std::uint8_t>& pixels)
+{
+    if (frame.width <= 0 || frame.height <= 0)
+        return false;
+    m_Context =
+        sws_getCachedContext(m_Context, frame.width, frame.height, static_cast<AVPixelFormat>(frame.format),
+                             width, height, format, SWS_BILINEAR, nullptr, nullptr, nullptr);
+    if (m_Context == nullptr)
+        return false;
+    const int stride = width * bytesPerPixel;
+    pixels.resize(static_cast<std::size_t>(stride) * static_cast<std::size_t>(height));
+    std::uint8_t* planes[4] = {pixels.data(), nullptr, nullptr, nullptr};
+    const int strides[4] = {stride, 0, 0, 0};
+    return sws_scale(m_Context, frame.data, frame.linesize, 0, frame.height, planes, strides) == height;
 }

@@ -11,6 +11,9 @@ extern "C"
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
+
+struct SwsContext;
 
 class CFfmpegInput
 {
@@ -43,4 +46,24 @@ private:
     AVFormatContext* m_Format = nullptr;
     AVIOContext* m_Io = nullptr;
     SMemoryReader m_Memory;
+};
+
+// Converts decoded pictures to packed pixels of a fixed size, keeping its
+// conversion context between frames.
+class CFfmpegScaler
+{
+public:
+    CFfmpegScaler() = default;
+    CFfmpegScaler(const CFfmpegScaler&) = delete;
+    CFfmpegScaler& operator=(const CFfmpegScaler&) = delete;
+    ~CFfmpegScaler();
+
+    // The frame as width x height pixels of the format (bytesPerPixel each),
+    // rows packed, top row first; a frame of another size is scaled to it.
+    // False when the frame cannot be converted.
+    bool Scale(const AVFrame& frame, int width, int height, AVPixelFormat format, int bytesPerPixel,
+               std::vector<std::uint8_t>& pixels);
+
+private:
+    SwsContext* m_Context = nullptr;
 };

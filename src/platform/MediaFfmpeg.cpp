@@ -13,7 +13,6 @@ extern "C"
 #include <libavutil/imgutils.h>
 #include <libavutil/mem.h>
 #include <libswresample/swresample.h>
-#include <libswscale/swscale.h>
 }
 
 #include <algorithm>
@@ -55,7 +54,6 @@ class CFfmpegMedia : public IPlatformMedia
 public:
     ~CFfmpegMedia() override
     {
-        sws_freeContext(m_Scaler);
         swr_free(&m_Resampler);
         av_frame_free(&m_Frame);
         av_packet_free(&m_Packet);
@@ -87,7 +85,7 @@ private:
     SStream m_Audio;
     AVPacket* m_Packet = nullptr;
     AVFrame* m_Frame = nullptr;
-    SwsContext* m_Scaler = nullptr;
+    CFfmpegScaler m_Scaler;
     SwrContext* m_Resampler = nullptr;
     bool m_InputEnded = false;
     bool m_ReadError = false;
@@ -293,22 +291,14 @@ EPlatformMediaRead CFfmpegMedia::ReadVideoFrame(EPlatformPixelFormat format,
     const int width = static_cast<int>(m_Info.m_Width);
     const int height = static_cast<int>(m_Info.m_Height);
     // A frame whose size differs from the stream's is scaled to it.
-    const AVPixelFormat target = format == EPlatformPixelFormat::Bgr24 ? AV_PIX_FMT_BGR24 : AV_PIX_FMT_RGBA;
-    m_Scaler = sws_getCachedContext(m_Scaler, m_Frame->width, m_Frame->height,
-                                    static_cast<AVPixelFormat>(m_Frame->format), width, height, target,
-                                    SWS_BILINEAR, nullptr, nullptr, nullptr);
-    if (m_Scaler == nullptr || m_Frame->width <= 0 || m_Frame->height <= 0)
+    const bool bgr = format == EPlatformPixelFormat::Bgr24;
+    if (!m_Scaler.Scale(*m_Frame, width, height, bgr ? AV_PIX_FMT_BGR24 : AV_PIX_FMT_RGBA, bgr ? 3 : 4,
+                        pixels))
     {
         av_frame_unref(m_Frame);
         m_Video.m_Done = true;
         return EPlatformMediaRead::Error;
     }
-    const int bytesPerPixel = format == EPlatformPixelFormat::Bgr24 ? 3 : 4;
-    const int stride = width * bytesPerPixel;
-    pixels.resize(static_cast<std::size_t>(stride) * static_cast<std::size_t>(height));
-    std::uint8_t* planes[4] = {pixels.data(), nullptr, nullptr, nullptr};
-    const int strides[4] = {stride, 0, 0, 0};
-    sws_scale(m_Scaler, m_Frame->data, m_Frame->linesize, 0, m_Frame->height, planes, strides);
     // A frame without a time (a raw stream's last one) follows the one
     // before it by one frame's duration.
     const AVStream* stream = m_Format->streams[m_Video.m_Index];

@@ -9,7 +9,6 @@ extern "C"
 #include <libavcodec/avcodec.h>
 #include <libavutil/imgutils.h>
 #include <libavutil/mathematics.h>
-#include <libswscale/swscale.h>
 }
 
 #include <cstring>
@@ -26,7 +25,6 @@ class CFfmpegVideoSource : public IVideoSource
 public:
     ~CFfmpegVideoSource() override
     {
-        sws_freeContext(m_Scaler);
         av_frame_free(&m_Frame);
         av_packet_free(&m_Packet);
         avcodec_free_context(&m_Codec);
@@ -66,7 +64,7 @@ private:
     AVCodecContext* m_Codec = nullptr;
     AVPacket* m_Packet = nullptr;
     AVFrame* m_Frame = nullptr;
-    SwsContext* m_Scaler = nullptr;
+    CFfmpegScaler m_Scaler;
     AVRational m_TimeBase{1, 1};
     uint32_t m_Width = 0;
     uint32_t m_Height = 0;
@@ -216,22 +214,12 @@ const uint8_t* CFfmpegVideoSource::GetFrame(int32_t sample)
 
 bool CFfmpegVideoSource::CopyFrame()
 {
-    if (m_Frame->width <= 0 || m_Frame->height <= 0)
-        return false;
     // A frame whose size differs from the stream's is scaled back to it.
     const int width = static_cast<int>(m_Width);
     const int height = static_cast<int>(m_Height);
-    m_Scaler = sws_getCachedContext(m_Scaler, m_Frame->width, m_Frame->height,
-                                    static_cast<AVPixelFormat>(m_Frame->format), width, height,
-                                    AV_PIX_FMT_BGR24, SWS_BILINEAR, nullptr, nullptr, nullptr);
-    if (m_Scaler == nullptr)
+    if (!m_Scaler.Scale(*m_Frame, width, height, AV_PIX_FMT_BGR24, 3, m_Bgr))
         return false;
     const int stride = width * 3;
-    m_Bgr.resize(static_cast<size_t>(stride) * static_cast<size_t>(height));
-    uint8_t* planes[4] = {m_Bgr.data(), nullptr, nullptr, nullptr};
-    const int strides[4] = {stride, 0, 0, 0};
-    if (sws_scale(m_Scaler, m_Frame->data, m_Frame->linesize, 0, m_Frame->height, planes, strides) != height)
-        return false;
     const size_t padded = RowBytes(m_Width);
     for (int y = 0; y < height; ++y)
         std::memcpy(&m_Pixels[static_cast<size_t>(height - 1 - y) * padded],

@@ -196,7 +196,7 @@ TEST_F(PlugFileAvi, RealAviThroughTheDefaultBackend)
     // The tiny uncompressed AVI of the video_read seeds: 6 x 4 pixels, five
     // solid frames of 100 ms; the third is (B, G, R) = (0, 200, 0).
     const std::filesystem::path path =
-        std::filesystem::path(__FILE__).parent_path() / "../../fuzz/corpus/video_read/tiny_raw.avi";
+        std::filesystem::path(SALVORIN_TEST_DATA) / "../../fuzz/corpus/video_read/tiny_raw.avi";
     CPlugFileAvi::s_Opener = m_OldOpener;
     ASSERT_NE(CPlugFileAvi::s_Opener, nullptr);
     CMwNodRef<CPlugFileAvi> avi = new CPlugFileAvi;

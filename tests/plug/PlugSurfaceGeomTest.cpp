@@ -22,10 +22,10 @@ namespace
 template <class T>
 T Get(CMwNod& nod, u32 memberId, std::initializer_list<u32> indices = {})
 {
-    CMwMemberPath path;
+    CMwMemberPath path(1 + static_cast<u32>(indices.size()));
     path.SetFromMemberIds({memberId});
     for (u32 index : indices)
-        path.Append(index, MwPathKind_Index);
+        EXPECT_EQ(path.Append(index, MwPathKind_Index), MwParam_Ok);
     path.ResetCursor();
     CMwValueHolder out;
     EXPECT_EQ(nod.ParamGet(&path, &out), MwParam_Ok) << std::hex << memberId;
@@ -35,10 +35,10 @@ T Get(CMwNod& nod, u32 memberId, std::initializer_list<u32> indices = {})
 template <class T>
 void Set(CMwNod& nod, u32 memberId, T value, std::initializer_list<u32> indices = {})
 {
-    CMwMemberPath path;
+    CMwMemberPath path(1 + static_cast<u32>(indices.size()));
     path.SetFromMemberIds({memberId});
     for (u32 index : indices)
-        path.Append(index, MwPathKind_Index);
+        EXPECT_EQ(path.Append(index, MwPathKind_Index), MwParam_Ok);
     path.ResetCursor();
     EXPECT_EQ(nod.ParamSet(&path, &value), MwParam_Ok);
 }
@@ -163,7 +163,19 @@ public:
     {
         if (!ar.IsWriting() || chunkId != ClassId + 1)
             return CPlugSurfaceCrystal::ArchiveChunk(ar, chunkId);
-        ar.WriteData(m_Body.data(), static_cast<u32>(m_Body.size()));
+        // Count, records, then the four trailing values, each through the
+        // archive so the text form of a save stays readable.
+        u32 count = GmLoadU32(m_Body.data());
+        ar.ArchiveNat32(&count);
+        const u32 records = count * PolygonRecordBytes;
+        ar.WriteData(m_Body.data() + 4, records);
+        const u8* tail = m_Body.data() + 4 + records;
+        u32 flag = GmLoadU32(tail), word = GmLoadU32(tail + 4), last = GmLoadU32(tail + 12);
+        f32 real = GmLoadF32(tail + 8);
+        ar.ArchiveBool(&flag);
+        ar.ArchiveNat32(&word);
+        ar.ArchiveReal(&real);
+        ar.ArchiveBool(&last);
         return 0;
     }
 
@@ -401,6 +413,7 @@ TEST_F(PlugSurfaceGeomTest, FilesRoundTripBothSurfaces)
     CMwNodRef<CPlugSurfaceCrystal> older = new COlderCrystal(body);
     for (CPlugSurfaceCrystal* saved : {crystal.Get(), older.Get()})
     {
+        SCOPED_TRACE(saved == older.Get() ? "older form" : "mesh form");
         loaded = SaveAndLoad(*saved, saved == older.Get() ? "surface_crystal_polygons" : "surface_crystal");
         ASSERT_TRUE(loaded && loaded->GetClassId() == CPlugSurfaceCrystal::ClassId);
         const CPlugSurfaceCrystal& c = static_cast<const CPlugSurfaceCrystal&>(*loaded);

@@ -250,7 +250,7 @@ TEST_F(PlugVisualShapesTest, AddUniqueVertexTolerance)
     s->m_BuildVertexCount = 1;
     EXPECT_EQ(s->AddUniqueVertex({{1.000005f, 0.000005f, -0.000005f}, {}, {}}), 0u);
     EXPECT_EQ(s->m_BuildVertexCount, 1u);
-    EXPECT_EQ(s->AddUniqueVertex({{1.0f, 0.00002f, 0.0f}, {}, {}}), 1u);
+    EXPECT_EQ(s->AddUniqueVertex({{1.0f, 0.000015f, 0.0f}, {}, {}}), 1u);
     EXPECT_EQ(s->m_BuildVertexCount, 2u);
     EXPECT_EQ(s->AddMidpointVertex(0, 1), 0u);
 }
@@ -410,12 +410,8 @@ TEST_F(PlugVisualShapesTest, AxisArrowsPointAlongTheAxes)
     CMwNodRef<CPlugShaderApply> shader = new CPlugShaderApply;
     shader->SetUseAmbientDiffuse(true, true);
     a->AdaptShader(shader.Get());
-    f32 rgba[4];
-    bool ambient = true;
-    bool diffuse = true;
-    shader->GetColors(rgba, ambient, diffuse);
-    EXPECT_FALSE(ambient);
-    EXPECT_FALSE(diffuse);
+    EXPECT_FALSE(shader->HasGenericFlag(CPlugShaderGeneric::Flag_UseAmbient));
+    EXPECT_FALSE(shader->HasGenericFlag(CPlugShaderGeneric::Flag_UseDiffuse));
 }
 
 // ---------------------------------------------------------------- axes plane

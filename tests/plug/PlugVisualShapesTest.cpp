@@ -4,6 +4,7 @@
 #include "plug/base/PlugEngine.h"
 #include "plug/shader/PlugShaderApply.h"
 #include "plug/visual/PlugTreeAxesPlane.h"
+#include "plug/visual/PlugTreeAxisGizmo.h"
 #include "plug/visual/PlugVisualArrows.h"
 #include "plug/visual/PlugVisualBox.h"
 #include "plug/visual/PlugVisualLines.h"
@@ -333,7 +334,8 @@ TEST_F(PlugVisualShapesTest, UnregisteredShapesReportTheirParent)
     };
     for (const SCase& c : {SCase{CPlugVisualBox::ResourceClassId, 0x09028000},
                            SCase{CPlugVisualAxisArrows::ResourceClassId, 0x0901E000},
-                           SCase{CPlugVisualSphere::ClassId, CPlugVisualSphere::ClassId}})
+                           SCase{CPlugVisualSphere::ClassId, CPlugVisualSphere::ClassId},
+                           SCase{CPlugTreeAxisGizmo::ResourceClassId, CPlugTree::ClassId}})
     {
         CMwNodRef<CMwNod> nod = engine.CreateNodByClassId(c.m_Id, nullptr);
         ASSERT_NE(nod.Get(), nullptr) << std::hex << c.m_Id;
@@ -544,4 +546,54 @@ TEST_F(PlugVisualShapesTest, AxesPlaneAxes)
     CPlugTreeAxesPlane::GetPlaneAxes(3, true, u, v, n);
     EXPECT_EQ(u, (GmVec3{7, 7, 7}));
     EXPECT_EQ(n, (GmVec3{7, 7, 7}));
+}
+
+// ---------------------------------------------------------------- axis gizmo
+
+TEST_F(PlugVisualShapesTest, AxisGizmoBuildsAndPlacesItsAxes)
+{
+    CPlugEngine engine;
+    CMwNodRef<CMwNod> made = engine.CreateNodByClassId(CPlugTreeAxisGizmo::ResourceClassId, nullptr);
+    CPlugTreeAxisGizmo* gizmo = dynamic_cast<CPlugTreeAxisGizmo*>(made.Get());
+    ASSERT_NE(gizmo, nullptr);
+    ASSERT_EQ(gizmo->GetChildCount(), 2u);
+    EXPECT_EQ(gizmo->GetChild(0), gizmo->GetAxesPlane());
+    EXPECT_EQ(gizmo->GetChild(1)->GetVisual(), gizmo->GetAxesVisual());
+    CPlugVisualLines* lines = gizmo->GetAxesVisual();
+    EXPECT_EQ(lines->GetVertexCount(), 0u);
+    EXPECT_TRUE(lines->HasFlag(CPlugVisual::Flag_UseColorVertex));
+    // Nothing built yet: placing touches neither lines nor plane.
+    gizmo->PlaceAt({1, 2, 3}, 1, true);
+    EXPECT_EQ(lines->GetVertexCount(), 0u);
+
+    gizmo->BuildAxes();
+    EXPECT_EQ(gizmo->GetAxisLength(), 5.0f);
+    ASSERT_EQ(lines->GetVertexCount(), 6u);
+    const CPlugVertex* v = lines->GetVertices();
+    const GmVec3 ends[6] = {{-5, 0, 0}, {5, 0, 0}, {0, -5, 0}, {0, 5, 0}, {0, 0, -5}, {0, 0, 5}};
+    const f32 colors[3][4] = {{1, 0.5f, 0.8f, 1}, {0.5f, 1, 0.8f, 1}, {0.5f, 0.5f, 1, 1}};
+    for (u32 i = 0; i < 6; ++i)
+    {
+        EXPECT_EQ(v[i].m_Position, ends[i]) << i;
+        EXPECT_EQ(v[i].m_Normal, GmVec3(0, 1, 0)) << i;
+        for (u32 c = 0; c < 4; ++c)
+            EXPECT_EQ(v[i].m_Color[c], colors[i / 2][c]) << i;
+    }
+    EXPECT_EQ(gizmo->GetBBox().m_Center, GmVec3(0, 0, 0));
+    EXPECT_EQ(gizmo->GetBBox().m_HalfSize, GmVec3(5, 5, 5));
+
+    gizmo->SetSize({4.0f, 12.0f});
+    EXPECT_EQ(gizmo->GetAxisLength(), 6.0f);
+    gizmo->PlaceAt({1, 2, 3}, 1, false);
+    const GmVec3 placed[6] = {{-5, 2, 3}, {7, 2, 3}, {1, -4, 3}, {1, 8, 3}, {1, 2, -3}, {1, 2, 9}};
+    for (u32 i = 0; i < 6; ++i)
+        EXPECT_EQ(v[i].m_Position, placed[i]) << i;
+    const CPlugVertex* quad = gizmo->GetAxesPlane()->GetQuadVertices();
+    for (u32 i = 0; i < 4; ++i)
+        EXPECT_FLOAT_EQ(quad[i].m_Position.y, 1.995f) << i;
+    CPlugVisualLines* grid = gizmo->GetAxesPlane()->GetPlaneLines();
+    ASSERT_GT(grid->GetVertexCount(), 0u);
+    for (u32 i = 0; i < grid->GetVertexCount(); ++i)
+        EXPECT_FLOAT_EQ(grid->GetVertices()[i].m_Position.y, 1.995f) << i;
+    EXPECT_EQ(gizmo->GetBBox().m_HalfSize.x, 6.0f);
 }

@@ -12,6 +12,7 @@
 #include "plug/text/PlugFileText.h"
 #include "plug/text/PlugRessourceStrings.h"
 #include "plug/tree/PlugTree.h"
+#include "plug/visual/PlugTreeAxisGizmo.h"
 #include "plug/visual/PlugVisualArrows.h"
 #include "plug/visual/PlugVisualBox.h"
 
@@ -36,7 +37,7 @@ CMwNod* NewTreeOfTreeRecord()
 constexpr CPlugEngine::SFactoryEntry s_FactoryTable[] = {
     {0x09003000, "CPlugCrystal", nullptr},
     MW_SERVED(CPlugSolid),
-    {0x09007000, "CPlugTreeAxisGizmo", nullptr},
+    {CPlugTreeAxisGizmo::ResourceClassId, "CPlugTreeAxisGizmo", &MwNewNod<CPlugTreeAxisGizmo>},
     {CPlugVisualBox::ResourceClassId, "CPlugVisualBox", &MwNewNod<CPlugVisualBox>},
     {0x09009000, "CPlugVisualIndexedLines", nullptr},
     {CPlugVisualAxisArrows::ResourceClassId, "CPlugVisualAxisArrows", &MwNewNod<CPlugVisualAxisArrows>},

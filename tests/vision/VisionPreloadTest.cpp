@@ -140,15 +140,8 @@ TEST_F(VisionPreload, VertexShaderEmulationAskedForOnlyWhenNeeded)
     for (const SCase& c : cases)
     {
         SCOPED_TRACE(c.m_Name);
-        CRenderRef<CRecordingSystem> system = RenderCreateRecordingSystem(c.m_Profile);
-        CRenderRef<CRenderDevice> device;
-        SRenderPresentParameters params{};
-        params.m_BackBufferFormat = RenderFormat_X8R8G8B8;
-        params.m_Windowed = 1;
-        system->CreateDevice(0, RenderDevice_Hal, nullptr, RenderCreate_HardwareVertexProcessing, params,
-                             device);
-        CMwNodRef<CNotingViewport> viewport = new CNotingViewport;
-        viewport->SetDeviceForTests(system.Get(), device.Get());
+        auto* viewport = new CNotingViewport;
+        SVisionTestViewport view(c.m_Profile, true, viewport);
         viewport->m_IsVertexShaderEmulationEnable = c.m_EmulationEnable;
 
         CMwNodRef<CPlugTree> tree = NewTree(1);
@@ -158,9 +151,6 @@ TEST_F(VisionPreload, VertexShaderEmulationAskedForOnlyWhenNeeded)
         viewport->PreloadTree(tree.Get());
         EXPECT_EQ(viewport->m_Flags, std::vector<u32>{c.m_Flag});
         viewport->RemoveAllResources(0);
-        viewport = nullptr;
-        Dx8StateCache::SetDevice(nullptr);
-        Dx8StateCache::Reset(false, 1.f, Dx8StateCache::StageCount);
     }
 }
 } // namespace

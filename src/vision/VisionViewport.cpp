@@ -4,6 +4,7 @@
 #include "plug/image/PlugBitmap.h"
 #include "plug/image/PlugBitmapAddress.h"
 #include "plug/shader/PlugShader.h"
+#include "plug/visual/PlugVisual.h"
 #include "vision/VisionShaderRecord.h"
 
 #include <algorithm>
@@ -29,6 +30,14 @@ void ShaderChangeHook(void* context, CPlugShader* shader)
 CPlugShader* AsPlugShader(CMwNod* nod)
 {
     return nod != nullptr && nod->IsKindOf(CPlugShader::ClassId) ? static_cast<CPlugShader*>(nod) : nullptr;
+}
+
+// A visual without vertices has nothing to draw; a node of another class is
+// never refused.
+bool IsVisualEmpty(CMwNod* visual)
+{
+    return visual != nullptr && visual->IsKindOf(CPlugVisual::ClassId) &&
+           static_cast<CPlugVisual*>(visual)->GetVertexCount() == 0;
 }
 
 // The queues in drain order, and the removal each one gets.
@@ -166,7 +175,7 @@ u32 CVisionViewport::GetBitmapVideoBytes(CPlugBitmap* /*bitmap*/)
 
 u32 CVisionViewport::VisualAdd(CMwNod* visual, u32 /*flag1*/, u32 /*flag2*/)
 {
-    if (s_ResourceAccess.m_IsVisualEmpty != nullptr && s_ResourceAccess.m_IsVisualEmpty(visual))
+    if (IsVisualEmpty(visual))
     {
         LogLine.Clear();
         LogLine

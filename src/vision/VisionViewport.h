@@ -22,6 +22,7 @@
 
 class CPlugBitmap;
 class CPlugShader;
+class CPlugTree;
 class CPlugVisual;
 class CVisionShaderRecord;
 class IVisionShaderFile;
@@ -29,13 +30,11 @@ class IVisionShaderFile;
 // Replacements for what the viewport asks of the resource classes (none set:
 // the shader class gives its first bitmap and takes the change mark, which
 // comes back through its change hook; a node of another class has no bitmap
-// and goes straight to OnShaderChanged; a visual is never empty).
+// and goes straight to OnShaderChanged).
 struct SVisionResourceAccess
 {
     // The bitmap of the shader's first bitmap address, or none.
     CPlugBitmap* (*m_ShaderFirstBitmap)(CMwNod* shader) = nullptr;
-    // Whether the visual reports itself empty.
-    bool (*m_IsVisualEmpty)(CMwNod* visual) = nullptr;
     // Marks the shader changed (its change hook then tells the viewports).
     void (*m_SetShaderDirty)(CMwNod* shader) = nullptr;
 };
@@ -88,6 +87,19 @@ public:
     virtual void ReleaseDevice();
     virtual CVisionShaderRecord* NewShaderRecord() = 0;
     virtual f32 ReadDepthAt(f32 x, f32 y) = 0;
+
+    // ---- Preloading ----
+    // Registers what the frame's zones will draw before their first frame:
+    // 0 with the device lost, else each zone of the frame is preloaded and 1.
+    virtual u32 PreloadZones();
+    // The trees of the zone's corpuses, then the commit.
+    void PreloadZone(CHmsZone* zone);
+    // The device records of the tree and its children; nothing here.
+    virtual void PreloadTree(CPlugTree* tree);
+    // Sends what the preloading left pending. Nothing waits in this
+    // renderer: the texture keeper uploads each texture as its bitmap
+    // registers, and visuals fill their buffers when first drawn.
+    virtual void PreloadCommit();
 
     // ---- Registration ----
     // The shader's record, made (use count 1) and the shader registered on

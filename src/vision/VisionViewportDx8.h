@@ -12,7 +12,8 @@
 // read in VisionViewportDx8Transform.cpp; the zone's device lights in
 // VisionViewportDx8Lights.cpp; screen quads in VisionViewportDx8Quads.cpp;
 // specular sphere maps in VisionViewportDx8Specular.cpp; the end of the frame,
-// the present and the screenshot in VisionViewportDx8Present.cpp. Tests that
+// the present and the screenshot in VisionViewportDx8Present.cpp; preloading
+// in VisionViewportDx8Preload.cpp. Tests that
 // need a device without going through creation give one with SetDeviceForTests.
 #pragma once
 
@@ -27,6 +28,7 @@
 #include "platform/render/RenderRef.h"
 #include "plug/image/PlugBitmap.h"
 #include "plug/shader/PlugShaderApply.h"
+#include "plug/tree/PlugTree.h"
 #include "vision/Dx8DepthBuffer.h"
 #include "vision/Dx8DeviceCaps.h"
 #include "vision/Dx8DynamicBuffer.h"
@@ -369,6 +371,17 @@ public:
     static constexpr u32 BuiltinBitmapCount = 8;
     CMwNodRef<CPlugShaderApply> m_BuiltinShaders[BuiltinShaderCount];
     CMwNodRef<CPlugBitmap> m_BuiltinBitmaps[BuiltinBitmapCount];
+
+    // ---- Full-screen quad and preloading ----
+    // A tree whose visual is one white 2 x 2 quad around the origin.
+    CMwNodRef<CPlugTree> m_QuadTree;
+    // The base preloading, then a record for every registered shader still
+    // marked changed, then the commit.
+    u32 PreloadZones() override;
+    // A visible tree's shader record and visual registration (a visual the
+    // registration refuses hides the tree and loses its shader), then its
+    // children; nothing with the device lost.
+    void PreloadTree(CPlugTree* tree) override;
 
     // ---- Lights ----
     // The zone's lights as device lights: ambient colour, directional and

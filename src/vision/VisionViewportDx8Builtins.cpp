@@ -1,10 +1,15 @@
 // CVisionViewportDx8: the shaders and bitmaps the viewport makes for itself
-// (projector cube and ramp, specular atlas, the small fixed textures, the
-// plain materials of its own drawing).
+// (flare texture, projector cube and ramp, specular atlas, the small fixed
+// textures, the plain materials of its own drawing) and its full-screen quad.
 #include "vision/VisionViewportDx8.h"
 
 #include "plug/image/PlugBitmapApply.h"
 #include "plug/image/PlugFileGen.h"
+#include "plug/tree/PlugTree.h"
+#include "plug/visual/PlugVisualQuads2D.h"
+#include "system/SystemEngine.h"
+#include "system/SystemFileStream.h"
+#include "system/SystemNodArchive.h"
 
 #include <cstring>
 #include <initializer_list>
@@ -15,13 +20,30 @@ namespace
 constexpr u32 DynamicKind_RenderTarget = 4;
 constexpr u32 DynamicKind_SpecularAtlas = 7;
 
-CPlugBitmap* NewBitmap(CPlugFileGen* image, bool mipMapping)
+// The built-in system file of the flare texture.
+constexpr u32 SystemFile_FlareBitmap = 25;
+
+CPlugBitmap* NewBitmap(CPlugFileGen* image, bool mipMapping, bool fixedBorders = false)
 {
     CPlugBitmap* bitmap = new CPlugBitmap;
     bitmap->SetImage(image);
-    const u32 flags = bitmap->GetFlags() & ~CPlugBitmap::Flag_WantMipMapping;
-    bitmap->SetFlags(flags | (mipMapping ? CPlugBitmap::Flag_WantMipMapping : 0));
+    bitmap->SetMipMapOptions(mipMapping, fixedBorders, fixedBorders, fixedBorders, fixedBorders);
     return bitmap;
+}
+
+// The bitmap of a built-in system file, or none. A file that is not there
+// (a test, a partial install) is not opened, so nothing is logged for it.
+CPlugBitmap* LoadSystemBitmap(u32 index)
+{
+    const u32 id = CSystemNodArchive::SystemFidBase | index;
+    CSystemEngine* engine = GetSystemEngine();
+    CSystemFid* fid = engine ? engine->GetSystemFid(id) : nullptr;
+    if (fid == nullptr || !FileExists(CSystemNodArchive::GetFullName(fid).GetText()))
+        return nullptr;
+    CMwNod* nod = nullptr;
+    if (!LoadSystemNod(id, nod) || nod == nullptr || !nod->IsKindOf(CPlugBitmap::ClassId))
+        return nullptr;
+    return static_cast<CPlugBitmap*>(nod);
 }
 
 // A w x h image of nbComp bytes a texel with these texels.
@@ -37,7 +59,8 @@ CPlugFileGen* NewPixels(u32 w, u32 h, u32 nbComp, std::initializer_list<u8> texe
 
 void CVisionViewportDx8::MakeBuiltinResources()
 {
-    // 0 (a system bitmap), 3 and 4 are left empty here.
+    // 3 and 4 stay empty.
+    m_BuiltinBitmaps[0] = LoadSystemBitmap(SystemFile_FlareBitmap);
     CPlugFileGen* cube = new CPlugFileGen;
     cube->GenRenderCube(128, 1);
     m_BuiltinBitmaps[1] = NewBitmap(cube, true);
@@ -45,7 +68,8 @@ void CVisionViewportDx8::MakeBuiltinResources()
 
     CPlugFileGen* ramp = new CPlugFileGen;
     ramp->GenPixels(256, 1, 4, nullptr);
-    m_BuiltinBitmaps[2] = NewBitmap(ramp, true);
+    m_BuiltinBitmaps[2] = NewBitmap(ramp, true, true);
+    m_BuiltinBitmaps[2]->SetWantedColorDepth(2);
 
     CPlugFileGen* atlas = new CPlugFileGen;
     atlas->GenPlain({1.f, 1.f, 1.f, 1.f}, 64, 32, 4);
@@ -70,6 +94,8 @@ void CVisionViewportDx8::MakeBuiltinResources()
                                               {0xFF, 0xFF, 0xFF, 0x00, 0xFF, 0xFF, 0xFF, 0x00, 0xFF, 0xFF,
                                                0xFF, 0x00, 0xFF, 0xFF, 0xFF, 0xFF}),
                                     false);
+    m_BuiltinBitmaps[6]->SetWantedColorDepth(1);
+    m_BuiltinBitmaps[7]->SetWantedColorDepth(1);
 
     constexpr f32 Black[3] = {0.f, 0.f, 0.f};
     constexpr f32 Grey[3] = {0.2f, 0.2f, 0.2f};
@@ -96,4 +122,12 @@ void CVisionViewportDx8::MakeBuiltinResources()
     apply->SetGenerateUV(1, true);
     apply->SetTexAddress(2, 2);
     apply->SetWantedFiltering(0);
+
+    // The full-screen quad: one white 2 x 2 quad around the origin.
+    CMwNodRef<CPlugVisualQuads2D> quad = new CPlugVisualQuads2D;
+    quad->SetQuadCount(1);
+    constexpr CPlugVisualQuads2D::Color White = {1.f, 1.f, 1.f, 1.f};
+    quad->SetQuadCentered(0.f, 0.f, 2.f, 2.f, White, 0);
+    m_QuadTree = new CPlugTree;
+    m_QuadTree->SetVisual(quad.Get(), nullptr, false);
 }

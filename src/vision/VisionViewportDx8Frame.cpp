@@ -126,6 +126,7 @@ bool CVisionViewportDx8::BeginFrame()
 void CVisionViewportDx8::PrepareFrame()
 {
     CVisionViewport::PrepareFrame();
+    ResetLights();
     // The shadow pass is not drawn: no zone shows shadows or projectors.
     for (CHmsZone* zone : m_FrameZones)
     {

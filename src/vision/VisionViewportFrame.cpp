@@ -1,5 +1,6 @@
 // CVisionViewport: the renderer-independent parts of a frame: the frame
-// begin with its picker reset and the camera begin with its pick ray.
+// begin with its picker reset, the camera begin with its pick ray, and the
+// preloading of the frame's zones.
 #include "hms/HmsCamera.h"
 #include "hms/HmsPicker.h"
 #include "vision/VisionViewport.h"
@@ -67,3 +68,22 @@ void CVisionViewport::BeginCamera(CHmsCamera* camera, SHmsClearRecord& clear)
     picker->m_RayPosInCamera = m_PickRayPos;
     picker->m_RayDirInCamera = m_PickRayDir;
 }
+
+u32 CVisionViewport::PreloadZones()
+{
+    if (m_DeviceInfo.m_IsDeviceLost)
+        return 0;
+    for (CHmsZone* zone : m_FrameZones)
+        PreloadZone(zone);
+    return 1;
+}
+
+void CVisionViewport::PreloadZone(CHmsZone* /*zone*/)
+{
+    // The zones do not list their corpuses yet, so no corpus tree is walked.
+    PreloadCommit();
+}
+
+void CVisionViewport::PreloadTree(CPlugTree* /*tree*/) {}
+
+void CVisionViewport::PreloadCommit() {}

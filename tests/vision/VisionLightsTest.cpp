@@ -6,7 +6,9 @@
 #include "light/GxLightBall.h"
 #include "light/GxLightDirectional.h"
 #include "light/GxLightPoint.h"
+#include "plug/shader/PlugShaderApply.h"
 
+#include <algorithm>
 #include <bit>
 #include <vector>
 
@@ -195,11 +197,56 @@ TEST_F(VisionLightsTest, EnableLightsAndResetAroundUnlitPasses)
     EXPECT_EQ(viewport->m_LightBuckets, nullptr);
     EXPECT_TRUE(viewport->m_BallLights.empty());
     EXPECT_EQ(viewport->m_LightCount, 0u);
+}
+
+// The frame preparation starts every frame with the lights off and forgotten.
+TEST_F(VisionLightsTest, PrepareFrameSwitchesTheZoneLightsOff)
+{
+    CVisionViewportDx8* viewport = Make(RenderProfilePc2());
+    SVisionTestZone zone;
+    zone.AddLight<GxLightDirectional>({1.f, 1.f, 1.f}, 1.f);
+    zone.AddLight<GxLightPoint>({1.f, 1.f, 1.f}, 1.f);
+    zone.AddLight<GxLightBall>({1.f, 1.f, 1.f}, 1.f);
+    viewport->SetZoneLights(&zone.m_Buckets, true);
+    ASSERT_TRUE(Enabled(0) && Enabled(1));
+
+    viewport->PrepareFrame();
+    EXPECT_FALSE(Enabled(0));
+    EXPECT_FALSE(Enabled(1));
+    EXPECT_EQ(viewport->m_LightBuckets, nullptr);
+    EXPECT_TRUE(viewport->m_DirectionalLights.empty());
+    EXPECT_TRUE(viewport->m_BallLights.empty());
+    EXPECT_EQ(viewport->m_LightCount, 0u);
+    EXPECT_EQ(viewport->m_LightsOnCount, 0u);
+}
+
+// A new Lighting value marks every registered shader changed, so each gets a
+// new device record; the same value marks none.
+TEST_F(VisionLightsTest, SetLightingMarksEveryShaderChangedOnlyOnAChange)
+{
+    CVisionViewportDx8* viewport = Make(RenderProfilePc2());
+    CMwNodRef<CPlugShaderApply> shaders[2] = {new CPlugShaderApply, new CPlugShaderApply};
+    shaders[1]->SetIsDoubleSided(true); // its own record
+    for (auto& shader : shaders)
+        ASSERT_NE(viewport->GetShaderRecord(shader.Get(), nullptr), nullptr);
+    viewport->m_DirtyShaders.clear();
 
     const u32 lighting = viewport->m_Lighting;
     viewport->SetLighting(lighting);
     EXPECT_EQ(viewport->m_Lighting, lighting);
+    EXPECT_TRUE(viewport->m_DirtyShaders.empty());
+
     viewport->SetLighting(lighting ^ 1);
     EXPECT_EQ(viewport->m_Lighting, lighting ^ 1);
+    ASSERT_EQ(viewport->m_DirtyShaders.size(), 2u);
+    for (auto& shader : shaders)
+        EXPECT_NE(std::find(viewport->m_DirtyShaders.begin(), viewport->m_DirtyShaders.end(), shader.Get()),
+                  viewport->m_DirtyShaders.end());
+
+    // At the next frame begin they lose their records.
+    viewport->ProcessDirtyShaders();
+    for (auto& shader : shaders)
+        EXPECT_EQ(viewport->FindShaderRecord(shader.Get()), nullptr);
+    viewport->RemoveAllResources(0);
 }
 } // namespace

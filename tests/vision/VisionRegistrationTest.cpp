@@ -5,6 +5,7 @@
 
 #include "foundation/base/Log.h"
 #include "plug/image/PlugBitmap.h"
+#include "plug/visual/PlugVisualQuads2D.h"
 #include "vision/Dx8ShaderRecord.h"
 #include "vision/Dx8TextureKeeper.h"
 #include "vision/Dx8VisualRecord.h"
@@ -215,15 +216,25 @@ TEST_F(VisionRegistration, DeviceOnlyRemovalKeepsRegistrationsFullRemovalEmpties
     }
 }
 
+// A visual without vertices is refused with its log line; one with vertices
+// registers.
 TEST_F(VisionRegistration, EmptyVisualIsRefusedWithItsLogLine)
 {
-    CVisionViewport::s_ResourceAccess.m_IsVisualEmpty = [](CMwNod*) { return true; };
-    CMwNodRef<CMwNod> visual = new CMwNod;
-    EXPECT_EQ(V().VisualAdd(visual.Get(), 0, 0), 0u);
+    CMwNodRef<CPlugVisualQuads2D> empty = new CPlugVisualQuads2D;
+    EXPECT_EQ(V().VisualAdd(empty.Get(), 0, 0), 0u);
     EXPECT_TRUE(V().m_Visuals.empty());
-    EXPECT_EQ(visual->GetDependantCount(), 0u);
+    EXPECT_EQ(V().FindVisualRecord(empty.Get()), nullptr);
+    EXPECT_EQ(empty->GetDependantCount(), 0u);
     EXPECT_EQ(CollectorText(), "VisionViewport::VisualAdd() : Invalid visual discarded from render (maybe "
                                "empty).\r\n\t=> Containing Tree is set as non-visible.\r\n");
+
+    GetLog().GetCollector().Reset();
+    CMwNodRef<CPlugVisualQuads2D> quad = new CPlugVisualQuads2D;
+    quad->SetQuadCount(1);
+    EXPECT_EQ(V().VisualAdd(quad.Get(), 0, 0), 1u);
+    EXPECT_EQ(V().m_Visuals, CVisionViewport::ResourceList{quad.Get()});
+    EXPECT_EQ(CollectorText(), "");
+    V().RemoveAllResources(0);
 }
 
 std::map<CMwNod*, CPlugBitmap*> s_FirstBitmaps;

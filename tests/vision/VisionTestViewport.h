@@ -27,9 +27,11 @@ struct SVisionTestViewport
     static constexpr u32 VideoBudget = 32u << 20;
 
     // A windowed device of the profile (hardware processing) given to a new
-    // viewport; without device when asked.
-    explicit SVisionTestViewport(const SRenderProfile& profile, bool withDevice = true)
-        : m_System(RenderCreateRecordingSystem(profile)), m_Viewport(new CVisionViewportDx8)
+    // viewport (or to the one given); without device when asked.
+    explicit SVisionTestViewport(const SRenderProfile& profile, bool withDevice = true,
+                                 CVisionViewportDx8* viewport = nullptr)
+        : m_System(RenderCreateRecordingSystem(profile)),
+          m_Viewport(viewport != nullptr ? viewport : new CVisionViewportDx8)
     {
         if (!withDevice)
             return;

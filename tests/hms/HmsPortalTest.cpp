@@ -3,6 +3,7 @@
 #include "hms/HmsCorpus.h"
 #include "hms/HmsItem.h"
 #include "hms/HmsPortalProperty.h"
+#include "hms/HmsZone.h"
 #include "plug/solid/PlugSolid.h"
 #include "plug/tree/PlugTree.h"
 #include "plug/visual/PlugVisualVertexs.h"
@@ -47,13 +48,15 @@ struct SPortalFixture
         tree->SetVisual(visual, nullptr, false);
         m_Solid = new CPlugSolid;
         m_Solid->SetTree(tree);
+        m_Zone = new CHmsZone;
         m_Item = new CHmsItem;
-        m_Item->AddCorpus()->SetLocation(location);
+        m_Zone->AddItem(m_Item.Get(), location);
         m_Portal = new CHmsPortal;
         m_Portal->Attach(m_Item.Get(), tree);
     }
     ~SPortalFixture() { m_Portal->Detach(); }
 
+    CMwNodRef<CHmsZone> m_Zone;
     CMwNodRef<CPlugSolid> m_Solid;
     CMwNodRef<CHmsItem> m_Item;
     CMwNodRef<CHmsPortal> m_Portal;
@@ -121,7 +124,7 @@ TEST(HmsPortal, CarrierIsTheItemsFirstCorpusAtEveryUse)
     f.m_Portal->GetPlaneInZone(plane);
     EXPECT_NEAR(-10.f, plane.m_D, 1e-5f);
     // The carrier's location is read through the corpus, never kept.
-    f.m_Item->GetCorpus(0)->SetLocation(GmIso4Identity);
+    f.m_Item->GetCorpus(0)->SetLocation(GmIso4Identity, 0);
     ExpectNear(f.m_Portal->GetOpeningInZone().m_Trans, {1.f, 1.f, 0.f});
 
     CMwNodRef<CHmsItem> bare(new CHmsItem);

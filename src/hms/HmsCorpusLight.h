@@ -23,6 +23,7 @@ public:
 
     CHmsLight* GetLight() const { return m_Light; }
     void SetLight(CHmsLight* light) { m_Light = light; }
+    void SetLocation(const GmIso4& location) { SetOwnLocation(location); }
     // The light's description, or null.
     GxLight* GetGxLight() const;
     u32 GetLightType() const;

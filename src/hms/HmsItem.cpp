@@ -6,6 +6,7 @@
 #include "geometry/GmMat3.h"
 #include "geometry/GmQuat.h"
 #include "hms/HmsCorpus.h"
+#include "hms/HmsPortal.h"
 #include "hms/HmsZone.h"
 #include "light/GxLightAccess.h"
 #include "plug/shader/PlugReflect.h"
@@ -111,6 +112,8 @@ CHmsItem::~CHmsItem()
     if (m_Solid)
         m_Solid->SetItem(nullptr);
     MwStoreRef(m_Solid, nullptr);
+    for (CMwNodRef<CMwNod>& portal : m_Portals)
+        static_cast<CHmsPortal*>(portal.Get())->Detach();
     m_Portals.Clear();
     delete m_ConstantScreenSize;
 }
@@ -450,12 +453,36 @@ void CHmsItem::DetachFromZones()
 
 // ---------------------------------------------------------------- structure
 
-CHmsPortal* CHmsItem::AddPortal(CHmsPortal* portal, CPlugTree*)
+CHmsPortal* CHmsItem::AddPortal(CHmsPortal* portal, CPlugTree* tree)
 {
+    if (!portal)
+        portal = new CHmsPortal;
+    portal->Attach(this, tree);
+    m_Portals.AddCount(1);
+    m_Portals[m_Portals.GetCount() - 1] = portal;
+    OnStructureChanged();
     return portal;
 }
 
-void CHmsItem::RemovePortal(CHmsPortal*) {}
+void CHmsItem::RemovePortal(CHmsPortal* portal)
+{
+    for (u32 i = 0; i < m_Portals.GetCount(); ++i)
+    {
+        if (m_Portals[i].Get() != portal)
+            continue;
+        // Held until unbound.
+        CMwNodRef<CHmsPortal> held(portal);
+        m_Portals.RemoveRange(i, 1);
+        portal->Detach();
+        OnStructureChanged();
+        return;
+    }
+}
+
+CHmsPortal* CHmsItem::GetPortal(u32 index) const
+{
+    return index < m_Portals.GetCount() ? static_cast<CHmsPortal*>(m_Portals[index].Get()) : nullptr;
+}
 
 void CHmsItem::SetChildZone(CHmsZone* zone)
 {

@@ -8,8 +8,12 @@
 #include "foundation/param/MwParamStruct.h"
 #include "geometry/GmRecordBytes.h"
 #include "hms/HmsCorpus.h"
+#include "hms/HmsCorpusLight.h"
+#include "hms/HmsFieldCorpus.h"
 #include "hms/HmsFogPlane.h"
+#include "hms/HmsForceField.h"
 #include "hms/HmsItem.h"
+#include "hms/HmsLight.h"
 #include "light/GxLightAccess.h"
 #include "plug/shader/PlugReflect.h"
 
@@ -197,20 +201,100 @@ CHmsCollisionZone* CHmsZone::GetCollisionZone()
 
 // ---------------------------------------------------------------- lights
 
-void CHmsZone::AddLight(CHmsLight*, const GmIso4&) {}
-void CHmsZone::RemoveLight(CHmsLight*) {}
-void CHmsZone::DeleteCorpusLight(CHmsCorpusLight*) {}
-void CHmsZone::RemoveCorpusLight(CHmsCorpusLight*) {}
-void CHmsZone::DeleteAllCorpusLights() {}
+void CHmsZone::AddLight(CHmsLight* light, const GmIso4& location)
+{
+    m_LightBuckets.ResetWalk();
+    if (light->FindCorpusLight(this))
+        return;
+    CHmsCorpusLight* corpusLight = new CHmsCorpusLight;
+    corpusLight->SetLight(light);
+    corpusLight->SetZone(this);
+    corpusLight->SetOwnLocation(location);
+    light->AddCorpusLight(corpusLight);
+    const u32 type = light->GetLightType();
+    if (type == GxLight::Kind_Plain)
+    {
+        // One ambient light a zone: the one there leaves.
+        while (m_LightBuckets.GetBucketSize(GxLight::Kind_Plain) > 0)
+            DeleteCorpusLight(m_LightBuckets.GetElement(GxLight::Kind_Plain, 0));
+    }
+    m_LightBuckets.AddToBucket(corpusLight, type < LightBucketCount ? type : 0);
+}
+
+void CHmsZone::RemoveLight(CHmsLight* light)
+{
+    if (CHmsCorpusLight* corpusLight = light->FindCorpusLight(this))
+        DeleteCorpusLight(corpusLight);
+}
+
+void CHmsZone::DeleteCorpusLight(CHmsCorpusLight* corpusLight)
+{
+    if (CHmsLight* light = corpusLight->GetLight())
+        light->RemoveCorpusLightFromList(corpusLight);
+    RemoveCorpusLight(corpusLight);
+}
+
+void CHmsZone::RemoveCorpusLight(CHmsCorpusLight* corpusLight)
+{
+    u32 bucket = 0;
+    u32 index = 0;
+    if (m_LightBuckets.Find(corpusLight, bucket, index))
+        m_LightBuckets.RemoveFromBucket(bucket, index);
+    delete corpusLight;
+}
+
+void CHmsZone::DeleteAllCorpusLights()
+{
+    while (m_LightBuckets.GetCount() > 0)
+    {
+        CHmsCorpusLight* corpusLight = m_LightBuckets.GetData()[m_LightBuckets.GetCount() - 1];
+        if (CHmsLight* light = corpusLight->GetLight())
+            light->RemoveCorpusLightFromList(corpusLight);
+        u32 bucket = 0;
+        u32 index = 0;
+        if (m_LightBuckets.Find(corpusLight, bucket, index))
+            m_LightBuckets.RemoveFromBucket(bucket, index);
+        delete corpusLight;
+    }
+}
 
 // ---------------------------------------------------------------- force fields
 
-CHmsFieldCorpus* CHmsZone::AddFieldEmitter(CHmsForceField*)
+CHmsFieldCorpus* CHmsZone::AddFieldEmitter(CHmsForceField* field)
 {
-    return nullptr;
+    CHmsFieldCorpus* fieldCorpus = new CHmsFieldCorpus(field);
+    fieldCorpus->SetZone(this);
+    if (field)
+        field->AddFieldCorpus(fieldCorpus);
+    m_FieldCorpuses.Add(fieldCorpus);
+    return fieldCorpus;
 }
-void CHmsZone::RemoveFieldCorpus(CHmsFieldCorpus*) {}
-void CHmsZone::DeleteAllFieldCorpuses() {}
+
+void CHmsZone::RemoveFieldCorpus(CHmsFieldCorpus* fieldCorpus)
+{
+    for (u32 i = 0; i < m_FieldCorpuses.GetCount(); ++i)
+    {
+        if (m_FieldCorpuses[i] != fieldCorpus)
+            continue;
+        m_FieldCorpuses[i] = m_FieldCorpuses[m_FieldCorpuses.GetCount() - 1];
+        m_FieldCorpuses.RemoveLast();
+        if (CHmsForceField* field = fieldCorpus->GetForceField())
+            field->RemoveFieldCorpus(fieldCorpus);
+        delete fieldCorpus;
+        return;
+    }
+}
+
+void CHmsZone::DeleteAllFieldCorpuses()
+{
+    for (CHmsFieldCorpus* fieldCorpus : m_FieldCorpuses)
+    {
+        if (CHmsForceField* field = fieldCorpus->GetForceField())
+            field->RemoveFieldCorpus(fieldCorpus);
+        delete fieldCorpus;
+    }
+    m_FieldCorpuses.Clear();
+}
 
 // ---------------------------------------------------------------- fog
 

@@ -10,6 +10,8 @@
 class CPlugAudioFxReverb : public CPlugAudioFx
 {
     MW_DECLARE_CLASS(CPlugAudioFxReverb, 0x0905F000)
+    MW_CHUNK_LIST(CPlugAudioFx, {ClassId, MwChunk_Read}, {ClassId + 1, MwChunk_ReadWrite})
+
 public:
     enum : u32
     {
@@ -39,6 +41,9 @@ public:
 
     CPlugAudioFxReverb() : CPlugAudioFx(Kind_Reverb) {}
     ~CPlugAudioFxReverb() override = default;
+
+    // The fourteen values in order (and, in the current chunk, the user mark).
+    u32 ArchiveChunk(CClassicArchive& ar, u32 chunkId) override;
 
     bool IsUserReverb() const { return m_IsUserReverb != 0; }
     void SetIsUserReverb(bool user) { m_IsUserReverb = user ? 1u : 0u; }

@@ -3,8 +3,10 @@
 #include "foundation/cmd/MwCmdBufferCore.h"
 #include "foundation/param/MwMemberPath.h"
 #include "geometry/GmMat3.h"
+#include "hms/HmsDynaBody.h"
 #include "hms/HmsItem.h"
 #include "light/GxLightAccess.h"
+#include "plug/solid/PlugSolid.h"
 
 #include <algorithm>
 
@@ -43,20 +45,29 @@ u32 CHmsCorpus::VirtualSet(CMwMemberPath* path, const void* value)
 
 const GmIso4& CHmsCorpus::GetLocation() const
 {
-    return m_Location;
+    return m_Body ? m_Body->GetOlderState().m_Location : m_Location;
 }
 
-void CHmsCorpus::WriteDynaState(CClassicBuffer&, bool) {}
-
-bool CHmsCorpus::ReadDynaState(CClassicBuffer&, u32)
+void CHmsCorpus::WriteDynaState(CClassicBuffer& stream, bool velocities)
 {
-    return false;
+    if (m_Body)
+        m_Body->WriteState(stream, velocities);
 }
 
-void CHmsCorpus::OnDynaStateDone(CClassicBuffer&, u32) {}
+bool CHmsCorpus::ReadDynaState(CClassicBuffer& stream, u32 slot)
+{
+    return m_Body && m_Body->ReadState(stream, slot != 0);
+}
+
+void CHmsCorpus::OnDynaStateDone(CClassicBuffer& stream, u32 value)
+{
+    if (m_Body)
+        m_Body->ArchiveStateExtra(stream, value);
+}
 
 void CHmsCorpus::DeleteBody()
 {
+    delete m_Body;
     m_Body = nullptr;
 }
 
@@ -64,29 +75,53 @@ void CHmsCorpus::SetItem(CHmsItem* item)
 {
     m_Item = item;
     DeleteBody();
+    if (!item || item->GetDynamicType() == EHmsDynamicType_None)
+        return;
+    // An item without a solid has no mass record yet: the body reads the
+    // default one until the item gets a solid.
+    const CPlugSolid* solid = item->GetSolid();
+    m_Body = new CHmsDynaBody(solid ? &solid->GetMassProperties() : nullptr);
+    m_Body->SetMode(item->GetDynamicType() - 1);
+    // A body remade for a placed corpus starts where the corpus stands.
+    m_Body->SetLocation(m_Location);
 }
 
 void CHmsCorpus::SetLocation(const GmIso4& location, u32 level)
 {
     m_Location = location;
+    if (m_Body)
+        m_Body->SetLocation(location);
     OnLocationChanged(level);
 }
 
 void CHmsCorpus::SetPosition(const GmVec3& position, u32 level)
 {
     m_Location.m_Trans = position;
+    if (m_Body)
+        m_Body->SetPositionBoth(position);
     OnLocationChanged(level);
 }
 
 void CHmsCorpus::Rotate(const GmMat3& rotation)
 {
+    if (m_Body)
+    {
+        m_Body->RotateBy(rotation);
+        return;
+    }
     GmIso4 location = m_Location;
     location.m_Rot.PreMultiply(rotation);
     location.m_Rot.Orthonormalize();
     SetLocation(location, 0);
 }
 
-void CHmsCorpus::SetFromBodyBlend(f32) {}
+void CHmsCorpus::SetFromBodyBlend(f32 fraction)
+{
+    if (!m_Body)
+        return;
+    m_Location.SetBlend(m_Body->GetOlderState().m_Location, m_Body->GetNewerState().m_Location, fraction);
+    OnLocationChanged(0);
+}
 
 void CHmsCorpus::OnLocationChanged(u32 level)
 {
@@ -102,4 +137,6 @@ void CHmsCorpus::OnLocationChanged(u32 level)
 void CHmsCorpus::ResetDynamics()
 {
     ClearContacts();
+    if (m_Body)
+        m_Body->Reset();
 }

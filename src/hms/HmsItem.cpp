@@ -5,7 +5,9 @@
 #include "foundation/param/MwMemberPath.h"
 #include "geometry/GmMat3.h"
 #include "geometry/GmQuat.h"
+#include "hms/HmsCollisionZone.h"
 #include "hms/HmsCorpus.h"
+#include "hms/HmsDynaBody.h"
 #include "hms/HmsPortal.h"
 #include "hms/HmsZone.h"
 #include "light/GxLightAccess.h"
@@ -112,8 +114,8 @@ CHmsItem::~CHmsItem()
     if (m_Solid)
         m_Solid->SetItem(nullptr);
     MwStoreRef(m_Solid, nullptr);
-    for (CMwNodRef<CMwNod>& portal : m_Portals)
-        static_cast<CHmsPortal*>(portal.Get())->Detach();
+    for (CMwNodRef<CHmsPortal>& portal : m_Portals)
+        portal->Detach();
     m_Portals.Clear();
     delete m_ConstantScreenSize;
 }
@@ -481,7 +483,7 @@ void CHmsItem::RemovePortal(CHmsPortal* portal)
 
 CHmsPortal* CHmsItem::GetPortal(u32 index) const
 {
-    return index < m_Portals.GetCount() ? static_cast<CHmsPortal*>(m_Portals[index].Get()) : nullptr;
+    return index < m_Portals.GetCount() ? m_Portals[index].Get() : nullptr;
 }
 
 void CHmsItem::SetChildZone(CHmsZone* zone)
@@ -557,36 +559,94 @@ void CHmsItem::ClearPickable()
 
 // ---------------------------------------------------------------- dynamics
 
+namespace
+{
+// The first corpus's body, or null.
+const CHmsDynaBody* FirstBody(const CHmsItem& item)
+{
+    const CHmsCorpus* corpus = item.GetCorpus(0);
+    return corpus ? corpus->GetBody() : nullptr;
+}
+
+// A world vector of the body's current state in its own axes; zero without a body.
+void InBodyAxes(const CHmsDynaBody* body, const GmVec3& world, GmVec3& out)
+{
+    if (body)
+        out.SetRotated(world, body->GetNewerState().m_Location.m_Rot);
+    else
+        out = GmVec3{0.0f, 0.0f, 0.0f};
+}
+} // namespace
+
 void CHmsItem::GetLinearVelocity(GmVec3& out) const
 {
-    out = GmVec3{0.0f, 0.0f, 0.0f};
+    const CHmsDynaBody* body = FirstBody(*this);
+    InBodyAxes(body, body ? body->GetLinearVelocity() : out, out);
 }
 
 void CHmsItem::GetAngularVelocity(GmVec3& out) const
 {
-    out = GmVec3{0.0f, 0.0f, 0.0f};
+    const CHmsDynaBody* body = FirstBody(*this);
+    InBodyAxes(body, body ? body->GetAngularVelocity() : out, out);
 }
 
-void CHmsItem::GetPointVelocity(const GmVec3&, GmVec3& out) const
+void CHmsItem::GetPointVelocity(const GmVec3& point, GmVec3& out) const
 {
-    out = GmVec3{0.0f, 0.0f, 0.0f};
+    const CHmsDynaBody* body = FirstBody(*this);
+    GmVec3 world{0.0f, 0.0f, 0.0f};
+    if (body)
+    {
+        GmVec3 placed;
+        placed.SetTransformed(point, body->GetNewerState().m_Location);
+        world = body->PointVelocity(placed);
+    }
+    InBodyAxes(body, world, out);
 }
 
 void CHmsItem::GetForceSum(GmVec3& out) const
 {
-    out = GmVec3{0.0f, 0.0f, 0.0f};
+    const CHmsDynaBody* body = FirstBody(*this);
+    InBodyAxes(body, body ? body->GetForceSum() : out, out);
 }
 
 void CHmsItem::GetTorqueSum(GmVec3& out) const
 {
-    out = GmVec3{0.0f, 0.0f, 0.0f};
+    const CHmsDynaBody* body = FirstBody(*this);
+    InBodyAxes(body, body ? body->GetTorqueSum() : out, out);
 }
 
-void CHmsItem::SetLinearVelocity(const GmVec3&) {}
-void CHmsItem::SetAngularVelocity(const GmVec3&) {}
-void CHmsItem::AddForce(const GmVec3&) {}
-void CHmsItem::AddTorque(const GmVec3&) {}
-void CHmsItem::AddForceAtPoint(const GmVec3&, const GmVec3&) {}
+template <class F>
+void CHmsItem::ForEachBody(F&& step)
+{
+    for (CHmsCorpus* corpus : m_Corpuss)
+        if (CHmsDynaBody* body = corpus->GetBody())
+            step(*body);
+}
+
+void CHmsItem::SetLinearVelocity(const GmVec3& v)
+{
+    ForEachBody([&](CHmsDynaBody& body) { body.SetLocalLinearVelocity(v); });
+}
+
+void CHmsItem::SetAngularVelocity(const GmVec3& w)
+{
+    ForEachBody([&](CHmsDynaBody& body) { body.SetLocalAngularVelocity(w); });
+}
+
+void CHmsItem::AddForce(const GmVec3& f)
+{
+    ForEachBody([&](CHmsDynaBody& body) { body.AddLocalForce(f); });
+}
+
+void CHmsItem::AddTorque(const GmVec3& t)
+{
+    ForEachBody([&](CHmsDynaBody& body) { body.AddLocalTorque(t); });
+}
+
+void CHmsItem::AddForceAtPoint(const GmVec3& f, const GmVec3& point)
+{
+    ForEachBody([&](CHmsDynaBody& body) { body.AddLocalForceAtLocalPoint(f, point); });
+}
 
 void CHmsItem::AddImpulse(CMwMemberPath* path)
 {
@@ -597,8 +657,15 @@ void CHmsItem::AddImpulse(CMwMemberPath* path)
         AddImpulseAt(*direction, *origin);
 }
 
-void CHmsItem::AddImpulseAt(const GmVec3&, const GmVec3&) {}
-void CHmsItem::ApplyImpulse(const GmVec3&) {}
+void CHmsItem::AddImpulseAt(const GmVec3& direction, const GmVec3& origin)
+{
+    ForEachBody([&](CHmsDynaBody& body) { body.ApplyLocalImpulseAtLocalPoint(direction, origin); });
+}
+
+void CHmsItem::ApplyImpulse(const GmVec3& impulse)
+{
+    ForEachBody([&](CHmsDynaBody& body) { body.ApplyLocalImpulse(impulse); });
+}
 
 void CHmsItem::ResetDynamics()
 {
@@ -619,9 +686,28 @@ bool CHmsItem::ReadDynaState(CClassicBuffer& stream, u32 slot, u32 time)
     return corpus && corpus->ReadDynaState(stream, slot);
 }
 
-bool CHmsItem::CastSegment(u32, const GmVec3&, const GmVec3&, f32&) const
+bool CHmsItem::CastSegment(u32 group, const GmVec3& origin, const GmVec3& direction, f32& param) const
 {
-    return false;
+    bool hit = false;
+    for (CHmsCorpus* corpus : m_Corpuss)
+    {
+        CHmsZone* zone = corpus->GetZone();
+        const CHmsCollisionZone* collision = zone ? zone->GetCollisionZone() : nullptr;
+        if (!collision)
+            continue;
+        const GmIso4& location = corpus->GetLocation();
+        GmVec3 start;
+        start.SetTransformed(origin, location);
+        GmVec3 vector;
+        vector.SetInverseRotated(direction, location.m_Rot);
+        f32 t = 0.0f;
+        if (collision->CastSegment(group, start, vector, t) && (!hit || t < param))
+        {
+            param = t;
+            hit = true;
+        }
+    }
+    return hit;
 }
 
 // ---------------------------------------------------------------- members

@@ -314,6 +314,9 @@ private:
     void SetSortingBit(u32 bit, bool on);
     void ReadOldFlags(CClassicArchive& ar, u32 chunkId);
     void DeleteAllCorpuses();
+    // Runs the step on the body of every corpus that has one.
+    template <class F>
+    void ForEachBody(F&& step);
     // ResortCorpuses and MarkStructureChanged, after a portal or the child zone changed.
     void OnStructureChanged();
 
@@ -328,6 +331,6 @@ private:
     CPlugSolid* m_Solid = nullptr; // reflected: a plain slot holding one reference
     void* m_CallbackContext = nullptr;
     u32 m_ChangeTick = 0;
-    CExactArray<CMwNodRef<CMwNod>> m_Portals; // CHmsPortal
+    CExactArray<CMwNodRef<CHmsPortal>> m_Portals;
     CHmsZone* m_ChildZone = nullptr;
 };

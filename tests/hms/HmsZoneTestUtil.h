@@ -9,6 +9,7 @@
 #include "hms/HmsCorpus.h"
 #include "hms/HmsItem.h"
 #include "hms/HmsZone.h"
+#include "plug/PlugFuzzSeed.h"
 #include "system/KnvTestUtil.h"
 #include "system/SystemNodArchive.h"
 
@@ -60,12 +61,12 @@ u32 SetMember(CMwNod& nod, u32 memberId, const T& value)
 // Reads one chunk of a node from the bytes.
 inline void ReadChunk(CMwNod& nod, u32 chunkId, const std::vector<u8>& bytes)
 {
-    CClassicBufferMemory stream;
-    stream.Write(bytes.data(), static_cast<u32>(bytes.size()));
+    // The archive owns the stream, also when the read throws.
+    auto* stream = new CClassicBufferMemory;
+    stream->Write(bytes.data(), static_cast<u32>(bytes.size()));
     CClassicArchive ar;
-    ar.OpenRead(&stream);
+    ar.OpenRead(stream);
     nod.ArchiveChunk(ar, chunkId);
-    ar.CloseRead();
 }
 
 // Little-endian words as bytes.
@@ -76,6 +77,14 @@ inline std::vector<u8> Words(std::initializer_list<u32> words)
         for (u32 i = 0; i < 4; ++i)
             bytes.push_back(static_cast<u8>(w >> (8 * i)));
     return bytes;
+}
+
+// A saved file as a seed of the archive fuzz target (when asked for).
+inline void WriteKnvReadSeed(const char* name, const std::string& bytes)
+{
+    CClassicBufferMemory stream;
+    stream.Write(bytes.data(), static_cast<u32>(bytes.size()));
+    WriteKnvReadSeed(name, stream);
 }
 
 // An engine over a temporary folder, with round trips through memory files.

@@ -3,6 +3,7 @@
 #include "hms/HmsCorpus.h"
 #include "hms/HmsItem.h"
 #include "hms/HmsPortalProperty.h"
+#include "hms/HmsPortalWorld.h"
 #include "hms/HmsZone.h"
 #include "plug/solid/PlugSolid.h"
 #include "plug/tree/PlugTree.h"
@@ -31,7 +32,7 @@ GmVec3 Apply(const GmIso4& iso, const GmVec3& p)
 }
 
 // The square 0..2 x 0..2 in the plane z = 0, facing +z.
-const std::vector<GmVec3> s_Square = {{0.f, 0.f, 0.f}, {2.f, 0.f, 0.f}, {2.f, 2.f, 0.f}, {0.f, 2.f, 0.f}};
+const std::vector<GmVec3>& s_Square = UnitSquarePolygon();
 
 // A solid whose root tree holds the polygon, an item placing it with one
 // corpus at a location, and the portal attached to both.
@@ -39,20 +40,12 @@ struct SPortalFixture
 {
     explicit SPortalFixture(const std::vector<GmVec3>& polygon, const GmIso4& location = GmIso4Identity)
     {
-        CPlugVisualVertexs* visual = new CPlugVisualVertexs;
-        visual->SetVertexCount(static_cast<u32>(polygon.size()));
-        for (size_t i = 0; i < polygon.size(); ++i)
-            visual->GetVertices()[i] = CPlugVertex{polygon[i], {0.f, 0.f, 1.f}, {1.f, 1.f, 1.f, 1.f}};
-        visual->UpdateBBox();
-        CPlugTree* tree = new CPlugTree;
-        tree->SetVisual(visual, nullptr, false);
-        m_Solid = new CPlugSolid;
-        m_Solid->SetTree(tree);
+        m_Solid = NewPolygonSolid(polygon);
         m_Zone = new CHmsZone;
         m_Item = new CHmsItem;
         m_Zone->AddItem(m_Item.Get(), location);
         m_Portal = new CHmsPortal;
-        m_Portal->Attach(m_Item.Get(), tree);
+        m_Portal->Attach(m_Item.Get(), m_Solid->GetTree());
     }
     ~SPortalFixture() { m_Portal->Detach(); }
 

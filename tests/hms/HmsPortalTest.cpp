@@ -241,6 +241,22 @@ TEST(HmsPortal, ProjectToScreenNarrowsOrOpensTheFrustum)
     EXPECT_NEAR(-0.25f, frustum.m_MinSlopeY, 1e-5f);
     EXPECT_NEAR(4.f, frustum.m_Near, 1e-5f);
 
+    // Close and oblique: the corners at x = 2 lie nearer than the near
+    // plane; the bound on the side the normal points away from opens.
+    camera = GmIso4Identity;
+    camera.RotateY(-2.3561945f);
+    camera.m_Trans = {2.05f, 1.f, 0.02f};
+    view.SetInverse(camera);
+    GmFrustum partly{};
+    partly.SetPerspective(-1.f, -1.f, 1.f, 1.f, 0.1f, 100.f);
+    EXPECT_TRUE(f.m_Portal->ProjectToScreen(view, partly));
+    const f32 nx = view.m_Rot.GetColumn(2).x; // the normal (0, 0, 1) in camera space
+    ASSERT_GT(std::fabs(nx), 0.00001f);
+    EXPECT_EQ(nx < 0.f ? 1.f : -1.f, nx < 0.f ? partly.m_MaxSlopeX : partly.m_MinSlopeX);
+    EXPECT_NEAR(0.1f, partly.m_Near, 1e-6f);
+    EXPECT_EQ(-1.f, partly.m_MinSlopeY);
+    EXPECT_EQ(1.f, partly.m_MaxSlopeY);
+
     // Every corner behind the near plane: unchanged.
     camera.m_Trans = {1.f, 1.f, -3.f};
     view.SetInverse(camera);

@@ -8,6 +8,6 @@ class CPlugAudioFxChorus : public CPlugAudioFx
 {
     MW_DECLARE_CLASS(CPlugAudioFxChorus, 0x09058000)
 public:
-    CPlugAudioFxChorus() = default;
+    CPlugAudioFxChorus() : CPlugAudioFx(Kind_Chorus) {}
     ~CPlugAudioFxChorus() override = default;
 };

@@ -9,6 +9,6 @@ class CPlugAudioFxCompressor : public CPlugAudioFx
 {
     MW_DECLARE_CLASS(CPlugAudioFxCompressor, 0x09059000)
 public:
-    CPlugAudioFxCompressor() = default;
+    CPlugAudioFxCompressor() : CPlugAudioFx(Kind_Compressor) {}
     ~CPlugAudioFxCompressor() override = default;
 };

@@ -9,6 +9,6 @@ class CPlugAudioFxDistortion : public CPlugAudioFx
 {
     MW_DECLARE_CLASS(CPlugAudioFxDistortion, 0x0905A000)
 public:
-    CPlugAudioFxDistortion() = default;
+    CPlugAudioFxDistortion() : CPlugAudioFx(Kind_Distortion) {}
     ~CPlugAudioFxDistortion() override = default;
 };

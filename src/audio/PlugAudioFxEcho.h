@@ -8,6 +8,6 @@ class CPlugAudioFxEcho : public CPlugAudioFx
 {
     MW_DECLARE_CLASS(CPlugAudioFxEcho, 0x0905B000)
 public:
-    CPlugAudioFxEcho() = default;
+    CPlugAudioFxEcho() : CPlugAudioFx(Kind_Echo) {}
     ~CPlugAudioFxEcho() override = default;
 };

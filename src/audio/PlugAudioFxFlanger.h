@@ -8,6 +8,6 @@ class CPlugAudioFxFlanger : public CPlugAudioFx
 {
     MW_DECLARE_CLASS(CPlugAudioFxFlanger, 0x0905C000)
 public:
-    CPlugAudioFxFlanger() = default;
+    CPlugAudioFxFlanger() : CPlugAudioFx(Kind_Flanger) {}
     ~CPlugAudioFxFlanger() override = default;
 };

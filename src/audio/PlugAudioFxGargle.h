@@ -8,6 +8,6 @@ class CPlugAudioFxGargle : public CPlugAudioFx
 {
     MW_DECLARE_CLASS(CPlugAudioFxGargle, 0x0905D000)
 public:
-    CPlugAudioFxGargle() = default;
+    CPlugAudioFxGargle() : CPlugAudioFx(Kind_Gargle) {}
     ~CPlugAudioFxGargle() override = default;
 };

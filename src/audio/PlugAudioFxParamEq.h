@@ -9,6 +9,6 @@ class CPlugAudioFxParamEq : public CPlugAudioFx
 {
     MW_DECLARE_CLASS(CPlugAudioFxParamEq, 0x0905E000)
 public:
-    CPlugAudioFxParamEq() = default;
+    CPlugAudioFxParamEq() : CPlugAudioFx(Kind_ParamEq) {}
     ~CPlugAudioFxParamEq() override = default;
 };

@@ -9,6 +9,6 @@ class CPlugAudioFxWavesReverb : public CPlugAudioFx
 {
     MW_DECLARE_CLASS(CPlugAudioFxWavesReverb, 0x09060000)
 public:
-    CPlugAudioFxWavesReverb() = default;
+    CPlugAudioFxWavesReverb() : CPlugAudioFx(Kind_WavesReverb) {}
     ~CPlugAudioFxWavesReverb() override = default;
 };

@@ -20,8 +20,12 @@ public:
     u32 GetAvgBytesPerSecond() const { return m_AvgBytesPerSecond; }
     // Data bytes / average bytes per second; 0.0 without a sample rate.
     f32 GetSampleDuration() const;
+    // Channels of the sample: 1 mono, 2 stereo; 0 until known.
+    void SetChannelCount(u32 channels) { m_ChannelCount = channels; }
+    u32 GetChannelCount() const { return m_ChannelCount; }
 
 private:
     u32 m_SampleDataBytes = 0;
     u32 m_AvgBytesPerSecond = 0;
+    u32 m_ChannelCount = 0;
 };

@@ -1,10 +1,16 @@
-// CPlugSound: a sound resource, played from its sample file. Least form: the
-// identifier, the sample file (held counted) and what the keyed sound functions
-// ask of a sound: its duration and the name of its file, and its position.
+// CPlugSound: a sound resource, played from its sample file. Least form until
+// the audio runtime completes it: the identifier, the sample file (held
+// counted), its duration and file name for the keyed sound functions, and
+// what the managed scene asks of a sound: its position, velocity and
+// direction (each set with a change notification), the loop flag, whether
+// it takes effects, its effect list (effects a zone gave it carry the
+// zone-given mark) and its 3D mode. No sound is played here.
 #pragma once
 
 #include "audio/PlugAudio.h"
+#include "audio/PlugAudioFx.h"
 #include "audio/PlugFileSnd.h"
+#include "foundation/base/FastBuffer.h"
 #include "foundation/base/FastString.h"
 #include "foundation/nod/MwId.h"
 #include "geometry/GmVec3.h"
@@ -13,8 +19,17 @@ class CPlugSound : public CPlugAudio
 {
     MW_DECLARE_CLASS(CPlugSound, 0x0901A000)
 public:
-    // Change code sent to the listeners when the position changes.
+    // Change codes sent to the listeners.
     static constexpr u32 Notice_Position = ClassId + 1;
+    static constexpr u32 Notice_Velocity = ClassId + 2;
+    static constexpr u32 Notice_Direction = ClassId + 3;
+
+    enum EType3d : u32
+    {
+        EType3d_None = 0,   // not positioned
+        EType3d_Hard3d = 1, // hardware 3D: mono samples only
+        EType3d_Soft3d = 2,
+    };
 
     CPlugSound() = default;
     ~CPlugSound() override = default;
@@ -36,9 +51,36 @@ public:
     // Stores the position; with notify, the listeners get Notice_Position.
     void SetPosition(const GmVec3& position, bool notify);
     const GmVec3& GetPosition() const { return m_Position; }
+    void SetVelocity(const GmVec3& velocity);
+    const GmVec3& GetVelocity() const { return m_Velocity; }
+    void SetDirection(const GmVec3& direction);
+    const GmVec3& GetDirection() const { return m_Direction; }
+
+    bool IsLooping() const { return m_IsLooping != 0; }
+    void SetIsLooping(bool looping) { m_IsLooping = looping ? 1u : 0u; }
+    bool CanHaveFx() const { return m_CanHaveFx != 0; }
+    void SetCanHaveFx(bool can) { m_CanHaveFx = can ? 1u : 0u; }
+
+    // 1 (hardware 3D) is refused, answering false, unless the sample is mono.
+    bool SetType3d(u32 type);
+    u32 GetType3d() const { return m_Type3d; }
+
+    // ---- Effects ----
+    // Appends the effect (one reference) unless it is listed.
+    void AddEffect(CPlugAudioFx* effect);
+    // Removes and releases every effect marked zone-given (order kept).
+    void RemoveZoneEffects();
+    u32 GetEffectCount() const { return m_AudioFxs.GetCount(); }
+    CPlugAudioFx* GetEffect(u32 index) const { return m_AudioFxs[index].Get(); }
 
 private:
     MwId m_Id;
     GmVec3 m_Position{0.0f, 0.0f, 0.0f};
+    GmVec3 m_Velocity{0.0f, 0.0f, 0.0f};
+    GmVec3 m_Direction{0.0f, 0.0f, 0.0f};
+    u32 m_IsLooping = 0;
+    u32 m_CanHaveFx = 1;
+    u32 m_Type3d = EType3d_None;
     CMwNodRef<CPlugFileSnd> m_SampleFile;
+    CFastBuffer<CMwNodRef<CPlugAudioFx>> m_AudioFxs;
 };

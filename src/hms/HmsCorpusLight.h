@@ -1,48 +1,41 @@
-// CHmsCorpusLight: a light as one zone sees it: the light's description and
-// its location in that zone. The renderer reads it through the zone's light
-// buckets.
-//
-// Least form: the description and the location with the two queries the
-// renderer makes; the zone element it derives from and its link to the
-// placed light come with the managed scene's light placement.
+// CHmsCorpusLight: a light as one zone sees it: the light it links and its
+// location in that zone. The zone keeps it in its light buckets and owns it;
+// the renderer reads the light's description through it.
 #pragma once
 
-#include "foundation/nod/MwNod.h"
+#include "foundation/base/MwTypes.h"
 #include "geometry/GmIso4.h"
 #include "geometry/GmVec3.h"
+#include "hms/HmsZoneElem.h"
 #include "light/GxLight.h"
 
-class CHmsCorpusLight
+class CHmsLight;
+
+class CHmsCorpusLight : public CHmsZoneElem
 {
+    MW_DECLARE_CLASS(CHmsCorpusLight, 0x0600F000)
+    MW_CHUNK_LIST(CHmsZoneElem, {ClassId, MwChunk_Read})
 public:
-    CHmsCorpusLight() = default;
-    CHmsCorpusLight(GxLight* light, const GmIso4& location) : m_GxLight(light), m_Location(location) {}
+    CHmsCorpusLight();
+    ~CHmsCorpusLight() override;
 
-    GxLight* GetGxLight() const { return m_GxLight.Get(); }
-    void SetGxLight(GxLight* light) { m_GxLight = light; }
-    const GmIso4& GetLocation() const { return m_Location; }
-    void SetLocation(const GmIso4& location) { m_Location = location; }
+    u32 ArchiveChunk(CClassicArchive& ar, u32 chunkId) override;
 
-    u32 GetLightType() const { return m_GxLight ? m_GxLight->GetLightType() : GxLight::Kind_Plain; }
+    CHmsLight* GetLight() const { return m_Light; }
+    void SetLight(CHmsLight* light) { m_Light = light; }
+    void SetLocation(const GmIso4& location) { SetOwnLocation(location); }
+    // The light's description, or null.
+    GxLight* GetGxLight() const;
+    u32 GetLightType() const;
+    u32 GetStaleMark() const { return m_StaleMark; }
+    void SetStaleMark(u32 mark) { m_StaleMark = mark; }
+
     // Point and ball lights: the location's translation.
-    bool GetPointPosition(GmVec3& out) const
-    {
-        const u32 type = GetLightType();
-        if (type != GxLight::Kind_Point && type != GxLight::Kind_Ball)
-            return false;
-        out = m_Location.m_Trans;
-        return true;
-    }
-    // Directional lights: the location's local z axis.
-    bool GetDirection(GmVec3& out) const
-    {
-        if (GetLightType() != GxLight::Kind_Directional)
-            return false;
-        out = m_Location.m_Rot.GetColumn(2);
-        return true;
-    }
+    bool GetPointPosition(GmVec3& out) const;
+    // Directional lights: the location's local z axis in zone space.
+    bool GetDirection(GmVec3& out) const;
 
 private:
-    CMwNodRef<GxLight> m_GxLight;
-    GmIso4 m_Location = GmIso4Identity;
+    CHmsLight* m_Light = nullptr; // not counted
+    u32 m_StaleMark = 0;
 };

@@ -22,18 +22,15 @@ CSceneMobil::~CSceneMobil()
 
 void CSceneMobil::PlaceInSector(CSceneSector* sector, const GmIso4& location)
 {
-    CHmsCorpus* corpus = m_Item->GetCorpus(0);
-    if (!corpus)
-        corpus = m_Item->AddCorpus();
-    corpus->SetZone(sector ? sector->GetZone() : nullptr);
-    corpus->SetLocation(location);
+    m_Item->DetachFromZones();
+    if (CHmsZone* zone = sector ? sector->GetZone() : nullptr)
+        zone->AddItem(m_Item.Get(), location);
     m_Sector = sector;
 }
 
 void CSceneMobil::LeaveSector()
 {
-    for (u32 i = 0; i < m_Item->GetCorpusCount(); ++i)
-        m_Item->GetCorpus(i)->SetZone(nullptr);
+    m_Item->DetachFromZones();
     m_Sector = nullptr;
 }
 
@@ -56,25 +53,9 @@ GmIso4 CSceneMobil::GetLocation(CSceneSector* sector) const
 
 void CSceneMobil::SetLocation(const GmIso4& location, CSceneSector* sector)
 {
-    CHmsCorpus* corpus = sector ? m_Item->FindCorpus(sector->GetZone()) : m_Item->GetCorpus(0);
-    if (!corpus)
-        return;
-    // The other corpuses keep their placement relative to this one: each
-    // gets new = location * inverse(old) * its own.
-    GmIso4 inverse;
-    inverse.SetInverse(corpus->GetLocation());
-    GmIso4 move;
-    move.SetProduct(inverse, location);
-    for (u32 i = 0; i < m_Item->GetCorpusCount(); ++i)
-    {
-        CHmsCorpus* other = m_Item->GetCorpus(i);
-        if (other == corpus)
-            continue;
-        GmIso4 moved;
-        moved.SetProduct(other->GetLocation(), move);
-        other->SetLocation(moved);
-    }
-    corpus->SetLocation(location);
+    // The other corpuses keep their placement relative to this one.
+    const CHmsZone* zone = sector ? sector->GetZone() : m_Item->GetCorpusZone(0);
+    m_Item->SetLocationInZone(location, zone);
 }
 
 CMwNod* CSceneMobil::AddVisual(CPlugVisual* visual)

@@ -15,6 +15,7 @@
 #include "hms/HmsCorpus.h"
 #include "hms/HmsItem.h"
 #include "hms/HmsPicker.h"
+#include "hms/HmsZone.h"
 #include "hms/HmsViewport.h"
 #include "plug/shader/PlugShaderApply.h"
 #include "scene/Scene2d.h"
@@ -66,11 +67,21 @@ public:
     void OnRightDown() override { Note("right", nullptr); }
     void OnMiddleDown() override { Note("middle", nullptr); }
 
-    // The corpus the picker names for this mobil.
+    // The corpus the picker names for this mobil; an item without one is
+    // placed in a zone kept for the whole program.
     CHmsCorpus* Corpus()
     {
         CHmsItem* item = this->GetItem();
-        return item->GetCorpusCount() != 0 ? item->GetCorpus(0) : item->AddCorpus();
+        if (item->GetCorpusCount() == 0)
+        {
+            static CHmsZone* const s_Zone = [] {
+                CHmsZone* zone = new CHmsZone;
+                zone->AddRef();
+                return zone;
+            }();
+            s_Zone->AddItem(item, GmIso4Identity);
+        }
+        return item->GetCorpus(0);
     }
 
     std::function<void()> m_OnEnter; // run after an enter is noted

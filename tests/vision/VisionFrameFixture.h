@@ -4,6 +4,7 @@
 #pragma once
 
 #include "foundation/base/Log.h"
+#include "hms/HmsLight.h"
 #include "hms/HmsLightBuckets.h"
 #include "platform/MessageBox.h"
 #include "platform/render/RecordingDevice.h"
@@ -30,12 +31,17 @@ struct SVisionTestZone
         T* light = new T;
         light->SetColor(colour, intensity);
         light->m_Flags |= GxLight::Flag_DoLighting;
-        m_Corpus.push_back(std::make_unique<CHmsCorpusLight>(light, location));
+        m_Lights.emplace_back(new CHmsLight);
+        m_Lights.back()->SetGxLight(light);
+        m_Corpus.push_back(std::make_unique<CHmsCorpusLight>());
+        m_Corpus.back()->SetLight(m_Lights.back().Get());
+        m_Corpus.back()->SetOwnLocation(location);
         m_Buckets.Add(m_Corpus.back().get());
         return light;
     }
 
     SHmsLightBuckets m_Buckets;
+    std::vector<CMwNodRef<CHmsLight>> m_Lights;
     std::vector<std::unique_ptr<CHmsCorpusLight>> m_Corpus;
 };
 

@@ -175,6 +175,72 @@ public:
         return removed;
     }
 
+    // Moves element index of bucket to bucket target in place, one bucket
+    // boundary at a time. Towards a higher bucket it is exchanged with its
+    // bucket's last element and becomes the first of the next bucket (the
+    // removal's step); towards a lower bucket it is exchanged with its
+    // bucket's first element and becomes the last of the previous bucket (the
+    // insertion's step). Returns the element's index in the target bucket.
+    u32 MoveToBucket(u32 bucket, u32 index, u32 target)
+    {
+        const u32 last = m_Buckets.GetCount() - 1;
+        if (target > last)
+            target = last;
+        u32 pos = m_Buckets[bucket].m_Start + index;
+        for (u32 b = bucket; b < target; ++b)
+        {
+            SBucket& bk = m_Buckets[b];
+            const u32 end = bk.m_Start + bk.m_Count - 1;
+            if (pos != end)
+                std::swap(m_Elements[pos], m_Elements[end]);
+            pos = end;
+            bk.m_Count -= 1;
+            m_Buckets[b + 1].m_Start -= 1;
+            m_Buckets[b + 1].m_Count += 1;
+        }
+        for (u32 b = bucket; b > target; --b)
+        {
+            SBucket& bk = m_Buckets[b];
+            if (pos != bk.m_Start)
+                std::swap(m_Elements[pos], m_Elements[bk.m_Start]);
+            pos = bk.m_Start;
+            bk.m_Start += 1;
+            bk.m_Count -= 1;
+            m_Buckets[b - 1].m_Count += 1;
+        }
+        return pos - m_Buckets[target].m_Start;
+    }
+
+    // Sets the walk state to a view of count buckets from first: the walk
+    // bucket is the first bucket, the walk index the bucket count (-1: every
+    // bucket from first on) and the walk element the view's first element.
+    // The elements of consecutive buckets are contiguous, so the view is one
+    // slice of the store (GetViewSize elements from m_WalkElement).
+    void SetView(u32 first, s32 count)
+    {
+        const u32 buckets = m_Buckets.GetCount();
+        if (first >= buckets)
+            first = buckets - 1;
+        m_WalkBucket = first;
+        m_WalkIndex = count;
+        m_WalkElement = m_Elements.GetData() + m_Buckets[first].m_Start;
+    }
+
+    // Number of elements in the view that SetView set (every element from
+    // the first bucket on while the walk index is negative).
+    u32 GetViewSize() const
+    {
+        const u32 buckets = m_Buckets.GetCount();
+        const u32 first = m_WalkBucket < buckets ? m_WalkBucket : buckets - 1;
+        u32 end = buckets;
+        if (m_WalkIndex >= 0 && first + u32(m_WalkIndex) < buckets)
+            end = first + u32(m_WalkIndex);
+        if (end <= first)
+            return 0;
+        const SBucket& lastBucket = m_Buckets[end - 1];
+        return lastBucket.m_Start + lastBucket.m_Count - m_Buckets[first].m_Start;
+    }
+
     // Empties every bucket (the bucket count stays).
     void RemoveAll()
     {

@@ -116,6 +116,12 @@ public:
     bool HasTreeRefs() const { return m_HasTreeRefs != 0; }
     void SetHasTreeRefs(bool on) { m_HasTreeRefs = on ? 1u : 0u; }
 
+    // ---- Item ----
+    // The item that uses the solid (not counted; null when none). A plain
+    // node, so that resources name no managed-scene class.
+    CMwNod* GetItem() const { return m_Item; }
+    void SetItem(CMwNod* item) { m_Item = item; }
+
     // ---- Mass ----
     GmMassProperties& GetMassProperties() { return m_MassProperties; }
     const GmMassProperties& GetMassProperties() const { return m_MassProperties; }
@@ -150,4 +156,5 @@ private:
     u32 m_UseModel;
     // The tree was read from a file and waits for OnLoaded to attach it.
     bool m_TreeFromFile;
+    CMwNod* m_Item = nullptr;
 };

@@ -1,0 +1,36 @@
+// CHmsForceField: a point object that pushes the rigid bodies of the zones
+// it is placed in, through one field corpus per zone. This base acts
+// nowhere; the uniform and ball fields give the force.
+#pragma once
+
+#include "foundation/base/FastBuffer.h"
+#include "hms/HmsPoc.h"
+
+class CHmsFieldCorpus;
+struct GmBox;
+
+class CHmsForceField : public CHmsPoc
+{
+    MW_DECLARE_CLASS(CHmsForceField, 0x06014000)
+public:
+    CHmsForceField();
+    // Each field corpus leaves its zone and is deleted.
+    ~CHmsForceField() override;
+
+    // The operations force fields add, in their order.
+    // Nothing here.
+    virtual void OnLocationChanged();
+    // Whether the field acts at the position, with the force; false here.
+    virtual bool GetForce(const GmVec3& position, GmVec3& force);
+    // Whether the field may act inside the box; true here.
+    virtual bool TouchesBox(const GmBox& box);
+
+    // The field's list of field corpuses (not owned: the zones own them).
+    void AddFieldCorpus(CHmsFieldCorpus* fieldCorpus);
+    // The last element takes its place.
+    void RemoveFieldCorpus(CHmsFieldCorpus* fieldCorpus);
+    const CFastBuffer<CHmsFieldCorpus*>& GetFieldCorpuses() const { return m_FieldCorpuses; }
+
+private:
+    CFastBuffer<CHmsFieldCorpus*> m_FieldCorpuses;
+};

@@ -1,0 +1,21 @@
+// The application creates the identifier name table and runs the registry's
+// start-up pass once at start; the managed-scene tests do it once for the
+// program.
+#include "foundation/nod/MwClassInfo.h"
+#include "foundation/nod/MwId.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+class HmsEnvironment : public testing::Environment
+{
+public:
+    void SetUp() override
+    {
+        CreateMwIdNameTable();
+        CMwClassInfo::InitAll();
+    }
+};
+testing::Environment* const s_HmsEnvironment = testing::AddGlobalTestEnvironment(new HmsEnvironment);
+} // namespace

@@ -106,11 +106,11 @@ void BM_MemcpyVertices(benchmark::State& state)
 }
 BENCHMARK(BM_MemcpyVertices);
 
-void BM_DynamicVisualPerFrame(benchmark::State& state)
+// Prepares and draws the visual once a frame; the seconds per frame.
+double DrawEachFrame(benchmark::State& state, CPlugVisual* visual)
 {
-    SBench& bench = Bench();
-    CVisionViewportDx8& viewport = *bench.m_Viewport.Get();
-    Dx8VisualRecord* record = viewport.FindVisualRecord(bench.m_Triangles.Get());
+    CVisionViewportDx8& viewport = *Bench().m_Viewport.Get();
+    Dx8VisualRecord* record = viewport.FindVisualRecord(visual);
     const CBenchLoopClock clock;
     for (auto _ : state)
     {
@@ -118,7 +118,12 @@ void BM_DynamicVisualPerFrame(benchmark::State& state)
         viewport.PrepareVisual(record, nullptr, 0, nullptr, 0);
         viewport.DrawVisual(record, 0);
     }
-    const double perFrame = clock.SecondsPer(static_cast<double>(state.iterations()));
+    return clock.SecondsPer(static_cast<double>(state.iterations()));
+}
+
+void BM_DynamicVisualPerFrame(benchmark::State& state)
+{
+    const double perFrame = DrawEachFrame(state, Bench().m_Triangles.Get());
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * VertexCount * VertexBytes);
     state.counters["ratio_to_memcpy"] = RatioCounter(perFrame, s_MemcpySecondsPerFrame);
 }
@@ -154,17 +159,7 @@ BENCHMARK(BM_StdSortAndWrites);
 
 void BM_SortedSpritesPerFrame(benchmark::State& state)
 {
-    SBench& bench = Bench();
-    CVisionViewportDx8& viewport = *bench.m_Viewport.Get();
-    Dx8VisualRecord* record = viewport.FindVisualRecord(bench.m_Sprites.Get());
-    const CBenchLoopClock clock;
-    for (auto _ : state)
-    {
-        NextFrame(viewport);
-        viewport.PrepareVisual(record, nullptr, 0, nullptr, 0);
-        viewport.DrawVisual(record, 0);
-    }
-    const double perFrame = clock.SecondsPer(static_cast<double>(state.iterations()));
+    const double perFrame = DrawEachFrame(state, Bench().m_Sprites.Get());
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * VertexCount);
     state.counters["ratio_to_std_sort"] = RatioCounter(perFrame, s_SortSecondsPerFrame);
 }

@@ -235,6 +235,8 @@ struct SDeclarationEntry
     u32 m_Handle;
 };
 std::vector<SDeclarationEntry> s_Declarations;
+// The device the handles belong to: another device starts an empty cache.
+const CRenderDevice* s_DeclarationDevice = nullptr;
 } // namespace
 
 std::vector<u32> Dx8DeclarationCache::Declaration(u32 elementMask)
@@ -266,6 +268,11 @@ bool Dx8DeclarationCache::SetDeclarationShader(CRenderDevice* device, u32 elemen
 {
     if (device == nullptr)
         return false;
+    if (device != s_DeclarationDevice)
+    {
+        s_Declarations.clear();
+        s_DeclarationDevice = device;
+    }
     const u32 key = (elementMask & ~Dx8VertexShaderVariants::SoftwareBit) |
                     (software ? Dx8VertexShaderVariants::SoftwareBit : 0);
     auto found = std::find_if(s_Declarations.begin(), s_Declarations.end(),

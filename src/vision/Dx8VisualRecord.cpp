@@ -224,71 +224,84 @@ void Dx8VisualRecord::ComputeLayout()
     }
 }
 
-void Dx8VisualRecord::WriteVertex(u8* out, u32 i, u32 layout) const
+void Dx8VisualRecord::WriteVertices(u8* out, u32 count, u32 layout, u32 stride) const
 {
+    // What every vertex reads, taken once.
     const u32 kind = GetKind();
-    if (kind == EPlugVisualKind_Lines2D || kind == EPlugVisualKind_Quads2D ||
-        kind == EPlugVisualKind_IndexedTriangles2D)
-    {
-        const CPlugVertex2D& v = static_cast<const CPlugVisual2D*>(m_Visual)->GetVertex2D(i);
-        StoreVec3(out, {v.m_Position.x, v.m_Position.y, 0.f});
-        if (layout & Layout_Normal)
-            StoreVec3(out, {v.m_CornerDir.x, v.m_CornerDir.y, 0.f});
-        if (layout & Layout_Color)
-            StoreU32(out, Dx8ColorBytes(v.m_Color));
-    }
-    else
-    {
-        const auto* visual = static_cast<const CPlugVisual3D*>(m_Visual);
-        u32 source = i;
-        if (kind == EPlugVisualKind_Strip)
-        {
-            // Two rows written column by column.
-            const auto* strip = static_cast<const CPlugVisualStrip*>(m_Visual);
-            source = ((i & 1) ? strip->GetSecondRowStart() : strip->GetFirstRowStart()) + i / 2;
-        }
-        const CPlugVertex& v = visual->GetVertices()[source];
-        StoreVec3(out, v.m_Position);
-        const u32 s = (layout & Layout_SkinMask) >> Layout_SkinShift;
-        if (s > 0)
-        {
-            // Skin records: the index bytes first, then s - 1 weights.
-            const u32 bytes = CPlugVisual::SkinRecordBytes[s];
-            const u8* skin = const_cast<CPlugVisual*>(m_Visual)->GetSkinData();
-            u8 record[16] = {};
-            if (skin != nullptr && (static_cast<u64>(source) + 1) * bytes <= m_Visual->GetSkinDataBytes())
-                std::memcpy(record, skin + static_cast<size_t>(source) * bytes, bytes);
-            if (s == 1)
-                StoreU32(out, record[0]);
-            else
-            {
-                std::memcpy(out, record + 4, 4 * (s - 1));
-                out += 4 * (s - 1);
-                u32 indices = 0;
-                for (u32 k = 0; k < s; ++k)
-                    indices |= u32{record[k]} << (8 * k);
-                StoreU32(out, indices);
-            }
-        }
-        if (layout & Layout_Normal)
-            StoreVec3(out, v.m_Normal);
-        if (layout & Layout_Color)
-            StoreU32(out, Dx8ColorBytes(v.m_Color));
-        i = source;
-    }
+    const bool flat = kind == EPlugVisualKind_Lines2D || kind == EPlugVisualKind_Quads2D ||
+                      kind == EPlugVisualKind_IndexedTriangles2D;
+    const auto* visual2D = flat ? static_cast<const CPlugVisual2D*>(m_Visual) : nullptr;
+    const CPlugVertex* vertices = flat ? nullptr : static_cast<const CPlugVisual3D*>(m_Visual)->GetVertices();
+    const auto* strip =
+        kind == EPlugVisualKind_Strip ? static_cast<const CPlugVisualStrip*>(m_Visual) : nullptr;
+    const u32 s = (layout & Layout_SkinMask) >> Layout_SkinShift;
+    const u32 skinBytes = CPlugVisual::SkinRecordBytes[std::min(s, CPlugVisual::MaxSkinCode)];
+    const u8* skin = const_cast<CPlugVisual*>(m_Visual)->GetSkinData();
+    const u64 skinTotal = m_Visual->GetSkinDataBytes();
     const u32 sets = (layout & Layout_SetMask) >> Layout_SetShift;
-    const u32 entries = m_Visual->GetTexCoordEntryCount();
+    const GmVec2* setData[8] = {};
     for (u32 k = 0; k < sets; ++k)
+        setData[k] = m_Visual->GetTexCoordSet(k);
+    const u32 entries = m_Visual->GetTexCoordEntryCount();
+    const CExactArray<GmVec3>* tangents = (layout & Layout_Tangent) != 0
+                                              ? &static_cast<const CPlugVisual3D*>(m_Visual)->GetTangents()
+                                              : nullptr;
+
+    for (u32 i = 0; i < count; ++i, out += stride)
     {
-        const GmVec2* set = m_Visual->GetTexCoordSet(k);
-        const GmVec2 uv = set != nullptr && i < entries ? set[i] : GmVec2{0.f, 0.f};
-        StoreF32(out, uv.x);
-        StoreF32(out, uv.y);
-    }
-    if (layout & Layout_Tangent)
-    {
-        const auto& tangents = static_cast<const CPlugVisual3D*>(m_Visual)->GetTangents();
-        StoreVec3(out, i < tangents.GetCount() ? tangents.GetData()[i] : GmVec3{0.f, 0.f, 0.f});
+        u8* at = out;
+        u32 source = i;
+        if (flat)
+        {
+            const CPlugVertex2D& v = visual2D->GetVertex2D(i);
+            StoreVec3(at, {v.m_Position.x, v.m_Position.y, 0.f});
+            if (layout & Layout_Normal)
+                StoreVec3(at, {v.m_CornerDir.x, v.m_CornerDir.y, 0.f});
+            if (layout & Layout_Color)
+                StoreU32(at, Dx8ColorBytes(v.m_Color));
+        }
+        else
+        {
+            if (strip != nullptr)
+            {
+                // Two rows written column by column.
+                source = ((i & 1) ? strip->GetSecondRowStart() : strip->GetFirstRowStart()) + i / 2;
+            }
+            const CPlugVertex& v = vertices[source];
+            StoreVec3(at, v.m_Position);
+            if (s > 0)
+            {
+                // Skin records: the index bytes first, then s - 1 weights.
+                u8 record[16] = {};
+                if (skin != nullptr && (static_cast<u64>(source) + 1) * skinBytes <= skinTotal)
+                    std::memcpy(record, skin + static_cast<size_t>(source) * skinBytes, skinBytes);
+                if (s == 1)
+                    StoreU32(at, record[0]);
+                else
+                {
+                    std::memcpy(at, record + 4, 4 * (s - 1));
+                    at += 4 * (s - 1);
+                    u32 indices = 0;
+                    for (u32 k = 0; k < s; ++k)
+                        indices |= u32{record[k]} << (8 * k);
+                    StoreU32(at, indices);
+                }
+            }
+            if (layout & Layout_Normal)
+                StoreVec3(at, v.m_Normal);
+            if (layout & Layout_Color)
+                StoreU32(at, Dx8ColorBytes(v.m_Color));
+        }
+        for (u32 k = 0; k < sets; ++k)
+        {
+            const GmVec2 uv =
+                setData[k] != nullptr && source < entries ? setData[k][source] : GmVec2{0.f, 0.f};
+            StoreF32(at, uv.x);
+            StoreF32(at, uv.y);
+        }
+        if (tangents != nullptr)
+            StoreVec3(at,
+                      source < tangents->GetCount() ? tangents->GetData()[source] : GmVec3{0.f, 0.f, 0.f});
     }
 }
 
@@ -354,8 +367,7 @@ void Dx8VisualRecord::FillVertices(u32 slotIndex)
     }
     else
     {
-        for (u32 i = 0; i < count; ++i)
-            WriteVertex(data + static_cast<size_t>(i) * stride, i, m_Layout);
+        WriteVertices(data, count, m_Layout, stride);
     }
     buffer->m_Buffer->Unlock();
     m_Visual->ClearChangedFlags(CPlugVisual::Flag_GeometryChanged);

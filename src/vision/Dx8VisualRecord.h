@@ -117,8 +117,10 @@ struct Dx8VisualRecord
     // The usage of static and instance buffers of the slot.
     u32 SlotUsage(u32 slot) const;
 
-    // Writes vertex i of the visual in the record's layout (stride bytes).
-    void WriteVertex(u8* out, u32 i, u32 layout) const;
+    // Writes the first count vertices of the visual in the layout, stride
+    // bytes apart (the general order: position, skin, normal, colour, sets,
+    // tangent; strips row by row per column, 2D visuals flat).
+    void WriteVertices(u8* out, u32 count, u32 layout, u32 stride) const;
 
     CVisionViewportDx8& m_Viewport;
     CPlugVisual* m_Visual = nullptr;

@@ -228,6 +228,8 @@ void CVisionViewportDx8::PrepareStreams(Dx8VisualRecord& record, const void* ins
         visual->GetIndexBuffer(indexCount, indices);
         m_ChunkTotal = indices != nullptr ? indexCount / 2 : 0;
         WriteThickLines(record, 0);
+        while (!m_DrawState.m_IsReady && m_ChunkNext < m_ChunkTotal)
+            WriteThickLines(record, m_ChunkNext);
         if (m_DrawState.m_IsReady && !ownShader)
             m_Device->SetVertexShader(record.m_Fvf);
         return;
@@ -640,6 +642,9 @@ void CVisionViewportDx8::UploadDynamic(Dx8VisualRecord& record, bool ownShader)
         record.ReleaseVertexBuffers();
         record.ComputeLayout();
         visual->ClearChangedFlags(CPlugVisual::Flag_GeometryChanged);
+        // Vertices written earlier in the frame are the old geometry's.
+        for (Dx8VisualRecord::SDynamicMark& mark : record.m_DynamicMarks)
+            mark = {};
     }
     u32 layout = record.m_Layout;
     u32 stride = record.m_Stride;
@@ -673,8 +678,7 @@ void CVisionViewportDx8::UploadDynamic(Dx8VisualRecord& record, bool ownShader)
         if (out == nullptr)
             return;
         mark = {buffer->m_DiscardCount, start, stride};
-        for (u32 i = 0; i < count; ++i)
-            record.WriteVertex(out + static_cast<size_t>(i) * stride, i, layout);
+        record.WriteVertices(out, count, layout, stride);
         buffer->Unlock();
         m_DrawState.m_BaseVertex = start;
     }

@@ -398,6 +398,19 @@ TEST_F(VisionVisualStream, PointSpritesAndThickLinesBeyondOneBufferAreDrawnInPar
               "size, 1048512 total)\r\n");
 }
 
+TEST_F(VisionVisualStream, IndexListLongerThanTheDynamicIndexBufferGrowsIt)
+{
+    auto* visual = WithVertices(new CPlugVisualIndexedTriangles, 3);
+    for (u32 i = 0; i < 65538; ++i)
+        visual->GetIndices().Add(static_cast<u16>(i % 3));
+    Dx8VisualRecord* record = Add(visual);
+    NextFrame();
+    ASSERT_TRUE(Draw(record));
+    EXPECT_EQ(LastArgs("DrawIndexedPrimitive"), (std::vector<uint64_t>{RenderPrim_TriangleList, 0, 3, 0, 21846}));
+    EXPECT_EQ(CollectorText(), "Dx8DynamicIB Warning : reallocating index buffer up to 65538 indices\r\n");
+    EXPECT_EQ(V().GetDynamicIndexBuffer(0)->m_Size, 2u * 65538);
+}
+
 TEST_F(VisionVisualStream, ClipPlanesBeyondTheDeviceGoThroughAnAlphaTestedStage)
 {
     Dx8VisualRecord* record = Add(WithVertices(new CPlugVisualTriangles, 3));

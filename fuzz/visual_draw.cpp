@@ -55,6 +55,8 @@ struct SReader
 
     void Read(void* out, size_t bytes)
     {
+        if (out == nullptr || bytes == 0)
+            return;
         const size_t given = m_At < m_Size ? std::min(bytes, m_Size - m_At) : 0;
         std::memcpy(out, m_Data + m_At, given);
         std::memset(static_cast<u8*>(out) + given, 0, bytes - given);

@@ -131,7 +131,9 @@ void Dx8VisualRecord::Refresh()
     default:
         break;
     }
-    if (m_Visual->GetSkinCode() != 0 && m_Visual->GetSkinData() != nullptr)
+    // Only 3D vertices carry skin.
+    if (m_Visual->GetSkinCode() != 0 && m_Visual->GetSkinData() != nullptr &&
+        m_Visual->IsKindOf(CPlugVisual3D::ClassId))
         word |= KindFlag_Skinned;
     m_KindWord = word;
 }
@@ -224,6 +226,14 @@ void Dx8VisualRecord::ComputeLayout()
     }
 }
 
+u32 Dx8VisualRecord::SourceIndex(u32 i) const
+{
+    if (GetKind() != EPlugVisualKind_Strip)
+        return i;
+    const auto* strip = static_cast<const CPlugVisualStrip*>(m_Visual);
+    return ((i & 1) ? strip->GetSecondRowStart() : strip->GetFirstRowStart()) + i / 2;
+}
+
 void Dx8VisualRecord::WriteVertices(u8* out, u32 count, u32 layout, u32 stride) const
 {
     // What every vertex reads, taken once.
@@ -263,10 +273,7 @@ void Dx8VisualRecord::WriteVertices(u8* out, u32 count, u32 layout, u32 stride) 
         else
         {
             if (strip != nullptr)
-            {
-                // Two rows written column by column.
-                source = ((i & 1) ? strip->GetSecondRowStart() : strip->GetFirstRowStart()) + i / 2;
-            }
+                source = SourceIndex(i);
             const CPlugVertex& v = vertices[source];
             StoreVec3(at, v.m_Position);
             if (s > 0)

@@ -117,6 +117,9 @@ struct Dx8VisualRecord
     // The usage of static and instance buffers of the slot.
     u32 SlotUsage(u32 slot) const;
 
+    // The stored vertex drawn as vertex i: strips take their two rows column
+    // by column, other visuals their vertices in order.
+    u32 SourceIndex(u32 i) const;
     // Writes the first count vertices of the visual in the layout, stride
     // bytes apart (the general order: position, skin, normal, colour, sets,
     // tangent; strips row by row per column, 2D visuals flat).

@@ -565,8 +565,14 @@ void CVisionViewportDx8::SkinInstance(Dx8VisualRecord& record, const void* insta
         const u32 skinBytes = visual->GetSkinDataBytes();
         const CPlugVertex* vertices = visual->GetVertices();
         const auto& tangents = visual->GetTangents();
-        for (u32 v = 0; v < count; ++v)
+        const u32 stored = visual->CPlugVisual3D::GetVertexCount();
+        const u32 entries = visual->GetTexCoordEntryCount();
+        for (u32 i = 0; i < count; ++i)
         {
+            // The stored vertex drawn as vertex i (strips: row by row per column).
+            const u32 v = record.SourceIndex(i);
+            if (v >= stored)
+                break;
             // The skin record: index bytes first, then s - 1 weights; the last
             // weight is 1 minus the others.
             u32 boneIndex[4] = {};
@@ -610,7 +616,7 @@ void CVisionViewportDx8::SkinInstance(Dx8VisualRecord& record, const void* insta
                 normal = n;
                 tangent = t;
             }
-            u8* at = out + static_cast<size_t>(v) * stride;
+            u8* at = out + static_cast<size_t>(i) * stride;
             at = PutVec3(at, position);
             at = PutVec3(at, normal);
             if (record.m_Layout & Dx8VisualRecord::Layout_Color)
@@ -619,8 +625,7 @@ void CVisionViewportDx8::SkinInstance(Dx8VisualRecord& record, const void* insta
             for (u32 k = 0; k < sets; ++k)
             {
                 const GmVec2* set = visual->GetTexCoordSet(k);
-                const GmVec2 uv =
-                    set != nullptr && v < visual->GetTexCoordEntryCount() ? set[v] : GmVec2{0.f, 0.f};
+                const GmVec2 uv = set != nullptr && v < entries ? set[v] : GmVec2{0.f, 0.f};
                 at = PutF32(at, uv.x);
                 at = PutF32(at, uv.y);
             }

@@ -7,6 +7,8 @@
 #include "foundation/param/MwMemberPath.h"
 #include "plug/image/PlugBitmap.h"
 #include "plug/text/PlugFilePsh.h"
+#include "plug/text/PlugFileVsh.h"
+#include "plug/visual/PlugVisual.h"
 #include "system/SystemWindow.h"
 #include "vision/Dx8PixelShaderRecord.h"
 #include "vision/Dx8ShaderRecord.h"
@@ -122,7 +124,11 @@ void CVisionViewportDx8::InstallShaderFileHooks()
         {
             auto& records = static_cast<CVisionViewportDx8*>(context)->m_PixelShaderRecords;
             const auto found = records.find(const_cast<CPlugFilePsh*>(file));
-            return found != records.end() ? found->second : nullptr;
+            if (found == records.end())
+                return nullptr;
+            // The device shader is made (again after a recompile) before it is set.
+            found->second->Update(static_cast<CVisionViewportDx8*>(context)->GetDevice());
+            return found->second;
         },
         this);
 }
@@ -394,9 +400,11 @@ u32 CVisionViewportDx8::VisualAdd(CMwNod* visual, u32 flag1, u32 flag2)
 {
     if (CVisionViewport::VisualAdd(visual, flag1, flag2) == 0)
         return 0;
-    auto* record = new Dx8VisualRecord;
-    record->m_Visual = visual;
-    record->m_Slot = static_cast<u32>(m_Visuals.size() - 1);
+    // Only visuals have a device record (other nodes are kept registered, never drawn).
+    if (!visual->IsKindOf(CPlugVisual::ClassId))
+        return 1;
+    auto* record = new Dx8VisualRecord(*this, static_cast<CPlugVisual*>(visual), flag1 != 0, flag2 != 0);
+    record->m_ListIndex = static_cast<u32>(m_Visuals.size() - 1);
     m_VisualRecords[visual] = record;
     return 1;
 }
@@ -439,7 +447,8 @@ u32 CVisionViewportDx8::VisualRemove(CMwNod* visual, u32 collect, u32 deviceOnly
 u32 CVisionViewportDx8::VertexShaderAdd(CMwNod* file)
 {
     CVisionViewport::VertexShaderAdd(file);
-    m_VertexShaderRecords[file] = new Dx8VertexShaderVariants;
+    m_VertexShaderRecords[file] = new Dx8VertexShaderVariants(
+        file->IsKindOf(CPlugFileVsh::ClassId) ? static_cast<CPlugFileVsh*>(file) : nullptr);
     return 1;
 }
 
@@ -452,7 +461,8 @@ u32 CVisionViewportDx8::VertexShaderRemove(CMwNod* file, u32 collect, u32 device
 u32 CVisionViewportDx8::PixelShaderAdd(CMwNod* file)
 {
     CVisionViewport::PixelShaderAdd(file);
-    m_PixelShaderRecords[file] = new Dx8PixelShaderRecord;
+    m_PixelShaderRecords[file] = new Dx8PixelShaderRecord(
+        file->IsKindOf(CPlugFilePsh::ClassId) ? static_cast<CPlugFilePsh*>(file) : nullptr);
     return 1;
 }
 

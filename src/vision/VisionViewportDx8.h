@@ -31,11 +31,14 @@
 #include "plug/tree/PlugTree.h"
 #include "vision/Dx8DepthBuffer.h"
 #include "vision/Dx8DeviceCaps.h"
+#include "vision/Dx8DrawState.h"
 #include "vision/Dx8DynamicBuffer.h"
+#include "vision/Dx8IndexBuffer.h"
 #include "vision/Dx8RenderTarget.h"
 #include "vision/Dx8StateSet.h"
 #include "vision/VisionViewport.h"
 
+#include <memory>
 #include <unordered_map>
 #include <vector>
 
@@ -484,6 +487,71 @@ public:
     std::vector<u32> m_PaletteSlots;                  // bit set of used slots
     std::vector<SRenderPaletteEntry> m_PaletteCopies; // 256 entries a slot
     ResourceList m_PendingBitmaps;                    // updated at the end of the frame
+
+    // ---- Visual streams, indices and draw calls ----
+    // Binds the visual's vertex stream and indices for a draw: nothing when
+    // it is the visual prepared last in this frame. fillMode: the shader's
+    // (2 draws the edges as lines); program: the vertex-shader file of the
+    // shader's first pass, or none; subVisualIndex: the drawing tree's;
+    // fogMode: 0 to 3 for the program's variant. False when nothing can be
+    // drawn (DrawVisual then draws nothing).
+    bool PrepareVisual(Dx8VisualRecord* record, const void* instance, u32 fillMode, CMwNod* program,
+                       u32 subVisualIndex, u32 fogMode = 0);
+    // The draw call of the prepared visual with the user clip planes of the mask.
+    void DrawVisual(Dx8VisualRecord* record, u32 clipPlaneMask);
+    // Merges the static buffers of all registered visuals (called before
+    // the first draw of a visual whose static buffer was deferred).
+    void OptimizeStaticGeometry();
+    // The indices a visual draws: (count, data or none when they are built).
+    u32 GetIndexList(Dx8VisualRecord& record, u16** data);
+    // Writes count indices of the list into out (built for grids and edges).
+    void FillIndexList(Dx8VisualRecord& record, u32 count, const u16* data, u16* out);
+    // The dynamic buffers by slot, the point-sprite buffer (null when absent).
+    SDx8DynamicBuffer* GetDynamicVertexBuffer(u32 slot);
+    SDx8DynamicBuffer* GetPointSpriteBuffer();
+    SDx8DynamicBuffer* GetDynamicIndexBuffer(u32 slot);
+    // The shared quad indices of the slot, made on first use.
+    Dx8IndexBuffer* GetSharedQuadIndices(u32 slot);
+    Dx8VertexShaderVariants* FindVertexShaderVariants(CMwNod* file) const;
+    Dx8PixelShaderRecord* FindPixelShaderRecord(CMwNod* file) const;
+    // On device loss: shared quad indices, declaration shaders, program
+    // variants, pixel shaders and instance buffers.
+    void ReleaseVisualDeviceBuffers();
+    // The camera's size of one pixel at unit distance.
+    f32 GetCameraPixelSize() const;
+    static constexpr u32 SharedQuadCount = 16384;
+    static constexpr u32 ClipPlaneCount = 8;
+    SDx8DrawState m_DrawState;
+    const CMwNod* m_PreparedVisual = nullptr;
+    u32 m_PreparedFrame = 0;
+    // The current skeleton's bone world matrices (software skinning).
+    std::vector<GmIso4> m_SkeletonBones;
+    // The clip bitmap of the planes beyond the device's, and the user clip
+    // planes in world space (a, b, c, d: a x + b y + c z + d >= 0 is kept).
+    CPlugBitmap* m_ClipBitmap = nullptr;
+    f32 m_ClipPlanes[ClipPlaneCount][4] = {};
+    std::unique_ptr<Dx8IndexBuffer> m_SharedQuadIndices[2];
+
+private:
+    void PrepareStreams(Dx8VisualRecord& record, const void* instance, bool ownShader, u32 subVisualIndex);
+    void PrepareIndices(Dx8VisualRecord& record, u32 subVisualIndex);
+    // Binds the static buffer of the record's slot (made again when the
+    // geometry changed); false without one.
+    bool BindStaticVertices(Dx8VisualRecord& record);
+    void PrepareSprites(Dx8VisualRecord& record);
+    // Writes the point sprites or thick-line segments from first on (as many
+    // as one draw takes); the next first into m_ChunkNext.
+    void WritePointSprites(Dx8VisualRecord& record, u32 first);
+    void WriteThickLines(Dx8VisualRecord& record, u32 first);
+    void SkinInstance(Dx8VisualRecord& record, const void* instance);
+    void UploadDynamic(Dx8VisualRecord& record, bool ownShader);
+    void ApplyClipPlanes(u32 mask);
+    std::vector<u32> m_SpriteOrder; // sorted sprites, farthest first
+    std::vector<f32> m_SpriteKeys;
+    std::vector<u16> m_IndexScratch;
+    // Chunked draws (point sprites, thick lines): the next element and the total.
+    u32 m_ChunkNext = 0;
+    u32 m_ChunkTotal = 0;
 
 public:
     static constexpr u32 BuiltinStateSetCount = 7;

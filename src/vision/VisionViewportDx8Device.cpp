@@ -646,6 +646,7 @@ void CVisionViewportDx8::ReleaseDeviceResources()
     while (!m_RenderTargets.empty())
         m_RenderTargets.pop_back();
     // The renderer's dynamic buffers and its texture and stream bindings.
+    ReleaseVisualDeviceBuffers();
     m_DynamicVertexBuffers.clear();
     m_DynamicIndexBuffers.clear();
     for (u32 stage = 0; stage < Dx8StateCache::StageCount; ++stage)
@@ -722,7 +723,6 @@ void CVisionViewportDx8::CreateDeviceResources()
         m_QuadVBFormat = QuadVertexFormat;
         m_QuadVBBytes = quadBytes;
     }
-
 }
 
 void CVisionViewportDx8::CreateDynamicBuffers()
@@ -732,12 +732,15 @@ void CVisionViewportDx8::CreateDynamicBuffers()
     constexpr u32 vertexBytes = 0x80000;
     constexpr u32 indexBytes = 0x20000;
     constexpr u32 usage = RenderUsage_Dynamic | RenderUsage_WriteOnly;
-    auto makeVertices = [&](u32 size, u32 stride, u32 bufferUsage, bool software)
+    auto makeVertices =
+        [&](u32 size, u32 stride, u32 bufferUsage, bool software, u32 use = SDx8DynamicBuffer::Use_Slot)
     {
         SDx8DynamicBuffer buffer;
         buffer.m_Size = size;
         buffer.m_Stride = stride;
         buffer.m_IsSoftware = software;
+        buffer.m_Use = use;
+        buffer.m_Usage = bufferUsage;
         if (RenderSucceeded(
                 m_Device->CreateVertexBuffer(size, bufferUsage, 0, RenderPool_Default, buffer.m_Vertices)))
             m_DynamicVertexBuffers.push_back(buffer);
@@ -748,6 +751,7 @@ void CVisionViewportDx8::CreateDynamicBuffers()
         buffer.m_Size = indexBytes;
         buffer.m_Stride = 2;
         buffer.m_IsSoftware = software;
+        buffer.m_Usage = bufferUsage;
         if (RenderSucceeded(m_Device->CreateIndexBuffer(indexBytes, bufferUsage, RenderFormat_Index16,
                                                         RenderPool_Default, buffer.m_Indices)))
             m_DynamicIndexBuffers.push_back(buffer);
@@ -768,7 +772,7 @@ void CVisionViewportDx8::CreateDynamicBuffers()
         makeVertices(0x50000, m_AreVertexShadersSupported ? 72 : 88,
                      m_VertexProcessing == Processing_Software ? usage | RenderUsage_SoftwareProcessing
                                                                : usage,
-                     m_VertexProcessing == Processing_Software);
+                     m_VertexProcessing == Processing_Software, SDx8DynamicBuffer::Use_PointSprites);
     Dx8StateCache::SetRenderState(State_SoftwareVertexProcessing, m_DeviceInfo.m_IsSoftVertexProcess ? 1 : 0);
 }
 

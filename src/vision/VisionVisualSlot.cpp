@@ -13,5 +13,5 @@ CVisionVisualSlot::~CVisionVisualSlot()
     if (m_Slot >= m_Viewport->m_Visuals.size())
         return;
     if (Dx8VisualRecord* record = m_Viewport->FindVisualRecord(m_Viewport->m_Visuals[m_Slot]))
-        record->m_Slot = m_Slot;
+        record->m_ListIndex = m_Slot;
 }

@@ -699,3 +699,33 @@ TEST_F(RecordingDeviceTest, ResetNeedsTheDefaultPoolReleased)
     EXPECT_FALSE(m_Device->GetDraws()[0].m_State.m_Streams[0].m_Buffer);
     EXPECT_FALSE(m_Device->IsLost());
 }
+
+TEST_F(RecordingDeviceTest, NoOverwriteLockOverBytesWrittenThisFrameIsFlagged)
+{
+    CReportRecorder reports;
+    CRenderRef<CRenderVertexBuffer> buffer;
+    ASSERT_EQ(m_Device->CreateVertexBuffer(100, RenderUsage_WriteOnly | RenderUsage_Dynamic, 0,
+                                           RenderPool_Default, buffer),
+              RenderOk);
+    uint8_t* data = nullptr;
+    auto lock = [&](uint32_t offset, uint32_t size, uint32_t flags)
+    {
+        ASSERT_EQ(buffer->Lock(offset, size, &data, flags), RenderOk);
+        buffer->Unlock();
+    };
+    lock(0, 40, RenderLock_Discard);
+    lock(40, 20, RenderLock_NoOverwrite); // behind what was written: fine
+    EXPECT_EQ(m_Device->GetOverwriteLocks(), 0u);
+    lock(50, 20, RenderLock_NoOverwrite); // over bytes 50..60
+    EXPECT_EQ(m_Device->GetOverwriteLocks(), 1u);
+    ASSERT_EQ(reports.m_Lines.size(), 1u);
+    EXPECT_NE(reports.m_Lines[0].find("no-overwrite lock of bytes 50..70"), std::string::npos);
+
+    lock(0, 40, RenderLock_Discard); // fresh storage
+    lock(40, 20, RenderLock_NoOverwrite);
+    ASSERT_EQ(m_Device->BeginScene(), RenderOk);
+    ASSERT_EQ(m_Device->EndScene(), RenderOk);
+    ASSERT_EQ(m_Device->Present(nullptr, nullptr, nullptr), RenderOk);
+    lock(0, 40, RenderLock_NoOverwrite); // another frame
+    EXPECT_EQ(m_Device->GetOverwriteLocks(), 1u);
+}

@@ -6,6 +6,7 @@
 #include "foundation/base/Log.h"
 #include "plug/image/PlugBitmap.h"
 #include "plug/visual/PlugVisualQuads2D.h"
+#include "plug/visual/PlugVisualTriangles.h"
 #include "vision/Dx8ShaderRecord.h"
 #include "vision/Dx8TextureKeeper.h"
 #include "vision/Dx8VisualRecord.h"
@@ -19,7 +20,7 @@
 namespace
 {
 // A node that notes its deletion.
-class CWatchedNod : public CMwNod
+class CWatchedNod : public CPlugVisualTriangles
 {
 public:
     explicit CWatchedNod(bool* deleted) : m_Deleted(deleted) {}
@@ -368,7 +369,8 @@ TEST_F(VisionRegistration, PaletteSlotsAreABitSetWithCopies)
 
 TEST_F(VisionRegistration, VisualSlotWritesItsSlotBackIntoTheVisualNowThere)
 {
-    CMwNodRef<CMwNod> visuals[3] = {new CMwNod, new CMwNod, new CMwNod};
+    CMwNodRef<CMwNod> visuals[3] = {new CPlugVisualTriangles, new CPlugVisualTriangles,
+                                    new CPlugVisualTriangles};
     V().VisualAdd(visuals[0].Get(), 0, 0);
     {
         CVisionVisualSlot slot(&V(), visuals[1].Get());
@@ -376,13 +378,13 @@ TEST_F(VisionRegistration, VisualSlotWritesItsSlotBackIntoTheVisualNowThere)
         V().VisualAdd(visuals[1].Get(), 0, 0);
         V().VisualAdd(visuals[2].Get(), 0, 0);
         V().VisualRemove(visuals[1].Get(), 0, 0); // visual 2 moves into slot 1
-        V().FindVisualRecord(visuals[2].Get())->m_Slot = 99;
+        V().FindVisualRecord(visuals[2].Get())->m_ListIndex = 99;
     }
-    EXPECT_EQ(V().FindVisualRecord(visuals[2].Get())->m_Slot, 1u);
+    EXPECT_EQ(V().FindVisualRecord(visuals[2].Get())->m_ListIndex, 1u);
     {
         CVisionVisualSlot outside(&V(), visuals[1].Get()); // slot 2, beyond the list when destroyed
     }
-    EXPECT_EQ(V().FindVisualRecord(visuals[2].Get())->m_Slot, 1u);
+    EXPECT_EQ(V().FindVisualRecord(visuals[2].Get())->m_ListIndex, 1u);
     V().RemoveAllResources(0);
 }
 } // namespace

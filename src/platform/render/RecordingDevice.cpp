@@ -1586,6 +1586,7 @@ RenderResult CRecordingDevice::Present(const SRenderRect* source, const SRenderR
         }
         ++m_PresentCount;
     }
+    ++m_Shared->m_FrameNumber;
     Log("Present", {source != nullptr, destination != nullptr, Ptr(window)}, result);
     return result;
 }

@@ -215,6 +215,9 @@ public:
     bool IsLost() const { return m_IsLost; }
     bool IsInScene() const { return m_IsInScene; }
     uint32_t GetPresentCount() const { return m_PresentCount; }
+    // No-overwrite buffer locks that reached bytes written since the buffer's
+    // last discard in the same frame (a frame ends with Present).
+    uint32_t GetOverwriteLocks() const { return m_Shared->m_OverwriteLocks; }
     const SRenderGammaRamp& GetGamma() const { return m_Gamma; }
     // The palette kept in a slot; null when never set.
     const std::array<SRenderPaletteEntry, 256>* GetPalette(uint32_t slot) const;

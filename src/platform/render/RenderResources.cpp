@@ -1,6 +1,7 @@
 #include "platform/render/RenderResources.h"
 
 #include "platform/render/RenderFormat.h"
+#include "platform/render/RenderReport.h"
 
 #include <algorithm>
 
@@ -220,9 +221,34 @@ RenderResult CRenderBuffer::Lock(uint32_t offset, uint32_t size, uint8_t** data,
     {
         m_IsLocked = true;
         *data = m_Bytes.data() + offset;
+        TrackWrittenBytes(offset, size == 0 ? m_Desc.m_Size : static_cast<uint32_t>(end), flags);
     }
     Log("Buffer::Lock", {m_Serial, offset, size, flags}, result);
     return result;
+}
+
+void CRenderBuffer::TrackWrittenBytes(uint32_t begin, uint32_t end, uint32_t flags)
+{
+    if ((flags & RenderLock_ReadOnly) != 0)
+        return;
+    const uint32_t frame = m_Shared->m_FrameNumber;
+    const bool sameFrame = m_WrittenFrame == frame && m_WrittenEnd > m_WrittenBegin;
+    if ((flags & RenderLock_Discard) != 0 || !sameFrame)
+    {
+        m_WrittenBegin = begin;
+        m_WrittenEnd = end;
+        m_WrittenFrame = frame;
+        return;
+    }
+    if ((flags & RenderLock_NoOverwrite) != 0 && begin < m_WrittenEnd && end > m_WrittenBegin)
+    {
+        ++m_Shared->m_OverwriteLocks;
+        RenderReport("Buffer %u: no-overwrite lock of bytes %u..%u written since the last discard",
+                     static_cast<unsigned>(m_Serial), static_cast<unsigned>(begin),
+                     static_cast<unsigned>(end));
+    }
+    m_WrittenBegin = std::min(m_WrittenBegin, begin);
+    m_WrittenEnd = std::max(m_WrittenEnd, end);
 }
 
 RenderResult CRenderBuffer::Unlock()

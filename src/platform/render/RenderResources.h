@@ -35,6 +35,11 @@ struct SRenderDeviceShared
     // Called before a surface's bytes are handed out by a lock: a backend that
     // draws elsewhere brings them up to date there.
     std::function<void(CRenderSurface&)> m_BeforeLock;
+    // Frames presented so far: a buffer's no-overwrite check spans one frame.
+    uint32_t m_FrameNumber = 0;
+    // No-overwrite locks that reached bytes written since the buffer's last
+    // discard in the same frame.
+    uint32_t m_OverwriteLocks = 0;
 };
 
 class CRenderResource : public CRenderCounted
@@ -180,7 +185,9 @@ public:
     RenderResult GetDesc(SRenderBufferDesc& desc) const;
     // Locks size bytes from offset (size 0: to the end); out of range or
     // already locked is an invalid call. Discard, no-overwrite and no-syslock
-    // are accepted; the bytes stay as they were.
+    // are accepted; the bytes stay as they were. A no-overwrite lock over
+    // bytes written since the last discard of the same frame is reported
+    // and counted (SRenderDeviceShared::m_OverwriteLocks).
     RenderResult Lock(uint32_t offset, uint32_t size, uint8_t** data, uint32_t flags);
     RenderResult Unlock();
 
@@ -190,10 +197,15 @@ public:
 protected:
     CRenderBuffer(std::shared_ptr<SRenderDeviceShared> shared, uint32_t type, uint32_t length, uint32_t usage,
                   uint32_t format, uint32_t fvf, uint32_t pool, uint64_t videoBytes);
+    void TrackWrittenBytes(uint32_t begin, uint32_t end, uint32_t flags);
 
     SRenderBufferDesc m_Desc;
     bool m_IsLocked = false;
     std::vector<uint8_t> m_Bytes;
+    // The bytes written since the last discard, and the frame they belong to.
+    uint32_t m_WrittenBegin = 0;
+    uint32_t m_WrittenEnd = 0;
+    uint32_t m_WrittenFrame = 0;
 };
 
 class CRenderVertexBuffer : public CRenderBuffer

@@ -110,6 +110,8 @@ public:
         Flag_IndexationChanged = 1u << 6,
         Flag_UseNormal = 1u << 7,
         Flag_UseColorVertex = 1u << 8,
+        // The vertices of dynamic geometry changed since the renderer last uploaded them.
+        Flag_DynamicVerticesChanged = 1u << 9,
         NewFlags = 0xF0,
         Flags_Changed = Flag_GeometryChanged | Flag_IndexationChanged,
     };
@@ -211,11 +213,12 @@ public:
     bool HasFlag(u32 flag) const { return (m_Flags & flag) != 0; }
     void AddFlags(u32 flags) { m_Flags |= flags; }
     // For the renderer: it clears the changed bits once it took the change.
-    void ClearChangedFlags(u32 flags) { m_Flags &= ~(flags & Flags_Changed); }
+    void ClearChangedFlags(u32 flags) { m_Flags &= ~(flags & (Flags_Changed | Flag_DynamicVerticesChanged)); }
     u32 GetSkinCode() const { return m_Flags & Flag_SkinCode; }
     // Sets the skin code and sizes the skin data to the vertex count.
     void SetSkinCode(u32 code);
     u8* GetSkinData() { return m_SkinData.GetData(); }
+    u32 GetSkinDataBytes() const { return m_SkinData.GetCount(); }
     const GmBox& GetBBox() const { return m_BBox; }
     void SetBBox(const GmBox& box) { m_BBox = box; }
     u32 GetTexCoordSetCount() const { return m_TexCoordSets.GetCount(); }

@@ -340,7 +340,8 @@ TEST_F(PlugShaderOldTest, CurrentChunksRoundTrip)
     apply->SetVertexShader(vsh.Get());
     apply->SetPixelShader(psh.Get());
     SaveSeed("shader_old_apply", apply.Get());
-    SaveSeed("shader_old_apply_text", apply.Get());
+    SaveSeed("shader_old_apply_text", apply.Get(),
+             CSystemNodArchive::Option_Text | CSystemNodArchive::Option_RFlag);
     for (u32 options : {u32(CSystemNodArchive::Option_RFlag),
                         u32(CSystemNodArchive::Option_Text | CSystemNodArchive::Option_RFlag)})
     {

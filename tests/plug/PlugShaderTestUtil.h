@@ -159,9 +159,9 @@ protected:
         return CMwNodRef<T>(back && back->IsKindOf(T::ClassId) ? static_cast<T*>(back.Get()) : nullptr);
     }
     // Saves the node as a seed of the file-reading fuzz target.
-    void SaveSeed(const char* name, CMwNod* nod)
+    void SaveSeed(const char* name, CMwNod* nod, u32 options = CSystemNodArchive::Option_RFlag)
     {
-        const std::string bytes = Save(nod);
+        const std::string bytes = Save(nod, options);
         CClassicBufferMemory stream;
         stream.Write(bytes.data(), static_cast<u32>(bytes.size()));
         WriteKnvReadSeed(name, stream);

@@ -76,10 +76,7 @@ CPlugBitmapAddress* CPlugShaderBuild::GetBitmapAddress(u32 index) const
 
 s32 CPlugShaderBuild::FindMap(const CPlugBitmapAddress* address) const
 {
-    for (u32 i = 0; i < MapCount; ++i)
-        if (address && m_Addresses[i] == address)
-            return static_cast<s32>(i);
-    return -1;
+    return PlugFindAddress(m_Addresses, address);
 }
 
 CPlugBitmapAddress* CPlugShaderBuild::GetSlotBitmapAddress(u32 index) const

@@ -670,32 +670,33 @@ u32 CPlugShaderOld::GetUsedMapCount() const
 
 void CPlugShaderOld::SetIsFrameAdditive(bool on)
 {
-    SetShaderMode(ShaderMode_MaterialMap);
-    m_IsFrameAdditive = on;
+    SetMapValue(m_IsFrameAdditive, on);
 }
 
 void CPlugShaderOld::SetHasOpacityInVertexColors(bool on)
 {
-    SetShaderMode(ShaderMode_MaterialMap);
-    m_HasOpacityInVertexColors = on;
+    SetMapValue(m_HasOpacityInVertexColors, on);
 }
 
 void CPlugShaderOld::SetHasOpacityInDiffuse(bool on)
 {
-    SetShaderMode(ShaderMode_MaterialMap);
-    m_HasOpacityInDiffuse = on;
+    SetMapValue(m_HasOpacityInDiffuse, on);
 }
 
 void CPlugShaderOld::SetHasShinynessInDiffuse(bool on)
 {
-    SetShaderMode(ShaderMode_MaterialMap);
-    m_HasShinynessInDiffuse = on;
+    SetMapValue(m_HasShinynessInDiffuse, on);
 }
 
 void CPlugShaderOld::SetEnvMapTexOp(u32 op)
 {
+    SetMapValue(m_EnvMapTexOp, op);
+}
+
+void CPlugShaderOld::SetMapValue(u32& field, u32 value)
+{
     SetShaderMode(ShaderMode_MaterialMap);
-    m_EnvMapTexOp = op;
+    field = value;
 }
 
 // Sets how the environment map is sampled and combined.

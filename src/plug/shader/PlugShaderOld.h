@@ -218,6 +218,8 @@ private:
     // The address of a layer of the current mode (null when none).
     CPlugBitmapAddress* LayerAddress(u32 index) const;
     CPlugBitmapApply* AppendNewApply();
+    // A map flag or the environment operation: "MaterialMap" first.
+    void SetMapValue(u32& field, u32 value);
     // The colour record of chunks 0x09046006 and 0x09046007.
     void ArchiveColors(CClassicArchive& ar, bool withBiasZ);
     void ArchiveModeChunk(CClassicArchive& ar, bool old);

@@ -102,10 +102,7 @@ CPlugBitmapAddress* CPlugShaderParkEnv::GetBitmapAddress(u32 index) const
 
 s32 CPlugShaderParkEnv::FindMap(const CPlugBitmapAddress* address) const
 {
-    for (u32 i = 0; i < AddressCount; ++i)
-        if (address && m_Addresses[i] == address)
-            return static_cast<s32>(i);
-    return -1;
+    return PlugFindAddress(m_Addresses, address);
 }
 
 CPlugBitmapAddress* CPlugShaderParkEnv::GetSlotBitmapAddress(u32 index) const

@@ -80,10 +80,7 @@ CPlugBitmapAddress* CPlugShaderParkSI::GetBitmapAddress(u32 index) const
 
 s32 CPlugShaderParkSI::FindMap(const CPlugBitmapAddress* address) const
 {
-    for (u32 i = 0; i < AddressCount; ++i)
-        if (address && m_Addresses[i] == address)
-            return static_cast<s32>(i);
-    return -1;
+    return PlugFindAddress(m_Addresses, address);
 }
 
 CPlugBitmapAddress* CPlugShaderParkSI::GetSlotBitmapAddress(u32 index) const

@@ -36,13 +36,6 @@ constexpr u32 ResourceMember = MwAccess_Read | MwAccess_Write | MwAccess_Virtual
 constexpr u32 CrystalClassId = 0x09003000;
 // The built-in sprite shader among the system's files.
 constexpr u32 SystemFile_SpriteShader = 29;
-
-// Gives the tree the present shader a legacy shader converts to.
-void SetConvertedShader(CPlugTree& tree, const CPlugShaderOld& old)
-{
-    CMwNodRef<CPlugShader> shader = old.ConvertToShader();
-    tree.SetShader(shader.Get());
-}
 // The value the children chunk starts with.
 constexpr u32 ChildsChunkVersion = 10;
 // Bytes of one node reference at least (its index).
@@ -94,6 +87,13 @@ void DestroyNode(CPlugTree* node)
 {
     if (node && node->GetRefCount() == 0)
         delete node;
+}
+
+// Gives the tree the present shader a legacy shader converts to.
+void SetConvertedShader(CPlugTree& tree, const CPlugShaderOld& old)
+{
+    CMwNodRef<CPlugShader> shader = old.ConvertToShader();
+    tree.SetShader(shader.Get());
 }
 } // namespace
 

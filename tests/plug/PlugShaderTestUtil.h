@@ -4,6 +4,8 @@
 // the log collector.
 #pragma once
 
+#include "PlugFuzzSeed.h"
+#include "foundation/base/ClassicArchive.h"
 #include "foundation/base/ClassicBufferMemory.h"
 #include "foundation/base/Log.h"
 #include "plug/shader/PlugShader.h"
@@ -18,6 +20,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 // What a stand-in file's text says.
@@ -155,6 +158,14 @@ protected:
         EXPECT_TRUE(back && back->IsKindOf(T::ClassId));
         return CMwNodRef<T>(back && back->IsKindOf(T::ClassId) ? static_cast<T*>(back.Get()) : nullptr);
     }
+    // Saves the node as a seed of the file-reading fuzz target.
+    void SaveSeed(const char* name, CMwNod* nod, u32 options = CSystemNodArchive::Option_RFlag)
+    {
+        const std::string bytes = Save(nod, options);
+        CClassicBufferMemory stream;
+        stream.Write(bytes.data(), static_cast<u32>(bytes.size()));
+        WriteKnvReadSeed(name, stream);
+    }
     static std::string LogText() { return CKnvTestEngine::LogText(); }
     static void ClearLog() { GetLog().GetCollector().Reset(); }
     static size_t CountInLog(const std::string& line)
@@ -170,3 +181,38 @@ protected:
     CKnvTestEngine m_Engine;
     CFakeShaderFiles m_Files;
 };
+
+// An archive that hands out the given nodes for the node references it
+// reads; ReadChunkWords reads the words, as they are, into a node through it.
+class CNodsArchive : public CClassicArchive
+{
+public:
+    explicit CNodsArchive(std::vector<CMwNod*> refs) : m_Refs(std::move(refs)) {}
+    void ArchiveNodRef(CMwNod*& nod) override { nod = m_Next < m_Refs.size() ? m_Refs[m_Next++] : nullptr; }
+
+private:
+    std::vector<CMwNod*> m_Refs;
+    size_t m_Next = 0;
+};
+
+inline void ReadChunkWords(CMwNod& nod, const std::vector<u32>& words, std::vector<CMwNod*> refs)
+{
+    CClassicBufferMemory stream;
+    for (u32 w : words)
+    {
+        const u8 b[4] = {u8(w), u8(w >> 8), u8(w >> 16), u8(w >> 24)};
+        stream.Write(b, 4);
+    }
+    CNodsArchive ar(std::move(refs));
+    ar.OpenRead(&stream);
+    try
+    {
+        nod.Archive(ar);
+    }
+    catch (const CClassicBufferException&)
+    {
+        ar.CloseRead();
+        throw;
+    }
+    ar.CloseRead();
+}

@@ -368,8 +368,13 @@ TEST_F(PlugTreeTest, OlderChunksAndOddChildren)
     EXPECT_EQ(placed->GetSolid(), nullptr);
     EXPECT_FALSE(ReadWords({0x09050002, 0, MwChunk_End}, false)->UsesLocation());
 
-    // The older visual chunk: with a shader, a legacy shader body would follow.
+    // The older visual chunk: with a shader, a legacy shader body follows
+    // (here one with no chunks) and replaces it by its conversion.
     CMwNodRef<CPlugVisual> visual = NewBoxVisual({0, 0, 0}, {1, 1, 1});
+    CMwNodRef<CPlugTree> legacy = ReadWords({0x09050000, MwChunk_End, MwChunk_End}, false, {visual.Get()});
+    EXPECT_EQ(legacy->GetVisual(), visual.Get());
+    ASSERT_NE(legacy->GetShader(), nullptr);
+    EXPECT_TRUE(legacy->GetShader()->IsKindOf(CPlugShaderMaterial::ClassId));
     EXPECT_THROW(ReadWords({0x09050000, MwChunk_End}, false, {visual.Get()}), CClassicBufferException);
     EXPECT_EQ(ReadWords({0x09050000, MwChunk_End}, false, {nullptr})->GetVisual(), nullptr);
 

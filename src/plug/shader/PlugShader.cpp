@@ -838,6 +838,43 @@ bool CPlugShader::AdoptOwned(CPlugBitmapAddress* address)
     return true;
 }
 
+void CPlugShader::ArchiveOwnedAddress(CClassicArchive& ar, CPlugBitmapAddress*& slot)
+{
+    if (ar.IsWriting())
+    {
+        CMwNod* nod = slot;
+        ar.ArchiveNodRef(nod);
+        return;
+    }
+    DropOwned(slot);
+    CMwNod* nod = nullptr;
+    CSystemNodArchive::ArchiveNodRefOfClass(ar, nod, CPlugBitmapAddress::ClassId);
+    CPlugBitmapAddress* address = static_cast<CPlugBitmapAddress*>(nod);
+    if (AdoptOwned(address))
+        MwStoreRef(slot, address);
+}
+
+CPlugBitmapAddress* CPlugShader::NewOwnedAddress(CPlugBitmapAddress*& slot, CPlugBitmap* bitmap,
+                                                 s32 texCoordIndex)
+{
+    DropOwned(slot);
+    MwStoreRef(slot, new CPlugBitmapAddress);
+    slot->Attach(this, bitmap, texCoordIndex);
+    return slot;
+}
+
+void CPlugShader::SetOwnedAddressFrom(CPlugBitmapAddress*& slot, CPlugBitmapAddress* given)
+{
+    if (!given)
+    {
+        DropOwned(slot);
+        return;
+    }
+    if (!slot)
+        NewOwnedAddress(slot, given->GetBitmap(), given->GetTexCoordIndex());
+    slot->CopyFrom(given);
+}
+
 u32 CPlugShader::ArchiveChunk(CClassicArchive& ar, u32 chunkId)
 {
     switch (chunkId)

@@ -21,6 +21,7 @@
 #include "plug/shader/PlugShaderEnums.h"
 
 class CFuncShader;
+class CPlugBitmap;
 class CPlugBitmapAddress;
 class CPlugBitmapApply;
 class CPlugFile;
@@ -199,6 +200,14 @@ protected:
     // Takes an owned texture stage read from a file into its slot: refused
     // (null kept, a log line) when another shader or slot owns it already.
     bool AdoptOwned(CPlugBitmapAddress* address);
+    // An owned texture stage through a chunk: written as a node reference;
+    // read after dropping the current one, typed and adopted as above.
+    void ArchiveOwnedAddress(CClassicArchive& ar, CPlugBitmapAddress*& slot);
+    // A new texture stage owned by this shader in an empty slot.
+    CPlugBitmapAddress* NewOwnedAddress(CPlugBitmapAddress*& slot, CPlugBitmap* bitmap, s32 texCoordIndex);
+    // The settings of the given address in the slot's own address (made
+    // from its bitmap and index when the slot is empty); null drops it.
+    void SetOwnedAddressFrom(CPlugBitmapAddress*& slot, CPlugBitmapAddress* given);
     // Drops an owned texture stage (its owner cleared, its reference released).
     template <class T>
     static void DropOwned(T*& slot)

@@ -319,19 +319,6 @@ u32 CPlugShaderMaterial::ArchiveChunk(CClassicArchive& ar, u32 chunkId)
     if (!writing)
         m_EnvMapTexOp = PlugEnumInRange(m_EnvMapTexOp, GxTexOp_Count, GxTexOp_Add);
     for (CPlugBitmapAddress*& map : m_Maps)
-    {
-        if (writing)
-        {
-            CMwNod* nod = map;
-            ar.ArchiveNodRef(nod);
-            continue;
-        }
-        DropOwned(map);
-        CMwNod* nod = nullptr;
-        CSystemNodArchive::ArchiveNodRefOfClass(ar, nod, CPlugBitmapAddress::ClassId);
-        CPlugBitmapAddress* address = static_cast<CPlugBitmapAddress*>(nod);
-        if (AdoptOwned(address))
-            MwStoreRef(map, address);
-    }
+        ArchiveOwnedAddress(ar, map);
     return 0;
 }

@@ -12,6 +12,7 @@
 #include "plug/shader/PlugShaderApply.h"
 #include "plug/shader/PlugShaderGeneric.h"
 #include "plug/shader/PlugShaderMaterial.h"
+#include "plug/shader/PlugShaderOld.h"
 #include "plug/shader/PlugShaderSprite.h"
 #include "plug/solid/PlugSolid.h"
 #include "plug/solid/PlugSurface.h"
@@ -31,8 +32,6 @@ namespace
 constexpr u32 FlagMember = MwAccess_Read | MwAccess_Write | MwAccess_VirtualGet | MwAccess_VirtualSet;
 constexpr u32 ComputedRead = MwAccess_Read | MwAccess_VirtualGet;
 constexpr u32 ResourceMember = MwAccess_Read | MwAccess_Write | MwAccess_VirtualSet;
-// The legacy shader class, read only as the older shader body.
-constexpr u32 ShaderOldClassId = 0x09046000;
 // The crystal generator's class.
 constexpr u32 CrystalClassId = 0x09003000;
 // The built-in sprite shader among the system's files.
@@ -88,6 +87,13 @@ void DestroyNode(CPlugTree* node)
 {
     if (node && node->GetRefCount() == 0)
         delete node;
+}
+
+// Gives the tree the present shader a legacy shader converts to.
+void SetConvertedShader(CPlugTree& tree, const CPlugShaderOld& old)
+{
+    CMwNodRef<CPlugShader> shader = old.ConvertToShader();
+    tree.SetShader(shader.Get());
 }
 } // namespace
 
@@ -980,8 +986,9 @@ u32 CPlugTree::VirtualSet(CMwMemberPath* path, const void* value)
         if (path->HasCurrent())
             return m_Shader ? m_Shader->ParamSet(path, value) : MwParam_NullOrRange;
         CMwNod* nod = static_cast<CMwNod*>(const_cast<void*>(value));
-        // A legacy shader is not taken until it can be converted.
-        if (m_Shader && nod && nod->IsKindOf(CPlugShader::ClassId) && !nod->IsKindOf(ShaderOldClassId))
+        if (m_Shader && nod && nod->IsKindOf(CPlugShaderOld::ClassId))
+            SetConvertedShader(*this, *static_cast<CPlugShaderOld*>(nod));
+        else if (m_Shader && nod && nod->IsKindOf(CPlugShader::ClassId))
             SetShader(static_cast<CPlugShader*>(nod));
         return MwParam_Ok;
     }
@@ -1262,7 +1269,13 @@ u32 CPlugTree::ArchiveChunk(CClassicArchive& ar, u32 chunkId)
         PlugArchiveRef(ar, visual, CPlugVisual::ClassId);
         SetVisual(visual.Get(), nullptr, true);
         if (m_Shader)
-            throw CClassicBufferException(0, CFastString("Tree: the legacy shader body cannot be read"));
+        {
+            // A whole legacy shader body follows in place: read, then converted.
+            CMwNodRef<CPlugShaderOld> old = new CPlugShaderOld;
+            old->Archive(ar);
+            SetConvertedShader(*this, *old);
+            m_LegacyShaderBody = old.Get();
+        }
         return 0;
     }
     case Chunk_OldLocationLinks:

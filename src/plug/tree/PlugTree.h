@@ -324,6 +324,10 @@ protected:
     u32 m_Flags;
     CPlugTreeGenerator* m_Generator;
     CFuncTree* m_FuncTree;
+    // The legacy shader body an older visual chunk held in place (the shader
+    // is its conversion), kept so that the nodes it holds go with this node
+    // rather than stay behind, unheld, after the load.
+    CMwNodRef<CMwNod> m_LegacyShaderBody;
 
 private:
     void UpdateBBoxAction();

@@ -14,6 +14,7 @@
 #include "game/GameApp.h"
 #include "hms/HmsCorpus.h"
 #include "hms/HmsItem.h"
+#include "hms/HmsZone.h"
 #include "hms/HmsPicker.h"
 #include "hms/HmsViewport.h"
 #include "plug/shader/PlugShaderApply.h"
@@ -70,10 +71,14 @@ public:
     CHmsCorpus* Corpus()
     {
         CHmsItem* item = this->GetItem();
-        return item->GetCorpusCount() != 0 ? item->GetCorpus(0) : item->AddCorpus();
+        if (item->GetCorpusCount() == 0)
+            m_PickZone->AddItem(item, GmIso4Identity);
+        return item->GetCorpus(0);
     }
 
     std::function<void()> m_OnEnter; // run after an enter is noted
+    // The zone that holds the corpus the picker names, when the mobil is in no sector.
+    CMwNodRef<CHmsZone> m_PickZone{new CHmsZone};
 
 private:
     void Note(const char* what, CScenePickEvent* e, CScenePickEvent* previous = nullptr)

@@ -82,7 +82,7 @@ void CVisionViewportDx8::SetZoneLights(const SHmsLightBuckets* buckets, bool all
                 }
                 else
                     dir.Set(0.0f, 0.0f, 1.0f);
-                corpus->SetLocation(repaired);
+                corpus->SetOwnLocation(repaired);
                 if (!s_DirectionWarned)
                 {
                     s_DirectionWarned = true;

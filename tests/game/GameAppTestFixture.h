@@ -15,8 +15,8 @@
 #include "hms/HmsCorpus.h"
 #include "hms/HmsItem.h"
 #include "hms/HmsPicker.h"
-#include "hms/HmsZone.h"
 #include "hms/HmsViewport.h"
+#include "hms/HmsZone.h"
 #include "plug/shader/PlugShaderApply.h"
 #include "scene/Scene2d.h"
 #include "scene/Scene3d.h"
@@ -68,23 +68,18 @@ public:
     void OnMiddleDown() override { Note("middle", nullptr); }
 
     // The corpus the picker names for this mobil; an item without one is
-    // placed in a zone kept for the whole program.
+    // placed in the mobil's own pick zone.
     CHmsCorpus* Corpus()
     {
         CHmsItem* item = this->GetItem();
         if (item->GetCorpusCount() == 0)
-        {
-            static CHmsZone* const s_Zone = [] {
-                CHmsZone* zone = new CHmsZone;
-                zone->AddRef();
-                return zone;
-            }();
-            s_Zone->AddItem(item, GmIso4Identity);
-        }
+            m_PickZone->AddItem(item, GmIso4Identity);
         return item->GetCorpus(0);
     }
 
     std::function<void()> m_OnEnter; // run after an enter is noted
+    // The zone that holds the corpus the picker names, when the mobil is in no sector.
+    CMwNodRef<CHmsZone> m_PickZone{new CHmsZone};
 
 private:
     void Note(const char* what, CScenePickEvent* e, CScenePickEvent* previous = nullptr)

@@ -5,6 +5,7 @@
 #include "audio/PlugAudioFxEcho.h"
 #include "audio/PlugAudioFxReverb.h"
 #include "audio/PlugSound.h"
+#include "foundation/MwTestPaths.h"
 #include "hms/HmsFogPlane.h"
 
 #include <gtest/gtest.h>
@@ -401,4 +402,21 @@ TEST(HmsZone, FogChunkCountIsCheckedAndZeroKeepsThePlanes)
 
     EXPECT_THROW(ReadChunk(*zone, CHmsZone::ClassId + 2, Words({10, 0x40000000})), CClassicBufferException);
     EXPECT_EQ(zone->GetFogPlanes().GetCount(), 1u);
+}
+
+// Removing an element of FogPlanes deletes that plane; the list closes up.
+TEST(HmsZone, RemovingAFogPlaneMemberClosesTheList)
+{
+    CMwNodRef<CHmsZone> zone(new CHmsZone);
+    CMwNodRef<CHmsFogPlane> first(new CHmsFogPlane), second(new CHmsFogPlane), third(new CHmsFogPlane);
+    for (CHmsFogPlane* plane : {first.Get(), second.Get(), third.Get()})
+        zone->AddFogPlane(plane);
+    using namespace MwTestPaths;
+    CMwMemberPath path;
+    Fill(path, {M(CHmsZone::Member_FogPlanes), I(1)});
+    EXPECT_EQ(zone->ParamSub(&path, nullptr), MwParam_Ok);
+    ASSERT_EQ(zone->GetFogPlanes().GetCount(), 2u);
+    EXPECT_EQ(zone->GetFogPlanes()[0], first.Get());
+    EXPECT_EQ(zone->GetFogPlanes()[1], third.Get());
+    EXPECT_EQ(second->GetRefCount(), 1u);
 }

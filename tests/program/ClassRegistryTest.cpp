@@ -119,6 +119,7 @@ const SExpectedClass s_OtherClasses[] = {
     {0x06004000, "CHmsZone", 0x01001000},
     {0x06009000, "CHmsZoneOverlay", 0x06004000},
     {0x06008000, "CHmsZoneElem", 0x01001000},
+    {0x06017000, "CHmsFogPlane", 0x06008000},
     {0x06002000, "CHmsCorpus", 0x06008000},
     {0x06003000, "CHmsItem", 0x01001000},
     {0x06006000, "CHmsPortal", 0x01001000},

@@ -6,6 +6,8 @@
 #include "foundation/MwTestPaths.h"
 #include "hms/HmsDynaBody.h"
 #include "plug/solid/PlugSolid.h"
+#include "plug/tree/PlugTree.h"
+#include "plug/visual/PlugVisualBox.h"
 
 #include <gtest/gtest.h>
 
@@ -118,6 +120,24 @@ TEST(HmsItem, SolidIsRefusedWhenNullOrInUse)
     second.Reset();
     EXPECT_EQ(a->GetItem(), nullptr);
     EXPECT_EQ(a->GetRefCount(), 1u);
+}
+
+// A created solid is the red unit box, held by this item.
+TEST(HmsItem, CreateSolidGivesTheRedBox)
+{
+    CMwNodRef<CHmsItem> item(new CHmsItem);
+    item->CreateSolid();
+    CPlugSolid* solid = item->GetSolid();
+    ASSERT_NE(solid, nullptr);
+    EXPECT_EQ(solid->GetItem(), item.Get());
+    ASSERT_NE(solid->GetTree(), nullptr);
+    const CPlugVisualBox* box = dynamic_cast<const CPlugVisualBox*>(solid->GetTree()->GetVisual());
+    ASSERT_NE(box, nullptr);
+    ASSERT_EQ(box->GetVertexCount(), CPlugVisualBox::BoxVertexCount);
+    EXPECT_EQ(box->GetBBox().m_HalfSize, GmVec3(1, 1, 1));
+    const f32 red[4] = {1, 0, 0, 1};
+    for (u32 c = 0; c < 4; ++c)
+        EXPECT_EQ(box->GetVertices()[0].m_Color[c], red[c]);
 }
 
 // Changing DynamicType replaces every corpus by a new one in the same zone at

@@ -5,6 +5,7 @@
 // on an ordinary node (its baseline). Reported: the ratios of the times per
 // node.
 #include "SameRunRatio.h"
+#include "TreeBenchUtil.h"
 #include "foundation/nod/MwClassInfo.h"
 #include "geometry/GmFrustum.h"
 #include "plug/shader/PlugShaderMaterial.h"
@@ -36,28 +37,20 @@ CPlugVisualIndexedTriangles* NewTriangle()
     return visual;
 }
 
-// NodeCount nodes, each with up to Fanout children, breadth first.
+// NodeCount nodes sharing one triangle and the shader, each placed.
 CPlugTree* MakeTree(CPlugShader* shader)
 {
     CMwNodRef<CPlugVisualIndexedTriangles> visual = NewTriangle();
-    CPlugTree* root = new CPlugTree;
-    CFastBuffer<CPlugTree*> open;
-    open.Add(root);
-    u32 made = 1;
-    for (u32 at = 0; made < NodeCount; ++at)
-        for (u32 i = 0; i < Fanout && made < NodeCount; ++i, ++made)
-        {
-            CPlugTree* child = new CPlugTree;
-            child->SetVisual(visual.Get(), shader, false);
-            GmIso4 location = GmIso4Identity;
-            location.m_Trans.Set(static_cast<f32>(i), 0.f, static_cast<f32>(at % 7));
-            child->SetLocation(location);
-            child->SetUseLocation(true);
-            child->UpdateBBox(true);
-            open[at]->AddChild(child);
-            open.Add(child);
-        }
-    return root;
+    return MakeBreadthFirstTree(NodeCount, Fanout,
+                                [&](CPlugTree& child, u32, u32 at, u32 i)
+                                {
+                                    child.SetVisual(visual.Get(), shader, false);
+                                    GmIso4 location = GmIso4Identity;
+                                    location.m_Trans.Set(static_cast<f32>(i), 0.f, static_cast<f32>(at % 7));
+                                    child.SetLocation(location);
+                                    child.SetUseLocation(true);
+                                    child.UpdateBBox(true);
+                                });
 }
 
 struct SClassesReady

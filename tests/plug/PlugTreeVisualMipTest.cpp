@@ -317,3 +317,16 @@ TEST_F(PlugTreeVisualMipTest, LevelsRoundTripAndBadLevelsAreDropped)
     EXPECT_EQ(CountInLog("Tree: a child that already has a place is dropped"), 1u);
     WriteKnvReadSeedBytes("visual_mip_bad_levels", withHolder);
 }
+
+TEST_F(PlugTreeVisualMipTest, ALevelCountBeyondTheBytesFailsTheRead)
+{
+    CMwNodRef<CPlugTreeVisualMip> mip = MipWith({10, 20});
+    std::string bytes = Save(mip.Get());
+    const char id[4] = {0x02, 0x50, 0x01, 0x09};
+    const size_t at = bytes.find(std::string(id, 4));
+    ASSERT_NE(at, std::string::npos);
+    const char huge[4] = {0x00, 0x00, 0x00, 0x10};
+    bytes.replace(at + 4, 4, std::string(huge, 4));
+    WriteKnvReadSeedBytes("visual_mip_huge_count", bytes);
+    EXPECT_FALSE(Load(bytes));
+}

@@ -7,8 +7,8 @@
 #include "geometry/GmMath.h"
 #include "light/GxLightAccess.h"
 #include "plug/shader/PlugShaderGeneric.h"
+#include "plug/tree/PlugTreeDuplicate.h"
 #include "plug/visual/PlugVisualMath.h"
-#include "system/SystemNodArchive.h"
 
 #include <algorithm>
 #include <cmath>
@@ -133,18 +133,12 @@ void CPlugTreeGrass::BuildFadeShaders(const CPlugTree* node)
     CExactArray<CPlugShader*>& shaders = FadeShaders();
     for (u32 i = 0; i < n; ++i)
     {
-        CMwNod* copy = source;
-        if (!DuplicateNod(copy, false) || !copy || copy == source)
+        CMwNodRef<CPlugShader> shader = DuplicateTreeResource(source);
+        if (!shader)
             continue;
-        if (!copy->IsKindOf(CPlugShader::ClassId))
-        {
-            delete copy;
-            continue;
-        }
-        CPlugShader* shader = static_cast<CPlugShader*>(copy);
         if (shader->IsKindOf(CPlugShaderGeneric::ClassId))
         {
-            CPlugShaderGeneric* generic = static_cast<CPlugShaderGeneric*>(shader);
+            CPlugShaderGeneric* generic = static_cast<CPlugShaderGeneric*>(shader.Get());
             const f32 white[3] = {1.f, 1.f, 1.f};
             generic->SetEmissive(true, white, false);
             generic->SetUseAmbientDiffuse(false, true);
@@ -155,7 +149,7 @@ void CPlugTreeGrass::BuildFadeShaders(const CPlugTree* node)
         const u32 at = shaders.GetCount();
         shaders.AddCount(1);
         shaders[at] = nullptr;
-        MwStoreRef(shaders[at], shader);
+        MwStoreRef(shaders[at], shader.Get());
     }
 }
 

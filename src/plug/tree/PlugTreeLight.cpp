@@ -8,6 +8,7 @@
 #include "light/GxLightFrustrum.h"
 #include "light/GxLightPoint.h"
 #include "plug/shader/PlugReflect.h"
+#include "plug/tree/PlugTreeDuplicate.h"
 #include "system/SystemNodArchive.h"
 
 MW_REGISTER_CLASS(CPlugTreeLight, CPlugTree)
@@ -17,17 +18,6 @@ namespace
 constexpr u32 NodMember = MwAccess_Read | MwAccess_Write | MwAccess_VirtualGet | MwAccess_VirtualSet;
 constexpr u32 KeptLightFlags = GxLight::Flag_DoLighting | GxLight::Flag_LightMapOnly |
                                GxLight::Flag_IsShadowGen | GxLight::Flag_DoSpecular;
-
-// A private copy of a node (saved to memory and read back); null when the
-// copy fails.
-template <class T>
-CMwNodRef<T> Duplicate(T* nod)
-{
-    CMwNod* copy = nod;
-    if (!nod || !DuplicateNod(copy, false) || !copy || copy == nod || !copy->IsKindOf(T::ClassId))
-        return CMwNodRef<T>();
-    return CMwNodRef<T>(static_cast<T*>(copy));
-}
 } // namespace
 
 struct CPlugTreeLight::SMwMembers
@@ -124,10 +114,10 @@ void CPlugTreeLight::CopyFrom(const CPlugTree* source, bool withLocation)
 bool CPlugTreeLight::MakeResourcesUnique(bool force)
 {
     if (m_GxLight)
-        if (CMwNodRef<GxLight> light = Duplicate(m_GxLight.Get()))
+        if (CMwNodRef<GxLight> light = DuplicateTreeResource(m_GxLight.Get()))
             SetLight(light.Get());
     if (m_FuncLight)
-        if (CMwNodRef<CFuncLight> func = Duplicate(m_FuncLight.Get()))
+        if (CMwNodRef<CFuncLight> func = DuplicateTreeResource(m_FuncLight.Get()))
             SetFuncLight(func.Get());
     return CPlugTree::MakeResourcesUnique(force);
 }

@@ -367,3 +367,53 @@ TEST_F(PlugTreeMergeTest, SetMergedVisualJoinsVisualsWithinSixteenBitIndices)
     EXPECT_EQ(node->GetVisual(), before);
     EXPECT_EQ(CountInLog("too many vertices for 16-bit indices"), 1u);
 }
+
+namespace
+{
+// A material whose vertex shader would take tangents.
+class CTangentShader : public CPlugShaderMaterial
+{
+public:
+    CTangentShader()
+    {
+        SetFlag(Flag_UsesVertexTangent, true);
+        SetTexCoordCount(2);
+    }
+};
+} // namespace
+
+TEST_F(PlugTreeMergeTest, TexCoordsAreJoinedAndTangentsCopiedUnturned)
+{
+    CMwNodRef<CTangentShader> shader = new CTangentShader;
+    CMwNodRef<CPlugTree> root = new CPlugTree;
+    CPlugVisualIndexedTriangles* turned = NewTriangles({0, 0, 0});
+    turned->AddTexCoordSet(new GmVec2[3]{{0.f, 0.f}, {1.f, 0.f}, {0.f, 1.f}});
+    turned->GetTangents().SetCount(3);
+    for (GmVec3& t : turned->GetTangents())
+        t = {1.f, 0.f, 0.f};
+    CPlugTree* a = AddGeometryChild(*root, turned, shader.Get());
+    GmIso4 location = GmIso4Identity;
+    location.RotateZ(GmPi / 2);
+    a->SetLocation(location);
+    a->SetUseLocation(true);
+    a->UpdateBBox(true);
+    CPlugVisualIndexedTriangles* plain = NewTriangles({5, 0, 0});
+    plain->AddTexCoordSet(new GmVec2[3]{{0.5f, 0.5f}, {1.f, 0.5f}, {0.5f, 1.f}});
+    CPlugTree* b = AddGeometryChild(*root, plain, shader.Get());
+
+    CMwNodRef<CPlugTree> merged = MergeOf(*root);
+    ASSERT_TRUE(merged->GetVisual() && merged->GetVisual()->IsKindOf(CPlugVisual3D::ClassId));
+    auto* visual = static_cast<CPlugVisual3D*>(merged->GetVisual());
+    // Set 0 joined in order; set 1, which no part has, is zeros.
+    ASSERT_EQ(visual->GetTexCoordSetCount(), 2u);
+    EXPECT_EQ(visual->GetTexCoordSet(0)[2].y, 1.f);
+    EXPECT_EQ(visual->GetTexCoordSet(0)[3].x, 0.5f);
+    EXPECT_EQ(visual->GetTexCoordSet(1)[4].x, 0.f);
+    // The tangents of the turned part are copied as they are; the other
+    // part's are computed for it.
+    ASSERT_EQ(visual->GetTangents().GetCount(), 6u);
+    EXPECT_EQ(visual->GetTangents()[0].x, 1.f);
+    EXPECT_EQ(visual->GetTangents()[0].y, 0.f);
+    EXPECT_TRUE(static_cast<CPlugVisual3D*>(b->GetVisual())->HasTangents());
+    EXPECT_EQ(visual->GetTangents()[3].x, static_cast<CPlugVisual3D*>(b->GetVisual())->GetTangents()[0].x);
+}

@@ -4,6 +4,7 @@
 // baseline, run first in the same run); reported: the ratio of the walk's
 // time per node to the visit's.
 #include "SameRunRatio.h"
+#include "TreeBenchUtil.h"
 #include "plug/tree/PlugTree.h"
 
 #include <benchmark/benchmark.h>
@@ -15,22 +16,11 @@ constexpr u32 Fanout = 6;
 
 double s_VisitSecondsPerNode = 0.0;
 
-// A tree of NodeCount nodes, each with up to Fanout children, breadth first.
+// A tree of NodeCount nodes, each tagged with its number.
 CPlugTree* MakeTree()
 {
-    CPlugTree* root = new CPlugTree;
-    CFastBuffer<CPlugTree*> open;
-    open.Add(root);
-    u32 made = 1;
-    for (u32 at = 0; made < NodeCount; ++at)
-        for (u32 i = 0; i < Fanout && made < NodeCount; ++i, ++made)
-        {
-            CPlugTree* child = new CPlugTree;
-            child->SetUserTag(made);
-            open[at]->AddChild(child);
-            open.Add(child);
-        }
-    return root;
+    return MakeBreadthFirstTree(NodeCount, Fanout,
+                                [](CPlugTree& child, u32 made, u32, u32) { child.SetUserTag(made); });
 }
 
 u32 Visit(const CPlugTree* node)

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <string>
 
 inline void WriteKnvReadSeed(const char* name, CClassicBufferMemory& stream)
 {
@@ -18,4 +19,12 @@ inline void WriteKnvReadSeed(const char* name, CClassicBufferMemory& stream)
     out.put(0);
     out.write(reinterpret_cast<const char*>(stream.GetData()),
               static_cast<std::streamsize>(stream.GetSize()));
+}
+
+// The same for bytes saved into a string.
+inline void WriteKnvReadSeedBytes(const char* name, const std::string& bytes)
+{
+    CClassicBufferMemory stream;
+    stream.Write(bytes.data(), static_cast<u32>(bytes.size()));
+    WriteKnvReadSeed(name, stream);
 }

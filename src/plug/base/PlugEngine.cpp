@@ -12,6 +12,9 @@
 #include "plug/text/PlugFileText.h"
 #include "plug/text/PlugRessourceStrings.h"
 #include "plug/tree/PlugTree.h"
+#include "plug/tree/PlugTreeGrass.h"
+#include "plug/tree/PlugTreeLight.h"
+#include "plug/tree/PlugTreeVisualMip.h"
 #include "plug/visual/PlugTreeAxisGizmo.h"
 #include "plug/visual/PlugVisualArrows.h"
 #include "plug/visual/PlugVisualBox.h"
@@ -50,7 +53,7 @@ constexpr CPlugEngine::SFactoryEntry s_FactoryTable[] = {
     {0x09012000, "CPlugBitmapApply", nullptr},
     {0x09013000, "CPlugVisualLines", nullptr},
     {0x09014000, "CPlugVisualLines2D", nullptr},
-    {0x09015000, "CPlugTreeVisualMip", nullptr},
+    MW_SERVED(CPlugTreeVisualMip),
     {0x09016000, "CPlugVisualStrip", nullptr},
     {0x09017000, "CPlugVisualVertexs", nullptr},
     {0x09018000, "CPlugVisualBoxQuads", nullptr},
@@ -82,7 +85,7 @@ constexpr CPlugEngine::SFactoryEntry s_FactoryTable[] = {
     {0x0903A000, "CPlugFileTemplate", nullptr},
     {0x0903B000, "CPlugVisualGrid", nullptr},
     {0x0903C000, "CPlugVisualPath", nullptr},
-    {0x0903D000, "CPlugTreeGrass", nullptr},
+    MW_SERVED(CPlugTreeGrass),
     {0x0903E000, "CPlugBlendShapes", nullptr},
     MW_SERVED(CPlugFileText),
     {0x09042000, "CPlugFileVsh", nullptr},
@@ -112,7 +115,7 @@ constexpr CPlugEngine::SFactoryEntry s_FactoryTable[] = {
     {0x0905F000, "CPlugAudioFxReverb", nullptr},
     {0x09060000, "CPlugAudioFxWavesReverb", nullptr},
     {0x09061000, "CPlugTreeBuilding", nullptr},
-    {0x09062000, "CPlugTreeLight", nullptr},
+    MW_SERVED(CPlugTreeLight),
     {0x09063000, "CPlugShaderMaterial", nullptr},
     {0x09064000, "CPlugShaderParkSI", nullptr},
     {0x09065000, "CPlugShaderBuild", nullptr},
@@ -137,6 +140,8 @@ CPlugEngine::~CPlugEngine()
 
 void CPlugEngine::Shutdown()
 {
+    // Released while the class registry still stands.
+    CPlugTreeGrass::ReleaseFadeShaders();
     CMwEngine::Shutdown();
 }
 

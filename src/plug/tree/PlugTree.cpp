@@ -572,7 +572,7 @@ void CPlugTree::SetGenerator(CPlugTreeGenerator* generator, bool regenerate)
             for (u32 i = 0; i < count; ++i)
             {
                 CPlugTree* child = node->GetChild(i);
-                if (child->HasFlag(Flag_IsRooted))
+                if (!child || child->HasFlag(Flag_IsRooted))
                     continue;
                 child->m_Id = MwId();
                 generated.Add(child);
@@ -822,18 +822,6 @@ CPlugTree* CPlugTree::GetRenderSubTree()
 }
 
 void CPlugTree::UpdateForView(const GmFrustum&, const GmBox&, const GmIso4&, const GmIso4&, bool&) {}
-
-void CPlugTree::Merge(CPlugTree*& out, const TreeMergeParams&)
-{
-    out = nullptr;
-}
-
-void CPlugTree::CollectByShader(TreeBatchList&, const TreeMergeParams&, const TreeCollectLocation&) {}
-
-bool CPlugTree::SetMergedVisual(CPlugShader*, const CFastBuffer<CPlugVisual*>&)
-{
-    return false;
-}
 
 // ---------------------------------------------------------------- reflected access
 
@@ -1132,6 +1120,12 @@ CPlugTree* CPlugTree::ReadChild(CClassicArchive& ar)
         return nullptr;
     }
     return child;
+}
+
+CPlugTree* CPlugTree::ReadOwnedNode(CClassicArchive& ar)
+{
+    SReadingTreeGuard guard(this);
+    return ReadChild(ar);
 }
 
 void CPlugTree::ArchiveChilds(CClassicArchive& ar)

@@ -195,7 +195,16 @@ public:
     void SetGenerator(CPlugTreeGenerator* generator, bool regenerate);
     bool IsCrystalGenerated() const;
     CPlugTree* AddVisualChild(CPlugVisual* visual);
+    // One visual of all the listed visuals' vertices and triangles (no
+    // location applied) with the shader; false without a shader or visuals,
+    // or when the vertices would not fit 16-bit indices.
     bool SetMergedVisual(CPlugShader* shader, const CFastBuffer<CPlugVisual*>& visuals);
+    // Whether the node may join the batch (see the merger); on success the
+    // batch takes the node's box and counts.
+    bool CanJoinBatch(TreeBatch& batch, const TreeMergeParams& params) const;
+    // False only for a node with a model whose visual has more vertices than
+    // the parameters let an instance have.
+    bool KeepsModelInstance(const TreeMergeParams& params) const;
 
     // ---- Ids, flags and location ----
     void SetId(MwId id);
@@ -297,6 +306,11 @@ protected:
     void AttachChild(CPlugTree* node);
     // Clears the parent and, in a solid, the owning solid of the subtree.
     void DetachChild(CPlugTree* node);
+    // Reads a node reference that this node is to own (a child or a level):
+    // null, with a log line, when the node would break the tree.
+    CPlugTree* ReadOwnedNode(CClassicArchive& ar);
+    // The location accumulated down to this node from its parent's.
+    TreeCollectLocation AccumulateLocation(const TreeCollectLocation& parent) const;
     // The reflected Visual path went on into the visual: a sprite switched
     // to a rotating mode changes the shader class.
     void OnVisualMemberSet(u32 memberId, u32 oldRenderMode);

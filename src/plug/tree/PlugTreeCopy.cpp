@@ -6,6 +6,7 @@
 #include "plug/solid/PlugSolid.h"
 #include "plug/solid/PlugSurface.h"
 #include "plug/tree/PlugTree.h"
+#include "plug/tree/PlugTreeDuplicate.h"
 #include "plug/tree/PlugTreeGenerator.h"
 #include "plug/visual/PlugVisual.h"
 #include "system/SystemNodArchive.h"
@@ -14,17 +15,6 @@ namespace
 {
 // The older crystal tree copies as a plain tree.
 constexpr u32 TreeCrystalClassId = 0x09019000;
-
-// A private copy of a resource (saved to memory and read back); null when
-// the copy fails.
-template <class T>
-CMwNodRef<T> Duplicate(T* nod)
-{
-    CMwNod* copy = nod;
-    if (!nod || !DuplicateNod(copy, false) || !copy || copy == nod)
-        return CMwNodRef<T>();
-    return CMwNodRef<T>(static_cast<T*>(copy));
-}
 
 CPlugTree* CopyNodeOf(const CPlugTree* source)
 {
@@ -186,7 +176,7 @@ bool CPlugTree::MakeResourcesUnique(bool force)
     m_Model.Reset();
     if (m_Generator)
     {
-        CMwNodRef<CPlugTreeGenerator> generator = Duplicate(m_Generator);
+        CMwNodRef<CPlugTreeGenerator> generator = DuplicateTreeResource(m_Generator);
         if (generator)
             SetGenerator(generator.Get(), true);
     }
@@ -194,21 +184,21 @@ bool CPlugTree::MakeResourcesUnique(bool force)
     {
         if (m_Visual)
         {
-            CMwNodRef<CPlugVisual> visual = Duplicate(m_Visual);
-            CMwNodRef<CPlugShader> shader = Duplicate(m_Shader);
+            CMwNodRef<CPlugVisual> visual = DuplicateTreeResource(m_Visual);
+            CMwNodRef<CPlugShader> shader = DuplicateTreeResource(m_Shader);
             if (visual)
                 SetVisual(visual.Get(), shader ? shader.Get() : m_Shader, true);
         }
         if (m_Surface)
         {
-            CMwNodRef<CPlugSurface> surface = Duplicate(m_Surface);
+            CMwNodRef<CPlugSurface> surface = DuplicateTreeResource(m_Surface);
             if (surface)
                 SetSurface(surface.Get());
         }
     }
     if (m_FuncTree)
     {
-        CMwNodRef<CFuncTree> func = Duplicate(m_FuncTree);
+        CMwNodRef<CFuncTree> func = DuplicateTreeResource(m_FuncTree);
         if (func)
             SetFuncTree(func.Get());
     }

@@ -18,7 +18,7 @@ void CopyGeneratedChilds(const CPlugTree* source, CPlugTree* destination)
     for (u32 i = 0; i < count; ++i)
     {
         CPlugTree* child = source->GetChild(i);
-        if (child->IsRootedNode())
+        if (!child || child->IsRootedNode())
             continue;
         CPlugTree* copy = new CPlugTree;
         copy->CopyFrom(child, true);

@@ -12,6 +12,7 @@
 class CPlugShader;
 class CPlugSurface;
 class CPlugTree;
+class CPlugVisual;
 
 struct TreeMergeParams
 {
@@ -79,3 +80,27 @@ struct TreeBatch
 
 // The batches in creation order; the list owns them.
 using TreeBatchList = CFastBuffer<TreeBatch*>;
+
+// Merged visuals are indexed with 16 bits: no batch grows past this many
+// vertices, whatever the parameters say.
+inline constexpr u32 TreeBatchMaxVertexCount = 0xFFFF;
+
+// Appends a batch of the kind opened by the node (its box, shader, surface
+// and flags; its visual's counts for a merging batch) holding the node.
+TreeBatch* AddTreeBatch(TreeBatchList& list, u32 kind, bool closed, CPlugTree* node,
+                        const TreeCollectLocation& location);
+// Appends a closed batch that holds the node as it is (a node the collection
+// built), with the flag word given.
+void AddBuiltTreeBatch(TreeBatchList& list, CPlugTree* node, u32 flags);
+// The node that stands for a batch in the merged tree.
+CPlugTree* BuildBatchNode(TreeBatch& batch, const TreeMergeParams& params);
+// The node of a whole list: the single batch's node, or a new node holding
+// the node of every batch as children.
+CPlugTree* BuildBatchListNode(TreeBatchList& list, const TreeMergeParams& params);
+// The merged visual of a merging batch; null without a shader.
+CPlugVisual* MergeBatchVisuals(TreeBatch& batch);
+// The merged crystal surface of a batch, or its surface shared.
+CPlugSurface* MergeBatchSurfaces(TreeBatch& batch);
+// Frees the batches and empties the list; a node built by the collection
+// that no batch node took is destroyed with its batch.
+void FreeTreeBatches(TreeBatchList& list);

@@ -70,11 +70,14 @@ CPlugTree* TreeIterator::Advance(CPlugTree* current, CFastBuffer<u32>& stack)
 {
     if (!current)
         return nullptr;
-    if (current->GetChildCount() > 0)
-    {
-        stack.Add(0);
-        return current->GetChild(0);
-    }
+    // Empty child slots (levels of a copy not yet cloned) are stepped over.
+    const u32 count = current->GetChildCount();
+    for (u32 i = 0; i < count; ++i)
+        if (CPlugTree* child = current->GetChild(i))
+        {
+            stack.Add(i);
+            return child;
+        }
     CPlugTree* node = current;
     while (stack.GetCount() > 0)
     {
@@ -82,11 +85,9 @@ CPlugTree* TreeIterator::Advance(CPlugTree* current, CFastBuffer<u32>& stack)
         if (!parent)
             return nullptr;
         u32& top = stack[stack.GetCount() - 1];
-        if (top + 1 < parent->GetChildCount())
-        {
-            ++top;
-            return parent->GetChild(top);
-        }
+        while (top + 1 < parent->GetChildCount())
+            if (CPlugTree* next = parent->GetChild(++top))
+                return next;
         if (stack.GetCount() < 2)
             return nullptr;
         stack.RemoveLast();
@@ -102,10 +103,14 @@ s32 CPlugTree::WalkChildsBegin()
     walk.m_IndexStack.SetCount(0);
     walk.m_Current = nullptr;
     walk.m_Running = false;
-    if (GetChildCount() == 0)
+    const u32 count = GetChildCount();
+    u32 first = 0;
+    while (first < count && !GetChild(first))
+        ++first;
+    if (first == count)
         return -1;
-    walk.m_IndexStack.Add(0);
-    walk.m_Current = GetChild(0);
+    walk.m_IndexStack.Add(first);
+    walk.m_Current = GetChild(first);
     walk.m_Running = true;
     return 0;
 }

@@ -73,6 +73,7 @@ public:
     u32 GetVertexCapacity() const { return m_Vertices.GetCapacity(); }
     bool HasTangents() const { return m_Tangents.GetCount() != 0; }
     const CExactArray<GmVec3>& GetTangents() const { return m_Tangents; }
+    CExactArray<GmVec3>& GetTangents() { return m_Tangents; }
     void FreeTangents() { m_Tangents.SetCount(0); }
     CPlugBlendShapes* GetBlendShapes() const { return m_BlendShapes.Get(); }
     // Takes the blend shapes as this visual's own; false (nothing taken) when

@@ -1,0 +1,13 @@
+// CFuncLight: the base of the functions that animate a light. Least form:
+// empty and abstract; a light node holds, stores, archives and duplicates it.
+#pragma once
+
+#include "anim/FuncPlug.h"
+
+class CFuncLight : public CFuncPlug
+{
+    MW_DECLARE_CLASS(CFuncLight, 0x05018000)
+public:
+    CFuncLight();
+    ~CFuncLight() override;
+};

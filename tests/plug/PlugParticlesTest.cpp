@@ -2,6 +2,7 @@
 // node (sprite visual, particle surface, textured apply shader) and the
 // syncing of its sprites with the particles.
 #include "plug/solid/PlugParticles.h"
+#include "PlugFuzzSeed.h"
 #include "foundation/base/ClassicArchive.h"
 #include "plug/image/PlugBitmap.h"
 #include "plug/image/PlugBitmapApply.h"
@@ -233,4 +234,22 @@ TEST(PlugParticles, SyncGivesNewSpritesDefaultsAndMovesTheOthers)
     p->SyncSprites();
     EXPECT_FALSE(p->GetParticleNode()->IsVisible());
     EXPECT_EQ(v.GetVertexCount(), 5u);
+}
+
+TEST(PlugParticles, BuiltEmitterRoundTripsAsASolid)
+{
+    CSystemTempFolder root;
+    CKnvTestEngine engine(root);
+    CMwNodRef<CPlugParticles> p = new CPlugParticles;
+    p->Build();
+    p->GetParticleNode()->SetId(MwId::CreateFromName("Sparks"));
+    CMwNodRef<CMwNod> loaded = SaveAndLoadWithSeed(*p, "particles");
+    ASSERT_TRUE(loaded && loaded->GetClassId() == CPlugParticles::ClassId);
+    const CPlugParticles& back = static_cast<const CPlugParticles&>(*loaded);
+    const CPlugTree* node = back.FindTreeById(MwId::CreateFromName("Sparks"));
+    ASSERT_NE(node, nullptr);
+    ASSERT_NE(node->GetSurface(), nullptr);
+    EXPECT_EQ(node->GetSurface()->GetClassId(), CPlugSurfaceParticles::ClassId);
+    ASSERT_NE(node->GetVisual(), nullptr);
+    EXPECT_EQ(node->GetVisual()->GetClassId(), CPlugVisualSprite::ClassId);
 }

@@ -145,6 +145,11 @@ TEST(PlugTreeGenClouds, DefaultsAndMembers)
 {
     CMwNodRef<CClouds> c = new CClouds;
     EXPECT_TRUE(c->IsKindOf(CPlugTreeGenerator::ClassId));
+    ASSERT_EQ(c->GetChunkCount(), 3u);
+    EXPECT_EQ(c->GetChunkId(1), CClouds::Chunk_OldPuffs);
+    EXPECT_EQ(c->GetChunkId(2), CClouds::Chunk_Puffs);
+    EXPECT_EQ(c->GetChunkFlags(CClouds::Chunk_OldPuffs), u32(MwChunk_Read));
+    EXPECT_EQ(c->GetChunkFlags(CClouds::Chunk_Puffs), u32(MwChunk_ReadWrite));
     ASSERT_EQ(c->GetMemberCount(), 11u);
     for (u32 i = 0; i < 10; ++i)
         EXPECT_EQ(c->GetMemberId(i + 1), CClouds::ClassId + i);
@@ -571,19 +576,6 @@ TEST(PlugTreeGenClouds, LightingBlendsChildrenWithTheirParent)
 
 namespace
 {
-CMwNodRef<CMwNod> SaveAndLoad(CMwNod& nod, const char* seedName)
-{
-    CSystemEngine engine;
-    CClassicBufferMemory stream;
-    EXPECT_TRUE(CSystemNodArchive(&engine).SaveToMemoryKeepFid(&stream, &nod, 0));
-    WriteKnvReadSeed(seedName, stream);
-    CMwNod* out = nullptr;
-    CSystemNodArchive loader(&engine);
-    loader.SetLoadFlags(CSystemNodArchive::LoadFlags_Load);
-    EXPECT_TRUE(loader.LoadFromMemoryKeepFid(&stream, out));
-    return CMwNodRef<CMwNod>(out);
-}
-
 // A cloud that saves itself in the older form: one more float after each
 // puff's size.
 class COlderClouds : public CClouds
@@ -645,7 +637,7 @@ TEST(PlugTreeGenClouds, FilesRoundTripBothForms)
     f.Generate();
     // Lighting changed: writing stores none of it and resets it.
     f.m_Clouds->GetPuffs()[0].m_Light = 0.9f;
-    CMwNodRef<CMwNod> loaded = SaveAndLoad(*f.m_Clouds, "clouds");
+    CMwNodRef<CMwNod> loaded = SaveAndLoadWithSeed(*f.m_Clouds, "clouds");
     EXPECT_EQ(f.m_Clouds->GetPuffs()[0].m_Light, 0.5f);
     ASSERT_TRUE(loaded && loaded->GetClassId() == CClouds::ClassId);
     const CClouds& back = static_cast<const CClouds&>(*loaded);
@@ -659,7 +651,7 @@ TEST(PlugTreeGenClouds, FilesRoundTripBothForms)
     older->SetTexture(f.m_Texture.Get());
     older->SetSurface(f.m_Surface.Get());
     older->GetPuffs() = f.m_Clouds->GetPuffs();
-    loaded = SaveAndLoad(*older, "clouds_older");
+    loaded = SaveAndLoadWithSeed(*older, "clouds_older");
     ASSERT_TRUE(loaded && loaded->GetClassId() == CClouds::ClassId);
     const CClouds& fromOlder = static_cast<const CClouds&>(*loaded);
     ExpectSamePuffs(fromOlder, *f.m_Clouds);
@@ -690,7 +682,7 @@ TEST(PlugTreeGenClouds, BadLinksDropThePuffs)
         for (u32 next : k.m_Next)
             c->GetPuffs().Add(Puff({0, 0, 0}, n, 1.0f, next));
         GetLog().GetCollector().Reset();
-        CMwNodRef<CMwNod> loaded = SaveAndLoad(*c, k.m_Seed);
+        CMwNodRef<CMwNod> loaded = SaveAndLoadWithSeed(*c, k.m_Seed);
         ASSERT_TRUE(loaded);
         EXPECT_EQ(static_cast<const CClouds&>(*loaded).GetPuffs().GetCount(), 0u);
         EXPECT_NE(LogText().find("Clouds: the puffs read link outside their tree"), std::string::npos);

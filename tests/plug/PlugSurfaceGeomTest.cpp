@@ -130,21 +130,6 @@ std::vector<u8> PolygonList(const std::vector<std::vector<u8>>& records)
     return bytes;
 }
 
-// Saves the surface as an engine file in memory (also as a fuzz seed) and
-// loads it back.
-CMwNodRef<CMwNod> SaveAndLoad(CMwNod& nod, const char* seedName)
-{
-    CSystemEngine engine;
-    CClassicBufferMemory stream;
-    EXPECT_TRUE(CSystemNodArchive(&engine).SaveToMemoryKeepFid(&stream, &nod, 0));
-    WriteKnvReadSeed(seedName, stream);
-    CMwNod* out = nullptr;
-    CSystemNodArchive loader(&engine);
-    loader.SetLoadFlags(CSystemNodArchive::LoadFlags_Load);
-    EXPECT_TRUE(loader.LoadFromMemoryKeepFid(&stream, out));
-    return CMwNodRef<CMwNod>(out);
-}
-
 // A crystal surface that saves itself in the older form: the polygon list
 // instead of the mesh.
 class COlderCrystal : public CPlugSurfaceCrystal
@@ -399,7 +384,7 @@ TEST_F(PlugSurfaceGeomTest, FilesRoundTripBothSurfaces)
     geom->SetSurfType(GmSurfType_Ellipsoid);
     geom->SetRadii({1.0f, 2.0f, 3.0f});
     geom->SetMaterial(2, 0);
-    CMwNodRef<CMwNod> loaded = SaveAndLoad(*geom, "surface_geom");
+    CMwNodRef<CMwNod> loaded = SaveAndLoadWithSeed(*geom, "surface_geom");
     ASSERT_TRUE(loaded && loaded->GetClassId() == CPlugSurfaceGeom::ClassId);
     const CPlugSurfaceGeom& g = static_cast<const CPlugSurfaceGeom&>(*loaded);
     ExpectVec(g.GetRadii(), 1.0f, 2.0f, 3.0f);
@@ -414,7 +399,8 @@ TEST_F(PlugSurfaceGeomTest, FilesRoundTripBothSurfaces)
     for (CPlugSurfaceCrystal* saved : {crystal.Get(), older.Get()})
     {
         SCOPED_TRACE(saved == older.Get() ? "older form" : "mesh form");
-        loaded = SaveAndLoad(*saved, saved == older.Get() ? "surface_crystal_polygons" : "surface_crystal");
+        loaded = SaveAndLoadWithSeed(*saved,
+                                     saved == older.Get() ? "surface_crystal_polygons" : "surface_crystal");
         ASSERT_TRUE(loaded && loaded->GetClassId() == CPlugSurfaceCrystal::ClassId);
         const CPlugSurfaceCrystal& c = static_cast<const CPlugSurfaceCrystal&>(*loaded);
         EXPECT_EQ(c.GetMesh().m_Triangles.GetCount(), 2u);

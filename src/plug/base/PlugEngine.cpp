@@ -8,7 +8,10 @@
 #include "plug/image/PlugFileGen.h"
 #include "plug/image/PlugFileJpg.h"
 #include "plug/image/PlugFileTga.h"
+#include "plug/solid/PlugParticles.h"
 #include "plug/solid/PlugSolid.h"
+#include "plug/solid/PlugSurfaceParticles.h"
+#include "plug/solid/PlugTreeGenClouds.h"
 #include "plug/text/PlugFileText.h"
 #include "plug/text/PlugRessourceStrings.h"
 #include "plug/tree/PlugTree.h"
@@ -89,12 +92,12 @@ constexpr CPlugEngine::SFactoryEntry s_FactoryTable[] = {
     {0x0903E000, "CPlugBlendShapes", nullptr},
     MW_SERVED(CPlugFileText),
     {0x09042000, "CPlugFileVsh", nullptr},
-    {0x09044000, "CPlugSurfaceParticles", nullptr},
+    MW_SERVED(CPlugSurfaceParticles),
     {0x09045000, "CPlugFilePsh", nullptr},
     {0x09046000, "CPlugShaderOld", nullptr},
     {0x09047000, "CPlugBitmapAddress", nullptr},
-    {0x09048000, "CPlugParticles", nullptr},
-    {0x09049000, "CPlugTreeGenClouds", nullptr},
+    MW_SERVED(CPlugParticles),
+    MW_SERVED(CPlugTreeGenClouds),
     {0x0904B000, "CPlugVisualQuads2D", nullptr},
     {0x0904C000, "CPlugVisualTextQuaded", nullptr},
     {0x0904E000, "CPlugFontBitmap", nullptr},

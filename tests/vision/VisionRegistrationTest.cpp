@@ -20,10 +20,18 @@
 namespace
 {
 // A node that notes its deletion.
+// A triangle visual with one triangle's vertices, so registration takes it.
+CPlugVisualTriangles* NewTriangle()
+{
+    CPlugVisualTriangles* visual = new CPlugVisualTriangles;
+    visual->SetVertexCount(3);
+    return visual;
+}
+
 class CWatchedNod : public CPlugVisualTriangles
 {
 public:
-    explicit CWatchedNod(bool* deleted) : m_Deleted(deleted) {}
+    explicit CWatchedNod(bool* deleted) : m_Deleted(deleted) { SetVertexCount(3); }
     ~CWatchedNod() override { *m_Deleted = true; }
 
 private:
@@ -369,8 +377,7 @@ TEST_F(VisionRegistration, PaletteSlotsAreABitSetWithCopies)
 
 TEST_F(VisionRegistration, VisualSlotWritesItsSlotBackIntoTheVisualNowThere)
 {
-    CMwNodRef<CMwNod> visuals[3] = {new CPlugVisualTriangles, new CPlugVisualTriangles,
-                                    new CPlugVisualTriangles};
+    CMwNodRef<CMwNod> visuals[3] = {NewTriangle(), NewTriangle(), NewTriangle()};
     V().VisualAdd(visuals[0].Get(), 0, 0);
     {
         CVisionVisualSlot slot(&V(), visuals[1].Get());

@@ -2,7 +2,12 @@
 // begin with its picker reset, the camera begin with its pick ray, and the
 // preloading of the frame's zones.
 #include "hms/HmsCamera.h"
+#include "hms/HmsCorpus.h"
+#include "hms/HmsItem.h"
 #include "hms/HmsPicker.h"
+#include "hms/HmsZone.h"
+#include "plug/solid/PlugSolid.h"
+#include "plug/tree/PlugTree.h"
 #include "vision/VisionViewport.h"
 
 #include <limits>
@@ -78,9 +83,18 @@ u32 CVisionViewport::PreloadZones()
     return 1;
 }
 
-void CVisionViewport::PreloadZone(CHmsZone* /*zone*/)
+void CVisionViewport::PreloadZone(CHmsZone* zone)
 {
-    // The zones do not list their corpuses yet, so no corpus tree is walked.
+    CFastBucketBuffer<CHmsCorpus*>& corpuses = zone->GetCorpusBuckets();
+    corpuses.ResetWalk();
+    CHmsCorpus* const* corpus = corpuses.GetData();
+    for (u32 i = 0; i < corpuses.GetCount(); ++i)
+    {
+        CHmsItem* item = corpus[i] ? corpus[i]->GetItem() : nullptr;
+        CPlugSolid* solid = item ? item->GetSolid() : nullptr;
+        if (solid && solid->GetTree())
+            PreloadTree(solid->GetTree());
+    }
     PreloadCommit();
 }
 

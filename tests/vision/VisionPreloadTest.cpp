@@ -3,9 +3,11 @@
 #include "VisionTestViewport.h"
 
 #include "foundation/base/Log.h"
+#include "hms/HmsItem.h"
 #include "hms/HmsZone.h"
 #include "platform/render/RenderProfile.h"
 #include "plug/shader/PlugShaderApply.h"
+#include "plug/solid/PlugSolid.h"
 #include "plug/text/PlugFileVsh.h"
 #include "plug/tree/PlugTree.h"
 #include "plug/visual/PlugVisualQuads2D.h"
@@ -117,6 +119,29 @@ TEST_F(VisionPreload, NothingWithTheDeviceLost)
     EXPECT_TRUE(v.m_Visuals.empty());
     EXPECT_TRUE(m_Empty->IsVisible());
     EXPECT_EQ(CollectorText(), "");
+}
+
+// A zone seen this frame preloads the tree of each of its corpuses' items.
+TEST_F(VisionPreload, ZonesPreloadTheTreesOfTheirItems)
+{
+    SVisionTestViewport view(RenderProfilePc2());
+    CVisionViewportDx8& v = *view.m_Viewport.Get();
+    CMwNodRef<CPlugSolid> solid = new CPlugSolid;
+    CPlugTree* tree = NewTree(1);
+    solid->SetTree(tree);
+    CMwNodRef<CHmsItem> item = new CHmsItem;
+    item->SetSolid(solid.Get());
+    CMwNodRef<CHmsItem> bare = new CHmsItem; // no solid: nothing to preload
+    CMwNodRef<CHmsZone> zone = new CHmsZone;
+    zone->AddItem(item.Get(), GmIso4Identity);
+    zone->AddItem(bare.Get(), GmIso4Identity);
+    v.m_FrameZones.push_back(zone.Get());
+
+    EXPECT_EQ(v.PreloadZones(), 1u);
+    EXPECT_EQ(v.m_Visuals, CVisionViewport::ResourceList{tree->GetVisual()});
+    EXPECT_NE(v.FindShaderRecord(tree->GetShader()), nullptr);
+    v.m_FrameZones.clear();
+    v.RemoveAllResources(0);
 }
 
 // Vertex-shader emulation is asked for only when it is enabled, the device

@@ -518,16 +518,7 @@ u32 SetVectorOrComponent(CMwMemberPath* path, const void* value, GmVec3& vector)
     if (!value)
         return MwParam_NullOrRange;
     path->Pop(nullptr);
-    GmVec3 result = vector;
-    bool whole = false;
-    const u32 status = CMwParamStruct::StructComponentOp(CMwParamStruct::EComponentOp::Set, &result.x, 3,
-                                                         path, value, &whole);
-    if (whole)
-        result = *static_cast<const GmVec3*>(value);
-    else if (status != MwParam_Ok)
-        return status;
-    vector = result;
-    return MwParam_Ok;
+    return CMwParamStruct::StructSet(&vector.x, 3, path, value);
 }
 } // namespace
 

@@ -73,13 +73,5 @@ u32 CHmsZoneOverlay::VirtualSet(CMwMemberPath* path, const void* value)
         return MwParam_NullOrRange;
     path->Pop(nullptr);
     f32* corner = &m_Rect[id == Member_DrawRectMin ? 0 : 2];
-    bool whole = false;
-    const u32 result =
-        CMwParamStruct::StructComponentOp(CMwParamStruct::EComponentOp::Set, corner, 2, path, value, &whole);
-    if (!whole)
-        return result;
-    const GmVec2& v = *static_cast<const GmVec2*>(value);
-    corner[0] = v.x;
-    corner[1] = v.y;
-    return MwParam_Ok;
+    return CMwParamStruct::StructSet(corner, 2, path, value);
 }

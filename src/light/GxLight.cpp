@@ -114,15 +114,9 @@ u32 GxLight::VirtualSet(CMwMemberPath* path, const void* value)
             return MwParam_NullOrRange;
         path->Pop(nullptr);
         // The whole colour or the one component the path names.
-        GmVec3 colour = m_Color;
-        bool whole = false;
-        const u32 result = CMwParamStruct::StructComponentOp(CMwParamStruct::EComponentOp::Set, &colour.x, 3,
-                                                             path, value, &whole);
-        if (whole)
-            colour = *static_cast<const GmVec3*>(value);
-        else if (result != MwParam_Ok)
+        const u32 result = CMwParamStruct::StructSet(&m_Color.x, 3, path, value);
+        if (result != MwParam_Ok)
             return result;
-        m_Color = colour;
         UpdatePremultiplied();
         return MwParam_Ok;
     }

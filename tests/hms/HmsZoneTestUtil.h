@@ -3,6 +3,7 @@
 // of nodes through memory files.
 #pragma once
 
+#include "foundation/MwMemberTestUtil.h"
 #include "foundation/base/ClassicArchive.h"
 #include "foundation/base/ClassicBufferMemory.h"
 #include "foundation/param/MwMemberPath.h"
@@ -53,9 +54,7 @@ inline std::string ZoneLayout(CHmsZone& zone, const std::vector<std::pair<CHmsIt
 template <class T>
 u32 SetMember(CMwNod& nod, u32 memberId, const T& value)
 {
-    CMwMemberPath path;
-    path.SetFromMemberIds({memberId});
-    return nod.ParamSet(&path, &value);
+    return MemberSet(nod, memberId, &value);
 }
 
 // Reads one chunk of a node from the bytes.

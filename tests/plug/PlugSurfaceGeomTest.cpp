@@ -1,5 +1,6 @@
 #include "plug/solid/PlugSurfaceGeom.h"
 #include "PlugFuzzSeed.h"
+#include "foundation/MwMemberTestUtil.h"
 #include "foundation/base/ClassicArchive.h"
 #include "foundation/base/ClassicBufferMemory.h"
 #include "foundation/nod/MwClassInfo.h"
@@ -17,30 +18,18 @@
 
 namespace
 {
-// A member read through the reflection: the path is the member, then the
-// index elements given.
+// A member read and write through the reflection: the path is the member,
+// then the index elements given.
 template <class T>
 T Get(CMwNod& nod, u32 memberId, std::initializer_list<u32> indices = {})
 {
-    CMwMemberPath path(1 + static_cast<u32>(indices.size()));
-    path.SetFromMemberIds({memberId});
-    for (u32 index : indices)
-        EXPECT_EQ(path.Append(index, MwPathKind_Index), MwParam_Ok);
-    path.ResetCursor();
-    CMwValueHolder out;
-    EXPECT_EQ(nod.ParamGet(&path, &out), MwParam_Ok) << std::hex << memberId;
-    return out.m_Value ? *static_cast<const T*>(out.m_Value) : T{};
+    return MemberGet<T>(nod, memberId, indices);
 }
 
 template <class T>
 void Set(CMwNod& nod, u32 memberId, T value, std::initializer_list<u32> indices = {})
 {
-    CMwMemberPath path(1 + static_cast<u32>(indices.size()));
-    path.SetFromMemberIds({memberId});
-    for (u32 index : indices)
-        EXPECT_EQ(path.Append(index, MwPathKind_Index), MwParam_Ok);
-    path.ResetCursor();
-    EXPECT_EQ(nod.ParamSet(&path, &value), MwParam_Ok);
+    EXPECT_EQ(MemberSet(nod, memberId, &value, indices), MwParam_Ok);
 }
 
 void ExpectVec(const GmVec3& v, f32 x, f32 y, f32 z)

@@ -4,6 +4,7 @@
 #include "foundation/param/MwParamValueOps.h"
 
 #include <cmath>
+#include <cstring>
 
 MW_REGISTER_CLASS(CMwParamStruct, CMwParam)
 
@@ -88,6 +89,15 @@ u32 CMwParamStruct::StructComponentOp(EComponentOp op, f32* floats, u32 count, C
         break;
     }
     return 0;
+}
+
+u32 CMwParamStruct::StructSet(f32* floats, u32 count, CMwMemberPath* path, const void* value)
+{
+    bool whole = false;
+    const u32 result = StructComponentOp(EComponentOp::Set, floats, count, path, value, &whole);
+    if (whole)
+        std::memcpy(floats, value, count * sizeof(f32));
+    return result;
 }
 
 void CMwParamStruct::ForEachComponent(u32 count, CMwMemberPath* in, CMwMemberPath* out, void* object,

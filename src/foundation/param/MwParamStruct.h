@@ -45,6 +45,10 @@ public:
     // the caller applies its whole-value operation.
     static u32 StructComponentOp(EComponentOp op, f32* floats, u32 count, CMwMemberPath* path,
                                  const void* value, bool* whole);
+    // Set on a run of count floats: the whole value (count floats at value)
+    // or the one component the path names (the f32 at value). The floats
+    // change only when the answer is 0.
+    static u32 StructSet(f32* floats, u32 count, CMwMemberPath* path, const void* value);
 
     // One index element per component from number start on (the length is not
     // enumerated); nod is not used.

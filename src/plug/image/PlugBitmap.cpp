@@ -941,12 +941,7 @@ u32 CPlugBitmap::VirtualSet(CMwMemberPath* path, const void* value)
         path->Pop(nullptr);
         if (!e)
             return MwParam_Ok;
-        bool whole = false;
-        const u32 result = CMwParamStruct::StructComponentOp(CMwParamStruct::EComponentOp::Set, e->m_Color, 3,
-                                                             path, value, &whole);
-        if (whole)
-            std::memcpy(e->m_Color, value, sizeof(e->m_Color));
-        return whole ? MwParam_Ok : result;
+        return CMwParamStruct::StructSet(e->m_Color, 3, path, value);
     }
     case Member_SpecularExp:
     {
@@ -1005,12 +1000,8 @@ u32 CPlugBitmap::SetRenderMember(u32 id, CMwMemberPath* path, const void* value)
         else if (ours)
             for (u32 i = 0; i < 3; ++i)
                 v[i] = static_cast<f32>((r->m_ClearColor >> (16 - 8 * i)) & 0xFF) / 255.0f;
-        bool whole = false;
-        const u32 result =
-            CMwParamStruct::StructComponentOp(CMwParamStruct::EComponentOp::Set, v, 3, path, value, &whole);
-        if (whole)
-            std::memcpy(v, value, sizeof(v));
-        else if (result != MwParam_Ok)
+        const u32 result = CMwParamStruct::StructSet(v, 3, path, value);
+        if (result != MwParam_Ok)
             return result;
         if (!ours)
             return MwParam_Ok;

@@ -357,20 +357,9 @@ u32 CPlugShaderGeneric::VirtualSet(CMwMemberPath* path, const void* value)
         return MwParam_Ok;
     }
     path->Pop(nullptr);
-    f32 colour[3] = {floats[0], floats[1], floats[2]};
-    bool whole = false;
-    const u32 result =
-        CMwParamStruct::StructComponentOp(CMwParamStruct::EComponentOp::Set, colour, 3, path, value, &whole);
-    if (whole)
-    {
-        const f32* given = static_cast<const f32*>(value);
-        for (u32 i = 0; i < 3; ++i)
-            colour[i] = given[i];
-    }
-    else if (result != MwParam_Ok)
+    const u32 result = CMwParamStruct::StructSet(floats, 3, path, value);
+    if (result != MwParam_Ok)
         return result;
-    for (u32 i = 0; i < 3; ++i)
-        floats[i] = colour[i];
     if (id == Member_EmissiveRGB)
         SetValueDirty();
     else

@@ -152,21 +152,12 @@ u32 CPlugSurfaceGeom::VirtualSet(CMwMemberPath* path, const void* value)
     case Member_Radii:
     {
         path->Pop(nullptr);
+        if (!value)
+            return MwParam_Ok;
         GmVec3 radii = GetRadii();
-        if (!path->HasCurrent())
-        {
-            if (!value)
-                return MwParam_Ok;
-            radii = *static_cast<const GmVec3*>(value);
-        }
-        else
-        {
-            bool whole = false;
-            const u32 result = CMwParamStruct::StructComponentOp(CMwParamStruct::EComponentOp::Set, &radii.x,
-                                                                 3, path, value, &whole);
-            if (whole || result != MwParam_Ok)
-                return result;
-        }
+        const u32 result = CMwParamStruct::StructSet(&radii.x, 3, path, value);
+        if (result != MwParam_Ok)
+            return result;
         SetRadii(radii);
         return MwParam_Ok;
     }

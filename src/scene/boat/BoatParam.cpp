@@ -192,16 +192,7 @@ u32 CBoatParam::VirtualSet(CMwMemberPath* path, const void* value)
             return MwParam_NullOrRange;
         path->Pop(nullptr);
         // The whole vector or the one component the path names.
-        GmVec3 distance = m_WindIndicatorDistance;
-        bool whole = false;
-        const u32 result = CMwParamStruct::StructComponentOp(CMwParamStruct::EComponentOp::Set, &distance.x,
-                                                             3, path, value, &whole);
-        if (whole)
-            distance = *static_cast<const GmVec3*>(value);
-        else if (result != MwParam_Ok)
-            return result;
-        m_WindIndicatorDistance = distance;
-        return MwParam_Ok;
+        return CMwParamStruct::StructSet(&m_WindIndicatorDistance.x, 3, path, value);
     }
     return CMwNod::VirtualSet(path, value);
 }

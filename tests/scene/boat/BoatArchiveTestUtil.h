@@ -1,6 +1,7 @@
 // Member access and in-memory archive round trips for the boat record tests.
 #pragma once
 
+#include "foundation/MwMemberTestUtil.h"
 #include "foundation/base/ClassicBufferMemory.h"
 #include "foundation/nod/MwClassInfo.h"
 #include "foundation/param/MwMemberPath.h"
@@ -14,19 +15,13 @@
 
 inline u32 BoatSet(CMwNod& nod, u32 memberId, const void* value)
 {
-    CMwMemberPath path;
-    path.SetFromMemberIds({memberId});
-    return nod.ParamSet(&path, value);
+    return MemberSet(nod, memberId, value);
 }
 
 template <class T>
 T BoatGet(CMwNod& nod, u32 memberId)
 {
-    CMwMemberPath path;
-    path.SetFromMemberIds({memberId});
-    CMwValueHolder holder;
-    EXPECT_EQ(nod.ParamGet(&path, &holder), 0u) << std::hex << memberId;
-    return holder.m_Value ? *static_cast<const T*>(holder.m_Value) : T{};
+    return MemberGet<T>(nod, memberId);
 }
 
 // A node member's value: the node itself.

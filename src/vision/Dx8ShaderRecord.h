@@ -16,6 +16,7 @@
 
 class CDx8StateSet;
 class CPlugShader;
+struct Dx8DrawContext;
 class Dx8StageCursor;
 class CVisionViewportDx8;
 class IVisionShaderFile;
@@ -62,6 +63,15 @@ public:
     void Build(CPlugShader* shader, CMwNod* visual);
     // Applies pass 0 unless this record was the one applied last.
     void ApplyFirstPass();
+
+    // Draws the context's visual with every pass (the caller has applied
+    // pass 0 with ApplyFirstPass).
+    void Draw(Dx8DrawContext& context);
+    // The same work one pass at a time: BeginPass sets the pass up, DrawPass
+    // draws with it, EndPass restores what the pass changed.
+    void BeginPass(u32 pass, Dx8DrawContext& context);
+    void DrawPass(Dx8DrawContext& context);
+    void EndPass();
 
     // Whether the record draws with the shader's pixel-shader passes.
     bool UsesPixelShaders() const { return (m_Flags & Flag_PixelShaderPasses) != 0; }

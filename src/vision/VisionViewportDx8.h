@@ -32,6 +32,7 @@
 #include "vision/Dx8DepthBuffer.h"
 #include "vision/Dx8DeviceCaps.h"
 #include "vision/Dx8DrawState.h"
+#include "vision/Dx8DrawTrace.h"
 #include "vision/Dx8DynamicBuffer.h"
 #include "vision/Dx8IndexBuffer.h"
 #include "vision/Dx8RenderTarget.h"
@@ -483,6 +484,17 @@ public:
     // record applied last.
     bool m_IsZBiasRefused = false;
     const CVisionShaderRecord* m_LastAppliedShaderRecord = nullptr;
+
+    // ---- Draw trace ----
+    // While m_DrawTraceEnabled is set (tests only), every drawing step
+    // appends its entry to m_DrawTrace before it does anything else.
+    void TraceDraw(EDx8DrawOp op, const CDx8ShaderRecord* record, s32 pass, const void* target)
+    {
+        if (m_DrawTraceEnabled)
+            m_DrawTrace.push_back({op, record, pass, target});
+    }
+    bool m_DrawTraceEnabled = false;
+    std::vector<SDx8DrawTraceEntry> m_DrawTrace;
 
     std::vector<u32> m_PaletteSlots;                  // bit set of used slots
     std::vector<SRenderPaletteEntry> m_PaletteCopies; // 256 entries a slot

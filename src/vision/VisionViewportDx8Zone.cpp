@@ -17,16 +17,7 @@
 
 namespace
 {
-enum : u32
-{
-    Bucket_Static = 0,
-    Bucket_StaticEmitter = 1,
-    Bucket_Carrier = 2,
-    Bucket_MovableEmitter = 5,
-    Bucket_BackgroundEmitter = 6,
-    Bucket_Background = 7,
-    FogMode_None = 0,
-};
+constexpr u32 FogMode_None = 0;
 
 // The lens flares of a zone's ball lights, kept from frame to frame with
 // the zone (which deletes it).
@@ -114,9 +105,9 @@ void CVisionViewportDx8::RenderZoneContents(CHmsZone* zone)
     {
         // 5. Light emitters only, drawn at once.
         m_DeferredMode = Deferred_DrawNow;
-        bucketRange(Bucket_BackgroundEmitter, Bucket_BackgroundEmitter);
-        bucketRange(Bucket_StaticEmitter, Bucket_StaticEmitter);
-        bucketRange(Bucket_MovableEmitter, Bucket_MovableEmitter);
+        bucketRange(EHmsCorpusCategory_BackgroundEmitter, EHmsCorpusCategory_BackgroundEmitter);
+        bucketRange(EHmsCorpusCategory_StaticEmitter, EHmsCorpusCategory_StaticEmitter);
+        bucketRange(EHmsCorpusCategory_MovableEmitter, EHmsCorpusCategory_MovableEmitter);
     }
     else
     {
@@ -125,10 +116,10 @@ void CVisionViewportDx8::RenderZoneContents(CHmsZone* zone)
         if (m_AreStaticItemOptimized != 0)
         {
             RenderStaticItems(zone);
-            bucketRange(Bucket_Carrier, Bucket_MovableEmitter);
+            bucketRange(EHmsCorpusCategory_PortalCarrier, EHmsCorpusCategory_MovableEmitter);
         }
         else
-            bucketRange(Bucket_Static, Bucket_MovableEmitter);
+            bucketRange(EHmsCorpusCategory_Static, EHmsCorpusCategory_MovableEmitter);
 
         // 7. The opaque part of the lists.
         m_DeferredMode = Deferred_DrawNow;
@@ -139,8 +130,9 @@ void CVisionViewportDx8::RenderZoneContents(CHmsZone* zone)
 
         // 8. The background follows the camera horizontally.
         const SHmsViewRecord* view = GetTopView();
-        const u32 start = buckets.GetBucketStart(Bucket_BackgroundEmitter);
-        const u32 end = buckets.GetBucketStart(Bucket_Background) + buckets.GetBucketSize(Bucket_Background);
+        const u32 start = buckets.GetBucketStart(EHmsCorpusCategory_BackgroundEmitter);
+        const u32 end = buckets.GetBucketStart(EHmsCorpusCategory_Background) +
+                        buckets.GetBucketSize(EHmsCorpusCategory_Background);
         for (u32 i = start; i < end; ++i)
         {
             CHmsCorpus* corpus = buckets.GetData()[i];
@@ -271,10 +263,10 @@ void CVisionViewportDx8::RenderStaticItems(CHmsZone* zone)
 {
     // Without culling the static structure hands over every static corpus.
     CFastBucketBuffer<CHmsCorpus*>& buckets = zone->GetCorpusBuckets();
-    const u32 start = buckets.GetBucketStart(Bucket_Static);
+    const u32 start = buckets.GetBucketStart(EHmsCorpusCategory_Static);
     DrawCorpusRange(zone, start,
-                    buckets.GetBucketStart(Bucket_StaticEmitter) +
-                        buckets.GetBucketSize(Bucket_StaticEmitter) - start);
+                    buckets.GetBucketStart(EHmsCorpusCategory_StaticEmitter) +
+                        buckets.GetBucketSize(EHmsCorpusCategory_StaticEmitter) - start);
 }
 
 void CVisionViewportDx8::DrawCorpusRange(CHmsZone* zone, u32 first, u32 count)

@@ -1,18 +1,12 @@
-// A Direct3D viewport made by Init on the recording backend (640 x 480,
-// back buffer on the target stack) with its draw trace on and its log
-// written to a string, a
-// camera's view state (identity view, perspective frustum of far 100) and
-// the shaders, trees, zones and corpuses the draw-list, zone and overlay
-// tests build their scenes from (all kept alive by the fixture).
+// A Direct3D viewport made by Init on the recording backend (640 x 480, the
+// frame fixture's) with its draw trace on, a camera's view state (identity
+// view, perspective frustum of far 100, its projection) and the shaders,
+// trees, zones and corpuses the draw-list, zone and overlay tests build
+// their scenes from (all kept alive by the fixture).
 #pragma once
 
-#include "VisionTestViewport.h"
+#include "VisionFrameFixture.h"
 
-#include "platform/MessageBox.h"
-#include "system/SystemWindow.h"
-#include "vision/VisionShaderRecord.h"
-
-#include "foundation/base/Log.h"
 #include "hms/HmsCorpus.h"
 #include "hms/HmsFogPlane.h"
 #include "hms/HmsItem.h"
@@ -24,37 +18,21 @@
 #include "plug/solid/PlugSolid.h"
 #include "plug/tree/PlugTree.h"
 #include "plug/visual/PlugVisualQuads2D.h"
+#include "vision/VisionShaderRecord.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <sstream>
-#include <string>
 #include <vector>
 
-class VisionDrawList : public testing::Test
+class VisionDrawList : public VisionFrameFixture
 {
 protected:
-    explicit VisionDrawList(CVisionViewportDx8* viewport = nullptr)
+    // The viewport to make in place of a plain one (kept by the fixture).
+    explicit VisionDrawList(CVisionViewportDx8* viewport = nullptr) : m_Made(viewport) {}
+    void SetUp() override
     {
-        setenv("SALVORIN_HEADLESS", "1", 1);
-        CMwClassInfo::InitAll();
-        m_OldOutput = GetLog().GetOutput();
-        GetLog().SetOutput(&m_Output);
-        SetPlatformMessageBoxHook([](const char*, const char*, EPlatformMessageBoxIcon) {});
-        SRenderProfile profile = RenderProfilePc2();
-        profile.m_WindowWidth = 640;
-        profile.m_WindowHeight = 480;
-        SetRenderStartupProfile(profile);
-        m_Window = new CSystemWindow;
-        m_Window->m_SizeX = 640;
-        m_Window->m_SizeY = 480;
-        m_Viewport = viewport != nullptr ? viewport : new CVisionViewportDx8;
-        m_Viewport->Init(m_Window.Get());
-        CHmsViewRect whole;
-        V().RectToPixels(whole);
-        V().PushViewRect(whole);
-
+        VisionFrameFixture::SetUp();
+        Make(RenderProfilePc2(), 640, 480, m_Made);
         V().m_DrawTraceEnabled = true;
         GmFrustum frustum{};
         frustum.SetPerspective(-1.f, -1.f, 1.f, 1.f, 1.f, 100.f);
@@ -64,9 +42,9 @@ protected:
         SHmsProjectionRecord projection;
         V().UpdateProjection(projection, frustum);
         V().PushProjection(projection);
-        Device().ClearRecords();
+        Device()->ClearRecords();
     }
-    ~VisionDrawList() override
+    void TearDown() override
     {
         V().ClearDrawLists();
         V().m_CurrentZone = nullptr;
@@ -74,16 +52,10 @@ protected:
         V().m_FrameZones.clear();
         V().SetPicker(nullptr);
         V().RemoveAllResources(0);
-        m_Viewport = nullptr;
-        CVisionViewportDx8::s_AnisotropicLevel = 0;
-        Dx8StateCache::SetDevice(nullptr);
-        Dx8StateCache::Reset(false, 1.f, Dx8StateCache::StageCount);
-        SetPlatformMessageBoxHook({});
-        GetLog().SetOutput(m_OldOutput);
+        VisionFrameFixture::TearDown();
     }
 
     CVisionViewportDx8& V() { return *m_Viewport.Get(); }
-    CRecordingDevice& Device() { return *static_cast<CRecordingDevice*>(V().GetDevice()); }
 
     // A shader with the flags among double-sided, the receivers, the fog
     // planes and the custom sort ones (sort position and index 0).
@@ -153,24 +125,13 @@ protected:
     std::vector<u32> StateWrites(u32 state)
     {
         std::vector<u32> values;
-        for (const SRenderCall& call : Device().GetLog().GetCalls())
+        for (const SRenderCall& call : Device()->GetLog().GetCalls())
             if (call.m_Name == "SetRenderState" && call.m_Args[0] == state)
                 values.push_back(static_cast<u32>(call.m_Args[1]));
         return values;
     }
-    std::string LogText() const { return m_Output.str(); }
-    static size_t Occurrences(const std::string& text, const std::string& part)
-    {
-        size_t n = 0;
-        for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
-            ++n;
-        return n;
-    }
 
-    std::ostream* m_OldOutput = nullptr;
-    std::ostringstream m_Output;
-    CMwNodRef<CSystemWindow> m_Window;
-    CMwNodRef<CVisionViewportDx8> m_Viewport;
+    CVisionViewportDx8* m_Made = nullptr;
     std::vector<CMwNodRef<CPlugShaderApply>> m_Shaders;
     std::vector<CMwNodRef<CHmsItem>> m_Items;
     std::vector<CMwNodRef<CHmsZone>> m_Zones;

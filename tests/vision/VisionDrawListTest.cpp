@@ -155,7 +155,7 @@ TEST_F(VisionDrawList, CustomListsBySortPositionAndTheirDepthStates)
     V().RenderTree(Tree(always));
     Dx8StateCache::SetRenderState(RenderState_ZFunc, 2);
     Dx8StateCache::SetRenderState(RenderState_ZWriteEnable, 1);
-    Device().ClearRecords();
+    Device()->ClearRecords();
     V().FlushCustomList(V().m_CustomLists[0]);
     EXPECT_EQ(StateWrites(RenderState_ZFunc), (std::vector<u32>{8, 4, 2}));
     EXPECT_EQ(StateWrites(RenderState_ZWriteEnable), (std::vector<u32>{0, 1}));
@@ -257,7 +257,7 @@ TEST_F(VisionDrawList, KeysThatWouldAliasAreNotQueued)
     const auto draws = Entries(V().m_DrawTrace, EDx8DrawOp::Draw);
     ASSERT_EQ(draws.size(), 2u);
     EXPECT_EQ(draws[0].m_Record, V().FindShaderRecord(beyond));
-    EXPECT_EQ(Occurrences(LogText(), "shader record beyond"), 1u);
+    EXPECT_EQ(Occurrences("shader record beyond"), 1u);
 
     // The flush finds the queued record's own states.
     V().m_DrawTrace.clear();
@@ -277,7 +277,7 @@ TEST_F(VisionDrawList, KeysThatWouldAliasAreNotQueued)
     V().RenderTree(Tree(last));
     EXPECT_EQ(V().m_DrawRecords.size(), Dx8DrawKey::MaxRecords);
     EXPECT_EQ(Entries(V().m_DrawTrace, EDx8DrawOp::Draw).size(), 2u);
-    EXPECT_EQ(Occurrences(LogText(), "more trees in a zone"), 1u);
+    EXPECT_EQ(Occurrences("more trees in a zone"), 1u);
 }
 
 TEST_F(VisionDrawList, FogPlaneKeysStopBeforeIndex128)
@@ -299,7 +299,7 @@ TEST_F(VisionDrawList, FogPlaneKeysStopBeforeIndex128)
     for (u32 i = 0; i < 128; ++i)
         EXPECT_EQ(V().m_FogPlaneList[i], i | 0x3F80u) << i;
     EXPECT_EQ(V().m_FogPlaneList[128], 0x3F80u | 1u << 15);
-    EXPECT_EQ(Occurrences(LogText(), "more fog planes"), 1u);
+    EXPECT_EQ(Occurrences("more fog planes"), 1u);
 }
 
 // A fog plane takes a tree whose sphere lies on its fog side only when the

@@ -68,14 +68,16 @@ protected:
         GetLog().SetOutput(m_OldOutput);
     }
 
-    CVisionViewportDx8* MakeViewport(SRenderProfile profile, u32 width, u32 height)
+    // The viewport given (a derived one) or a new one, made by Init.
+    CVisionViewportDx8* MakeViewport(SRenderProfile profile, u32 width, u32 height,
+                                     CVisionViewportDx8* viewport = nullptr)
     {
         profile.m_WindowWidth = width;
         profile.m_WindowHeight = height;
         SetRenderStartupProfile(profile);
         m_Window->m_SizeX = width;
         m_Window->m_SizeY = height;
-        m_Viewport = new CVisionViewportDx8;
+        m_Viewport = viewport != nullptr ? viewport : new CVisionViewportDx8;
         m_Viewport->Init(m_Window.Get());
         CHmsViewRect whole;
         m_Viewport->RectToPixels(whole);
@@ -83,9 +85,10 @@ protected:
         return m_Viewport.Get();
     }
     // The viewport with its call records emptied.
-    CVisionViewportDx8* Make(const SRenderProfile& profile, u32 width = 640, u32 height = 480)
+    CVisionViewportDx8* Make(const SRenderProfile& profile, u32 width = 640, u32 height = 480,
+                             CVisionViewportDx8* viewport = nullptr)
     {
-        MakeViewport(profile, width, height);
+        MakeViewport(profile, width, height, viewport);
         if (Device())
             Device()->ClearRecords();
         return m_Viewport.Get();

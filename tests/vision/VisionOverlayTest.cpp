@@ -95,18 +95,18 @@ TEST_F(VisionOverlay, ViewportDepthAndClearPerOverlayAndStatesRestored)
 
     Dx8StateCache::SetRenderState(RenderState_ZEnable, 1);
     Dx8StateCache::SetRenderState(RenderState_CullMode, 2);
-    Device().ClearRecords();
+    Device()->ClearRecords();
     V().m_DrawTrace.clear();
     V().RenderOverlays({flat.Get(), deep.Get()});
 
     EXPECT_EQ(StateWrites(RenderState_ZEnable), (std::vector<u32>{0, 1}));
     EXPECT_EQ(StateWrites(RenderState_CullMode), (std::vector<u32>{1, 2}));
     EXPECT_FALSE(Dx8StateCache::IsRenderStateLocked(RenderState_FogEnable));
-    EXPECT_EQ(Device().GetLog().Count("SetTransform"), 2u);
+    EXPECT_EQ(Device()->GetLog().Count("SetTransform"), 2u);
 
     // Viewports: x runs from the left pixel column at x = 1.
     std::vector<std::vector<uint64_t>> viewports;
-    for (const SRenderCall& call : Device().GetLog().GetCalls())
+    for (const SRenderCall& call : Device()->GetLog().GetCalls())
         if (call.m_Name == "SetViewport")
             viewports.push_back(call.m_Args);
     ASSERT_EQ(viewports.size(), 2u);
@@ -115,8 +115,8 @@ TEST_F(VisionOverlay, ViewportDepthAndClearPerOverlayAndStatesRestored)
     EXPECT_EQ(viewports[1][2], 320u);
 
     // Only the first overlay clears, in red.
-    ASSERT_EQ(Device().GetLog().Count("Clear"), 1u);
-    const SRenderCall* clear = Device().GetLog().Last("Clear");
+    ASSERT_EQ(Device()->GetLog().Count("Clear"), 1u);
+    const SRenderCall* clear = Device()->GetLog().Last("Clear");
     EXPECT_EQ(clear->m_Args[1], u64(RenderClear_Target));
     EXPECT_EQ(clear->m_Args[2], 0xFFFF0000u);
 

@@ -15,16 +15,6 @@
 
 namespace
 {
-enum : u32
-{
-    Bucket_Static = 0,
-    Bucket_StaticEmitter = 1,
-    Bucket_Movable = 3,
-    Bucket_MovableEmitter = 5,
-    Bucket_BackgroundEmitter = 6,
-    Bucket_Background = 7,
-};
-
 // A viewport that notes, for every tree handed over, whether fog is locked
 // and what a shader asking for fog would get.
 class CFogProbeViewport : public CVisionViewportDx8
@@ -52,7 +42,6 @@ class VisionZone : public VisionDrawList
 {
 protected:
     VisionZone() : VisionDrawList(new CFogProbeViewport) {}
-    ~VisionZone() override { V().m_ActiveCaps = &V().m_DeviceCaps.m_HalCaps; }
     CFogProbeViewport& Probe() { return static_cast<CFogProbeViewport&>(V()); }
 
     // The trace as "Op name" lines: targets named by their tree (draw records
@@ -121,7 +110,8 @@ TEST_F(VisionZone, PassesInTheirFixedOrder)
         {custom(0), "first"},
     };
     for (const auto& [tree, name] : names)
-        AddCorpus(zone, const_cast<CPlugTree*>(tree), name == "sky" ? Bucket_Background : Bucket_Movable);
+        AddCorpus(zone, const_cast<CPlugTree*>(tree),
+                  name == "sky" ? EHmsCorpusCategory_Background : EHmsCorpusCategory_Movable);
 
     V().RenderZoneContents(zone);
     const std::vector<std::string> expected = {
@@ -171,7 +161,7 @@ TEST_F(VisionZone, FogSetUp)
         zone->m_FogLinearStart = 0.25f;
         zone->m_FogLinearEnd = 0.75f;
         zone->m_FogLinearDensity = 2.f;
-        AddCorpus(zone, Tree(Shader(0)), Bucket_Movable);
+        AddCorpus(zone, Tree(Shader(0)), EHmsCorpusCategory_Movable);
         SetCaps(c.m_RasterCaps);
         if (c.m_BehindPortal)
         {
@@ -182,7 +172,7 @@ TEST_F(VisionZone, FogSetUp)
         Dx8StateCache::Reset(false, 1.f, Dx8StateCache::StageCount);
         Probe().m_FogLocked.clear();
         Probe().m_FogSeen.clear();
-        Device().ClearRecords();
+        Device()->ClearRecords();
 
         V().RenderZoneContents(zone);
         ASSERT_EQ(Probe().m_FogLocked.size(), 1u) << c.m_Name;
@@ -243,11 +233,11 @@ TEST_F(VisionZone, LensFlaresAtLeastTheSmallestIntensityAndOnlyInTheCameraView)
     // Behind a portal: nothing.
     V().PushFrustum(*V().GetTopFrustum());
     V().RenderZoneContents(zone);
-    EXPECT_EQ(Device().GetLog().Count("DrawPrimitive"), 0u);
+    EXPECT_EQ(Device()->GetLog().Count("DrawPrimitive"), 0u);
     V().PopFrustum();
 
     V().RenderZoneContents(zone);
-    EXPECT_EQ(Device().GetLog().Count("DrawPrimitive"), 1u);
+    EXPECT_EQ(Device()->GetLog().Count("DrawPrimitive"), 1u);
     EXPECT_EQ(V().m_QuadVertexCount, 6u);
     // The quad spans the mirrored rectangle: light x = 4 at z = 10 projects
     // to 0.4 +- 0.1, drawn at -0.5..-0.3.
@@ -268,8 +258,8 @@ TEST_F(VisionZone, BackgroundFollowsTheCameraHorizontally)
     CHmsZone* zone = Zone();
     GmIso4 location = GmIso4Identity;
     location.m_Trans.Set(5.f, 7.f, 9.f);
-    CHmsCorpus* sky = AddCorpus(zone, Tree(Shader(0)), Bucket_Background, location);
-    CHmsCorpus* glow = AddCorpus(zone, Tree(Shader(0)), Bucket_BackgroundEmitter, location);
+    CHmsCorpus* sky = AddCorpus(zone, Tree(Shader(0)), EHmsCorpusCategory_Background, location);
+    CHmsCorpus* glow = AddCorpus(zone, Tree(Shader(0)), EHmsCorpusCategory_BackgroundEmitter, location);
     SHmsViewRecord view;
     view.m_Location.m_Trans.Set(100.f, 50.f, 200.f);
     V().PushView(view);
@@ -294,10 +284,10 @@ TEST_F(VisionZone, EmittersOnlyDrawsTheEmitterBucketsAtOnce)
         {Tree(Shader(0)), "other"},
     };
     const std::map<std::string, u32> buckets = {
-        {"static", Bucket_StaticEmitter},
-        {"movable", Bucket_MovableEmitter},
-        {"background", Bucket_BackgroundEmitter},
-        {"other", Bucket_Movable},
+        {"static", EHmsCorpusCategory_StaticEmitter},
+        {"movable", EHmsCorpusCategory_MovableEmitter},
+        {"background", EHmsCorpusCategory_BackgroundEmitter},
+        {"other", EHmsCorpusCategory_Movable},
     };
     for (const auto& [tree, name] : names)
         AddCorpus(zone, const_cast<CPlugTree*>(tree), buckets.at(name));
@@ -325,8 +315,8 @@ TEST_F(VisionZone, StaticItemOptimizedBuildsOnceAndDrawsEachStaticCorpusOnce)
 
     CPlugTree* moving = Tree(Shader(0));
     CPlugTree* fixed = Tree(Shader(0));
-    AddCorpus(zone.Get(), moving, Bucket_Movable);
-    AddCorpus(zone.Get(), fixed, Bucket_Static);
+    AddCorpus(zone.Get(), moving, EHmsCorpusCategory_Movable);
+    AddCorpus(zone.Get(), fixed, EHmsCorpusCategory_Static);
     V().RenderZoneContents(zone.Get());
     ASSERT_EQ(V().m_DrawRecords.size(), 2u);
     EXPECT_EQ(V().m_DrawRecords[0].m_Tree, fixed);
@@ -347,13 +337,13 @@ TEST_F(VisionZone, ZoneBeginAndEnd)
     V().m_ViewShadowCounts[zone] = 1;
     V().m_IsPortalSeeThrough = true;
     CMwNodRef<CMwNod> projector = new CMwNod;
-    Device().ClearRecords();
+    Device()->ClearRecords();
     V().m_DrawTrace.clear();
 
     V().RenderZone(zone);
     ASSERT_GE(V().m_DrawTrace.size(), 2u);
     EXPECT_EQ(V().m_DrawTrace[0].m_Target, &camera);
-    const SRenderCall* cleared = Device().GetLog().Last("Clear");
+    const SRenderCall* cleared = Device()->GetLog().Last("Clear");
     ASSERT_NE(cleared, nullptr);
     EXPECT_EQ(cleared->m_Args[1], u64(RenderClear_Target));
     EXPECT_EQ(cleared->m_Args[2], 0xFF000000u);
@@ -367,9 +357,9 @@ TEST_F(VisionZone, ZoneBeginAndEnd)
     V().m_ViewShadowCounts.clear();
     V().m_IsPortalSeeThrough = false;
     V().m_DrawTrace.clear();
-    Device().ClearRecords();
+    Device()->ClearRecords();
     V().RenderZone(zone);
-    EXPECT_EQ(Device().GetLog().Count("Clear"), 0u);
+    EXPECT_EQ(Device()->GetLog().Count("Clear"), 0u);
     EXPECT_NE(V().m_DrawTrace.front().m_Target, &camera);
     V().m_DrawTrace.clear();
     V().EndZone(zone);

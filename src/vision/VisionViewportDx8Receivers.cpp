@@ -44,32 +44,33 @@ void CVisionViewportDx8::RegisterReceiver(u32 number)
         TraceDraw(EDx8DrawOp::ProjectorReceiver, shaderRecord, -1, &record);
 }
 
+namespace
+{
+// Walks a list of plane keys (index in bits 0-6) in sorted order, noting
+// each draw with its record's shader record and the plane index.
+void TracePlaneList(CVisionViewportDx8& viewport, std::vector<u32>& keys, EDx8DrawOp op)
+{
+    if (keys.empty())
+        return;
+    const u32* ranks = viewport.SortDrawKeys(keys);
+    for (size_t i = 0; i < keys.size(); ++i)
+    {
+        const u32 key = keys[ranks[i]];
+        const SDx8DrawRecord& record = viewport.m_DrawRecords[Dx8DrawKey::Record(key)];
+        viewport.TraceDraw(op, RecordOf(viewport, record),
+                           static_cast<s32>(key & (Dx8DrawKey::MaxPlanes - 1)), &record);
+    }
+}
+} // namespace
+
 void CVisionViewportDx8::DrawShadowReceivers()
 {
-    if (m_ShadowReceiverList.empty())
-        return;
-    const u32* ranks = SortDrawKeys(m_ShadowReceiverList);
-    for (size_t i = 0; i < m_ShadowReceiverList.size(); ++i)
-    {
-        const u32 key = m_ShadowReceiverList[ranks[i]];
-        const SDx8DrawRecord& record = m_DrawRecords[Dx8DrawKey::Record(key)];
-        TraceDraw(EDx8DrawOp::ShadowReceiver, RecordOf(*this, record),
-                  static_cast<s32>(key & (Dx8DrawKey::MaxPlanes - 1)), &record);
-    }
+    TracePlaneList(*this, m_ShadowReceiverList, EDx8DrawOp::ShadowReceiver);
 }
 
 void CVisionViewportDx8::DrawFogPlanes()
 {
-    if (m_FogPlaneList.empty())
-        return;
-    const u32* ranks = SortDrawKeys(m_FogPlaneList);
-    for (size_t i = 0; i < m_FogPlaneList.size(); ++i)
-    {
-        const u32 key = m_FogPlaneList[ranks[i]];
-        const SDx8DrawRecord& record = m_DrawRecords[Dx8DrawKey::Record(key)];
-        TraceDraw(EDx8DrawOp::FogPlane, RecordOf(*this, record),
-                  static_cast<s32>(key & (Dx8DrawKey::MaxPlanes - 1)), &record);
-    }
+    TracePlaneList(*this, m_FogPlaneList, EDx8DrawOp::FogPlane);
 }
 
 void CVisionViewportDx8::ResetZoneMemo()

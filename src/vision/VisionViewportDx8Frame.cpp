@@ -154,6 +154,14 @@ void CVisionViewportDx8::BeginCamera(CHmsCamera* camera, SHmsClearRecord& clear)
 
 void CVisionViewportDx8::EndCamera(CHmsCamera*) {}
 
+void CVisionViewportDx8::ReapplyViewRect(CHmsViewRect& rect)
+{
+    RectToPixels(rect);
+    if (m_Device)
+        m_Device->SetViewport(ToRenderViewport(rect));
+    rect.m_IsChanged = false;
+}
+
 void CVisionViewportDx8::ApplyViewState()
 {
     CRenderDevice* device = m_Device.Get();

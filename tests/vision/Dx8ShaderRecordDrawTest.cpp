@@ -19,6 +19,7 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <functional>
 
 namespace
 {
@@ -499,4 +500,79 @@ TEST_F(Dx8ShaderRecordDraw, DrawPassKeepsTheRegistersOfTheFirstPassForTheLaterOn
         EXPECT_EQ(Device().GetDraws().size(), 1u);
     }
     V().RemoveAllResources(0);
+}
+
+TEST_F(Dx8ShaderRecordDraw, DynamicBitmapsDueThisFrameAreQueuedOnce)
+{
+    struct SCase
+    {
+        u32 m_Kind;
+        std::function<void(CPlugBitmap&)> m_Set;
+        bool m_Queued;
+    };
+    CMwNodRef<CPlugBitmap> source(WithImage(new CPlugBitmap));
+    const SCase cases[] = {
+        {CPlugBitmap::Kind_Copy, [](CPlugBitmap&) {}, false},
+        {CPlugBitmap::Kind_Copy,
+         [&](CPlugBitmap& b) {
+             b.GetCopyRecord()->m_Sources.Add({source.Get(), 0, 0, 0});
+         },
+         true},
+        {CPlugBitmap::Kind_Blend, [&](CPlugBitmap& b) { b.GetBlendRecord()->m_Source = source.Get(); },
+         false},
+        {CPlugBitmap::Kind_Blend,
+         [&](CPlugBitmap& b)
+         {
+             b.GetBlendRecord()->m_Source = source.Get();
+             b.GetBlendRecord()->m_Weight = 0.5f;
+         },
+         true},
+        {CPlugBitmap::Kind_Video, [](CPlugBitmap&) {}, false},
+        {CPlugBitmap::Kind_RenderTarget, [](CPlugBitmap&) {}, true}, // drawn each frame
+        {CPlugBitmap::Kind_RenderTarget, [](CPlugBitmap& b) { b.GetRenderRecord()->m_Flags &= ~3u; }, false},
+    };
+    for (const SCase& c : cases)
+    {
+        CMwNodRef<CPlugBitmap> bitmap(WithImage(new CPlugBitmap));
+        bitmap->SetDynamicKind(c.m_Kind);
+        CMwNodRef<CPlugShaderApply> shader = NewLitShader();
+        shader->AddBitmapApply(bitmap.Get(), GxTexOp_Modulate, 0);
+        Rec& record = RecordOf(shader.Get());
+        c.m_Set(*bitmap); // after the upload, which asks a once-target for a render
+        V().m_PendingBitmaps.clear();
+        V().m_LastAppliedShaderRecord = nullptr;
+        DrawWith(record);
+        DrawWith(record);
+        const bool queued = VisionFindResource(V().m_PendingBitmaps, bitmap.Get()) >= 0;
+        EXPECT_EQ(queued, c.m_Queued) << "kind " << c.m_Kind;
+        EXPECT_LE(V().m_PendingBitmaps.size(), 1u);
+
+        // The record applied last prepares nothing more.
+        V().m_PendingBitmaps.clear();
+        DrawWith(record);
+        EXPECT_TRUE(V().m_PendingBitmaps.empty()) << "kind " << c.m_Kind;
+    }
+}
+
+TEST_F(Dx8ShaderRecordDraw, VertexProgramPassesAppendToTheDrawBufferAndSendFromC0)
+{
+    CPlugShader::s_MaxPixelShaderVersion = 0x101;
+    CMwNodRef<CPlugFileVsh> program(new CPlugFileVsh);
+    program->m_Loads.Add({Dx8Vc_VisualPrCamera, 0});
+    program->m_Loads.Add({Dx8Vc_EyeInVisual, 4});
+    CMwNodRef<CPlugShaderApply> shader(new CPlugShaderApply);
+    shader->SetPassVertexShader(0, program.Get());
+    shader->SetFillMode(CPlugShader::FillMode_SolidWired);
+    m_Shaders.push_back(shader);
+    Rec& record = RecordOf(shader.Get());
+    ASSERT_TRUE(record.HasFlag(Rec::Flag_VertexShaderPass));
+    ASSERT_EQ(record.GetPassCount(), 2u);
+    m_Model.m_WorldLocation.SetTranslation(1.f, 2.f, 3.f);
+    DrawWith(record);
+    EXPECT_EQ(Dx8ShaderConstants::GetDrawBuffer().GetCount(), 10u);
+    EXPECT_EQ(Device().GetDraws().size(), 2u);
+    EXPECT_EQ(Device().GetLog().Count("SetVertexShaderConstant"), 2u);
+    EXPECT_EQ(Device().GetLog().Last("SetVertexShaderConstant")->m_Args, (std::vector<uint64_t>{0, 5}));
+    // No world matrix is sent for a program draw.
+    EXPECT_EQ(Device().GetLog().Count("SetTransform"), 0u);
 }

@@ -7,11 +7,8 @@
 // drawing code's overhead. Both loops empty the device's kept draws once a
 // frame.
 #include "SameRunRatio.h"
+#include "VisionBenchViewport.h"
 
-#include "foundation/nod/MwClassInfo.h"
-#include "foundation/nod/MwId.h"
-#include "platform/render/RecordingDevice.h"
-#include "platform/render/RenderStartup.h"
 #include "platform/render/RenderTypes.h"
 #include "plug/image/PlugBitmap.h"
 #include "plug/shader/PlugShaderApply.h"
@@ -34,11 +31,8 @@ constexpr u32 IndexCount = 36;
 
 double s_DrawCallSecondsPerVisual = 0.0;
 
-struct SBench
+struct SBench : SVisionBenchViewport
 {
-    CRenderRef<CRecordingSystem> m_System;
-    CRenderRef<CRenderDevice> m_Device;
-    CMwNodRef<CVisionViewportDx8> m_Viewport;
     CMwNodRef<CPlugShaderApply> m_Shader;
     std::vector<CMwNodRef<CPlugBitmap>> m_Bitmaps;
     std::vector<CMwNodRef<CPlugVisualIndexedTriangles>> m_Visuals;
@@ -62,25 +56,10 @@ SBench& Bench()
     static SBench* s_Bench = nullptr;
     if (s_Bench != nullptr)
         return *s_Bench;
-    CreateMwIdNameTable();
-    CMwClassInfo::InitAll();
     s_Bench = new SBench;
     SBench& b = *s_Bench;
-    b.m_System = RenderCreateRecordingSystem(RenderProfilePc2());
-    SRenderPresentParameters params{};
-    params.m_BackBufferFormat = RenderFormat_X8R8G8B8;
-    params.m_Windowed = 1;
-    b.m_System->CreateDevice(0, RenderDevice_Hal, nullptr, RenderCreate_HardwareVertexProcessing, params,
-                             b.m_Device);
-    auto* device = static_cast<CRecordingDevice*>(b.m_Device.Get());
-    device->GetLog().m_Enabled = false;
-    device->BeginScene();
-    b.m_Viewport = new CVisionViewportDx8;
     CVisionViewportDx8& viewport = *b.m_Viewport.Get();
-    viewport.SetDeviceForTests(b.m_System.Get(), device);
     viewport.m_IsSkinningDoneByKernova = 0;
-    viewport.CreateDynamicBuffers();
-    viewport.PushModel(SHmsModelState{});
     viewport.PushView(SHmsViewRecord{});
     viewport.PushProjection(SHmsProjectionRecord{});
     viewport.PushViewRect(CHmsViewRect{});
@@ -128,7 +107,7 @@ SBench& Bench()
 void BM_DrawIndexedPrimitiveOnly(benchmark::State& state)
 {
     SBench& b = Bench();
-    auto* device = static_cast<CRecordingDevice*>(b.m_Device.Get());
+    CRecordingDevice* device = &b.Recording();
     const CBenchLoopClock clock;
     for (auto _ : state)
     {
@@ -155,7 +134,7 @@ void BM_ShaderRecordDraw(benchmark::State& state)
             b.m_Record->ApplyFirstPass();
             b.m_Record->Draw(context);
         }
-        static_cast<CRecordingDevice*>(b.m_Device.Get())->ClearRecords();
+        b.Recording().ClearRecords();
     }
     const double perDraw = clock.SecondsPer(static_cast<double>(state.iterations()) * VisualCount);
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * VisualCount);

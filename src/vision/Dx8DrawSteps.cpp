@@ -12,6 +12,7 @@
 #include "plug/visual/PlugVisual.h"
 #include "vision/Dx8Color.h"
 #include "vision/Dx8DrawContext.h"
+#include "vision/Dx8RenderMatrix.h"
 #include "vision/Dx8StateCache.h"
 #include "vision/Dx8VisualRecord.h"
 #include "vision/VisionViewportDx8.h"
@@ -37,14 +38,6 @@ enum : u32
     Generate_WaterReflectionVector = 11,
     Generate_Hack1Vertex = 12,
 };
-
-SRenderMatrix ToRenderMatrix(const GmMat4& m)
-{
-    SRenderMatrix out{};
-    for (u32 i = 0; i < 16; ++i)
-        out.m[i] = m.m[i];
-    return out;
-}
 
 GmMat4 DeviceMatrix(const GmIso4& iso)
 {
@@ -183,7 +176,7 @@ void Dx8SetWorldMatrices(CVisionViewportDx8& viewport, Dx8DrawContext& context)
             return;
         Dx8StateCache::SetRenderState(RenderState_VertexBlend, VertexBlend_Disable);
         Dx8StateCache::SetRenderState(RenderState_IndexedVertexBlendEnable, 0);
-        device->SetTransform(RenderTransform_World, ToRenderMatrix(DeviceMatrix(world)));
+        device->SetTransform(RenderTransform_World, Dx8RenderMatrix(DeviceMatrix(world)));
         context.m_IsModelMatrixChanged = false;
         return;
     }
@@ -203,7 +196,7 @@ void Dx8SetWorldMatrices(CVisionViewportDx8& viewport, Dx8DrawContext& context)
             continue;
         GmIso4 matrix;
         matrix.SetProduct(binds[i], viewport.m_SkeletonBones[bone]);
-        device->SetTransform(RenderTransformWorld(i), ToRenderMatrix(DeviceMatrix(matrix)));
+        device->SetTransform(RenderTransformWorld(i), Dx8RenderMatrix(DeviceMatrix(matrix)));
     }
 }
 
@@ -343,7 +336,7 @@ void Dx8SetTextureMatrix(CVisionViewportDx8& viewport, u32 stage, const CPlugBit
         Dx8ComputeTextureMatrix(address, view != nullptr ? view->m_Location : GmIso4Identity, scale,
                                 rect != nullptr ? static_cast<f32>(rect->m_Width) : 0.f,
                                 rect != nullptr ? static_cast<f32>(rect->m_Height) : 0.f);
-    device->SetTransform(RenderTransform_Texture0 + stage, ToRenderMatrix(matrix));
+    device->SetTransform(RenderTransform_Texture0 + stage, Dx8RenderMatrix(matrix));
 }
 
 void Dx8DrawDoubleSided(CVisionViewportDx8& viewport, Dx8DrawContext& context)

@@ -6,6 +6,7 @@
 #include "platform/render/RenderProfile.h"
 #include "plug/image/PlugBitmapAddress.h"
 #include "plug/shader/PlugShaderApply.h"
+#include "plug/text/PlugFilePsh.h"
 #include "plug/text/PlugFileVsh.h"
 #include "plug/visual/PlugVisualTriangles.h"
 #include "vision/Dx8DrawContext.h"
@@ -87,6 +88,19 @@ protected:
         m_Shaders.push_back(shader);
         return shader;
     }
+    // A shader whose pass runs a program loading VisualPrCamera (c0-c3) and
+    // EyeInVisual (c4).
+    CMwNodRef<CPlugShaderApply> NewProgramShader()
+    {
+        CPlugShader::s_MaxPixelShaderVersion = 0x101;
+        m_Program = new CPlugFileVsh;
+        m_Program->m_Loads.Add({Dx8Vc_VisualPrCamera, 0});
+        m_Program->m_Loads.Add({Dx8Vc_EyeInVisual, 4});
+        CMwNodRef<CPlugShaderApply> shader(new CPlugShaderApply);
+        shader->SetPassVertexShader(0, m_Program.Get());
+        m_Shaders.push_back(shader);
+        return shader;
+    }
     Rec& RecordOf(CPlugShader* shader)
     {
         m_Context.m_Shader = shader;
@@ -108,6 +122,7 @@ protected:
 
     SHmsModelState m_Model;
     Dx8DrawContext m_Context;
+    CMwNodRef<CPlugFileVsh> m_Program;
     std::vector<CMwNodRef<CPlugShaderApply>> m_Shaders;
 };
 } // namespace
@@ -451,13 +466,13 @@ TEST_F(Dx8ShaderRecordDraw, WorldMatricesByTheVisualsSkin)
 
 TEST_F(Dx8ShaderRecordDraw, DrawPassKeepsTheRegistersOfTheFirstPassForTheLaterOnes)
 {
-    CPlugShader::s_MaxPixelShaderVersion = 0x101;
-    CMwNodRef<CPlugFileVsh> program(new CPlugFileVsh);
-    program->m_Loads.Add({Dx8Vc_VisualPrCamera, 0});
-    program->m_Loads.Add({Dx8Vc_EyeInVisual, 4});
-    CMwNodRef<CPlugShaderApply> shader(new CPlugShaderApply);
-    shader->SetPassVertexShader(0, program.Get());
-    m_Shaders.push_back(shader);
+    CMwNodRef<CPlugShaderApply> shader = NewProgramShader();
+    // The pixel program loads two registers.
+    CMwNodRef<CPlugFilePsh> pixel(new CPlugFilePsh);
+    pixel->m_Loads.Add({Dx8Pc_LightAmbient, 0});
+    pixel->m_Loads.Add({Dx8Pc_Fx1Value, 1});
+    shader->SetPassPixelShader(0, pixel.Get());
+    CPlugFilePsh::s_Fx1Value = {0.1f, 0.2f, 0.3f, 0.4f};
     for (u32 fillMode : {u32{CPlugShader::FillMode_Solid}, u32{CPlugShader::FillMode_SolidWired}})
     {
         shader->SetFillMode(fillMode);
@@ -480,10 +495,10 @@ TEST_F(Dx8ShaderRecordDraw, DrawPassKeepsTheRegistersOfTheFirstPassForTheLaterOn
             EXPECT_EQ(buffer.GetCount(), 3u);
             continue;
         }
-        EXPECT_EQ(buffer.GetCount(), 8u);
+        EXPECT_EQ(buffer.GetCount(), 10u);
         EXPECT_EQ(m_Context.GetFirstRegister(), 3u);
         EXPECT_EQ(m_Context.GetVertexConstantCount(), 5u);
-        EXPECT_EQ(m_Context.GetPixelConstantCount(), 0u);
+        EXPECT_EQ(m_Context.GetPixelConstantCount(), 2u);
 
         // The later pass sends the same registers again from c0.
         m_Model.m_WorldLocation.SetTranslation(9.f, 9.f, 9.f);
@@ -497,6 +512,8 @@ TEST_F(Dx8ShaderRecordDraw, DrawPassKeepsTheRegistersOfTheFirstPassForTheLaterOn
         const auto& sent = Device().GetState().m_VertexConstants;
         EXPECT_FLOAT_EQ(sent[0][3], 1.f);  // visual-to-clip of the first pass
         EXPECT_FLOAT_EQ(sent[4][2], -3.f); // EyeInVisual of the first pass
+        EXPECT_EQ(Device().GetLog().Last("SetPixelShaderConstant")->m_Args, (std::vector<uint64_t>{0, 2}));
+        EXPECT_FLOAT_EQ(Device().GetState().m_PixelConstants[1][3], 0.4f);
         EXPECT_EQ(Device().GetDraws().size(), 1u);
     }
     V().RemoveAllResources(0);
@@ -556,14 +573,8 @@ TEST_F(Dx8ShaderRecordDraw, DynamicBitmapsDueThisFrameAreQueuedOnce)
 
 TEST_F(Dx8ShaderRecordDraw, VertexProgramPassesAppendToTheDrawBufferAndSendFromC0)
 {
-    CPlugShader::s_MaxPixelShaderVersion = 0x101;
-    CMwNodRef<CPlugFileVsh> program(new CPlugFileVsh);
-    program->m_Loads.Add({Dx8Vc_VisualPrCamera, 0});
-    program->m_Loads.Add({Dx8Vc_EyeInVisual, 4});
-    CMwNodRef<CPlugShaderApply> shader(new CPlugShaderApply);
-    shader->SetPassVertexShader(0, program.Get());
+    CMwNodRef<CPlugShaderApply> shader = NewProgramShader();
     shader->SetFillMode(CPlugShader::FillMode_SolidWired);
-    m_Shaders.push_back(shader);
     Rec& record = RecordOf(shader.Get());
     ASSERT_TRUE(record.HasFlag(Rec::Flag_VertexShaderPass));
     ASSERT_EQ(record.GetPassCount(), 2u);

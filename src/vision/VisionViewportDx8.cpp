@@ -229,6 +229,11 @@ u32 CVisionViewportDx8::VirtualSet(CMwMemberPath* path, const void* value)
             return MwParam_NullOrRange;
         Dx8StateCache::SetRenderState(State_DitherEnable, word);
         return MwParam_Ok;
+    case Member_AreStaticItemOptimized:
+        if (!GxTakeValue(path, value, word))
+            return MwParam_NullOrRange;
+        SetStaticItemOptimized(word);
+        return MwParam_Ok;
     case Member_MultiSampleType:
     case Member_IsSoftVertexProcess:
     case Member_IsPureDevice:

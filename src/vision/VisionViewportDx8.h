@@ -13,11 +13,16 @@
 // VisionViewportDx8Lights.cpp; screen quads in VisionViewportDx8Quads.cpp;
 // specular sphere maps in VisionViewportDx8Specular.cpp; the end of the frame,
 // the present and the screenshot in VisionViewportDx8Present.cpp; preloading
-// in VisionViewportDx8Preload.cpp. Tests that
+// in VisionViewportDx8Preload.cpp; the trees and their sorted draw lists in
+// VisionViewportDx8Trees.cpp, the zones and the corpus pass in
+// VisionViewportDx8Zone.cpp, the receivers, fog planes and projectors of a
+// zone in VisionViewportDx8Receivers.cpp, the overlays in
+// VisionViewportDx8Overlays.cpp. Tests that
 // need a device without going through creation give one with SetDeviceForTests.
 #pragma once
 
 #include "foundation/base/MwTypes.h"
+#include "foundation/base/RadixSorter.h"
 #include "foundation/nod/MwClassInfo.h"
 #include "foundation/nod/MwNod.h"
 #include "hms/HmsLightBuckets.h"
@@ -31,6 +36,7 @@
 #include "plug/tree/PlugTree.h"
 #include "vision/Dx8DepthBuffer.h"
 #include "vision/Dx8DeviceCaps.h"
+#include "vision/Dx8DrawRecord.h"
 #include "vision/Dx8DrawState.h"
 #include "vision/Dx8DrawTrace.h"
 #include "vision/Dx8DynamicBuffer.h"
@@ -43,6 +49,7 @@
 #include <unordered_map>
 #include <vector>
 
+class CHmsZoneOverlay;
 class CPlugBitmapAddress;
 class CPlugShaderGeneric;
 class CSystemWindow;
@@ -497,6 +504,132 @@ public:
     }
     bool m_DrawTraceEnabled = false;
     std::vector<SDx8DrawTraceEntry> m_DrawTrace;
+
+    // ---- Trees and draw lists ----
+    // How RenderTree treats a tree.
+    enum EDeferredMode : u32
+    {
+        Deferred_DrawNow = 0,
+        Deferred_Queue = 1,
+        Deferred_ShadowCasters = 2,
+    };
+    // The corpus pass's tree hook: draws the tree at once or queues it in
+    // the zone's draw lists by the deferred mode.
+    virtual void RenderTree(CPlugTree* tree);
+    // Draws the tree at once whatever the deferred mode.
+    virtual void RenderTreeDirect(CPlugTree* tree);
+    // Sort and draw one list (each does nothing for an empty list).
+    void FlushOpaqueList(std::vector<u32>& keys);
+    void FlushTranslucentList(std::vector<u32>& keys);
+    void FlushCustomList(std::vector<u32>& keys);
+    // The shader a tree is drawn with: none when the forced shader skips it.
+    CPlugShader* ChooseShader(CPlugTree* tree) const;
+    // The pool, the lists and the cube projectors emptied (the shadow
+    // casters are left to the shadow pass).
+    void ClearDrawLists();
+    // Sorts the keys ascending by their low 15 bits; the order is in the
+    // sorter's ranks.
+    const u32* SortDrawKeys(std::vector<u32>& keys);
+
+    u32 m_DeferredMode = Deferred_DrawNow;
+    // Set while shadow casters and projector occluders are drawn.
+    CPlugShader* m_ForcedShader = nullptr;
+    std::vector<SDx8DrawRecord> m_DrawRecords;
+    std::vector<u32> m_CustomLists[3];
+    std::vector<u32> m_OpaqueList;
+    std::vector<u32> m_TranslucentList;
+    std::vector<u32> m_ShadowReceiverList;
+    std::vector<u32> m_FogPlaneList;
+    std::vector<u32> m_ShadowCasterList;
+    std::vector<u32> m_SortScratch;
+    CRadixSorter m_DrawSorter;
+    // The picking context of the corpus walk: the innermost pickable tree
+    // above the tree being drawn, or none.
+    CPlugTree* m_PickContextTree = nullptr;
+    // What the corpus walk knows of the corpus being drawn: the user clip
+    // planes it crosses and, when it has one, the world box of the tree
+    // being handed over.
+    u32 m_CorpusClipPlaneMask = 0;
+    const GmBox* m_TreeWorldBox = nullptr;
+
+    // ---- State-layer calls of the tree drawing ----
+    // Draws the tree with all passes of the shader record (the record binds
+    // the visual's buffers); the draw trace names the draw record when
+    // there is one, else the tree.
+    void DrawTreeWithRecord(CPlugTree* tree, CPlugShader* shader, Dx8VisualRecord* visual,
+                            CVisionShaderRecord* record, u32 clipPlaneMask,
+                            const SDx8DrawRecord* drawRecord = nullptr);
+    void BeginShaderPass(CVisionShaderRecord* record, u32 pass, SDx8DrawRecord& drawRecord);
+    void DrawInShaderPass(CVisionShaderRecord* record, SDx8DrawRecord& drawRecord);
+    void EndShaderPass(CVisionShaderRecord* record);
+
+    // ---- Receivers, fog planes and the per-zone memo ----
+    // Notes a queued record as a possible shadow and projector receiver.
+    void RegisterReceiver(u32 record);
+    // Draws each shadow receiver again with its shadow record's texture.
+    void DrawShadowReceivers();
+    // Draws the records of the fog-plane list through their fog planes.
+    void DrawFogPlanes();
+    void ResetZoneMemo();
+    // The zone's cube projectors, and its view-dependent shadow textures.
+    void RenderCubeProjectors(CHmsZone* zone);
+    void RenderViewShadows(CHmsZone* zone, CHmsCamera* camera);
+    // The number of view-dependent shadow records of the zone this frame.
+    u32 CountViewShadows(const CHmsZone* zone) const;
+    std::vector<CMwNod*> m_CubeProjectors;
+    // View-dependent shadow records per zone, counted by the shadow pass.
+    std::unordered_map<const CHmsZone*, u32> m_ViewShadowCounts;
+
+    // ---- Zones ----
+    // The camera pass's zone hook: view state, see-through clear, contents.
+    virtual void RenderZone(CHmsZone* zone);
+    // The zone's lights, fog and corpuses through the draw lists, then its
+    // background, projectors, translucent geometry, fog planes and flares.
+    virtual void RenderZoneContents(CHmsZone* zone);
+    virtual void EndZone(CHmsZone* zone);
+    // Builds the frame zones' static structures when switched from off to on.
+    virtual void SetStaticItemOptimized(u32 on);
+    // The state layer's memo of the last shader set-up forgotten.
+    void ForgetShaderMemo() { m_LastAppliedShaderRecord = nullptr; }
+    // The zone's fog settings on the device, or fog off and locked.
+    void ApplyZoneFog(const CHmsZone& zone);
+    // The lens flares of the zone's ball lights as screen quads.
+    void DrawZoneFlares(CHmsZone& zone);
+    // The static-item pass: the zone's static corpuses to the corpus pass.
+    void RenderStaticItems(CHmsZone* zone);
+    // The corpuses [first, first + count) of the zone's bucket array, each
+    // through the corpus pass.
+    void DrawCorpusRange(CHmsZone* zone, u32 first, u32 count);
+    // The corpus pass: the corpus current, its location on the model
+    // stack, its item's visible trees to RenderTree.
+    void DrawCorpus(CHmsCorpus* corpus);
+    void DrawCorpusTree(CPlugTree* tree);
+    // The zone's fog settings as the state layer reads them; none outside a zone.
+    const CHmsZone* m_ZoneFog = nullptr;
+    SHmsLightBuckets m_ZoneLightBuckets;
+    // Set while a cube texture of light emitters only is drawn.
+    bool m_IsEmittersOnly = false;
+    // Whether the top portal draws into a see-through texture.
+    bool m_IsPortalSeeThrough = false;
+    u32 m_PortalDepth = 0;
+    enum : u32
+    {
+        RasterCaps_FogVertex = 0x80,
+        RasterCaps_FogTable = 0x100,
+        StateSet_Flares = 5,
+        BuiltinBitmap_Flare = 0,
+        BuiltinShader_DoubleSidedCaster = 3,
+    };
+    static constexpr f32 MinFlareIntensity = 0.00001f;
+
+    // ---- Overlays ----
+    // Draws the visible overlay zones over the cameras, each in its rectangle.
+    virtual void RenderOverlays(const std::vector<CHmsZoneOverlay*>& overlays);
+    // The overlay's screen rectangle {x0, y0, x1, y1} on a window of
+    // width/height ratio a.
+    static void ComputeOverlayRect(const CHmsZoneOverlay& overlay, f32 aspect, f32 out[4]);
+    // The rectangle aspect of the overlay being drawn.
+    f32 m_RectAspect = 1.f;
 
     std::vector<u32> m_PaletteSlots;                  // bit set of used slots
     std::vector<SRenderPaletteEntry> m_PaletteCopies; // 256 entries a slot

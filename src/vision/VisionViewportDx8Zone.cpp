@@ -1,0 +1,334 @@
+// CVisionViewportDx8: one zone of a camera drawn in its fixed order of
+// passes: lights and fog, the corpuses queued in the sorted draw lists,
+// the shadow receivers, the background following the camera, the cube
+// projectors, the translucent and late custom geometry without depth
+// writes, the fog planes and the lens flares. Also the corpus pass that
+// hands a corpus's visible trees to RenderTree, and the static-item switch.
+#include "hms/HmsCamera.h"
+#include "hms/HmsCorpus.h"
+#include "hms/HmsItem.h"
+#include "hms/HmsZone.h"
+#include "platform/render/RenderTypes.h"
+#include "plug/solid/PlugSolid.h"
+#include "vision/Dx8StateCache.h"
+#include "vision/VisionViewportDx8.h"
+
+#include <bit>
+
+namespace
+{
+enum : u32
+{
+    Bucket_Static = 0,
+    Bucket_StaticEmitter = 1,
+    Bucket_Carrier = 2,
+    Bucket_MovableEmitter = 5,
+    Bucket_BackgroundEmitter = 6,
+    Bucket_Background = 7,
+    FogMode_None = 0,
+};
+
+// The lens flares of a zone's ball lights, kept from frame to frame with
+// the zone (which deletes it).
+class CZoneFlareCache : public CHmsZoneCacheObject
+{
+public:
+    std::vector<SVisionLensFlare> m_Flares;
+};
+
+std::vector<SVisionLensFlare>& ZoneFlares(CHmsZone& zone)
+{
+    std::vector<CHmsZoneCacheObject*>& cache = zone.m_RendererObjects[0];
+    for (CHmsZoneCacheObject* object : cache)
+        if (auto* flares = dynamic_cast<CZoneFlareCache*>(object))
+            return flares->m_Flares;
+    auto* flares = new CZoneFlareCache;
+    cache.push_back(flares);
+    return flares->m_Flares;
+}
+
+u32 FloatBits(f32 value)
+{
+    return std::bit_cast<u32>(value);
+}
+
+// The far distance of a frustum: the far plane, or the box's largest z.
+f32 FrustumFar(const GmFrustum& frustum)
+{
+    if (!frustum.IsOrtho())
+        return frustum.m_Far;
+    const GmBox box = frustum.GetBox();
+    return box.m_Center.z + box.m_HalfSize.z;
+}
+
+u32 ColorByte(f32 channel)
+{
+    return static_cast<u32>(static_cast<s64>(channel * 255.f)) & 0xFF;
+}
+} // namespace
+
+void CVisionViewportDx8::RenderZone(CHmsZone* zone)
+{
+    if (zone == nullptr)
+        return;
+    m_CurrentZone = zone;
+    ForgetShaderMemo();
+    if (CHmsCamera* camera = GetCurrentCamera(); camera != nullptr && CountViewShadows(zone) != 0)
+        RenderViewShadows(zone, camera);
+    ApplyViewState();
+    if (m_IsPortalSeeThrough)
+        if (CRenderDevice* device = m_Device.Get())
+            device->Clear(0, nullptr, RenderClear_Target, 0xFF000000u, 1.f, 0);
+    // Through the operation table: a derived viewport may draw the contents its own way.
+    RenderZoneContents(zone);
+    m_CubeProjectors.clear();
+}
+
+void CVisionViewportDx8::RenderZoneContents(CHmsZone* zone)
+{
+    m_CurrentZone = zone;
+    // 1. Lights, the ambient light allowed.
+    m_ZoneLightBuckets = {};
+    CFastBucketBuffer<CHmsCorpusLight*>& lights = zone->GetLightBuckets();
+    for (u32 bucket = 0; bucket < lights.GetBucketCount() && bucket < SHmsLightBuckets::BucketCount; ++bucket)
+        for (u32 i = 0; i < lights.GetBucketSize(bucket); ++i)
+            m_ZoneLightBuckets.m_Buckets[bucket].push_back(lights.GetElement(bucket, i));
+    SetZoneLights(&m_ZoneLightBuckets, true);
+
+    // 2-3. The zone's fog.
+    m_ZoneFog = zone;
+    ApplyZoneFog(*zone);
+
+    // 4. Nothing queued yet.
+    ClearDrawLists();
+    ResetZoneMemo();
+
+    CFastBucketBuffer<CHmsCorpus*>& buckets = zone->GetCorpusBuckets();
+    auto bucketRange = [&](u32 first, u32 last)
+    {
+        const u32 start = buckets.GetBucketStart(first);
+        const u32 end = buckets.GetBucketStart(last) + buckets.GetBucketSize(last);
+        DrawCorpusRange(zone, start, end - start);
+    };
+    if (m_IsEmittersOnly)
+    {
+        // 5. Light emitters only, drawn at once.
+        m_DeferredMode = Deferred_DrawNow;
+        bucketRange(Bucket_BackgroundEmitter, Bucket_BackgroundEmitter);
+        bucketRange(Bucket_StaticEmitter, Bucket_StaticEmitter);
+        bucketRange(Bucket_MovableEmitter, Bucket_MovableEmitter);
+    }
+    else
+    {
+        // 6. The corpuses into the draw lists.
+        m_DeferredMode = Deferred_Queue;
+        if (m_AreStaticItemOptimized != 0)
+        {
+            RenderStaticItems(zone);
+            bucketRange(Bucket_Carrier, Bucket_MovableEmitter);
+        }
+        else
+            bucketRange(Bucket_Static, Bucket_MovableEmitter);
+
+        // 7. The opaque part of the lists.
+        m_DeferredMode = Deferred_DrawNow;
+        FlushCustomList(m_CustomLists[0]);
+        FlushOpaqueList(m_OpaqueList);
+        DrawShadowReceivers();
+        FlushCustomList(m_CustomLists[1]);
+
+        // 8. The background follows the camera horizontally.
+        const SHmsViewRecord* view = GetTopView();
+        const u32 start = buckets.GetBucketStart(Bucket_BackgroundEmitter);
+        const u32 end = buckets.GetBucketStart(Bucket_Background) + buckets.GetBucketSize(Bucket_Background);
+        for (u32 i = start; i < end; ++i)
+        {
+            CHmsCorpus* corpus = buckets.GetData()[i];
+            if (view != nullptr)
+            {
+                GmIso4 location = corpus->GetLocation();
+                location.m_Trans.x = view->m_Location.m_Trans.x;
+                location.m_Trans.z = view->m_Location.m_Trans.z;
+                corpus->SetLocation(location);
+            }
+            DrawCorpus(corpus);
+        }
+
+        // 9. Nothing below is fogged.
+        if (!Dx8StateCache::IsRenderStateLocked(RenderState_FogEnable))
+            Dx8StateCache::LockRenderState(RenderState_FogEnable, 0);
+
+        // 10. Cube projectors, never picked.
+        const u32 picking = m_IsPickingPossible;
+        m_IsPickingPossible = 0;
+        RenderCubeProjectors(zone);
+        m_IsPickingPossible = picking;
+
+        // 11. Translucent and late custom geometry without depth writes.
+        SetRenderStateCached(RenderState_ZWriteEnable, 0);
+        FlushTranslucentList(m_TranslucentList);
+        FlushCustomList(m_CustomLists[2]);
+        SetRenderStateCached(RenderState_ZWriteEnable, 1);
+
+        // 12. Fog planes.
+        DrawFogPlanes();
+
+        // 13. Lens flares, in the camera's own view only.
+        if (m_Frustums.size() == 1)
+            DrawZoneFlares(*zone);
+    }
+    // 14.
+    if (Dx8StateCache::IsRenderStateLocked(RenderState_FogEnable))
+        UnlockRenderState(RenderState_FogEnable);
+}
+
+void CVisionViewportDx8::ApplyZoneFog(const CHmsZone& zone)
+{
+    const u32 formula = zone.GetFogFormula();
+    SetRenderStateCached(RenderState_FogEnable, formula);
+    const u32 rasterCaps = m_ActiveCaps != nullptr ? m_ActiveCaps->m_RasterCaps : 0;
+    const bool hasTable = (rasterCaps & RasterCaps_FogTable) != 0;
+    const bool hasVertex = (rasterCaps & RasterCaps_FogVertex) != 0;
+    if (formula == EHmsFogFormula_None || !(hasTable || hasVertex))
+    {
+        // Nothing drawn in this zone may switch fog on.
+        Dx8StateCache::LockRenderState(RenderState_FogEnable, 0);
+        return;
+    }
+    SetRenderStateCached(RenderState_FogEnable, 1);
+    const GmVec3& rgb = zone.m_FogRGB;
+    SetRenderStateCached(RenderState_FogColor,
+                         0xFF000000u | ColorByte(rgb.x) << 16 | ColorByte(rgb.y) << 8 | ColorByte(rgb.z));
+    const bool byVertex = zone.GetFogByVertex();
+    if ((byVertex && hasVertex) || (!byVertex && !hasTable))
+    {
+        SetRenderStateCached(RenderState_FogTableMode, FogMode_None);
+        SetRenderStateCached(RenderState_FogVertexMode, formula);
+    }
+    else
+    {
+        SetRenderStateCached(RenderState_FogVertexMode, FogMode_None);
+        SetRenderStateCached(RenderState_FogTableMode, formula);
+    }
+    // The camera's own depth range, also behind portals.
+    const f32 range = m_Frustums.empty() ? 1.f : FrustumFar(m_Frustums.front());
+    if (formula == EHmsFogFormula_Linear)
+    {
+        SetRenderStateCached(RenderState_FogStart, FloatBits(range * zone.m_FogLinearStart));
+        SetRenderStateCached(RenderState_FogEnd, FloatBits(range * zone.m_FogLinearEnd));
+    }
+    else
+        SetRenderStateCached(RenderState_FogDensity, FloatBits(zone.m_FogLinearDensity / range));
+}
+
+void CVisionViewportDx8::DrawZoneFlares(CHmsZone& zone)
+{
+    std::vector<SVisionLensFlare>& flares = ZoneFlares(zone);
+    UpdateLensFlares(flares);
+    if (flares.empty())
+        return;
+    SetRenderStateCached(RenderState_ZWriteEnable, 0);
+    if (BeginQuads(static_cast<u32>(flares.size())) != 0)
+    {
+        constexpr f32 uv[4] = {0.f, 0.f, 1.f, 1.f};
+        for (SVisionLensFlare& flare : flares)
+        {
+            if (!(flare.m_Intensity >= MinFlareIntensity))
+                continue;
+            const f32 x0 = flare.m_X0;
+            flare.m_X0 = -flare.m_X1;
+            flare.m_X1 = -x0;
+            const f32 rect[4] = {flare.m_X0, flare.m_Y0, flare.m_X1, flare.m_Y1};
+            AddQuad(flare.m_Color, rect, 0.f, 1.f, uv);
+        }
+        // Without its system file the flare bitmap is missing: untextured quads.
+        if (CPlugBitmap* bitmap = m_BuiltinBitmaps[BuiltinBitmap_Flare].Get())
+            SetTexture(bitmap, 0);
+        else
+            Dx8StateCache::SetStageTexture(nullptr, 0);
+        FlushQuads(&m_StateSets[StateSet_Flares]);
+    }
+    SetRenderStateCached(RenderState_ZWriteEnable, 1);
+}
+
+void CVisionViewportDx8::EndZone(CHmsZone* zone)
+{
+    ForgetShaderMemo();
+    ApplyViewState();
+    RenderCubeProjectors(zone);
+}
+
+void CVisionViewportDx8::SetStaticItemOptimized(u32 on)
+{
+    const u32 was = m_AreStaticItemOptimized;
+    m_AreStaticItemOptimized = on != 0 ? 1 : 0;
+    if (was == 0 && on != 0)
+        for (CHmsZone* zone : m_FrameZones)
+            zone->BuildStaticTree();
+}
+
+void CVisionViewportDx8::RenderStaticItems(CHmsZone* zone)
+{
+    // Without culling the static structure hands over every static corpus.
+    CFastBucketBuffer<CHmsCorpus*>& buckets = zone->GetCorpusBuckets();
+    const u32 start = buckets.GetBucketStart(Bucket_Static);
+    DrawCorpusRange(zone, start,
+                    buckets.GetBucketStart(Bucket_StaticEmitter) +
+                        buckets.GetBucketSize(Bucket_StaticEmitter) - start);
+}
+
+void CVisionViewportDx8::DrawCorpusRange(CHmsZone* zone, u32 first, u32 count)
+{
+    CFastBucketBuffer<CHmsCorpus*>& buckets = zone->GetCorpusBuckets();
+    for (u32 i = first; i < first + count && i < buckets.GetCount(); ++i)
+        DrawCorpus(buckets.GetData()[i]);
+}
+
+void CVisionViewportDx8::DrawCorpus(CHmsCorpus* corpus)
+{
+    if (corpus == nullptr)
+        return;
+    const CHmsItem* item = corpus->GetItem();
+    const CPlugSolid* solid = item != nullptr ? item->GetSolid() : nullptr;
+    CPlugTree* tree = solid != nullptr ? solid->GetTree() : nullptr;
+    m_CurrentCorpus = corpus;
+    m_PickContextTree = nullptr;
+    if (tree == nullptr)
+        return;
+    SHmsModelState model;
+    model.m_WorldLocation = corpus->GetLocation();
+    if (const SHmsViewRecord* view = GetTopView())
+        model.m_CameraLocation.SetProduct(model.m_WorldLocation, view->m_InverseLocation);
+    else
+        model.m_CameraLocation = model.m_WorldLocation;
+    UpdateModel(model);
+    PushModel(model);
+    DrawCorpusTree(tree);
+    PopModel();
+}
+
+void CVisionViewportDx8::DrawCorpusTree(CPlugTree* tree)
+{
+    if (!tree->IsVisible())
+        return;
+    const bool moved = tree->UsesLocation();
+    if (moved)
+    {
+        SHmsModelState model = *GetTopModel();
+        model.m_WorldLocation.SetProduct(tree->GetLocation(), model.m_WorldLocation);
+        model.m_CameraLocation.SetProduct(tree->GetLocation(), model.m_CameraLocation);
+        UpdateModel(model);
+        PushModel(model);
+    }
+    CPlugTree* const pickBefore = m_PickContextTree;
+    if (tree->HasFlag(CPlugTree::Flag_IsPickable))
+        m_PickContextTree = tree;
+    if (tree->GetVisual() != nullptr)
+        RenderTree(tree);
+    for (u32 i = 0; i < tree->GetChildCount(); ++i)
+        if (CPlugTree* child = tree->GetChild(i))
+            DrawCorpusTree(child);
+    m_PickContextTree = pickBefore;
+    if (moved)
+        PopModel();
+}

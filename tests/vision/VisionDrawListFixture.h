@@ -1,0 +1,178 @@
+// A Direct3D viewport made by Init on the recording backend (640 x 480,
+// back buffer on the target stack) with its draw trace on and its log
+// written to a string, a
+// camera's view state (identity view, perspective frustum of far 100) and
+// the shaders, trees, zones and corpuses the draw-list, zone and overlay
+// tests build their scenes from (all kept alive by the fixture).
+#pragma once
+
+#include "VisionTestViewport.h"
+
+#include "platform/MessageBox.h"
+#include "system/SystemWindow.h"
+#include "vision/VisionShaderRecord.h"
+
+#include "foundation/base/Log.h"
+#include "hms/HmsCorpus.h"
+#include "hms/HmsFogPlane.h"
+#include "hms/HmsItem.h"
+#include "hms/HmsZone.h"
+#include "platform/render/RenderProfile.h"
+#include "platform/render/RenderTypes.h"
+#include "plug/shader/PlugShaderApply.h"
+#include "plug/shader/PlugShaderEnums.h"
+#include "plug/solid/PlugSolid.h"
+#include "plug/tree/PlugTree.h"
+#include "plug/visual/PlugVisualQuads2D.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <sstream>
+#include <string>
+#include <vector>
+
+class VisionDrawList : public testing::Test
+{
+protected:
+    explicit VisionDrawList(CVisionViewportDx8* viewport = nullptr)
+    {
+        setenv("SALVORIN_HEADLESS", "1", 1);
+        CMwClassInfo::InitAll();
+        m_OldOutput = GetLog().GetOutput();
+        GetLog().SetOutput(&m_Output);
+        SetPlatformMessageBoxHook([](const char*, const char*, EPlatformMessageBoxIcon) {});
+        SRenderProfile profile = RenderProfilePc2();
+        profile.m_WindowWidth = 640;
+        profile.m_WindowHeight = 480;
+        SetRenderStartupProfile(profile);
+        m_Window = new CSystemWindow;
+        m_Window->m_SizeX = 640;
+        m_Window->m_SizeY = 480;
+        m_Viewport = viewport != nullptr ? viewport : new CVisionViewportDx8;
+        m_Viewport->Init(m_Window.Get());
+        CHmsViewRect whole;
+        V().RectToPixels(whole);
+        V().PushViewRect(whole);
+
+        V().m_DrawTraceEnabled = true;
+        GmFrustum frustum{};
+        frustum.SetPerspective(-1.f, -1.f, 1.f, 1.f, 1.f, 100.f);
+        V().PushFrustum(frustum);
+        V().PushView(SHmsViewRecord{});
+        V().PushModel(SHmsModelState{});
+        SHmsProjectionRecord projection;
+        V().UpdateProjection(projection, frustum);
+        V().PushProjection(projection);
+        Device().ClearRecords();
+    }
+    ~VisionDrawList() override
+    {
+        V().ClearDrawLists();
+        V().m_CurrentZone = nullptr;
+        V().m_CurrentCorpus = nullptr;
+        V().m_FrameZones.clear();
+        V().SetPicker(nullptr);
+        V().RemoveAllResources(0);
+        m_Viewport = nullptr;
+        CVisionViewportDx8::s_AnisotropicLevel = 0;
+        Dx8StateCache::SetDevice(nullptr);
+        Dx8StateCache::Reset(false, 1.f, Dx8StateCache::StageCount);
+        SetPlatformMessageBoxHook({});
+        GetLog().SetOutput(m_OldOutput);
+    }
+
+    CVisionViewportDx8& V() { return *m_Viewport.Get(); }
+    CRecordingDevice& Device() { return *static_cast<CRecordingDevice*>(V().GetDevice()); }
+
+    // A shader with the flags among double-sided, the receivers, the fog
+    // planes and the custom sort ones (sort position and index 0).
+    CPlugShaderApply* Shader(u32 flags)
+    {
+        auto* shader = new CPlugShaderApply;
+        m_Shaders.emplace_back(shader);
+        const auto has = [flags](u32 flag) { return (flags & flag) != 0; };
+        shader->SetIsDoubleSided(has(CPlugShader::Flag_IsDoubleSided));
+        shader->SetReceivers(has(CPlugShader::Flag_ShadowReceiver), has(CPlugShader::Flag_ProjectorReceiver));
+        shader->SetFogEnables(false, has(CPlugShader::Flag_IsFogPlaneEnable));
+        shader->SetSortParams(has(CPlugShader::Flag_SortCustom), 0, 0, has(CPlugShader::Flag_SortZTest),
+                              has(CPlugShader::Flag_SortZWrite));
+        return shader;
+    }
+    static void SetSort(CPlugShader* shader, u32 position, u32 index)
+    {
+        shader->SetSortParams(shader->HasFlag(CPlugShader::Flag_SortCustom), position, index,
+                              shader->HasFlag(CPlugShader::Flag_SortZTest),
+                              shader->HasFlag(CPlugShader::Flag_SortZWrite));
+    }
+    // The shader's record, made now, drawn with that many passes.
+    CVisionShaderRecord* Record(CPlugShader* shader, u32 passes)
+    {
+        CVisionShaderRecord* record = V().GetShaderRecord(shader, nullptr);
+        record->SetPassCount(passes);
+        return record;
+    }
+    // A visible tree of a quads visual (quadCount quads; 0 is refused by the
+    // registration) with a box of half size 1 about the centre.
+    CPlugTree* Tree(CPlugShader* shader, const GmVec3& centre = {0.f, 0.f, 0.f}, u32 quadCount = 1)
+    {
+        CMwNodRef<CPlugVisualQuads2D> visual = new CPlugVisualQuads2D;
+        visual->SetQuadCount(quadCount);
+        auto* tree = new CPlugTree;
+        m_Trees.emplace_back(tree);
+        tree->SetVisual(visual.Get(), shader, false);
+        tree->SetFlag(CPlugTree::Flag_IsVisible, true);
+        tree->SetBBox({centre, {1.f, 1.f, 1.f}});
+        return tree;
+    }
+    CHmsZone* Zone()
+    {
+        m_Zones.emplace_back(new CHmsZone);
+        return m_Zones.back().Get();
+    }
+    // A corpus of a new item whose solid holds the tree, in that bucket (the
+    // solid's tree gets the box of its visual).
+    CHmsCorpus* AddCorpus(CHmsZone* zone, CPlugTree* tree, u32 bucket,
+                          const GmIso4& location = GmIso4Identity)
+    {
+        // The solid owns its tree from now on and deletes it.
+        for (CMwNodRef<CPlugTree>& held : m_Trees)
+            if (held.Get() == tree)
+                (void)held.Detach();
+        CMwNodRef<CPlugSolid> solid = new CPlugSolid;
+        solid->SetTree(tree);
+        auto* item = new CHmsItem;
+        m_Items.emplace_back(item);
+        item->SetSolid(solid.Get());
+        zone->AddItem(item, location);
+        CHmsCorpus* corpus = item->GetCorpus(item->GetCorpusCount() - 1);
+        zone->MoveCorpusToCategory(corpus, bucket);
+        return corpus;
+    }
+    // The values the device received for a render state, in order.
+    std::vector<u32> StateWrites(u32 state)
+    {
+        std::vector<u32> values;
+        for (const SRenderCall& call : Device().GetLog().GetCalls())
+            if (call.m_Name == "SetRenderState" && call.m_Args[0] == state)
+                values.push_back(static_cast<u32>(call.m_Args[1]));
+        return values;
+    }
+    std::string LogText() const { return m_Output.str(); }
+    static size_t Occurrences(const std::string& text, const std::string& part)
+    {
+        size_t n = 0;
+        for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+            ++n;
+        return n;
+    }
+
+    std::ostream* m_OldOutput = nullptr;
+    std::ostringstream m_Output;
+    CMwNodRef<CSystemWindow> m_Window;
+    CMwNodRef<CVisionViewportDx8> m_Viewport;
+    std::vector<CMwNodRef<CPlugShaderApply>> m_Shaders;
+    std::vector<CMwNodRef<CHmsItem>> m_Items;
+    std::vector<CMwNodRef<CHmsZone>> m_Zones;
+    std::vector<CMwNodRef<CPlugTree>> m_Trees;
+};

@@ -5,11 +5,8 @@
 // plus the same writes. Each reports its time per frame as a ratio to its
 // baseline measured first in the same run, and the vertex bytes per second.
 #include "SameRunRatio.h"
+#include "VisionBenchViewport.h"
 
-#include "foundation/nod/MwClassInfo.h"
-#include "foundation/nod/MwId.h"
-#include "platform/render/RecordingDevice.h"
-#include "platform/render/RenderStartup.h"
 #include "plug/visual/PlugVisualSprite.h"
 #include "plug/visual/PlugVisualTriangles.h"
 #include "vision/Dx8StateCache.h"
@@ -31,11 +28,8 @@ constexpr u32 SpriteBytes = 20;
 double s_MemcpySecondsPerFrame = 0.0;
 double s_SortSecondsPerFrame = 0.0;
 
-struct SBench
+struct SBench : SVisionBenchViewport
 {
-    CRenderRef<CRecordingSystem> m_System;
-    CRenderRef<CRenderDevice> m_Device;
-    CMwNodRef<CVisionViewportDx8> m_Viewport;
     CMwNodRef<CPlugVisualTriangles> m_Triangles;
     CMwNodRef<CPlugVisualSprite> m_Sprites;
 };
@@ -45,23 +39,8 @@ SBench& Bench()
     static SBench* s_Bench = nullptr;
     if (s_Bench != nullptr)
         return *s_Bench;
-    CreateMwIdNameTable();
-    CMwClassInfo::InitAll();
     s_Bench = new SBench;
-    s_Bench->m_System = RenderCreateRecordingSystem(RenderProfilePc2());
-    SRenderPresentParameters params{};
-    params.m_BackBufferFormat = RenderFormat_X8R8G8B8;
-    params.m_Windowed = 1;
-    s_Bench->m_System->CreateDevice(0, RenderDevice_Hal, nullptr, RenderCreate_HardwareVertexProcessing,
-                                    params, s_Bench->m_Device);
-    auto* device = static_cast<CRecordingDevice*>(s_Bench->m_Device.Get());
-    device->GetLog().m_Enabled = false;
-    device->BeginScene();
-    s_Bench->m_Viewport = new CVisionViewportDx8;
     CVisionViewportDx8& viewport = *s_Bench->m_Viewport.Get();
-    viewport.SetDeviceForTests(s_Bench->m_System.Get(), device);
-    viewport.CreateDynamicBuffers();
-    viewport.PushModel(SHmsModelState{});
 
     auto* triangles = new CPlugVisualTriangles;
     triangles->SetVertexCount(VertexCount);

@@ -7,6 +7,7 @@
 #include "geometry/GmIso3.h"
 #include "geometry/GmIso4.h"
 #include "geometry/GmMat4.h"
+#include "geometry/GmVec4.h"
 
 // A viewport rectangle in normalised screen coordinates (-1 to 1; x1 is the
 // larger x and lies at the left pixel column, y1 at the top row) with the
@@ -63,13 +64,15 @@ struct SHmsProjectionRecord
     bool m_IsChanged = true;
 };
 
-// What is drawn: its world location, its location in camera space and the
-// device matrix of the world location.
+// What is drawn: its world location, its location in camera space, the
+// device matrix of the world location and the sprite vector (the scale of
+// camera-facing sprites, read by sprite vertex programs).
 struct SHmsModelState
 {
     GmIso4 m_WorldLocation = GmIso4Identity;
     GmIso4 m_CameraLocation = GmIso4Identity;
     GmMat4 m_Matrix = GmMat4Identity;
+    GmVec4 m_SpriteVector{1.f, 1.f, 1.f, 1.f};
     bool m_IsChanged = true;
 };
 

@@ -196,6 +196,9 @@ void CDx8ShaderRecord::ApplyFirstPass()
 {
     if (m_ViewportDx8->m_LastAppliedShaderRecord == this || m_Passes.empty())
         return;
+    if (CMwNod* owner = GetOwner(); owner != nullptr && owner->IsKindOf(CPlugShader::ClassId))
+        PatchColors(*static_cast<CPlugShader*>(owner));
+    m_IsFramePending = true;
     m_Passes[0]->m_StateSet.Apply();
     m_ViewportDx8->m_LastAppliedShaderRecord = this;
 }

@@ -15,6 +15,7 @@
 #include <vector>
 
 class CDx8StateSet;
+class CPlugFileVsh;
 class CPlugShader;
 struct Dx8DrawContext;
 class Dx8StageCursor;
@@ -61,7 +62,9 @@ public:
 
     // (Re)builds every pass.
     void Build(CPlugShader* shader, CMwNod* visual);
-    // Applies pass 0 unless this record was the one applied last.
+    // Applies pass 0 unless this record was the one applied last; when it
+    // was not, a colour-only change of the shader is first patched into
+    // pass 0 and the next Draw updates the dynamic textures of the stages.
     void ApplyFirstPass();
 
     // Draws the context's visual with every pass (the caller has applied
@@ -89,6 +92,9 @@ public:
     // it keeps a map index), or none.
     CPlugBitmapAddress* ResolveStage(const CPlugShader* shader, const SDx8ShaderStage& stage) const;
 
+    // The shader drawn by the context (the record's own without one).
+    CPlugShader* GetDrawnShader(const Dx8DrawContext& context) const;
+
     s32 m_CurrentPass = -1;
     f32 m_SavedMinZ = 0.f;
     f32 m_SavedMaxZ = 0.f;
@@ -98,6 +104,21 @@ public:
 
 private:
     friend class Dx8StageCursor;
+
+    // The parts of drawing (Dx8ShaderRecordDraw.cpp).
+    // Per frame: the dynamic bitmaps of the stages queued or rendered.
+    void UpdateDynamicTextures(const CPlugShader& shader, const Dx8DrawContext& context) const;
+    // A colour-only change of the shader written into pass 0.
+    void PatchColors(CPlugShader& shader);
+    // Culling, the front depth range of BiasZ 31 and the fog states saved.
+    void SetUpDraw(const CPlugShader& shader);
+    // The depth range and the fog modes back as they were.
+    void RestoreDraw();
+    // Animated values and texture matrices of the pass's stages.
+    void SetStageValues(const CPlugShader& shader, u32 pass) const;
+    // Prepares the context's visual for a draw with the program (none for fixed function).
+    bool PrepareVisual(const CPlugShader& shader, Dx8DrawContext& context, CPlugFileVsh* program) const;
+    void ChooseLights(const CPlugShader& shader, Dx8DrawContext& context) const;
 
     // The parts of Build (Dx8ShaderRecord.cpp).
     void AddWarnings(const CPlugShader& shader) const;
@@ -113,6 +134,8 @@ private:
     void BuildSolidWired(Dx8StageCursor& cursor, CPlugShader& shader);
     bool IsZBiasUsable() const;
 
+    bool m_IsFramePending = false;
+    bool m_IsDepthAtFront = false;
     CVisionViewportDx8* m_ViewportDx8;
     u32 m_Kind = Kind_Apply;
     u32 m_Flags = 0;

@@ -374,8 +374,14 @@ void CVisionViewport::ProcessDirtyShaders()
     {
         const ResourceList dirty = std::exchange(m_DirtyShaders, ResourceList());
         for (CMwNod* shader : dirty)
+        {
+            // A colour-only change keeps the record: its draw patches pass 0.
+            const CPlugShader* plugShader = AsPlugShader(shader);
+            if (plugShader != nullptr && !plugShader->HasFlag(CPlugShader::Flag_IsChanged))
+                continue;
             if (VisionFindResource(m_Shaders, shader) >= 0)
                 ShaderRemove(shader, 0, 0);
+        }
         return;
     }
     const u32 count = static_cast<u32>(m_ShaderRecords.size());

@@ -166,6 +166,8 @@ public:
     // Sends the changed view (with its cull mode), projection (with its
     // depth test) and viewport rectangle of the stack tops.
     void ApplyViewState();
+    // The rectangle in pixels again (its depth range included), sent to the device.
+    void ReapplyViewRect(CHmsViewRect& rect);
     // The device clear flags of a clear record; with stencil bits its depth
     // and stencil flags are first both set to (depth or stencil).
     u32 AlignClearFlags(SHmsClearRecord& clear) const;
@@ -669,8 +671,12 @@ public:
     SDx8DrawState m_DrawState;
     const CMwNod* m_PreparedVisual = nullptr;
     u32 m_PreparedFrame = 0;
-    // The current skeleton's bone world matrices (software skinning).
+    // The current skeleton: its bones' world matrices and, per bind entry,
+    // the index of its bone (empty: bind entry i is bone i).
     std::vector<GmIso4> m_SkeletonBones;
+    std::vector<u32> m_SkeletonBindBones;
+    // The current zone's light level (read by animated texture values).
+    f32 m_ZoneLightLevel = 1.f;
     // The clip bitmap of the planes beyond the device's, and the user clip
     // planes in world space (a, b, c, d: a x + b y + c z + d >= 0 is kept).
     CPlugBitmap* m_ClipBitmap = nullptr;

@@ -8,6 +8,7 @@
 #include "hms/HmsCamera.h"
 #include "hms/HmsZone.h"
 #include "vision/Dx8Color.h"
+#include "vision/Dx8RenderMatrix.h"
 #include "vision/Dx8StateCache.h"
 #include "vision/VisionViewportDx8.h"
 
@@ -25,14 +26,6 @@ f32 SchedulerFrameSeconds()
 u32 ClearColorWord(const SHmsClearRecord& clear)
 {
     return Dx8ColorWord(clear.m_Red, clear.m_Green, clear.m_Blue, clear.m_Alpha);
-}
-
-SRenderMatrix ToRenderMatrix(const GmMat4& matrix)
-{
-    SRenderMatrix out{};
-    for (u32 i = 0; i < 16; ++i)
-        out.m[i] = matrix.m[i];
-    return out;
 }
 
 SRenderViewport ToRenderViewport(const CHmsViewRect& rect)
@@ -154,6 +147,14 @@ void CVisionViewportDx8::BeginCamera(CHmsCamera* camera, SHmsClearRecord& clear)
 
 void CVisionViewportDx8::EndCamera(CHmsCamera*) {}
 
+void CVisionViewportDx8::ReapplyViewRect(CHmsViewRect& rect)
+{
+    RectToPixels(rect);
+    if (m_Device)
+        m_Device->SetViewport(ToRenderViewport(rect));
+    rect.m_IsChanged = false;
+}
+
 void CVisionViewportDx8::ApplyViewState()
 {
     CRenderDevice* device = m_Device.Get();
@@ -164,7 +165,7 @@ void CVisionViewportDx8::ApplyViewState()
         const bool mirrored = (view->m_MirrorParity != 0) != m_ProjectionMirrorX;
         m_CullMode = mirrored ? Cull_CCW : Cull_CW;
         m_OppositeCullMode = mirrored ? Cull_CW : Cull_CCW;
-        device->SetTransform(RenderTransform_View, ToRenderMatrix(view->m_Matrix));
+        device->SetTransform(RenderTransform_View, Dx8RenderMatrix(view->m_Matrix));
         SetRenderStateCached(State_CullMode, m_CullMode);
         view->m_IsChanged = false;
     }
@@ -180,7 +181,7 @@ void CVisionViewportDx8::ApplyViewState()
             zEnable = m_DeviceInfo.m_UseWBuffer && perspective ? 2 : 1;
         }
         SetRenderStateCached(State_ZEnable, zEnable);
-        device->SetTransform(RenderTransform_Projection, ToRenderMatrix(projection->m_Transposed));
+        device->SetTransform(RenderTransform_Projection, Dx8RenderMatrix(projection->m_Transposed));
         projection->m_IsChanged = false;
     }
     if (CHmsViewRect* rect = GetTopViewRect(); rect != nullptr && rect->m_IsChanged)

@@ -4,12 +4,10 @@
 // what the queuing (shader choice, records, keys) and the flushes (record
 // lookups, pass runs) add to the sort itself.
 #include "SameRunRatio.h"
+#include "VisionBenchViewport.h"
 
 #include "foundation/base/RadixSorter.h"
-#include "foundation/nod/MwClassInfo.h"
-#include "platform/render/RecordingDevice.h"
 #include "platform/render/RenderProfile.h"
-#include "platform/render/RenderStartup.h"
 #include "plug/shader/PlugShaderApply.h"
 #include "plug/shader/PlugShaderEnums.h"
 #include "plug/tree/PlugTree.h"
@@ -30,35 +28,23 @@ constexpr u32 VisualCount = 16;
 
 double s_SortSecondsPerZone = 0.0;
 
-// A viewport on a recording device (its call log off) with 20,000 trees:
+// The benchmark viewport with 20,000 trees:
 // opaque shaders of one to three passes, translucent and custom ones, at
 // depths spread over the frustum.
 struct SScene
 {
-    CRenderRef<CRecordingSystem> m_System;
-    CRenderRef<CRenderDevice> m_Device;
-    CMwNodRef<CVisionViewportDx8> m_Viewport;
+    SVisionBenchViewport m_Bench;
     std::vector<CMwNodRef<CPlugShaderApply>> m_Shaders;
     std::vector<CMwNodRef<CPlugVisualQuads2D>> m_Visuals;
     std::vector<CMwNodRef<CPlugTree>> m_Trees;
 
     SScene()
     {
-        CMwClassInfo::InitAll();
-        m_System = RenderCreateRecordingSystem(RenderProfilePc2());
-        SRenderPresentParameters params{};
-        params.m_BackBufferFormat = RenderFormat_X8R8G8B8;
-        params.m_Windowed = 1;
-        m_System->CreateDevice(0, RenderDevice_Hal, nullptr, RenderCreate_HardwareVertexProcessing, params,
-                               m_Device);
-        static_cast<CRecordingDevice*>(m_Device.Get())->GetLog().m_Enabled = false;
-        m_Viewport = new CVisionViewportDx8;
-        m_Viewport->SetDeviceForTests(m_System.Get(), m_Device.Get());
+        CVisionViewportDx8* viewport = m_Bench.m_Viewport.Get();
         GmFrustum frustum{};
         frustum.SetPerspective(-1.f, -1.f, 1.f, 1.f, 1.f, 1000.f);
-        m_Viewport->PushFrustum(frustum);
-        m_Viewport->PushView(SHmsViewRecord{});
-        m_Viewport->PushModel(SHmsModelState{});
+        viewport->PushFrustum(frustum);
+        viewport->PushView(SHmsViewRecord{});
 
         for (u32 i = 0; i < ShaderCount; ++i)
         {
@@ -70,7 +56,7 @@ struct SScene
                 shader->SetBlend(GxBlend_SrcAlpha, GxBlend_InvSrcAlpha);
             else if (i % 4 == 3)
                 shader->SetSortParams(true, 0, i, false, false);
-            m_Viewport->GetShaderRecord(shader, nullptr)->SetPassCount(1 + i % 3);
+            viewport->GetShaderRecord(shader, nullptr)->SetPassCount(1 + i % 3);
         }
         for (u32 i = 0; i < VisualCount; ++i)
         {
@@ -91,7 +77,7 @@ struct SScene
 SScene& Scene()
 {
     static SScene* s_Scene = new SScene;
-    Dx8StateCache::SetDevice(s_Scene->m_Device.Get());
+    Dx8StateCache::SetDevice(s_Scene->m_Bench.m_Device.Get());
     return *s_Scene;
 }
 
@@ -107,7 +93,7 @@ void QueueAll(CVisionViewportDx8& viewport, const std::vector<CMwNodRef<CPlugTre
 void BM_SortKeysOnly(benchmark::State& state)
 {
     SScene& scene = Scene();
-    CVisionViewportDx8& viewport = *scene.m_Viewport.Get();
+    CVisionViewportDx8& viewport = *scene.m_Bench.m_Viewport.Get();
     QueueAll(viewport, scene.m_Trees);
     const std::vector<std::vector<u32>> lists = {viewport.m_CustomLists[0], viewport.m_OpaqueList,
                                                  viewport.m_TranslucentList};
@@ -131,7 +117,7 @@ BENCHMARK(BM_SortKeysOnly);
 void BM_QueueAndFlush(benchmark::State& state)
 {
     SScene& scene = Scene();
-    CVisionViewportDx8& viewport = *scene.m_Viewport.Get();
+    CVisionViewportDx8& viewport = *scene.m_Bench.m_Viewport.Get();
     const CBenchLoopClock clock;
     for (auto _ : state)
     {

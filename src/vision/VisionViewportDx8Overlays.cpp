@@ -8,6 +8,7 @@
 #include "hms/HmsZoneOverlay.h"
 #include "platform/render/RenderTypes.h"
 #include "vision/Dx8Color.h"
+#include "vision/Dx8RenderMatrix.h"
 #include "vision/Dx8StateCache.h"
 #include "vision/VisionViewportDx8.h"
 
@@ -22,14 +23,6 @@ enum : u32
     ZBuffer_On = 1,
     ZBuffer_W = 2,
 };
-
-void SendTransform(CRenderDevice& device, u32 type, const GmMat4& matrix)
-{
-    SRenderMatrix out{};
-    for (u32 i = 0; i < 16; ++i)
-        out.m[i] = matrix.m[i];
-    device.SetTransform(type, out);
-}
 
 // The 2D transform that maps the rectangle onto -1..1.
 GmIso3 RectTransform(const f32 r[4])
@@ -78,8 +71,8 @@ void CVisionViewportDx8::RenderOverlays(const std::vector<CHmsZoneOverlay*>& ove
     for (u32 column = 0; column < 8; ++column)
         projection.m_Matrix.m[column] = -projection.m_Matrix.m[column];
     projection.m_Transposed.SetTranspose(projection.m_Matrix);
-    SendTransform(*device, RenderTransform_View, view.m_Matrix);
-    SendTransform(*device, RenderTransform_Projection, projection.m_Transposed);
+    device->SetTransform(RenderTransform_View, Dx8RenderMatrix(view.m_Matrix));
+    device->SetTransform(RenderTransform_Projection, Dx8RenderMatrix(projection.m_Transposed));
 
     Dx8StateCache::LockRenderState(RenderState_FogEnable, 0);
     const u32 z0 = m_DeviceInfo.m_UseWBuffer ? ZBuffer_W : ZBuffer_On;

@@ -232,7 +232,7 @@ u32 CVisionViewportDx8::VirtualSet(CMwMemberPath* path, const void* value)
     case Member_AreStaticItemOptimized:
         if (!GxTakeValue(path, value, word))
             return MwParam_NullOrRange;
-        SetStaticItemOptimized(word);
+        SetStaticItemOptimized(word != 0);
         return MwParam_Ok;
     case Member_MultiSampleType:
     case Member_IsSoftVertexProcess:

@@ -21,6 +21,7 @@
 // need a device without going through creation give one with SetDeviceForTests.
 #pragma once
 
+#include "foundation/base/FastBuffer.h"
 #include "foundation/base/MwTypes.h"
 #include "foundation/base/RadixSorter.h"
 #include "foundation/nod/MwClassInfo.h"
@@ -588,7 +589,7 @@ public:
     virtual void RenderZoneContents(CHmsZone* zone);
     virtual void EndZone(CHmsZone* zone);
     // Builds the frame zones' static structures when switched from off to on.
-    virtual void SetStaticItemOptimized(u32 on);
+    virtual void SetStaticItemOptimized(bool optimized);
     // The state layer's memo of the last shader set-up forgotten.
     void ForgetShaderMemo() { m_LastAppliedShaderRecord = nullptr; }
     // The zone's fog settings on the device, or fog off and locked.
@@ -624,7 +625,7 @@ public:
 
     // ---- Overlays ----
     // Draws the visible overlay zones over the cameras, each in its rectangle.
-    virtual void RenderOverlays(const std::vector<CHmsZoneOverlay*>& overlays);
+    virtual void RenderOverlays(const CFastBuffer<CHmsZoneOverlay*>& overlays);
     // The overlay's screen rectangle {x0, y0, x1, y1} on a window of
     // width/height ratio a.
     static void ComputeOverlayRect(const CHmsZoneOverlay& overlay, f32 aspect, f32 out[4]);

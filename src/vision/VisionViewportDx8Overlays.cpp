@@ -52,7 +52,7 @@ void CVisionViewportDx8::ComputeOverlayRect(const CHmsZoneOverlay& overlay, f32 
     r[3] = std::min(r[3] - dy, 1.f);
 }
 
-void CVisionViewportDx8::RenderOverlays(const std::vector<CHmsZoneOverlay*>& overlays)
+void CVisionViewportDx8::RenderOverlays(const CFastBuffer<CHmsZoneOverlay*>& overlays)
 {
     CRenderDevice* device = m_Device.Get();
     if (device == nullptr)

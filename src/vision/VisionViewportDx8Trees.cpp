@@ -158,16 +158,18 @@ void CVisionViewportDx8::RenderTree(CPlugTree* tree)
 
     const u32 recordIndex = draw.m_ShaderRecord->GetIndex();
     const u32 number = static_cast<u32>(m_DrawRecords.size());
+    // Only the sorted lists carry the record number in their keys; the
+    // shadow casters stay in step with the pool instead.
     bool drawNow = m_DeferredMode == Deferred_DrawNow;
-    if (!drawNow && number >= Dx8DrawKey::MaxRecords)
+    if (m_DeferredMode == Deferred_Queue && number >= Dx8DrawKey::MaxRecords)
     {
         WarnOnce(s_RecordCountWarned, "Draw lists: more trees in a zone than the sort keys can number; "
                                       "the rest are drawn unsorted");
         drawNow = true;
     }
-    if (!drawNow && m_DeferredMode == Deferred_Queue && recordIndex >= Dx8DrawKey::MaxShaderRecords &&
-        !draw.m_Shader->HasFlag(CPlugShader::Flag_SortCustom) &&
-        !draw.m_Shader->HasFlag(CPlugShader::Flag_IsTranslucentBlended))
+    else if (m_DeferredMode == Deferred_Queue && recordIndex >= Dx8DrawKey::MaxShaderRecords &&
+             !draw.m_Shader->HasFlag(CPlugShader::Flag_SortCustom) &&
+             !draw.m_Shader->HasFlag(CPlugShader::Flag_IsTranslucentBlended))
     {
         WarnOnce(s_ShaderIndexWarned, "Draw lists: shader record beyond the opaque sort key's 4096; "
                                       "its trees are drawn unsorted");

@@ -250,11 +250,11 @@ void CVisionViewportDx8::EndZone(CHmsZone* zone)
     RenderCubeProjectors(zone);
 }
 
-void CVisionViewportDx8::SetStaticItemOptimized(u32 on)
+void CVisionViewportDx8::SetStaticItemOptimized(bool optimized)
 {
-    const u32 was = m_AreStaticItemOptimized;
-    m_AreStaticItemOptimized = on != 0 ? 1 : 0;
-    if (was == 0 && on != 0)
+    const bool was = m_AreStaticItemOptimized != 0;
+    m_AreStaticItemOptimized = optimized ? 1 : 0;
+    if (!was && optimized)
         for (CHmsZone* zone : m_FrameZones)
             zone->BuildStaticTree();
 }

@@ -97,7 +97,10 @@ TEST_F(VisionOverlay, ViewportDepthAndClearPerOverlayAndStatesRestored)
     Dx8StateCache::SetRenderState(RenderState_CullMode, 2);
     Device()->ClearRecords();
     V().m_DrawTrace.clear();
-    V().RenderOverlays({flat.Get(), deep.Get()});
+    CFastBuffer<CHmsZoneOverlay*> overlays;
+    overlays.Add(flat.Get());
+    overlays.Add(deep.Get());
+    V().RenderOverlays(overlays);
 
     EXPECT_EQ(StateWrites(RenderState_ZEnable), (std::vector<u32>{0, 1}));
     EXPECT_EQ(StateWrites(RenderState_CullMode), (std::vector<u32>{1, 2}));
@@ -155,11 +158,13 @@ TEST_F(VisionOverlay, PickPointStrictlyInsideGivesTheRay)
     picker->m_IsEnabled = 1;
     V().SetPicker(picker.Get());
     CMwNodRef<CHmsZoneOverlay> overlay = Overlay(0.f, -1.f, 1.f, 1.f);
+    CFastBuffer<CHmsZoneOverlay*> overlays;
+    overlays.Add(overlay.Get());
     for (const SCase& c : cases)
     {
         picker->m_InputPosInViewport = {c.m_X, c.m_Y};
         V().m_IsPickInRect = !c.m_Inside;
-        V().RenderOverlays({overlay.Get()});
+        V().RenderOverlays(overlays);
         EXPECT_EQ(V().m_IsPickInRect, c.m_Inside) << c.m_Name;
         if (!c.m_Inside)
             continue;

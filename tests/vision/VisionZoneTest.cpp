@@ -305,12 +305,12 @@ TEST_F(VisionZone, StaticItemOptimizedBuildsOnceAndDrawsEachStaticCorpusOnce)
 {
     CMwNodRef<CCountingZone> zone = new CCountingZone;
     V().m_FrameZones = {zone.Get()};
-    V().SetStaticItemOptimized(1);
-    V().SetStaticItemOptimized(1);
+    V().SetStaticItemOptimized(true);
+    V().SetStaticItemOptimized(true);
     EXPECT_EQ(zone->m_Builds, 1u);
-    V().SetStaticItemOptimized(0);
+    V().SetStaticItemOptimized(false);
     EXPECT_EQ(V().m_AreStaticItemOptimized, 0u);
-    V().SetStaticItemOptimized(1);
+    V().SetStaticItemOptimized(true);
     EXPECT_EQ(zone->m_Builds, 2u);
 
     CPlugTree* moving = Tree(Shader(0));
@@ -322,7 +322,7 @@ TEST_F(VisionZone, StaticItemOptimizedBuildsOnceAndDrawsEachStaticCorpusOnce)
     EXPECT_EQ(V().m_DrawRecords[0].m_Tree, fixed);
     EXPECT_EQ(V().m_DrawRecords[1].m_Tree, moving);
     V().m_FrameZones.clear();
-    V().SetStaticItemOptimized(0);
+    V().SetStaticItemOptimized(false);
 }
 
 // The zone begin: view-dependent shadows with a camera, the see-through

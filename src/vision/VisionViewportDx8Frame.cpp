@@ -121,6 +121,7 @@ void CVisionViewportDx8::PrepareFrame()
     CVisionViewport::PrepareFrame();
     ResetLights();
     // The shadow pass is not drawn: no zone shows shadows or projectors.
+    m_ViewShadowCounts.clear();
     for (CHmsZone* zone : m_FrameZones)
     {
         zone->m_FrameProjectors.clear();

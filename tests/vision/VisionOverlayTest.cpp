@@ -102,7 +102,12 @@ TEST_F(VisionOverlay, ViewportDepthAndClearPerOverlayAndStatesRestored)
     EXPECT_EQ(StateWrites(RenderState_ZEnable), (std::vector<u32>{0, 1}));
     EXPECT_EQ(StateWrites(RenderState_CullMode), (std::vector<u32>{1, 2}));
     EXPECT_FALSE(Dx8StateCache::IsRenderStateLocked(RenderState_FogEnable));
-    EXPECT_EQ(Device().GetLog().Count("SetTransform"), 2u);
+    // The overlay camera's view and projection (the drawn tree's world matrix aside).
+    u32 viewTransforms = 0;
+    for (const SRenderCall& call : Device().GetLog().GetCalls())
+        if (call.m_Name == "SetTransform" && call.m_Args[0] != RenderTransform_World)
+            ++viewTransforms;
+    EXPECT_EQ(viewTransforms, 2u);
 
     // Viewports: x runs from the left pixel column at x = 1.
     std::vector<std::vector<uint64_t>> viewports;

@@ -135,6 +135,7 @@ private:
     bool IsZBiasUsable() const;
 
     bool m_IsFramePending = false;
+    bool m_IsDrawSetUp = false;
     bool m_IsDepthAtFront = false;
     CVisionViewportDx8* m_ViewportDx8;
     u32 m_Kind = Kind_Apply;

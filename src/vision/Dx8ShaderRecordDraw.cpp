@@ -144,10 +144,15 @@ void CDx8ShaderRecord::SetUpDraw(const CPlugShader& shader)
     m_SavedFogEnable = Dx8StateCache::GetRenderState(RenderState_FogEnable);
     m_SavedFogVertexMode = Dx8StateCache::GetRenderState(RenderState_FogVertexMode);
     m_SavedFogTableMode = Dx8StateCache::GetRenderState(RenderState_FogTableMode);
+    m_IsDrawSetUp = true;
 }
 
 void CDx8ShaderRecord::RestoreDraw()
 {
+    // Nothing to restore after a pass that was not set up (none past the last).
+    if (!m_IsDrawSetUp)
+        return;
+    m_IsDrawSetUp = false;
     CHmsViewRect* rect = m_ViewportDx8->GetTopViewRect();
     if (m_IsDepthAtFront && rect != nullptr)
     {

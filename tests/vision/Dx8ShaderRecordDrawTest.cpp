@@ -269,6 +269,12 @@ TEST_F(Dx8ShaderRecordDraw, PassSavesTheFogStatesAndRestoresTheModesOnly)
     EXPECT_EQ(Dx8StateCache::GetRenderState(RenderState_FogEnable), 0u);
     EXPECT_EQ(Dx8StateCache::GetRenderState(RenderState_FogVertexMode), u32{RenderFog_Linear});
     EXPECT_EQ(Dx8StateCache::GetRenderState(RenderState_FogTableMode), u32{RenderFog_Exp});
+
+    // A pass the record does not have is not set up, and its end restores nothing.
+    record.BeginPass(record.GetPassCount(), m_Context);
+    Dx8StateCache::SetRenderState(RenderState_FogVertexMode, RenderFog_Exp2);
+    record.EndPass();
+    EXPECT_EQ(Dx8StateCache::GetRenderState(RenderState_FogVertexMode), u32{RenderFog_Exp2});
 }
 
 TEST_F(Dx8ShaderRecordDraw, ColourAnimationPatchesPassZeroWithoutARebuild)

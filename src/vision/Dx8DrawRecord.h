@@ -11,6 +11,7 @@
 
 #include "foundation/base/MwTypes.h"
 #include "hms/HmsViewRecords.h"
+#include "vision/Dx8DrawContext.h"
 
 class CHmsCorpus;
 class CPlugShader;
@@ -26,6 +27,10 @@ struct SDx8DrawRecord
     u32 m_ClipPlaneMask = 0;
     CPlugShader* m_Shader = nullptr;
     SHmsModelState m_Transform;
+    // The draw context of the record's passes: what the first pass leaves
+    // in it (the place of its constants in the pass buffer, the light
+    // choice) serves the later passes of the same record.
+    Dx8DrawContext m_Context;
 };
 
 // The layout of a draw-list key.

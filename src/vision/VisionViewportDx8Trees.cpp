@@ -425,18 +425,35 @@ void CVisionViewportDx8::DrawTreeWithRecord(CPlugTree* tree, CPlugShader* shader
     dx8->Draw(context);
 }
 
+namespace
+{
+// The record's own context, its per-draw fields refreshed; what its earlier
+// passes left in it (constants' place, light choice) is kept.
+Dx8DrawContext& RecordContext(SDx8DrawRecord& drawRecord)
+{
+    Dx8DrawContext& context = drawRecord.m_Context;
+    const Dx8DrawContext fresh =
+        MakeContext(drawRecord.m_Tree, drawRecord.m_Shader, drawRecord.m_VisualRecord,
+                    drawRecord.m_ClipPlaneMask, &drawRecord.m_Transform, &drawRecord);
+    context.m_Model = fresh.m_Model;
+    context.m_DrawRecord = fresh.m_DrawRecord;
+    context.m_Instance = fresh.m_Instance;
+    context.m_VisualRecord = fresh.m_VisualRecord;
+    context.m_SubVisualIndex = fresh.m_SubVisualIndex;
+    context.m_ClipPlaneMask = fresh.m_ClipPlaneMask;
+    context.m_Shader = fresh.m_Shader;
+    return context;
+}
+} // namespace
+
 void CVisionViewportDx8::BeginShaderPass(CVisionShaderRecord* record, u32 pass, SDx8DrawRecord& drawRecord)
 {
-    Dx8DrawContext context = MakeContext(drawRecord.m_Tree, drawRecord.m_Shader, drawRecord.m_VisualRecord,
-                                         drawRecord.m_ClipPlaneMask, &drawRecord.m_Transform, &drawRecord);
-    AsDx8(record)->BeginPass(pass, context);
+    AsDx8(record)->BeginPass(pass, RecordContext(drawRecord));
 }
 
 void CVisionViewportDx8::DrawInShaderPass(CVisionShaderRecord* record, SDx8DrawRecord& drawRecord)
 {
-    Dx8DrawContext context = MakeContext(drawRecord.m_Tree, drawRecord.m_Shader, drawRecord.m_VisualRecord,
-                                         drawRecord.m_ClipPlaneMask, &drawRecord.m_Transform, &drawRecord);
-    AsDx8(record)->DrawPass(context);
+    AsDx8(record)->DrawPass(RecordContext(drawRecord));
 }
 
 void CVisionViewportDx8::EndShaderPass(CVisionShaderRecord* record)

@@ -13,11 +13,11 @@ TEST_F(VisionDrawList, ZoneRenderingDrawsEachCorpusVisualThroughItsRecord)
     AddCorpus(zone, Tree(Shader(0)), 3, placed);
     Dx8ShaderConstants::Append(Dx8ShaderConstants::GetPassBuffer(), 3);
 
-    Device().BeginScene();
+    Device()->BeginScene();
     V().RenderZoneContents(zone);
-    Device().EndScene();
+    Device()->EndScene();
     EXPECT_EQ(Dx8ShaderConstants::GetPassBuffer().GetCount(), 0u);
-    const auto& draws = Device().GetDraws();
+    const auto& draws = Device()->GetDraws();
     ASSERT_EQ(draws.size(), 1u);
     const SRenderMatrix& world = draws[0].m_State.m_Transforms.at(RenderTransform_World);
     EXPECT_FLOAT_EQ(world.m[12], 4.f);

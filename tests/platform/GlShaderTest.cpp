@@ -5,12 +5,14 @@
 // what Direct3D's formulas give at each pixel centre.
 #include "GlTestHarness.h"
 
+#include "platform/render/RenderReport.h"
 #include "platform/render/ShaderAssembler.h"
 #include "platform/render/ShaderTokens.h"
 
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <string>
 #include <vector>
 
 namespace
@@ -364,23 +366,46 @@ TEST(GlShaderTest, ProgramsTheTranslatorRefusesAreNotCreated)
     GL_TEST_SYSTEM(system);
     CRenderRef<CRenderDevice> device = GlTestDevice(system, GlTestParameters(4, 4));
     ASSERT_TRUE(device);
+    std::vector<std::string> reports;
+    const RenderReportHook previous =
+        SetRenderReportHook([&reports](const char* line) { reports.emplace_back(line); });
     const SAssembled pixel = Assemble("ps.1.1\ntex t0\nmov r0, t0\n");
     const SAssembled vertex = Assemble(TransformText);
     const std::vector<uint32_t> declaration = Declaration({DeclPosition, DeclDiffuse});
-    std::vector<uint32_t> unknown = pixel.m_Function;
-    unknown[1] = (unknown[1] & ~ShaderInstr_OpcodeMask) | 0x7F;
-    uint32_t handle = 0;
-    EXPECT_EQ(device->CreatePixelShader(unknown.data(), handle), RenderErr_InvalidCall);
-    // A vertex program where a pixel one is asked for, and the reverse.
-    EXPECT_EQ(device->CreatePixelShader(vertex.m_Function.data(), handle), RenderErr_InvalidCall);
-    EXPECT_EQ(device->CreateVertexShader(declaration.data(), pixel.m_Function.data(), handle, 0),
-              RenderErr_InvalidCall);
-    // A declaration reading an unknown type or a second stream.
+    // The first instruction of each made an opcode no version has.
+    std::vector<uint32_t> unknownPixel = pixel.m_Function;
+    unknownPixel[1] = (unknownPixel[1] & ~ShaderInstr_OpcodeMask) | 0x7F;
+    std::vector<uint32_t> unknownVertex = vertex.m_Function;
+    unknownVertex[1] = (unknownVertex[1] & ~ShaderInstr_OpcodeMask) | 0x7F;
+    // A declaration reading an unknown type, and one reading a second stream.
     const std::vector<uint32_t> badType = {ShaderDecl_Stream, ShaderDecl_Register | 9u << 16, ShaderDecl_End};
-    const std::vector<uint32_t> stream1 = {ShaderDecl_Stream | 1, DeclPosition, ShaderDecl_End};
-    EXPECT_EQ(device->CreateVertexShader(badType.data(), vertex.m_Function.data(), handle, 0),
-              RenderErr_InvalidCall);
-    EXPECT_EQ(device->CreateVertexShader(stream1.data(), vertex.m_Function.data(), handle, 0),
-              RenderErr_InvalidCall);
+    const std::vector<uint32_t> twoStreams = {ShaderDecl_Stream, DeclPosition, ShaderDecl_Stream | 1,
+                                              DeclDiffuse, ShaderDecl_End};
+    uint32_t handle = 0;
+    const struct
+    {
+        const char* m_Name;
+        std::function<RenderResult()> m_Create;
+    } refusals[] = {
+        {"unknown pixel token", [&] { return device->CreatePixelShader(unknownPixel.data(), handle); }},
+        {"unknown vertex token",
+         [&] { return device->CreateVertexShader(declaration.data(), unknownVertex.data(), handle, 0); }},
+        // A vertex program where a pixel one is asked for, and the reverse.
+        {"vertex as pixel", [&] { return device->CreatePixelShader(vertex.m_Function.data(), handle); }},
+        {"pixel as vertex",
+         [&] { return device->CreateVertexShader(declaration.data(), pixel.m_Function.data(), handle, 0); }},
+        {"unknown input type",
+         [&] { return device->CreateVertexShader(badType.data(), vertex.m_Function.data(), handle, 0); }},
+        {"second stream",
+         [&] { return device->CreateVertexShader(twoStreams.data(), vertex.m_Function.data(), handle, 0); }},
+    };
+    for (const auto& refusal : refusals)
+    {
+        reports.clear();
+        EXPECT_EQ(refusal.m_Create(), RenderErr_InvalidCall) << refusal.m_Name;
+        ASSERT_EQ(reports.size(), 1u) << refusal.m_Name;
+        EXPECT_NE(reports[0].find("refused"), std::string::npos) << reports[0];
+    }
+    SetRenderReportHook(previous);
     EXPECT_EQ(device->CreateVertexShader(declaration.data(), vertex.m_Function.data(), handle, 0), RenderOk);
 }

@@ -1846,7 +1846,18 @@ RenderResult CGlDevice::Render(const SDrawSource& source)
             gl.Uniform2f(program->m_PixelOffset, offset[0], offset[1]);
             std::memcpy(program->m_SentOffset, offset, sizeof(offset));
         }
+        // A program's own point size stays within the states' and the context's limits.
+        const float range[2] = {smallest, std::max(smallest, largest)};
+        if (program->m_PointRange >= 0 && std::memcmp(range, program->m_SentPointRange, sizeof(range)) != 0)
+        {
+            gl.Uniform2f(program->m_PointRange, range[0], range[1]);
+            std::memcpy(program->m_SentPointRange, range, sizeof(range));
+        }
     }
+    if (vertexProgram && program->m_PointRange >= 0)
+        glEnable(GL_VERTEX_PROGRAM_POINT_SIZE);
+    else
+        glDisable(GL_VERTEX_PROGRAM_POINT_SIZE);
     if (vertexProgram)
     {
         uint32_t declared = 0;

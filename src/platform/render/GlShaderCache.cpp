@@ -114,6 +114,7 @@ SGlProgram* CGlShaderCache::Get(uint32_t vertexHandle, const std::string* vertex
         program->m_VertexConstants = vertexText ? gl.GetUniformLocation(program->m_Program, "c") : -1;
         program->m_PixelConstants = pixelText ? gl.GetUniformLocation(program->m_Program, "pc") : -1;
         program->m_PixelOffset = gl.GetUniformLocation(program->m_Program, "s_PixelOffset");
+        program->m_PointRange = gl.GetUniformLocation(program->m_Program, "s_PointRange");
         const float unsent = std::numeric_limits<float>::quiet_NaN();
         program->m_SentVertex.assign(96 * 4, unsent);
         program->m_SentPixel.assign(8 * 4, unsent);

@@ -20,10 +20,13 @@ struct SGlProgram
     GLint m_VertexConstants = -1;
     GLint m_PixelConstants = -1;
     GLint m_PixelOffset = -1;
+    // The point size range of a vertex program that writes oPts (-1: none).
+    GLint m_PointRange = -1;
     // What the program last received (bit patterns: NaN until the first upload).
     std::vector<float> m_SentVertex;
     std::vector<float> m_SentPixel;
     float m_SentOffset[2] = {0.0f, 0.0f};
+    float m_SentPointRange[2] = {0.0f, 0.0f};
     ~SGlProgram();
 };
 

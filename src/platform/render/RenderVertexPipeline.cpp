@@ -84,9 +84,19 @@ void TransformNormal(const float* n, const float* cof, float* out)
 uint32_t BlendMatrixCount(const SRecordedState& state, const SRenderVertexLayout& layout)
 {
     const uint32_t blend = state.m_RenderStates[RenderState_VertexBlend];
-    if (blend == 0 || blend > 3 || layout.m_Betas == 0)
+    if (blend < RenderVbf_1Weights || blend > RenderVbf_3Weights || layout.m_Betas == 0)
         return 1;
     return blend + 1;
+}
+
+// Blend matrices picked by the byte indices of the last beta: with weights
+// (1 to 3) or with none (one matrix of weight 1).
+bool IsIndexedBlend(const SRecordedState& state, const SRenderVertexLayout& layout)
+{
+    const uint32_t blend = state.m_RenderStates[RenderState_VertexBlend];
+    return layout.m_LastBetaIndices && layout.m_Betas != 0 &&
+           state.m_RenderStates[RenderState_IndexedVertexBlendEnable] != 0 &&
+           ((blend >= RenderVbf_1Weights && blend <= RenderVbf_3Weights) || blend == RenderVbf_0Weights);
 }
 } // namespace
 
@@ -162,6 +172,7 @@ CRenderVertexPipeline::CRenderVertexPipeline(const SRecordedState& state, const 
     const auto& rs = state.m_RenderStates;
     const float* view = Transform(state, RenderTransform_View);
     m_BlendMatrices = BlendMatrixCount(state, layout);
+    m_IndexedBlend = IsIndexedBlend(state, layout);
     for (uint32_t i = 0; i < m_BlendMatrices; ++i)
     {
         RenderMatrixMultiply(Transform(state, RenderTransformWorld(i)), view, m_WorldView[i]);
@@ -230,16 +241,15 @@ void CRenderVertexPipeline::Process(const uint8_t* in, SRenderLitVertex& out) co
         ReadFloats(in + layout.m_Normal, normal, 3);
     float weights[4] = {1, 0, 0, 0};
     uint8_t indices[4] = {0, 1, 2, 3};
-    const bool indexed = m_BlendMatrices > 1 && layout.m_LastBetaIndices &&
-                         m_State.m_RenderStates[RenderState_IndexedVertexBlendEnable] != 0;
+    const bool indexed = m_IndexedBlend;
+    // With byte indices the last beta holds four matrix numbers, not a weight.
+    if (indexed)
+        std::memcpy(indices, in + 12 + 4 * (layout.m_Betas - 1), 4);
     if (m_BlendMatrices > 1)
     {
         float betas[5] = {};
         ReadFloats(in + 12, betas, layout.m_Betas);
-        // With byte indices the last beta holds four matrix numbers, not a weight.
         const uint32_t weightCount = indexed ? layout.m_Betas - 1 : layout.m_Betas;
-        if (indexed)
-            std::memcpy(indices, in + 12 + 4 * (layout.m_Betas - 1), 4);
         float sum = 0.0f;
         for (uint32_t i = 0; i + 1 < m_BlendMatrices; ++i)
         {

@@ -76,6 +76,7 @@ private:
     float m_WorldView[4][16];   // blend matrices times view
     float m_NormalMatrix[4][9]; // their inverse transposes (3x3)
     uint32_t m_BlendMatrices = 1;
+    bool m_IndexedBlend = false;
     bool m_Lighting = false;
     bool m_VertexFog = false;
     std::vector<SLight> m_Lights;

@@ -230,3 +230,11 @@ uint32_t GlTextureOpCaps()
             caps &= ~RenderTextureOpCap(op);
     return caps;
 }
+
+bool GlClaimState(const void* owner)
+{
+    static const void* s_Owner = nullptr;
+    const bool kept = owner != nullptr && s_Owner == owner;
+    s_Owner = owner;
+    return kept;
+}

@@ -15,16 +15,26 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <map>
 #include <vector>
 
 namespace
 {
+// Counts deleted textures and renderbuffers: OpenGL may hand a deleted
+// name out again, so what a framebuffer has attached is known only while
+// nothing was deleted since.
+uint64_t s_GlTargetsDeleted = 0;
+
 // A texture name shared by a texture and its level surfaces.
 struct SGlTextureName
 {
     GLuint m_Name = 0;
-    ~SGlTextureName() { glDeleteTextures(1, &m_Name); }
+    ~SGlTextureName()
+    {
+        glDeleteTextures(1, &m_Name);
+        ++s_GlTargetsDeleted;
+    }
 };
 
 // A surface's OpenGL side: a level of a texture, or a renderbuffer.
@@ -34,7 +44,10 @@ public:
     ~CGlSurfaceData() override
     {
         if (m_Renderbuffer != 0)
+        {
             Gl().DeleteRenderbuffers(1, &m_Renderbuffer);
+            ++s_GlTargetsDeleted;
+        }
     }
 
     std::shared_ptr<SGlTextureName> m_Texture;
@@ -48,12 +61,22 @@ public:
     bool m_GpuNewer = false;
 };
 
+// The stage states a texture's sampling follows.
+constexpr uint32_t GlSamplerStates[] = {
+    RenderStage_MagFilter,     RenderStage_MinFilter,   RenderStage_MipFilter,
+    RenderStage_AddressU,      RenderStage_AddressV,    RenderStage_BorderColor,
+    RenderStage_MipMapLodBias, RenderStage_MaxMipLevel, RenderStage_MaxAnisotropy};
+using SGlSamplerKey = std::array<uint32_t, std::size(GlSamplerStates)>;
+
 class CGlTextureData : public CRenderBackendData
 {
 public:
     std::shared_ptr<SGlTextureName> m_Texture;
     GLenum m_Bind = GL_TEXTURE_2D;
     uint64_t m_PaletteVersion = 0;
+    // The sampling last set on the texture (unset until the first draw).
+    SGlSamplerKey m_Sampler{};
+    bool m_HasSampler = false;
 };
 
 CGlSurfaceData* SurfaceData(const CRenderSurface& surface)
@@ -352,9 +375,35 @@ uint32_t WordsUpTo(const uint32_t* words, uint32_t end)
 }
 } // namespace
 
+// What the draw framebuffer has attached.
+struct SGlAttached
+{
+    GLuint m_ColorRenderbuffer = 0;
+    GLuint m_ColorTexture = 0;
+    GLenum m_ColorTarget = 0;
+    GLint m_ColorLevel = 0;
+    GLuint m_DepthRenderbuffer = 0;
+    GLenum m_DepthAttachment = 0;
+    uint64_t m_Deleted = ~uint64_t{0}; // s_GlTargetsDeleted when attached
+    bool operator==(const SGlAttached&) const = default;
+};
+
+constexpr GLenum GlUnitUnknown = ~GLenum{0};
+
+// A unit's combiner as last set: the enabled target (0: none), the
+// operations and arguments of both halves and the factor.
+struct SGlUnit
+{
+    GLenum m_Enabled = 0;
+    std::array<uint32_t, 9> m_Combine{};
+    bool m_HasCombine = false;
+};
+
 // The device's own OpenGL objects.
 struct SGlDeviceObjects
 {
+    SGlAttached m_Attached;
+    std::array<SGlUnit, 8> m_Units;
     SDL_Window* m_Window = nullptr;
     GLuint m_DrawFbo = 0;
     GLuint m_ReadFbo = 0;
@@ -571,6 +620,45 @@ CGlDevice::CGlDevice(CRecordingSystem* system, uint32_t behaviourFlags,
 CGlDevice::~CGlDevice()
 {
     Shared().m_BeforeLock = nullptr;
+    GlClaimState(nullptr);
+}
+
+// The context's state as this device last set it, or forgotten when
+// someone else drew since.
+void CGlDevice::ClaimState()
+{
+    if (GlClaimState(this))
+        return;
+    m_Gl->m_Attached = {};
+    for (SGlUnit& unit : m_Gl->m_Units)
+        unit = {GlUnitUnknown, {}, false};
+}
+
+void CGlDevice::BindDrawTarget(CRenderSurface& target, CRenderSurface* depth)
+{
+    CGlSurfaceData* color = SurfaceData(target);
+    CGlSurfaceData* depthData = depth != nullptr ? SurfaceData(*depth) : nullptr;
+    ClaimState();
+    Gl().BindFramebuffer(GL_FRAMEBUFFER, m_Gl->m_DrawFbo);
+    SGlAttached attached;
+    if (color != nullptr)
+    {
+        attached.m_ColorRenderbuffer = color->m_Renderbuffer;
+        attached.m_ColorTexture = color->m_Texture ? color->m_Texture->m_Name : 0;
+        attached.m_ColorTarget = color->m_Target;
+        attached.m_ColorLevel = color->m_Level;
+    }
+    if (depth != nullptr && depthData != nullptr)
+    {
+        attached.m_DepthRenderbuffer = depthData->m_Renderbuffer;
+        attached.m_DepthAttachment = DepthAttachment(*depth);
+    }
+    attached.m_Deleted = s_GlTargetsDeleted;
+    if (attached == m_Gl->m_Attached)
+        return;
+    AttachColor(color);
+    AttachDepth(depth, depthData);
+    m_Gl->m_Attached = attached;
 }
 
 void CGlDevice::ReportOnce(const std::string& line)
@@ -1005,7 +1093,6 @@ RenderResult CGlDevice::Clear(uint32_t count, const SRenderRect* rects, uint32_t
         result = RenderErr_InvalidCall;
     else
     {
-        const SGlFunctions& gl = Gl();
         CGlSurfaceData* colorData = EnsureSurfaceGl(*target);
         if (colorData == nullptr)
             colorData = SurfaceData(*target);
@@ -1015,9 +1102,7 @@ RenderResult CGlDevice::Clear(uint32_t count, const SRenderRect* rects, uint32_t
             glBindTexture(GL_TEXTURE_2D, colorData->m_Texture->m_Name);
             UploadLevel(*target, *colorData, nullptr);
         }
-        gl.BindFramebuffer(GL_FRAMEBUFFER, m_Gl->m_DrawFbo);
-        AttachColor(colorData);
-        AttachDepth(depth, depthData);
+        BindDrawTarget(*target, depth);
         glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
         glDepthMask(GL_TRUE);
         glStencilMask(0xFF);
@@ -1638,43 +1723,68 @@ RenderResult CGlDevice::Render(const SDrawSource& source)
     const SRenderPaletteEntry* palette = nullptr;
     if (const auto* entries = GetPalette(state.m_CurrentPalette))
         palette = entries->data();
+    ClaimState();
     for (uint32_t stage = 0; stage < GlStages; ++stage)
     {
-        gl.ActiveTexture(GL_TEXTURE0 + stage);
-        glDisable(GL_TEXTURE_2D);
-        glDisable(GL_TEXTURE_CUBE_MAP);
-        if (stage >= activeStages)
-            continue;
+        SGlUnit& unit = m_Gl->m_Units[stage];
         const auto& s = state.m_StageStates[stage];
-        CRenderBaseTexture* texture = state.m_Textures[stage].Get();
-        auto* textureData = texture ? static_cast<CGlTextureData*>(texture->GetBackendData()) : nullptr;
-        GLenum bind = GL_TEXTURE_2D;
-        if (textureData != nullptr)
+        GLenum enabled = 0;
+        if (stage < activeStages)
         {
-            bind = textureData->m_Bind;
-            glBindTexture(bind, textureData->m_Texture->m_Name);
-            const bool paletted = IsPaletted(texture->GetFormat());
-            if (paletted && palette == nullptr)
-                ReportOnce("paletted texture drawn without a palette.");
-            const bool paletteChanged = paletted && textureData->m_PaletteVersion != m_PaletteVersion;
-            for (uint32_t face = 0; face < texture->GetFaceCount(); ++face)
-                for (uint32_t level = 0; level < texture->GetLevelCount(); ++level)
+            gl.ActiveTexture(GL_TEXTURE0 + stage);
+            CRenderBaseTexture* texture = state.m_Textures[stage].Get();
+            auto* textureData = texture ? static_cast<CGlTextureData*>(texture->GetBackendData()) : nullptr;
+            GLenum bind = GL_TEXTURE_2D;
+            if (textureData != nullptr)
+            {
+                bind = textureData->m_Bind;
+                glBindTexture(bind, textureData->m_Texture->m_Name);
+                const bool paletted = IsPaletted(texture->GetFormat());
+                if (paletted && palette == nullptr)
+                    ReportOnce("paletted texture drawn without a palette.");
+                const bool paletteChanged = paletted && textureData->m_PaletteVersion != m_PaletteVersion;
+                for (uint32_t face = 0; face < texture->GetFaceCount(); ++face)
+                    for (uint32_t level = 0; level < texture->GetLevelCount(); ++level)
+                    {
+                        CRenderSurface* surface = texture->GetSurface(face, level);
+                        CGlSurfaceData* data = SurfaceData(*surface);
+                        if (NeedsUpload(*surface, *data) || (paletteChanged && !data->m_GpuNewer))
+                            UploadLevel(*surface, *data, palette);
+                    }
+                textureData->m_PaletteVersion = m_PaletteVersion;
+                SGlSamplerKey sampler;
+                for (size_t i = 0; i < sampler.size(); ++i)
+                    sampler[i] = s[GlSamplerStates[i]];
+                if (!textureData->m_HasSampler || sampler != textureData->m_Sampler)
                 {
-                    CRenderSurface* surface = texture->GetSurface(face, level);
-                    CGlSurfaceData* data = SurfaceData(*surface);
-                    if (NeedsUpload(*surface, *data) || (paletteChanged && !data->m_GpuNewer))
-                        UploadLevel(*surface, *data, palette);
+                    SetSampler(bind, s, texture->GetLevelCount());
+                    textureData->m_Sampler = sampler;
+                    textureData->m_HasSampler = true;
                 }
-            textureData->m_PaletteVersion = m_PaletteVersion;
-            SetSampler(bind, s, texture->GetLevelCount());
+            }
+            else
+                glBindTexture(GL_TEXTURE_2D, m_Gl->m_White);
+            if (pixelText == nullptr)
+                enabled = bind;
         }
-        else
+        if (unit.m_Enabled != enabled)
         {
-            glBindTexture(GL_TEXTURE_2D, m_Gl->m_White);
+            gl.ActiveTexture(GL_TEXTURE0 + stage);
+            glDisable(GL_TEXTURE_2D);
+            glDisable(GL_TEXTURE_CUBE_MAP);
+            if (enabled != 0)
+                glEnable(enabled);
+            unit.m_Enabled = enabled;
         }
-        if (pixelText != nullptr)
+        if (enabled == 0)
             continue;
-        glEnable(bind);
+        const std::array<uint32_t, 9> combine = {
+            s[RenderStage_ColorOp],   s[RenderStage_ColorArg0], s[RenderStage_ColorArg1],
+            s[RenderStage_ColorArg2], s[RenderStage_AlphaOp],   s[RenderStage_AlphaArg0],
+            s[RenderStage_AlphaArg1], s[RenderStage_AlphaArg2], rs[RenderState_TextureFactor]};
+        if (unit.m_HasCombine && unit.m_Combine == combine)
+            continue;
+        gl.ActiveTexture(GL_TEXTURE0 + stage);
         glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_COMBINE);
         SetCombine(false, s[RenderStage_ColorOp], s[RenderStage_ColorArg0], s[RenderStage_ColorArg1],
                    s[RenderStage_ColorArg2]);
@@ -1686,6 +1796,8 @@ RenderResult CGlDevice::Render(const SDrawSource& source)
                                         static_cast<float>(factor & 0xFF) / 255.0f,
                                         static_cast<float>(factor >> 24) / 255.0f};
         glTexEnvfv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_COLOR, factorColor);
+        unit.m_Combine = combine;
+        unit.m_HasCombine = true;
     }
 
     // The target and its depth surface.
@@ -1700,9 +1812,7 @@ RenderResult CGlDevice::Render(const SDrawSource& source)
         glBindTexture(GL_TEXTURE_2D, colorData->m_Texture->m_Name);
         UploadLevel(*target, *colorData, nullptr);
     }
-    gl.BindFramebuffer(GL_FRAMEBUFFER, m_Gl->m_DrawFbo);
-    AttachColor(colorData);
-    AttachDepth(depth, depthData);
+    BindDrawTarget(*target, depth);
     const SRenderViewport& vp = state.m_Viewport;
     if (layout.m_IsTransformed)
     {

@@ -76,6 +76,9 @@ private:
     // when it lies beyond the data.
     const uint8_t* VertexAt(const SDrawSource& source, uint32_t i, uint32_t size);
     void ApplyPresentation();
+    void ClaimState();
+    // Binds the draw framebuffer with these attachments (attached again only when they changed).
+    void BindDrawTarget(CRenderSurface& target, CRenderSurface* depth);
     void ReportOnce(const std::string& line);
 
     std::unique_ptr<SGlDeviceObjects> m_Gl;

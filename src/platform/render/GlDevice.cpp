@@ -696,9 +696,6 @@ CGlDevice::CGlDevice(CRecordingSystem* system, uint32_t behaviourFlags,
     : CRecordingDevice(system, behaviourFlags, params), m_Gl(std::make_unique<SGlDeviceObjects>())
 {
     m_KeepsDraws = false;
-    // Nothing reads the call log while the device renders, and keeping it
-    // costs every call: it starts off (tests turn it on).
-    GetLog().m_Enabled = false;
     m_Gl->m_Window = static_cast<SDL_Window*>(window);
     GlContextUse(m_Gl->m_Window);
     const SGlFunctions& gl = Gl();

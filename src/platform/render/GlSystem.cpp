@@ -198,7 +198,8 @@ SDL_Window* SdlWindowOf(PlatformWindowHandle window)
 class CGlSystem : public CRecordingSystem
 {
 public:
-    // The call log is off, as the devices' (tests turn it on).
+    // The call log is off: nothing reads it while the device renders, and
+    // keeping it costs every call (tests turn it on).
     explicit CGlSystem(const SRenderProfile& profile) : CRecordingSystem(profile) { m_Log.m_Enabled = false; }
 
     RenderResult CreateDevice(uint32_t adapter, uint32_t deviceType, PlatformWindowHandle focusWindow,

@@ -57,15 +57,12 @@ const float Identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
 
 const float* Transform(const SRecordedState& state, uint32_t type)
 {
-    auto it = state.m_Transforms.find(type);
-    return it == state.m_Transforms.end() ? Identity : it->second.m;
+    return RenderStateTransform(state, type);
 }
 
 float FloatState(const SRecordedState& state, uint32_t renderState)
 {
-    float value = 0.0f;
-    std::memcpy(&value, &state.m_RenderStates[renderState], sizeof(value));
-    return value;
+    return RenderStateFloat(state, renderState);
 }
 
 void Put(std::vector<float>& out, uint32_t at, float x, float y, float z, float w)
@@ -101,21 +98,6 @@ std::string N(uint32_t value)
     return std::to_string(value);
 }
 
-uint32_t BlendMatrices(const SRecordedState& state, const SRenderVertexLayout& layout)
-{
-    const uint32_t blend = state.m_RenderStates[RenderState_VertexBlend];
-    if (blend < RenderVbf_1Weights || blend > RenderVbf_3Weights || layout.m_Betas == 0)
-        return 1;
-    return blend + 1;
-}
-
-bool IsIndexed(const SRecordedState& state, const SRenderVertexLayout& layout)
-{
-    const uint32_t blend = state.m_RenderStates[RenderState_VertexBlend];
-    return layout.m_LastBetaIndices && layout.m_Betas != 0 &&
-           state.m_RenderStates[RenderState_IndexedVertexBlendEnable] != 0 &&
-           ((blend >= RenderVbf_1Weights && blend <= RenderVbf_3Weights) || blend == RenderVbf_0Weights);
-}
 } // namespace
 
 std::string GlFixedProgramKey(const SRecordedState& state, const SRenderVertexLayout& layout)
@@ -138,8 +120,8 @@ std::string GlFixedProgramKey(const SRecordedState& state, const SRenderVertexLa
             std::min<uint32_t>(state.m_StageStates[stage][RenderStage_TexCoordIndex] & 0xFFFF, 8));
     if (layout.m_IsTransformed)
         return key;
-    const bool indexed = IsIndexed(state, layout);
-    const uint32_t matrices = BlendMatrices(state, layout);
+    const bool indexed = RenderIsIndexedBlend(state, layout);
+    const uint32_t matrices = RenderBlendMatrixCount(state, layout);
     set(K_BlendMatrices, matrices);
     set(K_Indexed, indexed);
     set(K_Weights, matrices > 1 ? layout.m_Betas - (indexed ? 1 : 0) : 0);
@@ -425,7 +407,7 @@ void GlFixedProgramState(const SRecordedState& state, const SRenderVertexLayout&
     if (layout.m_IsTransformed)
         return;
     const float* view = Transform(state, RenderTransform_View);
-    const uint32_t matrices = BlendMatrices(state, layout);
+    const uint32_t matrices = RenderBlendMatrixCount(state, layout);
     for (uint32_t i = 0; i < matrices; ++i)
     {
         float worldView[16];

@@ -198,9 +198,7 @@ SDL_Window* SdlWindowOf(PlatformWindowHandle window)
 class CGlSystem : public CRecordingSystem
 {
 public:
-    // The call log is off: nothing reads it while the device renders, and
-    // keeping it costs every call (tests turn it on).
-    explicit CGlSystem(const SRenderProfile& profile) : CRecordingSystem(profile) { m_Log.m_Enabled = false; }
+    using CRecordingSystem::CRecordingSystem;
 
     RenderResult CreateDevice(uint32_t adapter, uint32_t deviceType, PlatformWindowHandle focusWindow,
                               uint32_t behaviourFlags, SRenderPresentParameters& params,

@@ -3,6 +3,11 @@
 // rules give at each pixel centre.
 #include "GlTestHarness.h"
 
+#include "platform/render/RenderReport.h"
+
+#include <string>
+#include <vector>
+
 namespace
 {
 constexpr uint32_t Red = 0xFFFF0000;
@@ -281,4 +286,80 @@ TEST(GlDrawTest, PointScaleSizesPointsByCameraDistance)
         EXPECT_EQ(lit, c.m_Edge * c.m_Edge)
             << "A " << c.m_A << " B " << c.m_B << " C " << c.m_C << " z " << c.m_Z;
     }
+}
+
+TEST(GlDrawTest, BufferDrawsFollowLocksAndRefuseIndicesBeyondTheVertices)
+{
+    GL_TEST_SYSTEM(system);
+    CRenderRef<CRenderDevice> device = GlTestDevice(system, GlTestParameters(8, 4));
+    ASSERT_TRUE(device);
+    device->SetRenderState(RenderState_CullMode, RenderCull_None);
+    device->SetTextureStageState(0, RenderStage_ColorOp, RenderTop_SelectArg1);
+    device->SetTextureStageState(0, RenderStage_ColorArg1, RenderTa_Diffuse);
+    // Two quads side by side (columns 0-3, then 4-7), four vertices each.
+    auto quad = [](float x0, uint32_t color, SGlQuadVertex* out)
+    {
+        const float xs[2] = {x0, x0 + 4};
+        for (int i = 0; i < 4; ++i)
+            out[i] = {xs[i & 1], (i & 2) ? 4.0f : 0.0f, 0.0f, 1.0f, color, 0, 0, 0, 0};
+    };
+    CRenderRef<CRenderVertexBuffer> vertices;
+    CRenderRef<CRenderIndexBuffer> indices;
+    ASSERT_EQ(device->CreateVertexBuffer(8 * sizeof(SGlQuadVertex), RenderUsage_WriteOnly,
+                                         RenderFvf_ScreenQuad, RenderPool_Managed, vertices),
+              RenderOk);
+    ASSERT_EQ(device->CreateIndexBuffer(12 * 2, RenderUsage_WriteOnly, RenderFormat_Index16,
+                                        RenderPool_Managed, indices),
+              RenderOk);
+    uint8_t* bytes = nullptr;
+    ASSERT_EQ(vertices->Lock(0, 0, &bytes, 0), RenderOk);
+    quad(0, Red, reinterpret_cast<SGlQuadVertex*>(bytes));
+    quad(4, Green, reinterpret_cast<SGlQuadVertex*>(bytes) + 4);
+    vertices->Unlock();
+    ASSERT_EQ(indices->Lock(0, 0, &bytes, 0), RenderOk);
+    const uint16_t corners[12] = {0, 1, 2, 1, 3, 2, 4, 5, 6, 5, 7, 6};
+    std::memcpy(bytes, corners, sizeof(corners));
+    indices->Unlock();
+    device->SetVertexShader(RenderFvf_ScreenQuad);
+    device->SetStreamSource(0, vertices.Get(), sizeof(SGlQuadVertex));
+    device->SetIndices(indices.Get(), 0);
+    auto draw = [&]
+    {
+        device->Clear(0, nullptr, RenderClear_Target, Blue, 1.0f, 0);
+        device->BeginScene();
+        const RenderResult result = device->DrawIndexedPrimitive(RenderPrim_TriangleList, 0, 8, 0, 4);
+        device->EndScene();
+        return result;
+    };
+    ASSERT_EQ(draw(), RenderOk);
+    EXPECT_TRUE(
+        GlSamePicture(GlReadBackBuffer(*device), Rectangle(8, 4, Red, 4, 0, 8, 4, Green), "buffer-first"));
+
+    // Rewriting the second quad alone reaches the next draw.
+    ASSERT_EQ(vertices->Lock(4 * sizeof(SGlQuadVertex), 4 * sizeof(SGlQuadVertex), &bytes, 0), RenderOk);
+    quad(4, Blue | 0x00FF0000, reinterpret_cast<SGlQuadVertex*>(bytes));
+    vertices->Unlock();
+    ASSERT_EQ(draw(), RenderOk);
+    EXPECT_TRUE(GlSamePicture(GlReadBackBuffer(*device), Rectangle(8, 4, Red, 4, 0, 8, 4, 0xFFFF00FF),
+                              "buffer-rewritten"));
+
+    // An index past the eight vertices refuses the draw, with a report; put
+    // right, the indices draw again. A base vertex moves them past too.
+    std::vector<std::string> reports;
+    const RenderReportHook previous =
+        SetRenderReportHook([&reports](const char* line) { reports.emplace_back(line); });
+    ASSERT_EQ(indices->Lock(2, 2, &bytes, 0), RenderOk);
+    const uint16_t beyond = 8;
+    std::memcpy(bytes, &beyond, 2);
+    indices->Unlock();
+    EXPECT_EQ(draw(), RenderErr_InvalidCall);
+    EXPECT_EQ(reports.size(), 1u);
+    ASSERT_EQ(indices->Lock(2, 2, &bytes, 0), RenderOk);
+    std::memcpy(bytes, &corners[1], 2);
+    indices->Unlock();
+    EXPECT_EQ(draw(), RenderOk);
+    device->SetIndices(indices.Get(), 1);
+    EXPECT_EQ(draw(), RenderErr_InvalidCall);
+    EXPECT_EQ(reports.size(), 2u);
+    SetRenderReportHook(previous);
 }

@@ -5,12 +5,14 @@
 // what Direct3D's formulas give at each pixel centre.
 #include "GlTestHarness.h"
 
+#include "platform/render/RenderReport.h"
 #include "platform/render/ShaderAssembler.h"
 #include "platform/render/ShaderTokens.h"
 
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <string>
 #include <vector>
 
 namespace
@@ -99,6 +101,13 @@ uint32_t Pack(float r, float g, float b, float a)
     auto byte = [](float v)
     { return static_cast<uint32_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); };
     return byte(a) << 24 | byte(r) << 16 | byte(g) << 8 | byte(b);
+}
+
+uint32_t FloatBitsOf(float value)
+{
+    uint32_t bits = 0;
+    std::memcpy(&bits, &value, sizeof(bits));
+    return bits;
 }
 
 const char* const TransformText = "vs.1.1\n"
@@ -359,28 +368,171 @@ TEST(GlShaderTest, VertexAndPixelProgramsTogetherAndCubeTexturesInPixelPrograms)
     EXPECT_TRUE(GlSamePicture(GlReadBackBuffer(*device), expected, "vs-ps-cube"));
 }
 
+TEST(GlShaderTest, VertexProgramFogOfEachModeTurnsTowardTheFogColourWithDepth)
+{
+    GL_TEST_SYSTEM(system);
+    CRenderRef<CRenderDevice> device = GlTestDevice(system, GlTestParameters(4, 4));
+    ASSERT_TRUE(device);
+    device->SetRenderState(RenderState_CullMode, RenderCull_None);
+    device->SetRenderState(RenderState_Lighting, 0);
+    // Vertex fog from the program's oFog alone: both modes none.
+    device->SetRenderState(RenderState_FogEnable, 1);
+    device->SetRenderState(RenderState_FogVertexMode, RenderFog_None);
+    device->SetRenderState(RenderState_FogTableMode, RenderFog_None);
+    constexpr uint32_t FogColor = 0xFF4080FF;
+    device->SetRenderState(RenderState_FogColor, FogColor);
+    const std::vector<uint32_t> declaration = Declaration({DeclPosition, DeclDiffuse});
+    const double ln2 = 0.6931471805599453;
+    const float density = 1.5f;
+    // The fog lines appended to a program (position v0, fog plane c10): the
+    // plane is the depth's, scaled as each mode needs.
+    const struct
+    {
+        const char* m_Name;
+        const char* m_Lines;
+        float m_PlaneZ, m_PlaneW;
+        std::function<double(double)> m_Factor; // of the plane's value
+    } modes[] = {
+        {"exp", "dp4 r0, v0, c10\nexpp r0, r0\nmov oFog.x, r0.z\n", static_cast<float>(-density / ln2), 0.0f,
+         [](double d) { return std::exp2(d); }},
+        {"exp2", "dp4 r0, v0, c10\nmul r0, r0, r0\nexpp r0, -r0\nmov oFog.x, r0.z\n",
+         static_cast<float>(-density / ln2), 0.0f, [](double d) { return std::exp2(-d * d); }},
+        // Linear from 0.1 to 0.9: the plane x -1 / (end - start), w (end - 0) / (end - start).
+        {"linear", "dp4 oFog.x, v0, c10\n", -1.25f, 1.125f, [](double d) { return d; }},
+    };
+    const float depths[4] = {0.05f, 0.35f, 0.65f, 0.95f};
+    for (const auto& mode : modes)
+    {
+        const std::string text = std::string("vs.1.1\nmov oPos, v0\nmov oD0, v5\n") + mode.m_Lines;
+        const SAssembled program = Assemble(text.c_str());
+        uint32_t shader = 0;
+        ASSERT_EQ(device->CreateVertexShader(declaration.data(), program.m_Function.data(), shader, 0),
+                  RenderOk)
+            << mode.m_Name;
+        device->SetVertexShader(shader);
+        const float plane[4] = {0.0f, 0.0f, mode.m_PlaneZ, mode.m_PlaneW};
+        device->SetVertexShaderConstant(10, plane, 1);
+        device->Clear(0, nullptr, RenderClear_Target, Black, 1.0f, 0);
+        device->BeginScene();
+        SGlPicture expected(4, 4);
+        // A column per depth, nearest on the left.
+        for (int column = 0; column < 4; ++column)
+        {
+            std::vector<SColorVertex> quad = ClipQuad(column, 0, column + 1, 4, 4, 4, Red);
+            for (SColorVertex& v : quad)
+                v.m_Z = depths[column];
+            EXPECT_EQ(device->DrawPrimitiveUP(RenderPrim_TriangleList, 2, quad.data(), sizeof(SColorVertex)),
+                      RenderOk);
+            const float f =
+                static_cast<float>(std::clamp(mode.m_Factor(plane[2] * depths[column] + plane[3]), 0.0, 1.0));
+            auto mix = [f](int shift)
+            {
+                return f * static_cast<float>(Channel(Red, shift)) / 255.0f +
+                       (1.0f - f) * static_cast<float>(Channel(FogColor, shift)) / 255.0f;
+            };
+            expected = Rectangle(expected, column, 0, column + 1, 4, Pack(mix(16), mix(8), mix(0), 1.0f));
+        }
+        device->EndScene();
+        EXPECT_TRUE(
+            GlSamePicture(GlReadBackBuffer(*device), expected, std::string("vs-fog-") + mode.m_Name, 2));
+        device->SetVertexShader(RenderFvf_Xyz);
+        device->DeleteVertexShader(shader);
+    }
+}
+
+TEST(GlShaderTest, VertexProgramSizesItsPointsWithinTheLimits)
+{
+    GL_TEST_SYSTEM(system);
+    CRenderRef<CRenderDevice> device = GlTestDevice(system, GlTestParameters(8, 8));
+    ASSERT_TRUE(device);
+    device->SetRenderState(RenderState_Lighting, 0);
+    const std::vector<uint32_t> declaration = Declaration({DeclPosition, DeclDiffuse});
+    const SAssembled sized = Assemble("vs.1.1\nmov oPos, v0\nmov oD0, v5\nmov oPts.x, c0.x\n");
+    const SAssembled unsized = Assemble("vs.1.1\nmov oPos, v0\nmov oD0, v5\n");
+    uint32_t sizedShader = 0;
+    uint32_t unsizedShader = 0;
+    ASSERT_EQ(device->CreateVertexShader(declaration.data(), sized.m_Function.data(), sizedShader, 0),
+              RenderOk);
+    ASSERT_EQ(device->CreateVertexShader(declaration.data(), unsized.m_Function.data(), unsizedShader, 0),
+              RenderOk);
+    // One point on the centre of pixel (3, 3).
+    const SColorVertex point = {2.0f * 3.0f / 8.0f - 1.0f, 1.0f - 2.0f * 3.0f / 8.0f, 0.5f, Red};
+    const struct
+    {
+        const char* m_Name;
+        uint32_t m_Shader;
+        float m_Size;     // c0.x
+        float m_StateMax; // POINTSIZE_MAX
+        int m_Half;       // pixels either side of the centre
+    } cases[] = {
+        {"oPts-3", sizedShader, 3.0f, 64.0f, 1},
+        {"oPts-5", sizedShader, 5.0f, 64.0f, 2},
+        {"oPts-clamped", sizedShader, 5.0f, 3.0f, 1},
+        // Without oPts the render state sizes the point (5 pixels).
+        {"state-size", unsizedShader, 1.0f, 64.0f, 2},
+    };
+    for (const auto& c : cases)
+    {
+        const float size[4] = {c.m_Size, 0.0f, 0.0f, 0.0f};
+        device->SetVertexShaderConstant(0, size, 1);
+        device->SetRenderState(RenderState_PointSize, FloatBitsOf(5.0f));
+        device->SetRenderState(RenderState_PointSizeMax, FloatBitsOf(c.m_StateMax));
+        device->SetVertexShader(c.m_Shader);
+        device->Clear(0, nullptr, RenderClear_Target, Blue, 1.0f, 0);
+        device->BeginScene();
+        EXPECT_EQ(device->DrawPrimitiveUP(RenderPrim_PointList, 1, &point, sizeof(SColorVertex)), RenderOk);
+        device->EndScene();
+        const SGlPicture expected =
+            Rectangle(SGlPicture(8, 8, Blue), 3 - c.m_Half, 3 - c.m_Half, 4 + c.m_Half, 4 + c.m_Half, Red);
+        EXPECT_TRUE(GlSamePicture(GlReadBackBuffer(*device), expected, c.m_Name));
+    }
+}
+
 TEST(GlShaderTest, ProgramsTheTranslatorRefusesAreNotCreated)
 {
     GL_TEST_SYSTEM(system);
     CRenderRef<CRenderDevice> device = GlTestDevice(system, GlTestParameters(4, 4));
     ASSERT_TRUE(device);
+    std::vector<std::string> reports;
+    const RenderReportHook previous =
+        SetRenderReportHook([&reports](const char* line) { reports.emplace_back(line); });
     const SAssembled pixel = Assemble("ps.1.1\ntex t0\nmov r0, t0\n");
     const SAssembled vertex = Assemble(TransformText);
     const std::vector<uint32_t> declaration = Declaration({DeclPosition, DeclDiffuse});
-    std::vector<uint32_t> unknown = pixel.m_Function;
-    unknown[1] = (unknown[1] & ~ShaderInstr_OpcodeMask) | 0x7F;
-    uint32_t handle = 0;
-    EXPECT_EQ(device->CreatePixelShader(unknown.data(), handle), RenderErr_InvalidCall);
-    // A vertex program where a pixel one is asked for, and the reverse.
-    EXPECT_EQ(device->CreatePixelShader(vertex.m_Function.data(), handle), RenderErr_InvalidCall);
-    EXPECT_EQ(device->CreateVertexShader(declaration.data(), pixel.m_Function.data(), handle, 0),
-              RenderErr_InvalidCall);
-    // A declaration reading an unknown type or a second stream.
+    // The first instruction of each made an opcode no version has.
+    std::vector<uint32_t> unknownPixel = pixel.m_Function;
+    unknownPixel[1] = (unknownPixel[1] & ~ShaderInstr_OpcodeMask) | 0x7F;
+    std::vector<uint32_t> unknownVertex = vertex.m_Function;
+    unknownVertex[1] = (unknownVertex[1] & ~ShaderInstr_OpcodeMask) | 0x7F;
+    // A declaration reading an unknown type, and one reading a second stream.
     const std::vector<uint32_t> badType = {ShaderDecl_Stream, ShaderDecl_Register | 9u << 16, ShaderDecl_End};
-    const std::vector<uint32_t> stream1 = {ShaderDecl_Stream | 1, DeclPosition, ShaderDecl_End};
-    EXPECT_EQ(device->CreateVertexShader(badType.data(), vertex.m_Function.data(), handle, 0),
-              RenderErr_InvalidCall);
-    EXPECT_EQ(device->CreateVertexShader(stream1.data(), vertex.m_Function.data(), handle, 0),
-              RenderErr_InvalidCall);
+    const std::vector<uint32_t> twoStreams = {ShaderDecl_Stream, DeclPosition, ShaderDecl_Stream | 1,
+                                              DeclDiffuse, ShaderDecl_End};
+    uint32_t handle = 0;
+    const struct
+    {
+        const char* m_Name;
+        std::function<RenderResult()> m_Create;
+    } refusals[] = {
+        {"unknown pixel token", [&] { return device->CreatePixelShader(unknownPixel.data(), handle); }},
+        {"unknown vertex token",
+         [&] { return device->CreateVertexShader(declaration.data(), unknownVertex.data(), handle, 0); }},
+        // A vertex program where a pixel one is asked for, and the reverse.
+        {"vertex as pixel", [&] { return device->CreatePixelShader(vertex.m_Function.data(), handle); }},
+        {"pixel as vertex",
+         [&] { return device->CreateVertexShader(declaration.data(), pixel.m_Function.data(), handle, 0); }},
+        {"unknown input type",
+         [&] { return device->CreateVertexShader(badType.data(), vertex.m_Function.data(), handle, 0); }},
+        {"second stream",
+         [&] { return device->CreateVertexShader(twoStreams.data(), vertex.m_Function.data(), handle, 0); }},
+    };
+    for (const auto& refusal : refusals)
+    {
+        reports.clear();
+        EXPECT_EQ(refusal.m_Create(), RenderErr_InvalidCall) << refusal.m_Name;
+        ASSERT_EQ(reports.size(), 1u) << refusal.m_Name;
+        EXPECT_NE(reports[0].find("refused"), std::string::npos) << reports[0];
+    }
+    SetRenderReportHook(previous);
     EXPECT_EQ(device->CreateVertexShader(declaration.data(), vertex.m_Function.data(), handle, 0), RenderOk);
 }

@@ -3,9 +3,13 @@
 // colours Direct3D's formulas give, worked out here.
 #include "GlTestHarness.h"
 
+#include "platform/render/RenderVertexPipeline.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <iterator>
+#include <string>
 
 namespace
 {
@@ -381,4 +385,189 @@ TEST(GlTransformTest, PointSpriteCoversItsSizeWithTheTextureUpright)
     for (uint32_t i = 0; i < 16; ++i)
         expected.Set(i % 4, i / 4, colors[i]);
     EXPECT_TRUE(GlSamePicture(GlReadBackBuffer(*device), expected, "point-sprite"));
+}
+
+TEST(GlTransformTest, LitVisualWithTwoStagesUnderAPointLight)
+{
+    GL_TEST_SYSTEM(system);
+    CRenderRef<CRenderDevice> device = TransformDevice(system);
+    ASSERT_TRUE(device);
+    // Stage 0 modulates a texture of four colours by the lit diffuse, stage 1
+    // adds a second texture; each target pixel reads its own texel.
+    const uint32_t texels[4] = {0xFFFF8040, 0xFF40FF80, 0xFF8040FF, 0xFFFFFFFF};
+    uint32_t first[16];
+    for (uint32_t i = 0; i < 16; ++i)
+        first[i] = texels[(i % 4) / 2 + 2 * ((i / 4) / 2)];
+    uint32_t second[16];
+    std::fill(std::begin(second), std::end(second), 0xFF201000u);
+    CRenderRef<CRenderTexture> modulated = GlColorTexture(*device, first);
+    CRenderRef<CRenderTexture> added = GlColorTexture(*device, second);
+    ASSERT_TRUE(modulated && added);
+    device->SetTexture(0, modulated.Get());
+    device->SetTexture(1, added.Get());
+    device->SetTextureStageState(0, RenderStage_ColorOp, RenderTop_Modulate);
+    device->SetTextureStageState(0, RenderStage_ColorArg1, RenderTa_Texture);
+    device->SetTextureStageState(0, RenderStage_ColorArg2, RenderTa_Diffuse);
+    device->SetTextureStageState(1, RenderStage_ColorOp, RenderTop_Add);
+    device->SetTextureStageState(1, RenderStage_ColorArg1, RenderTa_Texture);
+    device->SetTextureStageState(1, RenderStage_ColorArg2, RenderTa_Current);
+    device->SetTextureStageState(1, RenderStage_AlphaOp, RenderTop_SelectArg1);
+    device->SetTextureStageState(1, RenderStage_AlphaArg1, RenderTa_Current);
+    device->SetTextureStageState(1, RenderStage_TexCoordIndex, 0);
+
+    const SRenderMaterial material{{0.9f, 0.8f, 1.0f, 1.0f}, {0.5f, 0.5f, 0.5f, 1.0f}, {}, {}, 0.0f};
+    device->SetMaterial(material);
+    device->SetRenderState(RenderState_Ambient, 0x00402000);
+    SRenderLight light{};
+    light.m_Type = RenderLight_Point;
+    light.m_Diffuse = {1.0f, 0.75f, 0.5f, 1.0f};
+    light.m_Position = {0.0f, 0.0f, -2.0f};
+    light.m_Range = 10.0f;
+    light.m_Attenuation0 = 0.5f;
+    light.m_Attenuation1 = 0.1f;
+    device->SetLight(3, light);
+    device->LightEnable(3, 1);
+
+    struct SVertex
+    {
+        float m_X, m_Y, m_Z, m_Nx, m_Ny, m_Nz, m_U, m_V;
+    };
+    const SVertex quad[4] = {{-1, 1, 0.5f, 0, 0, -1, 0, 0},
+                             {1, 1, 0.5f, 0, 0, -1, 1, 0},
+                             {-1, -1, 0.5f, 0, 0, -1, 0, 1},
+                             {1, -1, 0.5f, 0, 0, -1, 1, 1}};
+    device->SetVertexShader(RenderFvf_Xyz | RenderFvf_Normal | (1u << RenderFvf_TexCountShift));
+    device->Clear(0, nullptr, RenderClear_Target, Blue, 1.0f, 0);
+    device->BeginScene();
+    ASSERT_EQ(device->DrawPrimitiveUP(RenderPrim_TriangleStrip, 2, quad, sizeof(SVertex)), RenderOk);
+    device->EndScene();
+
+    // Every corner lies as far from the light, at the same angle: the lit
+    // colour is the same at each, and so across the quad.
+    const float distance = std::sqrt(1.0f + 1.0f + 2.5f * 2.5f);
+    const float attenuation = 1.0f / (light.m_Attenuation0 + light.m_Attenuation1 * distance);
+    const float lambert = 2.5f / distance;
+    const float globalAmbient[3] = {64.0f / 255, 32.0f / 255, 0.0f};
+    const float materialDiffuse[3] = {material.m_Diffuse.r, material.m_Diffuse.g, material.m_Diffuse.b};
+    const float lightDiffuse[3] = {light.m_Diffuse.r, light.m_Diffuse.g, light.m_Diffuse.b};
+    float lit[3];
+    for (int k = 0; k < 3; ++k)
+        lit[k] = std::min(1.0f, 0.5f * globalAmbient[k] +
+                                    materialDiffuse[k] * lightDiffuse[k] * attenuation * lambert);
+    const float add[3] = {32.0f / 255, 16.0f / 255, 0.0f};
+    SGlPicture expected(4, 4);
+    for (uint32_t y = 0; y < 4; ++y)
+        for (uint32_t x = 0; x < 4; ++x)
+        {
+            const uint32_t texel = first[y * 4 + x];
+            const float t[3] = {static_cast<float>((texel >> 16) & 0xFF) / 255.0f,
+                                static_cast<float>((texel >> 8) & 0xFF) / 255.0f,
+                                static_cast<float>(texel & 0xFF) / 255.0f};
+            float rgb[3];
+            for (int k = 0; k < 3; ++k)
+                rgb[k] = t[k] * lit[k] + add[k];
+            expected.Set(x, y, Pack(rgb));
+        }
+    EXPECT_TRUE(GlSamePicture(GlReadBackBuffer(*device), expected, "lit-two-stages", 2));
+}
+
+TEST(GlTransformTest, DepthRangeOfTheViewportPlacesDrawsInFrontOrBehind)
+{
+    GL_TEST_SYSTEM(system);
+    CRenderRef<CRenderDevice> device = TransformDevice(system, RenderFormat_D24S8);
+    ASSERT_TRUE(device);
+    device->SetRenderState(RenderState_Lighting, 0);
+    const struct
+    {
+        float m_MinZ, m_MaxZ;
+        uint32_t m_Seen; // a far quad drawn over a nearer one, with this depth range
+    } cases[] = {{0.0f, 0.0f, Blue}, {0.0f, 1.0f, Red}, {1.0f, 1.0f, Red}, {0.0f, 0.5f, Blue}};
+    for (const auto& c : cases)
+    {
+        device->SetViewport({0, 0, 4, 4, 0.0f, 1.0f});
+        device->Clear(0, nullptr, RenderClear_Target | RenderClear_ZBuffer, 0, 1.0f, 0);
+        ASSERT_EQ(DrawLitQuad(*device, Red, 0.5f), RenderOk);
+        device->SetViewport({0, 0, 4, 4, c.m_MinZ, c.m_MaxZ});
+        ASSERT_EQ(DrawLitQuad(*device, Blue, 0.9f), RenderOk);
+        EXPECT_TRUE(
+            GlSamePicture(GlReadBackBuffer(*device), SGlPicture(4, 4, c.m_Seen),
+                          "depth-range-" + std::to_string(c.m_MinZ) + "-" + std::to_string(c.m_MaxZ)));
+    }
+}
+
+TEST(GlTransformTest, IndexedVertexBlendingInBothProcessingSlots)
+{
+    GL_TEST_SYSTEM(system);
+    CRenderRef<CRenderDevice> device;
+    SRenderPresentParameters params = GlTestParameters(4, 4);
+    ASSERT_EQ(system->CreateDevice(0, RenderDevice_Hal, nullptr, RenderCreate_MixedVertexProcessing, params,
+                                   device),
+              RenderOk);
+    const SRenderMatrix identity = IdentityMatrix();
+    for (uint32_t type : {uint32_t{RenderTransform_View}, uint32_t{RenderTransform_Projection}})
+        device->SetTransform(type, identity);
+    device->SetRenderState(RenderState_CullMode, RenderCull_None);
+    device->SetRenderState(RenderState_Lighting, 0);
+    device->SetTextureStageState(0, RenderStage_ColorOp, RenderTop_SelectArg1);
+    device->SetTextureStageState(0, RenderStage_ColorArg1, RenderTa_Diffuse);
+    // World 0 and 1 stay in place: a quad over the left half moves onto the
+    // right half only through the matrices its indices pick.
+    auto translation = [&identity](float x)
+    {
+        SRenderMatrix m = identity;
+        m.m[12] = x;
+        return m;
+    };
+    device->SetTransform(RenderTransformWorld(0), identity);
+    device->SetTransform(RenderTransformWorld(1), identity);
+    device->SetTransform(RenderTransformWorld(7), translation(2.0f));
+    device->SetTransform(RenderTransformWorld(9), translation(1.0f));
+    device->SetTransform(RenderTransformWorld(200), identity);
+    device->SetTransform(RenderTransformWorld(255), translation(-4.0f));
+    device->SetRenderState(RenderState_IndexedVertexBlendEnable, 1);
+    struct SBlendVertex
+    {
+        float m_X, m_Y, m_Z, m_Weight;
+        uint8_t m_Indices[4];
+        uint32_t m_Diffuse;
+    };
+    const struct
+    {
+        const char* m_Name;
+        uint32_t m_Blend;
+        uint8_t m_Indices[2];
+        float m_Weight;
+    } cases[] = {
+        {"no-weights", RenderVbf_0Weights, {9, 255}, 0.75f}, // matrix 9 alone
+        {"one-weight", RenderVbf_1Weights, {7, 200}, 0.5f},  // half of +2, half of nothing
+    };
+    SGlPicture expected(4, 4, Blue);
+    for (uint32_t y = 0; y < 4; ++y)
+        for (uint32_t x = 2; x < 4; ++x)
+            expected.Set(x, y, Red);
+    for (const uint32_t software : {0u, 1u})
+        for (const auto& c : cases)
+        {
+            device->SetRenderState(RenderState_SoftwareVertexProcessing, software);
+            device->SetRenderState(RenderState_VertexBlend, c.m_Blend);
+            SBlendVertex quad[4] = {{-1, 1, 0.5f, c.m_Weight, {}, Red},
+                                    {0, 1, 0.5f, c.m_Weight, {}, Red},
+                                    {-1, -1, 0.5f, c.m_Weight, {}, Red},
+                                    {0, -1, 0.5f, c.m_Weight, {}, Red}};
+            for (SBlendVertex& v : quad)
+            {
+                v.m_Indices[0] = c.m_Indices[0];
+                v.m_Indices[1] = c.m_Indices[1];
+            }
+            // XYZB2: one weight, then the indices.
+            device->SetVertexShader(0x8 | RenderFvf_LastBetaUByte4 | RenderFvf_Diffuse);
+            device->Clear(0, nullptr, RenderClear_Target, Blue, 1.0f, 0);
+            device->BeginScene();
+            ASSERT_EQ(device->DrawPrimitiveUP(RenderPrim_TriangleStrip, 2, quad, sizeof(SBlendVertex)),
+                      RenderOk);
+            device->EndScene();
+            EXPECT_TRUE(
+                GlSamePicture(GlReadBackBuffer(*device), expected,
+                              std::string("indexed-blend-") + c.m_Name + (software ? "-software" : "")));
+        }
 }

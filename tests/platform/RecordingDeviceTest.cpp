@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -249,6 +250,53 @@ TEST_F(RecordingDeviceTest, CallsAndStateAtEachDrawAreRecorded)
     EXPECT_EQ(m_Device->SetRenderState(172, 0), RenderErr_InvalidCall);
     EXPECT_EQ(m_Device->SetTextureStageState(8, RenderStage_ColorOp, 1), RenderErr_InvalidCall);
     EXPECT_EQ(m_Device->SetTransform(4, world), RenderErr_InvalidCall);
+}
+
+TEST_F(RecordingDeviceTest, DrawStatesOfTheRendererAreKeptWithinTheirRanges)
+{
+    const SRenderMatrix matrix{{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 2, 3, 4, 1}};
+    const float registers[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+    const struct
+    {
+        const char* m_Name;
+        std::function<RenderResult()> m_Call;
+        RenderResult m_Result;
+    } calls[] = {
+        {"world matrix 255", [&] { return m_Device->SetTransform(RenderTransformWorld(255), matrix); },
+         RenderOk},
+        {"world matrix 256", [&] { return m_Device->SetTransform(RenderTransformWorld(256), matrix); },
+         RenderErr_InvalidCall},
+        {"texture 7", [&] { return m_Device->SetTransform(RenderTransform_Texture0 + 7, matrix); }, RenderOk},
+        {"texture 8", [&] { return m_Device->SetTransform(RenderTransform_Texture0 + 8, matrix); },
+         RenderErr_InvalidCall},
+        {"depth range 0..0",
+         [&] {
+             return m_Device->SetViewport({0, 0, 64, 32, 0.0f, 0.0f});
+         },
+         RenderOk},
+        {"vertex constants 254..255", [&] { return m_Device->SetVertexShaderConstant(254, registers, 2); },
+         RenderOk},
+        {"vertex constants 255..256", [&] { return m_Device->SetVertexShaderConstant(255, registers, 2); },
+         RenderErr_InvalidCall},
+        {"pixel constants 6..7", [&] { return m_Device->SetPixelShaderConstant(6, registers, 2); }, RenderOk},
+        {"blend 0 weights",
+         [&] { return m_Device->SetRenderState(RenderState_VertexBlend, RenderVbf_0Weights); }, RenderOk},
+        {"bump matrix",
+         [&] { return m_Device->SetTextureStageState(1, RenderStage_BumpEnvMat11, 0x3F000000); }, RenderOk},
+    };
+    for (const auto& call : calls)
+        EXPECT_EQ(call.m_Call(), call.m_Result) << call.m_Name;
+    const SRecordedState& state = m_Device->GetState();
+    EXPECT_EQ(state.m_Transforms.at(RenderTransformWorld(255)).m[13], 3.0f);
+    EXPECT_EQ(state.m_Transforms.count(RenderTransformWorld(256)), 0u);
+    EXPECT_EQ(state.m_Viewport.m_MaxZ, 0.0f);
+    EXPECT_EQ(state.m_VertexConstants[255][3], 8.0f);
+    EXPECT_EQ(state.m_PixelConstants[7][0], 5.0f);
+    EXPECT_EQ(state.m_RenderStates[RenderState_VertexBlend], static_cast<uint32_t>(RenderVbf_0Weights));
+    EXPECT_EQ(state.m_StageStates[1][RenderStage_BumpEnvMat11], 0x3F000000u);
+    const SRenderCall* viewport = m_Device->GetLog().Last("SetViewport");
+    ASSERT_NE(viewport, nullptr);
+    EXPECT_EQ(viewport->m_Args[5], RenderFloatBits(0.0f)); // MaxZ logged
 }
 
 TEST_F(RecordingDeviceTest, NewDeviceStartsFromTheDefaultTables)

@@ -97,6 +97,30 @@ TEST(RenderVertexPipelineTest, BlendsOverIndexedWorldMatrices)
             EXPECT_NEAR(out.m_Position[k], want, 1e-4f) << (indexed ? "indexed " : "") << k;
         }
     }
+
+    // No weights (XYZB1 holding only the indices): the first index's matrix
+    // alone, or world 0 when blending is off or not indexed.
+    SRenderVertexLayout indicesOnly;
+    ASSERT_TRUE(RenderVertexLayoutOf(0x6 | RenderFvf_LastBetaUByte4, indicesOnly));
+    uint8_t single[16];
+    std::memcpy(single, position, 12);
+    std::memcpy(single + 12, indices, 4);
+    const struct
+    {
+        uint32_t m_Blend;
+        uint32_t m_Indexed;
+        float m_X;
+    } cases[] = {{RenderVbf_0Weights, 1, 10}, {RenderVbf_0Weights, 0, 100}, {RenderVbf_Disable, 1, 100}};
+    for (const auto& c : cases)
+    {
+        state.m_RenderStates[RenderState_VertexBlend] = c.m_Blend;
+        state.m_RenderStates[RenderState_IndexedVertexBlendEnable] = c.m_Indexed;
+        const CRenderVertexPipeline pipeline(state, indicesOnly);
+        SRenderLitVertex out{};
+        pipeline.Process(single, out);
+        EXPECT_NEAR(out.m_Position[0], position[0] + c.m_X, 1e-4f) << c.m_Blend << " " << c.m_Indexed;
+        EXPECT_NEAR(out.m_Position[1], position[1], 1e-4f);
+    }
 }
 
 TEST(RenderVertexPipelineTest, GeneratedCoordinatesAndRangeFog)

@@ -57,6 +57,7 @@ bool GlBaselineDraw(uint32_t count, uint32_t size)
     SBaseline* baseline = Baseline(size);
     if (baseline == nullptr)
         return false;
+    GlClaimState(nullptr);
     const SGlFunctions& gl = Gl();
     gl.BindFramebuffer(GL_FRAMEBUFFER, baseline->m_Fbo);
     gl.UseProgram(0);

@@ -83,6 +83,12 @@ bool LoadFunctions(SGlFunctions& f, std::string& why)
     Load(f.EnableVertexAttribArray, "glEnableVertexAttribArray", missing);
     Load(f.DisableVertexAttribArray, "glDisableVertexAttribArray", missing);
     Load(f.VertexAttrib4f, "glVertexAttrib4f", missing);
+    Load(f.GenBuffers, "glGenBuffers", missing);
+    Load(f.DeleteBuffers, "glDeleteBuffers", missing);
+    Load(f.BindBuffer, "glBindBuffer", missing);
+    Load(f.BufferData, "glBufferData", missing);
+    Load(f.BufferSubData, "glBufferSubData", missing);
+    Load(f.DrawElementsBaseVertex, "glDrawElementsBaseVertex", missing);
     if (!missing.empty())
         why = "OpenGL entry points missing: " + missing;
     return missing.empty();
@@ -229,4 +235,12 @@ uint32_t GlTextureOpCaps()
               RenderTop_ModulateInvColorAddAlpha, RenderTop_MultiplyAdd})
             caps &= ~RenderTextureOpCap(op);
     return caps;
+}
+
+bool GlClaimState(const void* owner)
+{
+    static const void* s_Owner = nullptr;
+    const bool kept = owner != nullptr && s_Owner == owner;
+    s_Owner = owner;
+    return kept;
 }

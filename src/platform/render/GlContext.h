@@ -59,6 +59,12 @@ struct SGlFunctions
     PFNGLENABLEVERTEXATTRIBARRAYPROC EnableVertexAttribArray;
     PFNGLDISABLEVERTEXATTRIBARRAYPROC DisableVertexAttribArray;
     PFNGLVERTEXATTRIB4FPROC VertexAttrib4f;
+    PFNGLGENBUFFERSPROC GenBuffers;
+    PFNGLDELETEBUFFERSPROC DeleteBuffers;
+    PFNGLBINDBUFFERPROC BindBuffer;
+    PFNGLBUFFERDATAPROC BufferData;
+    PFNGLBUFFERSUBDATAPROC BufferSubData;
+    PFNGLDRAWELEMENTSBASEVERTEXPROC DrawElementsBaseVertex;
 };
 
 // What the context offers, read once when it is made.
@@ -93,3 +99,8 @@ const SGlFunctions& Gl();
 const SGlContextInfo& GlInfo();
 // The texture-stage operations the combiners render (RenderTextureOpCap bits).
 uint32_t GlTextureOpCaps();
+
+// The context's state is shared by everyone who draws with it. A drawer that
+// sets only what changed since its last draw claims the state first: false
+// when another drawer (or none yet) set it since, so that it sets all again.
+bool GlClaimState(const void* owner);

@@ -3,6 +3,7 @@
 #include "platform/Window.h"
 #include "platform/WindowBackend.h"
 #include "platform/render/GlContext.h"
+#include "platform/render/GlFixedProgram.h"
 #include "platform/render/GlShaderCache.h"
 #include "platform/render/RenderFormat.h"
 #include "platform/render/RenderReport.h"
@@ -15,16 +16,27 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <map>
+#include <optional>
 #include <vector>
 
 namespace
 {
+// Counts deleted textures and renderbuffers: OpenGL may hand a deleted
+// name out again, so what a framebuffer has attached is known only while
+// nothing was deleted since.
+uint64_t s_GlTargetsDeleted = 0;
+
 // A texture name shared by a texture and its level surfaces.
 struct SGlTextureName
 {
     GLuint m_Name = 0;
-    ~SGlTextureName() { glDeleteTextures(1, &m_Name); }
+    ~SGlTextureName()
+    {
+        glDeleteTextures(1, &m_Name);
+        ++s_GlTargetsDeleted;
+    }
 };
 
 // A surface's OpenGL side: a level of a texture, or a renderbuffer.
@@ -34,7 +46,10 @@ public:
     ~CGlSurfaceData() override
     {
         if (m_Renderbuffer != 0)
+        {
             Gl().DeleteRenderbuffers(1, &m_Renderbuffer);
+            ++s_GlTargetsDeleted;
+        }
     }
 
     std::shared_ptr<SGlTextureName> m_Texture;
@@ -48,12 +63,22 @@ public:
     bool m_GpuNewer = false;
 };
 
+// The stage states a texture's sampling follows.
+constexpr uint32_t GlSamplerStates[] = {
+    RenderStage_MagFilter,     RenderStage_MinFilter,   RenderStage_MipFilter,
+    RenderStage_AddressU,      RenderStage_AddressV,    RenderStage_BorderColor,
+    RenderStage_MipMapLodBias, RenderStage_MaxMipLevel, RenderStage_MaxAnisotropy};
+using SGlSamplerKey = std::array<uint32_t, std::size(GlSamplerStates)>;
+
 class CGlTextureData : public CRenderBackendData
 {
 public:
     std::shared_ptr<SGlTextureName> m_Texture;
     GLenum m_Bind = GL_TEXTURE_2D;
     uint64_t m_PaletteVersion = 0;
+    // The sampling last set on the texture (unset until the first draw).
+    SGlSamplerKey m_Sampler{};
+    bool m_HasSampler = false;
 };
 
 CGlSurfaceData* SurfaceData(const CRenderSurface& surface)
@@ -242,38 +267,6 @@ struct SGlVertexShader
     SRenderVertexLayout m_Layout;
 };
 
-// Reads one declared input as four floats (missing components 0, w 1).
-void ReadInput(const uint8_t* in, uint32_t type, float* out)
-{
-    out[0] = out[1] = out[2] = 0.0f;
-    out[3] = 1.0f;
-    switch (type)
-    {
-    case ShaderDeclType_Float1:
-    case ShaderDeclType_Float2:
-    case ShaderDeclType_Float3:
-    case ShaderDeclType_Float4:
-        std::memcpy(out, in, 4 * (type - ShaderDeclType_Float1 + 1));
-        break;
-    case ShaderDeclType_Color:
-        for (int c = 0; c < 4; ++c)
-            out[c] = static_cast<float>(in[c == 3 ? 3 : 2 - c]) / 255.0f;
-        break;
-    case ShaderDeclType_UByte4:
-        for (int c = 0; c < 4; ++c)
-            out[c] = static_cast<float>(in[c]);
-        break;
-    default: // SHORT2, SHORT4
-        for (int c = 0; c < (type == ShaderDeclType_Short2 ? 2 : 4); ++c)
-        {
-            int16_t value = 0;
-            std::memcpy(&value, in + 2 * c, 2);
-            out[c] = static_cast<float>(value);
-        }
-        break;
-    }
-}
-
 // The fixed-function layout of a declaration without a program: the
 // position first, blend weights and indices right after it, the other
 // inputs (register = their meaning) anywhere. False when the pipeline cannot
@@ -352,9 +345,162 @@ uint32_t WordsUpTo(const uint32_t* words, uint32_t end)
 }
 } // namespace
 
+// A vertex or index buffer's copy in an OpenGL buffer object, and the
+// largest index of an index buffer at a version.
+class CGlBufferData : public CRenderBackendData
+{
+public:
+    ~CGlBufferData() override { Gl().DeleteBuffers(1, &m_Name); }
+    GLuint m_Name = 0;
+    uint32_t m_MaxIndexVersion = 0;
+    bool m_HasMaxIndex = false;
+    uint32_t m_MaxIndex = 0;
+};
+
+// Binds a buffer's OpenGL copy to target, brought up to date with the
+// bytes its locks changed.
+CGlBufferData* BindBufferObject(CRenderBuffer& buffer, GLenum target)
+{
+    const SGlFunctions& gl = Gl();
+    auto* data = static_cast<CGlBufferData*>(buffer.GetBackendData());
+    const std::vector<uint8_t>& bytes = buffer.GetBytes();
+    uint32_t begin = 0;
+    uint32_t end = 0;
+    buffer.TakeChangedBytes(begin, end);
+    if (data == nullptr)
+    {
+        auto made = std::make_unique<CGlBufferData>();
+        gl.GenBuffers(1, &made->m_Name);
+        gl.BindBuffer(target, made->m_Name);
+        SRenderBufferDesc desc{};
+        buffer.GetDesc(desc);
+        gl.BufferData(target, static_cast<GLsizeiptr>(bytes.size()), bytes.data(),
+                      (desc.m_Usage & RenderUsage_Dynamic) ? GL_DYNAMIC_DRAW : GL_STATIC_DRAW);
+        data = made.get();
+        buffer.SetBackendData(std::move(made));
+        return data;
+    }
+    gl.BindBuffer(target, data->m_Name);
+    if (end > begin && end <= bytes.size())
+        gl.BufferSubData(target, begin, end - begin, bytes.data() + begin);
+    return data;
+}
+
+uint32_t MaxIndex(const uint8_t* indices, size_t count, bool index32)
+{
+    uint32_t largest = 0;
+    for (size_t i = 0; i < count; ++i)
+    {
+        uint32_t value = 0;
+        if (index32)
+            std::memcpy(&value, indices + 4 * i, 4);
+        else
+        {
+            uint16_t half = 0;
+            std::memcpy(&half, indices + 2 * i, 2);
+            value = half;
+        }
+        largest = std::max(largest, value);
+    }
+    return largest;
+}
+
+// The inputs of a generated fixed-function program (GlFixedInput_*).
+void FixedAttributes(const SRenderVertexLayout& layout, std::vector<SGlAttribute>& out)
+{
+    out.clear();
+    out.push_back({GlFixedInput_Position, layout.m_IsTransformed ? 4 : 3, GL_FLOAT, false, 0});
+    if (layout.m_Betas != 0)
+    {
+        out.push_back(
+            {GlFixedInput_Weights, static_cast<GLint>(std::min(4u, layout.m_Betas)), GL_FLOAT, false, 12});
+        if (layout.m_LastBetaIndices)
+            out.push_back({GlFixedInput_Indices, 4, GL_UNSIGNED_BYTE, false, 12 + 4 * (layout.m_Betas - 1)});
+    }
+    if (layout.m_Normal >= 0)
+        out.push_back({GlFixedInput_Normal, 3, GL_FLOAT, false, static_cast<uint32_t>(layout.m_Normal)});
+    if (layout.m_PointSize >= 0)
+        out.push_back(
+            {GlFixedInput_PointSize, 1, GL_FLOAT, false, static_cast<uint32_t>(layout.m_PointSize)});
+    if (layout.m_Diffuse >= 0)
+        out.push_back(
+            {GlFixedInput_Diffuse, GL_BGRA, GL_UNSIGNED_BYTE, true, static_cast<uint32_t>(layout.m_Diffuse)});
+    if (layout.m_Specular >= 0)
+        out.push_back({GlFixedInput_Specular, GL_BGRA, GL_UNSIGNED_BYTE, true,
+                       static_cast<uint32_t>(layout.m_Specular)});
+    for (uint32_t set = 0; set < layout.m_TexCount; ++set)
+        out.push_back({GlFixedInput_Tex0 + set, static_cast<GLint>(layout.m_TexDimension[set]), GL_FLOAT,
+                       false, layout.m_TexOffset[set]});
+}
+
+// The declared inputs of a vertex program, by their types.
+void DeclaredAttributes(const SShaderDeclaration& declaration, std::vector<SGlAttribute>& out)
+{
+    out.clear();
+    for (const SShaderVertexInput& input : declaration.m_Inputs)
+    {
+        SGlAttribute attribute{input.m_Register, 4, GL_FLOAT, false, input.m_Offset};
+        switch (input.m_Type)
+        {
+        case ShaderDeclType_Float1:
+        case ShaderDeclType_Float2:
+        case ShaderDeclType_Float3:
+        case ShaderDeclType_Float4:
+            attribute.m_Size = static_cast<GLint>(input.m_Type - ShaderDeclType_Float1 + 1);
+            break;
+        case ShaderDeclType_Color:
+            attribute = {input.m_Register, GL_BGRA, GL_UNSIGNED_BYTE, true, input.m_Offset};
+            break;
+        case ShaderDeclType_UByte4:
+            attribute = {input.m_Register, 4, GL_UNSIGNED_BYTE, false, input.m_Offset};
+            break;
+        default: // SHORT2, SHORT4
+            attribute = {input.m_Register, input.m_Type == ShaderDeclType_Short2 ? 2 : 4, GL_SHORT, false,
+                         input.m_Offset};
+            break;
+        }
+        out.push_back(attribute);
+    }
+}
+
+// What the draw framebuffer has attached.
+struct SGlAttached
+{
+    GLuint m_ColorRenderbuffer = 0;
+    GLuint m_ColorTexture = 0;
+    GLenum m_ColorTarget = 0;
+    GLint m_ColorLevel = 0;
+    GLuint m_DepthRenderbuffer = 0;
+    GLenum m_DepthAttachment = 0;
+    uint64_t m_Deleted = ~uint64_t{0}; // s_GlTargetsDeleted when attached
+    bool operator==(const SGlAttached&) const = default;
+};
+
+constexpr GLenum GlUnitUnknown = ~GLenum{0};
+
+// A unit's combiner as last set: the enabled target (0: none), the
+// operations and arguments of both halves and the factor.
+struct SGlUnit
+{
+    GLenum m_Enabled = 0;
+    std::array<uint32_t, 9> m_Combine{};
+    bool m_HasCombine = false;
+};
+
 // The device's own OpenGL objects.
 struct SGlDeviceObjects
 {
+    SGlAttached m_Attached;
+    std::array<SGlUnit, 8> m_Units;
+    // Generic vertex arrays enabled (bit per location) and the program in
+    // use, unknown after another drawer.
+    uint32_t m_EnabledArrays = 0;
+    bool m_ArraysKnown = false;
+    GLuint m_Program = 0;
+    std::map<std::string, std::string> m_FixedTexts;
+    std::vector<SGlAttribute> m_Attributes;
+    std::vector<float> m_FixedState;
+    std::vector<float> m_FixedWorlds;
     SDL_Window* m_Window = nullptr;
     GLuint m_DrawFbo = 0;
     GLuint m_ReadFbo = 0;
@@ -392,6 +538,10 @@ struct CGlDevice::SDrawSource
     size_t m_IndexBytes;
     bool m_Index32;
     uint32_t m_BaseVertex;
+    // The buffers read from (null: the caller's memory).
+    CRenderBuffer* m_VertexBuffer = nullptr;
+    CRenderBuffer* m_IndexBuffer = nullptr;
+    size_t m_IndexOffset = 0; // bytes into the index buffer
 };
 
 namespace
@@ -571,6 +721,154 @@ CGlDevice::CGlDevice(CRecordingSystem* system, uint32_t behaviourFlags,
 CGlDevice::~CGlDevice()
 {
     Shared().m_BeforeLock = nullptr;
+    GlClaimState(nullptr);
+}
+
+// The context's state as this device last set it, or forgotten when
+// someone else drew since.
+void CGlDevice::ClaimState()
+{
+    if (GlClaimState(this))
+        return;
+    m_Gl->m_Attached = {};
+    m_Gl->m_ArraysKnown = false;
+    m_Gl->m_Program = ~GLuint{0};
+    for (SGlUnit& unit : m_Gl->m_Units)
+        unit = {GlUnitUnknown, {}, false};
+}
+
+void CGlDevice::BindDrawTarget(CRenderSurface& target, CRenderSurface* depth)
+{
+    CGlSurfaceData* color = SurfaceData(target);
+    CGlSurfaceData* depthData = depth != nullptr ? SurfaceData(*depth) : nullptr;
+    ClaimState();
+    Gl().BindFramebuffer(GL_FRAMEBUFFER, m_Gl->m_DrawFbo);
+    SGlAttached attached;
+    if (color != nullptr)
+    {
+        attached.m_ColorRenderbuffer = color->m_Renderbuffer;
+        attached.m_ColorTexture = color->m_Texture ? color->m_Texture->m_Name : 0;
+        attached.m_ColorTarget = color->m_Target;
+        attached.m_ColorLevel = color->m_Level;
+    }
+    if (depth != nullptr && depthData != nullptr)
+    {
+        attached.m_DepthRenderbuffer = depthData->m_Renderbuffer;
+        attached.m_DepthAttachment = DepthAttachment(*depth);
+    }
+    attached.m_Deleted = s_GlTargetsDeleted;
+    if (attached == m_Gl->m_Attached)
+        return;
+    AttachColor(color);
+    AttachDepth(depth, depthData);
+    m_Gl->m_Attached = attached;
+}
+
+void CGlDevice::UseProgram(GLuint program)
+{
+    if (m_Gl->m_Program == program)
+        return;
+    Gl().UseProgram(program);
+    m_Gl->m_Program = program;
+}
+
+void CGlDevice::EnableArrays(uint32_t locations)
+{
+    const SGlFunctions& gl = Gl();
+    for (GLuint location = 0; location < 16; ++location)
+    {
+        const uint32_t bit = 1u << location;
+        if (m_Gl->m_ArraysKnown && ((m_Gl->m_EnabledArrays ^ locations) & bit) == 0)
+            continue;
+        if (locations & bit)
+            gl.EnableVertexAttribArray(location);
+        else
+            gl.DisableVertexAttribArray(location);
+    }
+    m_Gl->m_EnabledArrays = locations;
+    m_Gl->m_ArraysKnown = true;
+}
+
+RenderResult CGlDevice::DrawFromBuffers(const SDrawSource& source, uint32_t vertexSize,
+                                        const std::vector<SGlAttribute>& attributes)
+{
+    const SGlFunctions& gl = Gl();
+    // Vertices a draw may name: those lying wholly inside the data.
+    const uint64_t available =
+        source.m_VertexBytes >= vertexSize ? (source.m_VertexBytes - vertexSize) / source.m_Stride + 1 : 0;
+    // The caller's memory is read where it lies (OpenGL copies what the draw needs).
+    uintptr_t vertexBase = 0;
+    if (source.m_VertexBuffer != nullptr)
+        BindBufferObject(*source.m_VertexBuffer, GL_ARRAY_BUFFER);
+    else
+        vertexBase = reinterpret_cast<uintptr_t>(source.m_Vertices);
+    uint64_t last = static_cast<uint64_t>(source.m_Start) + source.m_VertexCount - 1;
+    const size_t indexSize = source.m_Index32 ? 4 : 2;
+    if (source.m_Indices != nullptr)
+    {
+        if (static_cast<uint64_t>(source.m_VertexCount) * indexSize > source.m_IndexBytes)
+        {
+            RenderReport("OpenGL device: %s refused: indices beyond the index data.", source.m_Call);
+            gl.BindBuffer(GL_ARRAY_BUFFER, 0);
+            return RenderErr_InvalidCall;
+        }
+        uint32_t largest = 0;
+        if (source.m_IndexBuffer != nullptr)
+        {
+            // The whole buffer's largest index, counted once per version,
+            // spares reading the draw's indices when all lie inside.
+            CGlBufferData* data = BindBufferObject(*source.m_IndexBuffer, GL_ELEMENT_ARRAY_BUFFER);
+            const std::vector<uint8_t>& bytes = source.m_IndexBuffer->GetBytes();
+            if (!data->m_HasMaxIndex || data->m_MaxIndexVersion != source.m_IndexBuffer->GetVersion())
+            {
+                data->m_MaxIndex = MaxIndex(bytes.data(), bytes.size() / indexSize, source.m_Index32);
+                data->m_MaxIndexVersion = source.m_IndexBuffer->GetVersion();
+                data->m_HasMaxIndex = true;
+            }
+            largest = data->m_MaxIndex;
+            if (static_cast<uint64_t>(source.m_BaseVertex) + largest >= available)
+                largest = MaxIndex(source.m_Indices, source.m_VertexCount, source.m_Index32);
+        }
+        else
+            largest = MaxIndex(source.m_Indices, source.m_VertexCount, source.m_Index32);
+        last = static_cast<uint64_t>(source.m_BaseVertex) + largest;
+    }
+    RenderResult result = RenderOk;
+    if (last >= available)
+    {
+        RenderReport("OpenGL device: %s refused: vertex %llu beyond the vertex data.", source.m_Call,
+                     static_cast<unsigned long long>(last));
+        result = RenderErr_InvalidCall;
+    }
+    else
+    {
+        uint32_t locations = 0;
+        for (const SGlAttribute& attribute : attributes)
+        {
+            locations |= 1u << attribute.m_Location;
+            gl.VertexAttribPointer(attribute.m_Location, attribute.m_Size, attribute.m_Type,
+                                   attribute.m_Normalized ? GL_TRUE : GL_FALSE,
+                                   static_cast<GLsizei>(source.m_Stride),
+                                   reinterpret_cast<const void*>(vertexBase + attribute.m_Offset));
+        }
+        EnableArrays(locations);
+        const GLenum mode = PrimitiveMode(source.m_Type);
+        if (source.m_Indices == nullptr)
+            glDrawArrays(mode, static_cast<GLint>(source.m_Start),
+                         static_cast<GLsizei>(source.m_VertexCount));
+        else
+            gl.DrawElementsBaseVertex(
+                mode, static_cast<GLsizei>(source.m_VertexCount),
+                source.m_Index32 ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT,
+                source.m_IndexBuffer != nullptr
+                    ? reinterpret_cast<const void*>(static_cast<uintptr_t>(source.m_IndexOffset))
+                    : static_cast<const void*>(source.m_Indices),
+                static_cast<GLint>(source.m_BaseVertex));
+    }
+    // Others draw from memory: no buffer stays bound.
+    gl.BindBuffer(GL_ARRAY_BUFFER, 0);
+    gl.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+    return result;
 }
 
 void CGlDevice::ReportOnce(const std::string& line)
@@ -1005,7 +1303,6 @@ RenderResult CGlDevice::Clear(uint32_t count, const SRenderRect* rects, uint32_t
         result = RenderErr_InvalidCall;
     else
     {
-        const SGlFunctions& gl = Gl();
         CGlSurfaceData* colorData = EnsureSurfaceGl(*target);
         if (colorData == nullptr)
             colorData = SurfaceData(*target);
@@ -1015,9 +1312,7 @@ RenderResult CGlDevice::Clear(uint32_t count, const SRenderRect* rects, uint32_t
             glBindTexture(GL_TEXTURE_2D, colorData->m_Texture->m_Name);
             UploadLevel(*target, *colorData, nullptr);
         }
-        gl.BindFramebuffer(GL_FRAMEBUFFER, m_Gl->m_DrawFbo);
-        AttachColor(colorData);
-        AttachDepth(depth, depthData);
+        BindDrawTarget(*target, depth);
         glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
         glDepthMask(GL_TRUE);
         glStencilMask(0xFF);
@@ -1077,7 +1372,7 @@ RenderResult CGlDevice::DrawPrimitive(uint32_t type, uint32_t startVertex, uint3
     {
         const std::vector<uint8_t>& bytes = stream.m_Buffer->GetBytes();
         result = Render({"DrawPrimitive", type, VertexCount(type, primitiveCount), bytes.data(), bytes.size(),
-                         stream.m_Stride, startVertex, nullptr, 0, false, 0});
+                         stream.m_Stride, startVertex, nullptr, 0, false, 0, stream.m_Buffer.Get()});
     }
     return result;
 }
@@ -1101,10 +1396,10 @@ RenderResult CGlDevice::DrawIndexedPrimitive(uint32_t type, uint32_t minIndex, u
         const std::vector<uint8_t>& indices = state.m_Indices->GetBytes();
         const size_t offset = static_cast<size_t>(startIndex) * (index32 ? 4 : 2);
         const std::vector<uint8_t>& bytes = stream.m_Buffer->GetBytes();
-        result =
-            Render({"DrawIndexedPrimitive", type, VertexCount(type, primitiveCount), bytes.data(),
-                    bytes.size(), stream.m_Stride, 0, indices.data() + std::min(offset, indices.size()),
-                    offset > indices.size() ? 0 : indices.size() - offset, index32, state.m_BaseVertexIndex});
+        result = Render({"DrawIndexedPrimitive", type, VertexCount(type, primitiveCount), bytes.data(),
+                         bytes.size(), stream.m_Stride, 0, indices.data() + std::min(offset, indices.size()),
+                         offset > indices.size() ? 0 : indices.size() - offset, index32,
+                         state.m_BaseVertexIndex, stream.m_Buffer.Get(), state.m_Indices.Get(), offset});
     }
     return result;
 }
@@ -1490,7 +1785,6 @@ RenderResult CGlDevice::Render(const SDrawSource& source)
         layout = vertexShader->m_Layout;
     else
         RenderVertexLayoutOf(state.m_VertexShader, layout);
-    const CRenderVertexPipeline pipeline(state, layout);
     const auto& rs = state.m_RenderStates;
     const bool fogEnabled = rs[RenderState_FogEnable] != 0;
     const bool tableFog = fogEnabled && rs[RenderState_FogTableMode] != RenderFog_None;
@@ -1506,9 +1800,8 @@ RenderResult CGlDevice::Render(const SDrawSource& source)
     // The program, when a shader takes part: pixel programs are built for
     // the cube textures of their stages and the fog mode.
     SGlProgram* program = nullptr;
-    if (vertexProgram || pixelText != nullptr)
+    uint32_t variant = 0;
     {
-        uint32_t variant = 0;
         if (pixelText != nullptr)
         {
             for (uint32_t stage = 0; stage < 4; ++stage)
@@ -1523,40 +1816,41 @@ RenderResult CGlDevice::Render(const SDrawSource& source)
                                                                    : 1;
             variant |= fogMode << GlVariant_FogShift;
         }
+    }
+    // Fixed-function vertices go through a generated program where it
+    // builds, else through the CPU vertex stage.
+    bool fixedProgram = false;
+    if (!vertexProgram)
+    {
+        std::string key = GlFixedProgramKey(state, layout);
+        auto [text, added] = m_Gl->m_FixedTexts.try_emplace(key);
+        if (added)
+            text->second = GlFixedProgramText(key);
+        program = m_Gl->m_Programs.Get(0, &text->second, state.m_PixelShader, pixelText, variant, key);
+        fixedProgram = program != nullptr;
+    }
+    if (program == nullptr && (vertexProgram || pixelText != nullptr))
+    {
         program = m_Gl->m_Programs.Get(state.m_VertexShader, vertexProgram ? &vertexShader->m_Text : nullptr,
                                        state.m_PixelShader, pixelText, variant);
         if (program == nullptr)
             return RenderErr_InvalidCall;
     }
+    const bool gpuVertices = vertexProgram || fixedProgram;
 
     // Gathers the vertices, every one checked against the bytes it is read
     // from: the declared inputs of a vertex program, else what the CPU
     // vertex stage makes of each vertex.
     std::vector<SGlVertex> vertices;
-    std::vector<float> inputs;
     CRenderSurface* target = state.m_RenderTarget.Get();
     const float width = static_cast<float>(target->GetWidth());
     const float height = static_cast<float>(target->GetHeight());
-    const uint32_t inputCount =
-        vertexProgram ? static_cast<uint32_t>(vertexShader->m_Declaration.m_Inputs.size()) : 0;
-    if (vertexProgram)
+    std::optional<CRenderVertexPipeline> pipeline;
+    if (!gpuVertices)
     {
-        inputs.resize(static_cast<size_t>(source.m_VertexCount) * inputCount * 4);
-        for (uint32_t i = 0; i < source.m_VertexCount; ++i)
-        {
-            const uint8_t* in = VertexAt(source, i, layout.m_Size);
-            if (in == nullptr)
-                return RenderErr_InvalidCall;
-            for (uint32_t k = 0; k < inputCount; ++k)
-            {
-                const SShaderVertexInput& input = vertexShader->m_Declaration.m_Inputs[k];
-                ReadInput(in + input.m_Offset, input.m_Type,
-                          &inputs[(static_cast<size_t>(i) * inputCount + k) * 4]);
-            }
-        }
-    }
-    else
         vertices.resize(source.m_VertexCount);
+        pipeline.emplace(state, layout);
+    }
     uint32_t coordSet[GlStages];
     for (uint32_t stage = 0; stage < GlStages; ++stage)
         coordSet[stage] = state.m_StageStates[stage][RenderStage_TexCoordIndex] & 0xFFFF;
@@ -1569,7 +1863,7 @@ RenderResult CGlDevice::Render(const SDrawSource& source)
         if (!layout.m_IsTransformed)
         {
             SRenderLitVertex lit;
-            pipeline.Process(in, lit);
+            pipeline->Process(in, lit);
             std::memcpy(out.m_Position, lit.m_Position, sizeof(out.m_Position));
             std::memcpy(out.m_Diffuse, lit.m_Diffuse, sizeof(out.m_Diffuse));
             std::memcpy(out.m_Specular, lit.m_Specular, sizeof(out.m_Specular));
@@ -1638,43 +1932,68 @@ RenderResult CGlDevice::Render(const SDrawSource& source)
     const SRenderPaletteEntry* palette = nullptr;
     if (const auto* entries = GetPalette(state.m_CurrentPalette))
         palette = entries->data();
+    ClaimState();
     for (uint32_t stage = 0; stage < GlStages; ++stage)
     {
-        gl.ActiveTexture(GL_TEXTURE0 + stage);
-        glDisable(GL_TEXTURE_2D);
-        glDisable(GL_TEXTURE_CUBE_MAP);
-        if (stage >= activeStages)
-            continue;
+        SGlUnit& unit = m_Gl->m_Units[stage];
         const auto& s = state.m_StageStates[stage];
-        CRenderBaseTexture* texture = state.m_Textures[stage].Get();
-        auto* textureData = texture ? static_cast<CGlTextureData*>(texture->GetBackendData()) : nullptr;
-        GLenum bind = GL_TEXTURE_2D;
-        if (textureData != nullptr)
+        GLenum enabled = 0;
+        if (stage < activeStages)
         {
-            bind = textureData->m_Bind;
-            glBindTexture(bind, textureData->m_Texture->m_Name);
-            const bool paletted = IsPaletted(texture->GetFormat());
-            if (paletted && palette == nullptr)
-                ReportOnce("paletted texture drawn without a palette.");
-            const bool paletteChanged = paletted && textureData->m_PaletteVersion != m_PaletteVersion;
-            for (uint32_t face = 0; face < texture->GetFaceCount(); ++face)
-                for (uint32_t level = 0; level < texture->GetLevelCount(); ++level)
+            gl.ActiveTexture(GL_TEXTURE0 + stage);
+            CRenderBaseTexture* texture = state.m_Textures[stage].Get();
+            auto* textureData = texture ? static_cast<CGlTextureData*>(texture->GetBackendData()) : nullptr;
+            GLenum bind = GL_TEXTURE_2D;
+            if (textureData != nullptr)
+            {
+                bind = textureData->m_Bind;
+                glBindTexture(bind, textureData->m_Texture->m_Name);
+                const bool paletted = IsPaletted(texture->GetFormat());
+                if (paletted && palette == nullptr)
+                    ReportOnce("paletted texture drawn without a palette.");
+                const bool paletteChanged = paletted && textureData->m_PaletteVersion != m_PaletteVersion;
+                for (uint32_t face = 0; face < texture->GetFaceCount(); ++face)
+                    for (uint32_t level = 0; level < texture->GetLevelCount(); ++level)
+                    {
+                        CRenderSurface* surface = texture->GetSurface(face, level);
+                        CGlSurfaceData* data = SurfaceData(*surface);
+                        if (NeedsUpload(*surface, *data) || (paletteChanged && !data->m_GpuNewer))
+                            UploadLevel(*surface, *data, palette);
+                    }
+                textureData->m_PaletteVersion = m_PaletteVersion;
+                SGlSamplerKey sampler;
+                for (size_t i = 0; i < sampler.size(); ++i)
+                    sampler[i] = s[GlSamplerStates[i]];
+                if (!textureData->m_HasSampler || sampler != textureData->m_Sampler)
                 {
-                    CRenderSurface* surface = texture->GetSurface(face, level);
-                    CGlSurfaceData* data = SurfaceData(*surface);
-                    if (NeedsUpload(*surface, *data) || (paletteChanged && !data->m_GpuNewer))
-                        UploadLevel(*surface, *data, palette);
+                    SetSampler(bind, s, texture->GetLevelCount());
+                    textureData->m_Sampler = sampler;
+                    textureData->m_HasSampler = true;
                 }
-            textureData->m_PaletteVersion = m_PaletteVersion;
-            SetSampler(bind, s, texture->GetLevelCount());
+            }
+            else
+                glBindTexture(GL_TEXTURE_2D, m_Gl->m_White);
+            if (pixelText == nullptr)
+                enabled = bind;
         }
-        else
+        if (unit.m_Enabled != enabled)
         {
-            glBindTexture(GL_TEXTURE_2D, m_Gl->m_White);
+            gl.ActiveTexture(GL_TEXTURE0 + stage);
+            glDisable(GL_TEXTURE_2D);
+            glDisable(GL_TEXTURE_CUBE_MAP);
+            if (enabled != 0)
+                glEnable(enabled);
+            unit.m_Enabled = enabled;
         }
-        if (pixelText != nullptr)
+        if (enabled == 0)
             continue;
-        glEnable(bind);
+        const std::array<uint32_t, 9> combine = {
+            s[RenderStage_ColorOp],   s[RenderStage_ColorArg0], s[RenderStage_ColorArg1],
+            s[RenderStage_ColorArg2], s[RenderStage_AlphaOp],   s[RenderStage_AlphaArg0],
+            s[RenderStage_AlphaArg1], s[RenderStage_AlphaArg2], rs[RenderState_TextureFactor]};
+        if (unit.m_HasCombine && unit.m_Combine == combine)
+            continue;
+        gl.ActiveTexture(GL_TEXTURE0 + stage);
         glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_COMBINE);
         SetCombine(false, s[RenderStage_ColorOp], s[RenderStage_ColorArg0], s[RenderStage_ColorArg1],
                    s[RenderStage_ColorArg2]);
@@ -1686,6 +2005,8 @@ RenderResult CGlDevice::Render(const SDrawSource& source)
                                         static_cast<float>(factor & 0xFF) / 255.0f,
                                         static_cast<float>(factor >> 24) / 255.0f};
         glTexEnvfv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_COLOR, factorColor);
+        unit.m_Combine = combine;
+        unit.m_HasCombine = true;
     }
 
     // The target and its depth surface.
@@ -1700,9 +2021,7 @@ RenderResult CGlDevice::Render(const SDrawSource& source)
         glBindTexture(GL_TEXTURE_2D, colorData->m_Texture->m_Name);
         UploadLevel(*target, *colorData, nullptr);
     }
-    gl.BindFramebuffer(GL_FRAMEBUFFER, m_Gl->m_DrawFbo);
-    AttachColor(colorData);
-    AttachDepth(depth, depthData);
+    BindDrawTarget(*target, depth);
     const SRenderViewport& vp = state.m_Viewport;
     if (layout.m_IsTransformed)
     {
@@ -1830,9 +2149,9 @@ RenderResult CGlDevice::Render(const SDrawSource& source)
     else
         glDisable(GL_COLOR_SUM);
     ApplyTransforms(state, layout.m_IsTransformed, vertexProgram, GlInfo().m_ClipPlanes);
+    UseProgram(program != nullptr ? program->m_Program : 0);
     if (program != nullptr)
     {
-        gl.UseProgram(program->m_Program);
         CGlShaderCache::SendConstants(program->m_VertexConstants, program->m_SentVertex,
                                       state.m_VertexConstants.front().data(),
                                       static_cast<uint32_t>(state.m_VertexConstants.size()));
@@ -1846,28 +2165,54 @@ RenderResult CGlDevice::Render(const SDrawSource& source)
             gl.Uniform2f(program->m_PixelOffset, offset[0], offset[1]);
             std::memcpy(program->m_SentOffset, offset, sizeof(offset));
         }
-    }
-    if (vertexProgram)
-    {
-        uint32_t declared = 0;
-        const GLsizei stride = static_cast<GLsizei>(inputCount * 4 * sizeof(float));
-        for (uint32_t k = 0; k < inputCount; ++k)
+        // A program's own point size stays within the states' and the context's limits.
+        const float range[2] = {smallest, std::max(smallest, largest)};
+        if (program->m_PointRange >= 0 && std::memcmp(range, program->m_SentPointRange, sizeof(range)) != 0)
         {
-            const GLuint reg = vertexShader->m_Declaration.m_Inputs[k].m_Register;
-            declared |= 1u << reg;
-            gl.EnableVertexAttribArray(reg);
-            gl.VertexAttribPointer(reg, 4, GL_FLOAT, GL_FALSE, stride, &inputs[k * 4]);
+            gl.Uniform2f(program->m_PointRange, range[0], range[1]);
+            std::memcpy(program->m_SentPointRange, range, sizeof(range));
         }
-        for (GLuint reg = 0; reg < 16; ++reg)
-            if ((declared & (1u << reg)) == 0)
-                gl.VertexAttrib4f(reg, 0.0f, 0.0f, 0.0f, 1.0f);
-        glDrawArrays(PrimitiveMode(source.m_Type), 0, static_cast<GLsizei>(source.m_VertexCount));
-        for (uint32_t k = 0; k < inputCount; ++k)
-            gl.DisableVertexAttribArray(vertexShader->m_Declaration.m_Inputs[k].m_Register);
-        gl.UseProgram(0);
+    }
+    if ((vertexProgram && program->m_PointRange >= 0) || fixedProgram)
+        glEnable(GL_VERTEX_PROGRAM_POINT_SIZE);
+    else
+        glDisable(GL_VERTEX_PROGRAM_POINT_SIZE);
+    if (gpuVertices)
+    {
+        std::vector<SGlAttribute>& attributes = m_Gl->m_Attributes;
+        if (fixedProgram)
+        {
+            const bool onTarget = layout.m_IsTransformed;
+            GlFixedProgramState(state, layout, static_cast<float>(onTarget ? target->GetWidth() : vp.m_Width),
+                                static_cast<float>(onTarget ? target->GetHeight() : vp.m_Height), smallest,
+                                std::max(smallest, largest), m_Gl->m_FixedState);
+            CGlShaderCache::SendConstants(program->m_FixedState, program->m_SentFixedState,
+                                          m_Gl->m_FixedState.data(), GlFixedStateVectors);
+            if (program->m_FixedWorlds >= 0)
+            {
+                GlFixedProgramWorlds(state, m_Gl->m_FixedWorlds);
+                CGlShaderCache::SendConstants(program->m_FixedWorlds, program->m_SentFixedWorlds,
+                                              m_Gl->m_FixedWorlds.data(), GlFixedWorldVectors);
+            }
+            FixedAttributes(layout, attributes);
+        }
+        else
+        {
+            DeclaredAttributes(vertexShader->m_Declaration, attributes);
+            uint32_t declared = 0;
+            for (const SGlAttribute& attribute : attributes)
+                declared |= 1u << attribute.m_Location;
+            for (GLuint reg = 0; reg < 16; ++reg)
+                if ((declared & (1u << reg)) == 0)
+                    gl.VertexAttrib4f(reg, 0.0f, 0.0f, 0.0f, 1.0f);
+        }
+        const RenderResult result = DrawFromBuffers(source, layout.m_Size, attributes);
+        if (RenderFailed(result))
+            return result;
         return Drawn(colorData, depthData, hasDepth && rs[RenderState_ZEnable] != RenderZb_False);
     }
 
+    EnableArrays(0);
     glEnableClientState(GL_VERTEX_ARRAY);
     glEnableClientState(GL_COLOR_ARRAY);
     glEnableClientState(GL_SECONDARY_COLOR_ARRAY);
@@ -1892,6 +2237,5 @@ RenderResult CGlDevice::Render(const SDrawSource& source)
         gl.ClientActiveTexture(GL_TEXTURE0 + stage);
         glDisableClientState(GL_TEXTURE_COORD_ARRAY);
     }
-    gl.UseProgram(0);
     return Drawn(colorData, depthData, hasDepth && rs[RenderState_ZEnable] != RenderZb_False);
 }

@@ -18,8 +18,19 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <vector>
 
 struct SGlDeviceObjects;
+
+// One vertex input OpenGL reads from a buffer (OpenGL's numbers).
+struct SGlAttribute
+{
+    uint32_t m_Location;
+    int32_t m_Size;
+    uint32_t m_Type;
+    bool m_Normalized;
+    uint32_t m_Offset;
+};
 
 class CGlDevice : public CRecordingDevice
 {
@@ -76,6 +87,17 @@ private:
     // when it lies beyond the data.
     const uint8_t* VertexAt(const SDrawSource& source, uint32_t i, uint32_t size);
     void ApplyPresentation();
+    void ClaimState();
+    // Binds the draw framebuffer with these attachments (attached again only when they changed).
+    void BindDrawTarget(CRenderSurface& target, CRenderSurface* depth);
+    void UseProgram(unsigned program);
+    // Enables the generic vertex arrays of these locations (a bit each), disables the others.
+    void EnableArrays(uint32_t locations);
+    // Draws with the vertices (and indices) in buffer objects: the draw's
+    // buffers, or the caller's memory copied into the device's own; every
+    // vertex named is checked to lie inside the data first.
+    RenderResult DrawFromBuffers(const SDrawSource& source, uint32_t vertexSize,
+                                 const std::vector<SGlAttribute>& attributes);
     void ReportOnce(const std::string& line);
 
     std::unique_ptr<SGlDeviceObjects> m_Gl;

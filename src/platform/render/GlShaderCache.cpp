@@ -1,5 +1,7 @@
 #include "platform/render/GlShaderCache.h"
 
+#include "platform/render/GlFixedProgram.h"
+
 #include <algorithm>
 #include <cstring>
 #include <limits>
@@ -49,9 +51,10 @@ std::string Defines(uint32_t variant)
 } // namespace
 
 SGlProgram* CGlShaderCache::Get(uint32_t vertexHandle, const std::string* vertexText, uint32_t pixelHandle,
-                                const std::string* pixelText, uint32_t variant)
+                                const std::string* pixelText, uint32_t variant, const std::string& fixedKey)
 {
-    const Key key{vertexText ? vertexHandle : 0, pixelText ? pixelHandle : 0, variant};
+    const Key key{vertexText && fixedKey.empty() ? vertexHandle : 0, pixelText ? pixelHandle : 0, variant,
+                  vertexText ? fixedKey : std::string()};
     auto found = m_Programs.find(key);
     if (found != m_Programs.end())
         return found->second.get();
@@ -114,9 +117,14 @@ SGlProgram* CGlShaderCache::Get(uint32_t vertexHandle, const std::string* vertex
         program->m_VertexConstants = vertexText ? gl.GetUniformLocation(program->m_Program, "c") : -1;
         program->m_PixelConstants = pixelText ? gl.GetUniformLocation(program->m_Program, "pc") : -1;
         program->m_PixelOffset = gl.GetUniformLocation(program->m_Program, "s_PixelOffset");
+        program->m_PointRange = gl.GetUniformLocation(program->m_Program, "s_PointRange");
+        program->m_FixedState = gl.GetUniformLocation(program->m_Program, "u");
+        program->m_FixedWorlds = gl.GetUniformLocation(program->m_Program, "u_World");
         const float unsent = std::numeric_limits<float>::quiet_NaN();
         program->m_SentVertex.assign(96 * 4, unsent);
         program->m_SentPixel.assign(8 * 4, unsent);
+        program->m_SentFixedState.assign(program->m_FixedState >= 0 ? GlFixedStateVectors * 4 : 0, unsent);
+        program->m_SentFixedWorlds.assign(program->m_FixedWorlds >= 0 ? GlFixedWorldVectors * 4 : 0, unsent);
         gl.UseProgram(0);
     }
     auto& slot = m_Programs[key];

@@ -20,10 +20,18 @@ struct SGlProgram
     GLint m_VertexConstants = -1;
     GLint m_PixelConstants = -1;
     GLint m_PixelOffset = -1;
+    // The point size range of a vertex program that writes oPts (-1: none).
+    GLint m_PointRange = -1;
     // What the program last received (bit patterns: NaN until the first upload).
     std::vector<float> m_SentVertex;
     std::vector<float> m_SentPixel;
     float m_SentOffset[2] = {0.0f, 0.0f};
+    float m_SentPointRange[2] = {0.0f, 0.0f};
+    // A generated fixed-function vertex program's uniforms ("u", "u_World").
+    GLint m_FixedState = -1;
+    GLint m_FixedWorlds = -1;
+    std::vector<float> m_SentFixedState;
+    std::vector<float> m_SentFixedWorlds;
     ~SGlProgram();
 };
 
@@ -37,8 +45,10 @@ class CGlShaderCache
 public:
     // The program of a pair (a handle of 0 has no text: the fixed-function
     // side); null when it does not build.
+    // fixedKey: the key of a generated fixed-function vertex program whose
+    // text vertexText is (vertexHandle is then not part of the key).
     SGlProgram* Get(uint32_t vertexHandle, const std::string* vertexText, uint32_t pixelHandle,
-                    const std::string* pixelText, uint32_t variant);
+                    const std::string* pixelText, uint32_t variant, const std::string& fixedKey = {});
     // Drops the programs a shader handle takes part in.
     void Forget(uint32_t handle);
 
@@ -49,6 +59,6 @@ public:
     std::function<void(const std::string&)> m_Report;
 
 private:
-    using Key = std::tuple<uint32_t, uint32_t, uint32_t>;
+    using Key = std::tuple<uint32_t, uint32_t, uint32_t, std::string>;
     std::map<Key, std::unique_ptr<SGlProgram>> m_Programs; // null: refused
 };

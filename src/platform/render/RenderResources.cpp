@@ -231,6 +231,17 @@ void CRenderBuffer::TrackWrittenBytes(uint32_t begin, uint32_t end, uint32_t fla
 {
     if ((flags & RenderLock_ReadOnly) != 0)
         return;
+    ++m_Version;
+    if (m_ChangedEnd <= m_ChangedBegin)
+    {
+        m_ChangedBegin = begin;
+        m_ChangedEnd = end;
+    }
+    else
+    {
+        m_ChangedBegin = std::min(m_ChangedBegin, begin);
+        m_ChangedEnd = std::max(m_ChangedEnd, end);
+    }
     const uint32_t frame = m_Shared->m_FrameNumber;
     const bool sameFrame = m_WrittenFrame == frame && m_WrittenEnd > m_WrittenBegin;
     if ((flags & RenderLock_Discard) != 0 || !sameFrame)

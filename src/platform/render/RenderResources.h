@@ -9,6 +9,7 @@
 #include "platform/render/RenderRef.h"
 #include "platform/render/RenderResult.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -193,6 +194,16 @@ public:
 
     const std::vector<uint8_t>& GetBytes() const { return m_Bytes; }
     bool IsLocked() const { return m_IsLocked; }
+    // Counts the locks that may have written (every lock but a read-only one).
+    uint32_t GetVersion() const { return m_Version; }
+    // The bytes writing locks reached since the last call, as [begin, end)
+    // (begin == end: none); a backend's copy catches up with them.
+    void TakeChangedBytes(uint32_t& begin, uint32_t& end)
+    {
+        begin = m_ChangedBegin;
+        end = std::max(m_ChangedBegin, m_ChangedEnd);
+        m_ChangedBegin = m_ChangedEnd = 0;
+    }
 
 protected:
     CRenderBuffer(std::shared_ptr<SRenderDeviceShared> shared, uint32_t type, uint32_t length, uint32_t usage,
@@ -206,6 +217,9 @@ protected:
     uint32_t m_WrittenBegin = 0;
     uint32_t m_WrittenEnd = 0;
     uint32_t m_WrittenFrame = 0;
+    uint32_t m_Version = 0;
+    uint32_t m_ChangedBegin = 0;
+    uint32_t m_ChangedEnd = 0;
 };
 
 class CRenderVertexBuffer : public CRenderBuffer

@@ -285,6 +285,16 @@ enum : uint32_t
     RenderFog_Exp2 = 2,
     RenderFog_Linear = 3,
 
+    // Vertex blending: DISABLE one world matrix; nWEIGHTS n weights over
+    // n + 1 matrices; 0WEIGHTS one matrix (weight 1), picked by the vertex's
+    // first blend index when indexed blending is on; TWEENING not drawn.
+    RenderVbf_Disable = 0,
+    RenderVbf_1Weights = 1,
+    RenderVbf_2Weights = 2,
+    RenderVbf_3Weights = 3,
+    RenderVbf_Tweening = 255,
+    RenderVbf_0Weights = 256,
+
     RenderMcs_Material = 0,
     RenderMcs_Color1 = 1,
     RenderMcs_Color2 = 2,

@@ -12,15 +12,12 @@ const float Identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
 
 const float* Transform(const SRecordedState& state, uint32_t type)
 {
-    auto it = state.m_Transforms.find(type);
-    return it == state.m_Transforms.end() ? Identity : it->second.m;
+    return RenderStateTransform(state, type);
 }
 
 float FloatState(const SRecordedState& state, uint32_t renderState)
 {
-    float value = 0.0f;
-    std::memcpy(&value, &state.m_RenderStates[renderState], sizeof(value));
-    return value;
+    return RenderStateFloat(state, renderState);
 }
 
 void ReadFloats(const uint8_t* in, float* out, uint32_t count)
@@ -81,14 +78,36 @@ void TransformNormal(const float* n, const float* cof, float* out)
         out[j] = n[0] * cof[j] + n[1] * cof[3 + j] + n[2] * cof[6 + j];
 }
 
-uint32_t BlendMatrixCount(const SRecordedState& state, const SRenderVertexLayout& layout)
+} // namespace
+
+const float* RenderStateTransform(const SRecordedState& state, uint32_t type)
+{
+    auto it = state.m_Transforms.find(type);
+    return it == state.m_Transforms.end() ? Identity : it->second.m;
+}
+
+float RenderStateFloat(const SRecordedState& state, uint32_t renderState)
+{
+    float value = 0.0f;
+    std::memcpy(&value, &state.m_RenderStates[renderState], sizeof(value));
+    return value;
+}
+
+uint32_t RenderBlendMatrixCount(const SRecordedState& state, const SRenderVertexLayout& layout)
 {
     const uint32_t blend = state.m_RenderStates[RenderState_VertexBlend];
-    if (blend == 0 || blend > 3 || layout.m_Betas == 0)
+    if (blend < RenderVbf_1Weights || blend > RenderVbf_3Weights || layout.m_Betas == 0)
         return 1;
     return blend + 1;
 }
-} // namespace
+
+bool RenderIsIndexedBlend(const SRecordedState& state, const SRenderVertexLayout& layout)
+{
+    const uint32_t blend = state.m_RenderStates[RenderState_VertexBlend];
+    return layout.m_LastBetaIndices && layout.m_Betas != 0 &&
+           state.m_RenderStates[RenderState_IndexedVertexBlendEnable] != 0 &&
+           ((blend >= RenderVbf_1Weights && blend <= RenderVbf_3Weights) || blend == RenderVbf_0Weights);
+}
 
 void RenderMatrixMultiply(const float* a, const float* b, float* out)
 {
@@ -161,7 +180,8 @@ CRenderVertexPipeline::CRenderVertexPipeline(const SRecordedState& state, const 
 {
     const auto& rs = state.m_RenderStates;
     const float* view = Transform(state, RenderTransform_View);
-    m_BlendMatrices = BlendMatrixCount(state, layout);
+    m_BlendMatrices = RenderBlendMatrixCount(state, layout);
+    m_IndexedBlend = RenderIsIndexedBlend(state, layout);
     for (uint32_t i = 0; i < m_BlendMatrices; ++i)
     {
         RenderMatrixMultiply(Transform(state, RenderTransformWorld(i)), view, m_WorldView[i]);
@@ -230,16 +250,15 @@ void CRenderVertexPipeline::Process(const uint8_t* in, SRenderLitVertex& out) co
         ReadFloats(in + layout.m_Normal, normal, 3);
     float weights[4] = {1, 0, 0, 0};
     uint8_t indices[4] = {0, 1, 2, 3};
-    const bool indexed = m_BlendMatrices > 1 && layout.m_LastBetaIndices &&
-                         m_State.m_RenderStates[RenderState_IndexedVertexBlendEnable] != 0;
+    const bool indexed = m_IndexedBlend;
+    // With byte indices the last beta holds four matrix numbers, not a weight.
+    if (indexed)
+        std::memcpy(indices, in + 12 + 4 * (layout.m_Betas - 1), 4);
     if (m_BlendMatrices > 1)
     {
         float betas[5] = {};
         ReadFloats(in + 12, betas, layout.m_Betas);
-        // With byte indices the last beta holds four matrix numbers, not a weight.
         const uint32_t weightCount = indexed ? layout.m_Betas - 1 : layout.m_Betas;
-        if (indexed)
-            std::memcpy(indices, in + 12 + 4 * (layout.m_Betas - 1), 4);
         float sum = 0.0f;
         for (uint32_t i = 0; i + 1 < m_BlendMatrices; ++i)
         {

@@ -76,6 +76,7 @@ private:
     float m_WorldView[4][16];   // blend matrices times view
     float m_NormalMatrix[4][9]; // their inverse transposes (3x3)
     uint32_t m_BlendMatrices = 1;
+    bool m_IndexedBlend = false;
     bool m_Lighting = false;
     bool m_VertexFog = false;
     std::vector<SLight> m_Lights;
@@ -83,3 +84,13 @@ private:
 
 // Row-vector matrix product a * b (both 4x4, row-major).
 void RenderMatrixMultiply(const float* a, const float* b, float* out);
+
+// A state's transform (the identity when never set) and a render state's float.
+const float* RenderStateTransform(const SRecordedState& state, uint32_t type);
+float RenderStateFloat(const SRecordedState& state, uint32_t renderState);
+
+// World matrices a vertex blends over (VERTEXBLEND 1..3 weights: 2..4, else 1).
+uint32_t RenderBlendMatrixCount(const SRecordedState& state, const SRenderVertexLayout& layout);
+// Blend matrices picked by the byte indices of the last beta: with weights
+// (1 to 3) or with none (0WEIGHTS: one matrix of weight 1).
+bool RenderIsIndexedBlend(const SRecordedState& state, const SRenderVertexLayout& layout);

@@ -356,6 +356,7 @@ private:
             }
         std::string body;
         bool usesLit = false;
+        bool writesPointSize = false;
         for (size_t i = 0; i < m_Program.size(); ++i)
         {
             const SInstruction& in = m_Program[i];
@@ -387,6 +388,8 @@ private:
                 break;
             }
             usesLit |= in.m_Opcode == ShaderOp_Lit;
+            writesPointSize |= in.m_OperandCount > 0 && in.m_Operands[0].m_Type == ShaderReg_RastOut &&
+                               in.m_Operands[0].m_Index == 2;
             // A co-issued pair reads before either writes.
             const bool pairs = i + 1 < m_Program.size() && m_Program[i + 1].m_CoIssue;
             if (pairs)
@@ -439,6 +442,8 @@ private:
             return;
         }
         text += "uniform vec4 c[96];\nuniform vec2 s_PixelOffset;\n" + defs;
+        if (writesPointSize)
+            text += "uniform vec2 s_PointRange;\n";
         for (int i = 0; i < 16; ++i)
             text += "attribute vec4 v" + std::to_string(i) + ";\n";
         if (usesLit)
@@ -458,7 +463,11 @@ private:
             "oPos.z, oPos.w);\n";
         // User clip planes apply to the clip-space position.
         text += "    gl_ClipVertex = oPos;\n";
-        text += "    gl_FogFragCoord = 1.0 - clamp(oFog.x, 0.0, 1.0);\n    gl_PointSize = oPts.x;\n";
+        text += "    gl_FogFragCoord = 1.0 - clamp(oFog.x, 0.0, 1.0);\n";
+        // A program that writes oPts sizes its points (within the device's
+        // limits); others leave the size to the render state.
+        if (writesPointSize)
+            text += "    gl_PointSize = clamp(oPts.x, s_PointRange.x, s_PointRange.y);\n";
         text +=
             "    gl_FrontColor = clamp(oD0, 0.0, 1.0);\n    gl_FrontSecondaryColor = clamp(oD1, 0.0, 1.0);\n";
         for (int i = 0; i < 8; ++i)

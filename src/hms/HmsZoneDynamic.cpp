@@ -222,7 +222,7 @@ CHmsZoneDynamic::CHmsZoneDynamic()
       m_BlendCmd(new CMwCmdFastCall(this, &CHmsZoneDynamic::InterpolateBodies))
 {
     m_PhysicsCmd->SetScheme(EMwScheme_ZoneDynamics);
-    m_BlendCmd->SetScheme(BlendScheme);
+    m_BlendCmd->SetScheme(EMwScheme_ZoneBlend);
     m_BlendCmd->Install();
     SetPhysics(true);
     m_Collision = CHmsCollisionManager::Acquire()->RegisterZone(this);

@@ -2,9 +2,9 @@
 // zone does it keeps the corpuses that take part in the simulation in lists
 // of their own (contact interest, replay, dynamic), owns a collision zone of
 // the shared collision manager, runs the physics step as a timed command
-// (scheme 140), turns the contacts found into contact records, separations
+// (EMwScheme_ZoneDynamics), turns the contacts found into contact records, separations
 // and impulses, hands the records to the items' contact callbacks and, once
-// a frame (scheme 29), places every moving corpus between its body's last
+// a frame (EMwScheme_ZoneBlend), places every moving corpus between its body's last
 // two states.
 //
 // The lists are arrays of corpus pointers; removal moves the last one into
@@ -51,8 +51,6 @@ public:
         Blend_Constant = 1,
         Blend_BeforeCollision = 2,
     };
-    // The per-frame buffer of the blend command.
-    static constexpr u32 BlendScheme = 29;
     static constexpr u32 MaxSubSteps = 1000;
 
     // Shared by every rigid-body zone.

@@ -80,7 +80,7 @@ TEST_F(HmsZoneDynamic, MembersCommandsAndLists)
     EXPECT_TRUE(m_Zone->IsKindOf(CHmsZone::ClassId));
     EXPECT_TRUE(m_Zone->IsPhysics());
     EXPECT_EQ(m_Zone->GetPhysicsCommand()->GetBuffer(), m_Core->GetSchemeBuffer(EMwScheme_ZoneDynamics));
-    EXPECT_EQ(m_Zone->GetBlendCommand()->GetBuffer(), m_Core->GetSchemeBuffer(CHmsZoneDynamic::BlendScheme));
+    EXPECT_EQ(m_Zone->GetBlendCommand()->GetBuffer(), m_Core->GetSchemeBuffer(EMwScheme_ZoneBlend));
     EXPECT_TRUE(m_Zone->GetBlendCommand()->IsInstalled());
     u32 off = 0;
     EXPECT_EQ(MemberSet(*m_Zone, CHmsZoneDynamic::Member_IsPhysics, &off), MwParam_Ok);

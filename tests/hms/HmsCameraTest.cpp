@@ -1,5 +1,6 @@
 #include "foundation/MwMemberTestUtil.h"
 #include "foundation/MwSchedulerTestUtil.h"
+#include "geometry/GmRay.h"
 #include "hms/HmsTestViewport.h"
 #include "hms/HmsZone.h"
 
@@ -234,6 +235,25 @@ TEST_F(Camera, DrawerMadeOnceAndFreedWithTheCamera)
 
     CMwNodRef<CHmsCamera> unbound(new CHmsCamera);
     EXPECT_EQ(unbound->GetDrawer(), nullptr);
+}
+
+TEST_F(Camera, PickRayAndScreenOffset)
+{
+    SetF32(*m_Camera, C::Member_RatioXY, 1.f);
+    SetF32(*m_Camera, C::Member_FovY, 90.f);
+    m_Camera->SetZoneAndLocation(nullptr, Moved(0.f, 0.f, -10.f));
+    // The right edge at the near depth 0.5 lies at (0.5, 0, 0.5) in the camera.
+    GmRay ray{};
+    m_Camera->GetPickRay(1.f, 0.f, ray);
+    EXPECT_EQ(ray.m_Origin.z, -10.f);
+    EXPECT_NEAR(ray.m_Direction.x, std::sqrt(0.5f), 1e-6f);
+    EXPECT_NEAR(ray.m_Direction.z, std::sqrt(0.5f), 1e-6f);
+    // An offset has no part of the camera's position, and no depth.
+    GmVec3 offset{};
+    m_Camera->GetScreenOffset(-1.f, 0.5f, 10.f, offset);
+    EXPECT_NEAR(offset.x, -10.f, 1e-5f);
+    EXPECT_NEAR(offset.y, 5.f, 1e-5f);
+    EXPECT_EQ(offset.z, 0.f);
 }
 
 CHmsViewport* s_WindowViewport = nullptr;

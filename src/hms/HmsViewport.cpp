@@ -339,6 +339,15 @@ bool RemoveFromList(CFastBuffer<T*>& list, T* entry, OnRemoved onRemoved)
     }
     return false;
 }
+
+// Tells of each entry's removal, then empties the list.
+template <class T, class OnRemoved>
+void RemoveAllFromList(CFastBuffer<T*>& list, OnRemoved onRemoved)
+{
+    for (T* entry : list)
+        onRemoved(entry);
+    list.SetCount(0);
+}
 } // namespace
 
 void CHmsViewport::OnCameraAdded(CHmsCamera* /*camera*/) {}
@@ -358,9 +367,7 @@ bool CHmsViewport::CameraRemove(CHmsCamera* camera)
 
 void CHmsViewport::CamerasRemoveAll()
 {
-    for (CHmsCamera* camera : m_Cameras)
-        OnCameraRemoved(camera, false);
-    m_Cameras.SetCount(0);
+    RemoveAllFromList(m_Cameras, [this](CHmsCamera* c) { OnCameraRemoved(c, false); });
 }
 
 bool CHmsViewport::HasCamera(const CHmsCamera* camera) const
@@ -389,9 +396,7 @@ bool CHmsViewport::OverlayRemove(CHmsZoneOverlay* overlay)
 
 void CHmsViewport::OverlaysRemoveAll()
 {
-    for (CHmsZoneOverlay* overlay : m_Overlays)
-        OnOverlayRemoved(overlay, false);
-    m_Overlays.SetCount(0);
+    RemoveAllFromList(m_Overlays, [this](CHmsZoneOverlay* o) { OnOverlayRemoved(o, false); });
 }
 
 // ---- Members ----------------------------------------------------------------------------
@@ -519,22 +524,28 @@ u32 CHmsViewport::VirtualSet(CMwMemberPath* path, const void* value)
     return MwParam_Ok;
 }
 
-u32 CHmsViewport::VirtualAdd(CMwMemberPath* path, const void* value)
+namespace
+{
+// Adding to or removing from the camera and overlay lists through members is
+// accepted and changes nothing: true when the path's member is one of them.
+bool TakeListChange(CMwMemberPath* path)
 {
     const u32 id = GxCurrentMemberId(path);
-    if (id != Member_Cameras && id != Member_Overlays)
-        return CMwNod::VirtualAdd(path, value);
+    if (id != CHmsViewport::Member_Cameras && id != CHmsViewport::Member_Overlays)
+        return false;
     path->Pop(nullptr);
-    return MwParam_Ok;
+    return true;
+}
+} // namespace
+
+u32 CHmsViewport::VirtualAdd(CMwMemberPath* path, const void* value)
+{
+    return TakeListChange(path) ? MwParam_Ok : CMwNod::VirtualAdd(path, value);
 }
 
 u32 CHmsViewport::VirtualSub(CMwMemberPath* path, const void* value)
 {
-    const u32 id = GxCurrentMemberId(path);
-    if (id != Member_Cameras && id != Member_Overlays)
-        return CMwNod::VirtualSub(path, value);
-    path->Pop(nullptr);
-    return MwParam_Ok;
+    return TakeListChange(path) ? MwParam_Ok : CMwNod::VirtualSub(path, value);
 }
 
 u32 CHmsViewport::GetShadowGroupMember(u32 id, CMwMemberPath* path, CMwValueHolder* out)

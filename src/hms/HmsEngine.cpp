@@ -1,6 +1,7 @@
 #include "hms/HmsEngine.h"
 
 #include "foundation/nod/MwClassInfo.h"
+#include "hms/HmsCamera.h"
 #include "hms/HmsCorpus.h"
 #include "hms/HmsCorpusLight.h"
 #include "hms/HmsFogPlane.h"
@@ -33,28 +34,16 @@ namespace
 // The class ids served, sorted by id; every one is made by its class
 // record's factory.
 constexpr SMwFactoryEntry s_FactoryTable[] = {
-    MW_SERVED(CHmsCorpus),
-    MW_SERVED(CHmsItem),
-    MW_SERVED(CHmsZone),
-    MW_SERVED(CHmsZoneDynamic),
-    MW_SERVED(CHmsPortal),
-    MW_SERVED(CHmsPoc),
-    MW_SERVED(CHmsZoneElem),
-    MW_SERVED(CHmsZoneOverlay),
-    MW_SERVED(CHmsListener),
-    MW_SERVED(CHmsPocEmitter),
-    MW_SERVED(CHmsLight),
-    MW_SERVED(CHmsSoundSource),
-    MW_SERVED(CHmsPortalProperty),
-    MW_SERVED(CHmsCorpusLight),
-    MW_SERVED(CHmsForceField),
-    MW_SERVED(CHmsForceFieldBall),
-    MW_SERVED(CHmsForceFieldUniform),
-    MW_SERVED(CHmsFogPlane),
-    MW_SERVED(CHmsPicker),
+    MW_SERVED(CHmsCamera),      MW_SERVED(CHmsCorpus),         MW_SERVED(CHmsItem),
+    MW_SERVED(CHmsZone),        MW_SERVED(CHmsZoneDynamic),    MW_SERVED(CHmsPortal),
+    MW_SERVED(CHmsPoc),         MW_SERVED(CHmsZoneElem),       MW_SERVED(CHmsZoneOverlay),
+    MW_SERVED(CHmsListener),    MW_SERVED(CHmsPocEmitter),     MW_SERVED(CHmsLight),
+    MW_SERVED(CHmsSoundSource), MW_SERVED(CHmsPortalProperty), MW_SERVED(CHmsCorpusLight),
+    MW_SERVED(CHmsForceField),  MW_SERVED(CHmsForceFieldBall), MW_SERVED(CHmsForceFieldUniform),
+    MW_SERVED(CHmsFogPlane),    MW_SERVED(CHmsPicker),
 };
 
-static_assert(std::size(s_FactoryTable) == 19, "the managed-scene engine serves 19 class ids");
+static_assert(std::size(s_FactoryTable) == 20, "the managed-scene engine serves 20 class ids");
 static_assert(MwIsFactoryTableSorted(s_FactoryTable),
               "the table is searched by halves: keep it sorted by class id");
 } // namespace

@@ -45,6 +45,15 @@ f32 Axis(const GmVec3& v, u32 axis)
     return axis == 0 ? v.x : (axis == 1 ? v.y : v.z);
 }
 
+// Index of the corpus in the list, or the list's count.
+u32 FindCorpus(const CFastBuffer<CHmsCorpus*>& corpuses, const CHmsCorpus* corpus)
+{
+    u32 i = 0;
+    while (i < corpuses.GetCount() && corpuses[i] != corpus)
+        ++i;
+    return i;
+}
+
 bool IsSphereSurface(const CPlugSurface* surface)
 {
     return surface->GetSurfType() == GmSurfType_Sphere && surface->IsKindOf(CPlugSurfaceGeom::ClassId);
@@ -245,33 +254,25 @@ void CHmsCollisionZone::AddCorpus(CHmsCorpus* corpus)
     AddMovable(group, corpus);
 }
 
-namespace
-{
-// Index of the corpus in the list, or the list's count.
-u32 FindCorpus(const CFastBuffer<CHmsCorpus*>& corpuses, const CHmsCorpus* corpus)
-{
-    u32 i = 0;
-    while (i < corpuses.GetCount() && corpuses[i] != corpus)
-        ++i;
-    return i;
-}
-} // namespace
-
 void CHmsCollisionZone::RemoveCorpus(CHmsCorpus* corpus)
 {
     if (!corpus)
         return;
     // Its item's group first; a group changed behind the zone's back is
     // found by looking through them all.
-    const s32 expected = GetGroupIndex(corpus);
     CHmsCollisionGroup* found = nullptr;
     u32 i = 0;
-    if (expected >= 0 &&
-        (i = FindCorpus(m_Groups[expected].m_Corpuses, corpus)) < m_Groups[expected].m_Corpuses.GetCount())
-        found = &m_Groups[expected];
+    auto lookIn = [&](CHmsCollisionGroup& group)
+    {
+        i = FindCorpus(group.m_Corpuses, corpus);
+        if (i < group.m_Corpuses.GetCount())
+            found = &group;
+    };
+    const s32 expected = GetGroupIndex(corpus);
+    if (expected >= 0)
+        lookIn(m_Groups[expected]);
     for (u32 g = 0; !found && g < GroupCount; ++g)
-        if ((i = FindCorpus(m_Groups[g].m_Corpuses, corpus)) < m_Groups[g].m_Corpuses.GetCount())
-            found = &m_Groups[g];
+        lookIn(m_Groups[g]);
     if (!found)
         return;
     CHmsCollisionGroup& group = *found;

@@ -1,3 +1,5 @@
+#include "HmsZoneTestUtil.h"
+
 #include "hms/HmsCollisionWorld.h"
 
 #include "foundation/MwMemberTestUtil.h"
@@ -393,4 +395,19 @@ TEST_F(HmsCollision, DyingTreeNodeFreesItsRecord)
     }
     EXPECT_EQ(HmsGetTreeAttachment(kept.Get()), nullptr);
     EXPECT_EQ(kept->GetDependantCount(), 0u);
+}
+
+TEST_F(HmsCollision, CorpusLeavesItsGroupThoughItsFlagsChangedUnseen)
+{
+    CMwNodRef<CHmsItem> item = NewItem(nullptr, EHmsCollisionGroup_Actor, EHmsDynamicType_Point);
+    Place(*m_Zone, *item, GmIso4Identity);
+    // The flag word read from a file: Detection, without the zones being told.
+    const u32 flags = CHmsItem::Flag_CanSelfShadow | (1u << CHmsItem::Flag_DynamicTypeShift) |
+                      (EHmsCollisionGroup_Detection << CHmsItem::Flag_CollisionGroupShift);
+    ReadChunk(*item, CHmsItem::ClassId + 0xA, Words({flags, 0}));
+    ASSERT_EQ(item->GetCollisionGroup(), EHmsCollisionGroup_Detection);
+    item.Reset();
+    EXPECT_EQ(Group(EHmsCollisionGroup_Actor).m_Corpuses.GetCount(), 0u);
+    EXPECT_EQ(Group(EHmsCollisionGroup_Actor).m_Movables.GetCount(), 0u);
+    EXPECT_EQ(m_Zone->GetDynamicCorpuses().GetCount(), 0u);
 }

@@ -20,6 +20,18 @@ CHmsForceField::~CHmsForceField()
     }
 }
 
+void CHmsForceField::SetLocation(const GmIso4& location)
+{
+    CHmsPoc::SetLocation(location);
+    OnLocationChanged();
+}
+
+void CHmsForceField::SetZoneAndLocation(CHmsZone* zone, const GmIso4& location)
+{
+    CHmsPoc::SetZoneAndLocation(zone, location);
+    OnLocationChanged();
+}
+
 void CHmsForceField::OnLocationChanged() {}
 
 bool CHmsForceField::GetForce(const GmVec3&, GmVec3&)

@@ -1,6 +1,7 @@
 // CHmsForceField: a point object that pushes the rigid bodies of the zones
 // it is placed in, through one field corpus per zone. This base acts
-// nowhere; the uniform and ball fields give the force.
+// nowhere; the uniform and ball fields give the force. A dying field takes
+// its field corpuses out of every zone that holds one.
 #pragma once
 
 #include "foundation/base/FastBuffer.h"
@@ -16,6 +17,10 @@ public:
     CHmsForceField();
     // Each field corpus leaves its zone and is deleted.
     ~CHmsForceField() override;
+
+    // ---- CHmsPoc: a placement change runs OnLocationChanged ----
+    void SetLocation(const GmIso4& location) override;
+    void SetZoneAndLocation(CHmsZone* zone, const GmIso4& location) override;
 
     // The operations force fields add, in their order.
     // Nothing here.

@@ -235,6 +235,8 @@ public:
 
 protected:
     u32 m_IsVisible = 0;
+    // Reflected by the rigid-body zone.
+    CFastBuffer<CHmsFieldCorpus*> m_FieldCorpuses;
 
 private:
     // Out of the corpus buckets (nothing when not there).
@@ -254,7 +256,6 @@ private:
     u32 m_CrossingTick = 0;
     CFastBucketBuffer<CHmsCorpus*> m_Corpuss;
     CFastBucketBuffer<CHmsCorpusLight*> m_LightBuckets;
-    CFastBuffer<CHmsFieldCorpus*> m_FieldCorpuses;
     CFastBuffer<CHmsFogPlane*> m_FogPlanes; // each holds one reference: the zone owns its fog planes
     u32 m_FogWord = FogWord_Default;
     GmVec3 m_MirrorRenderNormal{0.0f, 1.0f, 0.0f};

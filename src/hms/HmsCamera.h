@@ -6,7 +6,10 @@
 #include "foundation/base/MwTypes.h"
 #include "geometry/GmFrustum.h"
 #include "geometry/GmIso4.h"
+#include "geometry/GmRect.h"
 #include "hms/HmsViewRecords.h"
+
+class CHmsZone;
 
 class CHmsCamera
 {
@@ -22,6 +25,31 @@ public:
         m_DrawRect.m_Y1 = y1;
     }
 
+    // What the frame pass reads (the managed scene's camera work replaces
+    // this least form).
+    using CustomDrawCallback = void (*)(void* target, class CHmsCameraDrawer* drawer);
+    CHmsZone* GetZone() const { return m_Zone; }
+    const GmIso4& GetLocation() const { return m_Location; }
+    GmIso4 GetInverseLocation() const
+    {
+        GmIso4 inverse;
+        inverse.SetInverse(m_Location);
+        return inverse;
+    }
+    bool IsEnabled() const { return m_IsEnabled != 0; }
+    bool HasCustomDraw() const { return false; }
+    CustomDrawCallback GetCustomDraw() const { return nullptr; }
+    void* GetCustomDrawTarget() const { return nullptr; }
+    class CHmsCameraDrawer* GetDrawer() { return nullptr; }
+    GmRect GetDrawRect() const
+    {
+        return {m_DrawRect.m_X0, m_DrawRect.m_Y0, m_DrawRect.m_X1, m_DrawRect.m_Y1};
+    }
+    bool DoesRatioFollowViewport() const { return false; }
+
+    CHmsZone* m_Zone = nullptr;
+    u8 m_VisibilityMask = 0;
+    u8 m_Select = 0;
     u32 m_IsEnabled = 1;
     GmIso4 m_Location = GmIso4Identity;
     GmFrustum m_Frustum{};

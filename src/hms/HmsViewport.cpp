@@ -231,6 +231,7 @@ void* CHmsViewport::GetNativeDevice(u32 /*version*/)
 void CHmsViewport::Init(CSystemWindow* window)
 {
     m_Window = window;
+    PrepareDefaultRecords();
 }
 
 void CHmsViewport::OnOverlayAdded(CHmsZoneOverlay* /*overlay*/) {}
@@ -306,58 +307,6 @@ u32 CHmsViewport::VirtualSet(CMwMemberPath* path, const void* value)
     path->Pop(nullptr);
     *field = *static_cast<const u32*>(value);
     return MwParam_Ok;
-}
-
-bool CHmsViewport::BeginFrame()
-{
-    m_ViewRects.clear();
-    m_ViewRects.emplace_back();
-    RectToPixels(m_ViewRects.back());
-    PrepareFrame();
-    return true;
-}
-
-void CHmsViewport::BeginCamera(CHmsCamera* camera, SHmsClearRecord&)
-{
-    m_CurrentCamera = camera;
-}
-
-void CHmsViewport::EndCamera(CHmsCamera*) {}
-
-
-void CHmsViewport::RenderFrame()
-{
-    if (!BeginFrameDevice())
-        return;
-    if (!BeginFrame())
-        return;
-    for (CHmsCamera* camera : m_Cameras)
-        if (camera != nullptr && camera->m_IsEnabled != 0)
-            RenderCamera(camera);
-    RenderOverlays();
-    EndFrame();
-}
-
-void CHmsViewport::RenderCamera(CHmsCamera* camera)
-{
-    SHmsViewRecord view;
-    view.m_Location = camera->m_Location;
-    view.m_InverseLocation.SetInverse(camera->m_Location);
-    UpdateView(view);
-    PushView(view);
-    CHmsViewRect rect = camera->m_DrawRect;
-    RectToPixels(rect);
-    PushViewRect(rect);
-    PushFrustum(camera->m_Frustum);
-    SHmsProjectionRecord projection;
-    UpdateProjection(projection, camera->m_Frustum);
-    PushProjection(projection);
-    BeginCamera(camera, camera->m_Clear);
-    EndCamera(camera);
-    PopProjection();
-    PopFrustum();
-    PopViewRect();
-    PopView();
 }
 
 void CHmsViewport::InstallRenderCommand()

@@ -179,9 +179,25 @@ public:
     static f32 s_TextureMemPollTime;
     static u32 s_MotionBlurSample;
 
+    // ---- Managed-scene operations in their least form (draw nothing) ----
+    // (VisionViewportDx8HmsOps.cpp)
+    void SetLighting(ELighting lighting) override;
+    void SetStaticItemOptimized(bool optimized) override;
+    // A drawer that draws nothing but the camera itself.
+    CHmsCameraDrawer* CreateCameraDrawer(CHmsCamera* camera) override;
+    void RenderTree(CPlugTree* tree) override;
+    void RenderTreeDirect(CPlugTree* tree) override;
+    void RenderZone(CHmsZone* zone) override;
+    // Accepts every portal.
+    bool BeginPortal(CHmsPortal* portal) override;
+    void EndPortal(CHmsPortal* portal) override;
+    void EndZone(CHmsZone* zone) override;
+    void RenderOverlays(const CFastBuffer<CHmsZoneOverlay*>& overlays) override;
+    // ---- End of the least-form operations ----
+
     // ---- Device form of the view records ----
     void UpdateView(SHmsViewRecord& view) override;
-    void UpdateProjection(SHmsProjectionRecord& projection, const GmFrustum& frustum) override;
+    void UpdateProjection(CHmsProjectionMatrix& projection, const CHmsFrustum& frustum) override;
     void UpdateModel(SHmsModelState& model) override;
     void RectToPixels(CHmsViewRect& rect) override;
     void PixelsToRect(CHmsViewRect& rect) override;

@@ -128,7 +128,7 @@ void CVisionViewportDx8::PrepareFrame()
     CVisionViewport::PrepareFrame();
     ResetLights();
     // The shadow pass is not drawn: no zone shows shadows or projectors.
-    for (CHmsZone* zone : m_FrameZones)
+    for (CHmsZone* zone : m_ZoneVisits)
     {
         zone->m_FrameProjectors.clear();
         zone->m_FrameShadows.clear();

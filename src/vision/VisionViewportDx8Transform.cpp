@@ -21,10 +21,10 @@ void CVisionViewportDx8::UpdateView(SHmsViewRecord& view)
     view.m_IsChanged = true;
 }
 
-void CVisionViewportDx8::UpdateProjection(SHmsProjectionRecord& projection, const GmFrustum& frustum)
+void CVisionViewportDx8::UpdateProjection(CHmsProjectionMatrix& projection, const CHmsFrustum& frustum)
 {
     GmMat4& matrix = projection.m_Matrix;
-    matrix.SetProjection(frustum, true);
+    matrix.SetProjection(frustum.m_Frustum, true);
     for (u32 row = 0; row < 2; ++row)
         if (row == 0 ? m_ProjectionMirrorX : m_ProjectionMirrorY)
             for (u32 column = 0; column < 4; ++column)

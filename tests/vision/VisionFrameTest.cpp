@@ -87,12 +87,13 @@ TEST_F(VisionFrame, RenderCommandDrivesFrameAndCameraInOrder)
     EXPECT_EQ(clear->m_Args[2], 0xFFFF7F00u);
     EXPECT_EQ(Log().Last("Clear")->m_Args[1], u64(RenderClear_Target | RenderClear_ZBuffer));
     EXPECT_EQ(Log().Last("Clear")->m_Args[2], 0x000000FFu);
-    EXPECT_EQ(m_View->GetCurrentCamera(), &camera);
+    // The current camera is cleared once the cameras are drawn.
+    EXPECT_EQ(m_View->GetCurrentCamera(), nullptr);
     EXPECT_GT(m_View->m_FrameSeconds, 0.f);
     EXPECT_FLOAT_EQ(m_View->m_AccumulatedTime, m_View->m_FrameSeconds);
-    // The base frame begin leaves the whole target as the only rectangle.
+    // The camera leaves its own rectangle as the only one.
     ASSERT_EQ(m_View->GetViewRectCount(), 1u);
-    EXPECT_EQ(m_View->GetTopViewRect()->m_Width, 640u);
+    EXPECT_EQ(m_View->GetTopViewRect()->m_Width, 320u);
     Dx8StateCache::SetMaterial(-1);
     Dx8MaterialTable::Release(material);
 }
@@ -194,7 +195,11 @@ TEST_F(VisionFrame, PrepareFrameEmptiesZoneListsWithoutShadowPass)
     CHmsZone zone;
     zone.m_FrameProjectors.push_back(m_View.m_Viewport.Get());
     zone.m_FrameShadows.push_back(m_View.m_Viewport.Get());
-    m_View->m_FrameZones.push_back(&zone);
+    // The zone is the frame's through the camera that stands in it.
+    CHmsCamera camera;
+    camera.SetZone(&zone);
+    camera.SetViewport(m_View.m_Viewport.Get());
+    m_View->CameraAdd(&camera);
     ASSERT_TRUE(OneFrame());
     EXPECT_TRUE(zone.m_FrameProjectors.empty());
     EXPECT_TRUE(zone.m_FrameShadows.empty());

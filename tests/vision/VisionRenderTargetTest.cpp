@@ -449,8 +449,8 @@ TEST_F(VisionRenderTargetTest, ResourcesComeBackAfterResizeAndRestore)
     ASSERT_TRUE(viewport->m_DeviceInfo.m_IsDeviceLost);
     EXPECT_TRUE(viewport->GetRenderTargets().empty());
     u32 frames = 0;
-    while (!viewport->BeginFrameDevice() && frames < 100)
-        ++frames;
+    for (; viewport->m_DeviceInfo.m_IsDeviceLost && frames < 100; ++frames)
+        viewport->RestoreLostDevice();
     EXPECT_EQ(frames, 31u);
     EXPECT_EQ(viewport->GetRenderTargets().size(), 1u);
     EXPECT_EQ(viewport->m_DynamicVertexBuffers.size(), 3u);

@@ -168,7 +168,8 @@ public:
 
     // The renderer's device object for the interface versions it serves; none here.
     virtual void* GetNativeDevice(u32 version);
-    // Keeps the window and installs the render command.
+    // Keeps the window, installs the render command and prepares the frame
+    // pass's default records. The renderer calls it first, then makes its device.
     virtual void Init(CSystemWindow* window);
     CMwCmdFastCall* GetRenderCommand() const { return m_RenderCommand.Get(); }
     // Puts the render command into its scheme when it is not installed.

@@ -216,6 +216,25 @@ TEST_F(Camera, NextLocationTakesEffectAtTheUpdateBeforeTheFrameDraws)
     m_Camera->SetZoneAndLocation(nullptr, GmIso4Identity);
 }
 
+TEST_F(Camera, RatioFollowsTheViewportEveryFrame)
+{
+    CHmsZone zone;
+    m_View->Init(nullptr);
+    m_Camera->SetZoneAndLocation(&zone, GmIso4Identity);
+    m_Camera->SwitchOn();
+    m_Camera->SetDrawRect(-1.f, -1.f, 0.f, 1.f); // the left half of 640 x 480
+    SetF32(*m_Camera, C::Member_RatioXY, 3.f);
+    Frame(10);
+    EXPECT_NEAR(MemberGet<f32>(*m_Camera, C::Member_RatioXY), 2.f / 3.f, 1e-6f);
+    // A camera that keeps its own ratio.
+    m_Camera->SetRatioFollowsViewport(false);
+    SetF32(*m_Camera, C::Member_RatioXY, 3.f);
+    Frame(10);
+    EXPECT_EQ(MemberGet<f32>(*m_Camera, C::Member_RatioXY), 3.f);
+    m_Camera->SwitchOff();
+    m_Camera->SetZoneAndLocation(nullptr, GmIso4Identity);
+}
+
 TEST_F(Camera, CameraOutlivingItsViewport)
 {
     m_Camera->SwitchOn();

@@ -260,6 +260,15 @@ TEST_F(ViewportMembers, GammaMembersClampedThenApplied)
     EXPECT_EQ(GetF32(V::Member_FullScreenBrightness), -1.f);
 }
 
+TEST_F(ViewportMembers, LightingAndStaticItemsGoThroughTheRenderer)
+{
+    SetU32(V::Member_Lighting, V::ELighting_DynamicOnly);
+    SetU32(V::Member_AreStaticItemOptimized, 1);
+    EXPECT_EQ(m_View->ValuesOf("SetLighting"), std::vector<f32>{1.f});
+    EXPECT_EQ(m_View->ValuesOf("SetStaticItemOptimized"), std::vector<f32>{1.f});
+    EXPECT_EQ(GetU32(V::Member_Lighting), 1u);
+}
+
 TEST_F(ViewportMembers, DisplayModeTableAndNames)
 {
     m_View->AddDisplayMode(640, 480, false, 60);

@@ -1,13 +1,17 @@
 #include "hms/HmsViewport.h"
+
 #include "foundation/cmd/MwCmdBufferCore.h"
+#include "foundation/param/MwMemberPath.h"
 #include "hms/HmsCamera.h"
 #include "hms/HmsPicker.h"
-
+#include "hms/HmsZone.h"
+#include "hms/HmsZoneOverlay.h"
 #include "light/GxLightAccess.h"
-
-#include "foundation/param/MwMemberPath.h"
-#include "hms/HmsPicker.h"
 #include "plug/image/PlugBitmap.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
 
 MW_REGISTER_ABSTRACT(CHmsViewport, CMwNod)
 
@@ -17,8 +21,11 @@ constexpr u32 Plain = MwAccess_Read | MwAccess_Write;
 // Members without a field of their own: read and written by the handlers.
 constexpr u32 ByHandler = MwAccess_Read | MwAccess_Write | MwAccess_VirtualGet | MwAccess_VirtualSet;
 constexpr u32 Filled = MwAccess_Read;
-// Stored fields whose writes the renderer acts on.
+// Stored fields whose writes the handlers or the renderer act on.
 constexpr u32 SetByHandler = MwAccess_Read | MwAccess_Write | MwAccess_VirtualSet;
+// Lists read through their field; adds and removals go to the handlers.
+constexpr u32 ListAccess =
+    MwAccess_Read | MwAccess_Add | MwAccess_Sub | MwAccess_VirtualAdd | MwAccess_VirtualSub;
 
 const char* const s_DeviceKindNames[] = {"PC0", "PC1", "PC2"};
 const char* const s_BitmapQualityNames[] = {"High", "Low1", "Low2"};
@@ -53,18 +60,18 @@ struct CHmsViewport::SMwMembers
     HMS_VALUE(0x06, EMwType_Natural, AnisotropicLevel, MW_NO_FIELD, "Anisotropic Level", ByHandler);
     HMS_VALUE(0x07, EMwType_Bool, UseWBuffer, MW_NO_FIELD, "W Buffer", ByHandler);
     // Lighting and portals.
-    HMS_ENUM(0x08, Lighting, MW_FIELD(C, m_Lighting), "Lighting", Plain, s_LightingNames);
+    HMS_ENUM(0x08, Lighting, MW_FIELD(C, m_Lighting), "Lighting", SetByHandler, s_LightingNames);
     HMS_VALUE(0x09, EMwType_Bool, ArePortalsActive, MW_FIELD(C, m_ArePortalsActive), "Portals active", Plain);
     HMS_VALUE(0x0A, EMwType_Bool, WantExtraClipping, MW_FIELD(C, m_WantExtraClipping), "Extra Clipping",
               Plain);
     HMS_VALUE(0x0B, EMwType_Natural, PortalMaxRecur, MW_FIELD(C, m_PortalMaxRenderRecursion),
               "Portal Max Recur.", Plain);
     // Shadows.
-    HMS_VALUE(0x0C, EMwType_Bool, EnableShadows, MW_FIELD(C, m_EnableShadows), "Shadows", Plain);
+    HMS_VALUE(0x0C, EMwType_Bool, EnableShadows, MW_FIELD(C, m_EnableShadows), "Shadows", SetByHandler);
     HMS_VALUE(0x0D, EMwType_Bool, EnableShadowDepths, MW_FIELD(C, m_EnableShadowDepths), "ShadowDepths",
-              Plain);
+              SetByHandler);
     HMS_VALUE(0x0E, EMwType_Natural, ShadowGrpIndex, MW_FIELD(C, m_ShadowGroupIndex), "ShadowGrp Index",
-              Plain);
+              SetByHandler);
     HMS_VALUE(0x0F, EMwType_Natural, ShadowGrpWidth, MW_NO_FIELD, "TexShadow Width", ByHandler);
     HMS_VALUE(0x10, EMwType_Natural, ShadowGrpHeight, MW_NO_FIELD, "TexShadow Height", ByHandler);
     HMS_VALUE(0x11, EMwType_Bool, ShadowGrpEnable, MW_NO_FIELD, "Enable ShadowGrp", ByHandler);
@@ -83,14 +90,15 @@ struct CHmsViewport::SMwMembers
     HMS_REAL_RANGE(0x1E, ShadowGrpLOD2Rotate, MW_NO_FIELD, "Grp Rotate2", ByHandler, 0.f, 1.f);
     // Device options.
     HMS_VALUE(0x1F, EMwType_Bool, AreStaticItemOptimized, MW_FIELD(C, m_AreStaticItemOptimized),
-              "Optim. Static Items", Plain);
+              "Optim. Static Items", SetByHandler);
     HMS_VALUE(0x20, EMwType_Bool, IsSoftVertexProcess, MW_NO_FIELD, "Soft VertexProcess", ByHandler);
     HMS_VALUE(0x21, EMwType_Bool, IsVshEmulEnable, MW_FIELD(C, m_IsVertexShaderEmulationEnable),
               "Emul. VertexShader", SetByHandler);
     HMS_VALUE(0x22, EMwType_Bool, IsBlendingSoft, MW_FIELD(C, m_IsSkinningDoneByKernova), "", SetByHandler);
     HMS_VALUE(0x23, EMwType_Bool, IsPureDevice, MW_NO_FIELD, "Pure Device", ByHandler);
     // Full screen.
-    HMS_ENUM_EMPTY(0x24, FullScreenModeIndex, MW_FIELD(C, m_FullScreenModeIndex), "Fullscr. reso.", Plain);
+    HMS_ENUM_EMPTY(0x24, FullScreenModeIndex, MW_FIELD(C, m_FullScreenModeIndex), "Fullscr. reso.",
+                   SetByHandler);
     HMS_ENUM(0x25, FullScreenBitDepth, MW_NO_FIELD, "Fullscr. BitDepth", ByHandler, s_BitDepthNames);
     HMS_ENUM_EMPTY(0x26, FullScreenRefreshRate, MW_NO_FIELD, "Fullscr. RefreshRate", ByHandler);
     HMS_ENUM_EMPTY(0x27, FullScreenMultiSample, MW_FIELD(C, m_FullScreenMultiSampleIndex),
@@ -98,10 +106,11 @@ struct CHmsViewport::SMwMembers
     HMS_VALUE(0x28, EMwType_Bool, FullScreenWantVSync, MW_FIELD(C, m_FullScreenWantVSync), "Fullscr. VSync",
               Plain);
     HMS_REAL_RANGE(0x29, FullScreenBrightness, MW_FIELD(C, m_FullScreenBrightness), "Fullscr. Brightness",
-                   Plain, -1.f, 1.f);
-    HMS_REAL_RANGE(0x2A, FullScreenContrast, MW_FIELD(C, m_FullScreenContrast), "Fullscr. Contrast", Plain,
+                   SetByHandler, -1.f, 1.f);
+    HMS_REAL_RANGE(0x2A, FullScreenContrast, MW_FIELD(C, m_FullScreenContrast), "Fullscr. Contrast",
+                   SetByHandler, -1.f, 1.f);
+    HMS_REAL_RANGE(0x2B, FullScreenGamma, MW_FIELD(C, m_FullScreenGamma), "Fullscr. Gamma", SetByHandler,
                    -1.f, 1.f);
-    HMS_REAL_RANGE(0x2B, FullScreenGamma, MW_FIELD(C, m_FullScreenGamma), "Fullscr. Gamma", Plain, -1.f, 1.f);
     // Picking, screenshots, statistics, lists.
     HMS_VALUE(0x2C, EMwType_Bool, IsPickingPossible, MW_FIELD(C, m_IsPickingPossible), "Picking Possible",
               Plain);
@@ -131,15 +140,18 @@ struct CHmsViewport::SMwMembers
     HMS_VALUE(0x39, EMwType_Natural, UsedIBCount, MW_FIELD(C, m_UsedIBCount), "Cnt.IBs", Filled);
     HMS_VALUE(0x3A, EMwType_Natural, BytesUsedByIndexation, MW_FIELD(C, m_BytesUsedByIndexation),
               "Mem.Indexation", Filled);
-    static inline CMwMemberInfoClass Cameras = MwMemberClass(
-        ClassId + 0x3B, "Cameras", MW_NO_FIELD, "Cameras", MwAccess_Read, MwToolFlags_Default, nullptr);
-    static inline CMwMemberInfoClass Overlays = MwMemberClass(
-        ClassId + 0x3C, "Overlays", MW_NO_FIELD, "Overlays", MwAccess_Read, MwToolFlags_Default, nullptr);
+    static inline CMwMemberInfoContainer Cameras = MwMemberContainer(
+        MwContainerCode(EMwType_Class, EMwForm_FastBuffer), ClassId + 0x3B, "Cameras", MW_FIELD(C, m_Cameras),
+        "Cameras", ListAccess, MwToolFlags_Default, MwAccess_Read, "Camera", &CHmsCamera::s_MwClassInfo);
+    static inline CMwMemberInfoContainer Overlays =
+        MwMemberContainer(MwContainerCode(EMwType_Class, EMwForm_FastBuffer), ClassId + 0x3C, "Overlays",
+                          MW_FIELD(C, m_Overlays), "Overlays", ListAccess, MwToolFlags_Default, MwAccess_Read,
+                          "Overlay", &CHmsZoneOverlay::s_MwClassInfo);
     static inline CMwMemberInfoClass Picker =
         MwMemberClass(ClassId + 0x3D, "Picker", MW_FIELD(C, m_Picker), "Picker", Plain, MwToolFlags_Default,
                       &CHmsPicker::s_MwClassInfo);
     HMS_VALUE(0x3E, EMwType_Bool, EnableTextureRender, MW_FIELD(C, m_EnableTextureRender), "TextureRender",
-              Plain);
+              SetByHandler);
 
     static inline CMwMemberInfo* Table[] = {
         &DeviceKind,
@@ -215,12 +227,29 @@ MW_REGISTER_MEMBERS(CHmsViewport, CHmsViewport::SMwMembers::Table)
 #undef HMS_ENUM_EMPTY
 #undef HMS_REAL_RANGE
 
-CHmsViewport::CHmsViewport() : m_ScreenShotFileName("ScreenShot") {}
+CHmsViewport::CHmsViewport()
+    : m_ScreenShotFileName("ScreenShot"),
+      m_RenderCommand(new CMwCmdFastCall(this, &CHmsViewport::RenderFrame))
+{
+    m_RenderCommand->SetScheme(EMwScheme_Render);
+    CHmsShadowGroup::MakeDefaultTable();
+    m_ShadowGroups = CHmsShadowGroup::GetDefaultTable();
+    m_AntialiasNames.SetCount(1);
+    m_AntialiasNames[0] = "None";
+}
 
 CHmsViewport::~CHmsViewport()
 {
-    if (m_RenderCommand)
+    if (m_RenderCommand->IsInstalled())
         m_RenderCommand->Uninstall();
+    m_RenderCommand.Reset();
+    for (CFastBuffer<CMwNod*>& list : m_Resources)
+        for (CMwNod* resource : list)
+            resource->DependantRemoveIfPresent(this);
+    // A camera that outlives its viewport must not reach back into it.
+    for (CHmsCamera* camera : m_Cameras)
+        if (camera && camera->GetViewport() == this)
+            camera->ForgetViewport();
 }
 
 void* CHmsViewport::GetNativeDevice(u32 /*version*/)
@@ -232,6 +261,115 @@ void CHmsViewport::Init(CSystemWindow* window)
 {
     m_Window = window;
     PrepareDefaultRecords();
+    InstallRenderCommand();
+}
+
+void CHmsViewport::InstallRenderCommand()
+{
+    // A viewport made before the scheduler binds its buffer now.
+    if (!m_RenderCommand->GetBuffer())
+        m_RenderCommand->SetScheme(EMwScheme_Render);
+    m_RenderCommand->Install();
+}
+
+// ---- Registered resources -------------------------------------------------------------
+
+void CHmsViewport::RegisterResource(u32 list, CMwNod* resource)
+{
+    if (list >= ResourceListCount || !resource)
+        return;
+    m_Resources[list].Add(resource);
+    resource->DependantAdd(this);
+}
+
+bool CHmsViewport::ForgetNod(CMwNod* nod)
+{
+    for (CFastBuffer<CMwNod*>& list : m_Resources)
+        for (CMwNod*& entry : list)
+            if (entry == nod)
+            {
+                entry = list[list.GetCount() - 1];
+                list.RemoveLast();
+                return true;
+            }
+    return false;
+}
+
+void CHmsViewport::OnDependencyDestroyed(CMwNod* nod)
+{
+    if (!ForgetNod(nod))
+        CMwNod::OnDependencyDestroyed(nod);
+}
+
+void CHmsViewport::OnDependencyReleased(CMwNod* nod)
+{
+    // Found or not, the viewport leaves the nod's dependants.
+    ForgetNod(nod);
+    CMwNod::OnDependencyReleased(nod);
+}
+
+// ---- Settings ---------------------------------------------------------------------------
+
+void CHmsViewport::FreeZoneRenderCaches()
+{
+    for (CHmsZone* zone : m_ZoneVisits)
+        for (std::vector<CHmsZoneCacheObject*>& cache : zone->m_RendererObjects)
+        {
+            for (CHmsZoneCacheObject* object : cache)
+                delete object;
+            cache.clear();
+        }
+}
+
+// ---- Cameras and overlay zones ----------------------------------------------------------
+
+namespace
+{
+// Removes the entry (the last one moves into its hole); false when absent.
+template <class T, class OnRemoved>
+bool RemoveFromList(CFastBuffer<T*>& list, T* entry, OnRemoved onRemoved)
+{
+    for (T*& slot : list)
+    {
+        if (slot != entry)
+            continue;
+        onRemoved(entry);
+        slot = list[list.GetCount() - 1];
+        list.RemoveLast();
+        return true;
+    }
+    return false;
+}
+} // namespace
+
+void CHmsViewport::OnCameraAdded(CHmsCamera* /*camera*/) {}
+
+void CHmsViewport::OnCameraRemoved(CHmsCamera* /*camera*/, bool /*deviceOnly*/) {}
+
+void CHmsViewport::CameraAdd(CHmsCamera* camera)
+{
+    OnCameraAdded(camera);
+    m_Cameras.Add(camera);
+}
+
+bool CHmsViewport::CameraRemove(CHmsCamera* camera)
+{
+    return RemoveFromList(m_Cameras, camera, [this](CHmsCamera* c) { OnCameraRemoved(c, false); });
+}
+
+void CHmsViewport::CamerasRemoveAll()
+{
+    for (CHmsCamera* camera : m_Cameras)
+        OnCameraRemoved(camera, false);
+    m_Cameras.SetCount(0);
+}
+
+bool CHmsViewport::HasCamera(const CHmsCamera* camera) const
+{
+    for (const CHmsCamera* entry : m_Cameras)
+        if (entry == camera)
+            return true;
+    return false;
 }
 
 void CHmsViewport::OnOverlayAdded(CHmsZoneOverlay* /*overlay*/) {}
@@ -241,45 +379,53 @@ void CHmsViewport::OnOverlayRemoved(CHmsZoneOverlay* /*overlay*/, bool /*deviceO
 CHmsZoneOverlay* CHmsViewport::OverlayAdd(CHmsZoneOverlay* overlay)
 {
     OnOverlayAdded(overlay);
-    m_Overlays.push_back(overlay);
+    m_Overlays.Add(overlay);
     return overlay;
 }
 
 bool CHmsViewport::OverlayRemove(CHmsZoneOverlay* overlay)
 {
-    for (auto& entry : m_Overlays)
-    {
-        if (entry != overlay)
-            continue;
-        OnOverlayRemoved(overlay, false);
-        entry = m_Overlays.back();
-        m_Overlays.pop_back();
-        return true;
-    }
-    return false;
+    return RemoveFromList(m_Overlays, overlay, [this](CHmsZoneOverlay* o) { OnOverlayRemoved(o, false); });
 }
 
 void CHmsViewport::OverlaysRemoveAll()
 {
     for (CHmsZoneOverlay* overlay : m_Overlays)
         OnOverlayRemoved(overlay, false);
-    m_Overlays.clear();
+    m_Overlays.SetCount(0);
 }
+
+// ---- Members ----------------------------------------------------------------------------
+
+namespace
+{
+u32 AnswerBool(CMwMemberPath* path, CMwValueHolder* out, bool value)
+{
+    return GxAnswerValue<u32>(path, out, value ? 1u : 0u);
+}
+} // namespace
 
 u32 CHmsViewport::VirtualGet(CMwMemberPath* path, CMwValueHolder* out)
 {
-    switch (GxCurrentMemberId(path))
+    const u32 id = GxCurrentMemberId(path);
+    if (id >= Member_ShadowGrpWidth && id <= Member_ShadowGrpLOD2Rotate)
+        return GetShadowGroupMember(id, path, out);
+    switch (id)
     {
     case Member_DeviceKind:
         return GxAnswerValue<u32>(path, out, m_DeviceInfo.m_DeviceKind);
     case Member_BitmapQuality:
         return GxAnswerValue<u32>(path, out, CPlugBitmap::s_TextureQuality);
     case Member_UseWBuffer:
-        return GxAnswerValue<u32>(path, out, m_DeviceInfo.m_UseWBuffer ? 1u : 0u);
+        return AnswerBool(path, out, m_DeviceInfo.m_UseWBuffer);
     case Member_IsSoftVertexProcess:
-        return GxAnswerValue<u32>(path, out, m_DeviceInfo.m_IsSoftVertexProcess ? 1u : 0u);
+        return AnswerBool(path, out, m_DeviceInfo.m_IsSoftVertexProcess);
     case Member_IsPureDevice:
-        return GxAnswerValue<u32>(path, out, m_DeviceInfo.m_IsPureDevice ? 1u : 0u);
+        return AnswerBool(path, out, m_DeviceInfo.m_IsPureDevice);
+    case Member_FullScreenBitDepth:
+        return AnswerBool(path, out, m_FullScreenIs32Bit);
+    case Member_FullScreenRefreshRate:
+        return GxAnswerValue<u32>(path, out, static_cast<u32>(m_FullScreenRefreshIndex + 1));
     default:
         return CMwNod::VirtualGet(path, out);
     }
@@ -287,33 +433,208 @@ u32 CHmsViewport::VirtualGet(CMwMemberPath* path, CMwValueHolder* out)
 
 u32 CHmsViewport::VirtualSet(CMwMemberPath* path, const void* value)
 {
-    u32* field = nullptr;
-    switch (GxCurrentMemberId(path))
+    const u32 id = GxCurrentMemberId(path);
+    if (id >= Member_ShadowGrpWidth && id <= Member_ShadowGrpLOD2Rotate)
+        return SetShadowGroupMember(id, path, value);
+    switch (id)
+    {
+    case Member_FullScreenBrightness:
+    case Member_FullScreenContrast:
+    case Member_FullScreenGamma:
+    {
+        f32 v = 0.f;
+        if (!GxTakeValue(path, value, v))
+            return MwParam_NullOrRange;
+        v = std::clamp(v, -1.f, 1.f);
+        SetGamma(id == Member_FullScreenBrightness ? v : m_FullScreenBrightness,
+                 id == Member_FullScreenContrast ? v : m_FullScreenContrast,
+                 id == Member_FullScreenGamma ? v : m_FullScreenGamma);
+        return MwParam_Ok;
+    }
+    default:
+        break;
+    }
+    u32 v = 0;
+    switch (id)
     {
     case Member_MultiSampleType:
-        field = &m_WindowedMultiSampleIndex;
-        break;
     case Member_IsVshEmulEnable:
-        field = &m_IsVertexShaderEmulationEnable;
-        break;
     case Member_IsBlendingSoft:
-        field = &m_IsSkinningDoneByKernova;
+    case Member_Lighting:
+    case Member_EnableShadows:
+    case Member_EnableShadowDepths:
+    case Member_ShadowGrpIndex:
+    case Member_AreStaticItemOptimized:
+    case Member_FullScreenModeIndex:
+    case Member_FullScreenBitDepth:
+    case Member_FullScreenRefreshRate:
+    case Member_EnableTextureRender:
+        if (!GxTakeValue(path, value, v))
+            return MwParam_NullOrRange;
         break;
     default:
         return CMwNod::VirtualSet(path, value);
     }
-    if (value == nullptr)
-        return MwParam_NullOrRange;
-    path->Pop(nullptr);
-    *field = *static_cast<const u32*>(value);
+    switch (id)
+    {
+    case Member_MultiSampleType:
+        m_WindowedMultiSampleIndex = v;
+        break;
+    case Member_IsVshEmulEnable:
+        m_IsVertexShaderEmulationEnable = v;
+        break;
+    case Member_IsBlendingSoft:
+        m_IsSkinningDoneByKernova = v;
+        break;
+    case Member_Lighting:
+        SetLighting(static_cast<ELighting>(v));
+        break;
+    case Member_EnableShadows:
+        m_EnableShadows = v;
+        FreeZoneRenderCaches();
+        break;
+    case Member_EnableShadowDepths:
+        m_EnableShadowDepths = v;
+        FreeZoneRenderCaches();
+        break;
+    case Member_EnableTextureRender:
+        m_EnableTextureRender = v;
+        FreeZoneRenderCaches();
+        break;
+    case Member_ShadowGrpIndex:
+        m_ShadowGroupIndex = m_ShadowGroups.GetCount() == 0 ? 0 : std::min(v, m_ShadowGroups.GetCount() - 1);
+        break;
+    case Member_AreStaticItemOptimized:
+        SetStaticItemOptimized(v != 0);
+        break;
+    case Member_FullScreenModeIndex:
+        SelectFullScreenMode(v);
+        break;
+    case Member_FullScreenBitDepth:
+        SelectFullScreenBitDepth(v);
+        break;
+    default: // FullScreenRefreshRate
+        m_FullScreenRefreshIndex = static_cast<s32>(v) - 1;
+        break;
+    }
     return MwParam_Ok;
 }
 
-void CHmsViewport::InstallRenderCommand()
+u32 CHmsViewport::VirtualAdd(CMwMemberPath* path, const void* value)
 {
-    if (m_RenderCommand)
-        return;
-    m_RenderCommand = new CMwCmdFastCall(this, &CHmsViewport::RenderFrame);
-    m_RenderCommand->SetScheme(EMwScheme_Render);
-    m_RenderCommand->Install();
+    const u32 id = GxCurrentMemberId(path);
+    if (id != Member_Cameras && id != Member_Overlays)
+        return CMwNod::VirtualAdd(path, value);
+    path->Pop(nullptr);
+    return MwParam_Ok;
+}
+
+u32 CHmsViewport::VirtualSub(CMwMemberPath* path, const void* value)
+{
+    const u32 id = GxCurrentMemberId(path);
+    if (id != Member_Cameras && id != Member_Overlays)
+        return CMwNod::VirtualSub(path, value);
+    path->Pop(nullptr);
+    return MwParam_Ok;
+}
+
+u32 CHmsViewport::GetShadowGroupMember(u32 id, CMwMemberPath* path, CMwValueHolder* out)
+{
+    if (m_ShadowGroupIndex >= m_ShadowGroups.GetCount())
+        return MwParam_NullOrRange;
+    const CHmsShadowGroup& group = GetSelectedShadowGroup();
+    switch (id)
+    {
+    case Member_ShadowGrpWidth:
+        return GxAnswerValue<u32>(path, out, group.m_Width);
+    case Member_ShadowGrpHeight:
+        return GxAnswerValue<u32>(path, out, group.m_Height);
+    case Member_ShadowGrpEnable:
+        return AnswerBool(path, out, group.HasFlag(CHmsShadowGroup::Flag_Enable));
+    case Member_ShadowGrpSelf:
+        return AnswerBool(path, out, group.HasFlag(CHmsShadowGroup::Flag_Self));
+    case Member_ShadowIsStatic:
+        return AnswerBool(path, out, group.HasFlag(CHmsShadowGroup::Flag_Static));
+    case Member_ShadowIsStaticDirty:
+        return AnswerBool(path, out, group.HasFlag(CHmsShadowGroup::Flag_StaticDirty));
+    case Member_ShadowGrpViewDependant:
+        return AnswerBool(path, out, group.HasFlag(CHmsShadowGroup::Flag_ViewDependant));
+    case Member_ShadowGrpIFactor:
+        return GxAnswerValue<f32>(path, out, group.m_IntensityFactor);
+    case Member_ShadowGrpUseLOD:
+        return AnswerBool(path, out, group.HasFlag(CHmsShadowGroup::Flag_UseLod));
+    case Member_ShadowGrpLOD1MipSkip:
+        return GxAnswerValue<u32>(path, out, group.GetMipSkip(1));
+    case Member_ShadowGrpLOD2MipSkip:
+        return GxAnswerValue<u32>(path, out, group.GetMipSkip(2));
+    case Member_ShadowGrpLOD0Factor:
+    case Member_ShadowGrpLOD1Factor:
+    case Member_ShadowGrpLOD2Factor:
+        return GxAnswerValue<f32>(path, out, group.m_LodFactors[id - Member_ShadowGrpLOD0Factor]);
+    default: // the two rotations
+        return GxAnswerValue<f32>(path, out, group.m_LodRotations[id - Member_ShadowGrpLOD1Rotate]);
+    }
+}
+
+u32 CHmsViewport::SetShadowGroupMember(u32 id, CMwMemberPath* path, const void* value)
+{
+    if (!value || m_ShadowGroupIndex >= m_ShadowGroups.GetCount())
+        return MwParam_NullOrRange;
+    CHmsShadowGroup& group = GetSelectedShadowGroup();
+    path->Pop(nullptr);
+    // The value is a natural, a bool word or a real, as the member is.
+    u32 word = 0;
+    std::memcpy(&word, value, sizeof(word));
+    const f32 real = std::bit_cast<f32>(word);
+    switch (id)
+    {
+    case Member_ShadowGrpWidth:
+    case Member_ShadowGrpHeight:
+    {
+        u32& size = id == Member_ShadowGrpWidth ? group.m_Width : group.m_Height;
+        const u32 stored = CHmsShadowGroup::FloorPowerOfTwo(word);
+        if (stored != size)
+        {
+            size = stored;
+            FreeZoneRenderCaches();
+        }
+        break;
+    }
+    case Member_ShadowGrpEnable:
+        group.SetFlag(CHmsShadowGroup::Flag_Enable, word != 0);
+        break;
+    case Member_ShadowGrpSelf:
+        group.SetFlag(CHmsShadowGroup::Flag_Self, word != 0);
+        break;
+    case Member_ShadowIsStatic:
+        group.SetStatic(word != 0);
+        break;
+    case Member_ShadowIsStaticDirty:
+        group.SetFlag(CHmsShadowGroup::Flag_StaticDirty, word != 0);
+        break;
+    case Member_ShadowGrpViewDependant:
+        group.SetViewDependant(word != 0);
+        break;
+    case Member_ShadowGrpIFactor:
+        group.m_IntensityFactor = real;
+        break;
+    case Member_ShadowGrpUseLOD:
+        group.SetFlag(CHmsShadowGroup::Flag_UseLod, word != 0);
+        break;
+    case Member_ShadowGrpLOD1MipSkip:
+        group.SetMipSkip(1, word);
+        break;
+    case Member_ShadowGrpLOD2MipSkip:
+        group.SetMipSkip(2, word);
+        break;
+    case Member_ShadowGrpLOD0Factor:
+    case Member_ShadowGrpLOD1Factor:
+    case Member_ShadowGrpLOD2Factor:
+        group.SetLodFactor(id - Member_ShadowGrpLOD0Factor, real);
+        break;
+    default: // the two rotations
+        group.m_LodRotations[id - Member_ShadowGrpLOD1Rotate] = real;
+        break;
+    }
+    return MwParam_Ok;
 }

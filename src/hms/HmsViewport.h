@@ -1,20 +1,22 @@
 // CHmsViewport: the renderer-independent face of a rendering device on one
 // system window. It holds the device and quality settings that the rest of
-// the program reads and writes through reflection; a renderer derives its
-// viewport from it and implements the device side (the pure operations).
+// the program reads and writes through reflection (menus, the configuration
+// archive, scripts), the shadow-texture groups, the lists of cameras and
+// overlay zones to draw, the picker, the full-screen display-mode tables and
+// the per-frame render command. A renderer derives its viewport from it and
+// implements the device side (the pure operations).
 //
 // The frame pass (HmsViewportFrame.cpp) turns the managed scene into calls
 // on those operations once a frame: every enabled camera, the zones it
 // reaches through child zones and portals, then the visible overlays, with
 // the view, frustum, projection, rectangle and model records on stacks.
 //
-// Least form for the rest, kept until the managed scene's own viewport work
-// completes it in place: the class record, its 63 reflected members with
-// their fields, the device record and the window; the reads that the base
-// answers itself and the plain stores. The picker pointer and the overlay
-// list are here: SetPicker, OverlayAdd, OverlayRemove.
+// Cameras and overlay zones are listed without references. A viewport that
+// dies clears the viewport pointer of every camera still listed, so a camera
+// that outlives it does not reach back into it.
 #pragma once
 
+#include "foundation/base/ExactArray.h"
 #include "foundation/base/FastBuffer.h"
 #include "foundation/base/FastString.h"
 #include "foundation/base/MwTypes.h"
@@ -25,6 +27,8 @@
 #include "foundation/param/MwMemberPath.h"
 #include "geometry/GmFrustum.h"
 #include "geometry/GmPlane.h"
+#include "hms/HmsDisplayMode.h"
+#include "hms/HmsShadowGroup.h"
 #include "hms/HmsViewRecords.h"
 
 #include <vector>
@@ -40,7 +44,7 @@ class CPlugTree;
 class CSystemWindow;
 
 // The device facts the renderer keeps in the viewport.
-struct SHmsDeviceInfo
+struct CHmsDeviceInfo
 {
     CFastString m_Name;
     u32 m_DeviceKind = 0;
@@ -69,54 +73,165 @@ public:
         ELighting_DynamicAndStatic = 0,
         ELighting_DynamicOnly = 1,
     };
-    // Member ids of the members the renderer handles.
+    // Member ids, in table order.
     enum : u32
     {
         Member_DeviceKind = ClassId + 0x00,
         Member_BitmapQuality = ClassId + 0x01,
         Member_IsDithering = ClassId + 0x02,
         Member_MultiSampleType = ClassId + 0x03,
+        Member_UseMultiSampleForMotionBlur = ClassId + 0x04,
         Member_MaxFiltering = ClassId + 0x05,
         Member_AnisotropicLevel = ClassId + 0x06,
         Member_UseWBuffer = ClassId + 0x07,
+        Member_Lighting = ClassId + 0x08,
+        Member_ArePortalsActive = ClassId + 0x09,
+        Member_WantExtraClipping = ClassId + 0x0A,
+        Member_PortalMaxRecur = ClassId + 0x0B,
+        Member_EnableShadows = ClassId + 0x0C,
+        Member_EnableShadowDepths = ClassId + 0x0D,
+        Member_ShadowGrpIndex = ClassId + 0x0E,
+        Member_ShadowGrpWidth = ClassId + 0x0F,
+        Member_ShadowGrpHeight = ClassId + 0x10,
+        Member_ShadowGrpEnable = ClassId + 0x11,
+        Member_ShadowGrpSelf = ClassId + 0x12,
+        Member_ShadowIsStatic = ClassId + 0x13,
+        Member_ShadowIsStaticDirty = ClassId + 0x14,
+        Member_ShadowGrpViewDependant = ClassId + 0x15,
+        Member_ShadowGrpIFactor = ClassId + 0x16,
+        Member_ShadowGrpUseLOD = ClassId + 0x17,
+        Member_ShadowGrpLOD1MipSkip = ClassId + 0x18,
+        Member_ShadowGrpLOD2MipSkip = ClassId + 0x19,
+        Member_ShadowGrpLOD0Factor = ClassId + 0x1A,
+        Member_ShadowGrpLOD1Factor = ClassId + 0x1B,
+        Member_ShadowGrpLOD2Factor = ClassId + 0x1C,
+        Member_ShadowGrpLOD1Rotate = ClassId + 0x1D,
+        Member_ShadowGrpLOD2Rotate = ClassId + 0x1E,
         Member_AreStaticItemOptimized = ClassId + 0x1F,
         Member_IsSoftVertexProcess = ClassId + 0x20,
         Member_IsVshEmulEnable = ClassId + 0x21,
         Member_IsBlendingSoft = ClassId + 0x22,
         Member_IsPureDevice = ClassId + 0x23,
+        Member_FullScreenModeIndex = ClassId + 0x24,
+        Member_FullScreenBitDepth = ClassId + 0x25,
+        Member_FullScreenRefreshRate = ClassId + 0x26,
+        Member_FullScreenMultiSample = ClassId + 0x27,
+        Member_FullScreenWantVSync = ClassId + 0x28,
+        Member_FullScreenBrightness = ClassId + 0x29,
+        Member_FullScreenContrast = ClassId + 0x2A,
+        Member_FullScreenGamma = ClassId + 0x2B,
+        Member_IsPickingPossible = ClassId + 0x2C,
+        Member_ScreenShotFileName = ClassId + 0x2D,
+        Member_ScreenShotDoCapture = ClassId + 0x2E,
+        Member_VideoCardTotalBytes = ClassId + 0x2F,
+        Member_VideoTotalAvaiBytes = ClassId + 0x30,
+        Member_VideoFrontBackDepth = ClassId + 0x31,
+        Member_VideoFreeBytes = ClassId + 0x32,
+        Member_FreeVideoBytes = ClassId + 0x33,
+        Member_UsedTextureCount = ClassId + 0x34,
+        Member_BytesWantedByTextures = ClassId + 0x35,
+        Member_BytesUsedByTextures = ClassId + 0x36,
+        Member_UsedVBCount = ClassId + 0x37,
+        Member_BytesUsedByGeometry = ClassId + 0x38,
+        Member_UsedIBCount = ClassId + 0x39,
+        Member_BytesUsedByIndexation = ClassId + 0x3A,
+        Member_Cameras = ClassId + 0x3B,
+        Member_Overlays = ClassId + 0x3C,
+        Member_Picker = ClassId + 0x3D,
+        Member_EnableTextureRender = ClassId + 0x3E,
     };
     static constexpr u32 OwnMemberCount = 63;
 
     CHmsViewport();
+    // Uninstalls the render command, stops depending on the registered
+    // resources and clears the viewport of every listed camera.
     ~CHmsViewport() override;
 
+    // ---- Members ----
     u32 VirtualGet(CMwMemberPath* path, CMwValueHolder* out) override;
-    // Stores the members whose writes the renderer also acts on.
     u32 VirtualSet(CMwMemberPath* path, const void* value) override;
+    // Adding to or removing from Cameras and Overlays is accepted and changes nothing.
+    u32 VirtualAdd(CMwMemberPath* path, const void* value) override;
+    u32 VirtualSub(CMwMemberPath* path, const void* value) override;
+
+    // ---- Registered resources ----
+    // The renderer's resources in one of the two lists; the viewport becomes
+    // a dependant of each and forgets it when it dies.
+    static constexpr u32 ResourceListCount = 2;
+    void RegisterResource(u32 list, CMwNod* resource);
+    // Drops the nod from whichever list holds it (the last entry moves into
+    // the hole); false when no list holds it.
+    bool ForgetNod(CMwNod* nod);
+    const CFastBuffer<CMwNod*>& GetResources(u32 list) const { return m_Resources[list]; }
+    void OnDependencyDestroyed(CMwNod* nod) override;
+    void OnDependencyReleased(CMwNod* nod) override;
 
     // The renderer's device object for the interface versions it serves; none here.
     virtual void* GetNativeDevice(u32 version);
-    // Keeps the window.
+    // Keeps the window and installs the render command.
     virtual void Init(CSystemWindow* window);
+    CMwCmdFastCall* GetRenderCommand() const { return m_RenderCommand.Get(); }
+    // Puts the render command into its scheme when it is not installed.
+    void InstallRenderCommand();
+
+    // Deletes the renderer objects cached by the zones of the frame.
+    void FreeZoneRenderCaches();
+
+    // ---- Cameras ----
+    // Told before a camera joins the list and after one leaves it.
+    virtual void OnCameraAdded(CHmsCamera* camera);
+    virtual void OnCameraRemoved(CHmsCamera* camera, bool deviceOnly);
+    // The cameras drawn each frame, in insertion order (not counted). Adding
+    // does not check for a duplicate; removing moves the last entry into
+    // the hole and answers false for a camera not in the list.
+    void CameraAdd(CHmsCamera* camera);
+    bool CameraRemove(CHmsCamera* camera);
+    void CamerasRemoveAll();
+    bool HasCamera(const CHmsCamera* camera) const;
+    const CFastBuffer<CHmsCamera*>& GetCameras() const { return m_Cameras; }
+
+    // ---- Overlay zones ----
     // Told before an overlay zone joins the list and after one leaves it.
     virtual void OnOverlayAdded(CHmsZoneOverlay* overlay);
     virtual void OnOverlayRemoved(CHmsZoneOverlay* overlay, bool deviceOnly);
-
-    // The overlay zones drawn over the cameras, in insertion order (not
-    // counted). Adding does not check for a duplicate; removing moves the
-    // last entry into the hole and answers false for a zone not in the list.
+    // The overlay zones drawn over the cameras, as the cameras are kept.
     CHmsZoneOverlay* OverlayAdd(CHmsZoneOverlay* overlay);
     bool OverlayRemove(CHmsZoneOverlay* overlay);
     void OverlaysRemoveAll();
-    const std::vector<CHmsZoneOverlay*>& GetOverlays() const { return m_Overlays; }
+    std::vector<CHmsZoneOverlay*> GetOverlays() const { return {m_Overlays.begin(), m_Overlays.end()}; }
 
     // The picking record filled while a frame is drawn (not counted).
     void SetPicker(CHmsPicker* picker) { m_Picker = picker; }
     CHmsPicker* GetPicker() const { return m_Picker; }
 
-    // Deletes the renderer objects cached by the zones of the frame. The
-    // least form keeps no zone-visit table, so there is nothing to delete.
-    void FreeZoneRenderCaches() {}
+    // ---- Shadow groups ----
+    CExactArray<CHmsShadowGroup>& GetShadowGroups() { return m_ShadowGroups; }
+    // The group the shadow members address.
+    CHmsShadowGroup& GetSelectedShadowGroup() { return m_ShadowGroups[m_ShadowGroupIndex]; }
+
+    // ---- Display modes (HmsDisplayMode.cpp) ----
+    // Adds the rate to the mode of that size (the first in table order; a
+    // new mode at the end when none has it).
+    void AddDisplayMode(u32 width, u32 height, bool is32Bit, u32 rate);
+    // The mode names ("%dx%d"), the renderer's preferred mode and depth as
+    // the selection, the default rate, then the refresh names.
+    virtual void EnumDisplayModes();
+    // "Default", then each non-zero rate of the selected mode and depth.
+    void RebuildRefreshRateNames();
+    // The FullScreenModeIndex write: false (nothing changed) for an index
+    // outside the table; else the mode, the depth it offers, the refresh names.
+    bool SelectFullScreenMode(u32 index);
+    // The FullScreenBitDepth write: 32-bit exactly for 1.
+    void SelectFullScreenBitDepth(u32 value);
+    const CExactArray<CHmsDisplayMode>& GetDisplayModes() const { return m_DisplayModes; }
+    const CExactArray<CFastString>& GetModeNames() const { return m_ModeNames; }
+    const CExactArray<CFastString>& GetRefreshRateNames() const { return m_RefreshRateNames; }
+    CExactArray<CFastString>& GetAntialiasNames() { return m_AntialiasNames; }
+    bool IsFullScreen32Bit() const { return m_FullScreenIs32Bit; }
+    s32 GetFullScreenRefreshIndex() const { return m_FullScreenRefreshIndex; }
+    // What the renderer prefers, copied into the selection by EnumDisplayModes.
+    u32 m_PreferredModeIndex = 0;
+    bool m_PreferredIs32Bit = false;
 
     // ==== Operations the renderer implements, and the frame pass ====
     // (The renderer implements the pure ones; the frame pass calls them.)
@@ -142,9 +257,6 @@ public:
     virtual u32 RestoreLostDevice() = 0;
     // At the start of a frame whose window changed size or position; nothing here.
     virtual void OnWindowChanged();
-    // Told as a camera joins the list and after one leaves it; nothing here.
-    virtual void OnCameraAdded(CHmsCamera* camera);
-    virtual void OnCameraRemoved(CHmsCamera* camera, bool deviceOnly);
 
     // ---- Drawing ----
     // Draws the tree's visual with the top model record.
@@ -184,9 +296,6 @@ public:
     virtual void PrepareFrame();
 
     // ---- Frame pass ----
-    // Puts RenderFrame into the render scheme (once); taken out when the
-    // viewport ends.
-    void InstallRenderCommand();
     // The render command's body: one frame of every enabled camera, then the
     // visible overlays.
     void RenderFrame();
@@ -270,7 +379,7 @@ public:
     CSystemWindow* GetWindow() const { return m_Window; }
     const CFastString& GetStatusText() const { return m_StatusText; }
 
-    SHmsDeviceInfo m_DeviceInfo;
+    CHmsDeviceInfo m_DeviceInfo;
     CFastString m_StatusText; // the text that describes the device in the window's status
 
     u32 m_WindowedMultiSampleIndex = 0;
@@ -307,7 +416,9 @@ public:
     u32 m_UsedIBCount = 0;
     u32 m_BytesUsedByIndexation = 0;
     CHmsPicker* m_Picker = nullptr; // not counted
-    SHmsClearRecord m_Clear;        // the viewport's clear settings
+    // The frame clear record: what the renderer clears the whole window with
+    // at the start of a frame; the cameras' clear members address it.
+    SHmsClearRecord m_Clear{1, 1, 1, 0.4f, 0.4f, 0.4f, 1.f};
     u32 m_EnableTextureRender = 1;
 
     void ScreenShotDoCapture() { m_ScreenShotRequest = true; }
@@ -341,10 +452,24 @@ public:
     CHmsZoneOverlay* m_CurrentOverlay = nullptr;
     CHmsCorpus* m_CurrentCorpus = nullptr;
     CHmsZone* m_CurrentZone = nullptr;
-    // The cameras drawn each frame, in order (not counted).
-    std::vector<CHmsCamera*> m_Cameras;
 
 private:
+    // The members' handlers for the shadow group and full-screen members.
+    u32 GetShadowGroupMember(u32 id, CMwMemberPath* path, CMwValueHolder* out);
+    u32 SetShadowGroupMember(u32 id, CMwMemberPath* path, const void* value);
+    // After a change of mode or depth: the refresh names, and the default
+    // rate when the chosen one is gone.
+    void RefreshAfterSelection();
+
     CMwNodRef<CMwCmdFastCall> m_RenderCommand;
-    std::vector<CHmsZoneOverlay*> m_Overlays;
+    CFastBuffer<CHmsCamera*> m_Cameras;       // not counted
+    CFastBuffer<CHmsZoneOverlay*> m_Overlays; // not counted
+    CFastBuffer<CMwNod*> m_Resources[ResourceListCount];
+    CExactArray<CHmsShadowGroup> m_ShadowGroups;
+    CExactArray<CHmsDisplayMode> m_DisplayModes;
+    CExactArray<CFastString> m_ModeNames;
+    CExactArray<CFastString> m_RefreshRateNames;
+    CExactArray<CFastString> m_AntialiasNames;
+    bool m_FullScreenIs32Bit = false;
+    s32 m_FullScreenRefreshIndex = -1; // -1: the default rate
 };

@@ -67,10 +67,6 @@ CFastBuffer<CHmsZoneOverlay*> s_VisibleOverlays;
 
 void CHmsViewport::OnWindowChanged() {}
 
-void CHmsViewport::OnCameraAdded(CHmsCamera*) {}
-
-void CHmsViewport::OnCameraRemoved(CHmsCamera*, bool) {}
-
 void CHmsViewport::EndFrame() {}
 
 void CHmsViewport::BeginCamera(CHmsCamera* camera, SHmsClearRecord&)
@@ -134,7 +130,7 @@ void CHmsViewport::RenderFrame()
     if (!BeginFrame())
         return;
 
-    for (u32 i = 0; i < m_Cameras.size(); ++i)
+    for (u32 i = 0; i < m_Cameras.GetCount(); ++i)
     {
         CHmsCamera* camera = m_Cameras[i];
         if (!camera->IsEnabled())
@@ -192,7 +188,7 @@ void CHmsViewport::PrepareFrame()
             continue;
         CHmsZone* zone = camera->GetZone();
         m_ZoneVisits.Add(zone, {camera, true, camera->GetLocation().m_Trans});
-        const GmRect rect = camera->GetDrawRect();
+        const GmRect& rect = camera->GetDrawRect();
         if (camera->DoesRatioFollowViewport() && rect.m_Y1 != rect.m_Y0)
             camera->m_Frustum.SetRatio(RectRatio(rect.m_X0, rect.m_Y0, rect.m_X1, rect.m_Y1, m_WindowRatio));
 
@@ -226,7 +222,7 @@ void CHmsViewport::RenderCamera(CHmsCamera* camera)
     view.m_InverseLocation = camera->GetInverseLocation();
     UpdateView(view);
 
-    const GmRect drawRect = camera->GetDrawRect();
+    const GmRect& drawRect = camera->GetDrawRect();
     CHmsViewRect& rect = m_ViewRects.SetOnly(CHmsViewRect());
     rect.m_X0 = drawRect.m_X0;
     rect.m_Y0 = drawRect.m_Y0;

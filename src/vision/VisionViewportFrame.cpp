@@ -10,8 +10,6 @@
 #include "plug/tree/PlugTree.h"
 #include "vision/VisionViewport.h"
 
-#include <limits>
-
 GmVec2 Mat2MulVec2(const f32* m, const GmVec2& v)
 {
     return {m[0] * v.x + m[1] * v.y, m[2] * v.x + m[3] * v.y};
@@ -22,12 +20,7 @@ bool CVisionViewport::BeginFrame()
     BeginFrameResources();
     if (CHmsPicker* picker = GetPicker())
     {
-        picker->m_Camera = nullptr;
-        picker->m_Overlay = nullptr;
-        picker->m_CorpusPicked = nullptr;
-        picker->m_TreePicked = nullptr;
-        picker->m_PickZInCamera = std::numeric_limits<f32>::max();
-        picker->m_Depth = 1.f;
+        picker->ResetAnswer();
         m_IsPickInRect = false;
     }
     ++m_FrameCount;

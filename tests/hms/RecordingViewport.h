@@ -214,14 +214,7 @@ public:
     bool BeginFrame() override
     {
         if (CHmsPicker* picker = GetPicker())
-        {
-            picker->m_Camera = nullptr;
-            picker->m_Overlay = nullptr;
-            picker->m_CorpusPicked = nullptr;
-            picker->m_TreePicked = nullptr;
-            picker->m_PickZInCamera = std::numeric_limits<f32>::max();
-            picker->m_Depth = 1.f;
-        }
+            picker->ResetAnswer();
         m_IsPickInRect = false;
         Log("BeginFrame", nullptr);
         if (!m_BeginFrameAnswer)

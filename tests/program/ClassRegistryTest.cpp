@@ -102,6 +102,7 @@ const SExpectedClass s_OtherClasses[] = {
     {0x0C004000, "CVisionViewportDx8", 0x0C001000},
     {0x06010000, "CHmsViewport", 0x01001000},
     {0x06018000, "CHmsPicker", 0x01001000},
+    {0x06001000, "CHmsCamera", 0x06007000},
     {0x12001000, "CNetNod", 0x01001000},
     {0x12002000, "CNetServerInfo", 0x12001000},
     {0x12003000, "CNetClientInfo", 0x12001000},

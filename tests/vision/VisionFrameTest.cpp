@@ -64,7 +64,8 @@ TEST_F(VisionFrame, RenderCommandDrivesFrameAndCameraInOrder)
     CHmsCamera camera;
     camera.SetDrawRect(0.f, 0.f, 1.f, 1.f);
     camera.m_Clear = {1, 1, 0, 0.f, 0.f, 1.f, 0.f};
-    m_View->m_Cameras.push_back(&camera);
+    camera.SetViewport(m_View.m_Viewport.Get());
+    m_View->CameraAdd(&camera);
     m_View->InstallRenderCommand();
     const s32 material = Dx8MaterialTable::Acquire(SRenderMaterial{});
     Dx8StateCache::SetMaterial(material);
@@ -196,8 +197,9 @@ TEST_F(VisionFrame, PrepareFrameEmptiesZoneListsWithoutShadowPass)
     zone.m_FrameShadows.push_back(m_View.m_Viewport.Get());
     // The zone is the frame's through the camera that stands in it.
     CHmsCamera camera;
-    camera.m_Zone = &zone;
-    m_View->m_Cameras.push_back(&camera);
+    camera.SetViewport(m_View.m_Viewport.Get());
+    camera.SetZoneAndLocation(&zone, GmIso4Identity);
+    m_View->CameraAdd(&camera);
     ASSERT_TRUE(OneFrame());
     EXPECT_TRUE(zone.m_FrameProjectors.empty());
     EXPECT_TRUE(zone.m_FrameShadows.empty());

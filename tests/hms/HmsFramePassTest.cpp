@@ -251,7 +251,9 @@ TEST_F(HmsFramePass, ZoneVisitTable)
     CHmsCamera* camera = AddCamera(a, LookingDown(1.f, 1.f, 5.f));
     CHmsCamera* off = AddCamera(hidden, GmIso4Identity);
     off->m_IsEnable = 0;
-    m_View->PrepareFrame();
+    Frame();
+    // The walk skips the same portals: the child zone, a, then b.
+    EXPECT_EQ(m_View->ObjectsOf("RenderZone"), (std::vector<const void*>{child, a, b}));
 
     const CHmsZoneVisits& visits = m_View->GetZoneVisits();
     ASSERT_EQ(visits.GetZoneCount(), 3u);

@@ -372,6 +372,11 @@ TEST_F(HmsFramePass, MirrorsFlipTheParityAndTwoRestoreIt)
     EXPECT_NEAR(m_View->Find("RenderZone", 1)->m_View.m_Location.m_Trans.z, -5.f, 1e-4f);
     EXPECT_EQ(m_View->ObjectsOf("BeginPortal"), (std::vector<const void*>{front, back}));
     EXPECT_EQ(m_View->ObjectsOf("EndPortal"), (std::vector<const void*>{back, front}));
+    // Behind each mirror its carrier is left out; only the first clips.
+    EXPECT_EQ(m_View->Find("RenderZone", 1)->m_ExcludedCount, 1u);
+    EXPECT_EQ(m_View->Find("RenderZone", 1)->m_ClipPlaneCount, 1u);
+    EXPECT_EQ(m_View->Find("RenderZone", 2)->m_ExcludedCount, 2u);
+    EXPECT_EQ(m_View->Find("RenderZone", 2)->m_ClipPlaneCount, 1u);
     // The renderer's mirror set-up was undone portal by portal.
     EXPECT_EQ(m_View->GetExcludedCorpuses().GetCount(), 0u);
     EXPECT_EQ(m_View->GetExtraClipPlanes().GetCount(), 0u);

@@ -260,8 +260,8 @@ void* CHmsViewport::GetNativeDevice(u32 /*version*/)
 void CHmsViewport::Init(CSystemWindow* window)
 {
     m_Window = window;
-    PrepareDefaultRecords();
     InstallRenderCommand();
+    PrepareDefaultRecords();
 }
 
 void CHmsViewport::InstallRenderCommand()
@@ -340,6 +340,15 @@ bool RemoveFromList(CFastBuffer<T*>& list, T* entry, OnRemoved onRemoved)
     }
     return false;
 }
+
+// Tells of each entry's removal, then empties the list.
+template <class T, class OnRemoved>
+void RemoveAllFromList(CFastBuffer<T*>& list, OnRemoved onRemoved)
+{
+    for (T* entry : list)
+        onRemoved(entry);
+    list.SetCount(0);
+}
 } // namespace
 
 void CHmsViewport::OnCameraAdded(CHmsCamera* /*camera*/) {}
@@ -359,9 +368,7 @@ bool CHmsViewport::CameraRemove(CHmsCamera* camera)
 
 void CHmsViewport::CamerasRemoveAll()
 {
-    for (CHmsCamera* camera : m_Cameras)
-        OnCameraRemoved(camera, false);
-    m_Cameras.SetCount(0);
+    RemoveAllFromList(m_Cameras, [this](CHmsCamera* c) { OnCameraRemoved(c, false); });
 }
 
 bool CHmsViewport::HasCamera(const CHmsCamera* camera) const
@@ -390,9 +397,7 @@ bool CHmsViewport::OverlayRemove(CHmsZoneOverlay* overlay)
 
 void CHmsViewport::OverlaysRemoveAll()
 {
-    for (CHmsZoneOverlay* overlay : m_Overlays)
-        OnOverlayRemoved(overlay, false);
-    m_Overlays.SetCount(0);
+    RemoveAllFromList(m_Overlays, [this](CHmsZoneOverlay* o) { OnOverlayRemoved(o, false); });
 }
 
 // ---- Members ----------------------------------------------------------------------------
@@ -520,22 +525,28 @@ u32 CHmsViewport::VirtualSet(CMwMemberPath* path, const void* value)
     return MwParam_Ok;
 }
 
-u32 CHmsViewport::VirtualAdd(CMwMemberPath* path, const void* value)
+namespace
+{
+// Adding to or removing from the camera and overlay lists through members is
+// accepted and changes nothing: true when the path's member is one of them.
+bool TakeListChange(CMwMemberPath* path)
 {
     const u32 id = GxCurrentMemberId(path);
-    if (id != Member_Cameras && id != Member_Overlays)
-        return CMwNod::VirtualAdd(path, value);
+    if (id != CHmsViewport::Member_Cameras && id != CHmsViewport::Member_Overlays)
+        return false;
     path->Pop(nullptr);
-    return MwParam_Ok;
+    return true;
+}
+} // namespace
+
+u32 CHmsViewport::VirtualAdd(CMwMemberPath* path, const void* value)
+{
+    return TakeListChange(path) ? MwParam_Ok : CMwNod::VirtualAdd(path, value);
 }
 
 u32 CHmsViewport::VirtualSub(CMwMemberPath* path, const void* value)
 {
-    const u32 id = GxCurrentMemberId(path);
-    if (id != Member_Cameras && id != Member_Overlays)
-        return CMwNod::VirtualSub(path, value);
-    path->Pop(nullptr);
-    return MwParam_Ok;
+    return TakeListChange(path) ? MwParam_Ok : CMwNod::VirtualSub(path, value);
 }
 
 u32 CHmsViewport::GetShadowGroupMember(u32 id, CMwMemberPath* path, CMwValueHolder* out)

@@ -174,6 +174,7 @@ public:
     // Puts the render command into its scheme when it is not installed.
     void InstallRenderCommand();
 
+    // ---- Settings ----
     // Deletes the renderer objects cached by the zones of the frame.
     void FreeZoneRenderCaches();
 

@@ -193,8 +193,9 @@ TEST_F(Camera, NextLocationTakesEffectAtTheUpdateBeforeTheFrameDraws)
     EXPECT_EQ(m_Camera->GetCurrentLocation().m_Trans.z, 3.f);
     EXPECT_EQ(m_Camera->GetInverseLocation().m_Trans.z, -3.f);
     // The render command of the same frame drew from it.
-    ASSERT_FALSE(m_View->m_ViewLocations.empty());
-    EXPECT_EQ(m_View->m_ViewLocations.back().m_Trans.y, 2.f);
+    const SHmsRecordedCall* begin = m_View->Find("BeginCamera");
+    ASSERT_NE(begin, nullptr);
+    EXPECT_EQ(begin->m_View.m_Location.m_Trans.y, 2.f);
 
     // SetLocation waits for the update; SetZoneAndLocation moves at once.
     m_Camera->SetLocation(Moved(5.f, 0.f, 0.f));

@@ -197,8 +197,8 @@ TEST_F(VisionFrame, PrepareFrameEmptiesZoneListsWithoutShadowPass)
     zone.m_FrameShadows.push_back(m_View.m_Viewport.Get());
     // The zone is the frame's through the camera that stands in it.
     CHmsCamera camera;
+    camera.SetZone(&zone);
     camera.SetViewport(m_View.m_Viewport.Get());
-    camera.SetZoneAndLocation(&zone, GmIso4Identity);
     m_View->CameraAdd(&camera);
     ASSERT_TRUE(OneFrame());
     EXPECT_TRUE(zone.m_FrameProjectors.empty());

@@ -25,21 +25,6 @@ namespace
 {
 constexpr f32 DegenerateExtent = 0.00001f;
 
-// a * b: b applied first.
-GmIso4 Compose(const GmIso4& a, const GmIso4& b)
-{
-    GmIso4 out;
-    out.SetProduct(b, a);
-    return out;
-}
-
-GmIso4 Inverse(const GmIso4& iso)
-{
-    GmIso4 out;
-    out.SetInverse(iso);
-    return out;
-}
-
 // A portal's narrowed frustum is drawn only when it keeps some extent.
 bool IsUsableFrustum(const GmFrustum& f)
 {
@@ -188,7 +173,7 @@ void CHmsViewport::PrepareFrame()
             continue;
         CHmsZone* zone = camera->GetZone();
         m_ZoneVisits.Add(zone, {camera, true, camera->GetLocation().m_Trans});
-        const GmRect rect = camera->GetDrawRect();
+        const GmRect& rect = camera->GetDrawRect();
         if (camera->DoesRatioFollowViewport() && rect.m_Y1 != rect.m_Y0)
             camera->m_Frustum.SetRatio(RectRatio(rect.m_X0, rect.m_Y0, rect.m_X1, rect.m_Y1, m_WindowRatio));
 
@@ -222,7 +207,7 @@ void CHmsViewport::RenderCamera(CHmsCamera* camera)
     view.m_InverseLocation = camera->GetInverseLocation();
     UpdateView(view);
 
-    const GmRect drawRect = camera->GetDrawRect();
+    const GmRect& drawRect = camera->GetDrawRect();
     CHmsViewRect& rect = m_ViewRects.SetOnly(CHmsViewRect());
     rect.m_X0 = drawRect.m_X0;
     rect.m_Y0 = drawRect.m_Y0;
@@ -259,8 +244,9 @@ u32 CHmsViewport::RenderZoneRecursive(CHmsZone* zone)
             continue;
         CHmsView view;
         view.m_MirrorParity = m_Views.back().m_MirrorParity;
-        view.m_InverseLocation = Compose(m_Views.back().m_InverseLocation, corpus->GetLocation());
-        view.m_Location = Inverse(view.m_InverseLocation);
+        // Top view transform x corpus location (the corpus location first).
+        view.m_InverseLocation.SetProduct(corpus->GetLocation(), m_Views.back().m_InverseLocation);
+        view.m_Location.SetInverse(view.m_InverseLocation);
         UpdateView(m_Views.Push(view));
         RenderZoneRecursive(item->GetChildZone());
         m_Views.Pop();
@@ -310,7 +296,7 @@ void CHmsViewport::RenderThroughPortal(CHmsPortal* portal, const GmFrustum& narr
     u32 parity = 0;
     portal->TransferLocation(view.m_Location, parity, top.m_Location, static_cast<u32>(top.m_MirrorParity));
     view.m_MirrorParity = static_cast<s32>(parity);
-    view.m_InverseLocation = Inverse(view.m_Location);
+    view.m_InverseLocation.SetInverse(view.m_Location);
     UpdateView(view);
     CHmsFrustum frustum;
     frustum.m_Frustum = narrowed;
@@ -326,8 +312,9 @@ void CHmsViewport::RenderThroughPortal(CHmsPortal* portal, const GmFrustum& narr
         GmIso4 treeLocation;
         tree->GetGlobalLocation(treeLocation, true);
         CHmsModelState model;
-        model.m_WorldLocation = Compose(portal->GetCarrierLocation(), treeLocation);
-        model.m_CameraLocation = Compose(m_Views.back().m_InverseLocation, model.m_WorldLocation);
+        // Carrier location x tree location; top view transform x that.
+        model.m_WorldLocation.SetProduct(treeLocation, portal->GetCarrierLocation());
+        model.m_CameraLocation.SetProduct(model.m_WorldLocation, m_Views.back().m_InverseLocation);
         UpdateModel(m_Models.SetOnly(model));
         RenderTree(tree);
         return;

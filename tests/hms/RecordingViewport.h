@@ -52,6 +52,9 @@ struct SHmsRecordedCall
     const CHmsZone* m_CurrentZone = nullptr;
     const CHmsCorpus* m_CurrentCorpus = nullptr;
     bool m_IsPickingPossible = false;
+    // The renderer's portal state at the call.
+    u32 m_ClipPlaneCount = 0;
+    u32 m_ExcludedCount = 0;
 };
 
 using HmsCallLog = std::vector<SHmsRecordedCall>;
@@ -414,6 +417,8 @@ private:
         call.m_CurrentZone = m_CurrentZone;
         call.m_CurrentCorpus = m_CurrentCorpus;
         call.m_IsPickingPossible = m_IsPickingPossible != 0;
+        call.m_ClipPlaneCount = GetExtraClipPlanes().GetCount();
+        call.m_ExcludedCount = GetExcludedCorpuses().GetCount();
         m_Log->push_back(std::move(call));
         return m_Log->back();
     }

@@ -29,7 +29,7 @@ struct SVisionBenchViewport
         m_Viewport = new CVisionViewportDx8;
         m_Viewport->SetDeviceForTests(m_System.Get(), m_Device.Get());
         m_Viewport->CreateDynamicBuffers();
-        m_Viewport->PushModel(SHmsModelState{});
+        m_Viewport->PushModel(CHmsModelState{});
     }
     CRecordingDevice& Recording() const { return static_cast<CRecordingDevice&>(*m_Device.Get()); }
 };

@@ -36,7 +36,7 @@ struct SBench : SVisionBenchViewport
     CMwNodRef<CPlugShaderApply> m_Shader;
     std::vector<CMwNodRef<CPlugBitmap>> m_Bitmaps;
     std::vector<CMwNodRef<CPlugVisualIndexedTriangles>> m_Visuals;
-    std::vector<SHmsModelState> m_Models;
+    std::vector<CHmsModelState> m_Models;
     std::vector<Dx8DrawContext> m_Contexts;
     CDx8ShaderRecord* m_Record = nullptr;
 };
@@ -60,8 +60,8 @@ SBench& Bench()
     SBench& b = *s_Bench;
     CVisionViewportDx8& viewport = *b.m_Viewport.Get();
     viewport.m_IsSkinningDoneByKernova = 0;
-    viewport.PushView(SHmsViewRecord{});
-    viewport.PushProjection(SHmsProjectionRecord{});
+    viewport.PushView(CHmsView{});
+    viewport.PushProjection(CHmsProjectionMatrix{});
     viewport.PushViewRect(CHmsViewRect{});
     for (const SRenderLight& light : {PointLight(0.f, 0.f), PointLight(20.f, 5.f), PointLight(-20.f, 40.f)})
         viewport.m_BallLights.push_back({nullptr, light});

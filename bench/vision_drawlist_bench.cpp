@@ -44,7 +44,7 @@ struct SScene
         GmFrustum frustum{};
         frustum.SetPerspective(-1.f, -1.f, 1.f, 1.f, 1.f, 1000.f);
         viewport->PushFrustum(frustum);
-        viewport->PushView(SHmsViewRecord{});
+        viewport->PushView(CHmsView{});
 
         for (u32 i = 0; i < ShaderCount; ++i)
         {

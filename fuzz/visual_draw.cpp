@@ -198,7 +198,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (flags & 64)
             viewport->m_VertexProcessing = CVisionViewportDx8::Processing_Mixed;
         viewport->CreateDynamicBuffers();
-        viewport->PushModel(SHmsModelState{});
+        viewport->PushModel(CHmsModelState{});
         viewport->m_SkeletonBones.assign(bones, GmIso4Identity);
         device->BeginScene();
         if (viewport->VisualAdd(visual.Get(), 0, (flags & 128) != 0) != 0)

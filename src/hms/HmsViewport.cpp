@@ -261,6 +261,7 @@ void CHmsViewport::Init(CSystemWindow* window)
 {
     m_Window = window;
     InstallRenderCommand();
+    PrepareDefaultRecords();
 }
 
 void CHmsViewport::InstallRenderCommand()
@@ -311,7 +312,7 @@ void CHmsViewport::OnDependencyReleased(CMwNod* nod)
 
 void CHmsViewport::FreeZoneRenderCaches()
 {
-    for (CHmsZone* zone : m_FrameZones)
+    for (CHmsZone* zone : m_ZoneVisits)
         for (std::vector<CHmsZoneCacheObject*>& cache : zone->m_RendererObjects)
         {
             for (CHmsZoneCacheObject* object : cache)
@@ -647,60 +648,4 @@ u32 CHmsViewport::SetShadowGroupMember(u32 id, CMwMemberPath* path, const void* 
         break;
     }
     return MwParam_Ok;
-}
-
-bool CHmsViewport::BeginFrame()
-{
-    m_ViewRects.clear();
-    m_ViewRects.emplace_back();
-    RectToPixels(m_ViewRects.back());
-    PrepareFrame();
-    return true;
-}
-
-void CHmsViewport::BeginCamera(CHmsCamera* camera, SHmsClearRecord&)
-{
-    m_CurrentCamera = camera;
-}
-
-void CHmsViewport::EndCamera(CHmsCamera*) {}
-
-void CHmsViewport::RenderFrame()
-{
-    if (!BeginFrameDevice())
-        return;
-    if (!BeginFrame())
-        return;
-    for (CHmsCamera* camera : m_Cameras)
-        if (camera != nullptr && camera->IsEnabled())
-            RenderCamera(camera);
-    RenderOverlays();
-    EndFrame();
-}
-
-void CHmsViewport::RenderCamera(CHmsCamera* camera)
-{
-    SHmsViewRecord view;
-    view.m_Location = camera->GetLocation();
-    view.m_InverseLocation.SetInverse(camera->GetLocation());
-    UpdateView(view);
-    PushView(view);
-    CHmsViewRect rect;
-    const GmRect& drawRect = camera->GetDrawRect();
-    rect.m_X0 = drawRect.m_X0;
-    rect.m_Y0 = drawRect.m_Y0;
-    rect.m_X1 = drawRect.m_X1;
-    rect.m_Y1 = drawRect.m_Y1;
-    RectToPixels(rect);
-    PushViewRect(rect);
-    PushFrustum(camera->m_Frustum);
-    SHmsProjectionRecord projection;
-    UpdateProjection(projection, camera->m_Frustum);
-    PushProjection(projection);
-    BeginCamera(camera, camera->m_Clear);
-    EndCamera(camera);
-    PopProjection();
-    PopFrustum();
-    PopViewRect();
-    PopView();
 }

@@ -4,7 +4,12 @@
 // archive, scripts), the shadow-texture groups, the lists of cameras and
 // overlay zones to draw, the picker, the full-screen display-mode tables and
 // the per-frame render command. A renderer derives its viewport from it and
-// implements the device side.
+// implements the device side (the pure operations).
+//
+// The frame pass (HmsViewportFrame.cpp) turns the managed scene into calls
+// on those operations once a frame: every enabled camera, the zones it
+// reaches through child zones and portals, then the visible overlays, with
+// the view, frustum, projection, rectangle and model records on stacks.
 //
 // Cameras and overlay zones are listed without references. A viewport that
 // dies clears the viewport pointer of every camera still listed, so a camera
@@ -21,6 +26,7 @@
 #include "foundation/param/MwMemberInfo.h"
 #include "foundation/param/MwMemberPath.h"
 #include "geometry/GmFrustum.h"
+#include "geometry/GmPlane.h"
 #include "hms/HmsDisplayMode.h"
 #include "hms/HmsShadowGroup.h"
 #include "hms/HmsViewRecords.h"
@@ -31,8 +37,10 @@ class CHmsCamera;
 class CHmsCameraDrawer;
 class CHmsCorpus;
 class CHmsPicker;
+class CHmsPortal;
 class CHmsZone;
 class CHmsZoneOverlay;
+class CPlugTree;
 class CSystemWindow;
 
 // The device facts the renderer keeps in the viewport.
@@ -160,25 +168,14 @@ public:
 
     // The renderer's device object for the interface versions it serves; none here.
     virtual void* GetNativeDevice(u32 version);
-    // Keeps the window and installs the render command.
+    // Keeps the window, installs the render command and prepares the frame
+    // pass's default records. The renderer calls it first, then makes its device.
     virtual void Init(CSystemWindow* window);
     CMwCmdFastCall* GetRenderCommand() const { return m_RenderCommand.Get(); }
     // Puts the render command into its scheme when it is not installed.
     void InstallRenderCommand();
 
-    // ---- Settings the renderer applies ----
-    // Store the value; the renderer also applies it.
-    virtual void SetLighting(ELighting lighting) { m_Lighting = lighting; }
-    virtual void SetStaticItemOptimized(bool optimized) { m_AreStaticItemOptimized = optimized ? 1u : 0u; }
-    // Store the three values (each in -1..1); the renderer also applies a gamma ramp.
-    virtual void SetGamma(f32 brightness, f32 contrast, f32 gamma)
-    {
-        m_FullScreenBrightness = brightness;
-        m_FullScreenContrast = contrast;
-        m_FullScreenGamma = gamma;
-    }
-    // The object a camera keeps and hands to its custom draw callback.
-    virtual CHmsCameraDrawer* CreateCameraDrawer(CHmsCamera* /*camera*/) { return nullptr; }
+    // ---- Settings ----
     // Deletes the renderer objects cached by the zones of the frame.
     void FreeZoneRenderCaches();
 
@@ -238,97 +235,148 @@ public:
     u32 m_PreferredModeIndex = 0;
     bool m_PreferredIs32Bit = false;
 
-    // ---- Device life ----
-    // One attempt to get a lost device back; 1 when it is usable again.
+    // ==== Operations the renderer implements, and the frame pass ====
+    // (The renderer implements the pure ones; the frame pass calls them.)
+
+    // ---- Settings and device ----
+    // Stores Lighting and applies it.
+    virtual void SetLighting(ELighting lighting) = 0;
+    // Stores AreStaticItemOptimized and applies it.
+    virtual void SetStaticItemOptimized(bool optimized) = 0;
+    // Switches the device to the selected full-screen mode; 1 on success.
+    virtual u32 StartFullscreen() = 0;
+    virtual void StopFullscreen() = 0;
+    // Stores brightness, contrast and gamma (-1..1) and applies a gamma ramp.
+    virtual void SetGamma(f32 brightness, f32 contrast, f32 gamma) = 0;
+    // Loads the render data of a tree; finishes a preload.
+    virtual void PreloadTree(CPlugTree* tree) = 0;
+    virtual void PreloadCommit() = 0;
+    // The object a camera keeps (and deletes) and hands to its custom draw
+    // callback.
+    virtual CHmsCameraDrawer* CreateCameraDrawer(CHmsCamera* camera) = 0;
+    // Called each frame instead of drawing while the device is lost; clears
+    // the device-lost flag once the device works again (1 then).
     virtual u32 RestoreLostDevice() = 0;
-    // The device branch of the frame: while the device is lost the frame
-    // tries to restore it instead of drawing. True when the frame may draw.
-    bool BeginFrameDevice()
-    {
-        if (!m_DeviceInfo.m_IsDeviceLost)
-            return true;
-        RestoreLostDevice();
-        return false;
-    }
+    // At the start of a frame whose window changed size or position; nothing here.
+    virtual void OnWindowChanged();
 
-    // ---- Device form of the view records ----
-    // The record's matrix from its location; changed flag set.
-    virtual void UpdateView(SHmsViewRecord& view) = 0;
-    // The record's matrices from the frustum; changed flag set.
-    virtual void UpdateProjection(SHmsProjectionRecord& projection, const GmFrustum& frustum) = 0;
-    virtual void UpdateModel(SHmsModelState& model) = 0;
-    // The rectangle's pixel rectangle and depths from its normalised corners.
-    virtual void RectToPixels(CHmsViewRect& rect) = 0;
-    // The rectangle's normalised corners from its pixel rectangle.
-    virtual void PixelsToRect(CHmsViewRect& rect) = 0;
-
-    // ---- Frame ----
-    // The per-frame command: while the device is lost one restore attempt;
-    // else BeginFrame, each enabled camera through RenderCamera,
-    // RenderOverlays and EndFrame.
-    void RenderFrame();
-    // The camera's view, rectangle, frustum and projection pushed, then
-    // BeginCamera and EndCamera (the least form walks no zones), then popped.
-    void RenderCamera(CHmsCamera* camera);
-    virtual void RenderOverlays() {}
-    virtual void EndFrame() {}
-    // The base frame begin: the whole-target rectangle (converted to pixels)
-    // becomes the only one on the rectangle stack, then PrepareFrame. False
-    // when no frame may be drawn.
+    // ---- Drawing ----
+    // Draws the tree's visual with the top model record.
+    virtual void RenderTree(CPlugTree* tree) = 0;
+    // Draws a deferred node of a skinned corpus.
+    virtual void RenderTreeDirect(CPlugTree* tree) = 0;
+    // Raises the window's frame count, makes sure the rectangle stack holds
+    // the whole window, converts its bottom rectangle to pixels, then
+    // PrepareFrame. False skips the frame's drawing.
     virtual bool BeginFrame();
-    // Collects the frame's zone list; the least form keeps no zones.
-    virtual void PrepareFrame() {}
-    // The camera becomes the current one.
-    // The clear settings are the camera's; the renderer may align their
-    // depth and stencil flags.
-    virtual void BeginCamera(CHmsCamera* camera, SHmsClearRecord& clear);
-    virtual void EndCamera(CHmsCamera* camera);
+    // Starts a camera: clears its rectangle as the clear record says, makes
+    // it the current camera (this base part) and sets up picking.
+    virtual void BeginCamera(CHmsCamera* camera, SHmsClearRecord& clear) = 0;
+    // Draws the zone's own contents.
+    virtual void RenderZone(CHmsZone* zone) = 0;
+    // Prepares drawing what lies behind a portal; false refuses it and the
+    // frame pass draws the portal's own tree instead.
+    virtual bool BeginPortal(CHmsPortal* portal) = 0;
+    virtual void EndPortal(CHmsPortal* portal) = 0;
+    virtual void EndZone(CHmsZone* zone) = 0;
+    virtual void EndCamera(CHmsCamera* camera) = 0;
+    // Draws the visible overlay zones with the default view, frustum and
+    // projection on top of their stacks.
+    virtual void RenderOverlays(const CFastBuffer<CHmsZoneOverlay*>& overlays) = 0;
+    // Ends the frame; nothing here.
+    virtual void EndFrame();
+    // The device form of a record: the view in use, the projection of a
+    // frustum, the object transform in use.
+    virtual void UpdateView(CHmsView& view) = 0;
+    virtual void UpdateProjection(CHmsProjectionMatrix& projection, const CHmsFrustum& frustum) = 0;
+    virtual void UpdateModel(CHmsModelState& model) = 0;
+    // The pixel rectangle from the normalised one, and back (the pair snaps
+    // a rectangle to whole pixels).
+    virtual void RectToPixels(CHmsViewRect& rect) = 0;
+    virtual void PixelsToRect(CHmsViewRect& rect) = 0;
+    // Fills the zone-visit table from the enabled cameras.
+    virtual void PrepareFrame();
+
+    // ---- Frame pass ----
+    // The render command's body: one frame of every enabled camera, then the
+    // visible overlays.
+    void RenderFrame();
+    // Draws one camera from its zone down, its stacks rebuilt from one record each.
+    void RenderCamera(CHmsCamera* camera);
+    // Child zones, the zone itself, then what its portals show; non-zero
+    // when the walk stopped early because the camera stands in an opening.
+    u32 RenderZoneRecursive(CHmsZone* zone);
+    // The zone behind the portal, seen through the narrowed frustum.
+    void RenderThroughPortal(CHmsPortal* portal, const GmFrustum& narrowed, bool inOpening);
+    // The pixel-snapped rectangle of a portal's narrowed frustum, the
+    // frustum rebuilt to match it and its projection.
+    void ComputePortalViewRect(CHmsViewRect& rect, CHmsProjectionMatrix& projection, CHmsFrustum& frustum);
+    // The record's 2D transform that maps the rectangle onto -1..1.
+    static void ComputeRectTransform(CHmsViewRect& record, f32 x0, f32 y0, f32 x1, f32 y1);
+    // Prepares the default view, frustum and projection records (Init does).
+    void PrepareDefaultRecords();
+
+    // ---- Record stacks ----
+    void PushView(const CHmsView& view) { m_Views.Push(view); }
+    void PopView() { m_Views.Pop(); }
+    // A frustum record with its planes in camera space.
+    void PushFrustum(const GmFrustum& frustum) { m_Frustums.Push(CHmsFrustum(frustum)); }
+    void PushFrustum(const CHmsFrustum& frustum) { m_Frustums.Push(frustum); }
+    void PopFrustum() { m_Frustums.Pop(); }
+    void PushProjection(const CHmsProjectionMatrix& projection) { m_Projections.Push(projection); }
+    void PopProjection() { m_Projections.Pop(); }
+    void PushModel(const CHmsModelState& model) { m_Models.Push(model); }
+    void PopModel() { m_Models.Pop(); }
+    void PushViewRect(const CHmsViewRect& rect) { m_ViewRects.Push(rect); }
+    void PopViewRect() { m_ViewRects.Pop(); }
+    // The top records, or none.
+    CHmsView* GetTopView() { return m_Views.Top(); }
+    const GmFrustum* GetTopFrustum() const
+    {
+        return m_Frustums.empty() ? nullptr : &m_Frustums.back().m_Frustum;
+    }
+    const CHmsFrustum* GetTopFrustumRecord() const { return m_Frustums.Top(); }
+    CHmsProjectionMatrix* GetTopProjection() { return m_Projections.Top(); }
+    CHmsModelState* GetTopModel() { return m_Models.Top(); }
+    CHmsViewRect* GetTopViewRect() { return m_ViewRects.Top(); }
+    const CHmsRecordStack<CHmsView>& GetViews() const { return m_Views; }
+    const CHmsRecordStack<CHmsFrustum>& GetFrustums() const { return m_Frustums; }
+    const CHmsRecordStack<CHmsProjectionMatrix>& GetProjections() const { return m_Projections; }
+    const CHmsRecordStack<CHmsViewRect>& GetViewRects() const { return m_ViewRects; }
+    const CHmsRecordStack<CHmsModelState>& GetModels() const { return m_Models; }
+    u32 GetViewRectCount() const { return m_ViewRects.size(); }
+
+    // ---- Frame-pass state ----
     CHmsCamera* GetCurrentCamera() const { return m_CurrentCamera; }
+    const CHmsZoneVisits& GetZoneVisits() const { return m_ZoneVisits; }
+    const CHmsZoneVisits& GetPreviousZoneVisits() const { return m_PreviousZoneVisits; }
+    // The corpuses the renderer leaves out while it draws (a mirror's
+    // carrier) and the extra clip planes it applies (a portal's plane).
+    CFastBuffer<CHmsCorpus*>& GetExcludedCorpuses() { return m_ExcludedCorpuses; }
+    CFastBuffer<GmPlane>& GetExtraClipPlanes() { return m_ExtraClipPlanes; }
+    // Device pixel width over height, taken at the start of every frame.
+    f32 GetWindowRatio() const { return m_WindowRatio; }
+    // (x1 - x0) x window ratio / (y1 - y0) of the current camera's rectangle.
+    f32 GetRectRatio() const { return m_RectRatio; }
+    const CHmsView& GetDefaultView() const { return m_DefaultView; }
+    const CHmsFrustum& GetDefaultFrustum() const { return m_DefaultFrustum; }
+    const CHmsProjectionMatrix& GetDefaultProjection() const { return m_DefaultProjection; }
+    // The six cube-face rotations shared by every viewport: a quarter turn
+    // about y, minus a quarter turn about y, minus a quarter turn about x, a
+    // quarter turn about x, identity, a half turn about y.
+    static const GmIso4* GetCubeFaceRotations() { return s_CubeFaceRotations; }
 
-    // ---- View, projection and frustum stacks ----
-    void PushView(const SHmsViewRecord& view) { m_Views.push_back(view); }
-    void PushProjection(const SHmsProjectionRecord& projection) { m_Projections.push_back(projection); }
-    void PushFrustum(const GmFrustum& frustum) { m_Frustums.push_back(frustum); }
-    void PopView()
-    {
-        if (!m_Views.empty())
-            m_Views.pop_back();
-    }
-    void PopProjection()
-    {
-        if (!m_Projections.empty())
-            m_Projections.pop_back();
-    }
-    void PopFrustum()
-    {
-        if (!m_Frustums.empty())
-            m_Frustums.pop_back();
-    }
-    void PushModel(const SHmsModelState& model) { m_Models.push_back(model); }
-    void PopModel()
-    {
-        if (!m_Models.empty())
-            m_Models.pop_back();
-    }
-    SHmsModelState* GetTopModel() { return m_Models.empty() ? nullptr : &m_Models.back(); }
-    SHmsViewRecord* GetTopView() { return m_Views.empty() ? nullptr : &m_Views.back(); }
-    SHmsProjectionRecord* GetTopProjection()
-    {
-        return m_Projections.empty() ? nullptr : &m_Projections.back();
-    }
-    const GmFrustum* GetTopFrustum() const { return m_Frustums.empty() ? nullptr : &m_Frustums.back(); }
-
-    // ---- Viewport-rectangle stack ----
-    void PushViewRect(const CHmsViewRect& rect) { m_ViewRects.push_back(rect); }
-    // Nothing when the stack is empty.
-    void PopViewRect()
-    {
-        if (!m_ViewRects.empty())
-            m_ViewRects.pop_back();
-    }
-    // The top rectangle, or none.
-    CHmsViewRect* GetTopViewRect() { return m_ViewRects.empty() ? nullptr : &m_ViewRects.back(); }
-    size_t GetViewRectCount() const { return m_ViewRects.size(); }
+    // The camera's visibility mask and its select flag (mask AND the
+    // camera's select byte) while it is drawn.
+    u8 m_Mask = 0;
+    u8 m_SelectFlag = 0;
+    // Renderer words: one cleared at the start of every frame, one cleared
+    // before the overlays; the renderer flag, set at the start of every
+    // frame; the alternate-projection flag (clear after Init).
+    u32 m_FrameWord = 0;
+    u32 m_OverlayWord = 0;
+    u32 m_RendererFlag = 0;
+    u32 m_IsAlternateProjection = 0;
 
     CSystemWindow* GetWindow() const { return m_Window; }
     const CFastString& GetStatusText() const { return m_StatusText; }
@@ -379,17 +427,30 @@ public:
 
 protected:
     CSystemWindow* m_Window = nullptr;
-    std::vector<CHmsViewRect> m_ViewRects;
-    std::vector<SHmsViewRecord> m_Views;
-    std::vector<SHmsProjectionRecord> m_Projections;
-    std::vector<GmFrustum> m_Frustums;
-    std::vector<SHmsModelState> m_Models;
+    // ---- Frame-pass state ----
+    // The five record stacks (first capacity one record, thirty models).
+    CHmsRecordStack<CHmsViewRect> m_ViewRects{1};
+    CHmsRecordStack<CHmsView> m_Views{1};
+    CHmsRecordStack<CHmsProjectionMatrix> m_Projections{1};
+    CHmsRecordStack<CHmsFrustum> m_Frustums{1};
+    CHmsRecordStack<CHmsModelState> m_Models{30};
     CHmsCamera* m_CurrentCamera = nullptr;
+    f32 m_WindowRatio = 1.f;
+    f32 m_RectRatio = 1.f;
+    CHmsView m_DefaultView;
+    CHmsFrustum m_DefaultFrustum;
+    CHmsProjectionMatrix m_DefaultProjection;
+    CHmsProjectionMatrix m_DefaultProjectionAlternate;
+    CFastBuffer<CHmsCorpus*> m_ExcludedCorpuses; // not counted
+    CFastBuffer<GmPlane> m_ExtraClipPlanes;
+    static GmIso4 s_CubeFaceRotations[6];
 
 public:
-    // The zones seen this frame (not counted).
-    std::vector<CHmsZone*> m_FrameZones;
-    // What is being drawn: the overlay zone and the corpus (not counted).
+    // The zones of this frame and of the previous one, with who sees them.
+    CHmsZoneVisits m_ZoneVisits;
+    CHmsZoneVisits m_PreviousZoneVisits;
+    // What is being drawn: the overlay zone, the corpus (the one carrying the
+    // portal being crossed, or the one drawn) and the zone (not counted).
     CHmsZoneOverlay* m_CurrentOverlay = nullptr;
     CHmsCorpus* m_CurrentCorpus = nullptr;
     CHmsZone* m_CurrentZone = nullptr;

@@ -52,7 +52,8 @@ public:
     u32 m_ExtraFlag2; // not copied
     CFastString m_StatusString;
     u32 m_IsFullScreen;
-    u32 m_ExtraWord; // copied from the settings window on every update
+    u32 m_ExtraWord;      // copied from the settings window on every update
+    u32 m_FrameCount = 0; // raised by the viewport at every frame begin
 
 private:
     CSystemMouse* m_SourceMouse;       // not owned: the window mouse

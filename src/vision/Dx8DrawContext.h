@@ -10,7 +10,7 @@
 
 class CPlugShader;
 struct Dx8VisualRecord;
-struct SHmsModelState;
+struct CHmsModelState;
 
 struct Dx8DrawContext
 {
@@ -31,7 +31,7 @@ struct Dx8DrawContext
     // Set when the corpus's model matrix changed since it was last sent.
     bool m_IsModelMatrixChanged = true;
     // The corpus's model state (none: the viewport's current one).
-    const SHmsModelState* m_Model = nullptr;
+    const CHmsModelState* m_Model = nullptr;
     // The caller's draw record (what the draw trace names) and the drawing
     // instance the vertex streams are kept for.
     const void* m_DrawRecord = nullptr;

@@ -26,7 +26,7 @@ struct SDx8DrawRecord
     // Bit i set when the corpus crosses user clip plane i.
     u32 m_ClipPlaneMask = 0;
     CPlugShader* m_Shader = nullptr;
-    SHmsModelState m_Transform;
+    CHmsModelState m_Transform;
     // The draw context of the record's passes: what the first pass leaves
     // in it (the place of its constants in the pass buffer, the light
     // choice) serves the later passes of the same record.

@@ -86,7 +86,7 @@ GmVec3 VisualCentreInWorld(CVisionViewportDx8& viewport, const Dx8DrawContext& c
     GmVec3 centre{0.f, 0.f, 0.f};
     if (context.m_VisualRecord != nullptr && context.m_VisualRecord->m_Visual != nullptr)
         centre = context.m_VisualRecord->m_Visual->GetBBox().m_Center;
-    const SHmsModelState* model = Dx8DrawModel(viewport, context);
+    const CHmsModelState* model = Dx8DrawModel(viewport, context);
     GmVec3 world = centre;
     if (model != nullptr)
         world.SetTransformed(centre, model->m_WorldLocation);
@@ -94,7 +94,7 @@ GmVec3 VisualCentreInWorld(CVisionViewportDx8& viewport, const Dx8DrawContext& c
 }
 } // namespace
 
-const SHmsModelState* Dx8DrawModel(CVisionViewportDx8& viewport, const Dx8DrawContext& context)
+const CHmsModelState* Dx8DrawModel(CVisionViewportDx8& viewport, const Dx8DrawContext& context)
 {
     return context.m_Model != nullptr ? context.m_Model : viewport.GetTopModel();
 }
@@ -164,7 +164,7 @@ void Dx8SetWorldMatrices(CVisionViewportDx8& viewport, Dx8DrawContext& context)
 {
     Dx8VisualRecord* record = context.m_VisualRecord;
     CRenderDevice* device = viewport.GetDevice();
-    const SHmsModelState* model = Dx8DrawModel(viewport, context);
+    const CHmsModelState* model = Dx8DrawModel(viewport, context);
     if (record == nullptr || record->m_Visual == nullptr || device == nullptr)
         return;
     CPlugVisual* visual = record->m_Visual;
@@ -330,7 +330,7 @@ void Dx8SetTextureMatrix(CVisionViewportDx8& viewport, u32 stage, const CPlugBit
     CRenderDevice* device = viewport.GetDevice();
     if (device == nullptr || stage >= Dx8StateCache::StageCount)
         return;
-    const SHmsViewRecord* view = viewport.GetTopView();
+    const CHmsView* view = viewport.GetTopView();
     const CHmsViewRect* rect = viewport.GetTopViewRect();
     const GmMat4 matrix =
         Dx8ComputeTextureMatrix(address, view != nullptr ? view->m_Location : GmIso4Identity, scale,

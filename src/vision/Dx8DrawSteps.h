@@ -13,7 +13,7 @@ class CVisionViewportDx8;
 struct Dx8DrawContext;
 struct Dx8VisualRecord;
 struct GmIso4;
-struct SHmsModelState;
+struct CHmsModelState;
 
 // Point lights at this many radii or more are never chosen.
 inline constexpr f32 Dx8LightChoiceLimit = 50.f;
@@ -21,7 +21,7 @@ inline constexpr f32 Dx8LightChoiceLimit = 50.f;
 inline constexpr u32 Dx8WorldMatrixSlots = 256;
 
 // The context's model state, or the viewport's current one (none when both are missing).
-const SHmsModelState* Dx8DrawModel(CVisionViewportDx8& viewport, const Dx8DrawContext& context);
+const CHmsModelState* Dx8DrawModel(CVisionViewportDx8& viewport, const Dx8DrawContext& context);
 
 // Chooses the two point lights nearest to the visual's centre (in light
 // radii, below 50) unless the context keeps a valid choice (a static-lit

@@ -319,19 +319,19 @@ Dx8ConstantInputs Gather(CVisionViewportDx8& viewport, CPlugShader* shader, cons
         in.m_PointRadius2[i] = light.m_Range * light.m_Range;
     }
 
-    const SHmsModelState* model = context.m_Model != nullptr ? context.m_Model : viewport.GetTopModel();
+    const CHmsModelState* model = context.m_Model != nullptr ? context.m_Model : viewport.GetTopModel();
     if (model != nullptr)
     {
         in.m_VisualToWorld = model->m_WorldLocation;
         in.m_SpriteVector = model->m_SpriteVector;
     }
     in.m_WorldToVisual.SetInverseScaledXYZ(in.m_VisualToWorld);
-    const SHmsViewRecord* view = viewport.GetTopView();
+    const CHmsView* view = viewport.GetTopView();
     const GmIso4 worldToCamera = view != nullptr ? view->m_InverseLocation : GmIso4Identity;
     in.m_VisualToCamera.SetProduct(in.m_VisualToWorld, worldToCamera);
     in.m_EyeInWorld = view != nullptr ? view->m_Location.m_Trans : GmVec3{0.f, 0.f, 0.f};
     in.m_EyeInVisual.SetTransformed(in.m_EyeInWorld, in.m_WorldToVisual);
-    const SHmsProjectionRecord* projection = viewport.GetTopProjection();
+    const CHmsProjectionMatrix* projection = viewport.GetTopProjection();
     in.m_VisualToClip = Mat4Of(in.m_VisualToCamera);
     if (projection != nullptr)
         in.m_VisualToClip.SetProduct(in.m_VisualToClip, projection->m_Matrix);

@@ -24,7 +24,7 @@ class CPlugFileVsh;
 class CPlugShader;
 class CVisionViewportDx8;
 struct Dx8DrawContext;
-struct SHmsModelState;
+struct CHmsModelState;
 
 using Dx8ConstantBuffer = CFastBuffer<GmVec4>;
 

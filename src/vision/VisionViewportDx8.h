@@ -190,10 +190,20 @@ public:
     static f32 s_TextureMemPollTime;
     static u32 s_MotionBlurSample;
 
+    // ---- Managed-scene operations in their least form ----
+    // (VisionViewportDx8HmsOps.cpp)
+    void SetLighting(ELighting lighting) override;
+    // A drawer that draws nothing but the camera itself.
+    CHmsCameraDrawer* CreateCameraDrawer(CHmsCamera* camera) override;
+    // Accepts every portal and draws nothing of its own.
+    bool BeginPortal(CHmsPortal* portal) override;
+    void EndPortal(CHmsPortal* portal) override;
+    // ---- End of the least-form operations ----
+
     // ---- Device form of the view records ----
-    void UpdateView(SHmsViewRecord& view) override;
-    void UpdateProjection(SHmsProjectionRecord& projection, const GmFrustum& frustum) override;
-    void UpdateModel(SHmsModelState& model) override;
+    void UpdateView(CHmsView& view) override;
+    void UpdateProjection(CHmsProjectionMatrix& projection, const CHmsFrustum& frustum) override;
+    void UpdateModel(CHmsModelState& model) override;
     void RectToPixels(CHmsViewRect& rect) override;
     void PixelsToRect(CHmsViewRect& rect) override;
     // Cached state setters of the renderer.
@@ -478,8 +488,8 @@ public:
     std::vector<SAtlasAssignment> m_AtlasAssignments;
     // The model and view records the specular directions are taken from
     // (camera-space and world locations; the view's world-to-camera rotation).
-    SHmsModelState m_SpecularModel;
-    SHmsViewRecord m_SpecularView;
+    CHmsModelState m_SpecularModel;
+    CHmsView m_SpecularView;
 
     // ---- End of frame ----
     // Screenshot when requested, present, end-of-frame texture updates, EndScene.
@@ -516,9 +526,9 @@ public:
     };
     // The corpus pass's tree hook: draws the tree at once or queues it in
     // the zone's draw lists by the deferred mode.
-    virtual void RenderTree(CPlugTree* tree);
+    void RenderTree(CPlugTree* tree) override;
     // Draws the tree at once whatever the deferred mode.
-    virtual void RenderTreeDirect(CPlugTree* tree);
+    void RenderTreeDirect(CPlugTree* tree) override;
     // Sort and draw one list (each does nothing for an empty list).
     void FlushOpaqueList(std::vector<u32>& keys);
     void FlushTranslucentList(std::vector<u32>& keys);
@@ -583,13 +593,13 @@ public:
 
     // ---- Zones ----
     // The camera pass's zone hook: view state, see-through clear, contents.
-    virtual void RenderZone(CHmsZone* zone);
+    void RenderZone(CHmsZone* zone) override;
     // The zone's lights, fog and corpuses through the draw lists, then its
     // background, projectors, translucent geometry, fog planes and flares.
     virtual void RenderZoneContents(CHmsZone* zone);
-    virtual void EndZone(CHmsZone* zone);
+    void EndZone(CHmsZone* zone) override;
     // Builds the frame zones' static structures when switched from off to on.
-    virtual void SetStaticItemOptimized(bool optimized);
+    void SetStaticItemOptimized(bool optimized) override;
     // The state layer's memo of the last shader set-up forgotten.
     void ForgetShaderMemo() { m_LastAppliedShaderRecord = nullptr; }
     // The zone's fog settings on the device, or fog off and locked.
@@ -625,7 +635,7 @@ public:
 
     // ---- Overlays ----
     // Draws the visible overlay zones over the cameras, each in its rectangle.
-    virtual void RenderOverlays(const CFastBuffer<CHmsZoneOverlay*>& overlays);
+    void RenderOverlays(const CFastBuffer<CHmsZoneOverlay*>& overlays) override;
     // The overlay's screen rectangle {x0, y0, x1, y1} on a window of
     // width/height ratio a.
     static void ComputeOverlayRect(const CHmsZoneOverlay& overlay, f32 aspect, f32 out[4]);

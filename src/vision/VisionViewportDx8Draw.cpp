@@ -295,7 +295,7 @@ void CVisionViewportDx8::ApplyClipPlanes(u32 mask)
         SetTexture(m_ClipBitmap, s);
 
     // u = P1 . (p, 1), v = P2 . (p, 1) (or 1) of the camera-space position.
-    const SHmsViewRecord* view = GetTopView();
+    const CHmsView* view = GetTopView();
     const GmIso4 worldToCamera = view != nullptr ? view->m_InverseLocation : GmIso4Identity;
     auto toCamera = [&](u32 index, f32(&out)[4])
     {

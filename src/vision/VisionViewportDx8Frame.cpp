@@ -122,7 +122,7 @@ void CVisionViewportDx8::PrepareFrame()
     ResetLights();
     // The shadow pass is not drawn: no zone shows shadows or projectors.
     m_ViewShadowCounts.clear();
-    for (CHmsZone* zone : m_FrameZones)
+    for (CHmsZone* zone : m_ZoneVisits)
     {
         zone->m_FrameProjectors.clear();
         zone->m_FrameShadows.clear();
@@ -161,7 +161,7 @@ void CVisionViewportDx8::ApplyViewState()
     CRenderDevice* device = m_Device.Get();
     if (device == nullptr)
         return;
-    if (SHmsViewRecord* view = GetTopView(); view != nullptr && view->m_IsChanged)
+    if (CHmsView* view = GetTopView(); view != nullptr && view->m_IsChanged)
     {
         const bool mirrored = (view->m_MirrorParity != 0) != m_ProjectionMirrorX;
         m_CullMode = mirrored ? Cull_CCW : Cull_CW;
@@ -170,7 +170,7 @@ void CVisionViewportDx8::ApplyViewState()
         SetRenderStateCached(State_CullMode, m_CullMode);
         view->m_IsChanged = false;
     }
-    if (SHmsProjectionRecord* projection = GetTopProjection();
+    if (CHmsProjectionMatrix* projection = GetTopProjection();
         projection != nullptr && projection->m_IsChanged)
     {
         u32 zEnable = 0;

@@ -62,11 +62,11 @@ void CVisionViewportDx8::RenderOverlays(const CFastBuffer<CHmsZoneOverlay*>& ove
     SetRenderStateCached(RenderState_CullMode, Cull_None);
 
     // The default view (identity) and projection (the unit box, mirrored in x and y).
-    SHmsViewRecord view;
+    CHmsView view;
     UpdateView(view);
     GmFrustum unit{};
     unit.SetOrtho({{0.f, 0.f, 0.f}, {1.f, 1.f, 1.f}});
-    SHmsProjectionRecord projection;
+    CHmsProjectionMatrix projection;
     projection.m_Matrix.SetProjection(unit, true);
     for (u32 column = 0; column < 8; ++column)
         projection.m_Matrix.m[column] = -projection.m_Matrix.m[column];
@@ -80,7 +80,7 @@ void CVisionViewportDx8::RenderOverlays(const CFastBuffer<CHmsZoneOverlay*>& ove
                            ? static_cast<f32>(m_DeviceInfo.m_Width) / static_cast<f32>(m_DeviceInfo.m_Height)
                            : 1.f;
     if (m_ViewRects.empty())
-        m_ViewRects.emplace_back();
+        m_ViewRects.Push(CHmsViewRect{});
     m_DeferredMode = Deferred_DrawNow;
 
     for (CHmsZoneOverlay* overlay : overlays)

@@ -48,7 +48,7 @@ u8* PutU32(u8* out, u32 value)
 // The local-to-camera transform of the drawn visual (top of the transform stack).
 GmIso4 LocalToCamera(CHmsViewport& viewport)
 {
-    const SHmsModelState* top = viewport.GetTopModel();
+    const CHmsModelState* top = viewport.GetTopModel();
     return top != nullptr ? top->m_CameraLocation : GmIso4Identity;
 }
 

@@ -9,22 +9,22 @@
 #include <cmath>
 #include <cstring>
 
-void CVisionViewportDx8::UpdateModel(SHmsModelState& model)
+void CVisionViewportDx8::UpdateModel(CHmsModelState& model)
 {
     model.m_Matrix.SetIso4Transposed(model.m_WorldLocation);
     model.m_IsChanged = true;
 }
 
-void CVisionViewportDx8::UpdateView(SHmsViewRecord& view)
+void CVisionViewportDx8::UpdateView(CHmsView& view)
 {
     view.m_Matrix.SetIso4Transposed(view.m_InverseLocation);
     view.m_IsChanged = true;
 }
 
-void CVisionViewportDx8::UpdateProjection(SHmsProjectionRecord& projection, const GmFrustum& frustum)
+void CVisionViewportDx8::UpdateProjection(CHmsProjectionMatrix& projection, const CHmsFrustum& frustum)
 {
     GmMat4& matrix = projection.m_Matrix;
-    matrix.SetProjection(frustum, true);
+    matrix.SetProjection(frustum.m_Frustum, true);
     for (u32 row = 0; row < 2; ++row)
         if (row == 0 ? m_ProjectionMirrorX : m_ProjectionMirrorY)
             for (u32 column = 0; column < 4; ++column)

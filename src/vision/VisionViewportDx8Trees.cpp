@@ -189,7 +189,7 @@ void CVisionViewportDx8::RenderTree(CPlugTree* tree)
     record.m_VisualRecord = draw.m_VisualRecord;
     record.m_ClipPlaneMask = m_CorpusClipPlaneMask;
     record.m_Shader = draw.m_Shader;
-    if (const SHmsModelState* top = GetTopModel())
+    if (const CHmsModelState* top = GetTopModel())
         record.m_Transform = *top;
     const u32 recordBits = number << Dx8DrawKey::RecordShift;
 
@@ -306,11 +306,10 @@ namespace
 // The record becomes the one drawn: its corpus current, its transform the
 // only model state (marked changed).
 void MakeRecordCurrent(CVisionViewportDx8& viewport, SDx8DrawRecord& record,
-                       std::vector<SHmsModelState>& models)
+                       CHmsRecordStack<CHmsModelState>& models)
 {
     viewport.m_CurrentCorpus = record.m_Corpus;
-    models.assign(1, record.m_Transform);
-    models.back().m_IsChanged = true;
+    models.SetOnly(record.m_Transform).m_IsChanged = true;
 }
 } // namespace
 
@@ -398,7 +397,7 @@ namespace
 {
 // The draw context of a tree drawn with its model state.
 Dx8DrawContext MakeContext(CPlugTree* tree, CPlugShader* shader, Dx8VisualRecord* visual, u32 clipPlaneMask,
-                           const SHmsModelState* model, const void* traced)
+                           const CHmsModelState* model, const void* traced)
 {
     Dx8DrawContext context;
     context.m_Model = model;

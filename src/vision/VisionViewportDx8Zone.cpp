@@ -129,7 +129,7 @@ void CVisionViewportDx8::RenderZoneContents(CHmsZone* zone)
         FlushCustomList(m_CustomLists[1]);
 
         // 8. The background follows the camera horizontally.
-        const SHmsViewRecord* view = GetTopView();
+        const CHmsView* view = GetTopView();
         const u32 start = buckets.GetBucketStart(EHmsCorpusCategory_BackgroundEmitter);
         const u32 end = buckets.GetBucketStart(EHmsCorpusCategory_Background) +
                         buckets.GetBucketSize(EHmsCorpusCategory_Background);
@@ -203,7 +203,7 @@ void CVisionViewportDx8::ApplyZoneFog(const CHmsZone& zone)
         SetRenderStateCached(RenderState_FogTableMode, formula);
     }
     // The camera's own depth range, also behind portals.
-    const f32 range = m_Frustums.empty() ? 1.f : FrustumFar(m_Frustums.front());
+    const f32 range = m_Frustums.empty() ? 1.f : FrustumFar(m_Frustums.front().m_Frustum);
     if (formula == EHmsFogFormula_Linear)
     {
         SetRenderStateCached(RenderState_FogStart, FloatBits(range * zone.m_FogLinearStart));
@@ -255,7 +255,7 @@ void CVisionViewportDx8::SetStaticItemOptimized(bool optimized)
     const bool was = m_AreStaticItemOptimized != 0;
     m_AreStaticItemOptimized = optimized ? 1 : 0;
     if (!was && optimized)
-        for (CHmsZone* zone : m_FrameZones)
+        for (CHmsZone* zone : m_ZoneVisits)
             zone->BuildStaticTree();
 }
 
@@ -287,9 +287,9 @@ void CVisionViewportDx8::DrawCorpus(CHmsCorpus* corpus)
     m_PickContextTree = nullptr;
     if (tree == nullptr)
         return;
-    SHmsModelState model;
+    CHmsModelState model;
     model.m_WorldLocation = corpus->GetLocation();
-    if (const SHmsViewRecord* view = GetTopView())
+    if (const CHmsView* view = GetTopView())
         model.m_CameraLocation.SetProduct(model.m_WorldLocation, view->m_InverseLocation);
     else
         model.m_CameraLocation = model.m_WorldLocation;
@@ -306,7 +306,7 @@ void CVisionViewportDx8::DrawCorpusTree(CPlugTree* tree)
     const bool moved = tree->UsesLocation();
     if (moved)
     {
-        SHmsModelState model = *GetTopModel();
+        CHmsModelState model = *GetTopModel();
         model.m_WorldLocation.SetProduct(tree->GetLocation(), model.m_WorldLocation);
         model.m_CameraLocation.SetProduct(tree->GetLocation(), model.m_CameraLocation);
         UpdateModel(model);

@@ -24,9 +24,9 @@ void CVisionViewport::UpdateLensFlares(std::vector<SVisionLensFlare>& flares)
     std::sort(flares.begin(), flares.end(),
               [](const SVisionLensFlare& a, const SVisionLensFlare& b) { return a.m_Light < b.m_Light; });
     const CHmsZone* zone = m_CurrentZone;
-    const SHmsViewRecord* view = GetTopView();
+    const CHmsView* view = GetTopView();
     const GmFrustum* frustum = GetTopFrustum();
-    const SHmsProjectionRecord* projection = GetTopProjection();
+    const CHmsProjectionMatrix* projection = GetTopProjection();
     if (zone != nullptr && view != nullptr && frustum != nullptr && projection != nullptr)
     {
         const GmVec3 eye = view->m_Location.m_Trans;

@@ -71,7 +71,7 @@ u32 CVisionViewport::PreloadZones()
 {
     if (m_DeviceInfo.m_IsDeviceLost)
         return 0;
-    for (CHmsZone* zone : m_FrameZones)
+    for (CHmsZone* zone : m_ZoneVisits)
         PreloadZone(zone);
     return 1;
 }

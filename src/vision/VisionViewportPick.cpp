@@ -19,7 +19,7 @@ u32 CVisionViewport::PickTestBox(CPlugVisual* visual)
     if (current.m_HalfSize.x < 0.f || current.m_HalfSize.y < 0.f || current.m_HalfSize.z < 0.f)
         visual->UpdateBBox();
     const CHmsPicker* picker = GetPicker();
-    const SHmsModelState* model = GetTopModel();
+    const CHmsModelState* model = GetTopModel();
     const GmFrustum* frustum = GetTopFrustum();
     if (picker == nullptr || picker->m_IsEnabled == 0 || !m_IsPickInRect || model == nullptr ||
         frustum == nullptr)
@@ -38,8 +38,8 @@ void CVisionViewport::PickTestTree(CMwNod* tree, CPlugVisual* visual, CPlugShade
     if (PickTestBox(visual) == 0)
         return;
     CHmsPicker* picker = GetPicker();
-    const SHmsModelState* model = GetTopModel();
-    const SHmsViewRecord* view = GetTopView();
+    const CHmsModelState* model = GetTopModel();
+    const CHmsView* view = GetTopView();
     const GmFrustum* frustum = GetTopFrustum();
     if (view == nullptr)
         return;

@@ -193,8 +193,9 @@ TEST_F(Camera, NextLocationTakesEffectAtTheUpdateBeforeTheFrameDraws)
     EXPECT_EQ(m_Camera->GetCurrentLocation().m_Trans.z, 3.f);
     EXPECT_EQ(m_Camera->GetInverseLocation().m_Trans.z, -3.f);
     // The render command of the same frame drew from it.
-    ASSERT_FALSE(m_View->m_ViewLocations.empty());
-    EXPECT_EQ(m_View->m_ViewLocations.back().m_Trans.y, 2.f);
+    const SHmsRecordedCall* begin = m_View->Find("BeginCamera");
+    ASSERT_NE(begin, nullptr);
+    EXPECT_EQ(begin->m_View.m_Location.m_Trans.y, 2.f);
 
     // SetLocation waits for the update; SetZoneAndLocation moves at once.
     m_Camera->SetLocation(Moved(5.f, 0.f, 0.f));
@@ -211,6 +212,25 @@ TEST_F(Camera, NextLocationTakesEffectAtTheUpdateBeforeTheFrameDraws)
 
     MemberSet(*m_Camera, C::Member_ResetLocation, nullptr);
     EXPECT_EQ(m_Camera->GetLocation().m_Trans.x, 0.f);
+    m_Camera->SwitchOff();
+    m_Camera->SetZoneAndLocation(nullptr, GmIso4Identity);
+}
+
+TEST_F(Camera, RatioFollowsTheViewportEveryFrame)
+{
+    CHmsZone zone;
+    m_View->Init(nullptr);
+    m_Camera->SetZoneAndLocation(&zone, GmIso4Identity);
+    m_Camera->SwitchOn();
+    m_Camera->SetDrawRect(-1.f, -1.f, 0.f, 1.f); // the left half of 640 x 480
+    SetF32(*m_Camera, C::Member_RatioXY, 3.f);
+    Frame(10);
+    EXPECT_NEAR(MemberGet<f32>(*m_Camera, C::Member_RatioXY), 2.f / 3.f, 1e-6f);
+    // A camera that keeps its own ratio.
+    m_Camera->SetRatioFollowsViewport(false);
+    SetF32(*m_Camera, C::Member_RatioXY, 3.f);
+    Frame(10);
+    EXPECT_EQ(MemberGet<f32>(*m_Camera, C::Member_RatioXY), 3.f);
     m_Camera->SwitchOff();
     m_Camera->SetZoneAndLocation(nullptr, GmIso4Identity);
 }

@@ -1,66 +1,32 @@
-// A concrete viewport for the viewport, camera and picker tests: the device
-// operations do nothing; the camera list hooks, the gamma applications, the
-// drawers made and the views handed to the device are recorded.
+// The recording viewport of the viewport, camera and picker tests, which
+// also records the camera list hooks and counts the drawers it made that
+// were deleted.
 #pragma once
 
 #include "hms/HmsCamera.h"
-#include "hms/HmsCameraDrawer.h"
-#include "hms/HmsViewport.h"
+#include "hms/RecordingViewport.h"
 
 #include <vector>
 
-// A drawer that counts its deletion.
-class CHmsTestDrawer : public CHmsCameraDrawer
+class CHmsTestViewport : public CHmsRecordingViewport
 {
 public:
-    explicit CHmsTestDrawer(u32* deleted) : m_Deleted(deleted) {}
-    ~CHmsTestDrawer() override { ++*m_Deleted; }
-    void RenderCamera() override {}
-    void RenderSceneTo(CPlugBitmap*, f32, bool, bool, bool, u32, u32) override {}
-    void RenderTreeTo(CPlugBitmap*, f32, CPlugTree*, bool, f32, bool, bool) override {}
-    void DrawPass(CPlugBitmap*, CPlugShader*) override {}
-    void DrawToScreen(CPlugShader*) override {}
-    void Blur(CPlugBitmap*, CPlugBitmap*, u32, f32, f32) override {}
+    CHmsTestViewport(u32 width = 640, u32 height = 480) { SetDeviceSize(width, height); }
 
-private:
-    u32* m_Deleted;
-};
-
-class CHmsTestViewport : public CHmsViewport
-{
-public:
-    struct SGamma
-    {
-        f32 m_Brightness;
-        f32 m_Contrast;
-        f32 m_Gamma;
-    };
-
-    CHmsTestViewport(u32 width = 640, u32 height = 480)
-    {
-        m_DeviceInfo.m_Width = width;
-        m_DeviceInfo.m_Height = height;
-    }
-
-    u32 RestoreLostDevice() override { return 0; }
-    void UpdateView(SHmsViewRecord& view) override { m_ViewLocations.push_back(view.m_Location); }
-    void UpdateProjection(SHmsProjectionRecord&, const GmFrustum&) override {}
-    void UpdateModel(SHmsModelState&) override {}
-    void RectToPixels(CHmsViewRect&) override {}
-    void PixelsToRect(CHmsViewRect&) override {}
-
-    void SetGamma(f32 brightness, f32 contrast, f32 gamma) override
-    {
-        m_Gammas.push_back({brightness, contrast, gamma});
-        CHmsViewport::SetGamma(brightness, contrast, gamma);
-    }
-    CHmsCameraDrawer* CreateCameraDrawer(CHmsCamera*) override
+    CHmsCameraDrawer* CreateCameraDrawer(CHmsCamera* camera) override
     {
         ++m_DrawersMade;
-        return new CHmsTestDrawer(&m_DrawersDeleted);
+        return new CCountedDrawer(this, camera, &m_DrawersDeleted);
     }
     void OnCameraAdded(CHmsCamera* camera) override { m_CameraHooks.push_back({camera, true}); }
     void OnCameraRemoved(CHmsCamera* camera, bool) override { m_CameraHooks.push_back({camera, false}); }
+
+    // The values of the n-th call of an operation; empty when there is none.
+    std::vector<f32> ValuesOf(const std::string& op, u32 n = 0) const
+    {
+        const SHmsRecordedCall* call = Find(op, n);
+        return call ? call->m_Values : std::vector<f32>{};
+    }
 
     struct SCameraHook
     {
@@ -68,8 +34,20 @@ public:
         bool m_Added;
     };
     std::vector<SCameraHook> m_CameraHooks;
-    std::vector<SGamma> m_Gammas;
-    std::vector<GmIso4> m_ViewLocations;
     u32 m_DrawersMade = 0;
     u32 m_DrawersDeleted = 0;
+
+private:
+    class CCountedDrawer : public CHmsRecordingCameraDrawer
+    {
+    public:
+        CCountedDrawer(CHmsRecordingViewport* viewport, CHmsCamera* camera, u32* deleted)
+            : CHmsRecordingCameraDrawer(viewport, camera, std::make_shared<HmsCallLog>()), m_Deleted(deleted)
+        {
+        }
+        ~CCountedDrawer() override { ++*m_Deleted; }
+
+    private:
+        u32* m_Deleted;
+    };
 };

@@ -29,12 +29,8 @@ private:
 class ViewportMembers : public testing::Test
 {
 protected:
-    ViewportMembers() { m_View->m_FrameZones.push_back(&m_Zone); }
-    ~ViewportMembers() override
-    {
-        DropCache();
-        m_View->m_FrameZones.clear();
-    }
+    ViewportMembers() { m_View->m_ZoneVisits.AddZone(&m_Zone); }
+    ~ViewportMembers() override { DropCache(); }
 
     void FillCache()
     {
@@ -246,7 +242,7 @@ TEST_F(ViewportMembers, GammaMembersClampedThenApplied)
     {
         u32 m_Id;
         f32 m_Written;
-        CHmsTestViewport::SGamma m_Applied;
+        std::vector<f32> m_Applied; // brightness, contrast, gamma
     };
     const SCase cases[] = {
         {V::Member_FullScreenBrightness, 2.5f, {1.f, 0.f, 0.f}},
@@ -256,14 +252,21 @@ TEST_F(ViewportMembers, GammaMembersClampedThenApplied)
     };
     for (const SCase& c : cases)
     {
-        m_View->m_Gammas.clear();
+        m_View->ClearLog();
         SetF32(c.m_Id, c.m_Written);
-        ASSERT_EQ(m_View->m_Gammas.size(), 1u);
-        EXPECT_EQ(m_View->m_Gammas[0].m_Brightness, c.m_Applied.m_Brightness) << c.m_Written;
-        EXPECT_EQ(m_View->m_Gammas[0].m_Contrast, c.m_Applied.m_Contrast) << c.m_Written;
-        EXPECT_EQ(m_View->m_Gammas[0].m_Gamma, c.m_Applied.m_Gamma) << c.m_Written;
+        EXPECT_EQ(m_View->Count("SetGamma"), 1u);
+        EXPECT_EQ(m_View->ValuesOf("SetGamma"), c.m_Applied) << c.m_Written;
     }
     EXPECT_EQ(GetF32(V::Member_FullScreenBrightness), -1.f);
+}
+
+TEST_F(ViewportMembers, LightingAndStaticItemsGoThroughTheRenderer)
+{
+    SetU32(V::Member_Lighting, V::ELighting_DynamicOnly);
+    SetU32(V::Member_AreStaticItemOptimized, 1);
+    EXPECT_EQ(m_View->ValuesOf("SetLighting"), std::vector<f32>{1.f});
+    EXPECT_EQ(m_View->ValuesOf("SetStaticItemOptimized"), std::vector<f32>{1.f});
+    EXPECT_EQ(GetU32(V::Member_Lighting), 1u);
 }
 
 TEST_F(ViewportMembers, DisplayModeTableAndNames)

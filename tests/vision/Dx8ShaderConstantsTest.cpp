@@ -40,11 +40,11 @@ struct SConstantsFixture
 
     SConstantsFixture()
     {
-        SHmsModelState model;
+        CHmsModelState model;
         model.m_WorldLocation.SetTranslation(1.f, 2.f, 3.f);
         m_View->PushModel(model);
-        m_View->PushView(SHmsViewRecord{});
-        m_View->PushProjection(SHmsProjectionRecord{});
+        m_View->PushView(CHmsView{});
+        m_View->PushProjection(CHmsProjectionMatrix{});
         GmFrustum frustum;
         frustum.SetPerspective(-1.f, -0.5f, 1.f, 0.5f, 1.f, 100.f);
         m_View->PushFrustum(frustum);

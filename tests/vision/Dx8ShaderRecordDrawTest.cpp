@@ -46,8 +46,8 @@ class Dx8ShaderRecordDraw : public VisionVisualFixture
 protected:
     Dx8ShaderRecordDraw()
     {
-        V().PushView(SHmsViewRecord{});
-        V().PushProjection(SHmsProjectionRecord{});
+        V().PushView(CHmsView{});
+        V().PushProjection(CHmsProjectionMatrix{});
         V().m_DeviceInfo.m_Width = Device().GetState().m_RenderTarget->GetWidth();
         V().m_DeviceInfo.m_Height = Device().GetState().m_RenderTarget->GetHeight();
         CHmsViewRect rect;
@@ -120,7 +120,7 @@ protected:
         return on;
     }
 
-    SHmsModelState m_Model;
+    CHmsModelState m_Model;
     Dx8DrawContext m_Context;
     CMwNodRef<CPlugFileVsh> m_Program;
     std::vector<CMwNodRef<CPlugShaderApply>> m_Shaders;

@@ -37,9 +37,9 @@ protected:
         GmFrustum frustum{};
         frustum.SetPerspective(-1.f, -1.f, 1.f, 1.f, 1.f, 100.f);
         V().PushFrustum(frustum);
-        V().PushView(SHmsViewRecord{});
-        V().PushModel(SHmsModelState{});
-        SHmsProjectionRecord projection;
+        V().PushView(CHmsView{});
+        V().PushModel(CHmsModelState{});
+        CHmsProjectionMatrix projection;
         V().UpdateProjection(projection, frustum);
         V().PushProjection(projection);
         Device()->ClearRecords();
@@ -49,7 +49,7 @@ protected:
         V().ClearDrawLists();
         V().m_CurrentZone = nullptr;
         V().m_CurrentCorpus = nullptr;
-        V().m_FrameZones.clear();
+        V().m_ZoneVisits.Clear();
         V().SetPicker(nullptr);
         V().RemoveAllResources(0);
         VisionFrameFixture::TearDown();

@@ -87,12 +87,13 @@ TEST_F(VisionFrame, RenderCommandDrivesFrameAndCameraInOrder)
     EXPECT_EQ(clear->m_Args[2], 0xFFFF7F00u);
     EXPECT_EQ(Log().Last("Clear")->m_Args[1], u64(RenderClear_Target | RenderClear_ZBuffer));
     EXPECT_EQ(Log().Last("Clear")->m_Args[2], 0x000000FFu);
-    EXPECT_EQ(m_View->GetCurrentCamera(), &camera);
+    // The current camera is cleared once the cameras are drawn.
+    EXPECT_EQ(m_View->GetCurrentCamera(), nullptr);
     EXPECT_GT(m_View->m_FrameSeconds, 0.f);
     EXPECT_FLOAT_EQ(m_View->m_AccumulatedTime, m_View->m_FrameSeconds);
-    // The base frame begin leaves the whole target as the only rectangle.
+    // The camera leaves its own rectangle as the only one.
     ASSERT_EQ(m_View->GetViewRectCount(), 1u);
-    EXPECT_EQ(m_View->GetTopViewRect()->m_Width, 640u);
+    EXPECT_EQ(m_View->GetTopViewRect()->m_Width, 320u);
     Dx8StateCache::SetMaterial(-1);
     Dx8MaterialTable::Release(material);
 }
@@ -194,7 +195,11 @@ TEST_F(VisionFrame, PrepareFrameEmptiesZoneListsWithoutShadowPass)
     CHmsZone zone;
     zone.m_FrameProjectors.push_back(m_View.m_Viewport.Get());
     zone.m_FrameShadows.push_back(m_View.m_Viewport.Get());
-    m_View->m_FrameZones.push_back(&zone);
+    // The zone is the frame's through the camera that stands in it.
+    CHmsCamera camera;
+    camera.SetZone(&zone);
+    camera.SetViewport(m_View.m_Viewport.Get());
+    m_View->CameraAdd(&camera);
     ASSERT_TRUE(OneFrame());
     EXPECT_TRUE(zone.m_FrameProjectors.empty());
     EXPECT_TRUE(zone.m_FrameShadows.empty());
@@ -212,7 +217,7 @@ TEST_F(VisionFrame, CullModeFollowsMirrorParityAndProjectionMirror)
     const Case cases[] = {{0, false, 2, 3}, {1, false, 3, 2}, {0, true, 3, 2}, {1, true, 2, 3}};
     for (const Case& c : cases)
     {
-        SHmsViewRecord view;
+        CHmsView view;
         view.m_MirrorParity = c.parity;
         m_View->PushView(view);
         m_View->m_ProjectionMirrorX = c.mirrorX;
@@ -224,7 +229,7 @@ TEST_F(VisionFrame, CullModeFollowsMirrorParityAndProjectionMirror)
         m_View->PopView();
     }
     // An unchanged view sends nothing.
-    SHmsViewRecord view;
+    CHmsView view;
     view.m_IsChanged = false;
     m_View->PushView(view);
     Device().ClearRecords();
@@ -258,7 +263,7 @@ TEST_F(VisionFrame, DepthTestOfAChangedProjection)
         if (c.ortho)
             frustum.SetOrtho({{0.f, 0.f, 5.f}, {1.f, 1.f, 5.f}});
         m_View->PushFrustum(frustum);
-        m_View->PushProjection(SHmsProjectionRecord{});
+        m_View->PushProjection(CHmsProjectionMatrix{});
         Device().ClearRecords();
         m_View->ApplyViewState();
         EXPECT_EQ(Dx8StateCache::GetRenderState(CVisionViewportDx8::State_ZEnable), c.zEnable)
@@ -355,9 +360,9 @@ TEST_F(VisionFrame, NearerOfTwoHitsWinsWhateverTheOrder)
     for (bool nearFirst : {true, false})
     {
         ASSERT_TRUE(OneFrame());
-        m_View->PushView(SHmsViewRecord{});
+        m_View->PushView(CHmsView{});
         m_View->PushFrustum(camera.m_Frustum);
-        m_View->PushModel(SHmsModelState{});
+        m_View->PushModel(CHmsModelState{});
         m_View->BeginCamera(&camera, camera.m_Clear);
         ASSERT_TRUE(m_View->m_IsPickInRect);
         EXPECT_EQ(m_View->PickTestBox(farVisual.Get()), 1u);
@@ -385,7 +390,7 @@ TEST_F(VisionFrame, NearerOfTwoHitsWinsWhateverTheOrder)
     picker->m_InputPosInViewport = {0.9f, 0.9f};
     ASSERT_TRUE(OneFrame());
     m_View->PushFrustum(camera.m_Frustum);
-    m_View->PushModel(SHmsModelState{});
+    m_View->PushModel(CHmsModelState{});
     m_View->BeginCamera(&camera, camera.m_Clear);
     EXPECT_EQ(m_View->PickTestBox(farVisual.Get()), 0u);
     m_View->SetPicker(nullptr);
@@ -418,9 +423,9 @@ TEST_F(VisionFrame, LensFlaresFadeInAndOutOverAThirdOfASecond)
 
     GmFrustum frustum{};
     frustum.SetPerspective(-1.f, -1.f, 1.f, 1.f, 1.f, 100.f);
-    SHmsProjectionRecord projection;
+    CHmsProjectionMatrix projection;
     m_View->UpdateProjection(projection, frustum);
-    m_View->PushView(SHmsViewRecord{});
+    m_View->PushView(CHmsView{});
     m_View->PushFrustum(frustum);
     m_View->PushProjection(projection);
     m_View->m_CurrentZone = &zone;

@@ -109,7 +109,7 @@ TEST_F(VisionPreload, NothingWithTheDeviceLost)
     CVisionViewportDx8& v = *view.m_Viewport.Get();
     MakeTrees();
     CHmsZone zone;
-    v.m_FrameZones.push_back(&zone);
+    v.m_ZoneVisits.AddZone(&zone);
     EXPECT_EQ(v.PreloadZones(), 1u);
 
     v.m_DeviceInfo.m_IsDeviceLost = true;
@@ -135,12 +135,12 @@ TEST_F(VisionPreload, ZonesPreloadTheTreesOfTheirItems)
     CMwNodRef<CHmsZone> zone = new CHmsZone;
     zone->AddItem(item.Get(), GmIso4Identity);
     zone->AddItem(bare.Get(), GmIso4Identity);
-    v.m_FrameZones.push_back(zone.Get());
+    v.m_ZoneVisits.AddZone(zone.Get());
 
     EXPECT_EQ(v.PreloadZones(), 1u);
     EXPECT_EQ(v.m_Visuals, CVisionViewport::ResourceList{tree->GetVisual()});
     EXPECT_NE(v.FindShaderRecord(tree->GetShader()), nullptr);
-    v.m_FrameZones.clear();
+    v.m_ZoneVisits.Clear();
     v.RemoveAllResources(0);
 }
 

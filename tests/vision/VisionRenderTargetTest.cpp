@@ -283,7 +283,7 @@ TEST_F(VisionRenderTargetTest, RectanglesToPixelsAndBack)
 TEST_F(VisionRenderTargetTest, ModelViewAndProjectionMatrices)
 {
     CVisionViewportDx8* viewport = Make(RenderProfilePc2());
-    SHmsViewRecord view;
+    CHmsView view;
     view.m_InverseLocation.m_Trans = {1.f, 2.f, 3.f};
     view.m_IsChanged = false;
     viewport->UpdateView(view);
@@ -294,7 +294,7 @@ TEST_F(VisionRenderTargetTest, ModelViewAndProjectionMatrices)
     EXPECT_EQ(view.m_Matrix.GetColumn(3).x, 0.f);
     EXPECT_TRUE(view.m_IsChanged);
 
-    SHmsModelState model;
+    CHmsModelState model;
     model.m_WorldLocation.m_Trans = {-4.f, 5.f, 6.f};
     model.m_IsChanged = false;
     viewport->UpdateModel(model);
@@ -303,7 +303,7 @@ TEST_F(VisionRenderTargetTest, ModelViewAndProjectionMatrices)
 
     GmFrustum frustum{};
     frustum.SetPerspective(-1.f, -0.75f, 1.f, 0.75f, 2.f, 100.f);
-    SHmsProjectionRecord plain;
+    CHmsProjectionMatrix plain;
     viewport->UpdateProjection(plain, frustum);
     // Depth 0 at the near plane, 1 at the far plane.
     const GmVec4 depth = plain.m_Matrix.GetRow(2);
@@ -314,7 +314,7 @@ TEST_F(VisionRenderTargetTest, ModelViewAndProjectionMatrices)
     EXPECT_EQ(plain.m_Transposed, transposed);
 
     viewport->m_ProjectionMirrorX = true;
-    SHmsProjectionRecord mirrored;
+    CHmsProjectionMatrix mirrored;
     viewport->UpdateProjection(mirrored, frustum);
     for (u32 i = 0; i < 4; ++i)
     {
@@ -449,8 +449,8 @@ TEST_F(VisionRenderTargetTest, ResourcesComeBackAfterResizeAndRestore)
     ASSERT_TRUE(viewport->m_DeviceInfo.m_IsDeviceLost);
     EXPECT_TRUE(viewport->GetRenderTargets().empty());
     u32 frames = 0;
-    while (!viewport->BeginFrameDevice() && frames < 100)
-        ++frames;
+    for (; viewport->m_DeviceInfo.m_IsDeviceLost && frames < 100; ++frames)
+        viewport->RestoreLostDevice();
     EXPECT_EQ(frames, 31u);
     EXPECT_EQ(viewport->GetRenderTargets().size(), 1u);
     EXPECT_EQ(viewport->m_DynamicVertexBuffers.size(), 3u);

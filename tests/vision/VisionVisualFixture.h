@@ -22,7 +22,7 @@ protected:
         V().m_IsSkinningDoneByKernova = 0;
         V().CreateDynamicBuffers();
         Device().BeginScene();
-        SHmsModelState model;
+        CHmsModelState model;
         V().PushModel(model);
         Device().ClearRecords();
     }

@@ -260,7 +260,7 @@ TEST_F(VisionZone, BackgroundFollowsTheCameraHorizontally)
     location.m_Trans.Set(5.f, 7.f, 9.f);
     CHmsCorpus* sky = AddCorpus(zone, Tree(Shader(0)), EHmsCorpusCategory_Background, location);
     CHmsCorpus* glow = AddCorpus(zone, Tree(Shader(0)), EHmsCorpusCategory_BackgroundEmitter, location);
-    SHmsViewRecord view;
+    CHmsView view;
     view.m_Location.m_Trans.Set(100.f, 50.f, 200.f);
     V().PushView(view);
     V().RenderZoneContents(zone);
@@ -304,7 +304,7 @@ TEST_F(VisionZone, EmittersOnlyDrawsTheEmitterBucketsAtOnce)
 TEST_F(VisionZone, StaticItemOptimizedBuildsOnceAndDrawsEachStaticCorpusOnce)
 {
     CMwNodRef<CCountingZone> zone = new CCountingZone;
-    V().m_FrameZones = {zone.Get()};
+    V().m_ZoneVisits.AddZone(zone.Get());
     V().SetStaticItemOptimized(true);
     V().SetStaticItemOptimized(true);
     EXPECT_EQ(zone->m_Builds, 1u);
@@ -321,7 +321,7 @@ TEST_F(VisionZone, StaticItemOptimizedBuildsOnceAndDrawsEachStaticCorpusOnce)
     ASSERT_EQ(V().m_DrawRecords.size(), 2u);
     EXPECT_EQ(V().m_DrawRecords[0].m_Tree, fixed);
     EXPECT_EQ(V().m_DrawRecords[1].m_Tree, moving);
-    V().m_FrameZones.clear();
+    V().m_ZoneVisits.Clear();
     V().SetStaticItemOptimized(false);
 }
 

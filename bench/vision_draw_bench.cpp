@@ -124,6 +124,19 @@ void BM_ShaderRecordDraw(benchmark::State& state)
 {
     SBench& b = Bench();
     CVisionViewportDx8& viewport = *b.m_Viewport.Get();
+    // One untimed frame: every visual must reach the device once.
+    b.Recording().ClearRecords();
+    for (Dx8DrawContext& context : b.m_Contexts)
+    {
+        b.m_Record->ApplyFirstPass();
+        b.m_Record->Draw(context);
+    }
+    if (b.Recording().GetDraws().size() != VisualCount)
+    {
+        state.SkipWithError("the record's draws do not reach the device");
+        return;
+    }
+    b.Recording().ClearRecords();
     const CBenchLoopClock clock;
     for (auto _ : state)
     {

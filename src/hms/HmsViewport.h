@@ -315,6 +315,11 @@ public:
     static void ComputeRectTransform(CHmsViewRect& record, f32 x0, f32 y0, f32 x1, f32 y1);
     // Prepares the default view, frustum and projection records (Init does).
     void PrepareDefaultRecords();
+    // The model stack becomes one record placing the portal's polygon (its
+    // visual built first when it has none): carrier location x the tree's
+    // place in its solid, seen through the top view; the renderer is given
+    // it through UpdateModel.
+    void LoadPortalModel(CHmsPortal* portal);
 
     // ---- Record stacks ----
     void PushView(const CHmsView& view) { m_Views.Push(view); }

@@ -309,13 +309,7 @@ void CHmsViewport::RenderThroughPortal(CHmsPortal* portal, const GmFrustum& narr
         CPlugTree* tree = portal->GetTree();
         if (tree == nullptr)
             return;
-        GmIso4 treeLocation;
-        tree->GetGlobalLocation(treeLocation, true);
-        CHmsModelState model;
-        // Carrier location x tree location; top view transform x that.
-        model.m_WorldLocation.SetProduct(treeLocation, portal->GetCarrierLocation());
-        model.m_CameraLocation.SetProduct(model.m_WorldLocation, m_Views.back().m_InverseLocation);
-        UpdateModel(m_Models.SetOnly(model));
+        LoadPortalModel(portal);
         RenderTree(tree);
         return;
     }
@@ -381,4 +375,23 @@ void CHmsViewport::ComputePortalViewRect(CHmsViewRect& rect, CHmsProjectionMatri
     const f32 bottom = top - (rect.m_Y1 - rect.m_Y0) / ky;
     f.SetPerspective(left, bottom, right, top, fNear, fFar);
     UpdateProjection(projection, frustum);
+}
+
+void CHmsViewport::LoadPortalModel(CHmsPortal* portal)
+{
+    if (portal == nullptr)
+        return;
+    if (portal->GetVisual() == nullptr)
+        portal->BuildPolygonVisual();
+    GmIso4 treeLocation = GmIso4Identity;
+    if (CPlugTree* tree = portal->GetTree())
+        tree->GetGlobalLocation(treeLocation, true);
+    CHmsModelState model;
+    // Carrier location x tree location; top view transform x that.
+    model.m_WorldLocation.SetProduct(treeLocation, portal->GetCarrierLocation());
+    if (!m_Views.empty())
+        model.m_CameraLocation.SetProduct(model.m_WorldLocation, m_Views.back().m_InverseLocation);
+    else
+        model.m_CameraLocation = model.m_WorldLocation;
+    UpdateModel(m_Models.SetOnly(model));
 }

@@ -425,6 +425,33 @@ TEST_F(HmsFramePass, RefusedPortalDrawsItsOwnPolygonAndNothingBehind)
     ExpectOneRecordEach();
 }
 
+// The portal's model alone on the model stack: carrier location x the
+// tree's place in its solid, seen through the top view, given to the
+// renderer.
+TEST_F(HmsFramePass, LoadPortalModelLeavesThePolygonAloneOnTheModelStack)
+{
+    CHmsZone* a = m_Scene.NewZone();
+    CHmsPortal* portal = m_Scene.AddPortal(a, At(3.f, 0.f, 0.f));
+    portal->GetTree()->SetUseLocation(true);
+    portal->GetTree()->SetLocation(At(0.f, 0.5f, 0.f));
+    m_View->PushModel(CHmsModelState{});
+    m_View->PushModel(CHmsModelState{});
+    CHmsView view;
+    view.m_InverseLocation = At(-1.f, 0.f, 2.f);
+    m_View->PushView(view);
+
+    m_View->LoadPortalModel(portal);
+    ASSERT_EQ(m_View->GetModels().size(), 1u);
+    const CHmsModelState& model = m_View->GetModels().back();
+    EXPECT_EQ(model.m_WorldLocation.m_Trans, (GmVec3{3.f, 0.5f, 0.f}));
+    EXPECT_EQ(model.m_CameraLocation.m_Trans, (GmVec3{2.f, 0.5f, 2.f}));
+    const SHmsRecordedCall* update = m_View->Find("UpdateModel");
+    ASSERT_NE(update, nullptr);
+    EXPECT_EQ(update->m_Model.m_WorldLocation.m_Trans, model.m_WorldLocation.m_Trans);
+    EXPECT_NE(portal->GetVisual(), nullptr);
+    m_View->PopView();
+}
+
 TEST_F(HmsFramePass, CameraInAnOpeningGoesThroughAndStops)
 {
     CHmsZone* a = m_Scene.NewZone();

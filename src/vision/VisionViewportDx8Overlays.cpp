@@ -23,19 +23,6 @@ enum : u32
     ZBuffer_On = 1,
     ZBuffer_W = 2,
 };
-
-// The 2D transform that maps the rectangle onto -1..1.
-GmIso3 RectTransform(const f32 r[4])
-{
-    GmIso3 transform;
-    transform.SetIdentity();
-    const f32 width = r[2] - r[0];
-    const f32 height = r[3] - r[1];
-    transform.m_Rot.m[0] = 2.f / width;
-    transform.m_Rot.m[3] = 2.f / height;
-    transform.m_Trans.Set(-(r[2] + r[0]) / width, -(r[3] + r[1]) / height);
-    return transform;
-}
 } // namespace
 
 void CVisionViewportDx8::ComputeOverlayRect(const CHmsZoneOverlay& overlay, f32 aspect, f32 r[4])
@@ -96,7 +83,7 @@ void CVisionViewportDx8::RenderOverlays(const CFastBuffer<CHmsZoneOverlay*>& ove
         rect.m_X1 = r[2];
         rect.m_Y1 = r[3];
         m_RectAspect = (r[2] - r[0]) * aspect / (r[3] - r[1]);
-        rect.m_Transform2D = RectTransform(r);
+        ComputeRectTransform(rect, r[0], r[1], r[2], r[3]);
         RectToPixels(rect);
         device->SetViewport(
             {rect.m_Left, rect.m_Top, rect.m_Width, rect.m_Height, rect.m_MinDepth, rect.m_MaxDepth});

@@ -4,8 +4,9 @@
 // point lights, beside a loop that only issues the device's
 // DrawIndexedPrimitive for the same visuals. The record's time per draw is
 // reported as a ratio to that baseline, measured first in the same run: the
-// drawing code's overhead. Both loops empty the device's kept draws once a
-// frame.
+// drawing code's overhead. The device counts the draws of both loops without
+// keeping a copy of its state with each (that copy would cost more than
+// anything timed here).
 #include "SameRunRatio.h"
 #include "VisionBenchViewport.h"
 
@@ -101,6 +102,8 @@ SBench& Bench()
     }
     // The baseline draws with the first visual's stream and indices bound.
     viewport.PrepareVisual(b.m_Contexts[0].m_VisualRecord, nullptr, 0, nullptr, 0);
+    b.Recording().SetKeepsDraws(false);
+    b.Recording().ClearRecords();
     return b;
 }
 
@@ -113,7 +116,6 @@ void BM_DrawIndexedPrimitiveOnly(benchmark::State& state)
     {
         for (u32 v = 0; v < VisualCount; ++v)
             device->DrawIndexedPrimitive(RenderPrim_TriangleList, 0, VertexCount, 0, IndexCount / 3);
-        device->ClearRecords();
     }
     s_DrawCallSecondsPerVisual = clock.SecondsPer(static_cast<double>(state.iterations()) * VisualCount);
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * VisualCount);
@@ -125,18 +127,17 @@ void BM_ShaderRecordDraw(benchmark::State& state)
     SBench& b = Bench();
     CVisionViewportDx8& viewport = *b.m_Viewport.Get();
     // One untimed frame: every visual must reach the device once.
-    b.Recording().ClearRecords();
+    const uint64_t before = b.Recording().GetDrawCount();
     for (Dx8DrawContext& context : b.m_Contexts)
     {
         b.m_Record->ApplyFirstPass();
         b.m_Record->Draw(context);
     }
-    if (b.Recording().GetDraws().size() != VisualCount)
+    if (b.Recording().GetDrawCount() - before != VisualCount)
     {
         state.SkipWithError("the record's draws do not reach the device");
         return;
     }
-    b.Recording().ClearRecords();
     const CBenchLoopClock clock;
     for (auto _ : state)
     {
@@ -147,7 +148,6 @@ void BM_ShaderRecordDraw(benchmark::State& state)
             b.m_Record->ApplyFirstPass();
             b.m_Record->Draw(context);
         }
-        b.Recording().ClearRecords();
     }
     const double perDraw = clock.SecondsPer(static_cast<double>(state.iterations()) * VisualCount);
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * VisualCount);

@@ -246,6 +246,15 @@ TEST_F(RecordingDeviceTest, CallsAndStateAtEachDrawAreRecorded)
               static_cast<uint32_t>(RenderCull_None));
     EXPECT_FALSE(m_Device->GetState().m_Textures[0]);
 
+    // Draws not kept are still counted; refused ones are not.
+    m_Device->SetKeepsDraws(false);
+    ASSERT_EQ(m_Device->BeginScene(), RenderOk);
+    EXPECT_EQ(m_Device->DrawPrimitive(RenderPrim_TriangleList, 0, 2), RenderOk);
+    EXPECT_EQ(m_Device->DrawPrimitive(0, 0, 2), RenderErr_InvalidCall);
+    ASSERT_EQ(m_Device->EndScene(), RenderOk);
+    EXPECT_EQ(m_Device->GetDraws().size(), 1u);
+    EXPECT_EQ(m_Device->GetDrawCount(), 2u);
+
     // Out-of-range numbers are refused and recorded as such.
     EXPECT_EQ(m_Device->SetRenderState(172, 0), RenderErr_InvalidCall);
     EXPECT_EQ(m_Device->SetTextureStageState(8, RenderStage_ColorOp, 1), RenderErr_InvalidCall);

@@ -1656,6 +1656,7 @@ RenderResult CRecordingDevice::Clear(uint32_t count, const SRenderRect* rects, u
 void CRecordingDevice::RecordDraw(const char* name, uint32_t type, uint32_t count, uint32_t start,
                                   uint32_t vertices, uint32_t stride)
 {
+    ++m_DrawCount;
     if (m_KeepsDraws && m_Draws.size() < RecordingDrawLimit)
         m_Draws.push_back(SRecordedDraw{name, type, count, start, vertices, stride, m_State});
 }

@@ -7,7 +7,7 @@
 //
 // The call log keeps at most CRenderCallLog::Limit calls and the draw list
 // RecordingDrawLimit draws (later ones are dropped), so that a long headless
-// run stays bounded.
+// run stays bounded; a count of the accepted draws is kept without limit.
 #pragma once
 
 #include "platform/render/RenderDevice.h"
@@ -205,6 +205,11 @@ public:
     CRenderCallLog& GetLog() { return m_Shared->m_Log; }
     const SRecordedState& GetState() const { return m_State; }
     const std::vector<SRecordedDraw>& GetDraws() const { return m_Draws; }
+    // Every draw the device accepted since it was made, kept or not.
+    uint64_t GetDrawCount() const { return m_DrawCount; }
+    // Off: draws are checked, counted and logged but not kept with their
+    // state (a benchmark that times the callers, not the copies).
+    void SetKeepsDraws(bool keep) { m_KeepsDraws = keep; }
     void ClearRecords()
     {
         m_Shared->m_Log.Clear();
@@ -265,6 +270,7 @@ private:
     SRenderPresentParameters m_Params;
     SRecordedState m_State;
     std::vector<SRecordedDraw> m_Draws;
+    uint64_t m_DrawCount = 0;
     std::vector<CRenderRef<CRenderSurface>> m_BackBuffers;
     CRenderRef<CRenderSurface> m_AutoDepth;
     std::vector<uint8_t> m_FrontImage; // A8R8G8B8, back-buffer size

@@ -72,6 +72,31 @@ void CSceneMobil::ArchiveInstance(CSceneMobil*& mobil, CClassicArchive& ar)
     mobil = static_cast<CSceneMobil*>(nod);
 }
 
+void CSceneMobil::WriteState(CClassicBuffer& stream, bool)
+{
+    m_Item->WriteDynaState(stream, false);
+}
+
+void CSceneMobil::ReadState(CClassicBuffer& stream, u32 slot, u32 time)
+{
+    m_Item->ReadDynaState(stream, slot, time);
+}
+
+void CSceneMobil::ReadStateNow(CClassicBuffer&) {}
+
+void CSceneMobil::OnZombieChanged() {}
+
+void CSceneMobil::SetZombie(bool zombie)
+{
+    m_Item->SetIsZombie(zombie);
+    OnZombieChanged();
+}
+
+bool CSceneMobil::IsZombie() const
+{
+    return m_Item->GetIsZombie();
+}
+
 void CSceneMobil::OnMouseEnter(CScenePickEvent*) {}
 void CSceneMobil::OnMouseOver(CScenePickEvent*, CScenePickEvent*) {}
 void CSceneMobil::OnMouseLeave(CScenePickEvent*) {}

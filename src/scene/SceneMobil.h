@@ -11,6 +11,7 @@
 #include "scene/SceneObject.h"
 
 class CClassicArchive;
+class CClassicBuffer;
 class CHmsItem;
 class CPlugVisual;
 struct CScenePickEvent;
@@ -51,6 +52,21 @@ public:
 
     // A mobil held in a chunk: a node reference (of a mobil class) here.
     static void ArchiveInstance(CSceneMobil*& mobil, CClassicArchive& ar);
+
+    // ---- State records (ghosts and the network) ----
+    // The first corpus's body state, never with velocities: 13 bytes for a
+    // point body, 29 for a full one, nothing without a body. The full flag
+    // is kept for subclasses; the body does not read it.
+    virtual void WriteState(CClassicBuffer& stream, bool full);
+    // Keeps the time (ms) as the item's replay time of the slot and reads the
+    // first corpus's body state into that slot.
+    virtual void ReadState(CClassicBuffer& stream, u32 slot, u32 time);
+    virtual void ReadStateNow(CClassicBuffer& stream);
+    // Called after Zombie changed.
+    virtual void OnZombieChanged();
+    // A zombie stays placed and follows replay data instead of the physics.
+    void SetZombie(bool zombie);
+    bool IsZombie() const;
 
     // ---- Mouse operations (the application's picking calls them) ----
     virtual void OnMouseEnter(CScenePickEvent* event);

@@ -334,9 +334,18 @@ u32 CSceneMobil::VirtualSub(CMwMemberPath* path, const void* value)
     if (id == MemberLinks)
     {
         path->Pop(nullptr);
+        // The element index comes in the path or as the value.
         u32 index = 0;
-        if (path->PopIndex(&index) != 0 || index >= m_ObjectLinks.GetCount())
+        if (path->PopIndex(&index) != MwParam_Ok)
+        {
+            if (!value)
+                return MwParam_NullOrRange;
+            index = *static_cast<const u32*>(value);
+        }
+        if (index >= m_ObjectLinks.GetCount())
             return MwParam_NullOrRange;
+        if (path->HasCurrent())
+            return m_ObjectLinks[index]->ParamSub(path, value);
         if (CSceneObject* object = m_ObjectLinks[index]->GetObject())
             RemoveObjectLink(object);
         return MwParam_Ok;
@@ -537,10 +546,11 @@ CPlugTree* CSceneMobil::AddVisual(CPlugVisual* visual)
 
 CPlugTree* CSceneMobil::AddVisualTree(CPlugVisual* visual)
 {
-    CMwNodRef<CPlugTree> tree(new CPlugTree);
+    // Trees are owned by their parent or solid, not counted.
+    auto* tree = new CPlugTree;
     tree->SetVisual(visual, nullptr, false);
-    AddTree(tree.Get());
-    return tree.Get();
+    AddTree(tree);
+    return tree;
 }
 
 void CSceneMobil::SetTreeVisible(bool visible)
@@ -560,10 +570,10 @@ void CSceneMobil::SetText(CPlugFont* font, const GmVec2& size, const char* text)
 {
     if (!font || !text)
         return;
-    CMwNodRef<CPlugTree> tree(new CPlugTree);
     static constexpr f32 White[4] = {1.0f, 1.0f, 1.0f, 1.0f};
-    font->FillTextVisual(tree.Get(), static_cast<u32>(std::strlen(text)), text, size, White, false);
-    SetTree(tree.Get());
+    auto* tree = new CPlugTree; // the solid owns it once set
+    font->FillTextVisual(tree, static_cast<u32>(std::strlen(text)), text, size, White, false);
+    SetTree(tree);
     tree->UpdateBBox(true);
 }
 

@@ -9,6 +9,8 @@
 #include "hms/HmsItem.h"
 #include "hms/HmsZone.h"
 #include "platform/Clock.h"
+#include "plug/solid/PlugSolid.h"
+#include "plug/tree/PlugTree.h"
 #include "scene/Scene3d.h"
 #include "scene/SceneMobil.h"
 #include "scene/SceneMobilMover.h"
@@ -274,4 +276,58 @@ TEST_F(SceneMobilTest, DestroyWhileTheSceneHoldsTheLastReference)
     ASSERT_EQ(mobil->GetRefCount(), 1u);
     mobil->Destroy();
     EXPECT_EQ(m_Sector->GetZone()->GetCorpusBuckets().GetCount(), 0u);
+}
+
+// The computed members: the item's flags, the solid (refused when another
+// item uses it), LinkedObject attaching, removing a Links element.
+TEST_F(SceneMobilTest, MembersReachTheItemAndTheLinks)
+{
+    CMwNodRef<CSceneMobil> mobil(new CSceneMobil);
+    const u32 on = 1;
+    const u32 three = 3;
+    const u32 off = 0;
+    EXPECT_EQ(BoatSet(*mobil, CSceneMobil::MemberZombie, &on), 0u);
+    EXPECT_TRUE(mobil->IsZombie());
+    EXPECT_EQ(BoatGet<u32>(*mobil, CSceneMobil::MemberZombie), 1u);
+    EXPECT_EQ(BoatSet(*mobil, CSceneMobil::MemberCastedShadows, &three), 0u);
+    EXPECT_EQ(BoatSet(*mobil, CSceneMobil::MemberSelfShadow, &off), 0u);
+    EXPECT_EQ(mobil->GetItem()->GetCountShadowTexCasted(), 3u);
+    EXPECT_FALSE(mobil->GetItem()->GetCanSelfShadow());
+    EXPECT_EQ(BoatGet<u32>(*mobil, CSceneMobil::MemberCastedShadows), 3u);
+
+    CMwNodRef<CPlugSolid> solid(new CPlugSolid);
+    CMwNod* value = solid.Get();
+    EXPECT_EQ(BoatSet(*mobil, CSceneMobil::MemberSolid, &value), 0u);
+    EXPECT_EQ(BoatGetNod(*mobil, CSceneMobil::MemberSolid), solid.Get());
+    CMwNodRef<CSceneMobil> other(new CSceneMobil);
+    EXPECT_EQ(BoatSet(*other, CSceneMobil::MemberSolid, &value), 0u);
+    EXPECT_EQ(other->GetItem()->GetSolid(), nullptr); // used by the first mobil
+    EXPECT_EQ(BoatGetNod(*mobil, CSceneMobil::MemberItem), mobil->GetItem());
+
+    value = other.Get();
+    EXPECT_EQ(BoatSet(*mobil, CSceneMobil::MemberLinkedObject, &value), 0u);
+    ASSERT_EQ(mobil->GetObjectLinkCount(), 1u);
+    EXPECT_EQ(mobil->GetObjectLink(0)->GetObject(), other.Get());
+    CMwMemberPath path(1);
+    path.SetFromMemberIds({CSceneMobil::MemberLinks});
+    const u32 first = 0;
+    EXPECT_EQ(mobil->ParamSub(&path, &first), 0u);
+    EXPECT_EQ(mobil->GetObjectLinkCount(), 0u);
+    EXPECT_EQ(other->GetHoldingLinkCount(), 0u);
+}
+
+// Show and Hide are the tree's visibility flag.
+TEST_F(SceneMobilTest, ShowAndHideSetTheTreeFlag)
+{
+    CMwNodRef<CSceneMobil> mobil(new CSceneMobil);
+    auto* tree = new CPlugTree; // owned by the solid
+    mobil->SetTree(tree);
+    ASSERT_EQ(mobil->GetTree(), tree);
+    CMwMemberPath hide(1);
+    hide.SetFromMemberIds({CSceneMobil::MemberHide});
+    EXPECT_EQ(mobil->ParamSet(&hide, nullptr), 0u);
+    EXPECT_FALSE(tree->IsVisible());
+    EXPECT_FALSE(mobil->IsVisible());
+    mobil->Show();
+    EXPECT_TRUE(tree->IsVisible());
 }

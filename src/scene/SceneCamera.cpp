@@ -23,7 +23,9 @@ void CSceneCamera::MoveToLinkedMobil(CSceneSector* sector)
     GmIso4 location;
     location.SetIdentity();
     CSceneObject* linked = GetLinkCount() > 0 ? GetLink(0)->GetMobil() : nullptr;
-    if (linked && linked->IsKindOf(CSceneMobil::ClassId))
-        location = static_cast<CSceneMobil*>(linked)->GetLocation(sector);
+    const GmIso4* at =
+        linked && linked->IsKindOf(CSceneMobil::ClassId) ? linked->GetLocation(sector) : nullptr;
+    if (at)
+        location = *at;
     MoveToSector(sector, location);
 }

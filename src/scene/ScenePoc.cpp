@@ -22,3 +22,14 @@ void CScenePoc::MoveToSector(CSceneSector* sector, const GmIso4& location)
     if (sector)
         sector->AddObject(this, location);
 }
+
+void CScenePoc::ClearSector(CSceneSector* sector)
+{
+    if (sector == m_Sector)
+        m_Sector = nullptr;
+}
+
+const GmIso4* CScenePoc::GetLocation(CSceneSector* sector)
+{
+    return !sector || sector == m_Sector ? &m_Location : nullptr;
+}

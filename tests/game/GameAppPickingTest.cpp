@@ -79,7 +79,7 @@ TEST_F(GameAppFixture, CursorImageIsBuiltOnceAndTornDownWhateverTheShader)
     // The image follows the cursor at each picking step.
     m_App->SetCursorPosition({0.25f, -0.5f});
     Frame(16);
-    const GmIso4 location = m_App->GetCursorMobil()->GetLocation();
+    const GmIso4 location = *m_App->GetCursorMobil()->GetLocation();
     EXPECT_EQ(location.m_Trans.x, 0.25f);
     EXPECT_EQ(location.m_Trans.y, -0.5f);
     EXPECT_EQ(location.m_Trans.z, 0.f);

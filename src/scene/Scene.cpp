@@ -114,6 +114,12 @@ void CScene::DetachMobil(CSceneMobil* mobil)
     RemoveMobil(mobil);
 }
 
+void CScene::DetachObject(CSceneObject* object)
+{
+    if (CSceneMobil* mobil = NodAs<CSceneMobil>(object))
+        DetachMobil(mobil);
+}
+
 void CScene::AddCamera(CSceneCamera* camera)
 {
     if (!camera || SceneListIndexOf(m_Cameras, camera) >= 0)

@@ -13,6 +13,7 @@
 
 class CSceneCamera;
 class CSceneMobil;
+class CSceneObject;
 class CSceneSector;
 
 class CScene : public CMwNod
@@ -58,6 +59,9 @@ public:
     virtual void RemoveMobil(CSceneMobil* mobil);
     // Takes a mobil out of the scene; RemoveMobil here.
     virtual void DetachMobil(CSceneMobil* mobil);
+    // Takes any object out of the scene in the way its kind needs: a mobil
+    // through DetachMobil; other objects only in a 3D scene.
+    virtual void DetachObject(CSceneObject* object);
 
     u32 GetMobilCount() const { return m_Mobils.GetCount(); }
     CSceneMobil* GetMobil(u32 index) const { return m_Mobils[index]; }

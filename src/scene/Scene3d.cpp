@@ -195,6 +195,11 @@ void CScene3d::DetachObject(CSceneObject* object)
 {
     if (!object)
         return;
+    if (object->IsKindOf(CSceneMobil::ClassId))
+    {
+        DetachMobil(static_cast<CSceneMobil*>(object));
+        return;
+    }
     if (CSceneSector* sector = object->GetSector())
         object->ClearSector(sector);
     RemoveObject(object);

@@ -89,8 +89,9 @@ public:
     // A camera goes to RemoveCamera; a listed object is told it leaves,
     // unlisted and let go.
     void RemoveObject(CSceneObject* object);
-    // The object leaves its sector (when it has one), then RemoveObject.
-    void DetachObject(CSceneObject* object);
+    // A mobil goes to DetachMobil; any other object leaves its sector (when
+    // it has one), then RemoveObject.
+    void DetachObject(CSceneObject* object) override;
     // The list an object of that kind goes to, or none.
     CFastBuffer<CSceneObject*>* ListOfKind(const CSceneObject* object);
 

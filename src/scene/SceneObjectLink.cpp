@@ -222,16 +222,25 @@ const GmIso4* CSceneObjectLink::CurrentLocationOf(CSceneObject* object)
     return object ? object->GetLocation(nullptr) : nullptr;
 }
 
-void CSceneObjectLink::ForgetObject()
+void CSceneObjectLink::ForgetObject(CSceneObject* object)
 {
+    if (!object || object != m_Object)
+        return;
     m_Object = nullptr;
+    object->DependantRemoveIfPresent(this);
+}
+
+void CSceneObjectLink::Attach(CSceneMobil* mobil, CSceneObject* object)
+{
+    SetMobil(mobil);
+    SetObject(object);
 }
 
 void CSceneObjectLink::OnDependencyDestroyed(CMwNod* nod)
 {
     if (nod && nod == m_Object)
     {
-        ForgetObject();
+        m_Object = nullptr; // it is going away: nothing to tell it
         if (m_Mobil)
             m_Mobil->RemoveLink(this); // may delete this link
         return;
@@ -252,7 +261,7 @@ void CSceneObjectLink::OnDependencyReleased(CMwNod* nod)
     if (nod && nod == m_Object)
     {
         CSceneObject* object = m_Object;
-        ForgetObject();
+        m_Object = nullptr;
         // An object in no scene that loses its last link is collected by
         // RemoveHoldingLink itself (this link, still its dependant, is told
         // again and collects it); any other object is collected here.

@@ -77,6 +77,11 @@ public:
     // The link joins the object's holding links and depends on it; the old
     // object (if any) loses both.
     void SetObject(CSceneObject* object);
+    // SetMobil, then SetObject (what the mobil's AttachObject does).
+    void Attach(CSceneMobil* mobil, CSceneObject* object);
+    // Called by the object when it drops the link or dies: when it is the
+    // link's object, the link no longer depends on it and has no object.
+    void ForgetObject(CSceneObject* object);
     CSceneObject* GetObject() const { return m_Object; }
     CSceneMobil* GetMobil() const { return m_Mobil; }
     const GmIso4& GetRelativeLocation() const { return m_RelativeLocation; }
@@ -108,8 +113,6 @@ protected:
 private:
     // Reads the object, the relative location and the on-state of a chunk.
     void ArchiveBody(CClassicArchive& ar, bool asInstance);
-    // Drops the object without telling it (it is going away).
-    void ForgetObject();
 
     CPlugTree* m_Tree = nullptr; // not counted: the link is its dependant
     MwId m_TreeId;

@@ -13,8 +13,8 @@ class CPlacedObject : public CSceneObject
 {
 public:
     CPlacedObject() { m_At.SetIdentity(); }
-    CSceneSector* GetSector() override { return m_Sector; }
-    GmIso4* GetLocation(CSceneSector*) override { return m_Sector ? &m_At : nullptr; }
+    CSceneSector* GetSector() const override { return m_Sector; }
+    const GmIso4* GetLocation(CSceneSector*) override { return m_Sector ? &m_At : nullptr; }
     void SetLocation(const GmIso4& location, CSceneSector*) override
     {
         m_At = location;

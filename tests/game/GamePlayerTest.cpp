@@ -106,9 +106,9 @@ TEST_F(GamePlayer, SetMobilKeepsADuplicate)
 
     CMwNodRef<CSceneMobil> held = copy;
     sector->AddMobil(copy, At(4, 5, 6));
-    EXPECT_EQ(scene->GetObjectCount(), 2u);
+    EXPECT_EQ(scene->GetMobilCount(), 2u);
     player.Reset();
-    EXPECT_EQ(scene->GetObjectCount(), 1u);
+    EXPECT_EQ(scene->GetMobilCount(), 1u);
     EXPECT_EQ(held->GetSector(), nullptr);
     EXPECT_EQ(held->GetRefCount(), 1u);
 
@@ -198,7 +198,7 @@ TEST_F(GamePlayer, RemoveCamera)
         control->m_CameraLinks.Add(link.Get());
         camera->MoveToLinkedMobil(sector);
         ASSERT_EQ(camera->GetSector(), sector);
-        ASSERT_EQ(scene->GetObjectCount(), 2u);
+        ASSERT_EQ(scene->GetMobilCount(), 2u);
         EXPECT_EQ(camera->GetRefCount(), 3u); // test, control, scene
 
         if (byDestruction)
@@ -208,7 +208,7 @@ TEST_F(GamePlayer, RemoveCamera)
         EXPECT_EQ(camera->GetLinkCount(), 0u);
         EXPECT_EQ(link->GetObject(), nullptr);
         EXPECT_EQ(camera->GetSector(), nullptr);
-        EXPECT_EQ(scene->GetObjectCount(), 1u);
+        EXPECT_EQ(scene->GetMobilCount(), 1u);
         EXPECT_EQ(camera->GetRefCount(), 1u);
         if (control)
         {

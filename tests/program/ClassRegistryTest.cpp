@@ -138,6 +138,7 @@ const SExpectedClass s_OtherClasses[] = {
     {0x06019000, "CHmsCollisionManager", 0x01001000},
     {0x0A005000, "CSceneObject", 0x01001000},
     {0x0A014000, "CSceneObjectLink", 0x01001000},
+    {0x0A016000, "CSceneObjectLinkBlend", 0x0A014000},
     {0x0A011000, "CSceneMobil", 0x0A005000},
     {0x0A012000, "CSceneToy", 0x0A011000},
     {0x0A001000, "CScene", 0x01001000},

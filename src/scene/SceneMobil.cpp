@@ -389,21 +389,7 @@ void CSceneMobil::GetBBox(GmBox& out)
 void CSceneMobil::Detach()
 {
     if (GetScene())
-        GetScene()->DetachObject(this);
-}
-
-void CSceneMobil::PlaceInSector(CSceneSector* sector, const GmIso4& location)
-{
-    m_Item->DetachFromZones();
-    if (CHmsZone* zone = sector ? sector->GetZone() : nullptr)
-        zone->AddItem(m_Item, location);
-    SetSector(sector);
-}
-
-void CSceneMobil::LeaveSector()
-{
-    ClearSector(GetSector());
-    m_Item->DetachFromZones();
+        GetScene()->DetachMobil(this);
 }
 
 // ---------------------------------------------------------------------------

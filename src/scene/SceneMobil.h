@@ -77,8 +77,6 @@ public:
     void GetBBox(GmBox& out) override;
     // Through the scene's detach of a mobil.
     void Detach() override;
-    void PlaceInSector(CSceneSector* sector, const GmIso4& location) override;
-    void LeaveSector() override;
 
     // ---- Mobil operations (slot order) ----
     // A copy through the memory archive whose model is this mobil, in no scene.

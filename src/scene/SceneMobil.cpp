@@ -217,6 +217,8 @@ void CSceneMobil::ArchiveInstance(CSceneMobil*& mobil, CClassicArchive& ar)
             mobil = static_cast<CSceneMobil*>(model)->Instantiate();
         if (mobil)
             mobil->ArchiveLinks(ar);
+        else
+            CMwNodRef<CSceneMobil>(new CSceneMobil)->ArchiveLinks(ar); // read past them
         return;
     }
     CMwNod* nod = mobil;

@@ -331,3 +331,40 @@ TEST_F(SceneMobilTest, ShowAndHideSetTheTreeFlag)
     mobil->Show();
     EXPECT_TRUE(tree->IsVisible());
 }
+
+// Saved and loaded, a mobil keeps its links: each is attached again with
+// its object, a mobil object coming back as an instance of its model.
+TEST_F(SceneMobilTest, AMobilWithLinksRoundTrips)
+{
+    CMwNodRef<CSceneMobil> carrier(new CSceneMobil);
+    carrier->SetIdName("Carrier");
+    CMwNodRef<CSceneMobil> model(new CSceneMobil);
+    model->SetIdName("Flag");
+    CMwNodRef<CSceneMobil> flag(model->Instantiate());
+    ASSERT_TRUE(flag);
+    CMwNodRef<CSceneMobil> buoy(new CSceneMobil);
+    buoy->SetIdName("Buoy");
+    CSceneObjectLink* first = nullptr;
+    CSceneObjectLink* second = nullptr;
+    carrier->AttachObject(flag.Get(), first);
+    carrier->AttachObject(buoy.Get(), second);
+    first->SetRelativeLocation(At(0, 2, 0));
+
+    CMwNodRef<CSceneMobil> back = RoundTrip(carrier.Get(), "scene_mobil_links");
+    ASSERT_TRUE(back);
+    EXPECT_STREQ(back->GetMwIdPtr()->GetName().GetText(), "Carrier");
+    ASSERT_EQ(back->GetObjectLinkCount(), 2u);
+    CSceneObjectLink* flagLink = back->GetObjectLink(0);
+    EXPECT_EQ(flagLink->GetMobil(), back.Get());
+    EXPECT_EQ(flagLink->GetRelativeLocation().m_Trans, (GmVec3{0, 2, 0}));
+    ASSERT_NE(flagLink->GetObject(), nullptr);
+    ASSERT_TRUE(flagLink->GetObject()->IsKindOf(CSceneMobil::ClassId));
+    auto* flagBack = static_cast<CSceneMobil*>(flagLink->GetObject());
+    ASSERT_NE(flagBack->GetModel(), nullptr);
+    EXPECT_STREQ(flagBack->GetModel()->GetMwIdPtr()->GetName().GetText(), "Flag");
+    EXPECT_EQ(flagBack->GetHoldingLink(0), flagLink);
+    CSceneObject* buoyBack = back->GetObjectLink(1)->GetObject();
+    ASSERT_NE(buoyBack, nullptr);
+    EXPECT_STREQ(buoyBack->GetMwIdPtr()->GetName().GetText(), "Buoy");
+    EXPECT_NE(back->GetMover(), nullptr);
+}

@@ -1,6 +1,9 @@
 #include "scene/SceneMobil.h"
 
 #include "anim/Motion.h"
+#include "audio/AudioEngine.h"
+#include "audio/AudioPort.h"
+#include "audio/PlugSound.h"
 #include "foundation/base/ClassicArchive.h"
 #include "foundation/base/ClassicBuffer.h"
 #include "foundation/cmd/MwCmdBufferCore.h"
@@ -471,6 +474,8 @@ void CSceneMobil::ReadStateNow(CClassicBuffer&) {}
 
 void CSceneMobil::OnZombieChanged() {}
 
+void CSceneMobil::OnContact(CHmsContact*) {}
+
 void CSceneMobil::SetZombie(bool zombie)
 {
     m_Item->SetIsZombie(zombie);
@@ -695,4 +700,39 @@ void CSceneMobil::SetScript(CMwCmdScript* script)
 void CSceneMobil::SetMessageHandler(CMwNod* handler)
 {
     MwStoreRef(m_MessageHandler, handler);
+}
+
+void CSceneMobil::EnableContactCallback(bool enable)
+{
+    const CHmsItem::ContactCallback call = [](void* context, CHmsContact* contact)
+    { static_cast<CSceneMobil*>(context)->OnContact(contact); };
+    m_Item->m_ContactCallback = enable ? call : nullptr;
+}
+
+// ---------------------------------------------------------------------------
+// Sound
+
+void CSceneMobil::PlaySound(CPlugSound* sound)
+{
+    CAudioPort* port = CAudioEngine::GetGlobalPort();
+    if (!port || !sound)
+        return;
+    sound->SetType3d(0);
+    port->PlaySound(sound, nullptr);
+}
+
+void CSceneMobil::PlaySoundAt(CPlugSound* sound, const GmVec3* offset)
+{
+    CAudioPort* port = CAudioEngine::GetGlobalPort();
+    if (!port || !sound)
+        return;
+    if (!sound->SetType3d(1))
+        sound->SetType3d(2);
+    const GmIso4* location = GetLocation(nullptr);
+    GmVec3 position = location ? location->m_Trans : GmVec3{0.0f, 0.0f, 0.0f};
+    if (offset)
+        position += *offset;
+    sound->SetPosition(position, true);
+    CHmsCorpus* main = m_Item->GetMainCorpus();
+    port->PlaySound(sound, main ? main->GetZone() : nullptr);
 }

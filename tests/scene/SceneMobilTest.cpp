@@ -3,9 +3,14 @@
 // script's binding and Destroy while the scene holds the last reference.
 #include "scene/boat/BoatArchiveTestUtil.h"
 
+#include "audio/AudioEngine.h"
+#include "audio/AudioPort.h"
+#include "audio/PlugSound.h"
 #include "foundation/cmd/MwCmdBuffer.h"
 #include "foundation/cmd/MwCmdBufferCore.h"
+#include "foundation/engine/MwEngineTable.h"
 #include "hms/HmsCorpus.h"
+#include "hms/HmsEngine.h"
 #include "hms/HmsItem.h"
 #include "hms/HmsZone.h"
 #include "platform/Clock.h"
@@ -367,4 +372,43 @@ TEST_F(SceneMobilTest, AMobilWithLinksRoundTrips)
     ASSERT_NE(buoyBack, nullptr);
     EXPECT_STREQ(buoyBack->GetMwIdPtr()->GetName().GetText(), "Buoy");
     EXPECT_NE(back->GetMover(), nullptr);
+}
+
+// PlaySoundAt plays at the mobil's position plus the offset, in the zone of
+// its main corpus; PlaySound unpositioned and without zone; nothing without
+// a port.
+TEST_F(SceneMobilTest, SoundsPlayThroughThePort)
+{
+    CMwNodRef<CSceneMobil> mobil(new CSceneMobil);
+    m_Sector->AddMobil(mobil.Get(), At(4, 0, 0));
+    CMwNodRef<CPlugSound> at(new CPlugSound);
+    CMwNodRef<CPlugSound> flat(new CPlugSound);
+    const GmVec3 offset{0, 1, 0};
+    mobil->PlaySoundAt(at.Get(), &offset); // no engine, no port
+    EXPECT_EQ(m_Sector->GetZone()->GetSoundCount(), 0u);
+
+    CMwEngineTable* table = new CMwEngineTable;
+    table->AddRef();
+    auto* audio = new CAudioEngine;
+    table->AddEngine(CAudioEngine::EngineId, audio);
+    table->AddEngine(CHmsEngine::EngineId, new CHmsEngine);
+    CMwNodRef<CAudioPort> port = CMwNodRef<CAudioPort>::Adopt(audio->GetAudioPort(nullptr));
+    port->SwitchOn();
+
+    mobil->PlaySoundAt(at.Get(), &offset);
+    EXPECT_TRUE(port->IsSoundPlaying(at.Get()));
+    EXPECT_EQ(at->GetPosition(), (GmVec3{4, 1, 0}));
+    ASSERT_EQ(m_Sector->GetZone()->GetSoundCount(), 1u);
+    EXPECT_EQ(m_Sector->GetZone()->GetSound(0), at.Get());
+    mobil->PlaySound(flat.Get());
+    EXPECT_TRUE(port->IsSoundPlaying(flat.Get()));
+    EXPECT_EQ(m_Sector->GetZone()->GetSoundCount(), 1u);
+
+    m_Sector->GetZone()->RemoveSound(at.Get());
+    port->StopSound(at.Get());
+    port->StopSound(flat.Get());
+    port.Reset();
+    table->ShutdownAll();
+    table->Release();
+    CAudioPort::SetZoneSoundHook(nullptr);
 }

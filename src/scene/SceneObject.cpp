@@ -240,9 +240,11 @@ void CSceneObject::RemoveHoldingLink(CSceneObjectLink* link)
     if (!EraseHoldingLink(link) || m_HoldingLinks.GetCount() != 0)
         return;
     if (m_Scene)
+    {
         Detach();
-    else
-        CMwNodRef<CSceneObject>{this}; // deleted here when nothing else holds it
+        return;
+    }
+    CMwNodRef<CSceneObject> collect(this); // its release deletes the object when nothing else holds it
 }
 
 void CSceneObject::RemoveLink(CSceneObjectLink* link)

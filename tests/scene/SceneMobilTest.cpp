@@ -15,7 +15,9 @@
 #include "hms/HmsZone.h"
 #include "platform/Clock.h"
 #include "plug/solid/PlugSolid.h"
+#include "plug/text/PlugFontBitmap.h"
 #include "plug/tree/PlugTree.h"
+#include "plug/visual/PlugVisualTextQuaded.h"
 #include "scene/Scene3d.h"
 #include "scene/SceneMobil.h"
 #include "scene/SceneMobilMover.h"
@@ -411,4 +413,23 @@ TEST_F(SceneMobilTest, SoundsPlayThroughThePort)
     table->ShutdownAll();
     table->Release();
     CAudioPort::SetZoneSoundHook(nullptr);
+}
+
+// SetText lays the text out through the font into a new tree that becomes
+// the mobil's tree, its box updated.
+TEST_F(SceneMobilTest, SetTextBuildsATextTree)
+{
+    CMwNodRef<CPlugFontBitmap> font(new CPlugFontBitmap);
+    font->SetMetrics(32, 24);
+    const SPlugGlyph glyphs[] = {{'a', {0, 0, 0}, 0.f, 0.f, .1f, 1.f, 20},
+                                 {'b', {0, 0, 0}, .1f, 0.f, .2f, 1.f, 40}};
+    font->SetGlyphs(glyphs, 2);
+    CMwNodRef<CSceneMobil> mobil(new CSceneMobil);
+    mobil->SetText(font.Get(), GmVec2{16, 1}, "ab");
+    CPlugTree* tree = mobil->GetTree();
+    ASSERT_NE(tree, nullptr);
+    ASSERT_NE(tree->GetVisual(), nullptr);
+    ASSERT_TRUE(tree->GetVisual()->IsKindOf(CPlugVisualTextQuaded::ClassId));
+    EXPECT_EQ(static_cast<CPlugVisualTextQuaded*>(tree->GetVisual())->GetFont(), font.Get());
+    EXPECT_GT(tree->GetBBox().m_HalfSize.x, 0.f);
 }

@@ -334,15 +334,8 @@ u32 CSceneMobil::VirtualSub(CMwMemberPath* path, const void* value)
     if (id == MemberLinks)
     {
         path->Pop(nullptr);
-        // The element index comes in the path or as the value.
         u32 index = 0;
-        if (path->PopIndex(&index) != MwParam_Ok)
-        {
-            if (!value)
-                return MwParam_NullOrRange;
-            index = *static_cast<const u32*>(value);
-        }
-        if (index >= m_ObjectLinks.GetCount())
+        if (!GxPopElementIndex(path, value, index) || index >= m_ObjectLinks.GetCount())
             return MwParam_NullOrRange;
         if (path->HasCurrent())
             return m_ObjectLinks[index]->ParamSub(path, value);

@@ -71,7 +71,8 @@ TEST_F(GameAppFixture, CursorImageIsBuiltOnceAndTornDownWhateverTheShader)
     EXPECT_EQ(m_App->GetCursorPosition().x, 0.f);
     ASSERT_NE(m_App->GetCursorScene(), nullptr);
     ASSERT_NE(m_App->GetCursorMobil(), nullptr);
-    EXPECT_EQ(m_App->GetCursorMobil()->GetVisualCount(), 1u);
+    ASSERT_NE(m_App->GetCursorMobil()->GetTree(), nullptr);
+    EXPECT_EQ(m_App->GetCursorMobil()->GetTree()->GetChilds().GetCount(), 1u); // the quads' tree
     EXPECT_EQ(m_App->GetCursorMobil()->GetScene(), m_App->GetCursorScene());
     EXPECT_EQ(m_Viewport->GetOverlays(),
               std::vector<CHmsZoneOverlay*>{m_App->GetCursorScene()->GetOverlayZone()});

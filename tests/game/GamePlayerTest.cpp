@@ -198,7 +198,7 @@ TEST_F(GamePlayer, RemoveCamera)
         control->m_CameraLinks.Add(link.Get());
         camera->MoveToLinkedMobil(sector);
         ASSERT_EQ(camera->GetSector(), sector);
-        ASSERT_EQ(scene->GetMobilCount(), 2u);
+        ASSERT_EQ(scene->GetCameraCount(), 1u);
         EXPECT_EQ(camera->GetRefCount(), 3u); // test, control, scene
 
         if (byDestruction)
@@ -208,6 +208,7 @@ TEST_F(GamePlayer, RemoveCamera)
         EXPECT_EQ(camera->GetLinkCount(), 0u);
         EXPECT_EQ(link->GetObject(), nullptr);
         EXPECT_EQ(camera->GetSector(), nullptr);
+        EXPECT_EQ(scene->GetCameraCount(), 0u);
         EXPECT_EQ(scene->GetMobilCount(), 1u);
         EXPECT_EQ(camera->GetRefCount(), 1u);
         if (control)

@@ -124,6 +124,21 @@ TEST_F(SceneObjectLinkTest, ANamedNodeOfTheMobilsTreeIsFollowedEveryFrame)
     EXPECT_FLOAT_EQ(object->m_At.m_Rot.m[0], 1.f) << "only the node's position";
 }
 
+TEST_F(SceneObjectLinkTest, AnObjectInAnotherSectorFollowsTheMobilIntoItsSector)
+{
+    CSceneMobil* mobil = PlacedMobil(SceneAt(3, 0, 0));
+    CPlacedObject* object = PlacedObject();
+    CSceneSector* elsewhere = m_Scene->AddNewSector(0);
+    elsewhere->AddObject(object, SceneAt(0, 0, 0));
+    ASSERT_EQ(object->GetSector(), elsewhere);
+    CSceneObjectLink* link = Attach(mobil, object);
+    link->SwitchOn();
+    Frame(10);
+    EXPECT_EQ(object->GetSector(), m_Sector);
+    EXPECT_EQ(object->GetScene(), m_Scene.Get());
+    EXPECT_EQ(object->m_At.m_Trans, (GmVec3{3.f, 0.f, 0.f}));
+}
+
 TEST_F(SceneObjectLinkTest, ASecondLinkSwitchesTheFirstOff)
 {
     CPlacedObject* object = PlacedObject();

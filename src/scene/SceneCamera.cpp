@@ -22,7 +22,7 @@ void CSceneCamera::MoveToLinkedMobil(CSceneSector* sector)
 {
     GmIso4 location;
     location.SetIdentity();
-    CSceneObject* linked = GetLinkCount() > 0 ? GetLink(0)->GetMobil() : nullptr;
+    CSceneObject* linked = GetHoldingLinkCount() > 0 ? GetHoldingLink(0)->GetMobil() : nullptr;
     const GmIso4* at =
         linked && linked->IsKindOf(CSceneMobil::ClassId) ? linked->GetLocation(sector) : nullptr;
     if (at)

@@ -1,6 +1,9 @@
 #include "scene/SceneMobil.h"
 
 #include "anim/Motion.h"
+#include "audio/AudioEngine.h"
+#include "audio/AudioPort.h"
+#include "audio/PlugSound.h"
 #include "foundation/base/ClassicArchive.h"
 #include "foundation/base/ClassicBuffer.h"
 #include "foundation/cmd/MwCmdBufferCore.h"
@@ -217,6 +220,8 @@ void CSceneMobil::ArchiveInstance(CSceneMobil*& mobil, CClassicArchive& ar)
             mobil = static_cast<CSceneMobil*>(model)->Instantiate();
         if (mobil)
             mobil->ArchiveLinks(ar);
+        else
+            CMwNodRef<CSceneMobil>(new CSceneMobil)->ArchiveLinks(ar); // read past them
         return;
     }
     CMwNod* nod = mobil;
@@ -389,21 +394,7 @@ void CSceneMobil::GetBBox(GmBox& out)
 void CSceneMobil::Detach()
 {
     if (GetScene())
-        GetScene()->DetachObject(this);
-}
-
-void CSceneMobil::PlaceInSector(CSceneSector* sector, const GmIso4& location)
-{
-    m_Item->DetachFromZones();
-    if (CHmsZone* zone = sector ? sector->GetZone() : nullptr)
-        zone->AddItem(m_Item, location);
-    SetSector(sector);
-}
-
-void CSceneMobil::LeaveSector()
-{
-    ClearSector(GetSector());
-    m_Item->DetachFromZones();
+        GetScene()->DetachMobil(this);
 }
 
 // ---------------------------------------------------------------------------
@@ -482,6 +473,8 @@ void CSceneMobil::ReadState(CClassicBuffer& stream, u32 slot, u32 time)
 void CSceneMobil::ReadStateNow(CClassicBuffer&) {}
 
 void CSceneMobil::OnZombieChanged() {}
+
+void CSceneMobil::OnContact(CHmsContact*) {}
 
 void CSceneMobil::SetZombie(bool zombie)
 {
@@ -707,4 +700,39 @@ void CSceneMobil::SetScript(CMwCmdScript* script)
 void CSceneMobil::SetMessageHandler(CMwNod* handler)
 {
     MwStoreRef(m_MessageHandler, handler);
+}
+
+void CSceneMobil::EnableContactCallback(bool enable)
+{
+    const CHmsItem::ContactCallback call = [](void* context, CHmsContact* contact)
+    { static_cast<CSceneMobil*>(context)->OnContact(contact); };
+    m_Item->m_ContactCallback = enable ? call : nullptr;
+}
+
+// ---------------------------------------------------------------------------
+// Sound
+
+void CSceneMobil::PlaySound(CPlugSound* sound)
+{
+    CAudioPort* port = CAudioEngine::GetGlobalPort();
+    if (!port || !sound)
+        return;
+    sound->SetType3d(0);
+    port->PlaySound(sound, nullptr);
+}
+
+void CSceneMobil::PlaySoundAt(CPlugSound* sound, const GmVec3* offset)
+{
+    CAudioPort* port = CAudioEngine::GetGlobalPort();
+    if (!port || !sound)
+        return;
+    if (!sound->SetType3d(1))
+        sound->SetType3d(2);
+    const GmIso4* location = GetLocation(nullptr);
+    GmVec3 position = location ? location->m_Trans : GmVec3{0.0f, 0.0f, 0.0f};
+    if (offset)
+        position += *offset;
+    sound->SetPosition(position, true);
+    CHmsCorpus* main = m_Item->GetMainCorpus();
+    port->PlaySound(sound, main ? main->GetZone() : nullptr);
 }

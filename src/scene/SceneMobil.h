@@ -15,7 +15,9 @@
 
 class CClassicArchive;
 class CClassicBuffer;
+class CHmsContact;
 class CHmsCorpus;
+class CPlugSound;
 class CHmsItem;
 class CMwCmdScript;
 class CPlugFont;
@@ -77,8 +79,6 @@ public:
     void GetBBox(GmBox& out) override;
     // Through the scene's detach of a mobil.
     void Detach() override;
-    void PlaceInSector(CSceneSector* sector, const GmIso4& location) override;
-    void LeaveSector() override;
 
     // ---- Mobil operations (slot order) ----
     // A copy through the memory archive whose model is this mobil, in no scene.
@@ -115,6 +115,9 @@ public:
     virtual void ReadStateNow(CClassicBuffer& stream);
     // Called after Zombie changed.
     virtual void OnZombieChanged();
+    // A contact of the item's body, through the item's contact callback;
+    // the message handlers' contact scripts answer it.
+    virtual void OnContact(CHmsContact* contact);
 
     // ---- Model and archive forms ----
     CSceneMobil* GetModel() const { return m_Model; }
@@ -172,6 +175,15 @@ public:
     CMwCmdScript* GetScript() const { return m_Script; }
     void SetMessageHandler(CMwNod* handler);
     CMwNod* GetMessageHandler() const { return m_MessageHandler; }
+    // Sets the item's contact callback to the mobil's OnContact, or clears it.
+    void EnableContactCallback(bool enable);
+
+    // ---- Sound (nothing while the audio engine has no port) ----
+    // Not positioned, played without a zone.
+    void PlaySound(CPlugSound* sound);
+    // At the mobil's own position plus the offset, in the zone of the main
+    // corpus: hardware 3D, software 3D when hardware is refused.
+    void PlaySoundAt(CPlugSound* sound, const GmVec3* offset);
 
     // ---- Item flags ----
     // A zombie stays placed and follows replay data instead of the physics.

@@ -5,6 +5,7 @@
 #include "foundation/base/ClassicArchive.h"
 #include "light/GxLightAccess.h"
 #include "scene/Scene.h"
+#include "scene/Scene3d.h"
 #include "scene/SceneMobil.h"
 #include "scene/SceneObjectLink.h"
 #include "scene/SceneSector.h"
@@ -173,7 +174,7 @@ void CSceneObject::OnRemovedFromScene()
 
 void CSceneObject::Detach()
 {
-    if (m_Scene)
+    if (m_Scene && m_Scene->IsKindOf(CScene3d::ClassId))
         m_Scene->DetachObject(this);
 }
 
@@ -244,17 +245,6 @@ void CSceneObject::RemoveHoldingLink(CSceneObjectLink* link)
         CMwNodRef<CSceneObject>{this}; // deleted here when nothing else holds it
 }
 
-void CSceneObject::PlaceInSector(CSceneSector* sector, const GmIso4& location)
-{
-    SetSector(sector);
-    SetLocation(location, sector);
-}
-
-void CSceneObject::LeaveSector()
-{
-    ClearSector(GetSector());
-}
-
 void CSceneObject::RemoveLink(CSceneObjectLink* link)
 {
     bool listed = false;
@@ -264,11 +254,6 @@ void CSceneObject::RemoveLink(CSceneObjectLink* link)
         return;
     link->ForgetObject(this);
     RemoveHoldingLink(link);
-}
-
-void CSceneObject::ForgetLink(CSceneObjectLink* link)
-{
-    EraseHoldingLink(link);
 }
 
 void CSceneObject::DetachAll(bool withMobils)

@@ -93,17 +93,9 @@ public:
     // Set by the scene when it takes the object in or lets it go.
     void SetScene(CScene* scene) { m_Scene = scene; }
 
-    // ---- Older forms still used by the scene, the sectors and the links ----
-    // Places the object in the sector at the location: SetSector, then
-    // SetLocation there (a mobil puts its item in the sector's zone).
-    virtual void PlaceInSector(CSceneSector* sector, const GmIso4& location);
-    // Takes the object out of its sector.
-    virtual void LeaveSector();
-    void AddLink(CSceneObjectLink* link) { AddHoldingLink(link); }
+    // ---- Older forms still used by the cameras and the game ----
     // The link forgets the object, then RemoveHoldingLink.
     void RemoveLink(CSceneObjectLink* link);
-    // Drops the link without any other effect (the link is going away).
-    void ForgetLink(CSceneObjectLink* link);
     u32 GetLinkCount() const { return GetHoldingLinkCount(); }
     CSceneObjectLink* GetLink(u32 index) const { return GetHoldingLink(index); }
     // Detaches the object from every mobil it is linked to (with the flag,

@@ -11,10 +11,10 @@ CScenePoc::CScenePoc()
 
 CScenePoc::~CScenePoc() = default;
 
-void CScenePoc::PlaceInSector(CSceneSector* sector, const GmIso4& location)
+void CScenePoc::SetLocation(const GmIso4& location, CSceneSector* sector)
 {
-    CSceneObject::PlaceInSector(sector, location);
-    m_Location = location;
+    if (!sector || sector == m_Sector)
+        m_Location = location;
 }
 
 void CScenePoc::MoveToSector(CSceneSector* sector, const GmIso4& location)

@@ -12,7 +12,8 @@ public:
     CScenePoc();
     ~CScenePoc() override;
 
-    void PlaceInSector(CSceneSector* sector, const GmIso4& location) override;
+    // Moves the poc in its sector (a null sector means its own).
+    void SetLocation(const GmIso4& location, CSceneSector* sector = nullptr) override;
     // The sector the poc was put in (not counted).
     CSceneSector* GetSector() const override { return m_Sector; }
     void SetSector(CSceneSector* sector) override { m_Sector = sector; }

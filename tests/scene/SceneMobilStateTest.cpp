@@ -88,3 +88,24 @@ TEST(SceneMobilState, ZombieSetsTheItemFlagThenTellsTheMobil)
     EXPECT_FALSE(mobil->GetItem()->GetIsZombie());
     EXPECT_EQ(mobil->m_Seen, (std::vector<bool>{true, false}));
 }
+
+// The item's contact callback reaches the mobil's OnContact until cleared.
+TEST(SceneMobilState, ContactCallbackCallsOnContact)
+{
+    CMwClassInfo::InitAll();
+    struct CContactWatch : CSceneMobil
+    {
+        void OnContact(CHmsContact* contact) override { m_Seen.push_back(contact); }
+        std::vector<CHmsContact*> m_Seen;
+    };
+    CMwNodRef<CContactWatch> mobil(new CContactWatch);
+    CHmsItem* item = mobil->GetItem();
+    EXPECT_EQ(item->m_ContactCallback, nullptr);
+    mobil->EnableContactCallback(true);
+    ASSERT_NE(item->m_ContactCallback, nullptr);
+    auto* marker = reinterpret_cast<CHmsContact*>(item);
+    item->m_ContactCallback(item->GetCallbackContext(), marker);
+    EXPECT_EQ(mobil->m_Seen, std::vector<CHmsContact*>{marker});
+    mobil->EnableContactCallback(false);
+    EXPECT_EQ(item->m_ContactCallback, nullptr);
+}

@@ -3,9 +3,14 @@
 // script's binding and Destroy while the scene holds the last reference.
 #include "scene/boat/BoatArchiveTestUtil.h"
 
+#include "audio/AudioEngine.h"
+#include "audio/AudioPort.h"
+#include "audio/PlugSound.h"
 #include "foundation/cmd/MwCmdBuffer.h"
 #include "foundation/cmd/MwCmdBufferCore.h"
+#include "foundation/engine/MwEngineTable.h"
 #include "hms/HmsCorpus.h"
+#include "hms/HmsEngine.h"
 #include "hms/HmsItem.h"
 #include "hms/HmsZone.h"
 #include "platform/Clock.h"
@@ -330,4 +335,80 @@ TEST_F(SceneMobilTest, ShowAndHideSetTheTreeFlag)
     EXPECT_FALSE(mobil->IsVisible());
     mobil->Show();
     EXPECT_TRUE(tree->IsVisible());
+}
+
+// Saved and loaded, a mobil keeps its links: each is attached again with
+// its object, a mobil object coming back as an instance of its model.
+TEST_F(SceneMobilTest, AMobilWithLinksRoundTrips)
+{
+    CMwNodRef<CSceneMobil> carrier(new CSceneMobil);
+    carrier->SetIdName("Carrier");
+    CMwNodRef<CSceneMobil> model(new CSceneMobil);
+    model->SetIdName("Flag");
+    CMwNodRef<CSceneMobil> flag(model->Instantiate());
+    ASSERT_TRUE(flag);
+    CMwNodRef<CSceneMobil> buoy(new CSceneMobil);
+    buoy->SetIdName("Buoy");
+    CSceneObjectLink* first = nullptr;
+    CSceneObjectLink* second = nullptr;
+    carrier->AttachObject(flag.Get(), first);
+    carrier->AttachObject(buoy.Get(), second);
+    first->SetRelativeLocation(At(0, 2, 0));
+
+    CMwNodRef<CSceneMobil> back = RoundTrip(carrier.Get(), "scene_mobil_links");
+    ASSERT_TRUE(back);
+    EXPECT_STREQ(back->GetMwIdPtr()->GetName().GetText(), "Carrier");
+    ASSERT_EQ(back->GetObjectLinkCount(), 2u);
+    CSceneObjectLink* flagLink = back->GetObjectLink(0);
+    EXPECT_EQ(flagLink->GetMobil(), back.Get());
+    EXPECT_EQ(flagLink->GetRelativeLocation().m_Trans, (GmVec3{0, 2, 0}));
+    ASSERT_NE(flagLink->GetObject(), nullptr);
+    ASSERT_TRUE(flagLink->GetObject()->IsKindOf(CSceneMobil::ClassId));
+    auto* flagBack = static_cast<CSceneMobil*>(flagLink->GetObject());
+    ASSERT_NE(flagBack->GetModel(), nullptr);
+    EXPECT_STREQ(flagBack->GetModel()->GetMwIdPtr()->GetName().GetText(), "Flag");
+    EXPECT_EQ(flagBack->GetHoldingLink(0), flagLink);
+    CSceneObject* buoyBack = back->GetObjectLink(1)->GetObject();
+    ASSERT_NE(buoyBack, nullptr);
+    EXPECT_STREQ(buoyBack->GetMwIdPtr()->GetName().GetText(), "Buoy");
+    EXPECT_NE(back->GetMover(), nullptr);
+}
+
+// PlaySoundAt plays at the mobil's position plus the offset, in the zone of
+// its main corpus; PlaySound unpositioned and without zone; nothing without
+// a port.
+TEST_F(SceneMobilTest, SoundsPlayThroughThePort)
+{
+    CMwNodRef<CSceneMobil> mobil(new CSceneMobil);
+    m_Sector->AddMobil(mobil.Get(), At(4, 0, 0));
+    CMwNodRef<CPlugSound> at(new CPlugSound);
+    CMwNodRef<CPlugSound> flat(new CPlugSound);
+    const GmVec3 offset{0, 1, 0};
+    mobil->PlaySoundAt(at.Get(), &offset); // no engine, no port
+    EXPECT_EQ(m_Sector->GetZone()->GetSoundCount(), 0u);
+
+    CMwEngineTable* table = new CMwEngineTable;
+    table->AddRef();
+    auto* audio = new CAudioEngine;
+    table->AddEngine(CAudioEngine::EngineId, audio);
+    table->AddEngine(CHmsEngine::EngineId, new CHmsEngine);
+    CMwNodRef<CAudioPort> port = CMwNodRef<CAudioPort>::Adopt(audio->GetAudioPort(nullptr));
+    port->SwitchOn();
+
+    mobil->PlaySoundAt(at.Get(), &offset);
+    EXPECT_TRUE(port->IsSoundPlaying(at.Get()));
+    EXPECT_EQ(at->GetPosition(), (GmVec3{4, 1, 0}));
+    ASSERT_EQ(m_Sector->GetZone()->GetSoundCount(), 1u);
+    EXPECT_EQ(m_Sector->GetZone()->GetSound(0), at.Get());
+    mobil->PlaySound(flat.Get());
+    EXPECT_TRUE(port->IsSoundPlaying(flat.Get()));
+    EXPECT_EQ(m_Sector->GetZone()->GetSoundCount(), 1u);
+
+    m_Sector->GetZone()->RemoveSound(at.Get());
+    port->StopSound(at.Get());
+    port->StopSound(flat.Get());
+    port.Reset();
+    table->ShutdownAll();
+    table->Release();
+    CAudioPort::SetZoneSoundHook(nullptr);
 }

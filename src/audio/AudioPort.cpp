@@ -81,25 +81,20 @@ bool CAudioPort::AcquireSoundInstance(CPlugSound* sound, CPlugSound*& instance)
 
 void CAudioPort::PlayMusic(CPlugMusic* music)
 {
-    if (!IsActive() || !music)
-        return;
-    m_Music = music;
-    m_MusicPaused = 0;
+    if (IsActive() && music)
+        m_Music.Play(music);
 }
 
 void CAudioPort::PauseMusic(CPlugMusic* music)
 {
-    if (IsActive() && music && music == m_Music.Get())
-        m_MusicPaused = 1;
+    if (IsActive())
+        m_Music.Pause(music);
 }
 
 void CAudioPort::StopMusic(CPlugMusic* music)
 {
-    if (IsActive() && music && music == m_Music.Get())
-    {
-        m_Music = nullptr;
-        m_MusicPaused = 0;
-    }
+    if (IsActive())
+        m_Music.Stop(music);
 }
 
 void CAudioPort::PlaySoundMood(CPlugSoundMood* mood)
@@ -122,23 +117,18 @@ bool CAudioPort::IsSoundMoodPlaying(CPlugSoundMood* mood) const
 void CAudioPort::PlayInteractiveMusic(CPlugInteractiveMusic* music)
 {
     // The runtime makes the music's player here when it has none.
-    if (!IsActive() || !music)
-        return;
-    m_InteractiveMusic = music;
-    m_InteractivePaused = 0;
+    if (IsActive() && music)
+        m_InteractiveMusic.Play(music);
 }
 
 void CAudioPort::PauseInteractiveMusic(CPlugInteractiveMusic* music)
 {
-    if (IsActive() && music && music == m_InteractiveMusic.Get())
-        m_InteractivePaused = 1;
+    if (IsActive())
+        m_InteractiveMusic.Pause(music);
 }
 
 void CAudioPort::StopInteractiveMusic(CPlugInteractiveMusic* music)
 {
-    if (IsActive() && music && music == m_InteractiveMusic.Get())
-    {
-        m_InteractiveMusic = nullptr;
-        m_InteractivePaused = 0;
-    }
+    if (IsActive())
+        m_InteractiveMusic.Stop(music);
 }

@@ -62,23 +62,43 @@ public:
 
     // The music playing (none when stopped or paused), whether it is paused,
     // and the same for the interactive music; whether a mood plays.
-    CPlugMusic* GetPlayingMusic() const { return m_MusicPaused ? nullptr : m_Music.Get(); }
-    bool IsMusicPaused() const { return m_MusicPaused != 0; }
-    CPlugInteractiveMusic* GetPlayingInteractiveMusic() const
-    {
-        return m_InteractivePaused ? nullptr : m_InteractiveMusic.Get();
-    }
+    CPlugMusic* GetPlayingMusic() const { return m_Music.Playing(); }
+    bool IsMusicPaused() const { return m_Music.m_Paused != 0; }
+    CPlugInteractiveMusic* GetPlayingInteractiveMusic() const { return m_InteractiveMusic.Playing(); }
     bool IsSoundMoodPlaying(CPlugSoundMood* mood) const;
 
 private:
+    // One music the port plays: playing, paused or stopped (none).
+    template <class T>
+    struct STrack
+    {
+        CMwNodRef<T> m_Music;
+        u32 m_Paused = 0;
+
+        T* Playing() const { return m_Paused ? nullptr : m_Music.Get(); }
+        void Play(T* music)
+        {
+            m_Music = music;
+            m_Paused = 0;
+        }
+        void Pause(T* music)
+        {
+            if (music && music == m_Music.Get())
+                m_Paused = 1;
+        }
+        void Stop(T* music)
+        {
+            if (music && music == m_Music.Get())
+                Play(nullptr);
+        }
+    };
+
     static s32 IndexOf(const CFastBuffer<CMwNodRef<CMwNod>>& list, const CMwNod* nod);
 
     CSystemWindow* m_Window; // not counted
     u32 m_IsActive = 0;
     CFastBuffer<CMwNodRef<CMwNod>> m_PlayingSounds;
     CFastBuffer<CMwNodRef<CMwNod>> m_PlayingMoods;
-    CMwNodRef<CPlugMusic> m_Music;
-    u32 m_MusicPaused = 0;
-    CMwNodRef<CPlugInteractiveMusic> m_InteractiveMusic;
-    u32 m_InteractivePaused = 0;
+    STrack<CPlugMusic> m_Music;
+    STrack<CPlugInteractiveMusic> m_InteractiveMusic;
 };

@@ -2,6 +2,7 @@
 // object, the archive's on-state, the mobil-position option, and the blend.
 #include "scene/SceneObjectLink.h"
 #include "plug/PlugFuzzSeed.h"
+#include "plug/tree/PlugTree.h"
 #include "scene/SceneObjectLinkBlend.h"
 
 #include "SceneTestUtil.h"
@@ -95,6 +96,47 @@ TEST_F(SceneObjectLinkTest, PlacesOnceThenWaitsForTheMobilToMove)
     mobil->SetLocation(SceneAt(6, 0, 0), nullptr);
     Frame(10);
     EXPECT_EQ(object->m_Placements, 3u) << "off: no update";
+}
+
+TEST_F(SceneObjectLinkTest, ANamedNodeOfTheMobilsTreeIsFollowedEveryFrame)
+{
+    CSceneMobil* mobil = PlacedMobil(SceneAt(1, 0, 0));
+    auto* root = new CPlugTree; // the solid owns its tree, the root its children
+    auto* mast = new CPlugTree;
+    mast->SetIdName("Mast");
+    mast->SetFlag(CPlugTree::Flag_UseLocation, true);
+    GmIso4 top = SceneAt(0, 5, 0);
+    top.RotateZ(0.5f);
+    mast->SetLocation(top);
+    root->AddChild(mast);
+    mobil->SetTree(root);
+
+    CPlacedObject* object = PlacedObject();
+    CSceneObjectLink* link = Attach(mobil, object);
+    link->SetTree(mast);
+    EXPECT_EQ(link->GetTree(), mast);
+    link->m_UseOnlyMobilTreePosition = 1;
+    link->SwitchOn();
+    Frame(10);
+    Frame(10);
+    EXPECT_EQ(object->m_Placements, 2u) << "with a tree id the object is placed every frame";
+    EXPECT_EQ(object->m_At.m_Trans, (GmVec3{1.f, 5.f, 0.f}));
+    EXPECT_FLOAT_EQ(object->m_At.m_Rot.m[0], 1.f) << "only the node's position";
+}
+
+TEST_F(SceneObjectLinkTest, AnObjectInAnotherSectorFollowsTheMobilIntoItsSector)
+{
+    CSceneMobil* mobil = PlacedMobil(SceneAt(3, 0, 0));
+    CPlacedObject* object = PlacedObject();
+    CSceneSector* elsewhere = m_Scene->AddNewSector(0);
+    elsewhere->AddObject(object, SceneAt(0, 0, 0));
+    ASSERT_EQ(object->GetSector(), elsewhere);
+    CSceneObjectLink* link = Attach(mobil, object);
+    link->SwitchOn();
+    Frame(10);
+    EXPECT_EQ(object->GetSector(), m_Sector);
+    EXPECT_EQ(object->GetScene(), m_Scene.Get());
+    EXPECT_EQ(object->m_At.m_Trans, (GmVec3{3.f, 0.f, 0.f}));
 }
 
 TEST_F(SceneObjectLinkTest, ASecondLinkSwitchesTheFirstOff)

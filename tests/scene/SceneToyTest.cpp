@@ -3,6 +3,9 @@
 // timer).
 #include "scene/SceneToy.h"
 #include "plug/PlugFuzzSeed.h"
+#include "plug/text/PlugFontBitmap.h"
+#include "plug/tree/PlugTree.h"
+#include "plug/visual/PlugVisualTextQuaded.h"
 #include "scene/SceneToyTimed.h"
 
 #include "SceneTestUtil.h"
@@ -150,4 +153,30 @@ TEST_F(SceneToyTest, AToyReadFromAFileWaitsForItsScene)
     EXPECT_EQ(copy->GetMemberCount(), 18u);
     EXPECT_EQ(copy->GetChunkCount(), 13u);
     EXPECT_STREQ(copy->GetMwIdPtr()->GetName().GetText(), "Buoy");
+}
+
+TEST_F(SceneToyTest, ChangeTextReLaysOnlyATextVisual)
+{
+    CMwNodRef<CSceneToy> toy(new CSceneToy);
+    toy->ChangeText("ignored", GmVec2{1.f, 1.f}); // no solid: nothing
+
+    CMwNodRef<CPlugFontBitmap> font(new CPlugFontBitmap);
+    font->SetMetrics(32, 24);
+    const SPlugGlyph glyph{'a', {}, 0.f, 0.f, 1.f, 1.f, 20};
+    font->SetGlyphs(&glyph, 1);
+    CMwNodRef<CPlugVisualTextQuaded> text(new CPlugVisualTextQuaded);
+    text->SetFont(font.Get());
+    auto* tree = new CPlugTree; // the solid owns its tree
+    tree->SetVisual(text.Get(), nullptr, false);
+    toy->SetTree(tree);
+    ASSERT_EQ(toy->GetTree()->GetVisual(), text.Get());
+    toy->ChangeText("abcd", GmVec2{1.f, 1.f});
+    EXPECT_EQ(text->GetQuadCount(), 4u);
+
+    CMwNodRef<CPlugVisualQuads2D> quads(new CPlugVisualQuads2D);
+    auto* other = new CPlugTree;
+    other->SetVisual(quads.Get(), nullptr, false);
+    toy->SetTree(other);
+    toy->ChangeText("abcdef", GmVec2{1.f, 1.f});
+    EXPECT_EQ(quads->GetQuadCount(), 0u);
 }

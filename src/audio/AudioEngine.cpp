@@ -1,6 +1,7 @@
 #include "audio/AudioEngine.h"
 
 #include "audio/AudioPort.h"
+#include "foundation/engine/MwEngineTable.h"
 
 CAudioEngine::CAudioEngine() = default;
 
@@ -18,4 +19,10 @@ CAudioPort* CAudioEngine::GetAudioPort(CSystemWindow* window)
         m_Port = new CAudioPort(window);
     m_Port->AddRef();
     return m_Port.Get();
+}
+
+CAudioPort* CAudioEngine::GetGlobalPort()
+{
+    CAudioEngine* engine = MwGetGlobalEngine<CAudioEngine>();
+    return engine ? engine->GetPort() : nullptr;
 }

@@ -25,6 +25,10 @@ public:
     // The engine's one port, made for the window on the first request (the
     // engine keeps a reference); a reference is added for the caller.
     CAudioPort* GetAudioPort(CSystemWindow* window);
+    // The port of the global audio engine when it has made one (no reference
+    // added), else none: callers that play nothing without a port.
+    static CAudioPort* GetGlobalPort();
+    CAudioPort* GetPort() const { return m_Port.Get(); }
 
 private:
     CMwNodRef<CAudioPort> m_Port;

@@ -1,22 +1,104 @@
-// CAudioPort: the audio engine's one output port. Least form: a registered
-// node (made only by the audio engine, so without factory) that knows the
-// window it was made for; the audio module completes it in place.
+// CAudioPort: the audio engine's one output port. Least form until the audio
+// runtime replaces it: no device is opened and nothing is heard, but the
+// port keeps the state its callers rely on. It is inactive until SwitchOn;
+// while inactive it refuses sounds and ignores music and moods. A sound it
+// plays in a zone is registered there through the zone-sound hook (below),
+// so that the zone's effects reach it.
+//
+// The hook: the managed scene lies above the audio module, so the port
+// cannot name a zone. The port calls a process-wide function of (zone node,
+// sound) instead, null by default (nothing registered); the managed-scene
+// engine installs the zone's AddSound there when it starts.
 #pragma once
 
+#include "foundation/base/FastBuffer.h"
 #include "foundation/nod/MwClassInfo.h"
 #include "foundation/nod/MwNod.h"
 
+class CPlugInteractiveMusic;
+class CPlugMusic;
+class CPlugSound;
+class CPlugSoundMood;
 class CSystemWindow;
 
 class CAudioPort : public CMwNod
 {
     MW_DECLARE_CLASS(CAudioPort, 0x10001000)
 public:
+    // Registers a sound played in a zone with that zone.
+    using ZoneSoundHook = void (*)(CMwNod* zone, CPlugSound* sound);
+    static void SetZoneSoundHook(ZoneSoundHook hook);
+    static ZoneSoundHook GetZoneSoundHook();
+
     explicit CAudioPort(CSystemWindow* window);
     ~CAudioPort() override;
 
     CSystemWindow* GetWindow() const { return m_Window; }
 
+    // Activates the port when inactive.
+    void SwitchOn();
+    bool IsActive() const { return m_IsActive != 0; }
+
+    // ---- Sounds ----
+    // Refused (false) while inactive or without sound. Otherwise the sound
+    // is playing (once, however often it is played) and, given a zone, is
+    // registered in it through the hook.
+    bool PlaySound(CPlugSound* sound, CMwNod* zone);
+    void StopSound(CPlugSound* sound);
+    bool IsSoundPlaying(CPlugSound* sound) const;
+    // A free playable instance of the sound: without voices of its own, the
+    // port answers the sound itself (false and none without sound).
+    bool AcquireSoundInstance(CPlugSound* sound, CPlugSound*& instance);
+
+    // ---- Music and moods: nothing while inactive ----
+    void PlayMusic(CPlugMusic* music);
+    void PauseMusic(CPlugMusic* music);
+    void StopMusic(CPlugMusic* music);
+    void PlaySoundMood(CPlugSoundMood* mood);
+    void StopSoundMood(CPlugSoundMood* mood);
+    void PlayInteractiveMusic(CPlugInteractiveMusic* music);
+    void PauseInteractiveMusic(CPlugInteractiveMusic* music);
+    void StopInteractiveMusic(CPlugInteractiveMusic* music);
+
+    // The music playing (none when stopped or paused), whether it is paused,
+    // and the same for the interactive music; whether a mood plays.
+    CPlugMusic* GetPlayingMusic() const { return m_Music.Playing(); }
+    bool IsMusicPaused() const { return m_Music.m_Paused != 0; }
+    CPlugInteractiveMusic* GetPlayingInteractiveMusic() const { return m_InteractiveMusic.Playing(); }
+    bool IsSoundMoodPlaying(CPlugSoundMood* mood) const;
+
 private:
+    // One music the port plays: playing, paused or stopped (none).
+    template <class T>
+    struct STrack
+    {
+        CMwNodRef<T> m_Music;
+        u32 m_Paused = 0;
+
+        T* Playing() const { return m_Paused ? nullptr : m_Music.Get(); }
+        void Play(T* music)
+        {
+            m_Music = music;
+            m_Paused = 0;
+        }
+        void Pause(T* music)
+        {
+            if (music && music == m_Music.Get())
+                m_Paused = 1;
+        }
+        void Stop(T* music)
+        {
+            if (music && music == m_Music.Get())
+                Play(nullptr);
+        }
+    };
+
+    static s32 IndexOf(const CFastBuffer<CMwNodRef<CMwNod>>& list, const CMwNod* nod);
+
     CSystemWindow* m_Window; // not counted
+    u32 m_IsActive = 0;
+    CFastBuffer<CMwNodRef<CMwNod>> m_PlayingSounds;
+    CFastBuffer<CMwNodRef<CMwNod>> m_PlayingMoods;
+    STrack<CPlugMusic> m_Music;
+    STrack<CPlugInteractiveMusic> m_InteractiveMusic;
 };

@@ -79,7 +79,10 @@ void CGameMobil::SetMobil(CSceneMobil* mobil)
 void CGameMobil::SaveLocation()
 {
     if (m_Mobil)
-        m_SavedLocation = m_Mobil->GetLocation();
+    {
+        const GmIso4* location = m_Mobil->GetLocation();
+        m_SavedLocation = location ? *location : GmIso4Identity;
+    }
 }
 
 void CGameMobil::RestoreLocation()

@@ -1,5 +1,7 @@
 #include "hms/HmsEngine.h"
 
+#include "audio/AudioPort.h"
+
 #include "foundation/nod/MwClassInfo.h"
 #include "hms/HmsCamera.h"
 #include "hms/HmsCorpus.h"
@@ -55,6 +57,22 @@ CHmsEngine::~CHmsEngine() = default;
 u32 CHmsEngine::GetInstanceListCount() const
 {
     return 0;
+}
+
+u32 CHmsEngine::Init()
+{
+    InstallAudioZoneHook();
+    return CMwEngine::Init();
+}
+
+void CHmsEngine::InstallAudioZoneHook()
+{
+    CAudioPort::SetZoneSoundHook(
+        [](CMwNod* zone, CPlugSound* sound)
+        {
+            if (zone && zone->IsKindOf(CHmsZone::ClassId))
+                static_cast<CHmsZone*>(zone)->AddSound(sound);
+        });
 }
 
 const SMwFactoryEntry* CHmsEngine::GetFactoryTable()

@@ -22,6 +22,8 @@ public:
     ~CHmsEngine() override;
 
     u32 GetInstanceListCount() const override;
+    // Installs the audio port's zone-sound hook (InstallAudioZoneHook).
+    u32 Init() override;
     // A new node (reference count 0) of a served class id in out and as
     // result; null in both for any other id and when the allocation fails.
     CMwNod* CreateNodByClassId(u32 classId, CMwNod** out, void* unused = nullptr) override;
@@ -30,4 +32,9 @@ public:
     static const SMwFactoryEntry* GetFactoryTable();
     static u32 GetFactoryCount();
     static const SMwFactoryEntry* FindFactory(u32 classId);
+
+    // Lets the audio port register the sounds it plays in a zone: the port's
+    // zone-sound hook becomes the zone's AddSound (a node that is not a zone
+    // registers nothing).
+    static void InstallAudioZoneHook();
 };

@@ -54,6 +54,18 @@ inline u32 GxAnswerNod(CMwMemberPath* path, CMwValueHolder* out, CMwNod* nod)
     return MwParam_Ok;
 }
 
+// The element index of a removal, taken from the path or, when the path
+// has none, from the value (a u32); false when there is neither.
+inline bool GxPopElementIndex(CMwMemberPath* path, const void* value, u32& index)
+{
+    if (path->PopIndex(&index) == MwParam_Ok)
+        return true;
+    if (!value)
+        return false;
+    index = *static_cast<const u32*>(value);
+    return true;
+}
+
 // Takes a node member's element for a set, add or remove; true when the path
 // goes on past it, with result the node's own answer for the rest
 // (NullOrRange without a node). False: the operation is the member's own.

@@ -1,53 +1,271 @@
 #include "scene/Scene.h"
 
-#include "scene/SceneObject.h"
-
-#include <utility>
+#include "audio/AudioEngine.h"
+#include "audio/AudioPort.h"
+#include "audio/PlugInteractiveMusic.h"
+#include "audio/PlugMusic.h"
+#include "audio/PlugSound.h"
+#include "audio/PlugSoundMood.h"
+#include "light/GxLightAccess.h"
+#include "scene/SceneCamera.h"
+#include "scene/SceneMobil.h"
+#include "scene/SceneNodList.h"
 
 MW_REGISTER_ABSTRACT(CScene, CMwNod)
+
+namespace
+{
+constexpr u32 ActionAccess = MwAccess_Read | MwAccess_Write | MwAccess_Add | MwAccess_Sub |
+                             MwAccess_VirtualGet | MwAccess_VirtualSet | MwAccess_VirtualAdd |
+                             MwAccess_VirtualSub;
+
+constexpr CMwMemberInfoClass Action(u32 memberId, const char* name, const char* label,
+                                    const CMwClassInfo* info)
+{
+    return MwMemberClass(memberId, name, MW_NO_FIELD, label, ActionAccess, MwToolFlags_Default, info);
+}
+
+// The node as a T when it is of that class, else none.
+template <class T>
+T* NodAs(CMwNod* nod)
+{
+    return nod && nod->IsKindOf(T::ClassId) ? static_cast<T*>(nod) : nullptr;
+}
+
+bool IsAudioAction(u32 memberId)
+{
+    return memberId >= CScene::Member_PlaySound && memberId <= CScene::Member_StopInteractiveMusic;
+}
+} // namespace
+
+struct CScene::SMwMembers
+{
+    using C = CScene;
+    static inline CMwMemberInfoContainer Mobils =
+        MwMemberContainer(MwContainerCode(EMwType_Class, EMwForm_FastBuffer), Member_Mobils, "Mobils",
+                          MW_FIELD(C, m_Mobils), "Mobils", MwAccess_Read | MwAccess_Add | MwAccess_VirtualAdd,
+                          MwToolFlags_Default, MwAccess_Read, "Mobil", &CSceneMobil::s_MwClassInfo);
+    static inline CMwMemberInfoClass PlaySound =
+        Action(Member_PlaySound, "PlaySound", "Play Sound", &CPlugSound::s_MwClassInfo);
+    static inline CMwMemberInfoClass PlaySoundMood =
+        Action(Member_PlaySoundMood, "PlaySoundMood", "Play Sound Mood", &CPlugSoundMood::s_MwClassInfo);
+    static inline CMwMemberInfoClass StopSoundMood =
+        Action(Member_StopSoundMood, "StopSoundMood", "Stop Sound Mood", &CPlugSoundMood::s_MwClassInfo);
+    static inline CMwMemberInfoClass PlayMusic =
+        Action(Member_PlayMusic, "PlayMusic", "Play Music", &CPlugMusic::s_MwClassInfo);
+    static inline CMwMemberInfoClass PauseMusic =
+        Action(Member_PauseMusic, "PauseMusic", "Pause Music", &CPlugMusic::s_MwClassInfo);
+    static inline CMwMemberInfoClass StopMusic =
+        Action(Member_StopMusic, "StopMusic", "Stop Music", &CPlugMusic::s_MwClassInfo);
+    static inline CMwMemberInfoClass PlayInteractiveMusic =
+        Action(Member_PlayInteractiveMusic, "PlayInteractiveMusic", "Play InteractiveMusic",
+               &CPlugInteractiveMusic::s_MwClassInfo);
+    static inline CMwMemberInfoClass PauseInteractiveMusic =
+        Action(Member_PauseInteractiveMusic, "PauseInteractiveMusic", "Pause InteractiveMusic",
+               &CPlugInteractiveMusic::s_MwClassInfo);
+    static inline CMwMemberInfoClass StopInteractiveMusic =
+        Action(Member_StopInteractiveMusic, "StopInteractiveMusic", "Stop InteractiveMusic",
+               &CPlugInteractiveMusic::s_MwClassInfo);
+    static inline CMwMemberInfo* Table[] = {
+        &Mobils,     &PlaySound, &PlaySoundMood,        &StopSoundMood,         &PlayMusic,
+        &PauseMusic, &StopMusic, &PlayInteractiveMusic, &PauseInteractiveMusic, &StopInteractiveMusic};
+};
+MW_REGISTER_MEMBERS(CScene, CScene::SMwMembers::Table)
 
 CScene::CScene() = default;
 
 CScene::~CScene()
 {
-    DetachAllObjects();
+    SceneListReleaseAll(m_Cameras, [](CSceneCamera* camera) { camera->SetScene(nullptr); });
+    SceneListReleaseAll(m_Mobils, [](CSceneMobil* mobil) { mobil->SetScene(nullptr); });
 }
 
-void CScene::DetachAllObjects()
+bool CScene::HasMobil(const CSceneMobil* mobil) const
 {
-    while (m_Objects.GetCount() > 0)
-        DetachObject(m_Objects[m_Objects.GetCount() - 1].Get());
+    return SceneListIndexOf(m_Mobils, mobil) >= 0;
 }
 
-bool CScene::HasObject(const CSceneObject* object) const
+void CScene::AddMobil(CSceneMobil* mobil)
 {
-    for (const CMwNodRef<CSceneObject>& known : m_Objects)
-        if (known.Get() == object)
-            return true;
-    return false;
-}
-
-void CScene::AddObject(CSceneObject* object)
-{
-    if (!object || HasObject(object))
+    if (!mobil)
         return;
-    m_Objects.Add(CMwNodRef<CSceneObject>(object));
-    object->SetScene(this);
+    mobil->SetScene(this);
+    if (HasMobil(mobil))
+        return;
+    CMwNodRef<CSceneMobil> held(mobil);
+    mobil->OnAddedToScene();
+    m_Mobils.Add(held.Detach());
+}
+
+void CScene::RemoveMobil(CSceneMobil* mobil)
+{
+    if (!mobil)
+        return;
+    CMwNodRef<CSceneMobil> held(mobil); // the list may hold the last reference
+    mobil->OnRemovedFromScene();
+    const s32 index = SceneListIndexOf(m_Mobils, mobil);
+    if (index >= 0)
+        (void)SceneListTake(m_Mobils, static_cast<u32>(index));
+    mobil->SetScene(nullptr);
+}
+
+void CScene::DetachMobil(CSceneMobil* mobil)
+{
+    RemoveMobil(mobil);
 }
 
 void CScene::DetachObject(CSceneObject* object)
 {
-    const u32 count = m_Objects.GetCount();
-    for (u32 i = 0; i < count; ++i)
+    if (CSceneMobil* mobil = NodAs<CSceneMobil>(object))
+        DetachMobil(mobil);
+}
+
+void CScene::AddCamera(CSceneCamera* camera)
+{
+    if (!camera || SceneListIndexOf(m_Cameras, camera) >= 0)
+        return;
+    CMwNodRef<CSceneCamera> held(camera);
+    CScene* other = camera->GetScene();
+    if (other && other != this && SceneListIndexOf(other->m_Cameras, camera) >= 0)
+        other->RemoveCamera(camera);
+    m_Cameras.Add(held.Detach());
+    camera->SetScene(this);
+}
+
+void CScene::RemoveCamera(CSceneCamera* camera)
+{
+    const s32 index = SceneListIndexOf(m_Cameras, camera);
+    if (index < 0)
+        return;
+    camera->SetScene(nullptr);
+    (void)SceneListTake(m_Cameras, static_cast<u32>(index));
+}
+
+void CScene::SetFirstCallback(void* user, Callback function)
+{
+    m_FirstUser = user;
+    m_FirstCallback = function;
+}
+
+void CScene::SetSecondCallback(void* user, Callback function)
+{
+    m_SecondUser = user;
+    m_SecondCallback = function;
+}
+
+void CScene::PlaySound(CMwNod* sound)
+{
+    CAudioPort* port = CAudioEngine::GetGlobalPort();
+    if (!port || !sound || !sound->IsKindOf(CPlugSound::ClassId))
+        return;
+    CPlugSound* instance = nullptr;
+    if (!port->AcquireSoundInstance(static_cast<CPlugSound*>(sound), instance) || !instance)
+        return;
+    instance->SetType3d(CPlugSound::EType3d_None);
+    port->PlaySound(instance, nullptr);
+}
+
+void CScene::RunAudioAction(u32 memberId, CMwNod* nod)
+{
+    if (memberId == Member_PlaySound)
     {
-        if (m_Objects[i].Get() != object)
-            continue;
-        CMwNodRef<CSceneObject> held = std::move(m_Objects[i]);
-        if (i + 1 < count)
-            m_Objects[i] = std::move(m_Objects[count - 1]);
-        m_Objects.RemoveLast();
-        object->LeaveSector();
-        object->SetScene(nullptr);
-        return; // held goes last: the object may die here
+        PlaySound(nod);
+        return;
     }
+    CAudioPort* port = CAudioEngine::GetGlobalPort();
+    if (!port || !nod)
+        return;
+    auto* mood = NodAs<CPlugSoundMood>(nod);
+    auto* music = NodAs<CPlugMusic>(nod);
+    auto* interactive = NodAs<CPlugInteractiveMusic>(nod);
+    switch (memberId)
+    {
+    case Member_PlaySoundMood:
+        if (mood)
+            port->PlaySoundMood(mood);
+        break;
+    case Member_StopSoundMood:
+        if (mood)
+            port->StopSoundMood(mood);
+        break;
+    case Member_PlayMusic:
+        if (music)
+            port->PlayMusic(music);
+        break;
+    case Member_PauseMusic:
+        if (music)
+            port->PauseMusic(music);
+        break;
+    case Member_StopMusic:
+        if (music)
+            port->StopMusic(music);
+        break;
+    case Member_PlayInteractiveMusic:
+        if (interactive)
+            port->PlayInteractiveMusic(interactive);
+        break;
+    case Member_PauseInteractiveMusic:
+        if (interactive)
+            port->PauseInteractiveMusic(interactive);
+        break;
+    case Member_StopInteractiveMusic:
+        if (interactive)
+            port->StopInteractiveMusic(interactive);
+        break;
+    default:
+        break;
+    }
+}
+
+u32 CScene::VirtualGet(CMwMemberPath* path, CMwValueHolder* out)
+{
+    if (IsAudioAction(GxCurrentMemberId(path)))
+        return GxAnswerNod(path, out, nullptr);
+    return CMwNod::VirtualGet(path, out);
+}
+
+u32 CScene::VirtualSet(CMwMemberPath* path, const void* value)
+{
+    const u32 memberId = GxCurrentMemberId(path);
+    if (!IsAudioAction(memberId))
+        return CMwNod::VirtualSet(path, value);
+    path->Pop(nullptr);
+    if (path->HasCurrent())
+        return MwParam_Ok; // a deeper path does nothing
+    RunAudioAction(memberId, static_cast<CMwNod*>(const_cast<void*>(value)));
+    return MwParam_Ok;
+}
+
+u32 CScene::VirtualAdd(CMwMemberPath* path, const void* value)
+{
+    const u32 memberId = GxCurrentMemberId(path);
+    if (memberId == Member_Mobils)
+    {
+        // A 3D scene takes its mobils through its sectors: an element added
+        // here is only held and let go.
+        path->Pop(nullptr);
+        CMwNodRef<CMwNod> passing(static_cast<CMwNod*>(const_cast<void*>(value)));
+        return MwParam_Ok;
+    }
+    if (!IsAudioAction(memberId))
+        return CMwNod::VirtualAdd(path, value);
+    path->Pop(nullptr);
+    return MwParam_Ok;
+}
+
+u32 CScene::VirtualSub(CMwMemberPath* path, const void* value)
+{
+    if (!IsAudioAction(GxCurrentMemberId(path)))
+        return CMwNod::VirtualSub(path, value);
+    path->Pop(nullptr);
+    return MwParam_Ok;
+}
+
+u32 CScene::ArchiveChunk(CClassicArchive& ar, u32 chunkId)
+{
+    // The read-only chunks carry nothing; the mobils chunk's body comes with
+    // the scene archives.
+    if (chunkId >= ClassId && chunkId <= ClassId + 2)
+        return 0;
+    return CMwNod::ArchiveChunk(ar, chunkId);
 }

@@ -10,7 +10,8 @@ CScene2d::CScene2d() = default;
 
 CScene2d::~CScene2d()
 {
-    DetachAllObjects();
+    // The sector, let go after this, no longer tells the scene; the scene's
+    // own part then lets the mobils go.
     if (m_Sector)
         m_Sector->SetScene(nullptr);
 }

@@ -1,26 +1,131 @@
-// CScene3d: a 3D scene. Least form, kept until the scenes' own work completes
-// it in place: its sectors (counted; the first is the one the game uses),
-// each made over a new zone, and the location its cameras start at.
+// CScene3d: the 3D world. Its sectors (each with its zone), the lights,
+// sound sources, locations, fields, gates and paths placed in them, the
+// ambient traffic's graph and paths, the moods, a screen effect and the
+// settings of its cameras. From construction to destruction it runs one
+// command of its own, every 50 ms (timed buffer 139): the gates update their
+// portals and every sector's zone moves the items that crossed a portal.
 #pragma once
 
 #include "foundation/base/FastBuffer.h"
+#include "foundation/cmd/MwCmdContainer.h"
+#include "foundation/nod/MwId.h"
 #include "geometry/GmIso4.h"
+#include "geometry/GmVec3.h"
 #include "scene/Scene.h"
+
+class CSceneObject;
+class CSceneSector;
 
 class CScene3d : public CScene
 {
     MW_DECLARE_CLASS(CScene3d, 0x0A003000)
+    MW_DECLARE_MEMBERS();
+    // The chunk bodies come with the scene archives.
+    MW_CHUNK_LIST(CScene, {ClassId, MwChunk_ReadWrite}, {ClassId + 0x1, MwChunk_ReadWrite},
+                  {ClassId + 0x2, MwChunk_Read}, {ClassId + 0x3, MwChunk_Read},
+                  {ClassId + 0x4, MwChunk_ReadWrite}, {ClassId + 0x5, MwChunk_ReadWrite},
+                  {ClassId + 0x6, MwChunk_Read}, {ClassId + 0x7, MwChunk_ReadWrite},
+                  {ClassId + 0x8, MwChunk_ReadWrite}, {ClassId + 0x9, MwChunk_ReadWrite},
+                  {ClassId + 0xA, MwChunk_Read}, {ClassId + 0xB, MwChunk_ReadWrite},
+                  {ClassId + 0xC, MwChunk_ReadWrite}, {ClassId + 0xD, MwChunk_Read},
+                  {ClassId + 0xE, MwChunk_ReadWrite}, {ClassId + 0xF, MwChunk_ReadWrite},
+                  {ClassId + 0x10, MwChunk_ReadWrite}, {ClassId + 0x11, MwChunk_ReadWrite})
 public:
+    enum : u32
+    {
+        Member_Sectors = ClassId,
+        Member_Lights = ClassId + 0x1,
+        Member_Gates = ClassId + 0x2,
+        Member_Locations = ClassId + 0x3,
+        Member_Paths = ClassId + 0x4,
+        Member_Sounds = ClassId + 0x5,
+        Member_Fields = ClassId + 0x6,
+        Member_TrafficGraph = ClassId + 0x7,
+        Member_TrafficPaths = ClassId + 0x8,
+        Member_CameraFarZ = ClassId + 0x9,
+        Member_CameraClearColor = ClassId + 0xA,
+        Member_SceneFx = ClassId + 0xB,
+        // AddSector's flag: give the sector an ambient light.
+        SectorFlag_AmbientLight = 0x1,
+    };
+    // The kinds of placed objects the scene lists, by class id (tested in
+    // this order); their classes come with the points of contact.
+    static constexpr u32 FieldClassId = 0x0A059000;
+    static constexpr u32 LocationClassId = 0x0A007000;
+    static constexpr u32 LightClassId = 0x0A00B000;
+    static constexpr u32 SoundSourceClassId = 0x0A00E000;
+
     CScene3d();
+    // The traffic goes, the command is uninstalled; gates, sectors, lights,
+    // paths, locations, sounds and fields are let go (in that order), then
+    // the moods and the screen effect; then the scene's own part.
     ~CScene3d() override;
 
-    // A new sector over a new zone, added to the scene.
-    CSceneSector* AddNewSector();
+    u32 VirtualSet(CMwMemberPath* path, const void* value) override;
+    u32 ArchiveChunk(CClassicArchive& ar, u32 chunkId) override;
+    MwId* GetMwIdPtr() override { return &m_Id; }
+    void OnLoaded() override;
+
+    // Nothing when the mobil's item has no corpus. Otherwise the item leaves
+    // every zone, the mobil is told it left the sector of its first corpus,
+    // and RemoveMobil.
+    void DetachMobil(CSceneMobil* mobil) override;
+
+    // A new sector over a new dynamic zone, added with AddSector.
+    CSceneSector* AddNewSector(u32 flags = SectorFlag_AmbientLight);
+    // Appends and holds the sector, its scene this one; an unnamed sector is
+    // named "Sector" and the counter in decimal (the counter then moves on);
+    // with SectorFlag_AmbientLight it gets an ambient light.
+    void AddSector(CSceneSector* sector, u32 flags);
     u32 GetSectorCount() const { return m_Sectors.GetCount(); }
     CSceneSector* GetSector(u32 index) const;
+    u32 GetSectorCounter() const { return m_SectorCounter; }
 
-    GmIso4 m_CameraLocation; // identity at construction
+    void AddGate(CMwNod* gate);
+    // A camera goes to AddCamera; any other object's scene becomes this one
+    // and a field, location, light or sound source joins its list (held,
+    // told it entered) unless listed.
+    void AddObject(CSceneObject* object);
+    // A camera goes to RemoveCamera; a listed object is told it leaves,
+    // unlisted and let go.
+    void RemoveObject(CSceneObject* object);
+    // A mobil goes to DetachMobil; any other object leaves its sector (when
+    // it has one), then RemoveObject.
+    void DetachObject(CSceneObject* object) override;
+    // The list an object of that kind goes to, or none.
+    CFastBuffer<CSceneObject*>* ListOfKind(const CSceneObject* object);
+
+    // The cameras apply the scene's settings again (far distance, clear
+    // colour, screen effect).
+    void UpdateCameras();
+    // The gate-and-portal command (timed buffer 139): the gates update their
+    // portals, then every sector's zone its portal crossings.
+    void UpdateGatesAndPortals();
+
+    void SetTrafficFlag(u32 value) { m_TrafficFlag = value; }
+    u32 GetTrafficFlag() const { return m_TrafficFlag; }
+    const CMwCmdContainer& GetCommands() const { return m_Cmds; }
+
+    // The location the scene's cameras start at (stored with the scene).
+    GmIso4 m_CameraLocation;
+    f32 m_CameraFarZ = 1500.f;
+    GmVec3 m_CameraClearColor{0.f, 0.f, 0.f};
 
 private:
-    CFastBuffer<CMwNodRef<CSceneSector>> m_Sectors;
+    u32 m_SectorCounter = 0;
+    CMwCmdContainer m_Cmds;
+    CFastBuffer<CSceneSector*> m_Sectors; // every list counted
+    CMwNod* m_Moods = nullptr;            // counted
+    CFastString m_MoodName;
+    CFastBuffer<CSceneObject*> m_Lights;
+    CFastBuffer<CSceneObject*> m_Sounds;
+    CFastBuffer<CSceneObject*> m_Locations;
+    CFastBuffer<CSceneObject*> m_Fields;
+    CFastBuffer<CMwNod*> m_Gates;
+    CFastBuffer<CMwNod*> m_Paths;
+    CMwNod* m_TrafficGraph = nullptr; // owned
+    CFastBuffer<CMwNod*> m_TrafficPaths;
+    u32 m_TrafficFlag = 1;
+    CMwNod* m_SceneFx = nullptr; // owned
+    MwId m_Id;
 };

@@ -22,8 +22,10 @@ void CSceneCamera::MoveToLinkedMobil(CSceneSector* sector)
 {
     GmIso4 location;
     location.SetIdentity();
-    CSceneObject* linked = GetLinkCount() > 0 ? GetLink(0)->GetMobil() : nullptr;
-    if (linked && linked->IsKindOf(CSceneMobil::ClassId))
-        location = static_cast<CSceneMobil*>(linked)->GetLocation(sector);
+    CSceneObject* linked = GetHoldingLinkCount() > 0 ? GetHoldingLink(0)->GetMobil() : nullptr;
+    const GmIso4* at =
+        linked && linked->IsKindOf(CSceneMobil::ClassId) ? linked->GetLocation(sector) : nullptr;
+    if (at)
+        location = *at;
     MoveToSector(sector, location);
 }

@@ -1,75 +1,452 @@
 #include "scene/SceneMobil.h"
 
+#include "anim/Motion.h"
+#include "audio/AudioEngine.h"
+#include "audio/AudioPort.h"
+#include "audio/PlugSound.h"
 #include "foundation/base/ClassicArchive.h"
+#include "foundation/base/ClassicBuffer.h"
+#include "foundation/cmd/MwCmdBufferCore.h"
 #include "hms/HmsCorpus.h"
 #include "hms/HmsItem.h"
 #include "hms/HmsZone.h"
+#include "light/GxLightAccess.h"
+#include "plug/solid/PlugSolid.h"
+#include "plug/text/PlugFont.h"
+#include "plug/tree/PlugTree.h"
 #include "plug/visual/PlugVisual.h"
+#include "scene/Scene.h"
+#include "scene/SceneMobilMover.h"
+#include "scene/SceneObjectLink.h"
 #include "scene/SceneSector.h"
+#include "script/MwCmdBlockMain.h"
+#include "script/MwCmdScript.h"
 #include "system/SystemNodArchive.h"
+
+#include <cstring>
+#include <vector>
 
 MW_REGISTER_CLASS(CSceneMobil, CSceneObject)
 
-CSceneMobil::CSceneMobil() : m_Item(new CHmsItem)
+struct CSceneMobil::SMwMembers
 {
+    using C = CSceneMobil;
+    static constexpr u32 Get = MwAccess_Read | MwAccess_VirtualGet;
+    static constexpr u32 Set = MwAccess_Write | MwAccess_VirtualSet;
+    static constexpr u32 AddSub = MwAccess_Add | MwAccess_Sub | MwAccess_VirtualAdd | MwAccess_VirtualSub;
+    static inline CMwMemberInfoClass Model =
+        MwMemberClass(MemberModel, "Model", MW_FIELD(C, m_Model), "Model", MwAccess_Read | Set,
+                      MwToolFlags_Default, &CSceneMobil::s_MwClassInfo);
+    static inline CMwMemberInfo Zombie =
+        MwMemberValue(EMwType_Bool, MemberZombie, "Zombie", MW_NO_FIELD, "Zombie", Get | Set);
+    static inline CMwMemberInfoClass Item =
+        MwMemberClass(MemberItem, "Item", MW_FIELD(C, m_Item), "Item", MwAccess_Read, MwToolFlags_Default,
+                      &CHmsItem::s_MwClassInfo);
+    static inline CMwMemberInfoClass Solid =
+        MwMemberClass(MemberSolid, "Solid", MW_NO_FIELD, "Solid", Get | Set | AddSub, MwToolFlags_Default,
+                      &CPlugSolid::s_MwClassInfo);
+    static inline CMwMemberInfoAction Show =
+        MwMemberAction(MemberShow, "Show", MW_ACTION(C, Show), "Show", MwAccess_Write);
+    static inline CMwMemberInfoAction Hide =
+        MwMemberAction(MemberHide, "Hide", MW_ACTION(C, Hide), "Hide", MwAccess_Write);
+    static inline CMwMemberInfoClass LinkedObject =
+        MwMemberClass(MemberLinkedObject, "LinkedObject", MW_NO_FIELD, "LinkedObject", Set | AddSub,
+                      MwToolFlags_Default, &CSceneObject::s_MwClassInfo);
+    static inline CMwMemberInfoContainer Links = MwMemberContainer(
+        MwContainerCode(EMwType_Class, EMwForm_FastBuffer), MemberLinks, "Links", MW_FIELD(C, m_ObjectLinks),
+        "Links", MwAccess_Read | MwAccess_Sub | MwAccess_VirtualSub, MwToolFlags_Default, MwAccess_Read,
+        "Link", &CSceneObjectLink::s_MwClassInfo);
+    static inline CMwMemberInfoClass MotionSolid =
+        MwMemberClass(MemberMotionSolid, "MotionSolid", MW_FIELD(C, m_MotionSolid), "MotionSolid",
+                      MwAccess_Read, MwToolFlags_Default, &CMotion::s_MwClassInfo);
+    static inline CMwMemberInfoClass Script =
+        MwMemberClass(MemberScript, "Script", MW_FIELD(C, m_Script), "Script", MwAccess_Read | Set,
+                      MwToolFlags_Default, &CMwCmdScript::s_MwClassInfo);
+    static inline CMwMemberInfoClass MessageHandler =
+        MwMemberClass(MemberMessageHandler, "MessageHandler", MW_FIELD(C, m_MessageHandler), "MessageHandler",
+                      MwAccess_Read | Set, MwToolFlags_Default, &CMwNod::s_MwClassInfo);
+    static inline CMwMemberInfo CastedShadows = MwMemberValue(
+        EMwType_Natural, MemberCastedShadows, "CastedShadows", MW_NO_FIELD, "Casted Shadows", Get | Set);
+    static inline CMwMemberInfo SelfShadow =
+        MwMemberValue(EMwType_Bool, MemberSelfShadow, "SelfShadow", MW_NO_FIELD, "Self Shadow", Get | Set);
+    static inline CMwMemberInfoAction CreateOrRefreshMotionSolid =
+        MwMemberAction(MemberCreateOrRefreshMotionSolid, "CreateOrRefreshMotionSolid",
+                       MW_VIRTUAL_HANDLER_ACTION, "CreateOrRefreshMotionSolid", Set);
+    static inline CMwMemberInfo* const Table[] = {&Model,          &Zombie,
+                                                  &Item,           &Solid,
+                                                  &Show,           &Hide,
+                                                  &LinkedObject,   &Links,
+                                                  &MotionSolid,    &Script,
+                                                  &MessageHandler, &CastedShadows,
+                                                  &SelfShadow,     &CreateOrRefreshMotionSolid};
+};
+MW_REGISTER_MEMBERS(CSceneMobil, CSceneMobil::SMwMembers::Table)
+
+CSceneMobil::CSceneMobil() : m_Item(nullptr)
+{
+    MwStoreRef(m_Item, new CHmsItem);
     m_Item->SetOwner(this);
+    m_Item->SetCallbackContext(this);
 }
 
 CSceneMobil::~CSceneMobil()
 {
+    if (m_Script)
+        m_Script->Uninstall();
+    MwStoreRef(m_Script, nullptr);
+    MwStoreRef(m_MessageHandler, nullptr);
+    delete m_Mover; // clears m_Mover
+    while (m_ObjectLinks.GetCount() > 0)
+        RemoveObjectLinkAt(m_ObjectLinks.GetCount() - 1);
     m_Item->SetOwner(nullptr);
+    m_Item->SetCallbackContext(nullptr);
+    MwStoreRef(m_Item, nullptr);
+    MwStoreRef(m_MotionSolid, nullptr);
+    MwStoreRef(m_Model, nullptr);
 }
 
-void CSceneMobil::PlaceInSector(CSceneSector* sector, const GmIso4& location)
+// ---------------------------------------------------------------------------
+// Archive
+
+u32 CSceneMobil::ArchiveChunk(CClassicArchive& ar, u32 chunkId)
 {
-    m_Item->DetachFromZones();
-    if (CHmsZone* zone = sector ? sector->GetZone() : nullptr)
-        zone->AddItem(m_Item.Get(), location);
-    m_Sector = sector;
+    switch (chunkId)
+    {
+    case ClassId:
+    case ClassId + 1:
+    case ClassId + 2:
+        return 0;
+    case ClassId + 3:
+        ArchiveLinkList(ar);
+        return 0;
+    case ClassId + 4:
+    {
+        CMwNod* nod = m_Script;
+        CSystemNodArchive::ArchiveNodRefOfClass(ar, nod, CMwCmdScript::ClassId);
+        if (!ar.IsWriting())
+            SetScript(static_cast<CMwCmdScript*>(nod));
+        return 0;
+    }
+    case ClassId + 5:
+        m_Item->Archive(ar);
+        if (!ar.IsWriting())
+            SetSolid(m_Item->GetSolid());
+        return 0;
+    case ClassId + 6:
+    {
+        CMwNod* nod = m_MessageHandler;
+        ar.ArchiveNodRef(nod);
+        if (!ar.IsWriting())
+            SetMessageHandler(nod);
+        return 0;
+    }
+    default:
+        return CSceneObject::ArchiveChunk(ar, chunkId);
+    }
 }
 
-void CSceneMobil::LeaveSector()
+bool CSceneMobil::FollowsTreeLight(const CSceneObjectLink*)
 {
-    m_Item->DetachFromZones();
-    m_Sector = nullptr;
+    // Only the point-of-contact links that carry a tree's lights follow a
+    // tree light; the plain links never do.
+    return false;
 }
 
-CSceneSector* CSceneMobil::GetSector() const
+void CSceneMobil::ArchiveLinkList(CClassicArchive& ar)
 {
-    CHmsZone* zone = m_Item->GetCorpusZone(0);
-    CMwNod* owner = zone ? zone->GetOwner() : nullptr;
-    return owner && owner->IsKindOf(CSceneSector::ClassId) ? static_cast<CSceneSector*>(owner) : nullptr;
+    if (ar.IsWriting())
+    {
+        std::vector<CSceneObjectLink*> written;
+        for (CSceneObjectLink* link : m_ObjectLinks)
+            if (!FollowsTreeLight(link))
+                written.push_back(link);
+        u32 count = static_cast<u32>(written.size());
+        ar.WriteNat32(&count);
+        for (CSceneObjectLink* link : written)
+        {
+            CMwNod* nod = link;
+            ar.ArchiveNodRef(nod);
+        }
+        return;
+    }
+    u32 count = 0;
+    ar.ReadNat32(&count);
+    // Every reference takes at least four bytes in binary and one in text.
+    const CClassicBuffer* stream = ar.GetBuffer();
+    const u32 least = ar.IsText() ? 1u : 4u;
+    if (!stream || count > stream->GetRemaining() / least)
+    {
+        CFastString text;
+        text.Format("SceneMobil: %u links, beyond the bytes that remain", count);
+        throw CClassicBufferException(0, text);
+    }
+    std::vector<CMwNodRef<CSceneObjectLink>> links;
+    links.reserve(count);
+    for (u32 i = 0; i < count; ++i)
+    {
+        CMwNod* nod = nullptr;
+        CSystemNodArchive::ArchiveNodRefOfClass(ar, nod, CSceneObjectLink::ClassId);
+        links.emplace_back(static_cast<CSceneObjectLink*>(nod));
+    }
+    for (CMwNodRef<CSceneObjectLink>& link : links)
+    {
+        CSceneObject* object = link ? link->GetObject() : nullptr;
+        if (!object)
+            continue; // a link without object carries nothing
+        CSceneObjectLink* given = link.Get();
+        AttachObject(object, given);
+    }
 }
 
-GmIso4 CSceneMobil::GetLocation(CSceneSector* sector) const
+u32 CSceneMobil::ArchiveLinks(CClassicArchive& ar)
 {
-    const CHmsCorpus* corpus = sector ? m_Item->FindCorpus(sector->GetZone()) : m_Item->GetCorpus(0);
-    if (corpus)
-        return corpus->GetLocation();
-    GmIso4 identity;
-    identity.SetIdentity();
-    return identity;
-}
-
-void CSceneMobil::SetLocation(const GmIso4& location, CSceneSector* sector)
-{
-    // The other corpuses keep their placement relative to this one.
-    const CHmsZone* zone = sector ? sector->GetZone() : m_Item->GetCorpusZone(0);
-    m_Item->SetLocationInZone(location, zone);
-}
-
-CMwNod* CSceneMobil::AddVisual(CPlugVisual* visual)
-{
-    if (visual)
-        m_Visuals.Add(CMwNodRef<CPlugVisual>(visual));
-    return nullptr;
+    u32 version = 1;
+    ar.ArchiveNat32(&version);
+    if (version > 1)
+        return version - 1;
+    GetMwIdPtr()->Archive(ar);
+    if (version == 1)
+        ArchiveLinkList(ar);
+    return 0;
 }
 
 void CSceneMobil::ArchiveInstance(CSceneMobil*& mobil, CClassicArchive& ar)
 {
+    CMwNod* model = ar.IsWriting() && mobil ? mobil->GetModel() : nullptr;
+    CSystemNodArchive::ArchiveNodRefOfClass(ar, model, ClassId);
+    if (model)
+    {
+        if (!ar.IsWriting())
+            mobil = static_cast<CSceneMobil*>(model)->Instantiate();
+        if (mobil)
+            mobil->ArchiveLinks(ar);
+        else
+            CMwNodRef<CSceneMobil>(new CSceneMobil)->ArchiveLinks(ar); // read past them
+        return;
+    }
     CMwNod* nod = mobil;
     CSystemNodArchive::ArchiveNodRefOfClass(ar, nod, ClassId);
     mobil = static_cast<CSceneMobil*>(nod);
+}
+
+// ---------------------------------------------------------------------------
+// Members
+
+u32 CSceneMobil::VirtualGet(CMwMemberPath* path, CMwValueHolder* out)
+{
+    switch (GxCurrentMemberId(path))
+    {
+    case MemberZombie:
+        return GxAnswerValue<u32>(path, out, IsZombie());
+    case MemberSolid:
+        return GxAnswerNod(path, out, m_Item->GetSolid());
+    case MemberCastedShadows:
+        return GxAnswerValue<u32>(path, out, m_Item->GetCountShadowTexCasted());
+    case MemberSelfShadow:
+        return GxAnswerValue<u32>(path, out, m_Item->GetCanSelfShadow());
+    default:
+        return CSceneObject::VirtualGet(path, out);
+    }
+}
+
+u32 CSceneMobil::VirtualSet(CMwMemberPath* path, const void* value)
+{
+    const u32 id = GxCurrentMemberId(path);
+    switch (id)
+    {
+    case MemberZombie:
+    case MemberCastedShadows:
+    case MemberSelfShadow:
+    {
+        u32 v = 0;
+        if (!GxTakeValue(path, value, v))
+            return MwParam_NullOrRange;
+        if (id == MemberZombie)
+            SetZombie(v != 0);
+        else if (id == MemberCastedShadows)
+            m_Item->SetCountShadowTexCasted(v, m_Item->GetCanSelfShadow());
+        else
+            m_Item->SetCountShadowTexCasted(m_Item->GetCountShadowTexCasted(), v != 0);
+        return MwParam_Ok;
+    }
+    case MemberCreateOrRefreshMotionSolid:
+        path->Pop(nullptr);
+        return MwParam_Ok;
+    case MemberModel:
+    case MemberSolid:
+    case MemberLinkedObject:
+    case MemberScript:
+    case MemberMessageHandler:
+        break;
+    default:
+        return CSceneObject::VirtualSet(path, value);
+    }
+    CMwNod* held = id == MemberModel            ? m_Model
+                   : id == MemberSolid          ? static_cast<CMwNod*>(m_Item->GetSolid())
+                   : id == MemberScript         ? m_Script
+                   : id == MemberMessageHandler ? m_MessageHandler
+                                                : nullptr;
+    u32 result = MwParam_Ok;
+    if (GxForwardPastNod(path, held, result, [&](CMwNod& nod) { return nod.ParamSet(path, value); }))
+        return result;
+    CMwNod* nod = value ? *static_cast<CMwNod* const*>(value) : nullptr;
+    const u32 needed = id == MemberModel          ? ClassId
+                       : id == MemberSolid        ? CPlugSolid::ClassId
+                       : id == MemberScript       ? CMwCmdScript::ClassId
+                       : id == MemberLinkedObject ? CSceneObject::ClassId
+                                                  : CMwNod::ClassId;
+    if (nod && !nod->IsKindOf(needed))
+        return MwParam_NotFound;
+    switch (id)
+    {
+    case MemberModel:
+        SetModel(static_cast<CSceneMobil*>(nod));
+        break;
+    case MemberSolid:
+        SetSolid(static_cast<CPlugSolid*>(nod));
+        break;
+    case MemberLinkedObject:
+        if (nod)
+            AttachObject(static_cast<CSceneObject*>(nod));
+        break;
+    case MemberScript:
+        SetScript(static_cast<CMwCmdScript*>(nod));
+        break;
+    default:
+        SetMessageHandler(nod);
+        break;
+    }
+    return MwParam_Ok;
+}
+
+u32 CSceneMobil::VirtualAdd(CMwMemberPath* path, const void* value)
+{
+    const u32 id = GxCurrentMemberId(path);
+    if (id != MemberSolid && id != MemberLinkedObject)
+        return CSceneObject::VirtualAdd(path, value);
+    u32 result = MwParam_Ok;
+    if (id == MemberSolid && GxForwardPastNod(path, m_Item->GetSolid(), result,
+                                              [&](CMwNod& nod) { return nod.ParamAdd(path, value); }))
+        return result;
+    if (id == MemberLinkedObject)
+        path->Pop(nullptr);
+    return MwParam_Ok;
+}
+
+u32 CSceneMobil::VirtualSub(CMwMemberPath* path, const void* value)
+{
+    const u32 id = GxCurrentMemberId(path);
+    if (id == MemberLinks)
+    {
+        path->Pop(nullptr);
+        u32 index = 0;
+        if (!GxPopElementIndex(path, value, index) || index >= m_ObjectLinks.GetCount())
+            return MwParam_NullOrRange;
+        if (path->HasCurrent())
+            return m_ObjectLinks[index]->ParamSub(path, value);
+        if (CSceneObject* object = m_ObjectLinks[index]->GetObject())
+            RemoveObjectLink(object);
+        return MwParam_Ok;
+    }
+    if (id != MemberSolid && id != MemberLinkedObject)
+        return CSceneObject::VirtualSub(path, value);
+    u32 result = MwParam_Ok;
+    if (id == MemberSolid && GxForwardPastNod(path, m_Item->GetSolid(), result,
+                                              [&](CMwNod& nod) { return nod.ParamSub(path, value); }))
+        return result;
+    if (id == MemberLinkedObject)
+        path->Pop(nullptr);
+    return MwParam_Ok;
+}
+
+// ---------------------------------------------------------------------------
+// Scene object operations
+
+CSceneSector* CSceneMobil::GetSector() const
+{
+    CHmsCorpus* main = m_Item->GetMainCorpus();
+    CHmsZone* zone = main ? main->GetZone() : m_Item->GetCorpusZone(0);
+    CMwNod* owner = zone ? zone->GetOwner() : nullptr;
+    return owner && owner->IsKindOf(CSceneSector::ClassId) ? static_cast<CSceneSector*>(owner) : nullptr;
+}
+
+const GmIso4* CSceneMobil::GetLocation(CSceneSector* sector)
+{
+    if (sector)
+        return m_Item->GetLocationInZone(sector->GetZone());
+    const CHmsCorpus* corpus = m_Item->GetCorpus(0);
+    return corpus ? &corpus->GetLocation() : nullptr;
+}
+
+void CSceneMobil::SetLocation(const GmIso4& location, CSceneSector* sector)
+{
+    const CHmsZone* zone = sector ? sector->GetZone() : m_Item->GetCorpusZone(0);
+    if (zone)
+        m_Item->SetLocationInZone(location, zone);
+}
+
+void CSceneMobil::GetBBox(GmBox& out)
+{
+    if (CPlugTree* tree = GetTree())
+        out = tree->GetBBox();
+}
+
+void CSceneMobil::Detach()
+{
+    if (GetScene())
+        GetScene()->DetachMobil(this);
+}
+
+// ---------------------------------------------------------------------------
+// Mobil operations
+
+CSceneMobil* CSceneMobil::Instantiate()
+{
+    CMwNod* copy = this;
+    if (!DuplicateNod(copy, false) || !copy || copy == this)
+        return nullptr;
+    if (!copy->IsKindOf(ClassId))
+    {
+        delete copy;
+        return nullptr;
+    }
+    CSceneMobil* mobil = static_cast<CSceneMobil*>(copy);
+    mobil->SetModel(this);
+    return mobil;
+}
+
+void CSceneMobil::CollectSkels(CFastBuffer<CMwNod*>& skels)
+{
+    if (CMotion* motion = GetMotion())
+        motion->CollectSkels(skels);
+}
+
+const u32& CSceneMobil::GetTime()
+{
+    static const u32 s_NoClock = 0;
+    CMwCmdBufferCore* core = CMwCmdBufferCore::GetInstance();
+    return core ? *core->GetClock().GetTime() : s_NoClock;
+}
+
+void CSceneMobil::SetSolid(CPlugSolid* solid)
+{
+    if (solid != m_Item->GetSolid())
+    {
+        if (!solid || solid->GetItem())
+            return; // used by another item
+        m_Item->SetSolid(solid);
+    }
+    // The motion solid is rebuilt with the mobil's animation work.
+}
+
+void CSceneMobil::Destroy()
+{
+    // The scene may hold the last reference: keep the mobil through the
+    // detach, then delete it once.
+    CMwNodRef<CSceneMobil> keep(this);
+    if (GetScene())
+        Detach();
+    delete keep.Detach();
 }
 
 void CSceneMobil::OnMouseEnter(CScenePickEvent*) {}
@@ -82,3 +459,280 @@ void CSceneMobil::OnDrag(CScenePickEvent*) {}
 void CSceneMobil::OnRelease(CScenePickEvent*) {}
 void CSceneMobil::OnRightDown() {}
 void CSceneMobil::OnMiddleDown() {}
+
+void CSceneMobil::WriteState(CClassicBuffer& stream, bool)
+{
+    m_Item->WriteDynaState(stream, false);
+}
+
+void CSceneMobil::ReadState(CClassicBuffer& stream, u32 slot, u32 time)
+{
+    m_Item->ReadDynaState(stream, slot, time);
+}
+
+void CSceneMobil::ReadStateNow(CClassicBuffer&) {}
+
+void CSceneMobil::OnZombieChanged() {}
+
+void CSceneMobil::OnContact(CHmsContact*) {}
+
+void CSceneMobil::SetZombie(bool zombie)
+{
+    m_Item->SetIsZombie(zombie);
+    OnZombieChanged();
+}
+
+bool CSceneMobil::IsZombie() const
+{
+    return m_Item->GetIsZombie();
+}
+
+void CSceneMobil::SetModel(CSceneMobil* model)
+{
+    MwStoreRef(m_Model, model);
+}
+
+// ---------------------------------------------------------------------------
+// Solid and tree
+
+void CSceneMobil::CreateSolid()
+{
+    m_Item->CreateSolid();
+}
+
+CPlugSolid* CSceneMobil::GetOrCreateSolid()
+{
+    if (!m_Item->GetSolid())
+        m_Item->CreateSolid();
+    return m_Item->GetSolid();
+}
+
+CPlugTree* CSceneMobil::GetTree() const
+{
+    CPlugSolid* solid = m_Item->GetSolid();
+    return solid ? solid->GetTree() : nullptr;
+}
+
+void CSceneMobil::SetTree(CPlugTree* tree)
+{
+    GetOrCreateSolid()->SetTree(tree);
+}
+
+void CSceneMobil::AddTree(CPlugTree* tree)
+{
+    GetOrCreateSolid()->AddTree(tree);
+}
+
+CPlugTree* CSceneMobil::AddVisual(CPlugVisual* visual)
+{
+    if (visual)
+        AddVisualTree(visual);
+    return GetTree();
+}
+
+CPlugTree* CSceneMobil::AddVisualTree(CPlugVisual* visual)
+{
+    // Trees are owned by their parent or solid, not counted.
+    auto* tree = new CPlugTree;
+    tree->SetVisual(visual, nullptr, false);
+    AddTree(tree);
+    return tree;
+}
+
+void CSceneMobil::SetTreeVisible(bool visible)
+{
+    m_IsVisible = visible;
+    if (CPlugTree* tree = GetTree())
+        tree->SetFlag(CPlugTree::Flag_IsVisible, visible);
+}
+
+bool CSceneMobil::IsVisible() const
+{
+    const CPlugTree* tree = GetTree();
+    return tree ? tree->IsVisible() : m_IsVisible;
+}
+
+void CSceneMobil::SetText(CPlugFont* font, const GmVec2& size, const char* text)
+{
+    if (!font || !text)
+        return;
+    static constexpr f32 White[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+    auto* tree = new CPlugTree; // the solid owns it once set
+    font->FillTextVisual(tree, static_cast<u32>(std::strlen(text)), text, size, White, false);
+    SetTree(tree);
+    tree->UpdateBBox(true);
+}
+
+// ---------------------------------------------------------------------------
+// Placement
+
+void CSceneMobil::GetPositionInSector(GmVec3& out, CSceneSector* sector)
+{
+    if (const GmIso4* location = GetLocation(sector))
+        out = location->m_Trans;
+}
+
+void CSceneMobil::SetPosition(const GmVec3& position)
+{
+    if (CHmsCorpus* corpus = m_Item->GetCorpus(0))
+        corpus->SetPosition(position);
+}
+
+void CSceneMobil::RotateCorpus(CHmsCorpus* corpus, f32 ax, f32 ay, f32 az, const GmVec3* pivot)
+{
+    if (!corpus)
+        corpus = m_Item->GetCorpus(0);
+    if (!corpus)
+        return;
+    GmMat3 r;
+    r.SetIdentity();
+    r.RotateX(ax);
+    r.RotateY(ay);
+    r.RotateZ(az);
+    GmIso4 location = corpus->GetLocation();
+    location.m_Rot.PostMultiply(r);
+    if (pivot)
+    {
+        GmVec3 turned;
+        turned.SetInverseRotated(location.m_Trans - *pivot, r);
+        location.m_Trans = *pivot + turned;
+    }
+    location.m_Rot.Orthonormalize();
+    corpus->SetLocation(location, 3);
+}
+
+void CSceneMobil::TranslateCorpus(CHmsCorpus* corpus, f32 dx, f32 dy, f32 dz)
+{
+    if (!corpus)
+        return;
+    GmIso4 location = corpus->GetLocation();
+    location.m_Trans += GmVec3{dx, dy, dz};
+    corpus->SetLocation(location, 3);
+}
+
+// ---------------------------------------------------------------------------
+// Links
+
+u32 CSceneMobil::AttachObject(CSceneObject* object)
+{
+    CSceneObjectLink* link = nullptr;
+    return AttachObject(object, link);
+}
+
+u32 CSceneMobil::AttachObject(CSceneObject* object, CSceneObjectLink*& link)
+{
+    if (object == this)
+        return AttachSelf;
+    if (!link)
+        link = new CSceneObjectLink;
+    CMwNodRef<CSceneObjectLink> held(link);
+    link->Attach(this, object);
+    m_ObjectLinks.Add(held.Detach());
+    if (!m_Mover)
+        (new CSceneMobilMover)->SetMobil(this);
+    CSceneSector* sector = GetSector();
+    if (sector && object && !object->GetScene())
+    {
+        GmIso4 identity;
+        identity.SetIdentity();
+        if (object->IsKindOf(ClassId))
+            sector->AddMobil(static_cast<CSceneMobil*>(object), identity);
+        else
+            sector->AddObject(object, identity);
+    }
+    return 0;
+}
+
+void CSceneMobil::RemoveObjectLinkAt(u32 index)
+{
+    CMwNodRef<CSceneObjectLink> link = CMwNodRef<CSceneObjectLink>::Adopt(m_ObjectLinks[index]);
+    const u32 count = m_ObjectLinks.GetCount();
+    for (u32 i = index + 1; i < count; ++i)
+        m_ObjectLinks[i - 1] = m_ObjectLinks[i];
+    m_ObjectLinks.RemoveLast();
+}
+
+void CSceneMobil::RemoveObjectLink(CSceneObject* object)
+{
+    if (!object)
+        return;
+    CMwNodRef<CSceneObject> hold;
+    if (object->GetRefCount() != 0)
+        hold = object;
+    for (u32 i = 0; i < m_ObjectLinks.GetCount();)
+    {
+        if (m_ObjectLinks[i]->GetObject() == object)
+            RemoveObjectLinkAt(i);
+        else
+            ++i;
+    }
+    // An object at count 0 is being destroyed or was never held.
+    if (hold && object->GetScene() && object->GetHoldingLinkCount() == 0)
+        object->Detach();
+}
+
+void CSceneMobil::RemoveLink(CSceneObjectLink* link)
+{
+    for (u32 i = 0; i < m_ObjectLinks.GetCount(); ++i)
+        if (m_ObjectLinks[i] == link)
+        {
+            RemoveObjectLinkAt(i);
+            return;
+        }
+}
+
+// ---------------------------------------------------------------------------
+// Script and handler
+
+void CSceneMobil::SetScript(CMwCmdScript* script)
+{
+    if (script == m_Script)
+        return;
+    MwStoreRef(m_Script, script);
+    if (!script)
+        return;
+    if (script->IsKindOf(CMwCmdBlockMain::ClassId))
+        static_cast<CMwCmdBlockMain*>(script)->SetThisClassId(GetClassId());
+    script->SetThisNod(this);
+    script->SetScheme(EMwScheme_SlowLogic);
+}
+
+void CSceneMobil::SetMessageHandler(CMwNod* handler)
+{
+    MwStoreRef(m_MessageHandler, handler);
+}
+
+void CSceneMobil::EnableContactCallback(bool enable)
+{
+    const CHmsItem::ContactCallback call = [](void* context, CHmsContact* contact)
+    { static_cast<CSceneMobil*>(context)->OnContact(contact); };
+    m_Item->m_ContactCallback = enable ? call : nullptr;
+}
+
+// ---------------------------------------------------------------------------
+// Sound
+
+void CSceneMobil::PlaySound(CPlugSound* sound)
+{
+    CAudioPort* port = CAudioEngine::GetGlobalPort();
+    if (!port || !sound)
+        return;
+    sound->SetType3d(0);
+    port->PlaySound(sound, nullptr);
+}
+
+void CSceneMobil::PlaySoundAt(CPlugSound* sound, const GmVec3* offset)
+{
+    CAudioPort* port = CAudioEngine::GetGlobalPort();
+    if (!port || !sound)
+        return;
+    if (!sound->SetType3d(1))
+        sound->SetType3d(2);
+    const GmIso4* location = GetLocation(nullptr);
+    GmVec3 position = location ? location->m_Trans : GmVec3{0.0f, 0.0f, 0.0f};
+    if (offset)
+        position += *offset;
+    sound->SetPosition(position, true);
+    CHmsCorpus* main = m_Item->GetMainCorpus();
+    port->PlaySound(sound, main ? main->GetZone() : nullptr);
+}

@@ -1,58 +1,98 @@
-// CSceneMobil: a scene object with a managed-scene item (its look and its
-// placements). Least form, kept until the mobils' own work completes it in
-// place: the item (made with the mobil, its owner back-reference set), the
-// model it was instantiated from, a visibility flag standing for the tree's,
-// the visuals added to it, location and sector through the item's first
-// corpus, the model-instance archive form as a plain node reference, and the
-// mouse operations, which do nothing here.
+// CSceneMobil: a visible, placeable thing of a scene: a managed-scene item
+// (owned; its owner and callback context are the mobil) with a solid and its
+// tree, placed in zones through the item's corpuses. Around the item it keeps
+// the model it was copied from, the object links that carry other scene
+// objects along (counted), the mover made on the first link, a script, a
+// message handler and the motion solid (counted).
+//
+// Links list form (chunk ClassId + 3, ArchiveLinks): u32 count, then count
+// node references to links. A count larger than the bytes left fails the
+// read; a null link, or one without object, is skipped on reading.
 #pragma once
 
 #include "foundation/base/FastBuffer.h"
 #include "scene/SceneObject.h"
 
 class CClassicArchive;
+class CClassicBuffer;
+class CHmsContact;
+class CHmsCorpus;
+class CPlugSound;
 class CHmsItem;
+class CMwCmdScript;
+class CPlugFont;
+class CPlugSolid;
+class CPlugTree;
 class CPlugVisual;
+class CSceneMobilMover;
 struct CScenePickEvent;
+struct GmVec2;
 
 class CSceneMobil : public CSceneObject
 {
     MW_DECLARE_CLASS(CSceneMobil, 0x0A011000)
+    MW_DECLARE_MEMBERS();
+    MW_CHUNK_LIST(CSceneObject, {ClassId, MwChunk_Read}, {ClassId + 1, MwChunk_Read},
+                  {ClassId + 2, MwChunk_Read}, {ClassId + 3, MwChunk_ReadWrite},
+                  {ClassId + 4, MwChunk_ReadWrite}, {ClassId + 5, MwChunk_ReadWrite},
+                  {ClassId + 6, MwChunk_ReadWrite})
 public:
+    enum : u32
+    {
+        MemberModel = ClassId,
+        MemberZombie,
+        MemberItem,
+        MemberSolid,
+        MemberShow,
+        MemberHide,
+        MemberLinkedObject,
+        MemberLinks,
+        MemberMotionSolid,
+        MemberScript,
+        MemberMessageHandler,
+        MemberCastedShadows,
+        MemberSelfShadow,
+        MemberCreateOrRefreshMotionSolid,
+    };
+    // The status AttachObject answers for the mobil itself.
+    static constexpr u32 AttachSelf = 2;
+
     CSceneMobil();
     ~CSceneMobil() override;
 
-    void PlaceInSector(CSceneSector* sector, const GmIso4& location) override;
-    void LeaveSector() override;
-    // The sector of the zone of the item's main corpus, or null when the
-    // mobil is in no scene.
+    u32 ArchiveChunk(CClassicArchive& ar, u32 chunkId) override;
+    u32 VirtualGet(CMwMemberPath* path, CMwValueHolder* out) override;
+    u32 VirtualSet(CMwMemberPath* path, const void* value) override;
+    u32 VirtualAdd(CMwMemberPath* path, const void* value) override;
+    u32 VirtualSub(CMwMemberPath* path, const void* value) override;
+
+    // ---- Scene object operations ----
+    // The sector owning the zone of the item's main corpus; none unplaced.
     CSceneSector* GetSector() const override;
+    // With a sector: the item's location in its zone; without: in the zone
+    // of the first corpus; null when not there.
+    const GmIso4* GetLocation(CSceneSector* sector = nullptr) override;
+    // Sets the location of the corpus in the sector's zone (the first
+    // corpus's with none), the other corpuses moved with it.
+    void SetLocation(const GmIso4& location, CSceneSector* sector = nullptr) override;
+    // The box of the solid's tree.
+    void GetBBox(GmBox& out) override;
+    // Through the scene's detach of a mobil.
+    void Detach() override;
 
-    // The location of the item's corpus in the sector's zone, the first
-    // corpus's when the sector is null; identity when there is no corpus.
-    GmIso4 GetLocation(CSceneSector* sector = nullptr) const;
-    // Places the corpus of the sector's zone (the first corpus when null) at
-    // the location, its other corpuses moved with it; nothing without corpus.
-    void SetLocation(const GmIso4& location, CSceneSector* sector = nullptr);
-
-    void SetTreeVisible(bool visible) { m_IsVisible = visible; }
-    void Show() { SetTreeVisible(true); }
-    void Hide() { SetTreeVisible(false); }
-    bool IsVisible() const { return m_IsVisible; }
-
-    // Keeps the visual (counted) for the mobil's look; answers the tree made
-    // for it, none in this form.
-    CMwNod* AddVisual(CPlugVisual* visual);
-    u32 GetVisualCount() const { return m_Visuals.GetCount(); }
-
-    CHmsItem* GetItem() const { return m_Item.Get(); }
-    CSceneMobil* GetModel() const { return m_Model.Get(); }
-    void SetModel(CSceneMobil* model) { m_Model = model; }
-
-    // A mobil held in a chunk: a node reference (of a mobil class) here.
-    static void ArchiveInstance(CSceneMobil*& mobil, CClassicArchive& ar);
-
-    // ---- Mouse operations (the application's picking calls them) ----
+    // ---- Mobil operations (slot order) ----
+    // A copy through the memory archive whose model is this mobil, in no scene.
+    virtual CSceneMobil* Instantiate();
+    virtual void CollectSkels(CFastBuffer<CMwNod*>& skels);
+    // u32 version (1 written), the identifier, then (version 1) the links
+    // list. A version above 1 reads nothing more and answers version - 1.
+    virtual u32 ArchiveLinks(CClassicArchive& ar);
+    // The time base of the mobil's motions: the game clock's frame time.
+    virtual const u32& GetTime();
+    // Gives the item the solid unless another item uses it.
+    virtual void SetSolid(CPlugSolid* solid);
+    // Detaches from the scene, then deletes the mobil whatever its count.
+    virtual void Destroy();
     virtual void OnMouseEnter(CScenePickEvent* event);
     virtual void OnMouseOver(CScenePickEvent* current, CScenePickEvent* previous);
     virtual void OnMouseLeave(CScenePickEvent* event);
@@ -63,10 +103,109 @@ public:
     virtual void OnRelease(CScenePickEvent* event);
     virtual void OnRightDown();
     virtual void OnMiddleDown();
+    virtual void Show() { SetTreeVisible(true); }
+    virtual void Hide() { SetTreeVisible(false); }
+    // The first corpus's body state, never with velocities: 13 bytes for a
+    // point body, 29 for a full one, nothing without a body. The full flag
+    // is kept for subclasses; the body does not read it.
+    virtual void WriteState(CClassicBuffer& stream, bool full);
+    // Keeps the time (ms) as the item's replay time of the slot and reads the
+    // first corpus's body state into that slot.
+    virtual void ReadState(CClassicBuffer& stream, u32 slot, u32 time);
+    virtual void ReadStateNow(CClassicBuffer& stream);
+    // Called after Zombie changed.
+    virtual void OnZombieChanged();
+    // A contact of the item's body, through the item's contact callback;
+    // the message handlers' contact scripts answer it.
+    virtual void OnContact(CHmsContact* contact);
+
+    // ---- Model and archive forms ----
+    CSceneMobil* GetModel() const { return m_Model; }
+    void SetModel(CSceneMobil* model);
+    // A mobil stored as a reference to its model (then, read, the model's
+    // Instantiate and the links), or as itself when it has no model.
+    static void ArchiveInstance(CSceneMobil*& mobil, CClassicArchive& ar);
+
+    // ---- Solid and tree ----
+    CHmsItem* GetItem() const { return m_Item; }
+    void CreateSolid();
+    // The tree of the item's solid (null without a solid).
+    CPlugTree* GetTree() const;
+    // Replaces the root tree, making the solid when the item has none.
+    void SetTree(CPlugTree* tree);
+    void AddTree(CPlugTree* tree);
+    // Adds the visual in a tree of its own under the root; answers the root.
+    CPlugTree* AddVisual(CPlugVisual* visual);
+    // The visual wrapped in a new tree, added with AddTree; answers that tree.
+    CPlugTree* AddVisualTree(CPlugVisual* visual);
+    // Sets or clears the tree's IsVisible flag (remembered while there is
+    // no tree, and answered then).
+    void SetTreeVisible(bool visible);
+    bool IsVisible() const;
+    // A text visual laid out by the font into a new tree that becomes the tree.
+    void SetText(CPlugFont* font, const GmVec2& size, const char* text);
+
+    // ---- Placement ----
+    void GetPositionInSector(GmVec3& out, CSceneSector* sector);
+    void SetPosition(const GmVec3& position);
+    // Turns the corpus (the first one with none) by Rz(az) Ry(ay) Rx(ax),
+    // about the pivot when one is given.
+    void RotateCorpus(CHmsCorpus* corpus, f32 ax, f32 ay, f32 az, const GmVec3* pivot);
+    void TranslateCorpus(CHmsCorpus* corpus, f32 dx, f32 dy, f32 dz);
+
+    // ---- Links ----
+    // Links the object to the mobil (through the given link, else a new one):
+    // AttachSelf for the mobil itself, else 0.
+    u32 AttachObject(CSceneObject* object, CSceneObjectLink*& link);
+    u32 AttachObject(CSceneObject* object);
+    // Removes and releases every link to the object, in order.
+    void RemoveObjectLink(CSceneObject* object);
+    // Removes and releases the link (a link that lost its object or tree).
+    void RemoveLink(CSceneObjectLink* link);
+    u32 GetObjectLinkCount() const { return m_ObjectLinks.GetCount(); }
+    CSceneObjectLink* GetObjectLink(u32 index) const { return m_ObjectLinks[index]; }
+    CSceneMobilMover* GetMover() const { return m_Mover; }
+    // The mover's own binding; the mover clears it when it goes.
+    void SetMover(CSceneMobilMover* mover) { m_Mover = mover; }
+
+    // ---- Script and handler ----
+    // Stores the script (counted), tells it its this class and node and puts
+    // it in timed buffer 135, without installing it.
+    void SetScript(CMwCmdScript* script);
+    CMwCmdScript* GetScript() const { return m_Script; }
+    void SetMessageHandler(CMwNod* handler);
+    CMwNod* GetMessageHandler() const { return m_MessageHandler; }
+    // Sets the item's contact callback to the mobil's OnContact, or clears it.
+    void EnableContactCallback(bool enable);
+
+    // ---- Sound (nothing while the audio engine has no port) ----
+    // Not positioned, played without a zone.
+    void PlaySound(CPlugSound* sound);
+    // At the mobil's own position plus the offset, in the zone of the main
+    // corpus: hardware 3D, software 3D when hardware is refused.
+    void PlaySoundAt(CPlugSound* sound, const GmVec3* offset);
+
+    // ---- Item flags ----
+    // A zombie stays placed and follows replay data instead of the physics.
+    void SetZombie(bool zombie);
+    bool IsZombie() const;
+
+    CMotion* GetMotionSolid() const { return m_MotionSolid; }
 
 private:
-    CMwNodRef<CHmsItem> m_Item;
-    CMwNodRef<CSceneMobil> m_Model;
-    CFastBuffer<CMwNodRef<CPlugVisual>> m_Visuals;
+    // The links written with the mobil: all but those that follow a tree light.
+    void ArchiveLinkList(CClassicArchive& ar);
+    static bool FollowsTreeLight(const CSceneObjectLink* link);
+    CPlugSolid* GetOrCreateSolid();
+    void RemoveObjectLinkAt(u32 index);
+
+    CHmsItem* m_Item;                             // owned
+    CSceneMobil* m_Model = nullptr;               // counted
+    u32 m_PointerState = 0;                       // pressed (2) and selected (4)
+    CSceneMobilMover* m_Mover = nullptr;          // owned
+    CFastBuffer<CSceneObjectLink*> m_ObjectLinks; // counted
+    CMwCmdScript* m_Script = nullptr;             // counted
+    CMwNod* m_MessageHandler = nullptr;           // counted
+    CMotion* m_MotionSolid = nullptr;             // counted
     bool m_IsVisible = true;
 };

@@ -11,14 +11,25 @@ CScenePoc::CScenePoc()
 
 CScenePoc::~CScenePoc() = default;
 
-void CScenePoc::PlaceInSector(CSceneSector* sector, const GmIso4& location)
+void CScenePoc::SetLocation(const GmIso4& location, CSceneSector* sector)
 {
-    CSceneObject::PlaceInSector(sector, location);
-    m_Location = location;
+    if (!sector || sector == m_Sector)
+        m_Location = location;
 }
 
 void CScenePoc::MoveToSector(CSceneSector* sector, const GmIso4& location)
 {
     if (sector)
         sector->AddObject(this, location);
+}
+
+void CScenePoc::ClearSector(CSceneSector* sector)
+{
+    if (sector == m_Sector)
+        m_Sector = nullptr;
+}
+
+const GmIso4* CScenePoc::GetLocation(CSceneSector* sector)
+{
+    return !sector || sector == m_Sector ? &m_Location : nullptr;
 }

@@ -71,7 +71,8 @@ TEST_F(GameAppFixture, CursorImageIsBuiltOnceAndTornDownWhateverTheShader)
     EXPECT_EQ(m_App->GetCursorPosition().x, 0.f);
     ASSERT_NE(m_App->GetCursorScene(), nullptr);
     ASSERT_NE(m_App->GetCursorMobil(), nullptr);
-    EXPECT_EQ(m_App->GetCursorMobil()->GetVisualCount(), 1u);
+    ASSERT_NE(m_App->GetCursorMobil()->GetTree(), nullptr);
+    EXPECT_EQ(m_App->GetCursorMobil()->GetTree()->GetChilds().GetCount(), 1u); // the quads' tree
     EXPECT_EQ(m_App->GetCursorMobil()->GetScene(), m_App->GetCursorScene());
     EXPECT_EQ(m_Viewport->GetOverlays(),
               std::vector<CHmsZoneOverlay*>{m_App->GetCursorScene()->GetOverlayZone()});
@@ -79,7 +80,7 @@ TEST_F(GameAppFixture, CursorImageIsBuiltOnceAndTornDownWhateverTheShader)
     // The image follows the cursor at each picking step.
     m_App->SetCursorPosition({0.25f, -0.5f});
     Frame(16);
-    const GmIso4 location = m_App->GetCursorMobil()->GetLocation();
+    const GmIso4 location = *m_App->GetCursorMobil()->GetLocation();
     EXPECT_EQ(location.m_Trans.x, 0.25f);
     EXPECT_EQ(location.m_Trans.y, -0.5f);
     EXPECT_EQ(location.m_Trans.z, 0.f);

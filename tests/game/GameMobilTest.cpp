@@ -127,7 +127,7 @@ TEST_F(GameMobil, LocationWithoutAndWithMobil)
     EXPECT_TRUE(SameBits(handle->GetSavedLocation(), Placed(1.0f, 4, 5, 6)));
     mobil->SetLocation(Placed(0.f, 7, 8, 9));
     handle->RestoreLocation();
-    EXPECT_TRUE(SameBits(mobil->GetLocation(), Placed(1.0f, 4, 5, 6)));
+    EXPECT_TRUE(SameBits(*mobil->GetLocation(), Placed(1.0f, 4, 5, 6)));
 
     // None releases the mobil and leaves none.
     handle->SetMobil(nullptr);

@@ -28,6 +28,7 @@ enum EMwScheme : u32
     EMwScheme_Update = 22,
     EMwScheme_VisualUpdate = 26,
     EMwScheme_ZoneBlend = 29,
+    EMwScheme_ObjectLinks = 30,
     EMwScheme_SceneObjects = 31,
     EMwScheme_PointObjects = 32,
     EMwScheme_PreRender = 34,

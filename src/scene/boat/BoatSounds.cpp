@@ -190,5 +190,6 @@ void CBoatSounds::PlaceSound(CPlugSound* sound)
 {
     if (!m_Mobil || !sound)
         return;
-    sound->SetPosition(m_Mobil->GetLocation().m_Trans, true);
+    const GmIso4* location = m_Mobil->GetLocation();
+    sound->SetPosition(location ? location->m_Trans : GmVec3{0.0f, 0.0f, 0.0f}, true);
 }

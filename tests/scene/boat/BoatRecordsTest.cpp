@@ -200,7 +200,7 @@ TEST_F(BoatRecords, SoundSlotsReferenceFollowAndRoundTrip)
     set->FollowMobil(mobil.Get());
     EXPECT_EQ(set->GetMobil(), mobil.Get());
     EXPECT_EQ(mobil->GetRefCount(), 1u);
-    EXPECT_EQ(wind->GetPosition(), mobil->GetLocation().m_Trans);
+    EXPECT_EQ(wind->GetPosition(), (GmVec3{0, 0, 0})); // an unplaced mobil stands at the origin
 
     CMwNodRef<CBoatSounds> back = RoundTrip(set.Get(), "boat_sounds");
     ASSERT_TRUE(back);

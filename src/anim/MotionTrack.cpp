@@ -1,0 +1,3 @@
+#include "anim/MotionTrack.h"
+
+MW_REGISTER_CLASS(CMotionTrack, CMwCmdContainer)

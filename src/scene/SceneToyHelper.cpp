@@ -1,0 +1,5 @@
+#include "scene/SceneToyHelper.h"
+
+CSceneToyHelper::CSceneToyHelper() = default;
+
+CSceneToyHelper::~CSceneToyHelper() = default;

@@ -1,0 +1,64 @@
+// Helpers of the scene tests: the registry and name table set up once, a
+// scheduler on the manual clock, a 3D scene with one sector, locations, and
+// a mobil that records what its scene tells it.
+#pragma once
+
+#include "foundation/MwSchedulerTestUtil.h"
+#include "foundation/nod/MwClassInfo.h"
+#include "foundation/nod/MwId.h"
+#include "hms/HmsItem.h"
+#include "scene/Scene3d.h"
+#include "scene/SceneMobil.h"
+#include "scene/SceneSector.h"
+
+#include <string>
+#include <vector>
+
+inline GmIso4 SceneAt(f32 x, f32 y, f32 z)
+{
+    GmIso4 location;
+    location.SetIdentity();
+    location.SetTranslation(x, y, z);
+    return location;
+}
+
+// A mobil that logs its entries and leavings, with what it sees then.
+class CRecordingMobil : public CSceneMobil
+{
+public:
+    void OnAddedToScene() override
+    {
+        CSceneMobil::OnAddedToScene();
+        m_Log.push_back("added");
+        m_SectorAtEntry = GetSector();
+        const GmIso4* location = GetLocation(nullptr);
+        m_XAtEntry = location ? location->m_Trans.x : -1.f;
+    }
+    void OnRemovedFromScene() override
+    {
+        m_CorpusesAtLeaving = GetItem()->GetCorpusCount();
+        m_Log.push_back("removed");
+        CSceneMobil::OnRemovedFromScene();
+    }
+
+    std::vector<std::string> m_Log;
+    CSceneSector* m_SectorAtEntry = nullptr;
+    f32 m_XAtEntry = 0.f;
+    u32 m_CorpusesAtLeaving = 99;
+};
+
+// The scheduler on the manual clock and a 3D scene with one sector.
+class CSceneFixture : public CSchedulerFixture
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        CreateMwIdNameTable();
+        CMwClassInfo::InitAll();
+    }
+
+    CSceneFixture() : m_Scene(new CScene3d), m_Sector(m_Scene->AddNewSector(0)) {}
+
+    CMwNodRef<CScene3d> m_Scene;
+    CSceneSector* m_Sector;
+};

@@ -2,6 +2,7 @@
 // location table and the level records.
 #include "hms/HmsCorpus.h"
 #include "hms/HmsItem.h"
+#include "hms/HmsPortalWorld.h"
 #include "hms/HmsStaticTree.h"
 #include "hms/HmsZone.h"
 #include "plug/solid/PlugSolid.h"
@@ -18,13 +19,6 @@
 
 namespace
 {
-GmIso4 At(f32 x, f32 y, f32 z)
-{
-    GmIso4 iso = GmIso4Identity;
-    iso.m_Trans = {x, y, z};
-    return iso;
-}
-
 // A tree node whose visual has the box (centre, half size).
 CPlugTree* BoxTree(const GmVec3& centre, const GmVec3& half)
 {

@@ -11,6 +11,18 @@ void CHmsStaticTreeNode::SetBox(const GmBox& box)
     m_InnerRadius = std::min(h.x, std::min(h.y, h.z));
 }
 
+void CHmsStaticTree::ForgetCorpus(const CHmsCorpus* corpus)
+{
+    for (CHmsStaticTreeNode& node : m_Nodes)
+    {
+        if (node.m_Corpus == corpus)
+        {
+            node.m_Tree = nullptr;
+            node.m_Corpus = nullptr;
+        }
+    }
+}
+
 bool CHmsStaticTree::GetLevel(u32 levelIndex, SHmsStaticTreeLevel& out) const
 {
     const u32 count = m_Levels.GetCount();

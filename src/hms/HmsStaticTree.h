@@ -23,10 +23,13 @@
 // skips k levels by adding each level root's m_LevelSize, walks that level
 // and leaves it straight for the end of all levels.
 //
+// A static corpus that leaves the zone has its nodes unhooked (no tree, no
+// corpus) until the next build.
+//
 // The nodes are built in memory and never archived, so every count is a full
 // 32-bit word: large zones cannot overflow the stackless walk's jumps. The
-// tree and corpus pointers are not counted: the tree is a snapshot, valid
-// until static corpuses are removed, and rebuilt only by a new build.
+// tree and corpus pointers are not counted: the tree is a snapshot, rebuilt
+// only by a new build.
 #pragma once
 
 #include "foundation/base/FastBuffer.h"
@@ -105,6 +108,10 @@ struct CHmsStaticTree
         m_Levels.SetCount(0);
     }
     bool IsEmpty() const { return m_Nodes.GetCount() == 0; }
+    // Unhooks the nodes of a corpus that leaves the zone: they keep their
+    // place and sizes but lose their tree and corpus, so that a walk passes
+    // them as empty groups instead of reaching freed nodes.
+    void ForgetCorpus(const CHmsCorpus* corpus);
 
     // The record of a node's m_LevelIndex (1 + its first word's index).
     // False when there is none (0) or its four head words do not lie in the

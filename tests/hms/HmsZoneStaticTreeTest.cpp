@@ -253,6 +253,21 @@ TEST(HmsZoneStaticTree, CorpusesWithNothingToDrawContributeNoNode)
     EXPECT_EQ("G2 a", z.Layout());
 }
 
+TEST(HmsZoneStaticTree, RemovedStaticCorpusIsUnhookedUntilTheNextBuild)
+{
+    CStaticZone z;
+    CHmsItem* a = z.AddBox("a", {0.f, 0.f, 0.f});
+    z.AddBox("b", {4.f, 0.f, 0.f});
+    z.Build();
+    EXPECT_EQ("G2 a G2 b", z.Layout());
+    z.m_Zone->RemoveItem(a);
+    // The node keeps its place and size but no longer reaches the freed
+    // corpus; the next build leaves it out.
+    EXPECT_EQ("G2 G1 G2 b", z.Layout());
+    z.Build();
+    EXPECT_EQ("G2 b", z.Layout());
+}
+
 namespace
 {
 // A mip tree of three levels (sizes 3, 2 and 1 nodes), the far distances

@@ -160,8 +160,11 @@ void CHmsZone::TakeOutCorpus(CHmsCorpus* corpus)
 {
     u32 bucket = 0;
     u32 index = 0;
-    if (m_Corpuss.Find(corpus, bucket, index))
-        m_Corpuss.RemoveFromBucket(bucket, index);
+    if (!m_Corpuss.Find(corpus, bucket, index))
+        return;
+    m_Corpuss.RemoveFromBucket(bucket, index);
+    if (bucket <= EHmsCorpusCategory_StaticEmitter && !m_StaticTree.IsEmpty())
+        m_StaticTree.ForgetCorpus(corpus);
 }
 
 void CHmsZone::RemoveItem(CHmsItem* item)
@@ -191,8 +194,6 @@ void CHmsZone::OnCollisionGroupChanging(CHmsCorpus*) {}
 void CHmsZone::OnCollisionGroupChanged(CHmsCorpus*) {}
 void CHmsZone::OnContactInterestChanging(CHmsCorpus*) {}
 void CHmsZone::OnContactInterestChanged(CHmsCorpus*) {}
-void CHmsZone::BuildStaticTree() {}
-void CHmsZone::UpdatePortalCrossings() {}
 
 CHmsCollisionZone* CHmsZone::GetCollisionZone()
 {

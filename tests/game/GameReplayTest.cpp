@@ -172,6 +172,10 @@ TEST_F(GameReplay, ChunkRoundTrip)
     m_App->m_Padding = 3;
     m_Replay->SetGame(m_App.Get());
     RecordSamples(*m_Replay, 3);
+    // The seeds carry no attachment: a memory archive without a file's node
+    // table reads only the null reference.
+    WriteReplayReadSeed("replay_binary", ReplayReadForm(false, false), WriteChunks(*m_Replay));
+    WriteReplayReadSeed("replay_text", ReplayReadForm(false, true), WriteChunks(*m_Replay, true));
     CMwNodRef<CGameMobil> attachment = new CGameMobil;
     attachment->m_SavedLocation.m_Trans.x = 5.f;
     m_Replay->SetAttachment(attachment.Get(), 9);
@@ -203,8 +207,6 @@ TEST_F(GameReplay, ChunkRoundTrip)
             EXPECT_EQ(attached->GetRefCount(), 1u); // the replay's reference
             EXPECT_EQ(attachedValue, 9u);
         }
-    WriteReplayReadSeed("replay_binary", ReplayReadForm(false, false), WriteChunks(*m_Replay));
-    WriteReplayReadSeed("replay_text", ReplayReadForm(false, true), WriteChunks(*m_Replay, true));
 }
 
 // Each recorded mobil's state follows its sector's identifier in a sample;

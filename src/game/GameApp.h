@@ -172,6 +172,9 @@ public:
     // ---- Loading display (GameAppLoading.cpp) ----
     // The file reader calls OnLoadProgress every this many bytes read.
     static constexpr u32 LoadingProgressStep = 100000;
+    // The bytes a game expects to read when it loads its menus, and a race.
+    static constexpr u32 LoadingMenuBytes = 7500000;
+    static constexpr u32 LoadingRaceBytes = 10000000;
     // LoadingRect := rect; the old display leaves its scene and is released;
     // the new one (none accepted) is kept, its tree made not pickable.
     void SetLoadingDisplay(CSceneToyDisplayProgress* display, const GmRect& rect);

@@ -1,7 +1,6 @@
 // The ghost on the manual clock: recording one mobil's states with their
 // times, the chunk, and playback at the recorded pace.
 #include "game/GameGhost.h"
-#include "game/GameRecordingMobil.h"
 #include "game/GameRecordingTestUtil.h"
 
 #include "foundation/cmd/MwCmdBuffer.h"
@@ -14,19 +13,11 @@ namespace
 class GameGhost : public CRecordingTest
 {
 protected:
-    // Records until the ghost holds that many samples, sample k taken with
-    // the mobil at x = 10 k.
+    // Records the mobil until the ghost holds that many samples.
     void RecordSamples(u32 count)
     {
         m_Ghost->SetObject(m_Mobil.Get());
-        m_Ghost->StartRecording();
-        for (u32 guard = 0; m_Ghost->GetIndex().GetCount() < count && guard < 4 * count; ++guard)
-        {
-            m_Mobil.MoveTo(10.f * static_cast<f32>(m_Ghost->GetIndex().GetCount()));
-            Frame(Period);
-        }
-        m_Ghost->StopRecording();
-        ASSERT_EQ(m_Ghost->GetIndex().GetCount(), count);
+        Record(*m_Ghost, count, &m_Mobil);
     }
     u32 CommandsInSamplingScheme() { return m_Core->GetSchemeBuffer(GameScheme_Sample)->GetCmdCount(); }
 

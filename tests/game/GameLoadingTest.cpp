@@ -181,14 +181,14 @@ TEST_F(GameLoading, FrameShowsOnlyTheLoadingOverlay)
     menus->CreateSector(-1.f, -1.f, 1.f, 1.f);
     m_Viewport->OverlayAdd(menus->GetOverlayZone());
     CSceneToyDisplayProgress* display = SetDisplay();
-    m_App->StartLoading(7500000);
+    m_App->StartLoading(CGameApp::LoadingMenuBytes);
     ASSERT_NE(m_App->GetLoadingScene(), nullptr);
     EXPECT_EQ(display->GetSector(), m_App->GetLoadingScene()->GetSector());
     u32 inner = 0;
     m_Viewport->m_DuringFrame = [&]
     {
         ++inner;
-        m_App->OnLoadProgress(7500000);
+        m_App->OnLoadProgress(CGameApp::LoadingMenuBytes);
     };
 
     m_App->OnLoadProgress(750000);
@@ -204,9 +204,9 @@ TEST_F(GameLoading, FrameShowsOnlyTheLoadingOverlay)
 
     // A second start keeps the scene and does not add the display again.
     CScene2d* scene = m_App->GetLoadingScene();
-    m_App->StartLoading(10000000);
+    m_App->StartLoading(CGameApp::LoadingRaceBytes);
     EXPECT_EQ(m_App->GetLoadingScene(), scene);
-    EXPECT_EQ(m_App->GetLoadingExpectedBytes(), 10000000u);
+    EXPECT_EQ(m_App->GetLoadingExpectedBytes(), CGameApp::LoadingRaceBytes);
     m_App->StopLoading();
 }
 

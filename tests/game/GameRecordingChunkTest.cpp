@@ -1,10 +1,7 @@
 // Replay and ghost chunks from damaged files: every malformed chunk fails as
 // a short read does and leaves the object empty; a state record cut or
 // damaged inside the stream stops playback when it is reached.
-#include "game/GameGhost.h"
-#include "game/GameRecordingMobil.h"
 #include "game/GameRecordingTestUtil.h"
-#include "game/GameReplay.h"
 
 #include <bit>
 #include <cmath>
@@ -119,13 +116,7 @@ TEST_F(GameRecordingChunks, CutRecordStopsReplayPlayback)
     CRecordedMobil mobil;
     CMwNodRef<CGameReplay> replay = new CGameReplay;
     replay->AddRecordedNod(mobil.Get());
-    replay->StartRecording();
-    while (replay->GetFrameOffsets().GetCount() < 3)
-    {
-        mobil.MoveTo(10.f * static_cast<f32>(replay->GetFrameOffsets().GetCount()));
-        Frame(Period);
-    }
-    replay->StopRecording();
+    Record(*replay, 3, &mobil);
     replay->GetStream().SetSize(replay->GetStream().GetSize() - 5);
     WriteReplayReadSeed("replay_cut_record", ReplayReadForm(false, false), WriteChunks(*replay));
 
@@ -147,13 +138,7 @@ TEST_F(GameRecordingChunks, DamagedRecordStopsGhostPlayback)
     CRecordedMobil mobil;
     CMwNodRef<CGameGhost> recorded = new CGameGhost;
     recorded->SetObject(mobil.Get());
-    recorded->StartRecording();
-    while (recorded->GetIndex().GetCount() < 3)
-    {
-        mobil.MoveTo(10.f * static_cast<f32>(recorded->GetIndex().GetCount()));
-        Frame(Period);
-    }
-    recorded->StopRecording();
+    Record(*recorded, 3, &mobil);
     const std::string records(reinterpret_cast<const char*>(recorded->GetStream().GetData()), 39);
     const u32 nan = std::bit_cast<u32>(std::numeric_limits<f32>::quiet_NaN());
     const std::string damaged = records.substr(0, 27) + U32Bytes({nan}) + records.substr(31);

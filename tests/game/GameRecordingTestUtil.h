@@ -7,6 +7,9 @@
 #include "foundation/base/ClassicBufferMemory.h"
 #include "foundation/cmd/MwCmdBufferCore.h"
 #include "game/GameApp.h"
+#include "game/GameGhost.h"
+#include "game/GameRecordingMobil.h"
+#include "game/GameReplay.h"
 #include "game/GameTestUtil.h"
 #include "system/SystemNodArchive.h"
 
@@ -38,6 +41,25 @@ protected:
     {
         m_Core->SetTime(t);
         Frame(0);
+    }
+
+    static u32 SampleCount(const CGameReplay& replay) { return replay.GetFrameOffsets().GetCount(); }
+    static u32 SampleCount(const CGameGhost& ghost) { return ghost.GetIndex().GetCount(); }
+
+    // Records until the replay or ghost holds that many samples; with a
+    // mobil, sample k is taken with it at x = 10 k.
+    template <class T>
+    void Record(T& recorder, u32 count, CRecordedMobil* mobil = nullptr)
+    {
+        recorder.StartRecording();
+        for (u32 guard = 0; SampleCount(recorder) < count && guard < 4 * count; ++guard)
+        {
+            if (mobil)
+                mobil->MoveTo(10.f * static_cast<f32>(SampleCount(recorder)));
+            Frame(Period);
+        }
+        recorder.StopRecording();
+        ASSERT_EQ(SampleCount(recorder), count);
     }
 };
 

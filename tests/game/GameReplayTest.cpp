@@ -4,7 +4,6 @@
 #include "game/GameRecordingTestUtil.h"
 
 #include "game/GameMobil.h"
-#include "game/GameRecordingMobil.h"
 #include "system/SystemNodArchive.h"
 
 #include <string>
@@ -16,16 +15,6 @@ namespace
 class GameReplay : public CRecordingTest
 {
 protected:
-    // Records until the replay holds that many samples.
-    void RecordSamples(CGameReplay& replay, u32 count)
-    {
-        replay.StartRecording();
-        for (u32 guard = 0; replay.GetFrameOffsets().GetCount() < count && guard < 4 * count; ++guard)
-            Frame(Period);
-        replay.StopRecording();
-        ASSERT_EQ(replay.GetFrameOffsets().GetCount(), count);
-    }
-
     CMwNodRef<CGameReplay> m_Replay = new CGameReplay;
     CMwNodRef<CNumberingApp> m_App = new CNumberingApp;
 };
@@ -85,7 +74,7 @@ TEST_F(GameReplay, PlaybackReadsTheSamplesOfTheCurrentPeriod)
 {
     m_App->m_ReplayValue = 77;
     m_Replay->SetGame(m_App.Get());
-    RecordSamples(*m_Replay, 4);
+    Record(*m_Replay, 4);
     EXPECT_EQ(m_Replay->GetReplayValue(), 77u);
 
     SetTime(Origin);
@@ -136,7 +125,7 @@ TEST_F(GameReplay, NoSamplesAndBusyReplay)
     EXPECT_TRUE(m_Replay->IsEmpty());
     m_Replay->StopRecording();
 
-    RecordSamples(*m_Replay, 2);
+    Record(*m_Replay, 2);
     m_Replay->StartRecording();
     const u32 start = m_Replay->GetStartTime();
     Frame(Period);
@@ -152,7 +141,7 @@ TEST_F(GameReplay, ChunkLayout)
 {
     m_App->m_ReplayValue = 12000;
     m_Replay->SetGame(m_App.Get());
-    RecordSamples(*m_Replay, 2);
+    Record(*m_Replay, 2);
     EXPECT_EQ(m_Replay->GetReplayValue(), 12000u);
     CSystemNodArchive ar;
     CClassicBufferMemory stream;
@@ -171,7 +160,7 @@ TEST_F(GameReplay, ChunkRoundTrip)
 {
     m_App->m_Padding = 3;
     m_Replay->SetGame(m_App.Get());
-    RecordSamples(*m_Replay, 3);
+    Record(*m_Replay, 3);
     // The seeds carry no attachment: a memory archive without a file's node
     // table reads only the null reference.
     WriteReplayReadSeed("replay_binary", ReplayReadForm(false, false), WriteChunks(*m_Replay));
@@ -219,13 +208,7 @@ TEST_F(GameReplay, RecordedMobilsPlayBack)
     m_Replay->AddRecordedNod(mobil.Get());
     m_Replay->AddRecordedNod(mobil.Get());
     EXPECT_EQ(m_Replay->GetRecordedNods().GetCount(), 1u);
-    m_Replay->StartRecording();
-    while (m_Replay->GetFrameOffsets().GetCount() < 3)
-    {
-        mobil.MoveTo(10.f * static_cast<f32>(m_Replay->GetFrameOffsets().GetCount()));
-        Frame(Period);
-    }
-    m_Replay->StopRecording();
+    Record(*m_Replay, 3, &mobil);
     // The application's number, the identifier, the 13-byte record.
     const u32 sampleSize = 4 + 4 + 13;
     EXPECT_EQ(m_Replay->GetStream().GetSize(), 3 * sampleSize);

@@ -168,3 +168,22 @@ TEST_F(GameGhost, ChunkRoundTrip)
         WriteReplayReadSeed(text ? "ghost_text" : "ghost_binary", ReplayReadForm(true, text), chunks);
     }
 }
+
+// With fewer than 200 bytes left the step takes no sample, logs that once in
+// the run, and recording goes on.
+TEST_F(GameGhost, FullStreamLogsOnceAndKeepsRecording)
+{
+    const u32 size = CGameGhost::StreamCapacity - CGameGhost::SampleRoom + 50;
+    ASSERT_TRUE(ReadChunks(*m_Ghost, U32Bytes({CGameGhost::ClassId, size}) + std::string(size, '\0') +
+                                         U32Bytes({0, 0xFACADE01})));
+    CLogCapture log;
+    m_Ghost->SetObject(m_Mobil.Get());
+    m_Ghost->StartRecording();
+    for (u32 i = 0; i < 3; ++i)
+        Frame(Period);
+    EXPECT_EQ(m_Ghost->GetIndex().GetCount(), 0u);
+    EXPECT_EQ(m_Ghost->GetSize(), size);
+    EXPECT_EQ(log.Text(), "Ghost buffer overrun!\r\n");
+    EXPECT_NE(m_Ghost->GetRecordCommand(), nullptr);
+    m_Ghost->StopRecording();
+}

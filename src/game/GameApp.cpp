@@ -26,6 +26,7 @@
 #include "scene/SceneCamera.h"
 #include "scene/SceneMobil.h"
 #include "scene/SceneSector.h"
+#include "scene/toys/SceneToyDisplayProgress.h"
 #include "system/SystemKeyboard.h"
 #include "system/SystemMouse.h"
 #include "vision/VisionEngine.h"
@@ -147,6 +148,10 @@ CGameApp::~CGameApp()
             input->ReleasePort();
         m_InputPort = nullptr;
     }
+    // The file reader must not call back into an application that is gone.
+    StopLoading();
+    m_LoadingScene = nullptr;
+    SetLoadingDisplay(nullptr, GmRect{0.f, 0.f, 0.f, 0.f});
     MwStoreRef(m_ExitCommand, nullptr);
     MwStoreRef(m_Viewport, nullptr);
     MwStoreRef(m_AudioPort, nullptr);

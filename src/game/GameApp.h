@@ -8,8 +8,9 @@
 //
 // The operations are spread over files named after the class and the topic:
 // GameApp.cpp (life cycle, members, players, clock, cut scenes),
-// GameAppMenus.cpp (menus and the menu camera) and GameAppPicking.cpp (the
-// cursor, the picking and the mouse buttons).
+// GameAppMenus.cpp (menus and the menu camera), GameAppPicking.cpp (the
+// cursor, the picking and the mouse buttons) and GameAppLoading.cpp (the
+// loading display and the default media folders).
 #pragma once
 
 #include "foundation/base/FastBuffer.h"
@@ -18,8 +19,10 @@
 #include "foundation/nod/MwNod.h"
 #include "foundation/param/MwMemberInfo.h"
 #include "game/GameProcess.h"
+#include "geometry/GmRect.h"
 #include "geometry/GmVec2.h"
 #include "hms/HmsPicker.h"
+#include "hms/HmsViewport.h"
 
 class CAudioPort;
 class CClassicBuffer;
@@ -40,6 +43,8 @@ class CScene3d;
 class CSceneCamera;
 class CSceneMobil;
 struct CScenePickEvent;
+class CSceneToyDisplayProgress;
+class CSystemEngine;
 class CSystemKeyboard;
 class CSystemMouse;
 class CSystemWindow;
@@ -164,6 +169,32 @@ public:
     void OnMouseRightDown();
     void OnMouseMiddleDown();
 
+    // ---- Loading display (GameAppLoading.cpp) ----
+    // The file reader calls OnLoadProgress every this many bytes read.
+    static constexpr u32 LoadingProgressStep = 100000;
+    // The bytes a game expects to read when it loads its menus, and a race.
+    static constexpr u32 LoadingMenuBytes = 7500000;
+    static constexpr u32 LoadingRaceBytes = 10000000;
+    // LoadingRect := rect; the old display leaves its scene and is released;
+    // the new one (none accepted) is kept, its tree made not pickable.
+    void SetLoadingDisplay(CSceneToyDisplayProgress* display, const GmRect& rect);
+    // Makes LoadingScene on first use, puts the display in it when it stands
+    // in no sector, hooks the file reader (its count restarts at 0) and keeps
+    // the bytes the load is expected to read.
+    void StartLoading(u32 expectedBytes);
+    // Unhooks the file reader; nothing before the first StartLoading.
+    void StopLoading();
+    // The reader's hook: the display shows bytesRead / LoadingExpectedBytes
+    // and one frame with nothing but the loading overlay is drawn at once.
+    // Nothing without a display, nor from inside that frame.
+    void OnLoadProgress(u32 bytesRead);
+    // The file reader's byte count since StartLoading.
+    u32 GetLoadedBytes() const;
+    CSceneToyDisplayProgress* GetLoadingDisplay() const { return m_LoadingDisplay.Get(); }
+    CScene2d* GetLoadingScene() const { return m_LoadingScene.Get(); }
+    u32 GetLoadingExpectedBytes() const { return m_LoadingExpectedBytes; }
+    const GmRect& GetLoadingRect() const { return m_LoadingRect; }
+
     // ---- Reads ----
     CSystemWindow* GetWindow() const { return m_Window; }
     CMwCmd* GetExitCommand() const { return m_ExitCommand; }
@@ -232,4 +263,16 @@ private:
     CMwNod* m_CursorTree = nullptr;        // the cursor mobil's tree, held by the mobil
     CHmsPicker m_PreviousPicker;
     CHmsPicker* m_SavedPicker = nullptr;
+    CMwNodRef<CSceneToyDisplayProgress> m_LoadingDisplay;
+    u32 m_LoadingExpectedBytes = 0;
+    CMwNodRef<CScene2d> m_LoadingScene;
+    GmRect m_LoadingRect = {0.f, 0.f, 0.f, 0.f};
+    // The record the loading frame is drawn from: no camera, and the loading
+    // overlay only while that frame is drawn.
+    SHmsFrameLists m_LoadingFrameLists;
 };
+
+// Registers the folders in which the engine looks for fonts, textures,
+// solids and mobils with the system engine (the global one by default;
+// nothing without one).
+void AddDefaultMediaFolders(CSystemEngine* engine = nullptr);

@@ -3,9 +3,11 @@
 #include "game/GameApp.h"
 #include "game/GameControlPlayer.h"
 #include "game/GameControlPlayerNet.h"
+#include "game/GameGhost.h"
 #include "game/GameMobil.h"
 #include "game/GamePlayer.h"
 #include "game/GameProcess.h"
+#include "game/GameReplay.h"
 #include "game/GameRule.h"
 #include "game/GameUIPlayer.h"
 
@@ -66,8 +68,8 @@ constexpr SMwFactoryEntry s_FactoryTable[] = {
     MW_GAME_BY_ID(0x0303A000, CGameStageTriggers),
     MW_GAME_BY_ID(0x0303B000, CGameStageAudio),
     MW_GAME_BY_ID(0x0303C000, CGameStageMobils),
-    MW_GAME_BY_ID(0x0303F000, CGameGhost),
-    MW_GAME_BY_ID(0x03043000, CGameReplay),
+    MW_GAME_SERVED(CGameGhost),
+    MW_GAME_SERVED(CGameReplay),
     MW_GAME_BY_ID(0x03048000, CGameNameSelection),
     MW_GAME_BY_ID(0x03049000, COldGameAdventure),
     MW_GAME_BY_ID(0x0304A000, CGameStory),

@@ -49,6 +49,13 @@ const char* const s_BitDepthNames[] = {"16b", "32b"};
 struct CHmsViewport::SMwMembers
 {
     using C = CHmsViewport;
+    // A list of the viewport's own frame record, under the list's own field name.
+    template <auto List>
+    static SMwFieldRef OwnListField(const char* name)
+    {
+        return {MwFieldOffset<C, &C::m_OwnLists>() + MwFieldOffset<SHmsFrameLists, List>(),
+                [](CMwNod* nod) -> void* { return &(static_cast<C*>(nod)->m_OwnLists.*List); }, name};
+    }
     // Device and quality.
     HMS_ENUM(0x00, DeviceKind, MW_NO_FIELD, "Device Kind", ByHandler, s_DeviceKindNames);
     HMS_ENUM(0x01, BitmapQuality, MW_NO_FIELD, "Texture Quality", ByHandler, s_BitmapQualityNames);
@@ -140,13 +147,14 @@ struct CHmsViewport::SMwMembers
     HMS_VALUE(0x39, EMwType_Natural, UsedIBCount, MW_FIELD(C, m_UsedIBCount), "Cnt.IBs", Filled);
     HMS_VALUE(0x3A, EMwType_Natural, BytesUsedByIndexation, MW_FIELD(C, m_BytesUsedByIndexation),
               "Mem.Indexation", Filled);
-    static inline CMwMemberInfoContainer Cameras = MwMemberContainer(
-        MwContainerCode(EMwType_Class, EMwForm_FastBuffer), ClassId + 0x3B, "Cameras", MW_FIELD(C, m_Cameras),
-        "Cameras", ListAccess, MwToolFlags_Default, MwAccess_Read, "Camera", &CHmsCamera::s_MwClassInfo);
+    static inline CMwMemberInfoContainer Cameras =
+        MwMemberContainer(MwContainerCode(EMwType_Class, EMwForm_FastBuffer), ClassId + 0x3B, "Cameras",
+                          OwnListField<&SHmsFrameLists::m_Cameras>("m_Cameras"), "Cameras", ListAccess,
+                          MwToolFlags_Default, MwAccess_Read, "Camera", &CHmsCamera::s_MwClassInfo);
     static inline CMwMemberInfoContainer Overlays =
         MwMemberContainer(MwContainerCode(EMwType_Class, EMwForm_FastBuffer), ClassId + 0x3C, "Overlays",
-                          MW_FIELD(C, m_Overlays), "Overlays", ListAccess, MwToolFlags_Default, MwAccess_Read,
-                          "Overlay", &CHmsZoneOverlay::s_MwClassInfo);
+                          OwnListField<&SHmsFrameLists::m_Overlays>("m_Overlays"), "Overlays", ListAccess,
+                          MwToolFlags_Default, MwAccess_Read, "Overlay", &CHmsZoneOverlay::s_MwClassInfo);
     static inline CMwMemberInfoClass Picker =
         MwMemberClass(ClassId + 0x3D, "Picker", MW_FIELD(C, m_Picker), "Picker", Plain, MwToolFlags_Default,
                       &CHmsPicker::s_MwClassInfo);
@@ -247,7 +255,7 @@ CHmsViewport::~CHmsViewport()
         for (CMwNod* resource : list)
             resource->DependantRemoveIfPresent(this);
     // A camera that outlives its viewport must not reach back into it.
-    for (CHmsCamera* camera : m_Cameras)
+    for (CHmsCamera* camera : m_OwnLists.m_Cameras)
         if (camera && camera->GetViewport() == this)
             camera->ForgetViewport();
 }
@@ -358,22 +366,22 @@ void CHmsViewport::OnCameraRemoved(CHmsCamera* /*camera*/, bool /*deviceOnly*/) 
 void CHmsViewport::CameraAdd(CHmsCamera* camera)
 {
     OnCameraAdded(camera);
-    m_Cameras.Add(camera);
+    m_OwnLists.m_Cameras.Add(camera);
 }
 
 bool CHmsViewport::CameraRemove(CHmsCamera* camera)
 {
-    return RemoveFromList(m_Cameras, camera, [this](CHmsCamera* c) { OnCameraRemoved(c, false); });
+    return RemoveFromList(m_OwnLists.m_Cameras, camera, [this](CHmsCamera* c) { OnCameraRemoved(c, false); });
 }
 
 void CHmsViewport::CamerasRemoveAll()
 {
-    RemoveAllFromList(m_Cameras, [this](CHmsCamera* c) { OnCameraRemoved(c, false); });
+    RemoveAllFromList(m_OwnLists.m_Cameras, [this](CHmsCamera* c) { OnCameraRemoved(c, false); });
 }
 
 bool CHmsViewport::HasCamera(const CHmsCamera* camera) const
 {
-    for (const CHmsCamera* entry : m_Cameras)
+    for (const CHmsCamera* entry : m_OwnLists.m_Cameras)
         if (entry == camera)
             return true;
     return false;
@@ -386,18 +394,19 @@ void CHmsViewport::OnOverlayRemoved(CHmsZoneOverlay* /*overlay*/, bool /*deviceO
 CHmsZoneOverlay* CHmsViewport::OverlayAdd(CHmsZoneOverlay* overlay)
 {
     OnOverlayAdded(overlay);
-    m_Overlays.Add(overlay);
+    m_OwnLists.m_Overlays.Add(overlay);
     return overlay;
 }
 
 bool CHmsViewport::OverlayRemove(CHmsZoneOverlay* overlay)
 {
-    return RemoveFromList(m_Overlays, overlay, [this](CHmsZoneOverlay* o) { OnOverlayRemoved(o, false); });
+    return RemoveFromList(m_OwnLists.m_Overlays, overlay,
+                          [this](CHmsZoneOverlay* o) { OnOverlayRemoved(o, false); });
 }
 
 void CHmsViewport::OverlaysRemoveAll()
 {
-    RemoveAllFromList(m_Overlays, [this](CHmsZoneOverlay* o) { OnOverlayRemoved(o, false); });
+    RemoveAllFromList(m_OwnLists.m_Overlays, [this](CHmsZoneOverlay* o) { OnOverlayRemoved(o, false); });
 }
 
 // ---- Members ----------------------------------------------------------------------------

@@ -44,6 +44,15 @@ class CPlugTree;
 class CSystemWindow;
 
 // The device facts the renderer keeps in the viewport.
+// The lists a frame is drawn from: the cameras, then the overlay zones (not
+// counted). The viewport keeps its own; a caller may have one frame drawn
+// from another record (SetFrameLists) and put the viewport's own back after.
+struct SHmsFrameLists
+{
+    CFastBuffer<CHmsCamera*> m_Cameras;
+    CFastBuffer<CHmsZoneOverlay*> m_Overlays;
+};
+
 struct CHmsDeviceInfo
 {
     CFastString m_Name;
@@ -190,7 +199,7 @@ public:
     bool CameraRemove(CHmsCamera* camera);
     void CamerasRemoveAll();
     bool HasCamera(const CHmsCamera* camera) const;
-    const CFastBuffer<CHmsCamera*>& GetCameras() const { return m_Cameras; }
+    const CFastBuffer<CHmsCamera*>& GetCameras() const { return m_OwnLists.m_Cameras; }
 
     // ---- Overlay zones ----
     // Told before an overlay zone joins the list and after one leaves it.
@@ -200,7 +209,17 @@ public:
     CHmsZoneOverlay* OverlayAdd(CHmsZoneOverlay* overlay);
     bool OverlayRemove(CHmsZoneOverlay* overlay);
     void OverlaysRemoveAll();
-    std::vector<CHmsZoneOverlay*> GetOverlays() const { return {m_Overlays.begin(), m_Overlays.end()}; }
+    std::vector<CHmsZoneOverlay*> GetOverlays() const
+    {
+        return {m_OwnLists.m_Overlays.begin(), m_OwnLists.m_Overlays.end()};
+    }
+
+    // ---- The record a frame is drawn from ----
+    // The cameras and overlays of the next frames come from the record (null:
+    // the viewport's own, which CameraAdd and OverlayAdd fill).
+    void SetFrameLists(SHmsFrameLists* lists) { m_FrameLists = lists ? lists : &m_OwnLists; }
+    SHmsFrameLists* GetFrameLists() const { return m_FrameLists; }
+    SHmsFrameLists* GetOwnFrameLists() { return &m_OwnLists; }
 
     // The picking record filled while a frame is drawn (not counted).
     void SetPicker(CHmsPicker* picker) { m_Picker = picker; }
@@ -469,8 +488,8 @@ private:
     void RefreshAfterSelection();
 
     CMwNodRef<CMwCmdFastCall> m_RenderCommand;
-    CFastBuffer<CHmsCamera*> m_Cameras;       // not counted
-    CFastBuffer<CHmsZoneOverlay*> m_Overlays; // not counted
+    SHmsFrameLists m_OwnLists;
+    SHmsFrameLists* m_FrameLists = &m_OwnLists;
     CFastBuffer<CMwNod*> m_Resources[ResourceListCount];
     CExactArray<CHmsShadowGroup> m_ShadowGroups;
     CExactArray<CHmsDisplayMode> m_DisplayModes;

@@ -115,9 +115,9 @@ void CHmsViewport::RenderFrame()
     if (!BeginFrame())
         return;
 
-    for (u32 i = 0; i < m_Cameras.GetCount(); ++i)
+    for (u32 i = 0; i < m_FrameLists->m_Cameras.GetCount(); ++i)
     {
-        CHmsCamera* camera = m_Cameras[i];
+        CHmsCamera* camera = m_FrameLists->m_Cameras[i];
         if (!camera->IsEnabled())
             continue;
         if (camera->HasCustomDraw() && m_EnableTextureRender != 0)
@@ -128,7 +128,7 @@ void CHmsViewport::RenderFrame()
     m_CurrentCamera = nullptr;
 
     s_VisibleOverlays.SetCount(0);
-    for (CHmsZoneOverlay* overlay : m_Overlays)
+    for (CHmsZoneOverlay* overlay : m_FrameLists->m_Overlays)
         if (overlay->IsVisible())
             s_VisibleOverlays.Add(overlay);
     if (s_VisibleOverlays.GetCount() != 0)
@@ -167,7 +167,7 @@ void CHmsViewport::PrepareFrame()
 {
     m_PreviousZoneVisits.CopyFrom(m_ZoneVisits);
     m_ZoneVisits.Clear();
-    for (CHmsCamera* camera : m_Cameras)
+    for (CHmsCamera* camera : m_FrameLists->m_Cameras)
     {
         if (!camera->IsEnabled() || camera->GetZone() == nullptr)
             continue;

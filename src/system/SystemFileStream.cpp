@@ -201,6 +201,11 @@ void SetFileReadProgressCallback(void* context, FileReadProgressFunction functio
     g_ProgressCount = 0;
 }
 
+u32 GetFileReadProgressCount()
+{
+    return g_ProgressCount;
+}
+
 void GetCurrentFolder(CFastString& out)
 {
     out.Set(PlatformGetCurrentFolder().c_str());

@@ -66,6 +66,8 @@ private:
 // is called each time the count passes a multiple of step. Resets the count.
 using FileReadProgressFunction = void (*)(void* context, u32 bytesRead);
 void SetFileReadProgressCallback(void* context, FileReadProgressFunction function, u32 step);
+// The bytes the file streams have read since the callback was last set.
+u32 GetFileReadProgressCount();
 
 // One entry of ListFolderRecords.
 struct SSystemFolderRecord

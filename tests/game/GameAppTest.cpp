@@ -1,6 +1,7 @@
 // The application base: its reflected members, players, menus, clock, cut
 // scenes and exit, on the manual scheduler clock with a stand-in viewport.
 #include "game/GameAppTestFixture.h"
+#include "game/GameTestUtil.h"
 
 #include "foundation/base/Log.h"
 #include "foundation/cmd/MwCmdBufferCore.h"
@@ -11,25 +12,11 @@
 #include "game/GamePlayer.h"
 #include "plug/visual/PlugVisualQuads2D.h"
 
-#include <sstream>
 #include <string>
 #include <vector>
 
 namespace
 {
-// The log lines flushed while it lives.
-class CLogCapture
-{
-public:
-    CLogCapture() : m_Old(GetLog().GetOutput()) { GetLog().SetOutput(&m_Text); }
-    ~CLogCapture() { GetLog().SetOutput(m_Old); }
-    std::string Text() const { return m_Text.str(); }
-
-private:
-    std::ostream* m_Old;
-    std::ostringstream m_Text;
-};
-
 // A cut scene that tells the application as the real ones do.
 class CTestCutScene : public CGameCutScene
 {

@@ -5,8 +5,10 @@
 #include "game/GameApp.h"
 #include "game/GameControlPlayerNet.h"
 #include "game/GameCutScene.h"
+#include "game/GameGhost.h"
 #include "game/GameMobil.h"
 #include "game/GamePlayer.h"
+#include "game/GameReplay.h"
 #include "game/GameRule.h"
 #include "game/GameUIPlayer.h"
 
@@ -60,8 +62,15 @@ TEST_F(GameEngine, CreateNodByClassIdServesExactlyTheTable)
         EXPECT_STREQ(nod->GetClassInfo()->GetName(), row.m_Name);
         EXPECT_EQ(nod->GetRefCount(), 1u) << row.m_Name; // the test's handle alone
     }
-    // The framework's own concrete classes are all linked here.
-    EXPECT_GE(made, 8u);
+    // The framework's own concrete classes are all linked here, the ghost
+    // and the replay among them.
+    EXPECT_GE(made, 10u);
+    for (u32 id : {CGameGhost::ClassId, CGameReplay::ClassId})
+    {
+        CMwNodRef<CMwNod> nod = engine.CreateNodByClassId(id, nullptr);
+        ASSERT_NE(nod.Get(), nullptr) << std::hex << id;
+        EXPECT_EQ(nod->GetClassId(), id);
+    }
     for (u32 id : {CGameNod::ClassId, CGameControlPlayerIA::ClassId, CGameControlPlayerInput::ClassId,
                    CGameCutScene::ClassId, 0x03025000u, 0x03038000u, 0x03039000u, 0x0304D000u, 0x03061000u,
                    CGameEngine::ClassId, 0x01001000u, 0x0A011000u})
@@ -173,6 +182,20 @@ TEST_F(GameEngine, ClassIdentityKindsMembersAndChunks)
          {process},
          {nod, gameNod},
          {nod, gameNod}},
+        {"CGameGhost",
+         [] { return new CGameGhost; },
+         0x0303F000,
+         {0x0303F000, nod},
+         {gameNod},
+         {nod, 0x0303F000, 0x0303F001},
+         {nod, 0x0303F000}},
+        {"CGameReplay",
+         [] { return new CGameReplay; },
+         0x03043000,
+         {0x03043000, nod},
+         {gameNod},
+         {nod, 0x03043000, 0x03043001},
+         {nod, 0x03043000}},
         {"CGameApp",
          [] { return new CGameApp; },
          0x03005000,

@@ -4,12 +4,19 @@
 #pragma once
 
 #include "foundation/MwSchedulerTestUtil.h"
+#include "foundation/base/Log.h"
 #include "foundation/nod/MwClassInfo.h"
+#include "foundation/param/MwMemberInfo.h"
+#include "foundation/param/MwMemberPath.h"
 #include "game/GameControlPlayerIA.h"
 #include "game/GameControlPlayerInput.h"
 #include "system/SystemEngine.h"
 
 #include <gtest/gtest.h>
+
+#include <ostream>
+#include <sstream>
+#include <string>
 
 class CGameTest : public CSchedulerFixture
 {
@@ -18,6 +25,32 @@ protected:
 
     CSystemEngine m_System;
 };
+
+// The log lines flushed while it lives.
+class CLogCapture
+{
+public:
+    CLogCapture() : m_Old(GetLog().GetOutput()) { GetLog().SetOutput(&m_Text); }
+    ~CLogCapture() { GetLog().SetOutput(m_Old); }
+    std::string Text() const { return m_Text.str(); }
+
+private:
+    std::ostream* m_Old;
+    std::ostringstream m_Text;
+};
+
+// A natural or bool member of the node read by its id, 0xFFFFFFFF when the
+// read fails.
+inline u32 ReadU32Member(CMwNod& nod, u32 memberId)
+{
+    CMwMemberPath path;
+    path.SetFromMemberIds({memberId});
+    path.ResetCursor();
+    CMwValueHolder out;
+    if (nod.ParamGet(&path, &out) != MwParam_Ok || out.m_Value == nullptr)
+        return 0xFFFFFFFFu;
+    return *static_cast<const u32*>(out.m_Value);
+}
 
 // A computer control that counts its steps.
 class CCountingControlIA : public CGameControlPlayerIA

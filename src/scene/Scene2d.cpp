@@ -38,3 +38,13 @@ void CScene2d::AddMobil(CSceneMobil* mobil, const GmIso4& location)
     if (m_Sector)
         m_Sector->AddMobil(mobil, location);
 }
+
+void CScene2d::DetachMobil(CSceneMobil* mobil)
+{
+    if (!mobil)
+        return;
+    CMwNodRef<CSceneMobil> held(mobil); // the scene may hold the last reference
+    if (CHmsZoneOverlay* zone = GetOverlayZone())
+        zone->RemoveItem(mobil->GetItem());
+    RemoveMobil(mobil);
+}

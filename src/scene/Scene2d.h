@@ -24,6 +24,8 @@ public:
     CHmsZoneOverlay* GetOverlayZone() const;
     // Places the mobil in the sector at the location; nothing without sector.
     void AddMobil(CSceneMobil* mobil, const GmIso4& location);
+    // The overlay zone lets the mobil's corpus go, then the scene the mobil.
+    void DetachMobil(CSceneMobil* mobil) override;
 
 private:
     CMwNodRef<CSceneSector> m_Sector;

@@ -120,6 +120,7 @@ TEST_F(GameRecordingChunks, CutRecordStopsReplayPlayback)
     replay->GetStream().SetSize(replay->GetStream().GetSize() - 5);
     WriteReplayReadSeed("replay_cut_record", ReplayReadForm(false, false), WriteChunks(*replay));
 
+    mobil.MakeZombie();
     mobil.MoveTo(-1.f);
     replay->StartPlayback();
     SetTime(replay->GetStartTime());

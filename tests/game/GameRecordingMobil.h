@@ -22,6 +22,15 @@ public:
     }
     ~CRecordedMobil() { m_Mobil->Detach(); }
 
+    // Placed again as a zombie, as played-back mobils are: the dynamic zone
+    // no longer steps its body, so the states read stay as they were read.
+    void MakeZombie()
+    {
+        m_Mobil->Detach();
+        m_Mobil->SetZombie(true);
+        Sector()->AddMobil(m_Mobil.Get(), GmIso4Identity);
+    }
+
     CSceneSector* Sector() const { return m_Scene->GetSector(0); }
     CSceneMobil* Get() const { return m_Mobil.Get(); }
     CHmsDynaBody* Body() const

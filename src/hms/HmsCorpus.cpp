@@ -123,6 +123,39 @@ void CHmsCorpus::SetFromBodyBlend(f32 fraction)
     OnLocationChanged(0);
 }
 
+void CHmsCorpus::BlendAcrossPortal(f32 fraction, CHmsCorpus* other, const GmIso4& transfer)
+{
+    GmIso4 back;
+    back.SetInverse(transfer);
+    GmIso4 otherHere;
+    otherHere.SetProduct(other->GetLocation(), back);
+    GmIso4 blend;
+    blend.SetBlend(otherHere, GetLocation(), fraction);
+    GmIso4 blendThere;
+    blendThere.SetProduct(blend, transfer);
+    if (m_Body && other->m_Body)
+    {
+        // (SetRotated is Rt v: back through the transfer; SetInverseRotated is
+        // R v: forward.)
+        GmVec3 otherLinear;
+        GmVec3 otherAngular;
+        otherLinear.SetRotated(other->m_Body->GetLinearVelocity(), transfer);
+        otherAngular.SetRotated(other->m_Body->GetAngularVelocity(), transfer);
+        const GmVec3 linear = otherLinear * (1.f - fraction) + m_Body->GetLinearVelocity() * fraction;
+        const GmVec3 angular = otherAngular * (1.f - fraction) + m_Body->GetAngularVelocity() * fraction;
+        GmVec3 linearThere;
+        GmVec3 angularThere;
+        linearThere.SetInverseRotated(linear, transfer);
+        angularThere.SetInverseRotated(angular, transfer);
+        m_Body->SetLinearVelocity(linear);
+        m_Body->SetAngularVelocity(angular);
+        other->m_Body->SetLinearVelocity(linearThere);
+        other->m_Body->SetAngularVelocity(angularThere);
+    }
+    SetLocation(blend);
+    other->SetLocation(blendThere);
+}
+
 void CHmsCorpus::OnLocationChanged(u32 level)
 {
     m_ChangeLevel = std::max(m_ChangeLevel, level);

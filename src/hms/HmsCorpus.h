@@ -60,6 +60,13 @@ public:
     void Rotate(const GmMat3& rotation);
     // Location := the blend of the body's two states by the fraction.
     void SetFromBodyBlend(f32 fraction);
+    // The same item behind a portal: the other corpus's placement, brought
+    // into this zone by the inverse of the transfer, blended with this one's
+    // as (1 - fraction) x that + fraction x this (translation linearly,
+    // rotation by slerp); this corpus takes the blend and the other the
+    // blend carried by the transfer. With a body on both sides their
+    // velocities are blended the same way, each given in its zone's axes.
+    void BlendAcrossPortal(f32 fraction, CHmsCorpus* other, const GmIso4& transfer);
     // Change level := max(change level, level); the item's crossed flag
     // cleared and its change tick stored.
     void OnLocationChanged(u32 level);

@@ -191,8 +191,6 @@ void CHmsZone::OnCollisionGroupChanging(CHmsCorpus*) {}
 void CHmsZone::OnCollisionGroupChanged(CHmsCorpus*) {}
 void CHmsZone::OnContactInterestChanging(CHmsCorpus*) {}
 void CHmsZone::OnContactInterestChanged(CHmsCorpus*) {}
-void CHmsZone::BuildStaticTree() {}
-void CHmsZone::UpdatePortalCrossings() {}
 
 CHmsCollisionZone* CHmsZone::GetCollisionZone()
 {

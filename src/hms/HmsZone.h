@@ -24,6 +24,7 @@
 #include "foundation/param/MwMemberInfo.h"
 #include "geometry/GmIso4.h"
 #include "geometry/GmVec3.h"
+#include "hms/HmsStaticTree.h"
 
 #include <functional>
 #include <memory>
@@ -37,9 +38,11 @@ class CHmsFogPlane;
 class CHmsForceField;
 class CHmsItem;
 class CHmsLight;
+class CHmsPortal;
 class CPlugAudioFx;
 class CPlugAudioFxReverb;
 class CPlugSound;
+class CPlugTree;
 class GxLightPoint;
 
 enum EHmsFogFormula : u32
@@ -127,7 +130,8 @@ public:
     virtual void OnCollisionGroupChanged(CHmsCorpus* corpus);
     virtual void OnContactInterestChanging(CHmsCorpus* corpus);
     virtual void OnContactInterestChanged(CHmsCorpus* corpus);
-    // Builds the static tree over buckets 0-1 (none in the base zone).
+    // Rebuilds the static tree over the corpuses of buckets 0 then 1; the
+    // tree is a snapshot until the next build.
     virtual void BuildStaticTree();
     // Out of the light buckets and deleted (the light's own list is left).
     virtual void RemoveCorpusLight(CHmsCorpusLight* corpusLight);
@@ -203,8 +207,39 @@ public:
     void SetStructureTick(u32 tick) { m_StructureTick = tick; }
     u32 GetCrossingTick() const { return m_CrossingTick; }
     void SetCrossingTick(u32 tick) { m_CrossingTick = tick; }
-    // The item portal-crossing pass over this zone (none in the base zone).
+    // The item portal-crossing pass: items of the movable buckets that moved
+    // since the last pass get, keep in step or lose their second corpus at
+    // the passable portals of this zone's portal carriers.
     void UpdatePortalCrossings();
+    // Whether the corpus's item is at the portal: its reference point less
+    // than 5 units from the portal plane and its position inside the
+    // rectangle. inFront: on the normal's side; position: the corpus
+    // position in the portal frame. False for an item without a solid tree.
+    bool TestPortalCrossing(const CHmsCorpus* corpus, const CHmsPortal* portal, bool& inFront,
+                            GmVec3& position) const;
+    // The reference point's distance to the portal plane over the length of
+    // the tree's half diagonal, at most 1 (0 or 1 for a flat point box).
+    f32 GetCrossingFraction(const CHmsCorpus* corpus, const CHmsPortal* portal) const;
+
+    // ---- Static tree ----
+    // A record of the location stack of the static-tree walk: a zone-space
+    // placement and its index in the location table (-1 until used).
+    struct SStaticTreeLocation
+    {
+        GmIso4 m_Location = GmIso4Identity;
+        s32 m_Index = -1;
+    };
+    const CHmsStaticTree& GetStaticTree() const { return m_StaticTree; }
+    CHmsStaticTree& GetStaticTree() { return m_StaticTree; }
+    // Appends the nodes of the tree and its descendants (placed by the stack's
+    // top record) for the corpus; returns how many it appended.
+    u32 WalkStaticTree(CPlugTree* tree, CFastBuffer<SStaticTreeLocation>& stack, CHmsCorpus* corpus);
+    // Appends to out the hierarchy over the listed subtrees of the node array:
+    // up to three group nodes (below, straddling, above the split at the
+    // centre of the box's largest axis), each followed by its split or
+    // copied subtrees. Without a given box, the union of the listed boxes.
+    void SplitStaticTree(CFastBuffer<CHmsStaticTreeNode>& out, const CFastBuffer<u32>& list, const GmBox& box,
+                         bool boxGiven) const;
 
     // ---- Owner, visibility ----
     // The node that wraps the zone (not counted; it owns the zone).
@@ -239,6 +274,11 @@ protected:
     CFastBuffer<CHmsFieldCorpus*> m_FieldCorpuses;
 
 private:
+    // The crossing step of a corpus at the portal: enter the far zone, or
+    // bring the two corpuses of the item back in step.
+    void CrossPortal(CHmsCorpus* corpus, const CHmsPortal* portal, CHmsZone* farZone, const GmVec3& position);
+    // The item left the portal on this side: its corpus in the far zone goes.
+    void LeavePortal(CHmsCorpus* corpus, CHmsZone* farZone);
     // Out of the corpus buckets (nothing when not there).
     void TakeOutCorpus(CHmsCorpus* corpus);
     void DeleteAllCorpusLights();
@@ -255,6 +295,7 @@ private:
     u32 m_StructureTick = 0;
     u32 m_CrossingTick = 0;
     CFastBucketBuffer<CHmsCorpus*> m_Corpuss;
+    CHmsStaticTree m_StaticTree;
     CFastBucketBuffer<CHmsCorpusLight*> m_LightBuckets;
     CFastBuffer<CHmsFogPlane*> m_FogPlanes; // each holds one reference: the zone owns its fog planes
     u32 m_FogWord = FogWord_Default;

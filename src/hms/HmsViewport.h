@@ -43,6 +43,7 @@ class CHmsZone;
 class CHmsZoneOverlay;
 class CPlugTree;
 class CSystemWindow;
+struct SHmsStaticTreeLevel;
 
 // The device facts the renderer keeps in the viewport.
 struct CHmsDeviceInfo
@@ -341,14 +342,13 @@ public:
     // subtrees skipped, fully visible ones not tested again, one level of
     // detail chosen per mip node.
     void RenderZoneStaticTree();
-    // The alternative that the level-of-detail record at k (1 + its index in
-    // the table) picks for the half height of the view at a node's nearest
-    // point: with t = (half height - start) x scale, the first below
-    // 0.00001, the last above 0.99999, else the entry of t's bucket, the
-    // last when the entry is past them. A record without buckets picks the
-    // last alternative and one without alternatives the first; a record that
-    // does not fit the table picks the first.
-    static u32 ChooseLevelAlternative(const u32* table, u32 tableLength, u32 k, f32 halfHeight);
+    // The alternative a level-of-detail record picks for the half height of
+    // the view at a node's nearest point: with t = (half height - start) x
+    // scale, the first below 0.00001, the last above 0.99999, else the entry
+    // of t's bucket, the last when the entry is past them. A record without
+    // buckets picks the last alternative and one without alternatives the
+    // first.
+    static u32 ChooseLevelAlternative(const SHmsStaticTreeLevel& level, f32 halfHeight);
     // Whether a box (object space) with the model location passes the extra
     // clip planes; the straddle mask gets a bit for each plane that cuts it.
     bool PassesExtraClipPlanes(const GmBox& box, const GmIso4& location);
@@ -356,9 +356,9 @@ public:
     // The picking candidates the drawing sets: the corpus drawn while picking
     // is possible and the pickable tree it is inside of (not counted).
     CHmsCorpus* GetCandidateCorpus() const { return m_CandidateCorpus; }
-    CPlugTree* GetCandidateTree() const { return m_CandidateTree; }
+    CPlugTree* GetCandidateTree() const { return m_PickContextTree; }
     // Bit i set when extra clip plane i cuts the box tested last.
-    u32 GetStraddleMask() const { return m_StraddleMask; }
+    u32 GetStraddleMask() const { return m_CorpusClipPlaneMask; }
     // The skinned walk's deferred nodes and node transforms (empty between
     // corpuses) and the deferred node being drawn.
     const CFastBuffer<CPlugTree*>& GetDeferredTrees() const { return m_DeferredTrees; }
@@ -366,7 +366,7 @@ public:
     CPlugTree* GetCurrentDeferredTree() const { return m_CurrentDeferredTree; }
     // The box (zone space) of the static-tree node being drawn; none outside
     // the static-tree walk.
-    const GmBox* GetCurrentStaticBox() const { return m_CurrentStaticBox; }
+    const GmBox* GetCurrentStaticBox() const { return m_TreeWorldBox; }
 
     // ---- Record stacks ----
     void PushView(const CHmsView& view) { m_Views.Push(view); }
@@ -495,13 +495,10 @@ protected:
     CHmsProjectionMatrix m_DefaultProjectionAlternate;
     CFastBuffer<CHmsCorpus*> m_ExcludedCorpuses; // not counted
     CFastBuffer<GmPlane> m_ExtraClipPlanes;
-    u32 m_StraddleMask = 0;
     CHmsCorpus* m_CandidateCorpus = nullptr; // not counted
-    CPlugTree* m_CandidateTree = nullptr;    // not counted
     CFastBuffer<CPlugTree*> m_DeferredTrees;
     CFastBuffer<GmIso4> m_NodeTransforms;
     CPlugTree* m_CurrentDeferredTree = nullptr;
-    const GmBox* m_CurrentStaticBox = nullptr;
     static GmIso4 s_CubeFaceRotations[6];
 
 public:
@@ -513,6 +510,15 @@ public:
     CHmsZoneOverlay* m_CurrentOverlay = nullptr;
     CHmsCorpus* m_CurrentCorpus = nullptr;
     CHmsZone* m_CurrentZone = nullptr;
+    // What the drawing of a corpus tells the renderer's RenderTree: the
+    // candidate pickable tree (the innermost pickable tree above the one
+    // drawn, or none; not counted), the straddle mask (bit i set when extra
+    // clip plane i cuts the box tested last: the planes to clip with) and
+    // the zone-space box of the static-tree node being drawn (none outside
+    // the static-tree walk).
+    CPlugTree* m_PickContextTree = nullptr;
+    u32 m_CorpusClipPlaneMask = 0;
+    const GmBox* m_TreeWorldBox = nullptr;
 
 private:
     // The members' handlers for the shadow group and full-screen members.

@@ -16,7 +16,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
 namespace
 {
@@ -54,17 +53,11 @@ void ServeWake(const CHmsCorpus* corpus)
         item->m_IsUnseen = 0;
 }
 
-f32 AsFloat(u32 word)
-{
-    f32 value;
-    std::memcpy(&value, &word, sizeof value);
-    return value;
-}
 } // namespace
 
 bool CHmsViewport::PassesExtraClipPlanes(const GmBox& box, const GmIso4& location)
 {
-    m_StraddleMask = 0;
+    m_CorpusClipPlaneMask = 0;
     const GmMat3& m = location.m_Rot;
     for (u32 i = 0; i < m_ExtraClipPlanes.GetCount(); ++i)
     {
@@ -80,7 +73,7 @@ bool CHmsViewport::PassesExtraClipPlanes(const GmBox& box, const GmIso4& locatio
         if (d < -r)
             return false;
         if (i < 32 && !(d > r))
-            m_StraddleMask |= 1u << i;
+            m_CorpusClipPlaneMask |= 1u << i;
     }
     return true;
 }
@@ -121,7 +114,7 @@ void CHmsViewport::RenderCorpus(CHmsCorpus* corpus)
     if (m_IsPickingPossible != 0)
     {
         m_CandidateCorpus = corpus;
-        m_CandidateTree = nullptr;
+        m_PickContextTree = nullptr;
     }
 
     const CHmsFrustum* frustum = m_Frustums.Top();
@@ -246,22 +239,22 @@ bool CHmsViewport::RenderTreeRecursive(CPlugTree* tree)
         UpdateModel(model);
     }
     if (tree->HasFlag(CPlugTree::Flag_IsPickable))
-        m_CandidateTree = tree;
+        m_PickContextTree = tree;
     if (tree->GetVisual() != nullptr && (m_ArePortalsActive == 0 || !tree->HasFlag(CPlugTree::Flag_IsPortal)))
         RenderTree(tree);
 
-    CPlugTree* const candidate = m_CandidateTree;
+    CPlugTree* const candidate = m_PickContextTree;
     const CFastBuffer<CPlugTree*>& children = tree->GetChilds();
     for (u32 i = 0; i < children.GetCount(); ++i)
     {
         if (children[i] != nullptr)
             RenderTreeRecursive(children[i]);
-        m_CandidateTree = candidate;
+        m_PickContextTree = candidate;
     }
     if (CPlugTree* extra = tree->GetRenderSubTree())
     {
         RenderTreeRecursive(extra);
-        m_CandidateTree = candidate;
+        m_PickContextTree = candidate;
     }
     if (pushed)
         m_Models.Pop();
@@ -290,7 +283,7 @@ void CHmsViewport::RenderTreeSkinned(CPlugTree* tree, bool visible)
         pushed = true;
     }
     if (tree->HasFlag(CPlugTree::Flag_IsPickable))
-        m_CandidateTree = tree;
+        m_PickContextTree = tree;
     tree->SetRenderIndex(static_cast<s32>(m_NodeTransforms.GetCount()));
     m_NodeTransforms.Add(m_Models.empty() ? GmIso4Identity : m_Models.back().m_WorldLocation);
     if (visible && tree->GetVisual() != nullptr &&
@@ -302,40 +295,159 @@ void CHmsViewport::RenderTreeSkinned(CPlugTree* tree, bool visible)
             RenderTree(tree);
     }
 
-    CPlugTree* const candidate = m_CandidateTree;
+    CPlugTree* const candidate = m_PickContextTree;
     const CFastBuffer<CPlugTree*>& children = tree->GetChilds();
     for (u32 i = 0; i < children.GetCount(); ++i)
     {
         if (children[i] != nullptr)
             RenderTreeSkinned(children[i], visible);
-        m_CandidateTree = candidate;
+        m_PickContextTree = candidate;
     }
     if (CPlugTree* extra = tree->GetRenderSubTree())
     {
         RenderTreeSkinned(extra, visible);
-        m_CandidateTree = candidate;
+        m_PickContextTree = candidate;
     }
     if (pushed)
         m_Models.Pop();
 }
 
-u32 CHmsViewport::ChooseLevelAlternative(const u32* table, u32 tableLength, u32 k, f32 halfHeight)
+u32 CHmsViewport::ChooseLevelAlternative(const SHmsStaticTreeLevel& level, f32 halfHeight)
 {
-    // The record of k: T[k-1] start, T[k] scale, T[k+1] n, T[k+2] q, then
-    // q entries; one that does not fit the table picks the first.
-    const u64 first = static_cast<u64>(k) - 1;
-    if (k == 0 || first + 4 > tableLength)
-        return 0;
-    const f32 t = (halfHeight - AsFloat(table[k - 1])) * AsFloat(table[k]);
-    const u32 n = table[k + 1];
-    const u32 q = table[k + 2];
+    const f32 t = (halfHeight - level.m_Start) * level.m_Scale;
+    const u32 n = level.m_LevelCount;
+    const u32 q = level.m_EntryCount;
     if (n == 0 || !(t >= LevelLow))
         return 0;
     if (t > LevelHigh || q == 0)
         return n - 1;
-    if (first + 4 + q > tableLength)
-        return 0;
     const u32 bucket = std::min(static_cast<u32>(std::floor(t * static_cast<f32>(q))), q - 1);
-    const u32 a = table[k + 3 + bucket];
+    const u32 a = level.m_Entries[bucket];
     return a < n ? a : n - 1;
+}
+
+void CHmsViewport::RenderZoneStaticTree()
+{
+    const CHmsFrustum* frustum = m_Frustums.Top();
+    if (m_CurrentZone == nullptr || frustum == nullptr)
+        return;
+    const CHmsStaticTree& tree = m_CurrentZone->GetStaticTree();
+    const CHmsStaticTreeNode* nodes = tree.m_Nodes.GetData();
+    const u32 count = tree.m_Nodes.GetCount();
+    const CFastBuffer<GmIso4>& locations = tree.m_Locations;
+    const CHmsView* view = m_Views.Top();
+    const GmIso4& viewTransform = view != nullptr ? view->m_InverseLocation : GmIso4Identity;
+    const GmIso4& cameraLocation = view != nullptr ? view->m_Location : GmIso4Identity;
+    const GmFrustum& f = frustum->m_Frustum;
+    const GmPlane* planes = frustum->m_Planes;
+    const GmVec3* absNormals = frustum->m_AbsNormals;
+    // The view's height per unit of depth (an orthographic view takes the
+    // depth as its half height, as the mip trees themselves do).
+    const f32 slopeHeight = f.IsOrtho() ? 2.f : f.m_MaxSlopeY - f.m_MinSlopeY;
+
+    m_Models.SetOnly(CHmsModelState());
+    s64 lastLocation = -2; // none yet: -1 is a node without a placement
+    const CHmsCorpus* lastCorpus = nullptr;
+    // Wide enough that no size read from a node wraps the walk round.
+    u64 insideEnd = 0;
+    u64 i = 0;
+    while (i < count)
+    {
+        const CHmsStaticTreeNode& node = nodes[i];
+        // A malformed size of 0 would never move on.
+        const u32 skip = std::max(node.m_SubtreeSize, 1u);
+        const u32 step = std::max(node.m_Step, 1u);
+        if (node.m_Tree != nullptr && !node.m_Tree->IsVisible())
+        {
+            i += skip;
+            continue;
+        }
+        const GmVec3& centre = node.m_Box.m_Center;
+        const f32 radius = node.m_Radius;
+        const f32 d0 = planes[0].GetDistance(centre);
+        if (i >= insideEnd)
+        {
+            f32 d[CHmsFrustum::PlaneCount];
+            bool culled = false;
+            bool needsBox = false;
+            bool inside = true;
+            for (u32 p = 0; p < CHmsFrustum::PlaneCount; ++p)
+            {
+                d[p] = planes[p].GetDistance(centre);
+                culled = culled || d[p] > radius;
+                needsBox = needsBox || d[p] > node.m_InnerRadius;
+                inside = inside && d[p] < -radius;
+            }
+            needsBox = needsBox && radius > 2.f * node.m_InnerRadius;
+            if (!culled && needsBox)
+            {
+                const GmVec3& h = node.m_Box.m_HalfSize;
+                for (u32 p = 0; p < CHmsFrustum::PlaneCount && !culled; ++p)
+                {
+                    const GmVec3& a = absNormals[p];
+                    culled = a.x * h.x + a.y * h.y + a.z * h.z < d[p];
+                }
+            }
+            if (culled)
+            {
+                i += skip;
+                continue;
+            }
+            if (!needsBox && inside)
+                insideEnd = i + skip;
+        }
+        if (node.m_Tree == nullptr)
+        {
+            i += step;
+            continue;
+        }
+
+        m_TreeWorldBox = &node.m_Box;
+        const s32 index = node.m_LocationIndex;
+        const GmIso4& location =
+            index >= 0 && static_cast<u32>(index) < locations.GetCount() ? locations[index] : GmIso4Identity;
+        const bool moved = index != lastLocation;
+        GmIso4 modelView;
+        if (moved || node.m_IsBuilding != 0)
+            modelView.SetProduct(location, viewTransform);
+        if (node.m_IsBuilding != 0)
+        {
+            GmBox viewBox;
+            viewBox.SetTransformed(node.m_Box, viewTransform);
+            bool visible = true;
+            node.m_Tree->UpdateForView(f, viewBox, modelView, cameraLocation, visible);
+            if (!visible)
+            {
+                i += skip;
+                continue;
+            }
+        }
+        m_CurrentCorpus = node.m_Corpus;
+        if (node.m_Corpus != lastCorpus)
+        {
+            ServeWake(node.m_Corpus);
+            lastCorpus = node.m_Corpus;
+        }
+        if (moved)
+        {
+            CHmsModelState& model = m_Models.front();
+            model.m_WorldLocation = location;
+            model.m_CameraLocation = modelView;
+            UpdateModel(model);
+            lastLocation = index;
+        }
+        if (node.m_Tree->GetVisual() != nullptr)
+            RenderTree(node.m_Tree);
+
+        u32 alternative = 0;
+        SHmsStaticTreeLevel level;
+        if (node.m_LevelIndex != 0 && tree.GetLevel(node.m_LevelIndex, level))
+            alternative = ChooseLevelAlternative(level, slopeHeight * (-d0 - radius) * 0.5f);
+        i += step;
+        // Each skipped alternative is one level subtree; a level root without
+        // its size (or the end of the array) ends the skipping.
+        for (u32 a = 0; a < alternative && i < count && nodes[i].m_LevelSize != 0; ++a)
+            i += nodes[i].m_LevelSize;
+    }
+    m_TreeWorldBox = nullptr;
 }

@@ -45,7 +45,8 @@ TEST_F(HmsCorpusDraw, VisibilityMaskAndSelect)
         bool m_Drawn;
     };
     const SCase cases[] = {
-        {0, 0, 3, true}, {0, 0xFF, 3, true}, {2, 0, 3, false}, {2, 0, 4, true}, {2, 2, 3, true}, {2, 2, 4, false},
+        {0, 0, 3, true}, {0, 0xFF, 3, true}, {2, 0, 3, false},
+        {2, 0, 4, true}, {2, 2, 3, true},    {2, 2, 4, false},
     };
     CTestDrawTree* root = NewTree();
     CHmsItem* item = Place(root, DrawAt(0.f, 0.f, 10.f));
@@ -85,7 +86,8 @@ TEST_F(HmsCorpusDraw, RenderCallbackVetoesForOneCameraOnly)
     };
     Frame();
     EXPECT_EQ(context.m_Asked, (std::vector<CHmsCamera*>{first, second}));
-    EXPECT_EQ(m_View->Ops({"BeginCamera", "RenderTree"}), (Strings{"BeginCamera", "BeginCamera", "RenderTree"}));
+    EXPECT_EQ(m_View->Ops({"BeginCamera", "RenderTree"}),
+              (Strings{"BeginCamera", "BeginCamera", "RenderTree"}));
     EXPECT_EQ(m_View->Find("RenderTree")->m_Object, root);
 }
 
@@ -128,6 +130,7 @@ TEST_F(HmsCorpusDraw, ModelRecordsFollowLocationsAndArePopped)
     const SHmsRecordedCall* siblingCall = m_View->Find("RenderTree", 2);
     ASSERT_NE(siblingCall, nullptr);
     EXPECT_EQ(childCall->m_Object, child);
+    EXPECT_EQ(siblingCall->m_Object, sibling);
     EXPECT_EQ(rootCall->m_Model.m_WorldLocation.m_Trans, (GmVec3{1.f, 0.f, 10.f}));
     EXPECT_EQ(rootCall->m_Depths[4], 2u);
     EXPECT_EQ(childCall->m_Model.m_WorldLocation.m_Trans, (GmVec3{1.f, 2.f, 10.f}));
@@ -137,7 +140,8 @@ TEST_F(HmsCorpusDraw, ModelRecordsFollowLocationsAndArePopped)
     EXPECT_EQ(siblingCall->m_Model.m_WorldLocation.m_Trans, (GmVec3{1.f, 0.f, 10.f}));
     EXPECT_EQ(siblingCall->m_Depths[4], 2u);
     EXPECT_EQ(m_View->GetModels().size(), 1u);
-    EXPECT_EQ(siblingCall->m_CurrentCorpus, m_Zone->GetCorpusBuckets().GetElement(EHmsCorpusCategory_Movable, 0));
+    EXPECT_EQ(siblingCall->m_CurrentCorpus,
+              m_Zone->GetCorpusBuckets().GetElement(EHmsCorpusCategory_Movable, 0));
 }
 
 TEST_F(HmsCorpusDraw, CullingByBoxAndExtraClipPlanes)
@@ -173,7 +177,9 @@ TEST_F(HmsCorpusDraw, CullingByBoxAndExtraClipPlanes)
         EXPECT_EQ(m_View->RenderTreeRecursive(tree), c.m_Drawn) << c.m_Z;
         EXPECT_EQ(m_View->Count("RenderTree"), c.m_Drawn ? 2u : 0u) << c.m_Z;
         if (c.m_Drawn)
+        {
             EXPECT_EQ(m_View->GetStraddleMask(), c.m_Straddle) << c.m_Z;
+        }
         m_View->PopModel();
     }
     // A child without the box test is not tested against the planes.
@@ -326,7 +332,8 @@ TEST_F(HmsCorpusDraw, SkinnedWalkRecordsEveryTransformAndDefersBoneNodes)
     AddCamera(GmIso4Identity);
     Frame();
 
-    EXPECT_EQ(m_View->Ops({"RenderTree", "RenderTreeDirect"}), (Strings{"RenderTree", "RenderTree", "RenderTreeDirect"}));
+    EXPECT_EQ(m_View->Ops({"RenderTree", "RenderTreeDirect"}),
+              (Strings{"RenderTree", "RenderTree", "RenderTreeDirect"}));
     EXPECT_EQ(m_View->ObjectsOf("RenderTree"), (std::vector<const void*>{root, shown}));
     const SHmsRecordedCall* direct = m_View->Find("RenderTreeDirect");
     ASSERT_NE(direct, nullptr);

@@ -42,7 +42,8 @@ public:
     void AddBone(CPlugTree* bone)
     {
         SetFlag(Flag_RefsUnresolved, false);
-        m_TreeRefs.Add(bone);
+        m_TreeRefs.AddCount(1);
+        m_TreeRefs[m_TreeRefs.GetCount() - 1] = bone;
     }
 
     bool m_ViewAnswer = true;
@@ -75,6 +76,7 @@ struct SDrawWorld
         m_View->Init(nullptr);
         m_Visual->SetVertexCount(1);
         m_Visual->GetVertices()[0] = CPlugVertex{{0.f, 0.f, 0.f}, {0.f, 0.f, 1.f}, {1.f, 1.f, 1.f, 1.f}};
+        m_Visual->UpdateBBox();
     }
     ~SDrawWorld()
     {

@@ -441,8 +441,8 @@ private:
         CPlugTree* candidate = GetCandidateTree();
         for (const auto& [tree, distance] : m_HitDistances)
             if (candidate != nullptr && tree == candidate)
-                OfferHit(candidate, distance, distance / 1000.f, GetModels().empty() ? GmIso4Identity
-                                                                                     : GetModels().back().m_WorldLocation);
+                OfferHit(candidate, distance, distance / 1000.f,
+                         GetModels().empty() ? GmIso4Identity : GetModels().back().m_WorldLocation);
     }
 
     static u32 ToPixel(f32 value, f32 size)

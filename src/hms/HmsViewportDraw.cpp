@@ -346,6 +346,8 @@ void CHmsViewport::RenderZoneStaticTree()
     const f32 slopeHeight = f.IsOrtho() ? 2.f : f.m_MaxSlopeY - f.m_MinSlopeY;
 
     m_Models.SetOnly(CHmsModelState());
+    // No pickable tree of an earlier corpus stays the candidate of these nodes.
+    m_PickContextTree = nullptr;
     s64 lastLocation = -2; // none yet: -1 is a node without a placement
     const CHmsCorpus* lastCorpus = nullptr;
     // Wide enough that no size read from a node wraps the walk round.

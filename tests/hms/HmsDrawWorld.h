@@ -1,6 +1,6 @@
 // A zone drawn by the recording viewport: items whose solids hold small
 // trees of test nodes, cameras, and one frame at a time. Test nodes carry a
-// one-point visual, a unit box (half-size 1) and no box test unless a test
+// visual and a box of half-size 1 about their origin, no box test unless a test
 // asks for it; their per-view update (when flagged) and extra child are
 // scriptable and their bone list can be filled.
 #pragma once
@@ -74,8 +74,11 @@ struct SDrawWorld
     SDrawWorld()
     {
         m_View->Init(nullptr);
-        m_Visual->SetVertexCount(1);
-        m_Visual->GetVertices()[0] = CPlugVertex{{0.f, 0.f, 0.f}, {0.f, 0.f, 1.f}, {1.f, 1.f, 1.f, 1.f}};
+        // Two corners: the visual's box (which a solid gives its tree) is
+        // the unit box.
+        m_Visual->SetVertexCount(2);
+        m_Visual->GetVertices()[0] = CPlugVertex{{-1.f, -1.f, -1.f}, {0.f, 0.f, 1.f}, {1.f, 1.f, 1.f, 1.f}};
+        m_Visual->GetVertices()[1] = CPlugVertex{{1.f, 1.f, 1.f}, {0.f, 0.f, 1.f}, {1.f, 1.f, 1.f, 1.f}};
         m_Visual->UpdateBBox();
     }
     ~SDrawWorld()

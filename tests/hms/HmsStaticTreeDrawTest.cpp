@@ -140,10 +140,14 @@ TEST_F(HmsStaticTreeDraw, LevelOfDetailChoice)
 
 TEST_F(HmsStaticTreeDraw, BuiltMipTreeDrawsTheLevelOfItsDistance)
 {
+    CMwNodRef<CPlugVisualVertexs> point(new CPlugVisualVertexs);
+    point->SetVertexCount(1);
+    point->GetVertices()[0] = CPlugVertex{{0.f, 0.f, 0.f}, {0.f, 0.f, 1.f}, {1.f, 1.f, 1.f, 1.f}};
+    point->UpdateBBox();
     CPlugTreeVisualMip* mip = new CPlugTreeVisualMip;
-    mip->AddLevelVisual(m_Visual.Get(), 10.f);
-    mip->AddLevelVisual(m_Visual.Get(), 20.f);
-    mip->AddLevelVisual(m_Visual.Get(), 30.f);
+    mip->AddLevelVisual(point.Get(), 10.f);
+    mip->AddLevelVisual(point.Get(), 20.f);
+    mip->AddLevelVisual(point.Get(), 30.f);
     mip->UpdateLevelTable();
     CHmsItem* item = Place(mip, GmIso4Identity, nullptr, true);
     // The point visuals give the node no size: the nearest point is the

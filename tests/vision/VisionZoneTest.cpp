@@ -311,8 +311,11 @@ TEST_F(VisionZone, StaticItemOptimizedBuildsOnceAndDrawsEachStaticCorpusOnce)
     CMwNodRef<CCountingZone> zone = new CCountingZone;
     CPlugTree* moving = Tree(Shader(0));
     CPlugTree* fixed = Tree(Shader(0));
-    AddCorpus(zone.Get(), moving, EHmsCorpusCategory_Movable);
-    AddCorpus(zone.Get(), fixed, EHmsCorpusCategory_Static);
+    // In front of the camera: the static tree culls by its nodes' boxes.
+    GmIso4 ahead = GmIso4Identity;
+    ahead.m_Trans = {0.f, 0.f, 10.f};
+    AddCorpus(zone.Get(), moving, EHmsCorpusCategory_Movable, ahead);
+    AddCorpus(zone.Get(), fixed, EHmsCorpusCategory_Static, ahead);
     V().m_ZoneVisits.AddZone(zone.Get());
     V().SetStaticItemOptimized(true);
     V().SetStaticItemOptimized(true);

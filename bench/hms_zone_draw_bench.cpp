@@ -125,6 +125,7 @@ struct SWorld
         m_View->Init(nullptr);
         m_View->m_DeviceInfo.m_Width = 640;
         m_View->m_DeviceInfo.m_Height = 480;
+        m_View->m_DeviceInfo.m_IsDeviceLost = false;
         m_Visual = new CPlugVisualVertexs;
         m_Visual->SetVertexCount(1);
         m_Visual->GetVertices()[0] = CPlugVertex{{0.f, 0.f, 0.f}, {0.f, 0.f, 1.f}, {1.f, 1.f, 1.f, 1.f}};

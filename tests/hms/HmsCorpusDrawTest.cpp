@@ -25,12 +25,7 @@ protected:
     // along +z (90 degrees, square) leaves them, for calling the walks alone.
     void SetUpStacks()
     {
-        m_View->PushView(CHmsView());
-        GmFrustum frustum{};
-        frustum.SetPerspective(-1.f, -1.f, 1.f, 1.f, 0.5f, 100.f);
-        CHmsFrustum record;
-        record.Set(frustum, &GmIso4Identity);
-        m_View->PushFrustum(record);
+        PushCameraRecords();
         m_View->PushModel(CHmsModelState());
     }
 };

@@ -134,6 +134,17 @@ struct SDrawWorld
         m_View->CameraAdd(camera);
         return camera;
     }
+    // The view and frustum records of a camera at the origin looking along
+    // +z (90 degrees, square, depths 0.5 to 100), for calling the walks alone.
+    void PushCameraRecords()
+    {
+        m_View->PushView(CHmsView());
+        GmFrustum frustum{};
+        frustum.SetPerspective(-1.f, -1.f, 1.f, 1.f, 0.5f, 100.f);
+        CHmsFrustum record;
+        record.Set(frustum, &GmIso4Identity);
+        m_View->PushFrustum(record);
+    }
     void Frame()
     {
         m_View->ClearLog();

@@ -26,13 +26,7 @@ class HmsStaticTreeDraw : public testing::Test, public SDrawWorld
 protected:
     HmsStaticTreeDraw()
     {
-        // A camera at the origin looking along +z, 90 degrees, square.
-        m_View->PushView(CHmsView());
-        GmFrustum frustum{};
-        frustum.SetPerspective(-1.f, -1.f, 1.f, 1.f, 0.5f, 100.f);
-        CHmsFrustum record;
-        record.Set(frustum, &GmIso4Identity);
-        m_View->PushFrustum(record);
+        PushCameraRecords();
         m_View->m_CurrentZone = m_Zone.Get();
         m_Tree().m_Locations.Add(GmIso4Identity);
     }

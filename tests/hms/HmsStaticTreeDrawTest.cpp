@@ -158,7 +158,7 @@ TEST_F(HmsStaticTreeDraw, BuiltMipTreeDrawsTheLevelOfItsDistance)
 
 TEST_F(HmsStaticTreeDraw, CullingBySphereBoxAndInsideSubtrees)
 {
-    CTestDrawTree* trees[5] = {NewTree(), NewTree(), NewTree(), NewTree(), NewTree()};
+    CTestDrawTree* trees[5] = {NewTree(), NewLooseTree(), NewLooseTree(), NewLooseTree(), NewLooseTree()};
     CHmsCorpus* corpus = NewCorpus(trees[0]);
     // 0: a group wholly inside the view; 1: its child, whose own box lies
     // behind the camera, is drawn without a test; 2: past the group, the

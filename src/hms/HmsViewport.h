@@ -25,6 +25,7 @@
 #include "foundation/nod/MwNod.h"
 #include "foundation/param/MwMemberInfo.h"
 #include "foundation/param/MwMemberPath.h"
+#include "geometry/GmBox.h"
 #include "geometry/GmFrustum.h"
 #include "geometry/GmPlane.h"
 #include "hms/HmsDisplayMode.h"
@@ -42,6 +43,7 @@ class CHmsZone;
 class CHmsZoneOverlay;
 class CPlugTree;
 class CSystemWindow;
+struct SHmsStaticTreeLevel;
 
 // The device facts the renderer keeps in the viewport.
 // The lists a frame is drawn from: the cameras, then the overlay zones (not
@@ -340,6 +342,51 @@ public:
     // it through UpdateModel.
     void LoadPortalModel(CHmsPortal* portal);
 
+    // ---- Corpus drawing (HmsViewportDraw.cpp) ----
+    // Draws one corpus of the current zone: excluded corpuses, the item's
+    // render callback, the visibility mask and an invisible root are left
+    // out; the model stack becomes the corpus's one record (scaled for a
+    // constant apparent size when the item asks), then the solid's tree is
+    // walked (the skinned walk for a solid whose nodes name bones).
+    void RenderCorpus(CHmsCorpus* corpus);
+    // Draws a tree and its descendants with the top model record; false
+    // when the tree was culled (invisible, outside the frustum or an extra
+    // clip plane, or hidden by its per-view update).
+    bool RenderTreeRecursive(CPlugTree* tree);
+    // The walk of a skinned solid: every node records its transform (its
+    // render index is its place in the node-transform list), invisible ones
+    // included; visible nodes that name bones are deferred.
+    void RenderTreeSkinned(CPlugTree* tree, bool visible);
+    // Walks the current zone's static tree in one forward pass: culled
+    // subtrees skipped, fully visible ones not tested again, one level of
+    // detail chosen per mip node.
+    void RenderZoneStaticTree();
+    // The alternative a level-of-detail record picks for the half height of
+    // the view at a node's nearest point: with t = (half height - start) x
+    // scale, the first below 0.00001, the last above 0.99999, else the entry
+    // of t's bucket, the last when the entry is past them. A record without
+    // buckets picks the last alternative and one without alternatives the
+    // first.
+    static u32 ChooseLevelAlternative(const SHmsStaticTreeLevel& level, f32 halfHeight);
+    // Whether a box (object space) with the model location passes the extra
+    // clip planes; the straddle mask gets a bit for each plane that cuts it.
+    bool PassesExtraClipPlanes(const GmBox& box, const GmIso4& location);
+
+    // The picking candidates the drawing sets: the corpus drawn while picking
+    // is possible and the pickable tree it is inside of (not counted).
+    CHmsCorpus* GetCandidateCorpus() const { return m_CandidateCorpus; }
+    CPlugTree* GetCandidateTree() const { return m_PickContextTree; }
+    // Bit i set when extra clip plane i cuts the box tested last.
+    u32 GetStraddleMask() const { return m_CorpusClipPlaneMask; }
+    // The skinned walk's deferred nodes and node transforms (empty between
+    // corpuses) and the deferred node being drawn.
+    const CFastBuffer<CPlugTree*>& GetDeferredTrees() const { return m_DeferredTrees; }
+    const CFastBuffer<GmIso4>& GetNodeTransforms() const { return m_NodeTransforms; }
+    CPlugTree* GetCurrentDeferredTree() const { return m_CurrentDeferredTree; }
+    // The box (zone space) of the static-tree node being drawn; none outside
+    // the static-tree walk.
+    const GmBox* GetCurrentStaticBox() const { return m_TreeWorldBox; }
+
     // ---- Record stacks ----
     void PushView(const CHmsView& view) { m_Views.Push(view); }
     void PopView() { m_Views.Pop(); }
@@ -467,6 +514,10 @@ protected:
     CHmsProjectionMatrix m_DefaultProjectionAlternate;
     CFastBuffer<CHmsCorpus*> m_ExcludedCorpuses; // not counted
     CFastBuffer<GmPlane> m_ExtraClipPlanes;
+    CHmsCorpus* m_CandidateCorpus = nullptr; // not counted
+    CFastBuffer<CPlugTree*> m_DeferredTrees;
+    CFastBuffer<GmIso4> m_NodeTransforms;
+    CPlugTree* m_CurrentDeferredTree = nullptr;
     static GmIso4 s_CubeFaceRotations[6];
 
 public:
@@ -478,6 +529,15 @@ public:
     CHmsZoneOverlay* m_CurrentOverlay = nullptr;
     CHmsCorpus* m_CurrentCorpus = nullptr;
     CHmsZone* m_CurrentZone = nullptr;
+    // What the drawing of a corpus tells the renderer's RenderTree: the
+    // candidate pickable tree (the innermost pickable tree above the one
+    // drawn, or none; not counted), the straddle mask (bit i set when extra
+    // clip plane i cuts the box tested last: the planes to clip with) and
+    // the zone-space box of the static-tree node being drawn (none outside
+    // the static-tree walk).
+    CPlugTree* m_PickContextTree = nullptr;
+    u32 m_CorpusClipPlaneMask = 0;
+    const GmBox* m_TreeWorldBox = nullptr;
 
 private:
     // The members' handlers for the shadow group and full-screen members.

@@ -554,14 +554,9 @@ public:
     std::vector<u32> m_ShadowCasterList;
     std::vector<u32> m_SortScratch;
     CRadixSorter m_DrawSorter;
-    // The picking context of the corpus walk: the innermost pickable tree
-    // above the tree being drawn, or none.
-    CPlugTree* m_PickContextTree = nullptr;
-    // What the corpus walk knows of the corpus being drawn: the user clip
-    // planes it crosses and, when it has one, the world box of the tree
-    // being handed over.
-    u32 m_CorpusClipPlaneMask = 0;
-    const GmBox* m_TreeWorldBox = nullptr;
+    // The picking context (m_PickContextTree), the clip planes a corpus
+    // crosses (m_CorpusClipPlaneMask) and the world box of a static-tree
+    // node (m_TreeWorldBox) come from CHmsViewport's corpus drawing.
 
     // ---- State-layer calls of the tree drawing ----
     // Draws the tree with all passes of the shader record (the record binds
@@ -606,15 +601,14 @@ public:
     void ApplyZoneFog(const CHmsZone& zone);
     // The lens flares of the zone's ball lights as screen quads.
     void DrawZoneFlares(CHmsZone& zone);
-    // The static-item pass: the zone's static corpuses to the corpus pass.
+    // The static-item pass: the zone's static tree walk (RenderZoneStaticTree).
     void RenderStaticItems(CHmsZone* zone);
     // The corpuses [first, first + count) of the zone's bucket array, each
     // through the corpus pass.
     void DrawCorpusRange(CHmsZone* zone, u32 first, u32 count);
-    // The corpus pass: the corpus current, its location on the model
-    // stack, its item's visible trees to RenderTree.
+    // The corpus pass: RenderCorpus, which hands the corpus's visible trees
+    // to RenderTree with their model records.
     void DrawCorpus(CHmsCorpus* corpus);
-    void DrawCorpusTree(CPlugTree* tree);
     // The zone's fog settings as the state layer reads them; none outside a zone.
     const CHmsZone* m_ZoneFog = nullptr;
     SHmsLightBuckets m_ZoneLightBuckets;

@@ -2,14 +2,15 @@
 // passes: lights and fog, the corpuses queued in the sorted draw lists,
 // the shadow receivers, the background following the camera, the cube
 // projectors, the translucent and late custom geometry without depth
-// writes, the fog planes and the lens flares. Also the corpus pass that
-// hands a corpus's visible trees to RenderTree, and the static-item switch.
+// writes, the fog planes and the lens flares. The corpuses are drawn by
+// CHmsViewport's corpus drawing (RenderCorpus, and RenderZoneStaticTree for
+// the static part once the static items are optimised), which hands their
+// trees to RenderTree; also the static-item switch.
 #include "hms/HmsCamera.h"
 #include "hms/HmsCorpus.h"
 #include "hms/HmsItem.h"
 #include "hms/HmsZone.h"
 #include "platform/render/RenderTypes.h"
-#include "plug/solid/PlugSolid.h"
 #include "vision/Dx8StateCache.h"
 #include "vision/VisionViewportDx8.h"
 
@@ -261,12 +262,10 @@ void CVisionViewportDx8::SetStaticItemOptimized(bool optimized)
 
 void CVisionViewportDx8::RenderStaticItems(CHmsZone* zone)
 {
-    // Without culling the static structure hands over every static corpus.
-    CFastBucketBuffer<CHmsCorpus*>& buckets = zone->GetCorpusBuckets();
-    const u32 start = buckets.GetBucketStart(EHmsCorpusCategory_Static);
-    DrawCorpusRange(zone, start,
-                    buckets.GetBucketStart(EHmsCorpusCategory_StaticEmitter) +
-                        buckets.GetBucketSize(EHmsCorpusCategory_StaticEmitter) - start);
+    // The static corpuses through the zone's static tree (built when the
+    // option was switched on): culled and drawn in one walk.
+    m_CurrentZone = zone;
+    RenderZoneStaticTree();
 }
 
 void CVisionViewportDx8::DrawCorpusRange(CHmsZone* zone, u32 first, u32 count)
@@ -278,49 +277,6 @@ void CVisionViewportDx8::DrawCorpusRange(CHmsZone* zone, u32 first, u32 count)
 
 void CVisionViewportDx8::DrawCorpus(CHmsCorpus* corpus)
 {
-    if (corpus == nullptr)
-        return;
-    const CHmsItem* item = corpus->GetItem();
-    const CPlugSolid* solid = item != nullptr ? item->GetSolid() : nullptr;
-    CPlugTree* tree = solid != nullptr ? solid->GetTree() : nullptr;
-    m_CurrentCorpus = corpus;
-    m_PickContextTree = nullptr;
-    if (tree == nullptr)
-        return;
-    CHmsModelState model;
-    model.m_WorldLocation = corpus->GetLocation();
-    if (const CHmsView* view = GetTopView())
-        model.m_CameraLocation.SetProduct(model.m_WorldLocation, view->m_InverseLocation);
-    else
-        model.m_CameraLocation = model.m_WorldLocation;
-    UpdateModel(model);
-    PushModel(model);
-    DrawCorpusTree(tree);
-    PopModel();
-}
-
-void CVisionViewportDx8::DrawCorpusTree(CPlugTree* tree)
-{
-    if (!tree->IsVisible())
-        return;
-    const bool moved = tree->UsesLocation();
-    if (moved)
-    {
-        CHmsModelState model = *GetTopModel();
-        model.m_WorldLocation.SetProduct(tree->GetLocation(), model.m_WorldLocation);
-        model.m_CameraLocation.SetProduct(tree->GetLocation(), model.m_CameraLocation);
-        UpdateModel(model);
-        PushModel(model);
-    }
-    CPlugTree* const pickBefore = m_PickContextTree;
-    if (tree->HasFlag(CPlugTree::Flag_IsPickable))
-        m_PickContextTree = tree;
-    if (tree->GetVisual() != nullptr)
-        RenderTree(tree);
-    for (u32 i = 0; i < tree->GetChildCount(); ++i)
-        if (CPlugTree* child = tree->GetChild(i))
-            DrawCorpusTree(child);
-    m_PickContextTree = pickBefore;
-    if (moved)
-        PopModel();
+    if (corpus != nullptr)
+        RenderCorpus(corpus);
 }

@@ -13,12 +13,21 @@
 // camera and overlay and its nearest-hit rule (OfferHit); overlays drawn in
 // their fixed-ratio rectangles; a recording camera drawer.
 //
+// Its RenderZone draws a zone as a renderer does: the static corpuses
+// through RenderZoneStaticTree while AreStaticItemOptimized is on (switching
+// it on builds the static tree of every zone of the last frame), the other
+// corpuses through RenderCorpus, in bucket order. RenderTree and
+// RenderTreeDirect log the tree with the top model record; a pickable tree
+// given a hit distance (SetHitDistance) offers that hit for the corpus and
+// pickable tree the drawing names as candidates.
+//
 // Header-only and unregistered (it answers CHmsViewport's class record), so
 // that any test program can include it as "hms/RecordingViewport.h".
 #pragma once
 
 #include "hms/HmsCameraDrawer.h"
 #include "hms/HmsCorpus.h"
+#include "hms/HmsItem.h"
 #include "hms/HmsPicker.h"
 #include "hms/HmsPortal.h"
 #include "hms/HmsViewport.h"
@@ -31,6 +40,7 @@
 #include <limits>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 // One logged call.
@@ -184,6 +194,12 @@ public:
     // A hit of the tree at the distance along the ray: it replaces the
     // picker's answer when picking is possible here and it is nearer than
     // the answer so far. True when it did.
+    // The hit distance of a pickable tree: each draw of a tree inside it
+    // offers a hit at that distance.
+    void SetHitDistance(const CPlugTree* tree, f32 distance) { m_HitDistances.push_back({tree, distance}); }
+    // Whether RenderZone draws the zone's corpuses (on by default).
+    bool m_DrawsZoneContents = true;
+
     bool OfferHit(CPlugTree* tree, f32 distance, f32 depth, const GmIso4& hitTransform = GmIso4Identity)
     {
         CHmsPicker* picker = GetPicker();
@@ -197,7 +213,7 @@ public:
         picker->m_RayDirInCamera = m_PickRayDir;
         picker->m_PickZInCamera = distance;
         picker->m_Depth = depth;
-        picker->m_CorpusPicked = m_CurrentCorpus;
+        picker->m_CorpusPicked = GetCandidateCorpus() != nullptr ? GetCandidateCorpus() : m_CurrentCorpus;
         picker->m_TreePicked = tree;
         picker->m_PickedLocation = hitTransform;
         const GmVec3 hit = m_PickRayPos + m_PickRayDir * distance;
@@ -235,8 +251,12 @@ public:
     }
     void SetStaticItemOptimized(bool optimized) override
     {
+        const bool was = m_AreStaticItemOptimized != 0;
         m_AreStaticItemOptimized = optimized ? 1 : 0;
         Log("SetStaticItemOptimized", nullptr).m_Values = {optimized ? 1.f : 0.f};
+        if (!was && optimized)
+            for (CHmsZone* zone : m_ZoneVisits)
+                zone->BuildStaticTree();
     }
     u32 StartFullscreen() override
     {
@@ -268,8 +288,16 @@ public:
     }
 
     // ---- Drawing ----
-    void RenderTree(CPlugTree* tree) override { Log("RenderTree", tree); }
-    void RenderTreeDirect(CPlugTree* tree) override { Log("RenderTreeDirect", tree); }
+    void RenderTree(CPlugTree* tree) override
+    {
+        Log("RenderTree", tree);
+        OfferCandidateHit();
+    }
+    void RenderTreeDirect(CPlugTree* tree) override
+    {
+        Log("RenderTreeDirect", tree);
+        OfferCandidateHit();
+    }
     void BeginCamera(CHmsCamera* camera, SHmsClearRecord& clear) override
     {
         CHmsViewport::BeginCamera(camera, clear);
@@ -278,7 +306,24 @@ public:
         if (rect != nullptr)
             SetUpPicking(rect->m_X0, rect->m_Y0, rect->m_X1, rect->m_Y1, rect->m_Transform2D);
     }
-    void RenderZone(CHmsZone* zone) override { Log("RenderZone", zone); }
+    void RenderZone(CHmsZone* zone) override
+    {
+        Log("RenderZone", zone);
+        if (!m_DrawsZoneContents)
+            return;
+        CFastBucketBuffer<CHmsCorpus*>& buckets = zone->GetCorpusBuckets();
+        u32 bucket = EHmsCorpusCategory_Static;
+        if (m_AreStaticItemOptimized != 0)
+        {
+            RenderZoneStaticTree();
+            bucket = EHmsCorpusCategory_PortalCarrier;
+        }
+        // By index: a drawing callback may not change the zone, but the
+        // buffer is read afresh each time all the same.
+        for (; bucket < EHmsCorpusCategory_Count && bucket < buckets.GetBucketCount(); ++bucket)
+            for (u32 i = 0; i < buckets.GetBucketSize(bucket); ++i)
+                RenderCorpus(buckets.GetElement(bucket, i));
+    }
     bool BeginPortal(CHmsPortal* portal) override
     {
         Log("BeginPortal", portal);
@@ -391,6 +436,15 @@ private:
         bool m_Excluded = false;
     };
 
+    void OfferCandidateHit()
+    {
+        CPlugTree* candidate = GetCandidateTree();
+        for (const auto& [tree, distance] : m_HitDistances)
+            if (candidate != nullptr && tree == candidate)
+                OfferHit(candidate, distance, distance / 1000.f,
+                         GetModels().empty() ? GmIso4Identity : GetModels().back().m_WorldLocation);
+    }
+
     static u32 ToPixel(f32 value, f32 size)
     {
         return static_cast<u32>(std::lround(std::clamp(value, 0.f, size)));
@@ -460,6 +514,7 @@ private:
     std::shared_ptr<HmsCallLog> m_Log = std::make_shared<HmsCallLog>();
     std::function<bool(CHmsPortal*)> m_PortalAnswer;
     std::vector<SPortalPush> m_PortalPushes;
+    std::vector<std::pair<const CPlugTree*, f32>> m_HitDistances;
     bool m_RestoreSucceeds = true;
     bool m_BeginFrameAnswer = true;
 };

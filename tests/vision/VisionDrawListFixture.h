@@ -103,10 +103,12 @@ protected:
         return m_Zones.back().Get();
     }
     // A corpus of a new item whose solid holds the tree, in that bucket (the
-    // solid's tree gets the box of its visual).
+    // solid's tree gets the box of its visual). The trees stand at the
+    // camera: the corpus drawing does not test their boxes.
     CHmsCorpus* AddCorpus(CHmsZone* zone, CPlugTree* tree, u32 bucket,
                           const GmIso4& location = GmIso4Identity)
     {
+        tree->SetFlag(CPlugTree::Flag_TestBBoxVisibility, false);
         // The solid owns its tree from now on and deletes it.
         for (CMwNodRef<CPlugTree>& held : m_Trees)
             if (held.Get() == tree)

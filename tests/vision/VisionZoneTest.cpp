@@ -34,7 +34,11 @@ public:
 class CCountingZone : public CHmsZone
 {
 public:
-    void BuildStaticTree() override { ++m_Builds; }
+    void BuildStaticTree() override
+    {
+        ++m_Builds;
+        CHmsZone::BuildStaticTree();
+    }
     u32 m_Builds = 0;
 };
 
@@ -300,10 +304,18 @@ TEST_F(VisionZone, EmittersOnlyDrawsTheEmitterBucketsAtOnce)
 }
 
 // Static structures are built only when the switch goes from off to on;
-// with it on, the static corpuses come from the static-item pass, each once.
+// with it on, the static corpuses come from the zone's static tree (the
+// static-item pass), each once.
 TEST_F(VisionZone, StaticItemOptimizedBuildsOnceAndDrawsEachStaticCorpusOnce)
 {
     CMwNodRef<CCountingZone> zone = new CCountingZone;
+    CPlugTree* moving = Tree(Shader(0));
+    CPlugTree* fixed = Tree(Shader(0));
+    // In front of the camera: the static tree culls by its nodes' boxes.
+    GmIso4 ahead = GmIso4Identity;
+    ahead.m_Trans = {0.f, 0.f, 10.f};
+    AddCorpus(zone.Get(), moving, EHmsCorpusCategory_Movable, ahead);
+    AddCorpus(zone.Get(), fixed, EHmsCorpusCategory_Static, ahead);
     V().m_ZoneVisits.AddZone(zone.Get());
     V().SetStaticItemOptimized(true);
     V().SetStaticItemOptimized(true);
@@ -312,11 +324,8 @@ TEST_F(VisionZone, StaticItemOptimizedBuildsOnceAndDrawsEachStaticCorpusOnce)
     EXPECT_EQ(V().m_AreStaticItemOptimized, 0u);
     V().SetStaticItemOptimized(true);
     EXPECT_EQ(zone->m_Builds, 2u);
+    EXPECT_FALSE(zone->GetStaticTree().IsEmpty());
 
-    CPlugTree* moving = Tree(Shader(0));
-    CPlugTree* fixed = Tree(Shader(0));
-    AddCorpus(zone.Get(), moving, EHmsCorpusCategory_Movable);
-    AddCorpus(zone.Get(), fixed, EHmsCorpusCategory_Static);
     V().RenderZoneContents(zone.Get());
     ASSERT_EQ(V().m_DrawRecords.size(), 2u);
     EXPECT_EQ(V().m_DrawRecords[0].m_Tree, fixed);

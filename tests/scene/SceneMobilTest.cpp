@@ -389,13 +389,7 @@ TEST_F(SceneMobilTest, SoundsPlayThroughThePort)
     mobil->PlaySoundAt(at.Get(), &offset); // no engine, no port
     EXPECT_EQ(m_Sector->GetZone()->GetSoundCount(), 0u);
 
-    CMwEngineTable* table = new CMwEngineTable;
-    table->AddRef();
-    auto* audio = new CAudioEngine;
-    table->AddEngine(CAudioEngine::EngineId, audio);
-    table->AddEngine(CHmsEngine::EngineId, new CHmsEngine);
-    CMwNodRef<CAudioPort> port = CMwNodRef<CAudioPort>::Adopt(audio->GetAudioPort(nullptr));
-    port->SwitchOn();
+    CSceneAudioPort port(true);
 
     mobil->PlaySoundAt(at.Get(), &offset);
     EXPECT_TRUE(port->IsSoundPlaying(at.Get()));
@@ -409,10 +403,6 @@ TEST_F(SceneMobilTest, SoundsPlayThroughThePort)
     m_Sector->GetZone()->RemoveSound(at.Get());
     port->StopSound(at.Get());
     port->StopSound(flat.Get());
-    port.Reset();
-    table->ShutdownAll();
-    table->Release();
-    CAudioPort::SetZoneSoundHook(nullptr);
 }
 
 // SetText lays the text out through the font into a new tree that becomes

@@ -143,13 +143,7 @@ TEST_F(SceneSectorTest, PlaySoundPlaysInTheZoneThroughThePort)
     m_Sector->PlaySound(sound.Get()); // no engine, no port: nothing
     EXPECT_EQ(m_Sector->GetZone()->GetSoundCount(), 0u);
 
-    CMwEngineTable* table = new CMwEngineTable;
-    table->AddRef();
-    auto* audio = new CAudioEngine;
-    table->AddEngine(CAudioEngine::EngineId, audio);
-    table->AddEngine(CHmsEngine::EngineId, new CHmsEngine);
-    CMwNodRef<CAudioPort> port = CMwNodRef<CAudioPort>::Adopt(audio->GetAudioPort(nullptr));
-    port->SwitchOn();
+    CSceneAudioPort port(true);
 
     CMwMemberPath path;
     const char* const names[] = {"PlaySound"};
@@ -161,8 +155,4 @@ TEST_F(SceneSectorTest, PlaySoundPlaysInTheZoneThroughThePort)
     EXPECT_EQ(m_Sector->GetZone()->GetSound(0), sound.Get());
     m_Sector->GetZone()->RemoveSound(sound.Get());
     port->StopSound(sound.Get());
-    port.Reset();
-    table->ShutdownAll();
-    table->Release();
-    CAudioPort::SetZoneSoundHook(nullptr);
 }

@@ -100,8 +100,16 @@ TEST_F(SceneTest, TheGateCommandRunsEvery50MsForTheScenesLife)
     const CMwCmd* gate = m_Scene->GetCommands().GetCmd(0);
     EXPECT_TRUE(m_Scene->GetCommands().IsActive());
     EXPECT_NE(std::find(cmds.begin(), cmds.end(), gate), cmds.end());
+    // The command runs every sector's crossing pass, which notes its tick.
+    CSceneSector* sectors[2] = {m_Scene->AddNewSector(), m_Scene->AddNewSector()};
+    for (CSceneSector* sector : sectors)
+        ASSERT_TRUE(sector && sector->GetZone());
+    const u32 before[2] = {sectors[0]->GetZone()->GetCrossingTick(),
+                           sectors[1]->GetZone()->GetCrossingTick()};
     for (u32 i = 0; i < 10; ++i)
-        Frame(10); // the command runs over the sector's zone
+        Frame(10);
+    for (u32 i = 0; i < 2; ++i)
+        EXPECT_NE(sectors[i]->GetZone()->GetCrossingTick(), before[i]) << "sector " << i;
     m_Scene = nullptr;
     Frame(60); // the buffer lets an uninstalled command go at its next run
     const auto after = BufferCmds(*buffer);
@@ -146,12 +154,7 @@ TEST_F(SceneTest, AudioActionsGoThroughThePort)
     };
     EXPECT_EQ(write("PlaySound", sound.Get()), u32(MwParam_Ok)) << "no port: nothing";
 
-    CMwEngineTable* table = new CMwEngineTable;
-    table->AddRef();
-    auto* audio = new CAudioEngine;
-    table->AddEngine(CAudioEngine::EngineId, audio);
-    CMwNodRef<CAudioPort> port = CMwNodRef<CAudioPort>::Adopt(audio->GetAudioPort(nullptr));
-    port->SwitchOn();
+    CSceneAudioPort port(false);
     ASSERT_TRUE(sound->SetType3d(CPlugSound::EType3d_Soft3d));
 
     EXPECT_EQ(write("PlaySound", sound.Get()), u32(MwParam_Ok));
@@ -175,7 +178,4 @@ TEST_F(SceneTest, AudioActionsGoThroughThePort)
     EXPECT_EQ(holder.m_Value, nullptr);
 
     port->StopSound(sound.Get());
-    port.Reset();
-    table->ShutdownAll();
-    table->Release();
 }

@@ -3,9 +3,13 @@
 // a mobil that records what its scene tells it.
 #pragma once
 
+#include "audio/AudioEngine.h"
+#include "audio/AudioPort.h"
 #include "foundation/MwSchedulerTestUtil.h"
+#include "foundation/engine/MwEngineTable.h"
 #include "foundation/nod/MwClassInfo.h"
 #include "foundation/nod/MwId.h"
+#include "hms/HmsEngine.h"
 #include "hms/HmsItem.h"
 #include "scene/Scene3d.h"
 #include "scene/SceneMobil.h"
@@ -21,6 +25,39 @@ inline GmIso4 SceneAt(f32 x, f32 y, f32 z)
     location.SetTranslation(x, y, z);
     return location;
 }
+
+// An engine table with the audio engine (and, when asked, the managed-scene
+// engine, which installs the zone-sound hook) and its port switched on; all
+// of it let go again at the end of the test.
+class CSceneAudioPort
+{
+public:
+    explicit CSceneAudioPort(bool withHms)
+    {
+        m_Table->AddRef();
+        auto* audio = new CAudioEngine;
+        m_Table->AddEngine(CAudioEngine::EngineId, audio);
+        if (withHms)
+            m_Table->AddEngine(CHmsEngine::EngineId, new CHmsEngine);
+        m_Port = CMwNodRef<CAudioPort>::Adopt(audio->GetAudioPort(nullptr));
+        m_Port->SwitchOn();
+    }
+    ~CSceneAudioPort()
+    {
+        m_Port.Reset();
+        m_Table->ShutdownAll();
+        m_Table->Release();
+        CAudioPort::SetZoneSoundHook(nullptr);
+    }
+    CSceneAudioPort(const CSceneAudioPort&) = delete;
+    CSceneAudioPort& operator=(const CSceneAudioPort&) = delete;
+
+    CAudioPort* operator->() const { return m_Port.Get(); }
+
+private:
+    CMwEngineTable* m_Table = new CMwEngineTable;
+    CMwNodRef<CAudioPort> m_Port;
+};
 
 // A mobil that logs its entries and leavings, with what it sees then.
 class CRecordingMobil : public CSceneMobil

@@ -1,6 +1,7 @@
 // Mobils: links attached and removed, the mover made once, instances of a
 // model, the links list form and its malformed count, corpus rotation, the
 // script's binding and Destroy while the scene holds the last reference.
+#include "SceneTestUtil.h"
 #include "scene/boat/BoatArchiveTestUtil.h"
 
 #include "audio/AudioEngine.h"

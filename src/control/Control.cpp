@@ -605,6 +605,30 @@ u32 EndAccess(CMwMemberPath& path, u32 mask)
     path.ResetCursor();
     return flags;
 }
+
+// The checks reads and writes share, in order: a node, a path, the end
+// member's access (each failure logged), then the path followed from the node
+// (its failure logged only when a text is given).
+bool CheckBoundMember(CMwNod* nod, CMwMemberPath& path, const char* noNod, u32 access, const char* noAccess,
+                      const char* badPath)
+{
+    const char* failure = !nod                           ? noNod
+                          : path.GetCount() == 0         ? "Warning : Control's stack is empty"
+                          : EndAccess(path, access) == 0 ? noAccess
+                                                         : nullptr;
+    if (!failure)
+    {
+        path.ResetCursor();
+        const u32 check = nod->ParamCheckPath(&path);
+        path.ResetCursor();
+        if (check == MwParam_Ok)
+            return true;
+        failure = badPath;
+    }
+    if (failure)
+        LogWarning(failure);
+    return false;
+}
 } // namespace
 
 bool CControl::SetValue(const void* value)
@@ -612,29 +636,10 @@ bool CControl::SetValue(const void* value)
     if (IsReadOnly())
         return false;
     RunScript(m_BeforeSetScript.Get());
-    if (!m_Nod)
-    {
-        LogWarning("Warning : Control tried to set value without nod");
+    if (!CheckBoundMember(m_Nod, m_MemberPath, "Warning : Control tried to set value without nod",
+                          MwAccess_Write, "Warning : Control tried to set read only value",
+                          "Warning : Control tried to set invalid stack"))
         return false;
-    }
-    if (m_MemberPath.GetCount() == 0)
-    {
-        LogWarning("Warning : Control's stack is empty");
-        return false;
-    }
-    if (EndAccess(m_MemberPath, MwAccess_Write) == 0)
-    {
-        LogWarning("Warning : Control tried to set read only value");
-        return false;
-    }
-    m_MemberPath.ResetCursor();
-    const u32 check = m_Nod->ParamCheckPath(&m_MemberPath);
-    m_MemberPath.ResetCursor();
-    if (check != MwParam_Ok)
-    {
-        LogWarning("Warning : Control tried to set invalid stack");
-        return false;
-    }
     m_Nod->ParamSet(&m_MemberPath, value);
     m_MemberPath.ResetCursor();
     RunScript(m_AfterSetScript.Get());
@@ -643,25 +648,8 @@ bool CControl::SetValue(const void* value)
 
 bool CControl::GetValue(CMwValueHolder* out)
 {
-    if (!m_Nod)
-    {
-        LogWarning("Warning : Control tried to get value without nod");
-        return false;
-    }
-    if (m_MemberPath.GetCount() == 0)
-    {
-        LogWarning("Warning : Control's stack is empty");
-        return false;
-    }
-    if (EndAccess(m_MemberPath, MwAccess_Read) == 0)
-    {
-        LogWarning("Warning : Control tried to read write only value");
-        return false;
-    }
-    m_MemberPath.ResetCursor();
-    const u32 check = m_Nod->ParamCheckPath(&m_MemberPath);
-    m_MemberPath.ResetCursor();
-    if (check != MwParam_Ok)
+    if (!CheckBoundMember(m_Nod, m_MemberPath, "Warning : Control tried to get value without nod",
+                          MwAccess_Read, "Warning : Control tried to read write only value", nullptr))
         return false;
     const u32 result = m_Nod->ParamGet(&m_MemberPath, out);
     m_MemberPath.ResetCursor();

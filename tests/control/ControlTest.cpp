@@ -12,6 +12,7 @@
 #include "plug/visual/PlugVisualQuads2D.h"
 #include "scene/ScenePickEvent.h"
 #include "scene/SceneTestUtil.h"
+#include "system/SystemNodArchive.h"
 
 #include <sstream>
 #include <string>
@@ -549,15 +550,27 @@ TEST_F(ControlTest, ChunkRoundTripReplacesTheFlagWord)
 }
 
 // In archives without the R letter the older chunk carries one more string
-// after the path, read and dropped.
-TEST_F(ControlTest, OlderChunkCarriesADroppedStringInEArchives)
+// after the path, read and dropped; with the R letter it does not.
+TEST_F(ControlTest, OlderChunkCarriesADroppedStringInEArchivesOnly)
 {
     CTestControl* control = NewControl();
+    const auto sizeOf = [&](u32 chunkId, u32 options)
+    {
+        CClassicBufferMemory stream;
+        CSystemNodArchive writer;
+        writer.SetOptions(options);
+        writer.OpenWrite(&stream);
+        control->ArchiveChunk(writer, chunkId);
+        writer.CloseWrite();
+        return stream.GetSize();
+    };
+    EXPECT_EQ(sizeOf(CControl::ClassId + 4, 0), sizeOf(CControl::ClassId + 3, 0) + 4)
+        << "an empty string: its length word";
+    EXPECT_EQ(sizeOf(CControl::ClassId + 4, CSystemNodArchive::Option_RFlag),
+              sizeOf(CControl::ClassId + 3, CSystemNodArchive::Option_RFlag));
+
     CClassicBufferMemory withString;
     WriteChunk(*control, CControl::ClassId + 4, withString);
-    CClassicBufferMemory without;
-    WriteChunk(*control, CControl::ClassId + 3, without);
-    EXPECT_EQ(withString.GetSize(), without.GetSize() + 4) << "an empty string: its length word";
     CTestControl* read = NewControl();
     EXPECT_TRUE(ReadChunk(*read, CControl::ClassId + 4, withString));
 }

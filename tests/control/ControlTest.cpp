@@ -574,3 +574,29 @@ TEST_F(ControlTest, OlderChunkCarriesADroppedStringInEArchivesOnly)
     CTestControl* read = NewControl();
     EXPECT_TRUE(ReadChunk(*read, CControl::ClassId + 4, withString));
 }
+
+// IsMouseFocus drives the tree's pickable flag; a read-only control entering
+// a scene makes every tree of its solid unpickable.
+TEST_F(ControlTest, PickabilityFollowsMouseFocusAndReadOnly)
+{
+    CTestControl* control = NewControl();
+    // The solid keeps the root and the root its child.
+    CPlugTree* root = new CPlugTree;
+    CPlugTree* child = new CPlugTree;
+    root->AddChild(child);
+    control->SetTree(root);
+    root->SetFlag(CPlugTree::Flag_IsPickable, true);
+    child->SetFlag(CPlugTree::Flag_IsPickable, true);
+
+    const u32 off = 0;
+    EXPECT_EQ(WriteMember(*control, CControl::MemberIsMouseFocus, &off), MwParam_Ok);
+    EXPECT_FALSE(root->HasFlag(CPlugTree::Flag_IsPickable));
+    const u32 on = 1;
+    EXPECT_EQ(WriteMember(*control, CControl::MemberIsMouseFocus, &on), MwParam_Ok);
+    EXPECT_TRUE(root->HasFlag(CPlugTree::Flag_IsPickable));
+
+    control->SetIsReadOnly(true);
+    m_Sector->AddMobil(control, SceneAt(0, 0, 0));
+    EXPECT_FALSE(root->HasFlag(CPlugTree::Flag_IsPickable));
+    EXPECT_FALSE(child->HasFlag(CPlugTree::Flag_IsPickable));
+}

@@ -240,6 +240,14 @@ bool HasDroppedString(CClassicArchive& ar)
 }
 } // namespace
 
+void CControl::ArchiveScript(CClassicArchive& ar, CMwNodRef<CMwCmdBlockMain>& slot)
+{
+    CMwNodRef<CMwCmdBlockMain> script = slot;
+    ArchiveRefOfClass(ar, script, CMwCmdBlockMain::ClassId);
+    if (!ar.IsWriting())
+        StoreScript(slot, script.Get());
+}
+
 void CControl::ArchiveControl(CClassicArchive& ar, u32 chunkId)
 {
     const u32 version = chunkId - ClassId;
@@ -290,25 +298,13 @@ void CControl::ArchiveControl(CClassicArchive& ar, u32 chunkId)
         ArchiveRefOfClass(ar, m_SecondEffect, CMwNod::ClassId);
     if (version >= 3)
     {
-        CMwNodRef<CMwCmdBlockMain> gained = m_FocusGainedScript, lost = m_FocusLostScript;
-        ArchiveRefOfClass(ar, gained, CMwCmdBlockMain::ClassId);
-        ArchiveRefOfClass(ar, lost, CMwCmdBlockMain::ClassId);
-        if (!ar.IsWriting())
-        {
-            SetFocusGainedScript(gained.Get());
-            SetFocusLostScript(lost.Get());
-        }
+        ArchiveScript(ar, m_FocusGainedScript);
+        ArchiveScript(ar, m_FocusLostScript);
     }
     if (version >= 8)
     {
-        CMwNodRef<CMwCmdBlockMain> before = m_BeforeSetScript, after = m_AfterSetScript;
-        ArchiveRefOfClass(ar, before, CMwCmdBlockMain::ClassId);
-        ArchiveRefOfClass(ar, after, CMwCmdBlockMain::ClassId);
-        if (!ar.IsWriting())
-        {
-            SetBeforeSetScript(before.Get());
-            SetAfterSetScript(after.Get());
-        }
+        ArchiveScript(ar, m_BeforeSetScript);
+        ArchiveScript(ar, m_AfterSetScript);
     }
     if (!ar.IsWriting() && version >= 6 && HasFlag(Flag_BoundByPath))
         BindMember(m_Nod, StackTextOf(m_StackText));

@@ -169,6 +169,8 @@ protected:
 private:
     void ArchiveControl(CClassicArchive& ar, u32 chunkId);
     void ArchiveItem(CClassicArchive& ar);
+    // A script reference; one read is taken and given this control.
+    void ArchiveScript(CClassicArchive& ar, CMwNodRef<CMwCmdBlockMain>& slot);
 
     CMwNodRef<CMwCmdFastCall> m_FocusCmd;
     CMwNodRef<CPlugSound> m_FocusSound;

@@ -1,5 +1,54 @@
 #include "control/ControlEngine.h"
 
+#include "control/ControlContainer.h"
+
+#include <iterator>
+
+namespace
+{
+// An entry made by the class record's factory; a class not linked in (or not
+// written yet) has no record and so gives none.
+#define MW_CONTROL_SERVED(Class)        \
+    {                                   \
+        Class::ClassId, #Class, nullptr \
+    }
+// The classes whose headers do not exist yet: their records are looked up by
+// id, and give none until the class is linked in.
+#define MW_CONTROL_LATER(Id, Name) \
+    {                              \
+        Id, Name, nullptr          \
+    }
+
+// The 18 concrete control classes, sorted by id. CControl, CControlLayer and
+// CControlEffect are abstract; CControlTree only comes from its own record.
+constexpr SMwFactoryEntry s_FactoryTable[] = {
+    MW_CONTROL_SERVED(CControlContainer),
+    MW_CONTROL_LATER(0x07004000, "CControlLayerCommon"),
+    MW_CONTROL_LATER(0x07006000, "CControlLabel"),
+    MW_CONTROL_LATER(0x07007000, "CControlButton"),
+    MW_CONTROL_LATER(0x07008000, "CControlCheck"),
+    MW_CONTROL_LATER(0x07009000, "CControlEntry"),
+    MW_CONTROL_LATER(0x0700A000, "CControlEnum"),
+    MW_CONTROL_LATER(0x0700B000, "CControlSlider"),
+    MW_CONTROL_LATER(0x0700C000, "CControlWindow"),
+    MW_CONTROL_LATER(0x0700D000, "CControlFrame"),
+    MW_CONTROL_LATER(0x0700F000, "CControlList"),
+    MW_CONTROL_LATER(0x07010000, "CControlLayerList"),
+    MW_CONTROL_LATER(0x07011000, "CControlTab"),
+    MW_CONTROL_LATER(0x07012000, "CControlLayerTab"),
+    MW_CONTROL_LATER(0x07013000, "CControlOverlay"),
+    MW_CONTROL_LATER(0x07014000, "CControlLayoutFormat"),
+    MW_CONTROL_LATER(0x07015000, "CControlFocusGroup"),
+    MW_CONTROL_LATER(0x07016000, "CControlGridLabel"),
+};
+#undef MW_CONTROL_SERVED
+#undef MW_CONTROL_LATER
+
+static_assert(std::size(s_FactoryTable) == 18, "the control engine serves 18 class ids");
+static_assert(MwIsFactoryTableSorted(s_FactoryTable),
+              "the table is searched by halves: keep it sorted by id");
+} // namespace
+
 CControlEngine::CControlEngine() = default;
 
 CControlEngine::~CControlEngine() = default;
@@ -7,4 +56,22 @@ CControlEngine::~CControlEngine() = default;
 u32 CControlEngine::GetInstanceListCount() const
 {
     return 0;
+}
+
+CMwNod* CControlEngine::CreateNodByClassId(u32 classId, CMwNod** out, void*)
+{
+    CMwNod* nod = MwNewNodFromFactoryEntry(
+        MwFindFactoryEntry(s_FactoryTable, static_cast<u32>(std::size(s_FactoryTable)), classId));
+    if (out)
+        *out = nod;
+    return nod;
+}
+
+bool CControlKeys::Take(u32 bit)
+{
+    u32* word = CControlEngine::GetControlKeys();
+    if (!word || (*word & bit) == 0)
+        return false;
+    *word &= ~bit;
+    return true;
 }

@@ -1,11 +1,10 @@
-// CControlEngine: the engine object of engine byte 0x07. Least form, kept
-// until the controls' own work completes it in place: constructed without
-// arguments, 0 instance list(s), the default Init and Shutdown, and the two
-// things the application publishes to the controls: the navigation word
-// (bit 0 up, 1 down, 2 left, 3 right, 4 enter, 5 reserved; the controls read
-// and clear each bit as they act on it) and the current keyboard.
+// CControlEngine: the engine object of engine byte 0x07, made by the
+// application at start-up. Beyond the engine base it makes the control
+// classes by class id, and holds the two things the application publishes to
+// the controls: the navigation word (CControlKeys) and the current keyboard.
 #pragma once
 
+#include "control/ControlKeys.h"
 #include "foundation/base/MwTypes.h"
 #include "foundation/engine/MwEngine.h"
 
@@ -20,6 +19,9 @@ public:
     ~CControlEngine() override;
 
     u32 GetInstanceListCount() const override;
+    // A new node of one of the engine's concrete control classes (also
+    // through out); none for any other id, abstract ones included.
+    CMwNod* CreateNodByClassId(u32 classId, CMwNod** out, void* unused = nullptr) override;
 
     // The navigation word the controls read (not owned; null when none).
     static u32* GetControlKeys() { return s_ControlKeys; }

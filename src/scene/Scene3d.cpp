@@ -6,6 +6,8 @@
 #include "hms/HmsZone.h"
 #include "light/GxLightAccess.h"
 #include "scene/SceneCamera.h"
+#include "scene/SceneField.h"
+#include "scene/SceneLight.h"
 #include "scene/SceneMobil.h"
 #include "scene/SceneNodList.h"
 #include "scene/SceneSector.h"
@@ -144,11 +146,11 @@ void CScene3d::AddGate(CMwNod* gate)
 
 CFastBuffer<CSceneObject*>* CScene3d::ListOfKind(const CSceneObject* object)
 {
-    if (object->IsKindOf(FieldClassId))
+    if (object->IsKindOf(CSceneField::ClassId))
         return &m_Fields;
     if (object->IsKindOf(LocationClassId))
         return &m_Locations;
-    if (object->IsKindOf(LightClassId))
+    if (object->IsKindOf(CSceneLight::ClassId))
         return &m_Lights;
     if (object->IsKindOf(SoundSourceClassId))
         return &m_Sounds;

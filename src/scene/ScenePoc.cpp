@@ -64,6 +64,8 @@ void CScenePoc::SetHmsPoc(CHmsPoc* poc)
         return;
     delete m_HmsPoc;
     m_HmsPoc = poc;
+    if (poc)
+        poc->AddRef(); // kept against the releases of whoever made or read it
 }
 
 u32 CScenePoc::ArchiveChunk(CClassicArchive& ar, u32 chunkId)

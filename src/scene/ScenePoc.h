@@ -86,7 +86,8 @@ public:
     void SetLocationLookingAt(const GmVec3& position, const GmVec3& target, CSceneSector* sector = nullptr);
 
 protected:
-    // Deletes the current point object and takes the new one.
+    // Deletes the current point object outright (whoever else counts it) and
+    // takes the new one.
     void SetHmsPoc(CHmsPoc* poc);
 
 private:

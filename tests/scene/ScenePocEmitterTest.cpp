@@ -1,0 +1,191 @@
+// Emitter points of contact: the scene light's creation operations, its
+// switch and location, its archived light; the field's ownership of its force
+// field and the refused field chunks.
+#include "foundation/base/ClassicArchive.h"
+#include "foundation/base/ClassicBufferMemory.h"
+#include "hms/HmsForceFieldUniform.h"
+#include "hms/HmsLight.h"
+#include "hms/HmsZone.h"
+#include "light/GxLightPoint.h"
+#include "light/GxLightSpot.h"
+#include "scene/SceneField.h"
+#include "scene/SceneLight.h"
+#include "scene/boat/BoatArchiveTestUtil.h"
+
+#include "SceneTestUtil.h"
+
+#include <cmath>
+#include <functional>
+
+namespace
+{
+class SceneLightTest : public CSceneFixture
+{
+};
+
+// Hands a fixed node to every node reference read.
+class CGivenNodArchive : public CClassicArchive
+{
+public:
+    explicit CGivenNodArchive(CMwNod* nod) : m_Nod(nod) { OpenRead(&m_Stream); }
+    ~CGivenNodArchive() override { CloseRead(); }
+    void ArchiveNodRef(CMwNod*& nod) override { nod = m_Nod; }
+
+private:
+    CClassicBufferMemory m_Stream;
+    CMwNod* m_Nod;
+};
+
+// Counts the deaths of the nodes it watches.
+class CDeathWatch : public CMwNod
+{
+public:
+    void OnDependencyDestroyed(CMwNod*) override { ++m_Deaths; }
+    u32 m_Deaths = 0;
+};
+} // namespace
+
+TEST_F(SceneLightTest, CreationOperationsGiveEachKindItsSettings)
+{
+    const GmVec3 red{1.f, 0.f, 0.f};
+    struct SCase
+    {
+        const char* name;
+        std::function<void(CSceneLight&)> create;
+        u32 kind;
+        f32 radius; // 0: not a ball
+    };
+    const SCase cases[] = {
+        {"ambient", [&](CSceneLight& l) { l.CreateAmbient(red); }, GxLight::Kind_Plain, 0.f},
+        {"point", [&](CSceneLight& l) { l.CreatePoint(red); }, GxLight::Kind_Point, 0.f},
+        {"ball", [&](CSceneLight& l) { l.CreateBall(red); }, GxLight::Kind_Ball, 5.f},
+        {"directional", [&](CSceneLight& l) { l.CreateDirectional(red); }, GxLight::Kind_Directional, 0.f},
+        {"spot", [](CSceneLight& l) { l.CreateSpot(); }, GxLight::Kind_Spot, 5.f},
+    };
+    for (const SCase& c : cases)
+    {
+        CMwNodRef<CSceneLight> light(new CSceneLight);
+        c.create(*light);
+        ASSERT_NE(light->GetGxLight(), nullptr) << c.name;
+        EXPECT_EQ(light->GetLightKind(), c.kind) << c.name;
+        EXPECT_EQ(light->GetGxLight()->m_Intensity, 1.f) << c.name;
+        if (c.kind != GxLight::Kind_Spot)
+        {
+            EXPECT_EQ(light->GetGxLight()->m_Color, red) << c.name;
+        }
+        if (c.radius > 0.f)
+        {
+            const auto* ball = static_cast<const GxLightBall*>(light->GetGxLight());
+            EXPECT_EQ(ball->m_Radius, c.radius) << c.name;
+            EXPECT_EQ(ball->m_Attenuation1, 0.f) << c.name;
+            EXPECT_GT(ball->m_Attenuation2, 0.f) << c.name;
+        }
+    }
+
+    CMwNodRef<CSceneLight> spot(new CSceneLight);
+    spot->CreateSpot();
+    const auto* cone = static_cast<const GxLightSpot*>(spot->GetGxLight());
+    EXPECT_EQ(cone->m_AngleInner, 20.f);
+    EXPECT_EQ(cone->m_AngleOuter, 30.f);
+    EXPECT_EQ(cone->m_FalloffExp, 1.f);
+    EXPECT_NEAR(cone->m_CosHalfInner, std::cos(10.0 * M_PI / 180.0), 1e-6);
+    EXPECT_NEAR(cone->m_CosHalfOuter, std::cos(15.0 * M_PI / 180.0), 1e-6);
+}
+
+TEST_F(SceneLightTest, StartsOnPlacedInItsSectorAndAmbientHasNoLocation)
+{
+    CMwNodRef<CSceneLight> light(new CSceneLight);
+    EXPECT_TRUE(light->IsOn());
+    EXPECT_TRUE(light->GetStoredOnState());
+    EXPECT_EQ(light->GetLight()->GetOwner(), light.Get());
+
+    light->CreatePoint({1.f, 1.f, 1.f});
+    m_Sector->AddObject(light.Get(), SceneAt(0, 3, 0));
+    EXPECT_EQ(light->GetSector(), m_Sector);
+    EXPECT_EQ(light->GetScene(), m_Scene.Get());
+    const u32 lightsInZone = m_Sector->GetZone()->GetLightBuckets().GetCount();
+    EXPECT_GE(lightsInZone, 1u);
+    light->SetPosition({2.f, 0.f, 0.f});
+    ASSERT_NE(light->GetLocation(m_Sector), nullptr);
+    EXPECT_EQ(light->GetLocation(m_Sector)->m_Trans, (GmVec3{2.f, 0.f, 0.f}));
+
+    GmBox box;
+    light->GetBBox(box);
+    EXPECT_EQ(box.m_HalfSize, (GmVec3{1.f, 1.f, 1.f})) << "no link: a unit box";
+
+    CSceneSector* other = m_Scene->AddNewSector(0);
+    light->CreateAmbient({1.f, 1.f, 1.f});
+    EXPECT_EQ(light->GetLocation(m_Sector), nullptr);
+    EXPECT_EQ(light->GetLocation(other), nullptr);
+    EXPECT_EQ(light->GetLocation(nullptr), nullptr);
+
+    light->Detach();
+    EXPECT_EQ(light->GetScene(), nullptr);
+    EXPECT_EQ(m_Sector->GetZone()->GetLightBuckets().GetCount(), lightsInZone - 1);
+}
+
+class SceneEmitterArchiveTest : public CBoatArchiveTest
+{
+};
+
+TEST_F(SceneEmitterArchiveTest, LightRoundTripsItsDescriptionAndOnState)
+{
+    CMwNodRef<CSceneLight> light(new CSceneLight);
+    light->CreateSpot();
+    light->SetColor({0.f, 0.5f, 1.f});
+    CMwNodRef<CSceneLight> back = RoundTrip(light.Get(), "scene_light");
+    ASSERT_TRUE(back);
+    ASSERT_EQ(back->GetLightKind(), GxLight::Kind_Spot);
+    EXPECT_EQ(back->GetGxLight()->m_Color, (GmVec3{0.f, 0.5f, 1.f}));
+    EXPECT_EQ(static_cast<const GxLightSpot*>(back->GetGxLight())->m_AngleOuter, 30.f);
+    EXPECT_TRUE(back->IsOn());
+    EXPECT_EQ(back->GetLight()->GetOwner(), back.Get());
+
+    light->SwitchOff();
+    CMwNodRef<CSceneLight> off = RoundTrip(light.Get(), nullptr);
+    ASSERT_TRUE(off);
+    EXPECT_FALSE(off->IsOn()) << "the archived on-state wins over the constructor's";
+}
+
+TEST_F(SceneEmitterArchiveTest, FieldOwnsItsForceFieldAndRefusesForeignNodes)
+{
+    CMwNodRef<CSceneField> field(new CSceneField);
+    CHmsForceField* first = field->GetForceField();
+    ASSERT_NE(first, nullptr);
+    EXPECT_TRUE(first->IsKindOf(CHmsForceFieldUniform::ClassId));
+    EXPECT_EQ(first->GetOwner(), field.Get());
+
+    CMwNodRef<CDeathWatch> watch(new CDeathWatch);
+    first->DependantAdd(watch.Get());
+    CHmsForceFieldUniform* second = new CHmsForceFieldUniform;
+    field->SetForceField(second);
+    EXPECT_EQ(watch->m_Deaths, 1u) << "the first field is deleted";
+    EXPECT_EQ(field->GetForceField(), second);
+    EXPECT_EQ(second->GetOwner(), field.Get());
+
+    // Read through the chunk: refused nodes keep the field's own.
+    CMwNodRef<CSceneField> other(new CSceneField);
+    CMwNodRef<GxLightPoint> notAField(new GxLightPoint);
+    for (CMwNod* refused : {static_cast<CMwNod*>(nullptr), static_cast<CMwNod*>(notAField.Get()),
+                            static_cast<CMwNod*>(other->GetForceField())})
+    {
+        CGivenNodArchive ar(refused);
+        EXPECT_THROW(field->ArchiveChunk(ar, CSceneField::ClassId), CClassicBufferException);
+        EXPECT_EQ(field->GetForceField(), second);
+    }
+    EXPECT_EQ(other->GetForceField()->GetOwner(), other.Get());
+
+    CMwNodRef<CHmsForceFieldUniform> read(new CHmsForceFieldUniform);
+    second->DependantAdd(watch.Get());
+    {
+        CGivenNodArchive ar(read.Get());
+        EXPECT_EQ(field->ArchiveChunk(ar, CSceneField::ClassId), 0u);
+    }
+    EXPECT_EQ(field->GetForceField(), read.Get());
+    EXPECT_EQ(watch->m_Deaths, 2u);
+
+    CMwNodRef<CSceneField> back = RoundTrip(field.Get(), "scene_field");
+    ASSERT_TRUE(back);
+    ASSERT_NE(back->GetForceField(), nullptr);
+    EXPECT_EQ(back->GetForceField()->GetOwner(), back.Get());
+}

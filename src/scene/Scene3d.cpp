@@ -11,6 +11,7 @@
 #include "scene/SceneMobil.h"
 #include "scene/SceneNodList.h"
 #include "scene/SceneSector.h"
+#include "scene/SceneSoundSource.h"
 
 #include <cstdio>
 
@@ -152,7 +153,7 @@ CFastBuffer<CSceneObject*>* CScene3d::ListOfKind(const CSceneObject* object)
         return &m_Locations;
     if (object->IsKindOf(CSceneLight::ClassId))
         return &m_Lights;
-    if (object->IsKindOf(SoundSourceClassId))
+    if (object->IsKindOf(CSceneSoundSource::ClassId))
         return &m_Sounds;
     return nullptr;
 }

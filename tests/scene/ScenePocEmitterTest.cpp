@@ -1,8 +1,13 @@
 // Emitter points of contact: the scene light's creation operations, its
 // switch and location, its archived light; the field's ownership of its force
 // field and the refused field chunks.
+#include "audio/AudioEngine.h"
+#include "audio/AudioPort.h"
+#include "audio/PlugSound.h"
 #include "foundation/base/ClassicArchive.h"
 #include "foundation/base/ClassicBufferMemory.h"
+#include "foundation/engine/MwEngineTable.h"
+#include "hms/HmsEngine.h"
 #include "hms/HmsForceFieldUniform.h"
 #include "hms/HmsLight.h"
 #include "hms/HmsZone.h"
@@ -10,6 +15,8 @@
 #include "light/GxLightSpot.h"
 #include "scene/SceneField.h"
 #include "scene/SceneLight.h"
+#include "scene/SceneObjectLink.h"
+#include "scene/SceneSoundSource.h"
 #include "scene/boat/BoatArchiveTestUtil.h"
 
 #include "SceneTestUtil.h"
@@ -124,6 +131,114 @@ TEST_F(SceneLightTest, StartsOnPlacedInItsSectorAndAmbientHasNoLocation)
     EXPECT_EQ(m_Sector->GetZone()->GetLightBuckets().GetCount(), lightsInZone - 1);
 }
 
+// A scene with the audio engine's port switched on.
+class SceneSoundSourceTest : public CSceneFixture
+{
+protected:
+    SceneSoundSourceTest() : m_Table(new CMwEngineTable), m_Audio(new CAudioEngine)
+    {
+        m_Table->AddEngine(CAudioEngine::EngineId, m_Audio);
+        m_Table->AddEngine(CHmsEngine::EngineId, new CHmsEngine);
+        m_Port = CMwNodRef<CAudioPort>::Adopt(m_Audio->GetAudioPort(nullptr));
+        m_Port->SwitchOn();
+    }
+    ~SceneSoundSourceTest() override
+    {
+        m_Port->StopSound(m_Sound.Get());
+        m_Port.Reset();
+        m_Table->ShutdownAll();
+        CAudioPort::SetZoneSoundHook(nullptr);
+    }
+    // A source with the sound, in the sector, its carrier made when it was
+    // loaded switched on.
+    CMwNodRef<CSceneSoundSource> PlacedSource(bool loadedOn)
+    {
+        CMwNodRef<CSceneSoundSource> source(new CSceneSoundSource);
+        source->SetSound(m_Sound.Get());
+        source->SetStoredOnState(loadedOn);
+        source->OnLoaded();
+        m_Sector->AddObject(source.Get(), SceneAt(3, 0, 0));
+        return source;
+    }
+
+    CMwNodRef<CMwEngineTable> m_Table;
+    CAudioEngine* m_Audio;
+    CMwNodRef<CAudioPort> m_Port;
+    CMwNodRef<CPlugSound> m_Sound{new CPlugSound};
+};
+
+TEST_F(SceneSoundSourceTest, ALoadedSourceStartsOnItsSecondUpdateOnItsOwnCarrier)
+{
+    CMwNodRef<CSceneSoundSource> source(new CSceneSoundSource);
+    source->SetSound(m_Sound.Get());
+    source->SetStoredOnState(true);
+    source->SwitchOn();
+    source->OnLoaded();
+    EXPECT_FALSE(source->IsOn()) << "off after loading";
+    EXPECT_TRUE(source->GetStoredOnState());
+
+    m_Sector->AddObject(source.Get(), SceneAt(3, 0, 0));
+    EXPECT_FALSE(source->IsOn());
+    EXPECT_EQ(source->GetStartCountdown(), CSceneSoundSource::StartUpdates);
+    CSceneMobil* carrier = source->GetActiveLinkMobil();
+    ASSERT_NE(carrier, nullptr);
+    EXPECT_FALSE(carrier->IsVisible());
+    EXPECT_TRUE(m_Scene->HasMobil(carrier));
+    EXPECT_EQ(carrier->GetLocation(m_Sector)->m_Trans, (GmVec3{3.f, 0.f, 0.f}));
+
+    Frame(10);
+    EXPECT_FALSE(m_Port->IsSoundPlaying(m_Sound.Get()));
+    Frame(10);
+    EXPECT_TRUE(source->IsOn());
+    EXPECT_TRUE(m_Port->IsSoundPlaying(m_Sound.Get()));
+    EXPECT_TRUE(m_Sound->IsLooping());
+    EXPECT_EQ(m_Sound->GetPosition(), (GmVec3{3.f, 0.f, 0.f}));
+
+    source->SwitchOff();
+    EXPECT_FALSE(m_Port->IsSoundPlaying(m_Sound.Get()));
+    Frame(10);
+    Frame(10);
+    EXPECT_FALSE(source->IsOn()) << "the countdown fires once";
+    source->DetachFromMobils(true);
+}
+
+TEST_F(SceneSoundSourceTest, PlayOnceWhileOffAndNoLinkMeansTheOrigin)
+{
+    CMwNodRef<CSceneSoundSource> source = PlacedSource(false);
+    EXPECT_EQ(source->GetActiveLink(), nullptr) << "stored off: no carrier";
+    EXPECT_EQ(source->GetStartCountdown(), 0u);
+    source->Play();
+    EXPECT_FALSE(source->IsOn());
+    EXPECT_TRUE(m_Port->IsSoundPlaying(m_Sound.Get()));
+    EXPECT_FALSE(m_Sound->IsLooping());
+    EXPECT_EQ(m_Sound->GetPosition(), (GmVec3{3.f, 0.f, 0.f}));
+
+    Frame(10);
+    EXPECT_EQ(m_Sound->GetPosition(), (GmVec3{0.f, 0.f, 0.f})) << "no link: the origin";
+    source->Detach();
+}
+
+TEST_F(SceneSoundSourceTest, AStillMobilKeepsTheSoundWhereItWas)
+{
+    CMwNodRef<CSceneSoundSource> source = PlacedSource(true);
+    CSceneMobil* carrier = source->GetActiveLinkMobil();
+    ASSERT_NE(carrier, nullptr);
+    Frame(10);
+    Frame(10);
+    ASSERT_TRUE(source->IsOn());
+    Frame(10);
+    m_Sound->SetPosition({9.f, 9.f, 9.f}, false);
+    Frame(10);
+    EXPECT_EQ(m_Sound->GetPosition(), (GmVec3{9.f, 9.f, 9.f})) << "the mobil did not move";
+
+    carrier->SetLocation(SceneAt(5, 0, 0), nullptr);
+    Frame(10);
+    Frame(10);
+    EXPECT_EQ(m_Sound->GetPosition(), (GmVec3{5.f, 0.f, 0.f}));
+    EXPECT_EQ(m_Sound->GetDirection(), (GmVec3{0.f, 0.f, 1.f}));
+    source->DetachFromMobils(true);
+}
+
 class SceneEmitterArchiveTest : public CBoatArchiveTest
 {
 };
@@ -145,6 +260,21 @@ TEST_F(SceneEmitterArchiveTest, LightRoundTripsItsDescriptionAndOnState)
     CMwNodRef<CSceneLight> off = RoundTrip(light.Get(), nullptr);
     ASSERT_TRUE(off);
     EXPECT_FALSE(off->IsOn()) << "the archived on-state wins over the constructor's";
+}
+
+TEST_F(SceneEmitterArchiveTest, SoundSourceRoundTripsItsSoundAndStoredOnState)
+{
+    CMwNodRef<CSceneSoundSource> source(new CSceneSoundSource);
+    CMwNodRef<CPlugSound> sound(new CPlugSound);
+    source->SetSound(sound.Get());
+    source->SetStoredOnState(true);
+    source->SwitchOn();
+    CMwNodRef<CSceneSoundSource> back = RoundTrip(source.Get(), "scene_sound_source");
+    ASSERT_TRUE(back);
+    EXPECT_NE(back->GetSound(), nullptr);
+    EXPECT_FALSE(back->IsOn());
+    EXPECT_TRUE(back->GetStoredOnState());
+    source->SwitchOff();
 }
 
 TEST_F(SceneEmitterArchiveTest, FieldOwnsItsForceFieldAndRefusesForeignNodes)

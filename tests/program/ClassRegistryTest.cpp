@@ -152,6 +152,7 @@ const SExpectedClass s_OtherClasses[] = {
     {0x0A00B000, "CSceneLight", 0x0A00C000},
     {0x0A059000, "CSceneField", 0x0A00C000},
     {0x0A00E000, "CSceneSoundSource", 0x0A00C000},
+    {0x0A00D000, "CSceneListener", 0x0A009000},
     {0x0A10E000, "CBoatParam", 0x01001000},
     {0x0A108000, "CManoeuvre", 0x01001000},
     {0x0A10F000, "CBoatSounds", 0x01001000},

@@ -10,11 +10,13 @@
 #include "hms/HmsEngine.h"
 #include "hms/HmsForceFieldUniform.h"
 #include "hms/HmsLight.h"
+#include "hms/HmsListener.h"
 #include "hms/HmsZone.h"
 #include "light/GxLightPoint.h"
 #include "light/GxLightSpot.h"
 #include "scene/SceneField.h"
 #include "scene/SceneLight.h"
+#include "scene/SceneListener.h"
 #include "scene/SceneObjectLink.h"
 #include "scene/SceneSoundSource.h"
 #include "scene/boat/BoatArchiveTestUtil.h"
@@ -237,6 +239,37 @@ TEST_F(SceneSoundSourceTest, AStillMobilKeepsTheSoundWhereItWas)
     EXPECT_EQ(m_Sound->GetPosition(), (GmVec3{5.f, 0.f, 0.f}));
     EXPECT_EQ(m_Sound->GetDirection(), (GmVec3{0.f, 0.f, 1.f}));
     source->DetachFromMobils(true);
+}
+
+TEST_F(SceneSoundSourceTest, AListenerDrivesThePortWhileOn)
+{
+    CMwNodRef<CSceneListener> listener(new CSceneListener);
+    listener->SetAudioPort(nullptr);
+    ASSERT_EQ(listener->GetAudioPort(), m_Port.Get());
+    EXPECT_TRUE(m_Port->IsActive());
+    m_Sector->AddObject(listener.Get(), SceneAt(0, 0, 0));
+    listener->SetLocationLookingAt({1.f, 2.f, 3.f}, {1.f, 2.f, -7.f});
+    Frame(10);
+    EXPECT_EQ(m_Port->GetListener(), nullptr) << "created off";
+    EXPECT_EQ(m_Port->GetListenerPosition(), (GmVec3{0.f, 0.f, 0.f}));
+
+    listener->SwitchOn();
+    EXPECT_EQ(m_Port->GetListener(), listener->GetListener());
+    Frame(10);
+    EXPECT_EQ(m_Port->GetListenerPosition(), (GmVec3{1.f, 2.f, 3.f}));
+    EXPECT_NEAR(m_Port->GetListenerFront().z, -1.f, 1e-6f);
+    EXPECT_NEAR(m_Port->GetListenerTop().y, 1.f, 1e-6f);
+
+    listener->SetLocation(SceneAt(1.f, 2.f, 3.00001f));
+    Frame(10);
+    EXPECT_EQ(m_Port->GetListenerPosition(), (GmVec3{1.f, 2.f, 3.f})) << "a tiny change is ignored";
+
+    listener->SwitchOff();
+    EXPECT_EQ(m_Port->GetListener(), nullptr);
+    listener->SetLocation(SceneAt(8, 0, 0));
+    Frame(10);
+    EXPECT_EQ(m_Port->GetListenerPosition(), (GmVec3{1.f, 2.f, 3.f})) << "off: the port is left alone";
+    listener->Detach();
 }
 
 class SceneEmitterArchiveTest : public CBoatArchiveTest

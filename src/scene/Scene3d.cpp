@@ -133,9 +133,11 @@ void CScene3d::AddSector(CSceneSector* sector, u32 flags)
     }
     if (flags & SectorFlag_AmbientLight)
     {
-        // The ambient light (a scene light of colour (0.35, 0.35, 0.35) and
-        // intensity 1, added through the sector at the identity location)
-        // comes with the scene lights.
+        CMwNodRef<CSceneLight> light(new CSceneLight);
+        light->CreateAmbient({0.35f, 0.35f, 0.35f});
+        GmIso4 identity;
+        identity.SetIdentity();
+        sector->AddObject(light.Get(), identity);
     }
 }
 

@@ -7,6 +7,7 @@
 #include "foundation/base/ClassicArchive.h"
 #include "foundation/base/ClassicBufferMemory.h"
 #include "foundation/engine/MwEngineTable.h"
+#include "hms/HmsCorpusLight.h"
 #include "hms/HmsEngine.h"
 #include "hms/HmsForceFieldUniform.h"
 #include "hms/HmsLight.h"
@@ -134,6 +135,23 @@ TEST_F(SceneLightTest, StartsOnPlacedInItsSectorAndAmbientHasNoLocation)
 }
 
 // A scene with the audio engine's port switched on.
+TEST_F(SceneLightTest, ASectorAddedWithTheAmbientFlagGetsAnAmbientLight)
+{
+    CSceneSector* plain = m_Scene->AddNewSector(0);
+    EXPECT_EQ(plain->GetZone()->GetLightBuckets().GetCount(), 0u);
+    CSceneSector* lit = m_Scene->AddNewSector(CScene3d::SectorFlag_AmbientLight);
+    ASSERT_EQ(lit->GetZone()->GetLightBuckets().GetCount(), 1u);
+    CHmsLight* hmsLight = lit->GetZone()->GetLightBuckets().GetData()[0]->GetLight();
+    ASSERT_NE(hmsLight, nullptr);
+    ASSERT_TRUE(hmsLight->GetOwner() && hmsLight->GetOwner()->IsKindOf(CSceneLight::ClassId));
+    auto* light = static_cast<CSceneLight*>(hmsLight->GetOwner());
+    EXPECT_EQ(light->GetLightKind(), GxLight::Kind_Plain);
+    EXPECT_EQ(light->GetGxLight()->m_Color, (GmVec3{0.35f, 0.35f, 0.35f}));
+    EXPECT_EQ(light->GetGxLight()->m_Intensity, 1.f);
+    EXPECT_EQ(light->GetScene(), m_Scene.Get());
+    EXPECT_TRUE(light->IsOn());
+}
+
 class SceneSoundSourceTest : public CSceneFixture
 {
 protected:
@@ -293,6 +311,27 @@ TEST_F(SceneEmitterArchiveTest, LightRoundTripsItsDescriptionAndOnState)
     CMwNodRef<CSceneLight> off = RoundTrip(light.Get(), nullptr);
     ASSERT_TRUE(off);
     EXPECT_FALSE(off->IsOn()) << "the archived on-state wins over the constructor's";
+}
+
+TEST_F(SceneEmitterArchiveTest, LightMemberReadsAndChangesTheDescriptionNeverReplacesIt)
+{
+    CMwNodRef<CSceneLight> light(new CSceneLight);
+    light->CreatePoint({1.f, 1.f, 1.f});
+    GxLight* description = light->GetGxLight();
+    EXPECT_EQ(BoatGetNod(*light, CSceneLight::Member_Light), description);
+
+    CMwMemberPath path;
+    const char* const names[] = {"Light", "Intensity"};
+    ASSERT_EQ(path.ParseNamesOnNod(light.Get(), 2, names), 0u);
+    path.ResetCursor();
+    const f32 half = 0.5f;
+    EXPECT_EQ(light->ParamSet(&path, &half), u32(MwParam_Ok));
+    EXPECT_EQ(description->m_Intensity, 0.5f);
+
+    CMwNodRef<GxLightPoint> other(new GxLightPoint);
+    CMwNod* whole = other.Get();
+    BoatSet(*light, CSceneLight::Member_Light, &whole);
+    EXPECT_EQ(light->GetGxLight(), description) << "a whole description changes nothing";
 }
 
 TEST_F(SceneEmitterArchiveTest, SoundSourceRoundTripsItsSoundAndStoredOnState)

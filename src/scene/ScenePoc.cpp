@@ -141,7 +141,6 @@ void CScenePoc::OnRemovedFromScene()
 
 void CScenePoc::Detach()
 {
-    CMwNodRef<CScenePoc> keep(this); // the scene may hold the last reference
     if (m_HmsPoc)
         m_HmsPoc->SetZoneAndLocation(nullptr, Identity());
     SwitchOff();

@@ -5,6 +5,7 @@
 #include "audio/PlugSound.h"
 #include "audio/PlugSoundMood.h"
 
+#include <cmath>
 #include <utility>
 
 MW_REGISTER_ABSTRACT(CAudioPort, CMwNod)
@@ -37,7 +38,59 @@ CAudioPort::ZoneSoundHook CAudioPort::GetZoneSoundHook()
 
 CAudioPort::CAudioPort(CSystemWindow* window) : m_Window(window) {}
 
-CAudioPort::~CAudioPort() = default;
+CAudioPort::~CAudioPort()
+{
+    if (m_Listener)
+        m_Listener->DependantRemove(this);
+}
+
+void CAudioPort::SetListener(CMwNod* listener)
+{
+    if (listener == m_Listener)
+        return;
+    if (m_Listener)
+        m_Listener->DependantRemove(this);
+    m_Listener = listener;
+    if (listener)
+        listener->DependantAdd(this);
+}
+
+void CAudioPort::RemoveListener(CMwNod* listener)
+{
+    if (listener && listener == m_Listener)
+        SetListener(nullptr);
+}
+
+void CAudioPort::OnDependencyDestroyed(CMwNod* nod)
+{
+    if (nod == m_Listener)
+        m_Listener = nullptr;
+    CMwNod::OnDependencyDestroyed(nod);
+}
+
+namespace
+{
+bool ChangedBeyond(const GmVec3& a, const GmVec3& b, f32 epsilon)
+{
+    return std::fabs(a.x - b.x) > epsilon || std::fabs(a.y - b.y) > epsilon || std::fabs(a.z - b.z) > epsilon;
+}
+} // namespace
+
+void CAudioPort::SetListenerPosition(const GmVec3& position, bool)
+{
+    if (ChangedBeyond(position, m_ListenerPosition, ListenerEpsilon))
+        m_ListenerPosition = position;
+}
+
+void CAudioPort::SetListenerOrientation(const GmVec3& front, const GmVec3& top, bool)
+{
+    if (ChangedBeyond(front, m_ListenerFront, ListenerEpsilon) ||
+        ChangedBeyond(top, m_ListenerTop, ListenerEpsilon))
+    {
+        m_ListenerFront = front;
+        m_ListenerTop = top;
+    }
+}
 
 void CAudioPort::SwitchOn()
 {

@@ -14,6 +14,7 @@
 #include "foundation/base/FastBuffer.h"
 #include "foundation/nod/MwClassInfo.h"
 #include "foundation/nod/MwNod.h"
+#include "geometry/GmVec3.h"
 
 class CPlugInteractiveMusic;
 class CPlugMusic;
@@ -38,6 +39,23 @@ public:
     // Activates the port when inactive.
     void SwitchOn();
     bool IsActive() const { return m_IsActive != 0; }
+
+    // ---- Listener ----
+    // The point object the sound is heard from (watched: its death clears
+    // it); one at a time.
+    void SetListener(CMwNod* listener);
+    // Clears the listener when it is that one.
+    void RemoveListener(CMwNod* listener);
+    CMwNod* GetListener() const { return m_Listener; }
+    void OnDependencyDestroyed(CMwNod* nod) override;
+    // The listener's place and axes; a change below ListenerEpsilon on every
+    // component is ignored.
+    void SetListenerPosition(const GmVec3& position, bool immediate);
+    void SetListenerOrientation(const GmVec3& front, const GmVec3& top, bool immediate);
+    const GmVec3& GetListenerPosition() const { return m_ListenerPosition; }
+    const GmVec3& GetListenerFront() const { return m_ListenerFront; }
+    const GmVec3& GetListenerTop() const { return m_ListenerTop; }
+    static constexpr f32 ListenerEpsilon = 1e-4f;
 
     // ---- Sounds ----
     // Refused (false) while inactive or without sound. Otherwise the sound
@@ -95,7 +113,11 @@ private:
 
     static s32 IndexOf(const CFastBuffer<CMwNodRef<CMwNod>>& list, const CMwNod* nod);
 
-    CSystemWindow* m_Window; // not counted
+    CSystemWindow* m_Window;      // not counted
+    CMwNod* m_Listener = nullptr; // not counted: the port is its dependant
+    GmVec3 m_ListenerPosition{0.f, 0.f, 0.f};
+    GmVec3 m_ListenerFront{0.f, 0.f, 1.f};
+    GmVec3 m_ListenerTop{0.f, 1.f, 0.f};
     u32 m_IsActive = 0;
     CFastBuffer<CMwNodRef<CMwNod>> m_PlayingSounds;
     CFastBuffer<CMwNodRef<CMwNod>> m_PlayingMoods;

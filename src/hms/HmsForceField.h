@@ -36,6 +36,11 @@ public:
     void RemoveFieldCorpus(CHmsFieldCorpus* fieldCorpus);
     const CFastBuffer<CHmsFieldCorpus*>& GetFieldCorpuses() const { return m_FieldCorpuses; }
 
+    // Not counted: the scene object owning the field.
+    CMwNod* GetOwner() const { return m_Owner; }
+    void SetOwner(CMwNod* owner) { m_Owner = owner; }
+
 private:
+    CMwNod* m_Owner = nullptr;
     CFastBuffer<CHmsFieldCorpus*> m_FieldCorpuses;
 };

@@ -6,9 +6,12 @@
 #include "hms/HmsZone.h"
 #include "light/GxLightAccess.h"
 #include "scene/SceneCamera.h"
+#include "scene/SceneField.h"
+#include "scene/SceneLight.h"
 #include "scene/SceneMobil.h"
 #include "scene/SceneNodList.h"
 #include "scene/SceneSector.h"
+#include "scene/SceneSoundSource.h"
 
 #include <cstdio>
 
@@ -130,9 +133,11 @@ void CScene3d::AddSector(CSceneSector* sector, u32 flags)
     }
     if (flags & SectorFlag_AmbientLight)
     {
-        // The ambient light (a scene light of colour (0.35, 0.35, 0.35) and
-        // intensity 1, added through the sector at the identity location)
-        // comes with the scene lights.
+        CMwNodRef<CSceneLight> light(new CSceneLight);
+        light->CreateAmbient({0.35f, 0.35f, 0.35f});
+        GmIso4 identity;
+        identity.SetIdentity();
+        sector->AddObject(light.Get(), identity);
     }
 }
 
@@ -144,13 +149,13 @@ void CScene3d::AddGate(CMwNod* gate)
 
 CFastBuffer<CSceneObject*>* CScene3d::ListOfKind(const CSceneObject* object)
 {
-    if (object->IsKindOf(FieldClassId))
+    if (object->IsKindOf(CSceneField::ClassId))
         return &m_Fields;
     if (object->IsKindOf(LocationClassId))
         return &m_Locations;
-    if (object->IsKindOf(LightClassId))
+    if (object->IsKindOf(CSceneLight::ClassId))
         return &m_Lights;
-    if (object->IsKindOf(SoundSourceClassId))
+    if (object->IsKindOf(CSceneSoundSource::ClassId))
         return &m_Sounds;
     return nullptr;
 }

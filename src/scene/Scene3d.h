@@ -50,10 +50,7 @@ public:
     };
     // The kinds of placed objects the scene lists, by class id (tested in
     // this order); their classes come with the points of contact.
-    static constexpr u32 FieldClassId = 0x0A059000;
     static constexpr u32 LocationClassId = 0x0A007000;
-    static constexpr u32 LightClassId = 0x0A00B000;
-    static constexpr u32 SoundSourceClassId = 0x0A00E000;
 
     CScene3d();
     // The traffic goes, the command is uninstalled; gates, sectors, lights,

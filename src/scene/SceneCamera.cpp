@@ -1,12 +1,16 @@
 #include "scene/SceneCamera.h"
 
+#include "hms/HmsCamera.h"
 #include "scene/SceneMobil.h"
 #include "scene/SceneObjectLink.h"
 #include "scene/SceneSector.h"
 
 MW_REGISTER_CLASS(CSceneCamera, CScenePoc)
 
-CSceneCamera::CSceneCamera() = default;
+CSceneCamera::CSceneCamera()
+{
+    SetHmsPoc(new CHmsCamera);
+}
 
 CSceneCamera::~CSceneCamera() = default;
 

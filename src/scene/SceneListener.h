@@ -1,0 +1,32 @@
+// CSceneListener: a scene object owning one managed-scene audio listener. Once
+// given the audio port of a window, it is the port's listener while switched
+// on and sends the port its place and axes every frame.
+#pragma once
+
+#include "audio/AudioPort.h"
+#include "scene/ScenePoc.h"
+
+class CHmsListener;
+class CSystemWindow;
+
+class CSceneListener : public CScenePoc
+{
+    MW_DECLARE_CLASS(CSceneListener, 0x0A00D000)
+public:
+    CSceneListener();
+    ~CSceneListener() override;
+
+    void SwitchOn() override;
+    void SwitchOff() override;
+    // While on and the port active: the position and the front (Z) and top
+    // (Y) axes of its location.
+    void Update() override;
+
+    // The audio engine's port of the window, switched on.
+    void SetAudioPort(CSystemWindow* window);
+    CAudioPort* GetAudioPort() const { return m_Port.Get(); }
+    CHmsListener* GetListener() const;
+
+private:
+    CMwNodRef<CAudioPort> m_Port;
+};

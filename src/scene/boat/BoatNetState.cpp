@@ -154,6 +154,24 @@ void CBoatNetState::Read(CClassicBufferMemory* stream)
     *this = s;
 }
 
+void CBoatNetState::Apply()
+{
+    if (!m_Boat)
+        return;
+    m_Boat->SetLocation(m_Location, nullptr);
+    if (m_eSailType != m_Boat->m_eVoileWanted)
+        m_Boat->ChangeSailTo(m_eSailType);
+    if (m_eSailState != m_Boat->m_eSailState)
+        m_Boat->ToggleSailState();
+    m_Boat->m_fSpeed = m_fSpeed;
+    m_Boat->m_fCurrentIntensity = m_fCurrentIntensity;
+    m_Boat->m_fCurrentDir = m_fCurrentDir;
+    m_Boat->m_fGiteTarget = m_fGiteTarget;
+    m_Boat->m_bAutoTrim = m_bAutoTrim;
+    if (!m_bAutoTrim)
+        m_Boat->m_fSheetLetOut = m_fSheetLetOut;
+}
+
 void CBoatNetState::Interpolate(const CBoatNetState& a, const CBoatNetState& b, f32 t)
 {
     m_Location.SetBlend(a.m_Location, b.m_Location, t);

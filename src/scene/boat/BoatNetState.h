@@ -35,6 +35,10 @@ public:
     void Write(CClassicBufferMemory* stream);
     // One record from the stream's position; the boat is not touched.
     void Read(CClassicBufferMemory* stream);
+    // Puts the record on the boat: location, a change of sails or of sheet
+    // state when they differ, speed, current, heel target and trim mode, and
+    // the let-out only without automatic trim. The rudder is left alone.
+    void Apply();
     // This record becomes the blend of a and b at t (0 a, 1 b).
     void Interpolate(const CBoatNetState& a, const CBoatNetState& b, f32 t);
 

@@ -151,6 +151,20 @@ public:
     // 1.2 + 1 / (3b - 6), 0 outside [0, 1.2].
     static f32 SpinnakerFill(f32 b);
 
+    // ---- Manoeuvres (changing sail set) ----
+    // Starts the five-entry sequence to set kind: prepare to hoist, hoist,
+    // prepare to lower, lower, end. Refused while a sequence runs, capsized,
+    // for the set flown or wanted, or for a kind not carried.
+    void ChangeSailTo(u32 kind);
+    // Advances the timeline by dt; returns the timeline's phase (17 once
+    // the sequence is over).
+    u32 AdvanceManoeuvre(f32 dt);
+    // The timeline's phase played, the hoisted flags, the slow-down of the
+    // timeline's entry.
+    void UpdateCrew(f32 dt);
+    // Bookkeeping of the phase, pose and winch entries played.
+    void PlayCrewAction(u32 entry);
+
     // ---- Heel curves ----
     // Fill the heel curve with the built-in monohull or multihull table
     // (10 keys, radians) and zero the heel target.
@@ -323,6 +337,9 @@ public:
     CBoatNetState m_NetStates[3];
 
 private:
+    void StartManoeuvre();
+    // Hoisting pose of the kind's sails at progress f (hoisted kinds only).
+    void HoistSails(u32 kind, f32 f);
     // Fills the heel curve with ten keys given in degrees.
     void SetGiteCurveDegrees(const f32 (&angles)[10], const f32 (&heels)[10]);
 

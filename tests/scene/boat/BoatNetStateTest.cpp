@@ -8,6 +8,8 @@
 #include "foundation/nod/MwId.h"
 #include "scene/boat/SceneToyBoat.h"
 
+#include "../SceneTestUtil.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -73,6 +75,10 @@ CBoatNetState ReadRecord(const u8* bytes, u32 size)
     record.Read(&stream);
     return record;
 }
+
+class BoatNetStateApplyTest : public CSceneFixture
+{
+};
 
 class BoatNetStateTest : public testing::Test
 {
@@ -290,4 +296,55 @@ TEST_F(BoatNetStateTest, RefusedRecords)
         EXPECT_EQ(kept.m_fSpeed, 5.0f);
         EXPECT_EQ(badStream.GetPosition(), CBoatNetState::RecordSize) << "the bytes are consumed";
     }
+}
+
+// Apply moves the boat and copies the record's fields, never the rudder, and
+// the let-out only without automatic trim; a differing sail type starts a
+// change of sails.
+TEST_F(BoatNetStateApplyTest, ApplyToTheBoat)
+{
+    CMwNodRef<CSceneToyBoat> boat(new CSceneToyBoat);
+    m_Sector->AddMobil(boat.Get(), SceneAt(0, 0, 0));
+    CMwNodRef<CVoile> spi(new CVoile);
+    spi->m_eSailType = 2;
+    CVoile* const sails[] = {spi.Get()};
+    boat->SetSails(sails, 1);
+    boat->m_fAngleBarre = 0.2f;
+    boat->m_fSheetLetOut = 0.7f;
+
+    CBoatNetState& record = boat->m_NetStates[1];
+    record.m_Boat = boat.Get();
+    record.m_Location = Heading(0.5f, 3, 0, 4);
+    record.m_eSailType = 2;
+    record.m_eSailState = 1;
+    record.m_fSpeed = 9.0f;
+    record.m_fAngleBarre = -0.6f;
+    record.m_fCurrentDir = 1.0f;
+    record.m_fCurrentIntensity = 2.0f;
+    record.m_fGiteTarget = 0.1f;
+    record.m_fSheetLetOut = 0.3f;
+    record.m_bAutoTrim = 1;
+    record.Apply();
+    EXPECT_EQ(boat->GetLocation(nullptr)->m_Trans.z, 4.0f);
+    EXPECT_EQ(boat->m_eVoileWanted, 2u);
+    EXPECT_EQ(boat->m_bManoeuvre, 1u);
+    EXPECT_EQ(boat->m_eSailState, 1u);
+    EXPECT_EQ(boat->m_fSpeed, 9.0f);
+    EXPECT_EQ(boat->m_fCurrentDir, 1.0f);
+    EXPECT_EQ(boat->m_fCurrentIntensity, 2.0f);
+    EXPECT_EQ(boat->m_fGiteTarget, 0.1f);
+    EXPECT_EQ(boat->m_fAngleBarre, 0.2f) << "the rudder is not applied";
+    EXPECT_EQ(boat->m_fSheetLetOut, 0.7f) << "automatic trim keeps the let-out";
+
+    record.m_bAutoTrim = 0;
+    record.Apply();
+    EXPECT_EQ(boat->m_eSailState, 1u) << "the same state: no toggle";
+    EXPECT_EQ(boat->m_bAutoTrim, 0u);
+    EXPECT_EQ(boat->m_fSheetLetOut, 0.3f);
+
+    // The boat's own record captures its location when written.
+    CClassicBufferMemory stream;
+    boat->m_NetStates[0].Write(&stream);
+    EXPECT_EQ(boat->m_NetStates[0].m_Location.m_Trans.x, 3.0f);
+    m_Sector->RemoveMobil(boat.Get());
 }

@@ -197,3 +197,52 @@ TEST_F(SceneToyBoatSailsTest, LuffingReachesTheSailsOfEachKind)
     EXPECT_EQ(genoaListed->m_LuffCoef, genoa.m_LuffCoef);
     EXPECT_GT(genoaListed->m_LuffCoef, 0.0f);
 }
+
+// Genoa to spinnaker with the defaults: 13 s, slowed 0.95 for 2 s, 0.8 for
+// 5 s, 0.95 for 2 s and 0.8 for the 4 s left of the lowering.
+TEST_F(SceneToyBoatSailsTest, ChangeOfSailsTimeline)
+{
+    GiveSails(*m_Boat, {1, 2, 3});
+    CSceneToyBoat& b = *m_Boat;
+    b.ChangeSailTo(4);
+    EXPECT_EQ(b.m_bManoeuvre, 0u) << "no staysail carried";
+    b.ChangeSailTo(1);
+    EXPECT_EQ(b.m_bManoeuvre, 0u) << "the set flown";
+    b.m_bCapsized = 1;
+    b.ChangeSailTo(2);
+    EXPECT_EQ(b.m_bManoeuvre, 0u) << "capsized";
+    b.m_bCapsized = 0;
+
+    b.ChangeSailTo(2);
+    ASSERT_EQ(b.m_bManoeuvre, 1u);
+    EXPECT_EQ(b.m_eVoileWanted, 2u);
+    EXPECT_EQ(b.m_bHoisted[1], 0u) << "the spinnaker stays hidden until the sequence shows it";
+    const u32 sequence[] = {2, 0, 7, 5, 16};
+    for (u32 i = 0; i < 5; ++i)
+        EXPECT_EQ(b.m_ManoeuvrePhases[i], sequence[i]) << i;
+    EXPECT_FLOAT_EQ(b.m_fManoeuvreTotal, 13.0f);
+    EXPECT_EQ(b.m_ePhase, 2u);
+    b.ChangeSailTo(3);
+    EXPECT_EQ(b.m_eVoileWanted, 2u) << "refused while a sequence runs";
+
+    // Slow-down after each half second, from 0.5 s to 14 s.
+    for (u32 step = 1; step <= 28; ++step)
+    {
+        b.UpdateCrew(0.5f);
+        const f32 t = 0.5f * static_cast<f32>(step);
+        const f32 expected = t <= 2 ? 0.95f : t <= 7 ? 0.8f : t <= 9 ? 0.95f : t <= 13 ? 0.8f : 1.0f;
+        ASSERT_FLOAT_EQ(b.m_fManoeuvreSlowdown, expected) << t << " s";
+        if (t <= 13)
+        {
+            EXPECT_EQ(b.m_bHoisted[0], 1u) << "genoa shown while lowered, " << t;
+            EXPECT_EQ(b.m_bHoisted[1], 1u) << "spinnaker shown while hoisted, " << t;
+        }
+    }
+    EXPECT_EQ(b.m_bManoeuvre, 0u);
+    EXPECT_EQ(b.m_bManoeuvreDone, 1u);
+    EXPECT_EQ(b.m_fManoeuvreEnd, -1.0f);
+    EXPECT_EQ(b.m_eTimelinePhase, 17u);
+    EXPECT_EQ(b.m_bHoisted[0], 0u) << "only the hoisted set stays shown";
+    EXPECT_EQ(b.m_bHoisted[1], 1u);
+    EXPECT_EQ(b.m_bHoisted[2], 0u);
+}

@@ -157,6 +157,7 @@ const SExpectedClass s_OtherClasses[] = {
     {0x0A108000, "CManoeuvre", 0x01001000},
     {0x0A10F000, "CBoatSounds", 0x01001000},
     {0x0A10B000, "CVoile", 0x01001000},
+    {0x0A100000, "CSceneToyBoat", 0x0A012000},
     {0x07001000, "CControl", 0x0A012000},
     {0x07002000, "CControlContainer", 0x07001000},
     {0x10001000, "CAudioPort", 0x01001000},

@@ -1,0 +1,363 @@
+// CSceneToyBoat: one sailing boat in a scene (the player's, a computer
+// helm's or a remote player's). It owns its tuning (CBoatParam), its sound
+// set, its polar tables and heel curve, five built-in sails, the table of
+// crew manoeuvres and its motion player, and reads the sea, wind and current
+// fields the race gives it.
+//
+// Conventions of every boat operation: angles are radians; at heading h the
+// boat faces (-sin h, 0, cos h); the boat's speed is in its internal unit,
+// world units per second, 0.6 of the polar file's unit (InternalSpeedScale)
+// and shown times DisplaySpeedScale.
+//
+// Ownership: the constructor makes the parameter, the sound set, the motion
+// player and the animation list and holds one reference on each; setters
+// take the new reference before dropping the old. The sail and manoeuvre
+// tables own their elements; the per-kind sail lists only point into the
+// sail table. The five built-in sails are embedded and never counted: nothing
+// takes a reference on them.
+#pragma once
+
+#include "foundation/base/ExactArray.h"
+#include "foundation/base/FastString.h"
+#include "foundation/nod/MwRefBuffer.h"
+#include "geometry/GmVec3.h"
+#include "scene/SceneToy.h"
+#include "scene/boat/BoatNetState.h"
+#include "scene/boat/BoatParam.h"
+#include "scene/boat/BoatPerformance.h"
+#include "scene/boat/BoatSounds.h"
+#include "scene/boat/Manoeuvre.h"
+#include "scene/boat/Voile.h"
+
+#include <numbers>
+
+class CAudioPort;
+class CMotionPlayer;
+class CPlugTree;
+
+class CSceneToyBoat : public CSceneToy
+{
+    MW_DECLARE_CLASS(CSceneToyBoat, 0x0A100000)
+
+public:
+    static constexpr f32 Pi = std::numbers::pi_v<f32>;
+    static constexpr f32 InternalSpeedScale = 0.6f;
+    static constexpr f32 DisplaySpeedScale = 1.667f;
+    // The turning radius with the rudder centred.
+    static constexpr f32 StraightRadius = 60000.0f;
+    // Class of the nodes AnimList accepts (CFuncTreeSubVisualSequence).
+    static constexpr u32 AnimListClassId = 0x05031000;
+
+    // Sail kinds (the built-in sails, the per-kind lists) and sail sets
+    // (kinds 1..4 flown with the mainsail).
+    enum ESailKind : u32
+    {
+        Sail_GrandVoile = 0,
+        Sail_VoileAvant = 1,
+        Sail_Spi = 2,
+        Sail_Code0 = 3,
+        Sail_Trink = 4,
+        SailKindCount = 5,
+    };
+
+    // Indexes of the manoeuvre table.
+    enum EManoeuvre : u32
+    {
+        Manoeuvre_HisserSpi = 0,
+        Manoeuvre_Termine = 16,
+        Manoeuvre_Aucune = 17,
+        Manoeuvre_PresBabord = 18,
+        Manoeuvre_PortantTribord = 21,
+        Manoeuvre_UseWinch = 22,
+        Manoeuvre_StopUseWinch = 23,
+        ManoeuvreCount = 24,
+    };
+    static constexpr u32 SequenceLength = 5;
+
+    // Values shared by every boat (members of each boat).
+    static f32 s_ContactForceFluidFrictionCoef; // 0.1
+    static f32 s_ReplacementStepLength;         // 0.015, length of the separation push
+    static f32 s_ContactRotationImpulseCoef;    // 0.03
+    static f32 s_ContactRelSpeedMultCoef;       // 0.4
+
+    // Defaults, the monohull heel curve, the 24 default manoeuvres, the three
+    // fast calls, the motion player owned and played, the contact callback on.
+    CSceneToyBoat();
+    ~CSceneToyBoat() override;
+
+    // ---- Fast calls (the per-frame step and the timed simulation step) ----
+    void Update();
+    void BeginSimulationStep();
+    void EndSimulationStep();
+
+    // ---- Setters (new reference taken before the old is dropped) ----
+    void SetSea(CMwNod* sea);
+    // Nothing when unchanged.
+    void SetVent(CMwNod* field);
+    void SetCourant(CMwNod* field);
+    // With a new parameter, the built-in heel curve of its boat type.
+    void SetBoatParam(CBoatParam* param);
+    void SetBoatSounds(CBoatSounds* sounds);
+    // Clearing also drops the sound set (null from then on).
+    void SetSoundsEnabled(bool enabled);
+    void SetWindSoundEnabled(bool enabled) { m_bWindSound = enabled ? 1 : 0; }
+    void SetVppFile(CPlugFileText* file) { m_Performance.SetVppFile(file); }
+    void SetGiteFile(CPlugFileText* file) { m_Performance.SetGiteFile(file); }
+
+    // ---- Helm and turning (a positive rudder turns on a negative radius) ----
+    // Radius subtracted from minR / rudder.
+    static constexpr f32 RudderRadiusOffset = 3.07f;
+    // Smallest turning radius magnitude: a multihull heeled far enough has
+    // minR / rudder below the offset, which would turn it the wrong way or
+    // on a zero radius.
+    static constexpr f32 MinTurnRadius = 1.0f;
+    // Within this the rudder counts as centred or at its target.
+    static constexpr f32 RudderEpsilon = 0.00001f;
+
+    // The target clamped to plus or minus the parameter's maximum rudder.
+    void SetTargetAngleBarre(f32 angle);
+    // Moves the rudder towards its target at InertieBarre per second; a
+    // rudder not within RudderEpsilon of its target also gets its drag anew.
+    void UpdateRudder(f32 dt);
+    // RayonGirationMin, for a multihull scaled by its lifted hull's offset.
+    f32 GetMinTurningRadius() const;
+    // GetMinTurningRadius() / a - 3.07 for a positive rudder angle a, never
+    // below MinTurnRadius.
+    f32 GetRadiusForRudderAngle(f32 a) const;
+    // Signed radius: negative while the rudder is positive; StraightRadius
+    // when angle is within RudderEpsilon of 0.
+    f32 ComputeTurningRadius(f32 angle) const;
+    // The rudder angle turning on radius; the maximum rudder when
+    // radius + 3.07 is exactly 0.
+    f32 GetRudderAngleForRadius(f32 radius) const;
+
+    // ---- Sails ----
+    // 1 when kind is 1..4 and the boat file gave sails of that kind.
+    u32 HasSail(u32 kind) const;
+    // Eased when capsized, else toggled.
+    void ToggleSailState();
+    void SetSailStateBorder() { m_eSailState = 0; }
+    void SetSailStateChoquer() { m_eSailState = 1; }
+    // Target sheet angle of every built-in sail for the apparent angle A,
+    // incident angle I and apparent speed S (on the side m_bStarboardWind).
+    void UpdateSailTargets(f32 apparentAngle, f32 incidentAngle, f32 apparentSpeed);
+    // Commanded sheet angles: eased (every sail but the spinnaker let out to
+    // the wind), automatic (each sail its target) or manual (the player's
+    // let-out, never past the wind); the lists take their built-in's.
+    void UpdateSheets();
+    // Luffing of every kind; the lists take their built-in sail's state.
+    void UpdateLuffing();
+    // How full the spinnaker stands b radians off its ideal angle:
+    // 1.2 + 1 / (3b - 6), 0 outside [0, 1.2].
+    static f32 SpinnakerFill(f32 b);
+
+    // ---- Manoeuvres (changing sail set) ----
+    // Starts the five-entry sequence to set kind: prepare to hoist, hoist,
+    // prepare to lower, lower, end. Refused while a sequence runs, capsized,
+    // for the set flown or wanted, or for a kind not carried.
+    void ChangeSailTo(u32 kind);
+    // Advances the timeline by dt; returns the timeline's phase (17 once
+    // the sequence is over).
+    u32 AdvanceManoeuvre(f32 dt);
+    // The timeline's phase played, the hoisted flags, the slow-down of the
+    // timeline's entry.
+    void UpdateCrew(f32 dt);
+    // Bookkeeping of the phase, pose and winch entries played.
+    void PlayCrewAction(u32 entry);
+
+    // ---- Heel curves ----
+    // Fill the heel curve with the built-in monohull or multihull table
+    // (10 keys, radians) and zero the heel target.
+    void SetDefaultGiteMono();
+    void SetDefaultGiteMulti();
+
+    // ---- Manoeuvre table ----
+    // Drops the table's entries, fills it with the 24 defaults and computes
+    // the phase times of the sequence.
+    void CreateDefaultManoeuvres();
+    // Appends defaults (of the same index) until the table holds 24.
+    void CompleteManoeuvres();
+    // Every entry's ActionIndex back to none.
+    void ResetManoeuvre();
+    // Start time of each sequence entry and the sequence's total.
+    void ComputeManoeuvreTimes();
+    // The table replaced by a copy of entries (each counted); the old
+    // entries are dropped.
+    void SetManoeuvres(CManoeuvre* const* entries, u32 count);
+
+    // ---- Sail table ----
+    // The sail table replaced (each counted), the per-kind lists rebuilt.
+    void SetSails(CVoile* const* sails, u32 count);
+    // Per kind, the sails of the table whose SailType is that kind.
+    void RebuildSailKindLists();
+
+    // ---- Queries ----
+    CBoatParam* GetBoatParam() const { return m_BoatParam.Get(); }
+    CBoatSounds* GetBoatSounds() const { return m_BoatSounds.Get(); }
+    CMwNod* GetSea() const { return m_Sea.Get(); }
+    CMwNod* GetVent() const { return m_Vent.Get(); }
+    CMwNod* GetCourant() const { return m_Courant.Get(); }
+    CMotionPlayer* GetMotionPlayer() const { return m_MotionPlayer.Get(); }
+    CMwRefBuffer* GetAnimList() const { return m_AnimList.Get(); }
+    CFuncKeysReal& GetGiteCurve() { return m_Performance.GetGiteCurve(); }
+    CBoatPolar& GetPolar(u32 sailSet) { return m_Performance.GetPolar(sailSet - 1); }
+    CPlugFileText* GetVppFile() const { return m_Performance.GetVppFile(); }
+    CPlugFileText* GetGiteFile() const { return m_Performance.GetGiteFile(); }
+    CVoile& GetBuiltInSail(u32 kind) { return m_Voiles[kind]; }
+    u32 GetManoeuvreCount() const { return m_ManoeuvresTable.GetCount(); }
+    CManoeuvre* GetManoeuvre(u32 index) const { return m_ManoeuvresTable[index].Get(); }
+    u32 GetSailCount() const { return m_VoilesTable.GetCount(); }
+    CVoile* GetSail(u32 index) const { return m_VoilesTable[index].Get(); }
+    const CExactArray<CVoile*>& GetSailKindList(u32 kind) const { return m_SailKindLists[kind]; }
+    f32 GetManoeuvreStart(u32 position) const { return m_ManoeuvreStarts[position]; }
+    f32 GetDisplayPolarSpeed() const { return m_fPolarSpeed * DisplaySpeedScale; }
+
+    // ---- State (field names as the other boat operations use them) ----
+    f32 m_fTestUser1 = 15.0f, m_fTestUser2 = 20.0f, m_fTestUser3 = 0.8f, m_fTestUser4 = 0.2f,
+        m_fTestUser5 = 0.0f;
+    u32 m_LastFrameTime = 0; // ms
+    f32 m_fVentIntense = 0.0f;
+    f32 m_fVentIntenseBeforeShadow = 0.0f;
+    f32 m_fVentDir = 0.0f;
+    f32 m_fWindFactor = 1.0f;
+    f32 m_fCurrentIntensity = 0.0f;
+    f32 m_fCurrentDir = 0.0f;
+    f32 m_fAccelFactor = 1.0f;
+    f32 m_fIncidentWindDir = 0.0f;
+    f32 m_fApparentWindDir = 0.0f;
+    f32 m_fApparantWindIntensity = 0.0f;
+    u32 m_bWindSound = 1;
+    GmVec3 m_ApparentWind{0.0f, 0.0f, 0.0f};
+    f32 m_fApparentWindWorldDir = 0.0f;
+    f32 m_fHeading = 0.0f;
+    f32 m_fSpeed = 0.0f;
+    f32 m_fTargetSpeed = 0.0f;
+    f32 m_fPolarCacheAngle = 0.0f;
+    f32 m_fPolarCacheWind = 0.0f;
+    f32 m_fSheetLetOut = 0.0f; // MaxChoquer of the parameter
+    f32 m_fDisplacement = 0.0f;
+    f32 m_fDisplacementSinceStart = 0.0f;
+    f32 m_RealBoatLength = 0.0f;
+    f32 m_RealBoatWidth = 0.0f;
+    f32 m_fVmgSpeed = 0.0f;
+    u32 m_bUpwind = 1;
+    f32 m_fAutoTurnTarget = 0.0f;
+    f32 m_fManoeuvreSlowdown = 1.0f;
+    u32 m_bMoteur = 0;
+    f32 m_MoteurSpeed = 20.0f;
+    u32 m_bBrake = 0;
+    u32 m_bStarboardWind = 1;
+    u32 m_bUpwindByAngle = 1;
+    u32 m_bCapsized = 0;
+    u32 m_bUnwreckRequested = 0;
+    u32 m_bAutoTrim = 1;
+    u32 m_eSailState = 0; // 0 trimmed, 1 eased
+    u32 m_eAutoTurn = 0;
+    u32 m_eVoile = Sail_VoileAvant;
+    u32 m_eVoileWanted = Sail_VoileAvant;
+    u32 m_eHoistSet = Sail_VoileAvant;
+    u32 m_eLowerSet = Sail_VoileAvant;
+
+    // Where the boat plays its sounds, taken when it enters a scene.
+    CMwNod* m_SoundZone = nullptr;
+    CAudioPort* m_AudioPort = nullptr;
+
+    f32 m_fContactSpeed = 0.0f;
+    GmVec3 m_ContactVelocity{0.0f, 0.0f, 0.0f};
+    GmVec3 m_ContactPush{0.0f, 0.0f, 0.0f};
+    u32 m_bContact = 0;
+    CSceneMobil* m_ContactOther = nullptr;
+    f32 m_fContactRotation = 0.0f;
+    u32 m_bContactThisStep = 0;
+
+    f32 m_fPolarSpeedEfficacite = 0.01f;
+    f32 m_fPolarSpeed = 0.01f;
+    f32 m_fSpeedFactor = 1.0f;
+    f32 m_fMainSheet = 0.0f;          // MaxChoquer of the parameter
+    u32 m_bHoisted[4] = {1, 1, 1, 1}; // kinds 1..4
+    f32 m_fDeltaHissageVA = 0.0f;
+    f32 m_fDeltaHissageSpi = 0.0f;
+    f32 m_fSailEfficiency = 1.0f;
+    f32 m_fSpeedHandicap = 1.0f;
+    f32 m_fAngleBarre = 0.0f;
+    f32 m_fTargetAngleBarre = 0.0f;
+    f32 m_fRudderDrag = 1.0f;
+    f32 m_fRudderDragScale = 1.0f;
+    f32 m_fRayonGiration = StraightRadius;
+    f32 m_fYawStep = 0.0f;
+    f32 m_fYawRate = 0.0f;
+
+    // Hull sample points: local x, y, z and the sea height under them.
+    struct SHullPoint
+    {
+        f32 m_X, m_Y, m_Z, m_SeaHeight;
+    };
+    CExactArray<SHullPoint> m_HullPoints;
+    f32 m_fHullMeanX = 0.0f;
+    f32 m_fHullMeanSeaHeight = 0.0f;
+    f32 m_fHullMeanZ = 0.0f;
+    f32 m_fHullVarianceX = 0.0f;
+    f32 m_fHullVarianceZ = 0.0f;
+    f32 m_fPitch = 0.0f;
+    f32 m_fRoll = 0.0f;
+    f32 m_fFloatOffset[2] = {0.0f, 0.0f};
+    f32 m_fPitchClock = 0.0f;
+    f32 m_fGiteClock = 0.0f;
+    f32 m_fOscillationPhase = 0.0f; // drawn once, [0, 100]
+    f32 m_fCurveGite = 0.0f;
+    f32 m_fGiteTarget = 0.0f;
+    f32 m_fLofTerm = 0.0f;
+    f32 m_fGiteSpeedFactor = 0.0f;
+    f32 m_fGite = 0.0f;
+    f32 m_fEfficacite = 0.0f;
+
+    CMwNod* m_TeamManager = nullptr; // the crew track inside the motion player
+
+    u32 m_ePhase = Manoeuvre_Aucune;
+    u32 m_eTimelinePhase = Manoeuvre_Aucune;
+    u32 m_ManoeuvreCursor = 0;
+    u32 m_eCrewPose = Manoeuvre_Aucune;
+    u32 m_LastPoseEntry = Manoeuvre_Aucune;
+    u32 m_eWinch = Manoeuvre_Aucune;
+    u32 m_LastWinchEntry = Manoeuvre_Aucune;
+    CExactArray<u32> m_ManoeuvrePhases; // the running sequence (table indexes)
+    CExactArray<f32> m_ManoeuvreStarts; // start time of each sequence entry
+    f32 m_fTempsEcouleManoeuvre = 0.0f;
+    f32 m_fManoeuvreEnd = -1.0f;
+    f32 m_fManoeuvreTotal = 0.0f;
+    u32 m_bSpiInflateSound = 0;
+    u32 m_bManoeuvreDone = 1;
+    u32 m_bManoeuvre = 0;
+    u32 m_bViewEquipier = 1;
+    u32 m_bSoundsEnabled = 1;
+    u32 m_ShowWindIndicator = 1;
+    CPlugTree* m_EquipierToFollow = nullptr;
+    CFastString m_EquipierToFollowName;
+    // The current record (this boat's), the previous and the last received.
+    CBoatNetState m_NetStates[3];
+
+private:
+    void StartManoeuvre();
+    // Hoisting pose of the kind's sails at progress f (hoisted kinds only).
+    void HoistSails(u32 kind, f32 f);
+    // Fills the heel curve with ten keys given in degrees.
+    void SetGiteCurveDegrees(const f32 (&angles)[10], const f32 (&heels)[10]);
+
+    CMwNodRef<CBoatParam> m_BoatParam;
+    CMwNodRef<CBoatSounds> m_BoatSounds;
+    CMwNodRef<CMwNod> m_DeventToy;
+    // The four polar tables, the heel curve and the two files they come from.
+    CBoatPerformance m_Performance;
+    CVoile m_Voiles[SailKindCount];
+    CExactArray<CMwNodRef<CVoile>> m_VoilesTable;
+    CExactArray<CVoile*> m_SailKindLists[SailKindCount];
+    CMwNodRef<CMwNod> m_FuncPathMesh;
+    CMwNodRef<CMwNod> m_MotionManagerModel;
+    CMwNodRef<CMotionPlayer> m_MotionPlayer;
+    CMwNodRef<CMwRefBuffer> m_AnimList;
+    CExactArray<CMwNodRef<CManoeuvre>> m_ManoeuvresTable;
+    CMwNodRef<CMwNod> m_Sea;
+    CMwNodRef<CMwNod> m_Vent;
+    CMwNodRef<CMwNod> m_Courant;
+    CMwNodRef<CPlugTree> m_WindIndicatorTree;
+};

@@ -1,0 +1,61 @@
+// The boat's rudder and turning radius.
+#include "scene/boat/SceneToyBoat.h"
+
+#include <algorithm>
+#include <cmath>
+
+void CSceneToyBoat::SetTargetAngleBarre(f32 angle)
+{
+    const f32 maxRudder = m_BoatParam->m_fMaxRudderAngle;
+    if (angle <= -maxRudder)
+        angle = -maxRudder;
+    else if (angle >= maxRudder)
+        angle = maxRudder;
+    m_fTargetAngleBarre = angle;
+}
+
+void CSceneToyBoat::UpdateRudder(f32 dt)
+{
+    if (std::fabs(m_fTargetAngleBarre - m_fAngleBarre) <= RudderEpsilon)
+        return;
+    const f32 d = m_BoatParam->m_fInertieBarre * dt;
+    if (m_fTargetAngleBarre <= m_fAngleBarre - d)
+        m_fAngleBarre -= d;
+    else if (m_fTargetAngleBarre >= m_fAngleBarre + d)
+        m_fAngleBarre += d;
+    else
+        m_fAngleBarre = m_fTargetAngleBarre;
+    const f32 bend = std::atan((std::fabs(m_fAngleBarre) * 0.5f - 10.0f) * (1.0f / 3.0f));
+    m_fRudderDrag = ((Pi / 2.0f - bend) / (3.0f * Pi) + 0.69f) * m_fRudderDragScale;
+}
+
+f32 CSceneToyBoat::GetMinTurningRadius() const
+{
+    const CBoatParam& param = *m_BoatParam;
+    const f32 r = param.m_fRayonGirationMin;
+    if (param.m_BoatType == CBoatParam::BoatType_MonoCoque)
+        return r;
+    const f32 a = std::fabs(2.0f * m_fFloatOffset[0] / param.m_fBoatWidth);
+    return r * ((a - 0.5f) * (a - 1.05f) + 0.1f);
+}
+
+f32 CSceneToyBoat::GetRadiusForRudderAngle(f32 a) const
+{
+    return std::max(GetMinTurningRadius() / a - RudderRadiusOffset, MinTurnRadius);
+}
+
+f32 CSceneToyBoat::ComputeTurningRadius(f32 angle) const
+{
+    if (std::fabs(angle) <= RudderEpsilon)
+        return StraightRadius;
+    const f32 b = GetRadiusForRudderAngle(std::fabs(angle));
+    return m_fAngleBarre > 0.0f ? -b : b;
+}
+
+f32 CSceneToyBoat::GetRudderAngleForRadius(f32 radius) const
+{
+    const f32 d = radius + RudderRadiusOffset;
+    if (d == 0.0f)
+        return m_BoatParam->m_fMaxRudderAngle;
+    return GetMinTurningRadius() / d;
+}

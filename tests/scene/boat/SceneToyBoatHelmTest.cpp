@@ -1,0 +1,147 @@
+// The rudder and the turning radius: clamped targets, the rudder's rate and
+// drag, and the radius of monohulls and heeled multihulls.
+#include "scene/boat/SceneToyBoat.h"
+
+#include "foundation/nod/MwClassInfo.h"
+#include "foundation/nod/MwId.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+
+namespace
+{
+constexpr f32 Pi = std::numbers::pi_v<f32>;
+
+class SceneToyBoatHelmTest : public testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        CreateMwIdNameTable();
+        CMwClassInfo::InitAll();
+    }
+
+    // A multihull of width 10 whose lifted hull sits as at heel degrees.
+    void MakeMultihull(u32 type, f32 heelDegrees)
+    {
+        CMwNodRef<CBoatParam> param(new CBoatParam);
+        param->m_BoatType = type;
+        m_Boat->SetBoatParam(param.Get());
+        m_Boat->m_fFloatOffset[0] = param->m_fBoatWidth * std::cos(Pi * (heelDegrees / 180.0f));
+    }
+
+    CMwNodRef<CSceneToyBoat> m_Boat{new CSceneToyBoat};
+};
+} // namespace
+
+TEST_F(SceneToyBoatHelmTest, TargetIsClampedToTheMaximumRudder)
+{
+    const f32 cases[][2] = {
+        {2.0f, 0.8726f}, {0.8726f, 0.8726f}, {-1.0f, -0.8726f}, {0.3f, 0.3f}, {0.0f, 0.0f}};
+    for (const auto& c : cases)
+    {
+        m_Boat->SetTargetAngleBarre(c[0]);
+        EXPECT_FLOAT_EQ(m_Boat->m_fTargetAngleBarre, c[1]) << c[0];
+    }
+}
+
+// Rate InertieBarre per second; the drag is recomputed only when the rudder
+// is not already at its target.
+TEST_F(SceneToyBoatHelmTest, RudderMovesAtItsRateAndSetsTheDrag)
+{
+    CSceneToyBoat& b = *m_Boat;
+    b.m_fTargetAngleBarre = 0.000005f;
+    b.UpdateRudder(0.1f);
+    EXPECT_EQ(b.m_fAngleBarre, 0.0f);
+    EXPECT_EQ(b.m_fRudderDrag, 1.0f) << "within 0.00001: no move, the drag kept";
+    EXPECT_EQ(b.ComputeTurningRadius(b.m_fTargetAngleBarre), 60000.0f);
+
+    b.SetTargetAngleBarre(0.5f);
+    b.UpdateRudder(0.1f); // InertieBarre 1: 0.1 per 0.1 s
+    EXPECT_FLOAT_EQ(b.m_fAngleBarre, 0.1f);
+    for (int i = 0; i < 10; ++i)
+        b.UpdateRudder(0.1f);
+    EXPECT_FLOAT_EQ(b.m_fAngleBarre, 0.5f) << "the last step lands on the target";
+
+    b.SetTargetAngleBarre(5.0f);
+    for (int i = 0; i < 10; ++i)
+        b.UpdateRudder(0.1f);
+    EXPECT_FLOAT_EQ(b.m_fAngleBarre, 0.8726f);
+    EXPECT_NEAR(b.m_fRudderDrag, 0.9911f, 0.0001f);
+
+    b.SetTargetAngleBarre(0.0f);
+    for (int i = 0; i < 10; ++i)
+        b.UpdateRudder(0.1f);
+    EXPECT_EQ(b.m_fAngleBarre, 0.0f);
+    EXPECT_NEAR(b.m_fRudderDrag, 0.99241f, 0.00001f);
+
+    b.m_fRudderDragScale = 0.5f;
+    b.GetBoatParam()->m_fInertieBarre = 0.0f;
+    b.SetTargetAngleBarre(0.4f);
+    b.UpdateRudder(1.0f);
+    EXPECT_EQ(b.m_fAngleBarre, 0.0f) << "InertieBarre 0: the rudder never moves";
+    EXPECT_NEAR(b.m_fRudderDrag, 0.99241f * 0.5f, 0.00001f);
+}
+
+// Monohull (RayonGirationMin 30): minR / a - 3.07, negative for a positive
+// rudder.
+TEST_F(SceneToyBoatHelmTest, MonohullRadius)
+{
+    CSceneToyBoat& b = *m_Boat;
+    EXPECT_FLOAT_EQ(b.GetMinTurningRadius(), 30.0f);
+    EXPECT_NEAR(b.GetRadiusForRudderAngle(0.5f), 56.93f, 0.001f);
+    EXPECT_NEAR(b.GetRadiusForRudderAngle(0.8726f), 31.31f, 0.005f);
+
+    b.m_fAngleBarre = 0.5f;
+    EXPECT_NEAR(b.ComputeTurningRadius(b.m_fAngleBarre), -56.93f, 0.001f);
+    b.m_fAngleBarre = -0.5f;
+    EXPECT_NEAR(b.ComputeTurningRadius(b.m_fAngleBarre), 56.93f, 0.001f);
+
+    EXPECT_NEAR(b.GetRudderAngleForRadius(56.93f), 0.5f, 0.0001f);
+    EXPECT_FLOAT_EQ(b.GetRudderAngleForRadius(-3.07f), 0.8726f) << "radius + 3.07 exactly 0";
+}
+
+// a = 2 cos(heel): 1.525 upright, 0.075 at 60 degrees, 0.625 at 90; the
+// lifted-hull offset is 0 before any heel step, which also gives 0.625.
+TEST_F(SceneToyBoatHelmTest, MultihullRadiusFactor)
+{
+    struct SCase
+    {
+        u32 m_Type;
+        f32 m_Heel;
+        f32 m_Factor;
+    };
+    for (const SCase& c :
+         {SCase{1, 0, 1.525f}, SCase{1, 60, 0.075f}, SCase{2, 90, 0.625f}, SCase{2, 0, 1.525f}})
+    {
+        MakeMultihull(c.m_Type, c.m_Heel);
+        EXPECT_NEAR(m_Boat->GetMinTurningRadius(), 30.0f * c.m_Factor, 0.0005f)
+            << "type " << c.m_Type << " heel " << c.m_Heel;
+    }
+    CMwNodRef<CSceneToyBoat> fresh(new CSceneToyBoat);
+    CMwNodRef<CBoatParam> cata(new CBoatParam);
+    cata->m_BoatType = CBoatParam::BoatType_Catamaran;
+    fresh->SetBoatParam(cata.Get());
+    EXPECT_NEAR(fresh->GetMinTurningRadius(), 30.0f * 0.625f, 0.0005f);
+}
+
+// A catamaran at 60 degrees has minR 2.25: full rudder would give 2.25 / 0.8726
+// - 3.07 < 0 and a rudder of 0.733 a zero radius. The radius stays at 1 with
+// the rudder's sign.
+TEST_F(SceneToyBoatHelmTest, HeeledCatamaranRadiusIsFloored)
+{
+    MakeMultihull(CBoatParam::BoatType_Catamaran, 60);
+    CSceneToyBoat& b = *m_Boat;
+    for (f32 rudder : {0.8726f, 0.733f})
+    {
+        b.m_fAngleBarre = rudder;
+        EXPECT_EQ(b.ComputeTurningRadius(rudder), -CSceneToyBoat::MinTurnRadius) << rudder;
+        b.m_fAngleBarre = -rudder;
+        EXPECT_EQ(b.ComputeTurningRadius(-rudder), CSceneToyBoat::MinTurnRadius) << rudder;
+    }
+    b.m_fAngleBarre = 0.2f;
+    EXPECT_NEAR(b.ComputeTurningRadius(0.2f), -(2.25f / 0.2f - 3.07f), 0.001f)
+        << "above the floor: unchanged";
+}

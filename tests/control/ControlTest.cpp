@@ -4,6 +4,7 @@
 #include "control/Control.h"
 #include "control/ControlContainer.h"
 #include "control/ControlEngine.h"
+#include "foundation/LogCapture.h"
 #include "foundation/base/ClassicArchive.h"
 #include "foundation/base/ClassicBufferMemory.h"
 #include "foundation/base/Log.h"
@@ -52,19 +53,6 @@ public:
     u32 m_Gained = 0;
     u32 m_Lost = 0;
     std::string m_Text;
-};
-
-// The log lines flushed while it lives.
-class CLogCapture
-{
-public:
-    CLogCapture() : m_Old(GetLog().GetOutput()) { GetLog().SetOutput(&m_Text); }
-    ~CLogCapture() { GetLog().SetOutput(m_Old); }
-    std::string Text() const { return m_Text.str(); }
-
-private:
-    std::ostream* m_Old;
-    std::ostringstream m_Text;
 };
 
 class ControlTest : public CSceneFixture

@@ -3,6 +3,7 @@
 // controls that count their steps.
 #pragma once
 
+#include "foundation/LogCapture.h"
 #include "foundation/MwSchedulerTestUtil.h"
 #include "foundation/base/Log.h"
 #include "foundation/nod/MwClassInfo.h"
@@ -24,19 +25,6 @@ protected:
     CGameTest() { CMwClassInfo::InitAll(); }
 
     CSystemEngine m_System;
-};
-
-// The log lines flushed while it lives.
-class CLogCapture
-{
-public:
-    CLogCapture() : m_Old(GetLog().GetOutput()) { GetLog().SetOutput(&m_Text); }
-    ~CLogCapture() { GetLog().SetOutput(m_Old); }
-    std::string Text() const { return m_Text.str(); }
-
-private:
-    std::ostream* m_Old;
-    std::ostringstream m_Text;
 };
 
 // A natural or bool member of the node read by its id, 0xFFFFFFFF when the

@@ -13,6 +13,7 @@ MW_REGISTER_ABSTRACT(CAudioPort, CMwNod)
 namespace
 {
 CAudioPort::ZoneSoundHook s_ZoneSoundHook = nullptr;
+CAudioPort::ListenerNoticeHook s_ListenerNoticeHook = nullptr;
 
 void RemoveAt(CFastBuffer<CMwNodRef<CMwNod>>& list, s32 index)
 {
@@ -36,12 +37,21 @@ CAudioPort::ZoneSoundHook CAudioPort::GetZoneSoundHook()
     return s_ZoneSoundHook;
 }
 
+void CAudioPort::SetListenerNoticeHook(ListenerNoticeHook hook)
+{
+    s_ListenerNoticeHook = hook;
+}
+
+CAudioPort::ListenerNoticeHook CAudioPort::GetListenerNoticeHook()
+{
+    return s_ListenerNoticeHook;
+}
+
 CAudioPort::CAudioPort(CSystemWindow* window) : m_Window(window) {}
 
 CAudioPort::~CAudioPort()
 {
-    if (m_Listener)
-        m_Listener->DependantRemove(this);
+    SetListener(nullptr);
 }
 
 void CAudioPort::SetListener(CMwNod* listener)
@@ -49,10 +59,23 @@ void CAudioPort::SetListener(CMwNod* listener)
     if (listener == m_Listener)
         return;
     if (m_Listener)
+    {
+        m_Listener->ListenerRemove(this);
         m_Listener->DependantRemove(this);
+    }
     m_Listener = listener;
     if (listener)
+    {
         listener->DependantAdd(this);
+        listener->ListenerAdd(this);
+    }
+}
+
+void CAudioPort::OnNodChanged(const u32* memberId, CMwNod* sender, const void* value)
+{
+    if (sender && sender == m_Listener && memberId && s_ListenerNoticeHook)
+        s_ListenerNoticeHook(*memberId, value);
+    CMwNod::OnNodChanged(memberId, sender, value);
 }
 
 void CAudioPort::RemoveListener(CMwNod* listener)

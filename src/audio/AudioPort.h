@@ -5,10 +5,13 @@
 // plays in a zone is registered there through the zone-sound hook (below),
 // so that the zone's effects reach it.
 //
-// The hook: the managed scene lies above the audio module, so the port
+// The hooks: the managed scene lies above the audio module, so the port
 // cannot name a zone. The port calls a process-wide function of (zone node,
 // sound) instead, null by default (nothing registered); the managed-scene
-// engine installs the zone's AddSound there when it starts.
+// engine installs the zone's AddSound there when it starts. Its second hook
+// hears what the listener node tells its listeners (member id and value):
+// the managed scene switches the zones' reverbs there when the listener
+// crosses a portal.
 #pragma once
 
 #include "foundation/base/FastBuffer.h"
@@ -30,6 +33,10 @@ public:
     using ZoneSoundHook = void (*)(CMwNod* zone, CPlugSound* sound);
     static void SetZoneSoundHook(ZoneSoundHook hook);
     static ZoneSoundHook GetZoneSoundHook();
+    // What the listener node notifies, handed on as it is.
+    using ListenerNoticeHook = void (*)(u32 memberId, const void* value);
+    static void SetListenerNoticeHook(ListenerNoticeHook hook);
+    static ListenerNoticeHook GetListenerNoticeHook();
 
     explicit CAudioPort(CSystemWindow* window);
     ~CAudioPort() override;
@@ -42,12 +49,13 @@ public:
 
     // ---- Listener ----
     // The point object the sound is heard from (watched: its death clears
-    // it); one at a time.
+    // it; its notices go to the listener-notice hook); one at a time.
     void SetListener(CMwNod* listener);
     // Clears the listener when it is that one.
     void RemoveListener(CMwNod* listener);
     CMwNod* GetListener() const { return m_Listener; }
     void OnDependencyDestroyed(CMwNod* nod) override;
+    void OnNodChanged(const u32* memberId, CMwNod* sender, const void* value) override;
     // The listener's place and axes; a change below ListenerEpsilon on every
     // component is ignored.
     void SetListenerPosition(const GmVec3& position, bool immediate);

@@ -73,6 +73,20 @@ void CHmsEngine::InstallAudioZoneHook()
             if (zone && zone->IsKindOf(CHmsZone::ClassId))
                 static_cast<CHmsZone*>(zone)->AddSound(sound);
         });
+    // A listener crossing a portal leaves the reverb of the portal's zone
+    // for that of the zone behind it.
+    CAudioPort::SetListenerNoticeHook(
+        [](u32 memberId, const void* value)
+        {
+            auto* nod = static_cast<CMwNod*>(const_cast<void*>(value));
+            if (memberId != CHmsListener::PortalCrossedId || !nod || !nod->IsKindOf(CHmsPortal::ClassId))
+                return;
+            auto* portal = static_cast<CHmsPortal*>(nod);
+            if (CHmsZone* zone = portal->GetZone())
+                zone->SetReverbActive(false);
+            if (CHmsZone* zone = portal->GetLinkedZone())
+                zone->SetReverbActive(true);
+        });
 }
 
 const SMwFactoryEntry* CHmsEngine::GetFactoryTable()

@@ -22,7 +22,7 @@ public:
     ~CHmsEngine() override;
 
     u32 GetInstanceListCount() const override;
-    // Installs the audio port's zone-sound hook (InstallAudioZoneHook).
+    // Installs the audio port's hooks (InstallAudioZoneHook).
     u32 Init() override;
     // A new node (reference count 0) of a served class id in out and as
     // result; null in both for any other id and when the allocation fails.
@@ -35,6 +35,8 @@ public:
 
     // Lets the audio port register the sounds it plays in a zone: the port's
     // zone-sound hook becomes the zone's AddSound (a node that is not a zone
-    // registers nothing).
+    // registers nothing). Its listener-notice hook switches the reverbs when
+    // the listener crosses a portal: off in the portal's zone, on in the
+    // linked portal's zone.
     static void InstallAudioZoneHook();
 };

@@ -7,7 +7,9 @@
 #include "light/GxLightAccess.h"
 #include "scene/SceneCamera.h"
 #include "scene/SceneField.h"
+#include "scene/SceneGate.h"
 #include "scene/SceneLight.h"
+#include "scene/SceneLocation.h"
 #include "scene/SceneMobil.h"
 #include "scene/SceneNodList.h"
 #include "scene/SceneSector.h"
@@ -38,7 +40,7 @@ struct CScene3d::SMwMembers
     static inline CMwMemberInfoContainer Lights =
         NodList(Member_Lights, "Lights", MW_FIELD(C, m_Lights), "Light", &CSceneObject::s_MwClassInfo);
     static inline CMwMemberInfoContainer Gates =
-        NodList(Member_Gates, "Gates", MW_FIELD(C, m_Gates), "Gate", nullptr);
+        NodList(Member_Gates, "Gates", MW_FIELD(C, m_Gates), "Gate", &CSceneGate::s_MwClassInfo);
     static inline CMwMemberInfoContainer Locations = NodList(
         Member_Locations, "Locations", MW_FIELD(C, m_Locations), "Location", &CSceneObject::s_MwClassInfo);
     static inline CMwMemberInfoContainer Paths =
@@ -80,7 +82,7 @@ CScene3d::~CScene3d()
     SceneListReleaseAll(m_TrafficPaths, [](CMwNod*) {});
     MwStoreRef(m_TrafficGraph, nullptr);
     m_Cmds.UninstallAll();
-    SceneListReleaseAll(m_Gates, [](CMwNod*) {});
+    SceneListReleaseAll(m_Gates, [](CSceneGate*) {});
     // A sector that outlives the scene forgets it; one that dies here takes
     // its mobils out of the scene first.
     while (m_Sectors.GetCount() > 0)
@@ -141,7 +143,7 @@ void CScene3d::AddSector(CSceneSector* sector, u32 flags)
     }
 }
 
-void CScene3d::AddGate(CMwNod* gate)
+void CScene3d::AddGate(CSceneGate* gate)
 {
     if (gate)
         SceneListAdd(m_Gates, gate);
@@ -151,7 +153,7 @@ CFastBuffer<CSceneObject*>* CScene3d::ListOfKind(const CSceneObject* object)
 {
     if (object->IsKindOf(CSceneField::ClassId))
         return &m_Fields;
-    if (object->IsKindOf(LocationClassId))
+    if (object->IsKindOf(CSceneLocation::ClassId))
         return &m_Locations;
     if (object->IsKindOf(CSceneLight::ClassId))
         return &m_Lights;
@@ -235,7 +237,8 @@ void CScene3d::UpdateCameras()
 
 void CScene3d::UpdateGatesAndPortals()
 {
-    // The gates' portal updates come with the gates.
+    for (u32 i = 0; i < m_Gates.GetCount(); ++i)
+        m_Gates[i]->Update();
     for (u32 i = 0; i < m_Sectors.GetCount(); ++i)
         if (CHmsZone* zone = m_Sectors[i]->GetZone())
             zone->UpdatePortalCrossings();

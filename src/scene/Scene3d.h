@@ -13,6 +13,7 @@
 #include "geometry/GmVec3.h"
 #include "scene/Scene.h"
 
+class CSceneGate;
 class CSceneObject;
 class CSceneSector;
 
@@ -48,10 +49,6 @@ public:
         // AddSector's flag: give the sector an ambient light.
         SectorFlag_AmbientLight = 0x1,
     };
-    // The kinds of placed objects the scene lists, by class id (tested in
-    // this order); their classes come with the points of contact.
-    static constexpr u32 LocationClassId = 0x0A007000;
-
     CScene3d();
     // The traffic goes, the command is uninstalled; gates, sectors, lights,
     // paths, locations, sounds and fields are let go (in that order), then
@@ -78,7 +75,8 @@ public:
     CSceneSector* GetSector(u32 index) const;
     u32 GetSectorCounter() const { return m_SectorCounter; }
 
-    void AddGate(CMwNod* gate);
+    void AddGate(CSceneGate* gate);
+    u32 GetGateCount() const { return m_Gates.GetCount(); }
     // A camera goes to AddCamera; any other object's scene becomes this one
     // and a field, location, light or sound source joins its list (held,
     // told it entered) unless listed.
@@ -118,7 +116,7 @@ private:
     CFastBuffer<CSceneObject*> m_Sounds;
     CFastBuffer<CSceneObject*> m_Locations;
     CFastBuffer<CSceneObject*> m_Fields;
-    CFastBuffer<CMwNod*> m_Gates;
+    CFastBuffer<CSceneGate*> m_Gates;
     CFastBuffer<CMwNod*> m_Paths;
     CMwNod* m_TrafficGraph = nullptr; // owned
     CFastBuffer<CMwNod*> m_TrafficPaths;

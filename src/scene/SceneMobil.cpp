@@ -18,6 +18,8 @@
 #include "scene/Scene.h"
 #include "scene/SceneMobilMover.h"
 #include "scene/SceneObjectLink.h"
+#include "scene/ScenePoc.h"
+#include "scene/ScenePocLink.h"
 #include "scene/SceneSector.h"
 #include "script/MwCmdBlockMain.h"
 #include "script/MwCmdScript.h"
@@ -145,11 +147,10 @@ u32 CSceneMobil::ArchiveChunk(CClassicArchive& ar, u32 chunkId)
     }
 }
 
-bool CSceneMobil::FollowsTreeLight(const CSceneObjectLink*)
+bool CSceneMobil::FollowsTreeLight(const CSceneObjectLink* link)
 {
-    // Only the point-of-contact links that carry a tree's lights follow a
-    // tree light; the plain links never do.
-    return false;
+    return link && link->IsKindOf(CScenePocLink::ClassId) &&
+           static_cast<const CScenePocLink*>(link)->IsLightTreeLink();
 }
 
 void CSceneMobil::ArchiveLinkList(CClassicArchive& ar)
@@ -623,7 +624,9 @@ u32 CSceneMobil::AttachObject(CSceneObject* object, CSceneObjectLink*& link)
 {
     if (object == this)
         return AttachSelf;
-    if (!link)
+    if (!link && object && object->IsKindOf(CScenePoc::ClassId))
+        link = new CScenePocLink;
+    else if (!link)
         link = new CSceneObjectLink;
     CMwNodRef<CSceneObjectLink> held(link);
     link->Attach(this, object);

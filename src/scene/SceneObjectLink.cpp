@@ -116,8 +116,12 @@ CPlugTree* CSceneObjectLink::GetTree()
             return m_Tree;
     }
     SetTree(root ? root->FindById(m_TreeId) : nullptr);
+    if (m_Tree)
+        OnTreeFoundAgain(m_Tree);
     return m_Tree;
 }
+
+void CSceneObjectLink::OnTreeFoundAgain(CPlugTree*) {}
 
 void CSceneObjectLink::SwitchOn()
 {
@@ -198,13 +202,18 @@ void CSceneObjectLink::ComputeMobilLocation(GmIso4& location, GmVec3& velocity)
         velocity = body->GetLinearVelocity();
 }
 
-void CSceneObjectLink::Update()
+bool CSceneObjectLink::BeginUpdate()
 {
     if (!CanRun() || !m_Mobil || !m_Mobil->GetScene())
-        return;
+        return false;
     const bool changed = m_Mobil->GetItem()->GetChangeTick() >= m_LastUpdateTick;
     StoreSchedulerTick(&m_LastUpdateTick);
-    if (!changed && m_TreeId.IsUnassigned() && !m_Dirty)
+    return changed || !m_TreeId.IsUnassigned() || m_Dirty;
+}
+
+void CSceneObjectLink::Update()
+{
+    if (!BeginUpdate())
         return;
     GmIso4 location;
     GmVec3 velocity;

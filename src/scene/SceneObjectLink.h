@@ -100,6 +100,15 @@ public:
 protected:
     // Whether the link can place its object (a blend also needs its links).
     virtual bool CanRun() const { return m_Object != nullptr; }
+    // Called by GetTree when the node was looked up again by its identifier
+    // and found; nothing here.
+    virtual void OnTreeFoundAgain(CPlugTree* tree);
+    // The first steps of an update: false (nothing to place) when the link
+    // cannot run, its mobil is in no scene, or the mobil has not moved since
+    // the last update while the link is clean and follows no tree node. The
+    // last update tick becomes the scheduler's tick.
+    bool BeginUpdate();
+    CPlugTree* GetStoredTree() const { return m_Tree; }
     // The object's current location in its own sector, or null.
     static const GmIso4* CurrentLocationOf(CSceneObject* object);
 

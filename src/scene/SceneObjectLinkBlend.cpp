@@ -1,7 +1,9 @@
 #include "scene/SceneObjectLinkBlend.h"
 
 #include "foundation/cmd/MwCmdBufferCore.h"
+#include "hms/HmsCamera.h"
 #include "scene/SceneObject.h"
+#include "scene/ScenePocLink.h"
 
 #include <algorithm>
 
@@ -120,8 +122,12 @@ void CSceneObjectLinkBlend::Update()
     location.m_Trans =
         fromLocation.m_Trans * (1.f - fractions.m_Trans) + toLocation.m_Trans * fractions.m_Trans;
     ApplyLocation(location);
-    // The camera field-of-view blend between two camera links comes with the
-    // camera links.
+    // A camera blended between two camera links blends their fields of view.
+    if (from->IsKindOf(CScenePocLink::ClassId) && to->IsKindOf(CScenePocLink::ClassId))
+        if (CHmsCamera* camera = CScenePocLink::GetLinkedCamera(m_Object))
+            camera->SetFovY((1.f - fractions.m_Trans) *
+                                static_cast<CScenePocLink*>(from.Get())->GetCameraFov() +
+                            fractions.m_Trans * static_cast<CScenePocLink*>(to.Get())->GetCameraFov());
     if (fractions.m_Complete && m_DoneCmd)
         CMwNodRef<CMwCmd>(m_DoneCmd)->Run();
 }

@@ -1,9 +1,11 @@
 // CSceneObjectLinkBlend: places its object part way between the objects of
 // two other links (from and to), blending the translation over
 // TransBlendDuration and the rotation (slerp) over RotBlendDuration, in ms
-// of the game clock since it was switched on. Each end follows its link's
-// object live or stays at a fixed location (FreezeFrom, FreezeTo). Once both
-// blends are complete, the done command runs at every update.
+// of the game clock since it was switched on. A scene camera blended between
+// two camera links takes their fields of view blended as the translation.
+// Each end follows its link's object live or stays at a fixed location
+// (FreezeFrom, FreezeTo). Once both blends are complete, the done command
+// runs at every update.
 //
 // A duration of 0 counts as complete at once. A blend without both links
 // (one read from a file has none) stays idle.

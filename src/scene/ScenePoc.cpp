@@ -146,6 +146,9 @@ void CScenePoc::Detach()
     SwitchOff();
     if (CScene* scene = GetScene())
     {
+        // The scene may hold the last reference: the poc goes, if it must,
+        // only once it is out.
+        CMwNodRef<CScenePoc> keep(GetRefCount() ? this : nullptr);
         scene->DetachObject(this);
         SetScene(nullptr);
     }

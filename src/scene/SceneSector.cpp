@@ -6,6 +6,8 @@
 #include "foundation/base/ClassicArchive.h"
 #include "hms/HmsCorpus.h"
 #include "hms/HmsCorpusLight.h"
+#include "hms/HmsFieldCorpus.h"
+#include "hms/HmsForceField.h"
 #include "hms/HmsItem.h"
 #include "hms/HmsLight.h"
 #include "hms/HmsZone.h"
@@ -13,6 +15,7 @@
 #include "light/GxLightAccess.h"
 #include "scene/Scene.h"
 #include "scene/Scene3d.h"
+#include "scene/SceneField.h"
 #include "scene/SceneMobil.h"
 #include "system/SystemNodArchive.h"
 
@@ -22,6 +25,14 @@ MW_REGISTER_CLASS(CSceneSector, CMwNod)
 
 namespace
 {
+bool HasFieldCorpus(const CHmsZone* zone, const CHmsForceField* field)
+{
+    for (const CHmsFieldCorpus* fieldCorpus : zone->GetFieldCorpuses())
+        if (fieldCorpus->GetForceField() == field)
+            return true;
+    return false;
+}
+
 // PlaySound: written with a sound; reads answer no node, adds and removes do
 // nothing.
 constexpr u32 ActionAccess = MwAccess_Read | MwAccess_Write | MwAccess_Add | MwAccess_Sub |
@@ -106,8 +117,12 @@ void CSceneSector::AddObject(CSceneObject* object, const GmIso4& location)
     }
     object->SetSector(this);
     object->SetLocation(location, this);
-    // The light's and the field's own placement in the zone come with those
-    // classes.
+    // A field's point object, placed in the zone with it, is also one of the
+    // zone's field emitters (once).
+    if (object->IsKindOf(CSceneField::ClassId) && m_Zone)
+        if (CHmsForceField* field = static_cast<CSceneField*>(object)->GetForceField())
+            if (!HasFieldCorpus(m_Zone, field))
+                m_Zone->AddFieldEmitter(field);
     if (m_Scene && m_Scene->IsKindOf(CScene3d::ClassId))
         static_cast<CScene3d*>(m_Scene)->AddObject(object);
 }

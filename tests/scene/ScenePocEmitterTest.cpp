@@ -9,12 +9,16 @@
 #include "foundation/engine/MwEngineTable.h"
 #include "hms/HmsCorpusLight.h"
 #include "hms/HmsEngine.h"
+#include "hms/HmsFieldCorpus.h"
 #include "hms/HmsForceFieldUniform.h"
 #include "hms/HmsLight.h"
 #include "hms/HmsListener.h"
+#include "hms/HmsPortalWorld.h"
 #include "hms/HmsZone.h"
+#include "light/GxLightFrustrum.h"
 #include "light/GxLightPoint.h"
 #include "light/GxLightSpot.h"
+#include "plug/image/PlugBitmap.h"
 #include "scene/SceneField.h"
 #include "scene/SceneLight.h"
 #include "scene/SceneListener.h"
@@ -152,6 +156,41 @@ TEST_F(SceneLightTest, ASectorAddedWithTheAmbientFlagGetsAnAmbientLight)
     EXPECT_TRUE(light->IsOn());
 }
 
+TEST_F(SceneLightTest, AProjectorTakesItsFrustumAndBitmap)
+{
+    GmFrustum frustum{};
+    frustum.SetPerspectiveFov(40.f, 1.5f, 1.f, 20.f);
+    CMwNodRef<CPlugBitmap> bitmap(new CPlugBitmap);
+    CMwNodRef<CSceneLight> light(new CSceneLight);
+    light->CreateFrustum(frustum, bitmap.Get());
+    ASSERT_EQ(light->GetLightKind(), u32(GxLight::Kind_Frustrum));
+    const auto* projector = static_cast<const GxLightFrustrum*>(light->GetGxLight());
+    EXPECT_FLOAT_EQ(projector->m_Volume.m_MaxSlopeY, frustum.m_MaxSlopeY);
+    EXPECT_FLOAT_EQ(projector->m_Volume.m_MaxSlopeX, frustum.m_MaxSlopeX);
+    EXPECT_FLOAT_EQ(projector->GetFar(), 20.f);
+    EXPECT_EQ(light->GetLight()->GetProjectorBitmap(), bitmap.Get());
+
+    // Another kind of description keeps its own; the bitmap still changes.
+    light->CreatePoint({1.f, 1.f, 1.f});
+    CMwNodRef<CPlugBitmap> other(new CPlugBitmap);
+    light->SetProjector(frustum, other.Get());
+    EXPECT_EQ(light->GetLightKind(), u32(GxLight::Kind_Point));
+    EXPECT_EQ(light->GetLight()->GetProjectorBitmap(), other.Get());
+    light->SetProjector(frustum, nullptr);
+}
+
+TEST_F(SceneLightTest, AFieldPlacedInASectorIsOneOfItsZonesFieldEmitters)
+{
+    CMwNodRef<CSceneField> field(new CSceneField);
+    m_Sector->AddObject(field.Get(), SceneAt(0, 1, 0));
+    m_Sector->AddObject(field.Get(), SceneAt(0, 2, 0));
+    const CFastBuffer<CHmsFieldCorpus*>& corpuses = m_Sector->GetZone()->GetFieldCorpuses();
+    ASSERT_EQ(corpuses.GetCount(), 1u) << "once, however often it is placed";
+    EXPECT_EQ(corpuses[0]->GetForceField(), field->GetForceField());
+    EXPECT_EQ(field->GetHmsPoc()->GetZone(), m_Sector->GetZone());
+    EXPECT_EQ(field->GetScene(), m_Scene.Get());
+}
+
 class SceneSoundSourceTest : public CSceneFixture
 {
 protected:
@@ -168,6 +207,7 @@ protected:
         m_Port.Reset();
         m_Table->ShutdownAll();
         CAudioPort::SetZoneSoundHook(nullptr);
+        CAudioPort::SetListenerNoticeHook(nullptr);
     }
     // A source with the sound, in the sector, its carrier made when it was
     // loaded switched on.
@@ -288,6 +328,31 @@ TEST_F(SceneSoundSourceTest, AListenerDrivesThePortWhileOn)
     Frame(10);
     EXPECT_EQ(m_Port->GetListenerPosition(), (GmVec3{1.f, 2.f, 3.f})) << "off: the port is left alone";
     listener->Detach();
+}
+
+TEST_F(SceneSoundSourceTest, AListenerCrossingAPortalSwitchesTheReverbs)
+{
+    SPortalWorld world;
+    world.A()->SetReverbActive(true);
+    CMwNodRef<CSceneListener> listener(new CSceneListener);
+    listener->SetAudioPort(nullptr);
+    listener->SwitchOn();
+    CHmsListener* poc = listener->GetListener();
+    poc->SetZoneAndLocation(world.A(), At(1, 1, 1));
+    poc->SetLocation(At(1, 1, -0.5f));
+    poc->UpdatePortalCrossing();
+    ASSERT_EQ(poc->GetZone(), world.B());
+    EXPECT_FALSE(world.A()->IsReverbActive()) << "the zone left";
+    EXPECT_TRUE(world.B()->IsReverbActive()) << "the zone entered";
+
+    // Without the hook nothing changes.
+    CAudioPort::SetListenerNoticeHook(nullptr);
+    poc->SetLocation(At(1, 1, -0.5f));
+    poc->UpdatePortalCrossing();
+    EXPECT_EQ(poc->GetZone(), world.A());
+    EXPECT_TRUE(world.B()->IsReverbActive());
+    listener->SwitchOff();
+    poc->SetZoneAndLocation(nullptr, At(0, 0, 0));
 }
 
 class SceneEmitterArchiveTest : public CBoatArchiveTest

@@ -48,6 +48,7 @@ public:
         m_Table->ShutdownAll();
         m_Table->Release();
         CAudioPort::SetZoneSoundHook(nullptr);
+        CAudioPort::SetListenerNoticeHook(nullptr);
     }
     CSceneAudioPort(const CSceneAudioPort&) = delete;
     CSceneAudioPort& operator=(const CSceneAudioPort&) = delete;

@@ -405,6 +405,24 @@ TEST_F(ScenePocLinkTest, ACrossedPointObjectFollowsThroughThePortal)
     EXPECT_EQ(poc->GetZone(), far->GetZone());
     EXPECT_NEAR((LocationOf(listener.Get()).m_Trans - expected.m_Trans).GetLength(), 0.f, 1e-4f)
         << "the mobil's near-side location carried into the far zone";
+
+    // Once the mobil has a corpus on the far side the crossing is over; when
+    // that corpus goes again, the mobil gains a new one there, placed
+    // through the portal, and the point object follows it.
+    far->GetZone()->AddItem(mobil->GetItem(), SceneAt(7, 0, 0));
+    link->SetDirty();
+    Frame(10);
+    EXPECT_FALSE(poc->IsCrossed());
+    EXPECT_EQ(LocationOf(listener.Get()).m_Trans, (GmVec3{7.f, 0.f, 0.f}));
+    far->GetZone()->RemoveItem(mobil->GetItem());
+    mobil->SetLocation(SceneAt(0, 0, -2), m_Sector);
+    Frame(10);
+    GmIso4 placed = SceneAt(0, 0, -2);
+    near->TransferLocationInPlace(placed);
+    const GmIso4* gained = mobil->GetItem()->GetLocationInZone(far->GetZone());
+    ASSERT_NE(gained, nullptr) << "a corpus on the point object's side";
+    EXPECT_NEAR((gained->m_Trans - placed.m_Trans).GetLength(), 0.f, 1e-4f);
+    EXPECT_NEAR((LocationOf(listener.Get()).m_Trans - placed.m_Trans).GetLength(), 0.f, 1e-4f);
     door->GetItem()->RemovePortal(near);
     exitDoor->GetItem()->RemovePortal(back);
 }

@@ -65,6 +65,14 @@ f32 OscillationWave(f32 a)
     return static_cast<f32>((std::sin(0.5 * x) + std::sin(0.3 * x)) * 0.4 + std::sin(0.07 * x + 1.0) * 0.3);
 }
 
+// offset / size held within [0, 0.99999]; 0 when it is not a number (an
+// infinite rectangle), so that it always indexes the grid.
+f32 GridFraction(f32 offset, f32 size)
+{
+    const f32 f = offset / size;
+    return f > 0.0f ? std::min(f, 0.99999f) : 0.0f;
+}
+
 u32 GridCount(f32 size, f32 cell)
 {
     return static_cast<u32>(size / cell) + 1;
@@ -151,8 +159,8 @@ void CMeteoZone::GetFlow(f32 x, f32 z, f32& angle, f32& factor) const
         angle = -1.0f;
         return;
     }
-    const f32 u = m_SizeX > 0.0f ? std::clamp((x - m_X0) / m_SizeX, 0.0f, 0.99999f) : 0.0f;
-    const f32 v = m_SizeZ > 0.0f ? std::clamp((z - m_Z0) / m_SizeZ, 0.0f, 0.99999f) : 0.0f;
+    const f32 u = GridFraction(x - m_X0, m_SizeX);
+    const f32 v = GridFraction(z - m_Z0, m_SizeZ);
     const f32 fx = u * static_cast<f32>(m_Nx - 1);
     const f32 fz = v * static_cast<f32>(m_Nz - 1);
     const u32 i = static_cast<u32>(fx);

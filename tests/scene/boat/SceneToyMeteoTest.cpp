@@ -5,8 +5,10 @@
 
 #include "foundation/LogCapture.h"
 #include "foundation/base/MwRandom.h"
+#include "plug/shader/PlugShaderApply.h"
 #include "plug/text/PlugFileText.h"
 #include "plug/tree/PlugTree.h"
+#include "plug/visual/PlugVisualTriangles.h"
 #include "scene/boat/SceneToyBoat.h"
 #include "scene/boat/SceneToyMeteoElements.h"
 
@@ -175,6 +177,80 @@ TEST_F(SceneToyMeteoTest, EditingRefusesACellSizeThatIsNotPositive)
     EXPECT_EQ(zone->m_Nx, 5u);
     EXPECT_FLOAT_EQ(zone->GetPoint(3).m_Force, 2.0f);
     EXPECT_EQ(m_Field->GetZoneCount(), 1u);
+}
+
+TEST_F(SceneToyMeteoTest, ZoneDisplayAndPainting)
+{
+    m_Field->SetVisualHeight(2.0f);
+    // 3 x 2 points, cell 10, force 1, angle 0: arrows point along -z.
+    CMeteoZone* zone = Zone(100, 200, 20, 10, 10, 1.0f);
+    for (u32 i = 0; i < zone->GetPointCount(); ++i)
+        zone->GetPoint(i).m_bDirty = 1;
+    zone->BuildVisual();
+    CPlugTree* tree = zone->GetTree();
+    ASSERT_NE(tree, nullptr);
+    EXPECT_FALSE(tree->IsVisible());
+    auto* visual = static_cast<CPlugVisualTriangles*>(tree->GetVisual());
+    ASSERT_EQ(visual->GetVertexCount(), 18u);
+    // The first point's arrow is drawn at the full cell, the others at half.
+    const CPlugVertex* v = visual->GetVertices();
+    EXPECT_FLOAT_EQ(v[0].m_Position.z, 200.0f - 10.0f);
+    EXPECT_FLOAT_EQ(v[0].m_Position.y, 2.0f);
+    EXPECT_FLOAT_EQ(v[1].m_Position.x, 100.0f + 2.0f);
+    EXPECT_FLOAT_EQ(v[3].m_Position.x, 110.0f);
+    EXPECT_FLOAT_EQ(v[3].m_Position.z, 200.0f - 5.0f);
+    EXPECT_FLOAT_EQ(v[5].m_Position.x, 110.0f - 1.0f);
+    EXPECT_EQ(v[17].m_Color[2], 1.0f);
+    auto* shader = static_cast<CPlugShaderApply*>(tree->GetShader());
+    ASSERT_TRUE(shader && shader->IsKindOf(CPlugShaderApply::ClassId));
+    EXPECT_EQ(shader->GetBlendSrc(), 1u);
+    EXPECT_EQ(shader->GetBlendDst(), 1u);
+    EXPECT_EQ(shader->GetBiasZ(), 15u);
+    EXPECT_TRUE(shader->GetShaderFlags() & CPlugShader::Flag_IsDoubleSided);
+    EXPECT_FALSE(shader->HasGenericFlag(CPlugShaderGeneric::Flag_UseAmbient));
+    EXPECT_FALSE(shader->HasGenericFlag(CPlugShaderGeneric::Flag_UseDiffuse));
+    const f32 green[4] = {0, 1, 0, 1};
+    m_Field->SetZoneColor(green);
+    EXPECT_EQ(v[17].m_Color[1], 1.0f);
+
+    // A stroke along the first row: full strength within the inner part,
+    // nothing beyond the radius; -1 leaves the angle.
+    zone->Paint(GmVec3{100, 0, 200}, GmVec3{120, 0, 200}, 4.0f, -1.0f, 3.0f, 1.0f, 0.5f);
+    for (u32 i = 0; i < 3; ++i)
+    {
+        EXPECT_FLOAT_EQ(zone->GetPoint(i).m_Force, 3.0f) << i;
+        EXPECT_EQ(zone->GetPoint(i).m_Angle, 0.0f) << i;
+        EXPECT_FLOAT_EQ(zone->GetPoint(i + 3).m_Force, 1.0f) << i;
+    }
+    // The repainted point's arrow follows (half cell, force 3).
+    EXPECT_FLOAT_EQ(v[3].m_Position.z, 200.0f - 15.0f);
+    // Towards an angle at half strength: a point stroke reaches the point
+    // (0, 1), drawn at (x0, z0 + size z / nz), and no other.
+    zone->Paint(GmVec3{100, 0, 215}, GmVec3{100, 0, 215}, 11.0f, 3.0f, -1.0f, 0.5f, 1.0f);
+    EXPECT_FLOAT_EQ(zone->GetPoint(3).m_Angle, 1.5f);
+    EXPECT_FLOAT_EQ(zone->GetPoint(3).m_Force, 1.0f);
+    EXPECT_EQ(zone->GetPoint(4).m_Angle, 0.0f);
+    EXPECT_EQ(zone->GetPoint(0).m_Angle, 0.0f);
+}
+
+TEST_F(SceneToyMeteoTest, ResizeResamplesAndOverlaps)
+{
+    CMeteoZone* zone = Zone(0, 0, 20, 20, 10, 2.0f);
+    zone->Resize(GmVec3{10, 0, 10}, GmVec3{40, 0, 30});
+    EXPECT_EQ(zone->m_Nx, 4u);
+    EXPECT_EQ(zone->m_Nz, 3u);
+    EXPECT_FLOAT_EQ(zone->GetPoint(0).m_Force, 2.0f);                 // inside the old grid
+    EXPECT_FLOAT_EQ(zone->GetPoint(3).m_Force, zone->m_DefaultForce); // beyond it
+    EXPECT_TRUE(zone->OverlapsBox(GmVec3{0, 0, 0}, GmVec3{10, 0, 10}));
+    EXPECT_TRUE(zone->OverlapsBox(GmVec3{0, 0, 15}, GmVec3{50, 0, 16}));
+    EXPECT_FALSE(zone->OverlapsBox(GmVec3{41, 0, 0}, GmVec3{50, 0, 50}));
+    zone->Translate(-10, 5);
+    EXPECT_EQ(zone->m_X0, 0.0f);
+    EXPECT_EQ(zone->m_Z1, 35.0f);
+    CMeteoZone copy;
+    copy.CopyFrom(*zone);
+    EXPECT_EQ(copy.m_Nx, 4u);
+    EXPECT_EQ(copy.GetPoint(0).m_Force, 2.0f);
 }
 
 TEST_F(SceneToyMeteoTest, OscillationOffsetsAreBoundedAndFollowTheFlag)
@@ -466,6 +542,9 @@ TEST_F(SceneToyMeteoArchiveTest, FieldRoundTrip)
     field->SetForceGlobale(18.0f);
     field->m_ForceOscillationSpeed = 0.3f;
     field->m_OscillationSpeed = 0.2f;
+    field->SetMeteoType(CSceneToyMeteo::MeteoType_Courant);
+    field->SetMeteoType(CSceneToyMeteo::MeteoType_Vent); // makes its gusts
+    field->GetMeteoElements()->m_iNbMeteoElement = 4;
     field->m_bUseOscillation = 0;
 
     CMwNodRef<CSceneToyMeteo> back = RoundTrip(field.Get(), "meteo_field_zones");
@@ -475,6 +554,9 @@ TEST_F(SceneToyMeteoArchiveTest, FieldRoundTrip)
     EXPECT_EQ(back->m_ForceOscillationSpeed, 0.3f);
     EXPECT_EQ(back->m_OscillationSpeed, 0.2f);
     EXPECT_EQ(back->m_bUseOscillation, 0u);
+    EXPECT_EQ(back->m_bUseMeteoElements, 1u);
+    ASSERT_NE(back->GetMeteoElements(), nullptr);
+    EXPECT_EQ(back->GetMeteoElements()->GetGustCount() + back->GetMeteoElements()->GetLullCount(), 4u);
     EXPECT_FLOAT_EQ(back->GetForceOscillationAmplitude(), 18.0f * 0.5f * 0.1f);
     ASSERT_EQ(back->GetZoneCount(), 2u);
     EXPECT_EQ(back->GetZone(1)->m_Nx, 3u);

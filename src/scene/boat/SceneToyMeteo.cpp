@@ -38,24 +38,26 @@ constexpr const char* MeteoTypeNames[] = {"Vent", "Courant"};
 // Bytes of one grid point in a binary chunk.
 constexpr u32 PointBytes = 16;
 
+// One turn taken off a above limit, then one added below -limit.
+f32 FoldTurn(f32 a, f32 limit)
+{
+    if (a > limit)
+        a -= TwoPi;
+    if (a < -limit)
+        a += TwoPi;
+    return a;
+}
+
 // The shortest turn d: into [-pi, pi].
 f32 Wrap(f32 d)
 {
-    if (d > Pi)
-        d -= TwoPi;
-    if (d < -Pi)
-        d += TwoPi;
-    return d;
+    return FoldTurn(d, Pi);
 }
 
 // An angle brought back into [-2 pi, 2 pi].
 f32 Reduce(f32 a)
 {
-    if (a > TwoPi)
-        a -= TwoPi;
-    if (a < -TwoPi)
-        a += TwoPi;
-    return a;
+    return FoldTurn(a, TwoPi);
 }
 
 // The oscillation's mix of three sines at phase a.
@@ -208,6 +210,16 @@ void CMeteoZone::Regrid(f32 s, Sample sample)
         }
 }
 
+void CMeteoZone::SampleOrDefaults(const CMeteoZone& old, f32 x, f32 z, f32& angle, f32& force) const
+{
+    old.GetFlow(x, z, angle, force);
+    if (force == -1.0f && angle == -1.0f)
+    {
+        angle = m_DefaultAngle;
+        force = m_DefaultForce;
+    }
+}
+
 void CMeteoZone::SetGrid(const GmVec3& corner, const GmVec3& size, f32 defaultAngle, f32 defaultForce,
                          f32 cellSize)
 {
@@ -243,15 +255,7 @@ void CMeteoZone::Resize(const GmVec3& corner1, const GmVec3& corner2)
     m_SizeX = m_X1 - m_X0;
     m_SizeZ = m_Z1 - m_Z0;
     Regrid(m_CellSize,
-           [&old, this](f32 x, f32 z, f32& angle, f32& force)
-           {
-               old.GetFlow(x, z, angle, force);
-               if (force == -1.0f && angle == -1.0f)
-               {
-                   angle = m_DefaultAngle;
-                   force = m_DefaultForce;
-               }
-           });
+           [&old, this](f32 x, f32 z, f32& angle, f32& force) { SampleOrDefaults(old, x, z, angle, force); });
     BuildVisual();
 }
 
@@ -262,15 +266,7 @@ void CMeteoZone::SetCellSize(f32 s)
     CMeteoZone old;
     old.CopyGridFrom(*this);
     Regrid(s,
-           [&old, this](f32 x, f32 z, f32& angle, f32& force)
-           {
-               old.GetFlow(x, z, angle, force);
-               if (force == -1.0f && angle == -1.0f)
-               {
-                   angle = m_DefaultAngle;
-                   force = m_DefaultForce;
-               }
-           });
+           [&old, this](f32 x, f32 z, f32& angle, f32& force) { SampleOrDefaults(old, x, z, angle, force); });
     BuildVisual();
 }
 

@@ -145,6 +145,8 @@ private:
     void CopyGridFrom(const CMeteoZone& zone);
     // The three vertices of point k's arrow, scaled by t.
     void WritePointVertices(CPlugVertex* vertices, u32 k, f32 t);
+    // The old grid's flow at (x, z), or the defaults outside it.
+    void SampleOrDefaults(const CMeteoZone& old, f32 x, f32 z, f32& angle, f32& force) const;
     // Counts from the size at cell size s and every point from sample.
     template <class Sample>
     void Regrid(f32 s, Sample sample);

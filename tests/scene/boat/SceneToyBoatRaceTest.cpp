@@ -6,6 +6,7 @@
 #include "scene/boat/SceneToyBoat.h"
 #include "scene/boat/SceneToyDeventIndicator.h"
 #include "scene/boat/SceneToyMeteo.h"
+#include "scene/boat/SceneToyMeteoElements.h"
 
 #include "../SceneTestUtil.h"
 
@@ -142,6 +143,26 @@ TEST_F(SceneToyBoatRaceTest, TwoBoatsOnOneWind)
     EXPECT_EQ(untouched, 5.0f);
     EXPECT_EQ(ahead.m_Boat->GetWindShadow(GmVec3{2, 0, -30}, offset, untouched), 1u);
     EXPECT_EQ(offset, 0.0f);
+
+    // A gust there counts before the shadows, the shadow only after.
+    m_Wind->SetMeteoType(CSceneToyMeteo::MeteoType_Courant);
+    m_Wind->SetMeteoType(CSceneToyMeteo::MeteoType_Vent);
+    m_Wind->m_bUseOscillation = 0;
+    CSceneToyMeteoElements* gusts = m_Wind->GetMeteoElements();
+    gusts->m_iNbMeteoElement = 1;
+    gusts->m_RiseeMolleCoef = GmVec2{0.0f, 1.0f};
+    gusts->Rebuild();
+    CMeteoElement& gust = gusts->GetGust(0);
+    gust.m_X = 2.0f;
+    gust.m_Z = -30.0f;
+    gust.m_HalfX = gust.m_HalfZ = 10.0f;
+    gust.m_MinX = -8.0f;
+    gust.m_MaxX = 12.0f;
+    gust.m_MinZ = -40.0f;
+    gust.m_MaxZ = -20.0f;
+    EXPECT_NEAR(SpeedAt(2, -30, behind.Get(), &before), 10.5f * factor, 1e-5f);
+    EXPECT_EQ(before, 10.5f);
+    m_Wind->m_bUseMeteoElements = 0;
 
     // A boat that never registered casts no shadow on the field.
     SSailingBoat stranger(100.0f);

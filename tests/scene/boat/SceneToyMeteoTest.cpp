@@ -299,8 +299,9 @@ TEST_F(SceneToyMeteoTest, OscillationOffsetsAreBoundedAndFollowTheFlag)
 TEST_F(SceneToyMeteoTest, HandWrittenFileInterpolatesItsZone)
 {
     CMwNodRef<CPlugFileText> file = Text(OneZone);
-    m_Field->ReadMeteoFile(file.Get());
+    EXPECT_EQ(BoatSet(*m_Field, CSceneToyMeteo::Member_MeteoFile, file.Get()), 0u); // reads it
     EXPECT_EQ(m_Field->GetMeteoFile(), file.Get());
+    EXPECT_EQ(file->GetRefCount(), 2u);
     EXPECT_FLOAT_EQ(m_Field->GetDirectionGlobale(), 0.25f); // radians as written
     EXPECT_FLOAT_EQ(m_Field->GetSiteIntensity(), 0.5f);
     ASSERT_EQ(m_Field->GetZoneCount(), 1u);

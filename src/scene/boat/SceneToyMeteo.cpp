@@ -102,8 +102,9 @@ s32 MeteoRandomInt(s32 a, s32 b)
 {
     if (g_RandomHook.m_Context && g_RandomHook.m_Int)
         return g_RandomHook.m_Int(g_RandomHook.m_Context, a, b);
+    // In 64 bits: the step over the whole 32-bit range does not fit 32.
     const f64 r = GetMwRandom().Next();
-    return a + static_cast<s32>(r / 32768.0 * (static_cast<f64>(b) - a + 1.0));
+    return static_cast<s32>(a + static_cast<s64>(r / 32768.0 * (static_cast<f64>(b) - a + 1.0)));
 }
 
 f32 MeteoRandomReal(f32 a, f32 b)

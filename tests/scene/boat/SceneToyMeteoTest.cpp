@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <numbers>
 #include <string>
 
@@ -490,6 +491,8 @@ TEST(MeteoRandomTest, ProcessGeneratorAndHook)
     EXPECT_EQ(MeteoRandomReal(2.0f, 4.0f), 4.0f);
     GetMwRandom().Seed(seed);
     EXPECT_EQ(MeteoRandomInt(0, 9), 9); // 32767 / 32768 x 10 truncated
+    GetMwRandom().Seed(seed);
+    EXPECT_EQ(MeteoRandomInt(INT32_MIN, INT32_MAX), 2147352576); // the whole range, no overflow
     for (u32 i = 0; i < 1000; ++i)
     {
         const f32 r = MeteoRandomReal(2.0f, 4.0f);

@@ -1,4 +1,5 @@
 #include "scene/boat/SceneToyMeteo.h"
+#include "scene/boat/MeteoToyChunks.h"
 
 #include "foundation/base/ClassicArchive.h"
 #include "foundation/base/ClassicBuffer.h"
@@ -626,26 +627,17 @@ CSceneToyMeteo::~CSceneToyMeteo()
 
 u32 CSceneToyMeteo::GetChunkCount() const
 {
-    return CSceneToy::GetChunkCount() + static_cast<u32>(std::size(MeteoChunks));
+    return MeteoToyChunks::Count(*this, MeteoChunks);
 }
 
 u32 CSceneToyMeteo::GetChunkId(u32 index) const
 {
-    const u32 inherited = CSceneToy::GetChunkCount();
-    if (index < inherited)
-        return CSceneToy::GetChunkId(index);
-    index -= inherited;
-    return index < std::size(MeteoChunks) ? MeteoChunks[index].m_ChunkId : MwChunk_End;
+    return MeteoToyChunks::Id(*this, index, MeteoChunks);
 }
 
 u32 CSceneToyMeteo::GetChunkFlags(u32 chunkId) const
 {
-    if (chunkId == ReadOnlyMobilChunk)
-        return MwChunk_Read;
-    for (const SMwChunk& chunk : MeteoChunks)
-        if (chunk.m_ChunkId == chunkId)
-            return chunk.m_Flags;
-    return CSceneToy::GetChunkFlags(chunkId);
+    return MeteoToyChunks::Flags(*this, chunkId, MeteoChunks);
 }
 
 // ---- Flow ----

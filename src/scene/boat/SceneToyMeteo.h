@@ -187,8 +187,6 @@ public:
     static constexpr u32 ChunkOscillation = ClassId + 2;
     static constexpr u32 ChunkForceOscillation = ClassId + 3;
     static constexpr u32 ChunkType = ClassId + 4;
-    // The mobil chunk this class only reads.
-    static constexpr u32 ReadOnlyMobilChunk = 0x0A011005;
 
     CSceneToyMeteo();
     ~CSceneToyMeteo() override;

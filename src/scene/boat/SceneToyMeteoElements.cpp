@@ -8,6 +8,7 @@
 #include "plug/shader/PlugShader.h"
 #include "plug/tree/PlugTree.h"
 #include "plug/visual/PlugVisualQuads.h"
+#include "scene/boat/MeteoToyChunks.h"
 #include "scene/boat/SceneToyMeteo.h"
 #include "system/SystemNodArchive.h"
 
@@ -86,26 +87,17 @@ CSceneToyMeteoElements::~CSceneToyMeteoElements() = default;
 
 u32 CSceneToyMeteoElements::GetChunkCount() const
 {
-    return CSceneToy::GetChunkCount() + static_cast<u32>(std::size(ElementChunks));
+    return MeteoToyChunks::Count(*this, ElementChunks);
 }
 
 u32 CSceneToyMeteoElements::GetChunkId(u32 index) const
 {
-    const u32 inherited = CSceneToy::GetChunkCount();
-    if (index < inherited)
-        return CSceneToy::GetChunkId(index);
-    index -= inherited;
-    return index < std::size(ElementChunks) ? ElementChunks[index].m_ChunkId : MwChunk_End;
+    return MeteoToyChunks::Id(*this, index, ElementChunks);
 }
 
 u32 CSceneToyMeteoElements::GetChunkFlags(u32 chunkId) const
 {
-    if (chunkId == ReadOnlyMobilChunk)
-        return MwChunk_Read;
-    for (const SMwChunk& chunk : ElementChunks)
-        if (chunk.m_ChunkId == chunkId)
-            return chunk.m_Flags;
-    return CSceneToy::GetChunkFlags(chunkId);
+    return MeteoToyChunks::Flags(*this, chunkId, ElementChunks);
 }
 
 void CSceneToyMeteoElements::OnAddedToScene()

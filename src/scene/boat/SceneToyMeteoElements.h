@@ -62,7 +62,6 @@ public:
     static constexpr u32 ChunkMain = ClassId;
     static constexpr u32 ChunkShaderOld = ClassId + 1;
     static constexpr u32 ChunkShaders = ClassId + 2;
-    static constexpr u32 ReadOnlyMobilChunk = 0x0A011005;
     // Elements a toy may hold: a file or a member write cannot make it
     // allocate more.
     static constexpr u32 MaxElementCount = 10000;

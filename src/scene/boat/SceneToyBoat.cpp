@@ -5,6 +5,7 @@
 #include "foundation/base/MwRandom.h"
 #include "foundation/cmd/MwCmdBufferCore.h"
 #include "plug/tree/PlugTree.h"
+#include "scene/boat/SceneToyMeteo.h"
 
 #include <utility>
 
@@ -111,9 +112,14 @@ CSceneToyBoat::CSceneToyBoat()
     m_AnimList->SetNodClassId(AnimListClassId);
 }
 
-// The members go in reverse order of declaration: the counted references
-// and the tables' elements first, then the sails and the polar tables.
-CSceneToyBoat::~CSceneToyBoat() = default;
+// The wind field lets the boat go first (it is one of the boat's
+// dependants); then the members go in reverse order of declaration: the
+// counted references and the tables' elements first, then the sails and the
+// polar tables.
+CSceneToyBoat::~CSceneToyBoat()
+{
+    SetVent(nullptr);
+}
 
 void CSceneToyBoat::Update() {}
 
@@ -126,10 +132,25 @@ void CSceneToyBoat::SetSea(CMwNod* sea)
     m_Sea = sea;
 }
 
+namespace
+{
+CSceneToyMeteo* AsMeteo(CMwNod* nod)
+{
+    return nod && nod->IsKindOf(CSceneToyMeteo::ClassId) ? static_cast<CSceneToyMeteo*>(nod) : nullptr;
+}
+} // namespace
+
+// The new field registers the boat so that the boat's shadow acts on it;
+// the old one lets it go.
 void CSceneToyBoat::SetVent(CMwNod* field)
 {
-    if (field != m_Vent.Get())
-        m_Vent = field;
+    if (field == m_Vent.Get())
+        return;
+    if (CSceneToyMeteo* meteo = AsMeteo(field))
+        meteo->AddBoat(this);
+    if (CSceneToyMeteo* old = AsMeteo(m_Vent.Get()))
+        old->RemoveBoat(this);
+    m_Vent = field;
 }
 
 void CSceneToyBoat::SetCourant(CMwNod* field)

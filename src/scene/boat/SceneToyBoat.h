@@ -34,6 +34,7 @@
 class CAudioPort;
 class CMotionPlayer;
 class CPlugTree;
+class CSceneToyDeventIndicator;
 
 class CSceneToyBoat : public CSceneToy
 {
@@ -191,6 +192,28 @@ public:
     // Per kind, the sails of the table whose SailType is that kind.
     void RebuildSailKindLists();
 
+    // ---- Wind shadow and race queries ----
+    // The shadow's six corners from the sails' feet and the apparent wind,
+    // handed to the indicator; nothing without a mainsail tree.
+    void UpdateWindShadow();
+    // 0 without a mainsail tree or an indicator; otherwise the indicator's
+    // answer at position (directionOffset set to 0 either way).
+    u32 GetWindShadow(const GmVec3& position, f32& directionOffset, f32& speedFactor) const;
+    // The best VMG angle of the set flown (positive for side 1); 0 for a set
+    // other than 1..4.
+    f32 GetBestUpwindAngle(f32 windSpeed, u32 side);
+    f32 GetBestDownwindAngle(f32 windSpeed, u32 side);
+    f32 GetPolarSpeedForEfficiency() const { return m_fPolarSpeedEfficacite; }
+    // The polar speed at the best angle of the set flown and the efficiency
+    // 0..100 against it (0 when that speed is not positive).
+    void UpdateEfficacite();
+    // The contact flag since the last call, cleared with the other mobil.
+    u32 TakeContact();
+    // A colour mark on the built-in sail of kind 0..4 (others ignored).
+    void SetSailColourMark(u32 kind, u32 key, const f32 (&colour)[4], bool useColour);
+    CSceneToyDeventIndicator* GetDeventToy() const;
+    void SetDeventToy(CSceneToyDeventIndicator* indicator);
+
     // ---- Queries ----
     CBoatParam* GetBoatParam() const { return m_BoatParam.Get(); }
     CBoatSounds* GetBoatSounds() const { return m_BoatSounds.Get(); }
@@ -342,6 +365,9 @@ private:
     void HoistSails(u32 kind, f32 f);
     // Fills the heel curve with ten keys given in degrees.
     void SetGiteCurveDegrees(const f32 (&angles)[10], const f32 (&heels)[10]);
+    // The two foot points of the built-in sail of kind (which has a tree),
+    // in the world.
+    void GetSailFeet(u32 kind, GmVec3 (&feet)[2]);
 
     CMwNodRef<CBoatParam> m_BoatParam;
     CMwNodRef<CBoatSounds> m_BoatSounds;

@@ -202,6 +202,7 @@ TEST_F(GameStagePropsTest, MobilsAreRecordedWhereTheyStandAndPlacedThereAtBegin)
 
     // A sector without identifier takes the unassigned record.
     CSceneSector* plain = scene->AddNewSector(0);
+    *plain->GetMwIdPtr() = MwId();
     prop->Begin();
     EXPECT_EQ(loose->GetSector(), plain);
 
@@ -332,6 +333,7 @@ TEST_F(GameStagePropsTest, AudioAddsKeepDuplicates)
     CPlugSound* copy = prop->GetSounds()[0];
     prop->AddSound(copy);
     EXPECT_EQ(prop->GetSounds().GetCount(), 2u);
+    copy->SetIdName("Horn");
     EXPECT_EQ(prop->FindSound(MwId::CreateFromName("Horn")), copy);
     EXPECT_EQ(prop->FindMusic(MwId::CreateFromName("Horn")), nullptr);
 
@@ -376,4 +378,43 @@ TEST_F(GameStagePropsTest, AudioChunkRoundTrip)
     ASSERT_EQ(twice->GetSounds().GetCount(), 2u);
     EXPECT_EQ(twice->GetSounds()[0], twice->GetSounds()[1]);
     EXPECT_EQ(twice->GetSounds()[0]->GetRefCount(), 2u);
+}
+
+// Each prop and a contact trigger are files of their own as well: saved and
+// loaded back whole (these files seed the stage fuzz target).
+TEST_F(GameStagePropsTest, PropsAndTriggersLoadBackAsFiles)
+{
+    CMwNodRef<CTestScene3d> scene(new CTestScene3d);
+    CMwNodRef<CGameStageTriggers> triggers(new CGameStageTriggers);
+    CMwNodRef<CGameTriggerContact> trigger(new CGameTriggerContact);
+    triggers->AddTrigger(trigger.Get());
+    trigger->SetMobil(scene->GetMobil(0));
+    trigger->m_SwitchOnAtBegin = 1;
+    CMwNodRef<CGameStageMobils> mobils(new CGameStageMobils);
+    mobils->AddMobil(scene->GetMobil(1));
+    CMwNodRef<CGameStageAudio> audio(new CGameStageAudio);
+    audio->AddSound(CMwNodRef<CPlugSound>(new CPlugSound).Get());
+
+    CMwNodRef<CMwNod> back = LoadKnv(SaveKnv(*triggers, "triggers_prop"));
+    ASSERT_TRUE(back && back->IsKindOf(CGameStageTriggers::ClassId));
+    auto* backTriggers = static_cast<CGameStageTriggers*>(back.Get());
+    ASSERT_EQ(backTriggers->GetTriggerCount(), 1u);
+    EXPECT_TRUE(backTriggers->GetTrigger(0)->m_SwitchOnAtBegin);
+    // No stage yet: its mobil waits for one.
+    auto* backTrigger = static_cast<CGameTriggerContact*>(backTriggers->GetTrigger(0));
+    EXPECT_EQ(backTrigger->GetMobil(), nullptr);
+    EXPECT_TRUE(backTrigger->HasPendingInlineRefs());
+
+    back = LoadKnv(SaveKnv(*mobils, "mobils_prop", true));
+    ASSERT_TRUE(back && back->IsKindOf(CGameStageMobils::ClassId));
+    EXPECT_EQ(static_cast<CGameStageMobils*>(back.Get())->GetMobilCount(), 1u);
+    EXPECT_EQ(IdText(static_cast<CGameStageMobils*>(back.Get())->GetPlacement(0).m_Sector), "Harbour");
+
+    back = LoadKnv(SaveKnv(*audio, "audio_prop"));
+    ASSERT_TRUE(back && back->IsKindOf(CGameStageAudio::ClassId));
+    EXPECT_EQ(static_cast<CGameStageAudio*>(back.Get())->GetSounds().GetCount(), 1u);
+
+    back = LoadKnv(SaveKnv(*trigger, "contact_trigger"));
+    ASSERT_TRUE(back && back->IsKindOf(CGameTriggerContact::ClassId));
+    EXPECT_EQ(IdText(static_cast<CGameTriggerContact*>(back.Get())->m_Id), "Trigger0");
 }

@@ -41,8 +41,8 @@ protected:
         u32 GetClassId() const override { return 0x03FFF000; }
     };
 
+    std::vector<std::string> m_Log; // outlives the stage, whose end the props log
     CMwNodRef<CTestStage> m_Stage{new CTestStage};
-    std::vector<std::string> m_Log;
     CLoggingProp* m_P1 = nullptr;
 };
 

@@ -90,6 +90,7 @@ inline CMwNodRef<CMwCmdBlockMain> MakeRecordingScript(std::vector<CMwNod*>& ranO
         {
             CQuietInit* init = new CQuietInit;
             init->m_Target.m_Name.Set(name);
+            main->AddCmd(init); // held by the block
             main->AddExternVariable(new CMwCmdScriptVarClass, init);
         }
     }

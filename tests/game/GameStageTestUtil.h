@@ -165,8 +165,10 @@ inline bool ReadChunk(CMwNod& nod, u32 chunkId, const std::vector<u8>& bytes, bo
 inline std::vector<u8> SaveKnv(CMwNod& nod, const char* seedName = nullptr, bool text = false)
 {
     CClassicBufferMemory stream;
-    EXPECT_TRUE(CSystemNodArchive().SaveToMemoryKeepFid(
-        &stream, &nod, text ? static_cast<u32>(CSystemNodArchive::Option_Text) : 0u));
+    u32 options = CSystemNodArchive::Option_RFlag;
+    if (text)
+        options |= CSystemNodArchive::Option_Text;
+    EXPECT_TRUE(CSystemNodArchive().SaveToMemoryKeepFid(&stream, &nod, options));
     if (seedName)
         WriteKnvReadSeed(seedName, stream);
     return std::vector<u8>(stream.GetData(), stream.GetData() + stream.GetSize());

@@ -152,6 +152,11 @@ TEST_F(GameStageTest, MembersAndChunksAsDeclared)
                              0x03038003, 0x03038004, 0x03038005};
     for (u32 i = 0; i < 7; ++i)
         EXPECT_EQ(m_Stage->GetMemberId(i), memberIds[i]) << i;
+    EXPECT_EQ(
+        MemberLabels({0x03038000, 0x03038001, 0x03038002, 0x03038003, 0x03038004, 0x03038005, 0x0303A000,
+                      0x0303C000, 0x0303B000, 0x0303B001, 0x0303B002, 0x0303B003}),
+        (std::vector<std::string>{"Game", "Scene", "Main Script", "Scripts", "Props", "Reset", "Triggers",
+                                  "Mobils", "Sounds", "Musics", "Moods", "Interactive Musics"}));
     EXPECT_EQ(m_Stage->GetChunkCount(), 6u);
     const std::pair<u32, u32> chunks[] = {{0x01001000, 1}, {0x03038000, 1}, {0x03038001, 1},
                                           {0x03038002, 3}, {0x03038003, 3}, {0x03038004, 3}};

@@ -188,6 +188,18 @@ inline CMwNodRef<CMwNod> LoadKnv(const std::vector<u8>& bytes)
     return CMwNodRef<CMwNod>(out);
 }
 
+// The label of each member id, in order; a member without a record gives "".
+inline std::vector<std::string> MemberLabels(std::initializer_list<u32> memberIds)
+{
+    std::vector<std::string> labels;
+    for (u32 id : memberIds)
+    {
+        const CMwMemberInfo* info = CMwMemberInfo::FromMemberId(id);
+        labels.push_back(info && info->m_Label ? info->m_Label : "");
+    }
+    return labels;
+}
+
 inline std::string IdText(const MwId& id)
 {
     return id.GetName().GetText();

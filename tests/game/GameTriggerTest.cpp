@@ -76,6 +76,11 @@ TEST_F(GameTriggerTest, MembersAndChunksAsDeclared)
     EXPECT_EQ(m_Trigger->GetChunkFlags(0x03025000), 1u);
     EXPECT_EQ(m_Trigger->GetChunkFlags(0x03025001), 3u);
     EXPECT_EQ(m_Trigger->GetChunkFlags(0x03028000), 3u);
+    EXPECT_EQ(MemberLabels({0x03025000, 0x03025001, 0x03025002, 0x03025003, 0x03025004, 0x03025005,
+                            0x03025006, 0x03025007, 0x03028000, 0x03028001, 0x03028002, 0x03028003}),
+              (std::vector<std::string>{"SwitchOn", "SwitchOff", "Is Active", "Script", "Activate",
+                                        "Script Has Param", "Switch On At Begin", "StageProp", "Mobil",
+                                        "Last Collided Mobil", "Collision Mobil", "Collide With All"}));
     EXPECT_TRUE(m_Trigger->m_CollideWithAll);
     EXPECT_EQ(m_Trigger->GetScript(), m_Script.Get());
     EXPECT_EQ(m_Script->GetRefCount(), 1u); // a dependency, not counted

@@ -393,6 +393,28 @@ TEST_F(GameStageTest, MalformedChunksFail)
         EXPECT_EQ(triggers ? triggers->GetTriggerCount() : 0u, 0u);
         EXPECT_EQ(stage->GetPropCount(), triggers ? 1u : 0u);
     }
+
+    // The props' own chunks, read into a fresh prop of the row's class.
+    CMwNodRef<CGameStageAudio> audio(new CGameStageAudio);
+    const SCase propCases[] = {
+        {"triggers count beyond the bytes", CGameStageTriggers::ClassId, words({0, 0x10000000})},
+        {"triggers holding none", CGameStageTriggers::ClassId, words({0, 1}, {nullptr})},
+        {"triggers holding a prop", CGameStageTriggers::ClassId, words({0, 1}, {audio.Get()})},
+        {"sounds holding none", CGameStageAudio::ClassId, words({1}, {nullptr})},
+        {"moods count beyond the bytes", CGameStageAudio::ClassId, words({0, 0, 0x40000000})},
+        {"musics holding a prop", CGameStageAudio::ClassId, words({0, 1}, {audio.Get()})},
+    };
+    for (const SCase& c : propCases)
+    {
+        SCOPED_TRACE(c.m_Name);
+        CMwNodRef<CMwNod> prop(NewNodFromClassId(c.m_Chunk));
+        ASSERT_TRUE(prop);
+        EXPECT_FALSE(ReadChunk(*prop, c.m_Chunk, c.m_Bytes));
+        if (c.m_Chunk == CGameStageTriggers::ClassId)
+            EXPECT_EQ(static_cast<CGameStageTriggers*>(prop.Get())->GetTriggerCount(), 0u);
+        else
+            EXPECT_EQ(static_cast<CGameStageAudio*>(prop.Get())->GetSounds().GetCount(), 0u);
+    }
 }
 
 // A whole stage file: its scene, main script and props, among them a

@@ -9,6 +9,10 @@
 #include "game/GameProcess.h"
 #include "game/GameReplay.h"
 #include "game/GameRule.h"
+#include "game/GameStageAudio.h"
+#include "game/GameStageMobils.h"
+#include "game/GameStageTriggers.h"
+#include "game/GameTriggerContact.h"
 #include "game/GameUIPlayer.h"
 
 #include <iterator>
@@ -56,7 +60,7 @@ constexpr SMwFactoryEntry s_FactoryTable[] = {
     MW_GAME_BY_ID(0x03024000, CGameVorkadelCPIA),
     MW_GAME_BY_ID(0x03026000, CGameTriggerScript),
     MW_GAME_BY_ID(0x03027000, CGameTriggerVolume),
-    MW_GAME_BY_ID(0x03028000, CGameTriggerContact),
+    MW_GAME_SERVED(CGameTriggerContact),
     MW_GAME_BY_ID(0x03029000, CGameShaderEffect),
     MW_GAME_BY_ID(0x0302A000, CGameTriggerBonus),
     MW_GAME_BY_ID(0x0302B000, CGameTriggerBumper),
@@ -65,9 +69,9 @@ constexpr SMwFactoryEntry s_FactoryTable[] = {
     MW_GAME_BY_ID(0x03033000, CGameTriggerGroup),
     MW_GAME_BY_ID(0x03035000, CGameTriggerZone),
     MW_GAME_SERVED(CGameUIPlayer),
-    MW_GAME_BY_ID(0x0303A000, CGameStageTriggers),
-    MW_GAME_BY_ID(0x0303B000, CGameStageAudio),
-    MW_GAME_BY_ID(0x0303C000, CGameStageMobils),
+    MW_GAME_SERVED(CGameStageTriggers),
+    MW_GAME_SERVED(CGameStageAudio),
+    MW_GAME_SERVED(CGameStageMobils),
     MW_GAME_SERVED(CGameGhost),
     MW_GAME_SERVED(CGameReplay),
     MW_GAME_BY_ID(0x03048000, CGameNameSelection),

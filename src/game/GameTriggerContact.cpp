@@ -1,0 +1,358 @@
+#include "game/GameTriggerContact.h"
+
+#include "foundation/base/ClassicArchive.h"
+#include "foundation/base/Log.h"
+#include "foundation/cmd/MwCmdBufferCore.h"
+#include "game/GameApp.h"
+#include "game/GameNodLists.h"
+#include "game/GamePlayer.h"
+#include "game/GameStage.h"
+#include "game/GameStageTriggers.h"
+#include "hms/HmsCorpus.h"
+#include "hms/HmsItem.h"
+#include "plug/tree/PlugTree.h"
+#include "scene/Scene3d.h"
+#include "scene/SceneMobil.h"
+#include "scene/SceneSector.h"
+
+MW_REGISTER_CLASS(CGameTriggerContact, CGameTrigger)
+
+namespace
+{
+constexpr u32 ReadSetByNod = MwAccess_Read | MwAccess_Write | MwAccess_VirtualSet;
+
+MwId& MobilId(CSceneMobil* mobil)
+{
+    return *mobil->GetMwIdPtr();
+}
+
+void LogNotInScene(const char* what, const CFastString& name)
+{
+    LogLine.Clear();
+    LogLine << what << name << " cannot be found in scene"
+            << "\r\n";
+    LogFlush();
+}
+} // namespace
+
+struct CGameTriggerContact::SMwMembers
+{
+    using C = CGameTriggerContact;
+    static inline CMwMemberInfoClass Mobil =
+        MwMemberClass(Member_Mobil, "Mobil", MW_FIELD(C, m_Mobil), "Mobil", ReadSetByNod, MwToolFlags_Default,
+                      &CSceneMobil::s_MwClassInfo);
+    static inline CMwMemberInfoClass LastCollidedMobil =
+        MwMemberClass(Member_LastCollidedMobil, "LastCollidedMobil", MW_FIELD(C, m_LastCollidedMobil),
+                      "Last Collided Mobil", MwAccess_Read, MwToolFlags_Default, &CSceneMobil::s_MwClassInfo);
+    static inline CMwMemberInfoClass CollisionMobil =
+        MwMemberClass(Member_CollisionMobil, "CollisionMobil", MW_FIELD(C, m_CollisionMobil),
+                      "Collision Mobil", ReadSetByNod, MwToolFlags_Default, &CSceneMobil::s_MwClassInfo);
+    static inline CMwMemberInfo CollideWithAll =
+        MwMemberValue(EMwType_Bool, Member_CollideWithAll, "CollideWithAll", MW_FIELD(C, m_CollideWithAll),
+                      "Collide With All", MwAccess_Read | MwAccess_Write);
+    static inline CMwMemberInfo* Table[] = {&Mobil, &LastCollidedMobil, &CollisionMobil, &CollideWithAll};
+};
+MW_REGISTER_MEMBERS(CGameTriggerContact, CGameTriggerContact::SMwMembers::Table)
+
+CGameTriggerContact::CGameTriggerContact() = default;
+
+CGameTriggerContact::~CGameTriggerContact()
+{
+    GameMoveDependency<CSceneMobil>(this, m_LastCollidedMobil, nullptr);
+    CGameTriggerContact::SwitchOff();
+    GameStopCommand(m_TestCommand);
+    GameMoveDependency<CSceneMobil>(this, m_CollisionMobil, nullptr);
+    GameMoveDependency<CSceneMobil>(this, m_Mobil, nullptr);
+}
+
+// ---------------------------------------------------------------------------
+// Dependencies
+
+void CGameTriggerContact::OnDependencyReleased(CMwNod* nod)
+{
+    // One field per call: the node tells this trigger once per entry.
+    CSceneMobil** slot = nullptr;
+    for (CSceneMobil** field : {&m_CollisionMobil, &m_Mobil, &m_LastCollidedMobil})
+        if (!slot && nod != nullptr && static_cast<CMwNod*>(*field) == nod)
+            slot = field;
+    if (!slot)
+    {
+        CGameTrigger::OnDependencyReleased(nod);
+        return;
+    }
+    *slot = nullptr;
+    nod->DependantRemoveAndCollect(this);
+}
+
+void CGameTriggerContact::OnDependencyDestroyed(CMwNod* nod)
+{
+    for (CSceneMobil** field : {&m_CollisionMobil, &m_Mobil, &m_LastCollidedMobil})
+        if (nod != nullptr && static_cast<CMwNod*>(*field) == nod)
+            *field = nullptr;
+    CGameTrigger::OnDependencyDestroyed(nod);
+}
+
+// ---------------------------------------------------------------------------
+// Mobils
+
+void CGameTriggerContact::PrepareItem(CSceneMobil* mobil)
+{
+    CHmsItem* item = mobil->GetItem();
+    if (!item)
+        return;
+    if (item->GetCollisionGroup() == EHmsCollisionGroup_None)
+        item->SetCollisionGroup(EHmsCollisionGroup_Detection);
+    item->SetContactInterest(EHmsContactInterest_Minimal);
+}
+
+void CGameTriggerContact::SetMobil(CSceneMobil* mobil)
+{
+    if (mobil == m_Mobil)
+        return;
+    GameMoveDependency(this, m_Mobil, mobil);
+    if (!mobil)
+        return;
+    if (MobilId(mobil).IsUnassigned())
+    {
+        CFastString name("Mobil");
+        name.Append(m_Id.GetName());
+        MobilId(mobil) = MwId::CreateFromName(name.GetText());
+    }
+    PrepareItem(mobil);
+}
+
+void CGameTriggerContact::SetCollisionMobil(CSceneMobil* mobil)
+{
+    GameMoveDependency(this, m_CollisionMobil, mobil);
+    m_CollideWithAll = m_CollisionMobil == nullptr ? 1 : 0;
+}
+
+u32 CGameTriggerContact::VirtualSet(CMwMemberPath* path, const void* value)
+{
+    const u32 memberId = GxCurrentMemberId(path);
+    if (memberId != Member_Mobil && memberId != Member_CollisionMobil)
+        return CGameTrigger::VirtualSet(path, value);
+    CSceneMobil* current = memberId == Member_Mobil ? m_Mobil : m_CollisionMobil;
+    path->Pop(nullptr);
+    if (path->HasCurrent())
+        return current ? current->ParamSet(path, value) : MwParam_NullOrRange;
+    // Only a mobil is taken; none or another class is ignored.
+    CMwNod* nod = static_cast<CMwNod*>(const_cast<void*>(value));
+    if (!nod || !nod->IsKindOf(CSceneMobil::ClassId))
+        return MwParam_Ok;
+    if (memberId == Member_Mobil)
+        SetMobil(static_cast<CSceneMobil*>(nod));
+    else
+        SetCollisionMobil(static_cast<CSceneMobil*>(nod));
+    return MwParam_Ok;
+}
+
+// ---------------------------------------------------------------------------
+// Switching and the contact test
+
+void CGameTriggerContact::SwitchOn()
+{
+    CGameTrigger::SwitchOn();
+    if (!m_TestCommand)
+        GameStartCommand(m_TestCommand, this, &CGameTriggerContact::TestContacts, EMwScheme_ContactTriggers);
+    else
+        m_TestCommand->Install();
+    if (!m_Mobil)
+        return;
+    PrepareItem(m_Mobil);
+    if (CPlugTree* tree = m_Mobil->GetTree())
+        tree->SetFlag(CPlugTree::Flag_IsCollidable, true);
+}
+
+void CGameTriggerContact::SwitchOff()
+{
+    CGameTrigger::SwitchOff();
+    GameStopCommand(m_TestCommand);
+}
+
+// Runs only with a mobil, switched on, and something to test. The trigger
+// mobil's corpus C is its item's corpus in the zone of its sector; with
+// CollideWithAll every active player's mobil of the stage's game is tested
+// against C in the players' order, otherwise the collision mobil. Anything
+// missing on the way (sector, zone, corpus, prop, stage, game, a player's
+// mobil) tests nothing.
+void CGameTriggerContact::TestContacts()
+{
+    if (!m_Mobil || !m_IsActive || (!m_CollisionMobil && !m_CollideWithAll))
+        return;
+    CSceneSector* sector = m_Mobil->GetSector();
+    CHmsZone* zone = sector ? sector->GetZone() : nullptr;
+    CHmsCorpus* corpus = zone && m_Mobil->GetItem() ? m_Mobil->GetItem()->FindCorpus(zone) : nullptr;
+    if (!corpus)
+        return;
+    // A script run by Activate may let go of this trigger: it stays until
+    // the test is over.
+    const CMwNodRef<CGameTriggerContact> keep(this);
+    if (!m_CollideWithAll)
+    {
+        TestContactWith(m_CollisionMobil, corpus);
+        return;
+    }
+    CGameStageTriggers* prop = GetStageProp();
+    CGameStage* stage = prop ? prop->GetStage() : nullptr;
+    CGameApp* game = stage ? stage->GetGame() : nullptr;
+    if (!game)
+        return;
+    for (u32 i = 0; i < game->GetPlayerCount(); ++i)
+    {
+        CGamePlayer* player = game->GetPlayer(i);
+        if (player && player->IsActive() && player->GetMobil())
+            TestContactWith(player->GetMobil(), corpus);
+    }
+}
+
+void CGameTriggerContact::TestContactWith(CSceneMobil* mobil, CHmsCorpus* corpus)
+{
+    if (!mobil || !corpus || !mobil->GetItem())
+        return;
+    CHmsCorpus* own = mobil->GetItem()->FindCorpus(corpus->GetZone());
+    if (!own)
+        return;
+    for (const CHmsContact& contact : corpus->GetContacts())
+    {
+        if (contact.m_OtherCorpus != own)
+            continue;
+        GameMoveDependency(this, m_LastCollidedMobil, mobil);
+        Activate();
+        return;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Chunk and inline forms
+
+u32 CGameTriggerContact::ArchiveChunk(CClassicArchive& ar, u32 chunkId)
+{
+    if (chunkId != ClassId)
+        return CGameTrigger::ArchiveChunk(ar, chunkId);
+    ar.ArchiveBool(&m_CollideWithAll);
+    return 0;
+}
+
+void CGameTriggerContact::ArchiveOldInline(CClassicArchive& ar)
+{
+    ArchiveInlineForm(ar, false);
+}
+
+void CGameTriggerContact::ArchiveInline(CClassicArchive& ar)
+{
+    CGameTrigger::ArchiveInline(ar);
+    u32 word = 0;
+    ar.ArchiveNat32(&word);
+    ArchiveInlineForm(ar, true);
+}
+
+// Flags byte; the mobil by name (old) or identifier (current), or stored by
+// itself (its model or itself, a sector identifier, a location: read only);
+// then whether a collision mobil follows, and it by name or identifier.
+void CGameTriggerContact::ArchiveInlineForm(CClassicArchive& ar, bool current)
+{
+    u8 flags = m_Mobil ? (InlineHasMobil | InlineMobilByRef) : 0;
+    ar.ArchiveNat8(&flags);
+    if ((flags & InlineHasMobil) && (flags & InlineMobilByRef))
+        ArchiveMobilRef(ar, m_Mobil, m_PendingMobil, current);
+    else if (flags & InlineHasMobil)
+    {
+        CSceneMobil* mobil = nullptr;
+        CSceneMobil::ArchiveInstance(mobil, ar);
+        m_InstanceMobil = mobil;
+        m_InstanceSector.Archive(ar);
+        f32 floats[12] = {};
+        ar.ArchiveReal(floats, 12);
+        for (u32 i = 0; i < 9; ++i)
+            m_InstanceLocation.m_Rot.m[i] = floats[i];
+        m_InstanceLocation.m_Trans.Set(floats[9], floats[10], floats[11]);
+        m_InstancePending = mobil != nullptr;
+    }
+    u32 hasCollision = m_CollisionMobil ? 1 : 0;
+    ar.ArchiveBool(&hasCollision);
+    if (hasCollision)
+        ArchiveMobilRef(ar, m_CollisionMobil, m_PendingCollisionMobil, current);
+    if (!ar.IsWriting())
+        ResolveInlineRefs();
+}
+
+void CGameTriggerContact::ArchiveMobilRef(CClassicArchive& ar, CSceneMobil* mobil, SPendingMobil& pending,
+                                          bool current)
+{
+    pending = SPendingMobil{};
+    pending.m_ByName = !current;
+    if (ar.IsWriting())
+        pending.m_Id = MobilId(mobil);
+    if (current)
+        pending.m_Id.Archive(ar);
+    else
+    {
+        pending.m_Name = pending.m_Id.GetName();
+        ar.ArchiveString(&pending.m_Name);
+    }
+    pending.m_Pending = !ar.IsWriting();
+    if (ar.IsWriting())
+        pending = SPendingMobil{};
+}
+
+CSceneMobil* CGameTriggerContact::FindSceneMobil(CScene3d* scene, const SPendingMobil& pending) const
+{
+    if (!scene)
+        return nullptr;
+    for (u32 i = 0; i < scene->GetMobilCount(); ++i)
+    {
+        CSceneMobil* mobil = scene->GetMobil(i);
+        if (!mobil)
+            continue;
+        if (pending.m_ByName ? MobilId(mobil).GetName().Compare(pending.m_Name) == 0
+                             : MobilId(mobil) == pending.m_Id)
+            return mobil;
+    }
+    return nullptr;
+}
+
+bool CGameTriggerContact::HasPendingInlineRefs() const
+{
+    return m_InstancePending || m_PendingMobil.m_Pending || m_PendingCollisionMobil.m_Pending;
+}
+
+void CGameTriggerContact::ResolveInlineRefs()
+{
+    CGameStageTriggers* prop = GetStageProp();
+    CGameStage* stage = prop ? prop->GetStage() : nullptr;
+    if (!stage || !HasPendingInlineRefs())
+        return;
+    if (m_InstancePending)
+    {
+        m_InstancePending = false;
+        CSceneMobil* mobil = m_InstanceMobil.Get();
+        // Out of the scene when the scene has no such sector.
+        if (CSceneSector* sector = stage->FindSector(m_InstanceSector))
+        {
+            if (mobil->GetSector())
+                mobil->Detach();
+            sector->AddMobil(mobil, m_InstanceLocation);
+        }
+        SetMobil(mobil);
+    }
+    if (m_PendingMobil.m_Pending)
+    {
+        m_PendingMobil.m_Pending = false;
+        if (CSceneMobil* mobil = FindSceneMobil(stage->GetScene(), m_PendingMobil))
+            SetMobil(mobil);
+        else
+            LogNotInScene("Trigger mobil ",
+                          m_PendingMobil.m_ByName ? m_PendingMobil.m_Name : m_PendingMobil.m_Id.GetName());
+    }
+    if (m_PendingCollisionMobil.m_Pending)
+    {
+        m_PendingCollisionMobil.m_Pending = false;
+        if (CSceneMobil* mobil = FindSceneMobil(stage->GetScene(), m_PendingCollisionMobil))
+            SetCollisionMobil(mobil);
+        else
+            LogNotInScene("Trigger collision mobil ", m_PendingCollisionMobil.m_ByName
+                                                          ? m_PendingCollisionMobil.m_Name
+                                                          : m_PendingCollisionMobil.m_Id.GetName());
+    }
+}

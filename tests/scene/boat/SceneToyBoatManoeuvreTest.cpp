@@ -32,9 +32,14 @@ CPlugTree* NewSailTree()
     return tree;
 }
 
+GmVec3 VertexOf(CPlugTree* tree, u32 vertex)
+{
+    return static_cast<CPlugVisualIndexedTriangles*>(tree->GetVisual())->GetVertices()[vertex].m_Position;
+}
+
 f32 HeightOf(CPlugTree* tree, u32 vertex)
 {
-    return static_cast<CPlugVisualIndexedTriangles*>(tree->GetVisual())->GetVertices()[vertex].m_Position.y;
+    return VertexOf(tree, vertex).y;
 }
 
 class SceneToyBoatManoeuvreTest : public testing::Test
@@ -176,15 +181,23 @@ TEST_F(SceneToyBoatManoeuvreTest, ChangeOfSailsPlaysItsPhases)
 {
     GiveSails({1, 2});
     CPlugTree* spiTree = m_Boat->GetSailKindList(CSceneToyBoat::Sail_Spi)[0]->GetVisibleTree();
+    CPlugTree* genoaTree = m_Boat->GetSailKindList(CSceneToyBoat::Sail_VoileAvant)[0]->GetVisibleTree();
     m_Boat->ChangeSailTo(CSceneToyBoat::Sail_Spi);
     ASSERT_EQ(m_Boat->m_bManoeuvre, 1u);
     EXPECT_EQ(HeightOf(spiTree, 2), 0.0f) << "put in its hoisting pose at 0: bunched at the foot";
+    EXPECT_EQ(VertexOf(genoaTree, 0).x, -1.0f);
 
     for (u32 frame = 0; frame < 28; ++frame)
     {
         // The manoeuvre step sees the sequence time the previous frame reached.
         const f32 elapsed = 0.5f * static_cast<f32>(frame);
         Frame(0.5f);
+        if (frame == 0)
+        {
+            // Flying without luff or inflation flattens the genoa onto its stay.
+            EXPECT_EQ(VertexOf(genoaTree, 0).x, 0.0f)
+                << "the genoa still flies while the spinnaker is prepared";
+        }
         if (elapsed <= 2.0f)
         {
             EXPECT_EQ(HeightOf(spiTree, 2), 0.0f) << elapsed;

@@ -3,13 +3,13 @@
 // and the crew actions the crew track is asked to play.
 #include "scene/boat/SceneToyBoat.h"
 
+#include "BoatSailTestUtil.h"
+
 #include "anim/MotionPlayer.h"
 #include "anim/MotionTeamManager.h"
 #include "audio/AudioPort.h"
 #include "foundation/nod/MwClassInfo.h"
 #include "foundation/nod/MwId.h"
-#include "plug/tree/PlugTree.h"
-#include "plug/visual/PlugVisualIndexedTriangles.h"
 
 #include <gtest/gtest.h>
 
@@ -20,26 +20,9 @@ namespace
 // A sail 2 wide (x), 10 high (y) and 2 deep (z), three vertices up its luff.
 const std::vector<GmVec3> SailPoints = {{-1, 0, 0}, {0, 5, 1}, {1, 10, 2}};
 
-CPlugTree* NewSailTree()
-{
-    CPlugVisualIndexedTriangles* visual = new CPlugVisualIndexedTriangles;
-    visual->SetVertexCount(static_cast<u32>(SailPoints.size()));
-    CPlugVertex* v = visual->GetVertices();
-    for (size_t i = 0; i < SailPoints.size(); ++i)
-        v[i] = CPlugVertex{SailPoints[i], {0.f, 0.f, 1.f}, {1.f, 1.f, 1.f, 1.f}};
-    CPlugTree* tree = new CPlugTree;
-    tree->SetVisual(visual, nullptr, false);
-    return tree;
-}
-
-GmVec3 VertexOf(CPlugTree* tree, u32 vertex)
-{
-    return static_cast<CPlugVisualIndexedTriangles*>(tree->GetVisual())->GetVertices()[vertex].m_Position;
-}
-
 f32 HeightOf(CPlugTree* tree, u32 vertex)
 {
-    return VertexOf(tree, vertex).y;
+    return PositionOf(*tree, vertex).y;
 }
 
 class SceneToyBoatManoeuvreTest : public testing::Test
@@ -62,7 +45,7 @@ protected:
 
     CPlugTree* Tree()
     {
-        m_Trees.emplace_back(NewSailTree());
+        m_Trees.emplace_back(NewSailTree("Voile", SailPoints));
         return m_Trees.back().Get();
     }
 
@@ -185,7 +168,7 @@ TEST_F(SceneToyBoatManoeuvreTest, ChangeOfSailsPlaysItsPhases)
     m_Boat->ChangeSailTo(CSceneToyBoat::Sail_Spi);
     ASSERT_EQ(m_Boat->m_bManoeuvre, 1u);
     EXPECT_EQ(HeightOf(spiTree, 2), 0.0f) << "put in its hoisting pose at 0: bunched at the foot";
-    EXPECT_EQ(VertexOf(genoaTree, 0).x, -1.0f);
+    EXPECT_EQ(PositionOf(*genoaTree, 0).x, -1.0f);
 
     for (u32 frame = 0; frame < 28; ++frame)
     {
@@ -195,7 +178,7 @@ TEST_F(SceneToyBoatManoeuvreTest, ChangeOfSailsPlaysItsPhases)
         if (frame == 0)
         {
             // Flying without luff or inflation flattens the genoa onto its stay.
-            EXPECT_EQ(VertexOf(genoaTree, 0).x, 0.0f)
+            EXPECT_EQ(PositionOf(*genoaTree, 0).x, 0.0f)
                 << "the genoa still flies while the spinnaker is prepared";
         }
         if (elapsed <= 2.0f)

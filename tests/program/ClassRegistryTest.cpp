@@ -251,6 +251,7 @@ const SExpectedClass s_OtherClasses[] = {
     {0x08028000, "CMotions", 0x08001000},
     {0x08034000, "CMotionPlayer", 0x08001000},
     {0x08033000, "CMotionTrack", 0x01093000},
+    {0x08044000, "CMotionTeamManager", 0x08033000},
     {0x0900C000, "CPlugSurface", 0x0902B000},
     {0x0900F000, "CPlugSurfaceGeom", 0x0900C000},
     {0x0900D000, "CPlugSurfaceCrystal", 0x0900C000},

@@ -33,6 +33,8 @@
 
 class CAudioPort;
 class CMotionPlayer;
+class CMotionTeamManager;
+class CPlugSound;
 class CPlugTree;
 class CSceneToyDeventIndicator;
 
@@ -131,6 +133,12 @@ public:
     // The rudder angle turning on radius; the maximum rudder when
     // radius + 3.07 is exactly 0.
     f32 GetRudderAngleForRadius(f32 radius) const;
+    // Rudder held by an automatic turn until the incident angle reaches
+    // m_fAutoTurnTarget.
+    static constexpr f32 AutoTurnRudder = 0.3491f;
+    // The automatic turn of m_eAutoTurn (1 or 2; a finished turn centres the
+    // rudder and clears the mode), then the crew's step in every mode.
+    void UpdateAutoTurn(f32 dt);
 
     // ---- Sails ----
     // 1 when kind is 1..4 and the boat file gave sails of that kind.
@@ -153,6 +161,10 @@ public:
     static f32 SpinnakerFill(f32 b);
 
     // ---- Manoeuvres (changing sail set) ----
+    // Among the sets carried, the one with the largest best VMG (upwind or
+    // downwind) at the wind speed, the first on ties and only above 0, then
+    // ChangeSailTo it. Nothing while a sequence runs or capsized.
+    void ChangeSail(bool upwind);
     // Starts the five-entry sequence to set kind: prepare to hoist, hoist,
     // prepare to lower, lower, end. Refused while a sequence runs, capsized,
     // for the set flown or wanted, or for a kind not carried.
@@ -163,8 +175,18 @@ public:
     // The timeline's phase played, the hoisted flags, the slow-down of the
     // timeline's entry.
     void UpdateCrew(f32 dt);
-    // Bookkeeping of the phase, pose and winch entries played.
+    // The crew action of a new phase, else of a new crew pose or winch
+    // state; an entry's action plays only when it has one, the crew track
+    // exists and the crew is shown.
     void PlayCrewAction(u32 entry);
+    // Per frame: the sails turn towards their commanded angles (winch and
+    // sheet sounds on the mainsail's change of motion), then the phase of
+    // the running sequence animates its sets and plays its sound, or the set
+    // flown flies. Sounds only while on, with a sound set and a port, and
+    // none that is playing already.
+    void UpdateManoeuvre(f32 dt);
+    // Shows or hides the crew (the crew track's trees too).
+    void SetViewEquipier(bool visible);
 
     // ---- Heel curves ----
     // Fill the heel curve with the built-in monohull or multihull table
@@ -334,7 +356,7 @@ public:
     f32 m_fGite = 0.0f;
     f32 m_fEfficacite = 0.0f;
 
-    CMwNod* m_TeamManager = nullptr; // the crew track inside the motion player
+    CMotionTeamManager* m_TeamManager = nullptr; // the crew track inside the motion player
 
     u32 m_ePhase = Manoeuvre_Aucune;
     u32 m_eTimelinePhase = Manoeuvre_Aucune;
@@ -360,9 +382,27 @@ public:
     CBoatNetState m_NetStates[3];
 
 private:
+    enum ESailMove : u32
+    {
+        SailMove_Fly,
+        SailMove_Hoist,
+        SailMove_Lower,
+        SailMove_Inflate, // the spinnaker only
+    };
+
     void StartManoeuvre();
-    // Hoisting pose of the kind's sails at progress f (hoisted kinds only).
-    void HoistSails(u32 kind, f32 f);
+    // The shape of the sails of a kind (1..4, hoisted only) at progress.
+    void AnimateSails(u32 kind, ESailMove move, f32 dt, f32 progress);
+    // Crew action of a manoeuvre table entry (CManoeuvre::NoAction for
+    // none or an entry out of the table), played when allowed.
+    u32 GetEntryAction(u32 entry) const;
+    void PlayEntryAction(u32 entry);
+    // (elapsed - the entry's start) / its Duree within [0, 1].
+    f32 GetEntryProgress(u32 entry) const;
+    // A sound of the set when there is a set and a port.
+    CPlugSound* GetHandlingSound(u32 slot) const;
+    void PlayHandlingSound(u32 slot);
+    void StopHandlingSound(u32 slot);
     // Fills the heel curve with ten keys given in degrees.
     void SetGiteCurveDegrees(const f32 (&angles)[10], const f32 (&heels)[10]);
     // The two foot points of the built-in sail of kind (which has a tree),

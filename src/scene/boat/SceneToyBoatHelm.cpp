@@ -59,3 +59,25 @@ f32 CSceneToyBoat::GetRudderAngleForRadius(f32 radius) const
         return m_BoatParam->m_fMaxRudderAngle;
     return GetMinTurningRadius() / d;
 }
+
+void CSceneToyBoat::UpdateAutoTurn(f32 dt)
+{
+    if (m_eAutoTurn == 1 || m_eAutoTurn == 2)
+    {
+        // Towards a positive target mode 2 holds the rudder negative and mode
+        // 1 positive; towards a negative target the other way round.
+        const f32 helm = m_eAutoTurn == 2 ? -AutoTurnRudder : AutoTurnRudder;
+        const f32 incident = m_fIncidentWindDir;
+        const f32 target = m_fAutoTurnTarget;
+        if (target >= 0.0f && incident < target)
+            SetTargetAngleBarre(helm);
+        else if (target < 0.0f && incident > target)
+            SetTargetAngleBarre(-helm);
+        else
+        {
+            SetTargetAngleBarre(0.0f);
+            m_eAutoTurn = 0;
+        }
+    }
+    UpdateCrew(dt);
+}

@@ -145,3 +145,65 @@ TEST_F(SceneToyBoatHelmTest, HeeledCatamaranRadiusIsFloored)
     EXPECT_NEAR(b.ComputeTurningRadius(0.2f), -(2.25f / 0.2f - 3.07f), 0.001f)
         << "above the floor: unchanged";
 }
+
+// Modes 1 and 2 hold +-0.3491 until the incident angle reaches the target,
+// then centre the rudder and clear the mode; mode 0 leaves the rudder alone.
+TEST_F(SceneToyBoatHelmTest, AutoTurnSteersUntilTheIncidentAngleReachesItsTarget)
+{
+    struct SCase
+    {
+        u32 m_Mode;
+        f32 m_Target, m_Incident;
+        f32 m_Rudder;
+        u32 m_ModeAfter;
+    };
+    const SCase cases[] = {
+        {2, 0.5f, 0.2f, -0.3491f, 2}, {2, 0.5f, 0.5f, 0.0f, 0},    {2, -0.5f, -0.2f, 0.3491f, 2},
+        {2, -0.5f, -0.6f, 0.0f, 0},   {1, 0.5f, 0.2f, 0.3491f, 1}, {1, -0.5f, -0.2f, -0.3491f, 1},
+        {1, 0.0f, 0.1f, 0.0f, 0},     {0, 0.5f, 0.2f, 0.7f, 0},
+    };
+    for (const SCase& c : cases)
+    {
+        CSceneToyBoat& b = *m_Boat;
+        b.m_fTargetAngleBarre = 0.7f;
+        b.m_eAutoTurn = c.m_Mode;
+        b.m_fAutoTurnTarget = c.m_Target;
+        b.m_fIncidentWindDir = c.m_Incident;
+        b.UpdateAutoTurn(0.1f);
+        EXPECT_FLOAT_EQ(b.m_fTargetAngleBarre, c.m_Rudder)
+            << c.m_Mode << " " << c.m_Target << " " << c.m_Incident;
+        EXPECT_EQ(b.m_eAutoTurn, c.m_ModeAfter) << c.m_Mode << " " << c.m_Target << " " << c.m_Incident;
+    }
+
+    // Mode 2 towards 0.5 from 0.2: the rudder stays at -0.3491 while the
+    // incident angle grows, and the turn ends once it is reached.
+    CSceneToyBoat& b = *m_Boat;
+    b.m_eAutoTurn = 2;
+    b.m_fAutoTurnTarget = 0.5f;
+    for (f32 incident : {0.2f, 0.3f, 0.45f, 0.49f})
+    {
+        b.m_fIncidentWindDir = incident;
+        b.UpdateAutoTurn(0.1f);
+        b.UpdateRudder(0.1f);
+        EXPECT_FLOAT_EQ(b.m_fTargetAngleBarre, -0.3491f) << incident;
+    }
+    b.m_fIncidentWindDir = 0.5f;
+    b.UpdateAutoTurn(0.1f);
+    EXPECT_EQ(b.m_fTargetAngleBarre, 0.0f);
+    EXPECT_EQ(b.m_eAutoTurn, 0u);
+}
+
+// Whatever the mode, the step ends with the crew's: a running change of
+// sails advances and slows the boat.
+TEST_F(SceneToyBoatHelmTest, AutoTurnEndsWithTheCrewStep)
+{
+    CMwNodRef<CVoile> spi(new CVoile);
+    spi->m_eSailType = CSceneToyBoat::Sail_Spi;
+    CVoile* sails[] = {spi.Get()};
+    m_Boat->SetSails(sails, 1);
+    m_Boat->ChangeSailTo(CSceneToyBoat::Sail_Spi);
+    ASSERT_EQ(m_Boat->m_bManoeuvre, 1u);
+    m_Boat->UpdateAutoTurn(2.5f);
+    EXPECT_FLOAT_EQ(m_Boat->m_fTempsEcouleManoeuvre, 2.5f);
+    EXPECT_FLOAT_EQ(m_Boat->m_fManoeuvreSlowdown, 0.8f);
+}

@@ -2,6 +2,8 @@
 // both tacks and the spinnaker's fill.
 #include "scene/boat/SceneToyBoat.h"
 
+#include "plug/text/PlugFileText.h"
+
 #include "foundation/nod/MwClassInfo.h"
 #include "foundation/nod/MwId.h"
 
@@ -24,7 +26,7 @@ protected:
     }
 
     // The boat file's sails, one per kind given.
-    static void GiveSails(CSceneToyBoat& boat, std::initializer_list<u32> kinds)
+    static void GiveSails(CSceneToyBoat& boat, const std::vector<u32>& kinds)
     {
         std::vector<CMwNodRef<CVoile>> held;
         std::vector<CVoile*> raw;
@@ -245,4 +247,50 @@ TEST_F(SceneToyBoatSailsTest, ChangeOfSailsTimeline)
     EXPECT_EQ(b.m_bHoisted[0], 0u) << "only the hoisted set stays shown";
     EXPECT_EQ(b.m_bHoisted[1], 1u);
     EXPECT_EQ(b.m_bHoisted[2], 0u);
+}
+
+// Four polar tables at wind speed 10: set 3 sails like set 1 (best upwind),
+// set 2 runs fastest downwind and set 4, never carried here, is fastest of
+// all.
+const char* const ChoicePolars = "VPP_FILE2 "
+                                 "1 10 4 0 0 0.785398 10 2.617994 4 3.141593 3 0 0 "
+                                 "1 10 4 0 0 0.785398 2 2.617994 14 3.141593 12 0 0 "
+                                 "1 10 4 0 0 0.785398 10 2.617994 4 3.141593 3 0 0 "
+                                 "1 10 4 0 0 0.785398 30 2.617994 30 3.141593 30 0 0";
+
+TEST_F(SceneToyBoatSailsTest, ChangeSailTakesTheBestVmgOfTheSetsCarried)
+{
+    struct SCase
+    {
+        const char* m_What;
+        bool m_Polars;
+        std::vector<u32> m_Carried;
+        u32 m_Flown;
+        bool m_Upwind;
+        u32 m_Capsized;
+        u32 m_Wanted; // 0: no change starts
+    };
+    const SCase cases[] = {
+        {"upwind, the first of two equal sets", true, {1, 2, 3}, 2, true, 0, 1},
+        {"downwind", true, {1, 2, 3}, 1, false, 0, 2},
+        {"the best is the set flown", true, {1, 2, 3}, 1, true, 0, 0},
+        {"a set not carried is never taken", true, {1, 3}, 3, false, 0, 1},
+        {"no table gives a VMG above 0", false, {1, 2, 3}, 1, false, 0, 0},
+        {"capsized", true, {1, 2, 3}, 1, false, 1, 0},
+    };
+    for (const SCase& c : cases)
+    {
+        CMwNodRef<CSceneToyBoat> boat(new CSceneToyBoat);
+        CMwNodRef<CPlugFileText> file(new CPlugFileText);
+        file->SetText(ChoicePolars);
+        if (c.m_Polars)
+            boat->SetVppFile(file.Get());
+        GiveSails(*boat, c.m_Carried);
+        boat->m_eVoile = boat->m_eVoileWanted = c.m_Flown;
+        boat->m_fVentIntense = 10.0f;
+        boat->m_bCapsized = c.m_Capsized;
+        boat->ChangeSail(c.m_Upwind);
+        EXPECT_EQ(boat->m_bManoeuvre, c.m_Wanted != 0 ? 1u : 0u) << c.m_What;
+        EXPECT_EQ(boat->m_eVoileWanted, c.m_Wanted != 0 ? c.m_Wanted : c.m_Flown) << c.m_What;
+    }
 }

@@ -1,8 +1,7 @@
 #include "BoatArchiveTestUtil.h"
+#include "BoatSailTestUtil.h"
 
 #include "plug/shader/PlugShaderApply.h"
-#include "plug/tree/PlugTree.h"
-#include "plug/visual/PlugVisualIndexedTriangles.h"
 #include "scene/boat/Voile.h"
 
 #include <cmath>
@@ -12,25 +11,6 @@
 namespace
 {
 constexpr f32 HalfPi = std::numbers::pi_v<f32> / 2.0f;
-
-// A tree named name whose visual holds one vertex per position.
-CPlugTree* NewSailTree(const char* name, const std::vector<GmVec3>& positions)
-{
-    CPlugVisualIndexedTriangles* visual = new CPlugVisualIndexedTriangles;
-    visual->SetVertexCount(static_cast<u32>(positions.size()));
-    CPlugVertex* v = visual->GetVertices();
-    for (size_t i = 0; i < positions.size(); ++i)
-        v[i] = CPlugVertex{positions[i], {0.f, 0.f, 1.f}, {1.f, 1.f, 1.f, 1.f}};
-    CPlugTree* tree = new CPlugTree;
-    tree->SetIdName(name);
-    tree->SetVisual(visual, nullptr, false);
-    return tree;
-}
-
-GmVec3 PositionOf(CPlugTree& tree, u32 i)
-{
-    return static_cast<CPlugVisualIndexedTriangles*>(tree.GetVisual())->GetVertices()[i].m_Position;
-}
 
 // A sail 10 high (y) and 2 deep (z), three vertices up its luff.
 const std::vector<GmVec3> SailPoints = {{0, 0, 0}, {0, 5, 1}, {0, 10, 2}};

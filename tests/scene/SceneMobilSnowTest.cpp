@@ -4,6 +4,7 @@
 #include "foundation/MwMemberTestUtil.h"
 #include "foundation/base/MwRandom.h"
 #include "hms/HmsCamera.h"
+#include "plug/PlugFuzzSeed.h"
 #include "plug/image/PlugBitmap.h"
 #include "plug/image/PlugBitmapApply.h"
 #include "plug/shader/PlugShaderApply.h"
@@ -147,6 +148,18 @@ TEST_F(SceneMobilSnowTest, NewMobilMembersAndKindTable)
         EXPECT_EQ(MemberGet<u32>(*m_Snow, CSnow::Member_WindRotate) != 0, expected[k].m_WindRotate) << k;
     }
     EXPECT_EQ(MemberGet<f32>(*m_Snow, CSnow::Member_Param1), 120.f);
+}
+
+// The archive loader makes the class through its factory; the mobil stores
+// nothing of its own, so a loaded one is new.
+TEST_F(SceneMobilSnowTest, LoadsThroughTheClassFactoryAsANewMobil)
+{
+    m_Snow->SetKind(CSnow::Kind_Rain);
+    m_Snow->SetIntensity(0.25f);
+    CMwNodRef<CMwNod> back = SaveAndLoadWithSeed(*m_Snow, "scene_mobil_snow.knv");
+    ASSERT_TRUE(back && back->IsKindOf(CSnow::ClassId));
+    EXPECT_EQ(static_cast<CSnow*>(back.Get())->GetKind(), CSnow::Kind_None);
+    EXPECT_EQ(static_cast<CSnow*>(back.Get())->GetIntensity(), 1.f);
 }
 
 TEST_F(SceneMobilSnowTest, KindMemberOnlyStoresTheKind)

@@ -1,6 +1,7 @@
 // The loading gauge: the progress is clamped, then the shader function is
 // applied at it to the shader of the named node; its members; its chunk.
 #include "scene/toys/SceneToyDisplayProgress.h"
+#include "anim/FuncShaders.h"
 #include "foundation/MwMemberTestUtil.h"
 #include "foundation/base/ClassicArchive.h"
 #include "foundation/base/ClassicBufferMemory.h"
@@ -170,15 +171,17 @@ TEST_F(SceneToyDisplayProgressTest, MembersGoThroughTheToysOperations)
 
 TEST_F(SceneToyDisplayProgressTest, ChunkKeepsTheIdAndTheFunctionButNotTheProgress)
 {
-    m_Gauge->SetProgressFuncShader(m_Function.Get());
+    const CMwNodRef<CFuncShaders> function(new CFuncShaders);
+    m_Gauge->SetProgressFuncShader(function.Get());
     m_Gauge->SetProgress(0.7f);
     CMwNodRef<CMwNod> back = SaveAndLoadWithSeed(*m_Gauge, "scene_toy_display_progress.knv");
     ASSERT_TRUE(back && back->IsKindOf(CSceneToyDisplayProgress::ClassId));
     auto* gauge = static_cast<CSceneToyDisplayProgress*>(back.Get());
     EXPECT_EQ(gauge->GetProgressTreeId(), MwId::CreateFromName("Bar"));
     ASSERT_NE(gauge->GetProgressFuncShader(), nullptr);
-    EXPECT_TRUE(gauge->GetProgressFuncShader()->IsKindOf(CRecordingFuncShader::ClassId));
-    EXPECT_NE(gauge->GetProgressFuncShader(), m_Function.Get());
+    EXPECT_TRUE(gauge->GetProgressFuncShader()->IsKindOf(CFuncShaders::ClassId));
+    EXPECT_NE(gauge->GetProgressFuncShader(), function.Get());
+    EXPECT_EQ(gauge->GetProgressFuncShader()->GetRefCount(), 1u) << "held by the gauge alone";
     EXPECT_EQ(gauge->GetProgress(), 0.f);
 }
 

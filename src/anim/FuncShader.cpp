@@ -12,3 +12,5 @@ u32 CFuncShader::AcceptsShader(CMwNod*)
 }
 
 void CFuncShader::UpdateAtTime(u32, CMwNod*) {}
+
+void CFuncShader::Apply(f32, CMwNod*) {}

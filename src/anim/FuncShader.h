@@ -17,4 +17,7 @@ public:
     virtual u32 AcceptsShader(CMwNod* shader);
     // Applies the function to the shader at the time (ms); nothing here.
     virtual void UpdateAtTime(u32 timeMs, CMwNod* shader);
+    // Sets the shader to the state the function describes at the phase (0 to
+    // 1); nothing here.
+    virtual void Apply(f32 phase, CMwNod* shader);
 };

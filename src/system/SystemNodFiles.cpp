@@ -31,6 +31,32 @@ void LogPath(const char* format, const char* path)
     LogFlush();
 }
 
+// Watches the nodes of a failed load while they are let go: a node that owns
+// another one outright (a solid its tree) deletes it with itself, and the
+// owned node must then not be released a second time.
+class CMadeNodWatcher final : public CMwNod
+{
+public:
+    explicit CMadeNodWatcher(CFastBuffer<CMwNod*>& nods) : m_Nods(nods) {}
+
+    void OnDependencyDestroyed(CMwNod* nod) override { Forget(nod); }
+    void OnDependencyReleased(CMwNod* nod) override
+    {
+        Forget(nod);
+        CMwNod::OnDependencyReleased(nod);
+    }
+
+private:
+    void Forget(CMwNod* nod)
+    {
+        for (u32 i = 0; i < m_Nods.GetCount(); ++i)
+            if (m_Nods[i] == nod)
+                m_Nods[i] = nullptr;
+    }
+
+    CFastBuffer<CMwNod*>& m_Nods;
+};
+
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -83,8 +109,21 @@ void CSystemNodArchive::EndLoad(bool success, CMwNod*& out)
         if (m_MainNod && m_Fid && m_MainNod->GetFid() == m_Fid && m_Engine)
             m_Engine->UnbindNodFromFid(m_MainNod, m_Fid);
         out = nullptr;
+        // Owners come before what they own (their chunks read it), so the
+        // load references are let go in the order the nodes were made; a node
+        // already deleted by its owner is skipped.
+        CMadeNodWatcher watcher(m_MadeNods);
         for (CMwNod* nod : m_MadeNods)
+            nod->DependantAdd(&watcher);
+        for (u32 i = 0; i < m_MadeNods.GetCount(); ++i)
+        {
+            CMwNod* nod = m_MadeNods[i];
+            if (!nod)
+                continue;
+            m_MadeNods[i] = nullptr;
+            nod->DependantRemove(&watcher);
             nod->Release();
+        }
     }
     else
     {

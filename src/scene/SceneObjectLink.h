@@ -89,6 +89,8 @@ public:
     bool IsDirty() const { return m_Dirty != 0; }
     void SetDirty() { m_Dirty = 1; }
     const MwId& GetTreeId() const { return m_TreeId; }
+    // The node last given to SetTree (or found again), as it is stored.
+    CPlugTree* GetStoredTree() const { return m_Tree; }
     bool HasUpdateCmd() const { return static_cast<bool>(m_UpdateCmd); }
 
     // Take only the translation of the mobil's corpus, with an identity

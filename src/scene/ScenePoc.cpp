@@ -144,10 +144,12 @@ void CScenePoc::Detach()
     if (m_HmsPoc)
         m_HmsPoc->SetZoneAndLocation(nullptr, Identity());
     SwitchOff();
+    // The scene may hold the last reference: nothing of the poc is touched
+    // after it lets go.
     if (CScene* scene = GetScene())
     {
-        scene->DetachObject(this);
         SetScene(nullptr);
+        scene->DetachObject(this);
     }
 }
 

@@ -180,7 +180,7 @@ bool CSceneMobil::FollowsTreeLight(const CSceneObjectLink* link)
     CSceneObject* object = link ? link->GetObject() : nullptr;
     if (!object || !object->IsKindOf(CSceneLight::ClassId))
         return false;
-    const CPlugTree* tree = link->GetStoredTree();
+    const CPlugTree* tree = link->m_Tree;
     return tree && tree->IsKindOf(CPlugTreeLight::ClassId);
 }
 
@@ -1101,7 +1101,7 @@ void CSceneMobil::UpdateTreeLights(CPlugTree* node, bool create)
         return;
     CSceneObject* light = nullptr;
     for (CSceneObjectLink* link : m_ObjectLinks)
-        if (FollowsTreeLight(link) && link->GetStoredTree() == node)
+        if (FollowsTreeLight(link) && link->m_Tree == node)
         {
             light = link->GetObject();
             break;

@@ -25,6 +25,9 @@ class CSceneObject;
 
 class CSceneObjectLink : public CMwNod
 {
+    // The mobil's tree-light pass compares the node a link holds as it is.
+    friend class CSceneMobil;
+
     MW_DECLARE_CLASS(CSceneObjectLink, 0x0A014000)
     MW_DECLARE_MEMBERS();
     MW_CHUNK_LIST(CMwNod, {ClassId, MwChunk_Read}, {ClassId + 1, MwChunk_ReadWrite})
@@ -89,8 +92,6 @@ public:
     bool IsDirty() const { return m_Dirty != 0; }
     void SetDirty() { m_Dirty = 1; }
     const MwId& GetTreeId() const { return m_TreeId; }
-    // The node last given to SetTree (or found again), as it is stored.
-    CPlugTree* GetStoredTree() const { return m_Tree; }
     bool HasUpdateCmd() const { return static_cast<bool>(m_UpdateCmd); }
 
     // Take only the translation of the mobil's corpus, with an identity

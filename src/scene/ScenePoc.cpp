@@ -144,12 +144,13 @@ void CScenePoc::Detach()
     if (m_HmsPoc)
         m_HmsPoc->SetZoneAndLocation(nullptr, Identity());
     SwitchOff();
-    // The scene may hold the last reference: nothing of the poc is touched
-    // after it lets go.
     if (CScene* scene = GetScene())
     {
-        SetScene(nullptr);
+        // The scene may hold the last reference: the poc goes, if it must,
+        // only once it is out.
+        CMwNodRef<CScenePoc> keep(GetRefCount() ? this : nullptr);
         scene->DetachObject(this);
+        SetScene(nullptr);
     }
 }
 

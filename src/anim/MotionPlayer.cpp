@@ -6,8 +6,14 @@
 
 MW_REGISTER_CLASS(CMotionPlayer, CMotion)
 
+CMotionPlayer::CMotionPlayer() : m_BaseCmd(new CMotionCmdBase)
+{
+    m_BaseCmd->SetOwnerPlayer(this);
+}
+
 CMotionPlayer::~CMotionPlayer()
 {
+    m_BaseCmd->SetOwnerPlayer(nullptr);
     for (CMwNodRef<CMotionTrack>& track : m_Tracks)
     {
         track->UninstallAll();

@@ -1,9 +1,11 @@
 // CMotionPlayer: plays a list of tracks for an owner. Least form: the play
 // state (stopped at creation), the tracks (counted, in order) and the owner
-// handed down to them; the tracks' commands run while it plays.
+// handed down to them, and the clock the player owns (made with it); the
+// tracks' commands run while it plays.
 #pragma once
 
 #include "anim/Motion.h"
+#include "anim/MotionCmdBase.h"
 
 class CMotionTrack;
 
@@ -18,7 +20,7 @@ public:
         EPlayState_Stopped = 2,
     };
 
-    CMotionPlayer() = default;
+    CMotionPlayer();
     ~CMotionPlayer() override;
 
     void Play() override;
@@ -35,10 +37,13 @@ public:
     void RemoveTrack(u32 index);
     u32 GetTrackCount() const { return m_Tracks.GetCount(); }
     CMotionTrack* GetTrack(u32 index) const { return m_Tracks[index].Get(); }
+    // The player's clock.
+    CMotionCmdBase* GetBaseCmd() const { return m_BaseCmd.Get(); }
 
 private:
     u32 m_PlayState = EPlayState_Stopped;
     CFastBuffer<CMwNodRef<CMotionTrack>> m_Tracks;
+    CMwNodRef<CMotionCmdBase> m_BaseCmd;
 };
 
 // Wraps a node into a new player for the owner: a bare track becomes a

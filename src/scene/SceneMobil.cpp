@@ -1,23 +1,43 @@
 #include "scene/SceneMobil.h"
 
+#include "anim/FuncLight.h"
+#include "anim/FuncShaders.h"
+#include "anim/FuncTree.h"
+#include "anim/FuncVisual.h"
 #include "anim/Motion.h"
+#include "anim/MotionLight.h"
+#include "anim/MotionPlayer.h"
+#include "anim/MotionShader.h"
+#include "anim/MotionTrackTree.h"
+#include "anim/MotionTrackVisual.h"
+#include "anim/Motions.h"
 #include "audio/AudioEngine.h"
 #include "audio/AudioPort.h"
 #include "audio/PlugSound.h"
 #include "foundation/base/ClassicArchive.h"
 #include "foundation/base/ClassicBuffer.h"
 #include "foundation/cmd/MwCmdBufferCore.h"
+#include "foundation/cmd/MwCmdFastCall.h"
+#include "hms/HmsCamera.h"
 #include "hms/HmsCorpus.h"
 #include "hms/HmsItem.h"
 #include "hms/HmsZone.h"
+#include "light/GxLight.h"
 #include "light/GxLightAccess.h"
+#include "plug/shader/PlugShader.h"
 #include "plug/solid/PlugSolid.h"
 #include "plug/text/PlugFont.h"
 #include "plug/tree/PlugTree.h"
+#include "plug/tree/PlugTreeLight.h"
 #include "plug/visual/PlugVisual.h"
 #include "scene/Scene.h"
+#include "scene/Scene3d.h"
+#include "scene/SceneCamera.h"
+#include "scene/SceneLight.h"
+#include "scene/SceneMessageHandler.h"
 #include "scene/SceneMobilMover.h"
 #include "scene/SceneObjectLink.h"
+#include "scene/ScenePickEvent.h"
 #include "scene/ScenePoc.h"
 #include "scene/ScenePocLink.h"
 #include "scene/SceneSector.h"
@@ -25,7 +45,9 @@
 #include "script/MwCmdScript.h"
 #include "system/SystemNodArchive.h"
 
+#include <cmath>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 MW_REGISTER_CLASS(CSceneMobil, CSceneObject)
@@ -66,14 +88,14 @@ struct CSceneMobil::SMwMembers
                       MwToolFlags_Default, &CMwCmdScript::s_MwClassInfo);
     static inline CMwMemberInfoClass MessageHandler =
         MwMemberClass(MemberMessageHandler, "MessageHandler", MW_FIELD(C, m_MessageHandler), "MessageHandler",
-                      MwAccess_Read | Set, MwToolFlags_Default, &CMwNod::s_MwClassInfo);
+                      MwAccess_Read | Set, MwToolFlags_Default, &CSceneMessageHandler::s_MwClassInfo);
     static inline CMwMemberInfo CastedShadows = MwMemberValue(
         EMwType_Natural, MemberCastedShadows, "CastedShadows", MW_NO_FIELD, "Casted Shadows", Get | Set);
     static inline CMwMemberInfo SelfShadow =
         MwMemberValue(EMwType_Bool, MemberSelfShadow, "SelfShadow", MW_NO_FIELD, "Self Shadow", Get | Set);
-    static inline CMwMemberInfoAction CreateOrRefreshMotionSolid =
-        MwMemberAction(MemberCreateOrRefreshMotionSolid, "CreateOrRefreshMotionSolid",
-                       MW_VIRTUAL_HANDLER_ACTION, "CreateOrRefreshMotionSolid", Set);
+    static inline CMwMemberInfoAction CreateOrRefreshMotionSolid = MwMemberAction(
+        MemberCreateOrRefreshMotionSolid, "CreateOrRefreshMotionSolid",
+        MW_ACTION(C, CreateOrRefreshMotionSolid), "CreateOrRefreshMotionSolid", MwAccess_Write);
     static inline CMwMemberInfo* const Table[] = {&Model,          &Zombie,
                                                   &Item,           &Solid,
                                                   &Show,           &Hide,
@@ -102,9 +124,15 @@ CSceneMobil::~CSceneMobil()
         RemoveObjectLinkAt(m_ObjectLinks.GetCount() - 1);
     m_Item->SetOwner(nullptr);
     m_Item->SetCallbackContext(nullptr);
+    m_Item->m_WakeCallback = nullptr;
+    m_Item->m_RenderCallback = nullptr;
+    m_Item->m_ContactCallback = nullptr;
     MwStoreRef(m_Item, nullptr);
     MwStoreRef(m_MotionSolid, nullptr);
     MwStoreRef(m_Model, nullptr);
+    if (m_VisibilityWatch)
+        m_VisibilityWatch->Uninstall();
+    m_VisibilityWatch.Reset();
 }
 
 // ---------------------------------------------------------------------------
@@ -137,9 +165,9 @@ u32 CSceneMobil::ArchiveChunk(CClassicArchive& ar, u32 chunkId)
     case ClassId + 6:
     {
         CMwNod* nod = m_MessageHandler;
-        ar.ArchiveNodRef(nod);
+        CSystemNodArchive::ArchiveNodRefOfClass(ar, nod, CSceneMessageHandler::ClassId);
         if (!ar.IsWriting())
-            SetMessageHandler(nod);
+            SetMessageHandler(static_cast<CSceneMessageHandler*>(nod));
         return 0;
     }
     default:
@@ -270,9 +298,6 @@ u32 CSceneMobil::VirtualSet(CMwMemberPath* path, const void* value)
             m_Item->SetCountShadowTexCasted(m_Item->GetCountShadowTexCasted(), v != 0);
         return MwParam_Ok;
     }
-    case MemberCreateOrRefreshMotionSolid:
-        path->Pop(nullptr);
-        return MwParam_Ok;
     case MemberModel:
     case MemberSolid:
     case MemberLinkedObject:
@@ -285,7 +310,7 @@ u32 CSceneMobil::VirtualSet(CMwMemberPath* path, const void* value)
     CMwNod* held = id == MemberModel            ? m_Model
                    : id == MemberSolid          ? static_cast<CMwNod*>(m_Item->GetSolid())
                    : id == MemberScript         ? m_Script
-                   : id == MemberMessageHandler ? m_MessageHandler
+                   : id == MemberMessageHandler ? static_cast<CMwNod*>(m_MessageHandler)
                                                 : nullptr;
     u32 result = MwParam_Ok;
     if (GxForwardPastNod(path, held, result, [&](CMwNod& nod) { return nod.ParamSet(path, value); }))
@@ -295,7 +320,7 @@ u32 CSceneMobil::VirtualSet(CMwMemberPath* path, const void* value)
                        : id == MemberSolid        ? CPlugSolid::ClassId
                        : id == MemberScript       ? CMwCmdScript::ClassId
                        : id == MemberLinkedObject ? CSceneObject::ClassId
-                                                  : CMwNod::ClassId;
+                                                  : CSceneMessageHandler::ClassId;
     if (nod && !nod->IsKindOf(needed))
         return MwParam_NotFound;
     switch (id)
@@ -314,7 +339,7 @@ u32 CSceneMobil::VirtualSet(CMwMemberPath* path, const void* value)
         SetScript(static_cast<CMwCmdScript*>(nod));
         break;
     default:
-        SetMessageHandler(nod);
+        SetMessageHandler(static_cast<CSceneMessageHandler*>(nod));
         break;
     }
     return MwParam_Ok;
@@ -437,7 +462,7 @@ void CSceneMobil::SetSolid(CPlugSolid* solid)
             return; // used by another item
         m_Item->SetSolid(solid);
     }
-    // The motion solid is rebuilt with the mobil's animation work.
+    CreateOrRefreshMotionSolid();
 }
 
 void CSceneMobil::Destroy()
@@ -451,13 +476,55 @@ void CSceneMobil::Destroy()
 }
 
 void CSceneMobil::OnMouseEnter(CScenePickEvent*) {}
-void CSceneMobil::OnMouseOver(CScenePickEvent*, CScenePickEvent*) {}
+
+void CSceneMobil::OnMouseOver(CScenePickEvent* current, CScenePickEvent*)
+{
+    if (!m_MessageHandler || !m_MessageHandler->HasClickScript())
+        return;
+    // The script may take the handler from the mobil.
+    CMwNodRef<CSceneMessageHandler> handler(m_MessageHandler);
+    handler->OnClick(this, current);
+}
+
 void CSceneMobil::OnMouseLeave(CScenePickEvent*) {}
-void CSceneMobil::OnSelect(CScenePickEvent*) {}
-void CSceneMobil::OnUnselect(CScenePickEvent*) {}
-void CSceneMobil::OnPress(CScenePickEvent*) {}
-void CSceneMobil::OnDrag(CScenePickEvent*) {}
-void CSceneMobil::OnRelease(CScenePickEvent*) {}
+
+void CSceneMobil::OnSelect(CScenePickEvent*)
+{
+    m_PointerState |= PointerSelected;
+}
+
+void CSceneMobil::OnUnselect(CScenePickEvent*)
+{
+    m_PointerState &= ~PointerSelected;
+}
+
+void CSceneMobil::OnPress(CScenePickEvent*)
+{
+    m_PointerState |= PointerPressed;
+}
+
+void CSceneMobil::OnDrag(CScenePickEvent* event)
+{
+    if (!event)
+        return;
+    if (event->m_ButtonMask & CScenePickEvent::DragRotateMask)
+    {
+        RotateCorpus(event->m_Corpus, event->m_Angles[0], event->m_Angles[1], event->m_Angles[2], nullptr);
+        return;
+    }
+    if (!(event->m_ButtonMask & CScenePickEvent::DragTranslateMask))
+        return;
+    if (GetScene() && GetScene()->IsKindOf(CScene3d::ClassId))
+        TranslateCorpus(event->m_Corpus, event->m_Move3d.x, event->m_Move3d.y, event->m_Move3d.z);
+    else
+        TranslateCorpus(event->m_Corpus, event->m_CursorDelta.x, event->m_CursorDelta.y, 0.f);
+}
+
+void CSceneMobil::OnRelease(CScenePickEvent*)
+{
+    m_PointerState &= ~PointerPressed;
+}
+
 void CSceneMobil::OnRightDown() {}
 void CSceneMobil::OnMiddleDown() {}
 
@@ -475,7 +542,13 @@ void CSceneMobil::ReadStateNow(CClassicBuffer&) {}
 
 void CSceneMobil::OnZombieChanged() {}
 
-void CSceneMobil::OnContact(CHmsContact*) {}
+void CSceneMobil::OnContact(CHmsContact* contact)
+{
+    if (!m_MessageHandler || !m_MessageHandler->HasContactScript())
+        return;
+    CMwNodRef<CSceneMessageHandler> handler(m_MessageHandler);
+    handler->OnContact(this, contact);
+}
 
 void CSceneMobil::SetZombie(bool zombie)
 {
@@ -633,17 +706,20 @@ u32 CSceneMobil::AttachObject(CSceneObject* object, CSceneObjectLink*& link)
     m_ObjectLinks.Add(held.Detach());
     if (!m_Mover)
         (new CSceneMobilMover)->SetMobil(this);
-    CSceneSector* sector = GetSector();
-    if (sector && object && !object->GetScene())
-    {
-        GmIso4 identity;
-        identity.SetIdentity();
-        if (object->IsKindOf(ClassId))
-            sector->AddMobil(static_cast<CSceneMobil*>(object), identity);
-        else
-            sector->AddObject(object, identity);
-    }
+    PlaceInSector(GetSector(), object);
     return 0;
+}
+
+void CSceneMobil::PlaceInSector(CSceneSector* sector, CSceneObject* object)
+{
+    if (!sector || !object || object->GetScene())
+        return;
+    GmIso4 identity;
+    identity.SetIdentity();
+    if (object->IsKindOf(ClassId))
+        sector->AddMobil(static_cast<CSceneMobil*>(object), identity);
+    else
+        sector->AddObject(object, identity);
 }
 
 void CSceneMobil::RemoveObjectLinkAt(u32 index)
@@ -700,9 +776,11 @@ void CSceneMobil::SetScript(CMwCmdScript* script)
     script->SetScheme(EMwScheme_SlowLogic);
 }
 
-void CSceneMobil::SetMessageHandler(CMwNod* handler)
+void CSceneMobil::SetMessageHandler(CSceneMessageHandler* handler)
 {
     MwStoreRef(m_MessageHandler, handler);
+    if (handler && handler->HasContactScript())
+        EnableContactCallback(true);
 }
 
 void CSceneMobil::EnableContactCallback(bool enable)
@@ -738,4 +816,340 @@ void CSceneMobil::PlaySoundAt(CPlugSound* sound, const GmVec3* offset)
     sound->SetPosition(position, true);
     CHmsCorpus* main = m_Item->GetMainCorpus();
     port->PlaySound(sound, main ? main->GetZone() : nullptr);
+}
+
+// ---------------------------------------------------------------------------
+// Scene entry and leaving
+
+void CSceneMobil::OnAddedToScene()
+{
+    CSceneSector* sector = GetSector();
+    // Placing an object may change the links (a link losing its object).
+    std::vector<CMwNodRef<CSceneObjectLink>> links(m_ObjectLinks.begin(), m_ObjectLinks.end());
+    for (CMwNodRef<CSceneObjectLink>& link : links)
+        PlaceInSector(sector, link->GetObject());
+    if (m_Item->GetSolid())
+        UpdateTreeLights(GetTree(), true);
+    if (m_VisibilityWatch)
+        m_VisibilityWatch->Install();
+    if (m_MotionSolid)
+        m_MotionSolid->Play();
+}
+
+void CSceneMobil::OnRemovedFromScene()
+{
+    CSceneObject::OnRemovedFromScene();
+    if (m_VisibilityWatch)
+        m_VisibilityWatch->Uninstall();
+    if (m_MotionSolid)
+        m_MotionSolid->Stop();
+}
+
+void CSceneMobil::AddMotion(CMwNod* motion, bool combine)
+{
+    CSceneObject::AddMotion(motion, combine);
+    if (GetMotion() && GetMotion()->NeedsCameraCallback())
+        EnableCameraCallback();
+}
+
+// ---------------------------------------------------------------------------
+// Animation and visibility
+
+void CSceneMobil::Resume()
+{
+    if (m_VisibilityWatch)
+        m_VisibilityWatch->Install();
+    m_Item->m_IsFrozen = 0;
+    if (m_MotionSolid)
+        m_MotionSolid->Play();
+}
+
+void CSceneMobil::Freeze()
+{
+    m_Item->m_IsFrozen = 1;
+    if (m_MotionSolid)
+        m_MotionSolid->Stop();
+    if (m_VisibilityWatch)
+        m_VisibilityWatch->Uninstall();
+}
+
+void CSceneMobil::OnCameraRender(CHmsCamera* camera, bool* visible)
+{
+    if (!visible)
+        return;
+    *visible = HasCamera(camera);
+    if (CMotion* motion = GetMotion())
+        motion->OnCameraRender(camera, visible);
+}
+
+bool CSceneMobil::IsMovedByMotion()
+{
+    return (GetMotion() && GetMotion()->MovesOwner()) || (m_MotionSolid && m_MotionSolid->MovesOwner());
+}
+
+void CSceneMobil::CreateOrRefreshMotionSolid()
+{
+    bool playing = true;
+    if (m_MotionSolid)
+    {
+        playing = m_MotionSolid->IsPlaying();
+        MwStoreRef(m_MotionSolid, nullptr);
+    }
+    if (m_Item->GetSolid())
+        BuildMotionSolid();
+    if (m_MotionSolid)
+    {
+        if (playing && !m_Item->m_IsFrozen)
+            m_MotionSolid->Play();
+        EnableVisibilityWatch();
+    }
+    if (m_Item->GetSolid())
+        UpdateTreeLights(GetTree(), true);
+}
+
+namespace
+{
+// A function's period in whole milliseconds. The period comes from files:
+// a negative value or one that is not a number counts as 0 and values past
+// the u32 range as its largest, so the conversion stays defined.
+u32 PeriodMs(const CFuncPlug& func)
+{
+    const double ms = static_cast<double>(func.GetPeriod() * 1000.0f);
+    if (!(ms > 0.0))
+        return 0;
+    if (ms >= 4294967295.0)
+        return 4294967295u;
+    return static_cast<u32>(ms);
+}
+
+// The functions met in the tree with the targets each drives, in the order
+// first met.
+template <class Func>
+struct SFuncGroups
+{
+    std::vector<std::pair<Func*, std::vector<CMwNod*>>> m_Groups;
+
+    void Add(Func* func, CMwNod* target)
+    {
+        for (auto& group : m_Groups)
+            if (group.first == func)
+            {
+                group.second.push_back(target);
+                return;
+            }
+        m_Groups.push_back({func, {target}});
+    }
+};
+
+struct STreeFunctions
+{
+    SFuncGroups<CFuncShader> m_Shaders;
+    SFuncGroups<CFuncLight> m_Lights;
+    std::vector<std::pair<CPlugTree*, CFuncTree*>> m_Trees;
+    std::vector<std::pair<CPlugVisual*, CFuncVisual*>> m_Visuals;
+
+    // The node, then its children depth first.
+    void Collect(CPlugTree* node)
+    {
+        if (CFuncTree* func = node->GetFuncTree())
+            m_Trees.push_back({node, func});
+        CPlugVisual* visual = node->GetVisual();
+        if (CFuncVisual* func = visual ? visual->GetFuncVisual() : nullptr)
+            m_Visuals.push_back({visual, func});
+        CPlugShader* shader = node->GetShader();
+        if (CFuncShader* func = shader ? shader->GetFuncShader() : nullptr)
+        {
+            if (func->IsKindOf(CFuncShaders::ClassId))
+            {
+                const CFuncShaders& list = static_cast<const CFuncShaders&>(*func);
+                for (u32 i = 0; i < list.GetFuncShaderCount(); ++i)
+                    m_Shaders.Add(list.GetFuncShader(i), shader);
+            }
+            else
+                m_Shaders.Add(func, shader);
+        }
+        if (node->IsKindOf(CPlugTreeLight::ClassId))
+        {
+            const CPlugTreeLight& light = static_cast<const CPlugTreeLight&>(*node);
+            if (CFuncLight* func = light.GetFuncLight())
+                m_Lights.Add(func, light.GetLight());
+        }
+        for (u32 i = 0; i < node->GetChildCount(); ++i)
+            if (CPlugTree* child = node->GetChild(i))
+                Collect(child);
+    }
+};
+} // namespace
+
+void CSceneMobil::BuildMotionSolid()
+{
+    CPlugTree* root = m_Item->GetSolid() ? GetTree() : nullptr;
+    if (!root)
+        return;
+    STreeFunctions found;
+    found.Collect(root);
+    const auto make = [this](const CFuncPlug& func, auto addTracks)
+    {
+        CMwNodRef<CMotionPlayer> player(new CMotionPlayer);
+        player->SetOwner(this);
+        addTracks(*player);
+        CMotionCmdBase* clock = player->GetBaseCmd();
+        clock->SetPeriod(PeriodMs(func));
+        clock->SetAbsolutePhase(true);
+        clock->SetPhase(func.GetPhase());
+        JoinMotionSolid(player.Get());
+    };
+    for (auto& group : found.m_Shaders.m_Groups)
+        make(*group.first,
+             [&group](CMotionPlayer& player)
+             {
+                 for (CMwNod* shader : group.second)
+                 {
+                     auto* track = new CMotionShader;
+                     track->SetShader(shader);
+                     track->SetFuncShader(group.first);
+                     player.AddTrack(track);
+                 }
+             });
+    for (auto& group : found.m_Lights.m_Groups)
+        make(*group.first,
+             [&group](CMotionPlayer& player)
+             {
+                 for (CMwNod* light : group.second)
+                 {
+                     auto* track = new CMotionLight;
+                     track->SetLight(light);
+                     track->SetFuncLight(group.first);
+                     player.AddTrack(track);
+                 }
+             });
+    for (auto& entry : found.m_Trees)
+        make(*entry.second,
+             [&entry](CMotionPlayer& player)
+             {
+                 auto* track = new CMotionTrackTree;
+                 track->SetTree(entry.first);
+                 track->SetFuncTree(entry.second);
+                 player.AddTrack(track);
+             });
+    for (auto& entry : found.m_Visuals)
+        make(*entry.second,
+             [&entry](CMotionPlayer& player)
+             {
+                 auto* track = new CMotionTrackVisual;
+                 track->SetVisual(entry.first);
+                 track->SetFuncVisual(entry.second);
+                 player.AddTrack(track);
+             });
+}
+
+void CSceneMobil::JoinMotionSolid(CMotion* player)
+{
+    if (!m_MotionSolid)
+    {
+        MwStoreRef(m_MotionSolid, player);
+        return;
+    }
+    if (m_MotionSolid->IsKindOf(CMotions::ClassId))
+    {
+        static_cast<CMotions*>(m_MotionSolid)->AddMotion(player);
+        return;
+    }
+    CMwNodRef<CMotions> list(new CMotions);
+    list->SetOwner(this);
+    list->AddMotion(m_MotionSolid);
+    list->AddMotion(player);
+    MwStoreRef(m_MotionSolid, static_cast<CMotion*>(list.Get()));
+}
+
+void CSceneMobil::EnableVisibilityWatch()
+{
+    m_Item->m_WakeCallback = [](void* context) { static_cast<CSceneMobil*>(context)->Resume(); };
+    if (m_VisibilityWatch)
+        return;
+    m_VisibilityWatch = new CMwCmdFastCall(this, &CSceneMobil::CheckVisibility);
+    m_VisibilityWatch->SetScheme(EMwScheme_SystemSynch);
+    m_VisibilityWatch->Install();
+}
+
+void CSceneMobil::CheckVisibility()
+{
+    if (m_Item->m_IsUnseen)
+    {
+        m_Item->m_IsUnseen = 0;
+        Freeze();
+        m_Item->m_IsFrozen = 1;
+        return;
+    }
+    m_Item->m_IsUnseen = 1;
+}
+
+void CSceneMobil::UpdateTreeLights(CPlugTree* node, bool create)
+{
+    if (!node)
+        return;
+    if (!node->IsKindOf(CPlugTreeLight::ClassId))
+    {
+        const bool childCreate = create && node->IsVisible();
+        for (u32 i = 0; i < node->GetChildCount(); ++i)
+            UpdateTreeLights(node->GetChild(i), childCreate);
+        return;
+    }
+    GxLight* description = static_cast<CPlugTreeLight*>(node)->GetLight();
+    if (!description)
+        return;
+    CSceneObject* light = nullptr;
+    for (CSceneObjectLink* link : m_ObjectLinks)
+        if (FollowsTreeLight(link) && link->m_Tree == node)
+        {
+            light = link->GetObject();
+            break;
+        }
+    if (light)
+    {
+        if (!create)
+            RemoveObjectLink(light);
+        return;
+    }
+    if (!create)
+        return;
+    // Held by its link (and by the scene once placed), like any linked object.
+    auto* sceneLight = new CSceneLight;
+    sceneLight->SetGxLight(description);
+    CSceneObjectLink* link = nullptr;
+    AttachObject(sceneLight, link);
+    link->SetTree(node);
+    link->SwitchOn();
+}
+
+// ---------------------------------------------------------------------------
+// Cameras
+
+void CSceneMobil::AddCamera(CSceneCamera* camera)
+{
+    if (!camera)
+        return;
+    for (CSceneCamera* listed : m_Cameras)
+        if (listed == camera)
+            return;
+    m_Cameras.Add(camera);
+}
+
+bool CSceneMobil::HasCamera(const CHmsCamera* camera) const
+{
+    for (const CSceneCamera* listed : m_Cameras)
+        if (camera && listed->GetHmsPoc() == camera)
+            return true;
+    return false;
+}
+
+void CSceneMobil::EnableCameraCallback()
+{
+    m_Item->m_RenderCallback = [](void* context, CHmsCamera* camera, bool* visible)
+    { static_cast<CSceneMobil*>(context)->OnCameraRender(camera, visible); };
+}
+
+void CSceneMobil::DisableCameraCallback()
+{
+    m_Item->m_RenderCallback = nullptr;
 }

@@ -5,6 +5,15 @@
 // objects along (counted), the mover made on the first link, a script, a
 // message handler and the motion solid (counted).
 //
+// Animation: the motion solid is made of one motion player per keyed
+// function found in the tree (shared shader and light functions drive all
+// their shaders and lights from one player); it plays while the mobil is in
+// a scene and drawn. The visibility watch (per-frame buffer 1) freezes a
+// mobil that no camera drew since its previous run; the renderer wakes it
+// (Resume) when it draws it again. Every light node under a visible part of
+// the tree gets a scene light carried by a link that follows the node;
+// those links are made again from the tree and never written.
+//
 // Links list form (chunk ClassId + 3, ArchiveLinks): u32 count, then count
 // node references to links. A count larger than the bytes left fails the
 // read; a null link, or one without object, is skipped on reading.
@@ -15,8 +24,11 @@
 
 class CClassicArchive;
 class CClassicBuffer;
+class CHmsCamera;
 class CHmsContact;
 class CHmsCorpus;
+class CMotion;
+class CMwCmdFastCall;
 class CPlugSound;
 class CHmsItem;
 class CMwCmdScript;
@@ -24,6 +36,8 @@ class CPlugFont;
 class CPlugSolid;
 class CPlugTree;
 class CPlugVisual;
+class CSceneCamera;
+class CSceneMessageHandler;
 class CSceneMobilMover;
 struct CScenePickEvent;
 struct GmVec2;
@@ -79,20 +93,39 @@ public:
     void GetBBox(GmBox& out) override;
     // Through the scene's detach of a mobil.
     void Detach() override;
+    // The linked objects that are in no scene join the mobil's sector, the
+    // tree's lights are made, the watch installed and the motion solid played.
+    void OnAddedToScene() override;
+    // Out of the scene: the watch uninstalled, the motion solid stopped.
+    void OnRemovedFromScene() override;
+    // The object's AddMotion; a motion that asks for it gets the render
+    // callback, so OnCameraRender runs for every camera.
+    void AddMotion(CMwNod* motion, bool combine) override;
 
     // ---- Mobil operations (slot order) ----
     // A copy through the memory archive whose model is this mobil, in no scene.
     virtual CSceneMobil* Instantiate();
     virtual void CollectSkels(CFastBuffer<CMwNod*>& skels);
+    // The renderer drew the frozen mobil: the watch installed again, the
+    // frozen flag cleared, the motion solid played.
+    virtual void Resume();
+    // The frozen flag set, the motion solid stopped, the watch uninstalled.
+    virtual void Freeze();
+    // Visible for the cameras of the mobil's list; the motion may change it.
+    virtual void OnCameraRender(CHmsCamera* camera, bool* visible);
     // u32 version (1 written), the identifier, then (version 1) the links
     // list. A version above 1 reads nothing more and answers version - 1.
     virtual u32 ArchiveLinks(CClassicArchive& ar);
     // The time base of the mobil's motions: the game clock's frame time.
     virtual const u32& GetTime();
-    // Gives the item the solid unless another item uses it.
+    // Gives the item the solid unless another item uses it; with the item's
+    // own solid or the new one, the motion solid is rebuilt.
     virtual void SetSolid(CPlugSolid* solid);
     // Detaches from the scene, then deletes the mobil whatever its count.
     virtual void Destroy();
+    // Pointer events (the base behaviour; UI controls override them): the
+    // click script of the message handler on OnMouseOver, the selected (4)
+    // and pressed (2) bits of the pointer state, drags moving the corpus.
     virtual void OnMouseEnter(CScenePickEvent* event);
     virtual void OnMouseOver(CScenePickEvent* current, CScenePickEvent* previous);
     virtual void OnMouseLeave(CScenePickEvent* event);
@@ -115,6 +148,8 @@ public:
     virtual void ReadStateNow(CClassicBuffer& stream);
     // Called after Zombie changed.
     virtual void OnZombieChanged();
+    // Whether the motion or the motion solid moves the mobil.
+    virtual bool IsMovedByMotion();
     // A contact of the item's body, through the item's contact callback;
     // the message handlers' contact scripts answer it.
     virtual void OnContact(CHmsContact* contact);
@@ -173,8 +208,10 @@ public:
     // it in timed buffer 135, without installing it.
     void SetScript(CMwCmdScript* script);
     CMwCmdScript* GetScript() const { return m_Script; }
-    void SetMessageHandler(CMwNod* handler);
-    CMwNod* GetMessageHandler() const { return m_MessageHandler; }
+    // Stores the handler (counted); one with a contact script switches the
+    // contact callback on.
+    void SetMessageHandler(CSceneMessageHandler* handler);
+    CSceneMessageHandler* GetMessageHandler() const { return m_MessageHandler; }
     // Sets the item's contact callback to the mobil's OnContact, or clears it.
     void EnableContactCallback(bool enable);
 
@@ -190,22 +227,61 @@ public:
     void SetZombie(bool zombie);
     bool IsZombie() const;
 
+    // ---- Animation and visibility ----
+    // Rebuilds the motion solid (keeping its play state, stopped while the
+    // item is frozen) and the tree lights.
+    void CreateOrRefreshMotionSolid();
+    // The build step alone: the players of the tree's keyed functions.
+    void BuildMotionSolid();
+    // Points the item's wake callback at Resume and makes and installs the
+    // watch the first time.
+    void EnableVisibilityWatch();
+    // The watch's run: freezes a mobil that was not drawn since the last one.
+    void CheckVisibility();
+    // The tree-light pass from the node: lights under visible parts made
+    // (when create is set) and kept, the others removed.
+    void UpdateTreeLights(CPlugTree* node, bool create);
     CMotion* GetMotionSolid() const { return m_MotionSolid; }
+    CMwCmdFastCall* GetVisibilityWatch() const { return m_VisibilityWatch.Get(); }
+
+    // ---- Cameras (plain pointers, not counted) ----
+    // Appends the scene camera unless listed.
+    void AddCamera(CSceneCamera* camera);
+    // Whether a listed scene camera owns the managed-scene camera.
+    bool HasCamera(const CHmsCamera* camera) const;
+    u32 GetCameraCount() const { return m_Cameras.GetCount(); }
+    // Sets or clears the item's render callback (OnCameraRender).
+    void EnableCameraCallback();
+    void DisableCameraCallback();
+
+    // Pressed (2) and selected (4).
+    enum : u32
+    {
+        PointerPressed = 2,
+        PointerSelected = 4,
+    };
+    u32 GetPointerState() const { return m_PointerState; }
 
 private:
     // The links written with the mobil: all but those that follow a tree light.
     void ArchiveLinkList(CClassicArchive& ar);
     static bool FollowsTreeLight(const CSceneObjectLink* link);
+    // A linked object that is in no scene goes into the sector.
+    static void PlaceInSector(CSceneSector* sector, CSceneObject* object);
+    // A player joins the motion solid (a list from the second one on).
+    void JoinMotionSolid(CMotion* player);
     CPlugSolid* GetOrCreateSolid();
     void RemoveObjectLinkAt(u32 index);
 
-    CHmsItem* m_Item;                             // owned
-    CSceneMobil* m_Model = nullptr;               // counted
-    u32 m_PointerState = 0;                       // pressed (2) and selected (4)
-    CSceneMobilMover* m_Mover = nullptr;          // owned
-    CFastBuffer<CSceneObjectLink*> m_ObjectLinks; // counted
-    CMwCmdScript* m_Script = nullptr;             // counted
-    CMwNod* m_MessageHandler = nullptr;           // counted
-    CMotion* m_MotionSolid = nullptr;             // counted
+    CHmsItem* m_Item;                                 // owned
+    CSceneMobil* m_Model = nullptr;                   // counted
+    u32 m_PointerState = 0;                           // pressed (2) and selected (4)
+    CSceneMobilMover* m_Mover = nullptr;              // owned
+    CFastBuffer<CSceneObjectLink*> m_ObjectLinks;     // counted
+    CMwCmdScript* m_Script = nullptr;                 // counted
+    CSceneMessageHandler* m_MessageHandler = nullptr; // counted
+    CMotion* m_MotionSolid = nullptr;                 // counted
+    CMwNodRef<CMwCmdFastCall> m_VisibilityWatch;
+    CFastBuffer<CSceneCamera*> m_Cameras; // not counted
     bool m_IsVisible = true;
 };

@@ -25,6 +25,9 @@ class CSceneObject;
 
 class CSceneObjectLink : public CMwNod
 {
+    // The mobil's tree-light pass compares the node a link holds as it is.
+    friend class CSceneMobil;
+
     MW_DECLARE_CLASS(CSceneObjectLink, 0x0A014000)
     MW_DECLARE_MEMBERS();
     MW_CHUNK_LIST(CMwNod, {ClassId, MwChunk_Read}, {ClassId + 1, MwChunk_ReadWrite})

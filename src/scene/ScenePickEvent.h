@@ -5,6 +5,7 @@
 
 #include "foundation/base/MwTypes.h"
 #include "geometry/GmVec2.h"
+#include "geometry/GmVec3.h"
 
 class CHmsCorpus;
 class CHmsPicker;
@@ -13,6 +14,12 @@ class CSceneSector;
 
 struct CScenePickEvent
 {
+    // The button mask of a drag: bits 1 to 8 translate, 16 to 128 rotate.
+    static constexpr u32 DragTranslateMask = 0x0F;
+    static constexpr u32 DragRotateMask = 0xF0;
+    // The flag word's click bit.
+    static constexpr u32 ClickFlag = 4;
+
     CHmsPicker* m_Picker = nullptr;
     CSceneSector* m_Sector = nullptr; // the sector of the mobil that receives the event
     CHmsCorpus* m_Corpus = nullptr;   // the picked corpus the event is about
@@ -22,4 +29,11 @@ struct CScenePickEvent
     CHmsPicker* m_PickerAgain = nullptr;
     u32 m_Reserved = 0;
     GmVec2 m_CursorDelta = {0.f, 0.f}; // the cursor position minus the previous frame's
+    // Drags: the buttons held, the movement in the scene's space and the
+    // rotation angles (radians, about x, y and z).
+    u32 m_ButtonMask = 0;
+    GmVec3 m_Move3d = {0.f, 0.f, 0.f};
+    f32 m_Angles[3] = {0.f, 0.f, 0.f};
+    // Clicks: the flag word (ClickFlag marks a click).
+    u32 m_ClickFlags = 0;
 };

@@ -1,0 +1,3 @@
+#include "anim/MotionLight.h"
+
+MW_REGISTER_CLASS(CMotionLight, CMotionTrack)

@@ -1,0 +1,3 @@
+#include "anim/MotionTrackTree.h"
+
+MW_REGISTER_CLASS(CMotionTrackTree, CMotionTrack)

@@ -1,0 +1,3 @@
+#include "anim/MotionTrackVisual.h"
+
+MW_REGISTER_CLASS(CMotionTrackVisual, CMotionTrack)

@@ -1,5 +1,6 @@
 #include "control/ControlContainer.h"
 
+#include "control/ControlLayerCommon.h"
 #include "foundation/cmd/MwCmdBufferCore.h"
 #include "geometry/GmBox.h"
 #include "geometry/GmIso4.h"
@@ -14,10 +15,13 @@ CControlContainer::CControlContainer()
 {
     GetFocusCmd()->SetScheme(EMwScheme_Update);
     SetFlag(Flag_Stored | Flag_BoundByPath, false);
+    SetLayer(new CControlLayerCommon);
 }
 
 CControlContainer::~CControlContainer()
 {
+    if (m_Layer)
+        m_Layer->SetContainer(nullptr);
     for (CMwNodRef<CControl>& child : m_Childs)
         if (child->GetParent() == this)
             child->SetParent(nullptr);
@@ -34,13 +38,56 @@ bool CControlContainer::IsSelfOrAncestor(const CControl* control) const
     return false;
 }
 
-bool CControlContainer::AddChild(CControl* child)
+bool CControlContainer::AppendChild(CControl* child)
 {
     if (!child || child->GetParent() || IsSelfOrAncestor(child))
         return false;
     m_Childs.emplace_back(child);
     child->SetParent(this);
     return true;
+}
+
+s32 CControlContainer::EraseChild(CControl* child)
+{
+    const s32 index = GetChildIndex(child);
+    if (index < 0)
+        return -1;
+    CMwNodRef<CControl> keep = child;
+    m_Childs.erase(m_Childs.begin() + index);
+    child->SetParent(nullptr);
+    return index;
+}
+
+bool CControlContainer::AddChild(CControl* child, const GmVec3& position)
+{
+    const size_t before = m_Childs.size();
+    if (m_Layer && m_Layer->IsKindOf(CControlLayerCommon::ClassId))
+    {
+        GmIso4 placement;
+        placement.SetIdentity();
+        placement.SetTranslation(position);
+        static_cast<CControlLayerCommon*>(m_Layer.Get())->AddChildWithFormat(child, placement);
+    }
+    else if (m_Layer)
+        m_Layer->AddChild(child);
+    else
+        AppendChild(child);
+    return m_Childs.size() > before;
+}
+
+bool CControlContainer::AddChild(CControl* child)
+{
+    return AddChild(child, GmVec3{0.f, 0.f, 0.f});
+}
+
+void CControlContainer::SetLayer(CControlLayer* layer)
+{
+    CMwNodRef<CControlLayer> old = std::move(m_Layer);
+    m_Layer = layer;
+    if (old && old.Get() != layer)
+        old->SetContainer(nullptr);
+    if (layer)
+        layer->SetContainer(this);
 }
 
 s32 CControlContainer::GetChildIndex(const CControl* child) const
@@ -55,14 +102,12 @@ s32 CControlContainer::RemoveChild(CControl* child)
 {
     if (!child)
         return -1;
+    CMwNodRef<CControl> keep = child;
     if (child->GetSector())
         child->Detach();
-    const s32 index = GetChildIndex(child);
+    const s32 index = m_Layer ? m_Layer->RemoveChild(child) : EraseChild(child);
     if (index < 0)
         return -1;
-    CMwNodRef<CControl> keep = child;
-    m_Childs.erase(m_Childs.begin() + index);
-    child->SetParent(nullptr);
     if (m_FocusIndex >= index)
         --m_FocusIndex;
     return index;
@@ -79,6 +124,8 @@ void CControlContainer::MoveChild(u32 from, u32 to)
 {
     if (from == to || from >= m_Childs.size())
         return;
+    if (m_Layer)
+        m_Layer->MoveChild(from, to);
     CMwNodRef<CControl> child = std::move(m_Childs[from]);
     m_Childs.erase(m_Childs.begin() + from);
     if (to >= m_Childs.size())
@@ -252,7 +299,8 @@ void CControlContainer::RequestLayout()
 {
     if (GetParent())
         GetParent()->RequestLayout();
-    // The layer's placement pass comes with the layers.
+    if (m_Layer)
+        m_Layer->DoLayout(true);
 }
 
 void CControlContainer::OnLayoutDone() {}
@@ -266,7 +314,21 @@ void CControlContainer::UpdateLayout()
     identity.SetIdentity();
     for (u32 i = 0; i < m_Childs.size(); ++i)
         sector->AddMobil(m_Childs[i].Get(), identity);
-    // The layer's placement pass comes with the layers.
+    if (m_Layer)
+        m_Layer->DoLayout(true);
+}
+
+void CControlContainer::SetLocation(const GmIso4& location, CSceneSector* sector)
+{
+    CControl::SetLocation(location, sector);
+    if (m_Layer)
+        m_Layer->DoLayout(true);
+}
+
+void CControlContainer::OnDrag(CScenePickEvent*)
+{
+    if (m_Layer)
+        m_Layer->DoLayout(true);
 }
 
 void CControlContainer::InsertChildToy(CControl* child, const GmIso4& placement)

@@ -8,9 +8,12 @@
 #pragma once
 
 #include "control/Control.h"
+#include "control/ControlLayer.h"
 #include "foundation/base/FastString.h"
 
 #include <vector>
+
+struct GmVec3;
 
 class CControlContainer : public CControl
 {
@@ -43,6 +46,10 @@ public:
     void OnAddedToScene() override;
     // The toy's leaving, then every child detached from the scene.
     void OnRemovedFromScene() override;
+    // Moves the container, then lays the children out again (nested).
+    void SetLocation(const GmIso4& location, CSceneSector* sector = nullptr) override;
+    // The cursor drags the container: the children are laid out (nested).
+    void OnDrag(CScenePickEvent* event) override;
 
     // ---- Container operations (slot order) ----
     // Puts every child into the container's sector (only while it has one).
@@ -70,10 +77,19 @@ public:
     virtual void MoveChild(u32 from, u32 to);
 
     // ---- Children ----
-    // Appends a child: counted, with this container as its Parent. A
-    // control that already has a parent, or is this container or one of its
-    // ancestors, is refused (false).
+    // Adds a child through the layer: a CControlLayerCommon (or derived)
+    // takes it with a placement of the identity rotation at the position;
+    // another layer appends it as it is. Answers whether it was added.
+    bool AddChild(CControl* child, const GmVec3& position);
+    // AddChild at the origin.
     bool AddChild(CControl* child);
+    // The layers' own steps on Childs. AppendChild: a child counted, with
+    // this container as its Parent; a control that already has a parent, or
+    // is this container or one of its ancestors, is refused (false).
+    // EraseChild: the child taken out of Childs, its Parent cleared and its
+    // reference dropped; answers its former index or -1.
+    bool AppendChild(CControl* child);
+    s32 EraseChild(CControl* child);
     void RemoveAllChilds();
     u32 GetChildCount() const { return static_cast<u32>(m_Childs.size()); }
     CControl* GetChild(u32 index) const { return m_Childs[index].Get(); }
@@ -81,6 +97,12 @@ public:
     s32 GetFocusIndex() const { return m_FocusIndex; }
     // Whether the control is this container or one of its ancestors.
     bool IsSelfOrAncestor(const CControl* control) const;
+
+    // ---- Layer ----
+    // Takes the layer (counted) and gives it this container; the old one is
+    // given no container and released.
+    void SetLayer(CControlLayer* layer);
+    CControlLayer* GetLayer() const { return m_Layer.Get(); }
 
     // ---- Create script ----
     // Counted, with this container as its this node; none also clears
@@ -102,6 +124,7 @@ public:
 
 private:
     s32 m_FocusIndex = -1;
+    CMwNodRef<CControlLayer> m_Layer;
     std::vector<CMwNodRef<CControl>> m_Childs;
     bool m_UseScript = false;
     CMwNodRef<CMwCmdBlockMain> m_CreateScript;

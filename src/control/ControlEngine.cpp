@@ -1,6 +1,8 @@
 #include "control/ControlEngine.h"
 
 #include "control/ControlContainer.h"
+#include "control/ControlLayerCommon.h"
+#include "control/ControlLayoutFormat.h"
 
 #include <iterator>
 
@@ -23,7 +25,7 @@ namespace
 // CControlEffect are abstract; CControlTree only comes from its own record.
 constexpr SMwFactoryEntry s_FactoryTable[] = {
     MW_CONTROL_SERVED(CControlContainer),
-    MW_CONTROL_LATER(0x07004000, "CControlLayerCommon"),
+    MW_CONTROL_SERVED(CControlLayerCommon),
     MW_CONTROL_LATER(0x07006000, "CControlLabel"),
     MW_CONTROL_LATER(0x07007000, "CControlButton"),
     MW_CONTROL_LATER(0x07008000, "CControlCheck"),
@@ -37,7 +39,7 @@ constexpr SMwFactoryEntry s_FactoryTable[] = {
     MW_CONTROL_LATER(0x07011000, "CControlTab"),
     MW_CONTROL_LATER(0x07012000, "CControlLayerTab"),
     MW_CONTROL_LATER(0x07013000, "CControlOverlay"),
-    MW_CONTROL_LATER(0x07014000, "CControlLayoutFormat"),
+    MW_CONTROL_SERVED(CControlLayoutFormat),
     MW_CONTROL_LATER(0x07015000, "CControlFocusGroup"),
     MW_CONTROL_LATER(0x07016000, "CControlGridLabel"),
 };

@@ -160,6 +160,8 @@ const SExpectedClass s_OtherClasses[] = {
     {0x0A100000, "CSceneToyBoat", 0x0A012000},
     {0x07001000, "CControl", 0x0A012000},
     {0x07002000, "CControlContainer", 0x07001000},
+    {0x07005000, "CControlEffect", 0x01001000},
+    {0x07015000, "CControlFocusGroup", 0x01001000},
     {0x10001000, "CAudioPort", 0x01001000},
     {0x03008000, "CGameNod", 0x01001000},
     {0x03004000, "CGameProcess", 0x01093000},

@@ -942,6 +942,18 @@ const char* TextOf(const CFastString* text)
 {
     return text && text->GetText() ? text->GetText() : "";
 }
+// The binding procedures end with Nod and Stack: nothing with no Nod;
+// otherwise the control is bound to that member.
+void RunBoundProcedure(CControlContainer& container, CProcArgs& args, const SPlaced& placed,
+                       CControl* (CControlContainer::*make)())
+{
+    CMwNod* nod = args.NodValue(CMwNod::ClassId);
+    const CFastString* stack = args.String();
+    if (!nod)
+        return;
+    RunAddProcedure(container, args, placed, make,
+                    [&](CControl& control) { control.BindMember(nod, TextOf(stack)); });
+}
 } // namespace
 
 // The label, font and size of the text controls are given by their own
@@ -965,12 +977,7 @@ void CControlContainer::ProcAddButtonStack(CMwMemberPath* path)
     args.String();
     args.NodValue(CPlugFont::ClassId);
     args.Real();
-    CMwNod* nod = args.NodValue(CMwNod::ClassId);
-    const CFastString* stack = args.String();
-    if (!nod)
-        return;
-    RunAddProcedure(*this, args, placed, &CControlContainer::NewButton,
-                    [&](CControl& control) { control.BindMember(nod, TextOf(stack)); });
+    RunBoundProcedure(*this, args, placed, &CControlContainer::NewButton);
 }
 
 void CControlContainer::ProcAddLabel(CMwMemberPath* path)
@@ -988,41 +995,25 @@ void CControlContainer::ProcAddCheck(CMwMemberPath* path)
     CProcArgs args(path);
     const SPlaced placed = TakePlaced(args);
     args.Real();
-    CMwNod* nod = args.NodValue(CMwNod::ClassId);
-    const CFastString* stack = args.String();
-    if (!nod)
-        return;
-    RunAddProcedure(*this, args, placed, &CControlContainer::NewCheck,
-                    [&](CControl& control) { control.BindMember(nod, TextOf(stack)); });
+    RunBoundProcedure(*this, args, placed, &CControlContainer::NewCheck);
 }
 
-namespace
-{
-// Entry and enum: Font, Size, Nod, Stack after the placement.
-template <class Make>
-void AddFontBound(CControlContainer& container, CMwMemberPath* path, Make make)
+void CControlContainer::ProcAddEntry(CMwMemberPath* path)
 {
     CProcArgs args(path);
     const SPlaced placed = TakePlaced(args);
     args.NodValue(CPlugFont::ClassId);
     args.Real();
-    CMwNod* nod = args.NodValue(CMwNod::ClassId);
-    const CFastString* stack = args.String();
-    if (!nod)
-        return;
-    RunAddProcedure(container, args, placed, make,
-                    [&](CControl& control) { control.BindMember(nod, TextOf(stack)); });
-}
-} // namespace
-
-void CControlContainer::ProcAddEntry(CMwMemberPath* path)
-{
-    AddFontBound(*this, path, &CControlContainer::NewEntry);
+    RunBoundProcedure(*this, args, placed, &CControlContainer::NewEntry);
 }
 
 void CControlContainer::ProcAddEnum(CMwMemberPath* path)
 {
-    AddFontBound(*this, path, &CControlContainer::NewEnum);
+    CProcArgs args(path);
+    const SPlaced placed = TakePlaced(args);
+    args.NodValue(CPlugFont::ClassId);
+    args.Real();
+    RunBoundProcedure(*this, args, placed, &CControlContainer::NewEnum);
 }
 
 void CControlContainer::ProcAddSlider(CMwMemberPath* path)
@@ -1031,12 +1022,7 @@ void CControlContainer::ProcAddSlider(CMwMemberPath* path)
     const SPlaced placed = TakePlaced(args);
     args.Real();
     args.Real();
-    CMwNod* nod = args.NodValue(CMwNod::ClassId);
-    const CFastString* stack = args.String();
-    if (!nod)
-        return;
-    RunAddProcedure(*this, args, placed, &CControlContainer::NewSlider,
-                    [&](CControl& control) { control.BindMember(nod, TextOf(stack)); });
+    RunBoundProcedure(*this, args, placed, &CControlContainer::NewSlider);
 }
 
 void CControlContainer::ProcAddOverlay(CMwMemberPath* path)

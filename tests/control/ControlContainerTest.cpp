@@ -137,6 +137,22 @@ std::string IdName(CMwNod& nod)
     return name.GetText() ? name.GetText() : "";
 }
 
+// A saved root container (text archive) rewritten in the older chunk forms:
+// its children chunk as the first form (count, children, layer) and its text
+// table in a chunk of its own. Empty when the file is not as expected.
+std::string ToOlderChunks(const std::string& file)
+{
+    const std::string head = "7002002\r\nFalse\r\n4294967295\r\n";
+    const size_t chunk = file.find(head);
+    const size_t table = file.rfind("\r\n9052000\r\n");
+    if (chunk == std::string::npos || table == std::string::npos || table < chunk)
+        return "";
+    const size_t tableRef = file.rfind("\r\n", table - 1) + 2;
+    std::string older = file;
+    older.insert(tableRef, "7002001\r\n");
+    older.replace(chunk, head.size(), "7002000\r\n");
+    return older;
+}
 } // namespace
 
 TEST_F(ControlContainerTest, ConstructionMembersAndChunks)
@@ -504,4 +520,33 @@ TEST_F(ControlContainerTest, BrokenMenuFilesFailTheRead)
         bytes.replace(c.m_At, lineAt(c.m_At).size(), c.m_Line);
         EXPECT_EQ(Load(bytes).Get(), nullptr) << c.m_Name;
     }
+}
+
+// The older forms: children and layer in one chunk, the text table in
+// another, read and followed at once by the texts' restoration.
+TEST_F(ControlContainerTest, OlderChunkFormsRead)
+{
+    CMwNodRef<CControlContainer> root = new CControlContainer;
+    CTextControl* text = new CTextControl;
+    text->m_Text = "kept in the table";
+    ASSERT_TRUE(root->AddChild(text, GmVec3{0.f, 1.f, 0.f}));
+    const std::string older = ToOlderChunks(Save(*root));
+    ASSERT_FALSE(older.empty());
+    CMwNodRef<CMwNod> loaded = Load(older);
+    ASSERT_NE(loaded.Get(), nullptr);
+    auto* read = static_cast<CControlContainer*>(loaded.Get());
+    ASSERT_EQ(read->GetChildCount(), 1u);
+    EXPECT_EQ(read->GetChild(0)->GetParent(), read);
+    EXPECT_EQ(static_cast<CTextControl*>(read->GetChild(0))->m_Text, "kept in the table");
+    const auto* layer = static_cast<CControlLayerCommon*>(read->GetLayer());
+    ASSERT_EQ(layer->GetPlacements().size(), 1u);
+    EXPECT_EQ(layer->GetPlacements()[0].m_Trans.y, 1.f);
+
+    // The same form with a container child is a seed of the fuzz target.
+    CMwNodRef<CControlContainer> seed = new CControlContainer;
+    ASSERT_TRUE(seed->AddChild(new CControlContainer));
+    const std::string seedBytes = ToOlderChunks(Save(*seed));
+    ASSERT_FALSE(seedBytes.empty());
+    ASSERT_NE(Load(seedBytes).Get(), nullptr);
+    WriteKnvReadSeedBytes("control_container_older_chunks", seedBytes);
 }

@@ -7,6 +7,7 @@
 #include "control/ControlEngine.h"
 #include "control/ControlLayerCommon.h"
 #include "control/ControlLayoutFormat.h"
+#include "foundation/MwMemberTestUtil.h"
 #include "foundation/base/ClassicArchive.h"
 #include "foundation/base/ClassicBufferMemory.h"
 #include "geometry/GmBox.h"
@@ -63,6 +64,13 @@ protected:
         control->SetIdName(name);
         return control;
     }
+    // A box added to the parent at a position.
+    CBoxControl* AddBox(CControlContainer* parent, const char* name, f32 width, const GmVec3& at)
+    {
+        CBoxControl* box = Box(name, width);
+        EXPECT_TRUE(parent->AddChild(box, at)) << name;
+        return box;
+    }
     CCountingContainer* Container()
     {
         auto* container = new CCountingContainer;
@@ -98,13 +106,6 @@ protected:
 }
 #define EXPECT_AT(control, x, y) EXPECT_TRUE(IsAt(control, x, y))
 
-u32 WriteMember(CMwNod& nod, u32 memberId, const void* value)
-{
-    CMwMemberPath path;
-    path.SetFromMemberIds({memberId});
-    path.ResetCursor();
-    return nod.ParamSet(&path, value);
-}
 } // namespace
 
 TEST_F(ControlLayerTest, ClassesMembersChunksAndTheEngine)
@@ -148,9 +149,8 @@ TEST_F(ControlLayerTest, ThePlainAddOfACommonLayerAddsNothingWhileTheBaseAppends
     CMwNodRef<CControlLayer> old = root->GetLayer();
     root->SetLayer(new CPlainLayer);
     EXPECT_EQ(old->GetContainer(), nullptr) << "the old layer lets the container go";
-    CBoxControl* b = Box("B", 2);
     ASSERT_TRUE(root->AddChild(a, V(1, 0)));
-    ASSERT_TRUE(root->AddChild(b, V(2, 0)));
+    CBoxControl* b = AddBox(root, "B", 2, V(2, 0));
     EXPECT_EQ(a->GetParent(), root);
     root->MoveChild(0, 1);
     EXPECT_EQ(root->GetChild(0), b);
@@ -162,10 +162,8 @@ TEST_F(ControlLayerTest, ThePlainAddOfACommonLayerAddsNothingWhileTheBaseAppends
 TEST_F(ControlLayerTest, IndexModePlacesEachChildAfterTheContainersLocation)
 {
     CCountingContainer* root = Container();
-    CBoxControl* a = Box("A", 2);
-    CBoxControl* b = Box("B", 2);
-    ASSERT_TRUE(root->AddChild(a, V(1, 2)));
-    ASSERT_TRUE(root->AddChild(b, V(-3, 0)));
+    CBoxControl* a = AddBox(root, "A", 2, V(1, 2));
+    CBoxControl* b = AddBox(root, "B", 2, V(-3, 0));
     ASSERT_EQ(LayerOf(root).GetPlacements().size(), 2u);
 
     // Turned a quarter about z (rows (0, -1, 0), (1, 0, 0), (0, 0, 1)): the
@@ -187,24 +185,20 @@ TEST_F(ControlLayerTest, IndexModePlacesEachChildAfterTheContainersLocation)
 
     root->RequestLayout();
     EXPECT_EQ(root->m_LayoutsDone, 0u);
-    EXPECT_EQ(WriteMember(LayerOf(root), CControlLayerCommon::MemberDoLayout, nullptr), MwParam_Ok);
+    EXPECT_EQ(MemberSet(LayerOf(root), CControlLayerCommon::MemberDoLayout, nullptr), MwParam_Ok);
     EXPECT_EQ(root->m_LayoutsDone, 1u) << "the DoLayout action is a top-level layout";
 
     // A child added while the container is in the scene goes in at once.
-    CBoxControl* c = Box("C", 2);
-    ASSERT_TRUE(root->AddChild(c, V(0, -1)));
+    CBoxControl* c = AddBox(root, "C", 2, V(0, -1));
     EXPECT_EQ(c->GetSector(), m_Sector);
 }
 
 TEST_F(ControlLayerTest, RemovingAndMovingKeepEachChildsOwnPlacement)
 {
     CCountingContainer* root = Container();
-    CBoxControl* a = Box("A", 1);
-    CBoxControl* b = Box("B", 1);
-    CBoxControl* c = Box("C", 1);
-    root->AddChild(a, V(1, 0));
-    root->AddChild(b, V(2, 0));
-    root->AddChild(c, V(3, 0));
+    CBoxControl* a = AddBox(root, "A", 1, V(1, 0));
+    CBoxControl* b = AddBox(root, "B", 1, V(2, 0));
+    CBoxControl* c = AddBox(root, "C", 1, V(3, 0));
     m_Sector->AddMobil(root, SceneAt(0, 0, 0));
 
     EXPECT_EQ(root->RemoveChild(a), 0);
@@ -229,14 +223,11 @@ TEST_F(ControlLayerTest, RemovingAndMovingKeepEachChildsOwnPlacement)
 TEST_F(ControlLayerTest, FewerPlacementsThanChildrenPlaceNothingUntilTheCountsMatch)
 {
     CCountingContainer* root = Container();
-    CBoxControl* a = Box("A", 2);
-    CBoxControl* b = Box("B", 4);
+    CBoxControl* a = AddBox(root, "A", 2, V(0, 0));
+    CBoxControl* b = AddBox(root, "B", 4, V(0, 0));
     CCountingContainer* inner = Container();
-    CBoxControl* deep = Box("Deep", 1);
-    root->AddChild(a, V(0, 0));
-    root->AddChild(b, V(0, 0));
+    CBoxControl* deep = AddBox(inner, "Deep", 1, V(1, 0));
     root->AddChild(inner, V(0, 0));
-    inner->AddChild(deep, V(1, 0));
     m_Sector->AddMobil(root, SceneAt(0, 0, 0));
     CControl* both[] = {a, b};
     ASSERT_NE(LayerOf(root).AddFormat(both, CControlLayoutFormat::Format_AlignMin, false), nullptr);
@@ -290,12 +281,9 @@ TEST_F(ControlLayerTest, NameModeRecordsOnlyAssignedIdsAndLeavesOthersWhereTheyA
 {
     CCountingContainer* root = Container();
     LayerOf(root).SetById(true);
-    CBoxControl* a = Box("A", 2);
-    CBoxControl* unnamed = Box(nullptr, 2);
-    CBoxControl* again = Box("A", 6);
-    root->AddChild(a, V(1, 0));
-    root->AddChild(unnamed, V(2, 0));
-    root->AddChild(again, V(3, 0));
+    CBoxControl* a = AddBox(root, "A", 2, V(1, 0));
+    CBoxControl* unnamed = AddBox(root, nullptr, 2, V(2, 0));
+    CBoxControl* again = AddBox(root, "A", 6, V(3, 0));
     EXPECT_EQ(root->GetChildCount(), 3u);
     ASSERT_EQ(LayerOf(root).GetNamedPlacements().size(), 1u) << "one record per assigned id";
     EXPECT_EQ(LayerOf(root).GetNamedPlacements()[0].m_Id, MwId::CreateFromName("A"));
@@ -333,12 +321,9 @@ TEST_F(ControlLayerTest, AlignmentOnXMovesAllButTheFirstByTheirEdgesDifference)
     for (const SCase& test : cases)
     {
         CCountingContainer* root = Container();
-        CBoxControl* a = Box("A", 2);
-        CBoxControl* b = Box("B", 4);
-        CBoxControl* c = Box("C", 6);
-        root->AddChild(a, V(0, 0));
-        root->AddChild(b, V(5, 1));
-        root->AddChild(c, V(-3, 2));
+        CBoxControl* a = AddBox(root, "A", 2, V(0, 0));
+        CBoxControl* b = AddBox(root, "B", 4, V(5, 1));
+        CBoxControl* c = AddBox(root, "C", 6, V(-3, 2));
         m_Sector->AddMobil(root, SceneAt(0, 0, 0));
 
         CControl* controls[] = {a, b, c};
@@ -359,11 +344,9 @@ TEST_F(ControlLayerTest, AlignmentFindsControlsInsideSubContainers)
 {
     CCountingContainer* root = Container();
     CCountingContainer* inner = Container();
-    CBoxControl* a = Box("A", 2);
-    CBoxControl* deep = Box("Deep", 2);
-    root->AddChild(a, V(0, 4));
+    CBoxControl* a = AddBox(root, "A", 2, V(0, 4));
+    CBoxControl* deep = AddBox(inner, "Deep", 2, V(3, 0));
     root->AddChild(inner, V(0, 0));
-    inner->AddChild(deep, V(3, 0));
     m_Sector->AddMobil(root, SceneAt(0, 0, 0));
     CControl* controls[] = {a, deep};
     ASSERT_NE(LayerOf(root).AddFormat(controls, CControlLayoutFormat::Format_AlignCenter, true), nullptr);
@@ -375,12 +358,9 @@ TEST_F(ControlLayerTest, SpacingNeedsThreeControlsAndMovesEachBoxWithItsControl)
 {
     using F = CControlLayoutFormat;
     CCountingContainer* root = Container();
-    CBoxControl* a = Box("A", 1);
-    CBoxControl* b = Box("B", 1);
-    CBoxControl* c = Box("C", 1);
-    root->AddChild(a, V(0, 0));
-    root->AddChild(b, V(0, -2));
-    root->AddChild(c, V(0, -10));
+    CBoxControl* a = AddBox(root, "A", 1, V(0, 0));
+    CBoxControl* b = AddBox(root, "B", 1, V(0, -2));
+    CBoxControl* c = AddBox(root, "C", 1, V(0, -10));
     m_Sector->AddMobil(root, SceneAt(0, 0, 0));
 
     CControl* two[] = {a, b};
@@ -404,14 +384,10 @@ TEST_F(ControlLayerTest, SpacingNeedsThreeControlsAndMovesEachBoxWithItsControl)
     // Unequal widths along x: each step is measured from the previous box
     // as moved. A (2) at 0, B (2) at 3, C (4) at 10, D (2) at 20.
     CCountingContainer* row = Container();
-    CBoxControl* p = Box("P", 2);
-    CBoxControl* q = Box("Q", 2);
-    CBoxControl* r = Box("R", 4);
-    CBoxControl* s = Box("S", 2);
-    row->AddChild(p, V(0, 0));
-    row->AddChild(q, V(3, 0));
-    row->AddChild(r, V(10, 0));
-    row->AddChild(s, V(20, 0));
+    CBoxControl* p = AddBox(row, "P", 2, V(0, 0));
+    CBoxControl* q = AddBox(row, "Q", 2, V(3, 0));
+    CBoxControl* r = AddBox(row, "R", 4, V(10, 0));
+    CBoxControl* s = AddBox(row, "S", 2, V(20, 0));
     m_Sector->AddMobil(row, SceneAt(0, 0, 0));
     CControl* four[] = {p, q, r, s};
     ASSERT_NE(LayerOf(row).AddFormat(four, F::Format_SpaceX | F::Format_SpaceY, true), nullptr);
@@ -565,10 +541,8 @@ TEST_F(ControlLayerTest, PlacementsAreRawLittleEndianEvenInTextArchives)
 TEST_F(ControlLayerTest, LayersAndFormatsComeBackFromAFile)
 {
     CCountingContainer* root = Container();
-    CBoxControl* a = Box("A", 2);
-    CBoxControl* b = Box("B", 2);
-    root->AddChild(a, V(1, 2));
-    root->AddChild(b, V(3, 4));
+    CBoxControl* a = AddBox(root, "A", 2, V(1, 2));
+    CBoxControl* b = AddBox(root, "B", 2, V(3, 4));
     CControl* both[] = {a, b};
     LayerOf(root).AddFormat(
         both, CControlLayoutFormat::Format_AlignCenter | CControlLayoutFormat::Format_AxisX, false);

@@ -220,7 +220,6 @@ s32 CControlContainer::RemoveChild(CControl* child)
 {
     if (!child)
         return -1;
-    CMwNodRef<CControl> keep = child;
     if (child->GetSector())
         child->Detach();
     const s32 index = m_Layer ? m_Layer->RemoveChild(child) : EraseChild(child);

@@ -19,11 +19,11 @@ void CControlLayer::AddChild(CControl* control)
 
 s32 CControlLayer::RemoveChild(CControl* control)
 {
-    if (!m_Container || !control)
+    if (!m_Container || m_Container->GetChildIndex(control) < 0)
         return -1;
-    CMwNodRef<CControl> keep = control;
+    CMwNodRef<CControl> keep = control; // until it has left its scene
     const s32 index = m_Container->EraseChild(control);
-    if (index >= 0 && control->GetSector())
+    if (control->GetSector())
         control->Detach();
     return index;
 }

@@ -218,9 +218,9 @@ void CControlLayerCommon::GetBox(GmBox& out)
 
 void CControlLayerCommon::DoLayout(bool nested)
 {
-    if (!m_Container)
+    CControlContainer* container = m_Container;
+    if (!container)
         return;
-    CMwNodRef<CControlContainer> container = m_Container;
     GmIso4 frame = GmIso4Identity;
     if (const GmIso4* location = container->GetLocation(nullptr))
         frame = *location;

@@ -7,6 +7,7 @@
 #include "control/Control.h"
 #include "control/ControlEffect.h"
 #include "control/ControlFocusGroup.h"
+#include "control/ControlLayer.h"
 #include "control/ControlLayerCommon.h"
 #include "control/ControlLayoutFormat.h"
 #include "control/ControlTestUtil.h"
@@ -22,6 +23,7 @@
 
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 // A registered text control, so that menu archives can hold it.
@@ -64,13 +66,24 @@ public:
     u32 m_Stops = 0;
 };
 
+// A layer that records which container it lays out and how.
+class CRecordingLayer : public CControlLayer
+{
+public:
+    explicit CRecordingLayer(std::vector<std::string>& log, const char* name) : m_Log(log), m_Name(name) {}
+    void DoLayout(bool nested) override { m_Log.push_back(m_Name + (nested ? " nested" : " top")); }
+
+    std::vector<std::string>& m_Log;
+    std::string m_Name;
+};
+
 class ControlContainerTest : public CSceneFixture
 {
 protected:
-    template <class T = CTestControl>
-    T* Make()
+    template <class T = CTestControl, class... Args>
+    T* Make(Args&&... args)
     {
-        T* nod = new T;
+        T* nod = new T(std::forward<Args>(args)...);
         m_Held.emplace_back(nod);
         return nod;
     }
@@ -549,4 +562,33 @@ TEST_F(ControlContainerTest, OlderChunkFormsRead)
     ASSERT_FALSE(seedBytes.empty());
     ASSERT_NE(Load(seedBytes).Get(), nullptr);
     WriteKnvReadSeedBytes("control_container_older_chunks", seedBytes);
+}
+
+// A layout request on a deep container lays out the outermost first; moving
+// or dragging a container lays out its own children (nested).
+TEST_F(ControlContainerTest, LayoutRequestsRunOutermostFirst)
+{
+    std::vector<std::string> log;
+    CControlContainer* root = Make<CControlContainer>();
+    CControlContainer* middle = Make<CControlContainer>();
+    CControlContainer* inner = Make<CControlContainer>();
+    ASSERT_TRUE(root->AddChild(middle));
+    ASSERT_TRUE(middle->AddChild(inner));
+    CMwNod* layers[3] = {};
+    const char* names[] = {"root", "middle", "inner"};
+    CControlContainer* containers[] = {root, middle, inner};
+    for (u32 i = 0; i < 3; ++i)
+    {
+        layers[i] = Make<CRecordingLayer>(log, names[i]);
+        // Through the Layer member, as a file or a script would.
+        ASSERT_EQ(Set(*containers[i], {M(CControlContainer::MemberLayer)}, &layers[i]), MwParam_Ok);
+        EXPECT_EQ(containers[i]->GetLayer()->GetContainer(), containers[i]);
+    }
+    inner->RequestLayout();
+    EXPECT_EQ(log, (std::vector<std::string>{"root nested", "middle nested", "inner nested"}));
+
+    log.clear();
+    middle->SetLocation(SceneAt(1, 0, 0));
+    middle->OnDrag(nullptr);
+    EXPECT_EQ(log, (std::vector<std::string>{"middle nested", "middle nested"}));
 }

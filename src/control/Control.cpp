@@ -1,7 +1,9 @@
 #include "control/Control.h"
 
 #include "audio/PlugSound.h"
+#include "control/ControlClassIds.h"
 #include "control/ControlContainer.h"
+#include "control/ControlEffect.h"
 #include "control/ControlKeys.h"
 #include "foundation/base/ClassicArchive.h"
 #include "foundation/base/Log.h"
@@ -248,6 +250,13 @@ void CControl::ArchiveScript(CClassicArchive& ar, CMwNodRef<CMwCmdBlockMain>& sl
         StoreScript(slot, script.Get());
 }
 
+void CControl::ArchiveEffect(CClassicArchive& ar, CMwNodRef<CControlEffect>& slot)
+{
+    ArchiveRefOfClass(ar, slot, CControlEffect::ClassId);
+    if (!ar.IsWriting() && slot)
+        slot->Attach(this);
+}
+
 void CControl::ArchiveControl(CClassicArchive& ar, u32 chunkId)
 {
     const u32 version = chunkId - ClassId;
@@ -273,10 +282,11 @@ void CControl::ArchiveControl(CClassicArchive& ar, u32 chunkId)
         GxArchiveRawWord(ar, m_Flags);
         ArchiveItem(ar);
     }
+    // The parent read is not kept: the container that holds this control
+    // sets it when it reads its children, so a file cannot name a parent
+    // that does not hold the control.
     CMwNod* parent = m_Parent;
     CSystemNodArchive::ArchiveNodRefOfClass(ar, parent, CControlContainer::ClassId);
-    if (!ar.IsWriting())
-        m_Parent = static_cast<CControlContainer*>(parent);
     if (HasFlag(Flag_BoundByPath))
     {
         m_MemberPath.Archive(ar);
@@ -293,9 +303,9 @@ void CControl::ArchiveControl(CClassicArchive& ar, u32 chunkId)
     if (!ar.IsWriting())
         m_Nod = nod;
     ArchiveRefOfClass(ar, m_FocusSound, CPlugSound::ClassId);
-    ArchiveRefOfClass(ar, m_FocusEffect, CMwNod::ClassId);
+    ArchiveEffect(ar, m_FocusEffect);
     if (version >= 7)
-        ArchiveRefOfClass(ar, m_SecondEffect, CMwNod::ClassId);
+        ArchiveEffect(ar, m_SecondEffect);
     if (version >= 3)
     {
         ArchiveScript(ar, m_FocusGainedScript);
@@ -380,6 +390,8 @@ void CControl::OnFocusGained()
         m_FocusSound->SetIsLooping(false);
         PlaySound(m_FocusSound.Get());
     }
+    if (m_FocusEffect)
+        m_FocusEffect->Start();
     RunScript(m_FocusGainedScript.Get());
 }
 
@@ -390,11 +402,15 @@ void CControl::OnFocusLost()
     m_FocusCmd->Uninstall();
     if (HasFlag(Flag_BoundByPath) && m_Mechs.IsActive())
         m_RefreshCmd->Install();
+    if (m_FocusEffect && m_FocusEffect->IsActive())
+        m_FocusEffect->Stop();
     RunScript(m_FocusLostScript.Get());
 }
 
 void CControl::UpdateFocused()
 {
+    if (m_FocusEffect)
+        m_FocusEffect->Update();
     if (HasFlag(Flag_Pressed) || CControlKeys::TakeEnter())
     {
         SetFlag(Flag_Pressed, false);
@@ -555,6 +571,13 @@ void CControl::SetFocusSound(CPlugSound* sound)
     m_FocusSound = sound;
 }
 
+void CControl::SetFocusEffect(CControlEffect* effect)
+{
+    m_FocusEffect = effect;
+    if (effect)
+        effect->Attach(this);
+}
+
 // ---------------------------------------------------------------------------
 // Binding and the guarded member access
 
@@ -652,6 +675,35 @@ bool CControl::GetValue(CMwValueHolder* out)
     return result == MwParam_Ok;
 }
 
+namespace
+{
+// The control class that shows a member of a parameter type code.
+u32 ControlClassOfType(u32 typeCode)
+{
+    switch (typeCode)
+    {
+    case EMwType_Action:
+        return ControlClassId::Button;
+    case EMwType_Bool:
+        return ControlClassId::Check;
+    case EMwType_Class:
+        return ControlClassId::Tree;
+    case EMwType_Enum:
+        return ControlClassId::Enum;
+    case EMwType_Integer:
+    case EMwType_Natural:
+    case EMwType_Real:
+        return ControlClassId::Entry;
+    case EMwType_IntegerRange:
+    case EMwType_NaturalRange:
+    case EMwType_RealRange:
+        return ControlClassId::Slider;
+    default:
+        return ControlClassId::List;
+    }
+}
+} // namespace
+
 CControl* CControl::CreateControl(CMwNod* nod, CMwMemberPath* path)
 {
     if (!nod)
@@ -685,7 +737,19 @@ CControl* CControl::CreateControl(CMwNod* nod, CMwMemberPath* path)
         LogWarning("Param type not supported");
         return nullptr;
     }
-    // The leaf control classes (buttons, checks, trees, enums, entries,
-    // sliders, lists) are not part of this engine yet: nothing is made.
-    return nullptr;
+    CControl* control = NewOfClass(ControlClassOfType(typeCode));
+    if (!control)
+        return nullptr;
+    control->m_Nod = nod;
+    control->m_MemberPath.CopyFrom(*path);
+    control->m_MemberPath.ResetCursor();
+    return control;
+}
+
+CControl* CControl::NewOfClass(u32 classId)
+{
+    const CMwClassInfo* info = CMwClassRegistry::Global().Find(classId);
+    if (!info || info->m_ClassId != classId || !info->m_Factory || !info->IsKindOf(ClassId))
+        return nullptr;
+    return static_cast<CControl*>(info->m_Factory());
 }

@@ -16,6 +16,7 @@
 #include "scene/SceneToy.h"
 
 class CControlContainer;
+class CControlEffect;
 class CMwCmdBlockMain;
 struct CMwValueHolder;
 class CPlugSound;
@@ -123,6 +124,9 @@ public:
     // A control suited to the member at the end of the path, bound to the
     // node through a copy of the path; none (with a log line) otherwise.
     static CControl* CreateControl(CMwNod* nod, CMwMemberPath* path);
+    // A new control of a class id when that class is linked in and is a
+    // control (reference count 0); none otherwise.
+    static CControl* NewOfClass(u32 classId);
 
     void Create2D();
     void Create3D();
@@ -149,6 +153,10 @@ public:
 
     void SetFocusSound(CPlugSound* sound);
     CPlugSound* GetFocusSound() const { return m_FocusSound.Get(); }
+    // Counted and attached to this control.
+    void SetFocusEffect(CControlEffect* effect);
+    CControlEffect* GetFocusEffect() const { return m_FocusEffect.Get(); }
+    CControlEffect* GetSecondEffect() const { return m_SecondEffect.Get(); }
     void SetFocusGainedScript(CMwCmdBlockMain* script);
     void SetFocusLostScript(CMwCmdBlockMain* script);
     void SetBeforeSetScript(CMwCmdBlockMain* script);
@@ -171,14 +179,16 @@ private:
     void ArchiveItem(CClassicArchive& ar);
     // A script reference; one read is taken and given this control.
     void ArchiveScript(CClassicArchive& ar, CMwNodRef<CMwCmdBlockMain>& slot);
+    // An effect reference; one read is taken and attached to this control.
+    void ArchiveEffect(CClassicArchive& ar, CMwNodRef<CControlEffect>& slot);
 
     CMwNodRef<CMwCmdFastCall> m_FocusCmd;
     CMwNodRef<CPlugSound> m_FocusSound;
     CPlugTree* m_PickedItem = nullptr; // weak
     CMwNodRef<CMwCmdBlockMain> m_FocusGainedScript;
     CMwNodRef<CMwCmdBlockMain> m_FocusLostScript;
-    CMwNodRef<CMwNod> m_FocusEffect;
-    CMwNodRef<CMwNod> m_SecondEffect;
+    CMwNodRef<CControlEffect> m_FocusEffect;
+    CMwNodRef<CControlEffect> m_SecondEffect;
     CControlContainer* m_Parent = nullptr; // weak
     CMwNod* m_Nod = nullptr;               // weak
     CMwMemberPath m_MemberPath;

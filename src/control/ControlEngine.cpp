@@ -1,6 +1,10 @@
 #include "control/ControlEngine.h"
 
+#include "control/ControlClassIds.h"
 #include "control/ControlContainer.h"
+#include "control/ControlFocusGroup.h"
+#include "control/ControlLayerCommon.h"
+#include "control/ControlLayoutFormat.h"
 
 #include <iterator>
 
@@ -23,23 +27,23 @@ namespace
 // CControlEffect are abstract; CControlTree only comes from its own record.
 constexpr SMwFactoryEntry s_FactoryTable[] = {
     MW_CONTROL_SERVED(CControlContainer),
-    MW_CONTROL_LATER(0x07004000, "CControlLayerCommon"),
-    MW_CONTROL_LATER(0x07006000, "CControlLabel"),
-    MW_CONTROL_LATER(0x07007000, "CControlButton"),
-    MW_CONTROL_LATER(0x07008000, "CControlCheck"),
-    MW_CONTROL_LATER(0x07009000, "CControlEntry"),
-    MW_CONTROL_LATER(0x0700A000, "CControlEnum"),
-    MW_CONTROL_LATER(0x0700B000, "CControlSlider"),
-    MW_CONTROL_LATER(0x0700C000, "CControlWindow"),
-    MW_CONTROL_LATER(0x0700D000, "CControlFrame"),
-    MW_CONTROL_LATER(0x0700F000, "CControlList"),
-    MW_CONTROL_LATER(0x07010000, "CControlLayerList"),
-    MW_CONTROL_LATER(0x07011000, "CControlTab"),
-    MW_CONTROL_LATER(0x07012000, "CControlLayerTab"),
-    MW_CONTROL_LATER(0x07013000, "CControlOverlay"),
-    MW_CONTROL_LATER(0x07014000, "CControlLayoutFormat"),
-    MW_CONTROL_LATER(0x07015000, "CControlFocusGroup"),
-    MW_CONTROL_LATER(0x07016000, "CControlGridLabel"),
+    MW_CONTROL_SERVED(CControlLayerCommon),
+    MW_CONTROL_LATER(ControlClassId::Label, "CControlLabel"),
+    MW_CONTROL_LATER(ControlClassId::Button, "CControlButton"),
+    MW_CONTROL_LATER(ControlClassId::Check, "CControlCheck"),
+    MW_CONTROL_LATER(ControlClassId::Entry, "CControlEntry"),
+    MW_CONTROL_LATER(ControlClassId::Enum, "CControlEnum"),
+    MW_CONTROL_LATER(ControlClassId::Slider, "CControlSlider"),
+    MW_CONTROL_LATER(ControlClassId::Window, "CControlWindow"),
+    MW_CONTROL_LATER(ControlClassId::Frame, "CControlFrame"),
+    MW_CONTROL_LATER(ControlClassId::List, "CControlList"),
+    MW_CONTROL_LATER(ControlClassId::LayerList, "CControlLayerList"),
+    MW_CONTROL_LATER(ControlClassId::Tab, "CControlTab"),
+    MW_CONTROL_LATER(ControlClassId::LayerTab, "CControlLayerTab"),
+    MW_CONTROL_LATER(ControlClassId::Overlay, "CControlOverlay"),
+    MW_CONTROL_SERVED(CControlLayoutFormat),
+    MW_CONTROL_SERVED(CControlFocusGroup),
+    MW_CONTROL_LATER(ControlClassId::GridLabel, "CControlGridLabel"),
 };
 #undef MW_CONTROL_SERVED
 #undef MW_CONTROL_LATER

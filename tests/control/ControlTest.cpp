@@ -4,11 +4,13 @@
 #include "control/Control.h"
 #include "control/ControlContainer.h"
 #include "control/ControlEngine.h"
+#include "control/ControlTestUtil.h"
 #include "foundation/LogCapture.h"
 #include "foundation/base/ClassicArchive.h"
 #include "foundation/base/ClassicBufferMemory.h"
 #include "foundation/base/Log.h"
 #include "foundation/param/MwMemberInfo.h"
+#include "plug/text/PlugRessourceStrings.h"
 #include "plug/tree/PlugTree.h"
 #include "plug/visual/PlugVisualQuads2D.h"
 #include "scene/ScenePickEvent.h"
@@ -21,40 +23,6 @@
 
 namespace
 {
-// A leaf control that binds to any member, counts what it is told and
-// keeps one text for the saved-text table.
-class CTestControl : public CControl
-{
-public:
-    bool CanBindMember() override { return true; }
-    void DoAction() override { ++m_Actions; }
-    void OnFocusGained() override
-    {
-        ++m_Gained;
-        CControl::OnFocusGained();
-    }
-    void OnFocusLost() override
-    {
-        ++m_Lost;
-        CControl::OnFocusLost();
-    }
-    void SaveTexts() override
-    {
-        if (GetParent())
-            GetParent()->PushText(m_Text.c_str());
-    }
-    void RestoreTexts() override
-    {
-        if (const char* text = GetParent() ? GetParent()->NextText() : nullptr)
-            m_Text = text;
-    }
-
-    u32 m_Actions = 0;
-    u32 m_Gained = 0;
-    u32 m_Lost = 0;
-    std::string m_Text;
-};
-
 class ControlTest : public CSceneFixture
 {
 protected:
@@ -418,9 +386,10 @@ TEST_F(ControlTest, SavedTextsComeBackInOrder)
     ASSERT_TRUE(inner->AddChild(b));
     ASSERT_TRUE(root->AddChild(c));
     root->SaveTexts();
-    ASSERT_EQ(root->GetSavedTextCount(), 3u);
-    EXPECT_STREQ(root->GetSavedText(1).GetText(), "b");
-    EXPECT_EQ(inner->GetSavedTextCount(), 0u) << "only the root keeps texts";
+    ASSERT_NE(root->GetSavedTexts(), nullptr);
+    ASSERT_EQ(root->GetSavedTexts()->GetStrings().GetCount(), 3u);
+    EXPECT_STREQ(root->GetSavedTexts()->GetStrings()[1].GetText(), "b");
+    EXPECT_EQ(inner->GetSavedTexts(), nullptr) << "only the root keeps texts";
 
     a->m_Text = b->m_Text = c->m_Text = "changed";
     root->RestoreTexts();

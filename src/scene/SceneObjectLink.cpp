@@ -190,6 +190,13 @@ void CSceneObjectLink::ComputeMobilLocation(GmIso4& location, GmVec3& velocity)
         location.SetTranslation(corpusLocation.m_Trans);
     else
         location = corpusLocation;
+    ApplyTreeLocation(location);
+    if (CHmsDynaBody* body = corpus->GetBody())
+        velocity = body->GetLinearVelocity();
+}
+
+void CSceneObjectLink::ApplyTreeLocation(GmIso4& location)
+{
     if (CPlugTree* tree = GetTree())
     {
         GmIso4 treeLocation;
@@ -198,8 +205,6 @@ void CSceneObjectLink::ComputeMobilLocation(GmIso4& location, GmVec3& velocity)
             treeLocation.m_Rot.SetIdentity();
         location.PostMultiply(treeLocation);
     }
-    if (CHmsDynaBody* body = corpus->GetBody())
-        velocity = body->GetLinearVelocity();
 }
 
 bool CSceneObjectLink::BeginUpdate()

@@ -111,6 +111,8 @@ protected:
     // the last update while the link is clean and follows no tree node. The
     // last update tick becomes the scheduler's tick.
     bool BeginUpdate();
+    // Carries a mobil location on to the linked tree node, when there is one.
+    void ApplyTreeLocation(GmIso4& location);
     CPlugTree* GetStoredTree() const { return m_Tree; }
     // The object's current location in its own sector, or null.
     static const GmIso4* CurrentLocationOf(CSceneObject* object);

@@ -286,14 +286,7 @@ void CScenePocLink::ComputeMobilLocation(GmIso4& location, GmVec3& velocity)
         location.m_Rot = corpusLocation.m_Rot;
     if (m_IsFixedMobilY)
         location.m_Trans.y = m_FixedMobilYVal;
-    if (CPlugTree* tree = GetTree())
-    {
-        GmIso4 treeLocation;
-        tree->GetGlobalLocation(treeLocation, true);
-        if (m_UseOnlyMobilTreePosition)
-            treeLocation.m_Rot.SetIdentity();
-        location.PostMultiply(treeLocation);
-    }
+    ApplyTreeLocation(location);
     if (CHmsDynaBody* body = corpus->GetBody())
         velocity = body->GetLinearVelocity();
     if (through)

@@ -7,12 +7,15 @@
 #include "control/ControlContainer.h"
 #include "foundation/LogCapture.h"
 #include "foundation/MwTestPaths.h"
+#include "foundation/base/ClassicBufferMemory.h"
 #include "foundation/param/MwMemberInfo.h"
 #include "plug/text/PlugFont.h"
 #include "plug/text/PlugRessourceStrings.h"
 #include "plug/tree/PlugTree.h"
 #include "scene/SceneTestUtil.h"
 #include "script/MwCmdBlockMain.h"
+#include "system/SystemEngine.h"
+#include "system/SystemNodArchive.h"
 
 #include <algorithm>
 #include <string>
@@ -306,4 +309,40 @@ TEST_F(ControlLabelTest, SavedTextsComeBackInOrder)
     EXPECT_STREQ(second->GetLabel().GetText(), "two");
     EXPECT_STREQ(hidden->GetLabel().GetText(), "hidden");
     EXPECT_EQ(m_Font->m_Fills, fills + 2) << "each restored text is rebuilt";
+}
+
+// The class chunks carry the size pair, the colour and the button's sound and
+// script (which comes back with the button as its this node); the texts stay
+// out of them.
+TEST_F(ControlLabelTest, ChunksRoundTrip)
+{
+    CMwNodRef<CControlButton> button = new CControlButton;
+    button->SetLabel("Not stored");
+    button->m_Height = 0.07f;
+    button->m_RatioXY = 1.5f;
+    button->m_Color[1] = 0.25f;
+    button->m_Alpha = 0.75f;
+    CMwNodRef<CMwCmdBlockMain> script = new CMwCmdBlockMain;
+    button->SetActionScript(script.Get());
+    button->SetActionSound(CMwNodRef<CPlugSound>(new CPlugSound).Get());
+
+    CSystemEngine engine;
+    CClassicBufferMemory stream;
+    ASSERT_TRUE(CSystemNodArchive(&engine).SaveToMemoryKeepFid(&stream, button.Get(), 0));
+    stream.SetPosition(0);
+    CMwNod* out = nullptr;
+    CSystemNodArchive loader(&engine);
+    loader.SetLoadFlags(CSystemNodArchive::LoadFlags_Load);
+    ASSERT_TRUE(loader.LoadFromMemoryKeepFid(&stream, out));
+    CMwNodRef<CMwNod> held(out);
+    ASSERT_TRUE(out->IsKindOf(CControlButton::ClassId));
+    auto* back = static_cast<CControlButton*>(out);
+    EXPECT_STREQ(back->GetLabel().GetText(), "Button");
+    EXPECT_EQ(back->m_Height, 0.07f);
+    EXPECT_EQ(back->m_RatioXY, 1.5f);
+    EXPECT_EQ(back->m_Color[1], 0.25f);
+    EXPECT_EQ(back->m_Alpha, 0.75f);
+    ASSERT_NE(back->GetActionSound(), nullptr);
+    ASSERT_NE(back->GetActionScript(), nullptr);
+    EXPECT_EQ(back->GetActionScript()->GetThisNod(), back);
 }

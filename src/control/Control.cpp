@@ -1,6 +1,7 @@
 #include "control/Control.h"
 
 #include "audio/PlugSound.h"
+#include "control/ControlButton.h"
 #include "control/ControlClassIds.h"
 #include "control/ControlContainer.h"
 #include "control/ControlEffect.h"
@@ -683,7 +684,7 @@ u32 ControlClassOfType(u32 typeCode)
     switch (typeCode)
     {
     case EMwType_Action:
-        return ControlClassId::Button;
+        return CControlButton::ClassId;
     case EMwType_Bool:
         return ControlClassId::Check;
     case EMwType_Class:

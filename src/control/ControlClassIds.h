@@ -8,8 +8,6 @@
 
 namespace ControlClassId
 {
-inline constexpr u32 Label = 0x07006000;
-inline constexpr u32 Button = 0x07007000;
 inline constexpr u32 Check = 0x07008000;
 inline constexpr u32 Entry = 0x07009000;
 inline constexpr u32 Enum = 0x0700A000;

@@ -1,8 +1,10 @@
 #include "control/ControlContainer.h"
 
 #include "control/ControlArchive.h"
+#include "control/ControlButton.h"
 #include "control/ControlClassIds.h"
 #include "control/ControlFocusGroup.h"
+#include "control/ControlLabel.h"
 #include "control/ControlLayerCommon.h"
 #include "foundation/base/ClassicArchive.h"
 #include "foundation/cmd/MwCmdBufferCore.h"
@@ -42,18 +44,18 @@ constexpr const char* s_RemoveNames[] = {"Control"};
 constexpr u8 s_RemoveDirs[] = {In};
 
 constexpr u32 s_ButtonScriptTypes[] = {
-    ControlClassId::Button, ArgString, ArgString, ArgString, ArgFont, ArgReal, ArgScript};
+    CControlButton::ClassId, ArgString, ArgString, ArgString, ArgFont, ArgReal, ArgScript};
 constexpr const char* s_ButtonScriptNames[] = {"Control", "Id",   "Position", "Label",
                                                "Font",    "Size", "Script"};
 constexpr u8 s_ButtonScriptDirs[] = {Out, In, In, In, In, In, In};
 
 constexpr u32 s_ButtonStackTypes[] = {
-    ControlClassId::Button, ArgString, ArgString, ArgString, ArgFont, ArgReal, ArgNod, ArgString};
+    CControlButton::ClassId, ArgString, ArgString, ArgString, ArgFont, ArgReal, ArgNod, ArgString};
 constexpr const char* s_ButtonStackNames[] = {"Control", "Id",   "Position", "Label",
                                               "Font",    "Size", "Nod",      "Stack"};
 constexpr u8 s_ButtonStackDirs[] = {Out, In, In, In, In, In, In, In};
 
-constexpr u32 s_LabelTypes[] = {ControlClassId::Label, ArgString, ArgString, ArgString, ArgFont, ArgReal};
+constexpr u32 s_LabelTypes[] = {CControlLabel::ClassId, ArgString, ArgString, ArgString, ArgFont, ArgReal};
 constexpr const char* s_LabelNames[] = {"Control", "Id", "Position", "Label", "Font", "Size"};
 constexpr u8 s_LabelDirs[] = {Out, In, In, In, In, In};
 
@@ -879,7 +881,7 @@ SPlaced TakePlaced(CProcArgs& args)
 
 CControl* CControlContainer::NewLabel()
 {
-    return CControl::NewOfClass(ControlClassId::Label);
+    return CControl::NewOfClass(CControlLabel::ClassId);
 }
 CControl* CControlContainer::NewGridLabel()
 {
@@ -887,7 +889,7 @@ CControl* CControlContainer::NewGridLabel()
 }
 CControl* CControlContainer::NewButton()
 {
-    return CControl::NewOfClass(ControlClassId::Button);
+    return CControl::NewOfClass(CControlButton::ClassId);
 }
 CControl* CControlContainer::NewCheck()
 {
@@ -943,50 +945,73 @@ const char* TextOf(const CFastString* text)
 }
 // The binding procedures end with Nod and Stack: nothing with no Nod;
 // otherwise the control is bound to that member.
+template <class SetUp>
 void RunBoundProcedure(CControlContainer& container, CProcArgs& args, const SPlaced& placed,
-                       CControl* (CControlContainer::*make)())
+                       CControl* (CControlContainer::*make)(), SetUp setUp)
 {
     CMwNod* nod = args.NodValue(CMwNod::ClassId);
     const CFastString* stack = args.String();
     if (!nod)
         return;
     RunAddProcedure(container, args, placed, make,
-                    [&](CControl& control) { control.BindMember(nod, TextOf(stack)); });
+                    [&](CControl& control)
+                    {
+                        setUp(control);
+                        control.BindMember(nod, TextOf(stack));
+                    });
+}
+void RunBoundProcedure(CControlContainer& container, CProcArgs& args, const SPlaced& placed,
+                       CControl* (CControlContainer::*make)())
+{
+    RunBoundProcedure(container, args, placed, make, [](CControl&) {});
+}
+
+// The text, font and size of a label or button procedure (the size is the
+// text height, the width ratio 1).
+template <class T>
+void SetTextOf(CControl& control, const CFastString* label, CMwNod* font, f32 size)
+{
+    if (control.IsKindOf(T::ClassId))
+        static_cast<T&>(control).SetLabelAndFont(TextOf(label), static_cast<CPlugFont*>(font), size, 1.0f);
 }
 } // namespace
 
-// The label, font and size of the text controls are given by their own
-// classes once linked in; the procedures name, bind and place them.
 void CControlContainer::ProcAddButtonScript(CMwMemberPath* path)
 {
     CProcArgs args(path);
     const SPlaced placed = TakePlaced(args);
-    args.String();
-    args.NodValue(CPlugFont::ClassId);
-    args.Real();
+    const CFastString* label = args.String();
+    CMwNod* font = args.NodValue(CPlugFont::ClassId);
+    const f32 size = args.Real();
     CMwNod* script = args.NodValue(CMwCmdBlockMain::ClassId);
     RunAddProcedure(*this, args, placed, &CControlContainer::NewButton,
-                    [&](CControl& control) { control.SetScript(static_cast<CMwCmdBlockMain*>(script)); });
+                    [&](CControl& control)
+                    {
+                        SetTextOf<CControlButton>(control, label, font, size);
+                        control.SetScript(static_cast<CMwCmdBlockMain*>(script));
+                    });
 }
 
 void CControlContainer::ProcAddButtonStack(CMwMemberPath* path)
 {
     CProcArgs args(path);
     const SPlaced placed = TakePlaced(args);
-    args.String();
-    args.NodValue(CPlugFont::ClassId);
-    args.Real();
-    RunBoundProcedure(*this, args, placed, &CControlContainer::NewButton);
+    const CFastString* label = args.String();
+    CMwNod* font = args.NodValue(CPlugFont::ClassId);
+    const f32 size = args.Real();
+    RunBoundProcedure(*this, args, placed, &CControlContainer::NewButton,
+                      [&](CControl& control) { SetTextOf<CControlButton>(control, label, font, size); });
 }
 
 void CControlContainer::ProcAddLabel(CMwMemberPath* path)
 {
     CProcArgs args(path);
     const SPlaced placed = TakePlaced(args);
-    args.String();
-    args.NodValue(CPlugFont::ClassId);
-    args.Real();
-    RunAddProcedure(*this, args, placed, &CControlContainer::NewLabel, [](CControl&) {});
+    const CFastString* label = args.String();
+    CMwNod* font = args.NodValue(CPlugFont::ClassId);
+    const f32 size = args.Real();
+    RunAddProcedure(*this, args, placed, &CControlContainer::NewLabel,
+                    [&](CControl& control) { SetTextOf<CControlLabel>(control, label, font, size); });
 }
 
 void CControlContainer::ProcAddCheck(CMwMemberPath* path)

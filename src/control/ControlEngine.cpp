@@ -1,8 +1,10 @@
 #include "control/ControlEngine.h"
 
+#include "control/ControlButton.h"
 #include "control/ControlClassIds.h"
 #include "control/ControlContainer.h"
 #include "control/ControlFocusGroup.h"
+#include "control/ControlLabel.h"
 #include "control/ControlLayerCommon.h"
 #include "control/ControlLayoutFormat.h"
 
@@ -28,8 +30,8 @@ namespace
 constexpr SMwFactoryEntry s_FactoryTable[] = {
     MW_CONTROL_SERVED(CControlContainer),
     MW_CONTROL_SERVED(CControlLayerCommon),
-    MW_CONTROL_LATER(ControlClassId::Label, "CControlLabel"),
-    MW_CONTROL_LATER(ControlClassId::Button, "CControlButton"),
+    MW_CONTROL_SERVED(CControlLabel),
+    MW_CONTROL_SERVED(CControlButton),
     MW_CONTROL_LATER(ControlClassId::Check, "CControlCheck"),
     MW_CONTROL_LATER(ControlClassId::Entry, "CControlEntry"),
     MW_CONTROL_LATER(ControlClassId::Enum, "CControlEnum"),

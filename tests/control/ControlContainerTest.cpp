@@ -7,6 +7,7 @@
 #include "control/Control.h"
 #include "control/ControlEffect.h"
 #include "control/ControlFocusGroup.h"
+#include "control/ControlLabel.h"
 #include "control/ControlLayer.h"
 #include "control/ControlLayerCommon.h"
 #include "control/ControlLayoutFormat.h"
@@ -301,14 +302,18 @@ TEST_F(ControlContainerTest, ProceduresBuildChildren)
     EXPECT_EQ(container->ParamSet(&path, nullptr), MwParam_Ok);
     EXPECT_EQ(container->GetChildCount(), 1u);
 
-    // The plain container makes nothing while the label class is absent.
+    // The plain container makes a label with the given text and height.
     CControlContainer* plain = Make<CControlContainer>();
     Fill(path,
          {M(CControlContainer::MemberAddLabel), Arg(&size, MwPathKind_ArgReal), Arg(&font, MwPathKind_ArgNod),
           Arg(&label, MwPathKind_ArgString), Arg(&position, MwPathKind_ArgVec3),
           Arg(&id, MwPathKind_ArgString), Arg(&out, MwPathKind_ArgNod)});
     EXPECT_EQ(plain->ParamSet(&path, nullptr), MwParam_Ok);
-    EXPECT_EQ(plain->GetChildCount(), 0u);
+    ASSERT_EQ(plain->GetChildCount(), 1u);
+    ASSERT_TRUE(plain->GetChild(0)->IsKindOf(CControlLabel::ClassId));
+    const auto* madeLabel = static_cast<CControlLabel*>(plain->GetChild(0));
+    EXPECT_STREQ(madeLabel->GetLabel().GetText(), "Hello");
+    EXPECT_EQ(madeLabel->GetHeight(), 0.05f);
 }
 
 // A focused child in a focus group takes the whole group with it when the

@@ -168,6 +168,8 @@ const SExpectedClass s_OtherClasses[] = {
     {0x0A107000, "CSceneToyDeventIndicator", 0x0A012000},
     {0x07001000, "CControl", 0x0A012000},
     {0x07002000, "CControlContainer", 0x07001000},
+    {0x07006000, "CControlLabel", 0x07001000},
+    {0x07007000, "CControlButton", 0x07001000},
     {0x07005000, "CControlEffect", 0x01001000},
     {0x07015000, "CControlFocusGroup", 0x01001000},
     {0x07003000, "CControlLayer", 0x01001000},

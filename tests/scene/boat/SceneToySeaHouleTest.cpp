@@ -108,6 +108,10 @@ TEST_F(SeaHouleTest, WindAndDeltaAngleTurnTheSwell)
     m_Houle->SetWind(HalfPi, 7.0f);
     EXPECT_NEAR(Height(*m_Houle, 0, 50), 20.0f, 1e-3f);
     EXPECT_NEAR(Height(*m_Houle, 50, 0), 30.0f, 1e-3f);
+    // Loading puts the wind angle back to 0 and rebuilds the table.
+    m_Houle->OnLoaded();
+    EXPECT_NEAR(Height(*m_Houle, 0, 50), 30.0f, 1e-3f);
+    EXPECT_TRUE(m_Houle->HasHeightTable());
 
     // DeltaWindAngle is shown in degrees and held in radians.
     CMwNodRef<CSceneToySeaHoule> plain = CMwNodRef<CSceneToySeaHoule>(new CSceneToySeaHoule);

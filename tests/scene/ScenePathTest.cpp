@@ -310,16 +310,7 @@ TEST_F(ScenePathTest, FileRoundTripWithoutSectors)
     path->AddSegment(m_Segments[0].Get(), nullptr);
     path->AddSegment(m_Segments[1].Get(), nullptr);
 
-    CSystemEngine engine;
-    CClassicBufferMemory stream;
-    ASSERT_TRUE(CSystemNodArchive(&engine).SaveToMemoryKeepFid(&stream, path.Get(), 0));
-    WriteKnvReadSeed("scene_path", stream);
-
-    CMwNod* out = nullptr;
-    CSystemNodArchive loader(&engine);
-    loader.SetLoadFlags(CSystemNodArchive::LoadFlags_Load);
-    ASSERT_TRUE(loader.LoadFromMemoryKeepFid(&stream, out));
-    CMwNodRef<CMwNod> loaded(out);
+    CMwNodRef<CMwNod> loaded = SaveAndLoadWithSeed(*path, "scene_path");
     ASSERT_TRUE(loaded && loaded->IsKindOf(CScenePath::ClassId));
     auto* copy = static_cast<CScenePath*>(loaded.Get());
     EXPECT_STREQ(copy->GetMwIdPtr()->GetName().GetText(), "Loop");

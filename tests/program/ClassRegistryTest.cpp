@@ -147,6 +147,7 @@ const SExpectedClass s_OtherClasses[] = {
     {0x0A003000, "CScene3d", 0x0A001000},
     {0x0A002000, "CScene2d", 0x0A001000},
     {0x0A004000, "CSceneSector", 0x01001000},
+    {0x0A008000, "CScenePath", 0x01001000},
     {0x0A009000, "CScenePoc", 0x0A005000},
     {0x0A00A000, "CSceneCamera", 0x0A009000},
     {0x0A00C000, "CScenePocEmitter", 0x0A009000},

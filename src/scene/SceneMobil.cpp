@@ -1100,7 +1100,7 @@ void CSceneMobil::UpdateTreeLights(CPlugTree* node, bool create)
         return;
     CSceneObject* light = nullptr;
     for (CSceneObjectLink* link : m_ObjectLinks)
-        if (FollowsTreeLight(link) && link->m_Tree == node)
+        if (FollowsTreeLight(link) && link->GetStoredTree() == node)
         {
             light = link->GetObject();
             break;

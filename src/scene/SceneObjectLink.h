@@ -25,9 +25,6 @@ class CSceneObject;
 
 class CSceneObjectLink : public CMwNod
 {
-    // The mobil's tree-light pass compares the node a link holds as it is.
-    friend class CSceneMobil;
-
     MW_DECLARE_CLASS(CSceneObjectLink, 0x0A014000)
     MW_DECLARE_MEMBERS();
     MW_CHUNK_LIST(CMwNod, {ClassId, MwChunk_Read}, {ClassId + 1, MwChunk_ReadWrite})
@@ -71,6 +68,9 @@ public:
     virtual void SwitchOff();
     // The object moved there (in its own sector), then dirty.
     virtual void ApplyLocation(const GmIso4& location);
+    // The node the link holds as it is (GetTree answers none for an unnamed
+    // node); the mobil's tree-light pass compares by it.
+    CPlugTree* GetStoredTree() const { return m_Tree; }
     // The mobil's location in the object's zone (the mobil's corpus there; a
     // mobil placed elsewhere pulls the object into the sector of its first
     // corpus), at the followed tree node when there is one, and the
@@ -113,7 +113,6 @@ protected:
     bool BeginUpdate();
     // Carries a mobil location on to the linked tree node, when there is one.
     void ApplyTreeLocation(GmIso4& location);
-    CPlugTree* GetStoredTree() const { return m_Tree; }
     // The object's current location in its own sector, or null.
     static const GmIso4* CurrentLocationOf(CSceneObject* object);
 

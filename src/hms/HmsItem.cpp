@@ -756,7 +756,7 @@ u32 CHmsItem::VirtualSet(CMwMemberPath* path, const void* value)
         if (GxForwardPastNod(path, m_Solid, result,
                              [&](CMwNod& solid) { return solid.ParamSet(path, value); }))
             return result;
-        CMwNod* nod = value ? *static_cast<CMwNod* const*>(value) : nullptr;
+        CMwNod* nod = static_cast<CMwNod*>(const_cast<void*>(value));
         if (nod && !nod->IsKindOf(CPlugSolid::ClassId))
             return MwParam_NotFound;
         SetSolid(static_cast<CPlugSolid*>(nod));

@@ -565,7 +565,7 @@ u32 CHmsZone::VirtualSet(CMwMemberPath* path, const void* value)
         if (GxForwardPastNod(path, m_EnvironmentReverb, result,
                              [&](CMwNod& reverb) { return reverb.ParamSet(path, value); }))
             return result;
-        CMwNod* nod = value ? *static_cast<CMwNod* const*>(value) : nullptr;
+        CMwNod* nod = static_cast<CMwNod*>(const_cast<void*>(value));
         if (nod && !nod->IsKindOf(CPlugAudioFxReverb::ClassId))
             return MwParam_NotFound;
         SetEnvironmentReverb(static_cast<CPlugAudioFxReverb*>(nod));

@@ -315,7 +315,7 @@ u32 CSceneMobil::VirtualSet(CMwMemberPath* path, const void* value)
     u32 result = MwParam_Ok;
     if (GxForwardPastNod(path, held, result, [&](CMwNod& nod) { return nod.ParamSet(path, value); }))
         return result;
-    CMwNod* nod = value ? *static_cast<CMwNod* const*>(value) : nullptr;
+    CMwNod* nod = static_cast<CMwNod*>(const_cast<void*>(value));
     const u32 needed = id == MemberModel          ? ClassId
                        : id == MemberSolid        ? CPlugSolid::ClassId
                        : id == MemberScript       ? CMwCmdScript::ClassId

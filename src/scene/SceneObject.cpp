@@ -111,7 +111,7 @@ u32 CSceneObject::VirtualSet(CMwMemberPath* path, const void* value)
     CMwNod* held = id == MemberMotion ? m_Motion.Get() : nullptr;
     if (GxForwardPastNod(path, held, result, [&](CMwNod& nod) { return nod.ParamSet(path, value); }))
         return result;
-    CMwNod* nod = value ? *static_cast<CMwNod* const*>(value) : nullptr;
+    CMwNod* nod = static_cast<CMwNod*>(const_cast<void*>(value));
     if (id == MemberMotion)
     {
         AddMotion(nod, false);

@@ -3,6 +3,7 @@
 // procedures and the chunks.
 #include "HmsZoneTestUtil.h"
 
+#include "foundation/MwMemberTestUtil.h"
 #include "foundation/MwTestPaths.h"
 #include "hms/HmsDynaBody.h"
 #include "plug/solid/PlugSolid.h"
@@ -350,4 +351,17 @@ TEST(HmsItem, CollisionGroupPairTableHoldsItsFiveRows)
         EXPECT_EQ((std::vector<u32>{p.m_GroupA, p.m_GroupB, p.m_Resolve, p.m_NotifyA, p.m_NotifyB}),
                   (std::vector<u32>(rows[i], rows[i] + 5)));
     }
+}
+
+// A node member is written with the node itself as the value, as scripts and
+// the member paths give it; a node of another class is refused.
+TEST(HmsItem, SolidMemberTakesTheNodeItself)
+{
+    CMwNodRef<CHmsItem> item(new CHmsItem);
+    CMwNodRef<CPlugSolid> solid(new CPlugSolid);
+    EXPECT_EQ(MemberSet(*item, CHmsItem::Member_Solid, solid.Get()), MwParam_Ok);
+    EXPECT_EQ(item->GetSolid(), solid.Get());
+    CMwNodRef<CPlugTree> tree(new CPlugTree);
+    EXPECT_EQ(MemberSet(*item, CHmsItem::Member_Solid, tree.Get()), MwParam_NotFound);
+    EXPECT_EQ(item->GetSolid(), solid.Get());
 }

@@ -135,13 +135,12 @@ TEST_F(SceneMessageHandler, ClickScriptRunsOnClicksOnly)
 TEST_F(SceneMessageHandler, ContactScriptSetAfterTheHandlerWaitsForItToBeGivenAgain)
 {
     CHmsItem* item = m_Mobil->GetItem();
-    CMwNod* value = m_Handler.Get(); // the mobil's node members take the node's address
-    EXPECT_EQ(MemberSet(*m_Mobil, CSceneMobil::MemberMessageHandler, &value), u32(MwParam_Ok));
+    EXPECT_EQ(MemberSet(*m_Mobil, CSceneMobil::MemberMessageHandler, m_Handler.Get()), u32(MwParam_Ok));
     EXPECT_EQ(m_Mobil->GetMessageHandler(), m_Handler.Get());
     m_Handler->SetOnContactScript(m_Script.Get());
     EXPECT_EQ(item->m_ContactCallback, nullptr);
 
-    EXPECT_EQ(MemberSet(*m_Mobil, CSceneMobil::MemberMessageHandler, &value), u32(MwParam_Ok));
+    EXPECT_EQ(MemberSet(*m_Mobil, CSceneMobil::MemberMessageHandler, m_Handler.Get()), u32(MwParam_Ok));
     ASSERT_NE(item->m_ContactCallback, nullptr);
 
     CMwNodRef<CSceneMobil> other(new CSceneMobil);

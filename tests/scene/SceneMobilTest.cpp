@@ -305,15 +305,15 @@ TEST_F(SceneMobilTest, MembersReachTheItemAndTheLinks)
 
     CMwNodRef<CPlugSolid> solid(new CPlugSolid);
     CMwNod* value = solid.Get();
-    EXPECT_EQ(BoatSet(*mobil, CSceneMobil::MemberSolid, &value), 0u);
+    EXPECT_EQ(BoatSet(*mobil, CSceneMobil::MemberSolid, value), 0u);
     EXPECT_EQ(BoatGetNod(*mobil, CSceneMobil::MemberSolid), solid.Get());
     CMwNodRef<CSceneMobil> other(new CSceneMobil);
-    EXPECT_EQ(BoatSet(*other, CSceneMobil::MemberSolid, &value), 0u);
+    EXPECT_EQ(BoatSet(*other, CSceneMobil::MemberSolid, value), 0u);
     EXPECT_EQ(other->GetItem()->GetSolid(), nullptr); // used by the first mobil
     EXPECT_EQ(BoatGetNod(*mobil, CSceneMobil::MemberItem), mobil->GetItem());
 
     value = other.Get();
-    EXPECT_EQ(BoatSet(*mobil, CSceneMobil::MemberLinkedObject, &value), 0u);
+    EXPECT_EQ(BoatSet(*mobil, CSceneMobil::MemberLinkedObject, value), 0u);
     ASSERT_EQ(mobil->GetObjectLinkCount(), 1u);
     EXPECT_EQ(mobil->GetObjectLink(0)->GetObject(), other.Get());
     CMwMemberPath path(1);

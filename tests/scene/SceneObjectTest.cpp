@@ -35,7 +35,7 @@ GmIso4 At(f32 x, f32 y, f32 z)
 
 u32 SetNod(CMwNod& nod, u32 memberId, CMwNod* value)
 {
-    return BoatSet(nod, memberId, &value);
+    return BoatSet(nod, memberId, value);
 }
 
 class SceneObjectTest : public CBoatArchiveTest

@@ -16,7 +16,6 @@ struct SVisionBenchViewport
 
     SVisionBenchViewport()
     {
-        CreateMwIdNameTable();
         CMwClassInfo::InitAll();
         m_System = RenderCreateRecordingSystem(RenderProfilePc2());
         SRenderPresentParameters params{};

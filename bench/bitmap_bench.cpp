@@ -26,14 +26,7 @@ constexpr u32 kSide = 256;
 
 void InitOnce()
 {
-    static const bool s_Done = []
-    {
-        if (!GetMwIdNameTable())
-            CreateMwIdNameTable();
-        CMwClassInfo::InitAll();
-        return true;
-    }();
-    (void)s_Done;
+    CMwClassInfo::InitAll();
 }
 
 CMwNodRef<CPlugBitmap> MakeMipBitmap()
@@ -98,8 +91,8 @@ void BM_GenerateMipMaps(benchmark::State& state)
         bytes += ChainBytes();
     }
     state.SetBytesProcessed(static_cast<int64_t>(bytes));
-    state.counters["vs_memcpy"] = RatioCounter(bytes ? seconds / static_cast<double>(bytes) : 0.0,
-                                               s_MipMemcpySecondsPerByte);
+    state.counters["vs_memcpy"] =
+        RatioCounter(bytes ? seconds / static_cast<double>(bytes) : 0.0, s_MipMemcpySecondsPerByte);
 }
 
 void BM_ClearTexels(benchmark::State& state)

@@ -27,13 +27,7 @@ double s_CrossingSecondsPerPuff = 0.0;
 
 void InitOnce()
 {
-    static const bool done = []
-    {
-        CreateMwIdNameTable();
-        CMwClassInfo::InitAll();
-        return true;
-    }();
-    (void)done;
+    CMwClassInfo::InitAll();
 }
 
 GmIso4 ViewFrom(const GmVec3& eye)

@@ -59,7 +59,6 @@ struct SWorld
 {
     SWorld()
     {
-        CreateMwIdNameTable();
         CMwClassInfo::InitAll();
         CPlugSurface::InitPairTables();
         m_Zone = new CHmsZoneDynamic;

@@ -40,7 +40,6 @@ struct SScheduler
 {
     SScheduler() : m_Scope(m_Clock)
     {
-        CreateMwIdNameTable();
         CMwClassInfo::InitAll();
         CPlugSurface::InitPairTables();
         m_Core = CMwCmdBufferCore::CreateInstance();

@@ -119,7 +119,6 @@ struct SWorld
 {
     SWorld()
     {
-        CreateMwIdNameTable();
         CMwClassInfo::InitAll();
         m_View = new CNullViewport;
         m_View->Init(nullptr);

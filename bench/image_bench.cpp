@@ -30,14 +30,7 @@ constexpr u32 kSide = 1024;
 
 void InitOnce()
 {
-    static const bool s_Done = []
-    {
-        if (!GetMwIdNameTable())
-            CreateMwIdNameTable();
-        CMwClassInfo::InitAll();
-        return true;
-    }();
-    (void)s_Done;
+    CMwClassInfo::InitAll();
 }
 
 // A DXT5 image of the side with mips, every block different.

@@ -30,8 +30,6 @@ CSystemEngine& Engine()
 {
     static CSystemEngine* s_Engine = []
     {
-        if (!GetMwIdNameTable())
-            CreateMwIdNameTable();
         CMwClassInfo::InitAll();
         return new CSystemEngine;
     }();

@@ -27,13 +27,7 @@ double s_BaselineSecondsPerQuery = 0.0;
 
 void Init()
 {
-    static bool s_Done = false;
-    if (s_Done)
-        return;
-    if (!GetMwIdNameTable())
-        CreateMwIdNameTable();
     CMwClassInfo::InitAll();
-    s_Done = true;
 }
 
 // A spread of query points over the race area.

@@ -57,13 +57,7 @@ using Clock = std::chrono::steady_clock;
 
 void InitOnce()
 {
-    static const bool s_Done = []
-    {
-        CreateMwIdNameTable();
-        CMwClassInfo::InitAll();
-        return true;
-    }();
-    (void)s_Done;
+    CMwClassInfo::InitAll();
 }
 
 // Seconds per memcpy of size bytes, over a bounded count.

@@ -17,7 +17,6 @@ constexpr u32 s_ClassIds[] = {CMwNod::ClassId, CMwEngine::ClassId, CMwClassInfoV
 
 void Init()
 {
-    CreateMwIdNameTable();
     CMwClassInfo::InitAll();
 }
 

@@ -27,13 +27,7 @@ class CBenchClock
 public:
     CBenchClock() : m_Scope(m_Clock)
     {
-        static const bool once = []
-        {
-            CreateMwIdNameTable();
-            CMwClassInfo::InitAll();
-            return true;
-        }();
-        (void)once;
+        CMwClassInfo::InitAll();
         m_Core = CMwCmdBufferCore::CreateInstance();
         m_Core->CreateBuffers();
         m_Core->SetRunSwitch(true);

@@ -33,7 +33,6 @@ benchmark::Counter PerCall()
 // buffers, one of which holds the 10 000 fast calls.
 void BM_SchedulerStepFastCalls(benchmark::State& state)
 {
-    CreateMwIdNameTable();
     CMwClassInfo::InitAll();
     CMwCmdBufferCore* core = CMwCmdBufferCore::CreateInstance();
     core->CreateBuffers();

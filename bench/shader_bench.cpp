@@ -36,7 +36,6 @@ SScene& Scene()
     static SScene* s_Scene = nullptr;
     if (s_Scene)
         return *s_Scene;
-    CreateMwIdNameTable();
     CMwClassInfo::InitAll();
     static SPlugShaderFileAccess s_Access;
     s_Access.m_GetPshVersion = [](const CPlugFile*) { return 0x101u; };

@@ -25,8 +25,6 @@ CPlugSolid* Solid()
 {
     static CPlugSolid* s_Solid = []
     {
-        if (!GetMwIdNameTable())
-            CreateMwIdNameTable();
         CMwClassInfo::InitAll();
         CPlugSolid* solid = new CPlugSolid;
         solid->AddRef();

@@ -13,12 +13,6 @@
 
 inline void NetFuzzInitOnce()
 {
-    static bool s_Done = false;
-    if (s_Done)
-        return;
-    s_Done = true;
-    if (!GetMwIdNameTable())
-        CreateMwIdNameTable();
     CMwClassInfo::InitAll();
 }
 

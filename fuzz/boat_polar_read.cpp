@@ -16,13 +16,7 @@ namespace
 {
 void Init()
 {
-    static bool s_Done = false;
-    if (s_Done)
-        return;
-    if (!GetMwIdNameTable())
-        CreateMwIdNameTable();
     CMwClassInfo::InitAll();
-    s_Done = true;
 }
 
 const f32 WindSpeeds[] = {-1.0f, 0.0f, 5.0f, 10.0f, 15.0f, 20.0f, 1e9f};

@@ -21,7 +21,6 @@ namespace
 {
 bool SetUpOnce()
 {
-    CreateMwIdNameTable();
     CMwClassInfo::InitAll();
     // Reading looks passwords up in the secret store: never the user's own.
     SetPlatformConfigFolder("/nonexistent/salvorin-fuzz");

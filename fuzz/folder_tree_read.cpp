@@ -23,12 +23,6 @@ namespace
 {
 void InitOnce()
 {
-    static bool s_Done = false;
-    if (s_Done)
-        return;
-    s_Done = true;
-    if (!GetMwIdNameTable())
-        CreateMwIdNameTable();
     CMwClassInfo::InitAll();
 }
 

@@ -43,13 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size < 1 || size > 0x100000)
         return 0;
-    static const bool ready = []
-    {
-        CreateMwIdNameTable();
-        CMwClassInfo::InitAll();
-        return true;
-    }();
-    (void)ready;
+    CMwClassInfo::InitAll();
     const bool ghost = (data[0] & 1) != 0;
     const bool text = (data[0] & 2) != 0;
 

@@ -65,7 +65,6 @@ CSystemEngine* Engine()
 {
     static CSystemEngine* s_Engine = []
     {
-        CreateMwIdNameTable();
         CMwClassInfo::InitAll();
         return new CSystemEngine;
     }();

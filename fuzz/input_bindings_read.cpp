@@ -23,7 +23,6 @@ namespace
 {
 bool SetUpOnce()
 {
-    CreateMwIdNameTable();
     CMwClassInfo::InitAll();
     return true;
 }

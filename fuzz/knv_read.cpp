@@ -51,8 +51,6 @@ CSystemEngine* Engine()
     static CSystemEngine* s_Engine = nullptr;
     if (s_Engine)
         return s_Engine;
-    if (!GetMwIdNameTable())
-        CreateMwIdNameTable();
     CMwClassInfo::InitAll();
     std::string pattern = (std::filesystem::temp_directory_path() / "salvorin_knv_XXXXXX").string();
     if (!mkdtemp(pattern.data()))

@@ -28,12 +28,6 @@ namespace
 {
 void InitOnce()
 {
-    static bool s_Done = false;
-    if (s_Done)
-        return;
-    s_Done = true;
-    if (!GetMwIdNameTable())
-        CreateMwIdNameTable();
     CMwClassInfo::InitAll();
     // The example's actions show boxes: keep them off stderr.
     SetPlatformMessageBoxHook([](const char*, const char*, EPlatformMessageBoxIcon) {});

@@ -16,13 +16,7 @@ namespace
 {
 void Init()
 {
-    static bool s_Done = false;
-    if (s_Done)
-        return;
-    if (!GetMwIdNameTable())
-        CreateMwIdNameTable();
     CMwClassInfo::InitAll();
-    s_Done = true;
 }
 
 const f32 Points[][2] = {{0, 0}, {50, 50}, {-1e6f, 3}, {1e30f, -1e30f}, {-500, -500}, {999, 0.5f}};

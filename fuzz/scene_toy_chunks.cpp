@@ -27,8 +27,6 @@ CSystemEngine* Engine()
     static CSystemEngine* s_Engine = nullptr;
     if (!s_Engine)
     {
-        if (!GetMwIdNameTable())
-            CreateMwIdNameTable();
         CMwClassInfo::InitAll();
         s_Engine = new CSystemEngine;
     }

@@ -21,8 +21,6 @@ CSystemEngine* Engine()
     static CSystemEngine* s_Engine = nullptr;
     if (s_Engine)
         return s_Engine;
-    if (!GetMwIdNameTable())
-        CreateMwIdNameTable();
     CMwClassInfo::InitAll();
     s_Engine = new CSystemEngine;
     return s_Engine;

@@ -24,7 +24,6 @@ namespace
 {
 bool SetUpOnce()
 {
-    CreateMwIdNameTable();
     CMwClassInfo::InitAll();
     return true;
 }

@@ -41,7 +41,6 @@ constexpr size_t HeaderBytes = 12;
 
 bool SetUpOnce()
 {
-    CreateMwIdNameTable();
     CMwClassInfo::InitAll();
     return true;
 }

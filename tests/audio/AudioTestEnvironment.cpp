@@ -10,11 +10,7 @@ namespace
 class AudioEnvironment : public testing::Environment
 {
 public:
-    void SetUp() override
-    {
-        CreateMwIdNameTable();
-        CMwClassInfo::InitAll();
-    }
+    void SetUp() override { CMwClassInfo::InitAll(); }
 };
 testing::Environment* const s_AudioEnvironment = testing::AddGlobalTestEnvironment(new AudioEnvironment);
 } // namespace

@@ -10,11 +10,8 @@ namespace
 class FoundationEnvironment : public testing::Environment
 {
 public:
-    void SetUp() override
-    {
-        CreateMwIdNameTable();
-        CMwClassInfo::InitAll();
-    }
+    void SetUp() override { CMwClassInfo::InitAll(); }
 };
-testing::Environment* const s_FoundationEnvironment = testing::AddGlobalTestEnvironment(new FoundationEnvironment);
+testing::Environment* const s_FoundationEnvironment =
+    testing::AddGlobalTestEnvironment(new FoundationEnvironment);
 } // namespace

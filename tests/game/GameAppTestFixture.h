@@ -101,7 +101,6 @@ class GameAppFixture : public CSchedulerFixture
 protected:
     GameAppFixture()
     {
-        CreateMwIdNameTable();
         CMwClassInfo::InitAll();
         CVisionEngine::SetViewportMaker([](CSystemWindow* window) { return new CVisionViewportDx8(window); });
         m_Engines = new CMwEngineTable;

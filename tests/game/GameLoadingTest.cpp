@@ -76,7 +76,6 @@ class GameLoading : public CSchedulerFixture
 protected:
     GameLoading()
     {
-        CreateMwIdNameTable();
         CMwClassInfo::InitAll();
         CVisionEngine::SetViewportMaker([](CSystemWindow* window)
                                         { return new CFrameNotingViewport(window); });

@@ -18,8 +18,6 @@ namespace
 class GameStagePropsTest : public CGameTest
 {
 protected:
-    static void SetUpTestSuite() { CreateMwIdNameTable(); }
-
     static u32 AddThroughMember(CMwNod& owner, u32 memberId, CMwNod* nod)
     {
         CMwMemberPath path;

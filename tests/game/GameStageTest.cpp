@@ -16,8 +16,6 @@ namespace
 class GameStageTest : public CGameTest
 {
 protected:
-    static void SetUpTestSuite() { CreateMwIdNameTable(); }
-
     // Two logging props P1 and P2 adopted by the stage.
     void AddLoggingProps()
     {

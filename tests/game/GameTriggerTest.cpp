@@ -17,8 +17,6 @@ namespace
 class GameTriggerTest : public CGameTest
 {
 protected:
-    static void SetUpTestSuite() { CreateMwIdNameTable(); }
-
     GameTriggerTest()
     {
         m_Stage->SetScene(m_Scene.Get());

@@ -11,11 +11,7 @@ namespace
 class HmsEnvironment : public testing::Environment
 {
 public:
-    void SetUp() override
-    {
-        CreateMwIdNameTable();
-        CMwClassInfo::InitAll();
-    }
+    void SetUp() override { CMwClassInfo::InitAll(); }
 };
 testing::Environment* const s_HmsEnvironment = testing::AddGlobalTestEnvironment(new HmsEnvironment);
 } // namespace

@@ -10,11 +10,7 @@ namespace
 class LightEnvironment : public testing::Environment
 {
 public:
-    void SetUp() override
-    {
-        CreateMwIdNameTable();
-        CMwClassInfo::InitAll();
-    }
+    void SetUp() override { CMwClassInfo::InitAll(); }
 };
 testing::Environment* const s_LightEnvironment = testing::AddGlobalTestEnvironment(new LightEnvironment);
 } // namespace

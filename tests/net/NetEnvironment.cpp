@@ -10,11 +10,7 @@ namespace
 class NetEnvironment : public testing::Environment
 {
 public:
-    void SetUp() override
-    {
-        CreateMwIdNameTable();
-        CMwClassInfo::InitAll();
-    }
+    void SetUp() override { CMwClassInfo::InitAll(); }
 };
 testing::Environment* const s_NetEnvironment = testing::AddGlobalTestEnvironment(new NetEnvironment);
 } // namespace

@@ -11,8 +11,6 @@
 
 TEST(KnvLights, LightsRoundTripThroughAFile)
 {
-    if (!GetMwIdNameTable())
-        CreateMwIdNameTable();
     CMwClassInfo::InitAll();
     CSystemTempFolder root;
     CKnvTestEngine engine(root);

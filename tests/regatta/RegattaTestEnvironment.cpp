@@ -10,11 +10,7 @@ namespace
 class RegattaEnvironment : public testing::Environment
 {
 public:
-    void SetUp() override
-    {
-        CreateMwIdNameTable();
-        CMwClassInfo::InitAll();
-    }
+    void SetUp() override { CMwClassInfo::InitAll(); }
 };
 testing::Environment* const s_RegattaEnvironment = testing::AddGlobalTestEnvironment(new RegattaEnvironment);
 } // namespace

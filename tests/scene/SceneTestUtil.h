@@ -89,11 +89,7 @@ public:
 class CSceneFixture : public CSchedulerFixture
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        CreateMwIdNameTable();
-        CMwClassInfo::InitAll();
-    }
+    static void SetUpTestSuite() { CMwClassInfo::InitAll(); }
 
     CSceneFixture() : m_Scene(new CScene3d), m_Sector(m_Scene->AddNewSector(0)) {}
 

@@ -10,11 +10,7 @@ namespace
 class SystemEnvironment : public testing::Environment
 {
 public:
-    void SetUp() override
-    {
-        CreateMwIdNameTable();
-        CMwClassInfo::InitAll();
-    }
+    void SetUp() override { CMwClassInfo::InitAll(); }
 };
 testing::Environment* const s_SystemEnvironment = testing::AddGlobalTestEnvironment(new SystemEnvironment);
 } // namespace

@@ -10,11 +10,7 @@ namespace
 class VisionEnvironment : public testing::Environment
 {
 public:
-    void SetUp() override
-    {
-        CreateMwIdNameTable();
-        CMwClassInfo::InitAll();
-    }
+    void SetUp() override { CMwClassInfo::InitAll(); }
 };
 testing::Environment* const s_VisionEnvironment = testing::AddGlobalTestEnvironment(new VisionEnvironment);
 } // namespace

@@ -83,11 +83,7 @@ class BoatNetStateApplyTest : public CSceneFixture
 class BoatNetStateTest : public testing::Test
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        CreateMwIdNameTable();
-        CMwClassInfo::InitAll();
-    }
+    static void SetUpTestSuite() { CMwClassInfo::InitAll(); }
 };
 } // namespace
 

@@ -17,11 +17,7 @@ constexpr f32 Pi = std::numbers::pi_v<f32>;
 class SceneToyBoatHelmTest : public testing::Test
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        CreateMwIdNameTable();
-        CMwClassInfo::InitAll();
-    }
+    static void SetUpTestSuite() { CMwClassInfo::InitAll(); }
 
     // A multihull of width 10 whose lifted hull sits as at heel degrees.
     void MakeMultihull(u32 type, f32 heelDegrees)

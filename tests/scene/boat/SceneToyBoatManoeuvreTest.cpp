@@ -28,11 +28,7 @@ f32 HeightOf(CPlugTree* tree, u32 vertex)
 class SceneToyBoatManoeuvreTest : public testing::Test
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        CreateMwIdNameTable();
-        CMwClassInfo::InitAll();
-    }
+    static void SetUpTestSuite() { CMwClassInfo::InitAll(); }
 
     SceneToyBoatManoeuvreTest()
     {

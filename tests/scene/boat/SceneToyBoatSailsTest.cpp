@@ -19,11 +19,7 @@ constexpr f32 Pi = std::numbers::pi_v<f32>;
 class SceneToyBoatSailsTest : public testing::Test
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        CreateMwIdNameTable();
-        CMwClassInfo::InitAll();
-    }
+    static void SetUpTestSuite() { CMwClassInfo::InitAll(); }
 
     // The boat file's sails, one per kind given.
     static void GiveSails(CSceneToyBoat& boat, const std::vector<u32>& kinds)

@@ -4,15 +4,19 @@
 // refused edit keeps the cursor in the text, a standalone entry's Return.
 #include "control/ControlEntry.h"
 #include "control/ControlContainer.h"
+#include "control/ControlLabel.h"
 #include "control/ControlValueTarget.h"
 #include "foundation/LogCapture.h"
 #include "foundation/MwTestPaths.h"
 #include "foundation/param/MwMemberInfo.h"
 #include "plug/PlugFuzzSeed.h"
+#include "plug/text/PlugFontBitmap.h"
 #include "plug/tree/PlugTree.h"
 #include "scene/SceneTestUtil.h"
+#include "system/KnvTestUtil.h"
 
 #include <clocale>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -421,4 +425,30 @@ TEST_F(ControlEntryTest, ChunksAndOlderForms)
         EXPECT_EQ(back->GetIsPassword(), version == 2) << version;
         EXPECT_EQ(back->GetEdit().GetMaxLength(), -1) << version;
     }
+}
+
+// Without a font of their own, an entry (at build and in SetFontAndSize) and a
+// label take the built-in font, system file 5.
+TEST_F(ControlEntryTest, SystemFontWhenNoneIsSet)
+{
+    CSystemTempFolder root;
+    CKnvTestEngine engine(root);
+    std::filesystem::create_directories(root.Native() + "/Resource/Media/Font");
+    {
+        CMwNodRef<CPlugFontBitmap> font = new CPlugFontBitmap;
+        ASSERT_TRUE(CSystemNodArchive(engine.Get()).SaveSystemFid(0x40000005, font.Get(), 8, 0));
+    }
+    engine.Restart();
+
+    CMwNodRef<CControlEntry> entry = new CControlEntry;
+    entry->BuildVisual();
+    ASSERT_NE(entry->GetFont(), nullptr);
+    EXPECT_TRUE(entry->GetFont()->IsKindOf(CPlugFontBitmap::ClassId));
+    EXPECT_NE(entry->GetTextTree(), nullptr);
+    CMwNodRef<CControlEntry> sized = new CControlEntry;
+    sized->SetFontAndSize(nullptr, 0.05f, 2.f);
+    EXPECT_EQ(sized->GetFont(), entry->GetFont());
+    CMwNodRef<CControlLabel> label = new CControlLabel;
+    label->SetLabelAndFont("Hi", nullptr, 0.04f, 1.f);
+    EXPECT_EQ(label->GetFont(), entry->GetFont());
 }

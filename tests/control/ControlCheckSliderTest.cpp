@@ -359,7 +359,7 @@ TEST_F(ControlCheckSliderTest, KeysDragsAndReadOnly)
     }
     EXPECT_EQ(slider->GetRatio(), 1.f);
     EXPECT_EQ(m_Writes->m_Runs, 4u);
-    EXPECT_FLOAT_EQ(m_Target->m_Half, -1.f);
+    EXPECT_FLOAT_EQ(m_Target->m_Half, 1.f) << "ratio 1 is the maximum";
     m_Keys = CControlKeys::Left;
     slider->UpdateFocused();
     EXPECT_NEAR(slider->GetRatio(), 0.9f, 1e-6);

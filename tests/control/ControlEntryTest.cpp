@@ -179,10 +179,6 @@ TEST_F(ControlEntryTest, ShownText)
 // cursor within it.
 TEST_F(ControlEntryTest, CharacterFilterByKind)
 {
-    m_Target->m_Natural = 12;
-    m_Target->m_Integer = 12;
-    m_Target->m_Real = 12.f;
-    m_Target->m_Text = "12";
     struct SCase
     {
         const char* m_Member;
@@ -196,6 +192,11 @@ TEST_F(ControlEntryTest, CharacterFilterByKind)
     };
     for (const SCase& c : cases)
     {
+        // The focus loss commits: every case starts from 12.
+        m_Target->m_Natural = 12;
+        m_Target->m_Integer = 12;
+        m_Target->m_Real = 12.f;
+        m_Target->m_Text = "12";
         CMwNodRef<CControlEntry> entry = NewEntry(c.m_Member);
         entry->OnFocusGained();
         EXPECT_EQ(entry->GetEdit().GetCursor(), 2) << "the cursor at the end";
@@ -206,6 +207,7 @@ TEST_F(ControlEntryTest, CharacterFilterByKind)
     }
 
     // A '-' typed at the start of an integer entry.
+    m_Target->m_Integer = 12;
     CMwNodRef<CControlEntry> entry = NewEntry("Integer");
     entry->OnFocusGained();
     m_Keyboard.NextFrame();
@@ -347,10 +349,13 @@ TEST_F(ControlEntryTest, Caret)
     EXPECT_NEAR(caret->GetLocation().m_Trans.y, 0.f, 1e-6);
     EXPECT_TRUE(caret->IsVisible());
 
-    Frame(400);
-    entry->UpdateFocused();
-    EXPECT_TRUE(caret->IsVisible());
-    Frame(200);
+    // The focus command runs in the scheduler's frames too.
+    const u32 start = GameTime();
+    while (GameTime() - start <= CControlEntry::BlinkMs)
+    {
+        EXPECT_TRUE(caret->IsVisible()) << GameTime() - start;
+        Frame(50);
+    }
     entry->UpdateFocused();
     EXPECT_FALSE(caret->IsVisible()) << "blinked after more than 500 ms";
 

@@ -67,8 +67,9 @@ public:
             m_Keyboard->GetEvents().Add(SSystemKeyEvent{-1, static_cast<u8>(c), 0});
     }
     void Key(s32 code) { m_Keyboard->GetEvents().Add(SSystemKeyEvent{code, 0, 0}); }
-    // The Return key goes down: struck this frame, with its key event.
-    void Return() { SystemKeyboardOnKeyDown(m_Keyboard.Get(), GetSystemKeyVk(0), 0); }
+    // The Return key goes down (its own scan code): struck this frame, with
+    // its key event.
+    void Return() { SystemKeyboardOnKeyDown(m_Keyboard.Get(), GetSystemKeyVk(0), 0x1C << 16); }
     // The next frame: no event, nothing struck.
     void NextFrame()
     {

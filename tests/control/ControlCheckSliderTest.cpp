@@ -436,3 +436,56 @@ TEST_F(ControlCheckSliderTest, ChunksRoundTrip)
     EXPECT_NE(readSlider->GetShader(2), nullptr);
     EXPECT_NE(readSlider->GetKnobTree(), nullptr);
 }
+
+// The container's procedures make the real classes, set up and bound: the
+// check's size, the slider's width and height, the entry's font and size.
+TEST_F(ControlCheckSliderTest, ProceduresMakeAndSetUp)
+{
+    CMwNodRef<CControlContainer> container = new CControlContainer;
+    CMwNodRef<CBoxFont> font = new CBoxFont;
+    CMwNod* out = nullptr;
+    CMwNod* nod = m_Target.Get();
+    CMwNod* fontNod = font.Get();
+    CFastString id("Made");
+    GmVec3 position{0.f, 0.f, 0.f};
+    f32 size = 0.12f;
+    f32 width = 0.7f;
+    CMwMemberPath path;
+
+    CFastString flag("Flag");
+    Fill(path,
+         {M(CControlContainer::MemberAddCheck), Arg(&flag, MwPathKind_ArgString),
+          Arg(&nod, MwPathKind_ArgNod), Arg(&size, MwPathKind_ArgReal), Arg(&position, MwPathKind_ArgVec3),
+          Arg(&id, MwPathKind_ArgString), Arg(&out, MwPathKind_ArgNod)});
+    EXPECT_EQ(container->ParamSet(&path, nullptr), u32(MwParam_Ok));
+    ASSERT_TRUE(out && out->IsKindOf(CControlCheck::ClassId));
+    EXPECT_EQ(static_cast<CControlCheck*>(out)->GetSize(), 0.12f);
+    EXPECT_EQ(static_cast<CControl*>(out)->GetMemberPath().GetCount(), 1u) << "bound";
+
+    CFastString tenth("Tenth");
+    out = nullptr;
+    Fill(path,
+         {M(CControlContainer::MemberAddSlider), Arg(&tenth, MwPathKind_ArgString),
+          Arg(&nod, MwPathKind_ArgNod), Arg(&size, MwPathKind_ArgReal), Arg(&width, MwPathKind_ArgReal),
+          Arg(&position, MwPathKind_ArgVec3), Arg(&id, MwPathKind_ArgString), Arg(&out, MwPathKind_ArgNod)});
+    EXPECT_EQ(container->ParamSet(&path, nullptr), u32(MwParam_Ok));
+    ASSERT_TRUE(out && out->IsKindOf(CControlSlider::ClassId));
+    EXPECT_EQ(static_cast<CControlSlider*>(out)->GetWidth(), 0.7f);
+    EXPECT_EQ(static_cast<CControlSlider*>(out)->GetHeight(), 0.12f);
+    EXPECT_EQ(static_cast<CControl*>(out)->GetMemberPath().GetCount(), 1u);
+
+    CFastString natural("Natural");
+    out = nullptr;
+    Fill(path,
+         {M(CControlContainer::MemberAddEntry), Arg(&natural, MwPathKind_ArgString),
+          Arg(&nod, MwPathKind_ArgNod), Arg(&size, MwPathKind_ArgReal), Arg(&fontNod, MwPathKind_ArgNod),
+          Arg(&position, MwPathKind_ArgVec3), Arg(&id, MwPathKind_ArgString), Arg(&out, MwPathKind_ArgNod)});
+    EXPECT_EQ(container->ParamSet(&path, nullptr), u32(MwParam_Ok));
+    ASSERT_TRUE(out && out->IsKindOf(CControlEntry::ClassId));
+    auto* entry = static_cast<CControlEntry*>(out);
+    EXPECT_EQ(entry->GetFont(), font.Get());
+    EXPECT_EQ(entry->GetHeight(), 0.12f);
+    EXPECT_EQ(entry->GetRatioXY(), 1.f);
+    EXPECT_EQ(entry->GetMemberPath().GetCount(), 1u);
+    EXPECT_EQ(container->GetChildCount(), 3u);
+}

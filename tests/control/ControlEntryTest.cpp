@@ -134,7 +134,7 @@ TEST_F(ControlEntryTest, RefreshTextForms)
     }
     std::setlocale(LC_ALL, previous.c_str());
     if (!german)
-        GTEST_LOG_(INFO) << "no German locale here: the locale part ran in the C locale only";
+        GTEST_LOG_(INFO) << "no German locale here: only the C locale was tried";
 }
 
 // The shown text: '*' for each character of a password; padded with blanks

@@ -1,11 +1,15 @@
 #include "control/Control.h"
 
 #include "audio/PlugSound.h"
+#include "control/ControlArchive.h"
 #include "control/ControlButton.h"
+#include "control/ControlCheck.h"
 #include "control/ControlClassIds.h"
 #include "control/ControlContainer.h"
 #include "control/ControlEffect.h"
+#include "control/ControlEntry.h"
 #include "control/ControlKeys.h"
+#include "control/ControlSlider.h"
 #include "foundation/base/ClassicArchive.h"
 #include "foundation/base/Log.h"
 #include "foundation/cmd/MwCmdBufferCore.h"
@@ -224,16 +228,6 @@ void CControl::ArchiveItem(CClassicArchive& ar)
 
 namespace
 {
-// A reference of a given class (none allowed), counted into the slot on reading.
-template <class T>
-void ArchiveRefOfClass(CClassicArchive& ar, CMwNodRef<T>& slot, u32 classId)
-{
-    CMwNod* nod = slot.Get();
-    CSystemNodArchive::ArchiveNodRefOfClass(ar, nod, classId);
-    if (!ar.IsWriting())
-        slot = static_cast<T*>(nod);
-}
-
 // Whether the archive's chunks carry the older forms' extra string: archives
 // without the R letter, or of a version below 4.
 bool HasDroppedString(CClassicArchive& ar)
@@ -246,14 +240,14 @@ bool HasDroppedString(CClassicArchive& ar)
 void CControl::ArchiveScript(CClassicArchive& ar, CMwNodRef<CMwCmdBlockMain>& slot)
 {
     CMwNodRef<CMwCmdBlockMain> script = slot;
-    ArchiveRefOfClass(ar, script, CMwCmdBlockMain::ClassId);
+    ControlArchiveRef(ar, script, CMwCmdBlockMain::ClassId);
     if (!ar.IsWriting())
         StoreScript(slot, script.Get());
 }
 
 void CControl::ArchiveEffect(CClassicArchive& ar, CMwNodRef<CControlEffect>& slot)
 {
-    ArchiveRefOfClass(ar, slot, CControlEffect::ClassId);
+    ControlArchiveRef(ar, slot, CControlEffect::ClassId);
     if (!ar.IsWriting() && slot)
         slot->Attach(this);
 }
@@ -303,7 +297,7 @@ void CControl::ArchiveControl(CClassicArchive& ar, u32 chunkId)
     ar.ArchiveNodRef(nod);
     if (!ar.IsWriting())
         m_Nod = nod;
-    ArchiveRefOfClass(ar, m_FocusSound, CPlugSound::ClassId);
+    ControlArchiveRef(ar, m_FocusSound, CPlugSound::ClassId);
     ArchiveEffect(ar, m_FocusEffect);
     if (version >= 7)
         ArchiveEffect(ar, m_SecondEffect);
@@ -686,7 +680,7 @@ u32 ControlClassOfType(u32 typeCode)
     case EMwType_Action:
         return CControlButton::ClassId;
     case EMwType_Bool:
-        return ControlClassId::Check;
+        return CControlCheck::ClassId;
     case EMwType_Class:
         return ControlClassId::Tree;
     case EMwType_Enum:
@@ -694,11 +688,11 @@ u32 ControlClassOfType(u32 typeCode)
     case EMwType_Integer:
     case EMwType_Natural:
     case EMwType_Real:
-        return ControlClassId::Entry;
+        return CControlEntry::ClassId;
     case EMwType_IntegerRange:
     case EMwType_NaturalRange:
     case EMwType_RealRange:
-        return ControlClassId::Slider;
+        return CControlSlider::ClassId;
     default:
         return ControlClassId::List;
     }
@@ -717,20 +711,7 @@ CControl* CControl::CreateControl(CMwNod* nod, CMwMemberPath* path)
         LogWarning("Cannot create control (empty stack)");
         return nullptr;
     }
-    // The type code of the member at the end (an array's element type).
-    u32 typeCode = 0xFFFFFFFFu;
-    for (u32 i = 0; i < path->GetCount(); ++i)
-    {
-        if (path->GetKind(i) != MwPathKind_Member)
-            continue;
-        const CMwMemberInfo* member = reinterpret_cast<const CMwMemberInfo*>(path->GetValue(i));
-        if (member)
-        {
-            const CMwMemberInfoContainer* container = member->AsContainer();
-            typeCode = container && i > 0 ? container->m_ElemTypeCode : member->m_TypeCode;
-        }
-        break;
-    }
+    const u32 typeCode = ControlPathEndTypeCode(*path);
     const bool unsupported = (typeCode >= 6 && typeCode <= 12) || typeCode == 19 || typeCode == 23 ||
                              (typeCode >= 32 && typeCode <= 35) || (typeCode >= 45 && typeCode <= 52);
     if (unsupported)
@@ -745,6 +726,37 @@ CControl* CControl::CreateControl(CMwNod* nod, CMwMemberPath* path)
     control->m_MemberPath.CopyFrom(*path);
     control->m_MemberPath.ResetCursor();
     return control;
+}
+
+const CMwMemberInfo* ControlPathEndMember(const CMwMemberPath& path, bool& isElement)
+{
+    // Position 0 holds the path's last element.
+    for (u32 i = 0; i < path.GetCount(); ++i)
+    {
+        if (path.GetKind(i) != MwPathKind_Member)
+            continue;
+        const auto* member = reinterpret_cast<const CMwMemberInfo*>(path.GetValue(i));
+        isElement = i > 0 && member && member->AsContainer();
+        return member;
+    }
+    isElement = false;
+    return nullptr;
+}
+
+u32 ControlPathEndTypeCode(const CMwMemberPath& path)
+{
+    bool isElement = false;
+    const CMwMemberInfo* member = ControlPathEndMember(path, isElement);
+    if (!member)
+        return 0xFFFFFFFFu;
+    return isElement ? member->AsContainer()->m_ElemTypeCode : member->m_TypeCode;
+}
+
+const CMwMemberInfo* CControl::GetBindableMember() const
+{
+    if (m_MemberPath.GetCount() == 0 || m_MemberPath.GetKind(0) != MwPathKind_Member)
+        return nullptr;
+    return reinterpret_cast<const CMwMemberInfo*>(m_MemberPath.GetValue(0));
 }
 
 CControl* CControl::NewOfClass(u32 classId)

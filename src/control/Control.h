@@ -20,7 +20,16 @@ class CControlEffect;
 class CMwCmdBlockMain;
 struct CMwValueHolder;
 class CPlugSound;
+struct CMwMemberInfo;
 struct GmBox;
+
+// The member at the end of a path (for a path that ends on an element of an
+// array member, the array member, with isElement set); null when the path
+// holds no member.
+const CMwMemberInfo* ControlPathEndMember(const CMwMemberPath& path, bool& isElement);
+// The parameter type code of the value at the end of a path: the member's,
+// or the array's element type for an element; 0xFFFFFFFF without a member.
+u32 ControlPathEndTypeCode(const CMwMemberPath& path);
 
 class CControl : public CSceneToy
 {
@@ -161,6 +170,7 @@ public:
     void SetFocusLostScript(CMwCmdBlockMain* script);
     void SetBeforeSetScript(CMwCmdBlockMain* script);
     void SetAfterSetScript(CMwCmdBlockMain* script);
+    CMwCmdBlockMain* GetFocusLostScript() const { return m_FocusLostScript.Get(); }
 
 protected:
     // Takes focus: through the parent's SetFocusChild, else OnFocusGained.
@@ -173,6 +183,9 @@ protected:
     void RunScript(CMwCmdBlockMain* script);
     // A script slot takes the script and gives it this control.
     void StoreScript(CMwNodRef<CMwCmdBlockMain>& slot, CMwCmdBlockMain* script);
+    // The member at the end of the bound path when it is not an array
+    // element; null otherwise (the common test of CanBindMember).
+    const CMwMemberInfo* GetBindableMember() const;
 
 private:
     void ArchiveControl(CClassicArchive& ar, u32 chunkId);

@@ -25,6 +25,17 @@ inline u32 ControlArchiveCount(CClassicArchive& ar, u32 count, u32 itemBytes, co
     return count;
 }
 
+// A node reference of a class (none allowed); on reading the node is counted
+// into the slot, which drops its former node.
+template <class T>
+void ControlArchiveRef(CClassicArchive& ar, CMwNodRef<T>& slot, u32 classId)
+{
+    CMwNod* nod = slot.Get();
+    CSystemNodArchive::ArchiveNodRefOfClass(ar, nod, classId);
+    if (!ar.IsWriting())
+        slot = static_cast<T*>(nod);
+}
+
 // The smallest number of bytes one node reference takes in a binary archive.
 inline constexpr u32 ControlNodRefBytes = 4;
 

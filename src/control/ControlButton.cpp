@@ -136,11 +136,7 @@ void CControlButton::DoAction()
 
 bool CControlButton::CanBindMember()
 {
-    CMwMemberPath& path = GetMemberPath();
-    const u32 count = path.GetCount();
-    if (count == 0 || path.GetKind(count - 1) != MwPathKind_Member)
-        return false;
-    const CMwMemberInfo* member = reinterpret_cast<const CMwMemberInfo*>(path.GetValue(count - 1));
+    const CMwMemberInfo* member = GetBindableMember();
     return member && member->m_TypeCode == EMwType_Action;
 }
 

@@ -8,10 +8,7 @@
 
 namespace ControlClassId
 {
-inline constexpr u32 Check = 0x07008000;
-inline constexpr u32 Entry = 0x07009000;
 inline constexpr u32 Enum = 0x0700A000;
-inline constexpr u32 Slider = 0x0700B000;
 inline constexpr u32 Window = 0x0700C000;
 inline constexpr u32 Frame = 0x0700D000;
 inline constexpr u32 Tree = 0x0700E000;

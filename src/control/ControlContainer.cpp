@@ -2,10 +2,13 @@
 
 #include "control/ControlArchive.h"
 #include "control/ControlButton.h"
+#include "control/ControlCheck.h"
 #include "control/ControlClassIds.h"
+#include "control/ControlEntry.h"
 #include "control/ControlFocusGroup.h"
 #include "control/ControlLabel.h"
 #include "control/ControlLayerCommon.h"
+#include "control/ControlSlider.h"
 #include "foundation/base/ClassicArchive.h"
 #include "foundation/cmd/MwCmdBufferCore.h"
 #include "foundation/param/MwParamContainer.h"
@@ -39,7 +42,7 @@ constexpr u32 ArgNod = CMwNod::ClassId;
 constexpr u8 In = MwArg_In;
 constexpr u8 Out = MwArg_Out;
 
-constexpr u32 s_RemoveTypes[] = {ControlClassId::Entry};
+constexpr u32 s_RemoveTypes[] = {CControlEntry::ClassId};
 constexpr const char* s_RemoveNames[] = {"Control"};
 constexpr u8 s_RemoveDirs[] = {In};
 
@@ -59,19 +62,19 @@ constexpr u32 s_LabelTypes[] = {CControlLabel::ClassId, ArgString, ArgString, Ar
 constexpr const char* s_LabelNames[] = {"Control", "Id", "Position", "Label", "Font", "Size"};
 constexpr u8 s_LabelDirs[] = {Out, In, In, In, In, In};
 
-constexpr u32 s_CheckTypes[] = {ControlClassId::Check, ArgString, ArgString, ArgReal, ArgNod, ArgString};
+constexpr u32 s_CheckTypes[] = {CControlCheck::ClassId, ArgString, ArgString, ArgReal, ArgNod, ArgString};
 constexpr const char* s_CheckNames[] = {"Control", "Id", "Position", "Size", "Nod", "Stack"};
 constexpr u8 s_CheckDirs[] = {Out, In, In, In, In, In};
 
 constexpr u32 s_EntryTypes[] = {
-    ControlClassId::Entry, ArgString, ArgString, ArgFont, ArgReal, ArgNod, ArgString};
+    CControlEntry::ClassId, ArgString, ArgString, ArgFont, ArgReal, ArgNod, ArgString};
 constexpr u32 s_EnumTypes[] = {
     ControlClassId::Enum, ArgString, ArgString, ArgFont, ArgReal, ArgNod, ArgString};
 constexpr const char* s_FontBindNames[] = {"Control", "Id", "Position", "Font", "Size", "Nod", "Stack"};
 constexpr u8 s_FontBindDirs[] = {Out, In, In, In, In, In, In};
 
 constexpr u32 s_SliderTypes[] = {
-    ControlClassId::Slider, ArgString, ArgString, ArgReal, ArgReal, ArgNod, ArgString};
+    CControlSlider::ClassId, ArgString, ArgString, ArgReal, ArgReal, ArgNod, ArgString};
 constexpr const char* s_SliderNames[] = {"Control", "Id", "Position", "Width", "Height", "Nod", "Stack"};
 constexpr u8 s_SliderDirs[] = {Out, In, In, In, In, In, In};
 
@@ -893,11 +896,11 @@ CControl* CControlContainer::NewButton()
 }
 CControl* CControlContainer::NewCheck()
 {
-    return CControl::NewOfClass(ControlClassId::Check);
+    return CControl::NewOfClass(CControlCheck::ClassId);
 }
 CControl* CControlContainer::NewEntry()
 {
-    return CControl::NewOfClass(ControlClassId::Entry);
+    return CControl::NewOfClass(CControlEntry::ClassId);
 }
 CControl* CControlContainer::NewEnum()
 {
@@ -905,7 +908,7 @@ CControl* CControlContainer::NewEnum()
 }
 CControl* CControlContainer::NewSlider()
 {
-    return CControl::NewOfClass(ControlClassId::Slider);
+    return CControl::NewOfClass(CControlSlider::ClassId);
 }
 CControl* CControlContainer::NewOverlay()
 {
@@ -1018,17 +1021,28 @@ void CControlContainer::ProcAddCheck(CMwMemberPath* path)
 {
     CProcArgs args(path);
     const SPlaced placed = TakePlaced(args);
-    args.Real();
-    RunBoundProcedure(*this, args, placed, &CControlContainer::NewCheck);
+    const f32 size = args.Real();
+    RunBoundProcedure(*this, args, placed, &CControlContainer::NewCheck,
+                      [&](CControl& control)
+                      {
+                          if (control.IsKindOf(CControlCheck::ClassId))
+                              static_cast<CControlCheck&>(control).SetSize(size);
+                      });
 }
 
 void CControlContainer::ProcAddEntry(CMwMemberPath* path)
 {
     CProcArgs args(path);
     const SPlaced placed = TakePlaced(args);
-    args.NodValue(CPlugFont::ClassId);
-    args.Real();
-    RunBoundProcedure(*this, args, placed, &CControlContainer::NewEntry);
+    CMwNod* font = args.NodValue(CPlugFont::ClassId);
+    const f32 size = args.Real();
+    RunBoundProcedure(*this, args, placed, &CControlContainer::NewEntry,
+                      [&](CControl& control)
+                      {
+                          if (control.IsKindOf(CControlEntry::ClassId))
+                              static_cast<CControlEntry&>(control).SetFontAndSize(
+                                  static_cast<CPlugFont*>(font), size, 1.0f);
+                      });
 }
 
 void CControlContainer::ProcAddEnum(CMwMemberPath* path)
@@ -1044,9 +1058,14 @@ void CControlContainer::ProcAddSlider(CMwMemberPath* path)
 {
     CProcArgs args(path);
     const SPlaced placed = TakePlaced(args);
-    args.Real();
-    args.Real();
-    RunBoundProcedure(*this, args, placed, &CControlContainer::NewSlider);
+    const f32 width = args.Real();
+    const f32 height = args.Real();
+    RunBoundProcedure(*this, args, placed, &CControlContainer::NewSlider,
+                      [&](CControl& control)
+                      {
+                          if (control.IsKindOf(CControlSlider::ClassId))
+                              static_cast<CControlSlider&>(control).SetSize(width, height);
+                      });
 }
 
 void CControlContainer::ProcAddOverlay(CMwMemberPath* path)

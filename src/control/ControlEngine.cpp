@@ -1,12 +1,15 @@
 #include "control/ControlEngine.h"
 
 #include "control/ControlButton.h"
+#include "control/ControlCheck.h"
 #include "control/ControlClassIds.h"
 #include "control/ControlContainer.h"
+#include "control/ControlEntry.h"
 #include "control/ControlFocusGroup.h"
 #include "control/ControlLabel.h"
 #include "control/ControlLayerCommon.h"
 #include "control/ControlLayoutFormat.h"
+#include "control/ControlSlider.h"
 
 #include <iterator>
 
@@ -32,10 +35,10 @@ constexpr SMwFactoryEntry s_FactoryTable[] = {
     MW_CONTROL_SERVED(CControlLayerCommon),
     MW_CONTROL_SERVED(CControlLabel),
     MW_CONTROL_SERVED(CControlButton),
-    MW_CONTROL_LATER(ControlClassId::Check, "CControlCheck"),
-    MW_CONTROL_LATER(ControlClassId::Entry, "CControlEntry"),
+    MW_CONTROL_SERVED(CControlCheck),
+    MW_CONTROL_SERVED(CControlEntry),
     MW_CONTROL_LATER(ControlClassId::Enum, "CControlEnum"),
-    MW_CONTROL_LATER(ControlClassId::Slider, "CControlSlider"),
+    MW_CONTROL_SERVED(CControlSlider),
     MW_CONTROL_LATER(ControlClassId::Window, "CControlWindow"),
     MW_CONTROL_LATER(ControlClassId::Frame, "CControlFrame"),
     MW_CONTROL_LATER(ControlClassId::List, "CControlList"),

@@ -9,7 +9,9 @@
 #include "foundation/MwTestPaths.h"
 #include "foundation/base/ClassicBufferMemory.h"
 #include "foundation/param/MwMemberInfo.h"
+#include "plug/PlugFuzzSeed.h"
 #include "plug/text/PlugFont.h"
+#include "plug/text/PlugFontBitmap.h"
 #include "plug/text/PlugRessourceStrings.h"
 #include "plug/tree/PlugTree.h"
 #include "scene/SceneTestUtil.h"
@@ -345,4 +347,42 @@ TEST_F(ControlLabelTest, ChunksRoundTrip)
     ASSERT_NE(back->GetActionSound(), nullptr);
     ASSERT_NE(back->GetActionScript(), nullptr);
     EXPECT_EQ(back->GetActionScript()->GetThisNod(), back);
+}
+
+// A nested tree of labels and buttons saved to a menu archive and read back:
+// the root's table is read while the file is, after the children have been
+// built, and every text comes back in tree order.
+TEST_F(ControlLabelTest, NestedTextsComeBackThroughAFile)
+{
+    CMwNodRef<CPlugFontBitmap> font = new CPlugFontBitmap;
+    CMwNodRef<CControlContainer> root = new CControlContainer;
+    CControlContainer* inner = new CControlContainer;
+    CControlLabel* one = new CControlLabel;
+    CControlButton* two = new CControlButton;
+    CControlLabel* three = new CControlLabel;
+    CControlButton* four = new CControlButton;
+    ASSERT_TRUE(root->AddChild(one));
+    ASSERT_TRUE(root->AddChild(inner));
+    ASSERT_TRUE(inner->AddChild(two));
+    ASSERT_TRUE(inner->AddChild(three));
+    ASSERT_TRUE(root->AddChild(four));
+    one->SetLabelAndFont("one", font.Get(), 0.04f, 1.f);
+    two->SetLabelAndFont("two", font.Get(), 0.04f, 1.f);
+    three->SetLabelAndFont("three", font.Get(), 0.04f, 1.f);
+    four->SetLabelAndFont("four", font.Get(), 0.04f, 1.f);
+    root->BuildVisual();
+
+    CMwNodRef<CMwNod> loaded = SaveAndLoadWithSeed(*root, "control_labels_buttons");
+    ASSERT_TRUE(loaded && loaded->IsKindOf(CControlContainer::ClassId));
+    auto* read = static_cast<CControlContainer*>(loaded.Get());
+    ASSERT_EQ(read->GetChildCount(), 3u);
+    auto* readInner = static_cast<CControlContainer*>(read->GetChild(1));
+    ASSERT_EQ(readInner->GetChildCount(), 2u);
+    EXPECT_STREQ(static_cast<CControlLabel*>(read->GetChild(0))->GetLabel().GetText(), "one");
+    EXPECT_STREQ(static_cast<CControlButton*>(readInner->GetChild(0))->GetLabel().GetText(), "two");
+    EXPECT_STREQ(static_cast<CControlLabel*>(readInner->GetChild(1))->GetLabel().GetText(), "three");
+    EXPECT_STREQ(static_cast<CControlButton*>(read->GetChild(2))->GetLabel().GetText(), "four");
+    ASSERT_NE(static_cast<CControlButton*>(read->GetChild(2))->GetTextTree(), nullptr);
+    EXPECT_EQ(static_cast<CControlButton*>(read->GetChild(2))->GetTextTree()->GetChildCount(), 4u)
+        << "the glyphs of the restored text";
 }

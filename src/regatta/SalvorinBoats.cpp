@@ -185,6 +185,36 @@ CSceneToy* CSalvorin::GetNotAvailableToy() const
     return static_cast<CSceneToy*>(m_NotAvailableToy.Get());
 }
 
-void CSalvorin::OpenBoatSelect(u32) {}
-void CSalvorin::OpenFlagSelect(u32) {}
-void CSalvorin::OpenSiteSelect() {}
+namespace
+{
+// The frame of that name in the shown menu, or null.
+CSceneMobil* ShownMenuFrame(const CGameApp& game, const char* name)
+{
+    CGameMenu* menu = game.GetShownMenu();
+    return menu ? menu->FindFrame(name) : nullptr;
+}
+} // namespace
+
+void CSalvorin::OpenBoatSelect(u32 playerIndex)
+{
+    if (CSceneMobil* frame = ShownMenuFrame(*this, "BoatSelect"))
+    {
+        m_CurrentMenuPlayerIndex = playerIndex;
+        frame->Show();
+    }
+}
+
+void CSalvorin::OpenFlagSelect(u32 playerIndex)
+{
+    if (CSceneMobil* frame = ShownMenuFrame(*this, "FlagSelect"))
+    {
+        m_CurrentMenuPlayerIndex = playerIndex;
+        frame->Show();
+    }
+}
+
+void CSalvorin::OpenSiteSelect()
+{
+    if (CSceneMobil* frame = ShownMenuFrame(*this, "Sites"))
+        frame->Show();
+}

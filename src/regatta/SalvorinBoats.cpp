@@ -3,17 +3,23 @@
 #include "game/GameMenu.h"
 #include "hms/HmsItem.h"
 #include "plug/image/PlugBitmap.h"
+#include "plug/image/PlugBitmapAddress.h"
 #include "plug/image/PlugFileDds.h"
 #include "plug/image/PlugFileTga.h"
+#include "plug/shader/PlugShader.h"
 #include "plug/solid/PlugSolid.h"
+#include "plug/tree/PlugTree.h"
 #include "regatta/Salvorin.h"
 #include "scene/Scene2d.h"
 #include "scene/SceneToy.h"
 #include "scene/boat/SceneToyBoat.h"
 #include "system/SystemEngine.h"
+#include "system/SystemFid.h"
 #include "system/SystemFids.h"
 #include "system/SystemFileStream.h"
 #include "system/SystemNodArchive.h"
+
+#include <vector>
 
 namespace
 {
@@ -158,7 +164,117 @@ CSceneToyBoat* CSalvorin::GetLoadedBoat(u32 index) const
     return static_cast<CSceneToyBoat*>(m_LoadedBoats[index].Get());
 }
 
-void CSalvorin::DressAddOnBoat(CSceneToyBoat*, const CFastString&) {}
+namespace
+{
+// A texture of a catalogue boat and the add-on image that replaces it.
+struct SSkinSlot
+{
+    const char* m_Texture;
+    const char* m_Image;
+};
+constexpr SSkinSlot s_SkinSlots0[] = {{"pont-blue.texture.knv", "coque"},
+                                      {"gdvoile_blue.texture.knv", "voiles"},
+                                      {"spi_blue.texture.knv", "spi"},
+                                      {"helmbluewave.texture.knv", "helm"}};
+constexpr SSkinSlot s_SkinSlots1[] = {{"coque_terranueva.Texture.Knv", "coque"},
+                                      {"voiles_terranueva.Texture.knv", "voiles"},
+                                      {"HelmTerraNueva.Texture.Knv", "helm"}};
+constexpr SSkinSlot s_SkinSlots2[] = {{"coque_mandrag.texture.knv", "coque"},
+                                      {"voiles_mandrag.texture.knv", "voiles"},
+                                      {"spi_mandrag.texture.knv", "spi"},
+                                      {"helmmandragore.texture.knv", "helm"}};
+constexpr SSkinSlot s_SkinSlots3[] = {{"coque_blackcat.texture.knv", "coque"},
+                                      {"voiles_blackcat.texture.knv", "voiles"},
+                                      {"spi_blackcat.texture.knv", "spi"},
+                                      {"helmblackcat.texture.knv", "helm"}};
+struct SSkinTable
+{
+    const SSkinSlot* m_Slots;
+    u32 m_Count;
+};
+constexpr SSkinTable s_SkinTables[] = {{s_SkinSlots0, 4}, {s_SkinSlots1, 3}, {s_SkinSlots2, 4}, {s_SkinSlots3, 4}};
+
+struct SLoadedSlot
+{
+    const char* m_Texture;
+    CMwNodRef<CPlugBitmap> m_Bitmap;
+};
+
+// The file name of the bitmap's file, or null for a bitmap made in memory.
+const CFastString* BitmapFileName(CPlugBitmap* bitmap)
+{
+    CSystemFid* fid = bitmap ? bitmap->GetFid() : nullptr;
+    return fid ? fid->GetFileNamePtr() : nullptr;
+}
+
+// Children first: model solids replaced by one private copy, then the
+// shader's file textures named by a slot replaced by the slot's image.
+void DressTree(CPlugTree* node, const std::vector<SLoadedSlot>& slots, CMwNodRef<CPlugSolid>& privateSolid)
+{
+    for (u32 i = 0; i < node->GetChildCount(); ++i)
+        if (CPlugTree* child = node->GetChild(i))
+            DressTree(child, slots, privateSolid);
+    if (CPlugSolid* model = node->GetModel())
+    {
+        if (!privateSolid)
+        {
+            CMwNod* copy = model;
+            if (DuplicateNod(copy, false) && copy && copy != model && copy->IsKindOf(CPlugSolid::ClassId))
+                privateSolid = static_cast<CPlugSolid*>(copy);
+        }
+        if (privateSolid)
+        {
+            node->SetModel(privateSolid.Get());
+            node->Generate(true);
+        }
+    }
+    CPlugShader* shader = node->GetShader();
+    if (!shader)
+        return;
+    for (u32 stage = 0; stage < shader->GetBitmapAddressCount(); ++stage)
+    {
+        CPlugBitmapAddress* address = shader->GetBitmapAddress(stage);
+        const CFastString* file = BitmapFileName(address ? address->GetBitmap() : nullptr);
+        if (!file)
+            continue;
+        for (const SLoadedSlot& slot : slots)
+        {
+            if (file->CompareNoCase(CFastString(slot.m_Texture)) != 0)
+                continue;
+            if (slot.m_Bitmap)
+            {
+                CMwNodRef<CPlugShader> copy = shader->DuplicateSharingBitmaps();
+                if (copy && copy->GetBitmapAddress(stage))
+                {
+                    copy->GetBitmapAddress(stage)->SetBitmap(slot.m_Bitmap.Get());
+                    node->SetShader(copy.Get());
+                    shader = copy.Get();
+                }
+            }
+            break;
+        }
+    }
+}
+} // namespace
+
+void CSalvorin::DressAddOnBoat(CSceneToyBoat* boat, const CFastString& addOnName)
+{
+    const u32 boatClass = GetBoatType();
+    if (boatClass >= BoatClassCount || !boat)
+        return;
+    const CFastString data = GameDataPath();
+    if (data.GetLength() == 0)
+        return;
+    const CFastString folder = CFastString(data.GetText(), s_AddOnFolder, addOnName.GetText()) << "\\";
+    std::vector<SLoadedSlot> slots;
+    const SSkinTable& table = s_SkinTables[boatClass];
+    for (u32 i = 0; i < table.m_Count; ++i)
+        slots.push_back({table.m_Slots[i].m_Texture,
+                         LoadImageBitmap(CFastString(folder.GetText(), table.m_Slots[i].m_Image, ""))});
+    CMwNodRef<CPlugSolid> privateSolid;
+    if (CPlugTree* tree = boat->GetTree())
+        DressTree(tree, slots, privateSolid);
+}
 
 void CSalvorin::ShowNotAvailable()
 {

@@ -192,7 +192,8 @@ struct SSkinTable
     const SSkinSlot* m_Slots;
     u32 m_Count;
 };
-constexpr SSkinTable s_SkinTables[] = {{s_SkinSlots0, 4}, {s_SkinSlots1, 3}, {s_SkinSlots2, 4}, {s_SkinSlots3, 4}};
+constexpr SSkinTable s_SkinTables[] = {
+    {s_SkinSlots0, 4}, {s_SkinSlots1, 3}, {s_SkinSlots2, 4}, {s_SkinSlots3, 4}};
 
 struct SLoadedSlot
 {

@@ -246,12 +246,10 @@ void CSalvorin::LoadBoatList()
 
 void CSalvorin::LoadFlagList()
 {
+    // A refused file counts as a missing one.
     CFastString text;
-    if (ReadListFile(s_FlagListFile, text))
-    {
-        ReadFlagListText(text);
+    if (ReadListFile(s_FlagListFile, text) && ReadFlagListText(text))
         return;
-    }
     m_FlagCodes.SetCount(BuiltInFlagCount);
     for (u32 i = 0; i < BuiltInFlagCount; ++i)
         m_FlagCodes[i] = s_BuiltInFlagCodes[i];

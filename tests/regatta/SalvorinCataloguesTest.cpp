@@ -4,7 +4,10 @@
 #include "game/GameMenu.h"
 #include "game/GamePlayer.h"
 #include "plug/image/PlugBitmap.h"
+#include "plug/image/PlugBitmapAddress.h"
 #include "plug/image/PlugFileImg.h"
+#include "plug/shader/PlugShaderApply.h"
+#include "plug/tree/PlugTree.h"
 #include "regatta/OrqConfig.h"
 #include "regatta/OrqPlayerInfo.h"
 #include "regatta/OrqUIPlayer.h"
@@ -179,6 +182,9 @@ TEST_F(SalvorinCatalogues, FlagListFromTheFileOrTheBuiltInCodes)
         EXPECT_NE(log.Text().find("FlagList refused"), std::string::npos);
         EXPECT_EQ(flags.GetCount(), 164u);
     }
+    WriteFlagList("1.000000\r\n9\r\nFRA\r\n");
+    ReloadCatalogues();
+    EXPECT_EQ(Game().GetFlagCodes().GetCount(), 164u) << "a refused file counts as missing";
     WriteFlagList("1.000000\r\n2\r\nFRA\r\nNZL\r\n");
     ReloadCatalogues();
     const CFastBuffer<CFastString>& flags = Game().GetFlagCodes();
@@ -337,6 +343,52 @@ TEST_F(SalvorinCatalogues, ListBoatsLoadOnceAndAddOnsAreInstancesOfTheirBase)
 
     game.ReleaseBoats();
     EXPECT_EQ(game.GetLoadedBoatCount(), 0u);
+}
+
+TEST_F(SalvorinCatalogues, AnAddOnWearsTheImagesOfItsFolderInPlaceOfTheSlotTextures)
+{
+    WriteBoatList("2.0\r\n0\r\n3\r\nV0\r\n1\r\nV1\r\n1\r\nV2\r\n1\r\n0\r\n0\r\n");
+    WriteData("Custom/OPEN60_Wave/coque.tga", TinyTga());
+    {
+        // V2's hull texture is a file that the Open 60 "coque" slot names;
+        // its sail texture is one no slot names.
+        const f32 grey[4] = {0.5f, 0.5f, 0.5f, 1.f};
+        CMwNodRef<CPlugBitmap> hull = new CPlugBitmap;
+        hull->InitPlainImage(grey, 2, 2, 4, CPlugBitmap::Color);
+        SaveData("Textures\\coque_terranueva.Texture.Knv", hull.Get());
+        CMwNodRef<CPlugBitmap> sail = new CPlugBitmap;
+        sail->InitPlainImage(grey, 2, 2, 4, CPlugBitmap::Color);
+        SaveData("Textures\\other_sail.Texture.Knv", sail.Get());
+        CMwNodRef<CPlugShaderApply> shader = new CPlugShaderApply;
+        shader->AddBitmapApply(hull.Get(), 0, 0);
+        shader->AddBitmapApply(sail.Get(), 0, 0);
+        CPlugTree* root = new CPlugTree;
+        root->SetShader(shader.Get());
+        CMwNodRef<CSceneToyBoat> boat = new CSceneToyBoat;
+        boat->SetTree(root);
+        SaveData("Boats\\V2.Boat.Knv", boat.Get());
+    }
+    RestartEngine();
+    SetBoatClass(1);
+    CSalvorin& game = Game();
+    CSceneToyBoat* base = game.LoadBoats(2);
+    CSceneToyBoat* wave = game.LoadBoats(3);
+    ASSERT_NE(base, nullptr);
+    ASSERT_NE(wave, nullptr);
+    ASSERT_NE(base->GetTree(), nullptr);
+    ASSERT_NE(wave->GetTree(), nullptr);
+    CPlugShader* baseShader = base->GetTree()->GetShader();
+    CPlugShader* waveShader = wave->GetTree()->GetShader();
+    ASSERT_NE(baseShader, nullptr);
+    ASSERT_NE(waveShader, nullptr);
+    ASSERT_EQ(waveShader->GetBitmapAddressCount(), 2u);
+    CPlugBitmap* hull = waveShader->GetBitmapAddress(0)->GetBitmap();
+    ASSERT_NE(hull, nullptr);
+    ASSERT_NE(hull->GetImage(), nullptr);
+    EXPECT_EQ(hull->GetImage()->GetWidth(), 1u) << "the add-on's coque image";
+    EXPECT_EQ(waveShader->GetBitmapAddress(1)->GetBitmap(), baseShader->GetBitmapAddress(1)->GetBitmap())
+        << "a texture no slot names stays shared";
+    EXPECT_NE(baseShader->GetBitmapAddress(0)->GetBitmap(), hull) << "the base boat keeps its own";
 }
 
 // ---- Menus ----

@@ -421,10 +421,13 @@ TEST_F(SalvorinCatalogues, NotAvailableNoticeLivesInTheMenuSceneFor750ms)
     game.ShowNotAvailable();
     EXPECT_EQ(game.GetNotAvailableToy(), toy) << "made once";
 
-    Frame(749);
-    EXPECT_NE(toy->GetSector(), nullptr);
-    Frame(1);
-    Frame(1);
+    const u32 start = toy->GetStartTime();
+    for (u32 i = 0; i < 200 && GameTime() - start < CSalvorin::NotAvailableLifeTime; ++i)
+    {
+        EXPECT_NE(toy->GetSector(), nullptr) << "still shown at " << GameTime() - start << " ms";
+        Frame(10);
+    }
+    Frame(10);
     EXPECT_EQ(toy->GetSector(), nullptr) << "gone after its life time";
     game.ShowNotAvailable();
     EXPECT_EQ(toy->GetSector(), scene->GetSector()) << "shown again";

@@ -120,6 +120,16 @@ void CAudioPort::SwitchOn()
     m_IsActive = 1;
 }
 
+void CAudioPort::SwitchOff()
+{
+    m_IsActive = 0;
+}
+
+void CAudioPort::SetSoundVolume(s32 volume)
+{
+    m_SoundVolume = volume < MinVolume ? MinVolume : (volume > MaxVolume ? MaxVolume : volume);
+}
+
 s32 CAudioPort::IndexOf(const CFastBuffer<CMwNodRef<CMwNod>>& list, const CMwNod* nod)
 {
     for (u32 i = 0; i < list.GetCount(); ++i)

@@ -43,9 +43,17 @@ public:
 
     CSystemWindow* GetWindow() const { return m_Window; }
 
-    // Activates the port when inactive.
+    // Activates the port when inactive; SwitchOff deactivates it.
     void SwitchOn();
+    void SwitchOff();
     bool IsActive() const { return m_IsActive != 0; }
+
+    // The sound volume in hundredths of a decibel, MinVolume (silent) to
+    // MaxVolume; values outside are clamped.
+    static constexpr s32 MinVolume = -10000;
+    static constexpr s32 MaxVolume = 0;
+    s32 GetSoundVolume() const { return m_SoundVolume; }
+    void SetSoundVolume(s32 volume);
 
     // ---- Listener ----
     // The point object the sound is heard from (watched: its death clears
@@ -127,6 +135,7 @@ private:
     GmVec3 m_ListenerFront{0.f, 0.f, 1.f};
     GmVec3 m_ListenerTop{0.f, 1.f, 0.f};
     u32 m_IsActive = 0;
+    s32 m_SoundVolume = MaxVolume;
     CFastBuffer<CMwNodRef<CMwNod>> m_PlayingSounds;
     CFastBuffer<CMwNodRef<CMwNod>> m_PlayingMoods;
     STrack<CPlugMusic> m_Music;

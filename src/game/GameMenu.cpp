@@ -3,6 +3,9 @@
 #include "game/GameApp.h"
 #include "scene/Scene2d.h"
 #include "scene/Scene3d.h"
+#include "scene/SceneMobil.h"
+
+#include <cstring>
 
 MW_REGISTER_CLASS(CGameMenu, CMwNod)
 
@@ -38,4 +41,21 @@ void CGameMenu::Hide()
 bool CGameMenu::Back()
 {
     return false;
+}
+
+void CGameMenu::AddFrame(CSceneMobil* frame)
+{
+    if (frame != nullptr)
+        m_Frames.Add(CMwNodRef<CSceneMobil>(frame));
+}
+
+CSceneMobil* CGameMenu::FindFrame(const char* name) const
+{
+    for (const CMwNodRef<CSceneMobil>& frame : m_Frames)
+    {
+        const MwId* id = frame->GetMwIdPtr();
+        if (id != nullptr && std::strcmp(id->GetName().GetText(), name) == 0)
+            return frame.Get();
+    }
+    return nullptr;
 }

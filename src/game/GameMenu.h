@@ -1,10 +1,11 @@
 // CGameMenu: least form, kept until the generic menus' own work completes it
 // in place. A menu shown by the application: it knows the application that
 // shows it, the 2D scene its frames are placed in and the 3D scene the menu
-// camera shows (both counted). Frames, pages, music and the archive come
-// with that work.
+// camera shows (both counted), and its frames, found by their identifier's
+// name. Pages, music and the archive come with that work.
 #pragma once
 
+#include "foundation/base/FastBuffer.h"
 #include "foundation/base/MwTypes.h"
 #include "foundation/nod/MwClassInfo.h"
 #include "foundation/nod/MwNod.h"
@@ -12,6 +13,7 @@
 class CGameApp;
 class CScene2d;
 class CScene3d;
+class CSceneMobil;
 
 class CGameMenu : public CMwNod
 {
@@ -38,9 +40,16 @@ public:
 
     bool IsShown() const { return m_IsShown; }
 
+    // The menu's frames (counted); a frame is shown through the mobil's Show.
+    void AddFrame(CSceneMobil* frame);
+    u32 GetFrameCount() const { return m_Frames.GetCount(); }
+    // The first frame whose identifier is that name, or null.
+    CSceneMobil* FindFrame(const char* name) const;
+
 private:
     CGameApp* m_Game = nullptr;
     CMwNodRef<CScene2d> m_Scene2d;
     CMwNodRef<CScene3d> m_FrameScene;
     bool m_IsShown = false;
+    CFastBuffer<CMwNodRef<CSceneMobil>> m_Frames;
 };

@@ -59,23 +59,6 @@ void CSalvorin::Exit()
     CGameApp::Exit();
 }
 
-bool CSalvorin::IsBoatIndexValid(u32) const
-{
-    return false;
-}
-
-CFastString CSalvorin::GetBoatName(u32, u32* custom) const
-{
-    if (custom != nullptr)
-        *custom = 0;
-    return CFastString();
-}
-
-u32 CSalvorin::FindBoatByName(const char*, s32) const
-{
-    return 0;
-}
-
 void CSalvorin::OnPlayerInfoChanged(COrqPlayerInfo*) {}
 
 void CSalvorin::SetupBindingsConfig(CInputBindingsConfig*) {}

@@ -82,6 +82,24 @@ TEST(AudioPort, NoHookRegistersNothing)
     EXPECT_TRUE(s_Registered.empty());
 }
 
+TEST(AudioPort, SwitchedOffRefusesSoundsAndTheVolumeStaysInRange)
+{
+    CMwNodRef<CAudioPort> port(new CAudioPort(nullptr));
+    CMwNodRef<CPlugSound> sound(new CPlugSound);
+    port->SwitchOn();
+    port->SwitchOff();
+    EXPECT_FALSE(port->IsActive());
+    EXPECT_FALSE(port->PlaySound(sound.Get(), nullptr));
+
+    EXPECT_EQ(port->GetSoundVolume(), CAudioPort::MaxVolume) << "full volume at first";
+    const s32 cases[][2] = {{-602, -602}, {-20000, CAudioPort::MinVolume}, {300, CAudioPort::MaxVolume}};
+    for (const auto& c : cases)
+    {
+        port->SetSoundVolume(c[0]);
+        EXPECT_EQ(port->GetSoundVolume(), c[1]) << c[0];
+    }
+}
+
 TEST(AudioPort, MusicAndMoodsDoNothingWhileInactive)
 {
     CMwNodRef<CAudioPort> port(new CAudioPort(nullptr));

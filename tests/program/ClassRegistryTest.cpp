@@ -225,6 +225,7 @@ const SExpectedClass s_OtherClasses[] = {
     {0x2102A000, "COrqPlayerInfo", 0x01001000},
     {0x2102D000, "COrqConfig", 0x01001000},
     {0x2100F000, "COrqNetServerDesc", 0x01001000},
+    {0x21007000, "COrqUIPlayer", 0x03036000},
     {0x05010000, "CFunc", 0x01001000},
     {0x0500F000, "CFuncSin", 0x05010000},
     {0x05002000, "CFuncKeys", 0x05010000},

@@ -1,0 +1,7 @@
+#include "regatta/OrqUIPlayer.h"
+
+MW_REGISTER_CLASS(COrqUIPlayer, CGameUIPlayer)
+
+COrqUIPlayer::COrqUIPlayer() = default;
+
+COrqUIPlayer::~COrqUIPlayer() = default;

@@ -1,0 +1,83 @@
+// The game's own random generator and the replay recording actions of the
+// game object.
+#include "foundation/base/MwRandom.h"
+#include "game/GameReplay.h"
+#include "platform/Clock.h"
+#include "regatta/Salvorin.h"
+#include "scene/boat/SceneToyMeteo.h"
+
+#include <cstdint>
+
+namespace
+{
+u32 StepState(u32& state)
+{
+    state = state * 1164525u + 1013904223u;
+    return state;
+}
+
+s32 GustRandomInt(void* context, s32 a, s32 b)
+{
+    return static_cast<s32>(
+        static_cast<CSalvorin*>(context)->NextRandom(static_cast<u32>(a), static_cast<u32>(b)));
+}
+
+f32 GustRandomReal(void* context, f32 a, f32 b)
+{
+    return static_cast<CSalvorin*>(context)->NextRandomReal(a, b);
+}
+} // namespace
+
+u32 CSalvorin::NextRandom(u32 a, u32 b)
+{
+    const u32 state = StepState(m_RandomState);
+    const u32 span = b - a + 1;
+    // The whole 32-bit range: every state is a draw of its own.
+    if (span == 0)
+        return a + state;
+    return a + state % span;
+}
+
+f32 CSalvorin::NextRandomReal(f32 a, f32 b)
+{
+    const u32 state = StepState(m_RandomState);
+    return static_cast<f32>(a + (b - a) * (static_cast<f64>(state) / 4294967295.0));
+}
+
+void CSalvorin::SeedRandomFromClock()
+{
+    std::int64_t counter = 0;
+    PlatformClock().QueryCounter(counter);
+    const u32 low = static_cast<u32>(static_cast<std::uint64_t>(counter));
+    GetMwRandom().Seed(low);
+    m_RandomState = low;
+}
+
+void CSalvorin::InstallRandomSource()
+{
+    SetMeteoRandomHook(this, &GustRandomInt, &GustRandomReal);
+}
+
+void CSalvorin::RemoveRandomSource()
+{
+    SetMeteoRandomHook(nullptr, nullptr, nullptr);
+}
+
+CGameReplay* CSalvorin::GetReplay() const
+{
+    return static_cast<CGameReplay*>(m_Replay.Get());
+}
+
+void CSalvorin::StartReplayRecord()
+{
+    CGameReplay* replay = new CGameReplay;
+    m_Replay = replay;
+    replay->StartRecording();
+    RestartClock(false);
+}
+
+void CSalvorin::StopReplayRecord()
+{
+    if (CGameReplay* replay = GetReplay())
+        replay->StopRecording();
+}

@@ -65,7 +65,7 @@ u32 CControlButton::VirtualSet(CMwMemberPath* path, const void* value)
     if (id == MemberActionSound || id == MemberActionScript)
     {
         path->Pop(nullptr);
-        CMwNod* nod = value ? *static_cast<CMwNod* const*>(value) : nullptr;
+        CMwNod* nod = static_cast<CMwNod*>(const_cast<void*>(value));
         const u32 classId = id == MemberActionSound ? CPlugSound::ClassId : CMwCmdBlockMain::ClassId;
         if (nod && !nod->IsKindOf(classId))
             return MwParam_NullOrRange;

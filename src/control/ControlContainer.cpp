@@ -310,7 +310,7 @@ namespace
 // The node a node assignment carries (none for a null value).
 CMwNod* AssignedNod(const void* value)
 {
-    return value ? *static_cast<CMwNod* const*>(value) : nullptr;
+    return static_cast<CMwNod*>(const_cast<void*>(value));
 }
 } // namespace
 

@@ -62,7 +62,7 @@ u32 CControlFocusGroup::VirtualAdd(CMwMemberPath* path, const void* value)
     if (GxCurrentMemberId(path) != MemberControls)
         return CMwNod::VirtualAdd(path, value);
     path->Pop(nullptr);
-    CMwNod* nod = value ? *static_cast<CMwNod* const*>(value) : nullptr;
+    CMwNod* nod = static_cast<CMwNod*>(const_cast<void*>(value));
     if (!nod || !nod->IsKindOf(CControl::ClassId))
         return MwParam_NullOrRange;
     SceneListAdd(m_Controls, static_cast<CControl*>(nod));

@@ -17,7 +17,7 @@ u32 ControlSetNodMember(CMwMemberPath* path, const void* value, CMwNodRef<T>& sl
     u32 result = MwParam_Ok;
     if (GxForwardPastNod(path, slot.Get(), result, [&](CMwNod& nod) { return nod.ParamSet(path, value); }))
         return result;
-    CMwNod* nod = value ? *static_cast<CMwNod* const*>(value) : nullptr;
+    CMwNod* nod = static_cast<CMwNod*>(const_cast<void*>(value));
     if (nod && !nod->IsKindOf(classId))
         return MwParam_NullOrRange;
     slot = static_cast<T*>(nod);

@@ -186,7 +186,7 @@ u32 ControlSetTextMember(T& control, u32 base, CMwMemberPath* path, const void* 
     if (id == base + 1)
     {
         path->Pop(nullptr);
-        CMwNod* nod = value ? *static_cast<CMwNod* const*>(value) : nullptr;
+        CMwNod* nod = static_cast<CMwNod*>(const_cast<void*>(value));
         if (nod && !nod->IsKindOf(CPlugFont::ClassId))
             return MwParam_NullOrRange;
         control.m_Font = static_cast<CPlugFont*>(nod);

@@ -212,12 +212,12 @@ TEST_F(ControlContainerTest, ChildsAndFocusGroupsThroughReflection)
     for (CControl* child : {a, b, c})
         ASSERT_TRUE(container->AddChild(child));
     CMwNod* stranger = Make();
-    EXPECT_NE(Set(*container, {M(CControlContainer::MemberChilds), I(0)}, &stranger), MwParam_Ok);
+    EXPECT_NE(Set(*container, {M(CControlContainer::MemberChilds), I(0)}, stranger), MwParam_Ok);
     EXPECT_EQ(container->GetChildCount(), 3u);
     EXPECT_EQ(container->GetChild(0), a);
 
     CMwNod* last = c;
-    EXPECT_EQ(Set(*container, {M(CControlContainer::MemberChilds), I(0)}, &last), MwParam_Ok);
+    EXPECT_EQ(Set(*container, {M(CControlContainer::MemberChilds), I(0)}, last), MwParam_Ok);
     EXPECT_EQ(container->GetChild(0), c);
     EXPECT_EQ(container->GetChild(1), a);
 
@@ -227,7 +227,7 @@ TEST_F(ControlContainerTest, ChildsAndFocusGroupsThroughReflection)
               MwParam_Ok);
     EXPECT_TRUE(b->IsReadOnly());
 
-    EXPECT_EQ(Add(*container, {M(CControlContainer::MemberChilds)}, &stranger), MwParam_Ok);
+    EXPECT_EQ(Add(*container, {M(CControlContainer::MemberChilds)}, stranger), MwParam_Ok);
     EXPECT_EQ(container->GetChildCount(), 3u);
     EXPECT_EQ(Sub(*container, {M(CControlContainer::MemberChilds), I(1)}, nullptr), MwParam_Ok);
     EXPECT_EQ(container->GetChildCount(), 2u);
@@ -586,7 +586,7 @@ TEST_F(ControlContainerTest, LayoutRequestsRunOutermostFirst)
     {
         layers[i] = Make<CRecordingLayer>(log, names[i]);
         // Through the Layer member, as a file or a script would.
-        ASSERT_EQ(Set(*containers[i], {M(CControlContainer::MemberLayer)}, &layers[i]), MwParam_Ok);
+        ASSERT_EQ(Set(*containers[i], {M(CControlContainer::MemberLayer)}, layers[i]), MwParam_Ok);
         EXPECT_EQ(containers[i]->GetLayer()->GetContainer(), containers[i]);
     }
     inner->RequestLayout();

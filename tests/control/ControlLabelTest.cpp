@@ -206,7 +206,7 @@ TEST_F(ControlLabelTest, RebuildOnSizeAndColourNotOnFont)
 
     CMwNodRef<CNotingFont> other = new CNotingFont;
     CMwNod* font = other.Get();
-    EXPECT_EQ(SetMember(*label, {M(CControlLabel::MemberFont)}, &font), u32(MwParam_Ok));
+    EXPECT_EQ(SetMember(*label, {M(CControlLabel::MemberFont)}, font), u32(MwParam_Ok));
     EXPECT_EQ(label->GetFont(), other.Get());
     EXPECT_EQ(m_Font->m_Fills + other->m_Fills, 2u) << "no rebuild on a font alone";
 

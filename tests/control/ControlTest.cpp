@@ -102,7 +102,7 @@ TEST_F(ControlTest, ConstructedFlagsMembersAndChunks)
     // Writes of Nod and the scripts answer done and change nothing; the
     // flag members are the flag bits.
     CMwNod* other = NewControl();
-    EXPECT_EQ(WriteMember(*control, CControl::MemberNod, &other), MwParam_Ok);
+    EXPECT_EQ(WriteMember(*control, CControl::MemberNod, other), MwParam_Ok);
     EXPECT_EQ(control->GetNod(), nullptr);
     const u32 on = 1;
     EXPECT_EQ(WriteMember(*control, CControl::MemberIsSelectFocusable, &on), MwParam_Ok);

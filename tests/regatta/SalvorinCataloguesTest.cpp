@@ -8,6 +8,7 @@
 #include "plug/image/PlugFileImg.h"
 #include "plug/shader/PlugShaderApply.h"
 #include "plug/tree/PlugTree.h"
+#include "plug/visual/PlugVisualTriangles.h"
 #include "regatta/OrqConfig.h"
 #include "regatta/OrqPlayerInfo.h"
 #include "regatta/OrqUIPlayer.h"
@@ -362,10 +363,12 @@ TEST_F(SalvorinCatalogues, AnAddOnWearsTheImagesOfItsFolderInPlaceOfTheSlotTextu
         CMwNodRef<CPlugShaderApply> shader = new CPlugShaderApply;
         shader->AddBitmapApply(hull.Get(), 0, 0);
         shader->AddBitmapApply(sail.Get(), 0, 0);
-        CPlugTree* root = new CPlugTree;
-        root->SetShader(shader.Get());
+        CPlugTree* hullNode = new CPlugTree;
+        CMwNodRef<CPlugVisualTriangles> visual = new CPlugVisualTriangles;
+        hullNode->SetVisual(visual.Get(), shader.Get(), false);
         CMwNodRef<CSceneToyBoat> boat = new CSceneToyBoat;
-        boat->SetTree(root);
+        boat->SetTree(new CPlugTree);
+        boat->GetTree()->AddChild(hullNode);
         SaveData("Boats\\V2.Boat.Knv", boat.Get());
     }
     RestartEngine();
@@ -377,8 +380,10 @@ TEST_F(SalvorinCatalogues, AnAddOnWearsTheImagesOfItsFolderInPlaceOfTheSlotTextu
     ASSERT_NE(wave, nullptr);
     ASSERT_NE(base->GetTree(), nullptr);
     ASSERT_NE(wave->GetTree(), nullptr);
-    CPlugShader* baseShader = base->GetTree()->GetShader();
-    CPlugShader* waveShader = wave->GetTree()->GetShader();
+    ASSERT_EQ(base->GetTree()->GetChildCount(), 1u);
+    ASSERT_EQ(wave->GetTree()->GetChildCount(), 1u);
+    CPlugShader* baseShader = base->GetTree()->GetChild(0)->GetShader();
+    CPlugShader* waveShader = wave->GetTree()->GetChild(0)->GetShader();
     ASSERT_NE(baseShader, nullptr);
     ASSERT_NE(waveShader, nullptr);
     ASSERT_EQ(waveShader->GetBitmapAddressCount(), 2u);

@@ -45,7 +45,8 @@ TEST_F(SalvorinRandom, GustsDrawFromTheGameWhileItIsTheSource)
     game.InstallRandomSource();
     game.SetRandomState(0);
     EXPECT_EQ(MeteoRandomInt(1, 4), 4);
-    EXPECT_NEAR(MeteoRandomReal(0.5f, 1.0f), 0.5f + 0.5f * (game.GetRandomState() / 4294967295.0), 1e-6);
+    const f32 real = MeteoRandomReal(0.5f, 1.0f);
+    EXPECT_NEAR(real, 0.5f + 0.5f * (game.GetRandomState() / 4294967295.0), 1e-6);
     game.RemoveRandomSource();
     const u32 state = game.GetRandomState();
     MeteoRandomInt(1, 4);

@@ -59,6 +59,26 @@ CMwNodRef<CMwCmdFastCall> MakeFrameCommand(CSalvorin* game, void (CSalvorin::*bo
     return command;
 }
 
+// The seven connection values, into the session or back into the
+// configuration.
+void CopyConnection(COrqNetMasterServer& session, COrqConfig& config, bool toSession)
+{
+    auto copy = [toSession](auto& sessionField, auto& configField)
+    {
+        if (toSession)
+            sessionField = configField;
+        else
+            configField = sessionField;
+    };
+    copy(session.m_Login, config.m_Login);
+    copy(session.m_Pass, config.m_Pass);
+    copy(session.m_UseProxy, config.m_UseProxy);
+    copy(session.m_ProxyLogin, config.m_ProxyLogin);
+    copy(session.m_ProxyPass, config.m_ProxyPass);
+    copy(session.m_PrivateGroupName, config.m_GroupName);
+    copy(session.m_PrivateGroupPass, config.m_GroupPass);
+}
+
 void UninstallCommand(CMwNodRef<CMwCmdFastCall>& command)
 {
     if (command && command->IsInstalled())
@@ -295,28 +315,12 @@ void CSalvorin::SetInternet(bool on)
         m_MasterServer = session;
         session->m_ServerAddr = m_MasterServerAddress;
         if (config != nullptr)
-        {
-            session->m_Login = config->m_Login;
-            session->m_Pass = config->m_Pass;
-            session->m_UseProxy = config->m_UseProxy;
-            session->m_ProxyLogin = config->m_ProxyLogin;
-            session->m_ProxyPass = config->m_ProxyPass;
-            session->m_PrivateGroupName = config->m_GroupName;
-            session->m_PrivateGroupPass = config->m_GroupPass;
-        }
+            CopyConnection(*session, *config, true);
     }
     else if (!on && session != nullptr)
     {
         if (config != nullptr)
-        {
-            config->m_Login = session->m_Login;
-            config->m_Pass = session->m_Pass;
-            config->m_UseProxy = session->m_UseProxy;
-            config->m_ProxyLogin = session->m_ProxyLogin;
-            config->m_ProxyPass = session->m_ProxyPass;
-            config->m_GroupName = session->m_PrivateGroupName;
-            config->m_GroupPass = session->m_PrivateGroupPass;
-        }
+            CopyConnection(*session, *config, false);
         m_MasterServer = nullptr;
     }
 }

@@ -198,6 +198,14 @@ TEST_F(SalvorinMembers, EnumTextsFromTheLanguageAndFixed)
               (V{"User", "Auto Hide 10s", "Auto Hide 20s", "Auto Hide 30s", "Auto Hide 40s"}));
     EXPECT_EQ(texts(CSalvorin::Member_MenuOptionsResolution),
               (V{"640x480", "800x600", "1024x768", "1280x960", "1600x1200"}));
+
+    // By slot from the current language; the fixed texts stay.
+    COrqLanguages::Get().Select("Polski");
+    CSalvorin::SetEnumTexts();
+    EXPECT_EQ(texts(CSalvorin::Member_MenuSelectedBoatType)[0], "ACC");
+    EXPECT_EQ(texts(CSalvorin::Member_MenuSelectedBoatType)[1], "Open 60");
+    EXPECT_EQ(texts(CSalvorin::Member_MenuLevel)[1], texts(CSalvorin::Member_MenuLongueur)[1]);
+    EXPECT_EQ(texts(CSalvorin::Member_MenuPlanDeau)[2], "La Trinit\xE9");
 }
 
 TEST_F(SalvorinMembers, RaceSettingsThroughTheRaceDescription)

@@ -277,3 +277,17 @@ TEST_F(SalvorinConstruction, ResetDefaultSettingsRestoresAndSetsUpTheBindings)
     EXPECT_EQ(game->m_BindingSetups, 1u);
     game->SetConfig(nullptr);
 }
+
+TEST_F(SalvorinConstruction, NoFrameCommandOutlivesTheGame)
+{
+    CSalvorin& game = Build();
+    ASSERT_NE(game.GetDeferredStartCommand(), nullptr);
+    game.GetDeferredStartCommand()->Install();
+    Frame(10);
+    // The deferred start is still installed: the destructor takes it out, so
+    // the next frames call nothing that is gone (ASan would catch it).
+    m_Game = nullptr;
+    Frame(10);
+    Frame(10);
+    EXPECT_EQ(CSalvorin::Get(), nullptr);
+}

@@ -488,6 +488,15 @@ private:
     CFastBuffer<CFastString> m_SiteNames;
     CFastBuffer<CMwNodRef<CMwNod>> m_LoadedBoats; // CSceneToyBoat
     CMwNodRef<CMwNod> m_NotAvailableToy;          // CSceneToy
-    CMwNodRef<CMwNod> m_DeferredStartCommand;     // CMwCmdFastCall
+    // The deferred start command (a CMwCmdFastCall on this object): the
+    // holder uninstalls it when the object dies before the command's run.
+    struct SDeferredStartHolder
+    {
+        CMwNodRef<CMwNod> m_Command;
+        SDeferredStartHolder() = default;
+        SDeferredStartHolder(const SDeferredStartHolder&) = delete;
+        SDeferredStartHolder& operator=(const SDeferredStartHolder&) = delete;
+        ~SDeferredStartHolder();
+    } m_DeferredStartCommand;
     // ==== end ====
 };

@@ -166,34 +166,23 @@ CSceneToyBoat* CSalvorin::GetLoadedBoat(u32 index) const
 
 namespace
 {
-// A texture of a catalogue boat and the add-on image that replaces it.
+// Per boat class, a texture of its catalogue boats and the add-on image
+// that replaces it.
 struct SSkinSlot
 {
+    u32 m_Class;
     const char* m_Texture;
     const char* m_Image;
 };
-constexpr SSkinSlot s_SkinSlots0[] = {{"pont-blue.texture.knv", "coque"},
-                                      {"gdvoile_blue.texture.knv", "voiles"},
-                                      {"spi_blue.texture.knv", "spi"},
-                                      {"helmbluewave.texture.knv", "helm"}};
-constexpr SSkinSlot s_SkinSlots1[] = {{"coque_terranueva.Texture.Knv", "coque"},
-                                      {"voiles_terranueva.Texture.knv", "voiles"},
-                                      {"HelmTerraNueva.Texture.Knv", "helm"}};
-constexpr SSkinSlot s_SkinSlots2[] = {{"coque_mandrag.texture.knv", "coque"},
-                                      {"voiles_mandrag.texture.knv", "voiles"},
-                                      {"spi_mandrag.texture.knv", "spi"},
-                                      {"helmmandragore.texture.knv", "helm"}};
-constexpr SSkinSlot s_SkinSlots3[] = {{"coque_blackcat.texture.knv", "coque"},
-                                      {"voiles_blackcat.texture.knv", "voiles"},
-                                      {"spi_blackcat.texture.knv", "spi"},
-                                      {"helmblackcat.texture.knv", "helm"}};
-struct SSkinTable
-{
-    const SSkinSlot* m_Slots;
-    u32 m_Count;
-};
-constexpr SSkinTable s_SkinTables[] = {
-    {s_SkinSlots0, 4}, {s_SkinSlots1, 3}, {s_SkinSlots2, 4}, {s_SkinSlots3, 4}};
+constexpr SSkinSlot s_SkinSlots[] = {
+    {0, "pont-blue.texture.knv", "coque"},        {0, "gdvoile_blue.texture.knv", "voiles"},
+    {0, "spi_blue.texture.knv", "spi"},           {0, "helmbluewave.texture.knv", "helm"},
+    {1, "coque_terranueva.Texture.Knv", "coque"}, {1, "voiles_terranueva.Texture.knv", "voiles"},
+    {1, "HelmTerraNueva.Texture.Knv", "helm"},    {2, "coque_mandrag.texture.knv", "coque"},
+    {2, "voiles_mandrag.texture.knv", "voiles"},  {2, "spi_mandrag.texture.knv", "spi"},
+    {2, "helmmandragore.texture.knv", "helm"},    {3, "coque_blackcat.texture.knv", "coque"},
+    {3, "voiles_blackcat.texture.knv", "voiles"}, {3, "spi_blackcat.texture.knv", "spi"},
+    {3, "helmblackcat.texture.knv", "helm"}};
 
 struct SLoadedSlot
 {
@@ -268,10 +257,10 @@ void CSalvorin::DressAddOnBoat(CSceneToyBoat* boat, const CFastString& addOnName
         return;
     const CFastString folder = CFastString(data.GetText(), s_AddOnFolder, addOnName.GetText()) << "\\";
     std::vector<SLoadedSlot> slots;
-    const SSkinTable& table = s_SkinTables[boatClass];
-    for (u32 i = 0; i < table.m_Count; ++i)
-        slots.push_back({table.m_Slots[i].m_Texture,
-                         LoadImageBitmap(CFastString(folder.GetText(), table.m_Slots[i].m_Image, ""))});
+    for (const SSkinSlot& slot : s_SkinSlots)
+        if (slot.m_Class == boatClass)
+            slots.push_back(
+                {slot.m_Texture, LoadImageBitmap(CFastString(folder.GetText(), slot.m_Image, ""))});
     CMwNodRef<CPlugSolid> privateSolid;
     if (CPlugTree* tree = boat->GetTree())
         DressTree(tree, slots, privateSolid);

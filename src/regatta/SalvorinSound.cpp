@@ -99,19 +99,25 @@ void CSalvorin::RunDeferredStart()
     // Its buffer keeps the command until the buffer's next run.
     if (CMwCmdFastCall* fastCall = GetDeferredStartCommand())
         fastCall->Uninstall();
-    m_DeferredStartCommand = nullptr;
+    m_DeferredStartCommand.m_Command = nullptr;
 }
 
 void CSalvorin::CreateDeferredStartCommand()
 {
     CMwCmdFastCall* command = new CMwCmdFastCall(this, &CSalvorin::RunDeferredStart);
-    m_DeferredStartCommand = command;
+    m_DeferredStartCommand.m_Command = command;
     command->SetScheme(EMwScheme_Update);
 }
 
 CMwCmdFastCall* CSalvorin::GetDeferredStartCommand() const
 {
-    return static_cast<CMwCmdFastCall*>(m_DeferredStartCommand.Get());
+    return static_cast<CMwCmdFastCall*>(m_DeferredStartCommand.m_Command.Get());
+}
+
+CSalvorin::SDeferredStartHolder::~SDeferredStartHolder()
+{
+    if (CMwCmd* command = static_cast<CMwCmd*>(m_Command.Get()); command && command->IsInstalled())
+        command->Uninstall();
 }
 
 void CSalvorin::ShowMenus() {}

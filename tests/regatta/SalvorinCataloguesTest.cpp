@@ -576,4 +576,12 @@ TEST_F(SalvorinCatalogues, DeferredStartShowsTheMenusOnItsSecondRunOnly)
     Frame(10);
     Frame(10);
     EXPECT_EQ(game->m_MenusShown, 1u) << "uninstalled";
+
+    // A game object that dies before its command runs takes the command out.
+    CMwNodRef<CMenuCountingGame> early = new CMenuCountingGame;
+    early->CreateDeferredStartCommand();
+    early->GetDeferredStartCommand()->Install();
+    early = nullptr;
+    Frame(10);
+    Frame(10);
 }

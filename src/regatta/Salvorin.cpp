@@ -197,12 +197,9 @@ CSalvorin::~CSalvorin()
     UninstallCommand(m_RaceStepCommand);
     UninstallCommand(m_MenuInputCommand);
     UninstallCommand(m_RaceInputCommand);
-    // These two call this object too: none may run once it is gone.
+    // This one calls this object too: it may not run once it is gone (the
+    // deferred start's holder does the same for that command).
     UninstallCommand(m_BindingCaptureCommand);
-    if (CMwCmdFastCall* deferredStart = GetDeferredStartCommand();
-        deferredStart && deferredStart->IsInstalled())
-        deferredStart->Uninstall();
-    m_DeferredStartCommand = nullptr;
     m_CurrentRegatta = nullptr;
     m_MasterServer = nullptr;
     m_NetDesc = nullptr;

@@ -1,8 +1,20 @@
+// The game object's construction and destruction, its registry settings, its
+// default settings, and the routes to operations whose files land later.
 #include "regatta/Salvorin.h"
 
 #include "foundation/cmd/MwCmdBufferCore.h"
+#include "foundation/cmd/MwCmdFastCall.h"
+#include "hms/HmsViewport.h"
+#include "net/OrqNetMasterHost.h"
+#include "net/OrqNetMasterServer.h"
+#include "platform/Registry.h"
+#include "regatta/OrqConfig.h"
+#include "regatta/OrqLanguages.h"
 #include "regatta/OrqPlayerInfo.h"
 #include "regatta/net/OrqNetServerDesc.h"
+
+#include <cstring>
+#include <string>
 
 namespace
 {
@@ -12,27 +24,187 @@ CSalvorin* g_Salvorin = nullptr;
 constexpr GmColorRgba s_DefaultColors[CSalvorin::SetSize] = {
     {1, 1, 1, 1}, {1, 1, 0, 1}, {1, 0, 0, 1},          {0, 0, 1, 1},
     {0, 1, 0, 1}, {1, 0, 1, 1}, {0.5f, 0.5f, 0.5f, 1}, {0, 1, 1, 1}};
+
+// The race participants' buckets: human, computer, network, spectator.
+constexpr u32 PlayerInfoBuckets = 4;
+
+// The championship flag of entrant i of boat class c.
+constexpr u32 EntrantFlag(u32 i, u32 c)
+{
+    return 20 + 4 * i + c;
+}
+
+// The catalogue name without everything up to and including its first "_".
+CFastString EntrantName(const CFastString& boatName)
+{
+    const char* text = boatName.GetText();
+    const char* underscore = std::strchr(text, '_');
+    return CFastString(underscore != nullptr ? underscore + 1 : text);
+}
+
+// A text setting of the game's registry key; the default when it is
+// missing, empty or too long.
+std::string ReadSetting(const char* name, const char* fallback)
+{
+    std::string text;
+    if (!PlatformRegQueryText(OrqRegistryKey, name, text))
+        return fallback;
+    return text;
+}
+
+CMwNodRef<CMwCmdFastCall> MakeFrameCommand(CSalvorin* game, void (CSalvorin::*body)())
+{
+    CMwNodRef<CMwCmdFastCall> command = new CMwCmdFastCall(game, body);
+    command->SetScheme(EMwScheme_Update);
+    return command;
+}
+
+// The seven connection values, into the session or back into the
+// configuration.
+void CopyConnection(COrqNetMasterServer& session, COrqConfig& config, bool toSession)
+{
+    auto copy = [toSession](auto& sessionField, auto& configField)
+    {
+        if (toSession)
+            sessionField = configField;
+        else
+            configField = sessionField;
+    };
+    copy(session.m_Login, config.m_Login);
+    copy(session.m_Pass, config.m_Pass);
+    copy(session.m_UseProxy, config.m_UseProxy);
+    copy(session.m_ProxyLogin, config.m_ProxyLogin);
+    copy(session.m_ProxyPass, config.m_ProxyPass);
+    copy(session.m_PrivateGroupName, config.m_GroupName);
+    copy(session.m_PrivateGroupPass, config.m_GroupPass);
+}
+
+void UninstallCommand(CMwNodRef<CMwCmdFastCall>& command)
+{
+    if (command && command->IsInstalled())
+        command->Uninstall();
+    command = nullptr;
+}
 } // namespace
+
+MW_REGISTER_CLASS(CSalvorin, CGameApp)
 
 CSalvorin::CSalvorin()
 {
+    // 1. The mouse filters (length 4, decay 0.5), lists and strings are
+    // made with their fields.
+    // 2.
+    g_Salvorin = this;
+
+    // 3.
+    m_NetDesc = new COrqNetMasterHost;
+    InitScreenshotCounter();
+
+    // 4.
+    LoadBoatList();
+    LoadFlagList();
+
+    // 5. Participant sets, then the race participants.
     for (u32 c = 0; c < BoatClassCount; ++c)
     {
         for (u32 i = 0; i < SetSize; ++i)
         {
             m_ClassParticipants[c][i] = new COrqPlayerInfo;
-            m_ClassParticipants[c][i]->m_Name.Format("Player %u", i + 1);
-            m_ClassParticipants[c][i]->m_Color = s_DefaultColors[i];
-            m_ChampionshipEntrants[c][i] = new COrqPlayerInfo;
+            m_ClassParticipants[c][i]->m_Flag = COrqPlayerInfo::DefaultFlag;
+            m_ClassParticipants[c][i]->NotifyChanged();
         }
     }
     for (u32 i = 0; i < SetSize; ++i)
         m_MenuParticipants[i] = new COrqPlayerInfo;
-    g_Salvorin = this;
+    for (u32 c = 0; c < BoatClassCount; ++c)
+    {
+        const BoatList& list = GetBoatList(static_cast<s32>(c));
+        for (u32 i = 0; i < SetSize; ++i)
+        {
+            COrqPlayerInfo* entrant = new COrqPlayerInfo;
+            m_ChampionshipEntrants[c][i] = entrant;
+            entrant->SetBoat(i);
+            // A class with fewer boats leaves the entrant's name empty.
+            if (i < list.GetCount())
+                entrant->m_Name = EntrantName(list[i].m_Name);
+            entrant->NotifyChanged();
+            entrant->m_Flag = EntrantFlag(i, c);
+            entrant->NotifyChanged();
+        }
+    }
+    m_CurrentPlayerInfos.SetBucketCount(PlayerInfoBuckets);
+    m_CurrentPlayerInfos.AddToBucket(m_ClassParticipants[GetBoatType() % BoatClassCount][0].Get(), 0);
+
+    // 6.
+    ReadRegistrySettings();
+
+    // 7.
+    SeedRandomFromClock();
+    InstallRandomSource();
+
+    // 8.
+    m_ShowBoatInfoNext = 1;
+    CreateDeferredStartCommand();
+    m_RaceStepCommand = MakeFrameCommand(this, &CSalvorin::RaceStep);
+    m_RaceInputCommand = MakeFrameCommand(this, &CSalvorin::RaceInput);
+    m_MenuInputCommand = MakeFrameCommand(this, &CSalvorin::MenuInput);
+    m_BindingCaptureCommand = MakeFrameCommand(this, &CSalvorin::BindingCapture);
+
+    // 9.
+    BuildSiteNames();
+    m_MouseSensitivity = 1.0f;
+    m_MouseLookAtSensitivity = 4.0f;
+    m_MouseFilterPow = 1.2f;
+    m_MouseFilterDiv = 10.0f;
+    for (u32& progress : m_ChampionshipProgress)
+        progress = 0;
+    m_CurrentChampionship = 0;
+    m_ChampRaceCount = 0;
+    m_ConfiguringActionIndex = -1;
+    m_CurrentMenuPlayerIndex = 0;
+    m_IsLastServerAvailable = 0;
+
+    // 10.
+    CreateMenuActions();
+
+    // 11.
+    ResetDefaultSettings();
+
+    // 12.
+    SetEnumTexts();
 }
 
 CSalvorin::~CSalvorin()
 {
+    m_CurrentChallenge = nullptr;
+    // The input maps and action records belong to the input actions.
+    RemoveRandomSource();
+    m_CurrentPlayerInfos.SetBucketCount(1);
+    m_CurrentPlayerInfos.m_Elements.SetCount(0);
+    m_CurrentPlayerInfos.m_Buckets[0] = {0, 0};
+    for (auto& set : m_ClassParticipants)
+        for (CMwNodRef<COrqPlayerInfo>& record : set)
+            record = nullptr;
+    for (auto& set : m_ChampionshipEntrants)
+        for (CMwNodRef<COrqPlayerInfo>& record : set)
+            record = nullptr;
+    for (CMwNodRef<COrqPlayerInfo>& record : m_MenuParticipants)
+        record = nullptr;
+    m_NotAvailableToy = nullptr;
+    m_ChallengeRoom = nullptr;
+    m_DefaultTextDisplay = nullptr;
+    m_Replay = nullptr;
+    UninstallCommand(m_RaceStepCommand);
+    UninstallCommand(m_MenuInputCommand);
+    UninstallCommand(m_RaceInputCommand);
+    // This one calls this object too: it may not run once it is gone (the
+    // deferred start's holder does the same for that command).
+    UninstallCommand(m_BindingCaptureCommand);
+    m_CurrentRegatta = nullptr;
+    m_MasterServer = nullptr;
+    m_NetDesc = nullptr;
+    m_Rain = nullptr;
+    m_Config = nullptr;
     if (g_Salvorin == this)
         g_Salvorin = nullptr;
 }
@@ -59,10 +231,145 @@ void CSalvorin::Exit()
     CGameApp::Exit();
 }
 
+u32 CSalvorin::AddPlayer(CGamePlayer* player)
+{
+    return CGameApp::AddPlayer(player);
+}
+
+void CSalvorin::HideMenu()
+{
+    CGameApp::HideMenu();
+}
+
+// ---------------------------------------------------------------------------
+u32 CSalvorin::ParseSettingNumber(const char* text)
+{
+    u32 value = 0;
+    for (; text != nullptr && *text >= '0' && *text <= '9'; ++text)
+        value = value * 10 + static_cast<u32>(*text - '0');
+    return value;
+}
+
+bool CSalvorin::ParseSettingYes(const char* text)
+{
+    return text != nullptr && text[0] != '\0' && std::strchr("1OYoy", text[0]) != nullptr;
+}
+
+void CSalvorin::ReadRegistrySettings()
+{
+    m_ConfigDefaultServerPort = ParseSettingNumber(ReadSetting("ServerPort", "2350").c_str());
+    m_ConfigDefaultClientPort = ParseSettingNumber(ReadSetting("ClientPort", "0").c_str());
+    m_ConfigForceUseLocalAddress = ParseSettingYes(ReadSetting("ForceUseLocalAddress", "n").c_str()) ? 1 : 0;
+    m_ConfigForceServerAddress = ReadSetting("ForceServerAddress", "").c_str();
+    m_MasterServerAddress = ReadSetting("MasterServerAddress", "").c_str();
+}
+
+void CSalvorin::ResetDefaultSettings()
+{
+    m_MenuConcurrents = 2;
+    m_MouseSensitivity = 1.0f;
+    m_UIIsafBehavior = 0;
+    m_UIChatAutoHide = 0;
+    for (auto& set : m_ClassParticipants)
+    {
+        for (u32 j = 0; j < SetSize; ++j)
+        {
+            COrqPlayerInfo* record = set[j].Get();
+            record->m_Name.Format("Player %u", j + 1);
+            record->NotifyChanged();
+            record->m_Color = s_DefaultColors[j];
+            record->NotifyChanged();
+        }
+    }
+    const CHmsViewport* viewport = GetViewport();
+    const u32 deviceKind = viewport != nullptr ? viewport->m_DeviceInfo.m_DeviceKind : 1;
+    m_MenuOptionsResolution = 0;
+    m_MenuOptionsColorDepth = 1;
+    m_MenuOptionsTexturesQuality = deviceKind;
+    m_MenuOptionsSeaQuality = deviceKind;
+    m_MenuOptionsShowCharacters = 1;
+    m_MenuOptionsBoatQuality = 2;
+    m_MenuOptionsAntialiasing = 0;
+    m_MenuOptionsShaderQuality = 2;
+    BuildRaceParticipants();
+    if (COrqConfig* config = GetConfig())
+        SetupBindingsConfig(config->GetBindings());
+}
+
+// ---------------------------------------------------------------------------
+bool CSalvorin::IsInternet() const
+{
+    return static_cast<bool>(m_MasterServer);
+}
+
+void CSalvorin::SetInternet(bool on)
+{
+    COrqConfig* config = GetConfig();
+    COrqNetMasterServer* session = GetMasterServer();
+    if (on && session == nullptr)
+    {
+        session = new COrqNetMasterServer(GetNetDesc());
+        m_MasterServer = session;
+        session->m_ServerAddr = m_MasterServerAddress;
+        if (config != nullptr)
+            CopyConnection(*session, *config, true);
+    }
+    else if (!on && session != nullptr)
+    {
+        if (config != nullptr)
+            CopyConnection(*session, *config, false);
+        m_MasterServer = nullptr;
+    }
+}
+
+COrqNetMasterHost* CSalvorin::GetNetDesc() const
+{
+    return static_cast<COrqNetMasterHost*>(m_NetDesc.Get());
+}
+
+COrqNetMasterServer* CSalvorin::GetMasterServer() const
+{
+    return static_cast<COrqNetMasterServer*>(m_MasterServer.Get());
+}
+
+// ---------------------------------------------------------------------------
+// Routes.
+void CSalvorin::StartChallenge() {}
+void CSalvorin::StartSinglePlayer() {}
+void CSalvorin::StartSplitScreen() {}
+void CSalvorin::OnEndRace() {}
+void CSalvorin::SwapBoatInfo() {}
+void CSalvorin::HideInGameMenu() {}
+void CSalvorin::ApplyDisplaySettings() {}
+void CSalvorin::SaveConfig() {}
+void CSalvorin::PrepareChampionshipRace() {}
+void CSalvorin::ResetCurrentChampionship() {}
+void CSalvorin::Disconnect() {}
+void CSalvorin::StartNetGame() {}
+void CSalvorin::SetNetworkEnabled(bool) {}
+void CSalvorin::SetServer(bool) {}
+void CSalvorin::SetCurrentRegatta(CMwNod* regatta)
+{
+    m_CurrentRegatta = regatta;
+}
+void CSalvorin::SetCurrentChampionship(u32 championship)
+{
+    m_CurrentChampionship = championship;
+}
+void CSalvorin::StartConfigureAction(u32) {}
+void CSalvorin::ConfigurePlayerAction(u32, u32) {}
+void CSalvorin::FormatBindingText(CFastString& text, u32, u32) const
+{
+    text = CFastString();
+}
+void CSalvorin::CreateMenuActions() {}
+void CSalvorin::ShowTestIndicators() {}
+void CSalvorin::RaceStep() {}
+void CSalvorin::RaceInput() {}
+void CSalvorin::MenuInput() {}
+void CSalvorin::BindingCapture() {}
 void CSalvorin::OnPlayerInfoChanged(COrqPlayerInfo*) {}
-
 void CSalvorin::SetupBindingsConfig(CInputBindingsConfig*) {}
-
 void CSalvorin::BuildRaceParticipants() {}
 
 u32 CSalvorin::GetBoatType() const

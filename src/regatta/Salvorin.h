@@ -1,23 +1,34 @@
-// CSalvorin: the game object, one at a time (CSalvorin::Get). Least form: its
-// constructor, the two start-up flags the application writes, Start and Exit
-// as far as they touch the scheduler, the settings and participant sets the
-// configuration archives, and the catalogue and network calls that the
-// participant record and the configuration make, which do nothing yet (no
-// boat index is valid, a boat lookup answers 0); the game application
-// completes it in place.
+// CSalvorin: the game object, one at a time (CSalvorin::Get). It owns the
+// configuration, the participant records, the race description being
+// prepared or sailed, the race's regatta, referee and rules engine, the
+// menus' and the race's input and the network sessions; its reflected
+// members are what the menu files read and drive.
+//
+// Its operations are spread over files named after it and their topic:
+// Salvorin.cpp (construction, destruction, registry settings, default
+// settings), SalvorinMembers.cpp (member table and computed members),
+// SalvorinScreenshot.cpp, SalvorinRandom.cpp, SalvorinCatalogues.cpp,
+// SalvorinBoats.cpp and SalvorinSound.cpp. The operations of the start, the
+// menus, the race flow, the championship and the input actions that the
+// members reach are routes that do nothing until their own files land.
 #pragma once
 
 #include "foundation/base/FastBucketBuffer.h"
 #include "foundation/base/FastBuffer.h"
 #include "foundation/base/FastString.h"
 #include "foundation/base/MwTypes.h"
+#include "foundation/nod/MwClassInfo.h"
 #include "foundation/nod/MwNod.h"
+#include "foundation/param/MwMemberInfo.h"
 #include "game/GameApp.h"
+#include "regatta/MouseMoveFilter.h"
 
 class CGameReplay;
 class CInputBindingsConfig;
 class CMwCmdFastCall;
 class COrqConfig;
+class COrqNetMasterHost;
+class COrqNetMasterServer;
 class COrqNetServerDesc;
 class COrqPlayerInfo;
 class CPlugBitmap;
@@ -26,9 +37,114 @@ class CSceneToyBoat;
 
 class CSalvorin : public CGameApp
 {
+    MW_DECLARE_CLASS(CSalvorin, 0x21001000)
+    MW_DECLARE_MEMBERS();
+
 public:
     static constexpr u32 BoatClassCount = 4;
     static constexpr u32 SetSize = 8;
+    // Race actions per local player; each has a binding-text member.
+    static constexpr u32 RaceActionCount = 31;
+
+    // Member ids, in table order.
+    enum : u32
+    {
+        Member_TextDisplay = ClassId,
+        Member_StartReplayRecord,
+        Member_StopReplayRecord,
+        Member_Replay,
+        Member_StartChallenge,
+        Member_ChallengeRoom,
+        Member_StartSinglePlayer,
+        Member_StartSplitScreen,
+        Member_OnEndRace,
+        Member_HideInGameMenu,
+        Member_IsInternet,
+        Member_IsNetworkEnabled,
+        Member_IsServer,
+        Member_IsSplitScreen,
+        Member_IsLastServerAvailable,
+        Member_Disconnect,
+        Member_NetServerListRoom,
+        Member_NetRoom,
+        Member_NetDesc,
+        Member_RegattaName,
+        Member_MasterServer,
+        Member_Server,
+        Member_Client,
+        Member_StartNetGame,
+        Member_Unused, // names nothing: reads nothing, refuses writes
+        Member_ConfigDefaultClientPort,
+        Member_ConfigDefaultServerPort,
+        Member_ConfigForceUseLocalAddress,
+        Member_ConfigForceServerAddress,
+        Member_PlayerInfos,
+        Member_CurrentMenuPlayerIndex,
+        Member_CurrentISAFRuleEngine,
+        Member_CurrentRegatta,
+        Member_MenuPlanDeau,
+        Member_MenuConcurrents,
+        Member_MenuParcours,
+        Member_MenuLongueur,
+        Member_MenuTours,
+        Member_MenuDepart,
+        Member_MenuLevel,
+        Member_MenuWeather,
+        Member_MenuWindForce,
+        Member_TestGite,
+        Member_TestEfficacite,
+        Member_TestBarreIndicatorCurrent,
+        Member_TestBarreIndicatorGoal,
+        Member_TestVoileIndicatorCurrent,
+        Member_TestVoileIndicatorGoal,
+        Member_UIIsafBehavior,
+        Member_UIChatAutoHide,
+        Member_MenuOptionsResolution,
+        Member_MenuOptionsColorDepth,
+        Member_MenuOptionsTexturesQuality,
+        Member_MenuOptionsShaderQuality,
+        Member_MenuOptionsAntialiasing,
+        Member_MenuOptionsSeaQuality,
+        Member_MenuOptionsShowCharacters,
+        Member_MenuOptionsBoatQuality,
+        Member_ApplyDisplaySettings,
+        Member_SaveConfig,
+        Member_MenuVariant,
+        Member_MenuDisplayIntro,
+        Member_MenuLanguage,
+        Member_NotAvailable,
+        Member_SwapBoatInfo,
+        Member_MouseSensitivity,
+        Member_MouseLookAtSensitivity,
+        Member_MouseFilterPow,
+        Member_MouseFilterDiv,
+        Member_MouseMoveHistory,
+        Member_ConfigureActionIndex,
+        Member_ConfigurePlayer1ActionIndex,
+        Member_ConfigurePlayer2ActionIndex,
+        Member_P1Bindings, // P1_BoolTrillerLeft; the 31 race actions of player 1 follow
+        Member_P2Bindings = Member_P1Bindings + RaceActionCount,
+        Member_MenuSelectedBoatType = Member_P2Bindings + RaceActionCount,
+        Member_Viewport,
+        Member_SoundVolume,
+        Member_SoundToggle,
+        Member_SiteUnlocked0,
+        Member_Force7Unlocked = Member_SiteUnlocked0 + 5,
+        Member_NbBoatsLocked0,
+        Member_ChampionshipUnlockedIacc = Member_NbBoatsLocked0 + 4,
+        Member_ChampionshipUnlockedMulti,
+        Member_ChampionshipUnlockedMelge,
+        Member_ChampionshipUnlockedCorel,
+        Member_CurrentChampionship,
+        Member_ChampNextRace,
+        Member_ChampRaceCount,
+        Member_PrepareChampionshipRace,
+        Member_ResetCurrentChampionship,
+        Member_ConfigNoBackgroundMenuScene,
+        Member_ConfigLogScoresToFile,
+        Member_End,
+    };
+    static constexpr u32 OwnMemberCount = Member_End - ClassId;
 
     CSalvorin();
     ~CSalvorin() override;
@@ -210,8 +326,109 @@ public:
     virtual void ShowMenus();
     // ==== end of the screenshot, random and catalogue block ====
 
-    u32 m_NoMenuBackground = 0; // switch "/nomenubg"
-    u32 m_LogScores = 0;        // switch "/logscores"
+    // ---- Overrides ----
+    // The framework's; the race flow completes them (match-race side, the
+    // in-game menu).
+    u32 AddPlayer(CGamePlayer* player) override;
+    void HideMenu() override;
+    u32 VirtualGet(CMwMemberPath* path, CMwValueHolder* out) override;
+    u32 VirtualSet(CMwMemberPath* path, const void* value) override;
+
+    // ---- Construction steps ----
+    // Reads the five network settings under the game's registry key.
+    void ReadRegistrySettings();
+    // The default settings: menu and mouse values, the class participants'
+    // names and colours, the display options, the race participants and,
+    // with a configuration, its bindings.
+    void ResetDefaultSettings();
+    // The texts of the enumerated members from the current language.
+    static void SetEnumTexts();
+    // The settings' number form: the leading decimal digits (none: 0).
+    static u32 ParseSettingNumber(const char* text);
+    // The settings' yes form: a first character '1', 'O', 'Y', 'o' or 'y'.
+    static bool ParseSettingYes(const char* text);
+
+    // ---- Network (computed members) ----
+    bool IsInternet() const;
+    // On: a master-server session on the host description with the master
+    // address and the configuration's connection values. Off: the values go
+    // back into the configuration and the session is deleted.
+    void SetInternet(bool on);
+    COrqNetMasterHost* GetNetDesc() const;
+    COrqNetMasterServer* GetMasterServer() const;
+    CMwNod* GetCurrentRegatta() const { return m_CurrentRegatta.Get(); }
+
+    // ---- Routes to the start, menus, race flow, championship, input and
+    // network operations (nothing until those land) ----
+    void StartChallenge();
+    void StartSinglePlayer();
+    void StartSplitScreen();
+    void OnEndRace();
+    void SwapBoatInfo();
+    void HideInGameMenu();
+    void ApplyDisplaySettings();
+    void SaveConfig();
+    void PrepareChampionshipRace();
+    void ResetCurrentChampionship();
+    void Disconnect();
+    void StartNetGame();
+    void SetNetworkEnabled(bool on);
+    void SetServer(bool host);
+    // Stores the regatta (counted).
+    void SetCurrentRegatta(CMwNod* regatta);
+    // Stores the championship (0 none, 1 to 4).
+    void SetCurrentChampionship(u32 championship);
+    void StartConfigureAction(u32 index);
+    void ConfigurePlayerAction(u32 player, u32 index);
+    // The binding text of race action `action` of local player `player` (0, 1).
+    void FormatBindingText(CFastString& text, u32 player, u32 action) const;
+    void CreateMenuActions();
+    // Shows the test indicator values on the first player's race display.
+    void ShowTestIndicators();
+    // The bodies of the per-frame commands.
+    void RaceStep();
+    void RaceInput();
+    void MenuInput();
+    void BindingCapture();
+
+    // ---- Fields ----
+    u32 m_ConfigNoBackgroundMenuScene = 0; // switch "/nomenubg"
+    u32 m_ConfigLogScoresToFile = 0;       // switch "/logscores"
+
+    // Registry settings.
+    static constexpr u32 DefaultServerPort = 2350;
+    u32 m_ConfigDefaultClientPort = 0;
+    u32 m_ConfigDefaultServerPort = DefaultServerPort;
+    u32 m_ConfigForceUseLocalAddress = 0;
+    CFastString m_ConfigForceServerAddress;
+    CFastString m_MasterServerAddress; // empty: no master server is built in
+
+    // Mouse: horizontal, vertical and wheel filters.
+    static constexpr u32 MouseFilterCount = 3;
+    CMouseMoveFilter m_MouseFilters[MouseFilterCount];
+    f32 m_MouseLookAtSensitivity = 4.0f;
+    f32 m_MouseFilterPow = 1.2f;
+    f32 m_MouseFilterDiv = 10.0f;
+    s32 m_ConfiguringActionIndex = -1; // none
+    u32 m_CaptureStartTime = 0;
+    u32 m_RightButtonHeld = 0;
+    u32 m_GameMode = 0; // 0 menus, 1 race input
+
+    // Test values of the heel, efficiency, helm and sail indicators.
+    f32 m_TestGite = 0.0f;
+    f32 m_TestEfficacite = 0.5f;
+    f32 m_TestBarreIndicatorCurrent = 0.0f;
+    f32 m_TestBarreIndicatorGoal = 0.0f;
+    f32 m_TestVoileIndicatorCurrent = 0.0f;
+    f32 m_TestVoileIndicatorGoal = 0.0f;
+
+    u32 m_MenuVariant = 0;
+    u32 m_MenuDisplayIntro = 0;
+    u32 m_ShowBoatInfoNext = 1; // what the next SwapBoatInfo does
+    u32 m_MatchRaceSide = 0;
+    u32 m_ChampRaceCount = 0;
+    u32 m_CurrentChampionship = 0; // 0 none, 1 to 4: boat class 0 to 3
+    u32 m_IsLastServerAvailable = 0;
 
     // Settings the configuration archives.
     u32 m_MenuConcurrents = 2; // boats in the race minus 2, 0 to 6
@@ -234,6 +451,29 @@ private:
     CMwNodRef<COrqPlayerInfo> m_MenuParticipants[SetSize];
     CMwNodRef<COrqPlayerInfo> m_ChampionshipEntrants[BoatClassCount][SetSize];
     COrqNetServerDesc* m_RaceDesc = nullptr; // not counted: the configuration owns it
+
+    // Nodes of the race and the network (held as CMwNod where their class
+    // lands later).
+    CMwNodRef<CMwNod> m_DefaultTextDisplay;
+    CMwNodRef<CMwNod> m_Rain;
+    CMwNodRef<CMwNod> m_Referee;
+    CMwNodRef<CMwNod> m_CurrentRegatta;
+    CMwNodRef<CMwNod> m_RuleEngine;
+    CMwNodRef<CMwNod> m_ChallengeRoom;
+    CMwNodRef<CMwNod> m_CurrentChallenge;
+    CMwNodRef<CMwNod> m_InGameMenu;
+    CMwNodRef<CMwNod> m_NetDesc; // COrqNetMasterHost, made by the constructor
+    CMwNodRef<CMwNod> m_Server;
+    CMwNodRef<CMwNod> m_Client;
+    CMwNodRef<CMwNod> m_NetRoom;
+    CMwNodRef<CMwNod> m_NetServerListRoom;
+    CMwNodRef<CMwNod> m_MasterServer; // COrqNetMasterServer
+    // The per-frame commands (scheme EMwScheme_Update), installed only while
+    // in use; the deferred start is the catalogue block's.
+    CMwNodRef<CMwCmdFastCall> m_RaceStepCommand;
+    CMwNodRef<CMwCmdFastCall> m_RaceInputCommand;
+    CMwNodRef<CMwCmdFastCall> m_MenuInputCommand;
+    CMwNodRef<CMwCmdFastCall> m_BindingCaptureCommand;
 
     // ==== Screenshot, random and catalogue fields ====
     // (nodes held as CMwNod so that this header needs none of their classes)

@@ -227,8 +227,8 @@ bool CApplication::StartGame()
     m_Game->Init(m_MainWindow.Get(), exitCommand.Get());
     m_Game->SetInputDevice(m_GameKeyboard);
     m_Game->SetInputDevice(m_GameMouse);
-    m_Game->m_NoMenuBackground = m_NoMenuBackground;
-    m_Game->m_LogScores = m_LogScores;
+    m_Game->m_ConfigNoBackgroundMenuScene = m_NoMenuBackground;
+    m_Game->m_ConfigLogScoresToFile = m_LogScores;
 
     CMwCmdBufferCore* scheduler = CMwCmdBufferCore::GetInstance();
     scheduler->SetRunSwitch(true);

@@ -30,8 +30,8 @@ TEST_F(ShellTest, SwitchesAreFoundAnywhereInTheLowerCasedCommandLine)
         EXPECT_EQ(Run(c.m_Line, [](int, bool) { PostClose(); }), 0) << c.m_Line;
         CSalvorin* game = CApplication::Get().TakeGame();
         ASSERT_NE(game, nullptr) << c.m_Line;
-        EXPECT_EQ(game->m_NoMenuBackground, c.m_NoMenuBackground) << c.m_Line;
-        EXPECT_EQ(game->m_LogScores, c.m_LogScores) << c.m_Line;
+        EXPECT_EQ(game->m_ConfigNoBackgroundMenuScene, c.m_NoMenuBackground) << c.m_Line;
+        EXPECT_EQ(game->m_ConfigLogScoresToFile, c.m_LogScores) << c.m_Line;
         delete game;
     }
     const char* argv[] = {"salvorin2", "/novideo", "x y", "/logscores"};

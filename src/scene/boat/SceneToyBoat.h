@@ -236,6 +236,15 @@ public:
     CSceneToyDeventIndicator* GetDeventToy() const;
     void SetDeventToy(CSceneToyDeventIndicator* indicator);
 
+    // ---- Assembly ----
+    // Places the wind indicator under the hull so that it points along the
+    // wind at WindIndicatorDistance from the boat, coloured by the trim.
+    void UpdateWindIndicator();
+
+    // ---- Sounds ----
+    // The looping sounds follow the boat: mast, deck, sail flapping, wind.
+    void UpdateSounds();
+
     // ---- Queries ----
     CBoatParam* GetBoatParam() const { return m_BoatParam.Get(); }
     CBoatSounds* GetBoatSounds() const { return m_BoatSounds.Get(); }

@@ -41,10 +41,11 @@ f32 MeasuredHeel(const GmIso4& location)
     return r >= 0.0f ? Pi - r : -Pi - r;
 }
 
-// A tree with one triangle visual holding the positions.
-CMwNodRef<CPlugTree> PointsTree(const char* name, const std::vector<GmVec3>& positions)
+// A tree with one triangle visual holding the positions (for a parent or a
+// solid to own).
+CPlugTree* PointsTree(const char* name, const std::vector<GmVec3>& positions)
 {
-    CMwNodRef<CPlugTree> tree(new CPlugTree);
+    auto* tree = new CPlugTree;
     if (name)
         tree->SetIdName(name);
     CMwNodRef<CPlugVisualTriangles> visual(new CPlugVisualTriangles);
@@ -355,15 +356,14 @@ TEST_F(BoatHeelTest, CollectHullPoints)
         EXPECT_NE(log.Text().find("Tree Assiette not found\r\n"), std::string::npos);
         EXPECT_EQ(m_Boat->m_HullPoints.GetCount(), 0u);
     }
-    // Two visuals below "Assiette" sharing a vertex, and one elsewhere.
-    CMwNodRef<CPlugTree> root(new CPlugTree);
-    CMwNodRef<CPlugTree> hull = PointsTree("Assiette", {{-1, 0, 2}, {1, 0, 2}, {-1, 0, 2}});
-    CMwNodRef<CPlugTree> below =
-        PointsTree(nullptr, {{1, 0, 2}, {1, 0.5f, -4}, {1, 0, 2.000001f}, {-1, 0, -4}});
-    hull->AddChild(below.Get());
-    root->AddChild(hull.Get());
-    root->AddChild(PointsTree("Mat", {{7, 7, 7}}).Get());
-    m_Boat->SetTree(root.Get());
+    // Two visuals below "Assiette" sharing a vertex, and one elsewhere; the
+    // solid owns the root, each tree its children.
+    auto* root = new CPlugTree;
+    CPlugTree* hull = PointsTree("Assiette", {{-1, 0, 2}, {1, 0, 2}, {-1, 0, 2}});
+    hull->AddChild(PointsTree(nullptr, {{1, 0, 2}, {1, 0.5f, -4}, {1, 0, 2.000001f}, {-1, 0, -4}}));
+    root->AddChild(hull);
+    root->AddChild(PointsTree("Mat", {{7, 7, 7}}));
+    m_Boat->SetTree(root);
     m_Boat->CollectHullPoints();
     ASSERT_EQ(m_Boat->m_HullPoints.GetCount(), 4u);
     EXPECT_EQ(m_Boat->m_HullPoints[2].m_Y, 0.5f);
@@ -373,7 +373,7 @@ TEST_F(BoatHeelTest, CollectHullPoints)
     EXPECT_NEAR(m_Boat->m_fHullVarianceZ, 9.0f, 1e-4f);
 
     // Missing afterwards: the points stay.
-    m_Boat->SetTree(CMwNodRef<CPlugTree>(new CPlugTree).Get());
+    m_Boat->SetTree(new CPlugTree);
     CLogCapture log;
     m_Boat->CollectHullPoints();
     EXPECT_EQ(m_Boat->m_HullPoints.GetCount(), 4u);

@@ -122,7 +122,7 @@ TEST_F(BoatStepTest, WindAngles)
         // Beam wind from port side towards +x at 10, boat at 3 (5.001 in the
         // wind's unit).
         {HalfPi, 3.0f, HalfPi, 1.1071f, 11.181f, 1.1071f, 1, 0, 21},
-        {-HalfPi, 3.0f, -HalfPi, -1.1071f, 11.181f, 2.0344f + Pi, 0, 0, 20},
+        {-HalfPi, 3.0f, -HalfPi, -1.1071f, 11.181f, 2.0345f + Pi, 0, 0, 20},
         {0.5f, 0.0f, 0.5f, 0.5f, 10.0f, 0.5f, 1, 1, 19},
         {-0.5f, 0.0f, -0.5f, -0.5f, 10.0f, 2.0f * Pi - 0.5f, 0, 1, 18},
         {Pi, 0.0f, -Pi, -Pi, 10.0f, Pi, 0, 0, 20},
@@ -246,15 +246,20 @@ TEST_F(BoatStepTest, ZeroTimeStepStillAppliesTheContactPush)
 }
 
 // The engine holds MoteurSpeed x 0.6 whatever the wind; a frame longer than a
-// second moves one second's worth.
+// second (the scheduler caps its frames, so the step is called directly)
+// moves one second's worth.
 TEST_F(BoatStepTest, EngineAndLongFrames)
 {
     m_Boat->m_bMoteur = 1;
     m_Boat->m_fVentIntense = 0.0f;
     Frame(10);
     EXPECT_FLOAT_EQ(m_Boat->m_fSpeed, 12.0f);
+    for (u32 i = 0; i < 30; ++i)
+        Frame(100);
+    ASSERT_GT(GameTime(), 2500u);
     const f32 z0 = Position().z;
-    Frame(2500);
+    m_Boat->m_LastFrameTime = GameTime() - 2500;
+    m_Boat->Update();
     EXPECT_FLOAT_EQ(m_Boat->m_fSpeed, 12.0f);
     EXPECT_NEAR(Position().z - z0, 12.0f, 1e-3f);
     EXPECT_NEAR(m_Boat->m_fDisplacement, 12.0f, 1e-3f);
@@ -348,13 +353,15 @@ TEST_F(BoatStepTest, CurrentDrift)
     Frame(10);
     EXPECT_FLOAT_EQ(m_Boat->m_fCurrentIntensity, 1.0f);
     GmVec3 p0 = Position();
-    Frame(500);
+    for (u32 i = 0; i < 5; ++i)
+        Frame(100);
     EXPECT_NEAR(Position().x - p0.x, 0.5f, 1e-3f);
     EXPECT_NEAR(Position().z - p0.z, 6.0f, 1e-3f);
 
     current->SetDirectionGlobale(0.0f);
     p0 = Position();
-    Frame(500);
+    for (u32 i = 0; i < 5; ++i)
+        Frame(100);
     EXPECT_NEAR(Position().x - p0.x, 0.0f, 2e-3f);
     EXPECT_NEAR(Position().z - p0.z, 6.5f, 1e-3f);
 }

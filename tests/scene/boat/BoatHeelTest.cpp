@@ -3,12 +3,12 @@
 // wind; its flotation: hull points, sea slopes, rising and dropping.
 #include "plug/text/PlugFileText.h"
 #include "plug/tree/PlugTree.h"
-#include "plug/visual/PlugVisualTriangles.h"
 #include "scene/boat/SceneToyBoat.h"
 #include "scene/boat/SceneToySea.h"
 
 #include "../../foundation/LogCapture.h"
 #include "../SceneTestUtil.h"
+#include "BoatSailTestUtil.h"
 
 #include <cmath>
 #include <numbers>
@@ -39,21 +39,6 @@ f32 MeasuredHeel(const GmIso4& location)
     if (location.m_Rot.m[4] >= 0.0f)
         return r;
     return r >= 0.0f ? Pi - r : -Pi - r;
-}
-
-// A tree with one triangle visual holding the positions (for a parent or a
-// solid to own).
-CPlugTree* PointsTree(const char* name, const std::vector<GmVec3>& positions)
-{
-    auto* tree = new CPlugTree;
-    if (name)
-        tree->SetIdName(name);
-    CMwNodRef<CPlugVisualTriangles> visual(new CPlugVisualTriangles);
-    visual->SetVertexCount(static_cast<u32>(positions.size()));
-    for (size_t i = 0; i < positions.size(); ++i)
-        visual->GetVertices()[i].m_Position = positions[i];
-    tree->SetVisual(visual.Get(), nullptr, false);
-    return tree;
 }
 
 // A boat in a sector at the origin, its oscillations off.
@@ -359,10 +344,10 @@ TEST_F(BoatHeelTest, CollectHullPoints)
     // Two visuals below "Assiette" sharing a vertex, and one elsewhere; the
     // solid owns the root, each tree its children.
     auto* root = new CPlugTree;
-    CPlugTree* hull = PointsTree("Assiette", {{-1, 0, 2}, {1, 0, 2}, {-1, 0, 2}});
-    hull->AddChild(PointsTree(nullptr, {{1, 0, 2}, {1, 0.5f, -4}, {1, 0, 2.000001f}, {-1, 0, -4}}));
+    CPlugTree* hull = NewSailTree("Assiette", {{-1, 0, 2}, {1, 0, 2}, {-1, 0, 2}});
+    hull->AddChild(NewSailTree("Fond", {{1, 0, 2}, {1, 0.5f, -4}, {1, 0, 2.000001f}, {-1, 0, -4}}));
     root->AddChild(hull);
-    root->AddChild(PointsTree("Mat", {{7, 7, 7}}));
+    root->AddChild(NewSailTree("Mat", {{7, 7, 7}}));
     m_Boat->SetTree(root);
     m_Boat->CollectHullPoints();
     ASSERT_EQ(m_Boat->m_HullPoints.GetCount(), 4u);

@@ -220,6 +220,7 @@ void BM_EmptySceneBaseline(benchmark::State& state)
 {
     CBenchWorld world;
     s_EmptyFrameSeconds = world.Run(state);
+    state.counters.erase("frame_vs_empty_scene");
 }
 BENCHMARK(BM_EmptySceneBaseline)->Unit(benchmark::kMicrosecond);
 

@@ -15,11 +15,9 @@
 // fleet size over the same at 1 boat: what shadows add) and the frame time
 // over the empty scene's.
 #include "../tests/scene/boat/BoatSailTestUtil.h"
+#include "BenchSchedulerClock.h"
 #include "SameRunRatio.h"
 #include "foundation/cmd/MwCmdBufferCore.h"
-#include "foundation/nod/MwClassInfo.h"
-#include "foundation/nod/MwId.h"
-#include "platform/Clock.h"
 #include "plug/text/PlugFileText.h"
 #include "plug/tree/PlugTree.h"
 #include "scene/Scene3d.h"
@@ -82,22 +80,11 @@ CPlugTree* SailMesh(const char* name, f32 zMin, f32 zMax)
 class CBenchWorld
 {
 public:
-    CBenchWorld() : m_Scope(m_Clock)
+    CBenchWorld()
     {
-        static const bool once = []
-        {
-            if (!GetMwIdNameTable())
-                CreateMwIdNameTable();
-            CMwClassInfo::InitAll();
-            return true;
-        }();
-        (void)once;
-        m_Core = CMwCmdBufferCore::CreateInstance();
-        m_Core->CreateBuffers();
+        m_Core = m_Scheduler.GetCore();
         m_Core->SetPeriods(g_MwGamePeriods);
         m_Core->SetFixedFrameTime(true, FrameMs);
-        m_Core->SetRunSwitch(true);
-        m_Core->StartTime(true);
 
         m_Scene = new CScene3d;
         m_Sector = m_Scene->AddNewSector(0);
@@ -134,7 +121,6 @@ public:
               static_cast<CSceneMobil*>(m_Sea.Get())})
             m_Sector->RemoveMobil(toy);
         m_Scene.Reset();
-        CMwCmdBufferCore::DeleteInstance();
     }
     CBenchWorld(const CBenchWorld&) = delete;
     CBenchWorld& operator=(const CBenchWorld&) = delete;
@@ -204,8 +190,7 @@ public:
     }
 
 private:
-    CPlatformClockManual m_Clock;
-    CPlatformClockScope m_Scope;
+    CBenchSchedulerClock m_Scheduler;
     CMwCmdBufferCore* m_Core = nullptr;
     CMwNodRef<CScene3d> m_Scene;
     CSceneSector* m_Sector = nullptr;

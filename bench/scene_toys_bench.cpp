@@ -3,13 +3,11 @@
 // per particle, beside a plain loop that writes the same number of sprite
 // records into a sprite visual. Both run one scheduler frame (16 ms on a
 // manual clock) per call, so particles expire and recycle as in the game.
+#include "BenchSchedulerClock.h"
 #include "SameRunRatio.h"
 #include "foundation/base/MwRandom.h"
 #include "foundation/cmd/MwCmdBufferCore.h"
-#include "foundation/nod/MwClassInfo.h"
-#include "foundation/nod/MwId.h"
 #include "hms/HmsCamera.h"
-#include "platform/Clock.h"
 #include "plug/image/PlugBitmap.h"
 #include "plug/tree/PlugTree.h"
 #include "plug/visual/PlugVisualSprite.h"
@@ -21,34 +19,6 @@ namespace
 {
 double s_WriteSecondsPerSprite[2] = {0.0, 0.0};
 
-// The class registry, a scheduler on a manual clock, its game clock running.
-class CBenchClock
-{
-public:
-    CBenchClock() : m_Scope(m_Clock)
-    {
-        CMwClassInfo::InitAll();
-        m_Core = CMwCmdBufferCore::CreateInstance();
-        m_Core->CreateBuffers();
-        m_Core->SetRunSwitch(true);
-        m_Core->StartTime(true);
-    }
-    ~CBenchClock() { CMwCmdBufferCore::DeleteInstance(); }
-    CBenchClock(const CBenchClock&) = delete;
-    CBenchClock& operator=(const CBenchClock&) = delete;
-
-    void Frame()
-    {
-        m_Clock.StepMilliseconds(16);
-        m_Core->Run();
-    }
-
-private:
-    CPlatformClockManual m_Clock;
-    CPlatformClockScope m_Scope;
-    CMwCmdBufferCore* m_Core = nullptr;
-};
-
 u32 SlotOf(u32 count)
 {
     return count > 400 ? 1 : 0;
@@ -57,7 +27,7 @@ u32 SlotOf(u32 count)
 void BM_SpriteWriteBaseline(benchmark::State& state)
 {
     const u32 count = static_cast<u32>(state.range(0));
-    CBenchClock clock;
+    CBenchSchedulerClock clock;
     CMwNodRef<CPlugVisualSprite> visual(new CPlugVisualSprite);
     const f32 colour[4] = {1, 1, 1, 0.5f};
     for (u32 i = 0; i < count; ++i)
@@ -66,7 +36,7 @@ void BM_SpriteWriteBaseline(benchmark::State& state)
     u32 frame = 0;
     for (auto _ : state)
     {
-        clock.Frame();
+        clock.Frame(16);
         ++frame;
         for (u32 i = 0; i < count; ++i)
             visual->SetSprite(i, GmVec3{static_cast<f32>(i), static_cast<f32>(frame), 1.f}, 2.5f, colour,
@@ -82,7 +52,7 @@ BENCHMARK(BM_SpriteWriteBaseline)->Arg(400)->Arg(4000);
 void BM_UpdateAroundCamera(benchmark::State& state)
 {
     const u32 count = static_cast<u32>(state.range(0));
-    CBenchClock clock;
+    CBenchSchedulerClock clock;
     GetMwRandom().Seed(1);
     CMwNodRef<CSceneMobilSnow> rain(new CSceneMobilSnow);
     CMwNodRef<CPlugBitmap> texture(new CPlugBitmap);
@@ -93,7 +63,7 @@ void BM_UpdateAroundCamera(benchmark::State& state)
     const CBenchLoopClock timer;
     for (auto _ : state)
     {
-        clock.Frame();
+        clock.Frame(16);
         rain->UpdateAroundCamera(camera.Get());
         benchmark::ClobberMemory();
     }

@@ -121,12 +121,6 @@ CSceneToyBoat::~CSceneToyBoat()
     SetVent(nullptr);
 }
 
-void CSceneToyBoat::Update() {}
-
-void CSceneToyBoat::BeginSimulationStep() {}
-
-void CSceneToyBoat::EndSimulationStep() {}
-
 void CSceneToyBoat::SetSea(CMwNod* sea)
 {
     m_Sea = sea;

@@ -16,6 +16,8 @@
 
 #include "scene/ScenePocLink.h"
 
+class CHmsZone;
+
 class CScenePocLinkTarget : public CScenePocLink
 {
     MW_DECLARE_CLASS(CScenePocLinkTarget, 0x0A010000)
@@ -39,6 +41,8 @@ public:
     ~CScenePocLinkTarget() override;
 
     void OnDependencyReleased(CMwNod* nod) override;
+    // A target deleted outright is forgotten.
+    void OnDependencyDestroyed(CMwNod* nod) override;
     u32 VirtualSet(CMwMemberPath* path, const void* value) override;
 
     // The base placement (through ApplyLocation), the look-at refresh when
@@ -84,6 +88,16 @@ public:
     u32 m_UseTargetBBox = 0;
 
 protected:
+    // The zone of the point object, or none.
+    CHmsZone* GetPocZone() const;
+    // Shows the location as the link's desired location (the object link's
+    // ApplyLocation); the interpolation starts from it.
+    void PlaceDesired(const GmIso4& location);
+    // The speed-limited step of the shown position.
+    void Interpolate();
+    // Turns the object toward the look-at point.
+    void Aim();
+
     CSceneMobil* m_Target = nullptr;         // not counted: the link is its dependant
     CSceneMobil* m_PreviousTarget = nullptr; // likewise
     f32 m_SwitchTime = 0.f;
@@ -93,5 +107,7 @@ protected:
     u32 m_LastInterpolationTime = 0;
     u32 m_FirstInterpolationFrame = 0;
     GmIso4 m_PreviousDesiredLocation;
+    // The location the base placement (after the collision test) gave last.
+    GmIso4 m_DesiredLocation;
     GmIso4 m_LookAtLocation;
 };

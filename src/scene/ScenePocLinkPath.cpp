@@ -21,6 +21,9 @@ CScenePocLinkPath::CScenePocLinkPath() = default;
 
 CScenePocLinkPath::~CScenePocLinkPath()
 {
+    // The object keeps no motion of a link that goes.
+    if (IsOn() && m_Object)
+        m_Object->AddMotion(nullptr, false);
     MwStoreRef(m_Path, nullptr);
 }
 
@@ -46,8 +49,9 @@ u32 CScenePocLinkPath::VirtualSet(CMwMemberPath* path, const void* value)
 
 void CScenePocLinkPath::SwitchOn()
 {
+    const bool wasOn = IsOn();
     CScenePocLinkTarget::SwitchOn();
-    if (!m_Object)
+    if (wasOn || !IsOn())
         return;
     m_Object->AddMotion(m_Path, false);
     if (CMotion* motion = m_Object->GetMotion())

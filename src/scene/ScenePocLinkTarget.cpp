@@ -186,9 +186,12 @@ void CScenePocLinkTarget::UpdateLookAt()
         return;
     CHmsItem* item = m_Target->GetItem();
     CHmsZone* pocZone = GetPocZone();
+    CHmsCorpus* first = item->GetCorpus(0);
+    if (!first)
+        return; // taken out of its scene: the look-at location stays as it was
     if (CHmsCorpus* near = pocZone ? item->FindCorpus(pocZone) : nullptr)
         m_LookAtLocation = near->GetLocation();
-    else if (CHmsCorpus* first = item->GetCorpus(0))
+    else
     {
         // The target stands in another zone: its location carried through
         // the portal it straddles, else through the one the camera crossed.
@@ -204,7 +207,6 @@ void CScenePocLinkTarget::UpdateLookAt()
         if (portal)
             portal->TransferLocationInPlace(m_LookAtLocation);
     }
-    // A target without corpus (taken out of its scene) keeps the last one.
 
     if (m_UseTargetBBox)
     {

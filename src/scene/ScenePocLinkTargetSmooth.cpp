@@ -91,7 +91,7 @@ u32 CScenePocLinkTargetSmooth::StepSpring(GmSpringVec3& spring, f32 dt)
         spring.Step(SpringStep);
         covered += SpringStep;
         ++steps;
-    } while (covered < dt);
+    } while (covered + StepTolerance < dt);
     return steps;
 }
 

@@ -24,6 +24,10 @@ public:
     };
     // The spring's step, in seconds.
     static constexpr f32 SpringStep = 0.01f;
+    // Steps that cover the frame but for this much (far below the frame
+    // timer's millisecond) are enough: a 20 ms frame takes two steps even
+    // though two float steps of 0.01 fall short of 20 x 0.001 by a hair.
+    static constexpr f32 StepTolerance = 1e-4f;
 
     CScenePocLinkTargetSmooth();
 

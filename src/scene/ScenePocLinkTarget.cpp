@@ -172,11 +172,15 @@ void CScenePocLinkTarget::Update()
     m_Dirty = 0;
 }
 
+CHmsPoc* CScenePocLinkTarget::GetPoc() const
+{
+    return m_Object && m_Object->IsKindOf(CScenePoc::ClassId) ? static_cast<CScenePoc*>(m_Object)->GetHmsPoc()
+                                                              : nullptr;
+}
+
 CHmsZone* CScenePocLinkTarget::GetPocZone() const
 {
-    if (!m_Object || !m_Object->IsKindOf(CScenePoc::ClassId))
-        return nullptr;
-    CHmsPoc* poc = static_cast<CScenePoc*>(m_Object)->GetHmsPoc();
+    CHmsPoc* poc = GetPoc();
     return poc ? poc->GetZone() : nullptr;
 }
 
@@ -196,10 +200,9 @@ void CScenePocLinkTarget::UpdateLookAt()
         // The target stands in another zone: its location carried through
         // the portal it straddles, else through the one the camera crossed.
         const CHmsPortal* portal = first->GetLastPortal();
-        if (!portal && m_Object && m_Object->IsKindOf(CScenePoc::ClassId))
+        if (CHmsPoc* poc = portal ? nullptr : GetPoc())
         {
-            CHmsPoc* poc = static_cast<CScenePoc*>(m_Object)->GetHmsPoc();
-            portal = poc ? poc->GetLastPortal() : nullptr;
+            portal = poc->GetLastPortal();
             if (portal && portal->GetZone() != first->GetZone())
                 portal = portal->GetLinkedPortal();
         }

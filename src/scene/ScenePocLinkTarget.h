@@ -16,6 +16,7 @@
 
 #include "scene/ScenePocLink.h"
 
+class CHmsPoc;
 class CHmsZone;
 
 class CScenePocLinkTarget : public CScenePocLink
@@ -88,12 +89,16 @@ public:
     u32 m_UseTargetBBox = 0;
 
 protected:
-    // The zone of the point object, or none.
+    // The point object's managed-scene point, or none.
+    CHmsPoc* GetPoc() const;
+    // Its zone, or none.
     CHmsZone* GetPocZone() const;
     // Shows the location as the link's desired location (the object link's
     // ApplyLocation); the interpolation starts from it.
     void PlaceDesired(const GmIso4& location);
-    // The speed-limited step of the shown position.
+    // The speed-limited step of the shown position toward the desired
+    // location the placement gave last (which stays while the mobil stands
+    // still and nothing is placed).
     void Interpolate();
     // Turns the object toward the look-at point.
     void Aim();

@@ -9,7 +9,6 @@
 #include "hms/HmsPortal.h"
 #include "light/GxLightAccess.h"
 #include "scene/SceneMobil.h"
-#include "scene/ScenePoc.h"
 #include "scene/SceneSector.h"
 
 #include <cmath>
@@ -201,8 +200,7 @@ void CScenePocLinkTargetSmooth::Update()
     if (pocZone != m_RememberedZone)
     {
         // Carried through the portal just crossed, else started afresh.
-        CHmsPoc* poc =
-            m_Object->IsKindOf(CScenePoc::ClassId) ? static_cast<CScenePoc*>(m_Object)->GetHmsPoc() : nullptr;
+        CHmsPoc* poc = GetPoc();
         CHmsPortal* portal = poc ? poc->GetLastPortal() : nullptr;
         if (m_RememberedZone && portal)
         {

@@ -1,6 +1,8 @@
 #include "anim/MotionPlayer.h"
 
+#include "anim/MotionSceneAccess.h"
 #include "anim/MotionTrack.h"
+#include "foundation/base/Log.h"
 
 #include <utility>
 
@@ -81,6 +83,20 @@ void CMotionPlayer::RemoveTrack(u32 index)
 
 CMotionPlayer* MakeMotionPlayer(CMwNod* owner, CMwNod* nod)
 {
+    CMotionSceneAccess* access = GetMotionSceneAccess();
+    if (nod && access && access->IsPath(nod))
+    {
+        // A path motion needs the path's id; the path motion itself is not
+        // built yet, so a path gives no player either way.
+        const MwId* id = nod->GetMwIdPtr();
+        if (!id || id->IsUnassigned())
+        {
+            LogLine.Clear();
+            LogLine.Append("This path has no Id. It cannot be used for the motion.\r\n");
+            LogFlush();
+        }
+        return nullptr;
+    }
     if (!nod || !nod->IsKindOf(CMotionTrack::ClassId))
         return nullptr;
     CMotionPlayer* player = new CMotionPlayer;

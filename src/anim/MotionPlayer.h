@@ -47,5 +47,7 @@ private:
 };
 
 // Wraps a node into a new player for the owner: a bare track becomes a
-// player of that one track. Answers null for any other node.
+// player of that one track. A scene path (as the installed scene access
+// tells) without an id is refused with a log line; a path gives no player
+// yet. Answers null for any other node.
 CMotionPlayer* MakeMotionPlayer(CMwNod* owner, CMwNod* nod);

@@ -12,6 +12,7 @@
 #include "scene/SceneLocation.h"
 #include "scene/SceneMobil.h"
 #include "scene/SceneNodList.h"
+#include "scene/ScenePath.h"
 #include "scene/SceneSector.h"
 #include "scene/SceneSoundSource.h"
 
@@ -44,7 +45,7 @@ struct CScene3d::SMwMembers
     static inline CMwMemberInfoContainer Locations = NodList(
         Member_Locations, "Locations", MW_FIELD(C, m_Locations), "Location", &CSceneObject::s_MwClassInfo);
     static inline CMwMemberInfoContainer Paths =
-        NodList(Member_Paths, "Paths", MW_FIELD(C, m_Paths), "Path", nullptr);
+        NodList(Member_Paths, "Paths", MW_FIELD(C, m_Paths), "Path", &CScenePath::s_MwClassInfo);
     static inline CMwMemberInfoContainer Sounds =
         NodList(Member_Sounds, "Sounds", MW_FIELD(C, m_Sounds), "Sound", &CSceneObject::s_MwClassInfo);
     static inline CMwMemberInfoContainer Fields =
@@ -147,6 +148,12 @@ void CScene3d::AddGate(CSceneGate* gate)
 {
     if (gate)
         SceneListAdd(m_Gates, gate);
+}
+
+void CScene3d::AddPath(CScenePath* path)
+{
+    if (path && SceneListIndexOf(m_Paths, path) < 0)
+        SceneListAdd<CMwNod>(m_Paths, path);
 }
 
 CFastBuffer<CSceneObject*>* CScene3d::ListOfKind(const CSceneObject* object)

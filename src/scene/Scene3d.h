@@ -14,6 +14,7 @@
 #include "scene/Scene.h"
 
 class CSceneGate;
+class CScenePath;
 class CSceneObject;
 class CSceneSector;
 
@@ -77,6 +78,10 @@ public:
 
     void AddGate(CSceneGate* gate);
     u32 GetGateCount() const { return m_Gates.GetCount(); }
+    // Appends and holds the path unless listed.
+    void AddPath(CScenePath* path);
+    u32 GetPathCount() const { return m_Paths.GetCount(); }
+    CMwNod* GetPath(u32 index) const { return m_Paths[index]; }
     // A camera goes to AddCamera; any other object's scene becomes this one
     // and a field, location, light or sound source joins its list (held,
     // told it entered) unless listed.

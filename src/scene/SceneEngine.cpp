@@ -1,5 +1,7 @@
 #include "scene/SceneEngine.h"
 
+#include "scene/SceneMotionAccess.h"
+
 MW_REGISTER_ABSTRACT(CSceneEngine, CMwEngine)
 
 CSceneEngine::CSceneEngine() = default;
@@ -13,5 +15,12 @@ u32 CSceneEngine::GetInstanceListCount() const
 
 u32 CSceneEngine::Init()
 {
+    CSceneMotionAccess::Install();
     return 0;
+}
+
+void CSceneEngine::Shutdown()
+{
+    CSceneMotionAccess::Uninstall();
+    CMwEngine::Shutdown();
 }

@@ -1,7 +1,7 @@
 // CSceneEngine: the engine object of engine byte 0x0A (class id 0x0A000000). Least form:
-// constructed without arguments, 3 instance list(s), an Init that does
-// nothing and the default Shutdown; the engine's own module completes it in
-// place.
+// constructed without arguments, 3 instance list(s), an Init that installs
+// the motions' scene access and a Shutdown that removes it before the
+// default one; the engine's own module completes it in place.
 #pragma once
 
 #include "foundation/base/MwTypes.h"
@@ -18,5 +18,8 @@ public:
     ~CSceneEngine() override;
 
     u32 GetInstanceListCount() const override;
+    // Installs the motions' scene access.
     u32 Init() override;
+    // Removes it again.
+    void Shutdown() override;
 };

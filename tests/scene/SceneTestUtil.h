@@ -13,6 +13,7 @@
 #include "hms/HmsItem.h"
 #include "scene/Scene3d.h"
 #include "scene/SceneMobil.h"
+#include "scene/SceneMotionAccess.h"
 #include "scene/SceneSector.h"
 
 #include <string>
@@ -85,13 +86,18 @@ public:
     u32 m_CorpusesAtLeaving = 99;
 };
 
-// The scheduler on the manual clock and a 3D scene with one sector.
+// The scheduler on the manual clock and a 3D scene with one sector; the
+// motions' scene access installed.
 class CSceneFixture : public CSchedulerFixture
 {
 protected:
     static void SetUpTestSuite() { CMwClassInfo::InitAll(); }
 
-    CSceneFixture() : m_Scene(new CScene3d), m_Sector(m_Scene->AddNewSector(0)) {}
+    CSceneFixture() : m_Scene(new CScene3d), m_Sector(m_Scene->AddNewSector(0))
+    {
+        CSceneMotionAccess::Install();
+    }
+    ~CSceneFixture() override { CSceneMotionAccess::Uninstall(); }
 
     CMwNodRef<CScene3d> m_Scene;
     CSceneSector* m_Sector;

@@ -1,0 +1,198 @@
+#include "scene/SceneMotionAccess.h"
+
+#include "audio/PlugSound.h"
+#include "hms/HmsCorpus.h"
+#include "hms/HmsItem.h"
+#include "light/GxLight.h"
+#include "plug/solid/PlugSolid.h"
+#include "plug/tree/PlugTree.h"
+#include "scene/Scene3d.h"
+#include "scene/SceneLight.h"
+#include "scene/SceneMobil.h"
+#include "scene/ScenePath.h"
+#include "scene/SceneSector.h"
+
+namespace
+{
+template <class T>
+T* As(CMwNod* nod)
+{
+    return nod && nod->IsKindOf(T::ClassId) ? static_cast<T*>(nod) : nullptr;
+}
+
+bool HasId(CMwNod* nod, const MwId& id)
+{
+    const MwId* own = nod && !id.IsUnassigned() ? nod->GetMwIdPtr() : nullptr;
+    return own && *own == id;
+}
+
+CScene* SceneOf(CMwNod* nod)
+{
+    CSceneObject* object = As<CSceneObject>(nod);
+    if (!object)
+        return nullptr;
+    CSceneSector* sector = object->GetSector();
+    return sector && sector->GetScene() ? sector->GetScene() : object->GetScene();
+}
+
+CSceneMotionAccess g_SceneMotionAccess;
+} // namespace
+
+void CSceneMotionAccess::Install()
+{
+    SetMotionSceneAccess(&g_SceneMotionAccess);
+}
+
+void CSceneMotionAccess::Uninstall()
+{
+    if (GetMotionSceneAccess() == &g_SceneMotionAccess)
+        SetMotionSceneAccess(nullptr);
+}
+
+CMwNod* CSceneMotionAccess::GetSector(CMwNod* nod)
+{
+    CSceneObject* object = As<CSceneObject>(nod);
+    return object ? object->GetSector() : nullptr;
+}
+
+const GmIso4* CSceneMotionAccess::GetLocation(CMwNod* nod, CMwNod* sector)
+{
+    CSceneObject* object = As<CSceneObject>(nod);
+    return object ? object->GetLocation(As<CSceneSector>(sector)) : nullptr;
+}
+
+bool CSceneMotionAccess::SetLocation(CMwNod* nod, const GmIso4& location, CMwNod* sector)
+{
+    CSceneObject* object = As<CSceneObject>(nod);
+    if (!object)
+        return false;
+    object->SetLocation(location, As<CSceneSector>(sector));
+    return true;
+}
+
+bool CSceneMotionAccess::SetLocationLookAt(CMwNod* nod, const GmVec3& position, const GmVec3& target)
+{
+    CSceneObject* object = As<CSceneObject>(nod);
+    if (!object)
+        return false;
+    object->SetPositionAndTarget(position, target);
+    return true;
+}
+
+bool CSceneMotionAccess::GetBBox(CMwNod* nod, GmBox& out)
+{
+    CSceneObject* object = As<CSceneObject>(nod);
+    if (!object)
+        return false;
+    object->GetBBox(out);
+    return true;
+}
+
+bool CSceneMotionAccess::AddMotion(CMwNod* nod, CMwNod* motion, bool combine)
+{
+    CSceneObject* object = As<CSceneObject>(nod);
+    if (!object)
+        return false;
+    object->AddMotion(motion, combine);
+    return true;
+}
+
+bool CSceneMotionAccess::IsMobil(CMwNod* nod)
+{
+    return As<CSceneMobil>(nod) != nullptr;
+}
+
+const u32* CSceneMotionAccess::GetMobilTime(CMwNod* nod)
+{
+    CSceneMobil* mobil = As<CSceneMobil>(nod);
+    return mobil ? &mobil->GetTime() : nullptr;
+}
+
+bool CSceneMotionAccess::PlaySoundAt(CMwNod* nod, CMwNod* sound, const GmVec3* offset)
+{
+    CSceneMobil* mobil = As<CSceneMobil>(nod);
+    CPlugSound* plugSound = As<CPlugSound>(sound);
+    if (!mobil || !plugSound)
+        return false;
+    mobil->PlaySoundAt(plugSound, offset);
+    return true;
+}
+
+bool CSceneMotionAccess::RotateCorpus(CMwNod* nod, CMwNod* corpus, f32 ax, f32 ay, f32 az,
+                                      const GmVec3* pivot)
+{
+    CSceneMobil* mobil = As<CSceneMobil>(nod);
+    if (!mobil || (corpus && !corpus->IsKindOf(CHmsCorpus::ClassId)))
+        return false;
+    mobil->RotateCorpus(static_cast<CHmsCorpus*>(corpus), ax, ay, az, pivot);
+    return true;
+}
+
+CMwNod* CSceneMotionAccess::GetMobilItem(CMwNod* nod)
+{
+    CSceneMobil* mobil = As<CSceneMobil>(nod);
+    return mobil ? mobil->GetItem() : nullptr;
+}
+
+CMwNod* CSceneMotionAccess::GetMobilSolid(CMwNod* nod)
+{
+    CSceneMobil* mobil = As<CSceneMobil>(nod);
+    return mobil ? mobil->GetItem()->GetSolid() : nullptr;
+}
+
+CMwNod* CSceneMotionAccess::GetMobilTree(CMwNod* nod)
+{
+    CSceneMobil* mobil = As<CSceneMobil>(nod);
+    return mobil ? mobil->GetTree() : nullptr;
+}
+
+bool CSceneMotionAccess::IsPath(CMwNod* nod)
+{
+    return As<CScenePath>(nod) != nullptr;
+}
+
+f32 CSceneMotionAccess::GetPathLength(CMwNod* nod)
+{
+    CScenePath* path = As<CScenePath>(nod);
+    return path ? path->GetLength() : 0.f;
+}
+
+bool CSceneMotionAccess::EvaluatePath(CMwNod* nod, f32 distance, GmIso4& out, CMwNod*& sector, u32& cursor)
+{
+    sector = nullptr;
+    CScenePath* path = As<CScenePath>(nod);
+    if (!path)
+        return false;
+    CSceneSector* found = nullptr;
+    path->Evaluate(distance, out, found, cursor);
+    sector = found;
+    return true;
+}
+
+CMwNod* CSceneMotionAccess::FindScenePath(CMwNod* object, const MwId& id)
+{
+    CScene3d* scene = As<CScene3d>(SceneOf(object));
+    if (!scene)
+        return nullptr;
+    for (u32 i = 0; i < scene->GetPathCount(); ++i)
+        if (HasId(scene->GetPath(i), id))
+            return scene->GetPath(i);
+    return nullptr;
+}
+
+CMwNod* CSceneMotionAccess::FindSceneObject(CMwNod* object, const MwId& id)
+{
+    CScene* scene = SceneOf(object);
+    if (!scene)
+        return nullptr;
+    for (u32 i = 0; i < scene->GetMobilCount(); ++i)
+        if (HasId(scene->GetMobil(i), id))
+            return scene->GetMobil(i);
+    return nullptr;
+}
+
+CMwNod* CSceneMotionAccess::GetLightDescription(CMwNod* nod)
+{
+    CSceneLight* light = As<CSceneLight>(nod);
+    return light ? light->GetGxLight() : nullptr;
+}

@@ -1,0 +1,42 @@
+// CSceneMotionAccess: the scene module's answer to the motions' access
+// (anim/MotionSceneAccess.h): each operation tests the node's kind by its
+// class id, then runs the class's own operation; a node of another kind gets
+// nothing. The scene engine installs one for the process from its Init and
+// removes it in its Shutdown (Install/Uninstall; tests call them directly).
+#pragma once
+
+#include "anim/MotionSceneAccess.h"
+
+class CSceneMotionAccess : public CMotionSceneAccess
+{
+public:
+    CMwNod* GetSector(CMwNod* object) override;
+    const GmIso4* GetLocation(CMwNod* object, CMwNod* sector) override;
+    bool SetLocation(CMwNod* object, const GmIso4& location, CMwNod* sector) override;
+    bool SetLocationLookAt(CMwNod* object, const GmVec3& position, const GmVec3& target) override;
+    bool GetBBox(CMwNod* object, GmBox& out) override;
+    bool AddMotion(CMwNod* object, CMwNod* motion, bool combine) override;
+
+    bool IsMobil(CMwNod* nod) override;
+    const u32* GetMobilTime(CMwNod* mobil) override;
+    bool PlaySoundAt(CMwNod* mobil, CMwNod* sound, const GmVec3* offset) override;
+    bool RotateCorpus(CMwNod* mobil, CMwNod* corpus, f32 ax, f32 ay, f32 az, const GmVec3* pivot) override;
+    CMwNod* GetMobilItem(CMwNod* mobil) override;
+    CMwNod* GetMobilSolid(CMwNod* mobil) override;
+    CMwNod* GetMobilTree(CMwNod* mobil) override;
+
+    bool IsPath(CMwNod* nod) override;
+    f32 GetPathLength(CMwNod* path) override;
+    bool EvaluatePath(CMwNod* path, f32 distance, GmIso4& out, CMwNod*& sector, u32& cursor) override;
+
+    // The scene is the one of the object's sector (else the object's own).
+    // Paths: the 3D scene's path list; objects: the scene's mobils.
+    CMwNod* FindScenePath(CMwNod* object, const MwId& id) override;
+    CMwNod* FindSceneObject(CMwNod* object, const MwId& id) override;
+
+    CMwNod* GetLightDescription(CMwNod* light) override;
+
+    // The process's access: installed by the scene engine.
+    static void Install();
+    static void Uninstall();
+};

@@ -37,13 +37,7 @@ double s_ParamGetSecondsPerPage = 0.0;
 
 void Init()
 {
-    static const bool once = []
-    {
-        CreateMwIdNameTable();
-        CMwClassInfo::InitAll();
-        return true;
-    }();
-    (void)once;
+    CMwClassInfo::InitAll();
 }
 
 // A page of controls, a third each kind, each bound to its own node.

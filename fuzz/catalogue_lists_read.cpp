@@ -16,7 +16,6 @@ struct SFuzzGame
 {
     SFuzzGame()
     {
-        CreateMwIdNameTable();
         CMwClassInfo::InitAll();
         m_Game = new CSalvorin;
         m_Desc = new COrqNetServerDesc;

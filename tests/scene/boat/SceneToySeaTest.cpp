@@ -283,6 +283,23 @@ TEST_F(SceneToySeaTest, CornersFollowTheView)
     EXPECT_NEAR((Corner(2) - Corner(3)).GetLength(), farZ, 1e-2f);
     EXPECT_GT(Corner(1).z, Corner(0).z + 0.5f * farZ);
 
+    // Tilted so that the far rays run level with the water: the far corners
+    // go FarZ along those rays from the near corners.
+    const f32 tilt = std::atan(0.51f);
+    ASSERT_TRUE(Build(Camera(0, 10, 0, tilt)));
+    const GmVec3 side = Corner(1) - Corner(0);
+    EXPECT_NEAR(side.GetLength(), farZ, 1e-2f);
+    EXPECT_NEAR(side.x / side.z, -0.51f / (0.51f * std::sin(tilt) + std::cos(tilt)), 1e-4f);
+
+    // A view of no width: both edges have length 0, rows evenly spaced.
+    GmFrustum slit{};
+    slit.SetPerspective(0.0f, -0.5f, 0.0f, 0.5f, 1.0f, 5000.0f);
+    ASSERT_TRUE(Build(Camera(0, 100, 0, Pi / 2), slit));
+    EXPECT_EQ((Corner(3) - Corner(0)).GetLength(), 0.0f);
+    for (u32 r = 1; r < N; ++r)
+        EXPECT_NEAR(Vertex(r, 0).m_Position.z - Vertex(r - 1, 0).m_Position.z, -102.5f * 1.02f / 49.0f, 1e-3f)
+            << r;
+
     // Every ray level with the water: no corner can be placed, nothing is
     // drawn and the grid stays.
     const GmVec3 before = Corner(1);
@@ -469,6 +486,7 @@ TEST_F(SceneToySeaTest, ChunksRoundTripAndOldSwellListsAreChecked)
     BoatSet(*m_Sea, CSceneToySea::Member_CoefMinView, &value);
     m_Sea->m_CoefMovTexture = 3.0f;
     Table().m_CoefMovTexture = 3.0f;
+    m_Sea->GetSeaTree()->BuildGrid(1, 1, 4, 4); // a small grid keeps the seed small
 
     CMwNodRef<CSceneToySea> back = RoundTrip(m_Sea.Get(), "sea");
     ASSERT_TRUE(back);
@@ -478,7 +496,10 @@ TEST_F(SceneToySeaTest, ChunksRoundTripAndOldSwellListsAreChecked)
     EXPECT_EQ(back->m_CoefMovTexture, 3.0f);
     ASSERT_NE(back->GetSeaTree(), nullptr);
     EXPECT_EQ(back->GetSeaTree(), back->GetTree());
-    EXPECT_TRUE(back->GetSeaTree()->GetVisual()->HasFlag(CPlugVisual::Flag_UseColorVertex));
+    const CPlugVisualGrid* grid = static_cast<const CPlugVisualGrid*>(back->GetSeaTree()->GetVisual());
+    ASSERT_TRUE(grid && grid->IsKindOf(CPlugVisualGrid::ClassId));
+    EXPECT_EQ(grid->GetNbPointX(), 4u);
+    EXPECT_TRUE(grid->HasFlag(CPlugVisual::Flag_UseColorVertex));
     const CSceneToySeaHoule* first = back->GetHouleTable()->GetHoule(0);
     EXPECT_EQ(first->m_RepresentedZ, 50.0f);
     EXPECT_EQ(first->m_Speed, 2.0f);

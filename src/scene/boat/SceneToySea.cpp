@@ -1,7 +1,6 @@
 #include "scene/boat/SceneToySea.h"
 
 #include "foundation/base/ClassicArchive.h"
-#include "foundation/base/ClassicBuffer.h"
 #include "foundation/cmd/MwCmdBufferCore.h"
 #include "hms/HmsItem.h"
 #include "light/GxLightAccess.h"
@@ -11,7 +10,6 @@
 #include "plug/tree/PlugTreeFrustrum.h"
 #include "plug/visual/PlugVisual.h"
 #include "scene/boat/SceneToyMeteo.h"
-#include "scene/boat/SceneToySeaHoule.h"
 #include "scene/boat/SceneToySeaHouleTable.h"
 #include "system/SystemNodArchive.h"
 
@@ -250,25 +248,7 @@ u32 CSceneToySea::ArchiveChunk(CClassicArchive& ar, u32 chunkId)
     {
         if (ar.IsWriting())
             return 0;
-        CSceneToySeaHouleTable* table = ReplaceTable();
-        u32 count = 0;
-        ar.ReadNat32(&count);
-        // Each reference takes at least 4 bytes (a text line at least 2).
-        const CClassicBuffer* stream = ar.GetBuffer();
-        const u64 least = ar.IsText() ? 2u : 4u;
-        if (!stream || static_cast<u64>(count) * least > stream->GetRemaining())
-        {
-            CFastString text;
-            text.Format("Sea: %u swells beyond the bytes that remain", count);
-            throw CClassicBufferException(0, text);
-        }
-        for (u32 k = 0; k < count; ++k)
-        {
-            CMwNod* nod = nullptr;
-            CSystemNodArchive::ArchiveNodRefOfClass(ar, nod, CSceneToySeaHoule::ClassId);
-            if (nod)
-                table->AppendHoule(static_cast<CSceneToySeaHoule*>(nod));
-        }
+        ReplaceTable()->ReadHouleList(ar);
         ArchiveTreeRef(ar);
         return 0;
     }

@@ -170,6 +170,7 @@ const SExpectedClass s_OtherClasses[] = {
     {0x0A10A000, "CSceneToySeaHoule", 0x01001000},
     {0x0A10C000, "CSceneToySeaHouleTable", 0x01001000},
     {0x0A10D000, "CSceneToySeaHouleFixe", 0x0A10A000},
+    {0x0A101000, "CSceneToySea", 0x0A012000},
     {0x0A100000, "CSceneToyBoat", 0x0A012000},
     {0x0A105000, "CSceneToyMeteo", 0x0A012000},
     {0x0A106000, "CSceneToyMeteoElements", 0x0A012000},

@@ -60,25 +60,7 @@ u32 CSceneToySeaHouleTable::ArchiveChunk(CClassicArchive& ar, u32 chunkId)
             return 0;
         }
         RemoveAllHoules();
-        u32 count = 0;
-        ar.ReadNat32(&count);
-        // Each reference takes at least 4 bytes (a text line at least 2):
-        // a count beyond what remains is a damaged file.
-        const CClassicBuffer* stream = ar.GetBuffer();
-        const u64 least = ar.IsText() ? 2u : 4u;
-        if (!stream || static_cast<u64>(count) * least > stream->GetRemaining())
-        {
-            CFastString text;
-            text.Format("SeaHouleTable: %u swells beyond the bytes that remain", count);
-            throw CClassicBufferException(0, text);
-        }
-        m_HouleTable.Reserve(count);
-        for (u32 k = 0; k < count; ++k)
-        {
-            CMwNod* nod = nullptr;
-            CSystemNodArchive::ArchiveNodRefOfClass(ar, nod, CSceneToySeaHoule::ClassId);
-            m_HouleTable.Add(CMwNodRef<CSceneToySeaHoule>(static_cast<CSceneToySeaHoule*>(nod)));
-        }
+        ReadHouleList(ar);
         return 0;
     }
     case ClassId + 1:
@@ -92,6 +74,29 @@ u32 CSceneToySeaHouleTable::ArchiveChunk(CClassicArchive& ar, u32 chunkId)
         return 0;
     default:
         return CMwNod::ArchiveChunk(ar, chunkId);
+    }
+}
+
+void CSceneToySeaHouleTable::ReadHouleList(CClassicArchive& ar)
+{
+    u32 count = 0;
+    ar.ReadNat32(&count);
+    // Each reference takes at least 4 bytes (a text line at least 2):
+    // a count beyond what remains is a damaged file.
+    const CClassicBuffer* stream = ar.GetBuffer();
+    const u64 least = ar.IsText() ? 2u : 4u;
+    if (!stream || static_cast<u64>(count) * least > stream->GetRemaining())
+    {
+        CFastString text;
+        text.Format("SeaHouleTable: %u swells beyond the bytes that remain", count);
+        throw CClassicBufferException(0, text);
+    }
+    m_HouleTable.Reserve(m_HouleTable.GetCount() + count);
+    for (u32 k = 0; k < count; ++k)
+    {
+        CMwNod* nod = nullptr;
+        CSystemNodArchive::ArchiveNodRefOfClass(ar, nod, CSceneToySeaHoule::ClassId);
+        m_HouleTable.Add(CMwNodRef<CSceneToySeaHoule>(static_cast<CSceneToySeaHoule*>(nod)));
     }
 }
 

@@ -42,6 +42,10 @@ public:
     void AppendHoule(CSceneToySeaHoule* houle);
     void RemoveHouleAt(u32 index);
     void RemoveAllHoules();
+    // Appends a swell list as the chunks store it: u32 count, then count
+    // references. A count beyond the bytes that remain fails the read
+    // before anything is sized by it.
+    void ReadHouleList(CClassicArchive& ar);
     u32 GetHouleCount() const { return m_HouleTable.GetCount(); }
     CSceneToySeaHoule* GetHoule(u32 index) const { return m_HouleTable[index].Get(); }
 

@@ -122,12 +122,6 @@ CSceneToyBoat::~CSceneToyBoat()
     DestroyWindIndicator();
 }
 
-void CSceneToyBoat::Update() {}
-
-void CSceneToyBoat::BeginSimulationStep() {}
-
-void CSceneToyBoat::EndSimulationStep() {}
-
 void CSceneToyBoat::SetSea(CMwNod* sea)
 {
     m_Sea = sea;

@@ -85,6 +85,8 @@ public:
         Manoeuvre_Termine = 16,
         Manoeuvre_Aucune = 17,
         Manoeuvre_PresBabord = 18,
+        Manoeuvre_PresTribord = 19,
+        Manoeuvre_PortantBabord = 20,
         Manoeuvre_PortantTribord = 21,
         Manoeuvre_UseWinch = 22,
         Manoeuvre_StopUseWinch = 23,
@@ -104,9 +106,73 @@ public:
     ~CSceneToyBoat() override;
 
     // ---- Fast calls (the per-frame step and the timed simulation step) ----
+    // The frame: time step, flows, rudder, manoeuvre, flotation, heel, upwind
+    // flag, speed and heading, a remote boat's blend of received states, wind
+    // indicator, sounds, wind shadow. Nothing while the boat is not placed.
     void Update();
+    // The contact steps start from the boat's speed and hand it back.
     void BeginSimulationStep();
     void EndSimulationStep();
+
+    // ---- Boat step ----
+    // Frame time steps are clamped to this many seconds.
+    static constexpr f32 MaxFrameStep = 1.0f;
+    // Below this the sail efficiency's denominator counts as none.
+    static constexpr f32 SailEfficiencyEpsilon = 1e-4f;
+    // Heading from the location, wind angles, sails, polar speed, target
+    // speed, speed inertia, the arc, the contact drift and the yaw; with
+    // Brake set everything is computed but the location stays.
+    void UpdateSpeedAndHeading(f32 dt);
+    // Apparent and incident wind for the wind direction w, heading h and wind
+    // speed s; the side, the upwind-by-angle flag and the crew pose.
+    void UpdateWindAngles(f32 w, f32 h, f32 s);
+    // The mainsail's trim error as a speed factor in [0, 1].
+    f32 ComputeSailEfficiency() const;
+    // The new heading after dt seconds along the boat's own arc and current
+    // (displacement y 0); the boat is not changed.
+    f32 MoveAlongArc(f32 dt, GmVec3& displacement) const;
+    // speed with the surf factor of the hull's slope.
+    f32 ApplySurf(f32 speed) const;
+    // m_bUpwind: the heading within a quarter turn of the wind direction.
+    void UpdateUpwindFlag();
+
+    // ---- Heel, capsize and flotation ----
+    // Heel within this of upright ends a recovery.
+    static constexpr f32 RecoveredHeel = 0.14f;
+    // Recovery may be asked once the heel is beyond this.
+    static constexpr f32 UnwreckMinHeel = 3.0f;
+    // Pitch is kept within this of the sea's pitch slope each frame.
+    static constexpr f32 PitchSlopeBand = 0.065f;
+    // The heel towards the curve's, the oscillation, the inertia, the lof
+    // yaw, capsize and recovery, the heel speed factor and a multihull's
+    // lifted hull.
+    void UpdateGite(f32 dt);
+    // m_fCurveGite for the incident angle and wind speed (0 with eased sheets
+    // unless the spinnaker flies).
+    void UpdateCurveGite(f32 incidentAngle, f32 windSpeed);
+    // The heel the curve gives for a sail set (doubled for the spinnaker),
+    // within plus or minus pi/2, negative for a positive incident angle.
+    f32 ComputeGite(f32 incidentAngle, f32 windSpeed, u32 sailSet);
+    // The spinnaker's broaching yaw: heel^5 x LofCoef x dt x 10, 0 for
+    // another set or capsized.
+    f32 ComputeLofTerm(f32 heel, u32 sailSet, u32 capsized, f32 dt) const;
+    // The speed factor of the heel (1 with automatic trim).
+    f32 ComputeGiteSpeedFactor(f32 heel) const;
+    // Asks recovery of a capsized boat heeled beyond UnwreckMinHeel.
+    void UnWreckShip();
+    // The distinct vertices below the tree "Assiette" and their statistics;
+    // without the tree a log line and no change.
+    void CollectHullPoints();
+    // Nothing without a sea or hull points; else SampleSea, FloatOnSea.
+    void UpdateFlotation(f32 dt);
+    // The sea height under every hull point and their mean (a trimaran's
+    // lifted float may raise it).
+    void SampleSea();
+    // Pitch and roll slopes of the sea under the hull points.
+    void ComputeSeaSlopes(f32& pitchSlope, f32& rollSlope) const;
+    // Rises towards the mean sea height at Flottaison per second (drops at
+    // once), pitches and rolls towards the slopes.
+    void FloatOnSea(f32 dt);
 
     // ---- Setters (new reference taken before the old is dropped) ----
     void SetSea(CMwNod* sea);
@@ -526,3 +592,11 @@ private:
     CMwNodRef<CMwNod> m_Courant;
     CMwNodRef<CPlugTree> m_WindIndicatorTree;
 };
+
+// One step of dt seconds at speed along a turning circle of radius (signed:
+// a negative radius turns the heading down) from heading, plus the drift of
+// a current of currentSpeed towards currentDir. heading is advanced; the
+// displacement (y 0) is written; the heading change is returned (0 at zero
+// speed). A radius of 0 moves straight ahead.
+f32 BoatArcStep(f32 dt, f32 speed, f32& heading, f32 radius, GmVec3& displacement, f32 currentSpeed,
+                f32 currentDir);

@@ -132,6 +132,7 @@ void CSceneToyBoat::SetSolid(CPlugSolid* solid)
     CSceneMobil::SetSolid(solid);
     BindSailTrees();
     InitFuncPathMesh();
+    CollectHullPoints();
     ComputeHullSize();
     if (m_ShowWindIndicator)
         CreateWindIndicator();

@@ -5,7 +5,7 @@
 #include "hms/HmsItem.h"
 #include "scene/boat/SceneToyBoat.h"
 
-#include "../SceneTestUtil.h"
+#include "BoatSceneTestUtil.h"
 
 #include <cmath>
 #include <limits>
@@ -16,24 +16,7 @@ namespace
 {
 constexpr f32 Pi = std::numbers::pi_v<f32>;
 
-// At (x, 0, z) facing heading h: forward (-sin h, 0, cos h).
-GmIso4 BoatAt(f32 x, f32 z, f32 heading)
-{
-    GmIso4 location = SceneAt(x, 0, z);
-    location.m_Rot.RotateY(-heading);
-    return location;
-}
-
-class BoatContactTest : public CSceneFixture
-{
-protected:
-    CSceneToyBoat* NewBoat(f32 x, f32 z, f32 heading)
-    {
-        CMwNodRef<CSceneToyBoat> boat(new CSceneToyBoat);
-        m_Sector->AddMobil(boat.Get(), BoatAt(x, z, heading));
-        return boat.Get(); // the scene holds it
-    }
-};
+using BoatContactTest = CBoatSceneFixture;
 } // namespace
 
 TEST(VolumeToDecibels, Values)

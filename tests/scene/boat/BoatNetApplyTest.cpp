@@ -5,7 +5,7 @@
 #include "foundation/base/ClassicBufferMemory.h"
 #include "scene/boat/SceneToyBoat.h"
 
-#include "../SceneTestUtil.h"
+#include "BoatSceneTestUtil.h"
 
 #include <cmath>
 #include <cstring>
@@ -14,31 +14,15 @@
 
 namespace
 {
-
-// At (x, 0, z) facing heading h: forward (-sin h, 0, cos h).
-GmIso4 BoatAt(f32 x, f32 z, f32 heading)
-{
-    GmIso4 location = SceneAt(x, 0, z);
-    location.m_Rot.RotateY(-heading);
-    return location;
-}
-
 f32 HeadingOf(CSceneMobil& mobil)
 {
     const GmVec3 f = mobil.GetLocation(nullptr)->m_Rot.GetColumn(2);
     return std::atan2(-f.x, f.z);
 }
 
-class BoatNetApplyTest : public CSceneFixture
+class BoatNetApplyTest : public CBoatSceneFixture
 {
 protected:
-    CSceneToyBoat* NewBoat(f32 x, f32 z, f32 heading)
-    {
-        CMwNodRef<CSceneToyBoat> boat(new CSceneToyBoat);
-        m_Sector->AddMobil(boat.Get(), BoatAt(x, z, heading));
-        return boat.Get(); // the scene holds it
-    }
-
     // The sender's record, written and rewound.
     void Record(CSceneToyBoat& sender, CClassicBufferMemory& stream)
     {

@@ -328,7 +328,8 @@ public:
     void SetSolid(CPlugSolid* solid) override;
     // The port and zone the sounds play in, the toy's commands, the shadow
     // indicator (made once, put in the sector), the wind indicator, the
-    // crew restarted, collisions with other boats and a clean contact state.
+    // crew restarted, collisions with other boats, a clean contact state,
+    // every camera's render call, and the wind field's registration.
     void OnAddedToScene() override;
     // The wind indicator goes and the wind field forgets the boat.
     void OnRemovedFromScene() override;

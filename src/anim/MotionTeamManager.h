@@ -1,11 +1,15 @@
 // CMotionTeamManager: the crew track of a boat, which walks the crew members
 // over the deck and plays the animation of a crew manoeuvre. Least form until
 // the crew members and their manoeuvres are built: the track keeps which
-// manoeuvre was asked last and how many were asked, and whether the crew is
-// shown; it holds no crew tree yet.
+// manoeuvre was asked last and how many were asked, whether the crew is
+// shown, the deck it walks on and the animations its members may play; it
+// holds no crew tree yet.
 #pragma once
 
 #include "anim/MotionTrack.h"
+
+class CFuncPathMesh;
+class CMwRefBuffer;
 
 class CMotionTeamManager : public CMotionTrack
 {
@@ -21,6 +25,14 @@ public:
     // Shows or hides every crew tree; answers the number of crew trees.
     u32 SetTeamVisible(bool visible);
 
+    // The deck the crew walks on (not counted, none allowed).
+    void SetFuncPathMesh(CFuncPathMesh* mesh) { m_FuncPathMesh = mesh; }
+    CFuncPathMesh* GetFuncPathMesh() const { return m_FuncPathMesh; }
+    // The animations every crew member can play: the owner's list (not
+    // counted, none allowed).
+    void SetAnimList(CMwRefBuffer* list) { m_AnimList = list; }
+    CMwRefBuffer* GetAnimList() const { return m_AnimList; }
+
     u32 GetLastPlayedAction() const { return m_LastPlayedAction; }
     u32 GetPlayedActionCount() const { return m_PlayedActionCount; }
     bool IsTeamVisible() const { return m_bTeamVisible != 0; }
@@ -29,4 +41,6 @@ private:
     u32 m_LastPlayedAction = NoAction;
     u32 m_PlayedActionCount = 0;
     u32 m_bTeamVisible = 1;
+    CFuncPathMesh* m_FuncPathMesh = nullptr;
+    CMwRefBuffer* m_AnimList = nullptr;
 };

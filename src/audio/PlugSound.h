@@ -4,7 +4,8 @@
 // what the managed scene asks of a sound: its position, velocity and
 // direction (each set with a change notification), the loop flag, whether
 // it takes effects, its effect list (effects a zone gave it carry the
-// zone-given mark) and its 3D mode. No sound is played here.
+// zone-given mark), its 3D mode, and the volume and rate it is to play at.
+// No sound is played here.
 #pragma once
 
 #include "audio/PlugAudio.h"
@@ -56,6 +57,13 @@ public:
     void SetDirection(const GmVec3& direction);
     const GmVec3& GetDirection() const { return m_Direction; }
 
+    // Hundredths of a decibel below full volume (0 full, -10000 silent).
+    void SetVolumeAttenuation(s32 hundredths) { m_VolumeAttenuation = hundredths; }
+    s32 GetVolumeAttenuation() const { return m_VolumeAttenuation; }
+    // Playback rate in Hz (0: the sample's own rate).
+    void SetFrequency(u32 hz) { m_Frequency = hz; }
+    u32 GetFrequency() const { return m_Frequency; }
+
     bool IsLooping() const { return m_IsLooping != 0; }
     void SetIsLooping(bool looping) { m_IsLooping = looping ? 1u : 0u; }
     bool CanHaveFx() const { return m_CanHaveFx != 0; }
@@ -78,6 +86,8 @@ private:
     GmVec3 m_Position{0.0f, 0.0f, 0.0f};
     GmVec3 m_Velocity{0.0f, 0.0f, 0.0f};
     GmVec3 m_Direction{0.0f, 0.0f, 0.0f};
+    s32 m_VolumeAttenuation = 0;
+    u32 m_Frequency = 0;
     u32 m_IsLooping = 0;
     u32 m_CanHaveFx = 1;
     u32 m_Type3d = EType3d_None;

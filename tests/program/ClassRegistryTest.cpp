@@ -236,6 +236,7 @@ const SExpectedClass s_OtherClasses[] = {
     {0x21012000, "COrqNetMasterHost", 0x01001000},
     {0x05010000, "CFunc", 0x01001000},
     {0x0500F000, "CFuncSin", 0x05010000},
+    {0x05020000, "CFuncPathMesh", 0x05010000},
     {0x05002000, "CFuncKeys", 0x05010000},
     {0x0501A000, "CFuncKeysReal", 0x05002000},
     {0x0502A000, "CFuncKeysReals", 0x05002000},

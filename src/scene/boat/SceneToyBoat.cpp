@@ -113,12 +113,13 @@ CSceneToyBoat::CSceneToyBoat()
 }
 
 // The wind field lets the boat go first (it is one of the boat's
-// dependants); then the members go in reverse order of declaration: the
-// counted references and the tables' elements first, then the sails and the
-// polar tables.
+// dependants) and the wind indicator leaves the hull it hangs under; then
+// the members go in reverse order of declaration: the counted references
+// and the tables' elements first, then the sails and the polar tables.
 CSceneToyBoat::~CSceneToyBoat()
 {
     SetVent(nullptr);
+    DestroyWindIndicator();
 }
 
 void CSceneToyBoat::SetSea(CMwNod* sea)

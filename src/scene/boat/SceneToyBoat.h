@@ -32,11 +32,26 @@
 #include <numbers>
 
 class CAudioPort;
+class CClassicBufferMemory;
+class CFuncPathMesh;
+class CHmsCamera;
+class CHmsContact;
 class CMotionPlayer;
 class CMotionTeamManager;
+class CPlugSolid;
 class CPlugSound;
 class CPlugTree;
 class CSceneToyDeventIndicator;
+
+// The contact exchange between two mobils, either of which may be a boat
+// (a mobil that is not a boat takes no part and counts as still): point in
+// the world, push the separation step given to a (b gets its opposite), n
+// the unit normal from b towards a. Only approaching mobils exchange speed.
+void ApplyBoatContact(const GmVec3& point, const GmVec3& push, const GmVec3& n, CSceneMobil* a,
+                      CSceneMobil* b);
+// A volume 0..1 in hundredths of a decibel: trunc(2000 log10 v), never below
+// -10000 (which a volume that is not positive or not a number gives too).
+s32 VolumeToDecibels(f32 volume);
 
 class CSceneToyBoat : public CSceneToy
 {
@@ -302,12 +317,80 @@ public:
     CSceneToyDeventIndicator* GetDeventToy() const;
     void SetDeventToy(CSceneToyDeventIndicator* indicator);
 
-    // ---- Assembly ----
-    // Places the wind indicator under the hull so that it points along the
-    // wind at WindIndicatorDistance from the boat, coloured by the trim.
-    void UpdateWindIndicator();
+    // ---- Assembly (binding the solid's trees, entering a scene) ----
+    static constexpr const char* WindIndicatorFile = "WindIndicator.Solid.Knv";
 
-    // ---- Sounds ----
+    // The scene object's after-load step (not the toy's), the sail trees,
+    // the crew deck and the crew tree followed by the cameras.
+    void OnLoaded() override;
+    // Everything bound again to the new solid: sails, crew deck, hull
+    // points and size, and a fresh wind indicator.
+    void SetSolid(CPlugSolid* solid) override;
+    // The port and zone the sounds play in, the toy's commands, the shadow
+    // indicator (made once, put in the sector), the wind indicator, the
+    // crew restarted, collisions with other boats, a clean contact state,
+    // every camera's render call, and the wind field's registration.
+    void OnAddedToScene() override;
+    // The wind indicator goes and the wind field forgets the boat.
+    void OnRemovedFromScene() override;
+    // The wind indicator shows only in the boat's own cameras; each built-in
+    // sail takes its colour mark for the camera. The visibility is left as
+    // it came.
+    void OnCameraRender(CHmsCamera* camera, bool* visible) override;
+    // The colour-mark key of a camera (SetSailColourMark, OnCameraRender).
+    static u32 ColourMarkKey(const CHmsCamera* camera);
+
+    // The sails of the table find their trees again, or the table is built
+    // from the solid's named trees; then the per-kind lists.
+    void BindSailTrees();
+    // The built-in sails and the table's sails let go of their trees.
+    void ClearSailTrees();
+    void RebuildSailLists() { RebuildSailKindLists(); }
+    // A new sail "Voile<n>" (n the table's size before) at the table's end.
+    void AddSail();
+    void RemoveSail(u32 index);
+    // The table emptied and built again from the solid's named trees.
+    void RetrieveDefaultSail();
+    // The crew deck takes the visual of the tree "Path".
+    void InitFuncPathMesh();
+    // Length and width of the box of the tree "coque" (both 0 without it).
+    void ComputeHullSize();
+    // Loads WindIndicatorFile and hangs a private copy of its tree under
+    // "coque"; nothing when there is one already.
+    void CreateWindIndicator();
+    void DestroyWindIndicator();
+    // Places the wind indicator so that it points along the wind at
+    // WindIndicatorDistance from the boat whatever the heading, coloured by
+    // how far the incident wind is from the best VMG angle.
+    void UpdateWindIndicator();
+    CPlugTree* GetWindIndicatorTree() const { return m_WindIndicatorTree.Get(); }
+
+    void SetShowWindIndicator(bool show);
+    // Not counted; its name ("None" for none) finds it again after loading.
+    void SetEquipierToFollow(CPlugTree* tree);
+    void SetFuncPathMesh(CFuncPathMesh* mesh);
+    CFuncPathMesh* GetFuncPathMesh() const;
+    // The crew track becomes a copy of the model, in the motion player.
+    void SetMotionTeamManager(CMotionTeamManager* model);
+    CMotionTeamManager* GetMotionTeamManagerModel() const;
+    // None stands for a new empty list.
+    void SetAnimList(CMwRefBuffer* list);
+    void ApplyAnimList();
+
+    // ---- Network state, contacts and sounds ----
+    void WriteNetState(CClassicBufferMemory* stream);
+    // Into the previous record (slot not 0) or the last one (slot 0).
+    void ReadNetStateForInterpolation(CClassicBufferMemory* stream, u32 slot, u32 time);
+    void ReadNetState(CClassicBufferMemory* stream);
+    // The mobil's state readers, for memory streams (others are logged).
+    void ReadState(CClassicBuffer& stream, u32 slot, u32 time) override;
+    void ReadStateNow(CClassicBuffer& stream) override;
+    // A received record put on the boat, predicted latency seconds ahead
+    // along its arc and smoothed in when near. False (nothing applied) for a
+    // record the reader refused or a stream that ends early.
+    bool ApplyNetState(CClassicBufferMemory* stream, f32 latency);
+    // A contact of the boat's body during the dynamic zone's step.
+    void OnContact(CHmsContact* contact) override;
     // The looping sounds follow the boat: mast, deck, sail flapping, wind.
     void UpdateSounds();
 
@@ -381,6 +464,8 @@ public:
     // Where the boat plays its sounds, taken when it enters a scene.
     CMwNod* m_SoundZone = nullptr;
     CAudioPort* m_AudioPort = nullptr;
+    // Drawn on each entry into a scene, 0..1000; not used.
+    u32 m_EntryDraw = 0;
 
     f32 m_fContactSpeed = 0.0f;
     GmVec3 m_ContactVelocity{0.0f, 0.0f, 0.0f};
@@ -483,6 +568,12 @@ private:
     // The two foot points of the built-in sail of kind (which has a tree),
     // in the world.
     void GetSailFeet(u32 kind, GmVec3 (&feet)[2]);
+    // The tree of that id name in the boat's solid; null without.
+    CPlugTree* FindSolidTree(const char* name) const;
+    // The table built from the solid's named trees.
+    void BuildDefaultSails();
+    // A looping sound of the set played (unless playing) in the boat's zone.
+    void PlayLoop(CPlugSound* sound);
 
     CMwNodRef<CBoatParam> m_BoatParam;
     CMwNodRef<CBoatSounds> m_BoatSounds;

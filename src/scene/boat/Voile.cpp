@@ -275,6 +275,13 @@ void CVoile::AttachTree(CPlugTree* tree)
         m_RestRotation = tree->GetLocation().m_Rot;
 }
 
+void CVoile::ClearTrees()
+{
+    m_pTree = nullptr;
+    m_pTreeNeutre = nullptr;
+    m_pTreeGonfle = nullptr;
+}
+
 void CVoile::ComputeBounds(CPlugTree* tree)
 {
     CPlugVisual* visual = VisualOf(tree);

@@ -72,6 +72,8 @@ public:
     void ResolveTrees(CPlugTree* root);
     // Stores the visible tree and its rest rotation, nothing else.
     void AttachTree(CPlugTree* tree);
+    // Lets go of the three trees, keeping their names for ResolveTrees.
+    void ClearTrees();
     void ComputeBounds(CPlugTree* tree);
     void SetVisible(bool visible);
 

@@ -173,8 +173,7 @@ void CScene2d::ShowText(const char* text)
     CMwNodRef<CSceneToyTimed> held(toy);
     toy->SetText(font, GmVec2(m_TextHeight, 1.f), text);
     toy->m_TimedLifeTime = m_TextLifeTime;
-    GmIso4 location;
-    location.SetIdentity();
+    GmIso4 location = GmIso4Identity;
     location.SetTranslation(m_TextPosition.x, m_TextPosition.y, 0.f);
     AddMobil(toy, location);
 }
@@ -255,11 +254,7 @@ u32 CScene2d::VirtualAdd(CMwMemberPath* path, const void* value)
         return MwParam_NullOrRange;
     auto* mobil = static_cast<CSceneMobil*>(nod);
     if (!HasMobil(mobil))
-    {
-        GmIso4 location;
-        location.SetIdentity();
-        AddMobil(mobil, location);
-    }
+        AddMobil(mobil, GmIso4Identity);
     return MwParam_Ok;
 }
 

@@ -30,16 +30,6 @@ struct CSceneCamera::SMwMembers
 };
 MW_REGISTER_MEMBERS(CSceneCamera, CSceneCamera::SMwMembers::Table)
 
-namespace
-{
-GmIso4 Identity()
-{
-    GmIso4 location;
-    location.SetIdentity();
-    return location;
-}
-} // namespace
-
 CSceneCamera::CSceneCamera()
 {
     // A camera read from a file or made bare has a managed camera too; Setup
@@ -92,7 +82,7 @@ void CSceneCamera::CreateHmsCamera(CSceneSector* sector)
     if (!sector)
         return;
     SetScene(sector->GetScene());
-    sector->AddObject(this, Identity());
+    sector->AddObject(this, GmIso4Identity);
 }
 
 void CSceneCamera::CreateDefaultLink()
@@ -127,7 +117,7 @@ void CSceneCamera::MoveToLinkedMobil(CSceneSector* sector)
     if (!sector)
         return;
     CreateDefaultLink();
-    GmIso4 location = Identity();
+    GmIso4 location = GmIso4Identity;
     CSceneMobil* mobil = GetActiveLinkMobil();
     if (CHmsCorpus* corpus = mobil ? mobil->GetItem()->GetCorpus(0) : nullptr)
         location = corpus->GetLocation();

@@ -3,18 +3,15 @@
 // the game font, and the scene's chunk with its malformed forms.
 #include "scene/Scene2d.h"
 #include "foundation/LogCapture.h"
-#include "foundation/MwMemberTestUtil.h"
-#include "foundation/base/ClassicBufferMemory.h"
 #include "hms/HmsCorpus.h"
 #include "hms/HmsZoneDynamic.h"
 #include "hms/HmsZoneOverlay.h"
-#include "plug/PlugFuzzSeed.h"
 #include "plug/text/PlugFontBitmap.h"
 #include "plug/tree/PlugTree.h"
-#include "system/KnvTestUtil.h"
 #include "system/SystemNodArchive.h"
 
 #include "SceneTestUtil.h"
+#include "boat/BoatArchiveTestUtil.h"
 
 #include <string>
 
@@ -40,31 +37,18 @@ protected:
         m_Engine->AddSearchFolder(CPlugFont::ClassId, "Fonts\\");
     }
 
-    std::string Save(CMwNod* nod, const char* seedName)
-    {
-        CClassicBufferMemory stream;
-        EXPECT_TRUE(SaveNodToMemory(&stream, nod, CSystemNodArchive::Option_RFlag));
-        WriteKnvReadSeed(seedName, stream);
-        std::string bytes(reinterpret_cast<const char*>(stream.GetData()), stream.GetSize());
-        m_Engine->RemoveMemoryFid(&stream);
-        return bytes;
-    }
-    // The node loaded from bytes; null when the load failed.
-    CMwNodRef<CMwNod> Load(const std::string& bytes)
-    {
-        CClassicBufferMemory stream;
-        stream.Write(bytes.data(), static_cast<u32>(bytes.size()));
-        CMwNod* out = nullptr;
-        {
-            CSystemNodArchive archive(m_Engine.Get());
-            archive.LoadFromMemory(&stream, out);
-        }
-        m_Engine->RemoveMemoryFid(&stream);
-        return CMwNodRef<CMwNod>(out);
-    }
-
     CSystemTempFolder m_Root;
     CKnvTestEngine m_Engine;
+};
+
+class Scene2dArchiveTest : public CBoatArchiveTest
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        CreateMwIdNameTable();
+        CMwClassInfo::InitAll();
+    }
 };
 } // namespace
 
@@ -206,7 +190,7 @@ TEST_F(Scene2dTest, AMissingFontShowsNoText)
 
 // The chunk keeps the rectangle and the sector with its overlay zone; a
 // sector that is none, or whose zone is not an overlay zone, fails it.
-TEST_F(Scene2dTest, ChunkRoundTripAndMalformedSectors)
+TEST_F(Scene2dArchiveTest, ChunkRoundTripAndMalformedSectors)
 {
     CMwNodRef<CScene2d> scene(new CScene2d);
     scene->CreateSector(-0.5f, -1.f, 1.f, 0.5f);

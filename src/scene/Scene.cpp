@@ -130,6 +130,7 @@ void CScene::AddCamera(CSceneCamera* camera)
         other->RemoveCamera(camera);
     m_Cameras.Add(held.Detach());
     camera->SetScene(this);
+    camera->ApplySceneSettings();
 }
 
 void CScene::RemoveCamera(CSceneCamera* camera)

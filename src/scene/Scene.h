@@ -69,7 +69,8 @@ public:
 
     // ---- Cameras ----
     // Held and appended unless listed; a camera of another scene leaves that
-    // scene first; the camera's scene becomes this one.
+    // scene first; the camera's scene becomes this one and it applies the
+    // scene's settings.
     void AddCamera(CSceneCamera* camera);
     // When listed: its scene cleared, let go, unlisted.
     void RemoveCamera(CSceneCamera* camera);

@@ -238,8 +238,8 @@ void CScene3d::DetachMobil(CSceneMobil* mobil)
 
 void CScene3d::UpdateCameras()
 {
-    // Each camera applies the far distance, the clear colour and the screen
-    // effect: that step comes with the scene cameras.
+    for (u32 i = 0; i < m_Cameras.GetCount(); ++i)
+        m_Cameras[i]->ApplySceneSettings();
 }
 
 void CScene3d::UpdateGatesAndPortals()

@@ -36,6 +36,7 @@
 #include "scene/SceneLight.h"
 #include "scene/SceneMessageHandler.h"
 #include "scene/SceneMobilMover.h"
+#include "scene/SceneNodList.h"
 #include "scene/SceneObjectLink.h"
 #include "scene/ScenePickEvent.h"
 #include "scene/ScenePoc.h"
@@ -115,6 +116,9 @@ CSceneMobil::CSceneMobil() : m_Item(nullptr)
 
 CSceneMobil::~CSceneMobil()
 {
+    for (CSceneCamera* camera : m_Cameras)
+        camera->DependantRemove(this);
+    m_Cameras.Clear();
     if (m_Script)
         m_Script->Uninstall();
     MwStoreRef(m_Script, nullptr);
@@ -1127,12 +1131,37 @@ void CSceneMobil::UpdateTreeLights(CPlugTree* node, bool create)
 
 void CSceneMobil::AddCamera(CSceneCamera* camera)
 {
-    if (!camera)
+    if (!camera || SceneListIndexOf(m_Cameras, camera) >= 0)
         return;
-    for (CSceneCamera* listed : m_Cameras)
-        if (listed == camera)
-            return;
     m_Cameras.Add(camera);
+    camera->DependantAdd(this);
+}
+
+bool CSceneMobil::ForgetCamera(const CMwNod* nod)
+{
+    const s32 index = SceneListIndexOf(m_Cameras, nod);
+    if (index < 0)
+        return false;
+    for (u32 i = static_cast<u32>(index) + 1; i < m_Cameras.GetCount(); ++i)
+        m_Cameras[i - 1] = m_Cameras[i];
+    m_Cameras.RemoveLast();
+    return true;
+}
+
+void CSceneMobil::OnDependencyDestroyed(CMwNod* nod)
+{
+    if (!ForgetCamera(nod))
+        CSceneObject::OnDependencyDestroyed(nod);
+}
+
+void CSceneMobil::OnDependencyReleased(CMwNod* nod)
+{
+    if (!ForgetCamera(nod))
+    {
+        CSceneObject::OnDependencyReleased(nod);
+        return;
+    }
+    nod->DependantRemoveAndCollect(this); // deletes the camera when nothing else holds it
 }
 
 bool CSceneMobil::HasCamera(const CHmsCamera* camera) const

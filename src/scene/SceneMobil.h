@@ -79,6 +79,9 @@ public:
     u32 VirtualSet(CMwMemberPath* path, const void* value) override;
     u32 VirtualAdd(CMwMemberPath* path, const void* value) override;
     u32 VirtualSub(CMwMemberPath* path, const void* value) override;
+    // The listed cameras; other nodes get the default handling.
+    void OnDependencyDestroyed(CMwNod* nod) override;
+    void OnDependencyReleased(CMwNod* nod) override;
 
     // ---- Scene object operations ----
     // The sector owning the zone of the item's main corpus; none unplaced.
@@ -245,7 +248,10 @@ public:
     CMwCmdFastCall* GetVisibilityWatch() const { return m_VisibilityWatch.Get(); }
 
     // ---- Cameras (plain pointers, not counted) ----
-    // Appends the scene camera unless listed.
+    // Appends the scene camera unless listed; the mobil becomes one of its
+    // dependants. A listed camera that is destroyed leaves the list; one
+    // released leaves it too and the mobil stops depending on it (which
+    // deletes the camera when nothing else holds it).
     void AddCamera(CSceneCamera* camera);
     // Whether a listed scene camera owns the managed-scene camera.
     bool HasCamera(const CHmsCamera* camera) const;
@@ -272,6 +278,8 @@ private:
     void JoinMotionSolid(CMotion* player);
     CPlugSolid* GetOrCreateSolid();
     void RemoveObjectLinkAt(u32 index);
+    // Takes the node off the camera list; false when it is not listed.
+    bool ForgetCamera(const CMwNod* nod);
 
     CHmsItem* m_Item;                                 // owned
     CSceneMobil* m_Model = nullptr;                   // counted

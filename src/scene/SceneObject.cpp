@@ -6,6 +6,7 @@
 #include "light/GxLightAccess.h"
 #include "scene/Scene.h"
 #include "scene/Scene3d.h"
+#include "scene/SceneCamera.h"
 #include "scene/SceneMobil.h"
 #include "scene/SceneObjectLink.h"
 #include "scene/SceneSector.h"
@@ -284,7 +285,11 @@ void CSceneObject::MoveToObject(CSceneObject* target)
         location = *at;
     if (m_Scene && GetSector() == sector)
     {
-        SetLocation(location, nullptr);
+        // A camera moves by its own placement (through its mobil's mover).
+        if (IsKindOf(CSceneCamera::ClassId))
+            static_cast<CSceneCamera*>(this)->SetLocationThroughLink(location);
+        else
+            SetLocation(location, nullptr);
         return;
     }
     CMwNodRef<CSceneObject> keep(this);

@@ -196,6 +196,7 @@ TEST_F(GamePlayer, RemoveCamera)
         link->Attach(boat.Get(), camera.Get());
         control->SetCamera(camera.Get());
         control->m_CameraLinks.Add(link.Get());
+        link->SwitchOn(); // the camera's active link: no default link is made
         camera->MoveToLinkedMobil(sector);
         ASSERT_EQ(camera->GetSector(), sector);
         ASSERT_EQ(scene->GetMobilCount(), 1u);

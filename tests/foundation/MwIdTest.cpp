@@ -104,6 +104,7 @@ TEST(MwId, IndicesStayWhileEntriesMove)
 // Whatever word an identifier holds, its text and entry stay inside the table.
 TEST(MwId, NamesOutsideTheTableReadNothing)
 {
+    CreateMwIdNameTable();
     const u32 beyond = GetMwIdNameTable()->GetCount() + 1000;
     for (u32 kind : {0x40000000u, 0x80000000u})
     {

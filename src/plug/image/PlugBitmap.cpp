@@ -1019,7 +1019,7 @@ u32 CPlugBitmap::SetRenderMember(u32 id, CMwMemberPath* path, const void* value)
     }
     if (id == Member_RenderNearZ || id == Member_RenderFarZ || id == Member_RenderClearAlpha)
     {
-        f32 v;
+        f32 v = 0.0f;
         GxTakeValue(path, value, v);
         if (!r)
             return MwParam_Ok;
@@ -1050,7 +1050,7 @@ u32 CPlugBitmap::SetRenderMember(u32 id, CMwMemberPath* path, const void* value)
         }
         return MwParam_Ok;
     }
-    u32 v;
+    u32 v = 0;
     GxTakeValue(path, value, v);
     if (!r)
         return MwParam_Ok;

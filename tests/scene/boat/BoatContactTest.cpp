@@ -1,8 +1,11 @@
 // The boat's contacts with boats and objects, and its looping sounds with
 // their volumes in decibels.
 #include "audio/PlugSound.h"
+#include "hms/HmsCollisionZone.h"
 #include "hms/HmsContact.h"
+#include "hms/HmsContactList.h"
 #include "hms/HmsItem.h"
+#include "hms/HmsZoneDynamic.h"
 #include "scene/boat/SceneToyBoat.h"
 
 #include "BoatSceneTestUtil.h"
@@ -87,6 +90,39 @@ TEST_F(BoatContactTest, EachCallbackOfAContactRunsTheExchange)
         EXPECT_EQ(call.m_Own->m_ContactOther, call.m_Other);
     }
     // Each boat pushed away from the other twice.
+    EXPECT_NEAR(a->m_ContactPush.z, -0.03f, 1e-6f);
+    EXPECT_NEAR(b->m_ContactPush.z, 0.03f, 1e-6f);
+}
+
+// The same exchange reached from the sector's dynamic zone: a contact
+// between two boats (actors against actors, both told) is handed to each
+// boat's item, and each callback runs the exchange.
+TEST_F(BoatContactTest, TheDynamicZoneHandsAContactToBothBoats)
+{
+    CSceneToyBoat* a = NewBoat(0, 0, 0);
+    CSceneToyBoat* b = NewBoat(0, 10, Pi);
+    a->m_fContactSpeed = 5.0f;
+    b->m_fContactSpeed = 5.0f;
+    auto* zone = static_cast<CHmsZoneDynamic*>(m_Sector->GetZone());
+    ASSERT_TRUE(zone && zone->IsKindOf(CHmsZoneDynamic::ClassId));
+    CHmsRawContact raw;
+    raw.m_CorpusA = a->GetItem()->GetCorpus(0);
+    raw.m_CorpusB = b->GetItem()->GetCorpus(0);
+    ASSERT_NE(raw.m_CorpusA, nullptr);
+    ASSERT_NE(raw.m_CorpusB, nullptr);
+    raw.m_TreeA = CHmsCollisionZone::GetRootTree(raw.m_CorpusA);
+    raw.m_TreeB = CHmsCollisionZone::GetRootTree(raw.m_CorpusB);
+    raw.m_Contact.m_Normal = GmVec3{0, 0, -1};
+    raw.m_Contact.m_Penetration = GmVec3{0, 0, 0.1f};
+    raw.m_Contact.m_Point = GmVec3{0, 0, 5};
+    raw.m_Pair = &CHmsItem::s_CollisionGroupPairs[2]; // actor against actor
+    zone->GetContactList().AddRecord(raw);
+    zone->DispatchContacts();
+    // Closing at 10, then at 2 after the first boat's exchange.
+    EXPECT_NEAR(a->m_fContactSpeed, 0.2f, 1e-5f);
+    EXPECT_NEAR(b->m_fContactSpeed, 0.2f, 1e-5f);
+    EXPECT_EQ(a->m_ContactOther, b);
+    EXPECT_EQ(b->m_ContactOther, a);
     EXPECT_NEAR(a->m_ContactPush.z, -0.03f, 1e-6f);
     EXPECT_NEAR(b->m_ContactPush.z, 0.03f, 1e-6f);
 }

@@ -225,10 +225,15 @@ void CSceneObjectLink::Update()
     ComputeMobilLocation(location, velocity);
     if (!m_Object)
         return;
-    location.PostMultiply(m_RelativeLocation);
+    PlaceFromMobil(location);
     ApplyLocation(location);
     m_Object->SetVelocity(velocity);
     m_Dirty = 0;
+}
+
+void CSceneObjectLink::PlaceFromMobil(GmIso4& location)
+{
+    location.PostMultiply(m_RelativeLocation);
 }
 
 const GmIso4* CSceneObjectLink::CurrentLocationOf(CSceneObject* object)

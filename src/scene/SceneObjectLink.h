@@ -113,6 +113,9 @@ protected:
     bool BeginUpdate();
     // Carries a mobil location on to the linked tree node, when there is one.
     void ApplyTreeLocation(GmIso4& location);
+    // Turns the mobil's location into the object's during an update: here
+    // the relative location is applied.
+    virtual void PlaceFromMobil(GmIso4& location);
     // The object's current location in its own sector, or null.
     static const GmIso4* CurrentLocationOf(CSceneObject* object);
 

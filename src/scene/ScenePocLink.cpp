@@ -345,23 +345,13 @@ GmIso4 CScenePocLink::ComputeChaseLocation(const GmIso4& mobil, const GmVec3& po
     return location;
 }
 
-void CScenePocLink::Update()
+void CScenePocLink::PlaceFromMobil(GmIso4& location)
 {
-    if (!BeginUpdate())
-        return;
-    GmIso4 location;
-    GmVec3 velocity;
-    ComputeMobilLocation(location, velocity);
-    if (!m_Object)
-        return;
-    if (m_UseChaseMode)
+    if (!m_UseChaseMode)
     {
-        const GmIso4* current = m_Object->GetLocation(nullptr);
-        location = ComputeChaseLocation(location, current ? current->m_Trans : location.m_Trans);
+        CSceneObjectLink::PlaceFromMobil(location);
+        return;
     }
-    else
-        location.PostMultiply(m_RelativeLocation);
-    ApplyLocation(location);
-    m_Object->SetVelocity(velocity);
-    m_Dirty = 0;
+    const GmIso4* current = m_Object->GetLocation(nullptr);
+    location = ComputeChaseLocation(location, current ? current->m_Trans : location.m_Trans);
 }

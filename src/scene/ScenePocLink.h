@@ -55,7 +55,6 @@ public:
     void SetRelativeLocation(const GmIso4& location) override;
     // The object link's, then whether the node is a tree light.
     void SetTree(CPlugTree* tree) override;
-    void Update() override;
     // The object link's, then a linked camera takes the field of view.
     void SwitchOn() override;
     // The mobil's location on the point object's side of any portal between
@@ -93,6 +92,8 @@ public:
     f32 m_FixedMobilYVal = 0.f;
 
 protected:
+    // The object link's placement, or the chase placement in chase mode.
+    void PlaceFromMobil(GmIso4& location) override;
     // A light node found again gives its description to the linked light.
     void OnTreeFoundAgain(CPlugTree* tree) override;
 

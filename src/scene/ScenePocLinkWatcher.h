@@ -9,6 +9,8 @@
 class CScenePocLinkWatcher : public CScenePocLink
 {
     MW_DECLARE_CLASS(CScenePocLinkWatcher, 0x0A109000)
-public:
-    void Update() override;
+protected:
+    // The point-of-contact link's placement, then levelled about +Y unless
+    // in chase mode.
+    void PlaceFromMobil(GmIso4& location) override;
 };

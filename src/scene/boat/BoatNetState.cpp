@@ -113,7 +113,7 @@ void CBoatNetState::Write(CClassicBufferMemory* stream)
     ar.CloseWrite();
 }
 
-void CBoatNetState::Read(CClassicBufferMemory* stream)
+bool CBoatNetState::Read(CClassicBufferMemory* stream)
 {
     u16 words[3] = {};
     f32 position[3] = {};
@@ -136,7 +136,7 @@ void CBoatNetState::Read(CClassicBufferMemory* stream)
     ar.CloseRead();
     for (f32 p : position)
         if (!std::isfinite(p))
-            return;
+            return false;
 
     CBoatNetState s(*this);
     s.m_fSpeed = static_cast<f32>(words[0]) * SpeedUnscale - 10.0f;
@@ -152,6 +152,7 @@ void CBoatNetState::Read(CClassicBufferMemory* stream)
     s.m_fSheetLetOut = static_cast<f32>(bytes[1]) * Angle8Unscale - Pi;
     s.m_fGiteTarget = static_cast<f32>(bytes[2]) * Angle8Unscale - Pi;
     *this = s;
+    return true;
 }
 
 void CBoatNetState::Apply()

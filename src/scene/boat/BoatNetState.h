@@ -33,8 +33,9 @@ public:
     void Capture();
     // Capture, then the record appended at the stream's position.
     void Write(CClassicBufferMemory* stream);
-    // One record from the stream's position; the boat is not touched.
-    void Read(CClassicBufferMemory* stream);
+    // One record from the stream's position; the boat is not touched. A
+    // record whose position is not finite is refused: false, nothing kept.
+    bool Read(CClassicBufferMemory* stream);
     // Puts the record on the boat: location, a change of sails or of sheet
     // state when they differ, speed, current, heel target and trim mode, and
     // the let-out only without automatic trim. The rudder is left alone.

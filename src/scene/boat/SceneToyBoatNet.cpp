@@ -9,7 +9,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 
 namespace
 {
@@ -70,13 +69,11 @@ bool CSceneToyBoat::ApplyNetState(CClassicBufferMemory* stream, f32 latency)
 {
     if (!(latency > 0.0f))
         latency = 0.0f;
-    // The reader keeps a record only when its position is finite: a record
-    // still holding the not-a-number position was refused.
     CBoatNetState record;
-    record.m_Location.m_Trans.x = std::numeric_limits<f32>::quiet_NaN();
+    bool taken = false;
     try
     {
-        record.Read(stream);
+        taken = record.Read(stream);
     }
     catch (const CClassicBufferException&)
     {
@@ -85,7 +82,7 @@ bool CSceneToyBoat::ApplyNetState(CClassicBufferMemory* stream, f32 latency)
         LogFlush();
         return false;
     }
-    if (!std::isfinite(record.m_Location.m_Trans.x))
+    if (!taken)
         return false;
 
     if (record.m_eSailType != m_eVoileWanted && record.m_eSailType != m_eVoile)

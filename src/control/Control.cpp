@@ -8,6 +8,7 @@
 #include "control/ControlContainer.h"
 #include "control/ControlEffect.h"
 #include "control/ControlEntry.h"
+#include "control/ControlEnum.h"
 #include "control/ControlKeys.h"
 #include "control/ControlSlider.h"
 #include "foundation/base/ClassicArchive.h"
@@ -725,6 +726,11 @@ CControl* CControl::CreateControl(CMwNod* nod, CMwMemberPath* path)
     control->m_Nod = nod;
     control->m_MemberPath.CopyFrom(*path);
     control->m_MemberPath.ResetCursor();
+    if (control->IsKindOf(CControlEnum::ClassId))
+    {
+        auto* chooser = static_cast<CControlEnum*>(control);
+        chooser->SetFontAndLayout(nullptr, GmVec2(0.04f, 1.0f), chooser->GetMode(), chooser->GetDisplay());
+    }
     return control;
 }
 

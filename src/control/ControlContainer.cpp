@@ -5,6 +5,7 @@
 #include "control/ControlCheck.h"
 #include "control/ControlClassIds.h"
 #include "control/ControlEntry.h"
+#include "control/ControlEnum.h"
 #include "control/ControlFocusGroup.h"
 #include "control/ControlLabel.h"
 #include "control/ControlLayerCommon.h"
@@ -963,11 +964,6 @@ void RunBoundProcedure(CControlContainer& container, CProcArgs& args, const SPla
                         control.BindMember(nod, TextOf(stack));
                     });
 }
-void RunBoundProcedure(CControlContainer& container, CProcArgs& args, const SPlaced& placed,
-                       CControl* (CControlContainer::*make)())
-{
-    RunBoundProcedure(container, args, placed, make, [](CControl&) {});
-}
 
 // The text, font and size of a label or button procedure (the size is the
 // text height, the width ratio 1).
@@ -1049,9 +1045,17 @@ void CControlContainer::ProcAddEnum(CMwMemberPath* path)
 {
     CProcArgs args(path);
     const SPlaced placed = TakePlaced(args);
-    args.NodValue(CPlugFont::ClassId);
-    args.Real();
-    RunBoundProcedure(*this, args, placed, &CControlContainer::NewEnum);
+    CMwNod* font = args.NodValue(CPlugFont::ClassId);
+    const f32 size = args.Real();
+    RunBoundProcedure(*this, args, placed, &CControlContainer::NewEnum,
+                      [&](CControl& control)
+                      {
+                          if (!control.IsKindOf(CControlEnum::ClassId))
+                              return;
+                          auto& chooser = static_cast<CControlEnum&>(control);
+                          chooser.SetFontAndLayout(static_cast<CPlugFont*>(font), GmVec2(size, 1.0f),
+                                                   chooser.GetMode(), chooser.GetDisplay());
+                      });
 }
 
 void CControlContainer::ProcAddSlider(CMwMemberPath* path)

@@ -5,6 +5,7 @@
 #include "control/ControlClassIds.h"
 #include "control/ControlContainer.h"
 #include "control/ControlEntry.h"
+#include "control/ControlEnum.h"
 #include "control/ControlFocusGroup.h"
 #include "control/ControlLabel.h"
 #include "control/ControlLayerCommon.h"
@@ -37,7 +38,7 @@ constexpr SMwFactoryEntry s_FactoryTable[] = {
     MW_CONTROL_SERVED(CControlButton),
     MW_CONTROL_SERVED(CControlCheck),
     MW_CONTROL_SERVED(CControlEntry),
-    MW_CONTROL_LATER(ControlClassId::Enum, "CControlEnum"),
+    MW_CONTROL_SERVED(CControlEnum),
     MW_CONTROL_SERVED(CControlSlider),
     MW_CONTROL_LATER(ControlClassId::Window, "CControlWindow"),
     MW_CONTROL_LATER(ControlClassId::Frame, "CControlFrame"),

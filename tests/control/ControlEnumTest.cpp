@@ -22,6 +22,8 @@
 #include "plug/visual/PlugVisualQuads2D.h"
 #include "scene/Scene2d.h"
 #include "scene/SceneTestUtil.h"
+#include "system/SystemEngine.h"
+#include "system/SystemNodArchive.h"
 
 #include <cstring>
 #include <string>
@@ -200,6 +202,44 @@ void ReadChunkWords(CMwNod& nod, u32 chunkId, const std::vector<u32>& words)
         throw;
     }
     ar.CloseRead();
+}
+
+// The node saved as an engine file (a text archive) in memory.
+std::string SaveText(CMwNod& nod)
+{
+    CSystemEngine engine;
+    CClassicBufferMemory stream;
+    EXPECT_TRUE(CSystemNodArchive(&engine).SaveToMemoryKeepFid(&stream, &nod, 0));
+    return std::string(reinterpret_cast<const char*>(stream.GetData()), stream.GetSize());
+}
+
+// A node loaded from an engine file's bytes (also a seed of that name);
+// none when the load fails.
+CMwNodRef<CMwNod> LoadText(const std::string& bytes, const char* seed)
+{
+    WriteKnvReadSeedBytes(seed, bytes);
+    CSystemEngine engine;
+    CClassicBufferMemory stream;
+    stream.Write(bytes.data(), static_cast<u32>(bytes.size()));
+    stream.SetPosition(0);
+    CMwNod* out = nullptr;
+    CSystemNodArchive loader(&engine);
+    loader.SetLoadFlags(CSystemNodArchive::LoadFlags_Load);
+    if (!loader.LoadFromMemoryKeepFid(&stream, out))
+        return nullptr;
+    return CMwNodRef<CMwNod>(out);
+}
+
+// The text with its one occurrence of a piece replaced; empty when the
+// piece is missing.
+std::string Rewritten(const std::string& text, const std::string& piece, const std::string& with)
+{
+    const size_t at = text.rfind(piece);
+    if (at == std::string::npos)
+        return "";
+    std::string out = text;
+    out.replace(at, piece.size(), with);
+    return out;
 }
 } // namespace
 
@@ -645,4 +685,57 @@ TEST_F(ControlEnumTest, MissingIconsAndFontAreLogged)
     bare->BuildVisual();
     EXPECT_EQ(log.Text(), "Enum creation error : no font\r\n");
     EXPECT_EQ(bare->GetRootTree()->GetChild(1)->GetChildCount(), 0u);
+}
+
+// The read-only chunk forms in whole files: the icon list with the mode
+// before it (0x0700A001), and the list layout without margins (0x0700A003)
+// and with them (0x0700A004), both present only in mode 1.
+TEST_F(ControlEnumTest, OlderChunkFormsInFiles)
+{
+    CMwNodRef<CControlEnum> chooser = new CControlEnum;
+    CMwNodRef<CPlugSolid> icon = new CPlugSolid;
+    CMwNodRef<CPlugShader> normal = new CPlugShaderMaterial;
+    chooser->SetFontAndLayout(CMwNodRef<CPlugFont>(new CPlugFontBitmap).Get(), GmVec2(0.04f, 1.f), 1, 2);
+    chooser->SetIcons({icon.Get(), icon.Get()});
+    chooser->SetNormalShader(normal.Get(), false);
+    chooser->SetVisibleRows(4);
+    chooser->SetHalfWidth(0.25f);
+    chooser->SetMargins(0.125f, 0.5f);
+    const std::string file = SaveText(*chooser);
+    const std::string icons = "700a002\r\n2\r\n2\r\n";
+    const std::string layout = "700a005\r\n1\r\n";
+    const std::string margins = "0.125000\r\n0.500000\r\n";
+    ASSERT_NE(file.find(icons), std::string::npos);
+    ASSERT_NE(file.find(layout), std::string::npos);
+    ASSERT_NE(file.find(margins), std::string::npos);
+
+    struct SCase
+    {
+        const char* m_Seed;
+        std::string m_File;
+        u32 m_Display;
+        f32 m_MarginY;
+    };
+    const std::string first = Rewritten(file, icons, "700a001\r\n1\r\n3\r\n2\r\n");
+    const SCase cases[] = {
+        {"control_enum_icons_with_mode", first, 3, 0.5f},
+        {"control_enum_layout_with_margins", Rewritten(file, layout, "700a004\r\n1\r\n"), 2, 0.5f},
+        {"control_enum_layout_without_margins",
+         Rewritten(Rewritten(file, layout, "700a003\r\n1\r\n"), margins, ""), 2, 0.f},
+    };
+    for (const SCase& c : cases)
+    {
+        ASSERT_FALSE(c.m_File.empty()) << c.m_Seed;
+        CMwNodRef<CMwNod> loaded = LoadText(c.m_File, c.m_Seed);
+        ASSERT_TRUE(loaded) << c.m_Seed;
+        auto* read = static_cast<CControlEnum*>(loaded.Get());
+        EXPECT_EQ(read->GetMode(), 1u) << c.m_Seed;
+        EXPECT_EQ(read->GetDisplay(), c.m_Display) << c.m_Seed;
+        ASSERT_EQ(read->GetIconCount(), 2u) << c.m_Seed;
+        EXPECT_EQ(read->GetIcon(0), read->GetIcon(1)) << c.m_Seed;
+        EXPECT_NE(read->GetNormalShader(), nullptr) << c.m_Seed;
+        EXPECT_EQ(read->GetVisibleRows(), 4u) << c.m_Seed;
+        EXPECT_EQ(read->GetHalfWidth(), 0.25f) << c.m_Seed;
+        EXPECT_EQ(read->GetMarginY(), c.m_MarginY) << c.m_Seed;
+    }
 }

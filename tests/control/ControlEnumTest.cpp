@@ -482,7 +482,12 @@ TEST_F(ControlEnumTest, CyclingButton)
     chooser->DoAction();
     EXPECT_EQ(chooser->GetEnumIndex(), 2u);
     EXPECT_EQ(m_Target->m_Three, 2u);
+    EXPECT_EQ(chooser->GetPickedItem(), chooser->GetRootTree()->GetChild(1))
+        << "the same part of the new visual";
     chooser->OnRightDown();
+    chooser->OnRightDown();
+    EXPECT_EQ(chooser->GetEnumIndex(), 0u) << "each click acts on the rebuilt visual";
+    chooser->DoAction();
     EXPECT_EQ(chooser->GetEnumIndex(), 1u);
     chooser->OnFocusLost();
 
@@ -738,4 +743,34 @@ TEST_F(ControlEnumTest, OlderChunkFormsInFiles)
         EXPECT_EQ(read->GetHalfWidth(), 0.25f) << c.m_Seed;
         EXPECT_EQ(read->GetMarginY(), c.m_MarginY) << c.m_Seed;
     }
+}
+
+// Mode 1 without a bound member shows the label with the seven parts laid
+// around it alone; the scroll buttons never show and nothing scrolls.
+TEST_F(ControlEnumTest, UnboundDropDownShowsTheLabel)
+{
+    CMwNodRef<CControlEnum> chooser = new CControlEnum;
+    chooser->SetFontAndLayout(m_Font.Get(), GmVec2(0.04f, 1.f), 1, 0);
+    chooser->SetMargins(0.5f, 0.5f); // not used without a member
+    chooser->SetExpanded(true);
+    EXPECT_EQ(m_Font->m_Text, "Enum");
+    CPlugTree* root = chooser->GetRootTree();
+    ASSERT_EQ(root->GetChildCount(), 7u);
+    // The label spans x -0.08..0 and y 0..0.04.
+    ExpectQuad(root->GetChild(0), -0.04f, 0.02f, 0.08f, 0.04f, "background");
+    ExpectQuad(root->GetChild(1), -0.10f, 0.02f, 0.04f, 0.04f, "open button");
+    ExpectQuad(root->GetChild(3), -0.04f, -0.04f, 0.08f, 0.08f, "list");
+    ExpectQuad(root->GetChild(4), -0.10f, -0.04f, 0.04f, 0.08f, "scroll column");
+    EXPECT_TRUE(root->GetChild(3)->IsVisible());
+    EXPECT_TRUE(root->GetChild(4)->IsVisible());
+    EXPECT_FALSE(root->GetChild(5)->IsVisible());
+    EXPECT_FALSE(root->GetChild(6)->IsVisible());
+    chooser->ScrollDown();
+    EXPECT_EQ(chooser->GetFirstRow(), 0u);
+
+    // Any other mode builds nothing.
+    CMwNodRef<CControlEnum> odd = new CControlEnum;
+    odd->SetFontAndLayout(m_Font.Get(), GmVec2(0.04f, 1.f), 2, 0);
+    odd->BuildVisual();
+    EXPECT_EQ(odd->GetRootTree(), nullptr);
 }

@@ -35,9 +35,13 @@ void CGameButtonStretch::Start()
 {
     if (!m_Control)
         return;
-    CControlEffect::Start();
     m_StartTime = ControlEffectNow();
     m_Elapsed = 0;
+    // Started again while pulsing: the size saved at the first start stays,
+    // or the pulsed size would become the text's size for good.
+    if (IsActive())
+        return;
+    CControlEffect::Start();
     auto* button = static_cast<CControlButton*>(m_Control);
     m_SavedHeight = button->m_Height;
     m_SavedRatio = button->m_RatioXY;

@@ -18,7 +18,7 @@ public:
     u32 ArchiveChunk(CClassicArchive& ar, u32 chunkId) override;
 
     // Unattached: nothing. The start time taken and the button's text size
-    // saved.
+    // saved (kept when started again while active).
     void Start() override;
     // Unattached: nothing. The text size scaled by
     // 1 - sin(t x pi x 0.002) x amplitude, t the milliseconds since Start.

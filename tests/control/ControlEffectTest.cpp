@@ -80,6 +80,11 @@ TEST_F(ControlEffectTest, StretchPulsesTheTextSize)
     EXPECT_GE(low, 0.036f - 1e-6);
     EXPECT_LE(high, 0.044f + 1e-6);
     EXPECT_NEAR(heights.back(), 0.04f, 1e-6) << "a whole period after the start";
+    Frame(250);
+    ASSERT_NEAR(button->m_Height, 0.036f, 1e-6);
+    button->OnFocusGained(); // focus given again mid-pulse
+    Frame(0);
+    EXPECT_EQ(button->m_Height, 0.04f) << "restarted from the size saved first";
     const u32 fills = m_Font->m_Fills;
     button->OnFocusLost();
     EXPECT_EQ(button->m_Height, 0.04f);

@@ -703,6 +703,10 @@ void CControlEnum::SetExpanded(bool expanded)
             location.SetIdentity();
         Detach();
         sector->AddMobil(this, location);
+        // Entering the scene installs the refresh command again; a focused
+        // control does not re-read its member.
+        if (IsFocused() && GetRefreshCmd())
+            GetRefreshCmd()->Uninstall();
     }
     UpdateVisual();
 }

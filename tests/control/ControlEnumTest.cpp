@@ -633,9 +633,14 @@ TEST_F(ControlEnumTest, OneOpenListClosesAnother)
     const s32 last = static_cast<s32>(scene->GetMobilCount()) - 1;
     ASSERT_LT(position(second.Get()), last);
 
+    inner->SetFocusChild(second.Get());
+    ASSERT_TRUE(second->IsFocused());
     second->ToggleDropDown();
     EXPECT_TRUE(second->IsOpen());
     EXPECT_EQ(position(second.Get()), last) << "drawn last";
+    EXPECT_TRUE(second->IsFocused());
+    EXPECT_FALSE(second->GetRefreshCmd()->IsInstalled()) << "still no refresh while focused";
+    EXPECT_TRUE(second->GetFocusCmd()->IsInstalled());
     EXPECT_EQ(second->GetSector(), sector);
     EXPECT_NEAR(second->GetLocation(sector)->m_Trans.y, -0.5f, Eps) << "at the same place";
     EXPECT_EQ(scene->GetMobilCount(), static_cast<u32>(last + 1));

@@ -779,3 +779,33 @@ TEST_F(ControlEnumTest, UnboundDropDownShowsTheLabel)
     odd->BuildVisual();
     EXPECT_EQ(odd->GetRootTree(), nullptr);
 }
+
+// The container's AddEnum procedure makes a chooser with the font and text
+// size given, bound to the member named.
+TEST_F(ControlEnumTest, AddEnumProcedure)
+{
+    using namespace MwTestPaths;
+    CMwNodRef<CControlContainer> container = new CControlContainer;
+    CMwNod* out = nullptr;
+    CFastString id("Choice");
+    GmVec3 position{0.f, 0.25f, 0.f};
+    CMwNod* font = m_Font.Get();
+    f32 size = 0.06f;
+    CMwNod* nod = m_Target.Get();
+    CFastString stack("Three");
+    CMwMemberPath path;
+    Fill(path,
+         {M(CControlContainer::MemberAddEnum), Arg(&stack, MwPathKind_ArgString),
+          Arg(&nod, MwPathKind_ArgNod), Arg(&size, MwPathKind_ArgReal), Arg(&font, MwPathKind_ArgNod),
+          Arg(&position, MwPathKind_ArgVec3), Arg(&id, MwPathKind_ArgString), Arg(&out, MwPathKind_ArgNod)});
+    EXPECT_EQ(container->ParamSet(&path, nullptr), MwParam_Ok);
+    ASSERT_EQ(container->GetChildCount(), 1u);
+    ASSERT_EQ(out, container->GetChild(0));
+    ASSERT_TRUE(out->IsKindOf(CControlEnum::ClassId));
+    auto* chooser = static_cast<CControlEnum*>(out);
+    EXPECT_EQ(chooser->GetFont(), m_Font.Get());
+    EXPECT_EQ(chooser->m_Height, 0.06f);
+    EXPECT_EQ(chooser->m_RatioXY, 1.f);
+    EXPECT_EQ(chooser->GetNod(), m_Target.Get());
+    EXPECT_EQ(chooser->GetValueCount(), 3u);
+}

@@ -67,6 +67,10 @@ public:
     // Mode 0: Decr, then OnFocusGained. Mode 1, list closed: Decr on the
     // background or the value. Otherwise nothing.
     void OnRightDown() override;
+    // A new root tree: in mode 0 the background and the value; in mode 1
+    // the background, the open button, the value, the list of every value,
+    // the scroll column and the two scroll buttons. The picked part is found
+    // again in the new trees.
     void BuildVisual() override;
     // The control's, then child 0 gets the focus shader (when set).
     void OnFocusGained() override;
@@ -78,9 +82,14 @@ public:
     // With the seven children of mode 1: the open and scroll buttons show the
     // focus shader while picked.
     void SetPickedItem(CPlugTree* tree) override;
-    // By the picked tree; nothing without one (see the source).
+    // By the picked tree (nothing without one). Mode 0: Incr, then
+    // OnFocusGained. Mode 1, list open: the open button toggles the list,
+    // the scroll buttons scroll, a row (or a child of one) becomes the value
+    // and closes the list. Mode 1, list closed: the background or the value
+    // steps up, the open button opens the list.
     void DoAction() override;
-    // Opening re-adds the control to its 2D sector so that it draws last.
+    // Opening re-adds the control to its 2D sector so that it draws last;
+    // the visual is rebuilt either way.
     void SetExpanded(bool expanded) override;
     // The bound value read; a different one is taken and shown.
     void RefreshValue() override;

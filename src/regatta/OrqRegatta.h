@@ -196,39 +196,53 @@ public:
     // Race start and course display
     // (SetLeftPassingIndicator, SetRightPassingIndicator and
     // SetStartEndLineIndicator are called by the chunk reader and the member
-    // writes; OrqRegatta.cpp holds weak fallbacks for them that only store the
-    // mobil, until the race start's source defines them.)
+    // writes.)
     void SetStartTime(u32 ms);
     void SetRemainingTime(f32 seconds);
     // Line quads updated, then m_Now, m_FrameTime (0 becomes 0.001) and
     // m_PreviousNow from the game clock.
     void UpdateClock();
-    // Both lines re-centred to the length, at height 0.
+    // Both lines re-centred to the length, at height 0; a line without both
+    // ends (each with a mobil) stays where it is (one log line).
     void PlaceLines(f32 length);
     // Appends the slots 0 .. n - 1 to the pool.
     void InitStartSlots(u32 n);
-    // Draws one slot from the pool (removed from it).
+    // Draws one slot from the pool (removed from it) with the game's
+    // generator; an empty pool answers slot 0 (one log line).
     u32 PickStartSlot();
+    // A fleet boat's start location: 2 to 12 lengths behind its slot of the
+    // line, away from the first mark, turned off the wind. A course without
+    // both start ends, a first mark or a wind leaves the identity (one log
+    // line).
     void PlaceFleetStart(GmIso4& location, u32 index, u32 n, f32 boatLength);
-    // side 1: behind the left end, else behind the right end.
+    // side 1: behind the left end, else behind the right end; one length
+    // back, facing the other end. The identity (one log line) without both
+    // ends and a first mark.
     void PlaceMatchStart(GmIso4& location, u32 side, f32 boatLength);
+    // At the left start end, in the scene's first sector; silent without one.
     void PlayGunSound();
     // kind 0 yellow, 1 red, 2 green.
     void SetStartLineDisplay(bool show, u32 kind, CHmsCamera* camera);
     void SetFinishLineDisplay(bool show, CHmsCamera* camera);
+    // Hides the camera's three indicators, then spins the one of the mark's
+    // side over the mark.
     void SetMarkIndicator(COrqCourseComponent* mark, bool show, CHmsCamera* camera);
     void SetFinishIndicator(bool show, CHmsCamera* camera);
     void SetLeftPassingIndicator(CSceneMobil* mobil);
     void SetRightPassingIndicator(CSceneMobil* mobil);
     void SetStartEndLineIndicator(CSceneMobil* mobil);
     // Render callback of the line mobil and the indicators: applies the
-    // camera's record; never changes visible.
+    // camera's record (none: nothing); never changes visible.
     static void OnCourseItemRender(void* context, CHmsCamera* camera, bool* visible);
+    // The camera's record, or null.
+    const COrqCourseDisplay* FindCourseDisplay(const CHmsCamera* camera) const;
 
 private:
     void PlaceLineEnds(COrqCourseComponent* left, COrqCourseComponent* right, f32 length);
     // The camera's record, appended when there is none.
-    COrqCourseDisplay& FindCourseDisplay(CHmsCamera* camera);
+    COrqCourseDisplay& GetOrAddCourseDisplay(CHmsCamera* camera);
+    // The record's lines and indicators on the line mobil and the indicators.
+    void ApplyCourseDisplay(const COrqCourseDisplay& display);
     // Detaches the old indicator, keeps the new one and puts it in the scene.
     void ReplaceIndicator(CSceneMobil*& slot, CSceneMobil* mobil);
 

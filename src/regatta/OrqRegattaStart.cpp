@@ -96,7 +96,8 @@ void COrqRegatta::SetRemainingTime(f32 seconds)
 void COrqRegatta::UpdateClock()
 {
     UpdateLineQuads();
-    m_Now = static_cast<f32>(static_cast<f64>(CMwCmdBufferCore::GetInstance()->GetClock().GetLiveTime()) * 0.001);
+    m_Now =
+        static_cast<f32>(static_cast<f64>(CMwCmdBufferCore::GetInstance()->GetClock().GetLiveTime()) * 0.001);
     m_FrameTime = m_Now - m_PreviousNow;
     m_PreviousNow = m_Now;
     if (m_FrameTime == 0.0f)
@@ -338,7 +339,8 @@ void COrqRegatta::SetFinishIndicator(bool show, CHmsCamera* camera)
     const GmVec2 p = left->GetPosition2D();
     const GmVec2 q = right->GetPosition2D();
     display.m_FinishIndicatorShown = 1;
-    display.m_FinishIndicatorLocation.SetTranslation((p.x + q.x) * 0.5f, std::fabs(bounce), (p.y + q.y) * 0.5f);
+    display.m_FinishIndicatorLocation.SetTranslation((p.x + q.x) * 0.5f, std::fabs(bounce),
+                                                     (p.y + q.y) * 0.5f);
 }
 
 void COrqRegatta::OnCourseItemRender(void* context, CHmsCamera* camera, bool* visible)
@@ -382,7 +384,8 @@ void COrqRegatta::ApplyCourseDisplay(const COrqCourseDisplay& display)
     };
     applyIndicator(m_RightPassingIndicator, display.m_RightIndicatorShown, display.m_RightIndicatorLocation);
     applyIndicator(m_LeftPassingIndicator, display.m_LeftIndicatorShown, display.m_LeftIndicatorLocation);
-    applyIndicator(m_StartEndLineIndicator, display.m_FinishIndicatorShown, display.m_FinishIndicatorLocation);
+    applyIndicator(m_StartEndLineIndicator, display.m_FinishIndicatorShown,
+                   display.m_FinishIndicatorLocation);
 }
 
 // ---- Indicators ----

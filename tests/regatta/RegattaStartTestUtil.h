@@ -72,9 +72,18 @@ protected:
         component->GetGameMobil()->m_SavedLocation = CourseAt(x, y, z);
         return component;
     }
-    COrqCourseComponent* AddStart(u32 side, f32 x, f32 z) { return AddPoint(EOrqCourseComponentType_Start, side, x, z); }
-    COrqCourseComponent* AddMark(u32 side, f32 x, f32 z) { return AddPoint(EOrqCourseComponentType_In, side, x, z); }
-    COrqCourseComponent* AddFinish(u32 side, f32 x, f32 z) { return AddPoint(EOrqCourseComponentType_End, side, x, z); }
+    COrqCourseComponent* AddStart(u32 side, f32 x, f32 z)
+    {
+        return AddPoint(EOrqCourseComponentType_Start, side, x, z);
+    }
+    COrqCourseComponent* AddMark(u32 side, f32 x, f32 z)
+    {
+        return AddPoint(EOrqCourseComponentType_In, side, x, z);
+    }
+    COrqCourseComponent* AddFinish(u32 side, f32 x, f32 z)
+    {
+        return AddPoint(EOrqCourseComponentType_End, side, x, z);
+    }
 
     // A fleet course: the start line from (0, 0) to (100, 0), the first mark
     // at (50, 200) on the line's perpendicular bisector, the finish line from

@@ -46,6 +46,11 @@ CSceneMobil* ComponentMobil(const COrqCourseComponent* component)
     return component->GetGameMobil()->GetMobil();
 }
 
+bool HasGameMobil(const COrqCourseComponent* component)
+{
+    return component && component->GetGameMobil();
+}
+
 // The live 3D position of a component's game mobil; false without one.
 bool ComponentLivePosition(const COrqCourseComponent* component, GmVec3& out)
 {
@@ -183,7 +188,7 @@ void COrqRegatta::PlaceFleetStart(GmIso4& location, u32 index, u32 n, f32 boatLe
     COrqCourseComponent* right = nullptr;
     GetStartLineEnds(left, right);
     COrqCourseComponent* mark = GetFirstMark();
-    if (!ComponentMobil(left) || !ComponentMobil(right) || !ComponentMobil(mark) || !m_Wind)
+    if (!HasGameMobil(left) || !HasGameMobil(right) || !HasGameMobil(mark) || !m_Wind)
     {
         WriteLog("The course lacks a start end, a first mark or a wind: the boat starts at the origin");
         return;
@@ -335,8 +340,8 @@ void COrqRegatta::SetFinishIndicator(bool show, CHmsCamera* camera)
     COrqCourseComponent* left = nullptr;
     COrqCourseComponent* right = nullptr;
     GetFinishLineEnds(left, right);
-    // Without both finish ends (and their mobils) there is no line to bounce over.
-    if (!ComponentMobil(left) || !ComponentMobil(right))
+    // Without both finish ends (and their game mobils) there is no line to bounce over.
+    if (!HasGameMobil(left) || !HasGameMobil(right))
         return;
     const GmVec2 p = left->GetPosition2D();
     const GmVec2 q = right->GetPosition2D();

@@ -15,6 +15,7 @@
 
 #include "foundation/base/ExactArray.h"
 #include "foundation/base/FastBuffer.h"
+#include "foundation/nod/MwChunkListOverride.h"
 #include "foundation/nod/MwClassInfo.h"
 #include "foundation/nod/MwId.h"
 #include "foundation/nod/MwNod.h"

@@ -15,6 +15,7 @@
 
 #include "foundation/base/ExactArray.h"
 #include "foundation/base/FastBuffer.h"
+#include "foundation/nod/MwChunkListOverride.h"
 #include "foundation/nod/MwClassInfo.h"
 #include "foundation/nod/MwId.h"
 #include "foundation/nod/MwNod.h"
@@ -46,9 +47,9 @@ struct COrqCourseDisplay
     u32 m_FinishIndicatorShown = 0;
     u32 m_RightIndicatorShown = 0;
     u32 m_LeftIndicatorShown = 0;
-    GmIso4 m_FinishIndicatorLocation;
-    GmIso4 m_RightIndicatorLocation;
-    GmIso4 m_LeftIndicatorLocation;
+    GmIso4 m_FinishIndicatorLocation = GmIso4Identity;
+    GmIso4 m_RightIndicatorLocation = GmIso4Identity;
+    GmIso4 m_LeftIndicatorLocation = GmIso4Identity;
 };
 
 class COrqRegatta : public CGameStage

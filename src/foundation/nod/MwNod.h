@@ -18,10 +18,7 @@
 //
 // MW_CHUNK_LIST(Parent, {id, flags}...) lists the class's own chunks (flags bit
 // 0: read when met; bit 1: write) and overrides GetChunkCount, GetChunkId and
-// GetChunkFlags by the chain rule (ancestors' chunks first).
-// MW_CHUNK_LIST_OVERRIDING(Parent, ({id, flags}...), {id, flags}...) does the
-// same and also gives inherited chunks other flags (a class that neither reads
-// nor writes one of its parent's chunks); the enumeration keeps them. Members need no
+// GetChunkFlags by the chain rule (ancestors' chunks first). Members need no
 // override: GetMemberCount and GetMemberId walk the class records' member
 // tables (ancestors' members first).
 //
@@ -264,28 +261,9 @@ using CMwNodRefList = CFastBuffer<CMwNodRef<CMwNod>>;
 
 // Lists a class's own chunks and overrides the chunk enumeration by the chain
 // rule. Place in the class body; Parent is the direct base class.
-#define MW_CHUNK_LIST(Parent, ...)                          \
-public:                                                     \
-    static constexpr SMwChunk s_MwChunks[] = {__VA_ARGS__}; \
-    MW_CHUNK_LIST_BODY(Parent, )
-
-// As MW_CHUNK_LIST, with flags for inherited chunks first, in parentheses:
-//     MW_CHUNK_LIST_OVERRIDING(CParent, ({CParent::ClassId + 2, 0}), {ClassId, MwChunk_ReadWrite})
-// The listed ids stay in the enumeration at their place; only their flags
-// change. Own chunks are searched first.
-#define MW_CHUNK_LIST_OVERRIDING(Parent, Overrides, ...)                               \
-public:                                                                                \
-    static constexpr SMwChunk s_MwChunks[] = {__VA_ARGS__};                            \
-    static constexpr SMwChunk s_MwChunkFlagOverrides[] = {MW_CHUNK_UNPAREN Overrides}; \
-    MW_CHUNK_LIST_BODY(Parent, MW_CHUNK_FLAG_OVERRIDES_LOOKUP)
-
-#define MW_CHUNK_UNPAREN(...) __VA_ARGS__
-#define MW_CHUNK_FLAG_OVERRIDES_LOOKUP                   \
-    for (const SMwChunk& chunk : s_MwChunkFlagOverrides) \
-        if (chunk.m_ChunkId == chunkId)                  \
-            return chunk.m_Flags;
-
-#define MW_CHUNK_LIST_BODY(Parent, OverrideLookup)                                        \
+#define MW_CHUNK_LIST(Parent, ...)                                                        \
+public:                                                                                   \
+    static constexpr SMwChunk s_MwChunks[] = {__VA_ARGS__};                               \
     u32 GetChunkCount() const override                                                    \
     {                                                                                     \
         return Parent::GetChunkCount() + static_cast<u32>(std::size(s_MwChunks));         \
@@ -303,7 +281,7 @@ public:                                                                         
         for (const SMwChunk& chunk : s_MwChunks)                                          \
             if (chunk.m_ChunkId == chunkId)                                               \
                 return chunk.m_Flags;                                                     \
-        OverrideLookup return Parent::GetChunkFlags(chunkId);                             \
+        return Parent::GetChunkFlags(chunkId);                                            \
     }                                                                                     \
                                                                                           \
 public:

@@ -423,7 +423,7 @@ void COrqRegatta::ReplaceIndicator(CSceneMobil*& slot, CSceneMobil* mobil)
     slot = mobil;
     if (old)
     {
-        if (scene)
+        if (scene && old->GetScene() == scene)
             scene->DetachMobil(old);
         // Whoever else keeps it, it no longer shows this regatta's display.
         if (old->GetItem()->m_RenderCallback == &COrqRegatta::OnCourseItemRender)

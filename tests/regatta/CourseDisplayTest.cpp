@@ -41,6 +41,7 @@ protected:
     // The record's frame time becomes exactly the step.
     void ClockStep(u32 ms)
     {
+        Frame(10);
         m_Regatta->UpdateClock();
         Frame(ms);
         m_Regatta->UpdateClock();

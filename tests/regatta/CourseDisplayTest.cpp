@@ -241,3 +241,27 @@ TEST_F(CourseDisplayTest, IndicatorSettersPlaceNothingInASceneWithoutASector)
     m_Regatta->SetScene(nullptr);
 }
 } // namespace
+
+namespace
+{
+// A course read from a file may lack the finish line or a mark's mobil: the
+// camera's record then shows no indicator, and nothing missing is read.
+TEST_F(CourseDisplayTest, IndicatorsOfAnIncompleteCourseStayHidden)
+{
+    AddStart(EOrqCourseComponentSide_Left, 0, 0);
+    AddStart(EOrqCourseComponentSide_Right, 100, 0);
+    COrqCourseComponent* bare =
+        AddPoint(EOrqCourseComponentType_In, EOrqCourseComponentSide_Right, 50, 200, false);
+    AddFinish(EOrqCourseComponentSide_Left, 0, 300); // one finish end only
+    Bind();
+    ClockStep(100);
+    m_Regatta->SetMarkIndicator(bare, true, m_CameraA.Get());
+    m_Regatta->SetFinishIndicator(true, m_CameraB.Get());
+    const COrqCourseDisplay* a = m_Regatta->FindCourseDisplay(m_CameraA.Get());
+    const COrqCourseDisplay* b = m_Regatta->FindCourseDisplay(m_CameraB.Get());
+    ASSERT_TRUE(a && b);
+    EXPECT_EQ(a->m_RightIndicatorShown + a->m_LeftIndicatorShown + a->m_FinishIndicatorShown, 0u);
+    EXPECT_EQ(b->m_FinishIndicatorShown, 0u);
+    ExpectAt(a->m_RightIndicatorLocation.m_Trans, 0, 0, 0);
+}
+} // namespace

@@ -939,6 +939,8 @@ void COrqRegatta::BuildLineMobil(CScene3d* scene)
         tree->SetId(MwId::CreateFromName(name));
         const CMwNodRef<CPlugVisualQuads> quads(new CPlugVisualQuads);
         quads->SetVertexCount(4);
+        for (u32 i = 0; i < 4; ++i) // a new block is not cleared
+            quads->GetVertices()[i] = CPlugVertex{{0.f, 0.f, 0.f}, {0.f, 1.f, 0.f}, {1.f, 1.f, 1.f, 1.f}};
         tree->SetVisual(quads.Get(), nullptr, false);
         tree->UpdateBBox(true);
         m_LineMobil->AddTree(tree);

@@ -7,6 +7,7 @@
 #include "plug/solid/PlugSolid.h"
 #include "plug/tree/PlugTree.h"
 
+#include "RegattaCourseTestUtil.h"
 #include "RegattaStartTestUtil.h"
 
 #include <cmath>
@@ -226,6 +227,12 @@ TEST_F(CourseDisplayTest, IndicatorSettersPlaceTheMobilAndGiveItsItemTheDisplay)
     EXPECT_EQ(first->GetSector(), nullptr);
     EXPECT_EQ(first->GetRefCount(), 1u);
     EXPECT_EQ(second->GetSector(), m_Sector);
+
+    // Saved with its indicators (a seed of the regatta reading fuzz target).
+    BuildFleetCourse();
+    m_Regatta->SetRightPassingIndicator(first.Get());
+    const std::vector<u8> bytes = SaveRegattaFile(*m_Regatta, "fleet_course_indicators");
+    EXPECT_NE(FindWord(bytes, COrqRegatta::Chunk_Indicators), std::string::npos);
 }
 
 TEST_F(CourseDisplayTest, IndicatorSettersPlaceNothingInASceneWithoutASector)

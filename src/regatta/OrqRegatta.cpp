@@ -20,6 +20,7 @@
 #include "plug/tree/PlugTree.h"
 #include "plug/visual/PlugVisualQuads.h"
 #include "regatta/OrqCourseComponent.h"
+#include "scene/Scene.h"
 #include "scene/Scene3d.h"
 #include "scene/SceneLight.h"
 #include "scene/SceneLocation.h"
@@ -165,6 +166,20 @@ void CommitCourseArray(CFastBuffer<T*>& list, std::vector<T*> nods, u32 count, c
 CSceneSector* FirstSector(CScene3d* scene)
 {
     return scene && scene->GetSectorCount() > 0 ? scene->GetSector(0) : nullptr;
+}
+
+// Adds the mobil to the sector at the identity location; one that its scene
+// lists already (a scene saved with the regatta's mobils in it) is only put
+// there, never given a second corpus.
+void PlaceInSector(CSceneMobil* mobil, CSceneSector* sector)
+{
+    CScene* scene = sector->GetScene();
+    if (mobil->GetScene() && mobil->GetScene() != scene)
+        mobil->Detach();
+    if (scene && scene->HasMobil(mobil) && mobil->GetSector())
+        mobil->SetLocation(GmIso4Identity, mobil->GetSector());
+    else
+        sector->AddMobil(mobil, GmIso4Identity);
 }
 
 void BindPitchingTracks(CMotionPlayer* player, CSceneToySea* sea)
@@ -359,6 +374,7 @@ void COrqRegatta::ReleaseCourse()
     CourseReleaseAll(m_CourseStartLocations);
     CourseReleaseAll(m_CourseComponents);
     CourseReleaseAll(m_CourseMobils);
+    m_UnlistedMobils.Clear();
 }
 
 // ---------------------------------------------------------------------------
@@ -523,12 +539,17 @@ void COrqRegatta::OnLoaded()
         CGameMobil* mobil = component->GetGameMobil();
         if (!mobil)
             continue;
-        bool held = false;
+        bool listed = false;
         for (CGameMobil* entry : m_CourseMobils)
-            held = held || entry == mobil;
-        if (held)
+            listed = listed || entry == mobil;
+        if (listed)
             continue;
         component->SetGameMobil(nullptr);
+        bool held = false;
+        for (const CMwNodRef<CGameMobil>& unlisted : m_UnlistedMobils)
+            held = held || unlisted.Get() == mobil;
+        if (!held)
+            m_UnlistedMobils.Add(CMwNodRef<CGameMobil>(mobil));
         LogLine.Clear();
         LogLine.AppendFormat("Regatta: course component %d has a mobil outside the course mobils\r\n",
                              GetComponentIndex(component));
@@ -721,7 +742,7 @@ void COrqRegatta::SetScene(CScene3d* scene)
             for (CSceneMobil* indicator :
                  {m_LeftPassingIndicator, m_RightPassingIndicator, m_StartEndLineIndicator})
                 if (indicator)
-                    sector->AddMobil(indicator, GmIso4Identity);
+                    PlaceInSector(indicator, sector);
         }
     }
     StoreScene(scene);
@@ -778,7 +799,7 @@ void COrqRegatta::AddCourseMobilsToScene(CScene3d* scene)
         CSceneMobil* mobil = entry->GetMobil();
         if (!mobil)
             continue;
-        sector->AddMobil(mobil, GmIso4Identity);
+        PlaceInSector(mobil, sector);
         entry->RestoreLocation();
         BindMobil(mobil, m_Sea.Get(), m_Wind.Get(), m_Current.Get());
     }

@@ -14,6 +14,7 @@
 #include "scene/boat/SceneToySea.h"
 #include "scene/boat/SceneToySeaHoule.h"
 #include "scene/boat/SceneToySeaHouleTable.h"
+#include "system/SystemEngine.h"
 #include "system/SystemNodArchive.h"
 
 #include "../scene/SceneTestUtil.h"
@@ -60,11 +61,19 @@ inline void WriteRegattaSeed(const char* name, const std::vector<u8>& bytes)
     out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
+// The file engine of the regatta files (kept for the program's life).
+inline CSystemEngine* RegattaFileEngine()
+{
+    static CSystemEngine* s_Engine = new CSystemEngine;
+    return s_Engine;
+}
+
 // The node saved as an engine file in memory.
 inline std::vector<u8> SaveRegattaFile(CMwNod& nod, const char* seedName = nullptr)
 {
     CClassicBufferMemory stream;
-    EXPECT_TRUE(CSystemNodArchive().SaveToMemoryKeepFid(&stream, &nod, CSystemNodArchive::Option_RFlag));
+    EXPECT_TRUE(CSystemNodArchive(RegattaFileEngine())
+                    .SaveToMemoryKeepFid(&stream, &nod, CSystemNodArchive::Option_RFlag));
     std::vector<u8> bytes(stream.GetData(), stream.GetData() + stream.GetSize());
     WriteRegattaSeed(seedName, bytes);
     return bytes;
@@ -77,7 +86,7 @@ inline CMwNodRef<CMwNod> LoadRegattaFile(const std::vector<u8>& bytes)
     if (!bytes.empty())
         stream.Write(bytes.data(), static_cast<u32>(bytes.size()));
     CMwNod* out = nullptr;
-    CSystemNodArchive loader;
+    CSystemNodArchive loader(RegattaFileEngine());
     loader.SetLoadFlags(CSystemNodArchive::LoadFlags_Load);
     if (!loader.LoadFromMemoryKeepFid(&stream, out))
         return {};

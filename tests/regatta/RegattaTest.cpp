@@ -212,15 +212,21 @@ TEST_F(RegattaTest, CourseChunkReplacesWithCountsAndKeepsWithZero)
 TEST_F(RegattaTest, CourseChunkReadTwiceCountsEachEntryOnce)
 {
     BuildCourse("SL SR I EL ER", true);
-    const std::vector<u8> bytes = WriteChunk(COrqRegatta::Chunk_Course);
     for (const bool keep : {false, true})
     {
-        std::vector<u8> twice = bytes;
-        const std::vector<u8> second = keep ? CourseChunk({{}, {}, {}}) : bytes;
-        twice.insert(twice.end(), second.begin(), second.end());
+        // One writer for both chunks: the second names the nodes by index.
+        CScriptTestArchive out(true, false);
+        m_Regatta->ArchiveChunk(out, COrqRegatta::Chunk_Course);
+        if (keep)
+        {
+            u32 words[6] = {10, 0, 10, 0, 10, 0};
+            out.ArchiveNat32(words, 6);
+        }
+        else
+            m_Regatta->ArchiveChunk(out, COrqRegatta::Chunk_Course);
         CMwNodRef<COrqRegatta> back(new COrqRegatta);
         {
-            CScriptTestArchive ar(twice, true, false);
+            CScriptTestArchive ar(out.Bytes(), true, false);
             back->ArchiveChunk(ar, COrqRegatta::Chunk_Course);
             back->ArchiveChunk(ar, COrqRegatta::Chunk_Course);
         }

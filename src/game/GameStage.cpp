@@ -110,6 +110,11 @@ void CGameStage::SetScene(CScene3d* scene)
         m_Props[i]->OnSceneSet();
 }
 
+void CGameStage::StoreScene(CScene3d* scene)
+{
+    MwStoreRef(m_Scene, scene);
+}
+
 void CGameStage::SetMainScript(CMwCmdBlockMain* script)
 {
     MwStoreRef(m_MainScript, script);

@@ -102,6 +102,11 @@ public:
     u32 GetPropCount() const { return m_Props.GetCount(); }
     CGameStageProps* GetProp(u32 index) const { return m_Props[index]; }
 
+protected:
+    // Keeps the scene (counted) without telling the props: for stages that
+    // bind to their scene themselves.
+    void StoreScene(CScene3d* scene);
+
 private:
     // Lets every prop go (Stage cleared when it is still this stage).
     void ReleaseProps();

@@ -94,6 +94,9 @@ public:
     void DetachObject(CSceneObject* object) override;
     // The list an object of that kind goes to, or none.
     CFastBuffer<CSceneObject*>* ListOfKind(const CSceneObject* object);
+    // The lights and the sound sources the scene lists.
+    const CFastBuffer<CSceneObject*>& GetLights() const { return m_Lights; }
+    const CFastBuffer<CSceneObject*>& GetSounds() const { return m_Sounds; }
 
     // The cameras apply the scene's settings again (far distance, clear
     // colour, screen effect).

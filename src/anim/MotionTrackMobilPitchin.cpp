@@ -1,0 +1,3 @@
+#include "anim/MotionTrackMobilPitchin.h"
+
+MW_REGISTER_CLASS(CMotionTrackMobilPitchin, CMotionTrack)

@@ -393,3 +393,79 @@ TEST_F(RegattaTest, PathIntoACourseMobilWithASceneMobilMemberIsRefused)
     EXPECT_EQ(entry->GetMobil(), before);
     EXPECT_EQ(model->GetRefCount(), 1u);
 }
+
+// Regatta files damaged or odd in the ways a file can be: those that cannot
+// be read fail whole; those that can race on as far as their course allows.
+TEST_F(RegattaTest, MalformedRegattaFilesFailCleanlyOrRaceOn)
+{
+    m_Regatta->SetScene(m_Scene.Get());
+    BuildCourse("SL SR I:R I:L EL ER", true);
+    const std::vector<u8> good = SaveRegattaFile(*m_Regatta, "bound_match");
+    const size_t course = FindWord(good, COrqRegatta::Chunk_Course);
+    const size_t laps = FindWord(good, COrqRegatta::Chunk_Laps);
+    ASSERT_NE(course, std::string::npos);
+    ASSERT_NE(laps, std::string::npos);
+    auto patched = [&](size_t at, u32 word)
+    {
+        std::vector<u8> bytes = good;
+        for (u32 i = 0; i < 4; ++i)
+            bytes[at + i] = static_cast<u8>(word >> (8 * i));
+        return bytes;
+    };
+    auto inserted = [&](std::initializer_list<u32> words)
+    {
+        std::vector<u8> bytes = good;
+        std::vector<u8> chunk;
+        for (u32 word : words)
+            for (u32 i = 0; i < 4; ++i)
+                chunk.push_back(static_cast<u8>(word >> (8 * i)));
+        bytes.insert(bytes.begin() + static_cast<std::ptrdiff_t>(laps), chunk.begin(), chunk.end());
+        return bytes;
+    };
+    struct SCase
+    {
+        const char* m_Name;
+        std::vector<u8> m_Bytes;
+        bool m_Loads;
+        u32 m_Components;
+    };
+    const SCase cases[] = {
+        {"cut_quarter", std::vector<u8>(good.begin(), good.begin() + good.size() / 4), false, 0},
+        {"cut_half", std::vector<u8>(good.begin(), good.begin() + good.size() / 2), false, 0},
+        {"cut_end", std::vector<u8>(good.begin(), good.end() - 5), false, 0},
+        {"count_beyond_bytes", patched(course + 8, 0x40000000), false, 0},
+        {"mobil_of_wrong_class", patched(course + 16, COrqCourseComponent::ClassId), false, 0},
+        {"course_again_kept", inserted({COrqRegatta::Chunk_Course, 10, 0, 10, 0, 10, 0}), true, 6},
+        {"course_again_emptied",
+         inserted({COrqRegatta::Chunk_Course, 10, 0, 10, 0, 10, 2, 0xFFFFFFFF, 0xFFFFFFFF}), true, 0},
+    };
+    for (const SCase& c : cases)
+    {
+        WriteRegattaSeed(c.m_Name, c.m_Bytes);
+        CMwNodRef<CMwNod> nod = LoadRegattaFile(c.m_Bytes);
+        ASSERT_EQ(static_cast<bool>(nod), c.m_Loads) << c.m_Name;
+        if (!nod)
+            continue;
+        auto* back = static_cast<COrqRegatta*>(nod.Get());
+        EXPECT_EQ(back->GetCourseComponentCount(), c.m_Components) << c.m_Name;
+        EXPECT_EQ(back->GetCourseMobilCount(), 6u) << c.m_Name;
+        back->BuildLineMobil(back->GetScene());
+        back->UpdateLineQuads();
+        back->SetScene(nullptr);
+    }
+
+    // A course whose components have no mobils, and one without ends or marks.
+    for (const char* text : {"SL SR I EL ER", "I I"})
+    {
+        m_Regatta = new COrqRegatta;
+        BuildCourse(text);
+        const std::vector<u8> bytes = SaveRegattaFile(*m_Regatta, text[0] == 'S' ? "no_mobils" : "no_ends");
+        CMwNodRef<CMwNod> nod = LoadRegattaFile(bytes);
+        ASSERT_TRUE(nod) << text;
+        auto* back = static_cast<COrqRegatta*>(nod.Get());
+        CLogCapture log;
+        back->BuildLineMobil(back->GetScene());
+        EXPECT_NE(back->GetLineMobil(), nullptr) << text;
+        EXPECT_EQ(back->GetFirstMark(), back->GetCourseComponent(text[0] == 'S' ? 2 : 0)) << text;
+    }
+}

@@ -460,6 +460,22 @@ u32 COrqRegatta::ArchiveChunk(CClassicArchive& ar, u32 chunkId)
     {
     case Chunk_SceneGame:
         return 0; // the scene is in the regatta's own chunk
+    case Chunk_OldTriggers:
+    case Chunk_Triggers:
+    {
+        // The old stage chunks store a scene: the regatta binds to it.
+        if (ar.IsWriting())
+            return CGameStage::ArchiveChunk(ar, chunkId);
+        const CMwNodRef<CScene3d> before(CGameStage::GetScene());
+        const u32 result = CGameStage::ArchiveChunk(ar, chunkId);
+        const CMwNodRef<CScene3d> read(CGameStage::GetScene());
+        if (read.Get() != before.Get())
+        {
+            StoreScene(before.Get());
+            SetScene(read.Get());
+        }
+        return result;
+    }
     case Chunk_Course:
         ArchiveCourse(ar);
         return 0;

@@ -4,6 +4,7 @@
 #include "foundation/base/ClassicArchive.h"
 #include "foundation/base/ClassicBuffer.h"
 #include "foundation/param/MwMemberPath.h"
+#include "game/GameStageTriggers.h"
 #include "plug/shader/PlugShaderApply.h"
 #include "scene/Scene3d.h"
 #include "scene/SceneSector.h"
@@ -468,4 +469,26 @@ TEST_F(RegattaTest, MalformedRegattaFilesFailCleanlyOrRaceOn)
         EXPECT_NE(back->GetLineMobil(), nullptr) << text;
         EXPECT_EQ(back->GetFirstMark(), back->GetCourseComponent(text[0] == 'S' ? 2 : 0)) << text;
     }
+}
+
+// The old stage chunks hold a scene: reading one binds the regatta to it.
+TEST_F(RegattaTest, OldTriggersChunkBindsTheRegattaToItsScene)
+{
+    m_Regatta->SetScene(m_Scene.Get());
+    BuildCourse("SL SR", true);
+    CMwNodRef<CScene3d> harbour(new CScene3d);
+    harbour->AddNewSector(0);
+    CMwNodRef<CGameStageTriggers> triggers(new CGameStageTriggers);
+    CScriptTestArchive out(true, false);
+    CMwNod* sceneNod = harbour.Get();
+    out.ArchiveNodRef(sceneNod);
+    triggers->ArchiveTriggerList(out, false);
+    ASSERT_TRUE(ReadChunk(*m_Regatta, CGameStage::Chunk_OldTriggers, out.Bytes()));
+    CScene3d* bound = m_Regatta->CGameStage::GetScene();
+    ASSERT_NE(bound, nullptr);
+    EXPECT_NE(bound, m_Scene.Get());
+    // Unbound from the scene it had: its course left that scene.
+    EXPECT_NE(m_Regatta->GetCourseMobil(0)->GetMobil()->GetScene(), m_Scene.Get());
+    EXPECT_FALSE(m_Scene->HasMobil(m_Regatta->GetCourseMobil(0)->GetMobil()));
+    EXPECT_EQ(m_Scene->GetRefCount(), 1u);
 }

@@ -309,6 +309,16 @@ TEST_F(RegattaTest, RegattaFileRoundTripWritesOnlyItsChunks)
     EXPECT_NE(back->GetEndLineShader(), nullptr);
     EXPECT_NE(back->GetGunSound(), nullptr);
     EXPECT_EQ(back->GetCourseMobil(3)->GetSavedLocation().m_Trans.x, 30.f);
+
+    // The text form carries the same regatta.
+    CMwNodRef<CMwNod> fromText = LoadRegattaFile(SaveRegattaFile(*m_Regatta, "match_course_text", true));
+    ASSERT_TRUE(fromText);
+    auto* textBack = static_cast<COrqRegatta*>(fromText.Get());
+    EXPECT_EQ(textBack->GetNombredetours(), 4u);
+    EXPECT_EQ(textBack->GetRotationSpeed(), 0.25f);
+    ASSERT_EQ(textBack->GetCourseComponentCount(), 6u);
+    EXPECT_EQ(textBack->GetCourseComponent(5)->GetGameMobil(), textBack->GetCourseMobil(5));
+    EXPECT_EQ(textBack->GetCourseMobil(5)->GetSavedLocation().m_Trans.x, 50.f);
 }
 
 TEST_F(RegattaTest, FilesWithTheStageSceneChunkOrAStrayMobilLoadAsBuilt)

@@ -32,6 +32,7 @@
 #include "scene/boat/SceneToyMeteo.h"
 #include "scene/boat/SceneToySea.h"
 
+#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -94,18 +95,34 @@ void CourseReleaseAll(CFastBuffer<T*>& list)
             const CMwNodRef<T> released = CMwNodRef<T>::Adopt(nod);
 }
 
+// Holds the node once in the list (nothing for none).
+void HoldOnce(CMwNodRefList& held, CMwNod* nod)
+{
+    if (!nod)
+        return;
+    for (const CMwNodRef<CMwNod>& entry : held)
+        if (entry.Get() == nod)
+            return;
+    held.Add(CMwNodRef<CMwNod>(nod));
+}
+
 // The buffer becomes the nodes, each with a reference of its own; the
-// entries replaced are released afterwards.
+// entries replaced go to the left-over list before their reference goes.
 template <class T>
-void CourseReplace(CFastBuffer<T*>& list, const std::vector<T*>& nods)
+void CourseReplace(CFastBuffer<T*>& list, const std::vector<T*>& nods, CMwNodRefList& leftOver)
 {
     std::vector<T*> old(list.begin(), list.end());
     list.Clear();
     for (T* nod : nods)
         CourseAppend(list, nod);
     for (T* nod : old)
-        if (nod)
-            const CMwNodRef<T> released = CMwNodRef<T>::Adopt(nod);
+    {
+        if (!nod)
+            continue;
+        if (std::find(nods.begin(), nods.end(), nod) == nods.end())
+            HoldOnce(leftOver, nod);
+        const CMwNodRef<T> released = CMwNodRef<T>::Adopt(nod);
+    }
 }
 
 // Removal through reflection: the path's index names the entry; a longer
@@ -149,7 +166,8 @@ std::vector<T*> ArchiveCourseArray(CClassicArchive& ar, const CFastBuffer<T*>& l
 
 // A read array with n > 0 replaces the buffer; its null entries are dropped.
 template <class T>
-void CommitCourseArray(CFastBuffer<T*>& list, std::vector<T*> nods, u32 count, const char* name)
+void CommitCourseArray(CFastBuffer<T*>& list, std::vector<T*> nods, u32 count, const char* name,
+                       CMwNodRefList& leftOver)
 {
     if (count == 0)
         return;
@@ -160,7 +178,7 @@ void CommitCourseArray(CFastBuffer<T*>& list, std::vector<T*> nods, u32 count, c
         LogLine.AppendFormat("Regatta: %u empty entries of %s dropped\r\n", static_cast<u32>(kept), name);
         LogFlush();
     }
-    CourseReplace(list, nods);
+    CourseReplace(list, nods, leftOver);
 }
 
 CSceneSector* FirstSector(CScene3d* scene)
@@ -374,7 +392,7 @@ void COrqRegatta::ReleaseCourse()
     CourseReleaseAll(m_CourseStartLocations);
     CourseReleaseAll(m_CourseComponents);
     CourseReleaseAll(m_CourseMobils);
-    m_UnlistedMobils.Clear();
+    m_LeftOverNods.Clear();
 }
 
 // ---------------------------------------------------------------------------
@@ -442,6 +460,22 @@ u32 COrqRegatta::ArchiveChunk(CClassicArchive& ar, u32 chunkId)
     {
     case Chunk_SceneGame:
         return 0; // the scene is in the regatta's own chunk
+    case Chunk_OldTriggers:
+    case Chunk_Triggers:
+    {
+        // The old stage chunks store a scene: the regatta binds to it.
+        if (ar.IsWriting())
+            return CGameStage::ArchiveChunk(ar, chunkId);
+        const CMwNodRef<CScene3d> before(CGameStage::GetScene());
+        const u32 result = CGameStage::ArchiveChunk(ar, chunkId);
+        const CMwNodRef<CScene3d> read(CGameStage::GetScene());
+        if (read.Get() != before.Get())
+        {
+            StoreScene(before.Get());
+            SetScene(read.Get());
+        }
+        return result;
+    }
     case Chunk_Course:
         ArchiveCourse(ar);
         return 0;
@@ -526,9 +560,11 @@ void COrqRegatta::ArchiveCourse(CClassicArchive& ar)
     const u32 locationCount = static_cast<u32>(locations.size());
     std::vector<COrqCourseComponent*> components = ArchiveCourseArray(ar, m_CourseComponents);
     const u32 componentCount = static_cast<u32>(components.size());
-    CommitCourseArray(m_CourseMobils, std::move(mobils), mobilCount, "CourseMobils");
-    CommitCourseArray(m_CourseStartLocations, std::move(locations), locationCount, "CourseStartLocations");
-    CommitCourseArray(m_CourseComponents, std::move(components), componentCount, "CourseComponents");
+    CommitCourseArray(m_CourseMobils, std::move(mobils), mobilCount, "CourseMobils", m_LeftOverNods);
+    CommitCourseArray(m_CourseStartLocations, std::move(locations), locationCount, "CourseStartLocations",
+                      m_LeftOverNods);
+    CommitCourseArray(m_CourseComponents, std::move(components), componentCount, "CourseComponents",
+                      m_LeftOverNods);
 }
 
 void COrqRegatta::OnLoaded()
@@ -545,11 +581,7 @@ void COrqRegatta::OnLoaded()
         if (listed)
             continue;
         component->SetGameMobil(nullptr);
-        bool held = false;
-        for (const CMwNodRef<CGameMobil>& unlisted : m_UnlistedMobils)
-            held = held || unlisted.Get() == mobil;
-        if (!held)
-            m_UnlistedMobils.Add(CMwNodRef<CGameMobil>(mobil));
+        HoldOnce(m_LeftOverNods, mobil);
         LogLine.Clear();
         LogLine.AppendFormat("Regatta: course component %d has a mobil outside the course mobils\r\n",
                              GetComponentIndex(component));

@@ -20,7 +20,6 @@
 #include "foundation/nod/MwId.h"
 #include "foundation/nod/MwNod.h"
 #include "foundation/param/MwMemberInfo.h"
-#include "game/GameMobil.h"
 #include "game/GameStage.h"
 #include "geometry/GmIso4.h"
 #include "geometry/GmVec2.h"
@@ -288,7 +287,9 @@ private:
     CPlugSound* m_GunSound = nullptr;                     // counted
     MwId m_Id;                                            // unassigned
     CFastBuffer<u32> m_StartSlots;                        // fleet slots not drawn yet
-    // Mobils a file gave components without listing them among the course
-    // mobils: held (once each) until the regatta goes, as nothing else may.
-    CFastBuffer<CMwNodRef<CGameMobil>> m_UnlistedMobils;
+    // Nodes a file gave that the course no longer lists (entries a repeated
+    // course chunk replaced, mobils of components outside the course
+    // mobils): held once each until the regatta goes, since a file's nodes
+    // are freed only by their holders.
+    CMwNodRefList m_LeftOverNods;
 };

@@ -69,11 +69,11 @@ inline CSystemEngine* RegattaFileEngine()
 }
 
 // The node saved as an engine file in memory.
-inline std::vector<u8> SaveRegattaFile(CMwNod& nod, const char* seedName = nullptr)
+inline std::vector<u8> SaveRegattaFile(CMwNod& nod, const char* seedName = nullptr, bool text = false)
 {
     CClassicBufferMemory stream;
-    EXPECT_TRUE(CSystemNodArchive(RegattaFileEngine())
-                    .SaveToMemoryKeepFid(&stream, &nod, CSystemNodArchive::Option_RFlag));
+    const u32 options = CSystemNodArchive::Option_RFlag | (text ? CSystemNodArchive::Option_Text : 0u);
+    EXPECT_TRUE(CSystemNodArchive(RegattaFileEngine()).SaveToMemoryKeepFid(&stream, &nod, options));
     std::vector<u8> bytes(stream.GetData(), stream.GetData() + stream.GetSize());
     WriteRegattaSeed(seedName, bytes);
     return bytes;

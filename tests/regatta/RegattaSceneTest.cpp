@@ -303,3 +303,21 @@ TEST_F(RegattaSceneTest, LineQuadsNeedTwoStartEndsAndTheirMobils)
     EXPECT_EQ(LineQuads("Start")->GetVertices()[3].m_Position, (GmVec3{0.f, 0.f, 0.f}));
     m_Regatta->DestroyLineMobil();
 }
+
+// The bow-spray toys linked to a boat get the sea (once the toy's class is
+// part of the engine).
+#if __has_include("scene/boat/SceneToyStem.h")
+#include "scene/boat/SceneToyStem.h"
+
+TEST_F(RegattaSceneTest, BowSpraysLinkedToAMobilGetTheSea)
+{
+    CMwNodRef<CSceneToySea> sea = MakePlaneSea(0.f, 0.f);
+    CMwNodRef<CSceneToyBoat> boat(new CSceneToyBoat);
+    m_Sector->AddMobil(boat.Get(), GmIso4Identity);
+    CMwNodRef<CSceneToyStem> stem(new CSceneToyStem);
+    boat->AttachObject(stem.Get());
+    COrqRegatta::BindMobil(boat.Get(), sea.Get(), nullptr, nullptr);
+    EXPECT_EQ(stem->GetSea(), sea.Get());
+    EXPECT_EQ(boat->GetSea(), sea.Get());
+}
+#endif

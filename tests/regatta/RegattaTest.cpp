@@ -4,6 +4,7 @@
 #include "foundation/base/ClassicArchive.h"
 #include "foundation/base/ClassicBuffer.h"
 #include "foundation/param/MwMemberPath.h"
+#include "game/GameStageTriggers.h"
 #include "plug/shader/PlugShaderApply.h"
 #include "scene/Scene3d.h"
 #include "scene/SceneSector.h"
@@ -308,6 +309,16 @@ TEST_F(RegattaTest, RegattaFileRoundTripWritesOnlyItsChunks)
     EXPECT_NE(back->GetEndLineShader(), nullptr);
     EXPECT_NE(back->GetGunSound(), nullptr);
     EXPECT_EQ(back->GetCourseMobil(3)->GetSavedLocation().m_Trans.x, 30.f);
+
+    // The text form carries the same regatta.
+    CMwNodRef<CMwNod> fromText = LoadRegattaFile(SaveRegattaFile(*m_Regatta, "match_course_text", true));
+    ASSERT_TRUE(fromText);
+    auto* textBack = static_cast<COrqRegatta*>(fromText.Get());
+    EXPECT_EQ(textBack->GetNombredetours(), 4u);
+    EXPECT_EQ(textBack->GetRotationSpeed(), 0.25f);
+    ASSERT_EQ(textBack->GetCourseComponentCount(), 6u);
+    EXPECT_EQ(textBack->GetCourseComponent(5)->GetGameMobil(), textBack->GetCourseMobil(5));
+    EXPECT_EQ(textBack->GetCourseMobil(5)->GetSavedLocation().m_Trans.x, 50.f);
 }
 
 TEST_F(RegattaTest, FilesWithTheStageSceneChunkOrAStrayMobilLoadAsBuilt)
@@ -392,4 +403,102 @@ TEST_F(RegattaTest, PathIntoACourseMobilWithASceneMobilMemberIsRefused)
     EXPECT_EQ(m_Regatta->ParamSet(&path, model.Get()), MwParam_NotFound);
     EXPECT_EQ(entry->GetMobil(), before);
     EXPECT_EQ(model->GetRefCount(), 1u);
+}
+
+// Regatta files damaged or odd in the ways a file can be: those that cannot
+// be read fail whole; those that can race on as far as their course allows.
+TEST_F(RegattaTest, MalformedRegattaFilesFailCleanlyOrRaceOn)
+{
+    m_Regatta->SetScene(m_Scene.Get());
+    BuildCourse("SL SR I:R I:L EL ER", true);
+    const std::vector<u8> good = SaveRegattaFile(*m_Regatta, "bound_match");
+    const size_t course = FindWord(good, COrqRegatta::Chunk_Course);
+    const size_t laps = FindWord(good, COrqRegatta::Chunk_Laps);
+    ASSERT_NE(course, std::string::npos);
+    ASSERT_NE(laps, std::string::npos);
+    auto patched = [&](size_t at, u32 word)
+    {
+        std::vector<u8> bytes = good;
+        for (u32 i = 0; i < 4; ++i)
+            bytes[at + i] = static_cast<u8>(word >> (8 * i));
+        return bytes;
+    };
+    auto inserted = [&](std::initializer_list<u32> words)
+    {
+        std::vector<u8> bytes = good;
+        std::vector<u8> chunk;
+        for (u32 word : words)
+            for (u32 i = 0; i < 4; ++i)
+                chunk.push_back(static_cast<u8>(word >> (8 * i)));
+        bytes.insert(bytes.begin() + static_cast<std::ptrdiff_t>(laps), chunk.begin(), chunk.end());
+        return bytes;
+    };
+    struct SCase
+    {
+        const char* m_Name;
+        std::vector<u8> m_Bytes;
+        bool m_Loads;
+        u32 m_Components;
+    };
+    const SCase cases[] = {
+        {"cut_quarter", std::vector<u8>(good.begin(), good.begin() + good.size() / 4), false, 0},
+        {"cut_half", std::vector<u8>(good.begin(), good.begin() + good.size() / 2), false, 0},
+        {"cut_end", std::vector<u8>(good.begin(), good.end() - 5), false, 0},
+        {"count_beyond_bytes", patched(course + 8, 0x40000000), false, 0},
+        {"mobil_of_wrong_class", patched(course + 16, COrqCourseComponent::ClassId), false, 0},
+        {"course_again_kept", inserted({COrqRegatta::Chunk_Course, 10, 0, 10, 0, 10, 0}), true, 6},
+        {"course_again_emptied",
+         inserted({COrqRegatta::Chunk_Course, 10, 0, 10, 0, 10, 2, 0xFFFFFFFF, 0xFFFFFFFF}), true, 0},
+    };
+    for (const SCase& c : cases)
+    {
+        WriteRegattaSeed(c.m_Name, c.m_Bytes);
+        CMwNodRef<CMwNod> nod = LoadRegattaFile(c.m_Bytes);
+        ASSERT_EQ(static_cast<bool>(nod), c.m_Loads) << c.m_Name;
+        if (!nod)
+            continue;
+        auto* back = static_cast<COrqRegatta*>(nod.Get());
+        EXPECT_EQ(back->GetCourseComponentCount(), c.m_Components) << c.m_Name;
+        EXPECT_EQ(back->GetCourseMobilCount(), 6u) << c.m_Name;
+        back->BuildLineMobil(back->GetScene());
+        back->UpdateLineQuads();
+        back->SetScene(nullptr);
+    }
+
+    // A course whose components have no mobils, and one without ends or marks.
+    for (const char* text : {"SL SR I EL ER", "I I"})
+    {
+        m_Regatta = new COrqRegatta;
+        BuildCourse(text);
+        const std::vector<u8> bytes = SaveRegattaFile(*m_Regatta, text[0] == 'S' ? "no_mobils" : "no_ends");
+        CMwNodRef<CMwNod> nod = LoadRegattaFile(bytes);
+        ASSERT_TRUE(nod) << text;
+        auto* back = static_cast<COrqRegatta*>(nod.Get());
+        CLogCapture log;
+        back->BuildLineMobil(back->GetScene());
+        EXPECT_NE(back->GetLineMobil(), nullptr) << text;
+        EXPECT_EQ(back->GetFirstMark(), back->GetCourseComponent(text[0] == 'S' ? 2 : 0)) << text;
+    }
+}
+
+// The old stage chunks hold a scene: reading one binds the regatta to it.
+TEST_F(RegattaTest, OldTriggersChunkBindsTheRegattaToItsScene)
+{
+    m_Regatta->SetScene(m_Scene.Get());
+    BuildCourse("SL SR", true);
+    CMwNodRef<CScene3d> harbour(new CScene3d);
+    harbour->AddNewSector(0);
+    CMwNodRef<CGameStageTriggers> triggers(new CGameStageTriggers);
+    CScriptTestArchive out(true, false);
+    CMwNod* sceneNod = harbour.Get();
+    out.ArchiveNodRef(sceneNod);
+    triggers->ArchiveTriggerList(out, false);
+    ASSERT_TRUE(ReadChunk(*m_Regatta, CGameStage::Chunk_OldTriggers, out.Bytes()));
+    CScene3d* bound = m_Regatta->CGameStage::GetScene();
+    ASSERT_NE(bound, nullptr);
+    EXPECT_NE(bound, m_Scene.Get());
+    // Unbound from the scene it had: its course left that scene.
+    EXPECT_NE(m_Regatta->GetCourseMobil(0)->GetMobil()->GetScene(), m_Scene.Get());
+    EXPECT_FALSE(m_Scene->HasMobil(m_Regatta->GetCourseMobil(0)->GetMobil()));
+    EXPECT_EQ(m_Scene->GetRefCount(), 1u);
 }

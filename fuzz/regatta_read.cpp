@@ -61,8 +61,15 @@ void RaceOn(COrqRegatta& regatta, CMwCmdBufferCore& core, CPlatformClockManual& 
         regatta.GetCourseComponent(i)->GetPosition2D();
     regatta.IsMatchRace();
 
-    // The race start's placements (PlaceLines, InitStartSlots, one fleet and
-    // one match placement) join here with the race start's source.
+    regatta.PlaceLines(20.0f);
+    regatta.InitStartSlots(4);
+    GmIso4 location = GmIso4Identity;
+    regatta.PlaceFleetStart(location, regatta.PickStartSlot(), 4, 10.0f);
+    regatta.PlaceMatchStart(location, 1, 10.0f);
+    regatta.PlayGunSound();
+    regatta.SetStartLineDisplay(true, 1, nullptr);
+    regatta.SetMarkIndicator(regatta.GetFirstMark(), true, nullptr);
+    regatta.SetFinishIndicator(true, nullptr);
     regatta.BuildLineMobil(scene);
     regatta.BuildLineQuads();
     clock.StepMilliseconds(10);

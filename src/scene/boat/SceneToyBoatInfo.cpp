@@ -123,10 +123,10 @@ void CSceneToyBoatInfo::Build(CSceneToyBoat* boat, const char* name, CPlugBitmap
     const CMwNodRef<CPlugFont> font = LoadFont();
 
     // The name, moved by half its width.
-    CMwNodRef<CPlugTree> text(new CPlugTree);
+    CPlugTree* text = new CPlugTree; // both trees owned by the solid once added
     const f32 white[4] = {1.0f, 1.0f, 1.0f, 1.0f};
     if (font && name)
-        font->FillTextVisual(text.Get(), static_cast<u32>(std::strlen(name)), name, GmVec2(1.0f, 1.0f), white,
+        font->FillTextVisual(text, static_cast<u32>(std::strlen(name)), name, GmVec2(1.0f, 1.0f), white,
                              false);
     SetLabelShader(text->GetShader());
     text->UpdateBBox(true);
@@ -140,7 +140,8 @@ void CSceneToyBoatInfo::Build(CSceneToyBoat* boat, const char* name, CPlugBitmap
     quads->SetVertexCount(4);
     quads->SetQuadXY(0.0f, 0.0f, 0.0f, QuadWidth, QuadHeight, white, 0);
     quads->AddTexCoords(1.0f, 1.0f, 0.0f, 0.0f);
-    CMwNodRef<CPlugTree> quad(new CPlugTree);
+    quads->UpdateBBox();
+    CPlugTree* quad = new CPlugTree;
     quad->SetVisual(quads.Get(), nullptr, false);
     quad->SetUseLocation(true);
     location.SetTranslation(QuadOffsetPerHalfWidth * halfWidth, QuadHeight / 2.0f, 0.0f);
@@ -152,10 +153,10 @@ void CSceneToyBoatInfo::Build(CSceneToyBoat* boat, const char* name, CPlugBitmap
         static_cast<CPlugShaderMaterial*>(shader)->SetMapBitmap(CPlugShaderMaterial::Map_Diffuse, bitmap, 0,
                                                                 true);
 
-    AddTree(text.Get());
-    AddTree(quad.Get());
-    m_TextTree = text.Get();
-    m_QuadTree = quad.Get();
+    AddTree(text);
+    AddTree(quad);
+    m_TextTree = text;
+    m_QuadTree = quad;
 
     // Constant apparent size, and no light of its own.
     auto* record = new SHmsConstantScreenSize;

@@ -238,7 +238,7 @@ void CSceneToyStem::Start()
     if (!m_Mechs.IsActive())
         m_Mechs.InstallAll();
     m_LastEmissionTime = GameTimeNow();
-    m_IsActive = true;
+    m_IsActive = 1;
 }
 
 void CSceneToyStem::Stop()
@@ -248,7 +248,7 @@ void CSceneToyStem::Stop()
     SetTreeVisible(false);
     if (m_Mechs.IsActive())
         m_Mechs.UninstallAll();
-    m_IsActive = false;
+    m_IsActive = 0;
 }
 
 void CSceneToyStem::OnAddedToScene()
@@ -274,7 +274,7 @@ void CSceneToyStem::BuildGeometry(u32 pointCount, const GmVec3& gravity, u32 dur
     m_StemDuration = durationMs;
     UpdatePointInterval();
 
-    CMwNodRef<CPlugTree> tree(new CPlugTree);
+    CPlugTree* tree = new CPlugTree; // owned by the solid once set
     CMwNodRef<CPlugVisualGrid> grid(new CPlugVisualGrid);
     const u32 columns = m_UseWaveProjection ? 4 : 2;
     grid->Build(columns, pointCount + 1, GridRange, GridRange);
@@ -293,9 +293,9 @@ void CSceneToyStem::BuildGeometry(u32 pointCount, const GmVec3& gravity, u32 dur
         shader->SetBiasZ(RibbonBiasZ);
         shader->SetReceivers(false, false);
     }
-    SetTree(tree.Get());
+    SetTree(tree);
     GetItem()->SetCollisionGroup(0);
-    m_StemTree = tree.Get();
+    m_StemTree = tree;
     m_Grid = grid.Get();
 
     m_EmitCmd = m_Mechs.AddFastCall(this, &CSceneToyStem::Emit, EMwScheme_PreRender);
@@ -436,7 +436,7 @@ void CSceneToyStem::Emit()
             // 8. The new point, one place back in the ring.
             m_RingIndex = m_RingIndex == 0 ? n - 1 : m_RingIndex - 1;
             SPoint& point = m_Points[m_RingIndex];
-            point.m_Alive = m_IsActive;
+            point.m_Alive = m_IsActive != 0;
             point.m_LeftLanded = m_OutOfWater;
             point.m_RightLanded = m_OutOfWater;
             point.m_LeftOffset.Set(0, 0, 0);
@@ -575,9 +575,9 @@ u32 CSceneToyStem::VirtualSet(CMwMemberPath* path, const void* value)
         u32 flag = 0;
         if (!GxTakeValue(path, value, flag))
             return MwParam_NullOrRange;
-        if ((flag != 0) != m_UseWaveProjection)
+        if ((flag != 0) != (m_UseWaveProjection != 0))
         {
-            m_UseWaveProjection = flag != 0;
+            m_UseWaveProjection = flag != 0 ? 1 : 0;
             Rebuild();
         }
         return MwParam_Ok;
@@ -677,7 +677,7 @@ u32 CSceneToyStem::ArchiveChunk(CClassicArchive& ar, u32 chunkId)
         ar.ArchiveNat32(naturals, 2);
         if (ar.IsWriting())
             return 0;
-        m_OnlyUnderSea = onlyUnderSea != 0;
+        m_OnlyUnderSea = onlyUnderSea != 0 ? 1 : 0;
         m_InitialSpeedDir.Set(reals[0], reals[1], reals[2]);
         m_SpeedCoef = reals[3];
         m_VarCoef = reals[4];
@@ -703,7 +703,7 @@ u32 CSceneToyStem::ArchiveChunk(CClassicArchive& ar, u32 chunkId)
         ar.ArchiveReal(reals, 3);
         if (!ar.IsWriting())
         {
-            m_bUseRelativePos2 = use != 0;
+            m_bUseRelativePos2 = use != 0 ? 1 : 0;
             m_RelativePos2.Set(reals[0], reals[1], reals[2]);
             UpdateGap();
         }
@@ -722,7 +722,7 @@ u32 CSceneToyStem::ArchiveChunk(CClassicArchive& ar, u32 chunkId)
         u32 use = m_UseWaveProjection ? 1 : 0;
         ar.ArchiveBool(&use);
         if (!ar.IsWriting())
-            m_UseWaveProjection = use != 0;
+            m_UseWaveProjection = use != 0 ? 1 : 0;
         return 0;
     }
     default:

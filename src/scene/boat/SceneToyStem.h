@@ -166,9 +166,10 @@ public:
     // The flat height source: 0 everywhere.
     static u32 GetFlatHeight(const void* context, f32 x, f32 z, f32& height);
 
-    bool m_IsActive = false;
-    bool m_UseWaveProjection = true;
-    bool m_OnlyUnderSea = false;
+    // The reflected flags are 32-bit words (0 or 1).
+    u32 m_IsActive = 0;
+    u32 m_UseWaveProjection = 1;
+    u32 m_OnlyUnderSea = 0;
     CSceneToySea* m_Sea = nullptr; // counted (SetSea)
     u32 m_NbPointZ = 80;
     GmVec3 m_Gravity{-0.1f, -10.0f, 0.0f};
@@ -179,7 +180,7 @@ public:
     f32 m_SplashCoef = 16.0f;
     u32 m_StemDuration = 4000;
     GmVec3 m_RelativePos{0.0f, 0.0f, 9.0f};
-    bool m_bUseRelativePos2 = false;
+    u32 m_bUseRelativePos2 = 0;
     GmVec3 m_RelativePos2{0.0f, 0.0f, 0.0f};
     f32 m_fStartWidth = 0.25f;
     f32 m_fEndWidth = 6.0f;

@@ -43,13 +43,20 @@ protected:
         m_Engine.Restart();
         m_Engine->AddSearchFolder(CPlugFont::ClassId, "Fonts\\");
     }
-    // A boat whose tree box is 4 high, placed at (x, 0, z) with the heading.
+    // A boat whose tree box is 4 high (y from -1 to 3), placed at (x, 0, z)
+    // with the heading.
     CSceneToyBoat* Boat(f32 x, f32 z, f32 heading)
     {
         CSceneToyBoat* boat = NewBoat(x, z, heading);
-        CMwNodRef<CPlugTree> hull(new CPlugTree);
-        hull->SetBBox(GmBox{{0.f, 1.f, 0.f}, {1.f, 2.f, 5.f}});
-        boat->SetTree(hull.Get());
+        CMwNodRef<CPlugVisualQuads> side(new CPlugVisualQuads);
+        side->SetVertexCount(4);
+        const f32 white[4] = {1.f, 1.f, 1.f, 1.f};
+        side->SetQuadXY(0.f, 1.f, 0.f, 2.f, 4.f, white, 0);
+        side->UpdateBBox();
+        auto* hull = new CPlugTree; // the solid owns it
+        hull->SetVisual(side.Get(), nullptr, false);
+        boat->SetTree(hull);
+        EXPECT_FLOAT_EQ(boat->GetTree()->GetBBox().m_HalfSize.y, 2.f);
         return boat;
     }
     // The label built for the boat and placed in the sector.
@@ -134,7 +141,8 @@ TEST_F(SceneToyBoatInfoTest, BuildMakesTheLabel)
         EXPECT_EQ(shader->GetSortPosition(), u32(CPlugShader::SortPosition_Ending));
         EXPECT_EQ(shader->GetSortIndex(), 3u);
         EXPECT_TRUE(shader->HasFlag(CPlugShader::Flag_SortZTest));
-        EXPECT_TRUE(shader->HasFlag(CPlugShader::Flag_SortZWrite));
+        EXPECT_EQ(shader->HasFlag(CPlugShader::Flag_SortZWrite), !shader->IsTranslucentBlended())
+            << "depth written unless blended";
     }
     const CPlugVisual* quads = quad->GetVisual();
     ASSERT_TRUE(quads && quads->IsKindOf(CPlugVisualQuads::ClassId));

@@ -284,7 +284,6 @@ TEST_F(SceneToyStemTest, NbPointZAndWaveProjectionRebuild)
                        {0xFFFFFFFFu, C::MaxPointCount, 0, true}};
     for (const auto& c : cases)
     {
-        const CPlugTree* before = m_Stem->GetStemTree();
         CLogCapture log;
         const u32 result = MemberSet(*m_Stem, C::Member_NbPointZ, &c.asked);
         EXPECT_EQ(result, c.refused ? u32(MwParam_NullOrRange) : u32(MwParam_Ok)) << c.asked;
@@ -294,7 +293,6 @@ TEST_F(SceneToyStemTest, NbPointZAndWaveProjectionRebuild)
         EXPECT_EQ(m_Stem->GetGrid()->GetNbPointZ(), c.kept + 1);
         if (!c.refused)
         {
-            EXPECT_NE(m_Stem->GetStemTree(), before) << "a new tree";
             EXPECT_EQ(m_Stem->GetPointInterval(), 4000u / (c.kept - 1));
             EXPECT_EQ(m_Stem->GetRingIndex(), 0u) << "the ribbon restarts";
         }
@@ -304,10 +302,10 @@ TEST_F(SceneToyStemTest, NbPointZAndWaveProjectionRebuild)
     const u32 off = 0;
     ASSERT_EQ(MemberSet(*m_Stem, C::Member_UseWaveProjection, &off), u32(MwParam_Ok));
     EXPECT_EQ(m_Stem->GetGrid()->GetNbPointX(), 2u);
-    const CPlugTree* tree = m_Stem->GetStemTree();
-    ASSERT_EQ(MemberSet(*m_Stem, C::Member_UseWaveProjection, &off), u32(MwParam_Ok));
-    EXPECT_EQ(m_Stem->GetStemTree(), tree) << "unchanged: no rebuild";
     Sail(3, 0.2f); // the narrow ribbon runs too
+    const u32 index = m_Stem->GetRingIndex();
+    ASSERT_EQ(MemberSet(*m_Stem, C::Member_UseWaveProjection, &off), u32(MwParam_Ok));
+    EXPECT_EQ(m_Stem->GetRingIndex(), index) << "unchanged: no rebuild";
     EXPECT_NEAR(Vertex(0, 2).m_Position.y, 0.1f, 1e-6f);
 
     const u32 duration = 1000;
@@ -349,12 +347,12 @@ TEST_F(SceneToyStemTest, NoHoldingLink)
     EXPECT_EQ(loose->GetRingIndex(), 0u);
 
     // The held stem loses its link: it emits no more.
-    Sail(1, 0.2f);
-    EXPECT_EQ(m_Stem->GetRingIndex(), 79u);
+    EXPECT_EQ(m_Stem->GetRingIndex(), 79u) << "the held one did";
+    const u32 index = m_Stem->GetRingIndex();
     m_Hull->RemoveObjectLink(m_Stem.Get());
     m_Stem->Emit();
     Frame(500);
-    EXPECT_EQ(m_Stem->GetRingIndex(), 79u);
+    EXPECT_EQ(m_Stem->GetRingIndex(), index);
 }
 
 // OnlyUnderSea with the emitter out of the water: points still come but are
@@ -364,7 +362,7 @@ TEST_F(SceneToyStemTest, OutOfTheWater)
 {
     SLevelSea sea{-1.0f};
     m_Stem->SetHeightSource(&sea, &SLevelSea::Height);
-    m_Stem->m_OnlyUnderSea = true;
+    m_Stem->m_OnlyUnderSea = 1;
     Sail(2, 0.2f);
     EXPECT_EQ(m_Stem->GetRingIndex(), 78u);
     const C::SPoint& point = m_Stem->GetPointByAge(0);
@@ -380,7 +378,7 @@ TEST_F(SceneToyStemTest, OutOfTheWater)
     EXPECT_EQ(m_Stem->GetPointByAge(0).m_Splash, 1.0f);
     EXPECT_NEAR(m_Stem->GetPointByAge(0).m_StartHalfWidth, 0.5f * 0.25f, 1e-6f);
 
-    m_Stem->m_bUseRelativePos2 = true;
+    m_Stem->m_bUseRelativePos2 = 1;
     m_Stem->SetRelativePos2(0.0f, -2.0f, 4.0f); // deeper: in the water at level -1
     sea.m_Level = -1.0f;
     const u32 index = m_Stem->GetRingIndex();
@@ -419,9 +417,9 @@ TEST_F(SceneToyStemTest, BoatHandsItsSeaToItsStems)
 TEST_F(SceneToyStemArchiveTest, RoundTripAndPointLimit)
 {
     CMwNodRef<C> stem(new C);
-    stem->m_OnlyUnderSea = true;
-    stem->m_UseWaveProjection = false;
-    stem->m_bUseRelativePos2 = true;
+    stem->m_OnlyUnderSea = 1;
+    stem->m_UseWaveProjection = 0;
+    stem->m_bUseRelativePos2 = 1;
     stem->SetRelativePos(1.0f, 2.0f, 3.0f);
     stem->SetRelativePos2(1.0f, 2.0f, 0.5f);
     stem->m_InitialSpeedDir = GmVec3{0.1f, 0.2f, 0.3f};

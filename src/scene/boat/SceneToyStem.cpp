@@ -497,7 +497,7 @@ void CSceneToyStem::UpdateRibbon(f32 dt)
 
     // 2. Gravity in the boat's axes.
     GmVec3 g;
-    g.SetInverseRotated(m_Gravity, *held);
+    g.SetRotated(m_Gravity, *held); // the transpose of the rotation
 
     // 3. One row a point, newest first.
     const f32 count = static_cast<f32>(n);

@@ -265,6 +265,25 @@ TEST_F(SceneToyStemTest, LandedSheetFollowsTheWaves)
     EXPECT_FLOAT_EQ(Vertex(3, row()).m_Position.x, Vertex(2, row()).m_Position.x + point.m_RightOffset.x);
 }
 
+// The side sheets fall along Gravity given in world axes, turned into the
+// boat's: g = transpose(rotation) x Gravity.
+TEST_F(SceneToyStemTest, GravityTurnsIntoTheBoatsAxes)
+{
+    m_Stem->m_Gravity = GmVec3{1.0f, 0.0f, 0.0f};
+    GmIso4 turned = SceneAt(0, 0, 0);
+    turned.m_Rot.RotateY(1.2f);
+    m_Hull->SetLocation(turned, nullptr);
+    Frame(51); // a point at rest (no speed, no size), then one step of 51 ms
+    const C::SPoint& point = m_Stem->GetPointByAge(0);
+    ASSERT_FALSE(point.m_LeftLanded);
+    const GmMat3& r = turned.m_Rot;
+    const GmVec3 g{r.GetColumn(0).x, r.GetColumn(1).x, r.GetColumn(2).x};
+    EXPECT_NEAR(point.m_LeftVelocity.x, 0.051f * g.x, 1e-6f);
+    EXPECT_NEAR(point.m_LeftVelocity.z, 0.051f * g.z, 1e-6f);
+    EXPECT_NEAR(point.m_RightVelocity.z, 0.051f * g.z, 1e-6f);
+    EXPECT_NE(g.z, 0.0f);
+}
+
 // NbPointZ rebuilds with the new count (held at 2 at least, refused above
 // the limit with a log line); UseWaveProjection rebuilds with 2 or 4 columns.
 TEST_F(SceneToyStemTest, NbPointZAndWaveProjectionRebuild)

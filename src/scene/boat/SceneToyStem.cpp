@@ -294,10 +294,14 @@ void CSceneToyStem::BuildGeometry(u32 pointCount, const GmVec3& gravity, u32 dur
         shader->SetReceivers(false, false);
     }
     SetTree(tree);
+    SetTreeVisible(m_IsActive != 0); // a stopped spray stays hidden
     GetItem()->SetCollisionGroup(0);
     m_StemTree = tree;
     m_Grid = grid.Get();
 
+    // One emission command, however often the geometry is built.
+    if (m_EmitCmd)
+        m_Mechs.RemoveCmd(m_EmitCmd);
     m_EmitCmd = m_Mechs.AddFastCall(this, &CSceneToyStem::Emit, EMwScheme_PreRender);
     m_Points.SetCount(pointCount);
     ResetRing();

@@ -316,7 +316,13 @@ TEST_F(SceneToyStemTest, NbPointZAndWaveProjectionRebuild)
             EXPECT_EQ(m_Stem->GetRingIndex(), 0u) << "the ribbon restarts";
         }
     }
+    m_Stem->BuildGeometry(12, m_Stem->m_Gravity, 1100); // built again without being destroyed
     EXPECT_EQ(m_Stem->m_Mechs.GetCmdCount(), 1u) << "one emission command, whatever the rebuilds";
+    EXPECT_EQ(m_Stem->GetPointCount(), 12u);
+    m_Stem->Stop();
+    m_Stem->BuildGeometry(C::MaxPointCount, m_Stem->m_Gravity, 4000);
+    EXPECT_FALSE(m_Stem->IsVisible()) << "a stopped spray stays hidden";
+    m_Stem->Start();
 
     const u32 off = 0;
     ASSERT_EQ(MemberSet(*m_Stem, C::Member_UseWaveProjection, &off), u32(MwParam_Ok));

@@ -6,14 +6,17 @@
 // sea. Each boat has a polar table, the built-in heel curve, a mainsail tree
 // for its shadow and hull points under "Assiette"; the "sails" variant also
 // gives every boat a mainsail and a genoa of about 500 vertices in its sail
-// table, to show what the sail shapes cost.
+// table, to show what the sail shapes cost; the "spray" variant gives each
+// boat of the 16-boat fleet a bow spray (its per-frame emission and ribbon
+// of 80 points on the sea).
 //
 // Baselines measured first in the same run: the same scheduler loop over the
 // same scene without boats (the frame's fixed cost) and the 1-boat fleet.
 // Reported: boat_steps_per_s, real_time_multiple (simulated seconds per
 // wall second), per_boat_vs_1_boat (the boat's share of a frame at this
-// fleet size over the same at 1 boat: what shadows add) and the frame time
-// over the empty scene's.
+// fleet size over the same at 1 boat: what shadows add), the frame time
+// over the empty scene's and, for the spray, spray_vs_no_spray (the frame
+// with the sprays over the same fleet's without them).
 #include "../tests/scene/boat/BoatSailTestUtil.h"
 #include "BenchSchedulerClock.h"
 #include "SameRunRatio.h"
@@ -27,6 +30,7 @@
 #include "scene/boat/SceneToyMeteo.h"
 #include "scene/boat/SceneToyMeteoElements.h"
 #include "scene/boat/SceneToySea.h"
+#include "scene/boat/SceneToyStem.h"
 #include "scene/boat/Voile.h"
 
 #include <benchmark/benchmark.h>
@@ -49,6 +53,8 @@ const char* const Polar = "VPP_FILE 2 "
 
 double s_EmptyFrameSeconds = 0.0;
 double s_OneBoatSecondsPerBoat[2] = {0.0, 0.0}; // without, with sail meshes
+double s_SprayFleetBaselineSeconds = 0.0;       // the same fleet's frame without sprays
+constexpr u32 SprayFleetSize = 16;
 
 GmIso4 At(f32 x, f32 z, f32 heading)
 {
@@ -126,7 +132,7 @@ public:
     CBenchWorld& operator=(const CBenchWorld&) = delete;
 
     // Boats on a grid 60 apart on headings round the compass.
-    void AddBoats(u32 count, bool sailMeshes)
+    void AddBoats(u32 count, bool sailMeshes, bool spray = false)
     {
         m_PolarText->SetText(Polar);
         for (u32 i = 0; i < count; ++i)
@@ -155,6 +161,12 @@ public:
                 }
                 CVoile* table[2] = {sails[0].Get(), sails[1].Get()};
                 boat->SetSails(table, 2);
+            }
+            if (spray)
+            {
+                CMwNodRef<CSceneToyStem> stem(new CSceneToyStem);
+                stem->BuildGeometry(stem->m_NbPointZ, stem->m_Gravity, stem->m_StemDuration);
+                boat->AttachObject(stem.Get()); // it enters the scene with the boat
             }
             boat->SetDeventToy(CMwNodRef<CSceneToyDeventIndicator>(new CSceneToyDeventIndicator).Get());
             boat->SetVent(m_Wind.Get());
@@ -220,6 +232,8 @@ void BM_Fleet(benchmark::State& state)
     const double perBoat = (perFrame - s_EmptyFrameSeconds) / count;
     if (count == 1)
         s_OneBoatSecondsPerBoat[meshes ? 1 : 0] = perBoat;
+    if (count == SprayFleetSize && !meshes)
+        s_SprayFleetBaselineSeconds = perFrame;
     state.counters["per_boat_vs_1_boat"] = RatioCounter(perBoat, s_OneBoatSecondsPerBoat[meshes ? 1 : 0]);
 }
 // Without sail meshes, then with them; the 1-boat fleet of each first.
@@ -232,4 +246,15 @@ BENCHMARK(BM_Fleet)
     ->Args({16, 1})
     ->Args({64, 1})
     ->Unit(benchmark::kMicrosecond);
+
+// The 16-boat fleet with a bow spray on every boat, over the same fleet
+// without (measured above in the same run).
+void BM_FleetWithSpray(benchmark::State& state)
+{
+    CBenchWorld world;
+    world.AddBoats(SprayFleetSize, false, true);
+    const double perFrame = world.Run(state);
+    state.counters["spray_vs_no_spray"] = RatioCounter(perFrame, s_SprayFleetBaselineSeconds);
+}
+BENCHMARK(BM_FleetWithSpray)->Unit(benchmark::kMicrosecond);
 } // namespace

@@ -175,6 +175,8 @@ const SExpectedClass s_OtherClasses[] = {
     {0x0A105000, "CSceneToyMeteo", 0x0A012000},
     {0x0A106000, "CSceneToyMeteoElements", 0x0A012000},
     {0x0A107000, "CSceneToyDeventIndicator", 0x0A012000},
+    {0x0A104000, "CSceneToyStem", 0x0A012000},
+    {0x0A075000, "CSceneToyBoatInfo", 0x0A012000},
     {0x07001000, "CControl", 0x0A012000},
     {0x07002000, "CControlContainer", 0x07001000},
     {0x07006000, "CControlLabel", 0x07001000},

@@ -5,7 +5,10 @@
 #include "foundation/base/MwRandom.h"
 #include "foundation/cmd/MwCmdBufferCore.h"
 #include "plug/tree/PlugTree.h"
+#include "scene/SceneObjectLink.h"
 #include "scene/boat/SceneToyMeteo.h"
+#include "scene/boat/SceneToySea.h"
+#include "scene/boat/SceneToyStem.h"
 
 #include <utility>
 
@@ -122,9 +125,20 @@ CSceneToyBoat::~CSceneToyBoat()
     DestroyWindIndicator();
 }
 
+// The bow sprays carried by the boat's links take the same sea (none when
+// the node is not a sea).
 void CSceneToyBoat::SetSea(CMwNod* sea)
 {
     m_Sea = sea;
+    CSceneToySea* water =
+        sea && sea->IsKindOf(CSceneToySea::ClassId) ? static_cast<CSceneToySea*>(sea) : nullptr;
+    for (u32 i = 0; i < GetObjectLinkCount(); ++i)
+    {
+        CSceneObjectLink* link = GetObjectLink(i);
+        CSceneObject* object = link ? link->GetObject() : nullptr;
+        if (object && object->IsKindOf(CSceneToyStem::ClassId))
+            static_cast<CSceneToyStem*>(object)->SetSea(water);
+    }
 }
 
 namespace

@@ -31,6 +31,7 @@
 #include "scene/boat/SceneToyBoat.h"
 #include "scene/boat/SceneToyMeteo.h"
 #include "scene/boat/SceneToySea.h"
+#include "scene/boat/SceneToyStem.h"
 
 #include <algorithm>
 #include <utility>
@@ -46,11 +47,6 @@ constexpr u32 Read = MwAccess_Read;
 constexpr u32 ReadWrite = MwAccess_Read | MwAccess_Write;
 constexpr u32 ReadSetByNod = MwAccess_Read | MwAccess_Write | MwAccess_VirtualSet;
 constexpr u32 ReadRemovable = MwAccess_Read | MwAccess_Sub | MwAccess_VirtualSub;
-
-// The bow-spray toy and its Sea member: its sea is given through the
-// member until the toy's class is linked here (then CSceneToyStem::SetSea).
-constexpr u32 StemClassId = 0x0A104000;
-constexpr u32 StemSeaMemberId = StemClassId + 3;
 
 constexpr f32 LineHalfWidth = 1.f;
 constexpr f32 NormalEpsilon = 1e-10f;
@@ -211,14 +207,6 @@ void BindPitchingTracks(CMotionPlayer* player, CSceneToySea* sea)
         if (!pitchin->GetSea())
             pitchin->SetSea(sea);
     }
-}
-
-void SetStemSea(CSceneObject* stem, CSceneToySea* sea)
-{
-    CMwMemberPath path(1);
-    path.SetFromMemberIds({StemSeaMemberId});
-    path.ResetCursor();
-    stem->ParamSet(&path, sea);
 }
 
 // The visual of the named tree of the mobil's solid, when it is a quad
@@ -868,8 +856,8 @@ void COrqRegatta::BindMobil(CSceneMobil* mobil, CSceneToySea* sea, CSceneToyMete
     {
         CSceneObjectLink* link = mobil->GetObjectLink(i);
         CSceneObject* object = link ? link->GetObject() : nullptr;
-        if (object && object->IsKindOf(StemClassId))
-            SetStemSea(object, sea);
+        if (object && object->IsKindOf(CSceneToyStem::ClassId))
+            static_cast<CSceneToyStem*>(object)->SetSea(sea);
     }
 }
 

@@ -326,6 +326,8 @@ const SExpectedClass s_OtherClasses[] = {
     {0x0904D000, "CPlugFont", 0x0902B000},
     {0x0904E000, "CPlugFontBitmap", 0x0904D000},
     {0x03009000, "CGameMenu", 0x01001000},
+    {0x0300A000, "CGameMenuLayer", 0x07004000},
+    {0x0300B000, "CGameMenuFrame", 0x07002000},
 };
 } // namespace
 

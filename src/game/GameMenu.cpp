@@ -123,13 +123,16 @@ void CGameMenu::RemoveFrameAt(u32 index)
 {
     if (index >= m_Frames.GetCount())
         return;
-    CGameMenuFrame* frame = m_Frames[index];
-    if (frame == m_MainFrame)
+    CMwNodRef<CGameMenuFrame> frame = m_Frames[index];
+    if (frame.Get() == m_MainFrame)
         m_MainFrame = nullptr;
-    ForgetFrame(frame);
+    HideFrameVisual(frame.Get());
+    ForgetFrame(frame.Get());
     if (frame->GetMenu() == this)
         frame->ForgetMenu();
-    SceneListTake(m_Frames, index);
+    const s32 at = GetFrameIndex(frame.Get());
+    if (at >= 0)
+        SceneListTake(m_Frames, static_cast<u32>(at));
 }
 
 u32 CGameMenu::SetMainFrame(CGameMenuFrame* frame)

@@ -109,8 +109,8 @@ public:
     // ---- Frames ----
     // Counted, given this menu; the main frame when it is the first.
     void AddFrame(CGameMenuFrame* frame);
-    // Released and removed (off the stack too); the main frame cleared when
-    // it is that frame.
+    // Taken off screen and off the stack, released and removed; the main
+    // frame cleared when it is that frame.
     void RemoveFrameAt(u32 index);
     // A frame of Frames becomes the main frame; answers its index (the frame
     // count when it is not there).

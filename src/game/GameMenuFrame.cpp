@@ -234,6 +234,11 @@ void CGameMenuFrame::NavigateKeys()
 
 void CGameMenuFrame::BuildVisual()
 {
+    // Without a solid of its own every tree of the page is one built here:
+    // built again, not added to.
+    if (!HasFlag(Flag_HasSolid))
+        if (CPlugTree* tree = GetTree())
+            tree->DeleteAllChilds();
     CControlContainer::BuildVisual();
     if (HasFlag(Flag_HasSolid))
         return;

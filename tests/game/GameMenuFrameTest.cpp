@@ -38,7 +38,7 @@ TEST_F(GameMenuFrameTest, DefaultsMembersAndChunks)
     EXPECT_EQ(frame->GetSize().x, 2.f);
     EXPECT_EQ(frame->GetSize().y, 2.f);
     EXPECT_EQ(frame->GetMemberCount(), 57u);
-    EXPECT_EQ(frame->GetChunkCount(), CControlContainer().GetChunkCount() + 5);
+    EXPECT_EQ(frame->GetChunkCount(), 26u + 5u) << "the container's 26, then five";
     EXPECT_EQ(frame->GetChunkFlags(CGameMenuFrame::ClassId + 3), static_cast<u32>(MwChunk_Read));
     EXPECT_EQ(frame->GetChunkFlags(CGameMenuFrame::ClassId + 4), static_cast<u32>(MwChunk_ReadWrite));
     CMwNodRef<CGameMenuLayer> layer = new CGameMenuLayer;
@@ -47,7 +47,9 @@ TEST_F(GameMenuFrameTest, DefaultsMembersAndChunks)
     EXPECT_EQ(layer->m_Factor, 1.f);
     EXPECT_EQ(layer->m_EffectType, 0u);
     EXPECT_EQ(layer->m_DeltaChild, 1.f);
-    EXPECT_EQ(layer->GetChunkCount(), CControlLayerCommon().GetChunkCount()) << "no chunk of its own";
+    EXPECT_EQ(layer->GetChunkCount(),
+              CMwNodRef<CControlLayerCommon>(new CControlLayerCommon)->GetChunkCount())
+        << "no chunk of its own";
 }
 
 // The grey page quad, after the container's white one, at Center of Size;
@@ -175,16 +177,25 @@ TEST_F(GameMenuFrameTest, LayerPlanesFollowTheChildren)
     layer->GetBox(box);
     EXPECT_EQ(box.m_Center.x, 0.f);
     EXPECT_EQ(box.m_HalfSize.x, 0.f);
-    // A child with a tree: its box placed by its placement; a plane-1 child
-    // with a tree is left out.
+    // Children with a tree, on a page whose layer placed them: each box
+    // placed by its placement; a plane-1 child is left out, and so is one
+    // without a placement (the three above came before this layer).
     CMwNodRef<CGameMenuFrame> inner = new CGameMenuFrame;
     inner->BuildVisual();
-    ASSERT_TRUE(frame->AddChild(inner.Get(), GmVec3{1.f, 0.f, 0.f}));
+    ASSERT_TRUE(frame->AddChild(inner.Get(), GmVec3{5.f, 0.f, 0.f}));
+    layer->GetBox(box);
+    EXPECT_EQ(box.m_HalfSize.x, 0.f) << "no placement for the third child";
+    CMwNodRef<CGameMenuFrame> boxed = new CGameMenuFrame;
+    boxed->SetMenuLayer();
+    auto* boxedLayer = static_cast<CGameMenuLayer*>(boxed->GetLayer());
+    CMwNodRef<CGameMenuFrame> near = new CGameMenuFrame;
+    near->BuildVisual();
+    ASSERT_TRUE(boxed->AddChild(near.Get(), GmVec3{1.f, 0.f, 0.f}));
     CMwNodRef<CGameMenuFrame> far = new CGameMenuFrame;
     far->BuildVisual();
     far->SetFlag(CControl::Flag_MenuPlane, false);
-    ASSERT_TRUE(frame->AddChild(far.Get(), GmVec3{-5.f, 0.f, 0.f}));
-    layer->GetBox(box);
+    ASSERT_TRUE(boxed->AddChild(far.Get(), GmVec3{-5.f, 0.f, 0.f}));
+    boxedLayer->GetBox(box);
     EXPECT_FLOAT_EQ(box.m_Center.x, 1.f);
     EXPECT_FLOAT_EQ(box.m_HalfSize.x, 1.f);
 }

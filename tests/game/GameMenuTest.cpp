@@ -265,6 +265,8 @@ TEST_F(GameMenuTest, FramesMainFrameAndReflection)
         made->Show();
         ASSERT_EQ(m_Menu->GetStack().size(), 2u);
         m_Menu->RemoveFrameAt(m_Menu->GetFrameIndex(made.Get()));
+        EXPECT_EQ(made->GetSector(), nullptr) << "taken off screen";
+        EXPECT_FALSE(made->IsShown());
     }
     EXPECT_EQ(StackNames(*m_Menu), (Strings{"second"}));
 }
@@ -333,13 +335,13 @@ TEST_F(GameMenuTest, MenuArchivesOfEveryChunkForm)
     plainPage->SetCenter(GmVec2{0.5f, 0.f});
     const std::string none = "4294967295\r\n";
     const std::string file = Save(*plain);
-    ASSERT_NE(file.find("300B004\r\n" + Repeat(none, 6)), std::string::npos) << file;
+    ASSERT_NE(file.find("300b004\r\n" + Repeat(none, 6)), std::string::npos) << file;
     for (u32 version = 0; version < 4; ++version)
     {
         std::string older = file;
         const u32 refs[] = {2, 3, 4, 5};
-        ASSERT_TRUE(ReplaceOnce(older, "300B004\r\n" + Repeat(none, 6),
-                                "300B00" + std::to_string(version) + "\r\n" + Repeat(none, refs[version])));
+        ASSERT_TRUE(ReplaceOnce(older, "300b004\r\n" + Repeat(none, 6),
+                                "300b00" + std::to_string(version) + "\r\n" + Repeat(none, refs[version])));
         CMwNodRef<CMwNod> back = Load(older);
         ASSERT_NE(back.Get(), nullptr) << version;
         auto* backMenu = static_cast<CGameMenu*>(back.Get());
@@ -347,12 +349,25 @@ TEST_F(GameMenuTest, MenuArchivesOfEveryChunkForm)
         EXPECT_EQ(backMenu->GetFrame(0)->GetCenter().x, 0.5f) << version;
         WriteKnvReadSeedBytes(("game_menu_frame_v" + std::to_string(version)).c_str(), older);
     }
-    // The first menu chunk has the second's content.
+    // Written with the letter 'E', the second menu chunk ends with an ignored
+    // word; the first chunk, and the second in an 'R' file, have none.
+    ASSERT_EQ(file[8], 'E');
+    const std::string tail = "True\r\n4294967295\r\n0\r\nfacade01";
+    const size_t tailAt = file.rfind(tail);
+    ASSERT_NE(tailAt, std::string::npos);
     std::string first = file;
+    first.replace(tailAt, tail.size(), "True\r\n4294967295\r\nfacade01");
+    std::string lettered = first;
+    lettered[8] = 'R';
     ASSERT_TRUE(ReplaceOnce(first, "\r\n3009001\r\n", "\r\n3009000\r\n"));
-    CMwNodRef<CMwNod> firstBack = Load(first);
-    ASSERT_NE(firstBack.Get(), nullptr);
-    EXPECT_EQ(static_cast<CGameMenu*>(firstBack.Get())->GetFrameCount(), 1u);
+    for (const std::string* form : {&first, &lettered})
+    {
+        CMwNodRef<CMwNod> back = Load(*form);
+        ASSERT_NE(back.Get(), nullptr);
+        EXPECT_EQ(static_cast<CGameMenu*>(back.Get())->GetFrameCount(), 1u);
+    }
+    EXPECT_EQ(Load(lettered.substr(0, 8) + "E" + lettered.substr(9)).Get(), nullptr) << "the word missing";
+    WriteKnvReadSeedBytes("game_menu_r_letter", lettered);
     WriteKnvReadSeedBytes("game_menu_first_chunk", first);
 }
 

@@ -187,6 +187,8 @@ const SExpectedClass s_OtherClasses[] = {
     {0x07003000, "CControlLayer", 0x01001000},
     {0x07004000, "CControlLayerCommon", 0x07003000},
     {0x07014000, "CControlLayoutFormat", 0x01001000},
+    {0x0300F000, "CGameMenuLabel", 0x07006000},
+    {0x0300E000, "CGameMenuLabelized", 0x07002000},
     {0x10001000, "CAudioPort", 0x01001000},
     {0x03008000, "CGameNod", 0x01001000},
     {0x03004000, "CGameProcess", 0x01093000},

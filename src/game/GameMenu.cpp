@@ -5,6 +5,7 @@
 #include "audio/PlugMusic.h"
 #include "control/ControlArchive.h"
 #include "foundation/base/ClassicArchive.h"
+#include "foundation/base/FastString.h"
 #include "game/GameApp.h"
 #include "game/GameMenuFrame.h"
 #include "geometry/GmIso4.h"
@@ -156,8 +157,10 @@ CGameMenuFrame* CGameMenu::FindFrame(const char* name) const
     for (CGameMenuFrame* frame : m_Frames)
     {
         const MwId* id = frame->GetMwIdPtr();
-        const char* text = id ? id->GetName().GetText() : nullptr;
-        if (text && std::strcmp(text, name) == 0)
+        if (!id)
+            continue;
+        const CFastString text = id->GetName();
+        if (text.GetText() && std::strcmp(text.GetText(), name) == 0)
             return frame;
     }
     return nullptr;

@@ -3,6 +3,7 @@
 // on the manual clock and its mends.
 #include "game/GameMenuTestUtil.h"
 
+#include "control/GameMenuLabelized.h"
 #include "geometry/GmBox.h"
 #include "plug/tree/PlugTree.h"
 #include "plug/visual/PlugVisualQuads2D.h"
@@ -16,6 +17,18 @@
 
 namespace
 {
+// A labelled line that counts its top-level layouts.
+class CCountingLine : public CGameMenuLabelized
+{
+public:
+    void OnLayoutDone() override
+    {
+        ++m_Layouts;
+        CGameMenuLabelized::OnLayoutDone();
+    }
+    u32 m_Layouts = 0;
+};
+
 f32 LocationX(CControl& control)
 {
     const GmIso4* location = control.GetLocation(nullptr);
@@ -365,4 +378,25 @@ TEST_F(GameMenuFrameTest, ShowEffectMends)
     Frame(0);
     EXPECT_FALSE(namedLayer->IsEffectRunning());
     m_App->HideMenu();
+}
+
+// A labelled line lays its own layer out (top-level) after each move of the
+// effect; other children are only moved.
+TEST_F(GameMenuFrameTest, ShowEffectLaysOutLabelledLines)
+{
+    CMwNodRef<CCountingFrame> page = NewPage("page", 1);
+    CMwNodRef<CCountingLine> line = new CCountingLine;
+    ASSERT_TRUE(line->AddChild(CMwNodRef<CControl>(new CTestControl).Get(), GmVec3{0.1f, 0.f, 0.f}));
+    ASSERT_TRUE(page->AddChild(line.Get(), GmVec3{0.f, -0.5f, 0.f}));
+    m_Menu->AddFrame(page.Get());
+    m_App->ShowMenu(m_Menu.Get(), false);
+    auto* layer = static_cast<CGameMenuLayer*>(page->GetLayer());
+    const u32 before = line->m_Layouts;
+    layer->StartShowEffect();
+    Frame(0);
+    EXPECT_EQ(line->m_Layouts, before + 1);
+    EXPECT_NEAR(LocationX(*line), -1.f, 1e-5) << "the last child";
+    EXPECT_NEAR(LocationX(*line->GetChild(0)), -0.9f, 1e-5) << "its own child follows";
+    Frame(16);
+    EXPECT_EQ(line->m_Layouts, before + 2);
 }

@@ -371,6 +371,31 @@ TEST_F(GameMenuTest, MenuArchivesOfEveryChunkForm)
     WriteKnvReadSeedBytes("game_menu_first_chunk", first);
 }
 
+// A page's menu layer is stored as the common layer's chunks; the planes
+// come back from the children's flags.
+TEST_F(GameMenuTest, MenuLayerPlanesComeBackFromTheFlags)
+{
+    CMwNodRef<CGameMenu> menu = new CGameMenu;
+    CGameMenuFrame* page = menu->NewFrame();
+    page->SetMenuLayer();
+    CMwNodRef<CControl> flat = new CControlContainer;
+    CMwNodRef<CControl> deep = new CControlContainer;
+    deep->SetFlag(CControl::Flag_MenuPlane, false);
+    ASSERT_TRUE(page->AddChild(flat.Get(), GmVec3{0.f, 0.5f, 0.f}));
+    ASSERT_TRUE(page->AddChild(deep.Get(), GmVec3{0.f, 0.f, 2.f}));
+
+    CMwNodRef<CMwNod> loaded = SaveAndLoadWithSeed(*menu, "game_menu_layered");
+    ASSERT_NE(loaded.Get(), nullptr);
+    CGameMenuFrame* read = static_cast<CGameMenu*>(loaded.Get())->GetFrame(0);
+    ASSERT_EQ(read->GetChildCount(), 2u);
+    ASSERT_TRUE(read->GetLayer()->IsKindOf(CGameMenuLayer::ClassId));
+    auto* layer = static_cast<CGameMenuLayer*>(read->GetLayer());
+    EXPECT_EQ(layer->GetPlane(read->GetChild(0)), 0);
+    EXPECT_EQ(layer->GetPlane(read->GetChild(1)), 1);
+    ASSERT_EQ(layer->GetPlacements().size(), 2u);
+    EXPECT_EQ(layer->GetPlacements()[1].m_Trans.z, 2.f);
+}
+
 // Counts read from a menu chunk are checked against the bytes that remain.
 TEST_F(GameMenuTest, MenuChunkCountsAreCheckedBeforeAllocating)
 {

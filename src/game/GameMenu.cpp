@@ -226,9 +226,10 @@ void CGameMenu::Hide()
 void CGameMenu::LeaveTopPage()
 {
     CMwNodRef<CGameMenuFrame> top = m_Stack.back();
+    const size_t depth = m_Stack.size();
     top->Hide();
     // A page that did not take itself off (it was not shown) goes all the same.
-    if (!m_Stack.empty() && m_Stack.back() == top.Get())
+    if (m_Stack.size() == depth && m_Stack.back() == top.Get())
         m_Stack.pop_back();
     top->RunOnBackScript();
 }

@@ -4,6 +4,7 @@
 #include "game/GameMenuTestUtil.h"
 
 #include "control/GameMenuLabelized.h"
+#include "foundation/MwMemberTestUtil.h"
 #include "geometry/GmBox.h"
 #include "plug/tree/PlugTree.h"
 #include "plug/visual/PlugVisualQuads2D.h"
@@ -17,6 +18,8 @@
 
 namespace
 {
+using Strings = std::vector<std::string>;
+
 // A labelled line that counts its top-level layouts.
 class CCountingLine : public CGameMenuLabelized
 {
@@ -63,6 +66,73 @@ TEST_F(GameMenuFrameTest, DefaultsMembersAndChunks)
     EXPECT_EQ(layer->GetChunkCount(),
               CMwNodRef<CControlLayerCommon>(new CControlLayerCommon)->GetChunkCount())
         << "no chunk of its own";
+}
+
+// Members: the class's writes take a reference and give scripts the page;
+// nodes of another class are refused; the actions reach the page's own Show
+// and Hide; Center and Size are plain values.
+TEST_F(GameMenuFrameTest, MembersWriteThroughThePage)
+{
+    CMwNodRef<CCountingFrame> page = NewPage("page");
+    m_Menu->AddFrame(page.Get());
+    m_Log.clear();
+    CMwCmdBlockMain* script = Script("member show");
+    EXPECT_EQ(MemberSet(*page, CGameMenuFrame::MemberOnShowScript, script), MwParam_Ok);
+    EXPECT_EQ(page->GetOnShowScript(), script);
+    EXPECT_EQ(script->GetThisNod(), page.Get());
+    EXPECT_EQ(script->GetRefCount(), 2u);
+    CMwNodRef<CPlugSound> sound = new CPlugSound;
+    EXPECT_NE(MemberSet(*page, CGameMenuFrame::MemberFrameScene, sound.Get()), MwParam_Ok);
+    EXPECT_EQ(page->GetFrameScene(), nullptr);
+    EXPECT_EQ(MemberSet(*page, CGameMenuFrame::MemberUpDownSound, sound.Get()), MwParam_Ok);
+    EXPECT_EQ(page->GetUpDownSound(), sound.Get());
+    CMwMemberPath path;
+    path.SetFromMemberIds({CGameMenuFrame::MemberMenu});
+    path.ResetCursor();
+    CMwValueHolder out;
+    EXPECT_EQ(page->ParamGet(&path, &out), MwParam_Ok);
+    EXPECT_EQ(out.m_Value, m_Menu.Get());
+    const GmVec2 size{0.5f, 0.25f};
+    EXPECT_EQ(MemberSet(*page, CGameMenuFrame::MemberSize, &size), MwParam_Ok);
+    EXPECT_EQ(page->GetSize().x, 0.5f);
+
+    m_App->ShowMenu(m_Menu.Get(), false);
+    EXPECT_EQ(m_Log, (Strings{"page before", "member show"}));
+    EXPECT_EQ(MemberSet(*page, CGameMenuFrame::MemberOnShowScriptRun, nullptr), MwParam_Ok);
+    EXPECT_EQ(m_Log.back(), "member show");
+    EXPECT_EQ(m_Log.size(), 3u);
+    CMwNodRef<CCountingFrame> second = NewPage("second");
+    m_Menu->AddFrame(second.Get());
+    EXPECT_EQ(MemberSet(*second, CGameMenuFrame::MemberShow, nullptr), MwParam_Ok);
+    EXPECT_EQ(m_Menu->GetTopFrame(), second.Get());
+    EXPECT_EQ(MemberSet(*second, CGameMenuFrame::MemberHide, nullptr), MwParam_Ok);
+    EXPECT_EQ(m_Menu->GetTopFrame(), page.Get()) << "popped";
+    EXPECT_EQ(second->GetSector(), nullptr);
+    EXPECT_EQ(page->GetSector(), nullptr) << "Hide does not show the page below: Back does";
+
+    // The menu's own actions.
+    second->Show();
+    EXPECT_EQ(MemberSet(*m_Menu, CGameMenu::MemberBack, nullptr), MwParam_Ok);
+    EXPECT_EQ(m_Menu->GetTopFrame(), page.Get());
+    EXPECT_EQ(page->GetSector(), Sector2d());
+}
+
+// SetStack: the stack becomes the list and its last frame is shown.
+TEST_F(GameMenuFrameTest, SetStackShowsTheLastFrame)
+{
+    CMwNodRef<CCountingFrame> main = NewPage("main");
+    CMwNodRef<CCountingFrame> deep = NewPage("deep");
+    m_Menu->AddFrame(main.Get());
+    m_Menu->AddFrame(deep.Get());
+    m_App->ShowMenu(m_Menu.Get(), false);
+    m_Menu->HideFrameVisual(main.Get());
+    m_Menu->SetStack({main.Get(), deep.Get(), deep.Get()});
+    EXPECT_EQ(StackNames(*m_Menu), (Strings{"main", "deep", "deep"}));
+    EXPECT_EQ(deep->GetSector(), Sector2d());
+    EXPECT_TRUE(deep->IsShown());
+    EXPECT_TRUE(m_Menu->Back());
+    EXPECT_EQ(StackNames(*m_Menu), (Strings{"main", "deep"}));
+    EXPECT_TRUE(deep->IsShown()) << "the page below is the same page, shown again";
 }
 
 // The grey page quad, after the container's white one, at Center of Size;

@@ -251,7 +251,8 @@ void CGameMenu::BackToMain()
         return;
     CMwNodRef<CGameMenu> self = this;
     LeaveTopPage();
-    if (!m_Game)
+    // Restarted in place when no application shows this menu.
+    if (!m_Game || m_Game->GetShownMenu() != this)
     {
         Hide();
         Show();

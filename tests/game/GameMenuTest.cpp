@@ -205,6 +205,30 @@ TEST_F(GameMenuTest, HideTakesOnlyTheTopPageOffAndStopsTheMusic)
     EXPECT_TRUE(m_Scene2d->GetOverlayZone()->IsVisible());
 }
 
+// A menu that no application shows restarts in place.
+TEST_F(GameMenuTest, BackToMainWithoutTheApplicationRestartsInPlace)
+{
+    CMwNodRef<CGameMenu> menu = new CGameMenu;
+    menu->SetScene2d(m_Scene2d.Get());
+    CMwNodRef<CCountingFrame> main = NewPage("main");
+    CMwNodRef<CCountingFrame> second = NewPage("second");
+    menu->AddFrame(main.Get());
+    menu->AddFrame(second.Get());
+    menu->Show();
+    second->Show();
+    ASSERT_EQ(StackNames(*menu), (Strings{"main", "second"}));
+    m_Log.clear();
+    menu->BackToMain();
+    EXPECT_EQ(StackNames(*menu), (Strings{"main"}));
+    EXPECT_EQ(m_Log, (Strings{"second back", "main before", "main show"}));
+    EXPECT_EQ(main->GetSector(), Sector2d());
+    EXPECT_EQ(second->GetSector(), nullptr);
+    EXPECT_TRUE(menu->IsShown());
+    EXPECT_EQ(m_App->GetShownMenu(), nullptr);
+    menu->Hide();
+    EXPECT_EQ(main->GetSector(), nullptr);
+}
+
 // A menu read from a file may have no frame: showing it pushes nothing,
 // Back answers false, hiding it is quiet.
 TEST_F(GameMenuTest, MenuWithoutFramesShowsNothing)

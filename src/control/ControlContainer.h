@@ -143,7 +143,8 @@ public:
     // Moves the entry at from to index to in Childs alone (at the end when
     // to is not below the new count).
     void MoveChildEntry(u32 from, u32 to);
-    void RemoveAllChilds();
+    // RemoveChild for each child of a copy of Childs.
+    virtual void RemoveAllChilds();
     u32 GetChildCount() const { return m_Childs.GetCount(); }
     CControl* GetChild(u32 index) const { return m_Childs[index]; }
     s32 GetChildIndex(const CControl* child) const;
@@ -193,6 +194,10 @@ public:
     void ProcAddEnum(CMwMemberPath* path);
     void ProcAddSlider(CMwMemberPath* path);
     void ProcAddOverlay(CMwMemberPath* path);
+
+protected:
+    // The focused index alone, with no focus event.
+    void SetFocusIndex(s32 index) { m_FocusIndex = index; }
 
 private:
     // Runs the layer's DoLayout with the nested flag (when there is a layer).

@@ -46,6 +46,9 @@ void CGameApp::ShowMenu(CGameMenu* menu, bool withCursor)
         LogMenuLine("ShowMenu: no 2D menu scene to show the menu in.");
         return;
     }
+    // A menu read from a file learns the application that shows it.
+    if (menu->GetGame() != this)
+        menu->SetGame(this);
     menu->SetScene2d(m_MenuScene2d.Get());
     menu->SetScene(m_MenuScene3d.Get());
     m_ShownMenu = menu;

@@ -1,6 +1,7 @@
 // Images and race boats of the catalogues, the "not available" notice and
 // the selection frames of the menus.
 #include "game/GameMenu.h"
+#include "game/GameMenuFrame.h"
 #include "hms/HmsItem.h"
 #include "plug/image/PlugBitmap.h"
 #include "plug/image/PlugBitmapAddress.h"

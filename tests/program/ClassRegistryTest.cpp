@@ -193,6 +193,8 @@ const SExpectedClass s_OtherClasses[] = {
     {0x07003000, "CControlLayer", 0x01001000},
     {0x07004000, "CControlLayerCommon", 0x07003000},
     {0x07014000, "CControlLayoutFormat", 0x01001000},
+    {0x0300F000, "CGameMenuLabel", 0x07006000},
+    {0x0300E000, "CGameMenuLabelized", 0x07002000},
     {0x10001000, "CAudioPort", 0x01001000},
     {0x03008000, "CGameNod", 0x01001000},
     {0x03004000, "CGameProcess", 0x01093000},
@@ -335,6 +337,8 @@ const SExpectedClass s_OtherClasses[] = {
     {0x0904D000, "CPlugFont", 0x0902B000},
     {0x0904E000, "CPlugFontBitmap", 0x0904D000},
     {0x03009000, "CGameMenu", 0x01001000},
+    {0x0300A000, "CGameMenuLayer", 0x07004000},
+    {0x0300B000, "CGameMenuFrame", 0x07002000},
 };
 } // namespace
 

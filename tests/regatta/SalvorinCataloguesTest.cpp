@@ -2,6 +2,7 @@
 // queries, images and race boats; the "not available" notice, the selection
 // frames, race messages, the sound switch and level, the deferred start.
 #include "game/GameMenu.h"
+#include "game/GameMenuFrame.h"
 #include "game/GamePlayer.h"
 #include "plug/image/PlugBitmap.h"
 #include "plug/image/PlugBitmapAddress.h"
@@ -400,7 +401,7 @@ TEST_F(SalvorinCatalogues, AnAddOnWearsTheImagesOfItsFolderInPlaceOfTheSlotTextu
 
 namespace
 {
-class CShownFrame : public CSceneMobil
+class CShownFrame : public CGameMenuFrame
 {
 public:
     explicit CShownFrame(const char* name) { SetIdName(name); }
@@ -445,6 +446,9 @@ TEST_F(SalvorinCatalogues, SelectionFramesOfTheShownMenu)
     scene->CreateSector(-1, -1, 1, 1);
     game.SetMenuScene2d(scene.Get());
     CMwNodRef<CGameMenu> menu = new CGameMenu;
+    // The first frame is the main one, shown with the menu.
+    CMwNodRef<CShownFrame> main = new CShownFrame("Main");
+    menu->AddFrame(main.Get());
     CMwNodRef<CShownFrame> boats = new CShownFrame("BoatSelect");
     CMwNodRef<CShownFrame> sites = new CShownFrame("Sites");
     menu->AddFrame(boats.Get());

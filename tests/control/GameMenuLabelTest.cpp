@@ -5,6 +5,7 @@
 // children, and lines read back from menu archives.
 #include "control/GameMenuLabel.h"
 #include "control/ControlButton.h"
+#include "control/ControlEngine.h"
 #include "control/ControlLayerCommon.h"
 #include "control/ControlTestUtil.h"
 #include "control/GameMenuLabelized.h"
@@ -256,6 +257,23 @@ TEST_F(GameMenuLabelTest, ClickPressesTheSecondChild)
     EXPECT_EQ(control->m_Actions, 1u);
     EXPECT_EQ(label->m_Actions, 0u);
     EXPECT_FALSE(control->HasFlag(CControl::Flag_Pressed));
+
+    // Enter on the focused line acts on the described control, not on the
+    // menu label before it.
+    auto* keyed = Make<CGameMenuLabelized>();
+    auto* menuLabel = new CGameMenuLabel;
+    auto* described = Make<CTestControl>();
+    ASSERT_TRUE(keyed->AddChild(menuLabel));
+    ASSERT_TRUE(keyed->AddChild(described));
+    ASSERT_TRUE(page->AddChild(keyed));
+    keyed->SetFocusChild(described);
+    ASSERT_TRUE(menuLabel->IsFocused());
+    u32 word = CControlKeys::Enter;
+    CControlEngine::SetControlKeys(&word);
+    Frame(16);
+    CControlEngine::SetControlKeys(nullptr);
+    EXPECT_EQ(described->m_Actions, 1u);
+    EXPECT_EQ(word, 0u);
 
     auto* single = Make<CGameMenuLabelized>();
     single->OnSelect(nullptr);

@@ -217,6 +217,27 @@ TEST_F(BoatChunksTest, WrittenAndReadBackWhole)
     EXPECT_EQ(boat->GetObjectLinkCount(), 2u);
 }
 
+// The text form carries the same tables and values.
+TEST_F(BoatChunksTest, TextFormReadBack)
+{
+    CMwNodRef<B> boat = FullBoat();
+    CClassicBufferMemory stream;
+    ASSERT_TRUE(SaveNodToMemory(&stream, boat.Get(),
+                                CSystemNodArchive::Option_Text | CSystemNodArchive::Option_RFlag));
+    const std::string bytes(reinterpret_cast<const char*>(stream.GetData()), stream.GetSize());
+    m_Engine->RemoveMemoryFid(&stream);
+    CMwNodRef<CMwNod> loaded = Load(bytes);
+    ASSERT_TRUE(loaded && loaded->IsKindOf(B::ClassId));
+    B& back = static_cast<B&>(*loaded);
+    ASSERT_EQ(back.GetSailCount(), 2u);
+    EXPECT_EQ(back.GetSail(1)->m_eSailType, u32(B::Sail_Trink));
+    ASSERT_EQ(back.GetManoeuvreCount(), 24u);
+    EXPECT_EQ(back.GetManoeuvre(2)->m_fDuree, 7.5f);
+    EXPECT_EQ(back.m_fRudderDragScale, 2.0f);
+    EXPECT_STREQ(back.m_EquipierToFollowName.GetText(), "Barreur");
+    EXPECT_EQ(back.GetBoatParam()->m_fInertieBarre, 3.0f);
+}
+
 // The links are written without the sound source's; read, each link's
 // object is attached to the boat again through that link.
 TEST_F(BoatChunksTest, LinksLeaveOutSoundSourcesAndAreAttachedAgain)

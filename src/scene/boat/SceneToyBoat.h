@@ -56,8 +56,133 @@ s32 VolumeToDecibels(f32 volume);
 class CSceneToyBoat : public CSceneToy
 {
     MW_DECLARE_CLASS(CSceneToyBoat, 0x0A100000)
+    MW_DECLARE_MEMBERS();
 
 public:
+    // ---- Reflected members (ids ClassId + index, in table order) ----
+    enum : u32
+    {
+        Member_RealBoatWidth = ClassId,
+        Member_RealBoatLength,
+        Member_ShowWindIndicator,
+        Member_DisplacementSinceStart,
+        Member_VitesseBateau,
+        Member_VitessePolaire,
+        Member_DirectionBateau,
+        Member_IncidentWindDirection,
+        Member_ApparantWindDirection,
+        Member_VentApparant,
+        Member_Gite,
+        Member_Efficacite,
+        Member_RayonGiration,
+        Member_TempsEcouleManoeuvre,
+        Member_ResetLocation,
+        Member_BoatParam,
+        Member_BoatSounds,
+        Member_Moteur,
+        Member_MoteurSpeed,
+        Member_Brake,
+        Member_ChangeSail,
+        Member_SailType,
+        Member_Choquer,
+        Member_AngleBarre,
+        Member_VentDir,
+        Member_VentIntense,
+        Member_DeventToy,
+        Member_ViewEquipier,
+        Member_FuncPathMesh,
+        Member_AnimList,
+        Member_ResetManoeuvre,
+        Member_Manoeuvres,
+        Member_MotionTeamManager,
+        Member_MotionPlayer,
+        Member_AddSail,
+        Member_Voiles,
+        Member_RetrieveDefaultSail,
+        Member_EquipierToFollow,
+        Member_VppFile,
+        Member_GiteFile,
+        Member_Sea,
+        Member_Vent,
+        Member_Courant,
+        Member_DeltaHissageVA,
+        Member_DeltaHissageSpi,
+        Member_UnWreckShip,
+        Member_ContactForceFluidFrictionCoef,
+        Member_ReplacementStepLength,
+        Member_ContactRotationImpulseCoef,
+        Member_ContactRelSpeedMultCoef,
+        Member_TestUser1,
+        Member_TestUser2,
+        Member_TestUser3,
+        Member_TestUser4,
+        Member_TestUser5,
+        MemberEnd,
+    };
+    // Shown values: radians to degrees, internal speed to display speed.
+    static constexpr f32 RadiansToDegrees = 57.2957795f;
+
+    // ---- Archive chunks ----
+    // The boat's own chunks are ClassId + 0 .. ClassId + 0x1E; the mobil's
+    // link list (ReadOnlyMobilChunk) is only read: the boat writes its own
+    // list (ChunkLinks).
+    static constexpr u32 OwnChunkCount = 31;
+    static constexpr u32 ReadOnlyMobilChunk = 0x0A011003;
+    static constexpr u32 ChunkOldValues = ClassId;         // six of the fourteen values
+    static constexpr u32 ChunkOldWords = ClassId + 0x01;   // n words skipped
+    static constexpr u32 ChunkOldRecords = ClassId + 0x02; // n 12-byte records skipped
+    static constexpr u32 ChunkOldHull = ClassId + 0x03;    // catamaran flag and hull values
+    static constexpr u32 ChunkOldTable = ClassId + 0x04;   // a table skipped
+    static constexpr u32 ChunkBoatType = ClassId + 0x05;
+    static constexpr u32 ChunkCapsize = ClassId + 0x06;
+    static constexpr u32 ChunkOldRef = ClassId + 0x07; // a reference skipped
+    static constexpr u32 ChunkShadowCoefs = ClassId + 0x08;
+    static constexpr u32 ChunkFuncPathMesh = ClassId + 0x09;
+    static constexpr u32 ChunkMotionTeamManager = ClassId + 0x0A;
+    static constexpr u32 ChunkAnimNodes = ClassId + 0x0B;
+    static constexpr u32 ChunkEmpty0C = ClassId + 0x0C;
+    static constexpr u32 ChunkOtherShadowCoefs = ClassId + 0x0D;
+    static constexpr u32 ChunkEmpty0E = ClassId + 0x0E;
+    static constexpr u32 ChunkOldShowIndicator = ClassId + 0x0F;
+    static constexpr u32 ChunkOldManoeuvres = ClassId + 0x10;
+    static constexpr u32 ChunkCameras = ClassId + 0x11;
+    static constexpr u32 ChunkDeceleration = ClassId + 0x12;
+    static constexpr u32 ChunkOscillation = ClassId + 0x13;
+    static constexpr u32 ChunkSails = ClassId + 0x14;
+    static constexpr u32 ChunkManoeuvres = ClassId + 0x15;
+    static constexpr u32 ChunkGiteFile = ClassId + 0x16;
+    static constexpr u32 ChunkOldZoom = ClassId + 0x17;
+    static constexpr u32 ChunkZoomAndIndicator = ClassId + 0x18;
+    static constexpr u32 ChunkEquipierName = ClassId + 0x19;
+    static constexpr u32 ChunkTrimAndVppFile = ClassId + 0x1A;
+    static constexpr u32 ChunkBoatParam = ClassId + 0x1B;
+    static constexpr u32 ChunkAnimList = ClassId + 0x1C;
+    static constexpr u32 ChunkBoatSounds = ClassId + 0x1D;
+    static constexpr u32 ChunkLinks = ClassId + 0x1E;
+    static const SMwChunk s_BoatChunks[OwnChunkCount];
+
+    u32 GetChunkCount() const override;
+    u32 GetChunkId(u32 index) const override;
+    u32 GetChunkFlags(u32 chunkId) const override;
+    // The boat's chunks; around the scene object's motion chunk and the
+    // mobil's item chunk the wind indicator leaves the tree and comes back,
+    // so that it is never stored.
+    u32 ArchiveChunk(CClassicArchive& ar, u32 chunkId) override;
+    // The computed reads, the shared coefficients, the node members' writes
+    // (forwarded into the node when the path goes on), the sail and
+    // manoeuvre tables' elements, AnimList's adds and removals; the others
+    // go to the mobil.
+    u32 VirtualGet(CMwMemberPath* path, CMwValueHolder* out) override;
+    u32 VirtualSet(CMwMemberPath* path, const void* value) override;
+    u32 VirtualAdd(CMwMemberPath* path, const void* value) override;
+    u32 VirtualSub(CMwMemberPath* path, const void* value) override;
+
+    // The member actions without an argument of their own: the boat at the
+    // origin of its zone with no rotation; ChangeSail for the boat's own
+    // upwind flag.
+    void ResetLocation();
+    void ChangeSailForCourse();
+
     static constexpr f32 Pi = std::numbers::pi_v<f32>;
     static constexpr f32 InternalSpeedScale = 0.6f;
     static constexpr f32 DisplaySpeedScale = 1.667f;
@@ -538,6 +663,10 @@ public:
     u32 m_ShowWindIndicator = 1;
     CPlugTree* m_EquipierToFollow = nullptr;
     CFastString m_EquipierToFollowName;
+    // The real that the older chunks store after AngleDevent; kept, not used.
+    f32 m_fStoredOldReal = 0.0f;
+    // The wind indicator is out of the tree while the boat writes its tree.
+    u32 m_bIndicatorWithheld = 0;
     // The current record (this boat's), the previous and the last received.
     CBoatNetState m_NetStates[3];
 
@@ -572,6 +701,24 @@ private:
     CPlugTree* FindSolidTree(const char* name) const;
     // The table built from the solid's named trees.
     void BuildDefaultSails();
+    // ---- Archive parts ----
+    // AngleDevent, the stored real, InertieBateau, CoefSurf, MaxBorder,
+    // MaxChoquer, InertieGite, RayonGirationMin, auto trim, the two hoisting
+    // deltas, the rudder-drag scale, InertieBarre and the maximum rudder;
+    // count 6 stops after the first six.
+    void ArchiveFourteenValues(CClassicArchive& ar, u32 count = 14);
+    // The polar file's reference; read, it becomes the boat's (SetVppFile).
+    void ArchiveVppFile(CClassicArchive& ar);
+    // The manoeuvre table (read: released first, nulls given the default of
+    // their index, completed to 24).
+    void ArchiveManoeuvreTable(CClassicArchive& ar);
+    // The sail table (read: released first, nulls dropped, lists rebuilt).
+    void ArchiveSailTable(CClassicArchive& ar);
+    // The object links but those to sound sources and those following a
+    // light of the tree; read, each link's object is attached again.
+    void ArchiveBoatLinks(CClassicArchive& ar);
+    // The show flag as read: the indicator goes when it is cleared.
+    void ReadShowWindIndicator(u32 show);
     // A looping sound of the set played (unless playing) in the boat's zone.
     void PlayLoop(CPlugSound* sound);
 

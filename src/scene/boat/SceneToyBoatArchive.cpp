@@ -1,0 +1,515 @@
+// CSceneToyBoat: the archive chunks. The newer chunks are written; the
+// older ones are still read into the boat and its parameter set. Reading a
+// chunk stores its values, then runs the chunk's step (default manoeuvres,
+// polar and heel files, heel curve, sail lists, animation list, links).
+// Every count read from a file is checked against the bytes that remain
+// before anything is sized or read.
+#include "scene/boat/SceneToyBoat.h"
+
+#include "anim/FuncPathMesh.h"
+#include "anim/MotionTeamManager.h"
+#include "foundation/base/ClassicArchive.h"
+#include "foundation/base/ClassicBuffer.h"
+#include "foundation/base/Log.h"
+#include "plug/text/PlugFileText.h"
+#include "scene/SceneObjectLink.h"
+#include "scene/ScenePocLink.h"
+#include "scene/SceneSoundSource.h"
+#include "system/SystemNodArchive.h"
+
+#include <utility>
+#include <vector>
+
+namespace
+{
+constexpr u32 R = MwChunk_Read;
+constexpr u32 RW = MwChunk_ReadWrite;
+
+// Fails the read when count entries of at least leastBinary bytes each (one
+// character each in text) cannot be in the bytes that remain.
+void CheckCount(const CClassicArchive& ar, u32 count, u32 leastBinary, const char* what)
+{
+    const CClassicBuffer* stream = ar.GetBuffer();
+    const u32 least = ar.IsText() ? 1u : leastBinary;
+    if (stream && count <= stream->GetRemaining() / least)
+        return;
+    CFastString text;
+    text.Format("SceneToyBoat: %u %s, beyond the bytes that remain", count, what);
+    LogLine.Clear();
+    LogLine.AppendFormat("%s\r\n", text.GetText());
+    LogFlush();
+    throw CClassicBufferException(0, text);
+}
+
+// A table read: u32 count, then count node references of the class.
+template <class T>
+std::vector<CMwNodRef<T>> ReadNodTable(CClassicArchive& ar, u32 classId, const char* what)
+{
+    u32 count = 0;
+    ar.ReadNat32(&count);
+    CheckCount(ar, count, 4, what);
+    std::vector<CMwNodRef<T>> nods;
+    nods.reserve(count);
+    for (u32 i = 0; i < count; ++i)
+    {
+        CMwNod* nod = nullptr;
+        CSystemNodArchive::ArchiveNodRefOfClass(ar, nod, classId);
+        nods.emplace_back(static_cast<T*>(nod));
+    }
+    return nods;
+}
+
+template <class Nods>
+void WriteNodTable(CClassicArchive& ar, const Nods& nods)
+{
+    u32 count = static_cast<u32>(nods.size());
+    ar.WriteNat32(&count);
+    for (CMwNod* nod : nods)
+        ar.ArchiveNodRef(nod);
+}
+
+template <class T>
+std::vector<CMwNod*> TableEntries(const CExactArray<CMwNodRef<T>>& table)
+{
+    std::vector<CMwNod*> nods(table.GetCount());
+    for (u32 i = 0; i < table.GetCount(); ++i)
+        nods[i] = table[i].Get();
+    return nods;
+}
+
+// A reference of the class: written as the node, read into nod (a node the
+// archive holds until it ends).
+void ArchiveRef(CClassicArchive& ar, CMwNod*& nod, u32 classId)
+{
+    CSystemNodArchive::ArchiveNodRefOfClass(ar, nod, classId);
+}
+
+void ArchiveVec3(CClassicArchive& ar, GmVec3& v)
+{
+    ar.ArchiveReal(&v.x);
+    ar.ArchiveReal(&v.y);
+    ar.ArchiveReal(&v.z);
+}
+} // namespace
+
+const SMwChunk CSceneToyBoat::s_BoatChunks[OwnChunkCount] = {
+    {ChunkOldValues, R},
+    {ChunkOldWords, R},
+    {ChunkOldRecords, R},
+    {ChunkOldHull, R},
+    {ChunkOldTable, R},
+    {ChunkBoatType, R},
+    {ChunkCapsize, R},
+    {ChunkOldRef, R},
+    {ChunkShadowCoefs, R},
+    {ChunkFuncPathMesh, RW},
+    {ChunkMotionTeamManager, RW},
+    {ChunkAnimNodes, R},
+    {ChunkEmpty0C, R},
+    {ChunkOtherShadowCoefs, R},
+    {ChunkEmpty0E, R},
+    {ChunkOldShowIndicator, R},
+    {ChunkOldManoeuvres, R},
+    {ChunkCameras, R},
+    {ChunkDeceleration, R},
+    {ChunkOscillation, R},
+    {ChunkSails, RW},
+    {ChunkManoeuvres, RW},
+    {ChunkGiteFile, RW},
+    {ChunkOldZoom, R},
+    {ChunkZoomAndIndicator, R},
+    {ChunkEquipierName, RW},
+    {ChunkTrimAndVppFile, RW},
+    {ChunkBoatParam, RW},
+    {ChunkAnimList, RW},
+    {ChunkBoatSounds, RW},
+    {ChunkLinks, RW},
+};
+
+u32 CSceneToyBoat::GetChunkCount() const
+{
+    return CSceneToy::GetChunkCount() + OwnChunkCount;
+}
+
+u32 CSceneToyBoat::GetChunkId(u32 index) const
+{
+    const u32 inherited = CSceneToy::GetChunkCount();
+    if (index < inherited)
+        return CSceneToy::GetChunkId(index);
+    index -= inherited;
+    return index < OwnChunkCount ? s_BoatChunks[index].m_ChunkId : MwChunk_End;
+}
+
+u32 CSceneToyBoat::GetChunkFlags(u32 chunkId) const
+{
+    if (chunkId == ReadOnlyMobilChunk)
+        return MwChunk_Read;
+    for (const SMwChunk& chunk : s_BoatChunks)
+        if (chunk.m_ChunkId == chunkId)
+            return chunk.m_Flags;
+    return CSceneToy::GetChunkFlags(chunkId);
+}
+
+void CSceneToyBoat::ArchiveFourteenValues(CClassicArchive& ar, u32 count)
+{
+    CBoatParam& param = *m_BoatParam;
+    f32* const firstSix[] = {&param.m_fAngleDevent, &m_fStoredOldReal,  &param.m_fCoefInertieBateau,
+                             &param.m_fCoefSurf,    &param.m_MaxBorder, &param.m_MaxChoquer};
+    for (f32* value : firstSix)
+        ar.ArchiveReal(value);
+    if (count <= 6)
+        return;
+    ar.ArchiveReal(&param.m_fGiteInertia);
+    ar.ArchiveReal(&param.m_fRayonGirationMin);
+    ar.ArchiveBool(&m_bAutoTrim);
+    ar.ArchiveReal(&m_fDeltaHissageVA);
+    ar.ArchiveReal(&m_fDeltaHissageSpi);
+    ar.ArchiveReal(&m_fRudderDragScale);
+    ar.ArchiveReal(&param.m_fInertieBarre);
+    ar.ArchiveReal(&param.m_fMaxRudderAngle);
+}
+
+void CSceneToyBoat::ArchiveVppFile(CClassicArchive& ar)
+{
+    CMwNod* nod = GetVppFile();
+    ArchiveRef(ar, nod, CPlugFileText::ClassId);
+    if (!ar.IsWriting())
+        SetVppFile(static_cast<CPlugFileText*>(nod));
+}
+
+void CSceneToyBoat::ReadShowWindIndicator(u32 show)
+{
+    m_ShowWindIndicator = show ? 1 : 0;
+    if (!show)
+        DestroyWindIndicator();
+}
+
+void CSceneToyBoat::ArchiveManoeuvreTable(CClassicArchive& ar)
+{
+    if (ar.IsWriting())
+    {
+        WriteNodTable(ar, TableEntries(m_ManoeuvresTable));
+        return;
+    }
+    std::vector<CMwNodRef<CManoeuvre>> read = ReadNodTable<CManoeuvre>(ar, CManoeuvre::ClassId, "manoeuvres");
+    // The old entries go; the read ones take their indexes, the defaults of
+    // the same index fill what the file leaves (nulls and the end up to 24).
+    CreateDefaultManoeuvres();
+    u32 count = ManoeuvreCount;
+    for (u32 i = 0; i < read.size(); ++i)
+    {
+        if (i < ManoeuvreCount)
+        {
+            if (read[i])
+                m_ManoeuvresTable[i] = std::move(read[i]);
+            continue;
+        }
+        if (!read[i])
+            continue; // past the defaults a null has nothing to stand for
+        m_ManoeuvresTable.SetCount(count + 1);
+        m_ManoeuvresTable[count++] = std::move(read[i]);
+    }
+    ComputeManoeuvreTimes();
+}
+
+void CSceneToyBoat::ArchiveSailTable(CClassicArchive& ar)
+{
+    if (ar.IsWriting())
+    {
+        WriteNodTable(ar, TableEntries(m_VoilesTable));
+        return;
+    }
+    const std::vector<CMwNodRef<CVoile>> read = ReadNodTable<CVoile>(ar, CVoile::ClassId, "sails");
+    std::vector<CVoile*> sails;
+    sails.reserve(read.size());
+    for (const CMwNodRef<CVoile>& sail : read)
+        if (sail)
+            sails.push_back(sail.Get());
+    SetSails(sails.data(), static_cast<u32>(sails.size())); // the per-kind lists rebuilt
+}
+
+void CSceneToyBoat::ArchiveBoatLinks(CClassicArchive& ar)
+{
+    if (ar.IsWriting())
+    {
+        std::vector<CMwNod*> written;
+        for (u32 i = 0; i < GetObjectLinkCount(); ++i)
+        {
+            CSceneObjectLink* link = GetObjectLink(i);
+            const CSceneObject* object = link ? link->GetObject() : nullptr;
+            if (!link || (object && object->IsKindOf(CSceneSoundSource::ClassId)))
+                continue;
+            if (link->IsKindOf(CScenePocLink::ClassId) &&
+                static_cast<CScenePocLink*>(link)->IsLightTreeLink())
+                continue; // made again from the tree
+            written.push_back(link);
+        }
+        WriteNodTable(ar, written);
+        return;
+    }
+    const std::vector<CMwNodRef<CSceneObjectLink>> links =
+        ReadNodTable<CSceneObjectLink>(ar, CSceneObjectLink::ClassId, "links");
+    for (const CMwNodRef<CSceneObjectLink>& link : links)
+    {
+        CSceneObject* object = link ? link->GetObject() : nullptr;
+        if (!object)
+            continue; // a link without object carries nothing
+        CSceneObjectLink* given = link.Get();
+        AttachObject(object, given);
+    }
+}
+
+u32 CSceneToyBoat::ArchiveChunk(CClassicArchive& ar, u32 chunkId)
+{
+    const bool reading = !ar.IsWriting();
+    CBoatParam& param = *m_BoatParam;
+    switch (chunkId)
+    {
+    case ChunkOldValues:
+        ArchiveFourteenValues(ar, 6);
+        return 0;
+    case ChunkOldWords:
+    case ChunkOldRecords:
+    {
+        ArchiveFourteenValues(ar);
+        const bool words = chunkId == ChunkOldWords;
+        u32 n = 0;
+        ar.ArchiveNat32(&n);
+        if (reading)
+        {
+            CheckCount(ar, n, words ? 4u : 12u, words ? "old words" : "old records");
+            for (u32 i = 0; i < n; ++i)
+            {
+                u32 skipped[3];
+                ar.ReadNat32(skipped, words ? 1u : 3u);
+            }
+        }
+        if (!words)
+        {
+            u32 show = m_ShowWindIndicator;
+            ar.ArchiveBool(&show);
+            if (reading)
+                ReadShowWindIndicator(show);
+        }
+        if (reading)
+            CreateDefaultManoeuvres();
+        ArchiveVppFile(ar);
+        return 0;
+    }
+    case ChunkOldHull:
+        ar.ArchiveBool(&param.m_bIsCata);
+        ar.ArchiveReal(&param.m_fBoatWidth);
+        ar.ArchiveReal(&param.m_fFlottaison);
+        ar.ArchiveReal(&param.m_fOffsetHauteur);
+        ar.ArchiveReal(&param.m_fCoefRoulis);
+        ar.ArchiveReal(&param.m_fCoefTangage);
+        if (reading)
+        {
+            if (param.m_bIsCata)
+                SetDefaultGiteMulti();
+            else
+                SetDefaultGiteMono();
+        }
+        return 0;
+    case ChunkOldTable:
+    {
+        if (reading)
+            ReadNodTable<CMwNod>(ar, CMwNod::ClassId, "old table entries");
+        else
+            WriteNodTable(ar, std::vector<CMwNod*>());
+        return 0;
+    }
+    case ChunkBoatType:
+        ar.ArchiveNat32(&param.m_BoatType);
+        ar.ArchiveReal(&param.m_fFlotteurDeltaHeight);
+        if (reading)
+        {
+            if (param.m_BoatType == CBoatParam::BoatType_Catamaran ||
+                param.m_BoatType == CBoatParam::BoatType_Trimaran)
+                SetDefaultGiteMulti();
+            else
+                SetDefaultGiteMono();
+        }
+        return 0;
+    case ChunkCapsize:
+        ar.ArchiveReal(&param.m_fCoefAccelCataGite);
+        ar.ArchiveReal(&param.m_fWreckAngle);
+        ar.ArchiveReal(&param.m_fGiteLofCoef);
+        return 0;
+    case ChunkOldRef:
+    {
+        CMwNod* skipped = nullptr;
+        ar.ArchiveNodRef(skipped);
+        return 0;
+    }
+    case ChunkShadowCoefs:
+        ar.ArchiveReal(&param.m_fInertieTangage);
+        ar.ArchiveReal(&param.m_fGrandVoileCoefDevent);
+        ar.ArchiveReal(&param.m_fVoileAvantCoefDevent);
+        ar.ArchiveReal(&param.m_fVoileSpiCoefDevent);
+        return 0;
+    case ChunkFuncPathMesh:
+    {
+        CMwNod* nod = m_FuncPathMesh.Get();
+        ArchiveRef(ar, nod, CFuncPathMesh::ClassId);
+        if (reading)
+            m_FuncPathMesh = nod; // stored as it is: the tree binds it after loading
+        return 0;
+    }
+    case ChunkMotionTeamManager:
+    {
+        CMwNod* nod = m_MotionManagerModel.Get();
+        ArchiveRef(ar, nod, CMotionTeamManager::ClassId);
+        if (reading)
+            SetMotionTeamManager(static_cast<CMotionTeamManager*>(nod));
+        return 0;
+    }
+    case ChunkAnimNodes:
+    {
+        u32 version = CMwRefBuffer::ChunkVersion; // not looked at when read
+        ar.ArchiveNat32(&version);
+        if (!reading)
+        {
+            std::vector<CMwNod*> nods;
+            for (u32 i = 0; i < m_AnimList->GetCount(); ++i)
+                nods.push_back(m_AnimList->GetAt(i));
+            WriteNodTable(ar, nods);
+            return 0;
+        }
+        for (const CMwNodRef<CMwNod>& nod : ReadNodTable<CMwNod>(ar, CMwNod::ClassId, "animation nodes"))
+            m_AnimList->Add(nod.Get()); // the list takes its own class only
+        ApplyAnimList();
+        return 0;
+    }
+    case ChunkEmpty0C:
+    case ChunkEmpty0E:
+        return 0;
+    case ChunkOtherShadowCoefs:
+        ar.ArchiveReal(&param.m_fCode0CoefDevent);
+        ar.ArchiveReal(&param.m_fTrinkCoefDevent);
+        return 0;
+    case ChunkOldShowIndicator:
+    {
+        ArchiveFourteenValues(ar);
+        u32 show = m_ShowWindIndicator;
+        ar.ArchiveBool(&show);
+        if (reading)
+            ReadShowWindIndicator(show);
+        ArchiveVppFile(ar);
+        return 0;
+    }
+    case ChunkOldManoeuvres:
+    case ChunkManoeuvres:
+        ArchiveManoeuvreTable(ar);
+        return 0;
+    case ChunkCameras:
+        ar.ArchiveReal(&param.m_CameraFollowReal);
+        ar.ArchiveReal(&param.m_CameraInsideReal);
+        ar.ArchiveReal(&param.m_CameraAerialReal);
+        ArchiveVec3(ar, param.m_CameraFollow);
+        ArchiveVec3(ar, param.m_CameraInside);
+        ArchiveVec3(ar, param.m_CameraAerial);
+        return 0;
+    case ChunkDeceleration:
+        ar.ArchiveReal(&param.m_fCoefInertieDecelerationBateau);
+        return 0;
+    case ChunkOscillation:
+        ar.ArchiveReal(&param.m_fAngleOscillationTangage);
+        ar.ArchiveReal(&param.m_fAngleOscillationGite);
+        ar.ArchiveReal(&param.m_SpeedOscillationTangage);
+        ar.ArchiveReal(&param.m_SpeedOscillationGite);
+        return 0;
+    case ChunkSails:
+        ArchiveSailTable(ar);
+        return 0;
+    case ChunkGiteFile:
+    {
+        CMwNod* nod = GetGiteFile();
+        ArchiveRef(ar, nod, CPlugFileText::ClassId);
+        if (reading)
+            SetGiteFile(static_cast<CPlugFileText*>(nod));
+        return 0;
+    }
+    case ChunkOldZoom:
+    {
+        f32 skipped = 0.0f;
+        ar.ArchiveReal(&param.m_CameraFollowMinZoom);
+        ar.ArchiveReal(&skipped);
+        return 0;
+    }
+    case ChunkZoomAndIndicator:
+        ar.ArchiveReal(&param.m_CameraFollowMinZoom);
+        ArchiveVec3(ar, param.m_WindIndicatorDistance);
+        return 0;
+    case ChunkEquipierName:
+        ar.ArchiveString(&m_EquipierToFollowName);
+        return 0;
+    case ChunkTrimAndVppFile:
+    {
+        ar.ArchiveBool(&m_bAutoTrim);
+        ar.ArchiveReal(&m_fDeltaHissageVA);
+        ar.ArchiveReal(&m_fDeltaHissageSpi);
+        ar.ArchiveReal(&m_fRudderDragScale);
+        u32 show = m_ShowWindIndicator;
+        ar.ArchiveBool(&show);
+        if (reading)
+            ReadShowWindIndicator(show);
+        ArchiveVppFile(ar);
+        return 0;
+    }
+    case ChunkBoatParam:
+    {
+        CMwNod* nod = m_BoatParam.Get();
+        ArchiveRef(ar, nod, CBoatParam::ClassId);
+        // Every step reads the parameters: none keeps the present set.
+        if (!reading || !nod || nod == m_BoatParam.Get())
+            return 0;
+        SetBoatParam(static_cast<CBoatParam*>(nod));
+        // The new set brings its type's built-in heel curve; the heel file,
+        // read before this chunk, fills the curve again.
+        if (CMwNodRef<CPlugFileText> gite(GetGiteFile()); gite)
+        {
+            SetGiteFile(nullptr);
+            SetGiteFile(gite.Get());
+        }
+        return 0;
+    }
+    case ChunkAnimList:
+    {
+        CMwNod* nod = m_AnimList.Get();
+        ArchiveRef(ar, nod, CMwRefBuffer::ClassId);
+        if (reading)
+            SetAnimList(static_cast<CMwRefBuffer*>(nod)); // none: a new empty list
+        return 0;
+    }
+    case ChunkBoatSounds:
+    {
+        CMwNod* nod = m_BoatSounds.Get();
+        ArchiveRef(ar, nod, CBoatSounds::ClassId);
+        if (reading)
+            SetBoatSounds(static_cast<CBoatSounds*>(nod)); // none: the sounds are skipped
+        return 0;
+    }
+    case ChunkLinks:
+        ArchiveBoatLinks(ar);
+        return 0;
+    default:
+        break;
+    }
+
+    // The wind indicator is built in code: it leaves the tree before the
+    // scene object's motion chunk and comes back after the mobil's item
+    // chunk (which holds the solid and its tree), so it is never stored.
+    if (!reading && chunkId == CSceneObject::ClassId + 3 && m_WindIndicatorTree)
+    {
+        DestroyWindIndicator();
+        m_bIndicatorWithheld = 1;
+    }
+    const u32 result = CSceneToy::ArchiveChunk(ar, chunkId);
+    if (!reading && chunkId == CSceneMobil::ClassId + 5 && m_bIndicatorWithheld)
+    {
+        m_bIndicatorWithheld = 0;
+        CreateWindIndicator();
+    }
+    return result;
+}

@@ -1,0 +1,570 @@
+// CSceneToyBoat: the reflected members (the table and the computed reads
+// and writes). Angles are shown in degrees and speeds in the display unit;
+// the four contact coefficients are one value shared by every boat.
+#include "scene/boat/SceneToyBoat.h"
+
+#include "anim/FuncPathMesh.h"
+#include "anim/MotionPlayer.h"
+#include "anim/MotionTeamManager.h"
+#include "foundation/param/MwParamContainer.h"
+#include "light/GxLightAccess.h"
+#include "plug/text/PlugFileText.h"
+#include "plug/tree/PlugTree.h"
+#include "scene/boat/SceneToyDeventIndicator.h"
+#include "scene/boat/SceneToyMeteo.h"
+#include "scene/boat/SceneToySea.h"
+
+#include <vector>
+
+// Counted references are read by reflection as the plain pointers they hold.
+static_assert(sizeof(CMwNodRef<CMwNod>) == sizeof(CMwNod*), "node references are reflected as pointers");
+static_assert(sizeof(CExactArray<CMwNodRef<CVoile>>) == sizeof(CExactArray<CMwNod*>),
+              "the tables are reflected as arrays of node pointers");
+
+namespace
+{
+using C = CSceneToyBoat;
+constexpr u32 Read = MwAccess_Read;
+constexpr u32 Plain = MwAccess_Read | MwAccess_Write;
+constexpr u32 Computed = MwAccess_Read | MwAccess_VirtualGet;
+constexpr u32 SetByNod = Plain | MwAccess_VirtualSet;
+constexpr u32 Action = MwAccess_Write;
+constexpr const char* SailTypeNames[] = {"GrandVoile", "VoileAvant", "Spi", "Code0", "Trink"};
+
+constexpr CMwMemberInfo Real(u32 id, const char* name, const SMwFieldRef& field, u32 flags,
+                             const char* label = nullptr)
+{
+    return MwMemberValue(EMwType_Real, id, name, field, label ? label : name, flags);
+}
+
+constexpr CMwMemberInfo Bool(u32 id, const char* name, const SMwFieldRef& field, u32 flags,
+                             const char* label = nullptr)
+{
+    return MwMemberValue(EMwType_Bool, id, name, field, label ? label : name, flags);
+}
+
+constexpr CMwMemberInfoClass Nod(u32 id, const char* name, const SMwFieldRef& field, u32 flags,
+                                 const CMwClassInfo* classInfo)
+{
+    return MwMemberClass(id, name, field, name, flags, MwToolFlags_Default, classInfo);
+}
+} // namespace
+
+struct CSceneToyBoat::SMwMembers
+{
+    static inline CMwMemberInfo RealBoatWidth =
+        Real(Member_RealBoatWidth, "RealBoatWidth", MW_FIELD(C, m_RealBoatWidth), Read, "BoatWidth");
+    static inline CMwMemberInfo RealBoatLength =
+        Real(Member_RealBoatLength, "RealBoatLength", MW_FIELD(C, m_RealBoatLength), Read, "BoatLength");
+    static inline CMwMemberInfo ShowWindIndicator =
+        Bool(Member_ShowWindIndicator, "ShowWindIndicator", MW_FIELD(C, m_ShowWindIndicator), SetByNod);
+    static inline CMwMemberInfo DisplacementSinceStart =
+        Real(Member_DisplacementSinceStart, "DisplacementSinceStart", MW_FIELD(C, m_fDisplacementSinceStart),
+             Read);
+    static inline CMwMemberInfo VitesseBateau =
+        Real(Member_VitesseBateau, "VitesseBateau", MW_NO_FIELD, Computed);
+    static inline CMwMemberInfo VitessePolaire =
+        Real(Member_VitessePolaire, "VitessePolaire", MW_NO_FIELD, Computed);
+    static inline CMwMemberInfo DirectionBateau =
+        Real(Member_DirectionBateau, "DirectionBateau", MW_NO_FIELD, Computed);
+    static inline CMwMemberInfo IncidentWindDirection =
+        Real(Member_IncidentWindDirection, "IncidentWindDirection", MW_NO_FIELD, Computed);
+    static inline CMwMemberInfo ApparantWindDirection =
+        Real(Member_ApparantWindDirection, "ApparantWindDirection", MW_NO_FIELD, Computed);
+    static inline CMwMemberInfo VentApparant =
+        Real(Member_VentApparant, "VentApparant", MW_FIELD(C, m_fApparantWindIntensity), Read);
+    static inline CMwMemberInfo Gite = Real(Member_Gite, "Gite", MW_NO_FIELD, Computed);
+    static inline CMwMemberInfo Efficacite =
+        Real(Member_Efficacite, "Efficacite", MW_FIELD(C, m_fEfficacite), Read);
+    static inline CMwMemberInfo RayonGiration =
+        Real(Member_RayonGiration, "RayonGiration", MW_FIELD(C, m_fRayonGiration), Read);
+    static inline CMwMemberInfo TempsEcouleManoeuvre =
+        Real(Member_TempsEcouleManoeuvre, "TempsEcouleManoeuvre", MW_FIELD(C, m_fTempsEcouleManoeuvre), Read);
+    static inline CMwMemberInfoAction ResetLocation = MwMemberAction(
+        Member_ResetLocation, "ResetLocation", MW_ACTION(C, ResetLocation), "ResetLocation", Action);
+    static inline CMwMemberInfoClass BoatParam =
+        Nod(Member_BoatParam, "BoatParam", MW_FIELD(C, m_BoatParam), SetByNod, &CBoatParam::s_MwClassInfo);
+    static inline CMwMemberInfoClass BoatSounds = Nod(
+        Member_BoatSounds, "BoatSounds", MW_FIELD(C, m_BoatSounds), SetByNod, &CBoatSounds::s_MwClassInfo);
+    static inline CMwMemberInfo Moteur = Bool(Member_Moteur, "Moteur", MW_FIELD(C, m_bMoteur), Plain);
+    static inline CMwMemberInfo MoteurSpeed =
+        Real(Member_MoteurSpeed, "MoteurSpeed", MW_FIELD(C, m_MoteurSpeed), Plain);
+    static inline CMwMemberInfo Brake = Bool(Member_Brake, "Brake", MW_FIELD(C, m_bBrake), Plain, "Frein");
+    static inline CMwMemberInfoAction ChangeSail = MwMemberAction(
+        Member_ChangeSail, "ChangeSail", MW_ACTION(C, ChangeSailForCourse), "ChangeSail", Action);
+    static inline CMwMemberInfoEnum SailType =
+        MwMemberEnum(Member_SailType, "SailType", MW_FIELD(C, m_eVoileWanted), "Voile Wanted", SetByNod,
+                     MwToolFlags_Default, "", SailTypeNames);
+    static inline CMwMemberInfoAction Choquer =
+        MwMemberAction(Member_Choquer, "Choquer", MW_ACTION(C, ToggleSailState), "Choquer", Action);
+    static inline CMwMemberInfoRealRange AngleBarre =
+        MwMemberRealRange(Member_AngleBarre, "AngleBarre", MW_FIELD(C, m_fTargetAngleBarre), "AngleBarre",
+                          Plain, MwToolFlags_Default, -0.8726f, 0.8726f);
+    static inline CMwMemberInfoRealRange VentDir = MwMemberRealRange(
+        Member_VentDir, "VentDir", MW_FIELD(C, m_fVentDir), "VentDir", Plain, MwToolFlags_Default, -Pi, Pi);
+    static inline CMwMemberInfo VentIntense =
+        Real(Member_VentIntense, "VentIntense", MW_FIELD(C, m_fVentIntense), Plain);
+    static inline CMwMemberInfoClass DeventToy = Nod(Member_DeventToy, "DeventToy", MW_FIELD(C, m_DeventToy),
+                                                     Read, &CSceneToyDeventIndicator::s_MwClassInfo);
+    static inline CMwMemberInfo ViewEquipier =
+        Bool(Member_ViewEquipier, "ViewEquipier", MW_FIELD(C, m_bViewEquipier), SetByNod);
+    static inline CMwMemberInfoClass FuncPathMesh =
+        Nod(Member_FuncPathMesh, "FuncPathMesh", MW_FIELD(C, m_FuncPathMesh), SetByNod,
+            &CFuncPathMesh::s_MwClassInfo);
+    static inline CMwMemberInfoClass AnimList =
+        Nod(Member_AnimList, "AnimList", MW_FIELD(C, m_AnimList),
+            SetByNod | MwAccess_Add | MwAccess_Sub | MwAccess_VirtualAdd | MwAccess_VirtualSub,
+            &CMwRefBuffer::s_MwClassInfo);
+    static inline CMwMemberInfoAction ResetManoeuvre = MwMemberAction(
+        Member_ResetManoeuvre, "ResetManoeuvre", MW_ACTION(C, ResetManoeuvre), "ResetManoeuvre", Action);
+    static inline CMwMemberInfoContainer Manoeuvres =
+        MwMemberContainer(MwContainerCode(EMwType_Class, EMwForm_ExactArray), Member_Manoeuvres, "Manoeuvres",
+                          MW_FIELD(C, m_ManoeuvresTable), "Manoeuvres", SetByNod, MwToolFlags_Default, Plain,
+                          "Manoeuvre", &CManoeuvre::s_MwClassInfo);
+    static inline CMwMemberInfoClass MotionTeamManager =
+        Nod(Member_MotionTeamManager, "MotionTeamManager", MW_FIELD(C, m_MotionManagerModel), SetByNod,
+            &CMotionTeamManager::s_MwClassInfo);
+    static inline CMwMemberInfoClass MotionPlayer =
+        Nod(Member_MotionPlayer, "MotionPlayer", MW_FIELD(C, m_MotionPlayer), SetByNod,
+            &CMotionPlayer::s_MwClassInfo);
+    static inline CMwMemberInfoAction AddSail =
+        MwMemberAction(Member_AddSail, "AddSail", MW_ACTION(C, AddSail), "AddSail", Action);
+    static inline CMwMemberInfoContainer Voiles =
+        MwMemberContainer(MwContainerCode(EMwType_Class, EMwForm_ExactArray), Member_Voiles, "Voiles",
+                          MW_FIELD(C, m_VoilesTable), "Voiles", SetByNod | MwAccess_Sub | MwAccess_VirtualSub,
+                          MwToolFlags_Default, Plain, "Voiles", &CVoile::s_MwClassInfo);
+    static inline CMwMemberInfoAction RetrieveDefaultSail =
+        MwMemberAction(Member_RetrieveDefaultSail, "RetrieveDefaultSail", MW_ACTION(C, RetrieveDefaultSail),
+                       "RetrieveDefaultSail", Action);
+    static inline CMwMemberInfoClass EquipierToFollow =
+        Nod(Member_EquipierToFollow, "EquipierToFollow", MW_FIELD(C, m_EquipierToFollow), SetByNod,
+            &CPlugTree::s_MwClassInfo);
+    static inline CMwMemberInfoClass VppFile =
+        Nod(Member_VppFile, "VppFile", MW_NO_FIELD, SetByNod | MwAccess_VirtualGet,
+            &CPlugFileText::s_MwClassInfo);
+    static inline CMwMemberInfoClass GiteFile =
+        Nod(Member_GiteFile, "GiteFile", MW_NO_FIELD, SetByNod | MwAccess_VirtualGet,
+            &CPlugFileText::s_MwClassInfo);
+    static inline CMwMemberInfoClass Sea =
+        Nod(Member_Sea, "Sea", MW_FIELD(C, m_Sea), SetByNod, &CSceneToySea::s_MwClassInfo);
+    static inline CMwMemberInfoClass Vent =
+        Nod(Member_Vent, "Vent", MW_FIELD(C, m_Vent), SetByNod, &CSceneToyMeteo::s_MwClassInfo);
+    static inline CMwMemberInfoClass Courant =
+        Nod(Member_Courant, "Courant", MW_FIELD(C, m_Courant), SetByNod, &CSceneToyMeteo::s_MwClassInfo);
+    static inline CMwMemberInfo DeltaHissageVA =
+        Real(Member_DeltaHissageVA, "DeltaHissageVA", MW_FIELD(C, m_fDeltaHissageVA), Plain);
+    static inline CMwMemberInfo DeltaHissageSpi =
+        Real(Member_DeltaHissageSpi, "DeltaHissageSpi", MW_FIELD(C, m_fDeltaHissageSpi), Plain);
+    static inline CMwMemberInfoAction UnWreckShip =
+        MwMemberAction(Member_UnWreckShip, "UnWreckShip", MW_ACTION(C, UnWreckShip), "UnWreckShip", Action);
+    static constexpr u32 Shared = Plain | MwAccess_VirtualGet | MwAccess_VirtualSet;
+    static inline CMwMemberInfo ContactForceFluidFrictionCoef =
+        Real(Member_ContactForceFluidFrictionCoef, "ContactForceFluidFrictionCoef", MW_NO_FIELD, Shared);
+    static inline CMwMemberInfo ReplacementStepLength =
+        Real(Member_ReplacementStepLength, "ReplacementStepLength", MW_NO_FIELD, Shared);
+    static inline CMwMemberInfo ContactRotationImpulseCoef =
+        Real(Member_ContactRotationImpulseCoef, "ContactRotationImpulseCoef", MW_NO_FIELD, Shared);
+    static inline CMwMemberInfo ContactRelSpeedMultCoef =
+        Real(Member_ContactRelSpeedMultCoef, "ContactRelSpeedMultCoef", MW_NO_FIELD, Shared);
+    static inline CMwMemberInfo TestUser1 =
+        Real(Member_TestUser1, "TestUser1", MW_FIELD(C, m_fTestUser1), Plain);
+    static inline CMwMemberInfo TestUser2 =
+        Real(Member_TestUser2, "TestUser2", MW_FIELD(C, m_fTestUser2), Plain);
+    static inline CMwMemberInfo TestUser3 =
+        Real(Member_TestUser3, "TestUser3", MW_FIELD(C, m_fTestUser3), Plain);
+    static inline CMwMemberInfo TestUser4 =
+        Real(Member_TestUser4, "TestUser4", MW_FIELD(C, m_fTestUser4), Plain);
+    static inline CMwMemberInfo TestUser5 =
+        Real(Member_TestUser5, "TestUser5", MW_FIELD(C, m_fTestUser5), Plain);
+
+    static inline CMwMemberInfo* const Table[] = {
+        &RealBoatWidth,
+        &RealBoatLength,
+        &ShowWindIndicator,
+        &DisplacementSinceStart,
+        &VitesseBateau,
+        &VitessePolaire,
+        &DirectionBateau,
+        &IncidentWindDirection,
+        &ApparantWindDirection,
+        &VentApparant,
+        &Gite,
+        &Efficacite,
+        &RayonGiration,
+        &TempsEcouleManoeuvre,
+        &ResetLocation,
+        &BoatParam,
+        &BoatSounds,
+        &Moteur,
+        &MoteurSpeed,
+        &Brake,
+        &ChangeSail,
+        &SailType,
+        &Choquer,
+        &AngleBarre,
+        &VentDir,
+        &VentIntense,
+        &DeventToy,
+        &ViewEquipier,
+        &FuncPathMesh,
+        &AnimList,
+        &ResetManoeuvre,
+        &Manoeuvres,
+        &MotionTeamManager,
+        &MotionPlayer,
+        &AddSail,
+        &Voiles,
+        &RetrieveDefaultSail,
+        &EquipierToFollow,
+        &VppFile,
+        &GiteFile,
+        &Sea,
+        &Vent,
+        &Courant,
+        &DeltaHissageVA,
+        &DeltaHissageSpi,
+        &UnWreckShip,
+        &ContactForceFluidFrictionCoef,
+        &ReplacementStepLength,
+        &ContactRotationImpulseCoef,
+        &ContactRelSpeedMultCoef,
+        &TestUser1,
+        &TestUser2,
+        &TestUser3,
+        &TestUser4,
+        &TestUser5,
+    };
+    static_assert(std::size(Table) == MemberEnd - ClassId, "one descriptor per member id");
+};
+MW_REGISTER_MEMBERS(CSceneToyBoat, CSceneToyBoat::SMwMembers::Table)
+
+namespace
+{
+// The shared coefficient of a member id; null for the other members.
+f32* SharedValue(u32 id)
+{
+    switch (id)
+    {
+    case C::Member_ContactForceFluidFrictionCoef:
+        return &C::s_ContactForceFluidFrictionCoef;
+    case C::Member_ReplacementStepLength:
+        return &C::s_ReplacementStepLength;
+    case C::Member_ContactRotationImpulseCoef:
+        return &C::s_ContactRotationImpulseCoef;
+    case C::Member_ContactRelSpeedMultCoef:
+        return &C::s_ContactRelSpeedMultCoef;
+    default:
+        return nullptr;
+    }
+}
+
+// The assigned node of a node member's write.
+CMwNod* AssignedNod(const void* value)
+{
+    return static_cast<CMwNod*>(const_cast<void*>(value));
+}
+
+// The table entries as the plain pointers an element path selects among.
+template <class T>
+std::vector<CMwNod*> TableNods(const CExactArray<CMwNodRef<T>>& table)
+{
+    std::vector<CMwNod*> nods(table.GetCount());
+    for (u32 i = 0; i < table.GetCount(); ++i)
+        nods[i] = table[i].Get();
+    return nods;
+}
+
+// The element of a table that the path selects (by index or by id); the
+// element's own element is taken.
+template <class T>
+u32 SelectEntry(CMwMemberPath* path, const CExactArray<CMwNodRef<T>>& table, u32& index)
+{
+    const std::vector<CMwNod*> nods = TableNods(table);
+    return MwSelectContainerElement(path, nods.data(), static_cast<u32>(nods.size()), &index);
+}
+
+// A write at a table entry: the rest of the path goes into the entry's node;
+// with no rest the entry is replaced by the node (counted, never none).
+template <class T>
+u32 SetTableEntry(CMwMemberPath* path, const void* value, CExactArray<CMwNodRef<T>>& table)
+{
+    path->Pop(nullptr);
+    if (!path->HasCurrent())
+        return MwParam_Ok; // the table is never assigned whole
+    u32 index = 0;
+    if (const u32 result = SelectEntry(path, table, index))
+        return result;
+    if (path->HasCurrent())
+        return table[index] ? table[index]->ParamSet(path, value) : MwParam_NullOrRange;
+    CMwNod* nod = AssignedNod(value);
+    if (!nod || !nod->IsKindOf(T::ClassId))
+        return MwParam_NullOrRange;
+    table[index] = static_cast<T*>(nod);
+    return MwParam_Ok;
+}
+} // namespace
+
+void CSceneToyBoat::ResetLocation()
+{
+    GmIso4 origin;
+    origin.SetIdentity();
+    SetLocation(origin, nullptr);
+}
+
+// The action has no argument for the course: the boat's own upwind flag
+// chooses between the upwind and the downwind VMG.
+void CSceneToyBoat::ChangeSailForCourse()
+{
+    ChangeSail(m_bUpwind != 0);
+}
+
+u32 CSceneToyBoat::VirtualGet(CMwMemberPath* path, CMwValueHolder* out)
+{
+    const u32 id = GxCurrentMemberId(path);
+    if (f32* shared = SharedValue(id))
+    {
+        path->Pop(nullptr);
+        if (out)
+            out->m_Value = shared;
+        return MwParam_Ok;
+    }
+    switch (id)
+    {
+    case Member_VitesseBateau:
+        return GxAnswerValue<f32>(path, out, m_fSpeed * DisplaySpeedScale);
+    case Member_VitessePolaire:
+        return GxAnswerValue<f32>(path, out, GetDisplayPolarSpeed());
+    case Member_DirectionBateau:
+        return GxAnswerValue<f32>(path, out, m_fHeading * RadiansToDegrees);
+    case Member_IncidentWindDirection:
+        return GxAnswerValue<f32>(path, out, m_fIncidentWindDir * RadiansToDegrees);
+    case Member_ApparantWindDirection:
+        return GxAnswerValue<f32>(path, out, m_fApparentWindDir * RadiansToDegrees);
+    case Member_Gite:
+        return GxAnswerValue<f32>(path, out, m_fGite * RadiansToDegrees);
+    case Member_VppFile:
+        return GxAnswerNod(path, out, GetVppFile());
+    case Member_GiteFile:
+        return GxAnswerNod(path, out, GetGiteFile());
+    default:
+        return CSceneToy::VirtualGet(path, out);
+    }
+}
+
+u32 CSceneToyBoat::VirtualSet(CMwMemberPath* path, const void* value)
+{
+    const u32 id = GxCurrentMemberId(path);
+    if (f32* shared = SharedValue(id))
+        return GxTakeValue(path, value, *shared) ? MwParam_Ok : MwParam_NullOrRange;
+    switch (id)
+    {
+    case Member_ShowWindIndicator:
+    case Member_ViewEquipier:
+    case Member_SailType:
+    {
+        u32 v = 0;
+        if (!GxTakeValue(path, value, v))
+            return MwParam_NullOrRange;
+        if (id == Member_ShowWindIndicator)
+            SetShowWindIndicator(v != 0);
+        else if (id == Member_ViewEquipier)
+            SetViewEquipier(v != 0);
+        else if (HasSail(v))
+            ChangeSailTo(v); // a set the boat does not carry changes nothing
+        return MwParam_Ok;
+    }
+    case Member_Voiles:
+    {
+        const u32 result = SetTableEntry(path, value, m_VoilesTable);
+        RebuildSailLists();
+        return result;
+    }
+    case Member_Manoeuvres:
+    {
+        const u32 result = SetTableEntry(path, value, m_ManoeuvresTable);
+        ComputeManoeuvreTimes();
+        return result;
+    }
+    case Member_BoatParam:
+    case Member_BoatSounds:
+    case Member_FuncPathMesh:
+    case Member_AnimList:
+    case Member_MotionTeamManager:
+    case Member_MotionPlayer:
+    case Member_EquipierToFollow:
+    case Member_VppFile:
+    case Member_GiteFile:
+    case Member_Sea:
+    case Member_Vent:
+    case Member_Courant:
+        break;
+    default:
+        return CSceneToy::VirtualSet(path, value);
+    }
+
+    CMwNod* held = nullptr;
+    u32 needed = CMwNod::ClassId;
+    switch (id)
+    {
+    case Member_BoatParam:
+        held = m_BoatParam.Get();
+        needed = CBoatParam::ClassId;
+        break;
+    case Member_BoatSounds:
+        held = m_BoatSounds.Get();
+        needed = CBoatSounds::ClassId;
+        break;
+    case Member_FuncPathMesh:
+        held = m_FuncPathMesh.Get();
+        needed = CFuncPathMesh::ClassId;
+        break;
+    case Member_AnimList:
+        held = m_AnimList.Get();
+        needed = CMwRefBuffer::ClassId;
+        break;
+    case Member_MotionTeamManager:
+        held = m_MotionManagerModel.Get();
+        needed = CMotionTeamManager::ClassId;
+        break;
+    case Member_MotionPlayer:
+        held = m_MotionPlayer.Get();
+        needed = CMotionPlayer::ClassId;
+        break;
+    case Member_EquipierToFollow:
+        held = m_EquipierToFollow;
+        needed = CPlugTree::ClassId;
+        break;
+    case Member_VppFile:
+        held = GetVppFile();
+        needed = CPlugFileText::ClassId;
+        break;
+    case Member_GiteFile:
+        held = GetGiteFile();
+        needed = CPlugFileText::ClassId;
+        break;
+    case Member_Sea:
+        held = m_Sea.Get();
+        needed = CSceneToySea::ClassId;
+        break;
+    default: // the wind and current fields
+        held = id == Member_Vent ? m_Vent.Get() : m_Courant.Get();
+        needed = CSceneToyMeteo::ClassId;
+        break;
+    }
+    u32 result = MwParam_Ok;
+    if (GxForwardPastNod(path, held, result, [&](CMwNod& nod) { return nod.ParamSet(path, value); }))
+    {
+        if (id == Member_AnimList)
+            ApplyAnimList();
+        return result;
+    }
+    CMwNod* nod = AssignedNod(value);
+    if (nod && !nod->IsKindOf(needed))
+        return MwParam_NotFound;
+    switch (id)
+    {
+    case Member_BoatParam:
+        // Every step reads the parameters: none keeps the present set.
+        if (!nod)
+            return MwParam_NullOrRange;
+        SetBoatParam(static_cast<CBoatParam*>(nod));
+        break;
+    case Member_BoatSounds:
+        SetBoatSounds(static_cast<CBoatSounds*>(nod));
+        break;
+    case Member_FuncPathMesh:
+        SetFuncPathMesh(static_cast<CFuncPathMesh*>(nod));
+        break;
+    case Member_AnimList:
+        SetAnimList(static_cast<CMwRefBuffer*>(nod));
+        break;
+    case Member_MotionTeamManager:
+        SetMotionTeamManager(static_cast<CMotionTeamManager*>(nod));
+        break;
+    case Member_MotionPlayer:
+    {
+        // The boat plays its crew through its player: never none. The crew
+        // track moves into the new player.
+        if (!nod)
+            return MwParam_NullOrRange;
+        if (nod == m_MotionPlayer.Get())
+            break;
+        CMwNodRef<CMotionTeamManager> model(GetMotionTeamManagerModel());
+        SetMotionTeamManager(nullptr);
+        m_MotionPlayer->SetOwner(nullptr);
+        m_MotionPlayer = static_cast<CMotionPlayer*>(nod);
+        m_MotionPlayer->SetOwner(this);
+        m_MotionPlayer->Play();
+        if (model)
+            SetMotionTeamManager(model.Get());
+        break;
+    }
+    case Member_EquipierToFollow:
+        SetEquipierToFollow(static_cast<CPlugTree*>(nod));
+        break;
+    case Member_VppFile:
+        SetVppFile(static_cast<CPlugFileText*>(nod));
+        break;
+    case Member_GiteFile:
+        SetGiteFile(static_cast<CPlugFileText*>(nod));
+        break;
+    case Member_Sea:
+        SetSea(nod);
+        break;
+    case Member_Vent:
+        SetVent(nod);
+        break;
+    default:
+        SetCourant(nod);
+        break;
+    }
+    return MwParam_Ok;
+}
+
+u32 CSceneToyBoat::VirtualAdd(CMwMemberPath* path, const void* value)
+{
+    if (GxCurrentMemberId(path) != Member_AnimList)
+        return CSceneToy::VirtualAdd(path, value);
+    u32 result = MwParam_Ok;
+    if (!GxForwardPastNod(path, m_AnimList.Get(), result,
+                          [&](CMwNod& nod) { return nod.ParamAdd(path, value); }))
+        m_AnimList->Add(AssignedNod(value)); // the list refuses none and other classes
+    ApplyAnimList();
+    return result;
+}
+
+u32 CSceneToyBoat::VirtualSub(CMwMemberPath* path, const void* value)
+{
+    const u32 id = GxCurrentMemberId(path);
+    if (id == Member_AnimList)
+    {
+        u32 result = MwParam_Ok;
+        if (!GxForwardPastNod(path, m_AnimList.Get(), result,
+                              [&](CMwNod& nod) { return nod.ParamSub(path, value); }))
+            m_AnimList->Remove(AssignedNod(value));
+        ApplyAnimList();
+        return result;
+    }
+    if (id != Member_Voiles)
+        return CSceneToy::VirtualSub(path, value);
+    path->Pop(nullptr);
+    u32 index = 0;
+    if (path->HasCurrent())
+    {
+        if (const u32 result = SelectEntry(path, m_VoilesTable, index))
+            return result;
+        if (path->HasCurrent())
+        {
+            CVoile* sail = m_VoilesTable[index].Get();
+            return sail ? sail->ParamSub(path, value) : MwParam_NullOrRange;
+        }
+    }
+    else if (value)
+        index = *static_cast<const u32*>(value);
+    else
+        return MwParam_NullOrRange;
+    if (index >= m_VoilesTable.GetCount())
+        return MwParam_NullOrRange;
+    RemoveSail(index);
+    return MwParam_Ok;
+}

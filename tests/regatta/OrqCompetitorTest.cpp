@@ -49,6 +49,13 @@ std::string PenaltyMessage(const char* name)
 class OrqCompetitorTest : public CSchedulerFixture
 {
 protected:
+    // Moves the game clock on by ms in 10 ms frames (a long frame would drop
+    // the timed work it cannot catch up with, and the time with it).
+    void Advance(u32 ms)
+    {
+        for (u32 done = 0; done < ms; done += 10)
+            Frame(10);
+    }
     OrqCompetitorTest()
     {
         COrqLanguages::Get().BuildBuiltInTables();
@@ -147,7 +154,7 @@ TEST_F(OrqCompetitorTest, ObligationReplacedUnderAnotherRule)
     COrqCompetitor& a = *m_Boats[0];
     COrqCompetitor* b = m_Boats[1].Get();
     COrqCompetitor* c = m_Boats[2].Get();
-    Frame(500);
+    Advance(500);
     a.AddKeepClear(b, OrqRule_12);
     a.AddRestriction(b, OrqRule_16_1);
     const f32 start = Now();
@@ -155,7 +162,7 @@ TEST_F(OrqCompetitorTest, ObligationReplacedUnderAnotherRule)
     a.FindRestriction(b)->SetFresh(0);
     a.AddKeepClear(c, OrqRule_10);
     a.AddRestriction(c, OrqRule_15);
-    Frame(1000);
+    Advance(1000);
 
     COrqInfringement* before = a.FindPairRecord(b);
     a.AddKeepClear(b, OrqRule_12);
@@ -253,7 +260,7 @@ TEST_F(OrqCompetitorTest, IncidentIdsRemovalAndQueries)
     COrqCompetitor& a = *m_Boats[0];
     COrqCompetitor& b = *m_Boats[1];
     COrqCompetitor* c = m_Boats[2].Get();
-    Frame(40);
+    Advance(40);
     CMwNodRef<COrqIncident> first = a.AddPenalty(OrqIncident_Penalty, 1, 1234.0f, &b, OrqRule_10);
     a.AddPenalty(OrqIncident_Recall, 0, 0.0f, &a, OrqRule_29_1);
     b.AddPenalty(OrqIncident_Penalty, 0, 0.0f, &a, OrqRule_11);

@@ -86,6 +86,13 @@ u32 ReadIncident(CClassicBufferMemory& stream, COrqIncident& incident)
 class OrqIncidentTest : public CSchedulerFixture
 {
 protected:
+    // Moves the game clock on by ms in 10 ms frames (a long frame would drop
+    // the timed work it cannot catch up with, and the time with it).
+    void Advance(u32 ms)
+    {
+        for (u32 done = 0; done < ms; done += 10)
+            Frame(10);
+    }
     void SetUp() override
     {
         COrqLanguages::Get().BuildBuiltInTables();
@@ -124,7 +131,7 @@ TEST(OrqIncidentRuleId, FormatRuleId)
 
 TEST_F(OrqIncidentTest, TakesTheRuleClockAtCreation)
 {
-    Frame(2500);
+    Advance(2500);
     const COrqIncident incident(OrqIncident_Penalty, 0, OrqRule_10);
     EXPECT_EQ(incident.GetTime(), static_cast<f32>(m_Core->GetClock().GetLiveTime()));
     EXPECT_GE(incident.GetTime(), 2500.0f);

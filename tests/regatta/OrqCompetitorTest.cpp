@@ -115,6 +115,7 @@ TEST_F(OrqCompetitorTest, CreationAndStateWithHistory)
     human.SetHeading(-0.25f);
     EXPECT_EQ(human.GetHeading(), -0.25f);
     EXPECT_EQ(human.GetPreviousHeading(), 0.5f);
+    // Marks are only stored and compared here, never read.
     COrqCourseComponent* const first = reinterpret_cast<COrqCourseComponent*>(m_Boats[0].Get());
     COrqCourseComponent* const second = reinterpret_cast<COrqCourseComponent*>(m_Boats[1].Get());
     human.SetMark(first);
@@ -189,6 +190,10 @@ TEST_F(OrqCompetitorTest, ObligationReplacedUnderAnotherRule)
     EXPECT_EQ(restriction->GetStartTime(), Now()) << "restarted";
     EXPECT_EQ(restriction->GetElapsed(), 0.0f);
     EXPECT_EQ(restriction->GetFresh(), 1u);
+
+    const CMwNodRef<COrqInfringement> late = new COrqInfringement(OrqRule_13, b, 300.0f);
+    EXPECT_EQ(late->GetStartTime(), Now() - 300.0f) << "made with its elapsed time";
+    EXPECT_EQ(late->GetElapsed(), 300.0f);
 
     EXPECT_TRUE(a.HasKeepClear(b));
     EXPECT_FALSE(a.HasKeepClear(m_Boats[3].Get()));

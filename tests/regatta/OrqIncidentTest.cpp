@@ -129,6 +129,12 @@ TEST(OrqIncidentRuleId, FormatRuleId)
     }
 }
 
+TEST(OrqIncidentClock, NoSchedulerNoTime)
+{
+    const COrqIncident incident(OrqIncident_Recall, 0, OrqRule_29_1);
+    EXPECT_EQ(incident.GetTime(), 0.0f);
+}
+
 TEST_F(OrqIncidentTest, TakesTheRuleClockAtCreation)
 {
     Advance(2500);

@@ -98,6 +98,21 @@ public:
             --m_Count;
     }
 
+    // Removes the element at index, keeping the order of the others: the
+    // later elements move down one slot (by MoveFrom when the type has it,
+    // else by assignment) and the vacated last slot is reset to a default
+    // element, so that nothing it held (a counted handle) stays alive there.
+    // Nothing happens for an index not below the count.
+    void RemoveAt(u32 index)
+    {
+        if (index >= m_Count)
+            return;
+        for (u32 i = index + 1; i < m_Count; ++i)
+            MwContainerDetail::CarryOver(m_Data[i - 1], m_Data[i]);
+        --m_Count;
+        m_Data[m_Count] = T{};
+    }
+
     // Sets the number of elements in use, growing the block as Reserve does.
     void SetCount(u32 n)
     {

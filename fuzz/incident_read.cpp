@@ -1,0 +1,75 @@
+// Fuzz target: peer bytes read through a memory archive, as the first byte
+// chooses: 0 an incident (with the incident text table it carries), 1 a
+// finishing result (a pair record), 2 the rules engine's chunk. The incident
+// text and the rule number of what was read are then made. A short read
+// raises the stream's exception; nothing else may fail.
+#include "foundation/base/ClassicArchive.h"
+#include "foundation/base/ClassicBuffer.h"
+#include "foundation/base/ClassicBufferMemory.h"
+#include "foundation/nod/MwNod.h"
+#include "regatta/OrqIncident.h"
+#include "regatta/OrqPairRecord.h"
+
+#include <cstdint>
+#include <cstdlib>
+
+namespace
+{
+void ReadAndShow(CMwNod& nod, CClassicArchive& ar)
+{
+    try
+    {
+        nod.Archive(ar);
+    }
+    catch (const CClassicBufferException&)
+    {
+    }
+}
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (size == 0 || size > 0x10000u)
+        return 0;
+    static const bool s_Tables = []
+    {
+        COrqIncident::BuildTextTables();
+        return true;
+    }();
+    (void)s_Tables;
+
+    CClassicBufferMemory input;
+    if (size > 1)
+        input.Write(data + 1, static_cast<u32>(size - 1));
+    input.Rewind();
+    CClassicArchive ar;
+    ar.OpenRead(&input, true);
+    CFastString text;
+    switch (data[0] % 3)
+    {
+    case 0:
+    {
+        CMwNodRef<COrqIncident> incident = new COrqIncident;
+        ReadAndShow(*incident, ar);
+        if (COrqIncident::GetIncidentTextCount() != COrqIncident::IncidentTextCount)
+            std::abort();
+        incident->GetText(text);
+        COrqIncident::FormatRuleId(text, incident->GetRule());
+        COrqIncident::GetRuleText(incident->GetRule(), text);
+        break;
+    }
+    case 1:
+    {
+        CMwNodRef<COrqPairRecord> result = new COrqPairRecord;
+        ReadAndShow(*result, ar);
+        COrqIncident::FormatRuleId(text, static_cast<u32>(result->m_Tag));
+        break;
+    }
+    default:
+        // The rules engine's chunk (COrqISAFRuleEngine, made by its factory
+        // and read through its chunk) comes here with the engine itself.
+        break;
+    }
+    ar.CloseRead();
+    return 0;
+}

@@ -19,6 +19,7 @@
 
 #include "foundation/base/ExactArray.h"
 #include "foundation/base/FastString.h"
+#include "foundation/nod/MwChunkListOverride.h"
 #include "foundation/nod/MwRefBuffer.h"
 #include "geometry/GmVec3.h"
 #include "scene/SceneToy.h"
@@ -126,7 +127,6 @@ public:
     // The boat's own chunks are ClassId + 0 .. ClassId + 0x1E; the mobil's
     // link list (ReadOnlyMobilChunk) is only read: the boat writes its own
     // list (ChunkLinks).
-    static constexpr u32 OwnChunkCount = 31;
     static constexpr u32 ReadOnlyMobilChunk = 0x0A011003;
     static constexpr u32 ChunkOldValues = ClassId;         // six of the fourteen values
     static constexpr u32 ChunkOldWords = ClassId + 0x01;   // n words skipped
@@ -159,11 +159,23 @@ public:
     static constexpr u32 ChunkAnimList = ClassId + 0x1C;
     static constexpr u32 ChunkBoatSounds = ClassId + 0x1D;
     static constexpr u32 ChunkLinks = ClassId + 0x1E;
-    static const SMwChunk s_BoatChunks[OwnChunkCount];
-
-    u32 GetChunkCount() const override;
-    u32 GetChunkId(u32 index) const override;
-    u32 GetChunkFlags(u32 chunkId) const override;
+    MW_CHUNK_LIST_OVERRIDING(CSceneToy, ({ReadOnlyMobilChunk, MwChunk_Read}), {ChunkOldValues, MwChunk_Read},
+                             {ChunkOldWords, MwChunk_Read}, {ChunkOldRecords, MwChunk_Read},
+                             {ChunkOldHull, MwChunk_Read}, {ChunkOldTable, MwChunk_Read},
+                             {ChunkBoatType, MwChunk_Read}, {ChunkCapsize, MwChunk_Read},
+                             {ChunkOldRef, MwChunk_Read}, {ChunkShadowCoefs, MwChunk_Read},
+                             {ChunkFuncPathMesh, MwChunk_ReadWrite},
+                             {ChunkMotionTeamManager, MwChunk_ReadWrite}, {ChunkAnimNodes, MwChunk_Read},
+                             {ChunkEmpty0C, MwChunk_Read}, {ChunkOtherShadowCoefs, MwChunk_Read},
+                             {ChunkEmpty0E, MwChunk_Read}, {ChunkOldShowIndicator, MwChunk_Read},
+                             {ChunkOldManoeuvres, MwChunk_Read}, {ChunkCameras, MwChunk_Read},
+                             {ChunkDeceleration, MwChunk_Read}, {ChunkOscillation, MwChunk_Read},
+                             {ChunkSails, MwChunk_ReadWrite}, {ChunkManoeuvres, MwChunk_ReadWrite},
+                             {ChunkGiteFile, MwChunk_ReadWrite}, {ChunkOldZoom, MwChunk_Read},
+                             {ChunkZoomAndIndicator, MwChunk_Read}, {ChunkEquipierName, MwChunk_ReadWrite},
+                             {ChunkTrimAndVppFile, MwChunk_ReadWrite}, {ChunkBoatParam, MwChunk_ReadWrite},
+                             {ChunkAnimList, MwChunk_ReadWrite}, {ChunkBoatSounds, MwChunk_ReadWrite},
+                             {ChunkLinks, MwChunk_ReadWrite})
     // The boat's chunks; around the scene object's motion chunk and the
     // mobil's item chunk the wind indicator leaves the tree and comes back,
     // so that it is never stored.

@@ -22,8 +22,6 @@
 
 namespace
 {
-constexpr u32 R = MwChunk_Read;
-constexpr u32 RW = MwChunk_ReadWrite;
 
 // Fails the read when count entries of at least leastBinary bytes each (one
 // character each in text) cannot be in the bytes that remain.
@@ -91,64 +89,6 @@ void ArchiveVec3(CClassicArchive& ar, GmVec3& v)
     ar.ArchiveReal(&v.z);
 }
 } // namespace
-
-const SMwChunk CSceneToyBoat::s_BoatChunks[OwnChunkCount] = {
-    {ChunkOldValues, R},
-    {ChunkOldWords, R},
-    {ChunkOldRecords, R},
-    {ChunkOldHull, R},
-    {ChunkOldTable, R},
-    {ChunkBoatType, R},
-    {ChunkCapsize, R},
-    {ChunkOldRef, R},
-    {ChunkShadowCoefs, R},
-    {ChunkFuncPathMesh, RW},
-    {ChunkMotionTeamManager, RW},
-    {ChunkAnimNodes, R},
-    {ChunkEmpty0C, R},
-    {ChunkOtherShadowCoefs, R},
-    {ChunkEmpty0E, R},
-    {ChunkOldShowIndicator, R},
-    {ChunkOldManoeuvres, R},
-    {ChunkCameras, R},
-    {ChunkDeceleration, R},
-    {ChunkOscillation, R},
-    {ChunkSails, RW},
-    {ChunkManoeuvres, RW},
-    {ChunkGiteFile, RW},
-    {ChunkOldZoom, R},
-    {ChunkZoomAndIndicator, R},
-    {ChunkEquipierName, RW},
-    {ChunkTrimAndVppFile, RW},
-    {ChunkBoatParam, RW},
-    {ChunkAnimList, RW},
-    {ChunkBoatSounds, RW},
-    {ChunkLinks, RW},
-};
-
-u32 CSceneToyBoat::GetChunkCount() const
-{
-    return CSceneToy::GetChunkCount() + OwnChunkCount;
-}
-
-u32 CSceneToyBoat::GetChunkId(u32 index) const
-{
-    const u32 inherited = CSceneToy::GetChunkCount();
-    if (index < inherited)
-        return CSceneToy::GetChunkId(index);
-    index -= inherited;
-    return index < OwnChunkCount ? s_BoatChunks[index].m_ChunkId : MwChunk_End;
-}
-
-u32 CSceneToyBoat::GetChunkFlags(u32 chunkId) const
-{
-    if (chunkId == ReadOnlyMobilChunk)
-        return MwChunk_Read;
-    for (const SMwChunk& chunk : s_BoatChunks)
-        if (chunk.m_ChunkId == chunkId)
-            return chunk.m_Flags;
-    return CSceneToy::GetChunkFlags(chunkId);
-}
 
 void CSceneToyBoat::ArchiveFourteenValues(CClassicArchive& ar, u32 count)
 {

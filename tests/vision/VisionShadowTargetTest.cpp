@@ -193,23 +193,28 @@ TEST_F(VisionShadowTargetTest, LowerLevelsTurnTheLightViewByTheGroupRotation)
     ASSERT_EQ(MakeLevel(record, 0, false, false, 64, 64), 1u);
     ASSERT_EQ(MakeLevel(record, 1, false, false, 32, 16), 1u);
     record.m_ReceiverVolume.SetOrtho({{0.f, 0.f, 0.5f}, {1.f, 1.f, 0.5f}});
+    // The light looks along zone -y (its y axis is zone z).
+    record.m_LightLocation.m_Rot.RotateX(1.5707963f);
+    record.m_LightInverse.SetInverse(record.m_LightLocation);
     viewport->PushView(CHmsView{});
     const size_t viewsBefore = Device()->GetLog().Count("SetTransform");
 
     viewport->SetupShadowDepthMatrix(record, 1);
-    // The view turned a quarter about the light's axis: local x is zone y.
+    // The view turned a quarter about the light's own axis: its x axis
+    // takes the place of its y axis, which is zone z.
     const CHmsView* top = viewport->GetTopView();
     ASSERT_NE(top, nullptr);
-    EXPECT_NEAR(top->m_Location.m_Rot.GetColumn(0).y, 1.f, 1e-6f);
+    EXPECT_NEAR(top->m_Location.m_Rot.GetColumn(0).z, 1.f, 1e-6f);
     EXPECT_EQ(Device()->GetLog().Count("SetTransform"), viewsBefore + 1);
-    // Zone point (1, 0, 0.5) lies at light (0, -1, 0.5): u = the centre,
+    // Zone point (1, -0.5, 0) lies at light (0, -1, 0.5): u = the centre,
     // v = the far side of a 32 x 16 texture.
     const GmVec4 u = Row(record, 1, 0);
     const GmVec4 v = Row(record, 1, 1);
-    EXPECT_NEAR(u.x + 0.5f * u.z + u.w, 0.5f + 0.5f / 32.f, 1e-6f);
-    EXPECT_NEAR(v.x + 0.5f * v.z + v.w, 0.5f * 14.f / 16.f + 0.5f + 0.5f / 16.f, 1e-6f);
+    EXPECT_NEAR(u.x - 0.5f * u.y + u.w, 0.5f + 0.5f / 32.f, 1e-6f);
+    EXPECT_NEAR(v.x - 0.5f * v.y + v.w, 0.5f * 14.f / 16.f + 0.5f + 0.5f / 16.f, 1e-6f);
 
-    // A group beyond the table: the record's own view, nothing sent.
+    // A group beyond the table: the record's own view, nothing sent; zone
+    // x is still light x.
     record.m_GroupId = 5;
     viewport->SetupShadowDepthMatrix(record, 1);
     EXPECT_EQ(Device()->GetLog().Count("SetTransform"), viewsBefore + 1);

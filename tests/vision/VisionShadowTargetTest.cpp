@@ -220,3 +220,28 @@ TEST_F(VisionShadowTargetTest, LowerLevelsTurnTheLightViewByTheGroupRotation)
     EXPECT_EQ(Device()->GetLog().Count("SetTransform"), viewsBefore + 1);
     EXPECT_NEAR(Row(record, 1, 0).x, -0.5f * 30.f / 32.f, 1e-6f);
 }
+
+TEST_F(VisionShadowTargetTest, DeviceWithoutDepthTexturesRefusesTheDepthHalf)
+{
+    SRenderProfile profile = RenderProfilePc2();
+    for (const u32 format : {RenderFormat_D16, RenderFormat_D24X8, RenderFormat_D24S8})
+        profile.RemoveSupport(format, RenderSupport_DsTexture);
+    CVisionViewportDx8* viewport = Make(profile, 1024, 768);
+    ShadowRecord record;
+    EXPECT_EQ(MakeLevel(record, 0, true, true, 64, 64), 0u);
+    // The colour half stands; the depth bitmap is not registered nor linked.
+    ASSERT_NE(Texture(record.m_ColorTextures[0]), nullptr);
+    CPlugBitmap* depth = record.m_DepthTextures[0]->GetBitmap();
+    ASSERT_NE(depth, nullptr);
+    EXPECT_EQ(depth->m_RendererData, nullptr);
+    EXPECT_EQ(record.m_ColorTextures[0]->GetBitmap()->GetLinkedBitmap(), nullptr);
+    // Bound, it draws into the colour texture alone.
+    ASSERT_EQ(viewport->PushRenderTarget(), 1u);
+    u32 kind = 0;
+    EXPECT_EQ(viewport->SetShadowRenderTarget(record, 0, kind), 1u);
+    EXPECT_EQ(kind, u32(RenderClear_Target));
+    const SRenderCall* set = Device()->GetLog().Last("SetRenderTarget");
+    ASSERT_NE(set, nullptr);
+    EXPECT_EQ(set->m_Args[1], 0u);
+    viewport->PopRenderTarget();
+}

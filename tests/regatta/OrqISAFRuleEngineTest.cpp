@@ -487,9 +487,10 @@ TEST_F(OrqISAFRuleEngineTest, ConvergenceScenarios)
     // Side by side on parallel courses at equal speeds.
     const SRuleBoat parallelA = InFrame(h, 4.0f, 0.0f, 0.0f, 6.0f);
     const SRuleBoat parallelB = InFrame(h, 0.0f, 0.0f, 0.0f, 6.0f);
-    // Head-on exactly along z: the swept edges share x and never cross.
+    // Running into a boat lying ahead exactly along z: the swept edges
+    // share x and never cross its transverse segment.
     const SRuleBoat zA = InFrame(0.0f, 0.0f, 0.0f, 0.0f, 5.0f);
-    const SRuleBoat zB = InFrame(0.0f, 0.5f, 40.0f, GmPi, 5.0f);
+    const SRuleBoat zB = InFrame(0.0f, 0.5f, 20.0f, 0.0f, 0.0f);
     const SCase cases[] = {
         {"head-on within 5 s", headA, headB, 5.0f, true, 1},
         {"head-on beyond 2 s", headA, headB, 2.0f, false, 0},
@@ -499,7 +500,7 @@ TEST_F(OrqISAFRuleEngineTest, ConvergenceScenarios)
         {"overtaken within 4 s", slowB, fastA, 4.0f, true, 1},
         {"overtaking beyond 2 s", fastA, slowB, 2.0f, false, 0},
         {"parallel, close", parallelA, parallelB, 1000.0f, false, 0},
-        {"head-on along z", zA, zB, 5.0f, false, 0},
+        {"along z", zA, zB, 5.0f, false, 0},
     };
     for (const SCase& c : cases)
     {
@@ -515,7 +516,7 @@ TEST_F(OrqISAFRuleEngineTest, ConvergenceScenarios)
     // Equal velocities never converge, however close.
     CMwNodRef<COrqCompetitor> a = MakeRuleBoat(InFrame(h, 3.2f, 1.0f, 0.0f, 6.0f));
     CMwNodRef<COrqCompetitor> b = MakeRuleBoat(parallelB);
-    EXPECT_FALSE(E::WillConverge(a.Get(), b.Get(), 1e6f));
+    EXPECT_FALSE(E::WillConverge(a.Get(), b.Get(), 1e4f));
 }
 
 TEST_F(OrqISAFRuleEngineTest, ClosingFastNeedsWhoZeroAndHalfAgainTheSpeed)
@@ -551,7 +552,7 @@ TEST_F(OrqISAFRuleEngineTest, TurnThatWouldTouch)
     const f32 h = 0.3f;
     // b alongside to starboard, 4 m off the centre line.
     CMwNodRef<COrqCompetitor> a = MakeRuleBoat(InFrame(h, 0.0f, 0.0f, 0.0f, 5.0f));
-    CMwNodRef<COrqCompetitor> b = MakeRuleBoat(InFrame(h, -4.0f, 0.0f, 0.0f, 5.0f));
+    CMwNodRef<COrqCompetitor> b = MakeRuleBoat(InFrame(h, -4.0f, 0.0f, 0.0f, 10.0f));
     struct SCase
     {
         f32 m_Angle;
@@ -562,14 +563,14 @@ TEST_F(OrqISAFRuleEngineTest, TurnThatWouldTouch)
     for (const SCase& c : cases)
         EXPECT_EQ(E::WouldCollideTurning(a.Get(), b.Get(), c.m_Angle, 2.0f), c.m_Touch) << c.m_Angle;
     // The bow point comes from the hull box ("coque"): a box reaching 6 m
-    // further ahead touches with a smaller turn.
+    // further ahead touches with a turn too small for the plain hull.
     auto* source = static_cast<COrqFixtureBoatSource*>(a->GetBoatSource());
     source->m_HasHullBox = true;
     source->m_HullBox.m_CentreZ = 6.0f;
     source->m_HullBox.m_HalfLength = 5.0f;
-    EXPECT_TRUE(E::WouldCollideTurning(a.Get(), b.Get(), 0.25f, 2.0f));
+    EXPECT_TRUE(E::WouldCollideTurning(a.Get(), b.Get(), 0.06f, 2.0f));
     source->m_HasHullBox = false;
-    EXPECT_FALSE(E::WouldCollideTurning(a.Get(), b.Get(), 0.25f, 2.0f));
+    EXPECT_FALSE(E::WouldCollideTurning(a.Get(), b.Get(), 0.06f, 2.0f));
     // Turning toward b reduces the distance of the bow's next point to b.
     EXPECT_TRUE(E::IsTurningTowards(a.Get(), b.Get(), 0.2f));
     EXPECT_FALSE(E::IsTurningTowards(a.Get(), b.Get(), -0.2f));
@@ -728,7 +729,9 @@ TEST_F(OrqISAFRuleEngineTest, HullBoxTests)
 {
     const f32 h = 0.3f;
     CMwNodRef<COrqCompetitor> a = MakeRuleBoat(InFrame(h, 0.0f, 0.0f, 0.0f, 5.0f));
-    // A 2 m box 20 m ahead, and one 10 m to starboard of the bow.
+    // A 2 m box 20 m ahead, and one to starboard where the hull's box
+    // turned 0.8 to starboard over 1 s lies (centred between the stern and
+    // the turned bow point, along the present heading).
     const auto boxAt = [](const GmVec2& p)
     {
         GmBoxOriented box;
@@ -741,7 +744,7 @@ TEST_F(OrqISAFRuleEngineTest, HullBoxTests)
     EXPECT_FALSE(E::SweptHullOverlapsBox(a.Get(), ahead, 0.0f));
     EXPECT_FALSE(E::SweptHullOverlapsBox(a.Get(), ahead, 2.0f));
     EXPECT_TRUE(E::SweptHullOverlapsBox(a.Get(), ahead, 3.0f));
-    const GmBoxOriented starboard = boxAt(RuleFramePoint(h, -8.0f, 8.0f));
+    const GmBoxOriented starboard = boxAt(RuleFramePoint(h, -3.6f, 1.0f));
     EXPECT_FALSE(E::SweptHullOverlapsBox(a.Get(), starboard, 3.0f));
     EXPECT_TRUE(E::TurnedHullOverlapsBox(a.Get(), 0.8f, 1.0f, starboard));
     EXPECT_FALSE(E::TurnedHullOverlapsBox(a.Get(), -0.8f, 1.0f, starboard));

@@ -168,7 +168,7 @@ s32 GateCode(const COrqRegatta& regatta, const COrqCourseComponent& mark, const 
     return toMark.Dot(outgoing) > 0.0f ? 1 : 2;
 }
 
-// Whether a is ahead of q in the race (both seen by q's wind).
+// Whether s is ahead of q in the race (distances along q's wind).
 bool IsAheadOf(const COrqRegatta* regatta, const COrqCompetitor* s, const COrqCompetitor* q)
 {
     if (s->GetStatus() == 5)

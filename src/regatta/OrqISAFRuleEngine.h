@@ -291,6 +291,9 @@ public:
     // Rule checks (OrqISAFRuleEngineRules.cpp)
 
     // Penalties, finishing and results (OrqISAFRuleEnginePenalties.cpp)
+    // Penalties of boats sailed elsewhere already paired by the match-race
+    // cancellation, kept until their removal arrives.
+    CFastBuffer<CMwNodRef<COrqIncident>> m_PairedPenalties;
 
 private:
     // A tack or gybe just started counts toward a's pending penalty turn

@@ -144,6 +144,52 @@ public:
     static GmVec2 TurnedBowPoint(const COrqCompetitor* a, f32 angle, f32 t);
 
     // Course progress (OrqISAFRuleEngineCourse.cpp)
+    // Which side of the starting line a's hull lies on: 1 wholly on the
+    // pre-start side (a corner on the line counts), 0 wholly on the course
+    // side or straddling an extension of the line, 2 straddling the line
+    // between its ends.
+    static u32 GetStartLineSide(const COrqCompetitor* a);
+    // The same for the finishing line, 1 being the approach side.
+    static u32 GetFinishLineSide(const COrqCompetitor* a);
+    // Whether a is strictly on the pre-start side (bow and stern, or the
+    // four corners of a catamaran or trimaran); sets RecallCleared when so.
+    static bool HasClearedStartLine(COrqCompetitor* a);
+    // Whether a has sailed round an end of the starting line back to the
+    // pre-start side. Leaves a's marks at previous Right, current Left.
+    static bool HasRoundedLineEnd(COrqCompetitor* a);
+    // 0 to 3: where a's bow is about its current mark on the leg from the
+    // previous one (1 and 0 before the mark's abeam line, 3 and 2 past it).
+    static s32 GetMarkSideCode(const COrqCompetitor* a);
+    // True on the frame a completes a rounding of its current mark (once
+    // the un-roundings before it are paid back).
+    static bool DetectMarkRounding(COrqCompetitor* a);
+    // Moves a on to its next mark, or to the first mark and a new lap; on
+    // the last lap, heading for the lap's last mark is the final leg.
+    static void AdvanceMark(COrqCompetitor* a);
+    // Makes the first mark current (after the start).
+    static void SetFirstMark(COrqCompetitor* a);
+    static void SetFinalLeg(COrqCompetitor* a);
+    // 0 unless a is started; then 2 on the beat to the first mark, 4 on the
+    // next leg of a fleet race, 3 otherwise.
+    static u32 GetLegCode(const COrqCompetitor* a);
+    // Within two hull lengths of a's current mark.
+    static bool IsInMarkZone(const COrqCompetitor* a);
+    static bool IsMarkZoneActive(const COrqCompetitor* a);
+    // Fills MarkQueue and MarkQueueDistances for the mark: the first boat
+    // heading for it, then the boats in its zone by distance (ties keep the
+    // referee's order).
+    void BuildMarkQueue(const COrqCourseComponent* mark);
+    // a's index in MarkQueue, or -1.
+    s32 GetMarkQueueIndex(const COrqCompetitor* a) const;
+    // Whether a's extended centre line crosses b's path to its mark.
+    static bool CrossesPathToMark(const COrqCompetitor* a, const COrqCompetitor* b);
+    // Whether a's course line misses the extension of its leg beyond its
+    // mark (false on a leg the wrong way for the test).
+    static bool MissesLegExtensionUpwind(const COrqCompetitor* a);
+    static bool MissesLegExtensionDownwind(const COrqCompetitor* a);
+    // Every competitor's RacePosition: racing boats get 1 + the number of
+    // boats ahead, the others 0.
+    static void UpdatePositions();
 
     // Rule checks (OrqISAFRuleEngineRules.cpp)
 

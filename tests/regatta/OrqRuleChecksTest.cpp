@@ -342,22 +342,28 @@ TEST_F(OrqRuleChecksTest, TackingBoatKeepsClearAndOfTwoThePortOne)
 
 TEST_F(OrqRuleChecksTest, Rule15ForFiveSecondsAfterAcquiringRightOfWay)
 {
-    COrqCompetitor* portBoat = NewBoat(15.f, 0.f, 0.75f);
-    COrqCompetitor* starboard = NewBoat(-15.f, 0.f, -0.75f);
-    Pass();
-    ASSERT_EQ(KeepClearRule(portBoat, starboard), OrqRule_10);
-    EXPECT_EQ(RestrictionRule(starboard, portBoat), OrqRule_15);
-    EXPECT_EQ(Situations(starboard->m_RestrictionSituations, portBoat),
-              (Codes{{Engine::Situation_Rule15, OrqRule_15}}));
-    Step(4900);
-    Pass();
-    EXPECT_EQ(RestrictionRule(starboard, portBoat), OrqRule_15);
-    Step(200);
-    Pass();
-    // The window over, rule 16.2 binds the boat holding right of way: the
-    // port boat keeps clear and they converge within 7 s.
-    EXPECT_EQ(RestrictionRule(starboard, portBoat), OrqRule_16_2);
-    EXPECT_EQ(portBoat->FindPairRecord(starboard)->GetFresh(), 0u);
+    for (u32 match : {0u, 1u})
+    {
+        m_Referee->m_Competitors.Clear();
+        m_Referee->m_MatchRace = match;
+        COrqCompetitor* portBoat = NewBoat(15.f, 0.f, 0.75f);
+        COrqCompetitor* starboard = NewBoat(-15.f, 0.f, -0.75f);
+        Pass();
+        ASSERT_EQ(KeepClearRule(portBoat, starboard), OrqRule_10);
+        EXPECT_EQ(RestrictionRule(starboard, portBoat), OrqRule_15);
+        EXPECT_EQ(Situations(starboard->m_RestrictionSituations, portBoat),
+                  (Codes{{Engine::Situation_Rule15, OrqRule_15}}));
+        Step(4900);
+        Pass();
+        EXPECT_EQ(RestrictionRule(starboard, portBoat), OrqRule_15);
+        Step(200);
+        Pass();
+        // The window over, rule 16.2 binds the boat holding right of way in
+        // a fleet race: the port boat keeps clear and they converge within
+        // 7 s.
+        EXPECT_EQ(RestrictionRule(starboard, portBoat), match != 0 ? 0u : OrqRule_16_2) << match;
+        EXPECT_EQ(portBoat->FindPairRecord(starboard)->GetFresh(), 0u);
+    }
 }
 
 TEST_F(OrqRuleChecksTest, KeepClearSituationsAlertPenaltyAndContact)
@@ -480,10 +486,12 @@ TEST_F(OrqRuleChecksTest, Rule171FromClearAsternNotFromClearAhead)
     PlaceAt(d, leeward + Forward(h) * 15.f, h);
     Pass();
     ASSERT_EQ(KeepClearRule(c, d), OrqRule_12);
+    const f32 since = c->FindPairRecord(d)->GetStartTime();
     Step(100);
     PlaceAt(d, abreast, h);
     Pass();
     EXPECT_EQ(KeepClearRule(c, d), OrqRule_11);
+    EXPECT_EQ(c->FindPairRecord(d)->GetStartTime(), since) << "12 became 11: the same obligation goes on";
     EXPECT_EQ(RestrictionRule(d, c), 0u);
     Step(5000);
     Pass();
@@ -527,6 +535,43 @@ TEST_F(OrqRuleChecksTest, Rule20PenaltyTurnOrRecallKeepsClear)
         {
             EXPECT_EQ(RestrictionRule(b, a), 0u) << row.what << ": b's limits exonerated too";
         }
+    }
+}
+
+TEST_F(OrqRuleChecksTest, MarkExonerationByTheOtherBoatsRule18Obligations)
+{
+    struct SRow
+    {
+        u32 bKeepClear; // b toward a, 0 none
+        bool refreshed;
+        u32 bRestriction;
+        bool aKeepClearGone, aRestrictionGone;
+    };
+    const SRow rows[] = {
+        {OrqRule_18_2_b, true, 0, true, false},
+        {OrqRule_18_2_c, true, OrqRule_18_3_a, true, true},
+        {OrqRule_18_2_a, true, OrqRule_18_4, false, true},
+        {OrqRule_18_2_a, true, OrqRule_15, false, false},
+        {OrqRule_18_2_b, false, OrqRule_18_4, false, false},
+        {0, true, OrqRule_18_4, false, false},
+    };
+    for (const SRow& row : rows)
+    {
+        m_Referee->m_Competitors.Clear();
+        COrqCompetitor* a = NewBoat(0.f, 0.f, 0.f);
+        COrqCompetitor* b = NewBoat(50.f, 0.f, 0.f);
+        a->AddKeepClear(b, OrqRule_10);
+        a->AddRestriction(b, OrqRule_17_1);
+        if (row.bKeepClear != 0)
+            b->AddKeepClear(a, row.bKeepClear);
+        if (row.bRestriction != 0)
+            b->AddRestriction(a, row.bRestriction);
+        if (!row.refreshed)
+            b->SweepKeepClear();
+        m_Engine->ApplyMarkExoneration(a, b);
+        EXPECT_EQ(KeepClearRule(a, b), row.aKeepClearGone ? 0u : OrqRule_10) << row.bKeepClear;
+        EXPECT_EQ(RestrictionRule(a, b), row.aRestrictionGone ? 0u : OrqRule_17_1) << row.bKeepClear;
+        EXPECT_EQ(RestrictionRule(b, a), row.bRestriction) << "b's own rule-18 limit stays";
     }
 }
 

@@ -754,7 +754,17 @@ TEST_F(OrqRuleChecksTest, ZoneEntryRecordsAndLeavingTheZone)
     EXPECT_EQ(KeepClearRule(o, i), OrqRule_18_2_a) << "the outside boat gives room";
     EXPECT_EQ(KeepClearRule(i, o), 0u);
 
-    // Out of the zone: the records go and rule 18 with them.
+    // The outside boat drops back out of the zone while the other stays in
+    // it: the records stay, the rule-18 obligation goes in the sweep.
+    Step(100);
+    PlaceAt(o, mark + s_Outside - Forward(ZoneHeading) * 100.f, ZoneHeading);
+    Pass();
+    EXPECT_EQ(o->m_MarkZone.m_Active, 0u);
+    EXPECT_EQ(o->m_MarkRoom.GetCount(), 1u);
+    EXPECT_EQ(i->m_MarkRoom.GetCount(), 1u);
+    EXPECT_EQ(KeepClearRule(o, i), 0u);
+
+    // Both out of the zone: the records go too.
     Step(100);
     PlaceAt(o, mark + s_Outside - Forward(ZoneHeading) * 100.f, ZoneHeading);
     PlaceAt(i, mark + s_Inside - Forward(ZoneHeading) * 100.f, ZoneHeading);

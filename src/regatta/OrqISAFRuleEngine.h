@@ -192,6 +192,67 @@ public:
     static void UpdatePositions();
 
     // Rule checks (OrqISAFRuleEngineRules.cpp)
+    // Relation codes of a boat toward another (a Relations record's Code).
+    static constexpr u32 Relation_ClearAstern = 1;
+    static constexpr u32 Relation_ClearAhead = 2;
+    static constexpr u32 Relation_Overlapped = 3;
+    static constexpr u32 Relation_OverlappedThrough = 4;
+    // Situation codes (a situation record's Code; its Rule the obligation's).
+    static constexpr u32 Situation_KeepClearAlert = 1;
+    static constexpr u32 Situation_KeepClearPenalty = 2;
+    static constexpr u32 Situation_Rule14 = 3;
+    static constexpr u32 Situation_Rule15 = 4;
+    static constexpr u32 Situation_Rule161 = 5;
+    static constexpr u32 Situation_Rule162 = 6;
+    static constexpr u32 Situation_Rule17Alert = 7;
+    static constexpr u32 Situation_Rule17Penalty = 8;
+    static constexpr u32 Situation_LittleRoom = 9;
+    static constexpr u32 Situation_NoRoom = 10;
+    static constexpr u32 Situation_Rule184Alert = 11;
+    static constexpr u32 Situation_Rule184Penalty = 12;
+
+    // Each on an ordered pair (a, b); the referee gives the order and which
+    // pairs each runs on. The relation step: Now, a's course change, a's
+    // relation to b, mark room, neighbours and fast approaches; the tack and
+    // gybe detectors of both boats may run again afterwards.
+    void UpdateRelations(COrqCompetitor* a, COrqCompetitor* b);
+    void UpdateRelation(COrqCompetitor* a, COrqCompetitor* b);
+    void UpdateMarkRoom(COrqCompetitor* a, COrqCompetitor* b);
+    // A Neighbours record for b while the hulls are nearer than lengths * L.
+    void UpdateProximity(COrqCompetitor* a, COrqCompetitor* b, f32 lengths);
+    void UpdateFastApproach(COrqCompetitor* a, COrqCompetitor* b);
+    // Rules 13, 10, 11 and 12, the first that applies.
+    void CheckRightOfWay(COrqCompetitor* a, COrqCompetitor* b);
+    // A tacking b releases a and b from 10, 11 and 12 toward each other.
+    void ApplyTackingExoneration(COrqCompetitor* a, COrqCompetitor* b);
+    // Rules 16.2, 16.1, 17.1, 17.2 on a right-of-way boat a.
+    void CheckCourseRules(COrqCompetitor* a, COrqCompetitor* b);
+    void UpdateWindAngleRecord(COrqCompetitor* a, COrqCompetitor* b);
+    // Rule 19 is not refereed.
+    void CheckRule19(COrqCompetitor* a, COrqCompetitor* b);
+    // Rule 18 in the mark zone.
+    void CheckMarkRules(COrqCompetitor* a, COrqCompetitor* b);
+    void ApplyMarkExoneration(COrqCompetitor* a, COrqCompetitor* b);
+    // Rule 20: a taking a penalty turn or recalled keeps clear.
+    void CheckRule20(COrqCompetitor* a, COrqCompetitor* b);
+    void ApplyRule20Exoneration(COrqCompetitor* a, COrqCompetitor* b);
+    // Rule 15: a right of way b did not give itself, for 5 s.
+    void CheckRule15(COrqCompetitor* a, COrqCompetitor* b);
+    // Turns a's obligations toward b into situations (nothing while they
+    // are in contact).
+    void AssessSituations(COrqCompetitor* a, COrqCompetitor* b);
+    void AssessKeepClear(COrqCompetitor* a, COrqCompetitor* b, u32 rule);
+    void AssessRule16(COrqCompetitor* a, COrqCompetitor* b, u32 rule);
+    // Ages a's rule-16 grace toward b; dropped once run out.
+    void AgeCourseChangeGrace(COrqCompetitor* a, COrqCompetitor* b);
+    void AssessRule171(COrqCompetitor* a, COrqCompetitor* b);
+    void AssessRule172(COrqCompetitor* a, COrqCompetitor* b);
+    void AssessRoom(COrqCompetitor* a, COrqCompetitor* b, u32 rule);
+    void AssessRule184(COrqCompetitor* a, COrqCompetitor* b);
+    // Removes the obligations of one group between a and b, both ways:
+    // 1 keep-clear 10 to 13; 2 restrictions 14 to 17.2; 3 the rule-18 ones;
+    // 4 keep-clear 20.
+    static void Exonerate(u32 group, COrqCompetitor* a, COrqCompetitor* b);
 
     // Penalties, finishing and results (OrqISAFRuleEnginePenalties.cpp)
 

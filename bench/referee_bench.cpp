@@ -178,7 +178,7 @@ private:
             return;
         }
         const GmVec2 to = boat.m_Track[boat.m_Next] - source.m_Position;
-        const f32 left = to.GetLength();
+        const f32 left = std::sqrt(to.GetSquaredLength());
         const f32 move = boat.m_Speed * dt;
         if (left <= move)
         {

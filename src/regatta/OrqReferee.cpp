@@ -175,14 +175,30 @@ void COrqReferee::Update()
             }
         }
     };
+    // Nearness is symmetric and holds for the whole rules pass (the hulls
+    // and statuses do not change during it): decided once per pair.
+    m_NearPairs.SetCount(count * count);
+    for (u32 i = 0; i < count; ++i)
+    {
+        m_NearPairs[i * count + i] = 0;
+        for (u32 j = i + 1; j < count; ++j)
+        {
+            const u8 near = IsNear(m_Competitors[i].Get(), m_Competitors[j].Get()) ? 1 : 0;
+            m_NearPairs[i * count + j] = near;
+            m_NearPairs[j * count + i] = near;
+        }
+    }
     auto forNearPairs = [&](auto&& step)
     {
-        forPairs(
-            [&](COrqCompetitor* a, COrqCompetitor* b)
+        for (u32 i = 0; i < count; ++i)
+        {
+            COrqCompetitor* a = m_Competitors[i].Get();
+            for (u32 j = 0; j < count; ++j)
             {
-                if (IsNear(a, b))
-                    step(a, b);
-            });
+                if (m_NearPairs[i * count + j] != 0)
+                    step(a, m_Competitors[j].Get());
+            }
+        }
     };
 
     forPairs([&](COrqCompetitor* a, COrqCompetitor* b) { engine->UpdateRelations(a, b); });

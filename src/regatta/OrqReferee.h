@@ -100,6 +100,9 @@ public:
     u32 m_MatchRace = 1;
 
 private:
+    // Per ordered pair (row a, column b) of this update: near or not.
+    CFastBuffer<u8> m_NearPairs;
+
     // HullDistance below NearLengths * L and neither boat finished.
     bool IsNear(const COrqCompetitor* a, const COrqCompetitor* b) const;
     void UpdateStatus(COrqCompetitor* a);

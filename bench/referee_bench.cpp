@@ -11,7 +11,8 @@
 // no penalty turn).
 //
 // Reported: race_s_per_wall_s (simulated race seconds per wall second, the
-// ratio to real time), us_per_frame and, against the baseline measured first
+// ratio to real time), us_per_frame, the boats started and finished and the
+// incidents held at the end, and, against the baseline measured first
 // in the same run (the same race with the boats stepped and only
 // UpdateBoatStates called), vs_boat_copy (frame time over the baseline's).
 // Variants: 16 boats at 50 ms frames (one referee update per simulation
@@ -104,6 +105,17 @@ public:
             m_Referee->UpdateBoatStates();
     }
     bool Done() const { return m_Elapsed >= RaceEndMs; }
+    // Boats past the start (status 3 or more), finished, and incidents held.
+    void Tally(double& started, double& finished, double& incidents) const
+    {
+        for (u32 i = 0; i < m_Referee->GetCompetitorCount(); ++i)
+        {
+            const COrqCompetitor* competitor = m_Referee->GetCompetitor(i);
+            started += competitor->GetStatus() >= 3 ? 1.0 : 0.0;
+            finished += competitor->GetStatus() == 5 ? 1.0 : 0.0;
+            incidents += competitor->m_Incidents.GetCount();
+        }
+    }
     u32 FrameCount() const { return static_cast<u32>(RaceEndMs / static_cast<s32>(m_FrameMs)); }
 
 private:
@@ -212,6 +224,7 @@ void RunRace(benchmark::State& state, bool referee)
     const u32 frameMs = static_cast<u32>(state.range(1));
     double seconds = 0.0;
     double frames = 0.0;
+    double started = 0.0, finished = 0.0, incidents = 0.0;
     for (auto _ : state)
     {
         state.PauseTiming();
@@ -223,6 +236,7 @@ void RunRace(benchmark::State& state, bool referee)
         seconds += clock.SecondsPer(1.0);
         frames += race->FrameCount();
         state.PauseTiming();
+        race->Tally(started, finished, incidents);
         race.reset();
         state.ResumeTiming();
     }
@@ -233,6 +247,13 @@ void RunRace(benchmark::State& state, bool referee)
         s_BaselineSecondsPerFrame = perFrame;
     state.counters["race_s_per_wall_s"] = RatioCounter(raceSeconds, seconds);
     state.counters["us_per_frame"] = benchmark::Counter(perFrame * 1e6);
+    if (referee)
+    {
+        const double runs = static_cast<double>(state.iterations());
+        state.counters["started"] = benchmark::Counter(started / runs);
+        state.counters["finished"] = benchmark::Counter(finished / runs);
+        state.counters["incidents"] = benchmark::Counter(incidents / runs);
+    }
     if (referee && boats == 16 && frameMs == 50)
         state.counters["vs_boat_copy"] = RatioCounter(perFrame, s_BaselineSecondsPerFrame);
 }

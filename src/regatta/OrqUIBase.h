@@ -130,6 +130,12 @@ protected:
     void SetRootTree(CPlugTree* tree) { m_RootTree = tree; }
     void SetParentElement(COrqUIBase* parent) { m_ParentElement = parent; }
     void SetSolidName(const char* name) { m_SolidName = name; }
+    // Stores the colour without touching a shader (a colour read from a file).
+    void SetColourFields(const f32 (&colour)[4])
+    {
+        for (u32 i = 0; i < 4; ++i)
+            m_Colour[i] = colour[i];
+    }
 
 private:
     COrqUIBase* m_FocusedElement = nullptr; // weak

@@ -100,6 +100,8 @@ void COrqUIEdit::ApplyColour(f32 r, f32 g, f32 b)
     m_ColorRGB[0] = r;
     m_ColorRGB[1] = g;
     m_ColorRGB[2] = b;
+    const f32 colour[4] = {r, g, b, GetColour()[3]};
+    SetColourFields(colour);
 }
 
 // ---------------------------------------------------------------------------

@@ -139,14 +139,18 @@ TEST_F(COrqUIBaseTest, BuildsFromTheSolidByName)
 
     // The colour goes through the emissive colour, ambient and diffuse off.
     CMwNodRef<CPlugShaderApply> shader(new CPlugShaderApply);
-    panel->SetShader(shader.Get());
-    panel->SetColour(0.1f, 0.2f, 0.3f, 0.5f);
+    button->SetVisual(button->GetVisual(), shader.Get(), false);
+    CMwNodRef<COrqUIButton> element(new COrqUIButton);
+    element->SetupByName("Button", panel.Get(), 0);
+    element->BuildVisual();
+    ASSERT_EQ(element->GetShader(), shader.Get());
+    element->SetColour(0.1f, 0.2f, 0.3f, 0.5f);
     const SPlugColorBlock& block = shader->GetColorBlock();
     EXPECT_TRUE(block.m_GenericFlags & CPlugShaderGeneric::Flag_UseEmissive);
     EXPECT_FALSE(block.m_GenericFlags &
                  (CPlugShaderGeneric::Flag_UseAmbient | CPlugShaderGeneric::Flag_UseDiffuse));
     EXPECT_FLOAT_EQ(block.m_Values[SPlugColorBlock::EmissiveRGB + 1], 0.2f);
-    EXPECT_FLOAT_EQ(panel->GetColour()[3], 0.5f);
+    EXPECT_FLOAT_EQ(element->GetColour()[3], 0.5f);
 
     CMwNodRef<COrqUIBase> missing(new COrqUIBase);
     missing->Init("Missing.Solid.knv", nullptr, 0);

@@ -124,6 +124,11 @@ void COrqUIBase::BuildVisual()
 
     if (m_ParentElement)
     {
+        // Built again: the previous copy stays with the parent's tree that
+        // holds it, out of this element's solid.
+        if (GetItem())
+            if (CPlugSolid* own = GetItem()->GetSolid(); own && own->GetTree() && own->GetTree()->GetParent())
+                static_cast<void>(own->DetachTree());
         if (CPlugTree* parentTree = m_ParentElement->GetElementTree())
             parentTree->AddChild(m_ElementTree);
         SetTree(m_ElementTree);

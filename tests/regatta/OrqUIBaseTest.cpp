@@ -197,9 +197,12 @@ TEST_F(COrqUIBaseTest, ButtonsByNameAndBySolid)
         EXPECT_EQ(panel->GetElementTree()->GetChildCount(), before + 1);
         EXPECT_EQ(own->GetElementTree()->GetLocation().m_Trans, GmVec3(0.5f, 0.f, 0.f));
         EXPECT_EQ(own->GetFont(), nullptr) << "no default font for an element";
+        own->BuildVisual();
+        EXPECT_EQ(panel->GetElementTree()->GetChildCount(), before + 2) << "built again: a second copy";
+        EXPECT_EQ(own->GetTree(), own->GetElementTree());
     }
-    // The element went before its panel: the panel's tree still holds its copy.
-    EXPECT_EQ(panel->GetElementTree()->GetChildCount(), before + 1);
+    // The element went before its panel: the panel's tree still holds its copies.
+    EXPECT_EQ(panel->GetElementTree()->GetChildCount(), before + 2);
 }
 
 namespace

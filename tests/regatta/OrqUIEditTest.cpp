@@ -223,3 +223,17 @@ TEST_F(COrqUIEditTest, ChunkRoundTripAndExtremeCounts)
     EXPECT_TRUE(placedBack->IsPlaceholderMode());
     EXPECT_EQ(placedBack->GetMaxLines(), 2u);
 }
+
+// Without a placeholder or the standalone mode the text edit is a plain
+// element of its solid, placed at its start position with the plain flags.
+TEST_F(COrqUIEditTest, PlainBuild)
+{
+    CMwNodRef<COrqUIEdit> edit(new COrqUIEdit);
+    edit->Init(PanelSolid, nullptr, COrqUIEdit::Style_WordBreak);
+    edit->SetStartPosition({1.f, 2.f, 0.f});
+    edit->BuildVisual();
+    ASSERT_NE(edit->GetRootTree(), nullptr);
+    EXPECT_EQ(edit->GetStyleFlags(), u32(COrqUIEdit::Style_Plain));
+    EXPECT_EQ(edit->GetRootTree()->GetLocation().m_Trans, GmVec3(1.f, 2.f, 0.f));
+    EXPECT_NE(edit->FindElementTree("Button"), nullptr);
+}

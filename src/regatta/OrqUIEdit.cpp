@@ -308,7 +308,12 @@ s32 COrqUIEdit::LayOut(const char* text, bool recompute, bool force)
         if (CPlugVisual* visual = tree->GetVisual())
             textBox = visual->GetBBox();
         else
+        {
+            // Per-character trees: their box in the text tree's own frame.
             textBox = tree->GetBBox();
+            if (tree->UsesLocation())
+                textBox.m_Center = textBox.m_Center - tree->GetLocation().m_Trans;
+        }
         GmVec3 translation = tree->GetLocation().m_Trans;
         const GmVec3& anchor = m_Placeholder->GetLocation().m_Trans;
         if (GetStyleFlags() & Style_CentreX)

@@ -141,10 +141,15 @@ TEST_F(COrqUIEditTest, CentresOnThePlaceholder)
     EXPECT_NEAR(tree->GetBBox().m_Center.x, 0.f, 1e-4f);
     EXPECT_NEAR(tree->GetBBox().m_Center.y, 0.25f, 1e-4f);
 
-    CMwNodRef<COrqUIEdit> perChar = NewEdit(1, 40, "TextPlace", 0);
+    CMwNodRef<COrqUIEdit> perChar(new COrqUIEdit);
+    perChar->SetupOnParentTree(1, 40, "TextPlace", m_Panel.Get(), false, COrqUIEdit::Style_CentreX);
     perChar->SetTreeBuilder(true);
+    perChar->BuildVisual();
     perChar->SetText("xyz", false);
-    EXPECT_EQ(perChar->GetElementTree()->GetChildCount(), 3u) << "one sub-tree per character";
+    CPlugTree* chars = perChar->GetElementTree();
+    EXPECT_EQ(chars->GetChildCount(), 3u) << "one sub-tree per character";
+    chars->UpdateBBox(true);
+    EXPECT_NEAR(chars->GetBBox().m_Center.x, 0.f, 1e-4f);
 }
 
 // Member writes lay the text out again even when it is unchanged.

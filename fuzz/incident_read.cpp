@@ -38,6 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     static const bool s_Tables = []
     {
         COrqIncident::BuildTextTables();
+        CMwClassInfo::InitAll();
         return true;
     }();
     (void)s_Tables;

@@ -42,9 +42,9 @@ public:
     static constexpr u32 MemberDist184Alerte = ClassId + 9;
     static constexpr u32 MemberPavillonI = ClassId + 10;
 
-    // Kinds of manoeuvre a penalty turn counts.
-    static constexpr u32 ManoeuvreTack = 0;
-    static constexpr u32 ManoeuvreGybe = 1;
+    // Kinds of manoeuvre a penalty turn counts: a tack (1) or a gybe (0).
+    static constexpr u32 ManoeuvreTack = 1;
+    static constexpr u32 ManoeuvreGybe = 0;
 
     // The factory's engine, for archives and scripts: every field 0.
     COrqISAFRuleEngine();

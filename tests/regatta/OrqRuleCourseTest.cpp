@@ -9,13 +9,13 @@
 #include "regatta/OrqISAFRuleEngine.h"
 #include "regatta/OrqReferee.h"
 #include "regatta/OrqRuleGeometry.h"
+#include "regatta/OrqRuleTestUtil.h"
 #include "regatta/RegattaCourseTestUtil.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
-#include <memory>
 #include <utility>
 #include <vector>
 
@@ -50,25 +50,18 @@ protected:
     COrqCompetitor* NewBoat(f32 x = 0.f, f32 z = 0.f, f32 heading = 0.f,
                             u32 type = COrqBoatSource::BoatType_MonoCoque)
     {
-        auto* boat = new COrqCompetitor(nullptr, 0);
-        auto source = std::make_unique<COrqFixtureBoatSource>();
-        source->m_BoatType = type;
-        boat->SetBoatSource(std::move(source));
-        m_Referee->AddCompetitorRecord(boat);
-        Place(boat, x, z, heading);
-        return boat;
+        SRuleBoat row;
+        row.m_Position = GmVec2{x, z};
+        row.m_Heading = heading;
+        row.m_Type = type;
+        CMwNodRef<COrqCompetitor> boat = MakeRuleBoat(row);
+        m_Referee->AddCompetitorRecord(boat.Get());
+        return boat.Get();
     }
 
-    static void Place(COrqCompetitor* boat, f32 x, f32 z, f32 heading, f32 length = 10.f, f32 beam = 3.f)
+    static void Place(COrqCompetitor* boat, f32 x, f32 z, f32 heading)
     {
-        const GmVec2 at{x, z};
-        const GmVec2 half = Forward(heading) * (0.5f * length);
-        boat->SetPosition(at);
-        boat->SetHeading(heading);
-        boat->SetBow(at + half);
-        boat->SetStern(at - half);
-        boat->SetBeam(beam);
-        boat->SetHullLength(length);
+        PlaceRuleBoat(*boat, GmVec2{x, z}, heading);
     }
 
     std::vector<COrqCourseComponent*> SixCourse() { return BuildCourse(s_SixCourse, true, s_SixPoints); }

@@ -1,7 +1,9 @@
 // COrqBoatSource: the only way the racing rules read a boat. It answers the
 // boat values the rules use (hull size and type, horizontal frame, heading,
 // speed, wind, rate of turn, best upwind angle and the hull box along the
-// boat's length), so that every rule runs on plain values: a race gives each
+// boat's length) and makes the few changes the referee asks of a boat (its
+// contacts taken, its sheets eased, colour marks on its sails), so that
+// every rule runs on plain values: a race gives each
 // competitor a COrqToyBoatSource over its boat, tests and benchmarks a
 // COrqFixtureBoatSource.
 #pragma once
@@ -9,6 +11,8 @@
 #include "foundation/base/MwTypes.h"
 #include "geometry/GmVec2.h"
 
+class CHmsCamera;
+class CMwNod;
 class CSceneToyBoat;
 
 class COrqBoatSource
@@ -55,4 +59,20 @@ public:
     virtual SHullBox GetHullBox() = 0;
     // The boat the values come from; none for plain values.
     virtual CSceneToyBoat* GetBoat() const { return nullptr; }
+
+    // ---- Contacts and the referee's marks on the boat ----
+    // The object the boat touched last (a boat or a course mark's mobil);
+    // read it before TakeContact, which forgets it. None without a contact.
+    virtual CMwNod* GetContactObject() const { return nullptr; }
+    // The contact flag since the last call, cleared together with the
+    // contact object.
+    virtual u32 TakeContact() { return 0; }
+    // The sheets eased.
+    virtual void SetSailStateChoquer() {}
+    // Shows (or hides) a colour mark on one of the boat's five sails (0 the
+    // mainsail) for the views of one rendering camera.
+    virtual void SetSailColourMark(u32 /*sail*/, bool /*shown*/, const f32 (&/*colour*/)[4],
+                                   CHmsCamera* /*camera*/)
+    {
+    }
 };

@@ -256,6 +256,76 @@ public:
 
     // Penalties, finishing and results (OrqISAFRuleEnginePenalties.cpp)
 
+    // Language slots of the referee's messages.
+    static constexpr u32 SlotTakePenaltyTurn = 26;
+    static constexpr u32 SlotOneMinuteLeft = 27;
+    static constexpr u32 SlotSecondsLeft = 28;
+    static constexpr u32 SlotArrived = 29;
+    static constexpr u32 SlotRecall = 30;
+    static constexpr u32 SlotRecallRoundEnd = 31;
+    static constexpr u32 SlotMatchPenaltiesRemoved = 32;
+    static constexpr u32 SlotQuit = 66;
+    // Contacts and penalties given within these times (ms) are one.
+    static constexpr f32 PairPenaltyWindow = 15000.0f;
+    static constexpr f32 SelfPenaltyWindow = 30000.0f;
+    // Manoeuvres credited toward a penalty turn.
+    static constexpr u32 CreditGybe = 0;
+    static constexpr u32 CreditTack = 1;
+
+    // The race's level (penalties are given only above 0).
+    u32 GetLevel() const;
+    // Match race flag of the referee (1 without a referee).
+    bool IsMatchRace() const;
+    // The referee's race clock, s (positive before the start).
+    f32 GetRaceClock() const;
+    // Whether a's boat is sailed on another machine (its control is a
+    // network control): such a boat gets its penalties, turns and finish
+    // from that machine.
+    static bool IsSailedElsewhere(const COrqCompetitor* a);
+    // Status 2, 3 or 4, or 1 while the race clock is below PreStartPeriod.
+    bool IsRacing(const COrqCompetitor* a) const;
+    // Status 2, 3 or 4.
+    static bool HasStarted(const COrqCompetitor* a);
+    // Whether a may take a penalty turn now: never inside the mark zone;
+    // from the start signal on; before it only in a fleet race within
+    // PreStartPeriod of the start.
+    bool RulesApplyTo(const COrqCompetitor* a) const;
+    // a's boat touched the object this frame: another boat (both keep a
+    // contact record for the pass) or a course mark.
+    void OnContact(COrqCompetitor* a, CMwNod* object);
+    void OnMarkContact(COrqCompetitor* a, CMwNod* object);
+    // The penalty decision of the pair from the contacts and situations.
+    void DecidePenalty(COrqCompetitor* a, COrqCompetitor* b);
+    // GivePenalty unless a recent incident of the pair (or of a itself under
+    // the same rule) covers it, or a 31.1 penalty during a penalty turn.
+    void TryGivePenalty(COrqCompetitor* a, u32 kind, u32 collision, COrqCompetitor* b, u32 rule);
+    // Adds the incident and sends it; nothing for a boat sailed elsewhere.
+    void GivePenalty(COrqCompetitor* a, u32 kind, u32 collision, f32 time, COrqCompetitor* b, u32 rule);
+    // Recall clearing, penalty turns and the fleet time limit of one boat.
+    void UpdatePenalties(COrqCompetitor* a);
+    // Counts a tack (CreditTack) or gybe (CreditGybe) toward a's penalty
+    // turn while a penalty and no recall is pending.
+    void CreditPenaltyManoeuvre(COrqCompetitor* a, u32 tack);
+    static void ResetPenaltyTurn(COrqCompetitor* a);
+    // A tack and a gybe turning one way; turning the other way starts again.
+    bool IsFleetPenaltyTurnDone(COrqCompetitor* a);
+    // A gybe then a luff to close-hauled, or a tack then bearing away.
+    bool IsMatchPenaltyTurnDone(COrqCompetitor* a);
+    // Rule C7.2.e: while both match racers have a penalty, one of each is
+    // cancelled.
+    void CancelMatchRacePenalties();
+    // The match-race cancellation, then every contact record released.
+    void EndRulePass();
+    // a finishes with the race clock time: status 5 and a result in order.
+    void FinishBoat(COrqCompetitor* a, f32 time);
+    // a's player left the race.
+    void OnCompetitorRemoved(COrqCompetitor* a);
+    // The text on the race display of a's player, when it has one (colour
+    // 0 normal, 1 red).
+    static void ShowMessage(const COrqCompetitor* a, const char* text, u32 colour);
+    // The text on every other competitor's display.
+    void ShowMessageToOthers(const COrqCompetitor* a, const char* text);
+
     // ---- Fields ----
     COrqReferee* m_Referee = nullptr; // not counted
     CFastBuffer<CMwNodRef<COrqPairRecord>> m_Results;
@@ -282,6 +352,9 @@ public:
     // Rule checks (OrqISAFRuleEngineRules.cpp)
 
     // Penalties, finishing and results (OrqISAFRuleEnginePenalties.cpp)
+    // Penalties of boats sailed elsewhere already paired by the match-race
+    // cancellation, kept until their removal arrives.
+    CFastBuffer<CMwNodRef<COrqIncident>> m_PairedPenalties;
 
 private:
     // A tack or gybe just started counts toward a's pending penalty turn

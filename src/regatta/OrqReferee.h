@@ -1,25 +1,80 @@
-// COrqReferee: runs the rules of one race. Least form kept until the
-// referee's own work completes it: the plain record of what the rules
-// kernel reads (hull measure, race clock, race kind, laps, competitors, the
-// rules engine and the regatta), filled by its users, and the current
-// referee through which the rules reach the competitors.
+// COrqReferee: runs the rules of one race. The game object creates it when
+// a race is set up, binds it to the regatta (SetRace), registers one
+// competitor per player's boat and calls Update once per frame: the race
+// clock, every boat's geometry copied into its competitor, each boat moved
+// through its race status, then the rule checks, penalties and race
+// positions of its rules engine, and finally what each human player's view
+// shows (the boats it must keep clear of, the line or mark it sails for).
+//
+// There is one referee at a time: the rules engine reaches the competitors
+// through the current referee.
 #pragma once
 
 #include "foundation/base/FastBuffer.h"
 #include "foundation/base/MwTypes.h"
 #include "foundation/nod/MwNod.h"
 #include "regatta/OrqCompetitor.h"
+#include "regatta/OrqISAFRuleEngine.h"
+#include "regatta/OrqRegatta.h"
+
+class CHmsCamera;
+class COrqPlayer;
+class CSalvorin;
+class CSceneToyBoat;
 
 class COrqReferee : public CMwNod
 {
 public:
+    // The race clock from SetRace until the first update, s.
+    static constexpr f32 RaceClockBeforeUpdate = 600000.0f;
+    // Race statuses of a competitor.
+    enum ERaceStatus : u32
+    {
+        Status_Registered = 0,
+        Status_BeforeStart = 1,
+        Status_SignalGiven = 2,
+        Status_Racing = 3,
+        Status_FinalLeg = 4,
+        Status_Finished = 5,
+    };
+    // "Near": hulls closer than this many hull lengths.
+    static constexpr f32 NearLengths = 5.0f;
+    // Flag I applies during the last minute before the signal, s.
+    static constexpr f32 FlagIPeriod = 60.0f;
+
     COrqReferee();
-    // Stops being the current referee.
+    // Releases the rules engine, the regatta and every competitor, and
+    // stops being the current referee.
     ~COrqReferee() override;
 
     // The single referee of the race under way; null when none.
     static COrqReferee* GetCurrent();
     static void SetCurrent(COrqReferee* referee);
+
+    // Binds the race: the regatta (counted), the game, a fresh rules engine
+    // (which makes this the current referee), both text tables rebuilt and
+    // no competitor.
+    void SetRace(COrqRegatta* regatta, CSalvorin* game);
+    // A new competitor for the player, appended; its Human flag is set when
+    // the player's control is the human control.
+    COrqCompetitor* AddCompetitor(COrqPlayer* player, u32 human);
+    // The player's competitor leaves (the others keep their order).
+    void RemoveCompetitor(COrqPlayer* player);
+    void RemoveAllCompetitors();
+    COrqCompetitor* FindCompetitorByBoat(const CSceneToyBoat* boat) const;
+    COrqCompetitor* FindCompetitor(const COrqPlayer* player) const;
+    void SetLapCount(u32 n) { m_LapCount = n; }
+
+    // One frame of the race.
+    void Update();
+    // Every competitor's geometry from its boat.
+    void UpdateBoatStates();
+    // Every competitor through its race status.
+    void UpdateStatuses();
+    // Stale obligations of every competitor dropped.
+    void SweepObligations();
+    // What each human player's view shows of the other boats and the course.
+    void UpdateDisplays();
 
     u32 GetCompetitorCount() const { return m_Competitors.GetCount(); }
     COrqCompetitor* GetCompetitor(u32 index) const { return m_Competitors[index].Get(); }
@@ -28,13 +83,32 @@ public:
     {
         m_Competitors.Add(CMwNodRef<COrqCompetitor>(competitor));
     }
+    COrqISAFRuleEngine* GetRulesEngine() const { return m_RulesEngine.Get(); }
+    COrqRegatta* GetRegatta() const { return m_Regatta.Get(); }
+    CSalvorin* GetGame() const { return m_Game; }
+    // The race's level: the game's, 0 without a game.
+    u32 GetLevel() const;
 
-    CMwNodRef<CMwNod> m_RulesEngine; // COrqISAFRuleEngine once the engine exists
-    CMwNodRef<CMwNod> m_Regatta;     // COrqRegatta
-    f32 m_HullLength = 0.0f;         // L, metres: the measure of "hull lengths"
+    CMwNodRef<COrqISAFRuleEngine> m_RulesEngine;
+    CMwNodRef<COrqRegatta> m_Regatta;
+    CSalvorin* m_Game = nullptr; // not counted
+    f32 m_HullLength = 0.0f;     // L, metres: the measure of "hull lengths"
     f32 m_HullBeam = 0.0f;
     u32 m_LapCount = 2;
-    f32 m_RaceClock = 600000.0f; // s: positive before the start, negative after
+    f32 m_RaceClock = RaceClockBeforeUpdate; // s: positive before the start, negative after
     CFastBuffer<CMwNodRef<COrqCompetitor>> m_Competitors;
     u32 m_MatchRace = 1;
+
+private:
+    // HullDistance below NearLengths * L and neither boat finished.
+    bool IsNear(const COrqCompetitor* a, const COrqCompetitor* b) const;
+    void UpdateStatus(COrqCompetitor* a);
+    // Before the start: flag I recalls and the signal.
+    void UpdateBeforeStart(COrqCompetitor* a);
+    // The recall of a boat over the line at or after the signal.
+    void RecallOverLine(COrqCompetitor* a);
+    void UpdateFinalLeg(COrqCompetitor* a);
+    void UpdateOwnDisplay(const COrqCompetitor* viewer, CHmsCamera* camera);
+    // The rendering camera of a player's view, or null.
+    static CHmsCamera* ViewCamera(const COrqCompetitor* a);
 };

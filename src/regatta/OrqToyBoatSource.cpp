@@ -99,3 +99,23 @@ COrqBoatSource::SHullBox COrqToyBoatSource::GetHullBox()
     }
     return out;
 }
+
+CMwNod* COrqToyBoatSource::GetContactObject() const
+{
+    return m_Boat->m_ContactOther;
+}
+
+u32 COrqToyBoatSource::TakeContact()
+{
+    return m_Boat->TakeContact();
+}
+
+void COrqToyBoatSource::SetSailStateChoquer()
+{
+    m_Boat->SetSailStateChoquer();
+}
+
+void COrqToyBoatSource::SetSailColourMark(u32 sail, bool shown, const f32 (&colour)[4], CHmsCamera* camera)
+{
+    m_Boat->SetSailColourMark(sail, CSceneToyBoat::ColourMarkKey(camera), colour, shown);
+}

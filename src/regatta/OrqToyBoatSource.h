@@ -24,6 +24,10 @@ public:
     f32 GetBestUpwindAngle(f32 windStrength, u32 side) override;
     SHullBox GetHullBox() override;
     CSceneToyBoat* GetBoat() const override { return m_Boat; }
+    CMwNod* GetContactObject() const override;
+    u32 TakeContact() override;
+    void SetSailStateChoquer() override;
+    void SetSailColourMark(u32 sail, bool shown, const f32 (&colour)[4], CHmsCamera* camera) override;
 
 private:
     CSceneToyBoat* m_Boat;

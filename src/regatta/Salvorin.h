@@ -26,10 +26,13 @@
 class CGameReplay;
 class CInputBindingsConfig;
 class CMwCmdFastCall;
+class COrqCompetitor;
 class COrqConfig;
+class COrqIncident;
 class COrqNetMasterHost;
 class COrqNetMasterServer;
 class COrqNetServerDesc;
+class COrqPairRecord;
 class COrqPlayerInfo;
 class CPlugBitmap;
 class CSceneToy;
@@ -358,6 +361,31 @@ public:
     COrqNetMasterServer* GetMasterServer() const;
     CMwNod* GetCurrentRegatta() const { return m_CurrentRegatta.Get(); }
 
+    // ---- Race news for the other machines (SalvorinNet.cpp) ----
+    // A penalty just given to a boat sailed here, the removal of a cleared
+    // or cancelled one, and a finish. Least form until network play lands:
+    // each call is recorded with its values and nothing is sent.
+    enum ENetRaceSend : u32
+    {
+        NetRaceSend_AddPenalty = 0,
+        NetRaceSend_RemovePenalty = 1,
+        NetRaceSend_FinishResult = 2,
+    };
+    struct SNetRaceSend
+    {
+        u32 m_Kind = 0;
+        const COrqCompetitor* m_Competitor = nullptr; // not counted
+        s32 m_IncidentId = -1;
+        u32 m_IncidentKind = 0;
+        u32 m_Rule = 0;
+        f32 m_Time = 0.0f; // the incident's or the result's
+    };
+    void SendAddPenalty(const COrqIncident* incident, const COrqCompetitor* competitor);
+    void SendRemovePenalty(const COrqIncident* incident, const COrqCompetitor* competitor);
+    void SendFinishResult(const COrqPairRecord* result, const COrqCompetitor* competitor);
+    const CFastBuffer<SNetRaceSend>& GetNetRaceSends() const { return m_NetRaceSends; }
+    void ClearNetRaceSends() { m_NetRaceSends.SetCount(0); }
+
     // ---- Routes to the start, menus, race flow, championship, input and
     // network operations (nothing until those land) ----
     void StartChallenge();
@@ -392,6 +420,7 @@ public:
     void BindingCapture();
 
     // ---- Fields ----
+    CFastBuffer<SNetRaceSend> m_NetRaceSends;
     u32 m_ConfigNoBackgroundMenuScene = 0; // switch "/nomenubg"
     u32 m_ConfigLogScoresToFile = 0;       // switch "/logscores"
 

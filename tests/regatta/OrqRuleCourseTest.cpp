@@ -37,7 +37,7 @@ protected:
     OrqRuleCourseTest()
     {
         m_Referee = new COrqReferee;
-        m_Referee->m_Regatta = CMwNodRef<CMwNod>(m_Regatta.Get());
+        m_Referee->m_Regatta = m_Regatta.Get();
         m_Referee->m_HullLength = 10.f;
         m_Referee->m_HullBeam = 3.f;
         m_Engine = new COrqISAFRuleEngine(m_Referee.Get());

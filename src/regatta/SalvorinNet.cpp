@@ -1,0 +1,45 @@
+// Least form of the game object's race news for the other machines: until
+// network play lands there is neither a server nor a client, so each send is
+// recorded with its values and nothing leaves the machine.
+#include "regatta/OrqIncident.h"
+#include "regatta/OrqPairRecord.h"
+#include "regatta/Salvorin.h"
+
+void CSalvorin::SendAddPenalty(const COrqIncident* incident, const COrqCompetitor* competitor)
+{
+    if (incident == nullptr)
+        return;
+    SNetRaceSend send;
+    send.m_Kind = NetRaceSend_AddPenalty;
+    send.m_Competitor = competitor;
+    send.m_IncidentId = incident->GetId();
+    send.m_IncidentKind = incident->GetKind();
+    send.m_Rule = incident->GetRule();
+    send.m_Time = incident->GetTime();
+    m_NetRaceSends.Add(send);
+}
+
+void CSalvorin::SendRemovePenalty(const COrqIncident* incident, const COrqCompetitor* competitor)
+{
+    if (incident == nullptr)
+        return;
+    SNetRaceSend send;
+    send.m_Kind = NetRaceSend_RemovePenalty;
+    send.m_Competitor = competitor;
+    send.m_IncidentId = incident->GetId();
+    send.m_IncidentKind = incident->GetKind();
+    send.m_Rule = incident->GetRule();
+    send.m_Time = incident->GetTime();
+    m_NetRaceSends.Add(send);
+}
+
+void CSalvorin::SendFinishResult(const COrqPairRecord* result, const COrqCompetitor* competitor)
+{
+    if (result == nullptr)
+        return;
+    SNetRaceSend send;
+    send.m_Kind = NetRaceSend_FinishResult;
+    send.m_Competitor = competitor;
+    send.m_Time = result->m_Time;
+    m_NetRaceSends.Add(send);
+}

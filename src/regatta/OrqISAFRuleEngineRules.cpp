@@ -89,12 +89,6 @@ bool HasRecallIncident(const COrqCompetitor* a)
            a->FindIncident(OrqIncident_RecallFlagI) != nullptr;
 }
 
-bool IsMatchRace()
-{
-    const COrqReferee* referee = COrqReferee::GetCurrent();
-    return referee == nullptr || referee->m_MatchRace != 0;
-}
-
 void AddSituation(COrqPairRecordList& list, f32 now, COrqCompetitor* other, u32 code, u32 rule)
 {
     COrqPairRecord* situation = COrqCompetitor::NewRecord(list);

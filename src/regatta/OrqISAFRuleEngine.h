@@ -275,7 +275,7 @@ public:
     // The race's level (penalties are given only above 0).
     u32 GetLevel() const;
     // Match race flag of the referee (1 without a referee).
-    bool IsMatchRace() const;
+    bool IsMatch() const;
     // The referee's race clock, s (positive before the start).
     f32 GetRaceClock() const;
     // Whether a's boat is sailed on another machine (its control is a

@@ -469,9 +469,16 @@ bool COrqISAFRuleEngine::TurnedHullOverlapsBox(const COrqCompetitor* a, f32 angl
 
 void COrqISAFRuleEngine::CountManoeuvre(COrqCompetitor* a, u32 kind)
 {
-    (void)kind;
-    if (!a->HasIncidents())
+    if (!a->HasIncidents() || !RulesApplyTo(a))
         return;
-    // The penalty work decides whether the rules apply to the boat now and
-    // counts the manoeuvre; until it is in, no manoeuvre is credited.
+    if (IsMatch())
+    {
+        // In a match race a tack counts only on leg 3 and a gybe only on
+        // legs 2 and 4, never in the mark zone.
+        const u32 leg = GetLegCode(a);
+        const bool onItsLeg = kind == ManoeuvreTack ? leg == 3 : (leg == 2 || leg == 4);
+        if (!onItsLeg || a->m_MarkZone.m_Active != 0)
+            return;
+    }
+    CreditPenaltyManoeuvre(a, kind == ManoeuvreTack ? CreditTack : CreditGybe);
 }

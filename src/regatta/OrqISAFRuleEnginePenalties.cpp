@@ -107,7 +107,7 @@ u32 COrqISAFRuleEngine::GetLevel() const
     return m_Referee != nullptr ? m_Referee->GetLevel() : 0;
 }
 
-bool COrqISAFRuleEngine::IsMatchRace() const
+bool COrqISAFRuleEngine::IsMatch() const
 {
     return m_Referee == nullptr || m_Referee->m_MatchRace != 0;
 }
@@ -143,7 +143,7 @@ bool COrqISAFRuleEngine::RulesApplyTo(const COrqCompetitor* a) const
         return false;
     if (HasStarted(a))
         return true;
-    return a->GetStatus() == 1 && !IsMatchRace() && GetRaceClock() < m_PreStartPeriod;
+    return a->GetStatus() == 1 && !IsMatch() && GetRaceClock() < m_PreStartPeriod;
 }
 
 // ---- Contacts ----
@@ -188,7 +188,7 @@ void COrqISAFRuleEngine::OnMarkContact(COrqCompetitor* a, CMwNod* object)
     const u32 type = mark->GetType();
     const u32 status = a->GetStatus();
     const u32 leg = GetLegCode(a);
-    const bool match = IsMatchRace();
+    const bool match = IsMatch();
     const s32 lastMark = match ? 3 : 4;
 
     if (status < 3 && type == EOrqCourseComponentType_Start)
@@ -260,7 +260,7 @@ void COrqISAFRuleEngine::TryGivePenalty(COrqCompetitor* a, u32 kind, u32 collisi
         a->CollectIncidentsAgainst(recent, b);
         if (b != nullptr)
             b->CollectIncidentsAgainst(recent, a);
-        if (IsMatchRace())
+        if (IsMatch())
         {
             a->CollectCancelledAgainst(recent, b);
             if (b != nullptr)
@@ -318,7 +318,7 @@ void COrqISAFRuleEngine::UpdatePenalties(COrqCompetitor* a)
         cleared = HasRoundedLineEnd(a);
         break;
     case OrqIncident_Penalty:
-        if (IsMatchRace())
+        if (IsMatch())
         {
             if (!RulesApplyTo(a))
             {
@@ -529,7 +529,7 @@ void COrqISAFRuleEngine::CancelMatchRacePenalties()
 
 void COrqISAFRuleEngine::EndRulePass()
 {
-    if (IsMatchRace() && GetLevel() != 0)
+    if (IsMatch() && GetLevel() != 0)
         CancelMatchRacePenalties();
     if (m_Referee == nullptr)
         return;

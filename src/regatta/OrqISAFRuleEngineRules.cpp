@@ -271,7 +271,7 @@ void COrqISAFRuleEngine::CheckCourseRules(COrqCompetitor* a, COrqCompetitor* b)
     const f32 distance = HullDistance(a, b);
     const u32 code = RelationCode(a, b);
     const COrqPairRecord* relation = COrqCompetitor::FindRecord(b, a->m_Relations);
-    const bool fleet = !IsMatchRace();
+    const bool fleet = !IsMatch();
     UpdateWindAngleRecord(a, b);
 
     if (fleet && IsRacing(a) && IsRacing(b) && AreOnOppositeTacks(a, b) && WillConverge(a, b, 7.0f) &&

@@ -2,6 +2,7 @@
 // driven through the rules engine's operations on a referee's race with
 // fixture boats; the engine's Now is set by each test.
 #include "audio/PlugSound.h"
+#include "geometry/GmMath.h"
 #include "regatta/RefereeTestUtil.h"
 
 #include <gtest/gtest.h>
@@ -664,4 +665,51 @@ TEST_F(OrqPenaltiesTest, RecallsClearOnTheirOwnConditions)
     ASSERT_EQ(removed.size(), 1u);
     EXPECT_EQ(removed[0].m_Competitor, a.m_Competitor);
     EXPECT_EQ(removed[0].m_IncidentKind, static_cast<u32>(OrqIncident_Recall));
+}
+
+// The manoeuvre detectors credit a tack or gybe toward the turn: in a fleet
+// race any, in a match race a gybe on the beat and a tack on the other legs.
+TEST_F(OrqPenaltiesTest, DetectedManoeuvresAreCreditedOnTheirLegs)
+{
+    struct SCase
+    {
+        const char* m_Title;
+        bool m_Match;
+        u32 m_CurrentMark; // leg: 2 the beat, fleet 3 gives 4, otherwise 3
+        bool m_Tack;       // else a gybe
+        bool m_Credited;
+    };
+    const SCase cases[] = {
+        {"fleet, tack on the beat", false, 2, true, true}, {"fleet, gybe on the run", false, 4, false, true},
+        {"match, tack on the beat", true, 2, true, false}, {"match, gybe on the beat", true, 2, false, true},
+        {"match, tack on the run", true, 3, true, true},   {"match, gybe on the run", true, 3, false, false},
+    };
+    for (const SCase& c : cases)
+    {
+        SCOPED_TRACE(c.m_Title);
+        m_Referee->RemoveAllCompetitors();
+        m_Boats.clear();
+        m_Referee->m_MatchRace = c.m_Match ? 1 : 0;
+        SBoat& boat = AddBoat("A");
+        COrqCompetitor* a = boat.m_Competitor;
+        Racing(boat);
+        a->SetMark(Component(c.m_CurrentMark));
+        a->m_ManoeuvreStateReady = true;
+        m_Engine->GivePenalty(a, OrqIncident_Penalty, 0, 0.f, a, OrqRule_10);
+        // The bow (a tack) or the stern (a gybe) crosses the wind.
+        const f32 from = c.m_Tack ? 0.2f : GmPi - 0.2f;
+        const f32 to = c.m_Tack ? -0.2f : -(GmPi - 0.2f);
+        boat.m_Source->m_RateOfTurn = -1.f;
+        Place(boat, 0.f, 50.f, from);
+        Copy();
+        Place(boat, 0.f, 50.f, to);
+        Copy();
+        m_Engine->UpdatePenalties(a);
+        EXPECT_EQ(a->m_PenaltyTurn.m_Active, c.m_Credited ? 1u : 0u);
+        if (c.m_Credited)
+        {
+            EXPECT_EQ(a->m_PenaltyTurn.m_Kind, c.m_Tack ? 1u : 0u);
+            EXPECT_EQ(a->m_PenaltyTurn.m_Angle, -1.f);
+        }
+    }
 }

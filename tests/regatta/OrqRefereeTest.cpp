@@ -324,12 +324,13 @@ TEST_F(OrqRefereeTest, EachViewShowsItsOwnMarksAndCourse)
 }
 
 // A whole update: a scripted contact with a start mark before the start
-// gives the 31.1 penalty, and the contact records end with the pass.
+// gives the 31.1 penalty; a boat contact without any situation gives none;
+// the contact records end with the pass.
 TEST_F(OrqRefereeTest, UpdateTakesTheBoatsContacts)
 {
     SetUpRace(false);
     SBoat& a = AddBoat("A", Player_Local, 60.f, -2.f, 0.f, true);
-    SBoat& b = AddBoat("B", Player_Local, 63.f, -2.f, 0.f, true);
+    SBoat& b = AddBoat("B", Player_Local, -60.f, -30.f, 0.f, true);
     SetRaceClock(100.f);
     m_Referee->Update();
     a.m_Source->ScriptContact(Component(0)->GetGameMobil()->GetMobil());
@@ -345,12 +346,15 @@ TEST_F(OrqRefereeTest, UpdateTakesTheBoatsContacts)
 
 // Two boats converging on opposite tacks after the start, at a level above
 // 0: the port-tack boat gets the rule-10 penalty, the starboard one none.
+// They meet after some 11 s: the starboard boat's rule-15 restriction (it
+// holds right of way from the first update) has run out by then. A match
+// race, so that rule 16.2 (fleet races only) gives the port boat no grace.
 TEST_F(OrqRefereeTest, PortTackBoatIsPenalisedOnACollisionCourse)
 {
-    SetUpRace(false);
+    SetUpRace(true);
     const f32 beat = 0.785f;
-    SBoat& port = AddBoat("Port", Player_Local, 20.f, 200.f, beat);
-    SBoat& starboard = AddBoat("Starboard", Player_Local, -20.f, 200.f, -beat);
+    SBoat& port = AddBoat("Port", Player_Local, 40.f, 200.f, beat);
+    SBoat& starboard = AddBoat("Starboard", Player_Local, -40.f, 200.f, -beat);
     for (SBoat* boat : {&port, &starboard})
     {
         boat->m_Source->m_Speed = 5.f;
@@ -359,7 +363,7 @@ TEST_F(OrqRefereeTest, PortTackBoatIsPenalisedOnACollisionCourse)
         boat->m_Competitor->SetMark(Component(2));
     }
     SetRaceClock(-60.f);
-    for (u32 frame = 0; frame < 100 && port.m_Competitor->m_Incidents.GetCount() == 0; ++frame)
+    for (u32 frame = 0; frame < 300 && port.m_Competitor->m_Incidents.GetCount() == 0; ++frame)
     {
         for (SBoat* boat : {&port, &starboard})
         {

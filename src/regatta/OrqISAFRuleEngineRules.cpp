@@ -89,12 +89,6 @@ bool HasRecallIncident(const COrqCompetitor* a)
            a->FindIncident(OrqIncident_RecallFlagI) != nullptr;
 }
 
-bool IsMatchRace()
-{
-    const COrqReferee* referee = COrqReferee::GetCurrent();
-    return referee == nullptr || referee->m_MatchRace != 0;
-}
-
 void AddSituation(COrqPairRecordList& list, f32 now, COrqCompetitor* other, u32 code, u32 rule)
 {
     COrqPairRecord* situation = COrqCompetitor::NewRecord(list);
@@ -277,7 +271,7 @@ void COrqISAFRuleEngine::CheckCourseRules(COrqCompetitor* a, COrqCompetitor* b)
     const f32 distance = HullDistance(a, b);
     const u32 code = RelationCode(a, b);
     const COrqPairRecord* relation = COrqCompetitor::FindRecord(b, a->m_Relations);
-    const bool fleet = !IsMatchRace();
+    const bool fleet = !IsMatch();
     UpdateWindAngleRecord(a, b);
 
     if (fleet && IsRacing(a) && IsRacing(b) && AreOnOppositeTacks(a, b) && WillConverge(a, b, 7.0f) &&

@@ -68,7 +68,7 @@ protected:
     OrqRuleChecksTest()
     {
         m_Referee = new COrqReferee;
-        m_Referee->m_Regatta = m_Regatta.Get();
+        m_Referee->m_Regatta = m_Regatta;
         m_Referee->m_HullLength = Length;
         m_Referee->m_HullBeam = Beam;
         m_Referee->m_MatchRace = 0;

@@ -361,6 +361,10 @@ public:
     COrqNetMasterHost* GetNetDesc() const;
     COrqNetMasterServer* GetMasterServer() const;
     CMwNod* GetCurrentRegatta() const { return m_CurrentRegatta.Get(); }
+    // The race's rain mobil (counted), or null; the human control shows it
+    // in the follow and on-board views only.
+    CMwNod* GetRain() const { return m_Rain.Get(); }
+    void SetRain(CMwNod* rain) { m_Rain = rain; }
 
     // ---- Routes to the start, menus, race flow, championship, input and
     // network operations (nothing until those land) ----

@@ -198,7 +198,7 @@ void CSalvorin::CreateMenuActions()
     for (u32 i = 0; i < OrqMenuAction_Count; ++i)
         m_MenuActions[i] = CNamedEntry(OrqMenuActionKind(i), OrqMenuActionNames[i], OrqMenuActionPlayer, i);
     for (u32 p = 0; p < OrqLocalPlayerCount; ++p)
-        m_RaceActions[p] = OrqMakeRaceActions(p); // TEMP until merge
+        m_RaceActions[p] = COrqControlPlayer::GetRaceActions(p);
 }
 
 CNamedEntry* CSalvorin::GetMenuAction(u32 action) const
@@ -589,11 +589,6 @@ void PlaceCursorAtMouse(CSalvorin& game)
         game.SetCursorPosition(GmVec2{1.0f - 2.0f * mouse->m_CoordX, 2.0f * mouse->m_CoordY - 1.0f});
 }
 
-s32 InputSlotOf(COrqControlPlayer*)
-{
-    return 0; // TEMP until merge
-}
-
 // The human controls of the game's players, in player order.
 template <typename F>
 void ForEachHumanControl(CSalvorin& game, F&& f)
@@ -703,7 +698,7 @@ void CSalvorin::UpdateRaceInput()
         ForEachHumanControl(*this,
                             [&](COrqControlPlayer* control)
                             {
-                                const s32 slot = InputSlotOf(control);
+                                const s32 slot = control->GetInputSlot();
                                 const CNamedEntry* entry =
                                     GetRaceAction(slot >= 0 ? static_cast<u32>(slot) : 0, action);
                                 if (entry != nullptr)
@@ -794,7 +789,7 @@ void CSalvorin::UpdateRaceInput()
         ForEachHumanControl(*this,
                             [&](COrqControlPlayer* control)
                             {
-                                if (InputSlotOf(control) != static_cast<s32>(action->m_Key2))
+                                if (control->GetInputSlot() != static_cast<s32>(action->m_Key2))
                                     return true;
                                 control->OnInputAction(action, isAxis ? 0 : sample->m_Value,
                                                        isAxis ? sample->GetReal() : (pressed ? 1.0f : 0.0f));

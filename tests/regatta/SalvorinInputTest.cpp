@@ -9,12 +9,15 @@
 #include "game/GameMenu.h"
 #include "game/GameMenuFrame.h"
 #include "input/InputMap.h"
+#include "regatta/OrqControlPlayer.h"
+#include "regatta/OrqPlayer.h"
 #include "scene/Scene2d.h"
 #include "system/SystemKeyboard.h"
 #include "system/SystemMouse.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace
@@ -467,4 +470,103 @@ TEST_F(SalvorinInputTest, InputMapsAndCommandsFollowTheContext)
     EXPECT_EQ(game.GetMenuAction(0), nullptr);
     EXPECT_EQ(game.GetRaceAction(0, 0), nullptr);
     EXPECT_EQ(Bindings()->GetActionCount(), 0u) << "no action left pointing to freed records";
+}
+
+namespace
+{
+struct SReceived
+{
+    u32 m_Player;
+    u32 m_Action;
+    u32 m_Pressed;
+    f32 m_Value;
+};
+
+// A human control that notes the race actions it receives.
+class CNotingControl : public COrqControlPlayer
+{
+public:
+    void OnInputAction(const CNamedEntry* action, u32 pressed, f32 value) override
+    {
+        m_Received.push_back({action->m_Key2, action->m_Id, pressed, value});
+    }
+    std::vector<SReceived> m_Received;
+};
+} // namespace
+
+// Race actions go to the control of the action's player slot; with the right
+// button held the mouse turns the first control's camera; the wheel zooms it.
+TEST_F(SalvorinInputTest, RaceActionsReachTheControlOfTheirSlot)
+{
+    CSalvorin& game = InputGame();
+    game.BindDefaultInputs(Device(KeyboardIndex), 0);
+    game.BindDefaultInputs(Device(PadIndex), 1);
+    CMwNodRef<CNotingControl> first = new CNotingControl;  // the split-screen player's, added first
+    CMwNodRef<CNotingControl> second = new CNotingControl; // the first local player's
+    first->SetInputSlot(1);
+    second->SetInputSlot(0);
+    for (CNotingControl* control : {first.Get(), second.Get()})
+    {
+        CMwNodRef<COrqPlayer> player = new COrqPlayer;
+        player->SetControl(control);
+        game.AddPlayer(player.Get());
+    }
+    game.m_GameMode = 1;
+    game.ActivateRaceInput();
+    Frame(10);
+
+    Key("S", true); // player 2's TrillerLeft
+    Frame(10);
+    ASSERT_EQ(first->m_Received.size(), 1u);
+    EXPECT_EQ(first->m_Received[0].m_Player, 1u);
+    EXPECT_EQ(first->m_Received[0].m_Action, OrqRaceAction_TrillerLeft);
+    EXPECT_NE(first->m_Received[0].m_Pressed, 0u);
+    EXPECT_TRUE(second->m_Received.empty());
+
+    Key("LEFT", true);
+    Key("LEFT", false);
+    PadAxis(m_PadSlot, 0); // player 2's helm axis, full deflection
+    Frame(10);
+    ASSERT_EQ(second->m_Received.size(), 2u);
+    EXPECT_EQ(second->m_Received[0].m_Pressed, 0u) << "newest first: the release";
+    EXPECT_NE(second->m_Received[1].m_Pressed, 0u);
+    ASSERT_EQ(first->m_Received.size(), 2u);
+    EXPECT_EQ(first->m_Received[1].m_Action, OrqRaceAction_Triller);
+    EXPECT_FLOAT_EQ(first->m_Received[1].m_Value, 1.0f);
+
+    first->m_Received.clear();
+    second->m_Received.clear();
+    MouseMove(MouseOffsetX, 20);
+    Frame(10);
+    EXPECT_TRUE(first->m_Received.empty()) << "no camera without the right button";
+    MouseButton(1, true);
+    Frame(10);
+    EXPECT_EQ(game.m_RightButtonHeld, 1u);
+    // Each read of the mouse adds a zero sample of its X axis, older than
+    // the frame's events: it turned the camera by the filter's tail.
+    first->m_Received.clear();
+    game.m_MouseFilters[0] = CMouseMoveFilter();
+    MouseMove(MouseOffsetX, 20);
+    Frame(10);
+    ASSERT_FALSE(first->m_Received.empty());
+    EXPECT_EQ(first->m_Received[0].m_Player, 1u) << "the first human control, its own actions";
+    EXPECT_EQ(first->m_Received[0].m_Action, OrqRaceAction_CameraLeftRight);
+    EXPECT_NEAR(first->m_Received[0].m_Value, 4.0f * FirstFiltered(20.0f), 1e-5f);
+    EXPECT_TRUE(second->m_Received.empty());
+
+    first->m_Received.clear();
+    MouseMove(MouseOffsetWheel, 120);
+    Frame(10);
+    const auto zoom =
+        std::find_if(first->m_Received.begin(), first->m_Received.end(),
+                     [](const SReceived& r) { return r.m_Action == OrqRaceAction_CameraZoomInOut; });
+    ASSERT_NE(zoom, first->m_Received.end());
+    EXPECT_NEAR(zoom->m_Value, -4.0f * FirstFiltered(120.0f), 1e-5f)
+        << "the wheel turns like the vertical axis";
+
+    game.m_GameMode = 0;
+    first->m_Received.clear();
+    Key("S", false);
+    Frame(10);
+    EXPECT_TRUE(first->m_Received.empty()) << "nothing outside a race";
 }

@@ -5,12 +5,14 @@
 #include "regatta/SalvorinInputTestUtil.h"
 
 #include "foundation/LogCapture.h"
+#include "foundation/MwArchiveTestUtil.h"
 #include "foundation/MwMemberTestUtil.h"
 #include "game/GameMenu.h"
 #include "game/GameMenuFrame.h"
 #include "input/InputMap.h"
 #include "regatta/OrqControlPlayer.h"
 #include "regatta/OrqPlayer.h"
+#include "regatta/RegattaTestUtil.h"
 #include "scene/Scene2d.h"
 #include "system/SystemKeyboard.h"
 #include "system/SystemMouse.h"
@@ -19,6 +21,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <fstream>
 
 namespace
 {
@@ -569,4 +573,54 @@ TEST_F(SalvorinInputTest, RaceActionsReachTheControlOfTheirSlot)
     Key("S", false);
     Frame(10);
     EXPECT_TRUE(first->m_Received.empty()) << "nothing outside a race";
+}
+
+// Bindings saved with the configuration and read back: those of a device
+// that is not there and of inputs a device lacks stay in the set but reach
+// neither the texts nor the race map. The saved files are also the seeds of
+// the configuration fuzz target (SALVORIN_SEED_DIR).
+TEST_F(SalvorinInputTest, ReadBindingsOfMissingDevicesAndInputsAreSkipped)
+{
+    CTempConfigFolder folder;
+    CSalvorin& game = InputGame();
+    game.BindDefaultInputs(Device(KeyboardIndex), 0);
+    game.BindDefaultInputs(Device(SmallPadIndex), 1);
+    const s32 helm = static_cast<s32>(OrqBindingIndex(0, OrqRaceAction_Triller));
+    Bindings()->Bind(helm, MwId::CreateFromName("7f000001-0000-0000-0000-000000000000"), 0);
+    Bindings()->Bind(helm, Device(KeyboardIndex)->GetId(), InputKeyCount + 3);
+    Bindings()->Bind(helm, Device(SmallPadIndex)->GetId(), 999);
+    const u32 count = Bindings()->GetBindingCount();
+
+    for (const bool text : {false, true})
+    {
+        CMemoryArchive out(text);
+        m_Config->Archive(out.Get());
+        const std::vector<u8> bytes = out.Bytes();
+        if (const char* dir = std::getenv("SALVORIN_SEED_DIR"))
+        {
+            std::ofstream file(std::string(dir) +
+                                   (text ? "/bindings_absent_inputs_text" : "/bindings_absent_inputs_binary"),
+                               std::ios::binary);
+            file.put(text ? 1 : 0);
+            file.write(reinterpret_cast<const char*>(bytes.data()),
+                       static_cast<std::streamsize>(bytes.size()));
+        }
+
+        CMwNodRef<COrqConfig> loaded = new COrqConfig;
+        game.SetConfig(loaded.Get());
+        CMemoryArchive in(bytes, text);
+        ASSERT_NO_THROW(loaded->Archive(in.Get()));
+        EXPECT_EQ(loaded->GetBindings()->GetBindingCount(), count) << text;
+        EXPECT_EQ(loaded->GetBindings()->GetActionCount(), 68u);
+        EXPECT_EQ(Text(0, OrqRaceAction_Triller), "") << text;
+        EXPECT_EQ(Text(0, OrqRaceAction_TrillerLeft), "Left");
+        EXPECT_EQ(Text(1, OrqRaceAction_Triller), "X axis");
+        game.RemoveRaceInputMap();
+        game.BuildRaceInputMap();
+        const CInputMap* map = game.GetRaceInputMap();
+        ASSERT_NE(map, nullptr);
+        for (u32 i = 0; i < map->GetBindingCount(); ++i)
+            EXPECT_NE(map->GetBinding(i).m_Action, game.GetRaceAction(0, OrqRaceAction_Triller));
+        game.SetConfig(m_Config.Get());
+    }
 }

@@ -556,6 +556,10 @@ void CSalvorin::CaptureBinding()
         finish();
         return;
     }
+    // The port keeps one captured input after a clear: samples not taken
+    // would otherwise hold the place of the next input until the timeout.
+    if (samples.m_Count != 0)
+        port->ClearHistory();
 }
 
 // ---------------------------------------------------------------------------

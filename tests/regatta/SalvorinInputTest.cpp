@@ -294,6 +294,9 @@ TEST_F(SalvorinInputTest, CaptureOfAnAxisTakesThreeQuartersDeflection)
     PadAxis(m_PadSlot, 8192); // 24575 / 32767
     Frame(10);
     EXPECT_TRUE(Capturing());
+    PadAxis(m_PadSlot, 20000); // a second frame of a small deflection
+    Frame(10);
+    EXPECT_TRUE(Capturing());
     PadAxis(m_PadSlot, 8191); // 24576 / 32767
     Frame(10);
     EXPECT_FALSE(Capturing());

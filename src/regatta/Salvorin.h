@@ -8,9 +8,10 @@
 // Salvorin.cpp (construction, destruction, registry settings, default
 // settings), SalvorinMembers.cpp (member table and computed members),
 // SalvorinScreenshot.cpp, SalvorinRandom.cpp, SalvorinCatalogues.cpp,
-// SalvorinBoats.cpp and SalvorinSound.cpp. The operations of the start, the
-// menus, the race flow, the championship and the input actions that the
-// members reach are routes that do nothing until their own files land.
+// SalvorinBoats.cpp, SalvorinSound.cpp and SalvorinInput.cpp (input actions,
+// bindings and the per-frame input). The operations of the start, the menus,
+// the race flow (SalvorinRaceFlow.cpp) and the championship that the members
+// reach are routes that do nothing until their own files land.
 #pragma once
 
 #include "foundation/base/FastBucketBuffer.h"

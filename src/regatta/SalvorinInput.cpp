@@ -9,9 +9,11 @@
 #include "foundation/base/Log.h"
 #include "foundation/cmd/MwCmdBufferCore.h"
 #include "foundation/cmd/MwCmdFastCall.h"
+#include "foundation/engine/MwEngineTable.h"
 #include "game/GameMenu.h"
 #include "game/GamePlayer.h"
 #include "input/InputBindingsConfig.h"
+#include "input/InputEngine.h"
 #include "input/InputHistory.h"
 #include "input/InputMap.h"
 #include "input/InputPort.h"
@@ -431,6 +433,15 @@ void CSalvorin::RemoveRaceInputMap()
 
 void CSalvorin::ReleaseInputs()
 {
+    // The port goes with the input engine: once the engines are shut down
+    // (a game object may outlive them) it has deleted its maps itself.
+    const CInputEngine* engine = MwGetGlobalEngine<CInputEngine>();
+    CInputPort* port = engine != nullptr && engine->GetPort() == GetInputPort() ? GetInputPort() : nullptr;
+    if (port == nullptr)
+    {
+        m_MenuInputMap = nullptr;
+        m_RaceInputMap = nullptr;
+    }
     RemoveMenuInputMap();
     RemoveRaceInputMap();
     // The bindings must not keep pointing to the records freed here.
@@ -443,7 +454,7 @@ void CSalvorin::ReleaseInputs()
         delete[] actions;
         actions = nullptr;
     }
-    if (CInputPort* port = GetInputPort())
+    if (port != nullptr)
         port->RemoveAllInputMaps();
 }
 

@@ -627,3 +627,15 @@ TEST_F(SalvorinInputTest, ReadBindingsOfMissingDevicesAndInputsAreSkipped)
         game.SetConfig(m_Config.Get());
     }
 }
+
+// A game object destroyed after the engines (as the shell's tests take it)
+// leaves the port that went with the input engine alone.
+TEST_F(SalvorinInputTest, GameOutlivingTheEnginesLeavesTheGonePortAlone)
+{
+    CSalvorin& game = InputGame();
+    game.ActivateMenuInput();
+    game.BuildRaceInputMap();
+    m_Engines->ShutdownAll();
+    m_Game = nullptr;
+    EXPECT_EQ(Bindings()->GetActionCount(), 0u) << "the configuration forgets the freed actions";
+}

@@ -247,6 +247,7 @@ const SExpectedClass s_OtherClasses[] = {
     {0x2101E000, "COrqUIEdit", 0x2101C000},
     {0x21003000, "COrqPlayer", 0x03002000},
     {0x21004000, "COrqControlPlayer", 0x03013000},
+    {0x2100C000, "COrqControlPlayerNet", 0x03012000},
     {0x21001000, "CSalvorin", 0x03005000},
     {0x21006000, "COrqNetMasterServer", 0x01001000},
     {0x21012000, "COrqNetMasterHost", 0x01001000},

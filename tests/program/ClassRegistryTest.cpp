@@ -240,6 +240,8 @@ const SExpectedClass s_OtherClasses[] = {
     {0x21005000, "COrqCourseComponent", 0x01001000},
     {0x2102D000, "COrqConfig", 0x01001000},
     {0x2100F000, "COrqNetServerDesc", 0x01001000},
+    {0x21014000, "COrqChallenge", 0x01001000},
+    {0x21015000, "COrqChallengeChampionship", 0x21014000},
     {0x21007000, "COrqUIPlayer", 0x03036000},
     {0x21003000, "COrqPlayer", 0x03002000},
     {0x21004000, "COrqControlPlayer", 0x03013000},

@@ -9,6 +9,7 @@
 #include "net/OrqNetMasterServer.h"
 #include "regatta/OrqCompetitor.h"
 #include "regatta/OrqConfig.h"
+#include "regatta/OrqISAFRuleEngine.h"
 #include "regatta/OrqPairRecord.h"
 #include "regatta/OrqPlayer.h"
 #include "regatta/OrqPlayerInfo.h"
@@ -387,30 +388,42 @@ bool CSalvorin::WriteScoresLog(const RaceResultList& list) const
 
 // ---------------------------------------------------------------------------
 // The forms the race's leaving calls: the finishing results of the race's
-// rules engine and the competitors of its referee.
+// rules engine and the competitors of its referee (none without them).
 namespace
 {
-const CSalvorin::RaceCompetitorList* RefereeCompetitors(CMwNod* referee)
+const COrqReferee* RaceReferee(CMwNod* referee)
 {
     COrqReferee* current = COrqReferee::GetCurrent();
-    if (current == nullptr || (referee != nullptr && referee != current))
+    return current != nullptr && (referee == nullptr || referee == current) ? current : nullptr;
+}
+
+const CSalvorin::RaceFinisherList* RaceFinishers(CMwNod* ruleEngine, const COrqReferee* referee)
+{
+    CMwNod* engine = ruleEngine != nullptr ? ruleEngine
+                     : referee != nullptr  ? referee->m_RulesEngine.Get()
+                                           : nullptr;
+    if (engine == nullptr || !engine->IsKindOf(COrqISAFRuleEngine::ClassId))
         return nullptr;
-    return &current->m_Competitors;
+    return &static_cast<COrqISAFRuleEngine*>(engine)->m_Results;
 }
 } // namespace
 
 void CSalvorin::FinishChampionshipRace()
 {
-    const RaceFinisherList none;
+    const RaceFinisherList noFinishers;
     const RaceCompetitorList noCompetitors;
-    const RaceCompetitorList* competitors = RefereeCompetitors(m_Referee.Get());
-    FinishChampionshipRace(none, competitors != nullptr ? *competitors : noCompetitors);
+    const COrqReferee* referee = RaceReferee(m_Referee.Get());
+    const RaceFinisherList* finishers = RaceFinishers(m_RuleEngine.Get(), referee);
+    FinishChampionshipRace(finishers != nullptr ? *finishers : noFinishers,
+                           referee != nullptr ? referee->m_Competitors : noCompetitors);
 }
 
 void CSalvorin::ComputeRaceScores()
 {
-    const RaceFinisherList none;
+    const RaceFinisherList noFinishers;
     const RaceCompetitorList noCompetitors;
-    const RaceCompetitorList* competitors = RefereeCompetitors(m_Referee.Get());
-    ComputeRaceScores(none, competitors != nullptr ? *competitors : noCompetitors);
+    const COrqReferee* referee = RaceReferee(m_Referee.Get());
+    const RaceFinisherList* finishers = RaceFinishers(m_RuleEngine.Get(), referee);
+    ComputeRaceScores(finishers != nullptr ? *finishers : noFinishers,
+                      referee != nullptr ? referee->m_Competitors : noCompetitors);
 }

@@ -4,9 +4,11 @@
 #include "net/OrqNetMasterServer.h"
 #include "regatta/OrqCompetitor.h"
 #include "regatta/OrqConfig.h"
+#include "regatta/OrqISAFRuleEngine.h"
 #include "regatta/OrqPairRecord.h"
 #include "regatta/OrqPlayer.h"
 #include "regatta/OrqPlayerInfo.h"
+#include "regatta/OrqReferee.h"
 
 #include "SalvorinGameFixture.h"
 
@@ -501,4 +503,40 @@ TEST_F(SalvorinScores, ScoresLogThatCannotBeCreatedLeavesTheSubmission)
     ASSERT_EQ(game.GetMasterServer()->GetScoresResultsSent().GetCount(), 1u);
     EXPECT_STREQ(game.GetMasterServer()->GetScoresResultsSent()[0].m_RaceId.GetText(), "Blocked");
     EXPECT_TRUE(std::filesystem::is_directory(std::filesystem::path(folder.Native()) / "Scores_Blocked.txt"));
+}
+
+TEST_F(SalvorinScores, LeavingARaceScoresFromItsRefereeAndRulesEngine)
+{
+    Config();
+    CSalvorin& game = Game();
+    game.SetCurrentChampionship(4);
+    COrqPlayerInfo* local = Participant("Local", "", EOrqPlayerType_Human);
+    COrqPlayerInfo* anna = Participant("Anna");
+
+    // No race under way: no finisher, nothing scored.
+    game.FinishChampionshipRace();
+    EXPECT_EQ(game.m_ChampionshipProgress[3], 0u);
+
+    CMwNodRef<COrqReferee> referee = new COrqReferee;
+    CMwNodRef<COrqISAFRuleEngine> engine = new COrqISAFRuleEngine(referee.Get());
+    referee->m_RulesEngine = engine.Get();
+    Finish(anna, -42.0f);
+    engine->m_Results = m_Finishers;
+    Compete(local, 1);
+    Compete(anna, 0);
+    referee->m_Competitors = m_Competitors;
+
+    game.FinishChampionshipRace();
+    EXPECT_EQ(anna->m_CumuledScore, 10u);
+    EXPECT_EQ(local->m_CumuledScore, 6u);
+    EXPECT_EQ(game.m_ChampionshipProgress[3], 1u);
+
+    CSystemTempFolder folder;
+    CCurrentFolderScope scope(folder.Native());
+    game.m_ConfigLogScoresToFile = 1;
+    game.GetRaceDesc()->m_RaceId = MwId::CreateFromName("Leave");
+    game.ComputeRaceScores();
+    EXPECT_NE(ReadFile(std::filesystem::path(folder.Native()) / "Scores_Leave.txt")
+                  .find("; Anna ; 00:00:42.00 ; 1\r\n"),
+              std::string::npos);
 }

@@ -217,7 +217,9 @@ public:
     void FinishChampionshipRace();
     // Marks the network race's participants among the menu participants.
     void MarkNetParticipants();
-    // Network points, submission and scores log of the race just left.
+    // Network points, submission and scores log of the race just left (with
+    // a master-server session or the log switch); a race not scored clears
+    // the leaver marks, so that no later race lists its leavers.
     bool ComputeRaceScores(const RaceFinisherList& finishers, const RaceCompetitorList& competitors);
     void ComputeRaceScores();
     // The scores log's name: "Scores_" + the regatta id's text, kept to

@@ -280,10 +280,9 @@ void CSalvorin::ClearNetParticipantMarks()
 bool CSalvorin::ComputeRaceScores(const RaceFinisherList& finishers, const RaceCompetitorList& competitors)
 {
     COrqNetMasterServer* session = GetMasterServer();
-    if (session == nullptr && m_ConfigLogScoresToFile == 0)
-        return false;
     RaceResultList list;
-    if (!BuildRaceResults(list, finishers, competitors))
+    if ((session == nullptr && m_ConfigLogScoresToFile == 0) ||
+        !BuildRaceResults(list, finishers, competitors))
     {
         // A race left unscored must not list its leavers in a later one.
         ClearNetParticipantMarks();

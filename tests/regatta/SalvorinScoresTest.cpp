@@ -428,8 +428,11 @@ TEST_F(SalvorinScores, NothingScoredWithoutSessionOrLogFlag)
     COrqPlayerInfo* local = Participant("Local", "", EOrqPlayerType_Human);
     Finish(local, -10.0f);
     local->m_Score = 9;
+    COrqPlayerInfo* left = Game().GetMenuParticipant(4);
+    left->m_Score = CSalvorin::NetParticipantMark;
     EXPECT_FALSE(Game().ComputeRaceScores(m_Finishers, m_Competitors));
     EXPECT_EQ(local->m_Score, 9u);
+    EXPECT_EQ(left->m_Score, 0u) << "no leaver mark outlives the race";
 }
 
 TEST_F(SalvorinScores, ScoresLogFileByteForByte)

@@ -4,9 +4,11 @@
 // in place (base class, requests, keep-alive, host list).
 #pragma once
 
+#include "foundation/base/FastBuffer.h"
 #include "foundation/base/FastString.h"
 #include "foundation/base/MwTypes.h"
 #include "foundation/nod/MwClassInfo.h"
+#include "foundation/nod/MwId.h"
 #include "foundation/nod/MwNod.h"
 
 class COrqNetMasterHost;
@@ -21,6 +23,18 @@ public:
 
     COrqNetMasterHost* GetAdvert() const { return m_Advert; }
 
+    // A race's points for the master server (the logins and points in the
+    // same order). Least form: the call is recorded and nothing is sent.
+    struct SScoresResults
+    {
+        CFastString m_RaceId; // the race id's text
+        CFastBuffer<CFastString> m_Logins;
+        CFastBuffer<u32> m_Scores;
+    };
+    void HttpScoresResults(const MwId& raceId, const CFastBuffer<CFastString>& logins,
+                           const CFastBuffer<u32>& scores);
+    const CFastBuffer<SScoresResults>& GetScoresResultsSent() const { return m_ScoresResultsSent; }
+
     CFastString m_ServerAddr;
     CFastString m_Login;
     CFastString m_Pass;
@@ -32,4 +46,5 @@ public:
 
 private:
     COrqNetMasterHost* m_Advert = nullptr; // not counted
+    CFastBuffer<SScoresResults> m_ScoresResultsSent;
 };

@@ -85,6 +85,7 @@ public:
     u32 m_PlayerType = EOrqPlayerType_Human; // every creator sets it
     u32 m_Id = 0xFFFFFFFFu;                  // every creator sets it; all bits: none
     CFastString m_Login;
+    CFastString m_RaceTimeText; // the last race's time as the results show it; not archived
 
 private:
     void ArchiveRecord(CClassicArchive& ar, u32 reservedWords);

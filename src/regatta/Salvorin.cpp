@@ -342,8 +342,6 @@ void CSalvorin::SwapBoatInfo() {}
 void CSalvorin::HideInGameMenu() {}
 void CSalvorin::ApplyDisplaySettings() {}
 void CSalvorin::SaveConfig() {}
-void CSalvorin::PrepareChampionshipRace() {}
-void CSalvorin::ResetCurrentChampionship() {}
 void CSalvorin::Disconnect() {}
 void CSalvorin::StartNetGame() {}
 void CSalvorin::SetNetworkEnabled(bool) {}
@@ -351,10 +349,6 @@ void CSalvorin::SetServer(bool) {}
 void CSalvorin::SetCurrentRegatta(CMwNod* regatta)
 {
     m_CurrentRegatta = regatta;
-}
-void CSalvorin::SetCurrentChampionship(u32 championship)
-{
-    m_CurrentChampionship = championship;
 }
 void CSalvorin::ShowTestIndicators() {}
 void CSalvorin::RaceStep() {}

@@ -189,6 +189,52 @@ public:
     COrqPlayerInfo* GetMenuParticipant(u32 index) const;
     COrqPlayerInfo* GetChampionshipEntrant(u32 boatClass, u32 index) const;
 
+    // ---- Race scoring and championship progress (SalvorinScores.cpp) ----
+    // One entry of a race's result list: the ranking key (larger first) and
+    // the participant.
+    struct SRaceResult
+    {
+        u32 m_Key = 0;
+        COrqPlayerInfo* m_PlayerInfo = nullptr; // not counted
+    };
+    using RaceResultList = CFastBuffer<SRaceResult>;
+    using RaceFinisherList = CFastBuffer<CMwNodRef<COrqPairRecord>>;
+    using RaceCompetitorList = CFastBuffer<CMwNodRef<COrqCompetitor>>;
+    static constexpr u32 ChampionshipFinished = 999;
+    static constexpr u32 ChampionshipRaceColumns = 8;
+    static const u32 s_ChampionshipRaceCounts[BoatClassCount];
+    static const u32 s_ChampionshipPoints[SetSize];
+    static const u32 s_NetworkPoints[SetSize];
+    // The score mark of a network participant at the start of a network race.
+    static constexpr u32 NetParticipantMark = 0xFFFFFFFEu;
+
+    // The result list of a race from the finishing results (in finishing
+    // order) and the referee's competitors; false (every participant at 0
+    // points and "---") when no boat finished.
+    bool BuildRaceResults(RaceResultList& list, const RaceFinisherList& finishers,
+                          const RaceCompetitorList& competitors);
+    // Larger keys first.
+    static void SortRaceResults(RaceResultList& list);
+    // "hh:mm:ss.cc" of minus the race clock at the finish.
+    static CFastString FormatRaceTime(f32 time);
+    // Championship points and progress of the race just left.
+    bool FinishChampionshipRace(const RaceFinisherList& finishers, const RaceCompetitorList& competitors);
+    void FinishChampionshipRace();
+    // Marks the network race's participants among the menu participants.
+    void MarkNetParticipants();
+    // Network points, submission and scores log of the race just left (with
+    // a master-server session or the log switch); a race not scored clears
+    // the leaver marks, so that no later race lists its leavers.
+    bool ComputeRaceScores(const RaceFinisherList& finishers, const RaceCompetitorList& competitors);
+    void ComputeRaceScores();
+    // The scores log's name: "Scores_" + the regatta id's text, kept to
+    // letters, digits, '-' and '_', + ".txt".
+    static CFastString GetScoresLogName(const CFastString& regattaId);
+    // Writes the scores log in the current folder; false when it cannot.
+    bool WriteScoresLog(const RaceResultList& list) const;
+    // Clears the leaver marks left on the menu participants.
+    void ClearNetParticipantMarks();
+
     // ==== Screenshots, random generator, replay recording, catalogues ====
     // (SalvorinScreenshot.cpp, SalvorinRandom.cpp, SalvorinCatalogues.cpp,
     // SalvorinBoats.cpp). Keep these declarations stable: add, don't rename.

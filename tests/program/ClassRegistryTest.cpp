@@ -241,6 +241,8 @@ const SExpectedClass s_OtherClasses[] = {
     {0x21023000, "COrqISAFRuleEngine", 0x01001000},
     {0x2102D000, "COrqConfig", 0x01001000},
     {0x2100F000, "COrqNetServerDesc", 0x01001000},
+    {0x21014000, "COrqChallenge", 0x01001000},
+    {0x21015000, "COrqChallengeChampionship", 0x21014000},
     {0x21007000, "COrqUIPlayer", 0x03036000},
     {0x2101C000, "COrqUIBase", 0x07001000},
     {0x2101B000, "COrqMenuObject", 0x07002000},

@@ -1,0 +1,78 @@
+// Fuzz target: a challenge read through the chunk loop from outside bytes,
+// then navigated and simulated. The first byte chooses the class (bit 0: the
+// championship, else the base) and the form (bit 1: text); the rest is the
+// stream. Every read failure must be a CClassicBufferException, and what was
+// read must hold together: the current match belongs to the current step,
+// and every entry names an entrant of the challenge.
+#include "foundation/base/ClassicArchive.h"
+#include "foundation/base/ClassicBuffer.h"
+#include "foundation/base/ClassicBufferMemory.h"
+#include "foundation/base/MwRandom.h"
+#include "foundation/nod/MwClassInfo.h"
+#include "regatta/OrqChallenge.h"
+#include "regatta/OrqChallengeChampionship.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+
+namespace
+{
+bool SetUpOnce()
+{
+    CMwClassInfo::InitAll();
+    return true;
+}
+
+bool HoldsTogether(const COrqChallenge& challenge)
+{
+    const SOrqChallengeMatch* match = challenge.GetCurrentMatch();
+    if (match != nullptr &&
+        COrqChallenge::IndexOfMatch(challenge.GetCurrentStep(), match) == COrqChallenge::NoIndex)
+        return false;
+    for (const SOrqChallengeStep* step : challenge.GetSteps())
+        for (const SOrqChallengeMatch* m : step->m_Matches)
+            for (const SOrqChallengeMatchEntry* entry : m->m_Entries)
+                if (challenge.IndexOfEntrant(entry->m_Entrant) == COrqChallenge::NoIndex)
+                    return false;
+    return true;
+}
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    static const bool s_Ready = SetUpOnce();
+    (void)s_Ready;
+    if (size < 1 || size > 0x100000)
+        return 0;
+
+    CMwNodRef<COrqChallenge> challenge;
+    if (data[0] & 1)
+        challenge = new COrqChallengeChampionship;
+    else
+        challenge = new COrqChallenge;
+
+    CClassicBufferMemory* stream = new CClassicBufferMemory;
+    stream->Write(data + 1, static_cast<u32>(size - 1));
+    CClassicArchive archive;
+    archive.OpenRead(stream, true);
+    archive.SetText((data[0] & 2) != 0);
+    try
+    {
+        challenge->Archive(archive);
+    }
+    catch (const CClassicBufferException&)
+    {
+    }
+    if (!HoldsTogether(*challenge))
+        std::abort();
+
+    GetMwRandom().Seed(1);
+    SOrqChallengeMatchInfo info;
+    challenge->GetCurrentMatchInfo(info);
+    challenge->NextMatch();
+    challenge->SimulateCurrentMatch();
+    if (!HoldsTogether(*challenge))
+        std::abort();
+    return 0;
+}

@@ -4,9 +4,15 @@
 #include "regatta/OrqHudNeedle.h"
 #include "scene/boat/SceneToyBoat.h"
 
-COrqEfficiencyDock::COrqEfficiencyDock() { SetHandleName(HandleName); }
+COrqEfficiencyDock::COrqEfficiencyDock()
+{
+    SetHandleName(HandleName);
+}
 
-COrqEfficiencyDock::~COrqEfficiencyDock() { m_Needle.Reset(); }
+COrqEfficiencyDock::~COrqEfficiencyDock()
+{
+    m_Needle.Reset();
+}
 
 void COrqEfficiencyDock::Setup(const char* solidName, COrqUIBase* parent)
 {
@@ -30,7 +36,10 @@ void COrqEfficiencyDock::SetValue(f32 value)
         m_Needle->SetAngle(GmPi * 0.5f - GmPi * value);
 }
 
-void COrqEfficiencyDock::SetEfficiency(f32 percent) { SetValue(1.0f - percent * 0.01f); }
+void COrqEfficiencyDock::SetEfficiency(f32 percent)
+{
+    SetValue(1.0f - percent * 0.01f);
+}
 
 void COrqEfficiencyDock::Update(CSceneToyBoat* boat)
 {

@@ -4,9 +4,15 @@
 #include "regatta/OrqHudNeedle.h"
 #include "scene/boat/SceneToyBoat.h"
 
-COrqHeelDock::COrqHeelDock() { SetHandleName(HandleName); }
+COrqHeelDock::COrqHeelDock()
+{
+    SetHandleName(HandleName);
+}
 
-COrqHeelDock::~COrqHeelDock() { m_Needle.Reset(); }
+COrqHeelDock::~COrqHeelDock()
+{
+    m_Needle.Reset();
+}
 
 void COrqHeelDock::Setup(const char* solidName, COrqUIBase* parent)
 {
@@ -30,7 +36,10 @@ void COrqHeelDock::SetValue(f32 value)
         m_Needle->SetAngle(-(GmPi * 0.5f) * value);
 }
 
-void COrqHeelDock::SetHeel(f32 heel) { SetValue(-heel / (GmPi * 0.5f)); }
+void COrqHeelDock::SetHeel(f32 heel)
+{
+    SetValue(-heel / (GmPi * 0.5f));
+}
 
 void COrqHeelDock::Update(CSceneToyBoat* boat)
 {

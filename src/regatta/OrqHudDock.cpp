@@ -88,9 +88,10 @@ void COrqHudDock::Toggle()
         m_AnimationCmd = m_Mechs.AddFastCall(this, &COrqHudDock::StepAnimation, EMwScheme_Update);
         m_AnimationCmd->Uninstall();
     }
-    if (m_AnimationCmd->IsInstalled())
-        return;
-    m_AnimationCmd->Install();
+    // Installed without an animation only when the toy entered a scene this
+    // frame (every command of the toy is installed then): start all the same.
+    if (!m_AnimationCmd->IsInstalled())
+        m_AnimationCmd->Install();
     m_AnimationStart = GameTimeNow();
     if (m_State)
         m_TargetAngle = m_Side ? QuarterTurn : -QuarterTurn;

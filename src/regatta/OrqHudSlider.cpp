@@ -18,8 +18,7 @@ void COrqHudSlider::BuildVisual()
         m_AuthoredLocation = tree->GetLocation();
 }
 
-void COrqHudSlider::Setup(const char* treeName, COrqUIBase* parent, f32 offsetMinus, f32 offsetPlus,
-                          u32 axis)
+void COrqHudSlider::Setup(const char* treeName, COrqUIBase* parent, f32 offsetMinus, f32 offsetPlus, u32 axis)
 {
     SetupByName(treeName, parent, SliderStyleFlags);
     m_OffsetMinus = offsetMinus;

@@ -58,8 +58,8 @@ public:
     // Rx(angle) x rotation), translation kept.
     static GmIso4 TurnedAboutX(const GmIso4& location, f32 angle);
 
-protected:
-    // Each dock names its handle in its constructor.
+    // The name of the handle's sub-tree; each dock sets it in its
+    // constructor, a plain dock before Setup.
     void SetHandleName(const char* name) { m_HandleName = name; }
 
 private:

@@ -20,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -443,4 +444,56 @@ TEST_F(OrqHudDockTest, EfficiencyAndHeelNeedles)
     Frame(1000);
     EXPECT_EQ(heel->GetState(), 1u);
     ExpectIsoEqual(heel->GetElementTree()->GetLocation(), COrqHudDock::TurnedAboutX(PanelPose, HalfPi));
+}
+
+TEST_F(OrqHudDockTest, PlainDockNamesItsHandleAndDiesMidFold)
+{
+    CMwNodRef<COrqHudDock> dock(new COrqHudDock);
+    dock->SetHandleName("dockGite");
+    dock->Setup("UIPanel.Solid.knv", nullptr, 1);
+    dock->BuildVisual();
+    EXPECT_EQ(dock->GetHandle()->GetElementTree(), dock->FindElementTree("dockGite"));
+    ASSERT_NE(dock->GetHandle()->GetElementTree(), nullptr);
+
+    // Released while its animation runs: the scheduler no longer steps it.
+    dock->Toggle();
+    Frame(100);
+    CMwCmdBuffer& update = *m_Core->GetSchemeBuffer(EMwScheme_Update);
+    const CMwCmd* cmd = dock->GetAnimationCmd();
+    auto holds = [&]
+    {
+        const std::vector<CMwCmd*> cmds = BufferCmds(update);
+        return std::find(cmds.begin(), cmds.end(), cmd) != cmds.end();
+    };
+    EXPECT_TRUE(holds());
+    dock.Reset();
+    Frame(100);
+    EXPECT_FALSE(holds());
+    Frame(1000);
+}
+
+TEST_F(OrqHudDockTest, EnteringASceneDoesNotReplayAFold)
+{
+    CMwNodRef<COrqHudDock> dock = NewDock(1);
+    dock->Toggle();
+    Frame(1000);
+    ASSERT_EQ(dock->GetState(), 1u);
+    const GmIso4 folded = dock->GetElementTree()->GetLocation();
+
+    // Entering a scene installs every command of the toy, the fold's too.
+    dock->m_Mechs.UninstallAll();
+    dock->m_Mechs.InstallAll();
+    EXPECT_TRUE(dock->GetAnimationCmd()->IsInstalled());
+    Frame(1000);
+    EXPECT_EQ(dock->GetState(), 1u);
+    ExpectIsoEqual(dock->GetElementTree()->GetLocation(), folded);
+    EXPECT_FALSE(dock->GetAnimationCmd()->IsInstalled());
+
+    // A toggle in the frame of the entry still starts the unfold.
+    dock->m_Mechs.InstallAll();
+    dock->Toggle();
+    EXPECT_TRUE(dock->IsAnimating());
+    Frame(1000);
+    EXPECT_EQ(dock->GetState(), 0u);
+    ExpectIsoNear(dock->GetElementTree()->GetLocation(), PanelPose, 1e-6f);
 }

@@ -3,6 +3,7 @@
 #include "regatta/OrqControlPlayer.h"
 #include "foundation/base/ClassicBufferMemory.h"
 #include "hms/HmsItem.h"
+#include "plug/tree/PlugTree.h"
 #include "input/NamedEntry.h"
 #include "regatta/OrqInputActions.h"
 #include "regatta/net/OrqNetServerDesc.h"
@@ -354,6 +355,18 @@ TEST_F(OrqControlPlayerTest, OnBoardPitchIsLimitedForKeysOnly)
     Press(OrqRaceAction_CamCenter);
     EXPECT_EQ(m_Control->m_InsideYaw, 0.0f);
     EXPECT_EQ(m_Control->m_InsidePitch, 0.0f);
+
+    // With the boat's on-board camera tree the view sits at CameraInside
+    // plus the tree's translation, every frame.
+    CMwNodRef<CPlugTree> crew(new CPlugTree);
+    GmIso4 at = GmIso4Identity;
+    at.SetTranslation(1.0f, 0.5f, 2.0f);
+    crew->SetLocation(at);
+    m_Boat->m_EquipierToFollow = crew.Get();
+    Frame(10);
+    const GmVec3 seat = m_Boat->GetBoatParam()->m_CameraInside + GmVec3(1.0f, 0.5f, 2.0f);
+    EXPECT_EQ(LinkPosition(1), seat);
+    m_Boat->m_EquipierToFollow = nullptr;
 }
 
 TEST_F(OrqControlPlayerTest, DirectionPadBits)

@@ -3,8 +3,8 @@
 #include "regatta/OrqControlPlayer.h"
 #include "foundation/base/ClassicBufferMemory.h"
 #include "hms/HmsItem.h"
-#include "plug/tree/PlugTree.h"
 #include "input/NamedEntry.h"
+#include "plug/tree/PlugTree.h"
 #include "regatta/OrqInputActions.h"
 #include "regatta/net/OrqNetServerDesc.h"
 #include "scene/SceneCamera.h"
@@ -223,6 +223,26 @@ TEST_F(OrqControlPlayerTest, CameraWithoutBoatKeepsTheDefaultPlacements)
     control->Start();
     Advance(200);
     EXPECT_EQ(control->GetCurrentView(), 0u);
+}
+
+TEST_F(OrqControlPlayerTest, ABoatThatGoesTakesItsCameraLinksWithIt)
+{
+    CSceneToyBoat* boat = NewBoat(); // held by the scene only
+    CMwNodRef<COrqControlPlayer> control(new COrqControlPlayer);
+    control->SetBoat(boat);
+    control->SetupCamera(m_Scene.Get(), nullptr);
+    control->Start();
+    ASSERT_EQ(control->m_CameraLinks.GetCount(), 3u);
+    std::unique_ptr<CNamedEntry[]> actions(COrqControlPlayer::GetRaceActions(0));
+
+    boat->Detach(); // the scene lets go: the boat and its links are deleted
+    EXPECT_EQ(control->GetBoat(), nullptr);
+    EXPECT_EQ(control->m_CameraLinks.GetCount(), 0u);
+    for (u32 action : {OrqRaceAction_CamChange, OrqRaceAction_CamIn, OrqRaceAction_TrillerLeft,
+                       OrqRaceAction_SailAction1, OrqRaceAction_AutoSail, OrqRaceAction_Triller})
+        control->OnInputAction(&actions[action], 1, 0.5f);
+    Advance(200);
+    control.Reset();
 }
 
 TEST_F(OrqControlPlayerTest, CamChangeCyclesTheViewsWithRainAndLightEmission)

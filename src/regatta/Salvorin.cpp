@@ -146,9 +146,9 @@ CSalvorin::CSalvorin()
     m_ShowBoatInfoNext = 1;
     CreateDeferredStartCommand();
     m_RaceStepCommand = MakeFrameCommand(this, &CSalvorin::RaceStep);
-    m_RaceInputCommand = MakeFrameCommand(this, &CSalvorin::RaceInput);
-    m_MenuInputCommand = MakeFrameCommand(this, &CSalvorin::MenuInput);
-    m_BindingCaptureCommand = MakeFrameCommand(this, &CSalvorin::BindingCapture);
+    m_RaceInputCommand = MakeFrameCommand(this, &CSalvorin::UpdateRaceInput);
+    m_MenuInputCommand = MakeFrameCommand(this, &CSalvorin::UpdateMenuInput);
+    m_BindingCaptureCommand = MakeFrameCommand(this, &CSalvorin::CaptureBinding);
 
     // 9.
     BuildSiteNames();
@@ -177,7 +177,6 @@ CSalvorin::CSalvorin()
 CSalvorin::~CSalvorin()
 {
     m_CurrentChallenge = nullptr;
-    // The input maps and action records belong to the input actions.
     RemoveRandomSource();
     m_CurrentPlayerInfos.SetBucketCount(1);
     m_CurrentPlayerInfos.m_Elements.SetCount(0);
@@ -200,6 +199,7 @@ CSalvorin::~CSalvorin()
     // This one calls this object too: it may not run once it is gone (the
     // deferred start's holder does the same for that command).
     UninstallCommand(m_BindingCaptureCommand);
+    ReleaseInputs();
     m_CurrentRegatta = nullptr;
     m_MasterServer = nullptr;
     m_NetDesc = nullptr;
@@ -356,20 +356,9 @@ void CSalvorin::SetCurrentChampionship(u32 championship)
 {
     m_CurrentChampionship = championship;
 }
-void CSalvorin::StartConfigureAction(u32) {}
-void CSalvorin::ConfigurePlayerAction(u32, u32) {}
-void CSalvorin::FormatBindingText(CFastString& text, u32, u32) const
-{
-    text = CFastString();
-}
-void CSalvorin::CreateMenuActions() {}
 void CSalvorin::ShowTestIndicators() {}
 void CSalvorin::RaceStep() {}
-void CSalvorin::RaceInput() {}
-void CSalvorin::MenuInput() {}
-void CSalvorin::BindingCapture() {}
 void CSalvorin::OnPlayerInfoChanged(COrqPlayerInfo*) {}
-void CSalvorin::SetupBindingsConfig(CInputBindingsConfig*) {}
 void CSalvorin::BuildRaceParticipants() {}
 
 u32 CSalvorin::GetBoatType() const

@@ -24,8 +24,12 @@
 #include "regatta/MouseMoveFilter.h"
 
 class CGameReplay;
+class CGameMenu;
 class CInputBindingsConfig;
+class CInputDevice;
+class CInputMap;
 class CMwCmdFastCall;
+struct CNamedEntry;
 class COrqConfig;
 class COrqNetMasterHost;
 class COrqNetMasterServer;
@@ -382,18 +386,64 @@ public:
     void SetCurrentRegatta(CMwNod* regatta);
     // Stores the championship (0 none, 1 to 4).
     void SetCurrentChampionship(u32 championship);
+    // Shows the test indicator values on the first player's race display.
+    void ShowTestIndicators();
+    // The body of the race's per-frame step.
+    void RaceStep();
+
+    // ==== Input actions and key bindings (SalvorinInput.cpp) ====
+    // The 14 menu actions and the race actions of both local players (once).
+    void CreateMenuActions();
+    // Default bindings of one device in the configuration's bindings: a
+    // keyboard binds both players' keys, a pad the actions of `player`.
+    void BindDefaultInputs(CInputDevice* device, u32 player);
+    // The "Menu" and "Game" maps of the input port.
+    void BuildMenuInputMap();
+    void BuildRaceInputMap();
+    // The map made current (built on first use) and its command installed.
+    void ActivateMenuInput();
+    void ActivateRaceInput();
+    void StopMenuInput();
+    void StopRaceInput();
+    void RemoveMenuInputMap();
+    void RemoveRaceInputMap();
+    // Both maps removed, the action records freed, every map of the port deleted.
+    void ReleaseInputs();
+    // Starts capturing a binding for the configuration's action `index`.
     void StartConfigureAction(u32 index);
+    // The same for race action `index` of local player `player` (0, 1).
     void ConfigurePlayerAction(u32 player, u32 index);
     // The binding text of race action `action` of local player `player` (0, 1).
     void FormatBindingText(CFastString& text, u32 player, u32 action) const;
-    void CreateMenuActions();
-    // Shows the test indicator values on the first player's race display.
-    void ShowTestIndicators();
-    // The bodies of the per-frame commands.
-    void RaceStep();
-    void RaceInput();
-    void MenuInput();
-    void BindingCapture();
+    // The bodies of the per-frame input commands.
+    void UpdateMenuInput();
+    void UpdateRaceInput();
+    void CaptureBinding();
+    // One mouse axis sample through its filter (0 horizontal, 1 vertical,
+    // 2 wheel); answers the filtered value.
+    f32 FilterMouseMotion(u32 filter, f32 value);
+    // The in-game menu is the shown menu.
+    bool IsInGameMenuShown() const;
+
+    CNamedEntry* GetMenuAction(u32 action) const;
+    CNamedEntry* GetRaceAction(u32 player, u32 action) const;
+    CInputMap* GetMenuInputMap() const { return m_MenuInputMap; }
+    CInputMap* GetRaceInputMap() const { return m_RaceInputMap; }
+    CMwCmdFastCall* GetMenuInputCommand() const { return m_MenuInputCommand.Get(); }
+    CMwCmdFastCall* GetRaceInputCommand() const { return m_RaceInputCommand.Get(); }
+    CMwCmdFastCall* GetBindingCaptureCommand() const { return m_BindingCaptureCommand.Get(); }
+
+    // ==== Race flow used by the input (SalvorinRaceFlow.cpp) ====
+    // Pauses the race under the in-game menu.
+    void ShowInGameMenu();
+    // Ends the race and goes back to the menus.
+    void LeaveRace();
+    // Loads the next match of the current challenge.
+    void LoadChallengeRace();
+    // A current challenge with matches still to sail.
+    bool HasChallengeMatchesLeft() const;
+    CGameMenu* GetInGameMenu() const;
+    void SetInGameMenu(CGameMenu* menu);
 
     // ---- Fields ----
     u32 m_ConfigNoBackgroundMenuScene = 0; // switch "/nomenubg"
@@ -478,6 +528,11 @@ private:
     CMwNodRef<CMwCmdFastCall> m_RaceInputCommand;
     CMwNodRef<CMwCmdFastCall> m_MenuInputCommand;
     CMwNodRef<CMwCmdFastCall> m_BindingCaptureCommand;
+    // The input actions (owned arrays) and the two maps (owned by the port).
+    CNamedEntry* m_MenuActions = nullptr;
+    CNamedEntry* m_RaceActions[2] = {};
+    CInputMap* m_MenuInputMap = nullptr;
+    CInputMap* m_RaceInputMap = nullptr;
 
     // ==== Screenshot, random and catalogue fields ====
     // (nodes held as CMwNod so that this header needs none of their classes)

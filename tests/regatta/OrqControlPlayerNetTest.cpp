@@ -1,8 +1,8 @@
 // The race player (its boat's floating name display) and the remote boat
 // control (the boat's state records for the network).
-#include "regatta/OrqControlPlayer.h"
 #include "regatta/OrqControlPlayerNet.h"
 #include "foundation/base/ClassicBufferMemory.h"
+#include "regatta/OrqControlPlayer.h"
 #include "regatta/OrqPlayerInfo.h"
 #include "scene/boat/SceneToyBoatInfo.h"
 

@@ -1,15 +1,19 @@
 // Fuzz target: peer bytes read through a memory archive, as the first byte
 // chooses: 0 an incident (with the incident text table it carries), 1 a
-// finishing result (a pair record), 2 the rules engine's chunk. The incident
-// text and the rule number of what was read are then made. A short read
-// raises the stream's exception; nothing else may fail.
+// finishing result (a pair record), 2 the rules engine (made by its factory,
+// read through its chunk loop). The incident text and the rule number of
+// what was read are then made. A short read raises the stream's exception;
+// nothing else may fail.
 #include "foundation/base/ClassicArchive.h"
 #include "foundation/base/ClassicBuffer.h"
 #include "foundation/base/ClassicBufferMemory.h"
+#include "foundation/nod/MwClassInfo.h"
 #include "foundation/nod/MwNod.h"
+#include "regatta/OrqISAFRuleEngine.h"
 #include "regatta/OrqIncident.h"
 #include "regatta/OrqPairRecord.h"
 
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 
@@ -34,6 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     static const bool s_Tables = []
     {
         COrqIncident::BuildTextTables();
+        CMwClassInfo::InitAll();
         return true;
     }();
     (void)s_Tables;
@@ -66,9 +71,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         break;
     }
     default:
-        // The rules engine's chunk (COrqISAFRuleEngine, made by its factory
-        // and read through its chunk) comes here with the engine itself.
+    {
+        // The rules engine as its factory makes it, read through its chunk
+        // loop; its parameters then feed the texts.
+        CMwNodRef<CMwNod> nod = NewNodFromClassId(COrqISAFRuleEngine::ClassId);
+        if (nod.Get() == nullptr || !nod->IsKindOf(COrqISAFRuleEngine::ClassId))
+            std::abort();
+        auto* engine = static_cast<COrqISAFRuleEngine*>(nod.Get());
+        ReadAndShow(*engine, ar);
+        COrqIncident incident(0, 0, 0);
+        incident.GetText(text);
+        const f32 look = engine->m_TimeCollisionMAEPenalite;
+        COrqIncident::FormatRuleId(
+            text, std::isfinite(look) && look >= 0.0f && look < 1e9f ? static_cast<u32>(look) : 0u);
+        COrqIncident::FormatRuleId(text, engine->m_PavillonI);
         break;
+    }
     }
     ar.CloseRead();
     return 0;

@@ -5,7 +5,9 @@
 // deleted only by zones and never archived on their own.
 #pragma once
 
+#include "foundation/base/ExactArray.h"
 #include "foundation/base/FastBuffer.h"
+#include "geometry/GmIso4.h"
 #include "hms/HmsContact.h"
 #include "hms/HmsZoneElem.h"
 
@@ -77,6 +79,14 @@ public:
     // Contacts cleared and the body reset.
     void ResetDynamics();
 
+    // ---- Skeleton ----
+    // Least form, completed by the skeleton work: the zone-space location of
+    // each bone of the corpus's skeleton, bone by bone, filled by whoever
+    // poses it; empty for a corpus without a skeleton. The renderer skins
+    // the corpus's visuals with them.
+    CExactArray<GmIso4>& GetBoneMatrices() { return m_BoneMatrices; }
+    const CExactArray<GmIso4>& GetBoneMatrices() const { return m_BoneMatrices; }
+
     // ---- State of the crossing pass and the collision manager ----
     s32 GetMovableIndex() const { return m_MovableIndex; }
     void SetMovableIndex(s32 index) { m_MovableIndex = index; }
@@ -97,4 +107,5 @@ private:
     CHmsItem* m_Item = nullptr;
     CHmsPortal* m_LastPortal = nullptr;
     u32 m_ChangeLevel = 0;
+    CExactArray<GmIso4> m_BoneMatrices;
 };

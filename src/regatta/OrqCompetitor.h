@@ -18,6 +18,7 @@
 #include "regatta/OrqIncident.h"
 #include "regatta/OrqInfringement.h"
 #include "regatta/OrqPairRecord.h"
+#include "regatta/OrqRuleGeometry.h"
 
 #include <memory>
 
@@ -84,6 +85,13 @@ public:
     void SetBeam(f32 beam) { m_Beam = beam; }
     f32 GetHullLength() const { return m_HullLength; }
     void SetHullLength(f32 length) { m_HullLength = length; }
+    // Axis, port normal, forward vector, corners and enclosing circle of
+    // the hull, recomputed only when Bow, Stern, Beam or Heading changed.
+    const SOrqHullFrame& GetHullFrame() const
+    {
+        m_HullFrame.Refresh(m_Bow, m_Stern, m_Beam, m_Heading);
+        return m_HullFrame;
+    }
     bool IsTacking() const { return m_Tacking; }
     void SetTacking(bool tacking) { m_Tacking = tacking; }
     bool IsGybing() const { return m_Gybing; }
@@ -189,4 +197,5 @@ public:
 private:
     void ShowPenaltyMessage(bool toOthers) const;
     std::unique_ptr<COrqBoatSource> m_BoatSource;
+    mutable SOrqHullFrame m_HullFrame;
 };

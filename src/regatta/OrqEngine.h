@@ -15,4 +15,7 @@ public:
     ~COrqEngine() override;
 
     u32 GetInstanceListCount() const override;
+    // A new node of a class id of the engine's table (count 0); null for
+    // any other id.
+    CMwNod* CreateNodByClassId(u32 classId, CMwNod** out, void* unused = nullptr) override;
 };

@@ -76,6 +76,9 @@ CVisionViewport::~CVisionViewport()
             resource->DependantRemoveIfPresent(this);
     while (!m_ShaderRecords.empty())
         delete m_ShaderRecords.back();
+    // The scratch visual's indices are borrowed: let them go unfreed.
+    if (m_SkinnedCopy)
+        m_SkinnedCopy->GetIndices().Detach();
 }
 
 void CVisionViewport::Init(CSystemWindow* window)

@@ -12,9 +12,11 @@
 
 #include "foundation/base/MwTypes.h"
 #include "foundation/nod/MwClassInfo.h"
+#include "geometry/GmIso4.h"
 #include "geometry/GmVec2.h"
 #include "geometry/GmVec3.h"
 #include "hms/HmsViewport.h"
+#include "plug/visual/PlugVisualIndexedTriangles.h"
 #include "vision/VisionLensFlare.h"
 
 #include <unordered_map>
@@ -65,6 +67,11 @@ public:
     // Fades the current zone's lens flares in or out by the frame time and
     // keeps only those seen this frame.
     void UpdateLensFlares(std::vector<SVisionLensFlare>& flares);
+    // The skinning scratch visual (made on first use) holding the visual's
+    // vertices skinned by the current corpus's bones, with the visual's
+    // bounding box; it borrows the visual's indices until the next copy.
+    // None without a visual.
+    CPlugVisualIndexedTriangles* MakeSkinnedCopy(CPlugVisualIndexedTriangles* visual);
     void OnDependencyReleased(CMwNod* nod) override;
 
     // ---- Operations in slot order ----
@@ -149,6 +156,11 @@ public:
     GmVec3 m_PickRayPos{0.f, 0.f, 0.f};
     GmVec3 m_PickRayDir{0.f, 0.f, 0.f};
     bool m_IsPickInRect = false;
+
+    // ---- Skinning ----
+    CMwNodRef<CPlugVisualIndexedTriangles> m_SkinnedCopy;
+    // The bone matrices of the last copy, shared by every viewport.
+    static std::vector<GmIso4> s_BoneMatrices;
 
 protected:
     // Appends to a registration list and becomes the resource's dependant.

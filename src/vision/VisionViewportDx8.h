@@ -44,6 +44,7 @@
 #include "vision/Dx8IndexBuffer.h"
 #include "vision/Dx8RenderTarget.h"
 #include "vision/Dx8StateSet.h"
+#include "vision/ShadowRecord.h"
 #include "vision/VisionViewport.h"
 
 #include <memory>
@@ -243,6 +244,26 @@ public:
     void FreeDepthBuffers();
     // The device clear flags of a clear record.
     u32 GetClearFlags(bool clearColor, bool clearDepth, bool clearStencil) const;
+    // The record's level-index textures as the render target (level 0 of
+    // each, the record as owner); kind receives the clear flags: 1 for a
+    // colour texture alone, 2 with a depth texture, 6 when that texture is of
+    // the depth kind with stencil bits. 0 without a device texture or when
+    // the target cannot be set; 1 at once for a record that is not bound.
+    u32 SetShadowRenderTarget(ShadowRecord& record, u32 index, u32& kind);
+    // A colour texture (and, with a depth address, a depth texture linked to
+    // it as its partner) of the size, or of the first shadow group's size
+    // for a size of 0, made, given to the addresses and registered with the
+    // viewport. depthFlag: the 32-bit colour or depth wanted. 0 when a
+    // bitmap cannot be registered.
+    static u32 CreateShadowTextures(CPlugBitmapAddress* color, CPlugBitmapAddress* depth,
+                                    CVisionViewportDx8& viewport, bool depthFlag, u32 width, u32 height);
+    // The texture projection of the record's level-index textures: zone
+    // space through the light's view (turned by the group's rotation for
+    // levels 1 and 2, which then also becomes the top view and the device's
+    // view) and the light volume's projection into texel and depth units.
+    // Set, in the device's row-vector form, as the UV transform of the
+    // level's colour address.
+    void SetupShadowDepthMatrix(ShadowRecord& record, u32 index);
     const std::vector<SDx8RenderTarget>& GetRenderTargets() const { return m_RenderTargets; }
     const std::vector<SDx8DepthBuffer>& GetDepthBuffers() const { return m_DepthBuffers; }
 

@@ -3,11 +3,15 @@
 // the cache of those depth buffers, and the clear flags of a camera.
 #include "foundation/base/Log.h"
 #include "plug/image/PlugBitmap.h"
+#include "plug/image/PlugBitmapAddress.h"
 #include "vision/Dx8Format.h"
+#include "vision/Dx8RenderMatrix.h"
 #include "vision/Dx8TextureKeeper.h"
 #include "vision/VisionViewportDx8.h"
 
+#include <cmath>
 #include <iterator>
+#include <numbers>
 
 namespace
 {
@@ -29,6 +33,29 @@ CRenderSurface* BitmapSurface(CPlugBitmap* bitmap, u32 face, u32 level)
     const auto* record = static_cast<const CDx8TextureKeeper*>(bitmap->m_RendererData);
     return record->GetTexture() != nullptr ? record->GetTexture()->GetSurface(face, level) : nullptr;
 }
+
+// The bitmap of an address, or none.
+CPlugBitmap* AddressBitmap(const CMwNodRef<CPlugBitmapAddress>& address)
+{
+    return address ? address->GetBitmap() : nullptr;
+}
+
+// The device texture record of a bitmap that has a device texture, or none.
+const CDx8TextureKeeper* DeviceTexture(const CPlugBitmap* bitmap)
+{
+    if (bitmap == nullptr || bitmap->m_RendererData == nullptr)
+        return nullptr;
+    const auto* record = static_cast<const CDx8TextureKeeper*>(bitmap->m_RendererData);
+    return record->GetTexture() != nullptr ? record : nullptr;
+}
+
+// Depth bits of a texture format, kept in bits 24-29 of the pixel layout.
+u32 DepthBits(const CDx8TextureKeeper& texture)
+{
+    return (texture.m_PixelLayout >> 24) & 0x3F;
+}
+
+constexpr u32 ShadowAddressMode = 2; // clamp
 } // namespace
 
 u32 CVisionViewportDx8::ApplyRenderTarget(SDx8RenderTarget& target)
@@ -218,4 +245,141 @@ u32 CVisionViewportDx8::GetClearFlags(bool clearColor, bool clearDepth, bool cle
     else if (m_StencilBits == 0 && clearDepth)
         flags |= RenderClear_ZBuffer;
     return flags;
+}
+
+u32 CVisionViewportDx8::SetShadowRenderTarget(ShadowRecord& record, u32 index, u32& kind)
+{
+    if (index >= ShadowRecord::LevelCount)
+        return 0;
+    const CDx8TextureKeeper* color = DeviceTexture(AddressBitmap(record.m_ColorTextures[index]));
+    if (color == nullptr)
+        return 0;
+    const CPlugBitmap* depthBitmap = AddressBitmap(record.m_DepthTextures[index]);
+    const CDx8TextureKeeper* depth = DeviceTexture(depthBitmap);
+    if (depth == nullptr)
+        kind = RenderClear_Target;
+    // Clearing the stencil of a format without stencil bits fails the whole
+    // clear, so stencil is added only where there is one.
+    else if (depthBitmap->GetMapStore() == CPlugBitmap::Depth && depth->GetStencilBits() != 0)
+        kind = RenderClear_ZBuffer | RenderClear_Stencil;
+    else
+        kind = RenderClear_ZBuffer;
+    if (record.m_IsNoBind)
+        return 1;
+    CRenderSurface* colorSurface = color->GetTexture()->GetSurface(0, 0);
+    CRenderSurface* depthSurface = depth != nullptr ? depth->GetTexture()->GetSurface(0, 0) : nullptr;
+    if (colorSurface == nullptr)
+        return 0;
+    return SetRenderTargetSurfaces(colorSurface, depthSurface, &record);
+}
+
+u32 CVisionViewportDx8::CreateShadowTextures(CPlugBitmapAddress* color, CPlugBitmapAddress* depth,
+                                             CVisionViewportDx8& viewport, bool depthFlag, u32 width,
+                                             u32 height)
+{
+    if (color == nullptr)
+        return 0;
+    CExactArray<CHmsShadowGroup>& groups = viewport.GetShadowGroups();
+    if (width == 0 && groups.GetCount() != 0)
+        width = groups[0].m_Width;
+    if (height == 0 && groups.GetCount() != 0)
+        height = groups[0].m_Height;
+    if (width == 0 || height == 0)
+        return 0;
+
+    // The colour texture has a depth of its own unless a depth texture is made.
+    CMwNodRef<CPlugBitmap> colorBitmap = new CPlugBitmap;
+    colorBitmap->InitRenderImage(width, height, depth == nullptr ? 1 : 0, false, CPlugBitmap::Kind_Static);
+    colorBitmap->SetWantedColorDepth(depth == nullptr ? 0 : depthFlag ? 2 : 1);
+    bool registered = viewport.BitmapAdd(colorBitmap.Get()) != 0;
+    if (!registered)
+        colorBitmap->InitRenderImage(width, height, 0, false, CPlugBitmap::Kind_Static);
+    color->SetBitmap(colorBitmap.Get());
+    color->SetTexAddress(ShadowAddressMode, ShadowAddressMode);
+    if (!registered && viewport.BitmapAdd(colorBitmap.Get()) == 0)
+        return 0;
+    if (depth == nullptr)
+        return 1;
+
+    CMwNodRef<CPlugBitmap> depthBitmap = new CPlugBitmap;
+    depthBitmap->InitDepthImage(width, height, depthFlag ? 2 : 1);
+    depth->SetBitmap(depthBitmap.Get());
+    depth->SetTexAddress(ShadowAddressMode, ShadowAddressMode);
+    if (viewport.BitmapAdd(depthBitmap.Get()) == 0)
+        return 0;
+    colorBitmap->SetLinkedBitmap(depthBitmap.Get());
+    depthBitmap->SetLinkedBitmap(colorBitmap.Get());
+    return 1;
+}
+
+void CVisionViewportDx8::SetupShadowDepthMatrix(ShadowRecord& record, u32 index)
+{
+    if (index >= ShadowRecord::LevelCount || !record.m_ColorTextures[index])
+        return;
+    CPlugBitmapAddress& address = *record.m_ColorTextures[index];
+    const CPlugBitmap* colorBitmap = address.GetBitmap();
+    if (colorBitmap == nullptr)
+        return;
+    // The texture's size as the device made it, else the image's.
+    u32 a = colorBitmap->m_ImageWidth;
+    u32 b = colorBitmap->m_ImageHeight;
+    if (const CDx8TextureKeeper* texture = DeviceTexture(colorBitmap))
+    {
+        a = texture->m_Width;
+        b = texture->m_Height;
+    }
+    if (a == 0 || b == 0)
+        return;
+    u32 c = 1;
+    if (const CDx8TextureKeeper* depth = DeviceTexture(AddressBitmap(record.m_DepthTextures[index])))
+        c = DepthBits(*depth) != 0 ? DepthBits(*depth) : 1;
+    const f32 d = static_cast<f32>(std::ldexp(1.0, static_cast<s32>(c)) - 1.0);
+    const f32 fa = static_cast<f32>(a);
+    const f32 fb = static_cast<f32>(b);
+
+    // Light space to texels: x and y to 0..1 (flipped, half a texel in from
+    // each border), depth to the depth texture's units less the bias.
+    GmMat4 texel = GmMat4Identity;
+    texel.SetRow(0, {-0.5f * (fa - 2.f) / fa, 0.f, 0.f, 0.5f + 0.5f / fa});
+    texel.SetRow(1, {0.f, -0.5f * (fb - 2.f) / fb, 0.f, 0.5f + 0.5f / fb});
+    texel.SetRow(2, {0.f, 0.f, d, -d * m_ShadowDepthBiasFactor * 2.f / (fa + fb)});
+    texel.SetRow(3, {0.f, 0.f, 0.f, 1.f});
+    GmMat4 projection;
+    projection.SetProjection(record.m_ReceiverVolume, true);
+
+    // Levels 1 and 2 turn the light's view about its axis by the group's
+    // rotation (in eighths of a turn); that view is drawn with too.
+    GmIso4 view = record.m_LightInverse;
+    CExactArray<CHmsShadowGroup>& groups = GetShadowGroups();
+    if (index != 0 && record.m_GroupId < groups.GetCount())
+    {
+        const f32 angle = groups[record.m_GroupId].m_LodRotations[index - 1] * std::numbers::pi_v<f32> / 4.f;
+        GmMat3 turn;
+        turn.SetIdentity();
+        turn.RotateZ(angle);
+        GmIso4 location = record.m_LightLocation;
+        location.m_Rot.SetProduct(turn, record.m_LightLocation.m_Rot);
+        view.SetInverse(location);
+        if (CHmsView* top = GetTopView())
+        {
+            top->m_Location = location;
+            top->m_InverseLocation = view;
+            UpdateView(*top);
+            if (m_Device)
+                m_Device->SetTransform(RenderTransform_View, Dx8RenderMatrix(top->m_Matrix));
+        }
+        else if (m_Device)
+        {
+            GmMat4 matrix;
+            matrix.SetIso4Transposed(view);
+            m_Device->SetTransform(RenderTransform_View, Dx8RenderMatrix(matrix));
+        }
+    }
+    GmMat4 viewMatrix;
+    viewMatrix.SetIso4(view);
+    GmMat4 combined;
+    combined.SetProduct(viewMatrix, projection);
+    combined.SetProduct(combined, texel);
+    address.EnableUVTransfo(true, false);
+    address.GetTexCoordTransfoMat4()->SetTranspose(combined);
 }

@@ -283,11 +283,13 @@ void CVisionViewportDx8::RenderTreeDirect(CPlugTree* tree)
     STreeDraw draw;
     if (!PrepareTreeDraw(*this, tree, draw))
         return;
-    // Indexed triangles are picked in zone space; a skinned visual has no
-    // copy of its skinned vertices here, so only rigid ones are tested.
+    // Indexed triangles are picked through their skinned copy, which lies
+    // in zone space.
     if (m_IsPickingPossible != 0 && m_PickContextTree != nullptr && PickTestBox(draw.m_Visual) != 0 &&
-        draw.m_Visual->IsKindOf(CPlugVisualIndexedTriangles::ClassId) && draw.m_Visual->GetSkinCode() == 0)
-        PickTestTree(m_PickContextTree, draw.m_Visual, draw.m_Shader, true);
+        draw.m_Visual->IsKindOf(CPlugVisualIndexedTriangles::ClassId))
+        PickTestTree(m_PickContextTree,
+                     MakeSkinnedCopy(static_cast<CPlugVisualIndexedTriangles*>(draw.m_Visual)), draw.m_Shader,
+                     true);
     DrawTreeWithRecord(tree, draw.m_Shader, draw.m_VisualRecord, draw.m_ShaderRecord, m_CorpusClipPlaneMask);
     RefreshSpecular(*this, tree, draw.m_Shader, draw.m_ShaderRecord);
 }

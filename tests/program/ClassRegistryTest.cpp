@@ -238,6 +238,7 @@ const SExpectedClass s_OtherClasses[] = {
     {0x2102A000, "COrqPlayerInfo", 0x01001000},
     {0x21002000, "COrqRegatta", 0x03038000},
     {0x21005000, "COrqCourseComponent", 0x01001000},
+    {0x21023000, "COrqISAFRuleEngine", 0x01001000},
     {0x2102D000, "COrqConfig", 0x01001000},
     {0x2100F000, "COrqNetServerDesc", 0x01001000},
     {0x21007000, "COrqUIPlayer", 0x03036000},

@@ -203,6 +203,33 @@ TEST_F(VisionDeviceTest, StatusTextAndLogLinesOfOneProfile)
     EXPECT_EQ(viewport->m_VideoByteFree, s32((60u << 20) - 2u * 640 * 480 * 4));
 }
 
+// The runtime's version in the file line, and the debug line of the library
+// that could not be loaded.
+TEST_F(VisionDeviceTest, RuntimeVersionAndItsDebugLines)
+{
+    struct SCase
+    {
+        u32 m_Version;
+        const char* m_Runtime;
+        const char* m_Debug;
+    };
+    const SCase cases[] = {{0, "Runtime 0.0 on", "Couldn't LoadLibrary D3D8.DLL\r\n"},
+                           {0x800, "Runtime 8.0 on", "Couldn't LoadLibrary dpnhpast.dll\r\n"},
+                           {0x801, "Runtime 8.1 on", ""}};
+    for (const SCase& c : cases)
+    {
+        SRenderProfile profile = RenderProfilePc2();
+        profile.m_RuntimeVersion = c.m_Version;
+        testing::internal::CaptureStderr();
+        CVisionViewportDx8* viewport = Make(profile);
+        const std::string debug = testing::internal::GetCapturedStderr();
+        ASSERT_NE(viewport->GetDevice(), nullptr) << c.m_Version;
+        EXPECT_EQ(debug, c.m_Debug) << c.m_Version;
+        EXPECT_NE(FileText().find(c.m_Runtime), std::string::npos) << c.m_Version;
+        m_Viewport = nullptr;
+    }
+}
+
 TEST_F(VisionDeviceTest, PartialMebibytesCountWholeAndNoCardMemoryTakesTextureMemory)
 {
     SRenderProfile profile = RenderProfilePc2();

@@ -60,7 +60,7 @@ TEST_F(OrqHudMessageTest, KindsHoldAndHistory)
     ExpectColour(line.GetColour(), 1.f, 1.f, 1.f);
     line.Show(nullptr, 5, 1, 0);
     EXPECT_EQ(Text(line), "") << "no text reads as empty";
-    ExpectColour(line.GetColour(), 0.1f, 0.2f, 0.0f) << "unknown kinds read as 0";
+    ExpectColour(line.GetColour(), 0.1f, 0.2f, 0.0f); // unknown kinds read as 0
 }
 
 TEST_F(OrqHudMessageTest, ClearsFifteenSecondsAfterItWasSetUnlessHeld)

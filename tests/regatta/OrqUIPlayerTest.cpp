@@ -75,7 +75,15 @@ TEST_F(OrqUIPlayerTest, ClassAndMembers)
     COrqPlayer* player = PlayerWithCamera();
     player->SetUI(ui.Get());
     ui->Init(nullptr, GmVec3{0.f, 0.f, 0.f});
-    EXPECT_EQ(MemberGet<CMwNod*>(*ui, COrqUIPlayer::Member_MainCamera), ui->GetMainCamera());
+    {
+        // A node member answers the node itself.
+        CMwMemberPath path(1);
+        path.SetFromMemberIds({COrqUIPlayer::Member_MainCamera});
+        path.ResetCursor();
+        CMwValueHolder out;
+        ASSERT_EQ(ui->ParamGet(&path, &out), 0u);
+        EXPECT_EQ(out.m_Value, static_cast<const void*>(static_cast<CMwNod*>(ui->GetMainCamera())));
+    }
 
     // Whole and one component, each applied to the camera.
     const GmVec3 moved{1.f, 2.f, 3.f};

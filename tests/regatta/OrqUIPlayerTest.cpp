@@ -223,6 +223,12 @@ TEST_F(OrqUIPlayerTest, UpdatesThePanelsInOrderOnlyWithABoat)
 TEST_F(OrqUIPlayerTest, GameBuildsTheHudAtRaceStart)
 {
     CSalvorin& game = Game();
+    CMwNodRef<COrqConfig> config = new COrqConfig;
+    // Saved states: chat, compass, efficiency, heel, rules, radar.
+    const u32 saved[6] = {0, 1, 0, 1, 0, 1};
+    for (u32 i = 0; i < 6; ++i)
+        config->m_PanelShown[i] = saved[i];
+    game.SetConfig(config.Get());
     COrqPlayer* player = PlayerWithCamera();
     game.CreateUIPlayers(player, GmRect{0.f, -1.f, 1.f, 1.f});
     CGameUIPlayer* holder = player->GetUI();
@@ -240,8 +246,14 @@ TEST_F(OrqUIPlayerTest, GameBuildsTheHudAtRaceStart)
                      COrqUIPlayer::Hud_Heel, COrqUIPlayer::Hud_Efficiency, COrqUIPlayer::Hud_Compass})
         EXPECT_NE(ui->GetHudPart(part), nullptr) << part;
     EXPECT_EQ(game.GetRaceTextDisplay(), ui->GetChatDock());
+    const u32 panels[6] = {COrqUIPlayer::Panel_Chat,       COrqUIPlayer::Panel_Boussole,
+                           COrqUIPlayer::Panel_Efficacite, COrqUIPlayer::Panel_Gite,
+                           COrqUIPlayer::Panel_Isaf,       COrqUIPlayer::Panel_Radar};
+    for (u32 i = 0; i < 6; ++i)
+        EXPECT_EQ(ui->GetPanelDock(panels[i])->GetState(), saved[i]) << i;
 
     // A message from the game reaches the line.
     ui->GetMessage().Show("Go", 0, 0, 0);
     EXPECT_STREQ(ui->GetMessage().GetText().GetText(), "Go");
+    game.SetConfig(nullptr);
 }

@@ -48,7 +48,44 @@ f32 HeldHeight(f32 y)
 
 COrqControlPlayer::COrqControlPlayer() = default;
 
-COrqControlPlayer::~COrqControlPlayer() = default;
+COrqControlPlayer::~COrqControlPlayer()
+{
+    // The camera's links are still the boat's here; the base removes them.
+    SetBoat(nullptr);
+}
+
+void COrqControlPlayer::SetBoat(CSceneToyBoat* boat)
+{
+    if (boat == m_Boat)
+        return;
+    if (m_Boat)
+        m_Boat->DependantRemoveIfPresent(this);
+    m_Boat = boat;
+    if (m_Boat)
+        m_Boat->DependantAdd(this);
+}
+
+void COrqControlPlayer::ForgetBoat()
+{
+    m_Boat = nullptr;
+    // The boat owns (and drops) the links: they are no longer touched.
+    m_CameraLinks.Clear();
+    m_ActiveLink = 0;
+}
+
+void COrqControlPlayer::OnDependencyDestroyed(CMwNod* nod)
+{
+    if (nod == m_Boat)
+        ForgetBoat();
+    CGameControlPlayerInput::OnDependencyDestroyed(nod);
+}
+
+void COrqControlPlayer::OnDependencyReleased(CMwNod* nod)
+{
+    if (nod == m_Boat)
+        ForgetBoat();
+    CGameControlPlayerInput::OnDependencyReleased(nod);
+}
 
 CNamedEntry* COrqControlPlayer::GetRaceActions(u32 player)
 {

@@ -101,8 +101,12 @@ public:
     // The current view re-centred on its placement.
     void CamCenter();
 
-    // Not counted: the player holds the boat.
-    void SetBoat(CSceneToyBoat* boat) { m_Boat = boat; }
+    // Not counted: the player holds the boat. The control is one of the
+    // boat's dependants: a boat that goes anyway takes its camera links with
+    // it and leaves the control without a boat instead of dangling.
+    void SetBoat(CSceneToyBoat* boat);
+    void OnDependencyDestroyed(CMwNod* nod) override;
+    void OnDependencyReleased(CMwNod* nod) override;
     CSceneToyBoat* GetBoat() const { return m_Boat; }
     s32 GetInputSlot() const { return m_InputSlot; }
     void SetInputSlot(s32 slot) { m_InputSlot = slot; }
@@ -134,6 +138,8 @@ private:
     void OnDirectionPad(f32 v);
     void ToggleAutoSail();
     void RequestUnwreck();
+    // The boat going: it and the links it held are forgotten.
+    void ForgetBoat();
     // CameraFollowMinZoom of the boat (0 without one).
     f32 GetMinZoom() const;
     // p moved by delta along its own direction, never nearer than the

@@ -1,15 +1,321 @@
 #include "regatta/OrqUIPlayer.h"
 
+#include "foundation/param/MwParamStruct.h"
+#include "game/GameControlPlayer.h"
+#include "game/GamePlayer.h"
+#include "geometry/GmBox.h"
+#include "geometry/GmFrustum.h"
+#include "hms/HmsCamera.h"
+#include "light/GxLightAccess.h"
+#include "plug/text/PlugFont.h"
+#include "regatta/OrqEfficiencyDock.h"
+#include "regatta/OrqHeelDock.h"
+#include "regatta/OrqHudDock.h"
+#include "regatta/OrqUIBase.h"
+#include "scene/Scene2d.h"
+#include "scene/Scene3d.h"
+#include "scene/SceneCamera.h"
+#include "scene/boat/SceneToyBoat.h"
+#include "system/SystemNodArchive.h"
+
 MW_REGISTER_CLASS(COrqUIPlayer, CGameUIPlayer)
 
-COrqUIPlayer::COrqUIPlayer() = default;
+struct COrqUIPlayer::SMwMembers
+{
+    using C = COrqUIPlayer;
+    static inline CMwMemberInfoVec3 CameraTranslation =
+        MwMemberVec3(Member_CameraTranslation, "CameraTranslation", MW_FIELD(C, m_trMainCamera),
+                     "CameraTranslation", MwAccess_Read | MwAccess_Write | MwAccess_VirtualSet);
+    static inline CMwMemberInfoClass MainCamera =
+        MwMemberClass(Member_MainCamera, "MainCamera", MW_FIELD(C, m_MainCamera), "MainCamera", MwAccess_Read,
+                      MwToolFlags_Default, &CSceneCamera::s_MwClassInfo);
+    static inline CMwMemberInfo* const Table[] = {&CameraTranslation, &MainCamera};
+};
+MW_REGISTER_MEMBERS(COrqUIPlayer, COrqUIPlayer::SMwMembers::Table)
 
-COrqUIPlayer::~COrqUIPlayer() = default;
+namespace
+{
+// The HUD field: 11 x 8.25 units seen along z from 0 to 10.
+constexpr GmVec3 HudBoxCentre{0.f, 0.f, 5.f};
+constexpr GmVec3 HudBoxHalfSize{5.5f, 4.125f, 5.f};
+constexpr GmVec3 HudCameraTranslation{0.f, 0.f, -2.f};
+constexpr f32 HudCameraFov = 60.f;
+// Panel actions to HUD parts.
+constexpr u32 PanelParts[COrqUIPlayer::PanelCount] = {
+    COrqUIPlayer::Hud_Chat, COrqUIPlayer::Hud_Rules,      COrqUIPlayer::Hud_Radar,
+    COrqUIPlayer::Hud_Heel, COrqUIPlayer::Hud_Efficiency, COrqUIPlayer::Hud_Compass};
+
+// Loads a node of the class by name; the caller takes it (counted), or null.
+CMwNodRef<CMwNod> LoadByName(const char* name, u32 classId)
+{
+    CMwNod* loaded = nullptr;
+    const bool ok = LoadNodByName(name, loaded, classId);
+    CMwNodRef<CMwNod> held(loaded);
+    if (!ok || !loaded || !loaded->IsKindOf(classId))
+        return {};
+    return held;
+}
+} // namespace
+
+COrqUIPlayer::COrqUIPlayer()
+{
+    m_Message.SetOwner(this);
+}
+
+COrqUIPlayer::~COrqUIPlayer()
+{
+    // The HUD scene holds the panels as well: ours go first.
+    for (CMwNodRef<COrqUIBase>& part : m_Parts)
+        part.Reset();
+    m_Font.Reset();
+    ReleaseCamera();
+    m_OverlayScene.Reset();
+    m_HudScene.Reset();
+}
+
+void COrqUIPlayer::ReleaseCamera()
+{
+    if (!m_MainCamera)
+        return;
+    m_MainCamera->SwitchOff();
+    if (CScene3d* scene = GetHudScene())
+        scene->RemoveCamera(m_MainCamera);
+    MwStoreRef(m_MainCamera, nullptr);
+}
+
+u32 COrqUIPlayer::VirtualSet(CMwMemberPath* path, const void* value)
+{
+    if (GxCurrentMemberId(path) != Member_CameraTranslation)
+        return CGameUIPlayer::VirtualSet(path, value);
+    if (!value)
+        return MwParam_NullOrRange;
+    path->Pop(nullptr);
+    const u32 status = CMwParamStruct::StructSet(&m_trMainCamera.x, 3, path, value);
+    if (status == MwParam_Ok)
+        ApplyCameraTranslation();
+    return status;
+}
+
+CScene2d* COrqUIPlayer::GetOverlayScene() const
+{
+    return static_cast<CScene2d*>(m_OverlayScene.Get());
+}
+
+CScene3d* COrqUIPlayer::GetHudScene() const
+{
+    return static_cast<CScene3d*>(m_HudScene.Get());
+}
+
+CPlugFont* COrqUIPlayer::GetFont() const
+{
+    return static_cast<CPlugFont*>(m_Font.Get());
+}
+
+void COrqUIPlayer::Init(CSystemWindow* window, const GmVec3& clearColour)
+{
+    // The overlay over the player's own view.
+    CGameControlPlayer* control = m_GamePlayer ? m_GamePlayer->GetControl() : nullptr;
+    if (CSceneCamera* viewCamera = control ? control->GetCamera() : nullptr)
+    {
+        CMwNodRef<CScene2d> overlay = new CScene2d;
+        overlay->CreateSector(-1.f, -1.f, 1.f, 1.f);
+        viewCamera->AddOverlay(overlay.Get());
+        m_OverlayScene = overlay.Get();
+    }
+
+    if (CMwNodRef<CMwNod> font = LoadByName(FontName, CPlugFont::ClassId))
+        m_Font = font.Get();
+
+    // The HUD scene: a copy of the lighting scene, or an empty one.
+    CMwNodRef<CMwNod> scene;
+    if (CMwNodRef<CMwNod> loaded = LoadByName(SceneName, CScene3d::ClassId))
+    {
+        CMwNod* copy = loaded.Get();
+        if (DuplicateNod(copy, false) && copy && copy != loaded.Get() && copy->IsKindOf(CScene3d::ClassId))
+            scene = copy;
+        else if (copy && copy != loaded.Get())
+        {
+            CMwNodRef<CMwNod> dropped(copy); // a copy of another class goes
+        }
+    }
+    if (!scene)
+    {
+        CMwNodRef<CScene3d> empty = new CScene3d;
+        empty->AddNewSector();
+        scene = empty.Get();
+    }
+    m_HudScene = scene.Get();
+    CScene3d* hud = GetHudScene();
+    if (hud->GetSectorCount() == 0)
+        hud->AddNewSector();
+    hud->m_CameraClearColor = clearColour;
+
+    if (!m_MainCamera)
+    {
+        MwStoreRef(m_MainCamera, new CSceneCamera);
+        m_MainCamera->Setup(hud, window, HudCameraFov, false);
+    }
+    m_trMainCamera = HudCameraTranslation;
+    ApplyCameraTranslation();
+
+    if (CHmsCamera* camera = m_MainCamera->GetHmsCamera())
+    {
+        GmFrustum frustum{};
+        frustum.SetOrtho(GmBox{HudBoxCentre, HudBoxHalfSize});
+        camera->SetFrustum(frustum);
+        // The field stays 11 x 8.25 whatever the viewport's shape.
+        camera->SetRatioFollowsViewport(false);
+    }
+    m_MainCamera->SwitchOn();
+}
+
+void COrqUIPlayer::ApplyCameraTranslation()
+{
+    if (!m_MainCamera)
+        return;
+    const CHmsCamera* camera = m_MainCamera->GetHmsCamera();
+    GmIso4 location = camera ? camera->GetLocation() : GmIso4Identity;
+    location.m_Trans = m_trMainCamera;
+    m_MainCamera->SetLocation(location);
+}
+
+// ---------------------------------------------------------------------------
+// Panels
+
+void COrqUIPlayer::Install(u32 part, COrqUIBase* panel, const char* solid)
+{
+    CMwNodRef<COrqUIBase> held(panel);
+    if (panel->GetSolidName().GetLength() == 0)
+        panel->Init(solid, nullptr, 0);
+    panel->BuildVisual();
+    if (CScene3d* scene = GetHudScene())
+        panel->PlaceInScene(scene);
+    panel->SetOwner(m_GamePlayer);
+    m_Parts[part] = panel;
+}
+
+COrqUIBase* COrqUIPlayer::CreateResultsPanel()
+{
+    Install(Hud_Results, new COrqUIBase, ResultsSolid);
+    return m_Parts[Hud_Results].Get();
+}
+
+COrqUIBase* COrqUIPlayer::CreateMainPanel()
+{
+    Install(Hud_Main, new COrqUIBase, MainSolid);
+    return m_Parts[Hud_Main].Get();
+}
+
+COrqUIBase* COrqUIPlayer::CreatePenaltyPanel()
+{
+    Install(Hud_Penalty, new COrqUIBase, PenaltySolid);
+    return m_Parts[Hud_Penalty].Get();
+}
+
+COrqUIBase* COrqUIPlayer::CreateBoatInfoPanel()
+{
+    Install(Hud_BoatInfo, new COrqUIBase, BoatInfoSolid);
+    return m_Parts[Hud_BoatInfo].Get();
+}
+
+COrqHudDock* COrqUIPlayer::CreatePlainDock(u32 part, const char* solid, u32 side, u32 state)
+{
+    COrqHudDock* dock = new COrqHudDock;
+    dock->Setup(solid, nullptr, side);
+    Install(part, dock, solid);
+    dock->SetState(state);
+    return dock;
+}
+
+COrqHudDock* COrqUIPlayer::CreateRulesDock(u32 state)
+{
+    return CreatePlainDock(Hud_Rules, RulesSolid, 1, state);
+}
+
+COrqHudDock* COrqUIPlayer::CreateChatDock(u32 state)
+{
+    return CreatePlainDock(Hud_Chat, ChatSolid, 1, state);
+}
+
+COrqHudDock* COrqUIPlayer::CreateRadarDock(u32 state)
+{
+    return CreatePlainDock(Hud_Radar, RadarSolid, 0, state);
+}
+
+COrqHudDock* COrqUIPlayer::CreateCompassDock(u32 state)
+{
+    return CreatePlainDock(Hud_Compass, CompassSolid, 0, state);
+}
+
+COrqHeelDock* COrqUIPlayer::CreateHeelDock(u32 state)
+{
+    COrqHeelDock* dock = new COrqHeelDock;
+    dock->Setup(HeelSolid, nullptr);
+    Install(Hud_Heel, dock, HeelSolid);
+    dock->SetState(state);
+    return dock;
+}
+
+COrqEfficiencyDock* COrqUIPlayer::CreateEfficiencyDock(u32 state)
+{
+    COrqEfficiencyDock* dock = new COrqEfficiencyDock;
+    dock->Setup(EfficiencySolid, nullptr);
+    Install(Hud_Efficiency, dock, EfficiencySolid);
+    dock->SetState(state);
+    return dock;
+}
+
+COrqUIBase* COrqUIPlayer::GetHudPart(u32 part) const
+{
+    return part < HudPartCount ? m_Parts[part].Get() : nullptr;
+}
+
+COrqHudDock* COrqUIPlayer::GetChatDock() const
+{
+    return static_cast<COrqHudDock*>(m_Parts[Hud_Chat].Get());
+}
+
+COrqHudDock* COrqUIPlayer::GetPanelDock(u32 panel) const
+{
+    // Every panel an action names is a dock.
+    return panel < PanelCount ? static_cast<COrqHudDock*>(m_Parts[PanelParts[panel]].Get()) : nullptr;
+}
+
+// ---------------------------------------------------------------------------
+// Per-frame step
+
+void COrqUIPlayer::Update()
+{
+    CSceneMobil* mobil = m_GamePlayer ? m_GamePlayer->GetMobil() : nullptr;
+    if (!mobil)
+        return;
+    CSceneToyBoat* boat =
+        mobil->IsKindOf(CSceneToyBoat::ClassId) ? static_cast<CSceneToyBoat*>(mobil) : nullptr;
+    for (u32 part = 0; part < HudPartCount; ++part)
+        if (m_Parts[part])
+            UpdatePart(part, boat);
+    m_Message.Update();
+}
+
+void COrqUIPlayer::UpdatePart(u32 part, CSceneToyBoat* boat)
+{
+    // The other panels have no per-frame step of their own yet.
+    if (part == Hud_Heel)
+        static_cast<COrqHeelDock*>(m_Parts[part].Get())->Update(boat);
+    else if (part == Hud_Efficiency)
+        static_cast<COrqEfficiencyDock*>(m_Parts[part].Get())->Update(boat);
+}
+
+// ---------------------------------------------------------------------------
+// Panel actions
 
 void COrqUIPlayer::TogglePanel(u32 panel)
 {
-    if (panel < PanelCount)
-        SetPanelShown(panel, !m_PanelShown[panel]);
+    if (panel >= PanelCount)
+        return;
+    SetPanelShown(panel, !m_PanelShown[panel]);
+    if (COrqHudDock* dock = GetPanelDock(panel))
+        dock->Toggle();
 }
 
 void COrqUIPlayer::SetPanelShown(u32 panel, bool shown)

@@ -1,17 +1,43 @@
-// COrqUIPlayer: a local player's in-race display. Least form until the race
-// HUD completes it: the framework's display holder with the message line and
-// the show-or-hide states of its six panels (chat, rules, radar, heel,
-// efficiency, compass), the chat's typing state and the rules panel's
-// visibility flag, so that the controls and tests read what was asked.
+// COrqUIPlayer: a local player's in-race display (HUD). It builds an
+// orthographic 3D scene drawn over the player's view with its own camera (the
+// HUD field is 11 x 8.25 units, x from -5.5 to 5.5 and y from -4.125 to
+// 4.125, whatever the window's shape), makes the panels and docks of the HUD,
+// runs their per-frame updates while the player has a boat, and carries the
+// HUD message line.
+//
+// The panels are placed in the HUD scene; the UI player keeps a reference to
+// each as well. The panels' show-or-hide states asked by the player's panel
+// actions (chat, rules, radar, heel, efficiency, compass) are kept here and
+// fold or unfold the matching dock when it exists.
 #pragma once
 
 #include "game/GameUIPlayer.h"
+#include "geometry/GmVec3.h"
 #include "regatta/OrqHudMessage.h"
+
+class COrqEfficiencyDock;
+class COrqHeelDock;
+class COrqHudDock;
+class COrqUIBase;
+class CPlugFont;
+class CScene2d;
+class CScene3d;
+class CSceneCamera;
+class CSceneToyBoat;
+class CSystemWindow;
 
 class COrqUIPlayer : public CGameUIPlayer
 {
     MW_DECLARE_CLASS(COrqUIPlayer, 0x21007000)
+    MW_DECLARE_MEMBERS();
+
 public:
+    enum : u32
+    {
+        Member_CameraTranslation = ClassId,
+        Member_MainCamera = ClassId + 1,
+    };
+    // The panels a player's panel actions show and hide.
     enum EPanel : u32
     {
         Panel_Chat = 0,
@@ -22,11 +48,68 @@ public:
         Panel_Boussole,
         PanelCount,
     };
+    // Every HUD element, in the order of the per-frame updates.
+    enum EHudPart : u32
+    {
+        Hud_BoatInfo = 0,
+        Hud_Main,
+        Hud_Rules,
+        Hud_Chat,
+        Hud_Heel,
+        Hud_Efficiency,
+        Hud_Compass,
+        Hud_Penalty,
+        Hud_Results,
+        Hud_Radar,
+        HudPartCount,
+    };
+
+    static constexpr const char* FontName = "Vevudod.Font.knv";
+    static constexpr const char* SceneName = "Lightning.Scene3d.Knv";
+    static constexpr const char* ResultsSolid = "UIENDCOURSE.Solid.knv";
+    static constexpr const char* MainSolid = "UIMain.Solid.knv";
+    static constexpr const char* RulesSolid = "UIISAFNew.Solid.knv";
+    static constexpr const char* PenaltySolid = "UIPenalty.Solid.knv";
+    static constexpr const char* ChatSolid = "UIChat.Solid.knv";
+    static constexpr const char* RadarSolid = "UIRadarNew.Solid.knv";
+    static constexpr const char* HeelSolid = "UIGite.Solid.knv";
+    static constexpr const char* EfficiencySolid = "UIEfficacite.Solid.knv";
+    static constexpr const char* CompassSolid = "UICompas.Solid.knv";
+    static constexpr const char* BoatInfoSolid = "UIBoatInfo.Solid.knv";
 
     COrqUIPlayer();
+    // The font released, the camera switched off, out of its scene and
+    // released, the overlay and HUD scenes released, then the panels.
     ~COrqUIPlayer() override;
 
+    // CameraTranslation, whole or one component: stored and applied.
+    u32 VirtualSet(CMwMemberPath* path, const void* value) override;
+
+    // Builds the HUD scenes and camera over the window's viewport, the HUD
+    // scene clearing with the race's clear colour.
+    void Init(CSystemWindow* window, const GmVec3& clearColour);
+    // The camera's current rotation with CameraTranslation.
+    void ApplyCameraTranslation();
+
+    // Each makes its panel from its solid, places it in the HUD scene and
+    // gives it the game player as owner; a dock then takes its state.
+    COrqUIBase* CreateResultsPanel();
+    COrqUIBase* CreateMainPanel();
+    COrqUIBase* CreatePenaltyPanel();
+    COrqUIBase* CreateBoatInfoPanel();
+    COrqHudDock* CreateRulesDock(u32 state);
+    COrqHudDock* CreateChatDock(u32 state);
+    COrqHudDock* CreateRadarDock(u32 state);
+    COrqHeelDock* CreateHeelDock(u32 state);
+    COrqEfficiencyDock* CreateEfficiencyDock(u32 state);
+    COrqHudDock* CreateCompassDock(u32 state);
+
+    // Without a boat nothing; else each existing panel's update in the
+    // EHudPart order, then the message line's.
+    void Update() override;
+
     COrqHudMessage& GetMessage() { return m_Message; }
+    const COrqHudMessage& GetMessage() const { return m_Message; }
 
     // Panels out of range are ignored (and read as hidden).
     void TogglePanel(u32 panel);
@@ -39,7 +122,34 @@ public:
     void ToggleIsafVisible() { m_IsafVisible = !m_IsafVisible; }
     bool IsIsafVisible() const { return m_IsafVisible; }
 
+    COrqUIBase* GetHudPart(u32 part) const;
+    COrqUIBase* GetMainPanel() const { return GetHudPart(Hud_Main); }
+    COrqHudDock* GetChatDock() const;
+    // The dock a panel action works on, or null.
+    COrqHudDock* GetPanelDock(u32 panel) const;
+    CScene2d* GetOverlayScene() const;
+    CScene3d* GetHudScene() const;
+    CPlugFont* GetFont() const;
+    CSceneCamera* GetMainCamera() const { return m_MainCamera; }
+    const GmVec3& GetCameraTranslation() const { return m_trMainCamera; }
+
+protected:
+    // One panel's per-frame step.
+    virtual void UpdatePart(u32 part, CSceneToyBoat* boat);
+
 private:
+    // Sets the panel up from its solid, builds it, places it in the HUD scene
+    // with the game player as owner, and keeps it.
+    void Install(u32 part, COrqUIBase* panel, const char* solid);
+    COrqHudDock* CreatePlainDock(u32 part, const char* solid, u32 side, u32 state);
+    void ReleaseCamera();
+
+    GmVec3 m_trMainCamera{0.f, 0.f, 0.f};
+    CSceneCamera* m_MainCamera = nullptr; // counted
+    CMwNodRef<CMwNod> m_OverlayScene;     // CScene2d
+    CMwNodRef<CMwNod> m_HudScene;         // CScene3d
+    CMwNodRef<CMwNod> m_Font;             // CPlugFont
+    CMwNodRef<COrqUIBase> m_Parts[HudPartCount];
     COrqHudMessage m_Message;
     bool m_PanelShown[PanelCount] = {};
     bool m_ChatTyping = false;

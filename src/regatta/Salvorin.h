@@ -40,6 +40,7 @@ class COrqNetServerDesc;
 class COrqPairRecord;
 class COrqPlayerInfo;
 class CPlugBitmap;
+struct GmRect;
 class CSceneToy;
 class CSceneToyBoat;
 
@@ -354,6 +355,10 @@ public:
     // A race message on the human player's display (and in split screen on
     // the second local player's, at the head of the computer group).
     void ShowMessage(const char* text, u32 colorKind, u32 historyFlag, u32 hold);
+    // A local player's race HUD: its UI player over the game window, the
+    // HUD camera drawing in the rectangle, the panels with the docks' saved
+    // states; its chat dock becomes the race chat display.
+    void CreateUIPlayers(CGamePlayer* player, const GmRect& rect);
     bool m_IsSplitScreen = false;
     // The race participants (member PlayerInfos), in four buckets by
     // PlayerType: 0 human, 1 computer, 2 network, 3 spectator. The records

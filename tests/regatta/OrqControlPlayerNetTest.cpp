@@ -2,6 +2,7 @@
 // control (the boat's state records for the network).
 #include "regatta/OrqControlPlayerNet.h"
 #include "foundation/base/ClassicBufferMemory.h"
+#include "regatta/OrqControlPlayer.h"
 #include "regatta/OrqPlayerInfo.h"
 #include "scene/boat/SceneToyBoatInfo.h"
 
@@ -105,6 +106,13 @@ TEST_F(OrqControlPlayerNetTest, KindsOfTheRaceControls)
     for (u32 id : {0x2100C000u, 0x03012000u, 0x03003000u, 0x01001000u})
         EXPECT_TRUE(remote->IsKindOf(id)) << std::hex << id;
     EXPECT_FALSE(remote->IsKindOf(0x03013000u));
+    CMwNodRef<COrqControlPlayer> human(new COrqControlPlayer);
+    for (u32 id : {0x21004000u, 0x03013000u, 0x03003000u, 0x01001000u})
+        EXPECT_TRUE(human->IsKindOf(id)) << std::hex << id;
+    EXPECT_FALSE(human->IsKindOf(0x03012000u));
+    CMwNodRef<COrqPlayer> player(new COrqPlayer);
+    for (u32 id : {0x21003000u, 0x03002000u, 0x01001000u})
+        EXPECT_TRUE(player->IsKindOf(id)) << std::hex << id;
 }
 
 TEST_F(OrqControlPlayerNetTest, AppliesAReceivedStateWithANegativeAgeAsZero)

@@ -4,6 +4,7 @@
 #include "foundation/base/ClassicBufferMemory.h"
 #include "hms/HmsItem.h"
 #include "input/NamedEntry.h"
+#include "plug/tree/PlugTree.h"
 #include "regatta/OrqInputActions.h"
 #include "regatta/net/OrqNetServerDesc.h"
 #include "scene/SceneCamera.h"
@@ -224,6 +225,26 @@ TEST_F(OrqControlPlayerTest, CameraWithoutBoatKeepsTheDefaultPlacements)
     EXPECT_EQ(control->GetCurrentView(), 0u);
 }
 
+TEST_F(OrqControlPlayerTest, ABoatThatGoesTakesItsCameraLinksWithIt)
+{
+    CSceneToyBoat* boat = NewBoat(); // held by the scene only
+    CMwNodRef<COrqControlPlayer> control(new COrqControlPlayer);
+    control->SetBoat(boat);
+    control->SetupCamera(m_Scene.Get(), nullptr);
+    control->Start();
+    ASSERT_EQ(control->m_CameraLinks.GetCount(), 3u);
+    std::unique_ptr<CNamedEntry[]> actions(COrqControlPlayer::GetRaceActions(0));
+
+    boat->Detach(); // the scene lets go: the boat and its links are deleted
+    EXPECT_EQ(control->GetBoat(), nullptr);
+    EXPECT_EQ(control->m_CameraLinks.GetCount(), 0u);
+    for (u32 action : {OrqRaceAction_CamChange, OrqRaceAction_CamIn, OrqRaceAction_TrillerLeft,
+                       OrqRaceAction_SailAction1, OrqRaceAction_AutoSail, OrqRaceAction_Triller})
+        control->OnInputAction(&actions[action], 1, 0.5f);
+    Advance(200);
+    control.Reset();
+}
+
 TEST_F(OrqControlPlayerTest, CamChangeCyclesTheViewsWithRainAndLightEmission)
 {
     CMwNodRef<CSceneMobil> rain(new CSceneMobil);
@@ -354,6 +375,18 @@ TEST_F(OrqControlPlayerTest, OnBoardPitchIsLimitedForKeysOnly)
     Press(OrqRaceAction_CamCenter);
     EXPECT_EQ(m_Control->m_InsideYaw, 0.0f);
     EXPECT_EQ(m_Control->m_InsidePitch, 0.0f);
+
+    // With the boat's on-board camera tree the view sits at CameraInside
+    // plus the tree's translation, every frame.
+    CMwNodRef<CPlugTree> crew(new CPlugTree);
+    GmIso4 at = GmIso4Identity;
+    at.SetTranslation(1.0f, 0.5f, 2.0f);
+    crew->SetLocation(at);
+    m_Boat->m_EquipierToFollow = crew.Get();
+    Frame(10);
+    const GmVec3 seat = m_Boat->GetBoatParam()->m_CameraInside + GmVec3(1.0f, 0.5f, 2.0f);
+    EXPECT_EQ(LinkPosition(1), seat);
+    m_Boat->m_EquipierToFollow = nullptr;
 }
 
 TEST_F(OrqControlPlayerTest, DirectionPadBits)

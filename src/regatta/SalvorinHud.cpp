@@ -1,0 +1,45 @@
+// The race HUD of the local players, built when a race starts.
+#include "game/GamePlayer.h"
+#include "geometry/GmRect.h"
+#include "hms/HmsCamera.h"
+#include "regatta/OrqConfig.h"
+#include "regatta/OrqHudDock.h"
+#include "regatta/OrqRegatta.h"
+#include "regatta/OrqUIPlayer.h"
+#include "regatta/Salvorin.h"
+#include "scene/Scene3d.h"
+#include "scene/SceneCamera.h"
+
+void CSalvorin::CreateUIPlayers(CGamePlayer* player, const GmRect& rect)
+{
+    if (!player)
+        return;
+    CMwNodRef<COrqUIPlayer> ui = new COrqUIPlayer;
+    player->SetUI(ui.Get());
+
+    GmVec3 clearColour{0.f, 0.f, 0.f};
+    CMwNod* regatta = GetCurrentRegatta();
+    if (regatta && regatta->IsKindOf(COrqRegatta::ClassId))
+        if (CScene3d* scene = static_cast<COrqRegatta*>(regatta)->CGameStage::GetScene())
+            clearColour = scene->m_CameraClearColor;
+    ui->Init(GetWindow(), clearColour);
+    if (CSceneCamera* camera = ui->GetMainCamera())
+        if (CHmsCamera* hms = camera->GetHmsCamera())
+            hms->SetDrawRect(rect.m_X0, rect.m_Y0, rect.m_X1, rect.m_Y1);
+
+    // Saved panel states: chat, compass, efficiency, heel, rules, radar.
+    u32 shown[6] = {1, 1, 1, 1, 1, 1};
+    if (const COrqConfig* config = GetConfig())
+        for (u32 i = 0; i < 6; ++i)
+            shown[i] = config->m_PanelShown[i];
+    ui->CreateResultsPanel();
+    ui->CreateMainPanel();
+    ui->CreateRulesDock(shown[4]);
+    ui->CreatePenaltyPanel();
+    COrqHudDock* chat = ui->CreateChatDock(shown[0]);
+    ui->CreateRadarDock(shown[5]);
+    ui->CreateHeelDock(shown[3]);
+    ui->CreateEfficiencyDock(shown[2]);
+    ui->CreateCompassDock(shown[1]);
+    SetRaceTextDisplay(chat);
+}

@@ -59,7 +59,7 @@ protected:
         {
             std::vector<std::string> out;
             if (m_UI)
-                for (const CFastString& line : m_UI->GetMessage().GetHistory())
+                for (const COrqHudMessage::SHistoryLine& line : m_UI->GetMessage().GetHistory())
                     out.emplace_back(line.GetText());
             return out;
         }

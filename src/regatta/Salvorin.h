@@ -480,6 +480,7 @@ public:
     // The "Menu" and "Game" maps of the input port.
     void BuildMenuInputMap();
     void BuildRaceInputMap();
+    void BindMouseMenuActions(u32 index, const CInputDevice& device);
     // The map made current (built on first use) and its command installed.
     void ActivateMenuInput();
     void ActivateRaceInput();

@@ -319,19 +319,23 @@ void CSalvorin::BuildMenuInputMap()
         for (const SMenuKey& key : s_MenuKeys)
             port->BindInput(GetMenuAction(key.m_Action), index, FindInputByName(*device, key.m_Key));
     if (port->FindDeviceByKind(EInputDeviceKind_Mouse, 0, index, device))
-    {
-        port->BindInput(GetMenuAction(OrqMenuAction_MouseLeft), index,
-                        FindInputIndex(*device, EInputType_Button, 0));
-        port->BindInput(GetMenuAction(OrqMenuAction_MouseRight), index,
-                        FindInputIndex(*device, EInputType_Button, 1));
-        port->BindInput(GetMenuAction(OrqMenuAction_MouseMiddle), index,
-                        FindInputIndex(*device, EInputType_Button, 2));
-        port->BindInput(GetMenuAction(OrqMenuAction_MouseX), index,
-                        FindInputIndex(*device, EInputType_XAxis, 0));
-        port->BindInput(GetMenuAction(OrqMenuAction_MouseY), index,
-                        FindInputIndex(*device, EInputType_YAxis, 0));
-    }
+        BindMouseMenuActions(index, *device);
     port->EndInputMap();
+}
+
+// The mouse's three buttons and two axes onto the menu's mouse actions, in
+// the map being built.
+void CSalvorin::BindMouseMenuActions(u32 index, const CInputDevice& device)
+{
+    CInputPort* port = GetInputPort();
+    port->BindInput(GetMenuAction(OrqMenuAction_MouseLeft), index,
+                    FindInputIndex(device, EInputType_Button, 0));
+    port->BindInput(GetMenuAction(OrqMenuAction_MouseRight), index,
+                    FindInputIndex(device, EInputType_Button, 1));
+    port->BindInput(GetMenuAction(OrqMenuAction_MouseMiddle), index,
+                    FindInputIndex(device, EInputType_Button, 2));
+    port->BindInput(GetMenuAction(OrqMenuAction_MouseX), index, FindInputIndex(device, EInputType_XAxis, 0));
+    port->BindInput(GetMenuAction(OrqMenuAction_MouseY), index, FindInputIndex(device, EInputType_YAxis, 0));
 }
 
 void CSalvorin::BuildRaceInputMap()
@@ -363,16 +367,7 @@ void CSalvorin::BuildRaceInputMap()
         port->BindInput(GetMenuAction(OrqMenuAction_Exit), index, FindInputByName(*device, "ESCAPE"));
     if (port->FindDeviceByKind(EInputDeviceKind_Mouse, 0, index, device))
     {
-        port->BindInput(GetMenuAction(OrqMenuAction_MouseLeft), index,
-                        FindInputIndex(*device, EInputType_Button, 0));
-        port->BindInput(GetMenuAction(OrqMenuAction_MouseRight), index,
-                        FindInputIndex(*device, EInputType_Button, 1));
-        port->BindInput(GetMenuAction(OrqMenuAction_MouseMiddle), index,
-                        FindInputIndex(*device, EInputType_Button, 2));
-        port->BindInput(GetMenuAction(OrqMenuAction_MouseX), index,
-                        FindInputIndex(*device, EInputType_XAxis, 0));
-        port->BindInput(GetMenuAction(OrqMenuAction_MouseY), index,
-                        FindInputIndex(*device, EInputType_YAxis, 0));
+        BindMouseMenuActions(index, *device);
         port->BindInput(GetMenuAction(OrqMenuAction_MouseWheel), index,
                         FindInputIndex(*device, EInputType_ZAxis, 0));
     }

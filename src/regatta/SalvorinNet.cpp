@@ -5,32 +5,31 @@
 #include "regatta/OrqPairRecord.h"
 #include "regatta/Salvorin.h"
 
+namespace
+{
+CSalvorin::SNetRaceSend IncidentSend(u32 kind, const COrqIncident& incident, const COrqCompetitor* competitor)
+{
+    CSalvorin::SNetRaceSend send;
+    send.m_Kind = kind;
+    send.m_Competitor = competitor;
+    send.m_IncidentId = incident.GetId();
+    send.m_IncidentKind = incident.GetKind();
+    send.m_Rule = incident.GetRule();
+    send.m_Time = incident.GetTime();
+    return send;
+}
+} // namespace
+
 void CSalvorin::SendAddPenalty(const COrqIncident* incident, const COrqCompetitor* competitor)
 {
-    if (incident == nullptr)
-        return;
-    SNetRaceSend send;
-    send.m_Kind = NetRaceSend_AddPenalty;
-    send.m_Competitor = competitor;
-    send.m_IncidentId = incident->GetId();
-    send.m_IncidentKind = incident->GetKind();
-    send.m_Rule = incident->GetRule();
-    send.m_Time = incident->GetTime();
-    m_NetRaceSends.Add(send);
+    if (incident != nullptr)
+        m_NetRaceSends.Add(IncidentSend(NetRaceSend_AddPenalty, *incident, competitor));
 }
 
 void CSalvorin::SendRemovePenalty(const COrqIncident* incident, const COrqCompetitor* competitor)
 {
-    if (incident == nullptr)
-        return;
-    SNetRaceSend send;
-    send.m_Kind = NetRaceSend_RemovePenalty;
-    send.m_Competitor = competitor;
-    send.m_IncidentId = incident->GetId();
-    send.m_IncidentKind = incident->GetKind();
-    send.m_Rule = incident->GetRule();
-    send.m_Time = incident->GetTime();
-    m_NetRaceSends.Add(send);
+    if (incident != nullptr)
+        m_NetRaceSends.Add(IncidentSend(NetRaceSend_RemovePenalty, *incident, competitor));
 }
 
 void CSalvorin::SendFinishResult(const COrqPairRecord* result, const COrqCompetitor* competitor)

@@ -121,6 +121,22 @@ bool HistoryIs(const CFastBuffer<s32>& history, s32 first, s32 second, s32 third
     return history.GetCount() == 3 && history[0] == first && history[1] == second && history[2] == third;
 }
 
+// The ends of the current regatta's start or finish line; false without a
+// regatta (the ends may still be missing).
+bool CurrentLineEnds(u32 type, COrqCourseComponent*& left, COrqCourseComponent*& right)
+{
+    left = nullptr;
+    right = nullptr;
+    const COrqRegatta* regatta = CurrentRegatta();
+    if (!regatta)
+        return false;
+    if (type == EOrqCourseComponentType_Start)
+        regatta->GetStartLineEnds(left, right);
+    else
+        regatta->GetFinishLineEnds(left, right);
+    return true;
+}
+
 // The midpoint of the line of the given component type.
 GmVec2 LineMidpoint(const COrqRegatta& regatta, u32 type)
 {
@@ -194,35 +210,27 @@ bool IsAheadOf(const COrqRegatta* regatta, const COrqCompetitor* s, const COrqCo
 
 u32 COrqISAFRuleEngine::GetStartLineSide(const COrqCompetitor* a)
 {
-    const COrqRegatta* regatta = CurrentRegatta();
-    if (!regatta)
+    COrqCourseComponent* left;
+    COrqCourseComponent* right;
+    if (!CurrentLineEnds(EOrqCourseComponentType_Start, left, right))
         return 1;
-    COrqCourseComponent* left = nullptr;
-    COrqCourseComponent* right = nullptr;
-    regatta->GetStartLineEnds(left, right);
     return LineSide(a, left, right);
 }
 
 u32 COrqISAFRuleEngine::GetFinishLineSide(const COrqCompetitor* a)
 {
-    const COrqRegatta* regatta = CurrentRegatta();
-    if (!regatta)
+    COrqCourseComponent* left;
+    COrqCourseComponent* right;
+    if (!CurrentLineEnds(EOrqCourseComponentType_End, left, right))
         return 1;
-    COrqCourseComponent* left = nullptr;
-    COrqCourseComponent* right = nullptr;
-    regatta->GetFinishLineEnds(left, right);
     return LineSide(a, left, right);
 }
 
 bool COrqISAFRuleEngine::HasClearedStartLine(COrqCompetitor* a)
 {
-    const COrqRegatta* regatta = CurrentRegatta();
-    if (!regatta)
-        return false;
-    COrqCourseComponent* left = nullptr;
-    COrqCourseComponent* right = nullptr;
-    regatta->GetStartLineEnds(left, right);
-    if (!left || !right)
+    COrqCourseComponent* left;
+    COrqCourseComponent* right;
+    if (!CurrentLineEnds(EOrqCourseComponentType_Start, left, right) || !left || !right)
         return false;
     const GmVec2 r = right->GetPosition2D();
     const GmVec2 d = left->GetPosition2D() - r;
@@ -245,13 +253,9 @@ bool COrqISAFRuleEngine::HasClearedStartLine(COrqCompetitor* a)
 
 bool COrqISAFRuleEngine::HasRoundedLineEnd(COrqCompetitor* a)
 {
-    const COrqRegatta* regatta = CurrentRegatta();
-    if (!regatta)
-        return false;
-    COrqCourseComponent* left = nullptr;
-    COrqCourseComponent* right = nullptr;
-    regatta->GetStartLineEnds(left, right);
-    if (!left || !right)
+    COrqCourseComponent* left;
+    COrqCourseComponent* right;
+    if (!CurrentLineEnds(EOrqCourseComponentType_Start, left, right) || !left || !right)
         return false;
     // The marks end as previous Right, current Left.
     a->SetMark(left);

@@ -484,6 +484,7 @@ public:
     // The map made current (built on first use) and its command installed.
     void ActivateMenuInput();
     void ActivateRaceInput();
+    void ActivateInputMap(CInputMap*& map, void (CSalvorin::*build)(), CMwCmdFastCall* command);
     void StopMenuInput();
     void StopRaceInput();
     void RemoveMenuInputMap();

@@ -374,32 +374,30 @@ void CSalvorin::BuildRaceInputMap()
     port->EndInputMap();
 }
 
-void CSalvorin::ActivateMenuInput()
+// Makes `map` current (built on first use) and installs its per-frame command,
+// unless it is already running.
+void CSalvorin::ActivateInputMap(CInputMap*& map, void (CSalvorin::*build)(), CMwCmdFastCall* command)
 {
     CInputPort* port = GetInputPort();
     if (port == nullptr)
         return;
-    if (m_MenuInputMap == nullptr)
-        BuildMenuInputMap();
-    if (IsInstalled(m_MenuInputCommand.Get()))
+    if (map == nullptr)
+        (this->*build)();
+    if (IsInstalled(command))
         return;
     port->RestartHistory(EInputHistoryMode_FrameCount);
-    port->SetInputMap(m_MenuInputMap);
-    InstallCommand(m_MenuInputCommand.Get());
+    port->SetInputMap(map);
+    InstallCommand(command);
+}
+
+void CSalvorin::ActivateMenuInput()
+{
+    ActivateInputMap(m_MenuInputMap, &CSalvorin::BuildMenuInputMap, m_MenuInputCommand.Get());
 }
 
 void CSalvorin::ActivateRaceInput()
 {
-    CInputPort* port = GetInputPort();
-    if (port == nullptr)
-        return;
-    if (m_RaceInputMap == nullptr)
-        BuildRaceInputMap();
-    if (IsInstalled(m_RaceInputCommand.Get()))
-        return;
-    port->RestartHistory(EInputHistoryMode_FrameCount);
-    port->SetInputMap(m_RaceInputMap);
-    InstallCommand(m_RaceInputCommand.Get());
+    ActivateInputMap(m_RaceInputMap, &CSalvorin::BuildRaceInputMap, m_RaceInputCommand.Get());
 }
 
 void CSalvorin::StopMenuInput()

@@ -527,6 +527,12 @@ public:
     CGameMenu* GetInGameMenu() const;
     void SetInGameMenu(CGameMenu* menu);
 
+    // ==== Start, configuration and menus (SalvorinStart.cpp) ====
+
+    // ==== Race scene and display settings (SalvorinRaceScene.cpp) ====
+
+    // ==== Race flow (SalvorinRaceFlow.cpp) ====
+
     // ---- Fields ----
     CFastBuffer<SNetRaceSend> m_NetRaceSends;
     u32 m_ConfigNoBackgroundMenuScene = 0; // switch "/nomenubg"
@@ -640,5 +646,11 @@ private:
         SDeferredStartHolder& operator=(const SDeferredStartHolder&) = delete;
         ~SDeferredStartHolder();
     } m_DeferredStartCommand;
+    // ==== Start, configuration and menus fields ====
+
+    // ==== Race scene and display settings fields ====
+
+    // ==== Race flow fields ====
+
     // ==== end ====
 };

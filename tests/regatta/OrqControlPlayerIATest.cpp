@@ -3,9 +3,13 @@
 // the test sets): wind from +z, heading 0 faces +z, port is +x, the
 // starting line along z = 0.
 #include "regatta/OrqControlPlayerIA.h"
+#include "game/GameMobil.h"
+#include "geometry/GmBox.h"
+#include "plug/tree/PlugTree.h"
 #include "regatta/OrqIAFR.h"
 #include "regatta/OrqIAMR.h"
 #include "regatta/RefereeTestUtil.h"
+#include "scene/SceneMobil.h"
 
 #include <gtest/gtest.h>
 
@@ -441,4 +445,92 @@ TEST_F(OrqControlPlayerIATest, UnsailableCoursesLeaveTheSteeringAlone)
         m_Boats.clear();
         m_Referee->RemoveAllCompetitors();
     }
+}
+
+// The corner where a boat leaving on one tack turns onto the other to fetch
+// a point: on a starboard-tack boat at (0, -100) close-hauled at 45 degrees,
+// (0, 0) is fetched by way of (50, -50), or of (-46.5, -46.5) leaving on
+// port; SailTo heads for the corner.
+TEST_F(OrqControlPlayerIATest, LaylineCornersAndSailingToThem)
+{
+    SetUpRace(false);
+    SBoat& a = AddSailingBoat("A", 0.f, -100.f, -0.785398f, 4.f);
+    CMwNodRef<COrqControlPlayerIA> ia = MakeHelmsman(a);
+    SenseAt(*ia, a, 2);
+    ASSERT_FALSE(ia->m_PortTack);
+    SetBestHeadings(*ia);
+    ia->m_BestUpwind[0] = -0.785398f;
+    ia->m_BestUpwind[1] = 0.785398f;
+
+    const GmVec2 target{0.f, 0.f};
+    GmVec2 corner;
+    ASSERT_TRUE(ia->LaylineCrossing(target, false, corner));
+    EXPECT_NEAR(corner.x, 50.f, 1e-2f);
+    EXPECT_NEAR(corner.y, -50.f, 1e-2f);
+    ASSERT_TRUE(ia->LaylineCrossing(target, true, corner));
+    EXPECT_NEAR(corner.x, -46.46f, 1e-2f);
+    EXPECT_NEAR(corner.y, -46.46f, 1e-2f);
+
+    // Already on the layline of the same tack: hold the heading.
+    EXPECT_TRUE(ia->SailTo(target, true, 6.f));
+    EXPECT_NEAR(ia->m_TurnAngle, 0.f, 1e-3f);
+    // Leaving on the other tack: turn for the other corner.
+    EXPECT_TRUE(ia->SailTo(target, false, 6.f));
+    const f32 toCorner = OrqRuleGeometry::VectorAngle(GmVec2{-46.46f, -46.46f} - ia->m_Position);
+    EXPECT_NEAR(ia->m_TurnAngle, toCorner - ia->m_Heading, 1e-3f);
+}
+
+// The point of the starting line to cross (the line from (50, 0) Left to
+// (-50, 0) Right, a margin of 13 from its ends): on the present tack's
+// close-hauled course, else on the other tack's (answering false), else
+// inside the nearer end.
+TEST_F(OrqControlPlayerIATest, StartAimPointByTackAndNearerEnd)
+{
+    struct SRow
+    {
+        f32 m_X;
+        bool m_CurrentTack;
+        f32 m_AimX;
+    };
+    const SRow rows[] = {
+        {-20.f, true, 20.f}, {40.f, false, 7.1f}, {200.f, true, 37.f}, {-200.f, true, -37.f}};
+    SetUpRace(false);
+    SBoat& a = AddSailingBoat("A", 0.f, -40.f, -0.785398f, 4.f); // starboard tack
+    CMwNodRef<COrqControlPlayerIA> ia = MakeHelmsman(a);
+    for (const SRow& row : rows)
+    {
+        Place(a, row.m_X, -40.f, -0.785398f);
+        SenseAt(*ia, a, 2);
+        SetBestHeadings(*ia);
+        EXPECT_EQ(ia->ComputeStartAimPoint(), row.m_CurrentTack) << row.m_X;
+        EXPECT_NEAR(ia->m_AimPoint.x, row.m_AimX, 0.1f) << row.m_X;
+        EXPECT_NEAR(ia->m_AimPoint.y, 0.f, 1e-3f) << row.m_X;
+    }
+}
+
+// A course component with a body in the boat's way three seconds ahead
+// makes the helmsman bear away 25 degrees at once.
+TEST_F(OrqControlPlayerIATest, BearsAwayFromACourseComponentAhead)
+{
+    SetUpRace(false);
+    auto* buoy = new CPlugTree; // the mobil's solid owns it
+    GmBox box;
+    box.SetCorners({-2.f, -2.f, -2.f}, {2.f, 2.f, 2.f});
+    buoy->SetBBox(box);
+    Component(2)->GetGameMobil()->GetMobil()->SetTree(buoy);
+
+    SBoat& a = AddSailingBoat("A", 20.f, 380.f, 0.f, 5.f);
+    CMwNodRef<COrqControlPlayerIA> ia = MakeHelmsman(a);
+    SenseAt(*ia, a, 2);
+    EXPECT_FALSE(ia->CourseComponentAhead(0.f, 3.f)) << "clear of it";
+
+    Place(a, 0.f, 380.f, 0.f);
+    Copy();
+    ASSERT_TRUE(ia->Sense());
+    EXPECT_TRUE(ia->CourseComponentAhead(0.f, 3.f));
+    EXPECT_FALSE(ia->CourseComponentAhead(-1.2f, 3.f)) << "turned away from it";
+
+    ia->Update();
+    EXPECT_TRUE(ia->m_Turning);
+    EXPECT_FLOAT_EQ(ia->m_TurnAngle, -COrqControlPlayerIA::Deg25) << "starboard tack: bearing away subtracts";
 }

@@ -534,3 +534,32 @@ TEST_F(OrqControlPlayerIATest, BearsAwayFromACourseComponentAhead)
     EXPECT_TRUE(ia->m_Turning);
     EXPECT_FLOAT_EQ(ia->m_TurnAngle, -COrqControlPlayerIA::Deg25) << "starboard tack: bearing away subtracts";
 }
+
+// A turn of more than a quarter is also tried as a quarter turn looking
+// (half the minimum turning radius + beam) / speed seconds ahead: B, well
+// off A's starboard bow and coming down, is out of reach of A's turns in
+// one second but not of that look-ahead (18 m at 3 m/s: 6 s).
+TEST_F(OrqControlPlayerIATest, TurnsBeyondAQuarterLookAheadOnTheQuarter)
+{
+    SetUpRace(false);
+    SBoat& a = AddSailingBoat("A", 0.f, -40.f, 0.f, 3.f);
+    AddSailingBoat("B", -20.f, -25.f, Pi, 3.f);
+    CMwNodRef<COrqControlPlayerIA> ia = MakeHelmsman(a);
+    SenseAt(*ia, a, 2);
+    ASSERT_FLOAT_EQ(0.5f * a.Boat()->GetMinTurningRadius() + ia->m_Beam, 18.f);
+
+    struct SRow
+    {
+        f32 m_Angle;
+        f32 m_T;
+        bool m_Blocked;
+    };
+    const SRow rows[] = {
+        {2.5f, 1.f, true},   // toward B, beyond a quarter
+        {1.2f, 1.f, false},  // toward B, under a quarter: no look-ahead
+        {-2.5f, 1.f, false}, // away from B
+        {2.5f, 0.5f, true},
+    };
+    for (const SRow& row : rows)
+        EXPECT_EQ(ia->IsTurnBlocked(row.m_Angle, row.m_T), row.m_Blocked) << row.m_Angle << " in " << row.m_T;
+}

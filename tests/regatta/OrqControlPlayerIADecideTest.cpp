@@ -247,6 +247,7 @@ TEST_F(OrqControlPlayerIADecideTest, FirstRacingFrameTurnsAwayFromTheNearerEnd)
         SenseAt(*ia, a, 2);
         ASSERT_EQ(ia->m_PortTack, row.m_Port) << row.m_X;
         SetBestHeadings(*ia);
+        ia->m_PreviousMarkPosition = GmVec2{0.f, 0.f}; // the leg from the middle of the line
         ia->m_UpwindLeg = row.m_Upwind;
         ia->m_MarkChanged = true;
         ia->m_ManoeuvreRequested = false;
@@ -285,6 +286,7 @@ TEST_F(OrqControlPlayerIADecideTest, NoRandomTackForAMultihullUpwind)
         {
             SenseAt(*ia, a, 2);
             SetBestHeadings(*ia);
+            ia->m_PreviousMarkPosition = GmVec2{0.f, 0.f};
             ia->m_IsMultihull = row.m_Multihull;
             ia->m_UpwindLeg = row.m_Upwind;
             // Too slow to tack: a wanted tack stays wanted.
@@ -354,5 +356,51 @@ TEST_F(OrqControlPlayerIADecideTest, SpinnakerDownNearTheMarkExceptOnTheFinalLeg
         ASSERT_EQ(ia->m_DownwindSailSet, row.m_Flown == CSceneToyBoat::Sail_Spi) << row.m_What;
         EXPECT_FALSE(ia->ChooseSails());
         EXPECT_EQ(a.Boat()->m_eVoileWanted, row.m_Wanted) << row.m_What;
+    }
+}
+
+// A penalty turn starts only four hull lengths (40 m) clear of every course
+// component and of the starting line, and with no boat within two hull
+// lengths: then a fleet racer turns 10 degrees away from it and a match racer
+// goes on with its normal decision. A turn under way goes on anywhere, 60
+// degrees further each update.
+TEST_F(OrqControlPlayerIADecideTest, PenaltyTurnStartsOnlyInOpenWater)
+{
+    const struct
+    {
+        const char* m_What;
+        bool m_Match;
+        f32 m_X, m_Z;
+        bool m_Neighbour; // a boat 15 m abeam
+        bool m_UnderWay;
+        bool m_Answer;
+        bool m_PenaltyTurn;
+        f32 m_Turn; // |ordered turn|
+    } rows[] = {
+        {"open water", false, 20.f, 200.f, false, false, true, true, 0.f},
+        {"near a finishing mark", false, 50.f, 125.f, false, false, false, false, 0.f},
+        {"near the starting line", false, 20.f, 25.f, false, false, false, false, 0.f},
+        {"fleet, a boat close by", false, 20.f, 200.f, true, false, true, false, COrqControlPlayerIA::Deg10},
+        {"match, a boat close by", true, 20.f, 200.f, true, false, false, false, 0.f},
+        {"under way near a mark", false, 50.f, 125.f, false, true, true, true, 1.047f},
+    };
+    for (const auto& row : rows)
+    {
+        m_Boats.clear();
+        m_Referee->RemoveAllCompetitors();
+        while (m_Regatta->GetCourseComponentCount() != 0)
+            m_Regatta->RemoveCourseComponent(0);
+        SetUpRace(row.m_Match);
+        SBoat& a = AddSailingBoat("A", row.m_X, row.m_Z, 0.f, 4.f);
+        if (row.m_Neighbour)
+            AddSailingBoat("B", row.m_X + 15.f, row.m_Z, 0.f, 4.f);
+        CMwNodRef<COrqControlPlayerIA> ia = MakeHelmsman(a);
+        SenseAt(*ia, a, 2);
+        SetBestHeadings(*ia);
+        ia->m_PenaltyTurn = row.m_UnderWay;
+        ia->m_TurnAngle = 0.f;
+        EXPECT_EQ(ia->SteerPenaltyTurn(), row.m_Answer) << row.m_What;
+        EXPECT_EQ(ia->m_PenaltyTurn, row.m_PenaltyTurn) << row.m_What;
+        EXPECT_NEAR(std::fabs(ia->m_TurnAngle), row.m_Turn, 1e-4f) << row.m_What;
     }
 }

@@ -198,4 +198,9 @@ private:
     void ShowPenaltyMessage(bool toOthers) const;
     std::unique_ptr<COrqBoatSource> m_BoatSource;
     mutable SOrqHullFrame m_HullFrame;
+
+public:
+    // The competitor's place in the rules pass under way (the rules engine
+    // checks it against the pass's own list before trusting it).
+    u32 m_PassSlot = 0;
 };

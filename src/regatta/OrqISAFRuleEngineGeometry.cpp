@@ -60,13 +60,124 @@ bool CrossesEither(const GmVec2& p, const GmVec2& q, const SSweptEdges& edges)
            SegmentsIntersect(p, q, edges.m_StarboardStart, edges.m_StarboardEnd, x);
 }
 
+// What a rules pass remembers of one ordered pair of its boats (a, b), each
+// value taken when first asked for. The symmetric measures are kept in the
+// entry whose a has the lower slot.
+struct SPairMeasures
+{
+    f32 m_LowerBound = 0.0f;
+    f32 m_Distance = 0.0f;
+    bool m_HasLowerBound = false;
+    bool m_HasDistance = false;
+    s8 m_ClearAstern = -1; // IsClearAstern (a, b): -1 not yet asked, else 0 or 1
+    bool m_HasRelation = false;
+    COrqPairRecord* m_Relation = nullptr; // a's relation record for b
+};
+
+// What a rules pass remembers of one boat: -1 not yet asked, else 0 or 1.
+struct SBoatMeasures
+{
+    s8 m_PortTack = -1;
+    s8 m_Upwind = -1;
+    s8 m_Multihull = -1;
+};
+
+// The rules pass under way: its competitors by slot, their measures, and
+// the measures of each ordered pair (count * count entries).
+struct SRulesPass
+{
+    bool m_Open = false;
+    CFastBuffer<const COrqCompetitor*> m_Competitors;
+    CFastBuffer<SBoatMeasures> m_Boats;
+    CFastBuffer<SPairMeasures> m_Pairs;
+};
+SRulesPass s_Pass;
+
+// a's slot in the open pass, or the pass's count when a is not in it.
+u32 PassSlot(const COrqCompetitor* a)
+{
+    const u32 count = s_Pass.m_Competitors.GetCount();
+    const u32 i = a->m_PassSlot;
+    return i < count && s_Pass.m_Competitors[i] == a ? i : count;
+}
+
+SBoatMeasures* BoatMeasures(const COrqCompetitor* a)
+{
+    if (!s_Pass.m_Open)
+        return nullptr;
+    const u32 i = PassSlot(a);
+    return i < s_Pass.m_Boats.GetCount() ? &s_Pass.m_Boats[i] : nullptr;
+}
+
+// The ordered pair's entry when both boats are in the open pass; null
+// otherwise.
+SPairMeasures* OrderedMeasures(const COrqCompetitor* a, const COrqCompetitor* b)
+{
+    if (!s_Pass.m_Open)
+        return nullptr;
+    const u32 count = s_Pass.m_Competitors.GetCount();
+    const u32 i = PassSlot(a);
+    const u32 j = PassSlot(b);
+    if (i >= count || j >= count || i == j)
+        return nullptr;
+    return &s_Pass.m_Pairs[i * count + j];
+}
+
+// The entry of the symmetric measures, with a and b put in slot order.
+SPairMeasures* PassMeasures(const COrqCompetitor*& a, const COrqCompetitor*& b)
+{
+    if (!s_Pass.m_Open)
+        return nullptr;
+    if (PassSlot(b) < PassSlot(a))
+        std::swap(a, b);
+    return OrderedMeasures(a, b);
+}
+
+// A boat's flag, measured once in a pass.
+template <typename Measure>
+bool BoatFlag(const COrqCompetitor* a, s8 SBoatMeasures::*field, Measure measure)
+{
+    SBoatMeasures* measures = BoatMeasures(a);
+    if (measures == nullptr)
+        return measure(a);
+    if (measures->*field < 0)
+        measures->*field = measure(a) ? 1 : 0;
+    return measures->*field != 0;
+}
+
 // A lower bound of HullDistance from the two enclosing circles.
-f32 HullDistanceLowerBound(const COrqCompetitor* a, const COrqCompetitor* b)
+f32 MeasureLowerBound(const COrqCompetitor* a, const COrqCompetitor* b)
 {
     const SOrqHullFrame& fa = a->GetHullFrame();
     const SOrqHullFrame& fb = b->GetHullFrame();
     const f32 gap = Distance(fa.m_Centre, fb.m_Centre) - fa.m_Radius - fb.m_Radius;
     return gap - BoundSlack * (1.0f + std::fabs(gap));
+}
+
+f32 HullDistanceLowerBound(const COrqCompetitor* a, const COrqCompetitor* b)
+{
+    SPairMeasures* measures = PassMeasures(a, b);
+    if (measures == nullptr)
+        return MeasureLowerBound(a, b);
+    if (!measures->m_HasLowerBound)
+    {
+        measures->m_LowerBound = MeasureLowerBound(a, b);
+        measures->m_HasLowerBound = true;
+    }
+    return measures->m_LowerBound;
+}
+
+// The smallest distance between a side edge of a and one of b.
+f32 MeasureHullDistance(const COrqCompetitor* a, const COrqCompetitor* b)
+{
+    const SOrqHullFrame& fa = a->GetHullFrame();
+    const SOrqHullFrame& fb = b->GetHullFrame();
+    return std::min(
+        std::min(SegmentDistance(fa.m_SternPort, fa.m_BowPort, fb.m_SternPort, fb.m_BowPort),
+                 SegmentDistance(fa.m_SternPort, fa.m_BowPort, fb.m_SternStarboard, fb.m_BowStarboard)),
+        std::min(
+            SegmentDistance(fa.m_SternStarboard, fa.m_BowStarboard, fb.m_SternPort, fb.m_BowPort),
+            SegmentDistance(fa.m_SternStarboard, fa.m_BowStarboard, fb.m_SternStarboard, fb.m_BowStarboard)));
 }
 
 // The box of a hull from its stern to the point ahead, at height 0, turned
@@ -87,18 +198,69 @@ GmBoxOriented HullBox(const COrqCompetitor* a, const GmVec2& ahead)
 }
 } // namespace
 
+// ---- Rules pass ----
+
+void COrqISAFRuleEngine::BeginPass(const CMwNodRef<COrqCompetitor>* competitors, u32 count)
+{
+    s_Pass.m_Open = true;
+    s_Pass.m_Competitors.SetCount(count);
+    for (u32 i = 0; i < count; ++i)
+    {
+        competitors[i]->m_PassSlot = i;
+        s_Pass.m_Competitors[i] = competitors[i].Get();
+    }
+    s_Pass.m_Boats.SetCount(count);
+    for (SBoatMeasures& measures : s_Pass.m_Boats)
+        measures = SBoatMeasures{};
+    s_Pass.m_Pairs.SetCount(count * count);
+    for (SPairMeasures& measures : s_Pass.m_Pairs)
+        measures = SPairMeasures{};
+}
+
+void COrqISAFRuleEngine::EndPass()
+{
+    s_Pass.m_Open = false;
+    s_Pass.m_Competitors.Clear();
+}
+
+COrqPairRecord* COrqISAFRuleEngine::FindRelation(const COrqCompetitor* a, const COrqCompetitor* b)
+{
+    SPairMeasures* measures = OrderedMeasures(a, b);
+    if (measures == nullptr)
+        return COrqCompetitor::FindRecord(b, a->m_Relations);
+    if (!measures->m_HasRelation)
+    {
+        measures->m_Relation = COrqCompetitor::FindRecord(b, a->m_Relations);
+        measures->m_HasRelation = true;
+    }
+    return measures->m_Relation;
+}
+
+COrqPairRecord* COrqISAFRuleEngine::FindOrMakeRelation(COrqCompetitor* a, COrqCompetitor* b)
+{
+    COrqPairRecord* relation = FindRelation(a, b);
+    if (relation != nullptr)
+        return relation;
+    relation = COrqCompetitor::NewRecord(a->m_Relations);
+    relation->m_Other = b;
+    if (SPairMeasures* measures = OrderedMeasures(a, b))
+        measures->m_Relation = relation;
+    return relation;
+}
+
 // ---- Measures ----
 
 f32 COrqISAFRuleEngine::HullDistance(const COrqCompetitor* a, const COrqCompetitor* b)
 {
-    const SOrqHullFrame& fa = a->GetHullFrame();
-    const SOrqHullFrame& fb = b->GetHullFrame();
-    return std::min(
-        std::min(SegmentDistance(fa.m_SternPort, fa.m_BowPort, fb.m_SternPort, fb.m_BowPort),
-                 SegmentDistance(fa.m_SternPort, fa.m_BowPort, fb.m_SternStarboard, fb.m_BowStarboard)),
-        std::min(
-            SegmentDistance(fa.m_SternStarboard, fa.m_BowStarboard, fb.m_SternPort, fb.m_BowPort),
-            SegmentDistance(fa.m_SternStarboard, fa.m_BowStarboard, fb.m_SternStarboard, fb.m_BowStarboard)));
+    SPairMeasures* measures = PassMeasures(a, b);
+    if (measures == nullptr)
+        return MeasureHullDistance(a, b);
+    if (!measures->m_HasDistance)
+    {
+        measures->m_Distance = MeasureHullDistance(a, b);
+        measures->m_HasDistance = true;
+    }
+    return measures->m_Distance;
 }
 
 bool COrqISAFRuleEngine::IsHullDistanceBelow(const COrqCompetitor* a, const COrqCompetitor* b, f32 limit)
@@ -145,20 +307,27 @@ u32 COrqISAFRuleEngine::GetBoatType(const COrqCompetitor* a)
 
 bool COrqISAFRuleEngine::IsMultihull(const COrqCompetitor* a)
 {
-    const u32 type = GetBoatType(a);
-    return type == COrqBoatSource::BoatType_Catamaran || type == COrqBoatSource::BoatType_Trimaran;
+    return BoatFlag(a, &SBoatMeasures::m_Multihull,
+                    [](const COrqCompetitor* boat)
+                    {
+                        const u32 type = GetBoatType(boat);
+                        return type == COrqBoatSource::BoatType_Catamaran ||
+                               type == COrqBoatSource::BoatType_Trimaran;
+                    });
 }
 
 // ---- Boat-pair predicates ----
 
 bool COrqISAFRuleEngine::IsPortTack(const COrqCompetitor* a)
 {
-    return RelativeWindAngle(a) > 0.0f;
+    return BoatFlag(a, &SBoatMeasures::m_PortTack,
+                    [](const COrqCompetitor* boat) { return RelativeWindAngle(boat) > 0.0f; });
 }
 
 bool COrqISAFRuleEngine::IsSailingUpwind(const COrqCompetitor* a)
 {
-    return std::fabs(RelativeWindAngle(a)) < HalfPi;
+    return BoatFlag(a, &SBoatMeasures::m_Upwind,
+                    [](const COrqCompetitor* boat) { return std::fabs(RelativeWindAngle(boat)) < HalfPi; });
 }
 
 bool COrqISAFRuleEngine::IsOnPortSideOf(const COrqCompetitor* a, const COrqCompetitor* b)
@@ -172,6 +341,16 @@ bool COrqISAFRuleEngine::IsWindwardOf(const COrqCompetitor* a, const COrqCompeti
 }
 
 bool COrqISAFRuleEngine::IsClearAstern(const COrqCompetitor* a, const COrqCompetitor* b)
+{
+    SPairMeasures* measures = OrderedMeasures(a, b);
+    if (measures == nullptr)
+        return MeasureClearAstern(a, b);
+    if (measures->m_ClearAstern < 0)
+        measures->m_ClearAstern = MeasureClearAstern(a, b) ? 1 : 0;
+    return measures->m_ClearAstern != 0;
+}
+
+bool COrqISAFRuleEngine::MeasureClearAstern(const COrqCompetitor* a, const COrqCompetitor* b)
 {
     const SOrqHullFrame& fb = b->GetHullFrame();
     const GmVec2 back = b->GetStern() - b->GetBow();
@@ -346,8 +525,11 @@ bool COrqISAFRuleEngine::IsTurningTowards(const COrqCompetitor* a, const COrqCom
 
 bool COrqISAFRuleEngine::IsClosingFast(const COrqCompetitor* a, const COrqCompetitor* b)
 {
+    // The speed test first: it is cheap, and WillConverge changes nothing.
+    if (!(a->GetSpeed() > 1.5f * b->GetSpeed()))
+        return false;
     u32 who = 0;
-    return WillConverge(a, b, 4.0f, who) && who == 0 && a->GetSpeed() > 1.5f * b->GetSpeed();
+    return WillConverge(a, b, 4.0f, who) && who == 0;
 }
 
 // ---- Manoeuvre state ----

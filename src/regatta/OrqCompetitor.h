@@ -203,4 +203,7 @@ public:
     // The competitor's place in the rules pass under way (the rules engine
     // checks it against the pass's own list before trusting it).
     u32 m_PassSlot = 0;
+    // Where in Relations the record for the competitor of each pass slot
+    // was last found: a hint, checked against the record before use.
+    mutable CFastBuffer<u32> m_RelationHints;
 };

@@ -130,6 +130,8 @@ public:
     // Directly, or through a third competitor of the current referee lying
     // between them and overlapped with both.
     static bool AreOverlapped(const COrqCompetitor* a, const COrqCompetitor* b);
+    // AreOverlapped measured afresh (AreOverlapped remembers it in a pass).
+    static bool MeasureOverlapped(const COrqCompetitor* a, const COrqCompetitor* b);
     static bool IsShallowOverlap(const COrqCompetitor* a, const COrqCompetitor* b);
     // Whether the hulls meet within t seconds on their present courses;
     // who = 1 when b would run into a, 0 the reverse.

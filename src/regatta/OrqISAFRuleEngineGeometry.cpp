@@ -53,6 +53,39 @@ f32 EdgeFraction(const GmVec2& start, const GmVec2& end, const GmVec2& x)
     return 0.0f;
 }
 
+// The x and z ranges of a set of points. Two segments whose points' boxes
+// are apart cannot intersect (SegmentsIntersect wants the point within the
+// ranges of both), so a box test may answer for a whole set of segments.
+struct SPointBox
+{
+    f32 m_MinX;
+    f32 m_MaxX;
+    f32 m_MinZ;
+    f32 m_MaxZ;
+
+    explicit SPointBox(const GmVec2& p) : m_MinX(p.x), m_MaxX(p.x), m_MinZ(p.y), m_MaxZ(p.y) {}
+    void Add(const GmVec2& p)
+    {
+        m_MinX = std::min(m_MinX, p.x);
+        m_MaxX = std::max(m_MaxX, p.x);
+        m_MinZ = std::min(m_MinZ, p.y);
+        m_MaxZ = std::max(m_MaxZ, p.y);
+    }
+    bool IsApartFrom(const SPointBox& o) const
+    {
+        return m_MaxX < o.m_MinX || o.m_MaxX < m_MinX || m_MaxZ < o.m_MinZ || o.m_MaxZ < m_MinZ;
+    }
+};
+
+SPointBox BoxOf(const SSweptEdges& edges)
+{
+    SPointBox box(edges.m_PortStart);
+    box.Add(edges.m_PortEnd);
+    box.Add(edges.m_StarboardStart);
+    box.Add(edges.m_StarboardEnd);
+    return box;
+}
+
 bool CrossesEither(const GmVec2& p, const GmVec2& q, const SSweptEdges& edges)
 {
     GmVec2 x;
@@ -69,7 +102,10 @@ struct SPairMeasures
     f32 m_Distance = 0.0f;
     bool m_HasLowerBound = false;
     bool m_HasDistance = false;
+    bool m_HasNearestCorners = false;
+    f32 m_NearestCorners = 0.0f;
     s8 m_ClearAstern = -1; // IsClearAstern (a, b): -1 not yet asked, else 0 or 1
+    s8 m_Overlapped = -1;  // AreOverlapped (a, b), the same way
     bool m_HasRelation = false;
     COrqPairRecord* m_Relation = nullptr; // a's relation record for b
 };
@@ -80,6 +116,15 @@ struct SBoatMeasures
     s8 m_PortTack = -1;
     s8 m_Upwind = -1;
     s8 m_Multihull = -1;
+    // The turned bow points asked for (TurnedBowPoint), by angle and time.
+    struct STurnedBow
+    {
+        f32 m_Angle;
+        f32 m_Time;
+        GmVec2 m_Point;
+    };
+    u32 m_TurnedCount = 0;
+    STurnedBow m_Turned[4];
 };
 
 // The rules pass under way: its competitors by slot, their measures, and
@@ -167,6 +212,37 @@ f32 HullDistanceLowerBound(const COrqCompetitor* a, const COrqCompetitor* b)
     return measures->m_LowerBound;
 }
 
+// The smallest squared distance between a corner of a and one of b: one of
+// the terms HullDistance takes the least of, so that its root is an upper
+// bound of HullDistance.
+f32 MeasureNearestCorners(const COrqCompetitor* a, const COrqCompetitor* b)
+{
+    const SOrqHullFrame& fa = a->GetHullFrame();
+    const SOrqHullFrame& fb = b->GetHullFrame();
+    const GmVec2 ca[] = {fa.m_SternPort, fa.m_BowPort, fa.m_SternStarboard, fa.m_BowStarboard};
+    const GmVec2 cb[] = {fb.m_SternPort, fb.m_BowPort, fb.m_SternStarboard, fb.m_BowStarboard};
+    f32 best = (ca[0] - cb[0]).GetSquaredLength();
+    for (const GmVec2& p : ca)
+    {
+        for (const GmVec2& q : cb)
+            best = std::min(best, (p - q).GetSquaredLength());
+    }
+    return best;
+}
+
+f32 NearestCornersSquared(const COrqCompetitor* a, const COrqCompetitor* b)
+{
+    SPairMeasures* measures = PassMeasures(a, b);
+    if (measures == nullptr)
+        return MeasureNearestCorners(a, b);
+    if (!measures->m_HasNearestCorners)
+    {
+        measures->m_NearestCorners = MeasureNearestCorners(a, b);
+        measures->m_HasNearestCorners = true;
+    }
+    return measures->m_NearestCorners;
+}
+
 // The smallest distance between a side edge of a and one of b.
 f32 MeasureHullDistance(const COrqCompetitor* a, const COrqCompetitor* b)
 {
@@ -223,6 +299,39 @@ void COrqISAFRuleEngine::EndPass()
     s_Pass.m_Competitors.Clear();
 }
 
+namespace
+{
+// a's relation record for b, b in the open pass: first where a's hint for
+// b's slot points (a boat has one relation record per other boat), else
+// searched and the hint kept for the next pass.
+COrqPairRecord* FindRelationBySlot(const COrqCompetitor* a, const COrqCompetitor* b)
+{
+    const COrqPairRecordList& relations = a->m_Relations;
+    const u32 slot = b->m_PassSlot;
+    if (slot < a->m_RelationHints.GetCount())
+    {
+        const u32 hint = a->m_RelationHints[slot];
+        if (hint < relations.GetCount() && relations[hint]->m_Other == b)
+            return relations[hint].Get();
+    }
+    for (u32 i = 0; i < relations.GetCount(); ++i)
+    {
+        if (relations[i]->m_Other != b)
+            continue;
+        const u32 had = a->m_RelationHints.GetCount();
+        if (slot >= had)
+        {
+            a->m_RelationHints.SetCount(slot + 1);
+            for (u32 k = had; k < slot; ++k)
+                a->m_RelationHints[k] = ~0u;
+        }
+        a->m_RelationHints[slot] = i;
+        return relations[i].Get();
+    }
+    return nullptr;
+}
+} // namespace
+
 COrqPairRecord* COrqISAFRuleEngine::FindRelation(const COrqCompetitor* a, const COrqCompetitor* b)
 {
     SPairMeasures* measures = OrderedMeasures(a, b);
@@ -230,7 +339,7 @@ COrqPairRecord* COrqISAFRuleEngine::FindRelation(const COrqCompetitor* a, const 
         return COrqCompetitor::FindRecord(b, a->m_Relations);
     if (!measures->m_HasRelation)
     {
-        measures->m_Relation = COrqCompetitor::FindRecord(b, a->m_Relations);
+        measures->m_Relation = FindRelationBySlot(a, b);
         measures->m_HasRelation = true;
     }
     return measures->m_Relation;
@@ -267,6 +376,8 @@ bool COrqISAFRuleEngine::IsHullDistanceBelow(const COrqCompetitor* a, const COrq
 {
     if (HullDistanceLowerBound(a, b) >= limit)
         return false;
+    if (std::sqrt(NearestCornersSquared(a, b)) < limit)
+        return true;
     return HullDistance(a, b) < limit;
 }
 
@@ -368,6 +479,16 @@ bool COrqISAFRuleEngine::MeasureClearAstern(const COrqCompetitor* a, const COrqC
 
 bool COrqISAFRuleEngine::AreOverlapped(const COrqCompetitor* a, const COrqCompetitor* b)
 {
+    SPairMeasures* measures = OrderedMeasures(a, b);
+    if (measures == nullptr)
+        return MeasureOverlapped(a, b);
+    if (measures->m_Overlapped < 0)
+        measures->m_Overlapped = MeasureOverlapped(a, b) ? 1 : 0;
+    return measures->m_Overlapped != 0;
+}
+
+bool COrqISAFRuleEngine::MeasureOverlapped(const COrqCompetitor* a, const COrqCompetitor* b)
+{
     if (AreOverlappedDirect(a, b))
         return true;
     const COrqReferee* referee = COrqReferee::GetCurrent();
@@ -408,12 +529,14 @@ bool COrqISAFRuleEngine::WillConverge(const COrqCompetitor* a, const COrqCompeti
     // 1. The swept side edges.
     const SSweptEdges ea = SweptEdges(a, t);
     const SSweptEdges eb = SweptEdges(b, t);
-    // 2. Edges crossing where both hulls are at the same time.
+    // 2. Edges crossing where both hulls are at the same time (none when
+    // the swept edges' boxes are apart).
+    const bool sweptApart = BoxOf(ea).IsApartFrom(BoxOf(eb));
     const GmVec2* const aEdges[2][2] = {{&ea.m_PortStart, &ea.m_PortEnd},
                                         {&ea.m_StarboardStart, &ea.m_StarboardEnd}};
     const GmVec2* const bEdges[2][2] = {{&eb.m_PortStart, &eb.m_PortEnd},
                                         {&eb.m_StarboardStart, &eb.m_StarboardEnd}};
-    for (u32 i = 0; i < 2; ++i)
+    for (u32 i = 0; !sweptApart && i < 2; ++i)
     {
         for (u32 j = 0; j < 2; ++j)
         {
@@ -493,13 +616,43 @@ GmVec2 COrqISAFRuleEngine::TurnedBowPoint(const COrqCompetitor* a, f32 angle, f3
     return a->GetPosition() + Forward(a->GetHeading() + angle) * (centre + half + a->GetSpeed() * t);
 }
 
+namespace
+{
+// TurnedBowPoint, remembered in a pass for the few angles and times the
+// rules ask about.
+GmVec2 RememberedTurnedBowPoint(const COrqCompetitor* a, f32 angle, f32 t)
+{
+    SBoatMeasures* measures = BoatMeasures(a);
+    if (measures == nullptr)
+        return COrqISAFRuleEngine::TurnedBowPoint(a, angle, t);
+    for (u32 i = 0; i < measures->m_TurnedCount; ++i)
+    {
+        const SBoatMeasures::STurnedBow& turned = measures->m_Turned[i];
+        if (turned.m_Angle == angle && turned.m_Time == t)
+            return turned.m_Point;
+    }
+    const GmVec2 point = COrqISAFRuleEngine::TurnedBowPoint(a, angle, t);
+    if (measures->m_TurnedCount < std::size(measures->m_Turned))
+        measures->m_Turned[measures->m_TurnedCount++] = {angle, t, point};
+    return point;
+}
+} // namespace
+
 bool COrqISAFRuleEngine::WouldCollideTurning(const COrqCompetitor* a, const COrqCompetitor* b, f32 angle,
                                              f32 t)
 {
     const SOrqHullFrame& fa = a->GetHullFrame();
     GmVec2 turnedPort, turnedStarboard;
-    Corners(a, TurnedBowPoint(a, angle, t), turnedPort, turnedStarboard);
+    Corners(a, RememberedTurnedBowPoint(a, angle, t), turnedPort, turnedStarboard);
     const SSweptEdges eb = SweptEdges(b, t);
+    SPointBox box(fa.m_BowPort);
+    box.Add(fa.m_BowStarboard);
+    box.Add(fa.m_SternPort);
+    box.Add(fa.m_SternStarboard);
+    box.Add(turnedPort);
+    box.Add(turnedStarboard);
+    if (box.IsApartFrom(BoxOf(eb)))
+        return false;
     return CrossesEither(fa.m_BowPort, turnedPort, eb) ||
            CrossesEither(fa.m_BowStarboard, turnedStarboard, eb) ||
            CrossesEither(fa.m_SternStarboard, fa.m_BowStarboard, eb) ||

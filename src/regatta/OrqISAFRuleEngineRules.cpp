@@ -272,14 +272,6 @@ void COrqISAFRuleEngine::CheckCourseRules(COrqCompetitor* a, COrqCompetitor* b)
     if (keepClear == nullptr)
         return;
     const f32 length = GetHullLengthL();
-    // The hull distance, measured the first time a branch asks for it.
-    f32 distance = -1.0f;
-    auto hullDistance = [&]
-    {
-        if (distance < 0.0f)
-            distance = HullDistance(a, b);
-        return distance;
-    };
     const u32 code = RelationCode(a, b);
     const COrqPairRecord* relation = FindRelation(a, b);
     const bool fleet = !IsMatch();
@@ -291,7 +283,7 @@ void COrqISAFRuleEngine::CheckCourseRules(COrqCompetitor* a, COrqCompetitor* b)
         a->AddRestriction(b, OrqRule_16_2);
         return;
     }
-    if (a->m_CourseChange.m_Active != 0 && hullDistance() < length)
+    if (a->m_CourseChange.m_Active != 0 && IsHullDistanceBelow(a, b, length))
     {
         if (IsTurningTowards(a, b, a->m_CourseChange.m_TurnRate))
             a->AddRestriction(b, OrqRule_16_1);
@@ -301,12 +293,12 @@ void COrqISAFRuleEngine::CheckCourseRules(COrqCompetitor* a, COrqCompetitor* b)
         return;
     if (keepClear->GetRule() != OrqRule_13 && code >= Relation_Overlapped && IsLeewardOf(a, b) &&
         relation != nullptr && relation->m_PreviousCode == Relation_ClearAstern &&
-        hullDistance() < 2.0f * length)
+        IsHullDistanceBelow(a, b, 2.0f * length))
     {
         a->AddRestriction(b, OrqRule_17_1);
         return;
     }
-    if (fleet && hullDistance() < 2.0f * length && GetLegCode(a) == 3 && GetLegCode(b) == 3 &&
+    if (fleet && IsHullDistanceBelow(a, b, 2.0f * length) && GetLegCode(a) == 3 && GetLegCode(b) == 3 &&
         IsLeewardOf(b, a))
         a->AddRestriction(b, OrqRule_17_2);
 }
@@ -448,6 +440,12 @@ void COrqISAFRuleEngine::CheckRule15(COrqCompetitor* a, COrqCompetitor* b)
 
 void COrqISAFRuleEngine::AssessSituations(COrqCompetitor* a, COrqCompetitor* b)
 {
+    // Nothing to remove, age or assess when a holds no situation, grace or
+    // obligation at all.
+    if (a->m_KeepClearSituations.GetCount() == 0 && a->m_RestrictionSituations.GetCount() == 0 &&
+        a->m_CourseChangeGrace.GetCount() == 0 && a->m_KeepClear.GetCount() == 0 &&
+        a->m_Restrictions.GetCount() == 0)
+        return;
     if (COrqCompetitor::FindRecord(b, a->m_Contacts) != nullptr)
         return;
     for (u32 i = 0; i < a->m_KeepClearSituations.GetCount();)

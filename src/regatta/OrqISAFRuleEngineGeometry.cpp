@@ -190,6 +190,22 @@ bool BoatFlag(const COrqCompetitor* a, s8 SBoatMeasures::*field, Measure measure
     return measures->*field != 0;
 }
 
+// The bits of the pass slots (below 64) of the boats the obligations name.
+u64 PassFilterOf(const COrqInfringementList& list)
+{
+    u64 filter = 0;
+    const u32 count = std::min(s_Pass.m_Competitors.GetCount(), 64u);
+    for (const CMwNodRef<COrqInfringement>& obligation : list)
+    {
+        for (u32 j = 0; j < count; ++j)
+        {
+            if (s_Pass.m_Competitors[j] == obligation->GetOther())
+                filter |= u64{1} << j;
+        }
+    }
+    return filter;
+}
+
 // A lower bound of HullDistance from the two enclosing circles.
 f32 MeasureLowerBound(const COrqCompetitor* a, const COrqCompetitor* b)
 {
@@ -278,12 +294,25 @@ GmBoxOriented HullBox(const COrqCompetitor* a, const GmVec2& ahead)
 
 void COrqISAFRuleEngine::BeginPass(const CMwNodRef<COrqCompetitor>* competitors, u32 count)
 {
+    // Pass numbers run from 1 (0 is no pass).
+    static u32 s_LastPass = 0;
+    s_LastPass = s_LastPass == ~0u ? 1u : s_LastPass + 1;
+    COrqCompetitor::s_OpenPass = s_LastPass;
     s_Pass.m_Open = true;
     s_Pass.m_Competitors.SetCount(count);
     for (u32 i = 0; i < count; ++i)
     {
         competitors[i]->m_PassSlot = i;
+        competitors[i]->m_PassNumber = s_LastPass;
         s_Pass.m_Competitors[i] = competitors[i].Get();
+    }
+    // The obligation filters, from the others' addresses alone (an
+    // obligation may name a boat that left the race).
+    for (u32 i = 0; i < count; ++i)
+    {
+        COrqCompetitor* a = competitors[i].Get();
+        a->m_KeepClearToward = PassFilterOf(a->m_KeepClear);
+        a->m_RestrictionToward = PassFilterOf(a->m_Restrictions);
     }
     s_Pass.m_Boats.SetCount(count);
     for (SBoatMeasures& measures : s_Pass.m_Boats)
@@ -297,6 +326,7 @@ void COrqISAFRuleEngine::EndPass()
 {
     s_Pass.m_Open = false;
     s_Pass.m_Competitors.Clear();
+    COrqCompetitor::s_OpenPass = 0;
 }
 
 namespace

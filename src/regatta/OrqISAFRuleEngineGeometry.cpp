@@ -103,9 +103,9 @@ struct SPairMeasures
     bool m_HasLowerBound = false;
     bool m_HasDistance = false;
     bool m_HasNearestCorners = false;
-    f32 m_NearestCorners = 0.0f;
-    s8 m_ClearAstern = -1; // IsClearAstern (a, b): -1 not yet asked, else 0 or 1
-    s8 m_Overlapped = -1;  // AreOverlapped (a, b), the same way
+    f32 m_NearestCorners = 0.0f; // the root of MeasureNearestCorners
+    s8 m_ClearAstern = -1;       // IsClearAstern (a, b): -1 not yet asked, else 0 or 1
+    s8 m_Overlapped = -1;        // AreOverlapped (a, b), the same way
     bool m_HasRelation = false;
     COrqPairRecord* m_Relation = nullptr; // a's relation record for b
 };
@@ -244,19 +244,6 @@ f32 MeasureNearestCorners(const COrqCompetitor* a, const COrqCompetitor* b)
             best = std::min(best, (p - q).GetSquaredLength());
     }
     return best;
-}
-
-f32 NearestCornersSquared(const COrqCompetitor* a, const COrqCompetitor* b)
-{
-    SPairMeasures* measures = PassMeasures(a, b);
-    if (measures == nullptr)
-        return MeasureNearestCorners(a, b);
-    if (!measures->m_HasNearestCorners)
-    {
-        measures->m_NearestCorners = MeasureNearestCorners(a, b);
-        measures->m_HasNearestCorners = true;
-    }
-    return measures->m_NearestCorners;
 }
 
 // The smallest distance between a side edge of a and one of b.
@@ -404,11 +391,34 @@ f32 COrqISAFRuleEngine::HullDistance(const COrqCompetitor* a, const COrqCompetit
 
 bool COrqISAFRuleEngine::IsHullDistanceBelow(const COrqCompetitor* a, const COrqCompetitor* b, f32 limit)
 {
-    if (HullDistanceLowerBound(a, b) >= limit)
+    SPairMeasures* measures = PassMeasures(a, b);
+    if (measures == nullptr)
+    {
+        if (MeasureLowerBound(a, b) >= limit)
+            return false;
+        if (std::sqrt(MeasureNearestCorners(a, b)) < limit)
+            return true;
+        return MeasureHullDistance(a, b) < limit;
+    }
+    if (!measures->m_HasLowerBound)
+    {
+        measures->m_LowerBound = MeasureLowerBound(a, b);
+        measures->m_HasLowerBound = true;
+    }
+    if (measures->m_LowerBound >= limit)
         return false;
-    if (std::sqrt(NearestCornersSquared(a, b)) < limit)
+    if (measures->m_HasDistance)
+        return measures->m_Distance < limit;
+    if (!measures->m_HasNearestCorners)
+    {
+        measures->m_NearestCorners = std::sqrt(MeasureNearestCorners(a, b));
+        measures->m_HasNearestCorners = true;
+    }
+    if (measures->m_NearestCorners < limit)
         return true;
-    return HullDistance(a, b) < limit;
+    measures->m_Distance = MeasureHullDistance(a, b);
+    measures->m_HasDistance = true;
+    return measures->m_Distance < limit;
 }
 
 void COrqISAFRuleEngine::ProjectAhead(const COrqCompetitor* a, f32 t, GmVec2& bow, GmVec2& stern)

@@ -166,35 +166,69 @@ void COrqCompetitor::SetSpeed(f32 v)
     m_Speed = v;
 }
 
+u32 COrqCompetitor::s_OpenPass = 0;
+
+namespace
+{
+// The filter bit of other's pass slot, 0 when other has none in the open
+// pass.
+u64 PassBit(const COrqCompetitor* other)
+{
+    if (other == nullptr || COrqCompetitor::s_OpenPass == 0 ||
+        other->m_PassNumber != COrqCompetitor::s_OpenPass || other->m_PassSlot >= 64)
+        return 0;
+    return u64{1} << other->m_PassSlot;
+}
+
+} // namespace
+
+bool COrqCompetitor::HasNoneToward(u64 filter, const COrqCompetitor* other) const
+{
+    if (s_OpenPass == 0 || m_PassNumber != s_OpenPass)
+        return false;
+    const u64 bit = PassBit(other);
+    return bit != 0 && (filter & bit) == 0;
+}
+
 void COrqCompetitor::AddKeepClear(COrqCompetitor* other, u32 rule)
 {
+    m_KeepClearToward |= PassBit(other);
     AddObligation(m_KeepClear, other, rule, true);
 }
 
 void COrqCompetitor::AddRestriction(COrqCompetitor* other, u32 rule)
 {
+    m_RestrictionToward |= PassBit(other);
     AddObligation(m_Restrictions, other, rule, false);
 }
 
 COrqInfringement* COrqCompetitor::FindPairRecord(const COrqCompetitor* other) const
 {
+    if (HasNoneToward(m_KeepClearToward, other))
+        return nullptr;
     return FindObligation(m_KeepClear, other);
 }
 
 COrqInfringement* COrqCompetitor::FindRestriction(const COrqCompetitor* other) const
 {
+    if (HasNoneToward(m_RestrictionToward, other))
+        return nullptr;
     return FindObligation(m_Restrictions, other);
 }
 
 bool COrqCompetitor::CollectKeepClear(CFastBuffer<COrqInfringement*>& list, u32 rule,
                                       const COrqCompetitor* other) const
 {
+    if (HasNoneToward(m_KeepClearToward, other))
+        return list.GetCount() != 0;
     return CollectObligations(m_KeepClear, list, rule, other);
 }
 
 bool COrqCompetitor::CollectRestrictions(CFastBuffer<COrqInfringement*>& list, u32 rule,
                                          const COrqCompetitor* other) const
 {
+    if (HasNoneToward(m_RestrictionToward, other))
+        return list.GetCount() != 0;
     return CollectObligations(m_Restrictions, list, rule, other);
 }
 

@@ -198,4 +198,25 @@ private:
     void ShowPenaltyMessage(bool toOthers) const;
     std::unique_ptr<COrqBoatSource> m_BoatSource;
     mutable SOrqHullFrame m_HullFrame;
+
+public:
+    // The competitor's place in the rules pass under way (the rules engine
+    // checks it against the pass's own list before trusting it).
+    u32 m_PassSlot = 0;
+    // Where in Relations the record for the competitor of each pass slot
+    // was last found: a hint, checked against the record before use.
+    mutable CFastBuffer<u32> m_RelationHints;
+    // The rules pass this competitor's slot belongs to (0 none), and the
+    // pass under way (0 none).
+    u32 m_PassNumber = 0;
+    static u32 s_OpenPass;
+    // Obligation filters of the pass under way: a bit for each pass slot
+    // (below 64) of a boat this one may hold an obligation toward. Filled
+    // by the rules engine when the pass opens and set by every obligation
+    // added during it, never cleared during it: a clear bit means there is
+    // none.
+    u64 m_KeepClearToward = 0;
+    u64 m_RestrictionToward = 0;
+    // Whether the filter answers that there is no obligation toward other.
+    bool HasNoneToward(u64 filter, const COrqCompetitor* other) const;
 };

@@ -62,6 +62,21 @@ public:
     // The referee's hull length L (0 without a current referee).
     static f32 GetHullLengthL();
 
+    // ---- Rules pass ----
+    // Between BeginPass and EndPass the given competitors' boats do not
+    // move and their winds do not change, so the measures that depend on
+    // nothing else are taken once and remembered: each pair's hull distance
+    // and its lower bound (symmetric in the boats: one measure serves both
+    // orders), IsClearAstern of each ordered pair, and each boat's tack,
+    // point of sailing and hull type. Outside a pass, and for boats not in
+    // it, every measure is taken afresh.
+    static void BeginPass(const CMwNodRef<COrqCompetitor>* competitors, u32 count);
+    static void EndPass();
+    // a's relation record for b (Relations), or null; remembered in a pass.
+    static COrqPairRecord* FindRelation(const COrqCompetitor* a, const COrqCompetitor* b);
+    // The same, made (its other boat set) when there is none.
+    static COrqPairRecord* FindOrMakeRelation(COrqCompetitor* a, COrqCompetitor* b);
+
     // ---- Measures ----
     // The smallest segment distance between a side edge of a and one of b.
     static f32 HullDistance(const COrqCompetitor* a, const COrqCompetitor* b);
@@ -105,6 +120,8 @@ public:
     // a is behind b's abeam line through b's stern: Bow and Stern for a
     // monohull, the four corners for a catamaran or trimaran.
     static bool IsClearAstern(const COrqCompetitor* a, const COrqCompetitor* b);
+    // IsClearAstern measured afresh (IsClearAstern remembers it in a pass).
+    static bool MeasureClearAstern(const COrqCompetitor* a, const COrqCompetitor* b);
     static bool IsClearAhead(const COrqCompetitor* a, const COrqCompetitor* b) { return IsClearAstern(b, a); }
     static bool AreOverlappedDirect(const COrqCompetitor* a, const COrqCompetitor* b)
     {
@@ -113,6 +130,8 @@ public:
     // Directly, or through a third competitor of the current referee lying
     // between them and overlapped with both.
     static bool AreOverlapped(const COrqCompetitor* a, const COrqCompetitor* b);
+    // AreOverlapped measured afresh (AreOverlapped remembers it in a pass).
+    static bool MeasureOverlapped(const COrqCompetitor* a, const COrqCompetitor* b);
     static bool IsShallowOverlap(const COrqCompetitor* a, const COrqCompetitor* b);
     // Whether the hulls meet within t seconds on their present courses;
     // who = 1 when b would run into a, 0 the reverse.
@@ -216,6 +235,11 @@ public:
     // relation to b, mark room, neighbours and fast approaches; the tack and
     // gybe detectors of both boats may run again afterwards.
     void UpdateRelations(COrqCompetitor* a, COrqCompetitor* b);
+    // The relation step without its first two items (Now and a's course
+    // change), for a caller that did them already this pass: the course
+    // change depends on a and Now alone, so a second call in the same pass
+    // changes nothing.
+    void UpdatePairRelations(COrqCompetitor* a, COrqCompetitor* b);
     void UpdateRelation(COrqCompetitor* a, COrqCompetitor* b);
     void UpdateMarkRoom(COrqCompetitor* a, COrqCompetitor* b);
     // A Neighbours record for b while the hulls are nearer than lengths * L.

@@ -184,28 +184,51 @@ s32 GateCode(const COrqRegatta& regatta, const COrqCourseComponent& mark, const 
     return toMark.Dot(outgoing) > 0.0f ? 1 : 2;
 }
 
-// Whether s is ahead of q in the race (distances along q's wind).
-bool IsAheadOf(const COrqRegatta* regatta, const COrqCompetitor* s, const COrqCompetitor* q)
+// Whether a boat s is ahead of q in the race (distances along q's wind).
+// The values that depend on q alone are taken once, when first needed.
+class CAheadOf
 {
-    if (s->GetStatus() == 5)
-        return true;
-    if (s->GetLap() != q->GetLap())
-        return s->GetLap() > q->GetLap();
-    COrqCourseComponent* mark = q->GetCurrentMark();
-    if (s->GetCurrentMark() == mark)
+public:
+    CAheadOf(const COrqRegatta* regatta, const COrqCompetitor* q)
+        : m_Regatta(regatta), m_Q(q), m_Mark(q->GetCurrentMark())
     {
-        if (!mark)
-            return false;
-        const GmVec2 m = mark->GetPosition2D();
-        const GmVec2 w = Forward(q->GetWindDirection() + GmPi);
-        return std::fabs((m - q->GetBow()).Dot(w)) > std::fabs((m - s->GetBow()).Dot(w));
     }
-    if (s->GetStatus() == 4)
-        return true;
-    if (!regatta)
-        return false;
-    return regatta->GetComponentIndex(s->GetCurrentMark()) > regatta->GetComponentIndex(mark);
-}
+
+    bool operator()(const COrqCompetitor* s)
+    {
+        if (s->GetStatus() == 5)
+            return true;
+        if (s->GetLap() != m_Q->GetLap())
+            return s->GetLap() > m_Q->GetLap();
+        if (s->GetCurrentMark() == m_Mark)
+        {
+            if (!m_Mark)
+                return false;
+            if (!m_HasAlongWind)
+            {
+                m_MarkPosition = m_Mark->GetPosition2D();
+                m_Wind = Forward(m_Q->GetWindDirection() + GmPi);
+                m_QAlongWind = std::fabs((m_MarkPosition - m_Q->GetBow()).Dot(m_Wind));
+                m_HasAlongWind = true;
+            }
+            return m_QAlongWind > std::fabs((m_MarkPosition - s->GetBow()).Dot(m_Wind));
+        }
+        if (s->GetStatus() == 4)
+            return true;
+        if (!m_Regatta)
+            return false;
+        return m_Regatta->GetComponentIndex(s->GetCurrentMark()) > m_Regatta->GetComponentIndex(m_Mark);
+    }
+
+private:
+    const COrqRegatta* m_Regatta;
+    const COrqCompetitor* m_Q;
+    COrqCourseComponent* m_Mark;
+    bool m_HasAlongWind = false;
+    GmVec2 m_MarkPosition{0.0f, 0.0f};
+    GmVec2 m_Wind{0.0f, 0.0f};
+    f32 m_QAlongWind = 0.0f;
+};
 } // namespace
 
 u32 COrqISAFRuleEngine::GetStartLineSide(const COrqCompetitor* a)
@@ -529,8 +552,9 @@ void COrqISAFRuleEngine::UpdatePositions()
             continue;
         }
         u32 place = 1;
+        CAheadOf isAheadOfQ(regatta, q);
         for (u32 j = 0; j < count; ++j)
-            if (j != i && IsAheadOf(regatta, referee->GetCompetitor(j), q))
+            if (j != i && isAheadOfQ(referee->GetCompetitor(j)))
                 ++place;
         q->m_RacePosition = place;
     }

@@ -53,6 +53,39 @@ f32 EdgeFraction(const GmVec2& start, const GmVec2& end, const GmVec2& x)
     return 0.0f;
 }
 
+// The x and z ranges of a set of points. Two segments whose points' boxes
+// are apart cannot intersect (SegmentsIntersect wants the point within the
+// ranges of both), so a box test may answer for a whole set of segments.
+struct SPointBox
+{
+    f32 m_MinX;
+    f32 m_MaxX;
+    f32 m_MinZ;
+    f32 m_MaxZ;
+
+    explicit SPointBox(const GmVec2& p) : m_MinX(p.x), m_MaxX(p.x), m_MinZ(p.y), m_MaxZ(p.y) {}
+    void Add(const GmVec2& p)
+    {
+        m_MinX = std::min(m_MinX, p.x);
+        m_MaxX = std::max(m_MaxX, p.x);
+        m_MinZ = std::min(m_MinZ, p.y);
+        m_MaxZ = std::max(m_MaxZ, p.y);
+    }
+    bool IsApartFrom(const SPointBox& o) const
+    {
+        return m_MaxX < o.m_MinX || o.m_MaxX < m_MinX || m_MaxZ < o.m_MinZ || o.m_MaxZ < m_MinZ;
+    }
+};
+
+SPointBox BoxOf(const SSweptEdges& edges)
+{
+    SPointBox box(edges.m_PortStart);
+    box.Add(edges.m_PortEnd);
+    box.Add(edges.m_StarboardStart);
+    box.Add(edges.m_StarboardEnd);
+    return box;
+}
+
 bool CrossesEither(const GmVec2& p, const GmVec2& q, const SSweptEdges& edges)
 {
     GmVec2 x;
@@ -60,13 +93,170 @@ bool CrossesEither(const GmVec2& p, const GmVec2& q, const SSweptEdges& edges)
            SegmentsIntersect(p, q, edges.m_StarboardStart, edges.m_StarboardEnd, x);
 }
 
+// What a rules pass remembers of one ordered pair of its boats (a, b), each
+// value taken when first asked for. The symmetric measures are kept in the
+// entry whose a has the lower slot.
+struct SPairMeasures
+{
+    f32 m_LowerBound = 0.0f;
+    f32 m_Distance = 0.0f;
+    bool m_HasLowerBound = false;
+    bool m_HasDistance = false;
+    bool m_HasNearestCorners = false;
+    f32 m_NearestCorners = 0.0f; // the root of MeasureNearestCorners
+    s8 m_ClearAstern = -1;       // IsClearAstern (a, b): -1 not yet asked, else 0 or 1
+    s8 m_Overlapped = -1;        // AreOverlapped (a, b), the same way
+    bool m_HasRelation = false;
+    COrqPairRecord* m_Relation = nullptr; // a's relation record for b
+};
+
+// What a rules pass remembers of one boat: -1 not yet asked, else 0 or 1.
+struct SBoatMeasures
+{
+    s8 m_PortTack = -1;
+    s8 m_Upwind = -1;
+    s8 m_Multihull = -1;
+    // The turned bow points asked for (TurnedBowPoint), by angle and time.
+    struct STurnedBow
+    {
+        f32 m_Angle;
+        f32 m_Time;
+        GmVec2 m_Point;
+    };
+    u32 m_TurnedCount = 0;
+    STurnedBow m_Turned[4];
+};
+
+// The rules pass under way: its competitors by slot, their measures, and
+// the measures of each ordered pair (count * count entries).
+struct SRulesPass
+{
+    bool m_Open = false;
+    CFastBuffer<const COrqCompetitor*> m_Competitors;
+    CFastBuffer<SBoatMeasures> m_Boats;
+    CFastBuffer<SPairMeasures> m_Pairs;
+};
+SRulesPass s_Pass;
+
+// a's slot in the open pass, or the pass's count when a is not in it.
+u32 PassSlot(const COrqCompetitor* a)
+{
+    const u32 count = s_Pass.m_Competitors.GetCount();
+    const u32 i = a->m_PassSlot;
+    return i < count && s_Pass.m_Competitors[i] == a ? i : count;
+}
+
+SBoatMeasures* BoatMeasures(const COrqCompetitor* a)
+{
+    if (!s_Pass.m_Open)
+        return nullptr;
+    const u32 i = PassSlot(a);
+    return i < s_Pass.m_Boats.GetCount() ? &s_Pass.m_Boats[i] : nullptr;
+}
+
+// The ordered pair's entry when both boats are in the open pass; null
+// otherwise.
+SPairMeasures* OrderedMeasures(const COrqCompetitor* a, const COrqCompetitor* b)
+{
+    if (!s_Pass.m_Open)
+        return nullptr;
+    const u32 count = s_Pass.m_Competitors.GetCount();
+    const u32 i = PassSlot(a);
+    const u32 j = PassSlot(b);
+    if (i >= count || j >= count || i == j)
+        return nullptr;
+    return &s_Pass.m_Pairs[i * count + j];
+}
+
+// The entry of the symmetric measures, with a and b put in slot order.
+SPairMeasures* PassMeasures(const COrqCompetitor*& a, const COrqCompetitor*& b)
+{
+    if (!s_Pass.m_Open)
+        return nullptr;
+    if (PassSlot(b) < PassSlot(a))
+        std::swap(a, b);
+    return OrderedMeasures(a, b);
+}
+
+// A boat's flag, measured once in a pass.
+template <typename Measure>
+bool BoatFlag(const COrqCompetitor* a, s8 SBoatMeasures::*field, Measure measure)
+{
+    SBoatMeasures* measures = BoatMeasures(a);
+    if (measures == nullptr)
+        return measure(a);
+    if (measures->*field < 0)
+        measures->*field = measure(a) ? 1 : 0;
+    return measures->*field != 0;
+}
+
+// The bits of the pass slots (below 64) of the boats the obligations name.
+u64 PassFilterOf(const COrqInfringementList& list)
+{
+    u64 filter = 0;
+    const u32 count = std::min(s_Pass.m_Competitors.GetCount(), 64u);
+    for (const CMwNodRef<COrqInfringement>& obligation : list)
+    {
+        for (u32 j = 0; j < count; ++j)
+        {
+            if (s_Pass.m_Competitors[j] == obligation->GetOther())
+                filter |= u64{1} << j;
+        }
+    }
+    return filter;
+}
+
 // A lower bound of HullDistance from the two enclosing circles.
-f32 HullDistanceLowerBound(const COrqCompetitor* a, const COrqCompetitor* b)
+f32 MeasureLowerBound(const COrqCompetitor* a, const COrqCompetitor* b)
 {
     const SOrqHullFrame& fa = a->GetHullFrame();
     const SOrqHullFrame& fb = b->GetHullFrame();
     const f32 gap = Distance(fa.m_Centre, fb.m_Centre) - fa.m_Radius - fb.m_Radius;
     return gap - BoundSlack * (1.0f + std::fabs(gap));
+}
+
+f32 HullDistanceLowerBound(const COrqCompetitor* a, const COrqCompetitor* b)
+{
+    SPairMeasures* measures = PassMeasures(a, b);
+    if (measures == nullptr)
+        return MeasureLowerBound(a, b);
+    if (!measures->m_HasLowerBound)
+    {
+        measures->m_LowerBound = MeasureLowerBound(a, b);
+        measures->m_HasLowerBound = true;
+    }
+    return measures->m_LowerBound;
+}
+
+// The smallest squared distance between a corner of a and one of b: one of
+// the terms HullDistance takes the least of, so that its root is an upper
+// bound of HullDistance.
+f32 MeasureNearestCorners(const COrqCompetitor* a, const COrqCompetitor* b)
+{
+    const SOrqHullFrame& fa = a->GetHullFrame();
+    const SOrqHullFrame& fb = b->GetHullFrame();
+    const GmVec2 ca[] = {fa.m_SternPort, fa.m_BowPort, fa.m_SternStarboard, fa.m_BowStarboard};
+    const GmVec2 cb[] = {fb.m_SternPort, fb.m_BowPort, fb.m_SternStarboard, fb.m_BowStarboard};
+    f32 best = (ca[0] - cb[0]).GetSquaredLength();
+    for (const GmVec2& p : ca)
+    {
+        for (const GmVec2& q : cb)
+            best = std::min(best, (p - q).GetSquaredLength());
+    }
+    return best;
+}
+
+// The smallest distance between a side edge of a and one of b.
+f32 MeasureHullDistance(const COrqCompetitor* a, const COrqCompetitor* b)
+{
+    const SOrqHullFrame& fa = a->GetHullFrame();
+    const SOrqHullFrame& fb = b->GetHullFrame();
+    return std::min(
+        std::min(SegmentDistance(fa.m_SternPort, fa.m_BowPort, fb.m_SternPort, fb.m_BowPort),
+                 SegmentDistance(fa.m_SternPort, fa.m_BowPort, fb.m_SternStarboard, fb.m_BowStarboard)),
+        std::min(
+            SegmentDistance(fa.m_SternStarboard, fa.m_BowStarboard, fb.m_SternPort, fb.m_BowPort),
+            SegmentDistance(fa.m_SternStarboard, fa.m_BowStarboard, fb.m_SternStarboard, fb.m_BowStarboard)));
 }
 
 // The box of a hull from its stern to the point ahead, at height 0, turned
@@ -87,25 +277,148 @@ GmBoxOriented HullBox(const COrqCompetitor* a, const GmVec2& ahead)
 }
 } // namespace
 
+// ---- Rules pass ----
+
+void COrqISAFRuleEngine::BeginPass(const CMwNodRef<COrqCompetitor>* competitors, u32 count)
+{
+    // Pass numbers run from 1 (0 is no pass).
+    static u32 s_LastPass = 0;
+    s_LastPass = s_LastPass == ~0u ? 1u : s_LastPass + 1;
+    COrqCompetitor::s_OpenPass = s_LastPass;
+    s_Pass.m_Open = true;
+    s_Pass.m_Competitors.SetCount(count);
+    for (u32 i = 0; i < count; ++i)
+    {
+        competitors[i]->m_PassSlot = i;
+        competitors[i]->m_PassNumber = s_LastPass;
+        s_Pass.m_Competitors[i] = competitors[i].Get();
+    }
+    // The obligation filters, from the others' addresses alone (an
+    // obligation may name a boat that left the race).
+    for (u32 i = 0; i < count; ++i)
+    {
+        COrqCompetitor* a = competitors[i].Get();
+        a->m_KeepClearToward = PassFilterOf(a->m_KeepClear);
+        a->m_RestrictionToward = PassFilterOf(a->m_Restrictions);
+    }
+    s_Pass.m_Boats.SetCount(count);
+    for (SBoatMeasures& measures : s_Pass.m_Boats)
+        measures = SBoatMeasures{};
+    s_Pass.m_Pairs.SetCount(count * count);
+    for (SPairMeasures& measures : s_Pass.m_Pairs)
+        measures = SPairMeasures{};
+}
+
+void COrqISAFRuleEngine::EndPass()
+{
+    s_Pass.m_Open = false;
+    s_Pass.m_Competitors.Clear();
+    COrqCompetitor::s_OpenPass = 0;
+}
+
+namespace
+{
+// a's relation record for b, b in the open pass: first where a's hint for
+// b's slot points (a boat has one relation record per other boat), else
+// searched and the hint kept for the next pass.
+COrqPairRecord* FindRelationBySlot(const COrqCompetitor* a, const COrqCompetitor* b)
+{
+    const COrqPairRecordList& relations = a->m_Relations;
+    const u32 slot = b->m_PassSlot;
+    if (slot < a->m_RelationHints.GetCount())
+    {
+        const u32 hint = a->m_RelationHints[slot];
+        if (hint < relations.GetCount() && relations[hint]->m_Other == b)
+            return relations[hint].Get();
+    }
+    for (u32 i = 0; i < relations.GetCount(); ++i)
+    {
+        if (relations[i]->m_Other != b)
+            continue;
+        const u32 had = a->m_RelationHints.GetCount();
+        if (slot >= had)
+        {
+            a->m_RelationHints.SetCount(slot + 1);
+            for (u32 k = had; k < slot; ++k)
+                a->m_RelationHints[k] = ~0u;
+        }
+        a->m_RelationHints[slot] = i;
+        return relations[i].Get();
+    }
+    return nullptr;
+}
+} // namespace
+
+COrqPairRecord* COrqISAFRuleEngine::FindRelation(const COrqCompetitor* a, const COrqCompetitor* b)
+{
+    SPairMeasures* measures = OrderedMeasures(a, b);
+    if (measures == nullptr)
+        return COrqCompetitor::FindRecord(b, a->m_Relations);
+    if (!measures->m_HasRelation)
+    {
+        measures->m_Relation = FindRelationBySlot(a, b);
+        measures->m_HasRelation = true;
+    }
+    return measures->m_Relation;
+}
+
+COrqPairRecord* COrqISAFRuleEngine::FindOrMakeRelation(COrqCompetitor* a, COrqCompetitor* b)
+{
+    COrqPairRecord* relation = FindRelation(a, b);
+    if (relation != nullptr)
+        return relation;
+    relation = COrqCompetitor::NewRecord(a->m_Relations);
+    relation->m_Other = b;
+    if (SPairMeasures* measures = OrderedMeasures(a, b))
+        measures->m_Relation = relation;
+    return relation;
+}
+
 // ---- Measures ----
 
 f32 COrqISAFRuleEngine::HullDistance(const COrqCompetitor* a, const COrqCompetitor* b)
 {
-    const SOrqHullFrame& fa = a->GetHullFrame();
-    const SOrqHullFrame& fb = b->GetHullFrame();
-    return std::min(
-        std::min(SegmentDistance(fa.m_SternPort, fa.m_BowPort, fb.m_SternPort, fb.m_BowPort),
-                 SegmentDistance(fa.m_SternPort, fa.m_BowPort, fb.m_SternStarboard, fb.m_BowStarboard)),
-        std::min(
-            SegmentDistance(fa.m_SternStarboard, fa.m_BowStarboard, fb.m_SternPort, fb.m_BowPort),
-            SegmentDistance(fa.m_SternStarboard, fa.m_BowStarboard, fb.m_SternStarboard, fb.m_BowStarboard)));
+    SPairMeasures* measures = PassMeasures(a, b);
+    if (measures == nullptr)
+        return MeasureHullDistance(a, b);
+    if (!measures->m_HasDistance)
+    {
+        measures->m_Distance = MeasureHullDistance(a, b);
+        measures->m_HasDistance = true;
+    }
+    return measures->m_Distance;
 }
 
 bool COrqISAFRuleEngine::IsHullDistanceBelow(const COrqCompetitor* a, const COrqCompetitor* b, f32 limit)
 {
-    if (HullDistanceLowerBound(a, b) >= limit)
+    SPairMeasures* measures = PassMeasures(a, b);
+    if (measures == nullptr)
+    {
+        if (MeasureLowerBound(a, b) >= limit)
+            return false;
+        if (std::sqrt(MeasureNearestCorners(a, b)) < limit)
+            return true;
+        return MeasureHullDistance(a, b) < limit;
+    }
+    if (!measures->m_HasLowerBound)
+    {
+        measures->m_LowerBound = MeasureLowerBound(a, b);
+        measures->m_HasLowerBound = true;
+    }
+    if (measures->m_LowerBound >= limit)
         return false;
-    return HullDistance(a, b) < limit;
+    if (measures->m_HasDistance)
+        return measures->m_Distance < limit;
+    if (!measures->m_HasNearestCorners)
+    {
+        measures->m_NearestCorners = std::sqrt(MeasureNearestCorners(a, b));
+        measures->m_HasNearestCorners = true;
+    }
+    if (measures->m_NearestCorners < limit)
+        return true;
+    measures->m_Distance = MeasureHullDistance(a, b);
+    measures->m_HasDistance = true;
+    return measures->m_Distance < limit;
 }
 
 void COrqISAFRuleEngine::ProjectAhead(const COrqCompetitor* a, f32 t, GmVec2& bow, GmVec2& stern)
@@ -145,20 +458,27 @@ u32 COrqISAFRuleEngine::GetBoatType(const COrqCompetitor* a)
 
 bool COrqISAFRuleEngine::IsMultihull(const COrqCompetitor* a)
 {
-    const u32 type = GetBoatType(a);
-    return type == COrqBoatSource::BoatType_Catamaran || type == COrqBoatSource::BoatType_Trimaran;
+    return BoatFlag(a, &SBoatMeasures::m_Multihull,
+                    [](const COrqCompetitor* boat)
+                    {
+                        const u32 type = GetBoatType(boat);
+                        return type == COrqBoatSource::BoatType_Catamaran ||
+                               type == COrqBoatSource::BoatType_Trimaran;
+                    });
 }
 
 // ---- Boat-pair predicates ----
 
 bool COrqISAFRuleEngine::IsPortTack(const COrqCompetitor* a)
 {
-    return RelativeWindAngle(a) > 0.0f;
+    return BoatFlag(a, &SBoatMeasures::m_PortTack,
+                    [](const COrqCompetitor* boat) { return RelativeWindAngle(boat) > 0.0f; });
 }
 
 bool COrqISAFRuleEngine::IsSailingUpwind(const COrqCompetitor* a)
 {
-    return std::fabs(RelativeWindAngle(a)) < HalfPi;
+    return BoatFlag(a, &SBoatMeasures::m_Upwind,
+                    [](const COrqCompetitor* boat) { return std::fabs(RelativeWindAngle(boat)) < HalfPi; });
 }
 
 bool COrqISAFRuleEngine::IsOnPortSideOf(const COrqCompetitor* a, const COrqCompetitor* b)
@@ -172,6 +492,16 @@ bool COrqISAFRuleEngine::IsWindwardOf(const COrqCompetitor* a, const COrqCompeti
 }
 
 bool COrqISAFRuleEngine::IsClearAstern(const COrqCompetitor* a, const COrqCompetitor* b)
+{
+    SPairMeasures* measures = OrderedMeasures(a, b);
+    if (measures == nullptr)
+        return MeasureClearAstern(a, b);
+    if (measures->m_ClearAstern < 0)
+        measures->m_ClearAstern = MeasureClearAstern(a, b) ? 1 : 0;
+    return measures->m_ClearAstern != 0;
+}
+
+bool COrqISAFRuleEngine::MeasureClearAstern(const COrqCompetitor* a, const COrqCompetitor* b)
 {
     const SOrqHullFrame& fb = b->GetHullFrame();
     const GmVec2 back = b->GetStern() - b->GetBow();
@@ -188,6 +518,16 @@ bool COrqISAFRuleEngine::IsClearAstern(const COrqCompetitor* a, const COrqCompet
 }
 
 bool COrqISAFRuleEngine::AreOverlapped(const COrqCompetitor* a, const COrqCompetitor* b)
+{
+    SPairMeasures* measures = OrderedMeasures(a, b);
+    if (measures == nullptr)
+        return MeasureOverlapped(a, b);
+    if (measures->m_Overlapped < 0)
+        measures->m_Overlapped = MeasureOverlapped(a, b) ? 1 : 0;
+    return measures->m_Overlapped != 0;
+}
+
+bool COrqISAFRuleEngine::MeasureOverlapped(const COrqCompetitor* a, const COrqCompetitor* b)
 {
     if (AreOverlappedDirect(a, b))
         return true;
@@ -229,12 +569,14 @@ bool COrqISAFRuleEngine::WillConverge(const COrqCompetitor* a, const COrqCompeti
     // 1. The swept side edges.
     const SSweptEdges ea = SweptEdges(a, t);
     const SSweptEdges eb = SweptEdges(b, t);
-    // 2. Edges crossing where both hulls are at the same time.
+    // 2. Edges crossing where both hulls are at the same time (none when
+    // the swept edges' boxes are apart).
+    const bool sweptApart = BoxOf(ea).IsApartFrom(BoxOf(eb));
     const GmVec2* const aEdges[2][2] = {{&ea.m_PortStart, &ea.m_PortEnd},
                                         {&ea.m_StarboardStart, &ea.m_StarboardEnd}};
     const GmVec2* const bEdges[2][2] = {{&eb.m_PortStart, &eb.m_PortEnd},
                                         {&eb.m_StarboardStart, &eb.m_StarboardEnd}};
-    for (u32 i = 0; i < 2; ++i)
+    for (u32 i = 0; !sweptApart && i < 2; ++i)
     {
         for (u32 j = 0; j < 2; ++j)
         {
@@ -314,13 +656,43 @@ GmVec2 COrqISAFRuleEngine::TurnedBowPoint(const COrqCompetitor* a, f32 angle, f3
     return a->GetPosition() + Forward(a->GetHeading() + angle) * (centre + half + a->GetSpeed() * t);
 }
 
+namespace
+{
+// TurnedBowPoint, remembered in a pass for the few angles and times the
+// rules ask about.
+GmVec2 RememberedTurnedBowPoint(const COrqCompetitor* a, f32 angle, f32 t)
+{
+    SBoatMeasures* measures = BoatMeasures(a);
+    if (measures == nullptr)
+        return COrqISAFRuleEngine::TurnedBowPoint(a, angle, t);
+    for (u32 i = 0; i < measures->m_TurnedCount; ++i)
+    {
+        const SBoatMeasures::STurnedBow& turned = measures->m_Turned[i];
+        if (turned.m_Angle == angle && turned.m_Time == t)
+            return turned.m_Point;
+    }
+    const GmVec2 point = COrqISAFRuleEngine::TurnedBowPoint(a, angle, t);
+    if (measures->m_TurnedCount < std::size(measures->m_Turned))
+        measures->m_Turned[measures->m_TurnedCount++] = {angle, t, point};
+    return point;
+}
+} // namespace
+
 bool COrqISAFRuleEngine::WouldCollideTurning(const COrqCompetitor* a, const COrqCompetitor* b, f32 angle,
                                              f32 t)
 {
     const SOrqHullFrame& fa = a->GetHullFrame();
     GmVec2 turnedPort, turnedStarboard;
-    Corners(a, TurnedBowPoint(a, angle, t), turnedPort, turnedStarboard);
+    Corners(a, RememberedTurnedBowPoint(a, angle, t), turnedPort, turnedStarboard);
     const SSweptEdges eb = SweptEdges(b, t);
+    SPointBox box(fa.m_BowPort);
+    box.Add(fa.m_BowStarboard);
+    box.Add(fa.m_SternPort);
+    box.Add(fa.m_SternStarboard);
+    box.Add(turnedPort);
+    box.Add(turnedStarboard);
+    if (box.IsApartFrom(BoxOf(eb)))
+        return false;
     return CrossesEither(fa.m_BowPort, turnedPort, eb) ||
            CrossesEither(fa.m_BowStarboard, turnedStarboard, eb) ||
            CrossesEither(fa.m_SternStarboard, fa.m_BowStarboard, eb) ||
@@ -346,8 +718,11 @@ bool COrqISAFRuleEngine::IsTurningTowards(const COrqCompetitor* a, const COrqCom
 
 bool COrqISAFRuleEngine::IsClosingFast(const COrqCompetitor* a, const COrqCompetitor* b)
 {
+    // The speed test first: it is cheap, and WillConverge changes nothing.
+    if (!(a->GetSpeed() > 1.5f * b->GetSpeed()))
+        return false;
     u32 who = 0;
-    return WillConverge(a, b, 4.0f, who) && who == 0 && a->GetSpeed() > 1.5f * b->GetSpeed();
+    return WillConverge(a, b, 4.0f, who) && who == 0;
 }
 
 // ---- Manoeuvre state ----

@@ -224,6 +224,10 @@ void COrqISAFRuleEngine::DecidePenalty(COrqCompetitor* a, COrqCompetitor* b)
 {
     if (GetLevel() == 0)
         return;
+    // Without a contact or a situation of a's, there is nothing to decide.
+    if (a->m_Contacts.GetCount() == 0 && a->m_KeepClearSituations.GetCount() == 0 &&
+        a->m_RestrictionSituations.GetCount() == 0)
+        return;
     const COrqPairRecord* contact = COrqCompetitor::FindRecord(b, a->m_Contacts);
     const COrqPairRecord* k = COrqCompetitor::FindRecord(b, a->m_KeepClearSituations);
     const COrqPairRecord* r = COrqCompetitor::FindRecord(b, a->m_RestrictionSituations);

@@ -79,7 +79,7 @@ COrqInfringement* RefreshedRestriction(const COrqCompetitor* b, const COrqCompet
 
 u32 RelationCode(const COrqCompetitor* a, const COrqCompetitor* b)
 {
-    const COrqPairRecord* relation = COrqCompetitor::FindRecord(b, a->m_Relations);
+    const COrqPairRecord* relation = COrqISAFRuleEngine::FindRelation(a, b);
     return relation != nullptr ? relation->m_Code : 0;
 }
 
@@ -103,6 +103,11 @@ void COrqISAFRuleEngine::UpdateRelations(COrqCompetitor* a, COrqCompetitor* b)
 {
     m_Now = OrqRuleNow();
     UpdateCourseChange(a);
+    UpdatePairRelations(a, b);
+}
+
+void COrqISAFRuleEngine::UpdatePairRelations(COrqCompetitor* a, COrqCompetitor* b)
+{
     UpdateRelation(a, b);
     UpdateMarkRoom(a, b);
     UpdateProximity(a, b, 2.0f);
@@ -116,8 +121,7 @@ void COrqISAFRuleEngine::UpdateRelations(COrqCompetitor* a, COrqCompetitor* b)
 
 void COrqISAFRuleEngine::UpdateRelation(COrqCompetitor* a, COrqCompetitor* b)
 {
-    bool made = false;
-    COrqPairRecord* relation = FindOrMakeRecord(a->m_Relations, b, made);
+    COrqPairRecord* relation = FindOrMakeRelation(a, b);
     relation->m_OppositeTacks = AreOnOppositeTacks(a, b) ? 1 : 0;
     u32 code = relation->m_Code;
     if (IsClearAstern(a, b))
@@ -161,14 +165,14 @@ void COrqISAFRuleEngine::UpdateMarkRoom(COrqCompetitor* a, COrqCompetitor* b)
     {
         a->m_MarkZone.m_Time = m_Now;
         const bool crosses = CrossesPathToMark(a, b);
-        if (const COrqPairRecord* relation = COrqCompetitor::FindRecord(b, a->m_Relations))
+        if (const COrqPairRecord* relation = FindRelation(a, b))
         {
             COrqPairRecord* room = COrqCompetitor::NewRecord(a->m_MarkRoom);
             room->m_Other = b;
             room->SetCodes(relation->m_Code, relation->m_PreviousCode, relation->m_OppositeTacks);
             room->SetZoneState(relation->m_OppositeTacks, crosses ? 0 : 1, 0);
         }
-        if (const COrqPairRecord* relation = COrqCompetitor::FindRecord(a, b->m_Relations))
+        if (const COrqPairRecord* relation = FindRelation(b, a))
         {
             // One record a boat: one b made earlier is brought up to date.
             bool made = false;
@@ -268,9 +272,8 @@ void COrqISAFRuleEngine::CheckCourseRules(COrqCompetitor* a, COrqCompetitor* b)
     if (keepClear == nullptr)
         return;
     const f32 length = GetHullLengthL();
-    const f32 distance = HullDistance(a, b);
     const u32 code = RelationCode(a, b);
-    const COrqPairRecord* relation = COrqCompetitor::FindRecord(b, a->m_Relations);
+    const COrqPairRecord* relation = FindRelation(a, b);
     const bool fleet = !IsMatch();
     UpdateWindAngleRecord(a, b);
 
@@ -280,7 +283,7 @@ void COrqISAFRuleEngine::CheckCourseRules(COrqCompetitor* a, COrqCompetitor* b)
         a->AddRestriction(b, OrqRule_16_2);
         return;
     }
-    if (a->m_CourseChange.m_Active != 0 && distance < length)
+    if (a->m_CourseChange.m_Active != 0 && IsHullDistanceBelow(a, b, length))
     {
         if (IsTurningTowards(a, b, a->m_CourseChange.m_TurnRate))
             a->AddRestriction(b, OrqRule_16_1);
@@ -289,12 +292,14 @@ void COrqISAFRuleEngine::CheckCourseRules(COrqCompetitor* a, COrqCompetitor* b)
     if (!AreOnSameTack(a, b) || a->GetStatus() < 3)
         return;
     if (keepClear->GetRule() != OrqRule_13 && code >= Relation_Overlapped && IsLeewardOf(a, b) &&
-        relation != nullptr && relation->m_PreviousCode == Relation_ClearAstern && distance < 2.0f * length)
+        relation != nullptr && relation->m_PreviousCode == Relation_ClearAstern &&
+        IsHullDistanceBelow(a, b, 2.0f * length))
     {
         a->AddRestriction(b, OrqRule_17_1);
         return;
     }
-    if (fleet && distance < 2.0f * length && GetLegCode(a) == 3 && GetLegCode(b) == 3 && IsLeewardOf(b, a))
+    if (fleet && IsHullDistanceBelow(a, b, 2.0f * length) && GetLegCode(a) == 3 && GetLegCode(b) == 3 &&
+        IsLeewardOf(b, a))
         a->AddRestriction(b, OrqRule_17_2);
 }
 
@@ -421,7 +426,7 @@ void COrqISAFRuleEngine::CheckRule15(COrqCompetitor* a, COrqCompetitor* b)
         byOwnAction = true;
     else if (rule == OrqRule_11)
     {
-        const COrqPairRecord* relation = COrqCompetitor::FindRecord(b, a->m_Relations);
+        const COrqPairRecord* relation = FindRelation(a, b);
         if (relation != nullptr && relation->m_PreviousCode == Relation_ClearAhead)
             byOwnAction = true;
     }
@@ -435,6 +440,12 @@ void COrqISAFRuleEngine::CheckRule15(COrqCompetitor* a, COrqCompetitor* b)
 
 void COrqISAFRuleEngine::AssessSituations(COrqCompetitor* a, COrqCompetitor* b)
 {
+    // Nothing to remove, age or assess when a holds no situation, grace or
+    // obligation at all.
+    if (a->m_KeepClearSituations.GetCount() == 0 && a->m_RestrictionSituations.GetCount() == 0 &&
+        a->m_CourseChangeGrace.GetCount() == 0 && a->m_KeepClear.GetCount() == 0 &&
+        a->m_Restrictions.GetCount() == 0)
+        return;
     if (COrqCompetitor::FindRecord(b, a->m_Contacts) != nullptr)
         return;
     for (u32 i = 0; i < a->m_KeepClearSituations.GetCount();)

@@ -175,6 +175,9 @@ void COrqReferee::Update()
             }
         }
     };
+    // The hulls stay where they are until the next update: the rules
+    // engine measures each pair's hull distance once for the whole pass.
+    COrqISAFRuleEngine::BeginPass(m_Competitors.GetData(), count);
     // Nearness is symmetric and holds for the whole rules pass (the hulls
     // and statuses do not change during it): decided once per pair.
     m_NearPairs.SetCount(count * count);
@@ -201,7 +204,19 @@ void COrqReferee::Update()
         }
     };
 
-    forPairs([&](COrqCompetitor* a, COrqCompetitor* b) { engine->UpdateRelations(a, b); });
+    // The relation step. Now was read once above (the pass is one instant);
+    // a's course change depends on a alone, so it is updated once before
+    // a's pairs rather than with each of them.
+    for (u32 i = 0; count > 1 && i < count; ++i)
+    {
+        COrqCompetitor* a = m_Competitors[i].Get();
+        engine->UpdateCourseChange(a);
+        for (u32 j = 0; j < count; ++j)
+        {
+            if (i != j)
+                engine->UpdatePairRelations(a, m_Competitors[j].Get());
+        }
+    }
     for (u32 i = 0; i < count; ++i)
         engine->UpdatePenalties(m_Competitors[i].Get());
     forNearPairs([&](COrqCompetitor* a, COrqCompetitor* b) { engine->CheckRightOfWay(a, b); });
@@ -230,6 +245,7 @@ void COrqReferee::Update()
             });
     }
     engine->EndRulePass();
+    COrqISAFRuleEngine::EndPass();
     engine->UpdatePositions();
     UpdateDisplays();
 }

@@ -108,6 +108,11 @@ bool SegmentsIntersect(const GmVec2& a, const GmVec2& b, const GmVec2& c, const 
     // Each line as z = m x + k; a segment whose ends share x has none.
     if (a.x == b.x || c.x == d.x)
         return false;
+    // The point must lie in the x and z ranges of both segments: ranges
+    // apart answer at once.
+    if (std::max(a.x, b.x) < std::min(c.x, d.x) || std::max(c.x, d.x) < std::min(a.x, b.x) ||
+        std::max(a.y, b.y) < std::min(c.y, d.y) || std::max(c.y, d.y) < std::min(a.y, b.y))
+        return false;
     const f64 m1 = (static_cast<f64>(b.y) - a.y) / (static_cast<f64>(b.x) - a.x);
     const f64 m2 = (static_cast<f64>(d.y) - c.y) / (static_cast<f64>(d.x) - c.x);
     if (m1 == m2)

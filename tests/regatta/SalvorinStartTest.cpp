@@ -18,10 +18,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -116,7 +118,18 @@ TEST_F(SalvorinStartTest, StartInstallsTheGamePeriodsAndExitRestoresTheDefaultOn
     CMwNodRef<CScene2d> scene = new CScene2d;
     scene->CreateSector(-1.f, -1.f, 1.f, 1.f);
     game.SetMenuScene2d(scene.Get());
+    CMwNodRef<CGameMenu> menu = new CGameMenu;
+    menu->NewFrame()->SetMenuLayer();
+    game.ShowMenu(menu.Get(), false);
+    CHmsZoneOverlay* overlay = scene->GetOverlayZone();
+    auto inViewport = [&]()
+    {
+        const std::vector<CHmsZoneOverlay*> overlays = game.GetViewport()->GetOverlays();
+        return std::find(overlays.begin(), overlays.end(), overlay) != overlays.end();
+    };
+    ASSERT_TRUE(inViewport());
     game.Exit();
+    EXPECT_FALSE(inViewport()) << "the viewport does not keep the zone of a scene that goes";
     for (u32 c = 0; c < MwPeriodClassCount; ++c)
         EXPECT_EQ(m_Core->GetPeriodByClass(c), g_MwDefaultPeriods[c].m_Period) << c;
     EXPECT_EQ(game.GetMenuScene2d(), nullptr);

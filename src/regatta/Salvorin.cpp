@@ -340,7 +340,6 @@ void CSalvorin::StartSplitScreen() {}
 void CSalvorin::OnEndRace() {}
 void CSalvorin::SwapBoatInfo() {}
 void CSalvorin::HideInGameMenu() {}
-void CSalvorin::ApplyDisplaySettings() {}
 void CSalvorin::SaveConfig() {}
 void CSalvorin::Disconnect() {}
 void CSalvorin::StartNetGame() {}
@@ -352,6 +351,7 @@ void CSalvorin::SetCurrentRegatta(CMwNod* regatta)
 }
 void CSalvorin::ShowTestIndicators() {}
 void CSalvorin::RaceStep() {}
+void CSalvorin::TeardownRace() {}
 void CSalvorin::OnPlayerInfoChanged(COrqPlayerInfo*) {}
 void CSalvorin::BuildRaceParticipants() {}
 

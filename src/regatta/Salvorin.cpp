@@ -317,7 +317,6 @@ void CSalvorin::StartSinglePlayer() {}
 void CSalvorin::StartSplitScreen() {}
 void CSalvorin::OnEndRace() {}
 void CSalvorin::SwapBoatInfo() {}
-void CSalvorin::ApplyDisplaySettings() {}
 void CSalvorin::Disconnect() {}
 void CSalvorin::StartNetGame() {}
 void CSalvorin::SetNetworkEnabled(bool) {}
@@ -328,6 +327,7 @@ void CSalvorin::SetCurrentRegatta(CMwNod* regatta)
 }
 void CSalvorin::ShowTestIndicators() {}
 void CSalvorin::RaceStep() {}
+void CSalvorin::TeardownRace() {}
 void CSalvorin::OnPlayerInfoChanged(COrqPlayerInfo*) {}
 void CSalvorin::BuildRaceParticipants() {}
 

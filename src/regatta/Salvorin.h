@@ -470,6 +470,8 @@ public:
     void ShowTestIndicators();
     // The body of the race's per-frame step.
     void RaceStep();
+    // Releases everything of the running race.
+    void TeardownRace();
 
     // ==== Input actions and key bindings (SalvorinInput.cpp) ====
     // The 14 menu actions and the race actions of both local players (once).
@@ -567,6 +569,60 @@ public:
     void SetNetworkSessions(CMwNod* server, CMwNod* client);
 
     // ==== Race scene and display settings (SalvorinRaceScene.cpp) ====
+    // The game's data folders per class, in search order, then the engine's
+    // default media folders; every earlier search folder is cleared. The
+    // loader's engine by default; nothing without one.
+    static void SetupSearchFolders(CSystemEngine* engine = nullptr);
+    // The game's search folders, then the regatta and swell-table folders
+    // of the race description's site (of site 0 without a description).
+    void SetupSiteFolders(CSystemEngine* engine = nullptr);
+    // The folder of the site's regattas and of its swell tables (any site
+    // other than 1 to 4 counts as 0).
+    static const char* GetSiteRegattaFolder(u32 site);
+    static const char* GetSiteSwellFolder(u32 site);
+
+    // What a race world is built from, composed of its weather (1 to 4),
+    // wind force (1 to 5, any other as 1), the viewport's device kind and
+    // the sea quality (above 4 counts as 0).
+    struct SRaceSceneNames
+    {
+        CFastString m_SiteScene;  // CScene3d
+        CFastString m_SeaShader;  // CPlugShader
+        CFastString m_SkyShader;  // CPlugShader
+        CFastString m_SwellTable; // CSceneToySeaHouleTable
+        f32 m_WindStrength = 8.0f;
+        u32 m_SeaGrid = 20; // points per side of the sea's one grid tile
+    };
+    static SRaceSceneNames ComposeRaceSceneNames(u32 weather, u32 windForce, u32 deviceKind, u32 seaQuality);
+    static constexpr const char* RainTextureName = "RainDrop.Texture.knv";
+    static constexpr u32 RainParticleCount = 400;
+    // A race description's weather: 1 to 4 as given, any other value drawn
+    // from the game's generator (1 to 4).
+    u32 ChooseWeather(u32 weather);
+    // A race description's wind force: 0 drawn from the game's generator (1
+    // to 5 in a network game or with Force 7 unlocked, else 1 to 4), any
+    // other value as given.
+    u32 ChooseWindForce(u32 windForce);
+    // A file name without any folder: no separator, no "..", no drive, not
+    // empty.
+    static bool IsBareFileName(const char* name);
+    // Builds the race world: the previous race torn down, the race step
+    // installed, the regatta loaded and dressed (weather, wind, site scene,
+    // sky, sea), the in-game menu loaded and the laps set. False (one log
+    // line, nothing current) when the regatta cannot be had: a name that is
+    // not a bare file name, a file that does not load, or a scene without a
+    // sea or a wind field.
+    bool SetupRaceScene();
+    // The display options applied to the viewport (the action applies them
+    // to the game's one; nothing without a viewport).
+    void ApplyDisplaySettingsTo(CHmsViewport& viewport);
+    static constexpr u32 ResolutionCount = 5;
+    static const u32 s_ResolutionWidths[ResolutionCount];
+    static const u32 s_ResolutionHeights[ResolutionCount];
+    // The index of the display mode nearest to (width, height): oversize
+    // width weighs 3, oversize height 2, undersize 1; the first of equal
+    // cost wins; -1 when every mode costs 100000 or more.
+    static s32 FindNearestDisplayMode(const CExactArray<CHmsDisplayMode>& modes, u32 width, u32 height);
 
     // ==== Race flow (SalvorinRaceFlow.cpp) ====
 

@@ -140,6 +140,7 @@ void CSalvorin::Exit()
 {
     if (CMwCmdBufferCore* scheduler = CMwCmdBufferCore::GetInstance())
         scheduler->SetPeriods(nullptr);
+    TeardownRace();
     m_NetServerListRoom = nullptr;
     m_NetRoom = nullptr;
     SetNetworkEnabled(false);

@@ -1,8 +1,8 @@
-// The game's search folders per class id. Least form: the folders are
-// cleared and the solids' default folder registered; the game's table of
-// folders comes with the game's own classes.
+// The game's search folders, registered by the start-up once the engines are
+// up (before any game object exists).
 #pragma once
 
-// Clears the System engine's search folders and registers the game's data
-// folders below the given text (empty at start-up).
+// Replaces the System engine's search folders with the game's data folders
+// and the engine's default media folders; nothing without a System engine.
+// The folders are below the game-data folder (the text is not used).
 void RegisterGameSearchFolders(const char* root);

@@ -214,31 +214,9 @@ CSalvorin* CSalvorin::Get()
     return g_Salvorin;
 }
 
-void CSalvorin::Start()
-{
-    CGameApp::Start();
-    if (CMwCmdBufferCore* scheduler = CMwCmdBufferCore::GetInstance())
-    {
-        scheduler->SetPeriods(g_MwGamePeriods);
-        scheduler->StartTime(true);
-    }
-}
-
-void CSalvorin::Exit()
-{
-    if (CMwCmdBufferCore* scheduler = CMwCmdBufferCore::GetInstance())
-        scheduler->SetPeriods(nullptr);
-    CGameApp::Exit();
-}
-
 u32 CSalvorin::AddPlayer(CGamePlayer* player)
 {
     return CGameApp::AddPlayer(player);
-}
-
-void CSalvorin::HideMenu()
-{
-    CGameApp::HideMenu();
 }
 
 // ---------------------------------------------------------------------------
@@ -339,9 +317,6 @@ void CSalvorin::StartSinglePlayer() {}
 void CSalvorin::StartSplitScreen() {}
 void CSalvorin::OnEndRace() {}
 void CSalvorin::SwapBoatInfo() {}
-void CSalvorin::HideInGameMenu() {}
-void CSalvorin::ApplyDisplaySettings() {}
-void CSalvorin::SaveConfig() {}
 void CSalvorin::Disconnect() {}
 void CSalvorin::StartNetGame() {}
 void CSalvorin::SetNetworkEnabled(bool) {}
@@ -352,6 +327,7 @@ void CSalvorin::SetCurrentRegatta(CMwNod* regatta)
 }
 void CSalvorin::ShowTestIndicators() {}
 void CSalvorin::RaceStep() {}
+void CSalvorin::TeardownRace() {}
 void CSalvorin::OnPlayerInfoChanged(COrqPlayerInfo*) {}
 void CSalvorin::BuildRaceParticipants() {}
 

@@ -470,6 +470,8 @@ public:
     void ShowTestIndicators();
     // The body of the race's per-frame step.
     void RaceStep();
+    // Releases everything of the running race.
+    void TeardownRace();
 
     // ==== Input actions and key bindings (SalvorinInput.cpp) ====
     // The 14 menu actions and the race actions of both local players (once).
@@ -528,8 +530,99 @@ public:
     void SetInGameMenu(CGameMenu* menu);
 
     // ==== Start, configuration and menus (SalvorinStart.cpp) ====
+    // The configuration file in the game-data folder, and the name an
+    // unreadable one is moved to (a number follows when that name is taken).
+    static constexpr const char* ConfigBadSuffix = ".bad";
+    // Save options of the configuration: compressed body, header flag 'R'.
+    static constexpr u32 ConfigSaveOptions = 10;
+    // The menu files: prefix + the language's code (text 117) + ".Menu.Knv".
+    static constexpr u32 LanguageCodeSlot = 117;
+    static constexpr const char* MainMenuPrefix = "MainMenu_";
+    static constexpr const char* InGameMenuPrefix = "InGame_";
+    static constexpr const char* MenuFileSuffix = ".Menu.Knv";
+    static constexpr const char* LoadingDisplayFile = "ProgressBar.Toy.Knv";
+    // The main frame's label that shows the version, and the version.
+    static constexpr const char* VersionLabelName = "Label63";
+    static constexpr const char* VersionText = "v1.4";
+    // The unlock name of a single-player start: the setting "UnlockName"
+    // (exactly UnlockNameLength characters), else the default.
+    static constexpr u32 UnlockNameLength = 13;
+    static constexpr const char* UnlockNameSetting = "UnlockName";
+    static constexpr const char* DefaultUnlockName = "OpenAllWaters";
+    // Read from the settings each time it is asked for (the text stays
+    // valid until the next call).
+    static const char* GetUnlockName();
+
+    // "MainMenu_" or "InGame_" + the current language's code + ".Menu.Knv".
+    static CFastString GetMenuFileName(const char* prefix);
+    // Loads the configuration file, or makes a default configuration and
+    // writes it at once (an unreadable file is moved aside first); then the
+    // race description, the default bindings of the devices the bindings do
+    // not mention, the race participants and the menu participants' boats.
+    void LoadConfig();
+    // Hides and lets go of the main menu and the menu scenes.
+    void ReleaseMenus();
+    // A network game is under way: a server or a client session exists.
+    bool HasNetworkSession() const;
+    // The sessions of a network game (none, none: no network game); the
+    // network start sets them.
+    void SetNetworkSessions(CMwNod* server, CMwNod* client);
 
     // ==== Race scene and display settings (SalvorinRaceScene.cpp) ====
+    // The game's data folders per class, in search order, then the engine's
+    // default media folders; every earlier search folder is cleared. The
+    // loader's engine by default; nothing without one.
+    static void SetupSearchFolders(CSystemEngine* engine = nullptr);
+    // The game's search folders, then the regatta and swell-table folders
+    // of the race description's site (of site 0 without a description).
+    void SetupSiteFolders(CSystemEngine* engine = nullptr);
+    // The folder of the site's regattas and of its swell tables (any site
+    // other than 1 to 4 counts as 0).
+    static const char* GetSiteRegattaFolder(u32 site);
+    static const char* GetSiteSwellFolder(u32 site);
+
+    // What a race world is built from, composed of its weather (1 to 4),
+    // wind force (1 to 5, any other as 1), the viewport's device kind and
+    // the sea quality (above 4 counts as 0).
+    struct SRaceSceneNames
+    {
+        CFastString m_SiteScene;  // CScene3d
+        CFastString m_SeaShader;  // CPlugShader
+        CFastString m_SkyShader;  // CPlugShader
+        CFastString m_SwellTable; // CSceneToySeaHouleTable
+        f32 m_WindStrength = 8.0f;
+        u32 m_SeaGrid = 20; // points per side of the sea's one grid tile
+    };
+    static SRaceSceneNames ComposeRaceSceneNames(u32 weather, u32 windForce, u32 deviceKind, u32 seaQuality);
+    static constexpr const char* RainTextureName = "RainDrop.Texture.knv";
+    static constexpr u32 RainParticleCount = 400;
+    // A race description's weather: 1 to 4 as given, any other value drawn
+    // from the game's generator (1 to 4).
+    u32 ChooseWeather(u32 weather);
+    // A race description's wind force: 0 drawn from the game's generator (1
+    // to 5 in a network game or with Force 7 unlocked, else 1 to 4), any
+    // other value as given.
+    u32 ChooseWindForce(u32 windForce);
+    // A file name without any folder: no separator, no "..", no drive, not
+    // empty.
+    static bool IsBareFileName(const char* name);
+    // Builds the race world: the previous race torn down, the race step
+    // installed, the regatta loaded and dressed (weather, wind, site scene,
+    // sky, sea), the in-game menu loaded and the laps set. False (one log
+    // line, nothing current) when the regatta cannot be had: a name that is
+    // not a bare file name, a file that does not load, or a scene without a
+    // sea or a wind field.
+    bool SetupRaceScene();
+    // The display options applied to the viewport (the action applies them
+    // to the game's one; nothing without a viewport).
+    void ApplyDisplaySettingsTo(CHmsViewport& viewport);
+    static constexpr u32 ResolutionCount = 5;
+    static const u32 s_ResolutionWidths[ResolutionCount];
+    static const u32 s_ResolutionHeights[ResolutionCount];
+    // The index of the display mode nearest to (width, height): oversize
+    // width weighs 3, oversize height 2, undersize 1; the first of equal
+    // cost wins; -1 when every mode costs 100000 or more.
+    static s32 FindNearestDisplayMode(const CExactArray<CHmsDisplayMode>& modes, u32 width, u32 height);
 
     // ==== Race flow (SalvorinRaceFlow.cpp) ====
 

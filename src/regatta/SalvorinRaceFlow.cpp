@@ -1,11 +1,7 @@
 // Least form of the game object's race flow, which the race flow's own work
-// completes: the operations the race input routes to (the in-game menu,
-// leaving a race, the next challenge match) do nothing yet; the in-game menu
-// is only held.
-#include "game/GameMenu.h"
+// completes: the operations the race input routes to (leaving a race, the
+// next challenge match) do nothing yet.
 #include "regatta/Salvorin.h"
-
-void CSalvorin::ShowInGameMenu() {}
 
 void CSalvorin::LeaveRace() {}
 
@@ -14,14 +10,4 @@ void CSalvorin::LoadChallengeRace() {}
 bool CSalvorin::HasChallengeMatchesLeft() const
 {
     return false;
-}
-
-CGameMenu* CSalvorin::GetInGameMenu() const
-{
-    return static_cast<CGameMenu*>(m_InGameMenu.Get());
-}
-
-void CSalvorin::SetInGameMenu(CGameMenu* menu)
-{
-    m_InGameMenu = menu;
 }

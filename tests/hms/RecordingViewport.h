@@ -11,7 +11,10 @@
 // excluded corpuses (EndPortal pops both); a device that comes back when
 // told; the picker's reset at the start of a frame, its rectangle test per
 // camera and overlay and its nearest-hit rule (OfferHit); overlays drawn in
-// their fixed-ratio rectangles; a recording camera drawer.
+// their fixed-ratio rectangles; a recording camera drawer; full-screen
+// starts that answer what the test scripts (each start and stop logged with
+// the selection, the window's full-screen flag following them); DeviceKind
+// (up to a settable highest kind) and BitmapQuality kept by the viewport.
 //
 // Its RenderZone draws a zone as a renderer does: the static corpuses
 // through RenderZoneStaticTree while AreStaticItemOptimized is on (switching
@@ -33,6 +36,8 @@
 #include "hms/HmsViewport.h"
 #include "hms/HmsZone.h"
 #include "hms/HmsZoneOverlay.h"
+#include "light/GxLightAccess.h"
+#include "system/SystemWindow.h"
 
 #include <algorithm>
 #include <cmath>
@@ -148,6 +153,42 @@ public:
     void SetRestoreSucceeds(bool succeeds) { m_RestoreSucceeds = succeeds; }
     // Whether BeginFrame lets the frame be drawn.
     void SetBeginFrameAnswer(bool draw) { m_BeginFrameAnswer = draw; }
+    // The answers of the next StartFullscreen calls, in order (1 once they
+    // run out).
+    std::vector<u32> m_StartFullscreenAnswers;
+    // The highest DeviceKind a write accepts, and the BitmapQuality kept.
+    u32 m_MaxDeviceKind = EDeviceKind_PC2;
+    u32 m_BitmapQuality = 0;
+
+    u32 VirtualGet(CMwMemberPath* path, CMwValueHolder* out) override
+    {
+        if (GxCurrentMemberId(path) == Member_BitmapQuality)
+            return GxAnswerValue<u32>(path, out, m_BitmapQuality);
+        return CHmsViewport::VirtualGet(path, out);
+    }
+    // DeviceKind and BitmapQuality writes are logged with their value.
+    u32 VirtualSet(CMwMemberPath* path, const void* value) override
+    {
+        const u32 id = GxCurrentMemberId(path);
+        if (id != Member_DeviceKind && id != Member_BitmapQuality)
+            return CHmsViewport::VirtualSet(path, value);
+        u32 word = 0;
+        if (!GxTakeValue(path, value, word))
+            return MwParam_NullOrRange;
+        if (id == Member_DeviceKind)
+        {
+            if (word > m_MaxDeviceKind)
+                return MwParam_NullOrRange;
+            m_DeviceInfo.m_DeviceKind = word;
+        }
+        else
+        {
+            m_BitmapQuality = word;
+        }
+        Log(id == Member_DeviceKind ? "SetDeviceKind" : "SetBitmapQuality", nullptr).m_Values = {
+            static_cast<f32>(word)};
+        return MwParam_Ok;
+    }
 
     // ---- The log ----
     const HmsCallLog& GetLog() const { return *m_Log; }
@@ -258,12 +299,29 @@ public:
             for (CHmsZone* zone : m_ZoneVisits)
                 zone->BuildStaticTree();
     }
+    // Logged with the mode index, the depth (1: 32 bits), the multisample
+    // index and the refresh index of the selection.
     u32 StartFullscreen() override
     {
-        Log("StartFullscreen", nullptr);
-        return 1;
+        Log("StartFullscreen", nullptr).m_Values = {
+            static_cast<f32>(m_FullScreenModeIndex), IsFullScreen32Bit() ? 1.f : 0.f,
+            static_cast<f32>(m_FullScreenMultiSampleIndex), static_cast<f32>(GetFullScreenRefreshIndex())};
+        u32 answer = 1;
+        if (!m_StartFullscreenAnswers.empty())
+        {
+            answer = m_StartFullscreenAnswers.front();
+            m_StartFullscreenAnswers.erase(m_StartFullscreenAnswers.begin());
+        }
+        if (answer != 0 && GetWindow() != nullptr)
+            GetWindow()->m_IsFullScreen = 1;
+        return answer;
     }
-    void StopFullscreen() override { Log("StopFullscreen", nullptr); }
+    void StopFullscreen() override
+    {
+        Log("StopFullscreen", nullptr);
+        if (GetWindow() != nullptr)
+            GetWindow()->m_IsFullScreen = 0;
+    }
     void SetGamma(f32 brightness, f32 contrast, f32 gamma) override
     {
         m_FullScreenBrightness = brightness;

@@ -45,14 +45,16 @@ TEST_F(ShellTest, GameStartsWithDevicesClockAndFullScreen)
                       EXPECT_TRUE(scheduler->GetRunSwitch());
                       EXPECT_TRUE(scheduler->IsTimeRunning());
                       EXPECT_EQ(scheduler->GetPeriodByClass(0), 50u); // the game's period table
-                      // The defaults hook: the 1024 x 768 mode, black opaque clear colour.
-                      EXPECT_EQ(m_Viewport->m_FullScreenModeIndex, 2u);
+                      // The defaults hook (black opaque clear colour), then the game's
+                      // new configuration applied at its start: resolution option 0,
+                      // the 640 x 480 mode.
+                      EXPECT_EQ(m_Viewport->m_FullScreenModeIndex, 0u);
                       EXPECT_EQ(m_Viewport->m_Clear.m_Alpha, 1.f);
                       EXPECT_EQ(m_Viewport->m_FullScreenModeWord, 1u);
                       EXPECT_EQ(m_Viewport->m_IndexationWord, 1u);
                       EXPECT_EQ(m_Viewport->m_IsFullScreen, 1u);
                       EXPECT_EQ(app.GetMainWindow()->m_IsFullScreen, 1u);
-                      EXPECT_EQ(app.GetSettingsWindow()->m_SizeX, 1024u);
+                      EXPECT_EQ(app.GetSettingsWindow()->m_SizeX, 640u);
                       PostClose();
                   }),
               0);

@@ -28,6 +28,18 @@ void COrqNetServerDesc::UnpackSettings(u32 word)
     m_Level = (word >> 19) & 0x7;
 }
 
+CFastString COrqNetServerDesc::GetRegattaFileName() const
+{
+    const char* length = "Medium";
+    if (m_Length == 0)
+        length = "Short";
+    else if (m_Length == 2)
+        length = "Long";
+    else if (m_Length == 3)
+        length = "Very_Long";
+    return CFastString(length, m_FleetRace != 0 ? "_Fleet" : "_MR", ".Regatta.Knv");
+}
+
 u32 COrqNetServerDesc::ArchiveChunk(CClassicArchive& ar, u32 chunkId)
 {
     if (chunkId != ChunkSettings)

@@ -32,6 +32,10 @@ public:
     void SetBoatType(u32 type) { m_BoatType = type & 0x3; }
     u32 GetLevel() const { return m_Level; }
     void SetLevel(u32 level) { m_Level = level & 0x7; }
+    // The course file of the race: "Short", "Medium", "Long" or "Very_Long"
+    // by the length (any other length: "Medium"), "_Fleet" or "_MR", then
+    // ".Regatta.Knv".
+    CFastString GetRegattaFileName() const;
 
     CFastString m_RegattaName;
     u32 m_Site = 0;

@@ -172,8 +172,8 @@ TEST_F(OrqHelmsmanRaceTest, MatchRaceFromOppositeEndsBothFinish)
     CHelmsmanRace& race = Race(2, true);
     ASSERT_TRUE(race.GetRegatta()->IsMatchRace());
     EXPECT_EQ(race.GetRulesEngine()->m_PavillonI, 0u);
-    EXPECT_GT(race.Competitor(0)->GetPosition().x, 0.f) << "behind the Left end";
-    EXPECT_LT(race.Competitor(1)->GetPosition().x, 0.f) << "behind the Right end";
+    EXPECT_GT(race.Boat(0)->GetLocation()->m_Trans.x, 0.f) << "behind the Left end";
+    EXPECT_LT(race.Boat(1)->GetLocation()->m_Trans.x, 0.f) << "behind the Right end";
     Helm<COrqIAMR>(0);
     Helm<COrqIAMR>(1);
     ASSERT_TRUE(Finish()) << Describe();
@@ -247,7 +247,8 @@ TEST_F(OrqHelmsmanRaceTest, PenaltyTurnInOpenWaterIsCleared)
     for (const bool match : {false, true})
     {
         SCOPED_TRACE(match ? "match race" : "fleet race");
-        CHelmsmanRace& race = Race(match ? 2 : 1, match);
+        // Two boats: the referee detects tacks and gybes in its pair steps.
+        CHelmsmanRace& race = Race(2, match);
         for (u32 i = 0; i < race.GetBoatCount(); ++i)
         {
             if (match)
@@ -274,8 +275,9 @@ TEST_F(OrqHelmsmanRaceTest, PenaltyTurnInOpenWaterIsCleared)
 // starting line; then the referee clears it.
 TEST_F(OrqHelmsmanRaceTest, PenaltyNearAMarkWaitsUntilClear)
 {
-    CHelmsmanRace& race = Race(1, false);
+    CHelmsmanRace& race = Race(2, false);
     COrqIAFR* helm = Helm<COrqIAFR>(0);
+    Helm<COrqIAFR>(1);
     COrqCompetitor* c = race.Competitor(0);
     ASSERT_TRUE(RunUntil(
         [&]
@@ -314,8 +316,7 @@ TEST_F(OrqHelmsmanRaceTest, PenaltyNearAMarkWaitsUntilClear)
 TEST_F(OrqHelmsmanRaceTest, ConvergingOnOppositeTacksNeverTouch)
 {
     CHelmsmanRace& race = Race(2, false);
-    Helm<COrqIAFR>(0);
-    Helm<COrqIAFR>(1);
+    COrqIAFR* helms[2] = {Helm<COrqIAFR>(0), Helm<COrqIAFR>(1)};
     ASSERT_TRUE(RunUntil(
         [&]
         {
@@ -330,6 +331,12 @@ TEST_F(OrqHelmsmanRaceTest, ConvergingOnOppositeTacksNeverTouch)
     const f32 run = 85.f, side = run * std::sqrt(0.5f);
     race.Place(0, side, 150.f - side, 0.785f, 5.f);
     race.Place(1, -side, 150.f - side, -0.785f, 5.f);
+    // Each set to hold its tack: no tack left pending from the start.
+    for (COrqIAFR* helm : helms)
+    {
+        helm->m_ManoeuvreRequested = false;
+        helm->m_Turning = false;
+    }
     race.Frame();
     const COrqCompetitor* port = race.Competitor(0);
     const COrqCompetitor* starboard = race.Competitor(1);

@@ -316,7 +316,8 @@ TEST_F(OrqHelmsmanRaceTest, PenaltyNearAMarkWaitsUntilClear)
 TEST_F(OrqHelmsmanRaceTest, ConvergingOnOppositeTacksNeverTouch)
 {
     CHelmsmanRace& race = Race(2, false);
-    COrqIAFR* helms[2] = {Helm<COrqIAFR>(0), Helm<COrqIAFR>(1)};
+    COrqIAFR* helm = Helm<COrqIAFR>(0);
+    Helm<COrqIAFR>(1);
     ASSERT_TRUE(RunUntil(
         [&]
         {
@@ -327,16 +328,17 @@ TEST_F(OrqHelmsmanRaceTest, ConvergingOnOppositeTacksNeverTouch)
         << Describe();
 
     // Both close-hauled at 45 degrees, meeting at (0, 150) in 17 s: boat 1
-    // on port tack from the right of it, boat 2 on starboard from the left.
+    // on port tack from the right of it, boat 2 on starboard from the left,
+    // its helmsman taken off so that it holds its course with its rudder
+    // centred, as a right-of-way boat may.
     const f32 run = 85.f, side = run * std::sqrt(0.5f);
     race.Place(0, side, 150.f - side, 0.785f, 5.f);
     race.Place(1, -side, 150.f - side, -0.785f, 5.f);
-    // Each set to hold its tack: no tack left pending from the start.
-    for (COrqIAFR* helm : helms)
-    {
-        helm->m_ManoeuvreRequested = false;
-        helm->m_Turning = false;
-    }
+    race.Entry(1).m_Player->GetControl()->Stop();
+    race.Entry(1).m_Player->SetControl(nullptr);
+    // No tack left pending from the start.
+    helm->m_ManoeuvreRequested = false;
+    helm->m_Turning = false;
     race.Frame();
     const COrqCompetitor* port = race.Competitor(0);
     const COrqCompetitor* starboard = race.Competitor(1);

@@ -217,6 +217,13 @@ void COrqReferee::Update()
                 engine->UpdatePairRelations(a, m_Competitors[j].Get());
         }
     }
+    // The pair step re-arms tack and gybe detection; a boat sailing alone
+    // has no pair, so it is re-armed here or it would see one manoeuvre only.
+    if (count == 1)
+    {
+        m_Competitors[0]->m_TackChecked = false;
+        m_Competitors[0]->m_GybeChecked = false;
+    }
     for (u32 i = 0; i < count; ++i)
         engine->UpdatePenalties(m_Competitors[i].Get());
     forNearPairs([&](COrqCompetitor* a, COrqCompetitor* b) { engine->CheckRightOfWay(a, b); });

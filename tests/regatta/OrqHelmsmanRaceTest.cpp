@@ -244,11 +244,17 @@ TEST_F(OrqHelmsmanRaceTest, OverAtTheSignalReturnsBehindTheLineFirst)
 // then bearing away, in a match race) and the referee clears it.
 TEST_F(OrqHelmsmanRaceTest, PenaltyTurnInOpenWaterIsCleared)
 {
-    for (const bool match : {false, true})
+    // A boat alone has no pair step to re-arm its tack and gybe detection.
+    const struct
     {
-        SCOPED_TRACE(match ? "match race" : "fleet race");
-        // Two boats: the referee detects tacks and gybes in its pair steps.
-        CHelmsmanRace& race = Race(2, match);
+        u32 m_Boats;
+        bool m_Match;
+    } cases[] = {{1, false}, {2, false}, {2, true}};
+    for (const auto& one : cases)
+    {
+        const bool match = one.m_Match;
+        SCOPED_TRACE(testing::Message() << (match ? "match race, " : "fleet race, ") << one.m_Boats << " boats");
+        CHelmsmanRace& race = Race(one.m_Boats, match);
         for (u32 i = 0; i < race.GetBoatCount(); ++i)
         {
             if (match)

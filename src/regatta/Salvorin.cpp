@@ -350,7 +350,6 @@ void CSalvorin::SetCurrentRegatta(CMwNod* regatta)
 {
     m_CurrentRegatta = regatta;
 }
-void CSalvorin::ShowTestIndicators() {}
 void CSalvorin::RaceStep() {}
 void CSalvorin::OnPlayerInfoChanged(COrqPlayerInfo*) {}
 void CSalvorin::BuildRaceParticipants() {}

@@ -61,7 +61,7 @@ COrqChatDock::~COrqChatDock()
     m_Down.Reset();
     for (CMwNodRef<COrqUIEdit>& line : m_HistoryLines)
         line.Reset();
-    m_Caret.Reset();
+    m_Caret = nullptr;
 }
 
 // ---------------------------------------------------------------------------
@@ -128,13 +128,13 @@ void COrqChatDock::BuildVisual()
     {
         m_Caret = new CPlugTree;
         if (CPlugFont* font = GetFont())
-            font->FillTextVisual(m_Caret.Get(), 1, "_",
+            font->FillTextVisual(m_Caret, 1, "_",
                                  GmVec2{m_EntryLine->GetCharHeight(), m_EntryLine->GetCharRatio()}, White,
                                  false);
         m_Caret->SetUseLocation(true);
         m_Caret->SetLocation(entryTree->GetLocation());
         m_Caret->SetFlag(CPlugTree::Flag_IsVisible, false);
-        dockTree->AddChild(m_Caret.Get());
+        dockTree->AddChild(m_Caret);
     }
     RefreshBBox();
     SetShown(true);

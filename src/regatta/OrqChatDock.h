@@ -52,7 +52,7 @@ public:
     static FChatSender GetChatSender() { return s_ChatSender; }
 
     COrqChatDock();
-    // Releases the elements and the caret tree.
+    // Releases the elements (the caret goes with the dock's tree).
     ~COrqChatDock() override;
 
     // The dock, the entry line, the scroll buttons, the history lines placed
@@ -97,7 +97,7 @@ public:
     }
     COrqUIButton* GetUpButton() const { return m_Up.Get(); }
     COrqUIButton* GetDownButton() const { return m_Down.Get(); }
-    CPlugTree* GetCaret() const { return m_Caret.Get(); }
+    CPlugTree* GetCaret() const { return m_Caret; }
     u32 GetIdleTime() const { return m_IdleTime; }
     bool IsValidateRequested() const { return m_ValidateRequest; }
     COrqUIPlayer* GetUIPlayer() const { return m_UI; }
@@ -121,7 +121,7 @@ private:
     CControlEditString m_Edit;
     std::vector<SEntry> m_Entries;
     u32 m_Scroll = 0;
-    CMwNodRef<CPlugTree> m_Caret; // in the dock's tree
+    CPlugTree* m_Caret = nullptr; // owned by the dock's tree
     u32 m_IdleTime = 0;           // game clock, ms
     u32 m_BlinkTime = 0;          // game clock, ms
     bool m_ValidateRequest = false;

@@ -131,14 +131,15 @@ constexpr const char* ShaderFiles[COrqMainPanel::ShaderCount] = {
 CMwNodRef<CPlugShader> s_Shaders[COrqMainPanel::ShaderCount];
 u32 s_PanelCount = 0;
 
-CPlugShader* LoadShader(const char* name)
+// The loaded shader with a reference for the caller, or null.
+CMwNodRef<CPlugShader> LoadShader(const char* name)
 {
     CMwNod* loaded = nullptr;
     const bool ok = LoadNodByName(name, loaded, CPlugShaderMaterial::ClassId);
     CMwNodRef<CMwNod> held(loaded);
     if (!ok || !loaded || !loaded->IsKindOf(CPlugShaderMaterial::ClassId))
-        return nullptr;
-    return static_cast<CPlugShader*>(loaded);
+        return {};
+    return CMwNodRef<CPlugShader>(static_cast<CPlugShader*>(loaded));
 }
 
 void RemoveTopOverride(CPlugTree* tree)
@@ -165,7 +166,7 @@ COrqMainPanel::COrqMainPanel()
     if (s_PanelCount++ == 0)
         for (u32 i = 0; i < ShaderCount; ++i)
             if (!s_Shaders[i])
-                s_Shaders[i] = LoadShader(ShaderFiles[i]);
+                s_Shaders[i] = LoadShader(ShaderFiles[i]).Get();
     for (CPlugShader*& hover : m_HoverShaders)
         hover = s_Shaders[Shader_Focus].Get();
 }

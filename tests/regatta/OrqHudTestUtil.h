@@ -28,6 +28,14 @@ class COrqHudTest : public COrqRaceControlFixture
 protected:
     static constexpr const char* ShaderFolder = "Media\\Shader\\";
 
+    // The game clock follows the frames whatever their length (no catch-up
+    // of the timed buffers cutting a long frame short).
+    COrqHudTest()
+    {
+        m_Core->StopTime();
+        m_Core->GetClock().SetSpeed(1.0f);
+    }
+
     // Writes the fonts and the four button shaders, then restarts the data
     // engine with the search folders of solids, fonts and shaders.
     void WriteCommonFiles()

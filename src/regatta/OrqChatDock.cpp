@@ -230,6 +230,10 @@ void COrqChatDock::SetCaretVisible(bool visible)
 
 void COrqChatDock::OpenEntry()
 {
+    // A dock folding away takes no typing: entry mode would be left on in a
+    // folded dock, with the game's keys off and Enter unread.
+    if (GetState() == 0 && IsAnimating())
+        return;
     m_ValidateRequest = true;
     if (GetState() == 1 && !IsAnimating())
         Toggle();

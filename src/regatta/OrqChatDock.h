@@ -78,7 +78,7 @@ public:
     // That entry's colour, else white.
     COrqHudMessage::SColour GetLastColour() const;
     // Asks for entry mode (or, in entry mode, for sending); a folded dock
-    // unfolds first.
+    // unfolds first, a folding one ignores it.
     void OpenEntry();
     void ScrollUp();
     void ScrollDown();

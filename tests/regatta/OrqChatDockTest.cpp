@@ -350,6 +350,15 @@ TEST_F(OrqChatDockTest, FoldingWhileTypingLeavesWithoutSendingAndFreesTheMessage
     EXPECT_EQ(Line(), "");
     m_UI->GetMessage().Show("Penalty", 1, 0, 0);
     EXPECT_EQ(Line(), "Penalty") << "later messages reach the line";
+
+    // The chat action while it folds away is ignored (no typing into a
+    // folded dock with the keys off).
+    m_UI->OpenChat();
+    Step(dock, 1100);
+    EXPECT_EQ(dock->GetState(), 1u);
+    Step(dock);
+    EXPECT_FALSE(dock->IsInEntryMode());
+    EXPECT_FALSE(m_UI->IsChatTyping());
 }
 
 TEST_F(OrqChatDockTest, AutoFoldAfterTheDelayWithoutTyping)

@@ -1,6 +1,9 @@
 #include "regatta/OrqHudMessage.h"
 
 #include "foundation/cmd/MwCmdBufferCore.h"
+#include "regatta/OrqChatDock.h"
+#include "regatta/OrqMainPanel.h"
+#include "regatta/OrqUIEdit.h"
 #include "regatta/OrqUIPlayer.h"
 
 COrqHudMessage::SColour COrqHudMessage::KindColour(u32 kind)
@@ -14,6 +17,15 @@ f32 COrqHudMessage::Now()
     return core ? static_cast<f32>(core->GetClock().GetLiveTime()) * 0.001f : 0.f;
 }
 
+void COrqHudMessage::ShowOnPanel() const
+{
+    COrqMainPanel* panel = m_Owner ? m_Owner->GetMainPanel() : nullptr;
+    if (!panel)
+        return;
+    panel->SetStatusColour(m_Colour.r, m_Colour.g, m_Colour.b);
+    panel->SetStatusText(m_Text.GetText());
+}
+
 void COrqHudMessage::ShowColoured(const char* text, const SColour& colour, u32 noLog, u32 hold)
 {
     if (text == nullptr)
@@ -22,11 +34,16 @@ void COrqHudMessage::ShowColoured(const char* text, const SColour& colour, u32 n
     {
         m_Colour = colour;
         m_Text = text;
+        ShowOnPanel();
         m_Shown = true;
         m_ShownTime = Now();
     }
     if (noLog == 0)
-        AddHistory(text, colour, true);
+    {
+        AddHistory(text, colour);
+        if (COrqChatDock* chat = m_Owner ? m_Owner->GetChatDock() : nullptr)
+            chat->AddLine(text, colour, true);
+    }
     if (hold != 0)
         m_Held = hold;
 }
@@ -41,6 +58,7 @@ void COrqHudMessage::Clear()
     m_Shown = false;
     m_Colour = {1.f, 1.f, 1.f};
     m_Text = "";
+    ShowOnPanel();
     m_Held = 0;
 }
 
@@ -55,39 +73,21 @@ void COrqHudMessage::Update()
     }
     // The status line and the chat it repeats are the main panel's and the
     // chat dock's: a HUD missing either shows no chat line.
-    if (m_Owner && (!m_Owner->GetMainPanel() || !m_Owner->GetChatDock()))
+    COrqMainPanel* panel = m_Owner ? m_Owner->GetMainPanel() : nullptr;
+    COrqChatDock* chat = m_Owner ? m_Owner->GetChatDock() : nullptr;
+    if (!panel || !panel->GetText(COrqMainPanel::El_Status) || !chat || m_Text.GetLength() != 0)
         return;
-    if (m_Text.GetLength() == 0)
-    {
-        const char* last = GetLastLine();
-        if (last[0] != '\0')
-            ShowColoured(last, GetLastColour(), 1, 0);
-    }
+    const char* last = chat->GetLastLine();
+    if (last[0] != '\0')
+        ShowColoured(last, chat->GetLastColour(), 1, 0);
 }
 
-void COrqHudMessage::AddChatLine(const char* text, const SColour& colour)
-{
-    AddHistory(text ? text : "", colour, false);
-}
-
-const char* COrqHudMessage::GetLastLine() const
-{
-    if (m_History.empty() || m_History.back().m_Logged)
-        return "";
-    return m_History.back().GetText();
-}
-
-COrqHudMessage::SColour COrqHudMessage::GetLastColour() const
-{
-    return m_History.empty() ? SColour{1.f, 1.f, 1.f} : m_History.back().m_Colour;
-}
-
-void COrqHudMessage::AddHistory(const char* text, const SColour& colour, bool logged)
+void COrqHudMessage::AddHistory(const char* text, const SColour& colour)
 {
     if (m_History.size() >= MaxHistory)
         m_History.erase(m_History.begin());
     SHistoryLine& line = m_History.emplace_back();
     line.m_Text = text;
     line.m_Colour = colour;
-    line.m_Logged = logged;
+    line.m_Logged = true;
 }

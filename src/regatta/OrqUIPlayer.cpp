@@ -8,9 +8,11 @@
 #include "hms/HmsCamera.h"
 #include "light/GxLightAccess.h"
 #include "plug/text/PlugFont.h"
+#include "regatta/OrqChatDock.h"
 #include "regatta/OrqEfficiencyDock.h"
 #include "regatta/OrqHeelDock.h"
 #include "regatta/OrqHudDock.h"
+#include "regatta/OrqMainPanel.h"
 #include "regatta/OrqUIBase.h"
 #include "scene/Scene2d.h"
 #include "scene/Scene3d.h"
@@ -165,6 +167,10 @@ void COrqUIPlayer::Init(CSystemWindow* window, const GmVec3& clearColour)
         camera->SetFrustum(frustum);
         // The field stays 11 x 8.25 whatever the viewport's shape.
         camera->SetRatioFollowsViewport(false);
+        // Drawn over the race: its colour kept, depth and stencil cleared.
+        camera->m_Clear.m_ClearColor = 0;
+        camera->m_Clear.m_ClearDepth = 1;
+        camera->m_Clear.m_ClearStencil = 1;
     }
     m_MainCamera->SwitchOn();
 }
@@ -200,10 +206,12 @@ COrqUIBase* COrqUIPlayer::CreateResultsPanel()
     return m_Parts[Hud_Results].Get();
 }
 
-COrqUIBase* COrqUIPlayer::CreateMainPanel()
+COrqMainPanel* COrqUIPlayer::CreateMainPanel()
 {
-    Install(Hud_Main, new COrqUIBase, MainSolid);
-    return m_Parts[Hud_Main].Get();
+    COrqMainPanel* panel = new COrqMainPanel;
+    panel->Setup(MainSolid, nullptr);
+    Install(Hud_Main, panel, MainSolid);
+    return panel;
 }
 
 COrqUIBase* COrqUIPlayer::CreatePenaltyPanel()
@@ -232,9 +240,13 @@ COrqHudDock* COrqUIPlayer::CreateRulesDock(u32 state)
     return CreatePlainDock(Hud_Rules, RulesSolid, 1, state);
 }
 
-COrqHudDock* COrqUIPlayer::CreateChatDock(u32 state)
+COrqChatDock* COrqUIPlayer::CreateChatDock(u32 state)
 {
-    return CreatePlainDock(Hud_Chat, ChatSolid, 1, state);
+    COrqChatDock* dock = new COrqChatDock;
+    dock->Setup(ChatSolid, nullptr, this);
+    Install(Hud_Chat, dock, ChatSolid);
+    dock->SetState(state);
+    return dock;
 }
 
 COrqHudDock* COrqUIPlayer::CreateRadarDock(u32 state)
@@ -270,9 +282,14 @@ COrqUIBase* COrqUIPlayer::GetHudPart(u32 part) const
     return part < HudPartCount ? m_Parts[part].Get() : nullptr;
 }
 
-COrqHudDock* COrqUIPlayer::GetChatDock() const
+COrqMainPanel* COrqUIPlayer::GetMainPanel() const
 {
-    return static_cast<COrqHudDock*>(m_Parts[Hud_Chat].Get());
+    return static_cast<COrqMainPanel*>(m_Parts[Hud_Main].Get());
+}
+
+COrqChatDock* COrqUIPlayer::GetChatDock() const
+{
+    return static_cast<COrqChatDock*>(m_Parts[Hud_Chat].Get());
 }
 
 COrqHudDock* COrqUIPlayer::GetPanelDock(u32 panel) const
@@ -300,7 +317,11 @@ void COrqUIPlayer::Update()
 void COrqUIPlayer::UpdatePart(u32 part, CSceneToyBoat* boat)
 {
     // The other panels have no per-frame step of their own yet.
-    if (part == Hud_Heel)
+    if (part == Hud_Main)
+        static_cast<COrqMainPanel*>(m_Parts[part].Get())->Update(boat);
+    else if (part == Hud_Chat)
+        static_cast<COrqChatDock*>(m_Parts[part].Get())->Update();
+    else if (part == Hud_Heel)
         static_cast<COrqHeelDock*>(m_Parts[part].Get())->Update(boat);
     else if (part == Hud_Efficiency)
         static_cast<COrqEfficiencyDock*>(m_Parts[part].Get())->Update(boat);
@@ -335,5 +356,8 @@ bool COrqUIPlayer::IsPanelShown(u32 panel) const
 void COrqUIPlayer::OpenChat()
 {
     m_PanelShown[Panel_Chat] = true;
-    m_ChatTyping = true;
+    if (COrqChatDock* dock = GetChatDock())
+        dock->OpenEntry();
+    else
+        m_ChatTyping = true;
 }

@@ -15,9 +15,11 @@
 #include "geometry/GmVec3.h"
 #include "regatta/OrqHudMessage.h"
 
+class COrqChatDock;
 class COrqEfficiencyDock;
 class COrqHeelDock;
 class COrqHudDock;
+class COrqMainPanel;
 class COrqUIBase;
 class CPlugFont;
 class CScene2d;
@@ -94,11 +96,11 @@ public:
     // Each makes its panel from its solid, places it in the HUD scene and
     // gives it the game player as owner; a dock then takes its state.
     COrqUIBase* CreateResultsPanel();
-    COrqUIBase* CreateMainPanel();
+    COrqMainPanel* CreateMainPanel();
     COrqUIBase* CreatePenaltyPanel();
     COrqUIBase* CreateBoatInfoPanel();
     COrqHudDock* CreateRulesDock(u32 state);
-    COrqHudDock* CreateChatDock(u32 state);
+    COrqChatDock* CreateChatDock(u32 state);
     COrqHudDock* CreateRadarDock(u32 state);
     COrqHeelDock* CreateHeelDock(u32 state);
     COrqEfficiencyDock* CreateEfficiencyDock(u32 state);
@@ -115,16 +117,19 @@ public:
     void TogglePanel(u32 panel);
     void SetPanelShown(u32 panel, bool shown);
     bool IsPanelShown(u32 panel) const;
-    // The chat panel shown and opened for typing.
+    // The chat action: the chat dock asked for entry mode (without a chat
+    // dock the panel is only marked shown and typing).
     void OpenChat();
+    // While the player types a chat line the game's key actions are off.
     bool IsChatTyping() const { return m_ChatTyping; }
+    void SetChatTyping(bool typing) { m_ChatTyping = typing; }
     // The rules panel's visibility flag (what it shows of the incidents).
     void ToggleIsafVisible() { m_IsafVisible = !m_IsafVisible; }
     bool IsIsafVisible() const { return m_IsafVisible; }
 
     COrqUIBase* GetHudPart(u32 part) const;
-    COrqUIBase* GetMainPanel() const { return GetHudPart(Hud_Main); }
-    COrqHudDock* GetChatDock() const;
+    COrqMainPanel* GetMainPanel() const;
+    COrqChatDock* GetChatDock() const;
     // The dock a panel action works on, or null.
     COrqHudDock* GetPanelDock(u32 panel) const;
     CScene2d* GetOverlayScene() const;

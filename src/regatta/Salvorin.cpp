@@ -325,7 +325,6 @@ void CSalvorin::SetCurrentRegatta(CMwNod* regatta)
 {
     m_CurrentRegatta = regatta;
 }
-void CSalvorin::ShowTestIndicators() {}
 void CSalvorin::RaceStep() {}
 void CSalvorin::TeardownRace() {}
 void CSalvorin::OnPlayerInfoChanged(COrqPlayerInfo*) {}

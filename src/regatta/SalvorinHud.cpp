@@ -2,8 +2,12 @@
 #include "game/GamePlayer.h"
 #include "geometry/GmRect.h"
 #include "hms/HmsCamera.h"
+#include "regatta/OrqChatDock.h"
 #include "regatta/OrqConfig.h"
+#include "regatta/OrqEfficiencyDock.h"
+#include "regatta/OrqHeelDock.h"
 #include "regatta/OrqHudDock.h"
+#include "regatta/OrqMainPanel.h"
 #include "regatta/OrqRegatta.h"
 #include "regatta/OrqUIPlayer.h"
 #include "regatta/Salvorin.h"
@@ -42,4 +46,24 @@ void CSalvorin::CreateUIPlayers(CGamePlayer* player, const GmRect& rect)
     ui->CreateEfficiencyDock(shown[2]);
     ui->CreateCompassDock(shown[1]);
     SetRaceTextDisplay(chat);
+}
+
+void CSalvorin::ShowTestIndicators()
+{
+    CGamePlayer* first = GetPlayerCount() > 0 ? GetPlayer(0) : nullptr;
+    CGameUIPlayer* holder = first ? first->GetUI() : nullptr;
+    if (!holder || !holder->IsKindOf(COrqUIPlayer::ClassId))
+        return;
+    auto* ui = static_cast<COrqUIPlayer*>(holder);
+    if (COrqMainPanel* panel = ui->GetMainPanel())
+    {
+        panel->SetHelmCurrent(m_TestBarreIndicatorCurrent);
+        panel->SetHelmTarget(m_TestBarreIndicatorGoal);
+        panel->SetSailCurrent(m_TestVoileIndicatorCurrent);
+        panel->SetSailTarget(m_TestVoileIndicatorGoal);
+    }
+    if (auto* heel = static_cast<COrqHeelDock*>(ui->GetHudPart(COrqUIPlayer::Hud_Heel)))
+        heel->SetValue(m_TestGite);
+    if (auto* efficiency = static_cast<COrqEfficiencyDock*>(ui->GetHudPart(COrqUIPlayer::Hud_Efficiency)))
+        efficiency->SetValue(m_TestEfficacite);
 }

@@ -1,6 +1,9 @@
 // The HUD message line: colours, the hold, the chat history, the 15 s
 // timeout on the game clock and the status line showing the chat's last line.
 #include "regatta/OrqHudMessage.h"
+#include "regatta/OrqChatDock.h"
+#include "regatta/OrqMainPanel.h"
+#include "regatta/OrqUIEdit.h"
 #include "regatta/OrqUIPlayer.h"
 
 #include "OrqRaceControlFixture.h"
@@ -87,33 +90,45 @@ TEST_F(OrqHudMessageTest, ClearsFifteenSecondsAfterItWasSetUnlessHeld)
     EXPECT_EQ(Text(line), "Held");
 }
 
-TEST_F(OrqHudMessageTest, EmptyStatusLineShowsTheChatsLastUnloggedLine)
+TEST_F(OrqHudMessageTest, EmptyStatusLineShowsTheChatsLastReceivedLine)
 {
     CMwNodRef<COrqUIPlayer> ui = new COrqUIPlayer;
     COrqHudMessage& line = ui->GetMessage();
     const COrqHudMessage::SColour blue{0.f, 0.f, 1.f};
 
-    // A message before the panels exist changes only the line.
+    // A message before the panels exist changes only what exists: the line.
     line.Show("Early", 0, 0, 0);
+    EXPECT_EQ(Text(line), "Early");
     line.Clear();
-    line.AddChatLine("anna: hello", blue);
     line.Update();
-    EXPECT_EQ(Text(line), "") << "no main panel or chat dock: no chat line";
+    EXPECT_EQ(Text(line), "");
 
-    ui->CreateMainPanel();
-    ui->CreateChatDock(1);
+    // A chat dock without a main panel: logged to, never repeated.
+    COrqChatDock* chat = ui->CreateChatDock(1);
+    EXPECT_TRUE(chat->GetEntries().empty()) << "nothing logged before the dock existed";
+    chat->AddLine("anna: hello", blue, false);
+    line.Update();
+    EXPECT_EQ(Text(line), "") << "no main panel: no chat line";
+
+    COrqMainPanel* panel = ui->CreateMainPanel();
     line.Update();
     EXPECT_EQ(Text(line), "anna: hello");
     ExpectColour(line.GetColour(), 0.f, 0.f, 1.f);
-    ASSERT_EQ(line.GetHistory().size(), 2u) << "shown no-log: not written back";
+    EXPECT_EQ(chat->GetEntries().size(), 1u) << "shown no-log: not written back";
+    EXPECT_STREQ(panel->GetText(COrqMainPanel::El_Status)->GetText().GetText(), "anna: hello")
+        << "on the status element";
     line.Update();
     EXPECT_EQ(Text(line), "anna: hello") << "still there the next frame";
 
     line.Show("Recall", 1, 0, 0);
+    ASSERT_EQ(chat->GetEntries().size(), 2u);
+    EXPECT_TRUE(chat->GetEntries().back().m_Logged);
+    EXPECT_STREQ(chat->GetEntries().back().m_Text.GetText(), "Recall");
     line.Clear();
+    EXPECT_STREQ(panel->GetText(COrqMainPanel::El_Status)->GetText().GetText(), "");
     line.Update();
     EXPECT_EQ(Text(line), "") << "a logged last line is never repeated";
-    EXPECT_STREQ(line.GetLastLine(), "");
+    EXPECT_STREQ(chat->GetLastLine(), "");
 }
 
 TEST_F(OrqHudMessageTest, HistoryKeepsTheLastHundredLines)

@@ -9,6 +9,7 @@
 #include "geometry/GmRect.h"
 #include "hms/HmsCamera.h"
 #include "hms/HmsZoneOverlay.h"
+#include "regatta/OrqChatDock.h"
 #include "regatta/OrqConfig.h"
 #include "regatta/OrqControlPlayer.h"
 #include "regatta/OrqEfficiencyDock.h"
@@ -129,6 +130,9 @@ TEST_F(OrqUIPlayerTest, InitBuildsTheHudOverTheViewWithoutItsFiles)
     ASSERT_NE(hms, nullptr);
     ExpectVec(hms->GetLocation().m_Trans, 0.f, 0.f, -2.f);
     EXPECT_FALSE(hms->DoesRatioFollowViewport());
+    EXPECT_EQ(hms->m_Clear.m_ClearColor, 0u) << "the race stays under the HUD";
+    EXPECT_EQ(hms->m_Clear.m_ClearDepth, 1u);
+    EXPECT_EQ(hms->m_Clear.m_ClearStencil, 1u);
 
     // The 11 x 8.25 field: the frustum of the box (0, 0, 5) +- (5.5, 4.125, 5).
     GmFrustum expected{};

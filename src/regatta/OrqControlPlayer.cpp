@@ -253,6 +253,11 @@ void COrqControlPlayer::OnInputAction(const CNamedEntry* action, u32 pressed, f3
     // A held input: its bit follows the button.
     auto hold = [down](u32& flags, u32 bit) { flags = down ? flags | bit : flags & ~bit; };
     COrqUIPlayer* display = GetRaceDisplay();
+    // While the player types a chat line the keys type: only the chat action
+    // (which leaves entry mode) acts. Releases still pass so that nothing held
+    // when typing began stays held.
+    if (down && display != nullptr && display->IsChatTyping() && action->m_Id != OrqRaceAction_Chat)
+        return;
 
     switch (action->m_Id)
     {

@@ -494,6 +494,22 @@ TEST_F(OrqControlPlayerTest, PanelActionsToggleTheRaceDisplay)
     EXPECT_NE(display->IsIsafVisible(), visible);
 }
 
+// Typing a chat line: the keys press no race action, a key held before
+// typing still releases, and leaving entry mode gives the keys back.
+TEST_F(OrqControlPlayerTest, ChatTypingHoldsBackRaceKeyPresses)
+{
+    Build();
+    Press(OrqRaceAction_TrillerLeft);
+    Display()->SetChatTyping(true);
+    Release(OrqRaceAction_TrillerLeft);
+    EXPECT_EQ(m_Control->m_HelmFlags, 0u);
+    Press(OrqRaceAction_TrillerRight);
+    EXPECT_EQ(m_Control->m_HelmFlags, 0u);
+    Display()->SetChatTyping(false);
+    Press(OrqRaceAction_TrillerRight);
+    EXPECT_EQ(m_Control->m_HelmFlags, u32(COrqControlPlayer::Helm_Right));
+}
+
 TEST_F(OrqControlPlayerTest, WithoutRaceDisplayPanelsAndMessagesDoNothing)
 {
     Build(false);

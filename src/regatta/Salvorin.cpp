@@ -231,11 +231,6 @@ void CSalvorin::Exit()
     CGameApp::Exit();
 }
 
-u32 CSalvorin::AddPlayer(CGamePlayer* player)
-{
-    return CGameApp::AddPlayer(player);
-}
-
 void CSalvorin::HideMenu()
 {
     CGameApp::HideMenu();
@@ -334,11 +329,6 @@ COrqNetMasterServer* CSalvorin::GetMasterServer() const
 
 // ---------------------------------------------------------------------------
 // Routes.
-void CSalvorin::StartChallenge() {}
-void CSalvorin::StartSinglePlayer() {}
-void CSalvorin::StartSplitScreen() {}
-void CSalvorin::OnEndRace() {}
-void CSalvorin::SwapBoatInfo() {}
 void CSalvorin::HideInGameMenu() {}
 void CSalvorin::ApplyDisplaySettings() {}
 void CSalvorin::SaveConfig() {}
@@ -346,14 +336,8 @@ void CSalvorin::Disconnect() {}
 void CSalvorin::StartNetGame() {}
 void CSalvorin::SetNetworkEnabled(bool) {}
 void CSalvorin::SetServer(bool) {}
-void CSalvorin::SetCurrentRegatta(CMwNod* regatta)
-{
-    m_CurrentRegatta = regatta;
-}
 void CSalvorin::ShowTestIndicators() {}
-void CSalvorin::RaceStep() {}
 void CSalvorin::OnPlayerInfoChanged(COrqPlayerInfo*) {}
-void CSalvorin::BuildRaceParticipants() {}
 
 u32 CSalvorin::GetBoatType() const
 {

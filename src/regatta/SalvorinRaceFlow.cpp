@@ -21,6 +21,8 @@
 #include "regatta/OrqControlPlayer.h"
 #include "regatta/OrqControlPlayerNet.h"
 #include "regatta/OrqCourseComponent.h"
+#include "regatta/OrqIAFR.h"
+#include "regatta/OrqIAMR.h"
 #include "regatta/OrqPlayer.h"
 #include "regatta/OrqPlayerInfo.h"
 #include "regatta/OrqReferee.h"
@@ -48,11 +50,6 @@ namespace
 // The race participants' buckets: human, computer, network, spectator.
 constexpr u32 BucketCount = 4;
 constexpr u32 NetBucket = EOrqPlayerType_Net;
-
-// The computer helmsmen of a fleet race and of a match race, created by
-// their class ids (their classes live with the helmsman's own code).
-constexpr u32 FleetHelmsmanClassId = 0x21020000;
-constexpr u32 MatchHelmsmanClassId = 0x21021000;
 
 // The fixed name that unlocks everything (13 characters, compared exactly).
 constexpr const char* UnlockName = "Salvorin2Open";
@@ -142,17 +139,11 @@ void SetInputSlot(CGamePlayer* player, s32 slot)
 }
 
 // The computer helmsman's boat, and its referee and regatta.
-void GiveComputerBoat(CGameControlPlayer* control, CSceneToyBoat* boat)
+COrqControlPlayerIA* ComputerControl(CGameControlPlayer* control)
 {
-    (void)control;
-    (void)boat;
-}
-
-void GiveComputerReferee(CGameControlPlayer* control, COrqReferee* referee, COrqRegatta* regatta)
-{
-    (void)control;
-    (void)referee;
-    (void)regatta;
+    return control != nullptr && control->IsKindOf(COrqControlPlayerIA::ClassId)
+               ? static_cast<COrqControlPlayerIA*>(control)
+               : nullptr;
 }
 
 // Hides and releases the main menu and the menu scenes (the configuration
@@ -358,8 +349,9 @@ CGamePlayer* CSalvorin::CreatePlayerControls(CSceneToyBoat* boat, COrqPlayerInfo
     else
     {
         const bool match = regatta != nullptr && regatta->IsMatchRace();
-        CMwClassInfo* info2 = CMwClassInfo::FromClassId(match ? MatchHelmsmanClassId : FleetHelmsmanClassId);
-        CMwNod* made = info2 != nullptr && info2->GetFactory() != nullptr ? info2->GetFactory()() : nullptr;
+        CMwClassInfo* record = CMwClassInfo::FromClassId(match ? COrqIAMR::ClassId : COrqIAFR::ClassId);
+        CMwNod* made =
+            record != nullptr && record->GetFactory() != nullptr ? record->GetFactory()() : nullptr;
         CMwNodRef<CMwNod> held = made;
         if (made != nullptr && made->IsKindOf(CGameControlPlayer::ClassId))
             player->SetControl(static_cast<CGameControlPlayer*>(made));
@@ -369,8 +361,8 @@ CGamePlayer* CSalvorin::CreatePlayerControls(CSceneToyBoat* boat, COrqPlayerInfo
         if (CSceneToyBoat* own = PlayerBoat(player.Get()))
         {
             own->m_fSpeedFactor = ComputerSpeedFactors[level < 4 ? level : 1];
-            if (CGameControlPlayer* control = player->GetControl())
-                GiveComputerBoat(control, own);
+            if (COrqControlPlayerIA* control = ComputerControl(player->GetControl()))
+                control->SetBoat(own);
             own->m_bAutoTrim = 1;
         }
     }
@@ -474,8 +466,11 @@ void CSalvorin::CreateReferee()
         if (player == nullptr)
             continue;
         referee->AddCompetitor(player, HumanControl(player) != nullptr ? 1 : 0);
-        if (CGameControlPlayer* control = player->GetControl())
-            GiveComputerReferee(control, referee.Get(), regatta);
+        if (COrqControlPlayerIA* control = ComputerControl(player->GetControl()))
+        {
+            control->SetReferee(referee.Get());
+            control->SetRegatta(regatta);
+        }
     }
 }
 

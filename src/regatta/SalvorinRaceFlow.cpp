@@ -68,6 +68,13 @@ struct SChallengeRace
 };
 constexpr SChallengeRace ChallengeRaces[] = {{0, "Cowes"}, {1, "PortoCervo"}, {2, "LaTrinite"}};
 
+// Boats of a race for the opponents setting: 2 to 8 (a value read from a
+// file beyond 6 counts as 6, as the participant sets hold eight records).
+u32 RaceBoatCount(u32 concurrents)
+{
+    return (concurrents < CSalvorin::SetSize - 2 ? concurrents : CSalvorin::SetSize - 2) + 2;
+}
+
 const GmRect FullRect{-1.f, -1.f, 1.f, 1.f};
 const GmRect LowerRect{-1.f, -1.f, 1.f, 0.f};
 const GmRect UpperRect{-1.f, 0.f, 1.f, 1.f};
@@ -188,7 +195,7 @@ void CSalvorin::BuildRaceParticipants()
     }
     else
     {
-        const u32 count = m_MenuConcurrents + 2 < SetSize ? m_MenuConcurrents + 2 : SetSize;
+        const u32 count = RaceBoatCount(m_MenuConcurrents);
         const bool championship = m_CurrentChampionship >= 1 && m_CurrentChampionship <= BoatClassCount;
         for (u32 j = 0; j < count; ++j)
         {
@@ -196,16 +203,9 @@ void CSalvorin::BuildRaceParticipants()
                                                 : GetClassParticipant(GetBoatType(), j);
             if (info == nullptr)
                 continue;
-            if (championship)
-            {
-                info->m_PlayerType = j == 0 ? EOrqPlayerType_Human : EOrqPlayerType_Computer;
-                info->m_Id = 0xFFFFFFFFu;
-                info->CheckBoat();
-            }
-            else
-            {
-                info->m_PlayerType = j == 0 ? EOrqPlayerType_Human : EOrqPlayerType_Computer;
-            }
+            info->m_PlayerType = j == 0 ? EOrqPlayerType_Human : EOrqPlayerType_Computer;
+            info->m_Id = 0xFFFFFFFFu;
+            info->CheckBoat();
             add(info, info->m_PlayerType);
         }
     }
@@ -397,7 +397,7 @@ u32 CSalvorin::AddPlayer(CGamePlayer* player)
         }
         else
         {
-            regatta->PlaceFleetStart(location, index, m_MenuConcurrents + 2, length);
+            regatta->PlaceFleetStart(location, index, RaceBoatCount(m_MenuConcurrents), length);
         }
         boat->SetLocation(location);
         ForEachStem(boat, [](CSceneToyStem* stem) { stem->Start(); });
@@ -683,7 +683,7 @@ void CSalvorin::StartSinglePlayer()
         }
     }
 
-    const u32 boats = m_MenuConcurrents + 2;
+    const u32 boats = RaceBoatCount(m_MenuConcurrents);
     SetupCourse(boat->m_RealBoatLength + boat->m_RealBoatWidth, boats);
     CGamePlayer* player0 = CreatePlayerControls(boat, first);
     SetInputSlot(player0, 0);
@@ -746,7 +746,7 @@ void CSalvorin::StartSplitScreen()
         }
     }
     firstBoat = boats[0];
-    const u32 count = m_MenuConcurrents + 2;
+    const u32 count = RaceBoatCount(m_MenuConcurrents);
     SetupCourse(firstBoat->m_RealBoatLength + firstBoat->m_RealBoatWidth, count);
     for (u32 i = 0; i < 2; ++i)
     {

@@ -1,17 +1,68 @@
 #include "regatta/OrqEngine.h"
 
+#include "regatta/OrqControlPlayer.h"
+#include "regatta/OrqCourseComponent.h"
+#include "regatta/OrqIAFR.h"
+#include "regatta/OrqIAMR.h"
+#include "regatta/OrqISAFRuleEngine.h"
+#include "regatta/OrqPlayer.h"
+#include "regatta/OrqPlayerInfo.h"
+#include "regatta/OrqRegatta.h"
 #include "regatta/OrqUIBase.h"
 #include "regatta/OrqUIButton.h"
+#include "regatta/OrqUIEdit.h"
+#include "regatta/Salvorin.h"
 
 #include <iterator>
 
+// A row of a class linked here: made by its class record's factory.
+#define ORQ_SERVED(Class)               \
+    {                                   \
+        Class::ClassId, #Class, nullptr \
+    }
+// A row of a class whose module is not linked yet, by id and name: the class
+// record's factory once it is, none until then.
+#define ORQ_BY_ID(Id, Class) \
+    {                        \
+        Id, #Class, nullptr  \
+    }
+
 namespace
 {
-// The button answers the UI base's class id; it is made here for an id of its own.
+// The rules engine's plain constructor leaves every parameter at 0: the
+// referee's creation, or the archive chunk, gives them their values.
+CMwNod* NewBareRuleEngine()
+{
+    return new COrqISAFRuleEngine;
+}
+
+// The button has no class record of its own (it answers the UI base's id):
+// it is made here for an id of its own.
 constexpr SMwFactoryEntry s_FactoryTable[] = {
-    {COrqUIBase::ClassId, "COrqUIBase", nullptr},
+    ORQ_SERVED(CSalvorin),
+    ORQ_SERVED(COrqRegatta),
+    ORQ_SERVED(COrqPlayer),
+    ORQ_SERVED(COrqControlPlayer),
+    ORQ_SERVED(COrqCourseComponent),
+    ORQ_SERVED(COrqUIBase),
     {COrqUIButton::EngineClassId, "COrqUIButton", &MwNewNod<COrqUIButton>},
+    ORQ_BY_ID(0x2101D000, COrqMenuList3d),
+    ORQ_SERVED(COrqUIEdit),
+    ORQ_BY_ID(0x2101F000, CControlLayer3DList),
+    ORQ_SERVED(COrqIAFR),
+    ORQ_SERVED(COrqIAMR),
+    {COrqISAFRuleEngine::ClassId, "COrqISAFRuleEngine", &NewBareRuleEngine},
+    ORQ_BY_ID(0x21024000, COrqMenuPlayerList),
+    ORQ_BY_ID(0x21025000, COrqMenuServerList),
+    ORQ_BY_ID(0x21026000, COrqMenuChat),
+    ORQ_BY_ID(0x21028000, COrqMenuEnum),
+    ORQ_SERVED(COrqPlayerInfo),
+    ORQ_BY_ID(0x2102B000, COrqMenuPlayerInfos),
+    ORQ_BY_ID(0x2102C000, COrqMenuSinglePlayerInfos),
+    ORQ_BY_ID(0x2102E000, COrqMenuFlagList),
+    ORQ_BY_ID(0x21030000, COrqMenuShow),
 };
+static_assert(std::size(s_FactoryTable) == COrqEngine::FactoryCount, "the game's engine serves 22 class ids");
 static_assert(MwIsFactoryTableSorted(s_FactoryTable), "the table is searched by halves: keep it sorted");
 } // namespace
 
@@ -26,9 +77,13 @@ u32 COrqEngine::GetInstanceListCount() const
 
 CMwNod* COrqEngine::CreateNodByClassId(u32 classId, CMwNod** out, void*)
 {
-    CMwNod* nod = MwNewNodFromFactoryEntry(
-        MwFindFactoryEntry(s_FactoryTable, static_cast<u32>(std::size(s_FactoryTable)), classId));
+    CMwNod* nod = MwNewNodFromFactoryEntry(MwFindFactoryEntry(s_FactoryTable, FactoryCount, classId));
     if (out)
         *out = nod;
     return nod;
+}
+
+const SMwFactoryEntry* COrqEngine::GetFactoryTable()
+{
+    return s_FactoryTable;
 }

@@ -214,28 +214,6 @@ CSalvorin* CSalvorin::Get()
     return g_Salvorin;
 }
 
-void CSalvorin::Start()
-{
-    CGameApp::Start();
-    if (CMwCmdBufferCore* scheduler = CMwCmdBufferCore::GetInstance())
-    {
-        scheduler->SetPeriods(g_MwGamePeriods);
-        scheduler->StartTime(true);
-    }
-}
-
-void CSalvorin::Exit()
-{
-    if (CMwCmdBufferCore* scheduler = CMwCmdBufferCore::GetInstance())
-        scheduler->SetPeriods(nullptr);
-    CGameApp::Exit();
-}
-
-void CSalvorin::HideMenu()
-{
-    CGameApp::HideMenu();
-}
-
 // ---------------------------------------------------------------------------
 u32 CSalvorin::ParseSettingNumber(const char* text)
 {
@@ -329,9 +307,7 @@ COrqNetMasterServer* CSalvorin::GetMasterServer() const
 
 // ---------------------------------------------------------------------------
 // Routes.
-void CSalvorin::HideInGameMenu() {}
 void CSalvorin::ApplyDisplaySettings() {}
-void CSalvorin::SaveConfig() {}
 void CSalvorin::Disconnect() {}
 void CSalvorin::StartNetGame() {}
 void CSalvorin::SetNetworkEnabled(bool) {}

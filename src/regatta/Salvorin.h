@@ -528,6 +528,43 @@ public:
     void SetInGameMenu(CGameMenu* menu);
 
     // ==== Start, configuration and menus (SalvorinStart.cpp) ====
+    // The configuration file in the game-data folder, and the name an
+    // unreadable one is moved to (a number follows when that name is taken).
+    static constexpr const char* ConfigBadSuffix = ".bad";
+    // Save options of the configuration: compressed body, header flag 'R'.
+    static constexpr u32 ConfigSaveOptions = 10;
+    // The menu files: prefix + the language's code (text 117) + ".Menu.Knv".
+    static constexpr u32 LanguageCodeSlot = 117;
+    static constexpr const char* MainMenuPrefix = "MainMenu_";
+    static constexpr const char* InGameMenuPrefix = "InGame_";
+    static constexpr const char* MenuFileSuffix = ".Menu.Knv";
+    static constexpr const char* LoadingDisplayFile = "ProgressBar.Toy.Knv";
+    // The main frame's label that shows the version, and the version.
+    static constexpr const char* VersionLabelName = "Label63";
+    static constexpr const char* VersionText = "v1.4";
+    // The unlock name of a single-player start: the setting "UnlockName"
+    // (exactly UnlockNameLength characters), else the default.
+    static constexpr u32 UnlockNameLength = 13;
+    static constexpr const char* UnlockNameSetting = "UnlockName";
+    static constexpr const char* DefaultUnlockName = "OpenAllWaters";
+    // Read from the settings each time it is asked for (the text stays
+    // valid until the next call).
+    static const char* GetUnlockName();
+
+    // "MainMenu_" or "InGame_" + the current language's code + ".Menu.Knv".
+    static CFastString GetMenuFileName(const char* prefix);
+    // Loads the configuration file, or makes a default configuration and
+    // writes it at once (an unreadable file is moved aside first); then the
+    // race description, the default bindings of the devices the bindings do
+    // not mention, the race participants and the menu participants' boats.
+    void LoadConfig();
+    // Hides and lets go of the main menu and the menu scenes.
+    void ReleaseMenus();
+    // A network game is under way: a server or a client session exists.
+    bool HasNetworkSession() const;
+    // The sessions of a network game (none, none: no network game); the
+    // network start sets them.
+    void SetNetworkSessions(CMwNod* server, CMwNod* client);
 
     // ==== Race scene and display settings (SalvorinRaceScene.cpp) ====
 
@@ -580,8 +617,6 @@ public:
     virtual CSceneToyBoat* LoadRaceBoat(u32 index);
     // The participant's boat, else boat 0; none (one log line) when both fail.
     CSceneToyBoat* LoadParticipantBoat(COrqPlayerInfo* info);
-    // The name that, as the first participant's, unlocks everything.
-    static const char* GetUnlockName();
     // The race scene for a start; false (after AbortRaceStart) without one.
     bool StartRaceScene();
     // A start that cannot go on: one log line, the race torn down, the menus.

@@ -51,9 +51,6 @@ namespace
 constexpr u32 BucketCount = 4;
 constexpr u32 NetBucket = EOrqPlayerType_Net;
 
-// The fixed name that unlocks everything (13 characters, compared exactly).
-constexpr const char* UnlockName = "Salvorin2Open";
-
 // Start delays 0, 1 and 2: 1, 3 and 5 minutes, in ms.
 constexpr u32 StartDelays[] = {60000, 180000, 300000};
 
@@ -153,16 +150,6 @@ COrqControlPlayerIA* ComputerControl(CGameControlPlayer* control)
                : nullptr;
 }
 
-// Hides and releases the main menu and the menu scenes (the configuration
-// is saved by the hide).
-void ReleaseMenuScenes(CSalvorin& game)
-{
-    game.SetMenuChat(nullptr);
-    game.HideMenu();
-    game.SetMainMenu(nullptr);
-    game.SetMenuScene3d(nullptr);
-    game.SetMenuScene2d(nullptr);
-}
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -221,7 +208,7 @@ COrqPlayerInfo* CSalvorin::GetRaceParticipant(u32 k) const
 
 bool CSalvorin::IsNetworkGame() const
 {
-    return m_Server || m_Client;
+    return HasNetworkSession();
 }
 
 u32 CSalvorin::GetNetRoomPlayerCount() const
@@ -233,11 +220,6 @@ u32 CSalvorin::GetNetRoomPlayerCount() const
 u32 CSalvorin::GetRaceLevel() const
 {
     return m_RaceDesc != nullptr ? m_RaceDesc->GetLevel() : 0;
-}
-
-const char* CSalvorin::GetUnlockName()
-{
-    return UnlockName;
 }
 
 // ---------------------------------------------------------------------------
@@ -1010,7 +992,7 @@ void CSalvorin::TeardownRace()
     if (m_RaceStepCommand && m_RaceStepCommand->IsInstalled())
         m_RaceStepCommand->Uninstall();
     HideCursor();
-    ReleaseMenuScenes(*this);
+    ReleaseMenus();
     ReleaseReferee();
     RemoveAllPlayers();
     m_RaceOnlyParticipants.Clear();
@@ -1040,19 +1022,4 @@ void CSalvorin::DropPlayer(s32 id)
     if (CSceneToyBoatInfo* label = player->GetBoatInfo())
         label->DisableCameraCallback();
     RemovePlayer(player);
-}
-
-// ---------------------------------------------------------------------------
-// The in-game menu's hold, kept here until the menus' own file takes it.
-
-void CSalvorin::ShowInGameMenu() {}
-
-CGameMenu* CSalvorin::GetInGameMenu() const
-{
-    return static_cast<CGameMenu*>(m_InGameMenu.Get());
-}
-
-void CSalvorin::SetInGameMenu(CGameMenu* menu)
-{
-    m_InGameMenu = menu;
 }

@@ -119,5 +119,3 @@ CSalvorin::SDeferredStartHolder::~SDeferredStartHolder()
     if (CMwCmd* command = static_cast<CMwCmd*>(m_Command.Get()); command && command->IsInstalled())
         command->Uninstall();
 }
-
-void CSalvorin::ShowMenus() {}

@@ -381,10 +381,11 @@ TEST_F(SalvorinRaceFlowTest, UnlockNameUnlocksEverything)
 {
     ASSERT_EQ(std::string(CSalvorin::GetUnlockName()).size(), 13u);
     CFlowGame& game = Prepare(Course_Fleet, 2);
-    game.GetRaceParticipant(0)->m_Name = "Salvorin2Ope"; // one short: nothing
+    const std::string name = CSalvorin::GetUnlockName();
+    game.GetRaceParticipant(0)->m_Name = name.substr(0, 12).c_str(); // one short: nothing
     game.StartSinglePlayer();
     EXPECT_EQ(m_Config->m_Force7Unlocked, 0u);
-    game.GetRaceParticipant(0)->m_Name = CSalvorin::GetUnlockName();
+    game.GetRaceParticipant(0)->m_Name = name.c_str();
     game.StartSinglePlayer();
     EXPECT_EQ(m_Config->m_Force7Unlocked, 1u);
     for (u32 site : m_Config->m_SiteUnlocked)

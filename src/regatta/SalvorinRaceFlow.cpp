@@ -150,6 +150,22 @@ COrqControlPlayerIA* ComputerControl(CGameControlPlayer* control)
                : nullptr;
 }
 
+// A human player's boat goes before its control: the boat leaves the
+// camera's dependants and takes the camera links it carries with it, so
+// that the control then drops a camera that only its own reference holds.
+void ReleaseHumanBoat(CGamePlayer* player)
+{
+    if (HumanControl(player) == nullptr)
+        return;
+    if (COrqPlayer* orq = AsOrqPlayer(player))
+        orq->HideBoatInfo();
+    if (CSceneToyBoat* boat = PlayerBoat(player))
+    {
+        if (boat->GetSector() != nullptr)
+            boat->Detach();
+        player->SetMobil(nullptr);
+    }
+}
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -458,6 +474,10 @@ void CSalvorin::CreateReferee()
 
 void CSalvorin::ReleaseReferee()
 {
+    // The computer helmsmen hold the referee: its competitors (and the boats
+    // they read) go now.
+    if (COrqReferee* referee = GetReferee())
+        referee->RemoveAllCompetitors();
     m_RuleEngine = nullptr;
     m_Referee = nullptr;
 }
@@ -994,6 +1014,8 @@ void CSalvorin::TeardownRace()
     HideCursor();
     ReleaseMenus();
     ReleaseReferee();
+    for (u32 i = 0; i < GetPlayerCount(); ++i)
+        ReleaseHumanBoat(GetPlayer(i));
     RemoveAllPlayers();
     m_RaceOnlyParticipants.Clear();
     StopReplayRecord();
@@ -1021,5 +1043,6 @@ void CSalvorin::DropPlayer(s32 id)
         boat->DisableCameraCallback();
     if (CSceneToyBoatInfo* label = player->GetBoatInfo())
         label->DisableCameraCallback();
+    ReleaseHumanBoat(player);
     RemovePlayer(player);
 }

@@ -440,14 +440,17 @@ TEST_F(SalvorinRaceFlowTest, SplitScreenRectanglesInputNumbersAndLeaving)
 
     // The first human's panel states are kept; the second participant
     // turns back into a computer helmsman.
-    static_cast<COrqUIPlayer*>(game.GetPlayer(0)->GetUI())->SetPanelShown(COrqUIPlayer::Panel_Radar, false);
+    auto* hud = static_cast<COrqUIPlayer*>(game.GetPlayer(0)->GetUI());
+    hud->SetPanelShown(COrqUIPlayer::Panel_Radar, false);
+    hud->SetPanelShown(COrqUIPlayer::Panel_Boussole, true);
+    m_Config->m_PanelShown[1] = 0;
     const u32 shown = game.m_MenusShown;
     game.LeaveRace();
     EXPECT_EQ(game.GetRaceParticipant(1)->m_PlayerType, 1u);
     EXPECT_FALSE(game.m_IsSplitScreen);
     EXPECT_EQ(game.GetViewport()->m_EnableTextureRender, 1u);
     EXPECT_EQ(m_Config->m_PanelShown[5], 0u) << "radar";
-    EXPECT_EQ(m_Config->m_PanelShown[0], 1u) << "chat";
+    EXPECT_EQ(m_Config->m_PanelShown[1], 1u) << "compass";
     EXPECT_EQ(game.GetPlayerCount(), 0u);
     EXPECT_EQ(game.GetReferee(), nullptr);
     EXPECT_EQ(game.GetRaceRegatta(), nullptr);
@@ -623,25 +626,29 @@ public:
 // then the regatta's clock, then the referee.
 TEST_F(SalvorinRaceFlowTest, RaceStepUpdatesPlayersThenClockThenReferee)
 {
-    CFlowGame& game = Prepare(Course_Fleet, 2, 3);
+    CFlowGame& game = Prepare(Course_Fleet, 3, 3);
     game.StartSinglePlayer();
     ASSERT_NE(game.GetReferee(), nullptr);
-    CMwNodRef<CRecordingControl> recorder = new CRecordingControl;
-    game.GetPlayer(0)->SetControl(recorder.Get());
-    CMwNodRef<CRecordingControl> computerRecorder = new CRecordingControl;
-    game.GetPlayer(1)->SetControl(computerRecorder.Get());
-    BoatOf(game.GetPlayer(0))->m_bAutoTrim = 1;
+    // Player 1 sails for a computer, player 2 for a remote participant.
+    CMwNodRef<CRecordingControl> computer = new CRecordingControl;
+    game.GetPlayer(1)->SetControl(computer.Get());
+    CMwNodRef<CRecordingControl> remote = new CRecordingControl;
+    game.GetPlayer(2)->SetControl(remote.Get());
+    game.GetRaceParticipant(2)->m_PlayerType = EOrqPlayerType_Net;
+    BoatOf(game.GetPlayer(2))->m_bAutoTrim = 1;
     Regatta()->SetStartTime(100000);
 
     Frame(10);
     const f32 nowBefore = Regatta()->GetNow();
     const f32 remainingBefore = Regatta()->GetRemainingTime();
     game.RaceStep();
-    ASSERT_EQ(recorder->m_NowSeen.size(), 1u);
-    EXPECT_EQ(recorder->m_NowSeen[0], nowBefore) << "players before the clock";
-    EXPECT_EQ(recorder->m_RemainingSeen[0], remainingBefore) << "players before the referee";
-    EXPECT_EQ(recorder->m_AutoTrimSeen[0], 0u) << "trim switched off before the update";
-    EXPECT_EQ(computerRecorder->m_AutoTrimSeen[0], 1u) << "a computer keeps its trim";
+    ASSERT_EQ(computer->m_NowSeen.size(), 1u);
+    ASSERT_EQ(remote->m_NowSeen.size(), 1u);
+    EXPECT_EQ(remote->m_NowSeen[0], nowBefore) << "players before the clock";
+    EXPECT_EQ(remote->m_RemainingSeen[0], remainingBefore) << "players before the referee";
+    EXPECT_EQ(remote->m_AutoTrimSeen[0], 0u) << "trim switched off before the update";
+    EXPECT_EQ(computer->m_AutoTrimSeen[0], 1u) << "a computer keeps its trim";
+    EXPECT_EQ(BoatOf(game.GetPlayer(0))->m_bAutoTrim, 0u);
     const f32 clockNow = static_cast<f32>(*CMwCmdBufferCore::GetInstance()->GetClock().GetTime()) * 0.001f;
     EXPECT_NEAR(Regatta()->GetNow(), clockNow, 1e-3f);
     EXPECT_NE(Regatta()->GetRemainingTime(), remainingBefore);

@@ -214,11 +214,6 @@ CSalvorin* CSalvorin::Get()
     return g_Salvorin;
 }
 
-u32 CSalvorin::AddPlayer(CGamePlayer* player)
-{
-    return CGameApp::AddPlayer(player);
-}
-
 // ---------------------------------------------------------------------------
 u32 CSalvorin::ParseSettingNumber(const char* text)
 {
@@ -312,23 +307,11 @@ COrqNetMasterServer* CSalvorin::GetMasterServer() const
 
 // ---------------------------------------------------------------------------
 // Routes.
-void CSalvorin::StartChallenge() {}
-void CSalvorin::StartSinglePlayer() {}
-void CSalvorin::StartSplitScreen() {}
-void CSalvorin::OnEndRace() {}
-void CSalvorin::SwapBoatInfo() {}
 void CSalvorin::Disconnect() {}
 void CSalvorin::StartNetGame() {}
 void CSalvorin::SetNetworkEnabled(bool) {}
 void CSalvorin::SetServer(bool) {}
-void CSalvorin::SetCurrentRegatta(CMwNod* regatta)
-{
-    m_CurrentRegatta = regatta;
-}
-void CSalvorin::RaceStep() {}
-void CSalvorin::TeardownRace() {}
 void CSalvorin::OnPlayerInfoChanged(COrqPlayerInfo*) {}
-void CSalvorin::BuildRaceParticipants() {}
 
 u32 CSalvorin::GetBoatType() const
 {

@@ -470,8 +470,6 @@ public:
     void ShowTestIndicators();
     // The body of the race's per-frame step.
     void RaceStep();
-    // Releases everything of the running race.
-    void TeardownRace();
 
     // ==== Input actions and key bindings (SalvorinInput.cpp) ====
     // The 14 menu actions and the race actions of both local players (once).
@@ -625,6 +623,60 @@ public:
     static s32 FindNearestDisplayMode(const CExactArray<CHmsDisplayMode>& modes, u32 width, u32 height);
 
     // ==== Race flow (SalvorinRaceFlow.cpp) ====
+    // The start line and the finish line laid for boatCount boats of
+    // boatSize (length + width): (boatCount + 6) x boatSize long, their line
+    // mobil in the regatta's scene, boatCount fleet start slots.
+    void SetupCourse(f32 boatSize, u32 boatCount);
+    // A new race player sailing the participant with its control by type
+    // (human, computer, remote) and its own copy of the boat; added to the
+    // game. Null without a boat or a participant.
+    CGamePlayer* CreatePlayerControls(CSceneToyBoat* boat, COrqPlayerInfo* info);
+    // The player takes the boat (its own copy), placed in the regatta's
+    // scene and bound to its sea, wind and current.
+    void SetupPlayerMobil(CGamePlayer* player, CSceneToyBoat* boat, bool zombie, bool firstHuman);
+    // The referee of the race with every player as a competitor; none for
+    // a course it could not judge (no components, a line end, an In mark or
+    // a component's mobil missing: one log line).
+    void CreateReferee();
+    // True when the referee can judge the regatta's course.
+    static bool IsCourseRefereeable(const class COrqRegatta* regatta, bool logMissing);
+    // The regatta's start time: the game clock plus 1, 3 or 5 minutes.
+    void ScheduleStart();
+    // Boat labels shown, the race scene made unpickable, the clock restarted.
+    void BeginRace();
+    // Releases every piece of the race (players, referee, regatta, in-game
+    // menu, race step, overlay zone, replay recording).
+    void TeardownRace();
+    // The player of that id leaves the running race.
+    void DropPlayer(s32 id);
+    void ReleaseRegatta();
+    void ReleaseReferee();
+    // Makes the challenge current (counted); none clears it.
+    // (The race classes are named here, as the file includes none of them.)
+    void SetChallenge(class COrqChallenge* challenge);
+    class COrqChallenge* GetCurrentChallenge() const;
+    class COrqReferee* GetReferee() const;
+    class COrqRegatta* GetRaceRegatta() const;
+    // The race's participant k in bucket order (null past the end).
+    COrqPlayerInfo* GetRaceParticipant(u32 k) const;
+    // The race's level from the race description (0 without one).
+    u32 GetRaceLevel() const;
+    // A network session (server or client) exists; the network room's
+    // player count (0 without a room).
+    virtual bool IsNetworkGame() const;
+    virtual u32 GetNetRoomPlayerCount() const;
+    // The steps a race start takes from outside: the race scene, and one
+    // catalogue boat of the current class (none when it cannot load).
+    virtual bool BuildRaceScene();
+    virtual CSceneToyBoat* LoadRaceBoat(u32 index);
+    // The participant's boat, else boat 0; none (one log line) when both fail.
+    CSceneToyBoat* LoadParticipantBoat(COrqPlayerInfo* info);
+    // The race scene for a start; false (after AbortRaceStart) without one.
+    bool StartRaceScene();
+    // A start that cannot go on: one log line, the race torn down, the menus.
+    void AbortRaceStart(const char* why);
+    // The last steps of every start: race input, labels, countdown.
+    void FinishRaceStart();
 
     // ---- Fields ----
     CFastBuffer<SNetRaceSend> m_NetRaceSends;
@@ -744,6 +796,9 @@ private:
     // ==== Race scene and display settings fields ====
 
     // ==== Race flow fields ====
+    // Participant records made for one race only (challenge entrants beyond
+    // the class set), held until the race is torn down.
+    CFastBuffer<CMwNodRef<COrqPlayerInfo>> m_RaceOnlyParticipants;
 
     // ==== end ====
 };

@@ -362,6 +362,12 @@ COrqConfig* CSalvorin::GetConfig() const
 
 void CSalvorin::SetConfig(COrqConfig* config)
 {
+    // The race description is one of the configuration's: it goes with it.
+    if (const COrqConfig* old = GetConfig();
+        old != nullptr && old != config && m_RaceDesc != nullptr &&
+        (m_RaceDesc == old->GetSoloRaceDesc() || m_RaceDesc == old->GetHostRaceDesc() ||
+         m_RaceDesc == old->GetGuestRaceDesc()))
+        m_RaceDesc = nullptr;
     m_Config = config;
 }
 

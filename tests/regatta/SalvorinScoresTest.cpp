@@ -513,6 +513,8 @@ TEST_F(SalvorinScores, LeavingARaceScoresFromItsRefereeAndRulesEngine)
     Config();
     CSalvorin& game = Game();
     game.SetCurrentChampionship(4);
+    // Only this test's participants sail (not the championship's entrants).
+    game.m_CurrentPlayerInfos.RemoveAll();
     COrqPlayerInfo* local = Participant("Local", "", EOrqPlayerType_Human);
     COrqPlayerInfo* anna = Participant("Anna");
 

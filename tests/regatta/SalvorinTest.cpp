@@ -98,9 +98,10 @@ TEST_F(SalvorinConstruction, ParticipantSetsAndEntrants)
         }
     }
 
-    // The race participants: the current class's first record, bucket 0 of four.
+    // The race participants, rebuilt by the default settings: the current
+    // class's first record in bucket 0 of four, the opponents after it.
     ASSERT_EQ(game.m_CurrentPlayerInfos.GetBucketCount(), 4u);
-    ASSERT_EQ(game.m_CurrentPlayerInfos.GetCount(), 1u);
+    ASSERT_EQ(game.m_CurrentPlayerInfos.GetCount(), game.m_MenuConcurrents + 2);
     EXPECT_EQ(game.m_CurrentPlayerInfos.GetBucketSize(0), 1u);
     EXPECT_EQ(game.m_CurrentPlayerInfos.GetElement(0, 0), game.GetClassParticipant(0, 0));
 

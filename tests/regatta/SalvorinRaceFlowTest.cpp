@@ -1,0 +1,794 @@
+// The game object's race flow: participants, the three starts, players and
+// controls, referee, HUD, the race step, the race input's escape and tab
+// keys, leaving, and the starts that cannot go on.
+#include "foundation/LogCapture.h"
+#include "foundation/cmd/MwCmdBufferCore.h"
+#include "foundation/cmd/MwCmdFastCall.h"
+#include "game/GameMobil.h"
+#include "hms/HmsCamera.h"
+#include "regatta/OrqChallenge.h"
+#include "regatta/OrqConfig.h"
+#include "regatta/OrqControlPlayer.h"
+#include "regatta/OrqCourseComponent.h"
+#include "regatta/OrqIAFR.h"
+#include "regatta/OrqIAMR.h"
+#include "regatta/OrqLanguages.h"
+#include "regatta/OrqPlayer.h"
+#include "regatta/OrqPlayerInfo.h"
+#include "regatta/OrqReferee.h"
+#include "regatta/OrqRegatta.h"
+#include "regatta/OrqUIPlayer.h"
+#include "scene/Scene3d.h"
+#include "scene/SceneCamera.h"
+#include "scene/SceneMotionAccess.h"
+#include "scene/SceneSector.h"
+#include "scene/boat/SceneToyBoat.h"
+#include "scene/boat/SceneToyMeteo.h"
+
+#include "RegattaTestUtil.h"
+#include "SalvorinGameFixture.h"
+#include "SalvorinInputTestUtil.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace
+{
+// A game object whose race scene is a regatta the test built and whose
+// boats are plain boat nodes (the indexes listed as failing load none).
+class CFlowGame : public CSalvorin
+{
+public:
+    bool BuildRaceScene() override
+    {
+        ++m_SceneBuilds;
+        TeardownRace();
+        ResetPicking(true);
+        m_GameMode = 1;
+        if (!m_SceneOk)
+            return false;
+        SetCurrentRegatta(m_NextRegatta.Get());
+        return true;
+    }
+    CSceneToyBoat* LoadRaceBoat(u32 index) override
+    {
+        if (m_FailingBoats.count(index) != 0)
+            return nullptr;
+        CMwNodRef<CSceneToyBoat> boat = new CSceneToyBoat;
+        boat->m_RealBoatLength = 10.f;
+        boat->m_RealBoatWidth = 3.f;
+        m_Boats.push_back(boat);
+        return boat.Get();
+    }
+    void ShowMenus() override { ++m_MenusShown; }
+    bool IsNetworkGame() const override { return m_Network; }
+    u32 GetNetRoomPlayerCount() const override { return m_RoomPlayers; }
+
+    CMwNodRef<COrqRegatta> m_NextRegatta;
+    bool m_SceneOk = true;
+    u32 m_SceneBuilds = 0;
+    std::set<u32> m_FailingBoats;
+    std::vector<CMwNodRef<CSceneToyBoat>> m_Boats;
+    u32 m_MenusShown = 0;
+    bool m_Network = false;
+    u32 m_RoomPlayers = 0;
+};
+
+// Which course points a test regatta has.
+enum ECourse
+{
+    Course_Fleet,       // start ends, one mark, finish ends
+    Course_Match,       // six points
+    Course_NoMark,      // no In mark
+    Course_NoStartEnd,  // the right start end missing
+    Course_MobillessEnd // a finish end without its mobil
+};
+
+// A regatta over a scene with one sector and a wind field; the start line
+// from (0, 0) to (100, 0), the first mark at (50, 200), the finish line
+// from (0, 300) to (60, 300).
+CMwNodRef<COrqRegatta> MakeRegatta(ECourse course)
+{
+    CMwNodRef<COrqRegatta> regatta = new COrqRegatta;
+    CMwNodRef<CScene3d> scene = new CScene3d;
+    CSceneSector* sector = scene->AddNewSector(0);
+    CMwNodRef<CSceneToyMeteo> wind = new CSceneToyMeteo;
+    wind->SetMeteoType(CSceneToyMeteo::MeteoType_Vent);
+    wind->SetDirectionGlobale(0.3f);
+    sector->AddMobil(wind.Get(), GmIso4Identity);
+    auto point = [&](u32 type, u32 side, f32 x, f32 z, bool withMobil = true)
+    {
+        COrqCourseComponent* component = regatta->AddCourseComponent();
+        component->SetType(type);
+        component->SetSide(side);
+        if (!withMobil)
+            return;
+        CMwNodRef<CSceneMobil> mobil = new CSceneMobil;
+        regatta->FindOrAddCourseMobil(mobil.Get());
+        regatta->AttachCourseMobil(mobil.Get(), component);
+        GmIso4 at = GmIso4Identity;
+        at.SetTranslation(x, 0.f, z);
+        component->GetGameMobil()->m_SavedLocation = at;
+    };
+    point(EOrqCourseComponentType_Start, EOrqCourseComponentSide_Left, 0, 0);
+    if (course != Course_NoStartEnd)
+        point(EOrqCourseComponentType_Start, EOrqCourseComponentSide_Right, 100, 0);
+    if (course != Course_NoMark)
+        point(EOrqCourseComponentType_In, EOrqCourseComponentSide_Right, 50, 200);
+    if (course == Course_Match)
+        point(EOrqCourseComponentType_In, EOrqCourseComponentSide_Left, 50, 20);
+    point(EOrqCourseComponentType_End, EOrqCourseComponentSide_Left, 0, 300);
+    point(EOrqCourseComponentType_End, EOrqCourseComponentSide_Right, 60, 300, course != Course_MobillessEnd);
+    regatta->SetScene(scene.Get());
+    return regatta;
+}
+
+CSceneToyBoat* BoatOf(const CGamePlayer* player)
+{
+    CSceneMobil* mobil = player->GetMobil();
+    return mobil != nullptr && mobil->IsKindOf(CSceneToyBoat::ClassId) ? static_cast<CSceneToyBoat*>(mobil)
+                                                                       : nullptr;
+}
+
+COrqControlPlayer* HumanOf(const CGamePlayer* player)
+{
+    CGameControlPlayer* control = player->GetControl();
+    return control != nullptr && control->IsKindOf(COrqControlPlayer::ClassId)
+               ? static_cast<COrqControlPlayer*>(control)
+               : nullptr;
+}
+
+const GmRect& CameraRect(const CGamePlayer* player)
+{
+    return HumanOf(player)->GetCamera()->GetHmsCamera()->GetDrawRect();
+}
+
+const GmRect& HudRect(const CGamePlayer* player)
+{
+    const CGameUIPlayer* ui = player->GetUI();
+    return static_cast<const COrqUIPlayer*>(ui)->GetMainCamera()->GetHmsCamera()->GetDrawRect();
+}
+
+void ExpectRect(const GmRect& rect, f32 x0, f32 y0, f32 x1, f32 y1, const char* what)
+{
+    EXPECT_EQ(rect.m_X0, x0) << what;
+    EXPECT_EQ(rect.m_Y0, y0) << what;
+    EXPECT_EQ(rect.m_X1, x1) << what;
+    EXPECT_EQ(rect.m_Y1, y1) << what;
+}
+} // namespace
+
+class SalvorinRaceFlowTest : public SalvorinGameFixture
+{
+protected:
+    SalvorinRaceFlowTest()
+    {
+        CSceneMotionAccess::Install();
+        COrqLanguages::Get().BuildBuiltInTables();
+        COrqLanguages::Get().Select("English");
+        m_Flow = new CFlowGame;
+        m_Game = m_Flow.Get();
+        m_Flow->Init(nullptr, nullptr);
+        m_Flow->SetRaceDesc(m_Desc.Get());
+        m_Config = new COrqConfig;
+        m_Flow->SetConfig(m_Config.Get());
+        m_Desc->m_StartDelay = 0;
+    }
+    ~SalvorinRaceFlowTest() override
+    {
+        if (m_Flow)
+            m_Flow->TeardownRace();
+        m_Flow = nullptr;
+        m_Game = nullptr;
+        CSceneMotionAccess::Uninstall();
+        COrqLanguages::Get().BuildBuiltInTables();
+    }
+
+    // A race on a new regatta of that course: participants rebuilt with
+    // the number of boats (the first a human, the others computers).
+    CFlowGame& Prepare(ECourse course, u32 boats, u32 level = 1)
+    {
+        m_Flow->m_NextRegatta = MakeRegatta(course);
+        m_Desc->SetLevel(level);
+        m_Desc->m_FleetRace = course == Course_Match ? 0 : 1;
+        m_Flow->m_MenuConcurrents = boats - 2;
+        m_Flow->BuildRaceParticipants();
+        return *m_Flow;
+    }
+    COrqRegatta* Regatta() const { return m_Flow->GetRaceRegatta(); }
+
+    CTempConfigFolder m_ConfigFolder;
+    CMwNodRef<CFlowGame> m_Flow;
+    CMwNodRef<COrqConfig> m_Config;
+};
+
+// ---------------------------------------------------------------------------
+// Participants.
+
+TEST_F(SalvorinRaceFlowTest, ParticipantsFallIntoTheirBucketsInArrivalOrder)
+{
+    CFlowGame& game = *m_Flow;
+    auto buckets = [&game]()
+    {
+        std::vector<u32> sizes;
+        for (u32 b = 0; b < game.m_CurrentPlayerInfos.GetBucketCount(); ++b)
+            sizes.push_back(game.m_CurrentPlayerInfos.GetBucketSize(b));
+        return sizes;
+    };
+
+    // The class set of the race's boat class: the first human, then computers.
+    SetBoatClass(1);
+    game.m_MenuConcurrents = 2;
+    game.BuildRaceParticipants();
+    EXPECT_EQ(buckets(), (std::vector<u32>{1, 3, 0, 0}));
+    for (u32 k = 0; k < 4; ++k)
+    {
+        EXPECT_EQ(game.GetRaceParticipant(k), game.GetClassParticipant(1, k)) << k;
+        EXPECT_EQ(game.GetRaceParticipant(k)->m_PlayerType, k == 0 ? 0u : 1u) << k;
+    }
+
+    // Never more than the eight records of a set.
+    for (u32 concurrents : {9u, 0xFFFFFFFFu})
+    {
+        game.m_MenuConcurrents = concurrents;
+        game.BuildRaceParticipants();
+        EXPECT_EQ(game.m_CurrentPlayerInfos.GetCount(), 8u) << concurrents;
+    }
+
+    // A championship sails its own entrants, without ids.
+    game.m_MenuConcurrents = 0;
+    game.m_CurrentChampionship = 3;
+    game.GetChampionshipEntrant(2, 1)->m_Id = 5;
+    game.BuildRaceParticipants();
+    EXPECT_EQ(buckets(), (std::vector<u32>{1, 1, 0, 0}));
+    EXPECT_EQ(game.GetRaceParticipant(0), game.GetChampionshipEntrant(2, 0));
+    EXPECT_EQ(game.GetRaceParticipant(1), game.GetChampionshipEntrant(2, 1));
+    EXPECT_EQ(game.GetRaceParticipant(1)->m_Id, 0xFFFFFFFFu);
+    game.m_CurrentChampionship = 0;
+
+    // A network game: the local records by their own type, the room's
+    // other players in the network bucket, eight at most.
+    game.m_Network = true;
+    game.m_IsSplitScreen = true;
+    game.GetMenuParticipant(0)->m_PlayerType = 1;
+    game.GetMenuParticipant(1)->m_PlayerType = 0;
+    game.m_RoomPlayers = 5;
+    game.BuildRaceParticipants();
+    EXPECT_EQ(buckets(), (std::vector<u32>{1, 1, 3, 0}));
+    const u32 expected[] = {1, 0, 2, 3, 4};
+    for (u32 k = 0; k < 5; ++k)
+        EXPECT_EQ(game.GetRaceParticipant(k), game.GetMenuParticipant(expected[k])) << k;
+    game.m_RoomPlayers = 20;
+    game.BuildRaceParticipants();
+    EXPECT_EQ(game.m_CurrentPlayerInfos.GetCount(), 8u);
+    game.m_IsSplitScreen = false;
+}
+
+// ---------------------------------------------------------------------------
+// Single-player starts.
+
+TEST_F(SalvorinRaceFlowTest, SinglePlayerRaceIsBuiltAndCountsDown)
+{
+    CFlowGame& game = Prepare(Course_Fleet, 3);
+    m_Desc->m_StartDelay = 1;
+    Frame(10);
+    game.StartSinglePlayer();
+    // The clock restarted as the race began, then the countdown was set.
+    const u32 now = *CMwCmdBufferCore::GetInstance()->GetClock().GetTime();
+
+    ASSERT_EQ(game.GetPlayerCount(), 3u);
+    EXPECT_EQ(game.m_GameMode, 1u);
+    EXPECT_EQ(game.GetLoadingDisplay(), nullptr);
+    EXPECT_EQ(game.GetLoadedBoatCount(), 0u) << "the loaded boats are released";
+    EXPECT_EQ(Regatta()->GetStartTime(), now + 180000u);
+    EXPECT_EQ(Regatta()->GetStartSlotCount(), 0u) << "every slot drawn";
+    EXPECT_NE(Regatta()->GetLineMobil(), nullptr);
+
+    const CGamePlayer* human = game.GetPlayer(0);
+    ASSERT_NE(HumanOf(human), nullptr);
+    EXPECT_EQ(HumanOf(human)->GetInputSlot(), 0);
+    EXPECT_EQ(HumanOf(human)->GetBoat(), BoatOf(human));
+    ExpectRect(CameraRect(human), -1, -1, 1, 1, "camera");
+    ExpectRect(HudRect(human), -1, -1, 1, 1, "HUD");
+    EXPECT_TRUE(BoatOf(human)->HasCamera(HumanOf(human)->GetCamera()->GetHmsCamera()));
+    for (u32 k = 0; k < 3; ++k)
+    {
+        const COrqPlayer* player = static_cast<COrqPlayer*>(game.GetPlayer(k));
+        EXPECT_EQ(player->GetPlayerInfo(), game.GetRaceParticipant(k)) << k;
+        EXPECT_EQ(player->m_PlayerId, static_cast<s32>(k)) << k;
+        EXPECT_STREQ(player->GetName().GetText(), game.GetRaceParticipant(k)->m_Name.GetText()) << k;
+        EXPECT_NE(player->GetBoatInfo(), nullptr) << "labels shown " << k;
+        EXPECT_EQ(BoatOf(player)->GetSector(), Regatta()->GetScene()->GetSector(0)) << k;
+        EXPECT_EQ(BoatOf(player)->m_fVentIntense, 15.f) << k;
+        EXPECT_EQ(player->GetControl()->IsKindOf(COrqIAFR::ClassId), k > 0) << k;
+    }
+    EXPECT_EQ(game.m_ShowBoatInfoNext, 0u);
+
+    const COrqReferee* referee = game.GetReferee();
+    ASSERT_NE(referee, nullptr);
+    ASSERT_EQ(referee->GetCompetitorCount(), 3u);
+    EXPECT_EQ(referee->GetCompetitor(0)->GetPlayer(), game.GetPlayer(0));
+    const auto* helmsman = static_cast<COrqControlPlayerIA*>(game.GetPlayer(1)->GetControl());
+    EXPECT_EQ(helmsman->GetReferee(), referee);
+    EXPECT_EQ(helmsman->GetRegatta(), Regatta());
+    EXPECT_EQ(helmsman->GetBoat(), BoatOf(game.GetPlayer(1)));
+}
+
+// Two boats at the least, eight at the most; the level rules of the
+// controls.
+TEST_F(SalvorinRaceFlowTest, BoatCountsAndLevelRules)
+{
+    struct SCase
+    {
+        u32 m_Boats;
+        u32 m_Level;
+        f32 m_SpeedFactor;
+        u32 m_WindIndicator;
+        u32 m_HumanAutoTrim;
+    };
+    const SCase cases[] = {{2, 0, 0.9f, 1, 1}, {8, 1, 1.0f, 1, 1}, {3, 2, 1.025f, 0, 1}, {3, 3, 1.04f, 0, 0}};
+    for (const SCase& c : cases)
+    {
+        CFlowGame& game = Prepare(Course_Fleet, c.m_Boats, c.m_Level);
+        game.StartSinglePlayer();
+        ASSERT_EQ(game.GetPlayerCount(), c.m_Boats) << c.m_Level;
+        const CSceneToyBoat* human = BoatOf(game.GetPlayer(0));
+        EXPECT_EQ(human->m_ShowWindIndicator, c.m_WindIndicator) << c.m_Level;
+        EXPECT_EQ(human->m_bAutoTrim, c.m_HumanAutoTrim) << c.m_Level;
+        const CSceneToyBoat* computer = BoatOf(game.GetPlayer(1));
+        EXPECT_FLOAT_EQ(computer->m_fSpeedFactor, c.m_SpeedFactor) << c.m_Level;
+        EXPECT_EQ(computer->m_bAutoTrim, 1u) << c.m_Level;
+        game.TeardownRace();
+        EXPECT_EQ(game.GetPlayerCount(), 0u);
+        EXPECT_EQ(game.GetRaceRegatta(), nullptr);
+    }
+}
+
+// The first boat's side is drawn, the second takes the other; both sides
+// come up over a few draws.
+TEST_F(SalvorinRaceFlowTest, MatchBoatsStartOnOppositeSides)
+{
+    std::set<u32> firstSides;
+    for (u32 seed = 1; seed <= 12; ++seed)
+    {
+        CFlowGame& game = Prepare(Course_Match, 2);
+        game.SetRandomState(seed * 2654435761u);
+        game.StartSinglePlayer();
+        ASSERT_EQ(game.GetPlayerCount(), 2u);
+        EXPECT_TRUE(game.GetPlayer(1)->GetControl()->IsKindOf(COrqIAMR::ClassId));
+        const u32 side = game.m_MatchRaceSide;
+        firstSides.insert(side);
+        for (u32 k = 0; k < 2; ++k)
+        {
+            CSceneToyBoat* boat = BoatOf(game.GetPlayer(k));
+            GmIso4 expected = GmIso4Identity;
+            Regatta()->PlaceMatchStart(expected, k == 0 ? side : 1 - side, boat->m_RealBoatLength);
+            const GmIso4* at = boat->GetLocation();
+            ASSERT_NE(at, nullptr);
+            EXPECT_NEAR(at->m_Trans.x, expected.m_Trans.x, 1e-3f) << seed << " boat " << k;
+            EXPECT_NEAR(at->m_Trans.z, expected.m_Trans.z, 1e-3f) << seed << " boat " << k;
+        }
+        game.TeardownRace();
+    }
+    EXPECT_EQ(firstSides.size(), 2u);
+}
+
+TEST_F(SalvorinRaceFlowTest, UnlockNameUnlocksEverything)
+{
+    ASSERT_EQ(std::string(CSalvorin::GetUnlockName()).size(), 13u);
+    CFlowGame& game = Prepare(Course_Fleet, 2);
+    const std::string name = CSalvorin::GetUnlockName();
+    game.GetRaceParticipant(0)->m_Name = name.substr(0, 12).c_str(); // one short: nothing
+    game.StartSinglePlayer();
+    EXPECT_EQ(m_Config->m_Force7Unlocked, 0u);
+    game.GetRaceParticipant(0)->m_Name = name.c_str();
+    game.StartSinglePlayer();
+    EXPECT_EQ(m_Config->m_Force7Unlocked, 1u);
+    for (u32 site : m_Config->m_SiteUnlocked)
+        EXPECT_EQ(site, 1u);
+    for (u32 locked : m_Config->m_NbBoatsLocked)
+        EXPECT_EQ(locked, 0u);
+    for (u32 championship : m_Config->m_ChampionshipUnlocked)
+        EXPECT_EQ(championship, 1u);
+}
+
+TEST_F(SalvorinRaceFlowTest, StartTimeByStartDelay)
+{
+    CFlowGame& game = Prepare(Course_Fleet, 2);
+    game.SetCurrentRegatta(m_Flow->m_NextRegatta.Get());
+    Frame(10);
+    const u32 now = *CMwCmdBufferCore::GetInstance()->GetClock().GetTime();
+    const std::pair<u32, u32> cases[] = {{0, now + 60000}, {1, now + 180000}, {2, now + 300000}, {3, 4242}};
+    for (const auto& [delay, expected] : cases)
+    {
+        Regatta()->SetStartTime(4242);
+        m_Desc->m_StartDelay = delay;
+        game.ScheduleStart();
+        EXPECT_EQ(Regatta()->GetStartTime(), expected) << delay;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Split screen.
+
+TEST_F(SalvorinRaceFlowTest, SplitScreenRectanglesInputNumbersAndLeaving)
+{
+    CFlowGame& game = Prepare(Course_Fleet, 3);
+    game.StartSplitScreen();
+    ASSERT_EQ(game.GetPlayerCount(), 3u);
+    EXPECT_TRUE(game.m_IsSplitScreen);
+    EXPECT_EQ(game.GetViewport()->m_EnableTextureRender, 0u);
+    EXPECT_EQ(game.GetRaceParticipant(1)->m_PlayerType, 0u);
+    for (u32 k = 0; k < 2; ++k)
+    {
+        ASSERT_NE(HumanOf(game.GetPlayer(k)), nullptr) << k;
+        EXPECT_EQ(HumanOf(game.GetPlayer(k))->GetInputSlot(), static_cast<s32>(k));
+        EXPECT_EQ(game.GetPlayer(k)->m_PlayerId, static_cast<s32>(k));
+    }
+    ExpectRect(CameraRect(game.GetPlayer(0)), -1, -1, 1, 0, "first camera");
+    ExpectRect(HudRect(game.GetPlayer(0)), -1, -1, 1, 0, "first HUD");
+    ExpectRect(CameraRect(game.GetPlayer(1)), -1, 0, 1, 1, "second camera");
+    ExpectRect(HudRect(game.GetPlayer(1)), -1, 0, 1, 1, "second HUD");
+    EXPECT_EQ(HumanOf(game.GetPlayer(2)), nullptr);
+    EXPECT_EQ(game.GetPlayer(2)->m_PlayerId, 2);
+    EXPECT_EQ(BoatOf(game.GetPlayer(0))->m_bWindSound, 1u) << "sounds for the first human only";
+    EXPECT_EQ(BoatOf(game.GetPlayer(1))->m_bWindSound, 0u);
+
+    // The first human's panel states are kept; the second participant
+    // turns back into a computer helmsman.
+    auto* hud = static_cast<COrqUIPlayer*>(game.GetPlayer(0)->GetUI());
+    hud->SetPanelShown(COrqUIPlayer::Panel_Radar, false);
+    hud->SetPanelShown(COrqUIPlayer::Panel_Boussole, true);
+    m_Config->m_PanelShown[1] = 0;
+    const u32 shown = game.m_MenusShown;
+    game.LeaveRace();
+    EXPECT_EQ(game.GetRaceParticipant(1)->m_PlayerType, 1u);
+    EXPECT_FALSE(game.m_IsSplitScreen);
+    EXPECT_EQ(game.GetViewport()->m_EnableTextureRender, 1u);
+    EXPECT_EQ(m_Config->m_PanelShown[5], 0u) << "radar";
+    EXPECT_EQ(m_Config->m_PanelShown[1], 1u) << "compass";
+    EXPECT_EQ(game.GetPlayerCount(), 0u);
+    EXPECT_EQ(game.GetReferee(), nullptr);
+    EXPECT_EQ(game.GetRaceRegatta(), nullptr);
+    EXPECT_EQ(game.m_GameMode, 0u);
+    EXPECT_EQ(game.m_MenusShown, shown + 1);
+}
+
+// ---------------------------------------------------------------------------
+// Challenges.
+
+TEST_F(SalvorinRaceFlowTest, ComputerOnlyChallengeMatchHasNoCameraRefereeOrHud)
+{
+    CFlowGame& game = Prepare(Course_Fleet, 4);
+    for (u32 i = 0; i < CSalvorin::SetSize; ++i)
+        game.GetClassParticipant(0, i)->m_PlayerType = EOrqPlayerType_Computer;
+    m_Desc->m_Weather = 3;
+    game.StartChallenge();
+
+    const COrqChallenge* challenge = game.GetCurrentChallenge();
+    ASSERT_NE(challenge, nullptr);
+    ASSERT_EQ(challenge->GetRaces().GetCount(), 3u);
+    EXPECT_STREQ(challenge->GetRaces()[1]->m_Name.GetText(), "PortoCervo");
+    EXPECT_EQ(challenge->GetRaces()[1]->m_Site, 1u);
+    EXPECT_EQ(challenge->GetEntrants().GetCount(), 4u);
+
+    ASSERT_EQ(game.GetPlayerCount(), 4u);
+    for (u32 k = 0; k < 4; ++k)
+    {
+        EXPECT_EQ(game.GetPlayer(k)->GetControl()->GetCamera(), nullptr) << k;
+        EXPECT_EQ(game.GetPlayer(k)->GetUI(), nullptr) << k;
+        EXPECT_TRUE(game.GetPlayer(k)->GetControl()->IsKindOf(COrqIAFR::ClassId)) << k;
+    }
+    EXPECT_EQ(game.GetReferee(), nullptr);
+    EXPECT_EQ(m_Desc->m_Weather, 0u);
+    EXPECT_EQ(m_Desc->m_Laps, 2u);
+    EXPECT_EQ(m_Desc->m_FleetRace, 1u);
+    EXPECT_EQ(game.m_GameMode, 1u);
+    // The match sailed here is settled by the challenge, which moves on.
+    EXPECT_TRUE(challenge->IsFinished() || challenge->GetCurrentMatch() != nullptr);
+    EXPECT_EQ(challenge->GetSteps()[0]->m_Matches[0]->m_Pending, 0u);
+}
+
+// A challenge entrant beyond the eight class records sails a record made
+// for the race; a human entrant is a local player with its input number.
+TEST_F(SalvorinRaceFlowTest, ChallengeEntrantsBeyondTheClassSet)
+{
+    CFlowGame& game = Prepare(Course_Fleet, 2);
+    game.GetClassParticipant(0, 0)->m_PlayerType = EOrqPlayerType_Human;
+    game.GetClassParticipant(0, 0)->m_Name = "Local";
+    CMwNodRef<COrqChallenge> challenge = new COrqChallenge;
+    SOrqChallengeEntrant* local = challenge->AddEntrant(0, CFastString("Local"));
+    SOrqChallengeEntrant* far = challenge->AddEntrant(9, CFastString("Far Away"));
+    SOrqChallengeRace* race = challenge->AddRace(2, CFastString("LaTrinite"));
+    SOrqChallengeStep* step = challenge->AddStep();
+    SOrqChallengeMatch* match = challenge->AddMatch(step);
+    match->m_Race = race;
+    challenge->AddMatchEntry(match, local);
+    challenge->AddMatchEntry(match, far);
+    challenge->SetCurrentStep(step);
+    challenge->SetCurrentMatch(match);
+    game.SetChallenge(challenge.Get());
+
+    game.LoadChallengeRace();
+    ASSERT_EQ(game.GetPlayerCount(), 2u);
+    EXPECT_EQ(m_Desc->m_Site, 2u);
+    EXPECT_EQ(HumanOf(game.GetPlayer(0))->GetInputSlot(), 0);
+    ExpectRect(CameraRect(game.GetPlayer(0)), -1, -1, 1, 1, "camera");
+    EXPECT_NE(game.GetReferee(), nullptr);
+    const auto* farPlayer = static_cast<COrqPlayer*>(game.GetPlayer(1));
+    const COrqPlayerInfo* record = farPlayer->GetPlayerInfo();
+    ASSERT_NE(record, nullptr);
+    for (u32 i = 0; i < CSalvorin::SetSize; ++i)
+        EXPECT_NE(record, game.GetClassParticipant(0, i));
+    EXPECT_EQ(record->m_PlayerType, 1u);
+    EXPECT_STREQ(farPlayer->GetName().GetText(), "Far Away");
+    EXPECT_TRUE(farPlayer->GetControl()->IsKindOf(COrqIAFR::ClassId));
+}
+
+// ---------------------------------------------------------------------------
+// Referee.
+
+TEST_F(SalvorinRaceFlowTest, CourseTheRulesCannotReadRunsWithoutReferee)
+{
+    const std::pair<ECourse, const char*> cases[] = {{Course_NoMark, "a mark"},
+                                                     {Course_NoStartEnd, "a start line end"},
+                                                     {Course_MobillessEnd, "a course point's mobil"}};
+    for (const auto& [course, missing] : cases)
+    {
+        CFlowGame& game = Prepare(course, 2);
+        CLogCapture log;
+        game.StartSinglePlayer();
+        EXPECT_EQ(game.GetPlayerCount(), 2u) << missing;
+        EXPECT_EQ(game.GetReferee(), nullptr) << missing;
+        EXPECT_NE(log.Text().find(std::string("The course lacks ") + missing), std::string::npos)
+            << log.Text();
+        game.RaceStep(); // runs without rule checks
+    }
+    CFlowGame& game = Prepare(Course_Fleet, 2);
+    game.StartSinglePlayer();
+    EXPECT_NE(game.GetReferee(), nullptr);
+}
+
+// ---------------------------------------------------------------------------
+// Starts that cannot go on.
+
+TEST_F(SalvorinRaceFlowTest, StartWithoutSceneOrBoatGoesBackToTheMenus)
+{
+    struct SCase
+    {
+        const char* m_What;
+        bool m_SceneOk;
+        std::set<u32> m_Failing;
+        bool m_Split;
+    };
+    const SCase cases[] = {{"no race scene", false, {}, false},
+                           {"no boat and no boat 0", true, {0, 2}, false},
+                           {"split screen without boats", true, {0}, true}};
+    for (const SCase& c : cases)
+    {
+        CFlowGame& game = Prepare(Course_Fleet, 3);
+        game.GetRaceParticipant(1)->m_Boat = 2;
+        game.m_SceneOk = c.m_SceneOk;
+        game.m_FailingBoats = c.m_Failing;
+        const u32 shown = game.m_MenusShown;
+        CLogCapture log;
+        if (c.m_Split)
+            game.StartSplitScreen();
+        else
+            game.StartSinglePlayer();
+        EXPECT_EQ(game.GetPlayerCount(), 0u) << c.m_What;
+        EXPECT_EQ(game.GetRaceRegatta(), nullptr) << c.m_What;
+        EXPECT_EQ(game.GetLoadedBoatCount(), 0u) << c.m_What;
+        EXPECT_EQ(game.m_GameMode, 0u) << c.m_What;
+        EXPECT_EQ(game.m_MenusShown, shown + 1) << c.m_What;
+        EXPECT_FALSE(log.Text().empty()) << c.m_What;
+        game.m_SceneOk = true;
+        game.m_FailingBoats.clear();
+        game.GetRaceParticipant(1)->m_Boat = 0;
+        if (c.m_Split)
+            game.LeaveRace();
+    }
+    // A boat that fails alone is replaced by boat 0.
+    CFlowGame& game = Prepare(Course_Fleet, 2);
+    game.GetRaceParticipant(1)->m_Boat = 2;
+    game.m_FailingBoats = {2};
+    game.StartSinglePlayer();
+    EXPECT_EQ(game.GetPlayerCount(), 2u);
+}
+
+// ---------------------------------------------------------------------------
+// The race step.
+
+namespace
+{
+// Records what the race looked like when its player was updated.
+class CRecordingControl : public CGameControlPlayer
+{
+public:
+    void Update() override
+    {
+        const COrqRegatta* regatta = CSalvorin::Get()->GetRaceRegatta();
+        m_NowSeen.push_back(regatta->GetNow());
+        m_RemainingSeen.push_back(regatta->GetRemainingTime());
+        m_AutoTrimSeen.push_back(BoatOf(GetGamePlayer())->m_bAutoTrim);
+    }
+    std::vector<f32> m_NowSeen;
+    std::vector<f32> m_RemainingSeen;
+    std::vector<u32> m_AutoTrimSeen;
+};
+} // namespace
+
+// Each player (auto trim off first from level 3 for all but computers),
+// then the regatta's clock, then the referee.
+TEST_F(SalvorinRaceFlowTest, RaceStepUpdatesPlayersThenClockThenReferee)
+{
+    CFlowGame& game = Prepare(Course_Fleet, 3, 3);
+    game.StartSinglePlayer();
+    ASSERT_NE(game.GetReferee(), nullptr);
+    // Player 1 sails for a computer, player 2 for a remote participant.
+    CMwNodRef<CRecordingControl> computer = new CRecordingControl;
+    game.GetPlayer(1)->SetControl(computer.Get());
+    CMwNodRef<CRecordingControl> remote = new CRecordingControl;
+    game.GetPlayer(2)->SetControl(remote.Get());
+    game.GetRaceParticipant(2)->m_PlayerType = EOrqPlayerType_Net;
+    BoatOf(game.GetPlayer(2))->m_bAutoTrim = 1;
+    Regatta()->SetStartTime(100000);
+
+    Frame(10);
+    const f32 nowBefore = Regatta()->GetNow();
+    const f32 remainingBefore = Regatta()->GetRemainingTime();
+    game.RaceStep();
+    ASSERT_EQ(computer->m_NowSeen.size(), 1u);
+    ASSERT_EQ(remote->m_NowSeen.size(), 1u);
+    EXPECT_EQ(remote->m_NowSeen[0], nowBefore) << "players before the clock";
+    EXPECT_EQ(remote->m_RemainingSeen[0], remainingBefore) << "players before the referee";
+    EXPECT_EQ(remote->m_AutoTrimSeen[0], 0u) << "trim switched off before the update";
+    EXPECT_EQ(computer->m_AutoTrimSeen[0], 1u) << "a computer keeps its trim";
+    EXPECT_EQ(BoatOf(game.GetPlayer(0))->m_bAutoTrim, 0u);
+    const f32 clockNow = static_cast<f32>(*CMwCmdBufferCore::GetInstance()->GetClock().GetTime()) * 0.001f;
+    EXPECT_NEAR(Regatta()->GetNow(), clockNow, 1e-3f);
+    EXPECT_NE(Regatta()->GetRemainingTime(), remainingBefore);
+    EXPECT_NEAR(Regatta()->GetRemainingTime(), game.GetReferee()->m_RaceClock, 1e-6f);
+}
+
+// A whole single-player race against computer helmsmen: built, counted
+// down, a minute under the referee after the signal, then left.
+TEST_F(SalvorinRaceFlowTest, SinglePlayerRaceRunsPastTheSignalAndIsLeft)
+{
+    CFlowGame& game = Prepare(Course_Fleet, 4, 2);
+    m_Desc->m_StartDelay = 0;
+    game.StartSinglePlayer();
+    ASSERT_NE(game.GetReferee(), nullptr);
+    const u32 start = Regatta()->GetStartTime();
+    u32 frames = 0;
+    while (*CMwCmdBufferCore::GetInstance()->GetClock().GetTime() < start + 60000 && frames < 2000)
+    {
+        Frame(100);
+        game.RaceStep();
+        ++frames;
+    }
+    EXPECT_LT(frames, 2000u);
+    EXPECT_LE(game.GetReferee()->m_RaceClock, -59.f);
+    for (u32 k = 0; k < game.GetReferee()->GetCompetitorCount(); ++k)
+        EXPECT_GE(game.GetReferee()->GetCompetitor(k)->GetStatus(), u32(COrqReferee::Status_SignalGiven))
+            << k;
+
+    const u32 shown = game.m_MenusShown;
+    game.OnEndRace();
+    EXPECT_EQ(game.GetPlayerCount(), 0u);
+    EXPECT_EQ(game.GetReferee(), nullptr);
+    EXPECT_EQ(game.GetRaceRegatta(), nullptr);
+    EXPECT_EQ(game.m_MenusShown, shown + 1);
+}
+
+TEST_F(SalvorinRaceFlowTest, DropPlayerLeavesTheRefereeAndTheGame)
+{
+    CFlowGame& game = Prepare(Course_Fleet, 3);
+    game.StartSinglePlayer();
+    ASSERT_EQ(game.GetReferee()->GetCompetitorCount(), 3u);
+    COrqPlayer* leaving = static_cast<COrqPlayer*>(game.GetPlayer(2));
+    game.DropPlayer(2);
+    EXPECT_EQ(game.GetPlayerCount(), 2u);
+    EXPECT_EQ(game.GetReferee()->GetCompetitorCount(), 2u);
+    EXPECT_EQ(game.FindPlayer(2), nullptr);
+    (void)leaving;
+    game.DropPlayer(42); // nobody: nothing
+    EXPECT_EQ(game.GetPlayerCount(), 2u);
+}
+
+TEST_F(SalvorinRaceFlowTest, CurrentRegattaDefaultsToAnEmptyOne)
+{
+    CFlowGame& game = *m_Flow;
+    game.SetCurrentRegatta(nullptr);
+    ASSERT_NE(game.GetRaceRegatta(), nullptr);
+    EXPECT_STREQ(game.GetRaceRegatta()->GetMwIdPtr()->GetName().GetText(), "Default");
+    EXPECT_EQ(game.GetRaceRegatta()->GetCourseComponentCount(), 0u);
+    game.CreateReferee();
+    EXPECT_EQ(game.GetReferee(), nullptr) << "no course, no referee";
+}
+
+// ---------------------------------------------------------------------------
+// The race input's escape and tab keys.
+
+class SalvorinRaceFlowInputTest : public SalvorinInputFixture
+{
+protected:
+    SalvorinRaceFlowInputTest()
+    {
+        CSceneMotionAccess::Install();
+        m_Flow = new CFlowGame;
+        m_Game = m_Flow.Get();
+        m_Flow->Init(m_Window.Get(), m_Exit.Get());
+        m_Flow->SetRaceDesc(m_Desc.Get());
+        m_Config = new COrqConfig;
+        m_Flow->SetConfig(m_Config.Get());
+        m_Flow->SetupBindingsConfig(Bindings());
+        m_Flow->BindDefaultInputs(Device(KeyboardIndex), 0);
+        m_Flow->m_NextRegatta = MakeRegatta(Course_Fleet);
+        m_Flow->m_MenuConcurrents = 0;
+        m_Flow->BuildRaceParticipants();
+    }
+    ~SalvorinRaceFlowInputTest() override
+    {
+        m_Flow->TeardownRace();
+        m_Flow = nullptr;
+        m_Game = nullptr;
+        CSceneMotionAccess::Uninstall();
+    }
+    void Press(const char* key)
+    {
+        Key(key, true);
+        Frame(10);
+        Key(key, false);
+        Frame(10);
+    }
+    CMwNodRef<CFlowGame> m_Flow;
+};
+
+TEST_F(SalvorinRaceFlowInputTest, TabSwapsTheLabelsAndEscapeLeavesTheRace)
+{
+    CFlowGame& game = *m_Flow;
+    game.StartSinglePlayer();
+    ASSERT_EQ(game.GetPlayerCount(), 2u);
+    EXPECT_TRUE(game.GetRaceInputCommand()->IsInstalled());
+    auto* player = static_cast<COrqPlayer*>(game.GetPlayer(0));
+    ASSERT_NE(player->GetBoatInfo(), nullptr);
+    Press("TAB");
+    EXPECT_EQ(player->GetBoatInfo(), nullptr);
+    Press("TAB");
+    EXPECT_NE(player->GetBoatInfo(), nullptr);
+
+    const u32 shown = game.m_MenusShown;
+    Press("ESCAPE");
+    EXPECT_EQ(game.GetPlayerCount(), 0u);
+    EXPECT_EQ(game.m_GameMode, 0u);
+    EXPECT_EQ(game.m_MenusShown, shown + 1);
+    EXPECT_EQ(game.GetRaceInputMap(), nullptr);
+    EXPECT_EQ(m_Exit->m_RunCount, 0u);
+}
+
+// With challenge matches left, escape loads the next match instead.
+TEST_F(SalvorinRaceFlowInputTest, EscapeInAChallengeLoadsTheNextMatch)
+{
+    CFlowGame& game = *m_Flow;
+    for (u32 i = 0; i < CSalvorin::SetSize; ++i)
+        game.GetClassParticipant(0, i)->m_PlayerType = EOrqPlayerType_Computer;
+    game.GetClassParticipant(0, 0)->m_PlayerType = EOrqPlayerType_Human;
+    game.StartChallenge();
+    ASSERT_TRUE(game.HasChallengeMatchesLeft());
+    const u32 builds = game.m_SceneBuilds;
+    Press("ESCAPE");
+    EXPECT_EQ(game.m_SceneBuilds, builds + 1) << "the next match";
+    EXPECT_EQ(game.m_GameMode, 1u);
+
+    // Once finished, escape leaves.
+    while (game.HasChallengeMatchesLeft())
+        game.GetCurrentChallenge()->SimulateCurrentMatch();
+    Press("ESCAPE");
+    EXPECT_EQ(game.m_GameMode, 0u);
+    EXPECT_EQ(game.GetPlayerCount(), 0u);
+}

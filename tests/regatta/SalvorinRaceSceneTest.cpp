@@ -4,6 +4,7 @@
 // folder (and the start refused when its regatta cannot be had), and the
 // display options applied to a stand-in viewport.
 #include "game/GameMenu.h"
+#include "hms/HmsZoneOverlay.h"
 #include "plug/image/PlugBitmap.h"
 #include "plug/shader/PlugShader.h"
 #include "plug/shader/PlugShaderApply.h"
@@ -15,6 +16,7 @@
 #include "regatta/OrqConfig.h"
 #include "regatta/OrqLanguages.h"
 #include "regatta/OrqRegatta.h"
+#include "scene/Scene2d.h"
 #include "scene/Scene3d.h"
 #include "scene/SceneMotionAccess.h"
 #include "scene/SceneSector.h"
@@ -31,6 +33,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 #include <string>
 #include <vector>
@@ -382,6 +385,10 @@ TEST_F(SalvorinRaceScene, StormyRaceIsBuiltFromTheComposedFiles)
     game.m_MenuOptionsSeaQuality = 1;
     ASSERT_NE(game.GetViewport(), nullptr);
     game.GetViewport()->m_DeviceInfo.m_DeviceKind = 0;
+    CMwNodRef<CScene2d> overlay(new CScene2d);
+    CMwNodRef<CHmsZoneOverlay> zone(new CHmsZoneOverlay);
+    overlay->SetOverlayZone(zone.Get());
+    game.SetOverlayScene(overlay.Get());
     // The one draw of this race is the current's intensity.
     game.SetRandomState(4321);
     const f32 factor = game.NextRandomReal(0.5f, 1.0f);
@@ -393,6 +400,10 @@ TEST_F(SalvorinRaceScene, StormyRaceIsBuiltFromTheComposedFiles)
     ASSERT_NE(regatta, nullptr);
     EXPECT_EQ(regatta->GetNombredetours(), 3u) << "the description's laps value + 1";
     EXPECT_EQ(game.m_GameMode, 1u);
+    EXPECT_TRUE(game.IsCursorShown());
+    EXPECT_EQ(game.GetCursorShader(), nullptr);
+    const std::vector<CHmsZoneOverlay*> overlays = game.GetViewport()->GetOverlays();
+    EXPECT_NE(std::find(overlays.begin(), overlays.end(), zone.Get()), overlays.end());
 
     // Wind and current.
     CSceneToyMeteo* wind = regatta->GetWind();

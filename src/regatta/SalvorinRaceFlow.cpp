@@ -593,33 +593,7 @@ void EndRaceLoading(CSalvorin& game)
 
 bool CSalvorin::BuildRaceScene()
 {
-    // Least race scene until the race scene's own set-up lands: the previous
-    // race torn down, the race step installed, the regatta named by the race
-    // description loaded (a bare file name, through the search folders).
-    TeardownRace();
-    ResetPicking(true);
-    m_GameMode = 1;
-    if (m_RaceStepCommand && !m_RaceStepCommand->IsInstalled())
-        m_RaceStepCommand->Install();
-    if (m_CurrentRegatta)
-        return true;
-    const CFastString& name = m_RaceDesc != nullptr ? m_RaceDesc->m_RegattaName : CFastString();
-    const char* text = name.GetText();
-    if (name.GetLength() == 0 || std::strpbrk(text, "/\\:") != nullptr || std::strstr(text, "..") != nullptr)
-    {
-        Log("No regatta file to sail.");
-        return false;
-    }
-    CMwNod* nod = nullptr;
-    if (!LoadNodByName(text, nod, COrqRegatta::ClassId) || nod == nullptr)
-        return false;
-    CMwNodRef<CMwNod> held = nod;
-    if (!nod->IsKindOf(COrqRegatta::ClassId))
-        return false;
-    SetCurrentRegatta(nod);
-    if (COrqRegatta* regatta = GetRaceRegatta(); regatta != nullptr && m_RaceDesc != nullptr)
-        regatta->SetNombredetours(m_RaceDesc->m_Laps + 1);
-    return true;
+    return SetupRaceScene();
 }
 
 bool CSalvorin::StartRaceScene()

@@ -489,7 +489,11 @@ TEST_F(OrqControlPlayerTest, PanelActionsToggleTheRaceDisplay)
     Press(OrqRaceAction_Chat);
     EXPECT_TRUE(display->IsChatTyping());
     EXPECT_TRUE(display->IsPanelShown(COrqUIPlayer::Panel_Chat));
+    // While typing the key types; once the line is left it acts.
     const bool visible = display->IsIsafVisible();
+    Press(OrqRaceAction_IsafVisible);
+    EXPECT_EQ(display->IsIsafVisible(), visible);
+    display->SetChatTyping(false);
     Press(OrqRaceAction_IsafVisible);
     EXPECT_NE(display->IsIsafVisible(), visible);
 }

@@ -238,6 +238,12 @@ TEST_F(DataBuilderLoadTest, FontsHaveAGlyphForEveryByteAndInkWhereTheyDraw)
             EXPECT_GT(glyph.m_Advance, 0u);
             ASSERT_TRUE(glyph.m_Left >= 0.f && glyph.m_Left < glyph.m_Right && glyph.m_Right <= 1.f);
             ASSERT_TRUE(glyph.m_Top >= 0.f && glyph.m_Top < glyph.m_Bottom && glyph.m_Bottom <= 1.f);
+            // The text visual lays the rectangle over the advance and the
+            // cell height: any other size would stretch the glyph.
+            EXPECT_FLOAT_EQ((glyph.m_Right - glyph.m_Left) * static_cast<f32>(w),
+                            static_cast<f32>(glyph.m_Advance));
+            EXPECT_FLOAT_EQ((glyph.m_Bottom - glyph.m_Top) * static_cast<f32>(h),
+                            static_cast<f32>(font.GetCellHeight()));
             // The alpha of the glyph's rectangle: ink for drawn characters,
             // none for blanks (space, no-break space, the undefined codes).
             u32 ink = 0;

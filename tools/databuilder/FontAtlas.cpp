@@ -93,12 +93,17 @@ bool RenderFontAtlas(const std::string& fontFile, u32 pixelHeight, SFontAtlas& o
         if (FT_Load_Char(face, unicode, FT_LOAD_RENDER | FT_LOAD_TARGET_NORMAL) != 0)
             continue;
         const FT_GlyphSlot slot = face->glyph;
-        cell.m_Advance = CeilPixels(slot->advance.x);
-        cell.m_Left = std::max<s32>(slot->bitmap_left, 0);
+        // The text visual stretches the glyph's rectangle over its advance,
+        // so the cell is exactly the advance wide; ink that would stick out
+        // is moved in, what still does not fit is cut.
+        cell.m_Advance = std::max<u32>(CeilPixels(slot->advance.x), 1);
+        cell.m_Width = cell.m_Advance;
+        const u32 columns = slot->bitmap.width;
+        const s32 room = static_cast<s32>(cell.m_Width) - static_cast<s32>(columns);
+        cell.m_Left = std::clamp<s32>(slot->bitmap_left, 0, std::max<s32>(room, 0));
         cell.m_Top = slot->bitmap_top;
         cell.m_Rows = slot->bitmap.rows;
-        cell.m_Columns = slot->bitmap.width;
-        cell.m_Width = std::max<u32>(cell.m_Advance, static_cast<u32>(cell.m_Left) + cell.m_Columns);
+        cell.m_Columns = std::min<u32>(columns, cell.m_Width - static_cast<u32>(cell.m_Left));
         cell.m_Coverage.resize(static_cast<size_t>(cell.m_Rows) * cell.m_Columns);
         for (u32 y = 0; y < cell.m_Rows; ++y)
         {

@@ -26,6 +26,7 @@
 #include <map>
 #include <set>
 #include <sstream>
+#include <sys/wait.h>
 
 namespace fs = std::filesystem;
 
@@ -131,6 +132,26 @@ TEST_F(DataBuilderTest, LeavesTheGameFilesOfTheFolderAlone)
     EXPECT_EQ(ReadBytes(root / "GameData" / "Orq2.Config.Knv"), "settings");
     EXPECT_EQ(ReadBytes(root / "GameData" / "Scores_1.txt"), "scores");
     EXPECT_EQ(ReadBytes(root / "GameData" / "Screenshots" / "Shot1.jpg"), "shot");
+}
+
+// A file that cannot be written (its folder is a file here) names itself on
+// stderr and fails the run, so the build stops; the other files are made.
+TEST_F(DataBuilderTest, FileThatCannotBeSavedFailsTheRunAndNamesItself)
+{
+    const fs::path root = s_Root / "d";
+    fs::create_directories(root / "GameData" / "OrqCommon" / "Media");
+    std::ofstream(root / "GameData" / "OrqCommon" / "Media" / "Text") << "not a folder";
+    const fs::path errors = s_Root / "d_errors.txt";
+    const std::string command = std::string("\"") + SALVORIN_DATA_BUILDER + "\" \"" + root.string() +
+                                "\" \"" + SALVORIN_DATA_TABLES + "\" \"" + SALVORIN_FONT_FOLDER + "\" 2>\"" +
+                                errors.string() + "\"";
+    const int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_NE(ReadBytes(errors).find("cannot save GameData/OrqCommon/Media/Text/BoatList.cry"),
+              std::string::npos)
+        << ReadBytes(errors);
+    EXPECT_TRUE(fs::exists(root / "GameData" / "Ui" / "Media" / "Font" / "Arial.Font.knv"));
 }
 
 // Loads every product from a fresh copy of the output, as its class, and

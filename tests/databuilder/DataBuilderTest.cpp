@@ -67,31 +67,21 @@ int RunBuilder(const fs::path& root)
 class DataBuilderTest : public testing::Test
 {
 protected:
-    // One build for the whole suite: folder "a" twice (snapshots between),
-    // folder "b" once.
+    // One build for the whole suite, into folder "a".
     static void SetUpTestSuite()
     {
         s_Root = TestTempPath("databuilder");
         fs::remove_all(s_Root);
         s_FirstRun = RunBuilder(s_Root / "a");
         s_First = Snapshot(s_Root / "a");
-        s_SecondRun = RunBuilder(s_Root / "a");
-        s_Second = Snapshot(s_Root / "a");
-        s_OtherRun = RunBuilder(s_Root / "b");
-        s_Other = Snapshot(s_Root / "b");
     }
     static void TearDownTestSuite() { fs::remove_all(s_Root); }
 
-    void SetUp() override
-    {
-        ASSERT_EQ(s_FirstRun, 0);
-        ASSERT_EQ(s_SecondRun, 0);
-        ASSERT_EQ(s_OtherRun, 0);
-    }
+    void SetUp() override { ASSERT_EQ(s_FirstRun, 0); }
 
     inline static fs::path s_Root;
-    inline static int s_FirstRun = -1, s_SecondRun = -1, s_OtherRun = -1;
-    inline static std::map<std::string, SFileState> s_First, s_Second, s_Other;
+    inline static int s_FirstRun = -1;
+    inline static std::map<std::string, SFileState> s_First;
 };
 
 TEST_F(DataBuilderTest, WritesExactlyTheFilesOfItsList)
@@ -107,16 +97,20 @@ TEST_F(DataBuilderTest, WritesExactlyTheFilesOfItsList)
 
 TEST_F(DataBuilderTest, SecondRunLeavesGameDataUntouchedAndOtherFolderGetsSameBytes)
 {
-    ASSERT_EQ(s_Second.size(), s_First.size());
-    ASSERT_EQ(s_Other.size(), s_First.size());
+    ASSERT_EQ(RunBuilder(s_Root / "a"), 0);
+    std::map<std::string, SFileState> second = Snapshot(s_Root / "a");
+    ASSERT_EQ(RunBuilder(s_Root / "b"), 0);
+    std::map<std::string, SFileState> other = Snapshot(s_Root / "b");
+    ASSERT_EQ(second.size(), s_First.size());
+    ASSERT_EQ(other.size(), s_First.size());
     for (const auto& [file, state] : s_First)
     {
-        EXPECT_EQ(s_Second[file].m_Bytes, state.m_Bytes) << file;
-        EXPECT_EQ(s_Other[file].m_Bytes, state.m_Bytes) << file;
+        EXPECT_EQ(second[file].m_Bytes, state.m_Bytes) << file;
+        EXPECT_EQ(other[file].m_Bytes, state.m_Bytes) << file;
         // Built-in files are saved directly; GameData files only when changed.
         if (file.rfind("GameData/", 0) == 0)
         {
-            EXPECT_EQ(s_Second[file].m_Time, state.m_Time) << file << " was written again";
+            EXPECT_EQ(second[file].m_Time, state.m_Time) << file << " was written again";
         }
     }
 }

@@ -6,4 +6,6 @@ tools/install-deps.sh
 JOBS=$(nproc 2>/dev/null || echo 2)
 cmake --preset release >/dev/null
 cmake --build --preset release -j "$JOBS"
-exec ./build/release/salvorin2 "$@"
+# The game runs in its data folder: GameData and Resource lie below it, and
+# the settings, screenshots and score logs are written there.
+cd build/release/data && exec ../salvorin2 "$@"

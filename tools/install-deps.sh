@@ -10,6 +10,8 @@ PACKAGES=(
   libavformat-dev libavcodec-dev libswscale-dev libswresample-dev libavutil-dev
   libturbojpeg0-dev
   libgl-dev libgl1-mesa-dri xvfb xauth
+  # The data builder only (the game links neither): font rendering, DejaVu fonts.
+  libfreetype-dev fonts-dejavu-core
 )
 # Extra packages for a purpose, e.g. `install-deps.sh clang` for the fuzz preset.
 PACKAGES+=("$@")

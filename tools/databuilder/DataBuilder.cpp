@@ -1,0 +1,127 @@
+#include "DataBuilder.h"
+
+#include "DataEngines.h"
+#include "DataProducts.h"
+
+#include "foundation/base/ClassicBufferMemory.h"
+#include "foundation/base/Log.h"
+#include "plug/text/PlugFileText.h"
+#include "system/SystemEngine.h"
+#include "system/SystemFid.h"
+#include "system/SystemNodArchive.h"
+
+#include <clocale>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <system_error>
+
+namespace
+{
+// Binary, compressed body, R flag: the form the game saves its own files in.
+constexpr u32 SaveOptions = CSystemNodArchive::Option_Compressed | CSystemNodArchive::Option_RFlag;
+
+bool SameBytes(const std::string& path, const u8* data, u32 size)
+{
+    std::ifstream file(path, std::ios::binary);
+    if (!file)
+        return false;
+    const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    return bytes.size() == size && (size == 0 || std::memcmp(bytes.data(), data, size) == 0);
+}
+
+// A text: the scrambled form, written only when it differs from the file
+// there, then bound to its file id so that later files refer to it.
+bool SaveText(CSystemEngine& system, CMwNod* nod, const SDataProduct& product)
+{
+    if (!nod->IsKindOf(CPlugFileText::ClassId))
+        return false;
+    CPlugFileText* text = static_cast<CPlugFileText*>(nod);
+    u32 isNew = 0;
+    CSystemFid* fid = system.GetOrCreateFid(system.GetGameDataFolder(), product.m_Path.c_str(), &isNew);
+    if (fid == nullptr)
+        return false;
+    const CFastString path = CSystemNodArchive::GetFullName(fid);
+    CClassicBufferMemory image;
+    text->WriteText(image, true);
+    const std::string native = GetDataProductFile(product);
+    if (SameBytes(native, image.GetData(), image.GetSize()))
+    {
+        LogLine.Clear();
+        LogLine.AppendFormat("no change detected to %s\r\n", path.GetText());
+        LogFlush();
+    }
+    else if (text->Save(path) == 0)
+    {
+        return false;
+    }
+    system.BindNodToFid(nod, fid);
+    return true;
+}
+
+bool SaveProduct(CSystemEngine& system, CMwNod* nod, const SDataProduct& product)
+{
+    switch (product.m_Save)
+    {
+    case EDataSave::Knv:
+        return SaveNodToFile(product.m_Path.c_str(), nod, system.GetGameDataFolder(), SaveOptions, 0, true);
+    case EDataSave::BuiltIn:
+    {
+        CSystemFid* fid = system.GetSystemFid(CSystemNodArchive::SystemFidBase | product.m_BuiltInIndex);
+        if (fid == nullptr)
+            return false;
+        if (nod->GetFid() != fid)
+            system.BindNodToFid(nod, fid);
+        return SaveNod(nod, SaveOptions, 0, true);
+    }
+    case EDataSave::Text:
+        return SaveText(system, nod, product);
+    }
+    return false;
+}
+} // namespace
+
+int RunDataBuilder(const SDataBuildOptions& options)
+{
+    std::setlocale(LC_ALL, "C");
+    std::error_code error;
+    const std::filesystem::path tables = std::filesystem::absolute(options.m_TableFolder, error);
+    const std::filesystem::path fonts = std::filesystem::absolute(options.m_FontFolder, error);
+    std::filesystem::create_directories(options.m_OutputRoot, error);
+    std::filesystem::current_path(options.m_OutputRoot, error);
+    if (error)
+    {
+        std::fprintf(stderr, "salvorin2-data: cannot enter %s\n", options.m_OutputRoot.c_str());
+        return 1;
+    }
+
+    CDataEngines engines;
+    CSystemEngine* system = engines.StartUp() ? MwGetGlobalEngine<CSystemEngine>() : nullptr;
+    if (system == nullptr)
+    {
+        std::fprintf(stderr, "salvorin2-data: the engines did not start\n");
+        return 1;
+    }
+
+    int result = 0;
+    {
+        CDataBuildContext context(tables.string(), fonts.string());
+        for (const SDataProduct& product : GetDataProducts())
+        {
+            const std::string file = GetDataProductFile(product);
+            std::filesystem::create_directories(std::filesystem::path(file).parent_path(), error);
+            CMwNodRef<CMwNod> nod = product.m_Make ? product.m_Make(context, product) : nullptr;
+            if (!nod || nod->GetClassId() != product.m_ClassId || !SaveProduct(*system, nod.Get(), product))
+            {
+                std::fprintf(stderr, "salvorin2-data: cannot save %s\n", file.c_str());
+                result = 1;
+                continue;
+            }
+            context.Keep(product.m_Root, product.m_Path, nod.Get());
+        }
+    }
+    engines.ShutDown();
+    return result;
+}

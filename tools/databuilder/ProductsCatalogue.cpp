@@ -1,0 +1,39 @@
+// The boat catalogue "OrqCommon\Media\Text\BoatList.cry", from data/BoatList.tsv.
+#include "BoatCatalogue.h"
+#include "DataProducts.h"
+
+#include "plug/text/PlugFileText.h"
+
+#include <cstdio>
+
+namespace
+{
+CMwNod* MakeBoatList(CDataBuildContext& context, const SDataProduct&)
+{
+    std::string table, error;
+    SBoatCatalogue catalogue;
+    if (!context.ReadTable("BoatList.tsv", table))
+        error = "cannot read " + context.GetTableFolder() + "/BoatList.tsv";
+    else
+        ParseBoatCatalogue(table, catalogue, error);
+    if (!error.empty())
+    {
+        std::fprintf(stderr, "salvorin2-data: %s\n", error.c_str());
+        return nullptr;
+    }
+    CPlugFileText* text = new CPlugFileText;
+    text->SetText(FormatBoatList(catalogue).c_str());
+    return text;
+}
+} // namespace
+
+void AddDataProductsCatalogue(CDataProductList& list)
+{
+    SDataProduct product;
+    product.m_Root = EDataRoot::GameData;
+    product.m_Save = EDataSave::Text;
+    product.m_Path = "OrqCommon\\Media\\Text\\BoatList.cry";
+    product.m_ClassId = CPlugFileText::ClassId;
+    product.m_Make = &MakeBoatList;
+    list.push_back(product);
+}

@@ -1,0 +1,91 @@
+// The built-in textures of the Resource folder: the default texture of
+// meshes without one (3), the texture of maps without bitmap (4) and the
+// white flare every viewport loads (25).
+#include "DataBitmaps.h"
+#include "DataProducts.h"
+
+#include "foundation/base/MwRandom.h"
+#include "plug/image/PlugBitmap.h"
+#include "system/SystemEngine.h"
+
+#include <cmath>
+
+namespace
+{
+constexpr u32 Side = 64;
+
+void Put(std::vector<u8>& texels, u32 x, u32 y, u8 b, u8 g, u8 r, u8 a)
+{
+    u8* t = &texels[(static_cast<size_t>(y) * Side + x) * 4];
+    t[0] = b;
+    t[1] = g;
+    t[2] = r;
+    t[3] = a;
+}
+
+// Light grey with a faint grain, so that untextured meshes still show their
+// shading.
+CMwNod* MakeMeshDefault(CDataBuildContext&, const SDataProduct&)
+{
+    std::vector<u8> texels(Side * Side * 4);
+    CMwRandom random(3);
+    for (u32 y = 0; y < Side; ++y)
+        for (u32 x = 0; x < Side; ++x)
+        {
+            const u8 v = static_cast<u8>(176 + random.Next() % 24);
+            Put(texels, x, y, v, v, v, 255);
+        }
+    return NewPixelsBitmap(Side, Side, texels, true);
+}
+
+// A magenta and dark grey checker of 8 x 8 squares: a missing texture shows.
+CMwNod* MakeNoBitmap(CDataBuildContext&, const SDataProduct&)
+{
+    std::vector<u8> texels(Side * Side * 4);
+    for (u32 y = 0; y < Side; ++y)
+        for (u32 x = 0; x < Side; ++x)
+        {
+            if (((x / 8) + (y / 8)) % 2 == 0)
+                Put(texels, x, y, 255, 0, 255, 255);
+            else
+                Put(texels, x, y, 48, 48, 48, 255);
+        }
+    return NewPixelsBitmap(Side, Side, texels, true);
+}
+
+// White, with the alpha falling from the centre to the border.
+CMwNod* MakeWhiteFlare(CDataBuildContext&, const SDataProduct&)
+{
+    std::vector<u8> texels(Side * Side * 4);
+    const f32 half = Side * 0.5f;
+    for (u32 y = 0; y < Side; ++y)
+        for (u32 x = 0; x < Side; ++x)
+        {
+            const f32 dx = (static_cast<f32>(x) + 0.5f - half) / half;
+            const f32 dy = (static_cast<f32>(y) + 0.5f - half) / half;
+            const f32 d = std::sqrt(dx * dx + dy * dy);
+            const f32 f = d >= 1.f ? 0.f : (1.f - d) * (1.f - d);
+            Put(texels, x, y, 255, 255, 255, static_cast<u8>(std::lround(f * 255.f)));
+        }
+    return NewPixelsBitmap(Side, Side, texels, false);
+}
+
+void AddBuiltIn(CDataProductList& list, u32 index, CMwNod* (*make)(CDataBuildContext&, const SDataProduct&))
+{
+    SDataProduct product;
+    product.m_Root = EDataRoot::Resource;
+    product.m_Save = EDataSave::BuiltIn;
+    product.m_Path = CSystemEngine::s_SystemFidNames[index];
+    product.m_ClassId = CPlugBitmap::ClassId;
+    product.m_BuiltInIndex = index;
+    product.m_Make = make;
+    list.push_back(product);
+}
+} // namespace
+
+void AddDataProductsResource(CDataProductList& list)
+{
+    AddBuiltIn(list, 3, &MakeMeshDefault);
+    AddBuiltIn(list, 4, &MakeNoBitmap);
+    AddBuiltIn(list, 25, &MakeWhiteFlare);
+}

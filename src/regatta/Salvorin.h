@@ -671,6 +671,9 @@ public:
     virtual CSceneToyBoat* LoadRaceBoat(u32 index);
     // The participant's boat, else boat 0; none (one log line) when both fail.
     CSceneToyBoat* LoadParticipantBoat(COrqPlayerInfo* info);
+    // Participants `first` to `count` - 1 get their boats and controls; false
+    // (the start given up, back to the menus) when a boat cannot be loaded.
+    bool CreateOtherPlayers(u32 first, u32 count);
     // The race scene for a start; false (after AbortRaceStart) without one.
     bool StartRaceScene();
     // A start that cannot go on: one log line, the race torn down, the menus.

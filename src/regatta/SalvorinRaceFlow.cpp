@@ -664,7 +664,19 @@ void CSalvorin::StartSinglePlayer()
     CGamePlayer* player0 = CreatePlayerControls(boat, first);
     SetInputSlot(player0, 0);
 
-    for (u32 k = 1; k < boats; ++k)
+    if (!CreateOtherPlayers(1, boats))
+        return;
+    ReleaseBoats();
+
+    SetCameraRect(player0, FullRect);
+    CreateReferee();
+    CreateUIPlayers(player0, FullRect);
+    FinishRaceStart();
+}
+
+bool CSalvorin::CreateOtherPlayers(u32 first, u32 count)
+{
+    for (u32 k = first; k < count; ++k)
     {
         COrqPlayerInfo* info = GetRaceParticipant(k);
         if (info == nullptr)
@@ -674,16 +686,11 @@ void CSalvorin::StartSinglePlayer()
         if (other == nullptr)
         {
             AbortRaceStart("A boat could not be loaded: back to the menus.");
-            return;
+            return false;
         }
         CreatePlayerControls(other, info);
     }
-    ReleaseBoats();
-
-    SetCameraRect(player0, FullRect);
-    CreateReferee();
-    CreateUIPlayers(player0, FullRect);
-    FinishRaceStart();
+    return true;
 }
 
 void CSalvorin::StartSplitScreen()
@@ -729,20 +736,8 @@ void CSalvorin::StartSplitScreen()
         players[i] = CreatePlayerControls(boats[i], locals[i]);
         SetInputSlot(players[i], static_cast<s32>(i));
     }
-    for (u32 k = 2; k < count; ++k)
-    {
-        COrqPlayerInfo* info = GetRaceParticipant(k);
-        if (info == nullptr)
-            break;
-        info->m_Id = k;
-        CSceneToyBoat* other = LoadParticipantBoat(info);
-        if (other == nullptr)
-        {
-            AbortRaceStart("A boat could not be loaded: back to the menus.");
-            return;
-        }
-        CreatePlayerControls(other, info);
-    }
+    if (!CreateOtherPlayers(2, count))
+        return;
     ReleaseBoats();
 
     SetCameraRect(players[0], LowerRect);

@@ -1,30 +1,20 @@
 #include "shell/Application.h"
 
-#include "anim/FuncEngine.h"
-#include "anim/MotionEngine.h"
 #include "audio/AudioEngine.h"
 #include "audio/AudioPort.h"
-#include "control/ControlEngine.h"
 #include "foundation/cmd/MwCmdBufferCore.h"
 #include "foundation/cmd/MwCmdFastCall.h"
 #include "foundation/engine/MwEngineTable.h"
-#include "foundation/engine/MwFoundationEngine.h"
 #include "foundation/nod/MwClassInfo.h"
 #include "foundation/nod/MwId.h"
 #include "foundation/param/MwMemberPath.h"
-#include "game/GameEngine.h"
-#include "hms/HmsEngine.h"
-#include "net/NetEngine.h"
 #include "platform/MessageBox.h"
 #include "platform/Window.h"
-#include "plug/base/PlugEngine.h"
 #include "plug/base/PlugFile.h"
 #include "plug/solid/PlugSurface.h"
 #include "regatta/GameSearchFolders.h"
-#include "regatta/OrqEngine.h"
 #include "regatta/Salvorin.h"
-#include "scene/SceneEngine.h"
-#include "shell/InputEngineSlot.h"
+#include "shell/EngineOrder.h"
 #include "system/SystemEngine.h"
 #include "system/SystemKeyboard.h"
 #include "system/SystemMouse.h"
@@ -47,38 +37,6 @@ void ExitProcess(int code)
 }
 
 CApplication::ExitFunction s_ExitFunction = &ExitProcess;
-
-constexpr u32 InputEngineId = 0x13000000;
-
-template <class T>
-CMwEngine* MakeEngine()
-{
-    return new T;
-}
-
-struct SEngineSlot
-{
-    u32 m_EngineId;
-    CMwEngine* (*m_Make)();
-};
-
-// The start-up order of the engines.
-constexpr SEngineSlot s_EngineOrder[] = {
-    {CMwFoundationEngine::EngineId, &MakeEngine<CMwFoundationEngine>},
-    {CPlugEngine::EngineId, &MakeEngine<CPlugEngine>},
-    {CSystemEngine::EngineId, &MakeEngine<CSystemEngine>},
-    {CAudioEngine::EngineId, &MakeEngine<CAudioEngine>},
-    {CVisionEngine::EngineId, &MakeEngine<CVisionEngine>},
-    {CMotionEngine::EngineId, &MakeEngine<CMotionEngine>},
-    {CFuncEngine::EngineId, &MakeEngine<CFuncEngine>},
-    {CHmsEngine::EngineId, &MakeEngine<CHmsEngine>},
-    {CSceneEngine::EngineId, &MakeEngine<CSceneEngine>},
-    {CGameEngine::EngineId, &MakeEngine<CGameEngine>},
-    {InputEngineId, &CreateInputEngine},
-    {CControlEngine::EngineId, &MakeEngine<CControlEngine>},
-    {CNetEngine::EngineId, &MakeEngine<CNetEngine>},
-    {COrqEngine::EngineId, &MakeEngine<COrqEngine>},
-};
 
 // A new keyboard or mouse, reset: the one the window procedure fills.
 template <class T>
@@ -141,17 +99,7 @@ void CApplication::Init()
         scheduler = CMwCmdBufferCore::CreateInstance();
     scheduler->CreateBuffers();
 
-    for (const SEngineSlot& slot : s_EngineOrder)
-    {
-        if (m_EngineTable->GetEngine(slot.m_EngineId >> 24) != nullptr)
-            continue;
-        CMwEngine* engine = slot.m_Make();
-        if (engine == nullptr)
-            continue;
-        engine->SetEngineId(slot.m_EngineId);
-        engine->AllocInstanceLists();
-        m_EngineTable->AddEngine(slot.m_EngineId, engine);
-    }
+    AddEnginesInOrder(*m_EngineTable);
 
     CPlugFile::InstallFileClassHook();
     CPlugSurface::InitPairTables();

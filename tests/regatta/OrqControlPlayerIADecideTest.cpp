@@ -4,9 +4,9 @@
 // line along z = 0 from Right (-50, 0) to Left (50, 0), mark 2 at (0, 400).
 #include "foundation/base/MwRandom.h"
 #include "plug/text/PlugFileText.h"
+#include "regatta/HelmsmanTestUtil.h"
 #include "regatta/OrqControlPlayerIA.h"
 #include "regatta/OrqIAFR.h"
-#include "regatta/RefereeTestUtil.h"
 #include "scene/boat/Voile.h"
 
 #include <gtest/gtest.h>
@@ -29,24 +29,10 @@ const char* const SailPolars = "VPP_FILE2 "
                                "1 10 4 0 0 0.785398 30 2.617994 30 3.141593 30 0 0";
 } // namespace
 
-class OrqControlPlayerIADecideTest : public CRefereeFixture
+class OrqControlPlayerIADecideTest : public CHelmsmanFixture
 {
 protected:
     OrqControlPlayerIADecideTest() { GetMwRandom().Seed(1); }
-
-    // A boat at (x, z) heading h at speed v, its scene boat's wind from +z.
-    SBoat& AddSailingBoat(const char* name, f32 x, f32 z, f32 h, f32 v)
-    {
-        SBoat& boat = AddBoat(name, Player_Plain, x, z, h, true);
-        boat.m_Source->m_Speed = v;
-        boat.m_Source->m_WindDirection = 0.f;
-        boat.m_Source->m_WindStrength = 10.f;
-        boat.Boat()->m_fVentDir = 0.f;
-        boat.Boat()->m_fVentIntense = 10.f;
-        boat.Boat()->m_fVentIntenseBeforeShadow = 10.f;
-        boat.Boat()->m_fPolarSpeedEfficacite = 5.f;
-        return boat;
-    }
 
     // Sets 1, 2 and 3 carried with their polars, set flown.
     void GiveSails(SBoat& boat, u32 flown)
@@ -65,35 +51,6 @@ protected:
         }
         node->SetSails(raw.data(), static_cast<u32>(raw.size()));
         node->m_eVoile = node->m_eVoileWanted = flown;
-    }
-
-    CMwNodRef<COrqControlPlayerIA> MakeHelmsman(SBoat& boat)
-    {
-        CMwNodRef<COrqControlPlayerIA> ia(new COrqIAFR);
-        ia->SetBoat(boat.Boat());
-        ia->SetReferee(m_Referee.Get());
-        ia->SetRegatta(m_Regatta.Get());
-        return ia;
-    }
-
-    // The boats copied in and the helmsman's view read, heading for the
-    // course component.
-    void SenseAt(COrqControlPlayerIA& ia, SBoat& boat, u32 mark)
-    {
-        boat.m_Competitor->SetMark(Component(mark));
-        Copy();
-        ASSERT_TRUE(ia.Sense());
-    }
-
-    // Close-hauled at 45 degrees, running at 150 degrees off the wind, for
-    // the present tack.
-    static void SetBestHeadings(COrqControlPlayerIA& ia)
-    {
-        const f32 side = ia.m_PortTack ? 1.f : -1.f;
-        ia.m_BestUpwind[0] = side * 0.785f;
-        ia.m_BestUpwind[1] = -side * 0.785f;
-        ia.m_BestDownwind[0] = side * 2.618f;
-        ia.m_BestDownwind[1] = -side * 2.618f;
     }
 
     // The heading the helmsman has ordered.

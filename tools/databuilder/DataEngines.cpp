@@ -1,61 +1,14 @@
 #include "DataEngines.h"
 
-#include "anim/FuncEngine.h"
-#include "anim/MotionEngine.h"
-#include "audio/AudioEngine.h"
-#include "control/ControlEngine.h"
 #include "foundation/cmd/MwCmdBufferCore.h"
-#include "foundation/engine/MwFoundationEngine.h"
 #include "foundation/nod/MwClassInfo.h"
 #include "foundation/nod/MwId.h"
-#include "game/GameEngine.h"
-#include "hms/HmsEngine.h"
-#include "net/NetEngine.h"
 #include "platform/Window.h"
-#include "plug/base/PlugEngine.h"
 #include "plug/base/PlugFile.h"
 #include "plug/solid/PlugSurface.h"
 #include "regatta/GameSearchFolders.h"
-#include "regatta/OrqEngine.h"
-#include "scene/SceneEngine.h"
-#include "shell/InputEngineSlot.h"
+#include "shell/EngineOrder.h"
 #include "system/SystemEngine.h"
-#include "vision/VisionEngine.h"
-
-namespace
-{
-constexpr u32 InputEngineId = 0x13000000;
-
-template <class T>
-CMwEngine* MakeEngine()
-{
-    return new T;
-}
-
-struct SEngineSlot
-{
-    u32 m_EngineId;
-    CMwEngine* (*m_Make)();
-};
-
-// The game's start-up order of the engines.
-constexpr SEngineSlot s_EngineOrder[] = {
-    {CMwFoundationEngine::EngineId, &MakeEngine<CMwFoundationEngine>},
-    {CPlugEngine::EngineId, &MakeEngine<CPlugEngine>},
-    {CSystemEngine::EngineId, &MakeEngine<CSystemEngine>},
-    {CAudioEngine::EngineId, &MakeEngine<CAudioEngine>},
-    {CVisionEngine::EngineId, &MakeEngine<CVisionEngine>},
-    {CMotionEngine::EngineId, &MakeEngine<CMotionEngine>},
-    {CFuncEngine::EngineId, &MakeEngine<CFuncEngine>},
-    {CHmsEngine::EngineId, &MakeEngine<CHmsEngine>},
-    {CSceneEngine::EngineId, &MakeEngine<CSceneEngine>},
-    {CGameEngine::EngineId, &MakeEngine<CGameEngine>},
-    {InputEngineId, &CreateInputEngine},
-    {CControlEngine::EngineId, &MakeEngine<CControlEngine>},
-    {CNetEngine::EngineId, &MakeEngine<CNetEngine>},
-    {COrqEngine::EngineId, &MakeEngine<COrqEngine>},
-};
-} // namespace
 
 bool CDataEngines::StartUp()
 {
@@ -75,17 +28,8 @@ bool CDataEngines::StartUp()
     scheduler->CreateBuffers();
     m_Up = true;
 
-    for (const SEngineSlot& slot : s_EngineOrder)
-    {
-        if (m_EngineTable->GetEngine(slot.m_EngineId >> 24) != nullptr)
-            continue;
-        CMwEngine* engine = slot.m_Make();
-        if (engine == nullptr)
-            return false;
-        engine->SetEngineId(slot.m_EngineId);
-        engine->AllocInstanceLists();
-        m_EngineTable->AddEngine(slot.m_EngineId, engine);
-    }
+    if (!AddEnginesInOrder(*m_EngineTable))
+        return false;
     CPlugFile::InstallFileClassHook();
     CPlugSurface::InitPairTables();
 

@@ -4,9 +4,7 @@
 // stream. Every read failure must be a CClassicBufferException, and what was
 // read must hold together: the current match belongs to the current step,
 // and every entry names an entrant of the challenge.
-#include "foundation/base/ClassicArchive.h"
-#include "foundation/base/ClassicBuffer.h"
-#include "foundation/base/ClassicBufferMemory.h"
+#include "FuzzStream.h"
 #include "foundation/base/MwRandom.h"
 #include "foundation/nod/MwClassInfo.h"
 #include "regatta/OrqChallenge.h"
@@ -52,18 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     else
         challenge = new COrqChallenge;
 
-    CClassicBufferMemory* stream = new CClassicBufferMemory;
-    stream->Write(data + 1, static_cast<u32>(size - 1));
-    CClassicArchive archive;
-    archive.OpenRead(stream, true);
-    archive.SetText((data[0] & 2) != 0);
-    try
-    {
-        challenge->Archive(archive);
-    }
-    catch (const CClassicBufferException&)
-    {
-    }
+    FuzzArchiveRead(*challenge, data + 1, size - 1, (data[0] & 2) != 0);
     if (!HoldsTogether(*challenge))
         std::abort();
 

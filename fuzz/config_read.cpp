@@ -6,10 +6,8 @@
 // again, shown as the race actions' texts and made into the race map on a
 // port over the scripted input source: the map may only hold the game's
 // actions on inputs its devices have.
+#include "FuzzStream.h"
 #include "InputEngine/Source/InputDevice.h"
-#include "foundation/base/ClassicArchive.h"
-#include "foundation/base/ClassicBuffer.h"
-#include "foundation/base/ClassicBufferMemory.h"
 #include "foundation/engine/MwEngineTable.h"
 #include "foundation/nod/MwClassInfo.h"
 #include "foundation/nod/MwId.h"
@@ -105,18 +103,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     game->SetRaceDesc(config->GetSoloRaceDesc());
     game->SetConfig(config.Get());
 
-    CClassicBufferMemory* stream = new CClassicBufferMemory;
-    stream->Write(data + 1, static_cast<u32>(size - 1));
-    CClassicArchive archive;
-    archive.OpenRead(stream, true);
-    archive.SetText((data[0] & 1) != 0);
-    try
-    {
-        config->Archive(archive);
-    }
-    catch (const CClassicBufferException&)
-    {
-    }
+    FuzzArchiveRead(*config, data + 1, size - 1, (data[0] & 1) != 0);
 
     const CSalvorin& g = *game;
     const bool inRange = g.m_MenuConcurrents <= 6 && config->GetSoloRaceDesc()->GetLevel() <= 3 &&

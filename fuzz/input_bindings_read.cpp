@@ -3,10 +3,8 @@
 // written to the log. The first byte chooses the form (bit 0: text); the rest
 // is the stream. Every read failure must be a CClassicBufferException; the map
 // may only hold bindings of registered actions on the port's devices.
+#include "FuzzStream.h"
 #include "InputEngine/Source/InputPortDx8.h"
-#include "foundation/base/ClassicArchive.h"
-#include "foundation/base/ClassicBuffer.h"
-#include "foundation/base/ClassicBufferMemory.h"
 #include "foundation/nod/MwClassInfo.h"
 #include "foundation/nod/MwId.h"
 #include "input/InputBindingsConfig.h"
@@ -52,18 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (CNamedEntry& action : actions)
         config->AddAction(&action);
 
-    CClassicBufferMemory* stream = new CClassicBufferMemory;
-    stream->Write(data + 1, static_cast<u32>(size - 1));
-    CClassicArchive archive;
-    archive.OpenRead(stream, true);
-    archive.SetText((data[0] & 1) != 0);
-    try
-    {
-        config->Archive(archive);
-    }
-    catch (const CClassicBufferException&)
-    {
-    }
+    FuzzArchiveRead(*config, data + 1, size - 1, (data[0] & 1) != 0);
 
     CInputMap* map = config->BuildInputMap();
     if (!map || map->GetRangeCount() != port->GetDeviceCount())

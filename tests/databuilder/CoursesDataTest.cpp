@@ -5,7 +5,9 @@
 #include "BuiltData.h"
 #include "CourseTable.h"
 #include "DataEngines.h"
+#include "DataProducts.h"
 #include "foundation/LogCapture.h"
+#include <cstdlib>
 
 #include "game/GameMobil.h"
 #include "light/GxLight.h"
@@ -188,8 +190,8 @@ TEST_F(CoursesDataTest, EveryRegattaHoldsItsSceneFieldsAndCourse)
                 EXPECT_EQ(component->GetType(), type);
                 if (type != EOrqCourseComponentType_In)
                 {
-                    EXPECT_EQ(component->GetSide(),
-                              i % 2 == 0 ? EOrqCourseComponentSide_Left : EOrqCourseComponentSide_Right);
+                    EXPECT_EQ(component->GetSide(), i == 0 || i + 2 == count ? EOrqCourseComponentSide_Left
+                                                                             : EOrqCourseComponentSide_Right);
                 }
                 const CGameMobil* entry = component->GetGameMobil();
                 ASSERT_TRUE(entry && entry->GetMobil());
@@ -232,9 +234,10 @@ TEST_F(CoursesDataTest, EveryRegattaHoldsItsSceneFieldsAndCourse)
             EXPECT_NEAR(boat->m_fIncidentWindDir, 0.f, 5.f * Pi / 180.f);
 
             // Sailing up the wind from the start line, the Left end is to
-            // port (the side the boat's heading turns to with a left turn).
+            // port: (cos d, 0, sin d) for a heading d, whose cross product
+            // with the heading (x, z) is -1.
             const GmVec2 up = Sub(marks[0], middle);
-            EXPECT_GT(Cross(up, Sub(startLeft->GetPosition2D(), middle)), 0.f);
+            EXPECT_LT(Cross(up, Sub(startLeft->GetPosition2D(), middle)), 0.f);
             // On the last lap the boats head from the last mark but one to
             // the last mark: that leg crosses the finish line.
             EXPECT_TRUE(SegmentsCross(marks[marks.size() - 2], marks.back(), endLeft->GetPosition2D(),

@@ -11,6 +11,8 @@
 
 #include "game/GameMobil.h"
 #include "light/GxLight.h"
+#include "plug/solid/PlugSolid.h"
+#include "plug/tree/PlugTree.h"
 #include "regatta/OrqCourseComponent.h"
 #include "regatta/OrqRegatta.h"
 #include "regatta/Salvorin.h"
@@ -68,6 +70,29 @@ f32 Cross(const GmVec2& a, const GmVec2& b)
 GmVec2 Sub(const GmVec2& a, const GmVec2& b)
 {
     return {a.x - b.x, a.y - b.y};
+}
+
+u32 CountVisuals(const CPlugTree* tree)
+{
+    u32 count = tree->GetVisual() ? 1u : 0u;
+    for (const CPlugTree* child : tree->GetChilds())
+        count += CountVisuals(child);
+    return count;
+}
+
+// The mobil draws an instance of the solid file: its tree takes its
+// resources from that file's solid, which gives it something to draw.
+void ExpectDrawsSolidFile(CSceneMobil* mobil, const char* file)
+{
+    SCOPED_TRACE(file);
+    ASSERT_NE(mobil, nullptr);
+    const CPlugTree* tree = mobil->GetTree();
+    ASSERT_NE(tree, nullptr);
+    const CPlugSolid* model = tree->GetModel();
+    ASSERT_TRUE(model && model->GetFid());
+    const std::string path = CSystemNodArchive::GetFullName(model->GetFid()).GetText();
+    EXPECT_NE(path.find(file), std::string::npos) << path;
+    EXPECT_GT(CountVisuals(tree), 0u);
 }
 
 // Whether the segments p0-p1 and q0-q1 cross (strictly).
@@ -200,15 +225,17 @@ TEST_F(CoursesDataTest, EveryRegattaHoldsItsSceneFieldsAndCourse)
                 if (i == 1)
                 {
                     EXPECT_EQ(mobil, "Comite");
+                    ExpectDrawsSolidFile(entry->GetMobil(), "Comite.Solid.Knv");
                 }
                 else
                 {
                     EXPECT_EQ(mobil.rfind("Bouee", 0), 0u) << mobil;
+                    ExpectDrawsSolidFile(entry->GetMobil(), "Bouee.Solid.Knv");
                 }
             }
-            EXPECT_NE(regatta->GetLeftPassingIndicator(), nullptr);
-            EXPECT_NE(regatta->GetRightPassingIndicator(), nullptr);
-            EXPECT_NE(regatta->GetStartEndLineIndicator(), nullptr);
+            ExpectDrawsSolidFile(regatta->GetLeftPassingIndicator(), "PassingIndicatorLeft.Solid.Knv");
+            ExpectDrawsSolidFile(regatta->GetRightPassingIndicator(), "PassingIndicatorRight.Solid.Knv");
+            ExpectDrawsSolidFile(regatta->GetStartEndLineIndicator(), "FinishIndicator.Solid.Knv");
             EXPECT_NE(regatta->GetStartLineShader(), nullptr);
             EXPECT_NE(regatta->GetEndLineShader(), nullptr);
 

@@ -10,6 +10,7 @@
 #include <cstdlib>
 
 #include "game/GameMobil.h"
+#include "geometry/GmIso4.h"
 #include "light/GxLight.h"
 #include "plug/solid/PlugSolid.h"
 #include "plug/tree/PlugTree.h"
@@ -270,17 +271,37 @@ TEST_F(CoursesDataTest, EveryRegattaHoldsItsSceneFieldsAndCourse)
             EXPECT_TRUE(SegmentsCross(marks[marks.size() - 2], marks.back(), endLeft->GetPosition2D(),
                                       endRight->GetPosition2D()));
 
-            // The line quads find a mobil on every line end.
-            regatta->BuildLineMobil(scene);
-            EXPECT_NE(regatta->GetLineMobil(), nullptr);
-            EXPECT_EQ(log.Text().find("Not all the"), std::string::npos) << log.Text();
-            EXPECT_EQ(log.Text().find("Regatta:"), std::string::npos) << log.Text();
-
             SCourseFacts& f = facts[name];
             f.m_Beat = Distance(middle, marks[0]);
             f.m_Course = f.m_Beat;
             for (size_t m = 1; m < marks.size(); ++m)
                 f.m_Course += Distance(marks[m - 1], marks[m]);
+
+            // The race set-up: the lines laid out for six boats of 12 by 4,
+            // the line quads (every line end has its mobil), and the start
+            // places, all behind the start line.
+            regatta->PlaceLines(12.f * (12.f + 4.f));
+            regatta->BuildLineMobil(scene);
+            EXPECT_NE(regatta->GetLineMobil(), nullptr);
+            regatta->InitStartSlots(6);
+            std::vector<GmIso4> starts(2);
+            if (regatta->IsMatchRace())
+            {
+                regatta->PlaceMatchStart(starts[0], 1, 12.f);
+                regatta->PlaceMatchStart(starts[1], 0, 12.f);
+            }
+            else
+            {
+                regatta->PlaceFleetStart(starts[0], 0, 6, 12.f);
+                regatta->PlaceFleetStart(starts[1], 1, 6, 12.f);
+            }
+            for (const GmIso4& start : starts)
+            {
+                const GmVec2 place{start.m_Trans.x, start.m_Trans.z};
+                EXPECT_LT(Sub(place, middle).x * up.x + Sub(place, middle).y * up.y, 0.f);
+            }
+            EXPECT_EQ(log.Text().find("Not all the"), std::string::npos) << log.Text();
+            EXPECT_EQ(log.Text().find("Regatta:"), std::string::npos) << log.Text();
         }
 
     // Legs grow from "Short" to "Very_Long" in both race kinds.

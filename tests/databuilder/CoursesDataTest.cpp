@@ -196,6 +196,21 @@ TEST_F(CoursesDataTest, EveryRegattaHoldsItsSceneFieldsAndCourse)
             EXPECT_EQ(MobilName(wind), "Vent");
             EXPECT_EQ(MobilName(current), "Courant");
             EXPECT_EQ(sea->GetMeteo(), wind);
+            u32 seas = 0, winds = 0, currents = 0;
+            for (u32 i = 0; i < scene->GetMobilCount(); ++i)
+            {
+                const CSceneMobil* mobil = scene->GetMobil(i);
+                seas += mobil->IsKindOf(CSceneToySea::ClassId);
+                if (mobil->IsKindOf(CSceneToyMeteo::ClassId))
+                {
+                    const u32 type = static_cast<const CSceneToyMeteo*>(mobil)->GetMeteoType();
+                    winds += type == CSceneToyMeteo::MeteoType_Vent;
+                    currents += type == CSceneToyMeteo::MeteoType_Courant;
+                }
+            }
+            EXPECT_EQ(seas, 1u);
+            EXPECT_EQ(winds, 1u);
+            EXPECT_EQ(currents, 1u);
             const f32 drift = current->GetForceGlobale() * current->GetSiteIntensity();
             EXPECT_GT(drift, 0.f);
             EXPECT_LE(drift, 1.f);

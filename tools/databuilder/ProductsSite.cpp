@@ -10,6 +10,7 @@
 
 #include "foundation/base/MwRandom.h"
 #include "geometry/GmIso4.h"
+#include "hms/HmsItem.h"
 #include "hms/HmsZone.h"
 #include "plug/image/PlugBitmap.h"
 #include "plug/image/PlugBitmapApply.h"
@@ -384,6 +385,10 @@ CMwNod* MakeScene(CDataBuildContext& context, const SDataProduct& product)
     tree->UpdateBBox(true);
     sky->SetTree(tree);
     sector->AddMobil(sky.Get(), GmIso4Identity);
+    // The dome never moves: static for the vision and the collisions, as a
+    // still mobil is once its scene is read (so a load saves back the same).
+    sky->GetItem()->UpdateIsVisionStatic();
+    sky->GetItem()->SetIsCollisionStatic(true);
 
     CMwNodRef<CSceneLight> sun(new CSceneLight);
     sun->CreateDirectional(ToVec(weather.m_LightColor));

@@ -201,6 +201,7 @@ TEST_F(BoatsDataTest, EveryCatalogueBoatLoadsAndAssembles)
             for (const char* line : required)
                 EXPECT_NE(loading.Text().find(line), std::string::npos) << line << "\n" << loading.Text();
             EXPECT_EQ(loading.Text().find("not found"), std::string::npos) << loading.Text();
+            EXPECT_EQ(loading.Text().find("Bad Gite file format !"), std::string::npos);
             EXPECT_EQ(boat->GetSailCount(), 3u);
             EXPECT_TRUE(boat->HasSail(1) && boat->HasSail(2));
             EXPECT_GE(boat->m_HullPoints.GetCount(), 3u);
@@ -279,8 +280,8 @@ TEST_F(BoatsDataTest, BaseBoatsWearTheSkinSlotTexturesInTheirOwnColours)
 
 // Every curve of every table: symmetric about pi, still head to wind and
 // within the dead angle, best angles upwind 30 to 60 degrees and downwind 120
-// to 180 for the game's wind strengths.
-TEST_F(BoatsDataTest, PolarsAreSymmetricWithBestAnglesInRange)
+// to 180 for the game's wind strengths; and the class's heel curve.
+TEST_F(BoatsDataTest, PolarsAreSymmetricWithBestAnglesInRangeAndHeelCurvesRead)
 {
     for (u32 c = 0; c < SBoatCatalogue::ClassCount; ++c)
     {
@@ -312,6 +313,12 @@ TEST_F(BoatsDataTest, PolarsAreSymmetricWithBestAnglesInRange)
                 EXPECT_TRUE(down >= 120.f && down <= 180.f) << down;
             }
         }
+        // The class's heel curve, not the built-in one: its largest heel 40
+        // degrees off the wind.
+        f32 heel = 0.f;
+        u32 key = 0;
+        boat->GetGiteCurve().GetValue(40.f * Degree, heel, key);
+        EXPECT_NEAR(heel, spec.m_MaxHeel * Degree, 1e-4f) << spec.m_Word;
     }
 }
 

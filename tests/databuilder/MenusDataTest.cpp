@@ -95,6 +95,16 @@ bool Draws(const CPlugFont* font, u8 byte)
     return glyph.m_Code == byte && (byte == 0x20 || byte == 0xA0 || Windows1252ToUnicode(byte) != 0);
 }
 
+// The font is a font file of the data, not one made for the menu.
+bool IsDataFont(const CPlugFont* font)
+{
+    if (!font || !font->GetFid())
+        return false;
+    const CFastString name = CSystemNodArchive::GetFullName(font->GetFid());
+    return name.GetText() &&
+           std::string(name.GetText()).find("GameData\\Ui\\Media\\Font\\") != std::string::npos;
+}
+
 std::string Undrawn(const CPlugFont* font, const char* text)
 {
     std::string bad;
@@ -386,16 +396,21 @@ TEST_F(MenusDataTest, EveryTextHasItsGlyphs)
                                    {
                                        auto& label = static_cast<CControlLabel&>(control);
                                        EXPECT_EQ(Undrawn(label.GetFont(), label.GetLabel().GetText()), "");
+                                       EXPECT_TRUE(IsDataFont(label.GetFont()));
                                        texts += label.GetLabel().GetText() && *label.GetLabel().GetText();
                                    }
                                    else if (control.IsKindOf(CControlButton::ClassId))
                                    {
                                        auto& button = static_cast<CControlButton&>(control);
                                        EXPECT_EQ(Undrawn(button.GetFont(), button.GetLabel().GetText()), "");
+                                       EXPECT_TRUE(IsDataFont(button.GetFont()));
                                        ++texts;
                                    }
                                    else if (control.IsKindOf(CControlEnum::ClassId))
+                                   {
                                        chooserFonts.push_back(static_cast<CControlEnum&>(control).GetFont());
+                                       EXPECT_TRUE(IsDataFont(chooserFonts.back()));
+                                   }
                                });
             EXPECT_GT(texts, 2u) << "the texts came back from the file";
         }

@@ -351,7 +351,9 @@ TEST_F(MenusDataTest, ButtonsOpenPagesAndChoosersSetTheGame)
     game.ReleaseMenus();
 }
 
-TEST_F(MenusDataTest, ResumeReturnsToTheRace)
+// "Resume" goes back to the race; "Leave race" ends it and the main menu
+// comes back.
+TEST_F(MenusDataTest, ResumeReturnsToTheRaceAndLeaveRaceToTheMainMenu)
 {
     CSalvorin& game = MenuGame();
     CGameMenu* menu = ShowInGameMenu(game);
@@ -368,7 +370,15 @@ TEST_F(MenusDataTest, ResumeReturnsToTheRace)
     resume->DoAction();
     EXPECT_EQ(game.GetShownMenu(), nullptr);
     EXPECT_EQ(game.m_GameMode, 1u);
-    game.StopRaceInput();
+
+    game.ShowInGameMenu();
+    ASSERT_EQ(game.GetShownMenu(), menu);
+    CLogCapture log;
+    leave->DoAction();
+    ASSERT_NE(game.GetMainMenu(), nullptr) << log.Text();
+    EXPECT_EQ(game.GetShownMenu(), game.GetMainMenu());
+    EXPECT_EQ(game.m_GameMode, 0u);
+    game.ReleaseMenus();
 }
 
 // Every byte of every menu text, and of the English texts the choosers show,

@@ -537,6 +537,9 @@ void COrqMainPanel::ShowCountdown(const char* text, const f32 (&colour)[4])
         return;
     m_CountdownFont->FillTextVisual(tree, m_CountdownShown.GetLength(), m_CountdownShown.GetText(),
                                     GmVec2{CountdownHeight, CountdownRatio}, m_CountdownColour, false);
+    // The refill makes a new visual: it shows its vertices' colour again.
+    if (CPlugVisual* visual = tree->GetVisual(); visual && visual->IsKindOf(CPlugVisualTextQuaded::ClassId))
+        visual->SetUseColorVertex(true);
 }
 
 void COrqMainPanel::DropCountdown()

@@ -1,5 +1,7 @@
 #include "vision/VisionEngine.h"
 
+#include "foundation/engine/MwEngineTable.h"
+#include "hms/HmsCamera.h"
 #include "system/SystemWindow.h"
 #include "vision/VisionViewportDx8.h"
 
@@ -12,11 +14,34 @@ CVisionEngine::ViewportMaker& Maker()
     static CVisionEngine::ViewportMaker maker;
     return maker;
 }
+
+// The viewport of a window for the cameras set up on it: the global engine's
+// (made on first use). The engine's list keeps its reference; a camera
+// lists itself in the viewport without one.
+CHmsViewport* ViewportOfWindow(CSystemWindow* window)
+{
+    CVisionEngine* engine = MwGetGlobalEngine<CVisionEngine>();
+    CVisionViewportDx8* viewport = engine ? engine->GetViewport(window) : nullptr;
+    if (viewport)
+        viewport->Release();
+    return viewport;
+}
+
+// Live engines: the hook is installed while there is one.
+u32 s_EngineCount = 0;
 } // namespace
 
-CVisionEngine::CVisionEngine() = default;
+CVisionEngine::CVisionEngine()
+{
+    if (s_EngineCount++ == 0)
+        HmsSetWindowViewportHook(&ViewportOfWindow);
+}
 
-CVisionEngine::~CVisionEngine() = default;
+CVisionEngine::~CVisionEngine()
+{
+    if (--s_EngineCount == 0 && HmsGetWindowViewportHook() == &ViewportOfWindow)
+        HmsSetWindowViewportHook(nullptr);
+}
 
 u32 CVisionEngine::GetInstanceListCount() const
 {

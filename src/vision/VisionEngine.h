@@ -24,6 +24,8 @@ public:
     // Makes the viewport of a window node (count 0), or null.
     using ViewportMaker = std::function<CVisionViewportDx8*(CSystemWindow* window)>;
 
+    // While an engine lives, cameras set up on a window draw in that
+    // window's viewport (the camera layer's window-viewport hook).
     CVisionEngine();
     ~CVisionEngine() override;
 

@@ -213,8 +213,10 @@ public:
     void UnlockRenderState(u32 state);
     void SetTextureStageStateCached(u32 stage, u32 state, u32 value);
     // Flags of the frame rendering: the screen pass mirrors x, drawing into a
-    // shader texture mirrors y.
-    bool m_ProjectionMirrorX = false;
+    // shader texture mirrors y. Normalised x = 1 is the left column, so the
+    // screen's projection negates x (set from the start: the screen pass is
+    // the one a frame draws unless a texture pass clears it for its time).
+    bool m_ProjectionMirrorX = true;
     bool m_ProjectionMirrorY = false;
 
     // ---- Render targets and depth buffers ----

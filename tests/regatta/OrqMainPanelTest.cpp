@@ -269,6 +269,10 @@ TEST_F(OrqMainPanelTest, RaceTimeAndCountdown)
         EXPECT_FLOAT_EQ(colour[0], 1.f) << c.m_Remaining;
         EXPECT_FLOAT_EQ(colour[1], c.m_Red ? 0.f : 1.f) << c.m_Remaining;
         EXPECT_FLOAT_EQ(colour[2], c.m_Red ? 0.f : 1.f) << c.m_Remaining;
+        // Drawn in that colour: the visual shows its vertices' colour.
+        const CPlugVisual* visual = countdown->GetTree()->GetVisual();
+        ASSERT_NE(visual, nullptr);
+        EXPECT_TRUE(visual->HasFlag(CPlugVisual::Flag_UseColorVertex)) << c.m_Remaining;
     }
     EXPECT_EQ(std::string(panel->GetCountdownText().GetText()), "0:00.10");
 

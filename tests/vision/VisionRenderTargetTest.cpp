@@ -303,6 +303,8 @@ TEST_F(VisionRenderTargetTest, ModelViewAndProjectionMatrices)
 
     GmFrustum frustum{};
     frustum.SetPerspective(-1.f, -0.75f, 1.f, 0.75f, 2.f, 100.f);
+    EXPECT_TRUE(viewport->m_ProjectionMirrorX) << "the screen pass mirrors x";
+    viewport->m_ProjectionMirrorX = false;
     CHmsProjectionMatrix plain;
     viewport->UpdateProjection(plain, frustum);
     // Depth 0 at the near plane, 1 at the far plane.

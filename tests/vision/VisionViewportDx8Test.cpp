@@ -2,8 +2,10 @@
 // member table, and what its member writes do on a recording device.
 #include "VisionTestViewport.h"
 
+#include "foundation/engine/MwEngineTable.h"
 #include "foundation/nod/MwClassInfo.h"
 #include "foundation/param/MwMemberInfo.h"
+#include "hms/HmsCamera.h"
 #include "plug/image/PlugBitmap.h"
 #include "system/SystemWindow.h"
 #include "vision/VisionEngine.h"
@@ -56,6 +58,29 @@ TEST(VisionEngine, OneViewportPerWindowHandedOutWithAReferenceEach)
     engine.Shutdown();
     EXPECT_EQ(engine.GetViewportCount(), 0u);
     EXPECT_EQ(a->GetRefCount(), 3u); // the callers' references only
+}
+
+// A camera set up on a window draws in that window's viewport: the global
+// engine's, made on first use and held by the engine's list alone.
+TEST(VisionEngine, CamerasOfAWindowGetItsViewportWhileAnEngineLives)
+{
+    CMwNodRef<CSystemWindow> window = MakeWindow(0x10, 640, 480);
+    CMwNodRef<CHmsCamera> camera = new CHmsCamera;
+    {
+        CMwNodRef<CMwEngineTable> table = new CMwEngineTable;
+        auto* engine = new CVisionEngine;
+        table->AddEngine(CVisionEngine::EngineId, engine);
+        camera->SetViewportForWindow(window.Get());
+        ASSERT_NE(camera->GetViewport(), nullptr);
+        EXPECT_EQ(camera->GetViewport(), engine->GetFirstViewport());
+        EXPECT_EQ(camera->GetViewport()->GetRefCount(), 1u) << "the engine's list only";
+        camera->SetViewportForWindow(window.Get());
+        EXPECT_EQ(engine->GetViewportCount(), 1u) << "the same viewport again";
+        camera->SetViewport(nullptr);
+        table->ShutdownAll();
+    }
+    camera->SetViewportForWindow(window.Get());
+    EXPECT_EQ(camera->GetViewport(), nullptr) << "no engine, no viewport";
 }
 
 TEST(VisionViewportDx8, ClassRecordsKindsAndMemberTable)

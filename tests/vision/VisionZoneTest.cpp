@@ -244,10 +244,10 @@ TEST_F(VisionZone, LensFlaresAtLeastTheSmallestIntensityAndOnlyInTheCameraView)
     EXPECT_EQ(Device()->GetLog().Count("DrawPrimitive"), 1u);
     EXPECT_EQ(V().m_QuadVertexCount, 6u);
     // The quad spans the mirrored rectangle: light x = 4 at z = 10 projects
-    // to 0.4 +- 0.1, drawn at -0.5..-0.3.
+    // (the screen pass mirrors x) to -0.4 +- 0.1, drawn at 0.3..0.5.
     const f32 width = static_cast<f32>(V().m_DeviceInfo.m_Width);
-    const f32 left = (1.f - -0.3f) * 0.5f * width;
-    const f32 right = (1.f - -0.5f) * 0.5f * width;
+    const f32 left = (1.f - 0.5f) * 0.5f * width;
+    const f32 right = (1.f - 0.3f) * 0.5f * width;
     f32 xs[6];
     for (u32 i = 0; i < 6; ++i)
         std::memcpy(&xs[i], V().m_QuadVB->GetBytes().data() + i * CVisionViewportDx8::QuadVertexBytes, 4);

@@ -1,0 +1,457 @@
+// The Cowes site, from data/Weathers.tsv: per weather a scene (a sky dome
+// mobil "Sky", the sun, the ambient light, fog and clear colour) that the race
+// set-up merges into the course, the sea shaders under every device and sea
+// quality name and the sky shaders under every device name; per wind force
+// the swell tables, plain and "Insane". The textures come first, so that the
+// shaders and tables refer to them as files.
+#include "DataBitmaps.h"
+#include "DataProducts.h"
+#include "SiteTable.h"
+
+#include "foundation/base/MwRandom.h"
+#include "geometry/GmIso4.h"
+#include "hms/HmsZone.h"
+#include "plug/image/PlugBitmap.h"
+#include "plug/image/PlugBitmapApply.h"
+#include "plug/shader/PlugShaderApply.h"
+#include "plug/shader/PlugShaderEnums.h"
+#include "plug/tree/PlugTree.h"
+#include "plug/visual/PlugVisualIndexedTriangles.h"
+#include "scene/Scene3d.h"
+#include "scene/SceneLight.h"
+#include "scene/SceneMobil.h"
+#include "scene/SceneSector.h"
+#include "scene/boat/SceneToySeaHoule.h"
+#include "scene/boat/SceneToySeaHouleTable.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <numbers>
+
+namespace
+{
+constexpr u32 DeviceCount = 3; // device kinds PC0, PC1, PC2
+const char* const s_DeviceParts[DeviceCount] = {"PC0", "PC1", "PC2"};
+constexpr f64 TwoPi = 2.0 * std::numbers::pi;
+
+// Texture sizes (texels) and the sky dome.
+constexpr u32 FoamSide = 64;
+constexpr u32 SkyWidth = 4;
+constexpr u32 SkyHeight = 64;
+constexpr u32 SwellSide = 64;
+constexpr u32 DomeSegments = 24;
+constexpr u32 DomeRings = 6;
+constexpr f32 DomeRadius = 1200.f;
+constexpr f32 DomeLowest = -5.f; // degrees: the dome reaches a little below the horizon
+// World units one repeat of the foam texture covers on the sea.
+constexpr f32 FoamTiling = 24.f;
+
+// ---------------------------------------------------------------- names
+
+std::string FoamPath(u32 weather)
+{
+    return std::string("OrqCommon\\Media\\Texture\\SeaFoam") + s_SiteWeatherWords[weather] + ".Texture.Knv";
+}
+
+std::string SkyTexturePath(u32 weather)
+{
+    return std::string("OrqCommon\\Media\\Texture\\SkyGradient") + s_SiteWeatherWords[weather] +
+           ".Texture.Knv";
+}
+
+std::string SwellTexturePath(u32 swell)
+{
+    return std::string("Cowes\\SeaHouleTable\\Texture\\SeaHoule") + s_SiteSwellNames[swell] + ".Texture.Knv";
+}
+
+// ---------------------------------------------------------------- the table
+
+// The site table, read once per table folder; null (the fault said once) when
+// it cannot be read.
+const SSiteTable* GetSiteTable(CDataBuildContext& context)
+{
+    static std::map<std::string, std::unique_ptr<SSiteTable>> s_Tables;
+    auto it = s_Tables.find(context.GetTableFolder());
+    if (it == s_Tables.end())
+    {
+        std::string text, error;
+        auto table = std::make_unique<SSiteTable>();
+        if (!context.ReadTable("Weathers.tsv", text))
+            error = "cannot read " + context.GetTableFolder() + "/Weathers.tsv";
+        else
+            ParseSiteTable(text, *table, error);
+        if (!error.empty())
+        {
+            std::fprintf(stderr, "salvorin2-data: %s\n", error.c_str());
+            table.reset();
+        }
+        it = s_Tables.emplace(context.GetTableFolder(), std::move(table)).first;
+    }
+    return it->second.get();
+}
+
+u8 UnitByte(f64 v)
+{
+    return static_cast<u8>(std::lround(std::clamp(v, 0.0, 1.0) * 255.0));
+}
+
+void PutTexel(std::vector<u8>& texels, u32 width, u32 x, u32 y, u8 b, u8 g, u8 r, u8 a)
+{
+    u8* t = &texels[(static_cast<size_t>(y) * width + x) * 4];
+    t[0] = b;
+    t[1] = g;
+    t[2] = r;
+    t[3] = a;
+}
+
+// A field over the unit square that tiles: a sum of waves with whole numbers
+// of periods across each side, the given waves first, then `extra` random
+// ones of weight up to `extraWeight`; normalised to [-1, 1].
+struct SWave
+{
+    s32 m_Across;
+    s32 m_Along;
+    f64 m_Weight;
+};
+
+std::vector<f64> TilingField(u32 side, std::vector<SWave> waves, u32 extra, f64 extraWeight, u32 seed)
+{
+    CMwRandom random(seed);
+    for (u32 i = 0; i < extra; ++i)
+    {
+        const s32 across = static_cast<s32>(random.Next() % 9) - 4;
+        const s32 along = static_cast<s32>(random.Next() % 6) + 1;
+        waves.push_back({across, along, extraWeight * (0.4 + 0.6 * (random.Next() / f64(CMwRandom::Max)))});
+    }
+    std::vector<f64> phases;
+    for (size_t i = 0; i < waves.size(); ++i)
+        phases.push_back(TwoPi * (random.Next() / f64(CMwRandom::Max)));
+    std::vector<f64> field(static_cast<size_t>(side) * side);
+    f64 peak = 0.0;
+    for (u32 y = 0; y < side; ++y)
+        for (u32 x = 0; x < side; ++x)
+        {
+            const f64 u = x / f64(side), v = y / f64(side);
+            f64 h = 0.0;
+            for (size_t i = 0; i < waves.size(); ++i)
+                h += waves[i].m_Weight *
+                     std::sin(TwoPi * (waves[i].m_Across * u + waves[i].m_Along * v) + phases[i]);
+            field[static_cast<size_t>(y) * side + x] = h;
+            peak = std::max(peak, std::fabs(h));
+        }
+    if (peak > 0.0)
+        for (f64& h : field)
+            h /= peak;
+    return field;
+}
+
+// ---------------------------------------------------------------- textures
+
+// White foam streaks on black, covering the weather's share of the texture;
+// the sea shader adds it to the sea's colour. Repeats on the sea.
+CMwNod* MakeFoamBitmap(CDataBuildContext& context, const SDataProduct& product)
+{
+    const SSiteTable* table = GetSiteTable(context);
+    if (table == nullptr)
+        return nullptr;
+    const f64 share = table->m_Weathers[product.m_Arg].m_Foam;
+    const std::vector<f64> field =
+        TilingField(FoamSide, {{1, 3, 1.0}, {-2, 5, 0.6}}, 6, 0.5, 40 + product.m_Arg);
+    // The level above which the weather's share of texels lies.
+    std::vector<f64> sorted = field;
+    std::sort(sorted.begin(), sorted.end());
+    const size_t above = static_cast<size_t>(std::lround(share * static_cast<f64>(sorted.size())));
+    const f64 level = above == 0 ? 2.0 : sorted[sorted.size() - above];
+    std::vector<u8> texels(FoamSide * FoamSide * 4);
+    for (u32 y = 0; y < FoamSide; ++y)
+        for (u32 x = 0; x < FoamSide; ++x)
+        {
+            const f64 h = field[static_cast<size_t>(y) * FoamSide + x];
+            const u8 v = h >= level ? UnitByte(0.55 + 0.45 * (h - level) / std::max(1e-6, 1.0 - level)) : 0;
+            PutTexel(texels, FoamSide, x, y, v, v, v, 255);
+        }
+    return NewPixelsBitmap(FoamSide, FoamSide, texels, true);
+}
+
+// The sky from overhead (top row) to a little below the horizon (bottom row),
+// the horizon colour taking over towards the horizon.
+CMwNod* MakeSkyBitmap(CDataBuildContext& context, const SDataProduct& product)
+{
+    const SSiteTable* table = GetSiteTable(context);
+    if (table == nullptr)
+        return nullptr;
+    const SSiteWeather& weather = table->m_Weathers[product.m_Arg];
+    std::vector<u8> texels(SkyWidth * SkyHeight * 4);
+    for (u32 y = 0; y < SkyHeight; ++y)
+    {
+        const f64 t = y / f64(SkyHeight - 1);
+        const f64 k = t * t;
+        const auto mix = [k](f32 top, f32 horizon) { return UnitByte(top + (horizon - top) * k); };
+        const SSiteColor &top = weather.m_SkyTop, &horizon = weather.m_SkyHorizon;
+        for (u32 x = 0; x < SkyWidth; ++x)
+            PutTexel(texels, SkyWidth, x, y, mix(top.b, horizon.b), mix(top.g, horizon.g),
+                     mix(top.r, horizon.r), 255);
+    }
+    return NewPixelsBitmap(SkyWidth, SkyHeight, texels, true);
+}
+
+// A swell's heights (alpha, 128 the still water) and foam (red, on the
+// crests), as the swell reads them; whole crests across the texture so that it
+// repeats on the sea.
+CMwNod* MakeSwellBitmap(CDataBuildContext& context, const SDataProduct& product)
+{
+    if (GetSiteTable(context) == nullptr)
+        return nullptr;
+    const std::vector<f64> field =
+        TilingField(SwellSide, {{0, 2, 1.0}, {1, 3, 0.35}, {-1, 4, 0.2}}, 4, 0.12, 70 + product.m_Arg);
+    std::vector<u8> texels(SwellSide * SwellSide * 4);
+    for (u32 y = 0; y < SwellSide; ++y)
+        for (u32 x = 0; x < SwellSide; ++x)
+        {
+            const f64 h = field[static_cast<size_t>(y) * SwellSide + x];
+            const u8 height = static_cast<u8>(std::lround(128.0 + 127.0 * h));
+            const u8 foam = UnitByte((h - 0.6) / 0.4);
+            PutTexel(texels, SwellSide, x, y, 0, 0, foam, height);
+        }
+    return NewPixelsBitmap(SwellSide, SwellSide, texels, false);
+}
+
+// ---------------------------------------------------------------- shaders
+
+// The sea's colour with the weather's foam added, repeating every few metres
+// (the sea grid's texture coordinates are world x and z); the better devices
+// add the sun's glints.
+CMwNod* MakeSeaShader(CDataBuildContext& context, const SDataProduct& product)
+{
+    const u32 weather = product.m_Arg / (DeviceCount * 2);
+    const u32 device = product.m_Arg / 2 % DeviceCount;
+    const SSiteTable* table = GetSiteTable(context);
+    CPlugBitmap* foam = context.FindAs<CPlugBitmap>(EDataRoot::GameData, FoamPath(weather));
+    if (table == nullptr || foam == nullptr)
+        return nullptr;
+    const SSiteColor& sea = table->m_Weathers[weather].m_SeaColor;
+    CPlugShaderApply* shader = new CPlugShaderApply;
+    const f32 colour[4] = {sea.r, sea.g, sea.b, 1.f};
+    shader->SetColors(colour, true, true);
+    if (device > 0)
+    {
+        const SSiteColor& sun = table->m_Weathers[weather].m_LightColor;
+        shader->SetSpecular(true, {sun.r * 0.6f, sun.g * 0.6f, sun.b * 0.6f}, 32.f);
+    }
+    CPlugBitmapApply* apply = shader->AddBitmapApply(foam, GxTexOp_Add, 0);
+    apply->SetTexAddress(GxTexAddress_Wrap, GxTexAddress_Wrap);
+    apply->EnableUVTransfo(true, true);
+    GmIso3* uv = apply->GetTexCoordTransfo();
+    uv->SetIdentity();
+    uv->m_Rot.m[0] = uv->m_Rot.m[3] = 1.f / FoamTiling;
+    return shader;
+}
+
+// The weather's sky gradient as it is, unlit and unfogged, on both faces of
+// the dome.
+CMwNod* MakeSkyShader(CDataBuildContext& context, const SDataProduct& product)
+{
+    const u32 weather = product.m_Arg / DeviceCount;
+    CPlugBitmap* gradient = context.FindAs<CPlugBitmap>(EDataRoot::GameData, SkyTexturePath(weather));
+    if (gradient == nullptr)
+        return nullptr;
+    CPlugShaderApply* shader = new CPlugShaderApply;
+    const f32 white[4] = {1.f, 1.f, 1.f, 1.f};
+    shader->SetColors(white, false, true);
+    shader->SetFogEnables(false, false);
+    shader->SetIsDoubleSided(true);
+    CPlugBitmapApply* apply = shader->AddBitmapApply(gradient, GxTexOp_Replace, 0);
+    apply->SetTexAddress(GxTexAddress_Wrap, GxTexAddress_Clamp);
+    return shader;
+}
+
+// ---------------------------------------------------------------- swell tables
+
+CMwNod* MakeSwellTable(CDataBuildContext& context, const SDataProduct& product)
+{
+    const u32 force = product.m_Arg / 2;
+    const bool insane = product.m_Arg % 2 != 0;
+    const SSiteTable* table = GetSiteTable(context);
+    if (table == nullptr)
+        return nullptr;
+    CPlugBitmap* textures[SiteSwellCount] = {};
+    for (u32 s = 0; s < SiteSwellCount; ++s)
+        if ((s != SiteSwellChop || insane) &&
+            (textures[s] = context.FindAs<CPlugBitmap>(EDataRoot::GameData, SwellTexturePath(s))) == nullptr)
+            return nullptr;
+    CSceneToySeaHouleTable* houles = new CSceneToySeaHouleTable;
+    for (u32 s = 0; s < SiteSwellCount; ++s)
+    {
+        if (textures[s] == nullptr)
+            continue;
+        const SSiteSwell& spec = table->m_Swells[s];
+        CMwNodRef<CSceneToySeaHoule> houle(new CSceneToySeaHoule);
+        houle->m_UsedForAssiette = spec.m_UsedForAssiette;
+        houle->m_Speed = spec.m_Speed;
+        houle->SetRepresented(spec.m_RepresentedX, spec.m_RepresentedZ);
+        houle->SetDeltaWindAngle(spec.m_DeltaWindAngle * std::numbers::pi_v<f32> / 180.f);
+        houle->SetAmplitude(spec.m_Amplitudes[force]);
+        houle->SetTexture(textures[s]);
+        houles->AppendHoule(houle.Get());
+    }
+    return houles;
+}
+
+// ---------------------------------------------------------------- scenes
+
+// A dome of rings from a little below the horizon to the top, seen from
+// inside; its texture coordinates run from the top (v 0) down to its lowest
+// ring (v 1), once round in u.
+CPlugVisualIndexedTriangles* NewSkyDome()
+{
+    const u32 columns = DomeSegments + 1; // the seam repeated for the texture
+    const u32 vertexCount = DomeRings * columns + 1;
+    CPlugVertex* vertices = new CPlugVertex[vertexCount];
+    GmVec2* uv = new GmVec2[vertexCount];
+    const f64 toRadians = std::numbers::pi / 180.0;
+    for (u32 r = 0; r < DomeRings; ++r)
+    {
+        const f64 elevation = DomeLowest + (90.0 - DomeLowest) * r / DomeRings;
+        for (u32 s = 0; s < columns; ++s)
+        {
+            const f64 azimuth = TwoPi * s / DomeSegments;
+            const GmVec3 dir{static_cast<f32>(std::cos(elevation * toRadians) * std::cos(azimuth)),
+                             static_cast<f32>(std::sin(elevation * toRadians)),
+                             static_cast<f32>(std::cos(elevation * toRadians) * std::sin(azimuth))};
+            const u32 i = r * columns + s;
+            vertices[i] = CPlugVertex{dir * DomeRadius, dir * -1.f, {1.f, 1.f, 1.f, 1.f}};
+            uv[i].Set(static_cast<f32>(s) / DomeSegments,
+                      static_cast<f32>((90.0 - elevation) / (90.0 - DomeLowest)));
+        }
+    }
+    const u32 top = vertexCount - 1;
+    vertices[top] = CPlugVertex{{0.f, DomeRadius, 0.f}, {0.f, -1.f, 0.f}, {1.f, 1.f, 1.f, 1.f}};
+    uv[top].Set(0.5f, 0.f);
+
+    const u32 indexCount = (DomeRings - 1) * DomeSegments * 6 + DomeSegments * 3;
+    u16* indices = new u16[indexCount];
+    u32 n = 0;
+    const auto triangle = [&](u32 a, u32 b, u32 c)
+    {
+        indices[n++] = static_cast<u16>(a);
+        indices[n++] = static_cast<u16>(b);
+        indices[n++] = static_cast<u16>(c);
+    };
+    for (u32 r = 0; r + 1 < DomeRings; ++r)
+        for (u32 s = 0; s < DomeSegments; ++s)
+        {
+            const u32 a = r * columns + s, b = a + 1, c = a + columns, d = c + 1;
+            triangle(a, c, b);
+            triangle(b, c, d);
+        }
+    for (u32 s = 0; s < DomeSegments; ++s)
+    {
+        const u32 a = (DomeRings - 1) * columns + s;
+        triangle(a, top, a + 1);
+    }
+
+    CPlugVisualIndexedTriangles* visual = new CPlugVisualIndexedTriangles;
+    visual->SetGeometry(vertexCount, vertices, indexCount, indices);
+    visual->AddTexCoordSet(uv);
+    visual->UpdateBBox();
+    return visual;
+}
+
+GmVec3 ToVec(const SSiteColor& c)
+{
+    return {c.r, c.g, c.b};
+}
+
+// One sector holding the sky dome "Sky", the sun and the ambient light; the
+// sector's fog and the scene's clear colour. The race set-up dresses "Sky"
+// with the sky shader of the device and merges the scene into the course.
+CMwNod* MakeScene(CDataBuildContext& context, const SDataProduct& product)
+{
+    const SSiteTable* table = GetSiteTable(context);
+    if (table == nullptr)
+        return nullptr;
+    const SSiteWeather& weather = table->m_Weathers[product.m_Arg];
+    CScene3d* scene = new CScene3d;
+    CSceneSector* sector = scene->AddNewSector(0);
+
+    CMwNodRef<CSceneMobil> sky(new CSceneMobil);
+    sky->SetIdName("Sky");
+    CPlugTree* tree = new CPlugTree; // the solid owns its root tree
+    tree->SetVisual(NewSkyDome(), nullptr, false);
+    tree->UpdateBBox(true);
+    sky->SetTree(tree);
+    sector->AddMobil(sky.Get(), GmIso4Identity);
+
+    CMwNodRef<CSceneLight> sun(new CSceneLight);
+    sun->CreateDirectional(ToVec(weather.m_LightColor));
+    GmIso4 place = GmIso4Identity;
+    place.m_Rot.SetFromDir(
+        {weather.m_LightDirection[0], weather.m_LightDirection[1], weather.m_LightDirection[2]});
+    sector->AddObject(sun.Get(), place);
+
+    CMwNodRef<CSceneLight> ambient(new CSceneLight);
+    ambient->CreateAmbient(ToVec(weather.m_Ambient));
+    sector->AddObject(ambient.Get(), GmIso4Identity);
+
+    if (CHmsZone* zone = sector->GetZone())
+    {
+        zone->SetFogFormula(EHmsFogFormula_Linear);
+        zone->m_FogRGB = ToVec(weather.m_FogColor);
+        zone->m_FogLinearStart = weather.m_FogStart;
+        zone->m_FogLinearEnd = weather.m_FogEnd;
+        zone->m_FogLinearDensity = weather.m_FogDensity;
+    }
+    scene->m_CameraClearColor = ToVec(weather.m_ClearColor);
+    return scene;
+}
+
+// ---------------------------------------------------------------- the list
+
+void Add(CDataProductList& list, std::string path, u32 classId,
+         CMwNod* (*make)(CDataBuildContext&, const SDataProduct&), u32 arg)
+{
+    SDataProduct product;
+    product.m_Root = EDataRoot::GameData;
+    product.m_Save = EDataSave::Knv;
+    product.m_Path = std::move(path);
+    product.m_ClassId = classId;
+    product.m_Make = make;
+    product.m_Arg = arg;
+    list.push_back(product);
+}
+} // namespace
+
+void AddDataProductsSite(CDataProductList& list)
+{
+    for (u32 w = 0; w < SiteWeatherCount; ++w)
+    {
+        Add(list, FoamPath(w), CPlugBitmap::ClassId, &MakeFoamBitmap, w);
+        Add(list, SkyTexturePath(w), CPlugBitmap::ClassId, &MakeSkyBitmap, w);
+    }
+    const std::string shaders = "OrqCommon\\Media\\Shader\\ShaderApply\\";
+    for (u32 w = 0; w < SiteWeatherCount; ++w)
+        for (u32 d = 0; d < DeviceCount; ++d)
+        {
+            for (u32 insane = 0; insane < 2; ++insane)
+                Add(list,
+                    shaders + "ShaderSea" + s_SiteWeatherWords[w] + s_DeviceParts[d] +
+                        (insane ? "Insane" : "") + ".ShaderApply.Knv",
+                    CPlugShaderApply::ClassId, &MakeSeaShader, (w * DeviceCount + d) * 2 + insane);
+            Add(list, shaders + "ShaderSky" + s_SiteWeatherWords[w] + s_DeviceParts[d] + ".ShaderApply.Knv",
+                CPlugShaderApply::ClassId, &MakeSkyShader, w * DeviceCount + d);
+        }
+    for (u32 s = 0; s < SiteSwellCount; ++s)
+        Add(list, SwellTexturePath(s), CPlugBitmap::ClassId, &MakeSwellBitmap, s);
+    for (u32 f = 0; f < SiteForceCount; ++f)
+        for (u32 insane = 0; insane < 2; ++insane)
+            Add(list,
+                "Cowes\\SeaHouleTable\\SeaHouleForce" + std::to_string(SiteFirstForce + f) +
+                    (insane ? "Insane" : "") + ".SeaHouleTable.Knv",
+                CSceneToySeaHouleTable::ClassId, &MakeSwellTable, f * 2 + insane);
+    for (u32 w = 0; w < SiteWeatherCount; ++w)
+        Add(list, std::string("OrqCommon\\Scene3d\\Scene") + s_SiteWeatherWords[w] + ".Scene3d.Knv",
+            CScene3d::ClassId, &MakeScene, w);
+}

@@ -1,0 +1,564 @@
+// The game's menus and loading gauge as the builder made them, used by a game
+// object on a copy of the built data: every page shown, every control bound
+// and written with a font that has its characters, the pages and the game's
+// members reached through the buttons and choosers; and the menu tables'
+// checks.
+#include "FontAtlas.h"
+#include "MenuTables.h"
+#include "foundation/LogCapture.h"
+#include "foundation/MwMemberTestUtil.h"
+#include "regatta/SalvorinGameFixture.h"
+
+#include "control/ControlButton.h"
+#include "control/ControlEnum.h"
+#include "control/ControlLabel.h"
+#include "control/GameMenuLabel.h"
+#include "control/GameMenuLabelized.h"
+#include "foundation/nod/MwClassInfo.h"
+#include "game/GameMenu.h"
+#include "game/GameMenuFrame.h"
+#include "hms/HmsViewport.h"
+#include "plug/image/PlugBitmap.h"
+#include "plug/shader/PlugShader.h"
+#include "plug/solid/PlugSolid.h"
+#include "plug/text/PlugFontBitmap.h"
+#include "plug/tree/PlugTree.h"
+#include "regatta/OrqLanguages.h"
+#include "scene/toys/SceneToyDisplayProgress.h"
+#include "system/SystemNodArchive.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <set>
+#include <string>
+#include <tuple>
+
+namespace fs = std::filesystem;
+
+namespace
+{
+std::string NameOf(CMwNod& nod)
+{
+    const MwId* id = nod.GetMwIdPtr();
+    const CFastString name = id ? id->GetName() : CFastString();
+    return name.GetText() ? name.GetText() : "";
+}
+
+// Every control below a container, depth first.
+void ForEachControl(CControlContainer& container, const std::function<void(CControl&)>& visit)
+{
+    for (u32 i = 0; i < container.GetChildCount(); ++i)
+    {
+        CControl* child = container.GetChild(i);
+        visit(*child);
+        if (child->IsKindOf(CControlContainer::ClassId))
+            ForEachControl(*static_cast<CControlContainer*>(child), visit);
+    }
+}
+
+CControl* FindControl(CGameMenuFrame& frame, const char* name)
+{
+    CControl* found = nullptr;
+    ForEachControl(frame,
+                   [&](CControl& control)
+                   {
+                       if (!found && NameOf(control) == name)
+                           found = &control;
+                   });
+    return found;
+}
+
+// The chooser of a choice line.
+CControlEnum* FindChooser(CGameMenuFrame& frame, const char* name)
+{
+    CControl* line = FindControl(frame, name);
+    if (!line || !line->IsKindOf(CGameMenuLabelized::ClassId))
+        return nullptr;
+    auto* container = static_cast<CGameMenuLabelized*>(line);
+    if (container->GetChildCount() != 2 || !container->GetChild(1)->IsKindOf(CControlEnum::ClassId))
+        return nullptr;
+    return static_cast<CControlEnum*>(container->GetChild(1));
+}
+
+// A byte the font draws: a glyph record of its own and, unless the byte is
+// one of the blanks, a character of Windows-1252.
+bool Draws(const CPlugFont* font, u8 byte)
+{
+    if (!font || !font->IsKindOf(CPlugFontBitmap::ClassId) || byte < 0x20)
+        return false;
+    const SPlugGlyph& glyph = static_cast<const CPlugFontBitmap*>(font)->GetCharGlyph(byte);
+    return glyph.m_Code == byte && (byte == 0x20 || byte == 0xA0 || Windows1252ToUnicode(byte) != 0);
+}
+
+// The font is a font file of the data, not one made for the menu.
+bool IsDataFont(const CPlugFont* font)
+{
+    if (!font || !font->GetFid())
+        return false;
+    const CFastString name = CSystemNodArchive::GetFullName(font->GetFid());
+    return name.GetText() &&
+           std::string(name.GetText()).find("GameData\\Ui\\Media\\Font\\") != std::string::npos;
+}
+
+std::string Undrawn(const CPlugFont* font, const char* text)
+{
+    std::string bad;
+    for (const char* c = text ? text : ""; *c; ++c)
+        if (!Draws(font, static_cast<u8>(*c)))
+            bad += std::to_string(static_cast<u8>(*c)) + " ";
+    return bad;
+}
+
+struct SMenuCase
+{
+    const char* m_Language;
+    const char* m_Code;
+};
+const SMenuCase s_Languages[] = {{"English", "en"}, {"Polski", "pl"}};
+
+class MenusDataTest : public SalvorinGameFixture
+{
+protected:
+    static void SetUpTestSuite() { CMwClassInfo::InitAll(); }
+
+    MenusDataTest()
+    {
+        fs::copy(SALVORIN_BUILT_DATA, m_Root.Native(), fs::copy_options::recursive);
+        m_Engine.Restart();
+        COrqLanguages::Get().BuildBuiltInTables();
+        COrqLanguages::Get().Select("English");
+    }
+    ~MenusDataTest() override
+    {
+        m_Game = nullptr;
+        COrqLanguages::Get().Clear();
+    }
+
+    // The game object with the game's search folders over the copy.
+    CSalvorin& MenuGame()
+    {
+        CSalvorin& game = Game();
+        game.SetupSearchFolders(m_Engine.Get());
+        return game;
+    }
+
+    CMwNodRef<CMwNod> LoadNamed(const std::string& name, u32 classId)
+    {
+        CMwNod* nod = nullptr;
+        if (!LoadNodByName(name.c_str(), nod, classId))
+            return nullptr;
+        return nod;
+    }
+
+    // The in-game menu of the current language, given to the game and shown
+    // as over a race.
+    CGameMenu* ShowInGameMenu(CSalvorin& game)
+    {
+        CMwNodRef<CMwNod> nod =
+            LoadNamed(CSalvorin::GetMenuFileName(CSalvorin::InGameMenuPrefix).GetText(), CGameMenu::ClassId);
+        if (!nod || !nod->IsKindOf(CGameMenu::ClassId))
+            return nullptr;
+        auto* menu = static_cast<CGameMenu*>(nod.Get());
+        menu->SetGame(&game);
+        game.SetInGameMenu(menu);
+        game.m_GameMode = 1;
+        game.ShowInGameMenu();
+        return menu;
+    }
+
+    static CControlButton* Button(CGameMenuFrame& frame, const char* name)
+    {
+        CControl* control = FindControl(frame, name);
+        return control && control->IsKindOf(CControlButton::ClassId) ? static_cast<CControlButton*>(control)
+                                                                     : nullptr;
+    }
+};
+
+// Both menus in both languages: each page shown once, every button and
+// chooser bound through its page, every text written with a font.
+TEST_F(MenusDataTest, EveryPageShowsWithEveryControlBoundAndWritten)
+{
+    for (const SMenuCase& language : s_Languages)
+    {
+        SCOPED_TRACE(language.m_Language);
+        ASSERT_NE(COrqLanguages::Get().Select(language.m_Language), nullptr);
+        CLogCapture log;
+        CSalvorin& game = MenuGame();
+        game.ShowMenus();
+        CGameMenu* main = game.GetMainMenu();
+        ASSERT_NE(main, nullptr) << log.Text();
+        EXPECT_EQ(game.GetShownMenu(), main);
+        ASSERT_EQ(main->GetFrameCount(), 3u);
+        EXPECT_EQ(NameOf(*main->GetMainFrame()), "Main");
+
+        CControl* version = FindControl(*main->GetMainFrame(), "Label63");
+        ASSERT_NE(version, nullptr);
+        ASSERT_TRUE(version->IsKindOf(CControlLabel::ClassId));
+        EXPECT_STREQ(static_cast<CControlLabel*>(version)->GetLabel().GetText(), "v1.4");
+
+        // Every page of the main menu on the stack in turn, then the in-game
+        // menu over it.
+        std::vector<CGameMenu*> menus = {main};
+        for (u32 f = 1; f < main->GetFrameCount(); ++f)
+        {
+            main->GetFrame(f)->Show();
+            EXPECT_EQ(main->GetTopFrame(), main->GetFrame(f));
+        }
+        CGameMenu* inGame = ShowInGameMenu(game);
+        ASSERT_NE(inGame, nullptr) << log.Text();
+        EXPECT_EQ(game.GetShownMenu(), inGame);
+        menus.push_back(inGame);
+
+        u32 bound = 0, written = 0;
+        for (CGameMenu* menu : menus)
+            for (u32 f = 0; f < menu->GetFrameCount(); ++f)
+                ForEachControl(*menu->GetFrame(f),
+                               [&](CControl& control)
+                               {
+                                   SCOPED_TRACE(NameOf(control));
+                                   const bool isEnum = control.IsKindOf(CControlEnum::ClassId);
+                                   if (isEnum || control.IsKindOf(CControlButton::ClassId))
+                                   {
+                                       ++bound;
+                                       EXPECT_GT(control.GetMemberPath().GetCount(), 0u)
+                                           << control.GetStackText().GetText();
+                                       ASSERT_NE(control.GetNod(), nullptr);
+                                       EXPECT_TRUE(control.GetNod()->IsKindOf(CGameMenuFrame::ClassId));
+                                   }
+                                   if (isEnum)
+                                   {
+                                       // Read through its binding when its page came on.
+                                       auto& chooser = static_cast<CControlEnum&>(control);
+                                       EXPECT_NE(chooser.GetEnumIndex(), CControlEnum::NoValue);
+                                       EXPECT_NE(chooser.GetFont(), nullptr);
+                                   }
+                                   if (control.IsKindOf(CControlLabel::ClassId))
+                                   {
+                                       ++written;
+                                       EXPECT_NE(static_cast<CControlLabel&>(control).GetTextTree(), nullptr);
+                                   }
+                                   if (control.IsKindOf(CControlButton::ClassId))
+                                   {
+                                       ++written;
+                                       EXPECT_NE(static_cast<CControlButton&>(control).GetTextTree(),
+                                                 nullptr);
+                                   }
+                               });
+        // 3 + 11 + 10 buttons and choosers of the main menu, 2 of the
+        // in-game menu; 5 + 12 + 11 labels (captions too) and buttons, and 3.
+        EXPECT_EQ(bound, 26u);
+        EXPECT_EQ(written, 31u);
+        for (const char* line :
+             {"Warning : Control's stack is empty", "Unable to create Label : no font", "Enum creation error",
+              "Cannot load Orq2 menu.", "Ref error", "Unrecognized format file"})
+            EXPECT_EQ(log.Text().find(line), std::string::npos) << line << "\n" << log.Text();
+        game.HideInGameMenu();
+        game.ReleaseMenus();
+        m_Game = nullptr;
+    }
+}
+
+// The main menu's way to a race: "Single race" opens the race page, a chooser
+// steps its member, "Back" returns; the options page applies its settings.
+TEST_F(MenusDataTest, ButtonsOpenPagesAndChoosersSetTheGame)
+{
+    CSalvorin& game = MenuGame();
+    game.ShowMenus();
+    CGameMenu* menu = game.GetMainMenu();
+    ASSERT_NE(menu, nullptr);
+    CGameMenuFrame& main = *menu->GetMainFrame();
+    CGameMenuFrame* race = menu->FindFrame("Race");
+    CGameMenuFrame* options = menu->FindFrame("Options");
+    ASSERT_TRUE(race && options);
+
+    CControlButton* single = Button(main, "SingleRace");
+    ASSERT_NE(single, nullptr);
+    single->DoAction();
+    EXPECT_EQ(menu->GetTopFrame(), race);
+
+    // Each chooser of the race page steps its member of the game.
+    const std::pair<const char*, u32> choices[] = {
+        {"BoatType", CSalvorin::Member_MenuSelectedBoatType}, {"RaceKind", CSalvorin::Member_MenuParcours},
+        {"CourseLength", CSalvorin::Member_MenuLongueur},     {"Laps", CSalvorin::Member_MenuTours},
+        {"StartDelay", CSalvorin::Member_MenuDepart},         {"Level", CSalvorin::Member_MenuLevel},
+        {"Weather", CSalvorin::Member_MenuWeather},           {"WindForce", CSalvorin::Member_MenuWindForce},
+    };
+    for (const auto& [name, member] : choices)
+    {
+        SCOPED_TRACE(name);
+        CControlEnum* chooser = FindChooser(*race, name);
+        ASSERT_NE(chooser, nullptr);
+        const u32 before = MemberGet<u32>(game, member);
+        EXPECT_EQ(chooser->GetEnumIndex(), before);
+        chooser->Incr();
+        const u32 count = chooser->GetValueCount();
+        ASSERT_GT(count, 1u);
+        EXPECT_EQ(MemberGet<u32>(game, member), (before + 1) % count);
+        EXPECT_EQ(chooser->GetEnumIndex(), (before + 1) % count);
+    }
+    // The opponents follow the race kind: stepping them in a fleet race.
+    CControlEnum* opponents = FindChooser(*race, "Opponents");
+    ASSERT_NE(opponents, nullptr);
+    const u32 kind = MemberGet<u32>(game, CSalvorin::Member_MenuParcours);
+    opponents->RefreshValue();
+    const u32 before = game.m_MenuConcurrents;
+    opponents->Incr();
+    EXPECT_EQ(game.m_MenuConcurrents != before, kind == 1) << "race kind " << kind;
+
+    CControlButton* back = Button(*race, "RaceBack");
+    ASSERT_NE(back, nullptr);
+    back->DoAction();
+    EXPECT_EQ(menu->GetTopFrame(), &main);
+
+    Button(main, "Options")->DoAction();
+    ASSERT_EQ(menu->GetTopFrame(), options);
+    CControlEnum* textures = FindChooser(*options, "Textures");
+    ASSERT_NE(textures, nullptr);
+    CHmsViewport* viewport = game.GetViewport();
+    ASSERT_NE(viewport, nullptr);
+    // Stepped to a texture quality the display does not use yet; "Apply"
+    // gives it to the display (its bitmap quality counts down from 2).
+    const u32 kept = CPlugBitmap::s_TextureQuality;
+    const u32 shown = MemberGet<u32>(*viewport, CHmsViewport::Member_BitmapQuality);
+    const u32 previous = game.m_MenuOptionsTexturesQuality;
+    textures->Incr();
+    EXPECT_EQ(game.m_MenuOptionsTexturesQuality, (previous + 1) % 3);
+    if (2 - game.m_MenuOptionsTexturesQuality == shown)
+        textures->Incr();
+    const u32 quality = game.m_MenuOptionsTexturesQuality;
+    ASSERT_NE(2 - quality, shown);
+    Button(*options, "Apply")->DoAction();
+    EXPECT_EQ(MemberGet<u32>(*viewport, CHmsViewport::Member_BitmapQuality), 2 - quality)
+        << "the settings applied";
+    CPlugBitmap::s_TextureQuality = kept;
+    Button(*options, "OptionsBack")->DoAction();
+    EXPECT_EQ(menu->GetTopFrame(), &main);
+
+    // The buttons that leave the menus are bound to the game's actions.
+    for (const auto& [frame, name, stack] : {std::tuple{&main, "Quit", "Menu.Game.Exit"},
+                                             std::tuple{race, "StartRace", "Menu.Game.StartSinglePlayer"}})
+    {
+        CControlButton* button = Button(*frame, name);
+        ASSERT_NE(button, nullptr) << name;
+        EXPECT_STREQ(button->GetStackText().GetText(), stack);
+        EXPECT_GT(button->GetMemberPath().GetCount(), 0u) << name;
+    }
+    game.ReleaseMenus();
+}
+
+// "Resume" goes back to the race; "Leave race" ends it and the main menu
+// comes back.
+TEST_F(MenusDataTest, ResumeReturnsToTheRaceAndLeaveRaceToTheMainMenu)
+{
+    CSalvorin& game = MenuGame();
+    CGameMenu* menu = ShowInGameMenu(game);
+    ASSERT_NE(menu, nullptr);
+    ASSERT_EQ(game.GetShownMenu(), menu);
+    CGameMenuFrame& page = *menu->GetMainFrame();
+    CControlButton* leave = Button(page, "LeaveRace");
+    ASSERT_NE(leave, nullptr);
+    EXPECT_STREQ(leave->GetStackText().GetText(), "Menu.Game.OnEndRace");
+    EXPECT_GT(leave->GetMemberPath().GetCount(), 0u);
+
+    CControlButton* resume = Button(page, "Resume");
+    ASSERT_NE(resume, nullptr);
+    resume->DoAction();
+    EXPECT_EQ(game.GetShownMenu(), nullptr);
+    EXPECT_EQ(game.m_GameMode, 1u);
+
+    game.ShowInGameMenu();
+    ASSERT_EQ(game.GetShownMenu(), menu);
+    CLogCapture log;
+    leave->DoAction();
+    ASSERT_NE(game.GetMainMenu(), nullptr) << log.Text();
+    EXPECT_EQ(game.GetShownMenu(), game.GetMainMenu());
+    EXPECT_EQ(game.m_GameMode, 0u);
+    game.ReleaseMenus();
+}
+
+// Every byte of every menu text, and of the English texts the choosers show,
+// has a glyph in the font that writes it.
+TEST_F(MenusDataTest, EveryTextHasItsGlyphs)
+{
+    MenuGame();
+    std::vector<const CPlugFont*> chooserFonts;
+    std::vector<CMwNodRef<CMwNod>> held;
+    for (const SMenuCase& language : s_Languages)
+        for (const char* prefix : {CSalvorin::MainMenuPrefix, CSalvorin::InGameMenuPrefix})
+        {
+            const std::string name = std::string(prefix) + language.m_Code + CSalvorin::MenuFileSuffix;
+            SCOPED_TRACE(name);
+            held.push_back(LoadNamed(name, CGameMenu::ClassId));
+            ASSERT_TRUE(held.back() && held.back()->IsKindOf(CGameMenu::ClassId));
+            auto* menu = static_cast<CGameMenu*>(held.back().Get());
+            u32 texts = 0;
+            for (u32 f = 0; f < menu->GetFrameCount(); ++f)
+                ForEachControl(*menu->GetFrame(f),
+                               [&](CControl& control)
+                               {
+                                   SCOPED_TRACE(NameOf(control));
+                                   if (control.IsKindOf(CControlLabel::ClassId))
+                                   {
+                                       auto& label = static_cast<CControlLabel&>(control);
+                                       EXPECT_EQ(Undrawn(label.GetFont(), label.GetLabel().GetText()), "");
+                                       EXPECT_TRUE(IsDataFont(label.GetFont()));
+                                       texts += label.GetLabel().GetText() && *label.GetLabel().GetText();
+                                   }
+                                   else if (control.IsKindOf(CControlButton::ClassId))
+                                   {
+                                       auto& button = static_cast<CControlButton&>(control);
+                                       EXPECT_EQ(Undrawn(button.GetFont(), button.GetLabel().GetText()), "");
+                                       EXPECT_TRUE(IsDataFont(button.GetFont()));
+                                       ++texts;
+                                   }
+                                   else if (control.IsKindOf(CControlEnum::ClassId))
+                                   {
+                                       chooserFonts.push_back(static_cast<CControlEnum&>(control).GetFont());
+                                       EXPECT_TRUE(IsDataFont(chooserFonts.back()));
+                                   }
+                               });
+            EXPECT_GT(texts, 2u) << "the texts came back from the file";
+        }
+    ASSERT_FALSE(chooserFonts.empty());
+    const COrqLanguage* english = COrqLanguages::Get().Find("English");
+    ASSERT_NE(english, nullptr);
+    for (u32 slot = 0; slot < COrqLanguage::SlotCount; ++slot)
+        for (const CPlugFont* font : chooserFonts)
+            ASSERT_EQ(Undrawn(font, english->GetText(slot)), "") << "text " << slot;
+}
+
+// The gauge: its bar is the node the progress drives and carries a shader
+// for the progress function to act on; the progress is kept within 0 to 1.
+TEST_F(MenusDataTest, ProgressBarHoldsTheBarTheProgressDrives)
+{
+    MenuGame();
+    CMwNodRef<CMwNod> nod = LoadNamed(CSalvorin::LoadingDisplayFile, CSceneToyDisplayProgress::ClassId);
+    ASSERT_TRUE(nod && nod->IsKindOf(CSceneToyDisplayProgress::ClassId));
+    auto* gauge = static_cast<CSceneToyDisplayProgress*>(nod.Get());
+    ASSERT_FALSE(gauge->GetProgressTreeId().IsUnassigned());
+    CPlugTree* root = gauge->GetTree();
+    ASSERT_NE(root, nullptr);
+    CPlugTree* bar = root->FindById(gauge->GetProgressTreeId());
+    ASSERT_NE(bar, nullptr);
+    EXPECT_NE(bar->GetVisual(), nullptr);
+    EXPECT_NE(bar->GetShader(), nullptr);
+    CPlugTree* frame = root->FindById(MwId::CreateFromName("Frame"));
+    ASSERT_NE(frame, nullptr);
+    // The frame shows round the bar.
+    const GmBox& outer = frame->GetBBox();
+    const GmBox& inner = bar->GetBBox();
+    EXPECT_GT(outer.m_HalfSize.x, inner.m_HalfSize.x);
+    EXPECT_GT(outer.m_HalfSize.y, inner.m_HalfSize.y);
+    for (const auto& [value, kept] :
+         {std::pair{-0.3f, 0.f}, {0.f, 0.f}, {0.5f, 0.5f}, {1.f, 1.f}, {1.7f, 1.f}})
+    {
+        gauge->SetProgress(value);
+        EXPECT_EQ(gauge->GetProgress(), kept) << value;
+    }
+
+    // The game takes it as its loading display when it shows the menus.
+    CSalvorin& game = MenuGame();
+    CLogCapture log;
+    game.ShowMenus();
+    EXPECT_EQ(log.Text().find("Cannot load"), std::string::npos) << log.Text();
+    EXPECT_EQ(game.GetLoadingDisplay(), nullptr) << "let go once the menus show";
+    game.ReleaseMenus();
+}
+} // namespace
+
+// The menu tables' checks: each faulty table names its fault.
+TEST(MenuTablesTest, ReadsTheTablesAndRefusesFaultyOnes)
+{
+    const std::string pages =
+        "# pages\n"
+        "MainMenu\tMain\tlabel\tTitle\t-0.5\t0.5\t0.1\tDredwerkz\t-\t-\n"
+        "MainMenu\tMain\tbutton\tGo\t0\t0\t0.08\tVevudod\tRace\tShow\r\n"
+        "MainMenu\tRace\tchoice\tWind\t-0.8\t0.2\t0.05\tArial\t.\tMenu.Game.MenuWindForce\n"
+        "InGame\tPause\tbutton\tResume\t0\t0\t0.08\tVevudod\t.\tMenu.Game.HideInGameMenu\n";
+    const std::string labels = "Title\tSalvorin\tSalvorin\n"
+                               "Go\tGo\tIdz\n"
+                               "Wind\tWind\tWiatr\n"
+                               "Resume\tResume\tWzn\xF3w\n";
+    SMenuTables tables;
+    std::string error;
+    ASSERT_TRUE(ParseMenuTables(pages, labels, tables, error)) << error;
+    ASSERT_EQ(tables.m_Menus[0].size(), 2u);
+    EXPECT_EQ(tables.m_Menus[0][0].m_Name, "Main");
+    const SMenuControl& go = tables.m_Menus[0][0].m_Controls[1];
+    EXPECT_EQ(go.m_NodPage, 1u) << "a button opens the race page";
+    EXPECT_EQ(go.m_Stack, "Show");
+    EXPECT_FLOAT_EQ(tables.m_Menus[0][1].m_Controls[0].m_X, -0.8f);
+    EXPECT_EQ(tables.m_Menus[0][1].m_Controls[0].m_NodPage, 1u) << "\".\" is the control's own page";
+    EXPECT_EQ(tables.m_Menus[1][0].m_Controls[0].m_Texts[1], "Wzn\xF3w");
+
+    const struct
+    {
+        std::string m_Pages;
+        std::string m_Labels;
+        const char* m_Fault;
+    } cases[] = {
+        {pages + "Other\tP\tlabel\tTitle\t0\t0\t0.1\tArial\t-\t-\n", labels, "unknown menu \"Other\""},
+        {pages + "InGame\tP\tslider\tTitle\t0\t0\t0.1\tArial\t-\t-\n", labels, "unknown kind"},
+        {pages + "InGame\tP\tlabel\tTitle\t0,5\t0\t0.1\tArial\t-\t-\n", labels, "must be numbers"},
+        {pages + "InGame\tP\tlabel\tTitle\t0\t0\t0\tArial\t-\t-\n", labels, "must be numbers"},
+        {pages + "InGame\tP\tlabel\tTitle\t0\t0\t0.1\tTimes\t-\t-\n", labels, "unknown font \"Times\""},
+        {pages + "InGame\tP\tbutton\tTitle\t0\t0\t0.1\tArial\t-\t-\n", labels, "needs a nod and a stack"},
+        {pages + "InGame\tP\tlabel\tTitle\t0\t0\t0.1\tArial\t.\tShow\n", labels,
+         "a label is bound to nothing"},
+        {pages + "MainMenu\tRace\tlabel\tTitle\t0\t0\t0.1\tArial\t-\t-\n", labels, "used twice in MainMenu"},
+        {pages + "InGame\tP\tlabel\tNone\t0\t0\t0.1\tArial\t-\t-\n", labels, "\"None\" has no line"},
+        {pages + "InGame\tP\tbutton\tTitle\t0\t0\t0.1\tArial\tRace\tShow\n", labels,
+         "\"Race\" is not a page of InGame"},
+        {pages + "InGame\tP\tlabel\tTitle\t0\t0\n", labels, "expected menu, page"},
+        {pages, labels + "Extra\tA\tB\n", "\"Extra\" is the text of no control"},
+        {pages, labels + "Go\tA\tB\n", "\"Go\" is listed twice"},
+        {pages, labels + "Bad\tA\n", "expected a name and the en and pl texts"},
+        {pages, "Title\tSal\tvo\trin\n", "expected a name"},
+        {pages, labels + "Tab\tA\x01\tB\n", "control byte 1"},
+        {pages, labels + "Gap\tA\x8D\tB\n", "no Windows-1252 character"},
+        {pages, labels + "Utf\tWzn\xC3\xB3w\tB\n", "looks like UTF-8"},
+        {"InGame\tPause\tbutton\tResume\t0\t0\t0.08\tVevudod\t.\tMenu.Back\n", "Resume\tR\tR\n",
+         "MainMenu has no page"},
+    };
+    for (const auto& c : cases)
+    {
+        EXPECT_FALSE(ParseMenuTables(c.m_Pages, c.m_Labels, tables, error)) << c.m_Fault;
+        EXPECT_NE(error.find(c.m_Fault), std::string::npos) << error;
+    }
+}
+
+// The tables of data/ themselves: both menus, the main page first, every
+// race and option member of the game bound by one chooser.
+TEST(MenuTablesTest, TheDataTablesHoldTheGamesPages)
+{
+    auto read = [](const char* name)
+    {
+        std::ifstream in(std::string(SALVORIN_DATA_TABLES) + "/" + name, std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    };
+    SMenuTables tables;
+    std::string error;
+    ASSERT_TRUE(ParseMenuTables(read("MenuPages.tsv"), read("MenuLabels.tsv"), tables, error)) << error;
+    ASSERT_FALSE(tables.m_Menus[0].empty());
+    EXPECT_EQ(tables.m_Menus[0][0].m_Name, "Main");
+    std::set<std::string> stacks;
+    for (const std::vector<SMenuPage>& menu : tables.m_Menus)
+        for (const SMenuPage& page : menu)
+            for (const SMenuControl& control : page.m_Controls)
+                if (control.m_Kind == EMenuControl::Choice)
+                {
+                    EXPECT_TRUE(stacks.insert(control.m_Stack).second) << control.m_Stack;
+                }
+    for (const char* member : {"MenuSelectedBoatType", "MenuParcours", "MenuConcurrents", "MenuLongueur",
+                               "MenuTours", "MenuDepart", "MenuLevel", "MenuWeather", "MenuWindForce",
+                               "MenuOptionsResolution", "MenuOptionsColorDepth", "MenuOptionsTexturesQuality",
+                               "MenuOptionsShaderQuality", "MenuOptionsAntialiasing", "MenuOptionsSeaQuality",
+                               "MenuOptionsShowCharacters", "MenuOptionsBoatQuality"})
+        EXPECT_EQ(stacks.count(std::string("Menu.Game.") + member), 1u) << member;
+    EXPECT_EQ(stacks.size(), 17u);
+}

@@ -1,0 +1,78 @@
+// The game's menus as the hand-written tables of data/ describe them:
+// MenuPages.tsv places the controls of every page, MenuLabels.tsv gives each
+// control its text in every language. The builder writes one menu file per
+// menu and language from them.
+#pragma once
+
+#include "foundation/base/MwTypes.h"
+
+#include <string>
+#include <vector>
+
+// The languages the menus are written in, by the game's language codes (the
+// text 117 of each language table): "MainMenu_en.Menu.Knv" and so on.
+constexpr u32 MenuLanguageCount = 2;
+const char* GetMenuLanguageCode(u32 language);
+
+// The menus, by the file name prefix the game loads them by.
+constexpr u32 MenuCount = 2;
+const char* GetMenuName(u32 menu); // "MainMenu", "InGame"
+
+// The fonts of the data the controls write with: "Arial", "Dredwerkz",
+// "Vevudod", at their GameData paths.
+constexpr u32 MenuFontCount = 3;
+const char* GetMenuFontName(u32 font);
+const char* GetMenuFontPath(u32 font);
+
+enum class EMenuControl : u32
+{
+    // A line of text (CControlLabel).
+    Label,
+    // A button bound to an action member (CControlButton).
+    Button,
+    // A labelled enumeration line (CGameMenuLabelized holding a menu label
+    // and an enumeration chooser bound to an enum member).
+    Choice,
+};
+
+struct SMenuControl
+{
+    EMenuControl m_Kind = EMenuControl::Label;
+    // The control's name (its id) and the key of its text in MenuLabels.tsv.
+    std::string m_Name;
+    // Left end of the text's base line on the page, -1 to 1 each way.
+    f32 m_X = 0.f;
+    f32 m_Y = 0.f;
+    f32 m_Height = 0.05f;
+    u32 m_Font = 0;
+    // The page the binding starts from (index in the menu's pages): the
+    // control's own page, or the page a button opens. Unused by labels.
+    u32 m_NodPage = 0;
+    // The member path from that page, as dotted names ("Menu.Back",
+    // "Menu.Game.MenuWeather", "Show"). Empty for labels.
+    std::string m_Stack;
+    // The text in each language.
+    std::string m_Texts[MenuLanguageCount];
+};
+
+struct SMenuPage
+{
+    std::string m_Name;
+    std::vector<SMenuControl> m_Controls;
+};
+
+struct SMenuTables
+{
+    // Per menu, its pages in the order they first appear; page 0 is the main
+    // frame, the page the menu shows first.
+    std::vector<SMenuPage> m_Menus[MenuCount];
+};
+
+// Reads MenuPages.tsv and MenuLabels.tsv ('#' comment lines and empty lines
+// skipped, TAB-separated fields, "C" locale numbers). False with the table,
+// the line and the reason for a malformed line, an unknown menu, kind or
+// font, a name used twice in a menu, a binding that is missing, given to a
+// label or naming a page the menu lacks, a control without a text in every
+// language, a text with a control byte, or a menu without a page.
+bool ParseMenuTables(const std::string& pages, const std::string& labels, SMenuTables& out,
+                     std::string& error);

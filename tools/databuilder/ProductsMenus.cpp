@@ -1,0 +1,202 @@
+// The game's menus, "Menus\Menu\MainMenu_<code>.Menu.Knv" and
+// "InGame_<code>.Menu.Knv" in every language of data/MenuLabels.tsv, laid out
+// by data/MenuPages.tsv, and the loading gauge
+// "Menus\Mobil\Toy\DisplayProgress\ProgressBar.Toy.Knv".
+//
+// A menu's pages are stored inline in its file, their controls inline in the
+// pages; the fonts are references to the font files of the data. Every bound
+// control starts its binding from a page: its own ("Menu.Game.<member>",
+// "Menu.Back") or the page a button opens ("Show"). A page learns its menu
+// when the menu is made and its game when the game takes the menu, and the
+// controls bind again when their page enters the scene, so paths through
+// "Game" resolve once the game shows the menu.
+#include "DataProducts.h"
+#include "MenuTables.h"
+
+#include "control/ControlButton.h"
+#include "control/ControlEnum.h"
+#include "control/ControlLabel.h"
+#include "control/GameMenuLabel.h"
+#include "control/GameMenuLabelized.h"
+#include "game/GameMenu.h"
+#include "game/GameMenuFrame.h"
+#include "plug/shader/PlugShaderApply.h"
+#include "plug/text/PlugFont.h"
+#include "plug/tree/PlugTree.h"
+#include "plug/visual/PlugVisualQuads2D.h"
+#include "scene/toys/SceneToyDisplayProgress.h"
+
+#include <cstdio>
+
+namespace
+{
+// In a choice line, where the value starts from the caption's start.
+constexpr f32 ChoiceValueOffset = 0.95f;
+
+// The loading gauge: a frame around a bar, in the screen's -1 to 1 square.
+constexpr f32 GaugeHalfWidth = 0.6f;
+constexpr f32 GaugeHalfHeight = 0.04f;
+constexpr f32 GaugeBorder = 0.015f;
+constexpr f32 GaugeY = -0.7f;
+
+bool ReadMenuTables(CDataBuildContext& context, SMenuTables& tables)
+{
+    std::string pages, labels, error;
+    if (!context.ReadTable("MenuPages.tsv", pages))
+        error = "cannot read " + context.GetTableFolder() + "/MenuPages.tsv";
+    else if (!context.ReadTable("MenuLabels.tsv", labels))
+        error = "cannot read " + context.GetTableFolder() + "/MenuLabels.tsv";
+    else
+        ParseMenuTables(pages, labels, tables, error);
+    if (error.empty())
+        return true;
+    std::fprintf(stderr, "salvorin2-data: %s\n", error.c_str());
+    return false;
+}
+
+CPlugFont* FindFont(CDataBuildContext& context, u32 font)
+{
+    CPlugFont* found = context.FindAs<CPlugFont>(EDataRoot::GameData, GetMenuFontPath(font));
+    if (found == nullptr)
+        std::fprintf(stderr, "salvorin2-data: the menus need the font %s\n", GetMenuFontPath(font));
+    return found;
+}
+
+CControl* MakeControl(const SMenuControl& spec, u32 language, CPlugFont* font, CGameMenuFrame* nodPage)
+{
+    const char* text = spec.m_Texts[language].c_str();
+    switch (spec.m_Kind)
+    {
+    case EMenuControl::Label:
+    {
+        auto* label = new CControlLabel;
+        label->SetLabelAndFont(text, font, spec.m_Height, 1.f);
+        return label;
+    }
+    case EMenuControl::Button:
+    {
+        auto* button = new CControlButton;
+        button->SetLabelAndFont(text, font, spec.m_Height, 1.f);
+        // Paths through the game resolve only once a game shows the menu:
+        // the stack text is kept and bound again then.
+        button->BindMember(nodPage, spec.m_Stack.c_str());
+        return button;
+    }
+    case EMenuControl::Choice:
+    {
+        auto* line = new CGameMenuLabelized;
+        auto* caption = new CGameMenuLabel;
+        caption->SetLabelAndFont(text, font, spec.m_Height, 1.f);
+        line->AddChild(caption, GmVec3{0.f, 0.f, 0.f});
+        auto* chooser = new CControlEnum;
+        chooser->SetFontAndLayout(font, GmVec2(spec.m_Height, 1.f), 0, 0);
+        chooser->SetWrap(true);
+        chooser->BindMember(nodPage, spec.m_Stack.c_str());
+        line->AddChild(chooser, GmVec3{ChoiceValueOffset, 0.f, 0.f});
+        return line;
+    }
+    }
+    return nullptr;
+}
+
+// Product arg: menu * MenuLanguageCount + language.
+CMwNod* MakeMenu(CDataBuildContext& context, const SDataProduct& product)
+{
+    const u32 menuIndex = product.m_Arg / MenuLanguageCount;
+    const u32 language = product.m_Arg % MenuLanguageCount;
+    SMenuTables tables;
+    if (!ReadMenuTables(context, tables))
+        return nullptr;
+    CPlugFont* fonts[MenuFontCount] = {};
+    for (u32 f = 0; f < MenuFontCount; ++f)
+        if ((fonts[f] = FindFont(context, f)) == nullptr)
+            return nullptr;
+
+    // The pages are filled before the menu takes them, as a page read from
+    // the file is: a path through "Menu" binds only once a game shows the
+    // menu, so it is stored empty, the way loading leaves it.
+    const std::vector<SMenuPage>& pages = tables.m_Menus[menuIndex];
+    std::vector<CMwNodRef<CGameMenuFrame>> frames;
+    for (const SMenuPage& page : pages)
+    {
+        CMwNodRef<CGameMenuFrame> frame = new CGameMenuFrame;
+        frame->SetIdName(page.m_Name.c_str());
+        frame->UseMenuLayer2D();
+        frames.push_back(frame);
+    }
+    for (size_t p = 0; p < pages.size(); ++p)
+    {
+        for (const SMenuControl& spec : pages[p].m_Controls)
+        {
+            CControl* control = MakeControl(spec, language, fonts[spec.m_Font], frames[spec.m_NodPage].Get());
+            control->SetIdName(spec.m_Name.c_str());
+            frames[p]->AddChild(control, GmVec3{spec.m_X, spec.m_Y, 0.f});
+        }
+        // The texts are stored by the controls whose text is built.
+        frames[p]->BuildVisual();
+    }
+    auto* menu = new CGameMenu;
+    for (const CMwNodRef<CGameMenuFrame>& frame : frames)
+        menu->AddFrame(frame.Get());
+    return menu;
+}
+
+CPlugTree* NewQuadTree(f32 halfWidth, f32 halfHeight, const CPlugVisualQuads2D::Color& color,
+                       CPlugShader* shader)
+{
+    CMwNodRef<CPlugVisualQuads2D> quad = new CPlugVisualQuads2D;
+    quad->SetQuadCount(1);
+    quad->SetQuadCentered(0.f, GaugeY, 2.f * halfWidth, 2.f * halfHeight, color, 0);
+    quad->SetUseColorVertex(true);
+    auto* tree = new CPlugTree;
+    tree->SetVisual(quad.Get(), shader, false);
+    return tree;
+}
+
+// A dark frame with the bar over it, the bar's tree named by the toy's
+// ProgressTreeId and dressed by a shader of its own, which a shader function
+// of the toy can drive at the progress.
+CMwNod* MakeProgressBar(CDataBuildContext&, const SDataProduct&)
+{
+    auto* toy = new CSceneToyDisplayProgress;
+    auto* root = new CPlugTree;
+    const CPlugVisualQuads2D::Color frameColor = {0.1f, 0.12f, 0.18f, 1.f};
+    const CPlugVisualQuads2D::Color barColor = {0.25f, 0.55f, 0.9f, 1.f};
+    CPlugTree* frame =
+        NewQuadTree(GaugeHalfWidth + GaugeBorder, GaugeHalfHeight + GaugeBorder, frameColor, nullptr);
+    frame->SetIdName("Frame");
+    root->AddChild(frame);
+    CMwNodRef<CPlugShaderApply> barShader = new CPlugShaderApply;
+    CPlugTree* bar = NewQuadTree(GaugeHalfWidth, GaugeHalfHeight, barColor, barShader.Get());
+    bar->SetIdName("Bar");
+    root->AddChild(bar);
+    root->UpdateBBox(true);
+    toy->SetTree(root);
+    toy->SetProgressTreeId(MwId::CreateFromName("Bar"));
+    return toy;
+}
+} // namespace
+
+void AddDataProductsMenus(CDataProductList& list)
+{
+    for (u32 menu = 0; menu < MenuCount; ++menu)
+        for (u32 language = 0; language < MenuLanguageCount; ++language)
+        {
+            SDataProduct product;
+            product.m_Root = EDataRoot::GameData;
+            product.m_Save = EDataSave::Knv;
+            product.m_Path = std::string("Menus\\Menu\\") + GetMenuName(menu) + "_" +
+                             GetMenuLanguageCode(language) + ".Menu.Knv";
+            product.m_ClassId = CGameMenu::ClassId;
+            product.m_Make = &MakeMenu;
+            product.m_Arg = menu * MenuLanguageCount + language;
+            list.push_back(product);
+        }
+    SDataProduct bar;
+    bar.m_Root = EDataRoot::GameData;
+    bar.m_Save = EDataSave::Knv;
+    bar.m_Path = "Menus\\Mobil\\Toy\\DisplayProgress\\ProgressBar.Toy.Knv";
+    bar.m_ClassId = CSceneToyDisplayProgress::ClassId;
+    bar.m_Make = &MakeProgressBar;
+    list.push_back(bar);
+}

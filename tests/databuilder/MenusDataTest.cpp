@@ -449,6 +449,9 @@ TEST_F(MenusDataTest, ProgressBarHoldsTheBarTheProgressDrives)
     EXPECT_NE(bar->GetShader(), nullptr);
     CPlugTree* frame = root->FindById(MwId::CreateFromName("Frame"));
     ASSERT_NE(frame, nullptr);
+    // Trees without a shader are not drawn; the progress drives the bar's.
+    EXPECT_NE(frame->GetShader(), nullptr);
+    EXPECT_NE(frame->GetShader(), bar->GetShader());
     // The frame shows round the bar.
     const GmBox& outer = frame->GetBBox();
     const GmBox& inner = bar->GetBBox();

@@ -153,17 +153,19 @@ CPlugTree* NewQuadTree(f32 halfWidth, f32 halfHeight, const CPlugVisualQuads2D::
     return tree;
 }
 
-// A dark frame with the bar over it, the bar's tree named by the toy's
-// ProgressTreeId and dressed by a shader of its own, which a shader function
-// of the toy can drive at the progress.
+// A dark frame with the bar over it. A tree is drawn only with a shader:
+// each has a plain one of its own, the bar's being the one a shader function
+// of the toy drives at the progress (the bar's tree is named by the toy's
+// ProgressTreeId).
 CMwNod* MakeProgressBar(CDataBuildContext&, const SDataProduct&)
 {
     auto* toy = new CSceneToyDisplayProgress;
     auto* root = new CPlugTree;
     const CPlugVisualQuads2D::Color frameColor = {0.1f, 0.12f, 0.18f, 1.f};
     const CPlugVisualQuads2D::Color barColor = {0.25f, 0.55f, 0.9f, 1.f};
-    CPlugTree* frame =
-        NewQuadTree(GaugeHalfWidth + GaugeBorder, GaugeHalfHeight + GaugeBorder, frameColor, nullptr);
+    CMwNodRef<CPlugShaderApply> frameShader = new CPlugShaderApply;
+    CPlugTree* frame = NewQuadTree(GaugeHalfWidth + GaugeBorder, GaugeHalfHeight + GaugeBorder, frameColor,
+                                   frameShader.Get());
     frame->SetIdName("Frame");
     root->AddChild(frame);
     CMwNodRef<CPlugShaderApply> barShader = new CPlugShaderApply;

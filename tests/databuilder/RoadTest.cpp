@@ -121,6 +121,11 @@ struct SRoadCase
     const char* m_Regatta;
 };
 
+void PrintTo(const SRoadCase& road, std::ostream* out)
+{
+    *out << road.m_Name;
+}
+
 const SRoadCase s_RoadCases[] = {
     {"FleetOfThree", 1, 3, "Short_Fleet.Regatta.Knv"},
     {"MatchRaceOfTwo", 0, 2, "Short_MR.Regatta.Knv"},

@@ -6,10 +6,21 @@
 #include "audio/PlugMusic.h"
 #include "audio/PlugSound.h"
 #include "audio/PlugSoundMood.h"
+#include "foundation/base/ClassicBuffer.h"
+#include "foundation/engine/MwEngineTable.h"
+#include "geometry/GmIso4.h"
+#include "hms/HmsCorpus.h"
+#include "hms/HmsItem.h"
+#include "hms/HmsZone.h"
 #include "light/GxLightAccess.h"
+#include "plug/tree/PlugTree.h"
 #include "scene/SceneCamera.h"
 #include "scene/SceneMobil.h"
 #include "scene/SceneNodList.h"
+#include "scene/SceneSector.h"
+#include "system/SystemNodArchive.h"
+#include "vision/VisionEngine.h"
+#include "vision/VisionViewportDx8.h"
 
 MW_REGISTER_ABSTRACT(CScene, CMwNod)
 
@@ -77,7 +88,16 @@ CScene::CScene() = default;
 CScene::~CScene()
 {
     SceneListReleaseAll(m_Cameras, [](CSceneCamera* camera) { camera->SetScene(nullptr); });
-    SceneListReleaseAll(m_Mobils, [](CSceneMobil* mobil) { mobil->SetScene(nullptr); });
+    // A sector that still names this scene (one the scene did not list, as
+    // a load that failed half-way leaves) forgets it.
+    SceneListReleaseAll(m_Mobils,
+                        [this](CSceneMobil* mobil)
+                        {
+                            mobil->SetScene(nullptr);
+                            CSceneSector* sector = mobil->GetSector();
+                            if (sector && sector->GetScene() == this)
+                                sector->SetScene(nullptr);
+                        });
 }
 
 bool CScene::HasMobil(const CSceneMobil* mobil) const
@@ -262,11 +282,111 @@ u32 CScene::VirtualSub(CMwMemberPath* path, const void* value)
     return MwParam_Ok;
 }
 
+// ---------------------------------------------------------------------------
+// Archive
+
+namespace
+{
+// Least bytes of one mobil entry in binary: the model or mobil reference,
+// the sector reference and the twelve reals.
+constexpr u32 MobilEntryBytes = 4 + 4 + 12 * 4;
+
+// The sector that owns the zone, or none.
+CSceneSector* SectorOfZone(CHmsZone* zone)
+{
+    CMwNod* owner = zone ? zone->GetOwner() : nullptr;
+    return owner && owner->IsKindOf(CSceneSector::ClassId) ? static_cast<CSceneSector*>(owner) : nullptr;
+}
+} // namespace
+
+void CScene::ArchiveLocation(CClassicArchive& ar, GmIso4& location)
+{
+    ar.ArchiveReal(location.m_Rot.m, 9);
+    ar.ArchiveReal(&location.m_Trans.x, 3);
+}
+
+void CScene::CheckReadCount(CClassicArchive& ar, u32 count, u32 entryBytes)
+{
+    const CClassicBuffer* stream = ar.GetBuffer();
+    if (ar.IsWriting())
+        return;
+    const u64 least = static_cast<u64>(count) * (ar.IsText() ? 1u : entryBytes);
+    if (!stream || least > stream->GetRemaining())
+        RefuseRead("Scene: a count beyond the bytes that remain");
+}
+
+void CScene::RefuseRead(const char* reason)
+{
+    throw CClassicBufferException(0, CFastString(reason));
+}
+
+void CScene::ArchiveMobils(CClassicArchive& ar)
+{
+    if (ar.IsWriting())
+    {
+        u32 count = m_Mobils.GetCount();
+        ar.WriteNat32(&count);
+        for (u32 i = 0; i < count; ++i)
+        {
+            CSceneMobil* mobil = m_Mobils[i];
+            CSceneMobil::ArchiveInstance(mobil, ar);
+            // The sector and location of the mobil's first corpus.
+            CHmsCorpus* first = m_Mobils[i]->GetItem()->GetCorpus(0);
+            CMwNod* sector = first ? SectorOfZone(first->GetZone()) : nullptr;
+            GmIso4 location;
+            location.SetIdentity();
+            if (first)
+                location = first->GetLocation();
+            ar.ArchiveNodRef(sector);
+            ArchiveLocation(ar, location);
+        }
+        return;
+    }
+
+    u32 count = 0;
+    ar.ReadNat32(&count);
+    CheckReadCount(ar, count, MobilEntryBytes);
+    CVisionEngine* vision = MwGetGlobalEngine<CVisionEngine>();
+    CVisionViewportDx8* viewport = vision ? vision->GetFirstViewport() : nullptr;
+    for (u32 i = 0; i < count; ++i)
+    {
+        CSceneMobil* read = nullptr;
+        CSceneMobil::ArchiveInstance(read, ar);
+        // A mobil made from its model belongs to nobody yet.
+        CMwNodRef<CSceneMobil> mobil(read);
+        CMwNod* sectorNod = nullptr;
+        CSystemNodArchive::ArchiveNodRefOfClass(ar, sectorNod, CSceneSector::ClassId);
+        GmIso4 location;
+        location.SetIdentity();
+        ArchiveLocation(ar, location);
+
+        auto* sector = static_cast<CSceneSector*>(sectorNod);
+        if (!mobil || !sector || sector->GetScene() != this || HasMobil(mobil.Get()))
+            continue; // nowhere to place it in this scene
+        sector->AddMobil(mobil.Get(), location);
+        CHmsItem* item = mobil->GetItem();
+        if (mobil->IsMovedByMotion())
+            item->SetIsVisionStatic(false);
+        else
+        {
+            item->UpdateIsVisionStatic();
+            item->SetIsCollisionStatic(true);
+        }
+        if (viewport && item->GetSolid())
+            viewport->PreloadTree(mobil->GetTree());
+    }
+    if (viewport)
+        viewport->PreloadCommit();
+}
+
 u32 CScene::ArchiveChunk(CClassicArchive& ar, u32 chunkId)
 {
-    // The read-only chunks carry nothing; the mobils chunk's body comes with
-    // the scene archives.
-    if (chunkId >= ClassId && chunkId <= ClassId + 2)
+    if (chunkId == ClassId || chunkId == ClassId + 1)
+        return 0; // older chunks that carry nothing
+    if (chunkId == ClassId + 2)
+    {
+        ArchiveMobils(ar);
         return 0;
+    }
     return CMwNod::ArchiveChunk(ar, chunkId);
 }

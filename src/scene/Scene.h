@@ -11,6 +11,7 @@
 #include "foundation/nod/MwNod.h"
 #include "foundation/param/MwMemberInfo.h"
 
+struct GmIso4;
 class CSceneCamera;
 class CSceneMobil;
 class CSceneObject;
@@ -20,7 +21,9 @@ class CScene : public CMwNod
 {
     MW_DECLARE_CLASS(CScene, 0x0A001000)
     MW_DECLARE_MEMBERS();
-    // The bodies of the mobils chunk come with the scene archives.
+    // Chunk ClassId + 2 holds the mobils: u32 count, then for each the mobil
+    // in its instance form (CSceneMobil::ArchiveInstance), its sector as a
+    // node reference and its location in that sector (12 reals).
     MW_CHUNK_LIST(CMwNod, {ClassId, MwChunk_Read}, {ClassId + 1, MwChunk_Read},
                   {ClassId + 2, MwChunk_ReadWrite})
 public:
@@ -89,7 +92,23 @@ public:
     // The other eight hand the node to the port's call of the same name.
     void RunAudioAction(u32 memberId, CMwNod* nod);
 
+    // ---- Archive helpers shared with the scene classes ----
+    // Twelve reals: the rotation row by row, then the translation.
+    static void ArchiveLocation(CClassicArchive& ar, GmIso4& location);
+    // A count read from a file: count entries of at least entryBytes each
+    // (one byte each in text) beyond the bytes that remain fail the read,
+    // before anything is sized by it.
+    static void CheckReadCount(CClassicArchive& ar, u32 count, u32 entryBytes);
+    // Fails the read in progress with the reason (as a short read does).
+    [[noreturn]] static void RefuseRead(const char* reason);
+
 protected:
+    // The mobils chunk. Reading places each entry with its sector's AddMobil
+    // (entries without a sector of this scene are read and skipped), marks
+    // its item static or not for the renderer and the collisions, and lets
+    // the renderer's first viewport preload its tree.
+    void ArchiveMobils(CClassicArchive& ar);
+
     CFastBuffer<CSceneMobil*> m_Mobils;   // counted
     CFastBuffer<CSceneCamera*> m_Cameras; // counted
 

@@ -1,10 +1,13 @@
 #include "scene/Scene3d.h"
 
+#include "foundation/base/ClassicBuffer.h"
+#include "foundation/base/Log.h"
 #include "foundation/cmd/MwCmdBufferCore.h"
 #include "hms/HmsCorpus.h"
 #include "hms/HmsItem.h"
 #include "hms/HmsZone.h"
 #include "light/GxLightAccess.h"
+#include "plug/solid/PlugSolid.h"
 #include "scene/SceneCamera.h"
 #include "scene/SceneField.h"
 #include "scene/SceneGate.h"
@@ -13,10 +16,13 @@
 #include "scene/SceneMobil.h"
 #include "scene/SceneNodList.h"
 #include "scene/ScenePath.h"
+#include "scene/ScenePocLink.h"
 #include "scene/SceneSector.h"
 #include "scene/SceneSoundSource.h"
+#include "system/SystemNodArchive.h"
 
 #include <cstdio>
+#include <vector>
 
 MW_REGISTER_CLASS(CScene3d, CScene)
 
@@ -286,11 +292,309 @@ u32 CScene3d::VirtualSet(CMwMemberPath* path, const void* value)
     }
 }
 
+// ---------------------------------------------------------------------------
+// Archive
+
+namespace
+{
+// Least bytes of the entries in binary: a node reference takes at least its
+// four-byte index, a location twelve reals.
+constexpr u32 RefBytes = 4;
+constexpr u32 PlacedEntryBytes = 2 * RefBytes + 12 * 4;
+constexpr u32 FieldEntryBytes = 2 * RefBytes;
+// Two ends (solid reference, identifier, element index), then two locations.
+constexpr u32 CrystalEntryBytes = 2 * (RefBytes + 4 + 4) + 24 * 4;
+// The word the reference location is preceded by.
+constexpr u32 ReferenceLocationTag = 0xFFFFFFFF;
+
+bool LightStandsAlone(const CSceneObject* object)
+{
+    return object->IsKindOf(CSceneLight::ClassId) && !object->GetActiveLink();
+}
+} // namespace
+
+CMwNod* CScene3d::ReadPartNod(CClassicArchive& ar)
+{
+    CMwNod* nod = nullptr;
+    ar.ArchiveNodRef(nod);
+    if (nod && nod->IsKindOf(CScene::ClassId))
+        RefuseRead("Scene3d: a scene where a part of one is expected");
+    return nod;
+}
+
+bool CScene3d::IsOwnSector(const CMwNod* sector) const
+{
+    return sector && SceneListIndexOf(m_Sectors, sector) >= 0;
+}
+
+void CScene3d::ArchiveHeldNod(CClassicArchive& ar, CMwNod*& slot)
+{
+    if (ar.IsWriting())
+    {
+        CMwNod* nod = slot;
+        ar.ArchiveNodRef(nod);
+        return;
+    }
+    MwStoreRef(slot, ReadPartNod(ar));
+}
+
+void CScene3d::ArchivePlaced(CClassicArchive& ar, CFastBuffer<CSceneObject*>& list, bool withLights)
+{
+    if (ar.IsWriting())
+    {
+        // The lights that stand on their own go with the locations, so that a
+        // sector keeps its ambient light; the lights a mobil carries come
+        // back with their mobil.
+        std::vector<CSceneObject*> written(list.GetData(), list.GetData() + list.GetCount());
+        if (withLights)
+            for (CSceneObject* light : m_Lights)
+                if (LightStandsAlone(light))
+                    written.push_back(light);
+        u32 count = static_cast<u32>(written.size());
+        ar.WriteNat32(&count);
+        for (CSceneObject* object : written)
+        {
+            CMwNod* nod = object;
+            ar.ArchiveNodRef(nod);
+            CSceneSector* sector = object->GetSector();
+            CMwNod* sectorNod = sector;
+            ar.ArchiveNodRef(sectorNod);
+            const GmIso4* placed = object->GetLocation(sector);
+            GmIso4 location;
+            location.SetIdentity();
+            if (placed)
+                location = *placed;
+            ArchiveLocation(ar, location);
+        }
+        return;
+    }
+    u32 count = 0;
+    ar.ReadNat32(&count);
+    CheckReadCount(ar, count, PlacedEntryBytes);
+    for (u32 i = 0; i < count; ++i)
+    {
+        CMwNod* nod = nullptr;
+        CSystemNodArchive::ArchiveNodRefOfClass(ar, nod, CSceneObject::ClassId);
+        CMwNodRef<CMwNod> object(nod);
+        CMwNod* sectorNod = nullptr;
+        CSystemNodArchive::ArchiveNodRefOfClass(ar, sectorNod, CSceneSector::ClassId);
+        GmIso4 location;
+        location.SetIdentity();
+        ArchiveLocation(ar, location);
+        // An entry with no sector of this scene cannot be placed.
+        if (object && IsOwnSector(sectorNod))
+            static_cast<CSceneSector*>(sectorNod)->AddObject(static_cast<CSceneObject*>(object.Get()),
+                                                             location);
+    }
+}
+
+void CScene3d::ArchiveFields(CClassicArchive& ar)
+{
+    u32 count = m_Fields.GetCount();
+    ar.ArchiveNat32(&count);
+    if (ar.IsWriting())
+    {
+        for (CSceneObject* field : m_Fields)
+        {
+            CMwNod* nod = field;
+            ar.ArchiveNodRef(nod);
+            CMwNod* sector = field->GetSector();
+            ar.ArchiveNodRef(sector);
+        }
+        return;
+    }
+    CheckReadCount(ar, count, FieldEntryBytes);
+    m_Fields.Reserve(m_Fields.GetCount() + count);
+    GmIso4 identity;
+    identity.SetIdentity();
+    for (u32 i = 0; i < count; ++i)
+    {
+        CMwNod* nod = nullptr;
+        CSystemNodArchive::ArchiveNodRefOfClass(ar, nod, CSceneField::ClassId);
+        CMwNodRef<CMwNod> field(nod);
+        CMwNod* sectorNod = nullptr;
+        CSystemNodArchive::ArchiveNodRefOfClass(ar, sectorNod, CSceneSector::ClassId);
+        // A field whose sector is not one of the scene's stays out of it.
+        if (field && IsOwnSector(sectorNod))
+            static_cast<CSceneSector*>(sectorNod)->AddObject(static_cast<CSceneObject*>(field.Get()),
+                                                             identity);
+    }
+}
+
+void CScene3d::ArchiveNodList(CClassicArchive& ar, CFastBuffer<CMwNod*>& list, u32 classId)
+{
+    // The version word: written as 10, read and dropped.
+    u32 version = ListChunkVersion;
+    ar.ArchiveNat32(&version);
+    u32 count = list.GetCount();
+    ar.ArchiveNat32(&count);
+    if (ar.IsWriting())
+    {
+        for (CMwNod* nod : list)
+        {
+            CMwNod* written = nod;
+            ar.ArchiveNodRef(written);
+        }
+        return;
+    }
+    CheckReadCount(ar, count, RefBytes);
+    std::vector<CMwNodRef<CMwNod>> read;
+    read.reserve(count);
+    for (u32 i = 0; i < count; ++i)
+    {
+        CMwNod* nod = nullptr;
+        if (classId)
+            CSystemNodArchive::ArchiveNodRefOfClass(ar, nod, classId);
+        else
+            nod = ReadPartNod(ar);
+        read.emplace_back(nod);
+    }
+    if (count == 0)
+        return;
+    SceneListReleaseAll(list, [](CMwNod*) {});
+    for (CMwNodRef<CMwNod>& nod : read)
+        if (nod) // an empty entry would only trip up whoever walks the list
+            SceneListAdd(list, nod.Get());
+}
+
+void CScene3d::ArchiveCrystalLinks(CClassicArchive& ar)
+{
+    // Files of the current format carry no links. A file of the older format
+    // is given an empty list, which reads back as such.
+    if (ar.IsRFlagSet())
+        return;
+    u32 n = 0;
+    ar.ArchiveNat32(&n);
+    if (ar.IsWriting())
+        return;
+    const u32 entries = n / 2;
+    CheckReadCount(ar, entries, CrystalEntryBytes);
+    for (u32 i = 0; i < entries; ++i)
+    {
+        for (u32 end = 0; end < 2; ++end)
+        {
+            CMwNod* solid = nullptr;
+            CSystemNodArchive::ArchiveNodRefOfClass(ar, solid, CPlugSolid::ClassId);
+            MwId id;
+            id.Archive(ar);
+            u32 element = 0;
+            ar.ReadNat32(&element);
+        }
+        // The elements of the two ends would take these locations. No tree
+        // generator of this engine hands out crystal link elements, so the
+        // link cannot be made: the locations are read and dropped.
+        f32 locations[24] = {};
+        ar.ReadReal(locations, 24);
+        LogLine.Clear();
+        LogLine.Append("Scene loading : Cannot link\r\n");
+        LogFlush();
+    }
+}
+
 u32 CScene3d::ArchiveChunk(CClassicArchive& ar, u32 chunkId)
 {
-    // The chunk bodies come with the scene archives: until then each chunk
-    // of the list carries nothing.
-    if (chunkId >= ClassId && chunkId <= ClassId + 0x11)
+    switch (chunkId)
+    {
+    case ClassId: // sectors
+    {
+        u32 count = m_Sectors.GetCount();
+        ar.ArchiveNat32(&count);
+        if (ar.IsWriting())
+        {
+            for (CSceneSector* sector : m_Sectors)
+            {
+                CMwNod* nod = sector;
+                ar.ArchiveNodRef(nod);
+            }
+            return 0;
+        }
+        CheckReadCount(ar, count, RefBytes);
+        for (u32 i = 0; i < count; ++i)
+        {
+            CMwNod* nod = nullptr;
+            CSystemNodArchive::ArchiveNodRefOfClass(ar, nod, CSceneSector::ClassId);
+            if (nod && SceneListIndexOf(m_Sectors, nod) < 0)
+                AddSector(static_cast<CSceneSector*>(nod), 0);
+        }
         return 0;
-    return CScene::ArchiveChunk(ar, chunkId);
+    }
+    case ClassId + 0x1: // gates
+    {
+        u32 count = m_Gates.GetCount();
+        ar.ArchiveNat32(&count);
+        if (ar.IsWriting())
+        {
+            for (CSceneGate* gate : m_Gates)
+            {
+                CMwNod* nod = gate;
+                ar.ArchiveNodRef(nod);
+            }
+            return 0;
+        }
+        CheckReadCount(ar, count, RefBytes);
+        for (u32 i = 0; i < count; ++i)
+        {
+            CMwNod* nod = nullptr;
+            CSystemNodArchive::ArchiveNodRefOfClass(ar, nod, CSceneGate::ClassId);
+            if (nod && SceneListIndexOf(m_Gates, nod) < 0)
+                AddGate(static_cast<CSceneGate*>(nod));
+        }
+        return 0;
+    }
+    case ClassId + 0x4:
+        ArchivePlaced(ar, m_Locations, true);
+        return 0;
+    case ClassId + 0x5:
+        ArchiveNodList(ar, m_Paths, CScenePath::ClassId);
+        return 0;
+    case ClassId + 0x7:
+    {
+        u32 tag = ReferenceLocationTag;
+        ar.ArchiveNat32(&tag);
+        ArchiveLocation(ar, m_CameraLocation);
+        return 0;
+    }
+    case ClassId + 0x8:
+        ArchiveFields(ar);
+        return 0;
+    case ClassId + 0x9:
+        ArchivePlaced(ar, m_Sounds, false);
+        return 0;
+    case ClassId + 0xB:
+        // No moods class runs in this engine yet: the moods read are kept
+        // with their mood name and written back as they came.
+        ArchiveHeldNod(ar, m_Moods);
+        ar.ArchiveString(&m_MoodName);
+        return 0;
+    case ClassId + 0xC:
+        ar.ArchiveNat32(&m_SectorCounter);
+        return 0;
+    case ClassId + 0xE:
+        ArchiveCrystalLinks(ar);
+        return 0;
+    case ClassId + 0xF:
+        // The traffic graph and paths are kept as read (nothing binds them
+        // here) and written back as held: none and no paths in a scene
+        // made in this engine.
+        ArchiveHeldNod(ar, m_TrafficGraph);
+        ArchiveNodList(ar, m_TrafficPaths, 0);
+        return 0;
+    case ClassId + 0x10:
+        ar.ArchiveReal(&m_CameraFarZ, 1);
+        ar.ArchiveReal(&m_CameraClearColor.x, 3);
+        if (!ar.IsWriting())
+            UpdateCameras();
+        return 0;
+    case ClassId + 0x11:
+        ArchiveHeldNod(ar, m_SceneFx);
+        return 0;
+    case ClassId + 0x2:
+    case ClassId + 0x3:
+    case ClassId + 0x6:
+    case ClassId + 0xA:
+    case ClassId + 0xD:
+        return 0; // older chunks that carry nothing
+    default:
+        return CScene::ArchiveChunk(ar, chunkId);
+    }
 }

@@ -22,7 +22,12 @@ class CScene3d : public CScene
 {
     MW_DECLARE_CLASS(CScene3d, 0x0A003000)
     MW_DECLARE_MEMBERS();
-    // The chunk bodies come with the scene archives.
+    // Chunks (after those of CScene): ClassId sectors, + 1 gates, + 4 the
+    // placed locations, + 5 paths, + 7 the reference location, + 8 fields,
+    // + 9 sound sources, + 0xB moods, + 0xC the sector counter, + 0xE links
+    // between crystal elements (read from old files), + 0xF traffic, + 0x10
+    // camera far distance and clear colour, + 0x11 the screen effect. The
+    // others are read and carry nothing.
     MW_CHUNK_LIST(CScene, {ClassId, MwChunk_ReadWrite}, {ClassId + 0x1, MwChunk_ReadWrite},
                   {ClassId + 0x2, MwChunk_Read}, {ClassId + 0x3, MwChunk_Read},
                   {ClassId + 0x4, MwChunk_ReadWrite}, {ClassId + 0x5, MwChunk_ReadWrite},
@@ -49,6 +54,8 @@ public:
         Member_SceneFx = ClassId + 0xB,
         // AddSector's flag: give the sector an ambient light.
         SectorFlag_AmbientLight = 0x1,
+        // The version word the paths and traffic chunks begin with.
+        ListChunkVersion = 10,
     };
     CScene3d();
     // The traffic goes, the command is uninstalled; gates, sectors, lights,
@@ -97,6 +104,14 @@ public:
     // The lights and the sound sources the scene lists.
     const CFastBuffer<CSceneObject*>& GetLights() const { return m_Lights; }
     const CFastBuffer<CSceneObject*>& GetSounds() const { return m_Sounds; }
+    const CFastBuffer<CSceneObject*>& GetLocations() const { return m_Locations; }
+    const CFastBuffer<CSceneObject*>& GetFields() const { return m_Fields; }
+    CSceneGate* GetGate(u32 index) const { return m_Gates[index]; }
+    CMwNod* GetMoods() const { return m_Moods; }
+    const CFastString& GetMoodName() const { return m_MoodName; }
+    CMwNod* GetTrafficGraph() const { return m_TrafficGraph; }
+    u32 GetTrafficPathCount() const { return m_TrafficPaths.GetCount(); }
+    CMwNod* GetSceneFx() const { return m_SceneFx; }
 
     // The cameras apply the scene's settings again (far distance, clear
     // colour, screen effect).
@@ -115,6 +130,24 @@ public:
     GmVec3 m_CameraClearColor{0.f, 0.f, 0.f};
 
 private:
+    // The placed-object list of the locations (and of the lights placed on
+    // their own) or of the sound sources: each object, its sector and its
+    // location there; reading places each through its sector's AddObject.
+    void ArchivePlaced(CClassicArchive& ar, CFastBuffer<CSceneObject*>& list, bool withLights);
+    void ArchiveFields(CClassicArchive& ar);
+    // Whether the node is one of the scene's sectors (the objects of the
+    // placed lists and the fields go only there).
+    bool IsOwnSector(const CMwNod* sector) const;
+    // A list of counted nodes, count first; reading with a non-zero count
+    // replaces the list.
+    void ArchiveNodList(CClassicArchive& ar, CFastBuffer<CMwNod*>& list, u32 classId);
+    void ArchiveCrystalLinks(CClassicArchive& ar);
+    // A node the scene holds by reference (moods, traffic, screen effect):
+    // never a scene, which would hold itself.
+    static void ArchiveHeldNod(CClassicArchive& ar, CMwNod*& slot);
+    // Such a node read from a file (a scene fails the read).
+    static CMwNod* ReadPartNod(CClassicArchive& ar);
+
     u32 m_SectorCounter = 0;
     CMwCmdContainer m_Cmds;
     CFastBuffer<CSceneSector*> m_Sectors; // every list counted

@@ -1,0 +1,276 @@
+// The boats of the built data: the tables' checks, the catalogue's boats as
+// the game loads them (assembly, hull size, wind indicator), their class
+// polars and a boat of each class sailing on the manual clock.
+#include "BoatTables.h"
+#include "BuiltData.h"
+#include "DataEngines.h"
+#include "foundation/LogCapture.h"
+#include "foundation/MwSchedulerTestUtil.h"
+
+#include "foundation/cmd/MwCmdBufferCore.h"
+#include "plug/solid/PlugSolid.h"
+#include "plug/text/PlugFileText.h"
+#include "regatta/Salvorin.h"
+#include "scene/Scene3d.h"
+#include "scene/SceneMotionAccess.h"
+#include "scene/SceneSector.h"
+#include "scene/boat/SceneToyBoat.h"
+#include "system/SystemNodArchive.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <numbers>
+
+namespace fs = std::filesystem;
+
+namespace
+{
+constexpr f32 Pi = std::numbers::pi_v<f32>;
+constexpr f32 Degree = Pi / 180.f;
+
+std::string ReadSourceTable(const char* name)
+{
+    std::ifstream file(std::string(SALVORIN_DATA_TABLES) + "/" + name, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+}
+
+GmIso4 BoatAt(f32 heading)
+{
+    GmIso4 location;
+    location.SetIdentity();
+    location.m_Rot.RotateY(-heading); // heading h faces (-sin h, 0, cos h)
+    return location;
+}
+
+// The engines on a fresh copy of the built data, the game's search folders
+// and a scheduler on the manual clock.
+class BoatsDataTest : public testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        s_Copy = CopyBuiltData("boats_data");
+        std::string error;
+        s_TablesRead = ReadBoatTables(SALVORIN_DATA_TABLES, s_Tables, error);
+        EXPECT_TRUE(s_TablesRead) << error;
+    }
+    static void TearDownTestSuite() { fs::remove_all(s_Copy); }
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(s_TablesRead);
+        m_OldFolder = fs::current_path();
+        fs::current_path(s_Copy);
+        ASSERT_TRUE(m_Engines.StartUp());
+        CMwCmdBufferCore* core = CMwCmdBufferCore::GetInstance();
+        ASSERT_NE(core, nullptr);
+        core->SetRunSwitch(true);
+        core->StartTime(true);
+        CSceneMotionAccess::Install();
+        m_Scene = new CScene3d;
+        m_Sector = m_Scene->AddNewSector(0);
+    }
+    void TearDown() override
+    {
+        for (const CMwNodRef<CSceneToyBoat>& boat : m_InScene)
+            m_Sector->RemoveMobil(boat.Get());
+        m_InScene.clear();
+        m_Boats.clear();
+        m_Scene = nullptr;
+        CSceneMotionAccess::Uninstall();
+        m_Engines.ShutDown();
+        fs::current_path(m_OldFolder);
+    }
+
+    CSceneToyBoat* LoadBoat(const std::string& name)
+    {
+        CMwNod* nod = nullptr;
+        const bool found = LoadNodByName((name + ".Boat.Knv").c_str(), nod, CSceneToyBoat::ClassId);
+        CMwNodRef<CMwNod> held(nod);
+        if (!found || !nod || !nod->IsKindOf(CSceneToyBoat::ClassId))
+            return nullptr;
+        m_Boats.emplace_back(static_cast<CSceneToyBoat*>(nod));
+        return m_Boats.back().Get();
+    }
+    void AddToScene(CSceneToyBoat* boat, f32 heading)
+    {
+        m_Sector->AddMobil(boat, BoatAt(heading));
+        m_InScene.emplace_back(boat);
+    }
+    void Frame(u32 ms)
+    {
+        m_Clock.StepMilliseconds(ms);
+        CMwCmdBufferCore::GetInstance()->Run();
+    }
+
+    inline static fs::path s_Copy;
+    inline static SBoatTables s_Tables;
+    inline static bool s_TablesRead = false;
+
+    CPlatformClockManual m_Clock;
+    CPlatformClockScope m_ClockScope{m_Clock};
+    fs::path m_OldFolder;
+    CDataEngines m_Engines;
+    CMwNodRef<CScene3d> m_Scene;
+    CSceneSector* m_Sector = nullptr;
+    std::vector<CMwNodRef<CSceneToyBoat>> m_Boats;
+    std::vector<CMwNodRef<CSceneToyBoat>> m_InScene;
+};
+} // namespace
+
+TEST(BoatTablesTest, SourceTablesReadAndBadTablesAreRefusedWithTheirLine)
+{
+    SBoatClassSpec classes[SBoatCatalogue::ClassCount];
+    std::string error;
+    ASSERT_TRUE(ParseBoatClasses(ReadSourceTable("BoatClasses.tsv"), classes, error)) << error;
+    EXPECT_EQ(classes[1].m_Word, "Open60");
+
+    const std::string good = ReadSourceTable("BoatClasses.tsv");
+    struct SCase
+    {
+        const char* m_Name;
+        std::string m_Table;
+        const char* m_Reason;
+    };
+    const SCase cases[] = {
+        {"unknown key", good + "Speedy\t1\t2\t3\t4\n", "unknown key \"Speedy\""},
+        {"repeated key", good + "Beam\t1\t2\t3\t4\n", "\"Beam\" is given twice"},
+        {"short row", good + "Extra\t1\t2\n", "5 fields"},
+        {"not a number", "Length\t24\tlong\t7\t15\n", "\"long\" is not a positive number"},
+        {"negative", "Length\t24\t-3\t7\t15\n", "is not a positive number"},
+        {"comma decimal", "Length\t24\t18,3\t7\t15\n", "is not a positive number"},
+        {"unsafe word", "Word\tAcc\tOpen 60\tMelges24\tOffshore\n", "not a word of letters and digits"},
+        {"missing keys", "Word\tA\tB\tC\tD\n", "is missing"},
+    };
+    for (const SCase& c : cases)
+    {
+        error.clear();
+        EXPECT_FALSE(ParseBoatClasses(c.m_Table, classes, error)) << c.m_Name;
+        EXPECT_NE(error.find(c.m_Reason), std::string::npos) << c.m_Name << ": " << error;
+    }
+    // A dead angle the polar cannot turn into the right best angles.
+    std::string wide = good;
+    wide.replace(wide.find("DeadAngle\t30"), 12, "DeadAngle\t55");
+    EXPECT_FALSE(ParseBoatClasses(wide, classes, error));
+    EXPECT_NE(error.find("DeadAngle of class 0"), std::string::npos) << error;
+
+    std::map<std::string, SBoatColours> colours;
+    ASSERT_TRUE(ParseBoatColours("# c\nAcc_A\t1F4E9A\tffffff\n", colours, error)) << error;
+    EXPECT_FLOAT_EQ(colours["Acc_A"].m_Hull[2], 0x9A / 255.f);
+    EXPECT_FLOAT_EQ(colours["Acc_A"].m_Sails[0], 1.f);
+    EXPECT_FALSE(ParseBoatColours("Acc_A\t1F4E9\tFFFFFF\n", colours, error));
+    EXPECT_NE(error.find("line 1"), std::string::npos) << error;
+    EXPECT_FALSE(ParseBoatColours("Acc_A\t000000\tFFFFFF\nAcc_A\t000000\tFFFFFF\n", colours, error));
+    EXPECT_NE(error.find("line 2: \"Acc_A\" is given twice"), std::string::npos) << error;
+}
+
+// The game object reads eight boats a class from the built list; each loads
+// by name as the race does, binds every sail tree and its hull points, has
+// the hull of its class's size and hangs its wind indicator on entering a
+// scene.
+TEST_F(BoatsDataTest, EveryCatalogueBoatLoadsAndAssembles)
+{
+    CMwNodRef<CSalvorin> game = new CSalvorin;
+    for (s32 c = 0; c < static_cast<s32>(CSalvorin::BoatClassCount); ++c)
+        game->GetBoatList(c).SetCount(0);
+    game->LoadBoatList();
+    const char* const required[] = {"GrandVoile Tree Ok",       "VoileAvant Tree Ok",
+                                    "VoileAvant TreeNeutre Ok", "VoileSpi Tree Ok",
+                                    "VoileSpi TreeNeutre Ok",   "VoileSpi TreeGonfle Ok"};
+    for (u32 c = 0; c < SBoatCatalogue::ClassCount; ++c)
+    {
+        ASSERT_EQ(game->GetBoatCount(c), SBoatCatalogue::BoatsPerClass) << "class " << c;
+        const SBoatClassSpec& spec = s_Tables.m_Classes[c];
+        for (u32 i = 0; i < SBoatCatalogue::BoatsPerClass; ++i)
+        {
+            const std::string name = game->GetBoatList(static_cast<s32>(c))[i].m_Name.GetText();
+            SCOPED_TRACE(name);
+            // Loading sets the solid before the sail table is read: the boat
+            // binds its sails from the solid's trees by name.
+            CLogCapture loading;
+            CSceneToyBoat* boat = LoadBoat(name);
+            ASSERT_NE(boat, nullptr);
+            for (const char* line : required)
+                EXPECT_NE(loading.Text().find(line), std::string::npos) << line << "\n" << loading.Text();
+            EXPECT_EQ(loading.Text().find("not found"), std::string::npos) << loading.Text();
+            EXPECT_EQ(boat->GetSailCount(), 3u);
+            EXPECT_TRUE(boat->HasSail(1) && boat->HasSail(2));
+            EXPECT_GE(boat->m_HullPoints.GetCount(), 3u);
+            EXPECT_NEAR(boat->m_RealBoatLength, spec.m_Length, 0.1f * spec.m_Length);
+            EXPECT_NEAR(boat->m_RealBoatWidth, spec.m_Beam, 0.1f * spec.m_Beam);
+            ASSERT_NE(boat->GetVppFile(), nullptr);
+            ASSERT_NE(boat->GetGiteFile(), nullptr);
+
+            CLogCapture entering;
+            AddToScene(boat, 0.f);
+            EXPECT_NE(boat->GetWindIndicatorTree(), nullptr);
+            EXPECT_EQ(entering.Text().find("Wind Indicator file not found !"), std::string::npos);
+        }
+    }
+}
+
+// Every curve of every table: symmetric about pi, still head to wind and
+// within the dead angle, best angles upwind 30 to 60 degrees and downwind 120
+// to 180 for the game's wind strengths.
+TEST_F(BoatsDataTest, PolarsAreSymmetricWithBestAnglesInRange)
+{
+    for (u32 c = 0; c < SBoatCatalogue::ClassCount; ++c)
+    {
+        const SBoatClassSpec& spec = s_Tables.m_Classes[c];
+        CSceneToyBoat* boat = LoadBoat(s_Tables.m_Catalogue.m_Classes[c][0].m_Name);
+        ASSERT_NE(boat, nullptr);
+        for (u32 set = 1; set <= 4; ++set)
+        {
+            CBoatPolar& polar = boat->GetPolar(set);
+            ASSERT_EQ(polar.GetCurveCount(), std::size(BoatPolarWinds)) << spec.m_Word << " set " << set;
+            for (f32 wind : {8.f, 13.f, 18.f, 23.f, 28.f})
+            {
+                SCOPED_TRACE(spec.m_Word + " set " + std::to_string(set) + " wind " + std::to_string(wind));
+                EXPECT_EQ(polar.GetBoatSpeed(0.f, wind), 0.f);
+                EXPECT_EQ(polar.GetBoatSpeed((spec.m_DeadAngle - 1.f) * Degree, wind), 0.f);
+                EXPECT_EQ(polar.GetBoatSpeed(2.f * Pi - (spec.m_DeadAngle - 1.f) * Degree, wind), 0.f);
+                f32 top = 0.f;
+                for (f32 a = 0.5f * Degree; a < Pi; a += 7.3f * Degree)
+                {
+                    const f32 starboard = polar.GetBoatSpeed(a, wind);
+                    const f32 port = polar.GetBoatSpeed(2.f * Pi - a, wind);
+                    EXPECT_NEAR(port, starboard, 1e-3f + 1e-4f * starboard) << a / Degree << " degrees";
+                    top = std::fmax(top, starboard);
+                }
+                EXPECT_GT(top, 1.f);
+                const f32 up = polar.GetBestUpwindAngle(wind, true) / Degree;
+                const f32 down = polar.GetBestDownwindAngle(wind, true) / Degree;
+                EXPECT_TRUE(up >= 30.f && up <= 60.f) << up;
+                EXPECT_TRUE(down >= 120.f && down <= 180.f) << down;
+            }
+        }
+    }
+}
+
+// A boat of each class sails close-hauled (50 degrees off a steady wind of
+// 13) for ten seconds on the manual clock: an empty or unreadable polar
+// would leave it crawling at 0.01.
+TEST_F(BoatsDataTest, BoatOfEachClassSailsCloseHauled)
+{
+    constexpr f32 Knot = 1.f / CSceneToyBoat::DisplaySpeedScale;
+    for (u32 c = 0; c < SBoatCatalogue::ClassCount; ++c)
+    {
+        SCOPED_TRACE(s_Tables.m_Classes[c].m_Word);
+        CSceneToyBoat* boat = LoadBoat(s_Tables.m_Catalogue.m_Classes[c][0].m_Name);
+        ASSERT_NE(boat, nullptr);
+        boat->m_fVentDir = 0.f;
+        boat->m_fVentIntense = 13.f;
+        AddToScene(boat, 50.f * Degree);
+    }
+    for (u32 frame = 0; frame < 200; ++frame)
+        Frame(50);
+    for (const CMwNodRef<CSceneToyBoat>& boat : m_InScene)
+    {
+        EXPECT_NEAR(std::fabs(boat->m_fIncidentWindDir), 50.f * Degree, 5.f * Degree);
+        EXPECT_GT(boat->m_fSpeed, Knot)
+            << "display speed " << boat->m_fSpeed * CSceneToyBoat::DisplaySpeedScale;
+        EXPECT_GT(boat->m_fDisplacementSinceStart, 5.f);
+    }
+}

@@ -1,0 +1,253 @@
+// The boats: per class its textures (named after the add-on skin slots of
+// the class's base boat, so that add-on boats can dress them), its polar
+// and heel texts and its solid; the wind indicator; and one boat file per
+// catalogue boat, referring to its class's files and carrying its own
+// colours and its class's tuning. Made from data/BoatList.tsv,
+// data/BoatClasses.tsv and data/BoatColours.tsv.
+//
+// The file list follows the tables this builder was built with
+// (SALVORIN_BOAT_TABLES); a run on other tables whose boat names or class
+// words differ stops with a message rather than writing other names.
+#include "BoatMeshes.h"
+#include "BoatTables.h"
+#include "DataBitmaps.h"
+#include "DataProducts.h"
+
+#include "plug/image/PlugBitmap.h"
+#include "plug/solid/PlugSolid.h"
+#include "plug/text/PlugFileText.h"
+#include "scene/boat/SceneToyBoat.h"
+
+#include <cstdio>
+#include <map>
+
+namespace
+{
+constexpr const char* TextureFolder = "OrqCommon\\Media\\Texture\\";
+constexpr const char* TextFolder = "OrqCommon\\Media\\Text\\";
+constexpr const char* SolidFolder = "OrqCommon\\Media\\Solid\\";
+constexpr const char* BoatFolder = "OrqCommon\\Mobil\\Toy\\Boat\\";
+constexpr u32 TextureKinds = 4;
+
+// Per class, the file names of its hull, sail, spinnaker and helm textures:
+// the textures the add-on skin slots of the class replace. Open 60 has no
+// spinnaker slot: its spinnaker wears the sail texture.
+const char* const s_TextureNames[SBoatCatalogue::ClassCount][TextureKinds] = {
+    {"pont-blue.texture.knv", "gdvoile_blue.texture.knv", "spi_blue.texture.knv", "helmbluewave.texture.knv"},
+    {"coque_terranueva.Texture.Knv", "voiles_terranueva.Texture.knv", nullptr, "HelmTerraNueva.Texture.Knv"},
+    {"coque_mandrag.texture.knv", "voiles_mandrag.texture.knv", "spi_mandrag.texture.knv",
+     "helmmandragore.texture.knv"},
+    {"coque_blackcat.texture.knv", "voiles_blackcat.texture.knv", "spi_blackcat.texture.knv",
+     "helmblackcat.texture.knv"},
+};
+
+std::string TexturePath(u32 boatClass, u32 kind)
+{
+    const char* name = s_TextureNames[boatClass][kind];
+    return name ? std::string(TextureFolder) + name : std::string();
+}
+std::string PolarPath(const std::string& word)
+{
+    return TextFolder + word + ".vpp.cry";
+}
+std::string HeelPath(const std::string& word)
+{
+    return TextFolder + word + ".gite.cry";
+}
+std::string SolidPath(const std::string& word)
+{
+    return SolidFolder + word + ".Solid.Knv";
+}
+std::string BoatPath(const std::string& name)
+{
+    return BoatFolder + name + ".Boat.Knv";
+}
+
+void Report(const std::string& error)
+{
+    std::fprintf(stderr, "salvorin2-data: %s\n", error.c_str());
+}
+
+// The tables of the run's folder, read once; null (reported once) when
+// they do not read.
+const SBoatTables* TablesOf(CDataBuildContext& context)
+{
+    static std::map<std::string, std::pair<bool, SBoatTables>> s_Tables;
+    auto it = s_Tables.find(context.GetTableFolder());
+    if (it == s_Tables.end())
+    {
+        SBoatTables tables;
+        std::string error;
+        const bool ok = ReadBoatTables(context.GetTableFolder(), tables, error);
+        if (!ok)
+            Report(error);
+        it = s_Tables.emplace(context.GetTableFolder(), std::make_pair(ok, std::move(tables))).first;
+    }
+    return it->second.first ? &it->second.second : nullptr;
+}
+
+// The class of a product, when the run's table names it as the list does.
+const SBoatClassSpec* ClassOf(CDataBuildContext& context, u32 boatClass, const std::string& expectedPath,
+                              std::string (*pathOf)(const std::string&))
+{
+    const SBoatTables* tables = TablesOf(context);
+    if (!tables)
+        return nullptr;
+    const SBoatClassSpec& spec = tables->m_Classes[boatClass];
+    if (pathOf(spec.m_Word) != expectedPath)
+    {
+        Report("BoatClasses.tsv: class " + std::to_string(boatClass) + " is \"" + spec.m_Word +
+               "\", not the word this builder was built with");
+        return nullptr;
+    }
+    return &spec;
+}
+
+CMwNod* MakeTexture(CDataBuildContext&, const SDataProduct& product)
+{
+    const EBoatTexture kind = static_cast<EBoatTexture>(product.m_Arg % TextureKinds);
+    return NewPixelsBitmap(BoatTextureSide, BoatTextureSide, MakeBoatTexels(kind, 100 + product.m_Arg), true);
+}
+
+CMwNod* MakeText(const std::string& text)
+{
+    CPlugFileText* file = new CPlugFileText;
+    file->SetText(text.c_str());
+    return file;
+}
+
+CMwNod* MakePolar(CDataBuildContext& context, const SDataProduct& product)
+{
+    const SBoatClassSpec* spec = ClassOf(context, product.m_Arg, product.m_Path, &PolarPath);
+    return spec ? MakeText(FormatBoatPolar(*spec)) : nullptr;
+}
+
+CMwNod* MakeHeel(CDataBuildContext& context, const SDataProduct& product)
+{
+    const SBoatClassSpec* spec = ClassOf(context, product.m_Arg, product.m_Path, &HeelPath);
+    return spec ? MakeText(FormatHeelCurve(*spec)) : nullptr;
+}
+
+CMwNod* MakeClassSolid(CDataBuildContext& context, const SDataProduct& product)
+{
+    const u32 boatClass = product.m_Arg;
+    const SBoatClassSpec* spec = ClassOf(context, boatClass, product.m_Path, &SolidPath);
+    if (!spec)
+        return nullptr;
+    CPlugBitmap* bitmaps[TextureKinds] = {};
+    for (u32 kind = 0; kind < TextureKinds; ++kind)
+    {
+        const std::string path =
+            TexturePath(boatClass, kind == 2 && !s_TextureNames[boatClass][2] ? 1 : kind);
+        bitmaps[kind] = context.FindAs<CPlugBitmap>(EDataRoot::GameData, path);
+        if (!bitmaps[kind])
+            return nullptr;
+    }
+    SBoatTextures textures;
+    textures.m_Hull = bitmaps[0];
+    textures.m_Sails = bitmaps[1];
+    textures.m_Spi = bitmaps[2];
+    textures.m_Helm = bitmaps[3];
+    return NewClassSolid(*spec, textures);
+}
+
+CMwNod* MakeWindIndicator(CDataBuildContext&, const SDataProduct&)
+{
+    return NewWindIndicatorSolid();
+}
+
+void SetClassTuning(CBoatParam& param, const SBoatClassSpec& spec)
+{
+    param.m_fBoatWidth = spec.m_Beam;
+    param.m_fCoefInertieBateau = spec.m_InertieBateau;
+    param.m_fCoefInertieDecelerationBateau = spec.m_InertieBateauDeceleration;
+    param.m_fRayonGirationMin = spec.m_RayonGirationMin;
+    param.m_CameraFollow = GmVec3{0.f, spec.m_CameraFollowHigh, -spec.m_CameraFollowBack};
+    param.m_CameraFollowMinZoom = spec.m_CameraFollowMinZoom;
+    param.m_WindIndicatorDistance = GmVec3{0.f, spec.m_IndicatorHeight, 0.f};
+}
+
+CMwNod* MakeBoat(CDataBuildContext& context, const SDataProduct& product)
+{
+    const SBoatTables* tables = TablesOf(context);
+    if (!tables)
+        return nullptr;
+    const u32 boatClass = product.m_Arg / SBoatCatalogue::BoatsPerClass;
+    const u32 index = product.m_Arg % SBoatCatalogue::BoatsPerClass;
+    const std::string& name = tables->m_Catalogue.m_Classes[boatClass][index].m_Name;
+    if (BoatPath(name) != product.m_Path)
+    {
+        Report("BoatList.tsv: boat " + std::to_string(index) + " of class " + std::to_string(boatClass) +
+               " is \"" + name + "\", not the boat this builder was built with");
+        return nullptr;
+    }
+    const SBoatClassSpec& spec = tables->m_Classes[boatClass];
+    CPlugSolid* classSolid = context.FindAs<CPlugSolid>(EDataRoot::GameData, SolidPath(spec.m_Word));
+    CPlugFileText* polar = context.FindAs<CPlugFileText>(EDataRoot::GameData, PolarPath(spec.m_Word));
+    CPlugFileText* heel = context.FindAs<CPlugFileText>(EDataRoot::GameData, HeelPath(spec.m_Word));
+    if (!classSolid || !polar || !heel)
+        return nullptr;
+    CMwNodRef<CPlugSolid> solid = NewBoatSolid(classSolid, tables->m_Colours.at(name));
+    if (!solid)
+        return nullptr;
+    CSceneToyBoat* boat = new CSceneToyBoat;
+    SetClassTuning(*boat->GetBoatParam(), spec);
+    boat->SetVppFile(polar);
+    boat->SetGiteFile(heel);
+    // The indicator is made when the boat enters a scene; the file never
+    // holds it.
+    boat->m_ShowWindIndicator = 0;
+    boat->SetSolid(solid.Get());
+    boat->m_ShowWindIndicator = 1;
+    return boat;
+}
+
+void Add(CDataProductList& list, EDataSave save, const std::string& path, u32 classId,
+         CMwNod* (*make)(CDataBuildContext&, const SDataProduct&), u32 arg)
+{
+    SDataProduct product;
+    product.m_Root = EDataRoot::GameData;
+    product.m_Save = save;
+    product.m_Path = path;
+    product.m_ClassId = classId;
+    product.m_Make = make;
+    product.m_Arg = arg;
+    list.push_back(product);
+}
+
+CMwNod* MakeNothing(CDataBuildContext&, const SDataProduct&)
+{
+    return nullptr;
+}
+} // namespace
+
+void AddDataProductsBoats(CDataProductList& list)
+{
+    SBoatTables tables;
+    std::string error;
+    if (!ReadBoatTables(SALVORIN_BOAT_TABLES, tables, error))
+    {
+        // The run fails on this entry and names the reason.
+        Report(error);
+        Add(list, EDataSave::Knv, std::string(BoatFolder) + "BoatTables.Boat.Knv", CSceneToyBoat::ClassId,
+            &MakeNothing, 0);
+        return;
+    }
+    for (u32 c = 0; c < SBoatCatalogue::ClassCount; ++c)
+    {
+        for (u32 kind = 0; kind < TextureKinds; ++kind)
+            if (s_TextureNames[c][kind])
+                Add(list, EDataSave::Knv, TexturePath(c, kind), CPlugBitmap::ClassId, &MakeTexture,
+                    c * TextureKinds + kind);
+        const std::string& word = tables.m_Classes[c].m_Word;
+        Add(list, EDataSave::Text, PolarPath(word), CPlugFileText::ClassId, &MakePolar, c);
+        Add(list, EDataSave::Text, HeelPath(word), CPlugFileText::ClassId, &MakeHeel, c);
+        Add(list, EDataSave::Knv, SolidPath(word), CPlugSolid::ClassId, &MakeClassSolid, c);
+    }
+    Add(list, EDataSave::Knv, std::string(SolidFolder) + "WindIndicator.Solid.Knv", CPlugSolid::ClassId,
+        &MakeWindIndicator, 0);
+    for (u32 c = 0; c < SBoatCatalogue::ClassCount; ++c)
+        for (u32 i = 0; i < SBoatCatalogue::BoatsPerClass; ++i)
+            Add(list, EDataSave::Knv, BoatPath(tables.m_Catalogue.m_Classes[c][i].m_Name),
+                CSceneToyBoat::ClassId, &MakeBoat, c * SBoatCatalogue::BoatsPerClass + i);
+}

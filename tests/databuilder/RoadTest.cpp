@@ -16,6 +16,9 @@
 #include "game/GameMenu.h"
 #include "game/GameMenuFrame.h"
 #include "platform/Clock.h"
+#include "platform/InputDevicesScripted.h"
+#include "platform/render/RenderProfile.h"
+#include "platform/render/RenderStartup.h"
 #include "regatta/OrqCompetitor.h"
 #include "regatta/OrqConfig.h"
 #include "regatta/OrqISAFRuleEngine.h"
@@ -44,6 +47,11 @@ namespace
 constexpr u32 FrameMs = 50;
 // The computer boats have this long after the signal to finish.
 constexpr u32 RaceLimitMs = 30 * 60 * 1000;
+// The keyboard's scan code of Escape.
+constexpr u32 EscapeScanCode = 0x01;
+// The display's one mode.
+constexpr u32 SmallWidth = 64;
+constexpr u32 SmallHeight = 48;
 // Frames the program may take to show a menu it waits for.
 constexpr int MenuFrames = 40;
 
@@ -140,6 +148,27 @@ protected:
         fs::copy(SALVORIN_BUILT_DATA, m_Root, fs::copy_options::recursive);
         PlatformForgetFolderListings();
         m_Clock.SetMilliseconds(1000000);
+        // A display of one small mode: the recording device clears and
+        // presents every pixel of every frame, and the road is thousands
+        // of frames long.
+        SRenderProfile profile = RenderProfilePc2();
+        for (SRenderDisplayMode& mode : profile.m_Modes)
+        {
+            mode.m_Width = SmallWidth;
+            mode.m_Height = SmallHeight;
+        }
+        profile.m_DesktopMode.m_Width = SmallWidth;
+        profile.m_DesktopMode.m_Height = SmallHeight;
+        profile.m_WindowWidth = SmallWidth;
+        profile.m_WindowHeight = SmallHeight;
+        SetRenderStartupProfile(profile);
+        m_Modes = {{SmallWidth, SmallHeight}};
+    }
+
+    void TearDown() override
+    {
+        ShellTest::TearDown();
+        SetRenderStartupProfile(RenderProfilePc2());
     }
 
     static u32 Now() { return *CMwCmdBufferCore::GetInstance()->GetClock().GetTime(); }
@@ -279,6 +308,9 @@ protected:
     }
 
     CPlatformClockManual m_Clock;
+    // The input devices the game's input engine opens: the keyboard the
+    // race's Escape is pressed on.
+    CPlatformInputScript m_Input;
     CLogCapture* m_Log = nullptr;
     GmVec3 m_HumanStart{};
 };
@@ -297,6 +329,7 @@ TEST_P(RoadTest, MainMenuToAFinishedRaceAndBack)
     CLogCapture log;
     m_Log = &log;
     CPlatformClockScope clockScope(m_Clock);
+    CPlatformInputScript::CInstallScope inputScope(m_Input);
     EStage stage = Stage_Start;
     int stageCalls = 0;
     u32 raceFrames = 0;
@@ -358,17 +391,24 @@ TEST_P(RoadTest, MainMenuToAFinishedRaceAndBack)
                         const GmVec3& at = human->GetLocation()->m_Trans;
                         EXPECT_NEAR(at.x, m_HumanStart.x, 1e-3f) << "the braked boat moved";
                         EXPECT_NEAR(at.z, m_HumanStart.z, 1e-3f) << "the braked boat moved";
-                        Post(PlatformMsg_KeyDown, 0x1B, 1 | (0x01 << 16));
+                        m_Input.Key(EscapeScanCode, true);
                         return next(Stage_Escape);
                     }
                     if (Now() > signal + RaceLimitMs)
                     {
+                        // Reported, and the road goes on: the way back is checked
+                        // all the same.
                         std::ostringstream statuses;
                         for (u32 k = 0; k < game->GetReferee()->GetCompetitorCount(); ++k)
-                            statuses << " " << game->GetReferee()->GetCompetitor(k)->GetStatus();
-                        ADD_FAILURE()
-                            << "not every computer boat finished in 30 minutes; statuses" << statuses.str();
-                        return stop();
+                        {
+                            const COrqCompetitor* competitor = game->GetReferee()->GetCompetitor(k);
+                            statuses << "\n  boat " << k << ": status " << competitor->GetStatus() << ", lap "
+                                     << competitor->GetLap() << ", speed " << competitor->GetSpeed();
+                        }
+                        ADD_FAILURE() << "not every computer boat finished in 30 minutes" << statuses.str();
+                        raceWall = std::chrono::steady_clock::now() - raceBegan;
+                        m_Input.Key(EscapeScanCode, true);
+                        return next(Stage_Escape);
                     }
                     return;
                 case Stage_Escape:
@@ -378,15 +418,17 @@ TEST_P(RoadTest, MainMenuToAFinishedRaceAndBack)
                     CGameMenu* menu = game->GetInGameMenu();
                     if (menu == nullptr || game->GetShownMenu() != menu)
                     {
-                        if (stageCalls > MenuFrames)
-                        {
-                            ADD_FAILURE() << "Escape does not show the in-game menu\n" << log.Text();
-                            stop();
-                        }
-                        return;
+                        if (stageCalls <= MenuFrames)
+                            return;
+                        ADD_FAILURE() << "Escape does not show the in-game menu ("
+                                      << (menu == nullptr ? "none loaded" : "loaded") << ")";
+                        if (menu == nullptr)
+                            return stop();
+                        // The way back is checked all the same.
+                        game->ShowInGameMenu();
                     }
                     EXPECT_EQ(game->m_GameMode, 0u);
-                    Post(PlatformMsg_KeyUp, 0x1B, 1 | (0x01 << 16) | (3u << 30));
+                    m_Input.Key(EscapeScanCode, false);
                     return next(Stage_InGameMenu);
                 }
                 case Stage_InGameMenu:

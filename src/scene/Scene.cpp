@@ -361,8 +361,11 @@ void CScene::ArchiveMobils(CClassicArchive& ar)
         ArchiveLocation(ar, location);
 
         auto* sector = static_cast<CSceneSector*>(sectorNod);
-        if (!mobil || !sector || sector->GetScene() != this || HasMobil(mobil.Get()))
-            continue; // nowhere to place it in this scene
+        // Nowhere to place it in this scene, or placed already (a file that
+        // names it twice): read and skipped.
+        if (!mobil || !sector || sector->GetScene() != this || HasMobil(mobil.Get()) ||
+            mobil->GetItem()->GetCorpusCount() > 0)
+            continue;
         sector->AddMobil(mobil.Get(), location);
         CHmsItem* item = mobil->GetItem();
         if (mobil->IsMovedByMotion())

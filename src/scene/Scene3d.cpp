@@ -307,6 +307,12 @@ constexpr u32 CrystalEntryBytes = 2 * (RefBytes + 4 + 4) + 24 * 4;
 // The word the reference location is preceded by.
 constexpr u32 ReferenceLocationTag = 0xFFFFFFFF;
 
+bool IsPlacedMobil(const CMwNod* object)
+{
+    return object->IsKindOf(CSceneMobil::ClassId) &&
+           static_cast<const CSceneMobil*>(object)->GetItem()->GetCorpusCount() > 0;
+}
+
 bool LightStandsAlone(const CSceneObject* object)
 {
     return object->IsKindOf(CSceneLight::ClassId) && !object->GetActiveLink();
@@ -381,8 +387,9 @@ void CScene3d::ArchivePlaced(CClassicArchive& ar, CFastBuffer<CSceneObject*>& li
         GmIso4 location;
         location.SetIdentity();
         ArchiveLocation(ar, location);
-        // An entry with no sector of this scene cannot be placed.
-        if (object && IsOwnSector(sectorNod))
+        // An entry with no sector of this scene cannot be placed; a mobil
+        // placed already (by the mobils chunk) stays where it is.
+        if (object && IsOwnSector(sectorNod) && !IsPlacedMobil(object.Get()))
             static_cast<CSceneSector*>(sectorNod)->AddObject(static_cast<CSceneObject*>(object.Get()),
                                                              location);
     }

@@ -15,6 +15,7 @@
 #include "regatta/OrqConfig.h"
 #include "regatta/OrqControlPlayerIA.h"
 #include "regatta/OrqCourseComponent.h"
+#include "regatta/OrqIncident.h"
 #include "regatta/OrqLanguages.h"
 #include "regatta/OrqPlayer.h"
 #include "regatta/OrqReferee.h"
@@ -25,6 +26,7 @@
 #include "scene/SceneSector.h"
 #include "scene/boat/SceneToyBoat.h"
 #include "scene/boat/SceneToyMeteo.h"
+#include "scene/boat/SceneToyMeteoElements.h"
 #include "scene/boat/SceneToySea.h"
 #include "scene/boat/SceneToySeaHouleTable.h"
 #include "system/SystemNodArchive.h"
@@ -271,7 +273,10 @@ TEST_F(SalvorinRaceOnFiles, RegattaFileKeepsItsSceneAndMarks)
     EXPECT_FLOAT_EQ(regatta->GetWind()->GetSiteIntensity(), 0.5f);
     EXPECT_FLOAT_EQ(regatta->GetCurrentField()->GetSiteIntensity(), 0.8f);
 
-    ASSERT_EQ(scene->GetMobilCount(), 3u + CoursePointCount);
+    // The sea, the wind with the gusts it places, the current, the marks.
+    ASSERT_EQ(scene->GetMobilCount(), 4u + CoursePointCount);
+    ASSERT_NE(regatta->GetWind()->GetMeteoElements(), nullptr);
+    EXPECT_TRUE(scene->HasMobil(static_cast<CSceneMobil*>(regatta->GetWind()->GetMeteoElements())));
     for (u32 i = 0; i < scene->GetMobilCount(); ++i)
         EXPECT_EQ(scene->GetMobil(i)->GetItem()->GetCorpusCount(), 1u) << "placed once: " << i;
     ASSERT_EQ(regatta->GetCourseComponentCount(), CoursePointCount);
@@ -329,8 +334,17 @@ TEST_F(SalvorinRaceOnFiles, SinglePlayerRaceFromFilesRunsPastTheSignalAndIsLeft)
     }
     EXPECT_LT(frames, 2000u);
     EXPECT_LE(game.GetReferee()->m_RaceClock, -59.f);
+    // At the signal the referee decided for every boat: started, or recalled
+    // for being over the line (these boats sail, unlike stand-ins).
     for (u32 k = 0; k < game.GetReferee()->GetCompetitorCount(); ++k)
-        EXPECT_GE(game.GetReferee()->GetCompetitor(k)->GetStatus(), u32(COrqReferee::Status_SignalGiven)) << k;
+    {
+        const COrqCompetitor* competitor = game.GetReferee()->GetCompetitor(k);
+        const bool recalled = competitor->FindIncident(OrqIncident_Recall) != nullptr ||
+                              competitor->FindIncident(OrqIncident_RecallFlagI) != nullptr;
+        EXPECT_TRUE(competitor->GetStatus() >= u32(COrqReferee::Status_SignalGiven) ||
+                    (recalled && competitor->GetStatus() == u32(COrqReferee::Status_BeforeStart)))
+            << k << " status " << competitor->GetStatus();
+    }
 
     const u32 shown = game.m_MenusShown;
     game.OnEndRace();

@@ -8,13 +8,19 @@
 #include "foundation/MwSchedulerTestUtil.h"
 
 #include "foundation/cmd/MwCmdBufferCore.h"
+#include "hms/HmsItem.h"
+#include "plug/image/PlugBitmap.h"
+#include "plug/image/PlugBitmapAddress.h"
+#include "plug/shader/PlugShaderGeneric.h"
 #include "plug/solid/PlugSolid.h"
 #include "plug/text/PlugFileText.h"
+#include "plug/tree/PlugTree.h"
 #include "regatta/Salvorin.h"
 #include "scene/Scene3d.h"
 #include "scene/SceneMotionAccess.h"
 #include "scene/SceneSector.h"
 #include "scene/boat/SceneToyBoat.h"
+#include "system/SystemFid.h"
 #include "system/SystemNodArchive.h"
 
 #include <gtest/gtest.h>
@@ -208,6 +214,66 @@ TEST_F(BoatsDataTest, EveryCatalogueBoatLoadsAndAssembles)
             EXPECT_NE(boat->GetWindIndicatorTree(), nullptr);
             EXPECT_EQ(entering.Text().find("Wind Indicator file not found !"), std::string::npos);
         }
+    }
+}
+
+// The base boats of the add-on rule wear textures named after the skin
+// slots the game replaces by file name; every boat tints them with its own
+// hull colour.
+TEST_F(BoatsDataTest, BaseBoatsWearTheSkinSlotTexturesInTheirOwnColours)
+{
+    struct SCase
+    {
+        u32 m_Class, m_Index;
+        const char* m_Hull;
+        const char* m_Sails;
+    };
+    const SCase cases[] = {
+        {0, 0, "pont-blue.texture.knv", "gdvoile_blue.texture.knv"},
+        {1, 2, "coque_terranueva.Texture.Knv", "voiles_terranueva.Texture.knv"},
+        {2, 0, "coque_mandrag.texture.knv", "voiles_mandrag.texture.knv"},
+        {3, 0, "coque_blackcat.texture.knv", "voiles_blackcat.texture.knv"},
+    };
+    for (const SCase& c : cases)
+    {
+        const std::string& name = s_Tables.m_Catalogue.m_Classes[c.m_Class][c.m_Index].m_Name;
+        SCOPED_TRACE(name);
+        CSceneToyBoat* boat = LoadBoat(name);
+        ASSERT_NE(boat, nullptr);
+        CPlugSolid* solid = boat->GetItem()->GetSolid();
+        ASSERT_NE(solid, nullptr);
+        for (const auto& [tree, texture] :
+             {std::pair<const char*, const char*>{"coque", c.m_Hull}, {"GrandVoile", c.m_Sails}})
+        {
+            const CPlugTree* part = solid->FindTreeById(MwId::CreateFromName(tree));
+            ASSERT_NE(part, nullptr) << tree;
+            CPlugShader* shader = part->GetShader();
+            ASSERT_TRUE(shader && shader->GetBitmapAddressCount() > 0) << tree;
+            CPlugBitmap* bitmap = shader->GetBitmapAddress(0)->GetBitmap();
+            ASSERT_TRUE(bitmap && bitmap->GetFid() && bitmap->GetFid()->GetFileNamePtr()) << tree;
+            EXPECT_STREQ(bitmap->GetFid()->GetFileNamePtr()->GetText(), texture);
+        }
+        // A neighbour of the same class shares the texture, not the colour.
+        CSceneToyBoat* other = LoadBoat(s_Tables.m_Catalogue.m_Classes[c.m_Class][c.m_Index ^ 1].m_Name);
+        ASSERT_NE(other, nullptr);
+        f32 colours[2][4] = {};
+        CSceneToyBoat* const boats[2] = {boat, other};
+        for (u32 b = 0; b < 2; ++b)
+        {
+            const CPlugTree* hull =
+                boats[b]->GetItem()->GetSolid()->FindTreeById(MwId::CreateFromName("coque"));
+            ASSERT_TRUE(hull && hull->GetShader() &&
+                        hull->GetShader()->IsKindOf(CPlugShaderGeneric::ClassId));
+            bool ambient = false, diffuse = false;
+            ASSERT_TRUE(
+                static_cast<CPlugShaderGeneric*>(hull->GetShader())->GetColors(colours[b], ambient, diffuse));
+            const std::string& boatName =
+                s_Tables.m_Catalogue.m_Classes[c.m_Class][b ? c.m_Index ^ 1 : c.m_Index].m_Name;
+            EXPECT_NEAR(colours[b][0], s_Tables.m_Colours.at(boatName).m_Hull[0], 1e-5f) << boatName;
+            EXPECT_NEAR(colours[b][2], s_Tables.m_Colours.at(boatName).m_Hull[2], 1e-5f) << boatName;
+        }
+        EXPECT_FALSE(colours[0][0] == colours[1][0] && colours[0][1] == colours[1][1] &&
+                     colours[0][2] == colours[1][2]);
     }
 }
 

@@ -10,6 +10,7 @@
 #include <cstdlib>
 
 #include "game/GameMobil.h"
+#include "geometry/GmIso4.h"
 #include "light/GxLight.h"
 #include "plug/solid/PlugSolid.h"
 #include "plug/tree/PlugTree.h"
@@ -195,6 +196,21 @@ TEST_F(CoursesDataTest, EveryRegattaHoldsItsSceneFieldsAndCourse)
             EXPECT_EQ(MobilName(wind), "Vent");
             EXPECT_EQ(MobilName(current), "Courant");
             EXPECT_EQ(sea->GetMeteo(), wind);
+            u32 seas = 0, winds = 0, currents = 0;
+            for (u32 i = 0; i < scene->GetMobilCount(); ++i)
+            {
+                const CSceneMobil* mobil = scene->GetMobil(i);
+                seas += mobil->IsKindOf(CSceneToySea::ClassId);
+                if (mobil->IsKindOf(CSceneToyMeteo::ClassId))
+                {
+                    const u32 type = static_cast<const CSceneToyMeteo*>(mobil)->GetMeteoType();
+                    winds += type == CSceneToyMeteo::MeteoType_Vent;
+                    currents += type == CSceneToyMeteo::MeteoType_Courant;
+                }
+            }
+            EXPECT_EQ(seas, 1u);
+            EXPECT_EQ(winds, 1u);
+            EXPECT_EQ(currents, 1u);
             const f32 drift = current->GetForceGlobale() * current->GetSiteIntensity();
             EXPECT_GT(drift, 0.f);
             EXPECT_LE(drift, 1.f);
@@ -270,17 +286,37 @@ TEST_F(CoursesDataTest, EveryRegattaHoldsItsSceneFieldsAndCourse)
             EXPECT_TRUE(SegmentsCross(marks[marks.size() - 2], marks.back(), endLeft->GetPosition2D(),
                                       endRight->GetPosition2D()));
 
-            // The line quads find a mobil on every line end.
-            regatta->BuildLineMobil(scene);
-            EXPECT_NE(regatta->GetLineMobil(), nullptr);
-            EXPECT_EQ(log.Text().find("Not all the"), std::string::npos) << log.Text();
-            EXPECT_EQ(log.Text().find("Regatta:"), std::string::npos) << log.Text();
-
             SCourseFacts& f = facts[name];
             f.m_Beat = Distance(middle, marks[0]);
             f.m_Course = f.m_Beat;
             for (size_t m = 1; m < marks.size(); ++m)
                 f.m_Course += Distance(marks[m - 1], marks[m]);
+
+            // The race set-up: the lines laid out for six boats of 12 by 4,
+            // the line quads (every line end has its mobil), and the start
+            // places, all behind the start line.
+            regatta->PlaceLines(12.f * (12.f + 4.f));
+            regatta->BuildLineMobil(scene);
+            EXPECT_NE(regatta->GetLineMobil(), nullptr);
+            regatta->InitStartSlots(6);
+            std::vector<GmIso4> starts(2);
+            if (regatta->IsMatchRace())
+            {
+                regatta->PlaceMatchStart(starts[0], 1, 12.f);
+                regatta->PlaceMatchStart(starts[1], 0, 12.f);
+            }
+            else
+            {
+                regatta->PlaceFleetStart(starts[0], 0, 6, 12.f);
+                regatta->PlaceFleetStart(starts[1], 1, 6, 12.f);
+            }
+            for (const GmIso4& start : starts)
+            {
+                const GmVec2 place{start.m_Trans.x, start.m_Trans.z};
+                EXPECT_LT(Sub(place, middle).x * up.x + Sub(place, middle).y * up.y, 0.f);
+            }
+            EXPECT_EQ(log.Text().find("Not all the"), std::string::npos) << log.Text();
+            EXPECT_EQ(log.Text().find("Regatta:"), std::string::npos) << log.Text();
         }
 
     // Legs grow from "Short" to "Very_Long" in both race kinds.

@@ -17,6 +17,7 @@
 
 #include "game/GameMobil.h"
 #include "geometry/GmIso4.h"
+#include "hms/HmsItem.h"
 #include "plug/image/PlugBitmap.h"
 #include "plug/shader/PlugShaderApply.h"
 #include "plug/solid/PlugSolid.h"
@@ -138,6 +139,27 @@ CPlugShaderApply* NewLineShader(const f32 (&rgba)[4])
     return shader;
 }
 
+// Every mobil of the scene as a loaded scene places it: one that no motion
+// moves is static for the renderer and the collisions, the others not. The
+// file then holds what loading it gives back.
+void SettleSceneMobils(CScene3d* scene)
+{
+    for (u32 i = 0; i < scene->GetMobilCount(); ++i)
+    {
+        CSceneMobil* mobil = scene->GetMobil(i);
+        if (!mobil)
+            continue;
+        CHmsItem* item = mobil->GetItem();
+        if (mobil->IsMovedByMotion())
+            item->SetIsVisionStatic(false);
+        else
+        {
+            item->UpdateIsVisionStatic();
+            item->SetIsCollisionStatic(true);
+        }
+    }
+}
+
 CMwNod* MakeRegatta(CDataBuildContext& context, const SDataProduct& product)
 {
     SCourseTable table;
@@ -212,6 +234,7 @@ CMwNod* MakeRegatta(CDataBuildContext& context, const SDataProduct& product)
     const CMwNodRef<CPlugShaderApply> endShader(NewLineShader({0.f, 1.f, 0.f, 1.f}));
     regatta->SetStartLineShader(startShader.Get());
     regatta->SetEndLineShader(endShader.Get());
+    SettleSceneMobils(scene.Get());
     return regatta;
 }
 } // namespace

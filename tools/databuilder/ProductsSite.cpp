@@ -10,6 +10,7 @@
 
 #include "foundation/base/MwRandom.h"
 #include "geometry/GmIso4.h"
+#include "hms/HmsItem.h"
 #include "hms/HmsZone.h"
 #include "plug/image/PlugBitmap.h"
 #include "plug/image/PlugBitmapApply.h"
@@ -107,15 +108,18 @@ void PutTexel(std::vector<u8>& texels, u32 width, u32 x, u32 y, u8 b, u8 g, u8 r
     t[3] = a;
 }
 
-// A field over the unit square that tiles: a sum of waves with whole numbers
-// of periods across each side, the given waves first, then `extra` random
-// ones of weight up to `extraWeight`; normalised to [-1, 1].
+// A wave over the unit square: whole numbers of periods across (u) and along
+// (v), so that it tiles, and its weight.
 struct SWave
 {
     s32 m_Across;
     s32 m_Along;
     f64 m_Weight;
 };
+
+// A field over the unit square that tiles: the sum of the given waves and
+// `extra` random ones of weight up to `extraWeight`, each at a random phase;
+// normalised to [-1, 1].
 
 std::vector<f64> TilingField(u32 side, std::vector<SWave> waves, u32 extra, f64 extraWeight, u32 seed)
 {
@@ -150,7 +154,7 @@ std::vector<f64> TilingField(u32 side, std::vector<SWave> waves, u32 extra, f64 
 
 // ---------------------------------------------------------------- textures
 
-// White foam streaks on black, covering the weather's share of the texture;
+// White foam patches on black, covering the weather's share of the texture;
 // the sea shader adds it to the sea's colour. Repeats on the sea.
 CMwNod* MakeFoamBitmap(CDataBuildContext& context, const SDataProduct& product)
 {
@@ -384,6 +388,10 @@ CMwNod* MakeScene(CDataBuildContext& context, const SDataProduct& product)
     tree->UpdateBBox(true);
     sky->SetTree(tree);
     sector->AddMobil(sky.Get(), GmIso4Identity);
+    // The dome never moves: static for the vision and the collisions, as a
+    // still mobil is once its scene is read (so a load saves back the same).
+    sky->GetItem()->UpdateIsVisionStatic();
+    sky->GetItem()->SetIsCollisionStatic(true);
 
     CMwNodRef<CSceneLight> sun(new CSceneLight);
     sun->CreateDirectional(ToVec(weather.m_LightColor));

@@ -278,7 +278,7 @@ TEST_F(BoatsDataTest, BaseBoatsWearTheSkinSlotTexturesInTheirOwnColours)
     }
 }
 
-// Every curve of every table: symmetric about pi, still head to wind and
+// Every curve of every table: symmetric about pi, still head to wind, slow
 // within the dead angle, best angles upwind 30 to 60 degrees and downwind 120
 // to 180 for the game's wind strengths; and the class's heel curve.
 TEST_F(BoatsDataTest, PolarsAreSymmetricWithBestAnglesInRangeAndHeelCurvesRead)
@@ -296,8 +296,15 @@ TEST_F(BoatsDataTest, PolarsAreSymmetricWithBestAnglesInRangeAndHeelCurvesRead)
             {
                 SCOPED_TRACE(spec.m_Word + " set " + std::to_string(set) + " wind " + std::to_string(wind));
                 EXPECT_EQ(polar.GetBoatSpeed(0.f, wind), 0.f);
-                EXPECT_EQ(polar.GetBoatSpeed((spec.m_DeadAngle - 1.f) * Degree, wind), 0.f);
-                EXPECT_EQ(polar.GetBoatSpeed(2.f * Pi - (spec.m_DeadAngle - 1.f) * Degree, wind), 0.f);
+                // Inside the dead angle only a little way on, never nothing
+                // (a boat at no speed cannot turn out of it).
+                const f32 past = polar.GetBoatSpeed((spec.m_DeadAngle + 6.f) * Degree, wind);
+                for (f32 inside :
+                     {(spec.m_DeadAngle - 1.f) * Degree, 2.f * Pi - (spec.m_DeadAngle - 1.f) * Degree})
+                {
+                    EXPECT_GT(polar.GetBoatSpeed(inside, wind), 0.f);
+                    EXPECT_LT(polar.GetBoatSpeed(inside, wind), past);
+                }
                 f32 top = 0.f;
                 for (f32 a = 0.5f * Degree; a < Pi; a += 7.3f * Degree)
                 {

@@ -404,6 +404,12 @@ TEST_P(RoadTest, MainMenuToAFinishedRaceAndBack)
                             const COrqCompetitor* competitor = game->GetReferee()->GetCompetitor(k);
                             statuses << "\n  boat " << k << ": status " << competitor->GetStatus() << ", lap "
                                      << competitor->GetLap() << ", speed " << competitor->GetSpeed();
+                            if (CSceneToyBoat* b = competitor->GetBoat())
+                                statuses << ", heading " << b->m_fHeading << ", wind " << b->m_fVentDir
+                                         << ", incident " << b->m_fIncidentWindDir << ", rudder "
+                                         << b->m_fAngleBarre << " (target " << b->m_fTargetAngleBarre
+                                         << "), at " << b->GetLocation()->m_Trans.x << ","
+                                         << b->GetLocation()->m_Trans.z;
                         }
                         ADD_FAILURE() << "not every computer boat finished in 30 minutes" << statuses.str();
                         raceWall = std::chrono::steady_clock::now() - raceBegan;

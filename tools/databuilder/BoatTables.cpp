@@ -134,7 +134,8 @@ bool ReadFile(const std::string& path, std::string& out)
 }
 
 // The curve's shape for a sail set at a wind angle of 0..180 degrees: 0 up
-// to the dead angle, a quick rise past it, the most on a reach, less when
+// to the dead angle (the polar's keys inside it are drawn straight to the
+// edge), a quick rise past it, the most on a reach, less when
 // running. The spinnaker (2) pulls little close to the wind and most on a
 // broad reach; the code zero (3) adds on reaches; the storm jib (4) is a
 // tenth slower everywhere.
@@ -322,10 +323,13 @@ std::string FormatBoatPolar(const SBoatClassSpec& spec)
                 const f64 angle = k == Steps ? 2.0 * Pi : degrees * Pi / 180.0;
                 AppendReal(text, angle);
                 text += " ";
-                // Still up to and at the first key at or past the dead angle, so that
-                // no speed leaks into it between two keys.
+                // Head to wind the boat stops; inside the dead angle the speed
+                // falls straight from the speed just past its edge to none, so
+                // that a boat that luffs too far, or tacks slowly, slows down but
+                // can still turn out of it (a boat at no speed cannot turn).
+                const f32 edge = BoatPolarSpeed(spec, set, static_cast<f32>(deadKey + StepDegrees), wind);
                 AppendReal(text, folded <= deadKey
-                                     ? 0.f
+                                     ? edge * static_cast<f32>(folded) / static_cast<f32>(deadKey)
                                      : BoatPolarSpeed(spec, set, static_cast<f32>(folded), wind));
                 text += "\r\n";
             }

@@ -65,7 +65,7 @@ bool ReadBoatTables(const std::string& folder, SBoatTables& out, std::string& er
 
 // The "VPP_FILE2" text of a class: four tables (sail sets 1 to 4), each a
 // curve per tabulated wind speed over the angles 0 to 2 pi, symmetric about
-// pi, zero within the dead angle.
+// pi, zero head to wind and rising straight to the dead angle's edge.
 std::string FormatBoatPolar(const SBoatClassSpec& spec);
 // The "GITE_CURVE" text of a class: heel by the wind's angle to the bow,
 // 0 to pi, in radians.

@@ -1,5 +1,7 @@
 #include "BoatCatalogue.h"
 
+#include "DataTable.h"
+
 #include <cstdio>
 #include <set>
 #include <sstream>
@@ -10,8 +12,7 @@ const char* const s_ClassWords[SBoatCatalogue::ClassCount] = {"Acc", "Open 60", 
 
 bool Fail(std::string& error, u32 line, const std::string& reason)
 {
-    error = "BoatList.tsv line " + std::to_string(line) + ": " + reason;
-    return false;
+    return DataTableFail(error, "BoatList.tsv", line, reason);
 }
 
 bool ParseNumber(const std::string& text, u32& out)
@@ -39,26 +40,10 @@ bool ParseBoatCatalogue(const std::string& table, SBoatCatalogue& out, std::stri
 {
     out = SBoatCatalogue();
     std::set<std::string> names;
-    std::istringstream lines(table);
-    std::string line;
-    u32 number = 0;
-    while (std::getline(lines, line))
+    for (const SDataTableLine& split : SplitDataTable(table))
     {
-        ++number;
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        if (line.empty() || line[0] == '#')
-            continue;
-        std::vector<std::string> fields;
-        size_t start = 0;
-        for (;;)
-        {
-            const size_t tab = line.find('\t', start);
-            fields.push_back(line.substr(start, tab == std::string::npos ? std::string::npos : tab - start));
-            if (tab == std::string::npos)
-                break;
-            start = tab + 1;
-        }
+        const u32 number = split.m_Number;
+        const std::vector<std::string>& fields = split.m_Fields;
         u32 boatClass = 0;
         u32 listed = 0;
         if (fields.size() != 3 || !ParseNumber(fields[0], boatClass) || !ParseNumber(fields[2], listed) ||

@@ -1,5 +1,7 @@
 #include "BoatTables.h"
 
+#include "DataTable.h"
+
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -43,44 +45,6 @@ const SClassKey s_ClassKeys[] = {
 };
 
 constexpr f64 Pi = 3.14159265358979323846;
-
-std::vector<std::string> SplitTabs(const std::string& line)
-{
-    std::vector<std::string> fields;
-    size_t start = 0;
-    for (;;)
-    {
-        const size_t tab = line.find('\t', start);
-        fields.push_back(line.substr(start, tab == std::string::npos ? std::string::npos : tab - start));
-        if (tab == std::string::npos)
-            return fields;
-        start = tab + 1;
-    }
-}
-
-// The table's lines without comments and empty lines, with their numbers.
-std::vector<std::pair<u32, std::string>> TableLines(const std::string& table)
-{
-    std::vector<std::pair<u32, std::string>> lines;
-    std::istringstream in(table);
-    std::string line;
-    u32 number = 0;
-    while (std::getline(in, line))
-    {
-        ++number;
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        if (!line.empty() && line[0] != '#')
-            lines.emplace_back(number, line);
-    }
-    return lines;
-}
-
-bool Fail(std::string& error, const char* table, u32 line, const std::string& reason)
-{
-    error = std::string(table) + " line " + std::to_string(line) + ": " + reason;
-    return false;
-}
 
 // A finite positive decimal number, "C" locale, nothing else on the field.
 bool ParsePositive(const std::string& text, f32& out)
@@ -177,14 +141,15 @@ bool ParseBoatClasses(const std::string& table, SBoatClassSpec (&out)[SBoatCatal
     for (SBoatClassSpec& spec : out)
         spec = SBoatClassSpec();
     std::set<std::string> seen;
-    for (const auto& [number, line] : TableLines(table))
+    for (const SDataTableLine& split : SplitDataTable(table))
     {
-        const std::vector<std::string> fields = SplitTabs(line);
+        const u32 number = split.m_Number;
+        const std::vector<std::string>& fields = split.m_Fields;
         if (fields.size() != 1 + SBoatCatalogue::ClassCount)
-            return Fail(error, name, number, "expected a key and one value per class (5 fields)");
+            return DataTableFail(error, name, number, "expected a key and one value per class (5 fields)");
         const std::string& key = fields[0];
         if (!seen.insert(key).second)
-            return Fail(error, name, number, "\"" + key + "\" is given twice");
+            return DataTableFail(error, name, number, "\"" + key + "\" is given twice");
         if (key == "Word")
         {
             std::set<std::string> words;
@@ -196,9 +161,10 @@ bool ParseBoatClasses(const std::string& table, SBoatClassSpec (&out)[SBoatCatal
                     safe = safe &&
                            ((ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z') || (ch >= '0' && ch <= '9'));
                 if (!safe)
-                    return Fail(error, name, number, "\"" + word + "\" is not a word of letters and digits");
+                    return DataTableFail(error, name, number,
+                                         "\"" + word + "\" is not a word of letters and digits");
                 if (!words.insert(word).second)
-                    return Fail(error, name, number, "\"" + word + "\" names two classes");
+                    return DataTableFail(error, name, number, "\"" + word + "\" names two classes");
                 out[c].m_Word = word;
             }
             continue;
@@ -208,10 +174,11 @@ bool ParseBoatClasses(const std::string& table, SBoatClassSpec (&out)[SBoatCatal
             if (key == k.m_Key)
                 found = &k;
         if (!found)
-            return Fail(error, name, number, "unknown key \"" + key + "\"");
+            return DataTableFail(error, name, number, "unknown key \"" + key + "\"");
         for (u32 c = 0; c < SBoatCatalogue::ClassCount; ++c)
             if (!ParsePositive(fields[1 + c], out[c].*(found->m_Field)))
-                return Fail(error, name, number, "\"" + fields[1 + c] + "\" is not a positive number");
+                return DataTableFail(error, name, number,
+                                     "\"" + fields[1 + c] + "\" is not a positive number");
     }
     if (!seen.count("Word"))
     {
@@ -247,16 +214,18 @@ bool ParseBoatColours(const std::string& table, std::map<std::string, SBoatColou
 {
     const char* name = "BoatColours.tsv";
     out.clear();
-    for (const auto& [number, line] : TableLines(table))
+    for (const SDataTableLine& split : SplitDataTable(table))
     {
-        const std::vector<std::string> fields = SplitTabs(line);
+        const u32 number = split.m_Number;
+        const std::vector<std::string>& fields = split.m_Fields;
         if (fields.size() != 3)
-            return Fail(error, name, number, "expected name, hull colour and sail colour separated by TABs");
+            return DataTableFail(error, name, number,
+                                 "expected name, hull colour and sail colour separated by TABs");
         SBoatColours colours;
         if (!ParseColour(fields[1], colours.m_Hull) || !ParseColour(fields[2], colours.m_Sails))
-            return Fail(error, name, number, "colours are six hexadecimal digits RRGGBB");
+            return DataTableFail(error, name, number, "colours are six hexadecimal digits RRGGBB");
         if (!out.emplace(fields[0], colours).second)
-            return Fail(error, name, number, "\"" + fields[0] + "\" is given twice");
+            return DataTableFail(error, name, number, "\"" + fields[0] + "\" is given twice");
     }
     return true;
 }

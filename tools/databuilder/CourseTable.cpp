@@ -1,5 +1,7 @@
 #include "CourseTable.h"
 
+#include "DataTable.h"
+
 #include <charconv>
 #include <cmath>
 #include <numbers>
@@ -16,18 +18,7 @@ constexpr f32 FirstMarkTolerance = 5.f;
 
 bool Fail(std::string& error, u32 line, const std::string& reason)
 {
-    error = "Courses.tsv line " + std::to_string(line) + ": " + reason;
-    return false;
-}
-
-// A real in "C" form, whole field.
-bool ParseReal(const std::string& text, f32& out)
-{
-    if (text.empty())
-        return false;
-    const char* end = text.data() + text.size();
-    const auto [at, code] = std::from_chars(text.data(), end, out);
-    return code == std::errc() && at == end && std::isfinite(out);
+    return DataTableFail(error, "Courses.tsv", line, reason);
 }
 
 bool ParseKind(const std::string& text, ECourseKind& out)
@@ -47,20 +38,6 @@ s32 LengthIndex(const std::string& word)
         if (word == s_LengthWords[i])
             return static_cast<s32>(i);
     return -1;
-}
-
-std::vector<std::string> SplitTabs(const std::string& line)
-{
-    std::vector<std::string> fields;
-    size_t start = 0;
-    for (;;)
-    {
-        const size_t tab = line.find('\t', start);
-        fields.push_back(line.substr(start, tab == std::string::npos ? std::string::npos : tab - start));
-        if (tab == std::string::npos)
-            return fields;
-        start = tab + 1;
-    }
 }
 
 f32 MarkUp(const SCourseMark& mark, const SCourse& course)
@@ -146,24 +123,17 @@ std::string GetCourseFileName(const SCourse& course)
 bool ParseCourseTable(const std::string& table, SCourseTable& out, std::string& error)
 {
     out = SCourseTable();
-    std::istringstream lines(table);
-    std::string line;
-    u32 number = 0;
-    while (std::getline(lines, line))
+    for (const SDataTableLine& split : SplitDataTable(table))
     {
-        ++number;
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        if (line.empty() || line[0] == '#')
-            continue;
-        const std::vector<std::string> fields = SplitTabs(line);
+        const u32 number = split.m_Number;
+        const std::vector<std::string>& fields = split.m_Fields;
         if (fields[0] == "course")
         {
             SCourse course;
             f32 values[6];
             bool numbers = fields.size() == 9;
             for (u32 i = 0; numbers && i < 6; ++i)
-                numbers = ParseReal(fields[3 + i], values[i]);
+                numbers = ParseDataReal(fields[3 + i], values[i]);
             if (!numbers)
                 return Fail(error, number,
                             "expected course, length, kind, wind, beat, line, finish, current direction "
@@ -195,8 +165,8 @@ bool ParseCourseTable(const std::string& table, SCourseTable& out, std::string& 
         {
             SCourseMark mark;
             ECourseKind kind = ECourseKind::Fleet;
-            if (fields.size() != 6 || !ParseReal(fields[3], mark.m_Across) ||
-                !ParseReal(fields[4], mark.m_BeatShare) || !ParseReal(fields[5], mark.m_Up))
+            if (fields.size() != 6 || !ParseDataReal(fields[3], mark.m_Across) ||
+                !ParseDataReal(fields[4], mark.m_BeatShare) || !ParseDataReal(fields[5], mark.m_Up))
                 return Fail(error, number,
                             "expected mark, kind, side, across, beat share and up separated by TABs");
             if (!ParseKind(fields[1], kind))

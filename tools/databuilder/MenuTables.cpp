@@ -1,5 +1,7 @@
 #include "MenuTables.h"
 
+#include "DataTable.h"
+
 #include <charconv>
 #include <cmath>
 #include <map>
@@ -16,60 +18,6 @@ const char* const s_FontPaths[MenuFontCount] = {
     "Ui\\Media\\Font\\Dredwerkz.Font.Knv",
     "Ui\\Media\\Font\\Vevudod.Font.knv",
 };
-
-// One table line split at TABs, with its number in the file.
-struct SLine
-{
-    u32 m_Number = 0;
-    std::vector<std::string> m_Fields;
-};
-
-std::vector<SLine> SplitTable(const std::string& table)
-{
-    std::vector<SLine> out;
-    std::istringstream lines(table);
-    std::string line;
-    u32 number = 0;
-    while (std::getline(lines, line))
-    {
-        ++number;
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        if (line.empty() || line[0] == '#')
-            continue;
-        SLine split;
-        split.m_Number = number;
-        for (size_t start = 0;;)
-        {
-            const size_t tab = line.find('\t', start);
-            split.m_Fields.push_back(
-                line.substr(start, tab == std::string::npos ? std::string::npos : tab - start));
-            if (tab == std::string::npos)
-                break;
-            start = tab + 1;
-        }
-        out.push_back(std::move(split));
-    }
-    return out;
-}
-
-bool Fail(std::string& error, const char* table, u32 line, const std::string& reason)
-{
-    error = std::string(table) + " line " + std::to_string(line) + ": " + reason;
-    return false;
-}
-
-// A finite real in the "C" form, whatever the process locale.
-bool ParseReal(const std::string& text, f32& out)
-{
-    const char* end = text.data() + text.size();
-    f32 value = 0.f;
-    const auto [at, ec] = std::from_chars(text.data(), end, value);
-    if (text.empty() || ec != std::errc() || at != end || !std::isfinite(value))
-        return false;
-    out = value;
-    return true;
-}
 
 template <size_t N>
 bool FindName(const char* const (&names)[N], const std::string& name, u32& out)
@@ -143,37 +91,38 @@ bool ParseMenuTables(const std::string& pages, const std::string& labels, SMenuT
     // The texts, by key.
     std::map<std::string, std::vector<std::string>> texts;
     std::map<std::string, u32> textLines;
-    for (const SLine& line : SplitTable(labels))
+    for (const SDataTableLine& line : SplitDataTable(labels))
     {
         if (line.m_Fields.size() != 1 + MenuLanguageCount || line.m_Fields[0].empty())
-            return Fail(error, Labels, line.m_Number,
-                        "expected a name and the en and pl texts separated by TABs");
+            return DataTableFail(error, Labels, line.m_Number,
+                                 "expected a name and the en and pl texts separated by TABs");
         for (u32 l = 0; l < MenuLanguageCount; ++l)
             if (const std::string fault = TextFault(line.m_Fields[1 + l]); !fault.empty())
-                return Fail(error, Labels, line.m_Number, fault);
+                return DataTableFail(error, Labels, line.m_Number, fault);
         if (!texts
                  .emplace(line.m_Fields[0],
                           std::vector<std::string>(line.m_Fields.begin() + 1, line.m_Fields.end()))
                  .second)
-            return Fail(error, Labels, line.m_Number, "\"" + line.m_Fields[0] + "\" is listed twice");
+            return DataTableFail(error, Labels, line.m_Number,
+                                 "\"" + line.m_Fields[0] + "\" is listed twice");
         textLines[line.m_Fields[0]] = line.m_Number;
     }
 
     std::set<std::string> used;
     std::vector<SPendingNod> nods;
     std::set<std::string> names[MenuCount];
-    for (const SLine& line : SplitTable(pages))
+    for (const SDataTableLine& line : SplitDataTable(pages))
     {
         const std::vector<std::string>& f = line.m_Fields;
         if (f.size() != 10)
-            return Fail(
+            return DataTableFail(
                 error, Pages, line.m_Number,
                 "expected menu, page, kind, name, x, y, height, font, nod and stack separated by TABs");
         u32 menu = 0;
         if (!FindName(s_MenuNames, f[0], menu))
-            return Fail(error, Pages, line.m_Number, "unknown menu \"" + f[0] + "\"");
+            return DataTableFail(error, Pages, line.m_Number, "unknown menu \"" + f[0] + "\"");
         if (f[1].empty() || f[3].empty())
-            return Fail(error, Pages, line.m_Number, "a control needs a page and a name");
+            return DataTableFail(error, Pages, line.m_Number, "a control needs a page and a name");
         SMenuControl control;
         if (f[2] == "label")
             control.m_Kind = EMenuControl::Label;
@@ -182,24 +131,27 @@ bool ParseMenuTables(const std::string& pages, const std::string& labels, SMenuT
         else if (f[2] == "choice")
             control.m_Kind = EMenuControl::Choice;
         else
-            return Fail(error, Pages, line.m_Number,
-                        "unknown kind \"" + f[2] + "\" (label, button or choice)");
+            return DataTableFail(error, Pages, line.m_Number,
+                                 "unknown kind \"" + f[2] + "\" (label, button or choice)");
         control.m_Name = f[3];
-        if (!ParseReal(f[4], control.m_X) || !ParseReal(f[5], control.m_Y) ||
-            !ParseReal(f[6], control.m_Height) || control.m_Height <= 0.f)
-            return Fail(error, Pages, line.m_Number, "x, y and a height above 0 must be numbers");
+        if (!ParseDataReal(f[4], control.m_X) || !ParseDataReal(f[5], control.m_Y) ||
+            !ParseDataReal(f[6], control.m_Height) || control.m_Height <= 0.f)
+            return DataTableFail(error, Pages, line.m_Number, "x, y and a height above 0 must be numbers");
         if (!FindName(s_FontNames, f[7], control.m_Font))
-            return Fail(error, Pages, line.m_Number, "unknown font \"" + f[7] + "\"");
+            return DataTableFail(error, Pages, line.m_Number, "unknown font \"" + f[7] + "\"");
         const bool bound = control.m_Kind != EMenuControl::Label;
         if (bound && (f[8] == "-" || f[9] == "-" || f[8].empty() || f[9].empty()))
-            return Fail(error, Pages, line.m_Number, "a " + f[2] + " needs a nod and a stack");
+            return DataTableFail(error, Pages, line.m_Number, "a " + f[2] + " needs a nod and a stack");
         if (!bound && (f[8] != "-" || f[9] != "-"))
-            return Fail(error, Pages, line.m_Number, "a label is bound to nothing: nod and stack are \"-\"");
+            return DataTableFail(error, Pages, line.m_Number,
+                                 "a label is bound to nothing: nod and stack are \"-\"");
         if (!names[menu].insert(control.m_Name).second)
-            return Fail(error, Pages, line.m_Number, "\"" + control.m_Name + "\" is used twice in " + f[0]);
+            return DataTableFail(error, Pages, line.m_Number,
+                                 "\"" + control.m_Name + "\" is used twice in " + f[0]);
         const auto text = texts.find(control.m_Name);
         if (text == texts.end())
-            return Fail(error, Pages, line.m_Number, "\"" + control.m_Name + "\" has no line in " + Labels);
+            return DataTableFail(error, Pages, line.m_Number,
+                                 "\"" + control.m_Name + "\" has no line in " + Labels);
         for (u32 l = 0; l < MenuLanguageCount; ++l)
             control.m_Texts[l] = text->second[l];
         used.insert(control.m_Name);
@@ -226,8 +178,9 @@ bool ParseMenuTables(const std::string& pages, const std::string& labels, SMenuT
         while (page < menuPages.size() && menuPages[page].m_Name != nod.m_PageName)
             ++page;
         if (page == menuPages.size())
-            return Fail(error, Pages, nod.m_Line,
-                        "page \"" + nod.m_PageName + "\" is not a page of " + s_MenuNames[nod.m_Menu]);
+            return DataTableFail(error, Pages, nod.m_Line,
+                                 "page \"" + nod.m_PageName + "\" is not a page of " +
+                                     s_MenuNames[nod.m_Menu]);
         menuPages[nod.m_Page].m_Controls[nod.m_Control].m_NodPage = page;
     }
     for (u32 menu = 0; menu < MenuCount; ++menu)
@@ -238,6 +191,6 @@ bool ParseMenuTables(const std::string& pages, const std::string& labels, SMenuT
         }
     for (const auto& [name, line] : textLines)
         if (!used.count(name))
-            return Fail(error, Labels, line, "\"" + name + "\" is the text of no control");
+            return DataTableFail(error, Labels, line, "\"" + name + "\" is the text of no control");
     return true;
 }

@@ -1,5 +1,7 @@
 #include "SiteTable.h"
 
+#include "DataTable.h"
+
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -38,29 +40,7 @@ constexpr u32 SwellNumbers = 5 + SiteForceCount;
 
 bool Fail(std::string& error, u32 line, const std::string& reason)
 {
-    error = "Weathers.tsv line " + std::to_string(line) + ": " + reason;
-    return false;
-}
-
-bool ParseReal(const std::string& text, f32& out)
-{
-    const char* end = text.data() + text.size();
-    const auto [ptr, ec] = std::from_chars(text.data(), end, out);
-    return ec == std::errc() && ptr == end && std::isfinite(out);
-}
-
-std::vector<std::string> SplitTabs(const std::string& line)
-{
-    std::vector<std::string> fields;
-    size_t start = 0;
-    for (;;)
-    {
-        const size_t tab = line.find('\t', start);
-        fields.push_back(line.substr(start, tab == std::string::npos ? std::string::npos : tab - start));
-        if (tab == std::string::npos)
-            return fields;
-        start = tab + 1;
-    }
+    return DataTableFail(error, "Weathers.tsv", line, reason);
 }
 
 s32 IndexOf(const char* const* words, u32 count, const std::string& word)
@@ -164,22 +144,15 @@ bool ParseSiteTable(const std::string& text, SSiteTable& out, std::string& error
     out = SSiteTable();
     bool seen[SiteWeatherCount][static_cast<u32>(EWeatherKey::Count)] = {};
     bool swellSeen[SiteSwellCount] = {};
-    std::istringstream lines(text);
-    std::string line;
-    u32 number = 0;
-    while (std::getline(lines, line))
+    for (const SDataTableLine& split : SplitDataTable(text))
     {
-        ++number;
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        if (line.empty() || line[0] == '#')
-            continue;
-        const std::vector<std::string> fields = SplitTabs(line);
+        const u32 number = split.m_Number;
+        const std::vector<std::string>& fields = split.m_Fields;
         if (fields.size() < 3)
             return Fail(error, number, "expected a section, a key and numbers separated by TABs");
         std::vector<f32> numbers(fields.size() - 2);
         for (size_t i = 2; i < fields.size(); ++i)
-            if (!ParseReal(fields[i], numbers[i - 2]))
+            if (!ParseDataReal(fields[i], numbers[i - 2]))
                 return Fail(error, number, "\"" + fields[i] + "\" is not a number");
 
         if (fields[0] == "Swell")

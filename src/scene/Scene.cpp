@@ -367,15 +367,8 @@ void CScene::ArchiveMobils(CClassicArchive& ar)
             mobil->GetItem()->GetCorpusCount() > 0)
             continue;
         sector->AddMobil(mobil.Get(), location);
-        CHmsItem* item = mobil->GetItem();
-        if (mobil->IsMovedByMotion())
-            item->SetIsVisionStatic(false);
-        else
-        {
-            item->UpdateIsVisionStatic();
-            item->SetIsCollisionStatic(true);
-        }
-        if (viewport && item->GetSolid())
+        mobil->SettleStaticFlags();
+        if (viewport && mobil->GetItem()->GetSolid())
             viewport->PreloadTree(mobil->GetTree());
     }
     if (viewport)

@@ -891,6 +891,18 @@ bool CSceneMobil::IsMovedByMotion()
     return (GetMotion() && GetMotion()->MovesOwner()) || (m_MotionSolid && m_MotionSolid->MovesOwner());
 }
 
+void CSceneMobil::SettleStaticFlags()
+{
+    CHmsItem* item = GetItem();
+    if (IsMovedByMotion())
+        item->SetIsVisionStatic(false);
+    else
+    {
+        item->UpdateIsVisionStatic();
+        item->SetIsCollisionStatic(true);
+    }
+}
+
 void CSceneMobil::CreateOrRefreshMotionSolid()
 {
     bool playing = true;

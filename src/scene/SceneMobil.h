@@ -153,6 +153,10 @@ public:
     virtual void OnZombieChanged();
     // Whether the motion or the motion solid moves the mobil.
     virtual bool IsMovedByMotion();
+    // The item's static flags as a scene read from a file sets them: a
+    // mobil its motion moves is not static for the renderer; any other
+    // decides that itself and is static for the collisions.
+    void SettleStaticFlags();
     // A contact of the item's body, through the item's contact callback;
     // the message handlers' contact scripts answer it.
     virtual void OnContact(CHmsContact* contact);

@@ -146,17 +146,8 @@ void SettleSceneMobils(CScene3d* scene)
 {
     for (u32 i = 0; i < scene->GetMobilCount(); ++i)
     {
-        CSceneMobil* mobil = scene->GetMobil(i);
-        if (!mobil)
-            continue;
-        CHmsItem* item = mobil->GetItem();
-        if (mobil->IsMovedByMotion())
-            item->SetIsVisionStatic(false);
-        else
-        {
-            item->UpdateIsVisionStatic();
-            item->SetIsCollisionStatic(true);
-        }
+        if (CSceneMobil* mobil = scene->GetMobil(i))
+            mobil->SettleStaticFlags();
     }
 }
 

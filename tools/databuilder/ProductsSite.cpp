@@ -388,10 +388,9 @@ CMwNod* MakeScene(CDataBuildContext& context, const SDataProduct& product)
     tree->UpdateBBox(true);
     sky->SetTree(tree);
     sector->AddMobil(sky.Get(), GmIso4Identity);
-    // The dome never moves: static for the vision and the collisions, as a
-    // still mobil is once its scene is read (so a load saves back the same).
-    sky->GetItem()->UpdateIsVisionStatic();
-    sky->GetItem()->SetIsCollisionStatic(true);
+    // The dome never moves: static as a read scene makes it (so a load
+    // saves back the same).
+    sky->SettleStaticFlags();
 
     CMwNodRef<CSceneLight> sun(new CSceneLight);
     sun->CreateDirectional(ToVec(weather.m_LightColor));

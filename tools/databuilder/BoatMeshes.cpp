@@ -206,6 +206,20 @@ SMesh TrimMesh(const SBoatClassSpec& s)
 constexpr u32 SailRows = 8;
 constexpr u32 SailColumns = 5;
 
+// The cloth of a sail grid of (SailRows + 1) x (SailColumns + 1) vertices,
+// row by row: two triangles per cell, both faces drawn.
+void AddSailCloth(SMesh& mesh)
+{
+    for (u32 r = 0; r < SailRows; ++r)
+        for (u32 c = 0; c < SailColumns; ++c)
+        {
+            const u16 a = static_cast<u16>(r * (SailColumns + 1) + c), b = static_cast<u16>(a + 1);
+            const u16 d = static_cast<u16>(a + SailColumns + 1), e = static_cast<u16>(d + 1);
+            mesh.TwoSided(a, d, b);
+            mesh.TwoSided(b, d, e);
+        }
+}
+
 // A sail as a grid of rows up the luff and columns aft along the chord,
 // in the plane x = 0: row r, column c at position(r / rows, c / columns).
 template <class Position>
@@ -219,14 +233,7 @@ SMesh SailGrid(Position position)
             const GmVec3 p = position(h, w);
             mesh.Add(p.x, p.y, p.z, w, 1.f - h);
         }
-    for (u32 r = 0; r < SailRows; ++r)
-        for (u32 c = 0; c < SailColumns; ++c)
-        {
-            const u16 a = static_cast<u16>(r * (SailColumns + 1) + c), b = static_cast<u16>(a + 1);
-            const u16 d = static_cast<u16>(a + SailColumns + 1), e = static_cast<u16>(d + 1);
-            mesh.TwoSided(a, d, b);
-            mesh.TwoSided(b, d, e);
-        }
+    AddSailCloth(mesh);
     return mesh;
 }
 
@@ -276,14 +283,7 @@ SMesh SpinnakerMesh(const SBoatClassSpec& s, bool inflated)
             }
             mesh.Add(x, h * s.m_SpiHeight, z, w, 1.f - h);
         }
-    for (u32 r = 0; r < SailRows; ++r)
-        for (u32 c = 0; c < SailColumns; ++c)
-        {
-            const u16 a = static_cast<u16>(r * (SailColumns + 1) + c), b = static_cast<u16>(a + 1);
-            const u16 d = static_cast<u16>(a + SailColumns + 1), e = static_cast<u16>(d + 1);
-            mesh.TwoSided(a, d, b);
-            mesh.TwoSided(b, d, e);
-        }
+    AddSailCloth(mesh);
     return mesh;
 }
 

@@ -57,3 +57,16 @@ std::string GetDataProductFile(const SDataProduct& product)
         file += c == '\\' ? '/' : c;
     return file;
 }
+
+void AddGameDataProduct(CDataProductList& list, EDataSave save, std::string path, u32 classId,
+                        DataProductMaker make, u32 arg)
+{
+    SDataProduct product;
+    product.m_Root = EDataRoot::GameData;
+    product.m_Save = save;
+    product.m_Path = std::move(path);
+    product.m_ClassId = classId;
+    product.m_Make = make;
+    product.m_Arg = arg;
+    list.push_back(std::move(product));
+}

@@ -88,6 +88,12 @@ private:
     std::map<std::string, CMwNodRef<CMwNod>> m_Saved;
 };
 
+using DataProductMaker = CMwNod* (*)(CDataBuildContext& context, const SDataProduct& product);
+
+// Appends a GameData product.
+void AddGameDataProduct(CDataProductList& list, EDataSave save, std::string path, u32 classId,
+                        DataProductMaker make, u32 arg = 0);
+
 // The whole list, in build order (made once).
 const CDataProductList& GetDataProducts();
 

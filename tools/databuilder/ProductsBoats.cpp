@@ -202,19 +202,6 @@ CMwNod* MakeBoat(CDataBuildContext& context, const SDataProduct& product)
     return boat;
 }
 
-void Add(CDataProductList& list, EDataSave save, const std::string& path, u32 classId,
-         CMwNod* (*make)(CDataBuildContext&, const SDataProduct&), u32 arg)
-{
-    SDataProduct product;
-    product.m_Root = EDataRoot::GameData;
-    product.m_Save = save;
-    product.m_Path = path;
-    product.m_ClassId = classId;
-    product.m_Make = make;
-    product.m_Arg = arg;
-    list.push_back(product);
-}
-
 CMwNod* MakeNothing(CDataBuildContext&, const SDataProduct&)
 {
     return nullptr;
@@ -229,25 +216,25 @@ void AddDataProductsBoats(CDataProductList& list)
     {
         // The run fails on this entry and names the reason.
         Report(error);
-        Add(list, EDataSave::Knv, std::string(BoatFolder) + "BoatTables.Boat.Knv", CSceneToyBoat::ClassId,
-            &MakeNothing, 0);
+        AddGameDataProduct(list, EDataSave::Knv, std::string(BoatFolder) + "BoatTables.Boat.Knv",
+                           CSceneToyBoat::ClassId, &MakeNothing, 0);
         return;
     }
     for (u32 c = 0; c < SBoatCatalogue::ClassCount; ++c)
     {
         for (u32 kind = 0; kind < TextureKinds; ++kind)
             if (s_TextureNames[c][kind])
-                Add(list, EDataSave::Knv, TexturePath(c, kind), CPlugBitmap::ClassId, &MakeTexture,
-                    c * TextureKinds + kind);
+                AddGameDataProduct(list, EDataSave::Knv, TexturePath(c, kind), CPlugBitmap::ClassId,
+                                   &MakeTexture, c * TextureKinds + kind);
         const std::string& word = tables.m_Classes[c].m_Word;
-        Add(list, EDataSave::Text, PolarPath(word), CPlugFileText::ClassId, &MakePolar, c);
-        Add(list, EDataSave::Text, HeelPath(word), CPlugFileText::ClassId, &MakeHeel, c);
-        Add(list, EDataSave::Knv, SolidPath(word), CPlugSolid::ClassId, &MakeClassSolid, c);
+        AddGameDataProduct(list, EDataSave::Text, PolarPath(word), CPlugFileText::ClassId, &MakePolar, c);
+        AddGameDataProduct(list, EDataSave::Text, HeelPath(word), CPlugFileText::ClassId, &MakeHeel, c);
+        AddGameDataProduct(list, EDataSave::Knv, SolidPath(word), CPlugSolid::ClassId, &MakeClassSolid, c);
     }
-    Add(list, EDataSave::Knv, std::string(SolidFolder) + "WindIndicator.Solid.Knv", CPlugSolid::ClassId,
-        &MakeWindIndicator, 0);
+    AddGameDataProduct(list, EDataSave::Knv, std::string(SolidFolder) + "WindIndicator.Solid.Knv",
+                       CPlugSolid::ClassId, &MakeWindIndicator, 0);
     for (u32 c = 0; c < SBoatCatalogue::ClassCount; ++c)
         for (u32 i = 0; i < SBoatCatalogue::BoatsPerClass; ++i)
-            Add(list, EDataSave::Knv, BoatPath(tables.m_Catalogue.m_Classes[c][i].m_Name),
-                CSceneToyBoat::ClassId, &MakeBoat, c * SBoatCatalogue::BoatsPerClass + i);
+            AddGameDataProduct(list, EDataSave::Knv, BoatPath(tables.m_Catalogue.m_Classes[c][i].m_Name),
+                               CSceneToyBoat::ClassId, &MakeBoat, c * SBoatCatalogue::BoatsPerClass + i);
 }

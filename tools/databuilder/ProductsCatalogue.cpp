@@ -29,11 +29,6 @@ CMwNod* MakeBoatList(CDataBuildContext& context, const SDataProduct&)
 
 void AddDataProductsCatalogue(CDataProductList& list)
 {
-    SDataProduct product;
-    product.m_Root = EDataRoot::GameData;
-    product.m_Save = EDataSave::Text;
-    product.m_Path = "OrqCommon\\Media\\Text\\BoatList.cry";
-    product.m_ClassId = CPlugFileText::ClassId;
-    product.m_Make = &MakeBoatList;
-    list.push_back(product);
+    AddGameDataProduct(list, EDataSave::Text, "OrqCommon\\Media\\Text\\BoatList.cry", CPlugFileText::ClassId,
+                       &MakeBoatList);
 }

@@ -234,14 +234,8 @@ void AddDataProductsCourses(CDataProductList& list)
 {
     for (u32 i = 0; i < static_cast<u32>(ECourseSolid::Count); ++i)
     {
-        SDataProduct product;
-        product.m_Root = EDataRoot::GameData;
-        product.m_Save = EDataSave::Knv;
-        product.m_Path = SolidPath(static_cast<ECourseSolid>(i));
-        product.m_ClassId = CPlugSolid::ClassId;
-        product.m_Make = &MakeSolid;
-        product.m_Arg = i;
-        list.push_back(product);
+        AddGameDataProduct(list, EDataSave::Knv, SolidPath(static_cast<ECourseSolid>(i)), CPlugSolid::ClassId,
+                           &MakeSolid, i);
     }
     for (u32 length = 0; length < SCourseTable::LengthCount; ++length)
         for (ECourseKind kind : {ECourseKind::Fleet, ECourseKind::MatchRace})
@@ -249,13 +243,8 @@ void AddDataProductsCourses(CDataProductList& list)
             SCourse course;
             course.m_Length = GetCourseLengthWord(length);
             course.m_Kind = kind;
-            SDataProduct product;
-            product.m_Root = EDataRoot::GameData;
-            product.m_Save = EDataSave::Knv;
-            product.m_Path = std::string(RegattaFolder) + GetCourseFileName(course);
-            product.m_ClassId = COrqRegatta::ClassId;
-            product.m_Make = &MakeRegatta;
-            product.m_Arg = length * 2 + (kind == ECourseKind::MatchRace ? 1u : 0u);
-            list.push_back(product);
+            AddGameDataProduct(list, EDataSave::Knv, std::string(RegattaFolder) + GetCourseFileName(course),
+                               COrqRegatta::ClassId, &MakeRegatta,
+                               length * 2 + (kind == ECourseKind::MatchRace ? 1u : 0u));
         }
 }

@@ -184,21 +184,11 @@ void AddDataProductsMenus(CDataProductList& list)
     for (u32 menu = 0; menu < MenuCount; ++menu)
         for (u32 language = 0; language < MenuLanguageCount; ++language)
         {
-            SDataProduct product;
-            product.m_Root = EDataRoot::GameData;
-            product.m_Save = EDataSave::Knv;
-            product.m_Path = std::string("Menus\\Menu\\") + GetMenuName(menu) + "_" +
-                             GetMenuLanguageCode(language) + ".Menu.Knv";
-            product.m_ClassId = CGameMenu::ClassId;
-            product.m_Make = &MakeMenu;
-            product.m_Arg = menu * MenuLanguageCount + language;
-            list.push_back(product);
+            AddGameDataProduct(list, EDataSave::Knv,
+                               std::string("Menus\\Menu\\") + GetMenuName(menu) + "_" +
+                                   GetMenuLanguageCode(language) + ".Menu.Knv",
+                               CGameMenu::ClassId, &MakeMenu, menu * MenuLanguageCount + language);
         }
-    SDataProduct bar;
-    bar.m_Root = EDataRoot::GameData;
-    bar.m_Save = EDataSave::Knv;
-    bar.m_Path = "Menus\\Mobil\\Toy\\DisplayProgress\\ProgressBar.Toy.Knv";
-    bar.m_ClassId = CSceneToyDisplayProgress::ClassId;
-    bar.m_Make = &MakeProgressBar;
-    list.push_back(bar);
+    AddGameDataProduct(list, EDataSave::Knv, "Menus\\Mobil\\Toy\\DisplayProgress\\ProgressBar.Toy.Knv",
+                       CSceneToyDisplayProgress::ClassId, &MakeProgressBar);
 }

@@ -417,48 +417,41 @@ CMwNod* MakeScene(CDataBuildContext& context, const SDataProduct& product)
 
 // ---------------------------------------------------------------- the list
 
-void Add(CDataProductList& list, std::string path, u32 classId,
-         CMwNod* (*make)(CDataBuildContext&, const SDataProduct&), u32 arg)
-{
-    SDataProduct product;
-    product.m_Root = EDataRoot::GameData;
-    product.m_Save = EDataSave::Knv;
-    product.m_Path = std::move(path);
-    product.m_ClassId = classId;
-    product.m_Make = make;
-    product.m_Arg = arg;
-    list.push_back(product);
-}
 } // namespace
 
 void AddDataProductsSite(CDataProductList& list)
 {
     for (u32 w = 0; w < SiteWeatherCount; ++w)
     {
-        Add(list, FoamPath(w), CPlugBitmap::ClassId, &MakeFoamBitmap, w);
-        Add(list, SkyTexturePath(w), CPlugBitmap::ClassId, &MakeSkyBitmap, w);
+        AddGameDataProduct(list, EDataSave::Knv, FoamPath(w), CPlugBitmap::ClassId, &MakeFoamBitmap, w);
+        AddGameDataProduct(list, EDataSave::Knv, SkyTexturePath(w), CPlugBitmap::ClassId, &MakeSkyBitmap, w);
     }
     const std::string shaders = "OrqCommon\\Media\\Shader\\ShaderApply\\";
     for (u32 w = 0; w < SiteWeatherCount; ++w)
         for (u32 d = 0; d < DeviceCount; ++d)
         {
             for (u32 insane = 0; insane < 2; ++insane)
-                Add(list,
-                    shaders + "ShaderSea" + s_SiteWeatherWords[w] + s_DeviceParts[d] +
-                        (insane ? "Insane" : "") + ".ShaderApply.Knv",
-                    CPlugShaderApply::ClassId, &MakeSeaShader, (w * DeviceCount + d) * 2 + insane);
-            Add(list, shaders + "ShaderSky" + s_SiteWeatherWords[w] + s_DeviceParts[d] + ".ShaderApply.Knv",
-                CPlugShaderApply::ClassId, &MakeSkyShader, w * DeviceCount + d);
+                AddGameDataProduct(list, EDataSave::Knv,
+                                   shaders + "ShaderSea" + s_SiteWeatherWords[w] + s_DeviceParts[d] +
+                                       (insane ? "Insane" : "") + ".ShaderApply.Knv",
+                                   CPlugShaderApply::ClassId, &MakeSeaShader,
+                                   (w * DeviceCount + d) * 2 + insane);
+            AddGameDataProduct(list, EDataSave::Knv,
+                               shaders + "ShaderSky" + s_SiteWeatherWords[w] + s_DeviceParts[d] +
+                                   ".ShaderApply.Knv",
+                               CPlugShaderApply::ClassId, &MakeSkyShader, w * DeviceCount + d);
         }
     for (u32 s = 0; s < SiteSwellCount; ++s)
-        Add(list, SwellTexturePath(s), CPlugBitmap::ClassId, &MakeSwellBitmap, s);
+        AddGameDataProduct(list, EDataSave::Knv, SwellTexturePath(s), CPlugBitmap::ClassId, &MakeSwellBitmap,
+                           s);
     for (u32 f = 0; f < SiteForceCount; ++f)
         for (u32 insane = 0; insane < 2; ++insane)
-            Add(list,
-                "Cowes\\SeaHouleTable\\SeaHouleForce" + std::to_string(SiteFirstForce + f) +
-                    (insane ? "Insane" : "") + ".SeaHouleTable.Knv",
-                CSceneToySeaHouleTable::ClassId, &MakeSwellTable, f * 2 + insane);
+            AddGameDataProduct(list, EDataSave::Knv,
+                               "Cowes\\SeaHouleTable\\SeaHouleForce" + std::to_string(SiteFirstForce + f) +
+                                   (insane ? "Insane" : "") + ".SeaHouleTable.Knv",
+                               CSceneToySeaHouleTable::ClassId, &MakeSwellTable, f * 2 + insane);
     for (u32 w = 0; w < SiteWeatherCount; ++w)
-        Add(list, std::string("OrqCommon\\Scene3d\\Scene") + s_SiteWeatherWords[w] + ".Scene3d.Knv",
-            CScene3d::ClassId, &MakeScene, w);
+        AddGameDataProduct(list, EDataSave::Knv,
+                           std::string("OrqCommon\\Scene3d\\Scene") + s_SiteWeatherWords[w] + ".Scene3d.Knv",
+                           CScene3d::ClassId, &MakeScene, w);
 }

@@ -101,9 +101,16 @@ void CVisionViewportDx8::Init(CSystemWindow* window)
     m_DeviceWindow = static_cast<PlatformWindowHandle>(window->GetHwnd());
     m_FocusWindow = m_DeviceWindow;
     m_SavedWindowStyle = PlatformGetWindowStyle(m_DeviceWindow);
-    // The window node holds the client size the window procedure reported.
-    m_ClientWidth = window->m_SizeX;
-    m_ClientHeight = window->m_SizeY;
+    // The device takes the window's client area; the window node only copies
+    // it at its first per-frame update, so it is read from the window itself.
+    u32 width = 0, height = 0;
+    if (!PlatformGetClientSize(m_DeviceWindow, width, height))
+    {
+        width = window->m_SizeX;
+        height = window->m_SizeY;
+    }
+    m_ClientWidth = width;
+    m_ClientHeight = height;
     m_DeviceInfo.m_Width = m_ClientWidth;
     m_DeviceInfo.m_Height = m_ClientHeight;
     if (m_ClientWidth < MinWindowSize || m_ClientHeight < MinWindowSize)

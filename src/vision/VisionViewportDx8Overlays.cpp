@@ -48,18 +48,10 @@ void CVisionViewportDx8::RenderOverlays(const CFastBuffer<CHmsZoneOverlay*>& ove
     const u32 cullMode = Dx8StateCache::GetRenderState(RenderState_CullMode);
     SetRenderStateCached(RenderState_CullMode, Cull_None);
 
-    // The default view (identity) and projection (the unit box, mirrored in x and y).
-    CHmsView view;
-    UpdateView(view);
-    GmFrustum unit{};
-    unit.SetOrtho({{0.f, 0.f, 0.f}, {1.f, 1.f, 1.f}});
-    CHmsProjectionMatrix projection;
-    projection.m_Matrix.SetProjection(unit, true);
-    for (u32 column = 0; column < 8; ++column)
-        projection.m_Matrix.m[column] = -projection.m_Matrix.m[column];
-    projection.m_Transposed.SetTranspose(projection.m_Matrix);
-    device->SetTransform(RenderTransform_View, Dx8RenderMatrix(view.m_Matrix));
-    device->SetTransform(RenderTransform_Projection, Dx8RenderMatrix(projection.m_Transposed));
+    // The default view (identity) and projection (the unit box, through the
+    // screen pass's mirror flags) of the abstract viewport.
+    device->SetTransform(RenderTransform_View, Dx8RenderMatrix(GetDefaultView().m_Matrix));
+    device->SetTransform(RenderTransform_Projection, Dx8RenderMatrix(GetDefaultProjection().m_Transposed));
 
     Dx8StateCache::LockRenderState(RenderState_FogEnable, 0);
     const u32 z0 = m_DeviceInfo.m_UseWBuffer ? ZBuffer_W : ZBuffer_On;

@@ -263,6 +263,49 @@ TEST_F(MenusDataTest, EveryPageShowsWithEveryControlBoundAndWritten)
     }
 }
 
+// On screen: x = 1 is the left edge. The tables count x to the right, so a
+// text the table puts right of the middle lies at negative x; pages and lines
+// carry their own empty solids, so no container draws its pick quad (2 by 2,
+// the whole screen) or a backdrop over the texts.
+TEST_F(MenusDataTest, PagesShowTheirTextsWhereTheTablesPutThem)
+{
+    CSalvorin& game = MenuGame();
+    game.ShowMenus();
+    CGameMenu* main = game.GetMainMenu();
+    ASSERT_NE(main, nullptr);
+    struct SPlace
+    {
+        const char* m_Name;
+        f32 m_X, m_Y; // the table's
+    };
+    for (const SPlace& place : {SPlace{"Title", -0.42f, 0.55f}, SPlace{"Label63", 0.7f, -0.9f},
+                                SPlace{"SingleRace", -0.3f, 0.15f}})
+    {
+        CControl* control = FindControl(*main->GetMainFrame(), place.m_Name);
+        ASSERT_NE(control, nullptr) << place.m_Name;
+        const GmIso4* location = control->GetLocation(nullptr);
+        ASSERT_NE(location, nullptr) << place.m_Name;
+        EXPECT_FLOAT_EQ(location->m_Trans.x, -place.m_X) << place.m_Name;
+        EXPECT_FLOAT_EQ(location->m_Trans.y, place.m_Y) << place.m_Name;
+    }
+    u32 lines = 0;
+    for (u32 f = 0; f < main->GetFrameCount(); ++f)
+    {
+        CGameMenuFrame* frame = main->GetFrame(f);
+        EXPECT_TRUE(frame->HasFlag(CControl::Flag_HasSolid)) << NameOf(*frame);
+        ForEachControl(*frame,
+                       [&](CControl& control)
+                       {
+                           if (!control.IsKindOf(CControlContainer::ClassId))
+                               return;
+                           ++lines;
+                           EXPECT_TRUE(control.HasFlag(CControl::Flag_HasSolid)) << NameOf(control);
+                       });
+    }
+    EXPECT_GT(lines, 0u);
+    game.ReleaseMenus();
+}
+
 // The main menu's way to a race: "Single race" opens the race page, a chooser
 // steps its member, "Back" returns; the options page applies its settings.
 TEST_F(MenusDataTest, ButtonsOpenPagesAndChoosersSetTheGame)

@@ -151,24 +151,11 @@ protected:
         // A display of one small mode: the recording device clears and
         // presents every pixel of every frame, and the road is thousands
         // of frames long.
-        SRenderProfile profile = RenderProfilePc2();
-        for (SRenderDisplayMode& mode : profile.m_Modes)
-        {
-            mode.m_Width = SmallWidth;
-            mode.m_Height = SmallHeight;
-        }
-        profile.m_DesktopMode.m_Width = SmallWidth;
-        profile.m_DesktopMode.m_Height = SmallHeight;
-        profile.m_WindowWidth = SmallWidth;
-        profile.m_WindowHeight = SmallHeight;
-        SetRenderStartupProfile(profile);
+        m_Profile.m_DesktopMode.m_Width = SmallWidth;
+        m_Profile.m_DesktopMode.m_Height = SmallHeight;
+        m_Profile.m_WindowWidth = SmallWidth;
+        m_Profile.m_WindowHeight = SmallHeight;
         m_Modes = {{SmallWidth, SmallHeight}};
-    }
-
-    void TearDown() override
-    {
-        ShellTest::TearDown();
-        SetRenderStartupProfile(RenderProfilePc2());
     }
 
     static u32 Now() { return *CMwCmdBufferCore::GetInstance()->GetClock().GetTime(); }

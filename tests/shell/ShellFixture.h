@@ -9,6 +9,9 @@
 #include "platform/Registry.h"
 #include "platform/SingleInstance.h"
 #include "platform/Window.h"
+#include "platform/render/RenderProfile.h"
+#include "platform/render/RenderStartup.h"
+#include "platform/render/RenderTypes.h"
 #include "regatta/Salvorin.h"
 #include "shell/Application.h"
 #include "shell/WinMain.h"
@@ -65,6 +68,7 @@ protected:
     {
         SetPlatformHeadlessScript(nullptr);
         CVisionEngine::SetViewportMaker(nullptr);
+        SetRenderStartupProfile(RenderProfilePc2());
         CApplication::SetExitFunction(nullptr);
         SetPlatformMessageBoxHook(nullptr);
         PlatformSelectWindowBackend(EPlatformWindowBackend::Auto);
@@ -79,20 +83,19 @@ protected:
         std::filesystem::remove_all(m_Root);
     }
 
-    // The stand-in viewport: the display modes of m_Modes (none when
-    // m_NoViewport), the device usable.
+    // The stand-in viewport: the device answers m_Profile with the display
+    // modes of m_Modes (none when m_NoViewport), in both colour depths.
     CVisionViewportDx8* MakeViewport(CSystemWindow* window)
     {
         if (m_NoViewport)
             return nullptr;
-        m_Viewport = new CVisionViewportDx8(window);
+        SRenderProfile profile = m_Profile;
+        profile.m_Modes.clear();
         for (const auto& size : m_Modes)
-        {
-            CVisionViewportDx8::SDisplayMode mode = {};
-            mode.m_Words[0] = size.first;
-            mode.m_Words[1] = size.second;
-            m_Viewport->m_DisplayModes.push_back(mode);
-        }
+            for (u32 format : {RenderFormat_R5G6B5, RenderFormat_X8R8G8B8})
+                profile.m_Modes.push_back({size.first, size.second, 60, format});
+        SetRenderStartupProfile(profile);
+        m_Viewport = new CVisionViewportDx8(window);
         return m_Viewport;
     }
 
@@ -134,6 +137,7 @@ protected:
     bool m_HadRuntime = false;
     std::vector<SBox> m_Boxes;
     std::vector<std::pair<u32, u32>> m_Modes = {{640, 480}, {800, 600}, {1024, 768}};
+    SRenderProfile m_Profile = RenderProfilePc2();
     bool m_NoViewport = false;
     CVisionViewportDx8* m_Viewport = nullptr;
     int m_Calls = 0;

@@ -17,9 +17,15 @@ TEST_F(ShellTest, NoViewportShowsTheBoxAndEndsWithCodeOneBeforeTheGame)
         EXPECT_EQ(Run("", [](int, bool) { FAIL() << "no loop expected"; }), 1);
         EXPECT_EQ(s_ExitCode, 1);
         EXPECT_EQ(CApplication::Get().GetGame(), nullptr);
-        ASSERT_EQ(m_Boxes.size(), 1u);
-        EXPECT_EQ(m_Boxes[0].m_Text, "Could not start the game.\r\n  System error!");
-        EXPECT_EQ(m_Boxes[0].m_Caption, "Initialisation");
+        // A viewport without modes first says why its device failed.
+        ASSERT_EQ(m_Boxes.size(), noViewport ? 1u : 2u);
+        if (!noViewport)
+        {
+            EXPECT_NE(m_Boxes[0].m_Text.find("'No display modes found.'"), std::string::npos);
+            EXPECT_EQ(m_Boxes[0].m_Caption, "DirectX Initialisation");
+        }
+        EXPECT_EQ(m_Boxes.back().m_Text, "Could not start the game.\r\n  System error!");
+        EXPECT_EQ(m_Boxes.back().m_Caption, "Initialisation");
         EndStoppedRun();
     }
 }

@@ -105,7 +105,8 @@ TEST_F(VisionOverlay, ViewportDepthAndClearPerOverlayAndStatesRestored)
     EXPECT_EQ(StateWrites(RenderState_ZEnable), (std::vector<u32>{0, 1}));
     EXPECT_EQ(StateWrites(RenderState_CullMode), (std::vector<u32>{1, 2}));
     EXPECT_FALSE(Dx8StateCache::IsRenderStateLocked(RenderState_FogEnable));
-    // The default view (identity) and projection (the unit box mirrored in x and y).
+    // The default view (identity) and projection (the unit box, mirrored in x
+    // as the screen pass draws: x = 1 is the left edge, y = 1 the top).
     SRenderMatrix view{};
     SRenderMatrix projection{};
     Device()->GetTransform(RenderTransform_View, view);
@@ -113,7 +114,7 @@ TEST_F(VisionOverlay, ViewportDepthAndClearPerOverlayAndStatesRestored)
     for (u32 i = 0; i < 16; ++i)
         EXPECT_EQ(view.m[i], i % 5 == 0 ? 1.f : 0.f) << i;
     EXPECT_EQ(projection.m[0], -1.f);
-    EXPECT_EQ(projection.m[5], -1.f);
+    EXPECT_EQ(projection.m[5], 1.f);
 
     // Viewports: x runs from the left pixel column at x = 1.
     std::vector<std::vector<uint64_t>> viewports;

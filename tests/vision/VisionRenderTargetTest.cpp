@@ -520,3 +520,33 @@ TEST_F(VisionRenderTargetTest, FullScreenKeepsTheWindowStyleAndPlace)
     PlatformUnregisterWindowClass("VisionRenderTargetTest");
 }
 } // namespace
+
+namespace
+{
+// The window node copies its client size only at its first per-frame update;
+// a viewport made before that reads the size from the window itself.
+TEST_F(VisionRenderTargetTest, DeviceTakesTheClientSizeFromTheWindowBeforeItsNodeHasIt)
+{
+    ASSERT_TRUE(PlatformRegisterWindowClass("VisionRenderTargetTest", QuietProc));
+    PlatformWindowHandle handle = PlatformCreateWindow("VisionRenderTargetTest", "test", 0, 0, 320, 240);
+    ASSERT_NE(handle, nullptr);
+    m_Window->SetHwnd(handle);
+    SRenderProfile profile = RenderProfilePc2();
+    profile.m_WindowWidth = 320;
+    profile.m_WindowHeight = 240;
+    SetRenderStartupProfile(profile);
+    m_Window->m_SizeX = 0;
+    m_Window->m_SizeY = 0;
+    m_Viewport = new CVisionViewportDx8;
+    m_Viewport->Init(m_Window.Get());
+    CVisionViewportDx8* viewport = m_Viewport.Get();
+    EXPECT_EQ(viewport->m_ClientWidth, 320u);
+    EXPECT_EQ(viewport->m_ClientHeight, 240u);
+    EXPECT_NE(viewport->GetDevice(), nullptr);
+    EXPECT_FALSE(viewport->m_DisplayModes.empty());
+
+    m_Viewport = nullptr;
+    PlatformDestroyWindow(handle);
+    PlatformUnregisterWindowClass("VisionRenderTargetTest");
+}
+} // namespace

@@ -22,6 +22,7 @@
 #include "game/GameMenuFrame.h"
 #include "plug/shader/PlugShaderApply.h"
 #include "plug/text/PlugFont.h"
+#include "plug/solid/PlugSolid.h"
 #include "plug/tree/PlugTree.h"
 #include "plug/visual/PlugVisualQuads2D.h"
 #include "scene/toys/SceneToyDisplayProgress.h"
@@ -30,7 +31,16 @@
 
 namespace
 {
-// In a choice line, where the value starts from the caption's start.
+// Menus lie in the screen's -1 to 1 square with x = 1 at the left edge; the
+// tables and offsets here count x to the right, as a reader of the screen
+// does, and are turned over when a control is placed.
+f32 ToMenuX(f32 rightward)
+{
+    return -rightward;
+}
+
+// In a choice line, where the value starts from the caption's start (to the
+// right of it).
 constexpr f32 ChoiceValueOffset = 0.95f;
 
 // The loading gauge: a frame around a bar, in the screen's -1 to 1 square.
@@ -62,6 +72,17 @@ CPlugFont* FindFont(CDataBuildContext& context, u32 font)
     return found;
 }
 
+// Pages and lines are containers: without a solid of their own they would
+// build a white quad over the whole screen (the container's pick area) and
+// the page's backdrop; an empty solid keeps the menu to its texts.
+template <class TControl> TControl* WithEmptySolid(TControl* control)
+{
+    CMwNodRef<CPlugSolid> solid = new CPlugSolid;
+    solid->SetTree(new CPlugTree);
+    control->SetSolid(solid.Get());
+    return control;
+}
+
 CControl* MakeControl(const SMenuControl& spec, u32 language, CPlugFont* font, CGameMenuFrame* nodPage)
 {
     const char* text = spec.m_Texts[language].c_str();
@@ -84,7 +105,7 @@ CControl* MakeControl(const SMenuControl& spec, u32 language, CPlugFont* font, C
     }
     case EMenuControl::Choice:
     {
-        auto* line = new CGameMenuLabelized;
+        auto* line = WithEmptySolid(new CGameMenuLabelized);
         auto* caption = new CGameMenuLabel;
         caption->SetLabelAndFont(text, font, spec.m_Height, 1.f);
         line->AddChild(caption, GmVec3{0.f, 0.f, 0.f});
@@ -92,7 +113,7 @@ CControl* MakeControl(const SMenuControl& spec, u32 language, CPlugFont* font, C
         chooser->SetFontAndLayout(font, GmVec2(spec.m_Height, 1.f), 0, 0);
         chooser->SetWrap(true);
         chooser->BindMember(nodPage, spec.m_Stack.c_str());
-        line->AddChild(chooser, GmVec3{ChoiceValueOffset, 0.f, 0.f});
+        line->AddChild(chooser, GmVec3{ToMenuX(ChoiceValueOffset), 0.f, 0.f});
         return line;
     }
     }
@@ -119,7 +140,7 @@ CMwNod* MakeMenu(CDataBuildContext& context, const SDataProduct& product)
     std::vector<CMwNodRef<CGameMenuFrame>> frames;
     for (const SMenuPage& page : pages)
     {
-        CMwNodRef<CGameMenuFrame> frame = new CGameMenuFrame;
+        CMwNodRef<CGameMenuFrame> frame = WithEmptySolid(new CGameMenuFrame);
         frame->SetIdName(page.m_Name.c_str());
         frame->UseMenuLayer2D();
         frames.push_back(frame);
@@ -130,7 +151,7 @@ CMwNod* MakeMenu(CDataBuildContext& context, const SDataProduct& product)
         {
             CControl* control = MakeControl(spec, language, fonts[spec.m_Font], frames[spec.m_NodPage].Get());
             control->SetIdName(spec.m_Name.c_str());
-            frames[p]->AddChild(control, GmVec3{spec.m_X, spec.m_Y, 0.f});
+            frames[p]->AddChild(control, GmVec3{ToMenuX(spec.m_X), spec.m_Y, 0.f});
         }
         // The texts are stored by the controls whose text is built.
         frames[p]->BuildVisual();

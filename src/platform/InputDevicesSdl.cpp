@@ -8,6 +8,7 @@
 // first, so the events that came since the last message turn are read.
 #include "platform/Clock.h"
 #include "platform/InputDeviceBuffered.h"
+#include "platform/SdlInit.h"
 
 #include <SDL.h>
 
@@ -452,7 +453,7 @@ private:
 
 std::int32_t PlatformInputOpenSdl(void* window, std::unique_ptr<IPlatformInput>& input)
 {
-    if (SDL_InitSubSystem(SdlInputSubsystems) != 0)
+    if (!PlatformSdlInitSubSystem(SdlInputSubsystems))
         return PlatformInput_Fail;
     if (Hub().m_OpenCount++ == 0)
         SDL_AddEventWatch(WatchEvents, nullptr);

@@ -1,6 +1,7 @@
 // The media layer's sound output over SDL audio: a queue the device plays
 // from.
 #include "platform/Media.h"
+#include "platform/SdlInit.h"
 
 #include <SDL.h>
 
@@ -39,7 +40,7 @@ std::unique_ptr<IPlatformSoundQueue> PlatformOpenSoundQueue(std::uint32_t sample
 {
     if (sampleRate == 0 || sampleRate > 384000 || channels == 0 || channels > 8)
         return nullptr;
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
+    if (!PlatformSdlInitSubSystem(SDL_INIT_AUDIO))
         return nullptr;
     SDL_AudioSpec want = {};
     want.freq = static_cast<int>(sampleRate);

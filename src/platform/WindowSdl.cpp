@@ -1,6 +1,7 @@
 // SDL2 backend of the window layer: the window (made for OpenGL), its events
 // turned into the messages of platform/Window.h, the lock keys.
 #include "platform/Cp1252.h"
+#include "platform/SdlInit.h"
 #include "platform/SystemInfo.h"
 #include "platform/WindowBackend.h"
 
@@ -122,7 +123,7 @@ class CSdlBackend : public IPlatformWindowBackend
 public:
     bool Start() override
     {
-        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+        if (!PlatformSdlInitSubSystem(SDL_INIT_VIDEO))
             return false;
         m_PreviousLockQuery = SetPlatformLockKeyQuery(
             [](EPlatformLockKey key)

@@ -8,6 +8,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -159,6 +160,18 @@ TEST_F(WindowSdlTest, WindowEventsBecomeMoveSizeMouseAndDestroy)
         EXPECT_EQ(g_Received[i].m_LParam, expected[i].m_LParam) << i;
     }
     EXPECT_FALSE(PlatformWindowIsLive(m_Window));
+}
+
+// SDL leaves SIGINT and SIGTERM alone: they end the program as they end any
+// other (SDL's own handlers queue a quit event that nothing reads).
+TEST_F(WindowSdlTest, TerminationSignalsKeepTheirDefaultAction)
+{
+    for (int signal : {SIGINT, SIGTERM})
+    {
+        struct sigaction current = {};
+        ASSERT_EQ(::sigaction(signal, nullptr, &current), 0);
+        EXPECT_EQ(current.sa_handler, SIG_DFL) << signal;
+    }
 }
 
 TEST_F(WindowSdlTest, LockKeysComeFromSdl)

@@ -1,5 +1,6 @@
 #include "platform/render/GlContext.h"
 
+#include "platform/SdlInit.h"
 #include "platform/render/RenderTypes.h"
 
 #include <atomic>
@@ -169,7 +170,7 @@ bool InitVideo(std::string& why)
     {
         if (attempt > 0)
             std::this_thread::sleep_for(std::chrono::milliseconds(200 * attempt));
-        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+        if (!PlatformSdlInitSubSystem(SDL_INIT_VIDEO))
         {
             why = std::string("no display: ") + SDL_GetError();
             continue;

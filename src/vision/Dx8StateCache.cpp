@@ -75,6 +75,8 @@ constexpr std::array<u8, 73> MakeListedRenderStates()
 }
 constexpr std::array<u8, 73> s_ListedRenderStates = MakeListedRenderStates();
 static_assert(s_ListedRenderStates[72] == 171);
+static_assert(std::all_of(s_ListedRenderStates.begin(), s_ListedRenderStates.end(),
+                          [](u8 state) { return state < RenderStateCount; }));
 
 // Stage-state types 1 to 28 without 12.
 constexpr bool IsListedStageState(u32 type)
@@ -289,7 +291,13 @@ void Dx8StateCache::Reset(bool softwareVertexProcessing, f32 maxPointSize, u32 m
     for (u32 state : s_ListedRenderStates)
     {
         Dx8StateKeyEntry entry;
+        // Every listed state lies below RenderStateCount (asserted above the
+        // list), but gcc 12 at -O3 follows PackRenderState's own out-of-range
+        // branch into this store and reports index RenderStateCount.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Warray-bounds"
         t.m_RenderTracked[state] = PackRenderState(state, t.m_RenderStates[state], entry);
+#pragma GCC diagnostic pop
         if (!t.m_RenderTracked[state])
             continue;
         t.m_Key[entry.m_Word] |= entry.m_Value;

@@ -284,7 +284,12 @@ std::string FormatBoatPolar(const SBoatClassSpec& spec)
         for (f32 wind : BoatPolarWinds)
         {
             AppendReal(text, wind);
-            text += " " + std::to_string(Steps + 1) + "\r\n";
+            // Appended piece by piece: gcc 12 at -O3 reports a false overlap
+            // (-Wrestrict) in the insert at the front that `" " + std::string`
+            // inlines.
+            text += ' ';
+            text += std::to_string(Steps + 1);
+            text += "\r\n";
             for (u32 k = 0; k <= Steps; ++k)
             {
                 const u32 degrees = k * StepDegrees;

@@ -38,6 +38,16 @@ GLuint Compile(GLenum kind, const std::string& text, const std::string& defines,
     return 0;
 }
 
+// A name made of a prefix and a number ("v3", "s0"). The number is appended to
+// the prefix: gcc 12 at -O3 reports a false overlap (-Wrestrict) in the
+// insert at the front that `"v" + std::to_string(n)` inlines.
+std::string Numbered(const char* prefix, uint32_t number)
+{
+    std::string name(prefix);
+    name += std::to_string(number);
+    return name;
+}
+
 std::string Defines(uint32_t variant)
 {
     std::string defines;
@@ -82,7 +92,7 @@ SGlProgram* CGlShaderCache::Get(uint32_t vertexHandle, const std::string* vertex
             if (stage != 0)
                 gl.AttachShader(program->m_Program, stage);
         for (GLuint input = 0; input < 16; ++input)
-            gl.BindAttribLocation(program->m_Program, input, ("v" + std::to_string(input)).c_str());
+            gl.BindAttribLocation(program->m_Program, input, Numbered("v", input).c_str());
         gl.LinkProgram(program->m_Program);
         GLint ok = GL_FALSE;
         gl.GetProgramiv(program->m_Program, GL_LINK_STATUS, &ok);
@@ -109,8 +119,8 @@ SGlProgram* CGlShaderCache::Get(uint32_t vertexHandle, const std::string* vertex
         gl.UseProgram(program->m_Program);
         for (GLint stage = 0; stage < 4; ++stage)
         {
-            const GLint sampler =
-                gl.GetUniformLocation(program->m_Program, ("s" + std::to_string(stage)).c_str());
+            const GLint sampler = gl.GetUniformLocation(program->m_Program,
+                                                        Numbered("s", static_cast<uint32_t>(stage)).c_str());
             if (sampler >= 0)
                 gl.Uniform1i(sampler, stage);
         }

@@ -94,6 +94,16 @@ s32 FindName(const char* const* names, u32 count, const CFastString& name)
             return static_cast<s32>(i);
     return -1;
 }
+
+// A register's name: its letter, then its number ("v3", "c12"). The number is
+// appended to the letter: gcc 12 at -O3 reports a false overlap (-Wrestrict)
+// in the insert at the front that `"v" + std::to_string(n)` inlines.
+std::string RegisterName(char letter, s64 number)
+{
+    std::string name(1, letter);
+    name += std::to_string(number);
+    return name;
+}
 } // namespace
 
 CPlugFileVsh::CPlugFileVsh()
@@ -362,7 +372,7 @@ bool CPlugFileVsh::ReplaceAliases(CFastString& processed) const
         if (!m_Decl[i].m_Used)
             continue;
         const std::string alias = std::string("v") + s_DeclNames[i];
-        const std::string reg = "v" + std::to_string(m_Decl[i].m_Register);
+        const std::string reg = RegisterName('v', m_Decl[i].m_Register);
         for (size_t p = text.find(alias); p != std::string::npos; p = text.find(alias, p))
         {
             const size_t after = p + alias.size();
@@ -405,7 +415,7 @@ bool CPlugFileVsh::ReplaceAliases(CFastString& processed) const
     {
         const std::string alias = std::string("c") + fx.m_Name.GetText();
         const std::string reg =
-            "c" + std::to_string(m_LoadFxBase + static_cast<s32>(fx.m_Packed & LoadFx_OffsetMask));
+            RegisterName('c', m_LoadFxBase + static_cast<s32>(fx.m_Packed & LoadFx_OffsetMask));
         for (size_t p = text.find(alias); p != std::string::npos; p = text.find(alias, p))
         {
             const size_t after = p + alias.size();

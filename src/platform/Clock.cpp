@@ -1,6 +1,7 @@
 #include "platform/Clock.h"
 
 #include <atomic>
+#include <cerrno>
 #include <ctime>
 
 namespace
@@ -39,6 +40,18 @@ std::uint32_t CPlatformClockMonotonic::GetMilliseconds()
     return NanosecondsToMilliseconds(MonotonicNanoseconds());
 }
 
+void CPlatformClockMonotonic::Sleep(std::int64_t nanoseconds)
+{
+    if (nanoseconds <= 0)
+        return;
+    timespec wait{static_cast<time_t>(nanoseconds / PlatformClockFrequency),
+                  static_cast<long>(nanoseconds % PlatformClockFrequency)};
+    timespec rest{};
+    // A signal cuts the wait short: the rest is waited out.
+    while (clock_nanosleep(CLOCK_MONOTONIC, 0, &wait, &rest) == EINTR)
+        wait = rest;
+}
+
 bool CPlatformClockManual::QueryFrequency(std::int64_t& frequency)
 {
     if (!m_HasCounter)
@@ -64,6 +77,15 @@ bool CPlatformClockManual::QueryCounter(std::int64_t& counter)
 std::uint32_t CPlatformClockManual::GetMilliseconds()
 {
     return NanosecondsToMilliseconds(m_Nanoseconds);
+}
+
+void CPlatformClockManual::Sleep(std::int64_t nanoseconds)
+{
+    if (nanoseconds <= 0)
+        return;
+    m_Nanoseconds += nanoseconds;
+    ++m_SleepCount;
+    m_SleptNanoseconds += nanoseconds;
 }
 
 IPlatformClock& PlatformClock()

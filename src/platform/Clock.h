@@ -3,9 +3,10 @@
 // and as the millisecond timer (the same clock in whole milliseconds, as a
 // wrapping 32-bit value).
 //
-// The engine reads time only through PlatformClock(); tests swap in a
-// CPlatformClockManual to set and step time by hand, or to play a machine
-// without a performance counter.
+// The engine reads time only through PlatformClock(), and waits through it
+// too; tests swap in a CPlatformClockManual to set and step time by hand (a
+// wait then moves its time at once), or to play a machine without a
+// performance counter.
 #pragma once
 
 #include <cstdint>
@@ -21,6 +22,8 @@ public:
     virtual bool QueryCounter(std::int64_t& counter) = 0;
     // Milliseconds of the same clock, wrapping after about 49 days.
     virtual std::uint32_t GetMilliseconds() = 0;
+    // Returns after that many nanoseconds of this clock; at once for 0 or less.
+    virtual void Sleep(std::int64_t nanoseconds) = 0;
 };
 
 // Counts per second of every counter of this layer.
@@ -33,6 +36,7 @@ public:
     bool QueryFrequency(std::int64_t& frequency) override;
     bool QueryCounter(std::int64_t& counter) override;
     std::uint32_t GetMilliseconds() override;
+    void Sleep(std::int64_t nanoseconds) override;
 };
 
 // A clock that moves only when told to. Starts at 0 with a counter.
@@ -42,6 +46,8 @@ public:
     bool QueryFrequency(std::int64_t& frequency) override;
     bool QueryCounter(std::int64_t& counter) override;
     std::uint32_t GetMilliseconds() override;
+    // Moves the time on by the wait and counts it.
+    void Sleep(std::int64_t nanoseconds) override;
 
     void SetNanoseconds(std::int64_t ns) { m_Nanoseconds = ns; }
     void StepNanoseconds(std::int64_t ns) { m_Nanoseconds += ns; }
@@ -53,8 +59,14 @@ public:
     // (the millisecond timer still runs).
     void SetHasCounter(bool hasCounter) { m_HasCounter = hasCounter; }
 
+    // The waits asked for (of more than 0 ns) and their sum.
+    std::int64_t GetSleepCount() const { return m_SleepCount; }
+    std::int64_t GetSleptNanoseconds() const { return m_SleptNanoseconds; }
+
 private:
     std::int64_t m_Nanoseconds = 0;
+    std::int64_t m_SleepCount = 0;
+    std::int64_t m_SleptNanoseconds = 0;
     bool m_HasCounter = true;
 };
 

@@ -8,6 +8,7 @@
 #include "foundation/nod/MwClassInfo.h"
 #include "foundation/nod/MwId.h"
 #include "foundation/param/MwMemberPath.h"
+#include "platform/Clock.h"
 #include "platform/MessageBox.h"
 #include "platform/Window.h"
 #include "plug/base/PlugFile.h"
@@ -37,6 +38,19 @@ void ExitProcess(int code)
 }
 
 CApplication::ExitFunction s_ExitFunction = &ExitProcess;
+
+// Without a refresh rate to follow, frames come at 60 Hz.
+constexpr s64 DefaultFrameRate = 60;
+
+// The platform clock now, in nanoseconds (its millisecond timer when it has
+// no performance counter).
+s64 ClockNanoseconds(IPlatformClock& clock)
+{
+    std::int64_t counter = 0;
+    if (clock.QueryCounter(counter))
+        return counter;
+    return static_cast<s64>(clock.GetMilliseconds()) * 1000000;
+}
 
 // A new keyboard or mouse, reset: the one the window procedure fills.
 template <class T>
@@ -185,6 +199,7 @@ bool CApplication::StartGame()
     scheduler->SetTimeSpeed(1.0f);
 
     viewport->StartFullscreen();
+    m_FrameBeganNs = ClockNanoseconds(PlatformClock());
     return true;
 }
 
@@ -201,6 +216,32 @@ void CApplication::Tick()
         if (vision != nullptr && vision->GetFirstViewport() != nullptr)
             vision->GetFirstViewport()->Restore();
         g_ViewportRestorePending = 0;
+    }
+}
+
+s64 CApplication::GetFramePeriodNanoseconds()
+{
+    const CVisionViewportDx8* viewport = GetViewport();
+    const u32 rate = viewport != nullptr ? viewport->m_RefreshRate : 0;
+    return PlatformClockFrequency / (rate != 0 ? static_cast<s64>(rate) : DefaultFrameRate);
+}
+
+void CApplication::WaitForFrameEnd()
+{
+    IPlatformClock& clock = PlatformClock();
+    const s64 period = GetFramePeriodNanoseconds();
+    const s64 now = ClockNanoseconds(clock);
+    const s64 end = m_FrameBeganNs + period;
+    // A clock that went back leaves end - now above the period: the grid
+    // starts again then, as after a late frame.
+    if (now < end && end - now <= period)
+    {
+        clock.Sleep(end - now);
+        m_FrameBeganNs = end;
+    }
+    else
+    {
+        m_FrameBeganNs = now;
     }
 }
 

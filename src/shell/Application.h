@@ -42,6 +42,14 @@ public:
     bool StartGame();
     // One frame.
     void Tick();
+    // Waits out the rest of the frame period after a frame, on the platform
+    // clock: the loop calls it when nothing else paces the frames (no display:
+    // nothing is presented). The frames keep to a grid of the period; a frame
+    // that ran past its end starts the grid again without a wait.
+    void WaitForFrameEnd();
+    // The frame period in nanoseconds: one refresh of the viewport's display
+    // (its refresh rate, when it knows one), else a 60th of a second.
+    s64 GetFramePeriodNanoseconds();
     // Posts the quit message (exit code 0): the game's exit command.
     void OnQuit();
     // Releases what Init made; the game object stays.
@@ -86,6 +94,7 @@ private:
     CMwNodRef<CVisionViewportDx8> m_Viewport; // the renderer's, one reference ours
     CMwNodRef<CMwEngineTable> m_EngineTable;
     u32 m_TickCount = 0;
+    s64 m_FrameBeganNs = 0; // on the platform clock: when the frame being run began
 };
 
 // The renderer's viewport-defaults hook: result 0, clear colour (0, 0, 0, 1),

@@ -5,6 +5,7 @@
 #include "platform/MessageBox.h"
 #include "platform/Registry.h"
 #include "platform/SingleInstance.h"
+#include "platform/Window.h"
 #include "regatta/OrqLanguages.h"
 #include "regatta/Salvorin.h"
 #include "shell/Application.h"
@@ -159,6 +160,9 @@ int SalvorinWinMain(void* instance, const char* commandLine, s32 /*showCommand*/
 
     InstallExceptionTranslator();
 
+    // Without a display nothing is presented, so nothing holds the frames
+    // back: the loop sleeps out the rest of each frame period.
+    const bool paced = PlatformWindowIsHeadless();
     SPlatformMessage message;
     PlatformPeekMessage(message, false);
     while (message.m_Message != PlatformMsg_Quit)
@@ -176,6 +180,8 @@ int SalvorinWinMain(void* instance, const char* commandLine, s32 /*showCommand*/
         else if (g_AppActive != 0)
         {
             app.Tick();
+            if (paced)
+                app.WaitForFrameEnd();
         }
     }
 

@@ -42,6 +42,19 @@ TEST(PlatformClockManual, WithoutCounterRefusesCounterButKeepsMilliseconds)
     EXPECT_EQ(counter, 1234000000);
 }
 
+TEST(PlatformClockManual, AWaitMovesTheTimeOnAtOnceAndIsCounted)
+{
+    CPlatformClockManual clock;
+    clock.SetMilliseconds(10);
+    clock.Sleep(2500000);
+    clock.Sleep(0); // nothing to wait: not a wait
+    clock.Sleep(-7);
+    clock.Sleep(1);
+    EXPECT_EQ(clock.GetNanoseconds(), 12500001);
+    EXPECT_EQ(clock.GetSleepCount(), 2);
+    EXPECT_EQ(clock.GetSleptNanoseconds(), 2500001);
+}
+
 TEST(PlatformClockMonotonic, CounterRisesInNanosecondsAndMillisecondsFollowIt)
 {
     CPlatformClockMonotonic clock;

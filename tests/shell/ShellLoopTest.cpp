@@ -3,6 +3,7 @@
 #include "foundation/base/Log.h"
 #include "foundation/cmd/MwCmdBufferCore.h"
 #include "foundation/cmd/MwCmdFastCall.h"
+#include "platform/Clock.h"
 #include "system/SystemKeyboard.h"
 #include "system/SystemMouse.h"
 #include "system/SystemWindow.h"
@@ -190,4 +191,61 @@ TEST_F(ShellTest, ClosingTheWindowExitsTheGameThroughItsExitCommand)
     ASSERT_TRUE(PlatformPeekMessage(message, true));
     EXPECT_EQ(message.m_Message, PlatformMsg_Quit);
     EXPECT_EQ(message.m_WParam, 0u);
+}
+
+// Without a display nothing paces the frames: after each frame the loop waits
+// out the rest of the frame period on the platform clock (here the manual
+// one, which a wait moves on at once). Each phase runs a few frames of the
+// given length (the script's own step stands for the frame's work).
+TEST_F(ShellTest, HeadlessFramesWaitOutTheRestOfTheirPeriod)
+{
+    struct SPhase
+    {
+        u32 m_RefreshRate; // the viewport's; 0 when it knows none
+        s64 m_WorkNs;
+        s64 m_FrameNs; // from one frame's start to the next
+        bool m_Waits;
+    };
+    constexpr s64 Ms = 1000000;
+    const SPhase phases[] = {
+        {0, 0, 16666666, true},       // 60 Hz without a refresh rate
+        {0, 10 * Ms, 16666666, true}, // the rest of the period after 10 ms of work
+        {0, 25 * Ms, 25 * Ms, false}, // a frame past its period: no wait
+        {100, 4 * Ms, 10 * Ms, true}, // one refresh of the viewport's display
+        {0, 16666666, 16666666, false},
+    };
+    constexpr int CallsPerPhase = 4;
+    CPlatformClockManual clock;
+    clock.SetMilliseconds(5000);
+    CPlatformClockScope clockScope(clock);
+    std::vector<s64> starts;
+    std::vector<s64> sleeps;
+    ASSERT_EQ(Run("",
+                  [&](int call, bool waiting)
+                  {
+                      ASSERT_FALSE(waiting);
+                      const int phase = call / CallsPerPhase;
+                      if (phase >= static_cast<int>(std::size(phases)))
+                      {
+                          if (phase == static_cast<int>(std::size(phases)) && call % CallsPerPhase == 0)
+                              PostClose();
+                          return;
+                      }
+                      m_Viewport->m_RefreshRate = phases[phase].m_RefreshRate;
+                      starts.push_back(clock.GetNanoseconds());
+                      sleeps.push_back(clock.GetSleepCount());
+                      clock.StepNanoseconds(phases[phase].m_WorkNs);
+                  }),
+              0);
+    ASSERT_EQ(starts.size(), std::size(phases) * CallsPerPhase);
+    for (std::size_t p = 0; p < std::size(phases); ++p)
+    {
+        // The first frame of a phase follows the previous phase's last.
+        for (std::size_t k = p * CallsPerPhase + 1; k + 1 < (p + 1) * CallsPerPhase; ++k)
+        {
+            EXPECT_EQ(starts[k + 1] - starts[k], phases[p].m_FrameNs) << "phase " << p << ", frame " << k;
+            EXPECT_EQ(sleeps[k + 1] - sleeps[k], phases[p].m_Waits ? 1 : 0)
+                << "phase " << p << ", frame " << k;
+        }
+    }
 }

@@ -58,10 +58,9 @@ struct CFuncKeysPath::SMwMembers
 {
     using C = CFuncKeysPath;
     // The one tension field, reflected under the names of its three uses.
-    static SMwFieldRef TensionAs(const char* fieldName)
+    static TMwFieldRef<f32> TensionAs(const char* fieldName)
     {
-        return SMwFieldRef{MwFieldOffset<C, &C::m_BSplineTension>(), &MwFieldAccess<C, &C::m_BSplineTension>,
-                           fieldName};
+        return MwFieldRef<C, &C::m_BSplineTension>(fieldName);
     }
     static inline CMwMemberInfoEnum DrawMode =
         MwMemberEnum(MemberDrawMode, "DrawMode", MW_FIELD(C, m_DrawMode), "DrawMode", ReadWrite,

@@ -51,10 +51,10 @@ struct CHmsViewport::SMwMembers
     using C = CHmsViewport;
     // A list of the viewport's own frame record, under the list's own field name.
     template <auto List>
-    static SMwFieldRef OwnListField(const char* name)
+    static TMwFieldRef<typename TMwMemberPointerClass<decltype(List)>::Member> OwnListField(const char* name)
     {
-        return {MwFieldOffset<C, &C::m_OwnLists>() + MwFieldOffset<SHmsFrameLists, List>(),
-                [](CMwNod* nod) -> void* { return &(static_cast<C*>(nod)->m_OwnLists.*List); }, name};
+        return {{MwFieldOffset<C, &C::m_OwnLists>() + MwFieldOffset<SHmsFrameLists, List>(),
+                 [](CMwNod* nod) -> void* { return &(static_cast<C*>(nod)->m_OwnLists.*List); }, name}};
     }
     // Device and quality.
     HMS_ENUM(0x00, DeviceKind, MW_NO_FIELD, "Device Kind", ByHandler, s_DeviceKindNames);

@@ -254,9 +254,13 @@ CHmsViewport::~CHmsViewport()
     for (CFastBuffer<CMwNod*>& list : m_Resources)
         for (CMwNod* resource : list)
             resource->DependantRemoveIfPresent(this);
-    // A camera that outlives its viewport must not reach back into it.
+    // A camera that outlives its viewport, switched on or not, must not reach
+    // back into it.
     for (CHmsCamera* camera : m_OwnLists.m_Cameras)
         if (camera && camera->GetViewport() == this)
+            camera->ForgetViewport();
+    for (CHmsCamera* camera : m_AttachedCameras)
+        if (camera->GetViewport() == this)
             camera->ForgetViewport();
 }
 
@@ -376,7 +380,29 @@ bool CHmsViewport::CameraRemove(CHmsCamera* camera)
 
 void CHmsViewport::CamerasRemoveAll()
 {
-    RemoveAllFromList(m_OwnLists.m_Cameras, [this](CHmsCamera* c) { OnCameraRemoved(c, false); });
+    RemoveAllFromList(m_OwnLists.m_Cameras,
+                      [this](CHmsCamera* c)
+                      {
+                          OnCameraRemoved(c, false);
+                          if (c && c->GetViewport() == this)
+                          {
+                              CameraDetach(c);
+                              c->ForgetViewport();
+                          }
+                      });
+}
+
+void CHmsViewport::CameraAttach(CHmsCamera* camera)
+{
+    for (const CHmsCamera* entry : m_AttachedCameras)
+        if (entry == camera)
+            return;
+    m_AttachedCameras.Add(camera);
+}
+
+void CHmsViewport::CameraDetach(CHmsCamera* camera)
+{
+    RemoveFromList(m_AttachedCameras, camera, [](CHmsCamera*) {});
 }
 
 bool CHmsViewport::HasCamera(const CHmsCamera* camera) const

@@ -47,8 +47,12 @@ TEST(HmsZoneOverlay, UseZBufferReadsAndWritesItsOwnWordOnly)
     // Every byte outside the field is as it was.
     const std::size_t field = reinterpret_cast<unsigned char*>(&overlay->m_UseZBuffer) - storage;
     for (std::size_t i = 0; i < sizeof(storage); ++i)
+    {
         if (i < field || i >= field + sizeof(overlay->m_UseZBuffer))
+        {
             EXPECT_EQ(storage[i], before[i]) << "byte " << i;
+        }
+    }
     overlay->~CHmsZoneOverlay();
 }
 

@@ -6,6 +6,7 @@
 #include "system/SystemCmdDuplicateNod.h"
 #include "system/SystemCmdExec.h"
 #include "system/SystemCmdLoadNod.h"
+#include "system/SystemFidsDrive.h"
 #include "system/SystemNodArchive.h"
 
 #include <gtest/gtest.h>

@@ -58,10 +58,9 @@ struct CFuncKeysPath::SMwMembers
 {
     using C = CFuncKeysPath;
     // The one tension field, reflected under the names of its three uses.
-    static SMwFieldRef TensionAs(const char* fieldName)
+    static TMwFieldRef<f32> TensionAs(const char* fieldName)
     {
-        return SMwFieldRef{MwFieldOffset<C, &C::m_BSplineTension>(), &MwFieldAccess<C, &C::m_BSplineTension>,
-                           fieldName};
+        return MwFieldRef<C, &C::m_BSplineTension>(fieldName);
     }
     static inline CMwMemberInfoEnum DrawMode =
         MwMemberEnum(MemberDrawMode, "DrawMode", MW_FIELD(C, m_DrawMode), "DrawMode", ReadWrite,
@@ -482,6 +481,8 @@ bool CFuncKeysPath::FindTimeAtDistance(f32 t0, f32 d, bool backward, bool loopin
     const f32 x0 = m_Xs[0];
     const f32 xl = m_Xs[n - 1];
     const f32 range = xl - x0;
+    // The start too is a time of the key range, as every candidate is.
+    t0 = WrapTime(t0, x0, xl);
     const GmVec3 p0 = PositionAfresh(t0);
 
     f32 lo, hi, b;

@@ -35,7 +35,7 @@ struct CControlEnum::SMwMembers
         MwMemberValue(EMwType_Natural, MemberEnumIndex, "EnumIndex", MW_FIELD(C, m_EnumIndex), "Enum Index",
                       MwAccess_Read | MwAccess_Write);
     static inline CMwMemberInfo Color =
-        MwMemberValue(EMwType_Color, MemberColor, "Color", MW_FIELD(C, m_Color), "Color",
+        MwMemberValue(EMwType_Color, MemberColor, "Color", MW_FIELD_HEAD(C, m_Color, f32[3]), "Color",
                       MwAccess_Read | MwAccess_VirtualSet);
     static inline CMwMemberInfo* const Table[] = {&Incr, &Decr, &UpdateVisual, &EnumIndex, &Color};
 };

@@ -15,11 +15,11 @@ struct CGameButtonEffect::SMwMembers
     using C = CGameButtonEffect;
     static constexpr u32 ReadWrite = MwAccess_Read | MwAccess_Write;
     static inline CMwMemberInfo NormalColor =
-        MwMemberValue(EMwType_Color, MemberNormalColor, "NormalColor", MW_FIELD(C, m_NormalColor),
-                      "Normal Color", ReadWrite);
+        MwMemberValue(EMwType_Color, MemberNormalColor, "NormalColor",
+                      MW_FIELD_HEAD(C, m_NormalColor, f32[3]), "Normal Color", ReadWrite);
     static inline CMwMemberInfo HighlightColor =
-        MwMemberValue(EMwType_Color, MemberHighlightColor, "HighlightColor", MW_FIELD(C, m_HighlightColor),
-                      "Highlight Color", ReadWrite);
+        MwMemberValue(EMwType_Color, MemberHighlightColor, "HighlightColor",
+                      MW_FIELD_HEAD(C, m_HighlightColor, f32[3]), "Highlight Color", ReadWrite);
     static inline CMwMemberInfo* const Table[] = {&NormalColor, &HighlightColor};
 };
 MW_REGISTER_MEMBERS(CGameButtonEffect, CGameButtonEffect::SMwMembers::Table)

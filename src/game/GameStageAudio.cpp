@@ -13,7 +13,8 @@ namespace
 constexpr u32 ListByNod =
     MwAccess_Read | MwAccess_Add | MwAccess_Sub | MwAccess_VirtualAdd | MwAccess_VirtualSub;
 
-constexpr CMwMemberInfoContainer AudioList(u32 memberId, const char* name, const SMwFieldRef& field,
+template <class FieldRef>
+constexpr CMwMemberInfoContainer AudioList(u32 memberId, const char* name, const FieldRef& field,
                                            const char* label, const char* elemName,
                                            const CMwClassInfo* elemClass)
 {

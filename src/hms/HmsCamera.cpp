@@ -86,7 +86,10 @@ CHmsCamera::~CHmsCamera()
 {
     m_Drawer.reset();
     if (m_Viewport)
+    {
         m_Viewport->CameraRemove(this);
+        m_Viewport->CameraDetach(this);
+    }
 }
 
 // ---- Point object -------------------------------------------------------------------
@@ -145,11 +148,30 @@ void CHmsCamera::ResetLocation()
 
 void CHmsCamera::SetViewport(CHmsViewport* viewport)
 {
-    m_Viewport = viewport;
+    if (viewport != m_Viewport)
+    {
+        // The old viewport neither draws nor keeps the camera, and its drawer
+        // goes with it.
+        if (m_Viewport)
+        {
+            m_Viewport->CameraRemove(this);
+            m_Viewport->CameraDetach(this);
+        }
+        m_Drawer.reset();
+        m_Viewport = viewport;
+        if (viewport)
+            viewport->CameraAttach(this);
+    }
     // A device without a size yet gives no ratio.
     if (viewport && viewport->m_DeviceInfo.m_Height != 0)
         m_Frustum.SetRatio(static_cast<f32>(viewport->m_DeviceInfo.m_Width) /
                            static_cast<f32>(viewport->m_DeviceInfo.m_Height));
+}
+
+void CHmsCamera::ForgetViewport()
+{
+    m_Viewport = nullptr;
+    m_Drawer.reset();
 }
 
 void CHmsCamera::SetViewportForWindow(CSystemWindow* window)

@@ -96,8 +96,9 @@ public:
     // without a hook).
     void SetViewportForWindow(CSystemWindow* window);
     CHmsViewport* GetViewport() const { return m_Viewport; }
-    // The viewport dies: forgets it without leaving its list.
-    void ForgetViewport() { m_Viewport = nullptr; }
+    // The viewport dies or lets the camera go: forgets it, and the drawer
+    // it made, without leaving its lists.
+    void ForgetViewport();
 
     // ---- Frustum and rectangle ----
     void SetDrawRect(f32 x0, f32 y0, f32 x1, f32 y1);

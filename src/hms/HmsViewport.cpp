@@ -51,10 +51,10 @@ struct CHmsViewport::SMwMembers
     using C = CHmsViewport;
     // A list of the viewport's own frame record, under the list's own field name.
     template <auto List>
-    static SMwFieldRef OwnListField(const char* name)
+    static TMwFieldRef<typename TMwMemberPointerClass<decltype(List)>::Member> OwnListField(const char* name)
     {
-        return {MwFieldOffset<C, &C::m_OwnLists>() + MwFieldOffset<SHmsFrameLists, List>(),
-                [](CMwNod* nod) -> void* { return &(static_cast<C*>(nod)->m_OwnLists.*List); }, name};
+        return {{MwFieldOffset<C, &C::m_OwnLists>() + MwFieldOffset<SHmsFrameLists, List>(),
+                 [](CMwNod* nod) -> void* { return &(static_cast<C*>(nod)->m_OwnLists.*List); }, name}};
     }
     // Device and quality.
     HMS_ENUM(0x00, DeviceKind, MW_NO_FIELD, "Device Kind", ByHandler, s_DeviceKindNames);
@@ -254,9 +254,13 @@ CHmsViewport::~CHmsViewport()
     for (CFastBuffer<CMwNod*>& list : m_Resources)
         for (CMwNod* resource : list)
             resource->DependantRemoveIfPresent(this);
-    // A camera that outlives its viewport must not reach back into it.
+    // A camera that outlives its viewport, switched on or not, must not reach
+    // back into it.
     for (CHmsCamera* camera : m_OwnLists.m_Cameras)
         if (camera && camera->GetViewport() == this)
+            camera->ForgetViewport();
+    for (CHmsCamera* camera : m_AttachedCameras)
+        if (camera->GetViewport() == this)
             camera->ForgetViewport();
 }
 
@@ -376,7 +380,29 @@ bool CHmsViewport::CameraRemove(CHmsCamera* camera)
 
 void CHmsViewport::CamerasRemoveAll()
 {
-    RemoveAllFromList(m_OwnLists.m_Cameras, [this](CHmsCamera* c) { OnCameraRemoved(c, false); });
+    RemoveAllFromList(m_OwnLists.m_Cameras,
+                      [this](CHmsCamera* c)
+                      {
+                          OnCameraRemoved(c, false);
+                          if (c && c->GetViewport() == this)
+                          {
+                              CameraDetach(c);
+                              c->ForgetViewport();
+                          }
+                      });
+}
+
+void CHmsViewport::CameraAttach(CHmsCamera* camera)
+{
+    for (const CHmsCamera* entry : m_AttachedCameras)
+        if (entry == camera)
+            return;
+    m_AttachedCameras.Add(camera);
+}
+
+void CHmsViewport::CameraDetach(CHmsCamera* camera)
+{
+    RemoveFromList(m_AttachedCameras, camera, [](CHmsCamera*) {});
 }
 
 bool CHmsViewport::HasCamera(const CHmsCamera* camera) const

@@ -202,6 +202,12 @@ public:
     void CamerasRemoveAll();
     bool HasCamera(const CHmsCamera* camera) const;
     const CFastBuffer<CHmsCamera*>& GetCameras() const { return m_OwnLists.m_Cameras; }
+    // Every camera whose viewport this is, listed or not (CHmsCamera::SetViewport
+    // keeps it): the viewport detaches them all when it dies, and
+    // CamerasRemoveAll detaches the cameras it removes.
+    void CameraAttach(CHmsCamera* camera);
+    void CameraDetach(CHmsCamera* camera);
+    const CFastBuffer<CHmsCamera*>& GetAttachedCameras() const { return m_AttachedCameras; }
 
     // ---- Overlay zones ----
     // Told before an overlay zone joins the list and after one leaves it.
@@ -477,7 +483,7 @@ public:
     CFastString m_ScreenShotFileName;
     bool m_ScreenShotRequest = false;
     u32 m_VideoByteCardTotal = 0;
-    u32 m_VideoByteWindTotal = 0;
+    s32 m_VideoByteWindTotal = 0; // the card total less the desktop: may fall below zero
     u32 m_VideoByteFrontBackDepth = 0;
     s32 m_VideoByteFree = 0;
     u32 m_VideoByteFreeAndAGP = 0;
@@ -550,6 +556,7 @@ private:
     CMwNodRef<CMwCmdFastCall> m_RenderCommand;
     SHmsFrameLists m_OwnLists;
     SHmsFrameLists* m_FrameLists = &m_OwnLists;
+    CFastBuffer<CHmsCamera*> m_AttachedCameras; // not counted
     CFastBuffer<CMwNod*> m_Resources[ResourceListCount];
     CExactArray<CHmsShadowGroup> m_ShadowGroups;
     CExactArray<CHmsDisplayMode> m_DisplayModes;

@@ -46,7 +46,7 @@ public:
     // sx = (1 / ratio + 1) x 0.5 and sy = (ratio + 1) x 0.5.
     void GetRectForRatio(f32 ratio, f32 out[4]) const;
 
-    bool m_UseZBuffer = false;
+    u32 m_UseZBuffer = 0;                       // a 32-bit boolean, as its member reads and writes it
     f32 m_Rect[4] = {-1.0f, -1.0f, 1.0f, 1.0f}; // x0, y0 (DrawRectMin), x1, y1 (DrawRectMax)
     SClear m_Clear;
     bool m_IsFixedRatio = false;

@@ -3,8 +3,9 @@
 #include "foundation/base/ClassicArchive.h"
 #include "net/NetSystem.h"
 
+#include <algorithm>
 #include <bit>
-#include <cstdio>
+#include <cctype>
 
 namespace
 {
@@ -16,6 +17,44 @@ u32 NetworkOrder32(u32 v)
 u16 NetworkOrder16(u16 v)
 {
     return std::endian::native == std::endian::little ? __builtin_bswap16(v) : v;
+}
+
+// Reads one decimal number as "%d" does (white space, a sign, digits) and
+// moves past it; false, nothing moved, when there is no digit. A number too
+// large for any field is kept as one past the largest (it never wraps into
+// range).
+bool ScanNumber(const char*& text, s64& value)
+{
+    constexpr s64 TooLarge = 65536;
+    const char* p = text;
+    while (std::isspace(static_cast<unsigned char>(*p)))
+        ++p;
+    const bool negative = *p == '-';
+    if (*p == '-' || *p == '+')
+        ++p;
+    if (!std::isdigit(static_cast<unsigned char>(*p)))
+        return false;
+    s64 magnitude = 0;
+    for (; std::isdigit(static_cast<unsigned char>(*p)); ++p)
+        magnitude = std::min(magnitude * 10 + (*p - '0'), TooLarge);
+    value = negative ? -magnitude : magnitude;
+    text = p;
+    return true;
+}
+
+// The numbers of "%d.%d.%d.%d:%d" read in turn, as sscanf counts them.
+int ScanAddress(const char* text, s64 (&n)[5])
+{
+    static constexpr char Separators[] = {'.', '.', '.', ':'};
+    int count = 0;
+    while (count < 5 && ScanNumber(text, n[count]))
+    {
+        ++count;
+        if (count == 5 || *text != Separators[count - 1])
+            break;
+        ++text;
+    }
+    return count;
 }
 } // namespace
 
@@ -38,8 +77,8 @@ u16 CNetAddress::GetPort() const
 
 CNetAddress CNetAddress::FromString(const char* text)
 {
-    int n[5] = {};
-    const int count = text ? std::sscanf(text, "%d.%d.%d.%d:%d", &n[0], &n[1], &n[2], &n[3], &n[4]) : 0;
+    s64 n[5] = {};
+    const int count = text ? ScanAddress(text, n) : 0;
     bool octetsOk = count >= 4;
     for (int i = 0; i < 4 && octetsOk; ++i)
         octetsOk = n[i] >= 0 && n[i] <= 255;

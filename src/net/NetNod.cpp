@@ -3,6 +3,7 @@
 #include "foundation/base/ClassicArchive.h"
 #include "foundation/base/Log.h"
 #include "net/NetFormTimed.h"
+#include "net/NetSystem.h"
 
 #include <cstdio>
 
@@ -97,10 +98,15 @@ CNetNod* CNetNod::ReadPacket(CClassicBufferMemory& stream, const SNetPacketReadO
     const u32 header = PeekU32(stream.GetData(), size);
     if ((header >> 16) != 1)
     {
-        LogLine.Clear();
-        DumpPacket(stream, LogLine, DumpLineLimit);
-        LogLine.Append("\r\n");
-        LogWriteToFile();
+        // A peer can send these at will: one dump a second at most.
+        static CNetReportThrottle s_OtherVersionDumps;
+        if (s_OtherVersionDumps.Allow())
+        {
+            LogLine.Clear();
+            DumpPacket(stream, LogLine, DumpLineLimit);
+            LogLine.Append("\r\n");
+            LogWriteToFile();
+        }
         s_LastRefusal = ENetPacketRefusal::OtherVersion;
         return nullptr;
     }

@@ -76,11 +76,6 @@ constexpr SErrorName s_ErrorNames[] = {
     {11004, "WSANO_DATA"},
 };
 
-// Platform clock of the last report written (none yet when unset).
-bool s_Reported = false;
-u32 s_LastReportMs = 0;
-constexpr u32 ReportIntervalMs = 1000;
-
 void AppendAddresses(const std::vector<u32>& found, CNetAddressList& addresses)
 {
     for (u32 a : found)
@@ -144,13 +139,20 @@ CFastString CNetSystem::FormatError(u32 code)
     return text;
 }
 
-void CNetSystem::ReportToLogFile(const CFastString& text)
+bool CNetReportThrottle::Allow()
 {
     const u32 now = PlatformClock().GetMilliseconds();
-    if (s_Reported && now - s_LastReportMs < ReportIntervalMs)
+    if (m_Reported && now - m_LastReportMs < IntervalMs)
+        return false;
+    m_Reported = true;
+    m_LastReportMs = now;
+    return true;
+}
+
+void CNetSystem::ReportToLogFile(const CFastString& text)
+{
+    if (!s_ErrorReports.Allow())
         return;
-    s_Reported = true;
-    s_LastReportMs = now;
     LogLine.Clear();
     LogLine.Append(text);
     LogWriteToFile();

@@ -11,6 +11,21 @@
 #include "net/NetAddress.h"
 #include "platform/Sockets.h"
 
+// At most one report a second on the platform clock: what a peer can cause
+// at will (socket errors, dumps of refused packets) never floods the log
+// file. Each kind of report keeps its own throttle.
+class CNetReportThrottle
+{
+public:
+    // True when a report may be written now; it then counts as written.
+    bool Allow();
+
+private:
+    static constexpr u32 IntervalMs = 1000;
+    bool m_Reported = false; // none written yet when false
+    u32 m_LastReportMs = 0;  // platform clock of the last one written
+};
+
 class CNetSystem
 {
 public:
@@ -65,6 +80,7 @@ private:
     static inline u32 s_UserCount = 0;
     static inline u16 s_Version = 0;
     static inline u32 s_LastError = 0;
+    static inline CNetReportThrottle s_ErrorReports;
 };
 
 // Binds a socket wrapper's port: the port asked for, else the next ones while

@@ -26,8 +26,8 @@ struct COrqPlayerInfo::SMwMembers
                       "CumuledScore", MwAccess_Read);
     static inline CMwMemberInfo Score =
         MwMemberValue(EMwType_Natural, MemberScore, "Score", MW_FIELD(C, m_Score), "Score", ReadWrite);
-    static inline CMwMemberInfo Color =
-        MwMemberValue(EMwType_Color, MemberColor, "Color", MW_FIELD(C, m_Color), "Color", MwAccess_Read);
+    static inline CMwMemberInfo Color = MwMemberValue(
+        EMwType_Color, MemberColor, "Color", MW_FIELD_HEAD(C, m_Color, f32[3]), "Color", MwAccess_Read);
     static inline CMwMemberInfoEnum PlayerType =
         MwMemberEnum(MemberPlayerType, "PlayerType", MW_FIELD(C, m_PlayerType), "PlayerType", MwAccess_Read,
                      MwToolFlags_Default, "", s_PlayerTypeNames);

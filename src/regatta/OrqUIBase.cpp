@@ -156,7 +156,7 @@ void COrqUIBase::AttachTo2dScene(CScene2d* scene)
         return;
     scene->AddMobil(this, GmIso4Identity);
     if (CHmsZoneOverlay* overlay = scene->GetOverlayZone())
-        overlay->m_UseZBuffer = true;
+        overlay->m_UseZBuffer = 1;
 }
 
 void COrqUIBase::PlaceInScene(CScene* scene)

@@ -61,8 +61,8 @@ const SLanguageTexts s_LanguageTexts[] = {{s_BoatTypeTexts, 4, 80},   {s_CourseT
                                           {s_QualityTexts, 3, 107},   {s_SeaQualityTexts, 5, 107},
                                           {s_CharacterTexts, 3, 112}, {s_NoYesTexts, 2, 115}};
 
-template <u32 N>
-constexpr CMwMemberInfoEnum EnumMember(u32 memberId, const char* name, const SMwFieldRef& field,
+template <u32 N, class FieldRef>
+constexpr CMwMemberInfoEnum EnumMember(u32 memberId, const char* name, const FieldRef& field,
                                        const char* label, u32 flags, const char* (&texts)[N])
 {
     CMwMemberInfoEnum info = MwMemberEnumEmpty(memberId, name, field, label, flags, MwToolFlags_Default);

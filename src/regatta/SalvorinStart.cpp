@@ -71,7 +71,7 @@ CMwNodRef<CScene2d> NewMenuScene2d(bool useZBuffer)
     CMwNodRef<CScene2d> scene = new CScene2d;
     scene->CreateSector(s_FullScreen.m_X0, s_FullScreen.m_Y0, s_FullScreen.m_X1, s_FullScreen.m_Y1);
     if (CHmsZoneOverlay* overlay = scene->GetOverlayZone())
-        overlay->m_UseZBuffer = useZBuffer;
+        overlay->m_UseZBuffer = useZBuffer ? 1u : 0u;
     return scene;
 }
 

@@ -31,7 +31,8 @@ namespace
 constexpr u32 ListRead = MwAccess_Read;
 constexpr u32 SetByClass = MwAccess_Read | MwAccess_Write | MwAccess_VirtualSet;
 
-constexpr CMwMemberInfoContainer NodList(u32 memberId, const char* name, const SMwFieldRef& field,
+template <class FieldRef>
+constexpr CMwMemberInfoContainer NodList(u32 memberId, const char* name, const FieldRef& field,
                                          const char* elemName, const CMwClassInfo* elemInfo)
 {
     return MwMemberContainer(MwContainerCode(EMwType_Class, EMwForm_FastBuffer), memberId, name, field, name,

@@ -166,12 +166,21 @@ void GetProgramPath(const char* commandLine, CFastString& out)
     out.SetString(line);
 }
 
+namespace
+{
+// The second name kind: the name-table index with the top bit set.
+MwId SecondKindName(const char* text)
+{
+    return MwId(MwId::FromName(text) | MwId::KindName2);
+}
+} // namespace
+
 MwId& CreateUuidId(MwId& out)
 {
     u8 b[16];
     if (!PlatformRandomBytes(b, sizeof(b)))
     {
-        out = MwId::CreateFromName("UUID: (error)");
+        out = SecondKindName("UUID: (error)");
         return out;
     }
     b[6] = static_cast<u8>((b[6] & 0x0F) | 0x40);
@@ -180,7 +189,7 @@ MwId& CreateUuidId(MwId& out)
     std::snprintf(text, sizeof(text), "%02x%02x%02x%02x-%02x%02x-%02x%02x-%02x%02x-%02x%02x%02x%02x%02x%02x",
                   b[0], b[1], b[2], b[3], b[4], b[5], b[6], b[7], b[8], b[9], b[10], b[11], b[12], b[13],
                   b[14], b[15]);
-    out = MwId::CreateFromName(text);
+    out = SecondKindName(text);
     return out;
 }
 

@@ -14,6 +14,7 @@
 #include "system/SystemFileSystem.h"
 
 #include <algorithm>
+#include <string>
 
 MW_REGISTER_ABSTRACT(CSystemEngine, CMwEngine)
 
@@ -54,6 +55,16 @@ constexpr CSystemEngine::SFactoryEntry s_FactoryTable[] = {
     {0x0B011000, "CSystemCmdAssert", nullptr},
 };
 static_assert(std::size(s_FactoryTable) == 14, "the system engine serves 14 class ids");
+
+// A full path as the operating system hands it ("/x/y" on Linux: command line,
+// environment, user folders) in the engine's form ("\x\y"), so that the drive
+// places it one folder per part.
+CFastString EnginePathOf(const char* path)
+{
+    std::string text(path ? path : "");
+    std::replace(text.begin(), text.end(), '/', '\\');
+    return CFastString(text.c_str());
+}
 } // namespace
 
 const char* const CSystemEngine::s_SystemFidNames[SystemFidCount] = {
@@ -249,9 +260,10 @@ CSystemFids* CSystemEngine::GetDriveFolder(const char* path)
 
 CSystemFids* CSystemEngine::GetFolderOfPath(const char* path)
 {
+    const CFastString fullPath = EnginePathOf(path);
     CSystemFidFile fid;
-    fid.SetName(path);
-    CSystemFids* drive = GetDriveFolder(path);
+    fid.SetName(fullPath.GetText());
+    CSystemFids* drive = GetDriveFolder(fullPath.GetText());
     if (!drive)
         return nullptr;
     fid.SetFolder(drive);
@@ -272,15 +284,17 @@ CSystemFid* CSystemEngine::GetOrCreateFid(CSystemFids* folder, const char* name,
         return nullptr;
     }
     CSystemFidFile* fid = m_FileSystem->CreateFidFile();
-    fid->SetName(name);
     if (folder)
     {
+        fid->SetName(name);
         fid->SetFolder(folder);
         fid->InsertIntoTree(false);
     }
     else
     {
-        CSystemFids* drive = GetDriveFolder(name);
+        const CFastString fullPath = EnginePathOf(name);
+        fid->SetName(fullPath.GetText());
+        CSystemFids* drive = GetDriveFolder(fullPath.GetText());
         if (!drive)
         {
             delete fid;

@@ -85,6 +85,8 @@ struct CSystemKeyboard::SMwMembers
     template <u32 I>
     static void* KeyWord(CMwNod* nod)
     {
+        static_assert(MwFieldFits<std::remove_reference_t<decltype(C::m_KeyWords[0])>>(EMwType_Bool),
+                      "a key word is a boolean member");
         return &static_cast<C*>(nod)->m_KeyWords[I];
     }
     template <std::size_t... I>

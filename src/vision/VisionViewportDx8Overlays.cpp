@@ -81,7 +81,7 @@ void CVisionViewportDx8::RenderOverlays(const CFastBuffer<CHmsZoneOverlay*>& ove
             {rect.m_Left, rect.m_Top, rect.m_Width, rect.m_Height, rect.m_MinDepth, rect.m_MaxDepth});
         rect.m_IsChanged = false;
 
-        SetRenderStateCached(RenderState_ZEnable, overlay->m_UseZBuffer ? z0 : ZBuffer_Off);
+        SetRenderStateCached(RenderState_ZEnable, overlay->m_UseZBuffer != 0 ? z0 : ZBuffer_Off);
 
         const CHmsZoneOverlay::SClear& settings = overlay->m_Clear;
         SHmsClearRecord clear{settings.m_ClearColor, settings.m_ClearDepth, settings.m_ClearStencil,

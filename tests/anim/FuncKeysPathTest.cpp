@@ -240,6 +240,29 @@ TEST(FuncKeysPath, TimeAtDistance)
     time = -1.0f;
     EXPECT_FALSE(path->FindTimeAtDistance(10.0f, 1.0f, false, false, time, pos));
     EXPECT_EQ(time, -1.0f);
+    // A start outside the key range is wrapped into it first, as every
+    // candidate time is: at distance 0 the answer is the wrapped start.
+    struct SCase
+    {
+        f32 m_Start;
+        bool m_Backward;
+        bool m_Looping;
+        f32 m_Time;
+    };
+    const SCase outside[] = {
+        {-2.0f, false, false, 8.0f},
+        {12.0f, true, false, 2.0f},
+        {-2.0f, false, true, 8.0f},
+        {12.0f, true, true, 2.0f},
+    };
+    for (const SCase& c : outside)
+    {
+        time = -1.0f;
+        EXPECT_TRUE(path->FindTimeAtDistance(c.m_Start, 0.0f, c.m_Backward, c.m_Looping, time, pos))
+            << c.m_Start;
+        EXPECT_NEAR(time, c.m_Time, 0.001f) << c.m_Start << (c.m_Backward ? " backward" : " forward");
+        EXPECT_NEAR(pos.x, c.m_Time, 0.001f) << c.m_Start;
+    }
     // A path standing still: no NaN enters the search.
     CMwNodRef<CFuncKeysPath> still = PathOf(CFuncKeysPath::Line, {0, 1}, {{1, 1, 1}, {1, 1, 1}});
     EXPECT_TRUE(still->FindTimeAtDistance(0.5f, 0.0f, false, false, time, pos));

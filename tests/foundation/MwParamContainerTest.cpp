@@ -56,10 +56,11 @@ MW_REGISTER_CLASS(CBoxNod, CMwNod)
 
 namespace
 {
-constexpr CMwMemberInfoContainer Box(u32 code, u32 index, const char* name, const SMwFieldRef& field,
+template <u32 Code, class FieldRef>
+constexpr CMwMemberInfoContainer Box(u32 index, const char* name, const FieldRef& field,
                                      const CMwClassInfo* elemClass = nullptr)
 {
-    return MwMemberContainer(code, CBoxNod::ClassId + index, name, field, name, 0x0F, MwToolFlags_Default,
+    return MwMemberContainer(Code, CBoxNod::ClassId + index, name, field, name, 0x0F, MwToolFlags_Default,
                              0x0F, "Elem", elemClass);
 }
 } // namespace
@@ -68,21 +69,21 @@ struct CBoxNod::SMwMembers
 {
     static inline CMwMemberInfo Real =
         MwMemberValue(EMwType_Real, ClassId, "Real", MW_FIELD(CBoxNod, m_Real), "Real", 0x03);
-    static inline CMwMemberInfoContainer NatArray = Box(28, 1, "NatArray", MW_FIELD(CBoxNod, m_NatArray));
-    static inline CMwMemberInfoContainer NatBuffer = Box(29, 2, "NatBuffer", MW_FIELD(CBoxNod, m_NatBuffer));
-    static inline CMwMemberInfoContainer IntBucket = Box(17, 3, "IntBucket", MW_FIELD(CBoxNod, m_IntBucket));
-    static inline CMwMemberInfoContainer StrArray = Box(42, 4, "StrArray", MW_FIELD(CBoxNod, m_StrArray));
-    static inline CMwMemberInfoContainer StrBuffer = Box(43, 5, "StrBuffer", MW_FIELD(CBoxNod, m_StrBuffer));
+    static inline CMwMemberInfoContainer NatArray = Box<28>(1, "NatArray", MW_FIELD(CBoxNod, m_NatArray));
+    static inline CMwMemberInfoContainer NatBuffer = Box<29>(2, "NatBuffer", MW_FIELD(CBoxNod, m_NatBuffer));
+    static inline CMwMemberInfoContainer IntBucket = Box<17>(3, "IntBucket", MW_FIELD(CBoxNod, m_IntBucket));
+    static inline CMwMemberInfoContainer StrArray = Box<42>(4, "StrArray", MW_FIELD(CBoxNod, m_StrArray));
+    static inline CMwMemberInfoContainer StrBuffer = Box<43>(5, "StrBuffer", MW_FIELD(CBoxNod, m_StrBuffer));
     static inline CMwMemberInfoContainer NodArray =
-        Box(6, 6, "NodArray", MW_FIELD(CBoxNod, m_NodArray), &CMwNod::s_MwClassInfo);
+        Box<6>(6, "NodArray", MW_FIELD(CBoxNod, m_NodArray), &CMwNod::s_MwClassInfo);
     static inline CMwMemberInfoContainer NodBuffer =
-        Box(7, 7, "NodBuffer", MW_FIELD(CBoxNod, m_NodBuffer), &CMwNod::s_MwClassInfo);
+        Box<7>(7, "NodBuffer", MW_FIELD(CBoxNod, m_NodBuffer), &CMwNod::s_MwClassInfo);
     static inline CMwMemberInfoContainer NodBucket =
-        Box(8, 8, "NodBucket", MW_FIELD(CBoxNod, m_NodBucket), &CMwNod::s_MwClassInfo);
-    static inline CMwMemberInfoContainer Vec3Array = Box(50, 9, "Vec3Array", MW_FIELD(CBoxNod, m_Vec3Array));
-    static inline CMwMemberInfoContainer Iso4Array = Box(20, 10, "Iso4Array", MW_FIELD(CBoxNod, m_Iso4Array));
+        Box<8>(8, "NodBucket", MW_FIELD(CBoxNod, m_NodBucket), &CMwNod::s_MwClassInfo);
+    static inline CMwMemberInfoContainer Vec3Array = Box<50>(9, "Vec3Array", MW_FIELD(CBoxNod, m_Vec3Array));
+    static inline CMwMemberInfoContainer Iso4Array = Box<20>(10, "Iso4Array", MW_FIELD(CBoxNod, m_Iso4Array));
     static inline CMwMemberInfoContainer Vec2Buffer =
-        Box(47, 11, "Vec2Buffer", MW_FIELD(CBoxNod, m_Vec2Buffer));
+        Box<47>(11, "Vec2Buffer", MW_FIELD(CBoxNod, m_Vec2Buffer));
     static inline CMwMemberInfo* Table[] = {&Real,      &NatArray,  &NatBuffer, &IntBucket,
                                             &StrArray,  &StrBuffer, &NodArray,  &NodBuffer,
                                             &NodBucket, &Vec3Array, &Iso4Array, &Vec2Buffer};

@@ -244,6 +244,55 @@ TEST_F(Camera, CameraOutlivingItsViewport)
     m_Camera.Reset();
 }
 
+// A camera given the viewport but never switched on is not in its camera
+// list; the viewport still lets it go when it dies first (ASan watches the
+// camera's destruction), and a camera moved to another viewport leaves the
+// first one's list.
+TEST_F(Camera, NeverSwitchedOnCameraOutlivingItsViewport)
+{
+    CMwNodRef<CHmsCamera> idle(new CHmsCamera);
+    idle->SetViewport(m_View.Get());
+    ASSERT_NE(idle->GetDrawer(), nullptr);
+    EXPECT_EQ(m_View->GetCameras().GetCount(), 0u);
+    m_View.Reset();
+    EXPECT_EQ(idle->GetViewport(), nullptr);
+    EXPECT_EQ(idle->GetDrawer(), nullptr);
+    EXPECT_EQ(m_Camera->GetViewport(), nullptr);
+    idle.Reset();
+    m_Camera.Reset();
+
+    CMwNodRef<CHmsTestViewport> first(new CHmsTestViewport);
+    CMwNodRef<CHmsTestViewport> second(new CHmsTestViewport);
+    CMwNodRef<CHmsCamera> moved(new CHmsCamera);
+    moved->SetViewport(first.Get());
+    moved->SwitchOn();
+    ASSERT_EQ(first->GetCameras().GetCount(), 1u);
+    moved->SetViewport(second.Get());
+    EXPECT_EQ(first->GetCameras().GetCount(), 0u);
+    first.Reset();
+    EXPECT_EQ(moved->GetViewport(), second.Get());
+    second.Reset();
+    EXPECT_EQ(moved->GetViewport(), nullptr);
+}
+
+// Emptying the camera list lets its cameras go too: none keeps a pointer to
+// the viewport, so none reaches it after it dies.
+TEST_F(Camera, RemovingAllCamerasDetachesThem)
+{
+    CMwNodRef<CHmsCamera> other(new CHmsCamera);
+    other->SetViewport(m_View.Get());
+    m_Camera->SwitchOn();
+    other->SwitchOn();
+    ASSERT_EQ(m_View->GetCameras().GetCount(), 2u);
+    m_View->CamerasRemoveAll();
+    EXPECT_EQ(m_View->GetCameras().GetCount(), 0u);
+    EXPECT_EQ(m_Camera->GetViewport(), nullptr);
+    EXPECT_EQ(other->GetViewport(), nullptr);
+    EXPECT_EQ(m_View->GetAttachedCameras().GetCount(), 0u);
+    m_View.Reset();
+    other.Reset();
+}
+
 TEST_F(Camera, DrawerMadeOnceAndFreedWithTheCamera)
 {
     CHmsCameraDrawer* drawer = m_Camera->GetDrawer();

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <cstring>
+#include <new>
 #include <vector>
 
 TEST(HmsZoneOverlay, StartsVisibleWithTheWholeWindow)
@@ -23,6 +25,35 @@ TEST(HmsZoneOverlay, StartsVisibleWithTheWholeWindow)
     EXPECT_EQ(SetMember(*overlay, CHmsZoneOverlay::Member_DrawRectMin, GmVec2{-0.5f, -0.25f}), MwParam_Ok);
     EXPECT_EQ(overlay->m_Rect[0], -0.5f);
     EXPECT_EQ(overlay->m_Rect[1], -0.25f);
+}
+
+// UseZBuffer is a 32-bit boolean: on storage full of other bytes, false reads
+// back as exactly 0, and a write through the member changes nothing beside
+// the field.
+TEST(HmsZoneOverlay, UseZBufferReadsAndWritesItsOwnWordOnly)
+{
+    alignas(CHmsZoneOverlay) unsigned char storage[sizeof(CHmsZoneOverlay)];
+    std::memset(storage, 0xAB, sizeof(storage));
+    CHmsZoneOverlay* overlay = new (storage) CHmsZoneOverlay;
+    overlay->m_Rect[0] = -0.75f;
+    const std::vector<unsigned char> before(storage, storage + sizeof(storage));
+
+    EXPECT_EQ(MemberGet<u32>(*overlay, CHmsZoneOverlay::Member_UseZBuffer), 0u);
+
+    EXPECT_EQ(SetMember(*overlay, CHmsZoneOverlay::Member_UseZBuffer, 1u), MwParam_Ok);
+    EXPECT_EQ(MemberGet<u32>(*overlay, CHmsZoneOverlay::Member_UseZBuffer), 1u);
+    EXPECT_EQ(overlay->m_UseZBuffer, 1u);
+    EXPECT_EQ(overlay->m_Rect[0], -0.75f);
+    // Every byte outside the field is as it was.
+    const std::size_t field = reinterpret_cast<unsigned char*>(&overlay->m_UseZBuffer) - storage;
+    for (std::size_t i = 0; i < sizeof(storage); ++i)
+    {
+        if (i < field || i >= field + sizeof(overlay->m_UseZBuffer))
+        {
+            EXPECT_EQ(storage[i], before[i]) << "byte " << i;
+        }
+    }
+    overlay->~CHmsZoneOverlay();
 }
 
 // With a fixed ratio both corners are scaled about the anchor: on a 4:3

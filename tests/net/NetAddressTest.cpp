@@ -25,7 +25,11 @@ namespace
 class NetAddressTest : public testing::Test
 {
 protected:
-    NetAddressTest() : m_Scope(m_Sockets) { m_Sockets.AddHost("boat.example", {0xC0A80005, 0x0A000002}); }
+    NetAddressTest() : m_Scope(m_Sockets)
+    {
+        m_Sockets.AddHost("boat.example", {0xC0A80005, 0x0A000002});
+        m_Sockets.AddHost("4294967297.2.3.4", {0x0A000009});
+    }
 
     CPlatformSocketsMemory m_Sockets;
     CPlatformSocketsScope m_Scope;
@@ -52,6 +56,13 @@ TEST_F(NetAddressTest, FromStringParsesOrLooksUp)
         {"1.2.3", 0, 0},                 // too few numbers
         {"boat.example", 0xC0A80005, 0}, // first address of the answer, port 0
         {"nowhere", 0, 0},
+        // Numbers beyond 32 bits never wrap into range: the text is a name.
+        {"4294967297.2.3.4", 0x0A000009, 0},
+        {"1.2.3.4:4294967297", 0, 0},
+        {"1.2.3.4294967300", 0, 0},
+        {"1.-4294967295.3.4", 0, 0},
+        {"1.2.3.4:99999999999999999999", 0, 0},
+        {" 1.2.3.4", 0x01020304, 0}, // white space before a number, as "%d" skips it
     };
     for (const SCase& c : cases)
     {

@@ -13,6 +13,7 @@
 #include "net/NetFormQuerrySessions.h"
 #include "net/NetFormTimed.h"
 #include "net/NetServerInfo.h"
+#include "platform/Clock.h"
 
 #include "TestTempPath.h"
 
@@ -345,6 +346,31 @@ TEST(NetFormTest, OtherVersionIsDumpedToTheLogFileOnly)
     EXPECT_EQ(CNetNod::GetLastRefusal(), ENetPacketRefusal::OtherVersion);
     EXPECT_EQ(log.Close(), expected + "\r\n");
     EXPECT_EQ(GetLog().GetCollector().GetText().GetLength(), consoleBefore);
+}
+
+// A peer can send packets of another version at will: every one is refused,
+// but the log file gets one dump a second at most.
+TEST(NetFormTest, OtherVersionDumpsAreHeldToOneASecond)
+{
+    CPlatformClockManual clock;
+    CPlatformClockScope clockScope(clock);
+    clock.SetMilliseconds(5000000);
+    CClassicBufferMemory stream;
+    FillStream(stream, {0x00, 0x00, 0x02, 0x00, 'A', 'B', 'C', 'D'});
+    CFastString dump;
+    CNetNod::DumpPacket(stream, dump, 32);
+    const std::string one = std::string(dump.GetText()) + "\r\n";
+
+    CLogFileScope log("net_dump_rate.log");
+    const u32 steps[] = {0, 400, 599, 1, 2000, 10};
+    for (u32 step : steps)
+    {
+        clock.StepMilliseconds(step);
+        EXPECT_EQ(CNetNod::ReadPacket(stream), nullptr);
+        EXPECT_EQ(CNetNod::GetLastRefusal(), ENetPacketRefusal::OtherVersion);
+    }
+    // Written at 0, 1000 (400 + 599 + 1) and 3000; not at 400, 999 or 3010.
+    EXPECT_EQ(log.Close(), one + one + one);
 }
 
 // Sizes are grouped by three digits and the dump stops at its line limit.

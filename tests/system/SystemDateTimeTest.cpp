@@ -72,4 +72,7 @@ TEST(SystemDateTime, UuidIsLowerCaseVersion4Text)
         else
             EXPECT_TRUE((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f')) << text.GetText();
     }
+    // A name of the second kind: the same id as the second-kind name of its text.
+    EXPECT_EQ(id.GetKind(), MwId::KindName2);
+    EXPECT_EQ(id, MwId(MwId::FromName(text.GetText()) | MwId::KindName2));
 }

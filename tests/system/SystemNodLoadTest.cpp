@@ -6,6 +6,7 @@
 #include "system/SystemCmdDuplicateNod.h"
 #include "system/SystemCmdExec.h"
 #include "system/SystemCmdLoadNod.h"
+#include "system/SystemFidsDrive.h"
 #include "system/SystemNodArchive.h"
 
 #include <gtest/gtest.h>
@@ -257,6 +258,51 @@ TEST_F(SystemNodLoad, LoadByNameThroughSearchFolders)
               nullptr);
     EXPECT_FALSE(LoadNodByName("..\\B\\X.Knv", out, CMwRefBuffer::ClassId));
     EXPECT_FALSE(LoadNodByName("Y.Knv", out, CMwRefBuffer::ClassId));
+}
+
+// Paths as Linux hands them, with '/': placed one folder per part below the
+// drive, the same file ids as their "\" forms, and a reference between two
+// files saved through them reads back to the referenced file.
+TEST_F(SystemNodLoad, SlashPathsArePlacedFolderByFolder)
+{
+    u32 isNew = 0;
+    CSystemFid* table = m_Engine->GetOrCreateFid(nullptr, "/x/y/Table.Knv", &isNew);
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(isNew, 1u);
+    EXPECT_STREQ(static_cast<CSystemFidFile*>(table)->GetFileName().GetText(), "Table.Knv");
+    CSystemFids* y = table->GetFolder();
+    ASSERT_NE(y, nullptr);
+    CFastString name;
+    y->GetName(name);
+    EXPECT_STREQ(name.GetText(), "y");
+    CSystemFids* x = y->GetParent();
+    ASSERT_NE(x, nullptr);
+    name.Clear();
+    x->GetName(name);
+    EXPECT_STREQ(name.GetText(), "x");
+    EXPECT_EQ(x->GetParent(), m_Engine->GetDrive());
+    EXPECT_EQ(m_Engine->GetOrCreateFid(nullptr, "\\x\\y\\Table.Knv", nullptr), table);
+    EXPECT_EQ(m_Engine->GetFolderOfPath("/x/y/Other.Knv"), y);
+
+    const std::string native = m_Root.Native() + "/GameData/";
+    m_Engine.Path("Boats\\Boat.Knv");
+    m_Engine.Path("Races\\Race.Knv");
+    CMwNodRef<CMwRefBuffer> boat = new CMwRefBuffer;
+    ASSERT_TRUE(SaveNodToFile((native + "Boats/Boat.Knv").c_str(), boat.Get(), nullptr, 8, 0, false));
+    CMwNodRef<CMwRefBuffer> race = new CMwRefBuffer;
+    race->Add(boat.Get());
+    ASSERT_TRUE(SaveNodToFile((native + "Races/Race.Knv").c_str(), race.Get(), nullptr, 8, 0, false));
+    race.Reset();
+    boat.Reset();
+    m_Engine.Restart();
+
+    CMwNod* out = nullptr;
+    ASSERT_TRUE(LoadNodFromFile((native + "Races/Race.Knv").c_str(), out, nullptr, 7, 1));
+    CMwNodRef<CMwRefBuffer> back = static_cast<CMwRefBuffer*>(out);
+    ASSERT_EQ(back->GetCount(), 1u);
+    ASSERT_NE(back->GetAt(0), nullptr);
+    EXPECT_EQ(back->GetAt(0)->GetFid(),
+              m_Engine->GetOrCreateFid(nullptr, m_Engine.Path("Boats\\Boat.Knv").c_str(), nullptr));
 }
 
 namespace

@@ -32,6 +32,7 @@
 
 #include <cstddef>
 #include <cstring>
+#include <type_traits>
 
 class CMwNod;
 class CMwParam;
@@ -201,11 +202,38 @@ struct SMwProcRef
     const char* m_HandlerName;
 };
 
-#define MW_FIELD(Class, Field) \
-    (::SMwFieldRef{::MwFieldOffset<Class, &Class::Field>(), &::MwFieldAccess<Class, &Class::Field>, #Field})
-#define MW_NO_FIELD              (::SMwFieldRef{-1, nullptr, ""})
-#define MW_ACTION(Class, Method) (::SMwActionRef{&::MwActionCall<&Class::Method>, #Method})
-#define MW_PROC(Class, Method)   (::SMwProcRef{&::MwProcCall<&Class::Method>, #Method})
+// A field reached through MW_FIELD: where it lives, and its C++ type T, so that
+// the member builders refuse at compile time a field whose size is not that of
+// the value its type code reads and writes (a one-byte bool behind a 32-bit
+// boolean member would have its neighbours read and overwritten).
+template <class T>
+struct TMwFieldRef
+{
+    SMwFieldRef m_Ref;
+};
+
+template <class C, auto Field>
+TMwFieldRef<typename TMwMemberPointerClass<decltype(Field)>::Member> MwFieldRef(const char* fieldName)
+{
+    return {SMwFieldRef{MwFieldOffset<C, Field>(), &MwFieldAccess<C, Field>, fieldName}};
+}
+
+// A member whose value is the leading Part of a larger field, said so where the
+// member is declared: the red, green and blue (f32[3]) of a four-float colour.
+template <class Part, class C, auto Field>
+TMwFieldRef<Part> MwFieldHeadRef(const char* fieldName)
+{
+    using T = typename TMwMemberPointerClass<decltype(Field)>::Member;
+    static_assert(sizeof(Part) <= sizeof(T) && alignof(T) % alignof(Part) == 0,
+                  "the part is the leading bytes of the field");
+    return {SMwFieldRef{MwFieldOffset<C, Field>(), &MwFieldAccess<C, Field>, fieldName}};
+}
+
+#define MW_FIELD(Class, Field)            (::MwFieldRef<Class, &Class::Field>(#Field))
+#define MW_FIELD_HEAD(Class, Field, Part) (::MwFieldHeadRef<Part, Class, &Class::Field>(#Field))
+#define MW_NO_FIELD                       (::SMwFieldRef{-1, nullptr, ""})
+#define MW_ACTION(Class, Method)          (::SMwActionRef{&::MwActionCall<&Class::Method>, #Method})
+#define MW_PROC(Class, Method)            (::SMwProcRef{&::MwProcCall<&Class::Method>, #Method})
 // An action or procedure handled by the node's VirtualSet (flag 0x20).
 #define MW_VIRTUAL_HANDLER_ACTION (::SMwActionRef{nullptr, ""})
 #define MW_VIRTUAL_HANDLER_PROC   (::SMwProcRef{nullptr, ""})
@@ -349,6 +377,127 @@ struct CMwMemberInfoProc : CMwMemberInfo
 };
 
 // ---------------------------------------------------------------------------
+// Field sizes of the type codes.
+
+// Bytes of the value that a member of value type code reads and writes in its
+// field; 0 for the codes that keep no value in a field (actions, procedures,
+// containers, codes >= 54). MwParamValueOps.cpp checks it against the value types.
+constexpr u32 MwFieldValueSize(u32 code)
+{
+    switch (code)
+    {
+    case EMwType_Bool:
+    case EMwType_Enum:
+    case EMwType_Integer:
+    case EMwType_IntegerRange:
+    case EMwType_Natural:
+    case EMwType_NaturalRange:
+    case EMwType_Real:
+    case EMwType_RealRange:
+        return 4;
+    case EMwType_Class:
+    case EMwType_Pointer:
+        return sizeof(void*);
+    case EMwType_Color:
+    case EMwType_Vec3:
+        return 12;
+    case EMwType_Vec2:
+        return 8;
+    case EMwType_Iso4:
+        return 48;
+    case EMwType_Iso3:
+        return 24;
+    case EMwType_String:
+        return 3 * sizeof(void*); // the string: its table pointer, a count and its characters
+    default:
+        return 0;
+    }
+}
+
+template <typename T>
+class CExactArray;
+template <typename T>
+class CFastBuffer;
+template <class T>
+class CFastBucketBuffer;
+
+// The form of a container field and the size of its elements ({None, 0} for a
+// field that is none of the three containers).
+struct SMwContainerShape
+{
+    EMwContainerForm m_Form;
+    u32 m_ElementSize;
+};
+template <class E>
+constexpr SMwContainerShape MwContainerShapeOf(const CExactArray<E>*)
+{
+    return {EMwForm_ExactArray, sizeof(E)};
+}
+template <class E>
+constexpr SMwContainerShape MwContainerShapeOf(const CFastBuffer<E>*)
+{
+    return {EMwForm_FastBuffer, sizeof(E)};
+}
+template <class E>
+constexpr SMwContainerShape MwContainerShapeOf(const CFastBucketBuffer<E>*)
+{
+    return {EMwForm_BucketBuffer, sizeof(E)};
+}
+constexpr SMwContainerShape MwContainerShapeOf(const void*)
+{
+    return {EMwForm_None, 0};
+}
+
+// Whether a field of type T holds exactly what a member of the type code reads
+// and writes: a value of its size, or a container of its form whose elements
+// have the size of the element code's values.
+template <class T>
+constexpr bool MwFieldFits(u32 code)
+{
+    const EMwContainerForm form = MwContainerForm(code);
+    if (form != EMwForm_None)
+    {
+        const SMwContainerShape shape = MwContainerShapeOf(static_cast<const T*>(nullptr));
+        return shape.m_Form == form && shape.m_ElementSize == MwFieldValueSize(MwContainerBaseCode(code));
+    }
+    const u32 size = MwFieldValueSize(code);
+    return size != 0 && sizeof(T) == size;
+}
+
+// Named so that the compiler's message says what is wrong: never defined as
+// constexpr, so reaching it while a member table is compiled is an error.
+inline void MwFieldSizeDiffersFromItsMemberType() {}
+
+// The type code of a member whose field has type T, given as a constant: a
+// code whose value does not fit T does not compile.
+template <class T>
+struct SMwFieldTypeCode
+{
+    consteval SMwFieldTypeCode(u32 code) : m_Code(code)
+    {
+        if (!MwFieldFits<T>(code))
+            MwFieldSizeDiffersFromItsMemberType();
+    }
+    u32 m_Code;
+};
+template <class T>
+using TMwFieldTypeCode = typename std::type_identity<SMwFieldTypeCode<T>>::type;
+
+// The field reference of a member of the constant type code Code: a typed field
+// whose type does not fit Code does not compile.
+template <u32 Code>
+constexpr const SMwFieldRef& MwCheckedField(const SMwFieldRef& field)
+{
+    return field;
+}
+template <u32 Code, class T>
+constexpr const SMwFieldRef& MwCheckedField(const TMwFieldRef<T>& field)
+{
+    static_assert(MwFieldFits<T>(Code), "the field's size differs from that of its member's value type");
+    return field.m_Ref;
+}
+
+// ---------------------------------------------------------------------------
 // Builders for the member tables (member id, name, where, label, flags, tool
 // flags, then the type data).
 constexpr CMwMemberInfo MwMemberBase(u32 typeCode, u32 memberId, const char* name, const SMwFieldRef& field,
@@ -366,6 +515,15 @@ constexpr CMwMemberInfo MwMemberValue(u32 typeCode, u32 memberId, const char* na
     return MwMemberBase(typeCode, memberId, name, field, label, flags, toolFlags);
 }
 
+// The same on a field named by MW_FIELD: the type code is a constant that fits the field.
+template <class T>
+constexpr CMwMemberInfo MwMemberValue(TMwFieldTypeCode<T> typeCode, u32 memberId, const char* name,
+                                      const TMwFieldRef<T>& field, const char* label, u32 flags,
+                                      u32 toolFlags = MwToolFlags_Default)
+{
+    return MwMemberBase(typeCode.m_Code, memberId, name, field.m_Ref, label, flags, toolFlags);
+}
+
 constexpr CMwMemberInfoAction MwMemberAction(u32 memberId, const char* name, const SMwActionRef& handler,
                                              const char* label, u32 flags,
                                              u32 toolFlags = MwToolFlags_Default)
@@ -378,25 +536,26 @@ constexpr CMwMemberInfoAction MwMemberAction(u32 memberId, const char* name, con
     return info;
 }
 
-constexpr CMwMemberInfoClass MwMemberClass(u32 memberId, const char* name, const SMwFieldRef& field,
+template <class FieldRef>
+constexpr CMwMemberInfoClass MwMemberClass(u32 memberId, const char* name, const FieldRef& field,
                                            const char* label, u32 flags, u32 toolFlags,
                                            const CMwClassInfo* classInfo)
 {
     CMwMemberInfoClass info{};
-    static_cast<CMwMemberInfo&>(info) =
-        MwMemberBase(EMwType_Class, memberId, name, field, label, flags, toolFlags);
+    static_cast<CMwMemberInfo&>(info) = MwMemberBase(
+        EMwType_Class, memberId, name, MwCheckedField<EMwType_Class>(field), label, flags, toolFlags);
     info.m_ClassInfo = classInfo;
     return info;
 }
 
-template <u32 N>
-constexpr CMwMemberInfoEnum MwMemberEnum(u32 memberId, const char* name, const SMwFieldRef& field,
+template <u32 N, class FieldRef>
+constexpr CMwMemberInfoEnum MwMemberEnum(u32 memberId, const char* name, const FieldRef& field,
                                          const char* label, u32 flags, u32 toolFlags, const char* typeName,
                                          const char* const (&names)[N])
 {
     CMwMemberInfoEnum info{};
-    static_cast<CMwMemberInfo&>(info) =
-        MwMemberBase(EMwType_Enum, memberId, name, field, label, flags, toolFlags);
+    static_cast<CMwMemberInfo&>(info) = MwMemberBase(
+        EMwType_Enum, memberId, name, MwCheckedField<EMwType_Enum>(field), label, flags, toolFlags);
     info.m_TypeName = typeName;
     info.m_ValueCount = N;
     info.m_ValueNames = names;
@@ -404,12 +563,13 @@ constexpr CMwMemberInfoEnum MwMemberEnum(u32 memberId, const char* name, const S
 }
 
 // An enum with no value names.
-constexpr CMwMemberInfoEnum MwMemberEnumEmpty(u32 memberId, const char* name, const SMwFieldRef& field,
+template <class FieldRef>
+constexpr CMwMemberInfoEnum MwMemberEnumEmpty(u32 memberId, const char* name, const FieldRef& field,
                                               const char* label, u32 flags, u32 toolFlags)
 {
     CMwMemberInfoEnum info{};
-    static_cast<CMwMemberInfo&>(info) =
-        MwMemberBase(EMwType_Enum, memberId, name, field, label, flags, toolFlags);
+    static_cast<CMwMemberInfo&>(info) = MwMemberBase(
+        EMwType_Enum, memberId, name, MwCheckedField<EMwType_Enum>(field), label, flags, toolFlags);
     info.m_TypeName = "";
     info.m_ValueCount = 0;
     info.m_ValueNames = nullptr;
@@ -429,47 +589,55 @@ constexpr Info MwMemberRangeOf(u32 typeCode, u32 memberId, const char* name, con
     return info;
 }
 
+template <class FieldRef>
 constexpr CMwMemberInfoIntegerRange MwMemberIntegerRange(u32 memberId, const char* name,
-                                                         const SMwFieldRef& field, const char* label,
-                                                         u32 flags, u32 toolFlags, s32 min, s32 max)
+                                                         const FieldRef& field, const char* label, u32 flags,
+                                                         u32 toolFlags, s32 min, s32 max)
 {
-    return MwMemberRangeOf<CMwMemberInfoIntegerRange>(EMwType_IntegerRange, memberId, name, field, label,
+    return MwMemberRangeOf<CMwMemberInfoIntegerRange>(EMwType_IntegerRange, memberId, name,
+                                                      MwCheckedField<EMwType_IntegerRange>(field), label,
                                                       flags, toolFlags, min, max);
 }
 
+template <class FieldRef>
 constexpr CMwMemberInfoNaturalRange MwMemberNaturalRange(u32 memberId, const char* name,
-                                                         const SMwFieldRef& field, const char* label,
-                                                         u32 flags, u32 toolFlags, u32 min, u32 max)
+                                                         const FieldRef& field, const char* label, u32 flags,
+                                                         u32 toolFlags, u32 min, u32 max)
 {
-    return MwMemberRangeOf<CMwMemberInfoNaturalRange>(EMwType_NaturalRange, memberId, name, field, label,
+    return MwMemberRangeOf<CMwMemberInfoNaturalRange>(EMwType_NaturalRange, memberId, name,
+                                                      MwCheckedField<EMwType_NaturalRange>(field), label,
                                                       flags, toolFlags, min, max);
 }
 
-constexpr CMwMemberInfoRealRange MwMemberRealRange(u32 memberId, const char* name, const SMwFieldRef& field,
+template <class FieldRef>
+constexpr CMwMemberInfoRealRange MwMemberRealRange(u32 memberId, const char* name, const FieldRef& field,
                                                    const char* label, u32 flags, u32 toolFlags, f32 min,
                                                    f32 max)
 {
-    return MwMemberRangeOf<CMwMemberInfoRealRange>(EMwType_RealRange, memberId, name, field, label, flags,
+    return MwMemberRangeOf<CMwMemberInfoRealRange>(EMwType_RealRange, memberId, name,
+                                                   MwCheckedField<EMwType_RealRange>(field), label, flags,
                                                    toolFlags, min, max);
 }
 
-constexpr CMwMemberInfoVec2 MwMemberVec2(u32 memberId, const char* name, const SMwFieldRef& field,
+template <class FieldRef>
+constexpr CMwMemberInfoVec2 MwMemberVec2(u32 memberId, const char* name, const FieldRef& field,
                                          const char* label, u32 flags, u32 toolFlags = MwToolFlags_Default)
 {
     CMwMemberInfoVec2 info{};
-    static_cast<CMwMemberInfo&>(info) =
-        MwMemberBase(EMwType_Vec2, memberId, name, field, label, flags, toolFlags);
+    static_cast<CMwMemberInfo&>(info) = MwMemberBase(
+        EMwType_Vec2, memberId, name, MwCheckedField<EMwType_Vec2>(field), label, flags, toolFlags);
     info.m_ComponentNames[0] = "x";
     info.m_ComponentNames[1] = "y";
     return info;
 }
 
-constexpr CMwMemberInfoVec3 MwMemberVec3(u32 memberId, const char* name, const SMwFieldRef& field,
+template <class FieldRef>
+constexpr CMwMemberInfoVec3 MwMemberVec3(u32 memberId, const char* name, const FieldRef& field,
                                          const char* label, u32 flags, u32 toolFlags = MwToolFlags_Default)
 {
     CMwMemberInfoVec3 info{};
-    static_cast<CMwMemberInfo&>(info) =
-        MwMemberBase(EMwType_Vec3, memberId, name, field, label, flags, toolFlags);
+    static_cast<CMwMemberInfo&>(info) = MwMemberBase(
+        EMwType_Vec3, memberId, name, MwCheckedField<EMwType_Vec3>(field), label, flags, toolFlags);
     info.m_ComponentNames[0] = "x";
     info.m_ComponentNames[1] = "y";
     info.m_ComponentNames[2] = "z";
@@ -488,6 +656,23 @@ constexpr CMwMemberInfoContainer MwMemberContainer(u32 typeCode, u32 memberId, c
     info.m_ElemFlags = elemFlags;
     info.m_ElemName = elemName;
     info.m_ElemTypeCode = MwContainerBaseCode(typeCode);
+    info.m_ElemClassInfo = elemClassInfo;
+    return info;
+}
+
+// The same on a field named by MW_FIELD: the type code is a constant that fits the field.
+template <class T>
+constexpr CMwMemberInfoContainer
+MwMemberContainer(TMwFieldTypeCode<T> typeCode, u32 memberId, const char* name, const TMwFieldRef<T>& field,
+                  const char* label, u32 flags, u32 toolFlags, u32 elemFlags, const char* elemName,
+                  const CMwClassInfo* elemClassInfo = nullptr)
+{
+    CMwMemberInfoContainer info{};
+    static_cast<CMwMemberInfo&>(info) =
+        MwMemberBase(typeCode.m_Code, memberId, name, field.m_Ref, label, flags, toolFlags);
+    info.m_ElemFlags = elemFlags;
+    info.m_ElemName = elemName;
+    info.m_ElemTypeCode = MwContainerBaseCode(typeCode.m_Code);
     info.m_ElemClassInfo = elemClassInfo;
     return info;
 }

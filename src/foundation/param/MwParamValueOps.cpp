@@ -4,6 +4,29 @@
 
 #include "foundation/param/MwMemberPath.h"
 
+#include <type_traits>
+
+// The field sizes that the member builders check are those of the stored values.
+template <u32 Code>
+constexpr bool FieldSizeIsValueSize()
+{
+    using Value = typename TMwValueType<Code>::Value;
+    if constexpr (std::is_void_v<Value>)
+        return MwFieldValueSize(Code) == 0;
+    else
+        return MwFieldValueSize(Code) == sizeof(Value);
+}
+static_assert(FieldSizeIsValueSize<EMwType_Action>() && FieldSizeIsValueSize<EMwType_Bool>() &&
+                  FieldSizeIsValueSize<EMwType_Class>() && FieldSizeIsValueSize<EMwType_Color>() &&
+                  FieldSizeIsValueSize<EMwType_Enum>() && FieldSizeIsValueSize<EMwType_Integer>() &&
+                  FieldSizeIsValueSize<EMwType_IntegerRange>() && FieldSizeIsValueSize<EMwType_Iso4>() &&
+                  FieldSizeIsValueSize<EMwType_Iso3>() && FieldSizeIsValueSize<EMwType_Natural>() &&
+                  FieldSizeIsValueSize<EMwType_NaturalRange>() && FieldSizeIsValueSize<EMwType_Pointer>() &&
+                  FieldSizeIsValueSize<EMwType_Real>() && FieldSizeIsValueSize<EMwType_RealRange>() &&
+                  FieldSizeIsValueSize<EMwType_String>() && FieldSizeIsValueSize<EMwType_Vec2>() &&
+                  FieldSizeIsValueSize<EMwType_Vec3>() && FieldSizeIsValueSize<EMwType_Proc>(),
+              "MwFieldValueSize differs from a value type's size");
+
 const SMwValueOps* MwValueOpsFromCode(u32 code)
 {
     switch (code)

@@ -31,19 +31,22 @@ constexpr u32 SetByNod = Plain | MwAccess_VirtualSet;
 constexpr u32 Action = MwAccess_Write;
 constexpr const char* SailTypeNames[] = {"GrandVoile", "VoileAvant", "Spi", "Code0", "Trink"};
 
-constexpr CMwMemberInfo Real(u32 id, const char* name, const SMwFieldRef& field, u32 flags,
+template <class FieldRef>
+constexpr CMwMemberInfo Real(u32 id, const char* name, const FieldRef& field, u32 flags,
                              const char* label = nullptr)
 {
     return MwMemberValue(EMwType_Real, id, name, field, label ? label : name, flags);
 }
 
-constexpr CMwMemberInfo Bool(u32 id, const char* name, const SMwFieldRef& field, u32 flags,
+template <class FieldRef>
+constexpr CMwMemberInfo Bool(u32 id, const char* name, const FieldRef& field, u32 flags,
                              const char* label = nullptr)
 {
     return MwMemberValue(EMwType_Bool, id, name, field, label ? label : name, flags);
 }
 
-constexpr CMwMemberInfoClass Nod(u32 id, const char* name, const SMwFieldRef& field, u32 flags,
+template <class FieldRef>
+constexpr CMwMemberInfoClass Nod(u32 id, const char* name, const FieldRef& field, u32 flags,
                                  const CMwClassInfo* classInfo)
 {
     return MwMemberClass(id, name, field, name, flags, MwToolFlags_Default, classInfo);

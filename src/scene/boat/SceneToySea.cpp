@@ -25,7 +25,8 @@ constexpr u32 Mirrored = Plain | MwAccess_VirtualSet;
 // Reals of the oldest chunk that no longer mean anything.
 constexpr u32 DroppedOldReals = 18;
 
-constexpr CMwMemberInfo Real(u32 id, const char* name, const SMwFieldRef& field, const char* label, u32 flags)
+template <class FieldRef>
+constexpr CMwMemberInfo Real(u32 id, const char* name, const FieldRef& field, const char* label, u32 flags)
 {
     return MwMemberValue(EMwType_Real, id, name, field, label, flags);
 }

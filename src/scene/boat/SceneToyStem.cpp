@@ -31,19 +31,23 @@ constexpr f32 GridRange = 0.1f;
 // The ribbon floats this far above the water.
 constexpr f32 AboveWater = 0.1f;
 
-constexpr CMwMemberInfo Bool(u32 id, const char* name, const SMwFieldRef& field, u32 flags)
+template <class FieldRef>
+constexpr CMwMemberInfo Bool(u32 id, const char* name, const FieldRef& field, u32 flags)
 {
     return MwMemberValue(EMwType_Bool, id, name, field, name, flags);
 }
-constexpr CMwMemberInfo Real(u32 id, const char* name, const SMwFieldRef& field)
+template <class FieldRef>
+constexpr CMwMemberInfo Real(u32 id, const char* name, const FieldRef& field)
 {
     return MwMemberValue(EMwType_Real, id, name, field, name, Plain);
 }
-constexpr CMwMemberInfo Natural(u32 id, const char* name, const SMwFieldRef& field)
+template <class FieldRef>
+constexpr CMwMemberInfo Natural(u32 id, const char* name, const FieldRef& field)
 {
     return MwMemberValue(EMwType_Natural, id, name, field, name, Routed);
 }
-constexpr CMwMemberInfoVec3 Vector(u32 id, const char* name, const SMwFieldRef& field, u32 flags)
+template <class FieldRef>
+constexpr CMwMemberInfoVec3 Vector(u32 id, const char* name, const FieldRef& field, u32 flags)
 {
     return MwMemberVec3(id, name, field, name, flags);
 }

@@ -4,6 +4,7 @@
 #include "geometry/GmBox.h"
 #include "geometry/GmIso4.h"
 #include "hms/HmsItem.h"
+#include "plug/tree/PlugTree.h"
 
 #include <vector>
 
@@ -42,6 +43,12 @@ void CGameMenuLabelized::OnLayoutDone()
 
 void CGameMenuLabelized::BuildVisual()
 {
+    // Without a solid of its own every tree of the line is one built here:
+    // the menus build their lines each time they are shown, so a build
+    // replaces the trees of the last one instead of adding to them.
+    if (!HasFlag(Flag_HasSolid))
+        if (CPlugTree* tree = GetTree())
+            tree->DeleteAllChilds();
     CControlContainer::BuildVisual();
     if (HasFlag(Flag_HasSolid))
         return;
@@ -50,8 +57,8 @@ void CGameMenuLabelized::BuildVisual()
         m_Background = new CPlugVisualQuads2D;
         m_Background->SetQuadCount(1);
         m_Background->SetUseColorVertex(true);
-        AddVisual(m_Background.Get());
     }
+    AddVisual(m_Background.Get());
     if (CHmsItem* item = GetItem())
         item->SetPickable();
     UpdateBackground();

@@ -35,7 +35,8 @@ public:
     void OnSelect(CScenePickEvent* event) override;
     // The container's visual; then, without a solid of its own, the
     // background quad (made once) as a visual of the solid, and every tree
-    // of the item pickable.
+    // of the item pickable. Without a solid of its own the trees of an
+    // earlier build are dropped first: a rebuild replaces them.
     void BuildVisual() override;
     // The control's gain, then every child's, in order.
     void OnFocusGained() override;

@@ -35,6 +35,23 @@ struct COrqUIPlayer::SMwMembers
 };
 MW_REGISTER_MEMBERS(COrqUIPlayer, COrqUIPlayer::SMwMembers::Table)
 
+// The enumeration skips the game UI player: index 0 is the node's member,
+// then the class's own, so that a browser or a script that walks or indexes
+// the members finds CameraTranslation at 1 and MainCamera at 2.
+u32 COrqUIPlayer::GetMemberId(u32 index) const
+{
+    const u32 nodCount = CMwNod::s_MwClassInfo.m_MemberCount;
+    if (index < nodCount)
+        return CMwNod::GetMemberId(index);
+    index -= nodCount;
+    return index < s_MwClassInfo.m_MemberCount ? ClassId + index : 0u;
+}
+
+u32 COrqUIPlayer::GetMemberCount() const
+{
+    return CMwNod::s_MwClassInfo.m_MemberCount + s_MwClassInfo.m_MemberCount;
+}
+
 namespace
 {
 // The HUD field: 11 x 8.25 units seen along z from 0 to 10.

@@ -86,6 +86,10 @@ public:
 
     // CameraTranslation, whole or one component: stored and applied.
     u32 VirtualSet(CMwMemberPath* path, const void* value) override;
+    // Three members by index: the node's (0), then CameraTranslation and
+    // MainCamera; the game UI player's Player is not among them.
+    u32 GetMemberId(u32 index) const override;
+    u32 GetMemberCount() const override;
 
     // Builds the HUD scenes and camera over the window's viewport, the HUD
     // scene clearing with the race's clear colour.

@@ -424,7 +424,8 @@ public:
     // ---- Race news for the other machines (SalvorinNet.cpp) ----
     // A penalty just given to a boat sailed here, the removal of a cleared
     // or cancelled one, and a finish. Least form until network play lands:
-    // each call is recorded with its values and nothing is sent.
+    // nothing is sent, and nothing is kept either unless a send log is
+    // installed (tests), which then gets each call with its values.
     enum ENetRaceSend : u32
     {
         NetRaceSend_AddPenalty = 0,
@@ -443,8 +444,11 @@ public:
     void SendAddPenalty(const COrqIncident* incident, const COrqCompetitor* competitor);
     void SendRemovePenalty(const COrqIncident* incident, const COrqCompetitor* competitor);
     void SendFinishResult(const COrqPairRecord* result, const COrqCompetitor* competitor);
-    const CFastBuffer<SNetRaceSend>& GetNetRaceSends() const { return m_NetRaceSends; }
-    void ClearNetRaceSends() { m_NetRaceSends.SetCount(0); }
+    // The list that the sends are appended to (not owned; none by default:
+    // a game that runs for hours keeps nothing). Its competitor pointers are
+    // not counted: the installer reads them while the race lasts.
+    void SetNetRaceSendLog(CFastBuffer<SNetRaceSend>* log) { m_NetRaceSendLog = log; }
+    CFastBuffer<SNetRaceSend>* GetNetRaceSendLog() const { return m_NetRaceSendLog; }
 
     // ---- Routes to the start, menus, race flow, championship, input and
     // network operations (nothing until those land) ----
@@ -682,7 +686,7 @@ public:
     void FinishRaceStart();
 
     // ---- Fields ----
-    CFastBuffer<SNetRaceSend> m_NetRaceSends;
+    CFastBuffer<SNetRaceSend>* m_NetRaceSendLog = nullptr;
     u32 m_ConfigNoBackgroundMenuScene = 0; // switch "/nomenubg"
     u32 m_ConfigLogScoresToFile = 0;       // switch "/logscores"
 

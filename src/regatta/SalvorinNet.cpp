@@ -1,6 +1,7 @@
 // Least form of the game object's race news for the other machines: until
-// network play lands there is neither a server nor a client, so each send is
-// recorded with its values and nothing leaves the machine.
+// network play lands there is neither a server nor a client, so nothing
+// leaves the machine; each send goes to the send log when one is installed
+// and is dropped otherwise.
 #include "regatta/OrqIncident.h"
 #include "regatta/OrqPairRecord.h"
 #include "regatta/Salvorin.h"
@@ -22,23 +23,23 @@ CSalvorin::SNetRaceSend IncidentSend(u32 kind, const COrqIncident& incident, con
 
 void CSalvorin::SendAddPenalty(const COrqIncident* incident, const COrqCompetitor* competitor)
 {
-    if (incident != nullptr)
-        m_NetRaceSends.Add(IncidentSend(NetRaceSend_AddPenalty, *incident, competitor));
+    if (incident != nullptr && m_NetRaceSendLog != nullptr)
+        m_NetRaceSendLog->Add(IncidentSend(NetRaceSend_AddPenalty, *incident, competitor));
 }
 
 void CSalvorin::SendRemovePenalty(const COrqIncident* incident, const COrqCompetitor* competitor)
 {
-    if (incident != nullptr)
-        m_NetRaceSends.Add(IncidentSend(NetRaceSend_RemovePenalty, *incident, competitor));
+    if (incident != nullptr && m_NetRaceSendLog != nullptr)
+        m_NetRaceSendLog->Add(IncidentSend(NetRaceSend_RemovePenalty, *incident, competitor));
 }
 
 void CSalvorin::SendFinishResult(const COrqPairRecord* result, const COrqCompetitor* competitor)
 {
-    if (result == nullptr)
+    if (result == nullptr || m_NetRaceSendLog == nullptr)
         return;
     SNetRaceSend send;
     send.m_Kind = NetRaceSend_FinishResult;
     send.m_Competitor = competitor;
     send.m_Time = result->m_Time;
-    m_NetRaceSends.Add(send);
+    m_NetRaceSendLog->Add(send);
 }

@@ -324,10 +324,14 @@ void CScene::ArchiveMobils(CClassicArchive& ar)
 {
     if (ar.IsWriting())
     {
-        u32 count = m_Mobils.GetCount();
+        u32 count = 0;
+        for (u32 i = 0; i < m_Mobils.GetCount(); ++i)
+            count += m_Mobils[i]->IsKeptInSceneFile() ? 1u : 0u;
         ar.WriteNat32(&count);
-        for (u32 i = 0; i < count; ++i)
+        for (u32 i = 0; i < m_Mobils.GetCount(); ++i)
         {
+            if (!m_Mobils[i]->IsKeptInSceneFile())
+                continue;
             CSceneMobil* mobil = m_Mobils[i];
             CSceneMobil::ArchiveInstance(mobil, ar);
             // The sector and location of the mobil's first corpus.
@@ -361,10 +365,12 @@ void CScene::ArchiveMobils(CClassicArchive& ar)
         ArchiveLocation(ar, location);
 
         auto* sector = static_cast<CSceneSector*>(sectorNod);
-        // Nowhere to place it in this scene, or placed already (a file that
-        // names it twice): read and skipped.
+        // Nowhere to place it in this scene, placed already (a file that
+        // names it twice), or a helper that its owner makes again as it
+        // enters the scene (files written before such helpers were left
+        // out): read and skipped.
         if (!mobil || !sector || sector->GetScene() != this || HasMobil(mobil.Get()) ||
-            mobil->GetItem()->GetCorpusCount() > 0)
+            mobil->GetItem()->GetCorpusCount() > 0 || !mobil->IsKeptInSceneFile())
             continue;
         sector->AddMobil(mobil.Get(), location);
         mobil->SettleStaticFlags();

@@ -153,6 +153,12 @@ public:
     virtual void OnZombieChanged();
     // Whether the motion or the motion solid moves the mobil.
     virtual bool IsMovedByMotion();
+    // Whether a scene file keeps the mobil in its list of mobils: false for
+    // a helper that its owner makes in code whenever it enters a scene and
+    // that none of the owner's chunks keeps (a boat's wind-shadow
+    // indicator); the scene neither writes such a mobil nor places one that
+    // a file holds.
+    virtual bool IsKeptInSceneFile() const { return true; }
     // The item's static flags as a scene read from a file sets them: a
     // mobil its motion moves is not static for the renderer; any other
     // decides that itself and is static for the collisions.

@@ -238,14 +238,23 @@ bool CSceneObject::EraseHoldingLink(CSceneObjectLink* link)
 
 void CSceneObject::RemoveHoldingLink(CSceneObjectLink* link)
 {
+    // The link leaves the list before anything is released, so whatever the
+    // detach or the collection runs finds the list as it is now.
     if (!EraseHoldingLink(link) || m_HoldingLinks.GetCount() != 0)
         return;
-    if (m_Scene)
-    {
-        Detach();
+    // At count 0 with dependants the object is being released now (a link
+    // told of the release lands here, still one of its dependants): that
+    // release tells each dependant and the last one to leave deletes the
+    // object. Taking and dropping a reference here would start a second
+    // release inside the first, which then deletes the object under it.
+    if (GetRefCount() == 0 && GetDependantCount() != 0)
         return;
-    }
-    CMwNodRef<CSceneObject> collect(this); // its release deletes the object when nothing else holds it
+    // Held for the whole removal: the scene may hold the last reference, and
+    // an object in no scene is deleted when this one goes and nothing else
+    // holds it.
+    CMwNodRef<CSceneObject> self(this);
+    if (m_Scene)
+        Detach();
 }
 
 void CSceneObject::RemoveLink(CSceneObjectLink* link)

@@ -81,7 +81,9 @@ public:
     void AddHoldingLink(CSceneObjectLink* link);
     // Removes the link (order kept; the active link cleared when it is that
     // one). Left without links, an object in a scene is detached and one in
-    // no scene is collected when nothing else holds it.
+    // no scene is collected when nothing else holds it; an object whose
+    // release is under way (count 0, dependants left) is left to that
+    // release. The object is held until the removal is over.
     void RemoveHoldingLink(CSceneObjectLink* link);
     u32 GetHoldingLinkCount() const { return m_HoldingLinks.GetCount(); }
     CSceneObjectLink* GetHoldingLink(u32 index) const { return m_HoldingLinks[index]; }

@@ -281,13 +281,11 @@ void CSceneObjectLink::OnDependencyReleased(CMwNod* nod)
     {
         CSceneObject* object = m_Object;
         m_Object = nullptr;
-        // An object in no scene that loses its last link is collected by
-        // RemoveHoldingLink itself (this link, still its dependant, is told
-        // again and collects it); any other object is collected here.
-        const bool collectedByRemoval = object->GetHoldingLinkCount() == 1 && !object->GetScene();
+        // The object's release is under way: leaving its list collects
+        // nothing while this link is still one of its dependants, and
+        // leaving its dependants deletes it when this link was the last.
         object->RemoveHoldingLink(this);
-        if (!collectedByRemoval)
-            object->DependantRemoveAndCollect(this);
+        object->DependantRemoveAndCollect(this);
         if (m_Mobil)
             m_Mobil->RemoveLink(this);
         return;

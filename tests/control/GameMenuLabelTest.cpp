@@ -413,6 +413,60 @@ TEST_F(GameMenuLabelTest, BackgroundCoversTheChildren)
     EXPECT_EQ(empty->GetBackground()->GetQuadCount(), 0u) << "no child, no background";
 }
 
+// The menus build their lines again each time they are shown: a build
+// replaces the line's trees (the container's pickable quad and the grey
+// background, in that order) instead of adding more, and keeps the line's
+// visibility; a line with a solid of its own keeps the trees it was given.
+TEST_F(GameMenuLabelTest, RebuildingReplacesTheTreesOfTheLastBuild)
+{
+    auto* line = Make<CGameMenuLabelized>();
+    auto* label = Make<CTestControl>();
+    auto* control = Make<CTestControl>();
+    ASSERT_TRUE(line->AddChild(label));
+    ASSERT_TRUE(line->AddChild(control));
+    auto countTrees = [](const CPlugTree* tree)
+    {
+        u32 count = 0;
+        std::vector<const CPlugTree*> open = {tree};
+        while (!open.empty())
+        {
+            const CPlugTree* next = open.back();
+            open.pop_back();
+            ++count;
+            for (u32 i = 0; i < next->GetChildCount(); ++i)
+                open.push_back(next->GetChild(i));
+        }
+        return count;
+    };
+    line->BuildVisual();
+    ASSERT_NE(line->GetTree(), nullptr);
+    const u32 built = countTrees(line->GetTree());
+    EXPECT_EQ(line->GetTree()->GetChildCount(), 2u);
+    line->SwitchVisible();
+    for (u32 build = 2; build <= 4; ++build)
+    {
+        line->BuildVisual();
+        ASSERT_NE(line->GetTree(), nullptr);
+        EXPECT_EQ(countTrees(line->GetTree()), built) << "build " << build;
+        ASSERT_EQ(line->GetTree()->GetChildCount(), 2u) << "build " << build;
+        EXPECT_NE(line->GetTree()->GetChild(0)->GetVisual(), line->GetBackground());
+        EXPECT_EQ(line->GetTree()->GetChild(1)->GetVisual(), line->GetBackground());
+        EXPECT_TRUE(line->GetTree()->GetChild(0)->HasFlag(CPlugTree::Flag_IsPickable));
+        EXPECT_FALSE(line->IsVisible()) << "build " << build;
+    }
+
+    auto* solid = Make<CGameMenuLabelized>();
+    solid->SetFlag(CControl::Flag_HasSolid, true);
+    auto* given = new CPlugTree;
+    given->AddChild(new CPlugTree);
+    solid->SetTree(given);
+    solid->BuildVisual();
+    solid->BuildVisual();
+    ASSERT_EQ(solid->GetTree(), given);
+    EXPECT_EQ(given->GetChildCount(), 1u);
+    EXPECT_EQ(solid->GetBackground(), nullptr);
+}
+
 // A line with a menu label and a button read back from a menu archive: the
 // classes, the order of the children and the text style come back; the
 // archive is a seed of the archive fuzz target.

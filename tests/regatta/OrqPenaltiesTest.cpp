@@ -150,6 +150,29 @@ TEST_F(OrqPenaltiesTest, PenaltiesAreGivenAndSentOnlyForBoatsSailedHere)
     EXPECT_EQ(sends[0].m_Rule, static_cast<u32>(OrqRule_11));
 }
 
+// The game keeps its race news only in a log that is installed: without
+// one (the game as it runs) every send is dropped, so nothing grows over a
+// long session and no competitor pointer outlives its race.
+TEST_F(OrqPenaltiesTest, SendsAreKeptOnlyWhileALogIsInstalled)
+{
+    EXPECT_EQ(CMwNodRef<CCatalogueGame>(new CCatalogueGame)->GetNetRaceSendLog(), nullptr);
+    SBoat& local = AddBoat("Local", Player_Local);
+    SBoat& other = AddBoat("Other", Player_Local);
+    m_Game->SetNetRaceSendLog(nullptr);
+    for (u32 i = 0; i < 3; ++i)
+        m_Engine->GivePenalty(local.m_Competitor, OrqIncident_Penalty, 1, 3000.f, other.m_Competitor,
+                              OrqRule_10 + i);
+    m_Engine->FinishBoat(other.m_Competitor, -90.f);
+    EXPECT_EQ(local.m_Competitor->m_Incidents.GetCount(), 3u) << "the penalties themselves are given";
+    EXPECT_EQ(m_Sends.GetCount(), 0u);
+
+    m_Game->SetNetRaceSendLog(&m_Sends);
+    EXPECT_EQ(m_Game->GetNetRaceSendLog(), &m_Sends);
+    m_Engine->GivePenalty(other.m_Competitor, OrqIncident_Penalty, 1, 3000.f, local.m_Competitor, OrqRule_11);
+    ASSERT_EQ(Sends(AddSend).size(), 1u);
+    EXPECT_EQ(Sends(AddSend)[0].m_Competitor, other.m_Competitor);
+}
+
 TEST_F(OrqPenaltiesTest, BoatContactsRecordBothBoatsUntilTheEndOfThePass)
 {
     SBoat& a = AddBoat("A", Player_Plain, 0.f, -20.f, 0.f, true);
@@ -512,7 +535,7 @@ TEST_F(OrqPenaltiesTest, MatchRaceCancelsPenaltiesInPairs)
         m_Engine->GivePenalty(a.m_Competitor, OrqIncident_Penalty, 0, 0.f, b.m_Competitor, OrqRule_10 + i);
     for (u32 i = 0; i < 3; ++i)
         m_Engine->GivePenalty(b.m_Competitor, OrqIncident_Penalty, 0, 0.f, a.m_Competitor, OrqRule_10 + i);
-    m_Game->ClearNetRaceSends();
+    m_Sends.SetCount(0);
     m_Engine->EndRulePass();
     EXPECT_EQ(a.m_Competitor->m_Incidents.GetCount(), 0u);
     EXPECT_EQ(Rules(b.m_Competitor->m_Incidents), (std::vector<u32>{12}));
@@ -548,7 +571,7 @@ TEST_F(OrqPenaltiesTest, MatchRaceCancellationWithARemoteBoatEnds)
     for (u32 i = 0; i < 3; ++i)
         m_Engine->GivePenalty(local.m_Competitor, OrqIncident_Penalty, 0, 0.f, remote.m_Competitor, 10 + i);
     AddRemotePenalty(remote.m_Competitor, 40, OrqRule_10);
-    m_Game->ClearNetRaceSends();
+    m_Sends.SetCount(0);
 
     m_Engine->EndRulePass();
     EXPECT_EQ(Rules(local.m_Competitor->m_Incidents), (std::vector<u32>{11, 12}));

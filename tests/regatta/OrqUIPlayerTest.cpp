@@ -72,6 +72,13 @@ TEST_F(OrqUIPlayerTest, ClassAndMembers)
         EXPECT_TRUE(ui->IsKindOf(id)) << std::hex << id;
     EXPECT_EQ(COrqUIPlayer::Member_CameraTranslation, 0x21007000u);
     EXPECT_EQ(COrqUIPlayer::Member_MainCamera, 0x21007001u);
+    // Three members by index, the game UI player's Player not among them.
+    std::vector<u32> ids;
+    for (u32 i = 0; i < ui->GetMemberCount(); ++i)
+        ids.push_back(ui->GetMemberId(i));
+    EXPECT_EQ(ids, (std::vector<u32>{0x01001000u, 0x21007000u, 0x21007001u}));
+    EXPECT_EQ(ui->GetMemberId(3), 0u);
+    EXPECT_EQ(CMwNodRef<CGameUIPlayer>(new CGameUIPlayer)->GetMemberCount(), 2u) << "its parent keeps Player";
 
     COrqPlayer* player = PlayerWithCamera();
     player->SetUI(ui.Get());

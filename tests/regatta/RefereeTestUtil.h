@@ -73,6 +73,7 @@ protected:
         m_Desc->SetLevel(1);
         m_Game = new CCatalogueGame;
         m_Game->SetRaceDesc(m_Desc.Get());
+        m_Game->SetNetRaceSendLog(&m_Sends);
         m_Referee = new COrqReferee;
     }
     ~CRefereeFixture() override
@@ -188,13 +189,15 @@ protected:
     std::vector<CSalvorin::SNetRaceSend> Sends(u32 kind) const
     {
         std::vector<CSalvorin::SNetRaceSend> out;
-        for (const CSalvorin::SNetRaceSend& send : m_Game->GetNetRaceSends())
+        for (const CSalvorin::SNetRaceSend& send : m_Sends)
             if (send.m_Kind == kind)
                 out.push_back(send);
         return out;
     }
 
     CTempConfigFolder m_Folder;
+    // The game's race news, kept by the game only while this log is installed.
+    CFastBuffer<CSalvorin::SNetRaceSend> m_Sends;
     CMwNodRef<COrqNetServerDesc> m_Desc;
     CMwNodRef<CCatalogueGame> m_Game;
     CMwNodRef<COrqReferee> m_Referee;

@@ -189,8 +189,10 @@ TEST_F(SalvorinStartTest, KeyboardBindingsOfTheFileAreKeptAndANewPadGetsItsDefau
     const u32 padBindings = BindingsOf(*bindings, Device(PadIndex));
     game.SaveConfig();
 
+    // Held, so that the bindings read next cannot take the freed ones' address.
+    CMwNodRef<CInputBindingsConfig> saved(bindings);
     game.LoadConfig();
-    ASSERT_NE(game.GetConfig()->GetBindings(), bindings) << "a new configuration read from the file";
+    ASSERT_NE(game.GetConfig()->GetBindings(), saved.Get()) << "a new configuration read from the file";
     bindings = game.GetConfig()->GetBindings();
     EXPECT_EQ(BindingsOf(*bindings, Device(KeyboardIndex)), 1u) << "no default keyboard binding added";
     CFastBuffer<SInputBinding*> list;

@@ -396,6 +396,74 @@ TEST_F(SceneArchiveTest, CountsBeyondTheBytesLeftFailTheLoad)
     }
 }
 
+// A boat makes its wind-shadow indicator as it enters a scene, and none of
+// the boat's chunks keeps it: the scene file holds the boat alone, and the
+// scene read back has exactly one indicator, the one its boat made and
+// uses. An indicator that a file holds anyway (files written before) has no
+// boat to hold it: it is read and dropped.
+TEST_F(SceneArchiveTest, ABoatComesBackWithOneWindShadowIndicator)
+{
+    CMwNodRef<CSceneToyBoat> boat(new CSceneToyBoat);
+    m_Sector->AddMobil(boat.Get(), Turned(0.25f, 30.f, 0.f, -40.f));
+    CSceneToyDeventIndicator* made = boat->GetDeventToy();
+    ASSERT_NE(made, nullptr);
+    ASSERT_TRUE(m_Scene->HasMobil(made));
+    auto indicatorsOf = [](CScene3d& scene)
+    {
+        std::vector<CSceneMobil*> out;
+        for (u32 i = 0; i < scene.GetMobilCount(); ++i)
+            if (scene.GetMobil(i)->IsKindOf(CSceneToyDeventIndicator::ClassId))
+                out.push_back(scene.GetMobil(i));
+        return out;
+    };
+
+    for (const u32 options : {u32(CSystemNodArchive::Option_RFlag), OlderBinary})
+    {
+        const Bytes bytes = Save(m_Scene.Get(), options);
+        EXPECT_EQ(FindWord(bytes, CSceneToyDeventIndicator::ClassId), std::string::npos)
+            << "the file holds no indicator";
+        CMwNodRef<CScene3d> back = Load(bytes);
+        ASSERT_TRUE(back);
+        for (u32 round = 0; round < 2; ++round)
+        {
+            ASSERT_EQ(back->GetMobilCount(), 2u) << "the boat and its indicator, round " << round;
+            const std::vector<CSceneMobil*> indicators = indicatorsOf(*back);
+            ASSERT_EQ(indicators.size(), 1u) << "round " << round;
+            CSceneToyBoat* boatBack = nullptr;
+            for (u32 i = 0; i < back->GetMobilCount(); ++i)
+                if (back->GetMobil(i)->IsKindOf(CSceneToyBoat::ClassId))
+                    boatBack = static_cast<CSceneToyBoat*>(back->GetMobil(i));
+            ASSERT_NE(boatBack, nullptr);
+            EXPECT_EQ(boatBack->GetDeventToy(), indicators[0]) << "bound to its boat, round " << round;
+            EXPECT_EQ(indicators[0]->GetSector(), back->GetSector(0));
+            // Saved and read again: still one.
+            back = Load(Save(back.Get(), options));
+            ASSERT_TRUE(back);
+        }
+    }
+
+    // A file of before, whose mobils list holds an indicator ahead of the
+    // boat: a plain toy (whose chunks are the indicator's) stands first in
+    // the list, and the class id it is written with becomes the indicator's.
+    CMwNodRef<CScene3d> older(new CScene3d);
+    CSceneSector* sector = older->AddNewSector(0);
+    CMwNodRef<CSceneToy> stand(new CSceneToy);
+    sector->AddMobil(stand.Get(), GmIso4Identity);
+    CMwNodRef<CSceneToyBoat> second(new CSceneToyBoat);
+    sector->AddMobil(second.Get(), GmIso4Identity);
+    Bytes bytes = Save(older.Get(), CSystemNodArchive::Option_RFlag);
+    const size_t toyClass = FindWord(bytes, CSceneToy::ClassId);
+    ASSERT_NE(toyClass, std::string::npos);
+    PutWord(bytes, toyClass, CSceneToyDeventIndicator::ClassId);
+    CMwNodRef<CScene3d> back = Load(bytes);
+    ASSERT_TRUE(back);
+    ASSERT_EQ(back->GetMobilCount(), 2u) << "the file's indicator dropped, the boat's own made";
+    const std::vector<CSceneMobil*> indicators = indicatorsOf(*back);
+    ASSERT_EQ(indicators.size(), 1u);
+    EXPECT_TRUE(back->GetMobil(1)->IsKindOf(CSceneToyBoat::ClassId));
+    EXPECT_EQ(static_cast<CSceneToyBoat*>(back->GetMobil(1))->GetDeventToy(), indicators[0]);
+}
+
 // The sea, the wind and current fields and a boat placed in a scene come
 // back from a scene file found by name, at their places.
 TEST_F(SceneArchiveTest, ToysOfARaceAreaComeBackFromAFile)

@@ -212,9 +212,10 @@ TEST_F(SceneMobilAnim, RebuildKeepsAStoppedOrFrozenSolidStopped)
     EXPECT_TRUE(m_Mobil->GetMotionSolid()->IsPlaying()); // nothing before: playing
 
     m_Mobil->GetMotionSolid()->Stop();
-    CMotion* before = m_Mobil->GetMotionSolid();
+    // Held, so that the new solid cannot take the freed one's address.
+    CMwNodRef<CMotion> before(m_Mobil->GetMotionSolid());
     m_Mobil->CreateOrRefreshMotionSolid();
-    EXPECT_NE(m_Mobil->GetMotionSolid(), before);
+    EXPECT_NE(m_Mobil->GetMotionSolid(), before.Get());
     EXPECT_FALSE(m_Mobil->GetMotionSolid()->IsPlaying());
 
     m_Mobil->GetMotionSolid()->Play();
@@ -231,7 +232,7 @@ TEST_F(SceneMobilAnim, RebuildKeepsAStoppedOrFrozenSolidStopped)
     path.ResetCursor();
     before = m_Mobil->GetMotionSolid();
     EXPECT_EQ(m_Mobil->ParamSet(&path, nullptr), u32(MwParam_Ok));
-    EXPECT_NE(m_Mobil->GetMotionSolid(), before);
+    EXPECT_NE(m_Mobil->GetMotionSolid(), before.Get());
 }
 
 // The watch runs in per-frame buffer 1: a mobil left undrawn for one frame

@@ -25,6 +25,18 @@ struct CDeathWatch : CSceneObject
     bool* m_Dead;
 };
 
+// A dependant that counts the releases it is told of, then leaves as any
+// node does (deleting the released node when it is the last to leave).
+struct CReleaseWatch : CMwNod
+{
+    void OnDependencyReleased(CMwNod* nod) override
+    {
+        ++m_Told;
+        CMwNod::OnDependencyReleased(nod);
+    }
+    u32 m_Told = 0;
+};
+
 GmIso4 At(f32 x, f32 y, f32 z)
 {
     GmIso4 location;
@@ -171,6 +183,36 @@ TEST_F(SceneObjectTest, LastHoldingLinkCollectsOrDetaches)
     EXPECT_EQ(placed->GetScene(), nullptr);
     EXPECT_EQ(placed->GetSector(), nullptr);
     EXPECT_EQ(placed->GetRefCount(), 1u);
+}
+
+// An object that a mobil's link holds, released by its last reference while
+// another node depends on it too: the link, told of the release, takes
+// itself out of the object's links, and that must not start a second
+// release of the object inside the first (which deleted the object under
+// the first). Either order of the dependants: the object goes once, the
+// mobil drops its link, the other dependant is told once.
+TEST_F(SceneObjectTest, ReleasingAnObjectThatALinkHoldsDeletesItOnce)
+{
+    for (const bool linkFirst : {true, false})
+    {
+        SCOPED_TRACE(linkFirst ? "the link depends first" : "the other node depends first");
+        bool dead = false;
+        CMwNodRef<CSceneObject> object(new CDeathWatch(&dead));
+        CMwNodRef<CSceneMobil> mobil(new CSceneMobil);
+        CMwNodRef<CReleaseWatch> watch(new CReleaseWatch);
+        if (!linkFirst)
+            object->DependantAdd(watch.Get());
+        ASSERT_EQ(mobil->AttachObject(object.Get()), 0u);
+        if (linkFirst)
+            object->DependantAdd(watch.Get());
+        ASSERT_EQ(object->GetHoldingLinkCount(), 1u);
+        ASSERT_EQ(object->GetDependantCount(), 2u);
+
+        object = nullptr;
+        EXPECT_TRUE(dead);
+        EXPECT_EQ(mobil->GetObjectLinkCount(), 0u);
+        EXPECT_EQ(watch->m_Told, 1u);
+    }
 }
 
 // Writing SetLocation with an object of the same sector moves only; with

@@ -43,6 +43,11 @@ public:
     CSceneToyDeventIndicator();
     ~CSceneToyDeventIndicator() override;
 
+    // Every boat makes its own as it enters a scene and no chunk of the boat
+    // keeps it: a scene file holds none (one read from a file would stand
+    // beside the one its boat makes, bound to nothing).
+    bool IsKeptInSceneFile() const override { return false; }
+
     // Keeps x and z of the six corners; builds the geometry the first time;
     // while visible rewrites the vertices and the boxes.
     void SetShadowArea(const GmVec3& a, const GmVec3& b, const GmVec3& c, const GmVec3& d, const GmVec3& e,

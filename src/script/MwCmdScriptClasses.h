@@ -11,15 +11,51 @@
 #include "script/MwCmdBlock.h"
 #include "script/MwCmdBlockMain.h"
 #include "script/MwCmdExp.h"
+#include "script/MwCmdExpAdd.h"
+#include "script/MwCmdExpAnd.h"
 #include "script/MwCmdExpBool.h"
+#include "script/MwCmdExpBoolBin.h"
 #include "script/MwCmdExpClass.h"
+#include "script/MwCmdExpDiff.h"
+#include "script/MwCmdExpDiv.h"
+#include "script/MwCmdExpEgal.h"
 #include "script/MwCmdExpEnum.h"
+#include "script/MwCmdExpEnumCastedNum.h"
 #include "script/MwCmdExpIdents.h"
+#include "script/MwCmdExpInf.h"
+#include "script/MwCmdExpInfEgal.h"
 #include "script/MwCmdExpIso4.h"
+#include "script/MwCmdExpIso4Inverse.h"
+#include "script/MwCmdExpIso4Mult.h"
+#include "script/MwCmdExpMult.h"
+#include "script/MwCmdExpNeg.h"
+#include "script/MwCmdExpNot.h"
 #include "script/MwCmdExpNum.h"
+#include "script/MwCmdExpNumBin.h"
+#include "script/MwCmdExpNumCastedEnum.h"
+#include "script/MwCmdExpNumDotProduct2.h"
+#include "script/MwCmdExpNumDotProduct3.h"
+#include "script/MwCmdExpOr.h"
+#include "script/MwCmdExpPower.h"
 #include "script/MwCmdExpString.h"
+#include "script/MwCmdExpStringConcat.h"
+#include "script/MwCmdExpStringTrunc.h"
+#include "script/MwCmdExpStringUpDownCase.h"
+#include "script/MwCmdExpSub.h"
+#include "script/MwCmdExpSup.h"
+#include "script/MwCmdExpSupEgal.h"
 #include "script/MwCmdExpVec2.h"
+#include "script/MwCmdExpVec2Add.h"
+#include "script/MwCmdExpVec2Mult.h"
+#include "script/MwCmdExpVec2Neg.h"
+#include "script/MwCmdExpVec2Sub.h"
 #include "script/MwCmdExpVec3.h"
+#include "script/MwCmdExpVec3Add.h"
+#include "script/MwCmdExpVec3Mult.h"
+#include "script/MwCmdExpVec3MultIso.h"
+#include "script/MwCmdExpVec3Neg.h"
+#include "script/MwCmdExpVec3Product.h"
+#include "script/MwCmdExpVec3Sub.h"
 #include "script/MwCmdIdentAccess.h"
 #include "script/MwCmdInst.h"
 #include "script/MwCmdScript.h"
@@ -472,261 +508,9 @@ public:
     CMwCmdExpIso4Param() = default;
 };
 
-class CMwCmdExpNumBin : public CMwCmdExpNum
-{
-    MW_DECLARE_CLASS(CMwCmdExpNumBin, MwScriptClassId::CMwCmdExpNumBin)
-public:
-    CMwCmdExpNumBin() = default;
-};
-
-class CMwCmdExpBoolBin : public CMwCmdExpBool
-{
-    MW_DECLARE_CLASS(CMwCmdExpBoolBin, MwScriptClassId::CMwCmdExpBoolBin)
-public:
-    CMwCmdExpBoolBin() = default;
-};
-
-class CMwCmdExpAdd : public CMwCmdExpNumBin
-{
-    MW_DECLARE_CLASS(CMwCmdExpAdd, MwScriptClassId::CMwCmdExpAdd)
-public:
-    CMwCmdExpAdd() = default;
-};
-
-class CMwCmdExpSub : public CMwCmdExpNumBin
-{
-    MW_DECLARE_CLASS(CMwCmdExpSub, MwScriptClassId::CMwCmdExpSub)
-public:
-    CMwCmdExpSub() = default;
-};
-
-class CMwCmdExpMult : public CMwCmdExpNumBin
-{
-    MW_DECLARE_CLASS(CMwCmdExpMult, MwScriptClassId::CMwCmdExpMult)
-public:
-    CMwCmdExpMult() = default;
-};
-
-class CMwCmdExpDiv : public CMwCmdExpNumBin
-{
-    MW_DECLARE_CLASS(CMwCmdExpDiv, MwScriptClassId::CMwCmdExpDiv)
-public:
-    CMwCmdExpDiv() = default;
-};
-
-class CMwCmdExpPower : public CMwCmdExpNumBin
-{
-    MW_DECLARE_CLASS(CMwCmdExpPower, MwScriptClassId::CMwCmdExpPower)
-public:
-    CMwCmdExpPower() = default;
-};
-
-class CMwCmdExpNeg : public CMwCmdExpNum
-{
-    MW_DECLARE_CLASS(CMwCmdExpNeg, MwScriptClassId::CMwCmdExpNeg)
-public:
-    CMwCmdExpNeg() = default;
-};
-
-class CMwCmdExpAnd : public CMwCmdExpBool
-{
-    MW_DECLARE_CLASS(CMwCmdExpAnd, MwScriptClassId::CMwCmdExpAnd)
-public:
-    CMwCmdExpAnd() = default;
-};
-
-class CMwCmdExpOr : public CMwCmdExpBool
-{
-    MW_DECLARE_CLASS(CMwCmdExpOr, MwScriptClassId::CMwCmdExpOr)
-public:
-    CMwCmdExpOr() = default;
-};
-
-class CMwCmdExpNot : public CMwCmdExpBool
-{
-    MW_DECLARE_CLASS(CMwCmdExpNot, MwScriptClassId::CMwCmdExpNot)
-public:
-    CMwCmdExpNot() = default;
-};
-
-class CMwCmdExpEgal : public CMwCmdExpBool
-{
-    MW_DECLARE_CLASS(CMwCmdExpEgal, MwScriptClassId::CMwCmdExpEgal)
-public:
-    CMwCmdExpEgal() = default;
-};
-
-class CMwCmdExpDiff : public CMwCmdExpBool
-{
-    MW_DECLARE_CLASS(CMwCmdExpDiff, MwScriptClassId::CMwCmdExpDiff)
-public:
-    CMwCmdExpDiff() = default;
-};
-
-class CMwCmdExpInf : public CMwCmdExpBoolBin
-{
-    MW_DECLARE_CLASS(CMwCmdExpInf, MwScriptClassId::CMwCmdExpInf)
-public:
-    CMwCmdExpInf() = default;
-};
-
-class CMwCmdExpInfEgal : public CMwCmdExpBoolBin
-{
-    MW_DECLARE_CLASS(CMwCmdExpInfEgal, MwScriptClassId::CMwCmdExpInfEgal)
-public:
-    CMwCmdExpInfEgal() = default;
-};
-
-class CMwCmdExpSup : public CMwCmdExpBoolBin
-{
-    MW_DECLARE_CLASS(CMwCmdExpSup, MwScriptClassId::CMwCmdExpSup)
-public:
-    CMwCmdExpSup() = default;
-};
-
-class CMwCmdExpSupEgal : public CMwCmdExpBoolBin
-{
-    MW_DECLARE_CLASS(CMwCmdExpSupEgal, MwScriptClassId::CMwCmdExpSupEgal)
-public:
-    CMwCmdExpSupEgal() = default;
-};
-
-class CMwCmdExpVec2Add : public CMwCmdExpVec2
-{
-    MW_DECLARE_CLASS(CMwCmdExpVec2Add, MwScriptClassId::CMwCmdExpVec2Add)
-public:
-    CMwCmdExpVec2Add() = default;
-};
-
-class CMwCmdExpVec2Sub : public CMwCmdExpVec2
-{
-    MW_DECLARE_CLASS(CMwCmdExpVec2Sub, MwScriptClassId::CMwCmdExpVec2Sub)
-public:
-    CMwCmdExpVec2Sub() = default;
-};
-
-class CMwCmdExpVec2Neg : public CMwCmdExpVec2
-{
-    MW_DECLARE_CLASS(CMwCmdExpVec2Neg, MwScriptClassId::CMwCmdExpVec2Neg)
-public:
-    CMwCmdExpVec2Neg() = default;
-};
-
-class CMwCmdExpVec2Mult : public CMwCmdExpVec2
-{
-    MW_DECLARE_CLASS(CMwCmdExpVec2Mult, MwScriptClassId::CMwCmdExpVec2Mult)
-public:
-    CMwCmdExpVec2Mult() = default;
-};
-
-class CMwCmdExpVec3Add : public CMwCmdExpVec3
-{
-    MW_DECLARE_CLASS(CMwCmdExpVec3Add, MwScriptClassId::CMwCmdExpVec3Add)
-public:
-    CMwCmdExpVec3Add() = default;
-};
-
-class CMwCmdExpVec3Sub : public CMwCmdExpVec3
-{
-    MW_DECLARE_CLASS(CMwCmdExpVec3Sub, MwScriptClassId::CMwCmdExpVec3Sub)
-public:
-    CMwCmdExpVec3Sub() = default;
-};
-
-class CMwCmdExpVec3Neg : public CMwCmdExpVec3
-{
-    MW_DECLARE_CLASS(CMwCmdExpVec3Neg, MwScriptClassId::CMwCmdExpVec3Neg)
-public:
-    CMwCmdExpVec3Neg() = default;
-};
-
-class CMwCmdExpVec3Mult : public CMwCmdExpVec3
-{
-    MW_DECLARE_CLASS(CMwCmdExpVec3Mult, MwScriptClassId::CMwCmdExpVec3Mult)
-public:
-    CMwCmdExpVec3Mult() = default;
-};
-
-class CMwCmdExpVec3MultIso : public CMwCmdExpVec3
-{
-    MW_DECLARE_CLASS(CMwCmdExpVec3MultIso, MwScriptClassId::CMwCmdExpVec3MultIso)
-public:
-    CMwCmdExpVec3MultIso() = default;
-};
-
-class CMwCmdExpVec3Product : public CMwCmdExpVec3
-{
-    MW_DECLARE_CLASS(CMwCmdExpVec3Product, MwScriptClassId::CMwCmdExpVec3Product)
-public:
-    CMwCmdExpVec3Product() = default;
-};
-
-class CMwCmdExpIso4Mult : public CMwCmdExpIso4
-{
-    MW_DECLARE_CLASS(CMwCmdExpIso4Mult, MwScriptClassId::CMwCmdExpIso4Mult)
-public:
-    CMwCmdExpIso4Mult() = default;
-};
-
-class CMwCmdExpIso4Inverse : public CMwCmdExpIso4
-{
-    MW_DECLARE_CLASS(CMwCmdExpIso4Inverse, MwScriptClassId::CMwCmdExpIso4Inverse)
-public:
-    CMwCmdExpIso4Inverse() = default;
-};
-
-class CMwCmdExpNumDotProduct2 : public CMwCmdExpNum
-{
-    MW_DECLARE_CLASS(CMwCmdExpNumDotProduct2, MwScriptClassId::CMwCmdExpNumDotProduct2)
-public:
-    CMwCmdExpNumDotProduct2() = default;
-};
-
-class CMwCmdExpNumDotProduct3 : public CMwCmdExpNum
-{
-    MW_DECLARE_CLASS(CMwCmdExpNumDotProduct3, MwScriptClassId::CMwCmdExpNumDotProduct3)
-public:
-    CMwCmdExpNumDotProduct3() = default;
-};
-
 class CMwCmdExpNumFunction : public CMwCmdExpNum
 {
     MW_DECLARE_CLASS(CMwCmdExpNumFunction, MwScriptClassId::CMwCmdExpNumFunction)
 public:
     CMwCmdExpNumFunction() = default;
-};
-
-class CMwCmdExpNumCastedEnum : public CMwCmdExpNum
-{
-    MW_DECLARE_CLASS(CMwCmdExpNumCastedEnum, MwScriptClassId::CMwCmdExpNumCastedEnum)
-public:
-    CMwCmdExpNumCastedEnum() = default;
-};
-
-class CMwCmdExpEnumCastedNum : public CMwCmdExpEnum
-{
-    MW_DECLARE_CLASS(CMwCmdExpEnumCastedNum, MwScriptClassId::CMwCmdExpEnumCastedNum)
-public:
-    CMwCmdExpEnumCastedNum() = default;
-};
-
-class CMwCmdExpStringUpDownCase : public CMwCmdExpString
-{
-    MW_DECLARE_CLASS(CMwCmdExpStringUpDownCase, MwScriptClassId::CMwCmdExpStringUpDownCase)
-public:
-    CMwCmdExpStringUpDownCase() = default;
-};
-
-class CMwCmdExpStringTrunc : public CMwCmdExpString
-{
-    MW_DECLARE_CLASS(CMwCmdExpStringTrunc, MwScriptClassId::CMwCmdExpStringTrunc)
-public:
-    CMwCmdExpStringTrunc() = default;
-};
-
-class CMwCmdExpStringConcat : public CMwCmdExpString
-{
-    MW_DECLARE_CLASS(CMwCmdExpStringConcat, MwScriptClassId::CMwCmdExpStringConcat)
-public:
-    CMwCmdExpStringConcat() = default;
 };

@@ -154,6 +154,16 @@ u32 OwnMemberCount(u32 classId)
 {
     switch (classId)
     {
+    case 0x01053000: // CMwCmdExpNumBin: Value1, Value2
+    case 0x01054000: // CMwCmdExpBoolBin
+    case 0x01040000: // CMwCmdExpEgal
+    case 0x0103E000: // CMwCmdExpDiff
+    case 0x0103A000: // CMwCmdExpAnd
+    case 0x01049000: // CMwCmdExpOr
+        return 2;
+    case 0x01044000: // CMwCmdExpNeg: Value
+    case 0x01045000: // CMwCmdExpNot: Value
+        return 1;
     case 0x01052000: // CMwCmdScript: Run
     case 0x0103B000: // CMwCmdExpBool: Bool
     case 0x01046000: // CMwCmdExpNum: Type

@@ -288,9 +288,11 @@ CBlockVariable* CMwCmdBlock::LookupVariable(const CFastString& name)
 
 u32 CMwCmdBlock::FindVariable(CBlockVariable& record)
 {
-    CBlockVariable* variable = LookupVariable(record.m_Name);
+    // The enclosing blocks are asked through their own lookup (a cast block
+    // marks what it finds).
+    CBlockVariable* variable = FindLiveVariable(record.m_Name);
     if (!variable)
-        return 0;
+        return m_ParentBlock ? m_ParentBlock->FindVariable(record) : 0;
     record.Assign(*variable);
     return 1;
 }

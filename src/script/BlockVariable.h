@@ -86,6 +86,8 @@ public:
     s32 GetInteger() const { return static_cast<s32>(m_Word); }
     f32 GetReal() const;
     u32 GetWord() const { return m_Word; }
+    // The value word itself (read through reflection by address).
+    const u32* GetWordAddress() const { return &m_Word; }
     void SetWord(u32 word) { m_Word = word; }
     CMwNod* GetNod() const { return m_Type == BlockVariable_Class ? static_cast<CMwNod*>(m_Ptr) : nullptr; }
     CFastString* GetString() const

@@ -228,6 +228,16 @@ bool CMwCmdBlock::ResumeAt(u32 runIndex)
 {
     // The blocks brought up so far, outermost first, to undo a failed resume.
     std::vector<CMwCmdBlock*> path;
+    const auto undo = [&path]
+    {
+        for (auto it = path.rbegin(); it != path.rend(); ++it)
+        {
+            (*it)->PopTopFrame();
+            (*it)->m_Flags &= ~Flag_Sleeping;
+            (*it)->m_Pc = 0;
+        }
+        return false;
+    };
     CMwCmdBlock* block = this;
     for (;;)
     {
@@ -236,13 +246,7 @@ bool CMwCmdBlock::ResumeAt(u32 runIndex)
             LogLine.Clear();
             LogLine.AppendFormat("Script run %u cannot resume: a block holds no frame for it\r\n", runIndex);
             LogFlush();
-            for (auto it = path.rbegin(); it != path.rend(); ++it)
-            {
-                (*it)->PopTopFrame();
-                (*it)->m_Flags &= ~Flag_Sleeping;
-                (*it)->m_Pc = 0;
-            }
-            return false;
+            return undo();
         }
         block->PopFrame(runIndex + 1, 0);
         block->m_Flags |= Flag_Sleeping;
@@ -255,8 +259,10 @@ bool CMwCmdBlock::ResumeAt(u32 runIndex)
             block = static_cast<CMwCmdBlock*>(statement);
             continue;
         }
-        if (statement && statement->IsKindOf(CMwCmdInst::ClassId))
-            static_cast<CMwCmdInst*>(statement)->Resume(runIndex);
+        // A statement that cannot resume has logged why.
+        if (statement && statement->IsKindOf(CMwCmdInst::ClassId) &&
+            !static_cast<CMwCmdInst*>(statement)->Resume(runIndex))
+            return undo();
         return true;
     }
 }
@@ -282,9 +288,11 @@ CBlockVariable* CMwCmdBlock::LookupVariable(const CFastString& name)
 
 u32 CMwCmdBlock::FindVariable(CBlockVariable& record)
 {
-    CBlockVariable* variable = LookupVariable(record.m_Name);
+    // The enclosing blocks are asked through their own lookup (a cast block
+    // marks what it finds).
+    CBlockVariable* variable = FindLiveVariable(record.m_Name);
     if (!variable)
-        return 0;
+        return m_ParentBlock ? m_ParentBlock->FindVariable(record) : 0;
     record.Assign(*variable);
     return 1;
 }

@@ -79,8 +79,9 @@ public:
     virtual void Wait(CMwCmdExpBool* condition);
 
     // Re-enters suspended run k down the blocks it is suspended in; false
-    // when a block on its path holds no frame k + 1 (nothing is then left
-    // moved: every block on the path dropped the frame it had brought up).
+    // when a block on its path holds no frame k + 1, or the statement it
+    // stops at cannot resume (nothing is then left moved: every block on the
+    // path dropped the frame it had brought up).
     bool ResumeAt(u32 runIndex);
     CBlockVariable* LookupVariable(const CFastString& name);
     CBlockVariable* FindLiveVariable(const CFastString& name);
@@ -110,6 +111,7 @@ public:
     CExactArray<CBlockVariable>& GetBlockVariables() { return m_BlockVariables; }
     CExactArray<CBlockVariable>& GetLiveVariables() { return m_LiveVariables; }
     void SetOwnerLoop(CMwCmdInst* loop) { m_OwnerLoop = loop; }
+    CMwCmdInst* GetOwnerLoop() const { return m_OwnerLoop; }
 
 protected:
     // Reads the statements and both variable lists (chunks 0x01030003/4).

@@ -365,10 +365,12 @@ void CMwCmdBlockMain::BindExterns()
     {
         CBlockVariable* target = nullptr;
         CMwCmdScript* init = i < m_ExternInits.GetCount() ? m_ExternInits[i] : nullptr;
-        if (init && init->IsKindOf(CMwCmdAffectIdent::ClassId))
+        // An initialiser outside the bound tree has no block to look from:
+        // its variable is not found and the extern variable stays unbound.
+        if (init && init->IsKindOf(CMwCmdAffectIdent::ClassId) && init->GetParentBlock())
         {
-            CMwCmdBlock* from = init->GetParentBlock() ? init->GetParentBlock() : this;
-            target = from->LookupVariable(static_cast<CMwCmdAffectIdent*>(init)->m_Target.m_Name);
+            target = init->GetParentBlock()->LookupVariable(
+                static_cast<CMwCmdAffectIdent*>(init)->m_Target.m_Name);
         }
         m_ExternTargets.Add(target);
         if (m_ExternVariables[i] && m_ExternVariables[i]->IsKindOf(CMwCmdScriptVar::ClassId))

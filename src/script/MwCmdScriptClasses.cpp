@@ -4,17 +4,8 @@
 #include "foundation/base/ClassicArchive.h"
 #include "script/MwScriptArchive.h"
 
-MW_REGISTER_CLASS(CMwCmdBlockCast, CMwCmdBlock)
 MW_REGISTER_CLASS(CMwCmdBlockProcedure, CMwCmdBlock)
 MW_REGISTER_CLASS(CMwCmdBlockFunction, CMwCmdBlockProcedure)
-MW_REGISTER_CLASS(CMwCmdIf, CMwCmdInst)
-MW_REGISTER_CLASS(CMwCmdWhile, CMwCmdInst)
-MW_REGISTER_CLASS(CMwCmdFor, CMwCmdInst)
-MW_REGISTER_CLASS(CMwCmdSwitch, CMwCmdInst)
-MW_REGISTER_CLASS(CMwCmdSwitchType, CMwCmdInst)
-MW_REGISTER_CLASS(CMwCmdBreak, CMwCmdInst)
-MW_REGISTER_CLASS(CMwCmdContinue, CMwCmdInst)
-MW_REGISTER_CLASS(CMwCmdReturn, CMwCmdInst)
 MW_REGISTER_CLASS(CMwCmdProc, CMwCmdInst)
 MW_REGISTER_CLASS(CMwCmdLog, CMwCmdInst)
 MW_REGISTER_CLASS(CMwCmdSleep, CMwCmdInst)
@@ -40,16 +31,6 @@ MW_REGISTER_CLASS(CMwCmdAffectParamNum, CMwCmdAffectParam)
 MW_REGISTER_CLASS(CMwCmdAffectParamString, CMwCmdAffectParam)
 MW_REGISTER_CLASS(CMwCmdAffectParamVec2, CMwCmdAffectParam)
 MW_REGISTER_CLASS(CMwCmdAffectParamVec3, CMwCmdAffectParam)
-MW_REGISTER_CLASS(CMwCmdScriptVar, CMwNod)
-MW_REGISTER_CLASS(CMwCmdScriptVarBool, CMwCmdScriptVar)
-MW_REGISTER_CLASS(CMwCmdScriptVarClass, CMwCmdScriptVar)
-MW_REGISTER_CLASS(CMwCmdScriptVarFloat, CMwCmdScriptVar)
-MW_REGISTER_CLASS(CMwCmdScriptVarInt, CMwCmdScriptVar)
-MW_REGISTER_CLASS(CMwCmdScriptVarIso4, CMwCmdScriptVar)
-MW_REGISTER_CLASS(CMwCmdScriptVarString, CMwCmdScriptVar)
-MW_REGISTER_CLASS(CMwCmdScriptVarVec2, CMwCmdScriptVar)
-MW_REGISTER_CLASS(CMwCmdScriptVarVec3, CMwCmdScriptVar)
-MW_REGISTER_CLASS(CMwCmdScriptVarEnum, CMwCmdScriptVar)
 MW_REGISTER_CLASS(CMwCmdExpBoolFunction, CMwCmdExpBool)
 MW_REGISTER_CLASS(CMwCmdExpClassFunction, CMwCmdExpClass)
 MW_REGISTER_CLASS(CMwCmdExpIso4Function, CMwCmdExpIso4)
@@ -94,11 +75,4 @@ void CMwCmdAffectIdent::GetScriptChildren(CFastBuffer<CMwCmdScript*>& children) 
 {
     if (m_Source)
         children.Add(m_Source.Get());
-}
-
-void CMwCmdScriptVar::SetVariable(CBlockVariable* variable)
-{
-    m_Variable = variable;
-    if (variable)
-        m_Id = MwId::CreateFromName(variable->m_Name.GetText());
 }

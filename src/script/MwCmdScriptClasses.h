@@ -9,7 +9,10 @@
 #include "foundation/cmd/MwScriptClassIds.h"
 #include "script/BlockVariable.h"
 #include "script/MwCmdBlock.h"
+#include "script/MwCmdBlockCast.h"
 #include "script/MwCmdBlockMain.h"
+#include "script/MwCmdBreak.h"
+#include "script/MwCmdContinue.h"
 #include "script/MwCmdExp.h"
 #include "script/MwCmdExpAdd.h"
 #include "script/MwCmdExpAnd.h"
@@ -56,16 +59,25 @@
 #include "script/MwCmdExpVec3Neg.h"
 #include "script/MwCmdExpVec3Product.h"
 #include "script/MwCmdExpVec3Sub.h"
+#include "script/MwCmdFor.h"
 #include "script/MwCmdIdentAccess.h"
+#include "script/MwCmdIf.h"
 #include "script/MwCmdInst.h"
+#include "script/MwCmdReturn.h"
 #include "script/MwCmdScript.h"
-
-class CMwCmdBlockCast : public CMwCmdBlock
-{
-    MW_DECLARE_CLASS(CMwCmdBlockCast, MwScriptClassId::CMwCmdBlockCast)
-public:
-    CMwCmdBlockCast() = default;
-};
+#include "script/MwCmdScriptVar.h"
+#include "script/MwCmdScriptVarBool.h"
+#include "script/MwCmdScriptVarClass.h"
+#include "script/MwCmdScriptVarEnum.h"
+#include "script/MwCmdScriptVarFloat.h"
+#include "script/MwCmdScriptVarInt.h"
+#include "script/MwCmdScriptVarIso4.h"
+#include "script/MwCmdScriptVarString.h"
+#include "script/MwCmdScriptVarVec2.h"
+#include "script/MwCmdScriptVarVec3.h"
+#include "script/MwCmdSwitch.h"
+#include "script/MwCmdSwitchType.h"
+#include "script/MwCmdWhile.h"
 
 class CMwCmdBlockProcedure : public CMwCmdBlock
 {
@@ -79,64 +91,6 @@ class CMwCmdBlockFunction : public CMwCmdBlockProcedure
     MW_DECLARE_CLASS(CMwCmdBlockFunction, MwScriptClassId::CMwCmdBlockFunction)
 public:
     CMwCmdBlockFunction() = default;
-};
-
-// An expression whose value is a node (not counted), with the class id of
-// the node it expects (chunk 0x01056000).
-class CMwCmdIf : public CMwCmdInst
-{
-    MW_DECLARE_CLASS(CMwCmdIf, MwScriptClassId::CMwCmdIf)
-public:
-    CMwCmdIf() = default;
-};
-
-class CMwCmdWhile : public CMwCmdInst
-{
-    MW_DECLARE_CLASS(CMwCmdWhile, MwScriptClassId::CMwCmdWhile)
-public:
-    CMwCmdWhile() = default;
-};
-
-class CMwCmdFor : public CMwCmdInst
-{
-    MW_DECLARE_CLASS(CMwCmdFor, MwScriptClassId::CMwCmdFor)
-public:
-    CMwCmdFor() = default;
-};
-
-class CMwCmdSwitch : public CMwCmdInst
-{
-    MW_DECLARE_CLASS(CMwCmdSwitch, MwScriptClassId::CMwCmdSwitch)
-public:
-    CMwCmdSwitch() = default;
-};
-
-class CMwCmdSwitchType : public CMwCmdInst
-{
-    MW_DECLARE_CLASS(CMwCmdSwitchType, MwScriptClassId::CMwCmdSwitchType)
-public:
-    CMwCmdSwitchType() = default;
-};
-
-class CMwCmdBreak : public CMwCmdInst
-{
-    MW_DECLARE_CLASS(CMwCmdBreak, MwScriptClassId::CMwCmdBreak)
-public:
-    CMwCmdBreak() = default;
-};
-
-class CMwCmdContinue : public CMwCmdInst
-{
-    MW_DECLARE_CLASS(CMwCmdContinue, MwScriptClassId::CMwCmdContinue)
-public:
-    CMwCmdContinue() = default;
-};
-
-class CMwCmdReturn : public CMwCmdInst
-{
-    MW_DECLARE_CLASS(CMwCmdReturn, MwScriptClassId::CMwCmdReturn)
-public:
-    CMwCmdReturn() = default;
 };
 
 class CMwCmdProc : public CMwCmdInst
@@ -208,24 +162,6 @@ public:
     CMwCmdIdentAccess m_Target;
     CMwNodRef<CMwCmdExp> m_Source;
     u32 m_InitOnce = 0;
-};
-
-// The extern variable node in its least form: bound to a script variable,
-// whose name it takes.
-class CMwCmdScriptVar : public CMwNod
-{
-    MW_DECLARE_CLASS(CMwCmdScriptVar, MwScriptClassId::CMwCmdScriptVar)
-public:
-    CMwCmdScriptVar() = default;
-
-    void SetVariable(CBlockVariable* variable);
-    CBlockVariable* GetVariable() const { return m_Variable; }
-    MwId* GetMwIdPtr() override { return &m_Id; }
-
-    MwId m_Id;
-
-private:
-    CBlockVariable* m_Variable = nullptr; // a live record of the main block
 };
 
 class CMwCmdAffectParam : public CMwCmdInst
@@ -345,69 +281,6 @@ class CMwCmdAffectParamVec3 : public CMwCmdAffectParam
     MW_DECLARE_CLASS(CMwCmdAffectParamVec3, MwScriptClassId::CMwCmdAffectParamVec3)
 public:
     CMwCmdAffectParamVec3() = default;
-};
-
-class CMwCmdScriptVarBool : public CMwCmdScriptVar
-{
-    MW_DECLARE_CLASS(CMwCmdScriptVarBool, MwScriptClassId::CMwCmdScriptVarBool)
-public:
-    CMwCmdScriptVarBool() = default;
-};
-
-class CMwCmdScriptVarClass : public CMwCmdScriptVar
-{
-    MW_DECLARE_CLASS(CMwCmdScriptVarClass, MwScriptClassId::CMwCmdScriptVarClass)
-public:
-    CMwCmdScriptVarClass() = default;
-};
-
-class CMwCmdScriptVarFloat : public CMwCmdScriptVar
-{
-    MW_DECLARE_CLASS(CMwCmdScriptVarFloat, MwScriptClassId::CMwCmdScriptVarFloat)
-public:
-    CMwCmdScriptVarFloat() = default;
-};
-
-class CMwCmdScriptVarInt : public CMwCmdScriptVar
-{
-    MW_DECLARE_CLASS(CMwCmdScriptVarInt, MwScriptClassId::CMwCmdScriptVarInt)
-public:
-    CMwCmdScriptVarInt() = default;
-};
-
-class CMwCmdScriptVarIso4 : public CMwCmdScriptVar
-{
-    MW_DECLARE_CLASS(CMwCmdScriptVarIso4, MwScriptClassId::CMwCmdScriptVarIso4)
-public:
-    CMwCmdScriptVarIso4() = default;
-};
-
-class CMwCmdScriptVarString : public CMwCmdScriptVar
-{
-    MW_DECLARE_CLASS(CMwCmdScriptVarString, MwScriptClassId::CMwCmdScriptVarString)
-public:
-    CMwCmdScriptVarString() = default;
-};
-
-class CMwCmdScriptVarVec2 : public CMwCmdScriptVar
-{
-    MW_DECLARE_CLASS(CMwCmdScriptVarVec2, MwScriptClassId::CMwCmdScriptVarVec2)
-public:
-    CMwCmdScriptVarVec2() = default;
-};
-
-class CMwCmdScriptVarVec3 : public CMwCmdScriptVar
-{
-    MW_DECLARE_CLASS(CMwCmdScriptVarVec3, MwScriptClassId::CMwCmdScriptVarVec3)
-public:
-    CMwCmdScriptVarVec3() = default;
-};
-
-class CMwCmdScriptVarEnum : public CMwCmdScriptVar
-{
-    MW_DECLARE_CLASS(CMwCmdScriptVarEnum, MwScriptClassId::CMwCmdScriptVarEnum)
-public:
-    CMwCmdScriptVarEnum() = default;
 };
 
 class CMwCmdExpBoolFunction : public CMwCmdExpBool

@@ -175,6 +175,24 @@ u32 OwnMemberCount(u32 classId)
     case 0x0105F000: // CMwCmdExpVec3
     case 0x01067000: // CMwCmdBlockMain: Variables, Execute, Methods
         return 3;
+    case 0x01037000: // CMwCmdWhile: Condition, Block
+    case 0x01066000: // CMwCmdSwitchType: CaseArray, DefaultBlock
+        return 2;
+    case 0x01036000: // CMwCmdIf: Condition, IfBlock, ElseBlock
+    case 0x0105B000: // CMwCmdSwitch: EnumParam, CaseArray, DefaultBlock
+        return 3;
+    case 0x01035000: // CMwCmdFor: VariableName, Min, Max, Block
+        return 4;
+    case 0x01069000: // the extern variable nodes: their typed member
+    case 0x0106A000:
+    case 0x0106B000:
+    case 0x0106C000:
+    case 0x0106D000:
+    case 0x0106E000:
+    case 0x0106F000:
+    case 0x01070000:
+    case 0x010A6000:
+        return 1;
     default:
         return 0;
     }
@@ -222,7 +240,7 @@ TEST_F(ScriptClassesTest, MemberListsRunDownTheChain)
         {0x0105F000, {0x01001000, 0x01052000, 0x0105F000, 0x0105F001, 0x0105F002}},
         {0x01056000, {0x01001000, 0x01052000}},
         {0x01062000, {0x01001000, 0x01052000}},
-        {0x01036000, {0x01001000, 0x01052000}},
+        {0x01036000, {0x01001000, 0x01052000, 0x01036000, 0x01036001, 0x01036002}},
         {0x01030000, {0x01001000, 0x01052000, 0x01030000, 0x01030001}},
         {0x01067000, {0x01001000, 0x01052000, 0x01030000, 0x01030001, 0x01067000, 0x01067001, 0x01067002}},
     };

@@ -148,7 +148,11 @@ class CTestSleep : public CMwCmdInst
 public:
     explicit CTestSleep(std::function<u32(CTestSleep&)> ms) : m_Ms(std::move(ms)) {}
     void Run() override { GetParentBlock()->Sleep(m_Ms(*this)); }
-    void Resume(u32) override { GetParentBlock()->SetPc(GetParentBlock()->GetPc() + 1); }
+    bool Resume(u32) override
+    {
+        GetParentBlock()->SetPc(GetParentBlock()->GetPc() + 1);
+        return true;
+    }
 
     std::function<u32(CTestSleep&)> m_Ms;
 };
@@ -164,7 +168,11 @@ public:
         if (!m_Condition->m_Bool)
             GetParentBlock()->Wait(m_Condition.Get());
     }
-    void Resume(u32) override { GetParentBlock()->SetPc(GetParentBlock()->GetPc() + 1); }
+    bool Resume(u32) override
+    {
+        GetParentBlock()->SetPc(GetParentBlock()->GetPc() + 1);
+        return true;
+    }
 
     CMwNodRef<CMwCmdExpBool> m_Condition;
 };

@@ -6,6 +6,7 @@
 #include "control/ControlArchive.h"
 #include "foundation/base/ClassicArchive.h"
 #include "foundation/base/FastString.h"
+#include "foundation/base/Log.h"
 #include "game/GameApp.h"
 #include "game/GameMenuFrame.h"
 #include "geometry/GmIso4.h"
@@ -169,6 +170,24 @@ CGameMenuFrame* CGameMenu::FindFrame(const char* name) const
 void CGameMenu::ForgetFrame(CGameMenuFrame* frame)
 {
     m_Stack.erase(std::remove(m_Stack.begin(), m_Stack.end(), frame), m_Stack.end());
+}
+
+void CGameMenu::DropEmptyFrameSlots()
+{
+    // Every frame of the list is a node: an empty reference of a damaged
+    // file is skipped, the frames keep their order.
+    u32 kept = 0;
+    for (u32 i = 0; i < m_Frames.GetCount(); ++i)
+        if (m_Frames[i])
+            m_Frames[kept++] = m_Frames[i];
+    if (kept == m_Frames.GetCount())
+        return;
+    LogLine.Clear();
+    LogLine << "CGameMenu: " << (m_Frames.GetCount() - kept)
+            << " empty frame slot(s) of the file skipped.\r\n";
+    LogFlush();
+    while (m_Frames.GetCount() > kept)
+        m_Frames.RemoveLast();
 }
 
 void CGameMenu::KeepMainFrameOfFrames()
@@ -395,6 +414,8 @@ u32 CGameMenu::ArchiveChunk(CClassicArchive& ar, u32 chunkId)
                 frame->ForgetMenu();
     }
     ControlArchiveNodList(ar, m_Frames, CGameMenuFrame::ClassId, "menu frames");
+    if (!ar.IsWriting())
+        DropEmptyFrameSlots();
     CMwNod* main = m_MainFrame;
     CSystemNodArchive::ArchiveNodRefOfClass(ar, main, CGameMenuFrame::ClassId);
     if (!ar.IsWriting())

@@ -137,6 +137,8 @@ private:
     void LeaveTopPage();
     // The main frame when it is among Frames, else none.
     void KeepMainFrameOfFrames();
+    // Takes the empty slots a damaged file left out of Frames (logged).
+    void DropEmptyFrameSlots();
 
     u32 m_Is2d = 1;
     std::vector<CGameMenuFrame*> m_Stack;  // not counted

@@ -90,10 +90,13 @@ bool PlatformReplaceFile(const std::string& folder, const std::string& path, con
 
 namespace
 {
-// Reads a decimal number of at most ten digits ended by end; false otherwise.
+// Reads a decimal number of at most ten digits ended by end, written as the
+// format writes it (no leading zero but in "0" itself, so that the file
+// formats back to the same bytes); false otherwise.
 bool ReadNumber(const std::string& bytes, std::size_t& pos, char end, std::uint64_t& value)
 {
     value = 0;
+    const std::size_t first = pos;
     std::size_t digits = 0;
     while (pos < bytes.size() && bytes[pos] >= '0' && bytes[pos] <= '9')
     {
@@ -103,6 +106,8 @@ bool ReadNumber(const std::string& bytes, std::size_t& pos, char end, std::uint6
         ++pos;
     }
     if (digits == 0 || pos >= bytes.size() || bytes[pos] != end)
+        return false;
+    if (digits > 1 && bytes[first] == '0')
         return false;
     ++pos;
     return true;

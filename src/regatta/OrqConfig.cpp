@@ -9,6 +9,8 @@
 #include "regatta/Salvorin.h"
 #include "regatta/net/OrqNetServerDesc.h"
 
+#include <algorithm>
+#include <iterator>
 #include <string>
 
 MW_REGISTER_CLASS(COrqConfig, CMwNod)
@@ -21,7 +23,7 @@ constexpr u32 ClassCount = CSalvorin::BoatClassCount;
 constexpr u64 MinNodEntryBytes = 4;
 
 // The display options in the order of chunk 0x2102D003, with the number of
-// values of each (a value read outside takes the default, 0).
+// values of each (a value read outside takes the option's default).
 constexpr u32 OptionCount = 8;
 constexpr u32 s_OptionValues[OptionCount] = {5, 2, 3, 5, 3, 3, 3, 2};
 
@@ -30,10 +32,28 @@ constexpr u32 ConcurrentsDefault = 2;
 constexpr u32 LevelValues = 4;
 constexpr u32 IsafBehaviorValues = 2;
 constexpr u32 ChatAutoHideValues = 5;
+constexpr f32 MouseSensitivityDefault = 1.0f;
+
+// The race settings the menus offer, by the game's texts: laps 1 to 4,
+// start delays of 1, 3 and 5 minutes, levels 0 to 3, weather random or one
+// of four, wind force random or one of five.
+constexpr u32 LapValues = 4;
+constexpr u32 StartDelayValues = 3;
+constexpr u32 WeatherValues = 5;
+constexpr u32 WindForceValues = 6;
 
 void ArchiveNod(CClassicArchive& ar, CMwNod* nod)
 {
     nod->Archive(ar);
+}
+
+void KeepRaceSettingsInRange(COrqNetServerDesc& desc);
+
+void ArchiveRaceDesc(CClassicArchive& ar, COrqNetServerDesc* desc)
+{
+    desc->Archive(ar);
+    if (!ar.IsWriting())
+        KeepRaceSettingsInRange(*desc);
 }
 
 void ArchiveReserved(CClassicArchive& ar)
@@ -49,6 +69,46 @@ void ArchiveEnum(CClassicArchive& ar, u32& field, u32 count, u32 fallback)
     ar.ArchiveNat32(&value);
     if (!ar.IsWriting())
         field = value < count ? value : fallback;
+}
+
+// The mouse sensitivity: a real read outside 0..1 (or not a number) takes
+// the default.
+void ArchiveSensitivity(CClassicArchive& ar, f32& field)
+{
+    f32 value = field;
+    ar.ArchiveReal(&value);
+    if (!ar.IsWriting())
+        field = value >= 0.0f && value <= 1.0f ? value : MouseSensitivityDefault;
+}
+
+// Switches: a word read other than 0 or 1 takes the switch's default.
+void ArchiveSwitches(CClassicArchive& ar, u32* fields, const u32* defaults, u32 count)
+{
+    ar.ArchiveBool(fields, count);
+    if (ar.IsWriting())
+        return;
+    for (u32 i = 0; i < count; ++i)
+        if (fields[i] > 1)
+            fields[i] = defaults[i];
+}
+
+// A race description read from the file: each setting outside what the
+// menus offer takes the description's default (the site is checked against
+// the game's sites where it is used; length, boat type and course fill
+// their bits).
+void KeepRaceSettingsInRange(COrqNetServerDesc& desc)
+{
+    const CMwNodRef<COrqNetServerDesc> defaults = new COrqNetServerDesc;
+    const auto keep = [](u32& field, u32 count, u32 fallback)
+    {
+        if (field >= count)
+            field = fallback;
+    };
+    keep(desc.m_Laps, LapValues, defaults->m_Laps);
+    keep(desc.m_StartDelay, StartDelayValues, defaults->m_StartDelay);
+    keep(desc.m_Level, LevelValues, defaults->m_Level);
+    keep(desc.m_Weather, WeatherValues, defaults->m_Weather);
+    keep(desc.m_WindForce, WindForceValues, defaults->m_WindForce);
 }
 
 [[noreturn]] void FailCount(const char* what, u32 count)
@@ -78,6 +138,11 @@ COrqConfig::COrqConfig()
       m_GuestRaceDesc(new COrqNetServerDesc), m_Bindings(new CInputBindingsConfig),
       m_ScratchRecord(new COrqPlayerInfo)
 {
+    std::copy(std::begin(DefaultSiteUnlocked), std::end(DefaultSiteUnlocked), m_SiteUnlocked);
+    std::copy(std::begin(DefaultChampionshipUnlocked), std::end(DefaultChampionshipUnlocked),
+              m_ChampionshipUnlocked);
+    std::fill(std::begin(m_NbBoatsLocked), std::end(m_NbBoatsLocked), DefaultNbBoatsLocked);
+    std::fill(std::begin(m_PanelShown), std::end(m_PanelShown), DefaultPanelShown);
 }
 
 COrqConfig::~COrqConfig() = default;
@@ -166,7 +231,8 @@ void COrqConfig::ArchiveLogin(CClassicArchive& ar)
 {
     ar.ArchiveString(&m_Login);
     ArchivePassword(ar, m_Pass, SecretPass);
-    ar.ArchiveBool(&m_UseProxy);
+    const u32 noProxy = 0;
+    ArchiveSwitches(ar, &m_UseProxy, &noProxy, 1);
     ar.ArchiveString(&m_ProxyLogin);
     ArchivePassword(ar, m_ProxyPass, SecretProxyPass);
 }
@@ -210,6 +276,13 @@ void COrqConfig::ArchiveChampionship(CClassicArchive& ar)
 {
     const SGameFields fields = Fields();
     ar.ArchiveNat32(fields.m_Progress, ClassCount);
+    // The next race of each class championship, or finished: anything else
+    // starts the championship again.
+    if (!ar.IsWriting())
+        for (u32 c = 0; c < ClassCount; ++c)
+            if (fields.m_Progress[c] >= CSalvorin::s_ChampionshipRaceCounts[c] &&
+                fields.m_Progress[c] != CSalvorin::ChampionshipFinished)
+                fields.m_Progress[c] = 0;
     for (u32 i = 0; i < SetSize; ++i)
     {
         for (u32 set = 0; set < ClassCount; ++set)
@@ -233,10 +306,10 @@ u32 COrqConfig::ArchiveChunk(CClassicArchive& ar, u32 chunkId)
         return 0;
     }
     case ClassId + 0x1:
-        ArchiveNod(ar, m_SoloRaceDesc.Get());
+        ArchiveRaceDesc(ar, m_SoloRaceDesc.Get());
         ArchiveReserved(ar);
         ArchiveChoices(ar, fields, true);
-        ar.ArchiveReal(fields.m_MouseSensitivity);
+        ArchiveSensitivity(ar, *fields.m_MouseSensitivity);
         for (u32 i = 0; i < SetSize; ++i)
         {
             COrqPlayerInfo* record = ClassRecord(game, 0, i);
@@ -252,15 +325,24 @@ u32 COrqConfig::ArchiveChunk(CClassicArchive& ar, u32 chunkId)
     case ClassId + 0x3:
     {
         const u32 count = chunkId == ClassId + 0x2 ? 6 : OptionCount;
+        const u32 quality = game != nullptr ? game->GetDefaultQualityLevel() : 1u;
+        const u32 defaults[OptionCount] = {CSalvorin::DefaultResolution,
+                                           CSalvorin::DefaultColorDepth,
+                                           quality,
+                                           quality,
+                                           CSalvorin::DefaultShowCharacters,
+                                           CSalvorin::DefaultBoatQuality,
+                                           CSalvorin::DefaultShaderQuality,
+                                           CSalvorin::DefaultAntialiasing};
         for (u32 i = 0; i < count; ++i)
-            ArchiveEnum(ar, *fields.m_Options[i], s_OptionValues[i], 0);
+            ArchiveEnum(ar, *fields.m_Options[i], s_OptionValues[i], defaults[i]);
         return 0;
     }
     case ClassId + 0x4:
         ArchiveNod(ar, MenuRecord(game, 0));
         return 0;
     case ClassId + 0x5:
-        ArchiveNod(ar, m_SoloRaceDesc.Get());
+        ArchiveRaceDesc(ar, m_SoloRaceDesc.Get());
         ArchiveReserved(ar);
         ArchiveChoices(ar, fields, false);
         return 0;
@@ -268,7 +350,7 @@ u32 COrqConfig::ArchiveChunk(CClassicArchive& ar, u32 chunkId)
         ArchiveClassSets(ar);
         return 0;
     case ClassId + 0x7:
-        ar.ArchiveReal(fields.m_MouseSensitivity);
+        ArchiveSensitivity(ar, *fields.m_MouseSensitivity);
         if (!ar.IsWriting() && game != nullptr)
             game->SetupBindingsConfig(m_Bindings.Get());
         ArchiveNod(ar, m_Bindings.Get());
@@ -277,23 +359,34 @@ u32 COrqConfig::ArchiveChunk(CClassicArchive& ar, u32 chunkId)
         ArchiveLogin(ar);
         return 0;
     case ClassId + 0x9:
-        ArchiveNod(ar, m_SoloRaceDesc.Get());
+        ArchiveRaceDesc(ar, m_SoloRaceDesc.Get());
         ar.ArchiveString(&m_SoloRaceDesc->m_RegattaName);
-        ArchiveNod(ar, m_HostRaceDesc.Get());
+        ArchiveRaceDesc(ar, m_HostRaceDesc.Get());
         ar.ArchiveString(&m_HostRaceDesc->m_RegattaName);
         ArchiveReserved(ar);
         ArchiveChoices(ar, fields, false);
         return 0;
     case ClassId + 0xA:
     case ClassId + 0xB:
-        ar.ArchiveBool(m_PanelShown, 6);
+    {
+        u32 shown[6];
+        std::fill(std::begin(shown), std::end(shown), DefaultPanelShown);
+        ArchiveSwitches(ar, m_PanelShown, shown, 6);
         return 0;
+    }
     case ClassId + 0xC:
-        ar.ArchiveBool(m_SiteUnlocked, 5);
-        ar.ArchiveBool(&m_Force7Unlocked);
+    {
+        const u32 force7Locked = 0;
+        ArchiveSwitches(ar, m_SiteUnlocked, DefaultSiteUnlocked, 5);
+        ArchiveSwitches(ar, &m_Force7Unlocked, &force7Locked, 1);
         ar.ArchiveNat32(m_NbBoatsLocked, 4);
-        ar.ArchiveBool(m_ChampionshipUnlocked, 4);
+        // Of the first 8 boats of classes 0 and 1, of the first 9 of 2 and 3.
+        for (u32 i = 0; !ar.IsWriting() && i < 4; ++i)
+            if (m_NbBoatsLocked[i] > (i < 2 ? 8u : 9u))
+                m_NbBoatsLocked[i] = DefaultNbBoatsLocked;
+        ArchiveSwitches(ar, m_ChampionshipUnlocked, DefaultChampionshipUnlocked, 4);
         return 0;
+    }
     case ClassId + 0xD:
     {
         u32 dropped[4] = {};

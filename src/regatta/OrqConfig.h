@@ -61,16 +61,23 @@ public:
     CFastString m_GroupName;
     CFastString m_GroupPass;
 
-    u32 m_SiteUnlocked[5] = {1, 0, 1, 0, 0};
+    // The defaults of a new configuration, which a value read out of its
+    // range takes too.
+    static constexpr u32 DefaultSiteUnlocked[5] = {1, 0, 1, 0, 0};
+    static constexpr u32 DefaultChampionshipUnlocked[4] = {0, 0, 1, 0};
+    static constexpr u32 DefaultNbBoatsLocked = 4;
+    static constexpr u32 DefaultPanelShown = 1;
+
+    u32 m_SiteUnlocked[5];
     u32 m_Force7Unlocked = 0;
     // Iacc, Multi, Melge, Corel: the championships of boat classes 0 to 3.
-    u32 m_ChampionshipUnlocked[4] = {0, 0, 1, 0};
+    u32 m_ChampionshipUnlocked[4];
     // Per boat class, the catalogue boats locked, counted back from the end
     // of the class's first 8 (classes 0, 1) or 9 (classes 2, 3) boats.
-    u32 m_NbBoatsLocked[4] = {4, 4, 4, 4};
+    u32 m_NbBoatsLocked[4];
     // Chat, compass, efficiency, heel, rules and radar panels of the first
     // local player.
-    u32 m_PanelShown[6] = {1, 1, 1, 1, 1, 1};
+    u32 m_PanelShown[6];
 
 private:
     // The game object's fields, or this object's scratch ones when there is

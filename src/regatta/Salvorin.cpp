@@ -237,6 +237,12 @@ void CSalvorin::ReadRegistrySettings()
     m_MasterServerAddress = ReadSetting("MasterServerAddress", "").c_str();
 }
 
+u32 CSalvorin::GetDefaultQualityLevel() const
+{
+    const CHmsViewport* viewport = GetViewport();
+    return viewport != nullptr ? viewport->m_DeviceInfo.m_DeviceKind : CHmsViewport::EDeviceKind_PC1;
+}
+
 void CSalvorin::ResetDefaultSettings()
 {
     m_MenuConcurrents = 2;
@@ -254,16 +260,15 @@ void CSalvorin::ResetDefaultSettings()
             record->NotifyChanged();
         }
     }
-    const CHmsViewport* viewport = GetViewport();
-    const u32 deviceKind = viewport != nullptr ? viewport->m_DeviceInfo.m_DeviceKind : 1;
-    m_MenuOptionsResolution = 0;
-    m_MenuOptionsColorDepth = 1;
+    const u32 deviceKind = GetDefaultQualityLevel();
+    m_MenuOptionsResolution = DefaultResolution;
+    m_MenuOptionsColorDepth = DefaultColorDepth;
     m_MenuOptionsTexturesQuality = deviceKind;
     m_MenuOptionsSeaQuality = deviceKind;
-    m_MenuOptionsShowCharacters = 1;
-    m_MenuOptionsBoatQuality = 2;
-    m_MenuOptionsAntialiasing = 0;
-    m_MenuOptionsShaderQuality = 2;
+    m_MenuOptionsShowCharacters = DefaultShowCharacters;
+    m_MenuOptionsBoatQuality = DefaultBoatQuality;
+    m_MenuOptionsAntialiasing = DefaultAntialiasing;
+    m_MenuOptionsShaderQuality = DefaultShaderQuality;
     BuildRaceParticipants();
     if (COrqConfig* config = GetConfig())
         SetupBindingsConfig(config->GetBindings());

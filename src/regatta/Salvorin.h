@@ -202,6 +202,16 @@ public:
     using RaceFinisherList = CFastBuffer<CMwNodRef<COrqPairRecord>>;
     using RaceCompetitorList = CFastBuffer<CMwNodRef<COrqCompetitor>>;
     static constexpr u32 ChampionshipFinished = 999;
+    // The display options' fixed defaults (ResetDefaultSettings); the
+    // textures' and the sea's quality default to GetDefaultQualityLevel.
+    static constexpr u32 DefaultResolution = 0;
+    static constexpr u32 DefaultColorDepth = 1;
+    static constexpr u32 DefaultShowCharacters = 1;
+    static constexpr u32 DefaultBoatQuality = 2;
+    static constexpr u32 DefaultShaderQuality = 2;
+    static constexpr u32 DefaultAntialiasing = 0;
+    // The viewport's device kind (PC1 without a viewport).
+    u32 GetDefaultQualityLevel() const;
     static constexpr u32 ChampionshipRaceColumns = 8;
     static const u32 s_ChampionshipRaceCounts[BoatClassCount];
     static const u32 s_ChampionshipPoints[SetSize];

@@ -249,12 +249,19 @@ void CSceneMobil::ArchiveInstance(CSceneMobil*& mobil, CClassicArchive& ar)
     CSystemNodArchive::ArchiveNodRefOfClass(ar, model, ClassId);
     if (model)
     {
-        if (!ar.IsWriting())
-            mobil = static_cast<CSceneMobil*>(model)->Instantiate();
-        if (mobil)
+        if (ar.IsWriting())
+        {
             mobil->ArchiveLinks(ar);
+            return;
+        }
+        // The new instance is held while its links are read: a read that
+        // fails there releases it.
+        CMwNodRef<CSceneMobil> held(static_cast<CSceneMobil*>(model)->Instantiate());
+        if (held)
+            held->ArchiveLinks(ar);
         else
             CMwNodRef<CSceneMobil>(new CSceneMobil)->ArchiveLinks(ar); // read past them
+        mobil = SceneHandOver(held);
         return;
     }
     CMwNod* nod = mobil;

@@ -45,3 +45,16 @@ void SceneListReleaseAll(CFastBuffer<T*>& list, Action action)
         action(held.Get());
     }
 }
+
+// Hands over uncounted the node a handle held while it was read, as a node
+// just made is handed over (its taker counts it, or collects it when it lets
+// it go); the handle is empty. A read that fails before lets the handle
+// release the node instead.
+template <class T>
+T* SceneHandOver(CMwNodRef<T>& held)
+{
+    T* nod = held.Detach();
+    if (nod)
+        nod->SetRefCount(nod->GetRefCount() - 1);
+    return nod;
+}

@@ -9,6 +9,7 @@
 #include "plug/solid/PlugSolid.h"
 #include "plug/tree/PlugTree.h"
 #include "scene/SceneMobil.h"
+#include "scene/SceneNodList.h"
 #include "scene/SceneObject.h"
 #include "scene/SceneSector.h"
 #include "system/SystemNodArchive.h"
@@ -309,11 +310,16 @@ void CSceneObjectLink::ArchiveBody(CClassicArchive& ar, bool withMobilFlag)
     u32 isMobil = object && object->IsKindOf(CSceneMobil::ClassId) ? 1u : 0u;
     if (withMobilFlag)
         ar.ArchiveBool(&isMobil);
+    // A mobil made from its model is held until it is linked: a read that
+    // fails on the way releases it.
+    CMwNodRef<CSceneObject> held;
     if (withMobilFlag && isMobil)
     {
         CSceneMobil* mobil = static_cast<CSceneMobil*>(object);
         CSceneMobil::ArchiveInstance(mobil, ar);
         object = mobil;
+        if (!ar.IsWriting())
+            held = object;
     }
     else
     {
@@ -328,6 +334,7 @@ void CSceneObjectLink::ArchiveBody(CClassicArchive& ar, bool withMobilFlag)
     if (ar.IsWriting())
         return;
     SetObject(object);
+    (void)SceneHandOver(held);
     if (on)
         SwitchOn();
 }

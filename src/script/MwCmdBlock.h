@@ -23,6 +23,11 @@ class CMwCmdExp;
 class CMwCmdExpBool;
 class CMwCmdInst;
 
+// Deepest nesting of counted references a script may have: binding, running
+// and releasing recurse once per level (a few frames each), which must fit
+// the main thread's stack in every build.
+constexpr u32 ScriptMaxTreeDepth = 256;
+
 // One activation of a block: its saved program counter and variables.
 struct SBlockFrame
 {
@@ -62,6 +67,8 @@ public:
     void DropScriptChildren() override;
 
     u32 ArchiveChunk(CClassicArchive& ar, u32 chunkId) override;
+    // The tree read below this block is checked (CheckTree).
+    void OnLoaded() override;
     u32 VirtualGet(CMwMemberPath* path, CMwValueHolder* out) override;
     u32 VirtualSet(CMwMemberPath* path, const void* value) override;
 
@@ -116,6 +123,12 @@ public:
 protected:
     // Reads the statements and both variable lists (chunks 0x01030003/4).
     void ArchiveBody(CClassicArchive& ar, u32 chunkId);
+    // Refuses a tree below this block whose counted references form a cycle
+    // or nest deeper than ScriptMaxTreeDepth: the tree is taken apart
+    // (BreakTree), so that the loader's release frees it, and the read fails.
+    void CheckTree(u32 chunkId);
+    // Takes apart every node reachable from this block (see DropScriptChildren).
+    void BreakTree();
     CMwCmdBlock* GetParentBlockPtr() const { return m_ParentBlock; }
 
     CFastBuffer<CMwNodRef<CMwCmdScript>> m_Cmds;

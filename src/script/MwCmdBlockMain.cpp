@@ -13,7 +13,6 @@
 #include "script/MwScriptArchive.h"
 
 #include <algorithm>
-#include <unordered_map>
 
 MW_REGISTER_CLASS(CMwCmdBlockMain, CMwCmdBlock)
 
@@ -418,68 +417,12 @@ void CMwCmdBlockMain::GetScriptChildren(CFastBuffer<CMwCmdScript*>& children) co
 // ---------------------------------------------------------------------------
 // Archive
 
-void CMwCmdBlockMain::CheckTree(u32 chunkId)
+void CMwCmdBlockMain::OnLoaded()
 {
-    // Depth-first without recursion: 1 on the current path, 2 done.
-    std::unordered_map<const CMwCmdScript*, u8> state;
-    struct SLevel
-    {
-        CFastBuffer<CMwCmdScript*> m_Children;
-        u32 m_Next = 0;
-    };
-    std::vector<SLevel> path(1);
-    GetScriptChildren(path.back().m_Children);
-    state[this] = 1;
-    std::vector<const CMwCmdScript*> nodes = {this};
-    while (!path.empty())
-    {
-        SLevel& level = path.back();
-        if (level.m_Next == level.m_Children.GetCount())
-        {
-            state[nodes.back()] = 2;
-            nodes.pop_back();
-            path.pop_back();
-            continue;
-        }
-        CMwCmdScript* child = level.m_Children[level.m_Next++];
-        u8& seen = state[child];
-        if (seen == 1)
-        {
-            BreakTree();
-            ScriptReadFail(this, chunkId, "the script's references form a cycle");
-        }
-        if (seen == 2)
-            continue;
-        if (path.size() >= ScriptMaxTreeDepth)
-        {
-            BreakTree();
-            ScriptReadFail(this, chunkId, "the script is nested too deep");
-        }
-        seen = 1;
-        nodes.push_back(child);
-        path.emplace_back();
-        child->GetScriptChildren(path.back().m_Children);
-    }
-}
-
-void CMwCmdBlockMain::BreakTree()
-{
-    std::unordered_map<const CMwCmdScript*, bool> seen;
-    std::vector<CMwNodRef<CMwCmdScript>> nodes = {CMwNodRef<CMwCmdScript>(this)};
-    seen[this] = true;
-    for (std::size_t i = 0; i < nodes.size(); ++i)
-    {
-        CFastBuffer<CMwCmdScript*> children;
-        nodes[i]->GetScriptChildren(children);
-        for (CMwCmdScript* child : children)
-            if (!seen[child])
-            {
-                seen[child] = true;
-                nodes.emplace_back(child);
-            }
-    }
-    for (CMwNodRef<CMwCmdScript>& nod : nodes)
-        nod->DropScriptChildren();
+    // The tree as the whole node read it, whichever of its chunks the file
+    // held: checked, then bound.
+    CMwCmdBlock::OnLoaded();
+    SetParentBlock(nullptr);
 }
 
 void CMwCmdBlockMain::DropScriptChildren()

@@ -5,9 +5,10 @@
 // per-frame buffer 22 against the game clock.
 //
 // A script is an archive whose main node is a main block saved in release
-// format; the block binds the whole tree at the end of its chunk, after
-// refusing a tree whose counted references form a cycle or nest deeper than
-// ScriptMaxTreeDepth.
+// format; the block binds the whole tree at the end of its chunk and again
+// once the whole node is read, each time after refusing a tree whose counted
+// references form a cycle or nest deeper than ScriptMaxTreeDepth (every
+// block read refuses such a tree below it).
 #pragma once
 
 #include "foundation/base/FastBuffer.h"
@@ -20,11 +21,6 @@
 
 class CMwCmdExpBool;
 class CMwCmdFastCall;
-
-// Deepest nesting of counted references a script may have: binding, running
-// and releasing recurse once per level (a few frames each), which must fit
-// the main thread's stack in every build.
-constexpr u32 ScriptMaxTreeDepth = 256;
 
 // One run that has started and not finished (record k: frame k + 1).
 struct SScriptRun
@@ -76,6 +72,8 @@ public:
     virtual void SetThisClassId(u32 classId) { m_ThisClassId = classId; }
 
     u32 ArchiveChunk(CClassicArchive& ar, u32 chunkId) override;
+    // The tree checked (as every block's), then bound.
+    void OnLoaded() override;
     u32 VirtualSet(CMwMemberPath* path, const void* value) override;
     void OnDependencyDestroyed(CMwNod* nod) override;
     void OnDependencyReleased(CMwNod* nod) override;
@@ -118,9 +116,6 @@ private:
     void ForgetWakeUp();
     void ArchiveLists(CClassicArchive& ar, u32 chunkId, bool withProcedures);
     void ArchiveSource(CClassicArchive& ar, u32 chunkId);
-    void CheckTree(u32 chunkId);
-    // Takes apart every node reachable from this block (see DropScriptChildren).
-    void BreakTree();
     void BindExterns();
     CBlockVariable* GetExternTarget(u32 index) const;
 

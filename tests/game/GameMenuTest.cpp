@@ -5,6 +5,7 @@
 
 #include "foundation/base/ClassicArchive.h"
 #include "foundation/base/ClassicBufferMemory.h"
+#include "foundation/base/Log.h"
 #include "foundation/param/MwMemberPath.h"
 #include "game/GameEngine.h"
 #include "hms/HmsZoneOverlay.h"
@@ -433,4 +434,28 @@ TEST_F(GameMenuTest, MenuChunkCountsAreCheckedBeforeAllocating)
     EXPECT_THROW(menu->ArchiveChunk(ar, CGameMenu::ClassId + 1), CClassicBufferException);
     ar.CloseRead();
     EXPECT_EQ(menu->GetFrameCount(), 0u);
+}
+
+// A damaged file's empty frame references are skipped at read: the list
+// holds only frames, and the menu that read them is released cleanly.
+TEST_F(GameMenuTest, EmptyFrameSlotsOfAFileAreSkipped)
+{
+    CMwNodRef<CGameMenu> menu = new CGameMenu;
+    CMwNodRef<CGameMenuFrame> former = menu->NewFrame();
+    // Two frame slots that read as empty references, then Is2d.
+    CClassicBufferMemory stream;
+    u32 words[] = {2, 1, 0};
+    stream.Write(words, sizeof(words));
+    stream.SetPosition(0);
+    CClassicArchive ar;
+    ar.OpenRead(&stream, true);
+    GetLog().GetCollector().Reset();
+    menu->ArchiveChunk(ar, CGameMenu::ClassId);
+    ar.CloseRead();
+    EXPECT_EQ(menu->GetFrameCount(), 0u);
+    EXPECT_EQ(menu->GetMainFrame(), nullptr);
+    EXPECT_EQ(former->GetMenu(), nullptr);
+    const std::string log = GetLog().GetCollector().GetText().GetText();
+    EXPECT_NE(log.find("CGameMenu: 2 empty frame slot(s) of the file skipped.\r\n"), std::string::npos);
+    menu = nullptr; // the destructor walks the frames
 }

@@ -86,12 +86,21 @@ TEST_F(RegistryTest, DamagedFileReadsAsNoValues)
         "Salvorin2 registry 1\n4 1 1 3\nKNabc\n",    // a dword of three bytes
         "Salvorin2 registry 1\n9 1 1 1\nKNa\n",      // unknown type
         "Salvorin2 registry 1\n1 1 1\n",             // field missing
+        "Salvorin2 registry 1\n3 0 01 2\nKBa\n",     // a leading zero: would not format back
+        "Salvorin2 registry 1\n01 1 1 1\nKNa\n",     // the same in the type
     };
     for (const std::string& bytes : damaged)
     {
         WriteBytes(bytes);
         EXPECT_TRUE(PlatformRegReadAll().empty()) << bytes;
+        std::vector<SPlatformRegValue> values;
+        EXPECT_FALSE(PlatformRegParse(bytes, values)) << bytes;
     }
+    // Zero itself is a number as the format writes it.
+    std::vector<SPlatformRegValue> values;
+    const std::string empty = "Salvorin2 registry 1\n1 0 0 0\n\n";
+    ASSERT_TRUE(PlatformRegParse(empty, values));
+    EXPECT_EQ(PlatformRegFormat(values), empty);
     // A damaged file is replaced by the next write.
     ASSERT_TRUE(PlatformRegSetValue("K", "N", PlatformReg_String, "again"));
     EXPECT_EQ(PlatformRegReadAll().size(), 1u);

@@ -462,3 +462,17 @@ TEST_F(PlugShaderHooks, PshLoadFxOffsetStaysWithinItsByte)
     EXPECT_EQ(psh->m_LoadFxs[255].m_Packed, 0x2FFu);
     EXPECT_EQ(psh->m_Constants.GetCount(), 256u);
 }
+
+// A Load of the highest register number leaves no register after it: a
+// LoadFx there is out of place (skipped), without counting past the number.
+TEST(PlugFilePsh, LoadFxAfterTheHighestLoadRegisterIsSkipped)
+{
+    CMwNodRef<CPlugFilePsh> psh = new CPlugFilePsh;
+    psh->SetText("ps.1.1\n// Load(c2147483647, FogRGB)\n// LoadFx(Tint, c0.a, 1)\n"
+                 "// LoadFx(Fade, c2147483647.a, 1)\n");
+    EXPECT_EQ(psh->Parse(), 1u);
+    ASSERT_EQ(psh->m_Loads.GetCount(), 1u);
+    EXPECT_EQ(psh->m_Loads[0].m_Register, 2147483647u);
+    EXPECT_EQ(psh->m_LoadFxs.GetCount(), 0u);
+    EXPECT_EQ(psh->m_Constants.GetCount(), 0u);
+}

@@ -536,3 +536,30 @@ TEST(PlugVisual, FrustumTestOfTheMovedBoxAndTriangleExport)
     ExpectNear(record.m_Triangles[1].m_Vertices[1].m_Position, 1, 1, 0);
     ExpectNear(record.m_Triangles[1].m_Vertices[2].m_Position, 0, 1, 0);
 }
+
+// The geometry header's counts are checked against the bytes left before
+// anything is sized by them, in text as in binary: a text header asking for
+// a billion vertices, or for sets of a million vertices in a few bytes,
+// fails the read and leaves the visual as it was.
+TEST(PlugVisual, GeometryHeaderCountsBeyondTheTextFailBeforeSizing)
+{
+    const char* const headers[] = {
+        "False\r\nFalse\r\n0\r\n0\r\n1073741824\r\n",           // vertices alone
+        "False\r\nFalse\r\n2\r\n0\r\n1000000\r\n0\r\n0\r\n",    // sets of vertices
+        "False\r\nFalse\r\n0\r\n2\r\n4000000000\r\n0\r\n0\r\n", // skinned vertices
+        "False\r\nFalse\r\n100\r\n0\r\n1\r\n",                  // sets beyond the bytes
+    };
+    for (const char* header : headers)
+    {
+        CMwNodRef<CPlugVisualIndexedTriangles> quad = NewQuad();
+        CClassicBufferMemory stream;
+        stream.Write(header, static_cast<u32>(std::strlen(header)));
+        CClassicArchive ar;
+        ar.OpenRead(&stream, true);
+        ar.SetText(true);
+        EXPECT_THROW(quad->ArchiveChunk(ar, 0x09006003u), CClassicBufferException) << header;
+        ar.CloseRead();
+        EXPECT_EQ(quad->GetVertexCount(), 4u) << header;
+        EXPECT_EQ(quad->GetTexCoordSetCount(), 1u) << header;
+    }
+}

@@ -13,7 +13,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <fstream>
+#include <limits>
 #include <sys/stat.h>
 
 namespace
@@ -385,20 +387,25 @@ TEST_F(OrqConfig, EnumeratedValuesOutOfRangeTakeTheirDefaults)
     EXPECT_EQ(m_Game->m_UIIsafBehavior, 0u);
     EXPECT_EQ(m_Game->m_UIChatAutoHide, 0u);
 
-    // One value past each option's list, then the last value of each.
+    // One value past each option's list takes the option's default (the
+    // textures' and the sea's quality that of the device kind, PC1 without
+    // a viewport), in both option chunks; the last value of each is kept.
+    const CSalvorin& g = *m_Game;
+    const auto options = [&g]
+    {
+        return std::vector<u32>{g.m_MenuOptionsResolution,      g.m_MenuOptionsColorDepth,
+                                g.m_MenuOptionsTexturesQuality, g.m_MenuOptionsSeaQuality,
+                                g.m_MenuOptionsShowCharacters,  g.m_MenuOptionsBoatQuality,
+                                g.m_MenuOptionsShaderQuality,   g.m_MenuOptionsAntialiasing};
+    };
     ASSERT_TRUE(
         LoadChunk(Chunk + 0x3, CBytes().U32(5).U32(2).U32(3).U32(5).U32(3).U32(3).U32(3).U32(2).m_Bytes));
-    const CSalvorin& g = *m_Game;
-    const u32 options[8] = {g.m_MenuOptionsResolution,      g.m_MenuOptionsColorDepth,
-                            g.m_MenuOptionsTexturesQuality, g.m_MenuOptionsSeaQuality,
-                            g.m_MenuOptionsShowCharacters,  g.m_MenuOptionsBoatQuality,
-                            g.m_MenuOptionsShaderQuality,   g.m_MenuOptionsAntialiasing};
-    for (u32 value : options)
-        EXPECT_EQ(value, 0u);
+    EXPECT_EQ(options(), (std::vector<u32>{0, 1, 1, 1, 1, 2, 2, 0}));
     ASSERT_TRUE(
         LoadChunk(Chunk + 0x3, CBytes().U32(4).U32(1).U32(2).U32(4).U32(2).U32(2).U32(2).U32(1).m_Bytes));
-    EXPECT_EQ(g.m_MenuOptionsResolution, 4u);
-    EXPECT_EQ(g.m_MenuOptionsAntialiasing, 1u);
+    EXPECT_EQ(options(), (std::vector<u32>{4, 1, 2, 4, 2, 2, 2, 1}));
+    ASSERT_TRUE(LoadChunk(Chunk + 0x2, CBytes().U32(9).U32(9).U32(9).U32(9).U32(9).U32(9).m_Bytes));
+    EXPECT_EQ(options(), (std::vector<u32>{0, 1, 1, 1, 1, 2, 2, 1}));
 
     CBytes b1;
     RaceDescEntry(b1, 0x00100000).U32(0).U32(3).U32(4).U32(0).U32(0).F32(1);
@@ -407,6 +414,99 @@ TEST_F(OrqConfig, EnumeratedValuesOutOfRangeTakeTheirDefaults)
     ASSERT_TRUE(LoadChunk(Chunk + 0x1, b1.m_Bytes));
     EXPECT_EQ(m_Config->GetSoloRaceDesc()->GetLevel(), 0u); // level 4 is past "Pro"
     EXPECT_EQ(m_Game->m_MenuConcurrents, 3u);
+}
+
+// The race descriptions read from the file keep the settings the menus
+// offer: a laps, start delay, level, weather or wind force code beyond them
+// takes the description's default.
+TEST_F(OrqConfig, RaceDescriptionSettingsOutOfRangeTakeTheirDefaults)
+{
+    // Site 4, length 3, laps code 7, boat type 2, weather 7, wind force 7,
+    // match race, start delay 3, level 7.
+    const u32 wild = 4 | 3 << 3 | 7 << 5 | 2 << 8 | 7 << 10 | 7 << 13 | 0 << 16 | 3 << 17 | 7 << 19;
+    // The last value of each list is kept.
+    const u32 edge = 3 << 5 | 4 << 10 | 5 << 13 | 1 << 16 | 2 << 17 | 3 << 19;
+    CBytes b9;
+    RaceDescEntry(b9, wild).Str("");
+    RaceDescEntry(b9, edge).Str("").U32(0).U32(0).U32(0).U32(0);
+    ASSERT_TRUE(LoadChunk(Chunk + 0x9, b9.m_Bytes));
+    const COrqNetServerDesc& solo = *m_Config->GetSoloRaceDesc();
+    EXPECT_EQ(solo.GetLevel(), 0u);
+    EXPECT_EQ(solo.m_Laps, 1u);
+    EXPECT_EQ(solo.m_Weather, 0u);
+    EXPECT_EQ(solo.m_WindForce, 0u);
+    EXPECT_EQ(solo.m_StartDelay, 1u);
+    EXPECT_EQ(solo.m_Site, 4u);
+    EXPECT_EQ(solo.m_Length, 3u);
+    EXPECT_EQ(solo.GetBoatType(), 2u);
+    EXPECT_EQ(solo.m_FleetRace, 0u);
+    const COrqNetServerDesc& host = *m_Config->GetHostRaceDesc();
+    EXPECT_EQ(host.PackSettings(), edge);
+
+    // The older chunks read the description too.
+    for (u32 chunk : {0x1u, 0x5u})
+    {
+        m_Config->GetSoloRaceDesc()->m_Laps = 2;
+        CBytes b;
+        RaceDescEntry(b, 7 << 5).U32(0).U32(0);
+        if (chunk == 0x1)
+        {
+            b.U32(2).U32(0).U32(0).F32(1);
+            for (u32 i = 0; i < 8; ++i)
+                RecordEntry(b, "x");
+        }
+        else
+            b.U32(0).U32(0);
+        ASSERT_TRUE(LoadChunk(Chunk + chunk, b.m_Bytes)) << chunk;
+        EXPECT_EQ(m_Config->GetSoloRaceDesc()->m_Laps, 1u) << chunk;
+    }
+}
+
+// The other values of the file: switches other than 0 and 1, locked boat
+// counts beyond a class's first boats, a championship progress past its
+// races (999 stays: finished) and a mouse sensitivity outside 0..1 take
+// their defaults.
+TEST_F(OrqConfig, OtherValuesOutOfRangeTakeTheirDefaults)
+{
+    CBytes bC;
+    bC.U32(0).U32(7).U32(0).U32(1).U32(2); // sites
+    bC.U32(3);                             // force 7
+    bC.U32(8).U32(9).U32(9).U32(10);       // locked boats
+    bC.U32(1).U32(5).U32(0).U32(1);        // championships
+    ASSERT_TRUE(LoadChunk(Chunk + 0xC, bC.m_Bytes));
+    EXPECT_EQ(std::vector<u32>(m_Config->m_SiteUnlocked, m_Config->m_SiteUnlocked + 5),
+              (std::vector<u32>{0, 0, 0, 1, 0}));
+    EXPECT_EQ(m_Config->m_Force7Unlocked, 0u);
+    EXPECT_EQ(std::vector<u32>(m_Config->m_NbBoatsLocked, m_Config->m_NbBoatsLocked + 4),
+              (std::vector<u32>{8, 4, 9, 4}));
+    EXPECT_EQ(std::vector<u32>(m_Config->m_ChampionshipUnlocked, m_Config->m_ChampionshipUnlocked + 4),
+              (std::vector<u32>{1, 0, 0, 1}));
+
+    ASSERT_TRUE(LoadChunk(Chunk + 0xB, CBytes().U32(0).U32(2).U32(0).U32(1).U32(0xFFFFFFFF).U32(0).m_Bytes));
+    EXPECT_EQ(std::vector<u32>(m_Config->m_PanelShown, m_Config->m_PanelShown + 6),
+              (std::vector<u32>{0, 1, 0, 1, 1, 0}));
+
+    m_Game->m_ChampionshipProgress[0] = 3;
+    CBytes bE;
+    bE.U32(CSalvorin::s_ChampionshipRaceCounts[0]).U32(999).U32(1).U32(0x7FFFFFFF);
+    for (u32 i = 0; i < 8; ++i)
+    {
+        for (u32 set = 0; set < 4; ++set)
+            RecordEntry(bE, "x");
+        bE.U32(0).U32(0).U32(0).U32(0);
+    }
+    ASSERT_TRUE(LoadChunk(Chunk + 0xE, bE.m_Bytes));
+    EXPECT_EQ(std::vector<u32>(m_Game->m_ChampionshipProgress, m_Game->m_ChampionshipProgress + 4),
+              (std::vector<u32>{0, 999, 1, 0}));
+
+    std::vector<u8> b7 = SaveChunk(Chunk + 0x7); // the sensitivity, then the bindings
+    for (f32 sensitivity : {1.5f, -0.25f, std::numeric_limits<f32>::quiet_NaN()})
+    {
+        m_Game->m_MouseSensitivity = 0.5f;
+        std::memcpy(b7.data(), &sensitivity, sizeof(sensitivity));
+        ASSERT_TRUE(LoadChunk(Chunk + 0x7, b7));
+        EXPECT_EQ(m_Game->m_MouseSensitivity, 1.0f) << sensitivity;
+    }
 }
 
 TEST_F(OrqConfig, PasswordsGoToTheSecretStoreNotTheFile)

@@ -148,6 +148,12 @@ public:
         Words({CMwNod::ClassId, 0, 0, 0, 0xFACADE01});
         return m_Ar.Bytes();
     }
+    // The variable lists and the end: the main block's own chunk missing.
+    std::vector<u8> FinishWithoutMainChunk()
+    {
+        Words({0, 0, 0xFACADE01});
+        return m_Ar.Bytes();
+    }
     CScriptTestArchive m_Ar;
 };
 
@@ -164,6 +170,29 @@ TEST(ScriptArchive, ReadsThatFail)
         CScriptBytes b;
         b.Words({2, 0xFFFFFFFF, 0}); // a null statement, then the main block itself
         cases.push_back({"cycle", b.Finish(), "the script's references form a cycle"});
+    }
+    {
+        // The same without the main block's own chunk: the block is checked
+        // once its whole node is read.
+        CScriptBytes b;
+        b.Words({1, 0});
+        cases.push_back(
+            {"cycle, no main chunk", b.FinishWithoutMainChunk(), "the script's references form a cycle"});
+    }
+    {
+        // A block two levels down holding the block above it, no main chunk.
+        CScriptBytes b;
+        b.Words({1, 1, CMwCmdBlock::ClassId, CMwCmdBlock::ClassId + 4});
+        b.Words({1, 2, CMwCmdBlock::ClassId, CMwCmdBlock::ClassId + 4, 1, 1, 0, 0, 0xFACADE01});
+        b.Words({0, 0, 0xFACADE01});
+        cases.push_back({"deeper cycle", b.FinishWithoutMainChunk(), "the script's references form a cycle"});
+    }
+    {
+        // A plain block (no main block at all) holding itself.
+        CScriptTestArchive ar;
+        for (u32 w : {0u, CMwCmdBlock::ClassId, CMwCmdBlock::ClassId + 4, 1u, 0u, 0u, 0u, 0xFACADE01u})
+            ar.ArchiveNat32(&w, 1, true);
+        cases.push_back({"plain block cycle", ar.Bytes(), "the script's references form a cycle"});
     }
     {
         CScriptBytes b;

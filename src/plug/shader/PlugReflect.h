@@ -46,17 +46,24 @@ void PlugArchiveRef(CClassicArchive& ar, CMwNodRef<T>& ref, u32 classId)
         ref = static_cast<T*>(nod);
 }
 
-// A count read from a stream: a count of items of at least itemBytes each
-// (binary; one byte each in text) beyond the bytes left fails the read as a
-// short read does, before anything is sized by it.
-inline void PlugCheckCount(CClassicArchive& ar, u32 count, u32 itemBytes)
+// A count read from a stream: a count of records of at least recordBytes
+// each, as the stream's form stores them, beyond the bytes left fails the
+// read as a short read does, before anything is sized by it (no product
+// that could overflow is formed).
+inline void PlugCheckRecordCount(CClassicArchive& ar, u32 count, u64 recordBytes)
 {
     const CClassicBuffer* stream = ar.GetBuffer();
-    if (ar.IsWriting() || !stream)
+    if (ar.IsWriting() || !stream || recordBytes == 0)
         return;
-    const u64 least = static_cast<u64>(count) * (ar.IsText() ? 1u : itemBytes);
-    if (least > stream->GetRemaining())
+    if (count > stream->GetRemaining() / recordBytes)
         throw CClassicBufferException(0, CFastString("count beyond the bytes left"));
+}
+
+// The same for items of at least itemBytes each in binary, one byte each in
+// text.
+inline void PlugCheckCount(CClassicArchive& ar, u32 count, u32 itemBytes)
+{
+    PlugCheckRecordCount(ar, count, ar.IsText() ? 1u : itemBytes);
 }
 
 // An enumerated value read from a stream: outside 0..count-1 it takes the

@@ -192,9 +192,11 @@ bool CPlugFilePsh::ParseLoadFx(CPlugShaderArgs& args, s32& fxBase)
     s32 offset = 0;
     if (!m_LoadFxs.GetCount())
     {
-        const s32 afterLoads =
-            m_Loads.GetCount() ? static_cast<s32>(m_Loads[m_Loads.GetCount() - 1].m_Register) + 1 : 0;
-        if (r != afterLoads)
+        // The register after the last Load, counted wide: a Load of the
+        // highest register number has none after it that r could be.
+        const s64 afterLoads =
+            m_Loads.GetCount() ? static_cast<s64>(m_Loads[m_Loads.GetCount() - 1].m_Register) + 1 : 0;
+        if (static_cast<s64>(r) != afterLoads)
             return true; // out of place: skipped
         fxBase = r;
     }

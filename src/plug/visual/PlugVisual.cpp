@@ -148,13 +148,15 @@ void CPlugVisual::ArchiveGeometryHeader(CClassicArchive& ar)
     {
         if (skin > MaxSkinCode)
             throw CClassicBufferException(0, CFastString("skin code out of range"));
-        // Each vertex needs its sets, its skin record and at least its
-        // record in a later chunk (32 bytes for the smallest, 2D).
-        const u64 perVertex = u64(sets) * 8u + SkinRecordBytes[skin] + 32u;
-        const CClassicBuffer* stream = ar.GetBuffer();
-        if (!ar.IsText() && stream && u64(vertices) * perVertex > stream->GetRemaining())
-            throw CClassicBufferException(0, CFastString("vertex count beyond the bytes left"));
+        // Both counts are checked before anything is sized by them. Each
+        // vertex needs its sets, its skin record and at least its record in
+        // a later chunk: in binary 8 bytes a set and 32 for the smallest
+        // record (2D); in text a byte at least for each value (two a set,
+        // one for the skin record and one for the later record).
         PlugCheckCount(ar, sets, 4);
+        const u64 perVertex = ar.IsText() ? u64(sets) * 2u + (skin ? 1u : 0u) + 1u
+                                          : u64(sets) * 8u + SkinRecordBytes[skin] + 32u;
+        PlugCheckRecordCount(ar, vertices, perVertex);
         SetIsGeometryStatic(geometryStatic != 0);
         SetIsIndexationStatic(indexationStatic != 0);
         while (m_TexCoordSets.GetCount() > sets)

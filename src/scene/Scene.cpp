@@ -365,12 +365,10 @@ void CScene::ArchiveMobils(CClassicArchive& ar)
         ArchiveLocation(ar, location);
 
         auto* sector = static_cast<CSceneSector*>(sectorNod);
-        // Nowhere to place it in this scene, placed already (a file that
-        // names it twice), or a helper that its owner makes again as it
-        // enters the scene (files written before such helpers were left
-        // out): read and skipped.
+        // Nowhere to place it in this scene, or placed already (a file that
+        // names it twice): read and skipped.
         if (!mobil || !sector || sector->GetScene() != this || HasMobil(mobil.Get()) ||
-            mobil->GetItem()->GetCorpusCount() > 0 || !mobil->IsKeptInSceneFile())
+            mobil->GetItem()->GetCorpusCount() > 0)
             continue;
         sector->AddMobil(mobil.Get(), location);
         mobil->SettleStaticFlags();

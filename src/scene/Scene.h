@@ -24,8 +24,8 @@ class CScene : public CMwNod
     // Chunk ClassId + 2 holds the mobils: u32 count, then for each the mobil
     // in its instance form (CSceneMobil::ArchiveInstance), its sector as a
     // node reference and its location in that sector (12 reals). Mobils that
-    // are not kept in scene files (CSceneMobil::IsKeptInSceneFile) are
-    // neither written nor placed when a file holds them.
+    // are not kept in scene files (CSceneMobil::IsKeptInSceneFile) are not
+    // written.
     MW_CHUNK_LIST(CMwNod, {ClassId, MwChunk_Read}, {ClassId + 1, MwChunk_Read},
                   {ClassId + 2, MwChunk_ReadWrite})
 public:

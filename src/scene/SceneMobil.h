@@ -156,8 +156,7 @@ public:
     // Whether a scene file keeps the mobil in its list of mobils: false for
     // a helper that its owner makes in code whenever it enters a scene and
     // that none of the owner's chunks keeps (a boat's wind-shadow
-    // indicator); the scene neither writes such a mobil nor places one that
-    // a file holds.
+    // indicator); a scene does not write such a mobil.
     virtual bool IsKeptInSceneFile() const { return true; }
     // The item's static flags as a scene read from a file sets them: a
     // mobil its motion moves is not static for the renderer; any other

@@ -399,8 +399,7 @@ TEST_F(SceneArchiveTest, CountsBeyondTheBytesLeftFailTheLoad)
 // A boat makes its wind-shadow indicator as it enters a scene, and none of
 // the boat's chunks keeps it: the scene file holds the boat alone, and the
 // scene read back has exactly one indicator, the one its boat made and
-// uses. An indicator that a file holds anyway (files written before) has no
-// boat to hold it: it is read and dropped.
+// uses, however often it is saved and read again.
 TEST_F(SceneArchiveTest, ABoatComesBackWithOneWindShadowIndicator)
 {
     CMwNodRef<CSceneToyBoat> boat(new CSceneToyBoat);
@@ -441,27 +440,6 @@ TEST_F(SceneArchiveTest, ABoatComesBackWithOneWindShadowIndicator)
             ASSERT_TRUE(back);
         }
     }
-
-    // A file of before, whose mobils list holds an indicator ahead of the
-    // boat: a plain toy (whose chunks are the indicator's) stands first in
-    // the list, and the class id it is written with becomes the indicator's.
-    CMwNodRef<CScene3d> older(new CScene3d);
-    CSceneSector* sector = older->AddNewSector(0);
-    CMwNodRef<CSceneToy> stand(new CSceneToy);
-    sector->AddMobil(stand.Get(), GmIso4Identity);
-    CMwNodRef<CSceneToyBoat> second(new CSceneToyBoat);
-    sector->AddMobil(second.Get(), GmIso4Identity);
-    Bytes bytes = Save(older.Get(), CSystemNodArchive::Option_RFlag);
-    const size_t toyClass = FindWord(bytes, CSceneToy::ClassId);
-    ASSERT_NE(toyClass, std::string::npos);
-    PutWord(bytes, toyClass, CSceneToyDeventIndicator::ClassId);
-    CMwNodRef<CScene3d> back = Load(bytes);
-    ASSERT_TRUE(back);
-    ASSERT_EQ(back->GetMobilCount(), 2u) << "the file's indicator dropped, the boat's own made";
-    const std::vector<CSceneMobil*> indicators = indicatorsOf(*back);
-    ASSERT_EQ(indicators.size(), 1u);
-    EXPECT_TRUE(back->GetMobil(1)->IsKindOf(CSceneToyBoat::ClassId));
-    EXPECT_EQ(static_cast<CSceneToyBoat*>(back->GetMobil(1))->GetDeventToy(), indicators[0]);
 }
 
 // The sea, the wind and current fields and a boat placed in a scene come

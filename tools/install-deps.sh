@@ -14,7 +14,15 @@ PACKAGES=(
   libfreetype-dev fonts-dejavu-core
 )
 # Extra packages for a purpose, e.g. `install-deps.sh clang` for the fuzz preset.
-PACKAGES+=("$@")
+# A purpose may name a group of packages; any other word is a package name.
+for extra in "$@"; do
+  case "$extra" in
+    # The fuzz preset: clang 16 (C++20 as the sources use it) and its
+    # libFuzzer and sanitizer runtimes.
+    clang) PACKAGES+=(clang-16 libclang-rt-16-dev) ;;
+    *) PACKAGES+=("$extra") ;;
+  esac
+done
 
 missing=()
 for p in "${PACKAGES[@]}"; do

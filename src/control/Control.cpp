@@ -729,7 +729,7 @@ CControl* CControl::CreateControl(CMwNod* nod, CMwMemberPath* path)
     if (control->IsKindOf(CControlEnum::ClassId))
     {
         auto* chooser = static_cast<CControlEnum*>(control);
-        chooser->SetFontAndLayout(nullptr, GmVec2(0.04f, 1.0f), chooser->GetMode(), chooser->GetDisplay());
+        chooser->SetFontAndLayout(nullptr, GmVec2{0.04f, 1.0f}, chooser->GetMode(), chooser->GetDisplay());
     }
     return control;
 }

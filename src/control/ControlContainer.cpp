@@ -1053,7 +1053,7 @@ void CControlContainer::ProcAddEnum(CMwMemberPath* path)
                           if (!control.IsKindOf(CControlEnum::ClassId))
                               return;
                           auto& chooser = static_cast<CControlEnum&>(control);
-                          chooser.SetFontAndLayout(static_cast<CPlugFont*>(font), GmVec2(size, 1.0f),
+                          chooser.SetFontAndLayout(static_cast<CPlugFont*>(font), GmVec2{size, 1.0f},
                                                    chooser.GetMode(), chooser.GetDisplay());
                       });
 }

@@ -208,7 +208,7 @@ void CControlEntry::FillText(CPlugTree& tree, const CFastString& text)
         return;
     const f32 color[4] = {m_Color[0], m_Color[1], m_Color[2], m_Alpha};
     const char* chars = text.GetText() ? text.GetText() : "";
-    m_Font->FillTextTree(&tree, text.GetLength(), chars, GmVec2(m_Height, m_RatioXY), color, false);
+    m_Font->FillTextTree(&tree, text.GetLength(), chars, GmVec2{m_Height, m_RatioXY}, color, false);
 }
 
 void CControlEntry::DropTree(CPlugTree*& tree)

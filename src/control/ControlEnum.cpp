@@ -371,7 +371,7 @@ CPlugTree* CControlEnum::MakeItemTree(u32 index)
             shown = shown ? shown : "";
             text = new CPlugTree;
             m_Font->FillTextTree(text, static_cast<u32>(std::strlen(shown)), shown,
-                                 GmVec2(m_Height, m_RatioXY), m_Color, false);
+                                 GmVec2{m_Height, m_RatioXY}, m_Color, false);
         }
     }
     CPlugTree* item = nullptr;
@@ -401,7 +401,7 @@ CPlugTree* CControlEnum::MakeQuadTree(const GmVec2& center, f32 width, f32 heigh
         // Corner by corner, in vertex order: (A.u, A.v), (B.u, A.v),
         // (A.u, B.v), (B.u, B.v).
         quad->AddTexCoords(1.f, 1.f, 0.f, 0.f);
-        quad->SetQuadTexCoords(0, GmVec2(uvA.x, uvB.y), GmVec2(uvB.x, uvA.y));
+        quad->SetQuadTexCoords(0, GmVec2{uvA.x, uvB.y}, GmVec2{uvB.x, uvA.y});
         tree->SetVisual(quad.Get(), shader, false);
     }
     else
@@ -448,7 +448,7 @@ void CControlEnum::BuildVisual()
         const f32 hh = h.y + m_MarginY;
         const f32 right = c.x + h.x + m_MarginX;
         root->AddChild(
-            MakeQuadTree(GmVec2(right - hw, c.y), 2 * hw, 2 * hh, Red, GmVec2(0.f, 0.5f), GmVec2(0.5f, 1.f)));
+            MakeQuadTree(GmVec2{right - hw, c.y}, 2 * hw, 2 * hh, Red, GmVec2{0.f, 0.5f}, GmVec2{0.5f, 1.f}));
         root->AddChild(value);
     }
     else
@@ -480,9 +480,9 @@ void CControlEnum::BuildDropDown(CPlugTree& root, CPlugTree* value)
         const f32 right = c.x + h.x + mx;
         const f32 buttonX = right - 2 * hw - hh;
         children[ChildBackground] =
-            MakeQuadTree(GmVec2(right - hw, c.y), 2 * hw, 2 * hh, Red, GmVec2(0.f, 0.5f), GmVec2(0.5f, 1.f));
+            MakeQuadTree(GmVec2{right - hw, c.y}, 2 * hw, 2 * hh, Red, GmVec2{0.f, 0.5f}, GmVec2{0.5f, 1.f});
         children[ChildOpen] =
-            MakeQuadTree(GmVec2(buttonX, c.y), 2 * hh, 2 * hh, Blue, GmVec2(0.5f, 0.5f), GmVec2(1.f, 1.f));
+            MakeQuadTree(GmVec2{buttonX, c.y}, 2 * hh, 2 * hh, Blue, GmVec2{0.5f, 0.5f}, GmVec2{1.f, 1.f});
         // The rows: each lined up on the value's +x edge, below the value,
         // the visible window stacked from the first shown row.
         const u32 count = GetValueCount();
@@ -506,18 +506,18 @@ void CControlEnum::BuildDropDown(CPlugTree& root, CPlugTree* value)
                 height += 2 * (box.m_HalfSize.y + my);
             rows.push_back(row);
         }
-        CPlugTree* list = MakeQuadTree(GmVec2(right - hw, c.y - hh - height / 2), 2 * hw, height, Green,
-                                       GmVec2(0.f, 0.f), GmVec2(0.5f, 0.5f));
+        CPlugTree* list = MakeQuadTree(GmVec2{right - hw, c.y - hh - height / 2}, 2 * hw, height, Green,
+                                       GmVec2{0.f, 0.f}, GmVec2{0.5f, 0.5f});
         for (CPlugTree* row : rows)
             list->AddChild(row);
         PlaceAt(*list, 0.f, 0.f, ListDepth);
         children[ChildList] = list;
-        children[ChildScrollColumn] = MakeQuadTree(GmVec2(buttonX, c.y - hh - height / 2), 2 * hh, height,
-                                                   Yellow, GmVec2(0.5f, 0.f), GmVec2(0.75f, 0.5f));
-        children[ChildScrollUp] = MakeQuadTree(GmVec2(buttonX, c.y - 2 * hh), 2 * hh, 2 * hh, Cyan,
-                                               GmVec2(0.75f, 0.25f), GmVec2(1.f, 0.5f));
-        children[ChildScrollDown] = MakeQuadTree(GmVec2(buttonX, c.y - height), 2 * hh, 2 * hh, Grey,
-                                                 GmVec2(0.75f, 0.f), GmVec2(1.f, 0.25f));
+        children[ChildScrollColumn] = MakeQuadTree(GmVec2{buttonX, c.y - hh - height / 2}, 2 * hh, height,
+                                                   Yellow, GmVec2{0.5f, 0.f}, GmVec2{0.75f, 0.5f});
+        children[ChildScrollUp] = MakeQuadTree(GmVec2{buttonX, c.y - 2 * hh}, 2 * hh, 2 * hh, Cyan,
+                                               GmVec2{0.75f, 0.25f}, GmVec2{1.f, 0.5f});
+        children[ChildScrollDown] = MakeQuadTree(GmVec2{buttonX, c.y - height}, 2 * hh, 2 * hh, Grey,
+                                                 GmVec2{0.75f, 0.f}, GmVec2{1.f, 0.25f});
         const bool scrolls = open && m_VisibleRows < count;
         children[ChildScrollUp]->SetFlag(CPlugTree::Flag_IsVisible, scrolls);
         children[ChildScrollDown]->SetFlag(CPlugTree::Flag_IsVisible, scrolls);
@@ -528,17 +528,17 @@ void CControlEnum::BuildDropDown(CPlugTree& root, CPlugTree* value)
         const f32 buttonX = c.x - h.x - h.y;
         const f32 listY = c.y - h.y - h.x;
         children[ChildBackground] =
-            MakeQuadTree(GmVec2(c.x, c.y), 2 * h.x, 2 * h.y, Red, GmVec2(0.f, 0.5f), GmVec2(0.5f, 1.f));
+            MakeQuadTree(GmVec2{c.x, c.y}, 2 * h.x, 2 * h.y, Red, GmVec2{0.f, 0.5f}, GmVec2{0.5f, 1.f});
         children[ChildOpen] =
-            MakeQuadTree(GmVec2(buttonX, c.y), 2 * h.y, 2 * h.y, Blue, GmVec2(0.5f, 0.5f), GmVec2(1.f, 1.f));
+            MakeQuadTree(GmVec2{buttonX, c.y}, 2 * h.y, 2 * h.y, Blue, GmVec2{0.5f, 0.5f}, GmVec2{1.f, 1.f});
         children[ChildList] =
-            MakeQuadTree(GmVec2(c.x, listY), 2 * h.x, 2 * h.x, Green, GmVec2(0.f, 0.f), GmVec2(0.5f, 0.5f));
-        children[ChildScrollColumn] = MakeQuadTree(GmVec2(buttonX, listY), 2 * h.y, 2 * h.x, Yellow,
-                                                   GmVec2(0.5f, 0.f), GmVec2(1.f, 0.5f));
-        children[ChildScrollUp] = MakeQuadTree(GmVec2(buttonX, c.y - 2 * h.y), 2 * h.y, 2 * h.y, Cyan,
-                                               GmVec2(0.75f, 0.25f), GmVec2(1.f, 0.5f));
-        children[ChildScrollDown] = MakeQuadTree(GmVec2(buttonX, c.y - 2 * h.x), 2 * h.y, 2 * h.y, Grey,
-                                                 GmVec2(0.75f, 0.f), GmVec2(1.f, 0.25f));
+            MakeQuadTree(GmVec2{c.x, listY}, 2 * h.x, 2 * h.x, Green, GmVec2{0.f, 0.f}, GmVec2{0.5f, 0.5f});
+        children[ChildScrollColumn] = MakeQuadTree(GmVec2{buttonX, listY}, 2 * h.y, 2 * h.x, Yellow,
+                                                   GmVec2{0.5f, 0.f}, GmVec2{1.f, 0.5f});
+        children[ChildScrollUp] = MakeQuadTree(GmVec2{buttonX, c.y - 2 * h.y}, 2 * h.y, 2 * h.y, Cyan,
+                                               GmVec2{0.75f, 0.25f}, GmVec2{1.f, 0.5f});
+        children[ChildScrollDown] = MakeQuadTree(GmVec2{buttonX, c.y - 2 * h.x}, 2 * h.y, 2 * h.y, Grey,
+                                                 GmVec2{0.75f, 0.f}, GmVec2{1.f, 0.25f});
         children[ChildScrollUp]->SetFlag(CPlugTree::Flag_IsVisible, false);
         children[ChildScrollDown]->SetFlag(CPlugTree::Flag_IsVisible, false);
     }

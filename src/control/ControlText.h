@@ -58,7 +58,7 @@ void ControlFillText(T& control)
     const char* text = control.m_Label.GetText() ? control.m_Label.GetText() : "";
     const f32 color[4] = {control.m_Color[0], control.m_Color[1], control.m_Color[2], control.m_Alpha};
     control.m_Font->FillTextTree(control.m_TextTree, static_cast<u32>(std::strlen(text)), text,
-                                 GmVec2(control.m_Height, control.m_RatioXY), color, false);
+                                 GmVec2{control.m_Height, control.m_RatioXY}, color, false);
     control.m_TextTree->UpdateBBox(true);
 }
 

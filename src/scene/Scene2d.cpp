@@ -171,7 +171,7 @@ void CScene2d::ShowText(const char* text)
         return;
     auto* toy = new CSceneToyTimed; // held by the scene once added
     CMwNodRef<CSceneToyTimed> held(toy);
-    toy->SetText(font, GmVec2(m_TextHeight, 1.f), text);
+    toy->SetText(font, GmVec2{m_TextHeight, 1.f}, text);
     toy->m_TimedLifeTime = m_TextLifeTime;
     GmIso4 location = GmIso4Identity;
     location.SetTranslation(m_TextPosition.x, m_TextPosition.y, 0.f);

@@ -110,7 +110,7 @@ CControl* MakeControl(const SMenuControl& spec, u32 language, CPlugFont* font, C
         caption->SetLabelAndFont(text, font, spec.m_Height, 1.f);
         line->AddChild(caption, GmVec3{0.f, 0.f, 0.f});
         auto* chooser = new CControlEnum;
-        chooser->SetFontAndLayout(font, GmVec2(spec.m_Height, 1.f), 0, 0);
+        chooser->SetFontAndLayout(font, GmVec2{spec.m_Height, 1.f}, 0, 0);
         chooser->SetWrap(true);
         chooser->BindMember(nodPage, spec.m_Stack.c_str());
         line->AddChild(chooser, GmVec3{ToMenuX(ChoiceValueOffset), 0.f, 0.f});

@@ -126,7 +126,7 @@ void CSceneToyBoatInfo::Build(CSceneToyBoat* boat, const char* name, CPlugBitmap
     CPlugTree* text = new CPlugTree; // both trees owned by the solid once added
     const f32 white[4] = {1.0f, 1.0f, 1.0f, 1.0f};
     if (font && name)
-        font->FillTextVisual(text, static_cast<u32>(std::strlen(name)), name, GmVec2(1.0f, 1.0f), white,
+        font->FillTextVisual(text, static_cast<u32>(std::strlen(name)), name, GmVec2{1.0f, 1.0f}, white,
                              false);
     SetLabelShader(text->GetShader());
     text->UpdateBBox(true);

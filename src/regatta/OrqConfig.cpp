@@ -49,11 +49,25 @@ void ArchiveNod(CClassicArchive& ar, CMwNod* nod)
 
 void KeepRaceSettingsInRange(COrqNetServerDesc& desc);
 
+// A race description node: read, its settings are brought into range, also
+// when the read fails after its settings word.
 void ArchiveRaceDesc(CClassicArchive& ar, COrqNetServerDesc* desc)
 {
-    desc->Archive(ar);
-    if (!ar.IsWriting())
+    if (ar.IsWriting())
+    {
+        desc->Archive(ar);
+        return;
+    }
+    try
+    {
+        desc->Archive(ar);
+    }
+    catch (const CClassicBufferException&)
+    {
         KeepRaceSettingsInRange(*desc);
+        throw;
+    }
+    KeepRaceSettingsInRange(*desc);
 }
 
 void ArchiveReserved(CClassicArchive& ar)

@@ -4,6 +4,8 @@
 #include "foundation/base/Log.h"
 #include "foundation/nod/MwClassInfo.h"
 #include "foundation/nod/MwNod.h"
+#include "foundation/nod/MwRefBuffer.h"
+#include "script/MwCmdScript.h"
 #include "system/SystemEngine.h"
 #include "system/SystemFidFile.h"
 #include "system/SystemFidMemory.h"
@@ -57,6 +59,16 @@ private:
     CFastBuffer<CMwNod*>& m_Nods;
 };
 
+// Lets go of the nodes a node read from a failed load holds, where its
+// class allows: a reference buffer's entries, a script node's children.
+void DropReadReferences(CMwNod* nod)
+{
+    if (nod->IsKindOf(CMwRefBuffer::ClassId))
+        static_cast<CMwRefBuffer*>(nod)->RemoveAll();
+    else if (nod->IsKindOf(CMwCmdScript::ClassId))
+        static_cast<CMwCmdScript*>(nod)->DropScriptChildren();
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -109,6 +121,14 @@ void CSystemNodArchive::EndLoad(bool success, CMwNod*& out)
         if (m_MainNod && m_Fid && m_MainNod->GetFid() == m_Fid && m_Engine)
             m_Engine->UnbindNodFromFid(m_MainNod, m_Fid);
         out = nullptr;
+        // What this load read may hold itself in a cycle (a buffer holding
+        // itself, a script block holding itself), which counted references
+        // never free: the buffers and script nodes it made are emptied first.
+        // The nodes of files loaded on the way, bound to their own file ids,
+        // stay as they are.
+        for (CMwNod* nod : m_MadeNods)
+            if (!nod->GetFid())
+                DropReadReferences(nod);
         // Owners come before what they own (their chunks read it), so the
         // load references are let go in the order the nodes were made; a node
         // already deleted by its owner is skipped.

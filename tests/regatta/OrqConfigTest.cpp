@@ -443,6 +443,11 @@ TEST_F(OrqConfig, RaceDescriptionSettingsOutOfRangeTakeTheirDefaults)
     const COrqNetServerDesc& host = *m_Config->GetHostRaceDesc();
     EXPECT_EQ(host.PackSettings(), edge);
 
+    // A read that fails after the settings word still leaves them in range.
+    m_Config->GetSoloRaceDesc()->SetLevel(1);
+    EXPECT_FALSE(LoadChunk(Chunk + 0x9, CBytes().U32(0x2100F000).U32(7 << 19).U32(0x003F8000).m_Bytes));
+    EXPECT_EQ(m_Config->GetSoloRaceDesc()->GetLevel(), 0u);
+
     // The older chunks read the description too.
     for (u32 chunk : {0x1u, 0x5u})
     {

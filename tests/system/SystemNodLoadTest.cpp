@@ -94,6 +94,25 @@ public:
 };
 MW_REGISTER_CLASS(CTestFileUser, CMwNod)
 
+// A reference buffer and a script block that count their destructions.
+class CTestCountedBuffer : public CMwRefBuffer
+{
+    MW_DECLARE_CLASS(CTestCountedBuffer, 0x0B0FD000)
+public:
+    ~CTestCountedBuffer() override { ++s_Destroyed; }
+    static inline u32 s_Destroyed = 0;
+};
+MW_REGISTER_CLASS(CTestCountedBuffer, CMwRefBuffer)
+
+class CTestCountedBlock : public CMwCmdBlock
+{
+    MW_DECLARE_CLASS(CTestCountedBlock, 0x0B0FC000)
+public:
+    ~CTestCountedBlock() override { ++s_Destroyed; }
+    static inline u32 s_Destroyed = 0;
+};
+MW_REGISTER_CLASS(CTestCountedBlock, CMwCmdBlock)
+
 class SystemNodLoad : public testing::Test
 {
 protected:
@@ -524,4 +543,28 @@ TEST_F(SystemNodLoad, ReferencesToFilesThemselves)
     std::string mainAsFile = bytes;
     mainAsFile.replace(mainAsFile.size() - 8, 4, U32(0));
     EXPECT_FALSE(LoadBytes(mainAsFile, "Use.Knv"));
+}
+
+// The nodes of a failed load are freed with it even when they hold each
+// other: a buffer holding itself and a buffer that holds it back, a script
+// block holding itself; the load fails on an unknown chunk after them.
+TEST_F(SystemNodLoad, FailedLoadFreesNodesThatHoldEachOther)
+{
+    const std::string head = std::string("KNV\x05\x00"
+                                         "BUUR",
+                                         9);
+    const std::string unknownChunk = U32(0x0B0FFFFF);
+    const std::string list = U32(CMwRefBuffer::ChunkId) + U32(0) + U32(1) + U32(10);
+    CTestCountedBuffer::s_Destroyed = 0;
+    const std::string buffers = head + U32(CTestCountedBuffer::ClassId) + U32(2) + U32(0) + list + U32(2) +
+                                U32(0) + U32(1) + U32(CTestCountedBuffer::ClassId) + list + U32(1) + U32(0) +
+                                U32(MwChunk_End) + unknownChunk;
+    EXPECT_FALSE(LoadBytes(buffers));
+    EXPECT_EQ(CTestCountedBuffer::s_Destroyed, 2u);
+
+    CTestCountedBlock::s_Destroyed = 0;
+    const std::string block = head + U32(CTestCountedBlock::ClassId) + U32(1) + U32(0) +
+                              U32(CMwCmdBlock::ClassId + 4) + U32(1) + U32(0) + U32(0) + U32(0) + unknownChunk;
+    EXPECT_FALSE(LoadBytes(block));
+    EXPECT_EQ(CTestCountedBlock::s_Destroyed, 1u);
 }

@@ -340,6 +340,11 @@ TEST(NetFormTest, OtherVersionIsDumpedToTheLogFileOnly)
     CNetNod::DumpPacket(stream, text, 32);
     EXPECT_EQ(std::string(text.GetText()), expected);
 
+    // Dumps are held to one a second: a clock of its own, far from any other
+    // test's dump, keeps this one written whatever ran before.
+    CPlatformClockManual clock;
+    CPlatformClockScope clockScope(clock);
+    clock.SetMilliseconds(0x40000000);
     const u32 consoleBefore = GetLog().GetCollector().GetText().GetLength();
     CLogFileScope log("net_dump.log");
     EXPECT_EQ(CNetNod::ReadPacket(stream), nullptr);

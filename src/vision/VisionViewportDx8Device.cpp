@@ -230,7 +230,7 @@ u32 CVisionViewportDx8::CreateDevice()
     else
         cardTotal = m_Device->GetAvailableTextureMem();
     m_VideoByteCardTotal = static_cast<u32>(std::min<s64>(cardTotal, 0xFFFFFFFF));
-    m_VideoByteWindTotal = static_cast<s32>(std::clamp<s64>(cardTotal - desktopBytes, INT32_MIN, INT32_MAX));
+    m_VideoByteWindTotal = static_cast<u32>(std::clamp<s64>(cardTotal - desktopBytes, 0, 0xFFFFFFFF));
 
     OnDeviceReady();
 

@@ -153,9 +153,15 @@ TEST_F(OrqPenaltiesTest, PenaltiesAreGivenAndSentOnlyForBoatsSailedHere)
 // The game keeps its race news only in a log that is installed: without
 // one (the game as it runs) every send is dropped, so nothing grows over a
 // long session and no competitor pointer outlives its race.
-TEST_F(OrqPenaltiesTest, SendsAreKeptOnlyWhileALogIsInstalled)
+// A game of its own, outside the fixture: making one takes the place of
+// the current game, so it may not run beside the fixture's.
+TEST(OrqPenaltiesSendLogTest, AFreshGameHasNoSendLog)
 {
     EXPECT_EQ(CMwNodRef<CCatalogueGame>(new CCatalogueGame)->GetNetRaceSendLog(), nullptr);
+}
+
+TEST_F(OrqPenaltiesTest, SendsAreKeptOnlyWhileALogIsInstalled)
+{
     SBoat& local = AddBoat("Local", Player_Local);
     SBoat& other = AddBoat("Other", Player_Local);
     m_Game->SetNetRaceSendLog(nullptr);

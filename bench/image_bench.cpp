@@ -23,6 +23,7 @@
 #include "plug/image/PlugFileDds.h"
 #include "plug/image/PlugFileJpg.h"
 #include "system/SystemFileStream.h"
+#include "SalvorinPaths.h"
 
 namespace
 {

@@ -10,6 +10,8 @@ PACKAGES=(
   libavformat-dev libavcodec-dev libswscale-dev libswresample-dev libavutil-dev
   libturbojpeg0-dev
   libgl-dev libgl1-mesa-dri xvfb xauth
+  # A faster linker (CMakeLists.txt uses it when present): many programs link every module.
+  mold
   # The data builder only (the game links neither): font rendering, DejaVu fonts.
   libfreetype-dev fonts-dejavu-core
 )

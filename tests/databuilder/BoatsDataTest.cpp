@@ -22,6 +22,7 @@
 #include "scene/boat/SceneToyBoat.h"
 #include "system/SystemFid.h"
 #include "system/SystemNodArchive.h"
+#include "SalvorinPaths.h"
 
 #include <gtest/gtest.h>
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "TestTempPath.h"
+#include "SalvorinPaths.h"
 
 #include <filesystem>
 #include <string>

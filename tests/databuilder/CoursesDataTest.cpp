@@ -28,6 +28,7 @@
 #include "scene/boat/SceneToySeaHouleTable.h"
 #include "system/SystemEngine.h"
 #include "system/SystemNodArchive.h"
+#include "SalvorinPaths.h"
 
 #include <gtest/gtest.h>
 

@@ -16,6 +16,7 @@
 #include "system/SystemEngine.h"
 #include "system/SystemFid.h"
 #include "system/SystemNodArchive.h"
+#include "SalvorinPaths.h"
 
 #include <gtest/gtest.h>
 

@@ -26,6 +26,7 @@
 #include "regatta/OrqLanguages.h"
 #include "scene/toys/SceneToyDisplayProgress.h"
 #include "system/SystemNodArchive.h"
+#include "SalvorinPaths.h"
 
 #include <gtest/gtest.h>
 

@@ -30,6 +30,7 @@
 #include "regatta/net/OrqNetServerDesc.h"
 #include "scene/boat/SceneToyBoat.h"
 #include "scene/boat/SceneToyMeteo.h"
+#include "SalvorinPaths.h"
 
 #include <gtest/gtest.h>
 

@@ -28,6 +28,7 @@
 #include "scene/boat/SceneToySeaHouleTable.h"
 #include "scene/toys/SceneToyDisplayProgress.h"
 #include "system/SystemNodArchive.h"
+#include "SalvorinPaths.h"
 
 #include <gtest/gtest.h>
 

@@ -11,6 +11,7 @@
 
 #include "platform/render/RenderFormat.h"
 #include "platform/render/RenderStartup.h"
+#include "SalvorinPaths.h"
 
 #include <gtest/gtest.h>
 

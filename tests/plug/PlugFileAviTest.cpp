@@ -3,6 +3,7 @@
 #include "foundation/base/Log.h"
 #include "foundation/param/MwMemberPath.h"
 #include "plug/image/PlugBitmap.h"
+#include "SalvorinPaths.h"
 
 #include <gtest/gtest.h>
 

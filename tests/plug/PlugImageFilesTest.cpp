@@ -12,6 +12,7 @@
 #include "plug/image/PlugFileTga.h"
 #include "system/SystemFidFile.h"
 #include "system/SystemTestUtil.h"
+#include "SalvorinPaths.h"
 
 #include <gtest/gtest.h>
 

@@ -17,6 +17,7 @@
 #include "plug/solid/PlugSolid.h"
 #include "plug/text/PlugFileText.h"
 #include "scene/boat/SceneToyBoat.h"
+#include "SalvorinPaths.h"
 
 #include <cstdio>
 #include <map>

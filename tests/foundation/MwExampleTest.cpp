@@ -68,6 +68,15 @@ protected:
             return nullptr;
         return static_cast<const T*>(out.m_Value);
     }
+    // A copy of the value read: a computed value (a virtual member, a
+    // vector's length) lives in the holder, which ends with the read.
+    template <class T>
+    T ReadValue(const std::vector<SElem>& elements)
+    {
+        CMwValueHolder out;
+        EXPECT_EQ(Get(elements, out), 0u);
+        return out.m_Value != nullptr ? *static_cast<const T*>(out.m_Value) : T{};
+    }
     u32 Set(const std::vector<SElem>& elements, const void* value, CMwNod* nod = nullptr)
     {
         Fill(m_Path, elements);
@@ -341,17 +350,17 @@ TEST_F(MwExampleTest, ComputedMembersGoThroughTheNode)
 {
     m_Example->m_Nat = 7;
     ASSERT_NE(Read<u32>({M(E::Member_VNat)}), nullptr);
-    EXPECT_EQ(*Read<u32>({M(E::Member_VNat)}), 7u);
+    EXPECT_EQ(ReadValue<u32>({M(E::Member_VNat)}), 7u);
     const u32 nine = 9;
     EXPECT_EQ(Set({M(E::Member_VNat)}, &nine), 0u);
     EXPECT_EQ(m_Example->m_Nat, 9u);
     const f32 half = 0.5f;
     EXPECT_EQ(Set({M(E::Member_VReal)}, &half), 0u);
     EXPECT_EQ(m_Example->m_Real, 0.5f);
-    EXPECT_EQ(*Read<f32>({M(E::Member_VReal)}), 0.5f);
+    EXPECT_EQ(ReadValue<f32>({M(E::Member_VReal)}), 0.5f);
     const u32 no = 0;
     EXPECT_EQ(Set({M(E::Member_VirtualBool)}, &no), 0u);
-    EXPECT_EQ(*Read<u32>({M(E::Member_VirtualBool)}), 0u);
+    EXPECT_EQ(ReadValue<u32>({M(E::Member_VirtualBool)}), 0u);
     // No field and no routing for an add: refused.
     EXPECT_EQ(Add({M(E::Member_VNat)}, &nine), static_cast<u32>(MwParam_NotFound));
     EXPECT_EQ(m_Example->m_Nat, 9u);
@@ -393,7 +402,7 @@ TEST_F(MwExampleTest, StructsThroughPaths)
 
     // 3-vector (3, 4, 12): its length, a component, sums.
     m_Example->m_Vec3.Set(3.0f, 4.0f, 12.0f);
-    EXPECT_EQ(*Read<f32>({M(E::Member_Vec3), I(0xFFFFFFFF)}), 13.0f);
+    EXPECT_EQ(ReadValue<f32>({M(E::Member_Vec3), I(0xFFFFFFFF)}), 13.0f);
     EXPECT_EQ(Read<f32>({M(E::Member_Vec3), I(1)}), &m_Example->m_Vec3.y);
     const GmVec3 one = {1.0f, 1.0f, 1.0f};
     EXPECT_EQ(Add({M(E::Member_Vec3)}, &one), 0u);
@@ -447,7 +456,7 @@ TEST_F(MwExampleTest, StructsThroughPaths)
 TEST_F(MwExampleTest, ContainersThroughPaths)
 {
     // Exact array of naturals {100, 101}.
-    EXPECT_EQ(*Read<u32>({M(E::Member_Naturals), I(1)}), 101u);
+    EXPECT_EQ(ReadValue<u32>({M(E::Member_Naturals), I(1)}), 101u);
     const u32 nine = 9, zero = 0, seven = 7;
     EXPECT_EQ(Add({M(E::Member_Naturals)}, &nine), 0u);
     EXPECT_EQ(Sub({M(E::Member_Naturals)}, &zero), 0u);

@@ -483,7 +483,7 @@ public:
     CFastString m_ScreenShotFileName;
     bool m_ScreenShotRequest = false;
     u32 m_VideoByteCardTotal = 0;
-    u32 m_VideoByteWindTotal = 0;
+    s32 m_VideoByteWindTotal = 0; // the card total less the desktop: may fall below zero
     u32 m_VideoByteFrontBackDepth = 0;
     s32 m_VideoByteFree = 0;
     u32 m_VideoByteFreeAndAGP = 0;

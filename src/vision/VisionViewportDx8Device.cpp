@@ -230,7 +230,7 @@ u32 CVisionViewportDx8::CreateDevice()
     else
         cardTotal = m_Device->GetAvailableTextureMem();
     m_VideoByteCardTotal = static_cast<u32>(std::min<s64>(cardTotal, 0xFFFFFFFF));
-    m_VideoByteWindTotal = static_cast<u32>(std::clamp<s64>(cardTotal - desktopBytes, 0, 0xFFFFFFFF));
+    m_VideoByteWindTotal = static_cast<s32>(std::clamp<s64>(cardTotal - desktopBytes, INT32_MIN, INT32_MAX));
 
     OnDeviceReady();
 
@@ -690,7 +690,7 @@ void CVisionViewportDx8::CreateDeviceResources()
 
     // Video accounting, in 64 bits: a budget below zero stays below zero.
     const bool fullScreen = m_IsFullScreen != 0;
-    s64 free = fullScreen ? m_VideoByteCardTotal : m_VideoByteWindTotal;
+    s64 free = fullScreen ? static_cast<s64>(m_VideoByteCardTotal) : static_cast<s64>(m_VideoByteWindTotal);
     u32 samples = std::max<u32>(color.m_MultiSampleType, 1);
     const SRenderAdapterIdentifier& id = m_DeviceCaps.m_AdapterIdentifier;
     if (id.m_VendorId == 0x10DE && id.m_DeviceId > 511 && samples == 3)

@@ -197,7 +197,7 @@ TEST_F(VisionDeviceTest, StatusTextAndLogLinesOfOneProfile)
     EXPECT_EQ(FileText(), "DirectX SDK 8.1, Runtime 8.1 on \"Recording adapter PC2\"(0x10DE,0x201) with "
                           "6.14.10.4403(recording.dll) driver.\r\n");
     EXPECT_EQ(viewport->m_VideoByteCardTotal, 63u << 20);
-    EXPECT_EQ(viewport->m_VideoByteWindTotal, 60u << 20);
+    EXPECT_EQ(viewport->m_VideoByteWindTotal, 60 << 20);
     // Windowed: the budget less the back buffer and its depth buffer (640 x 480 x 4 each).
     EXPECT_EQ(viewport->m_VideoByteFrontBackDepth, 2u * 640 * 480 * 4);
     EXPECT_EQ(viewport->m_VideoByteFree, s32((60u << 20) - 2u * 640 * 480 * 4));
@@ -237,8 +237,25 @@ TEST_F(VisionDeviceTest, PartialMebibytesCountWholeAndNoCardMemoryTakesTextureMe
     profile.m_VideoMemory[3] = (1u << 20) + 1;
     CVisionViewportDx8* viewport = Make(profile);
     EXPECT_EQ(viewport->m_VideoByteCardTotal, 190u << 20);
-    EXPECT_EQ(viewport->m_VideoByteWindTotal, 187u << 20);
+    EXPECT_EQ(viewport->m_VideoByteWindTotal, 187 << 20);
     EXPECT_STREQ(viewport->GetStatusText().GetText(), "[D3D8 Hard PC2 190+2Mb 32bC0bA 24bZ 8bS 60Hz]");
+}
+
+// The windowed budget is the card total less the desktop, signed: 2 MiB of
+// texture memory beside a 3 MiB desktop (1024 x 768 x 4) leave -1 MiB, and the
+// free budget goes on from there.
+TEST_F(VisionDeviceTest, WindowedBudgetFallsBelowZero)
+{
+    SRenderProfile profile = RenderProfilePc2();
+    for (u32& bytes : profile.m_VideoMemory)
+        bytes = 0;
+    profile.m_TextureMemory = 2u << 20;
+    CVisionViewportDx8* viewport = Make(profile);
+    ASSERT_NE(viewport->GetDevice(), nullptr);
+    EXPECT_EQ(viewport->m_VideoByteCardTotal, 2u << 20);
+    EXPECT_EQ(viewport->m_VideoByteWindTotal, -(1 << 20));
+    EXPECT_EQ(viewport->m_VideoByteFrontBackDepth, 2u * 640 * 480 * 4);
+    EXPECT_EQ(viewport->m_VideoByteFree, -(1 << 20) - 2 * 640 * 480 * 4);
 }
 
 TEST_F(VisionDeviceTest, DeviceWithoutDepthBuffer)

@@ -7,9 +7,6 @@
 MW_REGISTER_CLASS(CMwCmdBlockProcedure, CMwCmdBlock)
 MW_REGISTER_CLASS(CMwCmdBlockFunction, CMwCmdBlockProcedure)
 MW_REGISTER_CLASS(CMwCmdProc, CMwCmdInst)
-MW_REGISTER_CLASS(CMwCmdLog, CMwCmdInst)
-MW_REGISTER_CLASS(CMwCmdSleep, CMwCmdInst)
-MW_REGISTER_CLASS(CMwCmdWait, CMwCmdInst)
 MW_REGISTER_CLASS(CMwCmdCall, CMwCmdInst)
 MW_REGISTER_CLASS(CMwCmdArrayAdd, CMwCmdInst)
 MW_REGISTER_CLASS(CMwCmdArrayRemove, CMwCmdInst)
@@ -45,7 +42,6 @@ MW_REGISTER_CLASS(CMwCmdExpEnumParam, CMwCmdExpEnum)
 MW_REGISTER_CLASS(CMwCmdExpVec2Param, CMwCmdExpVec2)
 MW_REGISTER_CLASS(CMwCmdExpVec3Param, CMwCmdExpVec3)
 MW_REGISTER_CLASS(CMwCmdExpIso4Param, CMwCmdExpIso4)
-MW_REGISTER_CLASS(CMwCmdExpNumFunction, CMwCmdExpNum)
 
 u32 CMwCmdAffectIdent::ArchiveChunk(CClassicArchive& ar, u32 chunkId)
 {

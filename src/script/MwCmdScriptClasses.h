@@ -78,6 +78,11 @@
 #include "script/MwCmdSwitch.h"
 #include "script/MwCmdSwitchType.h"
 #include "script/MwCmdWhile.h"
+// v8stmt
+#include "script/MwCmdExpNumFunction.h"
+#include "script/MwCmdLog.h"
+#include "script/MwCmdSleep.h"
+#include "script/MwCmdWait.h"
 
 class CMwCmdBlockProcedure : public CMwCmdBlock
 {
@@ -98,27 +103,6 @@ class CMwCmdProc : public CMwCmdInst
     MW_DECLARE_CLASS(CMwCmdProc, MwScriptClassId::CMwCmdProc)
 public:
     CMwCmdProc() = default;
-};
-
-class CMwCmdLog : public CMwCmdInst
-{
-    MW_DECLARE_CLASS(CMwCmdLog, MwScriptClassId::CMwCmdLog)
-public:
-    CMwCmdLog() = default;
-};
-
-class CMwCmdSleep : public CMwCmdInst
-{
-    MW_DECLARE_CLASS(CMwCmdSleep, MwScriptClassId::CMwCmdSleep)
-public:
-    CMwCmdSleep() = default;
-};
-
-class CMwCmdWait : public CMwCmdInst
-{
-    MW_DECLARE_CLASS(CMwCmdWait, MwScriptClassId::CMwCmdWait)
-public:
-    CMwCmdWait() = default;
 };
 
 class CMwCmdCall : public CMwCmdInst
@@ -381,9 +365,3 @@ public:
     CMwCmdExpIso4Param() = default;
 };
 
-class CMwCmdExpNumFunction : public CMwCmdExpNum
-{
-    MW_DECLARE_CLASS(CMwCmdExpNumFunction, MwScriptClassId::CMwCmdExpNumFunction)
-public:
-    CMwCmdExpNumFunction() = default;
-};

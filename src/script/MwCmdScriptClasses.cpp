@@ -4,8 +4,6 @@
 #include "foundation/base/ClassicArchive.h"
 #include "script/MwScriptArchive.h"
 
-MW_REGISTER_CLASS(CMwCmdBlockProcedure, CMwCmdBlock)
-MW_REGISTER_CLASS(CMwCmdBlockFunction, CMwCmdBlockProcedure)
 MW_REGISTER_CLASS(CMwCmdProc, CMwCmdInst)
 MW_REGISTER_CLASS(CMwCmdLog, CMwCmdInst)
 MW_REGISTER_CLASS(CMwCmdSleep, CMwCmdInst)
@@ -31,12 +29,6 @@ MW_REGISTER_CLASS(CMwCmdAffectParamNum, CMwCmdAffectParam)
 MW_REGISTER_CLASS(CMwCmdAffectParamString, CMwCmdAffectParam)
 MW_REGISTER_CLASS(CMwCmdAffectParamVec2, CMwCmdAffectParam)
 MW_REGISTER_CLASS(CMwCmdAffectParamVec3, CMwCmdAffectParam)
-MW_REGISTER_CLASS(CMwCmdExpBoolFunction, CMwCmdExpBool)
-MW_REGISTER_CLASS(CMwCmdExpClassFunction, CMwCmdExpClass)
-MW_REGISTER_CLASS(CMwCmdExpIso4Function, CMwCmdExpIso4)
-MW_REGISTER_CLASS(CMwCmdExpStringFunction, CMwCmdExpString)
-MW_REGISTER_CLASS(CMwCmdExpVec2Function, CMwCmdExpVec2)
-MW_REGISTER_CLASS(CMwCmdExpVec3Function, CMwCmdExpVec3)
 MW_REGISTER_CLASS(CMwCmdExpBoolParam, CMwCmdExpBool)
 MW_REGISTER_CLASS(CMwCmdExpNumParam, CMwCmdExpNum)
 MW_REGISTER_CLASS(CMwCmdExpStringParam, CMwCmdExpString)

@@ -33,6 +33,10 @@ const u32 s_EnumProcArgTypes[] = {CMwExample::Member_Enum};
 const char* const s_EnumProcArgNames[] = {"EnumArg"};
 const u8 s_EnumProcArgDirections[] = {MwArg_InOut};
 
+const u32 s_InProcArgTypes[] = {EMwType_Integer, EMwType_Integer};
+const char* const s_InProcArgNames[] = {"In", "Out"};
+const u8 s_InProcArgDirections[] = {MwArg_In, MwArg_Out};
+
 // The kinds of the nine arguments of Proc, in argument order.
 const u32 s_ProcArgKinds[] = {MwPathKind_ArgBool, MwPathKind_ArgNatural, MwPathKind_ArgInteger,
                               MwPathKind_ArgReal, MwPathKind_ArgString,  MwPathKind_ArgNod,
@@ -117,12 +121,15 @@ struct CMwExample::SMwMembers
                      MwToolFlags_Default, s_EnumProcArgTypes, s_EnumProcArgNames, s_EnumProcArgDirections);
     static inline CMwMemberInfoClass Script = MwMemberClass(
         Member_Script, "Script", MW_FIELD(C, m_Script), "Script", ReadSetByNod, MwToolFlags_Default, nullptr);
+    static inline CMwMemberInfoProc InProc =
+        MwMemberProc(Member_InProc, "InProc", MW_PROC(C, CalledInProc), "In Proc", MwAccess_Write,
+                     MwToolFlags_Default, s_InProcArgTypes, s_InProcArgNames, s_InProcArgDirections);
 
     static inline CMwMemberInfo* const Table[] = {
         &CalledAction, &Action, &Owner,  &Nod,       &Int,         &IntRange,    &Nat,    &VNat,
         &NatRange,     &Real,   &VReal,  &RealRange, &Bool,        &VirtualBool, &String, &Naturals,
         &Strings,      &Nods,   &Color,  &Vec2,      &Vec3,        &Iso4,        &Iso3,   &Bools,
-        &Enum,         &Enum2,  &IdText, &Proc,      &VirtualProc, &EnumProc,    &Script};
+        &Enum,         &Enum2,  &IdText, &Proc,      &VirtualProc, &EnumProc,    &Script, &InProc};
 };
 MW_REGISTER_MEMBERS(CMwExample, CMwExample::SMwMembers::Table)
 
@@ -328,4 +335,20 @@ void CMwExample::CalledProc(CMwMemberPath* path)
     if (CFastString* text = static_cast<CFastString*>(args[4]))
         text->Set("Proc Called");
     // The node, vector and iso4 arguments are read and left as they are.
+}
+
+void CMwExample::CalledInProc(CMwMemberPath* path)
+{
+    if (!path)
+        return;
+    s32 cache = -1;
+    s32* in = static_cast<s32*>(path->GetProcArg(0, MwPathKind_ArgInteger, cache));
+    s32* out = static_cast<s32*>(path->GetProcArg(1, MwPathKind_ArgInteger, cache));
+    if (in)
+    {
+        m_Int = *in;
+        *in = static_cast<s32>(static_cast<u32>(*in) + 100u);
+    }
+    if (out)
+        *out = static_cast<s32>(static_cast<u32>(m_Int) * 2u);
 }

@@ -75,7 +75,9 @@ void CMwCmdExpNumFunction::Run()
             SetInteger(RoundHalfAway(x));
         return;
     }
-    RunUserCall();
+    const void* result = m_Call.Evaluate(GetKind());
+    if (result && (m_Type == Type_Integer || m_Type == Type_Real))
+        std::memcpy(&m_Value, result, sizeof(m_Value));
 }
 
 void CMwCmdExpNumFunction::SetParentBlock(CMwCmdBlock* block)
@@ -84,7 +86,7 @@ void CMwCmdExpNumFunction::SetParentBlock(CMwCmdBlock* block)
     if (m_Argument)
         m_Argument->SetParentBlock(block);
     else
-        BindUserCall(block);
+        m_Call.SetParentBlock(block);
 }
 
 void CMwCmdExpNumFunction::SetThisNod(CMwNod* nod)
@@ -92,20 +94,20 @@ void CMwCmdExpNumFunction::SetThisNod(CMwNod* nod)
     if (m_Argument)
         m_Argument->SetThisNod(nod);
     else
-        UserCallThisNod(nod);
+        m_Call.SetThisNod(nod);
 }
 
 void CMwCmdExpNumFunction::GetScriptChildren(CFastBuffer<CMwCmdScript*>& children) const
 {
     if (m_Argument)
         children.Add(m_Argument.Get());
-    UserCallChildren(children);
+    m_Call.GetScriptChildren(children);
 }
 
 void CMwCmdExpNumFunction::DropScriptChildren()
 {
     m_Argument.Reset();
-    DropUserCallChildren();
+    m_Call.DropScriptChildren();
 }
 
 u32 CMwCmdExpNumFunction::ArchiveChunk(CClassicArchive& ar, u32 chunkId)
@@ -120,24 +122,20 @@ u32 CMwCmdExpNumFunction::ArchiveChunk(CClassicArchive& ar, u32 chunkId)
     ScriptArchiveChild(ar, m_Argument, CMwCmdExpNum::ClassId, false, this, chunkId);
     ar.ArchiveNat32(&m_FunctionIndex);
     if (m_FunctionIndex == Function_User)
-        ArchiveUserCall(ar, chunkId);
+        m_Call.Archive(ar, this, chunkId);
     return 0;
 }
 
-// ---------------------------------------------------------------------------
-// The script-function call
-
-void CMwCmdExpNumFunction::RunUserCall() {}
-
-void CMwCmdExpNumFunction::BindUserCall(CMwCmdBlock*) {}
-
-void CMwCmdExpNumFunction::UserCallThisNod(CMwNod*) {}
-
-void CMwCmdExpNumFunction::UserCallChildren(CFastBuffer<CMwCmdScript*>&) const {}
-
-void CMwCmdExpNumFunction::DropUserCallChildren() {}
-
-void CMwCmdExpNumFunction::ArchiveUserCall(CClassicArchive&, u32 chunkId)
+void CMwCmdExpNumFunction::OnDependencyDestroyed(CMwNod* nod)
 {
-    ScriptReadFail(this, chunkId, "script function call not readable yet");
+    if (!m_Call.OnDependencyGone(nod))
+        CMwCmdExpNum::OnDependencyDestroyed(nod);
+}
+
+void CMwCmdExpNumFunction::OnDependencyReleased(CMwNod* nod)
+{
+    if (m_Call.OnDependencyGone(nod))
+        nod->DependantRemoveAndCollect(this);
+    else
+        CMwCmdExpNum::OnDependencyReleased(nod);
 }

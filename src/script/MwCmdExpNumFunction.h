@@ -10,6 +10,7 @@
 #pragma once
 
 #include "script/MwCmdExpNum.h"
+#include "script/MwCmdUserCall.h"
 
 class CMwCmdExpNumFunction : public CMwCmdExpNum
 {
@@ -39,6 +40,7 @@ public:
     };
 
     CMwCmdExpNumFunction() = default;
+    ~CMwCmdExpNumFunction() override { m_Call.Unlink(this); }
 
     void Run() override;
     void SetParentBlock(CMwCmdBlock* block) override;
@@ -46,6 +48,9 @@ public:
     void GetScriptChildren(CFastBuffer<CMwCmdScript*>& children) const override;
     void DropScriptChildren() override;
     u32 ArchiveChunk(CClassicArchive& ar, u32 chunkId) override;
+    // The called function going away leaves the call without a function.
+    void OnDependencyDestroyed(CMwNod* nod) override;
+    void OnDependencyReleased(CMwNod* nod) override;
 
     // Selects the built-in of that name: the type becomes Real, and on a match
     // the index becomes the name's (round: Integer); an unknown name keeps the
@@ -58,15 +63,10 @@ public:
     // counts as zero); beyond what 64 bits hold, 0 (ScriptRealToInteger).
     static s32 RoundHalfAway(f64 x);
 
+    // The script-function call, used when there is no argument: its result
+    // is copied only when it is a Num and this node's type is 0 or 1 (a call
+    // without a function or result, or refused, keeps the value).
+    CMwCmdUserCall m_Call;
     CMwNodRef<CMwCmdExpNum> m_Argument;
     u32 m_FunctionIndex = Function_User;
-
-private:
-    // The script-function call (no argument).
-    void RunUserCall();
-    void BindUserCall(CMwCmdBlock* block);
-    void UserCallThisNod(CMwNod* nod);
-    void UserCallChildren(CFastBuffer<CMwCmdScript*>& children) const;
-    void DropUserCallChildren();
-    void ArchiveUserCall(CClassicArchive& ar, u32 chunkId);
 };

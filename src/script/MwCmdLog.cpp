@@ -10,8 +10,8 @@ MW_REGISTER_CLASS(CMwCmdLog, CMwCmdInst)
 struct CMwCmdLog::SMwMembers
 {
     static inline CMwMemberInfoClass Text =
-        MwMemberClass(ClassId, "Text", MW_FIELD(CMwCmdLog, m_Text), "Text", MwAccess_Read, MwToolFlags_Default,
-                      &CMwCmdExpString::s_MwClassInfo);
+        MwMemberClass(ClassId, "Text", MW_FIELD(CMwCmdLog, m_Text), "Text", MwAccess_Read,
+                      MwToolFlags_Default, &CMwCmdExpString::s_MwClassInfo);
     static inline CMwMemberInfo* const Table[] = {&Text};
 };
 MW_REGISTER_MEMBERS(CMwCmdLog, CMwCmdLog::SMwMembers::Table)

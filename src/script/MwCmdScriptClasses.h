@@ -79,51 +79,29 @@
 #include "script/MwCmdSwitchType.h"
 #include "script/MwCmdWhile.h"
 // v8stmt
+#include "script/MwCmdArrayAdd.h"
+#include "script/MwCmdArrayRemove.h"
+#include "script/MwCmdCall.h"
 #include "script/MwCmdExpNumFunction.h"
 #include "script/MwCmdLog.h"
 #include "script/MwCmdSleep.h"
 #include "script/MwCmdWait.h"
-
-class CMwCmdBlockProcedure : public CMwCmdBlock
-{
-    MW_DECLARE_CLASS(CMwCmdBlockProcedure, MwScriptClassId::CMwCmdBlockProcedure)
-public:
-    CMwCmdBlockProcedure() = default;
-};
-
-class CMwCmdBlockFunction : public CMwCmdBlockProcedure
-{
-    MW_DECLARE_CLASS(CMwCmdBlockFunction, MwScriptClassId::CMwCmdBlockFunction)
-public:
-    CMwCmdBlockFunction() = default;
-};
+// v8proc
+#include "script/MwCmdBlockFunction.h"
+#include "script/MwCmdBlockProcedure.h"
+#include "script/MwCmdExpBoolFunction.h"
+#include "script/MwCmdExpClassFunction.h"
+#include "script/MwCmdExpIso4Function.h"
+#include "script/MwCmdExpStringFunction.h"
+#include "script/MwCmdExpVec2Function.h"
+#include "script/MwCmdExpVec3Function.h"
+#include "script/MwCmdUserCall.h"
 
 class CMwCmdProc : public CMwCmdInst
 {
     MW_DECLARE_CLASS(CMwCmdProc, MwScriptClassId::CMwCmdProc)
 public:
     CMwCmdProc() = default;
-};
-
-class CMwCmdCall : public CMwCmdInst
-{
-    MW_DECLARE_CLASS(CMwCmdCall, MwScriptClassId::CMwCmdCall)
-public:
-    CMwCmdCall() = default;
-};
-
-class CMwCmdArrayAdd : public CMwCmdInst
-{
-    MW_DECLARE_CLASS(CMwCmdArrayAdd, MwScriptClassId::CMwCmdArrayAdd)
-public:
-    CMwCmdArrayAdd() = default;
-};
-
-class CMwCmdArrayRemove : public CMwCmdInst
-{
-    MW_DECLARE_CLASS(CMwCmdArrayRemove, MwScriptClassId::CMwCmdArrayRemove)
-public:
-    CMwCmdArrayRemove() = default;
 };
 
 // The variable assignment statement in its least form: the target variable
@@ -265,48 +243,6 @@ class CMwCmdAffectParamVec3 : public CMwCmdAffectParam
     MW_DECLARE_CLASS(CMwCmdAffectParamVec3, MwScriptClassId::CMwCmdAffectParamVec3)
 public:
     CMwCmdAffectParamVec3() = default;
-};
-
-class CMwCmdExpBoolFunction : public CMwCmdExpBool
-{
-    MW_DECLARE_CLASS(CMwCmdExpBoolFunction, MwScriptClassId::CMwCmdExpBoolFunction)
-public:
-    CMwCmdExpBoolFunction() = default;
-};
-
-class CMwCmdExpClassFunction : public CMwCmdExpClass
-{
-    MW_DECLARE_CLASS(CMwCmdExpClassFunction, MwScriptClassId::CMwCmdExpClassFunction)
-public:
-    CMwCmdExpClassFunction() = default;
-};
-
-class CMwCmdExpIso4Function : public CMwCmdExpIso4
-{
-    MW_DECLARE_CLASS(CMwCmdExpIso4Function, MwScriptClassId::CMwCmdExpIso4Function)
-public:
-    CMwCmdExpIso4Function() = default;
-};
-
-class CMwCmdExpStringFunction : public CMwCmdExpString
-{
-    MW_DECLARE_CLASS(CMwCmdExpStringFunction, MwScriptClassId::CMwCmdExpStringFunction)
-public:
-    CMwCmdExpStringFunction() = default;
-};
-
-class CMwCmdExpVec2Function : public CMwCmdExpVec2
-{
-    MW_DECLARE_CLASS(CMwCmdExpVec2Function, MwScriptClassId::CMwCmdExpVec2Function)
-public:
-    CMwCmdExpVec2Function() = default;
-};
-
-class CMwCmdExpVec3Function : public CMwCmdExpVec3
-{
-    MW_DECLARE_CLASS(CMwCmdExpVec3Function, MwScriptClassId::CMwCmdExpVec3Function)
-public:
-    CMwCmdExpVec3Function() = default;
 };
 
 class CMwCmdExpBoolParam : public CMwCmdExpBool

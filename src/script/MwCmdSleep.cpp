@@ -3,17 +3,17 @@
 
 #include "foundation/base/ClassicArchive.h"
 #include "script/MwCmdBlock.h"
+#include "script/MwCmdBlockProcedure.h"
 #include "script/MwScriptArchive.h"
 #include "script/MwScriptNumbers.h"
-#include "script/MwScriptSuspend.h"
 
 MW_REGISTER_CLASS(CMwCmdSleep, CMwCmdInst)
 
 struct CMwCmdSleep::SMwMembers
 {
     static inline CMwMemberInfoClass Time =
-        MwMemberClass(ClassId, "Time", MW_FIELD(CMwCmdSleep, m_Time), "Time", MwAccess_Read, MwToolFlags_Default,
-                      &CMwCmdExpNum::s_MwClassInfo);
+        MwMemberClass(ClassId, "Time", MW_FIELD(CMwCmdSleep, m_Time), "Time", MwAccess_Read,
+                      MwToolFlags_Default, &CMwCmdExpNum::s_MwClassInfo);
     static inline CMwMemberInfo* const Table[] = {&Time};
 };
 MW_REGISTER_MEMBERS(CMwCmdSleep, CMwCmdSleep::SMwMembers::Table)
@@ -30,7 +30,7 @@ void CMwCmdSleep::Run()
     if (!m_Time || !m_ParentBlock)
         return;
     m_Time->Run();
-    if (ScriptReturnInsteadOfSuspend(m_ParentBlock, m_Logged))
+    if (CMwCmdBlockProcedure::StopSuspensionInProcedure(m_ParentBlock))
         return;
     m_ParentBlock->Sleep(Milliseconds(*m_Time));
 }
@@ -45,7 +45,6 @@ bool CMwCmdSleep::Resume(u32)
 void CMwCmdSleep::SetParentBlock(CMwCmdBlock* block)
 {
     CMwCmdInst::SetParentBlock(block);
-    m_Logged = false;
     if (m_Time)
         m_Time->SetParentBlock(block);
 }

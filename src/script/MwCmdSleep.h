@@ -2,7 +2,7 @@
 // (an Integer as is, a Real truncated toward zero through
 // ScriptRealToInteger; a negative Integer is a huge unsigned time). The
 // resumed run goes on at the next statement. Inside a procedure or function
-// body it acts as a Return instead (MwScriptSuspend.h).
+// body it acts as a Return instead (CMwCmdBlockProcedure::StopSuspensionInProcedure).
 #pragma once
 
 #include "foundation/param/MwMemberInfo.h"
@@ -32,7 +32,4 @@ public:
     static u32 Milliseconds(const CMwCmdExpNum& time);
 
     CMwNodRef<CMwCmdExpNum> m_Time;
-
-private:
-    bool m_Logged = false;
 };

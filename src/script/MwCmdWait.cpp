@@ -3,8 +3,8 @@
 
 #include "foundation/base/ClassicArchive.h"
 #include "script/MwCmdBlock.h"
+#include "script/MwCmdBlockProcedure.h"
 #include "script/MwScriptArchive.h"
-#include "script/MwScriptSuspend.h"
 
 MW_REGISTER_CLASS(CMwCmdWait, CMwCmdInst)
 
@@ -24,7 +24,7 @@ void CMwCmdWait::Run()
     m_Condition->Run();
     if (m_Condition->m_Bool)
         return;
-    if (ScriptReturnInsteadOfSuspend(m_ParentBlock, m_Logged))
+    if (CMwCmdBlockProcedure::StopSuspensionInProcedure(m_ParentBlock))
         return;
     m_ParentBlock->Wait(m_Condition.Get());
 }
@@ -39,7 +39,6 @@ bool CMwCmdWait::Resume(u32)
 void CMwCmdWait::SetParentBlock(CMwCmdBlock* block)
 {
     CMwCmdInst::SetParentBlock(block);
-    m_Logged = false;
     if (m_Condition)
         m_Condition->SetParentBlock(block);
 }

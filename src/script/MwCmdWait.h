@@ -1,7 +1,7 @@
 // CMwCmdWait: runs its Bool condition; when false, the run is suspended until
 // the main block's wake-up finds it true, then goes on at the next statement;
 // when already true, nothing happens. Inside a procedure or function body a
-// false condition acts as a Return instead (MwScriptSuspend.h).
+// false condition acts as a Return instead (CMwCmdBlockProcedure::StopSuspensionInProcedure).
 #pragma once
 
 #include "foundation/param/MwMemberInfo.h"
@@ -28,7 +28,4 @@ public:
     u32 ArchiveChunk(CClassicArchive& ar, u32 chunkId) override;
 
     CMwNodRef<CMwCmdExpBool> m_Condition;
-
-private:
-    bool m_Logged = false;
 };

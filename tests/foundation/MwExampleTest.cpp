@@ -68,6 +68,16 @@ protected:
             return nullptr;
         return static_cast<const T*>(out.m_Value);
     }
+    // The value itself, read while the holder lives (a computed value sits in
+    // the holder's own scratch); T() when the read fails.
+    template <class T>
+    T ReadCopy(const std::vector<SElem>& elements)
+    {
+        CMwValueHolder out;
+        if (Get(elements, out) != 0 || !out.m_Value)
+            return T();
+        return *static_cast<const T*>(out.m_Value);
+    }
     u32 Set(const std::vector<SElem>& elements, const void* value, CMwNod* nod = nullptr)
     {
         Fill(m_Path, elements);
@@ -142,7 +152,7 @@ TEST_F(MwExampleTest, MemberTableAsDeclared)
         const char* m_Label;
         u32 m_Flags;
     };
-    const SRow rows[31] = {
+    const SRow rows[32] = {
         {"CalledAction", 0, "CalledAction", "Action", 0x02},
         {"Action", 0, "", "VirtualAction", 0x22},
         {"Owner", 5, "m_Owner", "Owner", 0x03},
@@ -158,8 +168,8 @@ TEST_F(MwExampleTest, MemberTableAsDeclared)
         {"Bool", 1, "m_Bool", "Bool", 0x03},
         {"VirtualBool", 1, "", "VirtualBool", 0x33},
         {"String", 41, "m_String", "String", 0x03},
-        {"Naturals", 28, "m_Naturals", "Naturals", 0x01},
-        {"Strings", 43, "m_Strings", "Strings", 0x01},
+        {"Naturals", 28, "m_Naturals", "Naturals", 0x0D},
+        {"Strings", 43, "m_Strings", "Strings", 0x0D},
         {"Nods", 7, "m_Nods", "Nods", 0x0D},
         {"Color", 9, "m_Color", "Color", 0x03},
         {"Vec2", 45, "m_Vec2", "Vec2", 0x03},
@@ -174,12 +184,13 @@ TEST_F(MwExampleTest, MemberTableAsDeclared)
         {"VirtualProc", 53, "", "Virtual Proc", 0x22},
         {"EnumProc", 53, "", "Enum Proc", 0x22},
         {"Script", 5, "m_Script", "Script", 0x23},
+        {"InProc", 53, "CalledInProc", "In Proc", 0x02},
     };
     const CMwClassInfo* info = CMwClassInfo::FromClassId(0x0101B000);
     ASSERT_NE(info, nullptr);
     EXPECT_STREQ(info->GetName(), "CMwExample");
-    ASSERT_EQ(info->GetMemberCount(), 31u);
-    for (u32 i = 0; i < 31; ++i)
+    ASSERT_EQ(info->GetMemberCount(), 32u);
+    for (u32 i = 0; i < 32; ++i)
     {
         const CMwMemberInfo* m = info->GetMemberTable()[i];
         SCOPED_TRACE(rows[i].m_Name);
@@ -201,10 +212,14 @@ TEST_F(MwExampleTest, MemberTableAsDeclared)
     EXPECT_EQ(nods->m_ElemFlags, 0x0Fu);
     EXPECT_EQ(nods->m_ElemClassInfo, &CMwExample::s_MwClassInfo);
 
-    EXPECT_EQ(m_Example->GetMemberCount(), 32u);
+    EXPECT_EQ(m_Example->GetMemberCount(), 33u);
     EXPECT_EQ(m_Example->GetMemberId(0), 0x01001000u);
     EXPECT_EQ(m_Example->GetMemberId(1), 0x0101B000u);
-    EXPECT_EQ(m_Example->GetMemberId(31), 0x0101B01Eu);
+    EXPECT_EQ(m_Example->GetMemberId(32), 0x0101B01Fu);
+    const CMwMemberInfoProc* inProc = CMwMemberInfo::FromMemberId(E::Member_InProc)->AsProc();
+    ASSERT_EQ(inProc->m_ArgCount, 2u);
+    EXPECT_EQ(inProc->m_ArgDirections[0], MwArg_In);
+    EXPECT_EQ(inProc->m_ArgDirections[1], MwArg_Out);
 }
 
 // The first example of a process heads a chain of four; later ones have none.
@@ -341,17 +356,17 @@ TEST_F(MwExampleTest, ComputedMembersGoThroughTheNode)
 {
     m_Example->m_Nat = 7;
     ASSERT_NE(Read<u32>({M(E::Member_VNat)}), nullptr);
-    EXPECT_EQ(*Read<u32>({M(E::Member_VNat)}), 7u);
+    EXPECT_EQ(ReadCopy<u32>({M(E::Member_VNat)}), 7u);
     const u32 nine = 9;
     EXPECT_EQ(Set({M(E::Member_VNat)}, &nine), 0u);
     EXPECT_EQ(m_Example->m_Nat, 9u);
     const f32 half = 0.5f;
     EXPECT_EQ(Set({M(E::Member_VReal)}, &half), 0u);
     EXPECT_EQ(m_Example->m_Real, 0.5f);
-    EXPECT_EQ(*Read<f32>({M(E::Member_VReal)}), 0.5f);
+    EXPECT_EQ(ReadCopy<f32>({M(E::Member_VReal)}), 0.5f);
     const u32 no = 0;
     EXPECT_EQ(Set({M(E::Member_VirtualBool)}, &no), 0u);
-    EXPECT_EQ(*Read<u32>({M(E::Member_VirtualBool)}), 0u);
+    EXPECT_EQ(ReadCopy<u32>({M(E::Member_VirtualBool)}), 0u);
     // No field and no routing for an add: refused.
     EXPECT_EQ(Add({M(E::Member_VNat)}, &nine), static_cast<u32>(MwParam_NotFound));
     EXPECT_EQ(m_Example->m_Nat, 9u);
@@ -393,7 +408,7 @@ TEST_F(MwExampleTest, StructsThroughPaths)
 
     // 3-vector (3, 4, 12): its length, a component, sums.
     m_Example->m_Vec3.Set(3.0f, 4.0f, 12.0f);
-    EXPECT_EQ(*Read<f32>({M(E::Member_Vec3), I(0xFFFFFFFF)}), 13.0f);
+    EXPECT_EQ(ReadCopy<f32>({M(E::Member_Vec3), I(0xFFFFFFFF)}), 13.0f);
     EXPECT_EQ(Read<f32>({M(E::Member_Vec3), I(1)}), &m_Example->m_Vec3.y);
     const GmVec3 one = {1.0f, 1.0f, 1.0f};
     EXPECT_EQ(Add({M(E::Member_Vec3)}, &one), 0u);
@@ -447,7 +462,7 @@ TEST_F(MwExampleTest, StructsThroughPaths)
 TEST_F(MwExampleTest, ContainersThroughPaths)
 {
     // Exact array of naturals {100, 101}.
-    EXPECT_EQ(*Read<u32>({M(E::Member_Naturals), I(1)}), 101u);
+    EXPECT_EQ(ReadCopy<u32>({M(E::Member_Naturals), I(1)}), 101u);
     const u32 nine = 9, zero = 0, seven = 7;
     EXPECT_EQ(Add({M(E::Member_Naturals)}, &nine), 0u);
     EXPECT_EQ(Sub({M(E::Member_Naturals)}, &zero), 0u);

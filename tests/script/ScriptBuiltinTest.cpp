@@ -133,11 +133,23 @@ TEST(ScriptBuiltin, SetFunctionNameIsExactAndCaseSensitive)
         u32 m_Type;
     };
     const SCase cases[] = {
-        {"abs", 0, 1},  {"sqrt", 1, 1}, {"cos", 2, 1},     {"sin", 3, 1},     {"tan", 4, 1},
-        {"acos", 5, 1}, {"asin", 6, 1}, {"atan", 7, 1},    {"exp", 8, 1},     {"ln", 9, 1},
+        {"abs", 0, 1},
+        {"sqrt", 1, 1},
+        {"cos", 2, 1},
+        {"sin", 3, 1},
+        {"tan", 4, 1},
+        {"acos", 5, 1},
+        {"asin", 6, 1},
+        {"atan", 7, 1},
+        {"exp", 8, 1},
+        {"ln", 9, 1},
         {"round", 10, 0},
         // Not names: the index stays (9, set first), the type becomes Real.
-        {"Sqrt", 9, 1}, {"sqrt ", 9, 1}, {"ROUND", 9, 1}, {"", 9, 1},      {"roun", 9, 1},
+        {"Sqrt", 9, 1},
+        {"sqrt ", 9, 1},
+        {"ROUND", 9, 1},
+        {"", 9, 1},
+        {"roun", 9, 1},
     };
     for (const SCase& c : cases)
     {
@@ -165,6 +177,108 @@ TEST(ScriptBuiltin, BindingReachesTheArgument)
     x->m_Access.m_Variable->SetWord(std::bit_cast<u32>(16.0f));
     call->Run();
     EXPECT_FLOAT_EQ(call->GetRealBits(), 4.0f);
+}
+
+// A function whose body counts its calls and returns the expression given.
+struct SFunction
+{
+    SFunction(CMwCmdExp* result)
+    {
+        m_Function->AddCmd(new CTestStatement([this](CTestStatement&) { ++m_Calls; }));
+        if (result)
+        {
+            CMwCmdReturn* ret = new CMwCmdReturn;
+            ret->m_Value = result;
+            m_Function->AddCmd(ret);
+        }
+        m_Function->SetParentBlock(m_Main.Get());
+    }
+    CMwNodRef<F> NewCall(u32 type)
+    {
+        CMwNodRef<F> call(new F);
+        call->m_Type = type;
+        call->m_Value = 0xABCD;
+        call->m_Call.SetFunction(call.Get(), m_Function.Get());
+        return call;
+    }
+
+    CMwNodRef<CMwCmdBlockMain> m_Main{new CMwCmdBlockMain};
+    CMwNodRef<CMwCmdBlockFunction> m_Function{new CMwCmdBlockFunction};
+    u32 m_Calls = 0;
+};
+
+TEST(ScriptBuiltin, WithoutArgumentTheScriptFunctionIsCalledAndItsBytesCopied)
+{
+    SFunction integer(NewInt(-7));
+    CMwNodRef<F> call = integer.NewCall(F::Type_Integer);
+    call->Run();
+    EXPECT_EQ(integer.m_Calls, 1u);
+    EXPECT_EQ(call->m_Type, F::Type_Integer);
+    EXPECT_EQ(call->GetInteger(), -7);
+
+    // The stored type tells how the 4 bytes are read: they are not converted.
+    SFunction real(NewReal(2.5f));
+    CMwNodRef<F> asReal = real.NewCall(F::Type_Real);
+    asReal->Run();
+    EXPECT_EQ(asReal->GetRealBits(), 2.5f);
+    CMwNodRef<F> asInteger = real.NewCall(F::Type_Integer);
+    asInteger->Run();
+    EXPECT_EQ(asInteger->m_Type, F::Type_Integer);
+    EXPECT_EQ(asInteger->m_Value, std::bit_cast<u32>(2.5f));
+
+    // Another stored type: the function runs, the value stays.
+    CMwNodRef<F> other = real.NewCall(7);
+    other->Run();
+    EXPECT_EQ(real.m_Calls, 3u);
+    EXPECT_EQ(other->m_Value, 0xABCDu);
+}
+
+TEST(ScriptBuiltin, ACallWithoutFunctionOrNumResultKeepsTheValue)
+{
+    // No Return, a String result, no function at all (also a built-in index
+    // with no argument, which a valid script never stores).
+    SFunction none(nullptr);
+    SFunction text(new CMwCmdExpString);
+    CMwNodRef<F> calls[] = {none.NewCall(F::Type_Integer), text.NewCall(F::Type_Integer), CMwNodRef<F>(new F),
+                            CMwNodRef<F>(new F)};
+    calls[2]->m_Value = calls[3]->m_Value = 0xABCD;
+    calls[3]->m_FunctionIndex = F::Function_Sqrt;
+    for (CMwNodRef<F>& call : calls)
+    {
+        call->Run();
+        EXPECT_EQ(call->m_Value, 0xABCDu);
+    }
+    EXPECT_EQ(none.m_Calls, 1u);
+    EXPECT_EQ(text.m_Calls, 1u);
+}
+
+TEST(ScriptBuiltin, ArchiveKeepsTheCallRecordOfIndexEleven)
+{
+    CMwNodRef<CMwCmdBlockFunction> function(new CMwCmdBlockFunction);
+    CMwCmdReturn* ret = new CMwCmdReturn;
+    ret->m_Value = NewInt(3);
+    function->AddCmd(ret);
+    CMwNodRef<F> call(new F);
+    call->m_Call.SetFunction(call.Get(), function.Get());
+    call->m_Call.m_Args.Add(CMwNodRef<CMwCmdExp>(NewInt(1)));
+    // Saved alone: the function's body is written with the record.
+    CMwNodRef<CMwNod> read = LoadScriptNod(SaveScriptNod(call.Get()));
+    ASSERT_TRUE(read && read->GetClassId() == F::ClassId);
+    F* back = static_cast<F*>(read.Get());
+    EXPECT_EQ(back->m_FunctionIndex, u32(F::Function_User));
+    EXPECT_FALSE(back->m_Argument);
+    EXPECT_EQ(back->m_Call.m_Args.GetCount(), 1u);
+    // Nothing held the function read with it (a main block's Methods would):
+    // it went with the read, and the call forgot it.
+    EXPECT_EQ(back->m_Call.GetFunction(), nullptr);
+    back->Run();
+    EXPECT_EQ(back->m_Value, 0u);
+
+    // A built-in stores no record: the bytes after the index are the end.
+    CMwNodRef<F> builtin = NewBuiltin(F::Function_Exp, NewInt(0));
+    CMwNodRef<CMwNod> builtinBack = LoadScriptNod(SaveScriptNod(builtin.Get()));
+    ASSERT_TRUE(builtinBack);
+    EXPECT_EQ(static_cast<F*>(builtinBack.Get())->m_Call.GetFunction(), nullptr);
 }
 
 TEST(ScriptBuiltin, ArchiveKeepsTheTypeAndIndexButNoValue)
@@ -197,7 +311,8 @@ TEST(ScriptBuiltin, AnArgumentThatIsNotANumberFailsTheRead)
     const std::vector<u8> textBytes = SaveScriptNod(text.Get());
     const u32 null = 0xFFFFFFFF;
     const u32 chunk = F::ClassId;
-    auto at = std::search(bytes.begin(), bytes.end(), reinterpret_cast<const u8*>(&chunk),
+    // The class id comes first (after the tag), then the chunk of that id.
+    auto at = std::search(bytes.begin() + 8, bytes.end(), reinterpret_cast<const u8*>(&chunk),
                           reinterpret_cast<const u8*>(&chunk) + 4);
     ASSERT_NE(at, bytes.end());
     at += 4;

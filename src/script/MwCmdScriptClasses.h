@@ -78,6 +78,15 @@
 #include "script/MwCmdSwitch.h"
 #include "script/MwCmdSwitchType.h"
 #include "script/MwCmdWhile.h"
+// v8access
+#include "script/MwCmdExpBoolParam.h"
+#include "script/MwCmdExpClassParam.h"
+#include "script/MwCmdExpEnumParam.h"
+#include "script/MwCmdExpIso4Param.h"
+#include "script/MwCmdExpNumParam.h"
+#include "script/MwCmdExpStringParam.h"
+#include "script/MwCmdExpVec2Param.h"
+#include "script/MwCmdExpVec3Param.h"
 
 class CMwCmdBlockProcedure : public CMwCmdBlock
 {
@@ -323,62 +332,6 @@ class CMwCmdExpVec3Function : public CMwCmdExpVec3
     MW_DECLARE_CLASS(CMwCmdExpVec3Function, MwScriptClassId::CMwCmdExpVec3Function)
 public:
     CMwCmdExpVec3Function() = default;
-};
-
-class CMwCmdExpBoolParam : public CMwCmdExpBool
-{
-    MW_DECLARE_CLASS(CMwCmdExpBoolParam, MwScriptClassId::CMwCmdExpBoolParam)
-public:
-    CMwCmdExpBoolParam() = default;
-};
-
-class CMwCmdExpNumParam : public CMwCmdExpNum
-{
-    MW_DECLARE_CLASS(CMwCmdExpNumParam, MwScriptClassId::CMwCmdExpNumParam)
-public:
-    CMwCmdExpNumParam() = default;
-};
-
-class CMwCmdExpStringParam : public CMwCmdExpString
-{
-    MW_DECLARE_CLASS(CMwCmdExpStringParam, MwScriptClassId::CMwCmdExpStringParam)
-public:
-    CMwCmdExpStringParam() = default;
-};
-
-class CMwCmdExpClassParam : public CMwCmdExpClass
-{
-    MW_DECLARE_CLASS(CMwCmdExpClassParam, MwScriptClassId::CMwCmdExpClassParam)
-public:
-    CMwCmdExpClassParam() = default;
-};
-
-class CMwCmdExpEnumParam : public CMwCmdExpEnum
-{
-    MW_DECLARE_CLASS(CMwCmdExpEnumParam, MwScriptClassId::CMwCmdExpEnumParam)
-public:
-    CMwCmdExpEnumParam() = default;
-};
-
-class CMwCmdExpVec2Param : public CMwCmdExpVec2
-{
-    MW_DECLARE_CLASS(CMwCmdExpVec2Param, MwScriptClassId::CMwCmdExpVec2Param)
-public:
-    CMwCmdExpVec2Param() = default;
-};
-
-class CMwCmdExpVec3Param : public CMwCmdExpVec3
-{
-    MW_DECLARE_CLASS(CMwCmdExpVec3Param, MwScriptClassId::CMwCmdExpVec3Param)
-public:
-    CMwCmdExpVec3Param() = default;
-};
-
-class CMwCmdExpIso4Param : public CMwCmdExpIso4
-{
-    MW_DECLARE_CLASS(CMwCmdExpIso4Param, MwScriptClassId::CMwCmdExpIso4Param)
-public:
-    CMwCmdExpIso4Param() = default;
 };
 
 class CMwCmdExpNumFunction : public CMwCmdExpNum

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstring>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -21,12 +22,12 @@ MW_REGISTER_CLASS(CMwCmdBlockProcedure, CMwCmdBlock)
 // The nested-call limit. A script call nests on the native stack: the call,
 // the procedure block's Run, the statement or expression that called (and
 // the blocks and expressions between the body and that statement). Measured
-// in the sanitizer build (ci preset: -O1, AddressSanitizer and
-// UndefinedBehaviorSanitizer, g++ 12), the heaviest common form, a function
-// called from an assignment inside an If of the function's own body, takes
-// about 1.4 KiB of stack per nesting level (ScriptProcedureTest's
-// NestedCallStackFitsTheMainThread prints the figure); 2000 levels take about
-// 2.8 MiB, well inside the main thread's 8 MiB. Bodies that nest their call
+// in the sanitizer build (ci preset: g++ 12, -O1, AddressSanitizer and
+// UndefinedBehaviorSanitizer), a function calling itself from a call
+// expression inside an If of its own body takes 1760 bytes of stack per
+// nesting level (ScriptProcedureTest's NestedCallStackFitsTheMainThread
+// prints the figure): 2000 levels take about 3.4 MiB, inside the main
+// thread's 8 MiB with room for the host below. Bodies that nest their call
 // much deeper in statements are stopped by ScriptMaxCallStackBytes first.
 
 namespace
@@ -244,12 +245,13 @@ void CMwCmdBlockProcedure::Call(const CFastBuffer<CMwNodRef<CMwCmdExp>>& args)
             // handed back to a Real argument, or the other way round).
             const bool argIsReal = static_cast<CMwCmdExpNum*>(arg)->m_Type == CMwCmdExpNum::Type_Real;
             const bool valueIsReal = value.m_Type == BlockVariable_Real;
-            u32 word = std::bit_cast<u32>(value.m_Floats[0]);
+            u32 word = 0;
+            std::memcpy(&word, value.m_Floats, sizeof(word));
             if (argIsReal && !valueIsReal)
                 word = std::bit_cast<u32>(static_cast<f32>(static_cast<s32>(word)));
             else if (!argIsReal && valueIsReal)
                 word = static_cast<u32>(ScriptRealToInteger(std::bit_cast<f32>(word)));
-            value.m_Floats[0] = std::bit_cast<f32>(word);
+            std::memcpy(value.m_Floats, &word, sizeof(word));
         }
         arg->SetValue(value.m_Type == BlockVariable_String ? static_cast<const void*>(&value.m_String)
                                                            : static_cast<const void*>(value.m_Floats));

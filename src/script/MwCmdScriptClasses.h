@@ -96,6 +96,16 @@
 #include "script/MwCmdExpVec2Function.h"
 #include "script/MwCmdExpVec3Function.h"
 #include "script/MwCmdUserCall.h"
+// v8access
+#include "script/MwCmdExpBoolParam.h"
+#include "script/MwCmdExpClassParam.h"
+#include "script/MwCmdExpEnumParam.h"
+#include "script/MwCmdExpIso4Param.h"
+#include "script/MwCmdExpNumParam.h"
+#include "script/MwCmdExpStringParam.h"
+#include "script/MwCmdExpVec2Param.h"
+#include "script/MwCmdExpVec3Param.h"
+
 
 class CMwCmdProc : public CMwCmdInst
 {
@@ -243,61 +253,5 @@ class CMwCmdAffectParamVec3 : public CMwCmdAffectParam
     MW_DECLARE_CLASS(CMwCmdAffectParamVec3, MwScriptClassId::CMwCmdAffectParamVec3)
 public:
     CMwCmdAffectParamVec3() = default;
-};
-
-class CMwCmdExpBoolParam : public CMwCmdExpBool
-{
-    MW_DECLARE_CLASS(CMwCmdExpBoolParam, MwScriptClassId::CMwCmdExpBoolParam)
-public:
-    CMwCmdExpBoolParam() = default;
-};
-
-class CMwCmdExpNumParam : public CMwCmdExpNum
-{
-    MW_DECLARE_CLASS(CMwCmdExpNumParam, MwScriptClassId::CMwCmdExpNumParam)
-public:
-    CMwCmdExpNumParam() = default;
-};
-
-class CMwCmdExpStringParam : public CMwCmdExpString
-{
-    MW_DECLARE_CLASS(CMwCmdExpStringParam, MwScriptClassId::CMwCmdExpStringParam)
-public:
-    CMwCmdExpStringParam() = default;
-};
-
-class CMwCmdExpClassParam : public CMwCmdExpClass
-{
-    MW_DECLARE_CLASS(CMwCmdExpClassParam, MwScriptClassId::CMwCmdExpClassParam)
-public:
-    CMwCmdExpClassParam() = default;
-};
-
-class CMwCmdExpEnumParam : public CMwCmdExpEnum
-{
-    MW_DECLARE_CLASS(CMwCmdExpEnumParam, MwScriptClassId::CMwCmdExpEnumParam)
-public:
-    CMwCmdExpEnumParam() = default;
-};
-
-class CMwCmdExpVec2Param : public CMwCmdExpVec2
-{
-    MW_DECLARE_CLASS(CMwCmdExpVec2Param, MwScriptClassId::CMwCmdExpVec2Param)
-public:
-    CMwCmdExpVec2Param() = default;
-};
-
-class CMwCmdExpVec3Param : public CMwCmdExpVec3
-{
-    MW_DECLARE_CLASS(CMwCmdExpVec3Param, MwScriptClassId::CMwCmdExpVec3Param)
-public:
-    CMwCmdExpVec3Param() = default;
-};
-
-class CMwCmdExpIso4Param : public CMwCmdExpIso4
-{
-    MW_DECLARE_CLASS(CMwCmdExpIso4Param, MwScriptClassId::CMwCmdExpIso4Param)
-public:
-    CMwCmdExpIso4Param() = default;
 };
 

@@ -233,6 +233,7 @@ TEST_F(ScriptMemberAccessTest, RecordsWithoutPathsOrWithOddIndexCountsAreRefused
     CMwCmdParamAccess twoPathsNoIndex(m_Owner);
     twoPathsNoIndex.AddPath({E::Member_Owner});
     twoPathsNoIndex.AddPath({E::Member_Int});
+    twoPathsNoIndex.m_Indexes.Clear();
     refused(twoPathsNoIndex);
     CMwCmdParamAccess tooManyIndices(m_Owner);
     tooManyIndices.AddPath({E::Member_Int});

@@ -233,6 +233,11 @@ TEST_F(SystemScriptHostTest, AScriptLoadedByPathChangesItsHostAcrossSleepAndWait
         ASSERT_TRUE(
             CSystemNodArchive(m_Engine.Get()).SaveToFile(path.c_str(), source.Get(), nullptr, 8, 0, false));
     }
+    if (const char* folder = std::getenv("SALVORIN_SCRIPT_SEEDS"))
+    {
+        std::ifstream file(m_Root.Native() + "/GameData/Scripts/Host.Script.Knv", std::ios::binary);
+        std::ofstream(std::string(folder) + "/host_members_binary", std::ios::binary) << file.rdbuf();
+    }
     m_Engine.Restart(); // nothing loaded: the file is read again
     CMwNod* out = nullptr;
     ASSERT_TRUE(LoadNodFromFile(path.c_str(), out, nullptr, 7, 1));

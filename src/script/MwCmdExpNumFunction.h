@@ -60,7 +60,8 @@ public:
     // The value of a built-in (index 0 to 9) for x, computed in double.
     static f64 ComputeBuiltin(u32 index, f64 x);
     // x rounded to the nearest integer, halves away from zero (a negative zero
-    // counts as zero); beyond what 64 bits hold, 0 (ScriptRealToInteger).
+    // counts as zero), made an Integer by ScriptRealToInteger: beyond 32 bits
+    // the low 32 bits are kept; NaN, infinities and 2^63 or more give 0.
     static s32 RoundHalfAway(f64 x);
 
     // The script-function call, used when there is no argument: its result

@@ -392,6 +392,7 @@ TEST_F(ScriptMemberReadTest, EachClassReadsItsMember)
     b->m_Bool = 1;
     b->Run();
     EXPECT_EQ(b->m_Bool, 0u);
+    EXPECT_EQ(b->IsReadOnly(), 0u); // it can be written back
 
     struct SNum
     {

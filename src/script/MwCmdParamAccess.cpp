@@ -133,6 +133,13 @@ bool ScriptPathFitsKind(const CMwMemberPath& path, s32 expKind, u32 numKind)
     return ScriptTypeCodeFitsKind(code, expKind);
 }
 
+bool ScriptPathElementFitsKind(const CMwMemberPath& path, s32 expKind)
+{
+    const u32 code = ScriptPathEndTypeCode(path);
+    return code != 0xFFFFFFFFu && MwContainerForm(code) != EMwForm_None &&
+           ScriptTypeCodeFitsKind(MwContainerBaseCode(code), expKind);
+}
+
 u32 ScriptPathFinalRights(const CMwMemberPath& path, u32 mask, bool containerItself)
 {
     const s32 final = FinalMemberPosition(path);
@@ -388,6 +395,15 @@ u32 CMwCmdParamAccess::TestValueFits(s32 expKind, u32 numKind)
 {
     CMwMemberPath* last = GetLastPath();
     if (last && ScriptPathFitsKind(*last, expKind, numKind))
+        return 1;
+    LogOnce(2, ScriptParamTypeFormat, expKind, last);
+    return 0;
+}
+
+u32 CMwCmdParamAccess::TestElementFits(s32 expKind)
+{
+    CMwMemberPath* last = GetLastPath();
+    if (last && ScriptPathElementFitsKind(*last, expKind))
         return 1;
     LogOnce(2, ScriptParamTypeFormat, expKind, last);
     return 0;

@@ -70,6 +70,10 @@ bool ScriptTypeCodeFitsKind(u32 typeCode, s32 expKind);
 // the path's end, kinds 3 to 9 and above 12 touch nothing and always fit.
 bool ScriptPathFitsKind(const CMwMemberPath& path, s32 expKind, u32 numKind);
 
+// For container adds and removes: true when the path ends at a container
+// whose elements are values of a type that fits the expression kind.
+bool ScriptPathElementFitsKind(const CMwMemberPath& path, s32 expKind);
+
 // The access flags the path's final member grants out of mask: the flags of
 // the final member element (its element flags when it is a container, or
 // its own flags when containerItself is set). 0 without member element.
@@ -118,6 +122,9 @@ public:
     // 1 when the value the last path ends at fits the expression kind (see
     // ScriptPathFitsKind); otherwise 0, logged once.
     u32 TestValueFits(s32 expKind, u32 numKind = 0);
+    // The same for a value added to or removed from the container the last
+    // path ends at (see ScriptPathElementFitsKind).
+    u32 TestElementFits(s32 expKind);
 
     // The last path with its cursor on its first element; null when the
     // record has no path.

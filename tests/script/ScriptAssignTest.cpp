@@ -323,6 +323,8 @@ TEST_F(ScriptAssignTest, NumMembersBySetNumberKind)
         {E::Member_Int, 0, NewReal(9.99f), 9u},
         {E::Member_Int, 1, NewReal(-2.7f), static_cast<u32>(-2)},
         {E::Member_Int, 0, NewInt(-4), static_cast<u32>(-4)},
+        {E::Member_Int, 0, NewReal(std::numeric_limits<f32>::infinity()), 0u},
+        {E::Member_Int, 1, NewReal(-4294967296.0f - 1024.0f), static_cast<u32>(-1024)},
         {E::Member_Real, 2, NewInt(5), std::bit_cast<u32>(5.0f)},
         {E::Member_Real, 2, NewReal(0.25f), std::bit_cast<u32>(0.25f)},
         {E::Member_Int, 3, NewInt(5), 777u},
@@ -531,5 +533,45 @@ TEST_F(ScriptAssignTest, AScriptAssignsThroughItsRun)
     static_cast<CMwCmdBlockMain*>(loaded.Get())->RunOnNod(m_Example.Get());
     EXPECT_EQ(static_cast<CMwExample*>(m_Example->m_Owner)->m_Int, 23);
     EXPECT_EQ(TakeLog(), "");
+}
+
+// The member-access record's expressions join the tree check: a read whose
+// index expression is the read itself is a cycle, and the read fails.
+TEST(ScriptAssignArchive, AccessExpressionsJoinTheCycleCheck)
+{
+    for (const bool asStart : {false, true})
+    {
+        SCOPED_TRACE(asStart);
+        CMwNodRef<CMwCmdBlockMain> main(new CMwCmdBlockMain);
+        // Bound while empty: binding the cycle would not end.
+        CMwCmdAffectParamNum* affect = new CMwCmdAffectParamNum;
+        main->AddCmd(affect);
+        affect->m_Target.AddPath({E::Member_Int});
+        CMwCmdExpNumParam* read = new CMwCmdExpNumParam;
+        read->m_Access.AddPath({E::Member_Naturals}, true);
+        CMwCmdExpClassParam* start = new CMwCmdExpClassParam;
+        start->m_Access.AddPath({E::Member_Owner});
+        if (asStart)
+        {
+            affect->m_Source = NewInt(1);
+            affect->m_Target.SetStartExpression(start);
+            start->m_Access.SetStartExpression(start);
+        }
+        else
+        {
+            CMwNodRef<CMwCmdExpClassParam> unused(start);
+            affect->m_Source = read;
+            read->m_Access.SetIndex(0, read);
+        }
+        const std::vector<u8> bytes = SaveScriptNod(main.Get());
+        (asStart ? static_cast<CMwCmdScript*>(start) : read)->DropScriptChildren(); // undo the cycle
+        TakeLog();
+        EXPECT_FALSE(LoadScriptNod(bytes));
+        EXPECT_NE(TakeLog().find("the script's references form a cycle"), std::string::npos);
+        if (asStart)
+        {
+            CMwNodRef<CMwCmdExpNumParam> unusedRead(read);
+        }
+    }
 }
 } // namespace

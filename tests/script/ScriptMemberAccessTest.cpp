@@ -342,6 +342,20 @@ TEST(ScriptPathFit, ValueAtThePathEndAgainstTheExpressionKind)
         SCOPED_TRACE(testing::Message() << text.GetText() << " kind " << c.m_Kind << "/" << c.m_NumKind);
         EXPECT_EQ(ScriptPathFitsKind(path, c.m_Kind, c.m_NumKind), c.m_Fits);
     }
+
+    // Elements added to or removed from a container.
+    const auto fitsElement = [&](u32 member, s32 kind)
+    {
+        CMwMemberPath path;
+        path.SetFromMemberIds({member});
+        return ScriptPathElementFitsKind(path, kind);
+    };
+    EXPECT_TRUE(fitsElement(E::Member_Nods, MwExpKind_Class));
+    EXPECT_TRUE(fitsElement(E::Member_Naturals, MwExpKind_Num));
+    EXPECT_TRUE(fitsElement(E::Member_Strings, MwExpKind_String));
+    EXPECT_FALSE(fitsElement(E::Member_Strings, MwExpKind_Num));
+    EXPECT_FALSE(fitsElement(E::Member_Int, MwExpKind_Num));
+    EXPECT_FALSE(fitsElement(T::Member_Colors, MwExpKind_Vec2));
 }
 // ---------------------------------------------------------------------------
 // Member reads.
@@ -392,6 +406,7 @@ TEST_F(ScriptMemberReadTest, EachClassReadsItsMember)
     b->m_Bool = 1;
     b->Run();
     EXPECT_EQ(b->m_Bool, 0u);
+    EXPECT_EQ(b->IsReadOnly(), 0u); // it can be written back
 
     struct SNum
     {

@@ -4,7 +4,6 @@
 #include "foundation/base/ClassicArchive.h"
 #include "script/MwScriptArchive.h"
 
-MW_REGISTER_CLASS(CMwCmdProc, CMwCmdInst)
 MW_REGISTER_CLASS(CMwCmdLog, CMwCmdInst)
 MW_REGISTER_CLASS(CMwCmdSleep, CMwCmdInst)
 MW_REGISTER_CLASS(CMwCmdWait, CMwCmdInst)

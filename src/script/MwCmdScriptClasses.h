@@ -87,6 +87,7 @@
 #include "script/MwCmdExpStringFunction.h"
 #include "script/MwCmdExpVec2Function.h"
 #include "script/MwCmdExpVec3Function.h"
+#include "script/MwCmdProc.h"
 #include "script/MwCmdUserCall.h"
 // v8access
 #include "script/MwCmdExpBoolParam.h"
@@ -98,13 +99,6 @@
 #include "script/MwCmdExpVec2Param.h"
 #include "script/MwCmdExpVec3Param.h"
 
-
-class CMwCmdProc : public CMwCmdInst
-{
-    MW_DECLARE_CLASS(CMwCmdProc, MwScriptClassId::CMwCmdProc)
-public:
-    CMwCmdProc() = default;
-};
 
 class CMwCmdLog : public CMwCmdInst
 {

@@ -398,6 +398,34 @@ TEST_F(ScriptProcedureTest, MutualRecursionStopsAtTheOverallLimit)
     EXPECT_EQ(CMwCmdBlockProcedure::GetNestedCallCount(), 0u);
 }
 
+// A body that nests its call deep in blocks takes far more stack per call:
+// the stack budget refuses the call before the stack runs out.
+TEST_F(ScriptProcedureTest, CallsNestedDeepInTheirBodyStopAtTheStackBudget)
+{
+    u32 depth = 0, deepest = 0;
+    CMwCmdBlockProcedure* recurse = Procedure({}, {});
+    CMwCmdBlock* inner = new CMwCmdBlock;
+    inner->AddCmd(new CTestStatement([&](CTestStatement&) { deepest = std::max(deepest, ++depth); }));
+    inner->AddCmd(ProcOf(recurse));
+    inner->AddCmd(new CTestStatement([&](CTestStatement&) { --depth; }));
+    for (int level = 0; level < 250; ++level)
+    {
+        CMwCmdBlock* outer = new CMwCmdBlock;
+        outer->AddCmd(inner);
+        inner = outer;
+    }
+    recurse->AddCmd(inner);
+    m_Main->AddCmd(ProcOf(recurse));
+    m_Main->AddCmd(Record(1));
+    Bind();
+
+    EXPECT_EQ(RunMain(), (std::vector<s32>{1}));
+    EXPECT_GT(deepest, 10u);
+    EXPECT_LT(deepest, ScriptMaxProcedureFrames);
+    EXPECT_EQ(TakeLog(), std::string(ScriptRecursionWarning) + "\r\n");
+    EXPECT_EQ(CMwCmdBlockProcedure::GetNestedCallCount(), 0u);
+}
+
 // The heaviest common form: a function calling itself from an argument of a
 // call expression inside an If of its own body, to the overall limit. The
 // stack taken per level is measured and the deepest nesting must fit well

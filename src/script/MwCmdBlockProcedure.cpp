@@ -66,25 +66,6 @@ void LogFlushed(const char* text)
     LogFlush();
 }
 
-// The expression class a parameter's assignment takes its value from.
-u32 ParameterSourceClassId(const CMwCmdAffectIdent& parameter)
-{
-    static const std::pair<u32, u32> s_Sources[] = {
-        {CMwCmdAffectIdentBool::ClassId, CMwCmdExpBool::ClassId},
-        {CMwCmdAffectIdentClass::ClassId, CMwCmdExpClass::ClassId},
-        {CMwCmdAffectIdentIso4::ClassId, CMwCmdExpIso4::ClassId},
-        {CMwCmdAffectIdentNum::ClassId, CMwCmdExpNum::ClassId},
-        {CMwCmdAffectIdentString::ClassId, CMwCmdExpString::ClassId},
-        {CMwCmdAffectIdentVec2::ClassId, CMwCmdExpVec2::ClassId},
-        {CMwCmdAffectIdentVec3::ClassId, CMwCmdExpVec3::ClassId},
-        {CMwCmdAffectIdentEnum::ClassId, CMwCmdExpEnum::ClassId},
-    };
-    for (const auto& [statement, source] : s_Sources)
-        if (parameter.IsKindOf(statement))
-            return source;
-    return CMwCmdExp::ClassId; // the base assigns nothing
-}
-
 // The expression kind whose values a variable of that type holds.
 s32 KindOfVariableType(u32 type)
 {
@@ -194,7 +175,7 @@ void CMwCmdBlockProcedure::Call(const CFastBuffer<CMwNodRef<CMwCmdExp>>& args)
         CMwCmdExp* arg = arguments[i].Get();
         if (!parameter || !arg)
             continue;
-        if (!arg->IsKindOf(ParameterSourceClassId(*parameter)))
+        if (!arg->IsKindOf(parameter->GetSourceClassId()))
         {
             LogOnce(m_ArgumentTypeLogged, ScriptArgumentTypeWarning);
             continue;
@@ -316,7 +297,7 @@ void CMwCmdBlockProcedure::AddParameter(CMwCmdAffectIdent* parameter)
     m_Parameters.Add(CMwNodRef<CMwCmdAffectIdent>(parameter));
     if (!parameter)
         return;
-    // EVALSRC parameter->m_EvaluateSource = 0;
+    parameter->m_EvaluateSource = 0;
     parameter->SetParentBlock(this);
 }
 
@@ -328,10 +309,7 @@ u32 CMwCmdBlockProcedure::ArchiveChunk(CClassicArchive& ar, u32 chunkId)
     if (!ar.IsWriting())
     {
         for (CMwNodRef<CMwCmdAffectIdent>& parameter : m_Parameters)
-        {
-            // EVALSRC parameter->m_EvaluateSource = 0;
-            (void)parameter;
-        }
+            parameter->m_EvaluateSource = 0;
     }
     return 0;
 }

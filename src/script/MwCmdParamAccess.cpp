@@ -452,6 +452,9 @@ CMwMemberPath* CMwCmdParamAccess::AddPath(u32 count, const u32* memberIds, bool 
 {
     CMwMemberPath* path = new CMwMemberPath;
     m_Paths.Add(CMwNodRef<CMwMemberPath>(path));
+    // Every path but the last has its index expression slot (null).
+    while (m_Indexes.GetCount() + 1 < m_Paths.GetCount())
+        m_Indexes.Add(CMwNodRef<CMwCmdExpNum>());
     path->SetFromMemberIds(count, memberIds);
     if (indexed)
     {

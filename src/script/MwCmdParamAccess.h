@@ -130,7 +130,8 @@ public:
 
     // Building in memory: a path of member ids (first one first), ended by
     // an index element (value 0) that an index expression replaces when
-    // indexed; and the index expression of a path (counted).
+    // indexed (the paths before it get their null index slots); and the
+    // index expression of a path (counted).
     CMwMemberPath* AddPath(std::initializer_list<u32> memberIds, bool indexed = false);
     CMwMemberPath* AddPath(u32 count, const u32* memberIds, bool indexed = false);
     void SetIndex(u32 pathIndex, CMwCmdExpNum* index);

@@ -163,6 +163,7 @@ u32 OwnMemberCount(u32 classId)
         return 2;
     case 0x01044000: // CMwCmdExpNeg: Value
     case 0x01045000: // CMwCmdExpNot: Value
+    case 0x01032000: // CMwCmdAffectIdent: Value
         return 1;
     case 0x01052000: // CMwCmdScript: Run
     case 0x0103B000: // CMwCmdExpBool: Bool

@@ -233,6 +233,7 @@ TEST_F(ScriptMemberAccessTest, RecordsWithoutPathsOrWithOddIndexCountsAreRefused
     CMwCmdParamAccess twoPathsNoIndex(m_Owner);
     twoPathsNoIndex.AddPath({E::Member_Owner});
     twoPathsNoIndex.AddPath({E::Member_Int});
+    twoPathsNoIndex.m_Indexes.Clear();
     refused(twoPathsNoIndex);
     CMwCmdParamAccess tooManyIndices(m_Owner);
     tooManyIndices.AddPath({E::Member_Int});
@@ -391,6 +392,7 @@ TEST_F(ScriptMemberReadTest, EachClassReadsItsMember)
     b->m_Bool = 1;
     b->Run();
     EXPECT_EQ(b->m_Bool, 0u);
+    EXPECT_EQ(b->IsReadOnly(), 0u); // it can be written back
 
     struct SNum
     {

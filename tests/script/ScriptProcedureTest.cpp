@@ -860,7 +860,7 @@ TEST_F(ScriptFunctionTest, CallsAndTheirFunctionsGoThroughTheArchive)
     CMwCmdBlockFunction* function = static_cast<CMwCmdBlockFunction*>(loaded.Get());
     ASSERT_EQ(function->GetParameterCount(), 1u);
     EXPECT_TRUE(function->GetParameter(0)->IsKindOf(CMwCmdAffectIdentString::ClassId));
-    // EVALSRC EXPECT_EQ(function->GetParameter(0)->m_EvaluateSource, 0u);
+    EXPECT_EQ(function->GetParameter(0)->m_EvaluateSource, 0u);
     EXPECT_EQ(function->GetFlags() & CMwCmdBlock::Flag_FramePerRun, 0u);
     EXPECT_EQ(function->GetCmdCount(), 1u);
 

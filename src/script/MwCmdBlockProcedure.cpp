@@ -23,12 +23,13 @@ MW_REGISTER_CLASS(CMwCmdBlockProcedure, CMwCmdBlock)
 // the procedure block's Run, the statement or expression that called (and
 // the blocks and expressions between the body and that statement). Measured
 // in the sanitizer build (ci preset: g++ 12, -O1, AddressSanitizer and
-// UndefinedBehaviorSanitizer), a function calling itself from a call
-// expression inside an If of its own body takes 1760 bytes of stack per
-// nesting level (ScriptProcedureTest's NestedCallStackFitsTheMainThread
-// prints the figure): 2000 levels take about 3.4 MiB, inside the main
-// thread's 8 MiB with room for the host below. Bodies that nest their call
-// much deeper in statements are stopped by ScriptMaxCallStackBytes first.
+// UndefinedBehaviorSanitizer), two functions calling each other from an
+// assignment inside an If of their bodies take 1760 bytes of stack per
+// nesting level: 3,518,240 bytes (3.4 MiB) for the 2000 nested calls allowed
+// (ScriptProcedureTest's NestedCallStackFitsTheMainThread prints the
+// figure), inside the 4 MiB stack budget and the main thread's 8 MiB, with
+// room for the host below. Bodies that nest their call much deeper in
+// statements are stopped by ScriptMaxCallStackBytes first.
 
 namespace
 {

@@ -426,47 +426,53 @@ TEST_F(ScriptProcedureTest, CallsNestedDeepInTheirBodyStopAtTheStackBudget)
     EXPECT_EQ(CMwCmdBlockProcedure::GetNestedCallCount(), 0u);
 }
 
-// The heaviest common form: a function calling itself from an argument of a
-// call expression inside an If of its own body, to the overall limit. The
-// stack taken per level is measured and the deepest nesting must fit well
+// The heaviest common form: two functions calling each other from an
+// assignment inside an If of their bodies (v = other(v)), to the overall
+// limit. The stack the deepest nesting takes is measured: it must fit well
 // inside the main thread's stack (the figure behind ScriptMaxNestedCalls).
 TEST_F(ScriptProcedureTest, NestedCallStackFitsTheMainThread)
 {
     std::vector<uptr> frames;
-    CMwCmdBlockFunction* function = Procedure<CMwCmdBlockFunction>({{"v", BlockVariable_Vec2}}, {});
-    CMwCmdExpVec2Function* call = new CMwCmdExpVec2Function;
-    call->m_Call.SetFunction(call, function);
-    CMwCmdExpVec2Ident* arg = new CMwCmdExpVec2Ident;
-    arg->m_Access.m_Name.Set("v");
-    call->m_Call.m_Args.Add(CMwNodRef<CMwCmdExp>(arg));
-    CMwCmdBlock* inner = new CMwCmdBlock;
-    inner->AddCmd(new CTestStatement(
-        [&](CTestStatement&) { frames.push_back(reinterpret_cast<uptr>(__builtin_frame_address(0))); }));
-    inner->AddCmd(new CEvalStatement(call, [](CMwCmdExp&) {}));
-    CMwCmdIf* branch = new CMwCmdIf;
-    CMwCmdExpBool* yes = new CMwCmdExpBool;
-    yes->m_Bool = 1;
-    branch->m_Condition = yes;
-    branch->m_IfBlock = inner;
-    function->AddCmd(branch);
-    CMwCmdExpVec2Ident* result = new CMwCmdExpVec2Ident;
-    result->m_Access.m_Name.Set("v");
-    function->AddCmd(ReturnOf(result));
-
+    CMwCmdBlockFunction* pair[2] = {Procedure<CMwCmdBlockFunction>({{"v", BlockVariable_Vec2}}, {}),
+                                    Procedure<CMwCmdBlockFunction>({{"v", BlockVariable_Vec2}}, {})};
+    for (int i = 0; i < 2; ++i)
+    {
+        CMwCmdExpVec2Function* call = new CMwCmdExpVec2Function;
+        call->m_Call.SetFunction(call, pair[1 - i]);
+        CMwCmdExpVec2Ident* arg = new CMwCmdExpVec2Ident;
+        arg->m_Access.m_Name.Set("v");
+        call->m_Call.m_Args.Add(CMwNodRef<CMwCmdExp>(arg));
+        CMwCmdAffectIdentVec2* assign = new CMwCmdAffectIdentVec2;
+        assign->m_Target.m_Name.Set("v");
+        assign->m_Source = call;
+        CMwCmdBlock* inner = new CMwCmdBlock;
+        inner->AddCmd(new CTestStatement(
+            [&](CTestStatement&) { frames.push_back(reinterpret_cast<uptr>(__builtin_frame_address(0))); }));
+        inner->AddCmd(assign);
+        CMwCmdIf* branch = new CMwCmdIf;
+        CMwCmdExpBool* yes = new CMwCmdExpBool;
+        yes->m_Bool = 1;
+        branch->m_Condition = yes;
+        branch->m_IfBlock = inner;
+        pair[i]->AddCmd(branch);
+        CMwCmdExpVec2Ident* result = new CMwCmdExpVec2Ident;
+        result->m_Access.m_Name.Set("v");
+        pair[i]->AddCmd(ReturnOf(result));
+    }
     CMwCmdExpVec2Function* outer = new CMwCmdExpVec2Function;
-    outer->m_Call.SetFunction(outer, function);
+    outer->m_Call.SetFunction(outer, pair[0]);
     outer->m_Call.m_Args.Add(CMwNodRef<CMwCmdExp>(new CMwCmdExpVec2));
     m_Main->AddCmd(new CEvalStatement(outer, [](CMwCmdExp&) {}));
     Bind();
 
     RunMain();
-    ASSERT_EQ(frames.size(), std::min(ScriptMaxNestedCalls, ScriptMaxProcedureFrames));
-    const uptr perLevel = (frames.front() - frames.back()) / (frames.size() - 1);
-    std::printf("[ measured ] %zu bytes of stack per nested script call\n",
-                static_cast<std::size_t>(perLevel));
-    EXPECT_LT(perLevel * ScriptMaxNestedCalls, 8u << 20) << "the deepest nesting must fit the main thread";
-    EXPECT_LT(perLevel * ScriptMaxNestedCalls, ScriptMaxCallStackBytes)
-        << "the count limit stops common forms";
+    ASSERT_EQ(frames.size(), ScriptMaxNestedCalls);
+    const uptr used = frames.front() - frames.back();
+    std::printf("[ measured ] %zu bytes of stack per nested script call, %zu for %u calls\n",
+                static_cast<std::size_t>(used / (frames.size() - 1)), static_cast<std::size_t>(used),
+                ScriptMaxNestedCalls);
+    EXPECT_LT(used, ScriptMaxCallStackBytes) << "the count limit stops common forms, inside the stack budget";
+    EXPECT_LT(used, 8u << 20) << "the deepest nesting must fit the main thread";
     EXPECT_EQ(Count(TakeLog(), ScriptRecursionWarning), 1u);
 }
 

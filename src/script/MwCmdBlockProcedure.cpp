@@ -23,12 +23,13 @@ MW_REGISTER_CLASS(CMwCmdBlockProcedure, CMwCmdBlock)
 // the procedure block's Run, the statement or expression that called (and
 // the blocks and expressions between the body and that statement). Measured
 // in the sanitizer build (ci preset: g++ 12, -O1, AddressSanitizer and
-// UndefinedBehaviorSanitizer), a function calling itself from a call
-// expression inside an If of its own body takes 1760 bytes of stack per
-// nesting level (ScriptProcedureTest's NestedCallStackFitsTheMainThread
-// prints the figure): 2000 levels take about 3.4 MiB, inside the main
-// thread's 8 MiB with room for the host below. Bodies that nest their call
-// much deeper in statements are stopped by ScriptMaxCallStackBytes first.
+// UndefinedBehaviorSanitizer), two functions calling each other from an
+// assignment inside an If of their bodies take 1760 bytes of stack per
+// nesting level: 3,518,240 bytes (3.4 MiB) for the 2000 nested calls allowed
+// (ScriptProcedureTest's NestedCallStackFitsTheMainThread prints the
+// figure), inside the 4 MiB stack budget and the main thread's 8 MiB, with
+// room for the host below. Bodies that nest their call much deeper in
+// statements are stopped by ScriptMaxCallStackBytes first.
 
 namespace
 {
@@ -64,25 +65,6 @@ void LogFlushed(const char* text)
     LogLine.Append(text);
     LogLine.Append("\r\n");
     LogFlush();
-}
-
-// The expression class a parameter's assignment takes its value from.
-u32 ParameterSourceClassId(const CMwCmdAffectIdent& parameter)
-{
-    static const std::pair<u32, u32> s_Sources[] = {
-        {CMwCmdAffectIdentBool::ClassId, CMwCmdExpBool::ClassId},
-        {CMwCmdAffectIdentClass::ClassId, CMwCmdExpClass::ClassId},
-        {CMwCmdAffectIdentIso4::ClassId, CMwCmdExpIso4::ClassId},
-        {CMwCmdAffectIdentNum::ClassId, CMwCmdExpNum::ClassId},
-        {CMwCmdAffectIdentString::ClassId, CMwCmdExpString::ClassId},
-        {CMwCmdAffectIdentVec2::ClassId, CMwCmdExpVec2::ClassId},
-        {CMwCmdAffectIdentVec3::ClassId, CMwCmdExpVec3::ClassId},
-        {CMwCmdAffectIdentEnum::ClassId, CMwCmdExpEnum::ClassId},
-    };
-    for (const auto& [statement, source] : s_Sources)
-        if (parameter.IsKindOf(statement))
-            return source;
-    return CMwCmdExp::ClassId; // the base assigns nothing
 }
 
 // The expression kind whose values a variable of that type holds.
@@ -194,7 +176,7 @@ void CMwCmdBlockProcedure::Call(const CFastBuffer<CMwNodRef<CMwCmdExp>>& args)
         CMwCmdExp* arg = arguments[i].Get();
         if (!parameter || !arg)
             continue;
-        if (!arg->IsKindOf(ParameterSourceClassId(*parameter)))
+        if (!arg->IsKindOf(parameter->GetSourceClassId()))
         {
             LogOnce(m_ArgumentTypeLogged, ScriptArgumentTypeWarning);
             continue;
@@ -316,7 +298,7 @@ void CMwCmdBlockProcedure::AddParameter(CMwCmdAffectIdent* parameter)
     m_Parameters.Add(CMwNodRef<CMwCmdAffectIdent>(parameter));
     if (!parameter)
         return;
-    // EVALSRC parameter->m_EvaluateSource = 0;
+    parameter->m_EvaluateSource = 0;
     parameter->SetParentBlock(this);
 }
 
@@ -328,10 +310,7 @@ u32 CMwCmdBlockProcedure::ArchiveChunk(CClassicArchive& ar, u32 chunkId)
     if (!ar.IsWriting())
     {
         for (CMwNodRef<CMwCmdAffectIdent>& parameter : m_Parameters)
-        {
-            // EVALSRC parameter->m_EvaluateSource = 0;
-            (void)parameter;
-        }
+            parameter->m_EvaluateSource = 0;
     }
     return 0;
 }

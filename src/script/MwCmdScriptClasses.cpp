@@ -4,4 +4,3 @@
 #include "foundation/base/ClassicArchive.h"
 #include "script/MwScriptArchive.h"
 
-MW_REGISTER_CLASS(CMwCmdProc, CMwCmdInst)

@@ -95,6 +95,7 @@
 #include "script/MwCmdExpStringFunction.h"
 #include "script/MwCmdExpVec2Function.h"
 #include "script/MwCmdExpVec3Function.h"
+#include "script/MwCmdProc.h"
 #include "script/MwCmdUserCall.h"
 // v8access
 #include "script/MwCmdExpBoolParam.h"
@@ -124,11 +125,4 @@
 #include "script/MwCmdAffectParamVec2.h"
 #include "script/MwCmdAffectParamVec3.h"
 
-
-class CMwCmdProc : public CMwCmdInst
-{
-    MW_DECLARE_CLASS(CMwCmdProc, MwScriptClassId::CMwCmdProc)
-public:
-    CMwCmdProc() = default;
-};
 

@@ -18,10 +18,7 @@ bool ScriptPathEndsAtContainer(const CMwMemberPath& path)
 
 bool ScriptContainerTakesElement(const CMwMemberPath& path, CMwCmdExp& element)
 {
-    if (!ScriptPathEndsAtContainer(path))
-        return false;
-    const u32 code = ScriptPathEndTypeCode(path);
-    if (!ScriptTypeCodeFitsKind(MwContainerBaseCode(code), element.GetKind()))
+    if (!ScriptPathElementFitsKind(path, element.GetKind()))
         return false;
     if (element.GetKind() != MwExpKind_Class || path.GetCount() == 0 || path.GetKind(0) != MwPathKind_Member)
         return true;

@@ -90,10 +90,9 @@ struct CMwExample::SMwMembers
     static inline CMwMemberInfoContainer Strings = MwMemberContainer(
         MwContainerCode(EMwType_String, EMwForm_FastBuffer), Member_Strings, "Strings",
         MW_FIELD(C, m_Strings), "Strings", Growable, MwToolFlags_Default, ElementRights, "String");
-    static inline CMwMemberInfoContainer Nods =
-        MwMemberContainer(MwContainerCode(EMwType_Class, EMwForm_FastBuffer), Member_Nods, "Nods",
-                          MW_FIELD(C, m_Nods), "Nods", Growable,
-                          MwToolFlags_Default, ElementRights, "Nod", &CMwExample::s_MwClassInfo);
+    static inline CMwMemberInfoContainer Nods = MwMemberContainer(
+        MwContainerCode(EMwType_Class, EMwForm_FastBuffer), Member_Nods, "Nods", MW_FIELD(C, m_Nods), "Nods",
+        Growable, MwToolFlags_Default, ElementRights, "Nod", &CMwExample::s_MwClassInfo);
     static inline CMwMemberInfo Color =
         MwMemberValue(EMwType_Color, Member_Color, "Color", MW_FIELD(C, m_Color), "Color", Plain);
     static inline CMwMemberInfoVec2 Vec2 =

@@ -78,312 +78,51 @@
 #include "script/MwCmdSwitch.h"
 #include "script/MwCmdSwitchType.h"
 #include "script/MwCmdWhile.h"
+// v8stmt
+#include "script/MwCmdArrayAdd.h"
+#include "script/MwCmdArrayRemove.h"
+#include "script/MwCmdCall.h"
+#include "script/MwCmdExpNumFunction.h"
+#include "script/MwCmdLog.h"
+#include "script/MwCmdSleep.h"
+#include "script/MwCmdWait.h"
+// v8proc
+#include "script/MwCmdBlockFunction.h"
+#include "script/MwCmdBlockProcedure.h"
+#include "script/MwCmdExpBoolFunction.h"
+#include "script/MwCmdExpClassFunction.h"
+#include "script/MwCmdExpIso4Function.h"
+#include "script/MwCmdExpStringFunction.h"
+#include "script/MwCmdExpVec2Function.h"
+#include "script/MwCmdExpVec3Function.h"
+#include "script/MwCmdProc.h"
+#include "script/MwCmdUserCall.h"
+// v8access
+#include "script/MwCmdExpBoolParam.h"
+#include "script/MwCmdExpClassParam.h"
+#include "script/MwCmdExpEnumParam.h"
+#include "script/MwCmdExpIso4Param.h"
+#include "script/MwCmdExpNumParam.h"
+#include "script/MwCmdExpStringParam.h"
+#include "script/MwCmdExpVec2Param.h"
+#include "script/MwCmdExpVec3Param.h"
+#include "script/MwCmdAffectIdent.h"
+#include "script/MwCmdAffectIdentBool.h"
+#include "script/MwCmdAffectIdentClass.h"
+#include "script/MwCmdAffectIdentEnum.h"
+#include "script/MwCmdAffectIdentIso4.h"
+#include "script/MwCmdAffectIdentNum.h"
+#include "script/MwCmdAffectIdentString.h"
+#include "script/MwCmdAffectIdentVec2.h"
+#include "script/MwCmdAffectIdentVec3.h"
+#include "script/MwCmdAffectParam.h"
+#include "script/MwCmdAffectParamBool.h"
+#include "script/MwCmdAffectParamClass.h"
+#include "script/MwCmdAffectParamEnum.h"
+#include "script/MwCmdAffectParamIso4.h"
+#include "script/MwCmdAffectParamNum.h"
+#include "script/MwCmdAffectParamString.h"
+#include "script/MwCmdAffectParamVec2.h"
+#include "script/MwCmdAffectParamVec3.h"
 
-class CMwCmdBlockProcedure : public CMwCmdBlock
-{
-    MW_DECLARE_CLASS(CMwCmdBlockProcedure, MwScriptClassId::CMwCmdBlockProcedure)
-public:
-    CMwCmdBlockProcedure() = default;
-};
 
-class CMwCmdBlockFunction : public CMwCmdBlockProcedure
-{
-    MW_DECLARE_CLASS(CMwCmdBlockFunction, MwScriptClassId::CMwCmdBlockFunction)
-public:
-    CMwCmdBlockFunction() = default;
-};
-
-class CMwCmdProc : public CMwCmdInst
-{
-    MW_DECLARE_CLASS(CMwCmdProc, MwScriptClassId::CMwCmdProc)
-public:
-    CMwCmdProc() = default;
-};
-
-class CMwCmdLog : public CMwCmdInst
-{
-    MW_DECLARE_CLASS(CMwCmdLog, MwScriptClassId::CMwCmdLog)
-public:
-    CMwCmdLog() = default;
-};
-
-class CMwCmdSleep : public CMwCmdInst
-{
-    MW_DECLARE_CLASS(CMwCmdSleep, MwScriptClassId::CMwCmdSleep)
-public:
-    CMwCmdSleep() = default;
-};
-
-class CMwCmdWait : public CMwCmdInst
-{
-    MW_DECLARE_CLASS(CMwCmdWait, MwScriptClassId::CMwCmdWait)
-public:
-    CMwCmdWait() = default;
-};
-
-class CMwCmdCall : public CMwCmdInst
-{
-    MW_DECLARE_CLASS(CMwCmdCall, MwScriptClassId::CMwCmdCall)
-public:
-    CMwCmdCall() = default;
-};
-
-class CMwCmdArrayAdd : public CMwCmdInst
-{
-    MW_DECLARE_CLASS(CMwCmdArrayAdd, MwScriptClassId::CMwCmdArrayAdd)
-public:
-    CMwCmdArrayAdd() = default;
-};
-
-class CMwCmdArrayRemove : public CMwCmdInst
-{
-    MW_DECLARE_CLASS(CMwCmdArrayRemove, MwScriptClassId::CMwCmdArrayRemove)
-public:
-    CMwCmdArrayRemove() = default;
-};
-
-// The variable assignment statement in its least form: the target variable
-// named by an identifier access, the source expression (counted) and the
-// initialise-once flag (chunk 0x01032000). It binds its target and assigns
-// nothing yet. Extern variables are bound through these initialisers.
-class CMwCmdAffectIdent : public CMwCmdInst
-{
-    MW_DECLARE_CLASS(CMwCmdAffectIdent, MwScriptClassId::CMwCmdAffectIdent)
-    MW_CHUNK_LIST(CMwCmdInst, {MwScriptClassId::CMwCmdAffectIdent, MwChunk_ReadWrite})
-public:
-    CMwCmdAffectIdent() = default;
-
-    u32 ArchiveChunk(CClassicArchive& ar, u32 chunkId) override;
-    void SetParentBlock(CMwCmdBlock* block) override;
-    void SetThisNod(CMwNod* nod) override;
-    void GetScriptChildren(CFastBuffer<CMwCmdScript*>& children) const override;
-    void DropScriptChildren() override { m_Source.Reset(); }
-
-    CMwCmdIdentAccess m_Target;
-    CMwNodRef<CMwCmdExp> m_Source;
-    u32 m_InitOnce = 0;
-};
-
-class CMwCmdAffectParam : public CMwCmdInst
-{
-    MW_DECLARE_CLASS(CMwCmdAffectParam, MwScriptClassId::CMwCmdAffectParam)
-public:
-    CMwCmdAffectParam() = default;
-};
-
-class CMwCmdAffectIdentBool : public CMwCmdAffectIdent
-{
-    MW_DECLARE_CLASS(CMwCmdAffectIdentBool, MwScriptClassId::CMwCmdAffectIdentBool)
-public:
-    CMwCmdAffectIdentBool() = default;
-};
-
-class CMwCmdAffectIdentClass : public CMwCmdAffectIdent
-{
-    MW_DECLARE_CLASS(CMwCmdAffectIdentClass, MwScriptClassId::CMwCmdAffectIdentClass)
-public:
-    CMwCmdAffectIdentClass() = default;
-};
-
-class CMwCmdAffectIdentIso4 : public CMwCmdAffectIdent
-{
-    MW_DECLARE_CLASS(CMwCmdAffectIdentIso4, MwScriptClassId::CMwCmdAffectIdentIso4)
-public:
-    CMwCmdAffectIdentIso4() = default;
-};
-
-class CMwCmdAffectIdentNum : public CMwCmdAffectIdent
-{
-    MW_DECLARE_CLASS(CMwCmdAffectIdentNum, MwScriptClassId::CMwCmdAffectIdentNum)
-public:
-    CMwCmdAffectIdentNum() = default;
-};
-
-class CMwCmdAffectIdentString : public CMwCmdAffectIdent
-{
-    MW_DECLARE_CLASS(CMwCmdAffectIdentString, MwScriptClassId::CMwCmdAffectIdentString)
-public:
-    CMwCmdAffectIdentString() = default;
-};
-
-class CMwCmdAffectIdentVec2 : public CMwCmdAffectIdent
-{
-    MW_DECLARE_CLASS(CMwCmdAffectIdentVec2, MwScriptClassId::CMwCmdAffectIdentVec2)
-public:
-    CMwCmdAffectIdentVec2() = default;
-};
-
-class CMwCmdAffectIdentVec3 : public CMwCmdAffectIdent
-{
-    MW_DECLARE_CLASS(CMwCmdAffectIdentVec3, MwScriptClassId::CMwCmdAffectIdentVec3)
-public:
-    CMwCmdAffectIdentVec3() = default;
-};
-
-class CMwCmdAffectIdentEnum : public CMwCmdAffectIdent
-{
-    MW_DECLARE_CLASS(CMwCmdAffectIdentEnum, MwScriptClassId::CMwCmdAffectIdentEnum)
-public:
-    CMwCmdAffectIdentEnum() = default;
-};
-
-class CMwCmdAffectParamBool : public CMwCmdAffectParam
-{
-    MW_DECLARE_CLASS(CMwCmdAffectParamBool, MwScriptClassId::CMwCmdAffectParamBool)
-public:
-    CMwCmdAffectParamBool() = default;
-};
-
-class CMwCmdAffectParamClass : public CMwCmdAffectParam
-{
-    MW_DECLARE_CLASS(CMwCmdAffectParamClass, MwScriptClassId::CMwCmdAffectParamClass)
-public:
-    CMwCmdAffectParamClass() = default;
-};
-
-class CMwCmdAffectParamEnum : public CMwCmdAffectParam
-{
-    MW_DECLARE_CLASS(CMwCmdAffectParamEnum, MwScriptClassId::CMwCmdAffectParamEnum)
-public:
-    CMwCmdAffectParamEnum() = default;
-};
-
-class CMwCmdAffectParamIso4 : public CMwCmdAffectParam
-{
-    MW_DECLARE_CLASS(CMwCmdAffectParamIso4, MwScriptClassId::CMwCmdAffectParamIso4)
-public:
-    CMwCmdAffectParamIso4() = default;
-};
-
-class CMwCmdAffectParamNum : public CMwCmdAffectParam
-{
-    MW_DECLARE_CLASS(CMwCmdAffectParamNum, MwScriptClassId::CMwCmdAffectParamNum)
-public:
-    CMwCmdAffectParamNum() = default;
-};
-
-class CMwCmdAffectParamString : public CMwCmdAffectParam
-{
-    MW_DECLARE_CLASS(CMwCmdAffectParamString, MwScriptClassId::CMwCmdAffectParamString)
-public:
-    CMwCmdAffectParamString() = default;
-};
-
-class CMwCmdAffectParamVec2 : public CMwCmdAffectParam
-{
-    MW_DECLARE_CLASS(CMwCmdAffectParamVec2, MwScriptClassId::CMwCmdAffectParamVec2)
-public:
-    CMwCmdAffectParamVec2() = default;
-};
-
-class CMwCmdAffectParamVec3 : public CMwCmdAffectParam
-{
-    MW_DECLARE_CLASS(CMwCmdAffectParamVec3, MwScriptClassId::CMwCmdAffectParamVec3)
-public:
-    CMwCmdAffectParamVec3() = default;
-};
-
-class CMwCmdExpBoolFunction : public CMwCmdExpBool
-{
-    MW_DECLARE_CLASS(CMwCmdExpBoolFunction, MwScriptClassId::CMwCmdExpBoolFunction)
-public:
-    CMwCmdExpBoolFunction() = default;
-};
-
-class CMwCmdExpClassFunction : public CMwCmdExpClass
-{
-    MW_DECLARE_CLASS(CMwCmdExpClassFunction, MwScriptClassId::CMwCmdExpClassFunction)
-public:
-    CMwCmdExpClassFunction() = default;
-};
-
-class CMwCmdExpIso4Function : public CMwCmdExpIso4
-{
-    MW_DECLARE_CLASS(CMwCmdExpIso4Function, MwScriptClassId::CMwCmdExpIso4Function)
-public:
-    CMwCmdExpIso4Function() = default;
-};
-
-class CMwCmdExpStringFunction : public CMwCmdExpString
-{
-    MW_DECLARE_CLASS(CMwCmdExpStringFunction, MwScriptClassId::CMwCmdExpStringFunction)
-public:
-    CMwCmdExpStringFunction() = default;
-};
-
-class CMwCmdExpVec2Function : public CMwCmdExpVec2
-{
-    MW_DECLARE_CLASS(CMwCmdExpVec2Function, MwScriptClassId::CMwCmdExpVec2Function)
-public:
-    CMwCmdExpVec2Function() = default;
-};
-
-class CMwCmdExpVec3Function : public CMwCmdExpVec3
-{
-    MW_DECLARE_CLASS(CMwCmdExpVec3Function, MwScriptClassId::CMwCmdExpVec3Function)
-public:
-    CMwCmdExpVec3Function() = default;
-};
-
-class CMwCmdExpBoolParam : public CMwCmdExpBool
-{
-    MW_DECLARE_CLASS(CMwCmdExpBoolParam, MwScriptClassId::CMwCmdExpBoolParam)
-public:
-    CMwCmdExpBoolParam() = default;
-};
-
-class CMwCmdExpNumParam : public CMwCmdExpNum
-{
-    MW_DECLARE_CLASS(CMwCmdExpNumParam, MwScriptClassId::CMwCmdExpNumParam)
-public:
-    CMwCmdExpNumParam() = default;
-};
-
-class CMwCmdExpStringParam : public CMwCmdExpString
-{
-    MW_DECLARE_CLASS(CMwCmdExpStringParam, MwScriptClassId::CMwCmdExpStringParam)
-public:
-    CMwCmdExpStringParam() = default;
-};
-
-class CMwCmdExpClassParam : public CMwCmdExpClass
-{
-    MW_DECLARE_CLASS(CMwCmdExpClassParam, MwScriptClassId::CMwCmdExpClassParam)
-public:
-    CMwCmdExpClassParam() = default;
-};
-
-class CMwCmdExpEnumParam : public CMwCmdExpEnum
-{
-    MW_DECLARE_CLASS(CMwCmdExpEnumParam, MwScriptClassId::CMwCmdExpEnumParam)
-public:
-    CMwCmdExpEnumParam() = default;
-};
-
-class CMwCmdExpVec2Param : public CMwCmdExpVec2
-{
-    MW_DECLARE_CLASS(CMwCmdExpVec2Param, MwScriptClassId::CMwCmdExpVec2Param)
-public:
-    CMwCmdExpVec2Param() = default;
-};
-
-class CMwCmdExpVec3Param : public CMwCmdExpVec3
-{
-    MW_DECLARE_CLASS(CMwCmdExpVec3Param, MwScriptClassId::CMwCmdExpVec3Param)
-public:
-    CMwCmdExpVec3Param() = default;
-};
-
-class CMwCmdExpIso4Param : public CMwCmdExpIso4
-{
-    MW_DECLARE_CLASS(CMwCmdExpIso4Param, MwScriptClassId::CMwCmdExpIso4Param)
-public:
-    CMwCmdExpIso4Param() = default;
-};
-
-class CMwCmdExpNumFunction : public CMwCmdExpNum
-{
-    MW_DECLARE_CLASS(CMwCmdExpNumFunction, MwScriptClassId::CMwCmdExpNumFunction)
-public:
-    CMwCmdExpNumFunction() = default;
-};

@@ -151,7 +151,7 @@ TEST_F(MwExampleTest, MemberTableAsDeclared)
         const char* m_Label;
         u32 m_Flags;
     };
-    const SRow rows[31] = {
+    const SRow rows[32] = {
         {"CalledAction", 0, "CalledAction", "Action", 0x02},
         {"Action", 0, "", "VirtualAction", 0x22},
         {"Owner", 5, "m_Owner", "Owner", 0x03},
@@ -167,8 +167,8 @@ TEST_F(MwExampleTest, MemberTableAsDeclared)
         {"Bool", 1, "m_Bool", "Bool", 0x03},
         {"VirtualBool", 1, "", "VirtualBool", 0x33},
         {"String", 41, "m_String", "String", 0x03},
-        {"Naturals", 28, "m_Naturals", "Naturals", 0x01},
-        {"Strings", 43, "m_Strings", "Strings", 0x01},
+        {"Naturals", 28, "m_Naturals", "Naturals", 0x0D},
+        {"Strings", 43, "m_Strings", "Strings", 0x0D},
         {"Nods", 7, "m_Nods", "Nods", 0x0D},
         {"Color", 9, "m_Color", "Color", 0x03},
         {"Vec2", 45, "m_Vec2", "Vec2", 0x03},
@@ -183,12 +183,13 @@ TEST_F(MwExampleTest, MemberTableAsDeclared)
         {"VirtualProc", 53, "", "Virtual Proc", 0x22},
         {"EnumProc", 53, "", "Enum Proc", 0x22},
         {"Script", 5, "m_Script", "Script", 0x23},
+        {"InProc", 53, "CalledInProc", "In Proc", 0x02},
     };
     const CMwClassInfo* info = CMwClassInfo::FromClassId(0x0101B000);
     ASSERT_NE(info, nullptr);
     EXPECT_STREQ(info->GetName(), "CMwExample");
-    ASSERT_EQ(info->GetMemberCount(), 31u);
-    for (u32 i = 0; i < 31; ++i)
+    ASSERT_EQ(info->GetMemberCount(), 32u);
+    for (u32 i = 0; i < 32; ++i)
     {
         const CMwMemberInfo* m = info->GetMemberTable()[i];
         SCOPED_TRACE(rows[i].m_Name);
@@ -210,10 +211,14 @@ TEST_F(MwExampleTest, MemberTableAsDeclared)
     EXPECT_EQ(nods->m_ElemFlags, 0x0Fu);
     EXPECT_EQ(nods->m_ElemClassInfo, &CMwExample::s_MwClassInfo);
 
-    EXPECT_EQ(m_Example->GetMemberCount(), 32u);
+    EXPECT_EQ(m_Example->GetMemberCount(), 33u);
     EXPECT_EQ(m_Example->GetMemberId(0), 0x01001000u);
     EXPECT_EQ(m_Example->GetMemberId(1), 0x0101B000u);
-    EXPECT_EQ(m_Example->GetMemberId(31), 0x0101B01Eu);
+    EXPECT_EQ(m_Example->GetMemberId(32), 0x0101B01Fu);
+    const CMwMemberInfoProc* inProc = CMwMemberInfo::FromMemberId(E::Member_InProc)->AsProc();
+    ASSERT_EQ(inProc->m_ArgCount, 2u);
+    EXPECT_EQ(inProc->m_ArgDirections[0], MwArg_In);
+    EXPECT_EQ(inProc->m_ArgDirections[1], MwArg_Out);
 }
 
 // The first example of a process heads a chain of four; later ones have none.

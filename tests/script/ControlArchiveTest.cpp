@@ -312,6 +312,7 @@ TEST(ControlArchive, BlocksOfTheStatementsJoinTheCycleCheck)
          {
              CMwCmdExpEnumParam* selector = new CMwCmdExpEnumParam;
              selector->m_Enum = AnyEnum();
+             selector->m_Access.AddPath({AnyEnum()->m_MemberId}); // a member read names a member
              static_cast<CMwCmdSwitch*>(s)->m_EnumParam = selector;
              static_cast<CMwCmdSwitch*>(s)->m_CaseArray.Add(block);
          }},

@@ -163,6 +163,10 @@ u32 OwnMemberCount(u32 classId)
         return 2;
     case 0x01044000: // CMwCmdExpNeg: Value
     case 0x01045000: // CMwCmdExpNot: Value
+    case 0x01084000: // CMwCmdLog: Text
+    case 0x01082000: // CMwCmdSleep: Time
+    case 0x01083000: // CMwCmdWait: Condition
+    case 0x01032000: // CMwCmdAffectIdent: Value
         return 1;
     case 0x01052000: // CMwCmdScript: Run
     case 0x0103B000: // CMwCmdExpBool: Bool

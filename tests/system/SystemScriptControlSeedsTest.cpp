@@ -88,6 +88,8 @@ void SwitchWithNullCase(CMwCmdBlockMain* main)
     CMwCmdExpEnumParam* selector = new CMwCmdExpEnumParam;
     selector->m_Enum = CMwMemberInfo::FromMemberId(CMwCmdScriptVarEnum::ClassId)->AsEnum();
     selector->m_Value = 1;
+    // A member of another class than the host's: the read keeps the value.
+    selector->m_Access.AddPath({CMwCmdScriptVarEnum::ClassId});
     statement->m_EnumParam = selector;
     statement->m_CaseArray.Add(BlockOf({setI(7)}));
     statement->m_CaseArray.Add(nullptr);

@@ -1,0 +1,4 @@
+// CMwCmdExpStringFunction: registration.
+#include "script/MwCmdExpStringFunction.h"
+
+MW_REGISTER_CLASS(CMwCmdExpStringFunction, CMwCmdExpString)

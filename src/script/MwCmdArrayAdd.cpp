@@ -74,42 +74,7 @@ void CMwCmdArrayAdd::Run()
     m_Access.m_ResolvedNod->ParamAdd(last, value);
 }
 
-void CMwCmdArrayAdd::SetParentBlock(CMwCmdBlock* block)
-{
-    CMwCmdInst::SetParentBlock(block);
-    m_Access.Bind(block);
-    if (m_Element)
-        m_Element->SetParentBlock(block);
-}
-
-void CMwCmdArrayAdd::SetThisNod(CMwNod* nod)
-{
-    m_Access.SetThisNod(nod);
-    if (m_Element)
-        m_Element->SetThisNod(nod);
-}
-
-void CMwCmdArrayAdd::GetScriptChildren(CFastBuffer<CMwCmdScript*>& children) const
-{
-    m_Access.GetScriptChildren(children);
-    if (m_Element)
-        children.Add(m_Element.Get());
-}
-
-void CMwCmdArrayAdd::DropScriptChildren()
-{
-    m_Access.DropScriptChildren();
-    m_Element.Reset();
-}
-
 u32 CMwCmdArrayAdd::ArchiveChunk(CClassicArchive& ar, u32 chunkId)
 {
-    if (chunkId == ClassId)
-        m_Access.ArchiveOld(ar, chunkId);
-    else if (chunkId == ClassId + 1)
-        m_Access.Archive(ar, chunkId);
-    else
-        return CMwNod::ArchiveChunk(ar, chunkId);
-    ScriptArchiveChild(ar, m_Element, CMwCmdExp::ClassId, true, this, chunkId);
-    return 0;
+    return ArchiveRecordAndElement(ar, chunkId, ClassId, CMwCmdExp::ClassId);
 }

@@ -11,9 +11,8 @@
 // 0x010A0001 the record in its current form, then the element (required).
 #pragma once
 
+#include "script/MwCmdContainerInst.h"
 #include "script/MwCmdExp.h"
-#include "script/MwCmdInst.h"
-#include "script/MwCmdParamAccess.h"
 
 // Logged once per statement: the path does not end at a container that takes
 // the element (the expression kind, then the path's text).
@@ -34,24 +33,12 @@ void ScriptPathText(const CMwMemberPath& path, CFastString& text);
 // Logs ScriptContainerElementFormat once (logged is the statement's flag).
 void ScriptLogContainerElementOnce(bool& logged, const CMwMemberPath& path, s32 expKind);
 
-class CMwCmdArrayAdd : public CMwCmdInst
+class CMwCmdArrayAdd : public CMwCmdContainerInst<CMwCmdExp>
 {
     MW_DECLARE_CLASS(CMwCmdArrayAdd, MwScriptClassId::CMwCmdArrayAdd)
     MW_CHUNK_LIST(CMwCmdInst, {MwScriptClassId::CMwCmdArrayAdd, MwChunk_Read},
                   {MwScriptClassId::CMwCmdArrayAdd + 1, MwChunk_ReadWrite})
 public:
-    CMwCmdArrayAdd() : m_Access(this) {}
-
     void Run() override;
-    void SetParentBlock(CMwCmdBlock* block) override;
-    void SetThisNod(CMwNod* nod) override;
-    void GetScriptChildren(CFastBuffer<CMwCmdScript*>& children) const override;
-    void DropScriptChildren() override;
     u32 ArchiveChunk(CClassicArchive& ar, u32 chunkId) override;
-
-    CMwCmdParamAccess m_Access;
-    CMwNodRef<CMwCmdExp> m_Element;
-
-private:
-    bool m_Logged = false;
 };

@@ -29,42 +29,7 @@ void CMwCmdArrayRemove::Run()
     m_Access.m_ResolvedNod->ParamSub(last, m_Element->GetValuePtr());
 }
 
-void CMwCmdArrayRemove::SetParentBlock(CMwCmdBlock* block)
-{
-    CMwCmdInst::SetParentBlock(block);
-    m_Access.Bind(block);
-    if (m_Element)
-        m_Element->SetParentBlock(block);
-}
-
-void CMwCmdArrayRemove::SetThisNod(CMwNod* nod)
-{
-    m_Access.SetThisNod(nod);
-    if (m_Element)
-        m_Element->SetThisNod(nod);
-}
-
-void CMwCmdArrayRemove::GetScriptChildren(CFastBuffer<CMwCmdScript*>& children) const
-{
-    m_Access.GetScriptChildren(children);
-    if (m_Element)
-        children.Add(m_Element.Get());
-}
-
-void CMwCmdArrayRemove::DropScriptChildren()
-{
-    m_Access.DropScriptChildren();
-    m_Element.Reset();
-}
-
 u32 CMwCmdArrayRemove::ArchiveChunk(CClassicArchive& ar, u32 chunkId)
 {
-    if (chunkId == ClassId)
-        m_Access.ArchiveOld(ar, chunkId);
-    else if (chunkId == ClassId + 1)
-        m_Access.Archive(ar, chunkId);
-    else
-        return CMwNod::ArchiveChunk(ar, chunkId);
-    ScriptArchiveChild(ar, m_Element, CMwCmdExpNum::ClassId, true, this, chunkId);
-    return 0;
+    return ArchiveRecordAndElement(ar, chunkId, ClassId, CMwCmdExpNum::ClassId);
 }

@@ -10,28 +10,15 @@
 // 0x010A1001 the record in its current form, then the element (required).
 #pragma once
 
+#include "script/MwCmdContainerInst.h"
 #include "script/MwCmdExpNum.h"
-#include "script/MwCmdInst.h"
-#include "script/MwCmdParamAccess.h"
 
-class CMwCmdArrayRemove : public CMwCmdInst
+class CMwCmdArrayRemove : public CMwCmdContainerInst<CMwCmdExpNum>
 {
     MW_DECLARE_CLASS(CMwCmdArrayRemove, MwScriptClassId::CMwCmdArrayRemove)
     MW_CHUNK_LIST(CMwCmdInst, {MwScriptClassId::CMwCmdArrayRemove, MwChunk_Read},
                   {MwScriptClassId::CMwCmdArrayRemove + 1, MwChunk_ReadWrite})
 public:
-    CMwCmdArrayRemove() : m_Access(this) {}
-
     void Run() override;
-    void SetParentBlock(CMwCmdBlock* block) override;
-    void SetThisNod(CMwNod* nod) override;
-    void GetScriptChildren(CFastBuffer<CMwCmdScript*>& children) const override;
-    void DropScriptChildren() override;
     u32 ArchiveChunk(CClassicArchive& ar, u32 chunkId) override;
-
-    CMwCmdParamAccess m_Access;
-    CMwNodRef<CMwCmdExpNum> m_Element;
-
-private:
-    bool m_Logged = false;
 };

@@ -38,5 +38,5 @@ void CFuncKeysSound::SetKeyDuration(u32 key, f32 seconds)
 bool CFuncKeysSound::GetKeyName(u32 key, CFastString& out) const
 {
     const CPlugSound* sound = GetSound(key);
-    return sound && sound->GetNativeFileName(out);
+    return sound && sound->GetSampleFileName(out);
 }

@@ -1,6 +1,6 @@
-// CPlugAudioFxParamEq: the parametric equaliser effect. Least form: the class,
-// constructed empty, in its place in the class tree; the audio runtime
-// completes it.
+// CPlugAudioFxParamEq: the parametric equaliser, kind 6. Its 3 parameters form the
+// block handed to the device's effect, in member order; each set through the
+// member interface is stored as given and tells the listeners.
 #pragma once
 
 #include "audio/PlugAudioFx.h"
@@ -8,7 +8,41 @@
 class CPlugAudioFxParamEq : public CPlugAudioFx
 {
     MW_DECLARE_CLASS(CPlugAudioFxParamEq, 0x0905E000)
+    MW_CHUNK_LIST(CPlugAudioFx, {ClassId, MwChunk_ReadWrite})
+    MW_DECLARE_MEMBERS();
+
 public:
+    enum : u32
+    {
+        Member_Center = ClassId,
+        Member_Bandwidth,
+        Member_Gain,
+    };
+
+    // The parameter block, in the device's order.
+    struct SParams
+    {
+        f32 m_Center = 7350.0f;
+        f32 m_Bandwidth = 1.0f;
+        f32 m_Gain = 0.0f;
+    };
+    static_assert(sizeof(SParams) == 3 * sizeof(u32));
+
     CPlugAudioFxParamEq() : CPlugAudioFx(Kind_ParamEq) {}
     ~CPlugAudioFxParamEq() override = default;
+
+    u32 VirtualGet(CMwMemberPath* path, CMwValueHolder* out) override;
+    u32 VirtualSet(CMwMemberPath* path, const void* value) override;
+    // The block in order.
+    u32 ArchiveChunk(CClassicArchive& ar, u32 chunkId) override;
+
+    void CopyParamsFrom(CPlugAudioFx* other) override;
+    const void* GetParams() const override { return &m_Params; }
+    u32 GetParamsSize() const override { return sizeof(SParams); }
+    const SParams& GetValues() const { return m_Params; }
+    // Stores the block as given (no notice).
+    void SetValues(const SParams& params) { m_Params = params; }
+
+private:
+    SParams m_Params;
 };

@@ -1,6 +1,6 @@
 // CPlugMusic: a music resource. Least form: the class, constructed empty, in
-// its place in the class tree, with the looping flag the menus set before
-// they play it; the audio runtime completes it.
+// its place in the class tree (its looping flag is CPlugAudio's); the audio
+// runtime completes it.
 #pragma once
 
 #include "audio/PlugMusicType.h"
@@ -11,10 +11,4 @@ class CPlugMusic : public CPlugMusicType
 public:
     CPlugMusic() = default;
     ~CPlugMusic() override = default;
-
-    bool IsLooping() const { return m_IsLooping != 0; }
-    void SetIsLooping(bool looping) { m_IsLooping = looping ? 1u : 0u; }
-
-private:
-    u32 m_IsLooping = 0;
 };

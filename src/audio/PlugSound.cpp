@@ -9,7 +9,7 @@ f32 CPlugSound::GetDuration() const
 
 void CPlugSound::SetDuration(f32) {}
 
-bool CPlugSound::GetNativeFileName(CFastString& out) const
+bool CPlugSound::GetSampleFileName(CFastString& out) const
 {
     if (!m_SampleFile)
         return false;
@@ -46,32 +46,4 @@ bool CPlugSound::SetType3d(u32 type)
         return false;
     m_Type3d = type;
     return true;
-}
-
-void CPlugSound::AddEffect(CPlugAudioFx* effect)
-{
-    if (!effect)
-        return;
-    for (const CMwNodRef<CPlugAudioFx>& listed : m_AudioFxs)
-        if (listed.Get() == effect)
-            return;
-    m_AudioFxs.Add(CMwNodRef<CPlugAudioFx>(effect));
-}
-
-void CPlugSound::RemoveZoneEffects()
-{
-    u32 kept = 0;
-    for (u32 i = 0; i < m_AudioFxs.GetCount(); ++i)
-    {
-        if (m_AudioFxs[i]->IsZoneGiven())
-            continue;
-        if (kept != i)
-            m_AudioFxs[kept] = std::move(m_AudioFxs[i]);
-        ++kept;
-    }
-    while (m_AudioFxs.GetCount() > kept)
-    {
-        m_AudioFxs[m_AudioFxs.GetCount() - 1].Reset();
-        m_AudioFxs.RemoveLast();
-    }
 }

@@ -2,9 +2,9 @@
 // the audio runtime completes it: the identifier, the sample file (held
 // counted), its duration and file name for the keyed sound functions, and
 // what the managed scene asks of a sound: its position, velocity and
-// direction (each set with a change notification), the loop flag, whether
-// it takes effects, its effect list (effects a zone gave it carry the
-// zone-given mark), its 3D mode, and the volume and rate it is to play at.
+// direction (each set with a change notification), its 3D mode, and the
+// volume and rate it is to play at (the loop flag and the effect chain are
+// CPlugAudio's).
 // No sound is played here.
 #pragma once
 
@@ -44,7 +44,7 @@ public:
     void SetDuration(f32 seconds);
     // The sample file's name (no folder); false, out untouched, without a
     // sample file on disk.
-    bool GetNativeFileName(CFastString& out) const;
+    bool GetSampleFileName(CFastString& out) const;
 
     void SetSampleFile(CPlugFileSnd* file) { m_SampleFile = file; }
     CPlugFileSnd* GetSampleFile() const { return m_SampleFile.Get(); }
@@ -64,22 +64,9 @@ public:
     void SetFrequency(u32 hz) { m_Frequency = hz; }
     u32 GetFrequency() const { return m_Frequency; }
 
-    bool IsLooping() const { return m_IsLooping != 0; }
-    void SetIsLooping(bool looping) { m_IsLooping = looping ? 1u : 0u; }
-    bool CanHaveFx() const { return m_CanHaveFx != 0; }
-    void SetCanHaveFx(bool can) { m_CanHaveFx = can ? 1u : 0u; }
-
     // 1 (hardware 3D) is refused, answering false, unless the sample is mono.
     bool SetType3d(u32 type);
     u32 GetType3d() const { return m_Type3d; }
-
-    // ---- Effects ----
-    // Appends the effect (one reference) unless it is listed.
-    void AddEffect(CPlugAudioFx* effect);
-    // Removes and releases every effect marked zone-given (order kept).
-    void RemoveZoneEffects();
-    u32 GetEffectCount() const { return m_AudioFxs.GetCount(); }
-    CPlugAudioFx* GetEffect(u32 index) const { return m_AudioFxs[index].Get(); }
 
 private:
     MwId m_Id;
@@ -88,9 +75,6 @@ private:
     GmVec3 m_Direction{0.0f, 0.0f, 0.0f};
     s32 m_VolumeAttenuation = 0;
     u32 m_Frequency = 0;
-    u32 m_IsLooping = 0;
-    u32 m_CanHaveFx = 1;
     u32 m_Type3d = EType3d_None;
     CMwNodRef<CPlugFileSnd> m_SampleFile;
-    CFastBuffer<CMwNodRef<CPlugAudioFx>> m_AudioFxs;
 };

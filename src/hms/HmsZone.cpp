@@ -373,14 +373,14 @@ void CHmsZone::AddSound(CPlugSound* sound)
 
 void CHmsZone::GiveZoneEffects(CPlugSound* sound)
 {
-    sound->RemoveZoneEffects();
+    sound->RemoveCopiedFxs();
     for (const CMwNodRef<CPlugAudioFx>& effect : m_AudioFxs)
     {
-        CMwNodRef<CPlugAudioFx> copy(effect->Clone());
+        CMwNodRef<CPlugAudioFx> copy(effect->CreateCopy());
         if (!copy)
             continue;
-        copy->SetZoneGiven(true);
-        sound->AddEffect(copy.Get());
+        copy->SetIsCopy(true);
+        sound->AddFx(copy.Get());
     }
 }
 
@@ -444,14 +444,14 @@ void CHmsZone::ApplyReverbToSound(CPlugSound* sound)
 {
     if (!sound->CanHaveFx())
         return;
-    for (u32 i = 0; i < sound->GetEffectCount(); ++i)
+    for (u32 i = 0; i < sound->GetFxCount(); ++i)
     {
-        CPlugAudioFx* effect = sound->GetEffect(i);
+        CPlugAudioFx* effect = sound->GetFx(i);
         if (effect->IsKindOf(CPlugAudioFxReverb::ClassId))
         {
             auto* reverb = static_cast<CPlugAudioFxReverb*>(effect);
             if (!reverb->IsUserReverb())
-                reverb->CopyValues(*m_EnvironmentReverb);
+                reverb->CopyValuesFrom(*m_EnvironmentReverb);
         }
     }
 }

@@ -28,7 +28,7 @@ TEST(PlugSound, DurationAndFileName)
     sound->SetDuration(5.0f);
     EXPECT_FLOAT_EQ(sound->GetDuration(), 2.0f);
     CFastString name("kept");
-    EXPECT_FALSE(sound->GetNativeFileName(name)); // no file on disk
+    EXPECT_FALSE(sound->GetSampleFileName(name)); // no file on disk
     EXPECT_STREQ(name.GetText(), "kept");
     CMwNodRef<CPlugSound> empty = new CPlugSound;
     EXPECT_EQ(empty->GetDuration(), 0.0f);

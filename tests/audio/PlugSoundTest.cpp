@@ -1,8 +1,6 @@
-// What the managed scene asks of sounds and effects: the 3D mode, the
-// effect list with zone-given effects, effect copies and reverb values.
+// The sound resource: its 3D type, setters and change codes, zone notices,
+// instances and chunks.
 #include "audio/PlugSound.h"
-#include "audio/PlugAudioFxEcho.h"
-#include "audio/PlugAudioFxReverb.h"
 #include "audio/PlugFileSnd.h"
 
 #include <gtest/gtest.h>
@@ -44,57 +42,4 @@ TEST(PlugSound, HardwareThreeDNeedsAMonoSample)
         EXPECT_EQ(sound->SetType3d(c.m_Type), c.m_Taken) << c.m_Channels << " " << c.m_Type;
         EXPECT_EQ(sound->GetType3d(), c.m_Taken ? c.m_Type : u32(CPlugSound::EType3d_None));
     }
-}
-
-TEST(PlugSound, ZoneEffectsLeaveAndOwnEffectsStayInOrder)
-{
-    CMwNodRef<CPlugSound> sound(new CPlugSound);
-    CMwNodRef<CPlugAudioFx> own1(new CPlugAudioFxEcho), given(new CPlugAudioFxReverb),
-        own2(new CPlugAudioFxEcho);
-    given->SetZoneGiven(true);
-    for (CPlugAudioFx* effect : {own1.Get(), given.Get(), own2.Get(), own1.Get()})
-        sound->AddEffect(effect);
-    ASSERT_EQ(sound->GetEffectCount(), 3u);
-    sound->RemoveZoneEffects();
-    ASSERT_EQ(sound->GetEffectCount(), 2u);
-    EXPECT_EQ(sound->GetEffect(0), own1.Get());
-    EXPECT_EQ(sound->GetEffect(1), own2.Get());
-    EXPECT_EQ(given->GetRefCount(), 1u);
-
-    CMwNodRef<CNoticeCounter> counter(new CNoticeCounter);
-    sound->ListenerAdd(counter.Get());
-    sound->SetPosition(GmVec3{1.0f, 2.0f, 3.0f}, false);
-    sound->SetVelocity(GmVec3{1.0f, 0.0f, 0.0f});
-    sound->SetDirection(GmVec3{0.0f, 0.0f, 1.0f});
-    EXPECT_EQ(counter->m_Count, 2u);
-    sound->ListenerRemove(counter.Get());
-}
-
-TEST(PlugAudioFxReverb, CloneCopiesValuesAndPresetNotifiesOnChange)
-{
-    CMwNodRef<CPlugAudioFxReverb> reverb(new CPlugAudioFxReverb);
-    EXPECT_EQ(reverb->GetFxKind(), 7u);
-    CPlugAudioFxReverb::SValues values;
-    values.m_Reflections = -100;
-    values.m_Preset = 12;
-    reverb->SetValues(values);
-    reverb->SetIsUserReverb(true);
-    reverb->SetZoneGiven(true);
-
-    CMwNodRef<CPlugAudioFx> copy(reverb->Clone());
-    ASSERT_TRUE(copy && copy->IsKindOf(CPlugAudioFxReverb::ClassId));
-    auto* copied = static_cast<CPlugAudioFxReverb*>(copy.Get());
-    EXPECT_EQ(copied->GetValues(), values);
-    EXPECT_TRUE(copied->IsUserReverb());
-    EXPECT_FALSE(copied->IsZoneGiven());
-
-    CMwNodRef<CNoticeCounter> counter(new CNoticeCounter);
-    reverb->ListenerAdd(counter.Get());
-    reverb->SetPreset(12);
-    EXPECT_EQ(counter->m_Count, 0u);
-    reverb->SetPreset(3);
-    copied->CopyValues(*reverb);
-    EXPECT_EQ(counter->m_Count, 1u);
-    EXPECT_EQ(copied->GetPreset(), 3u);
-    reverb->ListenerRemove(counter.Get());
 }

@@ -225,23 +225,23 @@ TEST(HmsZone, SoundsGetCopiesOfTheEffectsOfTheZoneTheyPlayIn)
 
     CMwNodRef<CPlugSound> sound(new CPlugSound);
     CMwNodRef<CPlugAudioFxEcho> own(new CPlugAudioFxEcho);
-    sound->AddEffect(own.Get());
+    sound->AddFx(own.Get());
     first->AddSound(sound.Get());
-    ASSERT_EQ(sound->GetEffectCount(), 2u);
-    EXPECT_EQ(sound->GetEffect(0), own.Get());
-    EXPECT_NE(sound->GetEffect(1), echo.Get());
-    EXPECT_EQ(sound->GetEffect(1)->GetFxKind(), u32(CPlugAudioFx::Kind_Echo));
-    EXPECT_TRUE(sound->GetEffect(1)->IsZoneGiven());
+    ASSERT_EQ(sound->GetFxCount(), 2u);
+    EXPECT_EQ(sound->GetFx(0), own.Get());
+    EXPECT_NE(sound->GetFx(1), echo.Get());
+    EXPECT_EQ(sound->GetFx(1)->GetFxKind(), u32(CPlugAudioFx::Kind_Echo));
+    EXPECT_TRUE(sound->GetFx(1)->IsCopy());
     EXPECT_EQ(sound->GetDependantCount(), 1u);
-    CPlugAudioFx* given = sound->GetEffect(1);
+    CPlugAudioFx* given = sound->GetFx(1);
     first->AddSound(sound.Get());
-    EXPECT_EQ(sound->GetEffect(1), given);
+    EXPECT_EQ(sound->GetFx(1), given);
     EXPECT_EQ(first->GetSoundCount(), 1u);
 
     second->AddSound(sound.Get());
-    ASSERT_EQ(sound->GetEffectCount(), 2u);
-    EXPECT_EQ(sound->GetEffect(0), own.Get());
-    EXPECT_EQ(sound->GetEffect(1)->GetFxKind(), u32(CPlugAudioFx::Kind_Reverb));
+    ASSERT_EQ(sound->GetFxCount(), 2u);
+    EXPECT_EQ(sound->GetFx(0), own.Get());
+    EXPECT_EQ(sound->GetFx(1)->GetFxKind(), u32(CPlugAudioFx::Kind_Reverb));
 
     first->RemoveSound(sound.Get());
     EXPECT_EQ(first->GetSoundCount(), 0u);
@@ -272,11 +272,12 @@ TEST(HmsZone, ActiveReverbIsPushedIntoTheSoundsEnvironmentReverbs)
     EXPECT_EQ(environment->GetListenerCount(), 1u);
 
     CMwNodRef<CPlugSound> sound(new CPlugSound);
+    sound->SetCanHaveFx(true);
     CMwNodRef<CPlugAudioFxReverb> follower(new CPlugAudioFxReverb);
     CMwNodRef<CPlugAudioFxReverb> user(new CPlugAudioFxReverb);
     user->SetIsUserReverb(true);
-    sound->AddEffect(follower.Get());
-    sound->AddEffect(user.Get());
+    sound->AddFx(follower.Get());
+    sound->AddFx(user.Get());
     zone->AddSound(sound.Get());
     EXPECT_EQ(follower->GetValues().m_Room, -1000); // not active yet
 
@@ -291,11 +292,11 @@ TEST(HmsZone, ActiveReverbIsPushedIntoTheSoundsEnvironmentReverbs)
     environment->SetPreset(6);
     EXPECT_EQ(follower->GetPreset(), 5u);
 
-    // A sound that cannot have effects is left alone.
+    // A sound that cannot have effects (as a new sound) is left alone.
     CMwNodRef<CPlugSound> dry(new CPlugSound);
     CMwNodRef<CPlugAudioFxReverb> dryReverb(new CPlugAudioFxReverb);
-    dry->SetCanHaveFx(false);
-    dry->AddEffect(dryReverb.Get());
+    EXPECT_FALSE(dry->CanHaveFx());
+    dry->AddFx(dryReverb.Get());
     zone->AddSound(dry.Get());
     zone->SetReverbActive(true);
     EXPECT_EQ(dryReverb->GetPreset(), u32(CPlugAudioFxReverb::Preset_None));

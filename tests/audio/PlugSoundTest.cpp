@@ -1,9 +1,10 @@
 // What the managed scene asks of sounds and effects: the 3D mode, the
 // effect list with zone-given effects, effect copies and reverb values.
 #include "audio/PlugSound.h"
+#include "AudioWavFixture.h"
 #include "audio/PlugAudioFxEcho.h"
 #include "audio/PlugAudioFxReverb.h"
-#include "audio/PlugFileSnd.h"
+#include "audio/PlugFileWav.h"
 
 #include <gtest/gtest.h>
 
@@ -37,8 +38,12 @@ TEST(PlugSound, HardwareThreeDNeedsAMonoSample)
         CMwNodRef<CPlugSound> sound(new CPlugSound);
         if (c.m_Channels >= 0)
         {
-            CMwNodRef<CPlugFileSnd> file(new CPlugFileSnd);
-            file->SetChannelCount(u32(c.m_Channels));
+            SWavFixture fixture;
+            fixture.m_Channels = u16(c.m_Channels);
+            fixture.m_Data = SWavFixture::Pattern(8);
+            const std::string path = fixture.Write("channels" + std::to_string(c.m_Channels) + ".wav");
+            CMwNodRef<CPlugFileWav> file(new CPlugFileWav);
+            file->ImportFromFile(CFastString(path.c_str()));
             sound->SetSampleFile(file.Get());
         }
         EXPECT_EQ(sound->SetType3d(c.m_Type), c.m_Taken) << c.m_Channels << " " << c.m_Type;

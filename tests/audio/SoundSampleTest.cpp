@@ -341,3 +341,22 @@ TEST(SoundSample, CloneSharesTheDataBlock)
     EXPECT_EQ(copy->GetBytes()[19], 19);
     EXPECT_EQ(copy->GetFormat()->m_BitsPerSample, 8);
 }
+
+// A file cut shorter after its header was read: nothing is read past the
+// bytes present and the block plays silence.
+TEST(SoundSample, FileCutAfterOpenReadsNothingStale)
+{
+    SWavFixture f = Fixture(60);
+    const std::string path = f.Write("cut.wav");
+    CSoundSample sample;
+    ASSERT_TRUE(sample.Open(path.c_str()));
+    sample.SetBlockSize(20);
+    SWavFixture shorter = f;
+    shorter.m_Data = SWavFixture::Pattern(10);
+    shorter.Write("cut.wav");
+    u32 bytesRead = 0, next = 0, tail = 0;
+    EXPECT_TRUE(sample.StreamRead(0, 20, true, bytesRead, next, tail));
+    EXPECT_EQ(bytesRead, 0u);
+    EXPECT_EQ(BlockOf(sample, 20), std::vector<u8>(20, 0x80));
+    EXPECT_FALSE(sample.IsReaderOpen());
+}

@@ -1,7 +1,4 @@
-// CPlugFileMidi: a MIDI file (".mid", ".midi"). Least form: the class,
-// constructed empty, in its place in the class tree; the audio runtime
-// completes it. Its file is not read here (ImportFromFile loads nothing) and
-// archives keep no content of it.
+// CPlugFileMidi: a MIDI file (".mid", ".midi"), played by the MIDI music player.
 #pragma once
 
 #include "audio/PlugFileMusic.h"

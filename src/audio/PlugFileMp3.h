@@ -1,7 +1,4 @@
-// CPlugFileMp3: an mp3 file (".mp3"). Least form: the class, constructed empty,
-// in its place in the class tree; the audio runtime completes it. Its file is
-// not read here (ImportFromFile loads nothing) and archives keep no content of
-// it.
+// CPlugFileMp3: an mp3 file (".mp3"), played by the mp3 music player.
 #pragma once
 
 #include "audio/PlugFileMusic.h"

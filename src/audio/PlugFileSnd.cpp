@@ -2,15 +2,56 @@
 
 MW_REGISTER_ABSTRACT(CPlugFileSnd, CPlugFile)
 
-void CPlugFileSnd::SetSampleFormat(u32 dataBytes, u32 avgBytesPerSecond)
+CPlugFileSnd::~CPlugFileSnd()
 {
-    m_SampleDataBytes = dataBytes;
-    m_AvgBytesPerSecond = avgBytesPerSecond;
+    if (m_Sample)
+    {
+        m_Sample->Close();
+        delete m_Sample;
+        m_Sample = nullptr;
+    }
 }
 
-f32 CPlugFileSnd::GetSampleDuration() const
+u32 CPlugFileSnd::ImportFromFile(const CFastString& path)
 {
-    if (m_AvgBytesPerSecond == 0)
+    m_FilePath = path;
+    return 1;
+}
+
+u32 CPlugFileSnd::ExportToFile(const CFastString&)
+{
+    return 0;
+}
+
+void CPlugFileSnd::LoadData() {}
+
+void CPlugFileSnd::FreeData() {}
+
+CSoundSample* CPlugFileSnd::GetData()
+{
+    if (!m_Sample)
+        LoadData();
+    return m_Sample;
+}
+
+void CPlugFileSnd::FreeLoadedData()
+{
+    if (m_Sample)
+        FreeData();
+}
+
+u32 CPlugFileSnd::GetChannelCount()
+{
+    const CSoundSample* sample = GetData();
+    const SSoundWaveFormat* format = sample ? sample->GetFormat() : nullptr;
+    return format ? format->m_Channels : 0;
+}
+
+f32 CPlugFileSnd::GetSampleDuration()
+{
+    const CSoundSample* sample = GetData();
+    const SSoundWaveFormat* format = sample ? sample->GetFormat() : nullptr;
+    if (!format || format->m_AvgBytesPerSec == 0)
         return 0.0f;
-    return static_cast<f32>(m_SampleDataBytes) / static_cast<f32>(m_AvgBytesPerSecond);
+    return static_cast<f32>(sample->GetDataSize()) / static_cast<f32>(format->m_AvgBytesPerSec);
 }

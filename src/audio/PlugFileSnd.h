@@ -1,9 +1,10 @@
-// CPlugFileSnd: the abstract base of the sample files (a WAV file). Least form:
-// the path given to ImportFromFile is not read here; the sample's size and
-// average bytes per second stand for its opened sample until the audio runtime
-// loads samples.
+// CPlugFileSnd: the abstract base of the sample files (a WAV file). It keeps
+// the path it was imported from and, once opened, the file's sample; the
+// sample is opened on first use (GetData) and freed on request
+// (FreeLoadedData). An archive holds only a reference to the file.
 #pragma once
 
+#include "audio/SoundSample.h"
 #include "foundation/base/FastString.h"
 #include "plug/base/PlugFile.h"
 
@@ -12,20 +13,36 @@ class CPlugFileSnd : public CPlugFile
     MW_DECLARE_CLASS(CPlugFileSnd, 0x09030000)
 public:
     CPlugFileSnd() = default;
-    ~CPlugFileSnd() override = default;
+    // Closes and deletes the sample.
+    ~CPlugFileSnd() override;
 
-    // The sample: its data size in bytes and its format's average bytes per second.
-    void SetSampleFormat(u32 dataBytes, u32 avgBytesPerSecond);
-    u32 GetSampleDataBytes() const { return m_SampleDataBytes; }
-    u32 GetAvgBytesPerSecond() const { return m_AvgBytesPerSecond; }
-    // Data bytes / average bytes per second; 0.0 without a sample rate.
-    f32 GetSampleDuration() const;
-    // Channels of the sample: 1 mono, 2 stereo; 0 until known.
-    void SetChannelCount(u32 channels) { m_ChannelCount = channels; }
-    u32 GetChannelCount() const { return m_ChannelCount; }
+    // Keeps the path; the file is read when its sample is first needed.
+    u32 ImportFromFile(const CFastString& path) override;
+    // A sample file cannot be written: 0.
+    u32 ExportToFile(const CFastString& path) override;
 
-private:
-    u32 m_SampleDataBytes = 0;
-    u32 m_AvgBytesPerSecond = 0;
-    u32 m_ChannelCount = 0;
+    // ---- Operations added to CPlugFile's ----
+    // Opens the sample when none is; base: nothing.
+    virtual void LoadData();
+    // Frees the sample unless it is shared; base: nothing.
+    virtual void FreeData();
+
+    // The sample, opened first when none is; null when the file cannot be
+    // read as a sample.
+    CSoundSample* GetData();
+    // FreeData when a sample is open.
+    void FreeLoadedData();
+    // The sample now open, or null (nothing is opened).
+    CSoundSample* GetOpenSample() const { return m_Sample; }
+    const CFastString& GetFilePath() const { return m_FilePath; }
+
+    // Of the sample (opened when needed): its channels, 0 without sample,
+    // and its length in seconds (data bytes / average bytes a second), 0.0
+    // without sample.
+    u32 GetChannelCount();
+    f32 GetSampleDuration();
+
+protected:
+    CFastString m_FilePath;
+    CSoundSample* m_Sample = nullptr; // owned
 };

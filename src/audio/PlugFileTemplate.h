@@ -1,10 +1,10 @@
-// CPlugFileTemplate: a DirectMusic template file (".tpl"). Least form: the
-// class, constructed empty, in its place in the class tree; the audio runtime
-// completes it. Its file is not read here (ImportFromFile loads nothing) and
-// archives keep no content of it.
+// CPlugFileTemplate: a DirectMusic template (".tpl") of an interactive music scheme.
+// It knows the interactive music whose scheme holds it (no reference).
 #pragma once
 
 #include "audio/PlugFileMusic.h"
+
+class CPlugInteractiveMusic;
 
 class CPlugFileTemplate : public CPlugFileMusic
 {
@@ -12,4 +12,11 @@ class CPlugFileTemplate : public CPlugFileMusic
 public:
     CPlugFileTemplate() = default;
     ~CPlugFileTemplate() override = default;
+
+    // Set by the scheme that takes the file.
+    void SetOwnerMusic(CPlugInteractiveMusic* music) { m_OwnerMusic = music; }
+    CPlugInteractiveMusic* GetOwnerMusic() const { return m_OwnerMusic; }
+
+private:
+    CPlugInteractiveMusic* m_OwnerMusic = nullptr;
 };

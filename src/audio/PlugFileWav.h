@@ -1,8 +1,6 @@
-// CPlugFileWav: a WAV sample file (".wav"). Least form: the class, constructed
-// empty, in its place in the class tree; the audio runtime completes it. Its
-// file is not read here (ImportFromFile loads nothing) and archives keep no
-// content of it. It makes no resource of its own file (CreateResource does
-// nothing).
+// CPlugFileWav: a WAV sample file (".wav"). Its sample is opened from the
+// imported path on first use and freed when nothing else shares its data.
+// CreateResource saves a sound resource playing this file.
 #pragma once
 
 #include "audio/PlugFileSnd.h"
@@ -13,4 +11,11 @@ class CPlugFileWav : public CPlugFileSnd
 public:
     CPlugFileWav() = default;
     ~CPlugFileWav() override = default;
+
+    // A new CPlugSound of this file, saved as an engine archive at the path.
+    void CreateResource(const CFastString& targetPath) override;
+    // When no sample is open, opens one on the file; none when that fails.
+    void LoadData() override;
+    // Closes and deletes the sample unless its data block is shared.
+    void FreeData() override;
 };

@@ -1,4 +1,5 @@
 #include "audio/FuncKeysSound.h"
+#include "AudioWavFixture.h"
 #include "anim/FuncEngine.h"
 #include "anim/FuncKeysRoundTrip.h"
 #include "audio/PlugFileWav.h"
@@ -11,12 +12,17 @@
 
 namespace
 {
-// A sound whose sample holds dataBytes at avgBytes a second.
+// A sound whose WAV file holds dataBytes at avgBytes a second.
 CPlugSound* SoundOf(u32 dataBytes, u32 avgBytes)
 {
+    SWavFixture fixture;
+    fixture.m_Data = SWavFixture::Pattern(dataBytes);
+    fixture.m_AvgBytesPerSec = avgBytes;
+    fixture.m_ForceZeroAvgBytes = avgBytes == 0;
+    const std::string path = fixture.Write("keys" + std::to_string(dataBytes) + ".wav");
     CPlugSound* sound = new CPlugSound;
     CPlugFileWav* wav = new CPlugFileWav;
-    wav->SetSampleFormat(dataBytes, avgBytes);
+    wav->ImportFromFile(CFastString(path.c_str()));
     sound->SetSampleFile(wav);
     return sound;
 }

@@ -1,20 +1,11 @@
 // The sound resource: its 3D type, setters and change codes, zone notices,
 // instances and chunks.
 #include "audio/PlugSound.h"
-#include "audio/PlugFileSnd.h"
+#include "AudioWavFixture.h"
+#include "audio/PlugFileWav.h"
 
 #include <gtest/gtest.h>
 
-namespace
-{
-// A node that counts the change notices it receives.
-class CNoticeCounter : public CMwNod
-{
-public:
-    void OnNodChanged(const u32*, CMwNod*, const void*) override { ++m_Count; }
-    u32 m_Count = 0;
-};
-} // namespace
 
 // Hardware 3D needs a mono sample; the other modes are always taken.
 TEST(PlugSound, HardwareThreeDNeedsAMonoSample)
@@ -35,11 +26,16 @@ TEST(PlugSound, HardwareThreeDNeedsAMonoSample)
         CMwNodRef<CPlugSound> sound(new CPlugSound);
         if (c.m_Channels >= 0)
         {
-            CMwNodRef<CPlugFileSnd> file(new CPlugFileSnd);
-            file->SetChannelCount(u32(c.m_Channels));
+            SWavFixture fixture;
+            fixture.m_Channels = u16(c.m_Channels);
+            fixture.m_Data = SWavFixture::Pattern(8);
+            const std::string path = fixture.Write("channels" + std::to_string(c.m_Channels) + ".wav");
+            CMwNodRef<CPlugFileWav> file(new CPlugFileWav);
+            file->ImportFromFile(CFastString(path.c_str()));
             sound->SetSampleFile(file.Get());
         }
         EXPECT_EQ(sound->SetType3d(c.m_Type), c.m_Taken) << c.m_Channels << " " << c.m_Type;
         EXPECT_EQ(sound->GetType3d(), c.m_Taken ? c.m_Type : u32(CPlugSound::EType3d_None));
     }
 }
+

@@ -1,3 +1,4 @@
+#include "audio/AudioWavFixture.h"
 #include "audio/PlugFileWav.h"
 #include "audio/PlugSound.h"
 #include "foundation/MwSchedulerTestUtil.h"
@@ -146,8 +147,12 @@ TEST(HmsPoc, SoundSourceAsksForHardware3dThenSoftware)
     CMwNodRef<CHmsSoundSource> source(new CHmsSoundSource);
     auto soundOf = [](u32 channels)
     {
+        SWavFixture fixture;
+        fixture.m_Channels = u16(channels);
+        fixture.m_Data = SWavFixture::Pattern(8);
+        const std::string path = fixture.Write("source" + std::to_string(channels) + ".wav");
         CPlugFileWav* file = new CPlugFileWav;
-        file->SetChannelCount(channels);
+        file->ImportFromFile(CFastString(path.c_str()));
         CPlugSound* sound = new CPlugSound;
         sound->SetSampleFile(file);
         return sound;

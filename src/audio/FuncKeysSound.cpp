@@ -25,7 +25,7 @@ bool CFuncKeysSound::HasKeyDurations() const
 
 f32 CFuncKeysSound::GetKeyDuration(u32 key) const
 {
-    const CPlugSound* sound = GetSound(key);
+    CPlugSound* sound = GetSound(key);
     return sound ? sound->GetDuration() : 0.0f;
 }
 

@@ -244,7 +244,7 @@ void COrqRegatta::PlayGunSound()
         return;
     }
     gun->SetPosition(position, true);
-    gun->SetVolumeAttenuation(0);
+    gun->SetVolumeAttenuation(0, true);
     CScene3d* scene = CGameStage::GetScene();
     if (!scene || scene->GetSectorCount() == 0)
         return;

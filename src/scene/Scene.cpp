@@ -182,7 +182,7 @@ void CScene::PlaySound(CMwNod* sound)
     CPlugSound* instance = nullptr;
     if (!port->AcquireSoundInstance(static_cast<CPlugSound*>(sound), instance) || !instance)
         return;
-    instance->SetType3d(CPlugSound::EType3d_None);
+    instance->SetType3d(CPlugSound::EType3d_Standard2d);
     port->PlaySound(instance, nullptr);
 }
 

@@ -128,7 +128,7 @@ void CSceneSoundSource::SetSoundVelocity(const GmVec3& velocity)
 {
     CPlugSound* sound = GetSound();
     if (sound && GetSoundSource()->IsSwitchedOn())
-        sound->SetVelocity(velocity);
+        sound->SetVelocity(velocity, true);
 }
 
 void CSceneSoundSource::Update()
@@ -154,8 +154,8 @@ void CSceneSoundSource::Update()
     {
         const GmIso4& location = source->GetLocation();
         sound->SetPosition(location.m_Trans, true);
-        sound->SetVelocity(source->GetVelocity());
-        sound->SetDirection(location.m_Rot.GetColumn(2));
+        sound->SetVelocity(source->GetVelocity(), true);
+        sound->SetDirection(location.m_Rot.GetColumn(2), true);
     }
     StoreSchedulerTick(&m_LastUpdateTick);
 }

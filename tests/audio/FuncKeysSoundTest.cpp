@@ -34,8 +34,10 @@ TEST(PlugSound, DurationAndFileName)
     sound->SetDuration(5.0f);
     EXPECT_FLOAT_EQ(sound->GetDuration(), 2.0f);
     CFastString name("kept");
-    EXPECT_FALSE(sound->GetSampleFileName(name)); // no file on disk
-    EXPECT_STREQ(name.GetText(), "kept");
+    EXPECT_TRUE(sound->GetSampleFileName(name)); // a sample file: its name
+    CFastString none("kept");
+    EXPECT_FALSE(CMwNodRef<CPlugSound>(new CPlugSound)->GetSampleFileName(none));
+    EXPECT_STREQ(none.GetText(), "kept");
     CMwNodRef<CPlugSound> empty = new CPlugSound;
     EXPECT_EQ(empty->GetDuration(), 0.0f);
     CMwNodRef<CPlugSound> noRate = SoundOf(100, 0);

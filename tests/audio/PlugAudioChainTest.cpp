@@ -200,7 +200,7 @@ TEST(PlugAudio, ChainChunk)
     persistent->SetIsPersistent(true);
     sound->AddFx(persistent.Get());
     sound->AddFx(Echo().Get());
-    CMwNodRef<CMwNod> back = SaveAndLoadWithSeed(*sound, "audio_chain.knv");
+    CMwNodRef<CMwNod> back = SaveAndLoadWithSeed(*sound, "audio_chain");
     EXPECT_EQ(Chain(*sound), (std::vector<CPlugAudioFx*>{persistent.Get()}));
     ASSERT_TRUE(back && back->IsKindOf(CPlugSound::ClassId));
     auto* read = static_cast<CPlugSound*>(back.Get());

@@ -28,15 +28,15 @@ struct SFxClass
     const char* m_Seed;
 };
 const SFxClass s_FxClasses[] = {
-    {CPlugAudioFxChorus::ClassId, 0, 7, "audio_fx_chorus.knv"},
-    {CPlugAudioFxCompressor::ClassId, 1, 6, "audio_fx_compressor.knv"},
-    {CPlugAudioFxDistortion::ClassId, 2, 5, "audio_fx_distortion.knv"},
-    {CPlugAudioFxEcho::ClassId, 3, 5, "audio_fx_echo.knv"},
-    {CPlugAudioFxFlanger::ClassId, 4, 7, "audio_fx_flanger.knv"},
-    {CPlugAudioFxGargle::ClassId, 5, 2, "audio_fx_gargle.knv"},
-    {CPlugAudioFxParamEq::ClassId, 6, 3, "audio_fx_parameq.knv"},
-    {CPlugAudioFxReverb::ClassId, 7, 15, "audio_fx_reverb.knv"},
-    {CPlugAudioFxWavesReverb::ClassId, 8, 4, "audio_fx_wavesreverb.knv"},
+    {CPlugAudioFxChorus::ClassId, 0, 7, "audio_fx_chorus"},
+    {CPlugAudioFxCompressor::ClassId, 1, 6, "audio_fx_compressor"},
+    {CPlugAudioFxDistortion::ClassId, 2, 5, "audio_fx_distortion"},
+    {CPlugAudioFxEcho::ClassId, 3, 5, "audio_fx_echo"},
+    {CPlugAudioFxFlanger::ClassId, 4, 7, "audio_fx_flanger"},
+    {CPlugAudioFxGargle::ClassId, 5, 2, "audio_fx_gargle"},
+    {CPlugAudioFxParamEq::ClassId, 6, 3, "audio_fx_parameq"},
+    {CPlugAudioFxReverb::ClassId, 7, 15, "audio_fx_reverb"},
+    {CPlugAudioFxWavesReverb::ClassId, 8, 4, "audio_fx_wavesreverb"},
 };
 
 CMwNodRef<CPlugAudioFx> MakeFx(u32 classId)
@@ -305,7 +305,7 @@ TEST(PlugAudioFx, ArchivesRoundTrip)
     CMwNodRef<CPlugAudioFx> copy(original->CreateCopy());
     static_cast<CPlugAudioFxParamEq*>(copy.Get())
         ->SetValues(CPlugAudioFxParamEq::SParams{500.0f, 2.0f, 3.0f});
-    CMwNodRef<CMwNod> back = SaveAndLoadWithSeed(*copy, "audio_fx_copy.knv");
+    CMwNodRef<CMwNod> back = SaveAndLoadWithSeed(*copy, "audio_fx_copy");
     ASSERT_TRUE(back);
     auto* read = static_cast<CPlugAudioFxParamEq*>(back.Get());
     ASSERT_NE(read->GetCopiedFrom(), nullptr);

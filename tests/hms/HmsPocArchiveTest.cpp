@@ -123,6 +123,8 @@ TEST_F(HmsPocArchive, SoundSourceStoresItsReadSoundAsItIs)
     CMwNodRef<CHmsSoundSource> back = Load<CHmsSoundSource>(bytes);
     ASSERT_TRUE(back);
     ASSERT_NE(nullptr, back->GetSound());
-    EXPECT_EQ(CPlugSound::EType3d_None, back->GetSound()->GetType3d());
+    // The sound keeps the software 3D its source gave it when it was set (no
+    // sample: hardware refused), read back as written.
+    EXPECT_EQ(CPlugSound::EType3d_Soft3d, back->GetSound()->GetType3d());
     EXPECT_EQ(logged, GetLog().GetCollector().GetText().GetLength());
 }

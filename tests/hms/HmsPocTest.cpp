@@ -166,7 +166,9 @@ TEST(HmsPoc, SoundSourceAsksForHardware3dThenSoftware)
     EXPECT_EQ(before, LogText());
     source->SetSound(stereo.Get());
     EXPECT_EQ(CPlugSound::EType3d_Soft3d, stereo->GetType3d());
-    EXPECT_EQ(before + "Sound source is set in soft mode (stereo sound).\r\n", LogText());
+    EXPECT_EQ(before + "Cannot set hardware 3D sound => stereo sound.\r\n" +
+                  "Sound source is set in soft mode (stereo sound).\r\n",
+              LogText());
     EXPECT_EQ(stereo.Get(), source->GetSound());
     EXPECT_EQ(1u, mono->GetRefCount());
     EXPECT_EQ(2u, stereo->GetRefCount());

@@ -165,7 +165,7 @@ TEST_F(RegattaStartTest, GunFiresFromTheLeftStartEndThroughTheGamesPort)
     ASSERT_NE(port, nullptr);
     port->SwitchOn();
     CMwNodRef<CPlugSound> gun(new CPlugSound);
-    gun->SetVolumeAttenuation(-800);
+    gun->SetVolumeAttenuation(-800, false);
     gun->SetPosition(GmVec3{5, 5, 5}, false);
     m_Regatta->SetGunSound(gun.Get());
 

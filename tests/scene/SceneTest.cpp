@@ -159,7 +159,7 @@ TEST_F(SceneTest, AudioActionsGoThroughThePort)
 
     EXPECT_EQ(write("PlaySound", sound.Get()), u32(MwParam_Ok));
     EXPECT_TRUE(port->IsSoundPlaying(sound.Get()));
-    EXPECT_EQ(sound->GetType3d(), u32(CPlugSound::EType3d_None));
+    EXPECT_EQ(sound->GetType3d(), u32(CPlugSound::EType3d_Standard2d));
     EXPECT_EQ(write("PlayMusic", music.Get()), u32(MwParam_Ok));
     EXPECT_EQ(port->GetPlayingMusic(), music.Get());
     EXPECT_EQ(write("PauseMusic", music.Get()), u32(MwParam_Ok));

@@ -173,7 +173,7 @@ void CSceneToyBoat::UpdateSounds()
     {
         PlayLoop(deck);
         deck->SetVolumeAttenuation(
-            VolumeToDecibels(std::min(1.0f, std::fabs(m_fSpeed * DisplaySpeedScale) * 0.05f + 0.5f)));
+            VolumeToDecibels(std::min(1.0f, std::fabs(m_fSpeed * DisplaySpeedScale) * 0.05f + 0.5f)), true);
     }
     struct SFlapping
     {
@@ -198,8 +198,8 @@ void CSceneToyBoat::UpdateSounds()
             continue;
         }
         PlayOnPort(m_AudioPort, sound, m_SoundZone);
-        sound->SetFrequency(FlappingFrequency(m_fVentIntense, flapping.m_BaseHz));
-        sound->SetVolumeAttenuation(VolumeToDecibels(m_Voiles[flapping.m_VolumeSail].m_LuffCoef));
+        sound->SetFrequency(FlappingFrequency(m_fVentIntense, flapping.m_BaseHz), true);
+        sound->SetVolumeAttenuation(VolumeToDecibels(m_Voiles[flapping.m_VolumeSail].m_LuffCoef), true);
     }
     CPlugSound* wind = sounds->GetSound(CBoatSounds::Slot_SoundWind);
     if (m_bWindSound && wind)
@@ -208,8 +208,8 @@ void CSceneToyBoat::UpdateSounds()
         GmVec3 direction = m_ApparentWind;
         if (direction.x == 0.0f && direction.y == 0.0f)
             direction.x = 1.0f;
-        wind->SetDirection(direction);
-        wind->SetVolumeAttenuation(VolumeToDecibels(std::min(1.0f, m_fApparantWindIntensity * 0.025f)));
+        wind->SetDirection(direction, true);
+        wind->SetVolumeAttenuation(VolumeToDecibels(std::min(1.0f, m_fApparantWindIntensity * 0.025f)), true);
         PlayOnPort(m_AudioPort, wind, m_SoundZone);
     }
 }

@@ -178,7 +178,8 @@ CPlugSound* CPlugSound::AcquireInstance()
 
 void CPlugSound::ReleaseInstance()
 {
-    if (!m_FreeInstances)
+    // A primary is never free for reuse.
+    if (!m_Primary || !m_FreeInstances)
         return;
     for (CPlugSound* listed : *m_FreeInstances)
         if (listed == this)

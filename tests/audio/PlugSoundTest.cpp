@@ -260,6 +260,7 @@ TEST(PlugSound, InstancesAreReusedLastInFirstOut)
     first->SetVolumeAttenuation(-500, false);
     first->ReleaseInstance();
     first->ReleaseInstance();
+    primary->ReleaseInstance(); // not an instance: nothing
     EXPECT_EQ(primary->GetFreeInstanceCount(), 1u);
     EXPECT_EQ(primary->AcquireInstance(), first);
     EXPECT_EQ(first->GetVolumeAttenuation(), -500); // as it was left

@@ -46,12 +46,3 @@ u32 CPlugFileSnd::GetChannelCount()
     const SSoundWaveFormat* format = sample ? sample->GetFormat() : nullptr;
     return format ? format->m_Channels : 0;
 }
-
-f32 CPlugFileSnd::GetSampleDuration()
-{
-    const CSoundSample* sample = GetData();
-    const SSoundWaveFormat* format = sample ? sample->GetFormat() : nullptr;
-    if (!format || format->m_AvgBytesPerSec == 0)
-        return 0.0f;
-    return static_cast<f32>(sample->GetDataSize()) / static_cast<f32>(format->m_AvgBytesPerSec);
-}

@@ -36,11 +36,8 @@ public:
     CSoundSample* GetOpenSample() const { return m_Sample; }
     const CFastString& GetFilePath() const { return m_FilePath; }
 
-    // Of the sample (opened when needed): its channels, 0 without sample,
-    // and its length in seconds (data bytes / average bytes a second), 0.0
-    // without sample.
+    // Of the sample (opened when needed): its channels, 0 without sample.
     u32 GetChannelCount();
-    f32 GetSampleDuration();
 
 protected:
     CFastString m_FilePath;

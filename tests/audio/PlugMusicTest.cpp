@@ -2,6 +2,7 @@
 // chunks written back as new ones), the interactive music's requests and
 // schemes, and the scheme's files (owner, ids, members, chunks).
 #include "audio/PlugMusic.h"
+#include "AudioWavFixture.h"
 #include "audio/PlugAudioTestUtil.h"
 #include "audio/PlugFileAudioScript.h"
 #include "audio/PlugFileChordMap.h"
@@ -13,11 +14,15 @@
 #include "audio/PlugInteractiveMusic.h"
 #include "audio/PlugMusicScheme.h"
 #include "plug/PlugFuzzSeed.h"
+#include "plug/base/PlugFile.h"
 #include "script/ScriptTestUtil.h"
+#include "system/KnvTestUtil.h"
 #include "system/SystemFidFile.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -146,6 +151,38 @@ TEST(PlugMusic, MusicFileAsksTheHook)
     EXPECT_FALSE(music->LoadMusicFile("C:\\Music\\Absent.Music.Knv"));
     EXPECT_EQ(s_Asked.size(), 2u);
     CPlugAudio::AudioObjectHook = nullptr;
+}
+
+// LoadMusicFile takes a MIDI or mp3 file loaded by name; any other node
+// leaves the music as it was.
+TEST(PlugMusic, LoadMusicFileTakesOnlyMusicFiles)
+{
+    CSystemTempFolder root;
+    CKnvTestEngine engine(root);
+    CPlugFile::InstallFileClassHook();
+    auto write = [&](const char* name, const std::vector<uint8_t>& bytes)
+    {
+        const std::string path = engine.Path(name);
+        const std::string native = root.Native() + "/GameData/" + name;
+        std::unique_ptr<FILE, int (*)(FILE*)> f(std::fopen(native.c_str(), "wb"), &std::fclose);
+        EXPECT_NE(f, nullptr);
+        std::fwrite(bytes.data(), 1, bytes.size(), f.get());
+        return path;
+    };
+    const std::string theme = write("Theme.mid", {'M', 'T', 'h', 'd'});
+    SWavFixture wav;
+    wav.m_Data = SWavFixture::Pattern(8);
+    const std::string splash = write("Splash.wav", wav.Bytes());
+
+    CMwNodRef<CPlugMusic> music(new CPlugMusic);
+    ASSERT_TRUE(music->LoadMusicFile(theme.c_str()));
+    ASSERT_NE(music->GetMusicFile(), nullptr);
+    EXPECT_EQ(music->GetMusicFile()->GetClassId(), CPlugFileMidi::ClassId);
+    EXPECT_EQ(music->GetMusicFile()->GetRefCount(), 1u);
+    EXPECT_STREQ(music->GetMusicFileName().GetText(), theme.c_str());
+    CPlugFileMusic* kept = music->GetMusicFile();
+    EXPECT_FALSE(music->LoadMusicFile(splash.c_str()));
+    EXPECT_EQ(music->GetMusicFile(), kept);
 }
 
 // Chunks 0x0901A000 to 0x0901A002 of old files give the same music as

@@ -233,10 +233,20 @@ TEST(PlugMusic, OldChunksAreWrittenBackAsNewOnes)
     EXPECT_FALSE(ReadWith(*built, CPlugMusic::OldChunkFile, WordsAndNods({}, {built.Get()})));
     EXPECT_EQ(built->GetMusicFile(), mp3.Get());
 
-    // The whole music through an engine file (also a fuzz seed).
+    // The whole music through an engine file (also a fuzz seed): once read
+    // with its file, it asks the hook for its playing object.
     built->SetNeedPreload(true);
+    static std::vector<CPlugAudio*> s_Asked;
+    s_Asked.clear();
+    CPlugAudio::AudioObjectHook = [](CPlugAudio* resource) -> s32
+    {
+        s_Asked.push_back(resource);
+        return 0;
+    };
     CMwNodRef<CMwNod> back = SaveAndLoadWithSeed(*built, "audio_music");
+    CPlugAudio::AudioObjectHook = nullptr;
     ASSERT_TRUE(back && back->GetClassId() == CPlugMusic::ClassId);
+    EXPECT_EQ(s_Asked, (std::vector<CPlugAudio*>{static_cast<CPlugAudio*>(back.Get())}));
     EXPECT_TRUE(static_cast<CPlugMusic*>(back.Get())->NeedPreload());
     EXPECT_NE(static_cast<CPlugMusic*>(back.Get())->GetMusicFile(), nullptr);
 }

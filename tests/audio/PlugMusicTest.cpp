@@ -13,7 +13,9 @@
 #include "audio/PlugFileTemplate.h"
 #include "audio/PlugInteractiveMusic.h"
 #include "audio/PlugMusicScheme.h"
+#include "audio/PlugSoundMood.h"
 #include "plug/PlugFuzzSeed.h"
+#include "plug/base/PlugEngine.h"
 #include "plug/base/PlugFile.h"
 #include "script/ScriptTestUtil.h"
 #include "system/KnvTestUtil.h"
@@ -106,6 +108,29 @@ std::vector<u8> MusicBody(u32 fileChunk, u32 effectsChunk, u32 idChunk, u32 file
     return ar.Bytes();
 }
 } // namespace
+
+// The resource engine makes each of them by class id; the music type is
+// abstract.
+TEST(PlugMusic, ResourcesAreMadeByTheEngine)
+{
+    CPlugEngine engine;
+    const struct
+    {
+        u32 m_ClassId;
+        u32 m_Base;
+    } rows[] = {{CPlugSoundMood::ClassId, CPlugAudio::ClassId},
+                {CPlugMusic::ClassId, CPlugMusicType::ClassId},
+                {CPlugInteractiveMusic::ClassId, CPlugMusicType::ClassId},
+                {CPlugMusicScheme::ClassId, CPlug::ClassId}};
+    for (const auto& row : rows)
+    {
+        CMwNodRef<CMwNod> made = engine.CreateNodByClassId(row.m_ClassId, nullptr);
+        ASSERT_NE(made.Get(), nullptr) << std::hex << row.m_ClassId;
+        EXPECT_EQ(made->GetClassId(), row.m_ClassId);
+        EXPECT_TRUE(made->IsKindOf(row.m_Base));
+    }
+    EXPECT_EQ(NewNodFromClassId(CPlugMusicType::ClassId), nullptr);
+}
 
 TEST(PlugMusic, VolumeNoticesEveryTime)
 {

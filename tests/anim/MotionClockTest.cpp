@@ -274,8 +274,10 @@ TEST_F(MotionClock, ComputedMembers)
     const f32 phase = 7.f;
     ASSERT_EQ(m_Clock->ParamSet(&path, &phase), MwParam_Ok);
     EXPECT_EQ(m_Clock->GetPhase(), 1.f);
-    EXPECT_EQ(m_Clock->GetMemberId(m_Clock->GetMemberCount() - 8), CMotionCmdBase::MemberPeriod);
-    EXPECT_EQ(m_Clock->GetMemberId(m_Clock->GetMemberCount() - 1), CMotionCmdBase::MemberLoopCount);
+    ASSERT_EQ(m_Clock->GetMemberCount(), 9u);
+    EXPECT_EQ(m_Clock->GetMemberId(0), CMwNod::IdNameMemberId);
+    EXPECT_EQ(m_Clock->GetMemberId(1), CMotionCmdBase::MemberPeriod);
+    EXPECT_EQ(m_Clock->GetMemberId(8), CMotionCmdBase::MemberLoopCount);
 }
 
 TEST_F(MotionClock, ChunksOfEveryForm)

@@ -377,6 +377,8 @@ TEST_F(MotionPlayer, FilesWithBadCountsOrReferences)
 
 TEST_F(MotionPlayer, Members)
 {
+    ASSERT_EQ(m_Player->GetMemberCount(), 10u);
+    EXPECT_EQ(m_Player->GetMemberId(9), CMotionPlayer::MemberIsPhysics);
     CMwMemberPath path;
     CMwValueHolder out;
     path.SetFromMemberIds({CMotionPlayer::MemberPlay});
@@ -500,4 +502,54 @@ TEST_F(MotionPlayer, CreateForObject)
     }
     EXPECT_EQ(CMotionPlayer::CreateForObject(m_Owner.Get(), m_Owner.Get()), nullptr);
     EXPECT_EQ(CMotionPlayer::CreateForObject(m_Owner.Get(), nullptr), nullptr);
+}
+
+namespace
+{
+// A track that answers the forwarded questions as it is told.
+class CAnsweringTrack : public CMotionTrack
+{
+public:
+    CAnsweringTrack(bool moves, bool pitchin, CMwNod* skel) : m_Moves(moves), m_Pitchin(pitchin), m_Skel(skel)
+    {
+    }
+    void CollectSkel(CFastBuffer<CMwNod*>& skels) override
+    {
+        if (m_Skel)
+            skels.Add(m_Skel);
+    }
+    bool MovesOwner() const override { return m_Moves; }
+    bool IsPitchinTrack() const override { return m_Pitchin; }
+    void OnPlayerEvent(void* a, void* b) override { m_Events.push_back({a, b}); }
+
+    bool m_Moves;
+    bool m_Pitchin;
+    CMwNod* m_Skel;
+    std::vector<std::pair<void*, void*>> m_Events;
+};
+} // namespace
+
+TEST_F(MotionPlayer, ForwardingToTracks)
+{
+    CMwNodRef<CMwNod> skel(new CMwNod);
+    CMwNodRef<CMotionPlayer> player(new CMotionPlayer);
+    EXPECT_FALSE(player->MovesOwner()) << "no track moves it";
+    CMwNodRef<CAnsweringTrack> still(new CAnsweringTrack(false, false, skel.Get()));
+    CMwNodRef<CAnsweringTrack> pitching(new CAnsweringTrack(true, true, nullptr));
+    player->AddTrack(still.Get());
+    EXPECT_FALSE(player->MovesOwner());
+    EXPECT_FALSE(player->HasPitchinTrack());
+    player->AddTrack(pitching.Get());
+    EXPECT_TRUE(player->MovesOwner());
+    EXPECT_TRUE(player->HasPitchinTrack());
+    CFastBuffer<CMwNod*> skels;
+    player->CollectSkels(skels);
+    ASSERT_EQ(skels.GetCount(), 1u);
+    EXPECT_EQ(skels[0], skel.Get());
+    int a = 0, b = 0;
+    player->ForwardToTracks(&a, &b);
+    using Event = std::pair<void*, void*>;
+    EXPECT_EQ(still->m_Events, std::vector<Event>({{&a, &b}}));
+    EXPECT_EQ(pitching->m_Events, std::vector<Event>({{&a, &b}}));
+    EXPECT_FALSE(player->WantsCameraRender());
 }

@@ -1,6 +1,5 @@
 // CMotion: what a scene object plays, a single player or a list of players.
-// Least form: the play state and the owner, which the players complete in
-// place; the owner is seen only as a node.
+// The owner is the scene object the motion moves, seen only as a node.
 #pragma once
 
 #include "foundation/base/FastBuffer.h"
@@ -16,8 +15,11 @@ public:
     CMotion() = default;
 
     virtual void Play() {}
+    virtual void Pause() {}
     virtual void Stop() {}
     virtual bool IsPlaying() const { return false; }
+    virtual bool IsPaused() const { return false; }
+    virtual bool IsStopped() const { return false; }
     // The node the motion moves (not counted).
     virtual void SetOwner(CMwNod* owner) { m_Owner = owner; }
     CMwNod* GetOwner() const { return m_Owner; }
@@ -26,8 +28,9 @@ public:
     virtual bool MovesOwner() const { return true; }
     // Installs the motion's commands again after a load.
     virtual void Reinstall() {}
-    // Whether the owner's item must call OnCameraRender for every camera.
-    virtual bool NeedsCameraCallback() const { return false; }
+    // Whether the owner's item must call OnCameraRender for every camera; no
+    // motion of the engine asks it.
+    virtual bool WantsCameraRender() const { return false; }
     virtual void OnCameraRender(CHmsCamera* camera, bool* visible);
 
 protected:

@@ -1,5 +1,61 @@
 #include "anim/MotionEngine.h"
 
+#include "anim/MotionCmdBase.h"
+#include "anim/MotionLight.h"
+#include "anim/MotionPlayer.h"
+#include "anim/MotionShader.h"
+#include "anim/MotionTeamManager.h"
+#include "anim/MotionTrack.h"
+#include "anim/MotionTrackMobilPitchin.h"
+#include "anim/MotionTrackTree.h"
+#include "anim/MotionTrackVisual.h"
+#include "anim/Motions.h"
+#include "foundation/nod/MwClassInfo.h"
+
+#include <iterator>
+
+#define MW_SERVED(Class)                \
+    {                                   \
+        Class::ClassId, #Class, nullptr \
+    }
+
+namespace
+{
+// The 25 class ids served, sorted by id. Null constructor: the class record's
+// factory; a class that is not linked in gives null.
+constexpr SMwFactoryEntry s_FactoryTable[] = {
+    {0x08027000, "CMotionFunc", nullptr},
+    MW_SERVED(CMotions),
+    MW_SERVED(CMotionCmdBase),
+    {CMotionCmdBase::OlderClassId, "CMotionCmdBase", &MwNewNod<CMotionCmdBase>},
+    MW_SERVED(CMotionShader),
+    {0x0802E000, "CMotionPlaySound", nullptr},
+    {0x0802F000, "CMotionPlaySoundMobil", nullptr},
+    {0x08030000, "CMotionPath", nullptr},
+    {0x08032000, "CMotionPlayCmd", nullptr},
+    MW_SERVED(CMotionTrack),
+    MW_SERVED(CMotionPlayer),
+    {0x08035000, "CMotionTrackMobilRotate", nullptr},
+    {0x08036000, "CMotionSkelSimple", nullptr},
+    {0x08037000, "CMotionSkel", nullptr},
+    MW_SERVED(CMotionLight),
+    {0x08039000, "CMotionTrackMobilMove", nullptr},
+    MW_SERVED(CMotionTrackVisual),
+    MW_SERVED(CMotionTrackMobilPitchin),
+    MW_SERVED(CMotionTrackTree),
+    MW_SERVED(CMotionTeamManager),
+    {0x08046000, "CMotionManagerCharacter", nullptr},
+    {0x08047000, "CMotionManagerCharacterAdv", nullptr},
+    {0x08048000, "CMotionGroupPlayers", nullptr},
+    {0x08049000, "CMotionBone", nullptr},
+    {0x0804A000, "CMotionTrackMobilScale", nullptr},
+};
+
+static_assert(std::size(s_FactoryTable) == 25, "the motion engine serves 25 class ids");
+static_assert(MwIsFactoryTableSorted(s_FactoryTable),
+              "the table is searched by halves: keep it sorted by class id");
+} // namespace
+
 CMotionEngine::CMotionEngine() = default;
 
 CMotionEngine::~CMotionEngine() = default;
@@ -7,4 +63,27 @@ CMotionEngine::~CMotionEngine() = default;
 u32 CMotionEngine::GetInstanceListCount() const
 {
     return 3;
+}
+
+const SMwFactoryEntry* CMotionEngine::GetFactoryTable()
+{
+    return s_FactoryTable;
+}
+
+u32 CMotionEngine::GetFactoryCount()
+{
+    return static_cast<u32>(std::size(s_FactoryTable));
+}
+
+const SMwFactoryEntry* CMotionEngine::FindFactory(u32 classId)
+{
+    return MwFindFactoryEntry(s_FactoryTable, GetFactoryCount(), classId);
+}
+
+CMwNod* CMotionEngine::CreateNodByClassId(u32 classId, CMwNod** out, void*)
+{
+    CMwNod* nod = MwNewNodFromFactoryEntry(FindFactory(classId));
+    if (out)
+        *out = nod;
+    return nod;
 }

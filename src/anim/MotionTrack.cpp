@@ -1,10 +1,43 @@
 #include "anim/MotionTrack.h"
 
+#include "anim/MotionPlayer.h"
+
 MW_REGISTER_CLASS(CMotionTrack, CMwCmdContainer)
+
+struct CMotionTrack::SMwMembers
+{
+    using C = CMotionTrack;
+    static inline CMwMemberInfoClass Owner =
+        MwMemberClass(MemberOwner, "Owner", MW_FIELD(C, m_Owner), "Owner", MwAccess_Read, MwToolFlags_Default,
+                      &CMwNod::s_MwClassInfo);
+    static inline CMwMemberInfo* const Table[] = {&Owner};
+};
+MW_REGISTER_MEMBERS(CMotionTrack, CMotionTrack::SMwMembers::Table)
 
 CMotionTrack::~CMotionTrack()
 {
     LinkTo(m_Target, nullptr);
+}
+
+void CMotionTrack::CollectSkel(CFastBuffer<CMwNod*>&) {}
+
+bool CMotionTrack::GetDuration(f32&)
+{
+    return false;
+}
+
+void CMotionTrack::SetPhysics(bool) {}
+
+void CMotionTrack::OnPlayerEvent(void*, void*) {}
+
+CMotionCmdBase* CMotionTrack::GetBaseCmd() const
+{
+    return m_Player ? m_Player->GetBaseCmd() : nullptr;
+}
+
+f32 CMotionTrack::GetPlayerWeight() const
+{
+    return m_Player ? m_Player->GetWeight() : 0.0f;
 }
 
 void CMotionTrack::OnDependencyDestroyed(CMwNod* nod)

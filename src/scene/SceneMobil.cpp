@@ -859,7 +859,7 @@ void CSceneMobil::OnRemovedFromScene()
 void CSceneMobil::AddMotion(CMwNod* motion, bool combine)
 {
     CSceneObject::AddMotion(motion, combine);
-    if (GetMotion() && GetMotion()->NeedsCameraCallback())
+    if (GetMotion() && GetMotion()->WantsCameraRender())
         EnableCameraCallback();
 }
 

@@ -192,7 +192,7 @@ void CSceneObject::AddMotion(CMwNod* motion, bool combine)
         added->SetOwner(this);
     }
     else if (motion)
-        added = MakeMotionPlayer(this, motion);
+        added = CMotionPlayer::CreateForObject(this, motion);
 
     if (!combine || !m_Motion || !added)
     {

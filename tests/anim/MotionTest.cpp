@@ -23,9 +23,13 @@ TEST(Motion, PlayerTracksFollowTheOwnerAndThePlayState)
 
     player->Play();
     EXPECT_TRUE(first->IsActive());
-    player->AddTrack(second.Get()); // joins playing
+    EXPECT_EQ(player->AddTrack(second.Get()), 1); // bound now, runs from the next Reinstall
+    EXPECT_FALSE(second->IsActive());
+    player->Reinstall();
     EXPECT_TRUE(second->IsActive());
-    EXPECT_FALSE(player->NeedsCameraCallback());
+    EXPECT_EQ(player->AddTrack(second.Get()), 1) << "a track held answers its index";
+    EXPECT_EQ(second->GetRefCount(), 2u);
+    EXPECT_FALSE(player->WantsCameraRender());
 
     player->RemoveTrack(0);
     EXPECT_EQ(player->GetTrackCount(), 1u);
@@ -46,11 +50,11 @@ TEST(Motion, ListAndBuilder)
     CMwNodRef<CMotions> list(new CMotions);
     list->SetOwner(owner.Get());
     CMwNodRef<CMotionTrack> track(new CMotionTrack);
-    CMwNodRef<CMotionPlayer> built(MakeMotionPlayer(owner.Get(), track.Get()));
+    CMwNodRef<CMotionPlayer> built(CMotionPlayer::CreateForObject(owner.Get(), track.Get()));
     ASSERT_TRUE(built);
     EXPECT_EQ(built->GetTrack(0), track.Get());
     EXPECT_EQ(track->GetOwner(), owner.Get());
-    EXPECT_EQ(MakeMotionPlayer(owner.Get(), owner.Get()), nullptr);
+    EXPECT_EQ(CMotionPlayer::CreateForObject(owner.Get(), owner.Get()), nullptr);
 
     CMwNodRef<CMotionPlayer> other(new CMotionPlayer);
     list->AddMotion(built.Get());

@@ -90,7 +90,7 @@ protected:
 class CCameraMotion : public CMotionPlayer
 {
 public:
-    bool NeedsCameraCallback() const override { return true; }
+    bool WantsCameraRender() const override { return true; }
     void OnCameraRender(CHmsCamera*, bool* visible) override { *visible = true; }
 };
 } // namespace

@@ -169,14 +169,14 @@ TEST_F(SceneMotionAccessTest, TheEngineInstallsItAndTheBuilderRefusesAPathWithou
     CMwNodRef<CSceneMobil> owner(new CSceneMobil);
     {
         CLogCapture log;
-        EXPECT_EQ(MakeMotionPlayer(owner.Get(), path.Get()), nullptr);
+        EXPECT_EQ(CMotionPlayer::CreateForObject(owner.Get(), path.Get()), nullptr);
         EXPECT_EQ(log.Text(), "This path has no Id. It cannot be used for the motion.\r\n");
     }
 
     CSceneMotionAccess::Uninstall();
     {
         CLogCapture log;
-        EXPECT_EQ(MakeMotionPlayer(owner.Get(), path.Get()), nullptr);
+        EXPECT_EQ(CMotionPlayer::CreateForObject(owner.Get(), path.Get()), nullptr);
         EXPECT_EQ(log.Text(), "") << "without access a path is just another node";
     }
 

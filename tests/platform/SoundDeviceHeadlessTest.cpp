@@ -204,6 +204,51 @@ TEST_F(SoundDeviceHeadlessTest, CursorMovesAtTheBufferFrequency)
     m_Device->Step(100);
     EXPECT_EQ(3307u * 2, Cursor(buffer.Get()));
     EXPECT_EQ(0u, Status(buffer.Get()));
+
+    // The cursor stays on whole frames: a size with an odd byte has no frame in its last byte.
+    SSoundBufferDescription odd;
+    odd.m_Flags = SoundBuffer_PlainSet;
+    odd.m_Format = Pcm16(1, 22050);
+    odd.m_BufferBytes = 1001;
+    CSoundRef<CSoundBuffer> tail;
+    ASSERT_EQ(SoundOk, m_Device->CreateSoundBuffer(odd, tail));
+    EXPECT_EQ(SoundErr_InvalidParam, tail->SetCurrentPosition(1000));
+    ASSERT_EQ(SoundOk, tail->SetCurrentPosition(999));
+    EXPECT_EQ(998u, Cursor(tail.Get()));
+    ASSERT_EQ(SoundOk, tail->Play(SoundPlay_Looping));
+    m_Device->Step(100);
+    EXPECT_EQ((499u + 2205u) % 500u * 2, Cursor(tail.Get()));
+}
+
+TEST_F(SoundDeviceHeadlessTest, EightBitAndStereoSamplesReachTheirChannels)
+{
+    SSoundBufferDescription description;
+    description.m_Flags = SoundBuffer_PlainSet;
+    description.m_Format.m_Channels = 2;
+    description.m_Format.m_SamplesPerSec = SoundMixRate;
+    description.m_Format.m_BitsPerSample = 8;
+    description.m_Format.m_BlockAlign = 2;
+    description.m_BufferBytes = 200;
+    CSoundRef<CSoundBuffer> buffer;
+    ASSERT_EQ(SoundOk, m_Device->CreateSoundBuffer(description, buffer));
+    void* first = nullptr;
+    void* second = nullptr;
+    uint32_t firstBytes = 0;
+    uint32_t secondBytes = 0;
+    ASSERT_EQ(SoundOk, buffer->Lock(0, 200, first, firstBytes, second, secondBytes, 0));
+    uint8_t* bytes = static_cast<uint8_t*>(first);
+    for (uint32_t i = 0; i < 100; ++i)
+    {
+        bytes[2 * i] = 192;    // left +0.5
+        bytes[2 * i + 1] = 64; // right -0.5
+    }
+    ASSERT_EQ(SoundOk, buffer->Unlock(first, firstBytes, second, secondBytes));
+    ASSERT_EQ(SoundOk, buffer->SetVolume(-2000));
+    ASSERT_EQ(SoundOk, buffer->Play(0));
+    m_Device->Step(10);
+    EXPECT_NEAR(0.05f, MixAt(0).first, Tolerance);
+    EXPECT_NEAR(-0.05f, MixAt(99).second, Tolerance);
+    EXPECT_EQ(0.f, MixAt(100).first);
 }
 
 TEST_F(SoundDeviceHeadlessTest, LoopingBufferWrapsAndPlainBufferStopsAtItsEndWithItsCursorAtZero)

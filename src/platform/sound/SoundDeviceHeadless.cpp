@@ -611,7 +611,8 @@ SoundResult CSoundBufferHeadless::SetCurrentPosition(uint32_t offset)
     SoundResult result = m_Device->Injected(ESoundCall::SetCurrentPosition);
     if (result == SoundOk && m_IsPrimary)
         result = SoundErr_InvalidCall;
-    if (result == SoundOk && offset >= m_Bytes.size())
+    // Within the buffer's whole frames (a size that is not a whole number of frames leaves a tail).
+    if (result == SoundOk && offset / m_Description.m_Format.m_BlockAlign >= FrameCount())
         result = SoundErr_InvalidParam;
     if (result == SoundOk)
     {
@@ -1209,6 +1210,8 @@ void CSoundDeviceHeadless::MixFrames(uint32_t frames)
         if (!buffer->m_IsPlaying || buffer->m_IsLost)
             continue;
         const uint32_t frameCount = buffer->FrameCount();
+        if (buffer->m_CursorFrame >= frameCount)
+            buffer->m_CursorFrame = 0;
         if (frameCount == 0)
         {
             buffer->m_IsPlaying = false;

@@ -351,6 +351,9 @@ public:
 
     // Needs SoundBuffer_CtrlFx; count 0..SoundMaxFx; results (count entries,
     // may be null) get one SoundFxResult_* each. Count 0 removes every effect.
+    // An unknown kind fails the whole call (the chain stays as it was); so
+    // does a count above SoundMaxFx: a caller applies the first nine. The
+    // effect objects of the previous chain stop answering (SoundErr_InvalidCall).
     virtual SoundResult SetFx(uint32_t count, const SSoundFxDescription* descriptions, uint32_t* results) = 0;
     // The effect of that kind at that place of the chain.
     virtual SoundResult GetObjectInPath(uint32_t kind, uint32_t index, CSoundRef<CSoundFx>& fx) = 0;

@@ -7,8 +7,9 @@
 // reference.
 // A load must succeed with a node bound to its memory file id or fail with
 // none, and leave no memory file id behind once the stream's is removed.
-// Node references may form cycles (a buffer holding itself); counted
-// references cannot free those, so long runs use -detect_leaks=0.
+// A counted reference to a node still being read (a buffer holding itself,
+// a child holding its parent) fails the load, so loads make no cycle of
+// counted references; long runs keep leak detection on.
 #include "foundation/base/ClassicBufferMemory.h"
 #include "foundation/nod/MwClassInfo.h"
 #include "foundation/nod/MwId.h"

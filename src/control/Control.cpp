@@ -282,7 +282,7 @@ void CControl::ArchiveControl(CClassicArchive& ar, u32 chunkId)
     // sets it when it reads its children, so a file cannot name a parent
     // that does not hold the control.
     CMwNod* parent = m_Parent;
-    CSystemNodArchive::ArchiveNodRefOfClass(ar, parent, CControlContainer::ClassId);
+    CSystemNodArchive::ArchiveUncountedNodRefOfClass(ar, parent, CControlContainer::ClassId);
     if (HasFlag(Flag_BoundByPath))
     {
         m_MemberPath.Archive(ar);
@@ -295,7 +295,7 @@ void CControl::ArchiveControl(CClassicArchive& ar, u32 chunkId)
             ar.ArchiveString(&m_StackText);
     }
     CMwNod* nod = m_Nod;
-    ar.ArchiveNodRef(nod);
+    ar.ArchiveUncountedNodRef(nod); // the bound node is not counted
     if (!ar.IsWriting())
         m_Nod = nod;
     ControlArchiveRef(ar, m_FocusSound, CPlugSound::ClassId);

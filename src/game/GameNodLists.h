@@ -146,12 +146,17 @@ u32 GameListMemberSet(CMwMemberPath* path, const void* value, const CExactArray<
 // ---- Node lists of chunks ----
 
 // A node reference of class T; reading, a node of another class fails the
-// read (as a short read does), and so does none unless allowed.
+// read (as a short read does), and so does none unless allowed. A reader
+// that keeps the node without counting it says so (uncounted): such a
+// reference may name a node still being read, such as its holder.
 template <class T>
-T* GameArchiveNod(CClassicArchive& ar, T* nod, bool noneAllowed)
+T* GameArchiveNod(CClassicArchive& ar, T* nod, bool noneAllowed, bool uncounted = false)
 {
     CMwNod* read = nod;
-    CSystemNodArchive::ArchiveNodRefOfClass(ar, read, T::ClassId);
+    if (uncounted)
+        CSystemNodArchive::ArchiveUncountedNodRefOfClass(ar, read, T::ClassId);
+    else
+        CSystemNodArchive::ArchiveNodRefOfClass(ar, read, T::ClassId);
     if (!ar.IsWriting() && !read && !noneAllowed)
         throw CClassicBufferException();
     return static_cast<T*>(read);

@@ -168,7 +168,8 @@ u32 CGameTrigger::ArchiveChunk(CClassicArchive& ar, u32 chunkId)
         return CMwNod::ArchiveChunk(ar, chunkId);
     if (chunkId == Chunk_Old && ar.IsWriting())
         return 0; // never written
-    CMwCmdBlockMain* script = GameArchiveNod<CMwCmdBlockMain>(ar, m_Script, true);
+    // Held as a dependency, not counted.
+    CMwCmdBlockMain* script = GameArchiveNod<CMwCmdBlockMain>(ar, m_Script, true, true);
     if (!ar.IsWriting())
         GameMoveDependency(this, m_Script, script); // no this-node test here
     m_Id.Archive(ar);

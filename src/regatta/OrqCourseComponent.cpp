@@ -39,7 +39,7 @@ u32 COrqCourseComponent::ArchiveChunk(CClassicArchive& ar, u32 chunkId)
     ar.ArchiveNat32(&m_Side);
     ar.ArchiveNat32(&m_Type);
     // Not counted: the regatta's course mobils hold the mobil.
-    m_GameMobil = GameArchiveNod<CGameMobil>(ar, m_GameMobil, true);
+    m_GameMobil = GameArchiveNod<CGameMobil>(ar, m_GameMobil, true, true);
     return 0;
 }
 

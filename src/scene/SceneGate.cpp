@@ -134,7 +134,7 @@ void CSceneGate::ArchiveSide(CClassicArchive& ar, CHmsPortal* portal, SSide& sid
         side.m_Mobil = AsMobil(item ? item->GetOwner() : nullptr);
         treeRef = portal->GetTreeRef();
     }
-    ar.ArchiveNodRef(side.m_Mobil);
+    ar.ArchiveUncountedNodRef(side.m_Mobil);
     CSceneMobil* mobil = AsMobil(side.m_Mobil);
     treeRef.Archive(ar, mobil ? mobil->GetItem()->GetSolid() : nullptr);
     if (!ar.IsWriting())
@@ -146,7 +146,7 @@ void CSceneGate::ReadOldSide(CClassicArchive& ar, SSide& side)
     CMwNod* nod = nullptr;
     CSystemNodArchive::ArchiveNodRefOfClass(ar, nod, CHmsPortal::ClassId);
     side.m_Portal = static_cast<CHmsPortal*>(nod);
-    ar.ArchiveNodRef(side.m_Mobil);
+    ar.ArchiveUncountedNodRef(side.m_Mobil);
     MwId id;
     id.Archive(ar);
     CSceneMobil* mobil = AsMobil(side.m_Mobil);

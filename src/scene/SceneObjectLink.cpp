@@ -323,8 +323,8 @@ void CSceneObjectLink::ArchiveBody(CClassicArchive& ar, bool withMobilFlag)
     }
     else
     {
-        CMwNod* nod = object;
-        CSystemNodArchive::ArchiveNodRefOfClass(ar, nod, CSceneObject::ClassId);
+        CMwNod* nod = object; // not counted: the link is its dependant
+        CSystemNodArchive::ArchiveUncountedNodRefOfClass(ar, nod, CSceneObject::ClassId);
         object = static_cast<CSceneObject*>(nod);
     }
     ar.ArchiveReal(m_RelativeLocation.m_Rot.m, 9);

@@ -252,8 +252,8 @@ void CScenePath::ReadPathChunk(CClassicArchive& ar)
         segments[i] = static_cast<CFuncKeysPath*>(nod);
     }
 
-    CMwNod* sceneNod = nullptr;
-    CSystemNodArchive::ArchiveNodRefOfClass(ar, sceneNod, CScene3d::ClassId);
+    CMwNod* sceneNod = nullptr; // not counted: the scene lists its paths
+    CSystemNodArchive::ArchiveUncountedNodRefOfClass(ar, sceneNod, CScene3d::ClassId);
     CScene3d* scene = static_cast<CScene3d*>(sceneNod);
 
     u32 idCount = 0;

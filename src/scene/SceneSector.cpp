@@ -228,8 +228,8 @@ u32 CSceneSector::ArchiveChunk(CClassicArchive& ar, u32 chunkId)
     {
     case ClassId:
     {
-        CMwNod* scene = m_Scene;
-        CSystemNodArchive::ArchiveNodRefOfClass(ar, scene, CScene::ClassId);
+        CMwNod* scene = m_Scene; // not counted: the scene holds the sector
+        CSystemNodArchive::ArchiveUncountedNodRefOfClass(ar, scene, CScene::ClassId);
         CMwNod* zone = m_Zone;
         CSystemNodArchive::ArchiveNodRefOfClass(ar, zone, CHmsZone::ClassId);
         if (!ar.IsWriting())

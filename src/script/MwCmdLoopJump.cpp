@@ -45,7 +45,7 @@ void CMwCmdLoopJump::ArchiveLoop(CClassicArchive& ar, u32 chunkId)
 {
     CMwNod* nod = m_Loop;
     bool replaced = false;
-    ScriptArchiveChildNod(ar, nod, replaced, CMwCmdInst::ClassId, false, this, chunkId);
+    ScriptArchiveLinkNod(ar, nod, replaced, CMwCmdInst::ClassId, false, this, chunkId);
     if (!replaced)
         return;
     if (nod && !nod->IsKindOf(CMwCmdWhile::ClassId) && !nod->IsKindOf(CMwCmdFor::ClassId))

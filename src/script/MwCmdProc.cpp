@@ -168,7 +168,7 @@ u32 CMwCmdProc::ArchiveChunk(CClassicArchive& ar, u32 chunkId)
         return 0;
     CMwNod* nod = m_Procedure;
     bool replaced = false;
-    ScriptArchiveChildNod(ar, nod, replaced, CMwCmdBlockProcedure::ClassId, false, this, chunkId);
+    ScriptArchiveLinkNod(ar, nod, replaced, CMwCmdBlockProcedure::ClassId, false, this, chunkId);
     if (replaced)
         SetProcedure(static_cast<CMwCmdBlockProcedure*>(nod));
     return 0;

@@ -14,7 +14,7 @@ void CMwCmdUserCall::Archive(CClassicArchive& ar, CMwNod* owner, u32 chunkId)
         return;
     CMwNod* nod = m_Function;
     bool replaced = false;
-    ScriptArchiveChildNod(ar, nod, replaced, CMwCmdBlockFunction::ClassId, false, owner, chunkId);
+    ScriptArchiveLinkNod(ar, nod, replaced, CMwCmdBlockFunction::ClassId, false, owner, chunkId);
     if (replaced)
         SetFunction(owner, static_cast<CMwCmdBlockFunction*>(nod));
     ScriptArchiveChildren(ar, m_Args, CMwCmdExp::ClassId, false, owner, chunkId);

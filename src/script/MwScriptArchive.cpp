@@ -14,8 +14,10 @@ void ScriptReadFail(const CMwNod* owner, u32 chunkId, const char* reason)
     throw CClassicBufferException(0, CFastString(reason));
 }
 
-void ScriptArchiveChildNod(CClassicArchive& ar, CMwNod*& slot, bool& replaced, u32 classId, bool required,
-                           const CMwNod* owner, u32 chunkId)
+namespace
+{
+void ArchiveNod(CClassicArchive& ar, CMwNod*& slot, bool& replaced, u32 classId, bool required,
+                const CMwNod* owner, u32 chunkId, bool counted)
 {
     replaced = false;
     if (ar.IsWriting())
@@ -24,13 +26,29 @@ void ScriptArchiveChildNod(CClassicArchive& ar, CMwNod*& slot, bool& replaced, u
         return;
     }
     CMwNod* nod = nullptr;
-    ar.ArchiveNodRef(nod);
+    if (counted)
+        ar.ArchiveNodRef(nod);
+    else
+        ar.ArchiveUncountedNodRef(nod);
     if (!nod && required)
         ScriptReadFail(owner, chunkId, "a required node is missing");
     if (nod && !nod->IsKindOf(classId))
         ScriptReadFail(owner, chunkId, "node of another class than expected");
     slot = nod;
     replaced = true;
+}
+} // namespace
+
+void ScriptArchiveChildNod(CClassicArchive& ar, CMwNod*& slot, bool& replaced, u32 classId, bool required,
+                           const CMwNod* owner, u32 chunkId)
+{
+    ArchiveNod(ar, slot, replaced, classId, required, owner, chunkId, true);
+}
+
+void ScriptArchiveLinkNod(CClassicArchive& ar, CMwNod*& slot, bool& replaced, u32 classId, bool required,
+                          const CMwNod* owner, u32 chunkId)
+{
+    ArchiveNod(ar, slot, replaced, classId, required, owner, chunkId, false);
 }
 
 u32 ScriptArchiveCount(CClassicArchive& ar, u32 count, const CMwNod* owner, u32 chunkId)

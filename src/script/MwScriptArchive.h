@@ -19,6 +19,12 @@ class CMwCmdScript;
 // held counted by the reference.
 void ScriptArchiveChildNod(CClassicArchive& ar, CMwNod*& slot, bool& replaced, u32 classId, bool required,
                            const CMwNod* owner, u32 chunkId);
+// The same for a link that its holder does not count (a loop jump's loop, a
+// call's procedure or function, held as dependencies): it may name a node
+// whose reading has not ended, such as the loop around the jump or the
+// function that calls itself.
+void ScriptArchiveLinkNod(CClassicArchive& ar, CMwNod*& slot, bool& replaced, u32 classId, bool required,
+                          const CMwNod* owner, u32 chunkId);
 
 template <class T>
 void ScriptArchiveChild(CClassicArchive& ar, CMwNodRef<T>& ref, u32 classId, bool required,

@@ -183,6 +183,16 @@ void CSystemNodArchive::ArchiveNodRefOfClass(CClassicArchive& ar, CMwNod*& nod, 
     }
 }
 
+void CSystemNodArchive::ArchiveUncountedNodRefOfClass(CClassicArchive& ar, CMwNod*& nod, u32 classId)
+{
+    ar.ArchiveUncountedNodRef(nod);
+    if (!ar.IsWriting() && nod && !nod->IsKindOf(classId))
+    {
+        nod = nullptr;
+        Refuse("node of another class than expected");
+    }
+}
+
 // ---------------------------------------------------------------------------
 // Node table and references of the body
 
@@ -242,6 +252,7 @@ void CSystemNodArchive::ArchiveNodRef(CMwNod*& nod)
 
     nod = nullptr;
     u32 index = 0;
+    const bool uncounted = std::exchange(m_UncountedRef, false);
     m_LastNodRefStored = false;
     ReadNat32(&index);
     if (index == 0xFFFFFFFF)
@@ -253,6 +264,29 @@ void CSystemNodArchive::ArchiveNodRef(CMwNod*& nod)
         Refuse("file reference where a node is expected");
     if (m_NodeTable[index].m_Nod || m_NodeTable[index].m_IsRef)
     {
+        // A counted reference to a node still being read closes a cycle of
+        // counted references, unless a node read inside that node was made
+        // through an uncounted reference (a control's bound node read before
+        // its parent, whose child list then names it: the parent link is
+        // not counted, so nothing holds itself).
+        const u32 readMark = m_NodeTable[index].m_BeingRead;
+        bool cycle = !uncounted && readMark != 0;
+        for (u32 i = 0; cycle && i < m_NodeTable.GetCount(); ++i)
+        {
+            const u32 mark = m_NodeTable[i].m_BeingRead;
+            if ((mark & 1) && (mark >> 1) > (readMark >> 1))
+                cycle = false;
+        }
+        if (cycle)
+        {
+            const u32 classId = m_NodeTable[index].m_Nod->GetClassId();
+            LogLine.Clear();
+            LogLine.AppendFormat("Load refused : a node refers to itself or to a node that contains it "
+                                 "(reference to a node still being read, index %u, class %08X)\r\n",
+                                 index, classId);
+            LogFlush();
+            Refuse("reference to a node still being read");
+        }
         nod = m_NodeTable[index].m_Nod;
         return;
     }
@@ -267,9 +301,18 @@ void CSystemNodArchive::ArchiveNodRef(CMwNod*& nod)
     TrackMade(made);
     m_NodeTable[index].m_Nod = made;
     ++m_InlineDepth;
+    m_NodeTable[index].m_BeingRead = ((m_InlineDepth + 1) << 1) | (uncounted ? 1u : 0u);
     made->Archive(*this);
     --m_InlineDepth;
+    m_NodeTable[index].m_BeingRead = 0;
     nod = made;
+}
+
+void CSystemNodArchive::ArchiveUncountedNodRef(CMwNod*& nod)
+{
+    m_UncountedRef = !IsWriting();
+    ArchiveNodRef(nod);
+    m_UncountedRef = false;
 }
 
 void CSystemNodArchive::ArchiveFidRef(CSystemFid*& fid)
@@ -749,6 +792,8 @@ bool CSystemNodArchive::ReadBody(CMwNod*& out)
         entry.m_Nod = ref.m_UseFile ? ref.m_Fid : ref.m_Fid->GetNod();
     }
     m_InlineDepth = 0;
+    m_UncountedRef = false;
+    m_NodeTable[0].m_BeingRead = 1 << 1;
     if (block)
     {
         struct SOwnedBlock
@@ -763,6 +808,7 @@ bool CSystemNodArchive::ReadBody(CMwNod*& out)
     {
         m_MainNod->Archive(*this);
     }
+    m_NodeTable[0].m_BeingRead = 0;
     out = m_MainNod;
     return true;
 }

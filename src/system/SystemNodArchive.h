@@ -77,7 +77,12 @@ public:
     ~CSystemNodArchive() override;
 
     // ---- The archive operations ----
+    // A counted reference to a node still being read (the node itself, or one
+    // whose chunks are read around it) fails the read when every reference
+    // between them is counted too: that is a cycle that nothing frees, which
+    // files this engine writes never hold.
     void ArchiveNodRef(CMwNod*& nod) override;
+    void ArchiveUncountedNodRef(CMwNod*& nod) override;
     void ArchiveFidRef(CSystemFid*& fid) override;
     bool IsRFlagSet() const override { return m_RFlag != 0; }
     bool WasLastNodRefStored() const override { return m_LastNodRefStored; }
@@ -88,6 +93,8 @@ public:
     // A node reference whose node must be of the class (or below it) when
     // read: another node fails the read as a short read does.
     static void ArchiveNodRefOfClass(CClassicArchive& ar, CMwNod*& nod, u32 classId);
+    // The same through ArchiveUncountedNodRef (a reference its reader does not count).
+    static void ArchiveUncountedNodRefOfClass(CClassicArchive& ar, CMwNod*& nod, u32 classId);
 
     // ---- Parts of a file ----
     bool ReadHeader();
@@ -180,6 +187,9 @@ private:
         CMwNod* m_Nod = nullptr;
         u32 m_IsFid = 0; // the entry is a file id (ArchiveFidRef), not a node
         u32 m_IsRef = 0; // filled from the external references
+        // Reading, while the node's chunks are read: (inline depth + 1) << 1,
+        // bit 0 set when an uncounted reference made it; 0 otherwise.
+        u32 m_BeingRead = 0;
     };
 
     // The folder that stands for the place of the file.
@@ -212,6 +222,8 @@ private:
 
     u32 m_RFlag;
     bool m_LastNodRefStored = false;
+    // The reference being read comes through ArchiveUncountedNodRef.
+    bool m_UncountedRef = false;
     u32 m_Compressed;
     u32 m_Version;
     CSystemEngine* m_Engine;

@@ -35,6 +35,7 @@ struct SKnvFields
 {
     std::string m_Magic = "KNV";
     u32 m_Version = 5;
+    u32 m_ClassId = CMwRefBuffer::ClassId;
     u32 m_NodeCount = 2;
     u32 m_RefCount = 1;
     u32 m_Level = 0;
@@ -49,11 +50,10 @@ struct SKnvFields
 
     std::string Bytes() const
     {
-        return m_Magic + static_cast<char>(m_Version) + std::string(1, '\0') + "BUUR" +
-               U32(CMwRefBuffer::ClassId) + U32(m_NodeCount) + U32(m_RefCount) + U32(m_Level) + U32(1) +
-               Str(m_Folder) + U32(0) + U32(m_Kind) + m_Name + U32(m_RefIndex) + U32(m_UseFile) +
-               U32(m_FolderIndex) + U32(CMwRefBuffer::ChunkId) + U32(0) + U32(1) + U32(10) + U32(1) +
-               U32(m_EntryIndex) + m_Tail;
+        return m_Magic + static_cast<char>(m_Version) + std::string(1, '\0') + "BUUR" + U32(m_ClassId) +
+               U32(m_NodeCount) + U32(m_RefCount) + U32(m_Level) + U32(1) + Str(m_Folder) + U32(0) +
+               U32(m_Kind) + m_Name + U32(m_RefIndex) + U32(m_UseFile) + U32(m_FolderIndex) +
+               U32(CMwRefBuffer::ChunkId) + U32(0) + U32(1) + U32(10) + U32(1) + U32(m_EntryIndex) + m_Tail;
     }
 };
 
@@ -112,6 +112,31 @@ public:
     static inline u32 s_Destroyed = 0;
 };
 MW_REGISTER_CLASS(CTestCountedBlock, CMwCmdBlock)
+
+// A node that holds one node (counted) and links to another without
+// counting it, as a node names its owner or its parent.
+class CTestLinked : public CMwNod
+{
+    MW_DECLARE_CLASS(CTestLinked, 0x0B0FB000)
+    MW_CHUNK_LIST(CMwNod, {0x0B0FB000, MwChunk_ReadWrite})
+public:
+    ~CTestLinked() override { ++s_Destroyed; }
+    u32 ArchiveChunk(CClassicArchive& ar, u32 chunkId) override
+    {
+        if (chunkId != ClassId)
+            return CMwNod::ArchiveChunk(ar, chunkId);
+        CMwNod* held = m_Held.Get();
+        ar.ArchiveNodRef(held);
+        if (!ar.IsWriting())
+            m_Held = held;
+        ar.ArchiveUncountedNodRef(m_Link);
+        return 0;
+    }
+    CMwNodRef<CMwNod> m_Held;
+    CMwNod* m_Link = nullptr; // not counted
+    static inline u32 s_Destroyed = 0;
+};
+MW_REGISTER_CLASS(CTestLinked, CMwNod)
 
 class SystemNodLoad : public testing::Test
 {
@@ -546,8 +571,9 @@ TEST_F(SystemNodLoad, ReferencesToFilesThemselves)
 }
 
 // The nodes of a failed load are freed with it even when they hold each
-// other: a buffer holding itself and a buffer that holds it back, a script
-// block holding itself; the load fails on an unknown chunk after them.
+// other: a buffer and a buffer inside it that holds it back through a
+// reference to the file itself, a script block holding itself; the load
+// fails on an unknown chunk after them.
 TEST_F(SystemNodLoad, FailedLoadFreesNodesThatHoldEachOther)
 {
     const std::string head = std::string("KNV\x05\x00"
@@ -556,15 +582,140 @@ TEST_F(SystemNodLoad, FailedLoadFreesNodesThatHoldEachOther)
     const std::string unknownChunk = U32(0x0B0FFFFF);
     const std::string list = U32(CMwRefBuffer::ChunkId) + U32(0) + U32(1) + U32(10);
     CTestCountedBuffer::s_Destroyed = 0;
-    const std::string buffers = head + U32(CTestCountedBuffer::ClassId) + U32(2) + U32(0) + list + U32(2) +
-                                U32(0) + U32(1) + U32(CTestCountedBuffer::ClassId) + list + U32(1) + U32(0) +
-                                U32(MwChunk_End) + unknownChunk;
-    EXPECT_FALSE(LoadBytes(buffers));
+    SKnvFields buffers;
+    buffers.m_ClassId = CTestCountedBuffer::ClassId;
+    buffers.m_NodeCount = 3;
+    buffers.m_Level = 1;
+    buffers.m_Folder = "Me";
+    buffers.m_Name = Str("Self.Knv");
+    buffers.m_EntryIndex = 2;
+    buffers.m_Tail =
+        U32(CTestCountedBuffer::ClassId) + list + U32(1) + U32(1) + U32(MwChunk_End) + unknownChunk;
+    EXPECT_FALSE(LoadBytes(buffers.Bytes(), "Me/Self.Knv"));
     EXPECT_EQ(CTestCountedBuffer::s_Destroyed, 2u);
 
     CTestCountedBlock::s_Destroyed = 0;
     const std::string block = head + U32(CTestCountedBlock::ClassId) + U32(1) + U32(0) +
-                              U32(CMwCmdBlock::ClassId + 4) + U32(1) + U32(0) + U32(0) + U32(0) + unknownChunk;
+                              U32(CMwCmdBlock::ClassId + 4) + U32(1) + U32(0) + U32(0) + U32(0) +
+                              unknownChunk;
     EXPECT_FALSE(LoadBytes(block));
     EXPECT_EQ(CTestCountedBlock::s_Destroyed, 1u);
+}
+
+// A counted reference to a node whose reading has not ended (the node
+// itself, its parent, an ancestor further up) would hold the nodes in a
+// cycle that nothing frees: the load fails, says why, and frees every node
+// it made. A buffer that does not count its entries may name them, a node
+// may hold another twice, and a node made through an uncounted link may
+// name the node that made it.
+TEST_F(SystemNodLoad, CountedReferenceToANodeStillBeingReadFailsTheLoad)
+{
+    const std::string head = std::string("KNV\x05\x00"
+                                         "BUUR",
+                                         9) +
+                             U32(CTestCountedBuffer::ClassId);
+    auto list = [](u32 count, u32 holdsRefs = 1)
+    { return U32(CMwRefBuffer::ChunkId) + U32(0) + U32(holdsRefs) + U32(10) + U32(count); };
+    const std::string made = U32(CTestCountedBuffer::ClassId);
+    const std::string end = U32(MwChunk_End);
+    struct SCase
+    {
+        const char* m_What;
+        u32 m_NodeCount;
+        std::string m_Body;
+        u32 m_Made;
+    };
+    const SCase refused[] = {
+        {"buffer holds itself", 1, list(1) + U32(0) + end, 1},
+        {"inline buffer holds itself", 2, list(1) + U32(1) + made + list(1) + U32(1) + end + end, 2},
+        {"child holds its parent", 2, list(1) + U32(1) + made + list(1) + U32(0) + end + end, 2},
+        {"grandchild holds its grandparent", 3,
+         list(1) + U32(1) + made + list(1) + U32(2) + made + list(1) + U32(0) + end + end + end, 3},
+        {"second entry holds its parent", 2,
+         list(2) + U32(1) + made + list(2) + U32(0xFFFFFFFF) + U32(0) + end + U32(1) + end, 2},
+    };
+    for (const SCase& c : refused)
+    {
+        CTestCountedBuffer::s_Destroyed = 0;
+        EXPECT_FALSE(LoadBytes(head + U32(c.m_NodeCount) + U32(0) + c.m_Body)) << c.m_What;
+        EXPECT_EQ(CTestCountedBuffer::s_Destroyed, c.m_Made) << c.m_What;
+        EXPECT_TRUE(m_Engine.Logged("reference to a node still being read")) << c.m_What;
+    }
+
+    // Loaded: a finished node named again, buffers that do not count their
+    // entries naming themselves and their parent.
+    CTestCountedBuffer::s_Destroyed = 0;
+    {
+        CMwNodRef<CMwNod> nod =
+            LoadBytes(head + U32(2) + U32(0) + list(2) + U32(1) + made + list(0) + end + U32(1) + end);
+        ASSERT_TRUE(nod);
+        auto* buffer = static_cast<CMwRefBuffer*>(nod.Get());
+        ASSERT_EQ(buffer->GetCount(), 2u);
+        EXPECT_EQ(buffer->GetAt(0), buffer->GetAt(1));
+        EXPECT_EQ(buffer->GetAt(0)->GetRefCount(), 2u);
+    }
+    EXPECT_EQ(CTestCountedBuffer::s_Destroyed, 2u);
+    {
+        CMwNodRef<CMwNod> nod = LoadBytes(head + U32(1) + U32(0) + list(1, 0) + U32(0) + end);
+        ASSERT_TRUE(nod);
+        EXPECT_EQ(static_cast<CMwRefBuffer*>(nod.Get())->GetAt(0), nod.Get());
+        EXPECT_EQ(nod->GetRefCount(), 1u);
+    }
+    EXPECT_EQ(CTestCountedBuffer::s_Destroyed, 3u);
+    {
+        CMwNodRef<CMwNod> nod =
+            LoadBytes(head + U32(2) + U32(0) + list(1) + U32(1) + made + list(1, 0) + U32(0) + end + end);
+        ASSERT_TRUE(nod);
+        auto* child = static_cast<CMwRefBuffer*>(static_cast<CMwRefBuffer*>(nod.Get())->GetAt(0));
+        ASSERT_NE(child, nullptr);
+        EXPECT_EQ(child->GetAt(0), nod.Get());
+    }
+    EXPECT_EQ(CTestCountedBuffer::s_Destroyed, 5u);
+
+    // A buffer made through an uncounted link names the node that made it:
+    // no cycle of counted references.
+    const std::string linked = std::string("KNV\x05\x00"
+                                           "BUUR",
+                                           9) +
+                               U32(CTestLinked::ClassId) + U32(2) + U32(0) + U32(CTestLinked::ClassId) +
+                               U32(0xFFFFFFFF) + U32(1) + made + list(1) + U32(0) + end + end;
+    CTestLinked::s_Destroyed = 0;
+    {
+        CMwNodRef<CMwNod> nod = LoadBytes(linked);
+        ASSERT_TRUE(nod);
+        auto* buffer = static_cast<CMwRefBuffer*>(static_cast<CTestLinked*>(nod.Get())->m_Link);
+        ASSERT_NE(buffer, nullptr);
+        EXPECT_EQ(buffer->GetAt(0), nod.Get());
+        buffer->RemoveAll();
+        CMwNodRef<CMwNod> last(buffer); // the link does not count it
+    }
+    EXPECT_EQ(CTestCountedBuffer::s_Destroyed, 6u);
+    EXPECT_EQ(CTestLinked::s_Destroyed, 1u);
+}
+
+// Links that their readers do not count may name the node being read and
+// the nodes that contain it: a parent holding a child that links back to it,
+// the parent linking to itself, saved and loaded again.
+TEST_F(SystemNodLoad, UncountedLinksToNodesStillBeingReadLoad)
+{
+    CTestLinked::s_Destroyed = 0;
+    {
+        CMwNodRef<CTestLinked> parent = new CTestLinked;
+        CTestLinked* child = new CTestLinked;
+        parent->m_Held = child;
+        parent->m_Link = parent.Get();
+        child->m_Link = parent.Get();
+        ASSERT_TRUE(SaveNodToFile(m_Engine.Path("Linked.Knv").c_str(), parent.Get(), nullptr, 8, 0, false));
+    }
+    ASSERT_EQ(CTestLinked::s_Destroyed, 2u);
+    {
+        CMwNodRef<CMwNod> nod = LoadBytes(m_Root.Read("GameData/Linked.Knv"), "Linked.Knv");
+        ASSERT_TRUE(nod);
+        auto* parent = static_cast<CTestLinked*>(nod.Get());
+        EXPECT_EQ(parent->m_Link, parent);
+        ASSERT_TRUE(parent->m_Held && parent->m_Held->IsKindOf(CTestLinked::ClassId));
+        EXPECT_EQ(static_cast<CTestLinked*>(parent->m_Held.Get())->m_Link, parent);
+        EXPECT_EQ(parent->GetRefCount(), 1u);
+    }
+    EXPECT_EQ(CTestLinked::s_Destroyed, 4u);
 }

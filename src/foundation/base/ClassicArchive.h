@@ -32,6 +32,12 @@ public:
 
     // Reference to a node together with its body on its first occurrence; nothing here.
     virtual void ArchiveNodRef(CMwNod*& node);
+    // A reference its reader keeps without counting it (a link back to the
+    // node that holds the reader, or to one that outlives it): read as
+    // ArchiveNodRef, except that it may name a node whose reading has not
+    // ended (the node itself or one that contains it), which a counted
+    // reference may not. As ArchiveNodRef here.
+    virtual void ArchiveUncountedNodRef(CMwNod*& node) { ArchiveNodRef(node); }
     // Reference to a file by index, without its body; nothing here.
     virtual void ArchiveFidRef(CSystemFid*& fid);
     // The R flag of the file being read or written; chunks of some classes

@@ -299,8 +299,15 @@ void CMwRefBuffer::ReadListChunk(CClassicArchive& ar)
     entries.SetCount(count);
     for (u32 i = 0; i < count; ++i)
         entries[i] = nullptr;
+    // A buffer that holds references counts its entries, so none may name the
+    // buffer itself or a node that contains it; a buffer that does not may.
     for (u32 i = 0; i < count; ++i)
-        ar.ArchiveNodRef(entries[i]);
+    {
+        if (holdsRefs)
+            ar.ArchiveNodRef(entries[i]);
+        else
+            ar.ArchiveUncountedNodRef(entries[i]);
+    }
 
     // The entries held before leave the buffer: those it counted are released
     // once the new ones are counted (a node in both stays alive throughout).

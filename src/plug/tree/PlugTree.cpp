@@ -1102,8 +1102,10 @@ void CPlugTree::ArchiveLocation(CClassicArchive& ar)
 
 CPlugTree* CPlugTree::ReadChild(CClassicArchive& ar)
 {
+    // The tree drops a child that holds it or that is still being read
+    // (below) before it counts it, so the reference may name such a node.
     CMwNod* nod = nullptr;
-    ar.ArchiveNodRef(nod);
+    ar.ArchiveUncountedNodRef(nod);
     const char* refused = nullptr;
     CPlugTree* child = nod && nod->IsKindOf(ClassId) ? static_cast<CPlugTree*>(nod) : nullptr;
     if (!nod)
@@ -1285,8 +1287,8 @@ u32 CPlugTree::ArchiveChunk(CClassicArchive& ar, u32 chunkId)
             // the two references are read and dropped.
             CMwNod* parent = nullptr;
             CMwNod* solid = nullptr;
-            ar.ArchiveNodRef(parent);
-            ar.ArchiveNodRef(solid);
+            ar.ArchiveUncountedNodRef(parent);
+            ar.ArchiveUncountedNodRef(solid);
         }
         SetFlag(Flag_UseLocation, use != 0);
         return 0;

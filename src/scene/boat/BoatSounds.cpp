@@ -164,14 +164,17 @@ u32 CBoatSounds::ArchiveChunk(CClassicArchive& ar, u32 chunkId)
     const u64 remaining = stream ? stream->GetRemaining() : 0;
     if (static_cast<u64>(count) * (ar.IsText() ? 1u : 4u) > remaining)
         throw CClassicBufferException(0, CFastString("Sound set count exceeds the stream"));
+    // A node of another class than a sound fails the read (the load then
+    // frees every node it made); kept as none, a node made inline for it
+    // would be held by nothing once the load ends.
     for (u32 i = 0; i < count; ++i)
     {
         CMwNod* nod = nullptr;
-        ar.ArchiveNodRef(nod);
+        CSystemNodArchive::ArchiveNodRefOfClass(ar, nod, CPlugSound::ClassId);
         CMwNodRef<CMwNod> hold(nod);
         if (i >= SlotCount)
             continue; // read past the slots and released
-        m_Sounds[i] = nod && nod->IsKindOf(CPlugSound::ClassId) ? static_cast<CPlugSound*>(nod) : nullptr;
+        m_Sounds[i] = static_cast<CPlugSound*>(nod);
     }
     for (u32 i = count; i < SlotCount; ++i)
         m_Sounds[i] = nullptr;

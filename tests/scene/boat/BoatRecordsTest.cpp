@@ -1,4 +1,5 @@
 #include "BoatArchiveTestUtil.h"
+#include "foundation/nod/MwRefBuffer.h"
 
 #include "scene/SceneMobil.h"
 #include "scene/boat/BoatParam.h"
@@ -173,6 +174,33 @@ TEST_F(BoatRecords, SoundChunkCountsFillReleaseOrFail)
     EXPECT_THROW(ReadChunk(ar, *set, CBoatSounds::ClassId, CountAndRefs(0x40000000u, 2)),
                  CClassicBufferException);
     EXPECT_EQ(set->GetSound(0), sounds[0].Get());
+
+    // A node of another class, in a slot or past them, fails the read.
+    CMwNodRef<CBoatSounds> notASound(new CBoatSounds);
+    for (u32 at : {0u, 28u})
+    {
+        CPoolArchive other;
+        for (u32 i = 0; i < 30; ++i)
+            other.m_Pool.push_back(i == at ? static_cast<CMwNod*>(notASound.Get()) : sounds[i].Get());
+        EXPECT_THROW(ReadChunk(other, *set, CBoatSounds::ClassId, CountAndRefs(30, 30)),
+                     CClassicBufferException)
+            << at;
+    }
+}
+
+// A sound set file whose slot holds a node made inline that is not a sound
+// fails to load, and the load frees that node (kept as an empty slot, it
+// would be held by nothing once the load ended).
+TEST_F(BoatRecords, SoundSetFileWithANodeOfAnotherClassFailsToLoad)
+{
+    auto word = [](u32 v) { return std::string(reinterpret_cast<const char*>(&v), 4); };
+    const std::string bytes = std::string("KNV\x05\x00"
+                                          "BUUR",
+                                          9) +
+                              word(CBoatSounds::ClassId) + word(2) + word(0) + word(CBoatSounds::ClassId) +
+                              word(1) + word(1) + word(CMwRefBuffer::ClassId) + word(MwChunk_End) +
+                              word(MwChunk_End);
+    EXPECT_FALSE(Load(bytes));
 }
 
 TEST_F(BoatRecords, SoundSlotsReferenceFollowAndRoundTrip)

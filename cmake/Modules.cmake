@@ -54,6 +54,26 @@ function(salvorin_link_modules target)
   target_link_libraries(${target} PRIVATE ${all})
 endfunction()
 
+# Test programs of the ci preset: SALVORIN_TEST_FLAGS are added to their
+# compilations (e.g. -O0: the code under test keeps the preset's optimisation,
+# the tests themselves compile several times faster) and, with a
+# SALVORIN_TEST_UNITY_BATCH above 0, their files are compiled that many to a
+# unity file, which spares each file the precompiled header's load and the
+# instantiation of the same templates. Names a test file keeps to itself go
+# in its anonymous namespace and must differ from its batch neighbours'.
+# gcc's -Wsubobject-linkage is meant for headers and fires on every fixture
+# of an anonymous namespace once the file is included in a unity file.
+function(salvorin_test_build_options target)
+  if(SALVORIN_TEST_FLAGS)
+    target_compile_options(${target} PRIVATE ${SALVORIN_TEST_FLAGS})
+  endif()
+  if(SALVORIN_TEST_UNITY_BATCH GREATER 0)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON
+      UNITY_BUILD_BATCH_SIZE ${SALVORIN_TEST_UNITY_BATCH})
+    target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+  endif()
+endfunction()
+
 # salvorin_module_tests(name): one GoogleTest program per module from
 # tests/<module dir>/**/*.cpp, linked with the module and what it stands on.
 function(salvorin_module_tests name)
@@ -74,5 +94,6 @@ function(salvorin_module_tests name)
   target_include_directories(${name}_tests PRIVATE ${SALVORIN_GENERATED_DIR})
   get_property(pch GLOBAL PROPERTY SALVORIN_PCH_${name})
   target_precompile_headers(${name}_tests PRIVATE <gtest/gtest.h> ${pch})
+  salvorin_test_build_options(${name}_tests)
   salvorin_discover_suites(${name}_tests)
 endfunction()

@@ -1,3 +1,4 @@
+#include "FuncKeysArrays.h"
 #include "FuncKeysRoundTrip.h"
 #include "anim/FuncKeysCmd.h"
 #include "anim/FuncKeysNatural.h"
@@ -19,14 +20,6 @@ template <typename T>
 std::vector<T> Items(const CExactArray<T>& array)
 {
     return std::vector<T>(array.begin(), array.end());
-}
-
-template <typename T>
-void SetArray(CExactArray<T>& array, const std::vector<T>& values)
-{
-    array.SetCount(static_cast<u32>(values.size()));
-    for (u32 i = 0; i < values.size(); ++i)
-        array[i] = values[i];
 }
 
 bool SameQuats(const CExactArray<GmQuat>& a, const CExactArray<GmQuat>& b)

@@ -1,3 +1,4 @@
+#include "anim/FuncKeysArrays.h"
 #include "anim/FuncKeysCmd.h"
 #include "anim/FuncKeysNatural.h"
 #include "anim/FuncKeysReal.h"
@@ -14,14 +15,6 @@
 namespace
 {
 using namespace MwTestPaths;
-
-template <typename T>
-void SetArray(CExactArray<T>& array, const std::vector<T>& values)
-{
-    array.SetCount(static_cast<u32>(values.size()));
-    for (u32 i = 0; i < values.size(); ++i)
-        array[i] = values[i];
-}
 
 TEST(FuncKeysValues, RealInterpolatesAndHoldsTheEnds)
 {

@@ -5,6 +5,7 @@
 #include "audio/PlugAudioTestUtil.h"
 #include "audio/PlugFileWav.h"
 #include "audio/SoundSample.h"
+#include "foundation/LogCapture.h"
 #include "foundation/base/Log.h"
 #include "plug/PlugFuzzSeed.h"
 
@@ -15,12 +16,6 @@
 
 namespace
 {
-std::string LogText()
-{
-    const auto text = GetLog().GetCollector().GetText();
-    return std::string(text.GetText(), text.GetLength());
-}
-
 // A WAV sample file of that many channels, 8 bits at 22050 samples a second.
 CMwNodRef<CPlugFileWav> WavFile(u16 channels, u32 bytes = 100)
 {

@@ -3,6 +3,7 @@
 #include "audio/SoundSample.h"
 #include "AudioWavFixture.h"
 #include "audio/AudioWaveReader.h"
+#include "foundation/LogCapture.h"
 #include "foundation/base/Log.h"
 
 #include <gtest/gtest.h>
@@ -14,12 +15,6 @@
 
 namespace
 {
-std::string LogText()
-{
-    const auto text = GetLog().GetCollector().GetText();
-    return std::string(text.GetText(), text.GetLength());
-}
-
 size_t CountOf(const std::string& text, const std::string& part)
 {
     size_t n = 0;

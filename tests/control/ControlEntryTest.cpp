@@ -55,7 +55,7 @@ protected:
     CTestKeyboard m_Keyboard;
 };
 
-u32 SetMember(CMwNod& nod, u32 memberId, const void* value)
+u32 SetEntryMember(CMwNod& nod, u32 memberId, const void* value)
 {
     CMwMemberPath path;
     Fill(path, {M(memberId)});
@@ -224,17 +224,17 @@ TEST_F(ControlEntryTest, MaxLengthAndStringWrites)
     CMwNodRef<CControlEntry> entry = NewEntry("Text");
     entry->OnFocusGained();
     const u32 zero = 0;
-    ASSERT_EQ(SetMember(*entry, CControlEntry::MemberMaxLength, &zero), u32(MwParam_Ok));
+    ASSERT_EQ(SetEntryMember(*entry, CControlEntry::MemberMaxLength, &zero), u32(MwParam_Ok));
     TypeFrame(*entry, "x");
     EXPECT_EQ(Text(*entry), "");
     const u32 none = 0xFFFFFFFFu;
-    ASSERT_EQ(SetMember(*entry, CControlEntry::MemberMaxLength, &none), u32(MwParam_Ok));
+    ASSERT_EQ(SetEntryMember(*entry, CControlEntry::MemberMaxLength, &none), u32(MwParam_Ok));
     EXPECT_EQ(entry->GetEdit().GetMaxLength(), -1);
     TypeFrame(*entry, "a long line of text");
     EXPECT_EQ(Text(*entry), "a long line of text");
 
     const CFastString shorter("ab");
-    ASSERT_EQ(SetMember(*entry, CControlEntry::MemberString, &shorter), u32(MwParam_Ok));
+    ASSERT_EQ(SetEntryMember(*entry, CControlEntry::MemberString, &shorter), u32(MwParam_Ok));
     EXPECT_EQ(Text(*entry), "ab");
     TypeFrame(*entry, "c");
     EXPECT_EQ(Text(*entry), "abc") << "the cursor was brought to the end";

@@ -77,7 +77,7 @@ public:
     CControlContainer* m_RemoveFrom = nullptr;
 };
 
-u32 SetMember(CMwNod& nod, std::vector<SElem> elements, const void* value)
+u32 SetLabelMember(CMwNod& nod, std::vector<SElem> elements, const void* value)
 {
     CMwMemberPath path;
     Fill(path, elements);
@@ -200,18 +200,18 @@ TEST_F(ControlLabelTest, RebuildOnSizeAndColourNotOnFont)
     label->SetLabelAndFont("Ab", m_Font.Get(), 0.04f, 1.f);
     label->BuildVisual();
     const f32 height = 0.1f;
-    EXPECT_EQ(SetMember(*label, {M(CControlLabel::MemberHeight)}, &height), u32(MwParam_Ok));
+    EXPECT_EQ(SetLabelMember(*label, {M(CControlLabel::MemberHeight)}, &height), u32(MwParam_Ok));
     EXPECT_EQ(m_Font->m_Fills, 2u);
     EXPECT_EQ(m_Font->m_Size.x, 0.1f);
 
     CMwNodRef<CNotingFont> other = new CNotingFont;
     CMwNod* font = other.Get();
-    EXPECT_EQ(SetMember(*label, {M(CControlLabel::MemberFont)}, font), u32(MwParam_Ok));
+    EXPECT_EQ(SetLabelMember(*label, {M(CControlLabel::MemberFont)}, font), u32(MwParam_Ok));
     EXPECT_EQ(label->GetFont(), other.Get());
     EXPECT_EQ(m_Font->m_Fills + other->m_Fills, 2u) << "no rebuild on a font alone";
 
     const f32 green = 0.5f;
-    EXPECT_EQ(SetMember(*label, {M(CControlLabel::MemberColor), I(1)}, &green), u32(MwParam_Ok));
+    EXPECT_EQ(SetLabelMember(*label, {M(CControlLabel::MemberColor), I(1)}, &green), u32(MwParam_Ok));
     EXPECT_EQ(other->m_Fills, 1u) << "the next rebuild uses the new font";
     EXPECT_EQ(other->m_Color[1], 0.5f);
     EXPECT_EQ(other->m_Color[0], 1.f);
@@ -223,12 +223,12 @@ TEST_F(ControlLabelTest, ButtonColour)
 {
     CMwNodRef<CControlButton> button = new CControlButton;
     const f32 red[3] = {1.f, 0.f, 0.f};
-    EXPECT_EQ(SetMember(*button, {M(CControlButton::MemberColor)}, red), u32(MwParam_Ok));
+    EXPECT_EQ(SetLabelMember(*button, {M(CControlButton::MemberColor)}, red), u32(MwParam_Ok));
     EXPECT_EQ(button->m_Color[1], 1.f) << "ignored without a text tree";
 
     button->SetLabelAndFont("Go", m_Font.Get(), 0.04f, 1.f);
     button->BuildVisual();
-    EXPECT_EQ(SetMember(*button, {M(CControlButton::MemberColor)}, red), u32(MwParam_Ok));
+    EXPECT_EQ(SetLabelMember(*button, {M(CControlButton::MemberColor)}, red), u32(MwParam_Ok));
     EXPECT_EQ(m_Font->m_Fills, 2u);
     EXPECT_EQ(m_Font->m_Color[1], 0.f);
 

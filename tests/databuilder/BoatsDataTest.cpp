@@ -23,6 +23,7 @@
 #include "system/SystemFid.h"
 #include "system/SystemNodArchive.h"
 #include "SalvorinPaths.h"
+#include "geometry/GmTestAngles.h"
 
 #include <gtest/gtest.h>
 
@@ -34,7 +35,6 @@ namespace fs = std::filesystem;
 
 namespace
 {
-constexpr f32 Pi = std::numbers::pi_v<f32>;
 constexpr f32 Degree = Pi / 180.f;
 
 std::string ReadSourceTable(const char* name)

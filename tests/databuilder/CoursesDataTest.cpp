@@ -29,6 +29,7 @@
 #include "system/SystemEngine.h"
 #include "system/SystemNodArchive.h"
 #include "SalvorinPaths.h"
+#include "geometry/GmTestAngles.h"
 
 #include <gtest/gtest.h>
 
@@ -44,8 +45,6 @@ namespace fs = std::filesystem;
 
 namespace
 {
-constexpr f32 Pi = std::numbers::pi_v<f32>;
-
 const char* const s_Lengths[] = {"Short", "Medium", "Long", "Very_Long"};
 
 std::string MobilName(const CSceneMobil* mobil)

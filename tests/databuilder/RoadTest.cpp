@@ -58,24 +58,24 @@ constexpr int MenuFrames = 40;
 
 const char* const s_BadLines[] = {"Cannot load Orq2 menu.", "Ref error", "Unrecognized format file"};
 
-std::string NameOf(CMwNod& nod)
+std::string RoadNameOf(CMwNod& nod)
 {
     const MwId* id = nod.GetMwIdPtr();
     const CFastString name = id != nullptr ? id->GetName() : CFastString();
     return name.GetText() != nullptr ? name.GetText() : "";
 }
 
-CControl* FindControl(CControlContainer& container, const char* name)
+CControl* FindRoadControl(CControlContainer& container, const char* name)
 {
     for (u32 i = 0; i < container.GetChildCount(); ++i)
     {
         CControl* child = container.GetChild(i);
         if (child == nullptr)
             continue;
-        if (NameOf(*child) == name)
+        if (RoadNameOf(*child) == name)
             return child;
         if (child->IsKindOf(CControlContainer::ClassId))
-            if (CControl* found = FindControl(*static_cast<CControlContainer*>(child), name))
+            if (CControl* found = FindRoadControl(*static_cast<CControlContainer*>(child), name))
                 return found;
     }
     return nullptr;
@@ -83,16 +83,16 @@ CControl* FindControl(CControlContainer& container, const char* name)
 
 CControlButton* FindButton(CGameMenuFrame* frame, const char* name)
 {
-    CControl* control = frame != nullptr ? FindControl(*frame, name) : nullptr;
+    CControl* control = frame != nullptr ? FindRoadControl(*frame, name) : nullptr;
     return control != nullptr && control->IsKindOf(CControlButton::ClassId)
                ? static_cast<CControlButton*>(control)
                : nullptr;
 }
 
 // The chooser of a labelled line: its second child.
-CControlEnum* FindChooser(CGameMenuFrame* frame, const char* name)
+CControlEnum* FindRoadChooser(CGameMenuFrame* frame, const char* name)
 {
-    CControl* line = frame != nullptr ? FindControl(*frame, name) : nullptr;
+    CControl* line = frame != nullptr ? FindRoadControl(*frame, name) : nullptr;
     if (line == nullptr || !line->IsKindOf(CGameMenuLabelized::ClassId))
         return nullptr;
     auto* container = static_cast<CGameMenuLabelized*>(line);
@@ -194,7 +194,7 @@ protected:
         };
         for (const auto& [name, index] : choices)
         {
-            CControlEnum* chooser = FindChooser(page, name);
+            CControlEnum* chooser = FindRoadChooser(page, name);
             if (chooser == nullptr || !Choose(*chooser, index))
             {
                 ADD_FAILURE() << "the chooser " << name << " does not reach " << index;
@@ -225,7 +225,7 @@ protected:
         }
 
         COrqRegatta* regatta = game.GetRaceRegatta();
-        EXPECT_EQ(NameOf(*regatta), road.m_Regatta);
+        EXPECT_EQ(RoadNameOf(*regatta), road.m_Regatta);
         EXPECT_EQ(regatta->IsMatchRace(), road.m_FleetRace == 0);
         // Force 4 blows 13 knots: the field's force times its intensity.
         const CSceneToyMeteo* wind = regatta->GetWind();

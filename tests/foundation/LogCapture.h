@@ -21,3 +21,10 @@ private:
     std::ostream* m_Old;
     std::ostringstream m_Text;
 };
+
+// The text the log's collector holds.
+inline std::string LogText()
+{
+    const auto text = GetLog().GetCollector().GetText();
+    return std::string(text.GetText(), text.GetLength());
+}

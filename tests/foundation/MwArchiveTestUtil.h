@@ -8,6 +8,13 @@
 #include <string>
 #include <vector>
 
+// Appends the four little-endian bytes of a u32.
+inline void PutU32(std::vector<u8>& bytes, u32 value)
+{
+    for (int i = 0; i < 4; ++i)
+        bytes.push_back(static_cast<u8>(value >> (8 * i)));
+}
+
 class CMemoryArchive
 {
 public:

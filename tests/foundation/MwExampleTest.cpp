@@ -2,6 +2,7 @@
 // paths), the value nodes CMwNodReals, CMwNodReal and CMwNodNaturals, and the
 // script main block's this node.
 #include "foundation/nod/MwExample.h"
+#include "foundation/LogCapture.h"
 #include "foundation/MwArchiveTestUtil.h"
 #include "foundation/MwTestPaths.h"
 #include "foundation/base/FastString.h"
@@ -28,11 +29,6 @@ namespace
 {
 using namespace MwTestPaths;
 using E = CMwExample;
-
-std::string LogText()
-{
-    return GetLog().GetCollector().GetText().GetText();
-}
 
 // An example without owner (unless a test asks for a chain), a path, and the
 // message boxes it shows.

@@ -18,13 +18,6 @@ std::string NameOf(MwId id)
     return id.GetName().GetText();
 }
 
-// The bytes of a little-endian u32.
-void PutU32(std::vector<u8>& bytes, u32 value)
-{
-    for (int i = 0; i < 4; ++i)
-        bytes.push_back(static_cast<u8>(value >> (8 * i)));
-}
-
 void PutString(std::vector<u8>& bytes, const std::string& text)
 {
     PutU32(bytes, static_cast<u32>(text.size()));

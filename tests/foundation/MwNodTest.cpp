@@ -708,12 +708,6 @@ public:
     u32 m_Loaded = 0;
 };
 MW_REGISTER_CLASS(CTestChunkNod, CMwNod)
-
-void PutU32(std::vector<u8>& bytes, u32 value)
-{
-    for (int i = 0; i < 4; ++i)
-        bytes.push_back(static_cast<u8>(value >> (8 * i)));
-}
 } // namespace
 
 TEST(MwNodChunks, ChunkListFollowsTheChain)

@@ -92,33 +92,33 @@ MW_REGISTER_MEMBERS(CBoxNod, CBoxNod::SMwMembers::Table)
 
 namespace
 {
-using M = CBoxNod::SMwMembers;
+using BoxMembers = CBoxNod::SMwMembers;
 
-struct SElem
+struct SBoxElem
 {
     uptr m_Value;
     u32 m_Kind;
 };
-SElem Mem(const CMwMemberInfo& member)
+SBoxElem BoxMem(const CMwMemberInfo& member)
 {
     return {reinterpret_cast<uptr>(&member), MwPathKind_Member};
 }
-SElem Idx(u32 index)
+SBoxElem BoxIdx(u32 index)
 {
     return {index, MwPathKind_Index};
 }
-SElem IdOf(MwId id)
+SBoxElem BoxIdOf(MwId id)
 {
     return {id.GetValue(), MwPathKind_Id};
 }
 
 // A path given in reading order, cursor on its first element.
-class CPath : public CMwMemberPath
+class CBoxPath : public CMwMemberPath
 {
 public:
-    CPath(std::initializer_list<SElem> elements) : CMwMemberPath(static_cast<u32>(elements.size()))
+    CBoxPath(std::initializer_list<SBoxElem> elements) : CMwMemberPath(static_cast<u32>(elements.size()))
     {
-        for (const SElem& e : elements)
+        for (const SBoxElem& e : elements)
             Append(e.m_Value, e.m_Kind);
         ResetCursor();
     }
@@ -201,7 +201,7 @@ TEST_F(MwParamContainerTest, NaturalExactArrayAppendsAndRemovesToExactSize)
     m_Box.m_NatArray[0] = 5;
     m_Box.m_NatArray[1] = 7;
 
-    CPath at{Mem(M::NatArray)};
+    CBoxPath at{BoxMem(BoxMembers::NatArray)};
     const u32 nine = 9;
     EXPECT_EQ(m_Box.ParamAdd(&at, &nine), 0u);
     EXPECT_EQ(Values(m_Box.m_NatArray), (std::vector<u32>{5, 7, 9}));
@@ -226,7 +226,7 @@ TEST_F(MwParamContainerTest, NaturalExactArrayAppendsAndRemovesToExactSize)
 
 TEST_F(MwParamContainerTest, FastBufferGrowsByHalfAndRemovalKeepsTheBlock)
 {
-    CPath at{Mem(M::NatBuffer)};
+    CBoxPath at{BoxMem(BoxMembers::NatBuffer)};
     const u32 value = 1;
     struct SCase
     {
@@ -270,7 +270,7 @@ TEST_F(MwParamContainerTest, BucketBufferChangesElementsInPlaceOnly)
     m_Box.m_IntBucket.AddToBucket(6, 1);
 
     CMwValueHolder out;
-    CPath at{Mem(M::IntBucket)};
+    CBoxPath at{BoxMem(BoxMembers::IntBucket)};
     EXPECT_EQ(m_Box.ParamGet(&at, &out), 0u);
     EXPECT_EQ(out.m_Value, &m_Box.m_IntBucket);
 
@@ -285,12 +285,12 @@ TEST_F(MwParamContainerTest, BucketBufferChangesElementsInPlaceOnly)
     }
     ASSERT_EQ(m_Box.m_IntBucket.GetCount(), 2u);
 
-    CPath element{Mem(M::IntBucket), Idx(1)};
+    CBoxPath element{BoxMem(BoxMembers::IntBucket), BoxIdx(1)};
     EXPECT_EQ(m_Box.ParamAdd(&element, &two), 0u);
     EXPECT_EQ(m_Box.m_IntBucket.m_Elements[1], 8);
     EXPECT_EQ(m_Box.m_IntBucket.m_Elements[0], 4);
     const s32 minusOne = -1;
-    CPath first{Mem(M::IntBucket), Idx(0)};
+    CBoxPath first{BoxMem(BoxMembers::IntBucket), BoxIdx(0)};
     EXPECT_EQ(m_Box.ParamSet(&first, &minusOne), 0u);
     EXPECT_EQ(m_Box.m_IntBucket.m_Elements[0], -1);
     first.ResetCursor();
@@ -298,7 +298,7 @@ TEST_F(MwParamContainerTest, BucketBufferChangesElementsInPlaceOnly)
     EXPECT_EQ(out.m_Value, &m_Box.m_IntBucket.m_Elements[0]);
 
     // The count compared is the element store's (2), not the bucket table's (3).
-    CPath past{Mem(M::IntBucket), Idx(2)};
+    CBoxPath past{BoxMem(BoxMembers::IntBucket), BoxIdx(2)};
     EXPECT_EQ(m_Box.ParamAdd(&past, &two), 2u);
     past.ResetCursor();
     CMwNod* sub = &m_A;
@@ -308,7 +308,7 @@ TEST_F(MwParamContainerTest, BucketBufferChangesElementsInPlaceOnly)
 
 TEST_F(MwParamContainerTest, NodeEntriesArePlainPointers)
 {
-    CPath at{Mem(M::NodBuffer)};
+    CBoxPath at{BoxMem(BoxMembers::NodBuffer)};
     EXPECT_EQ(m_Box.ParamAdd(&at, &m_A), 0u);
     at.ResetCursor();
     EXPECT_EQ(m_Box.ParamAdd(&at, &m_B), 0u);
@@ -316,7 +316,7 @@ TEST_F(MwParamContainerTest, NodeEntriesArePlainPointers)
     EXPECT_EQ(m_Box.m_NodBuffer[0], &m_A);
     EXPECT_EQ(m_A.GetRefCount(), 1u);
 
-    CPath first{Mem(M::NodBuffer), Idx(0)};
+    CBoxPath first{BoxMem(BoxMembers::NodBuffer), BoxIdx(0)};
     EXPECT_EQ(m_Box.ParamSet(&first, &m_C), 0u);
     EXPECT_EQ(m_Box.m_NodBuffer[0], &m_C);
     EXPECT_EQ(m_A.GetRefCount(), 1u);
@@ -331,7 +331,7 @@ TEST_F(MwParamContainerTest, NodeEntriesArePlainPointers)
 
     // Reading the entry alone gives the pointer itself.
     CMwValueHolder out;
-    CPath read{Mem(M::NodBuffer), Idx(0)};
+    CBoxPath read{BoxMem(BoxMembers::NodBuffer), BoxIdx(0)};
     EXPECT_EQ(m_Box.ParamGet(&read, &out), 0u);
     EXPECT_EQ(out.m_Value, &m_B);
 }
@@ -344,16 +344,16 @@ TEST_F(MwParamContainerTest, NodeEntriesAreReachedByIndexOrIdentifier)
     m_Box.m_NodArray[2] = &m_C;
 
     CMwValueHolder out;
-    CPath byIndex{Mem(M::NodArray), Idx(1), Mem(M::Real)};
+    CBoxPath byIndex{BoxMem(BoxMembers::NodArray), BoxIdx(1), BoxMem(BoxMembers::Real)};
     EXPECT_EQ(m_Box.ParamGet(&byIndex, &out), 0u);
     EXPECT_EQ(out.m_Value, &m_B.m_Real);
-    CPath byId{Mem(M::NodArray), IdOf(m_B.m_Id), Mem(M::Real)};
+    CBoxPath byId{BoxMem(BoxMembers::NodArray), BoxIdOf(m_B.m_Id), BoxMem(BoxMembers::Real)};
     EXPECT_EQ(m_Box.ParamGet(&byId, &out), 0u);
     EXPECT_EQ(out.m_Value, &m_B.m_Real);
 
     // Assigning, adding and removing go on into the selected node.
     const f32 half = 0.5f;
-    CPath setC{Mem(M::NodArray), IdOf(m_C.m_Id), Mem(M::Real)};
+    CBoxPath setC{BoxMem(BoxMembers::NodArray), BoxIdOf(m_C.m_Id), BoxMem(BoxMembers::Real)};
     EXPECT_EQ(m_Box.ParamSet(&setC, &half), 0u);
     EXPECT_EQ(m_C.m_Real, 0.5f);
     byIndex.ResetCursor();
@@ -366,7 +366,8 @@ TEST_F(MwParamContainerTest, NodeEntriesAreReachedByIndexOrIdentifier)
     // An identifier no entry carries: 2, out untouched, nothing changed.
     const int marker = 0;
     out.m_Value = &marker;
-    CPath unknown{Mem(M::NodArray), IdOf(MwId::CreateFromName("Nobody")), Mem(M::Real)};
+    CBoxPath unknown{BoxMem(BoxMembers::NodArray), BoxIdOf(MwId::CreateFromName("Nobody")),
+                     BoxMem(BoxMembers::Real)};
     EXPECT_EQ(m_Box.ParamGet(&unknown, &out), 2u);
     EXPECT_EQ(out.m_Value, &marker);
     unknown.ResetCursor();
@@ -384,11 +385,11 @@ TEST_F(MwParamContainerTest, NullNodeEntryStopsThePath)
     const f32 value = 9.0f;
 
     CMwValueHolder out;
-    CPath ends{Mem(M::NodArray), Idx(0)};
+    CBoxPath ends{BoxMem(BoxMembers::NodArray), BoxIdx(0)};
     EXPECT_EQ(m_Box.ParamGet(&ends, &out), 0u);
     EXPECT_EQ(out.m_Value, nullptr);
 
-    CPath through{Mem(M::NodArray), Idx(0), Mem(M::Real)};
+    CBoxPath through{BoxMem(BoxMembers::NodArray), BoxIdx(0), BoxMem(BoxMembers::Real)};
     EXPECT_EQ(m_Box.ParamGet(&through, &out), 2u);
     through.ResetCursor();
     EXPECT_EQ(m_Box.ParamSet(&through, &value), 2u);
@@ -414,29 +415,34 @@ TEST_F(MwParamContainerTest, BadSelectionsAreRefusedWithoutChange)
     struct SCase
     {
         const CMwMemberInfo* m_Member;
-        SElem m_Select;
+        SBoxElem m_Select;
         u32 m_Expected;
     };
     const SCase cases[] = {
-        {&M::NatArray, Idx(2), 2},        {&M::NatArray, Idx(0xFFFFFFFF), 2}, {&M::NatBuffer, Idx(2), 2},
-        {&M::NatArray, IdOf(MwId(5)), 2}, {&M::NatBuffer, IdOf(m_A.m_Id), 2}, {&M::NodBuffer, Idx(1), 2},
-        {&M::NatArray, Mem(M::Real), 1},  {&M::NodBuffer, Mem(M::Real), 1},
+        {&BoxMembers::NatArray, BoxIdx(2), 2},
+        {&BoxMembers::NatArray, BoxIdx(0xFFFFFFFF), 2},
+        {&BoxMembers::NatBuffer, BoxIdx(2), 2},
+        {&BoxMembers::NatArray, BoxIdOf(MwId(5)), 2},
+        {&BoxMembers::NatBuffer, BoxIdOf(m_A.m_Id), 2},
+        {&BoxMembers::NodBuffer, BoxIdx(1), 2},
+        {&BoxMembers::NatArray, BoxMem(BoxMembers::Real), 1},
+        {&BoxMembers::NodBuffer, BoxMem(BoxMembers::Real), 1},
     };
     const u32 three = 3;
     for (const SCase& c : cases)
     {
         SCOPED_TRACE(testing::Message() << c.m_Member->m_Name << " kind " << c.m_Select.m_Kind << " value "
                                         << c.m_Select.m_Value);
-        CPath path{Mem(*c.m_Member), c.m_Select};
+        CBoxPath path{BoxMem(*c.m_Member), c.m_Select};
         const int marker = 0;
         CMwValueHolder out;
         out.m_Value = &marker;
         EXPECT_EQ(m_Box.ParamGet(&path, &out), c.m_Expected);
         EXPECT_EQ(out.m_Value, &marker);
         path.ResetCursor();
-        EXPECT_EQ(
-            m_Box.ParamSet(&path, c.m_Member == &M::NodBuffer ? static_cast<const void*>(&m_B) : &three),
-            c.m_Expected);
+        EXPECT_EQ(m_Box.ParamSet(&path, c.m_Member == &BoxMembers::NodBuffer ? static_cast<const void*>(&m_B)
+                                                                             : &three),
+                  c.m_Expected);
         path.ResetCursor();
         EXPECT_EQ(m_Box.ParamAdd(&path, &three), c.m_Expected);
         path.ResetCursor();
@@ -454,24 +460,24 @@ TEST_F(MwParamContainerTest, Vec3EntriesWorkOnComponentsAndLength)
     m_Box.m_Vec3Array[0].Set(3.0f, 4.0f, 0.0f);
 
     CMwValueHolder out;
-    CPath length{Mem(M::Vec3Array), Idx(0), Idx(0xFFFFFFFF)};
+    CBoxPath length{BoxMem(BoxMembers::Vec3Array), BoxIdx(0), BoxIdx(0xFFFFFFFF)};
     EXPECT_EQ(m_Box.ParamGet(&length, &out), 0u);
     EXPECT_EQ(*static_cast<const f32*>(out.m_Value), 5.0f);
     EXPECT_EQ(out.m_Value, static_cast<const void*>(out.m_Scratch));
 
-    CPath y{Mem(M::Vec3Array), Idx(0), Idx(1)};
+    CBoxPath y{BoxMem(BoxMembers::Vec3Array), BoxIdx(0), BoxIdx(1)};
     EXPECT_EQ(m_Box.ParamGet(&y, &out), 0u);
     EXPECT_EQ(out.m_Value, &m_Box.m_Vec3Array[0].y);
 
     const f32 one = 1.0f;
-    CPath x{Mem(M::Vec3Array), Idx(0), Idx(0)};
+    CBoxPath x{BoxMem(BoxMembers::Vec3Array), BoxIdx(0), BoxIdx(0)};
     EXPECT_EQ(m_Box.ParamAdd(&x, &one), 0u);
     EXPECT_EQ(m_Box.m_Vec3Array[0].x, 4.0f);
 
     m_Box.m_Vec3Array[0].Set(3.0f, 4.0f, 0.0f);
     GmVec3 ones;
     ones.Set(1.0f, 1.0f, 1.0f);
-    CPath whole{Mem(M::Vec3Array), Idx(0)};
+    CBoxPath whole{BoxMem(BoxMembers::Vec3Array), BoxIdx(0)};
     EXPECT_EQ(m_Box.ParamSub(&whole, &ones), 0u);
     EXPECT_EQ(m_Box.m_Vec3Array[0].x, 2.0f);
     EXPECT_EQ(m_Box.m_Vec3Array[0].y, 3.0f);
@@ -481,7 +487,7 @@ TEST_F(MwParamContainerTest, Vec3EntriesWorkOnComponentsAndLength)
     // behaves as a Vec3 member does, refusing both and changing nothing.
     length.ResetCursor();
     EXPECT_EQ(m_Box.ParamSet(&length, &one), 2u);
-    CPath past{Mem(M::Vec3Array), Idx(0), Idx(3)};
+    CBoxPath past{BoxMem(BoxMembers::Vec3Array), BoxIdx(0), BoxIdx(3)};
     EXPECT_EQ(m_Box.ParamAdd(&past, &one), 2u);
     EXPECT_EQ(m_Box.m_Vec3Array[0].x, 2.0f);
     EXPECT_EQ(m_Box.m_Vec3Array[0].y, 3.0f);
@@ -490,9 +496,9 @@ TEST_F(MwParamContainerTest, Vec3EntriesWorkOnComponentsAndLength)
     // A Vec2 fast buffer appends whole values and reaches components too.
     GmVec2 v;
     v.Set(6.0f, 8.0f);
-    CPath at{Mem(M::Vec2Buffer)};
+    CBoxPath at{BoxMem(BoxMembers::Vec2Buffer)};
     EXPECT_EQ(m_Box.ParamAdd(&at, &v), 0u);
-    CPath len2{Mem(M::Vec2Buffer), Idx(0), Idx(0xFFFFFFFF)};
+    CBoxPath len2{BoxMem(BoxMembers::Vec2Buffer), BoxIdx(0), BoxIdx(0xFFFFFFFF)};
     EXPECT_EQ(m_Box.ParamGet(&len2, &out), 0u);
     EXPECT_EQ(*static_cast<const f32*>(out.m_Value), 10.0f);
 }
@@ -502,10 +508,10 @@ TEST_F(MwParamContainerTest, StringEntriesAppendAndRemoveInOrder)
     m_Box.m_StrArray.SetCount(1);
     m_Box.m_StrArray[0] = "ab";
 
-    CPath first{Mem(M::StrArray), Idx(0)};
+    CBoxPath first{BoxMem(BoxMembers::StrArray), BoxIdx(0)};
     const CFastString cd("cd");
     EXPECT_EQ(m_Box.ParamAdd(&first, &cd), 0u);
-    CPath at{Mem(M::StrArray)};
+    CBoxPath at{BoxMem(BoxMembers::StrArray)};
     const CFastString x("x");
     EXPECT_EQ(m_Box.ParamAdd(&at, &x), 0u);
     ASSERT_EQ(m_Box.m_StrArray.GetCount(), 2u);
@@ -518,7 +524,7 @@ TEST_F(MwParamContainerTest, StringEntriesAppendAndRemoveInOrder)
     EXPECT_STREQ(m_Box.m_StrArray[0].GetText(), "abcd");
 
     // Removal from the middle of a fast buffer of strings keeps the order.
-    CPath buffer{Mem(M::StrBuffer)};
+    CBoxPath buffer{BoxMem(BoxMembers::StrBuffer)};
     for (const char* text : {"one", "two", "three"})
     {
         const CFastString s(text);
@@ -544,7 +550,7 @@ TEST_F(MwParamContainerTest, ExactArrayAppendKeepsTheOldElementsInFront)
     GmIso4 added;
     added.SetIdentity();
     added.SetTranslation(0.0f, 7.0f, 0.0f);
-    CPath at{Mem(M::Iso4Array)};
+    CBoxPath at{BoxMem(BoxMembers::Iso4Array)};
     EXPECT_EQ(m_Box.ParamAdd(&at, &added), 0u);
     ASSERT_EQ(m_Box.m_Iso4Array.GetCount(), 5u);
     for (u32 i = 0; i < 4; ++i)
@@ -562,7 +568,7 @@ TEST_F(MwParamContainerTest, GetSubNodGivesTheSelectedNode)
     m_Box.m_NodBuffer.Add(&m_C);
     CMwParam* type = MwParamFromTypeCode(7);
 
-    CPath path{Mem(M::NodBuffer), Idx(1), Mem(M::Real)};
+    CBoxPath path{BoxMem(BoxMembers::NodBuffer), BoxIdx(1), BoxMem(BoxMembers::Real)};
     CMwNod* sub = nullptr;
     EXPECT_EQ(type->GetSubNod(&m_Box, &path, &sub), 0u);
     EXPECT_EQ(sub, &m_B);
@@ -570,20 +576,20 @@ TEST_F(MwParamContainerTest, GetSubNodGivesTheSelectedNode)
     path.ResetCursor();
     EXPECT_EQ(m_Box.ParamCheckPath(&path), 0u);
 
-    CPath byId{Mem(M::NodBuffer), IdOf(m_C.m_Id)};
+    CBoxPath byId{BoxMem(BoxMembers::NodBuffer), BoxIdOf(m_C.m_Id)};
     EXPECT_EQ(type->GetSubNod(&m_Box, &byId, &sub), 0u);
     EXPECT_EQ(sub, &m_C);
 
     for (u32 bad : {3u, 0xFFFFFFFFu})
     {
-        CPath past{Mem(M::NodBuffer), Idx(bad), Mem(M::Real)};
+        CBoxPath past{BoxMem(BoxMembers::NodBuffer), BoxIdx(bad), BoxMem(BoxMembers::Real)};
         sub = &m_A;
         EXPECT_EQ(type->GetSubNod(&m_Box, &past, &sub), 2u) << bad;
         EXPECT_EQ(sub, nullptr);
         past.ResetCursor();
         EXPECT_EQ(m_Box.ParamCheckPath(&past), 2u);
     }
-    CPath unknown{Mem(M::NodBuffer), IdOf(MwId::CreateFromName("Nobody"))};
+    CBoxPath unknown{BoxMem(BoxMembers::NodBuffer), BoxIdOf(MwId::CreateFromName("Nobody"))};
     EXPECT_EQ(type->GetSubNod(&m_Box, &unknown, &sub), 2u);
 }
 
@@ -594,30 +600,30 @@ TEST_F(MwParamContainerTest, GetSubNodOnNullEntriesValuesAndTheContainerItself)
     CMwParam* nodArray = MwParamFromTypeCode(6);
     CMwNod* sub = &m_A;
 
-    CPath ends{Mem(M::NodArray), Idx(0)};
+    CBoxPath ends{BoxMem(BoxMembers::NodArray), BoxIdx(0)};
     EXPECT_EQ(nodArray->GetSubNod(&m_Box, &ends, &sub), 0u);
     EXPECT_EQ(sub, nullptr);
-    CPath through{Mem(M::NodArray), Idx(0), Mem(M::Real)};
+    CBoxPath through{BoxMem(BoxMembers::NodArray), BoxIdx(0), BoxMem(BoxMembers::Real)};
     EXPECT_EQ(nodArray->GetSubNod(&m_Box, &through, &sub), 2u);
 
     // Ending at the container: the container is not read (a node of another
     // class would fail the read).
     CMwNod plain;
-    CPath member{Mem(M::NodArray)};
+    CBoxPath member{BoxMem(BoxMembers::NodArray)};
     sub = &m_A;
     EXPECT_EQ(nodArray->GetSubNod(&plain, &member, &sub), 0u);
     EXPECT_EQ(sub, nullptr);
     // A read that fails is passed on.
-    CPath element{Mem(M::NodArray), Idx(0)};
+    CBoxPath element{BoxMem(BoxMembers::NodArray), BoxIdx(0)};
     EXPECT_EQ(nodArray->GetSubNod(&plain, &element, &sub), 1u);
 
     m_Box.m_NatArray.SetCount(2);
     CMwParam* natArray = MwParamFromTypeCode(28);
-    CPath inRange{Mem(M::NatArray), Idx(1)};
+    CBoxPath inRange{BoxMem(BoxMembers::NatArray), BoxIdx(1)};
     sub = &m_A;
     EXPECT_EQ(natArray->GetSubNod(&m_Box, &inRange, &sub), 0u);
     EXPECT_EQ(sub, nullptr);
-    CPath past{Mem(M::NatArray), Idx(2)};
+    CBoxPath past{BoxMem(BoxMembers::NatArray), BoxIdx(2)};
     EXPECT_EQ(natArray->GetSubNod(&m_Box, &past, &sub), 2u);
 }
 
@@ -629,11 +635,12 @@ TEST_F(MwParamContainerTest, PathCheckWalksThroughEveryNodeForm)
     m_Box.m_NodBucket.AddToBucket(&m_B, 0);
     m_A.m_NodBucket.AddToBucket(nullptr, 0);
 
-    CPath good{Mem(M::NodArray), Idx(0), Mem(M::Real)};
+    CBoxPath good{BoxMem(BoxMembers::NodArray), BoxIdx(0), BoxMem(BoxMembers::Real)};
     EXPECT_EQ(m_Box.ParamCheckPath(&good), 0u);
-    CPath deep{Mem(M::NodArray), Idx(0), Mem(M::NodBucket), Idx(0), Mem(M::Real)};
+    CBoxPath deep{BoxMem(BoxMembers::NodArray), BoxIdx(0), BoxMem(BoxMembers::NodBucket), BoxIdx(0),
+                  BoxMem(BoxMembers::Real)};
     EXPECT_EQ(m_Box.ParamCheckPath(&deep), 2u); // m_A's bucket entry is null
-    CPath bucket{Mem(M::NodBucket), Idx(0), Mem(M::Real)};
+    CBoxPath bucket{BoxMem(BoxMembers::NodBucket), BoxIdx(0), BoxMem(BoxMembers::Real)};
     EXPECT_EQ(m_Box.ParamCheckPath(&bucket), 0u);
     CMwValueHolder out;
     bucket.ResetCursor();
@@ -671,13 +678,13 @@ TEST_F(MwParamContainerTest, ForEachSubMemberVisitsEntriesFromStartInEveryForm)
         m_Box.m_NatBuffer.Add(v);
         m_Box.m_IntBucket.AddToBucket(static_cast<s32>(v), 0);
     }
-    for (const CMwMemberInfo* member :
-         {static_cast<const CMwMemberInfo*>(&M::NatArray), static_cast<const CMwMemberInfo*>(&M::NatBuffer),
-          static_cast<const CMwMemberInfo*>(&M::IntBucket)})
+    for (const CMwMemberInfo* member : {static_cast<const CMwMemberInfo*>(&BoxMembers::NatArray),
+                                        static_cast<const CMwMemberInfo*>(&BoxMembers::NatBuffer),
+                                        static_cast<const CMwMemberInfo*>(&BoxMembers::IntBucket)})
     {
         SCOPED_TRACE(member->m_Name);
         CMwParam* type = member->m_Param;
-        CPath in{Mem(*member)};
+        CBoxPath in{BoxMem(*member)};
         CMwMemberPath out;
 
         SVisit all;
@@ -700,10 +707,10 @@ TEST_F(MwParamContainerTest, ForEachSubMemberVisitsEntriesFromStartInEveryForm)
     // as one.
     SVisit none;
     CMwMemberPath out;
-    CPath element{Mem(M::NatBuffer), Idx(0)};
-    CPath otherType{Mem(M::NatArray)};
-    M::NatBuffer.m_Param->ForEachSubMember(&m_Box, &element, &out, &none, &RecordVisit, 77, 0);
-    M::NatBuffer.m_Param->ForEachSubMember(&m_Box, &otherType, &out, &none, &RecordVisit, 77, 0);
+    CBoxPath element{BoxMem(BoxMembers::NatBuffer), BoxIdx(0)};
+    CBoxPath otherType{BoxMem(BoxMembers::NatArray)};
+    BoxMembers::NatBuffer.m_Param->ForEachSubMember(&m_Box, &element, &out, &none, &RecordVisit, 77, 0);
+    BoxMembers::NatBuffer.m_Param->ForEachSubMember(&m_Box, &otherType, &out, &none, &RecordVisit, 77, 0);
     EXPECT_TRUE(none.m_Indices.empty());
 }
 
@@ -716,15 +723,15 @@ TEST_F(MwParamContainerTest, ElementSlotOfAnExactArrayOfNodesIsChecked)
     nods[0] = &m_A;
     nods[1] = &m_B;
 
-    CPath byIndex{Idx(1)};
+    CBoxPath byIndex{BoxIdx(1)};
     EXPECT_EQ(GetElementSlotByPath(nods, &byIndex), &nods[1]);
-    CPath byId{IdOf(m_A.m_Id)};
+    CBoxPath byId{BoxIdOf(m_A.m_Id)};
     EXPECT_EQ(GetElementSlotByPath(nods, &byId), &nods[0]);
-    CPath past{Idx(2)};
+    CBoxPath past{BoxIdx(2)};
     EXPECT_EQ(GetElementSlotByPath(nods, &past), nullptr);
-    CPath minusOne{Idx(0xFFFFFFFF)};
+    CBoxPath minusOne{BoxIdx(0xFFFFFFFF)};
     EXPECT_EQ(GetElementSlotByPath(nods, &minusOne), nullptr);
-    CPath unknown{IdOf(MwId::CreateFromName("Nobody"))};
+    CBoxPath unknown{BoxIdOf(MwId::CreateFromName("Nobody"))};
     EXPECT_EQ(GetElementSlotByPath(nods, &unknown), nullptr);
 }
 

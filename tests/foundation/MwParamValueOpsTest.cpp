@@ -512,7 +512,7 @@ TEST_F(MwParamValueOps, IndexWhereAMemberIsDueAnswers1)
     EXPECT_EQ(target.m_Nat, 0u);
 }
 
-struct SCollected
+struct SValueOpsCollected
 {
     std::vector<std::vector<std::pair<u32, uptr>>> m_Paths; // kind, value per element, first first
     std::vector<s32> m_Cursors;
@@ -520,7 +520,7 @@ struct SCollected
 
     static u32 Callback(void* object, CMwMemberPath* path, u32 user)
     {
-        auto* self = static_cast<SCollected*>(object);
+        auto* self = static_cast<SValueOpsCollected*>(object);
         std::vector<std::pair<u32, uptr>> elems;
         for (u32 p = path->GetCount(); p-- > 0;)
             elems.emplace_back(path->GetKind(p), path->GetValue(p));
@@ -540,8 +540,8 @@ TEST_F(MwParamValueOps, ForEachSubMemberOfAReferencedNode)
     Fill(in, {M(CTestValueNod::Ref)});
     in.SetCursor(-1); // put back on the first element by the walk
 
-    SCollected all;
-    param->ForEachSubMember(&m_Nod, &in, &out, &all, &SCollected::Callback, 77, 0);
+    SValueOpsCollected all;
+    param->ForEachSubMember(&m_Nod, &in, &out, &all, &SValueOpsCollected::Callback, 77, 0);
     // IdName first, then the 14 members of the class.
     ASSERT_EQ(all.m_Paths.size(), 15u);
     const auto* ref = CMwMemberInfo::FromMemberId(CTestValueNod::Ref);
@@ -557,20 +557,20 @@ TEST_F(MwParamValueOps, ForEachSubMemberOfAReferencedNode)
     }
 
     // From member 13 (Proc) on; a zero answer stops the walk.
-    SCollected stopped;
+    SValueOpsCollected stopped;
     stopped.m_StopAt = 1;
-    param->ForEachSubMember(&m_Nod, &in, &out, &stopped, &SCollected::Callback, 77, 13);
+    param->ForEachSubMember(&m_Nod, &in, &out, &stopped, &SValueOpsCollected::Callback, 77, 13);
     ASSERT_EQ(stopped.m_Paths.size(), 1u);
     EXPECT_EQ(stopped.m_Paths[0][1].second,
               reinterpret_cast<uptr>(CMwMemberInfo::FromMemberId(CTestValueNod::Proc)));
 
     // A null reference, a start past the members, or a path to a non-node: nothing.
-    SCollected none;
-    param->ForEachSubMember(&m_Nod, &in, &out, &none, &SCollected::Callback, 77, 15);
+    SValueOpsCollected none;
+    param->ForEachSubMember(&m_Nod, &in, &out, &none, &SValueOpsCollected::Callback, 77, 15);
     m_Nod.m_Ref = nullptr;
-    param->ForEachSubMember(&m_Nod, &in, &out, &none, &SCollected::Callback, 77, 0);
+    param->ForEachSubMember(&m_Nod, &in, &out, &none, &SValueOpsCollected::Callback, 77, 0);
     Fill(in, {M(CTestValueNod::Nat)});
-    param->ForEachSubMember(&m_Nod, &in, &out, &none, &SCollected::Callback, 77, 0);
+    param->ForEachSubMember(&m_Nod, &in, &out, &none, &SValueOpsCollected::Callback, 77, 0);
     EXPECT_TRUE(none.m_Paths.empty());
 }
 
@@ -658,8 +658,8 @@ TEST_F(MwParamValueOps, ProcedureSubMembersAreItsArguments)
     CMwParam* proc = MwParamFromTypeCode(EMwType_Proc);
     CMwMemberPath in, out;
     Fill(in, {M(CTestValueNod::Ref), M(CTestValueNod::Proc)});
-    SCollected all;
-    proc->ForEachSubMember(&m_Nod, &in, &out, &all, &SCollected::Callback, 77, 7);
+    SValueOpsCollected all;
+    proc->ForEachSubMember(&m_Nod, &in, &out, &all, &SValueOpsCollected::Callback, 77, 7);
     ASSERT_EQ(all.m_Paths.size(), 2u);
     for (u32 i = 0; i < 2; ++i)
     {
@@ -668,15 +668,15 @@ TEST_F(MwParamValueOps, ProcedureSubMembersAreItsArguments)
         EXPECT_EQ(all.m_Paths[i][2], (std::pair<u32, uptr>{MwPathKind_Index, 7 + i}));
         EXPECT_EQ(all.m_Cursors[i], 2);
     }
-    SCollected stopped;
+    SValueOpsCollected stopped;
     stopped.m_StopAt = 1;
-    proc->ForEachSubMember(&m_Nod, &in, &out, &stopped, &SCollected::Callback, 77, 0);
+    proc->ForEachSubMember(&m_Nod, &in, &out, &stopped, &SValueOpsCollected::Callback, 77, 0);
     EXPECT_EQ(stopped.m_Paths.size(), 1u);
 
     // Only when the path ends at the procedure.
-    SCollected none;
+    SValueOpsCollected none;
     Fill(in, {M(CTestValueNod::Proc), I(2)});
-    proc->ForEachSubMember(&m_Nod, &in, &out, &none, &SCollected::Callback, 77, 0);
+    proc->ForEachSubMember(&m_Nod, &in, &out, &none, &SValueOpsCollected::Callback, 77, 0);
     EXPECT_TRUE(none.m_Paths.empty());
 }
 

@@ -65,27 +65,27 @@ MW_REGISTER_MEMBERS(CEntryNod, CEntryNod::SMwMembers::Table)
 namespace
 {
 
-struct SElem
+struct SRefElem
 {
     uptr m_Value;
     u32 m_Kind;
 };
-SElem Mem(const CMwMemberInfo* member)
+SRefElem RefMem(const CMwMemberInfo* member)
 {
     return {reinterpret_cast<uptr>(member), MwPathKind_Member};
 }
-SElem Idx(u32 index)
+SRefElem RefIdx(u32 index)
 {
     return {index, MwPathKind_Index};
 }
 
 // A path given in reading order, cursor on its first element.
-class CPath : public CMwMemberPath
+class CRefPath : public CMwMemberPath
 {
 public:
-    CPath(std::initializer_list<SElem> elements) : CMwMemberPath(static_cast<u32>(elements.size()))
+    CRefPath(std::initializer_list<SRefElem> elements) : CMwMemberPath(static_cast<u32>(elements.size()))
     {
-        for (const SElem& e : elements)
+        for (const SRefElem& e : elements)
             Append(e.m_Value, e.m_Kind);
         ResetCursor();
     }
@@ -423,7 +423,7 @@ TEST_F(MwRefBufferTest, SetAtAndInsertAtCheckTheirIndex)
 TEST_F(MwRefBufferTest, AddingAndRemovingAtNodsKeepTheReferenceRule)
 {
     CMwRefBuffer* buffer = NewBuffer();
-    CPath at{Mem(NodsMember())};
+    CRefPath at{RefMem(NodsMember())};
     EXPECT_EQ(buffer->ParamAdd(&at, &m_A), 0u);
     at.ResetCursor();
     EXPECT_EQ(buffer->ParamAdd(&at, &m_B), 0u);
@@ -442,7 +442,7 @@ TEST_F(MwRefBufferTest, AddingAndRemovingAtNodsKeepTheReferenceRule)
 
     // Reading an entry gives the node.
     CMwValueHolder out;
-    CPath entry{Mem(NodsMember()), Idx(0)};
+    CRefPath entry{RefMem(NodsMember()), RefIdx(0)};
     EXPECT_EQ(buffer->ParamGet(&entry, &out), 0u);
     EXPECT_EQ(out.m_Value, &m_B);
     buffer->Release();
@@ -456,18 +456,18 @@ TEST_F(MwRefBufferTest, AssigningAnEntryThroughAPathCountsIt)
 {
     CMwRefBuffer* buffer = NewBuffer();
     buffer->Add(&m_A);
-    CPath entry{Mem(NodsMember()), Idx(0)};
+    CRefPath entry{RefMem(NodsMember()), RefIdx(0)};
     EXPECT_EQ(buffer->ParamSet(&entry, &m_B), 0u);
     EXPECT_EQ(buffer->GetAt(0), &m_B);
     EXPECT_EQ(m_A.GetRefCount(), 1u);
     EXPECT_EQ(m_B.GetRefCount(), 2u);
 
-    CPath past{Mem(NodsMember()), Idx(1)};
+    CRefPath past{RefMem(NodsMember()), RefIdx(1)};
     EXPECT_EQ(buffer->ParamSet(&past, &m_C), 2u);
     EXPECT_EQ(m_C.GetRefCount(), 1u);
 
     // The list is never assigned whole.
-    CPath whole{Mem(NodsMember())};
+    CRefPath whole{RefMem(NodsMember())};
     EXPECT_EQ(buffer->ParamSet(&whole, &m_C), 0u);
     EXPECT_EQ(Entries(*buffer), (std::vector<CMwNod*>{&m_B}));
 
@@ -484,13 +484,13 @@ TEST_F(MwRefBufferTest, PathsGoOnIntoEntryNodes)
     buffer->SetAt(nullptr, 2);
     const u32 five = 5;
 
-    CPath second{Mem(NodsMember()), Idx(1), Mem(NaturalMember())};
+    CRefPath second{RefMem(NodsMember()), RefIdx(1), RefMem(NaturalMember())};
     EXPECT_EQ(buffer->ParamSet(&second, &five), 0u);
     EXPECT_EQ(m_B.m_Natural, 5u);
     second.ResetCursor();
     EXPECT_EQ(buffer->ParamAdd(&second, &five), 0u);
     EXPECT_EQ(m_B.m_Natural, 10u);
-    CPath byId{Mem(NodsMember()), {m_A.m_Id.GetValue(), MwPathKind_Id}, Mem(NaturalMember())};
+    CRefPath byId{RefMem(NodsMember()), {m_A.m_Id.GetValue(), MwPathKind_Id}, RefMem(NaturalMember())};
     EXPECT_EQ(buffer->ParamAdd(&byId, &five), 0u);
     EXPECT_EQ(m_A.m_Natural, 5u);
     byId.ResetCursor();
@@ -504,12 +504,12 @@ TEST_F(MwRefBufferTest, PathsGoOnIntoEntryNodes)
     EXPECT_EQ(buffer->ParamCheckPath(&second), 0u);
 
     // Through the null entry, a missing index or an unknown id: 2, nothing changed.
-    const std::vector<SElem> badSelections = {
-        Idx(2), Idx(3), Idx(0xFFFFFFFF), {MwId::CreateFromName("Nobody").GetValue(), MwPathKind_Id}};
-    for (const SElem& select : badSelections)
+    const std::vector<SRefElem> badSelections = {
+        RefIdx(2), RefIdx(3), RefIdx(0xFFFFFFFF), {MwId::CreateFromName("Nobody").GetValue(), MwPathKind_Id}};
+    for (const SRefElem& select : badSelections)
     {
         SCOPED_TRACE(select.m_Value);
-        CPath bad{Mem(NodsMember()), select, Mem(NaturalMember())};
+        CRefPath bad{RefMem(NodsMember()), select, RefMem(NaturalMember())};
         EXPECT_EQ(buffer->ParamGet(&bad, &out), 2u);
         bad.ResetCursor();
         EXPECT_EQ(buffer->ParamSet(&bad, &five), 2u);

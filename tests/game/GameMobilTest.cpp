@@ -72,7 +72,7 @@ struct CMarkMobil::SMwMembers
 };
 MW_REGISTER_MEMBERS(CMarkMobil, CMarkMobil::SMwMembers::Table)
 
-std::string Bytes(CClassicBufferMemory& stream)
+std::string MobilBytes(CClassicBufferMemory& stream)
 {
     return std::string(reinterpret_cast<const char*>(stream.GetData()), stream.GetSize());
 }
@@ -90,7 +90,7 @@ protected:
             CSystemNodArchive(&m_System).SaveToMemoryKeepFid(&stream, nod, CSystemNodArchive::Option_RFlag));
         WriteKnvReadSeed(seedName, stream);
         if (bytes)
-            *bytes = Bytes(stream);
+            *bytes = MobilBytes(stream);
         stream.Rewind();
         CMwNod* out = nullptr;
         EXPECT_TRUE(CSystemNodArchive(&m_System).LoadFromMemoryKeepFid(&stream, out));

@@ -17,6 +17,8 @@
 
 inline constexpr float kGmTol = 1e-5f;
 inline constexpr float kGmPi = 3.14159265358979f;
+inline constexpr float kGmHalfPi = 1.57079632679f;
+inline constexpr float kGmR2 = 0.70710678f; // √2 / 2
 
 // Expects every component of v within tol of (x, y, z), one failure per component.
 inline void ExpectVec(const GmVec3& v, float x, float y, float z, float tol = kGmTol)

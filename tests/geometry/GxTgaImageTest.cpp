@@ -14,7 +14,7 @@
 
 namespace
 {
-using Bytes = std::vector<u8>;
+using TgaBytes = std::vector<u8>;
 
 struct STgaHeader
 {
@@ -30,32 +30,32 @@ struct STgaHeader
     u8 m_Descriptor = 0;
 };
 
-Bytes MakeTga(const STgaHeader& h, const Bytes& body = {})
+TgaBytes MakeTga(const STgaHeader& h, const TgaBytes& body = {})
 {
-    Bytes b = {h.m_IdLength,
-               h.m_MapType,
-               h.m_Type,
-               static_cast<u8>(h.m_MapFirst),
-               static_cast<u8>(h.m_MapFirst >> 8),
-               static_cast<u8>(h.m_MapLength),
-               static_cast<u8>(h.m_MapLength >> 8),
-               h.m_MapBits,
-               0,
-               0,
-               0,
-               0,
-               static_cast<u8>(h.m_Width),
-               static_cast<u8>(h.m_Width >> 8),
-               static_cast<u8>(h.m_Height),
-               static_cast<u8>(h.m_Height >> 8),
-               h.m_Depth,
-               h.m_Descriptor};
+    TgaBytes b = {h.m_IdLength,
+                  h.m_MapType,
+                  h.m_Type,
+                  static_cast<u8>(h.m_MapFirst),
+                  static_cast<u8>(h.m_MapFirst >> 8),
+                  static_cast<u8>(h.m_MapLength),
+                  static_cast<u8>(h.m_MapLength >> 8),
+                  h.m_MapBits,
+                  0,
+                  0,
+                  0,
+                  0,
+                  static_cast<u8>(h.m_Width),
+                  static_cast<u8>(h.m_Width >> 8),
+                  static_cast<u8>(h.m_Height),
+                  static_cast<u8>(h.m_Height >> 8),
+                  h.m_Depth,
+                  h.m_Descriptor};
     b.insert(b.end(), body.begin(), body.end());
     return b;
 }
 
 // Reads bytes into the image; the stream's exception propagates.
-bool Read(CGxTgaImage& image, const Bytes& bytes)
+bool Read(CGxTgaImage& image, const TgaBytes& bytes)
 {
     CClassicBufferMemory stream;
     if (!bytes.empty())
@@ -64,22 +64,22 @@ bool Read(CGxTgaImage& image, const Bytes& bytes)
     return image.ReadTga(stream);
 }
 
-Bytes Pixels(const CGxTgaImage& image)
+TgaBytes Pixels(const CGxTgaImage& image)
 {
     const SGxTgaFormat& f = image.GetFormatRef();
-    return Bytes(f.m_Pixels, f.m_Pixels + static_cast<size_t>(f.m_Pitch) * f.m_Height);
+    return TgaBytes(f.m_Pixels, f.m_Pixels + static_cast<size_t>(f.m_Pitch) * f.m_Height);
 }
 
-Bytes Write(const CGxTgaImage& image)
+TgaBytes Write(const CGxTgaImage& image)
 {
     CClassicBufferMemory stream;
     EXPECT_TRUE(image.WriteTga(stream));
-    return Bytes(stream.GetData(), stream.GetData() + stream.GetSize());
+    return TgaBytes(stream.GetData(), stream.GetData() + stream.GetSize());
 }
 
 // The round-trip files are the seeds of the TGA fuzz target: with
 // SALVORIN_WRITE_FUZZ_SEEDS naming a folder, they are written there.
-void KeepSeed(const char* name, const Bytes& bytes)
+void KeepSeed(const char* name, const TgaBytes& bytes)
 {
     const char* folder = std::getenv("SALVORIN_WRITE_FUZZ_SEEDS");
     if (!folder)
@@ -90,8 +90,8 @@ void KeepSeed(const char* name, const Bytes& bytes)
 
 // A 2 x 2 picture of 24 bits: bottom row (1, 2), top row (3, 4), each pixel
 // three bytes of its number.
-const Bytes s_BottomRows = {1, 1, 1, 2, 2, 2, 3, 3, 3, 4, 4, 4};
-const Bytes s_TopRows = {3, 3, 3, 4, 4, 4, 1, 1, 1, 2, 2, 2};
+const TgaBytes s_BottomRows = {1, 1, 1, 2, 2, 2, 3, 3, 3, 4, 4, 4};
+const TgaBytes s_TopRows = {3, 3, 3, 4, 4, 4, 1, 1, 1, 2, 2, 2};
 } // namespace
 
 TEST(GxTgaImageTest, RowsAreStoredBottomFirstWhateverTheFileOrder)
@@ -144,7 +144,7 @@ TEST(GxTgaImageTest, RefusedHeadersAllocateNothing)
     for (const SCase& c : cases)
     {
         CGxTgaImage image;
-        EXPECT_FALSE(Read(image, MakeTga(c.m_Header, Bytes(64, 0)))) << c.m_What;
+        EXPECT_FALSE(Read(image, MakeTga(c.m_Header, TgaBytes(64, 0)))) << c.m_What;
         EXPECT_EQ(image.GetFormatRef().m_Pixels, nullptr) << c.m_What;
     }
 }
@@ -153,14 +153,14 @@ TEST(GxTgaImageTest, ShortFilesFailWithTheStreamsException)
 {
     // Missing pixel bytes, and sizes no file of this length can hold (which
     // must fail before the buffer is made, not by running out of memory).
-    const Bytes cases[] = {
-        MakeTga({.m_Width = 4, .m_Height = 4}, Bytes(10, 7)),
-        MakeTga({.m_Width = 0xFFFF, .m_Height = 0xFFFF, .m_Depth = 32}, Bytes(100, 7)),
-        MakeTga({.m_Type = 10, .m_Width = 0xFFFF, .m_Height = 0xFFFF, .m_Depth = 32}, Bytes(100, 7)),
-        MakeTga({.m_IdLength = 200}, Bytes(10, 7)),
-        Bytes(10, 0),
+    const TgaBytes cases[] = {
+        MakeTga({.m_Width = 4, .m_Height = 4}, TgaBytes(10, 7)),
+        MakeTga({.m_Width = 0xFFFF, .m_Height = 0xFFFF, .m_Depth = 32}, TgaBytes(100, 7)),
+        MakeTga({.m_Type = 10, .m_Width = 0xFFFF, .m_Height = 0xFFFF, .m_Depth = 32}, TgaBytes(100, 7)),
+        MakeTga({.m_IdLength = 200}, TgaBytes(10, 7)),
+        TgaBytes(10, 0),
     };
-    for (const Bytes& bytes : cases)
+    for (const TgaBytes& bytes : cases)
     {
         CGxTgaImage image;
         EXPECT_THROW(Read(image, bytes), CClassicBufferException);
@@ -170,7 +170,7 @@ TEST(GxTgaImageTest, ShortFilesFailWithTheStreamsException)
 
 TEST(GxTgaImageTest, ImageIdAndDeclaredColourMapAreSkipped)
 {
-    Bytes body = {'a', 'b', 'c'};                // image ID
+    TgaBytes body = {'a', 'b', 'c'};             // image ID
     body.insert(body.end(), {9, 9, 9, 8, 8, 8}); // two map entries of 24 bits
     body.insert(body.end(), s_BottomRows.begin(), s_BottomRows.end());
     CGxTgaImage image;
@@ -194,7 +194,7 @@ TEST(GxTgaImageTest, ColourMappedImagesKeepTheirPalette)
                  .m_Width = 2,
                  .m_Height = 2,
                  .m_Depth = 8};
-    const Bytes body = {0x00, 0x00, 0xFF, 0x00, 0xFF, 0x00, 0, 1, 2, 1};
+    const TgaBytes body = {0x00, 0x00, 0xFF, 0x00, 0xFF, 0x00, 0, 1, 2, 1};
     KeepSeed("mapped8.tga", MakeTga(h, body));
     CGxTgaImage image;
     ASSERT_TRUE(Read(image, MakeTga(h, body)));
@@ -204,7 +204,7 @@ TEST(GxTgaImageTest, ColourMappedImagesKeepTheirPalette)
     u8 bgr[12] = {};
     ASSERT_TRUE(image.ToBGR(bgr));
     const u8 expected[12] = {0, 0, 0, 0, 0, 255, 0, 255, 0, 0, 0, 255};
-    EXPECT_EQ(Bytes(bgr, bgr + 12), Bytes(expected, expected + 12));
+    EXPECT_EQ(TgaBytes(bgr, bgr + 12), TgaBytes(expected, expected + 12));
 
     // A 16-bit map entry: 5-5-5 with the alpha bit (0x83E0: green 31, alpha set).
     h.m_MapBits = 16;
@@ -218,10 +218,10 @@ TEST(GxTgaImageTest, RunLengthImagesDecodeWithinTheBuffer)
 {
     // 3 x 2 pixels of 24 bits: a run of 4, then raw packets; the last packet
     // claims three pixels where one is left and is cut there.
-    const Bytes body = {0x83, 1, 2, 3, 0x00, 4, 5, 6, 0x02, 7, 8, 9, 10, 11, 12, 13, 14, 15};
+    const TgaBytes body = {0x83, 1, 2, 3, 0x00, 4, 5, 6, 0x02, 7, 8, 9, 10, 11, 12, 13, 14, 15};
     CGxTgaImage image;
     ASSERT_TRUE(Read(image, MakeTga({.m_Type = 10, .m_Width = 3, .m_Height = 2}, body)));
-    const Bytes expected = {1, 2, 3, 1, 2, 3, 1, 2, 3, 1, 2, 3, 4, 5, 6, 7, 8, 9};
+    const TgaBytes expected = {1, 2, 3, 1, 2, 3, 1, 2, 3, 1, 2, 3, 4, 5, 6, 7, 8, 9};
     EXPECT_EQ(Pixels(image), expected);
     KeepSeed("rle24.tga", MakeTga({.m_Type = 10, .m_Width = 3, .m_Height = 2}, body));
 
@@ -230,7 +230,7 @@ TEST(GxTgaImageTest, RunLengthImagesDecodeWithinTheBuffer)
     ASSERT_TRUE(
         Read(grey, MakeTga({.m_Type = 11, .m_Width = 2, .m_Height = 2, .m_Depth = 8, .m_Descriptor = 0x20},
                            {0x81, 5, 0x01, 6, 7})));
-    EXPECT_EQ(Pixels(grey), Bytes({6, 7, 5, 5}));
+    EXPECT_EQ(Pixels(grey), TgaBytes({6, 7, 5, 5}));
 
     // Packets that end before the picture does.
     CGxTgaImage shortImage;
@@ -243,7 +243,7 @@ TEST(GxTgaImageTest, RunLengthImagesDecodeWithinTheBuffer)
 TEST(GxTgaImageTest, SixteenBitPixelsAreFiveSixFive)
 {
     // 0xFFFF, pure green 0x07E0, pure red 0xF800, pure blue 0x001F.
-    const Bytes body = {0xFF, 0xFF, 0xE0, 0x07, 0x00, 0xF8, 0x1F, 0x00};
+    const TgaBytes body = {0xFF, 0xFF, 0xE0, 0x07, 0x00, 0xF8, 0x1F, 0x00};
     CGxTgaImage image;
     ASSERT_TRUE(Read(image, MakeTga({.m_Width = 2, .m_Height = 2, .m_Depth = 16}, body)));
     KeepSeed("rgb565.tga", MakeTga({.m_Width = 2, .m_Height = 2, .m_Depth = 16}, body));
@@ -251,26 +251,26 @@ TEST(GxTgaImageTest, SixteenBitPixelsAreFiveSixFive)
     bool binary = false;
     ASSERT_TRUE(image.ToBGRA(bgra, binary));
     const u8 expected[16] = {248, 252, 248, 0, 0, 252, 0, 0, 0, 0, 248, 0, 248, 0, 0, 0};
-    EXPECT_EQ(Bytes(bgra, bgra + 16), Bytes(expected, expected + 16));
+    EXPECT_EQ(TgaBytes(bgra, bgra + 16), TgaBytes(expected, expected + 16));
     EXPECT_TRUE(binary);
 
     u8 bgr[12] = {};
     ASSERT_TRUE(image.ToBGR(bgr));
     const u8 expectedBgr[12] = {248, 252, 248, 0, 252, 0, 0, 0, 248, 248, 0, 0};
-    EXPECT_EQ(Bytes(bgr, bgr + 12), Bytes(expectedBgr, expectedBgr + 12));
+    EXPECT_EQ(TgaBytes(bgr, bgr + 12), TgaBytes(expectedBgr, expectedBgr + 12));
 }
 
 TEST(GxTgaImageTest, AlphaIsBinaryOnlyWhenEveryAlphaIsZeroOrFull)
 {
     for (u8 alpha : {u8(0), u8(255), u8(128)})
     {
-        const Bytes body = {1, 2, 3, 255, 4, 5, 6, alpha};
+        const TgaBytes body = {1, 2, 3, 255, 4, 5, 6, alpha};
         CGxTgaImage image;
         ASSERT_TRUE(Read(image, MakeTga({.m_Width = 2, .m_Height = 1, .m_Depth = 32}, body)));
         u8 bgra[8] = {};
         bool binary = false;
         ASSERT_TRUE(image.ToBGRA(bgra, binary));
-        EXPECT_EQ(Bytes(bgra, bgra + 8), body);
+        EXPECT_EQ(TgaBytes(bgra, bgra + 8), body);
         EXPECT_EQ(binary, alpha != 128) << int(alpha);
     }
 }
@@ -294,7 +294,7 @@ TEST(GxTgaImageTest, ChannelsWithoutByteIndexComeOutZero)
     u8 bgra[8] = {};
     bool binary = false;
     ASSERT_TRUE(image.ToBGRA(bgra, binary));
-    EXPECT_EQ(Bytes(bgra, bgra + 8), Bytes({30, 20, 10, 0, 70, 60, 50, 0}));
+    EXPECT_EQ(TgaBytes(bgra, bgra + 8), TgaBytes({30, 20, 10, 0, 70, 60, 50, 0}));
     EXPECT_TRUE(binary);
 
     // Green of four bits has no byte; blue names byte 3, outside a 3-byte pixel.
@@ -305,7 +305,7 @@ TEST(GxTgaImageTest, ChannelsWithoutByteIndexComeOutZero)
     ASSERT_TRUE(image.SetFormat(f));
     u8 bgr[6] = {};
     ASSERT_TRUE(image.ToBGR(bgr));
-    EXPECT_EQ(Bytes(bgr, bgr + 6), Bytes({0, 0, 10, 0, 0, 40}));
+    EXPECT_EQ(TgaBytes(bgr, bgr + 6), TgaBytes({0, 0, 10, 0, 0, 40}));
     EXPECT_FALSE(image.ToBGRA(bgra, binary)); // 24 bits: no four-byte output
 }
 
@@ -345,19 +345,19 @@ TEST(GxTgaImageTest, WrittenFilesReadBack)
         {"rgb24.tga", 24, 3}, {"rgba32.tga", 32, 4}, {"rgb16.tga", 16, 2}, {"rgb15.tga", 15, 2}};
     for (const SCase& c : cases)
     {
-        Bytes body(3 * 2 * c.m_BytesPerPixel);
+        TgaBytes body(3 * 2 * c.m_BytesPerPixel);
         for (size_t i = 0; i < body.size(); ++i)
             body[i] = static_cast<u8>(17 * i + 3);
         CGxTgaImage image;
         ASSERT_TRUE(Read(image, MakeTga({.m_Width = 3, .m_Height = 2, .m_Depth = c.m_Depth}, body)));
-        const Bytes file = Write(image);
+        const TgaBytes file = Write(image);
         ASSERT_EQ(file.size(), 18 + body.size()) << c.m_Seed;
         EXPECT_EQ(file[2], 2);
         EXPECT_EQ(file[12], 3);
         EXPECT_EQ(file[14], 2);
         EXPECT_EQ(file[16], c.m_Depth);
         EXPECT_EQ(file[17], 0);
-        EXPECT_EQ(Bytes(file.begin() + 18, file.end()), body) << c.m_Seed;
+        EXPECT_EQ(TgaBytes(file.begin() + 18, file.end()), body) << c.m_Seed;
         KeepSeed(c.m_Seed, file);
 
         CGxTgaImage again;
@@ -368,13 +368,13 @@ TEST(GxTgaImageTest, WrittenFilesReadBack)
 
 TEST(GxTgaImageTest, GreyImagesCopyTheirBytes)
 {
-    const Bytes body = {1, 2, 3, 4, 5, 6};
+    const TgaBytes body = {1, 2, 3, 4, 5, 6};
     CGxTgaImage image;
     ASSERT_TRUE(Read(image, MakeTga({.m_Type = 3, .m_Width = 3, .m_Height = 2, .m_Depth = 8}, body)));
     KeepSeed("grey8.tga", MakeTga({.m_Type = 3, .m_Width = 3, .m_Height = 2, .m_Depth = 8}, body));
     u8 out[6] = {};
     image.CopyBytes(out);
-    EXPECT_EQ(Bytes(out, out + 6), body);
+    EXPECT_EQ(TgaBytes(out, out + 6), body);
     u8 bgr[18] = {};
     EXPECT_FALSE(image.ToBGR(bgr)); // no palette
     CClassicBufferMemory notJpeg;

@@ -12,10 +12,8 @@
 
 namespace
 {
-const float kHalfPi = 1.57079632679f;
-
-const GmMat2 kA = {{1, 2, 3, 4}};
-const GmMat2 kB = {{0, 1, 5, 6}};
+const GmMat2 kMat2A = {{1, 2, 3, 4}};
+const GmMat2 kMat2B = {{0, 1, 5, 6}};
 
 GmIso3 Iso3(const GmMat2& r, float tx, float ty)
 {
@@ -27,7 +25,7 @@ GmIso3 Iso3(const GmMat2& r, float tx, float ty)
 GmMat2 Quarter()
 {
     GmMat2 m = GmMat2Identity;
-    m.Rotate(kHalfPi);
+    m.Rotate(kGmHalfPi);
     return m;
 }
 } // namespace
@@ -35,35 +33,35 @@ GmMat2 Quarter()
 TEST(GmMat2Test, RotationAndProductOrder)
 {
     GmMat2 m = GmMat2Identity;
-    m.Rotate(kHalfPi); // counter-clockwise: X turns to Y
+    m.Rotate(kGmHalfPi); // counter-clockwise: X turns to Y
     EXPECT_TRUE(Vec2Near(m.GetColumn(0), 0, 1));
     EXPECT_TRUE(Vec2Near(m.GetColumn(1), -1, 0));
 
-    m = kA;
-    m.Rotate(kHalfPi); // R this: row 0' = -row 1, row 1' = row 0
+    m = kMat2A;
+    m.Rotate(kGmHalfPi); // R this: row 0' = -row 1, row 1' = row 0
     EXPECT_TRUE(FloatsNear(m.m, {-3, -4, 1, 2}));
 
-    m.SetProduct(kA, kB); // B A
+    m.SetProduct(kMat2A, kMat2B); // B A
     EXPECT_TRUE(FloatsNear(m.m, {3, 4, 23, 34}));
-    m = kA;
-    m.PreMultiply(kB);
+    m = kMat2A;
+    m.PreMultiply(kMat2B);
     EXPECT_TRUE(FloatsNear(m.m, {3, 4, 23, 34}));
-    m = kA;
+    m = kMat2A;
     m.SetProduct(m, m);
     EXPECT_TRUE(FloatsNear(m.m, {7, 10, 15, 22}));
 }
 
 TEST(GmMat2Test, TransposeScaleAndColumns)
 {
-    GmMat2 m = kA;
+    GmMat2 m = kMat2A;
     m.Transpose();
     EXPECT_TRUE(FloatsNear(m.m, {1, 3, 2, 4}, 0.0f));
-    m.SetTranspose(kB);
+    m.SetTranspose(kMat2B);
     EXPECT_TRUE(FloatsNear(m.m, {0, 5, 1, 6}, 0.0f));
     m.Scale(-2);
     EXPECT_TRUE(FloatsNear(m.m, {0, -10, -2, -12}, 0.0f));
     GmVec2 col;
-    kA.GetColumn(1, col);
+    kMat2A.GetColumn(1, col);
     EXPECT_TRUE(Vec2Near(col, 2, 4, 0.0f));
     m = GmMat2Identity;
     m.SetColumn(0, {7, 8});
@@ -116,7 +114,7 @@ TEST(GmIso3Test, ProductAndInverses)
 
     GmIso3 id;
     id.SetIdentity();
-    id.Rotate(kHalfPi);
+    id.Rotate(kGmHalfPi);
     EXPECT_TRUE(Vec2Near(id.Apply({1, 0}), 0, 1));
 }
 

@@ -8,9 +8,6 @@
 
 namespace
 {
-const float kHalfPi = 1.57079632679f;
-const float kR2 = 0.70710678f; // √2 / 2
-
 GmQuat Q(float w, float x, float y, float z)
 {
     GmQuat q;
@@ -32,8 +29,8 @@ GmQuat Normalized(float w, float x, float y, float z)
 
 TEST(GmQuatTest, ProductRotatesByTheRightOperandFirst)
 {
-    const GmQuat z90 = Q(kR2, 0, 0, kR2);
-    const GmQuat x90 = Q(kR2, kR2, 0, 0);
+    const GmQuat z90 = Q(kGmR2, 0, 0, kGmR2);
+    const GmQuat x90 = Q(kGmR2, kGmR2, 0, 0);
     GmQuat q;
     q.SetProduct(z90, x90);
     EXPECT_TRUE(QuatNear(q, 0.5f, 0.5f, 0.5f, 0.5f));
@@ -61,7 +58,7 @@ TEST(GmQuatTest, ProductRotatesByTheRightOperandFirst)
     q.SetProductConjugate(z90, z90);
     EXPECT_TRUE(QuatNear(q, 1, 0, 0, 0));
     q.SetPureProduct({1, 0, 0}, z90); // (0, 1, 0, 0) ⊗ z90
-    EXPECT_TRUE(QuatNear(q, 0, kR2, -kR2, 0));
+    EXPECT_TRUE(QuatNear(q, 0, kGmR2, -kGmR2, 0));
 }
 
 TEST(GmQuatTest, LocalAxisRotationsDifferFromTheMatrixOnes)
@@ -104,14 +101,14 @@ TEST(GmQuatTest, LocalAxisRotationsDifferFromTheMatrixOnes)
 
     // After a quarter turn about X, the quaternion turns about its own Z
     // (Rx Rz: X -> Y -> Z), the matrix about the parent's Z (Rz Rx: X -> Y).
-    GmQuat q = Q(kR2, kR2, 0, 0);
-    q.RotateZ(kHalfPi);
+    GmQuat q = Q(kGmR2, kGmR2, 0, 0);
+    q.RotateZ(kGmHalfPi);
     GmMat3 fromQuat;
     fromQuat.SetFromQuat(q);
     EXPECT_TRUE(VecNear(fromQuat.GetColumn(0), 0, 0, 1));
     GmMat3 m = GmMat3Identity;
-    m.RotateX(kHalfPi);
-    m.RotateZ(kHalfPi);
+    m.RotateX(kGmHalfPi);
+    m.RotateZ(kGmHalfPi);
     EXPECT_TRUE(VecNear(m.GetColumn(0), 0, 1, 0));
 }
 
@@ -125,7 +122,7 @@ TEST(GmQuatTest, FromMatrixInEveryBranch)
         GmQuat expected;
     };
     const HandCase hand[] = {
-        {"trace > 0", {{0, -1, 0, 1, 0, 0, 0, 0, 1}}, Q(kR2, 0, 0, kR2)},
+        {"trace > 0", {{0, -1, 0, 1, 0, 0, 0, 0, 1}}, Q(kGmR2, 0, 0, kGmR2)},
         {"row 0 largest", {{1, 0, 0, 0, -1, 0, 0, 0, -1}}, Q(0, 1, 0, 0)},
         {"row 1 largest", {{-1, 0, 0, 0, 1, 0, 0, 0, -1}}, Q(0, 0, 1, 0)},
         {"row 2 largest", {{-1, 0, 0, 0, -1, 0, 0, 0, 1}}, Q(0, 0, 0, 1)},
@@ -181,11 +178,11 @@ TEST(GmQuatTest, FromMatrixInEveryBranch)
 
 TEST(GmQuatTest, SlerpEndsAndTheNearSide)
 {
-    const GmQuat q0 = Q(kR2, 0, 0, kR2);
+    const GmQuat q0 = Q(kGmR2, 0, 0, kGmR2);
     const GmQuat q1 = Q(-1, 0, 0, 0); // dot with q0 negative: q0 is turned to -q0
     GmQuat r;
     r.Slerp(q0, q1, 0);
-    EXPECT_TRUE(QuatNear(r, -kR2, 0, 0, -kR2));
+    EXPECT_TRUE(QuatNear(r, -kGmR2, 0, 0, -kGmR2));
     r.Slerp(q0, q1, 1);
     EXPECT_TRUE(QuatNear(r, -1, 0, 0, 0));
 
@@ -200,10 +197,10 @@ TEST(GmQuatTest, SlerpEndsAndTheNearSide)
     GmQuat id;
     id.SetIdentity();
     r.Slerp(id, q0, 0.5f);
-    EXPECT_TRUE(QuatNear(r, std::cos(kHalfPi / 4), 0, 0, std::sin(kHalfPi / 4)));
+    EXPECT_TRUE(QuatNear(r, std::cos(kGmHalfPi / 4), 0, 0, std::sin(kGmHalfPi / 4)));
     r = q0;
     r.Slerp(id, r, 0.25f); // the target is this
-    EXPECT_TRUE(QuatNear(r, std::cos(kHalfPi / 8), 0, 0, std::sin(kHalfPi / 8)));
+    EXPECT_TRUE(QuatNear(r, std::cos(kGmHalfPi / 8), 0, 0, std::sin(kGmHalfPi / 8)));
 
     // Nearly equal quaternions blend linearly, without renormalising.
     r.Slerp(Q(1, 0, 0, 0), Q(0.999999f, 0.001f, 0, 0), 0.5f);
@@ -263,10 +260,10 @@ TEST(GmQuatTest, SmallOperations)
     c.SetScalarVector(5, {6, 7, 8});
     EXPECT_TRUE(QuatNear(c, 5, 6, 7, 8));
 
-    c.SetAxisAngle(kHalfPi, {0, 1, 0});
-    EXPECT_TRUE(QuatNear(c, kR2, 0, kR2, 0));
-    c.SetAxisAngle(kHalfPi, {0, 2, 0}); // the axis is taken as given
-    EXPECT_TRUE(QuatNear(c, kR2, 0, 2 * kR2, 0));
+    c.SetAxisAngle(kGmHalfPi, {0, 1, 0});
+    EXPECT_TRUE(QuatNear(c, kGmR2, 0, kGmR2, 0));
+    c.SetAxisAngle(kGmHalfPi, {0, 2, 0}); // the axis is taken as given
+    EXPECT_TRUE(QuatNear(c, kGmR2, 0, 2 * kGmR2, 0));
     c.SetFromCross({1, 0, 0}, {0, 0.5f, 0}); // cross (0, 0, 0.5)
     EXPECT_TRUE(QuatNear(c, std::sqrt(0.75f), 0, 0, 0.5f));
 }

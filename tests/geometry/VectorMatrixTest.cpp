@@ -14,12 +14,10 @@
 
 namespace
 {
-const float kHalfPi = 1.57079632679f;
-const float kR2 = 0.70710678f; // √2 / 2
 
 // A general (non-orthogonal, non-symmetric) matrix used to catch swapped indices.
-const GmMat3 kA = {{1, 2, 0, 0, 1, 3, 4, 0, 1}};
-const GmMat3 kB = {{2, 0, 1, 1, 1, 0, 0, 3, 1}};
+const GmMat3 kMat3A = {{1, 2, 0, 0, 1, 3, 4, 0, 1}};
+const GmMat3 kMat3B = {{2, 0, 1, 1, 1, 0, 0, 3, 1}};
 
 GmMat3 Rotated(char axis, float a)
 {
@@ -104,7 +102,7 @@ TEST(GmVec3Test, RotatedIsTransposeAndInverseRotatedIsTheRotation)
     EXPECT_TRUE(VecNear(out, 15, 31, 49));
 
     // For a rotation: SetRotated expresses a parent direction in the local frame.
-    const GmIso4 turned = Iso(Rotated('z', kHalfPi), {0, 0, 0}); // local X points along parent Y
+    const GmIso4 turned = Iso(Rotated('z', kGmHalfPi), {0, 0, 0}); // local X points along parent Y
     out.SetRotated({0, 1, 0}, turned);
     EXPECT_TRUE(VecNear(out, 1, 0, 0));
     out.SetInverseRotated({1, 0, 0}, turned);
@@ -121,11 +119,11 @@ TEST(GmMat3Test, RotationsTurnAboutTheParentAxis)
         GmVec3 expected;
     };
     const Case cases[] = {
-        {'z', kHalfPi, 0, {0, 1, 0}},                                // X turns towards Y
-        {'z', kHalfPi, 1, {-1, 0, 0}}, {'x', kHalfPi, 1, {0, 0, 1}}, // Y turns towards Z
-        {'x', -kHalfPi, 2, {0, 1, 0}},                               // -π/2 about X maps +Z to +Y
-        {'y', kHalfPi, 2, {1, 0, 0}},                                // Z turns towards X
-        {'y', kHalfPi, 0, {0, 0, -1}},
+        {'z', kGmHalfPi, 0, {0, 1, 0}},                                  // X turns towards Y
+        {'z', kGmHalfPi, 1, {-1, 0, 0}}, {'x', kGmHalfPi, 1, {0, 0, 1}}, // Y turns towards Z
+        {'x', -kGmHalfPi, 2, {0, 1, 0}},                                 // -π/2 about X maps +Z to +Y
+        {'y', kGmHalfPi, 2, {1, 0, 0}},                                  // Z turns towards X
+        {'y', kGmHalfPi, 0, {0, 0, -1}},
     };
     for (const Case& c : cases)
     {
@@ -136,14 +134,14 @@ TEST(GmMat3Test, RotationsTurnAboutTheParentAxis)
 
     // RotateX then RotateZ is Rz Rx: Y goes to Z by Rx, and Z stays under Rz.
     GmMat3 m = GmMat3Identity;
-    m.RotateX(kHalfPi);
-    m.RotateZ(kHalfPi);
+    m.RotateX(kGmHalfPi);
+    m.RotateZ(kGmHalfPi);
     EXPECT_TRUE(VecNear(m.GetColumn(1), 0, 0, 1));
     EXPECT_TRUE(VecNear(m.GetColumn(0), 0, 1, 0));
 
     // The iso versions turn the rotation part only.
     GmIso4 iso = Iso(GmMat3Identity, {1, 2, 3});
-    iso.RotateY(kHalfPi);
+    iso.RotateY(kGmHalfPi);
     EXPECT_TRUE(VecNear(iso.m_Rot.GetColumn(2), 1, 0, 0));
     EXPECT_TRUE(VecNear(iso.m_Trans, 1, 2, 3));
 }
@@ -151,39 +149,39 @@ TEST(GmMat3Test, RotationsTurnAboutTheParentAxis)
 TEST(GmMat3Test, ProductsApplyTheFirstOperandFirst)
 {
     GmMat3 m;
-    m.SetProduct(kA, kB); // B A
+    m.SetProduct(kMat3A, kMat3B); // B A
     EXPECT_TRUE(MatNear(m, {6, 4, 1, 1, 3, 3, 4, 3, 10}));
 
-    m = kA;
-    m.PreMultiply(kB); // B A
+    m = kMat3A;
+    m.PreMultiply(kMat3B); // B A
     EXPECT_TRUE(MatNear(m, {6, 4, 1, 1, 3, 3, 4, 3, 10}));
 
-    m = kA;
-    m.PostMultiply(kB); // A B
+    m = kMat3A;
+    m.PostMultiply(kMat3B); // A B
     EXPECT_TRUE(MatNear(m, {4, 2, 1, 1, 10, 3, 8, 3, 5}));
 
-    m = kB;
-    m.PreMultiplyTranspose(kA); // Aᵀ B
+    m = kMat3B;
+    m.PreMultiplyTranspose(kMat3A); // Aᵀ B
     EXPECT_TRUE(MatNear(m, {2, 12, 5, 5, 1, 2, 3, 6, 1}));
 
-    m = kA;
+    m = kMat3A;
     m.SetProduct(m, m); // both operands are this
     EXPECT_TRUE(MatNear(m, {1, 4, 6, 12, 1, 6, 8, 8, 1}));
 
-    m = kA;
+    m = kMat3A;
     m.PreMultiply(m);
     EXPECT_TRUE(MatNear(m, {1, 4, 6, 12, 1, 6, 8, 8, 1}));
 
     // SetProduct(Rz, Rx) carries X to Y by Rz first, then Y to Z by Rx.
-    GmMat3 rz = Rotated('z', kHalfPi);
-    GmMat3 rx = Rotated('x', kHalfPi);
+    GmMat3 rz = Rotated('z', kGmHalfPi);
+    GmMat3 rx = Rotated('x', kGmHalfPi);
     m.SetProduct(rz, rx);
     EXPECT_TRUE(VecNear(m.GetColumn(0), 0, 0, 1));
 }
 
 TEST(GmMat3Test, TransposeScaleAndColumns)
 {
-    GmMat3 m = kA;
+    GmMat3 m = kMat3A;
     m.Transpose();
     EXPECT_TRUE(MatNear(m, {1, 0, 4, 2, 1, 0, 0, 3, 1}));
     m.SetTranspose(m);
@@ -192,7 +190,7 @@ TEST(GmMat3Test, TransposeScaleAndColumns)
     EXPECT_TRUE(MatNear(m, {2, 4, 0, 0, 2, 6, 8, 0, 2}));
 
     GmVec3 col;
-    kA.GetColumn(1, col);
+    kMat3A.GetColumn(1, col);
     EXPECT_TRUE(VecNear(col, 2, 1, 0));
     m = GmMat3Identity;
     m.SetColumn(2, {7, 8, 9});
@@ -201,13 +199,13 @@ TEST(GmMat3Test, TransposeScaleAndColumns)
 
 TEST(GmMat3Test, InvertByCofactorsAndRefuseSingular)
 {
-    GmMat3 inv = kA; // determinant 25
+    GmMat3 inv = kMat3A; // determinant 25
     ASSERT_TRUE(inv.Invert());
-    EXPECT_NEAR(kA.GetDeterminant(), 25.0f, 1e-5f);
+    EXPECT_NEAR(kMat3A.GetDeterminant(), 25.0f, 1e-5f);
     GmMat3 prod;
-    prod.SetProduct(kA, inv);
+    prod.SetProduct(kMat3A, inv);
     EXPECT_TRUE(MatNear(prod, {1, 0, 0, 0, 1, 0, 0, 0, 1}));
-    prod.SetProduct(inv, kA);
+    prod.SetProduct(inv, kMat3A);
     EXPECT_TRUE(MatNear(prod, {1, 0, 0, 0, 1, 0, 0, 0, 1}));
     // Hand-worked first row of the inverse: cofactors / 25.
     EXPECT_TRUE(FloatsNear(inv.m, {1.0f / 25, -2.0f / 25, 6.0f / 25}));
@@ -254,15 +252,15 @@ TEST(GmMat3Test, QuaternionAndSlerp)
 {
     GmMat3 m;
     GmQuat q;
-    q.Set(kR2, 0, 0, kR2); // π/2 about Z
+    q.Set(kGmR2, 0, 0, kGmR2); // π/2 about Z
     m.SetFromQuat(q);
     EXPECT_TRUE(MatNear(m, {0, -1, 0, 1, 0, 0, 0, 0, 1}));
-    q.Set(kR2, kR2, 0, 0); // π/2 about X
+    q.Set(kGmR2, kGmR2, 0, 0); // π/2 about X
     m.SetFromQuat(q);
     EXPECT_TRUE(MatNear(m, {1, 0, 0, 0, 0, -1, 0, 1, 0}));
 
-    m.SetSlerp(GmMat3Identity, Rotated('z', kHalfPi), 0.5f);
-    EXPECT_TRUE(MatNear(m, {kR2, -kR2, 0, kR2, kR2, 0, 0, 0, 1}));
+    m.SetSlerp(GmMat3Identity, Rotated('z', kGmHalfPi), 0.5f);
+    EXPECT_TRUE(MatNear(m, {kGmR2, -kGmR2, 0, kGmR2, kGmR2, 0, 0, 0, 1}));
 }
 
 TEST(GmMat3Test, BasesFromDirections)
@@ -286,7 +284,11 @@ TEST(GmMat3Test, BasesFromDirections)
         {"choose, dir +X", 3, {1, 0, 0}, {}, {{0, 0, 1, 0, 1, 0, -1, 0, 0}}},
         {"choose, dir +Z", 3, {0, 0, 1}, {}, GmMat3Identity},
         {"choose, dir +Y", 3, {0, 1, 0}, {}, {{1, 0, 0, 0, 0, 1, 0, -1, 0}}},
-        {"choose, a tie takes the X branch", 3, {1, 1, 0}, {}, {{kR2, 0, kR2, -kR2, 0, kR2, 0, -1, 0}}},
+        {"choose, a tie takes the X branch",
+         3,
+         {1, 1, 0},
+         {},
+         {{kGmR2, 0, kGmR2, -kGmR2, 0, kGmR2, 0, -1, 0}}},
     };
     for (const Case& c : cases)
     {
@@ -336,7 +338,7 @@ TEST(GmMat3Test, RowsFromDirection)
                         c.expected.m[5], c.expected.m[6], c.expected.m[7], c.expected.m[8]}));
     }
 
-    GmMat3 m = kA;
+    GmMat3 m = kMat3A;
     EXPECT_FALSE(m.SetRowsFromDir({0.000001f, 0, 0}));
     EXPECT_TRUE(FloatsNear(m.m, {1, 2, 0, 0, 1, 3}, 0.0f)); // rows 0 and 1 untouched
 }
@@ -350,7 +352,7 @@ TEST(GmMat3Test, OrthonormalizeKeepsRowZeroThenRowOnesPlane)
     m = {{0, 0, 3, 1, 1, 0, 9, 9, 9}};
     m.Orthonormalize();
     // row 0 = Z; row 2 = Z × (1, 1, 0) normalised = (-1, 1, 0)/√2; row 1 = row 2 × row 0.
-    EXPECT_TRUE(MatNear(m, {0, 0, 1, kR2, kR2, 0, -kR2, kR2, 0}));
+    EXPECT_TRUE(MatNear(m, {0, 0, 1, kGmR2, kGmR2, 0, -kGmR2, kGmR2, 0}));
 }
 
 TEST(GmIso4Test, TransformsAndLookAt)
@@ -368,7 +370,7 @@ TEST(GmIso4Test, TransformsAndLookAt)
     EXPECT_TRUE(at.m_Rot.IsOrthonormal());
 
     GmIso4 key;
-    key.SetQuatTrans({{kR2, 0, 0, kR2}, {4, 5, 6}});
+    key.SetQuatTrans({{kGmR2, 0, 0, kGmR2}, {4, 5, 6}});
     EXPECT_TRUE(MatNear(key.m_Rot, {0, -1, 0, 1, 0, 0, 0, 0, 1}));
     EXPECT_TRUE(VecNear(key.m_Trans, 4, 5, 6));
 
@@ -382,7 +384,7 @@ TEST(GmIso4Test, TransformsAndLookAt)
 TEST(GmIso4Test, ReflectedSubMembersAreInStorageOrder)
 {
     // AxeXx, AxeXy, AxeXz are the first three floats: row 0, not the image of X.
-    GmIso4 iso = Iso(kA, {7, 8, 9});
+    GmIso4 iso = Iso(kMat3A, {7, 8, 9});
     float f[12];
     std::memcpy(f, &iso, sizeof(f));
     EXPECT_TRUE(FloatsNear(f, {1, 2, 0, 0, 1, 3, 4, 0, 1, 7, 8, 9}, 0.0f));
@@ -404,8 +406,8 @@ TEST(GmIso4Test, ReflectedSubMembersAreInStorageOrder)
 
 TEST(GmIso4Test, ProductAndInverses)
 {
-    const GmIso4 a = Iso(Rotated('z', kHalfPi), {1, 0, 0});
-    const GmIso4 b = Iso(Rotated('x', kHalfPi), {0, 0, 5});
+    const GmIso4 a = Iso(Rotated('z', kGmHalfPi), {1, 0, 0});
+    const GmIso4 b = Iso(Rotated('x', kGmHalfPi), {0, 0, 5});
 
     // SetProduct(A, B) is B ∘ A: (1,0,0) -A-> (1,1,0) -B-> (1,0,1)+(0,0,5).
     GmIso4 ab;
@@ -430,21 +432,21 @@ TEST(GmIso4Test, ProductAndInverses)
     EXPECT_TRUE(x.IsNear(Iso(GmMat3Identity, {5, 0, 0})));
 
     // Orthonormal inverse: t = -Rᵀ t.
-    GmIso4 inv = Iso(Rotated('z', kHalfPi), {1, 2, 3});
+    GmIso4 inv = Iso(Rotated('z', kGmHalfPi), {1, 2, 3});
     inv.InvertOrthonormal();
     EXPECT_TRUE(VecNear(inv.m_Trans, -2, 1, -3));
     GmIso4 inv2;
-    inv2.SetInverse(Iso(Rotated('z', kHalfPi), {1, 2, 3}));
+    inv2.SetInverse(Iso(Rotated('z', kGmHalfPi), {1, 2, 3}));
     EXPECT_TRUE(inv2.IsNear(inv));
     GmIso4 round;
-    round.SetProduct(inv, Iso(Rotated('z', kHalfPi), {1, 2, 3}));
+    round.SetProduct(inv, Iso(Rotated('z', kGmHalfPi), {1, 2, 3}));
     EXPECT_TRUE(round.IsNear(GmIso4Identity));
 }
 
 TEST(GmIso4Test, ScaledInverses)
 {
     // Uniform: 2 Rz(π/2), t = (2,0,0): R' = Rzᵀ / 2, t' = (0, 1, 0).
-    GmMat3 r = Rotated('z', kHalfPi);
+    GmMat3 r = Rotated('z', kGmHalfPi);
     r.Scale(2);
     const GmIso4 m = Iso(r, {2, 0, 0});
     GmIso4 inv;
@@ -458,7 +460,7 @@ TEST(GmIso4Test, ScaledInverses)
     // Per axis: Rz(π/2) diag(2, 4, 8), t = (1, 1, 1).
     GmIso4 xyz;
     xyz.SetScaleXYZ({2, 4, 8}, {1, 1, 1});
-    xyz.RotateZ(kHalfPi);
+    xyz.RotateZ(kGmHalfPi);
     GmIso4 invXyz;
     invXyz.SetInverseScaledXYZ(xyz);
     EXPECT_TRUE(MatNear(invXyz.m_Rot, {0, 0.5f, 0, -0.25f, 0, 0, 0, 0, 0.125f}));
@@ -471,11 +473,11 @@ TEST(GmIso4Test, ScaledInverses)
 TEST(GmIso4Test, BlendAndReflect)
 {
     GmIso4 blend;
-    blend.SetBlend(Iso(GmMat3Identity, {0, 0, 0}), Iso(Rotated('z', kHalfPi), {2, 4, 6}), 0.5f);
+    blend.SetBlend(Iso(GmMat3Identity, {0, 0, 0}), Iso(Rotated('z', kGmHalfPi), {2, 4, 6}), 0.5f);
     EXPECT_TRUE(VecNear(blend.m_Trans, 1, 2, 3));
-    EXPECT_TRUE(MatNear(blend.m_Rot, {kR2, -kR2, 0, kR2, kR2, 0, 0, 0, 1}));
+    EXPECT_TRUE(MatNear(blend.m_Rot, {kGmR2, -kGmR2, 0, kGmR2, kGmR2, 0, 0, 0, 1}));
 
-    GmIso4 r = Iso(Rotated('z', kHalfPi), {1, 2, 3});
+    GmIso4 r = Iso(Rotated('z', kGmHalfPi), {1, 2, 3});
     r.Reflect({0, 1, 0}, {0, 1, 0}); // the plane y = 1
     // Columns (0,1,0), (-1,0,0), (0,0,1) mirrored in Y; translation (1,2,3) -> (1,0,3).
     EXPECT_TRUE(MatNear(r.m_Rot, {0, -1, 0, -1, 0, 0, 0, 0, 1}));
@@ -488,7 +490,7 @@ TEST(GmIso4Test, RotationAndScaleFoldAMirrorIntoX)
     // Rz(π/2) diag(-2, 3, 4): columns (0,-2,0), (-3,0,0), (0,0,4).
     GmIso4 m;
     m.SetScaleXYZ({-2, 3, 4}, {7, 8, 9});
-    m.RotateZ(kHalfPi);
+    m.RotateZ(kGmHalfPi);
     ASSERT_TRUE(m.m_Rot.IsMirror());
     GmIso4 rot;
     GmVec3 scale;
@@ -504,7 +506,7 @@ TEST(GmIso4Test, DecomposeIntoRotationAndRest)
     // Orthogonal rows: a rotation and a diagonal rest.
     GmIso4 m;
     m.SetScaleXYZ({2, 3, 4}, {1, 2, 3});
-    m.RotateZ(kHalfPi);
+    m.RotateZ(kGmHalfPi);
     GmIso4 rot;
     GmIso4 rest;
     m.Decompose(rot, rest);
@@ -518,7 +520,7 @@ TEST(GmIso4Test, DecomposeIntoRotationAndRest)
     // Sheared rows: (row 1, row 0) are not orthogonal, (row 0, row 2) are kept.
     GmIso4 shear = Iso({{2, 0, 0, 1, 1, 0, 0, 1, 1}}, {4, 5, 6});
     shear.Decompose(rot, rest);
-    EXPECT_TRUE(MatNear(rot.m_Rot, {1, 0, 0, 0, kR2, -kR2, 0, kR2, kR2}));
+    EXPECT_TRUE(MatNear(rot.m_Rot, {1, 0, 0, 0, kGmR2, -kGmR2, 0, kGmR2, kGmR2}));
     EXPECT_TRUE(rot.m_Rot.IsOrthonormal());
     EXPECT_TRUE(VecNear(rest.m_Trans, 0, 0, 0));
     back.SetProduct(rest, rot);
@@ -547,14 +549,14 @@ TEST(GmIso4Test, OperandsMayBeThis)
 {
     // Each in-place product reads its operands through copies, so passing the
     // object itself as the operand gives the same result as a separate copy.
-    GmMat3 m = kA;
+    GmMat3 m = kMat3A;
     m.PostMultiply(m); // A A
     EXPECT_TRUE(MatNear(m, {1, 4, 6, 12, 1, 6, 8, 8, 1}));
-    m = kA;
+    m = kMat3A;
     m.PreMultiplyTranspose(m); // Aᵀ A
     EXPECT_TRUE(MatNear(m, {17, 2, 4, 2, 5, 3, 4, 3, 10}));
 
-    const GmIso4 x = Iso(Rotated('z', kHalfPi), {1, 2, 3});
+    const GmIso4 x = Iso(Rotated('z', kGmHalfPi), {1, 2, 3});
     GmIso4 self = x;
     self.PostMultiply(self); // X ∘ X: a half turn, t = Rz(π/2) (1, 2, 3) + (1, 2, 3)
     EXPECT_TRUE(MatNear(self.m_Rot, {-1, 0, 0, 0, -1, 0, 0, 0, 1}));
@@ -565,7 +567,7 @@ TEST(GmIso4Test, OperandsMayBeThis)
     self = x;
     self.SetBlend(self, Iso(GmMat3Identity, {3, 4, 5}), 0.5f);
     EXPECT_TRUE(VecNear(self.m_Trans, 2, 3, 4));
-    EXPECT_TRUE(MatNear(self.m_Rot, {kR2, -kR2, 0, kR2, kR2, 0, 0, 0, 1}));
+    EXPECT_TRUE(MatNear(self.m_Rot, {kGmR2, -kGmR2, 0, kGmR2, kGmR2, 0, 0, 0, 1}));
 
     GmIso3 flat;
     flat.m_Rot = {{0, -1, 1, 0}}; // a quarter turn

@@ -1,6 +1,7 @@
 #include "hms/HmsDynaBody.h"
 #include "foundation/base/ClassicBufferMemory.h"
 #include "geometry/GmRecordBytes.h"
+#include "hms/HmsExpectNear.h"
 #include "plug/solid/GmMassProperties.h"
 
 #include <gtest/gtest.h>
@@ -18,13 +19,6 @@ GmIso4 RotatedAbout(f32 angleY, const GmVec3& position)
     iso.RotateY(angleY);
     iso.m_Trans = position;
     return iso;
-}
-
-void ExpectNear(const GmVec3& a, const GmVec3& b, f32 eps = 1e-5f)
-{
-    EXPECT_NEAR(a.x, b.x, eps);
-    EXPECT_NEAR(a.y, b.y, eps);
-    EXPECT_NEAR(a.z, b.z, eps);
 }
 
 std::vector<u8> Bytes(const CClassicBufferMemory& stream)

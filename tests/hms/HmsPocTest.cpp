@@ -1,6 +1,7 @@
 #include "audio/AudioWavFixture.h"
 #include "audio/PlugFileWav.h"
 #include "audio/PlugSound.h"
+#include "foundation/LogCapture.h"
 #include "foundation/MwSchedulerTestUtil.h"
 #include "foundation/base/Log.h"
 #include "foundation/cmd/MwCmdFastCall.h"
@@ -17,12 +18,6 @@
 
 namespace
 {
-std::string LogText()
-{
-    const auto text = GetLog().GetCollector().GetText();
-    return std::string(text.GetText(), text.GetLength());
-}
-
 // Records the notifications a node sends it.
 class CNotified : public CMwNod
 {

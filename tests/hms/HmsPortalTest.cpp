@@ -1,6 +1,7 @@
 #include "hms/HmsPortal.h"
 #include "geometry/GmFrustum.h"
 #include "hms/HmsCorpus.h"
+#include "hms/HmsExpectNear.h"
 #include "hms/HmsItem.h"
 #include "hms/HmsPortalProperty.h"
 #include "hms/HmsPortalWorld.h"
@@ -17,13 +18,6 @@
 
 namespace
 {
-void ExpectNear(const GmVec3& a, const GmVec3& b, f32 eps = 1e-5f)
-{
-    EXPECT_NEAR(a.x, b.x, eps);
-    EXPECT_NEAR(a.y, b.y, eps);
-    EXPECT_NEAR(a.z, b.z, eps);
-}
-
 GmVec3 Apply(const GmIso4& iso, const GmVec3& p)
 {
     GmVec3 out;

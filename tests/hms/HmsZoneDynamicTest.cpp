@@ -8,6 +8,7 @@
 #include "hms/HmsContact.h"
 #include "hms/HmsContactList.h"
 #include "hms/HmsDynaBody.h"
+#include "hms/HmsExpectNear.h"
 #include "hms/HmsForceFieldUniform.h"
 
 #include <gtest/gtest.h>
@@ -19,13 +20,6 @@
 
 namespace
 {
-void ExpectNear(const GmVec3& a, const GmVec3& b, f32 eps = 1e-5f)
-{
-    EXPECT_NEAR(a.x, b.x, eps);
-    EXPECT_NEAR(a.y, b.y, eps);
-    EXPECT_NEAR(a.z, b.z, eps);
-}
-
 // The step lengths the force callback was called with.
 void RecordStep(void* context, f32 step)
 {

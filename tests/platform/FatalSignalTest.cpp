@@ -1,4 +1,5 @@
 #include "platform/FatalSignal.h"
+#include "TestReadFile.h"
 #include "platform/Faults.h"
 
 #include <gtest/gtest.h>
@@ -18,14 +19,6 @@ namespace
 std::string TempPath(const char* tag)
 {
     return testing::TempDir() + "salvorin_fatal_signal_" + tag + "_" + std::to_string(getpid()) + ".txt";
-}
-
-std::string ReadWholeFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
 }
 
 siginfo_t MakeInfo(int signo, int sigCode, std::uintptr_t address)

@@ -10,9 +10,6 @@
 
 namespace
 {
-constexpr uint32_t Red = 0xFFFF0000;
-constexpr uint32_t Green = 0xFF00FF00;
-constexpr uint32_t Blue = 0xFF0000FF;
 
 // The picture of a background with a rectangle of another colour.
 SGlPicture Rectangle(uint32_t w, uint32_t h, uint32_t background, int x0, int y0, int x1, int y1,
@@ -31,20 +28,21 @@ TEST(GlDrawTest, ClearsColourInsideTheViewportAndTheRectangles)
     GL_TEST_SYSTEM(system);
     CRenderRef<CRenderDevice> device = GlTestDevice(system, GlTestParameters(8, 6));
     ASSERT_TRUE(device);
-    EXPECT_EQ(device->Clear(0, nullptr, RenderClear_Target, Blue, 1.0f, 0), RenderOk);
-    EXPECT_TRUE(GlSamePicture(GlReadBackBuffer(*device), SGlPicture(8, 6, Blue), "clear-whole", 0, 0, true));
+    EXPECT_EQ(device->Clear(0, nullptr, RenderClear_Target, kGlBlue, 1.0f, 0), RenderOk);
+    EXPECT_TRUE(
+        GlSamePicture(GlReadBackBuffer(*device), SGlPicture(8, 6, kGlBlue), "clear-whole", 0, 0, true));
 
     const SRenderViewport viewport{2, 1, 4, 3, 0.0f, 1.0f};
     ASSERT_EQ(device->SetViewport(viewport), RenderOk);
-    EXPECT_EQ(device->Clear(0, nullptr, RenderClear_Target, Red, 1.0f, 0), RenderOk);
-    SGlPicture expected = Rectangle(8, 6, Blue, 2, 1, 6, 4, Red);
+    EXPECT_EQ(device->Clear(0, nullptr, RenderClear_Target, kGlRed, 1.0f, 0), RenderOk);
+    SGlPicture expected = Rectangle(8, 6, kGlBlue, 2, 1, 6, 4, kGlRed);
     EXPECT_TRUE(GlSamePicture(GlReadBackBuffer(*device), expected, "clear-viewport"));
 
     // Rectangles are cut to the viewport.
     const SRenderRect rects[2] = {{0, 0, 3, 2}, {5, 3, 8, 6}};
-    EXPECT_EQ(device->Clear(2, rects, RenderClear_Target, Green, 1.0f, 0), RenderOk);
-    expected.Set(2, 1, Green);
-    expected.Set(5, 3, Green);
+    EXPECT_EQ(device->Clear(2, rects, RenderClear_Target, kGlGreen, 1.0f, 0), RenderOk);
+    expected.Set(2, 1, kGlGreen);
+    expected.Set(5, 3, kGlGreen);
     EXPECT_TRUE(GlSamePicture(GlReadBackBuffer(*device), expected, "clear-rects"));
 
     EXPECT_EQ(device->Clear(0, nullptr, RenderClear_ZBuffer, 0, 1.0f, 0), RenderErr_InvalidCall); // no depth
@@ -70,12 +68,12 @@ TEST(GlDrawTest, PreTransformedQuadCoversExactlyItsPixels)
     };
     for (const SCase& c : cases)
     {
-        device->Clear(0, nullptr, RenderClear_Target, Blue, 1.0f, 0);
+        device->Clear(0, nullptr, RenderClear_Target, kGlBlue, 1.0f, 0);
         ASSERT_EQ(device->BeginScene(), RenderOk);
-        EXPECT_EQ(GlDrawQuad(*device, c.m_X0, c.m_Y0, c.m_X1, c.m_Y1, Red), RenderOk);
+        EXPECT_EQ(GlDrawQuad(*device, c.m_X0, c.m_Y0, c.m_X1, c.m_Y1, kGlRed), RenderOk);
         device->EndScene();
         EXPECT_TRUE(GlSamePicture(GlReadBackBuffer(*device),
-                                  Rectangle(8, 8, Blue, c.m_Left, c.m_Top, c.m_Right, c.m_Bottom, Red),
+                                  Rectangle(8, 8, kGlBlue, c.m_Left, c.m_Top, c.m_Right, c.m_Bottom, kGlRed),
                                   "quad-" + std::to_string(c.m_Left) + "-" + std::to_string(c.m_Top)));
     }
 }
@@ -89,7 +87,7 @@ TEST(GlDrawTest, CullModesAsSeenWithYDown)
     device->SetVertexShader(RenderFvf_ScreenQuad);
     // Clockwise on the target (x right, y down), then counter-clockwise.
     const SGlQuadVertex clockwise[3] = {
-        {0, 0, 0, 1, Red, 0, 0, 0, 0}, {4, 0, 0, 1, Red, 0, 0, 0, 0}, {0, 4, 0, 1, Red, 0, 0, 0, 0}};
+        {0, 0, 0, 1, kGlRed, 0, 0, 0, 0}, {4, 0, 0, 1, kGlRed, 0, 0, 0, 0}, {0, 4, 0, 1, kGlRed, 0, 0, 0, 0}};
     const SGlQuadVertex counter[3] = {clockwise[0], clockwise[2], clockwise[1]};
     struct SCase
     {
@@ -103,7 +101,7 @@ TEST(GlDrawTest, CullModesAsSeenWithYDown)
         device->SetRenderState(RenderState_CullMode, c.m_Cull);
         for (const bool isClockwise : {true, false})
         {
-            device->Clear(0, nullptr, RenderClear_Target, Blue, 1.0f, 0);
+            device->Clear(0, nullptr, RenderClear_Target, kGlBlue, 1.0f, 0);
             device->BeginScene();
             device->DrawPrimitiveUP(RenderPrim_TriangleList, 1, isClockwise ? clockwise : counter,
                                     sizeof(SGlQuadVertex));
@@ -129,16 +127,16 @@ TEST(GlDrawTest, DepthTestWritesAndReadsBackThroughALockableDepthSurface)
     device->SetRenderState(RenderState_ZEnable, RenderZb_True);
     device->SetRenderState(RenderState_CullMode, RenderCull_None);
     device->SetTextureStageState(0, RenderStage_ColorOp, RenderTop_Disable);
-    device->Clear(0, nullptr, RenderClear_Target | RenderClear_ZBuffer, Blue, 1.0f, 0);
+    device->Clear(0, nullptr, RenderClear_Target | RenderClear_ZBuffer, kGlBlue, 1.0f, 0);
     device->BeginScene();
-    GlDrawQuad(*device, 0, 0, 2, 4, Red, 0.5f);    // left half at z 0.5
-    GlDrawQuad(*device, 0, 0, 4, 2, Green, 0.75f); // top half behind: only its right part shows
+    GlDrawQuad(*device, 0, 0, 2, 4, kGlRed, 0.5f);    // left half at z 0.5
+    GlDrawQuad(*device, 0, 0, 4, 2, kGlGreen, 0.75f); // top half behind: only its right part shows
     device->EndScene();
 
-    SGlPicture expected(4, 4, Blue);
+    SGlPicture expected(4, 4, kGlBlue);
     for (uint32_t y = 0; y < 4; ++y)
         for (uint32_t x = 0; x < 4; ++x)
-            expected.Set(x, y, x < 2 ? Red : y < 2 ? Green : Blue);
+            expected.Set(x, y, x < 2 ? kGlRed : y < 2 ? kGlGreen : kGlBlue);
     EXPECT_TRUE(GlSamePicture(GlReadBackBuffer(*device), expected, "depth-test"));
 
     SRenderLockedRect locked{};
@@ -162,7 +160,8 @@ TEST(GlDrawTest, StencilClearAndTestAndColourWriteMask)
     device->SetRenderState(RenderState_ZEnable, RenderZb_False);
     device->SetRenderState(RenderState_CullMode, RenderCull_None);
     device->SetTextureStageState(0, RenderStage_ColorOp, RenderTop_Disable);
-    device->Clear(0, nullptr, RenderClear_Target | RenderClear_Stencil | RenderClear_ZBuffer, Blue, 1.0f, 0);
+    device->Clear(0, nullptr, RenderClear_Target | RenderClear_Stencil | RenderClear_ZBuffer, kGlBlue, 1.0f,
+                  0);
     const SRenderRect left{0, 0, 2, 4};
     EXPECT_EQ(device->Clear(1, &left, RenderClear_Stencil, 0, 1.0f, 7), RenderOk);
     device->SetRenderState(RenderState_StencilEnable, 1);
@@ -172,7 +171,7 @@ TEST(GlDrawTest, StencilClearAndTestAndColourWriteMask)
     device->BeginScene();
     GlDrawQuad(*device, 0, 0, 4, 4, 0xFFFFFFFF);
     device->EndScene();
-    SGlPicture expected(4, 4, Blue);
+    SGlPicture expected(4, 4, kGlBlue);
     for (uint32_t y = 0; y < 4; ++y)
         for (uint32_t x = 0; x < 2; ++x)
             expected.Set(x, y, 0xFFFFFFFF);
@@ -217,14 +216,14 @@ TEST(GlDrawTest, AlphaTestKeepsThePixelsWhoseAlphaPassesTheFunction)
     for (const SCase& c : cases)
     {
         device->SetRenderState(RenderState_AlphaFunc, c.m_Func);
-        device->Clear(0, nullptr, RenderClear_Target, Blue, 1.0f, 0);
+        device->Clear(0, nullptr, RenderClear_Target, kGlBlue, 1.0f, 0);
         device->BeginScene();
         EXPECT_EQ(GlDrawQuad(*device, -0.5f, -0.5f, 3.5f, 3.5f, 0xFFFFFFFF), RenderOk);
         device->EndScene();
-        SGlPicture expected(4, 4, Blue);
+        SGlPicture expected(4, 4, kGlBlue);
         for (uint32_t i = 0; i < 16; ++i)
             if (c.m_Passes(i * 17, ref))
-                expected.Set(i % 4, i / 4, Red);
+                expected.Set(i % 4, i / 4, kGlRed);
         EXPECT_TRUE(
             GlSamePicture(GlReadBackBuffer(*device), expected, "alpha-test-" + std::to_string(c.m_Func)));
     }
@@ -273,8 +272,8 @@ TEST(GlDrawTest, PointScaleSizesPointsByCameraDistance)
         setFloat(RenderState_PointScaleB, c.m_B);
         setFloat(RenderState_PointScaleC, c.m_C);
         setFloat(RenderState_PointSizeMax, c.m_Max);
-        const SVertex point{0.0f, 0.0f, c.m_Z, Red};
-        device->Clear(0, nullptr, RenderClear_Target, Blue, 1.0f, 0);
+        const SVertex point{0.0f, 0.0f, c.m_Z, kGlRed};
+        device->Clear(0, nullptr, RenderClear_Target, kGlBlue, 1.0f, 0);
         device->BeginScene();
         EXPECT_EQ(device->DrawPrimitiveUP(RenderPrim_PointList, 1, &point, sizeof(point)), RenderOk);
         device->EndScene();
@@ -313,8 +312,8 @@ TEST(GlDrawTest, BufferDrawsFollowLocksAndRefuseIndicesBeyondTheVertices)
               RenderOk);
     uint8_t* bytes = nullptr;
     ASSERT_EQ(vertices->Lock(0, 0, &bytes, 0), RenderOk);
-    quad(0, Red, reinterpret_cast<SGlQuadVertex*>(bytes));
-    quad(4, Green, reinterpret_cast<SGlQuadVertex*>(bytes) + 4);
+    quad(0, kGlRed, reinterpret_cast<SGlQuadVertex*>(bytes));
+    quad(4, kGlGreen, reinterpret_cast<SGlQuadVertex*>(bytes) + 4);
     vertices->Unlock();
     ASSERT_EQ(indices->Lock(0, 0, &bytes, 0), RenderOk);
     const uint16_t corners[12] = {0, 1, 2, 1, 3, 2, 4, 5, 6, 5, 7, 6};
@@ -325,22 +324,22 @@ TEST(GlDrawTest, BufferDrawsFollowLocksAndRefuseIndicesBeyondTheVertices)
     device->SetIndices(indices.Get(), 0);
     auto draw = [&]
     {
-        device->Clear(0, nullptr, RenderClear_Target, Blue, 1.0f, 0);
+        device->Clear(0, nullptr, RenderClear_Target, kGlBlue, 1.0f, 0);
         device->BeginScene();
         const RenderResult result = device->DrawIndexedPrimitive(RenderPrim_TriangleList, 0, 8, 0, 4);
         device->EndScene();
         return result;
     };
     ASSERT_EQ(draw(), RenderOk);
-    EXPECT_TRUE(
-        GlSamePicture(GlReadBackBuffer(*device), Rectangle(8, 4, Red, 4, 0, 8, 4, Green), "buffer-first"));
+    EXPECT_TRUE(GlSamePicture(GlReadBackBuffer(*device), Rectangle(8, 4, kGlRed, 4, 0, 8, 4, kGlGreen),
+                              "buffer-first"));
 
     // Rewriting the second quad alone reaches the next draw.
     ASSERT_EQ(vertices->Lock(4 * sizeof(SGlQuadVertex), 4 * sizeof(SGlQuadVertex), &bytes, 0), RenderOk);
-    quad(4, Blue | 0x00FF0000, reinterpret_cast<SGlQuadVertex*>(bytes));
+    quad(4, kGlBlue | 0x00FF0000, reinterpret_cast<SGlQuadVertex*>(bytes));
     vertices->Unlock();
     ASSERT_EQ(draw(), RenderOk);
-    EXPECT_TRUE(GlSamePicture(GlReadBackBuffer(*device), Rectangle(8, 4, Red, 4, 0, 8, 4, 0xFFFF00FF),
+    EXPECT_TRUE(GlSamePicture(GlReadBackBuffer(*device), Rectangle(8, 4, kGlRed, 4, 0, 8, 4, 0xFFFF00FF),
                               "buffer-rewritten"));
 
     // An index past the eight vertices refuses the draw, with a report; put

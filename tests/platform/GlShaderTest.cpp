@@ -17,18 +17,15 @@
 
 namespace
 {
-constexpr uint32_t Red = 0xFFFF0000;
-constexpr uint32_t Green = 0xFF00FF00;
-constexpr uint32_t Blue = 0xFF0000FF;
 constexpr uint32_t Black = 0xFF000000;
 
-struct SAssembled
+struct SGlAssembled
 {
     std::vector<uint32_t> m_Function;
     std::vector<uint32_t> m_Constants; // without an end word
 };
 
-SAssembled Assemble(const char* text)
+SGlAssembled AssembleForGl(const char* text)
 {
     CRenderRef<CRenderBlob> constants;
     CRenderRef<CRenderBlob> tokens;
@@ -37,7 +34,7 @@ SAssembled Assemble(const char* text)
         AssembleShader(text, static_cast<uint32_t>(std::strlen(text)), 0, &constants, &tokens, &errors);
     EXPECT_EQ(result, RenderOk) << text
                                 << (errors ? static_cast<const char*>(errors->GetBufferPointer()) : "");
-    SAssembled out;
+    SGlAssembled out;
     if (tokens)
         out.m_Function.assign(tokens->GetWords(), tokens->GetWords() + tokens->GetBufferSize() / 4);
     if (constants)
@@ -91,7 +88,7 @@ void SetTranslation(CRenderDevice& device, uint32_t first, float tx, float ty)
     device.SetVertexShaderConstant(first, rows, 4);
 }
 
-uint8_t Channel(uint32_t color, int shift)
+uint8_t ShaderChannel(uint32_t color, int shift)
 {
     return static_cast<uint8_t>((color >> shift) & 0xFF);
 }
@@ -120,7 +117,7 @@ TEST(GlShaderTest, VertexProgramTransformsByConstantsThatChangeBetweenDraws)
     GL_TEST_SYSTEM(system);
     CRenderRef<CRenderDevice> device = GlTestDevice(system, GlTestParameters(8, 8));
     ASSERT_TRUE(device);
-    const SAssembled program = Assemble(TransformText);
+    const SGlAssembled program = AssembleForGl(TransformText);
     const std::vector<uint32_t> declaration = Declaration({DeclPosition, DeclDiffuse});
     uint32_t shader = 0;
     ASSERT_EQ(device->CreateVertexShader(declaration.data(), program.m_Function.data(), shader, 0), RenderOk);
@@ -130,10 +127,10 @@ TEST(GlShaderTest, VertexProgramTransformsByConstantsThatChangeBetweenDraws)
     uint32_t passes = 0;
     EXPECT_EQ(device->ValidateDevice(passes), RenderOk);
 
-    device->Clear(0, nullptr, RenderClear_Target, Blue, 1.0f, 0);
+    device->Clear(0, nullptr, RenderClear_Target, kGlBlue, 1.0f, 0);
     device->BeginScene();
-    const std::vector<SColorVertex> red = ClipQuad(0, 0, 2, 3, 8, 8, Red);
-    const std::vector<SColorVertex> green = ClipQuad(0, 0, 2, 3, 8, 8, Green);
+    const std::vector<SColorVertex> red = ClipQuad(0, 0, 2, 3, 8, 8, kGlRed);
+    const std::vector<SColorVertex> green = ClipQuad(0, 0, 2, 3, 8, 8, kGlGreen);
     // The same quad three times: in place, moved right by 4 pixels, then down by 4.
     SetTranslation(*device, 4, 0.0f, 0.0f);
     EXPECT_EQ(device->DrawPrimitiveUP(RenderPrim_TriangleList, 2, red.data(), sizeof(SColorVertex)),
@@ -145,9 +142,9 @@ TEST(GlShaderTest, VertexProgramTransformsByConstantsThatChangeBetweenDraws)
     EXPECT_EQ(device->DrawPrimitiveUP(RenderPrim_TriangleList, 2, red.data(), sizeof(SColorVertex)),
               RenderOk);
     device->EndScene();
-    SGlPicture expected = Rectangle(SGlPicture(8, 8, Blue), 0, 0, 2, 3, Red);
-    expected = Rectangle(expected, 4, 0, 6, 3, Green);
-    expected = Rectangle(expected, 4, 4, 6, 7, Red);
+    SGlPicture expected = Rectangle(SGlPicture(8, 8, kGlBlue), 0, 0, 2, 3, kGlRed);
+    expected = Rectangle(expected, 4, 0, 6, 3, kGlGreen);
+    expected = Rectangle(expected, 4, 4, 6, 7, kGlRed);
     EXPECT_TRUE(GlSamePicture(GlReadBackBuffer(*device), expected, "vs-constants"));
 
     // Deleted, the shader no longer draws.
@@ -163,10 +160,10 @@ TEST(GlShaderTest, DeclarationConstantsLoadWhenTheShaderIsSetAndIndexedDrawsRead
     ASSERT_TRUE(device);
     // The colour comes from c1, defined by the program's def line, and the
     // translation by c4..c7 set afterwards.
-    const SAssembled program = Assemble("vs.1.1\n"
-                                        "def c1, 0.0, 1.0, 0.0, 1.0\n"
-                                        "m4x4 oPos, v0, c4\n"
-                                        "mov oD0, c1\n");
+    const SGlAssembled program = AssembleForGl("vs.1.1\n"
+                                               "def c1, 0.0, 1.0, 0.0, 1.0\n"
+                                               "m4x4 oPos, v0, c4\n"
+                                               "mov oD0, c1\n");
     ASSERT_FALSE(program.m_Constants.empty());
     const std::vector<uint32_t> declaration = Declaration({DeclPosition, DeclDiffuse}, program.m_Constants);
     uint32_t shader = 0;
@@ -177,10 +174,10 @@ TEST(GlShaderTest, DeclarationConstantsLoadWhenTheShaderIsSetAndIndexedDrawsRead
     SetTranslation(*device, 4, 0.0f, 0.0f);
     device->SetRenderState(RenderState_CullMode, RenderCull_None);
 
-    const std::vector<SColorVertex> quad = ClipQuad(1, 1, 7, 5, 8, 8, Red);
+    const std::vector<SColorVertex> quad = ClipQuad(1, 1, 7, 5, 8, 8, kGlRed);
     const SColorVertex corners[4] = {quad[0], quad[1], quad[2], quad[4]};
     const uint16_t indices[6] = {0, 1, 2, 1, 3, 2};
-    device->Clear(0, nullptr, RenderClear_Target, Blue, 1.0f, 0);
+    device->Clear(0, nullptr, RenderClear_Target, kGlBlue, 1.0f, 0);
     device->BeginScene();
     EXPECT_EQ(device->DrawIndexedPrimitiveUP(RenderPrim_TriangleList, 0, 4, 2, indices, RenderFormat_Index16,
                                              corners, sizeof(SColorVertex)),
@@ -191,7 +188,8 @@ TEST(GlShaderTest, DeclarationConstantsLoadWhenTheShaderIsSetAndIndexedDrawsRead
                                              corners, sizeof(SColorVertex)),
               RenderErr_InvalidCall);
     device->EndScene();
-    EXPECT_TRUE(GlSamePicture(GlReadBackBuffer(*device), Rectangle(SGlPicture(8, 8, Blue), 1, 1, 7, 5, Green),
+    EXPECT_TRUE(GlSamePicture(GlReadBackBuffer(*device),
+                              Rectangle(SGlPicture(8, 8, kGlBlue), 1, 1, 7, 5, kGlGreen),
                               "vs-declaration-constants"));
 }
 
@@ -217,13 +215,14 @@ TEST(GlShaderTest, DeclarationWithoutProgramDrawsThroughTheFixedFunctionPipeline
     device->SetRenderState(RenderState_CullMode, RenderCull_None);
     device->SetRenderState(RenderState_Lighting, 0);
     // Identity transforms: camera space is clip space.
-    device->Clear(0, nullptr, RenderClear_Target, Blue, 1.0f, 0);
+    device->Clear(0, nullptr, RenderClear_Target, kGlBlue, 1.0f, 0);
     device->BeginScene();
-    const std::vector<SColorVertex> quad = ClipQuad(2, 2, 6, 8, 8, 8, Red);
+    const std::vector<SColorVertex> quad = ClipQuad(2, 2, 6, 8, 8, 8, kGlRed);
     EXPECT_EQ(device->DrawPrimitiveUP(RenderPrim_TriangleList, 2, quad.data(), sizeof(SColorVertex)),
               RenderOk);
     device->EndScene();
-    EXPECT_TRUE(GlSamePicture(GlReadBackBuffer(*device), Rectangle(SGlPicture(8, 8, Blue), 2, 2, 6, 8, Red),
+    EXPECT_TRUE(GlSamePicture(GlReadBackBuffer(*device),
+                              Rectangle(SGlPicture(8, 8, kGlBlue), 2, 2, 6, 8, kGlRed),
                               "declaration-fixed-function"));
 }
 
@@ -271,7 +270,7 @@ TEST(GlShaderTest, PixelProgramsModulateTextureAndConstantsWithTheResultModifier
     };
     for (const SCase& c : cases)
     {
-        const SAssembled program = Assemble(c.m_Text);
+        const SGlAssembled program = AssembleForGl(c.m_Text);
         uint32_t shader = 0;
         ASSERT_EQ(device->CreatePixelShader(program.m_Function.data(), shader), RenderOk) << c.m_Name;
         ASSERT_EQ(device->SetPixelShader(shader), RenderOk);
@@ -288,8 +287,8 @@ TEST(GlShaderTest, PixelProgramsModulateTextureAndConstantsWithTheResultModifier
             const int shifts[4] = {16, 8, 0, 24}; // r g b a
             for (int k = 0; k < 4; ++k)
             {
-                out[k] = c.m_Color(Channel(texels[i], shifts[k]) / 255.0f,
-                                   Channel(diffuse, shifts[k]) / 255.0f, constant[k], k);
+                out[k] = c.m_Color(ShaderChannel(texels[i], shifts[k]) / 255.0f,
+                                   ShaderChannel(diffuse, shifts[k]) / 255.0f, constant[k], k);
             }
             expected.Set(i % 4, i / 4, Pack(out[0], out[1], out[2], out[3]));
         }
@@ -300,7 +299,7 @@ TEST(GlShaderTest, PixelProgramsModulateTextureAndConstantsWithTheResultModifier
     }
 
     // Constants changed between two draws of one program reach the second.
-    const SAssembled program = Assemble("ps.1.1\nmov r0, c0\n");
+    const SGlAssembled program = AssembleForGl("ps.1.1\nmov r0, c0\n");
     uint32_t shader = 0;
     ASSERT_EQ(device->CreatePixelShader(program.m_Function.data(), shader), RenderOk);
     device->SetPixelShader(shader);
@@ -312,7 +311,7 @@ TEST(GlShaderTest, PixelProgramsModulateTextureAndConstantsWithTheResultModifier
     GlDrawQuad(*device, 1.5f, -0.5f, 3.5f, 3.5f, diffuse);
     device->EndScene();
     SGlPicture expected = Rectangle(SGlPicture(4, 4), 0, 0, 2, 4, Pack(0.75f, 0.5f, 0.25f, 1.0f));
-    expected = Rectangle(expected, 2, 0, 4, 4, Green);
+    expected = Rectangle(expected, 2, 0, 4, 4, kGlGreen);
     EXPECT_TRUE(GlSamePicture(GlReadBackBuffer(*device), expected, "ps-constants-between-draws", 2, 0, true));
 }
 
@@ -322,7 +321,7 @@ TEST(GlShaderTest, VertexAndPixelProgramsTogetherAndCubeTexturesInPixelPrograms)
     CRenderRef<CRenderDevice> device = GlTestDevice(system, GlTestParameters(4, 4));
     ASSERT_TRUE(device);
     // A cube texture, one colour a face: +X, -X, +Y, -Y, +Z, -Z.
-    const uint32_t faces[6] = {Red, Green, Blue, 0xFFFFFF00, 0xFF00FFFF, 0xFFFF00FF};
+    const uint32_t faces[6] = {kGlRed, kGlGreen, kGlBlue, 0xFFFFFF00, 0xFF00FFFF, 0xFFFF00FF};
     CRenderRef<CRenderCubeTexture> cube;
     ASSERT_EQ(device->CreateCubeTexture(2, 1, 0, RenderFormat_A8R8G8B8, RenderPool_Managed, cube), RenderOk);
     for (uint32_t face = 0; face < 6; ++face)
@@ -339,11 +338,11 @@ TEST(GlShaderTest, VertexAndPixelProgramsTogetherAndCubeTexturesInPixelPrograms)
     device->SetRenderState(RenderState_CullMode, RenderCull_None);
 
     // The vertex program writes the direction of each quad into oT0.
-    const SAssembled vertex = Assemble("vs.1.1\nm4x4 oPos, v0, c4\nmov oT0, c0\n");
+    const SGlAssembled vertex = AssembleForGl("vs.1.1\nm4x4 oPos, v0, c4\nmov oT0, c0\n");
     const std::vector<uint32_t> declaration = Declaration({DeclPosition, DeclDiffuse});
     uint32_t vs = 0;
     ASSERT_EQ(device->CreateVertexShader(declaration.data(), vertex.m_Function.data(), vs, 0), RenderOk);
-    const SAssembled pixel = Assemble("ps.1.1\ntex t0\nmov r0, t0\n");
+    const SGlAssembled pixel = AssembleForGl("ps.1.1\ntex t0\nmov r0, t0\n");
     uint32_t ps = 0;
     ASSERT_EQ(device->CreatePixelShader(pixel.m_Function.data(), ps), RenderOk);
     device->SetVertexShader(vs);
@@ -404,7 +403,7 @@ TEST(GlShaderTest, VertexProgramFogOfEachModeTurnsTowardTheFogColourWithDepth)
     for (const auto& mode : modes)
     {
         const std::string text = std::string("vs.1.1\nmov oPos, v0\nmov oD0, v5\n") + mode.m_Lines;
-        const SAssembled program = Assemble(text.c_str());
+        const SGlAssembled program = AssembleForGl(text.c_str());
         uint32_t shader = 0;
         ASSERT_EQ(device->CreateVertexShader(declaration.data(), program.m_Function.data(), shader, 0),
                   RenderOk)
@@ -418,7 +417,7 @@ TEST(GlShaderTest, VertexProgramFogOfEachModeTurnsTowardTheFogColourWithDepth)
         // A column per depth, nearest on the left.
         for (int column = 0; column < 4; ++column)
         {
-            std::vector<SColorVertex> quad = ClipQuad(column, 0, column + 1, 4, 4, 4, Red);
+            std::vector<SColorVertex> quad = ClipQuad(column, 0, column + 1, 4, 4, 4, kGlRed);
             for (SColorVertex& v : quad)
                 v.m_Z = depths[column];
             EXPECT_EQ(device->DrawPrimitiveUP(RenderPrim_TriangleList, 2, quad.data(), sizeof(SColorVertex)),
@@ -427,8 +426,8 @@ TEST(GlShaderTest, VertexProgramFogOfEachModeTurnsTowardTheFogColourWithDepth)
                 static_cast<float>(std::clamp(mode.m_Factor(plane[2] * depths[column] + plane[3]), 0.0, 1.0));
             auto mix = [f](int shift)
             {
-                return f * static_cast<float>(Channel(Red, shift)) / 255.0f +
-                       (1.0f - f) * static_cast<float>(Channel(FogColor, shift)) / 255.0f;
+                return f * static_cast<float>(ShaderChannel(kGlRed, shift)) / 255.0f +
+                       (1.0f - f) * static_cast<float>(ShaderChannel(FogColor, shift)) / 255.0f;
             };
             expected = Rectangle(expected, column, 0, column + 1, 4, Pack(mix(16), mix(8), mix(0), 1.0f));
         }
@@ -447,8 +446,8 @@ TEST(GlShaderTest, VertexProgramSizesItsPointsWithinTheLimits)
     ASSERT_TRUE(device);
     device->SetRenderState(RenderState_Lighting, 0);
     const std::vector<uint32_t> declaration = Declaration({DeclPosition, DeclDiffuse});
-    const SAssembled sized = Assemble("vs.1.1\nmov oPos, v0\nmov oD0, v5\nmov oPts.x, c0.x\n");
-    const SAssembled unsized = Assemble("vs.1.1\nmov oPos, v0\nmov oD0, v5\n");
+    const SGlAssembled sized = AssembleForGl("vs.1.1\nmov oPos, v0\nmov oD0, v5\nmov oPts.x, c0.x\n");
+    const SGlAssembled unsized = AssembleForGl("vs.1.1\nmov oPos, v0\nmov oD0, v5\n");
     uint32_t sizedShader = 0;
     uint32_t unsizedShader = 0;
     ASSERT_EQ(device->CreateVertexShader(declaration.data(), sized.m_Function.data(), sizedShader, 0),
@@ -456,7 +455,7 @@ TEST(GlShaderTest, VertexProgramSizesItsPointsWithinTheLimits)
     ASSERT_EQ(device->CreateVertexShader(declaration.data(), unsized.m_Function.data(), unsizedShader, 0),
               RenderOk);
     // One point on the centre of pixel (3, 3).
-    const SColorVertex point = {2.0f * 3.0f / 8.0f - 1.0f, 1.0f - 2.0f * 3.0f / 8.0f, 0.5f, Red};
+    const SColorVertex point = {2.0f * 3.0f / 8.0f - 1.0f, 1.0f - 2.0f * 3.0f / 8.0f, 0.5f, kGlRed};
     const struct
     {
         const char* m_Name;
@@ -478,12 +477,12 @@ TEST(GlShaderTest, VertexProgramSizesItsPointsWithinTheLimits)
         device->SetRenderState(RenderState_PointSize, FloatBitsOf(5.0f));
         device->SetRenderState(RenderState_PointSizeMax, FloatBitsOf(c.m_StateMax));
         device->SetVertexShader(c.m_Shader);
-        device->Clear(0, nullptr, RenderClear_Target, Blue, 1.0f, 0);
+        device->Clear(0, nullptr, RenderClear_Target, kGlBlue, 1.0f, 0);
         device->BeginScene();
         EXPECT_EQ(device->DrawPrimitiveUP(RenderPrim_PointList, 1, &point, sizeof(SColorVertex)), RenderOk);
         device->EndScene();
-        const SGlPicture expected =
-            Rectangle(SGlPicture(8, 8, Blue), 3 - c.m_Half, 3 - c.m_Half, 4 + c.m_Half, 4 + c.m_Half, Red);
+        const SGlPicture expected = Rectangle(SGlPicture(8, 8, kGlBlue), 3 - c.m_Half, 3 - c.m_Half,
+                                              4 + c.m_Half, 4 + c.m_Half, kGlRed);
         EXPECT_TRUE(GlSamePicture(GlReadBackBuffer(*device), expected, c.m_Name));
     }
 }
@@ -496,8 +495,8 @@ TEST(GlShaderTest, ProgramsTheTranslatorRefusesAreNotCreated)
     std::vector<std::string> reports;
     const RenderReportHook previous =
         SetRenderReportHook([&reports](const char* line) { reports.emplace_back(line); });
-    const SAssembled pixel = Assemble("ps.1.1\ntex t0\nmov r0, t0\n");
-    const SAssembled vertex = Assemble(TransformText);
+    const SGlAssembled pixel = AssembleForGl("ps.1.1\ntex t0\nmov r0, t0\n");
+    const SGlAssembled vertex = AssembleForGl(TransformText);
     const std::vector<uint32_t> declaration = Declaration({DeclPosition, DeclDiffuse});
     // The first instruction of each made an opcode no version has.
     std::vector<uint32_t> unknownPixel = pixel.m_Function;

@@ -22,6 +22,11 @@
 #include <string>
 #include <vector>
 
+// Colours of the pictures the GL tests draw and read back (0xAARRGGBB).
+inline constexpr uint32_t kGlRed = 0xFFFF0000;
+inline constexpr uint32_t kGlGreen = 0xFF00FF00;
+inline constexpr uint32_t kGlBlue = 0xFF0000FF;
+
 inline CRecordingSystem* GlTestSystem(std::string& why)
 {
     static std::string s_Why;

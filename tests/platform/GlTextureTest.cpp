@@ -53,7 +53,7 @@ SGlPicture PatternPicture()
     return picture;
 }
 
-uint8_t Channel(uint32_t color, int c)
+uint8_t TextureChannel(uint32_t color, int c)
 {
     return static_cast<uint8_t>(color >> (8 * c));
 }
@@ -211,8 +211,9 @@ TEST(GlTextureTest, PointAndLinearAtTexelCentresAndAtCorners)
             {
                 const uint32_t x0 = x == 0 ? 0 : x - 1;
                 const uint32_t y0 = y == 0 ? 0 : y - 1;
-                const int sum = Channel(Pattern[y0 * 4 + x0], c) + Channel(Pattern[y0 * 4 + x], c) +
-                                Channel(Pattern[y * 4 + x0], c) + Channel(Pattern[y * 4 + x], c);
+                const int sum =
+                    TextureChannel(Pattern[y0 * 4 + x0], c) + TextureChannel(Pattern[y0 * 4 + x], c) +
+                    TextureChannel(Pattern[y * 4 + x0], c) + TextureChannel(Pattern[y * 4 + x], c);
                 expected.At(x, y)[c] = static_cast<uint8_t>((sum + 2) / 4);
             }
     EXPECT_TRUE(GlSamePicture(GlReadBackBuffer(*device), expected, "corners-linear", 2, 0, true));
@@ -279,19 +280,19 @@ TEST(GlTextureTest, TheSevenBuiltInStateSets)
     // What each set makes of a pixel: the source, then the blend with the background.
     const auto expect = [&](int set, uint32_t i, int c) -> int
     {
-        const int d = Channel(diffuse, c);
-        const int da = Channel(diffuse, 3);
-        const int t0 = Channel(Pattern[i], c);
-        const int t1 = Channel(second[i], c);
-        const int bg = Channel(background, c);
+        const int d = TextureChannel(diffuse, c);
+        const int da = TextureChannel(diffuse, 3);
+        const int t0 = TextureChannel(Pattern[i], c);
+        const int t1 = TextureChannel(second[i], c);
+        const int bg = TextureChannel(background, c);
         int source = d;
         if (set == 1)
-            source = Channel(factor, c);
+            source = TextureChannel(factor, c);
         else if (set == 4 || set == 5)
             source = (t0 * d + 127) / 255;
         else if (set == 6)
             source = (t1 * da + t0 * (255 - da) + 127) / 255;
-        const int sourceAlpha = set == 1 ? Channel(factor, 3) : da;
+        const int sourceAlpha = set == 1 ? TextureChannel(factor, 3) : da;
         if (set == 0 || set == 1 || set == 3)
             return (source * sourceAlpha + bg * (255 - sourceAlpha) + 127) / 255;
         if (set == 5)

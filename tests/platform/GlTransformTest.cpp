@@ -13,8 +13,6 @@
 
 namespace
 {
-constexpr uint32_t Red = 0xFFFF0000;
-constexpr uint32_t Blue = 0xFF0000FF;
 
 struct SLitVertex
 {
@@ -25,7 +23,7 @@ struct SLitVertex
 static_assert(sizeof(SLitVertex) == 28);
 constexpr uint32_t LitFvf = RenderFvf_Xyz | RenderFvf_Normal | RenderFvf_Diffuse;
 
-uint32_t FloatBits(float value)
+uint32_t TransformFloatBits(float value)
 {
     uint32_t bits = 0;
     std::memcpy(&bits, &value, sizeof(bits));
@@ -126,7 +124,7 @@ TEST(GlTransformTest, LightsAndMaterialsByDirect3DsFormula)
         device->LightEnable(0, 1);
         device->SetRenderState(RenderState_DiffuseMaterialSource,
                                c.m_DiffuseFromVertex ? RenderMcs_Color1 : RenderMcs_Material);
-        device->Clear(0, nullptr, RenderClear_Target, Blue, 1.0f, 0);
+        device->Clear(0, nullptr, RenderClear_Target, kGlBlue, 1.0f, 0);
         ASSERT_EQ(DrawLitQuad(*device, vertexColor), RenderOk);
 
         const float materialDiffuse[3] = {material.m_Diffuse.r, material.m_Diffuse.g, material.m_Diffuse.b};
@@ -147,7 +145,7 @@ TEST(GlTransformTest, LightsAndMaterialsByDirect3DsFormula)
 
     // Lighting off: the vertex colour as it comes.
     device->SetRenderState(RenderState_Lighting, 0);
-    device->Clear(0, nullptr, RenderClear_Target, Blue, 1.0f, 0);
+    device->Clear(0, nullptr, RenderClear_Target, kGlBlue, 1.0f, 0);
     ASSERT_EQ(DrawLitQuad(*device, vertexColor), RenderOk);
     EXPECT_TRUE(GlSamePicture(GlReadBackBuffer(*device), SGlPicture(4, 4, vertexColor), "light-off"));
 }
@@ -159,13 +157,13 @@ TEST(GlTransformTest, TableAndVertexFogLinearExpAndExp2)
     ASSERT_TRUE(device);
     device->SetRenderState(RenderState_Lighting, 0);
     device->SetRenderState(RenderState_FogEnable, 1);
-    device->SetRenderState(RenderState_FogColor, Blue);
+    device->SetRenderState(RenderState_FogColor, kGlBlue);
     const float start = 0.25f;
     const float end = 1.5f;
     const float density = 1.2f;
-    device->SetRenderState(RenderState_FogStart, FloatBits(start));
-    device->SetRenderState(RenderState_FogEnd, FloatBits(end));
-    device->SetRenderState(RenderState_FogDensity, FloatBits(density));
+    device->SetRenderState(RenderState_FogStart, TransformFloatBits(start));
+    device->SetRenderState(RenderState_FogEnd, TransformFloatBits(end));
+    device->SetRenderState(RenderState_FogDensity, TransformFloatBits(density));
     const float depth = 0.75f;
     for (const bool table : {false, true})
         for (const uint32_t mode :
@@ -174,7 +172,7 @@ TEST(GlTransformTest, TableAndVertexFogLinearExpAndExp2)
             device->SetRenderState(RenderState_FogTableMode, table ? mode : RenderFog_None);
             device->SetRenderState(RenderState_FogVertexMode, table ? RenderFog_None : mode);
             device->Clear(0, nullptr, RenderClear_Target, 0xFF000000, 1.0f, 0);
-            ASSERT_EQ(DrawLitQuad(*device, Red, depth), RenderOk);
+            ASSERT_EQ(DrawLitQuad(*device, kGlRed, depth), RenderOk);
             const float f = mode == RenderFog_Linear ? (end - depth) / (end - start)
                             : mode == RenderFog_Exp  ? std::exp(-depth * density)
                                                      : std::exp(-(depth * density) * (depth * density));
@@ -199,16 +197,16 @@ TEST(GlTransformTest, UserClipPlaneGivenInWorldSpace)
     const float plane[4] = {1.0f, 0.0f, 0.0f, -0.75f};
     ASSERT_EQ(device->SetClipPlane(0, plane), RenderOk);
     device->SetRenderState(RenderState_ClipPlaneEnable, 1);
-    device->Clear(0, nullptr, RenderClear_Target, Blue, 1.0f, 0);
-    ASSERT_EQ(DrawLitQuad(*device, Red, 0.5f, -0.5f, 1.5f), RenderOk);
-    SGlPicture expected(4, 4, Blue);
+    device->Clear(0, nullptr, RenderClear_Target, kGlBlue, 1.0f, 0);
+    ASSERT_EQ(DrawLitQuad(*device, kGlRed, 0.5f, -0.5f, 1.5f), RenderOk);
+    SGlPicture expected(4, 4, kGlBlue);
     for (uint32_t y = 0; y < 4; ++y)
-        expected.Set(3, y, Red);
+        expected.Set(3, y, kGlRed);
     EXPECT_TRUE(GlSamePicture(GlReadBackBuffer(*device), expected, "clip-plane"));
 
     device->SetRenderState(RenderState_ClipPlaneEnable, 0);
-    ASSERT_EQ(DrawLitQuad(*device, Red, 0.5f, -0.5f, 1.5f), RenderOk);
-    EXPECT_TRUE(GlSamePicture(GlReadBackBuffer(*device), SGlPicture(4, 4, Red), "clip-plane-off"));
+    ASSERT_EQ(DrawLitQuad(*device, kGlRed, 0.5f, -0.5f, 1.5f), RenderOk);
+    EXPECT_TRUE(GlSamePicture(GlReadBackBuffer(*device), SGlPicture(4, 4, kGlRed), "clip-plane-off"));
 }
 
 TEST(GlTransformTest, CameraSpacePositionThroughAProjectedThreeCoordinateTransform)
@@ -231,8 +229,8 @@ TEST(GlTransformTest, CameraSpacePositionThroughAProjectedThreeCoordinateTransfo
     // v = (1.25 - y) / 2, each pixel centre on its own texel's centre once divided.
     const SRenderMatrix transform{{1, 0, 0, 0, 0, -1, 0, 0, 2.5f, 2.5f, 4, 0, 0, 0, 0, 0}};
     device->SetTransform(RenderTransform_Texture0, transform);
-    device->Clear(0, nullptr, RenderClear_Target, Blue, 1.0f, 0);
-    ASSERT_EQ(DrawLitQuad(*device, Red, 0.5f), RenderOk);
+    device->Clear(0, nullptr, RenderClear_Target, kGlBlue, 1.0f, 0);
+    ASSERT_EQ(DrawLitQuad(*device, kGlRed, 0.5f), RenderOk);
     SGlPicture expected(4, 4);
     for (uint32_t i = 0; i < 16; ++i)
         expected.Set(i % 4, i / 4, colors[i]);
@@ -269,7 +267,7 @@ TEST(GlTransformTest, CubeTextureSampledByTheReflectionVector)
     projection.m[0] = 0.8f;
     device->SetTransform(RenderTransform_Projection, projection);
     device->Clear(0, nullptr, RenderClear_Target, 0xFF000000, 1.0f, 0);
-    ASSERT_EQ(DrawLitQuad(*device, Red, 0.9f, -1.25f, 1.25f), RenderOk);
+    ASSERT_EQ(DrawLitQuad(*device, kGlRed, 0.9f, -1.25f, 1.25f), RenderOk);
     SGlPicture expected(4, 4);
     for (uint32_t y = 0; y < 4; ++y)
         for (uint32_t x = 0; x < 4; ++x)
@@ -298,20 +296,20 @@ TEST(GlTransformTest, VertexBlendingWeighsTwoWorldMatrices)
         float m_X, m_Y, m_Z, m_Weight;
         uint32_t m_Diffuse;
     };
-    const SBlendVertex quad[4] = {{-1.25f, 1, 0.5f, 0.25f, Red},
-                                  {-0.25f, 1, 0.5f, 0.25f, Red},
-                                  {-1.25f, -1, 0.5f, 0.25f, Red},
-                                  {-0.25f, -1, 0.5f, 0.25f, Red}};
+    const SBlendVertex quad[4] = {{-1.25f, 1, 0.5f, 0.25f, kGlRed},
+                                  {-0.25f, 1, 0.5f, 0.25f, kGlRed},
+                                  {-1.25f, -1, 0.5f, 0.25f, kGlRed},
+                                  {-0.25f, -1, 0.5f, 0.25f, kGlRed}};
     device->SetVertexShader(0x6 | RenderFvf_Diffuse); // one blend weight
-    device->Clear(0, nullptr, RenderClear_Target, Blue, 1.0f, 0);
+    device->Clear(0, nullptr, RenderClear_Target, kGlBlue, 1.0f, 0);
     device->BeginScene();
     ASSERT_EQ(device->DrawPrimitiveUP(RenderPrim_TriangleStrip, 2, quad, sizeof(SBlendVertex)), RenderOk);
     device->EndScene();
     // Camera x -0.75..0.25 covers the centres at -0.5 and 0.
-    SGlPicture expected(4, 4, Blue);
+    SGlPicture expected(4, 4, kGlBlue);
     for (uint32_t y = 0; y < 4; ++y)
         for (uint32_t x = 1; x < 3; ++x)
-            expected.Set(x, y, Red);
+            expected.Set(x, y, kGlRed);
     EXPECT_TRUE(GlSamePicture(GlReadBackBuffer(*device), expected, "vertex-blend"));
 }
 
@@ -322,21 +320,21 @@ TEST(GlTransformTest, StencilIncrementSaturatesThenEqualClips)
     ASSERT_TRUE(device);
     device->SetRenderState(RenderState_Lighting, 0);
     device->SetRenderState(RenderState_ZEnable, RenderZb_False);
-    device->Clear(0, nullptr, RenderClear_Target | RenderClear_Stencil, Blue, 1.0f, 254);
+    device->Clear(0, nullptr, RenderClear_Target | RenderClear_Stencil, kGlBlue, 1.0f, 254);
     device->SetRenderState(RenderState_StencilEnable, 1);
     device->SetRenderState(RenderState_StencilFunc, RenderCmp_Always);
     device->SetRenderState(RenderState_StencilPass, 4); // increment, saturating
     device->SetRenderState(RenderState_ColorWriteEnable, 0);
     for (int i = 0; i < 3; ++i)
-        ASSERT_EQ(DrawLitQuad(*device, Red, 0.5f, -1.0f, 0.0f), RenderOk);
-    ASSERT_EQ(DrawLitQuad(*device, Red, 0.5f, -1.0f, 1.0f), RenderOk);
+        ASSERT_EQ(DrawLitQuad(*device, kGlRed, 0.5f, -1.0f, 0.0f), RenderOk);
+    ASSERT_EQ(DrawLitQuad(*device, kGlRed, 0.5f, -1.0f, 1.0f), RenderOk);
     // Left held at 255 (254 + 4 wrapping would give 2), right 255: equal to 255 everywhere.
     device->SetRenderState(RenderState_ColorWriteEnable, 0xF);
     device->SetRenderState(RenderState_StencilPass, 1); // keep
     device->SetRenderState(RenderState_StencilFunc, RenderCmp_Equal);
     device->SetRenderState(RenderState_StencilRef, 255);
-    ASSERT_EQ(DrawLitQuad(*device, Red), RenderOk);
-    EXPECT_TRUE(GlSamePicture(GlReadBackBuffer(*device), SGlPicture(4, 4, Red), "stencil-saturated"));
+    ASSERT_EQ(DrawLitQuad(*device, kGlRed), RenderOk);
+    EXPECT_TRUE(GlSamePicture(GlReadBackBuffer(*device), SGlPicture(4, 4, kGlRed), "stencil-saturated"));
 }
 
 TEST(GlTransformTest, MultisampleMaskWritesOneSampleOfFour)
@@ -372,8 +370,8 @@ TEST(GlTransformTest, PointSpriteCoversItsSizeWithTheTextureUpright)
     device->SetTextureStageState(0, RenderStage_ColorOp, RenderTop_SelectArg1);
     device->SetTextureStageState(0, RenderStage_ColorArg1, RenderTa_Texture);
     device->SetRenderState(RenderState_PointSpriteEnable, 1);
-    device->SetRenderState(RenderState_PointSize, FloatBits(4.0f));
-    device->SetRenderState(RenderState_PointSizeMax, FloatBits(64.0f));
+    device->SetRenderState(RenderState_PointSize, TransformFloatBits(4.0f));
+    device->SetRenderState(RenderState_PointSizeMax, TransformFloatBits(64.0f));
     // Centred between the four middle pixels: the square -0.5..3.5 covers all sixteen centres.
     const SGlQuadVertex point = {1.5f, 1.5f, 0.0f, 1.0f, 0xFFFFFFFF, 0, 0, 0, 0};
     device->SetVertexShader(RenderFvf_ScreenQuad);
@@ -437,7 +435,7 @@ TEST(GlTransformTest, LitVisualWithTwoStagesUnderAPointLight)
                              {-1, -1, 0.5f, 0, 0, -1, 0, 1},
                              {1, -1, 0.5f, 0, 0, -1, 1, 1}};
     device->SetVertexShader(RenderFvf_Xyz | RenderFvf_Normal | (1u << RenderFvf_TexCountShift));
-    device->Clear(0, nullptr, RenderClear_Target, Blue, 1.0f, 0);
+    device->Clear(0, nullptr, RenderClear_Target, kGlBlue, 1.0f, 0);
     device->BeginScene();
     ASSERT_EQ(device->DrawPrimitiveUP(RenderPrim_TriangleStrip, 2, quad, sizeof(SVertex)), RenderOk);
     device->EndScene();
@@ -481,14 +479,14 @@ TEST(GlTransformTest, DepthRangeOfTheViewportPlacesDrawsInFrontOrBehind)
     {
         float m_MinZ, m_MaxZ;
         uint32_t m_Seen; // a far quad drawn over a nearer one, with this depth range
-    } cases[] = {{0.0f, 0.0f, Blue}, {0.0f, 1.0f, Red}, {1.0f, 1.0f, Red}, {0.0f, 0.5f, Blue}};
+    } cases[] = {{0.0f, 0.0f, kGlBlue}, {0.0f, 1.0f, kGlRed}, {1.0f, 1.0f, kGlRed}, {0.0f, 0.5f, kGlBlue}};
     for (const auto& c : cases)
     {
         device->SetViewport({0, 0, 4, 4, 0.0f, 1.0f});
         device->Clear(0, nullptr, RenderClear_Target | RenderClear_ZBuffer, 0, 1.0f, 0);
-        ASSERT_EQ(DrawLitQuad(*device, Red, 0.5f), RenderOk);
+        ASSERT_EQ(DrawLitQuad(*device, kGlRed, 0.5f), RenderOk);
         device->SetViewport({0, 0, 4, 4, c.m_MinZ, c.m_MaxZ});
-        ASSERT_EQ(DrawLitQuad(*device, Blue, 0.9f), RenderOk);
+        ASSERT_EQ(DrawLitQuad(*device, kGlBlue, 0.9f), RenderOk);
         EXPECT_TRUE(
             GlSamePicture(GlReadBackBuffer(*device), SGlPicture(4, 4, c.m_Seen),
                           "depth-range-" + std::to_string(c.m_MinZ) + "-" + std::to_string(c.m_MaxZ)));
@@ -541,19 +539,19 @@ TEST(GlTransformTest, IndexedVertexBlendingInBothProcessingSlots)
         {"no-weights", RenderVbf_0Weights, {9, 255}, 0.75f}, // matrix 9 alone
         {"one-weight", RenderVbf_1Weights, {7, 200}, 0.5f},  // half of +2, half of nothing
     };
-    SGlPicture expected(4, 4, Blue);
+    SGlPicture expected(4, 4, kGlBlue);
     for (uint32_t y = 0; y < 4; ++y)
         for (uint32_t x = 2; x < 4; ++x)
-            expected.Set(x, y, Red);
+            expected.Set(x, y, kGlRed);
     for (const uint32_t software : {0u, 1u})
         for (const auto& c : cases)
         {
             device->SetRenderState(RenderState_SoftwareVertexProcessing, software);
             device->SetRenderState(RenderState_VertexBlend, c.m_Blend);
-            SBlendVertex quad[4] = {{-1, 1, 0.5f, c.m_Weight, {}, Red},
-                                    {0, 1, 0.5f, c.m_Weight, {}, Red},
-                                    {-1, -1, 0.5f, c.m_Weight, {}, Red},
-                                    {0, -1, 0.5f, c.m_Weight, {}, Red}};
+            SBlendVertex quad[4] = {{-1, 1, 0.5f, c.m_Weight, {}, kGlRed},
+                                    {0, 1, 0.5f, c.m_Weight, {}, kGlRed},
+                                    {-1, -1, 0.5f, c.m_Weight, {}, kGlRed},
+                                    {0, -1, 0.5f, c.m_Weight, {}, kGlRed}};
             for (SBlendVertex& v : quad)
             {
                 v.m_Indices[0] = c.m_Indices[0];
@@ -561,7 +559,7 @@ TEST(GlTransformTest, IndexedVertexBlendingInBothProcessingSlots)
             }
             // XYZB2: one weight, then the indices.
             device->SetVertexShader(0x8 | RenderFvf_LastBetaUByte4 | RenderFvf_Diffuse);
-            device->Clear(0, nullptr, RenderClear_Target, Blue, 1.0f, 0);
+            device->Clear(0, nullptr, RenderClear_Target, kGlBlue, 1.0f, 0);
             device->BeginScene();
             ASSERT_EQ(device->DrawPrimitiveUP(RenderPrim_TriangleStrip, 2, quad, sizeof(SBlendVertex)),
                       RenderOk);

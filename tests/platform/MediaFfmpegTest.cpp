@@ -21,11 +21,11 @@ extern "C"
 
 namespace
 {
-constexpr int s_Width = 64;
-constexpr int s_Height = 48;
-constexpr int s_Frames = 12;
+constexpr int s_MediaWidth = 64;
+constexpr int s_MediaHeight = 48;
+constexpr int s_MediaFrames = 12;
 
-// An MPEG-1 video stream of s_Frames pictures: a grey ramp whose brightness
+// An MPEG-1 video stream of s_MediaFrames pictures: a grey ramp whose brightness
 // rises frame by frame.
 std::vector<std::uint8_t> EncodeMpeg1()
 {
@@ -34,8 +34,8 @@ std::vector<std::uint8_t> EncodeMpeg1()
     if (codec == nullptr)
         return bytes;
     AVCodecContext* context = avcodec_alloc_context3(codec);
-    context->width = s_Width;
-    context->height = s_Height;
+    context->width = s_MediaWidth;
+    context->height = s_MediaHeight;
     context->time_base = AVRational{1, 25};
     context->framerate = AVRational{25, 1};
     context->pix_fmt = AV_PIX_FMT_YUV420P;
@@ -47,8 +47,8 @@ std::vector<std::uint8_t> EncodeMpeg1()
     if (avcodec_open2(context, codec, nullptr) == 0)
     {
         frame->format = AV_PIX_FMT_YUV420P;
-        frame->width = s_Width;
-        frame->height = s_Height;
+        frame->width = s_MediaWidth;
+        frame->height = s_MediaHeight;
         av_frame_get_buffer(frame, 0);
         auto drain = [&]
         {
@@ -58,15 +58,15 @@ std::vector<std::uint8_t> EncodeMpeg1()
                 av_packet_unref(packet);
             }
         };
-        for (int i = 0; i < s_Frames; ++i)
+        for (int i = 0; i < s_MediaFrames; ++i)
         {
             av_frame_make_writable(frame);
-            for (int y = 0; y < s_Height; ++y)
-                for (int x = 0; x < s_Width; ++x)
+            for (int y = 0; y < s_MediaHeight; ++y)
+                for (int x = 0; x < s_MediaWidth; ++x)
                     frame->data[0][y * frame->linesize[0] + x] = static_cast<std::uint8_t>(16 + 8 * i + x);
             for (int p = 1; p < 3; ++p)
-                for (int y = 0; y < s_Height / 2; ++y)
-                    for (int x = 0; x < s_Width / 2; ++x)
+                for (int y = 0; y < s_MediaHeight / 2; ++y)
+                    for (int x = 0; x < s_MediaWidth / 2; ++x)
                         frame->data[p][y * frame->linesize[p] + x] = 128;
             frame->pts = i;
             avcodec_send_frame(context, frame);
@@ -140,8 +140,8 @@ TEST_F(MediaFfmpegTest, DecodesEveryFrameThenEnds)
         ++frames;
     }
     EXPECT_EQ(read, EPlatformMediaRead::End);
-    EXPECT_EQ(frames, s_Frames);
-    EXPECT_NEAR(lastTime, (s_Frames - 1) / 25.0, 1e-6);
+    EXPECT_EQ(frames, s_MediaFrames);
+    EXPECT_NEAR(lastTime, (s_MediaFrames - 1) / 25.0, 1e-6);
     // The end is final; there is no sound to read.
     EXPECT_EQ(media->ReadVideoFrame(EPlatformPixelFormat::Bgr24, pixels, time), EPlatformMediaRead::End);
     std::vector<std::int16_t> samples;
@@ -157,7 +157,7 @@ TEST_F(MediaFfmpegTest, MemoryStreamGivesTheSameFrames)
     int frames = 0;
     while (media->ReadVideoFrame(EPlatformPixelFormat::Bgr24, pixels, time) == EPlatformMediaRead::Frame)
         ++frames;
-    EXPECT_EQ(frames, s_Frames);
+    EXPECT_EQ(frames, s_MediaFrames);
 }
 
 // Cut short: either the open fails with a reason, or fewer frames come and
@@ -182,7 +182,7 @@ TEST_F(MediaFfmpegTest, TruncatedFileFailsCleanly)
         while ((read = media->ReadVideoFrame(EPlatformPixelFormat::Rgba32, pixels, time)) ==
                EPlatformMediaRead::Frame)
             ++frames;
-        EXPECT_LT(frames, s_Frames);
+        EXPECT_LT(frames, s_MediaFrames);
         EXPECT_EQ(media->ReadVideoFrame(EPlatformPixelFormat::Rgba32, pixels, time), read);
     }
 }

@@ -14,7 +14,7 @@
 
 namespace
 {
-std::vector<uint32_t> Assemble(const char* text)
+std::vector<uint32_t> AssembleWords(const char* text)
 {
     CRenderRef<CRenderBlob> tokens;
     EXPECT_EQ(AssembleShader(text, static_cast<uint32_t>(std::strlen(text)), 0, nullptr, &tokens, nullptr),
@@ -44,7 +44,7 @@ TEST(ShaderTranslatorTest, SameTokensGiveTheSameText)
 {
     for (const char* source : {VertexText, PixelText})
     {
-        const std::vector<uint32_t> words = Assemble(source);
+        const std::vector<uint32_t> words = AssembleWords(source);
         std::string first, second, why;
         ASSERT_TRUE(ShaderTranslate(words.data(), static_cast<uint32_t>(words.size()), first, why)) << why;
         ASSERT_TRUE(ShaderTranslate(words.data(), static_cast<uint32_t>(words.size()), second, why)) << why;
@@ -63,8 +63,8 @@ TEST(ShaderTranslatorTest, SameTokensGiveTheSameText)
 
 TEST(ShaderTranslatorTest, RefusesMalformedStreams)
 {
-    const std::vector<uint32_t> vertex = Assemble(VertexText);
-    const std::vector<uint32_t> pixel = Assemble(PixelText);
+    const std::vector<uint32_t> vertex = AssembleWords(VertexText);
+    const std::vector<uint32_t> pixel = AssembleWords(PixelText);
     ASSERT_GT(vertex.size(), 4u);
     struct SCase
     {

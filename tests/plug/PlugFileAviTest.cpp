@@ -4,6 +4,7 @@
 #include "foundation/param/MwMemberPath.h"
 #include "plug/image/PlugBitmap.h"
 #include "SalvorinPaths.h"
+#include "foundation/LogCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -22,11 +23,6 @@ std::unique_ptr<IVideoSource> OpenScripted(const std::string&, IVideoSource::EOp
 {
     result = g_NextSource ? IVideoSource::Open_Ok : g_NextResult;
     return std::move(g_NextSource);
-}
-
-std::string LogText()
-{
-    return GetLog().GetCollector().GetText().GetText();
 }
 
 class PlugFileAvi : public CSchedulerFixture

@@ -1,4 +1,5 @@
 #include "plug/image/PlugFileDds.h"
+#include "foundation/LogCapture.h"
 #include "foundation/base/ClassicBufferMemory.h"
 #include "foundation/base/Log.h"
 #include "system/SystemTestUtil.h"
@@ -44,11 +45,6 @@ Bytes DdsFile(u32 w, u32 h, const char* code, const Bytes& data, u32 pfFlags = 0
 std::string AsString(const Bytes& b)
 {
     return std::string(b.begin(), b.end());
-}
-
-std::string LogText()
-{
-    return GetLog().GetCollector().GetText().GetText();
 }
 
 // Blocks with distinct bytes, so that flips and copies show.

@@ -2,6 +2,7 @@
 // loading by name, the layout numbers, and the trees made from a text.
 #include "PlugFuzzSeed.h"
 #include "PlugShaderTestUtil.h"
+#include "PlugTestColors.h"
 #include "foundation/base/ClassicArchive.h"
 #include "foundation/base/ClassicBufferMemory.h"
 #include "plug/image/PlugBitmap.h"
@@ -20,7 +21,6 @@
 
 namespace
 {
-constexpr f32 White[4] = {1, 1, 1, 1};
 constexpr f32 Yellow[4] = {1, 1, 0, .5f};
 
 // Glyph j has the code, texture u from j/10 to (j+1)/10, and the advance.

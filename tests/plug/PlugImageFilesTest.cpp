@@ -47,9 +47,9 @@ struct SBgr
 {
     int b, g, r;
 };
-constexpr SBgr Red = {0, 0, 255};
-constexpr SBgr Blue = {255, 0, 0};
-constexpr SBgr White = {255, 255, 255};
+constexpr SBgr BgrRed = {0, 0, 255};
+constexpr SBgr BgrBlue = {255, 0, 0};
+constexpr SBgr BgrWhite = {255, 255, 255};
 
 // The picture's four corners, the way up every reader gives it (row 0 the bottom).
 void ExpectPicture(const u8* texels, u32 w, u32 h, u32 nb, int tolerance, const char* what)
@@ -58,7 +58,7 @@ void ExpectPicture(const u8* texels, u32 w, u32 h, u32 nb, int tolerance, const 
     {
         u32 x, y;
         SBgr colour;
-    } corners[] = {{0, h - 1, Red}, {w - 1, 0, Blue}, {0, 0, White}, {w - 1, h - 1, White}};
+    } corners[] = {{0, h - 1, BgrRed}, {w - 1, 0, BgrBlue}, {0, 0, BgrWhite}, {w - 1, h - 1, BgrWhite}};
     for (const auto& c : corners)
     {
         const u8* t = texels + (static_cast<u64>(c.y) * w + c.x) * nb;

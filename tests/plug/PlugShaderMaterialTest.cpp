@@ -42,7 +42,7 @@ std::string Floats(std::initializer_list<f32> values)
     return out;
 }
 
-CPlugBitmap* NewBitmap(bool oneBitAlpha)
+CPlugBitmap* NewMaterialBitmap(bool oneBitAlpha)
 {
     CPlugBitmap* bitmap = new CPlugBitmap;
     if (!oneBitAlpha)
@@ -218,7 +218,7 @@ TEST(PlugShaderMaterial, TranslucencyAndBlendFactors)
     for (const auto& c : cases)
     {
         CMwNodRef<M> s = new M;
-        CMwNodRef<CPlugBitmap> bitmap = c.m_Bitmap ? NewBitmap(c.m_Bitmap == 1) : nullptr;
+        CMwNodRef<CPlugBitmap> bitmap = c.m_Bitmap ? NewMaterialBitmap(c.m_Bitmap == 1) : nullptr;
         s->SetMapBitmap(M::Map_Diffuse, bitmap.Get(), 0, false);
         s->SetIsFrameAdditive(c.m_Additive);
         s->SetHasOpacityInVertexColors(c.m_OpacityInCV);
@@ -275,7 +275,7 @@ TEST(PlugShaderApply, TranslucencyRules)
     for (const auto& c : cases)
     {
         CMwNodRef<CPlugShaderApply> s = new CPlugShaderApply;
-        CMwNodRef<CPlugBitmap> bitmap = c.m_Layer > 0 ? NewBitmap(c.m_Layer == 1) : nullptr;
+        CMwNodRef<CPlugBitmap> bitmap = c.m_Layer > 0 ? NewMaterialBitmap(c.m_Layer == 1) : nullptr;
         if (c.m_Layer >= 0)
             s->AddBitmapApply(bitmap.Get(), GxTexOp_Modulate, 0);
         s->SetBlend(c.m_Src, c.m_Dst);
@@ -285,7 +285,7 @@ TEST(PlugShaderApply, TranslucencyRules)
     // Adding or removing layers does not rerun the rule.
     CMwNodRef<CPlugShaderApply> s = new CPlugShaderApply;
     s->SetBlend(GxBlend_SrcAlpha, GxBlend_InvSrcAlpha);
-    CMwNodRef<CPlugBitmap> oneBit = NewBitmap(true);
+    CMwNodRef<CPlugBitmap> oneBit = NewMaterialBitmap(true);
     s->AddBitmapApply(oneBit.Get(), GxTexOp_Modulate, 0);
     EXPECT_TRUE(s->IsTranslucentBlended());
     s->ResetBlend();
@@ -328,7 +328,7 @@ class PlugShaderArchive : public CShaderArchiveTest
 TEST_F(PlugShaderArchive, MaterialRoundTrip)
 {
     CMwNodRef<M> s = new M;
-    CMwNodRef<CPlugBitmap> bitmap = NewBitmap(false);
+    CMwNodRef<CPlugBitmap> bitmap = NewMaterialBitmap(false);
     s->SetMapBitmap(M::Map_Diffuse, bitmap.Get(), 0, false);
     s->SetMapBitmap(M::Map_BumpMap, bitmap.Get(), 0, false);
     s->SetHasOpacityInDiffuse(true);
@@ -355,7 +355,7 @@ TEST_F(PlugShaderArchive, MaterialRoundTrip)
 TEST_F(PlugShaderArchive, DuplicateSharingBitmaps)
 {
     CMwNodRef<CPlugShaderApply> s = new CPlugShaderApply;
-    CMwNodRef<CPlugBitmap> bitmap = NewBitmap(false);
+    CMwNodRef<CPlugBitmap> bitmap = NewMaterialBitmap(false);
     s->AddBitmapApply(bitmap.Get(), GxTexOp_Add, 0);
     s->AddBitmapApply(nullptr, GxTexOp_Modulate, 0);
     CMwNodRef<CPlugShader> copy = s->DuplicateSharingBitmaps();
@@ -370,7 +370,7 @@ TEST_F(PlugShaderArchive, DuplicateSharingBitmaps)
 TEST(PlugShaderApplyNoEngine, DuplicateWithoutCopyGivesTheBitmapsBack)
 {
     CMwNodRef<CPlugShaderApply> s = new CPlugShaderApply;
-    CMwNodRef<CPlugBitmap> bitmap = NewBitmap(false);
+    CMwNodRef<CPlugBitmap> bitmap = NewMaterialBitmap(false);
     s->AddBitmapApply(bitmap.Get(), GxTexOp_Add, 0);
     EXPECT_EQ(s->DuplicateSharingBitmaps(), nullptr);
     EXPECT_EQ(s->GetBitmapAddress(0)->GetBitmap(), bitmap.Get());

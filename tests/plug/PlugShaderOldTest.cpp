@@ -37,7 +37,7 @@ void FillPath(CMwMemberPath& path, u32 memberId, s32 index = -1)
     path.ResetCursor();
 }
 
-u32 SetMember(CMwNod& nod, u32 memberId, const void* value, s32 index = -1)
+u32 SetShaderMember(CMwNod& nod, u32 memberId, const void* value, s32 index = -1)
 {
     CMwMemberPath path(2);
     FillPath(path, memberId, index);
@@ -45,7 +45,7 @@ u32 SetMember(CMwNod& nod, u32 memberId, const void* value, s32 index = -1)
 }
 
 template <class T>
-T GetMember(CMwNod& nod, u32 memberId)
+T GetShaderMember(CMwNod& nod, u32 memberId)
 {
     CMwMemberPath path(2);
     FillPath(path, memberId);
@@ -111,7 +111,7 @@ public:
     }
 };
 
-CPlugBitmap* NewBitmap(bool oneBitAlpha = false)
+CPlugBitmap* NewOldBitmap(bool oneBitAlpha = false)
 {
     CPlugBitmap* bitmap = new CPlugBitmap;
     bitmap->SetFlags(oneBitAlpha ? bitmap->GetFlags() | CPlugBitmap::Flag_OneBitAlpha
@@ -132,27 +132,27 @@ TEST_F(PlugShaderOldTest, DefaultsAndMembers)
     EXPECT_FALSE(old->GetStaticLighting());
     EXPECT_EQ(old->GetEnvMapTexOp(), u32(GxTexOp_Add));
     EXPECT_EQ(old->GetMemberCount(), 42u);
-    EXPECT_EQ(GetMember<f32>(*old, O::Member_SpecularExp), 20.0f);
-    EXPECT_EQ(GetMember<u32>(*old, O::Member_UseAmbient), 1u);
+    EXPECT_EQ(GetShaderMember<f32>(*old, O::Member_SpecularExp), 20.0f);
+    EXPECT_EQ(GetShaderMember<u32>(*old, O::Member_UseAmbient), 1u);
 
     // Plain stores: the depth bias as given, a colour by component.
     const u32 bias = 40;
-    EXPECT_EQ(SetMember(*old, O::Member_BiasZ, &bias), MwParam_Ok);
+    EXPECT_EQ(SetShaderMember(*old, O::Member_BiasZ, &bias), MwParam_Ok);
     EXPECT_EQ(old->GetBiasZ(), 40);
-    EXPECT_EQ(GetMember<u32>(*old, O::Member_BiasZ), 40u);
+    EXPECT_EQ(GetShaderMember<u32>(*old, O::Member_BiasZ), 40u);
     const f32 green = 0.25f;
-    EXPECT_EQ(SetMember(*old, O::Member_AmbientRGB, &green, 1), MwParam_Ok);
-    EXPECT_EQ(GetMember<SMwColor>(*old, O::Member_AmbientRGB).g, 0.25f);
+    EXPECT_EQ(SetShaderMember(*old, O::Member_AmbientRGB, &green, 1), MwParam_Ok);
+    EXPECT_EQ(GetShaderMember<SMwColor>(*old, O::Member_AmbientRGB).g, 0.25f);
 
     // Static lighting off frees its data.
     old->StaticLightingData().SetCount(3);
     const u32 off = 0;
-    EXPECT_EQ(SetMember(*old, O::Member_StaticLighting, &off), MwParam_Ok);
+    EXPECT_EQ(SetShaderMember(*old, O::Member_StaticLighting, &off), MwParam_Ok);
     EXPECT_EQ(old->GetStaticLightingData().GetCount(), 0u);
 
     // A bitmap on the environment map: index -1, reflection preset.
-    CMwNodRef<CPlugBitmap> bitmap = NewBitmap();
-    EXPECT_EQ(SetMember(*old, O::Member_MapEnv, bitmap.Get()), MwParam_Ok);
+    CMwNodRef<CPlugBitmap> bitmap = NewOldBitmap();
+    EXPECT_EQ(SetShaderMember(*old, O::Member_MapEnv, bitmap.Get()), MwParam_Ok);
     ASSERT_NE(old->GetMap(O::Map_Env), nullptr);
     EXPECT_EQ(old->GetMap(O::Map_Env)->GetTexCoordIndex(), -1);
     EXPECT_EQ(old->GetMap(O::Map_Env)->GetGenerateUV(), u32(GxUVGenerate_WorldReflectionVector));
@@ -162,7 +162,7 @@ TEST_F(PlugShaderOldTest, DefaultsAndMembers)
     CMwValueHolder out;
     EXPECT_EQ(old->ParamGet(&get, &out), MwParam_Ok);
     EXPECT_EQ(out.m_Value, old->GetMap(O::Map_Env)); // a node member answers the node itself
-    EXPECT_EQ(SetMember(*old, O::Member_MapEnv, nullptr), MwParam_Ok);
+    EXPECT_EQ(SetShaderMember(*old, O::Member_MapEnv, nullptr), MwParam_Ok);
     EXPECT_EQ(old->GetMap(O::Map_Env), nullptr);
 
     // Adding a bitmap to the applys switches to "MultiTexApply"; removing by index.
@@ -182,7 +182,7 @@ TEST_F(PlugShaderOldTest, DefaultsAndMembers)
 
     // Only the two modes are taken.
     const u32 mode = 2;
-    EXPECT_NE(SetMember(*old, O::Member_ShaderMode, &mode), MwParam_Ok);
+    EXPECT_NE(SetShaderMember(*old, O::Member_ShaderMode, &mode), MwParam_Ok);
     EXPECT_EQ(old->GetShaderMode(), u32(O::ShaderMode_MultiTexApply));
 }
 
@@ -200,8 +200,8 @@ TEST_F(PlugShaderOldTest, SetBiasZKeepsSixteenOr255)
 
 TEST_F(PlugShaderOldTest, MaterialMapConvertsToAMaterialShader)
 {
-    CMwNodRef<CPlugBitmap> diffuse = NewBitmap();
-    CMwNodRef<CPlugBitmap> env = NewBitmap();
+    CMwNodRef<CPlugBitmap> diffuse = NewOldBitmap();
+    CMwNodRef<CPlugBitmap> env = NewOldBitmap();
     CMwNodRef<O> old = new O;
     old->SetMapBitmap(O::Map_Diffuse, diffuse.Get(), 0)->SetWantedFiltering(CPlugBitmap::Filtering_Point);
     old->SetMapBitmap(O::Map_Env, env.Get(), -1);
@@ -243,8 +243,8 @@ TEST_F(PlugShaderOldTest, MaterialMapConvertsToAMaterialShader)
 
 TEST_F(PlugShaderOldTest, MultiTexApplyConvertsToAnApplyShader)
 {
-    CMwNodRef<CPlugBitmap> first = NewBitmap();
-    CMwNodRef<CPlugBitmap> second = NewBitmap();
+    CMwNodRef<CPlugBitmap> first = NewOldBitmap();
+    CMwNodRef<CPlugBitmap> second = NewOldBitmap();
     CMwNodRef<O> old = new O;
     old->SetBlend(GxBlend_SrcAlpha, GxBlend_InvSrcAlpha);
     old->AddBitmapApply(first.Get(), GxTexOp_Modulate, 0);
@@ -294,14 +294,14 @@ TEST_F(PlugShaderOldTest, ConversionOfShaderFilesAndBias)
     // A depth bias read from a file as it is (above 31, not 255) still fits.
     CMwNodRef<O> stored = new O;
     const u32 bias = 40;
-    SetMember(*stored, O::Member_BiasZ, &bias);
+    SetShaderMember(*stored, O::Member_BiasZ, &bias);
     EXPECT_EQ(CMwNodRef<CPlugShader>(stored->ConvertToShader())->GetBiasZ(), 31u);
 }
 
 // The current chunks in both modes, through a real file.
 TEST_F(PlugShaderOldTest, CurrentChunksRoundTrip)
 {
-    CMwNodRef<CPlugBitmap> bitmap = NewBitmap();
+    CMwNodRef<CPlugBitmap> bitmap = NewOldBitmap();
     CMwNodRef<O> material = new O;
     material->SetMapBitmap(O::Map_Bump, bitmap.Get(), 1)->SetWantedFiltering(CPlugBitmap::Filtering_Point);
     material->SetHasOpacityInDiffuse(true);
@@ -328,8 +328,8 @@ TEST_F(PlugShaderOldTest, CurrentChunksRoundTrip)
     ASSERT_EQ(back->GetStaticLightingData().GetCount(), 2u);
     EXPECT_EQ(back->GetStaticLightingData()[0], 0xDEADBEEFu);
     EXPECT_EQ(back->GetStaticLightingData()[1], 7u);
-    EXPECT_EQ(GetMember<SMwColor>(*back, O::Member_EmissiveRGB).b, 0.3f);
-    EXPECT_EQ(GetMember<u32>(*back, O::Member_UseEmissiveCV), 0u); // not stored
+    EXPECT_EQ(GetShaderMember<SMwColor>(*back, O::Member_EmissiveRGB).b, 0.3f);
+    EXPECT_EQ(GetShaderMember<u32>(*back, O::Member_UseEmissiveCV), 0u); // not stored
 
     CMwNodRef<CPlugFile> vsh = CFakeShaderFiles::New("tc=2");
     CMwNodRef<CPlugFile> psh = CFakeShaderFiles::New("v=0x101");
@@ -397,8 +397,8 @@ TEST_F(PlugShaderOldTest, OlderChunkForms)
         EXPECT_EQ(old->GetEnvMapTexOp(), 12u);
         EXPECT_EQ(old->GetPixelShader(), psh.Get());
         EXPECT_EQ(old->GetStoredTexCoordCount(), 3u);
-        EXPECT_EQ(GetMember<f32>(*old, O::Member_DiffuseAlpha), 0.75f);
-        EXPECT_EQ(GetMember<f32>(*old, O::Member_SpecularExp), 9.0f);
+        EXPECT_EQ(GetShaderMember<f32>(*old, O::Member_DiffuseAlpha), 0.75f);
+        EXPECT_EQ(GetShaderMember<f32>(*old, O::Member_SpecularExp), 9.0f);
         EXPECT_EQ(old->GetFillMode(), 2u);
         EXPECT_TRUE(old->GetStaticLighting());
         ASSERT_EQ(old->GetStaticLightingData().GetCount(), 2u);
@@ -444,7 +444,7 @@ TEST_F(PlugShaderOldTest, BadChunksAreRefused)
     colours.insert(colours.begin(), 0x09046007);
     colours.push_back(MwChunk_End);
     EXPECT_THROW(ReadChunkWords(*old, colours, {}), CClassicBufferException);
-    CMwNodRef<CPlugBitmap> bitmap = NewBitmap();
+    CMwNodRef<CPlugBitmap> bitmap = NewOldBitmap();
     EXPECT_THROW(ReadChunkWords(*old, {0x09046009, 1, 0, MwChunk_End}, {bitmap.Get()}),
                  CClassicBufferException);
 
@@ -495,8 +495,8 @@ TEST_F(PlugShaderOldTest, CompactTexCoordSetsOnASmallVisual)
 
 TEST_F(PlugShaderOldTest, TranslucencyOfBothModes)
 {
-    CMwNodRef<CPlugBitmap> cutout = NewBitmap(true);
-    CMwNodRef<CPlugBitmap> soft = NewBitmap(false);
+    CMwNodRef<CPlugBitmap> cutout = NewOldBitmap(true);
+    CMwNodRef<CPlugBitmap> soft = NewOldBitmap(false);
     CMwNodRef<O> old = new O;
     old->SetBlend(GxBlend_SrcAlpha, GxBlend_InvSrcAlpha);
     EXPECT_TRUE(old->IsTranslucentBlended()); // no apply
@@ -525,7 +525,7 @@ TEST_F(PlugShaderOldTest, TreesTakeConvertedLegacyShaders)
     writer->m_OldVisual = NewBoxVisual({0, 0, 0}, {1, 1, 1});
     writer->m_Legacy = new O;
     writer->m_Legacy->SetIsDoubleSided(true);
-    CMwNodRef<CPlugBitmap> bitmap = NewBitmap();
+    CMwNodRef<CPlugBitmap> bitmap = NewOldBitmap();
     writer->m_Legacy->SetMapBitmap(O::Map_Diffuse, bitmap.Get(), 0);
     SaveSeed("tree_legacy_shader", writer.Get());
     CMwNodRef<CPlugTree> tree = RoundTrip<CPlugTree>(writer.Get());

@@ -19,7 +19,7 @@ namespace
 {
 using S = CPlugShader;
 
-u32 GetMember(CMwNod& nod, u32 memberId)
+u32 GetShaderWord(CMwNod& nod, u32 memberId)
 {
     CMwMemberPath path;
     path.SetFromMemberIds({memberId});
@@ -28,7 +28,7 @@ u32 GetMember(CMwNod& nod, u32 memberId)
     return out.m_Value ? *static_cast<const u32*>(out.m_Value) : 0xDEADu;
 }
 
-void SetMember(CMwNod& nod, u32 memberId, u32 value)
+void SetShaderWord(CMwNod& nod, u32 memberId, u32 value)
 {
     CMwMemberPath path;
     path.SetFromMemberIds({memberId});
@@ -56,15 +56,15 @@ TEST(PlugShader, NewShaderFlagsAndMembers)
 {
     CMwNodRef<CPlugShaderMaterial> s = new CPlugShaderMaterial;
     EXPECT_EQ(s->GetShaderFlags(), 0x3C01F000u);
-    EXPECT_EQ(GetMember(*s, S::Member_FillMode), 0u);
-    EXPECT_EQ(GetMember(*s, S::Member_BiasZ), 0u);
+    EXPECT_EQ(GetShaderWord(*s, S::Member_FillMode), 0u);
+    EXPECT_EQ(GetShaderWord(*s, S::Member_BiasZ), 0u);
     for (u32 id :
          {S::Member_ShadowReceiver, S::Member_ProjectorReceiver, S::Member_StaticLighting,
           S::Member_SortZTest, S::Member_SortZWrite, S::Member_IsFogEyeZEnable, S::Member_IsFogPlaneEnable})
-        EXPECT_EQ(GetMember(*s, id), 1u) << std::hex << id;
+        EXPECT_EQ(GetShaderWord(*s, id), 1u) << std::hex << id;
     for (u32 id : {S::Member_IsDoubleSided, S::Member_IsTranslucentBlended, S::Member_SortCustom,
                    S::Member_SortIndex, S::Member_SortPosition, S::Member_TexCoordCount})
-        EXPECT_EQ(GetMember(*s, id), 0u) << std::hex << id;
+        EXPECT_EQ(GetShaderWord(*s, id), 0u) << std::hex << id;
     EXPECT_EQ(s->GetLightMapQuality(), 1.0f);
     EXPECT_EQ(s->GetMemberCount(), 43u);
 }
@@ -72,14 +72,14 @@ TEST(PlugShader, NewShaderFlagsAndMembers)
 TEST(PlugShader, ClampsAndWhichMembersReport)
 {
     CMwNodRef<CPlugShaderMaterial> s = new CPlugShaderMaterial;
-    SetMember(*s, S::Member_BiasZ, 40);
+    SetShaderWord(*s, S::Member_BiasZ, 40);
     EXPECT_EQ(s->GetBiasZ(), 31u);
-    SetMember(*s, S::Member_SortIndex, 70);
+    SetShaderWord(*s, S::Member_SortIndex, 70);
     EXPECT_EQ(s->GetSortIndex(), 63u);
-    EXPECT_TRUE(TellsShader(*s, [&] { SetMember(*s, S::Member_IsDoubleSided, 1); }));
-    EXPECT_TRUE(TellsShader(*s, [&] { SetMember(*s, S::Member_StaticLighting, 0); }));
+    EXPECT_TRUE(TellsShader(*s, [&] { SetShaderWord(*s, S::Member_IsDoubleSided, 1); }));
+    EXPECT_TRUE(TellsShader(*s, [&] { SetShaderWord(*s, S::Member_StaticLighting, 0); }));
     for (u32 id : {S::Member_SortCustom, S::Member_SortZTest, S::Member_SortIndex, S::Member_SortPosition})
-        EXPECT_FALSE(TellsShader(*s, [&] { SetMember(*s, id, 1); })) << std::hex << id;
+        EXPECT_FALSE(TellsShader(*s, [&] { SetShaderWord(*s, id, 1); })) << std::hex << id;
     EXPECT_FALSE(TellsShader(*s,
                              [&]
                              {

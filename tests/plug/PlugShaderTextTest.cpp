@@ -1,3 +1,4 @@
+#include "foundation/LogCapture.h"
 #include "foundation/base/Log.h"
 #include "foundation/param/MwMemberPath.h"
 #include "plug/text/PlugFilePsh.h"
@@ -11,12 +12,6 @@
 
 namespace
 {
-std::string LogText()
-{
-    const auto text = GetLog().GetCollector().GetText();
-    return std::string(text.GetText(), text.GetLength());
-}
-
 // A fake assembler: records what it was given, fills the token tables and
 // answers the result set beforehand.
 struct SFakeAssembler

@@ -1,5 +1,6 @@
 #include "plug/solid/PlugSolid.h"
 #include "PlugFuzzSeed.h"
+#include "foundation/LogCapture.h"
 #include "foundation/base/ClassicArchive.h"
 #include "foundation/base/ClassicBufferMemory.h"
 #include "foundation/base/Log.h"
@@ -31,13 +32,8 @@ std::string NameOf(const CPlugTree* node)
     return node->GetId().GetName().GetText();
 }
 
-std::string LogText()
-{
-    return GetLog().GetCollector().GetText().GetText();
-}
-
 template <class T>
-T Get(CMwNod& nod, u32 memberId)
+T GetSolid(CMwNod& nod, u32 memberId)
 {
     CMwMemberPath path;
     path.SetFromMemberIds({memberId});
@@ -46,7 +42,7 @@ T Get(CMwNod& nod, u32 memberId)
     return out.m_Value ? *static_cast<const T*>(out.m_Value) : T{};
 }
 
-u32 SetMember(CMwNod& nod, std::initializer_list<u32> ids, const void* value)
+u32 SetSolidMember(CMwNod& nod, std::initializer_list<u32> ids, const void* value)
 {
     CMwMemberPath path;
     path.SetFromMemberIds(ids);
@@ -175,19 +171,19 @@ TEST(PlugSolid, MembersAndTheirDefaults)
 {
     CMwNodRef<CPlugSolid> solid = new CPlugSolid;
     EXPECT_EQ(solid->GetMemberCount(), 8u);
-    EXPECT_EQ(Get<f32>(*solid, CPlugSolid::Member_Mass), 1.0f);
-    EXPECT_EQ(Get<f32>(*solid, CPlugSolid::Member_LinearFluidFriction), 0.1f);
-    EXPECT_EQ(Get<f32>(*solid, CPlugSolid::Member_AngularFluidFriction), 0.3f);
-    EXPECT_EQ(Get<f32>(*solid, CPlugSolid::Member_MaxDistPerStep), 0.3f);
-    EXPECT_EQ(Get<u32>(*solid, CPlugSolid::Member_UseModel), 1u);
+    EXPECT_EQ(GetSolid<f32>(*solid, CPlugSolid::Member_Mass), 1.0f);
+    EXPECT_EQ(GetSolid<f32>(*solid, CPlugSolid::Member_LinearFluidFriction), 0.1f);
+    EXPECT_EQ(GetSolid<f32>(*solid, CPlugSolid::Member_AngularFluidFriction), 0.3f);
+    EXPECT_EQ(GetSolid<f32>(*solid, CPlugSolid::Member_MaxDistPerStep), 0.3f);
+    EXPECT_EQ(GetSolid<u32>(*solid, CPlugSolid::Member_UseModel), 1u);
     EXPECT_EQ(solid->GetNextId(), 1u);
     EXPECT_TRUE(solid->IsKindOf(0x0902B000));
 
     const f32 mass = 40.0f;
-    EXPECT_EQ(SetMember(*solid, {CPlugSolid::Member_Mass}, &mass), MwParam_Ok);
+    EXPECT_EQ(SetSolidMember(*solid, {CPlugSolid::Member_Mass}, &mass), MwParam_Ok);
     EXPECT_EQ(solid->GetMassProperties().m_Mass, 40.0f);
     const f32 step = 2.0f;
-    EXPECT_EQ(SetMember(*solid, {CPlugSolid::Member_MaxDistPerStep}, &step), MwParam_Ok);
+    EXPECT_EQ(SetSolidMember(*solid, {CPlugSolid::Member_MaxDistPerStep}, &step), MwParam_Ok);
     EXPECT_EQ(solid->GetMassProperties().m_MaxDistPerStep, 2.0f);
 }
 
@@ -197,13 +193,14 @@ TEST(PlugSolid, SettingTheTreeMemberIsRefusedButPathsGoOnIntoTheTree)
     CPlugTree* tree = solid->GetTree();
     CPlugTree* other = new CPlugTree;
     GetLog().GetCollector().Reset();
-    EXPECT_EQ(SetMember(*solid, {CPlugSolid::Member_Tree}, other), MwParam_Ok);
+    EXPECT_EQ(SetSolidMember(*solid, {CPlugSolid::Member_Tree}, other), MwParam_Ok);
     EXPECT_EQ(solid->GetTree(), tree);
     EXPECT_NE(LogText().find("Please use EditSolid to edit the solid!\r\n"), std::string::npos);
     delete other;
 
     const u32 off = 0;
-    EXPECT_EQ(SetMember(*solid, {CPlugSolid::Member_Tree, CPlugTree::Member_IsVisible}, &off), MwParam_Ok);
+    EXPECT_EQ(SetSolidMember(*solid, {CPlugSolid::Member_Tree, CPlugTree::Member_IsVisible}, &off),
+              MwParam_Ok);
     EXPECT_FALSE(tree->IsVisible());
 }
 
@@ -212,9 +209,9 @@ TEST(PlugSolid, SettingTheModelMemberToNullDetaches)
     CMwNodRef<CPlugSolid> model = NewBoatSolid();
     CMwNodRef<CPlugSolid> other = NewBoatSolid();
     CMwNodRef<CPlugSolid> solid = model->Instantiate();
-    EXPECT_EQ(SetMember(*solid, {CPlugSolid::Member_Model}, other.Get()), MwParam_Ok);
+    EXPECT_EQ(SetSolidMember(*solid, {CPlugSolid::Member_Model}, other.Get()), MwParam_Ok);
     EXPECT_EQ(solid->GetModel(), model.Get());
-    EXPECT_EQ(SetMember(*solid, {CPlugSolid::Member_Model}, nullptr), MwParam_Ok);
+    EXPECT_EQ(SetSolidMember(*solid, {CPlugSolid::Member_Model}, nullptr), MwParam_Ok);
     EXPECT_EQ(solid->GetModel(), nullptr);
     ASSERT_NE(solid->GetTree(), nullptr);
     EXPECT_NE(solid->FindTreeById(MwId::CreateFromName("Mast")), nullptr);

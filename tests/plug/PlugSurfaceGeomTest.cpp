@@ -21,13 +21,13 @@ namespace
 // A member read and write through the reflection: the path is the member,
 // then the index elements given.
 template <class T>
-T Get(CMwNod& nod, u32 memberId, std::initializer_list<u32> indices = {})
+T GetGeom(CMwNod& nod, u32 memberId, std::initializer_list<u32> indices = {})
 {
     return MemberGet<T>(nod, memberId, indices);
 }
 
 template <class T>
-void Set(CMwNod& nod, u32 memberId, T value, std::initializer_list<u32> indices = {})
+void SetGeom(CMwNod& nod, u32 memberId, T value, std::initializer_list<u32> indices = {})
 {
     EXPECT_EQ(MemberSet(nod, memberId, &value, indices), MwParam_Ok);
 }
@@ -58,7 +58,7 @@ void CopyChunks(CMwNod& from, CMwNod& back, std::initializer_list<u32> chunks)
 }
 
 // Reads one chunk body given as bytes.
-void ReadChunk(CMwNod& nod, u32 chunk, const std::vector<u8>& bytes)
+void ReadGeomChunk(CMwNod& nod, u32 chunk, const std::vector<u8>& bytes)
 {
     CClassicBufferMemory stream;
     stream.Write(bytes.data(), static_cast<u32>(bytes.size()));
@@ -167,17 +167,17 @@ protected:
 TEST_F(PlugSurfaceGeomTest, NewSurfaceHasNoShape)
 {
     CMwNodRef<CPlugSurfaceGeom> s = new CPlugSurfaceGeom;
-    EXPECT_EQ(Get<s32>(*s, CPlugSurfaceGeom::Member_GmSurfType), -1);
-    EXPECT_EQ(Get<f32>(*s, CPlugSurfaceGeom::Member_Radius), 1.0f);
-    ExpectVec(Get<GmVec3>(*s, CPlugSurfaceGeom::Member_Radii), 1.0f, 1.0f, 1.0f);
-    EXPECT_EQ(Get<u32>(*s, CPlugSurfaceGeom::Member_Material), 0u);
+    EXPECT_EQ(GetGeom<s32>(*s, CPlugSurfaceGeom::Member_GmSurfType), -1);
+    EXPECT_EQ(GetGeom<f32>(*s, CPlugSurfaceGeom::Member_Radius), 1.0f);
+    ExpectVec(GetGeom<GmVec3>(*s, CPlugSurfaceGeom::Member_Radii), 1.0f, 1.0f, 1.0f);
+    EXPECT_EQ(GetGeom<u32>(*s, CPlugSurfaceGeom::Member_Material), 0u);
     // Routed to the no-contact entry of the surface pairs.
     EXPECT_EQ(s->GetSurfType(), u32(CPlugSurface::SurfType_Base));
     EXPECT_EQ(s->GetGeom(), nullptr);
     EXPECT_EQ(s->GetVolume(), 0.0f);
     // Setting members without a shape changes nothing.
-    Set<f32>(*s, CPlugSurfaceGeom::Member_Radius, 3.0f);
-    Set<u32>(*s, CPlugSurfaceGeom::Member_Material, 0x0102);
+    SetGeom<f32>(*s, CPlugSurfaceGeom::Member_Radius, 3.0f);
+    SetGeom<u32>(*s, CPlugSurfaceGeom::Member_Material, 0x0102);
     EXPECT_EQ(s->GetSurf(), nullptr);
     EXPECT_TRUE(s->IsKindOf(CPlugSurface::ClassId));
     EXPECT_EQ(s->GetMemberCount(), 6u);
@@ -186,28 +186,28 @@ TEST_F(PlugSurfaceGeomTest, NewSurfaceHasNoShape)
 TEST_F(PlugSurfaceGeomTest, ShapesBoxesAndVolumes)
 {
     CMwNodRef<CPlugSurfaceGeom> s = new CPlugSurfaceGeom;
-    Set<u32>(*s, CPlugSurfaceGeom::Member_GmSurfType, GmSurfType_Box);
-    EXPECT_EQ(Get<s32>(*s, CPlugSurfaceGeom::Member_GmSurfType), s32(GmSurfType_Box));
+    SetGeom<u32>(*s, CPlugSurfaceGeom::Member_GmSurfType, GmSurfType_Box);
+    EXPECT_EQ(GetGeom<s32>(*s, CPlugSurfaceGeom::Member_GmSurfType), s32(GmSurfType_Box));
     ExpectVec(s->GetBBox().m_HalfSize, 0.5f, 0.5f, 0.5f);
     EXPECT_FLOAT_EQ(s->GetVolume(), 1.0f);
 
     s->SetSurfType(GmSurfType_Sphere);
-    Set<f32>(*s, CPlugSurfaceGeom::Member_Radius, 2.0f);
+    SetGeom<f32>(*s, CPlugSurfaceGeom::Member_Radius, 2.0f);
     ExpectVec(s->GetBBox().m_HalfSize, 2.0f, 2.0f, 2.0f);
     EXPECT_NEAR(s->GetVolume(), 33.51f, 0.01f);
     // Radii belong to ellipsoids only.
-    Set<GmVec3>(*s, CPlugSurfaceGeom::Member_Radii, {5.0f, 5.0f, 5.0f});
-    ExpectVec(Get<GmVec3>(*s, CPlugSurfaceGeom::Member_Radii), 1.0f, 1.0f, 1.0f);
+    SetGeom<GmVec3>(*s, CPlugSurfaceGeom::Member_Radii, {5.0f, 5.0f, 5.0f});
+    ExpectVec(GetGeom<GmVec3>(*s, CPlugSurfaceGeom::Member_Radii), 1.0f, 1.0f, 1.0f);
 
     s->SetSurfType(GmSurfType_Ellipsoid);
-    Set<GmVec3>(*s, CPlugSurfaceGeom::Member_Radii, {1.0f, 2.0f, 3.0f});
+    SetGeom<GmVec3>(*s, CPlugSurfaceGeom::Member_Radii, {1.0f, 2.0f, 3.0f});
     ExpectVec(s->GetBBox().m_HalfSize, 3.0f, 3.0f, 3.0f);
-    EXPECT_FLOAT_EQ(Get<f32>(*s, CPlugSurfaceGeom::Member_Radii, {1}), 2.0f);
-    EXPECT_FLOAT_EQ(Get<f32>(*s, CPlugSurfaceGeom::Member_Radii, {MwPathIndex_Length}), std::sqrt(14.0f));
+    EXPECT_FLOAT_EQ(GetGeom<f32>(*s, CPlugSurfaceGeom::Member_Radii, {1}), 2.0f);
+    EXPECT_FLOAT_EQ(GetGeom<f32>(*s, CPlugSurfaceGeom::Member_Radii, {MwPathIndex_Length}), std::sqrt(14.0f));
     EXPECT_FLOAT_EQ(s->GetVolume(), 6.0f * 3.1415927f * 1.3333334f);
     // The radius of a non-sphere reads 1 and ignores sets.
-    Set<f32>(*s, CPlugSurfaceGeom::Member_Radius, 9.0f);
-    EXPECT_EQ(Get<f32>(*s, CPlugSurfaceGeom::Member_Radius), 1.0f);
+    SetGeom<f32>(*s, CPlugSurfaceGeom::Member_Radius, 9.0f);
+    EXPECT_EQ(GetGeom<f32>(*s, CPlugSurfaceGeom::Member_Radius), 1.0f);
 
     // Setting the same type keeps the shape; another type without defaults
     // drops it and keeps the box.
@@ -227,10 +227,10 @@ TEST_F(PlugSurfaceGeomTest, MaterialWords)
     s->SetMaterial(3, 2);
     EXPECT_EQ(s->GetMaterialWord(), 0u);
     s->SetSurfType(GmSurfType_Sphere);
-    EXPECT_EQ(Get<u32>(*s, CPlugSurfaceGeom::Member_Material), 0u);
+    EXPECT_EQ(GetGeom<u32>(*s, CPlugSurfaceGeom::Member_Material), 0u);
     s->SetMaterial(3, 2);
-    EXPECT_EQ(Get<u32>(*s, CPlugSurfaceGeom::Member_Material), 0x0203u);
-    Set<u32>(*s, CPlugSurfaceGeom::Member_Material, 0x12345u);
+    EXPECT_EQ(GetGeom<u32>(*s, CPlugSurfaceGeom::Member_Material), 0x0203u);
+    SetGeom<u32>(*s, CPlugSurfaceGeom::Member_Material, 0x12345u);
     EXPECT_EQ(s->GetGeom()->m_Material, 0x2345u);
 }
 
@@ -299,7 +299,7 @@ TEST_F(PlugSurfaceGeomTest, OlderChunkHasNoMaterial)
     PutU32(body, GmSurfType_Box);
     for (f32 v : {-1.0f, -2.0f, -3.0f, 3.0f, 2.0f, 1.0f})
         PutF32(body, v);
-    ReadChunk(*s, CPlugSurfaceGeom::ClassId + 1, body);
+    ReadGeomChunk(*s, CPlugSurfaceGeom::ClassId + 1, body);
     ASSERT_EQ(s->GetSurfType(), u32(GmSurfType_Box));
     ExpectVec(s->GetBBox().m_Center, 1.0f, 0.0f, -1.0f);
     ExpectVec(s->GetBBox().m_HalfSize, 2.0f, 2.0f, 2.0f);
@@ -307,7 +307,7 @@ TEST_F(PlugSurfaceGeomTest, OlderChunkHasNoMaterial)
     // A type without data keeps the shape.
     body.clear();
     PutU32(body, GmSurfType_Plane);
-    ReadChunk(*s, CPlugSurfaceGeom::ClassId + 1, body);
+    ReadGeomChunk(*s, CPlugSurfaceGeom::ClassId + 1, body);
     EXPECT_EQ(s->GetSurfType(), u32(GmSurfType_Box));
 }
 
@@ -320,7 +320,7 @@ TEST_F(PlugSurfaceGeomTest, CrystalFromOlderPolygons)
         PolygonRecord(0x0003, 4, {{0, 0, 2}, {2, 0, 2}, {2, 2, 2}, {0, 2, 2}}, up),
     });
     CMwNodRef<CPlugSurfaceCrystal> s = new CPlugSurfaceCrystal;
-    ReadChunk(*s, CPlugSurfaceCrystal::ClassId + 1, body);
+    ReadGeomChunk(*s, CPlugSurfaceCrystal::ClassId + 1, body);
     const GmSurf& mesh = s->GetMesh();
     ASSERT_EQ(mesh.m_Triangles.GetCount(), 3u);
     ASSERT_EQ(mesh.m_Vertices.GetCount(), 9u);
@@ -363,7 +363,7 @@ TEST_F(PlugSurfaceGeomTest, CrystalRefusesCountsBeyondTheChunk)
     std::vector<u8> body;
     PutU32(body, 0x10000000u);
     CMwNodRef<CPlugSurfaceCrystal> s = new CPlugSurfaceCrystal;
-    EXPECT_THROW(ReadChunk(*s, CPlugSurfaceCrystal::ClassId + 1, body), CClassicBufferException);
+    EXPECT_THROW(ReadGeomChunk(*s, CPlugSurfaceCrystal::ClassId + 1, body), CClassicBufferException);
     EXPECT_EQ(s->GetMesh().m_Triangles.GetCount(), 0u);
 }
 

@@ -29,7 +29,7 @@ GmVec3 WorldOfFirstVertex(const CPlugTree& node)
     return out;
 }
 
-void ExpectNear(const GmVec3& a, const GmVec3& b)
+void ExpectSameVec(const GmVec3& a, const GmVec3& b)
 {
     EXPECT_NEAR(a.x, b.x, 1e-5f);
     EXPECT_NEAR(a.y, b.y, 1e-5f);
@@ -218,7 +218,7 @@ TEST_F(PlugTreeCopyTest, BakeTransformMovesTheSubtreeRigidly)
     nodeExpected.SetTransformed(WorldOfFirstVertex(*node), m);
     leafExpected.SetTransformed(WorldOfFirstVertex(*leaf), m);
     node->BakeTransform(m);
-    ExpectNear(WorldOfFirstVertex(*node), nodeExpected);
-    ExpectNear(WorldOfFirstVertex(*leaf), leafExpected);
+    ExpectSameVec(WorldOfFirstVertex(*node), nodeExpected);
+    ExpectSameVec(WorldOfFirstVertex(*leaf), leafExpected);
     EXPECT_TRUE(node->GetLocation().m_Rot.m[0] == Turn(0.f, 0.7f, 0.f).m_Rot.m[0]);
 }

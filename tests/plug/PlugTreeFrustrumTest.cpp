@@ -49,7 +49,7 @@ GmIso4 CameraAt(f32 height)
     return camera;
 }
 
-void ExpectNear(const GmVec3& a, const GmVec3& b, f32 tolerance)
+void ExpectFrustrumNear(const GmVec3& a, const GmVec3& b, f32 tolerance)
 {
     EXPECT_NEAR(a.x, b.x, tolerance);
     EXPECT_NEAR(a.y, b.y, tolerance);
@@ -174,21 +174,21 @@ TEST(PlugTreeFrustrum, HorizonClosesUpperCorners)
     // Row 0 runs between the lower corners' hits on the plane.
     const GmVec3 lowLeft = WideCorner(false, false);
     const GmVec3 p1 = GmVec3{0, 10, 0} + lowLeft * (10 / -lowLeft.y);
-    ExpectNear(v[0].m_Position, p1, 1e-3f);
-    ExpectNear(v[2].m_Position, GmVec3{-p1.x, 0, p1.z}, 1e-3f);
+    ExpectFrustrumNear(v[0].m_Position, p1, 1e-3f);
+    ExpectFrustrumNear(v[2].m_Position, GmVec3{-p1.x, 0, p1.z}, 1e-3f);
     // The last row: each upper corner closed 1000 beyond its neighbour's hit,
     // along the line from its own hit behind the camera.
     const GmVec3 upLeft = WideCorner(false, true);
     const GmVec3 behind = GmVec3{0, 10, 0} + upLeft * (10 / -upLeft.y);
     const GmVec3 p0 = p1 + (p1 - behind).GetNormalized() * 1000;
-    ExpectNear(v[6].m_Position, p0, 0.05f);
+    ExpectFrustrumNear(v[6].m_Position, p0, 0.05f);
     EXPECT_NEAR(v[6].m_Position.y, 0, 1e-3f);
     // Middle row: perspective-corrected between the two edges.
     const f32 w =
         (v[2].m_Position - v[0].m_Position).GetLength() / (v[8].m_Position - v[6].m_Position).GetLength();
     const f32 b = w * 0.5f / ((w - 1) * 0.5f + 1);
-    ExpectNear(v[3].m_Position, v[0].m_Position + (v[6].m_Position - v[0].m_Position) * b, 1e-2f);
-    ExpectNear(v[4].m_Position, (v[3].m_Position + v[5].m_Position) * 0.5f, 1e-2f);
+    ExpectFrustrumNear(v[3].m_Position, v[0].m_Position + (v[6].m_Position - v[0].m_Position) * b, 1e-2f);
+    ExpectFrustrumNear(v[4].m_Position, (v[3].m_Position + v[5].m_Position) * 0.5f, 1e-2f);
     // Texture set 0 follows (x, z).
     EXPECT_EQ(grid->GetTexCoordSet(0)[6].x, v[6].m_Position.x);
     EXPECT_EQ(grid->GetTexCoordSet(0)[6].y, v[6].m_Position.z);
@@ -209,7 +209,7 @@ TEST(PlugTreeFrustrum, ParallelCornerRays)
     EXPECT_TRUE(visible);
     const CPlugVertex* v = OwnGrid(*tree)->GetVertices();
     // Two lower hits; each parallel corner goes along its own ray from its neighbour's hit.
-    ExpectNear(v[2].m_Position, v[0].m_Position + up * 1000, 0.05f);
+    ExpectFrustrumNear(v[2].m_Position, v[0].m_Position + up * 1000, 0.05f);
     EXPECT_NEAR(plane.m_Normal.Dot(v[0].m_Position), 0, 1e-3f);
 }
 

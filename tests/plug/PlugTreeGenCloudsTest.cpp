@@ -4,6 +4,7 @@
 // trusted).
 #include "plug/solid/PlugTreeGenClouds.h"
 #include "PlugFuzzSeed.h"
+#include "foundation/LogCapture.h"
 #include "foundation/base/ClassicArchive.h"
 #include "foundation/base/ClassicBufferMemory.h"
 #include "foundation/base/Log.h"
@@ -31,7 +32,7 @@ namespace
 {
 using CClouds = CPlugTreeGenClouds;
 
-void ExpectNear(const GmVec3& v, const GmVec3& expected, f32 tolerance = 1e-4f)
+void ExpectCloudNear(const GmVec3& v, const GmVec3& expected, f32 tolerance = 1e-4f)
 {
     EXPECT_NEAR(v.x, expected.x, tolerance);
     EXPECT_NEAR(v.y, expected.y, tolerance);
@@ -111,11 +112,6 @@ u32 CountTopLevel(const CClouds& clouds)
     for (u32 i = 0; i < clouds.GetPuffs().GetCount(); i = clouds.GetPuffs()[i].m_Next)
         ++n;
     return n;
-}
-
-std::string LogText()
-{
-    return GetLog().GetCollector().GetText().GetText();
 }
 
 // A cloud with a texture and the octahedron, ready to generate.
@@ -231,7 +227,7 @@ TEST(PlugTreeGenClouds, SmallTrianglesGiveOneTopLevelPuffEach)
     const f32 corner = 1.0f - std::sqrt(2.0f) / 4.0f;
     const f32 g = corner * 0.3333f;
     const CPlugCloudPuff& first = c.GetPuffs()[0];
-    ExpectNear(first.m_Position, {g, g, g});
+    ExpectCloudNear(first.m_Position, {g, g, g});
     const f32 spread = 2.0f * g * g + (corner - g) * (corner - g);
     EXPECT_NEAR(first.m_Size, std::sqrt(3.0f * spread * 0.3333f + 1.5f * 1.5f), 1e-4f);
 
@@ -247,7 +243,7 @@ TEST(PlugTreeGenClouds, SmallTrianglesGiveOneTopLevelPuffEach)
     GmVec3 centre;
     f32 size, color[4];
     sprites->GetSprite(3, centre, size, color);
-    ExpectNear(centre, c.GetPuffs()[3].m_Position);
+    ExpectCloudNear(centre, c.GetPuffs()[3].m_Position);
     EXPECT_FLOAT_EQ(size, 1.0f);
     EXPECT_FLOAT_EQ(color[3], 0.1f);
     ASSERT_TRUE(f.m_Node->GetShader() && f.m_Node->GetShader()->IsKindOf(CPlugShaderApply::ClassId));
@@ -282,7 +278,7 @@ TEST(PlugTreeGenClouds, JitterIsDrawnZYXThenSize)
     const f32 x = draw();
     const f32 s = draw();
     const CPlugCloudPuff& moved = f.m_Clouds->GetPuffs()[0];
-    ExpectNear(moved.m_Position, still.m_Position + GmVec3{x, y, z});
+    ExpectCloudNear(moved.m_Position, still.m_Position + GmVec3{x, y, z});
     EXPECT_NEAR(moved.m_Size, still.m_Size + s, 1e-4f);
     EXPECT_GT(std::fabs(z - x), 1e-3f); // the order is seen
 }
@@ -352,7 +348,7 @@ TEST(PlugTreeGenClouds, SplitsTheLongestEdgeWithItsTieRules)
             r = (k.m_A + k.m_C) * 0.5f;
         else
             q = (k.m_B + k.m_C) * 0.5f;
-        ExpectNear(c->GetPuffs()[1].m_Position, (p + q + r) * 0.3333f + shift * (3.0f * 0.3333f), 1e-3f);
+        ExpectCloudNear(c->GetPuffs()[1].m_Position, (p + q + r) * 0.3333f + shift * (3.0f * 0.3333f), 1e-3f);
     }
 }
 
@@ -403,7 +399,7 @@ TEST(PlugTreeGenClouds, SpritesSkipFacesTurnedAwayAndFallBack)
     GmVec3 centre;
     f32 size, color[4];
     sprites.GetSprite(0, centre, size, color);
-    ExpectNear(centre, {0, 0, 0});
+    ExpectCloudNear(centre, {0, 0, 0});
     EXPECT_FLOAT_EQ(size, 1.0f);
     EXPECT_FLOAT_EQ(color[3], 0.0f);
 
@@ -437,7 +433,7 @@ TEST(PlugTreeGenClouds, LevelOfDetailRefinesAndBlends)
     GmVec3 centre;
     f32 size, color[4];
     sprites.GetSprite(0, centre, size, color);
-    ExpectNear(centre, {0, 0, 100});
+    ExpectCloudNear(centre, {0, 0, 100});
     EXPECT_FLOAT_EQ(size, 4.0f * 1.75f);
     EXPECT_FLOAT_EQ(color[0], 1.0f); // 1.6 clamped
     EXPECT_FLOAT_EQ(color[1], 0.9f);
@@ -448,7 +444,7 @@ TEST(PlugTreeGenClouds, LevelOfDetailRefinesAndBlends)
     c.BuildSprites(f.m_Node.Get(), view, scale, offset);
     ASSERT_EQ(sprites.GetVertexCount(), 2u);
     sprites.GetSprite(0, centre, size, color);
-    ExpectNear(centre, {3, 0, 100});
+    ExpectCloudNear(centre, {3, 0, 100});
     EXPECT_FLOAT_EQ(size, 1.75f);
     EXPECT_FLOAT_EQ(color[3], 0.9f); // 0.95 lowered to the ceiling
 
@@ -460,7 +456,7 @@ TEST(PlugTreeGenClouds, LevelOfDetailRefinesAndBlends)
     const f32 t = d * 0.02f;
     const f32 w = (t - 1.0f) / 3.0f;
     sprites.GetSprite(0, centre, size, color);
-    ExpectNear(centre, {3.0f * (1.0f - w), 0, 100});
+    ExpectCloudNear(centre, {3.0f * (1.0f - w), 0, 100});
     EXPECT_NEAR(size, t * 1.75f, 1e-4f);
     EXPECT_NEAR(color[0], (w * 0.8f + (1 - w) * 0.2f) * 2.0f, 1e-4f);
     EXPECT_NEAR(color[3], w * 0.2f + (1 - w) * 0.95f, 1e-4f);
@@ -621,8 +617,8 @@ void ExpectSamePuffs(const CClouds& back, const CClouds& saved)
         const CPlugCloudPuff& b = saved.GetPuffs()[i];
         // The file may take the text form, whose decimals keep about seven digits.
         EXPECT_EQ(a.m_Next, b.m_Next);
-        ExpectNear(a.m_Position, b.m_Position, 1e-5f);
-        ExpectNear(a.m_Normal, b.m_Normal, 1e-5f);
+        ExpectCloudNear(a.m_Position, b.m_Position, 1e-5f);
+        ExpectCloudNear(a.m_Normal, b.m_Normal, 1e-5f);
         EXPECT_NEAR(a.m_Size, b.m_Size, 1e-5f);
         EXPECT_EQ(a.m_Light, 0.5f);
         EXPECT_EQ(a.m_Alpha, 0.5f);

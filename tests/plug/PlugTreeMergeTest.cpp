@@ -19,7 +19,8 @@ using PlugTreeMergeTest = CShaderArchiveTest;
 // A triangle list of `triangles` triangles over 3 vertices each, placed from
 // `origin` along x; normals of length 2 along +x (to see they are turned but
 // not renormalised).
-CPlugVisualIndexedTriangles* NewTriangles(const GmVec3& origin, u32 triangles = 1, bool degenerate = false)
+CPlugVisualIndexedTriangles* NewMergeTriangles(const GmVec3& origin, u32 triangles = 1,
+                                               bool degenerate = false)
 {
     const u32 n = 3 * triangles;
     CPlugVertex* vertices = new CPlugVertex[n];
@@ -87,7 +88,7 @@ TEST_F(PlugTreeMergeTest, OneNodeGivesOneMergedNodeNotAGroup)
 {
     CMwNodRef<CPlugShaderMaterial> shader = new CPlugShaderMaterial;
     CMwNodRef<CPlugTree> root = new CPlugTree;
-    root->SetVisual(NewTriangles({0, 0, 0}), shader.Get(), false);
+    root->SetVisual(NewMergeTriangles({0, 0, 0}), shader.Get(), false);
 
     CMwNodRef<CPlugTree> merged = MergeOf(*root);
     ASSERT_TRUE(merged);
@@ -103,8 +104,8 @@ TEST_F(PlugTreeMergeTest, SiblingsJoinInCollectionOrderMovedByTheirLocations)
 {
     CMwNodRef<CPlugShaderMaterial> shader = new CPlugShaderMaterial;
     CMwNodRef<CPlugTree> root = new CPlugTree;
-    CPlugTree* a = AddGeometryChild(*root, NewTriangles({0, 0, 0}), shader.Get());
-    AddGeometryChild(*root, NewTriangles({5, 0, 0}, 2), shader.Get());
+    CPlugTree* a = AddGeometryChild(*root, NewMergeTriangles({0, 0, 0}), shader.Get());
+    AddGeometryChild(*root, NewMergeTriangles({5, 0, 0}, 2), shader.Get());
     // A quarter turn about z and a move of 10 along y.
     GmIso4 location = GmIso4Identity;
     location.RotateZ(GmPi / 2);
@@ -154,8 +155,8 @@ TEST_F(PlugTreeMergeTest, FlagsAndLimitsSplitBatches)
     for (const auto& c : cases)
     {
         CMwNodRef<CPlugTree> root = new CPlugTree;
-        AddGeometryChild(*root, NewTriangles({0, 0, 0}, c.vertices), shader.Get());
-        CPlugTree* second = AddGeometryChild(*root, NewTriangles({20, 0, 0}, c.vertices), shader.Get());
+        AddGeometryChild(*root, NewMergeTriangles({0, 0, 0}, c.vertices), shader.Get());
+        CPlugTree* second = AddGeometryChild(*root, NewMergeTriangles({20, 0, 0}, c.vertices), shader.Get());
         second->SetFlag(CPlugTree::Flag_IsVisible, !c.hideSecond);
         TreeMergeParams params;
         params.m_Flags = c.flags;
@@ -213,17 +214,17 @@ TEST_F(PlugTreeMergeTest, JoiningFollowsLightsAndShaderContent)
         std::vector<CPlugTree*> entries;
         for (const auto& lights : c.batchLights)
         {
-            entries.push_back(AddGeometryChild(*root, NewTriangles({0, 0, 0}), shader.Get()));
+            entries.push_back(AddGeometryChild(*root, NewMergeTriangles({0, 0, 0}), shader.Get()));
             entries.back()->SetNearLights(lights.first, lights.second);
         }
         if (entries.empty())
-            entries.push_back(AddGeometryChild(*root, NewTriangles({0, 0, 0}), shader.Get()));
+            entries.push_back(AddGeometryChild(*root, NewMergeTriangles({0, 0, 0}), shader.Get()));
         TreeBatchList list;
         TreeBatch* batch =
             AddTreeBatch(list, TreeBatch::Kind_Merge, false, entries[0], TreeCollectLocation{});
         for (size_t i = 1; i < entries.size(); ++i)
             batch->m_Entries.Add(TreeBatchEntry{entries[i], 0, GmIso4Identity});
-        CPlugTree* node = AddGeometryChild(*root, NewTriangles({0, 0, 0}), c.nodeShader);
+        CPlugTree* node = AddGeometryChild(*root, NewMergeTriangles({0, 0, 0}), c.nodeShader);
         node->SetNearLights(c.nodeLights.first, c.nodeLights.second);
         TreeMergeParams params;
         params.m_Flags = TreeMergeParams::Flag_MatchNearLights;
@@ -287,7 +288,7 @@ TEST_F(PlugTreeMergeTest, WeldingThatEmptiesAVisualHidesItsNode)
 {
     CMwNodRef<CPlugShaderMaterial> shader = new CPlugShaderMaterial;
     CMwNodRef<CPlugTree> root = new CPlugTree;
-    root->SetVisual(NewTriangles({1, 1, 1}, 1, true), shader.Get(), false);
+    root->SetVisual(NewMergeTriangles({1, 1, 1}, 1, true), shader.Get(), false);
     TreeMergeParams params;
     params.m_Weld = 1;
     params.m_WeldPosition = 0.001f;
@@ -310,7 +311,7 @@ TEST_F(PlugTreeMergeTest, LevelOfDetailChildrenCombineTheirLastLevels)
         for (u32 level = 0; level < 2; ++level)
         {
             CPlugTree* node = new CPlugTree;
-            node->SetVisual(NewTriangles({10.f * k, 0, 0}, level ? 1 : 2), shader.Get(), false);
+            node->SetVisual(NewMergeTriangles({10.f * k, 0, 0}, level ? 1 : 2), shader.Get(), false);
             node->UpdateBBox(true);
             mip->AddLevel(node, level ? 1000.f : switches[k]);
         }
@@ -345,8 +346,8 @@ TEST_F(PlugTreeMergeTest, SetMergedVisualJoinsVisualsWithinSixteenBitIndices)
 {
     CMwNodRef<CPlugShaderMaterial> shader = new CPlugShaderMaterial;
     CMwNodRef<CPlugTree> node = new CPlugTree;
-    CMwNodRef<CPlugVisual> a = NewTriangles({0, 0, 0});
-    CMwNodRef<CPlugVisual> b = NewTriangles({5, 0, 0});
+    CMwNodRef<CPlugVisual> a = NewMergeTriangles({0, 0, 0});
+    CMwNodRef<CPlugVisual> b = NewMergeTriangles({5, 0, 0});
     a->SetUseColorVertex(true);
     CFastBuffer<CPlugVisual*> visuals;
     EXPECT_FALSE(node->SetMergedVisual(shader.Get(), visuals));
@@ -359,7 +360,7 @@ TEST_F(PlugTreeMergeTest, SetMergedVisualJoinsVisualsWithinSixteenBitIndices)
     EXPECT_FALSE(node->GetVisual()->HasFlag(CPlugVisual::Flag_UseColorVertex));
     EXPECT_EQ(IndicesOf(*node), (std::vector<u16>{0, 1, 2, 3, 4, 5}));
 
-    CMwNodRef<CPlugVisual> large = NewTriangles({0, 0, 0}, 21845);
+    CMwNodRef<CPlugVisual> large = NewMergeTriangles({0, 0, 0}, 21845);
     visuals.Add(large.Get());
     ClearLog();
     CPlugVisual* before = node->GetVisual();
@@ -386,7 +387,7 @@ TEST_F(PlugTreeMergeTest, TexCoordsAreJoinedAndTangentsCopiedUnturned)
 {
     CMwNodRef<CTangentShader> shader = new CTangentShader;
     CMwNodRef<CPlugTree> root = new CPlugTree;
-    CPlugVisualIndexedTriangles* turned = NewTriangles({0, 0, 0});
+    CPlugVisualIndexedTriangles* turned = NewMergeTriangles({0, 0, 0});
     turned->AddTexCoordSet(new GmVec2[3]{{0.f, 0.f}, {1.f, 0.f}, {0.f, 1.f}});
     turned->GetTangents().SetCount(3);
     for (GmVec3& t : turned->GetTangents())
@@ -397,7 +398,7 @@ TEST_F(PlugTreeMergeTest, TexCoordsAreJoinedAndTangentsCopiedUnturned)
     a->SetLocation(location);
     a->SetUseLocation(true);
     a->UpdateBBox(true);
-    CPlugVisualIndexedTriangles* plain = NewTriangles({5, 0, 0});
+    CPlugVisualIndexedTriangles* plain = NewMergeTriangles({5, 0, 0});
     plain->AddTexCoordSet(new GmVec2[3]{{0.5f, 0.5f}, {1.f, 0.5f}, {0.5f, 1.f}});
     CPlugTree* b = AddGeometryChild(*root, plain, shader.Get());
 

@@ -60,14 +60,6 @@ CMwNodRef<CPlugTree> ReadWords(const std::vector<u32>& words, bool rFlag, std::v
     return tree;
 }
 
-// The saved bytes as a seed of the file-reading fuzz target.
-void WriteSeed(const char* name, const std::string& bytes)
-{
-    CClassicBufferMemory stream;
-    stream.Write(bytes.data(), static_cast<u32>(bytes.size()));
-    WriteKnvReadSeed(name, stream);
-}
-
 u32 CountWord(const std::string& bytes, u32 w)
 {
     const char b[4] = {char(w), char(w >> 8), char(w >> 16), char(w >> 24)};
@@ -78,7 +70,7 @@ u32 CountWord(const std::string& bytes, u32 w)
     return n;
 }
 
-u32 SetMember(CMwNod& nod, std::initializer_list<u32> ids, const void* value)
+u32 SetTreeMember(CMwNod& nod, std::initializer_list<u32> ids, const void* value)
 {
     CMwMemberPath path;
     path.SetFromMemberIds(ids);
@@ -124,10 +116,10 @@ TEST_F(PlugTreeTest, NewNodeDefaultsAndReflection)
 
     // Flags members store their bit; the sub-visual index is clamped.
     u32 on = 1;
-    EXPECT_EQ(SetMember(*tree, {CPlugTree::Member_IsPickable}, &on), MwParam_Ok);
+    EXPECT_EQ(SetTreeMember(*tree, {CPlugTree::Member_IsPickable}, &on), MwParam_Ok);
     EXPECT_TRUE(tree->HasFlag(CPlugTree::Flag_IsPickable));
     u32 seven = 7;
-    EXPECT_EQ(SetMember(*tree, {CPlugTree::Member_SubVisualIndex}, &seven), MwParam_Ok);
+    EXPECT_EQ(SetTreeMember(*tree, {CPlugTree::Member_SubVisualIndex}, &seven), MwParam_Ok);
     EXPECT_EQ(tree->GetSubVisualIndex(), 0u);
 }
 
@@ -210,7 +202,7 @@ TEST_F(PlugTreeTest, VisualIsPairedWithAShader)
 
     // The Shader member takes a shader only when the node has one.
     CMwNodRef<CPlugShader> other = new CPlugShaderMaterial;
-    EXPECT_EQ(SetMember(*tree, {CPlugTree::Member_Shader}, other.Get()), MwParam_Ok);
+    EXPECT_EQ(SetTreeMember(*tree, {CPlugTree::Member_Shader}, other.Get()), MwParam_Ok);
     EXPECT_EQ(tree->GetShader(), nullptr);
 }
 
@@ -247,8 +239,9 @@ TEST_F(PlugTreeTest, SpriteVisualsTakeTheSpriteShaders)
 
     // Switching the sprite to rotated quads through the Visual path.
     u32 rotated = CPlugVisualSprite::ERenderMode_RotatedQuad;
-    EXPECT_EQ(SetMember(*tree, {CPlugTree::Member_Visual, CPlugVisualSprite::Member_RenderMode}, &rotated),
-              MwParam_Ok);
+    EXPECT_EQ(
+        SetTreeMember(*tree, {CPlugTree::Member_Visual, CPlugVisualSprite::Member_RenderMode}, &rotated),
+        MwParam_Ok);
     EXPECT_EQ(sprite->GetRenderMode(), rotated);
     EXPECT_EQ(tree->GetShader()->GetClassId(), CPlugShaderApply::ClassId);
 }
@@ -399,9 +392,9 @@ TEST_F(PlugTreeTest, RoundTripKeepsChildrenRefsAndResources)
     b->SetLocation(location);
     b->SetUseLocation(true);
 
-    WriteSeed("tree_round_trip", Save(root.Get()));
-    WriteSeed("tree_text",
-              Save(root.Get(), CSystemNodArchive::Option_Text | CSystemNodArchive::Option_RFlag));
+    WriteKnvReadSeedBytes("tree_round_trip", Save(root.Get()));
+    WriteKnvReadSeedBytes("tree_text",
+                          Save(root.Get(), CSystemNodArchive::Option_Text | CSystemNodArchive::Option_RFlag));
     CMwNodRef<CPlugTree> back = RoundTrip(root.Get());
     ASSERT_TRUE(back);
     ASSERT_EQ(back->GetChildCount(), 2u);
@@ -424,7 +417,7 @@ TEST_F(PlugTreeTest, ANodeWithAModelWritesOnlyItsRootedChildren)
     AddNamedChild(*root, 2)->SetIsRooted(false);
 
     const std::string bytes = Save(root.Get());
-    WriteSeed("tree_with_model", bytes);
+    WriteKnvReadSeedBytes("tree_with_model", bytes);
     // Only the rooted child, which has no model, writes its resources.
     EXPECT_EQ(CountWord(bytes, 0x0904F012), 1u);
     CMwNodRef<CPlugTree> back = RoundTrip(root.Get());
@@ -447,7 +440,7 @@ TEST_F(PlugTreeTest, ChildrenThatWouldBreakTheTreeAreDropped)
     root->Childs().Add(a);
     c->Childs().Add(root.Get());
     const std::string bytes = Save(root.Get());
-    WriteSeed("tree_cycle_and_repeated_child", bytes);
+    WriteKnvReadSeedBytes("tree_cycle_and_repeated_child", bytes);
     root->Childs().RemoveLast();
     c->Childs().RemoveLast();
 

@@ -2,6 +2,7 @@
 // indices, line appends, the 2D ray test and transform.
 #include "PlugFuzzSeed.h"
 #include "PlugShaderTestUtil.h"
+#include "PlugTestColors.h"
 #include "foundation/base/ClassicArchive.h"
 #include "foundation/base/ClassicBufferMemory.h"
 #include "geometry/GmRecordBytes.h"
@@ -18,11 +19,8 @@
 namespace
 {
 constexpr f32 s = 0.70710677f;
-constexpr f32 Red[4] = {1, 0, 0, 1};
 constexpr f32 Green[4] = {0, 1, 0, 1};
-constexpr f32 Blue[4] = {0, 0, 1, 1};
 constexpr f32 Grey[4] = {.5f, .5f, .5f, .5f};
-constexpr f32 White[4] = {1, 1, 1, 1};
 
 void ExpectVec(const GmVec2& v, f32 x, f32 y)
 {

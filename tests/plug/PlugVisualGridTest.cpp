@@ -3,6 +3,7 @@
 // their archives.
 #include "PlugFuzzSeed.h"
 #include "PlugShaderTestUtil.h"
+#include "PlugTestColors.h"
 #include "foundation/param/MwMemberPath.h"
 #include "geometry/GmRecordBytes.h"
 #include "plug/image/PlugBitmap.h"
@@ -18,7 +19,7 @@
 
 namespace
 {
-u32 SetMember(CMwNod& nod, u32 id, const void* value)
+u32 SetGridMember(CMwNod& nod, u32 id, const void* value)
 {
     CMwMemberPath path;
     path.SetFromMemberIds({id});
@@ -40,20 +41,11 @@ std::vector<u16> Neighbours(CPlugVisualGrid& grid, u16 v)
     return {list.begin(), list.end()};
 }
 
-void ExpectVec(const GmVec3& v, f32 x, f32 y, f32 z, f32 tolerance = 1e-5f)
+void ExpectGridVec(const GmVec3& v, f32 x, f32 y, f32 z, f32 tolerance = 1e-5f)
 {
     EXPECT_NEAR(v.x, x, tolerance);
     EXPECT_NEAR(v.y, y, tolerance);
     EXPECT_NEAR(v.z, z, tolerance);
-}
-
-constexpr f32 White[4] = {1, 1, 1, 1};
-
-void WriteSeed(const char* name, const std::string& bytes)
-{
-    CClassicBufferMemory stream;
-    stream.Write(bytes.data(), static_cast<u32>(bytes.size()));
-    WriteKnvReadSeed(name, stream);
 }
 
 using PlugVisualGridFile = CShaderArchiveTest;
@@ -83,8 +75,8 @@ TEST(PlugVisualGrid, BuildLayoutAndIndices)
     for (u32 i = 0; i < 2; ++i)
         for (u32 j = 0; j < 3; ++j)
         {
-            ExpectVec(grid->GetVertices()[j + i * 3].m_Position, xs[j], 0, i == 0 ? 2.0f : -2.0f);
-            ExpectVec(grid->GetVertices()[j + i * 3].m_Normal, 0, 1, 0);
+            ExpectGridVec(grid->GetVertices()[j + i * 3].m_Position, xs[j], 0, i == 0 ? 2.0f : -2.0f);
+            ExpectGridVec(grid->GetVertices()[j + i * 3].m_Normal, 0, 1, 0);
         }
     EXPECT_EQ(Indices(*grid), (std::vector<u16>{3, 0, 4, 0, 1, 4, 4, 1, 5, 1, 2, 5}));
     std::vector<u16> quads(grid->GetQuadIndexCount());
@@ -120,8 +112,9 @@ TEST(PlugVisualGrid, MemberSettersApplyMinimumsAndSkipSameValue)
     for (const SCase& c : cases)
     {
         const bool natural = c.m_Member <= CPlugVisualGrid::Member_NbPointZ;
-        EXPECT_EQ(SetMember(*grid, c.m_Member, natural ? static_cast<const void*>(&c.m_Natural) : &c.m_Real),
-                  MwParam_Ok);
+        EXPECT_EQ(
+            SetGridMember(*grid, c.m_Member, natural ? static_cast<const void*>(&c.m_Natural) : &c.m_Real),
+            MwParam_Ok);
         EXPECT_EQ(grid->GetNbPointX(), c.m_NbX);
         EXPECT_EQ(grid->GetNbPointZ(), c.m_NbZ);
         EXPECT_EQ(grid->GetRangeX(), c.m_RangeX);
@@ -133,8 +126,8 @@ TEST(PlugVisualGrid, MemberSettersApplyMinimumsAndSkipSameValue)
     grid->ClearChangedFlags(CPlugVisual::Flags_Changed);
     const u32 four = 4;
     const f32 three = 3.0f;
-    EXPECT_EQ(SetMember(*grid, CPlugVisualGrid::Member_NbPointX, &four), MwParam_Ok);
-    EXPECT_EQ(SetMember(*grid, CPlugVisualGrid::Member_RangeZ, &three), MwParam_Ok);
+    EXPECT_EQ(SetGridMember(*grid, CPlugVisualGrid::Member_NbPointX, &four), MwParam_Ok);
+    EXPECT_EQ(SetGridMember(*grid, CPlugVisualGrid::Member_RangeZ, &three), MwParam_Ok);
     EXPECT_EQ(grid->GetVertices()[0].m_Position.y, 7.0f);
     EXPECT_FALSE(grid->HasFlag(CPlugVisual::Flag_GeometryChanged));
 }
@@ -172,7 +165,7 @@ TEST(PlugVisualGrid, CopiesAndInverse)
 
     path->ClearChangedFlags(CPlugVisual::Flags_Changed);
     path->Inverse();
-    ExpectVec(path->GetVertices()[0].m_Normal, 0, -1, 0);
+    ExpectGridVec(path->GetVertices()[0].m_Normal, 0, -1, 0);
     EXPECT_TRUE(path->HasFlag(CPlugVisual::Flag_GeometryChanged | CPlugVisual::Flag_IndexationChanged));
 }
 
@@ -191,7 +184,7 @@ TEST(PlugVisualGrid, SetGridVerticesKeepsOwnArray)
     fresh[3].m_Position.Set(5, 6, 7);
     grid->SetGridVertices(2, 2, fresh);
     EXPECT_EQ(grid->GetVertexCount(), 4u);
-    ExpectVec(grid->GetBBox().m_HalfSize, 2.5f, 3, 3.5f);
+    ExpectGridVec(grid->GetBBox().m_HalfSize, 2.5f, 3, 3.5f);
 }
 
 TEST(PlugVisualGrid, CylinderAndSkinnedCylinder)
@@ -203,11 +196,11 @@ TEST(PlugVisualGrid, CylinderAndSkinnedCylinder)
     EXPECT_EQ(grid->GetNbPointZ(), 3u);
     const CPlugVertex* v = grid->GetVertices();
     // Column 1: theta = 2pi * 3/4.
-    ExpectVec(v[1].m_Position, 0, -3, -2);
-    ExpectVec(v[1].m_Normal, 0, 0, -1);
-    ExpectVec(v[0].m_Position, v[4].m_Position.x, v[4].m_Position.y, v[4].m_Position.z);
-    ExpectVec(v[1 + 2 * 5].m_Position, 0, 3, -2);
-    ExpectVec(grid->GetBBox().m_HalfSize, 2, 3, 2);
+    ExpectGridVec(v[1].m_Position, 0, -3, -2);
+    ExpectGridVec(v[1].m_Normal, 0, 0, -1);
+    ExpectGridVec(v[0].m_Position, v[4].m_Position.x, v[4].m_Position.y, v[4].m_Position.z);
+    ExpectGridVec(v[1 + 2 * 5].m_Position, 0, 3, -2);
+    ExpectGridVec(grid->GetBBox().m_HalfSize, 2, 3, 2);
 
     EXPECT_EQ(grid->GetSkinCode(), 2u);
     const u8* skin = grid->GetSkinData();
@@ -251,8 +244,8 @@ TEST(PlugVisualHeightField, HeightFunctionsAndFill)
     CMwNodRef<H> field = new H;
     field->Generate(3, 2, 4, 2, 10, 20, &H::HeightWave, 0);
     EXPECT_EQ(field->GetMinHeight(), 10.0f);
-    ExpectVec(field->GetBBox().m_Center, 0, 15, 0);
-    ExpectVec(field->GetBBox().m_HalfSize, 2, 5, 1);
+    ExpectGridVec(field->GetBBox().m_Center, 0, 15, 0);
+    ExpectGridVec(field->GetBBox().m_HalfSize, 2, 5, 1);
     const CPlugVertex* v = field->GetVertices();
     // (u, v) = (1, 0): sample 0 -> minimum; (0.5, 0): 0.
     EXPECT_FLOAT_EQ(v[2].m_Position.y, 10.0f);
@@ -261,7 +254,7 @@ TEST(PlugVisualHeightField, HeightFunctionsAndFill)
     // wave's slope along u is 0 (cos at v=0 is -1, so the sample is 0 along u).
     EXPECT_NEAR(v[2].m_Normal.GetLength(), 1.0f, 1e-5f);
     // At (0.5, 1): d/du = (cos(pi) + 1) = 0 -> straight up.
-    ExpectVec(v[4].m_Normal, 0, 1, 0, 1e-3f);
+    ExpectGridVec(v[4].m_Normal, 0, 1, 0, 1e-3f);
 }
 
 TEST(PlugVisualHeightField, HeightsFromImages)
@@ -325,9 +318,10 @@ TEST(PlugVisualPath, StraightPathSections)
     const f32 expected[5][3] = {{0, 1, 0}, {-1, 0, 0}, {0, -1, 0}, {1, 0, 0}, {0, 1, 0}};
     for (u32 k = 0; k < 5; ++k)
     {
-        ExpectVec(path->GetVertices()[k].m_Position, expected[k][0], expected[k][1], expected[k][2]);
-        ExpectVec(path->GetVertices()[k].m_Normal, expected[k][0], expected[k][1], expected[k][2]);
-        ExpectVec(path->GetVertices()[5 + k].m_Position, expected[k][0], expected[k][1], expected[k][2] + 10);
+        ExpectGridVec(path->GetVertices()[k].m_Position, expected[k][0], expected[k][1], expected[k][2]);
+        ExpectGridVec(path->GetVertices()[k].m_Normal, expected[k][0], expected[k][1], expected[k][2]);
+        ExpectGridVec(path->GetVertices()[5 + k].m_Position, expected[k][0], expected[k][1],
+                      expected[k][2] + 10);
         EXPECT_EQ(path->GetVertices()[k].m_Color[1], 0.0f);
     }
     const f32 blue[4] = {0, 0, 1, 1};
@@ -338,8 +332,8 @@ TEST(PlugVisualPath, StraightPathSections)
 
     // Vertical: v = d x (1, 0, 0) = (0, 0, -5) -> (0, 0, -1); u = v x d -> (1, 0, 0).
     path->SetArrow({0, 0, 0}, {0, 5, 0}, false, 1, red);
-    ExpectVec(path->GetVertices()[0].m_Position, 0, 0, -1);
-    ExpectVec(path->GetVertices()[1].m_Position, -1, 0, 0);
+    ExpectGridVec(path->GetVertices()[0].m_Position, 0, 0, -1);
+    ExpectGridVec(path->GetVertices()[1].m_Position, -1, 0, 0);
 }
 
 TEST(PlugVisualPath, ArrowHead)
@@ -351,7 +345,7 @@ TEST(PlugVisualPath, ArrowHead)
     const f32 centres[5] = {0, 40, 60, 60, 100};
     const f32 widths[5] = {1, 1, 8, 1, 1};
     for (u32 s = 0; s < 5; ++s)
-        ExpectVec(path->GetVertices()[5 * s].m_Position, 0, widths[s], centres[s]);
+        ExpectGridVec(path->GetVertices()[5 * s].m_Position, 0, widths[s], centres[s]);
 }
 
 TEST(PlugVisualPath, CurvedPaths)
@@ -361,11 +355,11 @@ TEST(PlugVisualPath, CurvedPaths)
     path->SetCurvedPath(two, 2, 2, 1, White);
     ASSERT_EQ(path->GetVertexCount(), 10u);
     // Direction (0, 0, 1): u = (1, 0, 0), v = (0, 1, 0); corner 0 at c + (u + v).
-    ExpectVec(path->GetVertices()[0].m_Position, 1, 1, 0);
-    ExpectVec(path->GetVertices()[5].m_Position, 1, 1, 4);
-    ExpectVec(path->GetVertices()[6].m_Position, -1, 1, 4);
+    ExpectGridVec(path->GetVertices()[0].m_Position, 1, 1, 0);
+    ExpectGridVec(path->GetVertices()[5].m_Position, 1, 1, 4);
+    ExpectGridVec(path->GetVertices()[6].m_Position, -1, 1, 4);
     const f32 r = std::sqrt(0.5f);
-    ExpectVec(path->GetVertices()[6].m_Normal, r, r, 0);
+    ExpectGridVec(path->GetVertices()[6].m_Normal, r, r, 0);
 
     const GmVec3 three[3] = {{0, 0, 0}, {2, 0, 0}, {4, 0, 0}};
     path->SetCurvedPath(three, 3, 5, 0.5f, White);
@@ -373,7 +367,7 @@ TEST(PlugVisualPath, CurvedPaths)
     for (u32 s = 0; s < 5; ++s)
     {
         // Corner 0 = centre + 0.5 (u + v), u = (0, 0, -1), v = (0, 1, 0).
-        ExpectVec(path->GetVertices()[5 * s].m_Position, static_cast<f32>(s), 0.5f, -0.5f);
+        ExpectGridVec(path->GetVertices()[5 * s].m_Position, static_cast<f32>(s), 0.5f, -0.5f);
     }
 }
 
@@ -382,7 +376,7 @@ TEST_F(PlugVisualGridFile, RoundTripsAndBadCounts)
     CMwNodRef<CPlugVisualGrid> grid = new CPlugVisualGrid;
     grid->Build(3, 2, 2, 4);
     std::string bytes = Save(grid.Get());
-    WriteSeed("grid", bytes);
+    WriteKnvReadSeedBytes("grid", bytes);
     CMwNodRef<CMwNod> back = Load(bytes);
     ASSERT_TRUE(back && back->IsKindOf(CPlugVisualGrid::ClassId));
     auto* loaded = static_cast<CPlugVisualGrid*>(back.Get());
@@ -393,7 +387,7 @@ TEST_F(PlugVisualGridFile, RoundTripsAndBadCounts)
     CMwNodRef<CPlugVisualHeightField> field = new CPlugVisualHeightField;
     field->Generate(2, 2, 1, 1, 3, 4, &CPlugVisualHeightField::HeightRipple, 0);
     const std::string fieldBytes = Save(field.Get());
-    WriteSeed("height_field", fieldBytes);
+    WriteKnvReadSeedBytes("height_field", fieldBytes);
     CMwNodRef<CPlugVisualHeightField> fieldBack = RoundTrip(field.Get());
     ASSERT_TRUE(fieldBack);
     EXPECT_EQ(fieldBack->GetMinHeight(), 3.0f);
@@ -401,7 +395,7 @@ TEST_F(PlugVisualGridFile, RoundTripsAndBadCounts)
 
     CMwNodRef<CPlugVisualPath> path = new CPlugVisualPath;
     path->SetArrow({0, 0, 0}, {1, 2, 3}, true, 0.1f, White);
-    WriteSeed("path", Save(path.Get()));
+    WriteKnvReadSeedBytes("path", Save(path.Get()));
     CMwNodRef<CPlugVisualPath> pathBack = RoundTrip(path.Get());
     ASSERT_TRUE(pathBack);
     EXPECT_EQ(pathBack->GetIndexCount(nullptr), 96u);
@@ -414,7 +408,7 @@ TEST_F(PlugVisualGridFile, RoundTripsAndBadCounts)
     ASSERT_NE(at, std::string::npos);
     const u32 big = 70000;
     bytes.replace(at, 4, reinterpret_cast<const char*>(&big), 4);
-    WriteSeed("grid_bad_counts", bytes);
+    WriteKnvReadSeedBytes("grid_bad_counts", bytes);
     CMwNodRef<CMwNod> bad = Load(bytes);
     ASSERT_TRUE(bad && bad->IsKindOf(CPlugVisualGrid::ClassId));
     auto* badGrid = static_cast<CPlugVisualGrid*>(bad.Get());

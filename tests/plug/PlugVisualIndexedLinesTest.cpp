@@ -3,6 +3,7 @@
 #include "PlugFuzzSeed.h"
 #include "PlugShaderTestUtil.h"
 
+#include "PlugTestColors.h"
 #include "plug/shader/PlugShaderApply.h"
 #include "plug/visual/PlugVisualIndexedLines.h"
 
@@ -12,8 +13,6 @@
 
 namespace
 {
-constexpr f32 Red[4] = {1, 0, 0, 1};
-constexpr f32 Blue[4] = {0, 0, 1, 1};
 
 std::vector<u16> Indices(CPlugVisualIndexedLines& lines)
 {

@@ -15,7 +15,7 @@
 
 namespace
 {
-CPlugVertex Vertex(f32 x, f32 y, f32 z)
+CPlugVertex IndexedVertex(f32 x, f32 y, f32 z)
 {
     CPlugVertex v{};
     v.m_Position.Set(x, y, z);
@@ -46,7 +46,7 @@ void PutU32(std::string& bytes, size_t at, u32 value)
     std::memcpy(bytes.data() + at, &value, 4);
 }
 
-size_t FindU32(const std::string& bytes, u32 value)
+size_t FindIndexedU32(const std::string& bytes, u32 value)
 {
     return bytes.find(std::string(reinterpret_cast<const char*>(&value), 4));
 }
@@ -69,8 +69,8 @@ TEST(PlugVisualIndexed, StripToList)
     };
     for (const SCase& c : cases)
     {
-        CMwNodRef<CPlugVisualIndexedStrip> strip =
-            NewIndexed<CPlugVisualIndexedStrip>(std::vector<CPlugVertex>(8, Vertex(0, 0, 0)), c.m_Strip);
+        CMwNodRef<CPlugVisualIndexedStrip> strip = NewIndexed<CPlugVisualIndexedStrip>(
+            std::vector<CPlugVertex>(8, IndexedVertex(0, 0, 0)), c.m_Strip);
         u16* direct = reinterpret_cast<u16*>(1);
         ASSERT_EQ(strip->GetIndexCount(&direct), c.m_List.size());
         EXPECT_EQ(direct, nullptr);
@@ -83,7 +83,8 @@ TEST(PlugVisualIndexed, StripToList)
 TEST(PlugVisualIndexed, EdgesNeighboursAndInverse)
 {
     CMwNodRef<CPlugVisualIndexedTriangles> quad = NewIndexed<CPlugVisualIndexedTriangles>(
-        {Vertex(0, 0, 0), Vertex(1, 0, 0), Vertex(1, 1, 0), Vertex(0, 1, 0)}, {0, 1, 2, 0, 2, 3});
+        {IndexedVertex(0, 0, 0), IndexedVertex(1, 0, 0), IndexedVertex(1, 1, 0), IndexedVertex(0, 1, 0)},
+        {0, 1, 2, 0, 2, 3});
     ASSERT_EQ(quad->BuildEdgeList(), 10u);
     std::vector<u16> edges(10);
     quad->CopyEdges(edges.data());
@@ -103,10 +104,10 @@ TEST(PlugVisualIndexed, EdgesNeighboursAndInverse)
 TEST(PlugVisualIndexed, WeldSortsByXAndRewritesIndices)
 {
     // Two triangles sharing an edge through duplicated vertices.
-    CMwNodRef<CPlugVisualIndexedTriangles> visual =
-        NewIndexed<CPlugVisualIndexedTriangles>({Vertex(2, 0, 0), Vertex(0, 0, 0), Vertex(1, 1, 0),
-                                                 Vertex(1, 1, 0), Vertex(0, 0, 0), Vertex(1, -1, 0)},
-                                                {0, 2, 1, 3, 4, 5});
+    CMwNodRef<CPlugVisualIndexedTriangles> visual = NewIndexed<CPlugVisualIndexedTriangles>(
+        {IndexedVertex(2, 0, 0), IndexedVertex(0, 0, 0), IndexedVertex(1, 1, 0), IndexedVertex(1, 1, 0),
+         IndexedVertex(0, 0, 0), IndexedVertex(1, -1, 0)},
+        {0, 2, 1, 3, 4, 5});
     ASSERT_EQ(visual->WeldVertices(0.001f, 0.1f, 0.1f, 0.1f), 2u);
     ASSERT_EQ(visual->GetVertexCount(), 4u);
     for (u32 i = 1; i < 4; ++i)
@@ -126,7 +127,8 @@ TEST(PlugVisualIndexed, WeldSortsByXAndRewritesIndices)
 TEST_F(CPlugVisualFileTest, CleanLogsDegeneratesAndUnused)
 {
     CMwNodRef<CPlugVisualIndexedTriangles> visual = NewIndexed<CPlugVisualIndexedTriangles>(
-        {Vertex(0, 0, 0), Vertex(1, 0, 0), Vertex(0, 1, 0), Vertex(5, 5, 5)}, {0, 1, 2, 0, 3, 3});
+        {IndexedVertex(0, 0, 0), IndexedVertex(1, 0, 0), IndexedVertex(0, 1, 0), IndexedVertex(5, 5, 5)},
+        {0, 1, 2, 0, 3, 3});
     std::vector<SPlugRemap> identity(4);
     for (u32 i = 0; i < 4; ++i)
         identity[i] = {i, i};
@@ -142,14 +144,14 @@ TEST_F(CPlugVisualFileTest, CleanLogsDegeneratesAndUnused)
     for (u32 t = 0; t < 1200; ++t)
         many.insert(many.end(), {0, 0, 1});
     many.insert(many.end(), {0, 1, 2});
-    CMwNodRef<CPlugVisualIndexedTriangles> big =
-        NewIndexed<CPlugVisualIndexedTriangles>({Vertex(0, 0, 0), Vertex(1, 0, 0), Vertex(0, 1, 0)}, many);
+    CMwNodRef<CPlugVisualIndexedTriangles> big = NewIndexed<CPlugVisualIndexedTriangles>(
+        {IndexedVertex(0, 0, 0), IndexedVertex(1, 0, 0), IndexedVertex(0, 1, 0)}, many);
     ClearLog();
     big->RemapVertices(3, identity.data());
     EXPECT_EQ(CountInLog("Warning : 1 200 degenerated triangles removed\r\n"), 1u) << LogText();
 
     CMwNodRef<CPlugVisualIndexedTriangles> flat =
-        NewIndexed<CPlugVisualIndexedTriangles>({Vertex(0, 0, 0), Vertex(1, 0, 0)}, {0, 1, 1});
+        NewIndexed<CPlugVisualIndexedTriangles>({IndexedVertex(0, 0, 0), IndexedVertex(1, 0, 0)}, {0, 1, 1});
     ClearLog();
     flat->RemapVertices(2, identity.data());
     EXPECT_EQ(CountInLog("Warning : all triangles were removed because degenerated => no more visual\r\n"),
@@ -159,9 +161,9 @@ TEST_F(CPlugVisualFileTest, CleanLogsDegeneratesAndUnused)
 TEST_F(CPlugVisualFileTest, MergeTransformedJoinsPartsAndRefusesWrappedIndices)
 {
     CMwNodRef<CPlugVisualIndexedTriangles> a = NewIndexed<CPlugVisualIndexedTriangles>(
-        {Vertex(0, 0, 0), Vertex(1, 0, 0), Vertex(0, 1, 0)}, {0, 1, 2});
+        {IndexedVertex(0, 0, 0), IndexedVertex(1, 0, 0), IndexedVertex(0, 1, 0)}, {0, 1, 2});
     CMwNodRef<CPlugVisualIndexedTriangles> b = NewIndexed<CPlugVisualIndexedTriangles>(
-        {Vertex(0, 0, 0), Vertex(1, 0, 0), Vertex(0, 1, 0)}, {0, 2, 1});
+        {IndexedVertex(0, 0, 0), IndexedVertex(1, 0, 0), IndexedVertex(0, 1, 0)}, {0, 2, 1});
     a->AddTexCoords(1, 1, 0, 0);
     b->AddTexCoords(1, 1, 0, 0);
     CPlugVisualIndexedTriangles::SMergePart parts[2];
@@ -178,8 +180,8 @@ TEST_F(CPlugVisualFileTest, MergeTransformedJoinsPartsAndRefusesWrappedIndices)
     EXPECT_EQ(merged->GetTexCoordSetCount(), 1u);
     EXPECT_TRUE(merged->HasFlag(CPlugVisual::Flag_IsGeometryStatic));
 
-    CMwNodRef<CPlugVisualIndexedTriangles> large =
-        NewIndexed<CPlugVisualIndexedTriangles>(std::vector<CPlugVertex>(40000, Vertex(0, 0, 0)), {0, 1, 2});
+    CMwNodRef<CPlugVisualIndexedTriangles> large = NewIndexed<CPlugVisualIndexedTriangles>(
+        std::vector<CPlugVertex>(40000, IndexedVertex(0, 0, 0)), {0, 1, 2});
     parts[0].m_Part = large.Get();
     parts[1].m_Part = large.Get();
     ClearLog();
@@ -248,7 +250,7 @@ TEST_F(CPlugVisualFileTest, SpriteOldChunkLoadsAndWritesTheNewOne)
     sprites->SetSortBackToFront(true);
     std::string bytes = Save(sprites.Get());
     // Turn chunk 0x09010001 into the old 0x09010000: the mode only.
-    const size_t at = FindU32(bytes, 0x09010001u);
+    const size_t at = FindIndexedU32(bytes, 0x09010001u);
     ASSERT_NE(at, std::string::npos);
     PutU32(bytes, at, 0x09010000u);
     bytes.erase(at + 8, 4);
@@ -257,21 +259,22 @@ TEST_F(CPlugVisualFileTest, SpriteOldChunkLoadsAndWritesTheNewOne)
     auto* sprite = static_cast<CPlugVisualSprite*>(back.Get());
     EXPECT_EQ(sprite->GetRenderMode(), 1u);
     EXPECT_FALSE(sprite->IsSortBackToFront());
-    EXPECT_NE(FindU32(Save(sprite), 0x09010001u), std::string::npos);
+    EXPECT_NE(FindIndexedU32(Save(sprite), 0x09010001u), std::string::npos);
 }
 
 TEST_F(CPlugVisualFileTest, MalformedVisuals)
 {
     CMwNodRef<CPlugVisualIndexedTriangles> quad = NewIndexed<CPlugVisualIndexedTriangles>(
-        {Vertex(0, 0, 0), Vertex(1, 0, 0), Vertex(1, 1, 0), Vertex(0, 1, 0)}, {0, 1, 2, 0, 2, 3});
+        {IndexedVertex(0, 0, 0), IndexedVertex(1, 0, 0), IndexedVertex(1, 1, 0), IndexedVertex(0, 1, 0)},
+        {0, 1, 2, 0, 2, 3});
     quad->GetSubVisuals().SetCount(2);
     quad->GetSubVisuals()[0] = {0, 0, 3};
     quad->GetSubVisuals()[1] = {2, 3, 3};
     const std::string good = Save(quad.Get());
-    const size_t header = FindU32(good, 0x09006003u) + 4;
-    const size_t vertices = FindU32(good, 0x0902C001u) + 4;
-    const size_t indices = FindU32(good, 0x0906A000u) + 4;
-    const size_t subs = FindU32(good, 0x09006005u) + 4;
+    const size_t header = FindIndexedU32(good, 0x09006003u) + 4;
+    const size_t vertices = FindIndexedU32(good, 0x0902C001u) + 4;
+    const size_t indices = FindIndexedU32(good, 0x0906A000u) + 4;
+    const size_t subs = FindIndexedU32(good, 0x09006005u) + 4;
 
     // Reads that must fail: skin code 5, a vertex count beyond the bytes.
     for (const auto& [at, value] : {std::pair<size_t, u32>{header + 12, 5}, {header + 16, 0x10000000u}})
@@ -309,9 +312,10 @@ TEST_F(CPlugVisualFileTest, MalformedVisuals)
     // A strip is cut before its first bad entry.
     {
         CMwNodRef<CPlugVisualIndexedStrip> strip = NewIndexed<CPlugVisualIndexedStrip>(
-            {Vertex(0, 0, 0), Vertex(1, 0, 0), Vertex(1, 1, 0), Vertex(0, 1, 0)}, {0, 1, 2, 3, 0});
+            {IndexedVertex(0, 0, 0), IndexedVertex(1, 0, 0), IndexedVertex(1, 1, 0), IndexedVertex(0, 1, 0)},
+            {0, 1, 2, 3, 0});
         std::string bad = Save(strip.Get());
-        const size_t at = FindU32(bad, 0x0906A000u) + 4;
+        const size_t at = FindIndexedU32(bad, 0x0906A000u) + 4;
         bad[at + 4 + 2 * 3] = 7;
         CMwNodRef<CMwNod> back = Load(bad);
         ASSERT_TRUE(back);
@@ -322,7 +326,7 @@ TEST_F(CPlugVisualFileTest, MalformedVisuals)
 TEST_F(CPlugVisualFileTest, BlendShapesRoundTripZeroWeights)
 {
     CMwNodRef<CPlugVisualIndexedTriangles> visual =
-        NewIndexed<CPlugVisualIndexedTriangles>({Vertex(0, 0, 0), Vertex(1, 0, 0)}, {});
+        NewIndexed<CPlugVisualIndexedTriangles>({IndexedVertex(0, 0, 0), IndexedVertex(1, 0, 0)}, {});
     CPlugBlendShapes* shapes = new CPlugBlendShapes;
     ASSERT_TRUE(visual->SetBlendShapes(shapes));
     shapes->GetRest().SetCount(2);

@@ -1,5 +1,6 @@
 // Primitive visuals: kinds and copies, generated triangle indices, the
 // texture-space searches, the builders and the faces they orient.
+#include "PlugTestColors.h"
 #include "geometry/GmFrustum.h"
 #include "geometry/GmRect.h"
 #include "plug/shader/PlugShaderApply.h"
@@ -17,11 +18,8 @@
 
 namespace
 {
-constexpr f32 White[4] = {1, 1, 1, 1};
-constexpr f32 Red[4] = {1, 0, 0, 1};
-constexpr f32 Blue[4] = {0, 0, 1, 1};
 
-CPlugVertex Vertex(f32 x, f32 y, f32 z)
+CPlugVertex PrimitiveVertex(f32 x, f32 y, f32 z)
 {
     return {{x, y, z}, {0, 0, 1}, {1, 1, 1, 1}};
 }
@@ -468,7 +466,7 @@ TEST(PlugVisualPrimitive, LinesAndPoints)
     CMwNodRef<CPlugVisualLines> lines = new CPlugVisualLines;
     lines->AddLine({0, 0, 0}, {10, 0, 0}, Red);
     lines->AddLine({0, 2, 0}, {10, 2, 0}, Blue);
-    lines->AddLineVertices(Vertex(0, 0, 5), Vertex(0, 0, 6));
+    lines->AddLineVertices(PrimitiveVertex(0, 0, 5), PrimitiveVertex(0, 0, 6));
     ASSERT_EQ(lines->GetVertexCount(), 6u);
     EXPECT_EQ(lines->GetVertices()[1].m_Normal, (GmVec3{1, 1, 1}));
     EXPECT_EQ(lines->GetVertices()[2].m_Color[2], 1);

@@ -1,4 +1,5 @@
 #include "PlugFuzzSeed.h"
+#include "PlugTestColors.h"
 #include "foundation/base/ClassicBufferMemory.h"
 #include "foundation/nod/MwClassInfo.h"
 #include "plug/base/PlugEngine.h"
@@ -21,8 +22,6 @@
 
 namespace
 {
-constexpr f32 Blue[4] = {0.0f, 0.0f, 1.0f, 1.0f};
-constexpr f32 White[4] = {1.0f, 1.0f, 1.0f, 1.0f};
 
 // The triangles of an indexed or plain triangle visual as corner triples.
 std::vector<u16> Corners(CPlugVisual& visual)

@@ -3,6 +3,7 @@
 // the malformed chunks.
 #include "PlugShaderTestUtil.h"
 
+#include "PlugTestColors.h"
 #include "anim/FuncVisual.h"
 #include "foundation/param/MwMemberPath.h"
 #include "geometry/GmFrustum.h"
@@ -16,7 +17,6 @@
 
 namespace
 {
-constexpr f32 White[4] = {1, 1, 1, 1};
 
 CPlugVertex Vertex(f32 x, f32 y, f32 z, GmVec3 n = {0, 0, 1})
 {

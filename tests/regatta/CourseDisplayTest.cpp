@@ -9,13 +9,12 @@
 
 #include "RegattaCourseTestUtil.h"
 #include "RegattaStartTestUtil.h"
+#include "geometry/GmTestAngles.h"
 
 #include <cmath>
 
 namespace
 {
-constexpr f32 Pi = 3.14159265358979f;
-
 class CourseDisplayTest : public RegattaStartFixture
 {
 protected:

@@ -3,6 +3,7 @@
 // from +z (blowing toward -z), heading 0 faces +z, port is +x, the starting
 // line along z = 0 from Right (-50, 0) to Left (50, 0), mark 2 at (0, 400).
 #include "foundation/base/MwRandom.h"
+#include "geometry/GmTestAngles.h"
 #include "plug/text/PlugFileText.h"
 #include "regatta/HelmsmanTestUtil.h"
 #include "regatta/OrqControlPlayerIA.h"
@@ -18,7 +19,6 @@
 namespace
 {
 using namespace OrqRuleGeometry;
-constexpr f32 Pi = COrqControlPlayerIA::Pi;
 
 // Polars of sets 1 to 4: set 1 best upwind, set 2 (the spinnaker) best
 // downwind.

@@ -5,6 +5,7 @@
 #include "regatta/OrqControlPlayerIA.h"
 #include "game/GameMobil.h"
 #include "geometry/GmBox.h"
+#include "geometry/GmTestAngles.h"
 #include "plug/tree/PlugTree.h"
 #include "regatta/HelmsmanTestUtil.h"
 #include "regatta/OrqIAFR.h"
@@ -17,8 +18,6 @@
 
 namespace
 {
-constexpr f32 Pi = COrqControlPlayerIA::Pi;
-constexpr f32 HalfPi = 0.5f * Pi;
 } // namespace
 
 class OrqControlPlayerIATest : public CHelmsmanFixture

@@ -12,6 +12,7 @@
 #include "scene/ScenePocLinkWatcher.h"
 
 #include "OrqRaceControlFixture.h"
+#include "geometry/GmTestAngles.h"
 
 #include <gtest/gtest.h>
 
@@ -22,7 +23,6 @@
 
 namespace
 {
-constexpr f32 Pi = std::numbers::pi_v<f32>;
 } // namespace
 
 class OrqControlPlayerTest : public COrqRaceControlFixture

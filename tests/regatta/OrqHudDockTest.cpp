@@ -7,6 +7,7 @@
 #include "foundation/MwSchedulerTestUtil.h"
 #include "foundation/cmd/MwCmdFastCall.h"
 #include "geometry/GmMath.h"
+#include "geometry/GmTestAngles.h"
 #include "plug/solid/PlugSolid.h"
 #include "plug/tree/PlugTree.h"
 #include "regatta/OrqEfficiencyDock.h"
@@ -27,8 +28,6 @@
 
 namespace
 {
-constexpr f32 HalfPi = GmPi * 0.5f;
-
 // An authored pose that is neither the identity nor a turn about X alone.
 GmIso4 Authored(f32 x, f32 y, f32 z)
 {

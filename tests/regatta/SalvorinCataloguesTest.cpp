@@ -29,11 +29,11 @@
 namespace
 {
 // Class 0: three list boats; class 1: none; class 2: two; class 3: one.
-const char* const s_BoatList = "2.000000\r\n"
-                               "3\r\nAlinghi\r\n1\r\nBMW_Oracle\r\n1\r\nLuna\r\n0\r\n"
-                               "0\r\n"
-                               "2\r\nMel_One\r\n1\r\n\r\n\r\nMelTwo\r\n1\r\n"
-                               "1\r\nBlack_Cat\r\n1\r\n";
+const char* const s_CatalogueBoatList = "2.000000\r\n"
+                                        "3\r\nAlinghi\r\n1\r\nBMW_Oracle\r\n1\r\nLuna\r\n0\r\n"
+                                        "0\r\n"
+                                        "2\r\nMel_One\r\n1\r\n\r\n\r\nMelTwo\r\n1\r\n"
+                                        "1\r\nBlack_Cat\r\n1\r\n";
 
 std::string Names(const CSalvorin::BoatList& list)
 {
@@ -114,7 +114,7 @@ protected:
 
 TEST_F(SalvorinCatalogues, BoatListFileFillsTheClassesInOrder)
 {
-    WriteBoatList(s_BoatList);
+    WriteBoatList(s_CatalogueBoatList);
     CSalvorin& game = Game();
     EXPECT_EQ(Names(game.GetBoatList(0)), "Alinghi:10 BMW_Oracle:10 Luna:00 ");
     EXPECT_EQ(Names(game.GetBoatList(1)), "");
@@ -124,7 +124,7 @@ TEST_F(SalvorinCatalogues, BoatListFileFillsTheClassesInOrder)
 
 TEST_F(SalvorinCatalogues, AddOnsJoinTheirClassByPrefixAndOthersAreLogged)
 {
-    WriteBoatList(s_BoatList);
+    WriteBoatList(s_CatalogueBoatList);
     std::filesystem::create_directories(m_Root.Native() + "/GameData/Custom/melge_Blue");
     std::filesystem::create_directories(m_Root.Native() + "/GameData/Custom/OPEN60_Wave");
     WriteData("Custom/ACC_Red", "");
@@ -143,7 +143,7 @@ TEST_F(SalvorinCatalogues, AddOnsJoinTheirClassByPrefixAndOthersAreLogged)
 
 TEST_F(SalvorinCatalogues, MalformedBoatListsAreRefusedWholeWithOneLogLine)
 {
-    WriteBoatList(s_BoatList);
+    WriteBoatList(s_CatalogueBoatList);
     CSalvorin& game = Game();
     const std::string before = Names(game.GetBoatList(0)) + "|" + Names(game.GetBoatList(2));
     const char* const cases[] = {
@@ -198,7 +198,7 @@ TEST_F(SalvorinCatalogues, FlagListFromTheFileOrTheBuiltInCodes)
 
 TEST_F(SalvorinCatalogues, QueriesFollowTheCurrentClass)
 {
-    WriteBoatList(s_BoatList);
+    WriteBoatList(s_CatalogueBoatList);
     std::filesystem::create_directories(m_Root.Native() + "/GameData/Custom/ACC_Red");
     CSalvorin& game = Game();
     u32 custom = 7;
@@ -289,7 +289,7 @@ TEST_F(SalvorinCatalogues, FlagTextureOrAFreshChecker)
 
 TEST_F(SalvorinCatalogues, BoatIconsFallBackToBoatZero)
 {
-    WriteBoatList(s_BoatList);
+    WriteBoatList(s_CatalogueBoatList);
     SaveBitmap("IconAlinghi");
     WriteData("Custom/ACC_Red/Icon.tga", TinyTga());
     std::filesystem::create_directories(m_Root.Native() + "/GameData/Custom/ACC_Plain");

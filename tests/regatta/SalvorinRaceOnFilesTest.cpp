@@ -85,7 +85,7 @@ CPlugTree* Named(const char* name, const std::vector<GmVec3>& positions)
 
 // A regatta over a new scene: one sector with a sea, a wind and a current,
 // and a mark mobil at every course point.
-CMwNodRef<COrqRegatta> MakeRegatta()
+CMwNodRef<COrqRegatta> MakeFilesRegatta()
 {
     CMwNodRef<COrqRegatta> regatta(new COrqRegatta);
     CMwNodRef<CScene3d> scene(new CScene3d);
@@ -161,7 +161,7 @@ public:
     u32 m_MenusShown = 0;
 };
 
-CSceneToyBoat* BoatOf(const CGamePlayer* player)
+CSceneToyBoat* FilesBoatOf(const CGamePlayer* player)
 {
     CSceneMobil* mobil = player->GetMobil();
     return mobil != nullptr && mobil->IsKindOf(CSceneToyBoat::ClassId) ? static_cast<CSceneToyBoat*>(mobil)
@@ -213,7 +213,7 @@ protected:
     {
         WriteBoatList(BoatList);
         SaveData(BoatFile, MakeBoat().Get());
-        SaveData(RegattaFile, MakeRegatta().Get());
+        SaveData(RegattaFile, MakeFilesRegatta().Get());
         SaveData(SiteSceneFile, MakeSiteScene().Get());
         CMwNodRef<CSceneToySeaHouleTable> swell(new CSceneToySeaHouleTable);
         SaveData(SwellFile, swell.Get());
@@ -315,7 +315,7 @@ TEST_F(SalvorinRaceOnFiles, SinglePlayerRaceFromFilesRunsPastTheSignalAndIsLeft)
     EXPECT_FLOAT_EQ(regatta->GetWind()->GetForceGlobale() * regatta->GetWind()->GetSiteIntensity(), 8.f);
     for (u32 k = 0; k < 4; ++k)
     {
-        CSceneToyBoat* boat = BoatOf(game.GetPlayer(k));
+        CSceneToyBoat* boat = FilesBoatOf(game.GetPlayer(k));
         ASSERT_NE(boat, nullptr) << k;
         EXPECT_FLOAT_EQ(boat->m_RealBoatLength, 10.f) << "the boat file's hull " << k;
         EXPECT_EQ(boat->GetSector(), scene->GetSector(0)) << k;

@@ -57,7 +57,7 @@ GmIso4 Turned(f32 angle, f32 x, f32 y, f32 z)
     return location;
 }
 
-const char* NameOf(CMwNod* nod)
+const char* ArchiveNameOf(CMwNod* nod)
 {
     const MwId* id = nod ? nod->GetMwIdPtr() : nullptr;
     static std::string s_Name;
@@ -211,7 +211,7 @@ TEST_P(SceneArchiveRoundTrip, KeepsSectorsMobilsAndPlacedObjects)
     for (u32 i = 0; i < 3; ++i)
     {
         CSceneSector* sector = back->GetSector(i);
-        EXPECT_STREQ(NameOf(sector), names[i]);
+        EXPECT_STREQ(ArchiveNameOf(sector), names[i]);
         EXPECT_EQ(sector->GetScene(), back.Get());
         ASSERT_NE(sector->GetZone(), nullptr);
         EXPECT_EQ(sector->GetZone()->GetOwner(), sector);
@@ -221,8 +221,8 @@ TEST_P(SceneArchiveRoundTrip, KeepsSectorsMobilsAndPlacedObjects)
     ASSERT_EQ(back->GetMobilCount(), 2u);
     CSceneMobil* buoy = back->GetMobil(0);
     CSceneMobil* rock = back->GetMobil(1);
-    EXPECT_STREQ(NameOf(buoy), "Buoy");
-    EXPECT_STREQ(NameOf(rock), "Rock");
+    EXPECT_STREQ(ArchiveNameOf(buoy), "Buoy");
+    EXPECT_STREQ(ArchiveNameOf(rock), "Rock");
     EXPECT_EQ(buoy->GetSector(), back->GetSector(0));
     EXPECT_EQ(rock->GetSector(), back->GetSector(1));
     EXPECT_EQ(buoy->GetItem()->GetCorpusCount(), 1u);
@@ -232,13 +232,13 @@ TEST_P(SceneArchiveRoundTrip, KeepsSectorsMobilsAndPlacedObjects)
 
     ASSERT_EQ(back->GetLocations().GetCount(), 1u);
     CSceneObject* quay = back->GetLocations()[0];
-    EXPECT_STREQ(NameOf(quay), "Quay");
+    EXPECT_STREQ(ArchiveNameOf(quay), "Quay");
     EXPECT_EQ(quay->GetSector(), back->GetSector(1));
     ExpectSameLocation(quay->GetLocation(nullptr), quayAt, "Quay");
 
     ASSERT_EQ(back->GetSounds().GetCount(), 1u);
     CSceneObject* bell = back->GetSounds()[0];
-    EXPECT_STREQ(NameOf(bell), "Bell");
+    EXPECT_STREQ(ArchiveNameOf(bell), "Bell");
     EXPECT_EQ(bell->GetSector(), back->GetSector(2));
     ExpectSameLocation(bell->GetLocation(nullptr), bellAt, "Bell");
 
@@ -248,7 +248,7 @@ TEST_P(SceneArchiveRoundTrip, KeepsSectorsMobilsAndPlacedObjects)
     EXPECT_TRUE(back->GetLights()[0]->IsKindOf(CSceneLight::ClassId));
 
     ASSERT_EQ(back->GetFields().GetCount(), 1u);
-    EXPECT_STREQ(NameOf(back->GetFields()[0]), "Gust");
+    EXPECT_STREQ(ArchiveNameOf(back->GetFields()[0]), "Gust");
     EXPECT_EQ(back->GetFields()[0]->GetSector(), back->GetSector(0));
 
     EXPECT_EQ(back->GetPathCount(), 1u);

@@ -1,5 +1,6 @@
 // Mobil state records: the body state written without velocities, read into
 // a replay slot with its time, and the zombie flag.
+#include "SceneTestUtil.h"
 #include "foundation/base/ClassicBufferMemory.h"
 #include "foundation/nod/MwClassInfo.h"
 #include "hms/HmsCorpus.h"
@@ -18,14 +19,6 @@ struct CZombieWatch : CSceneMobil
     void OnZombieChanged() override { m_Seen.push_back(IsZombie()); }
     std::vector<bool> m_Seen;
 };
-
-GmIso4 At(f32 x, f32 y, f32 z)
-{
-    GmIso4 location;
-    location.SetIdentity();
-    location.m_Trans = GmVec3{x, y, z};
-    return location;
-}
 } // namespace
 
 // The record has no velocities whatever the full flag says: 13 bytes for a
@@ -45,7 +38,7 @@ TEST(SceneMobilState, WriteAndReadTheBodyState)
         CMwNodRef<CHmsZone> zone(new CHmsZone);
         CMwNodRef<CSceneMobil> mobil(new CSceneMobil);
         mobil->GetItem()->SetDynamicType(c.type);
-        zone->AddItem(mobil->GetItem(), At(1, 2, 3));
+        zone->AddItem(mobil->GetItem(), SceneAt(1, 2, 3));
         GmVec3 velocity{5, 0, 0};
         mobil->GetItem()->SetLinearVelocity(velocity);
         for (bool full : {false, true})
@@ -60,7 +53,7 @@ TEST(SceneMobilState, WriteAndReadTheBodyState)
         CMwNodRef<CHmsZone> zone2(new CHmsZone);
         CMwNodRef<CSceneMobil> copy(new CSceneMobil);
         copy->GetItem()->SetDynamicType(c.type);
-        zone2->AddItem(copy->GetItem(), At(0, 0, 0));
+        zone2->AddItem(copy->GetItem(), SceneAt(0, 0, 0));
         stream.Rewind();
         copy->ReadState(stream, 1, 4321);
         EXPECT_EQ(stream.GetPosition(), c.size);

@@ -34,14 +34,6 @@
 
 namespace
 {
-GmIso4 At(f32 x, f32 y, f32 z)
-{
-    GmIso4 location;
-    location.SetIdentity();
-    location.m_Trans = GmVec3{x, y, z};
-    return location;
-}
-
 // The process's scheduler with its buffers, for as long as it lives.
 struct CSchedulerForScript
 {
@@ -77,7 +69,7 @@ TEST_F(SceneMobilTest, AttachingTheMobilToItselfChangesNothing)
 TEST_F(SceneMobilTest, AttachObjectLinksPlacesAndMakesTheMoverOnce)
 {
     CMwNodRef<CSceneMobil> carrier(new CSceneMobil);
-    m_Sector->AddMobil(carrier.Get(), At(3, 0, 0));
+    m_Sector->AddMobil(carrier.Get(), SceneAt(3, 0, 0));
     CMwNodRef<CSceneMobil> passenger(new CSceneMobil);
     CSceneObjectLink* link = nullptr;
     EXPECT_EQ(carrier->AttachObject(passenger.Get(), link), 0u);
@@ -103,7 +95,7 @@ TEST_F(SceneMobilTest, AttachObjectLinksPlacesAndMakesTheMoverOnce)
 TEST_F(SceneMobilTest, RemoveObjectLinkRemovesEveryLinkToTheObject)
 {
     CMwNodRef<CSceneMobil> carrier(new CSceneMobil);
-    m_Sector->AddMobil(carrier.Get(), At(0, 0, 0));
+    m_Sector->AddMobil(carrier.Get(), SceneAt(0, 0, 0));
     CMwNodRef<CSceneMobil> twice(new CSceneMobil);
     CMwNodRef<CSceneMobil> other(new CSceneMobil);
     CSceneObjectLink* a = nullptr;
@@ -141,7 +133,7 @@ TEST_F(SceneMobilTest, InstantiateCopiesWithTheModelSetAndInNoScene)
 {
     CMwNodRef<CSceneMobil> model(new CSceneMobil);
     model->SetIdName("Buoy");
-    m_Sector->AddMobil(model.Get(), At(1, 0, 0));
+    m_Sector->AddMobil(model.Get(), SceneAt(1, 0, 0));
     CMwNodRef<CSceneMobil> copy(model->Instantiate());
     ASSERT_TRUE(copy);
     EXPECT_NE(copy.Get(), model.Get());
@@ -234,7 +226,7 @@ TEST_F(SceneMobilTest, ArchiveLinksVersions)
 TEST_F(SceneMobilTest, RotateCorpusAboutAPivot)
 {
     CMwNodRef<CSceneMobil> mobil(new CSceneMobil);
-    m_Sector->AddMobil(mobil.Get(), At(2, 0, 0));
+    m_Sector->AddMobil(mobil.Get(), SceneAt(2, 0, 0));
     const GmVec3 pivot{1, 0, 0};
     const f32 quarter = 1.5707964f;
     mobil->RotateCorpus(nullptr, 0, quarter, 0, &pivot);
@@ -247,7 +239,7 @@ TEST_F(SceneMobilTest, RotateCorpusAboutAPivot)
 
     // Order: x first, then y, then z.
     CMwNodRef<CSceneMobil> second(new CSceneMobil);
-    m_Sector->AddMobil(second.Get(), At(0, 0, 0));
+    m_Sector->AddMobil(second.Get(), SceneAt(0, 0, 0));
     second->RotateCorpus(nullptr, quarter, quarter, 0, nullptr);
     GmMat3 expected;
     expected.SetIdentity();
@@ -280,7 +272,7 @@ TEST_F(SceneMobilTest, SetScriptBindsWithoutInstalling)
 TEST_F(SceneMobilTest, DestroyWhileTheSceneHoldsTheLastReference)
 {
     auto* mobil = new CSceneMobil;
-    m_Sector->AddMobil(mobil, At(0, 0, 0));
+    m_Sector->AddMobil(mobil, SceneAt(0, 0, 0));
     ASSERT_EQ(mobil->GetRefCount(), 1u);
     mobil->Destroy();
     EXPECT_EQ(m_Sector->GetZone()->GetCorpusBuckets().GetCount(), 0u);
@@ -356,7 +348,7 @@ TEST_F(SceneMobilTest, AMobilWithLinksRoundTrips)
     CSceneObjectLink* second = nullptr;
     carrier->AttachObject(flag.Get(), first);
     carrier->AttachObject(buoy.Get(), second);
-    first->SetRelativeLocation(At(0, 2, 0));
+    first->SetRelativeLocation(SceneAt(0, 2, 0));
 
     CMwNodRef<CSceneMobil> back = RoundTrip(carrier.Get(), "scene_mobil_links");
     ASSERT_TRUE(back);
@@ -383,7 +375,7 @@ TEST_F(SceneMobilTest, AMobilWithLinksRoundTrips)
 TEST_F(SceneMobilTest, SoundsPlayThroughThePort)
 {
     CMwNodRef<CSceneMobil> mobil(new CSceneMobil);
-    m_Sector->AddMobil(mobil.Get(), At(4, 0, 0));
+    m_Sector->AddMobil(mobil.Get(), SceneAt(4, 0, 0));
     CMwNodRef<CPlugSound> at(new CPlugSound);
     CMwNodRef<CPlugSound> flat(new CPlugSound);
     const GmVec3 offset{0, 1, 0};

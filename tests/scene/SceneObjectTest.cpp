@@ -1,5 +1,6 @@
 // Scene objects: the member and chunk enumeration, motions attached and
 // combined, the motion chunk, holding links and the SetLocation member.
+#include "SceneTestUtil.h"
 #include "scene/boat/BoatArchiveTestUtil.h"
 
 #include "anim/MotionPlayer.h"
@@ -36,14 +37,6 @@ struct CReleaseWatch : CMwNod
     }
     u32 m_Told = 0;
 };
-
-GmIso4 At(f32 x, f32 y, f32 z)
-{
-    GmIso4 location;
-    location.SetIdentity();
-    location.m_Trans = GmVec3{x, y, z};
-    return location;
-}
 
 u32 SetNod(CMwNod& nod, u32 memberId, CMwNod* value)
 {
@@ -176,7 +169,7 @@ TEST_F(SceneObjectTest, LastHoldingLinkCollectsOrDetaches)
     CMwNodRef<CScene3d> scene(new CScene3d);
     CSceneSector* sector = scene->AddNewSector();
     CMwNodRef<CSceneMobil> placed(new CSceneMobil);
-    sector->AddMobil(placed.Get(), At(1, 2, 3));
+    sector->AddMobil(placed.Get(), SceneAt(1, 2, 3));
     ASSERT_EQ(placed->GetScene(), scene.Get());
     placed->AddHoldingLink(a.Get());
     placed->RemoveHoldingLink(a.Get());
@@ -228,9 +221,9 @@ TEST_F(SceneObjectTest, SetLocationMemberMovesWithinOrAcrossSectors)
     CMwNodRef<CSceneMobil> nearTarget(new CSceneMobil);
     CMwNodRef<CSceneMobil> farTarget(new CSceneMobil);
     CMwNodRef<CSceneMobil> nowhere(new CSceneMobil);
-    here->AddMobil(mobil.Get(), At(0, 0, 0));
-    here->AddMobil(nearTarget.Get(), At(5, 0, 0));
-    there->AddMobil(farTarget.Get(), At(0, 7, 0));
+    here->AddMobil(mobil.Get(), SceneAt(0, 0, 0));
+    here->AddMobil(nearTarget.Get(), SceneAt(5, 0, 0));
+    there->AddMobil(farTarget.Get(), SceneAt(0, 7, 0));
 
     EXPECT_EQ(SetNod(*mobil, CSceneObject::MemberSetLocation, nowhere.Get()), 0u);
     EXPECT_EQ(mobil->GetLocation()->m_Trans, (GmVec3{0, 0, 0}));

@@ -51,7 +51,7 @@ private:
 };
 
 // Counts the deaths of the nodes it watches.
-class CDeathWatch : public CMwNod
+class CEmitterDeathWatch : public CMwNod
 {
 public:
     void OnDependencyDestroyed(CMwNod*) override { ++m_Deaths; }
@@ -422,7 +422,7 @@ TEST_F(SceneEmitterArchiveTest, FieldOwnsItsForceFieldAndRefusesForeignNodes)
     EXPECT_TRUE(first->IsKindOf(CHmsForceFieldUniform::ClassId));
     EXPECT_EQ(first->GetOwner(), field.Get());
 
-    CMwNodRef<CDeathWatch> watch(new CDeathWatch);
+    CMwNodRef<CEmitterDeathWatch> watch(new CEmitterDeathWatch);
     first->DependantAdd(watch.Get());
     CHmsForceFieldUniform* second = new CHmsForceFieldUniform;
     field->SetForceField(second);

@@ -42,7 +42,7 @@ const u32 s_WrapperIds[] = {
 //   switchtype (n) { CMwCmdExpNum: cast block { return 2 } ; CMwCmdExpBool: null ; default { return } }
 //   one initialiser and one extern variable node per type
 // }
-CMwNodRef<CMwCmdBlockMain> BuildScript()
+CMwNodRef<CMwCmdBlockMain> BuildControlScript()
 {
     CMwNodRef<CMwCmdBlockMain> main(new CMwCmdBlockMain);
     main->m_Id = MwId::CreateFromName("Gate");
@@ -112,7 +112,7 @@ TEST(ControlArchive, ReleaseRoundTripsKeepEveryStatement)
     for (bool text : {false, true})
     {
         SCOPED_TRACE(text);
-        CMwNodRef<CMwCmdBlockMain> source = BuildScript();
+        CMwNodRef<CMwCmdBlockMain> source = BuildControlScript();
         const std::vector<u8> bytes = SaveScriptNod(source.Get(), true, text);
         CMwNodRef<CMwNod> read = LoadScriptNod(bytes, true, text);
         ASSERT_TRUE(read);

@@ -16,15 +16,6 @@
 namespace
 {
 
-// A number literal that counts its runs.
-class CCountedNum : public CMwCmdExpNum
-{
-public:
-    explicit CCountedNum(s32 value) { SetInteger(value); }
-    void Run() override { ++m_Runs; }
-    u32 m_Runs = 0;
-};
-
 class ControlTest : public CSchedulerFixture
 {
 protected:

@@ -21,13 +21,6 @@ CMwCmdExpVec2* NewVec2(CMwCmdExpNum* x, CMwCmdExpNum* y)
     return v;
 }
 
-std::string Text(CMwCmdExp* exp)
-{
-    CFastString text;
-    exp->ToString(text);
-    return text.GetText();
-}
-
 TEST(ExpressionValues, ToString)
 {
     CMwCmdExpBool* yes = new CMwCmdExpBool;

@@ -11,7 +11,7 @@ namespace
 {
 
 // main { int x (frame); string s (block); x's extern variable; { x read } }
-CMwNodRef<CMwCmdBlockMain> BuildScript()
+CMwNodRef<CMwCmdBlockMain> BuildVariablesScript()
 {
     CMwNodRef<CMwCmdBlockMain> main(new CMwCmdBlockMain);
     main->m_Id = MwId::CreateFromName("Buoy");
@@ -45,7 +45,7 @@ TEST(ScriptArchive, ReleaseRoundTripsBindTheTree)
     for (bool text : {false, true})
     {
         SCOPED_TRACE(text);
-        CMwNodRef<CMwCmdBlockMain> source = BuildScript();
+        CMwNodRef<CMwCmdBlockMain> source = BuildVariablesScript();
         const std::vector<u8> bytes = SaveScriptNod(source.Get(), true, text);
         CMwNodRef<CMwNod> read = LoadScriptNod(bytes, true, text);
         ASSERT_TRUE(read);
@@ -94,7 +94,7 @@ std::string NonReleaseLog(const char* name, const char* source)
 
 TEST(ScriptArchive, NonReleaseScriptIsAnEmptyBoundBlock)
 {
-    CMwNodRef<CMwCmdBlockMain> source = BuildScript();
+    CMwNodRef<CMwCmdBlockMain> source = BuildVariablesScript();
     TakeLog();
     const std::vector<u8> bytes = SaveScriptNod(source.Get(), false);
     EXPECT_EQ(TakeLog(), NonReleaseLog("Buoy", ""));

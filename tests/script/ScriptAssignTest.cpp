@@ -442,13 +442,6 @@ TEST_F(ScriptAssignTest, ReadOnlyMembersAndValuesOfAnotherTypeAreNotSet)
 // ---------------------------------------------------------------------------
 // Chunks.
 
-u32 Word(const std::vector<u8>& bytes, size_t i)
-{
-    u32 word = 0;
-    std::memcpy(&word, bytes.data() + i * 4, 4);
-    return word;
-}
-
 TEST_F(ScriptAssignTest, VariableAssignmentChunksRoundTrip)
 {
     CMwCmdAffectIdentNum* affect = AffectNum("v3", NewReal(1.5f), 2);

@@ -10,19 +10,6 @@
 namespace
 {
 
-// The enumerated member with three texts.
-const CMwMemberInfoEnum* Enum2()
-{
-    return CMwMemberInfo::FromMemberId(CMwExample::Member_Enum2)->AsEnum();
-}
-
-std::string Text(CMwCmdExp* exp)
-{
-    CFastString text;
-    exp->ToString(text);
-    return text.GetText();
-}
-
 std::string CastLog(const char* number)
 {
     return std::string("Error in enum cast : trying to set value ") + number + "\r\n";

@@ -645,13 +645,6 @@ std::vector<u8> SaveOldForm(CMwCmdExp* read, CMwCmdParamAccess& access, u32 pare
     return ar.Bytes();
 }
 
-u32 Word(const std::vector<u8>& bytes, size_t i)
-{
-    u32 word = 0;
-    std::memcpy(&word, bytes.data() + i * 4, 4);
-    return word;
-}
-
 TEST_F(ScriptMemberReadTest, ChunksWriteTheParentBodyAndTheCurrentForm)
 {
     struct SCase

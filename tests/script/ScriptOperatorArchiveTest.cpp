@@ -17,11 +17,6 @@
 namespace
 {
 
-const CMwMemberInfoEnum* Enum2()
-{
-    return CMwMemberInfo::FromMemberId(CMwExample::Member_Enum2)->AsEnum();
-}
-
 // The value of an expression as text (the bytes of vectors and transforms).
 std::string ValueOf(CMwCmdExp* exp)
 {

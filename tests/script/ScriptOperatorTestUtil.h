@@ -4,6 +4,8 @@
 #pragma once
 
 #include "ScriptTestUtil.h"
+#include "foundation/nod/MwExample.h"
+#include "foundation/param/MwMemberInfo.h"
 
 #include <functional>
 #include <utility>
@@ -118,3 +120,9 @@ public:
     void Run() override { m_Action(*this); }
     std::function<void(CTestBool&)> m_Action;
 };
+
+// The enumerated member of the example node, with three texts.
+inline const CMwMemberInfoEnum* Enum2()
+{
+    return CMwMemberInfo::FromMemberId(CMwExample::Member_Enum2)->AsEnum();
+}

@@ -66,15 +66,6 @@ MW_REGISTER_MEMBERS(CScriptProcTestNod, CScriptProcTestNod::SMwMembers::Table)
 namespace
 {
 
-// Counts its runs (and keeps its value).
-class CCountedNum : public CMwCmdExpNum
-{
-public:
-    explicit CCountedNum(s32 value) { SetInteger(value); }
-    void Run() override { ++m_Runs; }
-    u32 m_Runs = 0;
-};
-
 // Runs its expression (bound as its child), then a function.
 class CEvalStatement : public CMwCmdInst
 {

@@ -11,6 +11,7 @@
 #include "foundation/nod/MwClassInfo.h"
 #include "script/MwCmdScriptClasses.h"
 
+#include <cstring>
 #include <functional>
 #include <string>
 #include <utility>
@@ -198,3 +199,28 @@ inline std::string TakeLog()
     GetLog().GetCollector().Reset();
     return text;
 }
+
+// The text of an expression.
+inline std::string Text(CMwCmdExp* exp)
+{
+    CFastString text;
+    exp->ToString(text);
+    return text.GetText();
+}
+
+// The i-th little-endian u32 of the bytes.
+inline u32 Word(const std::vector<u8>& bytes, size_t i)
+{
+    u32 word = 0;
+    std::memcpy(&word, bytes.data() + i * 4, 4);
+    return word;
+}
+
+// A number literal that counts its runs (and keeps its value).
+class CCountedNum : public CMwCmdExpNum
+{
+public:
+    explicit CCountedNum(s32 value) { SetInteger(value); }
+    void Run() override { ++m_Runs; }
+    u32 m_Runs = 0;
+};

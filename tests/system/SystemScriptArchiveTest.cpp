@@ -26,7 +26,7 @@ namespace
 
 // main { int x; { x as the first component of a vector } } with an extern
 // variable bound to x.
-CMwNodRef<CMwCmdBlockMain> BuildScript()
+CMwNodRef<CMwCmdBlockMain> BuildSeedScript()
 {
     CMwNodRef<CMwCmdBlockMain> main(new CMwCmdBlockMain);
     main->m_Id = MwId::CreateFromName("Seed");
@@ -53,7 +53,7 @@ CMwNodRef<CMwCmdBlockMain> BuildScript()
     return main;
 }
 
-std::string Bytes(const CClassicBufferMemory& stream)
+std::string ScriptArchiveBytes(const CClassicBufferMemory& stream)
 {
     return std::string(reinterpret_cast<const char*>(stream.GetData()), stream.GetSize());
 }
@@ -70,10 +70,10 @@ TEST(SystemScriptArchive, ScriptsLoadBoundInReleaseFormatOnly)
     for (const auto& form : forms)
     {
         SCOPED_TRACE(form.m_Options);
-        CMwNodRef<CMwCmdBlockMain> source = BuildScript();
+        CMwNodRef<CMwCmdBlockMain> source = BuildSeedScript();
         CClassicBufferMemory stream;
         ASSERT_TRUE(CSystemNodArchive(engine.Get()).SaveToMemory(&stream, source.Get(), form.m_Options));
-        const std::string bytes = Bytes(stream);
+        const std::string bytes = ScriptArchiveBytes(stream);
         engine->RemoveMemoryFid(&stream);
         if (const char* folder = std::getenv("SALVORIN_SCRIPT_SEEDS"); folder && form.m_Seed)
             std::ofstream(std::string(folder) + "/" + form.m_Seed, std::ios::binary) << bytes;
@@ -332,7 +332,7 @@ TEST(SystemScriptArchive, StatementsAndBuiltinsLoadBoundAndRun)
         CMwNodRef<CMwCmdBlockMain> source = BuildStatementScript();
         CClassicBufferMemory stream;
         ASSERT_TRUE(CSystemNodArchive(engine.Get()).SaveToMemory(&stream, source.Get(), form.m_Options));
-        const std::string bytes = Bytes(stream);
+        const std::string bytes = ScriptArchiveBytes(stream);
         engine->RemoveMemoryFid(&stream);
         if (const char* folder = std::getenv("SALVORIN_SCRIPT_SEEDS"))
             std::ofstream(std::string(folder) + "/" + form.m_Seed, std::ios::binary) << bytes;

@@ -34,7 +34,7 @@ CMwCmdExpBool* BoolLiteral(u32 value)
     return literal;
 }
 
-CMwCmdExpNum* Int(s32 value)
+CMwCmdExpNum* SeedInt(s32 value)
 {
     CMwCmdExpNum* num = new CMwCmdExpNum;
     num->SetInteger(value);
@@ -56,8 +56,8 @@ void ForWithBreak(CMwCmdBlockMain* main)
 {
     CMwCmdFor* loop = new CMwCmdFor;
     loop->m_VariableName.Set("i");
-    loop->m_Min = Int(1);
-    loop->m_Max = Int(5);
+    loop->m_Min = SeedInt(1);
+    loop->m_Max = SeedInt(5);
     CMwCmdContinue* next = new CMwCmdContinue;
     next->SetLoop(loop);
     CMwCmdBreak* stop = new CMwCmdBreak;
@@ -79,8 +79,8 @@ void SwitchWithNullCase(CMwCmdBlockMain* main)
     {
         CMwCmdFor* loop = new CMwCmdFor;
         loop->m_VariableName.Set("i");
-        loop->m_Min = Int(value);
-        loop->m_Max = Int(value);
+        loop->m_Min = SeedInt(value);
+        loop->m_Max = SeedInt(value);
         loop->SetBlock(BlockOf({}));
         return loop;
     };
@@ -114,8 +114,8 @@ void SwitchTypeOnThisBlock(CMwCmdBlockMain* main)
     statement->m_CaseArray.Add(cast);
     CMwCmdFor* loop = new CMwCmdFor;
     loop->m_VariableName.Set("i");
-    loop->m_Min = Int(4);
-    loop->m_Max = Int(4);
+    loop->m_Min = SeedInt(4);
+    loop->m_Max = SeedInt(4);
     loop->SetBlock(BlockOf({}));
     statement->m_DefaultBlock = BlockOf({loop});
     main->AddCmd(statement);
@@ -150,7 +150,7 @@ void WrapperList(CMwCmdBlockMain* main)
     }
 }
 
-std::string Bytes(const CClassicBufferMemory& stream)
+std::string SeedBytes(const CClassicBufferMemory& stream)
 {
     return std::string(reinterpret_cast<const char*>(stream.GetData()), stream.GetSize());
 }
@@ -192,7 +192,7 @@ TEST(SystemScriptControlSeeds, ControlScriptsLoadBoundAndRun)
         source->SetParentBlock(nullptr);
         CClassicBufferMemory stream;
         ASSERT_TRUE(CSystemNodArchive(engine.Get()).SaveToMemory(&stream, source.Get(), 8));
-        const std::string bytes = Bytes(stream);
+        const std::string bytes = SeedBytes(stream);
         engine->RemoveMemoryFid(&stream);
         if (const char* folder = std::getenv("SALVORIN_SCRIPT_SEEDS"))
             std::ofstream(std::string(folder) + "/" + script.m_Seed, std::ios::binary) << bytes;

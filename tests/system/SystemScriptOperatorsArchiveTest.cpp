@@ -21,7 +21,7 @@
 namespace
 {
 
-CMwCmdExpNum* Int(s32 value)
+CMwCmdExpNum* OperatorsInt(s32 value)
 {
     CMwCmdExpNum* num = new CMwCmdExpNum;
     num->SetInteger(value);
@@ -95,7 +95,7 @@ CMwCmdExpIso4* Iso4(f32 tx)
 
 // main { int n; bool b; string s; vec3 v; n = ...; b = ...; s = ...; v = ... }
 // with one statement per group of expressions, every class among them.
-CMwNodRef<CMwCmdBlockMain> BuildScript()
+CMwNodRef<CMwCmdBlockMain> BuildOperatorsScript()
 {
     CMwNodRef<CMwCmdBlockMain> main(new CMwCmdBlockMain);
     main->m_Id = MwId::CreateFromName("Operators");
@@ -111,20 +111,22 @@ CMwNodRef<CMwCmdBlockMain> BuildScript()
         main->AddCmd(affect);
     };
     // ((7 + 2.5) - 3 * 4) / 2 ^ -1, negated; an integer division by zero
-    assign("n", Un<CMwCmdExpNeg>(Bin<CMwCmdExpDiv>(Bin<CMwCmdExpSub>(Bin<CMwCmdExpAdd>(Int(7), Real(2.5f)),
-                                                                     Bin<CMwCmdExpMult>(Int(3), Int(4))),
-                                                   Bin<CMwCmdExpPower>(Int(2), Int(-1)))));
-    assign("n", Bin<CMwCmdExpDiv>(Int(-2147483647 - 1), Int(0)));
+    assign("n", Un<CMwCmdExpNeg>(
+                    Bin<CMwCmdExpDiv>(Bin<CMwCmdExpSub>(Bin<CMwCmdExpAdd>(OperatorsInt(7), Real(2.5f)),
+                                                        Bin<CMwCmdExpMult>(OperatorsInt(3), OperatorsInt(4))),
+                                      Bin<CMwCmdExpPower>(OperatorsInt(2), OperatorsInt(-1)))));
+    assign("n", Bin<CMwCmdExpDiv>(OperatorsInt(-2147483647 - 1), OperatorsInt(0)));
     // !(1 < 2 && 2 <= 2.0) || (3 > 1 && 3 >= 4) || 1 == 1.0 || "a" != 1
-    assign(
-        "b",
-        Bin<CMwCmdExpOr>(
-            Bin<CMwCmdExpOr>(
-                Un<CMwCmdExpNot>(Bin<CMwCmdExpAnd>(Bin<CMwCmdExpInf>(Int(1), Int(2)),
-                                                   Bin<CMwCmdExpInfEgal>(Int(2), Real(2)))),
-                Bin<CMwCmdExpAnd>(Bin<CMwCmdExpSup>(Int(3), Int(1)), Bin<CMwCmdExpSupEgal>(Int(3), Int(4)))),
-            Bin<CMwCmdExpOr>(Bin<CMwCmdExpEgal>(Int(1), Real(1)), Bin<CMwCmdExpDiff>(String("a"), Int(1)))));
-    // Trunc(Upper("a.b") ~ Int(Enum(1)), ".", true, left)
+    assign("b",
+           Bin<CMwCmdExpOr>(
+               Bin<CMwCmdExpOr>(
+                   Un<CMwCmdExpNot>(Bin<CMwCmdExpAnd>(Bin<CMwCmdExpInf>(OperatorsInt(1), OperatorsInt(2)),
+                                                      Bin<CMwCmdExpInfEgal>(OperatorsInt(2), Real(2)))),
+                   Bin<CMwCmdExpAnd>(Bin<CMwCmdExpSup>(OperatorsInt(3), OperatorsInt(1)),
+                                     Bin<CMwCmdExpSupEgal>(OperatorsInt(3), OperatorsInt(4)))),
+               Bin<CMwCmdExpOr>(Bin<CMwCmdExpEgal>(OperatorsInt(1), Real(1)),
+                                Bin<CMwCmdExpDiff>(String("a"), OperatorsInt(1)))));
+    // Trunc(Upper("a.b") ~ OperatorsInt(Enum(1)), ".", true, left)
     CMwCmdExpEnum* e = new CMwCmdExpEnum;
     e->m_Enum = CMwMemberInfo::FromMemberId(CMwExample::Member_Enum2)->AsEnum();
     CMwCmdExpEnumCastedNum* cast = Un<CMwCmdExpEnumCastedNum>(Un<CMwCmdExpNumCastedEnum>(e));
@@ -140,7 +142,8 @@ CMwNodRef<CMwCmdBlockMain> BuildScript()
     // ((a + b - (-a)) * 2 x c) at (T * T^-1) + -(2 (u + u - u)) . u
     CMwCmdExpVec3* sum = Bin<CMwCmdExpVec3Sub>(Bin<CMwCmdExpVec3Add>(Vec3(1, 2, 3), Vec3(0, 1, 0)),
                                                Un<CMwCmdExpVec3Neg>(Vec3(1, 0, 0)));
-    CMwCmdExpVec3* crossed = Bin<CMwCmdExpVec3Product>(Bin<CMwCmdExpVec3Mult>(Int(2), sum), Vec3(0, 0, 1));
+    CMwCmdExpVec3* crossed =
+        Bin<CMwCmdExpVec3Product>(Bin<CMwCmdExpVec3Mult>(OperatorsInt(2), sum), Vec3(0, 0, 1));
     CMwCmdExpIso4* identity = Bin<CMwCmdExpIso4Mult>(Iso4(5), Un<CMwCmdExpIso4Inverse>(Iso4(5)));
     CMwCmdExpVec3* moved = Bin<CMwCmdExpVec3MultIso>(crossed, identity);
     CMwCmdExpVec2* flat = Un<CMwCmdExpVec2Neg>(Bin<CMwCmdExpVec2Mult>(
@@ -154,7 +157,7 @@ CMwNodRef<CMwCmdBlockMain> BuildScript()
     return main;
 }
 
-std::string Bytes(const CClassicBufferMemory& stream)
+std::string OperatorsArchiveBytes(const CClassicBufferMemory& stream)
 {
     return std::string(reinterpret_cast<const char*>(stream.GetData()), stream.GetSize());
 }
@@ -171,10 +174,10 @@ TEST(SystemScriptArchive, ScriptsWithOperatorsLoadAndRun)
     for (const auto& form : forms)
     {
         SCOPED_TRACE(form.m_Seed);
-        CMwNodRef<CMwCmdBlockMain> source = BuildScript();
+        CMwNodRef<CMwCmdBlockMain> source = BuildOperatorsScript();
         CClassicBufferMemory stream;
         ASSERT_TRUE(CSystemNodArchive(engine.Get()).SaveToMemory(&stream, source.Get(), form.m_Options));
-        const std::string bytes = Bytes(stream);
+        const std::string bytes = OperatorsArchiveBytes(stream);
         engine->RemoveMemoryFid(&stream);
         if (const char* folder = std::getenv("SALVORIN_SCRIPT_SEEDS"))
             std::ofstream(std::string(folder) + "/" + form.m_Seed, std::ios::binary) << bytes;

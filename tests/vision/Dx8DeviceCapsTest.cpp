@@ -4,6 +4,7 @@
 #include "vision/Dx8DeviceCaps.h"
 #include "vision/Dx8StateCache.h"
 
+#include "foundation/LogCapture.h"
 #include "foundation/MwArchiveTestUtil.h"
 #include "foundation/base/ClassicBuffer.h"
 #include "foundation/base/Log.h"
@@ -24,11 +25,6 @@ std::vector<u32> ListOf(const CExactArray<u32>& list)
     return std::vector<u32>(list.begin(), list.end());
 }
 
-std::string CollectorText()
-{
-    return GetLog().GetCollector().GetText().GetText();
-}
-
 // Caps of a profile as the viewport gathers them: identifier, records, formats.
 void Gather(CDx8DeviceCaps& caps, CRecordingSystem& system)
 {
@@ -36,12 +32,6 @@ void Gather(CDx8DeviceCaps& caps, CRecordingSystem& system)
     system.GetDeviceCaps(0, RenderDevice_Hal, caps.m_HalCaps);
     caps.m_SoftCaps = system.m_Profile.m_SoftCaps;
     caps.EnumerateFormats(&system, 0, RenderDevice_Hal, RenderFormat_X8R8G8B8);
-}
-
-void PutU32(std::vector<u8>& bytes, u32 value)
-{
-    for (u32 i = 0; i < 4; ++i)
-        bytes.push_back(static_cast<u8>(value >> (8 * i)));
 }
 
 u32 GetU32(const std::vector<u8>& bytes, size_t at)
@@ -207,7 +197,7 @@ TEST(Dx8DeviceCaps, ReversibleTextureOps)
         const u32 expected = (profile.m_HalCaps.m_TextureOpCaps & ~bit18) | (c.m_Keeps18 ? bit18 : 0);
         EXPECT_EQ(caps.m_ReversibleTextureOps, expected);
         EXPECT_EQ(recording->GetLog().Count("ValidateDevice"), c.m_Validations);
-        EXPECT_EQ(CollectorText(), c.m_Keeps18 || c.m_Validations == 0 ? "" : line);
+        EXPECT_EQ(::LogText(), c.m_Keeps18 || c.m_Validations == 0 ? "" : line);
         if (c.m_Validations != 0)
         {
             // The stages as they stood when validated.

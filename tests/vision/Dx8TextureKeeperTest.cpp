@@ -2,6 +2,7 @@
 // the counters across loss, restore and release, and out of memory.
 #include "VisionTestViewport.h"
 
+#include "foundation/LogCapture.h"
 #include "foundation/base/Log.h"
 #include "foundation/param/MwMemberPath.h"
 #include "plug/image/PlugBitmap.h"
@@ -15,11 +16,6 @@
 
 namespace
 {
-std::string CollectorText()
-{
-    return GetLog().GetCollector().GetText().GetText();
-}
-
 void SetBitmapMember(CPlugBitmap* bitmap, u32 memberId, u32 value)
 {
     CMwMemberPath path;
@@ -72,7 +68,7 @@ TEST_F(Dx8TextureKeeperTest, TooLargeBitmapGetsMipMappingForcedAndALevelSkipped)
     EXPECT_EQ(keeper.m_Width, 2048u);
     EXPECT_EQ(keeper.m_Height, 2048u);
     EXPECT_EQ(keeper.GetSkippedLevels(), 1u);
-    EXPECT_EQ(CollectorText(),
+    EXPECT_EQ(::LogText(),
               "Dx8TextureKeeper : Forcing MipMapping on too big Bitmap (exceed hardware limit).\r\n"
               "Dx8TextureKeeper : 1 levels skipped due to hardware max. size.\r\n");
     keeper.Release();
@@ -123,7 +119,7 @@ TEST_F(Dx8TextureKeeperTest, PowerOfTwoRefusalAndConditionalTextures)
             bitmap->SetFlags(bitmap->GetFlags() | CPlugBitmap::Flag_AllowNonPow2);
         CDx8TextureKeeper keeper(viewport.m_Viewport.Get());
         EXPECT_EQ(keeper.Upload(bitmap.Get()), c.m_Uploaded);
-        EXPECT_EQ(CollectorText(), c.m_Log);
+        EXPECT_EQ(::LogText(), c.m_Log);
         keeper.Release();
     }
 }
@@ -179,7 +175,7 @@ TEST_F(Dx8TextureKeeperTest, FreeingLevelsIsBoundByQuality)
     keeper->FreeVideoBytes(bitmap.Get(), 1);
     EXPECT_EQ(keeper->GetFreedLevels(), 1u);
     EXPECT_EQ(keeper->m_Width, 32u);
-    EXPECT_EQ(CollectorText(), "TextureKeeperDx8:: 16384 video bytes successfully deallocated.\r\n");
+    EXPECT_EQ(::LogText(), "TextureKeeperDx8:: 16384 video bytes successfully deallocated.\r\n");
     EXPECT_EQ(viewport->m_BytesUsedByTextures, keeper->m_VideoBytes);
 
     // Quality 0 allows one freed level: nothing more happens.
@@ -188,7 +184,7 @@ TEST_F(Dx8TextureKeeperTest, FreeingLevelsIsBoundByQuality)
     keeper->FreeVideoBytes(bitmap.Get(), 1);
     EXPECT_EQ(keeper->GetFreedLevels(), 1u);
     EXPECT_EQ(keeper->m_Width, 32u);
-    EXPECT_EQ(CollectorText(), "");
+    EXPECT_EQ(::LogText(), "");
     viewport->RemoveAllResources(0);
 }
 
@@ -233,8 +229,8 @@ TEST_F(Dx8TextureKeeperTest, OutOfMemoryFreesLevelsElsewhereAndRetries)
     ASSERT_EQ(viewport->BitmapAdd(second.Get()), 1u);
     EXPECT_EQ(KeeperOf(first.Get())->GetFreedLevels(), 1u);
     EXPECT_EQ(KeeperOf(first.Get())->m_Width, 64u);
-    EXPECT_EQ(CollectorText(), "CDx8TextureKeeper: Out of video memory => trying to free miplevels...\r\n"
-                               "TextureKeeperDx8:: 65536 video bytes successfully deallocated.\r\n");
+    EXPECT_EQ(::LogText(), "CDx8TextureKeeper: Out of video memory => trying to free miplevels...\r\n"
+                           "TextureKeeperDx8:: 65536 video bytes successfully deallocated.\r\n");
 
     // Nothing left to free: one retry without the budget test, then the end.
     GetLog().GetCollector().Reset();
@@ -242,9 +238,9 @@ TEST_F(Dx8TextureKeeperTest, OutOfMemoryFreesLevelsElsewhereAndRetries)
     EXPECT_EQ(viewport->BitmapAdd(third.Get()), 0u);
     const std::string oom = "CDx8TextureKeeper: Out of video memory => trying to free miplevels...\r\n";
     const std::string none = "ViewportDx8::Warning : can't free video memory from loaded textures\r\n";
-    EXPECT_NE(CollectorText().find(oom), std::string::npos);
-    EXPECT_TRUE(CollectorText().ends_with(
-        none + "CDx8TextureKeeper: Unable to create texture (not enough memory)\r\n"));
+    EXPECT_NE(::LogText().find(oom), std::string::npos);
+    EXPECT_TRUE(
+        ::LogText().ends_with(none + "CDx8TextureKeeper: Unable to create texture (not enough memory)\r\n"));
     EXPECT_EQ(viewport->m_UsedTextureCount, 2u);
     viewport->RemoveAllResources(0);
 }
@@ -258,8 +254,8 @@ TEST_F(Dx8TextureKeeperTest, BudgetBelowZeroCountsAsShortWithoutWrapping)
     CDx8TextureKeeper keeper(viewport.m_Viewport.Get());
     ASSERT_TRUE(keeper.Upload(bitmap.Get())); // the retry skips the budget test
     EXPECT_EQ(viewport.Recording().GetLog().Count("CreateTexture"), createsBefore + 1);
-    EXPECT_EQ(CollectorText(), "CDx8TextureKeeper: Out of video memory => trying to free miplevels...\r\n"
-                               "ViewportDx8::Warning : can't free video memory from loaded textures\r\n");
+    EXPECT_EQ(::LogText(), "CDx8TextureKeeper: Out of video memory => trying to free miplevels...\r\n"
+                           "ViewportDx8::Warning : can't free video memory from loaded textures\r\n");
     keeper.Release();
     EXPECT_EQ(viewport->m_VideoByteFree, -1);
 }

@@ -2,6 +2,7 @@
 // children before their first frame; an empty visual hides its tree.
 #include "VisionTestViewport.h"
 
+#include "foundation/LogCapture.h"
 #include "foundation/base/Log.h"
 #include "hms/HmsItem.h"
 #include "hms/HmsZone.h"
@@ -41,11 +42,6 @@ CPlugTree* NewTree(u32 quadCount)
     tree->SetVisual(visual.Get(), shader.Get(), false);
     tree->SetFlag(CPlugTree::Flag_IsVisible, true);
     return tree;
-}
-
-std::string CollectorText()
-{
-    return GetLog().GetCollector().GetText().GetText();
 }
 
 size_t Occurrences(const std::string& text, const std::string& part)
@@ -93,12 +89,12 @@ TEST_F(VisionPreload, TreesRegisterTheirShadersAndVisualsAndAnEmptyVisualHidesIt
     EXPECT_EQ(v.m_Shaders, CVisionViewport::ResourceList{m_Root->GetShader()});
     // The hidden tree is not preloaded.
     EXPECT_EQ(v.FindShaderRecord(m_Hidden->GetShader()), nullptr);
-    EXPECT_EQ(Occurrences(CollectorText(), "Invalid visual discarded"), 1u);
+    EXPECT_EQ(Occurrences(::LogText(), "Invalid visual discarded"), 1u);
 
     // A second preload finds everything done: the hidden tree is skipped,
     // so the message is not written again.
     v.PreloadTree(m_Root.Get());
-    EXPECT_EQ(Occurrences(CollectorText(), "Invalid visual discarded"), 1u);
+    EXPECT_EQ(Occurrences(::LogText(), "Invalid visual discarded"), 1u);
     EXPECT_EQ(v.m_Visuals.size(), 1u);
     v.RemoveAllResources(0);
 }
@@ -118,7 +114,7 @@ TEST_F(VisionPreload, NothingWithTheDeviceLost)
     EXPECT_TRUE(v.m_Shaders.empty());
     EXPECT_TRUE(v.m_Visuals.empty());
     EXPECT_TRUE(m_Empty->IsVisible());
-    EXPECT_EQ(CollectorText(), "");
+    EXPECT_EQ(::LogText(), "");
 }
 
 // A zone seen this frame preloads the tree of each of its corpuses' items.

@@ -3,6 +3,7 @@
 // and their order, device-only removal, video-memory relief and palettes.
 #include "VisionTestViewport.h"
 
+#include "foundation/LogCapture.h"
 #include "foundation/base/Log.h"
 #include "plug/image/PlugBitmap.h"
 #include "plug/visual/PlugVisualQuads2D.h"
@@ -65,11 +66,6 @@ class CCountingViewport : public CVisionViewportDx8
 public:
     CVisionShaderRecord* NewShaderRecord() override { return new CCountingRecord(this); }
 };
-
-std::string CollectorText()
-{
-    return GetLog().GetCollector().GetText().GetText();
-}
 
 class VisionRegistration : public testing::Test
 {
@@ -234,15 +230,15 @@ TEST_F(VisionRegistration, EmptyVisualIsRefusedWithItsLogLine)
     EXPECT_TRUE(V().m_Visuals.empty());
     EXPECT_EQ(V().FindVisualRecord(empty.Get()), nullptr);
     EXPECT_EQ(empty->GetDependantCount(), 0u);
-    EXPECT_EQ(CollectorText(), "VisionViewport::VisualAdd() : Invalid visual discarded from render (maybe "
-                               "empty).\r\n\t=> Containing Tree is set as non-visible.\r\n");
+    EXPECT_EQ(::LogText(), "VisionViewport::VisualAdd() : Invalid visual discarded from render (maybe "
+                           "empty).\r\n\t=> Containing Tree is set as non-visible.\r\n");
 
     GetLog().GetCollector().Reset();
     CMwNodRef<CPlugVisualQuads2D> quad = new CPlugVisualQuads2D;
     quad->SetQuadCount(1);
     EXPECT_EQ(V().VisualAdd(quad.Get(), 0, 0), 1u);
     EXPECT_EQ(V().m_Visuals, CVisionViewport::ResourceList{quad.Get()});
-    EXPECT_EQ(CollectorText(), "");
+    EXPECT_EQ(::LogText(), "");
     V().RemoveAllResources(0);
 }
 
@@ -309,7 +305,7 @@ TEST_F(VisionRegistration, RecordIndexesBeyondTheWordsFieldStayExact)
 TEST_F(VisionRegistration, FreeVideoMemoryWalksFromTheLargestAndWarns)
 {
     EXPECT_EQ(V().FreeVideoMemory(), 0u);
-    EXPECT_EQ(CollectorText(), "ViewportDx8::Warning : can't free video memory from loaded textures\r\n");
+    EXPECT_EQ(::LogText(), "ViewportDx8::Warning : can't free video memory from loaded textures\r\n");
     GetLog().GetCollector().Reset();
 
     struct SCase
@@ -344,8 +340,8 @@ TEST_F(VisionRegistration, FreeVideoMemoryWalksFromTheLargestAndWarns)
         return "ViewportDx8::Warning : can't free video memory on a " + std::to_string(width) +
                "x2 Texture since not mip-mapped.\r\n";
     };
-    EXPECT_EQ(CollectorText(), warning(8) + warning(4) + warning(16) +
-                                   "ViewportDx8::Warning : can't free video memory from loaded textures\r\n");
+    EXPECT_EQ(::LogText(), warning(8) + warning(4) + warning(16) +
+                               "ViewportDx8::Warning : can't free video memory from loaded textures\r\n");
     V().RemoveAllResources(0);
 }
 

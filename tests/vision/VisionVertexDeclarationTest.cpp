@@ -4,6 +4,7 @@
 // shader records.
 #include "VisionVisualFixture.h"
 
+#include "foundation/LogCapture.h"
 #include "foundation/base/Log.h"
 #include "foundation/cmd/MwCmdBufferCore.h"
 #include "platform/render/ShaderAssembler.h"
@@ -18,12 +19,12 @@
 
 namespace
 {
-constexpr u32 Position = 1u << Dx8VisualRecord::Element_Position;
-constexpr u32 Normal = 1u << Dx8VisualRecord::Element_Normal;
-constexpr u32 Diffuse = 1u << Dx8VisualRecord::Element_Diffuse;
-constexpr u32 Tex0 = 1u << Dx8VisualRecord::Element_TexCoord0;
-constexpr u32 Tex1 = 1u << (Dx8VisualRecord::Element_TexCoord0 + 1);
-constexpr u32 Tangent = 1u << Dx8VisualRecord::Element_Tangent;
+constexpr u32 DeclPosition = 1u << Dx8VisualRecord::Element_Position;
+constexpr u32 DeclNormal = 1u << Dx8VisualRecord::Element_Normal;
+constexpr u32 DeclDiffuse = 1u << Dx8VisualRecord::Element_Diffuse;
+constexpr u32 DeclTex0 = 1u << Dx8VisualRecord::Element_TexCoord0;
+constexpr u32 DeclTex1 = 1u << (Dx8VisualRecord::Element_TexCoord0 + 1);
+constexpr u32 DeclTangent = 1u << Dx8VisualRecord::Element_Tangent;
 
 std::vector<u32> Assemble(const char* text)
 {
@@ -40,7 +41,7 @@ void SetTokens(CFastBuffer<u32>& buffer, const std::vector<u32>& words)
     std::copy(words.begin(), words.end(), buffer.GetData());
 }
 
-// A compiled program reading Position in v0 and TexCoord0 in v1, its fog
+// A compiled program reading DeclPosition in v0 and TexCoord0 in v1, its fog
 // computed from c4 into oFog.
 CPlugFileVsh* PositionTexFile(const char* text = "vs.1.1\nmov oPos, v0\nmov oT0, v1\n")
 {
@@ -52,11 +53,6 @@ CPlugFileVsh* PositionTexFile(const char* text = "vs.1.1\nmov oPos, v0\nmov oT0,
     file->m_FogRegister = 4;
     SetTokens(file->m_ShaderTokens, Assemble(text));
     return file;
-}
-
-std::string CollectorText()
-{
-    return GetLog().GetCollector().GetText().GetText();
 }
 
 class VisionVertexDeclaration : public VisionVisualFixture
@@ -75,8 +71,8 @@ TEST_F(VisionVertexDeclaration, ProgramInputsAreRegistersOthersSkippedByTheirSiz
 {
     CMwNodRef<CPlugFileVsh> file = PositionTexFile();
     u32 missing = 0;
-    const std::vector<u32> declaration =
-        Dx8VertexShaderVariants::BuildDeclaration(*file, Position | Normal | Diffuse | Tex0, missing);
+    const std::vector<u32> declaration = Dx8VertexShaderVariants::BuildDeclaration(
+        *file, DeclPosition | DeclNormal | DeclDiffuse | DeclTex0, missing);
     EXPECT_EQ(missing, 0u);
     const std::vector<u32> expected = {
         ShaderDecl_Stream,
@@ -88,8 +84,8 @@ TEST_F(VisionVertexDeclaration, ProgramInputsAreRegistersOthersSkippedByTheirSiz
     };
     EXPECT_EQ(declaration, expected);
 
-    Dx8VertexShaderVariants::BuildDeclaration(*file, Position | Normal, missing);
-    EXPECT_EQ(missing, Tex0);
+    Dx8VertexShaderVariants::BuildDeclaration(*file, DeclPosition | DeclNormal, missing);
+    EXPECT_EQ(missing, DeclTex0);
 }
 
 TEST_F(VisionVertexDeclaration, FogLinesOfEachMode)
@@ -123,17 +119,18 @@ TEST_F(VisionVertexDeclaration, VariantsAreMadeOncePerLayoutAndFogAndDroppedOnRe
     CRenderDevice* device = V().GetDevice();
 
     for (u32 fog = 0; fog < 4; ++fog)
-        EXPECT_TRUE(variants->Apply(device, Position | Tex0, fog, false)) << fog;
-    EXPECT_TRUE(variants->Apply(device, Position | Tex0, 0, true));
-    EXPECT_TRUE(variants->Apply(device, Position | Tex0, 2, false));
+        EXPECT_TRUE(variants->Apply(device, DeclPosition | DeclTex0, fog, false)) << fog;
+    EXPECT_TRUE(variants->Apply(device, DeclPosition | DeclTex0, 0, true));
+    EXPECT_TRUE(variants->Apply(device, DeclPosition | DeclTex0, 2, false));
     ASSERT_EQ(variants->GetEntries().size(), 5u);
     EXPECT_EQ(Device().GetLog().Count("CreateVertexShader"), 5u);
-    EXPECT_EQ(variants->GetEntries()[4].m_Mask, (Position | Tex0) | Dx8VertexShaderVariants::SoftwareBit);
+    EXPECT_EQ(variants->GetEntries()[4].m_Mask,
+              (DeclPosition | DeclTex0) | Dx8VertexShaderVariants::SoftwareBit);
     EXPECT_EQ(LastArgs("SetVertexShader"), (std::vector<uint64_t>{variants->GetEntries()[2].m_Handle}));
 
     // Recompiled: every variant is deleted, the next one made afresh.
     SetTokens(file->m_ShaderTokens, Assemble("vs.1.1\nmov oPos, v0\nmov oT0, v1\nmov oD0, v0\n"));
-    EXPECT_TRUE(variants->Apply(device, Position | Tex0, 0, false));
+    EXPECT_TRUE(variants->Apply(device, DeclPosition | DeclTex0, 0, false));
     EXPECT_EQ(Device().GetLog().Count("DeleteVertexShader"), 5u);
     EXPECT_EQ(variants->GetEntries().size(), 1u);
     V().VertexShaderRemove(file.Get(), 0, 0);
@@ -145,13 +142,13 @@ TEST_F(VisionVertexDeclaration, FogOutputsThatCannotAssembleAreRefusedWithTheErr
     file->m_FogMode = 3; // "Pos": the fog line names "?Pos"
     Dx8VertexShaderVariants variants(file.Get());
     Device().ClearRecords();
-    EXPECT_FALSE(variants.Apply(V().GetDevice(), Position | Tex0, 1, false));
+    EXPECT_FALSE(variants.Apply(V().GetDevice(), DeclPosition | DeclTex0, 1, false));
     EXPECT_TRUE(variants.GetEntries().empty());
     EXPECT_EQ(Device().GetLog().Count("CreateVertexShader"), 0u);
     EXPECT_EQ(Device().GetLog().Count("SetVertexShader"), 0u);
-    EXPECT_NE(CollectorText().find("VertexShader : fog variant not assembled : (6): unknown register"),
+    EXPECT_NE(::LogText().find("VertexShader : fog variant not assembled : (6): unknown register"),
               std::string::npos)
-        << CollectorText();
+        << ::LogText();
 }
 
 TEST_F(VisionVertexDeclaration, MissingElementsAreReportedAtMostEvery500Ms)
@@ -166,14 +163,14 @@ TEST_F(VisionVertexDeclaration, MissingElementsAreReportedAtMostEvery500Ms)
         "VertexShader : The following elements are needed in vertices\r\n\tTexCoord0\r\n";
 
     core->GetTimer().StepFixed(1000);
-    EXPECT_FALSE(variants.Apply(V().GetDevice(), Position | Normal, 0, false));
-    EXPECT_EQ(CollectorText(), report);
+    EXPECT_FALSE(variants.Apply(V().GetDevice(), DeclPosition | DeclNormal, 0, false));
+    EXPECT_EQ(::LogText(), report);
     core->GetTimer().StepFixed(400);
-    EXPECT_FALSE(variants.Apply(V().GetDevice(), Position | Normal, 0, false));
-    EXPECT_EQ(CollectorText(), report);
+    EXPECT_FALSE(variants.Apply(V().GetDevice(), DeclPosition | DeclNormal, 0, false));
+    EXPECT_EQ(::LogText(), report);
     core->GetTimer().StepFixed(200);
-    EXPECT_FALSE(variants.Apply(V().GetDevice(), Position | Normal, 0, false));
-    EXPECT_EQ(CollectorText(), report + report);
+    EXPECT_FALSE(variants.Apply(V().GetDevice(), DeclPosition | DeclNormal, 0, false));
+    EXPECT_EQ(::LogText(), report + report);
     EXPECT_TRUE(variants.GetEntries().empty());
     EXPECT_EQ(Device().GetLog().Count("CreateVertexShader"), 0u);
     if (ownCore)
@@ -183,18 +180,22 @@ TEST_F(VisionVertexDeclaration, MissingElementsAreReportedAtMostEvery500Ms)
 TEST_F(VisionVertexDeclaration, DeclarationShadersAreCachedPerMaskAndSetOnlyWithATangent)
 {
     CRenderDevice* device = V().GetDevice();
-    ASSERT_TRUE(Dx8DeclarationCache::SetDeclarationShader(device, Position | Normal | Tex0 | Tex1, false));
+    ASSERT_TRUE(Dx8DeclarationCache::SetDeclarationShader(
+        device, DeclPosition | DeclNormal | DeclTex0 | DeclTex1, false));
     EXPECT_EQ(LastArgs("SetVertexShader"), (std::vector<uint64_t>{0x2 | 0x10 | 0x200}));
-    ASSERT_TRUE(Dx8DeclarationCache::SetDeclarationShader(device, Position | Normal | Tex0 | Tex1, false));
-    ASSERT_TRUE(Dx8DeclarationCache::SetDeclarationShader(device, Position | Normal | Tex0 | Tex1, true));
+    ASSERT_TRUE(Dx8DeclarationCache::SetDeclarationShader(
+        device, DeclPosition | DeclNormal | DeclTex0 | DeclTex1, false));
+    ASSERT_TRUE(Dx8DeclarationCache::SetDeclarationShader(
+        device, DeclPosition | DeclNormal | DeclTex0 | DeclTex1, true));
     EXPECT_EQ(Device().GetLog().Count("CreateVertexShader"), 2u);
     EXPECT_EQ(Dx8DeclarationCache::GetCount(), 2u);
 
-    ASSERT_TRUE(Dx8DeclarationCache::SetDeclarationShader(device, Position | Diffuse | Tangent, false));
+    ASSERT_TRUE(
+        Dx8DeclarationCache::SetDeclarationShader(device, DeclPosition | DeclDiffuse | DeclTangent, false));
     const std::vector<uint64_t> set = LastArgs("SetVertexShader");
     ASSERT_EQ(set.size(), 1u);
-    EXPECT_EQ(set[0] & 1, 1u);                                        // a handle, not a vertex format
-    EXPECT_EQ(Dx8DeclarationCache::FvfOfMask(Position | Tex1), 0x2u); // sets counted from the first
+    EXPECT_EQ(set[0] & 1, 1u);                                                // a handle, not a vertex format
+    EXPECT_EQ(Dx8DeclarationCache::FvfOfMask(DeclPosition | DeclTex1), 0x2u); // sets counted from the first
 
     V().ReleaseVisualDeviceBuffers(); // device loss
     EXPECT_EQ(Dx8DeclarationCache::GetCount(), 0u);

@@ -7,12 +7,20 @@
 
 #include "platform/render/RenderTypes.h"
 #include "plug/visual/PlugVisual3D.h"
+#include "plug/visual/PlugVisualTriangles.h"
 #include "vision/Dx8VisualRecord.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <vector>
+
+// Gives access to the tangents a visual keeps.
+class CTangentTriangles : public CPlugVisualTriangles
+{
+public:
+    using CPlugVisual3D::m_Tangents;
+};
 
 class VisionVisualFixture : public testing::Test
 {

@@ -26,13 +26,6 @@ constexpr u32 Tex0 = 1u << Dx8VisualRecord::Element_TexCoord0;
 constexpr u32 Tex1 = 1u << (Dx8VisualRecord::Element_TexCoord0 + 1);
 constexpr u32 Tangent = 1u << Dx8VisualRecord::Element_Tangent;
 
-// Gives access to the tangents a visual keeps.
-class CTangentTriangles : public CPlugVisualTriangles
-{
-public:
-    using CPlugVisual3D::m_Tangents;
-};
-
 class VisionVisualRecord : public VisionVisualFixture
 {
 protected:

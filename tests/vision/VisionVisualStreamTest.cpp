@@ -21,6 +21,7 @@
 #include "plug/visual/PlugVisualVertexs.h"
 #include "vision/Dx8StateCache.h"
 #include "vision/Dx8VertexShaderVariants.h"
+#include "foundation/LogCapture.h"
 
 #include <cmath>
 #include <functional>
@@ -29,17 +30,6 @@
 namespace
 {
 constexpr f32 White[4] = {1.f, 1.f, 1.f, 1.f};
-
-std::string CollectorText()
-{
-    return GetLog().GetCollector().GetText().GetText();
-}
-
-class CTangentTriangles : public CPlugVisualTriangles
-{
-public:
-    using CPlugVisual3D::m_Tangents;
-};
 
 class VisionVisualStream : public VisionVisualFixture
 {
@@ -100,7 +90,7 @@ TEST_F(VisionVisualStream, TooSmallBufferIsMadeAgainWithAWarning)
     u32 start = 0;
     ASSERT_NE(buffer.Append(V().GetDevice(), 30000, 24, start), nullptr);
     buffer.Unlock();
-    EXPECT_EQ(CollectorText(),
+    EXPECT_EQ(::LogText(),
               "Dx8DynamicVB Warning : reallocating vertex buffer up to 30000 vertices (24 byte size, "
               "720000 total)\r\n");
     EXPECT_EQ(buffer.m_Size, 720000u);
@@ -393,7 +383,7 @@ TEST_F(VisionVisualStream, PointSpritesAndThickLinesBeyondOneBufferAreDrawnInPar
               (std::vector<uint64_t>{RenderPrim_TriangleStrip, 0, 10923 * 2, 0, 10923 * 2 - 2}));
     EXPECT_EQ(draws[3].second, (std::vector<uint64_t>{RenderPrim_TriangleStrip, 0, 4, 0, 2}));
     // Room for 10,922 disjoint segments: the slot buffer grows, the point buffer never does.
-    EXPECT_EQ(CollectorText(),
+    EXPECT_EQ(::LogText(),
               "Dx8DynamicVB Warning : reallocating vertex buffer up to 43688 vertices (24 byte "
               "size, 1048512 total)\r\n");
 }
@@ -407,7 +397,7 @@ TEST_F(VisionVisualStream, IndexListLongerThanTheDynamicIndexBufferGrowsIt)
     NextFrame();
     ASSERT_TRUE(Draw(record));
     EXPECT_EQ(LastArgs("DrawIndexedPrimitive"), (std::vector<uint64_t>{RenderPrim_TriangleList, 0, 3, 0, 21846}));
-    EXPECT_EQ(CollectorText(), "Dx8DynamicIB Warning : reallocating index buffer up to 65538 indices\r\n");
+    EXPECT_EQ(::LogText(), "Dx8DynamicIB Warning : reallocating index buffer up to 65538 indices\r\n");
     EXPECT_EQ(V().GetDynamicIndexBuffer(0)->m_Size, 2u * 65538);
 }
 

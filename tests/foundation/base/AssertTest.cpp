@@ -1,3 +1,4 @@
+#include "TestReadFile.h"
 #include "foundation/base/Log.h"
 #include "foundation/base/MwAssert.h"
 
@@ -15,14 +16,6 @@
 
 namespace
 {
-std::string ReadWholeFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 size_t CountOccurrences(const std::string& text, const std::string& what)
 {
     size_t count = 0;

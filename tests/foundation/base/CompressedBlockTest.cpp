@@ -47,7 +47,7 @@ std::unique_ptr<CClassicBufferMemory> StreamOf(const std::vector<u8>& bytes)
     return stream;
 }
 
-std::vector<u8> Text(const std::string& text)
+std::vector<u8> TextBytes(const std::string& text)
 {
     return std::vector<u8>(text.begin(), text.end());
 }
@@ -73,7 +73,7 @@ TEST(CompressedBlock, StoresRawSizePackedSizeThenTheDataAndReadsBack)
     std::string text;
     for (int i = 0; i < 200; ++i)
         text += "the wind backs to the west; ";
-    const std::vector<u8> raw = Text(text);
+    const std::vector<u8> raw = TextBytes(text);
     const std::vector<u8> block = Compress(raw);
 
     ASSERT_GE(block.size(), 8u);
@@ -83,7 +83,7 @@ TEST(CompressedBlock, StoresRawSizePackedSizeThenTheDataAndReadsBack)
 
     // Two blocks in a row, then a trailing byte: each read leaves the position after its block.
     std::vector<u8> two = block;
-    const std::vector<u8> second = Compress(Text("second"));
+    const std::vector<u8> second = Compress(TextBytes("second"));
     two.insert(two.end(), second.begin(), second.end());
     two.push_back(0x5A);
     auto stream = StreamOf(two);
@@ -96,7 +96,7 @@ TEST(CompressedBlock, StoresRawSizePackedSizeThenTheDataAndReadsBack)
 
     std::unique_ptr<CClassicBufferMemory> next(stream->ReadCompressedBlock());
     ASSERT_NE(next, nullptr);
-    EXPECT_EQ(Bytes(*next), Text("second"));
+    EXPECT_EQ(Bytes(*next), TextBytes("second"));
     EXPECT_EQ(stream->GetRemaining(), 1u);
 }
 
@@ -169,9 +169,10 @@ TEST(CompressedBlock, ThreadsPackingAtOnceGiveTheSameBlocksAsOneThread)
 
 TEST(CompressedBlock, DamagedDataReadsAsNullAndTheStreamGoesOn)
 {
-    const std::vector<u8> raw = Text(std::string(300, 'x') + "tail of the block" + std::string(300, 'y'));
+    const std::vector<u8> raw =
+        TextBytes(std::string(300, 'x') + "tail of the block" + std::string(300, 'y'));
     const std::vector<u8> good = Compress(raw);
-    const std::vector<u8> after = Compress(Text("after"));
+    const std::vector<u8> after = Compress(TextBytes("after"));
 
     struct SCase
     {
@@ -209,13 +210,13 @@ TEST(CompressedBlock, DamagedDataReadsAsNullAndTheStreamGoesOn)
         EXPECT_EQ(stream->GetPosition(), c.m_Block.size()) << c.m_Name;
         std::unique_ptr<CClassicBufferMemory> next(stream->ReadCompressedBlock());
         ASSERT_NE(next, nullptr) << c.m_Name;
-        EXPECT_EQ(Bytes(*next), Text("after")) << c.m_Name;
+        EXPECT_EQ(Bytes(*next), TextBytes("after")) << c.m_Name;
     }
 }
 
 TEST(CompressedBlock, SizesThatNoSoundBlockHasAreRefusedBeforeAllocating)
 {
-    const std::vector<u8> small = Compress(Text("a short block"));
+    const std::vector<u8> small = Compress(TextBytes("a short block"));
     const u32 packed = GetU32(small, 4);
 
     struct SCase
@@ -256,7 +257,7 @@ TEST(CompressedBlock, SizesThatNoSoundBlockHasAreRefusedBeforeAllocating)
     auto stream = StreamOf(atCap);
     std::unique_ptr<CClassicBufferMemory> result(stream->ReadCompressedBlock());
     ASSERT_NE(result, nullptr);
-    EXPECT_EQ(Bytes(*result), Text("a short block"));
+    EXPECT_EQ(Bytes(*result), TextBytes("a short block"));
 }
 
 TEST(CompressedBlock, ShortHeaderReadsAsNullConsumingNothing)
@@ -299,7 +300,7 @@ TEST(CompressedBlock, InPlaceAndStreamedBlocksAreTheSameBytes)
     source.Write(raw.data(), static_cast<u32>(raw.size()));
 
     // Both written after a gap: a block in place fills it with zeros as Write does.
-    const std::vector<u8> lead = Text("lead");
+    const std::vector<u8> lead = TextBytes("lead");
     CClassicBufferMemory plain;
     CCountingStream other;
     for (CClassicBufferMemory* stream : {&plain, static_cast<CClassicBufferMemory*>(&other)})

@@ -1,6 +1,7 @@
 #include "foundation/base/ExactArray.h"
 #include "foundation/base/FastBuffer.h"
 #include "foundation/base/FastString.h"
+#include "foundation/base/FastStringText.h"
 
 #include <gtest/gtest.h>
 
@@ -31,11 +32,6 @@ struct ThreeWords
 {
     u32 m_A, m_B, m_C;
 };
-
-std::string Text(const CFastString& s)
-{
-    return std::string(s.GetText(), s.GetLength());
-}
 } // namespace
 
 TEST(FastBuffer, ReserveGrowsByHalfOrToTheRequest)

@@ -1,4 +1,5 @@
 #include "foundation/base/ExceptionReport.h"
+#include "TestReadFile.h"
 #include "foundation/base/Log.h"
 #include "platform/FatalSignal.h"
 #include "platform/Faults.h"
@@ -20,14 +21,6 @@
 
 namespace
 {
-std::string ReadWholeFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 std::string TempLogPath(const char* tag)
 {
     return testing::TempDir() + "salvorin_exception_" + tag + "_" + std::to_string(getpid()) + ".txt";

@@ -1,21 +1,13 @@
 #include "foundation/base/FastString.h"
 #include "TestPrecondition.h"
 #include "foundation/base/CommaDecimalLocale.h"
+#include "foundation/base/FastStringText.h"
 
 #include <gtest/gtest.h>
 
 #include <clocale>
 #include <cstring>
 #include <string>
-
-namespace
-{
-std::string Text(const CFastString& s)
-{
-    return std::string(s.GetText(), s.GetLength());
-}
-
-} // namespace
 
 TEST(FastString, ConstructionAndStorageKeepTheTerminatedExactBuffer)
 {

@@ -22,6 +22,7 @@
 
 #include "../SceneTestUtil.h"
 #include "BoatSailTestUtil.h"
+#include "geometry/GmTestAngles.h"
 
 #include <cmath>
 #include <initializer_list>
@@ -30,8 +31,6 @@
 
 namespace
 {
-constexpr f32 Pi = std::numbers::pi_v<f32>;
-
 // A rooted child of that name under parent.
 CPlugTree* AddNamed(CPlugTree* parent, CPlugTree* child, const char* name)
 {

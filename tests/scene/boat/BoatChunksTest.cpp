@@ -16,6 +16,7 @@
 
 #include "BoatArchiveTestUtil.h"
 #include "BoatSailTestUtil.h"
+#include "geometry/GmTestAngles.h"
 
 #include <cstring>
 #include <functional>
@@ -25,7 +26,6 @@
 namespace
 {
 using B = CSceneToyBoat;
-constexpr f32 Pi = std::numbers::pi_v<f32>;
 
 // Little-endian bytes of hand-made chunks.
 struct SBytes

@@ -9,6 +9,7 @@
 #include "scene/boat/SceneToyBoat.h"
 
 #include "BoatSceneTestUtil.h"
+#include "geometry/GmTestAngles.h"
 
 #include <cmath>
 #include <limits>
@@ -17,8 +18,6 @@
 
 namespace
 {
-constexpr f32 Pi = std::numbers::pi_v<f32>;
-
 using BoatContactTest = CBoatSceneFixture;
 } // namespace
 

@@ -9,6 +9,7 @@
 #include "../../foundation/LogCapture.h"
 #include "../SceneTestUtil.h"
 #include "BoatSailTestUtil.h"
+#include "geometry/GmTestAngles.h"
 
 #include <cmath>
 #include <numbers>
@@ -16,14 +17,6 @@
 
 namespace
 {
-constexpr f32 Pi = std::numbers::pi_v<f32>;
-constexpr f32 HalfPi = Pi / 2.0f;
-
-f32 Rad(f32 degrees)
-{
-    return Pi * (degrees / 180.0f);
-}
-
 // A location heeled by angle (the lateral axis turned about +z, so that a
 // positive heel lifts +x).
 GmIso4 Heeled(f32 angle, f32 y = 0.0f)

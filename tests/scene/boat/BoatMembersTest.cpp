@@ -9,6 +9,7 @@
 
 #include "BoatArchiveTestUtil.h"
 #include "BoatSceneTestUtil.h"
+#include "geometry/GmTestAngles.h"
 
 #include <cmath>
 #include <numbers>
@@ -17,7 +18,6 @@
 namespace
 {
 using B = CSceneToyBoat;
-constexpr f32 Pi = std::numbers::pi_v<f32>;
 
 CMwMemberInfo* Info(u32 id)
 {

@@ -9,6 +9,7 @@
 #include "scene/boat/SceneToyBoat.h"
 
 #include "../SceneTestUtil.h"
+#include "geometry/GmTestAngles.h"
 
 #include <gtest/gtest.h>
 
@@ -22,8 +23,6 @@
 
 namespace
 {
-constexpr f32 Pi = std::numbers::pi_v<f32>;
-
 GmIso4 Heading(f32 h, f32 x = 0, f32 y = 0, f32 z = 0)
 {
     GmIso4 location;

@@ -3,6 +3,7 @@
 
 #include "foundation/base/Log.h"
 #include "foundation/nod/MwClassInfo.h"
+#include "geometry/GmTestAngles.h"
 
 #include <gtest/gtest.h>
 
@@ -11,8 +12,6 @@
 
 namespace
 {
-constexpr f32 HalfPi = std::numbers::pi_v<f32> / 2.0f;
-
 const char* const FixturePolar = "VPP_FILE  2  10 5 0 0 0.698132 8 0.785398 10 2.617994 12 3.141593 6 0 0  "
                                  "20 5 0 0 0.698132 16 0.785398 20 2.617994 24 3.141593 12 0 0  "
                                  "1  10 2 0 5 3.141593 5 0 0";

@@ -8,15 +8,13 @@
 #include "scene/boat/SceneToyMeteo.h"
 
 #include "../SceneTestUtil.h"
+#include "geometry/GmTestAngles.h"
 
 #include <cmath>
 #include <numbers>
 
 namespace
 {
-constexpr f32 Pi = std::numbers::pi_v<f32>;
-constexpr f32 HalfPi = Pi / 2.0f;
-
 // Two wind speeds, each curve tabulated over [0, 2 pi] symmetrically
 // (2 pi - a for each angle a), as the boat looks port incidences up on the
 // far half. Speeds are scaled by 0.6 when read: 10 at 45 degrees reads 6.

@@ -4,6 +4,7 @@
 
 #include "foundation/nod/MwClassInfo.h"
 #include "foundation/nod/MwId.h"
+#include "geometry/GmTestAngles.h"
 
 #include <gtest/gtest.h>
 
@@ -12,8 +13,6 @@
 
 namespace
 {
-constexpr f32 Pi = std::numbers::pi_v<f32>;
-
 class SceneToyBoatHelmTest : public testing::Test
 {
 protected:

@@ -24,7 +24,7 @@
 
 namespace
 {
-using C = CSceneToyBoatInfo;
+using ToyInfo = CSceneToyBoatInfo;
 
 class SceneToyBoatInfoTest : public CBoatSceneFixture
 {
@@ -38,8 +38,8 @@ protected:
         font->SetMetrics(32, 24);
         const SPlugGlyph glyphs[] = {{'A', {}, 0.f, 0.f, .5f, 1.f, 20}, {'b', {}, .5f, 0.f, 1.f, 1.f, 10}};
         font->SetGlyphs(glyphs, 2);
-        ASSERT_TRUE(SaveNodToFile(m_Engine.Path(std::string("Fonts\\") + C::FontName).c_str(), font.Get(),
-                                  nullptr, 8, 0, false));
+        ASSERT_TRUE(SaveNodToFile(m_Engine.Path(std::string("Fonts\\") + ToyInfo::FontName).c_str(),
+                                  font.Get(), nullptr, 8, 0, false));
         m_Engine.Restart();
         m_Engine->AddSearchFolder(CPlugFont::ClassId, "Fonts\\");
     }
@@ -60,15 +60,15 @@ protected:
         return boat;
     }
     // The label built for the boat and placed in the sector.
-    CMwNodRef<C> Label(CSceneToyBoat* boat)
+    CMwNodRef<ToyInfo> Label(CSceneToyBoat* boat)
     {
-        CMwNodRef<C> label(new C);
+        CMwNodRef<ToyInfo> label(new ToyInfo);
         label->Build(boat, "AbbA", m_Flag.Get());
         m_Sector->AddMobil(label.Get(), SceneAt(0, 0, 0));
         return label;
     }
     // What the renderer does before drawing the label's corpus for a camera.
-    static void Render(C& label, CHmsCamera* camera)
+    static void Render(ToyInfo& label, CHmsCamera* camera)
     {
         CHmsItem* item = label.GetItem();
         ASSERT_NE(item->m_RenderCallback, nullptr);
@@ -93,15 +93,15 @@ protected:
 
 TEST_F(SceneToyBoatInfoTest, ShapeAndNoBoat)
 {
-    CMwNodRef<C> label(new C);
+    CMwNodRef<ToyInfo> label(new ToyInfo);
     EXPECT_EQ(label->GetMemberCount(), 20u);
     EXPECT_EQ(label->GetMemberId(18), 0x0A075000u);
     EXPECT_EQ(label->GetMemberId(19), 0x0A075001u);
     for (u32 kind : {0x0A075000u, 0x0A012000u, 0x0A011000u, 0x0A005000u, 0x01001000u})
         EXPECT_TRUE(label->IsKindOf(kind)) << std::hex << kind;
-    EXPECT_EQ(MemberGet<GmVec3>(*label, C::Member_NameDelta), (GmVec3{0.f, 0.f, 0.f}));
-    CMwNodRef<CMwNod> made(NewNodFromClassId(C::ClassId));
-    EXPECT_TRUE(made && made->IsKindOf(C::ClassId)) << "made through the registry";
+    EXPECT_EQ(MemberGet<GmVec3>(*label, ToyInfo::Member_NameDelta), (GmVec3{0.f, 0.f, 0.f}));
+    CMwNodRef<CMwNod> made(NewNodFromClassId(ToyInfo::ClassId));
+    EXPECT_TRUE(made && made->IsKindOf(ToyInfo::ClassId)) << "made through the registry";
 
     // No boat: never placed nor shown.
     m_Sector->AddMobil(label.Get(), SceneAt(5, 6, 7));
@@ -120,9 +120,9 @@ TEST_F(SceneToyBoatInfoTest, BuildMakesTheLabel)
 {
     SaveFont();
     CSceneToyBoat* boat = Boat(0, 0, 0);
-    CMwNodRef<C> label = Label(boat);
+    CMwNodRef<ToyInfo> label = Label(boat);
     EXPECT_EQ(label->GetBoat(), boat);
-    EXPECT_EQ(BoatGetNod(*label, C::Member_Boat), boat);
+    EXPECT_EQ(BoatGetNod(*label, ToyInfo::Member_Boat), boat);
 
     CPlugTree* text = label->GetTextTree();
     CPlugTree* quad = label->GetQuadTree();
@@ -173,7 +173,7 @@ TEST_F(SceneToyBoatInfoTest, MissingFont)
 {
     CSceneToyBoat* boat = Boat(0, 0, 0);
     CLogCapture log;
-    CMwNodRef<C> label = Label(boat);
+    CMwNodRef<ToyInfo> label = Label(boat);
     const std::string line =
         "BoatInfo: the font Arial.Font.knv could not be loaded: the label has no text\r\n";
     EXPECT_NE(log.Text().find(line), std::string::npos) << log.Text();
@@ -193,7 +193,7 @@ TEST_F(SceneToyBoatInfoTest, FacesEveryOtherCameraAboveItsBoat)
 {
     SaveFont();
     CSceneToyBoat* boat = Boat(10, 20, 0.7f);
-    CMwNodRef<C> label = Label(boat);
+    CMwNodRef<ToyInfo> label = Label(boat);
     CMwNodRef<CSceneCamera> own = Camera(0.2f);
     CMwNodRef<CSceneCamera> other = Camera(1.1f);
     label->AddCamera(own.Get());
@@ -230,11 +230,11 @@ TEST_F(SceneToyBoatInfoTest, FacesEveryOtherCameraAboveItsBoat)
 TEST_F(SceneToyBoatInfoTest, HoldsNoReferenceOnItsBoat)
 {
     CMwNodRef<CSceneToyBoat> boat(new CSceneToyBoat);
-    CMwNodRef<C> label(new C);
-    ASSERT_EQ(MemberSet(*label, C::Member_Boat, boat.Get()), u32(MwParam_Ok));
+    CMwNodRef<ToyInfo> label(new ToyInfo);
+    ASSERT_EQ(MemberSet(*label, ToyInfo::Member_Boat, boat.Get()), u32(MwParam_Ok));
     EXPECT_EQ(label->GetBoat(), boat.Get());
     EXPECT_EQ(boat->GetRefCount(), 1u);
-    EXPECT_EQ(MemberSet(*label, C::Member_Boat, label.Get()), u32(MwParam_NullOrRange)) << "not a boat";
+    EXPECT_EQ(MemberSet(*label, ToyInfo::Member_Boat, label.Get()), u32(MwParam_NullOrRange)) << "not a boat";
     boat.Reset();
     EXPECT_EQ(label->GetBoat(), nullptr);
     CMwNodRef<CSceneCamera> camera = Camera(0.f);

@@ -18,7 +18,7 @@
 namespace
 {
 // A sail 2 wide (x), 10 high (y) and 2 deep (z), three vertices up its luff.
-const std::vector<GmVec3> SailPoints = {{-1, 0, 0}, {0, 5, 1}, {1, 10, 2}};
+const std::vector<GmVec3> ManoeuvreSailPoints = {{-1, 0, 0}, {0, 5, 1}, {1, 10, 2}};
 
 f32 HeightOf(CPlugTree* tree, u32 vertex)
 {
@@ -41,7 +41,7 @@ protected:
 
     CPlugTree* Tree()
     {
-        m_Trees.emplace_back(NewSailTree("Voile", SailPoints));
+        m_Trees.emplace_back(NewSailTree("Voile", ManoeuvreSailPoints));
         return m_Trees.back().Get();
     }
 

@@ -9,14 +9,13 @@
 #include "scene/boat/SceneToyMeteoElements.h"
 
 #include "../SceneTestUtil.h"
+#include "geometry/GmTestAngles.h"
 
 #include <cmath>
 #include <numbers>
 
 namespace
 {
-constexpr f32 Pi = std::numbers::pi_v<f32>;
-
 // A sail tree whose foot runs along z from zMin to zMax at height 0 (one
 // triangle up to height 10), placed at dx along x in the boat.
 CMwNodRef<CPlugTree> SailTree(f32 zMin, f32 zMax, f32 dx = 0.0f)

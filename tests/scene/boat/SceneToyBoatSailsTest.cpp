@@ -6,6 +6,7 @@
 
 #include "foundation/nod/MwClassInfo.h"
 #include "foundation/nod/MwId.h"
+#include "geometry/GmTestAngles.h"
 
 #include <gtest/gtest.h>
 
@@ -14,8 +15,6 @@
 
 namespace
 {
-constexpr f32 Pi = std::numbers::pi_v<f32>;
-
 class SceneToyBoatSailsTest : public testing::Test
 {
 protected:

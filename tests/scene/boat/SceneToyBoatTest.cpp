@@ -9,19 +9,13 @@
 #include "foundation/cmd/MwCmdFastCall.h"
 
 #include "../SceneTestUtil.h"
+#include "geometry/GmTestAngles.h"
 
 #include <cmath>
 #include <numbers>
 
 namespace
 {
-constexpr f32 Pi = std::numbers::pi_v<f32>;
-
-f32 Rad(f32 degrees)
-{
-    return Pi * (degrees / 180.0f);
-}
-
 f32 CurveAt(CSceneToyBoat& boat, f32 degrees)
 {
     f32 value = -1.0f;

@@ -10,6 +10,7 @@
 
 #include "../SceneTestUtil.h"
 #include "BoatArchiveTestUtil.h"
+#include "geometry/GmTestAngles.h"
 
 #include <cmath>
 #include <numbers>
@@ -17,8 +18,6 @@
 
 namespace
 {
-constexpr f32 Pi = std::numbers::pi_v<f32>;
-
 // A random hook answering from a list (then the upper bound) and noting the
 // bounds it was asked for.
 struct SScriptedRandom

@@ -14,6 +14,7 @@
 
 #include "../SceneTestUtil.h"
 #include "BoatArchiveTestUtil.h"
+#include "geometry/GmTestAngles.h"
 
 #include <algorithm>
 #include <cmath>
@@ -23,8 +24,6 @@
 
 namespace
 {
-constexpr f32 Pi = std::numbers::pi_v<f32>;
-
 CMwNodRef<CPlugFileText> Text(const char* text)
 {
     CMwNodRef<CPlugFileText> file(new CPlugFileText);

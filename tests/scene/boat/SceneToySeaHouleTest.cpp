@@ -2,6 +2,7 @@
 
 #include "foundation/LogCapture.h"
 #include "foundation/base/ClassicBuffer.h"
+#include "geometry/GmTestAngles.h"
 #include "plug/image/PlugBitmap.h"
 #include "plug/image/PlugFileImg.h"
 #include "scene/boat/SceneToySeaHoule.h"
@@ -14,8 +15,6 @@
 
 namespace
 {
-constexpr f32 HalfPi = std::numbers::pi_v<f32> / 2.0f;
-
 // One texel: the signed height (byte - 128) and the foam byte.
 struct STexel
 {

@@ -25,6 +25,7 @@
 
 #include "../SceneTestUtil.h"
 #include "BoatArchiveTestUtil.h"
+#include "geometry/GmTestAngles.h"
 
 #include <cmath>
 #include <numbers>
@@ -32,7 +33,6 @@
 
 namespace
 {
-constexpr f32 Pi = std::numbers::pi_v<f32>;
 constexpr u32 N = CSceneToySea::GridPoints;
 
 // A camera at (x, y, z) looking along +z, tilted down by `down` radians;

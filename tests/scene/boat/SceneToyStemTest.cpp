@@ -23,7 +23,7 @@
 
 namespace
 {
-using C = CSceneToyStem;
+using ToyStem = CSceneToyStem;
 
 // The pulsing factor at phase 0: 1 - sin(1) x 0.3.
 const f32 PulseAtZero = 1.0f - std::sin(1.0f) * 0.3f;
@@ -91,7 +91,7 @@ protected:
 
 TEST_F(SceneToyStemTest, ShapeAndDefaults)
 {
-    CMwNodRef<C> stem(new C);
+    CMwNodRef<ToyStem> stem(new ToyStem);
     EXPECT_EQ(stem->GetMemberCount(), 38u);
     EXPECT_EQ(stem->GetMemberId(18), 0x0A104000u);
     EXPECT_EQ(stem->GetMemberId(37), 0x0A104013u);
@@ -103,12 +103,12 @@ TEST_F(SceneToyStemTest, ShapeAndDefaults)
     for (u32 kind : {0x0A104000u, 0x0A012000u, 0x0A011000u, 0x0A005000u, 0x01001000u})
         EXPECT_TRUE(stem->IsKindOf(kind)) << std::hex << kind;
 
-    EXPECT_EQ(MemberGet<u32>(*stem, C::Member_NbPointZ), 80u);
-    EXPECT_EQ(MemberGet<u32>(*stem, C::Member_StemDuration), 4000u);
-    EXPECT_EQ(MemberGet<u32>(*stem, C::Member_UseWaveProjection), 1u);
-    EXPECT_EQ(MemberGet<GmVec3>(*stem, C::Member_Gravity), (GmVec3{-0.1f, -10.0f, 0.0f}));
-    EXPECT_EQ(MemberGet<GmVec3>(*stem, C::Member_RelativePos), (GmVec3{0.0f, 0.0f, 9.0f}));
-    EXPECT_EQ(MemberGet<f32>(*stem, C::Member_TextureSizeInMeter), 100.0f);
+    EXPECT_EQ(MemberGet<u32>(*stem, ToyStem::Member_NbPointZ), 80u);
+    EXPECT_EQ(MemberGet<u32>(*stem, ToyStem::Member_StemDuration), 4000u);
+    EXPECT_EQ(MemberGet<u32>(*stem, ToyStem::Member_UseWaveProjection), 1u);
+    EXPECT_EQ(MemberGet<GmVec3>(*stem, ToyStem::Member_Gravity), (GmVec3{-0.1f, -10.0f, 0.0f}));
+    EXPECT_EQ(MemberGet<GmVec3>(*stem, ToyStem::Member_RelativePos), (GmVec3{0.0f, 0.0f, 9.0f}));
+    EXPECT_EQ(MemberGet<f32>(*stem, ToyStem::Member_TextureSizeInMeter), 100.0f);
     EXPECT_EQ(stem->GetPointInterval(), 50u) << "4000 / 79, truncated";
     EXPECT_EQ(stem->GetGap(), 9.0f);
     EXPECT_FALSE(stem->m_IsActive);
@@ -194,7 +194,7 @@ TEST_F(SceneToyStemTest, RibbonFadesAndWidths)
         EXPECT_FLOAT_EQ(Vertex(2, r).m_Color[1], row.fade) << "age " << row.age;
         EXPECT_EQ(Vertex(0, r).m_Color[0], 0.0f) << "outer vertices stay dark";
         EXPECT_EQ(Vertex(1, r).m_Color[3], alpha);
-        const C::SPoint& point = m_Stem->GetPointByAge(row.age);
+        const ToyStem::SPoint& point = m_Stem->GetPointByAge(row.age);
         EXPECT_EQ(point.m_Splash, 1.0f);
         const f32 e = row.age / 80.0f;
         const f32 w = 0.25f + 5.75f * 0.5f * (e < 0.1f ? 3.0f * e : 0.8f * e + 0.22f);
@@ -225,7 +225,7 @@ TEST_F(SceneToyStemTest, SprayGrowsWithSpeedUpToItsCap)
     for (const auto& c : cases)
     {
         Sail(1, c.speedFactor * 4.0f * 0.051f);
-        const C::SPoint& point = m_Stem->GetPointByAge(0);
+        const ToyStem::SPoint& point = m_Stem->GetPointByAge(0);
         EXPECT_NEAR(point.m_LeftVelocity.x / 0.6f, c.size * c.size * PulseAtZero, 1e-3f) << c.speedFactor;
         EXPECT_NEAR(point.m_RightVelocity.x, -point.m_LeftVelocity.x, 1e-6f);
         EXPECT_NEAR(point.m_WidthGrowth, std::min(0.5f * c.speedFactor, 1.0f) * 5.75f, 1e-3f);
@@ -240,7 +240,7 @@ TEST_F(SceneToyStemTest, LandedSheetFollowsTheWaves)
     m_Stem->SetHeightSource(&sea, &SLevelSea::Height);
     Sail(1, 0.204f);
     const u32 index = m_Stem->GetRingIndex();
-    const C::SPoint& point = m_Stem->GetPoint(index);
+    const ToyStem::SPoint& point = m_Stem->GetPoint(index);
     // The row of that point now (a point an interval, moving or not).
     const auto row = [&] { return (index + 80 - m_Stem->GetRingIndex()) % 80 + 1; };
     for (u32 i = 0; i < 60; ++i)
@@ -274,7 +274,7 @@ TEST_F(SceneToyStemTest, GravityTurnsIntoTheBoatsAxes)
     turned.m_Rot.RotateY(1.2f);
     m_Hull->SetLocation(turned, nullptr);
     Frame(51); // a point at rest (no speed, no size), then one step of 51 ms
-    const C::SPoint& point = m_Stem->GetPointByAge(0);
+    const ToyStem::SPoint& point = m_Stem->GetPointByAge(0);
     ASSERT_FALSE(point.m_LeftLanded);
     const GmMat3& r = turned.m_Rot;
     const GmVec3 g{r.GetColumn(0).x, r.GetColumn(1).x, r.GetColumn(2).x};
@@ -298,13 +298,13 @@ TEST_F(SceneToyStemTest, NbPointZAndWaveProjectionRebuild)
     } const cases[] = {{10, 10, 444, false},
                        {1, 2, 4000, false},
                        {0, 2, 4000, false},
-                       {C::MaxPointCount, C::MaxPointCount, 0, false},
-                       {C::MaxPointCount + 1, C::MaxPointCount, 0, true},
-                       {0xFFFFFFFFu, C::MaxPointCount, 0, true}};
+                       {ToyStem::MaxPointCount, ToyStem::MaxPointCount, 0, false},
+                       {ToyStem::MaxPointCount + 1, ToyStem::MaxPointCount, 0, true},
+                       {0xFFFFFFFFu, ToyStem::MaxPointCount, 0, true}};
     for (const auto& c : cases)
     {
         CLogCapture log;
-        const u32 result = MemberSet(*m_Stem, C::Member_NbPointZ, &c.asked);
+        const u32 result = MemberSet(*m_Stem, ToyStem::Member_NbPointZ, &c.asked);
         EXPECT_EQ(result, c.refused ? u32(MwParam_NullOrRange) : u32(MwParam_Ok)) << c.asked;
         EXPECT_EQ(log.Text().find("NbPointZ") != std::string::npos, c.refused) << c.asked;
         EXPECT_EQ(m_Stem->m_NbPointZ, c.kept);
@@ -320,24 +320,24 @@ TEST_F(SceneToyStemTest, NbPointZAndWaveProjectionRebuild)
     EXPECT_EQ(m_Stem->m_Mechs.GetCmdCount(), 1u) << "one emission command, whatever the rebuilds";
     EXPECT_EQ(m_Stem->GetPointCount(), 12u);
     m_Stem->Stop();
-    m_Stem->BuildGeometry(C::MaxPointCount, m_Stem->m_Gravity, 4000);
+    m_Stem->BuildGeometry(ToyStem::MaxPointCount, m_Stem->m_Gravity, 4000);
     EXPECT_FALSE(m_Stem->IsVisible()) << "a stopped spray stays hidden";
     m_Stem->Start();
 
     const u32 off = 0;
-    ASSERT_EQ(MemberSet(*m_Stem, C::Member_UseWaveProjection, &off), u32(MwParam_Ok));
+    ASSERT_EQ(MemberSet(*m_Stem, ToyStem::Member_UseWaveProjection, &off), u32(MwParam_Ok));
     EXPECT_EQ(m_Stem->GetGrid()->GetNbPointX(), 2u);
     Sail(3, 0.2f); // the narrow ribbon runs too
     const u32 index = m_Stem->GetRingIndex();
-    ASSERT_EQ(MemberSet(*m_Stem, C::Member_UseWaveProjection, &off), u32(MwParam_Ok));
+    ASSERT_EQ(MemberSet(*m_Stem, ToyStem::Member_UseWaveProjection, &off), u32(MwParam_Ok));
     EXPECT_EQ(m_Stem->GetRingIndex(), index) << "unchanged: no rebuild";
     EXPECT_NEAR(Vertex(0, 2).m_Position.y, 0.1f, 1e-6f);
 
     const u32 duration = 1000;
-    ASSERT_EQ(MemberSet(*m_Stem, C::Member_StemDuration, &duration), u32(MwParam_Ok));
-    EXPECT_EQ(m_Stem->GetPointInterval(), 1000u / (C::MaxPointCount - 1));
+    ASSERT_EQ(MemberSet(*m_Stem, ToyStem::Member_StemDuration, &duration), u32(MwParam_Ok));
+    EXPECT_EQ(m_Stem->GetPointInterval(), 1000u / (ToyStem::MaxPointCount - 1));
     const GmVec3 second{0.0f, 0.0f, 5.0f};
-    ASSERT_EQ(MemberSet(*m_Stem, C::Member_RelativePos2, &second), u32(MwParam_Ok));
+    ASSERT_EQ(MemberSet(*m_Stem, ToyStem::Member_RelativePos2, &second), u32(MwParam_Ok));
     EXPECT_EQ(m_Stem->GetGap(), 4.0f);
 }
 
@@ -361,7 +361,7 @@ TEST_F(SceneToyStemTest, ClockGoingBack)
 // Without a holding link the spray neither starts nor emits.
 TEST_F(SceneToyStemTest, NoHoldingLink)
 {
-    CMwNodRef<C> loose(new C);
+    CMwNodRef<ToyStem> loose(new ToyStem);
     loose->BuildGeometry(10, loose->m_Gravity, 900);
     m_Sector->AddMobil(loose.Get(), SceneAt(0, 0, 0));
     EXPECT_FALSE(loose->m_IsActive);
@@ -390,7 +390,7 @@ TEST_F(SceneToyStemTest, OutOfTheWater)
     m_Stem->m_OnlyUnderSea = 1;
     Sail(2, 0.2f);
     EXPECT_EQ(m_Stem->GetRingIndex(), 78u);
-    const C::SPoint& point = m_Stem->GetPointByAge(0);
+    const ToyStem::SPoint& point = m_Stem->GetPointByAge(0);
     EXPECT_TRUE(m_Stem->IsOutOfWater());
     EXPECT_EQ(point.m_Splash, 0.0f);
     EXPECT_TRUE(point.m_LeftLanded && point.m_RightLanded);
@@ -420,20 +420,20 @@ TEST_F(SceneToyStemTest, OutOfTheWater)
 TEST_F(SceneToyStemTest, BoatHandsItsSeaToItsStems)
 {
     CMwNodRef<CSceneToyBoat> boat(new CSceneToyBoat);
-    CMwNodRef<C> stem(new C);
+    CMwNodRef<ToyStem> stem(new ToyStem);
     CMwNodRef<CSceneMobil> other(new CSceneMobil);
     boat->AttachObject(stem.Get());
     boat->AttachObject(other.Get());
     CMwNodRef<CSceneToySea> sea(new CSceneToySea);
     boat->SetSea(sea.Get());
     EXPECT_EQ(stem->GetSea(), sea.Get());
-    EXPECT_EQ(BoatGetNod(*stem, C::Member_Sea), sea.Get());
+    EXPECT_EQ(BoatGetNod(*stem, ToyStem::Member_Sea), sea.Get());
     boat->SetSea(nullptr);
     EXPECT_EQ(stem->GetSea(), nullptr);
 
     // Through the member: a node that is not a sea is refused.
-    EXPECT_EQ(MemberSet(*stem, C::Member_Sea, boat.Get()), u32(MwParam_NullOrRange));
-    EXPECT_EQ(MemberSet(*stem, C::Member_Sea, sea.Get()), u32(MwParam_Ok));
+    EXPECT_EQ(MemberSet(*stem, ToyStem::Member_Sea, boat.Get()), u32(MwParam_NullOrRange));
+    EXPECT_EQ(MemberSet(*stem, ToyStem::Member_Sea, sea.Get()), u32(MwParam_Ok));
     EXPECT_EQ(stem->GetSea(), sea.Get());
 }
 
@@ -441,7 +441,7 @@ TEST_F(SceneToyStemTest, BoatHandsItsSeaToItsStems)
 // geometry built on loading; a file asking for too many points is refused.
 TEST_F(SceneToyStemArchiveTest, RoundTripAndPointLimit)
 {
-    CMwNodRef<C> stem(new C);
+    CMwNodRef<ToyStem> stem(new ToyStem);
     stem->m_OnlyUnderSea = 1;
     stem->m_UseWaveProjection = 0;
     stem->m_bUseRelativePos2 = 1;
@@ -459,14 +459,14 @@ TEST_F(SceneToyStemArchiveTest, RoundTripAndPointLimit)
 
     const auto has = [](const std::string& bytes, u32 word)
     { return bytes.find(std::string(reinterpret_cast<const char*>(&word), 4)); };
-    EXPECT_EQ(has(Save(stem.Get()), C::MobilSolidChunk), std::string::npos) << "never written";
+    EXPECT_EQ(has(Save(stem.Get()), ToyStem::MobilSolidChunk), std::string::npos) << "never written";
 
     CMwNodRef<CSceneToySea> sea(new CSceneToySea);
     stem->SetSea(sea.Get());
     const std::string bytes = Save(stem.Get(), "scene_toy_stem");
     CMwNodRef<CMwNod> loaded = Load(bytes);
-    ASSERT_TRUE(loaded && loaded->IsKindOf(C::ClassId));
-    auto* copy = static_cast<C*>(loaded.Get());
+    ASSERT_TRUE(loaded && loaded->IsKindOf(ToyStem::ClassId));
+    auto* copy = static_cast<ToyStem*>(loaded.Get());
     EXPECT_TRUE(copy->m_OnlyUnderSea);
     EXPECT_FALSE(copy->m_UseWaveProjection);
     EXPECT_TRUE(copy->m_bUseRelativePos2);
@@ -494,7 +494,7 @@ TEST_F(SceneToyStemArchiveTest, RoundTripAndPointLimit)
 
     // The same file asking for 2^30 points: the count is refused with a log
     // line and the stem keeps its own; everything else is read.
-    const size_t at = has(bytes, C::Chunk_Values);
+    const size_t at = has(bytes, ToyStem::Chunk_Values);
     ASSERT_NE(at, std::string::npos);
     std::string huge = bytes;
     const u32 count = 0x40000000u;
@@ -502,8 +502,8 @@ TEST_F(SceneToyStemArchiveTest, RoundTripAndPointLimit)
     WriteKnvReadSeedBytes("scene_toy_stem_huge_count", huge);
     CLogCapture log;
     loaded = Load(huge);
-    ASSERT_TRUE(loaded && loaded->IsKindOf(C::ClassId));
-    copy = static_cast<C*>(loaded.Get());
+    ASSERT_TRUE(loaded && loaded->IsKindOf(ToyStem::ClassId));
+    copy = static_cast<ToyStem*>(loaded.Get());
     EXPECT_NE(log.Text().find("NbPointZ 1073741824 refused"), std::string::npos) << log.Text();
     EXPECT_EQ(copy->m_NbPointZ, 80u);
     EXPECT_EQ(copy->GetPointCount(), 80u);

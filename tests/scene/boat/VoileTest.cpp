@@ -1,6 +1,7 @@
 #include "BoatArchiveTestUtil.h"
 #include "BoatSailTestUtil.h"
 
+#include "geometry/GmTestAngles.h"
 #include "plug/shader/PlugShaderApply.h"
 #include "scene/boat/Voile.h"
 
@@ -10,18 +11,16 @@
 
 namespace
 {
-constexpr f32 HalfPi = std::numbers::pi_v<f32> / 2.0f;
-
 // A sail 10 high (y) and 2 deep (z), three vertices up its luff.
-const std::vector<GmVec3> SailPoints = {{0, 0, 0}, {0, 5, 1}, {0, 10, 2}};
+const std::vector<GmVec3> VoileSailPoints = {{0, 0, 0}, {0, 5, 1}, {0, 10, 2}};
 
 class VoileTest : public CBoatArchiveTest
 {
 protected:
     VoileTest()
     {
-        m_Visible = NewSailTree("Foc", SailPoints);
-        m_Neutral = NewSailTree("FocNeutre", SailPoints);
+        m_Visible = NewSailTree("Foc", VoileSailPoints);
+        m_Neutral = NewSailTree("FocNeutre", VoileSailPoints);
     }
 
     CMwNodRef<CVoile> m_Sail{new CVoile};
@@ -190,7 +189,7 @@ TEST_F(VoileTest, HeadSailHoistingShowsFromTheHead)
     m_Sail->SetVisibleTree(m_Visible.Get());
     // Without a neutral tree nothing moves.
     m_Sail->AnimateHeadSailHoisting(0.0f, 0.0f, 1.0f);
-    EXPECT_EQ(PositionOf(*m_Visible, 1), SailPoints[1]);
+    EXPECT_EQ(PositionOf(*m_Visible, 1), VoileSailPoints[1]);
 
     m_Sail->SetTreeNeutre(m_Neutral.Get());
     m_Sail->AnimateHeadSailHoisting(0.0f, 0.0f, 0.0f);
@@ -200,8 +199,8 @@ TEST_F(VoileTest, HeadSailHoistingShowsFromTheHead)
     m_Sail->AnimateHeadSailHoisting(0.0f, 0.0f, 1.0f);
     for (u32 i = 0; i < 3; ++i)
     {
-        EXPECT_EQ(PositionOf(*m_Visible, i).y, SailPoints[i].y);
-        EXPECT_EQ(PositionOf(*m_Visible, i).z, SailPoints[i].z);
+        EXPECT_EQ(PositionOf(*m_Visible, i).y, VoileSailPoints[i].y);
+        EXPECT_EQ(PositionOf(*m_Visible, i).z, VoileSailPoints[i].z);
     }
 }
 

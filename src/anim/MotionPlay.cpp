@@ -21,7 +21,7 @@ CMotionPlay::CMotionPlay()
     AddFastCall(this, &CMotionPlay::RunTrigger, TriggerScheme);
 }
 
-bool CMotionPlay::GetDuration(f32& seconds) const
+bool CMotionPlay::GetDuration(f32& seconds)
 {
     const CFuncKeys* keys = GetKeys();
     if (!keys || keys->GetKeyCount() == 0)

@@ -36,7 +36,7 @@ public:
     ~CMotionPlay() override = default;
 
     // The time of the last key, when there are keys.
-    bool GetDuration(f32& seconds) const override;
+    bool GetDuration(f32& seconds) override;
 
     // ---- Operations added to the track's ----
     // The keys the track plays; none by default.

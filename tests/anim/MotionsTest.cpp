@@ -1,11 +1,15 @@
 // Motion lists: forwarding to the players, the naming of the players added,
 // adding, removing and finding, the Players member and the chunk.
 #include "anim/Motions.h"
+#include "anim/FuncKeysCmd.h"
 #include "anim/FuncKeysRoundTrip.h"
+#include "anim/MotionPlayCmd.h"
 #include "anim/MotionPlayer.h"
 #include "anim/MotionTrack.h"
+#include "foundation/FuzzSeed.h"
 #include "foundation/MwTestPaths.h"
 #include "foundation/nod/MwId.h"
+#include "script/MwCmdBlockMain.h"
 
 #include <gtest/gtest.h>
 
@@ -245,12 +249,26 @@ TEST(Motions, ChunkRoundTripAndRefusals)
     CMwNodRef<CMotions> list = new CMotions;
     CMwNodRef<CMotionPlayer> first = new CMotionPlayer;
     CMwNodRef<CMotionPlayer> second = new CMotionPlayer;
+    // Players with tracks, for the seeds of the fuzz target.
+    CMwNodRef<CMotionPlayCmd> trigger = new CMotionPlayCmd;
+    CMwNodRef<CFuncKeysCmd> keys = new CFuncKeysCmd;
+    keys->GetXs().SetCount(2);
+    keys->GetXs()[0] = 0.2f;
+    keys->GetXs()[1] = 0.6f;
+    keys->GetCmds().SetCount(2);
+    keys->GetCmds()[1] = new CMwCmdBlockMain;
+    trigger->SetKeysCmd(keys.Get());
+    first->AddTrack(trigger.Get());
+    second->AddTrack(CMwNodRef<CMotionTrack>(new CMotionTrack).Get());
     list->AddMotion(first.Get());
     list->AddMotion(second.Get());
     for (bool text : {false, true})
     {
-        CMwNodRef<CMotions> copy = files.Copy(list.Get(), text);
-        ASSERT_TRUE(copy) << text;
+        const std::vector<u8> bytes = files.Save(list.Get(), text);
+        WriteFuzzSeed(text ? "motion_list_text" : "motion_list_binary", bytes);
+        CMwNodRef<CMwNod> loaded = files.Load(bytes);
+        ASSERT_TRUE(loaded && loaded->IsKindOf(CMotions::ClassId)) << text;
+        CMotions* copy = static_cast<CMotions*>(loaded.Get());
         ASSERT_EQ(copy->GetMotionCount(), 2u);
         for (u32 i = 0; i < 2; ++i)
         {

@@ -41,10 +41,10 @@ void CMotionPlay::RunTrigger()
     const CMotionCmdBase* clock = player ? player->GetBaseCmd() : nullptr;
     if (!clock)
         return;
-    PlayPassedKeys(clock->GetNormedValue(), clock->GetLoopCount());
+    PlayPassedKeys(clock->GetNormedValue(), clock->GetLoopCount(), clock->IsOnce());
 }
 
-void CMotionPlay::PlayPassedKeys(f32 normedValue, u32 loopCount)
+void CMotionPlay::PlayPassedKeys(f32 normedValue, u32 loopCount, bool once)
 {
     CMwNodRef<CFuncKeys> keys = GetKeys();
     if (!keys || keys->GetKeyCount() == 0)
@@ -58,6 +58,12 @@ void CMotionPlay::PlayPassedKeys(f32 normedValue, u32 loopCount)
         // for any number of loops skipped.
         if (!PlayRange(keys.Get(), m_LastPlayedKey + 1, NoKey))
             return;
+        if (once)
+        {
+            // The end of the only loop: a next one starts from no key.
+            m_LastPlayedKey = NoKey;
+            return;
+        }
         if (loopCount > 1 && !PlayRange(keys.Get(), 0, NoKey))
             return;
         m_LastPlayedKey = NoKey;

@@ -13,6 +13,9 @@
 //   first key plays at the start of every loop).
 // A search that answers a key below the last one played (the clock went back
 // without a loop end) plays nothing and takes that key as the last played.
+// A once-clock ends its loop at the value 1: the run that sees its loop end
+// plays the rest of that loop and no key of a next one (the value is the
+// ended loop's, and the player stops in the same frame).
 // A track without a player, or without keys, plays nothing.
 #pragma once
 
@@ -47,8 +50,8 @@ public:
     // The trigger run on the player's clock.
     void RunTrigger();
     // The trigger run for a clock at the normed value that crossed loopCount
-    // period ends since the previous run.
-    void PlayPassedKeys(f32 normedValue, u32 loopCount);
+    // period ends since the previous run (a once-clock when once).
+    void PlayPassedKeys(f32 normedValue, u32 loopCount, bool once = false);
 
     // The index of the last key played in the current loop; NoKey for none.
     u32 GetLastPlayedKey() const { return m_LastPlayedKey; }

@@ -51,6 +51,7 @@ TEST(MotionTrigger, PlaysEveryKeyPassedOnceInOrder)
         u32 m_Loops;
         std::vector<u32> m_Played;
         u32 m_Last; // the last played key after the run
+        bool m_Once = false;
     };
     struct SCase
     {
@@ -75,6 +76,13 @@ TEST(MotionTrigger, PlaysEveryKeyPassedOnceInOrder)
         {"back within the loop: nothing, then the keys after it again",
          {{0.9f, 0, {0, 1, 2}, 2}, {0.3f, 0, {}, 0}, {0.6f, 0, {1}, 1}}},
         {"beyond the last key: up to the last", {{1.0f, 0, {0, 1, 2}, 2}, {1.0f, 0, {}, 2}}},
+        // A once-clock ends at the value 1 of the loop that ended.
+        {"a once-clock's end plays the rest of its loop, no key of a next one",
+         {{0.6f, 0, {0, 1}, 1, true}, {1.0f, 1, {2}, NoKey, true}}},
+        {"a once-clock's end with every key played",
+         {{0.9f, 0, {0, 1, 2}, 2, true}, {1.0f, 1, {}, NoKey, true}}},
+        {"a once-clock played again starts from the first key",
+         {{0.9f, 0, {0, 1, 2}, 2, true}, {1.0f, 1, {}, NoKey, true}, {0.0f, 0, {0}, 0, true}}},
     };
     for (const SCase& c : cases)
     {
@@ -86,7 +94,7 @@ TEST(MotionTrigger, PlaysEveryKeyPassedOnceInOrder)
         for (const SRun& run : c.m_Runs)
         {
             track->m_Played.clear();
-            track->PlayPassedKeys(run.m_Value, run.m_Loops);
+            track->PlayPassedKeys(run.m_Value, run.m_Loops, run.m_Once);
             EXPECT_EQ(track->m_Played, run.m_Played) << c.m_What << ", run " << step;
             EXPECT_EQ(track->GetLastPlayedKey(), run.m_Last) << c.m_What << ", run " << step;
             ++step;

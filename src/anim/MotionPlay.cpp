@@ -2,7 +2,6 @@
 
 #include "anim/FuncKeys.h"
 #include "anim/MotionCmdBase.h"
-#include "anim/MotionPlayer.h"
 
 MW_REGISTER_ABSTRACT(CMotionPlay, CMotionTrack)
 
@@ -37,8 +36,7 @@ CFuncKeys* CMotionPlay::GetKeys() const
 
 void CMotionPlay::RunTrigger()
 {
-    CMotionPlayer* player = GetPlayer();
-    const CMotionCmdBase* clock = player ? player->GetBaseCmd() : nullptr;
+    const CMotionCmdBase* clock = GetBaseCmd();
     if (!clock)
         return;
     PlayPassedKeys(clock->GetNormedValue(), clock->GetLoopCount(), clock->IsOnce());

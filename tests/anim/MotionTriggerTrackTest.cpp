@@ -5,8 +5,10 @@
 #include "anim/FuncKeysReal.h"
 #include "anim/FuncKeysRoundTrip.h"
 #include "anim/MotionCmdBase.h"
+#include "anim/MotionEngine.h"
 #include "anim/MotionPlayCmd.h"
 #include "anim/MotionPlaySound.h"
+#include "anim/MotionPlaySoundMobil.h"
 #include "anim/MotionPlayer.h"
 #include "foundation/FuzzSeed.h"
 #include "foundation/MwSchedulerTestUtil.h"
@@ -100,6 +102,20 @@ TEST(MotionTrigger, PlaysEveryKeyPassedOnceInOrder)
             ++step;
         }
     }
+}
+
+TEST(MotionTrigger, TheEngineMakesTheTriggerTracks)
+{
+    CMwNodRef<CMotionEngine> engine(new CMotionEngine);
+    const u32 ids[] = {CMotionPlaySound::ClassId, CMotionPlaySoundMobil::ClassId, CMotionPlayCmd::ClassId};
+    for (u32 id : ids)
+    {
+        CMwNodRef<CMwNod> made(engine->CreateNodByClassId(id, nullptr));
+        ASSERT_NE(made.Get(), nullptr) << std::hex << id;
+        EXPECT_EQ(made->GetClassId(), id);
+    }
+    // The trigger tracks' base is abstract.
+    EXPECT_EQ(CMwNodRef<CMwNod>(engine->CreateNodByClassId(CMotionPlay::ClassId, nullptr)).Get(), nullptr);
 }
 
 TEST(MotionTrigger, NoKeysPlayNothingAndTheDurationIsTheLastKeyTime)

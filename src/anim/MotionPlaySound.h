@@ -1,9 +1,9 @@
-// CMotionPlaySound: the trigger track whose keys hold sounds (sound keys,
-// class FuncKeysSoundClassId, which live above this module: the track sees
-// them as keyed functions and reads key i's sound as a node). Playing a key
-// hands its sound to PlaySound, which does nothing here: this track holds
-// sound keys without a place to play them (CMotionPlaySoundMobil plays them
-// at its owner).
+// CMotionPlaySound: the trigger track whose keys hold sounds. The sound keys
+// (CFuncKeysSound) live above this module: the track tests them by their
+// class id (FuncKeysSoundClassId) and reads key i's sound as a node
+// (CFuncKeys::GetKeyNod). Playing a key hands its sound to PlaySound, which
+// does nothing here: this track holds sound keys without a place to play
+// them (CMotionPlaySoundMobil plays them at its owner).
 #pragma once
 
 #include "anim/MotionPlay.h"

@@ -1,14 +1,16 @@
-// One scheduler frame with 1,000 playing motion players, each with one track
-// whose command reads the player's clock in buffer 18 (as the trigger tracks
-// do), per player, beside a plain loop making two virtual calls per player
+// One scheduler frame with 1,000 playing motion players, each with a command
+// trigger track (four keys without commands, shared) that reads the player's
+// clock in buffer 18 and searches the keys it passed, per player, beside a
+// plain loop making two virtual calls per player
 // (the clock's tick and the track's read; the baseline, measured first in
 // the same run). Reported: seconds per player and frame_vs_plain_loop (the
 // frame's time per player over the loop's).
 #include "BenchSchedulerClock.h"
 #include "SameRunRatio.h"
+#include "anim/FuncKeysCmd.h"
 #include "anim/MotionCmdBase.h"
+#include "anim/MotionPlayCmd.h"
 #include "anim/MotionPlayer.h"
-#include "anim/MotionTrack.h"
 #include "foundation/nod/MwNod.h"
 
 #include <benchmark/benchmark.h>
@@ -22,24 +24,6 @@ constexpr u32 PlayerCount = 1000;
 constexpr u32 FrameMs = 16;
 
 double s_BaselineSecondsPerPlayer = 0.0;
-
-// A track that reads its player's clock every frame and counts the loop ends
-// it sees, the work a trigger track does when no key is due.
-class CBenchReadTrack : public CMotionTrack
-{
-public:
-    CBenchReadTrack() { AddFastCall(this, &CBenchReadTrack::Apply, 18); }
-    void Apply()
-    {
-        if (const CMotionCmdBase* clock = GetBaseCmd())
-        {
-            m_Sum += clock->GetNormedValue();
-            m_Loops += clock->GetLoopCount();
-        }
-    }
-    f32 m_Sum = 0.0f;
-    u32 m_Loops = 0;
-};
 
 // The baseline's two objects a player: a clock's tick and a track's read.
 class CPlainClock
@@ -98,11 +82,16 @@ void BM_MotionFramePerPlayer(benchmark::State& state)
     CBenchSchedulerClock scheduler;
     CMwNodRef<CMwNod> owner(new CMwNod);
     std::vector<CMwNodRef<CMotionPlayer>> players;
-    std::vector<CMwNodRef<CBenchReadTrack>> tracks;
+    std::vector<CMwNodRef<CMotionPlayCmd>> tracks;
+    CMwNodRef<CFuncKeysCmd> keys(new CFuncKeysCmd);
+    keys->GetXs().SetCount(4);
+    for (u32 k = 0; k < 4; ++k)
+        keys->GetXs()[k] = 0.125f + 0.25f * static_cast<f32>(k);
     for (u32 i = 0; i < PlayerCount; ++i)
     {
         players.emplace_back(new CMotionPlayer);
-        tracks.emplace_back(new CBenchReadTrack);
+        tracks.emplace_back(new CMotionPlayCmd);
+        tracks.back()->SetKeysCmd(keys.Get());
         players.back()->SetOwner(owner.Get());
         players.back()->AddTrack(tracks.back().Get());
         players.back()->GetBaseCmd()->SetPeriod(500 + i);
@@ -112,7 +101,7 @@ void BM_MotionFramePerPlayer(benchmark::State& state)
     for (auto _ : state)
         scheduler.Frame(FrameMs);
     const double seconds = clock.SecondsPer(static_cast<double>(state.iterations()) * PlayerCount);
-    benchmark::DoNotOptimize(tracks[0]->m_Sum);
+    benchmark::DoNotOptimize(tracks[0]->GetLastPlayedKey());
     state.counters["per_player"] = PerPlayer();
     state.counters["frame_vs_plain_loop"] = RatioCounter(seconds, s_BaselineSecondsPerPlayer);
     for (CMwNodRef<CMotionPlayer>& player : players)

@@ -1,18 +1,26 @@
 // Fuzz target: outside bytes loaded as a memory .Knv file holding a keyed
 // function of any class (key times, reals, naturals, commands, translations,
-// rotations, paths, visuals, sounds), binary or text. A load must succeed
-// or fail cleanly; what loads is evaluated: values at times around and
-// between the keys, positions, tangents and locations of a path in every
-// draw mode, a time at distance, and the key hooks.
+// rotations, paths, visuals, sounds), binary or text, or a motion (a player
+// with its clock and tracks, a list of players, a track). A load must
+// succeed or fail cleanly; what loads is evaluated: values at times around
+// and between the keys, positions, tangents and locations of a path in every
+// draw mode, a time at distance, and the key hooks; a motion is given an
+// owner and played, paused and stopped over a few frames of the scheduler
+// on a manual clock.
 #include "anim/FuncKeysCmd.h"
 #include "anim/FuncKeysNatural.h"
 #include "anim/FuncKeysPath.h"
 #include "anim/FuncKeysReal.h"
 #include "anim/FuncKeysReals.h"
+#include "anim/Motion.h"
+#include "anim/MotionTrack.h"
+#include "anim/Motions.h"
 #include "audio/FuncKeysSound.h"
 #include "foundation/base/ClassicBufferMemory.h"
+#include "foundation/cmd/MwCmdBufferCore.h"
 #include "foundation/nod/MwClassInfo.h"
 #include "foundation/nod/MwId.h"
+#include "platform/Clock.h"
 #include "plug/visual/FuncKeysVisual.h"
 #include "system/SystemEngine.h"
 #include "system/SystemNodArchive.h"
@@ -20,6 +28,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 namespace
@@ -111,6 +120,56 @@ void Evaluate(CFuncKeys& keys)
     keys.RemoveKey(0xFFFFFFFFu);
     keys.RemoveAllKeys();
 }
+// A motion (or a track, wrapped into a player by a list) played for an
+// owner over a few frames, with a pause, a long frame and a stop.
+void PlayMotion(CMwNodRef<CMwNod> loaded)
+{
+    CPlatformClockManual clock;
+    CPlatformClockScope clockScope(clock);
+    CMwCmdBufferCore* core = CMwCmdBufferCore::CreateInstance();
+    core->CreateBuffers();
+    core->SetRunSwitch(true);
+    core->StartTime(true);
+    {
+        auto frame = [&](u32 ms)
+        {
+            clock.StepMilliseconds(ms);
+            core->Run();
+        };
+        CMwNodRef<CMwNod> owner = new CMwNod;
+        CMwNodRef<CMotions> list = new CMotions;
+        list->SetOwner(owner.Get());
+        CMwNodRef<CMotion> motion;
+        if (loaded->IsKindOf(CMotion::ClassId))
+        {
+            motion = static_cast<CMotion*>(loaded.Get());
+            motion->SetOwner(owner.Get());
+        }
+        else
+        {
+            list->AddMotion(loaded.Get());
+            motion = list.Get();
+        }
+        loaded = nullptr;
+        motion->Reinstall();
+        frame(16);
+        motion->Play();
+        for (u32 ms : {16u, 370u, 16u})
+            frame(ms);
+        motion->Pause();
+        frame(16);
+        motion->Play();
+        frame(2500);
+        frame(16);
+        CFastBuffer<CMwNod*> skels;
+        motion->CollectSkels(skels);
+        motion->MovesOwner();
+        motion->IsPlaying();
+        motion->Stop();
+        frame(16);
+    }
+    CMwCmdBufferCore::DeleteInstance();
+}
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -130,5 +189,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     CMwNodRef<CMwNod> loaded = out;
     if (loaded && loaded->IsKindOf(CFuncKeys::ClassId))
         Evaluate(*static_cast<CFuncKeys*>(loaded.Get()));
+    else if (loaded && (loaded->IsKindOf(CMotion::ClassId) || loaded->IsKindOf(CMotionTrack::ClassId)))
+        PlayMotion(std::move(loaded));
     return 0;
 }

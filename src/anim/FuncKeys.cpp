@@ -89,6 +89,11 @@ void CFuncKeys::RemoveKey(u32 key)
     FuncArrayRemove(m_Xs, key);
 }
 
+CMwNod* CFuncKeys::GetKeyNod(u32) const
+{
+    return nullptr;
+}
+
 void CFuncKeys::FindKey(f32 t, u32& index) const
 {
     u32 upper = 0;

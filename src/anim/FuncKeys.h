@@ -57,6 +57,9 @@ public:
     // Removes key time i (and the values of the classes that extend it);
     // nothing for an index at or beyond the count.
     virtual void RemoveKey(u32 key);
+    // The node that key i holds (a sound, ...); null by default, past the
+    // values and for a key without one.
+    virtual CMwNod* GetKeyNod(u32 key) const;
 
     // ---- Search ----
     // The lower index of the keys around t, searched from index (in/out);

@@ -2,6 +2,9 @@
 
 #include "anim/MotionCmdBase.h"
 #include "anim/MotionLight.h"
+#include "anim/MotionPlayCmd.h"
+#include "anim/MotionPlaySound.h"
+#include "anim/MotionPlaySoundMobil.h"
 #include "anim/MotionPlayer.h"
 #include "anim/MotionShader.h"
 #include "anim/MotionTeamManager.h"
@@ -29,10 +32,10 @@ constexpr SMwFactoryEntry s_FactoryTable[] = {
     MW_SERVED(CMotionCmdBase),
     {CMotionCmdBase::OlderClassId, "CMotionCmdBase", &MwNewNod<CMotionCmdBase>},
     MW_SERVED(CMotionShader),
-    {0x0802E000, "CMotionPlaySound", nullptr},
-    {0x0802F000, "CMotionPlaySoundMobil", nullptr},
+    MW_SERVED(CMotionPlaySound),
+    MW_SERVED(CMotionPlaySoundMobil),
     {0x08030000, "CMotionPath", nullptr},
-    {0x08032000, "CMotionPlayCmd", nullptr},
+    MW_SERVED(CMotionPlayCmd),
     MW_SERVED(CMotionTrack),
     MW_SERVED(CMotionPlayer),
     {0x08035000, "CMotionTrackMobilRotate", nullptr},

@@ -18,6 +18,11 @@ CPlugSound* CFuncKeysSound::GetSound(u32 key) const
     return ref ? ref->Get() : nullptr;
 }
 
+CMwNod* CFuncKeysSound::GetKeyNod(u32 key) const
+{
+    return GetSound(key);
+}
+
 bool CFuncKeysSound::HasKeyDurations() const
 {
     return true;

@@ -23,6 +23,8 @@ public:
     f32 GetKeyDuration(u32 key) const override;
     void SetKeyDuration(u32 key, f32 seconds) override;
     bool GetKeyName(u32 key, CFastString& out) const override;
+    // The sound of key i, as GetSound answers it.
+    CMwNod* GetKeyNod(u32 key) const override;
 
     // The sound of key i; null past the sounds or for a null reference.
     CPlugSound* GetSound(u32 key) const;

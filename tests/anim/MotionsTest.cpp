@@ -21,7 +21,7 @@ namespace
 using namespace MwTestPaths;
 
 // A track that tells whether it pitches, and records the player events.
-class CProbeTrack : public CMotionTrack
+class CListProbeTrack : public CMotionTrack
 {
 public:
     bool IsPitchinTrack() const override { return m_Pitchin; }
@@ -55,8 +55,8 @@ TEST(Motions, ForwardsEveryOperationToEachPlayer)
     EXPECT_FALSE(list->MovesOwner());
     EXPECT_FALSE(list->HasPitchinTrack());
 
-    CMwNodRef<CProbeTrack> still = new CProbeTrack;
-    CMwNodRef<CProbeTrack> pitching = new CProbeTrack;
+    CMwNodRef<CListProbeTrack> still = new CListProbeTrack;
+    CMwNodRef<CListProbeTrack> pitching = new CListProbeTrack;
     pitching->m_Pitchin = true;
     pitching->m_Moves = true;
     CMwNodRef<CMotionPlayer> first = PlayerWith(still.Get());

@@ -267,7 +267,7 @@ u32 CPlugMusicScheme::ArchiveChunk(CClassicArchive& ar, u32 chunkId)
     if (ar.IsWriting())
     {
         CMwNod* owner = m_OwnerMusic;
-        ar.ArchiveNodRef(owner);
+        ar.ArchiveUncountedNodRef(owner);
         m_Id.Archive(ar);
         CMwNod* style = m_Style.Get();
         ar.ArchiveNodRef(style);
@@ -279,7 +279,11 @@ u32 CPlugMusicScheme::ArchiveChunk(CClassicArchive& ar, u32 chunkId)
         return 0;
     }
     // Everything is read before anything is stored.
-    CPlugInteractiveMusic* owner = ArchiveFileRef<CPlugInteractiveMusic>(ar, nullptr);
+    // The owner is a link back to the music that holds this scheme (not
+    // counted), usually still being read.
+    CMwNod* ownerNod = nullptr;
+    CSystemNodArchive::ArchiveUncountedNodRefOfClass(ar, ownerNod, CPlugInteractiveMusic::ClassId);
+    auto* owner = static_cast<CPlugInteractiveMusic*>(ownerNod);
     MwId id;
     id.Archive(ar);
     CMwNodRef<CPlugFileStyle> style(ArchiveFileRef<CPlugFileStyle>(ar, nullptr));

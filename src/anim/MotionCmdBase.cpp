@@ -1,6 +1,6 @@
 #include "anim/MotionCmdBase.h"
 
-#include "anim/MotionMemberAccess.h"
+#include "foundation/param/MwMemberSteps.h"
 #include "anim/MotionPlayer.h"
 #include "foundation/base/ClassicArchive.h"
 #include "foundation/time/MwGameClock.h"
@@ -259,12 +259,12 @@ u32 CMotionCmdBase::ArchiveChunk(CClassicArchive& ar, u32 chunkId)
 
 u32 CMotionCmdBase::VirtualGet(CMwMemberPath* path, CMwValueHolder* out)
 {
-    switch (MotionCurrentMemberId(path))
+    switch (MwCurrentMemberId(path))
     {
     case MemberPeriod:
-        return MotionAnswerValue<f32>(path, out, static_cast<f32>(m_Period) * 0.001f);
+        return MwAnswerValue<f32>(path, out, static_cast<f32>(m_Period) * 0.001f);
     case MemberValue:
-        return MotionAnswerValue<f32>(path, out, GetValue());
+        return MwAnswerValue<f32>(path, out, GetValue());
     default:
         return CMwCmd::VirtualGet(path, out);
     }
@@ -272,11 +272,11 @@ u32 CMotionCmdBase::VirtualGet(CMwMemberPath* path, CMwValueHolder* out)
 
 u32 CMotionCmdBase::VirtualSet(CMwMemberPath* path, const void* value)
 {
-    const u32 id = MotionCurrentMemberId(path);
+    const u32 id = MwCurrentMemberId(path);
     if (id != MemberPeriod && id != MemberPhase)
         return CMwCmd::VirtualSet(path, value);
     f32 v = 0.0f;
-    if (!MotionTakeValue(path, value, v))
+    if (!MwTakeValue(path, value, v))
         return MwParam_NullOrRange;
     if (id == MemberPeriod)
         SetPeriod(MwClampTimeMs(static_cast<f64>(v) * 1000.0));

@@ -1,7 +1,7 @@
 #include "anim/MotionPlayer.h"
 
 #include "anim/FuncKeysArchive.h"
-#include "anim/MotionMemberAccess.h"
+#include "foundation/param/MwMemberSteps.h"
 #include "anim/MotionSceneAccess.h"
 #include "anim/MotionTrack.h"
 #include "foundation/base/ClassicArchive.h"
@@ -491,12 +491,12 @@ u32 CMotionPlayer::ArchiveChunk(CClassicArchive& ar, u32 chunkId)
 
 u32 CMotionPlayer::VirtualGet(CMwMemberPath* path, CMwValueHolder* out)
 {
-    switch (MotionCurrentMemberId(path))
+    switch (MwCurrentMemberId(path))
     {
     case MemberIsPlaying:
-        return MotionAnswerValue<u32>(path, out, IsPlaying() ? 1u : 0u);
+        return MwAnswerValue<u32>(path, out, IsPlaying() ? 1u : 0u);
     case MemberBaseValue:
-        return MotionAnswerValue<f32>(path, out, m_BaseCmd->GetValue());
+        return MwAnswerValue<f32>(path, out, m_BaseCmd->GetValue());
     default:
         return CMotion::VirtualGet(path, out);
     }
@@ -504,7 +504,7 @@ u32 CMotionPlayer::VirtualGet(CMwMemberPath* path, CMwValueHolder* out)
 
 u32 CMotionPlayer::VirtualSet(CMwMemberPath* path, const void* value)
 {
-    switch (MotionCurrentMemberId(path))
+    switch (MwCurrentMemberId(path))
     {
     case MemberBase:
     {
@@ -524,7 +524,7 @@ u32 CMotionPlayer::VirtualSet(CMwMemberPath* path, const void* value)
     case MemberIsPhysics:
     {
         u32 physics = 0;
-        if (!MotionTakeValue(path, value, physics))
+        if (!MwTakeValue(path, value, physics))
             return MwParam_NullOrRange;
         SetIsPhysics(physics != 0);
         return MwParam_Ok;
@@ -536,7 +536,7 @@ u32 CMotionPlayer::VirtualSet(CMwMemberPath* path, const void* value)
 
 u32 CMotionPlayer::VirtualAdd(CMwMemberPath* path, const void* value)
 {
-    if (MotionCurrentMemberId(path) != MemberTracks)
+    if (MwCurrentMemberId(path) != MemberTracks)
         return CMotion::VirtualAdd(path, value);
     path->Pop(nullptr);
     return MwParam_Ok;
@@ -544,7 +544,7 @@ u32 CMotionPlayer::VirtualAdd(CMwMemberPath* path, const void* value)
 
 u32 CMotionPlayer::VirtualSub(CMwMemberPath* path, const void* value)
 {
-    if (MotionCurrentMemberId(path) != MemberTracks)
+    if (MwCurrentMemberId(path) != MemberTracks)
         return CMotion::VirtualSub(path, value);
     path->Pop(nullptr);
     u32 index = 0;

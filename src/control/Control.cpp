@@ -145,19 +145,19 @@ CControl::~CControl()
 
 u32 CControl::VirtualGet(CMwMemberPath* path, CMwValueHolder* out)
 {
-    const u32 id = GxCurrentMemberId(path);
+    const u32 id = MwCurrentMemberId(path);
     if (const u32 flag = FlagOfMember(id))
-        return GxAnswerValue<u32>(path, out, HasFlag(flag) ? 1u : 0u);
+        return MwAnswerValue<u32>(path, out, HasFlag(flag) ? 1u : 0u);
     switch (id)
     {
     case MemberFocusGainedScript:
-        return GxAnswerNod(path, out, m_FocusGainedScript.Get());
+        return MwAnswerNod(path, out, m_FocusGainedScript.Get());
     case MemberFocusLostScript:
-        return GxAnswerNod(path, out, m_FocusLostScript.Get());
+        return MwAnswerNod(path, out, m_FocusLostScript.Get());
     case MemberBeforeSetScript:
-        return GxAnswerNod(path, out, m_BeforeSetScript.Get());
+        return MwAnswerNod(path, out, m_BeforeSetScript.Get());
     case MemberAfterSetScript:
-        return GxAnswerNod(path, out, m_AfterSetScript.Get());
+        return MwAnswerNod(path, out, m_AfterSetScript.Get());
     default:
         return CSceneToy::VirtualGet(path, out);
     }
@@ -165,11 +165,11 @@ u32 CControl::VirtualGet(CMwMemberPath* path, CMwValueHolder* out)
 
 u32 CControl::VirtualSet(CMwMemberPath* path, const void* value)
 {
-    const u32 id = GxCurrentMemberId(path);
+    const u32 id = MwCurrentMemberId(path);
     if (const u32 flag = FlagOfMember(id))
     {
         u32 v = 0;
-        if (!GxTakeValue(path, value, v))
+        if (!MwTakeValue(path, value, v))
             return MwParam_NullOrRange;
         if (flag == Flag_IsMouseFocus)
             SetIsMouseFocus(v != 0);

@@ -47,7 +47,7 @@ u32 CControlButton::VirtualSet(CMwMemberPath* path, const void* value)
     const u32 result = ControlSetTextMember(*this, ClassId, path, value, handled);
     if (handled)
         return result;
-    const u32 id = GxCurrentMemberId(path);
+    const u32 id = MwCurrentMemberId(path);
     if (id == MemberColor)
     {
         f32 color[3];

@@ -54,7 +54,7 @@ CControlCheck::~CControlCheck() = default;
 
 u32 CControlCheck::VirtualSet(CMwMemberPath* path, const void* value)
 {
-    const u32 id = GxCurrentMemberId(path);
+    const u32 id = MwCurrentMemberId(path);
     bool replaced = false;
     if (id == MemberCheckSound)
         return ControlSetNodMember(path, value, m_CheckSound, CPlugSound::ClassId, replaced);
@@ -69,7 +69,7 @@ u32 CControlCheck::VirtualSet(CMwMemberPath* path, const void* value)
     if (id == MemberBool)
     {
         u32 v = 0;
-        if (!GxTakeValue(path, value, v))
+        if (!MwTakeValue(path, value, v))
             return MwParam_NullOrRange;
         if (v != m_Bool)
         {

@@ -295,12 +295,12 @@ void CControlContainer::ReleaseFocusGroups()
 
 u32 CControlContainer::VirtualGet(CMwMemberPath* path, CMwValueHolder* out)
 {
-    switch (GxCurrentMemberId(path))
+    switch (MwCurrentMemberId(path))
     {
     case MemberLayer:
-        return GxAnswerNod(path, out, m_Layer.Get());
+        return MwAnswerNod(path, out, m_Layer.Get());
     case MemberCreateScript:
-        return GxAnswerNod(path, out, m_CreateScript.Get());
+        return MwAnswerNod(path, out, m_CreateScript.Get());
     default:
         return CControl::VirtualGet(path, out);
     }
@@ -317,13 +317,13 @@ CMwNod* AssignedNod(const void* value)
 
 u32 CControlContainer::VirtualSet(CMwMemberPath* path, const void* value)
 {
-    const u32 id = GxCurrentMemberId(path);
+    const u32 id = MwCurrentMemberId(path);
     u32 result = MwParam_Ok;
     switch (id)
     {
     case MemberLayer:
     {
-        if (GxForwardPastNod(path, m_Layer.Get(), result, [&](CMwNod& n) { return n.ParamSet(path, value); }))
+        if (MwForwardPastNod(path, m_Layer.Get(), result, [&](CMwNod& n) { return n.ParamSet(path, value); }))
             return result;
         CMwNod* nod = AssignedNod(value);
         if (nod && !nod->IsKindOf(CControlLayer::ClassId))
@@ -333,7 +333,7 @@ u32 CControlContainer::VirtualSet(CMwMemberPath* path, const void* value)
     }
     case MemberCreateScript:
     {
-        if (GxForwardPastNod(path, m_CreateScript.Get(), result,
+        if (MwForwardPastNod(path, m_CreateScript.Get(), result,
                              [&](CMwNod& n) { return n.ParamSet(path, value); }))
             return result;
         CMwNod* nod = AssignedNod(value);
@@ -369,7 +369,7 @@ u32 CControlContainer::VirtualSet(CMwMemberPath* path, const void* value)
 
 u32 CControlContainer::VirtualAdd(CMwMemberPath* path, const void* value)
 {
-    if (GxCurrentMemberId(path) != MemberChilds)
+    if (MwCurrentMemberId(path) != MemberChilds)
         return CControl::VirtualAdd(path, value);
     path->Pop(nullptr);
     if (!path->HasCurrent())
@@ -384,21 +384,21 @@ u32 CControlContainer::VirtualAdd(CMwMemberPath* path, const void* value)
 
 u32 CControlContainer::VirtualSub(CMwMemberPath* path, const void* value)
 {
-    const u32 id = GxCurrentMemberId(path);
+    const u32 id = MwCurrentMemberId(path);
     if (id != MemberChilds && id != MemberFocusGroups)
         return CControl::VirtualSub(path, value);
     path->Pop(nullptr);
     u32 index = 0;
     if (id == MemberFocusGroups)
     {
-        if (!GxPopElementIndex(path, value, index) || index >= m_FocusGroups.GetCount())
+        if (!MwPopElementIndex(path, value, index) || index >= m_FocusGroups.GetCount())
             return MwParam_NullOrRange;
         SceneListTake(m_FocusGroups, index);
         return MwParam_Ok;
     }
     if (path->HasCurrent() && path->GetCurrentKind() != MwPathKind_Index)
         return MwParam_NotFound;
-    if (!GxPopElementIndex(path, value, index) || index >= m_Childs.GetCount())
+    if (!MwPopElementIndex(path, value, index) || index >= m_Childs.GetCount())
         return MwParam_NullOrRange;
     if (path->HasCurrent())
         return m_Childs[index]->ParamSub(path, value);

@@ -109,19 +109,19 @@ CControlEntry::~CControlEntry() = default;
 
 u32 CControlEntry::VirtualGet(CMwMemberPath* path, CMwValueHolder* out)
 {
-    switch (GxCurrentMemberId(path))
+    switch (MwCurrentMemberId(path))
     {
     case MemberHeight:
-        return GxAnswerValue<f32>(path, out, m_Height);
+        return MwAnswerValue<f32>(path, out, m_Height);
     case MemberRatioXY:
-        return GxAnswerValue<f32>(path, out, m_RatioXY);
+        return MwAnswerValue<f32>(path, out, m_RatioXY);
     case MemberString:
         path->Pop(nullptr);
         if (out)
             out->m_Value = &m_Edit.GetText();
         return MwParam_Ok;
     case MemberMaxLength:
-        return GxAnswerValue<u32>(path, out, static_cast<u32>(m_Edit.GetMaxLength()));
+        return MwAnswerValue<u32>(path, out, static_cast<u32>(m_Edit.GetMaxLength()));
     default:
         return CControl::VirtualGet(path, out);
     }
@@ -129,7 +129,7 @@ u32 CControlEntry::VirtualGet(CMwMemberPath* path, CMwValueHolder* out)
 
 u32 CControlEntry::VirtualSet(CMwMemberPath* path, const void* value)
 {
-    const u32 id = GxCurrentMemberId(path);
+    const u32 id = MwCurrentMemberId(path);
     bool replaced = false;
     switch (id)
     {
@@ -144,7 +144,7 @@ u32 CControlEntry::VirtualSet(CMwMemberPath* path, const void* value)
         return ControlSetNodMember(path, value, m_EntrySound, CPlugSound::ClassId, replaced);
     case MemberHeight:
     case MemberRatioXY:
-        if (!GxTakeValue(path, value, id == MemberHeight ? m_Height : m_RatioXY))
+        if (!MwTakeValue(path, value, id == MemberHeight ? m_Height : m_RatioXY))
             return MwParam_NullOrRange;
         UpdateVisual();
         return MwParam_Ok;
@@ -169,7 +169,7 @@ u32 CControlEntry::VirtualSet(CMwMemberPath* path, const void* value)
     case MemberMaxLength:
     {
         u32 maxLength = 0;
-        if (!GxTakeValue(path, value, maxLength))
+        if (!MwTakeValue(path, value, maxLength))
             return MwParam_NullOrRange;
         m_Edit.SetMaxLength(static_cast<s32>(maxLength));
         return MwParam_Ok;

@@ -120,7 +120,7 @@ CControlEnum::~CControlEnum() = default;
 
 u32 CControlEnum::VirtualSet(CMwMemberPath* path, const void* value)
 {
-    if (GxCurrentMemberId(path) != MemberColor)
+    if (MwCurrentMemberId(path) != MemberColor)
         return CControl::VirtualSet(path, value);
     f32 color[3];
     const f32 current[3] = {m_Color[0], m_Color[1], m_Color[2]};

@@ -59,7 +59,7 @@ s32 CControlFocusGroup::RemoveControl(CControl* control)
 // Through reflection only the array changes, never the controls' flags.
 u32 CControlFocusGroup::VirtualAdd(CMwMemberPath* path, const void* value)
 {
-    if (GxCurrentMemberId(path) != MemberControls)
+    if (MwCurrentMemberId(path) != MemberControls)
         return CMwNod::VirtualAdd(path, value);
     path->Pop(nullptr);
     CMwNod* nod = static_cast<CMwNod*>(const_cast<void*>(value));
@@ -71,11 +71,11 @@ u32 CControlFocusGroup::VirtualAdd(CMwMemberPath* path, const void* value)
 
 u32 CControlFocusGroup::VirtualSub(CMwMemberPath* path, const void* value)
 {
-    if (GxCurrentMemberId(path) != MemberControls)
+    if (MwCurrentMemberId(path) != MemberControls)
         return CMwNod::VirtualSub(path, value);
     path->Pop(nullptr);
     u32 index = 0;
-    if (!GxPopElementIndex(path, value, index) || index >= m_Controls.GetCount())
+    if (!MwPopElementIndex(path, value, index) || index >= m_Controls.GetCount())
         return MwParam_NullOrRange;
     SceneListTake(m_Controls, index);
     return MwParam_Ok;

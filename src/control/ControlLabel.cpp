@@ -36,7 +36,7 @@ u32 CControlLabel::VirtualSet(CMwMemberPath* path, const void* value)
     const u32 result = ControlSetTextMember(*this, ClassId, path, value, handled);
     if (handled)
         return result;
-    if (GxCurrentMemberId(path) != MemberColor)
+    if (MwCurrentMemberId(path) != MemberColor)
         return CControl::VirtualSet(path, value);
     f32 color[3];
     if (!ControlTakeColor(m_Color, path, value, color))

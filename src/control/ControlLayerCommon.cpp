@@ -111,11 +111,11 @@ CControlLayoutFormat* CControlLayerCommon::AddFormat(std::span<CControl* const> 
 
 u32 CControlLayerCommon::VirtualSub(CMwMemberPath* path, const void* value)
 {
-    if (GxCurrentMemberId(path) != MemberFormats)
+    if (MwCurrentMemberId(path) != MemberFormats)
         return CControlLayer::VirtualSub(path, value);
     path->Pop(nullptr);
     u32 index = 0;
-    if (!GxPopElementIndex(path, value, index) || index >= m_Formats.GetCount())
+    if (!MwPopElementIndex(path, value, index) || index >= m_Formats.GetCount())
         return MwParam_NullOrRange;
     if (path->HasCurrent())
         return m_Formats[index]->ParamSub(path, value);

@@ -15,7 +15,7 @@ u32 ControlSetNodMember(CMwMemberPath* path, const void* value, CMwNodRef<T>& sl
 {
     replaced = false;
     u32 result = MwParam_Ok;
-    if (GxForwardPastNod(path, slot.Get(), result, [&](CMwNod& nod) { return nod.ParamSet(path, value); }))
+    if (MwForwardPastNod(path, slot.Get(), result, [&](CMwNod& nod) { return nod.ParamSet(path, value); }))
         return result;
     CMwNod* nod = static_cast<CMwNod*>(const_cast<void*>(value));
     if (nod && !nod->IsKindOf(classId))

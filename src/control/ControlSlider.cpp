@@ -67,7 +67,7 @@ CControlSlider::~CControlSlider() = default;
 
 u32 CControlSlider::VirtualSet(CMwMemberPath* path, const void* value)
 {
-    const u32 id = GxCurrentMemberId(path);
+    const u32 id = MwCurrentMemberId(path);
     bool replaced = false;
     if (id == MemberSlideSound)
         return ControlSetNodMember(path, value, m_SlideSound, CPlugSound::ClassId, replaced);

@@ -173,7 +173,7 @@ template <class T>
 u32 ControlSetTextMember(T& control, u32 base, CMwMemberPath* path, const void* value, bool& handled)
 {
     handled = true;
-    const u32 id = GxCurrentMemberId(path);
+    const u32 id = MwCurrentMemberId(path);
     if (id == base)
     {
         const CFastString* text = static_cast<const CFastString*>(value);
@@ -196,7 +196,7 @@ u32 ControlSetTextMember(T& control, u32 base, CMwMemberPath* path, const void* 
     if (id == base + 2 || id == base + 3)
     {
         f32 v = 0.0f;
-        if (!GxTakeValue(path, value, v))
+        if (!MwTakeValue(path, value, v))
             return MwParam_NullOrRange;
         f32& slot = id == base + 2 ? control.m_Height : control.m_RatioXY;
         if (slot != v)

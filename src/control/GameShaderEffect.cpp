@@ -30,7 +30,7 @@ CGameShaderEffect::~CGameShaderEffect() = default;
 
 u32 CGameShaderEffect::VirtualGet(CMwMemberPath* path, CMwValueHolder* out)
 {
-    if (GxCurrentMemberId(path) != MemberTreeId)
+    if (MwCurrentMemberId(path) != MemberTreeId)
         return CControlEffect::VirtualGet(path, out);
     path->Pop(nullptr);
     m_TreeIdName = m_TreeId.GetName();
@@ -41,7 +41,7 @@ u32 CGameShaderEffect::VirtualGet(CMwMemberPath* path, CMwValueHolder* out)
 
 u32 CGameShaderEffect::VirtualSet(CMwMemberPath* path, const void* value)
 {
-    const u32 id = GxCurrentMemberId(path);
+    const u32 id = MwCurrentMemberId(path);
     if (id == MemberShader)
     {
         bool replaced = false;

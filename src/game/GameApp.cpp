@@ -340,14 +340,14 @@ void CGameApp::EndCutScene()
 // ---------------------------------------------------------------------------
 u32 CGameApp::VirtualGet(CMwMemberPath* path, CMwValueHolder* out)
 {
-    if (GxCurrentMemberId(path) == Member_NbPlayers)
-        return GxAnswerValue<u32>(path, out, m_Players.GetCount());
+    if (MwCurrentMemberId(path) == Member_NbPlayers)
+        return MwAnswerValue<u32>(path, out, m_Players.GetCount());
     return CGameProcess::VirtualGet(path, out);
 }
 
 u32 CGameApp::VirtualSet(CMwMemberPath* path, const void* value)
 {
-    switch (GxCurrentMemberId(path))
+    switch (MwCurrentMemberId(path))
     {
     case Member_StartCutScene:
     {

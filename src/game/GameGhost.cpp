@@ -41,12 +41,12 @@ CGameGhost::~CGameGhost()
 
 u32 CGameGhost::VirtualGet(CMwMemberPath* path, CMwValueHolder* out)
 {
-    switch (GxCurrentMemberId(path))
+    switch (MwCurrentMemberId(path))
     {
     case Member_Duration:
-        return GxAnswerValue<u32>(path, out, GetDuration());
+        return MwAnswerValue<u32>(path, out, GetDuration());
     case Member_Size:
-        return GxAnswerValue<u32>(path, out, GetSize());
+        return MwAnswerValue<u32>(path, out, GetSize());
     default:
         return CMwNod::VirtualGet(path, out);
     }

@@ -359,12 +359,12 @@ void CGameMenu::HideFrameVisual(CGameMenuFrame* frame)
 
 u32 CGameMenu::VirtualSet(CMwMemberPath* path, const void* value)
 {
-    const u32 id = GxCurrentMemberId(path);
+    const u32 id = MwCurrentMemberId(path);
     if (id != MemberMainFrame && id != MemberMusic)
         return CMwNod::VirtualSet(path, value);
     CMwNod* current = id == MemberMainFrame ? static_cast<CMwNod*>(m_MainFrame) : m_Music.Get();
     u32 result = MwParam_Ok;
-    if (GxForwardPastNod(path, current, result, [&](CMwNod& n) { return n.ParamSet(path, value); }))
+    if (MwForwardPastNod(path, current, result, [&](CMwNod& n) { return n.ParamSet(path, value); }))
         return result;
     CMwNod* nod = static_cast<CMwNod*>(const_cast<void*>(value));
     if (id == MemberMusic)

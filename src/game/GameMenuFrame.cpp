@@ -288,7 +288,7 @@ void CGameMenuFrame::InsertChildToy(CControl* child, const GmIso4& placement)
 
 u32 CGameMenuFrame::VirtualSet(CMwMemberPath* path, const void* value)
 {
-    const u32 id = GxCurrentMemberId(path);
+    const u32 id = MwCurrentMemberId(path);
     CMwNod* current = nullptr;
     u32 classId = 0;
     switch (id)
@@ -321,7 +321,7 @@ u32 CGameMenuFrame::VirtualSet(CMwMemberPath* path, const void* value)
         return CControlContainer::VirtualSet(path, value);
     }
     u32 result = MwParam_Ok;
-    if (GxForwardPastNod(path, current, result, [&](CMwNod& n) { return n.ParamSet(path, value); }))
+    if (MwForwardPastNod(path, current, result, [&](CMwNod& n) { return n.ParamSet(path, value); }))
         return result;
     CMwNod* nod = static_cast<CMwNod*>(const_cast<void*>(value));
     if (nod && !nod->IsKindOf(classId))

@@ -116,7 +116,7 @@ u32 GameListMemberSub(CMwMemberPath* path, const void* value, const CExactArray<
 {
     path->Pop(nullptr);
     u32 index = 0;
-    if (!GxPopElementIndex(path, value, index) || index >= list.GetCount())
+    if (!MwPopElementIndex(path, value, index) || index >= list.GetCount())
         return MwParam_NullOrRange;
     if (path->HasCurrent())
         return list[index] ? list[index]->ParamSub(path, value) : MwParam_NullOrRange;

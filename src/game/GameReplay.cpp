@@ -56,12 +56,12 @@ CGameReplay::~CGameReplay()
 
 u32 CGameReplay::VirtualGet(CMwMemberPath* path, CMwValueHolder* out)
 {
-    switch (GxCurrentMemberId(path))
+    switch (MwCurrentMemberId(path))
     {
     case Member_Duration:
-        return GxAnswerValue<u32>(path, out, GetDuration());
+        return MwAnswerValue<u32>(path, out, GetDuration());
     case Member_IsRunning:
-        return GxAnswerValue<u32>(path, out, IsRunning() ? 1u : 0u);
+        return MwAnswerValue<u32>(path, out, IsRunning() ? 1u : 0u);
     default:
         return CMwNod::VirtualGet(path, out);
     }

@@ -190,7 +190,7 @@ CGameStageTriggers* CGameStage::EnsureTriggersProp()
 
 u32 CGameStage::VirtualSet(CMwMemberPath* path, const void* value)
 {
-    switch (GxCurrentMemberId(path))
+    switch (MwCurrentMemberId(path))
     {
     case Member_Game:
         return GameSetNodMember<CGameApp>(path, value, m_Game, [this](CGameApp* game) { SetGame(game); });
@@ -207,14 +207,14 @@ u32 CGameStage::VirtualSet(CMwMemberPath* path, const void* value)
 
 u32 CGameStage::VirtualAdd(CMwMemberPath* path, const void* value)
 {
-    if (GxCurrentMemberId(path) != Member_Scripts)
+    if (MwCurrentMemberId(path) != Member_Scripts)
         return CMwNod::VirtualAdd(path, value);
     return GameListMemberAdd(path, value, m_Scripts, [this](CMwCmdBlockMain* script) { AddScript(script); });
 }
 
 u32 CGameStage::VirtualSub(CMwMemberPath* path, const void* value)
 {
-    if (GxCurrentMemberId(path) != Member_Scripts)
+    if (MwCurrentMemberId(path) != Member_Scripts)
         return CMwNod::VirtualSub(path, value);
     return GameListMemberSub(path, value, m_Scripts, [this](u32 index) { RemoveScript(index); });
 }

@@ -129,7 +129,7 @@ CPlugInteractiveMusic* CGameStageAudio::FindInteractiveMusic(const MwId& id) con
 
 u32 CGameStageAudio::VirtualAdd(CMwMemberPath* path, const void* value)
 {
-    switch (GxCurrentMemberId(path))
+    switch (MwCurrentMemberId(path))
     {
     case Member_Sounds:
         return AddMember(path, value, m_Sounds);
@@ -146,7 +146,7 @@ u32 CGameStageAudio::VirtualAdd(CMwMemberPath* path, const void* value)
 
 u32 CGameStageAudio::VirtualSub(CMwMemberPath* path, const void* value)
 {
-    switch (GxCurrentMemberId(path))
+    switch (MwCurrentMemberId(path))
     {
     case Member_Sounds:
         return SubMember(path, value, m_Sounds);

@@ -99,14 +99,14 @@ void CGameStageMobils::TakeOutMobils()
 
 u32 CGameStageMobils::VirtualAdd(CMwMemberPath* path, const void* value)
 {
-    if (GxCurrentMemberId(path) != Member_Mobils)
+    if (MwCurrentMemberId(path) != Member_Mobils)
         return CGameStageProps::VirtualAdd(path, value);
     return GameListMemberAdd(path, value, m_Mobils, [this](CSceneMobil* mobil) { AddMobil(mobil); });
 }
 
 u32 CGameStageMobils::VirtualSub(CMwMemberPath* path, const void* value)
 {
-    if (GxCurrentMemberId(path) != Member_Mobils)
+    if (MwCurrentMemberId(path) != Member_Mobils)
         return CGameStageProps::VirtualSub(path, value);
     return GameListMemberSub(path, value, m_Mobils, [this](u32 index) { RemoveMobil(index); });
 }

@@ -85,7 +85,7 @@ void CGameStageTriggers::ResolveInlineRefs()
 
 u32 CGameStageTriggers::VirtualSet(CMwMemberPath* path, const void* value)
 {
-    if (GxCurrentMemberId(path) != Member_Triggers)
+    if (MwCurrentMemberId(path) != Member_Triggers)
         return CGameStageProps::VirtualSet(path, value);
     return GameListMemberSet(path, value, m_Triggers,
                              [this](u32 index, CGameTrigger* trigger)
@@ -97,14 +97,14 @@ u32 CGameStageTriggers::VirtualSet(CMwMemberPath* path, const void* value)
 
 u32 CGameStageTriggers::VirtualAdd(CMwMemberPath* path, const void* value)
 {
-    if (GxCurrentMemberId(path) != Member_Triggers)
+    if (MwCurrentMemberId(path) != Member_Triggers)
         return CGameStageProps::VirtualAdd(path, value);
     return GameListMemberAdd(path, value, m_Triggers, [this](CGameTrigger* trigger) { AddTrigger(trigger); });
 }
 
 u32 CGameStageTriggers::VirtualSub(CMwMemberPath* path, const void* value)
 {
-    if (GxCurrentMemberId(path) != Member_Triggers)
+    if (MwCurrentMemberId(path) != Member_Triggers)
         return CGameStageProps::VirtualSub(path, value);
     return GameListMemberSub(path, value, m_Triggers, [this](u32 index) { RemoveTrigger(index); });
 }

@@ -148,7 +148,7 @@ void CGameTrigger::SetStageProp(CGameStageTriggers* prop)
 
 u32 CGameTrigger::VirtualSet(CMwMemberPath* path, const void* value)
 {
-    if (GxCurrentMemberId(path) != Member_Script)
+    if (MwCurrentMemberId(path) != Member_Script)
         return CMwNod::VirtualSet(path, value);
     // The value is held while the call lasts.
     const CMwNodRef<CMwNod> held(static_cast<CMwNod*>(const_cast<void*>(value)));

@@ -129,7 +129,7 @@ void CGameTriggerContact::SetCollisionMobil(CSceneMobil* mobil)
 
 u32 CGameTriggerContact::VirtualSet(CMwMemberPath* path, const void* value)
 {
-    const u32 memberId = GxCurrentMemberId(path);
+    const u32 memberId = MwCurrentMemberId(path);
     if (memberId != Member_Mobil && memberId != Member_CollisionMobil)
         return CGameTrigger::VirtualSet(path, value);
     CSceneMobil* current = memberId == Member_Mobil ? m_Mobil : m_CollisionMobil;

@@ -241,7 +241,7 @@ void CHmsCamera::GetScreenOffset(f32 screenX, f32 screenY, f32 depth, GmVec3& of
 
 u32 CHmsCamera::VirtualGet(CMwMemberPath* path, CMwValueHolder* out)
 {
-    const u32 id = GxCurrentMemberId(path);
+    const u32 id = MwCurrentMemberId(path);
     SHmsClearRecord* clear = m_Viewport ? &m_Viewport->m_Clear : nullptr;
     f32 nearZ = 0.f;
     f32 farZ = 0.f;
@@ -251,7 +251,7 @@ u32 CHmsCamera::VirtualGet(CMwMemberPath* path, CMwValueHolder* out)
     case Member_ClearColorEnable:
         if (!clear)
             return MwParam_NullOrRange;
-        return GxAnswerValue<u32>(path, out, clear->m_ClearColor != 0 ? 1u : 0u);
+        return MwAnswerValue<u32>(path, out, clear->m_ClearColor != 0 ? 1u : 0u);
     case Member_ClearColor:
         if (!clear)
             return MwParam_NullOrRange;
@@ -260,7 +260,7 @@ u32 CHmsCamera::VirtualGet(CMwMemberPath* path, CMwValueHolder* out)
     case Member_ClearZBuffer:
         if (!clear)
             return MwParam_NullOrRange;
-        return GxAnswerValue<u32>(path, out,
+        return MwAnswerValue<u32>(path, out,
                                   clear->m_ClearDepth != 0 || clear->m_ClearStencil != 0 ? 1u : 0u);
     case Member_DrawRectMin:
         path->Pop(nullptr);
@@ -269,9 +269,9 @@ u32 CHmsCamera::VirtualGet(CMwMemberPath* path, CMwValueHolder* out)
         path->Pop(nullptr);
         return CMwParamStruct::StructGet(&m_DrawRect.m_X1, 2, true, path, out);
     case Member_NearZ:
-        return GxAnswerValue<f32>(path, out, nearZ);
+        return MwAnswerValue<f32>(path, out, nearZ);
     case Member_FarZ:
-        return GxAnswerValue<f32>(path, out, farZ);
+        return MwAnswerValue<f32>(path, out, farZ);
     case Member_FovY:
     {
         const f32 fov = m_Frustum.IsOrtho()
@@ -281,10 +281,10 @@ u32 CHmsCamera::VirtualGet(CMwMemberPath* path, CMwValueHolder* out)
                                                               0.5,
                                                           1.0) *
                                                360.0 / std::numbers::pi);
-        return GxAnswerValue<f32>(path, out, fov);
+        return MwAnswerValue<f32>(path, out, fov);
     }
     case Member_RatioXY:
-        return GxAnswerValue<f32>(path, out, GetRatio());
+        return MwAnswerValue<f32>(path, out, GetRatio());
     default:
         return CHmsPoc::VirtualGet(path, out);
     }
@@ -292,7 +292,7 @@ u32 CHmsCamera::VirtualGet(CMwMemberPath* path, CMwValueHolder* out)
 
 u32 CHmsCamera::VirtualSet(CMwMemberPath* path, const void* value)
 {
-    const u32 id = GxCurrentMemberId(path);
+    const u32 id = MwCurrentMemberId(path);
     SHmsClearRecord* clear = m_Viewport ? &m_Viewport->m_Clear : nullptr;
     switch (id)
     {
@@ -300,7 +300,7 @@ u32 CHmsCamera::VirtualSet(CMwMemberPath* path, const void* value)
     case Member_ClearZBuffer:
     {
         u32 on = 0;
-        if (!clear || !GxTakeValue(path, value, on))
+        if (!clear || !MwTakeValue(path, value, on))
             return MwParam_NullOrRange;
         const u32 flag = on != 0 ? 1u : 0u;
         if (id == Member_ClearColorEnable)
@@ -327,7 +327,7 @@ u32 CHmsCamera::VirtualSet(CMwMemberPath* path, const void* value)
     case Member_RatioXY:
     {
         f32 v = 0.f;
-        if (!GxTakeValue(path, value, v))
+        if (!MwTakeValue(path, value, v))
             return MwParam_NullOrRange;
         f32 nearZ = 0.f;
         f32 farZ = 0.f;

@@ -77,12 +77,12 @@ void CHmsCollisionManager::ReleaseShared()
 
 u32 CHmsCollisionManager::VirtualGet(CMwMemberPath* path, CMwValueHolder* out)
 {
-    switch (GxCurrentMemberId(path))
+    switch (MwCurrentMemberId(path))
     {
     case Member_ZonesCount:
-        return GxAnswerValue<u32>(path, out, GetZonesCount());
+        return MwAnswerValue<u32>(path, out, GetZonesCount());
     case Member_SphereContactMergeThreshold:
-        return GxAnswerValue<f32>(path, out, s_SphereContactMergeThreshold);
+        return MwAnswerValue<f32>(path, out, s_SphereContactMergeThreshold);
     default:
         return CMwNod::VirtualGet(path, out);
     }
@@ -90,10 +90,10 @@ u32 CHmsCollisionManager::VirtualGet(CMwMemberPath* path, CMwValueHolder* out)
 
 u32 CHmsCollisionManager::VirtualSet(CMwMemberPath* path, const void* value)
 {
-    if (GxCurrentMemberId(path) != Member_SphereContactMergeThreshold)
+    if (MwCurrentMemberId(path) != Member_SphereContactMergeThreshold)
         return CMwNod::VirtualSet(path, value);
     f32 threshold = 0.0f;
-    if (!GxTakeValue(path, value, threshold))
+    if (!MwTakeValue(path, value, threshold))
         return MwParam_NullOrRange;
     s_SphereContactMergeThreshold = threshold;
     return MwParam_Ok;

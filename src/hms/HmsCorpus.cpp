@@ -34,10 +34,10 @@ CHmsCorpus::~CHmsCorpus()
 
 u32 CHmsCorpus::VirtualSet(CMwMemberPath* path, const void* value)
 {
-    if (GxCurrentMemberId(path) != Member_Location)
+    if (MwCurrentMemberId(path) != Member_Location)
         return CHmsZoneElem::VirtualSet(path, value);
     GmIso4 location;
-    if (!GxTakeValue(path, value, location))
+    if (!MwTakeValue(path, value, location))
         return MwParam_NullOrRange;
     SetLocation(location, 0);
     return MwParam_Ok;

@@ -26,10 +26,10 @@ CHmsForceFieldBall::~CHmsForceFieldBall() = default;
 
 u32 CHmsForceFieldBall::VirtualSet(CMwMemberPath* path, const void* value)
 {
-    if (GxCurrentMemberId(path) != Member_InfluenceRadius)
+    if (MwCurrentMemberId(path) != Member_InfluenceRadius)
         return CHmsForceField::VirtualSet(path, value);
     f32 radius = 0.0f;
-    if (!GxTakeValue(path, value, radius))
+    if (!MwTakeValue(path, value, radius))
         return MwParam_NullOrRange;
     SetInfluenceRadius(radius);
     return MwParam_Ok;

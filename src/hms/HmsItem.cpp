@@ -714,34 +714,34 @@ bool CHmsItem::CastSegment(u32 group, const GmVec3& origin, const GmVec3& direct
 
 u32 CHmsItem::VirtualGet(CMwMemberPath* path, CMwValueHolder* out)
 {
-    switch (GxCurrentMemberId(path))
+    switch (MwCurrentMemberId(path))
     {
     case Member_CollisionGroup:
-        return GxAnswerValue<u32>(path, out, GetCollisionGroup());
+        return MwAnswerValue<u32>(path, out, GetCollisionGroup());
     case Member_DynamicType:
-        return GxAnswerValue<u32>(path, out, GetDynamicType());
+        return MwAnswerValue<u32>(path, out, GetDynamicType());
     case Member_ContactInterest:
-        return GxAnswerValue<u32>(path, out, GetContactInterest());
+        return MwAnswerValue<u32>(path, out, GetContactInterest());
     case Member_KinematicOnly:
-        return GxAnswerValue<u32>(path, out, GetKinematicOnly());
+        return MwAnswerValue<u32>(path, out, GetKinematicOnly());
     case Member_IsVisionStatic:
-        return GxAnswerValue<u32>(path, out, GetIsVisionStatic());
+        return MwAnswerValue<u32>(path, out, GetIsVisionStatic());
     case Member_IsCollisionStatic:
-        return GxAnswerValue<u32>(path, out, GetIsCollisionStatic());
+        return MwAnswerValue<u32>(path, out, GetIsCollisionStatic());
     case Member_IsBackground:
-        return GxAnswerValue<u32>(path, out, GetIsBackground());
+        return MwAnswerValue<u32>(path, out, GetIsBackground());
     case Member_IsLightEmitter:
-        return GxAnswerValue<u32>(path, out, GetIsLightEmitter());
+        return MwAnswerValue<u32>(path, out, GetIsLightEmitter());
     case Member_IsNotOccluderForLightMap:
-        return GxAnswerValue<u32>(path, out, GetIsNotOccluderForLightMap());
+        return MwAnswerValue<u32>(path, out, GetIsNotOccluderForLightMap());
     case Member_CountShadowTexCasted:
-        return GxAnswerValue<u32>(path, out, GetCountShadowTexCasted());
+        return MwAnswerValue<u32>(path, out, GetCountShadowTexCasted());
     case Member_CanSelfShadow:
-        return GxAnswerValue<u32>(path, out, GetCanSelfShadow());
+        return MwAnswerValue<u32>(path, out, GetCanSelfShadow());
     case Member_ShadowCasterGroupId:
-        return GxAnswerValue<u32>(path, out, GetShadowCasterGroupId());
+        return MwAnswerValue<u32>(path, out, GetShadowCasterGroupId());
     case Member_VisibleId:
-        return GxAnswerValue<u32>(path, out, GetVisibleId());
+        return MwAnswerValue<u32>(path, out, GetVisibleId());
     default:
         return CMwNod::VirtualGet(path, out);
     }
@@ -749,11 +749,11 @@ u32 CHmsItem::VirtualGet(CMwMemberPath* path, CMwValueHolder* out)
 
 u32 CHmsItem::VirtualSet(CMwMemberPath* path, const void* value)
 {
-    const u32 id = GxCurrentMemberId(path);
+    const u32 id = MwCurrentMemberId(path);
     if (id == Member_Solid)
     {
         u32 result = MwParam_Ok;
-        if (GxForwardPastNod(path, m_Solid, result,
+        if (MwForwardPastNod(path, m_Solid, result,
                              [&](CMwNod& solid) { return solid.ParamSet(path, value); }))
             return result;
         CMwNod* nod = static_cast<CMwNod*>(const_cast<void*>(value));
@@ -765,7 +765,7 @@ u32 CHmsItem::VirtualSet(CMwMemberPath* path, const void* value)
     if (id < Member_CollisionGroup || id > Member_VisibleId)
         return CMwNod::VirtualSet(path, value);
     u32 v = 0;
-    if (!GxTakeValue(path, value, v))
+    if (!MwTakeValue(path, value, v))
         return MwParam_NullOrRange;
     switch (id)
     {

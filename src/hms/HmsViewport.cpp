@@ -441,21 +441,21 @@ namespace
 {
 u32 AnswerBool(CMwMemberPath* path, CMwValueHolder* out, bool value)
 {
-    return GxAnswerValue<u32>(path, out, value ? 1u : 0u);
+    return MwAnswerValue<u32>(path, out, value ? 1u : 0u);
 }
 } // namespace
 
 u32 CHmsViewport::VirtualGet(CMwMemberPath* path, CMwValueHolder* out)
 {
-    const u32 id = GxCurrentMemberId(path);
+    const u32 id = MwCurrentMemberId(path);
     if (id >= Member_ShadowGrpWidth && id <= Member_ShadowGrpLOD2Rotate)
         return GetShadowGroupMember(id, path, out);
     switch (id)
     {
     case Member_DeviceKind:
-        return GxAnswerValue<u32>(path, out, m_DeviceInfo.m_DeviceKind);
+        return MwAnswerValue<u32>(path, out, m_DeviceInfo.m_DeviceKind);
     case Member_BitmapQuality:
-        return GxAnswerValue<u32>(path, out, CPlugBitmap::s_TextureQuality);
+        return MwAnswerValue<u32>(path, out, CPlugBitmap::s_TextureQuality);
     case Member_UseWBuffer:
         return AnswerBool(path, out, m_DeviceInfo.m_UseWBuffer);
     case Member_IsSoftVertexProcess:
@@ -465,7 +465,7 @@ u32 CHmsViewport::VirtualGet(CMwMemberPath* path, CMwValueHolder* out)
     case Member_FullScreenBitDepth:
         return AnswerBool(path, out, m_FullScreenIs32Bit);
     case Member_FullScreenRefreshRate:
-        return GxAnswerValue<u32>(path, out, static_cast<u32>(m_FullScreenRefreshIndex + 1));
+        return MwAnswerValue<u32>(path, out, static_cast<u32>(m_FullScreenRefreshIndex + 1));
     default:
         return CMwNod::VirtualGet(path, out);
     }
@@ -473,7 +473,7 @@ u32 CHmsViewport::VirtualGet(CMwMemberPath* path, CMwValueHolder* out)
 
 u32 CHmsViewport::VirtualSet(CMwMemberPath* path, const void* value)
 {
-    const u32 id = GxCurrentMemberId(path);
+    const u32 id = MwCurrentMemberId(path);
     if (id >= Member_ShadowGrpWidth && id <= Member_ShadowGrpLOD2Rotate)
         return SetShadowGroupMember(id, path, value);
     switch (id)
@@ -483,7 +483,7 @@ u32 CHmsViewport::VirtualSet(CMwMemberPath* path, const void* value)
     case Member_FullScreenGamma:
     {
         f32 v = 0.f;
-        if (!GxTakeValue(path, value, v))
+        if (!MwTakeValue(path, value, v))
             return MwParam_NullOrRange;
         v = std::clamp(v, -1.f, 1.f);
         SetGamma(id == Member_FullScreenBrightness ? v : m_FullScreenBrightness,
@@ -509,7 +509,7 @@ u32 CHmsViewport::VirtualSet(CMwMemberPath* path, const void* value)
     case Member_FullScreenBitDepth:
     case Member_FullScreenRefreshRate:
     case Member_EnableTextureRender:
-        if (!GxTakeValue(path, value, v))
+        if (!MwTakeValue(path, value, v))
             return MwParam_NullOrRange;
         break;
     default:
@@ -566,7 +566,7 @@ namespace
 // accepted and changes nothing: true when the path's member is one of them.
 bool TakeListChange(CMwMemberPath* path)
 {
-    const u32 id = GxCurrentMemberId(path);
+    const u32 id = MwCurrentMemberId(path);
     if (id != CHmsViewport::Member_Cameras && id != CHmsViewport::Member_Overlays)
         return false;
     path->Pop(nullptr);
@@ -592,9 +592,9 @@ u32 CHmsViewport::GetShadowGroupMember(u32 id, CMwMemberPath* path, CMwValueHold
     switch (id)
     {
     case Member_ShadowGrpWidth:
-        return GxAnswerValue<u32>(path, out, group.m_Width);
+        return MwAnswerValue<u32>(path, out, group.m_Width);
     case Member_ShadowGrpHeight:
-        return GxAnswerValue<u32>(path, out, group.m_Height);
+        return MwAnswerValue<u32>(path, out, group.m_Height);
     case Member_ShadowGrpEnable:
         return AnswerBool(path, out, group.HasFlag(CHmsShadowGroup::Flag_Enable));
     case Member_ShadowGrpSelf:
@@ -606,19 +606,19 @@ u32 CHmsViewport::GetShadowGroupMember(u32 id, CMwMemberPath* path, CMwValueHold
     case Member_ShadowGrpViewDependant:
         return AnswerBool(path, out, group.HasFlag(CHmsShadowGroup::Flag_ViewDependant));
     case Member_ShadowGrpIFactor:
-        return GxAnswerValue<f32>(path, out, group.m_IntensityFactor);
+        return MwAnswerValue<f32>(path, out, group.m_IntensityFactor);
     case Member_ShadowGrpUseLOD:
         return AnswerBool(path, out, group.HasFlag(CHmsShadowGroup::Flag_UseLod));
     case Member_ShadowGrpLOD1MipSkip:
-        return GxAnswerValue<u32>(path, out, group.GetMipSkip(1));
+        return MwAnswerValue<u32>(path, out, group.GetMipSkip(1));
     case Member_ShadowGrpLOD2MipSkip:
-        return GxAnswerValue<u32>(path, out, group.GetMipSkip(2));
+        return MwAnswerValue<u32>(path, out, group.GetMipSkip(2));
     case Member_ShadowGrpLOD0Factor:
     case Member_ShadowGrpLOD1Factor:
     case Member_ShadowGrpLOD2Factor:
-        return GxAnswerValue<f32>(path, out, group.m_LodFactors[id - Member_ShadowGrpLOD0Factor]);
+        return MwAnswerValue<f32>(path, out, group.m_LodFactors[id - Member_ShadowGrpLOD0Factor]);
     default: // the two rotations
-        return GxAnswerValue<f32>(path, out, group.m_LodRotations[id - Member_ShadowGrpLOD1Rotate]);
+        return MwAnswerValue<f32>(path, out, group.m_LodRotations[id - Member_ShadowGrpLOD1Rotate]);
     }
 }
 

@@ -491,21 +491,21 @@ void CHmsZone::RemoveAudioFx(u32 index)
 
 u32 CHmsZone::VirtualGet(CMwMemberPath* path, CMwValueHolder* out)
 {
-    switch (GxCurrentMemberId(path))
+    switch (MwCurrentMemberId(path))
     {
     case Member_FogByVertex:
-        return GxAnswerValue<u32>(path, out, GetFogByVertex() ? 1u : 0u);
+        return MwAnswerValue<u32>(path, out, GetFogByVertex() ? 1u : 0u);
     case Member_FogRGB:
         path->Pop(nullptr);
         return CMwParamStruct::StructGet(&m_FogRGB.x, 3, false, path, out);
     case Member_FogFormula:
-        return GxAnswerValue<u32>(path, out, GetFogFormula());
+        return MwAnswerValue<u32>(path, out, GetFogFormula());
     case Member_FogLinearStart:
-        return GxAnswerValue<f32>(path, out, m_FogLinearStart);
+        return MwAnswerValue<f32>(path, out, m_FogLinearStart);
     case Member_FogLinearEnd:
-        return GxAnswerValue<f32>(path, out, m_FogLinearEnd);
+        return MwAnswerValue<f32>(path, out, m_FogLinearEnd);
     case Member_FogLinearDensity:
-        return GxAnswerValue<f32>(path, out, m_FogLinearDensity);
+        return MwAnswerValue<f32>(path, out, m_FogLinearDensity);
     default:
         return CMwNod::VirtualGet(path, out);
     }
@@ -525,12 +525,12 @@ u32 SetVectorOrComponent(CMwMemberPath* path, const void* value, GmVec3& vector)
 
 u32 CHmsZone::VirtualSet(CMwMemberPath* path, const void* value)
 {
-    switch (GxCurrentMemberId(path))
+    switch (MwCurrentMemberId(path))
     {
     case Member_FogByVertex:
     {
         u32 on = 0;
-        if (!GxTakeValue(path, value, on))
+        if (!MwTakeValue(path, value, on))
             return MwParam_NullOrRange;
         SetFogByVertex(on != 0);
         return MwParam_Ok;
@@ -540,17 +540,17 @@ u32 CHmsZone::VirtualSet(CMwMemberPath* path, const void* value)
     case Member_FogFormula:
     {
         u32 formula = 0;
-        if (!GxTakeValue(path, value, formula))
+        if (!MwTakeValue(path, value, formula))
             return MwParam_NullOrRange;
         SetFogFormula(formula);
         return MwParam_Ok;
     }
     case Member_FogLinearStart:
-        return GxTakeValue(path, value, m_FogLinearStart) ? MwParam_Ok : MwParam_NullOrRange;
+        return MwTakeValue(path, value, m_FogLinearStart) ? MwParam_Ok : MwParam_NullOrRange;
     case Member_FogLinearEnd:
-        return GxTakeValue(path, value, m_FogLinearEnd) ? MwParam_Ok : MwParam_NullOrRange;
+        return MwTakeValue(path, value, m_FogLinearEnd) ? MwParam_Ok : MwParam_NullOrRange;
     case Member_FogLinearDensity:
-        return GxTakeValue(path, value, m_FogLinearDensity) ? MwParam_Ok : MwParam_NullOrRange;
+        return MwTakeValue(path, value, m_FogLinearDensity) ? MwParam_Ok : MwParam_NullOrRange;
     case Member_MRNormal:
     {
         GmVec3 normal = m_MirrorRenderNormal;
@@ -562,7 +562,7 @@ u32 CHmsZone::VirtualSet(CMwMemberPath* path, const void* value)
     case Member_EnvironmentReverb:
     {
         u32 result = MwParam_Ok;
-        if (GxForwardPastNod(path, m_EnvironmentReverb, result,
+        if (MwForwardPastNod(path, m_EnvironmentReverb, result,
                              [&](CMwNod& reverb) { return reverb.ParamSet(path, value); }))
             return result;
         CMwNod* nod = static_cast<CMwNod*>(const_cast<void*>(value));
@@ -578,7 +578,7 @@ u32 CHmsZone::VirtualSet(CMwMemberPath* path, const void* value)
 
 u32 CHmsZone::VirtualSub(CMwMemberPath* path, const void* value)
 {
-    if (GxCurrentMemberId(path) != Member_FogPlanes)
+    if (MwCurrentMemberId(path) != Member_FogPlanes)
         return CMwNod::VirtualSub(path, value);
     path->Pop(nullptr);
     u32 index = 0;

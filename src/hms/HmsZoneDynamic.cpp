@@ -252,22 +252,22 @@ CHmsZoneDynamic::~CHmsZoneDynamic()
 
 u32 CHmsZoneDynamic::VirtualGet(CMwMemberPath* path, CMwValueHolder* out)
 {
-    switch (GxCurrentMemberId(path))
+    switch (MwCurrentMemberId(path))
     {
     case Member_IsPhysics:
-        return GxAnswerValue<u32>(path, out, IsPhysics() ? 1u : 0u);
+        return MwAnswerValue<u32>(path, out, IsPhysics() ? 1u : 0u);
     case Member_DynaStateType:
-        return GxAnswerValue<u32>(path, out, s_DynaStateType);
+        return MwAnswerValue<u32>(path, out, s_DynaStateType);
     case Member_DynaBlendVal:
-        return GxAnswerValue<f32>(path, out, s_DynaBlendVal);
+        return MwAnswerValue<f32>(path, out, s_DynaBlendVal);
     case Member_ReplayStateType:
-        return GxAnswerValue<u32>(path, out, s_ReplayStateType);
+        return MwAnswerValue<u32>(path, out, s_ReplayStateType);
     case Member_ReplayBlendVal:
-        return GxAnswerValue<f32>(path, out, s_ReplayBlendVal);
+        return MwAnswerValue<f32>(path, out, s_ReplayBlendVal);
     case Member_EpsilonRepl:
-        return GxAnswerValue<f32>(path, out, CHmsDynaBody::GetEpsilonRepl());
+        return MwAnswerValue<f32>(path, out, CHmsDynaBody::GetEpsilonRepl());
     case Member_DesactivationSpeed:
-        return GxAnswerValue<f32>(path, out, s_DesactivationSpeed);
+        return MwAnswerValue<f32>(path, out, s_DesactivationSpeed);
     default:
         return CHmsZone::VirtualGet(path, out);
     }
@@ -275,7 +275,7 @@ u32 CHmsZoneDynamic::VirtualGet(CMwMemberPath* path, CMwValueHolder* out)
 
 u32 CHmsZoneDynamic::VirtualSet(CMwMemberPath* path, const void* value)
 {
-    const u32 memberId = GxCurrentMemberId(path);
+    const u32 memberId = MwCurrentMemberId(path);
     switch (memberId)
     {
     case Member_IsPhysics:
@@ -283,7 +283,7 @@ u32 CHmsZoneDynamic::VirtualSet(CMwMemberPath* path, const void* value)
     case Member_ReplayStateType:
     {
         u32 word = 0;
-        if (!GxTakeValue(path, value, word))
+        if (!MwTakeValue(path, value, word))
             return MwParam_NullOrRange;
         if (memberId == Member_IsPhysics)
             SetPhysics(word != 0);
@@ -299,7 +299,7 @@ u32 CHmsZoneDynamic::VirtualSet(CMwMemberPath* path, const void* value)
     case Member_DesactivationSpeed:
     {
         f32 real = 0.0f;
-        if (!GxTakeValue(path, value, real))
+        if (!MwTakeValue(path, value, real))
             return MwParam_NullOrRange;
         if (memberId == Member_DynaBlendVal)
             s_DynaBlendVal = real;

@@ -57,7 +57,7 @@ void CHmsZoneOverlay::GetRectForRatio(f32 ratio, f32 out[4]) const
 
 u32 CHmsZoneOverlay::VirtualGet(CMwMemberPath* path, CMwValueHolder* out)
 {
-    const u32 id = GxCurrentMemberId(path);
+    const u32 id = MwCurrentMemberId(path);
     if (id != Member_DrawRectMin && id != Member_DrawRectMax)
         return CHmsZone::VirtualGet(path, out);
     path->Pop(nullptr);
@@ -66,7 +66,7 @@ u32 CHmsZoneOverlay::VirtualGet(CMwMemberPath* path, CMwValueHolder* out)
 
 u32 CHmsZoneOverlay::VirtualSet(CMwMemberPath* path, const void* value)
 {
-    const u32 id = GxCurrentMemberId(path);
+    const u32 id = MwCurrentMemberId(path);
     if (id != Member_DrawRectMin && id != Member_DrawRectMax)
         return CHmsZone::VirtualSet(path, value);
     if (!value)

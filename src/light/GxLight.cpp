@@ -92,22 +92,22 @@ void GxLight::WarnIntensity(f32 intensity)
 // ---------------------------------------------------------------------------
 u32 GxLight::VirtualGet(CMwMemberPath* path, CMwValueHolder* out)
 {
-    const u32 id = GxCurrentMemberId(path);
+    const u32 id = MwCurrentMemberId(path);
     if (id == Member_Color)
     {
         path->Pop(nullptr);
         return CMwParamStruct::StructGet(&m_Color.x, 3, false, path, out);
     }
     if (id == Member_IsInversed)
-        return GxAnswerValue<u32>(path, out, IsInversed() ? 1u : 0u);
+        return MwAnswerValue<u32>(path, out, IsInversed() ? 1u : 0u);
     if (const u32 flag = FlagOfMember(id))
-        return GxAnswerValue<u32>(path, out, HasFlag(flag) ? 1u : 0u);
+        return MwAnswerValue<u32>(path, out, HasFlag(flag) ? 1u : 0u);
     return CMwNod::VirtualGet(path, out);
 }
 
 u32 GxLight::VirtualSet(CMwMemberPath* path, const void* value)
 {
-    const u32 id = GxCurrentMemberId(path);
+    const u32 id = MwCurrentMemberId(path);
     if (id == Member_Color)
     {
         if (!value)
@@ -123,7 +123,7 @@ u32 GxLight::VirtualSet(CMwMemberPath* path, const void* value)
     if (id == Member_Intensity)
     {
         f32 intensity;
-        if (!GxTakeValue(path, value, intensity))
+        if (!MwTakeValue(path, value, intensity))
             return MwParam_NullOrRange;
         m_Intensity = intensity;
         UpdatePremultiplied();
@@ -134,7 +134,7 @@ u32 GxLight::VirtualSet(CMwMemberPath* path, const void* value)
     if (id == Member_IsInversed || flag)
     {
         u32 on;
-        if (!GxTakeValue(path, value, on))
+        if (!MwTakeValue(path, value, on))
             return MwParam_NullOrRange;
         if (flag)
             SetFlag(flag, on != 0);

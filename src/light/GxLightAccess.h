@@ -1,83 +1,10 @@
-// Helpers shared by the light descriptions: the steps of their computed
-// member access and the raw words of their chunks.
+// The raw words of the light descriptions' chunks; the member steps they
+// share with every node are in foundation/param/MwMemberSteps.h.
 #pragma once
 
 #include "foundation/base/ClassicArchive.h"
 #include "foundation/base/MwTypes.h"
-#include "foundation/nod/MwNod.h"
-#include "foundation/param/MwMemberInfo.h"
-#include "foundation/param/MwMemberPath.h"
-
-// Id of the member at the path's cursor; 0 when there is none.
-inline u32 GxCurrentMemberId(CMwMemberPath* path)
-{
-    const CMwMemberInfo* member = path ? path->GetCurrentMember() : nullptr;
-    return member ? member->m_MemberId : 0;
-}
-
-// Takes the member element and reads the assigned value; false (nothing
-// taken) when there is no value.
-template <class T>
-bool GxTakeValue(CMwMemberPath* path, const void* value, T& out)
-{
-    if (!value)
-        return false;
-    path->Pop(nullptr);
-    out = *static_cast<const T*>(value);
-    return true;
-}
-
-// Takes the member element and answers a computed value from the holder's
-// scratch room.
-template <class T>
-u32 GxAnswerValue(CMwMemberPath* path, CMwValueHolder* out, T value)
-{
-    path->Pop(nullptr);
-    if (out)
-    {
-        *out->Scratch<T>() = value;
-        out->m_Value = out->Scratch<T>();
-    }
-    return MwParam_Ok;
-}
-
-// Takes a node member's element and answers for the node: with elements
-// left on the path the rest goes to that node (NullOrRange without one),
-// otherwise the value is the node pointer itself, as node fields give it.
-inline u32 GxAnswerNod(CMwMemberPath* path, CMwValueHolder* out, CMwNod* nod)
-{
-    path->Pop(nullptr);
-    if (path->HasCurrent())
-        return nod ? nod->ParamGet(path, out) : MwParam_NullOrRange;
-    if (out)
-        out->m_Value = nod;
-    return MwParam_Ok;
-}
-
-// The element index of a removal, taken from the path or, when the path
-// has none, from the value (a u32); false when there is neither.
-inline bool GxPopElementIndex(CMwMemberPath* path, const void* value, u32& index)
-{
-    if (path->PopIndex(&index) == MwParam_Ok)
-        return true;
-    if (!value)
-        return false;
-    index = *static_cast<const u32*>(value);
-    return true;
-}
-
-// Takes a node member's element for a set, add or remove; true when the path
-// goes on past it, with result the node's own answer for the rest
-// (NullOrRange without a node). False: the operation is the member's own.
-template <class Operation>
-bool GxForwardPastNod(CMwMemberPath* path, CMwNod* nod, u32& result, Operation operation)
-{
-    path->Pop(nullptr);
-    if (!path->HasCurrent())
-        return false;
-    result = nod ? operation(*nod) : MwParam_NullOrRange;
-    return true;
-}
+#include "foundation/param/MwMemberSteps.h"
 
 // A 32-bit word as four raw little-endian bytes, in both archive forms.
 inline void GxArchiveRawWord(CClassicArchive& ar, u32& word)

@@ -78,9 +78,9 @@ bool GxLightBall::AreLevelsValid(f32 radius, f32 b, f32 c)
 
 u32 GxLightBall::VirtualSet(CMwMemberPath* path, const void* value)
 {
-    if (GxCurrentMemberId(path) != Member_Radius)
+    if (MwCurrentMemberId(path) != Member_Radius)
         return GxLightPoint::VirtualSet(path, value);
-    return GxTakeValue(path, value, m_Radius) ? MwParam_Ok : MwParam_NullOrRange;
+    return MwTakeValue(path, value, m_Radius) ? MwParam_Ok : MwParam_NullOrRange;
 }
 
 u32 GxLightBall::ArchiveChunk(CClassicArchive& ar, u32 chunkId)

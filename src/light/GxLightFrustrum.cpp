@@ -89,31 +89,31 @@ f32 GxLightFrustrum::GetFovY() const
 // ---------------------------------------------------------------------------
 u32 GxLightFrustrum::VirtualGet(CMwMemberPath* path, CMwValueHolder* out)
 {
-    const u32 id = GxCurrentMemberId(path);
+    const u32 id = MwCurrentMemberId(path);
     switch (id)
     {
     case Member_NearZ:
-        return GxAnswerValue<f32>(path, out, GetNear());
+        return MwAnswerValue<f32>(path, out, GetNear());
     case Member_FarZ:
-        return GxAnswerValue<f32>(path, out, GetFar());
+        return MwAnswerValue<f32>(path, out, GetFar());
     case Member_FovY:
-        return GxAnswerValue<f32>(path, out, GetFovY());
+        return MwAnswerValue<f32>(path, out, GetFovY());
     case Member_RatioXY:
-        return GxAnswerValue<f32>(path, out, GetRatioXY());
+        return MwAnswerValue<f32>(path, out, GetRatioXY());
     default:
         if (const u32 face = FaceOfMember(id))
-            return GxAnswerValue<u32>(path, out, (m_FrustumFlags & face) ? 1u : 0u);
+            return MwAnswerValue<u32>(path, out, (m_FrustumFlags & face) ? 1u : 0u);
         return GxLightBall::VirtualGet(path, out);
     }
 }
 
 u32 GxLightFrustrum::VirtualSet(CMwMemberPath* path, const void* value)
 {
-    const u32 id = GxCurrentMemberId(path);
+    const u32 id = MwCurrentMemberId(path);
     if (const u32 face = FaceOfMember(id))
     {
         u32 on;
-        if (!GxTakeValue(path, value, on))
+        if (!MwTakeValue(path, value, on))
             return MwParam_NullOrRange;
         m_FrustumFlags = on ? (m_FrustumFlags | face) : (m_FrustumFlags & ~face);
         return MwParam_Ok;
@@ -121,7 +121,7 @@ u32 GxLightFrustrum::VirtualSet(CMwMemberPath* path, const void* value)
     if (id != Member_NearZ && id != Member_FarZ && id != Member_FovY && id != Member_RatioXY)
         return GxLightBall::VirtualSet(path, value);
     f32 v;
-    if (!GxTakeValue(path, value, v))
+    if (!MwTakeValue(path, value, v))
         return MwParam_NullOrRange;
     const GmFrustum& f = m_Volume;
     switch (id)

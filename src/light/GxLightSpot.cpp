@@ -54,11 +54,11 @@ void GxLightSpot::OnLoaded()
 
 u32 GxLightSpot::VirtualSet(CMwMemberPath* path, const void* value)
 {
-    const u32 id = GxCurrentMemberId(path);
+    const u32 id = MwCurrentMemberId(path);
     if (id != Member_AngleInner && id != Member_AngleOuter && id != Member_FalloffExponent)
         return GxLightBall::VirtualSet(path, value);
     f32 v;
-    if (!GxTakeValue(path, value, v))
+    if (!MwTakeValue(path, value, v))
         return MwParam_NullOrRange;
     switch (id)
     {

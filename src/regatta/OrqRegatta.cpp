@@ -128,7 +128,7 @@ u32 CourseMemberSub(CMwMemberPath* path, const void* value, const CFastBuffer<T*
 {
     path->Pop(nullptr);
     u32 index = 0;
-    if (!GxPopElementIndex(path, value, index) || index >= list.GetCount())
+    if (!MwPopElementIndex(path, value, index) || index >= list.GetCount())
         return MwParam_NullOrRange;
     if (path->HasCurrent())
         return list[index] ? list[index]->ParamSub(path, value) : MwParam_NullOrRange;
@@ -388,7 +388,7 @@ void COrqRegatta::ReleaseCourse()
 
 u32 COrqRegatta::VirtualSet(CMwMemberPath* path, const void* value)
 {
-    switch (GxCurrentMemberId(path))
+    switch (MwCurrentMemberId(path))
     {
     case Member_Scene:
         return GameSetNodMember<CScene3d>(path, value, CGameStage::GetScene(),
@@ -418,7 +418,7 @@ u32 COrqRegatta::VirtualSet(CMwMemberPath* path, const void* value)
 
 u32 COrqRegatta::VirtualSub(CMwMemberPath* path, const void* value)
 {
-    switch (GxCurrentMemberId(path))
+    switch (MwCurrentMemberId(path))
     {
     case Member_CourseStartLocations:
         return CourseMemberSub(path, value, m_CourseStartLocations,

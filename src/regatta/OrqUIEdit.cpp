@@ -335,14 +335,14 @@ s32 COrqUIEdit::LayOut(const char* text, bool recompute, bool force)
 
 u32 COrqUIEdit::VirtualGet(CMwMemberPath* path, CMwValueHolder* out)
 {
-    switch (GxCurrentMemberId(path))
+    switch (MwCurrentMemberId(path))
     {
     case MemberFont:
-        return GxAnswerNod(path, out, GetFont());
+        return MwAnswerNod(path, out, GetFont());
     case MemberHeight:
-        return GxAnswerValue<f32>(path, out, GetCharHeight());
+        return MwAnswerValue<f32>(path, out, GetCharHeight());
     case MemberRatioXY:
-        return GxAnswerValue<f32>(path, out, GetCharRatio());
+        return MwAnswerValue<f32>(path, out, GetCharRatio());
     default:
         return COrqUIBase::VirtualGet(path, out);
     }
@@ -350,7 +350,7 @@ u32 COrqUIEdit::VirtualGet(CMwMemberPath* path, CMwValueHolder* out)
 
 u32 COrqUIEdit::VirtualSet(CMwMemberPath* path, const void* value)
 {
-    switch (GxCurrentMemberId(path))
+    switch (MwCurrentMemberId(path))
     {
     case MemberText:
     {
@@ -373,7 +373,7 @@ u32 COrqUIEdit::VirtualSet(CMwMemberPath* path, const void* value)
     case MemberHeight:
     {
         f32 height = 0.0f;
-        if (!GxTakeValue(path, value, height))
+        if (!MwTakeValue(path, value, height))
             return MwParam_NullOrRange;
         SetCharSize(height, GetCharRatio());
         m_ControlHeight = height * static_cast<f32>(m_MaxLines);
@@ -383,7 +383,7 @@ u32 COrqUIEdit::VirtualSet(CMwMemberPath* path, const void* value)
     case MemberRatioXY:
     {
         f32 ratio = 0.0f;
-        if (!GxTakeValue(path, value, ratio))
+        if (!MwTakeValue(path, value, ratio))
             return MwParam_NullOrRange;
         SetCharSize(GetCharHeight(), ratio);
         LayOut(m_Text.GetText(), false, true);
@@ -392,7 +392,7 @@ u32 COrqUIEdit::VirtualSet(CMwMemberPath* path, const void* value)
     case MemberControlHeight:
     {
         f32 height = 0.0f;
-        if (!GxTakeValue(path, value, height))
+        if (!MwTakeValue(path, value, height))
             return MwParam_NullOrRange;
         m_ControlHeight = height;
         HeightFromControlHeight(height);

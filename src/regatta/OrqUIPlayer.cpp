@@ -104,7 +104,7 @@ void COrqUIPlayer::ReleaseCamera()
 
 u32 COrqUIPlayer::VirtualSet(CMwMemberPath* path, const void* value)
 {
-    if (GxCurrentMemberId(path) != Member_CameraTranslation)
+    if (MwCurrentMemberId(path) != Member_CameraTranslation)
         return CGameUIPlayer::VirtualSet(path, value);
     if (!value)
         return MwParam_NullOrRange;

@@ -725,11 +725,11 @@ u32 AnswerText(CMwMemberPath* path, CMwValueHolder* out, const CFastString& text
 
 u32 CSalvorin::VirtualGet(CMwMemberPath* path, CMwValueHolder* out)
 {
-    const u32 id = GxCurrentMemberId(path);
+    const u32 id = MwCurrentMemberId(path);
     if (IsUnlockMember(id))
     {
         const u32* field = GetConfig() != nullptr ? UnlockField(*GetConfig(), id) : nullptr;
-        return GxAnswerValue<u32>(path, out, field != nullptr ? *field : 0);
+        return MwAnswerValue<u32>(path, out, field != nullptr ? *field : 0);
     }
     if (id >= Member_P1Bindings && id < Member_MenuSelectedBoatType)
     {
@@ -739,17 +739,17 @@ u32 CSalvorin::VirtualGet(CMwMemberPath* path, CMwValueHolder* out)
         return AnswerText(path, out, text);
     }
     if (COrqNetServerDesc* desc = m_RaceDesc; desc != nullptr && RaceSettingField(*desc, id) != nullptr)
-        return GxAnswerValue<u32>(path, out, *RaceSettingField(*desc, id));
+        return MwAnswerValue<u32>(path, out, *RaceSettingField(*desc, id));
     switch (id)
     {
     case Member_IsInternet:
-        return GxAnswerValue<u32>(path, out, IsInternet() ? 1 : 0);
+        return MwAnswerValue<u32>(path, out, IsInternet() ? 1 : 0);
     case Member_IsNetworkEnabled:
-        return GxAnswerValue<u32>(path, out, m_Server || m_Client ? 1 : 0);
+        return MwAnswerValue<u32>(path, out, m_Server || m_Client ? 1 : 0);
     case Member_IsServer:
-        return GxAnswerValue<u32>(path, out, GetNetDesc() != nullptr && GetNetDesc()->m_IsGuest == 0 ? 1 : 0);
+        return MwAnswerValue<u32>(path, out, GetNetDesc() != nullptr && GetNetDesc()->m_IsGuest == 0 ? 1 : 0);
     case Member_IsSplitScreen:
-        return GxAnswerValue<u32>(path, out, m_IsSplitScreen ? 1 : 0);
+        return MwAnswerValue<u32>(path, out, m_IsSplitScreen ? 1 : 0);
     case Member_RegattaName:
         return AnswerText(path, out, m_RaceDesc != nullptr ? m_RaceDesc->m_RegattaName : CFastString());
     case Member_MenuPlanDeau:
@@ -762,24 +762,24 @@ u32 CSalvorin::VirtualGet(CMwMemberPath* path, CMwValueHolder* out)
     case Member_MenuWindForce:
     case Member_MenuSelectedBoatType:
         // No race description yet.
-        return GxAnswerValue<u32>(path, out, 0);
+        return MwAnswerValue<u32>(path, out, 0);
     case Member_MenuLanguage:
     {
         const COrqLanguage* language = COrqLanguages::Get().GetCurrent();
         return AnswerText(path, out, CFastString(language != nullptr ? language->GetName() : "Polski"));
     }
     case Member_MouseMoveHistory:
-        return GxAnswerValue<u32>(path, out, m_MouseFilters[0].GetLength());
+        return MwAnswerValue<u32>(path, out, m_MouseFilters[0].GetLength());
     case Member_Viewport:
-        return GxAnswerNod(path, out, GetViewport());
+        return MwAnswerNod(path, out, GetViewport());
     case Member_SoundVolume:
-        return GxAnswerValue<f32>(path, out, GetSoundVolume());
+        return MwAnswerValue<f32>(path, out, GetSoundVolume());
     case Member_SoundToggle:
-        return GxAnswerValue<u32>(path, out, IsSoundOn() ? 1 : 0);
+        return MwAnswerValue<u32>(path, out, IsSoundOn() ? 1 : 0);
     case Member_ChampNextRace:
     {
         const u32 championship = m_CurrentChampionship;
-        return GxAnswerValue<u32>(path, out,
+        return MwAnswerValue<u32>(path, out,
                                   championship >= 1 && championship <= BoatClassCount
                                       ? m_ChampionshipProgress[championship - 1]
                                       : 0);
@@ -791,20 +791,20 @@ u32 CSalvorin::VirtualGet(CMwMemberPath* path, CMwValueHolder* out)
 
 u32 CSalvorin::VirtualSet(CMwMemberPath* path, const void* value)
 {
-    const u32 id = GxCurrentMemberId(path);
+    const u32 id = MwCurrentMemberId(path);
     if (id < ClassId || id >= Member_End)
         return CGameApp::VirtualSet(path, value);
     u32 result = MwParam_Ok;
     switch (id)
     {
     case Member_TextDisplay:
-        if (GxForwardPastNod(path, m_DefaultTextDisplay.Get(), result,
+        if (MwForwardPastNod(path, m_DefaultTextDisplay.Get(), result,
                              [&](CMwNod& nod) { return nod.ParamSet(path, value); }))
             return result;
         m_DefaultTextDisplay = static_cast<CMwNod*>(const_cast<void*>(value));
         return MwParam_Ok;
     case Member_CurrentRegatta:
-        if (GxForwardPastNod(path, m_CurrentRegatta.Get(), result,
+        if (MwForwardPastNod(path, m_CurrentRegatta.Get(), result,
                              [&](CMwNod& nod) { return nod.ParamSet(path, value); }))
             return result;
         SetCurrentRegatta(static_cast<CMwNod*>(const_cast<void*>(value)));
@@ -820,7 +820,7 @@ u32 CSalvorin::VirtualSet(CMwMemberPath* path, const void* value)
     if (id == Member_SoundVolume)
     {
         f32 level = 0.0f;
-        if (!GxTakeValue(path, value, level))
+        if (!MwTakeValue(path, value, level))
             return MwParam_NullOrRange;
         SetSoundVolume(level);
         return MwParam_Ok;
@@ -828,7 +828,7 @@ u32 CSalvorin::VirtualSet(CMwMemberPath* path, const void* value)
     if (id == Member_RegattaName)
     {
         CFastString name;
-        if (!GxTakeValue(path, value, name))
+        if (!MwTakeValue(path, value, name))
             return MwParam_NullOrRange;
         if (m_RaceDesc != nullptr)
         {
@@ -845,7 +845,7 @@ u32 CSalvorin::VirtualSet(CMwMemberPath* path, const void* value)
                                &m_TestBarreIndicatorGoal,
                                &m_TestVoileIndicatorCurrent,
                                &m_TestVoileIndicatorGoal};
-        if (!GxTakeValue(path, value, *fields[id - Member_TestGite]))
+        if (!MwTakeValue(path, value, *fields[id - Member_TestGite]))
             return MwParam_NullOrRange;
         if (GetPlayerCount() > 0)
             ShowTestIndicators();
@@ -854,7 +854,7 @@ u32 CSalvorin::VirtualSet(CMwMemberPath* path, const void* value)
 
     // The others take a word.
     u32 word = 0;
-    if (!GxTakeValue(path, value, word))
+    if (!MwTakeValue(path, value, word))
         return MwParam_NullOrRange;
     if (IsUnlockMember(id))
     {

@@ -240,14 +240,14 @@ void CScene::RunAudioAction(u32 memberId, CMwNod* nod)
 
 u32 CScene::VirtualGet(CMwMemberPath* path, CMwValueHolder* out)
 {
-    if (IsAudioAction(GxCurrentMemberId(path)))
-        return GxAnswerNod(path, out, nullptr);
+    if (IsAudioAction(MwCurrentMemberId(path)))
+        return MwAnswerNod(path, out, nullptr);
     return CMwNod::VirtualGet(path, out);
 }
 
 u32 CScene::VirtualSet(CMwMemberPath* path, const void* value)
 {
-    const u32 memberId = GxCurrentMemberId(path);
+    const u32 memberId = MwCurrentMemberId(path);
     if (!IsAudioAction(memberId))
         return CMwNod::VirtualSet(path, value);
     path->Pop(nullptr);
@@ -259,7 +259,7 @@ u32 CScene::VirtualSet(CMwMemberPath* path, const void* value)
 
 u32 CScene::VirtualAdd(CMwMemberPath* path, const void* value)
 {
-    const u32 memberId = GxCurrentMemberId(path);
+    const u32 memberId = MwCurrentMemberId(path);
     if (memberId == Member_Mobils)
     {
         // A 3D scene takes its mobils through its sectors: an element added
@@ -276,7 +276,7 @@ u32 CScene::VirtualAdd(CMwMemberPath* path, const void* value)
 
 u32 CScene::VirtualSub(CMwMemberPath* path, const void* value)
 {
-    if (!IsAudioAction(GxCurrentMemberId(path)))
+    if (!IsAudioAction(MwCurrentMemberId(path)))
         return CMwNod::VirtualSub(path, value);
     path->Pop(nullptr);
     return MwParam_Ok;

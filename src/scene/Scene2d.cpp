@@ -183,19 +183,19 @@ void CScene2d::ShowText(const char* text)
 
 u32 CScene2d::VirtualGet(CMwMemberPath* path, CMwValueHolder* out)
 {
-    switch (GxCurrentMemberId(path))
+    switch (MwCurrentMemberId(path))
     {
     case Member_OverlayMin:
     case Member_OverlayMax:
     {
-        const bool isMin = GxCurrentMemberId(path) == Member_OverlayMin;
+        const bool isMin = MwCurrentMemberId(path) == Member_OverlayMin;
         path->Pop(nullptr);
         return CMwParamStruct::StructGet(&m_OverlayRect[isMin ? 0 : 2], 2, true, path, out);
     }
     case Member_TextHeight:
-        return GxAnswerValue<f32>(path, out, m_TextHeight);
+        return MwAnswerValue<f32>(path, out, m_TextHeight);
     case Member_TextRatioXY:
-        return GxAnswerValue<f32>(path, out, m_TextRatio);
+        return MwAnswerValue<f32>(path, out, m_TextRatio);
     case Member_ShowText:
     {
         static const CFastString s_Empty;
@@ -211,14 +211,14 @@ u32 CScene2d::VirtualGet(CMwMemberPath* path, CMwValueHolder* out)
 
 u32 CScene2d::VirtualSet(CMwMemberPath* path, const void* value)
 {
-    switch (GxCurrentMemberId(path))
+    switch (MwCurrentMemberId(path))
     {
     case Member_OverlayMin:
     case Member_OverlayMax:
     {
         if (!value)
             return MwParam_NullOrRange;
-        const bool isMin = GxCurrentMemberId(path) == Member_OverlayMin;
+        const bool isMin = MwCurrentMemberId(path) == Member_OverlayMin;
         path->Pop(nullptr);
         f32 rect[4] = {m_OverlayRect[0], m_OverlayRect[1], m_OverlayRect[2], m_OverlayRect[3]};
         const u32 result = CMwParamStruct::StructSet(&rect[isMin ? 0 : 2], 2, path, value);
@@ -227,13 +227,13 @@ u32 CScene2d::VirtualSet(CMwMemberPath* path, const void* value)
         return result;
     }
     case Member_TextHeight:
-        return GxTakeValue(path, value, m_TextHeight) ? MwParam_Ok : MwParam_NullOrRange;
+        return MwTakeValue(path, value, m_TextHeight) ? MwParam_Ok : MwParam_NullOrRange;
     case Member_TextRatioXY:
-        return GxTakeValue(path, value, m_TextRatio) ? MwParam_Ok : MwParam_NullOrRange;
+        return MwTakeValue(path, value, m_TextRatio) ? MwParam_Ok : MwParam_NullOrRange;
     case Member_ShowText:
     {
         CFastString text;
-        if (!GxTakeValue(path, value, text))
+        if (!MwTakeValue(path, value, text))
             return MwParam_NullOrRange;
         ShowText(text.GetText());
         return MwParam_Ok;
@@ -245,7 +245,7 @@ u32 CScene2d::VirtualSet(CMwMemberPath* path, const void* value)
 
 u32 CScene2d::VirtualAdd(CMwMemberPath* path, const void* value)
 {
-    if (GxCurrentMemberId(path) != Member_Mobils)
+    if (MwCurrentMemberId(path) != Member_Mobils)
         return CScene::VirtualAdd(path, value);
     // An element added to a 2D scene's mobils places the mobil, unless listed.
     path->Pop(nullptr);

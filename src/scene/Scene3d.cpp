@@ -266,22 +266,22 @@ void CScene3d::OnLoaded()
 
 u32 CScene3d::VirtualSet(CMwMemberPath* path, const void* value)
 {
-    switch (GxCurrentMemberId(path))
+    switch (MwCurrentMemberId(path))
     {
     case Member_CameraFarZ:
-        if (!GxTakeValue(path, value, m_CameraFarZ))
+        if (!MwTakeValue(path, value, m_CameraFarZ))
             return MwParam_NullOrRange;
         UpdateCameras();
         return MwParam_Ok;
     case Member_CameraClearColor:
-        if (!GxTakeValue(path, value, m_CameraClearColor))
+        if (!MwTakeValue(path, value, m_CameraClearColor))
             return MwParam_NullOrRange;
         UpdateCameras();
         return MwParam_Ok;
     case Member_SceneFx:
     {
         u32 result = MwParam_Ok;
-        if (GxForwardPastNod(path, m_SceneFx, result, [&](CMwNod& fx) { return fx.ParamSet(path, value); }))
+        if (MwForwardPastNod(path, m_SceneFx, result, [&](CMwNod& fx) { return fx.ParamSet(path, value); }))
             return result;
         // The new effect taking over the cameras of the current one comes
         // with the screen effects.

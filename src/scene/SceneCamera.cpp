@@ -243,7 +243,7 @@ void CSceneCamera::OnDependencyReleased(CMwNod* nod)
 
 u32 CSceneCamera::VirtualAdd(CMwMemberPath* path, const void* value)
 {
-    if (GxCurrentMemberId(path) != Member_Overlays)
+    if (MwCurrentMemberId(path) != Member_Overlays)
         return CScenePoc::VirtualAdd(path, value);
     path->Pop(nullptr);
     u32 index = 0;
@@ -263,11 +263,11 @@ u32 CSceneCamera::VirtualAdd(CMwMemberPath* path, const void* value)
 
 u32 CSceneCamera::VirtualSub(CMwMemberPath* path, const void* value)
 {
-    if (GxCurrentMemberId(path) != Member_Overlays)
+    if (MwCurrentMemberId(path) != Member_Overlays)
         return CScenePoc::VirtualSub(path, value);
     path->Pop(nullptr);
     u32 index = 0;
-    if (!GxPopElementIndex(path, value, index) || index >= m_SceneOverlays.GetCount())
+    if (!MwPopElementIndex(path, value, index) || index >= m_SceneOverlays.GetCount())
         return MwParam_NullOrRange;
     if (path->HasCurrent())
         return m_SceneOverlays[index]->ParamSub(path, value);

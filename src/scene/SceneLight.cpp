@@ -68,35 +68,35 @@ u32 CSceneLight::ArchiveChunk(CClassicArchive& ar, u32 chunkId)
 
 u32 CSceneLight::VirtualGet(CMwMemberPath* path, CMwValueHolder* out)
 {
-    if (GxCurrentMemberId(path) != Member_Light)
+    if (MwCurrentMemberId(path) != Member_Light)
         return CScenePocEmitter::VirtualGet(path, out);
-    return GxAnswerNod(path, out, GetGxLight());
+    return MwAnswerNod(path, out, GetGxLight());
 }
 
 u32 CSceneLight::VirtualSet(CMwMemberPath* path, const void* value)
 {
-    if (GxCurrentMemberId(path) != Member_Light)
+    if (MwCurrentMemberId(path) != Member_Light)
         return CScenePocEmitter::VirtualSet(path, value);
     u32 result = MwParam_Ok;
-    GxForwardPastNod(path, GetGxLight(), result, [&](CMwNod& nod) { return nod.ParamSet(path, value); });
+    MwForwardPastNod(path, GetGxLight(), result, [&](CMwNod& nod) { return nod.ParamSet(path, value); });
     return result;
 }
 
 u32 CSceneLight::VirtualAdd(CMwMemberPath* path, const void* value)
 {
-    if (GxCurrentMemberId(path) != Member_Light)
+    if (MwCurrentMemberId(path) != Member_Light)
         return CScenePocEmitter::VirtualAdd(path, value);
     u32 result = MwParam_Ok;
-    GxForwardPastNod(path, GetGxLight(), result, [&](CMwNod& nod) { return nod.ParamAdd(path, value); });
+    MwForwardPastNod(path, GetGxLight(), result, [&](CMwNod& nod) { return nod.ParamAdd(path, value); });
     return result;
 }
 
 u32 CSceneLight::VirtualSub(CMwMemberPath* path, const void* value)
 {
-    if (GxCurrentMemberId(path) != Member_Light)
+    if (MwCurrentMemberId(path) != Member_Light)
         return CScenePocEmitter::VirtualSub(path, value);
     u32 result = MwParam_Ok;
-    GxForwardPastNod(path, GetGxLight(), result, [&](CMwNod& nod) { return nod.ParamSub(path, value); });
+    MwForwardPastNod(path, GetGxLight(), result, [&](CMwNod& nod) { return nod.ParamSub(path, value); });
     return result;
 }
 

@@ -73,11 +73,11 @@ u32 CSceneMessageHandler::ArchiveChunk(CClassicArchive& ar, u32 chunkId)
 
 u32 CSceneMessageHandler::VirtualSet(CMwMemberPath* path, const void* value)
 {
-    const u32 id = GxCurrentMemberId(path);
+    const u32 id = MwCurrentMemberId(path);
     if (id == Member_Nod)
     {
         u32 result = MwParam_Ok;
-        if (GxForwardPastNod(path, m_Nod, result, [&](CMwNod& nod) { return nod.ParamSet(path, value); }))
+        if (MwForwardPastNod(path, m_Nod, result, [&](CMwNod& nod) { return nod.ParamSet(path, value); }))
             return result;
         SetNod(static_cast<CMwNod*>(const_cast<void*>(value)));
         return MwParam_Ok;
@@ -94,7 +94,7 @@ u32 CSceneMessageHandler::VirtualSet(CMwMemberPath* path, const void* value)
             SetOnContactScript(script);
     };
     u32 result = MwParam_Ok;
-    if (GxForwardPastNod(path, current, result, [&](CMwNod& nod) { return nod.ParamSet(path, value); }))
+    if (MwForwardPastNod(path, current, result, [&](CMwNod& nod) { return nod.ParamSet(path, value); }))
     {
         // A deeper path changed the script held (nothing without one): it is
         // given to its setter again.

@@ -274,16 +274,16 @@ void CSceneMobil::ArchiveInstance(CSceneMobil*& mobil, CClassicArchive& ar)
 
 u32 CSceneMobil::VirtualGet(CMwMemberPath* path, CMwValueHolder* out)
 {
-    switch (GxCurrentMemberId(path))
+    switch (MwCurrentMemberId(path))
     {
     case MemberZombie:
-        return GxAnswerValue<u32>(path, out, IsZombie());
+        return MwAnswerValue<u32>(path, out, IsZombie());
     case MemberSolid:
-        return GxAnswerNod(path, out, m_Item->GetSolid());
+        return MwAnswerNod(path, out, m_Item->GetSolid());
     case MemberCastedShadows:
-        return GxAnswerValue<u32>(path, out, m_Item->GetCountShadowTexCasted());
+        return MwAnswerValue<u32>(path, out, m_Item->GetCountShadowTexCasted());
     case MemberSelfShadow:
-        return GxAnswerValue<u32>(path, out, m_Item->GetCanSelfShadow());
+        return MwAnswerValue<u32>(path, out, m_Item->GetCanSelfShadow());
     default:
         return CSceneObject::VirtualGet(path, out);
     }
@@ -291,7 +291,7 @@ u32 CSceneMobil::VirtualGet(CMwMemberPath* path, CMwValueHolder* out)
 
 u32 CSceneMobil::VirtualSet(CMwMemberPath* path, const void* value)
 {
-    const u32 id = GxCurrentMemberId(path);
+    const u32 id = MwCurrentMemberId(path);
     switch (id)
     {
     case MemberZombie:
@@ -299,7 +299,7 @@ u32 CSceneMobil::VirtualSet(CMwMemberPath* path, const void* value)
     case MemberSelfShadow:
     {
         u32 v = 0;
-        if (!GxTakeValue(path, value, v))
+        if (!MwTakeValue(path, value, v))
             return MwParam_NullOrRange;
         if (id == MemberZombie)
             SetZombie(v != 0);
@@ -324,7 +324,7 @@ u32 CSceneMobil::VirtualSet(CMwMemberPath* path, const void* value)
                    : id == MemberMessageHandler ? static_cast<CMwNod*>(m_MessageHandler)
                                                 : nullptr;
     u32 result = MwParam_Ok;
-    if (GxForwardPastNod(path, held, result, [&](CMwNod& nod) { return nod.ParamSet(path, value); }))
+    if (MwForwardPastNod(path, held, result, [&](CMwNod& nod) { return nod.ParamSet(path, value); }))
         return result;
     CMwNod* nod = static_cast<CMwNod*>(const_cast<void*>(value));
     const u32 needed = id == MemberModel          ? ClassId
@@ -358,11 +358,11 @@ u32 CSceneMobil::VirtualSet(CMwMemberPath* path, const void* value)
 
 u32 CSceneMobil::VirtualAdd(CMwMemberPath* path, const void* value)
 {
-    const u32 id = GxCurrentMemberId(path);
+    const u32 id = MwCurrentMemberId(path);
     if (id != MemberSolid && id != MemberLinkedObject)
         return CSceneObject::VirtualAdd(path, value);
     u32 result = MwParam_Ok;
-    if (id == MemberSolid && GxForwardPastNod(path, m_Item->GetSolid(), result,
+    if (id == MemberSolid && MwForwardPastNod(path, m_Item->GetSolid(), result,
                                               [&](CMwNod& nod) { return nod.ParamAdd(path, value); }))
         return result;
     if (id == MemberLinkedObject)
@@ -372,12 +372,12 @@ u32 CSceneMobil::VirtualAdd(CMwMemberPath* path, const void* value)
 
 u32 CSceneMobil::VirtualSub(CMwMemberPath* path, const void* value)
 {
-    const u32 id = GxCurrentMemberId(path);
+    const u32 id = MwCurrentMemberId(path);
     if (id == MemberLinks)
     {
         path->Pop(nullptr);
         u32 index = 0;
-        if (!GxPopElementIndex(path, value, index) || index >= m_ObjectLinks.GetCount())
+        if (!MwPopElementIndex(path, value, index) || index >= m_ObjectLinks.GetCount())
             return MwParam_NullOrRange;
         if (path->HasCurrent())
             return m_ObjectLinks[index]->ParamSub(path, value);
@@ -388,7 +388,7 @@ u32 CSceneMobil::VirtualSub(CMwMemberPath* path, const void* value)
     if (id != MemberSolid && id != MemberLinkedObject)
         return CSceneObject::VirtualSub(path, value);
     u32 result = MwParam_Ok;
-    if (id == MemberSolid && GxForwardPastNod(path, m_Item->GetSolid(), result,
+    if (id == MemberSolid && MwForwardPastNod(path, m_Item->GetSolid(), result,
                                               [&](CMwNod& nod) { return nod.ParamSub(path, value); }))
         return result;
     if (id == MemberLinkedObject)

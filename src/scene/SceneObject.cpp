@@ -92,12 +92,12 @@ u32 CSceneObject::ArchiveChunk(CClassicArchive& ar, u32 chunkId)
 
 u32 CSceneObject::VirtualGet(CMwMemberPath* path, CMwValueHolder* out)
 {
-    switch (GxCurrentMemberId(path))
+    switch (MwCurrentMemberId(path))
     {
     case MemberSetLocation:
-        return GxAnswerNod(path, out, nullptr);
+        return MwAnswerNod(path, out, nullptr);
     case MemberMotion:
-        return GxAnswerNod(path, out, m_Motion.Get());
+        return MwAnswerNod(path, out, m_Motion.Get());
     default:
         return CMwNod::VirtualGet(path, out);
     }
@@ -105,12 +105,12 @@ u32 CSceneObject::VirtualGet(CMwMemberPath* path, CMwValueHolder* out)
 
 u32 CSceneObject::VirtualSet(CMwMemberPath* path, const void* value)
 {
-    const u32 id = GxCurrentMemberId(path);
+    const u32 id = MwCurrentMemberId(path);
     if (id != MemberSetLocation && id != MemberMotion)
         return CMwNod::VirtualSet(path, value);
     u32 result = MwParam_Ok;
     CMwNod* held = id == MemberMotion ? m_Motion.Get() : nullptr;
-    if (GxForwardPastNod(path, held, result, [&](CMwNod& nod) { return nod.ParamSet(path, value); }))
+    if (MwForwardPastNod(path, held, result, [&](CMwNod& nod) { return nod.ParamSet(path, value); }))
         return result;
     CMwNod* nod = static_cast<CMwNod*>(const_cast<void*>(value));
     if (id == MemberMotion)
@@ -126,7 +126,7 @@ u32 CSceneObject::VirtualSet(CMwMemberPath* path, const void* value)
 
 u32 CSceneObject::VirtualAdd(CMwMemberPath* path, const void* value)
 {
-    if (GxCurrentMemberId(path) != MemberSetLocation)
+    if (MwCurrentMemberId(path) != MemberSetLocation)
         return CMwNod::VirtualAdd(path, value);
     path->Pop(nullptr);
     return MwParam_Ok;
@@ -134,7 +134,7 @@ u32 CSceneObject::VirtualAdd(CMwMemberPath* path, const void* value)
 
 u32 CSceneObject::VirtualSub(CMwMemberPath* path, const void* value)
 {
-    if (GxCurrentMemberId(path) != MemberSetLocation)
+    if (MwCurrentMemberId(path) != MemberSetLocation)
         return CMwNod::VirtualSub(path, value);
     path->Pop(nullptr);
     return MwParam_Ok;

@@ -80,8 +80,8 @@ u32 CScenePoc::ArchiveChunk(CClassicArchive& ar, u32 chunkId)
 
 u32 CScenePoc::VirtualGet(CMwMemberPath* path, CMwValueHolder* out)
 {
-    if (GxCurrentMemberId(path) == Member_ActiveLink)
-        return GxAnswerNod(path, out, GetActiveLink());
+    if (MwCurrentMemberId(path) == Member_ActiveLink)
+        return MwAnswerNod(path, out, GetActiveLink());
     return CSceneObject::VirtualGet(path, out);
 }
 

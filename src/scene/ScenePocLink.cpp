@@ -116,13 +116,13 @@ void CScenePocLink::SetCollisionMobil(CSceneMobil* mobil)
 
 u32 CScenePocLink::VirtualSet(CMwMemberPath* path, const void* value)
 {
-    switch (GxCurrentMemberId(path))
+    switch (MwCurrentMemberId(path))
     {
     case Member_CollisionMobil:
     {
         u32 result = MwParam_Ok;
         // A deeper path goes to the current collision mobil (none: nothing).
-        if (GxForwardPastNod(path, m_CollisionMobil, result,
+        if (MwForwardPastNod(path, m_CollisionMobil, result,
                              [&](CMwNod& mobil) { return mobil.ParamSet(path, value); }))
             return result;
         CMwNod* nod = static_cast<CMwNod*>(const_cast<void*>(value));
@@ -134,7 +134,7 @@ u32 CScenePocLink::VirtualSet(CMwMemberPath* path, const void* value)
     case Member_CameraFov:
     {
         f32 degrees = 0.f;
-        if (!GxTakeValue(path, value, degrees))
+        if (!MwTakeValue(path, value, degrees))
             return MwParam_NullOrRange;
         SetCameraFov(degrees);
         return MwParam_Ok;

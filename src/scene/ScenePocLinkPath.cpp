@@ -34,11 +34,11 @@ void CScenePocLinkPath::SetPath(CScenePath* path)
 
 u32 CScenePocLinkPath::VirtualSet(CMwMemberPath* path, const void* value)
 {
-    if (GxCurrentMemberId(path) != Member_Path)
+    if (MwCurrentMemberId(path) != Member_Path)
         return CScenePocLinkTarget::VirtualSet(path, value);
     u32 result = MwParam_Ok;
     // A deeper path goes to the current path (none: nothing).
-    if (GxForwardPastNod(path, m_Path, result, [&](CMwNod& nod) { return nod.ParamSet(path, value); }))
+    if (MwForwardPastNod(path, m_Path, result, [&](CMwNod& nod) { return nod.ParamSet(path, value); }))
         return result;
     CMwNod* nod = static_cast<CMwNod*>(const_cast<void*>(value));
     if (nod && !nod->IsKindOf(CScenePath::ClassId))

@@ -132,11 +132,11 @@ void CScenePocLinkTarget::OnDependencyDestroyed(CMwNod* nod)
 
 u32 CScenePocLinkTarget::VirtualSet(CMwMemberPath* path, const void* value)
 {
-    if (GxCurrentMemberId(path) != Member_Target)
+    if (MwCurrentMemberId(path) != Member_Target)
         return CScenePocLink::VirtualSet(path, value);
     u32 result = MwParam_Ok;
     // A deeper path goes to the current target (none: nothing).
-    if (GxForwardPastNod(path, m_Target, result,
+    if (MwForwardPastNod(path, m_Target, result,
                          [&](CMwNod& target) { return target.ParamSet(path, value); }))
         return result;
     CMwNod* nod = static_cast<CMwNod*>(const_cast<void*>(value));

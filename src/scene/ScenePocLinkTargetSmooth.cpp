@@ -61,12 +61,12 @@ CScenePocLinkTargetSmooth::CScenePocLinkTargetSmooth()
 
 u32 CScenePocLinkTargetSmooth::VirtualGet(CMwMemberPath* path, CMwValueHolder* out)
 {
-    switch (GxCurrentMemberId(path))
+    switch (MwCurrentMemberId(path))
     {
     case Member_Ki:
-        return GxAnswerValue(path, out, m_Spring.m_Stiffness);
+        return MwAnswerValue(path, out, m_Spring.m_Stiffness);
     case Member_Ka:
-        return GxAnswerValue(path, out, m_Spring.m_Damping);
+        return MwAnswerValue(path, out, m_Spring.m_Damping);
     default:
         return CScenePocLinkTarget::VirtualGet(path, out);
     }
@@ -74,11 +74,11 @@ u32 CScenePocLinkTargetSmooth::VirtualGet(CMwMemberPath* path, CMwValueHolder* o
 
 u32 CScenePocLinkTargetSmooth::VirtualSet(CMwMemberPath* path, const void* value)
 {
-    const u32 member = GxCurrentMemberId(path);
+    const u32 member = MwCurrentMemberId(path);
     if (member != Member_Ki && member != Member_Ka)
         return CScenePocLinkTarget::VirtualSet(path, value);
     f32& field = member == Member_Ki ? m_Spring.m_Stiffness : m_Spring.m_Damping;
-    return GxTakeValue(path, value, field) ? MwParam_Ok : MwParam_NullOrRange;
+    return MwTakeValue(path, value, field) ? MwParam_Ok : MwParam_NullOrRange;
 }
 
 u32 CScenePocLinkTargetSmooth::StepSpring(GmSpringVec3& spring, f32 dt)

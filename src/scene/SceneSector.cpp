@@ -182,18 +182,18 @@ void CSceneSector::PlaySound(CMwNod* sound)
 
 u32 CSceneSector::VirtualGet(CMwMemberPath* path, CMwValueHolder* out)
 {
-    if (GxCurrentMemberId(path) == Member_PlaySound)
-        return GxAnswerNod(path, out, nullptr);
+    if (MwCurrentMemberId(path) == Member_PlaySound)
+        return MwAnswerNod(path, out, nullptr);
     return CMwNod::VirtualGet(path, out);
 }
 
 u32 CSceneSector::VirtualSet(CMwMemberPath* path, const void* value)
 {
-    const u32 memberId = GxCurrentMemberId(path);
+    const u32 memberId = MwCurrentMemberId(path);
     if (memberId != Member_Zone && memberId != Member_PlaySound)
         return CMwNod::VirtualSet(path, value);
     u32 result = MwParam_Ok;
-    if (GxForwardPastNod(path, memberId == Member_Zone ? m_Zone : nullptr, result,
+    if (MwForwardPastNod(path, memberId == Member_Zone ? m_Zone : nullptr, result,
                          [&](CMwNod& nod) { return nod.ParamSet(path, value); }))
         return memberId == Member_Zone ? result : MwParam_Ok;
     CMwNod* nod = static_cast<CMwNod*>(const_cast<void*>(value));
@@ -208,7 +208,7 @@ u32 CSceneSector::VirtualSet(CMwMemberPath* path, const void* value)
 
 u32 CSceneSector::VirtualAdd(CMwMemberPath* path, const void* value)
 {
-    if (GxCurrentMemberId(path) != Member_PlaySound)
+    if (MwCurrentMemberId(path) != Member_PlaySound)
         return CMwNod::VirtualAdd(path, value);
     path->Pop(nullptr);
     return MwParam_Ok;
@@ -216,7 +216,7 @@ u32 CSceneSector::VirtualAdd(CMwMemberPath* path, const void* value)
 
 u32 CSceneSector::VirtualSub(CMwMemberPath* path, const void* value)
 {
-    if (GxCurrentMemberId(path) != Member_PlaySound)
+    if (MwCurrentMemberId(path) != Member_PlaySound)
         return CMwNod::VirtualSub(path, value);
     path->Pop(nullptr);
     return MwParam_Ok;

@@ -184,20 +184,20 @@ void CVisionViewportDx8::MarkAllShadersChanged()
 
 u32 CVisionViewportDx8::VirtualGet(CMwMemberPath* path, CMwValueHolder* out)
 {
-    switch (GxCurrentMemberId(path))
+    switch (MwCurrentMemberId(path))
     {
     case Member_IsDithering:
-        return GxAnswerValue<u32>(path, out, Dx8StateCache::GetRenderState(State_DitherEnable));
+        return MwAnswerValue<u32>(path, out, Dx8StateCache::GetRenderState(State_DitherEnable));
     case Member_PointSizeMin:
-        return GxAnswerValue<u32>(path, out, Dx8StateCache::GetRenderState(State_PointSizeMin));
+        return MwAnswerValue<u32>(path, out, Dx8StateCache::GetRenderState(State_PointSizeMin));
     case Member_PointSizeMax:
-        return GxAnswerValue<u32>(path, out, Dx8StateCache::GetRenderState(State_PointSizeMax));
+        return MwAnswerValue<u32>(path, out, Dx8StateCache::GetRenderState(State_PointSizeMax));
     case Member_MaxFiltering:
-        return GxAnswerValue<u32>(path, out, s_MaxFiltering >= 2 ? s_MaxFiltering - 1 : 0);
+        return MwAnswerValue<u32>(path, out, s_MaxFiltering >= 2 ? s_MaxFiltering - 1 : 0);
     case Member_AnisotropicLevel:
-        return GxAnswerValue<u32>(path, out, s_AnisotropicLevel);
+        return MwAnswerValue<u32>(path, out, s_AnisotropicLevel);
     case Member_DeviceCaps:
-        return GxAnswerNod(path, out, &m_DeviceCaps);
+        return MwAnswerNod(path, out, &m_DeviceCaps);
     default:
         return CVisionViewport::VirtualGet(path, out);
     }
@@ -205,12 +205,12 @@ u32 CVisionViewportDx8::VirtualGet(CMwMemberPath* path, CMwValueHolder* out)
 
 u32 CVisionViewportDx8::VirtualSet(CMwMemberPath* path, const void* value)
 {
-    const u32 id = GxCurrentMemberId(path);
+    const u32 id = MwCurrentMemberId(path);
     u32 word = 0;
     switch (id)
     {
     case Member_DeviceKind:
-        if (!GxTakeValue(path, value, word))
+        if (!MwTakeValue(path, value, word))
             return MwParam_NullOrRange;
         if (word > m_DeviceCaps.GetMaxDeviceKind())
             return MwParam_NullOrRange;
@@ -218,26 +218,26 @@ u32 CVisionViewportDx8::VirtualSet(CMwMemberPath* path, const void* value)
         SetOwnMember(Member_BitmapQuality, 2 - word);
         return MwParam_Ok;
     case Member_BitmapQuality:
-        if (!GxTakeValue(path, value, word))
+        if (!MwTakeValue(path, value, word))
             return MwParam_NullOrRange;
         CPlugBitmap::s_TextureQuality = std::min(word, 2u);
         for (CMwNod* bitmap : ResourceList(m_Bitmaps))
             static_cast<CPlugBitmap*>(bitmap)->Reload();
         return MwParam_Ok;
     case Member_IsDithering:
-        if (!GxTakeValue(path, value, word))
+        if (!MwTakeValue(path, value, word))
             return MwParam_NullOrRange;
         Dx8StateCache::SetRenderState(State_DitherEnable, word);
         return MwParam_Ok;
     case Member_AreStaticItemOptimized:
-        if (!GxTakeValue(path, value, word))
+        if (!MwTakeValue(path, value, word))
             return MwParam_NullOrRange;
         SetStaticItemOptimized(word != 0);
         return MwParam_Ok;
     case Member_MultiSampleType:
     case Member_IsSoftVertexProcess:
     case Member_IsPureDevice:
-        if (!GxTakeValue(path, value, word))
+        if (!MwTakeValue(path, value, word))
             return MwParam_NullOrRange;
         ReleaseDevice();
         if (id == Member_MultiSampleType)
@@ -249,13 +249,13 @@ u32 CVisionViewportDx8::VirtualSet(CMwMemberPath* path, const void* value)
         CreateDevice();
         return MwParam_Ok;
     case Member_MaxFiltering:
-        if (!GxTakeValue(path, value, word))
+        if (!MwTakeValue(path, value, word))
             return MwParam_NullOrRange;
         s_MaxFiltering = word + 1;
         MarkAllShadersChanged();
         return MwParam_Ok;
     case Member_AnisotropicLevel:
-        if (!GxTakeValue(path, value, word))
+        if (!MwTakeValue(path, value, word))
             return MwParam_NullOrRange;
         word = std::min(word, m_ActiveCaps->m_MaxAnisotropy);
         if (word != s_AnisotropicLevel)
@@ -266,14 +266,14 @@ u32 CVisionViewportDx8::VirtualSet(CMwMemberPath* path, const void* value)
         }
         return MwParam_Ok;
     case Member_UseWBuffer:
-        if (!GxTakeValue(path, value, word))
+        if (!MwTakeValue(path, value, word))
             return MwParam_NullOrRange;
         m_DeviceInfo.m_UseWBuffer = word != 0;
         if (m_Device)
             Dx8StateCache::SetRenderState(State_ZEnable, word != 0 ? 2 : 1);
         return MwParam_Ok;
     case Member_IsVshEmulEnable:
-        if (!GxTakeValue(path, value, word))
+        if (!MwTakeValue(path, value, word))
             return MwParam_NullOrRange;
         m_IsVertexShaderEmulationEnable = word;
         MarkAllShadersChanged();
@@ -281,7 +281,7 @@ u32 CVisionViewportDx8::VirtualSet(CMwMemberPath* path, const void* value)
     case Member_IsBlendingSoft:
         // The skinned visuals are asked to rebuild their skinning once the
         // visual records know them.
-        if (!GxTakeValue(path, value, word))
+        if (!MwTakeValue(path, value, word))
             return MwParam_NullOrRange;
         m_IsSkinningDoneByKernova = word;
         return MwParam_Ok;
@@ -289,7 +289,7 @@ u32 CVisionViewportDx8::VirtualSet(CMwMemberPath* path, const void* value)
     case Member_PointSizeMax:
     {
         f32 size = 0.f;
-        if (!GxTakeValue(path, value, size))
+        if (!MwTakeValue(path, value, size))
             return MwParam_NullOrRange;
         if (id == Member_PointSizeMax)
             size = std::min(size, m_RefCaps.m_MaxPointSize);
@@ -299,12 +299,12 @@ u32 CVisionViewportDx8::VirtualSet(CMwMemberPath* path, const void* value)
     }
     case Member_ShadowDepthUseBilinear:
         // Kept until the shadow-depth state set exists to take it.
-        if (!GxTakeValue(path, value, word))
+        if (!MwTakeValue(path, value, word))
             return MwParam_NullOrRange;
         m_ShadowDepthUseBilinear = word;
         return MwParam_Ok;
     case Member_ShadowDepthUse32b:
-        if (!GxTakeValue(path, value, word))
+        if (!MwTakeValue(path, value, word))
             return MwParam_NullOrRange;
         if (word != m_ShadowDepthUse32b)
         {

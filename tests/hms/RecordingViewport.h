@@ -162,18 +162,18 @@ public:
 
     u32 VirtualGet(CMwMemberPath* path, CMwValueHolder* out) override
     {
-        if (GxCurrentMemberId(path) == Member_BitmapQuality)
-            return GxAnswerValue<u32>(path, out, m_BitmapQuality);
+        if (MwCurrentMemberId(path) == Member_BitmapQuality)
+            return MwAnswerValue<u32>(path, out, m_BitmapQuality);
         return CHmsViewport::VirtualGet(path, out);
     }
     // DeviceKind and BitmapQuality writes are logged with their value.
     u32 VirtualSet(CMwMemberPath* path, const void* value) override
     {
-        const u32 id = GxCurrentMemberId(path);
+        const u32 id = MwCurrentMemberId(path);
         if (id != Member_DeviceKind && id != Member_BitmapQuality)
             return CHmsViewport::VirtualSet(path, value);
         u32 word = 0;
-        if (!GxTakeValue(path, value, word))
+        if (!MwTakeValue(path, value, word))
             return MwParam_NullOrRange;
         if (id == Member_DeviceKind)
         {

@@ -740,12 +740,12 @@ SPlugSpecularEntry* CPlugBitmap::SingleSpecularEntry() const
 // Computed members.
 u32 CPlugBitmap::VirtualGet(CMwMemberPath* path, CMwValueHolder* out)
 {
-    const u32 id = GxCurrentMemberId(path);
+    const u32 id = MwCurrentMemberId(path);
     if (const SFlagMember* flag = FindMember(s_FlagMembers, id))
-        return GxAnswerValue<u32>(path, out,
+        return MwAnswerValue<u32>(path, out,
                                   ((flag->m_InG ? m_QualityFlags : m_Flags) & flag->m_Flag) ? 1u : 0u);
     if (const SQualityMember* q = FindMember(s_QualityMembers, id))
-        return GxAnswerValue<u32>(path, out, GetQuality(q->m_Shift, q->m_Bits));
+        return MwAnswerValue<u32>(path, out, GetQuality(q->m_Shift, q->m_Bits));
     return GetMemberValue(id, path, out);
 }
 
@@ -759,11 +759,11 @@ u32 CPlugBitmap::GetMemberValue(u32 id, CMwMemberPath* path, CMwValueHolder* out
     switch (id)
     {
     case Member_MapStore:
-        return GxAnswerValue<u32>(path, out, GetMapStore());
+        return MwAnswerValue<u32>(path, out, GetMapStore());
     case Member_WantedColorDepth:
-        return GxAnswerValue<u32>(path, out, GetWantedColorDepth());
+        return MwAnswerValue<u32>(path, out, GetWantedColorDepth());
     case Member_DynaSpecular:
-        return GxAnswerValue<u32>(path, out, kind == Kind_Specular ? 1u : 0u);
+        return MwAnswerValue<u32>(path, out, kind == Kind_Specular ? 1u : 0u);
     case Member_SpecularRGB:
     {
         const SPlugSpecularEntry* e = SingleSpecularEntry();
@@ -776,7 +776,7 @@ u32 CPlugBitmap::GetMemberValue(u32 id, CMwMemberPath* path, CMwValueHolder* out
     case Member_SpecularExp:
     {
         const SPlugSpecularEntry* e = SingleSpecularEntry();
-        return GxAnswerValue<f32>(path, out, e ? e->m_Exponent : 0.0f);
+        return MwAnswerValue<f32>(path, out, e ? e->m_Exponent : 0.0f);
     }
     case Member_RenderMode:
     {
@@ -785,23 +785,23 @@ u32 CPlugBitmap::GetMemberValue(u32 id, CMwMemberPath* path, CMwValueHolder* out
             mode = r->HasFlag(SPlugBitmapRender::Flag_EachFrame) ? RenderMode_EachFrame : RenderMode_Once;
         else if (kind == Kind_Shader)
             mode = RenderMode_Shader;
-        return GxAnswerValue<u32>(path, out, mode);
+        return MwAnswerValue<u32>(path, out, mode);
     }
     case Member_RenderThrough:
-        return GxAnswerValue<u32>(path, out, through);
+        return MwAnswerValue<u32>(path, out, through);
     case Member_RenderLightOnly:
-        return GxAnswerValue<u32>(path, out, r && r->HasFlag(SPlugBitmapRender::Flag_LightOnly) ? 1u : 0u);
+        return MwAnswerValue<u32>(path, out, r && r->HasFlag(SPlugBitmapRender::Flag_LightOnly) ? 1u : 0u);
     case Member_RenderUseZBuffer:
-        return GxAnswerValue<u32>(path, out, r && r->HasFlag(SPlugBitmapRender::Flag_UseZBuffer) ? 1u : 0u);
+        return MwAnswerValue<u32>(path, out, r && r->HasFlag(SPlugBitmapRender::Flag_UseZBuffer) ? 1u : 0u);
     case Member_RenderNearZ:
-        return GxAnswerValue<f32>(path, out,
+        return MwAnswerValue<f32>(path, out,
                                   frustum ? FrustumNear(r->m_Frustum)
                                   : cube  ? r->m_CubeNear
                                           : 0.0f);
     case Member_RenderFarZ:
-        return GxAnswerValue<f32>(path, out, frustum ? FrustumFar(r->m_Frustum) : cube ? r->m_CubeFar : 0.0f);
+        return MwAnswerValue<f32>(path, out, frustum ? FrustumFar(r->m_Frustum) : cube ? r->m_CubeFar : 0.0f);
     case Member_RenderCubeFaceCount:
-        return GxAnswerValue<u32>(path, out, cube ? r->m_FaceCount : 0u);
+        return MwAnswerValue<u32>(path, out, cube ? r->m_FaceCount : 0u);
     case Member_RenderCenterPos:
     {
         f32 centre[3] = {0.0f, 0.0f, 0.0f};
@@ -820,11 +820,11 @@ u32 CPlugBitmap::GetMemberValue(u32 id, CMwMemberPath* path, CMwValueHolder* out
         return CMwParamStruct::StructGet(colour, 3, false, path, out);
     }
     case Member_RenderClearAlpha:
-        return GxAnswerValue<f32>(path, out, r ? static_cast<f32>(r->m_ClearColor >> 24) / 255.0f : 1.0f);
+        return MwAnswerValue<f32>(path, out, r ? static_cast<f32>(r->m_ClearColor >> 24) / 255.0f : 1.0f);
     case Member_RenderCamera:
-        return GxAnswerNod(path, out, r && through == Through_Camera ? r->m_Camera : nullptr);
+        return MwAnswerNod(path, out, r && through == Through_Camera ? r->m_Camera : nullptr);
     case Member_RenderShader:
-        return GxAnswerNod(
+        return MwAnswerNod(
             path, out, kind == Kind_Shader ? static_cast<CMwNod*>(m_ShaderRender->m_Shader.Get()) : nullptr);
     default:
         return CPlug::VirtualGet(path, out);
@@ -833,7 +833,7 @@ u32 CPlugBitmap::GetMemberValue(u32 id, CMwMemberPath* path, CMwValueHolder* out
 
 u32 CPlugBitmap::VirtualSet(CMwMemberPath* path, const void* value)
 {
-    const u32 id = GxCurrentMemberId(path);
+    const u32 id = MwCurrentMemberId(path);
     if (id == Member_Image)
     {
         path->Pop(nullptr);
@@ -881,7 +881,7 @@ u32 CPlugBitmap::VirtualSet(CMwMemberPath* path, const void* value)
     if (const SFlagMember* flag = FindMember(s_FlagMembers, id))
     {
         u32 on;
-        GxTakeValue(path, value, on);
+        MwTakeValue(path, value, on);
         if (flag->m_InG)
             m_QualityFlags = on ? (m_QualityFlags | flag->m_Flag) : (m_QualityFlags & ~flag->m_Flag);
         else
@@ -895,7 +895,7 @@ u32 CPlugBitmap::VirtualSet(CMwMemberPath* path, const void* value)
     if (const SQualityMember* q = FindMember(s_QualityMembers, id))
     {
         u32 v;
-        GxTakeValue(path, value, v);
+        MwTakeValue(path, value, v);
         SetQuality(q->m_Shift, q->m_Bits, std::min(v, q->m_Max));
         SetDirty(1);
         return MwParam_Ok;
@@ -905,30 +905,30 @@ u32 CPlugBitmap::VirtualSet(CMwMemberPath* path, const void* value)
     case Member_MapStore:
     {
         u32 v;
-        GxTakeValue(path, value, v);
+        MwTakeValue(path, value, v);
         SetMapStore(v);
         return MwParam_Ok;
     }
     case Member_WantedColorDepth:
     {
         u32 v;
-        GxTakeValue(path, value, v);
+        MwTakeValue(path, value, v);
         m_Flags = (m_Flags & ~ColorDepthMask) | ((std::min(v, 2u) << ColorDepthShift) & ColorDepthMask);
         SetDirty(1);
         return MwParam_Ok;
     }
     case Member_MipMapLowerAlpha:
-        GxTakeValue(path, value, m_MipMapLowerAlpha);
+        MwTakeValue(path, value, m_MipMapLowerAlpha);
         SetDirty(1);
         return MwParam_Ok;
     case Member_BumpScaleFactor:
-        GxTakeValue(path, value, m_BumpScaleFactor);
+        MwTakeValue(path, value, m_BumpScaleFactor);
         SetDirty(1);
         return MwParam_Ok;
     case Member_DynaSpecular:
     {
         u32 on;
-        GxTakeValue(path, value, on);
+        MwTakeValue(path, value, on);
         if (on && GetDynamicKind() == Kind_Static)
             SetDynamicKind(Kind_Specular);
         else if (!on && GetDynamicKind() == Kind_Specular)
@@ -946,7 +946,7 @@ u32 CPlugBitmap::VirtualSet(CMwMemberPath* path, const void* value)
     case Member_SpecularExp:
     {
         f32 v;
-        GxTakeValue(path, value, v);
+        MwTakeValue(path, value, v);
         if (SPlugSpecularEntry* e = SingleSpecularEntry())
             e->m_Exponent = v;
         return MwParam_Ok;
@@ -954,7 +954,7 @@ u32 CPlugBitmap::VirtualSet(CMwMemberPath* path, const void* value)
     case Member_RenderMode:
     {
         u32 v;
-        GxTakeValue(path, value, v);
+        MwTakeValue(path, value, v);
         if (v == RenderMode_Never)
             SetDynamicKind(Kind_Static);
         else if (v >= RenderMode_Shader)
@@ -1020,7 +1020,7 @@ u32 CPlugBitmap::SetRenderMember(u32 id, CMwMemberPath* path, const void* value)
     if (id == Member_RenderNearZ || id == Member_RenderFarZ || id == Member_RenderClearAlpha)
     {
         f32 v = 0.0f;
-        GxTakeValue(path, value, v);
+        MwTakeValue(path, value, v);
         if (!r)
             return MwParam_Ok;
         if (id == Member_RenderClearAlpha)
@@ -1051,7 +1051,7 @@ u32 CPlugBitmap::SetRenderMember(u32 id, CMwMemberPath* path, const void* value)
         return MwParam_Ok;
     }
     u32 v = 0;
-    GxTakeValue(path, value, v);
+    MwTakeValue(path, value, v);
     if (!r)
         return MwParam_Ok;
     if (id == Member_RenderLightOnly)
@@ -1068,7 +1068,7 @@ u32 CPlugBitmap::SetRenderMember(u32 id, CMwMemberPath* path, const void* value)
 
 u32 CPlugBitmap::VirtualAdd(CMwMemberPath* path, const void* value)
 {
-    if (GxCurrentMemberId(path) != Member_Image)
+    if (MwCurrentMemberId(path) != Member_Image)
         return CPlug::VirtualAdd(path, value);
     path->Pop(nullptr);
     return m_Image && path->HasCurrent() ? m_Image->ParamAdd(path, value) : MwParam_NullOrRange;
@@ -1076,7 +1076,7 @@ u32 CPlugBitmap::VirtualAdd(CMwMemberPath* path, const void* value)
 
 u32 CPlugBitmap::VirtualSub(CMwMemberPath* path, const void* value)
 {
-    if (GxCurrentMemberId(path) != Member_Image)
+    if (MwCurrentMemberId(path) != Member_Image)
         return CPlug::VirtualSub(path, value);
     path->Pop(nullptr);
     return m_Image && path->HasCurrent() ? m_Image->ParamSub(path, value) : MwParam_NullOrRange;

@@ -237,12 +237,12 @@ f32* CPlugBitmapAddress::FindFxValue(u32 key)
 // ---------------------------------------------------------------------------
 u32 CPlugBitmapAddress::VirtualGet(CMwMemberPath* path, CMwValueHolder* out)
 {
-    switch (GxCurrentMemberId(path))
+    switch (MwCurrentMemberId(path))
     {
     case Member_UVTransfoIso3:
-        return GxAnswerValue<u32>(path, out, m_TexCoordTransfo ? 1u : 0u);
+        return MwAnswerValue<u32>(path, out, m_TexCoordTransfo ? 1u : 0u);
     case Member_UVTransfoMat4:
-        return GxAnswerValue<u32>(path, out, m_TexCoordTransfoMat4 ? 1u : 0u);
+        return MwAnswerValue<u32>(path, out, m_TexCoordTransfoMat4 ? 1u : 0u);
     default:
         return CPlug::VirtualGet(path, out);
     }
@@ -250,7 +250,7 @@ u32 CPlugBitmapAddress::VirtualGet(CMwMemberPath* path, CMwValueHolder* out)
 
 u32 CPlugBitmapAddress::VirtualSet(CMwMemberPath* path, const void* value)
 {
-    const u32 id = GxCurrentMemberId(path);
+    const u32 id = MwCurrentMemberId(path);
     if (id == Member_Bitmap)
     {
         path->Pop(nullptr);
@@ -264,7 +264,7 @@ u32 CPlugBitmapAddress::VirtualSet(CMwMemberPath* path, const void* value)
     if (id == Member_MipMapLoadBias)
     {
         f32 bias;
-        if (!GxTakeValue(path, value, bias))
+        if (!MwTakeValue(path, value, bias))
             return MwParam_NullOrRange;
         SetMipMapLodBias(bias);
         return MwParam_Ok;
@@ -279,7 +279,7 @@ u32 CPlugBitmapAddress::VirtualSet(CMwMemberPath* path, const void* value)
     case Member_UVTransfoIso3:
     case Member_UVTransfoMat4:
     case Member_AreUVProjected:
-        if (!GxTakeValue(path, value, v))
+        if (!MwTakeValue(path, value, v))
             return MwParam_NullOrRange;
         break;
     default:

@@ -43,10 +43,10 @@ void CPlugBitmapApply::CopyFrom(const CMwNod* nod)
 
 u32 CPlugBitmapApply::VirtualSet(CMwMemberPath* path, const void* value)
 {
-    if (GxCurrentMemberId(path) != Member_TextureOp)
+    if (MwCurrentMemberId(path) != Member_TextureOp)
         return CPlugBitmapAddress::VirtualSet(path, value);
     u32 op;
-    if (!GxTakeValue(path, value, op))
+    if (!MwTakeValue(path, value, op))
         return MwParam_NullOrRange;
     SetTextureOp(op);
     return MwParam_Ok;

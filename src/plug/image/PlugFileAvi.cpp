@@ -119,12 +119,12 @@ void CPlugFileAvi::SetUseHumanTimer(bool human)
 
 u32 CPlugFileAvi::VirtualSet(CMwMemberPath* path, const void* value)
 {
-    switch (GxCurrentMemberId(path))
+    switch (MwCurrentMemberId(path))
     {
     case Member_UseHumanTimer:
     {
         u32 on;
-        if (!GxTakeValue(path, value, on))
+        if (!MwTakeValue(path, value, on))
             return MwParam_NullOrRange;
         SetUseHumanTimer(on != 0);
         return MwParam_Ok;

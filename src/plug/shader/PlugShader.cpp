@@ -545,19 +545,19 @@ CPlugShader* CPlugShader::DuplicateSharingBitmaps()
 // ---------------------------------------------------------------------------
 u32 CPlugShader::VirtualGet(CMwMemberPath* path, CMwValueHolder* out)
 {
-    const u32 id = GxCurrentMemberId(path);
+    const u32 id = MwCurrentMemberId(path);
     if (const SFlagMember* flag = FindFlagMember(id))
-        return GxAnswerValue<u32>(path, out, HasFlag(flag->m_Flag) ? 1u : 0u);
+        return MwAnswerValue<u32>(path, out, HasFlag(flag->m_Flag) ? 1u : 0u);
     switch (id)
     {
     case Member_BiasZ:
-        return GxAnswerValue<u32>(path, out, GetBiasZ());
+        return MwAnswerValue<u32>(path, out, GetBiasZ());
     case Member_FillMode:
-        return GxAnswerValue<u32>(path, out, GetFillMode());
+        return MwAnswerValue<u32>(path, out, GetFillMode());
     case Member_SortPosition:
-        return GxAnswerValue<u32>(path, out, GetSortPosition());
+        return MwAnswerValue<u32>(path, out, GetSortPosition());
     case Member_SortIndex:
-        return GxAnswerValue<u32>(path, out, GetSortIndex());
+        return MwAnswerValue<u32>(path, out, GetSortIndex());
     default:
         return CPlug::VirtualGet(path, out);
     }
@@ -588,7 +588,7 @@ u32 CPlugShader::SetPassesElement(CMwMemberPath* path, const void* value)
 
 u32 CPlugShader::VirtualSet(CMwMemberPath* path, const void* value)
 {
-    const u32 id = GxCurrentMemberId(path);
+    const u32 id = MwCurrentMemberId(path);
     if (id == Member_Passes)
     {
         path->Pop(nullptr);
@@ -633,7 +633,7 @@ u32 CPlugShader::VirtualSet(CMwMemberPath* path, const void* value)
         id != Member_SortIndex)
         return CPlug::VirtualSet(path, value);
     u32 v;
-    if (!GxTakeValue(path, value, v))
+    if (!MwTakeValue(path, value, v))
         return MwParam_NullOrRange;
     if (flag)
     {
@@ -665,7 +665,7 @@ u32 CPlugShader::VirtualSet(CMwMemberPath* path, const void* value)
 
 u32 CPlugShader::VirtualAdd(CMwMemberPath* path, const void* value)
 {
-    if (GxCurrentMemberId(path) != Member_Passes)
+    if (MwCurrentMemberId(path) != Member_Passes)
         return CPlug::VirtualAdd(path, value);
     path->Pop(nullptr);
     if (path->HasCurrent())
@@ -683,7 +683,7 @@ u32 CPlugShader::VirtualAdd(CMwMemberPath* path, const void* value)
 
 u32 CPlugShader::VirtualSub(CMwMemberPath* path, const void* value)
 {
-    if (GxCurrentMemberId(path) != Member_Passes)
+    if (MwCurrentMemberId(path) != Member_Passes)
         return CPlug::VirtualSub(path, value);
     path->Pop(nullptr);
     CPlugShaderPass** slot = GetElementSlotByPath(m_Passes, path);

@@ -265,12 +265,12 @@ void CPlugShaderApply::RemoveAllBitmapApplys()
 // ---------------------------------------------------------------------------
 u32 CPlugShaderApply::VirtualGet(CMwMemberPath* path, CMwValueHolder* out)
 {
-    switch (GxCurrentMemberId(path))
+    switch (MwCurrentMemberId(path))
     {
     case Member_TestAlpha:
-        return GxAnswerValue<u32>(path, out, GetTestAlpha() ? 1u : 0u);
+        return MwAnswerValue<u32>(path, out, GetTestAlpha() ? 1u : 0u);
     case Member_AlphaRef:
-        return GxAnswerValue<u32>(path, out, GetAlphaRef());
+        return MwAnswerValue<u32>(path, out, GetAlphaRef());
     default:
         return CPlugShaderGeneric::VirtualGet(path, out);
     }
@@ -278,11 +278,11 @@ u32 CPlugShaderApply::VirtualGet(CMwMemberPath* path, CMwValueHolder* out)
 
 u32 CPlugShaderApply::VirtualSet(CMwMemberPath* path, const void* value)
 {
-    const u32 id = GxCurrentMemberId(path);
+    const u32 id = MwCurrentMemberId(path);
     if (id < Member_BlendSrc || id > Member_AlphaRef)
         return CPlugShaderGeneric::VirtualSet(path, value);
     u32 v;
-    if (!GxTakeValue(path, value, v))
+    if (!MwTakeValue(path, value, v))
         return MwParam_NullOrRange;
     switch (id)
     {

@@ -312,26 +312,26 @@ void CPlugShaderGeneric::ClearHighlight()
 // ---------------------------------------------------------------------------
 u32 CPlugShaderGeneric::VirtualGet(CMwMemberPath* path, CMwValueHolder* out)
 {
-    const u32 id = GxCurrentMemberId(path);
+    const u32 id = MwCurrentMemberId(path);
     if (const SBoolMember* flag = FindMember(s_BoolMembers, id))
-        return GxAnswerValue<u32>(path, out, HasGenericFlag(flag->m_Flag) ? 1u : 0u);
+        return MwAnswerValue<u32>(path, out, HasGenericFlag(flag->m_Flag) ? 1u : 0u);
     const SValueMember* member = FindMember(s_ValueMembers, id);
     if (!member)
         return CPlugShader::VirtualGet(path, out);
     f32* floats = &m_Colors.m_Values[member->m_Offset];
     if (member->m_Count == 1)
-        return GxAnswerValue<f32>(path, out, *floats);
+        return MwAnswerValue<f32>(path, out, *floats);
     path->Pop(nullptr);
     return CMwParamStruct::StructGet(floats, 3, false, path, out);
 }
 
 u32 CPlugShaderGeneric::VirtualSet(CMwMemberPath* path, const void* value)
 {
-    const u32 id = GxCurrentMemberId(path);
+    const u32 id = MwCurrentMemberId(path);
     if (const SBoolMember* flag = FindMember(s_BoolMembers, id))
     {
         u32 on;
-        if (!GxTakeValue(path, value, on))
+        if (!MwTakeValue(path, value, on))
             return MwParam_NullOrRange;
         SetGenericFlag(flag->m_Flag, on != 0);
         SetDirty(true, true);
@@ -346,7 +346,7 @@ u32 CPlugShaderGeneric::VirtualSet(CMwMemberPath* path, const void* value)
     if (member->m_Count == 1)
     {
         f32 real;
-        GxTakeValue(path, value, real);
+        MwTakeValue(path, value, real);
         if (id == Member_DiffuseAlpha)
         {
             SetDiffuseAlpha(real);

@@ -277,19 +277,19 @@ void CPlugShaderMaterial::SetEnvMapWorldBlend()
 // ---------------------------------------------------------------------------
 u32 CPlugShaderMaterial::VirtualGet(CMwMemberPath* path, CMwValueHolder* out)
 {
-    const u32 id = GxCurrentMemberId(path);
+    const u32 id = MwCurrentMemberId(path);
     if (id >= Member_IsFrameAdditive && id <= Member_DoesSpecularUseShinyness)
-        return GxAnswerValue<u32>(path, out, HasMaterialFlag(1u << (id - Member_IsFrameAdditive)) ? 1u : 0u);
+        return MwAnswerValue<u32>(path, out, HasMaterialFlag(1u << (id - Member_IsFrameAdditive)) ? 1u : 0u);
     return CPlugShaderGeneric::VirtualGet(path, out);
 }
 
 u32 CPlugShaderMaterial::VirtualSet(CMwMemberPath* path, const void* value)
 {
-    const u32 id = GxCurrentMemberId(path);
+    const u32 id = MwCurrentMemberId(path);
     if (id < Member_IsFrameAdditive || id > Member_EnvMapTexOp)
         return CPlugShaderGeneric::VirtualSet(path, value);
     u32 v;
-    if (!GxTakeValue(path, value, v))
+    if (!MwTakeValue(path, value, v))
         return MwParam_NullOrRange;
     if (id == Member_EnvMapTexOp)
         SetEnvMapTexOp(v);

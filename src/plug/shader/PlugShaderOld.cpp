@@ -866,18 +866,18 @@ void CPlugShaderOld::CopyFromLegacy(const CPlugShaderOld& other)
 // Members
 u32 CPlugShaderOld::VirtualGet(CMwMemberPath* path, CMwValueHolder* out)
 {
-    const u32 id = GxCurrentMemberId(path);
+    const u32 id = MwCurrentMemberId(path);
     if (id == Member_BiasZ)
-        return GxAnswerValue<u32>(path, out, m_BiasZ);
+        return MwAnswerValue<u32>(path, out, m_BiasZ);
     if (id >= Member_MapDiffuse && id <= Member_MapEnv)
-        return GxAnswerNod(path, out, m_Maps[id - Member_MapDiffuse]);
+        return MwAnswerNod(path, out, m_Maps[id - Member_MapDiffuse]);
     return CPlug::VirtualGet(path, out);
 }
 
 u32 CPlugShaderOld::SetMapMember(u32 slot, CMwMemberPath* path, const void* value)
 {
     u32 result = MwParam_Ok;
-    if (GxForwardPastNod(path, m_Maps[slot], result,
+    if (MwForwardPastNod(path, m_Maps[slot], result,
                          [path, value](CMwNod& nod) { return nod.ParamSet(path, value); }))
         return result;
     CMwNod* nod = static_cast<CMwNod*>(const_cast<void*>(value));
@@ -898,7 +898,7 @@ u32 CPlugShaderOld::SetShaderMember(u32 id, CMwMemberPath* path, const void* val
                    : id == Member_PixelShader ? static_cast<CMwNod*>(m_PixelShader)
                                               : static_cast<CMwNod*>(m_FuncShader);
     u32 result = MwParam_Ok;
-    if (GxForwardPastNod(path, held, result,
+    if (MwForwardPastNod(path, held, result,
                          [path, value](CMwNod& nod) { return nod.ParamSet(path, value); }))
         return result;
     const SPlugShaderFileAccess& files = GetPlugShaderFileAccess();
@@ -931,7 +931,7 @@ u32 CPlugShaderOld::SetShaderMember(u32 id, CMwMemberPath* path, const void* val
 
 u32 CPlugShaderOld::VirtualSet(CMwMemberPath* path, const void* value)
 {
-    const u32 id = GxCurrentMemberId(path);
+    const u32 id = MwCurrentMemberId(path);
     if (id >= Member_MapDiffuse && id <= Member_MapEnv)
         return SetMapMember(id - Member_MapDiffuse, path, value);
     if (id >= Member_VertexShader && id <= Member_FuncShader)
@@ -949,7 +949,7 @@ u32 CPlugShaderOld::VirtualSet(CMwMemberPath* path, const void* value)
     case Member_EnvMapTexOp:
     case Member_BlendSrc:
     case Member_BlendDst:
-        if (!GxTakeValue(path, value, v))
+        if (!MwTakeValue(path, value, v))
             return MwParam_NullOrRange;
         break;
     default:
@@ -996,7 +996,7 @@ u32 CPlugShaderOld::VirtualSet(CMwMemberPath* path, const void* value)
 
 u32 CPlugShaderOld::VirtualAdd(CMwMemberPath* path, const void* value)
 {
-    if (GxCurrentMemberId(path) != Member_BitmapApplys)
+    if (MwCurrentMemberId(path) != Member_BitmapApplys)
         return CPlug::VirtualAdd(path, value);
     path->Pop(nullptr);
     if (path->HasCurrent())
@@ -1020,7 +1020,7 @@ u32 CPlugShaderOld::VirtualAdd(CMwMemberPath* path, const void* value)
 
 u32 CPlugShaderOld::VirtualSub(CMwMemberPath* path, const void* value)
 {
-    if (GxCurrentMemberId(path) != Member_BitmapApplys)
+    if (MwCurrentMemberId(path) != Member_BitmapApplys)
         return CPlug::VirtualSub(path, value);
     path->Pop(nullptr);
     CPlugBitmapApply** slot = GetElementSlotByPath(m_BitmapApplys, path);

@@ -157,7 +157,7 @@ void CPlugShaderPass::OnNodChanged(const u32* memberId, CMwNod* sender, const vo
 // ---------------------------------------------------------------------------
 u32 CPlugShaderPass::VirtualSet(CMwMemberPath* path, const void* value)
 {
-    const u32 id = GxCurrentMemberId(path);
+    const u32 id = MwCurrentMemberId(path);
     if (id == Member_VertexShader || id == Member_VertexShaderOrtho || id == Member_PixelShader)
     {
         CPlugFile* held = id == Member_VertexShader        ? m_VertexShader
@@ -186,7 +186,7 @@ u32 CPlugShaderPass::VirtualSet(CMwMemberPath* path, const void* value)
     case Member_BlendSrc:
     case Member_BlendDst:
     case Member_Mode:
-        if (!GxTakeValue(path, value, v))
+        if (!MwTakeValue(path, value, v))
             return MwParam_NullOrRange;
         break;
     default:

@@ -35,7 +35,7 @@ u32 CPlugShaderSpritePath::CanSetPassVertexShader(u32, CPlugFile*)
 
 u32 CPlugShaderSpritePath::VirtualSet(CMwMemberPath* path, const void* value)
 {
-    if (GxCurrentMemberId(path) != Member_FuncKeysPath)
+    if (MwCurrentMemberId(path) != Member_FuncKeysPath)
         return CPlugShaderSprite::VirtualSet(path, value);
     path->Pop(nullptr);
     if (path->HasCurrent())

@@ -632,16 +632,16 @@ u32 CPlugSolid::ArchiveChunk(CClassicArchive& ar, u32 chunkId)
 u32 CPlugSolid::VirtualGet(CMwMemberPath* path, CMwValueHolder* out)
 {
     const GmMassProperties& mass = m_MassProperties;
-    switch (GxCurrentMemberId(path))
+    switch (MwCurrentMemberId(path))
     {
     case Member_Mass:
-        return GxAnswerValue<f32>(path, out, mass.m_Mass);
+        return MwAnswerValue<f32>(path, out, mass.m_Mass);
     case Member_LinearFluidFriction:
-        return GxAnswerValue<f32>(path, out, mass.m_LinearFluidFriction);
+        return MwAnswerValue<f32>(path, out, mass.m_LinearFluidFriction);
     case Member_AngularFluidFriction:
-        return GxAnswerValue<f32>(path, out, mass.m_AngularFluidFriction);
+        return MwAnswerValue<f32>(path, out, mass.m_AngularFluidFriction);
     case Member_MaxDistPerStep:
-        return GxAnswerValue<f32>(path, out, mass.m_MaxDistPerStep);
+        return MwAnswerValue<f32>(path, out, mass.m_MaxDistPerStep);
     default:
         return CPlug::VirtualGet(path, out);
     }
@@ -649,7 +649,7 @@ u32 CPlugSolid::VirtualGet(CMwMemberPath* path, CMwValueHolder* out)
 
 u32 CPlugSolid::VirtualSet(CMwMemberPath* path, const void* value)
 {
-    const u32 id = GxCurrentMemberId(path);
+    const u32 id = MwCurrentMemberId(path);
     f32* real = nullptr;
     switch (id)
     {
@@ -686,5 +686,5 @@ u32 CPlugSolid::VirtualSet(CMwMemberPath* path, const void* value)
     default:
         return CPlug::VirtualSet(path, value);
     }
-    return GxTakeValue(path, value, *real) ? MwParam_Ok : MwParam_NullOrRange;
+    return MwTakeValue(path, value, *real) ? MwParam_Ok : MwParam_NullOrRange;
 }

@@ -114,18 +114,18 @@ void CPlugSurfaceGeom::SetMaterialWord(u32 word)
 
 u32 CPlugSurfaceGeom::VirtualGet(CMwMemberPath* path, CMwValueHolder* out)
 {
-    switch (GxCurrentMemberId(path))
+    switch (MwCurrentMemberId(path))
     {
     case Member_GmSurfType:
-        return GxAnswerValue<s32>(path, out, GetSurfTypeMember());
+        return MwAnswerValue<s32>(path, out, GetSurfTypeMember());
     case Member_Radius:
-        return GxAnswerValue<f32>(path, out, GetRadius());
+        return MwAnswerValue<f32>(path, out, GetRadius());
     case Member_Radii:
         m_RadiiRead = GetRadii();
         path->Pop(nullptr);
         return CMwParamStruct::StructGet(&m_RadiiRead.x, 3, true, path, out);
     case Member_Material:
-        return GxAnswerValue<u32>(path, out, GetMaterialWord());
+        return MwAnswerValue<u32>(path, out, GetMaterialWord());
     default:
         return CPlugSurface::VirtualGet(path, out);
     }
@@ -133,19 +133,19 @@ u32 CPlugSurfaceGeom::VirtualGet(CMwMemberPath* path, CMwValueHolder* out)
 
 u32 CPlugSurfaceGeom::VirtualSet(CMwMemberPath* path, const void* value)
 {
-    switch (GxCurrentMemberId(path))
+    switch (MwCurrentMemberId(path))
     {
     case Member_GmSurfType:
     {
         u32 type = 0;
-        if (GxTakeValue(path, value, type))
+        if (MwTakeValue(path, value, type))
             SetSurfType(type);
         return MwParam_Ok;
     }
     case Member_Radius:
     {
         f32 radius = 0.0f;
-        if (GxTakeValue(path, value, radius))
+        if (MwTakeValue(path, value, radius))
             SetRadius(radius);
         return MwParam_Ok;
     }
@@ -164,7 +164,7 @@ u32 CPlugSurfaceGeom::VirtualSet(CMwMemberPath* path, const void* value)
     case Member_Material:
     {
         u32 word = 0;
-        if (GxTakeValue(path, value, word))
+        if (MwTakeValue(path, value, word))
             SetMaterialWord(word);
         return MwParam_Ok;
     }

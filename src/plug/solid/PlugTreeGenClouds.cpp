@@ -136,7 +136,7 @@ void CPlugTreeGenClouds::SetSurface(CPlugSurfaceCrystal* surface)
 
 u32 CPlugTreeGenClouds::VirtualSet(CMwMemberPath* path, const void* value)
 {
-    const u32 id = GxCurrentMemberId(path);
+    const u32 id = MwCurrentMemberId(path);
     if (id != Member_Texture && id != Member_Surface)
         return CPlugTreeGenerator::VirtualSet(path, value);
     CMwNod* held = id == Member_Texture ? static_cast<CMwNod*>(m_Texture) : static_cast<CMwNod*>(m_Surface);

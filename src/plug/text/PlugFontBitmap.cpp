@@ -38,17 +38,17 @@ CPlugFontBitmap::~CPlugFontBitmap() = default;
 
 u32 CPlugFontBitmap::VirtualGet(CMwMemberPath* path, CMwValueHolder* out)
 {
-    if (GxCurrentMemberId(path) != Member_Bitmap)
+    if (MwCurrentMemberId(path) != Member_Bitmap)
         return CPlugFont::VirtualGet(path, out);
-    return GxAnswerNod(path, out, m_Bitmap.Get());
+    return MwAnswerNod(path, out, m_Bitmap.Get());
 }
 
 u32 CPlugFontBitmap::VirtualSet(CMwMemberPath* path, const void* value)
 {
-    if (GxCurrentMemberId(path) != Member_Bitmap)
+    if (MwCurrentMemberId(path) != Member_Bitmap)
         return CPlugFont::VirtualSet(path, value);
     u32 result = MwParam_Ok;
-    if (GxForwardPastNod(path, m_Bitmap.Get(), result,
+    if (MwForwardPastNod(path, m_Bitmap.Get(), result,
                          [&](CMwNod& bitmap) { return bitmap.ParamSet(path, value); }))
         return result;
     CMwNod* nod = static_cast<CMwNod*>(const_cast<void*>(value));

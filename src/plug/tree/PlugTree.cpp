@@ -827,37 +827,37 @@ void CPlugTree::UpdateForView(const GmFrustum&, const GmBox&, const GmIso4&, con
 
 u32 CPlugTree::VirtualGet(CMwMemberPath* path, CMwValueHolder* out)
 {
-    const u32 id = GxCurrentMemberId(path);
+    const u32 id = MwCurrentMemberId(path);
     switch (id)
     {
     case Member_IsVisible:
-        return GxAnswerValue<u32>(path, out, HasFlag(Flag_IsVisible));
+        return MwAnswerValue<u32>(path, out, HasFlag(Flag_IsVisible));
     case Member_IsCollidable:
-        return GxAnswerValue<u32>(path, out, HasFlag(Flag_IsCollidable));
+        return MwAnswerValue<u32>(path, out, HasFlag(Flag_IsCollidable));
     case Member_IsRooted:
-        return GxAnswerValue<u32>(path, out, HasFlag(Flag_IsRooted));
+        return MwAnswerValue<u32>(path, out, HasFlag(Flag_IsRooted));
     case Member_IsLightVolume:
-        return GxAnswerValue<u32>(path, out, HasFlag(Flag_IsLightVolume));
+        return MwAnswerValue<u32>(path, out, HasFlag(Flag_IsLightVolume));
     case Member_IsLightVolumeVisible:
-        return GxAnswerValue<u32>(path, out, HasFlag(Flag_IsLightVolumeVisible));
+        return MwAnswerValue<u32>(path, out, HasFlag(Flag_IsLightVolumeVisible));
     case Member_UseLocation:
-        return GxAnswerValue<u32>(path, out, HasFlag(Flag_UseLocation));
+        return MwAnswerValue<u32>(path, out, HasFlag(Flag_UseLocation));
     case Member_DisableShadowGen:
-        return GxAnswerValue<u32>(path, out, HasFlag(Flag_DisableShadowGen));
+        return MwAnswerValue<u32>(path, out, HasFlag(Flag_DisableShadowGen));
     case Member_IsDebugShowBBox:
-        return GxAnswerValue<u32>(path, out, HasFlag(Flag_IsDebugShowBBox));
+        return MwAnswerValue<u32>(path, out, HasFlag(Flag_IsDebugShowBBox));
     case Member_IsFixedRatio2D:
-        return GxAnswerValue<u32>(path, out, HasFlag(Flag_IsFixedRatio2D));
+        return MwAnswerValue<u32>(path, out, HasFlag(Flag_IsFixedRatio2D));
     case Member_IsPickable:
-        return GxAnswerValue<u32>(path, out, HasFlag(Flag_IsPickable));
+        return MwAnswerValue<u32>(path, out, HasFlag(Flag_IsPickable));
     case Member_IsPortal:
-        return GxAnswerValue<u32>(path, out, HasFlag(Flag_IsPortal));
+        return MwAnswerValue<u32>(path, out, HasFlag(Flag_IsPortal));
     case Member_HasModel:
-        return GxAnswerValue<u32>(path, out, m_Model ? 1u : 0u);
+        return MwAnswerValue<u32>(path, out, m_Model ? 1u : 0u);
     case Member_TestBBoxVisibility:
-        return GxAnswerValue<u32>(path, out, HasFlag(Flag_TestBBoxVisibility));
+        return MwAnswerValue<u32>(path, out, HasFlag(Flag_TestBBoxVisibility));
     case Member_SubVisualIndex:
-        return GxAnswerValue<u32>(path, out, GetSubVisualIndex());
+        return MwAnswerValue<u32>(path, out, GetSubVisualIndex());
     case Member_BoundingBoxCenter:
     case Member_BoundingBoxHalfDiag:
     {
@@ -893,7 +893,7 @@ u32 CPlugTree::VirtualGet(CMwMemberPath* path, CMwValueHolder* out)
 
 u32 CPlugTree::VirtualSet(CMwMemberPath* path, const void* value)
 {
-    const u32 id = GxCurrentMemberId(path);
+    const u32 id = MwCurrentMemberId(path);
     u32 flag = 0;
     switch (id)
     {
@@ -933,7 +933,7 @@ u32 CPlugTree::VirtualSet(CMwMemberPath* path, const void* value)
     case Member_IsRooted:
     {
         u32 on = 0;
-        if (!GxTakeValue(path, value, on))
+        if (!MwTakeValue(path, value, on))
             return MwParam_NullOrRange;
         SetIsRooted(on != 0);
         return MwParam_Ok;
@@ -941,7 +941,7 @@ u32 CPlugTree::VirtualSet(CMwMemberPath* path, const void* value)
     case Member_SubVisualIndex:
     {
         u32 index = 0;
-        if (!GxTakeValue(path, value, index))
+        if (!MwTakeValue(path, value, index))
             return MwParam_NullOrRange;
         SetSubVisualIndex(index);
         return MwParam_Ok;
@@ -1008,7 +1008,7 @@ u32 CPlugTree::VirtualSet(CMwMemberPath* path, const void* value)
         return CPlug::VirtualSet(path, value);
     }
     u32 on = 0;
-    if (!GxTakeValue(path, value, on))
+    if (!MwTakeValue(path, value, on))
         return MwParam_NullOrRange;
     SetFlag(flag, on != 0);
     return MwParam_Ok;
@@ -1016,10 +1016,10 @@ u32 CPlugTree::VirtualSet(CMwMemberPath* path, const void* value)
 
 u32 CPlugTree::VirtualSub(CMwMemberPath* path, const void* value)
 {
-    if (GxCurrentMemberId(path) != Member_Childs)
+    if (MwCurrentMemberId(path) != Member_Childs)
         return CPlug::VirtualSub(path, value);
     u32 index = 0;
-    if (!GxTakeValue(path, value, index))
+    if (!MwTakeValue(path, value, index))
         return MwParam_NullOrRange;
     if (index >= GetChildCount())
         return MwParam_NullOrRange;

@@ -116,11 +116,11 @@ void CPlugTreeFrustrum::OnLoaded()
 
 u32 CPlugTreeFrustrum::VirtualSet(CMwMemberPath* path, const void* value)
 {
-    const u32 id = GxCurrentMemberId(path);
+    const u32 id = MwCurrentMemberId(path);
     if (id < Member_NbVisualX || id > Member_NbPointZ)
         return CPlugTree::VirtualSet(path, value);
     u32 n;
-    if (!GxTakeValue(path, value, n))
+    if (!MwTakeValue(path, value, n))
         return MwParam_NullOrRange;
     BuildGrid(id == Member_NbVisualX ? n : m_NbVisualX, id == Member_NbVisualZ ? n : m_NbVisualZ,
               id == Member_NbPointX ? n : m_NbPointX, id == Member_NbPointZ ? n : m_NbPointZ);

@@ -236,20 +236,20 @@ void CPlugTreeGrass::OnLoaded()
 u32 CPlugTreeGrass::VirtualGet(CMwMemberPath* path, CMwValueHolder* out)
 {
     const SSettings& s = Settings();
-    switch (GxCurrentMemberId(path))
+    switch (MwCurrentMemberId(path))
     {
     case Member_CullingAngle:
-        return GxAnswerValue<f32>(path, out, s.m_CullingAngle);
+        return MwAnswerValue<f32>(path, out, s.m_CullingAngle);
     case Member_FarZ:
-        return GxAnswerValue<f32>(path, out, s.m_FarZ);
+        return MwAnswerValue<f32>(path, out, s.m_FarZ);
     case Member_Animate:
-        return GxAnswerValue<u32>(path, out, s.m_Animate);
+        return MwAnswerValue<u32>(path, out, s.m_Animate);
     case Member_AnimPeriod:
-        return GxAnswerValue<u32>(path, out, s.m_AnimPeriod);
+        return MwAnswerValue<u32>(path, out, s.m_AnimPeriod);
     case Member_AnimAmplitude:
-        return GxAnswerValue<f32>(path, out, s.m_AnimAmplitude);
+        return MwAnswerValue<f32>(path, out, s.m_AnimAmplitude);
     case Member_NumDisappearLevels:
-        return GxAnswerValue<u32>(path, out, s.m_NumDisappearLevels);
+        return MwAnswerValue<u32>(path, out, s.m_NumDisappearLevels);
     default:
         return CPlugTree::VirtualGet(path, out);
     }
@@ -259,25 +259,25 @@ u32 CPlugTreeGrass::VirtualSet(CMwMemberPath* path, const void* value)
 {
     SSettings& s = Settings();
     bool taken = false;
-    switch (GxCurrentMemberId(path))
+    switch (MwCurrentMemberId(path))
     {
     case Member_CullingAngle:
-        taken = GxTakeValue(path, value, s.m_CullingAngle);
+        taken = MwTakeValue(path, value, s.m_CullingAngle);
         break;
     case Member_FarZ:
-        taken = GxTakeValue(path, value, s.m_FarZ);
+        taken = MwTakeValue(path, value, s.m_FarZ);
         break;
     case Member_Animate:
-        taken = GxTakeValue(path, value, s.m_Animate);
+        taken = MwTakeValue(path, value, s.m_Animate);
         break;
     case Member_AnimPeriod:
-        taken = GxTakeValue(path, value, s.m_AnimPeriod);
+        taken = MwTakeValue(path, value, s.m_AnimPeriod);
         break;
     case Member_AnimAmplitude:
-        taken = GxTakeValue(path, value, s.m_AnimAmplitude);
+        taken = MwTakeValue(path, value, s.m_AnimAmplitude);
         break;
     case Member_NumDisappearLevels:
-        taken = GxTakeValue(path, value, s.m_NumDisappearLevels);
+        taken = MwTakeValue(path, value, s.m_NumDisappearLevels);
         if (taken)
             BuildFadeShaders(this);
         break;

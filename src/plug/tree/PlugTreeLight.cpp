@@ -132,12 +132,12 @@ void CPlugTreeLight::CollectByShader(TreeBatchList& list, const TreeMergeParams&
 
 u32 CPlugTreeLight::VirtualGet(CMwMemberPath* path, CMwValueHolder* out)
 {
-    switch (GxCurrentMemberId(path))
+    switch (MwCurrentMemberId(path))
     {
     case Member_Light:
-        return GxAnswerNod(path, out, m_GxLight.Get());
+        return MwAnswerNod(path, out, m_GxLight.Get());
     case Member_FuncLight:
-        return GxAnswerNod(path, out, m_FuncLight.Get());
+        return MwAnswerNod(path, out, m_FuncLight.Get());
     default:
         return CPlugTree::VirtualGet(path, out);
     }
@@ -145,12 +145,12 @@ u32 CPlugTreeLight::VirtualGet(CMwMemberPath* path, CMwValueHolder* out)
 
 u32 CPlugTreeLight::VirtualSet(CMwMemberPath* path, const void* value)
 {
-    const u32 id = GxCurrentMemberId(path);
+    const u32 id = MwCurrentMemberId(path);
     if (id != Member_Light && id != Member_FuncLight)
         return CPlugTree::VirtualSet(path, value);
     CMwNod* held = id == Member_Light ? static_cast<CMwNod*>(m_GxLight.Get()) : m_FuncLight.Get();
     u32 result = MwParam_Ok;
-    if (GxForwardPastNod(path, held, result, [&](CMwNod& nod) { return nod.ParamSet(path, value); }))
+    if (MwForwardPastNod(path, held, result, [&](CMwNod& nod) { return nod.ParamSet(path, value); }))
         return result;
     CMwNod* nod = static_cast<CMwNod*>(const_cast<void*>(value));
     if (nod && !nod->IsKindOf(id == Member_Light ? GxLight::ClassId : CFuncLight::ClassId))

@@ -341,7 +341,7 @@ void CPlugTreeVisualMip::CollectByShader(TreeBatchList& list, const TreeMergePar
 
 u32 CPlugTreeVisualMip::VirtualSet(CMwMemberPath* path, const void* value)
 {
-    if (GxCurrentMemberId(path) != Member_LevelsFarZ)
+    if (MwCurrentMemberId(path) != Member_LevelsFarZ)
         return CPlugTree::VirtualSet(path, value);
     path->Pop(nullptr);
     // The member as a whole is not set: only its elements, one by one.

@@ -255,26 +255,26 @@ void CPlugVisual::CheckSubVisuals()
 
 u32 CPlugVisual::VirtualGet(CMwMemberPath* path, CMwValueHolder* out)
 {
-    switch (GxCurrentMemberId(path))
+    switch (MwCurrentMemberId(path))
     {
     case Member_IsGeometryStatic:
-        return GxAnswerValue<u32>(path, out, HasFlag(Flag_IsGeometryStatic));
+        return MwAnswerValue<u32>(path, out, HasFlag(Flag_IsGeometryStatic));
     case Member_IsIndexationStatic:
-        return GxAnswerValue<u32>(path, out, HasFlag(Flag_IsIndexationStatic));
+        return MwAnswerValue<u32>(path, out, HasFlag(Flag_IsIndexationStatic));
     case Member_VertexCount:
-        return GxAnswerValue<u32>(path, out, GetVertexCount());
+        return MwAnswerValue<u32>(path, out, GetVertexCount());
     case Member_UseNormal:
-        return GxAnswerValue<u32>(path, out, HasFlag(Flag_UseNormal));
+        return MwAnswerValue<u32>(path, out, HasFlag(Flag_UseNormal));
     case Member_UseColorVertex:
-        return GxAnswerValue<u32>(path, out, HasFlag(Flag_UseColorVertex));
+        return MwAnswerValue<u32>(path, out, HasFlag(Flag_UseColorVertex));
     case Member_TexCoordCount:
-        return GxAnswerValue<u32>(path, out, m_TexCoordSets.GetCount());
+        return MwAnswerValue<u32>(path, out, m_TexCoordSets.GetCount());
     case Member_SkinIndexCount:
-        return GxAnswerValue<u32>(path, out, GetSkinCode());
+        return MwAnswerValue<u32>(path, out, GetSkinCode());
     case Member_SubVisualCount:
-        return GxAnswerValue<u32>(path, out, m_SubVisuals.GetCount());
+        return MwAnswerValue<u32>(path, out, m_SubVisuals.GetCount());
     case Member_FuncVisual:
-        return GxAnswerNod(path, out, GetFuncVisual());
+        return MwAnswerNod(path, out, GetFuncVisual());
     default:
         return CPlug::VirtualGet(path, out);
     }
@@ -282,7 +282,7 @@ u32 CPlugVisual::VirtualGet(CMwMemberPath* path, CMwValueHolder* out)
 
 u32 CPlugVisual::VirtualSet(CMwMemberPath* path, const void* value)
 {
-    const u32 id = GxCurrentMemberId(path);
+    const u32 id = MwCurrentMemberId(path);
     void (CPlugVisual::*setter)(bool) = nullptr;
     switch (id)
     {
@@ -301,7 +301,7 @@ u32 CPlugVisual::VirtualSet(CMwMemberPath* path, const void* value)
     case Member_FuncVisual:
     {
         u32 result = MwParam_Ok;
-        if (GxForwardPastNod(path, GetFuncVisual(), result,
+        if (MwForwardPastNod(path, GetFuncVisual(), result,
                              [&](CMwNod& func) { return func.ParamSet(path, value); }))
             return result;
         CMwNod* nod = static_cast<CMwNod*>(const_cast<void*>(value));
@@ -314,7 +314,7 @@ u32 CPlugVisual::VirtualSet(CMwMemberPath* path, const void* value)
         return CPlug::VirtualSet(path, value);
     }
     u32 on;
-    if (!GxTakeValue(path, value, on))
+    if (!MwTakeValue(path, value, on))
         return MwParam_NullOrRange;
     (this->*setter)(on != 0);
     return MwParam_Ok;
@@ -324,19 +324,19 @@ u32 CPlugVisual::VirtualSet(CMwMemberPath* path, const void* value)
 // do nothing.
 u32 CPlugVisual::VirtualAdd(CMwMemberPath* path, const void* value)
 {
-    if (GxCurrentMemberId(path) != Member_FuncVisual)
+    if (MwCurrentMemberId(path) != Member_FuncVisual)
         return CPlug::VirtualAdd(path, value);
     u32 result = MwParam_Ok;
-    GxForwardPastNod(path, GetFuncVisual(), result, [&](CMwNod& func) { return func.ParamAdd(path, value); });
+    MwForwardPastNod(path, GetFuncVisual(), result, [&](CMwNod& func) { return func.ParamAdd(path, value); });
     return result;
 }
 
 u32 CPlugVisual::VirtualSub(CMwMemberPath* path, const void* value)
 {
-    if (GxCurrentMemberId(path) != Member_FuncVisual)
+    if (MwCurrentMemberId(path) != Member_FuncVisual)
         return CPlug::VirtualSub(path, value);
     u32 result = MwParam_Ok;
-    GxForwardPastNod(path, GetFuncVisual(), result, [&](CMwNod& func) { return func.ParamSub(path, value); });
+    MwForwardPastNod(path, GetFuncVisual(), result, [&](CMwNod& func) { return func.ParamSub(path, value); });
     return result;
 }
 

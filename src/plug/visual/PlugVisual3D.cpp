@@ -146,19 +146,19 @@ bool CPlugVisual3D::SetBlendShapes(CPlugBlendShapes* shapes)
 
 u32 CPlugVisual3D::VirtualGet(CMwMemberPath* path, CMwValueHolder* out)
 {
-    if (GxCurrentMemberId(path) == Member_UseTgt)
-        return GxAnswerValue<u32>(path, out, HasTangents());
-    if (GxCurrentMemberId(path) == Member_BlendShapes)
-        return GxAnswerNod(path, out, m_BlendShapes.Get());
+    if (MwCurrentMemberId(path) == Member_UseTgt)
+        return MwAnswerValue<u32>(path, out, HasTangents());
+    if (MwCurrentMemberId(path) == Member_BlendShapes)
+        return MwAnswerNod(path, out, m_BlendShapes.Get());
     return CPlugVisual::VirtualGet(path, out);
 }
 
 u32 CPlugVisual3D::VirtualSet(CMwMemberPath* path, const void* value)
 {
-    if (GxCurrentMemberId(path) != Member_UseTgt)
+    if (MwCurrentMemberId(path) != Member_UseTgt)
         return CPlugVisual::VirtualSet(path, value);
     u32 on;
-    if (!GxTakeValue(path, value, on))
+    if (!MwTakeValue(path, value, on))
         return MwParam_NullOrRange;
     if ((on != 0) == HasTangents())
         return MwParam_Ok;

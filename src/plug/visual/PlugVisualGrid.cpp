@@ -80,7 +80,7 @@ template <class T>
 u32 CPlugVisualGrid::SetLayoutMember(CMwMemberPath* path, const void* value, T& field, T minimum)
 {
     T taken;
-    if (!GxTakeValue(path, value, taken))
+    if (!MwTakeValue(path, value, taken))
         return MwParam_NullOrRange;
     taken = std::max(taken, minimum);
     if (taken == field)
@@ -95,7 +95,7 @@ u32 CPlugVisualGrid::SetLayoutMember(CMwMemberPath* path, const void* value, T& 
 
 u32 CPlugVisualGrid::VirtualSet(CMwMemberPath* path, const void* value)
 {
-    switch (GxCurrentMemberId(path))
+    switch (MwCurrentMemberId(path))
     {
     case Member_NbPointX:
         return SetLayoutMember(path, value, m_NbPointX, MinPoints);

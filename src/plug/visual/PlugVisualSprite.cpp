@@ -68,10 +68,10 @@ u32 CPlugVisualSprite::ArchiveChunk(CClassicArchive& ar, u32 chunkId)
 
 u32 CPlugVisualSprite::VirtualSet(CMwMemberPath* path, const void* value)
 {
-    if (GxCurrentMemberId(path) != Member_RenderMode)
+    if (MwCurrentMemberId(path) != Member_RenderMode)
         return CPlugVisual3D::VirtualSet(path, value);
     u32 mode;
-    if (!GxTakeValue(path, value, mode) || mode > ERenderMode_RotatedQuad)
+    if (!MwTakeValue(path, value, mode) || mode > ERenderMode_RotatedQuad)
         return MwParam_NullOrRange;
     SetRenderMode(mode);
     return MwParam_Ok;

@@ -170,18 +170,18 @@ f32* DegreeField(CBoatParam& param, u32 id)
 
 u32 CBoatParam::VirtualGet(CMwMemberPath* path, CMwValueHolder* out)
 {
-    if (f32* radians = DegreeField(*this, GxCurrentMemberId(path)))
-        return GxAnswerValue<f32>(path, out, *radians * RadiansToDegrees);
+    if (f32* radians = DegreeField(*this, MwCurrentMemberId(path)))
+        return MwAnswerValue<f32>(path, out, *radians * RadiansToDegrees);
     return CMwNod::VirtualGet(path, out);
 }
 
 u32 CBoatParam::VirtualSet(CMwMemberPath* path, const void* value)
 {
-    const u32 id = GxCurrentMemberId(path);
+    const u32 id = MwCurrentMemberId(path);
     if (f32* radians = DegreeField(*this, id))
     {
         f32 degrees = 0.0f;
-        if (!GxTakeValue(path, value, degrees))
+        if (!MwTakeValue(path, value, degrees))
             return MwParam_NullOrRange;
         *radians = degrees * DegreesToRadians;
         return MwParam_Ok;

@@ -116,19 +116,19 @@ MW_REGISTER_MEMBERS(CBoatSounds, CBoatSounds::SMwMembers::Table)
 
 u32 CBoatSounds::VirtualGet(CMwMemberPath* path, CMwValueHolder* out)
 {
-    const u32 slot = SlotOf(GxCurrentMemberId(path));
+    const u32 slot = SlotOf(MwCurrentMemberId(path));
     if (slot == SlotCount)
         return CMwNod::VirtualGet(path, out);
-    return GxAnswerNod(path, out, m_Sounds[slot].Get());
+    return MwAnswerNod(path, out, m_Sounds[slot].Get());
 }
 
 u32 CBoatSounds::VirtualSet(CMwMemberPath* path, const void* value)
 {
-    const u32 slot = SlotOf(GxCurrentMemberId(path));
+    const u32 slot = SlotOf(MwCurrentMemberId(path));
     if (slot == SlotCount)
         return CMwNod::VirtualSet(path, value);
     u32 result = MwParam_Ok;
-    if (GxForwardPastNod(path, m_Sounds[slot].Get(), result,
+    if (MwForwardPastNod(path, m_Sounds[slot].Get(), result,
                          [&](CMwNod& sound) { return sound.ParamSet(path, value); }))
         return result;
     // A node member's value is the node itself (null empties the member).

@@ -91,10 +91,10 @@ void CSceneToyBoatInfo::OnDependencyReleased(CMwNod* nod)
 
 u32 CSceneToyBoatInfo::VirtualSet(CMwMemberPath* path, const void* value)
 {
-    if (GxCurrentMemberId(path) != Member_Boat)
+    if (MwCurrentMemberId(path) != Member_Boat)
         return CSceneToy::VirtualSet(path, value);
     u32 result = MwParam_Ok;
-    if (GxForwardPastNod(path, m_Boat, result, [&](CMwNod& nod) { return nod.ParamSet(path, value); }))
+    if (MwForwardPastNod(path, m_Boat, result, [&](CMwNod& nod) { return nod.ParamSet(path, value); }))
         return result;
     CMwNod* nod = static_cast<CMwNod*>(const_cast<void*>(value));
     if (nod && !nod->IsKindOf(CSceneToyBoat::ClassId))

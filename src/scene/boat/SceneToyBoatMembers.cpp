@@ -323,7 +323,7 @@ void CSceneToyBoat::ChangeSailForCourse()
 
 u32 CSceneToyBoat::VirtualGet(CMwMemberPath* path, CMwValueHolder* out)
 {
-    const u32 id = GxCurrentMemberId(path);
+    const u32 id = MwCurrentMemberId(path);
     if (f32* shared = SharedValue(id))
     {
         path->Pop(nullptr);
@@ -334,21 +334,21 @@ u32 CSceneToyBoat::VirtualGet(CMwMemberPath* path, CMwValueHolder* out)
     switch (id)
     {
     case Member_VitesseBateau:
-        return GxAnswerValue<f32>(path, out, m_fSpeed * DisplaySpeedScale);
+        return MwAnswerValue<f32>(path, out, m_fSpeed * DisplaySpeedScale);
     case Member_VitessePolaire:
-        return GxAnswerValue<f32>(path, out, GetDisplayPolarSpeed());
+        return MwAnswerValue<f32>(path, out, GetDisplayPolarSpeed());
     case Member_DirectionBateau:
-        return GxAnswerValue<f32>(path, out, m_fHeading * RadiansToDegrees);
+        return MwAnswerValue<f32>(path, out, m_fHeading * RadiansToDegrees);
     case Member_IncidentWindDirection:
-        return GxAnswerValue<f32>(path, out, m_fIncidentWindDir * RadiansToDegrees);
+        return MwAnswerValue<f32>(path, out, m_fIncidentWindDir * RadiansToDegrees);
     case Member_ApparantWindDirection:
-        return GxAnswerValue<f32>(path, out, m_fApparentWindDir * RadiansToDegrees);
+        return MwAnswerValue<f32>(path, out, m_fApparentWindDir * RadiansToDegrees);
     case Member_Gite:
-        return GxAnswerValue<f32>(path, out, m_fGite * RadiansToDegrees);
+        return MwAnswerValue<f32>(path, out, m_fGite * RadiansToDegrees);
     case Member_VppFile:
-        return GxAnswerNod(path, out, GetVppFile());
+        return MwAnswerNod(path, out, GetVppFile());
     case Member_GiteFile:
-        return GxAnswerNod(path, out, GetGiteFile());
+        return MwAnswerNod(path, out, GetGiteFile());
     default:
         return CSceneToy::VirtualGet(path, out);
     }
@@ -356,9 +356,9 @@ u32 CSceneToyBoat::VirtualGet(CMwMemberPath* path, CMwValueHolder* out)
 
 u32 CSceneToyBoat::VirtualSet(CMwMemberPath* path, const void* value)
 {
-    const u32 id = GxCurrentMemberId(path);
+    const u32 id = MwCurrentMemberId(path);
     if (f32* shared = SharedValue(id))
-        return GxTakeValue(path, value, *shared) ? MwParam_Ok : MwParam_NullOrRange;
+        return MwTakeValue(path, value, *shared) ? MwParam_Ok : MwParam_NullOrRange;
     switch (id)
     {
     case Member_ShowWindIndicator:
@@ -366,7 +366,7 @@ u32 CSceneToyBoat::VirtualSet(CMwMemberPath* path, const void* value)
     case Member_SailType:
     {
         u32 v = 0;
-        if (!GxTakeValue(path, value, v))
+        if (!MwTakeValue(path, value, v))
             return MwParam_NullOrRange;
         if (id == Member_ShowWindIndicator)
             SetShowWindIndicator(v != 0);
@@ -455,7 +455,7 @@ u32 CSceneToyBoat::VirtualSet(CMwMemberPath* path, const void* value)
         break;
     }
     u32 result = MwParam_Ok;
-    if (GxForwardPastNod(path, held, result, [&](CMwNod& nod) { return nod.ParamSet(path, value); }))
+    if (MwForwardPastNod(path, held, result, [&](CMwNod& nod) { return nod.ParamSet(path, value); }))
     {
         if (id == Member_AnimList)
             ApplyAnimList();
@@ -526,10 +526,10 @@ u32 CSceneToyBoat::VirtualSet(CMwMemberPath* path, const void* value)
 
 u32 CSceneToyBoat::VirtualAdd(CMwMemberPath* path, const void* value)
 {
-    if (GxCurrentMemberId(path) != Member_AnimList)
+    if (MwCurrentMemberId(path) != Member_AnimList)
         return CSceneToy::VirtualAdd(path, value);
     u32 result = MwParam_Ok;
-    if (!GxForwardPastNod(path, m_AnimList.Get(), result,
+    if (!MwForwardPastNod(path, m_AnimList.Get(), result,
                           [&](CMwNod& nod) { return nod.ParamAdd(path, value); }))
         m_AnimList->Add(AssignedNod(value)); // the list refuses none and other classes
     ApplyAnimList();
@@ -538,11 +538,11 @@ u32 CSceneToyBoat::VirtualAdd(CMwMemberPath* path, const void* value)
 
 u32 CSceneToyBoat::VirtualSub(CMwMemberPath* path, const void* value)
 {
-    const u32 id = GxCurrentMemberId(path);
+    const u32 id = MwCurrentMemberId(path);
     if (id == Member_AnimList)
     {
         u32 result = MwParam_Ok;
-        if (!GxForwardPastNod(path, m_AnimList.Get(), result,
+        if (!MwForwardPastNod(path, m_AnimList.Get(), result,
                               [&](CMwNod& nod) { return nod.ParamSub(path, value); }))
             m_AnimList->Remove(AssignedNod(value));
         ApplyAnimList();

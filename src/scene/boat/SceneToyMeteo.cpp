@@ -982,12 +982,12 @@ void CSceneToyMeteo::ReadMeteoFile(CPlugFileText* file)
 
 u32 CSceneToyMeteo::VirtualGet(CMwMemberPath* path, CMwValueHolder* out)
 {
-    switch (GxCurrentMemberId(path))
+    switch (MwCurrentMemberId(path))
     {
     case Member_DirectionGlobale:
-        return GxAnswerValue<f32>(path, out, m_DirectionGlobale * RadiansToDegrees);
+        return MwAnswerValue<f32>(path, out, m_DirectionGlobale * RadiansToDegrees);
     case Member_OscillationAmplitude:
-        return GxAnswerValue<f32>(path, out, m_OscillationAmplitude * RadiansToDegrees);
+        return MwAnswerValue<f32>(path, out, m_OscillationAmplitude * RadiansToDegrees);
     default:
         return CSceneToy::VirtualGet(path, out);
     }
@@ -995,19 +995,19 @@ u32 CSceneToyMeteo::VirtualGet(CMwMemberPath* path, CMwValueHolder* out)
 
 u32 CSceneToyMeteo::VirtualSet(CMwMemberPath* path, const void* value)
 {
-    const u32 id = GxCurrentMemberId(path);
+    const u32 id = MwCurrentMemberId(path);
     if (id == Member_MeteoElements)
     {
         // Read only: only the elements' own members can be written through it.
         u32 result = MwParam_NotFound;
-        GxForwardPastNod(path, m_pMeteoElements, result,
+        MwForwardPastNod(path, m_pMeteoElements, result,
                          [&](CMwNod& nod) { return nod.ParamSet(path, value); });
         return result;
     }
     if (id == Member_MeteoFile)
     {
         u32 result = MwParam_Ok;
-        if (GxForwardPastNod(path, m_TextMeteoFile, result,
+        if (MwForwardPastNod(path, m_TextMeteoFile, result,
                              [&](CMwNod& nod) { return nod.ParamSet(path, value); }))
             return result;
         CMwNod* nod = static_cast<CMwNod*>(const_cast<void*>(value));
@@ -1022,7 +1022,7 @@ u32 CSceneToyMeteo::VirtualSet(CMwMemberPath* path, const void* value)
     case Member_ZoneVisible:
     {
         u32 word = 0;
-        if (!GxTakeValue(path, value, word))
+        if (!MwTakeValue(path, value, word))
             return MwParam_NullOrRange;
         if (id == Member_MeteoType)
             SetMeteoType(word);
@@ -1037,7 +1037,7 @@ u32 CSceneToyMeteo::VirtualSet(CMwMemberPath* path, const void* value)
     case Member_OscillationAmplitude:
     {
         f32 real = 0.0f;
-        if (!GxTakeValue(path, value, real))
+        if (!MwTakeValue(path, value, real))
             return MwParam_NullOrRange;
         if (id == Member_DirectionGlobale)
             SetDirectionGlobale(real * DegreesToRadians);

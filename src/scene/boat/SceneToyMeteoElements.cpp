@@ -297,10 +297,10 @@ void CSceneToyMeteoElements::ApplyToFlow(f32 x, f32 z, f32&, f32& speed) const
 
 u32 CSceneToyMeteoElements::VirtualSet(CMwMemberPath* path, const void* value)
 {
-    if (GxCurrentMemberId(path) != Member_NbMeteoElement)
+    if (MwCurrentMemberId(path) != Member_NbMeteoElement)
         return CSceneToy::VirtualSet(path, value);
     u32 n = 0;
-    if (!GxTakeValue(path, value, n))
+    if (!MwTakeValue(path, value, n))
         return MwParam_NullOrRange;
     SetNbMeteoElement(n);
     return MwParam_Ok;

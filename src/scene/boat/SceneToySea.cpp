@@ -172,7 +172,7 @@ void CSceneToySea::SetMirrored(u32 memberId, f32 value)
 
 u32 CSceneToySea::VirtualSet(CMwMemberPath* path, const void* value)
 {
-    const u32 id = GxCurrentMemberId(path);
+    const u32 id = MwCurrentMemberId(path);
     switch (id)
     {
     case Member_Meteo:
@@ -180,7 +180,7 @@ u32 CSceneToySea::VirtualSet(CMwMemberPath* path, const void* value)
     {
         CMwNod* current = id == Member_Meteo ? static_cast<CMwNod*>(m_Meteo.Get()) : m_HouleTable.Get();
         u32 result = MwParam_Ok;
-        if (GxForwardPastNod(path, current, result, [&](CMwNod& nod) { return nod.ParamSet(path, value); }))
+        if (MwForwardPastNod(path, current, result, [&](CMwNod& nod) { return nod.ParamSet(path, value); }))
             return result;
         CMwNod* nod = static_cast<CMwNod*>(const_cast<void*>(value));
         const u32 classId = id == Member_Meteo ? CSceneToyMeteo::ClassId : CSceneToySeaHouleTable::ClassId;
@@ -199,7 +199,7 @@ u32 CSceneToySea::VirtualSet(CMwMemberPath* path, const void* value)
     case Member_CoefMinView:
     {
         f32 real = 0.0f;
-        if (!GxTakeValue(path, value, real))
+        if (!MwTakeValue(path, value, real))
             return MwParam_NullOrRange;
         SetMirrored(id, real);
         return MwParam_Ok;

@@ -74,12 +74,12 @@ CSceneToySeaHoule::~CSceneToySeaHoule() = default;
 
 u32 CSceneToySeaHoule::VirtualGet(CMwMemberPath* path, CMwValueHolder* out)
 {
-    switch (GxCurrentMemberId(path))
+    switch (MwCurrentMemberId(path))
     {
     case Member_Texture:
-        return GxAnswerNod(path, out, m_Bitmap.Get());
+        return MwAnswerNod(path, out, m_Bitmap.Get());
     case Member_DeltaWindAngle:
-        return GxAnswerValue(path, out, m_DeltaWindAngle * RadToDeg);
+        return MwAnswerValue(path, out, m_DeltaWindAngle * RadToDeg);
     default:
         return CMwNod::VirtualGet(path, out);
     }
@@ -88,12 +88,12 @@ u32 CSceneToySeaHoule::VirtualGet(CMwMemberPath* path, CMwValueHolder* out)
 u32 CSceneToySeaHoule::VirtualSet(CMwMemberPath* path, const void* value)
 {
     f32 real = 0.0f;
-    switch (GxCurrentMemberId(path))
+    switch (MwCurrentMemberId(path))
     {
     case Member_Texture:
     {
         u32 result = MwParam_Ok;
-        if (GxForwardPastNod(path, m_Bitmap.Get(), result,
+        if (MwForwardPastNod(path, m_Bitmap.Get(), result,
                              [&](CMwNod& bitmap) { return bitmap.ParamSet(path, value); }))
             return result;
         CMwNod* nod = static_cast<CMwNod*>(const_cast<void*>(value));
@@ -103,22 +103,22 @@ u32 CSceneToySeaHoule::VirtualSet(CMwMemberPath* path, const void* value)
         return MwParam_Ok;
     }
     case Member_RepresentedX:
-        if (!GxTakeValue(path, value, real))
+        if (!MwTakeValue(path, value, real))
             return MwParam_NullOrRange;
         SetRepresented(real, m_RepresentedZ);
         return MwParam_Ok;
     case Member_RepresentedZ:
-        if (!GxTakeValue(path, value, real))
+        if (!MwTakeValue(path, value, real))
             return MwParam_NullOrRange;
         SetRepresented(m_RepresentedX, real);
         return MwParam_Ok;
     case Member_Amplitude:
-        if (!GxTakeValue(path, value, real))
+        if (!MwTakeValue(path, value, real))
             return MwParam_NullOrRange;
         SetAmplitude(real);
         return MwParam_Ok;
     case Member_DeltaWindAngle:
-        if (!GxTakeValue(path, value, real))
+        if (!MwTakeValue(path, value, real))
             return MwParam_NullOrRange;
         SetDeltaWindAngle(real * DegToRad);
         return MwParam_Ok;

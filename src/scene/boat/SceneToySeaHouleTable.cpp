@@ -32,11 +32,11 @@ CSceneToySeaHouleTable::~CSceneToySeaHouleTable() = default;
 
 u32 CSceneToySeaHouleTable::VirtualSub(CMwMemberPath* path, const void* value)
 {
-    if (GxCurrentMemberId(path) != Member_Houles)
+    if (MwCurrentMemberId(path) != Member_Houles)
         return CMwNod::VirtualSub(path, value);
     path->Pop(nullptr);
     u32 index = 0;
-    if (!GxPopElementIndex(path, value, index) || index >= m_HouleTable.GetCount())
+    if (!MwPopElementIndex(path, value, index) || index >= m_HouleTable.GetCount())
         return MwParam_NullOrRange;
     RemoveHouleAt(index);
     return MwParam_Ok;

@@ -576,12 +576,12 @@ void CSceneToyStem::UpdateRibbon(f32 dt)
 
 u32 CSceneToyStem::VirtualSet(CMwMemberPath* path, const void* value)
 {
-    switch (GxCurrentMemberId(path))
+    switch (MwCurrentMemberId(path))
     {
     case Member_UseWaveProjection:
     {
         u32 flag = 0;
-        if (!GxTakeValue(path, value, flag))
+        if (!MwTakeValue(path, value, flag))
             return MwParam_NullOrRange;
         if ((flag != 0) != (m_UseWaveProjection != 0))
         {
@@ -593,7 +593,7 @@ u32 CSceneToyStem::VirtualSet(CMwMemberPath* path, const void* value)
     case Member_Sea:
     {
         u32 result = MwParam_Ok;
-        if (GxForwardPastNod(path, m_Sea, result, [&](CMwNod& nod) { return nod.ParamSet(path, value); }))
+        if (MwForwardPastNod(path, m_Sea, result, [&](CMwNod& nod) { return nod.ParamSet(path, value); }))
             return result;
         CMwNod* nod = static_cast<CMwNod*>(const_cast<void*>(value));
         if (nod && !nod->IsKindOf(CSceneToySea::ClassId))
@@ -604,7 +604,7 @@ u32 CSceneToyStem::VirtualSet(CMwMemberPath* path, const void* value)
     case Member_NbPointZ:
     {
         u32 count = 0;
-        if (!GxTakeValue(path, value, count) || !AcceptPointCount(count, "member"))
+        if (!MwTakeValue(path, value, count) || !AcceptPointCount(count, "member"))
             return MwParam_NullOrRange;
         DestroyGeometry();
         BuildGeometry(count, m_Gravity, m_StemDuration);
@@ -612,7 +612,7 @@ u32 CSceneToyStem::VirtualSet(CMwMemberPath* path, const void* value)
     }
     case Member_StemDuration:
     {
-        if (!GxTakeValue(path, value, m_StemDuration))
+        if (!MwTakeValue(path, value, m_StemDuration))
             return MwParam_NullOrRange;
         UpdatePointInterval();
         return MwParam_Ok;
@@ -620,8 +620,8 @@ u32 CSceneToyStem::VirtualSet(CMwMemberPath* path, const void* value)
     case Member_RelativePos:
     case Member_RelativePos2:
     {
-        GmVec3& slot = GxCurrentMemberId(path) == Member_RelativePos ? m_RelativePos : m_RelativePos2;
-        if (!GxTakeValue(path, value, slot))
+        GmVec3& slot = MwCurrentMemberId(path) == Member_RelativePos ? m_RelativePos : m_RelativePos2;
+        if (!MwTakeValue(path, value, slot))
             return MwParam_NullOrRange;
         UpdateGap();
         return MwParam_Ok;

@@ -129,14 +129,14 @@ CVoile::CVoile()
 
 u32 CVoile::VirtualGet(CMwMemberPath* path, CMwValueHolder* out)
 {
-    switch (GxCurrentMemberId(path))
+    switch (MwCurrentMemberId(path))
     {
     case Member_VisibleTree:
-        return GxAnswerNod(path, out, m_pTree);
+        return MwAnswerNod(path, out, m_pTree);
     case Member_TreeNeutre:
-        return GxAnswerNod(path, out, m_pTreeNeutre);
+        return MwAnswerNod(path, out, m_pTreeNeutre);
     case Member_TreeGonfle:
-        return GxAnswerNod(path, out, m_pTreeGonfle);
+        return MwAnswerNod(path, out, m_pTreeGonfle);
     default:
         return CMwNod::VirtualGet(path, out);
     }
@@ -144,7 +144,7 @@ u32 CVoile::VirtualGet(CMwMemberPath* path, CMwValueHolder* out)
 
 u32 CVoile::VirtualSet(CMwMemberPath* path, const void* value)
 {
-    const u32 id = GxCurrentMemberId(path);
+    const u32 id = MwCurrentMemberId(path);
     CPlugTree* current = nullptr;
     void (CVoile::*setter)(CPlugTree*) = nullptr;
     switch (id)
@@ -165,7 +165,7 @@ u32 CVoile::VirtualSet(CMwMemberPath* path, const void* value)
         return CMwNod::VirtualSet(path, value);
     }
     u32 result = MwParam_Ok;
-    if (GxForwardPastNod(path, current, result, [&](CMwNod& tree) { return tree.ParamSet(path, value); }))
+    if (MwForwardPastNod(path, current, result, [&](CMwNod& tree) { return tree.ParamSet(path, value); }))
         return result;
     // A node member's value is the node itself (null empties the member).
     CMwNod* nod = static_cast<CMwNod*>(const_cast<void*>(value));

@@ -168,30 +168,30 @@ f32& CSceneMobilSnow::RainSpeed()
 
 u32 CSceneMobilSnow::VirtualGet(CMwMemberPath* path, CMwValueHolder* out)
 {
-    const u32 id = GxCurrentMemberId(path);
+    const u32 id = MwCurrentMemberId(path);
     if (id == Member_Param1)
-        return GxAnswerValue<f32>(path, out, s_RainSpeed);
+        return MwAnswerValue<f32>(path, out, s_RainSpeed);
     if (id < Member_FarZ || id > Member_WindRotate)
         return CSceneMobil::VirtualGet(path, out);
     const SKindRow* row = GetRow();
     switch (id)
     {
     case Member_FarZ:
-        return GxAnswerValue<f32>(path, out, row ? row->m_FarZ : 0.f);
+        return MwAnswerValue<f32>(path, out, row ? row->m_FarZ : 0.f);
     case Member_LifeSpan:
-        return GxAnswerValue<u32>(path, out, row ? row->m_LifeSpan : 0u);
+        return MwAnswerValue<u32>(path, out, row ? row->m_LifeSpan : 0u);
     case Member_Diam:
-        return GxAnswerValue<f32>(path, out, row ? row->m_Diam : 0.f);
+        return MwAnswerValue<f32>(path, out, row ? row->m_Diam : 0.f);
     case Member_XYRatio:
-        return GxAnswerValue<f32>(path, out, row ? row->m_XYRatio : 0.f);
+        return MwAnswerValue<f32>(path, out, row ? row->m_XYRatio : 0.f);
     default:
-        return GxAnswerValue<u32>(path, out, row && row->m_WindRotate ? 1u : 0u);
+        return MwAnswerValue<u32>(path, out, row && row->m_WindRotate ? 1u : 0u);
     }
 }
 
 u32 CSceneMobilSnow::VirtualSet(CMwMemberPath* path, const void* value)
 {
-    const u32 id = GxCurrentMemberId(path);
+    const u32 id = MwCurrentMemberId(path);
     if (id < Member_Kind || id > Member_Param1 || id == Member_Intensity)
         return CSceneMobil::VirtualSet(path, value);
     SKindRow* row = GetRow();
@@ -204,7 +204,7 @@ u32 CSceneMobilSnow::VirtualSet(CMwMemberPath* path, const void* value)
     case Member_WindRotate:
     {
         u32 v = 0;
-        if (!GxTakeValue(path, value, v))
+        if (!MwTakeValue(path, value, v))
             return MwParam_NullOrRange;
         if (id == Member_Kind)
             SetKind(v);
@@ -217,7 +217,7 @@ u32 CSceneMobilSnow::VirtualSet(CMwMemberPath* path, const void* value)
     default:
     {
         f32 v = 0.f;
-        if (!GxTakeValue(path, value, v))
+        if (!MwTakeValue(path, value, v))
             return MwParam_NullOrRange;
         f32& slot = id == Member_Param1 ? s_RainSpeed
                     : id == Member_FarZ ? row->m_FarZ

@@ -72,10 +72,10 @@ u32 CSceneToyDisplayProgress::ArchiveChunk(CClassicArchive& ar, u32 chunkId)
 
 u32 CSceneToyDisplayProgress::VirtualGet(CMwMemberPath* path, CMwValueHolder* out)
 {
-    switch (GxCurrentMemberId(path))
+    switch (MwCurrentMemberId(path))
     {
     case Member_ProgressFuncShader:
-        return GxAnswerNod(path, out, m_ProgressFuncShader.Get());
+        return MwAnswerNod(path, out, m_ProgressFuncShader.Get());
     case Member_ProgressTreeId:
     {
         static CFastString s_Text; // shared by every gauge
@@ -92,12 +92,12 @@ u32 CSceneToyDisplayProgress::VirtualGet(CMwMemberPath* path, CMwValueHolder* ou
 
 u32 CSceneToyDisplayProgress::VirtualSet(CMwMemberPath* path, const void* value)
 {
-    switch (GxCurrentMemberId(path))
+    switch (MwCurrentMemberId(path))
     {
     case Member_Progress:
     {
         f32 progress = 0.f;
-        if (!GxTakeValue(path, value, progress))
+        if (!MwTakeValue(path, value, progress))
             return MwParam_NullOrRange;
         SetProgress(progress);
         return MwParam_Ok;
@@ -105,7 +105,7 @@ u32 CSceneToyDisplayProgress::VirtualSet(CMwMemberPath* path, const void* value)
     case Member_ProgressFuncShader:
     {
         u32 result = MwParam_Ok;
-        if (GxForwardPastNod(path, m_ProgressFuncShader.Get(), result,
+        if (MwForwardPastNod(path, m_ProgressFuncShader.Get(), result,
                              [&](CMwNod& nod) { return nod.ParamSet(path, value); }))
             return result;
         CMwNod* nod = static_cast<CMwNod*>(const_cast<void*>(value));
@@ -127,20 +127,20 @@ u32 CSceneToyDisplayProgress::VirtualSet(CMwMemberPath* path, const void* value)
 
 u32 CSceneToyDisplayProgress::VirtualAdd(CMwMemberPath* path, const void* value)
 {
-    if (GxCurrentMemberId(path) != Member_ProgressFuncShader)
+    if (MwCurrentMemberId(path) != Member_ProgressFuncShader)
         return CSceneToy::VirtualAdd(path, value);
     u32 result = MwParam_Ok;
-    GxForwardPastNod(path, m_ProgressFuncShader.Get(), result,
+    MwForwardPastNod(path, m_ProgressFuncShader.Get(), result,
                      [&](CMwNod& nod) { return nod.ParamAdd(path, value); });
     return result;
 }
 
 u32 CSceneToyDisplayProgress::VirtualSub(CMwMemberPath* path, const void* value)
 {
-    if (GxCurrentMemberId(path) != Member_ProgressFuncShader)
+    if (MwCurrentMemberId(path) != Member_ProgressFuncShader)
         return CSceneToy::VirtualSub(path, value);
     u32 result = MwParam_Ok;
-    GxForwardPastNod(path, m_ProgressFuncShader.Get(), result,
+    MwForwardPastNod(path, m_ProgressFuncShader.Get(), result,
                      [&](CMwNod& nod) { return nod.ParamSub(path, value); });
     return result;
 }

@@ -548,12 +548,8 @@ u32 CMotionPlayer::VirtualSub(CMwMemberPath* path, const void* value)
         return CMotion::VirtualSub(path, value);
     path->Pop(nullptr);
     u32 index = 0;
-    if (path->PopIndex(&index) != MwParam_Ok)
-    {
-        if (!value)
-            return MwParam_NullOrRange;
-        index = *static_cast<const u32*>(value);
-    }
+    if (!MwPopElementIndex(path, value, index))
+        return MwParam_NullOrRange;
     if (index >= m_Tracks.GetCount())
         return MwParam_NullOrRange;
     if (path->HasCurrent())

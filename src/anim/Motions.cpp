@@ -5,6 +5,7 @@
 #include "anim/MotionTrack.h"
 #include "foundation/base/FastString.h"
 #include "foundation/param/MwMemberPath.h"
+#include "foundation/param/MwMemberSteps.h"
 #include "system/SystemNodArchive.h"
 
 MW_REGISTER_CLASS(CMotions, CMotion)
@@ -306,12 +307,8 @@ u32 CMotions::VirtualSub(CMwMemberPath* path, const void* value)
         return CMotion::VirtualSub(path, value);
     path->Pop(nullptr);
     u32 index = 0;
-    if (path->PopIndex(&index) != MwParam_Ok)
-    {
-        if (!value)
-            return MwParam_NullOrRange;
-        index = *static_cast<const u32*>(value);
-    }
+    if (!MwPopElementIndex(path, value, index))
+        return MwParam_NullOrRange;
     if (index >= m_Players.GetCount())
         return MwParam_NullOrRange;
     if (path->HasCurrent())

@@ -5,3 +5,5 @@ MW_REGISTER_ABSTRACT(CFuncLight, CFuncPlug)
 CFuncLight::CFuncLight() = default;
 
 CFuncLight::~CFuncLight() = default;
+
+void CFuncLight::Apply(f32, GxLight&, FuncApplyState&) {}

@@ -7,6 +7,20 @@
 #include "anim/Func.h"
 #include "foundation/base/MwTypes.h"
 
+#include <memory>
+
+// A record a function keeps between the calls of one caller (a flicker
+// state, a key-search cache): of the function's own kind, made by the
+// function on first use.
+class CFuncApplyRecord
+{
+public:
+    virtual ~CFuncApplyRecord() = default;
+};
+// The caller's slot for one function it drives: empty at first, passed
+// unchanged on every call, and freeing its record when the caller ends.
+using FuncApplyState = std::unique_ptr<CFuncApplyRecord>;
+
 class CFuncPlug : public CFunc
 {
     MW_DECLARE_CLASS(CFuncPlug, 0x0500B000)

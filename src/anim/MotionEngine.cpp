@@ -6,12 +6,9 @@
 #include "anim/MotionPlaySound.h"
 #include "anim/MotionPlaySoundMobil.h"
 #include "anim/MotionPlayer.h"
-#include "anim/MotionShader.h"
 #include "anim/MotionTeamManager.h"
 #include "anim/MotionTrack.h"
 #include "anim/MotionTrackMobilPitchin.h"
-#include "anim/MotionTrackTree.h"
-#include "anim/MotionTrackVisual.h"
 #include "anim/Motions.h"
 #include "foundation/nod/MwClassInfo.h"
 
@@ -31,7 +28,7 @@ constexpr SMwFactoryEntry s_FactoryTable[] = {
     MW_SERVED(CMotions),
     MW_SERVED(CMotionCmdBase),
     {CMotionCmdBase::OlderClassId, "CMotionCmdBase", &MwNewNod<CMotionCmdBase>},
-    MW_SERVED(CMotionShader),
+    {0x0802B000, "CMotionShader", nullptr},
     MW_SERVED(CMotionPlaySound),
     MW_SERVED(CMotionPlaySoundMobil),
     {0x08030000, "CMotionPath", nullptr},
@@ -43,9 +40,9 @@ constexpr SMwFactoryEntry s_FactoryTable[] = {
     {0x08037000, "CMotionSkel", nullptr},
     MW_SERVED(CMotionLight),
     {0x08039000, "CMotionTrackMobilMove", nullptr},
-    MW_SERVED(CMotionTrackVisual),
+    {0x08040000, "CMotionTrackVisual", nullptr},
     MW_SERVED(CMotionTrackMobilPitchin),
-    MW_SERVED(CMotionTrackTree),
+    {0x08042000, "CMotionTrackTree", nullptr},
     MW_SERVED(CMotionTeamManager),
     {0x08046000, "CMotionManagerCharacter", nullptr},
     {0x08047000, "CMotionManagerCharacterAdv", nullptr},

@@ -1,6 +1,6 @@
 #include "plug/image/PlugBitmap.h"
 #include "PlugFuzzSeed.h"
-#include "anim/FuncShader.h"
+#include "plug/func/FuncShader.h"
 #include "foundation/MwSchedulerTestUtil.h"
 #include "foundation/base/ClassicArchive.h"
 #include "foundation/base/ClassicBufferMemory.h"

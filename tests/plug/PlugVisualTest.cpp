@@ -4,7 +4,7 @@
 #include "PlugShaderTestUtil.h"
 
 #include "PlugTestColors.h"
-#include "anim/FuncVisual.h"
+#include "plug/func/FuncVisual.h"
 #include "foundation/param/MwMemberPath.h"
 #include "geometry/GmFrustum.h"
 #include "plug/visual/PlugBlendShapes.h"

@@ -5,7 +5,7 @@
 // from files that the bytes cannot hold.
 #include "SceneTestUtil.h"
 
-#include "anim/FuncTree.h"
+#include "plug/func/FuncTree.h"
 #include "foundation/LogCapture.h"
 #include "foundation/base/ClassicBufferMemory.h"
 #include "hms/HmsCorpus.h"

@@ -1,7 +1,7 @@
 // The loading gauge: the progress is clamped, then the shader function is
 // applied at it to the shader of the named node; its members; its chunk.
 #include "scene/toys/SceneToyDisplayProgress.h"
-#include "anim/FuncShaders.h"
+#include "plug/func/FuncShaders.h"
 #include "foundation/MwMemberTestUtil.h"
 #include "foundation/base/ClassicArchive.h"
 #include "foundation/base/ClassicBufferMemory.h"

@@ -1,6 +1,6 @@
 #include "plug/image/PlugBitmap.h"
 
-#include "anim/FuncShader.h"
+#include "plug/func/FuncShader.h"
 #include "foundation/base/ClassicArchive.h"
 #include "foundation/engine/MwEngineTable.h"
 #include "foundation/param/MwParamStruct.h"

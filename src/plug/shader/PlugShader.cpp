@@ -1,7 +1,7 @@
 #include "plug/shader/PlugShader.h"
 
-#include "anim/FuncShader.h"
-#include "anim/FuncShaders.h"
+#include "plug/func/FuncShader.h"
+#include "plug/func/FuncShaders.h"
 #include "foundation/base/ClassicArchive.h"
 #include "foundation/base/Log.h"
 #include "plug/base/PlugFile.h"

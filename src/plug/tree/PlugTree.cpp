@@ -1,6 +1,6 @@
 #include "plug/tree/PlugTree.h"
 
-#include "anim/FuncTree.h"
+#include "plug/func/FuncTree.h"
 #include "foundation/base/ClassicArchive.h"
 #include "foundation/base/Log.h"
 #include "foundation/param/MwMemberPath.h"

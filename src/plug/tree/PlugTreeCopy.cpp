@@ -1,6 +1,6 @@
 // Copying, instancing and cloning trees, their resources made private, and
 // transforms pushed into subtrees.
-#include "anim/FuncTree.h"
+#include "plug/func/FuncTree.h"
 #include "plug/shader/PlugShader.h"
 #include "plug/shader/PlugShaderGeneric.h"
 #include "plug/solid/PlugSolid.h"

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "anim/FuncVisual.h"
+#include "plug/func/FuncVisual.h"
 #include "foundation/base/ClassicArchive.h"
 #include "foundation/base/Log.h"
 #include "geometry/GmFrustum.h"

@@ -9,7 +9,7 @@
 // place fails the read, as a short chunk does. The progress is not stored.
 #pragma once
 
-#include "anim/FuncShader.h"
+#include "plug/func/FuncShader.h"
 #include "foundation/nod/MwId.h"
 #include "scene/SceneToy.h"
 

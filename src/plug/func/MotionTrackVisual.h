@@ -4,7 +4,7 @@
 // comes with the functions themselves.
 #pragma once
 
-#include "anim/FuncVisual.h"
+#include "plug/func/FuncVisual.h"
 #include "anim/MotionTrack.h"
 
 class CMotionTrackVisual : public CMotionTrack

@@ -1,3 +1,3 @@
-#include "anim/MotionTrackTree.h"
+#include "plug/func/MotionTrackTree.h"
 
 MW_REGISTER_CLASS(CMotionTrackTree, CMotionTrack)

@@ -20,4 +20,6 @@ public:
     // Sets the shader to the state the function describes at the phase (0 to
     // 1); nothing here.
     virtual void Apply(f32 phase, CMwNod* shader);
+    // Takes out of the shader what Apply put there; nothing here.
+    virtual void Unapply(CMwNod* shader);
 };

@@ -1,4 +1,4 @@
-#include "anim/MotionShader.h"
+#include "plug/func/MotionShader.h"
 
 MW_REGISTER_CLASS(CMotionShader, CMotionTrack)
 

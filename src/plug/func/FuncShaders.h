@@ -2,7 +2,7 @@
 // Least form: the list, the owner test over it and the adding of a function.
 #pragma once
 
-#include "anim/FuncShader.h"
+#include "plug/func/FuncShader.h"
 #include "foundation/base/FastBuffer.h"
 
 class CFuncShaders : public CFuncShader

@@ -1,4 +1,4 @@
-#include "anim/FuncShader.h"
+#include "plug/func/FuncShader.h"
 
 MW_REGISTER_ABSTRACT(CFuncShader, CFuncPlug)
 
@@ -14,3 +14,5 @@ u32 CFuncShader::AcceptsShader(CMwNod*)
 void CFuncShader::UpdateAtTime(u32, CMwNod*) {}
 
 void CFuncShader::Apply(f32, CMwNod*) {}
+
+void CFuncShader::Unapply(CMwNod*) {}

@@ -4,7 +4,7 @@
 // comes with the functions themselves.
 #pragma once
 
-#include "anim/FuncTree.h"
+#include "plug/func/FuncTree.h"
 #include "anim/MotionTrack.h"
 
 class CMotionTrackTree : public CMotionTrack

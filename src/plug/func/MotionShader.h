@@ -4,7 +4,7 @@
 // tracks share the function). Least form: the two links and their setters.
 #pragma once
 
-#include "anim/FuncShader.h"
+#include "plug/func/FuncShader.h"
 #include "anim/MotionTrack.h"
 
 class CMotionShader : public CMotionTrack

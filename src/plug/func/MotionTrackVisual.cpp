@@ -1,3 +1,3 @@
-#include "anim/MotionTrackVisual.h"
+#include "plug/func/MotionTrackVisual.h"
 
 MW_REGISTER_CLASS(CMotionTrackVisual, CMotionTrack)

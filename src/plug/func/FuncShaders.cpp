@@ -1,4 +1,4 @@
-#include "anim/FuncShaders.h"
+#include "plug/func/FuncShaders.h"
 
 MW_REGISTER_CLASS(CFuncShaders, CFuncShader)
 

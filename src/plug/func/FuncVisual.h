@@ -4,10 +4,16 @@
 
 #include "anim/FuncPlug.h"
 
+class CPlugVisual;
+
 class CFuncVisual : public CFuncPlug
 {
     MW_DECLARE_CLASS(CFuncVisual, 0x0501B000)
 public:
     CFuncVisual();
     ~CFuncVisual() override;
+
+    // Sets the visual to what the function gives at the phase (0 to 1);
+    // nothing here.
+    virtual void Apply(f32 phase, CPlugVisual* visual, FuncApplyState& state);
 };

@@ -1,7 +1,0 @@
-#include "anim/FuncTree.h"
-
-MW_REGISTER_ABSTRACT(CFuncTree, CFuncPlug)
-
-CFuncTree::CFuncTree() = default;
-
-CFuncTree::~CFuncTree() = default;

@@ -9,6 +9,8 @@ PACKAGES=(
   liblzo2-dev libsdl2-dev locales python3
   libavformat-dev libavcodec-dev libswscale-dev libswresample-dev libavutil-dev
   libturbojpeg0-dev
+  # The sound device (OpenAL Soft: loopback, HRTF and EFX extensions; its HRTF data comes along).
+  libopenal-dev
   libgl-dev libgl1-mesa-dri xvfb xauth
   # A faster linker (CMakeLists.txt uses it when present): many programs link every module.
   mold

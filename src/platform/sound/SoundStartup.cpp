@@ -1,5 +1,8 @@
 #include "platform/sound/SoundStartup.h"
 
+#include "platform/Window.h"
+#include "platform/sound/SoundDeviceOpenAl.h"
+
 namespace
 {
 CSoundRef<ISoundDevice>& StartupDevice()
@@ -28,6 +31,8 @@ CSoundRef<ISoundDevice> SoundCreateDevice()
 {
     if (StartupDevice())
         return StartupDevice();
+    if (!PlatformEnvironmentIsHeadless())
+        return SoundCreateOpenAlDevice();
     CStartupSoundDevice* device = new CStartupSoundDevice();
     s_LastStartupDevice = device;
     return CSoundRef<ISoundDevice>::Adopt(device);

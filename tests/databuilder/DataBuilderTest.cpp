@@ -8,6 +8,7 @@
 #include "TestTempPath.h"
 #include "foundation/LogCapture.h"
 
+#include "SalvorinPaths.h"
 #include "foundation/base/ClassicBufferMemory.h"
 #include "plug/image/PlugBitmap.h"
 #include "plug/image/PlugFileGen.h"
@@ -16,7 +17,6 @@
 #include "system/SystemEngine.h"
 #include "system/SystemFid.h"
 #include "system/SystemNodArchive.h"
-#include "SalvorinPaths.h"
 
 #include <gtest/gtest.h>
 
@@ -218,6 +218,13 @@ TEST_F(DataBuilderLoadTest, EveryProductLoadsAsItsClassAndSavesBackUnchanged)
             ASSERT_NE(nod->GetFid(), nullptr);
             EXPECT_NE(static_cast<CPlugFileText*>(nod)->Save(CSystemNodArchive::GetFullName(nod->GetFid())),
                       0u);
+            break;
+        case EDataSave::Sample:
+            break; // the engine writes no samples (SoundsDataTest reads them)
+        case EDataSave::Resource:
+            // Back in the form its file has (CreateResource chose none).
+            EXPECT_TRUE(SaveNod(nod, 0, 0, true));
+            EXPECT_NE(log.Text().find("no change detected to"), std::string::npos) << log.Text();
             break;
         }
         EXPECT_EQ(ReadBytes(file), before) << "saving the loaded node changed the file";

@@ -18,6 +18,7 @@
 #include "game/GameMenu.h"
 #include "game/GameMenuFrame.h"
 #include "hms/HmsViewport.h"
+#include "plug/base/PlugFile.h"
 #include "plug/image/PlugBitmap.h"
 #include "plug/shader/PlugShader.h"
 #include "plug/solid/PlugSolid.h"
@@ -130,6 +131,8 @@ protected:
     MenusDataTest()
     {
         fs::copy(SALVORIN_BUILT_DATA, m_Root.Native(), fs::copy_options::recursive);
+        // As the application does at start: the menus' sounds refer to ".wav" samples.
+        CPlugFile::InstallFileClassHook();
         m_Engine.Restart();
         COrqLanguages::Get().BuildBuiltInTables();
         COrqLanguages::Get().Select("English");

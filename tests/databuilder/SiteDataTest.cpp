@@ -10,6 +10,7 @@
 #include "game/GameMenu.h"
 #include "hms/HmsZone.h"
 #include "light/GxLight.h"
+#include "plug/base/PlugFile.h"
 #include "plug/image/PlugBitmap.h"
 #include "plug/image/PlugBitmapApply.h"
 #include "plug/image/PlugFileImg.h"
@@ -87,6 +88,8 @@ protected:
     {
         fs::copy(SALVORIN_BUILT_DATA, m_Root.Native(),
                  fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+        // As the application does at start: the menus' sounds refer to ".wav" samples.
+        CPlugFile::InstallFileClassHook();
         m_Desc->m_Site = 0;
         Game().SetupSiteFolders();
     }

@@ -61,6 +61,29 @@ bool SaveText(CSystemEngine& system, CMwNod* nod, const SDataProduct& product)
     return true;
 }
 
+// A sample: its bytes, written only when they differ from the file there,
+// then the file node bound to its file id.
+bool SaveSample(CSystemEngine& system, CMwNod* nod, const SDataProduct& product)
+{
+    if (!product.m_MakeBytes)
+        return false;
+    const std::vector<u8> bytes = product.m_MakeBytes(product);
+    u32 isNew = 0;
+    CSystemFid* fid = system.GetOrCreateFid(system.GetGameDataFolder(), product.m_Path.c_str(), &isNew);
+    if (bytes.empty() || fid == nullptr)
+        return false;
+    const std::string native = GetDataProductFile(product);
+    if (!SameBytes(native, bytes.data(), u32(bytes.size())))
+    {
+        std::ofstream file(native, std::ios::binary | std::ios::trunc);
+        file.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+        if (!file.flush())
+            return false;
+    }
+    system.BindNodToFid(nod, fid);
+    return true;
+}
+
 bool SaveProduct(CSystemEngine& system, CMwNod* nod, const SDataProduct& product)
 {
     switch (product.m_Save)
@@ -78,6 +101,10 @@ bool SaveProduct(CSystemEngine& system, CMwNod* nod, const SDataProduct& product
     }
     case EDataSave::Text:
         return SaveText(system, nod, product);
+    case EDataSave::Sample:
+        return SaveSample(system, nod, product);
+    case EDataSave::Resource:
+        return nod->GetFid() != nullptr; // saved by the maker, loaded back from its file
     }
     return false;
 }

@@ -35,6 +35,13 @@ enum class EDataSave : u32
     BuiltIn,
     // A text through CPlugFileText::Save (scrambled ".cry").
     Text,
+    // A sample file (".wav"): the bytes of the product's m_MakeBytes, written
+    // only when they differ from the file there; the maker's file node is
+    // bound to it, so that later files refer to it.
+    Sample,
+    // A resource its file node saved (CPlugFile::CreateResource) while the
+    // maker ran; the maker answers the resource loaded back from its file.
+    Resource,
 };
 
 struct SDataProduct
@@ -50,6 +57,8 @@ struct SDataProduct
     CMwNod* (*m_Make)(CDataBuildContext& context, const SDataProduct& product) = nullptr;
     // Free data of the group for its maker (an index in a group table).
     u32 m_Arg = 0;
+    // EDataSave::Sample: the file's bytes (empty on failure).
+    std::vector<u8> (*m_MakeBytes)(const SDataProduct& product) = nullptr;
 };
 
 using CDataProductList = std::vector<SDataProduct>;

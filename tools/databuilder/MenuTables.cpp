@@ -81,6 +81,22 @@ const char* GetMenuFontPath(u32 font)
     return font < MenuFontCount ? s_FontPaths[font] : "";
 }
 
+const char* GetMenuSoundName(EMenuSound sound)
+{
+    static const char* const s_SoundNames[MenuSoundCount] = {"MenuShow", "MenuUpDown", "MenuClick"};
+    return u32(sound) < MenuSoundCount ? s_SoundNames[u32(sound)] : "";
+}
+
+std::string GetMenuSampleFile(EMenuSound sound)
+{
+    return std::string("OrqCommon\\Media\\Sound\\") + GetMenuSoundName(sound) + ".wav";
+}
+
+std::string GetMenuSoundFile(EMenuSound sound)
+{
+    return std::string("OrqCommon\\Media\\Sound\\") + GetMenuSoundName(sound) + ".Sound.Knv";
+}
+
 bool ParseMenuTables(const std::string& pages, const std::string& labels, SMenuTables& out,
                      std::string& error)
 {

@@ -24,6 +24,23 @@ constexpr u32 MenuFontCount = 3;
 const char* GetMenuFontName(u32 font);
 const char* GetMenuFontPath(u32 font);
 
+// The menus' sounds (made by the Sounds group, ProductsSounds.cpp): every
+// page plays the show chime when it appears and the up/down tick when the
+// selection moves; every button plays the click when pressed.
+enum class EMenuSound : u32
+{
+    Show,
+    UpDown,
+    Click,
+};
+constexpr u32 MenuSoundCount = 3;
+// "MenuShow", "MenuUpDown", "MenuClick".
+const char* GetMenuSoundName(EMenuSound sound);
+// The sample, "OrqCommon\Media\Sound\<name>.wav", and the sound resource
+// the menus refer to, "OrqCommon\Media\Sound\<name>.Sound.Knv".
+std::string GetMenuSampleFile(EMenuSound sound);
+std::string GetMenuSoundFile(EMenuSound sound);
+
 enum class EMenuControl : u32
 {
     // A line of text (CControlLabel).

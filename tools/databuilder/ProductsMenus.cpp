@@ -13,6 +13,7 @@
 #include "DataProducts.h"
 #include "MenuTables.h"
 
+#include "audio/PlugSound.h"
 #include "control/ControlButton.h"
 #include "control/ControlEnum.h"
 #include "control/ControlLabel.h"
@@ -21,8 +22,8 @@
 #include "game/GameMenu.h"
 #include "game/GameMenuFrame.h"
 #include "plug/shader/PlugShaderApply.h"
-#include "plug/text/PlugFont.h"
 #include "plug/solid/PlugSolid.h"
+#include "plug/text/PlugFont.h"
 #include "plug/tree/PlugTree.h"
 #include "plug/visual/PlugVisualQuads2D.h"
 #include "scene/toys/SceneToyDisplayProgress.h"
@@ -75,7 +76,8 @@ CPlugFont* FindFont(CDataBuildContext& context, u32 font)
 // Pages and lines are containers: without a solid of their own they would
 // build a white quad over the whole screen (the container's pick area) and
 // the page's backdrop; an empty solid keeps the menu to its texts.
-template <class TControl> TControl* WithEmptySolid(TControl* control)
+template <class TControl>
+TControl* WithEmptySolid(TControl* control)
 {
     CMwNodRef<CPlugSolid> solid = new CPlugSolid;
     solid->SetTree(new CPlugTree);
@@ -83,7 +85,17 @@ template <class TControl> TControl* WithEmptySolid(TControl* control)
     return control;
 }
 
-CControl* MakeControl(const SMenuControl& spec, u32 language, CPlugFont* font, CGameMenuFrame* nodPage)
+CPlugSound* FindSound(CDataBuildContext& context, EMenuSound sound)
+{
+    CPlugSound* found = context.FindAs<CPlugSound>(EDataRoot::GameData, GetMenuSoundFile(sound));
+    if (found == nullptr)
+        std::fprintf(stderr, "salvorin2-data: the menus need the sound %s\n",
+                     GetMenuSoundFile(sound).c_str());
+    return found;
+}
+
+CControl* MakeControl(const SMenuControl& spec, u32 language, CPlugFont* font, CGameMenuFrame* nodPage,
+                      CPlugSound* click)
 {
     const char* text = spec.m_Texts[language].c_str();
     switch (spec.m_Kind)
@@ -101,6 +113,7 @@ CControl* MakeControl(const SMenuControl& spec, u32 language, CPlugFont* font, C
         // Paths through the game resolve only once a game shows the menu:
         // the stack text is kept and bound again then.
         button->BindMember(nodPage, spec.m_Stack.c_str());
+        button->SetActionSound(click);
         return button;
     }
     case EMenuControl::Choice:
@@ -132,6 +145,10 @@ CMwNod* MakeMenu(CDataBuildContext& context, const SDataProduct& product)
     for (u32 f = 0; f < MenuFontCount; ++f)
         if ((fonts[f] = FindFont(context, f)) == nullptr)
             return nullptr;
+    CPlugSound* sounds[MenuSoundCount] = {};
+    for (u32 s = 0; s < MenuSoundCount; ++s)
+        if ((sounds[s] = FindSound(context, EMenuSound(s))) == nullptr)
+            return nullptr;
 
     // The pages are filled before the menu takes them, as a page read from
     // the file is: a path through "Menu" binds only once a game shows the
@@ -143,13 +160,16 @@ CMwNod* MakeMenu(CDataBuildContext& context, const SDataProduct& product)
         CMwNodRef<CGameMenuFrame> frame = WithEmptySolid(new CGameMenuFrame);
         frame->SetIdName(page.m_Name.c_str());
         frame->UseMenuLayer2D();
+        frame->SetShowSound(sounds[u32(EMenuSound::Show)]);
+        frame->SetUpDownSound(sounds[u32(EMenuSound::UpDown)]);
         frames.push_back(frame);
     }
     for (size_t p = 0; p < pages.size(); ++p)
     {
         for (const SMenuControl& spec : pages[p].m_Controls)
         {
-            CControl* control = MakeControl(spec, language, fonts[spec.m_Font], frames[spec.m_NodPage].Get());
+            CControl* control = MakeControl(spec, language, fonts[spec.m_Font], frames[spec.m_NodPage].Get(),
+                                            sounds[u32(EMenuSound::Click)]);
             control->SetIdName(spec.m_Name.c_str());
             frames[p]->AddChild(control, GmVec3{ToMenuX(spec.m_X), spec.m_Y, 0.f});
         }

@@ -1,0 +1,160 @@
+// The game's sounds as the builder made them, loaded from a copy of the
+// built data: each sound resource plays a sample the WAV reader opens (its
+// format, its length, not silent), and every page and button of the menus,
+// in both languages, refers to the sounds of its part. (That two runs give
+// the same bytes is DataBuilderTest's check over every product.)
+#include "BuiltData.h"
+#include "DataEngines.h"
+#include "MenuTables.h"
+
+#include "audio/PlugFileWav.h"
+#include "audio/PlugSound.h"
+#include "control/ControlButton.h"
+#include "control/ControlContainer.h"
+#include "game/GameMenu.h"
+#include "game/GameMenuFrame.h"
+#include "system/SystemEngine.h"
+#include "system/SystemNodArchive.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace
+{
+class SoundsDataTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_OldFolder = std::filesystem::current_path();
+        m_Root = CopyBuiltData("SoundsDataTest");
+        std::filesystem::current_path(m_Root);
+        ASSERT_TRUE(m_Engines.StartUp());
+        m_System = MwGetGlobalEngine<CSystemEngine>();
+        ASSERT_NE(m_System, nullptr);
+    }
+    void TearDown() override
+    {
+        m_Loaded.clear();
+        m_Engines.ShutDown();
+        std::filesystem::current_path(m_OldFolder);
+        std::filesystem::remove_all(m_Root);
+    }
+
+    template <class T>
+    T* Load(const std::string& path)
+    {
+        CMwNod* nod = nullptr;
+        if (!LoadNodFromFile(path.c_str(), nod, m_System->GetGameDataFolder(),
+                             CSystemNodArchive::LoadFlags_Load, 1) ||
+            nod == nullptr)
+            return nullptr;
+        m_Loaded.emplace_back(nod);
+        return nod->IsKindOf(T::ClassId) ? static_cast<T*>(nod) : nullptr;
+    }
+
+    // The sound's file name below GameData ("" without one).
+    static std::string FileOf(const CMwNod* nod)
+    {
+        if (!nod || !nod->GetFid())
+            return "";
+        const std::string full = CSystemNodArchive::GetFullName(nod->GetFid()).GetText();
+        const size_t at = full.find("GameData\\");
+        return at == std::string::npos ? full : full.substr(at + 9);
+    }
+
+    std::filesystem::path m_OldFolder;
+    std::filesystem::path m_Root;
+    CDataEngines m_Engines;
+    CSystemEngine* m_System = nullptr;
+    std::vector<CMwNodRef<CMwNod>> m_Loaded;
+};
+
+TEST_F(SoundsDataTest, EverySoundPlaysASampleTheWaveReaderOpens)
+{
+    struct SCase
+    {
+        EMenuSound m_Sound;
+        u32 m_Frames; // 22050 a second
+    };
+    const SCase cases[] = {{EMenuSound::Show, 7717}, {EMenuSound::UpDown, 882}, {EMenuSound::Click, 1764}};
+    for (const SCase& c : cases)
+    {
+        SCOPED_TRACE(GetMenuSoundName(c.m_Sound));
+        CPlugSound* sound = Load<CPlugSound>(GetMenuSoundFile(c.m_Sound));
+        ASSERT_NE(sound, nullptr);
+        CPlugFileSnd* file = sound->GetSampleFile();
+        ASSERT_NE(file, nullptr);
+        EXPECT_TRUE(file->IsKindOf(CPlugFileWav::ClassId));
+        EXPECT_EQ(FileOf(file), GetMenuSampleFile(c.m_Sound));
+        CSoundSample* sample = file->GetData();
+        ASSERT_NE(sample, nullptr) << "the WAV reader does not open it";
+        const SSoundWaveFormat* format = sample->GetFormat();
+        ASSERT_NE(format, nullptr);
+        EXPECT_EQ(format->m_FormatTag, 1u);
+        EXPECT_EQ(format->m_Channels, 1u);
+        EXPECT_EQ(format->m_SamplesPerSec, 22050u);
+        EXPECT_EQ(format->m_BitsPerSample, 16u);
+        EXPECT_EQ(format->m_BlockAlign, 2u);
+        EXPECT_EQ(sample->GetDataSize(), c.m_Frames * 2);
+        sample->LoadAll();
+        ASSERT_EQ(sample->GetBlockSize(), c.m_Frames * 2);
+        const u8* bytes = sample->GetBytes();
+        ASSERT_NE(bytes, nullptr);
+        int peak = 0;
+        for (u32 i = 0; i < c.m_Frames; ++i)
+            peak = std::max(peak, std::abs(int(s16(u16(bytes[2 * i] | bytes[2 * i + 1] << 8)))));
+        EXPECT_GT(peak, 32768 / 8) << "silent";
+        EXPECT_LT(peak, 32767) << "clipped";
+    }
+}
+
+void VisitSoundControls(CControlContainer& container, const std::function<void(CControl&)>& visit)
+{
+    for (u32 i = 0; i < container.GetChildCount(); ++i)
+    {
+        CControl* child = container.GetChild(i);
+        visit(*child);
+        if (child->IsKindOf(CControlContainer::ClassId))
+            VisitSoundControls(*static_cast<CControlContainer*>(child), visit);
+    }
+}
+
+TEST_F(SoundsDataTest, EveryPageAndButtonOfTheMenusRefersToItsSound)
+{
+    for (u32 menu = 0; menu < MenuCount; ++menu)
+        for (u32 language = 0; language < MenuLanguageCount; ++language)
+        {
+            const std::string path = std::string("Menus\\Menu\\") + GetMenuName(menu) + "_" +
+                                     GetMenuLanguageCode(language) + ".Menu.Knv";
+            SCOPED_TRACE(path);
+            CGameMenu* loaded = Load<CGameMenu>(path);
+            ASSERT_NE(loaded, nullptr);
+            ASSERT_GT(loaded->GetFrameCount(), 0u);
+            u32 buttons = 0;
+            for (u32 f = 0; f < loaded->GetFrameCount(); ++f)
+            {
+                CGameMenuFrame* frame = loaded->GetFrame(f);
+                EXPECT_EQ(FileOf(frame->GetShowSound()), GetMenuSoundFile(EMenuSound::Show));
+                EXPECT_EQ(FileOf(frame->GetUpDownSound()), GetMenuSoundFile(EMenuSound::UpDown));
+                VisitSoundControls(*frame,
+                                   [&](CControl& control)
+                                   {
+                                       if (!control.IsKindOf(CControlButton::ClassId))
+                                           return;
+                                       ++buttons;
+                                       EXPECT_EQ(
+                                           FileOf(static_cast<CControlButton&>(control).GetActionSound()),
+                                           GetMenuSoundFile(EMenuSound::Click));
+                                   });
+            }
+            EXPECT_GT(buttons, 0u);
+        }
+}
+} // namespace

@@ -236,6 +236,25 @@ TEST_P(SoundBackendTest, BufferWrittenWholeOrInHalvesPlaysToItsEndAndStopsAtZero
     }
 }
 
+TEST_P(SoundBackendTest, LoopingBufferWrittenInHalvesGoesOnWithoutBeingWrittenAgain)
+{
+    // 90 ms written in halves, then left alone: its halves come round again by themselves.
+    CSoundRef<CSoundBuffer> buffer = Make(SoundBuffer_PlainSet, 8640, Rate, Half, true);
+    ASSERT_EQ(SoundOk, buffer->Play(SoundPlay_Looping));
+    std::vector<float> heard;
+    for (int step = 0; step < 50; ++step)
+    {
+        const std::vector<float> out = Render(960);
+        heard.insert(heard.end(), out.begin(), out.end());
+        EXPECT_EQ(uint32_t(SoundStatus_Playing | SoundStatus_Looping), Status(buffer.Get()));
+    }
+    float quietest = 1.f;
+    for (uint32_t from = 0; from + 240 <= 48000; from += 240)
+        quietest = std::min(quietest, Level(heard, from, from + 240, 0));
+    EXPECT_NEAR(0.5f, quietest, 0.02f) << "a gap";
+    EXPECT_NEAR(960.0, double(Cursor(buffer.Get())), 4.0); // a second: eleven rounds and 480 frames
+}
+
 TEST_P(SoundBackendTest, LoopingStreamOfOddHalvesPlaysEveryRefillInOrder)
 {
     // One second of 11025 Hz 16-bit mono: two halves of 11025 bytes, which

@@ -24,6 +24,10 @@ namespace
 {
 constexpr uint32_t Rate = 48000;
 
+// Before the library starts (its first call): an output device opened here
+// goes to OpenAL Soft's null backend, never to a sound device.
+const bool s_NullOutput = setenv("ALSOFT_DRIVERS", "null", 0) == 0;
+
 float DbGain(double hundredths)
 {
     return float(std::pow(10.0, hundredths / 2000.0));
@@ -602,6 +606,7 @@ TEST(SoundDeviceOpenAl, EffectsTheLibraryCannotHoldAreRefusedWithTheirResults)
 
 TEST(SoundDeviceOpenAl, DeviceThatWillNotOpenAnswersNoDriverAndNothingElseWorks)
 {
+    ASSERT_TRUE(s_NullOutput);
     SSoundOpenAlOptions options;
     options.m_DeviceName = "Salvorin: no such output device";
     CSoundRef<CSoundDeviceOpenAl> device = SoundCreateOpenAlDevice(options);

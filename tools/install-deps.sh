@@ -24,6 +24,8 @@ for extra in "$@"; do
     # The fuzz preset: clang 16 (C++20 as the sources use it) and its
     # libFuzzer and sanitizer runtimes.
     clang) PACKAGES+=(clang-16 libclang-rt-16-dev) ;;
+    # The by-hand sound check (docs/build.md): sox measures the file OpenAL Soft's wave driver writes.
+    sox) PACKAGES+=(sox) ;;
     *) PACKAGES+=("$extra") ;;
   esac
 done

@@ -24,12 +24,13 @@ struct CFuncColor::SMwMembers
     using C = CFuncColor;
     static inline CMwMemberInfo Blend =
         MwMemberValue(EMwType_Real, MemberBlend, "Blend", MW_FIELD(C, m_Blend), "Blend", SetByNod);
-    static inline CMwMemberInfo Color0 = MwMemberValue(EMwType_Color, MemberColor0, "Color0",
-                                                       MW_FIELD_HEAD(C, m_Color0, f32[3]), "Color0", SetByNod);
-    static inline CMwMemberInfo Color1 = MwMemberValue(EMwType_Color, MemberColor1, "Color1",
-                                                       MW_FIELD_HEAD(C, m_Color1, f32[3]), "Color1", SetByNod);
-    static inline CMwMemberInfo OutColor = MwMemberValue(
-        EMwType_Color, MemberOutColor, "OutColor", MW_FIELD_HEAD(C, m_OutColor, f32[3]), "OutColor", MwAccess_Read | MwAccess_VirtualSet);
+    static inline CMwMemberInfo Color0 = MwMemberValue(
+        EMwType_Color, MemberColor0, "Color0", MW_FIELD_HEAD(C, m_Color0, f32[3]), "Color0", SetByNod);
+    static inline CMwMemberInfo Color1 = MwMemberValue(
+        EMwType_Color, MemberColor1, "Color1", MW_FIELD_HEAD(C, m_Color1, f32[3]), "Color1", SetByNod);
+    static inline CMwMemberInfo OutColor =
+        MwMemberValue(EMwType_Color, MemberOutColor, "OutColor", MW_FIELD_HEAD(C, m_OutColor, f32[3]),
+                      "OutColor", MwAccess_Read | MwAccess_VirtualSet);
     static inline CMwMemberInfo* const Table[] = {&Blend, &Color0, &Color1, &OutColor};
 };
 MW_REGISTER_MEMBERS(CFuncColor, CFuncColor::SMwMembers::Table)
@@ -80,7 +81,8 @@ u32 CFuncColor::VirtualSet(CMwMemberPath* path, const void* value)
             return MwParam_NullOrRange;
         path->Pop(nullptr);
         // The whole colour (r, g, b) or the one component the path names.
-        const u32 result = CMwParamStruct::StructSet(id == MemberColor0 ? m_Color0 : m_Color1, 3, path, value);
+        const u32 result =
+            CMwParamStruct::StructSet(id == MemberColor0 ? m_Color0 : m_Color1, 3, path, value);
         UpdateOutColor();
         return result;
     }

@@ -18,10 +18,10 @@ struct CFuncLightColor::SMwMembers
     using C = CFuncLightColor;
     // A whole colour sets red, green and blue (alpha stays); a component
     // through the path sets that one.
-    static inline CMwMemberInfo Color0 = MwMemberValue(EMwType_Color, MemberColor0, "Color0",
-                                                       MW_FIELD_HEAD(C, m_Color0, f32[3]), "Color0", ReadWrite);
-    static inline CMwMemberInfo Color1 = MwMemberValue(EMwType_Color, MemberColor1, "Color1",
-                                                       MW_FIELD_HEAD(C, m_Color1, f32[3]), "Color1", ReadWrite);
+    static inline CMwMemberInfo Color0 = MwMemberValue(
+        EMwType_Color, MemberColor0, "Color0", MW_FIELD_HEAD(C, m_Color0, f32[3]), "Color0", ReadWrite);
+    static inline CMwMemberInfo Color1 = MwMemberValue(
+        EMwType_Color, MemberColor1, "Color1", MW_FIELD_HEAD(C, m_Color1, f32[3]), "Color1", ReadWrite);
     static inline CMwMemberInfo* const Table[] = {&Color0, &Color1};
 };
 MW_REGISTER_MEMBERS(CFuncLightColor, CFuncLightColor::SMwMembers::Table)
@@ -73,7 +73,8 @@ f32 CFuncLightColor::GetWave(f32 phase) const
 void CFuncLightColor::Apply(f32 phase, GxLight& light, FuncApplyState&)
 {
     const f32 c = GetWave(phase);
-    const GmVec3 colour = {m_Color0[0] * (1.0f - c) + m_Color1[0] * c, m_Color0[1] * (1.0f - c) + m_Color1[1] * c,
+    const GmVec3 colour = {m_Color0[0] * (1.0f - c) + m_Color1[0] * c,
+                           m_Color0[1] * (1.0f - c) + m_Color1[1] * c,
                            m_Color0[2] * (1.0f - c) + m_Color1[2] * c};
     light.SetColor(colour, 1.0f);
 }

@@ -12,10 +12,9 @@ MW_REGISTER_CLASS(CMotionFunc, CMotionTrack)
 struct CMotionFunc::SMwMembers
 {
     using C = CMotionFunc;
-    static inline CMwMemberInfoClass Func =
-        MwMemberClass(MemberFunc, "Func", MW_FIELD(C, m_Func), "Func",
-                      MwAccess_Read | MwAccess_Write | MwAccess_VirtualSet, MwToolFlags_Default,
-                      &CFunc::s_MwClassInfo);
+    static inline CMwMemberInfoClass Func = MwMemberClass(
+        MemberFunc, "Func", MW_FIELD(C, m_Func), "Func", MwAccess_Read | MwAccess_Write | MwAccess_VirtualSet,
+        MwToolFlags_Default, &CFunc::s_MwClassInfo);
     static inline CMwMemberInfo* const Table[] = {&Func};
 };
 MW_REGISTER_MEMBERS(CMotionFunc, CMotionFunc::SMwMembers::Table)
@@ -46,8 +45,8 @@ bool PathValueType(const CMwMemberPath& path, u32& type, const CMwClassInfo*& cl
         type = member->m_TypeCode;
         if (MwContainerForm(type) != EMwForm_None)
             type = MwContainerBaseCode(type);
-        else if (type == EMwType_Color || type == EMwType_Vec2 || type == EMwType_Vec3 || type == EMwType_Iso4 ||
-                 type == EMwType_Iso3)
+        else if (type == EMwType_Color || type == EMwType_Vec2 || type == EMwType_Vec3 ||
+                 type == EMwType_Iso4 || type == EMwType_Iso3)
             return (type = EMwType_Real), true;
         else
             return false;

@@ -148,8 +148,8 @@ TEST(FuncLight, ColourFlicksInBandsInsideTheWindow)
     {
         f32 m_Phase;
         f32 m_Wave;
-    } cases[] = {{0.0f, 0}, {0.04f, 0}, {0.06f, 1}, {0.09f, 1}, {0.11f, 0}, {0.14f, 0},
-                 {0.16f, 1}, {0.19f, 1}, {0.2f, 0}, {0.5f, 0}, {0.99f, 0}};
+    } cases[] = {{0.0f, 0},  {0.04f, 0}, {0.06f, 1}, {0.09f, 1}, {0.11f, 0}, {0.14f, 0},
+                 {0.16f, 1}, {0.19f, 1}, {0.2f, 0},  {0.5f, 0},  {0.99f, 0}};
     CMwNodRef<GxLight> light = new GxLight;
     FuncApplyState slot;
     for (const auto& c : cases)

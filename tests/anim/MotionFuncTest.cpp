@@ -4,6 +4,7 @@
 // function; and the generic function track (a function's value copied into
 // the owner's member each frame, refused across mismatched or empty paths,
 // its function's paths emptied by SetFunc, its chunk).
+#include "anim/MotionFunc.h"
 #include "anim/FakeMotionSceneAccess.h"
 #include "anim/FuncColor.h"
 #include "anim/FuncKeysRoundTrip.h"
@@ -12,7 +13,6 @@
 #include "anim/FuncSin.h"
 #include "anim/MotionCmdBase.h"
 #include "anim/MotionEngine.h"
-#include "anim/MotionFunc.h"
 #include "anim/MotionLight.h"
 #include "anim/MotionPlayer.h"
 #include "foundation/FuzzSeed.h"
@@ -188,8 +188,8 @@ TEST_F(MotionFuncTracks, LightTrackLengthAndThePlayerOfALightFunction)
     EXPECT_EQ(held->GetBaseCmd()->GetPeriod(), 2500u);
     held->Play();
     Frames(5);
-    EXPECT_NEAR(light->m_Intensity, (std::sin(2.0f * 3.1415927f * held->GetBaseCmd()->GetNormedValue()) + 1.0f) * 0.5f,
-                1e-5f);
+    EXPECT_NEAR(light->m_Intensity,
+                (std::sin(2.0f * 3.1415927f * held->GetBaseCmd()->GetNormedValue()) + 1.0f) * 0.5f, 1e-5f);
 }
 
 TEST_F(MotionFuncTracks, LightTrackMembersAndChunk)

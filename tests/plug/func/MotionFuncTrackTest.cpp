@@ -5,6 +5,7 @@
 // schemes, the shader track's Unapply, members and chunks.
 #include "anim/FakeMotionSceneAccess.h"
 #include "anim/FuncKeysRoundTrip.h"
+#include "anim/FuncLightColor.h"
 #include "anim/MotionCmdBase.h"
 #include "anim/MotionLight.h"
 #include "anim/MotionPlayer.h"
@@ -529,5 +530,19 @@ TEST_F(FuncTracks, MembersAndChunksOfTheTreeAndVisualTracks)
         EXPECT_EQ(visualCopy->GetTreeId(), FlagId);
         visualCopy->SetOwner(m_Owner.Get());
         EXPECT_EQ(visualCopy->GetVisual(), m_Visual);
+    }
+
+    // A file whose tree or visual track refers to a function of another kind
+    // (a light track's file with the track's class and chunk renamed) fails.
+    CMwNodRef<CMotionLight> light(new CMotionLight);
+    CMwNodRef<CFuncLightColor> lightFunc(new CFuncLightColor);
+    light->SetFuncLight(lightFunc.Get());
+    const std::vector<u8> lightBytes = files.Save(light.Get(), false);
+    ASSERT_TRUE(files.Load(lightBytes)) << "the light track's own file loads";
+    for (u32 trackId : {CMotionTrackTree::ClassId, CMotionTrackVisual::ClassId})
+    {
+        std::vector<u8> bytes = lightBytes;
+        ASSERT_GT(ReplaceClassId(bytes, CMotionLight::ClassId, trackId), 0u);
+        EXPECT_FALSE(files.Load(bytes)) << std::hex << trackId;
     }
 }

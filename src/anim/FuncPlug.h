@@ -5,21 +5,13 @@
 #pragma once
 
 #include "anim/Func.h"
+#include "anim/FuncKeysCursor.h"
 #include "foundation/base/MwTypes.h"
 
-#include <memory>
-
-// A record a function keeps between the calls of one caller (a flicker
-// state, a key-search cache): of the function's own kind, made by the
-// function on first use.
-class CFuncApplyRecord
-{
-public:
-    virtual ~CFuncApplyRecord() = default;
-};
-// The caller's slot for one function it drives: empty at first, passed
-// unchanged on every call, and freeing its record when the caller ends.
-using FuncApplyState = std::unique_ptr<CFuncApplyRecord>;
+// The caller's state slot (FuncApplyState) and the records a function keeps
+// there between the calls of one caller (CFuncApplyRecord: a flicker state,
+// a key-search cache), made by the function on first use: declared with the
+// key cursor, the first record kind.
 
 class CFuncPlug : public CFunc
 {

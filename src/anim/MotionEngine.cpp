@@ -1,6 +1,7 @@
 #include "anim/MotionEngine.h"
 
 #include "anim/MotionCmdBase.h"
+#include "anim/MotionFunc.h"
 #include "anim/MotionLight.h"
 #include "anim/MotionPlayCmd.h"
 #include "anim/MotionPlaySound.h"
@@ -24,7 +25,7 @@ namespace
 // The 25 class ids served, sorted by id. Null constructor: the class record's
 // factory; a class that is not linked in gives null.
 constexpr SMwFactoryEntry s_FactoryTable[] = {
-    {0x08027000, "CMotionFunc", nullptr},
+    MW_SERVED(CMotionFunc),
     MW_SERVED(CMotions),
     MW_SERVED(CMotionCmdBase),
     {CMotionCmdBase::OlderClassId, "CMotionCmdBase", &MwNewNod<CMotionCmdBase>},

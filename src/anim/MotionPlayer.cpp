@@ -1,6 +1,8 @@
 #include "anim/MotionPlayer.h"
 
 #include "anim/FuncKeysArchive.h"
+#include "anim/FuncLight.h"
+#include "anim/MotionLight.h"
 #include "foundation/param/MwMemberSteps.h"
 #include "anim/MotionSceneAccess.h"
 #include "anim/MotionTrack.h"
@@ -361,6 +363,15 @@ CMotionPlayer* CMotionPlayer::CreateForObject(CMwNod* owner, CMwNod* nod)
 {
     if (!nod)
         return nullptr;
+    // A light function gets a light track of its own.
+    CMwNodRef<CMotionTrack> made;
+    if (nod->IsKindOf(CFuncLight::ClassId))
+    {
+        auto* light = new CMotionLight;
+        made = light;
+        light->SetFuncLight(static_cast<CFuncLight*>(nod));
+        nod = light;
+    }
     if (nod->IsKindOf(CMotionTrack::ClassId))
     {
         auto* track = static_cast<CMotionTrack*>(nod);

@@ -110,7 +110,8 @@ public:
     void RequestStop();
 
     // Wraps a node into a new player for the owner: a bare track becomes a
-    // player of that one track, its period the track's duration. A scene path
+    // player of that one track, its period the track's duration; a light
+    // function becomes such a player of a new light track. A scene path
     // (as the installed scene access tells) without an id is refused with a
     // log line. Null for any other node. The caller holds no reference on the
     // player answered (count 0).

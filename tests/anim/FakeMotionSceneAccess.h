@@ -1,6 +1,7 @@
 // A scene access for the motion tests: nodes named as mobils (each with its
-// own millisecond time word) and paths (with a length), and a record of the
-// sounds played at mobils. Every other question answers nothing. Install it
+// own millisecond time word and, when given, its solid), paths (with a
+// length) and scene lights (with their light description), and a record of
+// the sounds played at mobils. Every other question answers nothing. Install it
 // for the length of a test with CFakeMotionSceneAccessScope.
 #pragma once
 
@@ -22,6 +23,10 @@ public:
 
     // The node counts as a mobil running on the time word (owned by the test).
     void AddMobil(CMwNod* nod, u32* time) { m_Mobils[nod] = time; }
+    // The mobil's solid (a node of the test's, not counted).
+    void SetMobilSolid(CMwNod* mobil, CMwNod* solid) { m_Solids[mobil] = solid; }
+    // The node counts as a scene light with that description (not counted).
+    void AddLight(CMwNod* nod, CMwNod* description) { m_Lights[nod] = description; }
     // The node counts as a path of that length.
     void AddPath(CMwNod* nod, f32 length) { m_Paths[nod] = length; }
 
@@ -55,7 +60,11 @@ public:
     }
     bool RotateCorpus(CMwNod*, CMwNod*, f32, f32, f32, const GmVec3*) override { return false; }
     CMwNod* GetMobilItem(CMwNod*) override { return nullptr; }
-    CMwNod* GetMobilSolid(CMwNod*) override { return nullptr; }
+    CMwNod* GetMobilSolid(CMwNod* mobil) override
+    {
+        auto it = m_Solids.find(mobil);
+        return it == m_Solids.end() || !IsMobil(mobil) ? nullptr : it->second;
+    }
     CMwNod* GetMobilTree(CMwNod*) override { return nullptr; }
 
     bool IsPath(CMwNod* nod) override { return m_Paths.count(nod) != 0; }
@@ -69,11 +78,17 @@ public:
     CMwNod* FindScenePath(CMwNod*, const MwId&) override { return nullptr; }
     CMwNod* FindSceneObject(CMwNod*, const MwId&) override { return nullptr; }
 
-    CMwNod* GetLightDescription(CMwNod*) override { return nullptr; }
+    CMwNod* GetLightDescription(CMwNod* light) override
+    {
+        auto it = m_Lights.find(light);
+        return it == m_Lights.end() ? nullptr : it->second;
+    }
 
 private:
     std::map<CMwNod*, u32*> m_Mobils;
     std::map<CMwNod*, f32> m_Paths;
+    std::map<CMwNod*, CMwNod*> m_Solids;
+    std::map<CMwNod*, CMwNod*> m_Lights;
 };
 
 // Installs the access for its lifetime and removes it after.

@@ -4,14 +4,9 @@
 #include "SceneTestUtil.h"
 
 #include "anim/FuncLight.h"
-#include "plug/func/FuncShaders.h"
-#include "plug/func/FuncTree.h"
-#include "plug/func/FuncVisual.h"
+#include "anim/FuncLightColor.h"
 #include "anim/MotionLight.h"
 #include "anim/MotionPlayer.h"
-#include "plug/func/MotionShader.h"
-#include "plug/func/MotionTrackTree.h"
-#include "plug/func/MotionTrackVisual.h"
 #include "anim/Motions.h"
 #include "foundation/base/ClassicArchive.h"
 #include "foundation/base/ClassicBufferMemory.h"
@@ -20,6 +15,12 @@
 #include "hms/HmsCamera.h"
 #include "hms/HmsItem.h"
 #include "light/GxLight.h"
+#include "plug/func/FuncShaders.h"
+#include "plug/func/FuncTree.h"
+#include "plug/func/FuncVisual.h"
+#include "plug/func/MotionShader.h"
+#include "plug/func/MotionTrackTree.h"
+#include "plug/func/MotionTrackVisual.h"
 #include "plug/shader/PlugShaderApply.h"
 #include "plug/tree/PlugTree.h"
 #include "plug/tree/PlugTreeLight.h"
@@ -30,8 +31,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <limits>
+#include <utility>
+#include <vector>
 
 namespace
 {
@@ -173,6 +177,69 @@ TEST_F(SceneMobilAnim, PlayersInOrderOneForEverySharedFunction)
     // The tree track moves its owner.
     EXPECT_TRUE(m_Mobil->IsMovedByMotion());
     EXPECT_NE(m_Mobil->GetVisibilityWatch(), nullptr);
+}
+
+namespace
+{
+// A tree function that notes the nodes and phases it is applied to.
+class CNotingFuncTree : public CFuncTree
+{
+public:
+    void Apply(f32 phase, CPlugTree* tree, FuncApplyState&) override { m_Calls.push_back({phase, tree}); }
+    std::vector<std::pair<f32, CPlugTree*>> m_Calls;
+};
+} // namespace
+
+// The tracks the builder makes run their functions on their targets each
+// frame: the lamp's light takes the light function's colour, the node gets
+// the tree function.
+TEST_F(SceneMobilAnim, BuiltTracksDriveTheirTargetsEveryFrame)
+{
+    CMwNodRef<CFuncLightColor> lightFunc(new CFuncLightColor);
+    lightFunc->SetColor0(0.0f, 0.0f, 0.0f);
+    lightFunc->SetColor1(0.0f, 1.0f, 0.0f);
+    CPlugTreeLight* lamp = AddLight(m_Root, "Lamp");
+    lamp->SetFuncLight(lightFunc.Get());
+    CMwNodRef<CNotingFuncTree> treeFunc(new CNotingFuncTree);
+    CPlugTree* turning = AddNode(m_Root);
+    turning->SetFuncTree(treeFunc.Get());
+    m_Mobil->CreateOrRefreshMotionSolid();
+    ASSERT_NE(m_Mobil->GetMotionSolid(), nullptr);
+    EXPECT_TRUE(m_Mobil->GetMotionSolid()->IsPlaying());
+
+    Frame(250);
+    Frame(250);
+    ASSERT_FALSE(treeFunc->m_Calls.empty());
+    EXPECT_EQ(treeFunc->m_Calls.back().second, turning);
+    const f32 phase = Player(1)->GetBaseCmd()->GetNormedValue();
+    EXPECT_EQ(treeFunc->m_Calls.back().first, phase);
+    const GxLight* light = lamp->GetLight();
+    ASSERT_NE(light, nullptr);
+    EXPECT_NEAR(light->m_Color.y,
+                (std::sin(2.0f * 3.1415927f * Player(0)->GetBaseCmd()->GetNormedValue()) + 1.0f) * 0.5f,
+                1e-5f);
+    EXPECT_EQ(light->m_Color.x, 0.0f);
+}
+
+// A bare light function bound to a scene light plays on that light's own
+// light description, as the scene access gives it.
+TEST_F(SceneMobilAnim, ALightFunctionOnASceneLightDrivesItsLight)
+{
+    CMwNodRef<CSceneLight> sceneLight(new CSceneLight);
+    sceneLight->CreateSpot();
+    CMwNodRef<CFuncLightColor> func(new CFuncLightColor);
+    CMwNodRef<CMotionPlayer> player(CMotionPlayer::CreateForObject(sceneLight.Get(), func.Get()));
+    ASSERT_TRUE(player);
+    ASSERT_EQ(player->GetTrackCount(), 1u);
+    auto* track = static_cast<CMotionLight*>(player->GetTrack(0));
+    ASSERT_TRUE(track->IsKindOf(CMotionLight::ClassId));
+    ASSERT_NE(sceneLight->GetGxLight(), nullptr);
+    EXPECT_EQ(track->GetLight(), static_cast<CMwNod*>(sceneLight->GetGxLight()));
+
+    // A mobil is no scene light: its track has no light.
+    CMwNodRef<CMotionPlayer> onMobil(CMotionPlayer::CreateForObject(m_Mobil.Get(), func.Get()));
+    ASSERT_TRUE(onMobil);
+    EXPECT_EQ(static_cast<CMotionLight*>(onMobil->GetTrack(0))->GetLight(), nullptr);
 }
 
 // Periods come from files: whatever they hold, the clock gets a defined

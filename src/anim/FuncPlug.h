@@ -11,22 +11,13 @@
 #pragma once
 
 #include "anim/Func.h"
+#include "anim/FuncKeysCursor.h"
 #include "foundation/base/MwTypes.h"
 #include "foundation/param/MwMemberInfo.h"
 
-#include <memory>
-
-// A record a function keeps between the calls of one caller (a flicker
-// state, a key-search cache): of the function's own kind, made by the
-// function on first use.
-class CFuncApplyRecord
-{
-public:
-    virtual ~CFuncApplyRecord() = default;
-};
-// The caller's slot for one function it drives: empty at first, passed
-// unchanged on every call, and freeing its record when the caller ends.
-using FuncApplyState = std::unique_ptr<CFuncApplyRecord>;
+// The caller's state slot of the apply operations (FuncApplyState, a record
+// of the function's own kind made on first use: a flicker state, a key-search
+// cache) is the one the keyed lookups use, declared in anim/FuncKeysCursor.h.
 
 class CFuncPlug : public CFunc
 {

@@ -1,6 +1,7 @@
 // The plug function base (period, phase, their chunks), the shader function's
 // run from the game time, the effect factors and the shader function lists.
 #include "FuncShaderTestUtil.h"
+#include "anim/FuncEngine.h"
 #include "foundation/nod/MwClassInfo.h"
 #include "foundation/nod/MwId.h"
 #include "plug/func/FuncShaderFxFactor.h"
@@ -35,6 +36,19 @@ f32 ValueAt(const CPlugShaderMaterial& material, u32 slot, u32 key)
     return v.empty() ? -1.0f : v[0];
 }
 } // namespace
+
+TEST(FuncPlug, TheFunctionEngineMakesTheShaderFunctionsById)
+{
+    CFuncEngine engine;
+    for (u32 id : {0x05014000u, 0x05015000u, 0x05016000u})
+    {
+        CMwNod* out = nullptr;
+        CMwNodRef<CMwNod> made = engine.CreateNodByClassId(id, &out, nullptr);
+        ASSERT_TRUE(made) << std::hex << id;
+        EXPECT_EQ(made->GetClassId(), id);
+        EXPECT_TRUE(made->IsKindOf(CFuncShader::ClassId));
+    }
+}
 
 TEST(FuncPlug, PeriodAndPhaseSetRules)
 {

@@ -1,12 +1,15 @@
 // Fuzz target: outside bytes loaded as a memory .Knv file holding a keyed
 // function of any class (key times, reals, naturals, commands, translations,
-// rotations, paths, visuals, sounds), binary or text, or a motion (a player
-// with its clock and tracks, a list of players, a track). A load must
+// rotations, paths, visuals, sounds), binary or text, a motion (a player
+// with its clock and tracks, a list of players, a track), or a shader
+// function (a list, a layer animation, an effect factor). A load must
 // succeed or fail cleanly; what loads is evaluated: values at times around
 // and between the keys, positions, tangents and locations of a path in every
 // draw mode, a time at distance, and the key hooks; a motion is given an
 // owner and played, paused and stopped over a few frames of the scheduler
-// on a manual clock.
+// on a manual clock; a shader function is applied to a material whose maps
+// hold bitmaps, at phases inside and outside [0, 1] and from the game time,
+// and taken back.
 #include "anim/FuncKeysCmd.h"
 #include "anim/FuncKeysNatural.h"
 #include "anim/FuncKeysPath.h"
@@ -21,6 +24,9 @@
 #include "foundation/nod/MwClassInfo.h"
 #include "foundation/nod/MwId.h"
 #include "platform/Clock.h"
+#include "plug/func/FuncShader.h"
+#include "plug/image/PlugBitmap.h"
+#include "plug/shader/PlugShaderMaterial.h"
 #include "plug/visual/FuncKeysVisual.h"
 #include "system/SystemEngine.h"
 #include "system/SystemNodArchive.h"
@@ -170,6 +176,24 @@ void PlayMotion(CMwNodRef<CMwNod> loaded)
     }
     CMwCmdBufferCore::DeleteInstance();
 }
+
+void ApplyShaderFunc(CFuncShader& func)
+{
+    CMwNodRef<CPlugShaderMaterial> material = new CPlugShaderMaterial;
+    for (u32 slot = 0; slot < CPlugShaderMaterial::MapCount; ++slot)
+    {
+        CMwNodRef<CPlugBitmap> bitmap = new CPlugBitmap;
+        const f32 white[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+        bitmap->InitPlainImage(white, 8, 8, 4, CPlugBitmap::Color);
+        material->SetMapBitmap(slot, bitmap.Get(), 0, false);
+    }
+    func.AcceptsShader(material.Get());
+    for (f32 phase : {0.0f, 0.3f, 0.5f, 0.99f, 1.0f, 1.5f, -2.0f, std::nanf("")})
+        func.Apply(phase, material.Get());
+    for (u32 t : {0u, 1234u, 0xFFFFFFFFu})
+        func.UpdateAtTime(t, material.Get());
+    func.Unapply(material.Get());
+}
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -191,5 +215,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         Evaluate(*static_cast<CFuncKeys*>(loaded.Get()));
     else if (loaded && (loaded->IsKindOf(CMotion::ClassId) || loaded->IsKindOf(CMotionTrack::ClassId)))
         PlayMotion(std::move(loaded));
+    else if (loaded && loaded->IsKindOf(CFuncShader::ClassId))
+        ApplyShaderFunc(*static_cast<CFuncShader*>(loaded.Get()));
     return 0;
 }

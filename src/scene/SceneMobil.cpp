@@ -986,7 +986,8 @@ struct STreeFunctions
             {
                 const CFuncShaders& list = static_cast<const CFuncShaders&>(*func);
                 for (u32 i = 0; i < list.GetFuncShaderCount(); ++i)
-                    m_Shaders.Add(list.GetFuncShader(i), shader);
+                    if (CFuncShader* element = list.GetFuncShader(i)) // a list may hold empty entries
+                        m_Shaders.Add(element, shader);
             }
             else
                 m_Shaders.Add(func, shader);

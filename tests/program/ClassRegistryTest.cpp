@@ -82,6 +82,8 @@ const SExpectedClass s_OtherClasses[] = {
     {0x0500B000, "CFuncPlug", 0x05010000},
     {0x05011000, "CFuncShader", 0x0500B000},
     {0x05014000, "CFuncShaders", 0x05011000},
+    {0x05015000, "CFuncShaderLayerUV", 0x05011000},
+    {0x05016000, "CFuncShaderFxFactor", 0x05011000},
     {0x01052000, "CMwCmdScript", 0x01005000},
     {0x01031000, "CMwCmdInst", 0x01052000},
     {0x01038000, "CMwCmdExp", 0x01052000},

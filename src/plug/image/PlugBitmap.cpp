@@ -463,6 +463,11 @@ void CPlugBitmap::InitPlainImageLike(u32 width, u32 height, bool wantMips, const
     SetWantedColorDepth(model.GetWantedColorDepth());
 }
 
+void CPlugBitmap::PrepareCopyTarget(u32 width, u32 height, bool mipMapping, const CPlugBitmap& source)
+{
+    InitPlainImageLike(width, height, mipMapping, source);
+}
+
 void CPlugBitmap::InitEmptyTgaImage(u32 width, u32 height, u32 nbComp, u32 mapStore)
 {
     CMwNodRef<CPlugFileTga> tga = new CPlugFileTga;

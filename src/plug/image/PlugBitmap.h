@@ -347,6 +347,11 @@ public:
     // ---- Image makers ----
     bool InitPlainImage(const f32 colour[4], u32 width, u32 height, u32 nbComp, u32 mapStore);
     void InitPlainImageLike(u32 width, u32 height, bool wantMips, const CPlugBitmap& model);
+    // Prepares the bitmap as the target of sub-rectangle copies from the
+    // source: an image of width x height in the source's map store, colour
+    // depth and components, mip-mapped when asked and the source wants it
+    // (InitPlainImageLike: kept when it already is one).
+    void PrepareCopyTarget(u32 width, u32 height, bool mipMapping, const CPlugBitmap& source);
     void InitEmptyTgaImage(u32 width, u32 height, u32 nbComp, u32 mapStore);
     void InitRenderImage(u32 width, u32 height, u32 alpha, bool allowNonPow2, u32 kind);
     void InitRenderTarget(u32 width, u32 height)

@@ -511,6 +511,33 @@ CPlugBitmapAddress* CPlugShader::GetMapByName(const char* text) const
     return index < 0 ? nullptr : GetMap(static_cast<u32>(index));
 }
 
+bool CPlugShader::SetMapFxValue(u32 mapIndex, u32 key, const f32 (&values)[4])
+{
+    CPlugBitmapAddress* map = mapIndex < GetMapCount() ? GetMap(mapIndex) : nullptr;
+    if (!map)
+        return false;
+    map->AddOrRemoveFxValue(key, true);
+    f32* held = map->FindFxValue(key);
+    if (!held)
+        return false;
+    if (held[0] != values[0] || held[1] != values[1] || held[2] != values[2] || held[3] != values[3])
+    {
+        for (u32 i = 0; i < 4; ++i)
+            held[i] = values[i];
+        SetDirty(true, true);
+    }
+    return true;
+}
+
+bool CPlugShader::RemoveMapFxValue(u32 mapIndex, u32 key)
+{
+    CPlugBitmapAddress* map = mapIndex < GetMapCount() ? GetMap(mapIndex) : nullptr;
+    if (!map || !map->FindFxValue(key))
+        return false;
+    map->AddOrRemoveFxValue(key, false);
+    return true;
+}
+
 // When no copy can be made, the kept bitmaps go back to this shader only.
 CPlugShader* CPlugShader::DuplicateSharingBitmaps()
 {

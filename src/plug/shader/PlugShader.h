@@ -171,6 +171,15 @@ public:
     // ---- Maps by name ----
     s32 FindMapByName(const char* text) const;
     CPlugBitmapAddress* GetMapByName(const char* text) const;
+
+    // ---- Effect values of a map (a key and four floats the renderer reads) ----
+    // Sets the key's four floats on the map at the index, adding the value
+    // when the map has none of that key; a change marks the shader changed.
+    // False (nothing done) when the shader has no map there.
+    bool SetMapFxValue(u32 mapIndex, u32 key, const f32 (&values)[4]);
+    // Removes the key's value from the map at the index; false when the map
+    // or the value is missing.
+    bool RemoveMapFxValue(u32 mapIndex, u32 key);
     // A copy (count 0) sharing this shader's bitmaps; null when none was made.
     CPlugShader* DuplicateSharingBitmaps();
 

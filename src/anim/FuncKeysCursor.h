@@ -1,15 +1,15 @@
 // The key cursor that keyed lookups keep between calls, and the caller-owned
 // state slot that holds it.
 //
-// A motion track owns one FuncApplyState per function it drives and hands it
-// unchanged to every lookup; a lookup that keeps a record there makes it on
+// A motion track owns one FuncApplyState (the record slot of the plug
+// functions, anim/FuncPlug.h) per function it drives and hands it unchanged
+// to every lookup; a lookup that keeps a record there makes it on
 // first use, and the slot frees it with the track. A caller that passes no
 // slot gets one shared cursor, reset to 0 at every call.
 #pragma once
 
+#include "anim/FuncPlug.h"
 #include "foundation/base/MwTypes.h"
-
-#include <memory>
 
 // {first word of the owner, lower key index, upper key index}. Key functions
 // neither read nor write the first word.
@@ -20,15 +20,6 @@ struct FuncKeysCursor
     u32 m_Upper = 0;
 };
 static_assert(sizeof(FuncKeysCursor) == 12, "FuncKeysCursor is three words");
-
-// One heap record kept in a state slot; the slot deletes it.
-struct CFuncApplyRecord
-{
-    virtual ~CFuncApplyRecord() = default;
-};
-
-// The slot: empty until a lookup puts its record there.
-using FuncApplyState = std::unique_ptr<CFuncApplyRecord>;
 
 // The record of the key lookups.
 struct CFuncKeysCursorRecord : CFuncApplyRecord

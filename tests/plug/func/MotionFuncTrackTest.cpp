@@ -1,14 +1,14 @@
 // The player's clock (period and phase setters) and the function tracks'
 // targets, held by dependency links that a departing target clears.
+#include "plug/func/FuncShader.h"
+#include "plug/func/FuncTree.h"
 #include "anim/MotionCmdBase.h"
 #include "anim/MotionLight.h"
 #include "anim/MotionPlayer.h"
-#include "foundation/nod/MwClassInfo.h"
-#include "plug/func/FuncShader.h"
-#include "plug/func/FuncTree.h"
 #include "plug/func/MotionShader.h"
 #include "plug/func/MotionTrackTree.h"
 #include "plug/func/MotionTrackVisual.h"
+#include "foundation/nod/MwClassInfo.h"
 
 #include <gtest/gtest.h>
 

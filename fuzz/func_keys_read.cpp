@@ -9,7 +9,9 @@
 // owner and played, paused and stopped over a few frames of the scheduler
 // on a manual clock; a shader function is applied to a material whose maps
 // hold bitmaps, at phases inside and outside [0, 1] and from the game time,
-// and taken back.
+// and taken back. A tree or visual function is applied at phases inside
+// and outside its range to a small tree and to a 3-D visual with blend
+// shapes, a scheduler tick apart.
 #include "anim/FuncKeysCmd.h"
 #include "anim/FuncKeysNatural.h"
 #include "anim/FuncKeysPath.h"
@@ -27,7 +29,12 @@
 #include "plug/func/FuncShader.h"
 #include "plug/image/PlugBitmap.h"
 #include "plug/shader/PlugShaderMaterial.h"
+#include "plug/func/FuncTree.h"
+#include "plug/func/FuncVisual.h"
+#include "plug/tree/PlugTree.h"
 #include "plug/visual/FuncKeysVisual.h"
+#include "plug/visual/PlugBlendShapes.h"
+#include "plug/visual/PlugVisualIndexedTriangles.h"
 #include "system/SystemEngine.h"
 #include "system/SystemNodArchive.h"
 
@@ -194,6 +201,71 @@ void ApplyShaderFunc(CFuncShader& func)
         func.UpdateAtTime(t, material.Get());
     func.Unapply(material.Get());
 }
+
+// Phases inside [0, 1], at its ends and beyond, and odd ones.
+const f32 g_Phases[] = {0.0f, 0.25f, 0.5f, 0.99999f, 1.0f, 1.5f, -0.5f, 1e30f, std::nanf("")};
+
+// A visual of three vertices with two blend shapes (the second's delta
+// beyond the vertices).
+CMwNodRef<CPlugVisualIndexedTriangles> NewFuzzVisual()
+{
+    CMwNodRef<CPlugVisualIndexedTriangles> visual = new CPlugVisualIndexedTriangles;
+    visual->SetVertexCount(3);
+    CMwNodRef<CPlugBlendShapes> shapes = new CPlugBlendShapes;
+    visual->SetBlendShapes(shapes.Get());
+    shapes->GetRest().SetCount(3);
+    for (u32 i = 0; i < 3; ++i)
+    {
+        visual->GetVertices()[i] = CPlugVertex{{f32(i), 0.0f, 0.0f}, {0.0f, 0.0f, 1.0f}, {1, 1, 1, 1}};
+        shapes->GetRest()[i] = {{f32(i), 0.0f, 0.0f}, {0.0f, 0.0f, 1.0f}, 0};
+    }
+    shapes->GetTargets().SetCount(2);
+    shapes->GetTargets()[0].m_Deltas.SetCount(1);
+    shapes->GetTargets()[0].m_Deltas[0] = {1, {0.0f, 1.0f, 0.0f}, {0.0f, 1.0f, 0.0f}};
+    shapes->GetTargets()[1].m_Deltas.SetCount(1);
+    shapes->GetTargets()[1].m_Deltas[0] = {7, {0.0f, 0.0f, 1.0f}, {1.0f, 0.0f, 0.0f}};
+    shapes->GetBlendVals().SetCount(2);
+    return visual;
+}
+
+// A tree or visual function applied at each phase, a scheduler tick apart
+// (the shiver deforms once a tick), with one state slot throughout.
+void ApplyPlugFunction(CMwNod& func)
+{
+    CPlatformClockManual clock;
+    CPlatformClockScope clockScope(clock);
+    CMwCmdBufferCore* core = CMwCmdBufferCore::CreateInstance();
+    core->CreateBuffers();
+    core->SetRunSwitch(true);
+    core->StartTime(true);
+    {
+        FuncApplyState state;
+        CMwNodRef<CPlugTree> top = new CPlugTree;
+        CMwNodRef<CPlugVisualIndexedTriangles> visual = NewFuzzVisual();
+        CPlugTree* node = top->AddVisualChild(visual.Get());
+        for (f32 phase : g_Phases)
+        {
+            clock.StepMilliseconds(16);
+            core->Run();
+            if (func.IsKindOf(CFuncTree::ClassId))
+            {
+                auto& tree = static_cast<CFuncTree&>(func);
+                tree.IsActive();
+                tree.Apply(phase, node, state);
+                tree.Apply(phase, nullptr, state);
+            }
+            else if (func.IsKindOf(CFuncVisual::ClassId))
+            {
+                auto& visualFunc = static_cast<CFuncVisual&>(func);
+                visualFunc.Apply(phase, visual.Get(), state);
+                visualFunc.Apply(phase, nullptr, state);
+                if (phase == 0.5f)
+                    visual->SetVertexCount(5); // the undeformed copy no longer fits
+            }
+        }
+    }
+    CMwCmdBufferCore::DeleteInstance();
+}
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -217,5 +289,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         PlayMotion(std::move(loaded));
     else if (loaded && loaded->IsKindOf(CFuncShader::ClassId))
         ApplyShaderFunc(*static_cast<CFuncShader*>(loaded.Get()));
+    else if (loaded && (loaded->IsKindOf(CFuncTree::ClassId) || loaded->IsKindOf(CFuncVisual::ClassId)))
+        ApplyPlugFunction(*loaded);
     return 0;
 }

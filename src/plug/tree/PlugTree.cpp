@@ -666,6 +666,14 @@ void CPlugTree::SetLocationRotation(const GmMat3& rotation)
     m_Flags |= Flag_LocationChanged;
 }
 
+void CPlugTree::SetVelocity(const GmVec3& velocity)
+{
+    if (!m_Velocity)
+        m_Velocity = std::make_unique<GmVec3>(velocity);
+    else
+        *m_Velocity = velocity;
+}
+
 void CPlugTree::SetSubVisualIndex(u32 index)
 {
     u32 last = 0;

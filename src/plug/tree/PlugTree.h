@@ -36,6 +36,8 @@
 #include "plug/base/Plug.h"
 #include "plug/tree/PlugTreeMerge.h"
 
+#include <memory>
+
 class CFuncTree;
 class CMwMemberPath;
 class CPlugShader;
@@ -289,6 +291,12 @@ public:
         m_NearLights[1] = second;
     }
     const GmIso4& GetLocation() const { return m_Location; }
+    // The node's velocity in its parent's frame, in units per second: null
+    // until a function that moves the node with a known speed (the elevator)
+    // stores one; the node owns it and frees it with itself.
+    const GmVec3* GetVelocity() const { return m_Velocity.get(); }
+    // Stores the velocity, making the node's vector on first use.
+    void SetVelocity(const GmVec3& velocity);
     CPlugSurface* GetSurface() const { return m_Surface; }
     CPlugVisual* GetVisual() const { return m_Visual; }
     CPlugShader* GetShader() const { return m_Shader; }
@@ -342,6 +350,7 @@ protected:
     // is its conversion), kept so that the nodes it holds go with this node
     // rather than stay behind, unheld, after the load.
     CMwNodRef<CMwNod> m_LegacyShaderBody;
+    std::unique_ptr<GmVec3> m_Velocity;
 
 private:
     void UpdateBBoxAction();

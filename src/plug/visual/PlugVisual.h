@@ -201,6 +201,9 @@ public:
     // Duplicates the visual as its rest copy; 0 without a function link.
     u32 CreateRestCopy();
     CPlugVisual* GetRestCopy() const;
+    // The function link (function, rest copy, scheduler tick of the last
+    // deformation); null while the visual has no function.
+    CPlugVisualFuncLink* GetFuncLink() const { return m_FuncLink.get(); }
     void GetTexCoordsAndCount(GmVec2*& out, u32& count);
     // Whether the bounding box moved by the location may lie in the frustum
     // (the far plane tested).

@@ -8,7 +8,11 @@
 
 #include "hms/HmsCamera.h"
 #include "hms/HmsShadowGroup.h"
+#include "light/GxLightFrustrum.h"
 #include "plug/image/PlugFileImg.h"
+#include "plug/text/PlugFilePsh.h"
+#include "plug/text/PlugFileVsh.h"
+#include "vision/Dx8ProjectorRecord.h"
 #include "vision/Dx8ShadowPass.h"
 #include "vision/Dx8TextureKeeper.h"
 #include "vision/ShadowRecord.h"
@@ -428,4 +432,69 @@ TEST_F(VisionShadowPass, FogPlaneDrawsWithItsColourAndBlend)
     EXPECT_EQ(fog->m_State.m_RenderStates[RenderState_DestBlend], u32(RenderBlend_InvSrcAlpha));
     EXPECT_EQ(fog->m_State.m_Textures[0].Get(), TextureOf(V().m_ShadowResources.m_FogRamp.Get()));
     EXPECT_EQ(fog->m_State.m_PixelShader, 0u);
+}
+
+TEST_F(VisionShadowPass, DeviceResetReleasesTheProgramShadersAndBuildsAgain)
+{
+    Dx8ShadowResources& resources = V().m_ShadowResources;
+    CPlugFileVsh* program = resources.m_VertexProgram.Get();
+    CPlugFilePsh* pixel = resources.m_SmoothPixel.Get();
+    ASSERT_NE(program, nullptr);
+    V().VertexShaderAdd(program);
+    ASSERT_NE(V().FindVertexShaderVariants(program), nullptr);
+    ASSERT_EQ(V().ResizeDevice(), 1u);
+    // The built-in program's device shaders went with the loss; the file,
+    // the pixel programs and every set stay for the restored device.
+    EXPECT_EQ(V().FindVertexShaderVariants(program), nullptr);
+    EXPECT_EQ(resources.m_VertexProgram.Get(), program);
+    EXPECT_EQ(resources.m_SmoothPixel.Get(), pixel);
+    EXPECT_EQ(resources.m_SmoothLod.GetState(), CDx8StateSet::State_Closed);
+    EXPECT_EQ(resources.m_Plain[0].GetState(), CDx8StateSet::State_Closed);
+}
+
+TEST_F(VisionShadowPass, ProjectorReceiversAreQueuedByProjectorAndShadowFlag)
+{
+    CMwNodRef<GxLightFrustrum> light = new GxLightFrustrum;
+    GmFrustum volume{};
+    volume.SetPerspective(-1.f, -1.f, 1.f, 1.f, 1.f, 20.f);
+    light->SetFrustum(volume);
+    light->m_FrustumFlags = GxLightFrustrum::Face_PosZ;
+    light->m_Flags &= ~u32(GxLight::Flag_IsShadowGen);
+    CMwNodRef<Dx8ProjectorRecord> projector = new Dx8ProjectorRecord;
+    projector->m_Light = light.Get();
+    GmIso4 at = GmIso4Identity;
+    at.m_Trans = {0.f, 0.f, -5.f};
+    projector->SetLocation(at);
+    // Behind the light: lights nothing.
+    CMwNodRef<Dx8ProjectorRecord> behind = new Dx8ProjectorRecord;
+    behind->m_Light = light.Get();
+    at.m_Trans = {0.f, 0.f, 5.f};
+    behind->SetLocation(at);
+
+    CHmsZone* zone = Zone();
+    zone->m_FrameProjectors = {projector.Get(), behind.Get()};
+    AddCorpus(zone, Tree(Shader(CPlugShader::Flag_ProjectorReceiver)), EHmsCorpusCategory_Movable);
+    CHmsCorpus* both =
+        AddCorpus(zone, Tree(Shader(CPlugShader::Flag_ProjectorReceiver | CPlugShader::Flag_ShadowReceiver)),
+                  EHmsCorpusCategory_Movable);
+    (void)both;
+    // Without the light's shadow flag one bucket holds both receivers.
+    V().RenderZoneContents(zone);
+    ASSERT_EQ(V().m_ProjectorQueues.size(), 1u);
+    EXPECT_EQ(V().m_ProjectorQueues[0].m_Projector, projector.Get());
+    EXPECT_FALSE(V().m_ProjectorQueues[0].m_Shadow);
+    ASSERT_EQ(V().m_ProjectorQueues[0].m_Draws.size(), 2u);
+    // The fixed-function draw keeps the receiver's world matrix.
+    const CVisionViewportDx8::SDx8ProjectorDraw& draw = V().m_ProjectorQueues[0].m_Draws[0];
+    GmMat4 world;
+    world.SetIso4(V().m_DrawRecords[draw.m_Record].m_Transform.m_WorldLocation);
+    EXPECT_EQ(draw.m_Matrix, world);
+    EXPECT_FALSE(draw.m_VertexProgram);
+
+    // A shadow-generating light: the shadow receiver goes to its own bucket.
+    light->m_Flags |= GxLight::Flag_IsShadowGen;
+    V().RenderZoneContents(zone);
+    ASSERT_EQ(V().m_ProjectorQueues.size(), 2u);
+    for (const CVisionViewportDx8::SDx8ProjectorQueue& queue : V().m_ProjectorQueues)
+        EXPECT_EQ(queue.m_Draws.size(), 1u);
 }

@@ -498,3 +498,65 @@ TEST_F(VisionShadowPass, ProjectorReceiversAreQueuedByProjectorAndShadowFlag)
     for (const CVisionViewportDx8::SDx8ProjectorQueue& queue : V().m_ProjectorQueues)
         EXPECT_EQ(queue.m_Draws.size(), 1u);
 }
+
+TEST_F(VisionShadowPass, VertexProgramPassLaysOutItsRegisters)
+{
+    Dx8ShadowResources& resources = V().m_ShadowResources;
+    // A compiled stand-in for system file 30: it reads the position only.
+    resources.m_ShadowSmoothProgram = new CPlugFileVsh;
+    resources.m_ShadowSmoothProgram->SetText("vs.1.1\n// Decl(Position, v0)\nm4x4 oPos, vPosition, c0\n"
+                                             "dp4 oT0.x, vPosition, c4\ndp4 oT1.x, vPosition, c7\n");
+    ASSERT_EQ(resources.m_ShadowSmoothProgram->Parse(), 1u);
+    ASSERT_EQ(resources.m_ShadowSmoothProgram->m_IsCompiled, 1u);
+    CHmsZone* zone = ReceiverZone();
+    Dx8ShadowGroupRecord* plain = Caster(true, 0, true);
+    Dx8ShadowGroupRecord* depth = Caster(true, 1, true);
+    plain->m_IsViewDependent = depth->m_IsViewDependent = true;
+    for (u32 r = 0; r < 4; ++r)
+    {
+        const f32 v = static_cast<f32>(r + 1);
+        plain->m_TextureMatrix.SetRow(r, {v, 10.f * v, 100.f * v, 1000.f * v});
+        depth->m_TextureMatrix.SetRow(r, {v, 10.f * v, 100.f * v, 1000.f * v});
+    }
+    zone->m_FrameShadows = {plain, depth};
+    V().RenderZoneContents(zone);
+    const u32 record = Dx8DrawKey::Record(V().m_ShadowReceiverList.front());
+    const SDx8DrawRecord& drawRecord = V().m_DrawRecords[record];
+    const GmMat4 clip = V().VisualToClip(drawRecord.m_Transform.m_WorldLocation);
+    auto constant = [&](const SRecordedDraw& draw, u32 reg)
+    {
+        const auto& c = draw.m_State.m_VertexConstants[reg];
+        return GmVec4{c[0], c[1], c[2], c[3]};
+    };
+    for (u32 caster = 0; caster < 2; ++caster)
+    {
+        SCOPED_TRACE(caster);
+        Device()->ClearRecords();
+        Dx8ShadowPass::ResetState();
+        V().m_ShadowReceiverList = {Dx8DrawKey::Plane(caster, true, record)};
+        V().DrawShadowReceivers();
+        const std::vector<const SRecordedDraw*> draws = ShadowDraws();
+        ASSERT_EQ(draws.size(), 1u);
+        const SRecordedDraw& draw = *draws[0];
+        ASSERT_GE(draw.m_State.m_VertexConstants.size(), 9u);
+        for (u32 r = 0; r < 4; ++r)
+            EXPECT_EQ(constant(draw, r), clip.GetRow(r)) << "c" << r;
+        // The model is the identity here: the rows are the caster's own.
+        const GmMat4& m = caster == 0 ? plain->m_TextureMatrix : depth->m_TextureMatrix;
+        EXPECT_EQ(constant(draw, 4), m.GetRow(0));
+        EXPECT_EQ(constant(draw, 5), m.GetRow(1));
+        if (caster == 0)
+            EXPECT_EQ(constant(draw, 6), m.GetRow(3));
+        else
+        {
+            EXPECT_EQ(constant(draw, 6), m.GetRow(2));
+            EXPECT_EQ(constant(draw, 8), m.GetRow(3));
+            EXPECT_EQ(draw.m_State.m_RenderStates[RenderState_AlphaTestEnable], 0u);
+        }
+        const GmVec4 ramp = Dx8ShadowPass::RampRow(caster == 0 ? *plain : *depth, GmIso4Identity);
+        EXPECT_EQ(constant(draw, 7), ramp);
+        // Stage 0 the shadow (or depth) texture, stage 1 the ramp.
+        EXPECT_EQ(draw.m_State.m_Textures[1].Get(), TextureOf(resources.m_Ramp.Get()));
+        EXPECT_NE(draw.m_State.m_VertexShader & 1u, 0u); // a program handle
+    }
+}

@@ -560,3 +560,30 @@ TEST_F(VisionShadowPass, VertexProgramPassLaysOutItsRegisters)
         EXPECT_NE(draw.m_State.m_VertexShader & 1u, 0u); // a program handle
     }
 }
+
+TEST_F(VisionShadowPass, ProjectorDrawNeedingAMissingProgramIsNotQueuedAndLoggedOnce)
+{
+    CMwNodRef<GxLightFrustrum> light = new GxLightFrustrum;
+    light->m_FrustumFlags = 0x3F;
+    CMwNodRef<Dx8ProjectorRecord> projector = new Dx8ProjectorRecord;
+    projector->m_Light = light.Get();
+    GmIso4 at = GmIso4Identity;
+    at.m_Trans = {0.f, 0.f, -5.f};
+    projector->SetLocation(at);
+    // A receiver drawn through a vertex program of its own.
+    CPlugShader::s_MaxPixelShaderVersion = 0x101;
+    CMwNodRef<CPlugFileVsh> program = new CPlugFileVsh;
+    program->SetText("vs.1.1\n// Decl(Position, v0)\nm4x4 oPos, vPosition, c0\n");
+    ASSERT_EQ(program->Parse(), 1u);
+    CPlugShaderApply* shader = Shader(CPlugShader::Flag_ProjectorReceiver);
+    shader->SetPassVertexShader(0, program.Get());
+    CHmsZone* zone = Zone();
+    zone->m_FrameProjectors = {projector.Get()};
+    AddCorpus(zone, Tree(shader), EHmsCorpusCategory_Movable);
+    AddCorpus(zone, Tree(shader), EHmsCorpusCategory_Movable);
+    ASSERT_FALSE(V().m_ShadowResources.m_ProjectorProgram); // no system file 31 here
+    V().RenderZoneContents(zone);
+    CPlugShader::s_MaxPixelShaderVersion = 0;
+    EXPECT_TRUE(V().m_ProjectorQueues.empty());
+    EXPECT_EQ(Occurrences("a built-in vertex program is missing"), 1u);
+}

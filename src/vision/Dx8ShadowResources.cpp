@@ -360,7 +360,8 @@ CPlugBitmap* Dx8ShadowResources::MakeGeneratedRamp()
     u8* texels = new u8[RampWidth * 4];
     for (u32 i = 0; i < RampWidth; ++i)
     {
-        const f32 angle = static_cast<f32>(i) / static_cast<f32>(RampWidth - 1) * std::numbers::pi_v<f32> / 2.f;
+        const f32 angle =
+            static_cast<f32>(i) / static_cast<f32>(RampWidth - 1) * std::numbers::pi_v<f32> / 2.f;
         const f32 grey = (1.f - std::cos(angle)) * 255.f;
         const u8 g = static_cast<u8>(std::clamp(grey, 0.f, 255.f));
         texels[4 * i + 0] = g;

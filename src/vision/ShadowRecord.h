@@ -1,11 +1,22 @@
-// ShadowRecord, in its least form: completed by the shadow work (its zone
-// cache, the drawing of the casters and the receivers' passes). One shadow
-// texture of a (group, light) pair: the light's view and the volume that
-// encloses the casters, the colour and depth textures of up to three levels
-// of detail (each a bitmap address holding its bitmap), and the flags the
+// Dx8ShadowGroupRecord: the shadow texture of one (group, light) pair, kept
+// per zone by the frame preparation and read by the receivers' shadow passes
+// as their caster. It holds the light's view and the volume that encloses
+// the casters, the colour and depth textures of up to three levels of
+// detail (each a bitmap address holding its bitmap), and the flags the
 // render-target binding reads. The viewport binds a level as its render
 // target (CVisionViewportDx8::SetShadowRenderTarget) and sets the level's
 // texture projection (CVisionViewportDx8::SetupShadowDepthMatrix).
+//
+// The record answers as a CPlug: it has no class of its own. Its three key
+// words (owner key, group id, key word) find it again from frame to frame:
+// the first caster, the group id and the light.
+//
+// What the receivers' passes read of it: the shadow texture is the level-0
+// colour texture; the caster "has a depth texture" when level 0 has one and
+// "depth levels" when all three have one; a view-dependent record's own
+// matrix is its texture matrix; a directional light makes it parallel; its
+// three extents are the caster box's half-size and its position the box's
+// centre; its corpus is the first caster's.
 #pragma once
 
 #include "foundation/base/MwTypes.h"
@@ -14,14 +25,29 @@
 #include "geometry/GmFrustum.h"
 #include "geometry/GmIso4.h"
 #include "geometry/GmMat4.h"
+#include "plug/base/Plug.h"
 #include "plug/image/PlugBitmapAddress.h"
 
 class CHmsCorpus;
 class CHmsCorpusLight;
 
-struct ShadowRecord
+class Dx8ShadowGroupRecord : public CPlug
 {
+public:
     static constexpr u32 LevelCount = 3;
+
+    Dx8ShadowGroupRecord();
+    // The textures of every level that has one go with the record.
+    ~Dx8ShadowGroupRecord() override;
+
+    // ---- Key ----
+    // Set by the frame preparation: the first caster (none at creation), the
+    // group (-1 at creation) and the light.
+    const void* m_OwnerKey = nullptr;
+    s32 m_GroupId = -1;
+    u32 m_KeyWord = 0;
+    u32 m_Flags[2] = {};
+    u32 m_Word = 0;
 
     // The volume in light space that encloses the casters: perspective for
     // point lights, orthographic for directional ones.
@@ -29,8 +55,7 @@ struct ShadowRecord
     // The light's view (light space to zone space) and its inverse.
     GmIso4 m_LightLocation = GmIso4Identity;
     GmIso4 m_LightInverse = GmIso4Identity;
-    CHmsCorpusLight* m_Light = nullptr; // not counted
-    u32 m_GroupId = 0;
+    CHmsCorpusLight* m_Light = nullptr;  // not counted
     CHmsCorpus* m_FirstCaster = nullptr; // not counted
     GmBox m_CasterBox{};
     // Levels 0 to 2; a missing address has no texture.
@@ -40,6 +65,29 @@ struct ShadowRecord
     // Set when the binding only reports the clear flags: the caller draws
     // into the textures by other means.
     bool m_IsNoBind = false;
-    // The camera-dependent projection of a view-dependent record.
+    // The camera-dependent projection of a view-dependent record (zone
+    // space to texture coordinates).
     GmMat4 m_TextureMatrix = GmMat4Identity;
+    // How far a parallel light's view stands back from the casters' volume.
+    f32 m_Offset = 0.f;
+
+    // ---- As the receivers' passes read it ----
+    CPlugBitmap* GetShadowBitmap() const;
+    CPlugBitmap* GetDepthBitmap(u32 level) const;
+    bool HasDepthTexture() const { return GetDepthBitmap(0) != nullptr; }
+    bool HasDepthLevels() const;
+    bool HasOwnMatrix() const { return m_IsViewDependent; }
+    bool IsParallel() const;
+    // The largest of the three extents (at least a small positive number).
+    f32 GetLargestExtent() const;
+    // The depth the ramp starts at: near, less the offset for a parallel light.
+    f32 GetRampStart() const;
+    // The level's projection from zone space to its texture coordinates, as
+    // SetupShadowDepthMatrix left it in the level's colour address (the
+    // identity when it has none).
+    GmMat4 GetLevelProjection(u32 level) const;
+    // The zone-space box of the casters' volume meets the box.
+    bool VolumeMeetsBox(const GmBox& zoneBox) const;
+    // The receiver's item the record casts from (none without a first caster).
+    const CHmsCorpus* GetCorpus() const { return m_FirstCaster; }
 };

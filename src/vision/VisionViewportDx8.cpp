@@ -86,6 +86,8 @@ CVisionViewportDx8::~CVisionViewportDx8()
 {
     if (m_Device)
         ReleaseDevice();
+    // The shadow programs leave the resource lists before the lists go.
+    m_ShadowResources.Release(*this, false);
     if (g_VisionShaderFileHooks.m_VertexCompileContext == this)
         g_VisionShaderFileHooks = SVisionShaderFileHooks();
     ClearPlugShaderFileHooks(this);

@@ -43,6 +43,7 @@
 #include "vision/Dx8DynamicBuffer.h"
 #include "vision/Dx8IndexBuffer.h"
 #include "vision/Dx8RenderTarget.h"
+#include "vision/Dx8ShadowResources.h"
 #include "vision/Dx8StateSet.h"
 #include "vision/ShadowRecord.h"
 #include "vision/VisionViewport.h"
@@ -51,7 +52,9 @@
 #include <unordered_map>
 #include <vector>
 
+class CHmsFogPlane;
 class CHmsZoneOverlay;
+class Dx8ProjectorRecord;
 class CPlugBitmapAddress;
 class CPlugShaderGeneric;
 class CSystemWindow;
@@ -251,7 +254,7 @@ public:
     // colour texture alone, 2 with a depth texture, 6 when that texture is of
     // the depth kind with stencil bits. 0 without a device texture or when
     // the target cannot be set; 1 at once for a record that is not bound.
-    u32 SetShadowRenderTarget(ShadowRecord& record, u32 index, u32& kind);
+    u32 SetShadowRenderTarget(Dx8ShadowGroupRecord& record, u32 index, u32& kind);
     // A colour texture (and, with a depth address, a depth texture linked to
     // it as its partner) of the size, or of the first shadow group's size
     // for a size of 0, made, given to the addresses and registered with the
@@ -265,7 +268,7 @@ public:
     // view) and the light volume's projection into texel and depth units.
     // Set, in the device's row-vector form, as the UV transform of the
     // level's colour address.
-    void SetupShadowDepthMatrix(ShadowRecord& record, u32 index);
+    void SetupShadowDepthMatrix(Dx8ShadowGroupRecord& record, u32 index);
     const std::vector<SDx8RenderTarget>& GetRenderTargets() const { return m_RenderTargets; }
     const std::vector<SDx8DepthBuffer>& GetDepthBuffers() const { return m_DepthBuffers; }
 
@@ -593,12 +596,45 @@ public:
     void EndShaderPass(CVisionShaderRecord* record);
 
     // ---- Receivers, fog planes and the per-zone memo ----
-    // Notes a queued record as a possible shadow and projector receiver.
+    // The shadow pairs and projector draws of a queued record: a pair for
+    // every frame shadow of the zone whose volume meets the record's box
+    // (not its own corpus's, not its own group's unless the caster has a
+    // depth texture and the item shadows itself), a projector draw for
+    // every frame projector whose faces meet it.
     void RegisterReceiver(u32 record);
-    // Draws each shadow receiver again with its shadow record's texture.
+    // Draws the shadow pairs, sorted, each receiver once more per caster.
     void DrawShadowReceivers();
     // Draws the records of the fog-plane list through their fog planes.
     void DrawFogPlanes();
+    // Visual space to clip space for a visual placed at world, under the
+    // top view and projection.
+    GmMat4 VisualToClip(const GmIso4& world);
+    // The fog plane's texture matrix in column form for a camera placed at
+    // cameraToWorld: u = n . P + h (the signed distance of the world point
+    // P), v = the camera depth times the plane's density.
+    static GmMat4 FogPlaneTextureMatrix(const CHmsFogPlane& plane, const GmIso4& cameraToWorld);
+    // One projector draw: the draw record, its visual record, whether it
+    // draws through a vertex program, the matrix (the receiver's world
+    // matrix, or visual to clip for a vertex program) and the model placement.
+    struct SDx8ProjectorDraw
+    {
+        u32 m_Record = 0;
+        Dx8VisualRecord* m_VisualRecord = nullptr;
+        bool m_VertexProgram = false;
+        GmMat4 m_Matrix = GmMat4Identity;
+        GmIso4 m_Model = GmIso4Identity;
+    };
+    // The draws of one (projector, shadow flag) bucket.
+    struct SDx8ProjectorQueue
+    {
+        Dx8ProjectorRecord* m_Projector = nullptr;
+        bool m_Shadow = false;
+        std::vector<SDx8ProjectorDraw> m_Draws;
+    };
+    std::vector<SDx8ProjectorQueue> m_ProjectorQueues;
+    // Set once the log said that pairs were dropped, or that a program was missing.
+    static bool s_PairIndexWarned;
+    static bool s_MissingProgramWarned;
     void ResetZoneMemo();
     // The zone's cube projectors, and its view-dependent shadow textures.
     void RenderCubeProjectors(CHmsZone* zone);
@@ -735,6 +771,9 @@ private:
 public:
     static constexpr u32 BuiltinStateSetCount = 7;
     CDx8StateSet m_StateSets[BuiltinStateSetCount];
+    // The state sets, programs and ramps of the shadow, projector and
+    // fog-plane passes (built with the device resources).
+    Dx8ShadowResources m_ShadowResources;
 
 private:
     // The render target's size and the depth surface's real format, after a

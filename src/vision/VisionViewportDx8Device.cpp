@@ -637,6 +637,7 @@ void CVisionViewportDx8::MarkDeviceLost()
 
 void CVisionViewportDx8::ReleaseDevice()
 {
+    m_ShadowResources.Release(*this, false);
     // Also after a loss: a device made later must find no records of this one.
     ReleaseDeviceResources();
     RemoveAllResources(0);
@@ -647,6 +648,7 @@ void CVisionViewportDx8::ReleaseDevice()
 
 void CVisionViewportDx8::ReleaseDeviceResources()
 {
+    m_ShadowResources.Release(*this, true);
     if (!HasDeviceResources())
         return;
     FreeDepthBuffers();
@@ -717,6 +719,7 @@ void CVisionViewportDx8::CreateDeviceResources()
         (fullScreen ? m_FullScreenMultiSampleIndex : m_WindowedMultiSampleIndex) = m_MultiSampleIndex;
     }
     RecordBuiltinStateSets();
+    m_ShadowResources.Build(*this);
     SetDefaultRenderStates();
     CreateDynamicBuffers();
 

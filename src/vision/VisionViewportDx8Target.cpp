@@ -247,9 +247,9 @@ u32 CVisionViewportDx8::GetClearFlags(bool clearColor, bool clearDepth, bool cle
     return flags;
 }
 
-u32 CVisionViewportDx8::SetShadowRenderTarget(ShadowRecord& record, u32 index, u32& kind)
+u32 CVisionViewportDx8::SetShadowRenderTarget(Dx8ShadowGroupRecord& record, u32 index, u32& kind)
 {
-    if (index >= ShadowRecord::LevelCount)
+    if (index >= Dx8ShadowGroupRecord::LevelCount)
         return 0;
     const CDx8TextureKeeper* color = DeviceTexture(AddressBitmap(record.m_ColorTextures[index]));
     if (color == nullptr)
@@ -312,9 +312,9 @@ u32 CVisionViewportDx8::CreateShadowTextures(CPlugBitmapAddress* color, CPlugBit
     return 1;
 }
 
-void CVisionViewportDx8::SetupShadowDepthMatrix(ShadowRecord& record, u32 index)
+void CVisionViewportDx8::SetupShadowDepthMatrix(Dx8ShadowGroupRecord& record, u32 index)
 {
-    if (index >= ShadowRecord::LevelCount || !record.m_ColorTextures[index])
+    if (index >= Dx8ShadowGroupRecord::LevelCount || !record.m_ColorTextures[index])
         return;
     CPlugBitmapAddress& address = *record.m_ColorTextures[index];
     const CPlugBitmap* colorBitmap = address.GetBitmap();
@@ -351,7 +351,7 @@ void CVisionViewportDx8::SetupShadowDepthMatrix(ShadowRecord& record, u32 index)
     // rotation (in eighths of a turn); that view is drawn with too.
     GmIso4 view = record.m_LightInverse;
     CExactArray<CHmsShadowGroup>& groups = GetShadowGroups();
-    if (index != 0 && record.m_GroupId < groups.GetCount())
+    if (index != 0 && record.m_GroupId >= 0 && static_cast<u32>(record.m_GroupId) < groups.GetCount())
     {
         const f32 angle = groups[record.m_GroupId].m_LodRotations[index - 1] * std::numbers::pi_v<f32> / 4.f;
         GmMat3 turn;

@@ -393,6 +393,7 @@ void CVisionViewportDx8::ClearDrawLists()
     m_ShadowReceiverList.clear();
     m_FogPlaneList.clear();
     m_CubeProjectors.clear();
+    m_ProjectorQueues.clear();
 }
 
 namespace

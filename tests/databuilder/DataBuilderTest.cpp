@@ -10,9 +10,11 @@
 
 #include "SalvorinPaths.h"
 #include "foundation/base/ClassicBufferMemory.h"
+#include "platform/render/ShaderAssembler.h"
 #include "plug/image/PlugBitmap.h"
 #include "plug/image/PlugFileGen.h"
 #include "plug/text/PlugFileText.h"
+#include "plug/text/PlugFileVsh.h"
 #include "plug/text/PlugFontBitmap.h"
 #include "system/SystemEngine.h"
 #include "system/SystemFid.h"
@@ -212,8 +214,15 @@ TEST_F(DataBuilderLoadTest, EveryProductLoadsAsItsClassAndSavesBackUnchanged)
             EXPECT_NE(log.Text().find("no change detected to"), std::string::npos) << log.Text();
             break;
         case EDataSave::BuiltIn:
+        {
+            // Built-in texts are written plain under their own name, as the builder does.
+            const u32 scramble = CPlugFileText::s_ScrambleOnSave;
+            if (nod->IsKindOf(CPlugFileText::ClassId))
+                CPlugFileText::s_ScrambleOnSave = 0;
             EXPECT_TRUE(SaveNod(nod, SaveOptions, 0, true));
+            CPlugFileText::s_ScrambleOnSave = scramble;
             break;
+        }
         case EDataSave::Text:
             ASSERT_NE(nod->GetFid(), nullptr);
             EXPECT_NE(static_cast<CPlugFileText*>(nod)->Save(CSystemNodArchive::GetFullName(nod->GetFid())),
@@ -228,6 +237,31 @@ TEST_F(DataBuilderLoadTest, EveryProductLoadsAsItsClassAndSavesBackUnchanged)
             break;
         }
         EXPECT_EQ(ReadBytes(file), before) << "saving the loaded node changed the file";
+    }
+}
+
+// The renderer's two built-in vertex programs (system files 30 and 31) load
+// through their built-in file ids and assemble, reading the position only.
+TEST_F(DataBuilderLoadTest, BuiltInVertexProgramsLoadAndCompile)
+{
+    for (const u32 index : {30u, 31u})
+    {
+        SCOPED_TRACE(index);
+        CMwNod* nod = nullptr;
+        ASSERT_TRUE(m_System->GetSystemFid(CSystemNodArchive::SystemFidBase | index) != nullptr);
+        ASSERT_TRUE(LoadSystemNod(CSystemNodArchive::SystemFidBase | index, nod));
+        m_Loaded.emplace_back(nod);
+        ASSERT_TRUE(nod != nullptr && nod->IsKindOf(CPlugFileVsh::ClassId));
+        CPlugFileVsh& program = *static_cast<CPlugFileVsh*>(nod);
+        ASSERT_EQ(program.Parse(), 1u);
+        EXPECT_EQ(program.m_Decl[0].m_Used, 1u);
+        EXPECT_EQ(program.m_Decl[0].m_Register, 0u);
+        const CFastString& text = program.m_ProcessedText;
+        CRenderRef<CRenderBlob> tokens;
+        CRenderRef<CRenderBlob> errors;
+        EXPECT_EQ(AssembleShader(text.GetText(), text.GetLength(), 0, nullptr, &tokens, &errors), RenderOk)
+            << (errors ? errors->GetText() : "");
+        EXPECT_TRUE(tokens);
     }
 }
 

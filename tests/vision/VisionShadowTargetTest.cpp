@@ -28,7 +28,7 @@ class VisionShadowTargetTest : public VisionFrameFixture
 protected:
     // Level k of the record gets a colour (and, when asked, a depth) address
     // with textures made for the size.
-    u32 MakeLevel(ShadowRecord& record, u32 k, bool withDepth, bool depth32, u32 width, u32 height)
+    u32 MakeLevel(Dx8ShadowGroupRecord& record, u32 k, bool withDepth, bool depth32, u32 width, u32 height)
     {
         record.m_ColorTextures[k] = new CPlugBitmapAddress;
         if (withDepth)
@@ -47,7 +47,7 @@ protected:
     }
     // The projection row r, as set on the level's colour address (kept there
     // in the device's transposed form).
-    static GmVec4 Row(const ShadowRecord& record, u32 level, u32 r)
+    static GmVec4 Row(const Dx8ShadowGroupRecord& record, u32 level, u32 r)
     {
         const GmMat4* device = record.m_ColorTextures[level]->GetTexCoordTransfoMat4();
         EXPECT_NE(device, nullptr);
@@ -66,7 +66,7 @@ protected:
 TEST_F(VisionShadowTargetTest, ColourTextureAloneBindsWithoutDepthAndPopsBack)
 {
     CVisionViewportDx8* viewport = Make(StencilDepthTextureProfile(), 1024, 768);
-    ShadowRecord record;
+    Dx8ShadowGroupRecord record;
     u32 kind = 99;
     EXPECT_EQ(viewport->SetShadowRenderTarget(record, 0, kind), 0u); // no texture yet
     EXPECT_EQ(viewport->SetShadowRenderTarget(record, 3, kind), 0u); // no such level
@@ -117,7 +117,7 @@ TEST_F(VisionShadowTargetTest, DepthTexturesArePartnersAndGiveTheirClearFlags)
     CVisionViewportDx8* viewport = Make(StencilDepthTextureProfile(), 1024, 768);
     for (const SCase& c : cases)
     {
-        ShadowRecord record;
+        Dx8ShadowGroupRecord record;
         ASSERT_EQ(MakeLevel(record, 0, true, c.m_Depth32, 64, 32), 1u) << c.m_Depth32;
         CPlugBitmap* color = record.m_ColorTextures[0]->GetBitmap();
         CPlugBitmap* depth = record.m_DepthTextures[0]->GetBitmap();
@@ -159,7 +159,7 @@ TEST_F(VisionShadowTargetTest, DepthMatrixRowsOfAKnownVolume)
 {
     CVisionViewportDx8* viewport = Make(StencilDepthTextureProfile(), 1024, 768);
     viewport->m_ShadowDepthBiasFactor = 0.1f;
-    ShadowRecord record;
+    Dx8ShadowGroupRecord record;
     // 16-bit depth: d = 65535; a = 128, b = 64.
     ASSERT_EQ(MakeLevel(record, 0, true, false, 128, 64), 1u);
     // The volume whose projection is the identity: x, y in -1..1, z in 0..1.
@@ -173,7 +173,7 @@ TEST_F(VisionShadowTargetTest, DepthMatrixRowsOfAKnownVolume)
 
     // Without a depth texture c = 1, so d = 1; the light's view comes first:
     // a light 10 units behind the zone origin sees it at depth 10.
-    ShadowRecord plain;
+    Dx8ShadowGroupRecord plain;
     ASSERT_EQ(MakeLevel(plain, 0, false, false, 128, 128), 1u);
     plain.m_ReceiverVolume.SetOrtho({{0.f, 0.f, 10.f}, {4.f, 4.f, 10.f}});
     plain.m_LightLocation.m_Trans = {0.f, 0.f, -10.f};
@@ -189,7 +189,8 @@ TEST_F(VisionShadowTargetTest, LowerLevelsTurnTheLightViewByTheGroupRotation)
 {
     CVisionViewportDx8* viewport = Make(StencilDepthTextureProfile(), 1024, 768);
     viewport->GetShadowGroups()[0].m_LodRotations[0] = 2.f; // 90 degrees for level 1
-    ShadowRecord record;
+    Dx8ShadowGroupRecord record;
+    record.m_GroupId = 0;
     ASSERT_EQ(MakeLevel(record, 0, false, false, 64, 64), 1u);
     ASSERT_EQ(MakeLevel(record, 1, false, false, 32, 16), 1u);
     record.m_ReceiverVolume.SetOrtho({{0.f, 0.f, 0.5f}, {1.f, 1.f, 0.5f}});
@@ -227,7 +228,7 @@ TEST_F(VisionShadowTargetTest, DeviceWithoutDepthTexturesRefusesTheDepthHalf)
     for (const u32 format : {RenderFormat_D16, RenderFormat_D24X8, RenderFormat_D24S8})
         profile.RemoveSupport(format, RenderSupport_DsTexture);
     CVisionViewportDx8* viewport = Make(profile, 1024, 768);
-    ShadowRecord record;
+    Dx8ShadowGroupRecord record;
     EXPECT_EQ(MakeLevel(record, 0, true, true, 64, 64), 0u);
     // The colour half stands; the depth bitmap is not registered nor linked.
     ASSERT_NE(Texture(record.m_ColorTextures[0]), nullptr);

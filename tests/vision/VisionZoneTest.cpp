@@ -7,6 +7,7 @@
 #include "hms/HmsCamera.h"
 #include "light/GxLightBall.h"
 #include "vision/Dx8ShaderRecord.h"
+#include "vision/ShadowRecord.h"
 
 #include <algorithm>
 #include <bit>
@@ -91,7 +92,12 @@ protected:
 TEST_F(VisionZone, PassesInTheirFixedOrder)
 {
     CHmsZone* zone = Zone();
-    CMwNodRef<CMwNod> shadowRecord = new CMwNod;
+    // A shadow record whose volume (a light 5 units behind the origin)
+    // meets the receiver.
+    CMwNodRef<Dx8ShadowGroupRecord> shadowRecord = new Dx8ShadowGroupRecord;
+    shadowRecord->m_ReceiverVolume.SetPerspective(-1.f, -1.f, 1.f, 1.f, 1.f, 20.f);
+    shadowRecord->m_LightLocation.m_Trans = {0.f, 0.f, -5.f};
+    shadowRecord->m_LightInverse.SetInverse(shadowRecord->m_LightLocation);
     zone->m_FrameShadows.push_back(shadowRecord.Get());
     auto* plane = new CHmsFogPlane;
     plane->SetPlane({0.f, -10.f, 0.f}, {0.f, 1.f, 0.f}, 1.f);

@@ -97,7 +97,15 @@ bool SaveProduct(CSystemEngine& system, CMwNod* nod, const SDataProduct& product
             return false;
         if (nod->GetFid() != fid)
             system.BindNodToFid(nod, fid);
-        return SaveNod(nod, SaveOptions, 0, true);
+        // A built-in text (a renderer program) keeps its own name: it is
+        // written plain, as the engine reads it by that name.
+        const bool text = nod->IsKindOf(CPlugFileText::ClassId);
+        const u32 scramble = CPlugFileText::s_ScrambleOnSave;
+        if (text)
+            CPlugFileText::s_ScrambleOnSave = 0;
+        const bool saved = SaveNod(nod, SaveOptions, 0, true);
+        CPlugFileText::s_ScrambleOnSave = scramble;
+        return saved;
     }
     case EDataSave::Text:
         return SaveText(system, nod, product);

@@ -1,11 +1,14 @@
-// The built-in textures of the Resource folder: the default texture of
-// meshes without one (3), the texture of maps without bitmap (4) and the
-// white flare every viewport loads (25).
+// The built-in files of the Resource folder: the default texture of meshes
+// without one (3), the texture of maps without bitmap (4), the white flare
+// every viewport loads (25), and the renderer's two vertex programs, the
+// shadow-smooth one (30) and the projector one (31), whose texts are the
+// hand-written files "ShadowSmooth1.vsh.txt" and "Projector1.vsh.txt" of data/.
 #include "DataBitmaps.h"
 #include "DataProducts.h"
 
 #include "foundation/base/MwRandom.h"
 #include "plug/image/PlugBitmap.h"
+#include "plug/text/PlugFileVsh.h"
 #include "system/SystemEngine.h"
 
 #include <cmath>
@@ -70,13 +73,28 @@ CMwNod* MakeWhiteFlare(CDataBuildContext&, const SDataProduct&)
     return NewPixelsBitmap(Side, Side, texels, false);
 }
 
-void AddBuiltIn(CDataProductList& list, u32 index, CMwNod* (*make)(CDataBuildContext&, const SDataProduct&))
+// The program text of the table named after the built-in file (its name
+// after the last backslash).
+CMwNod* MakeVertexProgram(CDataBuildContext& context, const SDataProduct& product)
+{
+    const std::string& path = product.m_Path;
+    const std::string name = path.substr(path.find_last_of('\\') + 1);
+    std::string text;
+    if (!context.ReadTable(name.c_str(), text) || text.empty())
+        return nullptr;
+    CPlugFileVsh* program = new CPlugFileVsh;
+    program->SetText(text.c_str());
+    return program;
+}
+
+void AddBuiltIn(CDataProductList& list, u32 index, CMwNod* (*make)(CDataBuildContext&, const SDataProduct&),
+                u32 classId = CPlugBitmap::ClassId)
 {
     SDataProduct product;
     product.m_Root = EDataRoot::Resource;
     product.m_Save = EDataSave::BuiltIn;
     product.m_Path = CSystemEngine::s_SystemFidNames[index];
-    product.m_ClassId = CPlugBitmap::ClassId;
+    product.m_ClassId = classId;
     product.m_BuiltInIndex = index;
     product.m_Make = make;
     list.push_back(product);
@@ -88,4 +106,6 @@ void AddDataProductsResource(CDataProductList& list)
     AddBuiltIn(list, 3, &MakeMeshDefault);
     AddBuiltIn(list, 4, &MakeNoBitmap);
     AddBuiltIn(list, 25, &MakeWhiteFlare);
+    AddBuiltIn(list, 30, &MakeVertexProgram, CPlugFileVsh::ClassId);
+    AddBuiltIn(list, 31, &MakeVertexProgram, CPlugFileVsh::ClassId);
 }

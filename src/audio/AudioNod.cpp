@@ -36,7 +36,12 @@ CAudioNod::~CAudioNod()
 
 void CAudioNod::SetFxBuffer(CSoundBuffer* buffer)
 {
+    if (buffer == m_FxBuffer.Get())
+        return;
+    // Another buffer (or none) carries no effect of the chain.
     m_FxBuffer = buffer;
+    m_FxsSet = 0;
+    LeaveFxsBeyond(0);
 }
 
 void CAudioNod::ApplyFxChain()

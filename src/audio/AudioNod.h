@@ -37,6 +37,8 @@ public:
     CPlugAudio* GetResource() const { return m_Resource; }
     void SetResource(CPlugAudio* resource) { m_Resource = resource; }
     CSoundBuffer* GetFxBuffer() const { return m_FxBuffer.Get(); }
+    // A buffer other than the current one starts without effects: the flag
+    // is cleared and the effects are left until the chain is applied to it.
     void SetFxBuffer(CSoundBuffer* buffer);
     bool AreFxsSet() const { return m_FxsSet != 0; }
 

@@ -38,7 +38,7 @@ const u32 s_FxClassIds[SoundFx_KindCount] = {
     CPlugAudioFxParamEq::ClassId, CPlugAudioFxReverb::ClassId,     CPlugAudioFxWavesReverb::ClassId,
 };
 
-std::vector<u8> Block(const CPlugAudioFx* fx)
+std::vector<u8> FxBlock(const CPlugAudioFx* fx)
 {
     const auto* bytes = static_cast<const u8*>(fx->GetParams());
     return std::vector<u8>(bytes, bytes + fx->GetParamsSize());
@@ -106,7 +106,7 @@ TEST_F(AudioNodTest, ThreeEffectsThenNoneEachWithOneSetFx)
         EXPECT_EQ(params[i].m_Index, i);
         EXPECT_EQ(params[i].m_Kind, chain[i]->GetFxKind());
         EXPECT_EQ(params[i].m_Call, ESoundCall::FxSetAllParameters);
-        EXPECT_EQ(params[i].m_Params, Block(chain[i]));
+        EXPECT_EQ(params[i].m_Params, FxBlock(chain[i]));
         EXPECT_EQ(chain[i]->GetListenerCount(), 1u);
     }
     EXPECT_EQ(Record().m_Stops, 1u);
@@ -162,7 +162,7 @@ TEST_F(AudioNodTest, ReverbSendsItsBlockOnlyWithoutPresetAndItsQualityAlways)
     std::vector<SSoundFxParamsRecord> params = Record().m_FxParams;
     ASSERT_EQ(params.size(), 2u);
     EXPECT_EQ(params[0].m_Call, ESoundCall::FxSetAllParameters);
-    EXPECT_EQ(params[0].m_Params, Block(reverb));
+    EXPECT_EQ(params[0].m_Params, FxBlock(reverb));
     EXPECT_EQ(params[0].m_Params.size(), 12 * sizeof(u32));
     EXPECT_EQ(params[1].m_Call, ESoundCall::FxSetQuality);
     EXPECT_EQ(params[1].m_Value, 3);
@@ -198,7 +198,7 @@ TEST_F(AudioNodTest, ANoticeReappliesThatEffectAloneAtItsCurrentPlace)
     ASSERT_EQ(params.size(), 1u);
     EXPECT_EQ(params[0].m_Index, 1u);
     EXPECT_EQ(params[0].m_Kind, u32(SoundFx_Gargle));
-    EXPECT_EQ(params[0].m_Params, Block(gargle));
+    EXPECT_EQ(params[0].m_Params, FxBlock(gargle));
     EXPECT_EQ(Calls(ESoundCall::SetFx), 0u);
 
     // The chorus leaves the chain, which is applied again: the echo is now
@@ -213,7 +213,7 @@ TEST_F(AudioNodTest, ANoticeReappliesThatEffectAloneAtItsCurrentPlace)
     ASSERT_EQ(params.size(), 1u);
     EXPECT_EQ(params[0].m_Index, 1u);
     EXPECT_EQ(params[0].m_Kind, u32(SoundFx_Echo));
-    EXPECT_EQ(params[0].m_Params, Block(echo));
+    EXPECT_EQ(params[0].m_Params, FxBlock(echo));
 
     // An effect out of the chain (place -1) and other notices: nothing.
     m_Device->ClearRecords();
@@ -346,4 +346,27 @@ TEST_F(AudioNodTest, DetachingAndDestroyingLeaveTheEffects)
     // A notice now reaches no one.
     const f32 feedback = 10.f;
     EXPECT_EQ(AudioPathSet(*persistent, {{CPlugAudioFxEcho::Member_Feedback}}, &feedback), MwParam_Ok);
+}
+
+TEST_F(AudioNodTest, ANewBufferStartsWithoutEffects)
+{
+    CMwNodRef<CPlugAudioFx> echo(Add(SoundFx_Echo));
+    m_Nod->ApplyFxChain();
+    ASSERT_TRUE(m_Nod->AreFxsSet());
+
+    // The sound's buffer is made again, this time without effect control:
+    // an empty chain then asks nothing of it.
+    SSoundBufferDescription description = m_Nod->GetFxBuffer()->GetDescription();
+    description.m_Flags &= ~u32(SoundBuffer_CtrlFx);
+    CSoundRef<CSoundBuffer> plain;
+    ASSERT_EQ(m_Device->CreateSoundBuffer(description, plain), SoundOk);
+    m_Nod->SetFxBuffer(plain.Get());
+    EXPECT_FALSE(m_Nod->AreFxsSet());
+    EXPECT_EQ(echo->GetListenerCount(), 0u);
+    m_Sound->RemoveFx(echo.Get());
+    m_Device->ClearRecords();
+    const std::string before = LogText();
+    m_Nod->ApplyFxChain();
+    EXPECT_TRUE(m_Device->GetCalls().empty());
+    EXPECT_EQ(LogText(), before);
 }

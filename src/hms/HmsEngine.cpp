@@ -1,8 +1,7 @@
 #include "hms/HmsEngine.h"
 
-#include "audio/AudioPort.h"
-
 #include "foundation/nod/MwClassInfo.h"
+#include "hms/HmsAudioZoneAccess.h"
 #include "hms/HmsCamera.h"
 #include "hms/HmsCorpus.h"
 #include "hms/HmsCorpusLight.h"
@@ -52,7 +51,10 @@ static_assert(MwIsFactoryTableSorted(s_FactoryTable),
 
 CHmsEngine::CHmsEngine() = default;
 
-CHmsEngine::~CHmsEngine() = default;
+CHmsEngine::~CHmsEngine()
+{
+    CHmsAudioZoneAccess::Uninstall();
+}
 
 u32 CHmsEngine::GetInstanceListCount() const
 {
@@ -61,32 +63,14 @@ u32 CHmsEngine::GetInstanceListCount() const
 
 u32 CHmsEngine::Init()
 {
-    InstallAudioZoneHook();
+    CHmsAudioZoneAccess::Install();
     return CMwEngine::Init();
 }
 
-void CHmsEngine::InstallAudioZoneHook()
+void CHmsEngine::Shutdown()
 {
-    CAudioPort::SetZoneSoundHook(
-        [](CMwNod* zone, CPlugSound* sound)
-        {
-            if (zone && zone->IsKindOf(CHmsZone::ClassId))
-                static_cast<CHmsZone*>(zone)->AddSound(sound);
-        });
-    // A listener crossing a portal leaves the reverb of the portal's zone
-    // for that of the zone behind it.
-    CAudioPort::SetListenerNoticeHook(
-        [](u32 memberId, const void* value)
-        {
-            auto* nod = static_cast<CMwNod*>(const_cast<void*>(value));
-            if (memberId != CHmsListener::PortalCrossedId || !nod || !nod->IsKindOf(CHmsPortal::ClassId))
-                return;
-            auto* portal = static_cast<CHmsPortal*>(nod);
-            if (CHmsZone* zone = portal->GetZone())
-                zone->SetReverbActive(false);
-            if (CHmsZone* zone = portal->GetLinkedZone())
-                zone->SetReverbActive(true);
-        });
+    CHmsAudioZoneAccess::Uninstall();
+    CMwEngine::Shutdown();
 }
 
 const SMwFactoryEntry* CHmsEngine::GetFactoryTable()

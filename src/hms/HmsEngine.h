@@ -19,11 +19,15 @@ public:
     static constexpr u32 EngineId = 0x06000000;
 
     CHmsEngine();
+    // Removes the audio zone access it installed, as Shutdown does.
     ~CHmsEngine() override;
 
     u32 GetInstanceListCount() const override;
-    // Installs the audio port's hooks (InstallAudioZoneHook).
+    // Installs hms's audio zone access (CHmsAudioZoneAccess): the audio port
+    // reaches the zones, portals and listener through it.
     u32 Init() override;
+    // Removes that access again, then the default shutdown.
+    void Shutdown() override;
     // A new node (reference count 0) of a served class id in out and as
     // result; null in both for any other id and when the allocation fails.
     CMwNod* CreateNodByClassId(u32 classId, CMwNod** out, void* unused = nullptr) override;
@@ -32,11 +36,4 @@ public:
     static const SMwFactoryEntry* GetFactoryTable();
     static u32 GetFactoryCount();
     static const SMwFactoryEntry* FindFactory(u32 classId);
-
-    // Lets the audio port register the sounds it plays in a zone: the port's
-    // zone-sound hook becomes the zone's AddSound (a node that is not a zone
-    // registers nothing). Its listener-notice hook switches the reverbs when
-    // the listener crosses a portal: off in the portal's zone, on in the
-    // linked portal's zone.
-    static void InstallAudioZoneHook();
 };

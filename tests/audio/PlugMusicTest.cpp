@@ -3,6 +3,7 @@
 // schemes, and the scheme's files (owner, ids, members, chunks).
 #include "audio/PlugMusic.h"
 #include "AudioWavFixture.h"
+#include "audio/AudioArchiveTestUtil.h"
 #include "audio/PlugAudioTestUtil.h"
 #include "audio/PlugFileAudioScript.h"
 #include "audio/PlugFileChordMap.h"
@@ -46,30 +47,6 @@ public:
     std::vector<void*> m_Payloads;
     std::string m_Motif;
 };
-
-std::vector<u8> WordsAndNods(std::initializer_list<u32> words, std::initializer_list<CMwNod*> nods = {})
-{
-    CScriptTestArchive ar;
-    for (u32 word : words)
-        ar.ArchiveNat32(&word);
-    for (CMwNod* nod : nods)
-        ar.ArchiveNodRef(nod);
-    return ar.Bytes();
-}
-
-bool ReadWith(CMwNod& nod, u32 chunkId, const std::vector<u8>& bytes)
-{
-    CScriptTestArchive ar(bytes, true, false);
-    try
-    {
-        nod.ArchiveChunk(ar, chunkId);
-    }
-    catch (const CClassicBufferException&)
-    {
-        return false;
-    }
-    return true;
-}
 
 // A file of class T named as a file of the game data would be.
 template <class T>
@@ -254,8 +231,8 @@ TEST(PlugMusic, OldChunksAreWrittenBackAsNewOnes)
 
     // A file that is neither MIDI nor mp3 fails the read; the file kept stays.
     CMwNodRef<CPlugFileStyle> style(new CPlugFileStyle);
-    EXPECT_FALSE(ReadWith(*built, CPlugMusic::Chunk_FilePreload, WordsAndNods({}, {style.Get()})));
-    EXPECT_FALSE(ReadWith(*built, CPlugMusic::OldChunkFile, WordsAndNods({}, {built.Get()})));
+    EXPECT_FALSE(AudioReadWith(*built, CPlugMusic::Chunk_FilePreload, AudioWordsAndNods({}, {style.Get()})));
+    EXPECT_FALSE(AudioReadWith(*built, CPlugMusic::OldChunkFile, AudioWordsAndNods({}, {built.Get()})));
     EXPECT_EQ(built->GetMusicFile(), mp3.Get());
 
     // The whole music through an engine file (also a fuzz seed): once read
@@ -362,8 +339,9 @@ TEST(PlugInteractiveMusic, SchemesAreOwnedAndRemovedInOrder)
 
     // Malformed scheme lists fail the read and keep the schemes.
     CMwNodRef<CPlugFileStyle> notScheme(new CPlugFileStyle);
-    EXPECT_FALSE(ReadWith(*music, CPlugInteractiveMusic::ClassId, WordsAndNods({0x40000000})));
-    EXPECT_FALSE(ReadWith(*music, CPlugInteractiveMusic::ClassId, WordsAndNods({1}, {notScheme.Get()})));
+    EXPECT_FALSE(AudioReadWith(*music, CPlugInteractiveMusic::ClassId, AudioWordsAndNods({0x40000000})));
+    EXPECT_FALSE(
+        AudioReadWith(*music, CPlugInteractiveMusic::ClassId, AudioWordsAndNods({1}, {notScheme.Get()})));
     EXPECT_EQ(music->GetSchemes().GetCount(), 2u);
 }
 
@@ -452,17 +430,17 @@ TEST(PlugMusicScheme, MalformedChunksFail)
         const char* m_Name;
         std::vector<u8> m_Bytes;
     } cases[] = {
-        {"an owner that is no interactive music", WordsAndNods({}, {other.Get()})},
-        {"a segment as the style", WordsAndNods({none, 2, 0}, {segment.Get()})},
-        {"a style as the chord map", WordsAndNods({none, 2, 0, none}, {style.Get()})},
-        {"template count beyond the bytes", WordsAndNods({none, 2, 0, none, none, 0x40000000})},
-        {"a segment among the templates", WordsAndNods({none, 2, 0, none, none, 1}, {segment.Get()})},
-        {"a style among the scripts", WordsAndNods({none, 2, 0, none, none, 0, 0, 1}, {style.Get()})},
+        {"an owner that is no interactive music", AudioWordsAndNods({}, {other.Get()})},
+        {"a segment as the style", AudioWordsAndNods({none, 2, 0}, {segment.Get()})},
+        {"a style as the chord map", AudioWordsAndNods({none, 2, 0, none}, {style.Get()})},
+        {"template count beyond the bytes", AudioWordsAndNods({none, 2, 0, none, none, 0x40000000})},
+        {"a segment among the templates", AudioWordsAndNods({none, 2, 0, none, none, 1}, {segment.Get()})},
+        {"a style among the scripts", AudioWordsAndNods({none, 2, 0, none, none, 0, 0, 1}, {style.Get()})},
     };
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.m_Name);
-        EXPECT_FALSE(ReadWith(*scheme, CPlugMusicScheme::ClassId, c.m_Bytes));
+        EXPECT_FALSE(AudioReadWith(*scheme, CPlugMusicScheme::ClassId, c.m_Bytes));
         ASSERT_EQ(scheme->GetTemplates().GetCount(), 1u);
         EXPECT_EQ(scheme->GetTemplates()[0], templ.Get());
         EXPECT_EQ(scheme->GetStyle(), nullptr);

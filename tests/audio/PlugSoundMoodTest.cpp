@@ -3,6 +3,7 @@
 // chunks (the sounds read with it, malformed lists).
 #include "audio/PlugSoundMood.h"
 #include "AudioWavFixture.h"
+#include "audio/AudioArchiveTestUtil.h"
 #include "audio/PlugAudioFxEcho.h"
 #include "audio/PlugAudioTestUtil.h"
 #include "audio/PlugFileWav.h"
@@ -77,34 +78,6 @@ protected:
     CKnvTestEngine m_Engine;
 };
 
-// The bytes of words then node references (with their bodies), as the
-// test archive writes them; ReadWith reads a chunk of the node from them.
-std::vector<u8> WordsAndNods(std::initializer_list<u32> words, std::initializer_list<CMwNod*> nods = {},
-                             std::initializer_list<u32> tail = {})
-{
-    CScriptTestArchive ar;
-    for (u32 word : words)
-        ar.ArchiveNat32(&word);
-    for (CMwNod* nod : nods)
-        ar.ArchiveNodRef(nod);
-    for (u32 word : tail)
-        ar.ArchiveNat32(&word);
-    return ar.Bytes();
-}
-
-bool ReadWith(CMwNod& nod, u32 chunkId, const std::vector<u8>& bytes)
-{
-    CScriptTestArchive ar(bytes, true, false);
-    try
-    {
-        nod.ArchiveChunk(ar, chunkId);
-    }
-    catch (const CClassicBufferException&)
-    {
-        return false;
-    }
-    return true;
-}
 } // namespace
 
 TEST(PlugSoundMood, MembersAndRequests)
@@ -294,7 +267,8 @@ TEST(PlugSoundMood, MalformedChunksFail)
 {
     CMwNodRef<CPlugSoundMood> mood(new CPlugSoundMood);
     CMwNodRef<CPlugSound> kept(new CPlugSound);
-    ASSERT_TRUE(ReadWith(*mood, CPlugSoundMood::Chunk_Sounds, WordsAndNods({1}, {kept.Get()}, {0})));
+    ASSERT_TRUE(
+        AudioReadWith(*mood, CPlugSoundMood::Chunk_Sounds, AudioWordsAndNods({1}, {kept.Get()}, {0})));
     // The sound read is held by the mood's list: the one written is a copy.
     ASSERT_EQ(mood->GetMoodSounds().GetCount(), 1u);
     CPlugSound* listed = mood->GetMoodSounds()[0];
@@ -307,16 +281,16 @@ TEST(PlugSoundMood, MalformedChunksFail)
         const char* m_Name;
         std::vector<u8> m_Bytes;
     } cases[] = {
-        {"mood count beyond the bytes", WordsAndNods({0x40000000})},
-        {"event count beyond the bytes", WordsAndNods({0, 0x10000000, 0})},
-        {"an effect among the mood sounds", WordsAndNods({1}, {echo.Get()})},
-        {"an effect among the event sounds", WordsAndNods({0, 2}, {sound.Get(), echo.Get()})},
-        {"cut short", WordsAndNods({0})},
+        {"mood count beyond the bytes", AudioWordsAndNods({0x40000000})},
+        {"event count beyond the bytes", AudioWordsAndNods({0, 0x10000000, 0})},
+        {"an effect among the mood sounds", AudioWordsAndNods({1}, {echo.Get()})},
+        {"an effect among the event sounds", AudioWordsAndNods({0, 2}, {sound.Get(), echo.Get()})},
+        {"cut short", AudioWordsAndNods({0})},
     };
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.m_Name);
-        EXPECT_FALSE(ReadWith(*mood, CPlugSoundMood::Chunk_Sounds, c.m_Bytes));
+        EXPECT_FALSE(AudioReadWith(*mood, CPlugSoundMood::Chunk_Sounds, c.m_Bytes));
         ASSERT_EQ(mood->GetMoodSounds().GetCount(), 1u);
         EXPECT_EQ(mood->GetMoodSounds()[0], listed);
         EXPECT_EQ(mood->GetEventSounds().GetCount(), 0u);

@@ -78,8 +78,8 @@ protected:
 };
 
 // The bytes of words then node references (with their bodies), as the
-// test archive writes them; ReadWith reads a chunk of the node from them.
-std::vector<u8> WordsAndNods(std::initializer_list<u32> words, std::initializer_list<CMwNod*> nods = {},
+// test archive writes them; MoodReadWith reads a chunk of the node from them.
+std::vector<u8> MoodWordsAndNods(std::initializer_list<u32> words, std::initializer_list<CMwNod*> nods = {},
                              std::initializer_list<u32> tail = {})
 {
     CScriptTestArchive ar;
@@ -92,7 +92,7 @@ std::vector<u8> WordsAndNods(std::initializer_list<u32> words, std::initializer_
     return ar.Bytes();
 }
 
-bool ReadWith(CMwNod& nod, u32 chunkId, const std::vector<u8>& bytes)
+bool MoodReadWith(CMwNod& nod, u32 chunkId, const std::vector<u8>& bytes)
 {
     CScriptTestArchive ar(bytes, true, false);
     try
@@ -294,7 +294,7 @@ TEST(PlugSoundMood, MalformedChunksFail)
 {
     CMwNodRef<CPlugSoundMood> mood(new CPlugSoundMood);
     CMwNodRef<CPlugSound> kept(new CPlugSound);
-    ASSERT_TRUE(ReadWith(*mood, CPlugSoundMood::Chunk_Sounds, WordsAndNods({1}, {kept.Get()}, {0})));
+    ASSERT_TRUE(MoodReadWith(*mood, CPlugSoundMood::Chunk_Sounds, MoodWordsAndNods({1}, {kept.Get()}, {0})));
     // The sound read is held by the mood's list: the one written is a copy.
     ASSERT_EQ(mood->GetMoodSounds().GetCount(), 1u);
     CPlugSound* listed = mood->GetMoodSounds()[0];
@@ -307,16 +307,16 @@ TEST(PlugSoundMood, MalformedChunksFail)
         const char* m_Name;
         std::vector<u8> m_Bytes;
     } cases[] = {
-        {"mood count beyond the bytes", WordsAndNods({0x40000000})},
-        {"event count beyond the bytes", WordsAndNods({0, 0x10000000, 0})},
-        {"an effect among the mood sounds", WordsAndNods({1}, {echo.Get()})},
-        {"an effect among the event sounds", WordsAndNods({0, 2}, {sound.Get(), echo.Get()})},
-        {"cut short", WordsAndNods({0})},
+        {"mood count beyond the bytes", MoodWordsAndNods({0x40000000})},
+        {"event count beyond the bytes", MoodWordsAndNods({0, 0x10000000, 0})},
+        {"an effect among the mood sounds", MoodWordsAndNods({1}, {echo.Get()})},
+        {"an effect among the event sounds", MoodWordsAndNods({0, 2}, {sound.Get(), echo.Get()})},
+        {"cut short", MoodWordsAndNods({0})},
     };
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.m_Name);
-        EXPECT_FALSE(ReadWith(*mood, CPlugSoundMood::Chunk_Sounds, c.m_Bytes));
+        EXPECT_FALSE(MoodReadWith(*mood, CPlugSoundMood::Chunk_Sounds, c.m_Bytes));
         ASSERT_EQ(mood->GetMoodSounds().GetCount(), 1u);
         EXPECT_EQ(mood->GetMoodSounds()[0], listed);
         EXPECT_EQ(mood->GetEventSounds().GetCount(), 0u);

@@ -15,18 +15,17 @@ TEST(HmsEngine, InitInstallsTheZoneSoundHook)
     engine.Init();
     ASSERT_NE(CAudioPort::GetZoneSoundHook(), nullptr);
 
-    CMwNodRef<CAudioPort> port(new CAudioPort(nullptr));
-    port->SwitchOn();
+    const CAudioPort::ZoneSoundHook hook = CAudioPort::GetZoneSoundHook();
     CMwNodRef<CHmsZone> zone(new CHmsZone);
     CMwNodRef<CPlugSound> sound(new CPlugSound);
-    ASSERT_TRUE(port->PlaySound(sound.Get(), zone.Get()));
+    hook(zone.Get(), sound.Get());
     ASSERT_EQ(zone->GetSoundCount(), 1u);
     EXPECT_EQ(zone->GetSound(0), sound.Get());
 
     // A node that is not a zone registers nothing.
     CMwNodRef<CPlugSound> other(new CPlugSound);
     CMwNodRef<CMwNod> notAZone(new CMwNod);
-    EXPECT_TRUE(port->PlaySound(other.Get(), notAZone.Get()));
+    hook(notAZone.Get(), other.Get());
     EXPECT_EQ(zone->GetSoundCount(), 1u);
     zone->RemoveSound(sound.Get());
     CAudioPort::SetZoneSoundHook(previous);

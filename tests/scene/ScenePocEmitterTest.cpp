@@ -4,6 +4,7 @@
 #include "audio/AudioEngine.h"
 #include "audio/AudioPort.h"
 #include "audio/AudioTestSound.h"
+#include "audio/AudioZoneAccess.h"
 #include "audio/PlugSound.h"
 #include "foundation/base/ClassicArchive.h"
 #include "foundation/base/ClassicBufferMemory.h"
@@ -347,12 +348,14 @@ TEST_F(SceneSoundSourceTest, AListenerCrossingAPortalSwitchesTheReverbs)
     EXPECT_FALSE(world.A()->IsReverbActive()) << "the zone left";
     EXPECT_TRUE(world.B()->IsReverbActive()) << "the zone entered";
 
-    // Without the hook nothing changes.
-    CAudioPort::SetListenerNoticeHook(nullptr);
+    // Without the zone access nothing changes.
+    CAudioZoneAccess* access = GetAudioZoneAccess();
+    SetAudioZoneAccess(nullptr);
     poc->SetLocation(At(1, 1, -0.5f));
     poc->UpdatePortalCrossing();
     EXPECT_EQ(poc->GetZone(), world.A());
     EXPECT_TRUE(world.B()->IsReverbActive());
+    SetAudioZoneAccess(access);
     listener->SwitchOff();
     poc->SetZoneAndLocation(nullptr, At(0, 0, 0));
 }

@@ -146,6 +146,7 @@ TEST_F(SceneSectorTest, PlaySoundPlaysInTheZoneThroughThePort)
 
     CSceneAudioPort port(true);
     sound = AudioTestSound("sector_sound.wav"); // made once the port runs: it gets its object
+    ASSERT_TRUE(sound->SetType3d(CPlugSound::EType3d_Soft3d)); // only 3D sounds join their zone
 
     CMwMemberPath path;
     const char* const names[] = {"PlaySound"};

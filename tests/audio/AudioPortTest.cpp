@@ -4,6 +4,7 @@
 // frequency factor and the release of a playing resource.
 #include "audio/AudioEngine.h"
 #include "audio/AudioPortFixture.h"
+#include "audio/PlugFileMidi.h"
 #include "audio/PlugMusic.h"
 #include "audio/PlugSoundMood.h"
 #include "foundation/MwMemberTestUtil.h"
@@ -126,6 +127,14 @@ TEST_F(AudioPort, PlayMusicTurnsLoopingOnFirst)
     m_Port->StopMusic(music.Get());
     EXPECT_EQ(m_Port->GetMusicCount(), 0u);
     EXPECT_EQ(music->GetRefCount(), 1u);
+
+    // A music whose file is set to none asks the hook too: it gets no
+    // object (no player is bound to a music without MIDI or mp3 file).
+    CMwNodRef<CPlugFileMidi> midi(new CPlugFileMidi);
+    music->SetMusicFile(midi.Get());
+    music->SetMusicFile(nullptr);
+    EXPECT_EQ(music->GetNativeMusic(), nullptr);
+    EXPECT_EQ(music->GetDependantCount(), 0u);
 }
 
 TEST_F(AudioPort, TheListenerSwitchesAndItsReverbs)

@@ -316,12 +316,12 @@ void CAudioPortDx8::UpdateSoft3d(CAudioSound* object, const GmVec3& listener, co
     if (d > max)
         volume = MinVolume;
     else if (d < min || type == CPlugSound::EType3d_Soft3dNoAttenuation)
-        volume = DuckedVolume(sound, sound->GetVolumeAttenuation());
+        volume = sound->GetVolumeAttenuation();
     else if (!(max > min))
         volume = MinVolume; // at a distance that is both bounds
     else
         volume = static_cast<s32>(-10000.0f * std::pow((d - min) / (max - min), 2.5f));
-    buffer->SetVolume(std::clamp(volume, MinVolume, MaxVolume));
+    buffer->SetVolume(std::clamp(DuckedVolume(sound, volume), MinVolume, MaxVolume));
 
     if (type != CPlugSound::EType3d_Soft3d || buffer->GetDescription().m_Format.m_Channels != 1)
         return;

@@ -13,7 +13,8 @@
 // Software 3D (Soft3d, Soft3dNoAttenuation) each frame, d the distance from
 // the listener to the sound: above MaxDistance -10000; below MinDistance,
 // or Soft3dNoAttenuation, the VolumeAttenuation; else
-// -10000 x ((d - min) / (max - min))^2.5 truncated (-10000 when max = min).
+// -10000 x ((d - min) / (max - min))^2.5 truncated (-10000 when max = min),
+// ducked as every sound volume while the port ducks.
 // Pan of a mono Soft3d sound: with a the listener's side axis (the first
 // column of its location's rotation, CAudioZoneAccess::GetListenerLocation)
 // and c the cosine between a and the direction to the sound (a Directional

@@ -193,6 +193,10 @@ public:
     void ReleaseInstance();
     CPlugSound* GetPrimary() const { return m_Primary; }
     u32 GetInstanceCount() const { return m_Instances ? m_Instances->GetCount() : 0; }
+    CPlugSound* GetInstance(u32 index) const
+    {
+        return index < GetInstanceCount() ? (*m_Instances)[index] : nullptr;
+    }
     u32 GetFreeInstanceCount() const { return m_FreeInstances ? m_FreeInstances->GetCount() : 0; }
 
 private:

@@ -154,7 +154,7 @@ CGameApp::~CGameApp()
     SetLoadingDisplay(nullptr, GmRect{0.f, 0.f, 0.f, 0.f});
     MwStoreRef(m_ExitCommand, nullptr);
     MwStoreRef(m_Viewport, nullptr);
-    MwStoreRef(m_AudioPort, nullptr);
+    m_AudioPort = nullptr;
 }
 
 void CGameApp::Init(CSystemWindow* window, CMwCmd* exitCommand)
@@ -170,11 +170,9 @@ void CGameApp::Init(CSystemWindow* window, CMwCmd* exitCommand)
         MwStoreRef(m_Viewport, nullptr);
         m_Viewport = vision->GetViewport(window);
     }
+    // The audio engine keeps the port's one reference: none is taken here.
     if (auto* audio = static_cast<CAudioEngine*>(engines->GetEngine(CAudioEngine::EngineId >> 24)))
-    {
-        MwStoreRef(m_AudioPort, nullptr);
         m_AudioPort = audio->GetAudioPort(window);
-    }
     if (auto* input = static_cast<CInputEngine*>(engines->GetEngine(CInputEngine::EngineId >> 24)))
         m_InputPort = input->CreatePort(window);
 }

@@ -245,7 +245,7 @@ private:
     CMwNodRef<CScene2d> m_OverlayScene;
     CSystemWindow* m_Window = nullptr;     // not counted
     CHmsViewport* m_Viewport = nullptr;    // one reference, from the renderer
-    CAudioPort* m_AudioPort = nullptr;     // one reference, from the audio engine
+    CAudioPort* m_AudioPort = nullptr;     // the audio engine's, not counted
     CInputPort* m_InputPort = nullptr;     // one reference, given back through the input engine
     CSystemKeyboard* m_Keyboard = nullptr; // not counted
     CSystemMouse* m_Mouse = nullptr;       // not counted

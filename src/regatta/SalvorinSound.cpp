@@ -65,10 +65,13 @@ void CSalvorin::SetSoundVolume(f32 level)
 
 f32 CSalvorin::GetSoundVolume() const
 {
-    const CAudioPort* port = GetAudioPort();
+    CAudioPort* port = GetAudioPort();
     return port ? MillibelsToLevel(port->GetSoundVolume()) : 0.f;
 }
 
+// The boat's VolumeToDecibels (SceneToyBoatContact.cpp) maps the same way in
+// single precision; this one works in double, so the two differ by one at
+// levels such as 0.1 and at an infinite level. The port holds both to range.
 s32 CSalvorin::LevelToMillibels(f32 level)
 {
     // Silence for 0, and for what has no logarithm.

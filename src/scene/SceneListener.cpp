@@ -13,8 +13,13 @@ CSceneListener::CSceneListener()
 
 CSceneListener::~CSceneListener()
 {
-    if (m_Port)
-        m_Port->RemoveListener(GetListener());
+    if (CAudioPort* port = GetAudioPort())
+        port->RemoveListener(GetListener());
+}
+
+CAudioPort* CSceneListener::GetAudioPort() const
+{
+    return m_HasPort ? CAudioEngine::GetGlobalPort() : nullptr;
 }
 
 CHmsListener* CSceneListener::GetListener() const
@@ -27,29 +32,32 @@ void CSceneListener::SetAudioPort(CSystemWindow* window)
     CAudioEngine* engine = MwGetGlobalEngine<CAudioEngine>();
     if (!engine)
         return;
-    m_Port = CMwNodRef<CAudioPort>::Adopt(engine->GetAudioPort(window));
-    m_Port->SwitchOn();
+    CAudioPort* port = engine->GetAudioPort(window);
+    m_HasPort = port != nullptr;
+    if (port)
+        port->SwitchOn();
 }
 
 void CSceneListener::SwitchOn()
 {
     CScenePoc::SwitchOn();
-    if (m_Port)
-        m_Port->SetListener(GetListener());
+    if (CAudioPort* port = GetAudioPort())
+        port->SetListener(GetListener());
 }
 
 void CSceneListener::SwitchOff()
 {
     CScenePoc::SwitchOff();
-    if (m_Port)
-        m_Port->RemoveListener(GetListener());
+    if (CAudioPort* port = GetAudioPort())
+        port->RemoveListener(GetListener());
 }
 
 void CSceneListener::Update()
 {
-    if (!m_Port || !GetListener()->IsSwitchedOn() || !m_Port->IsActive())
+    CAudioPort* port = GetAudioPort();
+    if (!port || !GetListener()->IsSwitchedOn() || !port->IsActive())
         return;
     const GmIso4& location = GetListener()->GetLocation();
-    m_Port->SetListenerPosition(location.m_Trans, true);
-    m_Port->SetListenerOrientation(location.m_Rot.GetColumn(2), location.m_Rot.GetColumn(1), true);
+    port->SetListenerPosition(location.m_Trans, true);
+    port->SetListenerOrientation(location.m_Rot.GetColumn(2), location.m_Rot.GetColumn(1), true);
 }

@@ -22,11 +22,14 @@ public:
     // (Y) axes of its location.
     void Update() override;
 
-    // The audio engine's port of the window, switched on.
+    // Asks the audio engine for its port (made for the window on the first
+    // request) and switches it on. The engine keeps the port's one
+    // reference: the listener takes none and reaches the port through the
+    // engine afterwards (none once the engine has let it go).
     void SetAudioPort(CSystemWindow* window);
-    CAudioPort* GetAudioPort() const { return m_Port.Get(); }
+    CAudioPort* GetAudioPort() const;
     CHmsListener* GetListener() const;
 
 private:
-    CMwNodRef<CAudioPort> m_Port;
+    bool m_HasPort = false;
 };

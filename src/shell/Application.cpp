@@ -156,9 +156,9 @@ void CApplication::Init()
 
     if (CAudioEngine* audio = MwGetGlobalEngine<CAudioEngine>())
     {
-        // The port only has to exist before the game starts: the engine keeps it.
-        CMwNodRef<CAudioPort> port = audio->GetAudioPort(m_MainWindow.Get());
-        port->Release();
+        // The port only has to exist before the game starts: the engine keeps
+        // its one reference (none is taken here).
+        audio->GetAudioPort(m_MainWindow.Get());
     }
 
     g_VisionShaderCopy = 0;

@@ -1,6 +1,7 @@
 // The menu page and its layer: planes and the scenes the children go into,
 // the page's grey quad, key navigation with its sound, the slide-in effect
 // on the manual clock and its mends.
+#include "audio/AudioTestSound.h"
 #include "game/GameMenuTestUtil.h"
 
 #include "control/GameMenuLabelized.h"
@@ -288,7 +289,7 @@ TEST_F(GameMenuFrameTest, LayerPlanesFollowTheChildren)
 TEST_F(GameMenuFrameTest, KeyNavigationMovesFocusWithoutWrapping)
 {
     CMwNodRef<CCountingFrame> page = NewPage("page", 3);
-    CMwNodRef<CPlugSound> sound = new CPlugSound;
+    CMwNodRef<CPlugSound> sound = AudioTestSound("menu_updown.wav");
     sound->SetIsLooping(true);
     page->SetUpDownSound(sound.Get());
     m_Menu->AddFrame(page.Get());
@@ -344,7 +345,7 @@ TEST_F(GameMenuFrameTest, KeyNavigationMovesFocusWithoutWrapping)
 TEST_F(GameMenuFrameTest, ShowSoundPlaysOnceOnShowing)
 {
     CMwNodRef<CCountingFrame> page = NewPage("page");
-    CMwNodRef<CPlugSound> sound = new CPlugSound;
+    CMwNodRef<CPlugSound> sound = AudioTestSound("menu_show.wav");
     sound->SetIsLooping(true);
     page->SetShowSound(sound.Get());
     m_Menu->AddFrame(page.Get());

@@ -50,7 +50,7 @@ protected:
     {
         auto* audio = new CAudioEngine;
         m_Engines->AddEngine(CAudioEngine::EngineId, audio);
-        m_Port = CMwNodRef<CAudioPort>::Adopt(audio->GetAudioPort(nullptr));
+        m_Port = audio->GetAudioPort(nullptr); // the engine keeps its one reference
         m_Port->SwitchOn();
         m_Scene2d = NewScene2d();
         m_Scene3d = NewScene3d();

@@ -1,5 +1,6 @@
 // The race clock, the start and finish lines, the start slots, the fleet and
 // match start locations and the gun of a regatta.
+#include "audio/AudioTestSound.h"
 #include "audio/PlugSound.h"
 #include "foundation/LogCapture.h"
 
@@ -164,7 +165,7 @@ TEST_F(RegattaStartTest, GunFiresFromTheLeftStartEndThroughTheGamesPort)
     CAudioPort* port = Game().GetAudioPort();
     ASSERT_NE(port, nullptr);
     port->SwitchOn();
-    CMwNodRef<CPlugSound> gun(new CPlugSound);
+    CMwNodRef<CPlugSound> gun = AudioTestSound("regatta_gun.wav");
     gun->SetVolumeAttenuation(-800, false);
     gun->SetPosition(GmVec3{5, 5, 5}, false);
     m_Regatta->SetGunSound(gun.Get());
@@ -257,7 +258,7 @@ TEST_F(RegattaStartTest, LinesWithoutEndMobilsStayUnplacedAndTheGunSilent)
     Bind();
     CAudioPort* port = Game().GetAudioPort();
     port->SwitchOn();
-    CMwNodRef<CPlugSound> gun(new CPlugSound);
+    CMwNodRef<CPlugSound> gun = AudioTestSound("regatta_gun.wav");
     m_Regatta->SetGunSound(gun.Get());
 
     CLogCapture log;
@@ -276,7 +277,7 @@ TEST_F(RegattaStartTest, GunWithoutASectorIsPlacedButNotPlayed)
     m_Regatta->SetScene(bare.Get());
     CAudioPort* port = Game().GetAudioPort();
     port->SwitchOn();
-    CMwNodRef<CPlugSound> gun(new CPlugSound);
+    CMwNodRef<CPlugSound> gun = AudioTestSound("regatta_gun.wav");
     gun->SetPosition(GmVec3{5, 5, 5}, false);
     m_Regatta->SetGunSound(gun.Get());
     m_Regatta->PlayGunSound();

@@ -6,6 +6,7 @@
 
 #include "audio/AudioEngine.h"
 #include "audio/AudioPort.h"
+#include "audio/AudioTestSound.h"
 #include "audio/PlugSound.h"
 #include "foundation/cmd/MwCmdBuffer.h"
 #include "foundation/cmd/MwCmdBufferCore.h"
@@ -383,6 +384,8 @@ TEST_F(SceneMobilTest, SoundsPlayThroughThePort)
     EXPECT_EQ(m_Sector->GetZone()->GetSoundCount(), 0u);
 
     CSceneAudioPort port(true);
+    at = AudioTestSound("mobil_at.wav"); // made once the port runs: they get their objects
+    flat = AudioTestSound("mobil_flat.wav");
 
     mobil->PlaySoundAt(at.Get(), &offset);
     EXPECT_TRUE(port->IsSoundPlaying(at.Get()));

@@ -1,6 +1,7 @@
 // The motions' scene access: each operation on a mobil, a camera, a path, a
 // light and a node of another kind; the scene searched by id; the engine
 // installing it; the motion builder's refusal of a path without id.
+#include "audio/AudioTestSound.h"
 #include "scene/SceneMotionAccess.h"
 #include "anim/FuncKeysPath.h"
 #include "anim/MotionPlayer.h"
@@ -86,7 +87,7 @@ TEST_F(SceneMotionAccessTest, MobilOperations)
     EXPECT_FALSE(Access().RotateCorpus(mobil, tree, 0.f, 1.f, 0.f, nullptr)) << "not a corpus";
 
     CSceneAudioPort port(true);
-    CMwNodRef<CPlugSound> sound(new CPlugSound);
+    CMwNodRef<CPlugSound> sound = AudioTestSound("motion_access.wav");
     const GmVec3 offset{0.f, 1.f, 0.f};
     EXPECT_TRUE(Access().PlaySoundAt(mobil, sound.Get(), &offset));
     EXPECT_TRUE(port->IsSoundPlaying(sound.Get()));

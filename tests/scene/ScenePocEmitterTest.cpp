@@ -3,6 +3,8 @@
 // field and the refused field chunks.
 #include "audio/AudioEngine.h"
 #include "audio/AudioPort.h"
+#include "audio/AudioTestSound.h"
+#include "audio/AudioZoneAccess.h"
 #include "audio/PlugSound.h"
 #include "foundation/base/ClassicArchive.h"
 #include "foundation/base/ClassicBufferMemory.h"
@@ -198,16 +200,15 @@ protected:
     {
         m_Table->AddEngine(CAudioEngine::EngineId, m_Audio);
         m_Table->AddEngine(CHmsEngine::EngineId, new CHmsEngine);
-        m_Port = CMwNodRef<CAudioPort>::Adopt(m_Audio->GetAudioPort(nullptr));
+        m_Port = m_Audio->GetAudioPort(nullptr); // the engine keeps its one reference
         m_Port->SwitchOn();
+        m_Sound = AudioTestSound("scene_source.wav");
     }
     ~SceneSoundSourceTest() override
     {
         m_Port->StopSound(m_Sound.Get());
         m_Port.Reset();
         m_Table->ShutdownAll();
-        CAudioPort::SetZoneSoundHook(nullptr);
-        CAudioPort::SetListenerNoticeHook(nullptr);
     }
     // A source with the sound, in the sector, its carrier made when it was
     // loaded switched on.
@@ -224,7 +225,7 @@ protected:
     CMwNodRef<CMwEngineTable> m_Table;
     CAudioEngine* m_Audio;
     CMwNodRef<CAudioPort> m_Port;
-    CMwNodRef<CPlugSound> m_Sound{new CPlugSound};
+    CMwNodRef<CPlugSound> m_Sound;
 };
 
 TEST_F(SceneSoundSourceTest, ALoadedSourceStartsOnItsSecondUpdateOnItsOwnCarrier)
@@ -318,7 +319,7 @@ TEST_F(SceneSoundSourceTest, AListenerDrivesThePortWhileOn)
     EXPECT_NEAR(m_Port->GetListenerFront().z, -1.f, 1e-6f);
     EXPECT_NEAR(m_Port->GetListenerTop().y, 1.f, 1e-6f);
 
-    listener->SetLocation(SceneAt(1.f, 2.f, 3.00001f));
+    listener->SetLocation(SceneAt(1.f, 2.f, 3.000005f)); // a squared change below 1e-10
     Frame(10);
     EXPECT_EQ(m_Port->GetListenerPosition(), (GmVec3{1.f, 2.f, 3.f})) << "a tiny change is ignored";
 
@@ -345,12 +346,14 @@ TEST_F(SceneSoundSourceTest, AListenerCrossingAPortalSwitchesTheReverbs)
     EXPECT_FALSE(world.A()->IsReverbActive()) << "the zone left";
     EXPECT_TRUE(world.B()->IsReverbActive()) << "the zone entered";
 
-    // Without the hook nothing changes.
-    CAudioPort::SetListenerNoticeHook(nullptr);
+    // Without the zone access nothing changes.
+    CAudioZoneAccess* access = GetAudioZoneAccess();
+    SetAudioZoneAccess(nullptr);
     poc->SetLocation(At(1, 1, -0.5f));
     poc->UpdatePortalCrossing();
     EXPECT_EQ(poc->GetZone(), world.A());
     EXPECT_TRUE(world.B()->IsReverbActive());
+    SetAudioZoneAccess(access);
     listener->SwitchOff();
     poc->SetZoneAndLocation(nullptr, At(0, 0, 0));
 }

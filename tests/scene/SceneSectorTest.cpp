@@ -2,6 +2,7 @@
 // the zone and the archive chunks, the PlaySound member.
 #include "audio/AudioEngine.h"
 #include "audio/AudioPort.h"
+#include "audio/AudioTestSound.h"
 #include "audio/PlugSound.h"
 #include "foundation/base/ClassicArchive.h"
 #include "foundation/base/ClassicBufferMemory.h"
@@ -144,6 +145,8 @@ TEST_F(SceneSectorTest, PlaySoundPlaysInTheZoneThroughThePort)
     EXPECT_EQ(m_Sector->GetZone()->GetSoundCount(), 0u);
 
     CSceneAudioPort port(true);
+    sound = AudioTestSound("sector_sound.wav"); // made once the port runs: it gets its object
+    ASSERT_TRUE(sound->SetType3d(CPlugSound::EType3d_Soft3d)); // only 3D sounds join their zone
 
     CMwMemberPath path;
     const char* const names[] = {"PlaySound"};

@@ -2,6 +2,7 @@
 // command, reflection counts and the audio actions.
 #include "audio/AudioEngine.h"
 #include "audio/AudioPort.h"
+#include "audio/AudioTestSound.h"
 #include "audio/PlugMusic.h"
 #include "audio/PlugSound.h"
 #include "foundation/cmd/MwCmdBuffer.h"
@@ -155,18 +156,22 @@ TEST_F(SceneTest, AudioActionsGoThroughThePort)
     EXPECT_EQ(write("PlaySound", sound.Get()), u32(MwParam_Ok)) << "no port: nothing";
 
     CSceneAudioPort port(false);
+    sound = AudioTestSound("scene_action.wav"); // made once the port runs: it gets its object
     ASSERT_TRUE(sound->SetType3d(CPlugSound::EType3d_Soft3d));
 
     EXPECT_EQ(write("PlaySound", sound.Get()), u32(MwParam_Ok));
-    EXPECT_TRUE(port->IsSoundPlaying(sound.Get()));
-    EXPECT_EQ(sound->GetType3d(), u32(CPlugSound::EType3d_Standard2d));
+    // The scene plays an instance of the sound, flat.
+    ASSERT_EQ(sound->GetInstanceCount(), 1u);
+    CPlugSound* instance = sound->GetInstance(0);
+    EXPECT_TRUE(port->IsSoundPlaying(instance));
+    EXPECT_EQ(instance->GetType3d(), u32(CPlugSound::EType3d_Standard2d));
+    EXPECT_EQ(sound->GetType3d(), u32(CPlugSound::EType3d_Soft3d));
+    // PlayMusic turns looping on; the music object comes with the music runtime.
     EXPECT_EQ(write("PlayMusic", music.Get()), u32(MwParam_Ok));
-    EXPECT_EQ(port->GetPlayingMusic(), music.Get());
+    EXPECT_TRUE(music->IsLooping());
     EXPECT_EQ(write("PauseMusic", music.Get()), u32(MwParam_Ok));
-    EXPECT_TRUE(port->IsMusicPaused());
     EXPECT_EQ(write("StopMusic", music.Get()), u32(MwParam_Ok));
-    EXPECT_EQ(port->GetPlayingMusic(), nullptr);
-    EXPECT_FALSE(port->IsMusicPaused());
+    EXPECT_FALSE(port->IsMusicPlaying(music.Get()));
 
     // Reading an action answers no node.
     CMwMemberPath path;

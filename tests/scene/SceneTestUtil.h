@@ -40,25 +40,24 @@ public:
         m_Table->AddEngine(CAudioEngine::EngineId, audio);
         if (withHms)
             m_Table->AddEngine(CHmsEngine::EngineId, new CHmsEngine);
-        m_Port = CMwNodRef<CAudioPort>::Adopt(audio->GetAudioPort(nullptr));
+        m_Port = audio->GetAudioPort(nullptr); // the engine keeps its one reference
         m_Port->SwitchOn();
     }
     ~CSceneAudioPort()
     {
-        m_Port.Reset();
+        m_Port = nullptr;
         m_Table->ShutdownAll();
         m_Table->Release();
-        CAudioPort::SetZoneSoundHook(nullptr);
-        CAudioPort::SetListenerNoticeHook(nullptr);
     }
     CSceneAudioPort(const CSceneAudioPort&) = delete;
     CSceneAudioPort& operator=(const CSceneAudioPort&) = delete;
 
-    CAudioPort* operator->() const { return m_Port.Get(); }
+    CAudioPort* operator->() const { return m_Port; }
+    CAudioPort* Get() const { return m_Port; }
 
 private:
     CMwEngineTable* m_Table = new CMwEngineTable;
-    CMwNodRef<CAudioPort> m_Port;
+    CAudioPort* m_Port = nullptr;
 };
 
 // A mobil that logs its entries and leavings, with what it sees then.

@@ -78,6 +78,9 @@ u32 FlappingFrequency(f32 wind, f32 base)
 }
 } // namespace
 
+// CSalvorin::LevelToMillibels maps the same way in double precision; this
+// one stays single precision, so the two differ by one at levels such as 0.1
+// and at an infinite level. The port holds both to range.
 s32 VolumeToDecibels(f32 volume)
 {
     if (!(volume > 0.0f) || !std::isfinite(volume))

@@ -1,6 +1,7 @@
 // The boat's contacts with boats and objects, and its looping sounds with
 // their volumes in decibels.
 #include "audio/PlugSound.h"
+#include "audio/AudioTestSound.h"
 #include "hms/HmsCollisionZone.h"
 #include "hms/HmsContact.h"
 #include "hms/HmsContactList.h"
@@ -216,7 +217,7 @@ TEST_F(BoatContactTest, LoopingSounds)
                          CBoatSounds::Slot_SoundPont,        CBoatSounds::Slot_SoundFaseyage,
                          CBoatSounds::Slot_SoundFaseyageSpi, CBoatSounds::Slot_SoundWind};
     for (u32 slot : slots)
-        sounds.SetSound(slot, new CPlugSound);
+        sounds.SetSound(slot, AudioTestSound("boat_slot" + std::to_string(slot) + ".wav").Get());
     auto sound = [&](u32 slot) { return sounds.GetSound(slot); };
 
     boat->m_fSpeed = 3.0f;

@@ -7,7 +7,8 @@
 
 #include "anim/MotionPlayer.h"
 #include "anim/MotionTeamManager.h"
-#include "audio/AudioPort.h"
+#include "audio/AudioPortDx8.h"
+#include "audio/AudioTestSound.h"
 #include "foundation/nod/MwClassInfo.h"
 #include "foundation/nod/MwId.h"
 
@@ -32,10 +33,12 @@ protected:
 
     SceneToyBoatManoeuvreTest()
     {
+        m_Port->Init(nullptr); // on the headless device
         m_Port->SwitchOn();
         m_Boat->m_AudioPort = m_Port.Get();
         for (u32 slot = 0; slot < CBoatSounds::SlotCount; ++slot)
-            m_Boat->GetBoatSounds()->SetSound(slot, new CPlugSound);
+            m_Boat->GetBoatSounds()->SetSound(
+                slot, AudioTestSound("manoeuvre" + std::to_string(slot) + ".wav").Get());
         m_Boat->GetBuiltInSail(CSceneToyBoat::Sail_GrandVoile).SetVisibleTree(Tree());
     }
 
@@ -79,7 +82,7 @@ protected:
     }
 
     std::vector<CMwNodRef<CPlugTree>> m_Trees;
-    CMwNodRef<CAudioPort> m_Port{new CAudioPort(nullptr)};
+    CMwNodRef<CAudioPortDx8> m_Port{new CAudioPortDx8};
     CMwNodRef<CSceneToyBoat> m_Boat{new CSceneToyBoat};
 };
 } // namespace

@@ -19,6 +19,7 @@
 #include "platform/InputDevicesScripted.h"
 #include "platform/render/RenderProfile.h"
 #include "platform/render/RenderStartup.h"
+#include "platform/sound/SoundStartup.h"
 #include "regatta/OrqCompetitor.h"
 #include "regatta/OrqConfig.h"
 #include "regatta/OrqISAFRuleEngine.h"
@@ -111,6 +112,31 @@ bool Choose(CControlEnum& chooser, u32 index)
     return chooser.GetEnumIndex() == index;
 }
 
+// The bytes of samples of a menu sound of the built data (its canonical
+// 44-byte WAV header off).
+u64 MenuSoundBytes(const char* name)
+{
+    const fs::path file = fs::path(SALVORIN_BUILT_DATA) / "GameData" / "OrqCommon" / "Media" / "Sound" / name;
+    std::error_code error;
+    const u64 size = fs::file_size(file, error);
+    return error || size < 44 ? 0 : size - 44;
+}
+
+// Whether the game's sound device has played a buffer of the sound's size.
+::testing::AssertionResult SoundPlayed(const char* name)
+{
+    const u64 bytes = MenuSoundBytes(name);
+    if (bytes == 0)
+        return ::testing::AssertionFailure() << "no sound file " << name;
+    const CSoundDeviceHeadless* device = GetSoundStartupDevice();
+    if (device == nullptr)
+        return ::testing::AssertionFailure() << "the game opened no headless sound device";
+    for (const SSoundBufferRecord& buffer : device->GetBufferRecords())
+        if (buffer.m_Description.m_BufferBytes == bytes && buffer.m_Plays > 0)
+            return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << name << " (" << bytes << " bytes) was never played";
+}
+
 // The main menu on screen with its main frame alone on the page stack.
 ::testing::AssertionResult MainMenuShown(CSalvorin& game)
 {
@@ -180,6 +206,9 @@ protected:
             ADD_FAILURE() << "\"Single race\" does not open the race page";
             return false;
         }
+        // Heard: the button's click and the page's show sound.
+        EXPECT_TRUE(SoundPlayed("MenuClick.wav"));
+        EXPECT_TRUE(SoundPlayed("MenuShow.wav"));
 
         // The race kind first: a match race takes no opponents beyond one.
         // Then "Short", one lap, one minute, "Sunny", "Force 4".

@@ -134,6 +134,7 @@ function(salvorin_module_tests name)
   target_include_directories(${name}_tests PRIVATE ${CMAKE_SOURCE_DIR}/tests)
   # SALVORIN_TEST_DATA: SalvorinPaths.h of the build folder.
   target_include_directories(${name}_tests PRIVATE ${SALVORIN_GENERATED_DIR})
+  target_link_libraries(${name}_tests PRIVATE salvorin_paths)
   get_property(pch GLOBAL PROPERTY SALVORIN_PCH_${name})
   target_precompile_headers(${name}_tests PRIVATE <gtest/gtest.h> ${pch})
   salvorin_test_build_options(${name}_tests)

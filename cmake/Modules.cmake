@@ -63,15 +63,57 @@ endfunction()
 # in its anonymous namespace and must differ from its batch neighbours'.
 # gcc's -Wsubobject-linkage is meant for headers and fires on every fixture
 # of an anonymous namespace once the file is included in a unity file.
+#
+# The unity files are written here rather than by CMake's UNITY_BUILD, whose
+# files include each source by its absolute path: a clone in another folder
+# (CI's) would hash every unity file differently and find nothing in the
+# compiler cache. Ours name each source relative to the unity file's own
+# folder, so that with the build folder inside the checkout the same commit
+# gives the same files everywhere. A file is rewritten only when its content
+# changes, so running cmake again recompiles nothing.
 function(salvorin_test_build_options target)
   if(SALVORIN_TEST_FLAGS)
     target_compile_options(${target} PRIVATE ${SALVORIN_TEST_FLAGS})
   endif()
   if(SALVORIN_TEST_UNITY_BATCH GREATER 0)
-    set_target_properties(${target} PROPERTIES UNITY_BUILD ON
-      UNITY_BUILD_BATCH_SIZE ${SALVORIN_TEST_UNITY_BATCH})
+    salvorin_test_unity_files(${target} ${SALVORIN_TEST_UNITY_BATCH})
     target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
   endif()
+endfunction()
+
+# Replaces the C++ sources of a test program by unity files of `batch`
+# sources each, in the order of the target's sources; the sources stay in the
+# target as headers (shown by IDEs, not compiled on their own).
+function(salvorin_test_unity_files target batch)
+  get_target_property(srcs ${target} SOURCES)
+  set(unity_dir ${CMAKE_CURRENT_BINARY_DIR}/unity/${target})
+  set(unity_srcs)
+  set(content)
+  set(count 0)
+  set(index 0)
+  foreach(src IN LISTS srcs)
+    get_filename_component(path ${src} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+    file(RELATIVE_PATH rel ${unity_dir} ${path})
+    string(APPEND content "#include \"${rel}\"\n")
+    math(EXPR count "${count} + 1")
+    if(count EQUAL batch)
+      salvorin_write_unity_file(${unity_dir}/unity_${index}.cpp "${content}")
+      list(APPEND unity_srcs ${unity_dir}/unity_${index}.cpp)
+      math(EXPR index "${index} + 1")
+      set(content)
+      set(count 0)
+    endif()
+  endforeach()
+  if(count GREATER 0)
+    salvorin_write_unity_file(${unity_dir}/unity_${index}.cpp "${content}")
+    list(APPEND unity_srcs ${unity_dir}/unity_${index}.cpp)
+  endif()
+  set_source_files_properties(${srcs} PROPERTIES HEADER_FILE_ONLY ON)
+  target_sources(${target} PRIVATE ${unity_srcs})
+endfunction()
+
+function(salvorin_write_unity_file file content)
+  file(CONFIGURE OUTPUT ${file} CONTENT "// Made by CMake: a unity file of a test program.\n${content}" @ONLY)
 endfunction()
 
 # salvorin_module_tests(name): one GoogleTest program per module from
@@ -92,6 +134,7 @@ function(salvorin_module_tests name)
   target_include_directories(${name}_tests PRIVATE ${CMAKE_SOURCE_DIR}/tests)
   # SALVORIN_TEST_DATA: SalvorinPaths.h of the build folder.
   target_include_directories(${name}_tests PRIVATE ${SALVORIN_GENERATED_DIR})
+  target_link_libraries(${name}_tests PRIVATE salvorin_paths)
   get_property(pch GLOBAL PROPERTY SALVORIN_PCH_${name})
   target_precompile_headers(${name}_tests PRIVATE <gtest/gtest.h> ${pch})
   salvorin_test_build_options(${name}_tests)

@@ -2,6 +2,7 @@
 
 #include "foundation/base/ClassicArchive.h"
 #include "hms/HmsLight.h"
+#include "system/SystemNodArchive.h"
 
 MW_REGISTER_CLASS(CHmsCorpusLight, CHmsZoneElem)
 
@@ -14,9 +15,7 @@ u32 CHmsCorpusLight::ArchiveChunk(CClassicArchive& ar, u32 chunkId)
     if (chunkId != ClassId)
         return CHmsZoneElem::ArchiveChunk(ar, chunkId);
     // An obsolete reference: read, then let go.
-    CMwNod* obsolete = nullptr;
-    ar.ArchiveNodRef(obsolete);
-    CMwNodRef<CMwNod> drop(obsolete);
+    CSystemNodArchive::ArchiveDroppedNodRef(ar);
     return 0;
 }
 

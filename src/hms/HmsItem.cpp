@@ -14,6 +14,7 @@
 #include "plug/shader/PlugReflect.h"
 #include "plug/solid/PlugSolid.h"
 #include "plug/tree/PlugTree.h"
+#include "system/SystemNodArchive.h"
 
 #include <algorithm>
 #include <utility>
@@ -889,11 +890,7 @@ u32 CHmsItem::ArchiveChunk(CClassicArchive& ar, u32 chunkId)
         ar.ReadNat32(&count);
         PlugCheckCount(ar, count, 4);
         for (u32 i = 0; i < count; ++i)
-        {
-            CMwNod* nod = nullptr;
-            ar.ArchiveNodRef(nod);
-            CMwNodRef<CMwNod> dropped(nod);
-        }
+            CSystemNodArchive::ArchiveDroppedNodRef(ar);
         return 0;
     }
     case ClassId + 0x8:

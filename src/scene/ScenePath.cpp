@@ -267,10 +267,7 @@ void CScenePath::ReadPathChunk(CClassicArchive& ar)
     ar.ArchiveNat32(&droppedCount);
     FuncCheckCount(ar, droppedCount, LeastItemBytes(ar), ReadWhat);
     for (u32 i = 0; i < droppedCount; ++i)
-    {
-        CMwNod* dropped = nullptr;
-        ar.ArchiveNodRef(dropped);
-    }
+        CSystemNodArchive::ArchiveDroppedNodRef(ar);
 
     // Everything read: the path takes it. The sector list is exactly one
     // entry a segment; ids beyond are dropped, missing ones stay none.

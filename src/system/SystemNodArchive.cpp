@@ -18,12 +18,17 @@
 
 #include <algorithm>
 #include <cstring>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
 namespace
 {
 const SSystemFileClassHook* g_FileClassHook = nullptr;
+
+// Most entries the cycle searches of one load may visit in all: beyond, the
+// file's references are too tangled to check and the load is refused.
+constexpr u64 MaxSearchSteps = u64{1} << 24;
 
 bool IsUnder(const CSystemFids* folder, const CSystemFids* ancestor)
 {
@@ -253,6 +258,7 @@ void CSystemNodArchive::ArchiveNodRef(CMwNod*& nod)
     nod = nullptr;
     u32 index = 0;
     const bool uncounted = std::exchange(m_UncountedRef, false);
+    const bool dropped = std::exchange(m_DroppedRef, false);
     m_LastNodRefStored = false;
     ReadNat32(&index);
     if (index == 0xFFFFFFFF)
@@ -262,7 +268,17 @@ void CSystemNodArchive::ArchiveNodRef(CMwNod*& nod)
         Refuse("node index beyond the node table");
     if (m_NodeTable[index].m_IsFid)
         Refuse("file reference where a node is expected");
-    if (m_NodeTable[index].m_Nod || m_NodeTable[index].m_IsRef)
+    // A reference to the file itself names its main node, still being read.
+    if (m_NodeTable[index].m_IsRef && m_NodeTable[index].m_Nod && m_NodeTable[index].m_Nod == m_MainNod)
+        index = 0;
+    if (m_NodeTable[index].m_IsRef)
+    {
+        nod = m_NodeTable[index].m_Nod;
+        if (nod && !uncounted && !dropped)
+            NoteFileHeld(index, nod);
+        return;
+    }
+    if (m_NodeTable[index].m_Nod)
     {
         // A counted reference to a node still being read closes a cycle of
         // counted references, unless a node read inside that node was made
@@ -278,16 +294,21 @@ void CSystemNodArchive::ArchiveNodRef(CMwNod*& nod)
                 cycle = false;
         }
         if (cycle)
+            RefuseCycle("reference to a node still being read", index, m_NodeTable[index].m_Nod);
+        if (!uncounted && !dropped)
         {
-            const u32 classId = m_NodeTable[index].m_Nod->GetClassId();
-            LogLine.Clear();
-            LogLine.AppendFormat("Load refused : a node refers to itself or to a node that contains it "
-                                 "(reference to a node still being read, index %u, class %08X)\r\n",
-                                 index, classId);
-            LogFlush();
-            Refuse("reference to a node still being read");
+            // A node already read reaches the reading node when a counted
+            // reference read inside it named that node (allowed there, since
+            // a link on the way was uncounted): counted back, it closes a cycle.
+            if (readMark == 0 && m_NodeTable[index].m_ReachesOut && ReachesReader(index))
+                RefuseCycle("reference to a node that holds the reading node", index,
+                            m_NodeTable[index].m_Nod);
+            AddEdge(index);
+            if (m_ReadStack.GetCount() != 0)
+                m_NodeTable[m_ReadStack[m_ReadStack.GetCount() - 1]].m_ReachesOut = 1;
         }
         nod = m_NodeTable[index].m_Nod;
+        NoteRead(index, uncounted, dropped);
         return;
     }
     if (m_InlineDepth >= MaxInlineDepth)
@@ -300,9 +321,16 @@ void CSystemNodArchive::ArchiveNodRef(CMwNod*& nod)
         Refuse("unknown class");
     TrackMade(made);
     m_NodeTable[index].m_Nod = made;
+    NoteRead(index, uncounted, dropped);
+    if (!uncounted && !dropped)
+        AddEdge(index);
     ++m_InlineDepth;
     m_NodeTable[index].m_BeingRead = ((m_InlineDepth + 1) << 1) | (uncounted ? 1u : 0u);
+    m_ReadStack.Add(index);
     made->Archive(*this);
+    m_ReadStack.RemoveLast();
+    if (m_NodeTable[index].m_ReachesOut && m_ReadStack.GetCount() != 0)
+        m_NodeTable[m_ReadStack[m_ReadStack.GetCount() - 1]].m_ReachesOut = 1;
     --m_InlineDepth;
     m_NodeTable[index].m_BeingRead = 0;
     nod = made;
@@ -313,6 +341,158 @@ void CSystemNodArchive::ArchiveUncountedNodRef(CMwNod*& nod)
     m_UncountedRef = !IsWriting();
     ArchiveNodRef(nod);
     m_UncountedRef = false;
+}
+
+CMwNod* CSystemNodArchive::ArchiveDroppedNodRef(CClassicArchive& ar, bool uncounted)
+{
+    CMwNod* nod = nullptr;
+    auto* archive = dynamic_cast<CSystemNodArchive*>(&ar);
+    if (archive)
+        archive->m_DroppedRef = !ar.IsWriting();
+    if (uncounted)
+        ar.ArchiveUncountedNodRef(nod);
+    else
+        ar.ArchiveNodRef(nod);
+    if (archive)
+        archive->m_DroppedRef = false;
+    return nod;
+}
+
+void CSystemNodArchive::NoteRead(u32 index, bool uncounted, bool dropped)
+{
+    SNodeEntry& entry = m_NodeTable[index];
+    if (dropped)
+    {
+        entry.m_Dropped = 1;
+        return;
+    }
+    if (!uncounted)
+        return;
+    // A reader that keeps a node uncounted may own it outright and delete it
+    // with itself: neither that node nor any node being read around the
+    // reader is released for a dropped reference.
+    entry.m_Pinned = 1;
+    for (u32 reading : m_ReadStack)
+        m_NodeTable[reading].m_Pinned = 1;
+}
+
+void CSystemNodArchive::AddEdge(u32 target)
+{
+    if (m_ReadStack.GetCount() == 0)
+        return;
+    SNodeEntry& reader = m_NodeTable[m_ReadStack[m_ReadStack.GetCount() - 1]];
+    m_Edges.Add(SEdge{target, reader.m_FirstEdge});
+    reader.m_FirstEdge = m_Edges.GetCount() - 1;
+}
+
+bool CSystemNodArchive::ReachesReader(u32 index)
+{
+    if (m_ReadStack.GetCount() == 0)
+        return false;
+    const u32 reader = m_ReadStack[m_ReadStack.GetCount() - 1];
+    if (++m_VisitMark == 0)
+    {
+        for (SNodeEntry& entry : m_NodeTable)
+            entry.m_Visit = 0;
+        m_VisitMark = 1;
+    }
+    // A finished node that reaches out of nowhere reaches only the nodes read
+    // within it, all finished: its references are not followed.
+    std::vector<u32> pending{index};
+    m_NodeTable[index].m_Visit = m_VisitMark;
+    while (!pending.empty())
+    {
+        const u32 at = pending.back();
+        pending.pop_back();
+        for (u32 e = m_NodeTable[at].m_FirstEdge; e != 0xFFFFFFFF; e = m_Edges[e].m_Next)
+        {
+            if (++m_SearchSteps > MaxSearchSteps)
+                Refuse("node references too tangled to check");
+            const u32 target = m_Edges[e].m_Target;
+            if (target == reader)
+                return true;
+            SNodeEntry& entry = m_NodeTable[target];
+            if (entry.m_Visit == m_VisitMark)
+                continue;
+            entry.m_Visit = m_VisitMark;
+            if (entry.m_BeingRead != 0 || entry.m_ReachesOut)
+                pending.push_back(target);
+        }
+    }
+    return false;
+}
+
+CFastBuffer<CSystemNodArchive::SFileHold>& CSystemNodArchive::FileHolds()
+{
+    static CFastBuffer<SFileHold> holds;
+    return holds;
+}
+
+CFastBuffer<const CMwNod*>& CSystemNodArchive::MainNodsBeingLoaded()
+{
+    static CFastBuffer<const CMwNod*> nods;
+    return nods;
+}
+
+void CSystemNodArchive::NoteFileHeld(u32 index, const CMwNod* held)
+{
+    // Only a node that the main node holds through counted references makes
+    // the file hold the other one.
+    for (u32 reading : m_ReadStack)
+        if (m_NodeTable[reading].m_BeingRead & 1)
+            return;
+    CFastBuffer<SFileHold>& holds = FileHolds();
+    auto add = [&holds, this](const CMwNod* loading)
+    {
+        for (const SFileHold& hold : holds)
+            if (hold.m_Holder == m_MainNod && hold.m_Held == loading)
+                return;
+        holds.Add(SFileHold{m_MainNod, loading});
+    };
+    // The files still loading that the other file holds, this one holds too;
+    // holding this one, it closes a cycle.
+    const u32 count = holds.GetCount();
+    for (u32 i = 0; i < count; ++i)
+    {
+        if (holds[i].m_Holder != held)
+            continue;
+        if (holds[i].m_Held == m_MainNod)
+            RefuseCycle("reference to a file that holds this one", index, held);
+        add(holds[i].m_Held);
+    }
+    for (const CMwNod* loading : MainNodsBeingLoaded())
+        if (loading == held)
+            add(held);
+}
+
+void CSystemNodArchive::RefuseCycle(const char* why, u32 index, const CMwNod* nod)
+{
+    LogLine.Clear();
+    LogLine.AppendFormat("Load refused : a node refers to itself or to a node that contains it "
+                         "(%s, index %u, class %08X)\r\n",
+                         why, index, nod ? nod->GetClassId() : 0u);
+    LogFlush();
+    Refuse(why);
+}
+
+CFastBuffer<CMwNod*> CSystemNodArchive::TakeDroppedNods()
+{
+    std::unordered_set<const CMwNod*> dropped;
+    for (u32 i = 1; i < m_NodeTable.GetCount(); ++i)
+    {
+        SNodeEntry& entry = m_NodeTable[i];
+        if (entry.m_Dropped && !entry.m_Pinned && !entry.m_IsRef && !entry.m_IsFid && entry.m_Nod &&
+            entry.m_Nod != m_MainNod && !entry.m_Nod->GetFid())
+            dropped.insert(entry.m_Nod);
+        entry.m_Dropped = 0;
+    }
+    // In the order the nodes were made, owners before what they own.
+    CFastBuffer<CMwNod*> out;
+    if (!dropped.empty())
+        for (CMwNod* nod : m_MadeNods)
+            if (dropped.count(nod))
+                out.Add(nod);
+    return out;
 }
 
 void CSystemNodArchive::ArchiveFidRef(CSystemFid*& fid)
@@ -793,6 +973,12 @@ bool CSystemNodArchive::ReadBody(CMwNod*& out)
     }
     m_InlineDepth = 0;
     m_UncountedRef = false;
+    m_DroppedRef = false;
+    m_ReadStack.SetCount(0);
+    m_ReadStack.Add(0);
+    m_Edges.SetCount(0);
+    m_VisitMark = 0;
+    m_SearchSteps = 0;
     m_NodeTable[0].m_BeingRead = 1 << 1;
     if (block)
     {

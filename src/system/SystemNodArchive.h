@@ -80,7 +80,10 @@ public:
     // A counted reference to a node still being read (the node itself, or one
     // whose chunks are read around it) fails the read when every reference
     // between them is counted too: that is a cycle that nothing frees, which
-    // files this engine writes never hold.
+    // files this engine writes never hold. So does a counted reference to a
+    // node already read that reaches the reading node through counted
+    // references, and a counted reference to the main node of a file still
+    // being loaded (the file itself, or a file whose references load this one).
     void ArchiveNodRef(CMwNod*& nod) override;
     void ArchiveUncountedNodRef(CMwNod*& nod) override;
     void ArchiveFidRef(CSystemFid*& fid) override;
@@ -95,6 +98,15 @@ public:
     static void ArchiveNodRefOfClass(CClassicArchive& ar, CMwNod*& nod, u32 classId);
     // The same through ArchiveUncountedNodRef (a reference its reader does not count).
     static void ArchiveUncountedNodRefOfClass(CClassicArchive& ar, CMwNod*& nod, u32 classId);
+    // A reference its reader reads past and does not keep (an obsolete link):
+    // written as the null reference; read as ArchiveNodRef (as
+    // ArchiveUncountedNodRef when `uncounted`). In a load, a node made for it
+    // that nothing else takes is released when the load succeeds; one that
+    // another reference of the file keeps uncounted, or that keeps a node
+    // uncounted (it may own that node outright: a solid its tree), stays.
+    // The node answered is for checks only (null when none): it may not
+    // outlive the load.
+    static CMwNod* ArchiveDroppedNodRef(CClassicArchive& ar, bool uncounted = false);
 
     // ---- Parts of a file ----
     bool ReadHeader();
@@ -190,6 +202,25 @@ private:
         // Reading, while the node's chunks are read: (inline depth + 1) << 1,
         // bit 0 set when an uncounted reference made it; 0 otherwise.
         u32 m_BeingRead = 0;
+        // Read through a reference its reader drops.
+        u8 m_Dropped = 0;
+        // Held uncounted by a reader that keeps it, or being read when such a
+        // reference was read: never released for a dropped reference.
+        u8 m_Pinned = 0;
+        // A counted reference read inside the node (or a node read within
+        // it) named a node made before it: only then can it reach nodes
+        // outside its own subtree.
+        u8 m_ReachesOut = 0;
+        // First of the counted references read inside the node (m_Edges), and
+        // the mark of the last search that met it.
+        u32 m_FirstEdge = 0xFFFFFFFF;
+        u32 m_Visit = 0;
+    };
+    // A counted reference between two entries of the node table.
+    struct SEdge
+    {
+        u32 m_Target;
+        u32 m_Next;
     };
 
     // The folder that stands for the place of the file.
@@ -207,6 +238,29 @@ private:
     [[noreturn]] static void Refuse(const char* reason);
     // A node made by the load: counted until the load ends.
     void TrackMade(CMwNod* nod);
+    // Records how the reference to a node table entry was read.
+    void NoteRead(u32 index, bool uncounted, bool dropped);
+    // A counted reference from the node being read to the entry.
+    void AddEdge(u32 target);
+    // Whether the finished node of the entry reaches the node being read
+    // through counted references.
+    bool ReachesReader(u32 index);
+    [[noreturn]] void RefuseCycle(const char* why, u32 index, const CMwNod* nod);
+    // A counted reference to the main node of another file (entry index).
+    void NoteFileHeld(u32 index, const CMwNod* held);
+    // Files that hold the main node of a file whose load has not ended: the
+    // holder's main node holds it through counted references. Kept while the
+    // held file loads, so that its body may not hold the holder back.
+    struct SFileHold
+    {
+        const CMwNod* m_Holder;
+        const CMwNod* m_Held;
+    };
+    static CFastBuffer<SFileHold>& FileHolds();
+    // The main nodes of the loads in progress, nested loads included.
+    static CFastBuffer<const CMwNod*>& MainNodsBeingLoaded();
+    // A successful load's nodes that only dropped references read.
+    CFastBuffer<CMwNod*> TakeDroppedNods();
     // End of a load: a failure unbinds the main node and releases what it made.
     void EndLoad(bool success, CMwNod*& out);
     // The stream of the file id: a file opened for reading, or its memory stream.
@@ -224,6 +278,13 @@ private:
     bool m_LastNodRefStored = false;
     // The reference being read comes through ArchiveUncountedNodRef.
     bool m_UncountedRef = false;
+    // The reference being read comes through ArchiveDroppedNodRef.
+    bool m_DroppedRef = false;
+    // Node table indices of the nodes whose chunks are being read, outermost first.
+    CFastBuffer<u32> m_ReadStack;
+    CFastBuffer<SEdge> m_Edges;
+    u32 m_VisitMark = 0;
+    u64 m_SearchSteps = 0;
     u32 m_Compressed;
     u32 m_Version;
     CSystemEngine* m_Engine;
@@ -248,6 +309,8 @@ private:
     u32 m_InlineDepth;
     u32 m_NestedDepth;
     CMwNod* m_MainNod;
+    // The main node is listed among the loads in progress.
+    bool m_MainListed = false;
     CFastBuffer<CMwNod*> m_MadeNods; // counted while the load runs
     // Writing: the table index of each node met.
     std::unordered_map<const CMwNod*, u32> m_NodeIndex;

@@ -14,6 +14,8 @@
 #include "system/SystemFileSystem.h"
 #include "system/SystemNodArchive.h"
 
+#include <unordered_set>
+
 namespace
 {
 // The file name ends with "Knv", in any letter case.
@@ -69,6 +71,25 @@ void DropReadReferences(CMwNod* nod)
         static_cast<CMwCmdScript*>(nod)->DropScriptChildren();
 }
 
+// Lets go of one load reference of each node, in the list's order; a node
+// already deleted by its owner is skipped. The list is emptied.
+void ReleaseInOrder(CFastBuffer<CMwNod*>& nods)
+{
+    CMadeNodWatcher watcher(nods);
+    for (CMwNod* nod : nods)
+        nod->DependantAdd(&watcher);
+    for (u32 i = 0; i < nods.GetCount(); ++i)
+    {
+        CMwNod* nod = nods[i];
+        if (!nod)
+            continue;
+        nods[i] = nullptr;
+        nod->DependantRemove(&watcher);
+        nod->Release();
+    }
+    nods.SetCount(0);
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -95,6 +116,8 @@ bool CSystemNodArchive::Load(CMwNod*& out)
             if (ok)
             {
                 m_MainNod = nod;
+                MainNodsBeingLoaded().Add(nod);
+                m_MainListed = true;
                 out = nod;
                 if (m_Fid && m_Engine)
                     m_Engine->BindNodToFid(nod, m_Fid);
@@ -115,6 +138,22 @@ bool CSystemNodArchive::Load(CMwNod*& out)
 
 void CSystemNodArchive::EndLoad(bool success, CMwNod*& out)
 {
+    if (std::exchange(m_MainListed, false))
+    {
+        // The file's body is read: nothing can hold it back any more. The
+        // holds of a failed load go with its nodes.
+        CFastBuffer<const CMwNod*>& loading = MainNodsBeingLoaded();
+        for (u32 i = loading.GetCount(); i-- > 0;)
+            if (loading[i] == m_MainNod)
+            {
+                loading.RemoveAt(i);
+                break;
+            }
+        CFastBuffer<SFileHold>& holds = FileHolds();
+        for (u32 i = holds.GetCount(); i-- > 0;)
+            if (holds[i].m_Held == m_MainNod || (!success && holds[i].m_Holder == m_MainNod))
+                holds.RemoveAt(i);
+    }
     if (!success)
     {
         // Nothing of a failed load stays: the next load of the file reads it again.
@@ -132,25 +171,19 @@ void CSystemNodArchive::EndLoad(bool success, CMwNod*& out)
         // Owners come before what they own (their chunks read it), so the
         // load references are let go in the order the nodes were made; a node
         // already deleted by its owner is skipped.
-        CMadeNodWatcher watcher(m_MadeNods);
-        for (CMwNod* nod : m_MadeNods)
-            nod->DependantAdd(&watcher);
-        for (u32 i = 0; i < m_MadeNods.GetCount(); ++i)
-        {
-            CMwNod* nod = m_MadeNods[i];
-            if (!nod)
-                continue;
-            m_MadeNods[i] = nullptr;
-            nod->DependantRemove(&watcher);
-            nod->Release();
-        }
+        ReleaseInOrder(m_MadeNods);
     }
     else
     {
         // The nodes keep the references their holders took; the main node
-        // is handed over uncounted, bound to its file id.
+        // is handed over uncounted, bound to its file id. A node that only
+        // dropped references read is let go: it goes unless a holder took it.
+        CFastBuffer<CMwNod*> dropped = TakeDroppedNods();
+        const std::unordered_set<const CMwNod*> released(dropped.begin(), dropped.end());
         for (CMwNod* nod : m_MadeNods)
-            nod->SetRefCount(nod->GetRefCount() - 1);
+            if (!released.count(nod))
+                nod->SetRefCount(nod->GetRefCount() - 1);
+        ReleaseInOrder(dropped);
     }
     m_MadeNods.SetCount(0);
     m_MainNod = success ? m_MainNod : nullptr;

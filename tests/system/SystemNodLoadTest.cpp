@@ -138,6 +138,30 @@ public:
 };
 MW_REGISTER_CLASS(CTestLinked, CMwNod)
 
+// CTestLinked's two references the other way round: the uncounted link first.
+class CTestLinkThenHold : public CMwNod
+{
+    MW_DECLARE_CLASS(CTestLinkThenHold, 0x0B0FA000)
+    MW_CHUNK_LIST(CMwNod, {0x0B0FA000, MwChunk_ReadWrite})
+public:
+    ~CTestLinkThenHold() override { ++s_Destroyed; }
+    u32 ArchiveChunk(CClassicArchive& ar, u32 chunkId) override
+    {
+        if (chunkId != ClassId)
+            return CMwNod::ArchiveChunk(ar, chunkId);
+        ar.ArchiveUncountedNodRef(m_Link);
+        CMwNod* held = m_Held.Get();
+        ar.ArchiveNodRef(held);
+        if (!ar.IsWriting())
+            m_Held = held;
+        return 0;
+    }
+    CMwNodRef<CMwNod> m_Held;
+    CMwNod* m_Link = nullptr; // not counted
+    static inline u32 s_Destroyed = 0;
+};
+MW_REGISTER_CLASS(CTestLinkThenHold, CMwNod)
+
 class SystemNodLoad : public testing::Test
 {
 protected:
@@ -222,21 +246,65 @@ TEST_F(SystemNodLoad, MalformedFilesFail)
     for (const auto& [what, fields] : cases)
         EXPECT_FALSE(LoadBytes(fields.Bytes())) << what;
 
-    // Inline nodes nested deeper than the cap; a file referencing itself loads.
+    // Inline nodes nested deeper than the cap.
     const std::string head = std::string("KNV\x05\x00"
                                          "BUUR",
                                          9) +
                              U32(CMwRefBuffer::ClassId);
     EXPECT_TRUE(LoadBytes(head + U32(11) + U32(0) + DeepBody(10)));
     EXPECT_FALSE(LoadBytes(head + U32(301) + U32(0) + DeepBody(300)));
+}
+
+// A file whose nodes count its own main node through its reference to
+// itself, or two files whose nodes count each other's main nodes, would hold
+// them in a cycle that nothing frees: the load fails, says why, and frees
+// what it made. Held one way only, the files load.
+TEST_F(SystemNodLoad, FilesHoldingThemselvesThroughTheirReferencesAreRefused)
+{
     SKnvFields self;
+    self.m_ClassId = CTestCountedBuffer::ClassId;
     self.m_Level = 1;
     self.m_Folder = "Me";
     self.m_Name = Str("Self.Knv");
-    CMwNodRef<CMwNod> nod = LoadBytes(self.Bytes(), "Me/Self.Knv");
-    ASSERT_TRUE(nod);
-    EXPECT_EQ(static_cast<CMwRefBuffer*>(nod.Get())->GetAt(0), nod.Get());
-    nod->Release(); // the buffer holds itself
+    CTestCountedBuffer::s_Destroyed = 0;
+    EXPECT_FALSE(LoadBytes(self.Bytes(), "Me/Self.Knv"));
+    EXPECT_TRUE(m_Engine.Logged("Load refused : a node refers to itself or to a node that contains it "
+                                "(reference to a node still being read, index 0"));
+    EXPECT_EQ(CTestCountedBuffer::s_Destroyed, 1u);
+
+    // A.Knv holds B.Knv's buffer, which holds A.Knv's: from either side.
+    SKnvFields a;
+    a.m_ClassId = CTestCountedBuffer::ClassId;
+    a.m_Name = Str("B.Knv");
+    a.m_FolderIndex = 0;
+    SKnvFields b = a;
+    b.m_Name = Str("A.Knv");
+    m_Root.Write("GameData/A.Knv", a.Bytes());
+    m_Root.Write("GameData/B.Knv", b.Bytes());
+    for (const char* first : {"A.Knv", "B.Knv"})
+    {
+        CTestCountedBuffer::s_Destroyed = 0;
+        EXPECT_FALSE(LoadBytes(m_Root.Read(std::string("GameData/") + first), first)) << first;
+        EXPECT_TRUE(m_Engine.Logged("Load refused : a node refers to itself or to a node that contains it "
+                                    "(reference to a file that holds this one"))
+            << first;
+        EXPECT_EQ(CTestCountedBuffer::s_Destroyed, 2u) << first;
+    }
+
+    // Held one way only, the two load and go together.
+    b.m_Name = Str("Shared.Knv");
+    b.m_FolderIndex = 1;
+    m_Root.Write("GameData/B.Knv", b.Bytes());
+    CTestCountedBuffer::s_Destroyed = 0;
+    {
+        CMwNodRef<CMwNod> nod = LoadBytes(a.Bytes(), "A.Knv");
+        ASSERT_TRUE(nod);
+        CMwNod* other = static_cast<CMwRefBuffer*>(nod.Get())->GetAt(0);
+        ASSERT_NE(other, nullptr);
+        EXPECT_EQ(CSystemNodArchive::GetFullName(other->GetFid()).GetText(), m_Engine.Path("B.Knv"));
+    }
+    m_Engine.Restart();
+    EXPECT_EQ(CTestCountedBuffer::s_Destroyed, 2u);
 }
 
 // Saves check where the referenced files lie: a built-in file may not
@@ -718,4 +786,40 @@ TEST_F(SystemNodLoad, UncountedLinksToNodesStillBeingReadLoad)
         EXPECT_EQ(parent->GetRefCount(), 1u);
     }
     EXPECT_EQ(CTestLinked::s_Destroyed, 4u);
+}
+
+// A node made through an uncounted link may count the node that made it;
+// once its read has ended, a counted reference to it from that node closes
+// a cycle through it: the load fails and frees both. Counted when it holds
+// nothing back, it loads.
+TEST_F(SystemNodLoad, CountedReferenceClosingACycleThroughANodeAlreadyReadFailsTheLoad)
+{
+    const std::string head = std::string("KNV\x05\x00"
+                                         "BUUR",
+                                         9) +
+                             U32(CTestLinkThenHold::ClassId) + U32(2) + U32(0) +
+                             U32(CTestLinkThenHold::ClassId);
+    const std::string end = U32(MwChunk_End);
+    auto buffer = [&](const std::string& entries, u32 count)
+    {
+        return U32(CTestCountedBuffer::ClassId) + U32(CMwRefBuffer::ChunkId) + U32(0) + U32(1) + U32(10) +
+               U32(count) + entries + end;
+    };
+    CTestCountedBuffer::s_Destroyed = 0;
+    CTestLinkThenHold::s_Destroyed = 0;
+    EXPECT_FALSE(LoadBytes(head + U32(1) + buffer(U32(0), 1) + U32(1) + end + end));
+    EXPECT_TRUE(m_Engine.Logged("Load refused : a node refers to itself or to a node that contains it "
+                                "(reference to a node that holds the reading node"));
+    EXPECT_EQ(CTestCountedBuffer::s_Destroyed, 1u);
+    EXPECT_EQ(CTestLinkThenHold::s_Destroyed, 1u);
+
+    {
+        CMwNodRef<CMwNod> nod = LoadBytes(head + U32(1) + buffer("", 0) + U32(1) + end + end);
+        ASSERT_TRUE(nod);
+        auto* node = static_cast<CTestLinkThenHold*>(nod.Get());
+        EXPECT_EQ(node->m_Held.Get(), node->m_Link);
+        EXPECT_EQ(node->m_Link->GetRefCount(), 1u);
+    }
+    EXPECT_EQ(CTestCountedBuffer::s_Destroyed, 2u);
+    EXPECT_EQ(CTestLinkThenHold::s_Destroyed, 2u);
 }

@@ -153,43 +153,27 @@ bool HasOpenGlDriver()
     return driver != nullptr && std::strcmp(driver, "dummy") != 0 && std::strcmp(driver, "offscreen") != 0;
 }
 
-// Brings SDL's video up on a driver that can make OpenGL windows. With a
-// display named in the environment, a server that is busy can refuse the
-// first connections (SDL then falls back to a driver without OpenGL): the
-// start is tried again a few times before the display counts as missing.
-bool InitVideo(std::string& why)
-{
-    // Only an X display chosen by the environment is waited for, not a
-    // video driver the environment names.
-    const char* display = std::getenv("DISPLAY");
-    const char* driver = std::getenv("SDL_VIDEODRIVER");
-    const bool waitForDisplay =
-        display != nullptr && display[0] != '\0' && (driver == nullptr || driver[0] == '\0');
-    const int attempts = waitForDisplay ? 5 : 1;
-    for (int attempt = 0; attempt < attempts; ++attempt)
-    {
-        if (attempt > 0)
-            std::this_thread::sleep_for(std::chrono::milliseconds(200 * attempt));
-        if (!PlatformSdlInitSubSystem(SDL_INIT_VIDEO))
-        {
-            why = std::string("no display: ") + SDL_GetError();
-            continue;
-        }
-        if (HasOpenGlDriver())
-            return true;
-        why = "no display (SDL video driver without OpenGL)";
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
-    }
-    return false;
-}
-
 // Set once a context is made; read by the leak checker's switch below.
 std::atomic<bool> s_ContextMade{false};
 
-bool Open(SGlContextState& state)
+// One try at SDL's video on a driver that can make OpenGL windows, the
+// window and the context. A failure of any of them may be an X server too
+// busy to answer (SDL then falls back to a driver without OpenGL, or the
+// window or context is refused): what was made is undone, so that the next
+// try starts again from nothing.
+EGlOpenTry TryOpen(SGlContextState& state)
 {
-    if (!InitVideo(state.m_Why))
-        return false;
+    if (!PlatformSdlInitSubSystem(SDL_INIT_VIDEO))
+    {
+        state.m_Why = std::string("no display: ") + SDL_GetError();
+        return EGlOpenTry::DisplayBusy;
+    }
+    if (!HasOpenGlDriver())
+    {
+        state.m_Why = "no display (SDL video driver without OpenGL)";
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        return EGlOpenTry::DisplayBusy;
+    }
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_COMPATIBILITY);
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
     SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
@@ -200,18 +184,32 @@ bool Open(SGlContextState& state)
     if (state.m_OwnWindow == nullptr)
     {
         state.m_Why = std::string("no OpenGL window: ") + SDL_GetError();
-        return false;
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        return EGlOpenTry::DisplayBusy;
     }
     state.m_Context = SDL_GL_CreateContext(state.m_OwnWindow);
     if (state.m_Context == nullptr)
     {
         state.m_Why = std::string("no OpenGL context: ") + SDL_GetError();
-        return false;
+        SDL_DestroyWindow(state.m_OwnWindow);
+        state.m_OwnWindow = nullptr;
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        return EGlOpenTry::DisplayBusy;
     }
     state.m_Current = state.m_OwnWindow;
     s_ContextMade = true;
     return LoadFunctions(state.m_Functions, state.m_Why) &&
-           ReadInfo(state.m_Functions, state.m_Info, state.m_Why);
+                   ReadInfo(state.m_Functions, state.m_Info, state.m_Why)
+               ? EGlOpenTry::Ready
+               : EGlOpenTry::Failed;
+}
+
+bool Open(SGlContextState& state)
+{
+    const EGlOpenTry result = GlRetryWhileDisplayBusy(
+        GlOpenAttempts(), [&state] { return TryOpen(state); },
+        [](int done) { std::this_thread::sleep_for(std::chrono::milliseconds(GlOpenPauseMs(done))); });
+    return result == EGlOpenTry::Ready;
 }
 } // namespace
 
@@ -226,6 +224,37 @@ extern "C" int __lsan_is_turned_off()
     return s_ContextMade ? 1 : 0;
 }
 #endif
+
+int GlOpenAttempts()
+{
+    // Only an X display chosen by the environment is waited for, not a video
+    // driver the environment names, and nothing without a display.
+    const char* display = std::getenv("DISPLAY");
+    const char* driver = std::getenv("SDL_VIDEODRIVER");
+    const bool waitForDisplay =
+        display != nullptr && display[0] != '\0' && (driver == nullptr || driver[0] == '\0');
+    return waitForDisplay ? GlOpenMaxAttempts : 1;
+}
+
+int GlOpenPauseMs(int done)
+{
+    return 250 * done;
+}
+
+EGlOpenTry GlRetryWhileDisplayBusy(int attempts, const std::function<EGlOpenTry()>& attempt,
+                                   const std::function<void(int)>& pause)
+{
+    EGlOpenTry result = EGlOpenTry::DisplayBusy;
+    for (int done = 0; done < attempts; ++done)
+    {
+        if (done > 0)
+            pause(done);
+        result = attempt();
+        if (result != EGlOpenTry::DisplayBusy)
+            break;
+    }
+    return result;
+}
 
 bool GlContextOpen(std::string& why)
 {

@@ -9,6 +9,7 @@
 #include <SDL.h>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 struct SGlFunctions
@@ -84,6 +85,28 @@ struct SGlContextInfo
     int m_ClipPlanes = 0;
     float m_MaxPointSize = 1.0f;
 };
+
+// The start of the window and context. With a display named in the
+// environment, an X server that is busy (the machine loaded) can refuse the
+// first connections, the window or the context: the start is tried again a
+// few times, after a short pause that grows, before the display counts as
+// missing. Without a display (headless), or with a video driver the
+// environment names, it is tried once.
+enum class EGlOpenTry
+{
+    Ready,
+    DisplayBusy, // nothing made: worth another try while the display may answer
+    Failed,      // made, but without what the backend uses: final
+};
+constexpr int GlOpenMaxAttempts = 6;
+// GlOpenMaxAttempts with a display the environment names, else 1.
+int GlOpenAttempts();
+// The pause in milliseconds after `done` tries (250, 500, ... : 3.75 s in all).
+int GlOpenPauseMs(int done);
+// Calls `attempt` up to `attempts` times while it answers DisplayBusy,
+// `pause(done)` between two calls; the last answer.
+EGlOpenTry GlRetryWhileDisplayBusy(int attempts, const std::function<EGlOpenTry()>& attempt,
+                                   const std::function<void(int)>& pause);
 
 // Makes the window and context on the first call (SDL's video subsystem
 // included) and checks that they offer what the backend uses; false with the

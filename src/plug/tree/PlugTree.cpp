@@ -1292,11 +1292,9 @@ u32 CPlugTree::ArchiveChunk(CClassicArchive& ar, u32 chunkId)
         if (chunkId == Chunk_OldLocationLinks)
         {
             // The parent and the solid are set by those who own the node:
-            // the two references are read and dropped.
-            CMwNod* parent = nullptr;
-            CMwNod* solid = nullptr;
-            ar.ArchiveUncountedNodRef(parent);
-            ar.ArchiveUncountedNodRef(solid);
+            // the two links (uncounted) are read and dropped.
+            CSystemNodArchive::ArchiveDroppedNodRef(ar, true);
+            CSystemNodArchive::ArchiveDroppedNodRef(ar, true);
         }
         SetFlag(Flag_UseLocation, use != 0);
         return 0;

@@ -6,6 +6,7 @@
 #include "plug/shader/PlugShader.h"
 #include "plug/visual/PlugVisualGrid.h"
 #include "plug/visual/PlugVisualMath.h"
+#include "system/SystemNodArchive.h"
 
 #include <algorithm>
 #include <cmath>
@@ -76,8 +77,7 @@ u32 CPlugTreeFrustrum::ArchiveChunk(CClassicArchive& ar, u32 chunkId)
     case ClassId:
     {
         ar.ArchiveReal(&m_FarZ);
-        CMwNod* dropped = nullptr;
-        ar.ArchiveNodRef(dropped);
+        CSystemNodArchive::ArchiveDroppedNodRef(ar);
         BuildGrid(1, 1, OldChunkPoints, OldChunkPoints);
         return 0;
     }

@@ -166,14 +166,20 @@ u32 CBoatSounds::ArchiveChunk(CClassicArchive& ar, u32 chunkId)
         throw CClassicBufferException(0, CFastString("Sound set count exceeds the stream"));
     // A node of another class than a sound fails the read (the load then
     // frees every node it made); kept as none, a node made inline for it
-    // would be held by nothing once the load ends.
+    // would be held by nothing once the load ends. Sounds past the slots are
+    // read and dropped.
     for (u32 i = 0; i < count; ++i)
     {
+        if (i >= SlotCount)
+        {
+            CMwNod* past = CSystemNodArchive::ArchiveDroppedNodRef(ar);
+            if (past && !past->IsKindOf(CPlugSound::ClassId))
+                throw CClassicBufferException(0,
+                                              CFastString("Sound set entry of another class than a sound"));
+            continue;
+        }
         CMwNod* nod = nullptr;
         CSystemNodArchive::ArchiveNodRefOfClass(ar, nod, CPlugSound::ClassId);
-        CMwNodRef<CMwNod> hold(nod);
-        if (i >= SlotCount)
-            continue; // read past the slots and released
         m_Sounds[i] = static_cast<CPlugSound*>(nod);
     }
     for (u32 i = count; i < SlotCount; ++i)

@@ -277,11 +277,8 @@ u32 CSceneToyBoat::ArchiveChunk(CClassicArchive& ar, u32 chunkId)
         ar.ArchiveReal(&param.m_fGiteLofCoef);
         return 0;
     case ChunkOldRef:
-    {
-        CMwNod* skipped = nullptr;
-        ar.ArchiveNodRef(skipped);
+        CSystemNodArchive::ArchiveDroppedNodRef(ar);
         return 0;
-    }
     case ChunkShadowCoefs:
         ar.ArchiveReal(&param.m_fInertieTangage);
         ar.ArchiveReal(&param.m_fGrandVoileCoefDevent);

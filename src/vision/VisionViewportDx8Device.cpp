@@ -857,6 +857,8 @@ u32 CVisionViewportDx8::ResizeDevice()
         return 0;
     if (!m_DeviceInfo.m_IsDeviceLost)
         ReleaseDeviceResources();
+    // The see-through textures have the old back buffer's size.
+    ReleaseSeeThroughTextures();
     const u32 result = ResetDevice();
     if (result != 0)
     {

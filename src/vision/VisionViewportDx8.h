@@ -669,12 +669,28 @@ public:
     static bool s_PairIndexWarned;
     static bool s_MissingProgramWarned;
     void ResetZoneMemo();
-    // The zone's cube projectors, and its view-dependent shadow textures.
+    // The zone's cube projectors (VisionViewportDx8Projectors.cpp): nothing
+    // inside a portal; each entry of m_ProjectorQueues lays its bitmap in
+    // the cube faces its light selects (casters black over it for an
+    // occluder entry), then draws its receivers with the cube projected.
     void RenderCubeProjectors(CHmsZone* zone);
+    // The receivers' texture transform in column form: camera space into the
+    // projector's clip space, as (x, y, w) (z replaced by 1 for an
+    // orthographic frustum), w = 1.
+    static GmMat4 ProjectorTextureMatrix(const Dx8ProjectorRecord& projector, const GmIso4& cameraToWorld);
+    // The zone's shadow-texture casters drawn black from the light.
+    void DrawProjectorOccluders(const Dx8ProjectorRecord& projector, CHmsZone* zone);
+    // The projector pass's states, recorded with the built-in sets.
+    void RecordProjectorStateSet();
+    CDx8StateSet m_ProjectorStateSet;
+    // The faces of built-in bitmap 1 known black (bits 0-5), valid for the
+    // device texture they were cleared on.
+    u32 m_BlackCubeFaces = 0;
+    const void* m_BlackFacesTexture = nullptr;
+    // Its view-dependent shadow textures.
     void RenderViewShadows(CHmsZone* zone, CHmsCamera* camera);
     // The number of view-dependent shadow records of the zone this frame.
     u32 CountViewShadows(const CHmsZone* zone) const;
-    std::vector<CMwNod*> m_CubeProjectors;
     // View-dependent shadow records per zone, counted by the shadow pass.
     std::unordered_map<const CHmsZone*, u32> m_ViewShadowCounts;
 

@@ -1,0 +1,155 @@
+// Cube projectors on the recording backend: the faces a light selects get
+// its bitmap, the others are cleared to black once (again after the cube
+// texture is made anew), nothing inside a portal, the casters drawn black
+// only for an occluder entry of a zone with casters, and the receivers'
+// texture transform.
+#include "VisionDrawListFixture.h"
+
+#include "light/GxLightFrustrum.h"
+#include "vision/Dx8ProjectorRecord.h"
+#include "vision/Dx8TextureKeeper.h"
+
+#include <cmath>
+
+namespace
+{
+class VisionProjector : public VisionDrawList
+{
+protected:
+    void SetUp() override
+    {
+        VisionDrawList::SetUp();
+        // The device draws only inside a scene.
+        Device()->BeginScene();
+        m_Light = new GxLightFrustrum;
+        m_Light->m_FrustumFlags = GxLightFrustrum::Face_PosZ;
+        m_Projector = new Dx8ProjectorRecord;
+        m_Projector->m_Light = m_Light.Get();
+        m_Projector->SetBitmap(WithImage(new CPlugBitmap));
+        m_Projector->SetLocation(GmIso4Identity);
+    }
+    void TearDown() override
+    {
+        V().m_ProjectorQueues.clear();
+        V().m_PortalStack.clear();
+        m_Projector = nullptr;
+        m_Light = nullptr;
+        VisionDrawList::TearDown();
+    }
+    void Queue(bool occluder) { V().m_ProjectorQueues.push_back({m_Projector.Get(), occluder, {}}); }
+    CRenderSurface* CubeFace(u32 face)
+    {
+        CPlugBitmap* cube = V().m_BuiltinBitmaps[1].Get();
+        if (cube == nullptr || cube->m_RendererData == nullptr)
+            return nullptr;
+        CRenderBaseTexture* texture = static_cast<CDx8TextureKeeper*>(cube->m_RendererData)->GetTexture();
+        return texture != nullptr ? texture->GetSurface(face, 0) : nullptr;
+    }
+    size_t TreeDraws(const CPlugTree* tree) const
+    {
+        size_t count = 0;
+        for (const SDx8DrawTraceEntry& entry : m_Viewport->m_DrawTrace)
+            count += entry.m_Target == tree ? 1 : 0;
+        return count;
+    }
+
+    CMwNodRef<GxLightFrustrum> m_Light;
+    CMwNodRef<Dx8ProjectorRecord> m_Projector;
+};
+} // namespace
+
+// Only face flag 4 (positive z): that face gets one full-face quad of the
+// projector's bitmap, the other five are cleared to black once; the next
+// call clears nothing. A resize makes the cube texture anew, and the five
+// faces are cleared again.
+TEST_F(VisionProjector, OnlyFaceFourLitTheOthersClearedOnce)
+{
+    CHmsZone* zone = Zone();
+    Queue(false);
+    V().RenderCubeProjectors(zone);
+    ASSERT_NE(V().m_BuiltinBitmaps[1].Get(), nullptr);
+    ASSERT_NE(V().m_BuiltinBitmaps[1]->m_RendererData, nullptr);
+    EXPECT_EQ(Count("Clear"), 5u);
+    CRenderSurface* face4 = CubeFace(4);
+    ASSERT_NE(face4, nullptr);
+    const std::vector<SRecordedDraw>& draws = Device()->GetDraws();
+    ASSERT_EQ(draws.size(), 1u);
+    EXPECT_EQ(draws[0].m_State.m_RenderTarget.Get(), face4);
+    EXPECT_EQ(V().m_BlackCubeFaces, 0x2Fu);
+    EXPECT_EQ(Device()->GetState().m_LightEnabled.at(0), false);
+
+    Device()->ClearRecords();
+    V().RenderCubeProjectors(zone);
+    EXPECT_EQ(Count("Clear"), 0u);
+    EXPECT_EQ(draws.size(), 1u);
+
+    ASSERT_NE(V().ResizeDevice(), 0u);
+    Device()->BeginScene();
+    Device()->ClearRecords();
+    V().RenderCubeProjectors(zone);
+    EXPECT_EQ(Count("Clear"), 5u);
+}
+
+// Inside a portal no projector is drawn.
+TEST_F(VisionProjector, NothingInsideAPortal)
+{
+    Queue(false);
+    V().m_PortalStack.push_back({});
+    V().RenderCubeProjectors(Zone());
+    EXPECT_EQ(Count("Clear"), 0u);
+    EXPECT_TRUE(Device()->GetDraws().empty());
+    EXPECT_EQ(Count("LightEnable"), 0u);
+}
+
+// The zone's casters are drawn black from the light for an occluder entry
+// only, and only when the zone has casters.
+TEST_F(VisionProjector, OccludersOnlyForAFlaggedEntryWithCasters)
+{
+    CHmsZone* empty = Zone();
+    Queue(true);
+    V().RenderCubeProjectors(empty);
+    EXPECT_EQ(Device()->GetDraws().size(), 1u);
+
+    CHmsZone* zone = Zone();
+    CPlugTree* caster = Tree(Shader(0));
+    AddCorpus(zone, caster, EHmsCorpusCategory_ShadowCaster);
+    V().m_DrawTrace.clear();
+    V().RenderCubeProjectors(zone);
+    EXPECT_GE(TreeDraws(caster), 1u);
+    EXPECT_EQ(V().m_ForcedShader, nullptr);
+
+    V().m_ProjectorQueues.clear();
+    Queue(false);
+    V().m_DrawTrace.clear();
+    V().RenderCubeProjectors(zone);
+    EXPECT_EQ(TreeDraws(caster), 0u);
+}
+
+// The receivers' transform: camera space into the light's clip space with
+// (x, y, w) out; an orthographic frustum gives 1 in place of w.
+TEST_F(VisionProjector, TextureMatrixRows)
+{
+    GmIso4 camera = GmIso4Identity;
+    camera.m_Trans = {0.f, 0.f, 2.f};
+    const GmMat4 t = CVisionViewportDx8::ProjectorTextureMatrix(*m_Projector, camera);
+    GmMat4 full;
+    GmMat4 cameraMatrix;
+    cameraMatrix.SetIso4(camera);
+    full.SetProduct(cameraMatrix, m_Projector->m_TextureMatrix);
+    for (u32 c = 0; c < 4; ++c)
+    {
+        EXPECT_EQ(t.m[c], full.m[c]);
+        EXPECT_EQ(t.m[4 + c], full.m[4 + c]);
+        EXPECT_EQ(t.m[8 + c], full.m[12 + c]);
+        EXPECT_EQ(t.m[12 + c], c == 3 ? 1.f : 0.f);
+    }
+    // A point 1 in front of the camera (3 in front of the light) lies
+    // on the axis: x = y = 0, w = its depth.
+    EXPECT_NEAR(t.m[10] * 1.f + t.m[11], 3.f, 1e-4f);
+
+    m_Light->m_Volume.SetOrtho(GmBox{{0.f, 0.f, 5.f}, {1.f, 1.f, 5.f}});
+    m_Projector->UpdateMatrix();
+    const GmMat4 ortho = CVisionViewportDx8::ProjectorTextureMatrix(*m_Projector, camera);
+    for (u32 c = 0; c < 4; ++c)
+        EXPECT_EQ(ortho.m[8 + c], c == 3 ? 1.f : 0.f);
+}

@@ -153,3 +153,61 @@ TEST_F(VisionProjector, TextureMatrixRows)
     for (u32 c = 0; c < 4; ++c)
         EXPECT_EQ(ortho.m[8 + c], c == 3 ? 1.f : 0.f);
 }
+
+// A fixed-function receiver is drawn with camera-space positions through T
+// (sent in row form) and three coordinates; the light's colour is the
+// texture factor, or with the attenuation flag light 0 a point light.
+TEST_F(VisionProjector, FixedReceiverDrawnThroughTheTextureTransform)
+{
+    CPlugTree* receiver = Tree(Shader(CPlugShader::Flag_ProjectorReceiver));
+    ASSERT_NE(V().VisualAdd(receiver->GetVisual(), 0, 0), 0u);
+    CVisionViewportDx8::SDx8ProjectorDraw draw;
+    draw.m_Record = ~0u;
+    draw.m_VisualRecord = V().FindVisualRecord(receiver->GetVisual());
+    draw.m_Model.m_Trans = {0.f, 0.f, 4.f};
+    m_Light->m_Color = {1.f, 0.5f, 0.f};
+    m_Light->m_Intensity = 1.f;
+    m_Light->m_FrustumFlags = GxLightFrustrum::Face_PosZ;
+    for (const bool attenuated : {false, true})
+    {
+        if (attenuated)
+            m_Light->m_FrustumFlags |= GxLightFrustrum::Face_DoAttenuation;
+        V().m_ProjectorQueues.clear();
+        Queue(false);
+        V().m_ProjectorQueues[0].m_Draws.push_back(draw);
+        Device()->ClearRecords();
+        V().RenderCubeProjectors(Zone());
+        const std::vector<SRecordedDraw>& draws = Device()->GetDraws();
+        ASSERT_EQ(draws.size(), 2u) << attenuated;
+        const SRecordedState& state = draws[1].m_State;
+        EXPECT_EQ(state.m_StageStates[0][RenderStage_TexCoordIndex], u32(RenderTci_CameraSpacePosition));
+        EXPECT_EQ(state.m_StageStates[0][RenderStage_TextureTransformFlags], u32(RenderTtff_Count3));
+        EXPECT_EQ(state.m_RenderStates[RenderState_SrcBlend], u32(RenderBlend_One));
+        EXPECT_EQ(state.m_RenderStates[RenderState_DestBlend], u32(RenderBlend_One));
+        EXPECT_EQ(state.m_RenderStates[RenderState_ZWriteEnable], 0u);
+        GmMat4 rowForm;
+        rowForm.SetTranspose(CVisionViewportDx8::ProjectorTextureMatrix(*m_Projector, GmIso4Identity));
+        const SRenderMatrix& sent = state.m_Transforms.at(RenderTransform_Texture0);
+        for (u32 i = 0; i < 16; ++i)
+            EXPECT_EQ(sent.m[i], rowForm.m[i]) << i;
+        EXPECT_EQ(state.m_Transforms.at(RenderTransform_World).m[14], 4.f);
+        if (attenuated)
+        {
+            EXPECT_EQ(state.m_RenderStates[RenderState_Lighting], 1u);
+            EXPECT_EQ(state.m_StageStates[0][RenderStage_ColorArg2], u32(RenderTa_Current));
+            const SRenderLight& light = state.m_Lights.at(0);
+            EXPECT_EQ(light.m_Type, u32(RenderLight_Point));
+            EXPECT_EQ(light.m_Range, m_Light->m_Radius);
+            EXPECT_EQ(light.m_Attenuation0, 1.f);
+            EXPECT_EQ(light.m_Attenuation1, m_Light->m_Attenuation1);
+            EXPECT_EQ(light.m_Diffuse.g, 0.5f);
+        }
+        else
+        {
+            EXPECT_EQ(state.m_RenderStates[RenderState_Lighting], 0u);
+            EXPECT_EQ(state.m_RenderStates[RenderState_TextureFactor], 0xFFFF7F00u);
+            EXPECT_EQ(state.m_StageStates[0][RenderStage_ColorArg2], u32(RenderTa_TFactor));
+        }
+        EXPECT_FALSE(Device()->GetState().m_LightEnabled.at(0));
+    }
+}

@@ -649,6 +649,9 @@ void CVisionViewportDx8::ReleaseDevice()
 void CVisionViewportDx8::ReleaseDeviceResources()
 {
     m_ShadowResources.Release(*this, true);
+    // The projector cube's contents go with the device textures.
+    m_BlackCubeFaces = 0;
+    m_BlackFacesTexture = nullptr;
     if (!HasDeviceResources())
         return;
     FreeDepthBuffers();

@@ -7,6 +7,7 @@
 
 #include "light/GxLightFrustrum.h"
 #include "vision/Dx8ProjectorRecord.h"
+#include "vision/Dx8ShadowResources.h"
 #include "vision/Dx8TextureKeeper.h"
 
 #include <cmath>
@@ -210,4 +211,46 @@ TEST_F(VisionProjector, FixedReceiverDrawnThroughTheTextureTransform)
         }
         EXPECT_FALSE(Device()->GetState().m_LightEnabled.at(0));
     }
+}
+
+// A receiver drawn through the projector program: c0-c3 its object-to-clip
+// matrix, c4-c5 the first two rows and c6 the fourth row of the
+// world-to-light-clip matrix times its placement; stage 0 takes the
+// program's coordinates.
+TEST_F(VisionProjector, VertexProgramReceiverConstants)
+{
+    Dx8ShadowResources& resources = V().m_ShadowResources;
+    resources.m_ProjectorProgram = new CPlugFileVsh;
+    resources.m_ProjectorProgram->SetText("vs.1.1\n// Decl(Position, v0)\nm4x4 oPos, vPosition, c0\n"
+                                          "dp4 oT0.x, vPosition, c4\n");
+    ASSERT_EQ(resources.m_ProjectorProgram->Parse(), 1u);
+    CPlugTree* receiver = Tree(Shader(CPlugShader::Flag_ProjectorReceiver));
+    ASSERT_NE(V().VisualAdd(receiver->GetVisual(), 0, 0), 0u);
+    CVisionViewportDx8::SDx8ProjectorDraw draw;
+    draw.m_Record = ~0u;
+    draw.m_VisualRecord = V().FindVisualRecord(receiver->GetVisual());
+    draw.m_VertexProgram = true;
+    draw.m_Model.m_Trans = {1.f, 2.f, 4.f};
+    draw.m_Matrix = V().VisualToClip(draw.m_Model);
+    Queue(false);
+    V().m_ProjectorQueues[0].m_Draws.push_back(draw);
+    V().RenderCubeProjectors(Zone());
+    resources.m_ProjectorProgram = nullptr;
+
+    const std::vector<SRecordedDraw>& draws = Device()->GetDraws();
+    ASSERT_EQ(draws.size(), 2u);
+    const SRecordedState& state = draws[1].m_State;
+    ASSERT_GE(state.m_VertexConstants.size(), 7u);
+    GmMat4 placement;
+    placement.SetIso4(draw.m_Model);
+    GmMat4 toLight;
+    toLight.SetProduct(placement, m_Projector->m_TextureMatrix);
+    for (u32 i = 0; i < 16; ++i)
+        EXPECT_EQ(state.m_VertexConstants[i / 4][i % 4], draw.m_Matrix.m[i]) << i;
+    const u32 rows[3] = {0, 1, 3};
+    for (u32 r = 0; r < 3; ++r)
+        for (u32 c = 0; c < 4; ++c)
+            EXPECT_EQ(state.m_VertexConstants[4 + r][c], toLight.m[4 * rows[r] + c]) << r << c;
+    EXPECT_EQ(state.m_StageStates[0][RenderStage_TexCoordIndex], 0u);
+    EXPECT_EQ(state.m_StageStates[0][RenderStage_TextureTransformFlags], 0u);
 }

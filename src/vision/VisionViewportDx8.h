@@ -199,10 +199,43 @@ public:
     void SetLighting(ELighting lighting) override;
     // A drawer that draws nothing but the camera itself.
     CHmsCameraDrawer* CreateCameraDrawer(CHmsCamera* camera) override;
-    // Accepts every portal and draws nothing of its own.
-    bool BeginPortal(CHmsPortal* portal) override;
-    void EndPortal(CHmsPortal* portal) override;
     // ---- End of the least-form operations ----
+
+    // ---- Portals (VisionViewportDx8Portals.cpp) ----
+    // Opens a portal: stencil clipping to its polygon, a user clip plane at
+    // its plane, a see-through texture the zone behind is drawn into, as the
+    // portal asks and the device allows. False refuses it (nothing was
+    // changed then but render states).
+    bool BeginPortal(CHmsPortal* portal) override;
+    // Closes the portal opened last: undoes what its BeginPortal took, lays
+    // the see-through texture, draws or seals the opening.
+    void EndPortal(CHmsPortal* portal) override;
+    // What one open portal took: the stencil level, a device clip plane, the
+    // corpus it put in the mirror list, the see-through texture bound.
+    struct SDx8PortalEntry
+    {
+        bool m_IsStencilUsed = false;
+        bool m_IsSeeThrough = false;
+        bool m_IsClipPlaneTaken = false;
+        CHmsCorpus* m_MirrorCorpus = nullptr;
+    };
+    std::vector<SDx8PortalEntry> m_PortalStack;
+    // Back-buffer sized render images, kept from frame to frame and released
+    // at a resize; the index of the next free one.
+    std::vector<CMwNodRef<CPlugBitmap>> m_SeeThroughTextures;
+    u32 m_SeeThroughFree = 0;
+    // The see-through textures released, the portal stack emptied.
+    void ReleaseSeeThroughTextures();
+    // The portal's model state loaded and its polygon visual registered;
+    // none without a polygon visual.
+    Dx8VisualRecord* PreparePortalPolygon(CHmsPortal* portal);
+    // Draws the prepared polygon with the clip planes in use.
+    void DrawPortalPolygon(Dx8VisualRecord* record);
+    // The see-through texture at the free index, made and registered when
+    // missing; none when it cannot be made.
+    CPlugBitmap* TakeSeeThroughTexture();
+    // The top entry's see-through word in m_IsPortalSeeThrough, the depth in m_PortalDepth.
+    void SyncPortalState();
 
     // ---- Device form of the view records ----
     void UpdateView(CHmsView& view) override;
@@ -636,12 +669,28 @@ public:
     static bool s_PairIndexWarned;
     static bool s_MissingProgramWarned;
     void ResetZoneMemo();
-    // The zone's cube projectors, and its view-dependent shadow textures.
+    // The zone's cube projectors (VisionViewportDx8Projectors.cpp): nothing
+    // inside a portal; each entry of m_ProjectorQueues lays its bitmap in
+    // the cube faces its light selects (casters black over it for an
+    // occluder entry), then draws its receivers with the cube projected.
     void RenderCubeProjectors(CHmsZone* zone);
+    // The receivers' texture transform in column form: camera space into the
+    // projector's clip space, as (x, y, w) (z replaced by 1 for an
+    // orthographic frustum), w = 1.
+    static GmMat4 ProjectorTextureMatrix(const Dx8ProjectorRecord& projector, const GmIso4& cameraToWorld);
+    // The zone's shadow-texture casters drawn black from the light.
+    void DrawProjectorOccluders(const Dx8ProjectorRecord& projector, CHmsZone* zone);
+    // The projector pass's states, recorded with the built-in sets.
+    void RecordProjectorStateSet();
+    CDx8StateSet m_ProjectorStateSet;
+    // The faces of built-in bitmap 1 known black (bits 0-5), valid for the
+    // device texture they were cleared on.
+    u32 m_BlackCubeFaces = 0;
+    const void* m_BlackFacesTexture = nullptr;
+    // Its view-dependent shadow textures.
     void RenderViewShadows(CHmsZone* zone, CHmsCamera* camera);
     // The number of view-dependent shadow records of the zone this frame.
     u32 CountViewShadows(const CHmsZone* zone) const;
-    std::vector<CMwNod*> m_CubeProjectors;
     // View-dependent shadow records per zone, counted by the shadow pass.
     std::unordered_map<const CHmsZone*, u32> m_ViewShadowCounts;
 

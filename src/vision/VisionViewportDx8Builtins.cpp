@@ -17,7 +17,6 @@
 namespace
 {
 // Dynamic kinds of the built-in bitmaps.
-constexpr u32 DynamicKind_RenderTarget = 4;
 constexpr u32 DynamicKind_SpecularAtlas = 7;
 
 // The built-in system file of the flare texture.
@@ -61,10 +60,10 @@ void CVisionViewportDx8::MakeBuiltinResources()
 {
     // 3 and 4 stay empty.
     m_BuiltinBitmaps[0] = LoadSystemBitmap(SystemFile_FlareBitmap);
-    CPlugFileGen* cube = new CPlugFileGen;
-    cube->GenRenderCube(128, 1);
-    m_BuiltinBitmaps[1] = NewBitmap(cube, true);
-    m_BuiltinBitmaps[1]->SetDynamicKind(DynamicKind_RenderTarget);
+    // The projector cube, drawn into face by face: a render-target texture.
+    m_BuiltinBitmaps[1] = new CPlugBitmap;
+    m_BuiltinBitmaps[1]->InitRenderCubeImage(128, 1);
+    m_BuiltinBitmaps[1]->SetMipMapOptions(true, false, false, false, false);
 
     CPlugFileGen* ramp = new CPlugFileGen;
     ramp->GenPixels(256, 1, 4, nullptr);

@@ -649,6 +649,9 @@ void CVisionViewportDx8::ReleaseDevice()
 void CVisionViewportDx8::ReleaseDeviceResources()
 {
     m_ShadowResources.Release(*this, true);
+    // The projector cube's contents go with the device textures.
+    m_BlackCubeFaces = 0;
+    m_BlackFacesTexture = nullptr;
     if (!HasDeviceResources())
         return;
     FreeDepthBuffers();
@@ -857,6 +860,8 @@ u32 CVisionViewportDx8::ResizeDevice()
         return 0;
     if (!m_DeviceInfo.m_IsDeviceLost)
         ReleaseDeviceResources();
+    // The see-through textures have the old back buffer's size.
+    ReleaseSeeThroughTextures();
     const u32 result = ResetDevice();
     if (result != 0)
     {

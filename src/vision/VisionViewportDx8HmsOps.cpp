@@ -1,7 +1,5 @@
 // CVisionViewportDx8: the managed scene's operations still in their least
-// form: the lighting switch, a camera drawer that draws only the camera, and
-// portals that are always accepted (so the frame pass walks the zones behind
-// them) without a clip plane of their own.
+// form: the lighting switch and a camera drawer that draws only the camera.
 #include "hms/HmsCameraDrawer.h"
 #include "vision/VisionViewportDx8.h"
 
@@ -38,10 +36,3 @@ CHmsCameraDrawer* CVisionViewportDx8::CreateCameraDrawer(CHmsCamera* camera)
 {
     return new CVisionLeastCameraDrawer(this, camera);
 }
-
-bool CVisionViewportDx8::BeginPortal(CHmsPortal*)
-{
-    return true;
-}
-
-void CVisionViewportDx8::EndPortal(CHmsPortal*) {}

@@ -1,7 +1,6 @@
 // CVisionViewportDx8: the receivers of shadows and projectors among the
 // queued draw records, the shadow pairs' and fog planes' passes, the
-// per-zone memo, the cube projectors and the view-dependent shadows of a
-// zone.
+// per-zone memo and the view-dependent shadows of a zone.
 //
 // A shadow pair is one u32: the caster's index in the zone's frame shadows
 // in bits 0-6, bits 7-13 set, bit 14 for a receiver drawn through a vertex
@@ -296,11 +295,6 @@ void CVisionViewportDx8::ResetZoneMemo()
 {
     Dx8ShaderConstants::ResetPassBuffer();
     TraceDraw(EDx8DrawOp::Other, nullptr, -1, nullptr);
-}
-
-void CVisionViewportDx8::RenderCubeProjectors(CHmsZone*)
-{
-    TraceDraw(EDx8DrawOp::Other, nullptr, -1, &m_CubeProjectors);
 }
 
 void CVisionViewportDx8::RenderViewShadows(CHmsZone*, CHmsCamera* camera)

@@ -142,4 +142,5 @@ void CVisionViewportDx8::RecordBuiltinStateSets()
         }
         set.End();
     }
+    RecordProjectorStateSet();
 }

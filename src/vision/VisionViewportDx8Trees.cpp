@@ -392,7 +392,6 @@ void CVisionViewportDx8::ClearDrawLists()
     m_TranslucentList.clear();
     m_ShadowReceiverList.clear();
     m_FogPlaneList.clear();
-    m_CubeProjectors.clear();
     m_ProjectorQueues.clear();
 }
 

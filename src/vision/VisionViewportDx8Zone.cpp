@@ -73,7 +73,7 @@ void CVisionViewportDx8::RenderZone(CHmsZone* zone)
             device->Clear(0, nullptr, RenderClear_Target, 0xFF000000u, 1.f, 0);
     // Through the operation table: a derived viewport may draw the contents its own way.
     RenderZoneContents(zone);
-    m_CubeProjectors.clear();
+    m_ProjectorQueues.clear();
 }
 
 void CVisionViewportDx8::RenderZoneContents(CHmsZone* zone)

@@ -111,6 +111,9 @@ TEST(GlDeviceTest, DeclaresWhatItDraws)
     EXPECT_NE(caps.m_TextureCaps & RenderTextureCaps_Projected, 0u);
     EXPECT_NE(caps.m_TextureCaps & RenderTextureCaps_MipMap, 0u);
     EXPECT_NE(caps.m_TextureCaps & RenderTextureCaps_CubeMap, 0u);
+    // Any size for 2D textures kept to clamp addressing and one level.
+    EXPECT_NE(caps.m_TextureCaps & RenderTextureCaps_NonPow2Conditional, 0u);
+    EXPECT_EQ(caps.m_TextureCaps & RenderTextureCaps_Pow2, 0u);
 
     // Formats: the listed ones pass, bump and HILO formats are refused.
     EXPECT_EQ(system->CheckDeviceFormat(0, RenderDevice_Hal, RenderFormat_X8R8G8B8, 0, RenderResource_Texture,

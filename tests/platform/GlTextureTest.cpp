@@ -384,3 +384,47 @@ TEST(GlTextureTest, TextureLevelAndCubeFaceAsTargetsReadBackTopRowFirst)
     EXPECT_TRUE(
         GlSamePicture(GlReadSurface(*device, *other), SGlPicture(4, 4, 0xFF000000), "untouched-face"));
 }
+
+// A render texture of the back buffer's size that is no power of two, with
+// one level and clamp addressing (what the device reports as conditionally
+// allowed): drawn into, then sampled texel for texel onto the back buffer.
+TEST(GlTextureTest, NonPowerOfTwoRenderTextureDrawnAndSampled)
+{
+    GL_TEST_SYSTEM(system);
+    constexpr uint32_t W = 6;
+    constexpr uint32_t H = 5;
+    CRenderRef<CRenderDevice> device = GlTestDevice(system, GlTestParameters(W, H));
+    ASSERT_TRUE(device);
+    device->SetRenderState(RenderState_CullMode, RenderCull_None);
+    CRenderRef<CRenderSurface> back;
+    device->GetBackBuffer(0, 0, back);
+
+    CRenderRef<CRenderTexture> texture;
+    ASSERT_EQ(device->CreateTexture(W, H, 1, RenderUsage_RenderTarget, RenderFormat_A8R8G8B8,
+                                    RenderPool_Default, texture),
+              RenderOk);
+    CRenderRef<CRenderSurface> level;
+    ASSERT_EQ(texture->GetSurfaceLevel(0, level), RenderOk);
+    SGlPicture drawn(W, H, 0xFF0000FF);
+    for (uint32_t y = 0; y < 3; ++y)
+        for (uint32_t x = 0; x < 5; ++x)
+            drawn.Set(x, y, 0xFFFF0000);
+    ASSERT_EQ(device->SetRenderTarget(level.Get(), nullptr), RenderOk);
+    device->SetTextureStageState(0, RenderStage_ColorOp, RenderTop_Disable);
+    device->Clear(0, nullptr, RenderClear_Target, 0xFF0000FF, 1.0f, 0);
+    device->BeginScene();
+    GlDrawQuad(*device, 0, 0, 5, 3, 0xFFFF0000);
+    device->EndScene();
+    EXPECT_TRUE(GlSamePicture(GlReadSurface(*device, *level), drawn, "npot-target", 0, 0, true));
+
+    ASSERT_EQ(device->SetRenderTarget(back.Get(), nullptr), RenderOk);
+    SelectTexture(*device);
+    device->SetTextureStageState(0, RenderStage_AddressU, RenderAddress_Clamp);
+    device->SetTextureStageState(0, RenderStage_AddressV, RenderAddress_Clamp);
+    device->SetTexture(0, texture.Get());
+    device->BeginScene();
+    GlDrawQuad(*device, -0.5f, -0.5f, W - 0.5f, H - 0.5f, 0xFFFFFFFF);
+    device->EndScene();
+    device->SetTexture(0, nullptr);
+    EXPECT_TRUE(GlSamePicture(GlReadBackBuffer(*device), drawn, "npot-sampled"));
+}

@@ -69,7 +69,7 @@ protected:
                 name = it->second;
             else if (entry.m_Target == nullptr)
                 name = entry.m_Op == EDx8DrawOp::Other ? "memo" : "";
-            else if (entry.m_Target == &V().m_CubeProjectors)
+            else if (entry.m_Target == &V().m_ProjectorQueues)
                 name = "projectors";
             lines.push_back(std::string(ops[static_cast<u32>(entry.m_Op)]) +
                             (name.empty() ? "" : " " + name));
@@ -351,7 +351,6 @@ TEST_F(VisionZone, ZoneBeginAndEnd)
     V().BeginCamera(&camera, clear);
     V().m_ViewShadowCounts[zone] = 1;
     V().m_IsPortalSeeThrough = true;
-    CMwNodRef<CMwNod> projector = new CMwNod;
     Device()->ClearRecords();
     V().m_DrawTrace.clear();
 
@@ -364,9 +363,9 @@ TEST_F(VisionZone, ZoneBeginAndEnd)
     EXPECT_EQ(cleared->m_Args[2], 0xFF000000u);
     EXPECT_EQ(V().m_CurrentZone, zone);
 
-    V().m_CubeProjectors.push_back(projector.Get());
+    V().m_ProjectorQueues.push_back({});
     V().RenderZone(zone);
-    EXPECT_TRUE(V().m_CubeProjectors.empty());
+    EXPECT_TRUE(V().m_ProjectorQueues.empty());
 
     // No camera shadows without shadow records; the end draws the projectors.
     V().m_ViewShadowCounts.clear();
@@ -379,6 +378,6 @@ TEST_F(VisionZone, ZoneBeginAndEnd)
     V().m_DrawTrace.clear();
     V().EndZone(zone);
     ASSERT_EQ(V().m_DrawTrace.size(), 1u);
-    EXPECT_EQ(V().m_DrawTrace[0].m_Target, &V().m_CubeProjectors);
+    EXPECT_EQ(V().m_DrawTrace[0].m_Target, &V().m_ProjectorQueues);
     V().EndCamera(&camera);
 }

@@ -88,7 +88,7 @@ SRenderCaps CapsOf(const SGlContextInfo& info)
     caps.m_ShadeCaps = ShadeColorGouraudRgb | ShadeAlphaGouraudBlend;
     caps.m_TextureCaps = RenderTextureCaps_Perspective | RenderTextureCaps_Alpha | RenderTextureCaps_MipMap |
                          RenderTextureCaps_CubeMap | RenderTextureCaps_MipCubeMap |
-                         RenderTextureCaps_Projected;
+                         RenderTextureCaps_Projected | RenderTextureCaps_NonPow2Conditional;
     const uint32_t filters = FilterMinPoint | FilterMinLinear | FilterMipPoint | FilterMipLinear |
                              FilterMagPoint | FilterMagLinear;
     const uint32_t anisotropic = info.m_HasAnisotropy ? FilterMinAnisotropic | FilterMagAnisotropic : 0;

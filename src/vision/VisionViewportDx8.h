@@ -691,8 +691,53 @@ public:
     void RenderViewShadows(CHmsZone* zone, CHmsCamera* camera);
     // The number of view-dependent shadow records of the zone this frame.
     u32 CountViewShadows(const CHmsZone* zone) const;
-    // View-dependent shadow records per zone, counted by the shadow pass.
-    std::unordered_map<const CHmsZone*, u32> m_ViewShadowCounts;
+
+    // ---- Shadow textures (VisionViewportDx8Shadows.cpp, ...ViewShadows.cpp) ----
+    // One group of casters of a zone: its casters (consecutive corpuses of
+    // bucket 4), its frame shadow record (-1 none), its group id, the lights
+    // it wants and the zone-space box of its casters.
+    struct SDx8ShadowCasterGroup
+    {
+        std::vector<CHmsCorpus*> m_Casters;
+        s32 m_RecordIndex = -1;
+        u32 m_GroupId = 0;
+        u32 m_LightsWanted = 0;
+        GmBox m_Box{};
+    };
+    // The shadow state of one zone: this frame's caster groups, the records
+    // kept from frame to frame and this frame's count of view-dependent ones.
+    struct SDx8ZoneShadows
+    {
+        std::vector<SDx8ShadowCasterGroup> m_Groups;
+        std::vector<CMwNodRef<Dx8ShadowGroupRecord>> m_Cache;
+        u32 m_ViewDependentCount = 0;
+    };
+    // The shadow pass of the frame preparation (a render target is pushed):
+    // every frame zone's caster groups and shadow records, their textures
+    // drawn from their lights.
+    void RenderShadowTextures();
+    // The zone's frustum projector records (filled by the projector pass).
+    void MakeFrustumProjectors(CHmsZone* zone);
+    // The zone's shadow state, or none.
+    const SDx8ZoneShadows* FindZoneShadows(const CHmsZone* zone) const;
+    // Per zone, kept by the shadow pass.
+    std::unordered_map<const CHmsZone*, SDx8ZoneShadows> m_ZoneShadows;
+    // The shadow pass's draw of the group's casters into the bound level:
+    // collected and sorted when collect is set (false: nothing queued),
+    // else the last sorted casters again.
+    bool DrawShadowCasters(const SDx8ShadowCasterGroup& group, bool collect, u32 cull, u32 grey);
+    // The border viewport (1, 1, width - 2, height - 2) of the bound target;
+    // false when the target is narrower or lower than 3 texels.
+    bool SetShadowLevelViewport();
+    std::vector<u32> m_ShadowCasterOrder;
+    // The texture factor of a shadow drawn by a light of that strength (its
+    // largest channel): grey 255 x (1 - strength), truncated, modulo 256.
+    static u32 ShadowGreyFactor(f32 strength);
+    // The camera-space light direction v in the post-perspective space of
+    // the projection: true with the point (P00 v.x / v.z, P11 v.y / v.z,
+    // P22), false with the direction (P00 v.x, P11 v.y, P22 v.z) when v is
+    // parallel to the image plane.
+    static bool ViewShadowLight(const GmMat4& projection, const GmVec3& v, GmVec3& out);
 
     // ---- Zones ----
     // The camera pass's zone hook: view state, see-through clear, contents.
@@ -731,6 +776,7 @@ public:
         RasterCaps_FogTable = 0x100,
         StateSet_Flares = 5,
         BuiltinBitmap_Flare = 0,
+        BuiltinShader_ShadowCaster = 2,
         BuiltinShader_DoubleSidedCaster = 3,
     };
     static constexpr f32 MinFlareIntensity = 0.00001f;

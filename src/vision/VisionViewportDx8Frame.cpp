@@ -120,12 +120,23 @@ void CVisionViewportDx8::PrepareFrame()
 {
     CVisionViewport::PrepareFrame();
     ResetLights();
-    // The shadow pass is not drawn: no zone shows shadows or projectors.
-    m_ViewShadowCounts.clear();
+    if (m_DeviceCaps.m_RenderTargetTextureFormats.GetCount() != 0 && m_EnableShadows != 0 &&
+        PushRenderTarget() != 0)
+    {
+        RenderShadowTextures();
+        PopRenderTarget();
+        return;
+    }
+    // No shadow pass: no zone shows shadows or frustum projectors.
     for (CHmsZone* zone : m_ZoneVisits)
     {
         zone->m_FrameProjectors.clear();
         zone->m_FrameShadows.clear();
+        if (auto it = m_ZoneShadows.find(zone); it != m_ZoneShadows.end())
+        {
+            it->second.m_Groups.clear();
+            it->second.m_ViewDependentCount = 0;
+        }
     }
 }
 

@@ -1,6 +1,6 @@
 // CVisionViewportDx8: the receivers of shadows and projectors among the
 // queued draw records, the shadow pairs' and fog planes' passes, the
-// per-zone memo and the view-dependent shadows of a zone.
+// per-zone memo.
 //
 // A shadow pair is one u32: the caster's index in the zone's frame shadows
 // in bits 0-6, bits 7-13 set, bit 14 for a receiver drawn through a vertex
@@ -295,15 +295,4 @@ void CVisionViewportDx8::ResetZoneMemo()
 {
     Dx8ShaderConstants::ResetPassBuffer();
     TraceDraw(EDx8DrawOp::Other, nullptr, -1, nullptr);
-}
-
-void CVisionViewportDx8::RenderViewShadows(CHmsZone*, CHmsCamera* camera)
-{
-    TraceDraw(EDx8DrawOp::Other, nullptr, -1, camera);
-}
-
-u32 CVisionViewportDx8::CountViewShadows(const CHmsZone* zone) const
-{
-    const auto it = m_ViewShadowCounts.find(zone);
-    return it == m_ViewShadowCounts.end() ? 0 : it->second;
 }

@@ -349,7 +349,7 @@ TEST_F(VisionZone, ZoneBeginAndEnd)
     CHmsCamera camera;
     SHmsClearRecord clear;
     V().BeginCamera(&camera, clear);
-    V().m_ViewShadowCounts[zone] = 1;
+    V().m_ZoneShadows[zone].m_ViewDependentCount = 1;
     V().m_IsPortalSeeThrough = true;
     Device()->ClearRecords();
     V().m_DrawTrace.clear();
@@ -368,7 +368,7 @@ TEST_F(VisionZone, ZoneBeginAndEnd)
     EXPECT_TRUE(V().m_ProjectorQueues.empty());
 
     // No camera shadows without shadow records; the end draws the projectors.
-    V().m_ViewShadowCounts.clear();
+    V().m_ZoneShadows.clear();
     V().m_IsPortalSeeThrough = false;
     V().m_DrawTrace.clear();
     Device()->ClearRecords();

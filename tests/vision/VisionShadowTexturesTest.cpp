@@ -1,0 +1,412 @@
+// The shadow pass of the frame preparation on the recording backend: the
+// caster groups and the lights chosen for them, the records kept from frame
+// to frame and their textures, the calls that draw one level, static groups,
+// and the view-dependent textures drawn per camera.
+#include "VisionDrawListFixture.h"
+
+#include "hms/HmsCamera.h"
+#include "hms/HmsCorpusLight.h"
+#include "hms/HmsLight.h"
+#include "light/GxLightBall.h"
+#include "light/GxLightDirectional.h"
+#include "plug/image/PlugBitmapAddress.h"
+#include "vision/Dx8ShaderRecord.h"
+#include "vision/ShadowRecord.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace
+{
+class VisionShadowTextures : public VisionDrawList
+{
+protected:
+    void SetUp() override
+    {
+        VisionDrawList::SetUp();
+        m_Zone = Zone();
+        m_Caster = Shader(0);
+    }
+    void TearDown() override
+    {
+        V().m_ZoneShadows.clear();
+        VisionDrawList::TearDown();
+    }
+
+    CHmsShadowGroup& Group(u32 id)
+    {
+        CExactArray<CHmsShadowGroup>& groups = V().GetShadowGroups();
+        while (groups.GetCount() <= id)
+        {
+            const CHmsShadowGroup first = groups[0];
+            groups.AddCount(1);
+            groups[groups.GetCount() - 1] = first;
+        }
+        return groups[id];
+    }
+    // A caster of the group casting that many lights' shadows, at centre.
+    CHmsCorpus* Caster(const GmVec3& centre, u32 group = 0, u32 lights = 1)
+    {
+        GmIso4 location = GmIso4Identity;
+        location.m_Trans = centre;
+        CHmsCorpus* corpus = AddCorpus(m_Zone, Tree(m_Caster), EHmsCorpusCategory_ShadowCaster, location);
+        corpus->GetItem()->SetCountShadowTexCasted(lights, true);
+        corpus->GetItem()->SetShadowCasterGroupId(group);
+        return corpus;
+    }
+    template <class T>
+    T* Light(const GmIso4& location, f32 intensity = 1.f, bool shadow = true)
+    {
+        T* gx = new T;
+        gx->SetColor({1.f, 1.f, 1.f}, intensity);
+        gx->m_Flags =
+            shadow ? (gx->m_Flags | GxLight::Flag_IsShadowGen) : (gx->m_Flags & ~GxLight::Flag_IsShadowGen);
+        m_Lights.emplace_back(new CHmsLight);
+        m_Lights.back()->SetGxLight(gx);
+        m_Zone->AddLight(m_Lights.back().Get(), location);
+        return gx;
+    }
+    GxLightDirectional* Sun(const GmVec3& direction = {0.f, 0.f, 1.f}, f32 intensity = 1.f)
+    {
+        GmIso4 location = GmIso4Identity;
+        location.m_Rot.SetFromDir(direction);
+        return Light<GxLightDirectional>(location, intensity);
+    }
+    GxLightBall* Ball(const GmVec3& position, f32 radius)
+    {
+        GmIso4 location = GmIso4Identity;
+        location.m_Trans = position;
+        GxLightBall* ball = Light<GxLightBall>(location);
+        ball->m_Radius = radius;
+        return ball;
+    }
+    // One shadow pass over the zone, the device calls emptied first.
+    void Pass()
+    {
+        V().m_ZoneVisits.Clear();
+        V().m_ZoneVisits.AddZone(m_Zone);
+        Device()->ClearRecords();
+        V().m_DrawTrace.clear();
+        ASSERT_EQ(V().PushRenderTarget(), 1u);
+        V().RenderShadowTextures();
+        V().PopRenderTarget();
+    }
+    std::vector<Dx8ShadowGroupRecord*> Records() const
+    {
+        std::vector<Dx8ShadowGroupRecord*> out;
+        for (CMwNod* nod : m_Zone->m_FrameShadows)
+            out.push_back(dynamic_cast<Dx8ShadowGroupRecord*>(nod));
+        return out;
+    }
+    static u32 Width(const Dx8ShadowGroupRecord& record, u32 level)
+    {
+        const CPlugBitmap* bitmap =
+            record.m_ColorTextures[level] ? record.m_ColorTextures[level]->GetBitmap() : nullptr;
+        return bitmap != nullptr ? bitmap->m_ImageWidth : 0;
+    }
+    size_t Draws() const
+    {
+        return std::count_if(V().m_DrawTrace.begin(), V().m_DrawTrace.end(),
+                             [](const SDx8DrawTraceEntry& e) { return e.m_Op == EDx8DrawOp::DrawPass; });
+    }
+    CVisionViewportDx8& V() const { return *m_Viewport.Get(); }
+
+    CHmsZone* m_Zone = nullptr;
+    CPlugShaderApply* m_Caster = nullptr;
+    std::vector<CMwNodRef<CHmsLight>> m_Lights;
+};
+} // namespace
+
+TEST_F(VisionShadowTextures, GroupZeroCastersGetARecordEachAndDisabledGroupsNone)
+{
+    Sun();
+    CHmsCorpus* a = Caster({0.f, 0.f, 0.f});
+    CHmsCorpus* b = Caster({0.5f, 0.f, 0.f}); // overlapping a
+    Group(1).SetFlag(CHmsShadowGroup::Flag_Enable, false);
+    Caster({5.f, 0.f, 0.f}, 1);
+    Pass();
+    const auto records = Records();
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_EQ(records[0]->m_FirstCaster, a);
+    EXPECT_EQ(records[1]->m_FirstCaster, b);
+    EXPECT_EQ(records[0]->m_GroupId, 0);
+    EXPECT_GT(Draws(), 0u);
+    ASSERT_EQ(V().FindZoneShadows(m_Zone)->m_Groups.size(), 2u);
+}
+
+TEST_F(VisionShadowTextures, BallLightsWithinOneAndAHalfRadiiAreChosen)
+{
+    struct Case
+    {
+        f32 distance;
+        size_t records;
+    };
+    for (const Case c : {Case{15.f, 0}, Case{14.9f, 1}})
+    {
+        SCOPED_TRACE(c.distance);
+        m_Zone = Zone();
+        Caster({0.f, 0.f, 0.f});
+        Pass(); // no light yet: the casters' box
+        const GmVec3 centre = V().FindZoneShadows(m_Zone)->m_Groups.at(0).m_Box.m_Center;
+        Ball(centre + GmVec3{c.distance, 0.f, 0.f}, 10.f);
+        Pass();
+        EXPECT_EQ(Records().size(), c.records);
+    }
+}
+
+TEST_F(VisionShadowTextures, ThreeLightsWantedTakeTheSunThenTheNearestBall)
+{
+    Ball({30.f, 0.f, 0.f}, 10.f); // too far
+    Ball({5.f, 0.f, 0.f}, 10.f);
+    Sun();
+    Caster({0.f, 0.f, 0.f}, 0, 3);
+    Pass();
+    const auto records = Records();
+    ASSERT_EQ(records.size(), 2u);
+    GmVec3 unused;
+    EXPECT_TRUE(records[0]->m_Light->GetDirection(unused));
+    GmVec3 position;
+    ASSERT_TRUE(records[1]->m_Light->GetPointPosition(position));
+    EXPECT_FLOAT_EQ(position.x, 5.f);
+}
+
+TEST_F(VisionShadowTextures, LevelSizesFollowTheMipSkips)
+{
+    struct Case
+    {
+        u32 size, skip1, skip2, level0, level1, level2;
+    };
+    for (const Case c : {Case{128, 1, 1, 128, 64, 32}, Case{64, 3, 3, 64, 16, 16}})
+    {
+        SCOPED_TRACE(c.size);
+        m_Zone = Zone();
+        CHmsShadowGroup& group = Group(1);
+        group.SetSize(c.size, c.size);
+        group.SetFlag(CHmsShadowGroup::Flag_UseLod, true);
+        group.SetMipSkip(1, c.skip1);
+        group.SetMipSkip(2, c.skip2);
+        Sun();
+        Caster({0.f, 0.f, 0.f}, 1);
+        Pass();
+        const auto records = Records();
+        ASSERT_EQ(records.size(), 1u);
+        EXPECT_EQ(Width(*records[0], 0), c.level0);
+        EXPECT_EQ(Width(*records[0], 1), c.level1);
+        EXPECT_EQ(Width(*records[0], 2), c.level2);
+        // Three levels: three clears.
+        EXPECT_EQ(Count("Clear"), 3u);
+    }
+}
+
+TEST_F(VisionShadowTextures, StaticGroupsDrawOnceAndAgainWhenDirtyForEveryLight)
+{
+    CHmsShadowGroup& group = Group(1);
+    group.SetFlag(CHmsShadowGroup::Flag_Static, true);
+    group.SetFlag(CHmsShadowGroup::Flag_StaticDirty, false);
+    Sun({0.f, 0.f, 1.f});
+    Sun({0.f, 1.f, 0.f});
+    Caster({0.f, 0.f, 0.f}, 1, 2);
+
+    Pass(); // textures made: drawn
+    EXPECT_EQ(Records().size(), 2u);
+    EXPECT_EQ(Count("Clear"), 2u);
+    Pass(); // clean: listed, not drawn
+    EXPECT_EQ(Records().size(), 2u);
+    EXPECT_EQ(Count("Clear"), 0u);
+    EXPECT_EQ(Draws(), 0u);
+
+    // A redraw request reaches both records, then the flag is cleared.
+    Group(1).SetFlag(CHmsShadowGroup::Flag_StaticDirty, true);
+    Pass();
+    EXPECT_EQ(Count("Clear"), 2u);
+    EXPECT_FALSE(Group(1).HasFlag(CHmsShadowGroup::Flag_StaticDirty));
+    Pass();
+    EXPECT_EQ(Count("Clear"), 0u);
+}
+
+TEST_F(VisionShadowTextures, TinyGroupIsClearedWithNothingDrawn)
+{
+    Group(1).SetSize(2, 2);
+    Sun();
+    Caster({0.f, 0.f, 0.f}, 1);
+    Pass();
+    ASSERT_EQ(Records().size(), 1u);
+    EXPECT_EQ(Count("Clear"), 1u);
+    EXPECT_EQ(Count("SetViewport"), 0u);
+    EXPECT_EQ(Draws(), 0u);
+}
+
+TEST_F(VisionShadowTextures, GreyFactorOfALight)
+{
+    struct Case
+    {
+        f32 strength;
+        u32 factor;
+    };
+    for (const Case c :
+         {Case{1.f, 0xFF000000u}, Case{0.25f, 0xFFBFBFBFu}, Case{0.f, 0xFFFFFFFFu}, Case{2.f, 0xFF010101u}})
+        EXPECT_EQ(CVisionViewportDx8::ShadowGreyFactor(c.strength), c.factor) << c.strength;
+
+    // Drawn through the forced shader's state set.
+    Group(1).SetFlag(CHmsShadowGroup::Flag_Self, false);
+    Sun({0.f, 0.f, 1.f}, 0.25f);
+    Caster({0.f, 0.f, 0.f}, 1);
+    Pass();
+    const auto factors = StateWrites(RenderState_TextureFactor);
+    EXPECT_NE(std::find(factors.begin(), factors.end(), 0xFFBFBFBFu), factors.end());
+}
+
+TEST_F(VisionShadowTextures, LevelCallsWithAndWithoutColourWriteCaps)
+{
+    for (const bool colourWrite : {true, false})
+    {
+        SCOPED_TRACE(colourWrite);
+        SRenderProfile profile = RenderProfilePc2();
+        if (!colourWrite)
+            profile.m_HalCaps.m_PrimitiveMiscCaps &= ~0x80u;
+        V().m_ZoneShadows.clear();
+        V().RemoveAllResources(0);
+        Make(profile);
+        V().m_DrawTraceEnabled = true;
+        m_Zone = Zone();
+        Group(1).SetSize(64, 32);
+        Sun();
+        Caster({0.f, 0.f, 0.f}, 1);
+        Pass();
+        ASSERT_EQ(Records().size(), 1u);
+        ASSERT_TRUE(Records()[0]->HasDepthTexture());
+        const SRenderCall* clear = Device()->GetLog().Last("Clear");
+        ASSERT_NE(clear, nullptr);
+        EXPECT_NE(clear->m_Args[1] & RenderClear_ZBuffer, 0u);
+        EXPECT_EQ(clear->m_Args[1] & RenderClear_Target, 0u);
+        EXPECT_EQ(clear->m_Args[2], 0x00FFFFFFu);
+        const SRenderCall* viewport = Device()->GetLog().Last("SetViewport");
+        ASSERT_NE(viewport, nullptr);
+        EXPECT_EQ(viewport->m_Args[0], 1u);
+        EXPECT_EQ(viewport->m_Args[1], 1u);
+        EXPECT_EQ(viewport->m_Args[2], 62u);
+        EXPECT_EQ(viewport->m_Args[3], 30u);
+        const auto writes = StateWrites(RenderState_ColorWriteEnable);
+        if (colourWrite)
+            EXPECT_EQ(writes, (std::vector<u32>{0, 15}));
+        else
+            EXPECT_TRUE(writes.empty());
+        EXPECT_EQ(StateWrites(RenderState_SrcBlend).front(), u32(RenderBlend_Zero));
+        EXPECT_EQ(StateWrites(RenderState_DestBlend).front(), u32(RenderBlend_One));
+        EXPECT_FALSE(Dx8StateCache::IsRenderStateLocked(RenderState_AlphaBlendEnable));
+        EXPECT_FALSE(Dx8StateCache::IsRenderStateLocked(RenderState_FogEnable));
+        EXPECT_EQ(V().m_ForcedShader, nullptr);
+        EXPECT_GT(Draws(), 0u);
+    }
+}
+
+TEST_F(VisionShadowTextures, RecordsNotFoundAgainAreDropped)
+{
+    Sun();
+    CHmsCorpus* a = Caster({0.f, 0.f, 0.f});
+    CHmsCorpus* b = Caster({3.f, 0.f, 0.f});
+    Pass();
+    ASSERT_EQ(V().FindZoneShadows(m_Zone)->m_Cache.size(), 2u);
+    CMwNodRef<CPlugBitmapAddress> kept;
+    for (const auto& record : V().FindZoneShadows(m_Zone)->m_Cache)
+        if (record->m_FirstCaster == b)
+            kept = record->m_ColorTextures[0];
+    ASSERT_TRUE(kept);
+    const u32 before = kept->GetRefCount();
+
+    m_Zone->MoveCorpusToCategory(b, EHmsCorpusCategory_Static);
+    Pass();
+    const auto& cache = V().FindZoneShadows(m_Zone)->m_Cache;
+    ASSERT_EQ(cache.size(), 1u);
+    EXPECT_EQ(cache[0]->m_FirstCaster, a);
+    EXPECT_EQ(kept->GetRefCount(), before - 1);
+}
+
+TEST_F(VisionShadowTextures, PostPerspectiveLight)
+{
+    GmMat4 p = GmMat4Identity;
+    p.m[0] = -2.f;
+    p.m[5] = 3.f;
+    p.m[10] = 1.5f;
+    GmVec3 out;
+    // Along the view axis: the point (0, 0, P22).
+    EXPECT_TRUE(CVisionViewportDx8::ViewShadowLight(p, {0.f, 0.f, 1.f}, out));
+    EXPECT_FLOAT_EQ(out.x, 0.f);
+    EXPECT_FLOAT_EQ(out.y, 0.f);
+    EXPECT_FLOAT_EQ(out.z, 1.5f);
+    EXPECT_TRUE(CVisionViewportDx8::ViewShadowLight(p, {1.f, 1.f, 2.f}, out));
+    EXPECT_FLOAT_EQ(out.x, -1.f);
+    EXPECT_FLOAT_EQ(out.y, 1.5f);
+    // Parallel to the image plane: a direction.
+    EXPECT_FALSE(CVisionViewportDx8::ViewShadowLight(p, {1.f, 0.f, 0.f}, out));
+    EXPECT_FLOAT_EQ(out.x, -2.f);
+    EXPECT_FLOAT_EQ(out.z, 0.f);
+}
+
+TEST_F(VisionShadowTextures, PointLightOfAViewDependentGroupCastsNone)
+{
+    Group(1).SetViewDependant(true);
+    Ball({2.f, 0.f, 0.f}, 10.f);
+    Caster({0.f, 0.f, 0.f}, 1);
+    Pass();
+    EXPECT_TRUE(Records().empty());
+    EXPECT_EQ(V().CountViewShadows(m_Zone), 0u);
+}
+
+TEST_F(VisionShadowTextures, ViewDependentTexturesAreDrawnForEachCameraBeforeTheZone)
+{
+    Group(1).SetViewDependant(true);
+    Group(1).SetFlag(CHmsShadowGroup::Flag_Self, false);
+    Sun({1.f, 0.f, 0.f}); // parallel to the image plane
+    Caster({0.f, 0.f, 10.f}, 1);
+    AddCorpus(m_Zone, Tree(Shader(0), {0.f, 0.f, 10.f}), EHmsCorpusCategory_Static);
+    Pass();
+    ASSERT_EQ(Records().size(), 1u);
+    Dx8ShadowGroupRecord& record = *Records()[0];
+    EXPECT_TRUE(record.m_IsViewDependent);
+    EXPECT_EQ(V().CountViewShadows(m_Zone), 1u);
+    EXPECT_EQ(Count("Clear"), 0u); // drawn per camera only
+
+    CHmsCamera first;
+    CHmsCamera second;
+    for (CHmsCamera* camera : {&first, &second})
+    {
+        SHmsClearRecord clear;
+        clear.m_ClearColor = 0;
+        clear.m_ClearDepth = 0;
+        clear.m_ClearStencil = 0;
+        V().BeginCamera(camera, clear);
+        Device()->ClearRecords();
+        V().m_DrawTrace.clear();
+        V().RenderZone(m_Zone);
+        ASSERT_FALSE(V().m_DrawTrace.empty());
+        EXPECT_EQ(V().m_DrawTrace.front().m_Target, camera);
+        EXPECT_EQ(Count("Clear"), 1u);
+        const SRenderCall* clearCall = Device()->GetLog().Last("Clear");
+        EXPECT_EQ(clearCall->m_Args[1], u64(RenderClear_Target));
+        // The casters' draw comes before the zone's own.
+        const auto firstDraw =
+            std::find_if(V().m_DrawTrace.begin(), V().m_DrawTrace.end(),
+                         [](const SDx8DrawTraceEntry& e) { return e.m_Op == EDx8DrawOp::DrawPass; });
+        ASSERT_NE(firstDraw, V().m_DrawTrace.end());
+        EXPECT_EQ(firstDraw->m_Record->GetOwner(), V().m_BuiltinShaders[2].Get());
+        EXPECT_TRUE(record.m_ReceiverVolume.IsOrtho());
+        EXPECT_NE(record.m_TextureMatrix.m[0], 1.f);
+        V().EndZone(m_Zone);
+    }
+}
+
+TEST_F(VisionShadowTextures, PrepareFrameRunsThePass)
+{
+    Sun();
+    Caster({0.f, 0.f, 0.f});
+    CHmsCamera camera;
+    camera.SetZone(m_Zone);
+    camera.SetViewport(m_Viewport.Get());
+    V().CameraAdd(&camera);
+    V().PrepareFrame();
+    EXPECT_EQ(Records().size(), 1u);
+    EXPECT_FALSE(Dx8StateCache::IsRenderStateLocked(RenderState_FogEnable));
+    V().CameraRemove(&camera);
+}

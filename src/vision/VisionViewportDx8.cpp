@@ -86,7 +86,9 @@ CVisionViewportDx8::~CVisionViewportDx8()
 {
     if (m_Device)
         ReleaseDevice();
-    // The shadow programs leave the resource lists before the lists go.
+    // The shadow records' textures and the shadow programs leave the
+    // resource lists before the lists go.
+    m_ZoneShadows.clear();
     m_ShadowResources.Release(*this, false);
     if (g_VisionShaderFileHooks.m_VertexCompileContext == this)
         g_VisionShaderFileHooks = SVisionShaderFileHooks();

@@ -28,11 +28,7 @@ protected:
         m_Zone = Zone();
         m_Caster = Shader(0);
     }
-    void TearDown() override
-    {
-        V().m_ZoneShadows.clear();
-        VisionDrawList::TearDown();
-    }
+    // The records kept in the viewport go with it.
 
     CHmsShadowGroup& Group(u32 id)
     {

@@ -22,6 +22,17 @@ namespace
 {
 constexpr u32 ShadowClearColor = 0x00FFFFFF;
 constexpr f32 ParallelTolerance = 0.00001f;
+constexpr f32 MinVolumeHalfSize = 0.001f;
+
+// The box with every half-size at least a small positive length: a flat
+// caster (a sail, a plate) gives a volume whose projection stays finite.
+GmBox Thickened(GmBox box)
+{
+    box.m_HalfSize = {std::max(box.m_HalfSize.x, MinVolumeHalfSize),
+                      std::max(box.m_HalfSize.y, MinVolumeHalfSize),
+                      std::max(box.m_HalfSize.z, MinVolumeHalfSize)};
+    return box;
+}
 
 const CDx8TextureKeeper* DeviceTexture(const CMwNodRef<CPlugBitmapAddress>& address)
 {
@@ -158,18 +169,18 @@ void CVisionViewportDx8::RenderViewShadows(CHmsZone* zone, CHmsCamera* camera)
         if (point)
         {
             GmBoxOriented obox;
-            obox.SetFromBox(receivers, inverse);
+            obox.SetFromBox(Thickened(receivers), inverse);
             volume.SetAroundBox(obox);
         }
         else
         {
             GmBox inLight;
             inLight.SetTransformed(receivers, inverse);
+            inLight = Thickened(inLight);
             volume.SetOrtho(inLight);
         }
-        record->m_ReceiverVolume = volume;
-        record->m_LightLocation = location;
-        record->m_LightInverse = inverse;
+        // The record keeps its zone-space volume (the receivers are found with
+        // it); the post-perspective one lives in its texture matrix.
 
         // Texture scale and bias, and the matrices.
         const bool depth = record->HasDepthTexture();

@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 
 namespace
 {
@@ -127,6 +128,9 @@ TEST_F(VisionShadowTextures, GroupZeroCastersGetARecordEachAndDisabledGroupsNone
     EXPECT_EQ(records[0]->m_FirstCaster, a);
     EXPECT_EQ(records[1]->m_FirstCaster, b);
     EXPECT_EQ(records[0]->m_GroupId, 0);
+    // The casters are flat: their texture projection stays finite all the same.
+    for (const f32 value : records[0]->GetLevelProjection(0).m)
+        EXPECT_TRUE(std::isfinite(value));
     EXPECT_GT(Draws(), 0u);
     ASSERT_EQ(V().FindZoneShadows(m_Zone)->m_Groups.size(), 2u);
 }
@@ -387,8 +391,17 @@ TEST_F(VisionShadowTextures, ViewDependentTexturesAreDrawnForEachCameraBeforeThe
                          [](const SDx8DrawTraceEntry& e) { return e.m_Op == EDx8DrawOp::DrawPass; });
         ASSERT_NE(firstDraw, V().m_DrawTrace.end());
         EXPECT_EQ(firstDraw->m_Record->GetOwner(), V().m_BuiltinShaders[2].Get());
-        EXPECT_TRUE(record.m_ReceiverVolume.IsOrtho());
-        EXPECT_NE(record.m_TextureMatrix.m[0], 1.f);
+        // An orthographic light volume keeps the camera's w: the texture
+        // matrix's last row is the camera projection's (0, 0, 1, 0).
+        const GmVec4 w = record.m_TextureMatrix.GetRow(3);
+        EXPECT_FLOAT_EQ(w.x, 0.f);
+        EXPECT_FLOAT_EQ(w.y, 0.f);
+        EXPECT_FLOAT_EQ(w.z, 1.f);
+        EXPECT_FLOAT_EQ(w.w, 0.f);
+        const GmVec4 u = record.m_TextureMatrix.GetRow(0);
+        EXPECT_TRUE(u.x != 0.f || u.y != 0.f || u.z != 0.f);
+        for (const f32 value : record.m_TextureMatrix.m)
+            EXPECT_TRUE(std::isfinite(value));
         V().EndZone(m_Zone);
     }
 }
@@ -405,4 +418,28 @@ TEST_F(VisionShadowTextures, PrepareFrameRunsThePass)
     EXPECT_EQ(Records().size(), 1u);
     EXPECT_FALSE(Dx8StateCache::IsRenderStateLocked(RenderState_FogEnable));
     V().CameraRemove(&camera);
+}
+
+TEST_F(VisionShadowTextures, LightAlongTheViewAxisGivesAPerspectiveVolume)
+{
+    Group(1).SetViewDependant(true);
+    Group(1).SetFlag(CHmsShadowGroup::Flag_Self, false);
+    Sun({0.f, 0.f, 1.f});
+    Caster({1.f, 0.f, 10.f}, 1);
+    Pass();
+    ASSERT_EQ(Records().size(), 1u);
+    CHmsCamera camera;
+    SHmsClearRecord clear;
+    clear.m_ClearColor = 0;
+    clear.m_ClearDepth = 0;
+    clear.m_ClearStencil = 0;
+    V().BeginCamera(&camera, clear);
+    Device()->ClearRecords();
+    V().RenderZone(m_Zone);
+    EXPECT_EQ(Count("Clear"), 1u);
+    // A perspective light volume divides by the light-space depth: the
+    // texture matrix's last row is no longer the camera's (0, 0, 1, 0).
+    const GmVec4 w = Records()[0]->m_TextureMatrix.GetRow(3);
+    EXPECT_TRUE(w.x != 0.f || w.y != 0.f || w.z != 1.f || w.w != 0.f);
+    V().EndZone(m_Zone);
 }

@@ -180,6 +180,10 @@ struct SShadowScene
         m_Window->m_SizeY = 480;
         m_Viewport = new CVisionViewportDx8;
         m_Viewport->Init(m_Window.Get());
+        // The frame begin's whole-target rectangle, which the shadow pass's target push copies.
+        CHmsViewRect whole;
+        m_Viewport->RectToPixels(whole);
+        m_Viewport->PushViewRect(whole);
         static_cast<CRecordingDevice*>(m_Viewport->GetDevice())->GetLog().m_Enabled = false;
 
         CExactArray<CHmsShadowGroup>& groups = m_Viewport->GetShadowGroups();

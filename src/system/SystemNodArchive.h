@@ -322,6 +322,10 @@ private:
 bool LoadNodFromFile(const char* path, CMwNod*& out, CSystemFids* folder, u32 flags, u32 reg);
 // The node of the built-in file (0x40000000 | index), loading it when needed.
 bool LoadSystemNod(u32 systemFidId, CMwNod*& out);
+// The node of the built-in file (0x40000000 | index) when it is of the class,
+// or none. A file that is not there (a test, a partial install) is not
+// opened, so nothing is logged for it.
+CMwNod* LoadPresentSystemNod(u32 index, u32 classId);
 bool LoadNodByName(const char* name, CMwNod*& out, u32 classId);
 bool LoadNodFromMemory(CClassicBufferMemory* stream, CMwNod*& out, u32 loadFlags);
 bool SaveNod(CMwNod* nod, u32 options, u32 flags, bool compareFirst);

@@ -718,6 +718,19 @@ bool LoadSystemNod(u32 systemFidId, CMwNod*& out)
     return archive.LoadSystemFid(systemFidId, out);
 }
 
+CMwNod* LoadPresentSystemNod(u32 index, u32 classId)
+{
+    const u32 id = CSystemNodArchive::SystemFidBase | index;
+    CSystemEngine* engine = GetSystemEngine();
+    CSystemFid* fid = engine ? engine->GetSystemFid(id) : nullptr;
+    if (fid == nullptr || !FileExists(CSystemNodArchive::GetFullName(fid).GetText()))
+        return nullptr;
+    CMwNod* nod = nullptr;
+    if (!LoadSystemNod(id, nod) || nod == nullptr || !nod->IsKindOf(classId))
+        return nullptr;
+    return nod;
+}
+
 bool LoadNodByName(const char* name, CMwNod*& out, u32 classId)
 {
     CSystemNodArchive archive;

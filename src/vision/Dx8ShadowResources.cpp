@@ -132,15 +132,7 @@ constexpr u32 Projected3 = RenderTtff_Count3 | RenderTtff_Projected;
 // there (nothing is opened then, so nothing is logged) or is no program.
 CPlugFileVsh* LoadSystemProgram(u32 index)
 {
-    const u32 id = CSystemNodArchive::SystemFidBase | index;
-    CSystemEngine* engine = GetSystemEngine();
-    CSystemFid* fid = engine ? engine->GetSystemFid(id) : nullptr;
-    if (fid == nullptr || !FileExists(CSystemNodArchive::GetFullName(fid).GetText()))
-        return nullptr;
-    CMwNod* nod = nullptr;
-    if (!LoadSystemNod(id, nod) || nod == nullptr || !nod->IsKindOf(CPlugFileVsh::ClassId))
-        return nullptr;
-    return static_cast<CPlugFileVsh*>(nod);
+    return static_cast<CPlugFileVsh*>(LoadPresentSystemNod(index, CPlugFileVsh::ClassId));
 }
 } // namespace
 

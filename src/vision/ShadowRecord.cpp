@@ -65,3 +65,11 @@ bool Dx8ShadowGroupRecord::VolumeMeetsBox(const GmBox& zoneBox) const
     inLight.SetTransformed(zoneBox, m_LightInverse);
     return m_ReceiverVolume.IntersectsBox(inLight, false);
 }
+
+GmBox Dx8ShadowVolumeBox(GmBox box)
+{
+    constexpr f32 MinHalfSize = 0.001f;
+    box.m_HalfSize = {std::max(box.m_HalfSize.x, MinHalfSize), std::max(box.m_HalfSize.y, MinHalfSize),
+                      std::max(box.m_HalfSize.z, MinHalfSize)};
+    return box;
+}

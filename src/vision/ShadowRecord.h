@@ -91,3 +91,8 @@ public:
     // The receiver's item the record casts from (none without a first caster).
     const CHmsCorpus* GetCorpus() const { return m_FirstCaster; }
 };
+
+// The box with every half-size at least a small positive length, as a
+// volume is built around casters: a flat caster (a sail, a plate) then gives
+// a volume whose projection stays finite.
+GmBox Dx8ShadowVolumeBox(GmBox box);

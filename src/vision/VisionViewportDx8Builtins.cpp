@@ -30,19 +30,10 @@ CPlugBitmap* NewBitmap(CPlugFileGen* image, bool mipMapping, bool fixedBorders =
     return bitmap;
 }
 
-// The bitmap of a built-in system file, or none. A file that is not there
-// (a test, a partial install) is not opened, so nothing is logged for it.
+// The bitmap of a built-in system file, or none.
 CPlugBitmap* LoadSystemBitmap(u32 index)
 {
-    const u32 id = CSystemNodArchive::SystemFidBase | index;
-    CSystemEngine* engine = GetSystemEngine();
-    CSystemFid* fid = engine ? engine->GetSystemFid(id) : nullptr;
-    if (fid == nullptr || !FileExists(CSystemNodArchive::GetFullName(fid).GetText()))
-        return nullptr;
-    CMwNod* nod = nullptr;
-    if (!LoadSystemNod(id, nod) || nod == nullptr || !nod->IsKindOf(CPlugBitmap::ClassId))
-        return nullptr;
-    return static_cast<CPlugBitmap*>(nod);
+    return static_cast<CPlugBitmap*>(LoadPresentSystemNod(index, CPlugBitmap::ClassId));
 }
 
 // A w x h image of nbComp bytes a texel with these texels.

@@ -36,17 +36,6 @@ constexpr f32 BallLightReach = 1.5f;
 constexpr f32 DepthVolumeLength = 500.f;
 constexpr u32 MinLevelSize = 16;
 constexpr u32 ColorWriteCap = 0x80; // D3DPMISCCAPS_COLORWRITEENABLE
-constexpr f32 MinVolumeHalfSize = 0.001f;
-
-// The box with every half-size at least a small positive length: a flat
-// caster (a sail, a plate) gives a volume whose projection stays finite.
-GmBox Thickened(GmBox box)
-{
-    box.m_HalfSize = {std::max(box.m_HalfSize.x, MinVolumeHalfSize),
-                      std::max(box.m_HalfSize.y, MinVolumeHalfSize),
-                      std::max(box.m_HalfSize.z, MinVolumeHalfSize)};
-    return box;
-}
 
 // The settings of a group id, or none beyond the table.
 const CHmsShadowGroup* GroupSettings(CExactArray<CHmsShadowGroup>& groups, u32 id)
@@ -440,7 +429,7 @@ void CVisionViewportDx8::RenderShadowTextures()
                 if (point)
                 {
                     GmBoxOriented obox;
-                    obox.SetFromBox(Thickened(entry.m_Box), record.m_LightInverse);
+                    obox.SetFromBox(Dx8ShadowVolumeBox(entry.m_Box), record.m_LightInverse);
                     record.m_ReceiverVolume.SetAroundBox(obox);
                     if (depth)
                         record.m_ReceiverVolume.m_Far = record.m_ReceiverVolume.m_Near + DepthVolumeLength;
@@ -449,7 +438,7 @@ void CVisionViewportDx8::RenderShadowTextures()
                 {
                     GmBox inLight;
                     inLight.SetTransformed(entry.m_Box, record.m_LightInverse);
-                    inLight = Thickened(inLight);
+                    inLight = Dx8ShadowVolumeBox(inLight);
                     if (depth)
                     {
                         const f32 minZ = inLight.m_Center.z - inLight.m_HalfSize.z;

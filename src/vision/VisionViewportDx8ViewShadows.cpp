@@ -22,17 +22,6 @@ namespace
 {
 constexpr u32 ShadowClearColor = 0x00FFFFFF;
 constexpr f32 ParallelTolerance = 0.00001f;
-constexpr f32 MinVolumeHalfSize = 0.001f;
-
-// The box with every half-size at least a small positive length: a flat
-// caster (a sail, a plate) gives a volume whose projection stays finite.
-GmBox Thickened(GmBox box)
-{
-    box.m_HalfSize = {std::max(box.m_HalfSize.x, MinVolumeHalfSize),
-                      std::max(box.m_HalfSize.y, MinVolumeHalfSize),
-                      std::max(box.m_HalfSize.z, MinVolumeHalfSize)};
-    return box;
-}
 
 const CDx8TextureKeeper* DeviceTexture(const CMwNodRef<CPlugBitmapAddress>& address)
 {
@@ -169,14 +158,14 @@ void CVisionViewportDx8::RenderViewShadows(CHmsZone* zone, CHmsCamera* camera)
         if (point)
         {
             GmBoxOriented obox;
-            obox.SetFromBox(Thickened(receivers), inverse);
+            obox.SetFromBox(Dx8ShadowVolumeBox(receivers), inverse);
             volume.SetAroundBox(obox);
         }
         else
         {
             GmBox inLight;
             inLight.SetTransformed(receivers, inverse);
-            inLight = Thickened(inLight);
+            inLight = Dx8ShadowVolumeBox(inLight);
             volume.SetOrtho(inLight);
         }
         // The record keeps its zone-space volume (the receivers are found with

@@ -358,6 +358,16 @@ CMwNod* CSystemNodArchive::ArchiveDroppedNodRef(CClassicArchive& ar, bool uncoun
     return nod;
 }
 
+void CSystemNodArchive::DropReadNod(CClassicArchive& ar, CMwNod* nod)
+{
+    auto* archive = dynamic_cast<CSystemNodArchive*>(&ar);
+    if (!archive || !nod || ar.IsWriting())
+        return;
+    for (u32 i = 1; i < archive->m_NodeTable.GetCount(); ++i)
+        if (archive->m_NodeTable[i].m_Nod == nod)
+            archive->m_NodeTable[i].m_Dropped = 1;
+}
+
 void CSystemNodArchive::NoteRead(u32 index, bool uncounted, bool dropped)
 {
     SNodeEntry& entry = m_NodeTable[index];

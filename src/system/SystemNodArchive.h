@@ -107,6 +107,10 @@ public:
     // The node answered is for checks only (null when none): it may not
     // outlive the load.
     static CMwNod* ArchiveDroppedNodRef(CClassicArchive& ar, bool uncounted = false);
+    // A node just read that its reader refused (a bad or already owned node):
+    // in a load, let go when the load succeeds unless another holder took it,
+    // as a dropped reference is. Nothing for other archives or a null node.
+    static void DropReadNod(CClassicArchive& ar, CMwNod* nod);
 
     // ---- Parts of a file ----
     bool ReadHeader();

@@ -179,6 +179,24 @@ TEST_F(PlugTreeTest, ChildrenAreOwnedAndRemovalMovesTheLastChild)
     EXPECT_EQ(CCountedTree::s_Deleted, 5u);
 }
 
+// A failed load lets go of what it made in the order it made it: a child
+// made before its parent dies first and must leave the parent's list.
+TEST_F(PlugTreeTest, ChildLetGoBeforeItsParentLeavesTheParentsList)
+{
+    CCountedTree::s_Deleted = 0;
+    CMwNodRef<CPlugTree> root = new CPlugTree;
+    CPlugTree* kept = new CCountedTree;
+    CPlugTree* gone = new CCountedTree;
+    gone->AddRef();
+    root->AddChild(kept);
+    root->AddChild(gone);
+    gone->Release();
+    EXPECT_EQ(CCountedTree::s_Deleted, 1u);
+    EXPECT_EQ(ChildsOf(*root), (std::vector<CPlugTree*>{kept}));
+    root = nullptr;
+    EXPECT_EQ(CCountedTree::s_Deleted, 2u);
+}
+
 TEST_F(PlugTreeTest, VisualIsPairedWithAShader)
 {
     CMwNodRef<CPlugTree> tree = new CPlugTree;

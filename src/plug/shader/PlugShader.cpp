@@ -819,6 +819,10 @@ void CPlugShader::ArchivePassesChunk(CClassicArchive& ar)
         return;
     }
     PlugCheckCount(ar, count, 4);
+    // The passes and applies read here are held counted by their shader: the
+    // load lets go of its own reference with the load, so one the shader
+    // refuses, or lets go later (OnLoaded drops the solid-wired apply of
+    // another fill mode), is freed then.
     DeleteAllPasses();
     m_Passes.SetCount(count);
     for (CPlugShaderPass*& slot : m_Passes)
@@ -828,6 +832,7 @@ void CPlugShader::ArchivePassesChunk(CClassicArchive& ar)
     {
         CMwNod* nod = nullptr;
         CSystemNodArchive::ArchiveNodRefOfClass(ar, nod, CPlugShaderPass::ClassId);
+        CSystemNodArchive::DropReadNod(ar, nod);
         CPlugShaderPass* pass = static_cast<CPlugShaderPass*>(nod);
         if (!pass)
             continue;
@@ -846,10 +851,9 @@ void CPlugShader::ArchivePassesChunk(CClassicArchive& ar)
     CMwNod* nod = nullptr;
     CSystemNodArchive::ArchiveNodRefOfClass(ar, nod, CPlugBitmapApply::ClassId);
     CPlugBitmapApply* apply = static_cast<CPlugBitmapApply*>(nod);
+    CSystemNodArchive::DropReadNod(ar, apply);
     if (apply && AdoptOwned(apply))
-    {
         MwStoreRef(m_SolidWiredApply, apply);
-    }
 }
 
 bool CPlugShader::AdoptOwned(CPlugBitmapAddress* address)
@@ -877,6 +881,7 @@ void CPlugShader::ArchiveOwnedAddress(CClassicArchive& ar, CPlugBitmapAddress*& 
     CMwNod* nod = nullptr;
     CSystemNodArchive::ArchiveNodRefOfClass(ar, nod, CPlugBitmapAddress::ClassId);
     CPlugBitmapAddress* address = static_cast<CPlugBitmapAddress*>(nod);
+    CSystemNodArchive::DropReadNod(ar, address);
     if (AdoptOwned(address))
         MwStoreRef(slot, address);
 }

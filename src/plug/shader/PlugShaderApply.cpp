@@ -336,6 +336,8 @@ u32 CPlugShaderApply::ArchiveChunk(CClassicArchive& ar, u32 chunkId)
             CMwNod* nod = nullptr;
             CSystemNodArchive::ArchiveNodRefOfClass(ar, nod, CPlugBitmapApply::ClassId);
             CPlugBitmapApply* apply = static_cast<CPlugBitmapApply*>(nod);
+            // Held counted: the load's reference goes with the load.
+            CSystemNodArchive::DropReadNod(ar, apply);
             if (AdoptOwned(apply))
                 MwStoreRef(m_BitmapApplys[kept++], apply);
         }

@@ -183,6 +183,7 @@ CPlugSolid::CPlugSolid()
 
 CPlugSolid::~CPlugSolid()
 {
+    StopWatchingFileTree();
     delete m_Tree;
     m_Tree = nullptr;
     m_MassProperties.m_Tree = nullptr;
@@ -225,7 +226,7 @@ void CPlugSolid::SetModel(CPlugSolid* model)
     // must know their solid before they are instanced.
     if (model->m_TreeFromFile)
     {
-        model->m_TreeFromFile = false;
+        model->StopWatchingFileTree();
         model->AttachTree(model->m_Tree);
     }
     m_HasTreeRefs = model->m_HasTreeRefs;
@@ -320,11 +321,11 @@ void CPlugSolid::CreateDefaultBoxTree()
 CPlugTree* CPlugSolid::DetachTree()
 {
     CPlugTree* root = m_Tree;
+    StopWatchingFileTree();
     if (root)
         DetachTreeNodes(root);
     m_Tree = nullptr;
     m_MassProperties.m_Tree = nullptr;
-    m_TreeFromFile = false;
     return root;
 }
 
@@ -420,9 +421,10 @@ void CPlugSolid::OnLoaded()
     CPlug::OnLoaded();
     if (!m_Tree)
         return;
-    if (m_TreeFromFile || m_Tree->GetSolid() != this)
+    const bool fromFile = m_TreeFromFile;
+    StopWatchingFileTree();
+    if (fromFile || m_Tree->GetSolid() != this)
         AttachTree(m_Tree);
-    m_TreeFromFile = false;
     if (m_HasTreeRefs)
         m_Tree->ResolveTreeRefs();
     m_Tree->Generate(false);
@@ -449,6 +451,37 @@ void CPlugSolid::StoreTreeFromFile(CPlugTree* root)
     // Marks the root as owned while the rest of the file is read.
     root->SetSolid(this);
     m_TreeFromFile = true;
+    // Until it is attached the tree lives by the load's reference: a failed
+    // load may let it go before the solid, which must then forget it.
+    root->DependantAdd(this);
+}
+
+void CPlugSolid::StopWatchingFileTree()
+{
+    if (m_TreeFromFile && m_Tree)
+        m_Tree->DependantRemoveIfPresent(this);
+    m_TreeFromFile = false;
+}
+
+void CPlugSolid::ForgetFileTree(const CMwNod* nod)
+{
+    if (!m_TreeFromFile || nod != m_Tree)
+        return;
+    m_Tree = nullptr;
+    m_MassProperties.m_Tree = nullptr;
+    m_TreeFromFile = false;
+}
+
+void CPlugSolid::OnDependencyDestroyed(CMwNod* nod)
+{
+    ForgetFileTree(nod);
+    CPlug::OnDependencyDestroyed(nod);
+}
+
+void CPlugSolid::OnDependencyReleased(CMwNod* nod)
+{
+    ForgetFileTree(nod);
+    CPlug::OnDependencyReleased(nod);
 }
 
 bool CPlugSolid::ReadModelFlags(CClassicArchive& ar, u32& useModel)

@@ -134,6 +134,12 @@ private:
     // already has a place, or a second tree of the same load, is dropped
     // with a log line.
     void StoreTreeFromFile(CPlugTree* root);
+    // A tree read from a file is watched until it is attached; a tree let go
+    // by a failed load before the solid is forgotten.
+    void StopWatchingFileTree();
+    void ForgetFileTree(const CMwNod* nod);
+    void OnDependencyDestroyed(CMwNod* nod) override;
+    void OnDependencyReleased(CMwNod* nod) override;
     // Rebuilds the tree from the model and ends with the model's resources
     // made private.
     void RebuildFromModelPrivately();

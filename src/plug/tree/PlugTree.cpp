@@ -204,6 +204,13 @@ CPlugTree::CPlugTree()
 
 CPlugTree::~CPlugTree()
 {
+    // A child let go before its parent (a failed load releases what it made
+    // in the order it made it) leaves the parent's list.
+    if (m_Parent)
+        for (u32 i = m_Parent->m_Childs.GetCount(); i-- > 0;)
+            if (m_Parent->m_Childs[i] == this)
+                m_Parent->m_Childs.RemoveAt(i);
+    m_Parent = nullptr;
     m_Model.Reset();
     MwStoreRef(m_Visual, nullptr);
     MwStoreRef(m_Shader, nullptr);

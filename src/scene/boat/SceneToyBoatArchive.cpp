@@ -364,7 +364,11 @@ u32 CSceneToyBoat::ArchiveChunk(CClassicArchive& ar, u32 chunkId)
         CMwNod* nod = GetGiteFile();
         ArchiveRef(ar, nod, CPlugFileText::ClassId);
         if (reading)
+        {
             SetGiteFile(static_cast<CPlugFileText*>(nod));
+            if (GetGiteFile() != nod)
+                CSystemNodArchive::DropReadNod(ar, nod);
+        }
         return 0;
     }
     case ChunkOldZoom:

@@ -42,6 +42,7 @@
 #include "vision/Dx8DrawTrace.h"
 #include "vision/Dx8DynamicBuffer.h"
 #include "vision/Dx8IndexBuffer.h"
+#include "vision/Dx8ProjectorRecord.h"
 #include "vision/Dx8RenderTarget.h"
 #include "vision/Dx8ShadowResources.h"
 #include "vision/Dx8StateSet.h"
@@ -54,7 +55,7 @@
 
 class CHmsFogPlane;
 class CHmsZoneOverlay;
-class Dx8ProjectorRecord;
+
 class CPlugBitmapAddress;
 class CPlugShaderGeneric;
 class CSystemWindow;
@@ -711,7 +712,11 @@ public:
         std::vector<SDx8ShadowCasterGroup> m_Groups;
         std::vector<CMwNodRef<Dx8ShadowGroupRecord>> m_Cache;
         u32 m_ViewDependentCount = 0;
+        // The frustum projector records, reused from frame to frame.
+        std::vector<CMwNodRef<Dx8ProjectorRecord>> m_Projectors;
     };
+    // The zone's light bucket of the frustum lights.
+    static constexpr u32 FrustumLightBucket = GxLight::Kind_Frustrum;
     // The shadow pass of the frame preparation (a render target is pushed):
     // every frame zone's caster groups and shadow records, their textures
     // drawn from their lights.

@@ -14,12 +14,15 @@
 #include "hms/HmsCorpus.h"
 #include "hms/HmsCorpusLight.h"
 #include "hms/HmsItem.h"
+#include "hms/HmsLight.h"
 #include "hms/HmsZone.h"
 #include "light/GxLight.h"
 #include "light/GxLightBall.h"
+#include "light/GxLightFrustrum.h"
 #include "plug/image/PlugBitmapAddress.h"
 #include "plug/solid/PlugSolid.h"
 #include "plug/tree/PlugTree.h"
+#include "vision/Dx8ProjectorRecord.h"
 #include "vision/Dx8RenderMatrix.h"
 #include "vision/Dx8ShaderPass.h"
 #include "vision/Dx8ShaderRecord.h"
@@ -72,7 +75,32 @@ u32 CVisionViewportDx8::CountViewShadows(const CHmsZone* zone) const
     return shadows != nullptr ? shadows->m_ViewDependentCount : 0;
 }
 
-void CVisionViewportDx8::MakeFrustumProjectors(CHmsZone*) {}
+void CVisionViewportDx8::MakeFrustumProjectors(CHmsZone* zone)
+{
+    // Every lighting frustum light of the zone that has a bitmap to project
+    // takes the zone's next cached record; the cache only grows.
+    SDx8ZoneShadows& shadows = m_ZoneShadows[zone];
+    CFastBucketBuffer<CHmsCorpusLight*>& lights = zone->GetLightBuckets();
+    if (lights.GetBucketCount() <= FrustumLightBucket)
+        return;
+    u32 used = 0;
+    for (u32 i = 0; i < lights.GetBucketSize(FrustumLightBucket); ++i)
+    {
+        CHmsCorpusLight* corpus = lights.GetElement(FrustumLightBucket, i);
+        auto* light = corpus != nullptr ? dynamic_cast<GxLightFrustrum*>(corpus->GetGxLight()) : nullptr;
+        CHmsLight* point = corpus != nullptr ? corpus->GetLight() : nullptr;
+        if (light == nullptr || !light->HasFlag(GxLight::Flag_DoLighting) || point == nullptr ||
+            point->GetProjectorBitmap() == nullptr)
+            continue;
+        if (used == shadows.m_Projectors.size())
+            shadows.m_Projectors.emplace_back(new Dx8ProjectorRecord);
+        Dx8ProjectorRecord* record = shadows.m_Projectors[used++].Get();
+        record->m_Light = light;
+        record->SetBitmap(point->GetProjectorBitmap());
+        record->SetLocation(corpus->GetLocation());
+        zone->m_FrameProjectors.push_back(record);
+    }
+}
 
 bool CVisionViewportDx8::SetShadowLevelViewport()
 {

@@ -9,6 +9,8 @@
 #include "hms/HmsLight.h"
 #include "light/GxLightBall.h"
 #include "light/GxLightDirectional.h"
+#include "light/GxLightFrustrum.h"
+#include "vision/Dx8ProjectorRecord.h"
 #include "plug/image/PlugBitmapAddress.h"
 #include "vision/Dx8ShaderRecord.h"
 #include "vision/ShadowRecord.h"
@@ -442,4 +444,37 @@ TEST_F(VisionShadowTextures, LightAlongTheViewAxisGivesAPerspectiveVolume)
     const GmVec4 w = Records()[0]->m_TextureMatrix.GetRow(3);
     EXPECT_TRUE(w.x != 0.f || w.y != 0.f || w.z != 1.f || w.w != 0.f);
     V().EndZone(m_Zone);
+}
+
+// Pass A gives every lighting frustum light with a bitmap to project a record
+// of the zone, the same record again the next frame.
+TEST_F(VisionShadowTextures, FrustumLightsWithABitmapGetProjectorRecords)
+{
+    V().m_DeviceCaps.m_RenderTargetCubeFormats.SetCount(1);
+    V().m_DeviceCaps.m_RenderTargetCubeFormats[0] = RenderFormat_X8R8G8B8;
+    CMwNodRef<CPlugBitmap> bitmap = new CPlugBitmap;
+    GmIso4 at = GmIso4Identity;
+    at.m_Trans = {1.f, 2.f, 3.f};
+    GxLightFrustrum* projecting = Light<GxLightFrustrum>(at);
+    m_Lights.back()->SetProjectorBitmap(bitmap.Get());
+    Light<GxLightFrustrum>(at); // no bitmap
+    GxLightFrustrum* dark = Light<GxLightFrustrum>(at);
+    m_Lights.back()->SetProjectorBitmap(bitmap.Get());
+    dark->m_Flags &= ~u32(GxLight::Flag_DoLighting);
+
+    Pass();
+    ASSERT_EQ(m_Zone->m_FrameProjectors.size(), 1u);
+    auto* record = dynamic_cast<Dx8ProjectorRecord*>(m_Zone->m_FrameProjectors[0]);
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(record->m_Light, projecting);
+    EXPECT_EQ(record->GetBitmap(), bitmap.Get());
+    EXPECT_EQ(record->m_Location.m_Trans, at.m_Trans);
+    Pass();
+    ASSERT_EQ(m_Zone->m_FrameProjectors.size(), 1u);
+    EXPECT_EQ(m_Zone->m_FrameProjectors[0], record);
+
+    // Without a cube render-target format no record is made.
+    V().m_DeviceCaps.m_RenderTargetCubeFormats.SetCount(0);
+    Pass();
+    EXPECT_TRUE(m_Zone->m_FrameProjectors.empty());
 }

@@ -368,6 +368,17 @@ void CSystemNodArchive::DropReadNod(CClassicArchive& ar, CMwNod* nod)
             archive->m_NodeTable[i].m_Dropped = 1;
 }
 
+bool CSystemNodArchive::IsNodBeingRead(CClassicArchive& ar, const CMwNod* nod)
+{
+    auto* archive = dynamic_cast<CSystemNodArchive*>(&ar);
+    if (!archive || !nod || ar.IsWriting())
+        return false;
+    for (const SNodeEntry& entry : archive->m_NodeTable)
+        if (entry.m_Nod == nod && entry.m_BeingRead != 0)
+            return true;
+    return false;
+}
+
 void CSystemNodArchive::NoteRead(u32 index, bool uncounted, bool dropped)
 {
     SNodeEntry& entry = m_NodeTable[index];

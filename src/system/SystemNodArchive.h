@@ -111,6 +111,9 @@ public:
     // in a load, let go when the load succeeds unless another holder took it,
     // as a dropped reference is. Nothing for other archives or a null node.
     static void DropReadNod(CClassicArchive& ar, CMwNod* nod);
+    // Whether the node's chunks are being read by this load (the reader is
+    // inside it); false for other archives.
+    static bool IsNodBeingRead(CClassicArchive& ar, const CMwNod* nod);
 
     // ---- Parts of a file ----
     bool ReadHeader();

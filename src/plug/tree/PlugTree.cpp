@@ -1220,6 +1220,14 @@ u32 CPlugTree::ArchiveChunk(CClassicArchive& ar, u32 chunkId)
         PlugArchiveRef(ar, m_Model, CPlugSolid::ClassId);
         if (m_Model)
             m_ModelNodeId.Archive(ar);
+        // A model still being read holds this node (its tree is read inside
+        // it): held back counted, the two would keep each other alive.
+        if (m_Model && CSystemNodArchive::IsNodBeingRead(ar, m_Model.Get()))
+        {
+            LogTreeLine("Tree: a model that holds the tree is dropped");
+            m_Model.Reset();
+            m_ModelNodeId = MwId();
+        }
         return 0;
     }
     case Chunk_ResourcesOld:

@@ -217,7 +217,8 @@ void CGameCutSceneBasic::Stop()
 // The link is switched off and leaves the pilot mobil, which leaves its
 // scene. A given camera goes back to its sector with its old link on (when
 // that link is still one of the camera's); one of its own is switched off,
-// leaves its scene and is let go.
+// leaves its scene (with the carrier mobil of its default link) and is let
+// go.
 void CGameCutSceneBasic::EndPlaying()
 {
     // A script run below may let go of this cut scene.
@@ -246,7 +247,8 @@ void CGameCutSceneBasic::EndPlaying()
     {
         CMwNodRef<CSceneCamera> camera = std::move(m_Camera);
         camera->SwitchOff();
-        camera->Detach();
+        // The hidden carrier mobil its set-up made leaves the scene with it.
+        camera->DetachFromMobils(true);
     }
     CGameCutScene::Stop();
 }

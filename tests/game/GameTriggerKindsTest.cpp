@@ -5,10 +5,16 @@
 #include "GameStageTestUtil.h"
 #include "foundation/MwMemberTestUtil.h"
 #include "game/GameCutScene.h"
+#include "game/GameCutSceneBasic.h"
+#include "game/GameCutSceneContainer.h"
+#include "game/GameEngine.h"
 #include "game/GameTriggerBonus.h"
 #include "game/GameTriggerBumper.h"
 #include "game/GameTriggerCutScene.h"
 #include "game/GameTriggerForceField.h"
+#include "game/GameTriggerGroup.h"
+#include "game/GameTriggerScript.h"
+#include "game/GameTriggerVolume.h"
 #include "game/GameTriggerZone.h"
 #include "hms/HmsDynaBody.h"
 #include "plug/tree/PlugTree.h"
@@ -640,4 +646,104 @@ TEST_F(GameTriggerKindsTest, CutSceneTriggerChunkRoundTrip)
     EXPECT_TRUE(ReadChunk(*back, 0x0302D000, WriteChunk(*trigger, 0x0302D000)));
     EXPECT_EQ(back->m_Distance, 7.5f);
     EXPECT_EQ(back->GetCutScene(), nullptr);
+}
+
+// ---------------------------------------------------------------------------
+// Engine rows and whole files
+
+TEST_F(GameTriggerKindsTest, EngineRowsMakeEveryKind)
+{
+    CGameEngine engine;
+    for (u32 id : {0x03021000u, 0x03022000u, 0x03026000u, 0x03027000u, 0x0302A000u, 0x0302B000u, 0x0302C000u,
+                   0x0302D000u, 0x03033000u, 0x03035000u})
+    {
+        CMwNodRef<CMwNod> nod = engine.CreateNodByClassId(id, nullptr);
+        ASSERT_NE(nod.Get(), nullptr) << std::hex << id;
+        EXPECT_EQ(nod->GetClassId(), id);
+    }
+}
+
+// A stage file whose triggers prop holds every kind (a group with two of
+// them among them) and a cut-scene container: read back, the kinds, their
+// data and their mobils in the scene read come back (the file seeds the
+// stage fuzz target).
+TEST_F(GameTriggerKindsTest, StageFileWithEveryKind)
+{
+    CMwNodRef<CGameCutSceneContainer> cutScenes(new CGameCutSceneContainer);
+    CMwNodRef<CGameCutSceneBasic> cutScene(new CGameCutSceneBasic);
+    cutScene->SetScene(m_Scene.Get());
+    cutScenes->AddCutScene(cutScene.Get());
+    m_Stage->AddProp(cutScenes.Get());
+
+    CMwNodRef<CGameTriggerZone> zone(new CGameTriggerZone); // no script: the recording one is not stored
+    m_Prop->AddTrigger(zone.Get());
+    zone->SetMobil(Buoy());
+    zone->m_IsReactivating = 1;
+    zone->m_ReactivateTime = 2.f;
+    zone->m_SwitchOnAtBegin = 1;
+    CMwNodRef<CGameTriggerBonus> bonus(new CGameTriggerBonus);
+    m_Prop->AddTrigger(bonus.Get());
+    bonus->SetMobil(Rock());
+    CMwNodRef<CGameTriggerBumper> bumper(new CGameTriggerBumper);
+    m_Prop->AddTrigger(bumper.Get());
+    bumper->m_Intensity = 300.f;
+    CMwNodRef<CGameTriggerForceField> field(new CGameTriggerForceField);
+    m_Prop->AddTrigger(field.Get());
+    field->SetMobil(Rock());
+    field->SetCollisionMobil(Buoy());
+    CMwNodRef<CGameTriggerCutScene> cut(new CGameTriggerCutScene);
+    m_Prop->AddTrigger(cut.Get());
+    cut->SetCutScene(cutScene.Get());
+    cut->m_Distance = 5.f;
+    CMwNodRef<CGameTriggerScript> script(new CGameTriggerScript);
+    m_Prop->AddTrigger(script.Get());
+    CMwNodRef<CGameTriggerGroup> group(new CGameTriggerGroup);
+    m_Prop->AddTrigger(group.Get());
+    group->m_SwitchOnAtBegin = 1;
+    CMwNodRef<CGameTriggerVolume> volume(new CGameTriggerVolume);
+    group->AddTrigger(volume.Get());
+    group->AddTrigger(bumper.Get());
+
+    for (const bool text : {false, true})
+    {
+        SCOPED_TRACE(text);
+        CMwNodRef<CMwNod> nod =
+            LoadKnv(SaveKnv(*m_Stage, text ? "stage_trigger_kinds_text" : "stage_trigger_kinds", text));
+        ASSERT_TRUE(nod && nod->IsKindOf(CTestStage::ClassId));
+        auto* back = static_cast<CTestStage*>(nod.Get());
+        auto* prop = static_cast<CGameStageTriggers*>(back->FindProp(CGameStageTriggers::ClassId));
+        ASSERT_NE(prop, nullptr);
+        ASSERT_EQ(prop->GetTriggerCount(), 6u);
+        const u32 kinds[] = {CGameTriggerZone::ClassId,       CGameTriggerBonus::ClassId,
+                             CGameTriggerForceField::ClassId, CGameTriggerCutScene::ClassId,
+                             CGameTriggerScript::ClassId,     CGameTriggerGroup::ClassId};
+        for (u32 i = 0; i < 6; ++i)
+            EXPECT_EQ(prop->GetTrigger(i)->GetClassId(), kinds[i]);
+        CScene3d* scene = back->GetScene();
+        auto* backZone = static_cast<CGameTriggerZone*>(prop->GetTrigger(0));
+        EXPECT_EQ(backZone->GetMobil(), scene->GetMobil(0));
+        EXPECT_EQ(backZone->m_ReactivateTime, 2.f);
+        auto* backField = static_cast<CGameTriggerForceField*>(prop->GetTrigger(2));
+        EXPECT_EQ(backField->GetMobil(), scene->GetMobil(1));
+        EXPECT_EQ(backField->GetCollisionMobil(), scene->GetMobil(0));
+        auto* backCut = static_cast<CGameTriggerCutScene*>(prop->GetTrigger(3));
+        EXPECT_EQ(backCut->m_Distance, 5.f);
+        auto* backCutScenes =
+            static_cast<CGameCutSceneContainer*>(back->FindProp(CGameCutSceneContainer::ClassId));
+        ASSERT_NE(backCutScenes, nullptr);
+        ASSERT_EQ(backCutScenes->GetCutSceneCount(), 1u);
+        EXPECT_EQ(backCut->GetCutScene(), backCutScenes->GetCutScene(0));
+        auto* backGroup = static_cast<CGameTriggerGroup*>(prop->GetTrigger(5));
+        ASSERT_EQ(backGroup->GetTriggerCount(), 2u);
+        EXPECT_TRUE(backGroup->GetTrigger(0)->IsKindOf(CGameTriggerVolume::ClassId));
+        EXPECT_EQ(static_cast<CGameTriggerBumper*>(backGroup->GetTrigger(1))->m_Intensity, 300.f);
+        EXPECT_EQ(backGroup->GetTrigger(1)->GetStageProp(), prop);
+
+        // Playing it: the reset switches the zone and the group's members on.
+        back->Reset();
+        EXPECT_TRUE(backZone->IsActive());
+        EXPECT_TRUE(backGroup->GetTrigger(1)->IsActive());
+        back->StopProps();
+        EXPECT_FALSE(backGroup->GetTrigger(1)->IsActive());
+    }
 }

@@ -13,6 +13,8 @@
 #include "scene/SceneSector.h"
 #include "script/MwCmdBlockMain.h"
 
+#include <utility>
+
 MW_REGISTER_CLASS(CGameCutSceneBasic, CGameCutScene)
 
 namespace
@@ -218,12 +220,12 @@ void CGameCutSceneBasic::Stop()
 // scene. A given camera goes back to its sector with its old link on (when
 // that link is still one of the camera's); one of its own is switched off,
 // leaves its scene (with the carrier mobil of its default link) and is let
-// go.
+// go. A cut scene that is not playing leaves its camera as it is (a camera
+// given before any start stays given).
 void CGameCutSceneBasic::EndPlaying()
 {
-    // A script run below may let go of this cut scene.
-    const CMwNodRef<CGameCutSceneBasic> keep(GetRefCount() != 0 ? this : nullptr);
-    if (m_CameraLink)
+    const bool playing = static_cast<bool>(m_CameraLink);
+    if (playing)
     {
         CMwNodRef<CScenePocLinkTargetSmooth> link = std::move(m_CameraLink);
         link->SwitchOff();
@@ -231,7 +233,7 @@ void CGameCutSceneBasic::EndPlaying()
     }
     if (m_CameraMobil->GetScene())
         m_CameraMobil->Detach();
-    if (m_Camera && m_SavedCameraSector)
+    if (playing && m_Camera && m_SavedCameraSector)
     {
         CSceneSector* sector = std::exchange(m_SavedCameraSector, nullptr);
         CSceneObjectLink* saved = std::exchange(m_SavedCameraLink, nullptr);
@@ -243,7 +245,7 @@ void CGameCutSceneBasic::EndPlaying()
             }
         m_Camera->MoveToLinkedMobil(sector);
     }
-    else if (m_Camera)
+    else if (playing && m_Camera)
     {
         CMwNodRef<CSceneCamera> camera = std::move(m_Camera);
         camera->SwitchOff();

@@ -238,6 +238,9 @@ TEST_F(GameCutSceneTest, GivenCameraReturnsWithItsOldLink)
     m_CutScene->SetCamera(camera.Get());
     m_CutScene->SetCamera(other.Get());
     EXPECT_EQ(m_CutScene->GetCamera(), camera.Get());
+    m_CutScene->Stop(); // not playing: the camera stays given
+    EXPECT_EQ(m_CutScene->GetCamera(), camera.Get());
+    EXPECT_EQ(camera->GetSector(), m_Offing);
 
     m_App->StartCutScene(m_CutScene.Get());
     EXPECT_EQ(camera->GetSector(), Harbour());

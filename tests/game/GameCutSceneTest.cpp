@@ -340,7 +340,7 @@ TEST_F(GameCutSceneTest, ContainerChunkAndMembers)
     EXPECT_EQ(back->GetCutScene(0)->GetRefCount(), 1u);
 
     CScriptTestArchive huge;
-    u32 count = 100000;
+    u32 count = 0xFFFFFFFFu;
     huge.ArchiveNat32(&count);
     EXPECT_FALSE(ReadChunk(*back, CGameCutSceneContainer::ClassId, huge.Bytes()));
     EXPECT_EQ(back->GetCutSceneCount(), 1u);

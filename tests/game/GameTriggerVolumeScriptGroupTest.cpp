@@ -416,7 +416,7 @@ TEST_F(GameTriggerVolumeScriptGroupTest, GroupInlineFormRefusesNesting)
             out.ArchiveNodRef(member);
         return out.Bytes();
     };
-    for (const std::vector<u8>& bytes : {form(1000000, nullptr), form(1, nullptr), form(1, other.Get())})
+    for (const std::vector<u8>& bytes : {form(0xFFFFFFFFu, nullptr), form(1, nullptr), form(1, other.Get())})
     {
         CScriptTestArchive in(bytes, true, false);
         EXPECT_THROW(group->ArchiveInline(in), CClassicBufferException);

@@ -47,6 +47,19 @@ u32 CGameTriggerZone::ArchiveChunk(CClassicArchive& ar, u32 chunkId)
 void CGameTriggerZone::OnLoaded()
 {
     CGameTriggerContact::OnLoaded();
+    ApplyLoadedState();
+}
+
+void CGameTriggerZone::ResolveInlineRefs()
+{
+    const bool pending = HasPendingInlineRefs();
+    CGameTriggerContact::ResolveInlineRefs();
+    if (pending && !HasPendingInlineRefs() && !IsActive())
+        ApplyLoadedState();
+}
+
+void CGameTriggerZone::ApplyLoadedState()
+{
     CSceneMobil* mobil = GetMobil();
     if (!mobil)
         return;

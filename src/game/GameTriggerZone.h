@@ -35,6 +35,9 @@ public:
     u32 ArchiveChunk(CClassicArchive& ar, u32 chunkId) override;
     // The mobil hidden, its collision group 0 and its contact interest 1.
     void OnLoaded() override;
+    // A mobil bound once the prop has a stage (after the load) gets the
+    // same.
+    void ResolveInlineRefs() override;
 
     // The contact trigger's, then the mobil hidden.
     void SwitchOn() override;
@@ -54,6 +57,8 @@ public:
     f32 m_ReactivateTime = 0.f;
 
 private:
+    void ApplyLoadedState();
+
     CMwNodRef<CMwCmdFastCall> m_ReactivationCommand;
     f32 m_ActivationTime = 0.f;
 };

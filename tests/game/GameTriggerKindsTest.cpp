@@ -723,6 +723,8 @@ TEST_F(GameTriggerKindsTest, StageFileWithEveryKind)
         auto* backZone = static_cast<CGameTriggerZone*>(prop->GetTrigger(0));
         EXPECT_EQ(backZone->GetMobil(), scene->GetMobil(0));
         EXPECT_EQ(backZone->m_ReactivateTime, 2.f);
+        EXPECT_FALSE(scene->GetMobil(0)->IsVisible()); // a loaded zone hides its mobil
+        EXPECT_EQ(scene->GetMobil(0)->GetItem()->GetCollisionGroup(), 0u);
         auto* backField = static_cast<CGameTriggerForceField*>(prop->GetTrigger(2));
         EXPECT_EQ(backField->GetMobil(), scene->GetMobil(1));
         EXPECT_EQ(backField->GetCollisionMobil(), scene->GetMobil(0));

@@ -2,15 +2,19 @@
 // first byte chooses whether the stage's game gets a player (bit 0); the
 // rest is loaded as a .Knv file from memory. Its main node may be a stage
 // (the target's own concrete stage, under the id the tests give theirs, in
-// a scene of the tests' kind), a triggers, mobils or audio prop, or a
-// contact trigger, in binary or text form. A stage is reset and its contact
-// triggers step once; a prop begins and stops; a trigger is switched on and
-// steps once. Every read failure must leave the load without a node.
+// a scene of the tests' kind), a triggers, mobils, audio or cut-scene prop,
+// or a trigger of any kind, in binary or text form. A stage is reset, its
+// triggers step, are activated and step again for a while (timers, forces,
+// distance tests) and its cut scenes play a frame when it has a game; a
+// prop begins and stops; a trigger is switched on, steps, is activated and
+// switched off. Every read failure must leave the load without a node.
 #include "foundation/base/ClassicBufferMemory.h"
 #include "foundation/cmd/MwCmdBufferCore.h"
 #include "foundation/nod/MwClassInfo.h"
 #include "foundation/nod/MwId.h"
 #include "game/GameApp.h"
+#include "game/GameCutScene.h"
+#include "game/GameCutSceneContainer.h"
 #include "game/GamePlayer.h"
 #include "game/GameStage.h"
 #include "game/GameStageProps.h"
@@ -97,6 +101,23 @@ void PlayStage(CGameStage& stage, bool withPlayer, CMwCmdBufferCore& core, CPlat
     }
     stage.Reset();
     Step(core, clock);
+    if (auto* triggers = static_cast<CGameStageTriggers*>(stage.FindProp(CGameStageTriggers::ClassId)))
+    {
+        for (u32 i = 0; i < triggers->GetTriggerCount(); ++i)
+            triggers->GetTrigger(i)->Activate();
+        for (u32 i = 0; i < 12; ++i)
+            Step(core, clock);
+    }
+    auto* cutScenes = static_cast<CGameCutSceneContainer*>(stage.FindProp(CGameCutSceneContainer::ClassId));
+    for (u32 i = 0; game && cutScenes && i < cutScenes->GetCutSceneCount(); ++i)
+    {
+        if (!cutScenes->GetCutScene(i))
+            continue;
+        game->StartCutScene(cutScenes->GetCutScene(i));
+        Step(core, clock);
+        game->StopCutScene();
+    }
+    stage.StopProps();
     stage.SetGame(nullptr);
     if (game)
         game->RemoveAllPlayers();
@@ -141,12 +162,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             Step(*core, clock);
             prop->Stop();
         }
-        else if (nod && nod->IsKindOf(CGameTriggerContact::ClassId))
+        else if (nod && nod->IsKindOf(CGameTrigger::ClassId))
         {
-            auto* trigger = static_cast<CGameTriggerContact*>(nod.Get());
+            auto* trigger = static_cast<CGameTrigger*>(nod.Get());
             trigger->SwitchOn();
             Step(*core, clock);
-            trigger->TestContacts();
+            if (trigger->IsKindOf(CGameTriggerContact::ClassId))
+                static_cast<CGameTriggerContact*>(trigger)->TestContacts();
+            trigger->Activate();
+            Step(*core, clock);
             trigger->SwitchOff();
         }
     }

@@ -3,6 +3,8 @@
 #include "game/GameApp.h"
 #include "game/GameControlPlayer.h"
 #include "game/GameControlPlayerNet.h"
+#include "game/GameCutSceneBasic.h"
+#include "game/GameCutSceneContainer.h"
 #include "game/GameGhost.h"
 #include "game/GameMobil.h"
 #include "game/GamePlayer.h"
@@ -12,7 +14,15 @@
 #include "game/GameStageAudio.h"
 #include "game/GameStageMobils.h"
 #include "game/GameStageTriggers.h"
+#include "game/GameTriggerBonus.h"
+#include "game/GameTriggerBumper.h"
 #include "game/GameTriggerContact.h"
+#include "game/GameTriggerCutScene.h"
+#include "game/GameTriggerForceField.h"
+#include "game/GameTriggerGroup.h"
+#include "game/GameTriggerScript.h"
+#include "game/GameTriggerVolume.h"
+#include "game/GameTriggerZone.h"
 #include "game/GameUIPlayer.h"
 
 #include <iterator>
@@ -54,20 +64,20 @@ constexpr SMwFactoryEntry s_FactoryTable[] = {
     MW_GAME_BY_ID(0x03015000, CGamePlayerCharacter),
     MW_GAME_BY_ID(0x03016000, CGameButtonEffect),
     MW_GAME_BY_ID(0x03017000, CGameButtonStretch),
-    MW_GAME_BY_ID(0x03021000, CGameCutSceneContainer),
-    MW_GAME_BY_ID(0x03022000, CGameCutSceneBasic),
+    MW_GAME_SERVED(CGameCutSceneContainer),
+    MW_GAME_SERVED(CGameCutSceneBasic),
     MW_GAME_BY_ID(0x03023000, CGameVorkadelPlayer),
     MW_GAME_BY_ID(0x03024000, CGameVorkadelCPIA),
-    MW_GAME_BY_ID(0x03026000, CGameTriggerScript),
-    MW_GAME_BY_ID(0x03027000, CGameTriggerVolume),
+    MW_GAME_SERVED(CGameTriggerScript),
+    MW_GAME_SERVED(CGameTriggerVolume),
     MW_GAME_SERVED(CGameTriggerContact),
     MW_GAME_BY_ID(0x03029000, CGameShaderEffect),
-    MW_GAME_BY_ID(0x0302A000, CGameTriggerBonus),
-    MW_GAME_BY_ID(0x0302B000, CGameTriggerBumper),
-    MW_GAME_BY_ID(0x0302C000, CGameTriggerForceField),
-    MW_GAME_BY_ID(0x0302D000, CGameTriggerCutScene),
-    MW_GAME_BY_ID(0x03033000, CGameTriggerGroup),
-    MW_GAME_BY_ID(0x03035000, CGameTriggerZone),
+    MW_GAME_SERVED(CGameTriggerBonus),
+    MW_GAME_SERVED(CGameTriggerBumper),
+    MW_GAME_SERVED(CGameTriggerForceField),
+    MW_GAME_SERVED(CGameTriggerCutScene),
+    MW_GAME_SERVED(CGameTriggerGroup),
+    MW_GAME_SERVED(CGameTriggerZone),
     MW_GAME_SERVED(CGameUIPlayer),
     MW_GAME_SERVED(CGameStageTriggers),
     MW_GAME_SERVED(CGameStageAudio),

@@ -71,8 +71,10 @@ public:
     // Stores the prop; an unnamed trigger is named "Trigger" + the prop's
     // counter (grouped digits), which then moves on.
     void SetStageProp(CGameStageTriggers* prop);
-    // The prop is going away.
-    void ForgetStageProp() { m_StageProp = nullptr; }
+    // The prop is going away (a group passes it on to its members).
+    virtual void ForgetStageProp() { m_StageProp = nullptr; }
+    // Stores the prop as it is: no naming, the prop's counter stays.
+    void GiveStageProp(CGameStageTriggers* prop) { m_StageProp = prop; }
 
     CMwCmdBlockMain* GetScript() const { return m_Script; }
     CGameStageTriggers* GetStageProp() const { return m_StageProp; }

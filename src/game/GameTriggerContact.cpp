@@ -26,13 +26,6 @@ MwId& MobilId(CSceneMobil* mobil)
     return *mobil->GetMwIdPtr();
 }
 
-void LogNotInScene(const char* what, const CFastString& name)
-{
-    LogLine.Clear();
-    LogLine << what << name << " cannot be found in scene"
-            << "\r\n";
-    LogFlush();
-}
 } // namespace
 
 struct CGameTriggerContact::SMwMembers
@@ -247,112 +240,18 @@ void CGameTriggerContact::ArchiveInline(CClassicArchive& ar)
     ArchiveInlineForm(ar, true);
 }
 
-// Flags byte; the mobil by name (old) or identifier (current), or stored by
-// itself (its model or itself, a sector identifier, a location: read only);
-// then whether a collision mobil follows, and it by name or identifier.
+// The mobils part of both forms (see CGameTriggerMobilForm).
 void CGameTriggerContact::ArchiveInlineForm(CClassicArchive& ar, bool current)
 {
-    u8 flags = m_Mobil ? (InlineHasMobil | InlineMobilByRef) : 0;
-    ar.ArchiveNat8(&flags);
-    if ((flags & InlineHasMobil) && (flags & InlineMobilByRef))
-        ArchiveMobilRef(ar, m_Mobil, m_PendingMobil, current);
-    else if (flags & InlineHasMobil)
-    {
-        CSceneMobil* mobil = nullptr;
-        CSceneMobil::ArchiveInstance(mobil, ar);
-        m_InstanceMobil = mobil;
-        m_InstanceSector.Archive(ar);
-        f32 floats[12] = {};
-        ar.ArchiveReal(floats, 12);
-        for (u32 i = 0; i < 9; ++i)
-            m_InstanceLocation.m_Rot.m[i] = floats[i];
-        m_InstanceLocation.m_Trans.Set(floats[9], floats[10], floats[11]);
-        m_InstancePending = mobil != nullptr;
-    }
-    u32 hasCollision = m_CollisionMobil ? 1 : 0;
-    ar.ArchiveBool(&hasCollision);
-    if (hasCollision)
-        ArchiveMobilRef(ar, m_CollisionMobil, m_PendingCollisionMobil, current);
+    m_MobilForm.Archive(ar, current, m_Mobil, m_CollisionMobil);
     if (!ar.IsWriting())
         ResolveInlineRefs();
-}
-
-void CGameTriggerContact::ArchiveMobilRef(CClassicArchive& ar, CSceneMobil* mobil, SPendingMobil& pending,
-                                          bool current)
-{
-    pending = SPendingMobil{};
-    pending.m_ByName = !current;
-    if (ar.IsWriting())
-        pending.m_Id = MobilId(mobil);
-    if (current)
-        pending.m_Id.Archive(ar);
-    else
-    {
-        pending.m_Name = pending.m_Id.GetName();
-        ar.ArchiveString(&pending.m_Name);
-    }
-    pending.m_Pending = !ar.IsWriting();
-    if (ar.IsWriting())
-        pending = SPendingMobil{};
-}
-
-CSceneMobil* CGameTriggerContact::FindSceneMobil(CScene3d* scene, const SPendingMobil& pending) const
-{
-    if (!scene)
-        return nullptr;
-    for (u32 i = 0; i < scene->GetMobilCount(); ++i)
-    {
-        CSceneMobil* mobil = scene->GetMobil(i);
-        if (!mobil)
-            continue;
-        if (pending.m_ByName ? MobilId(mobil).GetName().Compare(pending.m_Name) == 0
-                             : MobilId(mobil) == pending.m_Id)
-            return mobil;
-    }
-    return nullptr;
-}
-
-bool CGameTriggerContact::HasPendingInlineRefs() const
-{
-    return m_InstancePending || m_PendingMobil.m_Pending || m_PendingCollisionMobil.m_Pending;
 }
 
 void CGameTriggerContact::ResolveInlineRefs()
 {
     CGameStageTriggers* prop = GetStageProp();
-    CGameStage* stage = prop ? prop->GetStage() : nullptr;
-    if (!stage || !HasPendingInlineRefs())
-        return;
-    if (m_InstancePending)
-    {
-        m_InstancePending = false;
-        CSceneMobil* mobil = m_InstanceMobil.Get();
-        // Out of the scene when the scene has no such sector.
-        if (CSceneSector* sector = stage->FindSector(m_InstanceSector))
-        {
-            if (mobil->GetSector())
-                mobil->Detach();
-            sector->AddMobil(mobil, m_InstanceLocation);
-        }
-        SetMobil(mobil);
-    }
-    if (m_PendingMobil.m_Pending)
-    {
-        m_PendingMobil.m_Pending = false;
-        if (CSceneMobil* mobil = FindSceneMobil(stage->GetScene(), m_PendingMobil))
-            SetMobil(mobil);
-        else
-            LogNotInScene("Trigger mobil ",
-                          m_PendingMobil.m_ByName ? m_PendingMobil.m_Name : m_PendingMobil.m_Id.GetName());
-    }
-    if (m_PendingCollisionMobil.m_Pending)
-    {
-        m_PendingCollisionMobil.m_Pending = false;
-        if (CSceneMobil* mobil = FindSceneMobil(stage->GetScene(), m_PendingCollisionMobil))
-            SetCollisionMobil(mobil);
-        else
-            LogNotInScene("Trigger collision mobil ", m_PendingCollisionMobil.m_ByName
-                                                          ? m_PendingCollisionMobil.m_Name
-                                                          : m_PendingCollisionMobil.m_Id.GetName());
-    }
+    m_MobilForm.Resolve(
+        prop ? prop->GetStage() : nullptr, [this](CSceneMobil* mobil) { SetMobil(mobil); },
+        [this](CSceneMobil* mobil) { SetCollisionMobil(mobil); });
 }

@@ -13,14 +13,12 @@
 // stage adopts it keeps them until the stage calls ResolveInlineRefs.
 #pragma once
 
-#include "foundation/base/FastString.h"
 #include "foundation/cmd/MwCmdFastCall.h"
 #include "game/GameTrigger.h"
-#include "geometry/GmIso4.h"
+#include "game/GameTriggerMobilForm.h"
 
 class CHmsCorpus;
 class CHmsZone;
-class CScene3d;
 class CSceneMobil;
 
 class CGameTriggerContact : public CGameTrigger
@@ -39,8 +37,8 @@ public:
     // Mobil flags of the inline forms.
     enum : u8
     {
-        InlineHasMobil = 0x01,
-        InlineMobilByRef = 0x10,
+        InlineHasMobil = CGameTriggerMobilForm::HasMobil,
+        InlineMobilByRef = CGameTriggerMobilForm::MobilByRef,
     };
 
     CGameTriggerContact();
@@ -78,23 +76,12 @@ public:
     CSceneMobil* GetCollisionMobil() const { return m_CollisionMobil; }
     CSceneMobil* GetLastCollidedMobil() const { return m_LastCollidedMobil; }
     CMwCmdFastCall* GetTestCommand() const { return m_TestCommand.Get(); }
-    bool HasPendingInlineRefs() const;
+    bool HasPendingInlineRefs() const { return m_MobilForm.HasPending(); }
 
     u32 m_CollideWithAll = 1;
 
 private:
-    // A mobil named by an inline form, not resolved yet.
-    struct SPendingMobil
-    {
-        bool m_Pending = false;
-        bool m_ByName = false;
-        CFastString m_Name;
-        MwId m_Id;
-    };
-
     void ArchiveInlineForm(CClassicArchive& ar, bool current);
-    void ArchiveMobilRef(CClassicArchive& ar, CSceneMobil* mobil, SPendingMobil& pending, bool current);
-    CSceneMobil* FindSceneMobil(CScene3d* scene, const SPendingMobil& pending) const;
     static void PrepareItem(CSceneMobil* mobil);
 
     CMwNodRef<CMwCmdFastCall> m_TestCommand;
@@ -102,10 +89,5 @@ private:
     CSceneMobil* m_Mobil = nullptr;             // a dependency
     CSceneMobil* m_LastCollidedMobil = nullptr; // a dependency
 
-    SPendingMobil m_PendingMobil;
-    SPendingMobil m_PendingCollisionMobil;
-    CMwNodRef<CSceneMobil> m_InstanceMobil; // made from an inline form
-    bool m_InstancePending = false;
-    MwId m_InstanceSector;
-    GmIso4 m_InstanceLocation = GmIso4Identity;
+    CGameTriggerMobilForm m_MobilForm; // what the inline forms name
 };

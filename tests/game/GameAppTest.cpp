@@ -31,6 +31,7 @@ public:
         ++m_Stops;
         GetGame()->EndCutScene();
     }
+    void Update() override {}
     u32 m_Starts = 0;
     u32 m_Stops = 0;
 };

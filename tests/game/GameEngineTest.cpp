@@ -26,6 +26,7 @@ class CBareCutScene : public CGameCutScene
 public:
     void Start() override {}
     void Stop() override {}
+    void Update() override {}
 };
 
 CMwNod* const Sentinel = reinterpret_cast<CMwNod*>(static_cast<uintptr_t>(0x10));

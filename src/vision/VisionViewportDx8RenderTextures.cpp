@@ -16,6 +16,7 @@
 #include "plug/image/PlugBitmapAddress.h"
 #include "vision/Dx8Color.h"
 #include "vision/Dx8RenderMatrix.h"
+#include "vision/Dx8StateCache.h"
 #include "vision/Dx8TextureKeeper.h"
 #include "vision/VisionViewportDx8.h"
 
@@ -194,7 +195,11 @@ void CVisionViewportDx8::DrawMirrorLightSprites(CHmsZone& zone, const GmMat4& vi
         AddQuad(0xFF000000u | Dx8ColorByte(c.x) << 16 | Dx8ColorByte(c.y) << 8 | Dx8ColorByte(c.z), rect,
                 p.z / p.w, p.w, uv);
     }
-    SetTexture(m_BuiltinBitmaps[BuiltinBitmap_Flare].Get(), 0);
+    // Without its system file the flare bitmap is missing: untextured sprites.
+    if (CPlugBitmap* flare = m_BuiltinBitmaps[BuiltinBitmap_Flare].Get())
+        SetTexture(flare, 0);
+    else
+        Dx8StateCache::SetStageTexture(nullptr, 0);
     FlushQuads(&m_StateSets[StateSet_Flares]);
 }
 

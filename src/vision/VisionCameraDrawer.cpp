@@ -23,6 +23,24 @@ namespace
 constexpr u32 BlurApplyCount = 4;
 constexpr u32 BlurTextureOp = 1;
 
+// The stage samples the quad's texture coordinates moved by (u, v) texels
+// of its bitmap.
+void SetTexelOffset(CPlugBitmapApply& apply, f32 u, f32 v)
+{
+    const CPlugBitmap* bitmap = apply.GetBitmap();
+    const f32 w =
+        bitmap != nullptr && bitmap->m_ImageWidth != 0 ? static_cast<f32>(bitmap->m_ImageWidth) : 1.f;
+    const f32 h =
+        bitmap != nullptr && bitmap->m_ImageHeight != 0 ? static_cast<f32>(bitmap->m_ImageHeight) : 1.f;
+    if (apply.GetGenerateUV() != GxUVGenerate_None)
+        apply.SetGenerateUV(GxUVGenerate_None, false);
+    if (apply.GetTexCoordTransfo() == nullptr)
+        apply.EnableUVTransfo(true, true);
+    GmIso3& transform = *apply.GetTexCoordTransfo();
+    transform.m_Rot.SetIdentity();
+    transform.m_Trans.Set(u / w, v / h);
+}
+
 // A clear colour handed over as a number: the word it holds, 0 when it holds none.
 u32 ColorWordOf(f32 value)
 {
@@ -187,7 +205,7 @@ void CVisionCameraDrawer::BlurPass(CPlugShaderApply& shader, CPlugBitmap* from, 
             CPlugBitmapApply* apply = shader.GetBitmapApply(m);
             if (g == 0)
                 apply->SetBitmap(from);
-            apply->SetMapTexel(horizontal ? offset : 0.5f, horizontal ? 0.5f : offset);
+            SetTexelOffset(*apply, horizontal ? offset : 0.5f, horizontal ? 0.5f : offset);
         }
         shader.SetBlend(GxBlend_One, g == 0 ? GxBlend_Zero : GxBlend_One);
         m_Viewport->ProcessDirtyShaders();

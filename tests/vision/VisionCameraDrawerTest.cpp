@@ -216,11 +216,12 @@ TEST_F(VisionCameraDrawerTest, BlurGroupsAndDirections)
             const GmIso3* v1 = vertical->GetBitmapApply(1)->GetTexCoordTransfo();
             const GmIso3* h3 = horizontal->GetBitmapApply(3)->GetTexCoordTransfo();
             ASSERT_TRUE(h0 != nullptr && v1 != nullptr && h3 != nullptr);
-            EXPECT_NEAR(h0->m_Trans.x, -0.7612047f, 1e-5f);
-            EXPECT_EQ(h0->m_Trans.y, 0.5f);
-            EXPECT_EQ(v1->m_Trans.x, 0.5f);
-            EXPECT_NEAR(v1->m_Trans.y, 0.9142136f, 1e-5f);
-            EXPECT_EQ(h3->m_Trans.x, 0.5f);
+            // Texel offsets over the 16-texel size.
+            EXPECT_NEAR(h0->m_Trans.x, -0.7612047f / 16.f, 1e-6f);
+            EXPECT_EQ(h0->m_Trans.y, 0.5f / 16.f);
+            EXPECT_EQ(v1->m_Trans.x, 0.5f / 16.f);
+            EXPECT_NEAR(v1->m_Trans.y, 0.9142136f / 16.f, 1e-6f);
+            EXPECT_EQ(h3->m_Trans.x, 0.5f / 16.f);
             const auto* program = static_cast<const CPlugFilePsh*>(horizontal->GetPass(0)->GetPixelShader());
             ASSERT_NE(program, nullptr);
             EXPECT_STREQ(program->GetText().GetText(), CVisionCameraDrawer::BlurShaderText);

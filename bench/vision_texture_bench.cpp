@@ -3,7 +3,7 @@
 // source bytes (vs_memcpy: seconds per source byte over memcpy's).
 // The camera drawer's blur of a 256 x 256 render texture with 9 taps on the
 // recording backend, beside one plain DrawPass of the same texture
-// (vs_draw_pass: seconds per blur over seconds per pass).
+// (vs_draw_pass: seconds per blur over seconds per pass; four draws a blur).
 #include "SameRunRatio.h"
 #include "VisionBenchViewport.h"
 
@@ -95,6 +95,10 @@ struct SBlurBench
         m_Work = Texture(v);
         m_Shader = new CPlugShaderApply;
         m_Shader->AddBitmapApply(m_Source.Get(), 1, 0);
+        // The recording device copies its state with each of its first
+        // draws: both loops run past them.
+        for (size_t i = 0; i < RecordingDrawLimit; ++i)
+            m_Drawer.DrawPass(m_Work.Get(), m_Shader.Get());
     }
     static CPlugBitmap* Texture(CVisionViewportDx8& v)
     {

@@ -86,9 +86,18 @@ void CVisionViewportDx8::NoteRenderBitmap(CPlugBitmap& bitmap, CPlugBitmapAddres
 {
     const SPlugBitmapRender* settings = bitmap.GetRenderRecord();
     CDx8TextureKeeper* record = GetTextureRecord(&bitmap);
-    if (settings == nullptr || record == nullptr || m_CurrentCamera == nullptr || m_CurrentZone == nullptr ||
-        settings->GetThrough() == Through_Camera)
+    if (settings == nullptr || record == nullptr || settings->GetThrough() == Through_Camera)
         return;
+    if (m_CurrentCamera == nullptr || m_CurrentZone == nullptr)
+    {
+        // Drawn outside a camera's zone: no view to draw the bitmap from
+        // (and none kept from an earlier frame).
+        record->m_RenderZone = nullptr;
+        record->m_RenderCamera = nullptr;
+        record->m_RenderCorpus = nullptr;
+        record->m_RenderAddress = nullptr;
+        return;
+    }
     record->m_RenderZone = m_CurrentZone;
     record->m_RenderCamera = m_CurrentCamera;
     record->m_RenderCorpus = m_CurrentCorpus;

@@ -298,6 +298,38 @@ TEST_F(VisionRenderTextures, FrustumCubeOfAZoneWithoutEmittersDrawsClearAndSprit
     EXPECT_EQ(Device()->GetDraws()[0].m_State.m_RenderTarget->GetSerial(), FaceSerial(cube, 4));
 }
 
+// Drawing a surface notes the view its render bitmap is seen in: the zone,
+// camera and address, and the cube centre through the drawn model; not in
+// Camera mode, and nothing kept when drawn outside a camera's zone.
+TEST_F(VisionRenderTextures, DrawingNotesTheViewOfARenderBitmap)
+{
+    MakePushed();
+    CPlugBitmap* cube = Render(CVisionViewportDx8::Through_CubeFaces, true);
+    cube->GetRenderRecord()->m_Center = {1.f, 2.f, 3.f};
+    CPlugBitmap* camera = Render(CVisionViewportDx8::Through_Camera);
+    CHmsModelState model;
+    model.m_WorldLocation.SetTranslation(10.f, 0.f, 0.f);
+    SHmsClearRecord none{};
+    m_Viewport->BeginCamera(m_Camera.Get(), none);
+    m_Viewport->m_CurrentZone = m_Zone.Get();
+    m_Viewport->NoteRenderBitmap(*cube, m_Address.Get(), &model);
+    m_Viewport->NoteRenderBitmap(*camera, m_Address.Get(), &model);
+    const CDx8TextureKeeper* record = CVisionViewportDx8::GetTextureRecord(cube);
+    EXPECT_EQ(record->m_RenderZone, m_Zone.Get());
+    EXPECT_EQ(record->m_RenderCamera, m_Camera.Get());
+    EXPECT_EQ(record->m_RenderAddress, m_Address.Get());
+    EXPECT_EQ(record->m_RenderCenter.x, 11.f);
+    EXPECT_EQ(record->m_RenderCenter.y, 2.f);
+    EXPECT_EQ(record->m_RenderCenter.z, 3.f);
+    EXPECT_EQ(CVisionViewportDx8::GetTextureRecord(camera)->m_RenderZone, nullptr);
+
+    m_Viewport->m_CurrentZone = nullptr;
+    m_Viewport->NoteRenderBitmap(*cube, m_Address.Get(), &model);
+    EXPECT_EQ(record->m_RenderZone, nullptr);
+    EXPECT_EQ(record->m_RenderCamera, nullptr);
+    m_Viewport->EndCamera(m_Camera.Get());
+}
+
 // The face rotations look along their own cube axis with the table's up.
 TEST_F(VisionRenderTextures, CubeFaceRotations)
 {

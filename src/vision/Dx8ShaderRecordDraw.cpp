@@ -93,8 +93,14 @@ void CDx8ShaderRecord::UpdateDynamicTextures(const CPlugShader& shader, const Dx
                 if (specular != nullptr && specular->m_Entries.GetCount() == 1 && visual != nullptr)
                     viewport.UseSpecularEntry(bitmap, visual->GetBBox().m_Center);
             }
-            else if (IsUpdateDue(*bitmap) && VisionFindResource(viewport.m_PendingBitmaps, bitmap) < 0)
-                viewport.m_PendingBitmaps.push_back(bitmap);
+            else
+            {
+                if (bitmap->GetDynamicKind() == CPlugBitmap::Kind_RenderTarget)
+                    viewport.NoteRenderBitmap(*bitmap, const_cast<CPlugBitmapAddress*>(address),
+                                              context.m_Model);
+                if (IsUpdateDue(*bitmap) && VisionFindResource(viewport.m_PendingBitmaps, bitmap) < 0)
+                    viewport.m_PendingBitmaps.push_back(bitmap);
+            }
         }
 }
 

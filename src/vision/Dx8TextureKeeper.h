@@ -11,10 +11,15 @@
 #pragma once
 
 #include "foundation/base/MwTypes.h"
+#include "geometry/GmVec3.h"
 #include "platform/render/RenderRef.h"
 #include "platform/render/RenderResources.h"
 
+class CHmsCamera;
+class CHmsCorpus;
+class CHmsZone;
 class CPlugBitmap;
+class CPlugBitmapAddress;
 class CVisionViewportDx8;
 class Dx8TextureSource;
 
@@ -91,6 +96,20 @@ public:
     u32 m_Height = 0;
     u32 m_VideoBytes = 0;
     u32 m_WantedBytes = 0;
+
+    // A render bitmap's view, noted when a surface using it is drawn while a
+    // camera and a zone are current (none counted; forgotten after each
+    // end-of-frame update): that zone, camera, the corpus carrying the
+    // surface, the address it was drawn through and the cube centre in zone
+    // space; and the next cube face to draw (0 to 5).
+    CHmsZone* m_RenderZone = nullptr;
+    CHmsCamera* m_RenderCamera = nullptr;
+    CHmsCorpus* m_RenderCorpus = nullptr;
+    CPlugBitmapAddress* m_RenderAddress = nullptr;
+    GmVec3 m_RenderCenter{0.f, 0.f, 0.f};
+    u32 m_NextCubeFace = 0;
+    // Set once the log said that the locked update of this bitmap is skipped.
+    bool m_IsLockedUpdateLogged = false;
 
 private:
     void SetSkippedLevels(u32 n) { m_Flags = (m_Flags & ~SkippedMask) | ((n << SkippedShift) & SkippedMask); }

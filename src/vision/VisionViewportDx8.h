@@ -58,6 +58,8 @@ class CHmsZoneOverlay;
 
 class CPlugBitmapAddress;
 class CPlugShaderGeneric;
+class CDx8TextureKeeper;
+struct GmMat3;
 class CSystemWindow;
 struct GmBox;
 class CVisionViewportDx8;
@@ -195,12 +197,10 @@ public:
     static f32 s_TextureMemPollTime;
     static u32 s_MotionBlurSample;
 
-    // ---- Managed-scene operations in their least form ----
-    // (VisionViewportDx8HmsOps.cpp)
+    // ---- Managed-scene operations (VisionViewportDx8HmsOps.cpp) ----
     void SetLighting(ELighting lighting) override;
-    // A drawer that draws nothing but the camera itself.
+    // A new CVisionCameraDrawer bound to the camera; the caller owns it.
     CHmsCameraDrawer* CreateCameraDrawer(CHmsCamera* camera) override;
-    // ---- End of the least-form operations ----
 
     // ---- Portals (VisionViewportDx8Portals.cpp) ----
     // Opens a portal: stencil clipping to its polygon, a user clip plane at
@@ -560,6 +560,73 @@ public:
     // Writes the back buffer as a TGA file under the program's folder.
     void TakeScreenShot();
     void UpdatePendingBitmaps();
+
+    // ---- Dynamic textures (VisionViewportDx8DynamicTextures.cpp) ----
+    // The end-of-frame update of one queued bitmap by its dynamic kind;
+    // nothing for a bitmap without a texture record.
+    void UpdateDynamicBitmap(CPlugBitmap* bitmap);
+    // Kind 1: the pending copies into level 0, then the lists emptied.
+    void UpdateCopyBitmap(CPlugBitmap& bitmap, CDx8TextureKeeper& record);
+    // Kind 2: the blend of the source's two rectangles into the levels.
+    void UpdateBlendBitmap(CPlugBitmap& bitmap, CDx8TextureKeeper& record);
+    // Kind 3: the callback writes the system-memory copy, sent with one UpdateTexture.
+    void UpdateLockedBitmap(CPlugBitmap& bitmap, CDx8TextureKeeper& record);
+    // Draws m_QuadTree with the shader into every level of the bitmap's
+    // texture, or once into the current target without a bitmap.
+    void RenderShaderTexture(CPlugShader* shader, CPlugBitmap* bitmap);
+    // The texture record of a registered bitmap, or none.
+    static CDx8TextureKeeper* GetTextureRecord(const CPlugBitmap* bitmap);
+    enum : u32
+    {
+        RasterCaps_MipMapLodBias = 0x2000,
+        StateSet_Blend = 6,
+        VendorWithClearedLevels = 0x1002,
+        ShaderTextureClearColor = 0xFF8080FF,
+    };
+
+    // ---- Render textures (VisionViewportDx8RenderTextures.cpp) ----
+    // Bits of the kind-4 flags word beyond the ones the bitmap names.
+    enum : u32
+    {
+        Render_Flip = 1u << 5,
+        Render_ClearDepth = 1u << 7,
+        Render_Border = 1u << 8,
+        Render_MaskShift = 9,
+        Render_SelectShift = 17,
+        Render_ClearFirst = 1u << 25,
+        Through_Frustum = 0,
+        Through_CubeFaces = 1,
+        Through_Camera = 2,
+        // The mirror-computed flag, in the settings' first renderer word.
+        Render_MirrorComputed = 1,
+    };
+    // Notes the view a render bitmap is seen in (not in Camera mode) on its
+    // texture record: the current zone, camera and corpus, the address, and
+    // in Cube's faces mode the cube centre through the model.
+    void NoteRenderBitmap(CPlugBitmap& bitmap, CPlugBitmapAddress* address, const CHmsModelState* model);
+    // A camera view or a mirror view into level 0 of a 2D texture, with the
+    // bitmap's own settings (none) or the given ones and tree list.
+    void RenderCameraTexture(CPlugBitmap* bitmap, SPlugBitmapRender* settings = nullptr,
+                             CPlugTree* const* trees = nullptr, u32 treeCount = 0);
+    // The faces of a cube texture.
+    void RenderCubeTexture(CPlugBitmap* bitmap);
+    // The 90-degree frustum with the camera's aspect and depth range, and
+    // the camera's location reflected about the zone's mirror plane (y = 0
+    // unless the zone forces its own).
+    static void ComputeMirrorView(SPlugBitmapRender& settings, const CHmsCamera& camera,
+                                  const CHmsZone* zone);
+    // The projective UV mapping of the mirror texture: S . P . R4 with row 2
+    // replaced by row 3.
+    static GmMat4 MirrorUVMapping(const GmIso4& mirror, const GmIso4& camera, const GmMat4& projection);
+    // The rotation of cube face f (rows as stored).
+    static const GmMat3& CubeFaceRotation(u32 face);
+    // The ball lights' sprites of a mirror or cube render: half-width
+    // halfWidth (the light's flare radius when 0) and half-height that times
+    // stretch, drawn only beyond zmin.
+    void DrawMirrorLightSprites(CHmsZone& zone, const GmMat4& viewProjection, f32 halfWidth, f32 stretch,
+                                f32 zmin);
+    // Takes the corpus out of the mirror list (the last entry takes its place).
+    void RemoveMirrorCorpus(CHmsCorpus* corpus);
     // The flag that keeps shader records from setting D3DRS_ZBIAS; the shader
     // record applied last.
     bool m_IsZBiasRefused = false;

@@ -48,12 +48,10 @@ void CVisionViewportDx8::EndFrame()
 
 void CVisionViewportDx8::UpdatePendingBitmaps()
 {
-    for (CMwNod* nod : m_PendingBitmaps)
-    {
-        auto* bitmap = static_cast<CPlugBitmap*>(nod);
-        if (bitmap->GetDynamicKind() == CPlugBitmap::Kind_Specular)
-            RebuildSpecularBitmap(bitmap);
-    }
+    // By index: a render texture's drawing may queue bitmaps not listed yet,
+    // which this pass updates too (each bitmap is listed once).
+    for (size_t i = 0; i < m_PendingBitmaps.size(); ++i)
+        UpdateDynamicBitmap(static_cast<CPlugBitmap*>(m_PendingBitmaps[i]));
     m_PendingBitmaps.clear();
 }
 

@@ -23,6 +23,7 @@
 #include "foundation/param/MwMemberInfo.h"
 #include "game/GameApp.h"
 #include "regatta/MouseMoveFilter.h"
+#include "regatta/OrqPenaltySink.h"
 
 class CGameReplay;
 class CGameMenu;
@@ -44,7 +45,7 @@ struct GmRect;
 class CSceneToy;
 class CSceneToyBoat;
 
-class CSalvorin : public CGameApp
+class CSalvorin : public CGameApp, public IOrqPenaltySink
 {
     MW_DECLARE_CLASS(CSalvorin, 0x21001000)
     MW_DECLARE_MEMBERS();
@@ -454,6 +455,19 @@ public:
     void SendAddPenalty(const COrqIncident* incident, const COrqCompetitor* competitor);
     void SendRemovePenalty(const COrqIncident* incident, const COrqCompetitor* competitor);
     void SendFinishResult(const COrqPairRecord* result, const COrqCompetitor* competitor);
+    // The rules engine's news (as the referee's penalty sink), sent on as above.
+    void OnPenaltyAdded(const COrqIncident* incident, const COrqCompetitor* competitor) override
+    {
+        SendAddPenalty(incident, competitor);
+    }
+    void OnPenaltyRemoved(const COrqIncident* incident, const COrqCompetitor* competitor) override
+    {
+        SendRemovePenalty(incident, competitor);
+    }
+    void OnFinished(const COrqPairRecord* result, const COrqCompetitor* competitor) override
+    {
+        SendFinishResult(result, competitor);
+    }
     // The list that the sends are appended to (not owned; none by default:
     // a game that runs for hours keeps nothing). Its competitor pointers are
     // not counted: the installer reads them while the race lasts.

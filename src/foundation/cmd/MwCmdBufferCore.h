@@ -131,9 +131,10 @@ public:
     u32 GetPeriodByClass(u32 periodClass) const;
 
     // Writes what the schemes hold to the log (and to the log file, when one
-    // is open), one line a scheme and one a command, in run order: the timed schemes (128-144, caught up before the
-    // per-frame buffers), then the per-frame ones (0-35); within a scheme
-    // bucket by bucket, each bucket in its own order. Empty schemes are left
+    // is open), one line a scheme and one a command, in run order: the timed
+    // schemes (128-144, caught up before the per-frame buffers), then the
+    // per-frame ones (0-35); within a scheme bucket by bucket, each bucket in
+    // its own order. Empty schemes are left
     // out. A command is shown by its type, a fast call also by its node's:
     //     Schemes: 3 commands in 2 schemes, timed buffers running
     //     Scheme 133, timed every 50 ms in 1 bucket: 1 command

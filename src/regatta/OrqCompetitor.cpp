@@ -129,6 +129,11 @@ COrqCompetitor::COrqCompetitor(COrqPlayer* player, u32 human) : m_Player(player)
 
 COrqCompetitor::~COrqCompetitor() = default;
 
+COrqReferee* COrqCompetitor::GetReferee() const
+{
+    return m_Referee != nullptr ? m_Referee : COrqReferee::GetCurrent();
+}
+
 f32 COrqCompetitor::GetWindDirection() const
 {
     return m_BoatSource ? m_BoatSource->GetWindDirection() : 0.0f;
@@ -254,7 +259,7 @@ void COrqCompetitor::ShowPenaltyMessage(bool toOthers) const
     {
         if (!toOthers)
             return;
-        const COrqReferee* referee = COrqReferee::GetCurrent();
+        const COrqReferee* referee = GetReferee();
         if (referee == nullptr)
             return;
         for (const CMwNodRef<COrqCompetitor>& competitor : referee->m_Competitors)

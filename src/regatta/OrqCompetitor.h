@@ -24,6 +24,7 @@
 
 class COrqCourseComponent;
 class COrqPlayer;
+class COrqReferee;
 class CSceneToyBoat;
 
 using COrqIncidentList = CFastBuffer<CMwNodRef<COrqIncident>>;
@@ -46,6 +47,13 @@ public:
     // ---- Boat and player ----
     CSceneToyBoat* GetBoat() const { return m_Boat.Get(); }
     COrqPlayer* GetPlayer() const { return m_Player; }
+    // The referee whose race this competitor sails: the one that registered
+    // it; for a record no referee registered, the current referee (the
+    // process-wide one; null when there is none).
+    COrqReferee* GetReferee() const;
+    // Set by the referee that registers the competitor, cleared when it lets
+    // the competitor go.
+    void SetReferee(COrqReferee* referee) { m_Referee = referee; }
     bool IsHuman() const { return m_Human != 0; }
     // The source the boat's values are read from (none: the values stay 0).
     COrqBoatSource* GetBoatSource() const { return m_BoatSource.get(); }
@@ -148,7 +156,8 @@ public:
     // ---- Fields ----
     u32 m_Status = 0;
     CMwNodRef<CSceneToyBoat> m_Boat;
-    COrqPlayer* m_Player; // not counted
+    COrqPlayer* m_Player;             // not counted
+    COrqReferee* m_Referee = nullptr; // not counted: the referee that registered it
     u32 m_Human;
     COrqCourseComponent* m_CurrentMark = nullptr;  // not counted
     COrqCourseComponent* m_PreviousMark = nullptr; // not counted

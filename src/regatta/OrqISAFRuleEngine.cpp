@@ -104,8 +104,18 @@ u32 COrqISAFRuleEngine::ArchiveChunk(CClassicArchive& ar, u32 chunkId)
     return 0;
 }
 
-f32 COrqISAFRuleEngine::GetHullLengthL()
+IOrqPenaltySink* COrqISAFRuleEngine::GetPenaltySink() const
 {
-    const COrqReferee* referee = COrqReferee::GetCurrent();
+    return m_Referee != nullptr ? m_Referee->GetPenaltySink() : nullptr;
+}
+
+f32 COrqISAFRuleEngine::GetHullLengthL() const
+{
+    return m_Referee != nullptr ? m_Referee->m_HullLength : 0.0f;
+}
+
+f32 COrqISAFRuleEngine::GetHullLengthL(const COrqCompetitor* a)
+{
+    const COrqReferee* referee = a->GetReferee();
     return referee != nullptr ? referee->m_HullLength : 0.0f;
 }

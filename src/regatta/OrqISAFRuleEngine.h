@@ -7,6 +7,12 @@
 // a GmVec2 (x, y). A hull is its centre-line segment from Stern to Bow with
 // a beam. Angles are radians; times are engine-clock milliseconds unless a
 // parameter says seconds.
+//
+// The engine reaches the race through its own referee; a static measure
+// given a competitor reaches it through the referee that registered the
+// competitor (COrqCompetitor::GetReferee). Penalty news goes to the
+// referee's penalty sink (the game object, which sends it to the other
+// machines).
 #pragma once
 
 #include "foundation/base/FastBuffer.h"
@@ -20,6 +26,7 @@
 
 struct GmBoxOriented;
 class COrqReferee;
+class IOrqPenaltySink;
 
 class COrqISAFRuleEngine : public CMwNod
 {
@@ -59,8 +66,12 @@ public:
     u32 ArchiveChunk(CClassicArchive& ar, u32 chunkId) override;
 
     COrqReferee* GetReferee() const { return m_Referee; }
-    // The referee's hull length L (0 without a current referee).
-    static f32 GetHullLengthL();
+    // The referee's penalty sink; null without a referee or a sink.
+    IOrqPenaltySink* GetPenaltySink() const;
+    // The hull length L of this engine's referee (0 without one).
+    f32 GetHullLengthL() const;
+    // The hull length L of a's referee (0 without one).
+    static f32 GetHullLengthL(const COrqCompetitor* a);
 
     // ---- Rules pass ----
     // Between BeginPass and EndPass the given competitors' boats do not
@@ -208,6 +219,8 @@ public:
     static bool MissesLegExtensionDownwind(const COrqCompetitor* a);
     // Every competitor's RacePosition: racing boats get 1 + the number of
     // boats ahead, the others 0.
+    static void UpdatePositions(const COrqReferee* referee);
+    // The same for the current referee.
     static void UpdatePositions();
 
     // Rule checks (OrqISAFRuleEngineRules.cpp)

@@ -4,7 +4,7 @@
 // sailed, the kind of leg, the two-length zone of a mark and the boats that
 // queue there, and each boat's place in the race.
 //
-// The course is the current referee's regatta; every component the rules
+// The course is the regatta of the boat's referee; every component the rules
 // read carries a game mobil. Without a referee, a regatta or the components
 // an operation needs, the operation answers its neutral value (no rounding,
 // no crossing, wholly on the pre-start or approach side).
@@ -33,10 +33,14 @@ constexpr u32 GateCourseComponents = 7;
 constexpr f32 PathExtensionLengths = 50.0f;
 constexpr f32 LegExtensionLength = 5000.0f;
 
-COrqRegatta* CurrentRegatta()
+COrqRegatta* RegattaOf(const COrqReferee* referee)
 {
-    COrqReferee* referee = COrqReferee::GetCurrent();
     return referee ? static_cast<COrqRegatta*>(referee->m_Regatta.Get()) : nullptr;
+}
+
+COrqRegatta* RegattaOf(const COrqCompetitor* a)
+{
+    return RegattaOf(a->GetReferee());
 }
 
 // The four hull corners of a: port bow, starboard bow, port stern,
@@ -121,13 +125,13 @@ bool HistoryIs(const CFastBuffer<s32>& history, s32 first, s32 second, s32 third
     return history.GetCount() == 3 && history[0] == first && history[1] == second && history[2] == third;
 }
 
-// The ends of the current regatta's start or finish line; false without a
+// The ends of the start or finish line of a's regatta; false without a
 // regatta (the ends may still be missing).
-bool CurrentLineEnds(u32 type, COrqCourseComponent*& left, COrqCourseComponent*& right)
+bool LineEnds(const COrqCompetitor* a, u32 type, COrqCourseComponent*& left, COrqCourseComponent*& right)
 {
     left = nullptr;
     right = nullptr;
-    const COrqRegatta* regatta = CurrentRegatta();
+    const COrqRegatta* regatta = RegattaOf(a);
     if (!regatta)
         return false;
     if (type == EOrqCourseComponentType_Start)
@@ -235,7 +239,7 @@ u32 COrqISAFRuleEngine::GetStartLineSide(const COrqCompetitor* a)
 {
     COrqCourseComponent* left;
     COrqCourseComponent* right;
-    if (!CurrentLineEnds(EOrqCourseComponentType_Start, left, right))
+    if (!LineEnds(a, EOrqCourseComponentType_Start, left, right))
         return 1;
     return LineSide(a, left, right);
 }
@@ -244,7 +248,7 @@ u32 COrqISAFRuleEngine::GetFinishLineSide(const COrqCompetitor* a)
 {
     COrqCourseComponent* left;
     COrqCourseComponent* right;
-    if (!CurrentLineEnds(EOrqCourseComponentType_End, left, right))
+    if (!LineEnds(a, EOrqCourseComponentType_End, left, right))
         return 1;
     return LineSide(a, left, right);
 }
@@ -253,7 +257,7 @@ bool COrqISAFRuleEngine::HasClearedStartLine(COrqCompetitor* a)
 {
     COrqCourseComponent* left;
     COrqCourseComponent* right;
-    if (!CurrentLineEnds(EOrqCourseComponentType_Start, left, right) || !left || !right)
+    if (!LineEnds(a, EOrqCourseComponentType_Start, left, right) || !left || !right)
         return false;
     const GmVec2 r = right->GetPosition2D();
     const GmVec2 d = left->GetPosition2D() - r;
@@ -278,7 +282,7 @@ bool COrqISAFRuleEngine::HasRoundedLineEnd(COrqCompetitor* a)
 {
     COrqCourseComponent* left;
     COrqCourseComponent* right;
-    if (!CurrentLineEnds(EOrqCourseComponentType_Start, left, right) || !left || !right)
+    if (!LineEnds(a, EOrqCourseComponentType_Start, left, right) || !left || !right)
         return false;
     // The marks end as previous Right, current Left.
     a->SetMark(left);
@@ -315,7 +319,7 @@ s32 COrqISAFRuleEngine::GetMarkSideCode(const COrqCompetitor* a)
 
 bool COrqISAFRuleEngine::DetectMarkRounding(COrqCompetitor* a)
 {
-    const COrqRegatta* regatta = CurrentRegatta();
+    const COrqRegatta* regatta = RegattaOf(a);
     const COrqCourseComponent* mark = a->GetCurrentMark();
     const COrqCourseComponent* previous = a->GetPreviousMark();
     if (!regatta || !mark || !previous)
@@ -373,8 +377,8 @@ bool COrqISAFRuleEngine::DetectMarkRounding(COrqCompetitor* a)
 
 void COrqISAFRuleEngine::AdvanceMark(COrqCompetitor* a)
 {
-    const COrqRegatta* regatta = CurrentRegatta();
-    COrqReferee* referee = COrqReferee::GetCurrent();
+    const COrqRegatta* regatta = RegattaOf(a);
+    const COrqReferee* referee = a->GetReferee();
     a->m_RoundingHistory.SetCount(0);
     a->m_RoundingHistory2.SetCount(0);
     if (!regatta || !referee)
@@ -397,7 +401,7 @@ void COrqISAFRuleEngine::SetFirstMark(COrqCompetitor* a)
 {
     a->m_RoundingHistory.SetCount(0);
     a->m_RoundingHistory2.SetCount(0);
-    const COrqRegatta* regatta = CurrentRegatta();
+    const COrqRegatta* regatta = RegattaOf(a);
     if (!regatta)
         return;
     if (!a->GetCurrentMark())
@@ -420,8 +424,8 @@ u32 COrqISAFRuleEngine::GetLegCode(const COrqCompetitor* a)
     const u32 status = a->GetStatus();
     if (status < 2 || status > 4)
         return 0;
-    const COrqRegatta* regatta = CurrentRegatta();
-    const COrqReferee* referee = COrqReferee::GetCurrent();
+    const COrqRegatta* regatta = RegattaOf(a);
+    const COrqReferee* referee = a->GetReferee();
     const s32 index = regatta ? regatta->GetComponentIndex(a->GetCurrentMark()) : -1;
     if (index == 2)
         return 2;
@@ -432,7 +436,7 @@ u32 COrqISAFRuleEngine::GetLegCode(const COrqCompetitor* a)
 
 bool COrqISAFRuleEngine::IsInMarkZone(const COrqCompetitor* a)
 {
-    const f32 zone = 2.0f * GetHullLengthL();
+    const f32 zone = 2.0f * GetHullLengthL(a);
     return DistanceSquaredToMark(a) < zone * zone;
 }
 
@@ -445,7 +449,7 @@ void COrqISAFRuleEngine::BuildMarkQueue(const COrqCourseComponent* mark)
 {
     m_MarkQueue.SetCount(0);
     m_MarkQueueDistances.SetCount(0);
-    const COrqReferee* referee = COrqReferee::GetCurrent();
+    const COrqReferee* referee = m_Referee;
     if (!referee || referee->GetCompetitorCount() < 2)
         return;
     for (u32 i = 0; i < referee->GetCompetitorCount(); ++i)
@@ -495,7 +499,7 @@ bool COrqISAFRuleEngine::CrossesPathToMark(const COrqCompetitor* a, const COrqCo
     const GmVec2 to = mark->GetPosition2D();
     const GmVec2& s = a->GetStern();
     const GmVec2& bow = a->GetBow();
-    const f32 reach = PathExtensionLengths * GetHullLengthL();
+    const f32 reach = PathExtensionLengths * GetHullLengthL(a);
     GmVec2 x;
     return SegmentsIntersect(from, to, s, bow + (s - bow) * reach, x) ||
            SegmentsIntersect(from, to, bow, s + (bow - s) * reach, x);
@@ -538,10 +542,14 @@ bool COrqISAFRuleEngine::MissesLegExtensionDownwind(const COrqCompetitor* a)
 
 void COrqISAFRuleEngine::UpdatePositions()
 {
-    const COrqReferee* referee = COrqReferee::GetCurrent();
+    UpdatePositions(COrqReferee::GetCurrent());
+}
+
+void COrqISAFRuleEngine::UpdatePositions(const COrqReferee* referee)
+{
     if (!referee)
         return;
-    const COrqRegatta* regatta = CurrentRegatta();
+    const COrqRegatta* regatta = RegattaOf(referee);
     const u32 count = referee->GetCompetitorCount();
     for (u32 i = 0; i < count; ++i)
     {

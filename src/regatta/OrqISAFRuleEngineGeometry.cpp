@@ -531,7 +531,7 @@ bool COrqISAFRuleEngine::MeasureOverlapped(const COrqCompetitor* a, const COrqCo
 {
     if (AreOverlappedDirect(a, b))
         return true;
-    const COrqReferee* referee = COrqReferee::GetCurrent();
+    const COrqReferee* referee = a->GetReferee();
     if (referee == nullptr)
         return false;
     for (u32 i = 0; i < referee->GetCompetitorCount(); ++i)
@@ -554,7 +554,7 @@ bool COrqISAFRuleEngine::IsShallowOverlap(const COrqCompetitor* a, const COrqCom
     GmVec2 n{u.y, -u.x};
     if (u.GetSquaredLength() > SmallSquared)
         n = fb.m_Normal;
-    const GmVec2 reach = n * (3.0f * GetHullLengthL());
+    const GmVec2 reach = n * (3.0f * GetHullLengthL(a));
     const GmVec2 stern = b->GetStern();
     GmVec2 x;
     if (!SegmentsIntersect(a->GetStern(), a->GetBow(), stern, stern + reach, x) &&

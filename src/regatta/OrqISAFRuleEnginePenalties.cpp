@@ -3,7 +3,8 @@
 // A penalty is an incident of kind 0 in the boat's Incidents, a start recall
 // one of kind 2 (rule 29.1) or 3 (rule 30.1, flag I). Penalties are given
 // only at a race level other than 0, and only by the machine the boat is
-// sailed on; the other machines learn them through the game's sends.
+// sailed on; the other machines learn them through the referee's penalty
+// sink (the game object, which sends them).
 #include "foundation/base/FastString.h"
 #include "game/GameControlPlayerNet.h"
 #include "game/GameMobil.h"
@@ -17,7 +18,6 @@
 #include "regatta/OrqRegatta.h"
 #include "regatta/OrqRuleGeometry.h"
 #include "regatta/OrqUIPlayer.h"
-#include "regatta/Salvorin.h"
 #include "scene/boat/SceneToyBoat.h"
 
 #include <cmath>
@@ -294,8 +294,8 @@ void COrqISAFRuleEngine::GivePenalty(COrqCompetitor* a, u32 kind, u32 collision,
     if (a == nullptr || IsSailedElsewhere(a))
         return;
     COrqIncident* incident = a->AddPenalty(kind, collision, time, b, rule);
-    if (CSalvorin* game = CSalvorin::Get())
-        game->SendAddPenalty(incident, a);
+    if (IOrqPenaltySink* sink = GetPenaltySink())
+        sink->OnPenaltyAdded(incident, a);
 }
 
 // ---- Penalty handling ----
@@ -382,8 +382,8 @@ void COrqISAFRuleEngine::UpdatePenalties(COrqCompetitor* a)
     if (!cleared)
         return;
     CMwNodRef<COrqIncident> done(s);
-    if (CSalvorin* game = CSalvorin::Get())
-        game->SendRemovePenalty(s, a);
+    if (IOrqPenaltySink* sink = GetPenaltySink())
+        sink->OnPenaltyRemoved(s, a);
     const s32 index = IndexOf(a->m_Incidents, s);
     if (index >= 0)
         a->m_Incidents.RemoveAt(static_cast<u32>(index));
@@ -505,7 +505,7 @@ void COrqISAFRuleEngine::CancelMatchRacePenalties()
         }
     }
     const u32 pairs = open[0].GetCount() < open[1].GetCount() ? open[0].GetCount() : open[1].GetCount();
-    CSalvorin* game = CSalvorin::Get();
+    IOrqPenaltySink* sink = GetPenaltySink();
     for (u32 n = 0; n < pairs; ++n)
     {
         for (u32 k = 0; k < 2; ++k)
@@ -518,8 +518,8 @@ void COrqISAFRuleEngine::CancelMatchRacePenalties()
                 continue;
             }
             CMwNodRef<COrqIncident> moved(penalty);
-            if (game != nullptr)
-                game->SendRemovePenalty(penalty, boat);
+            if (sink != nullptr)
+                sink->OnPenaltyRemoved(penalty, boat);
             const s32 index = IndexOf(boat->m_Incidents, penalty);
             if (index >= 0)
                 boat->m_Incidents.RemoveAt(static_cast<u32>(index));
@@ -576,8 +576,8 @@ void COrqISAFRuleEngine::FinishBoat(COrqCompetitor* a, f32 time)
     ShowMessage(a, text.GetText(), 0);
     if (!IsSailedElsewhere(a))
     {
-        if (CSalvorin* game = CSalvorin::Get())
-            game->SendFinishResult(result.Get(), a);
+        if (IOrqPenaltySink* sink = GetPenaltySink())
+            sink->OnFinished(result.Get(), a);
     }
 }
 

@@ -56,6 +56,7 @@ void COrqReferee::SetRace(COrqRegatta* regatta, CSalvorin* game)
     if (m_Regatta.Get() != regatta)
         m_Regatta = regatta;
     m_Game = game;
+    m_PenaltySink = game;
     m_RaceClock = RaceClockBeforeUpdate;
     if (COrqISAFRuleEngine* old = m_RulesEngine.Get())
     {
@@ -74,6 +75,7 @@ COrqCompetitor* COrqReferee::AddCompetitor(COrqPlayer* player, u32 /*human*/)
     CGameControlPlayer* control = player != nullptr ? player->GetControl() : nullptr;
     const u32 human = control != nullptr && control->IsKindOf(COrqControlPlayer::ClassId) ? 1u : 0u;
     CMwNodRef<COrqCompetitor> competitor(new COrqCompetitor(player, human));
+    competitor->SetReferee(this);
     m_Competitors.Add(competitor);
     return competitor.Get();
 }
@@ -88,12 +90,18 @@ void COrqReferee::RemoveCompetitor(COrqPlayer* player)
         if (COrqISAFRuleEngine* engine = m_RulesEngine.Get())
             engine->OnCompetitorRemoved(leaving.Get());
         m_Competitors.RemoveAt(i);
+        if (leaving->m_Referee == this)
+            leaving->SetReferee(nullptr);
         return;
     }
 }
 
 void COrqReferee::RemoveAllCompetitors()
 {
+    // A competitor held elsewhere must not reach back into this referee.
+    for (const CMwNodRef<COrqCompetitor>& competitor : m_Competitors)
+        if (competitor->m_Referee == this)
+            competitor->SetReferee(nullptr);
     m_Competitors.Clear();
 }
 
@@ -253,7 +261,7 @@ void COrqReferee::Update()
     }
     engine->EndRulePass();
     COrqISAFRuleEngine::EndPass();
-    engine->UpdatePositions();
+    COrqISAFRuleEngine::UpdatePositions(this);
     UpdateDisplays();
 }
 

@@ -6,8 +6,10 @@
 // positions of its rules engine, and finally what each human player's view
 // shows (the boats it must keep clear of, the line or mark it sails for).
 //
-// There is one referee at a time: the rules engine reaches the competitors
-// through the current referee.
+// There is one referee at a time, the current referee. The rules engine
+// reaches the competitors through its own referee, and a measure given a
+// competitor through the referee that registered it (COrqCompetitor::
+// GetReferee), so that a second referee (in tests) never crosses the first.
 #pragma once
 
 #include "foundation/base/FastBuffer.h"
@@ -15,6 +17,7 @@
 #include "foundation/nod/MwNod.h"
 #include "regatta/OrqCompetitor.h"
 #include "regatta/OrqISAFRuleEngine.h"
+#include "regatta/OrqPenaltySink.h"
 #include "regatta/OrqRegatta.h"
 
 class CHmsCamera;
@@ -51,10 +54,13 @@ public:
     static COrqReferee* GetCurrent();
     static void SetCurrent(COrqReferee* referee);
 
-    // Binds the race: the regatta (counted), the game, a fresh rules engine
-    // (which makes this the current referee), both text tables rebuilt and
-    // no competitor.
+    // Binds the race: the regatta (counted), the game (which becomes the
+    // penalty sink), a fresh rules engine (which makes this the current
+    // referee), both text tables rebuilt and no competitor.
     void SetRace(COrqRegatta* regatta, CSalvorin* game);
+    // Where the rules engine's penalty news goes (not owned; null: nowhere).
+    void SetPenaltySink(IOrqPenaltySink* sink) { m_PenaltySink = sink; }
+    IOrqPenaltySink* GetPenaltySink() const { return m_PenaltySink; }
     // A new competitor for the player, appended; its Human flag is set when
     // the player's control is the human control.
     COrqCompetitor* AddCompetitor(COrqPlayer* player, u32 human);
@@ -78,9 +84,10 @@ public:
 
     u32 GetCompetitorCount() const { return m_Competitors.GetCount(); }
     COrqCompetitor* GetCompetitor(u32 index) const { return m_Competitors[index].Get(); }
-    // Appends a competitor (counted).
+    // Appends a competitor (counted), registered with this referee.
     void AddCompetitorRecord(COrqCompetitor* competitor)
     {
+        competitor->SetReferee(this);
         m_Competitors.Add(CMwNodRef<COrqCompetitor>(competitor));
     }
     COrqISAFRuleEngine* GetRulesEngine() const { return m_RulesEngine.Get(); }
@@ -91,8 +98,9 @@ public:
 
     CMwNodRef<COrqISAFRuleEngine> m_RulesEngine;
     CMwNodRef<COrqRegatta> m_Regatta;
-    CSalvorin* m_Game = nullptr; // not counted
-    f32 m_HullLength = 0.0f;     // L, metres: the measure of "hull lengths"
+    CSalvorin* m_Game = nullptr;              // not counted
+    IOrqPenaltySink* m_PenaltySink = nullptr; // not owned
+    f32 m_HullLength = 0.0f;                  // L, metres: the measure of "hull lengths"
     f32 m_HullBeam = 0.0f;
     u32 m_LapCount = 2;
     f32 m_RaceClock = RaceClockBeforeUpdate; // s: positive before the start, negative after

@@ -5,13 +5,17 @@
 // members are what the menu files read and drive.
 //
 // Its operations are spread over files named after it and their topic:
-// Salvorin.cpp (construction, destruction, registry settings, default
-// settings), SalvorinMembers.cpp (member table and computed members),
-// SalvorinScreenshot.cpp, SalvorinRandom.cpp, SalvorinCatalogues.cpp,
-// SalvorinBoats.cpp, SalvorinSound.cpp and SalvorinInput.cpp (input actions,
-// bindings and the per-frame input). The operations of the start, the menus,
-// the race flow (SalvorinRaceFlow.cpp) and the championship that the members
-// reach are routes that do nothing until their own files land.
+// Salvorin.cpp (construction, destruction, registry and default settings),
+// SalvorinMembers.cpp (member table and computed members), SalvorinStart.cpp
+// (start, configuration, menus), SalvorinInput.cpp (input actions, bindings
+// and the per-frame input), SalvorinRaceScene.cpp, SalvorinRaceFlow.cpp and
+// SalvorinHud.cpp (race set-up, flow and displays), SalvorinNet.cpp (race
+// news for the other machines), SalvorinScores.cpp (results and
+// championships), SalvorinCatalogues.cpp, SalvorinBoats.cpp,
+// SalvorinSound.cpp, SalvorinScreenshot.cpp and SalvorinRandom.cpp. All of
+// them are built; only the network game's routes (Disconnect, StartNetGame,
+// SetNetworkEnabled, SetServer) do nothing. The declarations are grouped by
+// job, a heading line a group; the fields follow in their own order.
 #pragma once
 
 #include "foundation/base/FastBucketBuffer.h"
@@ -23,6 +27,7 @@
 #include "foundation/param/MwMemberInfo.h"
 #include "game/GameApp.h"
 #include "regatta/MouseMoveFilter.h"
+#include "regatta/OrqPenaltySink.h"
 
 class CGameReplay;
 class CGameMenu;
@@ -44,7 +49,7 @@ struct GmRect;
 class CSceneToy;
 class CSceneToyBoat;
 
-class CSalvorin : public CGameApp
+class CSalvorin : public CGameApp, public IOrqPenaltySink
 {
     MW_DECLARE_CLASS(CSalvorin, 0x21001000)
     MW_DECLARE_MEMBERS();
@@ -155,6 +160,7 @@ public:
     };
     static constexpr u32 OwnMemberCount = Member_End - ClassId;
 
+    // ==== The game object: life, the framework's start and exit, its overrides ====
     CSalvorin();
     ~CSalvorin() override;
 
@@ -167,6 +173,169 @@ public:
     // The scheduler's default period table again, then the framework's exit.
     void Exit() override;
 
+    // The framework's; the race flow completes them (match-race side, the
+    // in-game menu).
+    u32 AddPlayer(CGamePlayer* player) override;
+    void HideMenu() override;
+    u32 VirtualGet(CMwMemberPath* path, CMwValueHolder* out) override;
+    u32 VirtualSet(CMwMemberPath* path, const void* value) override;
+
+    // ==== Settings: the configuration, registry settings and defaults, display and sound ====
+    // The saved configuration (counted); none until it is loaded.
+    COrqConfig* GetConfig() const;
+    void SetConfig(COrqConfig* config);
+
+    // The configuration file in the game-data folder, and the name an
+    // unreadable one is moved to (a number follows when that name is taken).
+    static constexpr const char* ConfigBadSuffix = ".bad";
+    // Save options of the configuration: compressed body, header flag 'R'.
+    static constexpr u32 ConfigSaveOptions = 10;
+
+    // Loads the configuration file, or makes a default configuration and
+    // writes it at once (an unreadable file is moved aside first); then the
+    // race description, the default bindings of the devices the bindings do
+    // not mention, the race participants and the menu participants' boats.
+    void LoadConfig();
+
+    // The members' actions: the configuration saved, the display options
+    // applied to the game's viewport.
+    void SaveConfig();
+    void ApplyDisplaySettings();
+
+    // Reads the five network settings under the game's registry key.
+    void ReadRegistrySettings();
+    // The default settings: menu and mouse values, the class participants'
+    // names and colours, the display options, the race participants and,
+    // with a configuration, its bindings.
+    void ResetDefaultSettings();
+    // The texts of the enumerated members from the current language.
+    static void SetEnumTexts();
+    // The settings' number form: the leading decimal digits (none: 0).
+    static u32 ParseSettingNumber(const char* text);
+    // The settings' yes form: a first character '1', 'O', 'Y', 'o' or 'y'.
+    static bool ParseSettingYes(const char* text);
+
+    // The display options' fixed defaults (ResetDefaultSettings); the
+    // textures' and the sea's quality default to GetDefaultQualityLevel.
+    static constexpr u32 DefaultResolution = 0;
+    static constexpr u32 DefaultColorDepth = 1;
+    static constexpr u32 DefaultShowCharacters = 1;
+    static constexpr u32 DefaultBoatQuality = 2;
+    static constexpr u32 DefaultShaderQuality = 2;
+    static constexpr u32 DefaultAntialiasing = 0;
+    // The viewport's device kind (PC1 without a viewport).
+    u32 GetDefaultQualityLevel() const;
+
+    // The display options applied to the viewport (the action applies them
+    // to the game's one; nothing without a viewport).
+    void ApplyDisplaySettingsTo(CHmsViewport& viewport);
+    static constexpr u32 ResolutionCount = 5;
+    static const u32 s_ResolutionWidths[ResolutionCount];
+    static const u32 s_ResolutionHeights[ResolutionCount];
+    // The index of the display mode nearest to (width, height): oversize
+    // width weighs 3, oversize height 2, undersize 1; the first of equal
+    // cost wins; -1 when every mode costs 100000 or more.
+    static s32 FindNearestDisplayMode(const CExactArray<CHmsDisplayMode>& modes, u32 width, u32 height);
+
+    // Sound.
+    void SetSoundOn(bool on);
+    bool IsSoundOn() const;
+    // A linear level 0..1, kept by the audio port in hundredths of a decibel.
+    void SetSoundVolume(f32 level);
+    f32 GetSoundVolume() const;
+    static s32 LevelToMillibels(f32 level);
+    static f32 MillibelsToLevel(s32 millibels);
+
+    // ==== Input: actions, key bindings and the per-frame input (SalvorinInput.cpp) ====
+    // The 14 menu actions and the race actions of both local players (once).
+    void CreateMenuActions();
+    // Default bindings of one device in the configuration's bindings: a
+    // keyboard binds both players' keys, a pad the actions of `player`.
+    void BindDefaultInputs(CInputDevice* device, u32 player);
+    // The "Menu" and "Game" maps of the input port.
+    void BuildMenuInputMap();
+    void BuildRaceInputMap();
+    void BindMouseMenuActions(u32 index, const CInputDevice& device);
+    // The map made current (built on first use) and its command installed.
+    void ActivateMenuInput();
+    void ActivateRaceInput();
+    void ActivateInputMap(CInputMap*& map, void (CSalvorin::*build)(), CMwCmdFastCall* command);
+    void StopMenuInput();
+    void StopRaceInput();
+    void RemoveMenuInputMap();
+    void RemoveRaceInputMap();
+    // Both maps removed, the action records freed, every map of the port deleted.
+    void ReleaseInputs();
+    // Starts capturing a binding for the configuration's action `index`.
+    void StartConfigureAction(u32 index);
+    // The same for race action `index` of local player `player` (0, 1).
+    void ConfigurePlayerAction(u32 player, u32 index);
+    // The binding text of race action `action` of local player `player` (0, 1).
+    void FormatBindingText(CFastString& text, u32 player, u32 action) const;
+    // The bodies of the per-frame input commands.
+    void UpdateMenuInput();
+    void UpdateRaceInput();
+    void CaptureBinding();
+    // One mouse axis sample through its filter (0 horizontal, 1 vertical,
+    // 2 wheel); answers the filtered value.
+    f32 FilterMouseMotion(u32 filter, f32 value);
+    // The in-game menu is the shown menu.
+    bool IsInGameMenuShown() const;
+
+    CNamedEntry* GetMenuAction(u32 action) const;
+    CNamedEntry* GetRaceAction(u32 player, u32 action) const;
+    CInputMap* GetMenuInputMap() const { return m_MenuInputMap; }
+    CInputMap* GetRaceInputMap() const { return m_RaceInputMap; }
+    CMwCmdFastCall* GetMenuInputCommand() const { return m_MenuInputCommand.Get(); }
+    CMwCmdFastCall* GetRaceInputCommand() const { return m_RaceInputCommand.Get(); }
+    CMwCmdFastCall* GetBindingCaptureCommand() const { return m_BindingCaptureCommand.Get(); }
+
+    // ==== Menus: the menu files, the deferred first showing, the selection frames ====
+    // The menu files: prefix + the language's code (text 117) + ".Menu.Knv".
+    static constexpr u32 LanguageCodeSlot = 117;
+    static constexpr const char* MainMenuPrefix = "MainMenu_";
+    static constexpr const char* InGameMenuPrefix = "InGame_";
+    static constexpr const char* MenuFileSuffix = ".Menu.Knv";
+    static constexpr const char* LoadingDisplayFile = "ProgressBar.Toy.Knv";
+    // The main frame's label that shows the version, and the version.
+    static constexpr const char* VersionLabelName = "Label63";
+    static constexpr const char* VersionText = "v1.4";
+
+    // "MainMenu_" or "InGame_" + the current language's code + ".Menu.Knv".
+    static CFastString GetMenuFileName(const char* prefix);
+    // Hides and lets go of the main menu and the menu scenes.
+    void ReleaseMenus();
+
+    // Deferred first showing of the menus.
+    // The per-frame command's body: shows the menus on its second run (the
+    // count is process-wide), then uninstalls and forgets the command.
+    void RunDeferredStart();
+    // Creates the command (scheme EMwScheme_Update), not installed.
+    void CreateDeferredStartCommand();
+    CMwCmdFastCall* GetDeferredStartCommand() const;
+    // Shows the menus (completed with the game's start).
+    virtual void ShowMenus();
+
+    // The "not available" notice in the menu 2D scene for 750 ms.
+    static constexpr u32 NotAvailableLifeTime = 750;
+    void ShowNotAvailable();
+    CSceneToy* GetNotAvailableToy() const;
+    // The menu frames "BoatSelect", "FlagSelect" and "Sites".
+    void OpenBoatSelect(u32 playerIndex);
+    void OpenFlagSelect(u32 playerIndex);
+    void OpenSiteSelect();
+    u32 m_CurrentMenuPlayerIndex = 0;
+
+    // Where chat lines go: the menu chat and the race's text display.
+    void SetMenuChat(CMwNod* chat) { m_MenuChat = chat; }
+    void SetRaceTextDisplay(CMwNod* display) { m_RaceTextDisplay = display; }
+    CMwNod* GetMenuChat() const { return m_MenuChat.Get(); }
+    CMwNod* GetRaceTextDisplay() const { return m_RaceTextDisplay.Get(); }
+
+    // The member's action: the in-game menu hidden.
+    void HideInGameMenu();
+
+    // ==== Players: participant records, catalogues of boats, flags and sites, race displays ====
     // Catalogue and network calls of the participant records and the
     // configuration (overridable, so that a stand-in catalogue can answer).
     virtual bool IsBoatIndexValid(u32 index) const;
@@ -180,126 +349,24 @@ public:
     virtual void SetupBindingsConfig(CInputBindingsConfig* bindings);
     virtual void BuildRaceParticipants();
 
-    // The current race description (one of the configuration's), or null;
-    // the current boat class is its boat type, 0 without one.
-    COrqNetServerDesc* GetRaceDesc() const { return m_RaceDesc; }
-    void SetRaceDesc(COrqNetServerDesc* desc) { m_RaceDesc = desc; }
-    u32 GetBoatType() const;
-
     COrqPlayerInfo* GetClassParticipant(u32 boatClass, u32 index) const;
     COrqPlayerInfo* GetMenuParticipant(u32 index) const;
     COrqPlayerInfo* GetChampionshipEntrant(u32 boatClass, u32 index) const;
 
-    // ---- Race scoring and championship progress (SalvorinScores.cpp) ----
-    // One entry of a race's result list: the ranking key (larger first) and
-    // the participant.
-    struct SRaceResult
-    {
-        u32 m_Key = 0;
-        COrqPlayerInfo* m_PlayerInfo = nullptr; // not counted
-    };
-    using RaceResultList = CFastBuffer<SRaceResult>;
-    using RaceFinisherList = CFastBuffer<CMwNodRef<COrqPairRecord>>;
-    using RaceCompetitorList = CFastBuffer<CMwNodRef<COrqCompetitor>>;
-    static constexpr u32 ChampionshipFinished = 999;
-    // The display options' fixed defaults (ResetDefaultSettings); the
-    // textures' and the sea's quality default to GetDefaultQualityLevel.
-    static constexpr u32 DefaultResolution = 0;
-    static constexpr u32 DefaultColorDepth = 1;
-    static constexpr u32 DefaultShowCharacters = 1;
-    static constexpr u32 DefaultBoatQuality = 2;
-    static constexpr u32 DefaultShaderQuality = 2;
-    static constexpr u32 DefaultAntialiasing = 0;
-    // The viewport's device kind (PC1 without a viewport).
-    u32 GetDefaultQualityLevel() const;
-    static constexpr u32 ChampionshipRaceColumns = 8;
-    static const u32 s_ChampionshipRaceCounts[BoatClassCount];
-    static const u32 s_ChampionshipPoints[SetSize];
-    static const u32 s_NetworkPoints[SetSize];
-    // The score mark of a network participant at the start of a network race.
-    static constexpr u32 NetParticipantMark = 0xFFFFFFFEu;
+    // A race message on the human player's display (and in split screen on
+    // the second local player's, at the head of the computer group).
+    void ShowMessage(const char* text, u32 colorKind, u32 historyFlag, u32 hold);
+    // A local player's race HUD: its UI player over the game window, the
+    // HUD camera drawing in the rectangle, the panels with the docks' saved
+    // states; its chat dock becomes the race chat display.
+    void CreateUIPlayers(CGamePlayer* player, const GmRect& rect);
+    bool m_IsSplitScreen = false;
+    // The race participants (member PlayerInfos), in four buckets by
+    // PlayerType: 0 human, 1 computer, 2 network, 3 spectator. The records
+    // are held by the participant sets and the network descriptions.
+    CFastBucketBuffer<COrqPlayerInfo*> m_CurrentPlayerInfos;
 
-    // The result list of a race from the finishing results (in finishing
-    // order) and the referee's competitors; false (every participant at 0
-    // points and "---") when no boat finished.
-    bool BuildRaceResults(RaceResultList& list, const RaceFinisherList& finishers,
-                          const RaceCompetitorList& competitors);
-    // Larger keys first.
-    static void SortRaceResults(RaceResultList& list);
-    // "hh:mm:ss.cc" of minus the race clock at the finish.
-    static CFastString FormatRaceTime(f32 time);
-    // Championship points and progress of the race just left.
-    bool FinishChampionshipRace(const RaceFinisherList& finishers, const RaceCompetitorList& competitors);
-    void FinishChampionshipRace();
-    // Marks the network race's participants among the menu participants.
-    void MarkNetParticipants();
-    // Network points, submission and scores log of the race just left (with
-    // a master-server session or the log switch); a race not scored clears
-    // the leaver marks, so that no later race lists its leavers.
-    bool ComputeRaceScores(const RaceFinisherList& finishers, const RaceCompetitorList& competitors);
-    void ComputeRaceScores();
-    // The scores log's name: "Scores_" + the regatta id's text, kept to
-    // letters, digits, '-' and '_', + ".txt".
-    static CFastString GetScoresLogName(const CFastString& regattaId);
-    // Writes the scores log in the current folder; false when it cannot.
-    bool WriteScoresLog(const RaceResultList& list) const;
-    // Clears the leaver marks left on the menu participants.
-    void ClearNetParticipantMarks();
-
-    // ==== Screenshots, random generator, replay recording, catalogues ====
-    // (SalvorinScreenshot.cpp, SalvorinRandom.cpp, SalvorinCatalogues.cpp,
-    // SalvorinBoats.cpp). Keep these declarations stable: add, don't rename.
-
-    // ---- Screenshots ----
-    static constexpr u32 ScreenshotLimit = 10000; // Shot0000 .. Shot9999
-    // The counter becomes the first number whose file is free in the
-    // screenshot folder (0 when the folder does not exist).
-    void InitScreenshotCounter();
-    // "Shot" + the counter on four digits.
-    void FormatShotName(CFastString& out) const;
-    // Asks the viewport to capture the next frame as the next numbered file;
-    // 0 when a capture is pending, there is no viewport or an old file of
-    // that name cannot be deleted.
-    u32 TakeScreenshot();
-    // The program's folder (the game-data folder's parent) + "Screenshots\";
-    // empty without a game-data folder.
-    static CFastString GetScreenshotFolder();
-    u32 GetScreenshotCounter() const { return m_ScreenshotCounter; }
-    void SetScreenshotCounter(u32 counter) { m_ScreenshotCounter = counter; }
-
-    // ---- The game's random generator ----
-    // state = state * 1164525 + 1013904223, then a + state mod (b - a + 1).
-    u32 NextRandom(u32 a, u32 b);
-    // a + (b - a) * state / 4294967295 after one step.
-    f32 NextRandomReal(f32 a, f32 b);
-    u32 GetRandomState() const { return m_RandomState; }
-    void SetRandomState(u32 state) { m_RandomState = state; }
-    // Seeds the game's state and the process generator from the performance
-    // counter.
-    void SeedRandomFromClock();
-    // Makes this object the gusts' random source (and removes it).
-    void InstallRandomSource();
-    void RemoveRandomSource();
-
-    // ---- Replay recording ----
-    void StartReplayRecord();
-    void StopReplayRecord();
-    CGameReplay* GetReplay() const;
-    // Where chat lines go: the menu chat and the race's text display.
-    void SetMenuChat(CMwNod* chat) { m_MenuChat = chat; }
-    void SetRaceTextDisplay(CMwNod* display) { m_RaceTextDisplay = display; }
-    CMwNod* GetMenuChat() const { return m_MenuChat.Get(); }
-    CMwNod* GetRaceTextDisplay() const { return m_RaceTextDisplay.Get(); }
-
-    // ---- Configuration and host description (used by the catalogues) ----
-    // The saved configuration (counted); none until it is loaded.
-    COrqConfig* GetConfig() const;
-    void SetConfig(COrqConfig* config);
-    // Republishes the race description when this machine hosts a network
-    // race; nothing otherwise.
-    virtual void UpdateHostDesc();
-
-    // ---- Catalogues ----
+    // Catalogues (SalvorinCatalogues.cpp, SalvorinBoats.cpp).
     struct SBoatEntry
     {
         CFastString m_Name;
@@ -352,210 +419,13 @@ public:
     u32 GetLoadedBoatCount() const { return m_LoadedBoats.GetCount(); }
     CSceneToyBoat* GetLoadedBoat(u32 index) const;
 
-    // The "not available" notice in the menu 2D scene for 750 ms.
-    static constexpr u32 NotAvailableLifeTime = 750;
-    void ShowNotAvailable();
-    CSceneToy* GetNotAvailableToy() const;
-    // The menu frames "BoatSelect", "FlagSelect" and "Sites".
-    void OpenBoatSelect(u32 playerIndex);
-    void OpenFlagSelect(u32 playerIndex);
-    void OpenSiteSelect();
-    u32 m_CurrentMenuPlayerIndex = 0;
+    // ==== Race set-up and flow: description, scene, course, referee, start, step, end ====
+    // The current race description (one of the configuration's), or null;
+    // the current boat class is its boat type, 0 without one.
+    COrqNetServerDesc* GetRaceDesc() const { return m_RaceDesc; }
+    void SetRaceDesc(COrqNetServerDesc* desc) { m_RaceDesc = desc; }
+    u32 GetBoatType() const;
 
-    // A race message on the human player's display (and in split screen on
-    // the second local player's, at the head of the computer group).
-    void ShowMessage(const char* text, u32 colorKind, u32 historyFlag, u32 hold);
-    // A local player's race HUD: its UI player over the game window, the
-    // HUD camera drawing in the rectangle, the panels with the docks' saved
-    // states; its chat dock becomes the race chat display.
-    void CreateUIPlayers(CGamePlayer* player, const GmRect& rect);
-    bool m_IsSplitScreen = false;
-    // The race participants (member PlayerInfos), in four buckets by
-    // PlayerType: 0 human, 1 computer, 2 network, 3 spectator. The records
-    // are held by the participant sets and the network descriptions.
-    CFastBucketBuffer<COrqPlayerInfo*> m_CurrentPlayerInfos;
-
-    // ---- Sound ----
-    void SetSoundOn(bool on);
-    bool IsSoundOn() const;
-    // A linear level 0..1, kept by the audio port in hundredths of a decibel.
-    void SetSoundVolume(f32 level);
-    f32 GetSoundVolume() const;
-    static s32 LevelToMillibels(f32 level);
-    static f32 MillibelsToLevel(s32 millibels);
-
-    // ---- Deferred first showing of the menus ----
-    // The per-frame command's body: shows the menus on its second run (the
-    // count is process-wide), then uninstalls and forgets the command.
-    void RunDeferredStart();
-    // Creates the command (scheme EMwScheme_Update), not installed.
-    void CreateDeferredStartCommand();
-    CMwCmdFastCall* GetDeferredStartCommand() const;
-    // Shows the menus (completed with the game's start).
-    virtual void ShowMenus();
-    // ==== end of the screenshot, random and catalogue block ====
-
-    // ---- Overrides ----
-    // The framework's; the race flow completes them (match-race side, the
-    // in-game menu).
-    u32 AddPlayer(CGamePlayer* player) override;
-    void HideMenu() override;
-    u32 VirtualGet(CMwMemberPath* path, CMwValueHolder* out) override;
-    u32 VirtualSet(CMwMemberPath* path, const void* value) override;
-
-    // ---- Construction steps ----
-    // Reads the five network settings under the game's registry key.
-    void ReadRegistrySettings();
-    // The default settings: menu and mouse values, the class participants'
-    // names and colours, the display options, the race participants and,
-    // with a configuration, its bindings.
-    void ResetDefaultSettings();
-    // The texts of the enumerated members from the current language.
-    static void SetEnumTexts();
-    // The settings' number form: the leading decimal digits (none: 0).
-    static u32 ParseSettingNumber(const char* text);
-    // The settings' yes form: a first character '1', 'O', 'Y', 'o' or 'y'.
-    static bool ParseSettingYes(const char* text);
-
-    // ---- Network (computed members) ----
-    bool IsInternet() const;
-    // On: a master-server session on the host description with the master
-    // address and the configuration's connection values. Off: the values go
-    // back into the configuration and the session is deleted.
-    void SetInternet(bool on);
-    COrqNetMasterHost* GetNetDesc() const;
-    COrqNetMasterServer* GetMasterServer() const;
-    CMwNod* GetCurrentRegatta() const { return m_CurrentRegatta.Get(); }
-    // The race's rain mobil (counted), or null; the human control shows it
-    // in the follow and on-board views only.
-    CMwNod* GetRain() const { return m_Rain.Get(); }
-    void SetRain(CMwNod* rain) { m_Rain = rain; }
-
-    // ---- Race news for the other machines (SalvorinNet.cpp) ----
-    // A penalty just given to a boat sailed here, the removal of a cleared
-    // or cancelled one, and a finish. Least form until network play lands:
-    // nothing is sent, and nothing is kept either unless a send log is
-    // installed (tests), which then gets each call with its values.
-    enum ENetRaceSend : u32
-    {
-        NetRaceSend_AddPenalty = 0,
-        NetRaceSend_RemovePenalty = 1,
-        NetRaceSend_FinishResult = 2,
-    };
-    struct SNetRaceSend
-    {
-        u32 m_Kind = 0;
-        const COrqCompetitor* m_Competitor = nullptr; // not counted
-        s32 m_IncidentId = -1;
-        u32 m_IncidentKind = 0;
-        u32 m_Rule = 0;
-        f32 m_Time = 0.0f; // the incident's or the result's
-    };
-    void SendAddPenalty(const COrqIncident* incident, const COrqCompetitor* competitor);
-    void SendRemovePenalty(const COrqIncident* incident, const COrqCompetitor* competitor);
-    void SendFinishResult(const COrqPairRecord* result, const COrqCompetitor* competitor);
-    // The list that the sends are appended to (not owned; none by default:
-    // a game that runs for hours keeps nothing). Its competitor pointers are
-    // not counted: the installer reads them while the race lasts.
-    void SetNetRaceSendLog(CFastBuffer<SNetRaceSend>* log) { m_NetRaceSendLog = log; }
-    CFastBuffer<SNetRaceSend>* GetNetRaceSendLog() const { return m_NetRaceSendLog; }
-
-    // ---- Routes to the start, menus, race flow, championship, input and
-    // network operations (nothing until those land) ----
-    void StartChallenge();
-    void StartSinglePlayer();
-    void StartSplitScreen();
-    void OnEndRace();
-    void SwapBoatInfo();
-    void HideInGameMenu();
-    void ApplyDisplaySettings();
-    void SaveConfig();
-    void PrepareChampionshipRace();
-    void ResetCurrentChampionship();
-    void Disconnect();
-    void StartNetGame();
-    void SetNetworkEnabled(bool on);
-    void SetServer(bool host);
-    // Stores the regatta (counted).
-    void SetCurrentRegatta(CMwNod* regatta);
-    // Stores the championship (0 none, 1 to 4).
-    void SetCurrentChampionship(u32 championship);
-    // Shows the test indicator values on the first player's race display.
-    void ShowTestIndicators();
-    // The body of the race's per-frame step.
-    void RaceStep();
-
-    // ==== Input actions and key bindings (SalvorinInput.cpp) ====
-    // The 14 menu actions and the race actions of both local players (once).
-    void CreateMenuActions();
-    // Default bindings of one device in the configuration's bindings: a
-    // keyboard binds both players' keys, a pad the actions of `player`.
-    void BindDefaultInputs(CInputDevice* device, u32 player);
-    // The "Menu" and "Game" maps of the input port.
-    void BuildMenuInputMap();
-    void BuildRaceInputMap();
-    void BindMouseMenuActions(u32 index, const CInputDevice& device);
-    // The map made current (built on first use) and its command installed.
-    void ActivateMenuInput();
-    void ActivateRaceInput();
-    void ActivateInputMap(CInputMap*& map, void (CSalvorin::*build)(), CMwCmdFastCall* command);
-    void StopMenuInput();
-    void StopRaceInput();
-    void RemoveMenuInputMap();
-    void RemoveRaceInputMap();
-    // Both maps removed, the action records freed, every map of the port deleted.
-    void ReleaseInputs();
-    // Starts capturing a binding for the configuration's action `index`.
-    void StartConfigureAction(u32 index);
-    // The same for race action `index` of local player `player` (0, 1).
-    void ConfigurePlayerAction(u32 player, u32 index);
-    // The binding text of race action `action` of local player `player` (0, 1).
-    void FormatBindingText(CFastString& text, u32 player, u32 action) const;
-    // The bodies of the per-frame input commands.
-    void UpdateMenuInput();
-    void UpdateRaceInput();
-    void CaptureBinding();
-    // One mouse axis sample through its filter (0 horizontal, 1 vertical,
-    // 2 wheel); answers the filtered value.
-    f32 FilterMouseMotion(u32 filter, f32 value);
-    // The in-game menu is the shown menu.
-    bool IsInGameMenuShown() const;
-
-    CNamedEntry* GetMenuAction(u32 action) const;
-    CNamedEntry* GetRaceAction(u32 player, u32 action) const;
-    CInputMap* GetMenuInputMap() const { return m_MenuInputMap; }
-    CInputMap* GetRaceInputMap() const { return m_RaceInputMap; }
-    CMwCmdFastCall* GetMenuInputCommand() const { return m_MenuInputCommand.Get(); }
-    CMwCmdFastCall* GetRaceInputCommand() const { return m_RaceInputCommand.Get(); }
-    CMwCmdFastCall* GetBindingCaptureCommand() const { return m_BindingCaptureCommand.Get(); }
-
-    // ==== Race flow used by the input (SalvorinRaceFlow.cpp) ====
-    // Pauses the race under the in-game menu.
-    void ShowInGameMenu();
-    // Ends the race and goes back to the menus.
-    void LeaveRace();
-    // Loads the next match of the current challenge.
-    void LoadChallengeRace();
-    // A current challenge with matches still to sail.
-    bool HasChallengeMatchesLeft() const;
-    CGameMenu* GetInGameMenu() const;
-    void SetInGameMenu(CGameMenu* menu);
-
-    // ==== Start, configuration and menus (SalvorinStart.cpp) ====
-    // The configuration file in the game-data folder, and the name an
-    // unreadable one is moved to (a number follows when that name is taken).
-    static constexpr const char* ConfigBadSuffix = ".bad";
-    // Save options of the configuration: compressed body, header flag 'R'.
-    static constexpr u32 ConfigSaveOptions = 10;
-    // The menu files: prefix + the language's code (text 117) + ".Menu.Knv".
-    static constexpr u32 LanguageCodeSlot = 117;
-    static constexpr const char* MainMenuPrefix = "MainMenu_";
-    static constexpr const char* InGameMenuPrefix = "InGame_";
-    static constexpr const char* MenuFileSuffix = ".Menu.Knv";
-    static constexpr const char* LoadingDisplayFile = "ProgressBar.Toy.Knv";
-    // The main frame's label that shows the version, and the version.
-    static constexpr const char* VersionLabelName = "Label63";
-    static constexpr const char* VersionText = "v1.4";
     // The unlock name of a single-player start: the setting "UnlockName"
     // (exactly UnlockNameLength characters), else the default.
     static constexpr u32 UnlockNameLength = 13;
@@ -565,22 +435,27 @@ public:
     // valid until the next call).
     static const char* GetUnlockName();
 
-    // "MainMenu_" or "InGame_" + the current language's code + ".Menu.Knv".
-    static CFastString GetMenuFileName(const char* prefix);
-    // Loads the configuration file, or makes a default configuration and
-    // writes it at once (an unreadable file is moved aside first); then the
-    // race description, the default bindings of the devices the bindings do
-    // not mention, the race participants and the menu participants' boats.
-    void LoadConfig();
-    // Hides and lets go of the main menu and the menu scenes.
-    void ReleaseMenus();
-    // A network game is under way: a server or a client session exists.
-    bool HasNetworkSession() const;
-    // The sessions of a network game (none, none: no network game); the
-    // network start sets them.
-    void SetNetworkSessions(CMwNod* server, CMwNod* client);
+    // The members' actions: the three ways to start a race, its end and the
+    // swap of the boats' information labels.
+    void StartChallenge();
+    void StartSinglePlayer();
+    void StartSplitScreen();
+    void OnEndRace();
+    void SwapBoatInfo();
+    // Stores the regatta (counted).
+    void SetCurrentRegatta(CMwNod* regatta);
+    // Shows the test indicator values on the first player's race display.
+    void ShowTestIndicators();
+    // The body of the race's per-frame step.
+    void RaceStep();
 
-    // ==== Race scene and display settings (SalvorinRaceScene.cpp) ====
+    CMwNod* GetCurrentRegatta() const { return m_CurrentRegatta.Get(); }
+    // The race's rain mobil (counted), or null; the human control shows it
+    // in the follow and on-board views only.
+    CMwNod* GetRain() const { return m_Rain.Get(); }
+    void SetRain(CMwNod* rain) { m_Rain = rain; }
+
+    // Race scene (SalvorinRaceScene.cpp).
     // The game's data folders per class, in search order, then the engine's
     // default media folders; every earlier search folder is cleared. The
     // loader's engine by default; nothing without one.
@@ -625,18 +500,8 @@ public:
     // not a bare file name, a file that does not load, or a scene without a
     // sea or a wind field.
     bool SetupRaceScene();
-    // The display options applied to the viewport (the action applies them
-    // to the game's one; nothing without a viewport).
-    void ApplyDisplaySettingsTo(CHmsViewport& viewport);
-    static constexpr u32 ResolutionCount = 5;
-    static const u32 s_ResolutionWidths[ResolutionCount];
-    static const u32 s_ResolutionHeights[ResolutionCount];
-    // The index of the display mode nearest to (width, height): oversize
-    // width weighs 3, oversize height 2, undersize 1; the first of equal
-    // cost wins; -1 when every mode costs 100000 or more.
-    static s32 FindNearestDisplayMode(const CExactArray<CHmsDisplayMode>& modes, u32 width, u32 height);
 
-    // ==== Race flow (SalvorinRaceFlow.cpp) ====
+    // Race flow (SalvorinRaceFlow.cpp).
     // The start line and the finish line laid for boatCount boats of
     // boatSize (length + width): (boatCount + 6) x boatSize long, their line
     // mobil in the regatta's scene, boatCount fleet start slots.
@@ -675,10 +540,6 @@ public:
     COrqPlayerInfo* GetRaceParticipant(u32 k) const;
     // The race's level from the race description (0 without one).
     u32 GetRaceLevel() const;
-    // A network session (server or client) exists; the network room's
-    // player count (0 without a room).
-    virtual bool IsNetworkGame() const;
-    virtual u32 GetNetRoomPlayerCount() const;
     // The steps a race start takes from outside: the race scene, and one
     // catalogue boat of the current class (none when it cannot load).
     virtual bool BuildRaceScene();
@@ -695,7 +556,177 @@ public:
     // The last steps of every start: race input, labels, countdown.
     void FinishRaceStart();
 
-    // ---- Fields ----
+    // Pauses the race under the in-game menu.
+    void ShowInGameMenu();
+    // Ends the race and goes back to the menus.
+    void LeaveRace();
+    // Loads the next match of the current challenge.
+    void LoadChallengeRace();
+    // A current challenge with matches still to sail.
+    bool HasChallengeMatchesLeft() const;
+    CGameMenu* GetInGameMenu() const;
+    void SetInGameMenu(CGameMenu* menu);
+
+    // Replay recording.
+    void StartReplayRecord();
+    void StopReplayRecord();
+    CGameReplay* GetReplay() const;
+
+    // ==== Network: the master-server session, network sessions, race news for the other machines ====
+    bool IsInternet() const;
+    // On: a master-server session on the host description with the master
+    // address and the configuration's connection values. Off: the values go
+    // back into the configuration and the session is deleted.
+    void SetInternet(bool on);
+    COrqNetMasterHost* GetNetDesc() const;
+    COrqNetMasterServer* GetMasterServer() const;
+
+    // Republishes the race description when this machine hosts a network
+    // race; nothing otherwise.
+    virtual void UpdateHostDesc();
+
+    // A network game is under way: a server or a client session exists.
+    bool HasNetworkSession() const;
+    // The sessions of a network game (none, none: no network game); the
+    // network start sets them.
+    void SetNetworkSessions(CMwNod* server, CMwNod* client);
+
+    // A network session (server or client) exists; the network room's
+    // player count (0 without a room).
+    virtual bool IsNetworkGame() const;
+    virtual u32 GetNetRoomPlayerCount() const;
+
+    // The network game is not built: these routes do nothing.
+    void Disconnect();
+    void StartNetGame();
+    void SetNetworkEnabled(bool on);
+    void SetServer(bool host);
+
+    // Race news for the other machines (SalvorinNet.cpp): a penalty just given
+    // to a boat sailed here, the removal of a cleared or cancelled one, and a
+    // finish. Nothing is sent (the network race is not built), and nothing is
+    // kept either unless a send log is installed (tests), which then gets each
+    // call with its values.
+    enum ENetRaceSend : u32
+    {
+        NetRaceSend_AddPenalty = 0,
+        NetRaceSend_RemovePenalty = 1,
+        NetRaceSend_FinishResult = 2,
+    };
+    struct SNetRaceSend
+    {
+        u32 m_Kind = 0;
+        const COrqCompetitor* m_Competitor = nullptr; // not counted
+        s32 m_IncidentId = -1;
+        u32 m_IncidentKind = 0;
+        u32 m_Rule = 0;
+        f32 m_Time = 0.0f; // the incident's or the result's
+    };
+    void SendAddPenalty(const COrqIncident* incident, const COrqCompetitor* competitor);
+    void SendRemovePenalty(const COrqIncident* incident, const COrqCompetitor* competitor);
+    void SendFinishResult(const COrqPairRecord* result, const COrqCompetitor* competitor);
+    // The rules engine's news (as the referee's penalty sink), sent on as above.
+    void OnPenaltyAdded(const COrqIncident* incident, const COrqCompetitor* competitor) override
+    {
+        SendAddPenalty(incident, competitor);
+    }
+    void OnPenaltyRemoved(const COrqIncident* incident, const COrqCompetitor* competitor) override
+    {
+        SendRemovePenalty(incident, competitor);
+    }
+    void OnFinished(const COrqPairRecord* result, const COrqCompetitor* competitor) override
+    {
+        SendFinishResult(result, competitor);
+    }
+    // The list that the sends are appended to (not owned; none by default:
+    // a game that runs for hours keeps nothing). Its competitor pointers are
+    // not counted: the installer reads them while the race lasts.
+    void SetNetRaceSendLog(CFastBuffer<SNetRaceSend>* log) { m_NetRaceSendLog = log; }
+    CFastBuffer<SNetRaceSend>* GetNetRaceSendLog() const { return m_NetRaceSendLog; }
+
+    // ==== Scores: race results, scores log, championship progress (SalvorinScores.cpp) ====
+    // One entry of a race's result list: the ranking key (larger first) and
+    // the participant.
+    struct SRaceResult
+    {
+        u32 m_Key = 0;
+        COrqPlayerInfo* m_PlayerInfo = nullptr; // not counted
+    };
+    using RaceResultList = CFastBuffer<SRaceResult>;
+    using RaceFinisherList = CFastBuffer<CMwNodRef<COrqPairRecord>>;
+    using RaceCompetitorList = CFastBuffer<CMwNodRef<COrqCompetitor>>;
+    static constexpr u32 ChampionshipFinished = 999;
+    static constexpr u32 ChampionshipRaceColumns = 8;
+    static const u32 s_ChampionshipRaceCounts[BoatClassCount];
+    static const u32 s_ChampionshipPoints[SetSize];
+    static const u32 s_NetworkPoints[SetSize];
+    // The score mark of a network participant at the start of a network race.
+    static constexpr u32 NetParticipantMark = 0xFFFFFFFEu;
+
+    // The result list of a race from the finishing results (in finishing
+    // order) and the referee's competitors; false (every participant at 0
+    // points and "---") when no boat finished.
+    bool BuildRaceResults(RaceResultList& list, const RaceFinisherList& finishers,
+                          const RaceCompetitorList& competitors);
+    // Larger keys first.
+    static void SortRaceResults(RaceResultList& list);
+    // "hh:mm:ss.cc" of minus the race clock at the finish.
+    static CFastString FormatRaceTime(f32 time);
+    // Championship points and progress of the race just left.
+    bool FinishChampionshipRace(const RaceFinisherList& finishers, const RaceCompetitorList& competitors);
+    void FinishChampionshipRace();
+    // Marks the network race's participants among the menu participants.
+    void MarkNetParticipants();
+    // Network points, submission and scores log of the race just left (with
+    // a master-server session or the log switch); a race not scored clears
+    // the leaver marks, so that no later race lists its leavers.
+    bool ComputeRaceScores(const RaceFinisherList& finishers, const RaceCompetitorList& competitors);
+    void ComputeRaceScores();
+    // The scores log's name: "Scores_" + the regatta id's text, kept to
+    // letters, digits, '-' and '_', + ".txt".
+    static CFastString GetScoresLogName(const CFastString& regattaId);
+    // Writes the scores log in the current folder; false when it cannot.
+    bool WriteScoresLog(const RaceResultList& list) const;
+    // Clears the leaver marks left on the menu participants.
+    void ClearNetParticipantMarks();
+
+    // The members' actions on the current championship.
+    void PrepareChampionshipRace();
+    void ResetCurrentChampionship();
+    // Stores the championship (0 none, 1 to 4).
+    void SetCurrentChampionship(u32 championship);
+
+    // ==== Screenshots and the game's random generator (SalvorinScreenshot.cpp, SalvorinRandom.cpp) ====
+    static constexpr u32 ScreenshotLimit = 10000; // Shot0000 .. Shot9999
+    // The counter becomes the first number whose file is free in the
+    // screenshot folder (0 when the folder does not exist).
+    void InitScreenshotCounter();
+    // "Shot" + the counter on four digits.
+    void FormatShotName(CFastString& out) const;
+    // Asks the viewport to capture the next frame as the next numbered file;
+    // 0 when a capture is pending, there is no viewport or an old file of
+    // that name cannot be deleted.
+    u32 TakeScreenshot();
+    // The program's folder (the game-data folder's parent) + "Screenshots\";
+    // empty without a game-data folder.
+    static CFastString GetScreenshotFolder();
+    u32 GetScreenshotCounter() const { return m_ScreenshotCounter; }
+    void SetScreenshotCounter(u32 counter) { m_ScreenshotCounter = counter; }
+
+    // state = state * 1164525 + 1013904223, then a + state mod (b - a + 1).
+    u32 NextRandom(u32 a, u32 b);
+    // a + (b - a) * state / 4294967295 after one step.
+    f32 NextRandomReal(f32 a, f32 b);
+    u32 GetRandomState() const { return m_RandomState; }
+    void SetRandomState(u32 state) { m_RandomState = state; }
+    // Seeds the game's state and the process generator from the performance
+    // counter.
+    void SeedRandomFromClock();
+    // Makes this object the gusts' random source (and removes it).
+    void InstallRandomSource();
+    void RemoveRandomSource();
+
+    // ==== Fields (in construction order) ====
     CFastBuffer<SNetRaceSend>* m_NetRaceSendLog = nullptr;
     u32 m_ConfigNoBackgroundMenuScene = 0; // switch "/nomenubg"
     u32 m_ConfigLogScoresToFile = 0;       // switch "/logscores"
@@ -785,8 +816,8 @@ private:
     CInputMap* m_MenuInputMap = nullptr;
     CInputMap* m_RaceInputMap = nullptr;
 
-    // ==== Screenshot, random and catalogue fields ====
-    // (nodes held as CMwNod so that this header needs none of their classes)
+    // Screenshot, random and catalogue fields (nodes held as CMwNod so that
+    // this header needs none of their classes).
     u32 m_ScreenshotCounter = 0;
     u32 m_RandomState = 0;
     CMwNodRef<CMwNod> m_Config; // COrqConfig
@@ -808,14 +839,7 @@ private:
         SDeferredStartHolder& operator=(const SDeferredStartHolder&) = delete;
         ~SDeferredStartHolder();
     } m_DeferredStartCommand;
-    // ==== Start, configuration and menus fields ====
-
-    // ==== Race scene and display settings fields ====
-
-    // ==== Race flow fields ====
     // Participant records made for one race only (challenge entrants beyond
     // the class set), held until the race is torn down.
     CFastBuffer<CMwNodRef<COrqPlayerInfo>> m_RaceOnlyParticipants;
-
-    // ==== end ====
 };

@@ -73,6 +73,7 @@ constexpr SDefaultKey s_DefaultKeys[] = {
     {OrqRaceAction_SailBorder, {"DIVIDE", "E"}},
     {OrqRaceAction_SailChoquer, {"MULTIPLY", "R"}},
     {OrqRaceAction_UnWreckShip, {"RCONTROL", nullptr}},
+    // T a second time: player 2's CamIn takes it over, and player 2's CamUp keeps no key.
     {OrqRaceAction_CamIn, {"NUMPAD7", "T"}},
     {OrqRaceAction_CamOut, {"NUMPAD9", "U"}},
     {OrqRaceAction_ChatPanel, {"1", "7"}},

@@ -70,6 +70,55 @@ constexpr CMwMemberInfoEnum EnumMember(u32 memberId, const char* name, const Fie
     info.m_ValueNames = texts;
     return info;
 }
+
+// The race actions, in member order (race actions 0 to 30). Each one makes the
+// binding-text members P1_<action> and P2_<action> (read-only strings that
+// VirtualGet computes), with the ids Member_P1Bindings and Member_P2Bindings
+// + its place here, in both places of the member table: a new race action is
+// one line here.
+#define SALVORIN_RACE_ACTIONS(X) \
+    X(BoolTrillerLeft)           \
+    X(BoolTrillerRight)          \
+    X(BoolTrillerCenter)         \
+    X(BoolChat)                  \
+    X(BoolSailChange1)           \
+    X(BoolSailChange2)           \
+    X(BoolSailChange3)           \
+    X(BoolSailChange4)           \
+    X(BoolSailAction1)           \
+    X(BoolCameraChange)          \
+    X(BoolCameraOrbitRight)      \
+    X(BoolCameraOrbitLeft)       \
+    X(BoolCameraUp)              \
+    X(BoolCameraDown)            \
+    X(BoolCameraCenter)          \
+    X(BoolAutomatikSail)         \
+    X(BoolSailBorder)            \
+    X(BoolSailChoquer)           \
+    X(BoolUnWreckShip)           \
+    X(BoolCameraZoomIn)          \
+    X(BoolCameraZoomOut)         \
+    X(BoolISAFUIVisible)         \
+    X(RealCameraUpDown)          \
+    X(RealCameraLeftRight)       \
+    X(RealCameraZoomInOut)       \
+    X(BoolChatPanel)             \
+    X(BoolISAFPanel)             \
+    X(BoolRadarPanel)            \
+    X(BoolGitePanel)             \
+    X(BoolEfficacitePanel)       \
+    X(BoolBoussolePanel)
+
+// Each race action's place in the table.
+enum ERaceActionMember : u32
+{
+#define SALVORIN_ACTION_PLACE(action) RaceActionMember_##action,
+    SALVORIN_RACE_ACTIONS(SALVORIN_ACTION_PLACE)
+#undef SALVORIN_ACTION_PLACE
+    RaceActionMemberCount
+};
+static_assert(RaceActionMemberCount == CSalvorin::RaceActionCount);
+static_assert(CSalvorin::Member_P1Bindings == CSalvorin::ClassId + 0x049);
 } // namespace
 
 struct CSalvorin::SMwMembers
@@ -265,160 +314,18 @@ struct CSalvorin::SMwMembers
     static inline CMwMemberInfo ConfigurePlayer2ActionIndex =
         MwMemberValue(EMwType_Natural, ClassId + 0x048, "ConfigurePlayer2ActionIndex", MW_NO_FIELD,
                       "ConfigurePlayer2Action", CallSet);
-    static inline CMwMemberInfo P1_BoolTrillerLeft = MwMemberValue(
-        EMwType_String, ClassId + 0x049, "P1_BoolTrillerLeft", MW_NO_FIELD, "P1_BoolTrillerLeft", ReadByNod);
-    static inline CMwMemberInfo P1_BoolTrillerRight =
-        MwMemberValue(EMwType_String, ClassId + 0x04A, "P1_BoolTrillerRight", MW_NO_FIELD,
-                      "P1_BoolTrillerRight", ReadByNod);
-    static inline CMwMemberInfo P1_BoolTrillerCenter =
-        MwMemberValue(EMwType_String, ClassId + 0x04B, "P1_BoolTrillerCenter", MW_NO_FIELD,
-                      "P1_BoolTrillerCenter", ReadByNod);
-    static inline CMwMemberInfo P1_BoolChat =
-        MwMemberValue(EMwType_String, ClassId + 0x04C, "P1_BoolChat", MW_NO_FIELD, "P1_BoolChat", ReadByNod);
-    static inline CMwMemberInfo P1_BoolSailChange1 = MwMemberValue(
-        EMwType_String, ClassId + 0x04D, "P1_BoolSailChange1", MW_NO_FIELD, "P1_BoolSailChange1", ReadByNod);
-    static inline CMwMemberInfo P1_BoolSailChange2 = MwMemberValue(
-        EMwType_String, ClassId + 0x04E, "P1_BoolSailChange2", MW_NO_FIELD, "P1_BoolSailChange2", ReadByNod);
-    static inline CMwMemberInfo P1_BoolSailChange3 = MwMemberValue(
-        EMwType_String, ClassId + 0x04F, "P1_BoolSailChange3", MW_NO_FIELD, "P1_BoolSailChange3", ReadByNod);
-    static inline CMwMemberInfo P1_BoolSailChange4 = MwMemberValue(
-        EMwType_String, ClassId + 0x050, "P1_BoolSailChange4", MW_NO_FIELD, "P1_BoolSailChange4", ReadByNod);
-    static inline CMwMemberInfo P1_BoolSailAction1 = MwMemberValue(
-        EMwType_String, ClassId + 0x051, "P1_BoolSailAction1", MW_NO_FIELD, "P1_BoolSailAction1", ReadByNod);
-    static inline CMwMemberInfo P1_BoolCameraChange =
-        MwMemberValue(EMwType_String, ClassId + 0x052, "P1_BoolCameraChange", MW_NO_FIELD,
-                      "P1_BoolCameraChange", ReadByNod);
-    static inline CMwMemberInfo P1_BoolCameraOrbitRight =
-        MwMemberValue(EMwType_String, ClassId + 0x053, "P1_BoolCameraOrbitRight", MW_NO_FIELD,
-                      "P1_BoolCameraOrbitRight", ReadByNod);
-    static inline CMwMemberInfo P1_BoolCameraOrbitLeft =
-        MwMemberValue(EMwType_String, ClassId + 0x054, "P1_BoolCameraOrbitLeft", MW_NO_FIELD,
-                      "P1_BoolCameraOrbitLeft", ReadByNod);
-    static inline CMwMemberInfo P1_BoolCameraUp = MwMemberValue(
-        EMwType_String, ClassId + 0x055, "P1_BoolCameraUp", MW_NO_FIELD, "P1_BoolCameraUp", ReadByNod);
-    static inline CMwMemberInfo P1_BoolCameraDown = MwMemberValue(
-        EMwType_String, ClassId + 0x056, "P1_BoolCameraDown", MW_NO_FIELD, "P1_BoolCameraDown", ReadByNod);
-    static inline CMwMemberInfo P1_BoolCameraCenter =
-        MwMemberValue(EMwType_String, ClassId + 0x057, "P1_BoolCameraCenter", MW_NO_FIELD,
-                      "P1_BoolCameraCenter", ReadByNod);
-    static inline CMwMemberInfo P1_BoolAutomatikSail =
-        MwMemberValue(EMwType_String, ClassId + 0x058, "P1_BoolAutomatikSail", MW_NO_FIELD,
-                      "P1_BoolAutomatikSail", ReadByNod);
-    static inline CMwMemberInfo P1_BoolSailBorder = MwMemberValue(
-        EMwType_String, ClassId + 0x059, "P1_BoolSailBorder", MW_NO_FIELD, "P1_BoolSailBorder", ReadByNod);
-    static inline CMwMemberInfo P1_BoolSailChoquer = MwMemberValue(
-        EMwType_String, ClassId + 0x05A, "P1_BoolSailChoquer", MW_NO_FIELD, "P1_BoolSailChoquer", ReadByNod);
-    static inline CMwMemberInfo P1_BoolUnWreckShip = MwMemberValue(
-        EMwType_String, ClassId + 0x05B, "P1_BoolUnWreckShip", MW_NO_FIELD, "P1_BoolUnWreckShip", ReadByNod);
-    static inline CMwMemberInfo P1_BoolCameraZoomIn =
-        MwMemberValue(EMwType_String, ClassId + 0x05C, "P1_BoolCameraZoomIn", MW_NO_FIELD,
-                      "P1_BoolCameraZoomIn", ReadByNod);
-    static inline CMwMemberInfo P1_BoolCameraZoomOut =
-        MwMemberValue(EMwType_String, ClassId + 0x05D, "P1_BoolCameraZoomOut", MW_NO_FIELD,
-                      "P1_BoolCameraZoomOut", ReadByNod);
-    static inline CMwMemberInfo P1_BoolISAFUIVisible =
-        MwMemberValue(EMwType_String, ClassId + 0x05E, "P1_BoolISAFUIVisible", MW_NO_FIELD,
-                      "P1_BoolISAFUIVisible", ReadByNod);
-    static inline CMwMemberInfo P1_RealCameraUpDown =
-        MwMemberValue(EMwType_String, ClassId + 0x05F, "P1_RealCameraUpDown", MW_NO_FIELD,
-                      "P1_RealCameraUpDown", ReadByNod);
-    static inline CMwMemberInfo P1_RealCameraLeftRight =
-        MwMemberValue(EMwType_String, ClassId + 0x060, "P1_RealCameraLeftRight", MW_NO_FIELD,
-                      "P1_RealCameraLeftRight", ReadByNod);
-    static inline CMwMemberInfo P1_RealCameraZoomInOut =
-        MwMemberValue(EMwType_String, ClassId + 0x061, "P1_RealCameraZoomInOut", MW_NO_FIELD,
-                      "P1_RealCameraZoomInOut", ReadByNod);
-    static inline CMwMemberInfo P1_BoolChatPanel = MwMemberValue(
-        EMwType_String, ClassId + 0x062, "P1_BoolChatPanel", MW_NO_FIELD, "P1_BoolChatPanel", ReadByNod);
-    static inline CMwMemberInfo P1_BoolISAFPanel = MwMemberValue(
-        EMwType_String, ClassId + 0x063, "P1_BoolISAFPanel", MW_NO_FIELD, "P1_BoolISAFPanel", ReadByNod);
-    static inline CMwMemberInfo P1_BoolRadarPanel = MwMemberValue(
-        EMwType_String, ClassId + 0x064, "P1_BoolRadarPanel", MW_NO_FIELD, "P1_BoolRadarPanel", ReadByNod);
-    static inline CMwMemberInfo P1_BoolGitePanel = MwMemberValue(
-        EMwType_String, ClassId + 0x065, "P1_BoolGitePanel", MW_NO_FIELD, "P1_BoolGitePanel", ReadByNod);
-    static inline CMwMemberInfo P1_BoolEfficacitePanel =
-        MwMemberValue(EMwType_String, ClassId + 0x066, "P1_BoolEfficacitePanel", MW_NO_FIELD,
-                      "P1_BoolEfficacitePanel", ReadByNod);
-    static inline CMwMemberInfo P1_BoolBoussolePanel =
-        MwMemberValue(EMwType_String, ClassId + 0x067, "P1_BoolBoussolePanel", MW_NO_FIELD,
-                      "P1_BoolBoussolePanel", ReadByNod);
-    static inline CMwMemberInfo P2_BoolTrillerLeft = MwMemberValue(
-        EMwType_String, ClassId + 0x068, "P2_BoolTrillerLeft", MW_NO_FIELD, "P2_BoolTrillerLeft", ReadByNod);
-    static inline CMwMemberInfo P2_BoolTrillerRight =
-        MwMemberValue(EMwType_String, ClassId + 0x069, "P2_BoolTrillerRight", MW_NO_FIELD,
-                      "P2_BoolTrillerRight", ReadByNod);
-    static inline CMwMemberInfo P2_BoolTrillerCenter =
-        MwMemberValue(EMwType_String, ClassId + 0x06A, "P2_BoolTrillerCenter", MW_NO_FIELD,
-                      "P2_BoolTrillerCenter", ReadByNod);
-    static inline CMwMemberInfo P2_BoolChat =
-        MwMemberValue(EMwType_String, ClassId + 0x06B, "P2_BoolChat", MW_NO_FIELD, "P2_BoolChat", ReadByNod);
-    static inline CMwMemberInfo P2_BoolSailChange1 = MwMemberValue(
-        EMwType_String, ClassId + 0x06C, "P2_BoolSailChange1", MW_NO_FIELD, "P2_BoolSailChange1", ReadByNod);
-    static inline CMwMemberInfo P2_BoolSailChange2 = MwMemberValue(
-        EMwType_String, ClassId + 0x06D, "P2_BoolSailChange2", MW_NO_FIELD, "P2_BoolSailChange2", ReadByNod);
-    static inline CMwMemberInfo P2_BoolSailChange3 = MwMemberValue(
-        EMwType_String, ClassId + 0x06E, "P2_BoolSailChange3", MW_NO_FIELD, "P2_BoolSailChange3", ReadByNod);
-    static inline CMwMemberInfo P2_BoolSailChange4 = MwMemberValue(
-        EMwType_String, ClassId + 0x06F, "P2_BoolSailChange4", MW_NO_FIELD, "P2_BoolSailChange4", ReadByNod);
-    static inline CMwMemberInfo P2_BoolSailAction1 = MwMemberValue(
-        EMwType_String, ClassId + 0x070, "P2_BoolSailAction1", MW_NO_FIELD, "P2_BoolSailAction1", ReadByNod);
-    static inline CMwMemberInfo P2_BoolCameraChange =
-        MwMemberValue(EMwType_String, ClassId + 0x071, "P2_BoolCameraChange", MW_NO_FIELD,
-                      "P2_BoolCameraChange", ReadByNod);
-    static inline CMwMemberInfo P2_BoolCameraOrbitRight =
-        MwMemberValue(EMwType_String, ClassId + 0x072, "P2_BoolCameraOrbitRight", MW_NO_FIELD,
-                      "P2_BoolCameraOrbitRight", ReadByNod);
-    static inline CMwMemberInfo P2_BoolCameraOrbitLeft =
-        MwMemberValue(EMwType_String, ClassId + 0x073, "P2_BoolCameraOrbitLeft", MW_NO_FIELD,
-                      "P2_BoolCameraOrbitLeft", ReadByNod);
-    static inline CMwMemberInfo P2_BoolCameraUp = MwMemberValue(
-        EMwType_String, ClassId + 0x074, "P2_BoolCameraUp", MW_NO_FIELD, "P2_BoolCameraUp", ReadByNod);
-    static inline CMwMemberInfo P2_BoolCameraDown = MwMemberValue(
-        EMwType_String, ClassId + 0x075, "P2_BoolCameraDown", MW_NO_FIELD, "P2_BoolCameraDown", ReadByNod);
-    static inline CMwMemberInfo P2_BoolCameraCenter =
-        MwMemberValue(EMwType_String, ClassId + 0x076, "P2_BoolCameraCenter", MW_NO_FIELD,
-                      "P2_BoolCameraCenter", ReadByNod);
-    static inline CMwMemberInfo P2_BoolAutomatikSail =
-        MwMemberValue(EMwType_String, ClassId + 0x077, "P2_BoolAutomatikSail", MW_NO_FIELD,
-                      "P2_BoolAutomatikSail", ReadByNod);
-    static inline CMwMemberInfo P2_BoolSailBorder = MwMemberValue(
-        EMwType_String, ClassId + 0x078, "P2_BoolSailBorder", MW_NO_FIELD, "P2_BoolSailBorder", ReadByNod);
-    static inline CMwMemberInfo P2_BoolSailChoquer = MwMemberValue(
-        EMwType_String, ClassId + 0x079, "P2_BoolSailChoquer", MW_NO_FIELD, "P2_BoolSailChoquer", ReadByNod);
-    static inline CMwMemberInfo P2_BoolUnWreckShip = MwMemberValue(
-        EMwType_String, ClassId + 0x07A, "P2_BoolUnWreckShip", MW_NO_FIELD, "P2_BoolUnWreckShip", ReadByNod);
-    static inline CMwMemberInfo P2_BoolCameraZoomIn =
-        MwMemberValue(EMwType_String, ClassId + 0x07B, "P2_BoolCameraZoomIn", MW_NO_FIELD,
-                      "P2_BoolCameraZoomIn", ReadByNod);
-    static inline CMwMemberInfo P2_BoolCameraZoomOut =
-        MwMemberValue(EMwType_String, ClassId + 0x07C, "P2_BoolCameraZoomOut", MW_NO_FIELD,
-                      "P2_BoolCameraZoomOut", ReadByNod);
-    static inline CMwMemberInfo P2_BoolISAFUIVisible =
-        MwMemberValue(EMwType_String, ClassId + 0x07D, "P2_BoolISAFUIVisible", MW_NO_FIELD,
-                      "P2_BoolISAFUIVisible", ReadByNod);
-    static inline CMwMemberInfo P2_RealCameraUpDown =
-        MwMemberValue(EMwType_String, ClassId + 0x07E, "P2_RealCameraUpDown", MW_NO_FIELD,
-                      "P2_RealCameraUpDown", ReadByNod);
-    static inline CMwMemberInfo P2_RealCameraLeftRight =
-        MwMemberValue(EMwType_String, ClassId + 0x07F, "P2_RealCameraLeftRight", MW_NO_FIELD,
-                      "P2_RealCameraLeftRight", ReadByNod);
-    static inline CMwMemberInfo P2_RealCameraZoomInOut =
-        MwMemberValue(EMwType_String, ClassId + 0x080, "P2_RealCameraZoomInOut", MW_NO_FIELD,
-                      "P2_RealCameraZoomInOut", ReadByNod);
-    static inline CMwMemberInfo P2_BoolChatPanel = MwMemberValue(
-        EMwType_String, ClassId + 0x081, "P2_BoolChatPanel", MW_NO_FIELD, "P2_BoolChatPanel", ReadByNod);
-    static inline CMwMemberInfo P2_BoolISAFPanel = MwMemberValue(
-        EMwType_String, ClassId + 0x082, "P2_BoolISAFPanel", MW_NO_FIELD, "P2_BoolISAFPanel", ReadByNod);
-    static inline CMwMemberInfo P2_BoolRadarPanel = MwMemberValue(
-        EMwType_String, ClassId + 0x083, "P2_BoolRadarPanel", MW_NO_FIELD, "P2_BoolRadarPanel", ReadByNod);
-    static inline CMwMemberInfo P2_BoolGitePanel = MwMemberValue(
-        EMwType_String, ClassId + 0x084, "P2_BoolGitePanel", MW_NO_FIELD, "P2_BoolGitePanel", ReadByNod);
-    static inline CMwMemberInfo P2_BoolEfficacitePanel =
-        MwMemberValue(EMwType_String, ClassId + 0x085, "P2_BoolEfficacitePanel", MW_NO_FIELD,
-                      "P2_BoolEfficacitePanel", ReadByNod);
-    static inline CMwMemberInfo P2_BoolBoussolePanel =
-        MwMemberValue(EMwType_String, ClassId + 0x086, "P2_BoolBoussolePanel", MW_NO_FIELD,
-                      "P2_BoolBoussolePanel", ReadByNod);
+    // The binding-text members, from the race action table.
+#define SALVORIN_BINDING_MEMBER(player, action)                                                  \
+    static inline CMwMemberInfo player##_##action = MwMemberValue(                               \
+        EMwType_String, Member_##player##Bindings + static_cast<u32>(RaceActionMember_##action), \
+        #player "_" #action, MW_NO_FIELD, #player "_" #action, ReadByNod);
+#define SALVORIN_P1_MEMBER(action) SALVORIN_BINDING_MEMBER(P1, action)
+#define SALVORIN_P2_MEMBER(action) SALVORIN_BINDING_MEMBER(P2, action)
+    SALVORIN_RACE_ACTIONS(SALVORIN_P1_MEMBER)
+    SALVORIN_RACE_ACTIONS(SALVORIN_P2_MEMBER)
+#undef SALVORIN_P2_MEMBER
+#undef SALVORIN_P1_MEMBER
+#undef SALVORIN_BINDING_MEMBER
     static inline CMwMemberInfoEnum MenuSelectedBoatType =
         EnumMember(ClassId + 0x087, "MenuSelectedBoatType", MW_NO_FIELD, "Menu Selected Boat Type", GetSet,
                    s_BoatTypeTexts);
@@ -481,168 +388,117 @@ struct CSalvorin::SMwMembers
     static inline CMwMemberInfo ConfigLogScoresToFile =
         MwMemberValue(EMwType_Bool, ClassId + 0x09F, "ConfigLogScoresToFile",
                       MW_FIELD(C, m_ConfigLogScoresToFile), "ConfigLogScoresToFile", Rw);
-    static inline CMwMemberInfo* Table[] = {&TextDisplay,
-                                            &StartReplayRecord,
-                                            &StopReplayRecord,
-                                            &Replay,
-                                            &StartChallenge,
-                                            &ChallengeRoom,
-                                            &StartSinglePlayer,
-                                            &StartSplitScreen,
-                                            &OnEndRace,
-                                            &HideInGameMenu,
-                                            &IsInternet,
-                                            &IsNetworkEnabled,
-                                            &IsServer,
-                                            &IsSplitScreen,
-                                            &IsLastServerAvailable,
-                                            &Disconnect,
-                                            &NetServerListRoom,
-                                            &NetRoom,
-                                            &NetDesc,
-                                            &RegattaName,
-                                            &MasterServer,
-                                            &Server,
-                                            &Client,
-                                            &StartNetGame,
-                                            &Unused,
-                                            &ConfigDefaultClientPort,
-                                            &ConfigDefaultServerPort,
-                                            &ConfigForceUseLocalAddress,
-                                            &ConfigForceServerAddress,
-                                            &PlayerInfos,
-                                            &CurrentMenuPlayerIndex,
-                                            &CurrentISAFRuleEngine,
-                                            &CurrentRegatta,
-                                            &MenuPlanDeau,
-                                            &MenuConcurrents,
-                                            &MenuParcours,
-                                            &MenuLongueur,
-                                            &MenuTours,
-                                            &MenuDepart,
-                                            &MenuLevel,
-                                            &MenuWeather,
-                                            &MenuWindForce,
-                                            &TestGite,
-                                            &TestEfficacite,
-                                            &TestBarreIndicatorCurrent,
-                                            &TestBarreIndicatorGoal,
-                                            &TestVoileIndicatorCurrent,
-                                            &TestVoileIndicatorGoal,
-                                            &UIIsafBehavior,
-                                            &UIChatAutoHide,
-                                            &MenuOptionsResolution,
-                                            &MenuOptionsColorDepth,
-                                            &MenuOptionsTexturesQuality,
-                                            &MenuOptionsShaderQuality,
-                                            &MenuOptionsAntialiasing,
-                                            &MenuOptionsSeaQuality,
-                                            &MenuOptionsShowCharacters,
-                                            &MenuOptionsBoatQuality,
-                                            &ApplyDisplaySettings,
-                                            &SaveConfig,
-                                            &MenuVariant,
-                                            &MenuDisplayIntro,
-                                            &MenuLanguage,
-                                            &NotAvailable,
-                                            &SwapBoatInfo,
-                                            &MouseSensitivity,
-                                            &MouseLookAtSensitivity,
-                                            &MouseFilterPow,
-                                            &MouseFilterDiv,
-                                            &MouseMoveHistory,
-                                            &ConfigureActionIndex,
-                                            &ConfigurePlayer1ActionIndex,
-                                            &ConfigurePlayer2ActionIndex,
-                                            &P1_BoolTrillerLeft,
-                                            &P1_BoolTrillerRight,
-                                            &P1_BoolTrillerCenter,
-                                            &P1_BoolChat,
-                                            &P1_BoolSailChange1,
-                                            &P1_BoolSailChange2,
-                                            &P1_BoolSailChange3,
-                                            &P1_BoolSailChange4,
-                                            &P1_BoolSailAction1,
-                                            &P1_BoolCameraChange,
-                                            &P1_BoolCameraOrbitRight,
-                                            &P1_BoolCameraOrbitLeft,
-                                            &P1_BoolCameraUp,
-                                            &P1_BoolCameraDown,
-                                            &P1_BoolCameraCenter,
-                                            &P1_BoolAutomatikSail,
-                                            &P1_BoolSailBorder,
-                                            &P1_BoolSailChoquer,
-                                            &P1_BoolUnWreckShip,
-                                            &P1_BoolCameraZoomIn,
-                                            &P1_BoolCameraZoomOut,
-                                            &P1_BoolISAFUIVisible,
-                                            &P1_RealCameraUpDown,
-                                            &P1_RealCameraLeftRight,
-                                            &P1_RealCameraZoomInOut,
-                                            &P1_BoolChatPanel,
-                                            &P1_BoolISAFPanel,
-                                            &P1_BoolRadarPanel,
-                                            &P1_BoolGitePanel,
-                                            &P1_BoolEfficacitePanel,
-                                            &P1_BoolBoussolePanel,
-                                            &P2_BoolTrillerLeft,
-                                            &P2_BoolTrillerRight,
-                                            &P2_BoolTrillerCenter,
-                                            &P2_BoolChat,
-                                            &P2_BoolSailChange1,
-                                            &P2_BoolSailChange2,
-                                            &P2_BoolSailChange3,
-                                            &P2_BoolSailChange4,
-                                            &P2_BoolSailAction1,
-                                            &P2_BoolCameraChange,
-                                            &P2_BoolCameraOrbitRight,
-                                            &P2_BoolCameraOrbitLeft,
-                                            &P2_BoolCameraUp,
-                                            &P2_BoolCameraDown,
-                                            &P2_BoolCameraCenter,
-                                            &P2_BoolAutomatikSail,
-                                            &P2_BoolSailBorder,
-                                            &P2_BoolSailChoquer,
-                                            &P2_BoolUnWreckShip,
-                                            &P2_BoolCameraZoomIn,
-                                            &P2_BoolCameraZoomOut,
-                                            &P2_BoolISAFUIVisible,
-                                            &P2_RealCameraUpDown,
-                                            &P2_RealCameraLeftRight,
-                                            &P2_RealCameraZoomInOut,
-                                            &P2_BoolChatPanel,
-                                            &P2_BoolISAFPanel,
-                                            &P2_BoolRadarPanel,
-                                            &P2_BoolGitePanel,
-                                            &P2_BoolEfficacitePanel,
-                                            &P2_BoolBoussolePanel,
-                                            &MenuSelectedBoatType,
-                                            &Viewport,
-                                            &SoundVolume,
-                                            &SoundToggle,
-                                            &SiteUnlocked0,
-                                            &SiteUnlocked1,
-                                            &SiteUnlocked2,
-                                            &SiteUnlocked3,
-                                            &SiteUnlocked4,
-                                            &Force7Unlocked,
-                                            &NbBoatsLocked0,
-                                            &NbBoatsLocked1,
-                                            &NbBoatsLocked2,
-                                            &NbBoatsLocked3,
-                                            &ChampionshipUnlockedIacc,
-                                            &ChampionshipUnlockedMulti,
-                                            &ChampionshipUnlockedMelge,
-                                            &ChampionshipUnlockedCorel,
-                                            &CurrentChampionship,
-                                            &ChampNextRace,
-                                            &ChampRaceCount,
-                                            &PrepareChampionshipRace,
-                                            &ResetCurrentChampionship,
-                                            &ConfigNoBackgroundMenuScene,
-                                            &ConfigLogScoresToFile};
+    // clang-format off
+    static inline CMwMemberInfo* Table[] = {
+        &TextDisplay,
+        &StartReplayRecord,
+        &StopReplayRecord,
+        &Replay,
+        &StartChallenge,
+        &ChallengeRoom,
+        &StartSinglePlayer,
+        &StartSplitScreen,
+        &OnEndRace,
+        &HideInGameMenu,
+        &IsInternet,
+        &IsNetworkEnabled,
+        &IsServer,
+        &IsSplitScreen,
+        &IsLastServerAvailable,
+        &Disconnect,
+        &NetServerListRoom,
+        &NetRoom,
+        &NetDesc,
+        &RegattaName,
+        &MasterServer,
+        &Server,
+        &Client,
+        &StartNetGame,
+        &Unused,
+        &ConfigDefaultClientPort,
+        &ConfigDefaultServerPort,
+        &ConfigForceUseLocalAddress,
+        &ConfigForceServerAddress,
+        &PlayerInfos,
+        &CurrentMenuPlayerIndex,
+        &CurrentISAFRuleEngine,
+        &CurrentRegatta,
+        &MenuPlanDeau,
+        &MenuConcurrents,
+        &MenuParcours,
+        &MenuLongueur,
+        &MenuTours,
+        &MenuDepart,
+        &MenuLevel,
+        &MenuWeather,
+        &MenuWindForce,
+        &TestGite,
+        &TestEfficacite,
+        &TestBarreIndicatorCurrent,
+        &TestBarreIndicatorGoal,
+        &TestVoileIndicatorCurrent,
+        &TestVoileIndicatorGoal,
+        &UIIsafBehavior,
+        &UIChatAutoHide,
+        &MenuOptionsResolution,
+        &MenuOptionsColorDepth,
+        &MenuOptionsTexturesQuality,
+        &MenuOptionsShaderQuality,
+        &MenuOptionsAntialiasing,
+        &MenuOptionsSeaQuality,
+        &MenuOptionsShowCharacters,
+        &MenuOptionsBoatQuality,
+        &ApplyDisplaySettings,
+        &SaveConfig,
+        &MenuVariant,
+        &MenuDisplayIntro,
+        &MenuLanguage,
+        &NotAvailable,
+        &SwapBoatInfo,
+        &MouseSensitivity,
+        &MouseLookAtSensitivity,
+        &MouseFilterPow,
+        &MouseFilterDiv,
+        &MouseMoveHistory,
+        &ConfigureActionIndex,
+        &ConfigurePlayer1ActionIndex,
+        &ConfigurePlayer2ActionIndex,
+#define SALVORIN_P1_ENTRY(action) &P1_##action,
+#define SALVORIN_P2_ENTRY(action) &P2_##action,
+        SALVORIN_RACE_ACTIONS(SALVORIN_P1_ENTRY)
+        SALVORIN_RACE_ACTIONS(SALVORIN_P2_ENTRY)
+#undef SALVORIN_P2_ENTRY
+#undef SALVORIN_P1_ENTRY
+        &MenuSelectedBoatType,
+        &Viewport,
+        &SoundVolume,
+        &SoundToggle,
+        &SiteUnlocked0,
+        &SiteUnlocked1,
+        &SiteUnlocked2,
+        &SiteUnlocked3,
+        &SiteUnlocked4,
+        &Force7Unlocked,
+        &NbBoatsLocked0,
+        &NbBoatsLocked1,
+        &NbBoatsLocked2,
+        &NbBoatsLocked3,
+        &ChampionshipUnlockedIacc,
+        &ChampionshipUnlockedMulti,
+        &ChampionshipUnlockedMelge,
+        &ChampionshipUnlockedCorel,
+        &CurrentChampionship,
+        &ChampNextRace,
+        &ChampRaceCount,
+        &PrepareChampionshipRace,
+        &ResetCurrentChampionship,
+        &ConfigNoBackgroundMenuScene,
+        &ConfigLogScoresToFile
+    };
+    // clang-format on
 };
 MW_REGISTER_MEMBERS(CSalvorin, CSalvorin::SMwMembers::Table)
+#undef SALVORIN_RACE_ACTIONS
 static_assert(std::size(CSalvorin::SMwMembers::Table) == CSalvorin::OwnMemberCount);
 
 void CSalvorin::SetEnumTexts()

@@ -2,6 +2,7 @@
 
 #include "audio/AudioEngine.h"
 #include "audio/AudioPort.h"
+#include "foundation/base/Log.h"
 #include "foundation/cmd/MwCmdBufferCore.h"
 #include "foundation/cmd/MwCmdFastCall.h"
 #include "foundation/engine/MwEngineTable.h"
@@ -194,6 +195,8 @@ bool CApplication::StartGame()
 
     CMwCmdBufferCore* scheduler = CMwCmdBufferCore::GetInstance();
     scheduler->SetRunSwitch(true);
+    if (m_DumpSchemes != 0 && OpenLogFile(SchemeLogName, false))
+        scheduler->SetLayoutWatch(true);
     m_Game->Start();
     scheduler->SetTime(1);
     scheduler->SetTimeSpeed(1.0f);
@@ -268,6 +271,8 @@ void CApplication::Shutdown()
 
     DeleteMwIdNameTable();
     CMwCmdBufferCore::DeleteInstance();
+    if (m_DumpSchemes != 0)
+        CloseLogFile();
 }
 
 CSalvorin* CApplication::TakeGame()

@@ -23,6 +23,9 @@ class CVisionViewportDx8;
 // viewport's device resources once.
 extern u32 g_ViewportRestorePending;
 
+// The log file of the switch "/dumpschemes", in the working folder.
+inline constexpr const char* SchemeLogName = "Schemes.log";
+
 class CApplication : public CMwNod
 {
 public:
@@ -80,6 +83,9 @@ public:
     void* m_InstanceHandle = nullptr;
     u32 m_NoMenuBackground = 0; // switch "/nomenubg"
     u32 m_LogScores = 0;        // switch "/logscores"
+    // Switch "/dumpschemes": the scheduler's layout watch writes what each
+    // scheme holds to the log file SchemeLogName (docs/frame.md).
+    u32 m_DumpSchemes = 0;
 
 private:
     CMwNodRef<CSystemWindow> m_SettingsWindow;

@@ -127,6 +127,7 @@ int SalvorinWinMain(void* instance, const char* commandLine, s32 /*showCommand*/
     const bool noVideo = std::strstr(text, "/novideo") != nullptr;
     app.m_NoMenuBackground = std::strstr(text, "/nomenubg") != nullptr ? 1 : 0;
     app.m_LogScores = std::strstr(text, "/logscores") != nullptr ? 1 : 0;
+    app.m_DumpSchemes = std::strstr(text, "/dumpschemes") != nullptr ? 1 : 0;
 
     ApplySpanishDataSet();
     // Every text the game shows from its own code comes from these tables.

@@ -12,6 +12,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <iterator>
+#include <string>
 
 namespace
 {
@@ -432,4 +434,45 @@ TEST_F(SalvorinMembers, NodeMembersHoldAndForward)
     CMwValueHolder out;
     ASSERT_EQ(game.ParamGet(&path, &out), MwParam_Ok);
     EXPECT_EQ(out.m_Value, game.GetClassParticipant(0, 0));
+}
+
+// Every binding-text member of both players: the 31 race actions in order,
+// "P1_" ones from 0x21001049, "P2_" ones from 0x21001068, read-only strings
+// computed by the game (no field), each in its place of the member table.
+TEST_F(SalvorinMembers, BindingTextMembers)
+{
+    const char* const actions[] = {
+        "BoolTrillerLeft",     "BoolTrillerRight",    "BoolTrillerCenter",    "BoolChat",
+        "BoolSailChange1",     "BoolSailChange2",     "BoolSailChange3",      "BoolSailChange4",
+        "BoolSailAction1",     "BoolCameraChange",    "BoolCameraOrbitRight", "BoolCameraOrbitLeft",
+        "BoolCameraUp",        "BoolCameraDown",      "BoolCameraCenter",     "BoolAutomatikSail",
+        "BoolSailBorder",      "BoolSailChoquer",     "BoolUnWreckShip",      "BoolCameraZoomIn",
+        "BoolCameraZoomOut",   "BoolISAFUIVisible",   "RealCameraUpDown",     "RealCameraLeftRight",
+        "RealCameraZoomInOut", "BoolChatPanel",       "BoolISAFPanel",        "BoolRadarPanel",
+        "BoolGitePanel",       "BoolEfficacitePanel", "BoolBoussolePanel",
+    };
+    static_assert(std::size(actions) == CSalvorin::RaceActionCount);
+    CSalvorin& game = Game();
+    u32 id = 0x21001049;
+    for (const char* prefix : {"P1_", "P2_"})
+    {
+        for (const char* action : actions)
+        {
+            const std::string name = std::string(prefix) + action;
+            EXPECT_EQ(game.GetMemberId(15 + (id - 0x21001000)), id) << name;
+            const CMwMemberInfo* member = Member(id);
+            ASSERT_NE(member, nullptr) << name;
+            EXPECT_EQ(member->m_MemberId, id);
+            EXPECT_EQ(name, member->m_Name);
+            EXPECT_EQ(name, member->m_Label);
+            EXPECT_EQ(member->m_TypeCode, EMwType_String) << name;
+            EXPECT_EQ(member->m_Flags, MwAccess_Read | MwAccess_VirtualGet) << name;
+            EXPECT_FALSE(member->HasField()) << name;
+            EXPECT_EQ(member->m_Offset, -1) << name;
+            ++id;
+        }
+    }
+    EXPECT_EQ(id, 0x21001087u);
+    EXPECT_EQ(CSalvorin::Member_P1Bindings, 0x21001049u);
+    EXPECT_EQ(CSalvorin::Member_P2Bindings, 0x21001068u);
 }

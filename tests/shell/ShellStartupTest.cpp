@@ -1,5 +1,6 @@
 #include "ShellFixture.h"
 
+#include "foundation/base/Log.h"
 #include "foundation/cmd/MwCmdBufferCore.h"
 #include "foundation/engine/MwEngineTable.h"
 #include "foundation/nod/MwId.h"
@@ -10,6 +11,11 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
 
 TEST_F(ShellTest, SwitchesAreFoundAnywhereInTheLowerCasedCommandLine)
 {
@@ -36,6 +42,37 @@ TEST_F(ShellTest, SwitchesAreFoundAnywhereInTheLowerCasedCommandLine)
     }
     const char* argv[] = {"salvorin2", "/novideo", "x y", "/logscores"};
     EXPECT_EQ(PlatformJoinCommandLine(4, argv), "/novideo x y /logscores");
+}
+
+// "/dumpschemes" opens the scheme log and switches the scheduler's layout
+// watch on; the log is closed at the end. Without it neither happens.
+TEST_F(ShellTest, DumpSchemesSwitchWritesTheSchemesToTheirLogFile)
+{
+    for (const char* line : {"/novideo", "/novideo /DumpSchemes"})
+    {
+        const bool on = std::strstr(line, "Dump") != nullptr;
+        bool watching = !on;
+        bool fileOpen = !on;
+        EXPECT_EQ(Run(line,
+                      [&](int, bool)
+                      {
+                          watching = CMwCmdBufferCore::GetInstance()->GetLayoutWatch();
+                          fileOpen = GetLog().IsFileOpen();
+                          CMwCmdBufferCore::GetInstance()->LogSchemes();
+                          PostClose();
+                      }),
+                  0)
+            << line;
+        delete CApplication::Get().TakeGame();
+        EXPECT_EQ(watching, on) << line;
+        EXPECT_EQ(fileOpen, on) << line;
+        EXPECT_FALSE(GetLog().IsFileOpen()) << line;
+        EXPECT_EQ(std::filesystem::exists(m_Root / SchemeLogName), on) << line;
+    }
+    std::ifstream file(m_Root / SchemeLogName);
+    const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("Schemes: "), std::string::npos);
+    EXPECT_NE(text.find("Scheme 2, per frame: "), std::string::npos);
 }
 
 TEST_F(ShellTest, ASecondInstanceReturnsAtOnceWithoutAWindow)

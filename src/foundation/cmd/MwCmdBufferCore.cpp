@@ -1,12 +1,36 @@
 #include "foundation/cmd/MwCmdBufferCore.h"
 
+#include "foundation/base/Log.h"
+#include "foundation/cmd/MwCmd.h"
 #include "foundation/cmd/MwCmdBuffer.h"
+#include "foundation/cmd/MwCmdFastCall.h"
+
+#include <cxxabi.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <typeinfo>
 
 MW_REGISTER_CLASS(CMwCmdBufferCore, CMwNod)
 
 namespace
 {
 CMwCmdBufferCore* s_Instance = nullptr;
+
+// The C++ name of an object's dynamic type (commands need not be registered
+// classes: a fast call answers as CMwCmd).
+void AppendTypeName(CFastString& text, const std::type_info& type)
+{
+    int status = 0;
+    char* name = abi::__cxa_demangle(type.name(), nullptr, nullptr, &status);
+    text.Append(status == 0 && name ? name : type.name());
+    std::free(name);
+}
+
+const char* Plural(u32 n)
+{
+    return n == 1 ? "" : "s";
+}
 } // namespace
 
 u32 GetSchemePeriodClass(u32 scheme)
@@ -22,7 +46,8 @@ void StoreSchedulerTick(u32* out)
 }
 
 CMwCmdBufferCore::CMwCmdBufferCore()
-    : m_RunSwitch(0), m_TimedSwitch(0), m_FixedFrameTime(0), m_Tick(1), m_Schedule{}
+    : m_RunSwitch(0), m_TimedSwitch(0), m_FixedFrameTime(0), m_Tick(1), m_Schedule{},
+      m_LayoutWatch(0), m_WatchedCounts{}, m_SettledFrames(0), m_LayoutLogDue(0)
 {
     m_Timer.Reset();
     m_Clock.Init(&m_Timer, 1.0f);
@@ -242,4 +267,98 @@ void CMwCmdBufferCore::Run()
     for (CMwCmdBuffer* buffer : m_FrameBuffers)
         buffer->Run(0);
     m_Tick += 1;
+    if (m_LayoutWatch)
+        WatchLayout();
+}
+
+void CMwCmdBufferCore::LogSchemes() const
+{
+    u32 commands = 0;
+    u32 schemes = 0;
+    for (const CExactArray<CMwCmdBuffer*>* buffers : {&m_TimedBuffers, &m_FrameBuffers})
+        for (const CMwCmdBuffer* buffer : *buffers)
+        {
+            commands += buffer->GetCmdCount();
+            schemes += buffer->GetCmdCount() != 0 ? 1 : 0;
+        }
+    LogFileEchoRaise();
+    LogLine.Clear();
+    LogLine.AppendFormat("Schemes: %u command%s in %u scheme%s, timed buffers %s\r\n", commands,
+                         Plural(commands), schemes, Plural(schemes), m_TimedSwitch ? "running" : "stopped");
+    LogFlush();
+    for (u32 j = 0; j < m_TimedBuffers.GetCount(); ++j)
+        LogScheme(EMwScheme_FirstTimed + j);
+    for (u32 s = 0; s < m_FrameBuffers.GetCount(); ++s)
+        LogScheme(s);
+    LogFileEchoLower();
+}
+
+void CMwCmdBufferCore::LogScheme(u32 scheme) const
+{
+    CMwCmdBuffer* buffer = GetSchemeBuffer(scheme);
+    const u32 count = buffer->GetCmdCount();
+    if (count == 0)
+        return;
+    LogLine.Clear();
+    if (scheme >= EMwScheme_FirstTimed)
+    {
+        const u32 buckets = buffer->GetBucketCount();
+        LogLine.AppendFormat("Scheme %u, timed every %u ms in %u bucket%s: %u command%s\r\n", scheme,
+                             GetSchemePeriodMs(scheme), buckets, Plural(buckets), count, Plural(count));
+    }
+    else
+    {
+        LogLine.AppendFormat("Scheme %u, per frame: %u command%s\r\n", scheme, count, Plural(count));
+    }
+    LogFlush();
+    for (u32 b = 0; b < buffer->GetBucketCount(); ++b)
+        for (u32 i = 0; i < buffer->GetBucketSize(b); ++i)
+        {
+            const CMwCmd* cmd = buffer->GetCmd(b, i);
+            LogLine.Clear();
+            LogLine.AppendFormat("  %u.%u.%u ", scheme, b, i);
+            AppendTypeName(LogLine, typeid(*cmd));
+            if (const auto* call = dynamic_cast<const CMwCmdFastCall*>(cmd); call && call->GetNod())
+            {
+                LogLine.Append(" on ");
+                AppendTypeName(LogLine, typeid(*call->GetNod()));
+            }
+            if (cmd->IsRemovalPending())
+                LogLine.Append(" (removal pending)");
+            LogLine.Append("\r\n");
+            LogFlush();
+        }
+}
+
+void CMwCmdBufferCore::SetLayoutWatch(bool on)
+{
+    m_LayoutWatch = on ? 1 : 0;
+    // The layout found at the next frame counts as new.
+    m_LayoutLogDue = 0;
+    m_SettledFrames = 0;
+    std::memset(m_WatchedCounts, 0xFF, sizeof(m_WatchedCounts));
+}
+
+void CMwCmdBufferCore::WatchLayout()
+{
+    u32 counts[MwPerFrameBufferCount + MwTimedBufferCount] = {};
+    for (u32 s = 0; s < m_FrameBuffers.GetCount(); ++s)
+        counts[s] = m_FrameBuffers[s]->GetCmdCount();
+    for (u32 j = 0; j < m_TimedBuffers.GetCount(); ++j)
+        counts[MwPerFrameBufferCount + j] = m_TimedBuffers[j]->GetCmdCount();
+    if (std::memcmp(counts, m_WatchedCounts, sizeof(counts)) != 0)
+    {
+        std::memcpy(m_WatchedCounts, counts, sizeof(counts));
+        m_SettledFrames = 0;
+        m_LayoutLogDue = 1;
+        return;
+    }
+    if (!m_LayoutLogDue)
+        return;
+    m_SettledFrames += 1;
+    if (m_SettledFrames >= MwLayoutSettleFrames)
+    {
+        m_LayoutLogDue = 0;
+        LogSchemes();
+    }
 }

@@ -9,6 +9,10 @@
 // timed buffers up to the frame's game time, in time order and at most 25
 // steps (then the clock is set back to the last step), then runs the
 // per-frame buffers. The frame timer and the game clock belong to it.
+//
+// LogSchemes writes what each scheme holds to the log, in run order (see
+// docs/frame.md); the layout watch writes it again each time the layout
+// settles, so a running game shows the order it really runs in.
 #pragma once
 
 #include "foundation/base/ExactArray.h"
@@ -60,6 +64,9 @@ inline constexpr u32 MwTimedBufferCount = 17;
 inline constexpr u32 MwPeriodClassCount = 6;
 // Timed steps one frame makes at most.
 inline constexpr u32 MwMaxCatchUpSteps = 25;
+// Frames the number of commands of every scheme must hold still before the
+// layout watch logs the schemes again.
+inline constexpr u32 MwLayoutSettleFrames = 60;
 
 // The scheduler's own table and the one the game installs while it runs.
 inline constexpr SMwSchedulePeriod g_MwDefaultPeriods[MwPeriodClassCount] = {{10, 1},  {100, 1},   {30, 1},
@@ -123,6 +130,27 @@ public:
     u32 GetSchemePeriodMs(u32 scheme) const { return GetSchemePeriod(scheme).m_Period; }
     u32 GetPeriodByClass(u32 periodClass) const;
 
+    // Writes what the schemes hold to the log (and to the log file, when one
+    // is open), one line a scheme and one a command, in run order: the timed
+    // schemes (128-144, caught up before the per-frame buffers), then the
+    // per-frame ones (0-35); within a scheme bucket by bucket, each bucket in
+    // its own order. Empty schemes are left
+    // out. A command is shown by its type, a fast call also by its node's:
+    //     Schemes: 3 commands in 2 schemes, timed buffers running
+    //     Scheme 133, timed every 50 ms in 1 bucket: 1 command
+    //       133.0.0 CMwCmdFastCall on CSceneToyBoat
+    //     Scheme 22, per frame: 2 commands
+    //       22.0.0 CMwCmdFastCall on CSalvorin
+    //       22.0.1 CTestCmd (removal pending)
+    // (scheme.bucket.index). Nothing but the first line before CreateBuffers.
+    void LogSchemes() const;
+    // With the watch on, the end of each frame compares the number of
+    // commands of every scheme with the last frame's, and once a new layout
+    // has held for MwLayoutSettleFrames frames it is logged (LogSchemes). The
+    // first layout after switching on is logged the same way.
+    void SetLayoutWatch(bool on);
+    bool GetLayoutWatch() const { return m_LayoutWatch != 0; }
+
     u32 GetTick() const { return m_Tick; }
     CMwFrameTimer& GetTimer() { return m_Timer; }
     CMwGameClock& GetClock() { return m_Clock; }
@@ -139,6 +167,8 @@ private:
     void ScheduleFrom(u32 t);
     void CatchUp();
     void DeleteBuffers();
+    void LogScheme(u32 scheme) const;
+    void WatchLayout();
 
     CExactArray<CMwCmdBuffer*> m_FrameBuffers; // schemes 0 to 35
     CExactArray<CMwCmdBuffer*> m_TimedBuffers; // schemes 128 to 144
@@ -150,6 +180,13 @@ private:
     u32 m_Tick;
     SMwSchedulePeriod m_Periods[MwPeriodClassCount];
     SSchedule m_Schedule[MwTimedBufferCount];
+    // Layout watch: the switch, the counts of the last frame (per-frame
+    // schemes, then timed), the frames they have held, and whether that
+    // layout is still to be logged.
+    u32 m_LayoutWatch;
+    u32 m_WatchedCounts[MwPerFrameBufferCount + MwTimedBufferCount];
+    u32 m_SettledFrames;
+    u32 m_LayoutLogDue;
 };
 
 // Period class of a timed scheme (128-144); 0 for any other number.

@@ -5,6 +5,7 @@
 #include "scene/SceneCamera.h"
 #include "scene/SceneField.h"
 #include "scene/SceneFxOverlay.h"
+#include "scene/SceneFxVisionK.h"
 #include "scene/SceneGate.h"
 #include "scene/SceneLight.h"
 #include "scene/SceneListener.h"
@@ -83,13 +84,14 @@ constexpr SMwFactoryEntry s_SceneTable[] = {
     MW_SERVED(CSceneField),
     MW_SERVED(CSceneMoods),
     MW_SERVED(CScenePocLinkTargetSmooth),
+    MW_SERVED(CSceneFxVisionK),
     MW_SERVED(CSceneFxOverlay),
     MW_SERVED(CSceneToyBoat),
     MW_SERVED(CSceneToySea),
     MW_SERVED(CSceneToyStem),
     MW_SERVED(CSceneToyMeteo),
 };
-static_assert(std::size(s_SceneTable) == 27);
+static_assert(std::size(s_SceneTable) == 28);
 static_assert(MwIsFactoryTableSorted(s_SceneTable), "searched by halves: keep it sorted by class id");
 
 // The vehicles, characters and ambient toys, sorted by id. A class built

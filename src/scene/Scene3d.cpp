@@ -122,6 +122,9 @@ void CScene3d::SetSceneFx(CSceneFx* fx)
         return;
     if (fx && m_SceneFx)
         fx->CopyFrom(m_SceneFx);
+    // The effect replaced keeps no camera, even when something else holds it.
+    if (m_SceneFx)
+        m_SceneFx->ClearCameras();
     MwStoreRef(m_SceneFx, fx);
 }
 

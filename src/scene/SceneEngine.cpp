@@ -38,13 +38,6 @@ MW_REGISTER_ABSTRACT(CSceneEngine, CMwEngine)
 
 namespace
 {
-GmIso4 MakeIdentity()
-{
-    GmIso4 location;
-    location.SetIdentity();
-    return location;
-}
-
 #define MW_SERVED(Class)                \
     {                                   \
         Class::ClassId, #Class, nullptr \
@@ -131,7 +124,7 @@ static_assert(MwIsFactoryTableSorted(s_VehicleTable), "searched by halves: keep 
 #undef MW_NOT_BUILT
 } // namespace
 
-const GmIso4 CSceneEngine::s_IdentityLocation = MakeIdentity();
+const GmIso4 CSceneEngine::s_IdentityLocation = GmIso4Identity;
 
 CSceneEngine::CSceneEngine() = default;
 

@@ -3,6 +3,7 @@
 #include "foundation/base/ClassicArchive.h"
 #include "light/GxLight.h"
 #include "scene/Scene3d.h"
+#include "scene/SceneEngine.h"
 #include "scene/SceneLight.h"
 #include "scene/SceneSector.h"
 #include "system/SystemNodArchive.h"
@@ -17,13 +18,6 @@ namespace
 // sector name length, its location and its light reference.
 constexpr u32 MoodBytes = 4 + 4;
 constexpr u32 EntryBytes = 4 + 12 * 4 + 4;
-
-GmIso4 IdentityLocation()
-{
-    GmIso4 location;
-    location.SetIdentity();
-    return location;
-}
 } // namespace
 
 CSceneMoods::CSceneMoods() = default;
@@ -114,7 +108,7 @@ void CSceneMoods::PlaceMood(SSceneMood& mood, CScene3d* scene)
             light->SwitchOn();
         else
             light->SwitchOff();
-        sector->AddObject(light, ambient ? IdentityLocation() : entry.m_Location);
+        sector->AddObject(light, ambient ? CSceneEngine::s_IdentityLocation : entry.m_Location);
         ++i;
     }
 }

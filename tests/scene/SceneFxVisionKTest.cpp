@@ -20,6 +20,8 @@
 #include "plug/tree/PlugTree.h"
 #include "plug/visual/PlugVisualLines.h"
 #include "scene/SceneCamera.h"
+#include "scene/SceneLight.h"
+#include "scene/SceneMoods.h"
 
 #include "SceneFxTestDrawer.h"
 #include "SceneTestUtil.h"
@@ -484,18 +486,25 @@ TEST_F(SceneFxVisionKTest, ArcsBelowTheKillLevelVanishAndTheTreeHides)
     EXPECT_FALSE(fx->GetArcTree()->IsVisible());
 }
 
-TEST_F(SceneFxVisionKTest, ASceneFileKeepsItsEffectWhichTakesTheCamerasThatJoin)
+TEST_F(SceneFxVisionKTest, ASceneFileKeepsItsEffectAndMoodsAndTheEffectTakesTheCamerasThatJoin)
 {
     CMwNodRef<CSceneFxVisionK> fx(new CSceneFxVisionK);
     fx->m_DurationEnd = 750;
     m_Scene->SetSceneFx(fx.Get());
-    CMwNodRef<CMwNod> back = SaveAndLoadWithSeed(*m_Scene, "scene3d_vision");
+    CMwNodRef<CSceneMoods> moods(new CSceneMoods);
+    CMwNodRef<CSceneLight> lamp(new CSceneLight);
+    lamp->CreatePoint(GmVec3{1.f, 1.f, 1.f});
+    moods->AddEntry(moods->AddMood("Night"), "Sector0", SceneAt(0.f, 4.f, 0.f), lamp.Get());
+    m_Scene->SetMoods(moods.Get(), "Night");
+    CMwNodRef<CMwNod> back = SaveAndLoadWithSeed(*m_Scene, "scene3d_moods_vision");
     ASSERT_TRUE(back);
     auto* scene = static_cast<CScene3d*>(back.Get());
     ASSERT_NE(scene->GetSceneFx(), nullptr);
     ASSERT_TRUE(scene->GetSceneFx()->IsKindOf(CSceneFxVisionK::ClassId));
     auto* read = static_cast<CSceneFxVisionK*>(scene->GetSceneFx());
     EXPECT_EQ(read->m_DurationEnd, 750u);
+    ASSERT_NE(scene->GetMoods(), nullptr);
+    EXPECT_EQ(scene->GetMoods()->GetMood(0)->m_Entries[0].m_Light->GetSector(), scene->GetSector(0));
 
     CMwNodRef<CSceneCamera> camera(new CSceneCamera);
     camera->GetHmsCamera()->SetViewport(m_View.Get());

@@ -19,6 +19,24 @@ namespace
 {
 using Bytes = std::vector<u8>;
 
+// A 3D scene (it answers as one, so that it is read as one) whose moods
+// chunk names a light where the moods belong.
+class CLightForMoodsScene : public CScene3d
+{
+public:
+    u32 ArchiveChunk(CClassicArchive& ar, u32 chunkId) override
+    {
+        if (!ar.IsWriting() || chunkId != CScene3d::ClassId + 0xB)
+            return CScene3d::ArchiveChunk(ar, chunkId);
+        CMwNod* nod = m_Light.Get();
+        ar.ArchiveNodRef(nod);
+        CFastString name("Night");
+        ar.ArchiveString(&name);
+        return 0;
+    }
+    CMwNodRef<CSceneLight> m_Light{new CSceneLight};
+};
+
 class SceneMoodsTest : public CSceneFixture
 {
 protected:
@@ -244,4 +262,19 @@ TEST_F(SceneMoodsTest, ASceneFilePlacesItsNamedMoodOnceRead)
     EXPECT_EQ(readLamp->GetSector(), scene->GetSector(1));
     EXPECT_EQ(readLamp->GetLocation(scene->GetSector(1))->m_Trans, (GmVec3{3.f, 0.f, 0.f}));
     EXPECT_TRUE(readLamp->IsOn());
+}
+
+TEST_F(SceneMoodsTest, AMoodsChunkNamingAnotherClassIsRefused)
+{
+    CMwNodRef<CLightForMoodsScene> scene(new CLightForMoodsScene);
+    scene->AddNewSector(0);
+    scene->m_Light->CreatePoint(GmVec3{1.f, 1.f, 1.f});
+    const Bytes bytes = Save(scene.Get(), "scene3d_moods_of_another_class");
+    EXPECT_FALSE(Load(bytes));
+
+    // The same scene with moods of the right class loads.
+    CMwNodRef<CScene3d> plain(new CScene3d);
+    plain->AddNewSector(0);
+    plain->SetMoods(CMwNodRef<CSceneMoods>(new CSceneMoods).Get(), "Night");
+    EXPECT_TRUE(Load(Save(plain.Get(), nullptr)));
 }

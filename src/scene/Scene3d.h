@@ -151,8 +151,8 @@ private:
     // replaces the list.
     void ArchiveNodList(CClassicArchive& ar, CFastBuffer<CMwNod*>& list, u32 classId);
     void ArchiveCrystalLinks(CClassicArchive& ar);
-    // A node the scene holds by reference (moods, traffic, screen effect):
-    // never a scene, which would hold itself.
+    // A node the scene holds by reference (the traffic graph): never a
+    // scene, which would hold itself.
     static void ArchiveHeldNod(CClassicArchive& ar, CMwNod*& slot);
     // Such a node read from a file (a scene fails the read).
     static CMwNod* ReadPartNod(CClassicArchive& ar);

@@ -440,7 +440,28 @@ TEST_F(SceneFxVisionKTest, ArcsDivideEveryTenStepsAndRepeatFromTheSeed)
     u32 count = 10;
     for (u32 step = 1; step <= 30; ++step)
     {
+        const u32 tip = fx->GetArcTip();
+        const std::vector<CPlugVertex> before(fx->GetArcVisual()->GetVertices(),
+                                              fx->GetArcVisual()->GetVertices() + count);
         fx->ArcStep();
+        if (step == 10)
+        {
+            // Each arc splits at its tip into two arcs 60 degrees off its
+            // direction, one step long; the new arc starts from the old tip.
+            const CPlugVertex* v = fx->GetArcVisual()->GetVertices();
+            for (u32 a = 0; a < 5; ++a)
+            {
+                const CPlugVertex& e = before[2 * a + tip];
+                const CPlugVertex& start = v[2 * (a + 5) + tip];
+                EXPECT_EQ(start.m_Position, e.m_Position);
+                for (const CPlugVertex* end : {&v[2 * a + 1 - tip], &v[2 * (a + 5) + 1 - tip]})
+                {
+                    EXPECT_NEAR(end->m_Normal.Dot(e.m_Normal.GetNormalized()), 0.5f, 1e-4f);
+                    EXPECT_NEAR((end->m_Position - e.m_Position).Dot(end->m_Normal), 0.1f, 1e-5f);
+                    EXPECT_FLOAT_EQ(end->m_Color[3], e.m_Color[3] * 0.95f);
+                }
+            }
+        }
         const u32 now = fx->GetArcVisual()->GetVertexCount();
         if (now != count)
             divisions.push_back(step);

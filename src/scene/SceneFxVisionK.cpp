@@ -292,7 +292,7 @@ struct CSceneFxVisionK::SMwMembers
                       MW_FIELD(C, m_BranchArcMaxStartPts), "Arc StartPts", Plain);
     static inline CMwMemberInfoRealRange ArcStepFreq =
         MwMemberRealRange(Member_ArcStepFreq, "ArcStepFreq", MW_FIELD(C, m_BranchArcStepFreq),
-                          "Arc Step Period", Plain, Tools, 1.f, 100.f);
+                          "Arc Step Period", Hooked, Tools, 1.f, 100.f);
     static inline CMwMemberInfo ArcStepSize =
         MwMemberValue(EMwType_Real, Member_ArcStepSize, "ArcStepSize", MW_FIELD(C, m_BranchArcStepSize),
                       "Arc Step Size", Plain);
@@ -992,11 +992,15 @@ u32 CSceneFxVisionK::VirtualSet(CMwMemberPath* path, const void* value)
         return MwParam_Ok;
     }
     case Member_BlurRatio:
+    case Member_ArcStepFreq:
     {
-        f32 ratio = 0.f;
-        if (!MwTakeValue(path, value, ratio))
+        f32 real = 0.f;
+        if (!MwTakeValue(path, value, real))
             return MwParam_NullOrRange;
-        SetBlurRatio(ratio);
+        if (memberId == Member_BlurRatio)
+            SetBlurRatio(real);
+        else
+            SetArcStepFreq(real);
         return MwParam_Ok;
     }
     default:

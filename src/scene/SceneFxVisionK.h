@@ -137,13 +137,15 @@ public:
     // Arc0RGB..Arc3RGB whole or one component by index.
     u32 VirtualGet(CMwMemberPath* path, CMwValueHolder* out) override;
     // The arc colours; the lower bounds of BASizeRatio, BlurSize and
-    // BlurRatio; NewRandomSeed; the rest to the base (StartStop).
+    // BlurRatio and the range of ArcStepFreq; NewRandomSeed; the rest to the
+    // base (StartStop).
     u32 VirtualSet(CMwMemberPath* path, const void* value) override;
 
     // ---- Settings ----
     void SetBASizeRatio(u32 ratio) { m_BitmapAccumSizeRatio = ratio < 1 ? 1 : ratio; }
     void SetBlurSize(u32 taps) { m_BlurSize = taps < 1 ? 1 : taps; }
     void SetBlurRatio(f32 ratio) { m_BlurRatio = ratio < 1.f || ratio != ratio ? 1.f : ratio; }
+    // Kept within 1..100 steps a second (a value that is not a number: 25).
     void SetArcStepFreq(f32 frequency);
     const GmVec3& GetArcRGB(u32 index) const { return m_ArcRGB[index < 4 ? index : 3]; }
     void SetArcRGB(u32 index, const GmVec3& colour) { m_ArcRGB[index < 4 ? index : 3] = colour; }

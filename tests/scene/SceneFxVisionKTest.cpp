@@ -142,6 +142,11 @@ TEST_F(SceneFxVisionKTest, SettingsHaveTheirDefaultsAndLowerBounds)
     const u32 six = 6;
     SetMember(*fx, CSceneFxVisionK::Member_BlurSize, &six);
     EXPECT_EQ(fx->m_BlurSize, 6u);
+    for (const auto& [set, stored] : {std::pair{0.f, 1.f}, {500.f, 100.f}, {40.f, 40.f}})
+    {
+        EXPECT_EQ(SetMember(*fx, CSceneFxVisionK::Member_ArcStepFreq, &set), u32(MwParam_Ok));
+        EXPECT_FLOAT_EQ(fx->m_BranchArcStepFreq, stored) << set;
+    }
 
     // Arc colours whole and by component.
     const GmVec3 red{1.f, 0.f, 0.f};

@@ -10,10 +10,12 @@
 #include "plug/solid/PlugSolid.h"
 #include "scene/SceneCamera.h"
 #include "scene/SceneField.h"
+#include "scene/SceneFx.h"
 #include "scene/SceneGate.h"
 #include "scene/SceneLight.h"
 #include "scene/SceneLocation.h"
 #include "scene/SceneMobil.h"
+#include "scene/SceneMoods.h"
 #include "scene/SceneNodList.h"
 #include "scene/ScenePath.h"
 #include "scene/ScenePocLink.h"
@@ -71,7 +73,7 @@ struct CScene3d::SMwMembers
                       MW_FIELD(C, m_CameraClearColor), "Camera Clear Color", SetByClass);
     static inline CMwMemberInfoClass SceneFx =
         MwMemberClass(Member_SceneFx, "SceneFx", MW_FIELD(C, m_SceneFx), "Scene Fx", SetByClass,
-                      MwToolFlags_Default, nullptr);
+                      MwToolFlags_Default, &CSceneFx::s_MwClassInfo);
     static inline CMwMemberInfo* Table[] = {
         &Sectors,      &Lights,       &Gates,      &Locations,        &Paths,  &Sounds, &Fields,
         &TrafficGraph, &TrafficPaths, &CameraFarZ, &CameraClearColor, &SceneFx};
@@ -110,8 +112,28 @@ CScene3d::~CScene3d()
     SceneListReleaseAll(m_Locations, forget);
     SceneListReleaseAll(m_Sounds, forget);
     SceneListReleaseAll(m_Fields, forget);
-    MwStoreRef(m_Moods, nullptr);
+    m_Moods = nullptr;
     MwStoreRef(m_SceneFx, nullptr);
+}
+
+void CScene3d::SetSceneFx(CSceneFx* fx)
+{
+    if (fx == m_SceneFx)
+        return;
+    if (fx && m_SceneFx)
+        fx->CopyFrom(m_SceneFx);
+    // The effect replaced keeps no camera, even when something else holds it.
+    if (m_SceneFx)
+        m_SceneFx->ClearCameras();
+    MwStoreRef(m_SceneFx, fx);
+}
+
+void CScene3d::SetMoods(CSceneMoods* moods, const char* moodName)
+{
+    m_Moods = moods;
+    m_MoodName = moodName ? moodName : "";
+    if (m_Moods)
+        m_Moods->ApplyMood(m_MoodName.GetText(), this);
 }
 
 CSceneSector* CScene3d::GetSector(u32 index) const
@@ -283,9 +305,10 @@ u32 CScene3d::VirtualSet(CMwMemberPath* path, const void* value)
         u32 result = MwParam_Ok;
         if (MwForwardPastNod(path, m_SceneFx, result, [&](CMwNod& fx) { return fx.ParamSet(path, value); }))
             return result;
-        // The new effect taking over the cameras of the current one comes
-        // with the screen effects.
-        MwStoreRef(m_SceneFx, static_cast<CMwNod*>(const_cast<void*>(value)));
+        auto* nod = static_cast<CMwNod*>(const_cast<void*>(value));
+        if (nod && !nod->IsKindOf(CSceneFx::ClassId))
+            return MwParam_NotFound;
+        SetSceneFx(static_cast<CSceneFx*>(nod));
         return MwParam_Ok;
     }
     default:
@@ -569,11 +592,17 @@ u32 CScene3d::ArchiveChunk(CClassicArchive& ar, u32 chunkId)
         ArchivePlaced(ar, m_Sounds, false);
         return 0;
     case ClassId + 0xB:
-        // No moods class runs in this engine yet: the moods read are kept
-        // with their mood name and written back as they came.
-        ArchiveHeldNod(ar, m_Moods);
-        ar.ArchiveString(&m_MoodName);
+    {
+        // The moods as a node reference, then the name of the mood they
+        // apply; reading places that mood once both are read.
+        CMwNod* moods = m_Moods.Get();
+        CSystemNodArchive::ArchiveNodRefOfClass(ar, moods, CSceneMoods::ClassId);
+        CFastString name = m_MoodName;
+        ar.ArchiveString(&name);
+        if (!ar.IsWriting())
+            SetMoods(static_cast<CSceneMoods*>(moods), name.GetText());
         return 0;
+    }
     case ClassId + 0xC:
         ar.ArchiveNat32(&m_SectorCounter);
         return 0;
@@ -594,8 +623,13 @@ u32 CScene3d::ArchiveChunk(CClassicArchive& ar, u32 chunkId)
             UpdateCameras();
         return 0;
     case ClassId + 0x11:
-        ArchiveHeldNod(ar, m_SceneFx);
+    {
+        CMwNod* fx = m_SceneFx;
+        CSystemNodArchive::ArchiveNodRefOfClass(ar, fx, CSceneFx::ClassId);
+        if (!ar.IsWriting())
+            SetSceneFx(static_cast<CSceneFx*>(fx));
         return 0;
+    }
     case ClassId + 0x2:
     case ClassId + 0x3:
     case ClassId + 0x6:

@@ -13,7 +13,9 @@
 #include "geometry/GmVec3.h"
 #include "scene/Scene.h"
 
+class CSceneFx;
 class CSceneGate;
+class CSceneMoods;
 class CScenePath;
 class CSceneObject;
 class CSceneSector;
@@ -107,11 +109,18 @@ public:
     const CFastBuffer<CSceneObject*>& GetLocations() const { return m_Locations; }
     const CFastBuffer<CSceneObject*>& GetFields() const { return m_Fields; }
     CSceneGate* GetGate(u32 index) const { return m_Gates[index]; }
-    CMwNod* GetMoods() const { return m_Moods; }
+    CSceneMoods* GetMoods() const { return m_Moods.Get(); }
     const CFastString& GetMoodName() const { return m_MoodName; }
     CMwNod* GetTrafficGraph() const { return m_TrafficGraph; }
     u32 GetTrafficPathCount() const { return m_TrafficPaths.GetCount(); }
-    CMwNod* GetSceneFx() const { return m_SceneFx; }
+    CSceneFx* GetSceneFx() const { return m_SceneFx; }
+    // The new effect (when both it and the current one exist) takes over
+    // the current one's cameras; the current one is let go (deleted when
+    // the scene was its one holder) unless it is the new one.
+    void SetSceneFx(CSceneFx* fx);
+    // The moods and the name of the mood they apply; with moods the named
+    // mood is placed at once.
+    void SetMoods(CSceneMoods* moods, const char* moodName);
 
     // The cameras apply the scene's settings again (far distance, clear
     // colour, screen effect).
@@ -142,8 +151,8 @@ private:
     // replaces the list.
     void ArchiveNodList(CClassicArchive& ar, CFastBuffer<CMwNod*>& list, u32 classId);
     void ArchiveCrystalLinks(CClassicArchive& ar);
-    // A node the scene holds by reference (moods, traffic, screen effect):
-    // never a scene, which would hold itself.
+    // A node the scene holds by reference (the traffic graph): never a
+    // scene, which would hold itself.
     static void ArchiveHeldNod(CClassicArchive& ar, CMwNod*& slot);
     // Such a node read from a file (a scene fails the read).
     static CMwNod* ReadPartNod(CClassicArchive& ar);
@@ -151,7 +160,7 @@ private:
     u32 m_SectorCounter = 0;
     CMwCmdContainer m_Cmds;
     CFastBuffer<CSceneSector*> m_Sectors; // every list counted
-    CMwNod* m_Moods = nullptr;            // counted
+    CMwNodRef<CSceneMoods> m_Moods;
     CFastString m_MoodName;
     CFastBuffer<CSceneObject*> m_Lights;
     CFastBuffer<CSceneObject*> m_Sounds;
@@ -162,6 +171,6 @@ private:
     CMwNod* m_TrafficGraph = nullptr; // owned
     CFastBuffer<CMwNod*> m_TrafficPaths;
     u32 m_TrafficFlag = 1;
-    CMwNod* m_SceneFx = nullptr; // owned
+    CSceneFx* m_SceneFx = nullptr; // owned (a reflected slot)
     MwId m_Id;
 };

@@ -10,6 +10,7 @@
 #include "scene/Scene.h"
 #include "scene/Scene2d.h"
 #include "scene/Scene3d.h"
+#include "scene/SceneFx.h"
 #include "scene/SceneListener.h"
 #include "scene/SceneMobil.h"
 #include "scene/SceneMobilMover.h"
@@ -161,7 +162,8 @@ void CSceneCamera::ApplySceneSettings()
         viewport->m_Clear.m_Green = settings.m_CameraClearColor.y;
         viewport->m_Clear.m_Blue = settings.m_CameraClearColor.z;
     }
-    // The scene's screen effect takes the camera with the screen effects.
+    if (CSceneFx* fx = settings.GetSceneFx())
+        fx->AddCamera(this);
 }
 
 // ---------------------------------------------------------------------------

@@ -84,8 +84,8 @@ public:
     // none). Nothing without a sector.
     void MoveToLinkedMobil(CSceneSector* sector);
     // In a 3D scene: the far distance (perspective: the far plane; a box:
-    // its lowest z kept, its highest z the far distance) and the viewport's
-    // clear colour.
+    // its lowest z kept, its highest z the far distance), the viewport's
+    // clear colour, then the scene's screen effect takes the camera.
     void ApplySceneSettings();
 
     // ---- Overlays ----

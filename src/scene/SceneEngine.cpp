@@ -1,8 +1,130 @@
 #include "scene/SceneEngine.h"
 
+#include "scene/Scene2d.h"
+#include "scene/Scene3d.h"
+#include "scene/SceneCamera.h"
+#include "scene/SceneField.h"
+#include "scene/SceneFxOverlay.h"
+#include "scene/SceneFxVisionK.h"
+#include "scene/SceneGate.h"
+#include "scene/SceneLight.h"
+#include "scene/SceneListener.h"
+#include "scene/SceneLocation.h"
+#include "scene/SceneMessageHandler.h"
+#include "scene/SceneMobil.h"
+#include "scene/SceneMoods.h"
 #include "scene/SceneMotionAccess.h"
+#include "scene/SceneObject.h"
+#include "scene/SceneObjectLink.h"
+#include "scene/SceneObjectLinkBlend.h"
+#include "scene/ScenePath.h"
+#include "scene/ScenePocLink.h"
+#include "scene/ScenePocLinkPath.h"
+#include "scene/ScenePocLinkTarget.h"
+#include "scene/ScenePocLinkTargetSmooth.h"
+#include "scene/SceneSector.h"
+#include "scene/SceneSoundSource.h"
+#include "scene/SceneToy.h"
+#include "scene/boat/SceneToyBoat.h"
+#include "scene/boat/SceneToyMeteo.h"
+#include "scene/boat/SceneToySea.h"
+#include "scene/boat/SceneToyStem.h"
+#include "scene/toys/SceneMobilSnow.h"
+#include "scene/toys/SceneToyDisplayProgress.h"
+
+#include <iterator>
 
 MW_REGISTER_ABSTRACT(CSceneEngine, CMwEngine)
+
+namespace
+{
+#define MW_SERVED(Class)                \
+    {                                   \
+        Class::ClassId, #Class, nullptr \
+    }
+
+// A row of a class not built yet: the id answers none.
+CMwNod* NotBuiltYet()
+{
+    return nullptr;
+}
+#define MW_NOT_BUILT(Id, Name) \
+    {                          \
+        Id, Name, &NotBuiltYet \
+    }
+
+// The scene objects, the sailing toys and the screen effects, sorted by id.
+constexpr SMwFactoryEntry s_SceneTable[] = {
+    MW_SERVED(CScene2d),
+    MW_SERVED(CScene3d),
+    MW_SERVED(CSceneSector),
+    MW_SERVED(CSceneObject),
+    MW_SERVED(CSceneGate),
+    MW_SERVED(CSceneLocation),
+    MW_SERVED(CScenePath),
+    MW_SERVED(CSceneCamera),
+    MW_SERVED(CSceneLight),
+    MW_SERVED(CSceneListener),
+    MW_SERVED(CSceneSoundSource),
+    MW_SERVED(CScenePocLink),
+    MW_SERVED(CScenePocLinkTarget),
+    MW_SERVED(CSceneMobil),
+    MW_SERVED(CSceneToy),
+    MW_SERVED(CSceneObjectLink),
+    MW_SERVED(CScenePocLinkPath),
+    MW_SERVED(CSceneObjectLinkBlend),
+    MW_SERVED(CSceneMessageHandler),
+    MW_SERVED(CSceneField),
+    MW_SERVED(CSceneMoods),
+    MW_SERVED(CScenePocLinkTargetSmooth),
+    MW_SERVED(CSceneFxVisionK),
+    MW_SERVED(CSceneFxOverlay),
+    MW_SERVED(CSceneToyBoat),
+    MW_SERVED(CSceneToySea),
+    MW_SERVED(CSceneToyStem),
+    MW_SERVED(CSceneToyMeteo),
+};
+static_assert(std::size(s_SceneTable) == 28);
+static_assert(MwIsFactoryTableSorted(s_SceneTable), "searched by halves: keep it sorted by class id");
+
+// The vehicles, characters and ambient toys, sorted by id. A class built
+// replaces its MW_NOT_BUILT row with MW_SERVED.
+constexpr SMwFactoryEntry s_VehicleTable[] = {
+    MW_NOT_BUILT(0x0A029000, "CSceneToyVehicleTuning"),
+    MW_NOT_BUILT(0x0A02A000, "CSceneToyTrail"),
+    MW_NOT_BUILT(0x0A02B000, "CSceneToyVehicle"),
+    MW_NOT_BUILT(0x0A02C000, "CSceneMobilClouds"),
+    MW_NOT_BUILT(0x0A02D000, "CSceneToyBroomstick"),
+    MW_NOT_BUILT(0x0A02E000, "CSceneMobilBuilding"),
+    MW_SERVED(CSceneToyDisplayProgress),
+    MW_NOT_BUILT(0x0A050000, "CSceneToyDisplayHistogram"),
+    MW_NOT_BUILT(0x0A051000, "CSceneToyDisplayGraph"),
+    MW_NOT_BUILT(0x0A05E000, "CSceneMobilLeaves"),
+    MW_NOT_BUILT(0x0A05F000, "CSceneToyMotorbike"),
+    MW_NOT_BUILT(0x0A062000, "CSceneTrafficGraph"),
+    MW_NOT_BUILT(0x0A063000, "CSceneTrafficPath"),
+    MW_NOT_BUILT(0x0A067000, "CSceneToyFilaments"),
+    MW_NOT_BUILT(0x0A069000, "CSceneMobilFlockAttractor"),
+    MW_NOT_BUILT(0x0A06A000, "CSceneExtraFlocking"),
+    MW_NOT_BUILT(0x0A06C000, "CSceneExtraFlockingCharacters"),
+    MW_NOT_BUILT(0x0A06E000, "CSceneToySubway"),
+    MW_NOT_BUILT(0x0A06F000, "CSceneToyBird"),
+    MW_SERVED(CSceneMobilSnow),
+    MW_NOT_BUILT(0x0A071000, "CSceneToyLeash"),
+    MW_NOT_BUILT(0x0A080000, "CSceneMobilParticlesFX"),
+    MW_NOT_BUILT(0x0A090000, "CSceneToyTrain"),
+    MW_NOT_BUILT(0x0A102000, "CSceneToySandYacht"),
+    MW_NOT_BUILT(0x0A103000, "CSceneToyVehicleDunestrel"),
+    MW_NOT_BUILT(0x0A401000, "CSceneToyCharacter"),
+};
+static_assert(std::size(s_VehicleTable) == 26);
+static_assert(MwIsFactoryTableSorted(s_VehicleTable), "searched by halves: keep it sorted by class id");
+
+#undef MW_SERVED
+#undef MW_NOT_BUILT
+} // namespace
+
+const GmIso4 CSceneEngine::s_IdentityLocation = GmIso4Identity;
 
 CSceneEngine::CSceneEngine() = default;
 
@@ -23,4 +145,29 @@ void CSceneEngine::Shutdown()
 {
     CSceneMotionAccess::Uninstall();
     CMwEngine::Shutdown();
+}
+
+void CSceneEngine::ReservedSlot0() {}
+
+void CSceneEngine::ReservedSlot1() {}
+
+const SMwFactoryEntry* CSceneEngine::FindFactory(u32 classId)
+{
+    if (const SMwFactoryEntry* entry =
+            MwFindFactoryEntry(s_SceneTable, static_cast<u32>(std::size(s_SceneTable)), classId))
+        return entry;
+    return MwFindFactoryEntry(s_VehicleTable, static_cast<u32>(std::size(s_VehicleTable)), classId);
+}
+
+u32 CSceneEngine::GetFactoryCount()
+{
+    return static_cast<u32>(std::size(s_SceneTable) + std::size(s_VehicleTable));
+}
+
+CMwNod* CSceneEngine::CreateNodByClassId(u32 classId, CMwNod** out, void*)
+{
+    CMwNod* nod = MwNewNodFromFactoryEntry(FindFactory(classId));
+    if (out)
+        *out = nod;
+    return nod;
 }

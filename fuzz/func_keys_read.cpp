@@ -3,15 +3,15 @@
 // rotations, paths, visuals, sounds, skeleton poses) or a skeleton pose,
 // binary or text, a motion (a player with its clock and tracks, a list of
 // players, a track), or a shader function (a list, a layer animation, an
-// effect factor). A load must succeed or fail cleanly; what loads is evaluated: values at times around
-// and between the keys, positions, tangents and locations of a path in every
-// draw mode, a time at distance, and the key hooks; a motion is given an
-// owner and played, paused and stopped over a few frames of the scheduler
-// on a manual clock; a shader function is applied to a material whose maps
-// hold bitmaps, at phases inside and outside [0, 1] and from the game time,
-// and taken back. A tree or visual function is applied at phases inside
-// and outside its range to a small tree and to a 3-D visual with blend
-// shapes, a scheduler tick apart.
+// effect factor). A load must succeed or fail cleanly; what loads is
+// evaluated: values at times around and between the keys, positions, tangents
+// and locations of a path in every draw mode, a time at distance, and the key
+// hooks; a motion is given an owner and played, paused and stopped over a few
+// frames of the scheduler on a manual clock; a shader function is applied to
+// a material whose maps hold bitmaps, at phases inside and outside [0, 1] and
+// from the game time, and taken back. A tree or visual function is applied at
+// phases inside and outside its range to a small tree and to a 3-D visual
+// with blend shapes, a scheduler tick apart.
 #include "anim/FuncKeysCmd.h"
 #include "anim/FuncKeysNatural.h"
 #include "anim/FuncKeysPath.h"

@@ -1,22 +1,24 @@
 // Fuzz target: outside bytes loaded as a memory .Knv file holding a keyed
 // function of any class (key times, reals, naturals, commands, translations,
-// rotations, paths, visuals, sounds), binary or text, a motion (a player
-// with its clock and tracks, a list of players, a track), or a shader
-// function (a list, a layer animation, an effect factor). A load must
-// succeed or fail cleanly; what loads is evaluated: values at times around
-// and between the keys, positions, tangents and locations of a path in every
-// draw mode, a time at distance, and the key hooks; a motion is given an
-// owner and played, paused and stopped over a few frames of the scheduler
-// on a manual clock; a shader function is applied to a material whose maps
-// hold bitmaps, at phases inside and outside [0, 1] and from the game time,
-// and taken back. A tree or visual function is applied at phases inside
-// and outside its range to a small tree and to a 3-D visual with blend
-// shapes, a scheduler tick apart.
+// rotations, paths, visuals, sounds, skeleton poses) or a skeleton pose,
+// binary or text, a motion (a player with its clock and tracks, a list of
+// players, a track), or a shader function (a list, a layer animation, an
+// effect factor). A load must succeed or fail cleanly; what loads is
+// evaluated: values at times around and between the keys, positions, tangents
+// and locations of a path in every draw mode, a time at distance, and the key
+// hooks; a motion is given an owner and played, paused and stopped over a few
+// frames of the scheduler on a manual clock; a shader function is applied to
+// a material whose maps hold bitmaps, at phases inside and outside [0, 1] and
+// from the game time, and taken back. A tree or visual function is applied at
+// phases inside and outside its range to a small tree and to a 3-D visual
+// with blend shapes, a scheduler tick apart.
 #include "anim/FuncKeysCmd.h"
 #include "anim/FuncKeysNatural.h"
 #include "anim/FuncKeysPath.h"
 #include "anim/FuncKeysReal.h"
 #include "anim/FuncKeysReals.h"
+#include "anim/FuncKeysSkel.h"
+#include "anim/FuncSkelValues.h"
 #include "anim/Motion.h"
 #include "anim/MotionTrack.h"
 #include "anim/Motions.h"
@@ -27,10 +29,10 @@
 #include "foundation/nod/MwId.h"
 #include "platform/Clock.h"
 #include "plug/func/FuncShader.h"
-#include "plug/image/PlugBitmap.h"
-#include "plug/shader/PlugShaderMaterial.h"
 #include "plug/func/FuncTree.h"
 #include "plug/func/FuncVisual.h"
+#include "plug/image/PlugBitmap.h"
+#include "plug/shader/PlugShaderMaterial.h"
 #include "plug/tree/PlugTree.h"
 #include "plug/visual/FuncKeysVisual.h"
 #include "plug/visual/PlugBlendShapes.h"
@@ -119,6 +121,20 @@ void Evaluate(CFuncKeys& keys)
             TransQuat value = {};
             transQuat->GetValue(t, value, lower);
         }
+        else if (auto* skel = dynamic_cast<CFuncKeysSkel*>(&keys))
+        {
+            CMwNodRef<CFuncSkelValues> pose = new CFuncSkelValues;
+            pose->SetSkel(skel->GetSkel());
+            skel->GetValues(t, *pose, 0);
+            skel->GetValues(t, *pose, lower);
+        }
+    }
+    if (auto* skel = dynamic_cast<CFuncKeysSkel*>(&keys))
+    {
+        GmIso4 move;
+        move.SetIdentity();
+        move.SetTranslation(1.0f, 2.0f, 3.0f);
+        skel->Transform(move);
     }
     for (u32 i = 0; i < keys.GetKeyCount() + 2 && i < 64; ++i)
     {
@@ -283,7 +299,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     engine->RemoveMemoryFid(&stream);
     CMwNodRef<CMwNod> loaded = out;
-    if (loaded && loaded->IsKindOf(CFuncKeys::ClassId))
+    if (loaded && loaded->IsKindOf(CFuncSkelValues::ClassId))
+    {
+        // A pose: copied, moved and blended with itself by its skeleton.
+        auto* pose = static_cast<CFuncSkelValues*>(loaded.Get());
+        CMwNodRef<CFuncSkelValues> copy = new CFuncSkelValues;
+        copy->CopyValues(*pose);
+        GmIso4 move;
+        move.SetIdentity();
+        move.SetTranslation(1.0f, 2.0f, 3.0f);
+        copy->Transform(move);
+        if (CFuncSkel* skel = pose->GetSkel())
+        {
+            skel->BlendValues(pose->GetValues(), copy->GetValues(), copy->GetValues(), 0.5f);
+            skel->FindBone(MwId(0));
+        }
+    }
+    else if (loaded && loaded->IsKindOf(CFuncKeys::ClassId))
         Evaluate(*static_cast<CFuncKeys*>(loaded.Get()));
     else if (loaded && (loaded->IsKindOf(CMotion::ClassId) || loaded->IsKindOf(CMotionTrack::ClassId)))
         PlayMotion(std::move(loaded));

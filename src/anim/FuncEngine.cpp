@@ -6,9 +6,12 @@
 #include "anim/FuncKeysPath.h"
 #include "anim/FuncKeysReal.h"
 #include "anim/FuncKeysReals.h"
+#include "anim/FuncKeysSkel.h"
 #include "anim/FuncKeysTrans.h"
 #include "anim/FuncKeysTransQuat.h"
 #include "anim/FuncSin.h"
+#include "anim/FuncSkel.h"
+#include "anim/FuncSkelValues.h"
 #include "foundation/nod/MwClassInfo.h"
 
 #include <iterator>
@@ -26,9 +29,9 @@ constexpr SMwFactoryEntry s_FactoryTable[] = {
     {CFuncKeys::ClassId, "CFuncKeys", &MwNewNod<CFuncKeys>},
     MW_SERVED(CFuncKeysTrans),
     MW_SERVED(CFuncKeysTransQuat),
-    {0x05005000, "CFuncSkel", nullptr},
-    {0x05006000, "CFuncKeysSkel", nullptr},
-    {0x05007000, "CFuncSkelValues", nullptr},
+    MW_SERVED(CFuncSkel),
+    MW_SERVED(CFuncKeysSkel),
+    MW_SERVED(CFuncSkelValues),
     MW_SERVED(CFuncKeysCmd),
     MW_SERVED(CFuncKeysPath),
     {0x0500C000, "CFuncLightIntensity", nullptr},

@@ -3,13 +3,15 @@
 #include "anim/MotionCmdBase.h"
 #include "anim/MotionFunc.h"
 #include "anim/MotionLight.h"
+#include "anim/MotionPath.h"
 #include "anim/MotionPlayCmd.h"
 #include "anim/MotionPlaySound.h"
 #include "anim/MotionPlaySoundMobil.h"
 #include "anim/MotionPlayer.h"
 #include "anim/MotionTeamManager.h"
 #include "anim/MotionTrack.h"
-#include "anim/MotionTrackMobilPitchin.h"
+#include "anim/MotionTrackMobilMove.h"
+#include "anim/MotionTrackMobilRotate.h"
 #include "anim/Motions.h"
 #include "foundation/nod/MwClassInfo.h"
 
@@ -32,17 +34,17 @@ constexpr SMwFactoryEntry s_FactoryTable[] = {
     {0x0802B000, "CMotionShader", nullptr},
     MW_SERVED(CMotionPlaySound),
     MW_SERVED(CMotionPlaySoundMobil),
-    {0x08030000, "CMotionPath", nullptr},
+    MW_SERVED(CMotionPath),
     MW_SERVED(CMotionPlayCmd),
     MW_SERVED(CMotionTrack),
     MW_SERVED(CMotionPlayer),
-    {0x08035000, "CMotionTrackMobilRotate", nullptr},
+    MW_SERVED(CMotionTrackMobilRotate),
     {0x08036000, "CMotionSkelSimple", nullptr},
     {0x08037000, "CMotionSkel", nullptr},
     MW_SERVED(CMotionLight),
-    {0x08039000, "CMotionTrackMobilMove", nullptr},
+    MW_SERVED(CMotionTrackMobilMove),
     {0x08040000, "CMotionTrackVisual", nullptr},
-    MW_SERVED(CMotionTrackMobilPitchin),
+    {0x08041000, "CMotionTrackMobilPitchin", nullptr},
     {0x08042000, "CMotionTrackTree", nullptr},
     MW_SERVED(CMotionTeamManager),
     {0x08046000, "CMotionManagerCharacter", nullptr},

@@ -1,14 +1,18 @@
 #include "anim/MotionPlayer.h"
 
 #include "anim/FuncKeysArchive.h"
+#include "anim/FuncKeysSkel.h"
+#include "anim/FuncKeysTransQuat.h"
 #include "anim/FuncLight.h"
 #include "anim/MotionLight.h"
-#include "foundation/param/MwMemberSteps.h"
+#include "anim/MotionPath.h"
 #include "anim/MotionSceneAccess.h"
 #include "anim/MotionTrack.h"
+#include "anim/MotionTrackMobilMove.h"
 #include "foundation/base/ClassicArchive.h"
 #include "foundation/base/Log.h"
 #include "foundation/cmd/MwCmdBufferCore.h"
+#include "foundation/param/MwMemberSteps.h"
 #include "foundation/time/MwGameClock.h"
 
 #include <algorithm>
@@ -25,6 +29,8 @@ constexpr u32 ListAccess =
     MwAccess_Read | MwAccess_Add | MwAccess_Sub | MwAccess_VirtualAdd | MwAccess_VirtualSub;
 
 const char* const s_PlayStateNames[] = {"Playing", "Paused", "Stopped", "Current"};
+
+CMotionPlayer::SkelTrackMaker g_SkelTrackMaker = nullptr;
 
 // A play state from a file: an unknown value stops the player.
 u32 ReadPlayState(CClassicArchive& ar, u32 highest)
@@ -359,44 +365,79 @@ void CMotionPlayer::ForwardToTracks(void* a, void* b)
 // ---------------------------------------------------------------------------
 // The builder
 
+void CMotionPlayer::SetSkelTrackMaker(SkelTrackMaker maker)
+{
+    g_SkelTrackMaker = maker;
+}
+
+CMotionPlayer::SkelTrackMaker CMotionPlayer::GetSkelTrackMaker()
+{
+    return g_SkelTrackMaker;
+}
+
+CMotionPlayer* CMotionPlayer::CreateForTrack(CMwNod* owner, CMotionTrack* track)
+{
+    // Answered at count 0: nothing here takes a reference on the player.
+    auto* player = new CMotionPlayer;
+    player->SetOwner(owner);
+    f32 seconds = 0.0f;
+    if (track->GetDuration(seconds))
+        player->GetBaseCmd()->SetPeriod(MwClampTimeMs(static_cast<f64>(seconds) * 1000.0));
+    player->AddTrack(track);
+    return player;
+}
+
 CMotionPlayer* CMotionPlayer::CreateForObject(CMwNod* owner, CMwNod* nod)
 {
     if (!nod)
         return nullptr;
-    // A light function gets a light track of its own.
+    if (nod->IsKindOf(CMotionTrack::ClassId))
+        return CreateForTrack(owner, static_cast<CMotionTrack*>(nod));
+    // The track made here is held until the player holds it.
     CMwNodRef<CMotionTrack> made;
+    if (nod->IsKindOf(CFuncKeysSkel::ClassId))
+    {
+        // The skeleton track lives above this module: made through the hook.
+        made = g_SkelTrackMaker ? g_SkelTrackMaker(static_cast<CFuncKeysSkel*>(nod)) : nullptr;
+        if (!made)
+            return nullptr;
+        CMotionPlayer* player = CreateForTrack(owner, made.Get());
+        if (const MwId* id = nod->GetMwIdPtr())
+            player->m_Id = *id;
+        return player;
+    }
+    if (nod->IsKindOf(CFuncKeysTransQuat::ClassId))
+    {
+        auto* move = new CMotionTrackMobilMove;
+        made = move;
+        move->SetKeysTransQuat(static_cast<CFuncKeysTransQuat*>(nod));
+        return CreateForTrack(owner, move);
+    }
     if (nod->IsKindOf(CFuncLight::ClassId))
     {
         auto* light = new CMotionLight;
         made = light;
         light->SetFuncLight(static_cast<CFuncLight*>(nod));
-        nod = light;
-    }
-    if (nod->IsKindOf(CMotionTrack::ClassId))
-    {
-        auto* track = static_cast<CMotionTrack*>(nod);
-        // Answered at count 0: nothing here takes a reference on the player.
-        auto* player = new CMotionPlayer;
-        player->SetOwner(owner);
-        f32 seconds = 0.0f;
-        if (track->GetDuration(seconds))
-            player->GetBaseCmd()->SetPeriod(MwClampTimeMs(static_cast<f64>(seconds) * 1000.0));
-        player->AddTrack(track);
-        return player;
+        return CreateForTrack(owner, light);
     }
     CMotionSceneAccess* access = GetMotionSceneAccess();
     if (access && access->IsPath(nod))
     {
-        // A path motion needs the path's id; the path track itself comes with
-        // the mobile tracks, so a path gives no player yet.
         const MwId* id = nod->GetMwIdPtr();
         if (!id || id->IsUnassigned())
         {
             LogLine.Clear();
             LogLine.Append("This path has no Id. It cannot be used for the motion.\r\n");
             LogFlush();
+            return nullptr;
         }
-        return nullptr;
+        auto* track = new CMotionPath;
+        made = track;
+        track->SetPath(nod);
+        CMotionPlayer* player = CreateForTrack(owner, track);
+        // One length unit per second.
+        player->GetBaseCmd()->SetPeriod(MwClampTimeMs(static_cast<f64>(access->GetPathLength(nod)) * 1000.0));
+        return player;
     }
     return nullptr;
 }

@@ -26,6 +26,7 @@
 #include "foundation/nod/MwId.h"
 #include "foundation/param/MwMemberInfo.h"
 
+class CFuncKeysSkel;
 class CMotionTrack;
 
 class CMotionPlayer : public CMotion
@@ -110,12 +111,20 @@ public:
     void RequestStop();
 
     // Wraps a node into a new player for the owner: a bare track becomes a
-    // player of that one track, its period the track's duration; a light
-    // function becomes such a player of a new light track. A scene path
-    // (as the installed scene access tells) without an id is refused with a
-    // log line. Null for any other node. The caller holds no reference on the
-    // player answered (count 0).
+    // player of that one track, its period the track's duration; skeleton
+    // keys (through the skeleton track maker; none without it, the player
+    // taking the keys' Id), translation-and-rotation keys and a light
+    // function become such a player of a new skeleton, keyed-move or light
+    // track; a scene path (as the installed scene access tells) a player of
+    // a new path track, its period the path's length in seconds, and one
+    // without an id is refused with a log line. Null for any other node. The
+    // caller holds no reference on the player answered (count 0).
     static CMotionPlayer* CreateForObject(CMwNod* owner, CMwNod* nod);
+    // Makes the track that plays skeleton keys (a module above this one
+    // installs it at start-up); null by default.
+    using SkelTrackMaker = CMotionTrack* (*)(CFuncKeysSkel* keys);
+    static void SetSkelTrackMaker(SkelTrackMaker maker);
+    static SkelTrackMaker GetSkelTrackMaker();
 
     u32 ArchiveChunk(CClassicArchive& ar, u32 chunkId) override;
     u32 VirtualGet(CMwMemberPath* path, CMwValueHolder* out) override;
@@ -138,10 +147,15 @@ public:
     void SetSavePlayState(u32 state) { m_SavePlayState = state; }
     bool IsPhysics() const { return m_IsPhysics != 0; }
     f32 GetWeight() const { return m_Weight; }
+    // The weight's address, for readers that follow it (the bone mixer).
+    const f32* GetWeightAddress() const { return &m_Weight; }
     u32 GetKeptMark() const { return m_KeptMark; }
     void SetKeptMark(u32 mark) { m_KeptMark = mark; }
 
 private:
+    // A new player of the track for the owner (count 0), its period the
+    // track's duration when it has one.
+    static CMotionPlayer* CreateForTrack(CMwNod* owner, CMotionTrack* track);
     // The clock's scheme and time source for the owner and the physics flag.
     void BindClock(CMotionCmdBase* clock);
     const u32* ChooseTimeSource() const;

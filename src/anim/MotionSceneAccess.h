@@ -47,6 +47,16 @@ public:
     virtual CMwNod* GetMobilItem(CMwNod* mobil) = 0;
     virtual CMwNod* GetMobilSolid(CMwNod* mobil) = 0;
     virtual CMwNod* GetMobilTree(CMwNod* mobil) = 0;
+    // Every placement (corpus) of the mobil's item moves by the transform in
+    // its own frame: location := location x transform.
+    virtual bool ApplyRelativeLocation(CMwNod* mobil, const GmIso4& transform) = 0;
+    // The node is an instance of a model (a mobil with a model mobil).
+    virtual bool IsModelInstance(CMwNod* nod) = 0;
+
+    // ---- Seas ----
+    virtual bool IsSea(CMwNod* nod) = 0;
+    // The water height at (x, z) of the world.
+    virtual bool GetSeaHeight(CMwNod* sea, f32 x, f32 z, f32& height) = 0;
 
     // ---- Paths ----
     virtual bool IsPath(CMwNod* nod) = 0;

@@ -1,7 +1,6 @@
 #include "regatta/OrqRegatta.h"
 
 #include "anim/MotionPlayer.h"
-#include "anim/MotionTrackMobilPitchin.h"
 #include "anim/Motions.h"
 #include "audio/PlugSound.h"
 #include "foundation/base/ClassicArchive.h"
@@ -15,6 +14,7 @@
 #include "hms/HmsZone.h"
 #include "light/GxLight.h"
 #include "light/GxLightAccess.h"
+#include "plug/func/MotionTrackMobilPitchin.h"
 #include "plug/shader/PlugShaderApply.h"
 #include "plug/solid/PlugSolid.h"
 #include "plug/tree/PlugTree.h"

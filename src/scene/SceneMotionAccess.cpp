@@ -11,6 +11,7 @@
 #include "scene/SceneMobil.h"
 #include "scene/ScenePath.h"
 #include "scene/SceneSector.h"
+#include "scene/boat/SceneToySea.h"
 
 namespace
 {
@@ -144,6 +145,36 @@ CMwNod* CSceneMotionAccess::GetMobilTree(CMwNod* nod)
 {
     CSceneMobil* mobil = As<CSceneMobil>(nod);
     return mobil ? mobil->GetTree() : nullptr;
+}
+
+bool CSceneMotionAccess::ApplyRelativeLocation(CMwNod* nod, const GmIso4& transform)
+{
+    CSceneMobil* mobil = As<CSceneMobil>(nod);
+    CHmsItem* item = mobil ? mobil->GetItem() : nullptr;
+    if (!item)
+        return false;
+    item->ApplyLocalTransform(transform);
+    return true;
+}
+
+bool CSceneMotionAccess::IsModelInstance(CMwNod* nod)
+{
+    CSceneMobil* mobil = As<CSceneMobil>(nod);
+    return mobil && mobil->GetModel() != nullptr;
+}
+
+bool CSceneMotionAccess::IsSea(CMwNod* nod)
+{
+    return As<CSceneToySea>(nod) != nullptr;
+}
+
+bool CSceneMotionAccess::GetSeaHeight(CMwNod* nod, f32 x, f32 z, f32& height)
+{
+    CSceneToySea* sea = As<CSceneToySea>(nod);
+    if (!sea)
+        return false;
+    sea->GetHeight(x, z, height);
+    return true;
 }
 
 bool CSceneMotionAccess::IsPath(CMwNod* nod)

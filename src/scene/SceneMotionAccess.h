@@ -24,6 +24,12 @@ public:
     CMwNod* GetMobilItem(CMwNod* mobil) override;
     CMwNod* GetMobilSolid(CMwNod* mobil) override;
     CMwNod* GetMobilTree(CMwNod* mobil) override;
+    bool ApplyRelativeLocation(CMwNod* mobil, const GmIso4& transform) override;
+    bool IsModelInstance(CMwNod* nod) override;
+
+    // Seas: the boats' sea toy.
+    bool IsSea(CMwNod* nod) override;
+    bool GetSeaHeight(CMwNod* sea, f32 x, f32 z, f32& height) override;
 
     bool IsPath(CMwNod* nod) override;
     f32 GetPathLength(CMwNod* path) override;

@@ -5,6 +5,7 @@
 #include "anim/FakeMotionSceneAccess.h"
 #include "anim/FuncKeysRoundTrip.h"
 #include "anim/MotionCmdBase.h"
+#include "anim/MotionPath.h"
 #include "anim/MotionTrack.h"
 #include "foundation/LogCapture.h"
 #include "foundation/MwArchiveTestUtil.h"
@@ -486,7 +487,8 @@ TEST_F(MotionPlayer, CreateForObject)
     EXPECT_EQ(held->GetBaseCmd()->GetPeriod(), 2500u);
     EXPECT_EQ(held->GetBaseCmd()->GetTimeSource(), m_Core->GetClock().GetTime());
 
-    // A path: refused without an id (with the log line), none yet with one.
+    // A path: refused without an id (with the log line); with one, a player
+    // of a path track on it, one length unit per second.
     CMwNodRef<CMotionPlayer> idHolder(new CMotionPlayer); // a node with an id field
     m_Access.AddPath(idHolder.Get(), 12.f);
     {
@@ -497,8 +499,13 @@ TEST_F(MotionPlayer, CreateForObject)
     idHolder->SetIdName("Route");
     {
         CLogCapture log;
-        EXPECT_EQ(CMotionPlayer::CreateForObject(m_Owner.Get(), idHolder.Get()), nullptr);
+        CMwNodRef<CMotionPlayer> onPath(CMotionPlayer::CreateForObject(m_Owner.Get(), idHolder.Get()));
+        ASSERT_TRUE(onPath);
         EXPECT_EQ(log.Text(), "");
+        ASSERT_EQ(onPath->GetTrackCount(), 1u);
+        ASSERT_TRUE(onPath->GetTrack(0)->IsKindOf(CMotionPath::ClassId));
+        EXPECT_EQ(static_cast<CMotionPath*>(onPath->GetTrack(0))->GetPath(), idHolder.Get());
+        EXPECT_EQ(onPath->GetBaseCmd()->GetPeriod(), 12000u);
     }
     EXPECT_EQ(CMotionPlayer::CreateForObject(m_Owner.Get(), m_Owner.Get()), nullptr);
     EXPECT_EQ(CMotionPlayer::CreateForObject(m_Owner.Get(), nullptr), nullptr);

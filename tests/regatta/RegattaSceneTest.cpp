@@ -2,10 +2,10 @@
 // the scene's mobils, course mobils placed, a site scene merged in, and the
 // start and finish line quads riding the sea.
 #include "anim/MotionPlayer.h"
-#include "anim/MotionTrackMobilPitchin.h"
 #include "anim/Motions.h"
 #include "hms/HmsItem.h"
 #include "hms/HmsZone.h"
+#include "plug/func/MotionTrackMobilPitchin.h"
 #include "plug/shader/PlugShaderApply.h"
 #include "plug/solid/PlugSolid.h"
 #include "plug/tree/PlugTree.h"

@@ -11,6 +11,7 @@
 #include "scene/SceneEngine.h"
 #include "scene/SceneLight.h"
 #include "scene/ScenePath.h"
+#include "scene/boat/SceneToySea.h"
 
 #include "SceneLinkTestUtil.h"
 
@@ -186,4 +187,43 @@ TEST_F(SceneMotionAccessTest, TheEngineInstallsItAndTheBuilderRefusesAPathWithou
     EXPECT_NE(GetMotionSceneAccess(), nullptr);
     engine->Shutdown();
     EXPECT_EQ(GetMotionSceneAccess(), nullptr);
+}
+
+TEST_F(SceneMotionAccessTest, RelativeLocationModelInstancesAndSeas)
+{
+    CSceneMobil* mobil = PlacedMobil(SceneAt(4, 0, 0));
+    GmIso4 turn;
+    turn.SetIdentity();
+    turn.RotateY(std::numbers::pi_v<f32> / 2.f);
+    turn.SetTranslation(1.f, 0.f, 0.f);
+    GmIso4 expected = *mobil->GetLocation(nullptr);
+    expected.PostMultiply(turn);
+    EXPECT_TRUE(Access().ApplyRelativeLocation(mobil, turn));
+    EXPECT_TRUE(mobil->GetLocation(nullptr)->IsNear(expected)) << "location x transform";
+    EXPECT_NEAR(mobil->GetLocation(nullptr)->m_Trans.x, 5.f, 1e-5f);
+
+    EXPECT_FALSE(Access().IsModelInstance(mobil));
+    CMwNodRef<CSceneMobil> model(new CSceneMobil);
+    mobil->SetModel(model.Get());
+    EXPECT_TRUE(Access().IsModelInstance(mobil));
+    mobil->SetModel(nullptr);
+
+    CMwNodRef<CSceneToySea> sea(new CSceneToySea);
+    EXPECT_TRUE(Access().IsSea(sea.Get()));
+    f32 height = 7.f;
+    EXPECT_TRUE(Access().GetSeaHeight(sea.Get(), 3.f, 2.f, height));
+    EXPECT_EQ(height, 0.f) << "a sea without swells";
+    EXPECT_FALSE(Access().IsModelInstance(sea.Get()));
+
+    CMwNodRef<CScenePath> path = StraightPath(m_Sector);
+    for (CMwNod* nod : {static_cast<CMwNod*>(path.Get()), static_cast<CMwNod*>(nullptr)})
+    {
+        height = 7.f;
+        EXPECT_FALSE(Access().ApplyRelativeLocation(nod, turn));
+        EXPECT_FALSE(Access().IsModelInstance(nod));
+        EXPECT_FALSE(Access().IsSea(nod));
+        EXPECT_FALSE(Access().GetSeaHeight(nod, 0.f, 0.f, height));
+        EXPECT_EQ(height, 7.f);
+    }
+    EXPECT_FALSE(Access().IsSea(mobil));
 }

@@ -1,8 +1,10 @@
 #include "plug/base/PlugEngine.h"
 
+#include "anim/MotionPlayer.h"
 #include "foundation/cmd/MwCmdBufferCore.h"
 #include "foundation/nod/MwClassInfo.h"
 #include "plug/base/Plug.h"
+#include "plug/func/MotionSkel.h"
 #include "plug/image/PlugFileBmp.h"
 #include "plug/image/PlugFileDds.h"
 #include "plug/image/PlugFileGen.h"
@@ -155,6 +157,8 @@ u32 CPlugEngine::GetInstanceListCount() const
 
 u32 CPlugEngine::Init()
 {
+    // The motion players wrap skeleton keys into skeleton tracks, which live here.
+    CMotionPlayer::SetSkelTrackMaker(&CMotionSkel::MakeForKeys);
     return 0;
 }
 

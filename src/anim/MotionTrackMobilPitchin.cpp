@@ -1,3 +1,0 @@
-#include "anim/MotionTrackMobilPitchin.h"
-
-MW_REGISTER_CLASS(CMotionTrackMobilPitchin, CMotionTrack)

@@ -6,6 +6,7 @@
 #include "foundation/base/RadixSorter.h"
 #include "foundation/param/MwMemberPath.h"
 #include "plug/image/PlugBitmap.h"
+#include "plug/shader/PlugShader.h"
 #include "plug/text/PlugFilePsh.h"
 #include "plug/text/PlugFileVsh.h"
 #include "plug/visual/PlugVisual.h"
@@ -86,6 +87,9 @@ CVisionViewportDx8::~CVisionViewportDx8()
 {
     if (m_Device)
         ReleaseDevice();
+    // The pass choice that this viewport's device set goes with it.
+    if (m_SetsPixelShaderVersion)
+        CPlugShader::s_MaxPixelShaderVersion = 0;
     // The shadow records' textures and the shadow programs leave the
     // resource lists before the lists go.
     m_ZoneShadows.clear();

@@ -411,6 +411,8 @@ public:
     u32 m_Adapter = 0;
     u32 m_DeviceType = 1; // hardware
     CDx8DeviceCaps m_DeviceCaps;
+    // The device read by Init set the shaders' pixel-shader version.
+    bool m_SetsPixelShaderVersion = false;
     const SRenderCaps* m_ActiveCaps;
     SRenderCaps m_RefCaps{};
     u32 m_VertexProcessing = Processing_Hardware;

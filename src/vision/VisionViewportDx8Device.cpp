@@ -7,6 +7,7 @@
 #include "platform/MessageBox.h"
 #include "platform/render/RenderStartup.h"
 #include "plug/image/PlugBitmap.h"
+#include "plug/shader/PlugShader.h"
 #include "system/SystemWindow.h"
 #include "vision/Dx8Format.h"
 #include "vision/Dx8Processor.h"
@@ -508,6 +509,9 @@ void CVisionViewportDx8::ReadDeviceSettings()
     m_IsPureDeviceSupported = (hal.m_DevCaps & DevCaps_PureDevice) != 0;
     m_AreVertexShadersSupported = (hal.m_VertexShaderVersion & 0xFFFF) >= 0x101;
     m_ArePixelShadersSupported = (hal.m_PixelShaderVersion & 0xFFFF) >= 0x101;
+    // The shaders' pass choice follows the device's pixel-shader version.
+    CPlugShader::s_MaxPixelShaderVersion = hal.m_PixelShaderVersion & 0xFFFF;
+    m_SetsPixelShaderVersion = true;
     if (m_TnLLevel == 1 && m_AreVertexShadersSupported && m_ArePixelShadersSupported)
         m_TnLLevel = 2;
 

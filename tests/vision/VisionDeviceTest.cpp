@@ -17,6 +17,8 @@
 #include "TestTempPath.h"
 #include "VisionFrameFixture.h"
 
+#include "plug/shader/PlugShader.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -657,4 +659,17 @@ TEST_F(VisionDeviceTest, BuiltinStateSetsAreRecordedWithTheDeviceResources)
     for (const CDx8StateSet& set : viewport->m_StateSets)
         for (u32 i = 0; i < set.GetStageRanges().GetCount(); ++i)
             EXPECT_LT(set.GetStageNumber(i), 4u);
+}
+
+// The shaders' pass choice follows the pixel-shader version of the device made.
+TEST_F(VisionDeviceTest, DeviceSetsTheShadersPixelShaderVersion)
+{
+    const u32 before = CPlugShader::s_MaxPixelShaderVersion;
+    ASSERT_NE(Make(RenderProfilePc2())->GetDevice(), nullptr);
+    EXPECT_EQ(CPlugShader::s_MaxPixelShaderVersion, 0x101u);
+    m_Viewport = nullptr;
+    EXPECT_EQ(CPlugShader::s_MaxPixelShaderVersion, 0u);
+    ASSERT_NE(Make(RenderProfileNoShaders())->GetDevice(), nullptr);
+    EXPECT_EQ(CPlugShader::s_MaxPixelShaderVersion, 0u);
+    CPlugShader::s_MaxPixelShaderVersion = before;
 }

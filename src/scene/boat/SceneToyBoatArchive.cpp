@@ -17,6 +17,7 @@
 #include "scene/SceneSoundSource.h"
 #include "system/SystemNodArchive.h"
 
+#include <initializer_list>
 #include <utility>
 #include <vector>
 
@@ -201,44 +202,19 @@ void CSceneToyBoat::ArchiveBoatLinks(CClassicArchive& ar)
 
 namespace
 {
-// The chunks of plain parameter values.
-void ArchiveCapsize(CClassicArchive& ar, CBoatParam& param)
+// Reals in their order: the chunks of plain parameter values.
+void ArchiveReals(CClassicArchive& ar, std::initializer_list<f32*> values)
 {
-    ar.ArchiveReal(&param.m_fCoefAccelCataGite);
-    ar.ArchiveReal(&param.m_fWreckAngle);
-    ar.ArchiveReal(&param.m_fGiteLofCoef);
-}
-
-void ArchiveShadowCoefs(CClassicArchive& ar, CBoatParam& param)
-{
-    ar.ArchiveReal(&param.m_fInertieTangage);
-    ar.ArchiveReal(&param.m_fGrandVoileCoefDevent);
-    ar.ArchiveReal(&param.m_fVoileAvantCoefDevent);
-    ar.ArchiveReal(&param.m_fVoileSpiCoefDevent);
-}
-
-void ArchiveOtherShadowCoefs(CClassicArchive& ar, CBoatParam& param)
-{
-    ar.ArchiveReal(&param.m_fCode0CoefDevent);
-    ar.ArchiveReal(&param.m_fTrinkCoefDevent);
+    for (f32* value : values)
+        ar.ArchiveReal(value);
 }
 
 void ArchiveCameras(CClassicArchive& ar, CBoatParam& param)
 {
-    ar.ArchiveReal(&param.m_CameraFollowReal);
-    ar.ArchiveReal(&param.m_CameraInsideReal);
-    ar.ArchiveReal(&param.m_CameraAerialReal);
+    ArchiveReals(ar, {&param.m_CameraFollowReal, &param.m_CameraInsideReal, &param.m_CameraAerialReal});
     ArchiveVec3(ar, param.m_CameraFollow);
     ArchiveVec3(ar, param.m_CameraInside);
     ArchiveVec3(ar, param.m_CameraAerial);
-}
-
-void ArchiveOscillation(CClassicArchive& ar, CBoatParam& param)
-{
-    ar.ArchiveReal(&param.m_fAngleOscillationTangage);
-    ar.ArchiveReal(&param.m_fAngleOscillationGite);
-    ar.ArchiveReal(&param.m_SpeedOscillationTangage);
-    ar.ArchiveReal(&param.m_SpeedOscillationGite);
 }
 
 // The minimum follow zoom and a real no longer used.
@@ -462,13 +438,14 @@ u32 CSceneToyBoat::ArchiveChunk(CClassicArchive& ar, u32 chunkId)
         ArchiveBoatType(ar);
         break;
     case ChunkCapsize:
-        ArchiveCapsize(ar, param);
+        ArchiveReals(ar, {&param.m_fCoefAccelCataGite, &param.m_fWreckAngle, &param.m_fGiteLofCoef});
         break;
     case ChunkOldRef:
         CSystemNodArchive::ArchiveDroppedNodRef(ar);
         break;
     case ChunkShadowCoefs:
-        ArchiveShadowCoefs(ar, param);
+        ArchiveReals(ar, {&param.m_fInertieTangage, &param.m_fGrandVoileCoefDevent,
+                          &param.m_fVoileAvantCoefDevent, &param.m_fVoileSpiCoefDevent});
         break;
     case ChunkFuncPathMesh:
         ArchiveFuncPathMeshRef(ar);
@@ -483,7 +460,7 @@ u32 CSceneToyBoat::ArchiveChunk(CClassicArchive& ar, u32 chunkId)
     case ChunkEmpty0E:
         break;
     case ChunkOtherShadowCoefs:
-        ArchiveOtherShadowCoefs(ar, param);
+        ArchiveReals(ar, {&param.m_fCode0CoefDevent, &param.m_fTrinkCoefDevent});
         break;
     case ChunkOldShowIndicator:
         ArchiveOldShowIndicator(ar);
@@ -499,7 +476,8 @@ u32 CSceneToyBoat::ArchiveChunk(CClassicArchive& ar, u32 chunkId)
         ar.ArchiveReal(&param.m_fCoefInertieDecelerationBateau);
         break;
     case ChunkOscillation:
-        ArchiveOscillation(ar, param);
+        ArchiveReals(ar, {&param.m_fAngleOscillationTangage, &param.m_fAngleOscillationGite,
+                          &param.m_SpeedOscillationTangage, &param.m_SpeedOscillationGite});
         break;
     case ChunkSails:
         ArchiveSailTable(ar);

@@ -413,15 +413,15 @@ void CHmsZone::SetEnvironmentReverb(CPlugAudioFxReverb* reverb)
 {
     if (reverb)
     {
-        reverb->AddRef();
         reverb->ListenerAdd(this);
         reverb->SetIsUserReverb(true);
     }
-    if (CPlugAudioFxReverb* old = std::exchange(m_EnvironmentReverb, reverb))
-    {
+    // The slot is reflected, so it stays a plain pointer that holds a
+    // reference; the old reverb lives until it stops listening to us.
+    const CMwNodRef<CPlugAudioFxReverb> old = m_EnvironmentReverb;
+    MwStoreRef(m_EnvironmentReverb, reverb);
+    if (old)
         old->ListenerRemove(this);
-        old->Release();
-    }
     if (m_IsReverbActive)
         ApplyReverb();
 }

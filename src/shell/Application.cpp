@@ -55,9 +55,9 @@ s64 ClockNanoseconds(IPlatformClock& clock)
 
 // A new keyboard or mouse, reset: the one the window procedure fills.
 template <class T>
-T* MakeWindowDevice()
+CMwNodRef<T> MakeWindowDevice()
 {
-    T* device = new T;
+    CMwNodRef<T> device = new T;
     device->Reset();
     return device;
 }
@@ -65,11 +65,11 @@ T* MakeWindowDevice()
 // A new keyboard or mouse, reset, reading the main window node's devices; its
 // per-frame update is a fast call installed in scheme 2 (held by command).
 template <class T>
-T* MakeGameDevice(CSystemWindow* mainWindow, CMwNodRef<CMwCmdFastCall>& command)
+CMwNodRef<T> MakeGameDevice(CSystemWindow* mainWindow, CMwNodRef<CMwCmdFastCall>& command)
 {
-    T* device = MakeWindowDevice<T>();
+    CMwNodRef<T> device = MakeWindowDevice<T>();
     device->SetSourceWindow(mainWindow);
-    command = new CMwCmdFastCall(device, &T::Update);
+    command = new CMwCmdFastCall(device.Get(), &T::Update);
     command->SetScheme(EMwScheme_DeviceInput);
     command->Install();
     return device;
@@ -135,11 +135,11 @@ void CApplication::Init()
     m_MainWindow->SetHwnd(m_WindowHandle);
 
     m_WindowKeyboard = MakeWindowDevice<CSystemKeyboard>();
-    m_MainWindow->SetSourceKeyboard(m_WindowKeyboard);
+    m_MainWindow->SetSourceKeyboard(m_WindowKeyboard.Get());
     m_GameKeyboard = MakeGameDevice<CSystemKeyboard>(m_MainWindow.Get(), m_GameKeyboardCmd);
 
     m_WindowMouse = MakeWindowDevice<CSystemMouse>();
-    m_MainWindow->SetSourceMouse(m_WindowMouse);
+    m_MainWindow->SetSourceMouse(m_WindowMouse.Get());
     m_GameMouse = MakeGameDevice<CSystemMouse>(m_MainWindow.Get(), m_GameMouseCmd);
 
     m_SettingsWindow = new CSystemWindow;
@@ -188,8 +188,8 @@ bool CApplication::StartGame()
     m_Game = new CSalvorin;
     CMwNodRef<CMwCmdFastCall> exitCommand = new CMwCmdFastCall(this, &CApplication::OnQuit);
     m_Game->Init(m_MainWindow.Get(), exitCommand.Get());
-    m_Game->SetInputDevice(m_GameKeyboard);
-    m_Game->SetInputDevice(m_GameMouse);
+    m_Game->SetInputDevice(m_GameKeyboard.Get());
+    m_Game->SetInputDevice(m_GameMouse.Get());
     m_Game->m_ConfigNoBackgroundMenuScene = m_NoMenuBackground;
     m_Game->m_ConfigLogScoresToFile = m_LogScores;
 
@@ -258,11 +258,11 @@ void CApplication::Shutdown()
     m_SettingsWindow = nullptr;
     m_MainWindow = nullptr;
     m_GameKeyboardCmd = nullptr;
-    delete std::exchange(m_GameKeyboard, nullptr);
-    delete std::exchange(m_WindowKeyboard, nullptr);
+    m_GameKeyboard = nullptr;
+    m_WindowKeyboard = nullptr;
     m_GameMouseCmd = nullptr;
-    delete std::exchange(m_GameMouse, nullptr);
-    delete std::exchange(m_WindowMouse, nullptr);
+    m_GameMouse = nullptr;
+    m_WindowMouse = nullptr;
     m_Viewport = nullptr;
 
     if (m_EngineTable)

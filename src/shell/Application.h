@@ -68,10 +68,12 @@ public:
 
     CSystemWindow* GetSettingsWindow() const { return m_SettingsWindow.Get(); }
     CSystemWindow* GetMainWindow() const { return m_MainWindow.Get(); }
-    CSystemKeyboard* GetWindowKeyboard() const { return m_WindowKeyboard; }
-    CSystemKeyboard* GetGameKeyboard() const { return m_GameKeyboard; }
-    CSystemMouse* GetWindowMouse() const { return m_WindowMouse; }
-    CSystemMouse* GetGameMouse() const { return m_GameMouse; }
+    // The devices, held by the application object until Shutdown (plain
+    // pointers: no reference is given).
+    CSystemKeyboard* GetWindowKeyboard() const { return m_WindowKeyboard.Get(); }
+    CSystemKeyboard* GetGameKeyboard() const { return m_GameKeyboard.Get(); }
+    CSystemMouse* GetWindowMouse() const { return m_WindowMouse.Get(); }
+    CSystemMouse* GetGameMouse() const { return m_GameMouse.Get(); }
     CMwCmdFastCall* GetGameKeyboardCommand() const { return m_GameKeyboardCmd.Get(); }
     CMwCmdFastCall* GetGameMouseCommand() const { return m_GameMouseCmd.Get(); }
     CSalvorin* GetGame() const { return m_Game; }
@@ -89,12 +91,15 @@ public:
 
 private:
     CMwNodRef<CSystemWindow> m_SettingsWindow;
-    CSalvorin* m_Game = nullptr; // made by StartGame, never deleted here
-    CSystemKeyboard* m_WindowKeyboard = nullptr;
-    CSystemKeyboard* m_GameKeyboard = nullptr;
+    // Made by StartGame and never released here: at shutdown the game object
+    // only runs its exit command and is not deleted (the process ends), so no
+    // reference is taken; TakeGame hands it to a caller that ends it.
+    CSalvorin* m_Game = nullptr;
+    CMwNodRef<CSystemKeyboard> m_WindowKeyboard;
+    CMwNodRef<CSystemKeyboard> m_GameKeyboard;
     CMwNodRef<CMwCmdFastCall> m_GameKeyboardCmd;
-    CSystemMouse* m_WindowMouse = nullptr;
-    CSystemMouse* m_GameMouse = nullptr;
+    CMwNodRef<CSystemMouse> m_WindowMouse;
+    CMwNodRef<CSystemMouse> m_GameMouse;
     CMwNodRef<CMwCmdFastCall> m_GameMouseCmd;
     CMwNodRef<CSystemWindow> m_MainWindow;
     CMwNodRef<CVisionViewportDx8> m_Viewport; // the renderer's, one reference ours

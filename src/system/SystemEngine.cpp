@@ -104,9 +104,9 @@ const char* const CSystemEngine::s_SystemFidNames[SystemFidCount] = {
 };
 
 CSystemEngine::CSystemEngine()
-    : m_SynchCmd(nullptr), m_BlockSize(5), m_ComputeFolderSizes(1), m_DriveFolder(nullptr),
-      m_SystemDrive(nullptr), m_SystemMediaFolder(nullptr), m_MemoryFids(new CSystemFids),
-      m_FileSystem(new CSystemFileSystem(this)), m_InstanceHandle(nullptr)
+    : m_BlockSize(5), m_ComputeFolderSizes(1), m_DriveFolder(nullptr), m_SystemDrive(nullptr),
+      m_SystemMediaFolder(nullptr), m_MemoryFids(new CSystemFids), m_FileSystem(new CSystemFileSystem(this)),
+      m_InstanceHandle(nullptr)
 {
     SetSystemFileSystem(m_FileSystem);
 }
@@ -116,7 +116,6 @@ CSystemEngine::~CSystemEngine()
     if (m_SynchCmd)
     {
         m_SynchCmd->Uninstall();
-        m_SynchCmd->Release();
         m_SynchCmd = nullptr;
     }
     if (m_SystemFids.GetCount() == SystemFidCount)
@@ -154,7 +153,6 @@ u32 CSystemEngine::Init()
     if (!m_SynchCmd)
     {
         m_SynchCmd = new CMwCmdFastCall(this, &CSystemEngine::SynchUpdate);
-        m_SynchCmd->AddRef();
     }
     m_SynchCmd->SetScheme(EMwScheme_SystemSynch);
     m_SynchCmd->Install();

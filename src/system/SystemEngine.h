@@ -9,6 +9,7 @@
 #include "foundation/base/FastString.h"
 #include "foundation/base/MwTypes.h"
 #include "foundation/engine/MwEngine.h"
+#include "foundation/nod/MwNod.h"
 #include "foundation/param/MwMemberInfo.h"
 
 class CClassicBufferMemory;
@@ -104,7 +105,7 @@ private:
         CExactArray<CFastString>* m_Folders = nullptr;
     };
 
-    CMwCmdFastCall* m_SynchCmd;
+    CMwNodRef<CMwCmdFastCall> m_SynchCmd;
     u32 m_BlockSize;
     u32 m_ComputeFolderSizes;
     CExactArray<CSystemFid*> m_SystemFids;

@@ -44,8 +44,7 @@ struct CSystemFidsFolder::SMwMembers
 MW_REGISTER_MEMBERS(CSystemFidsFolder, CSystemFidsFolder::SMwMembers::Table)
 
 CSystemFidsFolder::CSystemFidsFolder()
-    : m_ScanCmd(nullptr), m_LeafCursor(0), m_FolderCursor(0), m_Unused(0), m_Size(0), m_AnyLoaded(0),
-      m_AllReadOnly(1)
+    : m_LeafCursor(0), m_FolderCursor(0), m_Unused(0), m_Size(0), m_AnyLoaded(0), m_AllReadOnly(1)
 {
 }
 
@@ -211,7 +210,6 @@ void CSystemFidsFolder::StartAsyncScan()
     if (m_ScanCmd)
         return;
     m_ScanCmd = new CMwCmdFastCall(this, &CSystemFidsFolder::ScanStep);
-    m_ScanCmd->AddRef();
     m_ScanCmd->SetScheme(EMwScheme_Update);
     m_ScanCmd->Install();
     m_LeafCursor = 0;
@@ -248,8 +246,7 @@ void CSystemFidsFolder::StopScan()
 {
     if (!m_ScanCmd)
         return;
-    CMwCmdFastCall* cmd = m_ScanCmd;
-    m_ScanCmd = nullptr;
+    // Not scanning from here on, even while the command goes.
+    const CMwNodRef<CMwCmdFastCall> cmd = std::move(m_ScanCmd);
     cmd->Uninstall();
-    cmd->Release();
 }

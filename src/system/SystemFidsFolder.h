@@ -2,6 +2,7 @@
 // holds and an asynchronous scan spread over frames.
 #pragma once
 
+#include "foundation/nod/MwNod.h"
 #include "system/SystemFids.h"
 
 class CMwCmdFastCall;
@@ -39,7 +40,7 @@ public:
 
     void SetDirName(const char* name);
     const CFastString& GetDirName() const { return m_DirName; }
-    bool IsScanning() const { return m_ScanCmd != nullptr; }
+    bool IsScanning() const { return m_ScanCmd.Get() != nullptr; }
     u64 GetSummedSize() const { return m_Size; }
     u32 GetAnyLoaded() const { return m_AnyLoaded; }
     u32 GetAllReadOnly() const { return m_AllReadOnly; }
@@ -48,7 +49,7 @@ private:
     void ScanStep();
     void StopScan();
 
-    CMwCmdFastCall* m_ScanCmd;
+    CMwNodRef<CMwCmdFastCall> m_ScanCmd;
     u32 m_LeafCursor;
     u32 m_FolderCursor;
     u32 m_Unused;

@@ -139,12 +139,56 @@ bool CDx8TextureKeeper::Upload(CPlugBitmap* bitmap)
     m_ResourceType = cube ? RenderResource_CubeTexture : RenderResource_Texture;
     SetLayoutOfFormat(format);
 
-    const SRenderCaps& caps = *m_Viewport->m_ActiveCaps;
-    const u32 mapStore = bitmap->GetMapStore();
     const u32 kind = bitmap->GetDynamicKind();
     u32 pool = RenderPool_Managed;
     bool oneLevel = !bitmap->WantMipMapping();
     bool systemCopy = false;
+    ChooseStorage(*bitmap, pool, oneLevel, systemCopy);
+    const u32 mipCap = cube ? RenderTextureCaps_MipCubeMap : RenderTextureCaps_MipMap;
+    const bool mipCapable = (m_Viewport->m_ActiveCaps->m_TextureCaps & mipCap) != 0;
+    if (!mipCapable)
+        oneLevel = true;
+
+    // Sized, then created; when video memory runs out, levels are given up
+    // elsewhere and the size is worked out again, once more after nothing
+    // could be freed.
+    const u32 quality = std::min(CPlugBitmap::s_TextureQuality, 2u);
+    bool retry = false;
+    for (;;)
+    {
+        u32 w = image->GetWidth();
+        u32 h = cube ? w : image->GetHeight();
+        u32 levels = oneLevel ? 1 : 0;
+        SkipLevels(bitmap, quality, levels, w, h);
+        if (!FitToCaps(*bitmap, mipCapable, w, h, levels))
+            return false;
+        m_Width = w;
+        m_Height = h;
+        m_VideoBytes = ChainBytes(w, h, levels);
+        const RenderResult result = CreateTextures(*device, bitmap, cube, systemCopy, pool, levels, retry);
+        if (result >= 0 && m_Texture)
+            break;
+        if (!IsOutOfMemory(result))
+            return false;
+        WriteLog("CDx8TextureKeeper: Out of video memory => trying to free miplevels...");
+        if (m_Viewport->FreeVideoMemory() == 0)
+        {
+            if (retry)
+            {
+                WriteLog("CDx8TextureKeeper: Unable to create texture (not enough memory)");
+                m_VideoBytes = 0;
+                return false;
+            }
+            retry = true;
+        }
+    }
+    FinishUpload(bitmap, kind);
+    return true;
+}
+
+void CDx8TextureKeeper::ChooseStorage(const CPlugBitmap& bitmap, u32& pool, bool& oneLevel, bool& systemCopy)
+{
+    const u32 mapStore = bitmap.GetMapStore();
     if (mapStore == CPlugBitmap::Depth)
     {
         m_Usage = RenderUsage_DepthStencil;
@@ -164,152 +208,145 @@ bool CDx8TextureKeeper::Upload(CPlugBitmap* bitmap)
         const bool defaultFill = IsDefaultPoolFill();
         m_StorageMode = defaultFill ? Storage_Default : Storage_Managed;
         pool = defaultFill ? RenderPool_Default : RenderPool_Managed;
+        const u32 kind = bitmap.GetDynamicKind();
         systemCopy = kind == CPlugBitmap::Kind_Video || kind == CPlugBitmap::Kind_SphereEnv ||
                      kind == CPlugBitmap::Kind_Specular;
     }
-    const u32 mipCap = cube ? RenderTextureCaps_MipCubeMap : RenderTextureCaps_MipMap;
-    const bool mipCapable = (caps.m_TextureCaps & mipCap) != 0;
-    if (!mipCapable)
-        oneLevel = true;
+}
 
-    const u32 quality = std::min(CPlugBitmap::s_TextureQuality, 2u);
-    bool retry = false;
-    for (;;)
+void CDx8TextureKeeper::SkipLevels(CPlugBitmap* bitmap, u32 quality, u32 levels, u32& w, u32& h)
+{
+    const SRenderCaps& caps = *m_Viewport->m_ActiveCaps;
+    if (!bitmap->WantMipMapping() && m_Usage == 0 &&
+        (w > caps.m_MaxTextureWidth || h > caps.m_MaxTextureHeight))
     {
-        u32 w = image->GetWidth();
-        u32 h = cube ? w : image->GetHeight();
-        u32 levels = oneLevel ? 1 : 0;
-        if (!bitmap->WantMipMapping() && m_Usage == 0 &&
-            (w > caps.m_MaxTextureWidth || h > caps.m_MaxTextureHeight))
-        {
-            WriteLog("Dx8TextureKeeper : Forcing MipMapping on too big Bitmap (exceed hardware limit).");
-            bitmap->SetMipMapOptions(true, false, false, false, false);
-        }
-        if (bitmap->WantMipMapping() || m_Usage != 0)
-        {
-            u32 n = 0;
-            if (quality >= 1)
-                n += bitmap->GetQuality(CPlugBitmap::Q_Low1MipShift, 3);
-            if (quality >= 2)
-                n += bitmap->GetQuality(CPlugBitmap::Q_Low2MipShift, 3);
-            u32 qw = w, qh = h;
-            for (u32 i = 0; i < n; ++i)
-            {
-                qw = Halve(qw);
-                qh = Halve(qh);
-            }
-            m_WantedBytes = ChainBytes(qw, qh, levels);
-            n += GetFreedLevels();
-            const CPlugBitmap* linked = bitmap->GetLinkedBitmap();
-            if (linked != nullptr && linked->m_RendererData != nullptr)
-                n = std::max(
-                    n, static_cast<const CDx8TextureKeeper*>(linked->m_RendererData)->GetSkippedLevels());
-            u32 skipped = n;
-            for (u32 i = 0; i < n; ++i)
-            {
-                w = Halve(w);
-                h = Halve(h);
-            }
-            u32 i = 0;
-            while (w > caps.m_MaxTextureWidth || h > caps.m_MaxTextureHeight)
-            {
-                if (w == 1 && h == 1)
-                    break;
-                w = Halve(w);
-                h = Halve(h);
-                ++i;
-            }
-            if (i > 0)
-            {
-                WriteLogFormat("Dx8TextureKeeper : %u levels skipped due to hardware max. size.", i);
-                skipped += i;
-            }
-            SetSkippedLevels(std::min(skipped, 15u));
-        }
-        else
-        {
-            SetSkippedLevels(0);
-        }
-        if ((caps.m_TextureCaps & RenderTextureCaps_Pow2) != 0 && (!IsPow2(w) || !IsPow2(h)))
-        {
-            if ((caps.m_TextureCaps & RenderTextureCaps_NonPow2Conditional) != 0 &&
-                bitmap->HasFlag(CPlugBitmap::Flag_AllowNonPow2))
-            {
-                WriteLog("Non-Pow2 conditional texture created");
-            }
-            else
-            {
-                WriteLogFormat("Texture pas en 2^n (%u, %u) => non charg\xE9"
-                               "e",
-                               w, h);
-                return false;
-            }
-        }
-        if ((caps.m_TextureCaps & RenderTextureCaps_SquareOnly) != 0)
-            w = h = std::max(w, h);
-        if (m_Usage == RenderUsage_RenderTarget && bitmap->WantMipMapping() && mipCapable &&
-            m_Viewport->m_DeviceCaps.m_AdapterIdentifier.m_VendorId != 0x1002)
-        {
-            const s32 count = static_cast<s32>(std::bit_width(std::min(w, h))) - 1 - 3;
-            levels = count < 2 ? 1 : static_cast<u32>(count);
-        }
-        m_Width = w;
-        m_Height = h;
-        m_VideoBytes = ChainBytes(w, h, levels);
-
-        RenderResult result = RenderOk;
-        if (!retry && static_cast<s64>(m_Viewport->m_VideoByteFree) < static_cast<s64>(m_VideoBytes) &&
-            CanFreeLevels(bitmap))
-        {
-            result = RenderErr_OutOfMemory;
-        }
-        else if (cube)
-        {
-            CRenderRef<CRenderCubeTexture> texture;
-            result = device->CreateCubeTexture(w, levels, m_Usage, m_Format, pool, texture);
-            m_Texture = texture.Get();
-        }
-        else if (systemCopy)
-        {
-            m_StorageMode = Storage_SystemCopy;
-            if (!m_FillTexture)
-            {
-                CRenderRef<CRenderTexture> copy;
-                result = device->CreateTexture(w, h, levels, 0, m_Format, RenderPool_SystemMem, copy);
-                m_FillTexture = copy.Get();
-            }
-            if (result >= 0)
-            {
-                CRenderRef<CRenderTexture> texture;
-                result = device->CreateTexture(w, h, levels, 0, m_Format, RenderPool_Default, texture);
-                m_Texture = texture.Get();
-                if (result < 0)
-                    m_FillTexture = nullptr;
-            }
-        }
-        else
-        {
-            CRenderRef<CRenderTexture> texture;
-            result = device->CreateTexture(w, h, levels, m_Usage, m_Format, pool, texture);
-            m_Texture = texture.Get();
-        }
-        if (result >= 0 && m_Texture)
+        WriteLog("Dx8TextureKeeper : Forcing MipMapping on too big Bitmap (exceed hardware limit).");
+        bitmap->SetMipMapOptions(true, false, false, false, false);
+    }
+    if (!bitmap->WantMipMapping() && m_Usage == 0)
+    {
+        SetSkippedLevels(0);
+        return;
+    }
+    // The quality discards (the bytes wanted are those of what they leave),
+    // the levels given up for memory, those of the linked bitmap, then the
+    // hardware's largest size.
+    u32 n = 0;
+    if (quality >= 1)
+        n += bitmap->GetQuality(CPlugBitmap::Q_Low1MipShift, 3);
+    if (quality >= 2)
+        n += bitmap->GetQuality(CPlugBitmap::Q_Low2MipShift, 3);
+    u32 qw = w, qh = h;
+    for (u32 i = 0; i < n; ++i)
+    {
+        qw = Halve(qw);
+        qh = Halve(qh);
+    }
+    m_WantedBytes = ChainBytes(qw, qh, levels);
+    n += GetFreedLevels();
+    const CPlugBitmap* linked = bitmap->GetLinkedBitmap();
+    if (linked != nullptr && linked->m_RendererData != nullptr)
+        n = std::max(n, static_cast<const CDx8TextureKeeper*>(linked->m_RendererData)->GetSkippedLevels());
+    u32 skipped = n;
+    for (u32 i = 0; i < n; ++i)
+    {
+        w = Halve(w);
+        h = Halve(h);
+    }
+    u32 i = 0;
+    while (w > caps.m_MaxTextureWidth || h > caps.m_MaxTextureHeight)
+    {
+        if (w == 1 && h == 1)
             break;
-        if (!IsOutOfMemory(result))
-            return false;
-        WriteLog("CDx8TextureKeeper: Out of video memory => trying to free miplevels...");
-        if (m_Viewport->FreeVideoMemory() == 0)
+        w = Halve(w);
+        h = Halve(h);
+        ++i;
+    }
+    if (i > 0)
+    {
+        WriteLogFormat("Dx8TextureKeeper : %u levels skipped due to hardware max. size.", i);
+        skipped += i;
+    }
+    SetSkippedLevels(std::min(skipped, 15u));
+}
+
+bool CDx8TextureKeeper::FitToCaps(const CPlugBitmap& bitmap, bool mipCapable, u32& w, u32& h,
+                                  u32& levels) const
+{
+    const SRenderCaps& caps = *m_Viewport->m_ActiveCaps;
+    if ((caps.m_TextureCaps & RenderTextureCaps_Pow2) != 0 && (!IsPow2(w) || !IsPow2(h)))
+    {
+        if ((caps.m_TextureCaps & RenderTextureCaps_NonPow2Conditional) != 0 &&
+            bitmap.HasFlag(CPlugBitmap::Flag_AllowNonPow2))
         {
-            if (retry)
-            {
-                WriteLog("CDx8TextureKeeper: Unable to create texture (not enough memory)");
-                m_VideoBytes = 0;
-                return false;
-            }
-            retry = true;
+            WriteLog("Non-Pow2 conditional texture created");
+        }
+        else
+        {
+            WriteLogFormat("Texture pas en 2^n (%u, %u) => non charg\xE9"
+                           "e",
+                           w, h);
+            return false;
         }
     }
+    if ((caps.m_TextureCaps & RenderTextureCaps_SquareOnly) != 0)
+        w = h = std::max(w, h);
+    // A mipmapped render target stops three levels above 1 x 1.
+    if (m_Usage == RenderUsage_RenderTarget && bitmap.WantMipMapping() && mipCapable &&
+        m_Viewport->m_DeviceCaps.m_AdapterIdentifier.m_VendorId != 0x1002)
+    {
+        const s32 count = static_cast<s32>(std::bit_width(std::min(w, h))) - 1 - 3;
+        levels = count < 2 ? 1 : static_cast<u32>(count);
+    }
+    return true;
+}
 
+RenderResult CDx8TextureKeeper::CreateTextures(CRenderDevice& device, const CPlugBitmap* bitmap, bool cube,
+                                               bool systemCopy, u32 pool, u32 levels, bool retry)
+{
+    // Short of memory at the first try, levels that can be given up are
+    // given up before anything is created.
+    if (!retry && static_cast<s64>(m_Viewport->m_VideoByteFree) < static_cast<s64>(m_VideoBytes) &&
+        CanFreeLevels(bitmap))
+        return RenderErr_OutOfMemory;
+    if (cube)
+    {
+        CRenderRef<CRenderCubeTexture> texture;
+        const RenderResult result =
+            device.CreateCubeTexture(m_Width, levels, m_Usage, m_Format, pool, texture);
+        m_Texture = texture.Get();
+        return result;
+    }
+    if (!systemCopy)
+    {
+        CRenderRef<CRenderTexture> texture;
+        const RenderResult result =
+            device.CreateTexture(m_Width, m_Height, levels, m_Usage, m_Format, pool, texture);
+        m_Texture = texture.Get();
+        return result;
+    }
+    // A system-memory copy is filled and the default-pool texture updated from it.
+    m_StorageMode = Storage_SystemCopy;
+    RenderResult result = RenderOk;
+    if (!m_FillTexture)
+    {
+        CRenderRef<CRenderTexture> copy;
+        result = device.CreateTexture(m_Width, m_Height, levels, 0, m_Format, RenderPool_SystemMem, copy);
+        m_FillTexture = copy.Get();
+    }
+    if (result >= 0)
+    {
+        CRenderRef<CRenderTexture> texture;
+        result = device.CreateTexture(m_Width, m_Height, levels, 0, m_Format, RenderPool_Default, texture);
+        m_Texture = texture.Get();
+        if (result < 0)
+            m_FillTexture = nullptr;
+    }
+    return result;
+}
+
+void CDx8TextureKeeper::FinishUpload(CPlugBitmap* bitmap, u32 kind)
+{
     if (m_StorageMode == Storage_Managed || m_StorageMode == Storage_Default)
         m_FillTexture = m_Texture;
     const u32 levelCount = m_Texture->GetLevelCount();
@@ -325,7 +362,6 @@ bool CDx8TextureKeeper::Upload(CPlugBitmap* bitmap)
             render != nullptr && !render->HasFlag(SPlugBitmapRender::Flag_EachFrame))
             render->SetFlag(SPlugBitmapRender::Flag_RenderNow, true);
     }
-    return true;
 }
 
 void CDx8TextureKeeper::Release()

@@ -20,6 +20,7 @@ class CHmsCorpus;
 class CHmsZone;
 class CPlugBitmap;
 class CPlugBitmapAddress;
+class CRenderDevice;
 class CVisionViewportDx8;
 class Dx8TextureSource;
 
@@ -121,6 +122,23 @@ private:
     void Uncount();
     // Bytes of a chain of levels (0: down to 1x1) at a size.
     u32 ChainBytes(u32 width, u32 height, u32 levels) const;
+    // The steps of Upload. The usage, storage mode and pool of the bitmap's
+    // kind (depth textures have one level; some dynamic kinds are filled
+    // through a system-memory copy).
+    void ChooseStorage(const CPlugBitmap& bitmap, u32& pool, bool& oneLevel, bool& systemCopy);
+    // Halves w x h for the levels skipped (quality, memory, the linked
+    // bitmap, the hardware's largest size) and notes them; too big a bitmap
+    // without mipmaps gets them.
+    void SkipLevels(CPlugBitmap* bitmap, u32 quality, u32 levels, u32& w, u32& h);
+    // The power-of-two and square rules (false: the texture cannot be made)
+    // and a render target's level count.
+    bool FitToCaps(const CPlugBitmap& bitmap, bool mipCapable, u32& w, u32& h, u32& levels) const;
+    // Creates the texture (and its system-memory copy) at m_Width x m_Height;
+    // out of memory, before any try, when levels can be given up first.
+    RenderResult CreateTextures(CRenderDevice& device, const CPlugBitmap* bitmap, bool cube, bool systemCopy,
+                                u32 pool, u32 levels, bool retry);
+    // The fill texture, the bytes counted, and a render target asked to render.
+    void FinishUpload(CPlugBitmap* bitmap, u32 kind);
 
     CVisionViewportDx8* m_Viewport;
     bool m_IsCounted = false;

@@ -16,15 +16,14 @@ CVisionEngine::ViewportMaker& Maker()
 }
 
 // The viewport of a window for the cameras set up on it: the global engine's
-// (made on first use). The engine's list keeps its reference; a camera
-// lists itself in the viewport without one.
+// (made on first use). The engine's list keeps its reference and the
+// caller's is dropped here; a camera lists itself in the viewport without one.
 CHmsViewport* ViewportOfWindow(CSystemWindow* window)
 {
     CVisionEngine* engine = MwGetGlobalEngine<CVisionEngine>();
-    CVisionViewportDx8* viewport = engine ? engine->GetViewport(window) : nullptr;
-    if (viewport)
-        viewport->Release();
-    return viewport;
+    const CMwNodRef<CVisionViewportDx8> viewport =
+        CMwNodRef<CVisionViewportDx8>::Adopt(engine ? engine->GetViewport(window) : nullptr);
+    return viewport.Get();
 }
 
 // Live engines: the hook is installed while there is one.
@@ -61,18 +60,14 @@ CVisionViewportDx8* CVisionEngine::GetViewport(CSystemWindow* window)
     {
         const CSystemWindow* own = viewport->GetWindow();
         if (own == window || (own != nullptr && handle != nullptr && own->GetHwnd() == handle))
-        {
-            viewport->AddRef();
-            return viewport.Get();
-        }
+            return CMwNodRef<CVisionViewportDx8>(viewport).Detach(); // the caller's reference
     }
-    CVisionViewportDx8* viewport = Maker() ? Maker()(window) : new CVisionViewportDx8;
-    if (viewport == nullptr)
+    CMwNodRef<CVisionViewportDx8> viewport = Maker() ? Maker()(window) : new CVisionViewportDx8;
+    if (!viewport)
         return nullptr;
-    m_Viewports.emplace_back(viewport);
-    viewport->AddRef();
+    m_Viewports.push_back(viewport);
     viewport->Init(window);
-    return viewport;
+    return viewport.Detach(); // the caller's reference
 }
 
 CVisionViewportDx8* CVisionEngine::GetFirstViewport() const

@@ -35,8 +35,10 @@ public:
 
     // The viewport of the window (compared by the window's handle), made,
     // listed and initialised with the window on the first request. The list
-    // keeps one reference and the caller gets one more, which it releases;
-    // null only when a stand-in maker makes none.
+    // keeps one reference and the caller gets one more, which it owns and
+    // releases (the renderer's rule for this call: hold the answer with
+    // CMwNodRef<CVisionViewportDx8>::Adopt); null only when a stand-in maker
+    // makes none.
     CVisionViewportDx8* GetViewport(CSystemWindow* window);
     // The first viewport, or null.
     CVisionViewportDx8* GetFirstViewport() const;

@@ -134,6 +134,66 @@ TEST_F(RecordingDeviceTest, ClearOfSixteenBitFormatsAndMissingDepth)
     EXPECT_EQ(m_Device->Clear(0, nullptr, RenderClear_ZBuffer, 0, 1.0f, 0), RenderErr_InvalidCall);
 }
 
+// A clear of the depth alone or the stencil alone leaves every other bit of
+// each pixel as it was, the pixels around the rectangle too; a sixteen-bit
+// back buffer presents opaque.
+TEST_F(RecordingDeviceTest, ClearKeepsTheDepthBitsItDoesNotClear)
+{
+    struct SCase
+    {
+        uint32_t m_Format;
+        uint32_t m_Flags;
+        float m_Z;
+        uint32_t m_Stencil;
+        uint32_t m_Expected; // over a pixel that was 0xA5A5A5A5
+    };
+    const SCase cases[] = {
+        {RenderFormat_D24S8, RenderClear_Stencil, 0.0f, 0x3C, 0x3CA5A5A5},
+        {RenderFormat_D24S8, RenderClear_ZBuffer, 1.0f, 0, 0xA5FFFFFF},
+        {RenderFormat_D24X8, RenderClear_ZBuffer, 0.0f, 0, 0xA5000000},
+        {RenderFormat_D24X4S4, RenderClear_Stencil, 0.0f, 0xF6, 0xA6A5A5A5},
+        {RenderFormat_D15S1, RenderClear_Stencil, 0.0f, 0, 0x000025A5},
+        {RenderFormat_D15S1, RenderClear_ZBuffer, 0.0f, 0, 0xA5A58000},
+    };
+    for (const SCase& c : cases)
+    {
+        SCOPED_TRACE(c.m_Format);
+        SRenderProfile profile = RenderProfilePc2();
+        profile.AddSupport(c.m_Format, RenderSupport_DsSurface);
+        Make(profile, Windowed(c.m_Format));
+        ASSERT_FALSE(HasFatalFailure());
+        CRenderRef<CRenderSurface> depth;
+        ASSERT_EQ(m_Device->GetDepthStencilSurface(depth), RenderOk);
+        const uint32_t bpp = RenderFormatBytesPerPixel(c.m_Format);
+        for (uint32_t y = 0; y < depth->GetHeight(); ++y)
+            std::memset(depth->GetRow(y), 0xA5, static_cast<size_t>(depth->GetWidth()) * bpp);
+        const SRenderRect rect{3, 2, 9, 5};
+        ASSERT_EQ(m_Device->Clear(1, &rect, c.m_Flags, 0, c.m_Z, c.m_Stencil), RenderOk);
+        const uint32_t mask = bpp == 4 ? 0xFFFFFFFFu : 0xFFFFu;
+        for (uint32_t y = 1; y < 6; ++y)
+            for (uint32_t x = 2; x < 10; ++x)
+            {
+                uint32_t value = 0;
+                std::memcpy(&value, depth->GetRow(y) + x * bpp, bpp);
+                const bool inside = x >= 3 && x < 9 && y >= 2 && y < 5;
+                EXPECT_EQ(value, (inside ? c.m_Expected : 0xA5A5A5A5u) & mask) << x << "," << y;
+            }
+    }
+
+    SRenderPresentParameters params = Windowed();
+    params.m_BackBufferFormat = RenderFormat_R5G6B5;
+    SRenderProfile profile = RenderProfilePc2();
+    profile.m_DesktopMode.m_Format = RenderFormat_R5G6B5;
+    Make(profile, params);
+    ASSERT_EQ(m_Device->Clear(0, nullptr, RenderClear_Target, 0x00FF8000, 0.0f, 0), RenderOk);
+    CRenderRef<CRenderSurface> shot;
+    ASSERT_EQ(m_Device->CreateImageSurface(640, 480, RenderFormat_A8R8G8B8, shot), RenderOk);
+    ASSERT_EQ(m_Device->Present(nullptr, nullptr, nullptr), RenderOk);
+    ASSERT_EQ(m_Device->GetFrontBuffer(shot.Get()), RenderOk);
+    EXPECT_EQ(Pixel32(*shot, 0, 0), 0xFFFF8200u);
+    EXPECT_EQ(Pixel32(*shot, 639, 479), 0xFFFF8200u);
+}
+
 TEST_F(RecordingDeviceTest, PaddedPitchesAndLevelSizes)
 {
     SRenderProfile profile = RenderProfilePc2();

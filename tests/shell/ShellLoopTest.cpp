@@ -249,3 +249,29 @@ TEST_F(ShellTest, HeadlessFramesWaitOutTheRestOfTheirPeriod)
         }
     }
 }
+
+// The application object owns its keyboards and mice through counted
+// references: Shutdown drops its own, and a holder of another keeps the node.
+TEST_F(ShellTest, ShutdownReleasesTheDevicesHeldElsewhereWithoutDeletingThem)
+{
+    CMwNodRef<CSystemKeyboard> keyboard;
+    CMwNodRef<CSystemMouse> mouse;
+    ASSERT_EQ(Run("",
+                  [&](int call, bool)
+                  {
+                      if (call != 0)
+                          return;
+                      keyboard = CApplication::Get().GetGameKeyboard();
+                      mouse = CApplication::Get().GetWindowMouse();
+                      PostClose();
+                  }),
+              0);
+    EXPECT_EQ(CApplication::Get().GetGameKeyboard(), nullptr);
+    EXPECT_EQ(CApplication::Get().GetWindowMouse(), nullptr);
+    ASSERT_TRUE(keyboard);
+    ASSERT_TRUE(mouse);
+    EXPECT_EQ(keyboard->GetRefCount(), 1u);
+    EXPECT_EQ(mouse->GetRefCount(), 1u);
+    keyboard->Reset();
+    EXPECT_FALSE(keyboard->IsDown(0));
+}

@@ -18,7 +18,6 @@
 #include <cstring>
 #include <iterator>
 #include <map>
-#include <optional>
 #include <vector>
 
 namespace
@@ -1770,146 +1769,349 @@ const uint8_t* CGlDevice::VertexAt(const SDrawSource& source, uint32_t i, uint32
     return source.m_Vertices + offset;
 }
 
-RenderResult CGlDevice::Render(const SDrawSource& source)
+// What a draw was found to need before anything reaches OpenGL, then what
+// the steps of Render made of it.
+struct CGlDevice::SDrawPlan
+{
+    const SGlVertexShader* m_VertexShader = nullptr;
+    bool m_VertexProgram = false; // the vertex shader brings a program of its own
+    const std::string* m_PixelText = nullptr;
+    SRenderVertexLayout m_Layout;
+    bool m_FogEnabled = false;
+    bool m_TableFog = false;
+    SGlProgram* m_Program = nullptr;
+    bool m_FixedProgram = false; // fixed-function vertices through a generated program
+    bool m_GpuVertices = false;
+    // What the CPU vertex stage made of each vertex, when no program reads them.
+    std::vector<SGlVertex> m_Vertices;
+    CGlSurfaceData* m_ColorData = nullptr;
+    CGlSurfaceData* m_DepthData = nullptr;
+    // The point size limits of the states and the context (largest may lie below smallest).
+    float m_SmallestPoint = 1.0f;
+    float m_LargestPoint = 1.0f;
+};
+
+namespace
+{
+using RenderStateArray = std::array<uint32_t, RenderStateCount>;
+
+// The variant a pixel program is built for: a bit per stage holding a cube
+// texture and the fog mode.
+uint32_t PixelProgramVariant(const SRecordedState& state, bool fogEnabled, bool tableFog)
+{
+    uint32_t variant = 0;
+    for (uint32_t stage = 0; stage < 4; ++stage)
+        if (const CRenderBaseTexture* texture = state.m_Textures[stage].Get();
+            texture != nullptr && texture->GetFaceCount() == 6)
+            variant |= 1u << stage;
+    const uint32_t tableMode = state.m_RenderStates[RenderState_FogTableMode];
+    const uint32_t fogMode = !fogEnabled                   ? 0
+                             : !tableFog                   ? 1
+                             : tableMode == RenderFog_Exp  ? 2
+                             : tableMode == RenderFog_Exp2 ? 3
+                                                           : 1;
+    return variant | fogMode << GlVariant_FogShift;
+}
+
+// A vertex the CPU stage lit, as OpenGL draws it.
+void FromLitVertex(const SRenderLitVertex& lit, SGlVertex& out)
+{
+    std::memcpy(out.m_Position, lit.m_Position, sizeof(out.m_Position));
+    std::memcpy(out.m_Diffuse, lit.m_Diffuse, sizeof(out.m_Diffuse));
+    std::memcpy(out.m_Specular, lit.m_Specular, sizeof(out.m_Specular));
+    out.m_FogCoord = 1.0f - lit.m_Fog;
+    for (uint32_t stage = 0; stage < GlStages; ++stage)
+        std::memcpy(out.m_Tex[stage], lit.m_Tex[stage], sizeof(out.m_Tex[stage]));
+}
+
+// A pre-transformed vertex (a position on a width x height target) in clip
+// space, with its colours and the coordinate set each stage reads.
+void FromTransformedVertex(const uint8_t* in, const SRenderVertexLayout& layout, const uint32_t* coordSet,
+                           float width, float height, SGlVertex& out)
+{
+    float position[4];
+    std::memcpy(position, in, sizeof(position));
+    const float w = position[3] != 0.0f ? 1.0f / position[3] : 1.0f;
+    // Pixel centres lie on integer coordinates; depth runs 0 to 1.
+    out.m_Position[0] = (2.0f * (position[0] + 0.5f) / width - 1.0f) * w;
+    out.m_Position[1] = (2.0f * (position[1] + 0.5f) / height - 1.0f) * w;
+    out.m_Position[2] = position[2] * w;
+    out.m_Position[3] = w;
+    uint32_t colors[2] = {0xFFFFFFFF, 0};
+    if (layout.m_Diffuse >= 0)
+        std::memcpy(&colors[0], in + layout.m_Diffuse, 4);
+    if (layout.m_Specular >= 0)
+        std::memcpy(&colors[1], in + layout.m_Specular, 4);
+    float* targets[2] = {out.m_Diffuse, out.m_Specular};
+    for (int c = 0; c < 2; ++c)
+    {
+        targets[c][0] = static_cast<float>((colors[c] >> 16) & 0xFF) / 255.0f;
+        targets[c][1] = static_cast<float>((colors[c] >> 8) & 0xFF) / 255.0f;
+        targets[c][2] = static_cast<float>(colors[c] & 0xFF) / 255.0f;
+        targets[c][3] = static_cast<float>(colors[c] >> 24) / 255.0f;
+    }
+    // Pre-transformed vertices carry their fog factor in the specular alpha.
+    out.m_FogCoord = layout.m_Specular >= 0 ? 1.0f - out.m_Specular[3] : 0.0f;
+    for (uint32_t stage = 0; stage < GlStages; ++stage)
+    {
+        float* tex = out.m_Tex[stage];
+        tex[0] = tex[1] = tex[2] = 0.0f;
+        tex[3] = 1.0f;
+        if (coordSet[stage] < layout.m_TexCount)
+            std::memcpy(tex, in + layout.m_TexOffset[coordSet[stage]],
+                        4 * std::min(3u, layout.m_TexDimension[coordSet[stage]]));
+    }
+}
+
+// Fill mode, shading and culling.
+void ApplyRasterStates(const RenderStateArray& rs)
+{
+    const uint32_t fill = rs[RenderState_FillMode];
+    glPolygonMode(GL_FRONT_AND_BACK, fill == RenderFill_Point       ? GL_POINT
+                                     : fill == RenderFill_Wireframe ? GL_LINE
+                                                                    : GL_FILL);
+    glShadeModel(rs[RenderState_ShadeMode] == RenderShade_Flat ? GL_FLAT : GL_SMOOTH);
+    // Seen on the target with y down, clockwise is counter-clockwise to OpenGL.
+    const uint32_t cull = rs[RenderState_CullMode];
+    if (cull == RenderCull_CW || cull == RenderCull_CCW)
+    {
+        glEnable(GL_CULL_FACE);
+        glCullFace(GL_BACK);
+        glFrontFace(cull == RenderCull_CW ? GL_CW : GL_CCW);
+    }
+    else
+        glDisable(GL_CULL_FACE);
+}
+
+// Depth and stencil tests against the depth surface (none: both off).
+void ApplyDepthStates(const RenderStateArray& rs, const CRenderSurface* depth)
+{
+    const bool hasDepth = depth != nullptr;
+    if (hasDepth && rs[RenderState_ZEnable] != RenderZb_False)
+    {
+        glEnable(GL_DEPTH_TEST);
+        glDepthFunc(Compare(rs[RenderState_ZFunc]));
+        glDepthMask(rs[RenderState_ZWriteEnable] ? GL_TRUE : GL_FALSE);
+    }
+    else
+        glDisable(GL_DEPTH_TEST);
+    if (hasDepth && rs[RenderState_StencilEnable] && RenderFormatStencilBits(depth->GetFormat()) != 0)
+    {
+        glEnable(GL_STENCIL_TEST);
+        glStencilFunc(Compare(rs[RenderState_StencilFunc]), static_cast<GLint>(rs[RenderState_StencilRef]),
+                      rs[RenderState_StencilMask]);
+        glStencilMask(rs[RenderState_StencilWriteMask]);
+        glStencilOp(StencilOp(rs[RenderState_StencilFail]), StencilOp(rs[RenderState_StencilZFail]),
+                    StencilOp(rs[RenderState_StencilPass]));
+    }
+    else
+        glDisable(GL_STENCIL_TEST);
+}
+
+// Blending, the alpha test, the colour write mask, the depth bias and the
+// multisample mask.
+void ApplyBlendStates(const RenderStateArray& rs, const CRenderSurface& target)
+{
+    if (rs[RenderState_AlphaBlendEnable])
+    {
+        glEnable(GL_BLEND);
+        glBlendFunc(BlendFactor(rs[RenderState_SrcBlend]), BlendFactor(rs[RenderState_DestBlend]));
+    }
+    else
+        glDisable(GL_BLEND);
+    if (rs[RenderState_AlphaTestEnable])
+    {
+        glEnable(GL_ALPHA_TEST);
+        glAlphaFunc(Compare(rs[RenderState_AlphaFunc]),
+                    static_cast<float>(rs[RenderState_AlphaRef] & 0xFF) / 255.0f);
+    }
+    else
+        glDisable(GL_ALPHA_TEST);
+    const uint32_t mask = rs[RenderState_ColorWriteEnable];
+    glColorMask((mask & 1) != 0, (mask & 2) != 0, (mask & 4) != 0, (mask & 8) != 0);
+    // A larger bias draws nearer.
+    const uint32_t zBias = std::min<uint32_t>(rs[RenderState_ZBias], 16);
+    if (zBias != 0)
+    {
+        glEnable(GL_POLYGON_OFFSET_FILL);
+        glEnable(GL_POLYGON_OFFSET_LINE);
+        glEnable(GL_POLYGON_OFFSET_POINT);
+        glPolygonOffset(0.0f, -static_cast<float>(zBias));
+    }
+    else
+    {
+        glDisable(GL_POLYGON_OFFSET_FILL);
+        glDisable(GL_POLYGON_OFFSET_LINE);
+        glDisable(GL_POLYGON_OFFSET_POINT);
+    }
+    // The multisample mask picks the samples a draw writes.
+    if (target.GetMultiSampleType() >= 2 && rs[RenderState_MultisampleAntialias])
+    {
+        glEnable(GL_SAMPLE_MASK);
+        Gl().SampleMaski(0, rs[RenderState_MultisampleMask]);
+    }
+    else
+        glDisable(GL_SAMPLE_MASK);
+}
+
+// Point sizes, their scaling and sprites; sets the plan's point size limits.
+void ApplyPointStates(const RenderStateArray& rs, const SRenderViewport& vp, bool scalable, float& smallest,
+                      float& largest)
+{
+    const SGlFunctions& gl = Gl();
+    smallest = std::max(1.0f, FloatOf(rs[RenderState_PointSizeMin]));
+    largest = std::min(GlInfo().m_MaxPointSize, FloatOf(rs[RenderState_PointSizeMax]));
+    // Scaled points: viewport height x size x sqrt(1 / (A + B d + C d^2)) of
+    // the camera-space distance d, within the limits.
+    const bool pointScale = rs[RenderState_PointScaleEnable] != 0 && scalable;
+    const GLfloat attenuation[3] = {pointScale ? FloatOf(rs[RenderState_PointScaleA]) : 1.0f,
+                                    pointScale ? FloatOf(rs[RenderState_PointScaleB]) : 0.0f,
+                                    pointScale ? FloatOf(rs[RenderState_PointScaleC]) : 0.0f};
+    gl.PointParameterfv(GL_POINT_DISTANCE_ATTENUATION, attenuation);
+    gl.PointParameterf(GL_POINT_SIZE_MIN, smallest);
+    gl.PointParameterf(GL_POINT_SIZE_MAX, std::max(smallest, largest));
+    const float pointSize = pointScale
+                                ? static_cast<float>(vp.m_Height) * FloatOf(rs[RenderState_PointSize])
+                                : std::min(std::max(FloatOf(rs[RenderState_PointSize]), smallest), largest);
+    glPointSize(std::isfinite(pointSize) && pointSize > 0.0f ? pointSize : 1.0f);
+    const bool sprites = rs[RenderState_PointSpriteEnable] != 0;
+    // Sprite coordinates start at the top row, OpenGL's lowest.
+    gl.PointParameteri(GL_POINT_SPRITE_COORD_ORIGIN, GL_LOWER_LEFT);
+    if (sprites)
+        glEnable(GL_POINT_SPRITE);
+    else
+        glDisable(GL_POINT_SPRITE);
+    for (uint32_t stage = 0; stage < GlStages; ++stage)
+    {
+        gl.ActiveTexture(GL_TEXTURE0 + stage);
+        glTexEnvi(GL_POINT_SPRITE, GL_COORD_REPLACE, sprites ? GL_TRUE : GL_FALSE);
+    }
+}
+
+// Draws the CPU stage's vertices from client memory.
+void DrawClientVertices(uint32_t type, const std::vector<SGlVertex>& vertices)
+{
+    const SGlFunctions& gl = Gl();
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glEnableClientState(GL_COLOR_ARRAY);
+    glEnableClientState(GL_SECONDARY_COLOR_ARRAY);
+    glEnableClientState(GL_FOG_COORD_ARRAY);
+    glVertexPointer(4, GL_FLOAT, sizeof(SGlVertex), vertices[0].m_Position);
+    glColorPointer(4, GL_FLOAT, sizeof(SGlVertex), vertices[0].m_Diffuse);
+    gl.SecondaryColorPointer(3, GL_FLOAT, sizeof(SGlVertex), vertices[0].m_Specular);
+    gl.FogCoordPointer(GL_FLOAT, sizeof(SGlVertex), &vertices[0].m_FogCoord);
+    for (uint32_t stage = 0; stage < GlStages; ++stage)
+    {
+        gl.ClientActiveTexture(GL_TEXTURE0 + stage);
+        glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+        glTexCoordPointer(4, GL_FLOAT, sizeof(SGlVertex), vertices[0].m_Tex[stage]);
+    }
+    glDrawArrays(PrimitiveMode(type), 0, static_cast<GLsizei>(vertices.size()));
+    glDisableClientState(GL_VERTEX_ARRAY);
+    glDisableClientState(GL_COLOR_ARRAY);
+    glDisableClientState(GL_SECONDARY_COLOR_ARRAY);
+    glDisableClientState(GL_FOG_COORD_ARRAY);
+    for (uint32_t stage = 0; stage < GlStages; ++stage)
+    {
+        gl.ClientActiveTexture(GL_TEXTURE0 + stage);
+        glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+    }
+}
+} // namespace
+
+RenderResult CGlDevice::PlanDraw(const SDrawSource& source, SDrawPlan& plan)
 {
     const SRecordedState& state = GetState();
-    const SGlVertexShader* vertexShader = nullptr;
     if (auto found = m_Gl->m_VertexShaders.find(state.m_VertexShader); found != m_Gl->m_VertexShaders.end())
-        vertexShader = &found->second;
-    const bool vertexProgram = vertexShader != nullptr && !vertexShader->m_Text.empty();
-    const std::string* pixelText = nullptr;
+        plan.m_VertexShader = &found->second;
+    plan.m_VertexProgram = plan.m_VertexShader != nullptr && !plan.m_VertexShader->m_Text.empty();
     if (auto found = m_Gl->m_PixelShaders.find(state.m_PixelShader); found != m_Gl->m_PixelShaders.end())
-        pixelText = &found->second;
-    SRenderVertexLayout layout;
-    if (vertexShader != nullptr)
-        layout = vertexShader->m_Layout;
+        plan.m_PixelText = &found->second;
+    if (plan.m_VertexShader != nullptr)
+        plan.m_Layout = plan.m_VertexShader->m_Layout;
     else
-        RenderVertexLayoutOf(state.m_VertexShader, layout);
+        RenderVertexLayoutOf(state.m_VertexShader, plan.m_Layout);
     const auto& rs = state.m_RenderStates;
-    const bool fogEnabled = rs[RenderState_FogEnable] != 0;
-    const bool tableFog = fogEnabled && rs[RenderState_FogTableMode] != RenderFog_None;
-    if (source.m_VertexCount == 0)
-        return RenderOk;
-    if (source.m_Stride < layout.m_Size)
+    plan.m_FogEnabled = rs[RenderState_FogEnable] != 0;
+    plan.m_TableFog = plan.m_FogEnabled && rs[RenderState_FogTableMode] != RenderFog_None;
+    if (source.m_Stride < plan.m_Layout.m_Size)
     {
         ReportOnce(std::string(source.m_Call) + " refused: stride " + std::to_string(source.m_Stride) +
-                   " below the vertex size " + std::to_string(layout.m_Size) + ".");
+                   " below the vertex size " + std::to_string(plan.m_Layout.m_Size) + ".");
         return RenderErr_InvalidCall;
     }
+    return ChooseProgram(plan);
+}
 
-    // The program, when a shader takes part: pixel programs are built for
-    // the cube textures of their stages and the fog mode.
-    SGlProgram* program = nullptr;
-    uint32_t variant = 0;
-    {
-        if (pixelText != nullptr)
-        {
-            for (uint32_t stage = 0; stage < 4; ++stage)
-                if (const CRenderBaseTexture* texture = state.m_Textures[stage].Get();
-                    texture != nullptr && texture->GetFaceCount() == 6)
-                    variant |= 1u << stage;
-            const uint32_t tableMode = rs[RenderState_FogTableMode];
-            const uint32_t fogMode = !fogEnabled                   ? 0
-                                     : !tableFog                   ? 1
-                                     : tableMode == RenderFog_Exp  ? 2
-                                     : tableMode == RenderFog_Exp2 ? 3
-                                                                   : 1;
-            variant |= fogMode << GlVariant_FogShift;
-        }
-    }
+RenderResult CGlDevice::ChooseProgram(SDrawPlan& plan)
+{
+    const SRecordedState& state = GetState();
+    // Pixel programs are built for the cube textures of their stages and the fog mode.
+    const uint32_t variant =
+        plan.m_PixelText != nullptr ? PixelProgramVariant(state, plan.m_FogEnabled, plan.m_TableFog) : 0;
     // Fixed-function vertices go through a generated program where it
     // builds, else through the CPU vertex stage.
-    bool fixedProgram = false;
-    if (!vertexProgram)
+    if (!plan.m_VertexProgram)
     {
-        std::string key = GlFixedProgramKey(state, layout);
+        std::string key = GlFixedProgramKey(state, plan.m_Layout);
         auto [text, added] = m_Gl->m_FixedTexts.try_emplace(key);
         if (added)
             text->second = GlFixedProgramText(key);
-        program = m_Gl->m_Programs.Get(0, &text->second, state.m_PixelShader, pixelText, variant, key);
-        fixedProgram = program != nullptr;
+        plan.m_Program =
+            m_Gl->m_Programs.Get(0, &text->second, state.m_PixelShader, plan.m_PixelText, variant, key);
+        plan.m_FixedProgram = plan.m_Program != nullptr;
     }
-    if (program == nullptr && (vertexProgram || pixelText != nullptr))
+    if (plan.m_Program == nullptr && (plan.m_VertexProgram || plan.m_PixelText != nullptr))
     {
-        program = m_Gl->m_Programs.Get(state.m_VertexShader, vertexProgram ? &vertexShader->m_Text : nullptr,
-                                       state.m_PixelShader, pixelText, variant);
-        if (program == nullptr)
+        plan.m_Program = m_Gl->m_Programs.Get(state.m_VertexShader,
+                                              plan.m_VertexProgram ? &plan.m_VertexShader->m_Text : nullptr,
+                                              state.m_PixelShader, plan.m_PixelText, variant);
+        if (plan.m_Program == nullptr)
             return RenderErr_InvalidCall;
     }
-    const bool gpuVertices = vertexProgram || fixedProgram;
+    plan.m_GpuVertices = plan.m_VertexProgram || plan.m_FixedProgram;
+    return RenderOk;
+}
 
-    // Gathers the vertices, every one checked against the bytes it is read
-    // from: the declared inputs of a vertex program, else what the CPU
-    // vertex stage makes of each vertex.
-    std::vector<SGlVertex> vertices;
-    CRenderSurface* target = state.m_RenderTarget.Get();
+RenderResult CGlDevice::GatherVertices(const SDrawSource& source, SDrawPlan& plan)
+{
+    // Every vertex is checked against the bytes it is read from.
+    const SRecordedState& state = GetState();
+    const SRenderVertexLayout& layout = plan.m_Layout;
+    const CRenderSurface* target = state.m_RenderTarget.Get();
     const float width = static_cast<float>(target->GetWidth());
     const float height = static_cast<float>(target->GetHeight());
-    std::optional<CRenderVertexPipeline> pipeline;
-    if (!gpuVertices)
-    {
-        vertices.resize(source.m_VertexCount);
-        pipeline.emplace(state, layout);
-    }
+    plan.m_Vertices.resize(source.m_VertexCount);
+    const CRenderVertexPipeline pipeline(state, layout);
     uint32_t coordSet[GlStages];
     for (uint32_t stage = 0; stage < GlStages; ++stage)
         coordSet[stage] = state.m_StageStates[stage][RenderStage_TexCoordIndex] & 0xFFFF;
-    for (uint32_t i = 0; i < vertices.size(); ++i)
+    for (uint32_t i = 0; i < plan.m_Vertices.size(); ++i)
     {
         const uint8_t* in = VertexAt(source, i, layout.m_Size);
         if (in == nullptr)
             return RenderErr_InvalidCall;
-        SGlVertex& out = vertices[i];
-        if (!layout.m_IsTransformed)
+        if (layout.m_IsTransformed)
         {
-            SRenderLitVertex lit;
-            pipeline->Process(in, lit);
-            std::memcpy(out.m_Position, lit.m_Position, sizeof(out.m_Position));
-            std::memcpy(out.m_Diffuse, lit.m_Diffuse, sizeof(out.m_Diffuse));
-            std::memcpy(out.m_Specular, lit.m_Specular, sizeof(out.m_Specular));
-            out.m_FogCoord = 1.0f - lit.m_Fog;
-            for (uint32_t stage = 0; stage < GlStages; ++stage)
-                std::memcpy(out.m_Tex[stage], lit.m_Tex[stage], sizeof(out.m_Tex[stage]));
+            FromTransformedVertex(in, layout, coordSet, width, height, plan.m_Vertices[i]);
             continue;
         }
-        float position[4];
-        std::memcpy(position, in, sizeof(position));
-        const float w = position[3] != 0.0f ? 1.0f / position[3] : 1.0f;
-        // Pixel centres lie on integer coordinates; depth runs 0 to 1.
-        out.m_Position[0] = (2.0f * (position[0] + 0.5f) / width - 1.0f) * w;
-        out.m_Position[1] = (2.0f * (position[1] + 0.5f) / height - 1.0f) * w;
-        out.m_Position[2] = position[2] * w;
-        out.m_Position[3] = w;
-        uint32_t colors[2] = {0xFFFFFFFF, 0};
-        if (layout.m_Diffuse >= 0)
-            std::memcpy(&colors[0], in + layout.m_Diffuse, 4);
-        if (layout.m_Specular >= 0)
-            std::memcpy(&colors[1], in + layout.m_Specular, 4);
-        float* targets[2] = {out.m_Diffuse, out.m_Specular};
-        for (int c = 0; c < 2; ++c)
-        {
-            targets[c][0] = static_cast<float>((colors[c] >> 16) & 0xFF) / 255.0f;
-            targets[c][1] = static_cast<float>((colors[c] >> 8) & 0xFF) / 255.0f;
-            targets[c][2] = static_cast<float>(colors[c] & 0xFF) / 255.0f;
-            targets[c][3] = static_cast<float>(colors[c] >> 24) / 255.0f;
-        }
-        // Pre-transformed vertices carry their fog factor in the specular alpha.
-        out.m_FogCoord = layout.m_Specular >= 0 ? 1.0f - out.m_Specular[3] : 0.0f;
-        for (uint32_t stage = 0; stage < GlStages; ++stage)
-        {
-            float* tex = out.m_Tex[stage];
-            tex[0] = tex[1] = tex[2] = 0.0f;
-            tex[3] = 1.0f;
-            if (coordSet[stage] < layout.m_TexCount)
-                std::memcpy(tex, in + layout.m_TexOffset[coordSet[stage]],
-                            4 * std::min(3u, layout.m_TexDimension[coordSet[stage]]));
-        }
+        SRenderLitVertex lit;
+        pipeline.Process(in, lit);
+        FromLitVertex(lit, plan.m_Vertices[i]);
     }
+    return RenderOk;
+}
 
-    const SGlFunctions& gl = Gl();
+uint32_t CGlDevice::CountActiveStages(bool pixelProgram)
+{
+    // A pixel program reads the first four stages whatever their operations.
+    if (pixelProgram)
+        return 4;
     // Stages: the five operations over diffuse, current, texture and factor.
+    const SRecordedState& state = GetState();
     uint32_t activeStages = 0;
-    for (uint32_t stage = 0; stage < GlStages && pixelText == nullptr; ++stage)
+    for (uint32_t stage = 0; stage < GlStages; ++stage)
     {
         const auto& s = state.m_StageStates[stage];
         const uint32_t colorOp = s[RenderStage_ColorOp];
@@ -1927,8 +2129,54 @@ RenderResult CGlDevice::Render(const SDrawSource& source)
         }
         ++activeStages;
     }
-    if (pixelText != nullptr)
-        activeStages = 4;
+    return activeStages;
+}
+
+GLenum CGlDevice::BindStageTexture(uint32_t stage, const SRenderPaletteEntry* palette)
+{
+    const SRecordedState& state = GetState();
+    const auto& s = state.m_StageStates[stage];
+    Gl().ActiveTexture(GL_TEXTURE0 + stage);
+    CRenderBaseTexture* texture = state.m_Textures[stage].Get();
+    auto* textureData = texture ? static_cast<CGlTextureData*>(texture->GetBackendData()) : nullptr;
+    if (textureData == nullptr)
+    {
+        glBindTexture(GL_TEXTURE_2D, m_Gl->m_White);
+        return GL_TEXTURE_2D;
+    }
+    const GLenum bind = textureData->m_Bind;
+    glBindTexture(bind, textureData->m_Texture->m_Name);
+    // Levels whose bytes changed, or whose palette did, go up again.
+    const bool paletted = IsPaletted(texture->GetFormat());
+    if (paletted && palette == nullptr)
+        ReportOnce("paletted texture drawn without a palette.");
+    const bool paletteChanged = paletted && textureData->m_PaletteVersion != m_PaletteVersion;
+    for (uint32_t face = 0; face < texture->GetFaceCount(); ++face)
+        for (uint32_t level = 0; level < texture->GetLevelCount(); ++level)
+        {
+            CRenderSurface* surface = texture->GetSurface(face, level);
+            CGlSurfaceData* data = SurfaceData(*surface);
+            if (NeedsUpload(*surface, *data) || (paletteChanged && !data->m_GpuNewer))
+                UploadLevel(*surface, *data, palette);
+        }
+    textureData->m_PaletteVersion = m_PaletteVersion;
+    SGlSamplerKey sampler;
+    for (size_t i = 0; i < sampler.size(); ++i)
+        sampler[i] = s[GlSamplerStates[i]];
+    if (!textureData->m_HasSampler || sampler != textureData->m_Sampler)
+    {
+        SetSampler(bind, s, texture->GetLevelCount());
+        textureData->m_Sampler = sampler;
+        textureData->m_HasSampler = true;
+    }
+    return bind;
+}
+
+void CGlDevice::BindStages(uint32_t activeStages, bool pixelProgram)
+{
+    const SRecordedState& state = GetState();
+    const auto& rs = state.m_RenderStates;
+    const SGlFunctions& gl = Gl();
     const SRenderPaletteEntry* palette = nullptr;
     if (const auto* entries = GetPalette(state.m_CurrentPalette))
         palette = entries->data();
@@ -1940,40 +2188,9 @@ RenderResult CGlDevice::Render(const SDrawSource& source)
         GLenum enabled = 0;
         if (stage < activeStages)
         {
-            gl.ActiveTexture(GL_TEXTURE0 + stage);
-            CRenderBaseTexture* texture = state.m_Textures[stage].Get();
-            auto* textureData = texture ? static_cast<CGlTextureData*>(texture->GetBackendData()) : nullptr;
-            GLenum bind = GL_TEXTURE_2D;
-            if (textureData != nullptr)
-            {
-                bind = textureData->m_Bind;
-                glBindTexture(bind, textureData->m_Texture->m_Name);
-                const bool paletted = IsPaletted(texture->GetFormat());
-                if (paletted && palette == nullptr)
-                    ReportOnce("paletted texture drawn without a palette.");
-                const bool paletteChanged = paletted && textureData->m_PaletteVersion != m_PaletteVersion;
-                for (uint32_t face = 0; face < texture->GetFaceCount(); ++face)
-                    for (uint32_t level = 0; level < texture->GetLevelCount(); ++level)
-                    {
-                        CRenderSurface* surface = texture->GetSurface(face, level);
-                        CGlSurfaceData* data = SurfaceData(*surface);
-                        if (NeedsUpload(*surface, *data) || (paletteChanged && !data->m_GpuNewer))
-                            UploadLevel(*surface, *data, palette);
-                    }
-                textureData->m_PaletteVersion = m_PaletteVersion;
-                SGlSamplerKey sampler;
-                for (size_t i = 0; i < sampler.size(); ++i)
-                    sampler[i] = s[GlSamplerStates[i]];
-                if (!textureData->m_HasSampler || sampler != textureData->m_Sampler)
-                {
-                    SetSampler(bind, s, texture->GetLevelCount());
-                    textureData->m_Sampler = sampler;
-                    textureData->m_HasSampler = true;
-                }
-            }
-            else
-                glBindTexture(GL_TEXTURE_2D, m_Gl->m_White);
-            if (pixelText == nullptr)
+            const GLenum bind = BindStageTexture(stage, palette);
+            // A pixel program samples its units itself: the fixed combiners stay off.
+            if (!pixelProgram)
                 enabled = bind;
         }
         if (unit.m_Enabled != enabled)
@@ -2008,22 +2225,26 @@ RenderResult CGlDevice::Render(const SDrawSource& source)
         unit.m_Combine = combine;
         unit.m_HasCombine = true;
     }
+}
 
-    // The target and its depth surface.
-    CGlSurfaceData* colorData = EnsureSurfaceGl(*target);
-    if (colorData == nullptr)
-        colorData = SurfaceData(*target);
+void CGlDevice::BindTarget(SDrawPlan& plan)
+{
+    const SRecordedState& state = GetState();
+    CRenderSurface* target = state.m_RenderTarget.Get();
+    plan.m_ColorData = EnsureSurfaceGl(*target);
+    if (plan.m_ColorData == nullptr)
+        plan.m_ColorData = SurfaceData(*target);
     CRenderSurface* depth = state.m_DepthStencil.Get();
-    CGlSurfaceData* depthData = depth ? EnsureSurfaceGl(*depth) : nullptr;
-    if (colorData != nullptr && colorData->m_Texture && NeedsUpload(*target, *colorData))
+    plan.m_DepthData = depth ? EnsureSurfaceGl(*depth) : nullptr;
+    if (plan.m_ColorData != nullptr && plan.m_ColorData->m_Texture && NeedsUpload(*target, *plan.m_ColorData))
     {
-        gl.ActiveTexture(GL_TEXTURE0 + GlStages);
-        glBindTexture(GL_TEXTURE_2D, colorData->m_Texture->m_Name);
-        UploadLevel(*target, *colorData, nullptr);
+        Gl().ActiveTexture(GL_TEXTURE0 + GlStages);
+        glBindTexture(GL_TEXTURE_2D, plan.m_ColorData->m_Texture->m_Name);
+        UploadLevel(*target, *plan.m_ColorData, nullptr);
     }
     BindDrawTarget(*target, depth);
     const SRenderViewport& vp = state.m_Viewport;
-    if (layout.m_IsTransformed)
+    if (plan.m_Layout.m_IsTransformed)
     {
         glViewport(0, 0, static_cast<GLsizei>(target->GetWidth()), static_cast<GLsizei>(target->GetHeight()));
         glDepthRange(0.0, 1.0);
@@ -2037,118 +2258,30 @@ RenderResult CGlDevice::Render(const SDrawSource& source)
     glEnable(GL_SCISSOR_TEST);
     glScissor(static_cast<GLint>(vp.m_X), static_cast<GLint>(vp.m_Y), static_cast<GLsizei>(vp.m_Width),
               static_cast<GLsizei>(vp.m_Height));
+}
 
-    // Render states.
-    const uint32_t fill = rs[RenderState_FillMode];
-    glPolygonMode(GL_FRONT_AND_BACK, fill == RenderFill_Point       ? GL_POINT
-                                     : fill == RenderFill_Wireframe ? GL_LINE
-                                                                    : GL_FILL);
-    glShadeModel(rs[RenderState_ShadeMode] == RenderShade_Flat ? GL_FLAT : GL_SMOOTH);
-    // Seen on the target with y down, clockwise is counter-clockwise to OpenGL.
-    const uint32_t cull = rs[RenderState_CullMode];
-    if (cull == RenderCull_CW || cull == RenderCull_CCW)
-    {
-        glEnable(GL_CULL_FACE);
-        glCullFace(GL_BACK);
-        glFrontFace(cull == RenderCull_CW ? GL_CW : GL_CCW);
-    }
-    else
-        glDisable(GL_CULL_FACE);
-    const bool hasDepth = depth != nullptr;
-    if (hasDepth && rs[RenderState_ZEnable] != RenderZb_False)
-    {
-        glEnable(GL_DEPTH_TEST);
-        glDepthFunc(Compare(rs[RenderState_ZFunc]));
-        glDepthMask(rs[RenderState_ZWriteEnable] ? GL_TRUE : GL_FALSE);
-    }
-    else
-        glDisable(GL_DEPTH_TEST);
-    if (hasDepth && rs[RenderState_StencilEnable] && RenderFormatStencilBits(depth->GetFormat()) != 0)
-    {
-        glEnable(GL_STENCIL_TEST);
-        glStencilFunc(Compare(rs[RenderState_StencilFunc]), static_cast<GLint>(rs[RenderState_StencilRef]),
-                      rs[RenderState_StencilMask]);
-        glStencilMask(rs[RenderState_StencilWriteMask]);
-        glStencilOp(StencilOp(rs[RenderState_StencilFail]), StencilOp(rs[RenderState_StencilZFail]),
-                    StencilOp(rs[RenderState_StencilPass]));
-    }
-    else
-        glDisable(GL_STENCIL_TEST);
-    if (rs[RenderState_AlphaBlendEnable])
-    {
-        glEnable(GL_BLEND);
-        glBlendFunc(BlendFactor(rs[RenderState_SrcBlend]), BlendFactor(rs[RenderState_DestBlend]));
-    }
-    else
-        glDisable(GL_BLEND);
-    if (rs[RenderState_AlphaTestEnable])
-    {
-        glEnable(GL_ALPHA_TEST);
-        glAlphaFunc(Compare(rs[RenderState_AlphaFunc]),
-                    static_cast<float>(rs[RenderState_AlphaRef] & 0xFF) / 255.0f);
-    }
-    else
-        glDisable(GL_ALPHA_TEST);
-    const uint32_t mask = rs[RenderState_ColorWriteEnable];
-    glColorMask((mask & 1) != 0, (mask & 2) != 0, (mask & 4) != 0, (mask & 8) != 0);
-    // A larger bias draws nearer.
-    const uint32_t zBias = std::min<uint32_t>(rs[RenderState_ZBias], 16);
-    if (zBias != 0)
-    {
-        glEnable(GL_POLYGON_OFFSET_FILL);
-        glEnable(GL_POLYGON_OFFSET_LINE);
-        glEnable(GL_POLYGON_OFFSET_POINT);
-        glPolygonOffset(0.0f, -static_cast<float>(zBias));
-    }
-    else
-    {
-        glDisable(GL_POLYGON_OFFSET_FILL);
-        glDisable(GL_POLYGON_OFFSET_LINE);
-        glDisable(GL_POLYGON_OFFSET_POINT);
-    }
-    // The multisample mask picks the samples a draw writes.
-    if (target->GetMultiSampleType() >= 2 && rs[RenderState_MultisampleAntialias])
-    {
-        glEnable(GL_SAMPLE_MASK);
-        gl.SampleMaski(0, rs[RenderState_MultisampleMask]);
-    }
-    else
-        glDisable(GL_SAMPLE_MASK);
-    const float smallest = std::max(1.0f, FloatOf(rs[RenderState_PointSizeMin]));
-    const float largest = std::min(GlInfo().m_MaxPointSize, FloatOf(rs[RenderState_PointSizeMax]));
-    // Scaled points: viewport height x size x sqrt(1 / (A + B d + C d^2)) of
-    // the camera-space distance d, within the limits.
-    const bool pointScale =
-        rs[RenderState_PointScaleEnable] != 0 && !layout.m_IsTransformed && !vertexProgram;
-    const GLfloat attenuation[3] = {pointScale ? FloatOf(rs[RenderState_PointScaleA]) : 1.0f,
-                                    pointScale ? FloatOf(rs[RenderState_PointScaleB]) : 0.0f,
-                                    pointScale ? FloatOf(rs[RenderState_PointScaleC]) : 0.0f};
-    gl.PointParameterfv(GL_POINT_DISTANCE_ATTENUATION, attenuation);
-    gl.PointParameterf(GL_POINT_SIZE_MIN, smallest);
-    gl.PointParameterf(GL_POINT_SIZE_MAX, std::max(smallest, largest));
-    const float pointSize = pointScale
-                                ? static_cast<float>(vp.m_Height) * FloatOf(rs[RenderState_PointSize])
-                                : std::min(std::max(FloatOf(rs[RenderState_PointSize]), smallest), largest);
-    glPointSize(std::isfinite(pointSize) && pointSize > 0.0f ? pointSize : 1.0f);
-    const bool sprites = rs[RenderState_PointSpriteEnable] != 0;
-    // Sprite coordinates start at the top row, OpenGL's lowest.
-    gl.PointParameteri(GL_POINT_SPRITE_COORD_ORIGIN, GL_LOWER_LEFT);
-    if (sprites)
-        glEnable(GL_POINT_SPRITE);
-    else
-        glDisable(GL_POINT_SPRITE);
-    for (uint32_t stage = 0; stage < GlStages; ++stage)
-    {
-        gl.ActiveTexture(GL_TEXTURE0 + stage);
-        glTexEnvi(GL_POINT_SPRITE, GL_COORD_REPLACE, sprites ? GL_TRUE : GL_FALSE);
-    }
+void CGlDevice::ApplyDrawStates(SDrawPlan& plan)
+{
+    const SRecordedState& state = GetState();
+    const auto& rs = state.m_RenderStates;
+    ApplyRasterStates(rs);
+    ApplyDepthStates(rs, state.m_DepthStencil.Get());
+    ApplyBlendStates(rs, *state.m_RenderTarget.Get());
+    ApplyPointStates(rs, state.m_Viewport, !plan.m_Layout.m_IsTransformed && !plan.m_VertexProgram,
+                     plan.m_SmallestPoint, plan.m_LargestPoint);
     glDisable(GL_LIGHTING);
-    ApplyFog(rs, tableFog, fogEnabled);
+    ApplyFog(rs, plan.m_TableFog, plan.m_FogEnabled);
     if (rs[RenderState_SpecularEnable])
         glEnable(GL_COLOR_SUM);
     else
         glDisable(GL_COLOR_SUM);
-    ApplyTransforms(state, layout.m_IsTransformed, vertexProgram, GlInfo().m_ClipPlanes);
+    ApplyTransforms(state, plan.m_Layout.m_IsTransformed, plan.m_VertexProgram, GlInfo().m_ClipPlanes);
+}
+
+void CGlDevice::UseDrawProgram(const SDrawPlan& plan)
+{
+    const SRecordedState& state = GetState();
+    SGlProgram* program = plan.m_Program;
     UseProgram(program != nullptr ? program->m_Program : 0);
     if (program != nullptr)
     {
@@ -2158,84 +2291,92 @@ RenderResult CGlDevice::Render(const SDrawSource& source)
         CGlShaderCache::SendConstants(program->m_PixelConstants, program->m_SentPixel,
                                       state.m_PixelConstants.front().data(),
                                       static_cast<uint32_t>(state.m_PixelConstants.size()));
+        const SRenderViewport& vp = state.m_Viewport;
         const float offset[2] = {1.0f / static_cast<float>(vp.m_Width),
                                  1.0f / static_cast<float>(vp.m_Height)};
         if (program->m_PixelOffset >= 0 && std::memcmp(offset, program->m_SentOffset, sizeof(offset)) != 0)
         {
-            gl.Uniform2f(program->m_PixelOffset, offset[0], offset[1]);
+            Gl().Uniform2f(program->m_PixelOffset, offset[0], offset[1]);
             std::memcpy(program->m_SentOffset, offset, sizeof(offset));
         }
         // A program's own point size stays within the states' and the context's limits.
-        const float range[2] = {smallest, std::max(smallest, largest)};
+        const float range[2] = {plan.m_SmallestPoint, std::max(plan.m_SmallestPoint, plan.m_LargestPoint)};
         if (program->m_PointRange >= 0 && std::memcmp(range, program->m_SentPointRange, sizeof(range)) != 0)
         {
-            gl.Uniform2f(program->m_PointRange, range[0], range[1]);
+            Gl().Uniform2f(program->m_PointRange, range[0], range[1]);
             std::memcpy(program->m_SentPointRange, range, sizeof(range));
         }
     }
-    if ((vertexProgram && program->m_PointRange >= 0) || fixedProgram)
+    if ((plan.m_VertexProgram && program->m_PointRange >= 0) || plan.m_FixedProgram)
         glEnable(GL_VERTEX_PROGRAM_POINT_SIZE);
     else
         glDisable(GL_VERTEX_PROGRAM_POINT_SIZE);
-    if (gpuVertices)
-    {
-        std::vector<SGlAttribute>& attributes = m_Gl->m_Attributes;
-        if (fixedProgram)
-        {
-            const bool onTarget = layout.m_IsTransformed;
-            GlFixedProgramState(state, layout, static_cast<float>(onTarget ? target->GetWidth() : vp.m_Width),
-                                static_cast<float>(onTarget ? target->GetHeight() : vp.m_Height), smallest,
-                                std::max(smallest, largest), m_Gl->m_FixedState);
-            CGlShaderCache::SendConstants(program->m_FixedState, program->m_SentFixedState,
-                                          m_Gl->m_FixedState.data(), GlFixedStateVectors);
-            if (program->m_FixedWorlds >= 0)
-            {
-                GlFixedProgramWorlds(state, m_Gl->m_FixedWorlds);
-                CGlShaderCache::SendConstants(program->m_FixedWorlds, program->m_SentFixedWorlds,
-                                              m_Gl->m_FixedWorlds.data(), GlFixedWorldVectors);
-            }
-            FixedAttributes(layout, attributes);
-        }
-        else
-        {
-            DeclaredAttributes(vertexShader->m_Declaration, attributes);
-            uint32_t declared = 0;
-            for (const SGlAttribute& attribute : attributes)
-                declared |= 1u << attribute.m_Location;
-            for (GLuint reg = 0; reg < 16; ++reg)
-                if ((declared & (1u << reg)) == 0)
-                    gl.VertexAttrib4f(reg, 0.0f, 0.0f, 0.0f, 1.0f);
-        }
-        const RenderResult result = DrawFromBuffers(source, layout.m_Size, attributes);
-        if (RenderFailed(result))
-            return result;
-        return Drawn(colorData, depthData, hasDepth && rs[RenderState_ZEnable] != RenderZb_False);
-    }
+}
 
-    EnableArrays(0);
-    glEnableClientState(GL_VERTEX_ARRAY);
-    glEnableClientState(GL_COLOR_ARRAY);
-    glEnableClientState(GL_SECONDARY_COLOR_ARRAY);
-    glEnableClientState(GL_FOG_COORD_ARRAY);
-    glVertexPointer(4, GL_FLOAT, sizeof(SGlVertex), vertices[0].m_Position);
-    glColorPointer(4, GL_FLOAT, sizeof(SGlVertex), vertices[0].m_Diffuse);
-    gl.SecondaryColorPointer(3, GL_FLOAT, sizeof(SGlVertex), vertices[0].m_Specular);
-    gl.FogCoordPointer(GL_FLOAT, sizeof(SGlVertex), &vertices[0].m_FogCoord);
-    for (uint32_t stage = 0; stage < GlStages; ++stage)
+RenderResult CGlDevice::DrawProgramVertices(const SDrawSource& source, const SDrawPlan& plan)
+{
+    const SRecordedState& state = GetState();
+    std::vector<SGlAttribute>& attributes = m_Gl->m_Attributes;
+    if (plan.m_FixedProgram)
     {
-        gl.ClientActiveTexture(GL_TEXTURE0 + stage);
-        glEnableClientState(GL_TEXTURE_COORD_ARRAY);
-        glTexCoordPointer(4, GL_FLOAT, sizeof(SGlVertex), vertices[0].m_Tex[stage]);
+        // The generated program reads the fixed-function state from uniforms.
+        const CRenderSurface* target = state.m_RenderTarget.Get();
+        const SRenderViewport& vp = state.m_Viewport;
+        const bool onTarget = plan.m_Layout.m_IsTransformed;
+        GlFixedProgramState(
+            state, plan.m_Layout, static_cast<float>(onTarget ? target->GetWidth() : vp.m_Width),
+            static_cast<float>(onTarget ? target->GetHeight() : vp.m_Height), plan.m_SmallestPoint,
+            std::max(plan.m_SmallestPoint, plan.m_LargestPoint), m_Gl->m_FixedState);
+        CGlShaderCache::SendConstants(plan.m_Program->m_FixedState, plan.m_Program->m_SentFixedState,
+                                      m_Gl->m_FixedState.data(), GlFixedStateVectors);
+        if (plan.m_Program->m_FixedWorlds >= 0)
+        {
+            GlFixedProgramWorlds(state, m_Gl->m_FixedWorlds);
+            CGlShaderCache::SendConstants(plan.m_Program->m_FixedWorlds, plan.m_Program->m_SentFixedWorlds,
+                                          m_Gl->m_FixedWorlds.data(), GlFixedWorldVectors);
+        }
+        FixedAttributes(plan.m_Layout, attributes);
     }
-    glDrawArrays(PrimitiveMode(source.m_Type), 0, static_cast<GLsizei>(vertices.size()));
-    glDisableClientState(GL_VERTEX_ARRAY);
-    glDisableClientState(GL_COLOR_ARRAY);
-    glDisableClientState(GL_SECONDARY_COLOR_ARRAY);
-    glDisableClientState(GL_FOG_COORD_ARRAY);
-    for (uint32_t stage = 0; stage < GlStages; ++stage)
+    else
     {
-        gl.ClientActiveTexture(GL_TEXTURE0 + stage);
-        glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+        // A vertex program's undeclared inputs read (0, 0, 0, 1).
+        DeclaredAttributes(plan.m_VertexShader->m_Declaration, attributes);
+        uint32_t declared = 0;
+        for (const SGlAttribute& attribute : attributes)
+            declared |= 1u << attribute.m_Location;
+        for (GLuint reg = 0; reg < 16; ++reg)
+            if ((declared & (1u << reg)) == 0)
+                Gl().VertexAttrib4f(reg, 0.0f, 0.0f, 0.0f, 1.0f);
     }
-    return Drawn(colorData, depthData, hasDepth && rs[RenderState_ZEnable] != RenderZb_False);
+    return DrawFromBuffers(source, plan.m_Layout.m_Size, attributes);
+}
+
+RenderResult CGlDevice::Render(const SDrawSource& source)
+{
+    if (source.m_VertexCount == 0)
+        return RenderOk;
+    SDrawPlan plan;
+    RenderResult result = PlanDraw(source, plan);
+    if (RenderFailed(result))
+        return result;
+    if (!plan.m_GpuVertices && RenderFailed(result = GatherVertices(source, plan)))
+        return result;
+    BindStages(CountActiveStages(plan.m_PixelText != nullptr), plan.m_PixelText != nullptr);
+    BindTarget(plan);
+    ApplyDrawStates(plan);
+    UseDrawProgram(plan);
+    if (plan.m_GpuVertices)
+    {
+        if (RenderFailed(result = DrawProgramVertices(source, plan)))
+            return result;
+    }
+    else
+    {
+        EnableArrays(0);
+        DrawClientVertices(source.m_Type, plan.m_Vertices);
+    }
+    const SRecordedState& state = GetState();
+    return Drawn(plan.m_ColorData, plan.m_DepthData,
+                 state.m_DepthStencil.Get() != nullptr &&
+                     state.m_RenderStates[RenderState_ZEnable] != RenderZb_False);
 }

@@ -82,7 +82,28 @@ private:
     // Checks what a draw needs of this backend; a report (once per cause) and
     // a failure otherwise.
     RenderResult CheckDrawable(const char* call);
+    // A draw, in steps: what it needs (the shaders, the vertex layout and the
+    // program), the CPU stage's vertices when no program reads them, the
+    // texture stages, the target, the render states, the program's
+    // constants, then the draw itself.
+    struct SDrawPlan;
     RenderResult Render(const SDrawSource& source);
+    RenderResult PlanDraw(const SDrawSource& source, SDrawPlan& plan);
+    // The program a draw goes through (none: the CPU vertex stage and the
+    // fixed combiners); a failure when a shader's program does not build.
+    RenderResult ChooseProgram(SDrawPlan& plan);
+    RenderResult GatherVertices(const SDrawSource& source, SDrawPlan& plan);
+    // The texture stages the fixed combiners draw with (up to the first
+    // disabled or unrendered one; a report for the latter).
+    uint32_t CountActiveStages(bool pixelProgram);
+    void BindStages(uint32_t activeStages, bool pixelProgram);
+    // Binds a stage's texture (uploading what changed, setting its sampler)
+    // or the white one; answers the target it is bound to.
+    unsigned BindStageTexture(uint32_t stage, const SRenderPaletteEntry* palette);
+    void BindTarget(SDrawPlan& plan);
+    void ApplyDrawStates(SDrawPlan& plan);
+    void UseDrawProgram(const SDrawPlan& plan);
+    RenderResult DrawProgramVertices(const SDrawSource& source, const SDrawPlan& plan);
     // Gathers the vertex a draw's i-th index names; null (after a report)
     // when it lies beyond the data.
     const uint8_t* VertexAt(const SDrawSource& source, uint32_t i, uint32_t size);

@@ -145,71 +145,79 @@ bool GlFixedProgramIsIndexed(const std::string& key)
     return key.size() == K_Size && key[K_Indexed] != 0;
 }
 
-std::string GlFixedProgramText(const std::string& key)
+namespace
 {
-    auto at = [&key](size_t i) { return static_cast<uint32_t>(static_cast<uint8_t>(key[i])); };
-    const bool transformed = at(K_Transformed) != 0;
-    const uint32_t texCount = at(K_TexCount);
+// One byte of a program key as a number.
+uint32_t KeyAt(const std::string& key, size_t i)
+{
+    return static_cast<uint32_t>(static_cast<uint8_t>(key[i]));
+}
+
+// The state uniforms and the vertex inputs the key's layout has, with the
+// matrix reader.
+std::string InputDeclarations(const std::string& key)
+{
     std::string text = "#version 120\nuniform vec4 u[" + N(GlFixedStateVectors) + "];\n";
     text += "attribute vec4 v0;\n";
-    if (at(K_Weights) != 0)
+    if (KeyAt(key, K_Weights) != 0)
         text += "attribute vec4 v1;\n";
-    if (at(K_Indexed) != 0)
+    if (KeyAt(key, K_Indexed) != 0)
         text += "attribute vec4 v2;\nuniform vec4 u_World[" + N(GlFixedWorldVectors) + "];\n";
-    if (at(K_Normal) != 0)
+    if (KeyAt(key, K_Normal) != 0)
         text += "attribute vec3 v3;\n";
-    if (at(K_PointSize) != 0)
+    if (KeyAt(key, K_PointSize) != 0)
         text += "attribute float v4;\n";
-    if (at(K_Diffuse) != 0)
+    if (KeyAt(key, K_Diffuse) != 0)
         text += "attribute vec4 v5;\n";
-    if (at(K_Specular) != 0)
+    if (KeyAt(key, K_Specular) != 0)
         text += "attribute vec4 v6;\n";
-    for (uint32_t s = 0; s < texCount; ++s)
+    for (uint32_t s = 0; s < KeyAt(key, K_TexCount); ++s)
         text += "attribute vec4 v" + N(GlFixedInput_Tex0 + s) + ";\n";
     text += "mat4 M(int i) { return mat4(u[i], u[i + 1], u[i + 2], u[i + 3]); }\n";
-    const std::string diffuse = at(K_Diffuse) ? "v5" : "vec4(1.0)";
-    const std::string specular = at(K_Specular) ? "v6" : "vec4(0.0)";
-    const std::string pointSize = at(K_PointSize) ? "v4" : "u[" + N(U_Point) + "].y";
+    return text;
+}
 
-    if (transformed)
+// The whole main of pre-transformed vertices: a position on the target
+// taken to clip space, the colours and coordinates as they come.
+std::string TransformedMain(const std::string& key, const std::string& diffuse, const std::string& specular,
+                            const std::string& pointSize)
+{
+    std::string text = "void main()\n{\n";
+    text += "    float w = v0.w != 0.0 ? 1.0 / v0.w : 1.0;\n";
+    text += "    vec4 vp = u[" + N(U_Viewport) + "];\n";
+    text += "    gl_Position = vec4((2.0 * (v0.x + 0.5) / vp.x - 1.0) * w, (2.0 * (v0.y + 0.5) / vp.y - "
+            "1.0) * w, "
+            "v0.z * w, w);\n";
+    text += "    gl_ClipVertex = gl_Position;\n";
+    text += "    gl_FrontColor = " + diffuse + ";\n    gl_FrontSecondaryColor = " + specular + ";\n";
+    // Table fog reads the depth; pre-transformed vertices carry their
+    // fog factor in the specular alpha.
+    text += KeyAt(key, K_TableFog) ? "    gl_FogFragCoord = abs(v0.z * w);\n"
+                                   : "    gl_FogFragCoord = 1.0 - " + specular + ".a;\n";
+    text +=
+        "    gl_PointSize = clamp(" + pointSize + ", u[" + N(U_Point) + "].z, u[" + N(U_Point) + "].w);\n";
+    const uint32_t texCount = KeyAt(key, K_TexCount);
+    for (uint32_t stage = 0; stage < RenderPipelineStages; ++stage)
     {
-        text += "void main()\n{\n";
-        text += "    float w = v0.w != 0.0 ? 1.0 / v0.w : 1.0;\n";
-        text += "    vec4 vp = u[" + N(U_Viewport) + "];\n";
-        text += "    gl_Position = vec4((2.0 * (v0.x + 0.5) / vp.x - 1.0) * w, (2.0 * (v0.y + 0.5) / vp.y - "
-                "1.0) * w, "
-                "v0.z * w, w);\n";
-        text += "    gl_ClipVertex = gl_Position;\n";
-        text += "    gl_FrontColor = " + diffuse + ";\n    gl_FrontSecondaryColor = " + specular + ";\n";
-        // Table fog reads the depth; pre-transformed vertices carry their
-        // fog factor in the specular alpha.
-        text += at(K_TableFog) ? "    gl_FogFragCoord = abs(v0.z * w);\n"
-                               : "    gl_FogFragCoord = 1.0 - " + specular + ".a;\n";
-        text += "    gl_PointSize = clamp(" + pointSize + ", u[" + N(U_Point) + "].z, u[" + N(U_Point) +
-                "].w);\n";
-        for (uint32_t stage = 0; stage < RenderPipelineStages; ++stage)
-        {
-            const uint32_t set = at(K_StageSet + stage);
-            text += "    gl_TexCoord[" + N(stage) + "] = " +
-                    (set < texCount ? "vec4(v" + N(GlFixedInput_Tex0 + set) + ".xyz, 1.0)"
-                                    : std::string("vec4(0.0, 0.0, 0.0, 1.0)")) +
-                    ";\n";
-        }
-        text += "}\n";
-        return text;
+        const uint32_t set = KeyAt(key, K_StageSet + stage);
+        text += "    gl_TexCoord[" + N(stage) + "] = " +
+                (set < texCount ? "vec4(v" + N(GlFixedInput_Tex0 + set) + ".xyz, 1.0)"
+                                : std::string("vec4(0.0, 0.0, 0.0, 1.0)")) +
+                ";\n";
     }
+    text += "}\n";
+    return text;
+}
 
-    // The inverse transpose of a matrix's upper 3 x 3 (itself when singular).
-    text += "mat3 NormalMatrix(mat4 m)\n{\n"
-            "    vec3 a0 = m[0].xyz;\n    vec3 a1 = m[1].xyz;\n    vec3 a2 = m[2].xyz;\n"
-            "    float det = dot(a0, cross(a1, a2));\n"
-            "    if (abs(det) < 1e-20) return mat3(a0, a1, a2);\n"
-            "    return mat3(cross(a1, a2), cross(a2, a0), cross(a0, a1)) / det;\n}\n";
-    text += "void main()\n{\n";
-    text += "    vec4 position = vec4(v0.xyz, 1.0);\n";
-    text += at(K_Normal) ? "    vec3 normal = v3;\n" : "    vec3 normal = vec3(0.0);\n";
-    const uint32_t matrices = std::max(1u, at(K_BlendMatrices));
-    const uint32_t weights = at(K_Weights);
+// The camera-space position and normal ("eye", "eyeNormal"): the blend of
+// up to four world-view matrices (indexed: the view times the worlds the
+// vertex names) by the vertex's weights, the last weight one minus the others.
+std::string EyeSpace(const std::string& key)
+{
+    std::string text = "    vec4 position = vec4(v0.xyz, 1.0);\n";
+    text += KeyAt(key, K_Normal) ? "    vec3 normal = v3;\n" : "    vec3 normal = vec3(0.0);\n";
+    const uint32_t matrices = std::max(1u, KeyAt(key, K_BlendMatrices));
+    const uint32_t weights = KeyAt(key, K_Weights);
     text += "    float weights[4];\n";
     text += "    float sum = 0.0;\n";
     for (uint32_t i = 0; i + 1 < matrices; ++i)
@@ -222,7 +230,7 @@ std::string GlFixedProgramText(const std::string& key)
     text += "    vec4 eye = vec4(0.0);\n    vec3 eyeNormal = vec3(0.0);\n";
     for (uint32_t i = 0; i < matrices; ++i)
     {
-        if (at(K_Indexed))
+        if (KeyAt(key, K_Indexed))
         {
             text += "    {\n        int k = int(v2[" + N(i) + "] + 0.5) * 4;\n";
             text += "        mat4 wv = M(" + N(U_View) +
@@ -233,69 +241,69 @@ std::string GlFixedProgramText(const std::string& key)
         text += "        eye += weights[" + N(i) + "] * (wv * position);\n";
         text += "        eyeNormal += weights[" + N(i) + "] * (NormalMatrix(wv) * normal);\n    }\n";
     }
-    if (at(K_Normalize))
+    if (KeyAt(key, K_Normalize))
         text += "    if (dot(eyeNormal, eyeNormal) > 0.0) eyeNormal = normalize(eyeNormal);\n";
-    text += "    vec4 vertexDiffuse = " + diffuse + ";\n    vec4 vertexSpecular = " + specular + ";\n";
+    return text;
+}
 
-    if (at(K_Lighting))
-    {
-        const std::string L = N(U_Lighting);
-        text += "    vec4 sources = u[" + N(U_Sources) + "];\n";
-        text +=
-            "    vec4 diffuse = sources.x == 1.0 ? vertexDiffuse : sources.x == 2.0 ? vertexSpecular : u[" +
+// The lit colours: the material (or the vertex colour each source names)
+// under the global ambient and up to eight lights, with specular highlights.
+std::string Lighting()
+{
+    const std::string L = N(U_Lighting);
+    std::string text = "    vec4 sources = u[" + N(U_Sources) + "];\n";
+    text += "    vec4 diffuse = sources.x == 1.0 ? vertexDiffuse : sources.x == 2.0 ? vertexSpecular : u[" +
             N(U_Material) + "];\n";
-        text +=
-            "    vec4 ambient = sources.y == 1.0 ? vertexDiffuse : sources.y == 2.0 ? vertexSpecular : u[" +
+    text += "    vec4 ambient = sources.y == 1.0 ? vertexDiffuse : sources.y == 2.0 ? vertexSpecular : u[" +
             N(U_Material + 1) + "];\n";
-        text +=
-            "    vec4 specular = sources.z == 1.0 ? vertexDiffuse : sources.z == 2.0 ? vertexSpecular : u[" +
+    text += "    vec4 specular = sources.z == 1.0 ? vertexDiffuse : sources.z == 2.0 ? vertexSpecular : u[" +
             N(U_Material + 2) + "];\n";
-        text +=
-            "    vec4 emissive = sources.w == 1.0 ? vertexDiffuse : sources.w == 2.0 ? vertexSpecular : u[" +
+    text += "    vec4 emissive = sources.w == 1.0 ? vertexDiffuse : sources.w == 2.0 ? vertexSpecular : u[" +
             N(U_Material + 3) + "];\n";
-        text += "    vec3 sumAmbient = u[" + N(U_Ambient) + "].rgb;\n";
-        text += "    vec3 sumDiffuse = vec3(0.0);\n    vec3 sumSpecular = vec3(0.0);\n";
-        text += "    vec3 toEye = vec3(0.0, 0.0, -1.0);\n    if (u[" + L +
-                "].z != 0.0)\n    {\n        toEye = -eye.xyz;\n"
-                "        if (dot(toEye, toEye) > 0.0) toEye = normalize(toEye);\n    }\n";
-        text += "    for (int i = 0; i < " + N(MaxLights) + "; ++i)\n    {\n";
-        text += "        if (float(i) >= u[" + L + "].w) break;\n";
-        text += "        int li = " + N(U_Lights) + " + i * 6;\n";
-        text += "        vec3 toLight = u[li + 1].xyz;\n        float attenuation = 1.0;\n";
-        text += "        if (u[li].w != " + N(RenderLight_Directional) + ".0)\n        {\n";
-        text += "            toLight = u[li].xyz - eye.xyz;\n";
-        text += "            float distance = length(toLight);\n";
-        text += "            if (distance > u[li + 1].w) continue;\n";
-        text += "            float divisor = u[li + 2].x + u[li + 2].y * distance + u[li + 2].z * distance * "
-                "distance;\n";
-        text += "            attenuation = divisor > 0.0 ? 1.0 / divisor : 1.0;\n";
-        text += "            toLight = distance > 0.0 ? toLight / distance : toLight;\n        }\n";
-        text += "        float lambert = max(0.0, dot(eyeNormal, toLight));\n";
-        text += "        float specularTerm = 0.0;\n";
-        text += "        if (u[" + L + "].y != 0.0 && lambert > 0.0)\n        {\n";
-        text += "            vec3 halfway = toEye + toLight;\n";
-        text += "            if (dot(halfway, halfway) > 0.0) halfway = normalize(halfway);\n";
-        text +=
-            "            specularTerm = pow(max(0.0, dot(eyeNormal, halfway)), u[" + L + "].x);\n        }\n";
-        text += "        sumAmbient += attenuation * u[li + 5].rgb;\n";
-        text += "        sumDiffuse += attenuation * u[li + 3].rgb * lambert;\n";
-        text += "        sumSpecular += attenuation * u[li + 4].rgb * specularTerm;\n    }\n";
-        text += "    gl_FrontColor = vec4(clamp(emissive.rgb + ambient.rgb * sumAmbient + diffuse.rgb * "
-                "sumDiffuse, "
-                "0.0, 1.0), clamp(diffuse.a, 0.0, 1.0));\n";
-        text += "    gl_FrontSecondaryColor = vec4(clamp(specular.rgb * sumSpecular, 0.0, 1.0), "
-                "clamp(specular.a, 0.0, "
-                "1.0));\n";
-    }
-    else
-        text += "    gl_FrontColor = vertexDiffuse;\n    gl_FrontSecondaryColor = vertexSpecular;\n";
+    text += "    vec3 sumAmbient = u[" + N(U_Ambient) + "].rgb;\n";
+    text += "    vec3 sumDiffuse = vec3(0.0);\n    vec3 sumSpecular = vec3(0.0);\n";
+    text += "    vec3 toEye = vec3(0.0, 0.0, -1.0);\n    if (u[" + L +
+            "].z != 0.0)\n    {\n        toEye = -eye.xyz;\n"
+            "        if (dot(toEye, toEye) > 0.0) toEye = normalize(toEye);\n    }\n";
+    text += "    for (int i = 0; i < " + N(MaxLights) + "; ++i)\n    {\n";
+    text += "        if (float(i) >= u[" + L + "].w) break;\n";
+    text += "        int li = " + N(U_Lights) + " + i * 6;\n";
+    text += "        vec3 toLight = u[li + 1].xyz;\n        float attenuation = 1.0;\n";
+    text += "        if (u[li].w != " + N(RenderLight_Directional) + ".0)\n        {\n";
+    text += "            toLight = u[li].xyz - eye.xyz;\n";
+    text += "            float distance = length(toLight);\n";
+    text += "            if (distance > u[li + 1].w) continue;\n";
+    text += "            float divisor = u[li + 2].x + u[li + 2].y * distance + u[li + 2].z * distance * "
+            "distance;\n";
+    text += "            attenuation = divisor > 0.0 ? 1.0 / divisor : 1.0;\n";
+    text += "            toLight = distance > 0.0 ? toLight / distance : toLight;\n        }\n";
+    text += "        float lambert = max(0.0, dot(eyeNormal, toLight));\n";
+    text += "        float specularTerm = 0.0;\n";
+    text += "        if (u[" + L + "].y != 0.0 && lambert > 0.0)\n        {\n";
+    text += "            vec3 halfway = toEye + toLight;\n";
+    text += "            if (dot(halfway, halfway) > 0.0) halfway = normalize(halfway);\n";
+    text += "            specularTerm = pow(max(0.0, dot(eyeNormal, halfway)), u[" + L + "].x);\n        }\n";
+    text += "        sumAmbient += attenuation * u[li + 5].rgb;\n";
+    text += "        sumDiffuse += attenuation * u[li + 3].rgb * lambert;\n";
+    text += "        sumSpecular += attenuation * u[li + 4].rgb * specularTerm;\n    }\n";
+    text += "    gl_FrontColor = vec4(clamp(emissive.rgb + ambient.rgb * sumAmbient + diffuse.rgb * "
+            "sumDiffuse, "
+            "0.0, 1.0), clamp(diffuse.a, 0.0, 1.0));\n";
+    text += "    gl_FrontSecondaryColor = vec4(clamp(specular.rgb * sumSpecular, 0.0, 1.0), "
+            "clamp(specular.a, 0.0, "
+            "1.0));\n";
+    return text;
+}
 
-    // Fog: the vertex's factor as the coordinate 1 - factor, or the depth
-    // for table fog.
-    const std::string F = N(U_Fog);
-    if (at(K_VertexFog))
+// Fog: the vertex's factor as the coordinate 1 - factor, or the depth for
+// table fog.
+std::string Fog(const std::string& key)
+{
+    if (KeyAt(key, K_VertexFog))
     {
-        text += "    float fogDistance = u[" + N(U_Point) + "].x != 0.0 ? length(eye.xyz) : abs(eye.z);\n";
+        const std::string F = N(U_Fog);
+        std::string text =
+            "    float fogDistance = u[" + N(U_Point) + "].x != 0.0 ? length(eye.xyz) : abs(eye.z);\n";
         text += "    vec4 fog = u[" + F + "];\n    float factor = 1.0;\n";
         text += "    if (fog.x == " + N(RenderFog_Linear) +
                 ".0) factor = fog.z != fog.y ? (fog.z - fogDistance) / (fog.z - fog.y) : (fogDistance < "
@@ -305,25 +313,91 @@ std::string GlFixedProgramText(const std::string& key)
         text += "    else if (fog.x == " + N(RenderFog_Exp2) +
                 ".0) factor = exp(-(fogDistance * fog.w) * (fogDistance * fog.w));\n";
         text += "    gl_FogFragCoord = 1.0 - clamp(factor, 0.0, 1.0);\n";
+        return text;
     }
-    else if (at(K_TableFog))
-        text += "    gl_FogFragCoord = abs(eye.z);\n";
-    else
-        text += "    gl_FogFragCoord = 0.0;\n";
+    if (KeyAt(key, K_TableFog))
+        return "    gl_FogFragCoord = abs(eye.z);\n";
+    return "    gl_FogFragCoord = 0.0;\n";
+}
 
-    // Points: the vertex's size or the state's, scaled by the camera distance.
+// Points: the vertex's size or the state's, scaled by the camera distance.
+std::string PointSize(const std::string& pointSize)
+{
     const std::string P = N(U_Point);
     const std::string S = N(U_PointScale);
-    text += "    float size = " + pointSize + ";\n";
+    std::string text = "    float size = " + pointSize + ";\n";
     text += "    if (u[" + S + "].w != 0.0)\n    {\n        float d = length(eye.xyz);\n";
     text += "        size = u[" + N(U_Viewport) + "].y * size * sqrt(1.0 / max(u[" + S + "].x + u[" + S +
             "].y * d + u[" + S + "].z * d * d, 1e-30));\n    }\n";
     text += "    gl_PointSize = clamp(size, u[" + P + "].z, u[" + P + "].w);\n";
+    return text;
+}
 
-    // Texture coordinates of each stage.
+// A stage's texture coordinates: generated (normal, position, reflection)
+// or the vertex's set, through the stage's matrix when it has a count,
+// projected when asked.
+std::string StageCoordinates(const std::string& key, uint32_t stage)
+{
+    const uint32_t generate = KeyAt(key, K_StageGenerate + stage);
+    const uint32_t set = KeyAt(key, K_StageSet + stage);
+    uint32_t dimension = 3;
+    std::string coord;
+    switch (generate)
+    {
+    case 1:
+        coord = "vec4(eyeNormal, 1.0)";
+        break;
+    case 2:
+        coord = "vec4(eye.xyz, 1.0)";
+        break;
+    case 3:
+        coord = "vec4(reflection, 1.0)";
+        break;
+    default:
+    {
+        const std::string v = "v" + N(GlFixedInput_Tex0 + set);
+        dimension = set < KeyAt(key, K_TexCount) ? KeyAt(key, K_TexDimension + set) : 0;
+        // The first missing coordinate is 1, the others 0.
+        static const char* const shapes[] = {"vec4(1.0, 0.0, 0.0, 0.0)", "vec4(%.x, 1.0, 0.0, 0.0)",
+                                             "vec4(%.xy, 1.0, 0.0)", "vec4(%.xyz, 1.0)", "%"};
+        coord = shapes[std::min(dimension, 4u)];
+        for (size_t p = coord.find('%'); p != std::string::npos; p = coord.find('%'))
+            coord.replace(p, 1, v);
+        break;
+    }
+    }
+    const uint32_t count = KeyAt(key, K_StageCount + stage);
+    const std::string t = "gl_TexCoord[" + N(stage) + "]";
+    if (count < 1 || count > 4)
+    {
+        std::string text = "    {\n        vec4 c = " + coord + ";\n";
+        text += "        " + t + " = vec4(c.x, " + (dimension >= 2 ? "c.y" : "0.0") + ", " +
+                (dimension >= 3 ? "c.z" : "0.0") + ", 1.0);\n    }\n";
+        return text;
+    }
+    std::string text = "    {\n        vec4 c = M(" + N(U_Texture + 4 * stage) + ") * " + coord + ";\n";
+    text += "        vec4 t = vec4(0.0, 0.0, 0.0, 1.0);\n";
+    for (uint32_t k = 0; k < count; ++k)
+        text += "        t[" + N(k) + "] = c[" + N(k) + "];\n";
+    // Projected: the last coordinate divides the others.
+    if (KeyAt(key, K_StageProjected + stage) && count >= 2)
+    {
+        text += "        t.w = c[" + N(count - 1) + "];\n";
+        if (count < 4)
+            text += "        t[" + N(count - 1) + "] = 0.0;\n";
+    }
+    text += "        " + t + " = t;\n    }\n";
+    return text;
+}
+
+// The texture coordinates of every stage, with the reflection vector first
+// when a stage generates it.
+std::string TextureCoordinates(const std::string& key)
+{
+    std::string text;
     bool usesReflection = false;
     for (uint32_t stage = 0; stage < RenderPipelineStages; ++stage)
-        usesReflection |= at(K_StageGenerate + stage) == 3;
+        usesReflection |= KeyAt(key, K_StageGenerate + stage) == 3;
     if (usesReflection)
     {
         text += "    vec3 incident = u[" + N(U_Lighting) +
@@ -332,60 +406,36 @@ std::string GlFixedProgramText(const std::string& key)
         text += "    vec3 reflection = incident - 2.0 * dot(eyeNormal, incident) * eyeNormal;\n";
     }
     for (uint32_t stage = 0; stage < RenderPipelineStages; ++stage)
-    {
-        const uint32_t generate = at(K_StageGenerate + stage);
-        const uint32_t set = at(K_StageSet + stage);
-        uint32_t dimension = 3;
-        std::string coord;
-        switch (generate)
-        {
-        case 1:
-            coord = "vec4(eyeNormal, 1.0)";
-            break;
-        case 2:
-            coord = "vec4(eye.xyz, 1.0)";
-            break;
-        case 3:
-            coord = "vec4(reflection, 1.0)";
-            break;
-        default:
-        {
-            const std::string v = "v" + N(GlFixedInput_Tex0 + set);
-            dimension = set < texCount ? at(K_TexDimension + set) : 0;
-            // The first missing coordinate is 1, the others 0.
-            static const char* const shapes[] = {"vec4(1.0, 0.0, 0.0, 0.0)", "vec4(%.x, 1.0, 0.0, 0.0)",
-                                                 "vec4(%.xy, 1.0, 0.0)", "vec4(%.xyz, 1.0)", "%"};
-            coord = shapes[std::min(dimension, 4u)];
-            for (size_t p = coord.find('%'); p != std::string::npos; p = coord.find('%'))
-                coord.replace(p, 1, v);
-            break;
-        }
-        }
-        const uint32_t count = at(K_StageCount + stage);
-        const std::string t = "gl_TexCoord[" + N(stage) + "]";
-        if (count >= 1 && count <= 4)
-        {
-            text += "    {\n        vec4 c = M(" + N(U_Texture + 4 * stage) + ") * " + coord + ";\n";
-            text += "        vec4 t = vec4(0.0, 0.0, 0.0, 1.0);\n";
-            for (uint32_t k = 0; k < count; ++k)
-                text += "        t[" + N(k) + "] = c[" + N(k) + "];\n";
-            // Projected: the last coordinate divides the others.
-            if (at(K_StageProjected + stage) && count >= 2)
-            {
-                text += "        t.w = c[" + N(count - 1) + "];\n";
-                if (count < 4)
-                    text += "        t[" + N(count - 1) + "] = 0.0;\n";
-            }
-            text += "        " + t + " = t;\n    }\n";
-        }
-        else
-        {
-            text += "    {\n        vec4 c = " + coord + ";\n";
-            text += "        " + t + " = vec4(c.x, " + (dimension >= 2 ? "c.y" : "0.0") + ", " +
-                    (dimension >= 3 ? "c.z" : "0.0") + ", 1.0);\n    }\n";
-        }
-    }
+        text += StageCoordinates(key, stage);
+    return text;
+}
+} // namespace
 
+std::string GlFixedProgramText(const std::string& key)
+{
+    std::string text = InputDeclarations(key);
+    const std::string diffuse = KeyAt(key, K_Diffuse) ? "v5" : "vec4(1.0)";
+    const std::string specular = KeyAt(key, K_Specular) ? "v6" : "vec4(0.0)";
+    const std::string pointSize = KeyAt(key, K_PointSize) ? "v4" : "u[" + N(U_Point) + "].y";
+    if (KeyAt(key, K_Transformed) != 0)
+        return text + TransformedMain(key, diffuse, specular, pointSize);
+
+    // The inverse transpose of a matrix's upper 3 x 3 (itself when singular).
+    text += "mat3 NormalMatrix(mat4 m)\n{\n"
+            "    vec3 a0 = m[0].xyz;\n    vec3 a1 = m[1].xyz;\n    vec3 a2 = m[2].xyz;\n"
+            "    float det = dot(a0, cross(a1, a2));\n"
+            "    if (abs(det) < 1e-20) return mat3(a0, a1, a2);\n"
+            "    return mat3(cross(a1, a2), cross(a2, a0), cross(a0, a1)) / det;\n}\n";
+    text += "void main()\n{\n";
+    text += EyeSpace(key);
+    text += "    vec4 vertexDiffuse = " + diffuse + ";\n    vec4 vertexSpecular = " + specular + ";\n";
+    if (KeyAt(key, K_Lighting))
+        text += Lighting();
+    else
+        text += "    gl_FrontColor = vertexDiffuse;\n    gl_FrontSecondaryColor = vertexSpecular;\n";
+    text += Fog(key);
+    text += PointSize(pointSize);
+    text += TextureCoordinates(key);
     // Projection, with Direct3D's pixel centres and rows top-down.
     text += "    vec4 clip = M(" + N(U_Projection) + ") * eye;\n";
     text += "    vec4 vp = u[" + N(U_Viewport) + "];\n";

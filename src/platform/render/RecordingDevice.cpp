@@ -159,6 +159,95 @@ void WriteDepth(uint8_t* p, uint32_t format, bool depth, float z, bool stencil, 
         p[i] = static_cast<uint8_t>(value >> (8 * i));
 }
 
+// Writes one pixel of bpp bytes over a clipped rectangle: the pixel is
+// repeated along one row, which is then copied to every row.
+void FillRows(CRenderSurface& surface, const SRenderRect& r, const uint8_t* pixel, uint32_t bpp)
+{
+    const size_t width = static_cast<size_t>(r.m_Right - r.m_Left);
+    std::vector<uint8_t> row(width * bpp);
+    for (size_t x = 0; x < width; ++x)
+        std::memcpy(row.data() + x * bpp, pixel, bpp);
+    for (int32_t y = r.m_Top; y < r.m_Bottom; ++y)
+        std::memcpy(surface.GetRow(static_cast<uint32_t>(y)) + static_cast<size_t>(r.m_Left) * bpp,
+                    row.data(), row.size());
+}
+
+// Fills a clipped rectangle of a colour surface with a colour in its format.
+void FillColor(CRenderSurface& surface, const SRenderRect& r, uint32_t color)
+{
+    const uint32_t bpp = RenderFormatBytesPerPixel(surface.GetFormat());
+    if (bpp == 0)
+        return;
+    uint8_t pixel[4] = {};
+    WriteColor(pixel, surface.GetFormat(), color);
+    FillRows(surface, r, pixel, bpp);
+}
+
+// Fills a clipped rectangle of a depth surface. The one-pixel writer, run
+// once over all-zero and once over all-one bytes, gives the bits it sets and
+// the bits it keeps; a pixel with no kept bit is one fixed value, else each
+// pixel keeps its own bits.
+void FillDepth(CRenderSurface& surface, const SRenderRect& r, bool depth, float z, bool stencil, uint32_t s)
+{
+    const uint32_t bpp = RenderFormatBytesPerPixel(surface.GetFormat());
+    if (bpp == 0)
+        return;
+    uint8_t zeros[4] = {}, ones[4] = {0xFF, 0xFF, 0xFF, 0xFF};
+    WriteDepth(zeros, surface.GetFormat(), depth, z, stencil, s);
+    WriteDepth(ones, surface.GetFormat(), depth, z, stencil, s);
+    uint32_t keep = 0, bits = 0;
+    for (uint32_t i = 0; i < bpp; ++i)
+    {
+        keep |= static_cast<uint32_t>(~zeros[i] & ones[i] & 0xFF) << (8 * i);
+        bits |= static_cast<uint32_t>(zeros[i] & ones[i]) << (8 * i);
+    }
+    if (keep == 0)
+    {
+        FillRows(surface, r, zeros, bpp);
+        return;
+    }
+    for (int32_t y = r.m_Top; y < r.m_Bottom; ++y)
+    {
+        uint8_t* p = surface.GetRow(static_cast<uint32_t>(y)) + static_cast<size_t>(r.m_Left) * bpp;
+        for (int32_t x = r.m_Left; x < r.m_Right; ++x, p += bpp)
+        {
+            uint32_t value = 0;
+            for (uint32_t i = 0; i < bpp; ++i)
+                value |= static_cast<uint32_t>(p[i]) << (8 * i);
+            value = (value & keep) | bits;
+            for (uint32_t i = 0; i < bpp; ++i)
+                p[i] = static_cast<uint8_t>(value >> (8 * i));
+        }
+    }
+}
+
+// Reads a row of width pixels of a format as A8R8G8B8 bytes, the format
+// chosen once for the row.
+void RowToArgb(const uint8_t* in, uint32_t format, uint32_t width, uint8_t* out)
+{
+    switch (format)
+    {
+    case RenderFormat_A8R8G8B8:
+        std::memcpy(out, in, static_cast<size_t>(width) * 4);
+        return;
+    case RenderFormat_X8R8G8B8:
+        std::memcpy(out, in, static_cast<size_t>(width) * 4);
+        for (uint32_t x = 0; x < width; ++x)
+            out[static_cast<size_t>(x) * 4 + 3] = 0xFF;
+        return;
+    case RenderFormat_R5G6B5:
+    case RenderFormat_X1R5G5B5:
+    case RenderFormat_A1R5G5B5:
+        for (uint32_t x = 0; x < width; ++x)
+            WriteColor(out + static_cast<size_t>(x) * 4, RenderFormat_A8R8G8B8,
+                       ReadColor(in + static_cast<size_t>(x) * 2, format));
+        return;
+    default:
+        std::memset(out, 0, static_cast<size_t>(width) * 4);
+        return;
+    }
+}
+
 // The rectangle r clipped to [0, w) x [0, h); false when nothing is left.
 bool Clip(SRenderRect& r, int32_t w, int32_t h)
 {
@@ -1573,17 +1662,9 @@ RenderResult CRecordingDevice::Present(const SRenderRect* source, const SRenderR
     else
     {
         CRenderSurface* back = m_BackBuffers.front().Get();
-        const uint32_t bpp = RenderFormatBytesPerPixel(back->GetFormat());
         for (uint32_t y = 0; y < m_FrontHeight; ++y)
-        {
-            for (uint32_t x = 0; x < m_FrontWidth; ++x)
-            {
-                const uint32_t color =
-                    ReadColor(back->GetRow(y) + static_cast<size_t>(x) * bpp, back->GetFormat());
-                uint8_t* out = m_FrontImage.data() + (static_cast<size_t>(y) * m_FrontWidth + x) * 4;
-                WriteColor(out, RenderFormat_A8R8G8B8, color);
-            }
-        }
+            RowToArgb(back->GetRow(y), back->GetFormat(), m_FrontWidth,
+                      m_FrontImage.data() + static_cast<size_t>(y) * m_FrontWidth * 4);
         ++m_PresentCount;
     }
     ++m_Shared->m_FrameNumber;
@@ -1630,23 +1711,11 @@ RenderResult CRecordingDevice::Clear(uint32_t count, const SRenderRect* rects, u
             SRenderRect r = ClearRect(count, rects, i);
             if ((flags & RenderClear_Target) &&
                 Clip(r, static_cast<int32_t>(target->GetWidth()), static_cast<int32_t>(target->GetHeight())))
-            {
-                const uint32_t bpp = RenderFormatBytesPerPixel(target->GetFormat());
-                for (int32_t y = r.m_Top; y < r.m_Bottom; ++y)
-                    for (int32_t x = r.m_Left; x < r.m_Right; ++x)
-                        WriteColor(target->GetRow(static_cast<uint32_t>(y)) + static_cast<size_t>(x) * bpp,
-                                   target->GetFormat(), color);
-            }
+                FillColor(*target, r, color);
             if (wantsDepth &&
                 Clip(r, static_cast<int32_t>(depth->GetWidth()), static_cast<int32_t>(depth->GetHeight())))
-            {
-                const uint32_t bpp = RenderFormatBytesPerPixel(depth->GetFormat());
-                for (int32_t y = r.m_Top; y < r.m_Bottom; ++y)
-                    for (int32_t x = r.m_Left; x < r.m_Right; ++x)
-                        WriteDepth(depth->GetRow(static_cast<uint32_t>(y)) + static_cast<size_t>(x) * bpp,
-                                   depth->GetFormat(), (flags & RenderClear_ZBuffer) != 0, z,
-                                   (flags & RenderClear_Stencil) != 0, stencil);
-            }
+                FillDepth(*depth, r, (flags & RenderClear_ZBuffer) != 0, z,
+                          (flags & RenderClear_Stencil) != 0, stencil);
         }
     }
     Log("Clear", {count, flags, color, RenderFloatBits(z), stencil}, result);

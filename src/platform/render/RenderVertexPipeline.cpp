@@ -223,7 +223,6 @@ CRenderVertexPipeline::CRenderVertexPipeline(const SRecordedState& state, const 
 void CRenderVertexPipeline::Process(const uint8_t* in, SRenderLitVertex& out) const
 {
     const SRenderVertexLayout& layout = m_Layout;
-    const auto& rs = m_State.m_RenderStates;
     float vertexDiffuse[4] = {1, 1, 1, 1};
     float vertexSpecular[4] = {0, 0, 0, 0};
     if (layout.m_Diffuse >= 0)
@@ -242,7 +241,25 @@ void CRenderVertexPipeline::Process(const uint8_t* in, SRenderLitVertex& out) co
     if (layout.m_PointSize >= 0)
         ReadFloats(in + layout.m_PointSize, &out.m_PointSize, 1);
 
-    // Camera-space position and normal, blended over the world matrices.
+    float eye[4];
+    float eyeNormal[3];
+    ToEyeSpace(in, eye, eyeNormal);
+    std::memcpy(out.m_Position, eye, sizeof(eye));
+    if (!m_Lighting)
+    {
+        std::memcpy(out.m_Diffuse, vertexDiffuse, sizeof(vertexDiffuse));
+        std::memcpy(out.m_Specular, vertexSpecular, sizeof(vertexSpecular));
+    }
+    else
+        Light(eye, eyeNormal, vertexDiffuse, vertexSpecular, out);
+    out.m_Fog = m_VertexFog ? VertexFog(eye) : 1.0f;
+    for (uint32_t stage = 0; stage < RenderPipelineStages; ++stage)
+        TextureCoordinates(in, stage, eye, eyeNormal, out.m_Tex[stage]);
+}
+
+void CRenderVertexPipeline::ToEyeSpace(const uint8_t* in, float* eye, float* eyeNormal) const
+{
+    const SRenderVertexLayout& layout = m_Layout;
     float position[4] = {0, 0, 0, 1};
     ReadFloats(in, position, 3);
     float normal[3] = {0, 0, 0};
@@ -267,8 +284,8 @@ void CRenderVertexPipeline::Process(const uint8_t* in, SRenderLitVertex& out) co
         }
         weights[m_BlendMatrices - 1] = 1.0f - sum;
     }
-    float eye[4] = {0, 0, 0, 0};
-    float eyeNormal[3] = {0, 0, 0};
+    std::fill(eye, eye + 4, 0.0f);
+    std::fill(eyeNormal, eyeNormal + 3, 0.0f);
     for (uint32_t i = 0; i < m_BlendMatrices; ++i)
     {
         float p[4];
@@ -292,180 +309,172 @@ void CRenderVertexPipeline::Process(const uint8_t* in, SRenderLitVertex& out) co
         for (int k = 0; k < 3; ++k)
             eyeNormal[k] += weights[i] * n[k];
     }
-    if (rs[RenderState_NormalizeNormals] || m_BlendMatrices > 1)
+    if (m_State.m_RenderStates[RenderState_NormalizeNormals] || m_BlendMatrices > 1)
         Normalize3(eyeNormal);
-    std::memcpy(out.m_Position, eye, sizeof(eye));
+}
 
-    // Lighting.
-    if (!m_Lighting)
+void CRenderVertexPipeline::Light(const float* eye, const float* eyeNormal, const float* vertexDiffuse,
+                                  const float* vertexSpecular, SRenderLitVertex& out) const
+{
+    const SRenderVertexLayout& layout = m_Layout;
+    const auto& rs = m_State.m_RenderStates;
+    const SRenderMaterial& m = m_State.m_Material;
+    const bool colorVertex = rs[RenderState_ColorVertex] != 0;
+    auto source = [&](uint32_t renderState, const SRenderColorValue& material, float* out4)
     {
-        std::memcpy(out.m_Diffuse, vertexDiffuse, sizeof(vertexDiffuse));
-        std::memcpy(out.m_Specular, vertexSpecular, sizeof(vertexSpecular));
-    }
-    else
-    {
-        const SRenderMaterial& m = m_State.m_Material;
-        const bool colorVertex = rs[RenderState_ColorVertex] != 0;
-        auto source = [&](uint32_t renderState, const SRenderColorValue& material, float* out4)
+        const uint32_t from = colorVertex ? rs[renderState] : RenderMcs_Material;
+        if (from == RenderMcs_Color1 && layout.m_Diffuse >= 0)
+            std::memcpy(out4, vertexDiffuse, 16);
+        else if (from == RenderMcs_Color2 && layout.m_Specular >= 0)
+            std::memcpy(out4, vertexSpecular, 16);
+        else
         {
-            const uint32_t from = colorVertex ? rs[renderState] : RenderMcs_Material;
-            if (from == RenderMcs_Color1 && layout.m_Diffuse >= 0)
-                std::memcpy(out4, vertexDiffuse, 16);
-            else if (from == RenderMcs_Color2 && layout.m_Specular >= 0)
-                std::memcpy(out4, vertexSpecular, 16);
-            else
-            {
-                out4[0] = material.r;
-                out4[1] = material.g;
-                out4[2] = material.b;
-                out4[3] = material.a;
-            }
-        };
-        float diffuse[4], ambient[4], specular[4], emissive[4];
-        source(RenderState_DiffuseMaterialSource, m.m_Diffuse, diffuse);
-        source(RenderState_AmbientMaterialSource, m.m_Ambient, ambient);
-        source(RenderState_SpecularMaterialSource, m.m_Specular, specular);
-        source(RenderState_EmissiveMaterialSource, m.m_Emissive, emissive);
-        float globalAmbient[4];
-        ColorOf(rs[RenderState_Ambient], globalAmbient);
-        float sumAmbient[3] = {globalAmbient[0], globalAmbient[1], globalAmbient[2]};
-        float sumDiffuse[3] = {0, 0, 0};
-        float sumSpecular[3] = {0, 0, 0};
-        const bool wantsSpecular = rs[RenderState_SpecularEnable] != 0;
-        float toEye[3] = {0.0f, 0.0f, -1.0f};
-        if (rs[RenderState_LocalViewer])
-        {
-            toEye[0] = -eye[0];
-            toEye[1] = -eye[1];
-            toEye[2] = -eye[2];
-            Normalize3(toEye);
+            out4[0] = material.r;
+            out4[1] = material.g;
+            out4[2] = material.b;
+            out4[3] = material.a;
         }
-        for (const SLight& light : m_Lights)
+    };
+    float diffuse[4], ambient[4], specular[4], emissive[4];
+    source(RenderState_DiffuseMaterialSource, m.m_Diffuse, diffuse);
+    source(RenderState_AmbientMaterialSource, m.m_Ambient, ambient);
+    source(RenderState_SpecularMaterialSource, m.m_Specular, specular);
+    source(RenderState_EmissiveMaterialSource, m.m_Emissive, emissive);
+    float globalAmbient[4];
+    ColorOf(rs[RenderState_Ambient], globalAmbient);
+    float sumAmbient[3] = {globalAmbient[0], globalAmbient[1], globalAmbient[2]};
+    float sumDiffuse[3] = {0, 0, 0};
+    float sumSpecular[3] = {0, 0, 0};
+    const bool wantsSpecular = rs[RenderState_SpecularEnable] != 0;
+    float toEye[3] = {0.0f, 0.0f, -1.0f};
+    if (rs[RenderState_LocalViewer])
+    {
+        toEye[0] = -eye[0];
+        toEye[1] = -eye[1];
+        toEye[2] = -eye[2];
+        Normalize3(toEye);
+    }
+    for (const SLight& light : m_Lights)
+    {
+        float toLight[3];
+        float attenuation = 1.0f;
+        if (light.m_Type == RenderLight_Directional)
+            std::memcpy(toLight, light.m_Direction, sizeof(toLight));
+        else
         {
-            float toLight[3];
-            float attenuation = 1.0f;
-            if (light.m_Type == RenderLight_Directional)
-                std::memcpy(toLight, light.m_Direction, sizeof(toLight));
-            else
-            {
-                for (int k = 0; k < 3; ++k)
-                    toLight[k] = light.m_Position[k] - eye[k];
-                const float distance = std::sqrt(Dot3(toLight, toLight));
-                if (distance > light.m_Range)
-                    continue;
-                const float divisor = light.m_Attenuation[0] + light.m_Attenuation[1] * distance +
-                                      light.m_Attenuation[2] * distance * distance;
-                attenuation = divisor > 0.0f ? 1.0f / divisor : 1.0f;
-                Normalize3(toLight);
-            }
-            const float lambert = std::max(0.0f, Dot3(eyeNormal, toLight));
-            const float la[3] = {light.m_Ambient.r, light.m_Ambient.g, light.m_Ambient.b};
-            const float ld[3] = {light.m_Diffuse.r, light.m_Diffuse.g, light.m_Diffuse.b};
-            const float ls[3] = {light.m_Specular.r, light.m_Specular.g, light.m_Specular.b};
-            float specularTerm = 0.0f;
-            if (wantsSpecular && lambert > 0.0f)
-            {
-                float half[3] = {toEye[0] + toLight[0], toEye[1] + toLight[1], toEye[2] + toLight[2]};
-                Normalize3(half);
-                specularTerm = std::pow(std::max(0.0f, Dot3(eyeNormal, half)), m.m_Power);
-            }
             for (int k = 0; k < 3; ++k)
-            {
-                sumAmbient[k] += attenuation * la[k];
-                sumDiffuse[k] += attenuation * ld[k] * lambert;
-                sumSpecular[k] += attenuation * ls[k] * specularTerm;
-            }
+                toLight[k] = light.m_Position[k] - eye[k];
+            const float distance = std::sqrt(Dot3(toLight, toLight));
+            if (distance > light.m_Range)
+                continue;
+            const float divisor = light.m_Attenuation[0] + light.m_Attenuation[1] * distance +
+                                  light.m_Attenuation[2] * distance * distance;
+            attenuation = divisor > 0.0f ? 1.0f / divisor : 1.0f;
+            Normalize3(toLight);
+        }
+        const float lambert = std::max(0.0f, Dot3(eyeNormal, toLight));
+        const float la[3] = {light.m_Ambient.r, light.m_Ambient.g, light.m_Ambient.b};
+        const float ld[3] = {light.m_Diffuse.r, light.m_Diffuse.g, light.m_Diffuse.b};
+        const float ls[3] = {light.m_Specular.r, light.m_Specular.g, light.m_Specular.b};
+        float specularTerm = 0.0f;
+        if (wantsSpecular && lambert > 0.0f)
+        {
+            float half[3] = {toEye[0] + toLight[0], toEye[1] + toLight[1], toEye[2] + toLight[2]};
+            Normalize3(half);
+            specularTerm = std::pow(std::max(0.0f, Dot3(eyeNormal, half)), m.m_Power);
         }
         for (int k = 0; k < 3; ++k)
         {
-            out.m_Diffuse[k] =
-                std::clamp(emissive[k] + ambient[k] * sumAmbient[k] + diffuse[k] * sumDiffuse[k], 0.0f, 1.0f);
-            out.m_Specular[k] = std::clamp(specular[k] * sumSpecular[k], 0.0f, 1.0f);
+            sumAmbient[k] += attenuation * la[k];
+            sumDiffuse[k] += attenuation * ld[k] * lambert;
+            sumSpecular[k] += attenuation * ls[k] * specularTerm;
         }
-        out.m_Diffuse[3] = std::clamp(diffuse[3], 0.0f, 1.0f);
-        out.m_Specular[3] = std::clamp(specular[3], 0.0f, 1.0f);
     }
-
-    // Vertex fog, from camera-space depth or distance.
-    out.m_Fog = 1.0f;
-    if (m_VertexFog)
+    for (int k = 0; k < 3; ++k)
     {
-        const float distance = rs[RenderState_RangeFogEnable] ? std::sqrt(Dot3(eye, eye)) : std::fabs(eye[2]);
-        out.m_Fog =
-            FogFactor(rs[RenderState_FogVertexMode], distance, FloatState(m_State, RenderState_FogStart),
-                      FloatState(m_State, RenderState_FogEnd), FloatState(m_State, RenderState_FogDensity));
+        out.m_Diffuse[k] =
+            std::clamp(emissive[k] + ambient[k] * sumAmbient[k] + diffuse[k] * sumDiffuse[k], 0.0f, 1.0f);
+        out.m_Specular[k] = std::clamp(specular[k] * sumSpecular[k], 0.0f, 1.0f);
     }
+    out.m_Diffuse[3] = std::clamp(diffuse[3], 0.0f, 1.0f);
+    out.m_Specular[3] = std::clamp(specular[3], 0.0f, 1.0f);
+}
 
-    // Texture coordinates: a set passed through or generated, then transformed.
-    float reflection[3] = {0, 0, 0};
-    for (uint32_t stage = 0; stage < RenderPipelineStages; ++stage)
+float CRenderVertexPipeline::VertexFog(const float* eye) const
+{
+    const auto& rs = m_State.m_RenderStates;
+    const float distance = rs[RenderState_RangeFogEnable] ? std::sqrt(Dot3(eye, eye)) : std::fabs(eye[2]);
+    return FogFactor(rs[RenderState_FogVertexMode], distance, FloatState(m_State, RenderState_FogStart),
+                     FloatState(m_State, RenderState_FogEnd), FloatState(m_State, RenderState_FogDensity));
+}
+
+void CRenderVertexPipeline::TextureCoordinates(const uint8_t* in, uint32_t stage, const float* eye,
+                                               const float* eyeNormal, float* tex) const
+{
+    const SRenderVertexLayout& layout = m_Layout;
+    const auto& s = m_State.m_StageStates[stage];
+    const uint32_t index = s[RenderStage_TexCoordIndex];
+    const uint32_t set = index & 0xFFFF;
+    float coord[4] = {0, 0, 0, 0};
+    uint32_t dimension = 0;
+    switch (index & 0xFFFF0000)
     {
-        const auto& s = m_State.m_StageStates[stage];
-        const uint32_t index = s[RenderStage_TexCoordIndex];
-        const uint32_t set = index & 0xFFFF;
-        float coord[4] = {0, 0, 0, 0};
-        uint32_t dimension = 0;
-        switch (index & 0xFFFF0000)
+    case RenderTci_CameraSpaceNormal:
+        std::memcpy(coord, eyeNormal, 12);
+        dimension = 3;
+        break;
+    case RenderTci_CameraSpacePosition:
+        std::memcpy(coord, eye, 12);
+        dimension = 3;
+        break;
+    case RenderTci_CameraSpaceReflectionVector:
+    {
+        float incident[3] = {0.0f, 0.0f, 1.0f};
+        if (m_State.m_RenderStates[RenderState_LocalViewer])
         {
-        case RenderTci_CameraSpaceNormal:
-            std::memcpy(coord, eyeNormal, 12);
-            dimension = 3;
-            break;
-        case RenderTci_CameraSpacePosition:
-            std::memcpy(coord, eye, 12);
-            dimension = 3;
-            break;
-        case RenderTci_CameraSpaceReflectionVector:
+            std::memcpy(incident, eye, 12);
+            Normalize3(incident);
+        }
+        const float d = 2.0f * Dot3(eyeNormal, incident);
+        for (int k = 0; k < 3; ++k)
+            coord[k] = incident[k] - d * eyeNormal[k];
+        dimension = 3;
+        break;
+    }
+    default:
+        if (set < layout.m_TexCount)
         {
-            float incident[3] = {0.0f, 0.0f, 1.0f};
-            if (rs[RenderState_LocalViewer])
-            {
-                std::memcpy(incident, eye, 12);
-                Normalize3(incident);
-            }
-            const float d = 2.0f * Dot3(eyeNormal, incident);
-            for (int k = 0; k < 3; ++k)
-                reflection[k] = incident[k] - d * eyeNormal[k];
-            std::memcpy(coord, reflection, 12);
-            dimension = 3;
-            break;
+            dimension = layout.m_TexDimension[set];
+            ReadFloats(in + layout.m_TexOffset[set], coord, dimension);
         }
-        default:
-            if (set < layout.m_TexCount)
-            {
-                dimension = layout.m_TexDimension[set];
-                ReadFloats(in + layout.m_TexOffset[set], coord, dimension);
-            }
-            break;
-        }
-        // The first missing coordinate is 1, the others 0.
-        if (dimension < 4)
-            coord[dimension] = 1.0f;
-        const uint32_t flags = s[RenderStage_TextureTransformFlags];
-        const uint32_t count = flags & 0xFF;
-        float* tex = out.m_Tex[stage];
-        if (count >= RenderTtff_Count1 && count <= RenderTtff_Count4)
+        break;
+    }
+    // The first missing coordinate is 1, the others 0.
+    if (dimension < 4)
+        coord[dimension] = 1.0f;
+    const uint32_t flags = s[RenderStage_TextureTransformFlags];
+    const uint32_t count = flags & 0xFF;
+    if (count >= RenderTtff_Count1 && count <= RenderTtff_Count4)
+    {
+        float transformed[4];
+        TransformPoint(coord, Transform(m_State, RenderTransform_Texture0 + stage), transformed);
+        tex[0] = tex[1] = tex[2] = 0.0f;
+        tex[3] = 1.0f;
+        for (uint32_t k = 0; k < count; ++k)
+            tex[k] = transformed[k];
+        // Projected: the last coordinate divides the others.
+        if ((flags & RenderTtff_Projected) && count >= 2)
         {
-            float transformed[4];
-            TransformPoint(coord, Transform(m_State, RenderTransform_Texture0 + stage), transformed);
-            tex[0] = tex[1] = tex[2] = 0.0f;
-            tex[3] = 1.0f;
-            for (uint32_t k = 0; k < count; ++k)
-                tex[k] = transformed[k];
-            // Projected: the last coordinate divides the others.
-            if ((flags & RenderTtff_Projected) && count >= 2)
-            {
-                tex[3] = transformed[count - 1];
-                if (count < 4)
-                    tex[count - 1] = 0.0f;
-            }
+            tex[3] = transformed[count - 1];
+            if (count < 4)
+                tex[count - 1] = 0.0f;
         }
-        else
-        {
-            tex[0] = coord[0];
-            tex[1] = dimension >= 2 ? coord[1] : 0.0f;
-            tex[2] = dimension >= 3 ? coord[2] : 0.0f;
-            tex[3] = 1.0f;
-        }
+    }
+    else
+    {
+        tex[0] = coord[0];
+        tex[1] = dimension >= 2 ? coord[1] : 0.0f;
+        tex[2] = dimension >= 3 ? coord[2] : 0.0f;
+        tex[3] = 1.0f;
     }
 }

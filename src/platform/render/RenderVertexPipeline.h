@@ -71,6 +71,16 @@ private:
         SRenderColorValue m_Diffuse, m_Specular, m_Ambient;
         float m_Range, m_Attenuation[3];
     };
+    // The steps of Process: the camera-space position and normal blended
+    // over the world matrices; the lit colours; the vertex fog factor; a
+    // stage's coordinates, passed through or generated, then transformed.
+    void ToEyeSpace(const uint8_t* in, float* eye, float* eyeNormal) const;
+    void Light(const float* eye, const float* eyeNormal, const float* vertexDiffuse,
+               const float* vertexSpecular, SRenderLitVertex& out) const;
+    float VertexFog(const float* eye) const;
+    void TextureCoordinates(const uint8_t* in, uint32_t stage, const float* eye, const float* eyeNormal,
+                            float* tex) const;
+
     const SRecordedState& m_State;
     const SRenderVertexLayout& m_Layout;
     float m_WorldView[4][16];   // blend matrices times view

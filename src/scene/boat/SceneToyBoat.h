@@ -731,6 +731,28 @@ private:
     void ArchiveBoatLinks(CClassicArchive& ar);
     // The show flag as read: the indicator goes when it is cleared.
     void ReadShowWindIndicator(u32 show);
+    // The chunks that read or write more than plain parameter values, one
+    // function each (ArchiveChunk says which chunk each one is).
+    // The fourteen values, n skipped words or records, the show flag (records
+    // only), the default manoeuvres and the polar file.
+    void ArchiveOldRecords(CClassicArchive& ar, bool words);
+    // The hull values and the catamaran flag; read, the heel curve of the kind.
+    void ArchiveOldHull(CClassicArchive& ar);
+    // The boat type and float height; read, the heel curve of the type.
+    void ArchiveBoatType(CClassicArchive& ar);
+    void ArchiveFuncPathMeshRef(CClassicArchive& ar);
+    void ArchiveMotionTeamManagerRef(CClassicArchive& ar);
+    // The animation list's nodes as a table; read, added and applied.
+    void ArchiveAnimNodes(CClassicArchive& ar);
+    void ArchiveOldShowIndicator(CClassicArchive& ar);
+    void ArchiveGiteFileRef(CClassicArchive& ar);
+    void ArchiveTrimAndVppFile(CClassicArchive& ar);
+    // The parameter set; a new one read takes the heel file again.
+    void ArchiveBoatParamRef(CClassicArchive& ar);
+    void ArchiveAnimListRef(CClassicArchive& ar);
+    void ArchiveBoatSoundsRef(CClassicArchive& ar);
+    // A chunk of the classes below, the wind indicator kept out of it.
+    u32 ArchiveInheritedChunk(CClassicArchive& ar, u32 chunkId);
     // A looping sound of the set played (unless playing) in the boat's zone.
     void PlayLoop(CPlugSound* sound);
 

@@ -17,6 +17,7 @@
 #include "scene/SceneSoundSource.h"
 #include "system/SystemNodArchive.h"
 
+#include <initializer_list>
 #include <utility>
 #include <vector>
 
@@ -199,248 +200,212 @@ void CSceneToyBoat::ArchiveBoatLinks(CClassicArchive& ar)
     }
 }
 
-u32 CSceneToyBoat::ArchiveChunk(CClassicArchive& ar, u32 chunkId)
+namespace
+{
+// Reals in their order: the chunks of plain parameter values.
+void ArchiveReals(CClassicArchive& ar, std::initializer_list<f32*> values)
+{
+    for (f32* value : values)
+        ar.ArchiveReal(value);
+}
+
+void ArchiveCameras(CClassicArchive& ar, CBoatParam& param)
+{
+    ArchiveReals(ar, {&param.m_CameraFollowReal, &param.m_CameraInsideReal, &param.m_CameraAerialReal});
+    ArchiveVec3(ar, param.m_CameraFollow);
+    ArchiveVec3(ar, param.m_CameraInside);
+    ArchiveVec3(ar, param.m_CameraAerial);
+}
+
+// The minimum follow zoom and a real no longer used.
+void ArchiveOldZoom(CClassicArchive& ar, CBoatParam& param)
+{
+    f32 skipped = 0.0f;
+    ar.ArchiveReal(&param.m_CameraFollowMinZoom);
+    ar.ArchiveReal(&skipped);
+}
+
+void ArchiveZoomAndIndicator(CClassicArchive& ar, CBoatParam& param)
+{
+    ar.ArchiveReal(&param.m_CameraFollowMinZoom);
+    ArchiveVec3(ar, param.m_WindIndicatorDistance);
+}
+
+// A table of nods no longer used: skipped when read, written empty.
+void ArchiveOldTable(CClassicArchive& ar)
+{
+    if (!ar.IsWriting())
+        ReadNodTable<CMwNod>(ar, CMwNod::ClassId, "old table entries");
+    else
+        WriteNodTable(ar, std::vector<CMwNod*>());
+}
+} // namespace
+
+void CSceneToyBoat::ArchiveOldRecords(CClassicArchive& ar, bool words)
 {
     const bool reading = !ar.IsWriting();
-    CBoatParam& param = *m_BoatParam;
-    switch (chunkId)
+    ArchiveFourteenValues(ar);
+    u32 n = 0;
+    ar.ArchiveNat32(&n);
+    if (reading)
     {
-    case ChunkOldValues:
-        ArchiveFourteenValues(ar, 6);
-        return 0;
-    case ChunkOldWords:
-    case ChunkOldRecords:
-    {
-        ArchiveFourteenValues(ar);
-        const bool words = chunkId == ChunkOldWords;
-        u32 n = 0;
-        ar.ArchiveNat32(&n);
-        if (reading)
+        CheckCount(ar, n, words ? 4u : 12u, words ? "old words" : "old records");
+        for (u32 i = 0; i < n; ++i)
         {
-            CheckCount(ar, n, words ? 4u : 12u, words ? "old words" : "old records");
-            for (u32 i = 0; i < n; ++i)
-            {
-                u32 skipped[3];
-                ar.ReadNat32(skipped, words ? 1u : 3u);
-            }
+            u32 skipped[3];
+            ar.ReadNat32(skipped, words ? 1u : 3u);
         }
-        if (!words)
-        {
-            u32 show = m_ShowWindIndicator;
-            ar.ArchiveBool(&show);
-            if (reading)
-                ReadShowWindIndicator(show);
-        }
-        if (reading)
-            CreateDefaultManoeuvres();
-        ArchiveVppFile(ar);
-        return 0;
     }
-    case ChunkOldHull:
-        ar.ArchiveBool(&param.m_bIsCata);
-        ar.ArchiveReal(&param.m_fBoatWidth);
-        ar.ArchiveReal(&param.m_fFlottaison);
-        ar.ArchiveReal(&param.m_fOffsetHauteur);
-        ar.ArchiveReal(&param.m_fCoefRoulis);
-        ar.ArchiveReal(&param.m_fCoefTangage);
-        if (reading)
-        {
-            if (param.m_bIsCata)
-                SetDefaultGiteMulti();
-            else
-                SetDefaultGiteMono();
-        }
-        return 0;
-    case ChunkOldTable:
+    if (!words)
     {
-        if (reading)
-            ReadNodTable<CMwNod>(ar, CMwNod::ClassId, "old table entries");
-        else
-            WriteNodTable(ar, std::vector<CMwNod*>());
-        return 0;
-    }
-    case ChunkBoatType:
-        ar.ArchiveNat32(&param.m_BoatType);
-        ar.ArchiveReal(&param.m_fFlotteurDeltaHeight);
-        if (reading)
-        {
-            if (param.m_BoatType == CBoatParam::BoatType_Catamaran ||
-                param.m_BoatType == CBoatParam::BoatType_Trimaran)
-                SetDefaultGiteMulti();
-            else
-                SetDefaultGiteMono();
-        }
-        return 0;
-    case ChunkCapsize:
-        ar.ArchiveReal(&param.m_fCoefAccelCataGite);
-        ar.ArchiveReal(&param.m_fWreckAngle);
-        ar.ArchiveReal(&param.m_fGiteLofCoef);
-        return 0;
-    case ChunkOldRef:
-        CSystemNodArchive::ArchiveDroppedNodRef(ar);
-        return 0;
-    case ChunkShadowCoefs:
-        ar.ArchiveReal(&param.m_fInertieTangage);
-        ar.ArchiveReal(&param.m_fGrandVoileCoefDevent);
-        ar.ArchiveReal(&param.m_fVoileAvantCoefDevent);
-        ar.ArchiveReal(&param.m_fVoileSpiCoefDevent);
-        return 0;
-    case ChunkFuncPathMesh:
-    {
-        CMwNod* nod = m_FuncPathMesh.Get();
-        ArchiveRef(ar, nod, CFuncPathMesh::ClassId);
-        if (reading)
-            m_FuncPathMesh = nod; // stored as it is: the tree binds it after loading
-        return 0;
-    }
-    case ChunkMotionTeamManager:
-    {
-        CMwNod* nod = m_MotionManagerModel.Get();
-        ArchiveRef(ar, nod, CMotionTeamManager::ClassId);
-        if (reading)
-            SetMotionTeamManager(static_cast<CMotionTeamManager*>(nod));
-        return 0;
-    }
-    case ChunkAnimNodes:
-    {
-        u32 version = CMwRefBuffer::ChunkVersion; // not looked at when read
-        ar.ArchiveNat32(&version);
-        if (!reading)
-        {
-            std::vector<CMwNod*> nods;
-            for (u32 i = 0; i < m_AnimList->GetCount(); ++i)
-                nods.push_back(m_AnimList->GetAt(i));
-            WriteNodTable(ar, nods);
-            return 0;
-        }
-        for (const CMwNodRef<CMwNod>& nod : ReadNodTable<CMwNod>(ar, CMwNod::ClassId, "animation nodes"))
-            m_AnimList->Add(nod.Get()); // the list takes its own class only
-        ApplyAnimList();
-        return 0;
-    }
-    case ChunkEmpty0C:
-    case ChunkEmpty0E:
-        return 0;
-    case ChunkOtherShadowCoefs:
-        ar.ArchiveReal(&param.m_fCode0CoefDevent);
-        ar.ArchiveReal(&param.m_fTrinkCoefDevent);
-        return 0;
-    case ChunkOldShowIndicator:
-    {
-        ArchiveFourteenValues(ar);
         u32 show = m_ShowWindIndicator;
         ar.ArchiveBool(&show);
         if (reading)
             ReadShowWindIndicator(show);
-        ArchiveVppFile(ar);
-        return 0;
     }
-    case ChunkOldManoeuvres:
-    case ChunkManoeuvres:
-        ArchiveManoeuvreTable(ar);
-        return 0;
-    case ChunkCameras:
-        ar.ArchiveReal(&param.m_CameraFollowReal);
-        ar.ArchiveReal(&param.m_CameraInsideReal);
-        ar.ArchiveReal(&param.m_CameraAerialReal);
-        ArchiveVec3(ar, param.m_CameraFollow);
-        ArchiveVec3(ar, param.m_CameraInside);
-        ArchiveVec3(ar, param.m_CameraAerial);
-        return 0;
-    case ChunkDeceleration:
-        ar.ArchiveReal(&param.m_fCoefInertieDecelerationBateau);
-        return 0;
-    case ChunkOscillation:
-        ar.ArchiveReal(&param.m_fAngleOscillationTangage);
-        ar.ArchiveReal(&param.m_fAngleOscillationGite);
-        ar.ArchiveReal(&param.m_SpeedOscillationTangage);
-        ar.ArchiveReal(&param.m_SpeedOscillationGite);
-        return 0;
-    case ChunkSails:
-        ArchiveSailTable(ar);
-        return 0;
-    case ChunkGiteFile:
-    {
-        CMwNod* nod = GetGiteFile();
-        ArchiveRef(ar, nod, CPlugFileText::ClassId);
-        if (reading)
-        {
-            SetGiteFile(static_cast<CPlugFileText*>(nod));
-            if (GetGiteFile() != nod)
-                CSystemNodArchive::DropReadNod(ar, nod);
-        }
-        return 0;
-    }
-    case ChunkOldZoom:
-    {
-        f32 skipped = 0.0f;
-        ar.ArchiveReal(&param.m_CameraFollowMinZoom);
-        ar.ArchiveReal(&skipped);
-        return 0;
-    }
-    case ChunkZoomAndIndicator:
-        ar.ArchiveReal(&param.m_CameraFollowMinZoom);
-        ArchiveVec3(ar, param.m_WindIndicatorDistance);
-        return 0;
-    case ChunkEquipierName:
-        ar.ArchiveString(&m_EquipierToFollowName);
-        return 0;
-    case ChunkTrimAndVppFile:
-    {
-        ar.ArchiveBool(&m_bAutoTrim);
-        ar.ArchiveReal(&m_fDeltaHissageVA);
-        ar.ArchiveReal(&m_fDeltaHissageSpi);
-        ar.ArchiveReal(&m_fRudderDragScale);
-        u32 show = m_ShowWindIndicator;
-        ar.ArchiveBool(&show);
-        if (reading)
-            ReadShowWindIndicator(show);
-        ArchiveVppFile(ar);
-        return 0;
-    }
-    case ChunkBoatParam:
-    {
-        CMwNod* nod = m_BoatParam.Get();
-        ArchiveRef(ar, nod, CBoatParam::ClassId);
-        // Every step reads the parameters: none keeps the present set.
-        if (!reading || !nod || nod == m_BoatParam.Get())
-            return 0;
-        SetBoatParam(static_cast<CBoatParam*>(nod));
-        // The new set brings its type's built-in heel curve; the heel file,
-        // read before this chunk, fills the curve again.
-        if (CMwNodRef<CPlugFileText> gite(GetGiteFile()); gite)
-        {
-            SetGiteFile(nullptr);
-            SetGiteFile(gite.Get());
-        }
-        return 0;
-    }
-    case ChunkAnimList:
-    {
-        CMwNod* nod = m_AnimList.Get();
-        ArchiveRef(ar, nod, CMwRefBuffer::ClassId);
-        if (reading)
-            SetAnimList(static_cast<CMwRefBuffer*>(nod)); // none: a new empty list
-        return 0;
-    }
-    case ChunkBoatSounds:
-    {
-        CMwNod* nod = m_BoatSounds.Get();
-        ArchiveRef(ar, nod, CBoatSounds::ClassId);
-        if (reading)
-            SetBoatSounds(static_cast<CBoatSounds*>(nod)); // none: the sounds are skipped
-        return 0;
-    }
-    case ChunkLinks:
-        ArchiveBoatLinks(ar);
-        return 0;
-    default:
-        break;
-    }
+    if (reading)
+        CreateDefaultManoeuvres();
+    ArchiveVppFile(ar);
+}
 
+void CSceneToyBoat::ArchiveOldHull(CClassicArchive& ar)
+{
+    CBoatParam& param = *m_BoatParam;
+    ar.ArchiveBool(&param.m_bIsCata);
+    ar.ArchiveReal(&param.m_fBoatWidth);
+    ar.ArchiveReal(&param.m_fFlottaison);
+    ar.ArchiveReal(&param.m_fOffsetHauteur);
+    ar.ArchiveReal(&param.m_fCoefRoulis);
+    ar.ArchiveReal(&param.m_fCoefTangage);
+    if (ar.IsWriting())
+        return;
+    if (param.m_bIsCata)
+        SetDefaultGiteMulti();
+    else
+        SetDefaultGiteMono();
+}
+
+void CSceneToyBoat::ArchiveBoatType(CClassicArchive& ar)
+{
+    CBoatParam& param = *m_BoatParam;
+    ar.ArchiveNat32(&param.m_BoatType);
+    ar.ArchiveReal(&param.m_fFlotteurDeltaHeight);
+    if (ar.IsWriting())
+        return;
+    if (param.m_BoatType == CBoatParam::BoatType_Catamaran ||
+        param.m_BoatType == CBoatParam::BoatType_Trimaran)
+        SetDefaultGiteMulti();
+    else
+        SetDefaultGiteMono();
+}
+
+void CSceneToyBoat::ArchiveFuncPathMeshRef(CClassicArchive& ar)
+{
+    CMwNod* nod = m_FuncPathMesh.Get();
+    ArchiveRef(ar, nod, CFuncPathMesh::ClassId);
+    if (!ar.IsWriting())
+        m_FuncPathMesh = nod; // stored as it is: the tree binds it after loading
+}
+
+void CSceneToyBoat::ArchiveMotionTeamManagerRef(CClassicArchive& ar)
+{
+    CMwNod* nod = m_MotionManagerModel.Get();
+    ArchiveRef(ar, nod, CMotionTeamManager::ClassId);
+    if (!ar.IsWriting())
+        SetMotionTeamManager(static_cast<CMotionTeamManager*>(nod));
+}
+
+void CSceneToyBoat::ArchiveAnimNodes(CClassicArchive& ar)
+{
+    u32 version = CMwRefBuffer::ChunkVersion; // not looked at when read
+    ar.ArchiveNat32(&version);
+    if (ar.IsWriting())
+    {
+        std::vector<CMwNod*> nods;
+        for (u32 i = 0; i < m_AnimList->GetCount(); ++i)
+            nods.push_back(m_AnimList->GetAt(i));
+        WriteNodTable(ar, nods);
+        return;
+    }
+    for (const CMwNodRef<CMwNod>& nod : ReadNodTable<CMwNod>(ar, CMwNod::ClassId, "animation nodes"))
+        m_AnimList->Add(nod.Get()); // the list takes its own class only
+    ApplyAnimList();
+}
+
+void CSceneToyBoat::ArchiveOldShowIndicator(CClassicArchive& ar)
+{
+    ArchiveFourteenValues(ar);
+    u32 show = m_ShowWindIndicator;
+    ar.ArchiveBool(&show);
+    if (!ar.IsWriting())
+        ReadShowWindIndicator(show);
+    ArchiveVppFile(ar);
+}
+
+void CSceneToyBoat::ArchiveGiteFileRef(CClassicArchive& ar)
+{
+    CMwNod* nod = GetGiteFile();
+    ArchiveRef(ar, nod, CPlugFileText::ClassId);
+    if (ar.IsWriting())
+        return;
+    SetGiteFile(static_cast<CPlugFileText*>(nod));
+    // A curve file the boat refuses goes with the load.
+    if (GetGiteFile() != nod)
+        CSystemNodArchive::DropReadNod(ar, nod);
+}
+
+void CSceneToyBoat::ArchiveTrimAndVppFile(CClassicArchive& ar)
+{
+    ar.ArchiveBool(&m_bAutoTrim);
+    ar.ArchiveReal(&m_fDeltaHissageVA);
+    ar.ArchiveReal(&m_fDeltaHissageSpi);
+    ar.ArchiveReal(&m_fRudderDragScale);
+    u32 show = m_ShowWindIndicator;
+    ar.ArchiveBool(&show);
+    if (!ar.IsWriting())
+        ReadShowWindIndicator(show);
+    ArchiveVppFile(ar);
+}
+
+void CSceneToyBoat::ArchiveBoatParamRef(CClassicArchive& ar)
+{
+    CMwNod* nod = m_BoatParam.Get();
+    ArchiveRef(ar, nod, CBoatParam::ClassId);
+    // Every step reads the parameters: none keeps the present set.
+    if (ar.IsWriting() || !nod || nod == m_BoatParam.Get())
+        return;
+    SetBoatParam(static_cast<CBoatParam*>(nod));
+    // The new set brings its type's built-in heel curve; the heel file,
+    // read before this chunk, fills the curve again.
+    if (CMwNodRef<CPlugFileText> gite(GetGiteFile()); gite)
+    {
+        SetGiteFile(nullptr);
+        SetGiteFile(gite.Get());
+    }
+}
+
+void CSceneToyBoat::ArchiveAnimListRef(CClassicArchive& ar)
+{
+    CMwNod* nod = m_AnimList.Get();
+    ArchiveRef(ar, nod, CMwRefBuffer::ClassId);
+    if (!ar.IsWriting())
+        SetAnimList(static_cast<CMwRefBuffer*>(nod)); // none: a new empty list
+}
+
+void CSceneToyBoat::ArchiveBoatSoundsRef(CClassicArchive& ar)
+{
+    CMwNod* nod = m_BoatSounds.Get();
+    ArchiveRef(ar, nod, CBoatSounds::ClassId);
+    if (!ar.IsWriting())
+        SetBoatSounds(static_cast<CBoatSounds*>(nod)); // none: the sounds are skipped
+}
+
+u32 CSceneToyBoat::ArchiveInheritedChunk(CClassicArchive& ar, u32 chunkId)
+{
     // The wind indicator is built in code: it leaves the tree before the
     // scene object's motion chunk and comes back after the mobil's item
     // chunk (which holds the solid and its tree), so it is never stored.
+    const bool reading = !ar.IsWriting();
     if (!reading && chunkId == CSceneObject::ClassId + 3 && m_WindIndicatorTree)
     {
         DestroyWindIndicator();
@@ -453,4 +418,103 @@ u32 CSceneToyBoat::ArchiveChunk(CClassicArchive& ar, u32 chunkId)
         CreateWindIndicator();
     }
     return result;
+}
+
+u32 CSceneToyBoat::ArchiveChunk(CClassicArchive& ar, u32 chunkId)
+{
+    CBoatParam& param = *m_BoatParam;
+    switch (chunkId)
+    {
+    case ChunkOldValues:
+        ArchiveFourteenValues(ar, 6);
+        break;
+    case ChunkOldWords:
+    case ChunkOldRecords:
+        ArchiveOldRecords(ar, chunkId == ChunkOldWords);
+        break;
+    case ChunkOldHull:
+        ArchiveOldHull(ar);
+        break;
+    case ChunkOldTable:
+        ArchiveOldTable(ar);
+        break;
+    case ChunkBoatType:
+        ArchiveBoatType(ar);
+        break;
+    case ChunkCapsize:
+        ArchiveReals(ar, {&param.m_fCoefAccelCataGite, &param.m_fWreckAngle, &param.m_fGiteLofCoef});
+        break;
+    case ChunkOldRef:
+        CSystemNodArchive::ArchiveDroppedNodRef(ar);
+        break;
+    case ChunkShadowCoefs:
+        ArchiveReals(ar, {&param.m_fInertieTangage, &param.m_fGrandVoileCoefDevent,
+                          &param.m_fVoileAvantCoefDevent, &param.m_fVoileSpiCoefDevent});
+        break;
+    case ChunkFuncPathMesh:
+        ArchiveFuncPathMeshRef(ar);
+        break;
+    case ChunkMotionTeamManager:
+        ArchiveMotionTeamManagerRef(ar);
+        break;
+    case ChunkAnimNodes:
+        ArchiveAnimNodes(ar);
+        break;
+    case ChunkEmpty0C:
+    case ChunkEmpty0E:
+        break;
+    case ChunkOtherShadowCoefs:
+        ArchiveReals(ar, {&param.m_fCode0CoefDevent, &param.m_fTrinkCoefDevent});
+        break;
+    case ChunkOldShowIndicator:
+        ArchiveOldShowIndicator(ar);
+        break;
+    case ChunkOldManoeuvres:
+    case ChunkManoeuvres:
+        ArchiveManoeuvreTable(ar);
+        break;
+    case ChunkCameras:
+        ArchiveCameras(ar, param);
+        break;
+    case ChunkDeceleration:
+        ar.ArchiveReal(&param.m_fCoefInertieDecelerationBateau);
+        break;
+    case ChunkOscillation:
+        ArchiveReals(ar, {&param.m_fAngleOscillationTangage, &param.m_fAngleOscillationGite,
+                          &param.m_SpeedOscillationTangage, &param.m_SpeedOscillationGite});
+        break;
+    case ChunkSails:
+        ArchiveSailTable(ar);
+        break;
+    case ChunkGiteFile:
+        ArchiveGiteFileRef(ar);
+        break;
+    case ChunkOldZoom:
+        ArchiveOldZoom(ar, param);
+        break;
+    case ChunkZoomAndIndicator:
+        ArchiveZoomAndIndicator(ar, param);
+        break;
+    case ChunkEquipierName:
+        ar.ArchiveString(&m_EquipierToFollowName);
+        break;
+    case ChunkTrimAndVppFile:
+        ArchiveTrimAndVppFile(ar);
+        break;
+    case ChunkBoatParam:
+        ArchiveBoatParamRef(ar);
+        break;
+    case ChunkAnimList:
+        ArchiveAnimListRef(ar);
+        break;
+    case ChunkBoatSounds:
+        ArchiveBoatSoundsRef(ar);
+        break;
+    case ChunkLinks:
+        ArchiveBoatLinks(ar);
+        break;
+    default:
+        return ArchiveInheritedChunk(ar, chunkId);
+    }
+    return 0;
 }

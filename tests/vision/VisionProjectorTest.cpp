@@ -4,6 +4,7 @@
 // only for an occluder entry of a zone with casters, and the receivers'
 // texture transform.
 #include "VisionDrawListFixture.h"
+#include "VisionTestViewport.h"
 
 #include "light/GxLightFrustrum.h"
 #include "vision/Dx8ProjectorRecord.h"

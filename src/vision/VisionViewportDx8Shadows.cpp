@@ -467,12 +467,13 @@ void CVisionViewportDx8::RenderShadowTextures()
                     GmBox inLight;
                     inLight.SetTransformed(entry.m_Box, record.m_LightInverse);
                     inLight = Dx8ShadowVolumeBox(inLight);
-                    if (depth)
-                    {
-                        const f32 minZ = inLight.m_Center.z - inLight.m_HalfSize.z;
-                        inLight.m_Center.z = minZ + DepthVolumeLength * 0.5f;
-                        inLight.m_HalfSize.z = DepthVolumeLength * 0.5f;
-                    }
+                    // Extended with or without a depth texture: a colour-only texture shadows the
+                    // receivers beyond the casters too (the ramp fades it with the distance), and
+                    // the receiver test, far side included, would leave them out of a volume that
+                    // ends at the casters.
+                    const f32 minZ = inLight.m_Center.z - inLight.m_HalfSize.z;
+                    inLight.m_Center.z = minZ + DepthVolumeLength * 0.5f;
+                    inLight.m_HalfSize.z = DepthVolumeLength * 0.5f;
                     record.m_ReceiverVolume.SetOrtho(inLight);
                 }
 

@@ -10,8 +10,8 @@
 #include "light/GxLightBall.h"
 #include "light/GxLightDirectional.h"
 #include "light/GxLightFrustrum.h"
-#include "vision/Dx8ProjectorRecord.h"
 #include "plug/image/PlugBitmapAddress.h"
+#include "vision/Dx8ProjectorRecord.h"
 #include "vision/Dx8ShaderRecord.h"
 #include "vision/ShadowRecord.h"
 
@@ -477,4 +477,27 @@ TEST_F(VisionShadowTextures, FrustumLightsWithABitmapGetProjectorRecords)
     V().m_DeviceCaps.m_RenderTargetCubeFormats.SetCount(0);
     Pass();
     EXPECT_TRUE(m_Zone->m_FrameProjectors.empty());
+}
+
+// A directional light's colour-only record (no self-shadowing, so no depth
+// texture) pairs the receivers beyond its casters as a depth record does:
+// its volume runs 500 from the casters' near side, not only across their box.
+TEST_F(VisionShadowTextures, ColourOnlyDirectionalVolumeReachesBeyondTheCasters)
+{
+    Group(0).SetFlag(CHmsShadowGroup::Flag_Self, false);
+    Sun({0.f, 0.f, 1.f});
+    Caster({0.f, 0.f, 0.f});
+    Pass();
+    ASSERT_EQ(Records().size(), 1u);
+    const Dx8ShadowGroupRecord& record = *Records()[0];
+    ASSERT_FALSE(record.HasDepthTexture());
+    ASSERT_TRUE(record.m_ReceiverVolume.IsOrtho());
+    const GmBox volume = record.m_ReceiverVolume.GetBox();
+    EXPECT_NEAR(volume.m_HalfSize.z, 250.f, 1e-3f);
+    // The ground 20 beyond the caster, a receiver 400 beyond, one before the
+    // caster and one beside it.
+    EXPECT_TRUE(record.VolumeMeetsBox({{0.f, 0.f, 20.f}, {10.f, 10.f, 0.f}}));
+    EXPECT_TRUE(record.VolumeMeetsBox({{0.f, 0.f, 400.f}, {1.f, 1.f, 1.f}}));
+    EXPECT_FALSE(record.VolumeMeetsBox({{0.f, 0.f, -20.f}, {10.f, 10.f, 0.f}}));
+    EXPECT_FALSE(record.VolumeMeetsBox({{30.f, 0.f, 20.f}, {1.f, 1.f, 1.f}}));
 }

@@ -57,6 +57,7 @@ class CHmsFogPlane;
 class CHmsZoneOverlay;
 
 class CPlugBitmapAddress;
+class CPlugFileDds;
 class CPlugShaderGeneric;
 class CDx8TextureKeeper;
 struct GmMat3;
@@ -571,6 +572,11 @@ public:
     void UpdateCopyBitmap(CPlugBitmap& bitmap, CDx8TextureKeeper& record);
     // Kind 2: the blend of the source's two rectangles into the levels.
     void UpdateBlendBitmap(CPlugBitmap& bitmap, CDx8TextureKeeper& record);
+    // Writes the six faces of a cube texture through the DDS image (set up for
+    // the cube's edge) to a file; false, writing nothing, when the texture or
+    // its image surface is missing, the image's compression cannot start or
+    // the file cannot be written.
+    bool ExportCubeTexture(CDx8TextureKeeper& record, CPlugFileDds& dds, const CFastString& fileName);
     // Kind 3: the callback writes the system-memory copy, sent with one UpdateTexture.
     void UpdateLockedBitmap(CPlugBitmap& bitmap, CDx8TextureKeeper& record);
     // Draws m_QuadTree with the shader into every level of the bitmap's

@@ -8,10 +8,13 @@
 // lists, so no entry reads another's rectangles or past the lists. The
 // locked update hands its callback a texture that the bitmap's whole image
 // fits in from the locked texel on; otherwise it is skipped with one log
-// line per bitmap.
+// line per bitmap. A cube render texture with a save request is exported to
+// a DDS file after its update, and the request dropped whether the file could
+// be written or not.
 #include "foundation/base/Log.h"
 #include "platform/render/RenderTypes.h"
 #include "plug/image/PlugBitmap.h"
+#include "plug/image/PlugFileDds.h"
 #include "plug/shader/PlugShader.h"
 #include "plug/tree/PlugTree.h"
 #include "vision/Dx8RenderMatrix.h"
@@ -115,8 +118,26 @@ void CVisionViewportDx8::UpdateDynamicBitmap(CPlugBitmap* bitmap)
             break;
         }
     }
-    else if (record->GetTexture() != nullptr && m_EnableTextureRender != 0)
-        RenderCubeTexture(bitmap);
+    else
+    {
+        if (record->GetTexture() != nullptr && m_EnableTextureRender != 0)
+            RenderCubeTexture(bitmap);
+        // A save request is served at most once, written or not.
+        SPlugBitmapRender* settings = bitmap->GetRenderRecord();
+        record = GetTextureRecord(bitmap);
+        if (settings != nullptr && settings->m_SaveRequest)
+        {
+            if (record != nullptr && record->GetTexture() != nullptr && record->m_Width != 0)
+            {
+                // K x K texels of 3 bytes, compressed as opaque DXT1.
+                CMwNodRef<CPlugFileDds> dds(new CPlugFileDds);
+                dds->SetData(record->m_Width, record->m_Width, 3, CPlugFileImg::DXT1, nullptr, 0, false,
+                             false, true, nullptr, false);
+                ExportCubeTexture(*record, *dds, settings->m_SaveRequest->m_FileName);
+            }
+            settings->m_SaveRequest.reset();
+        }
+    }
     // The view noted while drawing is this frame's only.
     record = GetTextureRecord(bitmap);
     if (record != nullptr)
@@ -126,6 +147,45 @@ void CVisionViewportDx8::UpdateDynamicBitmap(CPlugBitmap* bitmap)
         record->m_RenderCorpus = nullptr;
         record->m_RenderAddress = nullptr;
     }
+}
+
+bool CVisionViewportDx8::ExportCubeTexture(CDx8TextureKeeper& record, CPlugFileDds& dds,
+                                           const CFastString& fileName)
+{
+    CRenderBaseTexture* texture = record.GetTexture();
+    const u32 edge = record.m_Width;
+    if (texture == nullptr || texture->GetFaceCount() != 6 || edge == 0 || !m_Device)
+        return false;
+    auto* cube = static_cast<CRenderCubeTexture*>(texture);
+    SRenderSurfaceDesc desc{};
+    CRenderRef<CRenderSurface> image;
+    if (!RenderSucceeded(cube->GetLevelDesc(0, desc)) ||
+        !RenderSucceeded(m_Device->CreateImageSurface(edge, edge, desc.m_Format, image)))
+        return false;
+    if (!dds.CompressBegin())
+        return false;
+    const u32 options = CPlugFileDds::GetCompressFormat();
+    std::vector<u8> rows(size_t(edge) * edge * 3);
+    const SRenderRect whole{0, 0, s32(edge), s32(edge)};
+    const SRenderPoint origin{0, 0};
+    for (u32 face = 0; face < 6; ++face)
+    {
+        CRenderRef<CRenderSurface> surface;
+        std::fill(rows.begin(), rows.end(), u8(0));
+        if (RenderSucceeded(cube->GetCubeMapSurface(face, 0, surface)) &&
+            RenderSucceeded(m_Device->CopyRects(surface.Get(), &whole, 1, image.Get(), &origin)))
+            ReadSurfaceRgb(image.Get(), rows.data(), false);
+        surface = nullptr;
+        dds.CompressFace(rows.data(), edge, edge, 3, options, 0);
+    }
+    std::vector<u8>().swap(rows);
+    dds.CompressEnd();
+    if (dds.Save(fileName))
+        return true;
+    LogLine.Clear();
+    LogLine << "Cube texture can't be saved to " << fileName.GetText() << "\r\n";
+    LogFlush();
+    return false;
 }
 
 void CVisionViewportDx8::UpdateCopyBitmap(CPlugBitmap& bitmap, CDx8TextureKeeper& record)

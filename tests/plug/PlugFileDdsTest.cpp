@@ -303,3 +303,46 @@ TEST(PlugFileDds, CompressionInterface)
     CPlugFileDds bgra;
     EXPECT_FALSE(bgra.CompressBegin());
 }
+
+// A face of two colours a block compresses to blocks that decode to the same
+// texels (to 5:6:5 precision), in each format (the 3-byte face read as
+// opaque).
+TEST(PlugFileDds, CompressFaceKeepsTwoColourBlocks)
+{
+    struct SCase
+    {
+        CPlugFileImg::ECompressMode m_Mode;
+        u32 m_NbComp;
+        u32 m_BytesPerTexel;
+        u32 m_BlockSize;
+    };
+    const SCase cases[] = {
+        {CPlugFileImg::DXT1, 3, 3, 8}, {CPlugFileImg::DXT3, 4, 4, 16}, {CPlugFileImg::DXT5, 4, 4, 16}};
+    // B, G, R, A: the left block red and see-through blue, the right one
+    // white and black.
+    const u8 colours[4][4] = {{0, 0, 255, 255}, {255, 0, 0, 0}, {255, 255, 255, 255}, {0, 0, 0, 255}};
+    for (const SCase& c : cases)
+    {
+        const u32 b = c.m_BytesPerTexel;
+        Bytes face(8 * 4 * b);
+        for (u32 y = 0; y < 4; ++y)
+            for (u32 x = 0; x < 8; ++x)
+                std::memcpy(&face[(y * 8 + x) * b], colours[(x >= 4 ? 2 : 0) + (x + y) % 2], b);
+        CPlugFileDds dds;
+        dds.SetData(8, 4, c.m_NbComp, c.m_Mode, nullptr, 0, false, false, false, nullptr, false);
+        ASSERT_TRUE(dds.CompressBegin());
+        dds.CompressFace(face.data(), 8, 4, b, CPlugFileDds::GetCompressFormat(), 0);
+        dds.CompressEnd();
+        ASSERT_EQ(dds.GetDataSize(), 2 * c.m_BlockSize) << c.m_Mode;
+        Bytes decoded(8 * 4 * b);
+        dds.DecodeDxt(decoded.data(), b, 0);
+        Bytes expected = face;
+        for (size_t i = 0; i < expected.size(); i += b)
+        {
+            expected[i] &= 0xF8;
+            expected[i + 1] &= 0xFC;
+            expected[i + 2] &= 0xF8;
+        }
+        EXPECT_EQ(decoded, expected) << c.m_Mode;
+    }
+}

@@ -6,9 +6,15 @@
 #include "hms/HmsZone.h"
 #include "light/GxLightBall.h"
 #include "plug/image/PlugBitmapAddress.h"
+#include "plug/image/PlugFileDds.h"
 #include "vision/Dx8TextureKeeper.h"
 
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
 #include <vector>
 
 namespace
@@ -246,6 +252,76 @@ TEST_F(VisionRenderTextures, CameraRender)
     EXPECT_EQ(Device()->GetState().m_RenderStates[RenderState_CullMode], u32(RenderCull_CCW));
     EXPECT_FALSE(m_Viewport->m_ProjectionMirrorY);
     EXPECT_FALSE(settings->HasFlag(SPlugBitmapRender::Flag_RenderNow));
+}
+
+u32 LeWord(const std::vector<u8>& bytes, size_t at, u32 size = 4)
+{
+    u32 v = 0;
+    for (u32 i = 0; i < size; ++i)
+        v |= u32(bytes[at + i]) << (8 * i);
+    return v;
+}
+
+// A save request exports the cube after its update as a DXT1 cube map of the
+// cube's edge, each face in order, and is dropped; a request whose file cannot
+// be written is dropped all the same, and an image whose compression cannot
+// start writes nothing.
+TEST_F(VisionRenderTextures, CubeSaveRequestExportsADdsFile)
+{
+    MakePushed();
+    CPlugBitmap* cube = Render(CVisionViewportDx8::Through_CubeFaces, true);
+    CDx8TextureKeeper* record = CVisionViewportDx8::GetTextureRecord(cube);
+    ASSERT_EQ(record->m_Width, 16u);
+    auto* texture = static_cast<CRenderCubeTexture*>(record->GetTexture());
+    SRenderLockedRect locked{};
+    ASSERT_TRUE(RenderSucceeded(texture->LockRect(2, 0, locked, nullptr, 0)));
+    for (u32 y = 0; y < 16; ++y)
+        for (u32 x = 0; x < 16; ++x)
+        {
+            u8* t = static_cast<u8*>(locked.m_Bits) + ptrdiff_t(y) * locked.m_Pitch + x * 4;
+            t[0] = 0x00; // blue
+            t[1] = 0x00;
+            t[2] = 0xFF; // red
+            t[3] = 0xFF;
+        }
+    texture->UnlockRect(2, 0);
+
+    std::string pattern = (std::filesystem::temp_directory_path() / "salvorin_cube_XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    const std::filesystem::path dir(pattern);
+    const std::string path = (dir / "cube.dds").string();
+    ASSERT_TRUE(cube->RequestRenderSave(CFastString(path.c_str())));
+    m_Viewport->UpdateDynamicBitmap(cube);
+    EXPECT_FALSE(cube->GetRenderRecord()->m_SaveRequest);
+    std::ifstream in(path, std::ios::binary);
+    const std::vector<u8> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const size_t faceBytes = 16 * 8; // 4 x 4 blocks of 8 bytes
+    ASSERT_EQ(file.size(), CPlugFileDds::FileHeaderSize + 6 * faceBytes);
+    EXPECT_EQ(LeWord(file, 0), CPlugFileDds::Magic);
+    EXPECT_EQ(LeWord(file, 12), 16u);          // height
+    EXPECT_EQ(LeWord(file, 16), 16u);          // width
+    EXPECT_EQ(LeWord(file, 4 + 108), 0xFE00u); // all six cube faces
+    // Face 0 is black, face 2 red in its first block (both end colours).
+    EXPECT_EQ(LeWord(file, CPlugFileDds::FileHeaderSize, 2), 0u);
+    EXPECT_EQ(LeWord(file, CPlugFileDds::FileHeaderSize + 2 * faceBytes, 2), 0xF800u);
+    EXPECT_EQ(LeWord(file, CPlugFileDds::FileHeaderSize + 2 * faceBytes + 2, 2), 0xF800u);
+
+    const std::string unwritable = (dir / "missing" / "cube.dds").string();
+    ASSERT_TRUE(cube->RequestRenderSave(CFastString(unwritable.c_str())));
+    m_Viewport->UpdateDynamicBitmap(cube);
+    EXPECT_FALSE(cube->GetRenderRecord()->m_SaveRequest);
+    EXPECT_FALSE(std::filesystem::exists(unwritable));
+
+    CPlugFileDds plain;
+    plain.SetData(16, 16, 3, CPlugFileImg::BGRA, nullptr, 0, false, false, true, nullptr, false);
+    const std::string refused = (dir / "refused.dds").string();
+    EXPECT_FALSE(m_Viewport->ExportCubeTexture(*record, plain, CFastString(refused.c_str())));
+    EXPECT_FALSE(std::filesystem::exists(refused));
+
+    // Only a render bitmap takes a request.
+    CMwNodRef<CPlugBitmap> still(new CPlugBitmap);
+    EXPECT_FALSE(still->RequestRenderSave(CFastString(path.c_str())));
+    std::filesystem::remove_all(dir);
 }
 
 // Cube's faces mode draws RenderCubeFaceCount faces per update from the

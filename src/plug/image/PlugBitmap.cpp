@@ -689,6 +689,15 @@ void CPlugBitmap::SwitchCubeOr2D(bool toCube)
     }
 }
 
+bool CPlugBitmap::RequestRenderSave(const CFastString& fileName)
+{
+    if (GetDynamicKind() != Kind_RenderTarget || !m_Render || fileName.IsEmpty())
+        return false;
+    m_Render->m_SaveRequest = std::make_unique<SPlugBitmapSaveRequest>();
+    m_Render->m_SaveRequest->m_FileName = fileName;
+    return true;
+}
+
 bool CPlugBitmap::SetRenderShader(CPlugShader* shader)
 {
     if (GetDynamicKind() != Kind_Shader)

@@ -72,6 +72,13 @@ struct SPlugBitmapVideo
     PlugVideoFrameFunc m_FrameFunc = nullptr;
 };
 
+// A request to export a cube render texture to a file; the renderer serves it
+// once, after the cube's next update, and drops it.
+struct SPlugBitmapSaveRequest
+{
+    CFastString m_FileName;
+};
+
 // Kind 4: a render target.
 struct SPlugBitmapRender
 {
@@ -96,6 +103,7 @@ struct SPlugBitmapRender
     u32 m_RendererState0 = 0;
     u32 m_Flags = 0;
     u32 m_RendererState1 = 0;
+    std::unique_ptr<SPlugBitmapSaveRequest> m_SaveRequest; // cube textures only
 
     u32 GetThrough() const { return (m_Flags & ThroughMask) >> ThroughShift; }
     void SetThrough(u32 t) { m_Flags = (m_Flags & ~ThroughMask) | ((t << ThroughShift) & ThroughMask); }
@@ -394,6 +402,10 @@ public:
     SPlugBitmapBlend* GetBlendRecord() const { return m_Blend.get(); }
     SPlugBitmapVideo* GetVideoRecord() const { return m_Video.get(); }
     SPlugBitmapRender* GetRenderRecord() const { return m_Render.get(); }
+    // Asks for the render texture to be exported to fileName after its next
+    // update (a cube texture only); replaces an earlier request. False, asking
+    // nothing, for a bitmap that is not a render target or an empty name.
+    bool RequestRenderSave(const CFastString& fileName);
     SPlugBitmapShaderRender* GetShaderRecord() const { return m_ShaderRender.get(); }
     SPlugBitmapSpecular* GetSpecularRecord() const { return m_Specular.get(); }
 

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstdlib>
 #include <cstring>
 
 MW_REGISTER_CLASS(CPlugFileDds, CPlugFileImg)
@@ -427,7 +428,153 @@ bool CPlugFileDds::CompressBegin()
     return true;
 }
 
-void CPlugFileDds::CompressFace(const u8*, u32, u32, u32, u32, u32) {}
+namespace
+{
+u32 Pack565(u32 r, u32 g, u32 b)
+{
+    return (r >> 3) << 11 | (g >> 2) << 5 | (b >> 3);
+}
+// As the decoders read it: the channels are not replicated.
+void Unpack565(u32 c, s32 out[3])
+{
+    out[0] = s32((c >> 11 & 31) << 3);
+    out[1] = s32((c >> 5 & 63) << 2);
+    out[2] = s32((c & 31) << 3);
+}
+void PutLe(std::vector<u8>& out, u64 value, u32 bytes)
+{
+    for (u32 i = 0; i < bytes; ++i)
+        out.push_back(static_cast<u8>(value >> (8 * i)));
+}
+
+// One 4x4 block: texels (r, g, b, a) in row order. The colour end points are
+// the block's two texels farthest apart, so a block of two colours is kept
+// exactly; each texel takes the nearest of the four colours of the opaque
+// mode.
+void EncodeColourBlock(const u8 block[16][4], std::vector<u8>& out)
+{
+    u32 first = 0, second = 0;
+    s32 farthest = -1;
+    for (u32 i = 0; i < 16; ++i)
+        for (u32 j = i + 1; j < 16; ++j)
+        {
+            s32 d = 0;
+            for (u32 k = 0; k < 3; ++k)
+                d += (block[i][k] - block[j][k]) * (block[i][k] - block[j][k]);
+            if (d > farthest)
+            {
+                farthest = d;
+                first = i;
+                second = j;
+            }
+        }
+    u32 c0 = Pack565(block[first][0], block[first][1], block[first][2]);
+    u32 c1 = Pack565(block[second][0], block[second][1], block[second][2]);
+    if (c0 < c1)
+        std::swap(c0, c1);
+    u32 indices = 0;
+    if (c0 != c1)
+    {
+        s32 p[4][3];
+        Unpack565(c0, p[0]);
+        Unpack565(c1, p[1]);
+        for (u32 k = 0; k < 3; ++k)
+        {
+            p[2][k] = (2 * p[0][k] + p[1][k] + 1) / 3;
+            p[3][k] = (p[0][k] + 2 * p[1][k] + 1) / 3;
+        }
+        for (u32 i = 0; i < 16; ++i)
+        {
+            u32 best = 0;
+            s32 bestDistance = 0x7FFFFFFF;
+            for (u32 j = 0; j < 4; ++j)
+            {
+                s32 d = 0;
+                for (u32 k = 0; k < 3; ++k)
+                    d += (block[i][k] - p[j][k]) * (block[i][k] - p[j][k]);
+                if (d < bestDistance)
+                {
+                    bestDistance = d;
+                    best = j;
+                }
+            }
+            indices |= best << (2 * i);
+        }
+    }
+    PutLe(out, c0, 2);
+    PutLe(out, c1, 2);
+    PutLe(out, indices, 4);
+}
+
+// Explicit 4-bit alphas (DXT3).
+void EncodeExplicitAlpha(const u8 block[16][4], std::vector<u8>& out)
+{
+    u64 bits = 0;
+    for (u32 i = 0; i < 16; ++i)
+        bits |= u64(block[i][3] >> 4) << (4 * i);
+    PutLe(out, bits, 8);
+}
+
+// Interpolated alphas (DXT5): end points the largest and smallest alpha,
+// each texel the nearest of the eight values.
+void EncodeInterpolatedAlpha(const u8 block[16][4], std::vector<u8>& out)
+{
+    s32 a0 = 0, a1 = 255;
+    for (u32 i = 0; i < 16; ++i)
+    {
+        a0 = std::max<s32>(a0, block[i][3]);
+        a1 = std::min<s32>(a1, block[i][3]);
+    }
+    u64 indices = 0;
+    if (a0 != a1)
+    {
+        s32 v[8] = {a0, a1};
+        for (s32 j = 1; j < 7; ++j)
+            v[j + 1] = ((7 - j) * a0 + j * a1 + 3) / 7;
+        for (u32 i = 0; i < 16; ++i)
+        {
+            u32 best = 0;
+            for (u32 j = 1; j < 8; ++j)
+                if (std::abs(block[i][3] - v[j]) < std::abs(block[i][3] - v[best]))
+                    best = j;
+            indices |= u64(best) << (3 * i);
+        }
+    }
+    out.push_back(static_cast<u8>(a0));
+    out.push_back(static_cast<u8>(a1));
+    PutLe(out, indices, 6);
+}
+} // namespace
+
+// Texels are stored as in the image model: bytes B, G, R and, from 4 bytes
+// per texel on, A (3 bytes per texel are opaque). Blocks past the right or
+// bottom edge repeat the last column or row.
+void CPlugFileDds::CompressFace(const u8* texels, u32 width, u32 height, u32 bytesPerTexel, u32 options, u32)
+{
+    if (texels == nullptr || width == 0 || height == 0 || bytesPerTexel < 3 || options < CompressDxt1 ||
+        options > CompressDxt5)
+        return;
+    for (u32 by = 0; by < height; by += 4)
+        for (u32 bx = 0; bx < width; bx += 4)
+        {
+            u8 block[16][4];
+            for (u32 i = 0; i < 16; ++i)
+            {
+                const u32 x = std::min(bx + i % 4, width - 1);
+                const u32 y = std::min(by + i / 4, height - 1);
+                const u8* t = texels + (size_t(y) * width + x) * bytesPerTexel;
+                block[i][0] = t[2];
+                block[i][1] = t[1];
+                block[i][2] = t[0];
+                block[i][3] = bytesPerTexel >= 4 ? t[3] : 255;
+            }
+            if (options == CompressDxt3)
+                EncodeExplicitAlpha(block, s_Compress.m_Output);
+            else if (options == CompressDxt5)
+                EncodeInterpolatedAlpha(block, s_Compress.m_Output);
+            EncodeColourBlock(block, s_Compress.m_Output);
+        }
+}
 
 void CPlugFileDds::AppendCompressed(const u8* bytes, u32 length)
 {

@@ -78,7 +78,8 @@ public:
     static constexpr u32 CompressDxt3 = 12;
     static constexpr u32 CompressDxt5 = 13;
     bool CompressBegin();
-    // Compresses one face into the output buffer (nothing is produced here).
+    // Appends one face as 4x4 blocks of the format code options (10 to 13;
+    // any other code, or no texels, appends nothing) to the output buffer.
     void CompressFace(const u8* texels, u32 width, u32 height, u32 bytesPerTexel, u32 options, u32 reserved);
     // The output buffer becomes the image's data.
     void CompressEnd();

@@ -1,9 +1,11 @@
 #include "audio/AudioPortDx8.h"
 
 #include "audio/AudioLog.h"
-#include "audio/AudioMusic.h"
+#include "audio/AudioMusicMidi.h"
 #include "audio/AudioSoundDx8.h"
 #include "audio/AudioZoneAccess.h"
+#include "audio/PlugFileMidi.h"
+#include "audio/PlugMusic.h"
 #include "audio/PlugSound.h"
 #include "foundation/cmd/MwCmdBufferCore.h"
 #include "platform/sound/SoundStartup.h"
@@ -108,6 +110,7 @@ void CAudioPortDx8::Shutdown()
     m_HasPerformance = false;
     m_HasComposer = false;
     m_HasMusicSystem = false;
+    m_SoundFontPath.clear();
     m_HasPosition = false;
     m_HasVelocity = false;
     m_HasOrientation = false;
@@ -214,11 +217,52 @@ void CAudioPortDx8::NewSound(CPlugSound* sound)
     sound->DependantAdd(this);
 }
 
-void CAudioPortDx8::NewMusic(CPlugMusicType*)
+namespace
 {
-    // The MIDI, mp3 and interactive music objects come with the music
-    // runtime: a CPlugMusic of a MIDI or mp3 file and a CPlugInteractiveMusic
-    // get theirs there; any other music resource gets none.
+std::string& SoundFontFolder()
+{
+    static std::string folder = "/usr/share/sounds/sf2";
+    return folder;
+}
+} // namespace
+
+void CAudioPortDx8::SetSoundFontFolder(const char* folder)
+{
+    SoundFontFolder() = folder ? folder : "";
+}
+
+const char* CAudioPortDx8::GetSoundFontFolder()
+{
+    return SoundFontFolder().c_str();
+}
+
+bool CAudioPortDx8::CreateMusicSystem()
+{
+    m_SoundFontPath = MidiFindSoundFont(SoundFontFolder().c_str());
+    return !m_SoundFontPath.empty();
+}
+
+void CAudioPortDx8::NewMusic(CPlugMusicType* music)
+{
+    if (!music || !IsReady())
+        return;
+    // A music whose file changed gets a new object.
+    if (MusicObjectOf(music))
+    {
+        DeleteMusicObject(music);
+        music->DependantRemoveIfPresent(this);
+    }
+    if (music->IsKindOf(CPlugMusic::ClassId))
+    {
+        auto* resource = static_cast<CPlugMusic*>(music);
+        CPlugFileMusic* file = resource->GetMusicFile();
+        if (file && file->IsKindOf(CPlugFileMidi::ClassId) && m_HasMusicSystem)
+        {
+            CMwNodRef<CAudioMusicMidi> object(new CAudioMusicMidi);
+            AddMusicObject(object.Get());
+            object->Init(this, m_SoundFontPath.c_str(), m_Device.Get(), resource);
+        }
+    }
 }
 
 void CAudioPortDx8::Update()

@@ -1,6 +1,7 @@
 #include "audio/AudioEngine.h"
 
 #include "audio/AudioMusicMidi.h"
+#include "audio/AudioMusicMp3.h"
 #include "audio/AudioPort.h"
 #include "audio/AudioPortDx8.h"
 #include "foundation/engine/MwEngineTable.h"
@@ -18,7 +19,7 @@ constexpr SMwFactoryEntry s_FactoryTable[] = {
     {CAudioPortDx8::ClassId, "CAudioPortDx8", nullptr},
     {CAudioMusicMidi::ClassId, "CAudioMusicMidi", nullptr},
     {0x10009000, "CAudioMusicInteractive", nullptr},
-    {0x1000A000, "CAudioMusicMp3", nullptr},
+    {CAudioMusicMp3::ClassId, "CAudioMusicMp3", nullptr},
 };
 static_assert(MwIsFactoryTableSorted(s_FactoryTable), "the table is searched by halves: keep it sorted");
 } // namespace

@@ -2,9 +2,11 @@
 
 #include "audio/AudioLog.h"
 #include "audio/AudioMusicMidi.h"
+#include "audio/AudioMusicMp3.h"
 #include "audio/AudioSoundDx8.h"
 #include "audio/AudioZoneAccess.h"
 #include "audio/PlugFileMidi.h"
+#include "audio/PlugFileMp3.h"
 #include "audio/PlugMusic.h"
 #include "audio/PlugSound.h"
 #include "foundation/cmd/MwCmdBufferCore.h"
@@ -149,8 +151,9 @@ void CAudioPortDx8::SetMusicVolume(s32 volume)
     if (SoundFailed(m_Device->SetMusicVolume(volume)))
         return;
     m_MusicVolume = volume;
-    // Every mp3 music of the music list takes min(volume, 0) here once the
-    // music objects exist.
+    for (u32 i = 0; i < m_Musics.GetCount(); ++i)
+        if (m_Musics[i]->IsKindOf(CAudioMusicMp3::ClassId))
+            m_Musics[i]->ApplyVolume(std::min(volume, 0));
 }
 
 void CAudioPortDx8::SetListenerPosition(const GmVec3& position, bool immediate)
@@ -262,6 +265,12 @@ void CAudioPortDx8::NewMusic(CPlugMusicType* music)
             AddMusicObject(object.Get());
             object->Init(this, m_SoundFontPath.c_str(), m_Device.Get(), resource);
         }
+        else if (file && file->IsKindOf(CPlugFileMp3::ClassId))
+        {
+            CMwNodRef<CAudioMusicMp3> object(new CAudioMusicMp3);
+            AddMusicObject(object.Get());
+            object->Init(this, nullptr, resource);
+        }
     }
 }
 
@@ -341,12 +350,20 @@ void CAudioPortDx8::Update()
         }
         sound->SetIsAudible(false);
     }
-    // The running musics that ended leave the list.
+    // The running musics that ended leave the list, but a looping mp3 music
+    // is rewound in place.
     for (u32 i = 0; i < m_Musics.GetCount();)
     {
         CMwNodRef<CAudioMusic> music = m_Musics[i];
         if (music->IsPlaying())
         {
+            ++i;
+            continue;
+        }
+        CPlugMusicType* resource = music->GetMusic();
+        if (music->IsKindOf(CAudioMusicMp3::ClassId) && resource && resource->IsLooping())
+        {
+            static_cast<CAudioMusicMp3*>(music.Get())->Rewind();
             ++i;
             continue;
         }

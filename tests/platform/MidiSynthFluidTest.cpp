@@ -73,6 +73,38 @@ TEST_F(MidiSynthFluid, EndlessRepeatsGoOnPastTheEnd)
     EXPECT_GT(RenderRms(1.0), 0.001) << "the third pass is heard";
 }
 
+// A file with no length (or no length at its tempo) would start over
+// without end within one rendered block: it plays one pass even when
+// asked to repeat forever.
+TEST_F(MidiSynthFluid, AFileTooShortToLoopPlaysOnce)
+{
+    const std::vector<std::uint8_t> tiny = MidiTestFile();
+    EXPECT_DOUBLE_EQ(MidiFileSeconds(tiny.data(), tiny.size()), 2.0);
+    EXPECT_DOUBLE_EQ(m_Synth->GetSegmentSeconds(), 2.0);
+
+    // Only the end of the track; then the test file at a tempo of 1
+    // microsecond a beat (384 ticks: 4 microseconds).
+    const std::vector<std::uint8_t> empty = {'M', 'T', 'h', 'd', 0,   0, 0, 6, 0, 0,    0,    1,    0,
+                                             96,  'M', 'T', 'r', 'k', 0, 0, 0, 4, 0x00, 0xFF, 0x2F, 0x00};
+    std::vector<std::uint8_t> fast = tiny;
+    fast[22 + 4] = 0;
+    fast[22 + 5] = 0;
+    fast[22 + 6] = 1;
+    for (const std::vector<std::uint8_t>* file :
+         {&empty, static_cast<const std::vector<std::uint8_t>*>(&fast)})
+    {
+        std::string error;
+        ASSERT_TRUE(m_Synth->LoadMemory(file->data(), file->size(), &error)) << error;
+        EXPECT_LT(m_Synth->GetSegmentSeconds(), IMidiSynth::MinLoopSeconds);
+        m_Synth->SetRepeats(IMidiSynth::RepeatForever);
+        ASSERT_TRUE(m_Synth->Play());
+        RenderRms(6.0);
+        EXPECT_FALSE(m_Synth->IsPlaying());
+    }
+    const std::vector<std::uint8_t> junk(40, 0xFF);
+    EXPECT_EQ(MidiFileSeconds(junk.data(), junk.size()), 0.0);
+}
+
 TEST_F(MidiSynthFluid, StopKeepsTheTickAndPlayResumesFromTheStartPoint)
 {
     ASSERT_TRUE(m_Synth->Play());

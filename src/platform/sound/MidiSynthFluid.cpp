@@ -101,12 +101,14 @@ public:
             return false;
         StopPlayer();
         m_File.assign(static_cast<const uint8_t*>(data), static_cast<const uint8_t*>(data) + bytes);
+        m_Seconds = MidiFileSeconds(data, bytes);
         m_StartPoint = 0;
         m_StoppedTick = 0;
         return true;
     }
 
     bool HasSegment() const override { return !m_File.empty(); }
+    double GetSegmentSeconds() const override { return m_Seconds; }
     void SetRepeats(int32_t repeats) override { m_Repeats = repeats; }
     void SetStartPoint(uint32_t tick) override { m_StartPoint = tick; }
     uint32_t GetStartPoint() const override { return m_StartPoint; }
@@ -125,7 +127,10 @@ public:
             m_Player = nullptr;
             return false;
         }
-        fluid_player_set_loop(m_Player, m_Repeats < 0 ? -1 : m_Repeats + 1);
+        // A file too short to loop would start over without end within one
+        // rendered block: it plays one pass.
+        const int32_t repeats = m_Seconds < MinLoopSeconds ? 0 : m_Repeats;
+        fluid_player_set_loop(m_Player, repeats < 0 ? -1 : repeats + 1);
         fluid_player_play(m_Player);
         if (m_StartPoint > 0)
         {
@@ -200,6 +205,7 @@ private:
     fluid_synth_t* m_Synth = nullptr;
     fluid_player_t* m_Player = nullptr;
     std::vector<uint8_t> m_File;
+    double m_Seconds = 0.0;
     int32_t m_Repeats = 0;
     uint32_t m_StartPoint = 0;
     uint32_t m_StoppedTick = 0;
@@ -237,6 +243,121 @@ bool MidiIsStandardFile(const void* data, size_t bytes, std::string* error)
     if (found < tracks)
         return Fail(error, "MIDI file with missing tracks");
     return true;
+}
+
+namespace
+{
+// A track's events: the tick each tempo event sets its tempo at, and the
+// track's last tick. Walking stops at the first event that does not fit.
+void WalkTrack(const uint8_t* p, size_t size, std::vector<std::pair<uint64_t, uint32_t>>& tempos,
+               uint64_t& lastTick)
+{
+    size_t at = 0;
+    uint64_t tick = 0;
+    uint8_t status = 0;
+    auto varLen = [&](uint32_t& out)
+    {
+        out = 0;
+        for (int i = 0; i < 4; ++i)
+        {
+            if (at >= size)
+                return false;
+            const uint8_t b = p[at++];
+            out = (out << 7) | (b & 0x7F);
+            if (!(b & 0x80))
+                return true;
+        }
+        return false;
+    };
+    while (at < size)
+    {
+        uint32_t delta = 0;
+        if (!varLen(delta))
+            break;
+        tick += delta;
+        lastTick = std::max(lastTick, tick);
+        if (at >= size)
+            break;
+        const uint8_t first = p[at];
+        if (first & 0x80)
+        {
+            status = first;
+            ++at;
+        }
+        else if (status == 0 || status >= 0xF0)
+            break; // running status without a status byte before
+        if (status == 0xFF)
+        {
+            if (at >= size)
+                break;
+            const uint8_t type = p[at++];
+            uint32_t length = 0;
+            if (!varLen(length) || length > size - at)
+                break;
+            if (type == 0x51 && length == 3)
+                tempos.emplace_back(tick, (uint32_t(p[at]) << 16) | (uint32_t(p[at + 1]) << 8) | p[at + 2]);
+            at += length;
+            if (type == 0x2F)
+                break;
+            status = 0;
+        }
+        else if (status == 0xF0 || status == 0xF7)
+        {
+            uint32_t length = 0;
+            if (!varLen(length) || length > size - at)
+                break;
+            at += length;
+            status = 0;
+        }
+        else
+        {
+            const uint8_t kind = status & 0xF0;
+            const size_t data = kind == 0xC0 || kind == 0xD0 ? 1 : 2;
+            if (data > size - at)
+                break;
+            at += data;
+        }
+    }
+}
+} // namespace
+
+double MidiFileSeconds(const void* data, size_t bytes)
+{
+    if (!MidiIsStandardFile(data, bytes))
+        return 0.0;
+    const auto* p = static_cast<const uint8_t*>(data);
+    const uint16_t division = ReadBe16(p + 12);
+    std::vector<std::pair<uint64_t, uint32_t>> tempos;
+    uint64_t lastTick = 0;
+    size_t offset = 8 + size_t(ReadBe32(p + 4));
+    while (offset + 8 <= bytes)
+    {
+        const uint32_t length = ReadBe32(p + offset + 4);
+        if (std::memcmp(p + offset, "MTrk", 4) == 0)
+            WalkTrack(p + offset + 8, length, tempos, lastTick);
+        offset += 8 + size_t(length);
+    }
+    if (division & 0x8000)
+    {
+        // Time code: frames a second times ticks a frame.
+        const int frames = -static_cast<int8_t>(division >> 8);
+        const int ticks = division & 0xFF;
+        return frames > 0 && ticks > 0 ? double(lastTick) / (double(frames) * ticks) : 0.0;
+    }
+    std::stable_sort(tempos.begin(), tempos.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    double seconds = 0.0;
+    uint64_t at = 0;
+    uint32_t tempo = 500000;
+    for (const auto& [tick, value] : tempos)
+    {
+        if (tick >= lastTick)
+            break;
+        seconds += double(tick - at) * tempo / (1e6 * division);
+        at = tick;
+        tempo = value;
+    }
+    return seconds + double(lastTick - at) * tempo / (1e6 * division);
 }
 
 std::string MidiFindSoundFont(const char* folder)

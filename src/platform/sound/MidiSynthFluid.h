@@ -12,7 +12,10 @@
 // track, at most MaxFileBytes) and bad ones are refused with a message.
 // Playing seeks to the start point (0, or the tick a pause left) and plays
 // the file repeats + 1 times (endless with RepeatForever); Stop silences the
-// notes at once and keeps the tick it reached.
+// notes at once and keeps the tick it reached. A file shorter than
+// MinLoopSeconds (its events walked with their tempo changes; a track that
+// cannot be walked counts up to where it breaks) plays one pass only: the
+// player would otherwise start it over without end within one rendered block.
 #pragma once
 
 #include "platform/sound/SoundDevice.h"
@@ -29,12 +32,15 @@ public:
     static constexpr uint32_t MidiChannels = 16;
     static constexpr int32_t RepeatForever = -1;
     static constexpr size_t MaxFileBytes = 16u << 20;
+    static constexpr double MinLoopSeconds = 0.05;
 
     // False (and the reason in error) when the file cannot be read or is not
     // a standard MIDI file; the previous segment is then kept.
     virtual bool LoadFile(const char* nativePath, std::string* error = nullptr) = 0;
     virtual bool LoadMemory(const void* data, size_t bytes, std::string* error = nullptr) = 0;
     virtual bool HasSegment() const = 0;
+    // The segment's length in seconds at its tempos (0 without one).
+    virtual double GetSegmentSeconds() const = 0;
 
     // Repeats after the first pass: 0 one pass, RepeatForever endless.
     virtual void SetRepeats(int32_t repeats) = 0;
@@ -67,3 +73,8 @@ CSoundRef<IMidiSynth> MidiCreateSynthFluid(const char* soundFontPath, std::strin
 // The check LoadMemory makes: a standard MIDI file whose chunks lie within
 // the bytes, with at least one track.
 bool MidiIsStandardFile(const void* data, size_t bytes, std::string* error = nullptr);
+
+// The length in seconds of the standard MIDI file's events at its tempos
+// (500000 microseconds a beat until a tempo event); 0 when the bytes are
+// not a standard MIDI file.
+double MidiFileSeconds(const void* data, size_t bytes);

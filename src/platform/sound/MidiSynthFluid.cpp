@@ -113,34 +113,7 @@ public:
     void SetStartPoint(uint32_t tick) override { m_StartPoint = tick; }
     uint32_t GetStartPoint() const override { return m_StartPoint; }
 
-    bool Play() override
-    {
-        if (m_File.empty())
-            return false;
-        StopPlayer();
-        m_Player = new_fluid_player(m_Synth);
-        if (!m_Player)
-            return false;
-        if (fluid_player_add_mem(m_Player, m_File.data(), m_File.size()) != FLUID_OK)
-        {
-            delete_fluid_player(m_Player);
-            m_Player = nullptr;
-            return false;
-        }
-        // A file too short to loop would start over without end within one
-        // rendered block: it plays one pass.
-        const int32_t repeats = m_Seconds < MinLoopSeconds ? 0 : m_Repeats;
-        fluid_player_set_loop(m_Player, repeats < 0 ? -1 : repeats + 1);
-        fluid_player_play(m_Player);
-        if (m_StartPoint > 0)
-        {
-            // The file is read at the player's first step; the seek applies
-            // once it is there.
-            RenderChunk(nullptr, 0);
-            fluid_player_seek(m_Player, static_cast<int>(std::min<uint32_t>(m_StartPoint, INT32_MAX)));
-        }
-        return true;
-    }
+    bool Play() override { return StartPlayer(m_StartPoint); }
 
     void Stop() override
     {
@@ -166,12 +139,51 @@ public:
         {
             const uint32_t n = std::min<uint32_t>(frames, ChunkFrames);
             RenderChunk(out, n);
+            // Endless play goes on by batches of passes: a new batch once
+            // the player has ended one.
+            if (m_Player && m_Repeats < 0 && m_Seconds >= MinLoopSeconds &&
+                fluid_player_get_status(m_Player) == FLUID_PLAYER_DONE)
+                StartPlayer(0);
             out += n * Channels;
             frames -= n;
         }
     }
 
 private:
+    // Passes a player makes when the play is endless. The player starts a
+    // pass over within the block that ended the last one, so a file whose
+    // events the player reads as shorter than it is would loop without end
+    // in one block: batches bound that work, and a file too short to loop
+    // (MinLoopSeconds) plays one pass.
+    static constexpr int LoopBatch = 64;
+
+    bool StartPlayer(uint32_t startPoint)
+    {
+        if (m_File.empty())
+            return false;
+        StopPlayer();
+        m_Player = new_fluid_player(m_Synth);
+        if (!m_Player)
+            return false;
+        if (fluid_player_add_mem(m_Player, m_File.data(), m_File.size()) != FLUID_OK)
+        {
+            delete_fluid_player(m_Player);
+            m_Player = nullptr;
+            return false;
+        }
+        const int32_t repeats = m_Seconds < MinLoopSeconds ? 0 : m_Repeats;
+        fluid_player_set_loop(m_Player, repeats < 0 ? LoopBatch : repeats + 1);
+        fluid_player_play(m_Player);
+        if (startPoint > 0)
+        {
+            // The file is read at the player's first step; the seek applies
+            // once it is there.
+            RenderChunk(nullptr, 0);
+            fluid_player_seek(m_Player, static_cast<int>(std::min<uint32_t>(startPoint, INT32_MAX)));
+        }
+        return true;
+    }
+
     uint32_t CurrentTick() const
     {
         const int tick = fluid_player_get_current_tick(m_Player);

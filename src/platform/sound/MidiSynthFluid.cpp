@@ -224,44 +224,12 @@ private:
 };
 } // namespace
 
-bool MidiIsStandardFile(const void* data, size_t bytes, std::string* error)
-{
-    const auto* p = static_cast<const uint8_t*>(data);
-    if (!p || bytes < 14)
-        return Fail(error, "MIDI file too short");
-    if (bytes > IMidiSynth::MaxFileBytes)
-        return Fail(error, "MIDI file too large");
-    if (std::memcmp(p, "MThd", 4) != 0)
-        return Fail(error, "Not a standard MIDI file");
-    const uint32_t headerBytes = ReadBe32(p + 4);
-    if (headerBytes < 6 || headerBytes > bytes - 8)
-        return Fail(error, "Bad MIDI header");
-    const uint16_t format = ReadBe16(p + 8);
-    const uint16_t tracks = ReadBe16(p + 10);
-    const uint16_t division = ReadBe16(p + 12);
-    if (format > 2 || tracks == 0 || division == 0)
-        return Fail(error, "Bad MIDI header");
-    size_t offset = 8 + size_t(headerBytes);
-    uint32_t found = 0;
-    while (offset + 8 <= bytes)
-    {
-        const uint32_t length = ReadBe32(p + offset + 4);
-        if (length > bytes - offset - 8)
-            return Fail(error, "MIDI chunk beyond the end of the file");
-        if (std::memcmp(p + offset, "MTrk", 4) == 0)
-            ++found;
-        offset += 8 + size_t(length);
-    }
-    if (found < tracks)
-        return Fail(error, "MIDI file with missing tracks");
-    return true;
-}
-
 namespace
 {
 // A track's events: the tick each tempo event sets its tempo at, and the
-// track's last tick. Walking stops at the first event that does not fit.
-void WalkTrack(const uint8_t* p, size_t size, std::vector<std::pair<uint64_t, uint32_t>>& tempos,
+// track's last tick. Walking stops at the first event that does not fit;
+// true when the walk reached the track's end event.
+bool WalkTrack(const uint8_t* p, size_t size, std::vector<std::pair<uint64_t, uint32_t>>& tempos,
                uint64_t& lastTick)
 {
     size_t at = 0;
@@ -298,6 +266,8 @@ void WalkTrack(const uint8_t* p, size_t size, std::vector<std::pair<uint64_t, ui
         }
         else if (status == 0 || status >= 0xF0)
             break; // running status without a status byte before
+        if (status > 0xF0 && status < 0xFF && status != 0xF7)
+            break; // not an event of a file
         if (status == 0xFF)
         {
             if (at >= size)
@@ -310,7 +280,7 @@ void WalkTrack(const uint8_t* p, size_t size, std::vector<std::pair<uint64_t, ui
                 tempos.emplace_back(tick, (uint32_t(p[at]) << 16) | (uint32_t(p[at + 1]) << 8) | p[at + 2]);
             at += length;
             if (type == 0x2F)
-                break;
+                return true;
             status = 0;
         }
         else if (status == 0xF0 || status == 0xF7)
@@ -330,8 +300,52 @@ void WalkTrack(const uint8_t* p, size_t size, std::vector<std::pair<uint64_t, ui
             at += data;
         }
     }
+    return false;
 }
 } // namespace
+
+bool MidiIsStandardFile(const void* data, size_t bytes, std::string* error)
+{
+    const auto* p = static_cast<const uint8_t*>(data);
+    if (!p || bytes < 14)
+        return Fail(error, "MIDI file too short");
+    if (bytes > IMidiSynth::MaxFileBytes)
+        return Fail(error, "MIDI file too large");
+    if (std::memcmp(p, "MThd", 4) != 0)
+        return Fail(error, "Not a standard MIDI file");
+    const uint32_t headerBytes = ReadBe32(p + 4);
+    if (headerBytes < 6 || headerBytes > bytes - 8)
+        return Fail(error, "Bad MIDI header");
+    const uint16_t format = ReadBe16(p + 8);
+    const uint16_t tracks = ReadBe16(p + 10);
+    const uint16_t division = ReadBe16(p + 12);
+    if (format > 2 || tracks == 0 || division == 0)
+        return Fail(error, "Bad MIDI header");
+    size_t offset = 8 + size_t(headerBytes);
+    uint32_t found = 0;
+    while (offset + 8 <= bytes)
+    {
+        const uint32_t length = ReadBe32(p + offset + 4);
+        if (length > bytes - offset - 8)
+            return Fail(error, "MIDI chunk beyond the end of the file");
+        if (std::memcmp(p + offset, "MTrk", 4) == 0)
+            ++found;
+        offset += 8 + size_t(length);
+    }
+    if (found < tracks)
+        return Fail(error, "MIDI file with missing tracks");
+    // Every track's events must read to its end event.
+    std::vector<std::pair<uint64_t, uint32_t>> tempos;
+    uint64_t lastTick = 0;
+    for (offset = 8 + size_t(headerBytes); offset + 8 <= bytes;)
+    {
+        const uint32_t length = ReadBe32(p + offset + 4);
+        if (std::memcmp(p + offset, "MTrk", 4) == 0 && !WalkTrack(p + offset + 8, length, tempos, lastTick))
+            return Fail(error, "MIDI track whose events cannot be read");
+        offset += 8 + size_t(length);
+    }
+    return true;
+}
 
 double MidiFileSeconds(const void* data, size_t bytes)
 {

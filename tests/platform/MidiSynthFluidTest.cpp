@@ -136,9 +136,11 @@ TEST_F(MidiSynthFluid, BadFilesAreRefusedAndTheSegmentKept)
         std::vector<std::uint8_t>(good.begin(), good.end() - 5), // the track runs past the end
         good,
         good,
+        good,
     };
-    bad[3][0] = 'X'; // not a MIDI file
-    bad[4][11] = 0;  // no track
+    bad[3][0] = 'X';   // not a MIDI file
+    bad[4][11] = 0;    // no track
+    bad[5][25] = 0x7F; // the tempo event's length runs past the track: its events cannot be read
     for (size_t i = 0; i < bad.size(); ++i)
     {
         std::string error;

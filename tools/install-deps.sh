@@ -11,6 +11,8 @@ PACKAGES=(
   libturbojpeg0-dev
   # The sound device (OpenAL Soft: loopback, HRTF and EFX extensions; its HRTF data comes along).
   libopenal-dev
+  # MIDI music: FluidSynth and a small General MIDI sound font (the game takes fluid-soundfont-gm when present).
+  libfluidsynth-dev timgm6mb-soundfont
   libgl-dev libgl1-mesa-dri xvfb xauth
   # A faster linker (CMakeLists.txt uses it when present): many programs link every module.
   mold

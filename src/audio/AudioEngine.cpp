@@ -1,5 +1,7 @@
 #include "audio/AudioEngine.h"
 
+#include "audio/AudioMusicMidi.h"
+#include "audio/AudioMusicMp3.h"
 #include "audio/AudioPort.h"
 #include "audio/AudioPortDx8.h"
 #include "foundation/engine/MwEngineTable.h"
@@ -12,9 +14,12 @@ namespace
 // The six class ids served, sorted by id. Null constructor: the class
 // record's factory; a class that is not linked in gives none.
 constexpr SMwFactoryEntry s_FactoryTable[] = {
-    {CAudioPort::ClassId, "CAudioPort", nullptr},       {0x10005000, "CAudioSoundMood", nullptr},
-    {CAudioPortDx8::ClassId, "CAudioPortDx8", nullptr}, {0x10008000, "CAudioMusicMidi", nullptr},
-    {0x10009000, "CAudioMusicInteractive", nullptr},    {0x1000A000, "CAudioMusicMp3", nullptr},
+    {CAudioPort::ClassId, "CAudioPort", nullptr},
+    {0x10005000, "CAudioSoundMood", nullptr},
+    {CAudioPortDx8::ClassId, "CAudioPortDx8", nullptr},
+    {CAudioMusicMidi::ClassId, "CAudioMusicMidi", nullptr},
+    {0x10009000, "CAudioMusicInteractive", nullptr},
+    {CAudioMusicMp3::ClassId, "CAudioMusicMp3", nullptr},
 };
 static_assert(MwIsFactoryTableSorted(s_FactoryTable), "the table is searched by halves: keep it sorted");
 } // namespace

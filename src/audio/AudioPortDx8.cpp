@@ -1,8 +1,13 @@
 #include "audio/AudioPortDx8.h"
 
 #include "audio/AudioLog.h"
+#include "audio/AudioMusicMidi.h"
+#include "audio/AudioMusicMp3.h"
 #include "audio/AudioSoundDx8.h"
 #include "audio/AudioZoneAccess.h"
+#include "audio/PlugFileMidi.h"
+#include "audio/PlugFileMp3.h"
+#include "audio/PlugMusic.h"
 #include "audio/PlugSound.h"
 #include "foundation/cmd/MwCmdBufferCore.h"
 #include "platform/sound/SoundStartup.h"
@@ -107,6 +112,7 @@ void CAudioPortDx8::Shutdown()
     m_HasPerformance = false;
     m_HasComposer = false;
     m_HasMusicSystem = false;
+    m_SoundFontPath.clear();
     m_HasPosition = false;
     m_HasVelocity = false;
     m_HasOrientation = false;
@@ -145,8 +151,9 @@ void CAudioPortDx8::SetMusicVolume(s32 volume)
     if (SoundFailed(m_Device->SetMusicVolume(volume)))
         return;
     m_MusicVolume = volume;
-    // Every mp3 music of the music list takes min(volume, 0) here once the
-    // music objects exist.
+    for (u32 i = 0; i < m_Musics.GetCount(); ++i)
+        if (m_Musics[i]->IsKindOf(CAudioMusicMp3::ClassId))
+            m_Musics[i]->ApplyVolume(std::min(volume, 0));
 }
 
 void CAudioPortDx8::SetListenerPosition(const GmVec3& position, bool immediate)
@@ -213,11 +220,58 @@ void CAudioPortDx8::NewSound(CPlugSound* sound)
     sound->DependantAdd(this);
 }
 
-void CAudioPortDx8::NewMusic(CPlugMusicType*)
+namespace
 {
-    // The MIDI, mp3 and interactive music objects come with the music
-    // runtime: a CPlugMusic of a MIDI or mp3 file and a CPlugInteractiveMusic
-    // get theirs there; any other music resource gets none.
+std::string& SoundFontFolder()
+{
+    static std::string folder = "/usr/share/sounds/sf2";
+    return folder;
+}
+} // namespace
+
+void CAudioPortDx8::SetSoundFontFolder(const char* folder)
+{
+    SoundFontFolder() = folder ? folder : "";
+}
+
+const char* CAudioPortDx8::GetSoundFontFolder()
+{
+    return SoundFontFolder().c_str();
+}
+
+bool CAudioPortDx8::CreateMusicSystem()
+{
+    m_SoundFontPath = MidiFindSoundFont(SoundFontFolder().c_str());
+    return !m_SoundFontPath.empty();
+}
+
+void CAudioPortDx8::NewMusic(CPlugMusicType* music)
+{
+    if (!music || !IsReady())
+        return;
+    // A music whose file changed gets a new object.
+    if (MusicObjectOf(music))
+    {
+        DeleteMusicObject(music);
+        music->DependantRemoveIfPresent(this);
+    }
+    if (music->IsKindOf(CPlugMusic::ClassId))
+    {
+        auto* resource = static_cast<CPlugMusic*>(music);
+        CPlugFileMusic* file = resource->GetMusicFile();
+        if (file && file->IsKindOf(CPlugFileMidi::ClassId) && m_HasMusicSystem)
+        {
+            CMwNodRef<CAudioMusicMidi> object(new CAudioMusicMidi);
+            AddMusicObject(object.Get());
+            object->Init(this, m_SoundFontPath.c_str(), m_Device.Get(), resource);
+        }
+        else if (file && file->IsKindOf(CPlugFileMp3::ClassId))
+        {
+            CMwNodRef<CAudioMusicMp3> object(new CAudioMusicMp3);
+            AddMusicObject(object.Get());
+            object->Init(this, nullptr, resource);
+        }
+    }
 }
 
 void CAudioPortDx8::Update()
@@ -296,9 +350,26 @@ void CAudioPortDx8::Update()
         }
         sound->SetIsAudible(false);
     }
-    // The running musics: an mp3 music that loops is rewound in place, the
-    // others that ended leave the list (the music objects come with the
-    // music runtime; the list is empty until then).
+    // The running musics that ended leave the list, but a looping mp3 music
+    // is rewound in place.
+    for (u32 i = 0; i < m_Musics.GetCount();)
+    {
+        CMwNodRef<CAudioMusic> music = m_Musics[i];
+        if (music->IsPlaying())
+        {
+            ++i;
+            continue;
+        }
+        CPlugMusicType* resource = music->GetMusic();
+        if (music->IsKindOf(CAudioMusicMp3::ClassId) && resource && resource->IsLooping())
+        {
+            static_cast<CAudioMusicMp3*>(music.Get())->Rewind();
+            ++i;
+            continue;
+        }
+        music->OnStopped();
+        RemoveMusic(music.Get());
+    }
     if (m_Listener3d)
         m_Listener3d->CommitDeferredSettings();
 }

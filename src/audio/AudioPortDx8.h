@@ -22,12 +22,17 @@
 // -10000..10000.
 //
 // The music system, its composer and the port's performance are this port's
-// own: the performance's master volume is the device's music volume; the
-// music objects come with the music runtime (NewMusic makes none yet).
+// own: the performance's master volume is the device's music volume. The
+// music system is the General MIDI sound font the MIDI musics load (found
+// under SoundFontFolder); without one there is no MIDI music. NewMusic makes
+// a CAudioMusicMidi for a music of a MIDI file and a CAudioMusicMp3 for one
+// of an mp3 file.
 #pragma once
 
 #include "audio/AudioPort.h"
 #include "platform/sound/SoundDevice.h"
+
+#include <string>
 
 class CAudioPortDx8 : public CAudioPort
 {
@@ -63,10 +68,17 @@ public:
     CSoundBuffer* GetPrimaryBuffer() const { return m_Primary.Get(); }
     bool HasMusicSystem() const { return m_HasMusicSystem; }
     bool HasComposer() const { return m_HasComposer; }
+    const std::string& GetSoundFontPath() const { return m_SoundFontPath; }
+
+    // Where the ports look for the General MIDI sound font (tests point it
+    // elsewhere); the system's folder by default.
+    static void SetSoundFontFolder(const char* folder);
+    static const char* GetSoundFontFolder();
 
 protected:
-    // The music system and its composer; the music runtime makes them.
-    virtual bool CreateMusicSystem() { return true; }
+    // The music system: the sound font found. Its composer: the interactive
+    // music's.
+    virtual bool CreateMusicSystem();
     virtual bool CreateComposer() { return true; }
 
 private:
@@ -76,6 +88,7 @@ private:
     CSoundRef<CSoundBuffer> m_Primary;
     CSoundRef<CSoundListener> m_Listener3d;
     SSoundCaps m_Caps{};
+    std::string m_SoundFontPath;
     bool m_HasMusicSystem = false;
     bool m_HasComposer = false;
     bool m_HasPerformance = false;

@@ -4,7 +4,8 @@
 // signed 16-bit samples at the stream's own rate and channel count.
 //
 // Reading ends with End at the end of the stream and Error when the stream
-// is broken or cannot be decoded; both are final. Everything opened for a
+// is broken or cannot be decoded; both are final until Rewind, which starts
+// the stream again from its beginning. Everything opened for a
 // stream is released when its object is destroyed or when opening fails.
 #pragma once
 
@@ -50,6 +51,11 @@ public:
     // The next decoded block of sound samples (interleaved, m_Channels a
     // sample frame).
     virtual EPlatformMediaRead ReadAudio(std::vector<std::int16_t>& samples) = 0;
+    // Back to the start: a seek to 0 and the decoders flushed, so that the
+    // next reads give the stream from its beginning again (also after End).
+    // False when the stream cannot seek (or the backend has no seeking);
+    // reading then goes on as before.
+    virtual bool Rewind() { return false; }
 };
 
 // Opens the file at path; null (and error filled when given) when it cannot

@@ -68,6 +68,7 @@ public:
     EPlatformMediaRead ReadVideoFrame(EPlatformPixelFormat format, std::vector<std::uint8_t>& pixels,
                                       double& time) override;
     EPlatformMediaRead ReadAudio(std::vector<std::int16_t>& samples) override;
+    bool Rewind() override;
 
 private:
     bool OpenStreams(std::string& error);
@@ -354,6 +355,29 @@ EPlatformMediaRead CFfmpegMedia::ReadAudio(std::vector<std::int16_t>& samples)
     }
     samples.resize(static_cast<std::size_t>(converted) * static_cast<std::size_t>(channels));
     return EPlatformMediaRead::Frame;
+}
+
+bool CFfmpegMedia::Rewind()
+{
+    if (av_seek_frame(m_Format, -1, 0, AVSEEK_FLAG_BACKWARD) < 0 &&
+        avformat_seek_file(m_Format, -1, INT64_MIN, 0, INT64_MAX, 0) < 0)
+        return false;
+    for (SStream* stream : {&m_Video, &m_Audio})
+    {
+        for (AVPacket* packet : stream->m_Queue)
+            av_packet_free(&packet);
+        stream->m_Queue.clear();
+        if (stream->m_Codec != nullptr)
+            avcodec_flush_buffers(stream->m_Codec);
+        stream->m_Flushed = false;
+        stream->m_Done = false;
+    }
+    // The resampler's delayed samples belong to the old position.
+    swr_free(&m_Resampler);
+    m_InputEnded = false;
+    m_ReadError = false;
+    m_LastVideoTime = -1.0;
+    return true;
 }
 
 template <typename Open>

@@ -211,6 +211,15 @@ void GetCurrentFolder(CFastString& out)
     out.Set(PlatformGetCurrentFolder().c_str());
 }
 
+u32 GetNativeFilePath(const char* path, CFastString& native)
+{
+    std::string resolved;
+    if (!path || !FileExists(path) || !PlatformResolvePath(path, resolved))
+        return 0;
+    native = resolved.c_str();
+    return 1;
+}
+
 u32 FileExists(const char* path)
 {
     SPlatformFileInfo info;

@@ -81,6 +81,9 @@ struct SSystemFolderRecord
 // The current directory, whole.
 void GetCurrentFolder(CFastString& out);
 u32 FileExists(const char* path);
+// The native path of the existing file a Windows path names (the players of
+// music files open it by that path); 0 when the file is not there.
+u32 GetNativeFilePath(const char* path, CFastString& native);
 // One trailing backslash is ignored.
 u32 DirectoryExists(const char* path);
 // The read-only bit; a path whose attributes cannot be read answers 1 with

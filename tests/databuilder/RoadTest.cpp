@@ -3,11 +3,18 @@
 // start, the race page set through its choosers, "Start race" pressed, a
 // race on the manual clock with the human boat braked until every computer
 // boat has finished under the referee, the results, Escape and "Leave race"
-// back to the main menu, and the configuration file written.
+// back to the main menu, and the configuration file written. The main
+// menu's music plays while the menu shows (the port's music list), and
+// stops for the race.
 #include "foundation/LogCapture.h"
 #include "foundation/MwMemberTestUtil.h"
 #include "shell/ShellFixture.h"
 
+#include "SalvorinPaths.h"
+#include "TestPrecondition.h"
+#include "audio/AudioMusicMidi.h"
+#include "audio/AudioPort.h"
+#include "audio/PlugMusic.h"
 #include "control/ControlButton.h"
 #include "control/ControlContainer.h"
 #include "control/ControlEnum.h"
@@ -31,7 +38,6 @@
 #include "regatta/net/OrqNetServerDesc.h"
 #include "scene/boat/SceneToyBoat.h"
 #include "scene/boat/SceneToyMeteo.h"
-#include "SalvorinPaths.h"
 
 #include <gtest/gtest.h>
 
@@ -57,7 +63,8 @@ constexpr u32 SmallHeight = 48;
 // Frames the program may take to show a menu it waits for.
 constexpr int MenuFrames = 40;
 
-const char* const s_BadLines[] = {"Cannot load Orq2 menu.", "Ref error", "Unrecognized format file"};
+const char* const s_BadLines[] = {"Cannot load Orq2 menu.", "Ref error", "Unrecognized format file",
+                                  "AudioPort error : Unable to load segment"};
 
 std::string RoadNameOf(CMwNod& nod)
 {
@@ -135,6 +142,27 @@ u64 MenuSoundBytes(const char* name)
         if (buffer.m_Description.m_BufferBytes == bytes && buffer.m_Plays > 0)
             return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << name << " (" << bytes << " bytes) was never played";
+}
+
+// Whether the main menu's music (a MIDI music) is in the game's music list.
+// Without a sound font the port makes no MIDI music: outside CI that is a
+// pass.
+::testing::AssertionResult MenuMusicPlays(CSalvorin& game)
+{
+    CGameMenu* menu = game.GetMainMenu();
+    CPlugMusic* music = menu ? menu->GetMusic() : nullptr;
+    CAudioPort* port = game.GetAudioPort();
+    if (music == nullptr || port == nullptr)
+        return ::testing::AssertionFailure() << "no menu music or no audio port";
+    if (!MidiFindSoundFont().empty() || TestPreconditionsRequired())
+    {
+        CMwNod* object = music->GetNativeMusic();
+        if (object == nullptr || !object->IsKindOf(CAudioMusicMidi::ClassId))
+            return ::testing::AssertionFailure() << "the menu music has no MIDI music object";
+    }
+    if (music->GetNativeMusic() && !port->IsMusicPlaying(music))
+        return ::testing::AssertionFailure() << "the menu music is not in the port's music list";
+    return ::testing::AssertionSuccess();
 }
 
 // The main menu on screen with its main frame alone on the page stack.
@@ -388,8 +416,15 @@ TEST_P(RoadTest, MainMenuToAFinishedRaceAndBack)
                     }
                     for (const char* line : s_BadLines)
                         EXPECT_EQ(log.Text().find(line), std::string::npos) << line << "\n" << log.Text();
-                    if (!StartRace(*game))
-                        return stop();
+                    EXPECT_TRUE(MenuMusicPlays(*game));
+                    {
+                        // The main menu may go while the race runs: its music is held here.
+                        const CMwNodRef<CPlugMusic> music(game->GetMainMenu()->GetMusic());
+                        if (!StartRace(*game))
+                            return stop();
+                        EXPECT_FALSE(game->GetAudioPort()->IsMusicPlaying(music.Get()))
+                            << "the menu music stops for the race";
+                    }
                     signal = game->GetRaceRegatta()->GetStartTime();
                     raceBegan = std::chrono::steady_clock::now();
                     return next(Stage_Race);
@@ -473,6 +508,7 @@ TEST_P(RoadTest, MainMenuToAFinishedRaceAndBack)
                     }
                     leave->DoAction();
                     EXPECT_TRUE(MainMenuShown(*game));
+                    EXPECT_TRUE(MenuMusicPlays(*game));
                     EXPECT_EQ(game->GetPlayerCount(), 0u);
                     EXPECT_EQ(game->GetReferee(), nullptr);
                     EXPECT_EQ(game->m_GameMode, 0u);

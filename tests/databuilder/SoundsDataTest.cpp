@@ -2,23 +2,32 @@
 // built data: each sound resource plays a sample the WAV reader opens (its
 // format, its length, not silent), and every page and button of the menus,
 // in both languages, refers to the sounds of its part. (That two runs give
-// the same bytes is DataBuilderTest's check over every product.)
+// the same bytes is DataBuilderTest's check over every product.) The menu
+// music is a MIDI music the synthesizer plays, and the main menu's Music in
+// both languages.
 #include "BuiltData.h"
 #include "DataEngines.h"
 #include "MenuTables.h"
 
+#include "audio/PlugFileMidi.h"
 #include "audio/PlugFileWav.h"
+#include "audio/PlugMusic.h"
 #include "audio/PlugSound.h"
 #include "control/ControlButton.h"
 #include "control/ControlContainer.h"
 #include "game/GameMenu.h"
 #include "game/GameMenuFrame.h"
+#include "platform/sound/MidiSynthFluid.h"
 #include "system/SystemEngine.h"
+#include "system/SystemFileStream.h"
 #include "system/SystemNodArchive.h"
+
+#include "TestPrecondition.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -156,5 +165,44 @@ TEST_F(SoundsDataTest, EveryPageAndButtonOfTheMenusRefersToItsSound)
             }
             EXPECT_GT(buttons, 0u);
         }
+}
+TEST_F(SoundsDataTest, TheMenuMusicIsAMidiMusicOfTheMainMenuOnly)
+{
+    CPlugMusic* music = Load<CPlugMusic>(GetMenuMusicFile());
+    ASSERT_NE(music, nullptr);
+    CPlugFileMusic* file = music->GetMusicFile();
+    ASSERT_NE(file, nullptr);
+    EXPECT_TRUE(file->IsKindOf(CPlugFileMidi::ClassId));
+    EXPECT_EQ(FileOf(file), GetMenuMusicMidiFile());
+
+    // A standard MIDI file that the synthesizer plays, heard from the start.
+    const std::string font = MidiFindSoundFont();
+    SKIP_UNLESS_PRECONDITION(!font.empty(), "a General MIDI sound font under /usr/share/sounds/sf2");
+    CSoundRef<IMidiSynth> synth = MidiCreateSynthFluid(font.c_str());
+    ASSERT_TRUE(synth);
+    CFastString native;
+    ASSERT_TRUE(GetNativeFilePath(music->GetMusicFileName().GetText(), native));
+    std::string error;
+    ASSERT_TRUE(synth->LoadFile(native.GetText(), &error)) << error;
+    ASSERT_TRUE(synth->Play());
+    std::vector<s16> samples(IMidiSynth::SampleRate * IMidiSynth::Channels * 2);
+    synth->Render(samples.data(), IMidiSynth::SampleRate * 2);
+    double sum = 0.0;
+    for (s16 v : samples)
+        sum += double(v) * v;
+    EXPECT_GT(std::sqrt(sum / double(samples.size())), 300.0) << "two seconds of the music are heard";
+    EXPECT_TRUE(synth->IsPlaying());
+
+    for (u32 menu = 0; menu < MenuCount; ++menu)
+        for (u32 language = 0; language < MenuLanguageCount; ++language)
+        {
+            const std::string path = std::string("Menus\\Menu\\") + GetMenuName(menu) + "_" +
+                                     GetMenuLanguageCode(language) + ".Menu.Knv";
+            SCOPED_TRACE(path);
+            CGameMenu* loaded = Load<CGameMenu>(path);
+            ASSERT_NE(loaded, nullptr);
+            EXPECT_EQ(FileOf(loaded->GetMusic()), GetMenuMusic(menu));
+        }
+    EXPECT_STREQ(GetMenuMusic(0), GetMenuMusicFile());
 }
 } // namespace

@@ -9,6 +9,7 @@ extern "C"
 #include <libavutil/frame.h>
 }
 
+#include "Mp3TestFile.h"
 #include "TestTempPath.h"
 
 #include <gtest/gtest.h>
@@ -185,6 +186,54 @@ TEST_F(MediaFfmpegTest, TruncatedFileFailsCleanly)
         EXPECT_LT(frames, s_MediaFrames);
         EXPECT_EQ(media->ReadVideoFrame(EPlatformPixelFormat::Rgba32, pixels, time), read);
     }
+}
+
+// Rewind starts the stream over after its end, pictures and sound alike: the
+// same frames again, the same samples again (an mp3 tone from memory).
+TEST_F(MediaFfmpegTest, RewindStartsTheStreamOverAfterItsEnd)
+{
+    std::unique_ptr<IPlatformMedia> video = PlatformOpenMediaMemory(s_Bytes.data(), s_Bytes.size());
+    ASSERT_NE(video, nullptr);
+    std::vector<std::uint8_t> pixels;
+    std::vector<std::uint8_t> first;
+    double time = 0.0;
+    for (int pass = 0; pass < 2; ++pass)
+    {
+        int frames = 0;
+        while (video->ReadVideoFrame(EPlatformPixelFormat::Bgr24, pixels, time) == EPlatformMediaRead::Frame)
+        {
+            if (frames++ == 0)
+            {
+                if (pass == 0)
+                    first = pixels;
+                else
+                    EXPECT_EQ(pixels, first);
+            }
+        }
+        EXPECT_EQ(frames, s_MediaFrames) << pass;
+        ASSERT_TRUE(video->Rewind());
+    }
+
+    const std::vector<std::uint8_t> mp3 = EncodeMp3Tone(0.5);
+    ASSERT_GT(mp3.size(), 1000u);
+    std::unique_ptr<IPlatformMedia> sound = PlatformOpenMediaMemory(mp3.data(), mp3.size());
+    ASSERT_NE(sound, nullptr);
+    EXPECT_EQ(sound->GetInfo().m_SampleRate, 44100u);
+    EXPECT_EQ(sound->GetInfo().m_Channels, 2u);
+    std::vector<std::int16_t> passes[2];
+    std::vector<std::int16_t> block;
+    // Halfway through, then whole twice: each rewind gives the same samples.
+    for (int i = 0; i < 5 && sound->ReadAudio(block) == EPlatformMediaRead::Frame; ++i)
+    {
+    }
+    for (auto& pass : passes)
+    {
+        ASSERT_TRUE(sound->Rewind());
+        while (sound->ReadAudio(block) == EPlatformMediaRead::Frame)
+            pass.insert(pass.end(), block.begin(), block.end());
+    }
+    EXPECT_GE(passes[0].size(), 44100u); // half a second of stereo samples at least
+    EXPECT_EQ(passes[0], passes[1]);
 }
 
 TEST_F(MediaFfmpegTest, MissingOrForeignFileIsRefused)

@@ -97,6 +97,21 @@ std::string GetMenuSoundFile(EMenuSound sound)
     return std::string("OrqCommon\\Media\\Sound\\") + GetMenuSoundName(sound) + ".Sound.Knv";
 }
 
+const char* GetMenuMusicMidiFile()
+{
+    return "OrqCommon\\Media\\Music\\Menu.mid";
+}
+
+const char* GetMenuMusicFile()
+{
+    return "OrqCommon\\Media\\Music\\Menu.Music.Knv";
+}
+
+const char* GetMenuMusic(u32 menu)
+{
+    return menu == 0 ? GetMenuMusicFile() : "";
+}
+
 bool ParseMenuTables(const std::string& pages, const std::string& labels, SMenuTables& out,
                      std::string& error)
 {

@@ -41,6 +41,15 @@ const char* GetMenuSoundName(EMenuSound sound);
 std::string GetMenuSampleFile(EMenuSound sound);
 std::string GetMenuSoundFile(EMenuSound sound);
 
+// The menu music (made by the Sounds group, ProductsSounds.cpp): a short
+// standard MIDI file, "OrqCommon\Media\Music\Menu.mid", and the music
+// resource playing it, "OrqCommon\Media\Music\Menu.Music.Knv". The menus
+// that play it while they show (their Music): the main menu only; "" for
+// the others.
+const char* GetMenuMusicMidiFile();
+const char* GetMenuMusicFile();
+const char* GetMenuMusic(u32 menu);
+
 enum class EMenuControl : u32
 {
     // A line of text (CControlLabel).

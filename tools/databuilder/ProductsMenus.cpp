@@ -13,6 +13,7 @@
 #include "DataProducts.h"
 #include "MenuTables.h"
 
+#include "audio/PlugMusic.h"
 #include "audio/PlugSound.h"
 #include "control/ControlButton.h"
 #include "control/ControlEnum.h"
@@ -176,9 +177,21 @@ CMwNod* MakeMenu(CDataBuildContext& context, const SDataProduct& product)
         // The texts are stored by the controls whose text is built.
         frames[p]->BuildVisual();
     }
+    CPlugMusic* music = nullptr;
+    if (*GetMenuMusic(menuIndex) != '\0')
+    {
+        music = context.FindAs<CPlugMusic>(EDataRoot::GameData, GetMenuMusic(menuIndex));
+        if (music == nullptr)
+        {
+            std::fprintf(stderr, "salvorin2-data: the menu %s needs its music %s\n", GetMenuName(menuIndex),
+                         GetMenuMusic(menuIndex));
+            return nullptr;
+        }
+    }
     auto* menu = new CGameMenu;
     for (const CMwNodRef<CGameMenuFrame>& frame : frames)
         menu->AddFrame(frame.Get());
+    menu->SetMusic(music);
     return menu;
 }
 

@@ -3,11 +3,19 @@
 // "OrqCommon\Media\Sound\<name>.wav" and wrapped by CPlugFileWav::CreateResource
 // into the "<name>.Sound.Knv" the game's files refer to. The menus' three
 // (MenuTables.h): the page-show chime, the up/down tick and the button click.
+//
+// The menu music: eight bars composed here on General MIDI instruments,
+// written by the builder's MIDI writer as "OrqCommon\Media\Music\Menu.mid",
+// and the music resource "Menu.Music.Knv" playing it (the main menu's Music,
+// looping while the menu shows).
 #include "DataProducts.h"
 #include "MenuTables.h"
+#include "MidiWriter.h"
 #include "WaveWriter.h"
 
+#include "audio/PlugFileMidi.h"
 #include "audio/PlugFileWav.h"
+#include "audio/PlugMusic.h"
 #include "audio/PlugSound.h"
 #include "foundation/base/MwRandom.h"
 #include "foundation/engine/MwEngineTable.h"
@@ -127,10 +135,107 @@ CMwNod* MakeSound(CDataBuildContext& context, const SDataProduct& product)
         return nullptr;
     return loaded;
 }
+// ---------------------------------------------------------------------------
+// The menu music: 8 bars of 4 beats at 100 beats a minute (about 19
+// seconds, looping): a harp's arpeggios in eighths over string chords, a
+// finger bass on the first and third beats, a flute's tune in the second
+// half and a soft kit (kick, side stick, closed hi-hat).
+
+constexpr u16 MusicTicksPerBeat = 96;
+constexpr u32 MusicBars = 8;
+
+enum : u8
+{
+    Harp = 0,
+    Strings = 1,
+    Bass = 2,
+    Flute = 3,
+};
+
+std::vector<u8> ComposeMenuMusic()
+{
+    CMidiWriter midi(MusicTicksPerBeat);
+    midi.SetTempo(600000);
+    const u32 beat = MusicTicksPerBeat;
+    const u32 bar = 4 * beat;
+    // Program (General MIDI, from 0), volume and pan of each channel.
+    const u8 setup[][4] = {
+        {Harp, 46, 96, 44}, {Strings, 48, 72, 84}, {Bass, 33, 100, 64}, {Flute, 73, 84, 70}};
+    for (const auto& s : setup)
+    {
+        midi.ProgramChange(0, s[0], s[1]);
+        midi.Controller(0, s[0], 7, s[2]);
+        midi.Controller(0, s[0], 10, s[3]);
+    }
+    midi.Controller(0, CMidiWriter::DrumChannel, 7, 80);
+    // C, A minor, F, G; C, E minor, F, G: the chord's root (C3 = 48) and its third.
+    const u8 roots[MusicBars] = {48, 45, 41, 43, 48, 40, 41, 43};
+    const u8 thirds[MusicBars] = {4, 3, 4, 4, 4, 3, 4, 4};
+    const u8 arpeggio[8] = {0, 1, 2, 3, 4, 3, 2, 1}; // chord tones, up and down
+    // The tune of bars 5 to 8: a key (0 none) and a length in eighths.
+    const u8 tune[][2] = {{76, 3}, {74, 1}, {72, 2}, {67, 2}, {71, 3}, {72, 1}, {74, 4},
+                          {72, 3}, {69, 1}, {72, 2}, {77, 2}, {76, 2}, {74, 2}, {71, 4}};
+    for (u32 b = 0; b < MusicBars; ++b)
+    {
+        const u32 start = b * bar;
+        const u8 root = roots[b];
+        const u8 tones[5] = {u8(root + 24), u8(root + 24 + thirds[b]), u8(root + 31), u8(root + 36),
+                             u8(root + 36 + thirds[b])};
+        for (u32 i = 0; i < 8; ++i)
+            midi.Note(start + i * beat / 2, beat / 2, Harp, tones[arpeggio[i]], i % 2 ? 58 : 70);
+        for (u32 k = 0; k < 3; ++k)
+            midi.Note(start, bar, Strings, tones[k] - 12 + 12 * (k == 0), 52);
+        midi.Note(start, 2 * beat - 8, Bass, root - 12, 84);
+        midi.Note(start + 2 * beat, 2 * beat - 8, Bass, u8(root - 5), 76);
+        for (u32 i = 0; i < 8; ++i)
+            midi.Note(start + i * beat / 2, beat / 4, CMidiWriter::DrumChannel, 42, i % 2 ? 34 : 48);
+        midi.Note(start, beat / 2, CMidiWriter::DrumChannel, 36, 64);
+        midi.Note(start + 2 * beat, beat / 2, CMidiWriter::DrumChannel, 36, 56);
+        midi.Note(start + beat, beat / 2, CMidiWriter::DrumChannel, 37, 44);
+        midi.Note(start + 3 * beat, beat / 2, CMidiWriter::DrumChannel, 37, 44);
+    }
+    u32 at = 4 * bar;
+    for (const auto& note : tune)
+    {
+        const u32 length = note[1] * beat / 2;
+        midi.Note(at, length - 6, Flute, note[0], 78);
+        at += length;
+    }
+    return midi.Write(MusicBars * bar);
+}
+
+std::vector<u8> MakeMenuMusicBytes(const SDataProduct&)
+{
+    return ComposeMenuMusic();
+}
+
+CMwNod* MakeMenuMusicFile(CDataBuildContext&, const SDataProduct&)
+{
+    return new CPlugFileMidi;
+}
+
+// The music resource: the MIDI file by reference.
+CMwNod* MakeMenuMusic(CDataBuildContext& context, const SDataProduct& product)
+{
+    CPlugFileMidi* file = context.FindAs<CPlugFileMidi>(EDataRoot::GameData, GetMenuMusicMidiFile());
+    if (file == nullptr || file->GetFid() == nullptr)
+    {
+        std::fprintf(stderr, "salvorin2-data: %s needs its MIDI file %s\n", product.m_Path.c_str(),
+                     GetMenuMusicMidiFile());
+        return nullptr;
+    }
+    auto* music = new CPlugMusic;
+    music->SetMusicFile(file);
+    return music;
+}
 } // namespace
 
 void AddDataProductsSounds(CDataProductList& list)
 {
+    AddGameDataProduct(list, EDataSave::Sample, GetMenuMusicMidiFile(), CPlugFileMidi::ClassId,
+                       &MakeMenuMusicFile);
+    list.back().m_MakeBytes = &MakeMenuMusicBytes;
+    AddGameDataProduct(list, EDataSave::Knv, GetMenuMusicFile(), CPlugMusic::ClassId, &MakeMenuMusic);
     for (u32 sound = 0; sound < MenuSoundCount; ++sound)
     {
         AddGameDataProduct(list, EDataSave::Sample, GetMenuSampleFile(EMenuSound(sound)),

@@ -28,6 +28,7 @@
 #include "geometry/GmVec3.h"
 
 class CAudioSound;
+class CAudioSoundMood;
 class CMwCmdFastCall;
 class CPlugAudio;
 class CPlugInteractiveMusic;
@@ -103,7 +104,8 @@ public:
     virtual void UpdateAudibility(CPlugSound* sound, CMwNod* zone);
     virtual void NewSound(CPlugSound* sound);
     virtual void NewMusic(CPlugMusicType* music);
-    // No mood object class yet: nothing.
+    // Makes the mood's playing object (CAudioSoundMood), bound to the mood,
+    // unless it has one; the port keeps it until the mood is released.
     virtual void NewSoundMood(CPlugSoundMood* mood);
 
     // ---- Convenience reads (no device call) ----
@@ -182,6 +184,7 @@ public:
     void RemovePlayingSound(CAudioSound* sound);
     u32 GetSoundObjectCount() const { return m_AllSounds.GetCount(); }
     u32 GetMusicCount() const { return m_Musics.GetCount(); }
+    u32 GetMoodObjectCount() const { return m_Moods.GetCount(); }
 
     // The audio hook: the object of a loaded resource, made by the port that
     // installed the hook.
@@ -199,6 +202,8 @@ protected:
     static CAudioSound* SoundObjectOf(const CPlugSound* sound);
     void AddSoundObject(CAudioSound* sound);
     void DeleteSoundObject(CPlugSound* sound);
+    // The mood's object cleared, unbound and deleted.
+    void DeleteMoodObject(CPlugSoundMood* mood);
     // Applies the clamped volume to every playing sound (ducking's start and end).
     void ReapplyPlayingVolumes();
 
@@ -214,6 +219,8 @@ protected:
     // Every sound object the port made (owned), and the musics running.
     CFastBuffer<CMwNodRef<CAudioSound>> m_AllSounds;
     CFastBuffer<CMwNodRef<CMwNod>> m_Musics;
+    // Every mood object the port made (owned).
+    CFastBuffer<CMwNodRef<CAudioSoundMood>> m_Moods;
     CMwNodRef<CMwCmdFastCall> m_UpdateCmd;
     // Ducking.
     CFastBuffer<CPlugAudio*> m_DuckExempt;

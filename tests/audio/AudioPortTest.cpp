@@ -4,6 +4,7 @@
 // frequency factor and the release of a playing resource.
 #include "audio/AudioEngine.h"
 #include "audio/AudioPortFixture.h"
+#include "audio/AudioSoundMood.h"
 #include "audio/PlugFileMidi.h"
 #include "audio/PlugMusic.h"
 #include "audio/PlugSoundMood.h"
@@ -41,8 +42,8 @@ TEST(AudioEngine, ServesItsSixClassIds)
     ASSERT_EQ(CAudioEngine::GetFactoryCount(), 6u);
     for (u32 i = 0; i < 6; ++i)
         EXPECT_EQ(CAudioEngine::GetFactoryTable()[i].m_ClassId, served[i]);
-    // The port classes are linked; the mood and music players come later.
-    for (u32 id : {CAudioPort::ClassId, CAudioPortDx8::ClassId})
+    // The port and mood classes are linked; the music players come later.
+    for (u32 id : {CAudioPort::ClassId, CAudioPortDx8::ClassId, CAudioSoundMood::ClassId})
     {
         CMwNod* out = nullptr;
         CMwNodRef<CMwNod> made(engine.CreateNodByClassId(id, &out));
@@ -50,7 +51,7 @@ TEST(AudioEngine, ServesItsSixClassIds)
         EXPECT_EQ(out, made.Get());
         EXPECT_EQ(made->GetClassId(), id);
     }
-    for (u32 id : {0x10005000u, 0x10008000u, 0x10009000u, 0x1000A000u, CAudioSound::ClassId, 0x10002000u})
+    for (u32 id : {0x10008000u, 0x10009000u, 0x1000A000u, CAudioSound::ClassId, 0x10002000u})
     {
         CMwNod* out = &engine;
         EXPECT_EQ(engine.CreateNodByClassId(id, &out), nullptr) << std::hex << id;

@@ -1,6 +1,7 @@
 #include "audio/AudioPort.h"
 
 #include "audio/AudioLog.h"
+#include "audio/AudioMusic.h"
 #include "audio/AudioSound.h"
 #include "audio/AudioSoundMood.h"
 #include "audio/AudioZoneAccess.h"
@@ -151,6 +152,22 @@ void CAudioPort::Shutdown()
     }
     while (m_PlayingSounds.GetCount() > 0)
         RemoveKeepingOrder(m_PlayingSounds, 0);
+    while (m_AllMusics.GetCount() > 0)
+    {
+        CPlugMusicType* resource = m_AllMusics[m_AllMusics.GetCount() - 1]->GetMusic();
+        if (resource)
+        {
+            DeleteMusicObject(resource);
+            resource->DependantRemoveIfPresent(this);
+        }
+        else
+        {
+            m_AllMusics[m_AllMusics.GetCount() - 1].Reset();
+            m_AllMusics.RemoveLast();
+        }
+    }
+    while (m_Musics.GetCount() > 0)
+        RemoveKeepingOrder(m_Musics, 0);
     if (s_HookPort == this)
     {
         s_HookPort = nullptr;
@@ -308,6 +325,46 @@ void CAudioPort::DeleteSoundObject(CPlugSound* sound)
     object->Destroy();
 }
 
+CAudioMusic* CAudioPort::MusicObjectOf(const CPlugMusicType* music)
+{
+    CMwNod* native = music ? music->GetNativeMusic() : nullptr;
+    return native && native->IsKindOf(CAudioMusic::ClassId) ? static_cast<CAudioMusic*>(native) : nullptr;
+}
+
+void CAudioPort::AddMusicObject(CAudioMusic* music)
+{
+    if (music && IndexIn(m_AllMusics, music) < 0)
+        m_AllMusics.Add(CMwNodRef<CAudioMusic>(music));
+}
+
+void CAudioPort::DeleteMusicObject(CPlugMusicType* music)
+{
+    CMwNodRef<CAudioMusic> object(MusicObjectOf(music));
+    if (!object)
+        return;
+    object->Stop();
+    RemoveKeepingOrder(m_Musics, IndexIn(m_Musics, object.Get()));
+    music->SetNativeMusic(nullptr);
+    object->SetResource(nullptr);
+    RemoveKeepingOrder(m_AllMusics, IndexIn(m_AllMusics, object.Get()));
+}
+
+s32 CAudioPort::FindMusic(const CAudioMusic* music) const
+{
+    return IndexIn(m_Musics, music);
+}
+
+void CAudioPort::AddMusic(CAudioMusic* music)
+{
+    if (music && FindMusic(music) < 0)
+        m_Musics.Add(CMwNodRef<CAudioMusic>(music));
+}
+
+void CAudioPort::RemoveMusic(CAudioMusic* music)
+{
+    RemoveKeepingOrder(m_Musics, FindMusic(music));
+}
+
 s32 CAudioPort::FindPlayingSound(const CAudioSound* sound) const
 {
     return IndexIn(m_PlayingSounds, sound);
@@ -417,39 +474,49 @@ bool CAudioPort::AcquireSoundInstance(CPlugSound* sound, CPlugSound*& instance)
 
 // ---------------------------------------------------------------------------
 // Music and moods: the operations reach a resource's audio object when it
-// has one (the music and mood objects come with their runtimes).
+// has one.
 
 void CAudioPort::PlayMusic(CPlugMusicType* music)
 {
     if (!IsReady() || !IsActive() || !music)
         return;
     music->SetIsLooping(true);
+    if (CAudioMusic* object = MusicObjectOf(music))
+        object->Play();
 }
 
 void CAudioPort::StopMusic(CPlugMusicType* music)
 {
-    (void)music;
+    if (!IsReady())
+        return;
+    if (CAudioMusic* object = MusicObjectOf(music))
+        object->Stop();
 }
 
 void CAudioPort::PauseMusic(CPlugMusicType* music)
 {
-    (void)music;
+    if (!IsReady())
+        return;
+    if (CAudioMusic* object = MusicObjectOf(music))
+        object->Pause();
 }
 
 void CAudioPort::FadeInMusic(CPlugMusicType* music)
 {
-    (void)music;
+    if (CAudioMusic* object = MusicObjectOf(music))
+        object->FadeIn(FadeAlpha, FadeBeta);
 }
 
 void CAudioPort::FadeOutMusic(CPlugMusicType* music)
 {
-    (void)music;
+    if (CAudioMusic* object = MusicObjectOf(music))
+        object->FadeOut(FadeAlpha, FadeBeta);
 }
 
 bool CAudioPort::IsMusicPlaying(CPlugMusicType* music) const
 {
-    CMwNod* native = music ? music->GetNativeMusic() : nullptr;
-    return native && IndexIn(m_Musics, native) >= 0;
+    CAudioMusic* object = MusicObjectOf(music);
+    return object && FindMusic(object) >= 0;
 }
 
 void CAudioPort::PlayInteractiveMusic(CPlugInteractiveMusic* music)
@@ -574,9 +641,7 @@ void CAudioPort::OnDependencyReleased(CMwNod* nod)
         DeleteSoundObject(static_cast<CPlugSound*>(nod));
     else if (nod->IsKindOf(CPlugMusicType::ClassId))
     {
-        auto* music = static_cast<CPlugMusicType*>(nod);
-        RemoveKeepingOrder(m_Musics, IndexIn(m_Musics, music->GetNativeMusic()));
-        music->SetNativeMusic(nullptr);
+        DeleteMusicObject(static_cast<CPlugMusicType*>(nod));
     }
     else if (nod->IsKindOf(CPlugSoundMood::ClassId))
         DeleteMoodObject(static_cast<CPlugSoundMood*>(nod));
@@ -617,7 +682,12 @@ void CAudioPort::BeginDucking(const CFastBuffer<CPlugAudio*>& exempt, f32 factor
     m_DuckFactor = std::clamp(factor, 0.0f, 1.0f);
     m_IsDucking = 1;
     ReapplyPlayingVolumes();
-    // The running musics that are not exempt update their volume here.
+    for (u32 i = 0; i < m_Musics.GetCount(); ++i)
+    {
+        CAudioMusic* music = m_Musics[i].Get();
+        if (std::find(m_DuckExempt.begin(), m_DuckExempt.end(), music->GetResource()) == m_DuckExempt.end())
+            music->UpdateVolume();
+    }
 }
 
 void CAudioPort::EndDucking()
@@ -626,6 +696,14 @@ void CAudioPort::EndDucking()
         return;
     m_IsDucking = 0;
     ReapplyPlayingVolumes();
+    for (u32 i = 0; i < m_Musics.GetCount(); ++i)
+    {
+        CAudioMusic* music = m_Musics[i].Get();
+        CPlugMusicType* resource = music->GetMusic();
+        if (resource &&
+            std::find(m_DuckExempt.begin(), m_DuckExempt.end(), music->GetResource()) == m_DuckExempt.end())
+            music->ApplyVolume(resource->GetVolume());
+    }
     m_DuckExempt.Clear();
 }
 

@@ -27,6 +27,7 @@
 #include "foundation/param/MwMemberInfo.h"
 #include "geometry/GmVec3.h"
 
+class CAudioMusic;
 class CAudioSound;
 class CAudioSoundMood;
 class CMwCmdFastCall;
@@ -184,6 +185,13 @@ public:
     void RemovePlayingSound(CAudioSound* sound);
     u32 GetSoundObjectCount() const { return m_AllSounds.GetCount(); }
     u32 GetMusicCount() const { return m_Musics.GetCount(); }
+    CAudioMusic* GetMusic(u32 index) const { return m_Musics[index].Get(); }
+    s32 FindMusic(const CAudioMusic* music) const;
+    // Appends a music that starts playing (once); takes one out, order kept.
+    void AddMusic(CAudioMusic* music);
+    void RemoveMusic(CAudioMusic* music);
+    // The music objects the port made and owns (running or not).
+    u32 GetMusicObjectCount() const { return m_AllMusics.GetCount(); }
     u32 GetMoodObjectCount() const { return m_Moods.GetCount(); }
 
     // The audio hook: the object of a loaded resource, made by the port that
@@ -202,6 +210,13 @@ protected:
     static CAudioSound* SoundObjectOf(const CPlugSound* sound);
     void AddSoundObject(CAudioSound* sound);
     void DeleteSoundObject(CPlugSound* sound);
+    // The audio object of a music resource, as this port made it (none otherwise).
+    static CAudioMusic* MusicObjectOf(const CPlugMusicType* music);
+    // Keeps a new music object (it has bound itself to its resource).
+    void AddMusicObject(CAudioMusic* music);
+    // Stops the resource's music object, takes it out of the music list,
+    // clears the resource's NativeMusic and lets go of the object.
+    void DeleteMusicObject(CPlugMusicType* music);
     // The mood's object cleared, unbound and deleted.
     void DeleteMoodObject(CPlugSoundMood* mood);
     // Applies the clamped volume to every playing sound (ducking's start and end).
@@ -216,9 +231,10 @@ protected:
     s32 m_MusicVolume = 0;
     u32 m_Quality3d = EQuality3d_NoHrtf;
     f32 m_SoundMaxLifeTime = 5.0f;
-    // Every sound object the port made (owned), and the musics running.
+    // Every sound and music object the port made (owned), and the musics running.
     CFastBuffer<CMwNodRef<CAudioSound>> m_AllSounds;
-    CFastBuffer<CMwNodRef<CMwNod>> m_Musics;
+    CFastBuffer<CMwNodRef<CAudioMusic>> m_AllMusics;
+    CFastBuffer<CMwNodRef<CAudioMusic>> m_Musics;
     // Every mood object the port made (owned).
     CFastBuffer<CMwNodRef<CAudioSoundMood>> m_Moods;
     CMwNodRef<CMwCmdFastCall> m_UpdateCmd;

@@ -1,6 +1,7 @@
 #include "audio/AudioPortDx8.h"
 
 #include "audio/AudioLog.h"
+#include "audio/AudioMusic.h"
 #include "audio/AudioSoundDx8.h"
 #include "audio/AudioZoneAccess.h"
 #include "audio/PlugSound.h"
@@ -296,9 +297,18 @@ void CAudioPortDx8::Update()
         }
         sound->SetIsAudible(false);
     }
-    // The running musics: an mp3 music that loops is rewound in place, the
-    // others that ended leave the list (the music objects come with the
-    // music runtime; the list is empty until then).
+    // The running musics that ended leave the list.
+    for (u32 i = 0; i < m_Musics.GetCount();)
+    {
+        CMwNodRef<CAudioMusic> music = m_Musics[i];
+        if (music->IsPlaying())
+        {
+            ++i;
+            continue;
+        }
+        music->OnStopped();
+        RemoveMusic(music.Get());
+    }
     if (m_Listener3d)
         m_Listener3d->CommitDeferredSettings();
 }

@@ -525,6 +525,8 @@ void CAudioPort::PlayInteractiveMusic(CPlugInteractiveMusic* music)
         return;
     if (!music->GetNativeMusic() && music->GetSchemes().GetCount() > 0)
         NewMusic(music);
+    if (CAudioMusic* object = MusicObjectOf(music))
+        object->Play();
 }
 
 void CAudioPort::PauseInteractiveMusic(CPlugInteractiveMusic* music)

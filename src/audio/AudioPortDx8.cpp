@@ -2,8 +2,10 @@
 
 #include "audio/AudioLog.h"
 #include "audio/AudioMusic.h"
+#include "audio/AudioMusicInteractive.h"
 #include "audio/AudioSoundDx8.h"
 #include "audio/AudioZoneAccess.h"
+#include "audio/PlugInteractiveMusic.h"
 #include "audio/PlugSound.h"
 #include "foundation/cmd/MwCmdBufferCore.h"
 #include "platform/sound/SoundStartup.h"
@@ -214,11 +216,26 @@ void CAudioPortDx8::NewSound(CPlugSound* sound)
     sound->DependantAdd(this);
 }
 
-void CAudioPortDx8::NewMusic(CPlugMusicType*)
+void CAudioPortDx8::NewMusic(CPlugMusicType* music)
 {
-    // The MIDI, mp3 and interactive music objects come with the music
-    // runtime: a CPlugMusic of a MIDI or mp3 file and a CPlugInteractiveMusic
-    // get theirs there; any other music resource gets none.
+    if (music && !MusicObjectOf(music) && music->IsKindOf(CPlugInteractiveMusic::ClassId))
+    {
+        NewInteractiveMusic(static_cast<CPlugInteractiveMusic*>(music));
+        return;
+    }
+    // The MIDI and mp3 music objects come with the music runtime: a
+    // CPlugMusic of a MIDI or mp3 file gets its own there; any other music
+    // resource gets none.
+}
+
+void CAudioPortDx8::NewInteractiveMusic(CPlugInteractiveMusic* music)
+{
+    // The composition engine's objects need the music system and its composer.
+    if (!HasMusicSystem() || !HasComposer())
+        return;
+    CMwNodRef<CAudioMusicInteractive> object(new CAudioMusicInteractive);
+    object->Init(this, GetInteractiveMusicBackend(), music);
+    AddMusicObject(object.Get());
 }
 
 void CAudioPortDx8::Update()

@@ -22,12 +22,15 @@
 // -10000..10000.
 //
 // The music system, its composer and the port's performance are this port's
-// own: the performance's master volume is the device's music volume; the
-// music objects come with the music runtime (NewMusic makes none yet).
+// own: the performance's master volume is the device's music volume.
+// NewMusic makes a CAudioMusicInteractive for an interactive music when the
+// music system and its composer are there.
 #pragma once
 
 #include "audio/AudioPort.h"
 #include "platform/sound/SoundDevice.h"
+
+class CPlugInteractiveMusic;
 
 class CAudioPortDx8 : public CAudioPort
 {
@@ -70,6 +73,9 @@ protected:
     virtual bool CreateComposer() { return true; }
 
 private:
+    // A CAudioMusicInteractive for the music, with the music system and its
+    // composer, on the platform's interactive music backend.
+    void NewInteractiveMusic(CPlugInteractiveMusic* music);
     void UpdateSoft3d(CAudioSound* sound, const GmVec3& listener, const GmIso4* location);
 
     CSoundRef<ISoundDevice> m_Device;

@@ -3,6 +3,7 @@
 // listener and its reverbs, audibility through portals, ducking, the
 // frequency factor and the release of a playing resource.
 #include "audio/AudioEngine.h"
+#include "audio/AudioMusicInteractive.h"
 #include "audio/AudioPortFixture.h"
 #include "audio/AudioSoundMood.h"
 #include "audio/PlugFileMidi.h"
@@ -42,8 +43,10 @@ TEST(AudioEngine, ServesItsSixClassIds)
     ASSERT_EQ(CAudioEngine::GetFactoryCount(), 6u);
     for (u32 i = 0; i < 6; ++i)
         EXPECT_EQ(CAudioEngine::GetFactoryTable()[i].m_ClassId, served[i]);
-    // The port and mood classes are linked; the music players come later.
-    for (u32 id : {CAudioPort::ClassId, CAudioPortDx8::ClassId, CAudioSoundMood::ClassId})
+    // The port, mood and interactive music classes are linked; the other
+    // music players come later.
+    for (u32 id : {CAudioPort::ClassId, CAudioPortDx8::ClassId, CAudioSoundMood::ClassId,
+                   CAudioMusicInteractive::ClassId})
     {
         CMwNod* out = nullptr;
         CMwNodRef<CMwNod> made(engine.CreateNodByClassId(id, &out));
@@ -51,7 +54,7 @@ TEST(AudioEngine, ServesItsSixClassIds)
         EXPECT_EQ(out, made.Get());
         EXPECT_EQ(made->GetClassId(), id);
     }
-    for (u32 id : {0x10008000u, 0x10009000u, 0x1000A000u, CAudioSound::ClassId, 0x10002000u})
+    for (u32 id : {0x10008000u, 0x1000A000u, CAudioSound::ClassId, 0x10002000u})
     {
         CMwNod* out = &engine;
         EXPECT_EQ(engine.CreateNodByClassId(id, &out), nullptr) << std::hex << id;

@@ -88,9 +88,12 @@ void CAudioSoundMood::Clear()
 {
     StopCurrent();
     DropQueueCommand();
-    // The references go once the list is out of reach.
-    CFastBuffer<CMwNodRef<CPlugSound>> queue;
-    std::swap(queue, m_Queue);
+    // Each reference goes once its entry is out of the list.
+    while (m_Queue.GetCount() > 0)
+    {
+        CMwNodRef<CPlugSound> last = std::move(m_Queue[m_Queue.GetCount() - 1]);
+        m_Queue.RemoveLast();
+    }
 }
 
 void CAudioSoundMood::StopCurrent()
@@ -119,6 +122,9 @@ void CAudioSoundMood::Replace(CPlugSound* sound, bool stopCurrent)
     else
         m_Current.Reset();
     m_Current = std::move(incoming);
+    // The position seen was the previous sound's: kept, the new sound's
+    // first cursor would read as a wrap and switch to the queue at once.
+    m_LastPosition = 0;
     if (CAudioSound* object = SoundObjectOf(m_Current.Get()))
         object->Play();
 }

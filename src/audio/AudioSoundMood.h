@@ -14,6 +14,8 @@
 // current sound wraps to its start, or, for a streamed current sound once its
 // end has been read, when the cursor is at its end offset less the margin.
 //
+// The last cursor seen starts again at 0 whenever the current sound changes.
+//
 // A sound without its audio object (or without sample data) is skipped: the
 // requests ignore it, and the queue waits while the current sound has none
 // (or while there is no current sound).

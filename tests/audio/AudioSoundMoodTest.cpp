@@ -289,3 +289,23 @@ TEST_F(AudioSoundMood, TheQueueWaitsWithoutACurrentSound)
     EXPECT_EQ(Object()->GetCurrentSound(), b.Get());
     EXPECT_TRUE(Playing(b.Get()));
 }
+
+// A sound played at once while the queue waits is followed from its own
+// start: the position seen on the sound before does not read as a wrap.
+TEST_F(AudioSoundMood, AReplacedSoundIsNotTakenForAWrap)
+{
+    CMwNodRef<CPlugSound> a = Sound("mood_replace_a.wav", 9600, true);
+    CMwNodRef<CPlugSound> b = Sound("mood_replace_b.wav", 9600, true);
+    CMwNodRef<CPlugSound> c = Sound("mood_replace_c.wav", 9600, true);
+    m_Mood->PlayMood(a.Get());
+    m_Mood->QueueMood(b.Get());
+    for (int i = 0; i < 6; ++i)
+        Frame(16);
+    ASSERT_GT(Object()->GetLastPlayPosition(), 0u);
+    m_Mood->PlayMood(c.Get());
+    for (int i = 0; i < 3; ++i)
+        Frame(16);
+    EXPECT_EQ(Object()->GetCurrentSound(), c.Get());
+    EXPECT_EQ(Object()->GetQueueCount(), 1u);
+    EXPECT_TRUE(Playing(c.Get()));
+}

@@ -175,6 +175,15 @@ CMwNodRef<T> MusicFile(const char* path)
     return file;
 }
 
+// A port whose music system and composer are there whatever the machine
+// has (the interactive music needs no sound font).
+class CPortWithComposer : public CAudioPortDx8
+{
+protected:
+    bool CreateMusicSystem() override { return true; }
+    bool CreateComposer() override { return true; }
+};
+
 // Three schemes: "Calm" (a chord map, templates A and B, segments S and T),
 // one without a style, and "Storm" (segment U).
 class AudioMusicInteractive : public CAudioPortFixture
@@ -182,6 +191,10 @@ class AudioMusicInteractive : public CAudioPortFixture
 protected:
     AudioMusicInteractive()
     {
+        m_Port->Shutdown();
+        m_Port = new CPortWithComposer;
+        m_Port->Init(nullptr);
+        m_Port->SwitchOn();
         SetInteractiveMusicBackend(&m_Backend);
         m_Backend.m_Motifs["Calm.sty"] = {"Gulls", "Bell"};
         m_Calm->SetStyle(MusicFile<CPlugFileStyle>("C:\\Data\\Music\\Calm\\Calm.sty").Get());

@@ -183,6 +183,7 @@ public:
     // Appends a sound that starts playing; takes one out, order kept.
     void AddPlayingSound(CAudioSound* sound);
     void RemovePlayingSound(CAudioSound* sound);
+    u32 GetMoodObjectCount() const { return m_Moods.GetCount(); }
     u32 GetSoundObjectCount() const { return m_AllSounds.GetCount(); }
     u32 GetMusicCount() const { return m_Musics.GetCount(); }
     CAudioMusic* GetMusic(u32 index) const { return m_Musics[index].Get(); }
@@ -192,7 +193,6 @@ public:
     void RemoveMusic(CAudioMusic* music);
     // The music objects the port made and owns (running or not).
     u32 GetMusicObjectCount() const { return m_AllMusics.GetCount(); }
-    u32 GetMoodObjectCount() const { return m_Moods.GetCount(); }
 
     // The audio hook: the object of a loaded resource, made by the port that
     // installed the hook.
@@ -217,10 +217,10 @@ protected:
     // Stops the resource's music object, takes it out of the music list,
     // clears the resource's NativeMusic and lets go of the object.
     void DeleteMusicObject(CPlugMusicType* music);
-    // The mood's object cleared, unbound and deleted.
-    void DeleteMoodObject(CPlugSoundMood* mood);
     // Applies the clamped volume to every playing sound (ducking's start and end).
     void ReapplyPlayingVolumes();
+    // The mood's object cleared, unbound and deleted.
+    void DeleteMoodObject(CPlugSoundMood* mood);
 
     CSystemWindow* m_Window = nullptr; // not counted
     u32 m_IsReady = 0;
@@ -235,9 +235,9 @@ protected:
     CFastBuffer<CMwNodRef<CAudioSound>> m_AllSounds;
     CFastBuffer<CMwNodRef<CAudioMusic>> m_AllMusics;
     CFastBuffer<CMwNodRef<CAudioMusic>> m_Musics;
+    CMwNodRef<CMwCmdFastCall> m_UpdateCmd;
     // Every mood object the port made (owned).
     CFastBuffer<CMwNodRef<CAudioSoundMood>> m_Moods;
-    CMwNodRef<CMwCmdFastCall> m_UpdateCmd;
     // Ducking.
     CFastBuffer<CPlugAudio*> m_DuckExempt;
     f32 m_DuckFactor = 1.0f;

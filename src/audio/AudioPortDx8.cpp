@@ -219,23 +219,10 @@ void CAudioPortDx8::NewSound(CPlugSound* sound)
 void CAudioPortDx8::NewMusic(CPlugMusicType* music)
 {
     if (music && !MusicObjectOf(music) && music->IsKindOf(CPlugInteractiveMusic::ClassId))
-    {
-        NewInteractiveMusic(static_cast<CPlugInteractiveMusic*>(music));
-        return;
-    }
+        NewInteractiveMusic(music);
     // The MIDI and mp3 music objects come with the music runtime: a
     // CPlugMusic of a MIDI or mp3 file gets its own there; any other music
     // resource gets none.
-}
-
-void CAudioPortDx8::NewInteractiveMusic(CPlugInteractiveMusic* music)
-{
-    // The composition engine's objects need the music system and its composer.
-    if (!HasMusicSystem() || !HasComposer())
-        return;
-    CMwNodRef<CAudioMusicInteractive> object(new CAudioMusicInteractive);
-    object->Init(this, GetInteractiveMusicBackend(), music);
-    AddMusicObject(object.Get());
 }
 
 void CAudioPortDx8::Update()
@@ -361,4 +348,14 @@ void CAudioPortDx8::UpdateSoft3d(CAudioSound* object, const GmVec3& listener, co
     // |c| above 1 (a direction longer than one unit) would pass the range.
     const f32 pan = c > 0.f ? -10000.0f * c * c : 10000.0f * c * c;
     buffer->SetPan(static_cast<s32>(std::clamp(pan, -10000.0f, 10000.0f)));
+}
+
+void CAudioPortDx8::NewInteractiveMusic(CPlugMusicType* music)
+{
+    // The composition engine's objects need the music system and its composer.
+    if (!HasMusicSystem() || !HasComposer())
+        return;
+    CMwNodRef<CAudioMusicInteractive> object(new CAudioMusicInteractive);
+    object->Init(this, GetInteractiveMusicBackend(), static_cast<CPlugInteractiveMusic*>(music));
+    AddMusicObject(object.Get());
 }

@@ -30,8 +30,6 @@
 #include "audio/AudioPort.h"
 #include "platform/sound/SoundDevice.h"
 
-class CPlugInteractiveMusic;
-
 class CAudioPortDx8 : public CAudioPort
 {
     MW_DECLARE_CLASS(CAudioPortDx8, 0x10006000)
@@ -73,9 +71,9 @@ protected:
     virtual bool CreateComposer() { return true; }
 
 private:
-    // A CAudioMusicInteractive for the music, with the music system and its
-    // composer, on the platform's interactive music backend.
-    void NewInteractiveMusic(CPlugInteractiveMusic* music);
+    // A CAudioMusicInteractive for the interactive music, with the music
+    // system and its composer, on the platform's interactive music backend.
+    void NewInteractiveMusic(CPlugMusicType* music);
     void UpdateSoft3d(CAudioSound* sound, const GmVec3& listener, const GmIso4* location);
 
     CSoundRef<ISoundDevice> m_Device;

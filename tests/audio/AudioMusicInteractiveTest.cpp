@@ -427,6 +427,29 @@ TEST_F(AudioMusicInteractive, NoAudioPath)
     EXPECT_EQ(m_Backend.Take("StopAll"), std::vector<std::string>{});
 }
 
+// The game's backend: every document loads as an empty object, no style has
+// motifs, the choices run and nothing is heard.
+TEST_F(AudioMusicInteractive, TheSilentBackendRunsTheChoices)
+{
+    SetInteractiveMusicBackend(nullptr);
+    CAudioMusicInteractive* music = Start();
+    ASSERT_NE(music, nullptr);
+    ASSERT_EQ(music->GetRecordCount(), 2u);
+    for (InteractiveMusicHandle segment : music->GetRecordSegments(0))
+        EXPECT_NE(segment, 0u);
+    EXPECT_EQ(m_Calm->GetStyle()->GetMotifs().GetCount(), 0u);
+    EXPECT_NE(music->GetTransitionSegment(), 0u);
+    m_Music->SetScheme(m_Storm.Get());
+    m_Music->PlaySegment(m_U.Get());
+    EXPECT_EQ(music->GetPlayingScheme(), 2);
+    CLogCapture log;
+    m_Music->PlayMotif("Gulls");
+    EXPECT_EQ(log.Text(), "Unable to play motif.\r\n");
+    m_Port->StopInteractiveMusic(m_Music.Get());
+    EXPECT_FALSE(music->IsPlaying());
+    EXPECT_EQ(m_Backend.LiveCount(), 0u) << "the scripted backend took no part";
+}
+
 // Without the composer the port makes no interactive music.
 TEST(AudioMusicInteractivePort, NeedsTheComposer)
 {

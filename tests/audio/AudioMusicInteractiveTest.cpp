@@ -410,6 +410,20 @@ TEST_F(AudioMusicInteractive, MotifsAndChoicesBeforeAScheme)
     m_Music->PlayMotif("Bell");
     EXPECT_EQ(log.Text(), "Unable to play motif.\r\nUnable to play motif.\r\n");
     EXPECT_EQ(m_Backend.Take("PlayMotif"), std::vector<std::string>{});
+
+    // Motifs kept in a record play by index once the music has started.
+    music->LoadMotif(0, "Gulls");
+    music->LoadMotif(0, "Thunder");
+    music->LoadMotif(2, "Gulls"); // Storm's style has no motifs
+    EXPECT_EQ(music->GetRecordMotifCount(0), 1u);
+    EXPECT_EQ(music->GetRecordMotifCount(1), 0u);
+    music->PlayMotifByIndex(0, 0);
+    EXPECT_EQ(m_Backend.Take("PlayMotif"), std::vector<std::string>{}) << "not started";
+    m_Port->PlayInteractiveMusic(m_Music.Get());
+    music->PlayMotifByIndex(0, 1);
+    music->PlayMotifByIndex(2, 0);
+    music->PlayMotifByIndex(0, 0);
+    EXPECT_EQ(m_Backend.Take("PlayMotif"), std::vector<std::string>{"PlayMotif motif Gulls"});
 }
 
 // Without an audio path nothing is built and Stop ends at the log line.

@@ -309,3 +309,19 @@ TEST_F(AudioSoundMood, AReplacedSoundIsNotTakenForAWrap)
     EXPECT_EQ(Object()->GetQueueCount(), 1u);
     EXPECT_TRUE(Playing(c.Get()));
 }
+
+// A mood destroyed outright (not released) takes its object with it; the
+// object lets go of its sound without touching the mood.
+TEST_F(AudioSoundMood, AMoodDestroyedOutrightTakesItsObject)
+{
+    CMwNodRef<CPlugSound> wind = Sound("mood_destroyed.wav", 9600, true);
+    auto* mood = new CPlugSoundMood;
+    mood->CallAudioObjectHook();
+    ASSERT_EQ(m_Port->GetMoodObjectCount(), 2u);
+    mood->PlayMood(wind.Get());
+    ASSERT_TRUE(Playing(wind.Get()));
+    delete mood;
+    EXPECT_EQ(m_Port->GetMoodObjectCount(), 1u);
+    EXPECT_FALSE(Playing(wind.Get()));
+    EXPECT_EQ(wind->GetRefCount(), 1u);
+}

@@ -115,7 +115,7 @@ void CAudioMusicInteractive::ClearSchemes()
             ReleaseObject(motif);
     }
     m_Records.clear();
-    m_PlayingSegment = 0;
+    m_ChosenSegment = 0;
 }
 
 void CAudioMusicInteractive::BuildSchemes()
@@ -230,7 +230,7 @@ void CAudioMusicInteractive::SelectSegment(s32 scheme, s32 item)
         m_CurrentScheme = scheme;
         m_PlayingItem = item;
     }
-    m_PlayingSegment = segment;
+    m_ChosenSegment = segment;
 }
 
 void CAudioMusicInteractive::PlayMotif(const char* name)
@@ -284,7 +284,7 @@ void CAudioMusicInteractive::Play()
 void CAudioMusicInteractive::Pause()
 {
     CAudioMusic::Pause();
-    m_PlayingSegment = 0;
+    m_ChosenSegment = 0;
 }
 
 void CAudioMusicInteractive::Stop()
@@ -301,7 +301,7 @@ void CAudioMusicInteractive::Stop()
     m_Started = false;
     if (m_FxBuffer && m_Resource && m_Resource->CanHaveFx())
         DetachTransientFxs();
-    m_PlayingSegment = 0;
+    m_ChosenSegment = 0;
 }
 
 void CAudioMusicInteractive::UpdateVolume()

@@ -93,7 +93,7 @@ public:
     s32 GetCurrentScheme() const { return m_CurrentScheme; }
     s32 GetPlayingScheme() const { return m_PlayingScheme; }
     s32 GetPlayingItem() const { return m_PlayingItem; }
-    InteractiveMusicHandle GetPlayingSegment() const { return m_PlayingSegment; }
+    InteractiveMusicHandle GetPlayingSegment() const { return m_ChosenSegment; }
     InteractiveMusicHandle GetTransitionSegment() const { return m_Transition; }
 
     // SetScheme, PlaySegment and PlayMotif from the resource; its other
@@ -123,6 +123,6 @@ private:
     s32 m_CurrentScheme = -1;
     s32 m_PlayingScheme = -1;
     s32 m_PlayingItem = -1;
-    InteractiveMusicHandle m_Transition = 0;     // owned
-    InteractiveMusicHandle m_PlayingSegment = 0; // a record's
+    InteractiveMusicHandle m_Transition = 0;    // owned
+    InteractiveMusicHandle m_ChosenSegment = 0; // a record's
 };

@@ -1,9 +1,11 @@
 #include "audio/AudioEngine.h"
 
+#include "audio/AudioMusicInteractive.h"
 #include "audio/AudioMusicMidi.h"
 #include "audio/AudioMusicMp3.h"
 #include "audio/AudioPort.h"
 #include "audio/AudioPortDx8.h"
+#include "audio/AudioSoundMood.h"
 #include "foundation/engine/MwEngineTable.h"
 #include "foundation/nod/MwClassInfo.h"
 
@@ -15,10 +17,10 @@ namespace
 // record's factory; a class that is not linked in gives none.
 constexpr SMwFactoryEntry s_FactoryTable[] = {
     {CAudioPort::ClassId, "CAudioPort", nullptr},
-    {0x10005000, "CAudioSoundMood", nullptr},
+    {CAudioSoundMood::ClassId, "CAudioSoundMood", nullptr},
     {CAudioPortDx8::ClassId, "CAudioPortDx8", nullptr},
     {CAudioMusicMidi::ClassId, "CAudioMusicMidi", nullptr},
-    {0x10009000, "CAudioMusicInteractive", nullptr},
+    {CAudioMusicInteractive::ClassId, "CAudioMusicInteractive", nullptr},
     {CAudioMusicMp3::ClassId, "CAudioMusicMp3", nullptr},
 };
 static_assert(MwIsFactoryTableSorted(s_FactoryTable), "the table is searched by halves: keep it sorted");

@@ -3,6 +3,7 @@
 #include "audio/AudioLog.h"
 #include "audio/AudioMusic.h"
 #include "audio/AudioSound.h"
+#include "audio/AudioSoundMood.h"
 #include "audio/AudioZoneAccess.h"
 #include "audio/PlugInteractiveMusic.h"
 #include "audio/PlugMusic.h"
@@ -127,6 +128,18 @@ void CAudioPort::Init(CSystemWindow* window)
 void CAudioPort::Shutdown()
 {
     SwitchOff();
+    // The moods first: they stop their sounds through the sound objects.
+    while (m_Moods.GetCount() > 0)
+    {
+        CMwNodRef<CAudioSoundMood> mood = m_Moods[m_Moods.GetCount() - 1];
+        CPlugSoundMood* resource = mood->GetMood();
+        mood->Clear();
+        mood->Unbind();
+        m_Moods[m_Moods.GetCount() - 1].Reset();
+        m_Moods.RemoveLast();
+        if (resource)
+            resource->DependantRemoveIfPresent(this);
+    }
     while (m_AllSounds.GetCount() > 0)
     {
         CMwNodRef<CAudioSound> sound = m_AllSounds[m_AllSounds.GetCount() - 1];
@@ -214,9 +227,29 @@ void CAudioPort::NewSound(CPlugSound*) {}
 
 void CAudioPort::NewMusic(CPlugMusicType*) {}
 
-void CAudioPort::NewSoundMood(CPlugSoundMood*)
+void CAudioPort::NewSoundMood(CPlugSoundMood* mood)
 {
-    // The mood object (CAudioSoundMood) comes with the mood runtime.
+    if (!mood || mood->GetNativeSoundMood())
+        return;
+    CMwNodRef<CAudioSoundMood> object(new CAudioSoundMood);
+    object->Init(this, mood);
+    m_Moods.Add(object);
+}
+
+void CAudioPort::DeleteMoodObject(CPlugSoundMood* mood)
+{
+    CMwNod* native = mood ? mood->GetNativeSoundMood() : nullptr;
+    const s32 index = IndexIn(m_Moods, native);
+    if (index < 0)
+    {
+        if (mood)
+            mood->SetNativeSoundMood(nullptr);
+        return;
+    }
+    CMwNodRef<CAudioSoundMood> object = m_Moods[static_cast<u32>(index)];
+    object->Clear();
+    object->Unbind();
+    RemoveKeepingOrder(m_Moods, index);
 }
 
 void CAudioPort::UpdateAudibility(CPlugSound* sound, CMwNod* zone)
@@ -492,6 +525,8 @@ void CAudioPort::PlayInteractiveMusic(CPlugInteractiveMusic* music)
         return;
     if (!music->GetNativeMusic() && music->GetSchemes().GetCount() > 0)
         NewMusic(music);
+    if (CAudioMusic* object = MusicObjectOf(music))
+        object->Play();
 }
 
 void CAudioPort::PauseInteractiveMusic(CPlugInteractiveMusic* music)
@@ -506,12 +541,16 @@ void CAudioPort::StopInteractiveMusic(CPlugInteractiveMusic* music)
 
 void CAudioPort::PlaySoundMood(CPlugSoundMood* mood)
 {
-    (void)mood;
+    CMwNod* native = mood ? mood->GetNativeSoundMood() : nullptr;
+    if (native && native->IsKindOf(CAudioSoundMood::ClassId))
+        static_cast<CAudioSoundMood*>(native)->Play();
 }
 
 void CAudioPort::StopSoundMood(CPlugSoundMood* mood)
 {
-    (void)mood;
+    CMwNod* native = mood ? mood->GetNativeSoundMood() : nullptr;
+    if (native && native->IsKindOf(CAudioSoundMood::ClassId))
+        static_cast<CAudioSoundMood*>(native)->Pause();
 }
 
 // ---------------------------------------------------------------------------
@@ -574,6 +613,18 @@ void CAudioPort::OnDependencyDestroyed(CMwNod* nod)
         m_Listener = nullptr;
         return;
     }
+    // A mood destroyed outright: its object forgets it (nothing of the mood
+    // is touched any more) and goes.
+    for (u32 i = 0; nod && i < m_Moods.GetCount(); ++i)
+    {
+        if (m_Moods[i]->GetMood() != nod)
+            continue;
+        CMwNodRef<CAudioSoundMood> object = m_Moods[i];
+        object->ForgetMood();
+        object->Clear();
+        RemoveKeepingOrder(m_Moods, static_cast<s32>(i));
+        return;
+    }
     CMwNod::OnDependencyDestroyed(nod);
 }
 
@@ -595,7 +646,7 @@ void CAudioPort::OnDependencyReleased(CMwNod* nod)
         DeleteMusicObject(static_cast<CPlugMusicType*>(nod));
     }
     else if (nod->IsKindOf(CPlugSoundMood::ClassId))
-        static_cast<CPlugSoundMood*>(nod)->SetNativeSoundMood(nullptr);
+        DeleteMoodObject(static_cast<CPlugSoundMood*>(nod));
     else
     {
         CMwNod::OnDependencyReleased(nod);

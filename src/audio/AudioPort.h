@@ -29,6 +29,7 @@
 
 class CAudioMusic;
 class CAudioSound;
+class CAudioSoundMood;
 class CMwCmdFastCall;
 class CPlugAudio;
 class CPlugInteractiveMusic;
@@ -104,7 +105,8 @@ public:
     virtual void UpdateAudibility(CPlugSound* sound, CMwNod* zone);
     virtual void NewSound(CPlugSound* sound);
     virtual void NewMusic(CPlugMusicType* music);
-    // No mood object class yet: nothing.
+    // Makes the mood's playing object (CAudioSoundMood), bound to the mood,
+    // unless it has one; the port keeps it until the mood is released.
     virtual void NewSoundMood(CPlugSoundMood* mood);
 
     // ---- Convenience reads (no device call) ----
@@ -181,6 +183,7 @@ public:
     // Appends a sound that starts playing; takes one out, order kept.
     void AddPlayingSound(CAudioSound* sound);
     void RemovePlayingSound(CAudioSound* sound);
+    u32 GetMoodObjectCount() const { return m_Moods.GetCount(); }
     u32 GetSoundObjectCount() const { return m_AllSounds.GetCount(); }
     u32 GetMusicCount() const { return m_Musics.GetCount(); }
     CAudioMusic* GetMusic(u32 index) const { return m_Musics[index].Get(); }
@@ -216,6 +219,8 @@ protected:
     void DeleteMusicObject(CPlugMusicType* music);
     // Applies the clamped volume to every playing sound (ducking's start and end).
     void ReapplyPlayingVolumes();
+    // The mood's object cleared, unbound and deleted.
+    void DeleteMoodObject(CPlugSoundMood* mood);
 
     CSystemWindow* m_Window = nullptr; // not counted
     u32 m_IsReady = 0;
@@ -231,6 +236,8 @@ protected:
     CFastBuffer<CMwNodRef<CAudioMusic>> m_AllMusics;
     CFastBuffer<CMwNodRef<CAudioMusic>> m_Musics;
     CMwNodRef<CMwCmdFastCall> m_UpdateCmd;
+    // Every mood object the port made (owned).
+    CFastBuffer<CMwNodRef<CAudioSoundMood>> m_Moods;
     // Ducking.
     CFastBuffer<CPlugAudio*> m_DuckExempt;
     f32 m_DuckFactor = 1.0f;

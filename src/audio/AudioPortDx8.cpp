@@ -1,12 +1,15 @@
 #include "audio/AudioPortDx8.h"
 
 #include "audio/AudioLog.h"
+#include "audio/AudioMusic.h"
+#include "audio/AudioMusicInteractive.h"
 #include "audio/AudioMusicMidi.h"
 #include "audio/AudioMusicMp3.h"
 #include "audio/AudioSoundDx8.h"
 #include "audio/AudioZoneAccess.h"
 #include "audio/PlugFileMidi.h"
 #include "audio/PlugFileMp3.h"
+#include "audio/PlugInteractiveMusic.h"
 #include "audio/PlugMusic.h"
 #include "audio/PlugSound.h"
 #include "foundation/cmd/MwCmdBufferCore.h"
@@ -272,6 +275,8 @@ void CAudioPortDx8::NewMusic(CPlugMusicType* music)
             object->Init(this, nullptr, resource);
         }
     }
+    else if (music->IsKindOf(CPlugInteractiveMusic::ClassId))
+        NewInteractiveMusic(music);
 }
 
 void CAudioPortDx8::Update()
@@ -405,4 +410,14 @@ void CAudioPortDx8::UpdateSoft3d(CAudioSound* object, const GmVec3& listener, co
     // |c| above 1 (a direction longer than one unit) would pass the range.
     const f32 pan = c > 0.f ? -10000.0f * c * c : 10000.0f * c * c;
     buffer->SetPan(static_cast<s32>(std::clamp(pan, -10000.0f, 10000.0f)));
+}
+
+void CAudioPortDx8::NewInteractiveMusic(CPlugMusicType* music)
+{
+    // The composition engine's objects need the music system and its composer.
+    if (!HasMusicSystem() || !HasComposer())
+        return;
+    CMwNodRef<CAudioMusicInteractive> object(new CAudioMusicInteractive);
+    object->Init(this, GetInteractiveMusicBackend(), static_cast<CPlugInteractiveMusic*>(music));
+    AddMusicObject(object.Get());
 }

@@ -25,8 +25,9 @@
 // own: the performance's master volume is the device's music volume. The
 // music system is the General MIDI sound font the MIDI musics load (found
 // under SoundFontFolder); without one there is no MIDI music. NewMusic makes
-// a CAudioMusicMidi for a music of a MIDI file and a CAudioMusicMp3 for one
-// of an mp3 file.
+// a CAudioMusicMidi for a music of a MIDI file, a CAudioMusicMp3 for one of
+// an mp3 file, and a CAudioMusicInteractive for an interactive music when the
+// music system and its composer are there.
 #pragma once
 
 #include "audio/AudioPort.h"
@@ -82,6 +83,9 @@ protected:
     virtual bool CreateComposer() { return true; }
 
 private:
+    // A CAudioMusicInteractive for the interactive music, with the music
+    // system and its composer, on the platform's interactive music backend.
+    void NewInteractiveMusic(CPlugMusicType* music);
     void UpdateSoft3d(CAudioSound* sound, const GmVec3& listener, const GmIso4* location);
 
     CSoundRef<ISoundDevice> m_Device;

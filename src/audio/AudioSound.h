@@ -91,6 +91,8 @@ public:
     bool IsPaused() const { return m_IsPaused != 0; }
     bool HasFrequencyControl() const { return m_HasFrequencyControl != 0; }
     bool IsEndReached() const { return m_EndReached != 0; }
+    // Whether the stream waits for the cursor to reach the end offset.
+    bool IsStopAtEndPending() const { return m_StopAtEnd != 0; }
     bool IsStreamCommandInstalled() const;
     u32 GetStreamReadOffset() const { return m_StreamReadOffset; }
     u32 GetStreamWriteOffset() const { return m_StreamWriteOffset; }

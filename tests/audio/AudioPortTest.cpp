@@ -3,9 +3,11 @@
 // listener and its reverbs, audibility through portals, ducking, the
 // frequency factor and the release of a playing resource.
 #include "audio/AudioEngine.h"
+#include "audio/AudioMusicInteractive.h"
 #include "audio/AudioMusicMidi.h"
 #include "audio/AudioMusicMp3.h"
 #include "audio/AudioPortFixture.h"
+#include "audio/AudioSoundMood.h"
 #include "audio/PlugFileMidi.h"
 #include "audio/PlugMusic.h"
 #include "audio/PlugSoundMood.h"
@@ -43,10 +45,9 @@ TEST(AudioEngine, ServesItsSixClassIds)
     ASSERT_EQ(CAudioEngine::GetFactoryCount(), 6u);
     for (u32 i = 0; i < 6; ++i)
         EXPECT_EQ(CAudioEngine::GetFactoryTable()[i].m_ClassId, served[i]);
-    // The port classes and the music players are linked; the mood and
-    // interactive music come later.
-    for (u32 id :
-         {CAudioPort::ClassId, CAudioPortDx8::ClassId, CAudioMusicMidi::ClassId, CAudioMusicMp3::ClassId})
+    // The port classes, the mood and the music players are linked.
+    for (u32 id : {CAudioPort::ClassId, CAudioPortDx8::ClassId, CAudioSoundMood::ClassId, CAudioMusicMidi::ClassId,
+                   CAudioMusicMp3::ClassId, CAudioMusicInteractive::ClassId})
     {
         CMwNod* out = nullptr;
         CMwNodRef<CMwNod> made(engine.CreateNodByClassId(id, &out));
@@ -54,7 +55,7 @@ TEST(AudioEngine, ServesItsSixClassIds)
         EXPECT_EQ(out, made.Get());
         EXPECT_EQ(made->GetClassId(), id);
     }
-    for (u32 id : {0x10005000u, 0x10009000u, CAudioSound::ClassId, 0x10002000u, CAudioMusic::ClassId})
+    for (u32 id : {CAudioSound::ClassId, 0x10002000u, CAudioMusic::ClassId})
     {
         CMwNod* out = &engine;
         EXPECT_EQ(engine.CreateNodByClassId(id, &out), nullptr) << std::hex << id;

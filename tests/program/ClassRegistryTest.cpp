@@ -204,6 +204,8 @@ const SExpectedClass s_OtherClasses[] = {
     {0x10001000, "CAudioPort", 0x01001000},
     {0x10006000, "CAudioPortDx8", 0x10001000},
     {0x10003000, "CAudioSound", 0x10002000},
+    {0x10005000, "CAudioSoundMood", 0x01001000},
+    {0x10009000, "CAudioMusicInteractive", 0x10007000},
     {0x03008000, "CGameNod", 0x01001000},
     {0x03004000, "CGameProcess", 0x01093000},
     {0x03001000, "CGameRule", 0x03004000},

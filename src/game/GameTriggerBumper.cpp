@@ -29,7 +29,10 @@ u32 StepPeriod()
 }
 } // namespace
 
-CGameTriggerBumper::CGameTriggerBumper() = default;
+CGameTriggerBumper::CGameTriggerBumper()
+{
+    KeepMobilOutOfCollisionWhenRead();
+}
 
 CGameTriggerBumper::~CGameTriggerBumper() = default;
 
@@ -44,36 +47,9 @@ u32 CGameTriggerBumper::ArchiveChunk(CClassicArchive& ar, u32 chunkId)
     return 0;
 }
 
-void CGameTriggerBumper::ClearMobilGroup()
-{
-    CSceneMobil* mobil = GetMobil();
-    if (mobil && mobil->GetItem())
-        mobil->GetItem()->SetCollisionGroup(EHmsCollisionGroup_None);
-}
 
-void CGameTriggerBumper::ArchiveInline(CClassicArchive& ar)
-{
-    CGameTriggerContact::ArchiveInline(ar);
-    u32 word = 0;
-    ar.ArchiveNat32(&word);
-    if (!ar.IsWriting())
-        ClearMobilGroup();
-}
 
-void CGameTriggerBumper::ArchiveOldInline(CClassicArchive& ar)
-{
-    CGameTriggerContact::ArchiveOldInline(ar);
-    if (!ar.IsWriting())
-        ClearMobilGroup();
-}
 
-void CGameTriggerBumper::ResolveInlineRefs()
-{
-    const bool pending = HasPendingInlineRefs();
-    CGameTriggerContact::ResolveInlineRefs();
-    if (pending && !HasPendingInlineRefs())
-        ClearMobilGroup();
-}
 
 void CGameTriggerBumper::SwitchOff()
 {

@@ -32,13 +32,6 @@ public:
 
     // Chunk ClassId: float Intensity, then Direction's x, y, z.
     u32 ArchiveChunk(CClassicArchive& ar, u32 chunkId) override;
-    // The contact trigger's form, then one u32 (0 written, ignored when
-    // read); after reading, the mobil's collision group is 0.
-    void ArchiveInline(CClassicArchive& ar) override;
-    // The contact trigger's form; after reading, collision group 0.
-    void ArchiveOldInline(CClassicArchive& ar) override;
-    // Mobils bound late get collision group 0 as well.
-    void ResolveInlineRefs() override;
 
     // The contact trigger's, then the mobil's collision group 0 and its
     // contact interest 1.
@@ -53,7 +46,5 @@ public:
     GmVec3 m_Direction{0.f, 1.f, 0.f};
 
 private:
-    void ClearMobilGroup();
-
     CFastBuffer<SBump> m_BumpList;
 };

@@ -230,6 +230,8 @@ u32 CGameTriggerContact::ArchiveChunk(CClassicArchive& ar, u32 chunkId)
 void CGameTriggerContact::ArchiveOldInline(CClassicArchive& ar)
 {
     ArchiveInlineForm(ar, false);
+    if (m_MobilOutOfCollisionWhenRead && !ar.IsWriting())
+        ClearMobilGroup();
 }
 
 void CGameTriggerContact::ArchiveInline(CClassicArchive& ar)
@@ -238,6 +240,18 @@ void CGameTriggerContact::ArchiveInline(CClassicArchive& ar)
     u32 word = 0;
     ar.ArchiveNat32(&word);
     ArchiveInlineForm(ar, true);
+    if (!m_MobilOutOfCollisionWhenRead)
+        return;
+    u32 extra = 0;
+    ar.ArchiveNat32(&extra);
+    if (!ar.IsWriting())
+        ClearMobilGroup();
+}
+
+void CGameTriggerContact::ClearMobilGroup()
+{
+    if (m_Mobil && m_Mobil->GetItem())
+        m_Mobil->GetItem()->SetCollisionGroup(EHmsCollisionGroup_None);
 }
 
 // The mobils part of both forms (see CGameTriggerMobilForm).
@@ -250,8 +264,11 @@ void CGameTriggerContact::ArchiveInlineForm(CClassicArchive& ar, bool current)
 
 void CGameTriggerContact::ResolveInlineRefs()
 {
+    const bool pending = HasPendingInlineRefs();
     CGameStageTriggers* prop = GetStageProp();
     m_MobilForm.Resolve(
         prop ? prop->GetStage() : nullptr, [this](CSceneMobil* mobil) { SetMobil(mobil); },
         [this](CSceneMobil* mobil) { SetCollisionMobil(mobil); });
+    if (m_MobilOutOfCollisionWhenRead && pending && !HasPendingInlineRefs())
+        ClearMobilGroup();
 }

@@ -80,6 +80,13 @@ public:
 
     u32 m_CollideWithAll = 1;
 
+protected:
+    // The bumper's and force field's forms: one more u32 after the current
+    // inline form (0 written, ignored when read), and the mobil's collision
+    // group 0 once read, or once bound when the stage binds it late.
+    void KeepMobilOutOfCollisionWhenRead() { m_MobilOutOfCollisionWhenRead = true; }
+    void ClearMobilGroup();
+
 private:
     void ArchiveInlineForm(CClassicArchive& ar, bool current);
     static void PrepareItem(CSceneMobil* mobil);
@@ -90,4 +97,5 @@ private:
     CSceneMobil* m_LastCollidedMobil = nullptr; // a dependency
 
     CGameTriggerMobilForm m_MobilForm; // what the inline forms name
+    bool m_MobilOutOfCollisionWhenRead = false;
 };

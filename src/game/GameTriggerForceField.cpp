@@ -25,7 +25,10 @@ struct CGameTriggerForceField::SMwMembers
 };
 MW_REGISTER_MEMBERS(CGameTriggerForceField, CGameTriggerForceField::SMwMembers::Table)
 
-CGameTriggerForceField::CGameTriggerForceField() = default;
+CGameTriggerForceField::CGameTriggerForceField()
+{
+    KeepMobilOutOfCollisionWhenRead();
+}
 
 CGameTriggerForceField::~CGameTriggerForceField()
 {
@@ -45,36 +48,9 @@ u32 CGameTriggerForceField::ArchiveChunk(CClassicArchive& ar, u32 chunkId)
     return 0;
 }
 
-void CGameTriggerForceField::ClearMobilGroup()
-{
-    CSceneMobil* mobil = GetMobil();
-    if (mobil && mobil->GetItem())
-        mobil->GetItem()->SetCollisionGroup(EHmsCollisionGroup_None);
-}
 
-void CGameTriggerForceField::ArchiveInline(CClassicArchive& ar)
-{
-    CGameTriggerContact::ArchiveInline(ar);
-    u32 word = 0;
-    ar.ArchiveNat32(&word);
-    if (!ar.IsWriting())
-        ClearMobilGroup();
-}
 
-void CGameTriggerForceField::ArchiveOldInline(CClassicArchive& ar)
-{
-    CGameTriggerContact::ArchiveOldInline(ar);
-    if (!ar.IsWriting())
-        ClearMobilGroup();
-}
 
-void CGameTriggerForceField::ResolveInlineRefs()
-{
-    const bool pending = HasPendingInlineRefs();
-    CGameTriggerContact::ResolveInlineRefs();
-    if (pending && !HasPendingInlineRefs())
-        ClearMobilGroup();
-}
 
 void CGameTriggerForceField::SwitchOff()
 {

@@ -42,11 +42,6 @@ public:
     ~CGameTriggerForceField() override;
 
     u32 ArchiveChunk(CClassicArchive& ar, u32 chunkId) override;
-    // As the bumper's: the contact trigger's forms, one more u32 in the
-    // current one, collision group 0 after reading.
-    void ArchiveInline(CClassicArchive& ar) override;
-    void ArchiveOldInline(CClassicArchive& ar) override;
-    void ResolveInlineRefs() override;
 
     // The contact trigger's, then the collision mobil cleared (CollideWithAll
     // on) and the force command uninstalled and forgotten.
@@ -68,7 +63,6 @@ public:
     f32 m_SpeedFactor = 0.5f;
 
 private:
-    void ClearMobilGroup();
     // The collision mobil's corpus in the zone of its sector; null when any
     // link is missing.
     CHmsCorpus* FindCollisionCorpus() const;

@@ -72,9 +72,10 @@ std::vector<u8> CMidiWriter::Write(u32 endTick) const
     PutVarLen(track, std::max(endTick, now) - now);
     track.insert(track.end(), {0xFF, 0x2F, 0x00});
 
-    std::vector<u8> file = {
-        'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, u8(m_TicksPerBeat >> 8), u8(m_TicksPerBeat)};
-    file.insert(file.end(), {'M', 'T', 'r', 'k'});
+    // Header and track chunk tag in one list: gcc 12 warns falsely
+    // (-Warray-bounds) on an insert into the vector made from the header.
+    std::vector<u8> file = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, u8(m_TicksPerBeat >> 8),
+                            u8(m_TicksPerBeat), 'M', 'T', 'r', 'k'};
     PutBe32(file, u32(track.size()));
     file.insert(file.end(), track.begin(), track.end());
     return file;

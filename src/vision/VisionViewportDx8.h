@@ -908,7 +908,11 @@ public:
     static constexpr u32 SharedQuadCount = 16384;
     static constexpr u32 ClipPlaneCount = 8;
     SDx8DrawState m_DrawState;
+    // The visual whose streams and vertex shader are bound, with the program
+    // it was prepared for, in this frame (forgotten when anything else binds
+    // stream 0 or the vertex shader).
     const CMwNod* m_PreparedVisual = nullptr;
+    const CMwNod* m_PreparedProgram = nullptr;
     u32 m_PreparedFrame = 0;
     // The current skeleton: its bones' world matrices and, per bind entry,
     // the index of its bone (empty: bind entry i is bone i).

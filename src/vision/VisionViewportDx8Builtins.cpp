@@ -106,7 +106,9 @@ void CVisionViewportDx8::MakeBuiltinResources()
     }
     CPlugShaderApply* projector = m_BuiltinShaders[4].Get();
     constexpr f32 HalfWhite[4] = {1.f, 1.f, 1.f, 0.5f};
-    projector->SetColors(HalfWhite, true, true);
+    // Unlit: its stage modulates the texture by the white emissive colour, with
+    // the diffuse alpha as the opacity.
+    projector->SetColors(HalfWhite, false, false);
     projector->SetBlend(4, 5);
     CPlugBitmapApply* apply = projector->AddBitmapApply(m_BuiltinBitmaps[2].Get(), 1, 0);
     apply->SetGenerateUV(1, true);

@@ -258,8 +258,10 @@ void CVisionViewportDx8::EndPortal(CHmsPortal* portal)
         CPlugTree* tree = portal->GetTree();
         if (shader != nullptr && tree != nullptr)
         {
+            // Black diffuse with the opacity as alpha; the white emissive colour
+            // keeps the texture's colours as they are.
             const f32 colour[4] = {0.f, 0.f, 0.f, portal->m_SeeThroughOpacity};
-            shader->SetColors(colour, true, true);
+            shader->SetDiffuse(false, colour);
             if (shader->GetBitmapApplyCount() != 0)
                 shader->GetBitmapApply(0)->SetBitmap(texture);
             shader->SetDirty(true, true);

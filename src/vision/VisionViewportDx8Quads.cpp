@@ -105,6 +105,9 @@ void CVisionViewportDx8::FlushQuads(const CDx8StateSet* stateSet)
     }
     Dx8StateCache::SetStreamSource(0, m_QuadVB.Get(), QuadVertexBytes);
     m_Device->SetVertexShader(QuadVertexFormat);
+    // Stream 0 and the vertex shader are the quads' now: the visual prepared
+    // last must bind its own again.
+    m_PreparedVisual = nullptr;
     if (stateSet)
         stateSet->Apply();
     m_Device->DrawPrimitive(RenderPrim_TriangleList, 0, quads * 2);

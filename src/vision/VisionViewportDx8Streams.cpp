@@ -110,7 +110,8 @@ bool CVisionViewportDx8::PrepareVisual(Dx8VisualRecord* record, const void* inst
     if (record == nullptr || !m_Device)
         return false;
     CPlugVisual* visual = record->m_Visual;
-    if (m_PreparedVisual == visual && m_PreparedFrame == m_FrameCount && m_DrawState.m_IsReady)
+    if (m_PreparedVisual == visual && m_PreparedProgram == program && m_PreparedFrame == m_FrameCount &&
+        m_DrawState.m_IsReady)
         return true;
     m_PreparedVisual = nullptr;
     m_DrawState = {};
@@ -160,6 +161,7 @@ bool CVisionViewportDx8::PrepareVisual(Dx8VisualRecord* record, const void* inst
     if (keep && m_DrawState.m_IsReady)
     {
         m_PreparedVisual = visual;
+        m_PreparedProgram = program;
         m_PreparedFrame = m_FrameCount;
     }
     return m_DrawState.m_IsReady;

@@ -428,3 +428,60 @@ TEST(GlTextureTest, NonPowerOfTwoRenderTextureDrawnAndSampled)
     device->SetTexture(0, nullptr);
     EXPECT_TRUE(GlSamePicture(GlReadBackBuffer(*device), drawn, "npot-sampled"));
 }
+
+// A render-target cube drawn into face by face, then sampled: each face shows
+// what was drawn into it, whichever cube texture the device last bound.
+TEST(GlTextureTest, CubeFacesDrawnIntoThenSampled)
+{
+    GL_TEST_SYSTEM(system);
+    CRenderRef<CRenderDevice> device = GlTestDevice(system, GlTestParameters(4, 4));
+    ASSERT_TRUE(device);
+    device->SetRenderState(RenderState_CullMode, RenderCull_None);
+    CRenderRef<CRenderSurface> back;
+    device->GetBackBuffer(0, 0, back);
+    CRenderRef<CRenderCubeTexture> cube;
+    ASSERT_EQ(device->CreateCubeTexture(4, 1, RenderUsage_RenderTarget, RenderFormat_X8R8G8B8,
+                                        RenderPool_Default, cube),
+              RenderOk);
+    // Another cube made after it, and sampled once, is the one bound last.
+    CRenderRef<CRenderCubeTexture> other;
+    ASSERT_EQ(device->CreateCubeTexture(4, 1, 0, RenderFormat_X8R8G8B8, RenderPool_Managed, other), RenderOk);
+    SelectTexture(*device);
+    device->SetTexture(0, other.Get());
+    device->BeginScene();
+    GlDrawQuad(*device, -0.5f, -0.5f, 3.5f, 3.5f, 0xFFFFFFFF);
+    device->EndScene();
+    device->SetTexture(0, nullptr);
+
+    // +X cleared red, -X drawn green over a blue clear, the rest cleared blue.
+    device->SetTextureStageState(0, RenderStage_ColorOp, RenderTop_Disable);
+    for (uint32_t f = 0; f < 6; ++f)
+    {
+        CRenderRef<CRenderSurface> face;
+        ASSERT_EQ(cube->GetCubeMapSurface(f, 0, face), RenderOk);
+        ASSERT_EQ(device->SetRenderTarget(face.Get(), nullptr), RenderOk);
+        device->Clear(0, nullptr, RenderClear_Target, f == RenderCubeFace_PositiveX ? kGlRed : kGlBlue, 1.0f,
+                      0);
+        if (f == RenderCubeFace_NegativeX)
+        {
+            device->BeginScene();
+            GlDrawQuad(*device, 0, 0, 4, 4, kGlGreen);
+            device->EndScene();
+        }
+    }
+
+    // Sampled along +X on the left half of the picture, along -X on the right.
+    ASSERT_EQ(device->SetRenderTarget(back.Get(), nullptr), RenderOk);
+    SelectTexture(*device);
+    device->SetTexture(0, cube.Get());
+    device->BeginScene();
+    GlDrawQuad(*device, 0, 0, 2, 4, 0xFFFFFFFF, 0.0f, 1.0f, 0.0f, 1.0f, 0.0f);
+    GlDrawQuad(*device, 2, 0, 4, 4, 0xFFFFFFFF, 0.0f, -1.0f, 0.0f, -1.0f, 0.0f);
+    device->EndScene();
+    device->SetTexture(0, nullptr);
+    SGlPicture expected(4, 4, kGlRed);
+    for (uint32_t y = 0; y < 4; ++y)
+        for (uint32_t x = 2; x < 4; ++x)
+            expected.Set(x, y, kGlGreen);
+    EXPECT_TRUE(GlSamePicture(GlReadBackBuffer(*device), expected, "sampled-cube-faces"));
+}

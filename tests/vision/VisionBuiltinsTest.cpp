@@ -91,18 +91,21 @@ TEST(VisionBuiltins, ShadersFlagsColoursAndTheProjectorApply)
     {
         const CPlugShaderApply* shader = v.m_BuiltinShaders[i].Get();
         ASSERT_NE(shader, nullptr) << i;
-        const bool lit = i == 4;
-        EXPECT_EQ(shader->HasGenericFlag(CPlugShaderGeneric::Flag_UseAmbient), lit) << i;
+        EXPECT_FALSE(shader->HasGenericFlag(CPlugShaderGeneric::Flag_UseAmbient)) << i;
         EXPECT_EQ(shader->HasFlag(CPlugShader::Flag_IsDoubleSided), i == 3 || i == 5 || i == 6) << i;
         if (i >= 1)
         {
             EXPECT_FALSE(shader->HasFlag(CPlugShader::Flag_ShadowReceiver)) << i;
             EXPECT_FALSE(shader->HasFlag(CPlugShader::Flag_ProjectorReceiver)) << i;
         }
-        EXPECT_EQ(shader->HasGenericFlag(CPlugShaderGeneric::Flag_UseEmissive), i >= 1 && i <= 3) << i;
+        EXPECT_EQ(shader->HasGenericFlag(CPlugShaderGeneric::Flag_UseEmissive), i >= 1 && i <= 4) << i;
     }
 
     const CPlugShaderApply* projector = v.m_BuiltinShaders[4].Get();
+    // Colour (1, 1, 1, 0.5) unlit: white emissive, black diffuse of alpha 0.5.
+    EXPECT_EQ(*projector->GetColor(SPlugColorBlock::EmissiveRGB), 1.f);
+    EXPECT_EQ(*projector->GetColor(SPlugColorBlock::DiffuseRGB), 0.f);
+    EXPECT_EQ(*projector->GetColor(SPlugColorBlock::DiffuseAlpha), 0.5f);
     EXPECT_EQ(projector->GetBlendSrc(), 4u);
     EXPECT_EQ(projector->GetBlendDst(), 5u);
     ASSERT_EQ(projector->GetBitmapApplyCount(), 1u);

@@ -21,7 +21,7 @@
 
 namespace
 {
-constexpr u32 Size = 32;
+constexpr u32 TargetSize = 32;
 
 class VisionRenderTexturesGl : public testing::Test
 {
@@ -31,13 +31,13 @@ protected:
         setenv("SALVORIN_HEADLESS", "1", 1);
         CMwClassInfo::InitAll();
         GL_TEST_SYSTEM(system);
-        m_Device = GlTestDevice(system, GlTestParameters(Size, Size, RenderFormat_D24S8));
+        m_Device = GlTestDevice(system, GlTestParameters(TargetSize, TargetSize, RenderFormat_D24S8));
         ASSERT_TRUE(m_Device);
         m_Viewport = new CVisionViewportDx8;
         CVisionViewportDx8& v = *m_Viewport.Get();
         v.SetDeviceForTests(system, m_Device.Get());
-        v.m_DeviceInfo.m_Width = Size;
-        v.m_DeviceInfo.m_Height = Size;
+        v.m_DeviceInfo.m_Width = TargetSize;
+        v.m_DeviceInfo.m_Height = TargetSize;
         v.CreateDynamicBuffers();
         v.CreateDeviceResources();
         v.m_VideoByteFree = 32 << 20;
@@ -124,7 +124,7 @@ TEST_F(VisionRenderTexturesGl, MirrorShowsTheSceneUpsideDown)
     at.SetTranslation(0.f, 2.f, 0.f);
     m_Camera->SetZoneAndLocation(m_Zone.Get(), at);
 
-    m_Bitmap->InitRenderImage(Size, Size, 1, false, CPlugBitmap::Kind_RenderTarget);
+    m_Bitmap->InitRenderImage(TargetSize, TargetSize, 1, false, CPlugBitmap::Kind_RenderTarget);
     m_Bitmap->SetMipMapOptions(false, false, false, false, false);
     SPlugBitmapRender* settings = m_Bitmap->GetRenderRecord();
     settings->SetFlag(SPlugBitmapRender::Flag_LightOnly, false);
@@ -145,11 +145,11 @@ TEST_F(VisionRenderTexturesGl, MirrorShowsTheSceneUpsideDown)
 
     const SGlPicture picture = GlReadSurface(*m_Device, *record->GetTexture()->GetSurface(0, 0));
     std::string column;
-    for (u32 y = 0; y < Size; ++y)
-        column += std::to_string(picture.At(Size / 2, y)[2]) + "," +
-                  std::to_string(picture.At(Size / 2, y)[0]) + " ";
-    for (u32 y = 0; y < Size; ++y)
-        for (u32 x = 0; x < Size; ++x)
+    for (u32 y = 0; y < TargetSize; ++y)
+        column += std::to_string(picture.At(TargetSize / 2, y)[2]) + "," +
+                  std::to_string(picture.At(TargetSize / 2, y)[0]) + " ";
+    for (u32 y = 0; y < TargetSize; ++y)
+        for (u32 x = 0; x < TargetSize; ++x)
         {
             const bool inside = y >= 20 && y <= 27 && x >= 12 && x <= 19;
             const bool outside = y <= 17 || y >= 30 || x <= 9 || x >= 22;

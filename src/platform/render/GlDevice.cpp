@@ -659,6 +659,14 @@ void UploadLevel(CRenderSurface& surface, CGlSurfaceData& data, const SRenderPal
     data.m_GpuVersion = surface.GetVersion();
 }
 
+// The binding point of the texture a level belongs to: a cube face's level is
+// uploaded with its cube bound, never through the 2D binding point (which a
+// cube texture's name cannot take).
+GLenum TextureBind(const CGlSurfaceData& data)
+{
+    return data.m_Target == GL_TEXTURE_2D ? GL_TEXTURE_2D : GL_TEXTURE_CUBE_MAP;
+}
+
 bool NeedsUpload(const CRenderSurface& surface, const CGlSurfaceData& data)
 {
     return !data.m_GpuNewer && (!data.m_IsUploaded || data.m_GpuVersion != surface.GetVersion());
@@ -1308,7 +1316,8 @@ RenderResult CGlDevice::Clear(uint32_t count, const SRenderRect* rects, uint32_t
         CGlSurfaceData* depthData = depth ? EnsureSurfaceGl(*depth) : nullptr;
         if (colorData != nullptr && NeedsUpload(*target, *colorData) && colorData->m_Texture)
         {
-            glBindTexture(GL_TEXTURE_2D, colorData->m_Texture->m_Name);
+            Gl().ActiveTexture(GL_TEXTURE0 + GlStages);
+            glBindTexture(TextureBind(*colorData), colorData->m_Texture->m_Name);
             UploadLevel(*target, *colorData, nullptr);
         }
         BindDrawTarget(*target, depth);
@@ -2239,7 +2248,7 @@ void CGlDevice::BindTarget(SDrawPlan& plan)
     if (plan.m_ColorData != nullptr && plan.m_ColorData->m_Texture && NeedsUpload(*target, *plan.m_ColorData))
     {
         Gl().ActiveTexture(GL_TEXTURE0 + GlStages);
-        glBindTexture(GL_TEXTURE_2D, plan.m_ColorData->m_Texture->m_Name);
+        glBindTexture(TextureBind(*plan.m_ColorData), plan.m_ColorData->m_Texture->m_Name);
         UploadLevel(*target, *plan.m_ColorData, nullptr);
     }
     BindDrawTarget(*target, depth);

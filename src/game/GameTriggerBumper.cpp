@@ -47,10 +47,6 @@ u32 CGameTriggerBumper::ArchiveChunk(CClassicArchive& ar, u32 chunkId)
     return 0;
 }
 
-
-
-
-
 void CGameTriggerBumper::SwitchOff()
 {
     CGameTriggerContact::SwitchOff();

@@ -123,21 +123,13 @@ void CGameTriggerContact::SetCollisionMobil(CSceneMobil* mobil)
 u32 CGameTriggerContact::VirtualSet(CMwMemberPath* path, const void* value)
 {
     const u32 memberId = MwCurrentMemberId(path);
-    if (memberId != Member_Mobil && memberId != Member_CollisionMobil)
-        return CGameTrigger::VirtualSet(path, value);
-    CSceneMobil* current = memberId == Member_Mobil ? m_Mobil : m_CollisionMobil;
-    path->Pop(nullptr);
-    if (path->HasCurrent())
-        return current ? current->ParamSet(path, value) : MwParam_NullOrRange;
-    // Only a mobil is taken; none or another class is ignored.
-    CMwNod* nod = static_cast<CMwNod*>(const_cast<void*>(value));
-    if (!nod || !nod->IsKindOf(CSceneMobil::ClassId))
-        return MwParam_Ok;
     if (memberId == Member_Mobil)
-        SetMobil(static_cast<CSceneMobil*>(nod));
-    else
-        SetCollisionMobil(static_cast<CSceneMobil*>(nod));
-    return MwParam_Ok;
+        return CGameTriggerMobilForm::SetMobilMember(path, value, m_Mobil,
+                                                     [this](CSceneMobil* mobil) { SetMobil(mobil); });
+    if (memberId == Member_CollisionMobil)
+        return CGameTriggerMobilForm::SetMobilMember(path, value, m_CollisionMobil,
+                                                     [this](CSceneMobil* mobil) { SetCollisionMobil(mobil); });
+    return CGameTrigger::VirtualSet(path, value);
 }
 
 // ---------------------------------------------------------------------------

@@ -48,10 +48,6 @@ u32 CGameTriggerForceField::ArchiveChunk(CClassicArchive& ar, u32 chunkId)
     return 0;
 }
 
-
-
-
-
 void CGameTriggerForceField::SwitchOff()
 {
     CGameTriggerContact::SwitchOff();

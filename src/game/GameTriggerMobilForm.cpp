@@ -2,6 +2,7 @@
 
 #include "foundation/base/ClassicArchive.h"
 #include "foundation/base/Log.h"
+#include "foundation/param/MwMemberPath.h"
 #include "game/GameStage.h"
 #include "scene/Scene3d.h"
 #include "scene/SceneMobil.h"
@@ -119,4 +120,16 @@ void CGameTriggerMobilForm::Resolve(CGameStage* stage, const SetMobilFn& setMobi
     }
     ResolveRef(stage, m_Mobil, "Trigger mobil ", setMobil);
     ResolveRef(stage, m_CollisionMobil, "Trigger collision mobil ", setCollisionMobil);
+}
+
+u32 CGameTriggerMobilForm::SetMobilMember(CMwMemberPath* path, const void* value, CSceneMobil* current,
+                                          const SetMobilFn& set)
+{
+    path->Pop(nullptr);
+    if (path->HasCurrent())
+        return current ? current->ParamSet(path, value) : MwParam_NullOrRange;
+    CMwNod* nod = static_cast<CMwNod*>(const_cast<void*>(value));
+    if (nod && nod->IsKindOf(CSceneMobil::ClassId))
+        set(static_cast<CSceneMobil*>(nod));
+    return MwParam_Ok;
 }

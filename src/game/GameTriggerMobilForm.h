@@ -41,6 +41,11 @@ public:
     // setMobil, the collision mobil to setCollisionMobil. Nothing without a
     // stage.
     void Resolve(CGameStage* stage, const SetMobilFn& setMobil, const SetMobilFn& setCollisionMobil);
+    // A member write to the trigger's mobil (isMobil) or collision mobil,
+    // current the one held: a path going on goes into it; only a mobil is
+    // taken (set), none or another class is ignored.
+    static u32 SetMobilMember(CMwMemberPath* path, const void* value, CSceneMobil* current,
+                              const SetMobilFn& set);
 
 private:
     // A mobil named by a form, not bound yet.

@@ -88,20 +88,13 @@ void CGameTriggerVolume::VolumeTest() {}
 u32 CGameTriggerVolume::VirtualSet(CMwMemberPath* path, const void* value)
 {
     const u32 memberId = MwCurrentMemberId(path);
-    if (memberId != Member_Mobil && memberId != Member_CollisionMobil)
-        return CGameTrigger::VirtualSet(path, value);
-    CSceneMobil* current = memberId == Member_Mobil ? m_Mobil : m_CollisionMobil;
-    path->Pop(nullptr);
-    if (path->HasCurrent())
-        return current ? current->ParamSet(path, value) : MwParam_NullOrRange;
-    CMwNod* nod = static_cast<CMwNod*>(const_cast<void*>(value));
-    if (!nod || !nod->IsKindOf(CSceneMobil::ClassId))
-        return MwParam_Ok;
     if (memberId == Member_Mobil)
-        SetMobil(static_cast<CSceneMobil*>(nod));
-    else
-        SetCollisionMobil(static_cast<CSceneMobil*>(nod));
-    return MwParam_Ok;
+        return CGameTriggerMobilForm::SetMobilMember(path, value, m_Mobil,
+                                                     [this](CSceneMobil* mobil) { SetMobil(mobil); });
+    if (memberId == Member_CollisionMobil)
+        return CGameTriggerMobilForm::SetMobilMember(path, value, m_CollisionMobil,
+                                                     [this](CSceneMobil* mobil) { SetCollisionMobil(mobil); });
+    return CGameTrigger::VirtualSet(path, value);
 }
 
 u32 CGameTriggerVolume::ArchiveChunk(CClassicArchive& ar, u32 chunkId)

@@ -614,6 +614,10 @@ public:
     void NoteRenderBitmap(CPlugBitmap& bitmap, CPlugBitmapAddress* address, const CHmsModelState* model);
     // A camera view or a mirror view into level 0 of a 2D texture, with the
     // bitmap's own settings (none) or the given ones and tree list.
+    // The only view, frustum and projection records of a render texture's
+    // pass: from the location and frustum, sent to the device, memos forgotten.
+    void SetRenderTextureView(CRenderDevice* device, const GmIso4& location, const GmIso4& inverse,
+                              const GmFrustum& frustumSettings);
     void RenderCameraTexture(CPlugBitmap* bitmap, SPlugBitmapRender* settings = nullptr,
                              CPlugTree* const* trees = nullptr, u32 treeCount = 0);
     // The faces of a cube texture.

@@ -244,23 +244,7 @@ void CVisionViewportDx8::RenderCameraTexture(CPlugBitmap* bitmap, SPlugBitmapRen
         }
         const bool flip = (flags & Render_Flip) != 0;
         m_ProjectionMirrorY = flip;
-        CHmsView& view = m_Views.SetOnly(CHmsView());
-        view.m_Location = camera->GetLocation();
-        view.m_InverseLocation = camera->GetInverseLocation();
-        UpdateView(view);
-        device->SetTransform(RenderTransform_View, Dx8RenderMatrix(view.m_Matrix));
-        view.m_IsChanged = false;
-        CHmsViewRect* rect = GetTopViewRect();
-        if (rect != nullptr)
-            rect->m_IsChanged = false;
-        CHmsFrustum& frustum = m_Frustums.SetOnly(CHmsFrustum());
-        frustum.Set(camera->m_Frustum, &view.m_Location);
-        CHmsProjectionMatrix& projection = m_Projections.SetOnly(CHmsProjectionMatrix());
-        UpdateProjection(projection, frustum);
-        device->SetTransform(RenderTransform_Projection, Dx8RenderMatrix(projection.m_Transposed));
-        projection.m_IsChanged = false;
-        ForgetShaderMemo();
-        ForgetStateMemos();
+        SetRenderTextureView(device, camera->GetLocation(), camera->GetInverseLocation(), camera->GetFrustum());
         m_CullMode = flip ? Cull_CCW : Cull_CW;
         m_OppositeCullMode = flip ? Cull_CW : Cull_CCW;
         SetRenderStateCached(State_CullMode, m_CullMode);
@@ -272,6 +256,7 @@ void CVisionViewportDx8::RenderCameraTexture(CPlugBitmap* bitmap, SPlugBitmapRen
                 (useZ && (flags & Render_ClearDepth) != 0 ? GetClearFlags(false, true, false) : 0u);
             device->Clear(0, nullptr, clearFlags, settings->m_ClearColor, 1.f, 0);
         }
+        CHmsViewRect* rect = GetTopViewRect();
         if ((flags & Render_Border) != 0 && rect != nullptr && m_DeviceInfo.m_Width > 2 &&
             m_DeviceInfo.m_Height > 2)
         {
@@ -295,7 +280,7 @@ void CVisionViewportDx8::RenderCameraTexture(CPlugBitmap* bitmap, SPlugBitmapRen
             m_DeferredMode = Deferred_DrawNow;
             m_CurrentCorpus = nullptr;
             CHmsModelState& model = m_Models.SetOnly(CHmsModelState());
-            model.m_CameraLocation = view.m_InverseLocation;
+            model.m_CameraLocation = camera->GetInverseLocation();
             UpdateModel(model);
             for (u32 i = 0; i < treeCount; ++i)
                 if (trees[i] != nullptr)
@@ -338,22 +323,7 @@ void CVisionViewportDx8::RenderCameraTexture(CPlugBitmap* bitmap, SPlugBitmapRen
         const f32 m = std::fabs(mirror.m_Rot.m[4]);
         if ((flags & SPlugBitmapRender::Flag_LightOnly) == 0)
         {
-            CHmsView& view = m_Views.SetOnly(CHmsView());
-            view.m_Location = mirror;
-            view.m_InverseLocation = mirrorInverse;
-            UpdateView(view);
-            device->SetTransform(RenderTransform_View, Dx8RenderMatrix(view.m_Matrix));
-            view.m_IsChanged = false;
-            if (CHmsViewRect* rect = GetTopViewRect())
-                rect->m_IsChanged = false;
-            CHmsFrustum& frustum = m_Frustums.SetOnly(CHmsFrustum());
-            frustum.Set(settings->m_Frustum, &view.m_Location);
-            CHmsProjectionMatrix& projection = m_Projections.SetOnly(CHmsProjectionMatrix());
-            UpdateProjection(projection, frustum);
-            device->SetTransform(RenderTransform_Projection, Dx8RenderMatrix(projection.m_Transposed));
-            projection.m_IsChanged = false;
-            ForgetShaderMemo();
-            ForgetStateMemos();
+            SetRenderTextureView(device, mirror, mirrorInverse, settings->m_Frustum);
             m_CullMode = Cull_CCW;
             m_OppositeCullMode = Cull_CW;
             SetRenderStateCached(State_CullMode, m_CullMode);
@@ -465,4 +435,25 @@ void CVisionViewportDx8::RenderCubeTexture(CPlugBitmap* bitmap)
     m_IsPickingPossible = picking;
     RemoveMirrorCorpus(corpus);
     settings->SetFlag(SPlugBitmapRender::Flag_RenderNow, false);
+}
+
+void CVisionViewportDx8::SetRenderTextureView(CRenderDevice* device, const GmIso4& location,
+                                              const GmIso4& inverse, const GmFrustum& frustumSettings)
+{
+    CHmsView& view = m_Views.SetOnly(CHmsView());
+    view.m_Location = location;
+    view.m_InverseLocation = inverse;
+    UpdateView(view);
+    device->SetTransform(RenderTransform_View, Dx8RenderMatrix(view.m_Matrix));
+    view.m_IsChanged = false;
+    if (CHmsViewRect* rect = GetTopViewRect())
+        rect->m_IsChanged = false;
+    CHmsFrustum& frustum = m_Frustums.SetOnly(CHmsFrustum());
+    frustum.Set(frustumSettings, &view.m_Location);
+    CHmsProjectionMatrix& projection = m_Projections.SetOnly(CHmsProjectionMatrix());
+    UpdateProjection(projection, frustum);
+    device->SetTransform(RenderTransform_Projection, Dx8RenderMatrix(projection.m_Transposed));
+    projection.m_IsChanged = false;
+    ForgetShaderMemo();
+    ForgetStateMemos();
 }

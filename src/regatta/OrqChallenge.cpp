@@ -6,6 +6,8 @@
 #include "foundation/base/MwRandom.h"
 #include "foundation/base/NumericLocale.h"
 
+#include <algorithm>
+
 MW_REGISTER_CLASS(COrqChallenge, CMwNod)
 
 namespace
@@ -373,9 +375,10 @@ void COrqChallenge::ArchiveSteps(CClassicArchive& ar)
             {
                 u32 index = 0;
                 ar.ArchiveNat32(&index);
-                if (index >= m_Entrants.GetCount())
+                SOrqChallengeEntrant* entrant = EntrantOfEntryIndex(index);
+                if (entrant == nullptr)
                     FailChunk("entrant index", index);
-                SOrqChallengeMatchEntry* entry = AddMatchEntry(match, m_Entrants[index]);
+                SOrqChallengeMatchEntry* entry = AddMatchEntry(match, entrant);
                 ar.ArchiveNat32(&entry->m_Points);
                 ar.ArchiveReal(&entry->m_Time);
             }
@@ -408,4 +411,141 @@ void COrqChallenge::ArchiveCurrent(CClassicArchive& ar)
     }
     m_CurrentStep = step;
     m_CurrentMatch = match;
+}
+
+SOrqChallengeEntrant* COrqChallenge::EntrantOfEntryIndex(u32 index) const
+{
+    return index < m_Entrants.GetCount() ? m_Entrants[index] : nullptr;
+}
+
+void COrqChallenge::ArchiveEntrantList(CClassicArchive& ar, SOrqChallengeEntrantList& list, const char* what)
+{
+    u32 count = list.GetCount();
+    ar.ArchiveNat32(&count);
+    if (ar.IsWriting())
+    {
+        for (const SOrqChallengeEntrant* entrant : list)
+        {
+            u32 index = IndexOfEntrant(entrant);
+            ar.ArchiveNat32(&index);
+        }
+        return;
+    }
+    CheckCount(ar, what, count, 1);
+    SOrqChallengeEntrantList read;
+    read.SetCount(count);
+    for (u32 i = 0; i < count; ++i)
+    {
+        u32 index = 0;
+        ar.ArchiveNat32(&index);
+        if (index >= m_Entrants.GetCount())
+            FailChunk(what, index);
+        read[i] = m_Entrants[index];
+    }
+    list = read;
+}
+
+void COrqChallenge::ArchiveMatchPosition(CClassicArchive& ar, SOrqChallengeMatch*& match, const char* what)
+{
+    u32 stepIndex = NoIndex;
+    u32 matchIndex = NoIndex;
+    if (ar.IsWriting())
+    {
+        // Steps searched in order: the first step holding the match.
+        for (u32 s = 0; s < m_Steps.GetCount() && match != nullptr; ++s)
+        {
+            const u32 m = IndexOfMatch(m_Steps[s], match);
+            if (m != NoIndex)
+            {
+                stepIndex = s;
+                matchIndex = m;
+                break;
+            }
+        }
+    }
+    ar.ArchiveNat32(&stepIndex);
+    ar.ArchiveNat32(&matchIndex);
+    if (ar.IsWriting())
+        return;
+    if (stepIndex == NoIndex && matchIndex == NoIndex)
+    {
+        match = nullptr;
+        return;
+    }
+    if (stepIndex >= m_Steps.GetCount())
+        FailChunk(what, stepIndex);
+    if (matchIndex >= m_Steps[stepIndex]->m_Matches.GetCount())
+        FailChunk(what, matchIndex);
+    match = m_Steps[stepIndex]->m_Matches[matchIndex];
+}
+
+void COrqChallenge::LogText(const char* text)
+{
+    LogLine.Clear();
+    LogLine << text << "\r\n";
+    LogFlush();
+}
+
+void COrqChallenge::LogPair(const char* format, const SOrqChallengeEntrant* a, const SOrqChallengeEntrant* b)
+{
+    LogLine.Clear();
+    LogLine.AppendFormat(format, a != nullptr ? a->m_Name.GetText() : "",
+                         b != nullptr ? b->m_Name.GetText() : "");
+    LogLine << "\r\n";
+    LogFlush();
+}
+
+void COrqChallenge::DrawSimulatedRecords(const SOrqChallengeMatch& match,
+                                         CFastBuffer<SOrqChallengeResultRecord>& records)
+{
+    const u32 count = match.m_Entries.GetCount();
+    records.SetCount(count);
+    for (u32 i = 0; i < count; ++i)
+    {
+        const SOrqChallengeEntrant* entrant = match.m_Entries[i]->m_Entrant;
+        records[i].m_Id = entrant != nullptr ? entrant->m_Id : 0;
+        records[i].m_Points = 0;
+        records[i].m_Time = static_cast<f32>(GetMwRandom().Next()) * (1.0f / 32767.0f) + 0.5f;
+    }
+    std::stable_sort(records.begin(), records.end(),
+                     [](const SOrqChallengeResultRecord& a, const SOrqChallengeResultRecord& b)
+                     { return a.m_Time < b.m_Time; });
+}
+
+void COrqChallenge::RecordRecords(CFastBuffer<SOrqChallengeResultRecord>& records)
+{
+    CFastBuffer<SOrqChallengeResultRecord*> pointers;
+    pointers.SetCount(records.GetCount());
+    for (u32 k = 0; k < records.GetCount(); ++k)
+        pointers[k] = &records[k];
+    SOrqChallengeResult result;
+    result.m_Count = records.GetCount();
+    result.m_Records = pointers.GetData();
+    RecordMatchResult(result);
+}
+
+void COrqChallenge::SortStandings(SOrqChallengeEntrantList& standings)
+{
+    std::stable_sort(standings.begin(), standings.end(),
+                     [](const SOrqChallengeEntrant* a, const SOrqChallengeEntrant* b)
+                     {
+                         const s32 pa = static_cast<s32>(a->m_Points);
+                         const s32 pb = static_cast<s32>(b->m_Points);
+                         if (pa != pb)
+                             return pa > pb;
+                         return a->m_Time < b->m_Time;
+                     });
+}
+
+void COrqChallenge::LogStandings(const SOrqChallengeEntrantList& standings)
+{
+    LogText("Classement:");
+    CNumericLocaleScope locale;
+    for (const SOrqChallengeEntrant* entrant : standings)
+    {
+        LogLine.Clear();
+        LogLine.AppendFormat("%s -> TotalPoint:%d, TotalTime:%f\r\n", entrant->m_Name.GetText(),
+                             static_cast<s32>(entrant->m_Points), static_cast<double>(entrant->m_Time));
+        LogFlush();
+    }
 }

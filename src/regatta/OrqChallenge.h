@@ -180,6 +180,33 @@ protected:
     // Fails when count elements of at least `words` words each cannot be in
     // the bytes left.
     static void CheckCount(CClassicArchive& ar, const char* what, u32 count, u32 words);
+    // A list of entrant pointers as a count and each entrant's index in
+    // Entrants; a read refuses an index that names no entrant.
+    void ArchiveEntrantList(CClassicArchive& ar, SOrqChallengeEntrantList& list, const char* what);
+    // A match as its step's index in Steps and its index in that step; none
+    // is written as two NoIndex words and read back as none.
+    void ArchiveMatchPosition(CClassicArchive& ar, SOrqChallengeMatch*& match, const char* what);
+    // The entrant an entry read with that index designates: the entrant at
+    // the index, or null (the chunk fails) when there is none. Competitions
+    // with an entrant outside Entrants answer it for NoIndex.
+    virtual SOrqChallengeEntrant* EntrantOfEntryIndex(u32 index) const;
+    // A simulated match's records: each entry's Id with a time drawn for it
+    // (r / 32767 + 0.5, r from the shared generator, entry order), then
+    // sorted fastest first, equal times keeping their entry order. Points 0.
+    static void DrawSimulatedRecords(const SOrqChallengeMatch& match,
+                                     CFastBuffer<SOrqChallengeResultRecord>& records);
+    // RecordMatchResult over these records, in their order.
+    void RecordRecords(CFastBuffer<SOrqChallengeResultRecord>& records);
+    // Sorts entrants by points (read as signed: negative points rank last),
+    // then by the smaller accumulated time; equal entrants keep their order.
+    static void SortStandings(SOrqChallengeEntrantList& standings);
+    // "Classement:" and one "%s -> TotalPoint:%d, TotalTime:%f" line an entrant.
+    static void LogStandings(const SOrqChallengeEntrantList& standings);
+    // One line of the text log, ended by "\r\n".
+    static void LogText(const char* text);
+    // The names of a match's entrants, one line "%s Vs %s" / "%s %s" apart:
+    // the two first entries' names with the format given.
+    static void LogPair(const char* format, const SOrqChallengeEntrant* a, const SOrqChallengeEntrant* b);
 
     CFastBuffer<SOrqChallengeRace*> m_Races;
     SOrqChallengeEntrantList m_Entrants;

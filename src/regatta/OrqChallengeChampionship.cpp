@@ -1,11 +1,6 @@
 #include "regatta/OrqChallengeChampionship.h"
 
 #include "foundation/base/ClassicArchive.h"
-#include "foundation/base/Log.h"
-#include "foundation/base/MwRandom.h"
-#include "foundation/base/NumericLocale.h"
-
-#include <algorithm>
 
 MW_REGISTER_CLASS(COrqChallengeChampionship, COrqChallenge)
 
@@ -46,63 +41,19 @@ void COrqChallengeChampionship::SimulateMatch(SOrqChallengeMatch* match)
 {
     if (match == nullptr)
         return;
-    const u32 count = match->m_Entries.GetCount();
     CFastBuffer<SOrqChallengeResultRecord> records;
-    records.SetCount(count);
-    for (u32 i = 0; i < count; ++i)
-    {
-        const SOrqChallengeEntrant* entrant = match->m_Entries[i]->m_Entrant;
-        records[i].m_Id = entrant != nullptr ? entrant->m_Id : 0;
-        records[i].m_Points = 0;
-        records[i].m_Time = static_cast<f32>(GetMwRandom().Next()) * (1.0f / 32767.0f) + 0.5f;
-    }
-    std::stable_sort(records.begin(), records.end(),
-                     [](const SOrqChallengeResultRecord& a, const SOrqChallengeResultRecord& b)
-                     { return a.m_Time < b.m_Time; });
-    CFastBuffer<SOrqChallengeResultRecord*> pointers;
-    pointers.SetCount(count);
-    for (u32 k = 0; k < count; ++k)
-    {
-        // 6, 5, ... 0, then -1 for an eighth boat (wrapping, as points do).
+    DrawSimulatedRecords(*match, records);
+    // 6, 5, ... 0, then -1 for an eighth boat (wrapping, as points do).
+    for (u32 k = 0; k < records.GetCount(); ++k)
         records[k].m_Points = 6u - k;
-        pointers[k] = &records[k];
-    }
-    SOrqChallengeResult result;
-    result.m_Count = count;
-    result.m_Records = pointers.GetData();
-    RecordMatchResult(result);
+    RecordRecords(records);
 }
 
 void COrqChallengeChampionship::RecordMatchResult(const SOrqChallengeResult& result)
 {
     COrqChallenge::RecordMatchResult(result);
-    SortStandings();
-
-    LogLine.Clear();
-    LogLine << "Classement:\r\n";
-    LogFlush();
-    CNumericLocaleScope locale;
-    for (const SOrqChallengeEntrant* entrant : m_Standings)
-    {
-        LogLine.Clear();
-        LogLine.AppendFormat("%s -> TotalPoint:%d, TotalTime:%f\r\n", entrant->m_Name.GetText(),
-                             static_cast<s32>(entrant->m_Points), static_cast<double>(entrant->m_Time));
-        LogFlush();
-    }
-}
-
-void COrqChallengeChampionship::SortStandings()
-{
-    // Points wrap modulo 2^32: read as signed, a boat at -1 is last.
-    std::stable_sort(m_Standings.begin(), m_Standings.end(),
-                     [](const SOrqChallengeEntrant* a, const SOrqChallengeEntrant* b)
-                     {
-                         const s32 pa = static_cast<s32>(a->m_Points);
-                         const s32 pb = static_cast<s32>(b->m_Points);
-                         if (pa != pb)
-                             return pa > pb;
-                         return a->m_Time < b->m_Time;
-                     });
+    SortStandings(m_Standings);
+    LogStandings(m_Standings);
 }
 
 void COrqChallengeChampionship::CreateDefaultEntrants()
@@ -122,27 +73,5 @@ u32 COrqChallengeChampionship::ArchiveChunk(CClassicArchive& ar, u32 chunkId)
 
 void COrqChallengeChampionship::ArchiveStandings(CClassicArchive& ar)
 {
-    u32 count = m_Standings.GetCount();
-    ar.ArchiveNat32(&count);
-    if (ar.IsWriting())
-    {
-        for (const SOrqChallengeEntrant* entrant : m_Standings)
-        {
-            u32 index = IndexOfEntrant(entrant);
-            ar.ArchiveNat32(&index);
-        }
-        return;
-    }
-    CheckCount(ar, "standings count", count, 1);
-    SOrqChallengeEntrantList standings;
-    standings.SetCount(count);
-    for (u32 i = 0; i < count; ++i)
-    {
-        u32 index = 0;
-        ar.ArchiveNat32(&index);
-        if (index >= m_Entrants.GetCount())
-            FailChunk("standings index", index);
-        standings[i] = m_Entrants[index];
-    }
-    m_Standings = standings;
+    ArchiveEntrantList(ar, m_Standings, "standings");
 }

@@ -39,7 +39,6 @@ public:
     const SOrqChallengeEntrantList& GetStandings() const { return m_Standings; }
 
 private:
-    void SortStandings();
     void ArchiveStandings(CClassicArchive& ar);
 
     SOrqChallengeEntrantList m_Standings;

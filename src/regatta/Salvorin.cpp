@@ -8,6 +8,7 @@
 #include "net/OrqNetMasterHost.h"
 #include "net/OrqNetMasterServer.h"
 #include "platform/Registry.h"
+#include "regatta/OrqChallengeRoom.h"
 #include "regatta/OrqConfig.h"
 #include "regatta/OrqLanguages.h"
 #include "regatta/OrqPlayerInfo.h"

@@ -36,6 +36,7 @@ class CInputDevice;
 class CInputMap;
 class CMwCmdFastCall;
 struct CNamedEntry;
+class COrqChallengeRoom;
 class COrqCompetitor;
 class COrqConfig;
 class COrqIncident;
@@ -538,6 +539,11 @@ public:
     class COrqRegatta* GetRaceRegatta() const;
     // The race's participant k in bucket order (null past the end).
     COrqPlayerInfo* GetRaceParticipant(u32 k) const;
+    // The race participants become these records, each in the bucket of its
+    // PlayerType, in the order given (the challenge room's start).
+    void SetRaceParticipants(COrqPlayerInfo* const* infos, u32 count);
+    // Takes the record out of the race participants (nothing when absent).
+    void RemoveRaceParticipant(const COrqPlayerInfo* info);
     // The race's level from the race description (0 without one).
     u32 GetRaceLevel() const;
     // The steps a race start takes from outside: the race scene, and one
@@ -795,7 +801,7 @@ private:
     CMwNodRef<CMwNod> m_Referee;
     CMwNodRef<CMwNod> m_CurrentRegatta;
     CMwNodRef<CMwNod> m_RuleEngine;
-    CMwNodRef<CMwNod> m_ChallengeRoom;
+    CMwNodRef<COrqChallengeRoom> m_ChallengeRoom;
     CMwNodRef<CMwNod> m_CurrentChallenge;
     CMwNodRef<CMwNod> m_InGameMenu;
     CMwNodRef<CMwNod> m_NetDesc; // COrqNetMasterHost, made by the constructor

@@ -6,6 +6,7 @@
 #include "light/GxLightAccess.h"
 #include "net/OrqNetMasterHost.h"
 #include "net/OrqNetMasterServer.h"
+#include "regatta/OrqChallengeRoom.h"
 #include "regatta/OrqConfig.h"
 #include "regatta/OrqLanguage.h"
 #include "regatta/OrqLanguages.h"
@@ -138,7 +139,7 @@ struct CSalvorin::SMwMembers
         ClassId + 0x004, "StartChallenge", MW_ACTION(C, StartChallenge), "StartChallenge", Call);
     static inline CMwMemberInfoClass ChallengeRoom =
         MwMemberClass(ClassId + 0x005, "ChallengeRoom", MW_FIELD(C, m_ChallengeRoom), "ChallengeRoom", R,
-                      MwToolFlags_Default, &CMwNod::s_MwClassInfo);
+                      MwToolFlags_Default, &COrqChallengeRoom::s_MwClassInfo);
     static inline CMwMemberInfoAction StartSinglePlayer = MwMemberAction(
         ClassId + 0x006, "StartSinglePlayer", MW_ACTION(C, StartSinglePlayer), "StartSinglePlayer", Call);
     static inline CMwMemberInfoAction StartSplitScreen = MwMemberAction(

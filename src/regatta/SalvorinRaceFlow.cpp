@@ -222,6 +222,23 @@ COrqPlayerInfo* CSalvorin::GetRaceParticipant(u32 k) const
     return k < m_CurrentPlayerInfos.m_Elements.GetCount() ? m_CurrentPlayerInfos.m_Elements[k] : nullptr;
 }
 
+void CSalvorin::SetRaceParticipants(COrqPlayerInfo* const* infos, u32 count)
+{
+    m_CurrentPlayerInfos.RemoveAll();
+    m_CurrentPlayerInfos.SetBucketCount(BucketCount);
+    for (u32 i = 0; i < count; ++i)
+        if (infos[i] != nullptr)
+            m_CurrentPlayerInfos.AddToBucket(infos[i], infos[i]->m_PlayerType);
+}
+
+void CSalvorin::RemoveRaceParticipant(const COrqPlayerInfo* info)
+{
+    u32 bucket = 0;
+    u32 index = 0;
+    if (info != nullptr && m_CurrentPlayerInfos.Find(const_cast<COrqPlayerInfo*>(info), bucket, index))
+        m_CurrentPlayerInfos.RemoveFromBucket(bucket, index);
+}
+
 bool CSalvorin::IsNetworkGame() const
 {
     return HasNetworkSession();

@@ -7,6 +7,7 @@
 #include "game/GameMobil.h"
 #include "hms/HmsCamera.h"
 #include "regatta/OrqChallenge.h"
+#include "regatta/OrqChallengeRoom.h"
 #include "regatta/OrqConfig.h"
 #include "regatta/OrqControlPlayer.h"
 #include "regatta/OrqCourseComponent.h"
@@ -527,6 +528,31 @@ TEST_F(SalvorinRaceFlowTest, ChallengeEntrantsBeyondTheClassSet)
     EXPECT_EQ(record->m_PlayerType, 1u);
     EXPECT_STREQ(farPlayer->GetName().GetText(), "Far Away");
     EXPECT_TRUE(farPlayer->GetControl()->IsKindOf(COrqIAFR::ClassId));
+}
+
+// A challenge room hands its players and its competition to the game, which
+// sails the first match; a player the room lets go leaves the participants.
+TEST_F(SalvorinRaceFlowTest, ChallengeRoomStartsItsCompetitionInTheGame)
+{
+    CFlowGame& game = Prepare(Course_Fleet, 2);
+    CMwNodRef<COrqChallengeRoom> room = new COrqChallengeRoom;
+    ASSERT_EQ(room->GetGame(), &game);
+    room->AddPlayer();
+    room->AddPlayer();
+    room->GetChallenge()->AddRace(0, CFastString("Cowes"));
+    ASSERT_EQ(room->StartChallenge(), 1u);
+    EXPECT_EQ(game.GetCurrentChallenge(), room->GetChallenge());
+    ASSERT_EQ(game.m_CurrentPlayerInfos.GetCount(), 2u);
+    EXPECT_EQ(game.m_CurrentPlayerInfos.GetBucketSize(EOrqPlayerType_Computer), 2u);
+    EXPECT_EQ(game.GetRaceParticipant(0), room->GetPlayers()[0].Get());
+    EXPECT_EQ(game.GetRaceParticipant(1), room->GetPlayers()[1].Get());
+    EXPECT_EQ(game.GetPlayerCount(), 2u);
+
+    COrqPlayerInfo* leaving = room->GetPlayers()[0].Get();
+    room->RemovePlayer(leaving);
+    ASSERT_EQ(game.m_CurrentPlayerInfos.GetCount(), 1u);
+    EXPECT_EQ(game.GetRaceParticipant(0), room->GetPlayers()[0].Get());
+    game.TeardownRace();
 }
 
 // ---------------------------------------------------------------------------

@@ -14,7 +14,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <initializer_list>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -194,6 +196,33 @@ TEST(FuncManagerCharacter, ChunksRoundTripAndRefusals)
     foreign = bytes;
     ASSERT_GT(ReplaceClassId(foreign, CFuncGroupElem::ClassId, CFuncGroup::ClassId), 0u);
     EXPECT_FALSE(files.Load(foreign));
+
+    // A null entry in a list is dropped: the elements of "Face" listed as
+    // two, the second a null reference.
+    {
+        CMwNodRef<CFuncManagerCharacter> faces = new CFuncManagerCharacter;
+        CMwNodRef<CFuncGroup> face = NewGroup("Face", {"Smile"});
+        faces->AddFuncGroup(face.Get());
+        std::vector<u8> withNull = files.Save(faces.Get(), false);
+        const u8 faceName[] = {'F', 'a', 'c', 'e'};
+        auto group = std::search(withNull.begin(), withNull.end(), std::begin(faceName), std::end(faceName));
+        const u8 oneElem[] = {10, 0, 0, 0, 1, 0, 0, 0};
+        auto count = std::search(group, withNull.end(), std::begin(oneElem), std::end(oneElem));
+        ASSERT_NE(count, withNull.end());
+        count[4] = 2;
+        const u8 end[] = {0x01, 0xDE, 0xCA, 0xFA};
+        const u8 smile[] = {'S', 'm', 'i', 'l', 'e'};
+        auto name = std::search(withNull.begin(), withNull.end(), std::begin(smile), std::end(smile));
+        auto elemEnd = std::search(name, withNull.end(), std::begin(end), std::end(end));
+        ASSERT_NE(elemEnd, withNull.end());
+        withNull.insert(elemEnd + 4, {0xFF, 0xFF, 0xFF, 0xFF});
+        CMwNodRef<CMwNod> loaded = files.Load(withNull);
+        ASSERT_TRUE(loaded && loaded->IsKindOf(CFuncManagerCharacter::ClassId));
+        CFuncGroup* copy = static_cast<CFuncManagerCharacter*>(loaded.Get())->GetGroup(0);
+        ASSERT_TRUE(copy);
+        ASSERT_EQ(copy->GetElemCount(), 1u);
+        EXPECT_EQ(NameOf(copy->GetElem(0)), "Smile");
+    }
 
     // A count beyond the bytes fails before anything is allocated.
     std::vector<u8> huge = bytes;

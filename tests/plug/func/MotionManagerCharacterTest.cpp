@@ -507,6 +507,28 @@ TEST_F(MotionManagerCharacter, ChunksRoundTripAndRefusals)
             EXPECT_EQ(group->GetPlayerCount(), 2u);
         }
 
+    // The older form of the group players: no transition (the default kept).
+    {
+        CMwNodRef<CMotionGroupPlayers> group = new CMotionGroupPlayers;
+        group->SetId(Name("Move"));
+        group->AddPlayer(CMwNodRef<CMotionPlayer>(new CMotionPlayer).Get());
+        group->SetTransitionDuration(120);
+        std::vector<u8> older = files.Save(group.Get(), false);
+        ASSERT_EQ(
+            ReplaceClassId(older, CMotionGroupPlayers::ChunkPlayers, CMotionGroupPlayers::ChunkPlayersOld),
+            1u);
+        ASSERT_GE(older.size(), 8u);
+        ASSERT_EQ(older[older.size() - 8], 120u) << "the transition, last before the end mark";
+        older.erase(older.end() - 8, older.end() - 4);
+        CMwNodRef<CMwNod> loaded = files.Load(older);
+        ASSERT_TRUE(loaded && loaded->IsKindOf(CMotionGroupPlayers::ClassId));
+        auto* copy = static_cast<CMotionGroupPlayers*>(loaded.Get());
+        EXPECT_EQ(copy->GetId(), Name("Move"));
+        EXPECT_EQ(copy->GetPlayerCount(), 1u);
+        EXPECT_EQ(copy->GetTransitionDuration(), 200u);
+        WriteFuzzSeed("motion_group_players_older_binary", older);
+    }
+
     // A file whose group players lack a group of its function manager gets
     // it when read.
     CMwNodRef<CFuncManagerCharacter> func = NewFuncManager(false, {{"Move", {"Idle"}}});

@@ -7,6 +7,7 @@
 #include "anim/FuncGroupElem.h"
 #include "anim/FuncKeysRoundTrip.h"
 #include "anim/FuncManagerCharacterAdv.h"
+#include "anim/FuncNodList.h"
 #include "foundation/FuzzSeed.h"
 #include "foundation/MwTestPaths.h"
 #include "foundation/base/FastString.h"
@@ -145,6 +146,26 @@ TEST(FuncManagerCharacter, MemberPathsGoIntoTheListsWithoutReplacingEntries)
     EXPECT_EQ(manager->GetGroupCount(), 1u);
     EXPECT_EQ(manager->GetGroup(0), move.Get());
     EXPECT_EQ(other->GetRefCount(), 1u);
+}
+
+// ForwardParamSet: a path that goes on is set in the slot's node; at its
+// end the node is stored as it is, uncounted.
+TEST(FuncManagerCharacter, ForwardParamSetGoesOnOrStoresUncounted)
+{
+    CMwNodRef<CFuncGroupElem> elem = new CFuncGroupElem;
+    CMwNod* slot = nullptr;
+    CMwMemberPath path;
+    CFastString name("Idle");
+    Fill(path, {M(CFuncGroupElem::MemberIdName)});
+    EXPECT_EQ(ForwardParamSet(&slot, &path, &name), u32(MwParam_NullOrRange)) << "no node to go on in";
+    Fill(path, {M(CFuncGroupElem::MemberIdName)});
+    path.Pop(nullptr);
+    ASSERT_EQ(ForwardParamSet(&slot, &path, elem.Get()), u32(MwParam_Ok));
+    EXPECT_EQ(slot, elem.Get());
+    EXPECT_EQ(elem->GetRefCount(), 1u) << "not counted";
+    Fill(path, {M(CFuncGroupElem::MemberIdName)});
+    ASSERT_EQ(ForwardParamSet(&slot, &path, &name), u32(MwParam_Ok));
+    EXPECT_EQ(NameOf(elem.Get()), "Idle");
 }
 
 TEST(FuncManagerCharacter, ChunksRoundTripAndRefusals)

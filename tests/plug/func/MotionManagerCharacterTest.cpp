@@ -26,8 +26,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <initializer_list>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -527,6 +530,54 @@ TEST_F(MotionManagerCharacter, ChunksRoundTripAndRefusals)
         EXPECT_EQ(copy->GetPlayerCount(), 1u);
         EXPECT_EQ(copy->GetTransitionDuration(), 200u);
         WriteFuzzSeed("motion_group_players_older_binary", older);
+    }
+
+    // The older forms of the bones: their ids and one more (dropped), or
+    // their bodies and one more (read and dropped).
+    {
+        CMwNodRef<CMotionManagerCharacter> manager = new CMotionManagerCharacter;
+        manager->GetEyeLeft()->m_MaxAlpha = 0.25f;
+        manager->GetHead()->SetId(Name("Head"));
+        const std::vector<u8> bytes = files.Save(manager.Get(), false);
+        const u8 chunk[] = {0x03, 0x60, 0x04, 0x08};
+        const u8 end[] = {0x01, 0xDE, 0xCA, 0xFA};
+        auto at = std::search(bytes.begin(), bytes.end(), std::begin(chunk), std::end(chunk));
+        ASSERT_NE(at, bytes.end());
+        ASSERT_TRUE(std::equal(bytes.end() - 4, bytes.end(), std::begin(end)))
+            << "the bones' chunk comes last";
+        const std::vector<u8> before(bytes.begin(), at);
+        const std::vector<u8> bodies(at + 4, bytes.end() - 4);
+        const auto firstEnd = std::search(bodies.begin(), bodies.end(), std::begin(end), std::end(end));
+        ASSERT_NE(firstEnd, bodies.end());
+        const std::vector<u8> firstBody(bodies.begin(), firstEnd + 4);
+
+        std::vector<u8> withBodies = before;
+        withBodies.insert(withBodies.end(), {0x02, 0x60, 0x04, 0x08});
+        withBodies.insert(withBodies.end(), bodies.begin(), bodies.end());
+        withBodies.insert(withBodies.end(), firstBody.begin(), firstBody.end());
+        withBodies.insert(withBodies.end(), std::begin(end), std::end(end));
+        WriteFuzzSeed("motion_manager_character_older_bones_binary", withBodies);
+        CMwNodRef<CMwNod> loaded = files.Load(withBodies);
+        ASSERT_TRUE(loaded && loaded->IsKindOf(CMotionManagerCharacter::ClassId));
+        auto* copy = static_cast<CMotionManagerCharacter*>(loaded.Get());
+        EXPECT_EQ(copy->GetEyeLeft()->m_MaxAlpha, 0.25f);
+        EXPECT_EQ(copy->GetHead()->GetId(), Name("Head"));
+
+        std::vector<u8> withIds = before;
+        withIds.insert(withIds.end(), {0x01, 0x60, 0x04, 0x08});
+        for (const char* name : {"EyeL", "EyeR", "Head", "Jaw"})
+        {
+            withIds.insert(withIds.end(), {2, 0, 0, 0, 0, 0, 0, 0x40, u8(std::strlen(name)), 0, 0, 0});
+            withIds.insert(withIds.end(), name, name + std::strlen(name));
+        }
+        withIds.insert(withIds.end(), std::begin(end), std::end(end));
+        WriteFuzzSeed("motion_manager_character_bone_ids_binary", withIds);
+        loaded = files.Load(withIds);
+        ASSERT_TRUE(loaded && loaded->IsKindOf(CMotionManagerCharacter::ClassId));
+        copy = static_cast<CMotionManagerCharacter*>(loaded.Get());
+        EXPECT_EQ(copy->GetEyeLeft()->GetId(), Name("EyeL"));
+        EXPECT_EQ(copy->GetEyeRight()->GetId(), Name("EyeR"));
+        EXPECT_EQ(copy->GetHead()->GetId(), Name("Head"));
     }
 
     // A file whose group players lack a group of its function manager gets

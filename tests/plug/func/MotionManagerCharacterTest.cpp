@@ -126,6 +126,42 @@ TEST_F(MotionManagerCharacter, TheMotionEngineMakesTheThreeClasses)
     }
 }
 
+// The member and chunk lists of the three classes, ancestors' first.
+TEST_F(MotionManagerCharacter, MemberAndChunkLists)
+{
+    auto members = [](CMwNod& nod)
+    {
+        std::vector<u32> ids;
+        for (u32 i = 0; i < nod.GetMemberCount(); ++i)
+            ids.push_back(nod.GetMemberId(i));
+        return ids;
+    };
+    auto chunks = [](CMwNod& nod)
+    {
+        std::vector<u32> ids;
+        for (u32 i = 0; i < nod.GetChunkCount(); ++i)
+            ids.push_back(nod.GetChunkId(i));
+        return ids;
+    };
+    CMwNodRef<CMotionManagerCharacter> manager = new CMotionManagerCharacter;
+    CMwNodRef<CMotionManagerCharacterAdv> advanced = new CMotionManagerCharacterAdv;
+    EXPECT_EQ(members(*m_Group), (std::vector<u32>{0x01001000, 0x08048000, 0x08048001, 0x08048002}));
+    EXPECT_EQ(chunks(*m_Group), (std::vector<u32>{0x01001000, 0x08048000, 0x08048001}));
+    const std::vector<u32> managerMembers = {0x01001000, 0x08046000, 0x08046001, 0x08046002, 0x08046003,
+                                             0x08046004, 0x08046005, 0x08046006, 0x08046007};
+    EXPECT_EQ(members(*manager), managerMembers);
+    EXPECT_EQ(members(*advanced), managerMembers);
+    EXPECT_EQ(chunks(*manager),
+              (std::vector<u32>{0x01001000, 0x08046000, 0x08046001, 0x08046002, 0x08046003}));
+    EXPECT_EQ(chunks(*advanced),
+              (std::vector<u32>{0x01001000, 0x08046000, 0x08046001, 0x08046002, 0x08046003, 0x08047000}));
+    EXPECT_EQ(manager->GetChunkFlags(0x08046001), u32(MwChunk_Read));
+    EXPECT_EQ(manager->GetChunkFlags(0x08046003), u32(MwChunk_ReadWrite));
+    EXPECT_STREQ(CMwMemberInfo::FromMemberId(CMotionGroupPlayers::MemberTransitionDuration)->m_Label,
+                 "TransitionDuration(ms)");
+    EXPECT_STREQ(CMwMemberInfo::FromMemberId(CMotionGroupPlayers::MemberPlay)->m_Label, "Play motion");
+}
+
 TEST_F(MotionManagerCharacter, PlayIndexCrossFadesOnePlayerAtATime)
 {
     EXPECT_EQ(m_Group->GetTransitionDuration(), 200u);

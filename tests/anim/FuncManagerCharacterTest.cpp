@@ -72,6 +72,35 @@ TEST(FuncManagerCharacter, TheEngineMakesTheFourClasses)
     EXPECT_TRUE(CFuncManagerCharacterAdv::s_MwClassInfo.GetParent() == &CFuncManagerCharacter::s_MwClassInfo);
 }
 
+TEST(FuncManagerCharacter, MemberAndChunkLists)
+{
+    struct SCase
+    {
+        CMwNodRef<CMwNod> m_Nod;
+        std::vector<u32> m_Members;
+        std::vector<u32> m_Chunks;
+    };
+    const SCase cases[] = {
+        {new CFuncManagerCharacter, {0x01001000, 0x0502C000}, {0x01001000, 0x0502C000}},
+        {new CFuncManagerCharacterAdv, {0x01001000, 0x0502C000}, {0x01001000, 0x0502C000}},
+        {new CFuncGroup, {0x01001000, 0x0502E000, 0x0502E001}, {0x01001000, 0x0502E000}},
+        {new CFuncGroupElem, {0x01001000, 0x0502F000}, {0x01001000, 0x0502F000}},
+    };
+    for (const SCase& c : cases)
+    {
+        std::vector<u32> members;
+        for (u32 i = 0; i < c.m_Nod->GetMemberCount(); ++i)
+            members.push_back(c.m_Nod->GetMemberId(i));
+        std::vector<u32> chunks;
+        for (u32 i = 0; i < c.m_Nod->GetChunkCount(); ++i)
+            chunks.push_back(c.m_Nod->GetChunkId(i));
+        EXPECT_EQ(members, c.m_Members) << c.m_Nod->GetClassInfo()->GetName();
+        EXPECT_EQ(chunks, c.m_Chunks) << c.m_Nod->GetClassInfo()->GetName();
+    }
+    EXPECT_STREQ(CMwMemberInfo::FromMemberId(CFuncGroup::MemberIdName)->m_Label, "Id");
+    EXPECT_STREQ(CMwMemberInfo::FromMemberId(CFuncManagerCharacter::MemberGroups)->m_Name, "Groups");
+}
+
 TEST(FuncManagerCharacter, NewcomersGetUniqueNamesAndRemovalReleases)
 {
     CMwNodRef<CFuncManagerCharacter> manager = new CFuncManagerCharacter;

@@ -11,15 +11,21 @@
 // a material whose maps hold bitmaps, at phases inside and outside [0, 1] and
 // from the game time, and taken back. A tree or visual function is applied at
 // phases inside and outside its range to a small tree and to a 3-D visual
-// with blend shapes, a scheduler tick apart.
+// with blend shapes, a scheduler tick apart. A character's animation set
+// (function manager, group, element) is made playable by a character
+// manager; a character manager or a group of players switches among its
+// players by index and by name, binds its standard animations and runs its
+// look-at step.
 #include "anim/FuncKeysCmd.h"
 #include "anim/FuncKeysNatural.h"
 #include "anim/FuncKeysPath.h"
 #include "anim/FuncKeysReal.h"
 #include "anim/FuncKeysReals.h"
 #include "anim/FuncKeysSkel.h"
+#include "anim/FuncManagerCharacter.h"
 #include "anim/FuncSkelValues.h"
 #include "anim/Motion.h"
+#include "anim/MotionPlayer.h"
 #include "anim/MotionTrack.h"
 #include "anim/Motions.h"
 #include "audio/FuncKeysSound.h"
@@ -31,6 +37,9 @@
 #include "plug/func/FuncShader.h"
 #include "plug/func/FuncTree.h"
 #include "plug/func/FuncVisual.h"
+#include "plug/func/MotionGroupPlayers.h"
+#include "plug/func/MotionManagerCharacter.h"
+#include "plug/func/MotionManagerCharacterAdv.h"
 #include "plug/image/PlugBitmap.h"
 #include "plug/shader/PlugShaderMaterial.h"
 #include "plug/tree/PlugTree.h"
@@ -149,6 +158,58 @@ void Evaluate(CFuncKeys& keys)
     keys.RemoveKey(0xFFFFFFFFu);
     keys.RemoveAllKeys();
 }
+// Every player of the group by index (and indices around them) and by name.
+template <class Frame>
+void SwitchPlayers(CMotionGroupPlayers& group, Frame frame)
+{
+    const s32 count = static_cast<s32>(group.GetPlayerCount());
+    for (s32 i = -2; i <= count + 1 && i < 40; ++i)
+    {
+        group.PlayIndex(i);
+        frame(i % 2 ? 16u : 250u);
+    }
+    group.SetTransitionDuration(group.GetTransitionDuration() ? 0u : 200u);
+    group.PlayIndex(0);
+    group.PlayById(MwId());
+    if (count > 0 && group.GetPlayer(0))
+        group.PlayById(*group.GetPlayer(0)->GetMwIdPtr());
+    frame(16);
+    group.GetCurrentId();
+    group.PlayIndex(-1);
+}
+
+// A character manager: its groups switched, its standard animations bound
+// and played, its look-at step run on the owner, its description set again.
+template <class Frame>
+void DriveCharacterManager(CMotionManagerCharacter& manager, CMwNod* owner, Frame frame)
+{
+    manager.BindStandardAnims();
+    manager.Install();
+    manager.SetLookAtObject(owner);
+    for (u32 i = 0; i < manager.GetGroupPlayersCount() && i < 8; ++i)
+        if (CMotionGroupPlayers* group = manager.GetGroupPlayers(i))
+            SwitchPlayers(*group, frame);
+    if (manager.IsKindOf(CMotionManagerCharacterAdv::ClassId))
+    {
+        auto& advanced = static_cast<CMotionManagerCharacterAdv&>(manager);
+        advanced.PlayRun();
+        frame(16);
+        advanced.PlayIdle();
+        advanced.PlayWalk();
+        advanced.PlayFalling();
+        advanced.PlayWalkBack();
+        advanced.PlayStrafeLeft();
+        advanced.PlayStrafeRight();
+        frame(16);
+    }
+    manager.SetFuncManager(manager.GetFuncManager());
+    manager.BindStandardAnims();
+    manager.UpdateLookAt();
+    manager.Uninstall();
+    manager.SetLookAtObject(nullptr);
+    frame(16);
+}
+
 // A motion (or a track, wrapped into a player by a list) played for an
 // owner over a few frames, with a pause, a long frame and a stop.
 void PlayMotion(CMwNodRef<CMwNod> loaded)
@@ -185,6 +246,10 @@ void PlayMotion(CMwNodRef<CMwNod> loaded)
         motion->Play();
         for (u32 ms : {16u, 370u, 16u})
             frame(ms);
+        if (motion->IsKindOf(CMotionGroupPlayers::ClassId))
+            SwitchPlayers(static_cast<CMotionGroupPlayers&>(*motion), frame);
+        if (motion->IsKindOf(CMotionManagerCharacter::ClassId))
+            DriveCharacterManager(static_cast<CMotionManagerCharacter&>(*motion), owner.Get(), frame);
         motion->Pause();
         frame(16);
         motion->Play();
@@ -319,6 +384,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         Evaluate(*static_cast<CFuncKeys*>(loaded.Get()));
     else if (loaded && (loaded->IsKindOf(CMotion::ClassId) || loaded->IsKindOf(CMotionTrack::ClassId)))
         PlayMotion(std::move(loaded));
+    else if (loaded && loaded->IsKindOf(CFuncManagerCharacter::ClassId))
+    {
+        // The manager the character would make for it.
+        CMwNodRef<CMwNod> manager =
+            CMotionManagerCharacter::CreateFor(static_cast<CFuncManagerCharacter*>(loaded.Get()));
+        PlayMotion(std::move(manager));
+    }
     else if (loaded && loaded->IsKindOf(CFuncShader::ClassId))
         ApplyShaderFunc(*static_cast<CFuncShader*>(loaded.Get()));
     else if (loaded && (loaded->IsKindOf(CFuncTree::ClassId) || loaded->IsKindOf(CFuncVisual::ClassId)))

@@ -1,5 +1,7 @@
 #include "anim/FuncEngine.h"
 
+#include "anim/FuncGroup.h"
+#include "anim/FuncGroupElem.h"
 #include "anim/FuncKeys.h"
 #include "anim/FuncKeysCmd.h"
 #include "anim/FuncKeysNatural.h"
@@ -9,6 +11,8 @@
 #include "anim/FuncKeysSkel.h"
 #include "anim/FuncKeysTrans.h"
 #include "anim/FuncKeysTransQuat.h"
+#include "anim/FuncManagerCharacter.h"
+#include "anim/FuncManagerCharacterAdv.h"
 #include "anim/FuncSin.h"
 #include "anim/FuncSkel.h"
 #include "anim/FuncSkelValues.h"
@@ -51,10 +55,10 @@ constexpr SMwFactoryEntry s_FactoryTable[] = {
     {0x05021000, "CFuncPathMeshLocation", nullptr},
     MW_SERVED(CFuncKeysReals),
     {0x0502B000, "CFuncVisualBlendShapeSequence", nullptr},
-    {0x0502C000, "CFuncManagerCharacter", nullptr},
-    {0x0502D000, "CFuncManagerCharacterAdv", nullptr},
-    {0x0502E000, "CFuncGroup", nullptr},
-    {0x0502F000, "CFuncGroupElem", nullptr},
+    MW_SERVED(CFuncManagerCharacter),
+    MW_SERVED(CFuncManagerCharacterAdv),
+    MW_SERVED(CFuncGroup),
+    MW_SERVED(CFuncGroupElem),
     MW_SERVED(CFuncKeysNatural),
     {0x05031000, "CFuncTreeSubVisualSequence", nullptr},
     {0x05032000, "CFuncTreeElevator", nullptr},

@@ -72,6 +72,12 @@ public:
     // ---- Lights ----
     // The scene light's light description.
     virtual CMwNod* GetLightDescription(CMwNod* light) = 0;
+
+    // ---- Characters ----
+    // True when the node is a walking character; its model tree (the tree
+    // its bones are found in; null when it has none) goes in modelTree.
+    // False, modelTree null, for any other node. Its location is GetLocation's.
+    virtual bool GetCharacterTree(CMwNod* nod, CMwNod*& modelTree) = 0;
 };
 
 // The process-wide access, null by default.

@@ -227,3 +227,9 @@ CMwNod* CSceneMotionAccess::GetLightDescription(CMwNod* nod)
     CSceneLight* light = As<CSceneLight>(nod);
     return light ? light->GetGxLight() : nullptr;
 }
+
+bool CSceneMotionAccess::GetCharacterTree(CMwNod*, CMwNod*& modelTree)
+{
+    modelTree = nullptr;
+    return false;
+}

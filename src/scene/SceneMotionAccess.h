@@ -42,6 +42,10 @@ public:
 
     CMwNod* GetLightDescription(CMwNod* light) override;
 
+    // No walking character class exists yet: every node answers "not a
+    // character".
+    bool GetCharacterTree(CMwNod* nod, CMwNod*& modelTree) override;
+
     // The process's access: installed by the scene engine.
     static void Install();
     static void Uninstall();

@@ -3,7 +3,8 @@
 // millisecond time word and, when given, its item with its placements, its
 // solid and its tree), paths (a straight line along +x from the origin, of
 // a length, in a sector), seas (a height plane), model instances, scene
-// lights (with their light description), and a record of the sounds played
+// lights (with their light description), walking characters (with their
+// model tree), and a record of the sounds played
 // at mobils and of the look-at requests. Every other question answers
 // nothing. Install it for the length of a test with
 // CFakeMotionSceneAccessScope.
@@ -102,6 +103,10 @@ public:
         m_Seas[nod] = {height, slopeX, slopeZ};
     }
     void SetModelInstance(CMwNod* nod) { m_ModelInstances[nod] = true; }
+    // The node counts as a walking character with that model tree (a node of
+    // the test's, not counted; none too).
+    void AddCharacter(CMwNod* nod, CMwNod* modelTree) { m_Characters[nod] = modelTree; }
+    void RemoveCharacter(CMwNod* nod) { m_Characters.erase(nod); }
 
     std::vector<SPlayedSound> m_PlayedSounds;
     std::vector<SLookAt> m_LookAts;
@@ -258,12 +263,20 @@ public:
         return it == m_Lights.end() ? nullptr : it->second;
     }
 
+    bool GetCharacterTree(CMwNod* nod, CMwNod*& modelTree) override
+    {
+        auto it = m_Characters.find(nod);
+        modelTree = it == m_Characters.end() ? nullptr : it->second;
+        return it != m_Characters.end();
+    }
+
 private:
     std::map<CMwNod*, SObject> m_Objects;
     std::map<CMwNod*, SPath> m_Paths;
     std::map<CMwNod*, SSea> m_Seas;
     std::map<CMwNod*, bool> m_ModelInstances;
     std::map<CMwNod*, CMwNod*> m_Lights;
+    std::map<CMwNod*, CMwNod*> m_Characters;
 };
 
 // Installs the access for its lifetime and removes it after.

@@ -1,10 +1,10 @@
 // The motions' scene access: each operation on a mobil, a camera, a path, a
 // light and a node of another kind; the scene searched by id; the engine
 // installing it; the motion builder's refusal of a path without id.
-#include "audio/AudioTestSound.h"
 #include "scene/SceneMotionAccess.h"
 #include "anim/FuncKeysPath.h"
 #include "anim/MotionPlayer.h"
+#include "audio/AudioTestSound.h"
 #include "audio/PlugSound.h"
 #include "foundation/LogCapture.h"
 #include "light/GxLightAmbient.h"
@@ -226,4 +226,20 @@ TEST_F(SceneMotionAccessTest, RelativeLocationModelInstancesAndSeas)
         EXPECT_EQ(height, 7.f);
     }
     EXPECT_FALSE(Access().IsSea(mobil));
+}
+
+// No walking character class exists yet: a mobil, a camera and a node of no
+// scene kind are all answered "not a character", with no model tree.
+TEST_F(SceneMotionAccessTest, NoNodeIsACharacterYet)
+{
+    CSceneMobil* mobil = PlacedMobil(SceneAt(1, 2, 3));
+    CMwNodRef<CSceneCamera> camera = NewCamera();
+    CMwNodRef<CHmsItem> other(new CHmsItem);
+    for (CMwNod* nod : {static_cast<CMwNod*>(mobil), static_cast<CMwNod*>(camera.Get()),
+                        static_cast<CMwNod*>(other.Get()), static_cast<CMwNod*>(nullptr)})
+    {
+        CMwNod* tree = other.Get();
+        EXPECT_FALSE(Access().GetCharacterTree(nod, tree));
+        EXPECT_EQ(tree, nullptr);
+    }
 }

@@ -91,6 +91,12 @@ CPlugTree* CMotionBone::Bind(CPlugSolid* solid)
     return m_Node;
 }
 
+CPlugTree* CMotionBone::Bind(CPlugTree* tree)
+{
+    SetNode(tree && !m_Id.IsUnassigned() ? tree->FindById(m_Id) : nullptr);
+    return m_Node;
+}
+
 void CMotionBone::CaptureRest(CPlugSolid* solid)
 {
     CPlugTree* node = solid ? solid->FindTreeById(m_Id) : nullptr;

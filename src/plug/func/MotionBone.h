@@ -48,6 +48,9 @@ public:
 
     // The node of the solid with the bone's id (none too), kept and answered.
     CPlugTree* Bind(CPlugSolid* solid);
+    // The node of the tree (a character's model tree) with the bone's id,
+    // found as in a solid; none for an unassigned id.
+    CPlugTree* Bind(CPlugTree* tree);
     // Turns the node towards the target (a location in the world).
     void Aim(const GmIso4& target);
     // The rest location and frame from the node of the solid with the id.

@@ -1,0 +1,3 @@
+#include "anim/FuncManagerCharacterAdv.h"
+
+MW_REGISTER_CLASS(CFuncManagerCharacterAdv, CFuncManagerCharacter)

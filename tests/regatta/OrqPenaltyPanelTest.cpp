@@ -8,6 +8,7 @@
 #include "regatta/OrqHudNeedle.h"
 #include "regatta/OrqIsafDock.h"
 #include "regatta/OrqLanguage.h"
+#include "regatta/OrqRadarDock.h"
 #include "regatta/OrqResultsPanel.h"
 #include "regatta/OrqUIEdit.h"
 
@@ -369,4 +370,46 @@ TEST_F(OrqPenaltyPanelTest, BoatInformation)
         for (u32 i = 0; i < 9; ++i)
             EXPECT_NEAR(actual.m_Rot.m[i], expected.m_Rot.m[i], 1e-6f) << n.m_Needle;
     }
+}
+
+TEST_F(OrqPenaltyPanelTest, TheUIPlayerMakesEveryPanelAndRunsItsUpdate)
+{
+    NewPanel();
+    m_UI->CreateResultsPanel();
+    m_UI->CreateRadarDock(0);
+    m_UI->CreateCompassDock(0);
+    m_UI->CreateBoatInfoPanel();
+    const struct
+    {
+        u32 m_Part;
+        bool m_Made;
+    } parts[] = {
+        {COrqUIPlayer::Hud_Rules,
+         dynamic_cast<COrqIsafDock*>(m_UI->GetHudPart(COrqUIPlayer::Hud_Rules)) != nullptr},
+        {COrqUIPlayer::Hud_Penalty,
+         dynamic_cast<COrqPenaltyPanel*>(m_UI->GetHudPart(COrqUIPlayer::Hud_Penalty)) != nullptr},
+        {COrqUIPlayer::Hud_Results,
+         dynamic_cast<COrqResultsPanel*>(m_UI->GetHudPart(COrqUIPlayer::Hud_Results)) != nullptr},
+        {COrqUIPlayer::Hud_BoatInfo,
+         dynamic_cast<COrqBoatInfoPanel*>(m_UI->GetHudPart(COrqUIPlayer::Hud_BoatInfo)) != nullptr},
+    };
+    for (const auto& p : parts)
+        EXPECT_TRUE(p.m_Made) << p.m_Part;
+    EXPECT_STREQ(m_UI->GetPanelDock(COrqUIPlayer::Panel_Radar)->GetHandleName().GetText(), "dockRadar");
+
+    // A penalty panel made before its rules dock is linked to it as well.
+    auto* penalty = static_cast<COrqPenaltyPanel*>(m_UI->GetHudPart(COrqUIPlayer::Hud_Penalty));
+    CMwNodRef<COrqUIPlayer> other(new COrqUIPlayer);
+    m_Player->SetUI(other.Get());
+    other->Init(nullptr, GmVec3{0.f, 0.f, 0.f});
+    COrqPenaltyPanel* first = other->CreatePenaltyPanel();
+    EXPECT_EQ(first->GetRulesDock(), nullptr);
+    COrqIsafDock* dock = other->CreateRulesDock(1);
+    EXPECT_EQ(first->GetRulesDock(), dock);
+    m_Player->SetUI(m_UI.Get());
+
+    // The UI player's frame reaches the panels.
+    m_Referee->m_RaceClock = 250.f;
+    m_UI->Update();
+    EXPECT_EQ(penalty->GetStartPhase(), 1u);
 }

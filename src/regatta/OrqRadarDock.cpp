@@ -234,7 +234,7 @@ void COrqRadarDock::BuildRadarScene()
     }
     else
         m_RadarScene->SetOverlayRect(corners[0], corners[1], corners[2], corners[3]);
-    m_RadarScene->SetVisible(IsUnfolded());
+    m_RadarScene->SetVisible(IsSceneShown());
 }
 
 void COrqRadarDock::BuildLines()
@@ -260,6 +260,11 @@ void COrqRadarDock::BuildLines()
     m_Ring->SetUseLocation(true);
     m_Ring->SetFlag(CPlugTree::Flag_IsVisible, false);
     root->AddChild(m_Ring.Get());
+}
+
+bool COrqRadarDock::IsSceneShown() const
+{
+    return IsUnfolded() && m_Radar && m_Radar->GetElementTree();
 }
 
 // ---------------------------------------------------------------------------
@@ -308,7 +313,7 @@ void COrqRadarDock::ClipMarker(COrqUIBase* marker)
 void COrqRadarDock::Update(CSceneToyBoat* boat)
 {
     if (m_RadarScene)
-        m_RadarScene->SetVisible(IsUnfolded());
+        m_RadarScene->SetVisible(IsSceneShown());
     const COrqReferee* referee = COrqReferee::GetCurrent();
     if ((GetState() != 0 && !IsAnimating()) || !referee)
         return;

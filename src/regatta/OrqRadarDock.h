@@ -100,6 +100,9 @@ public:
 
 private:
     bool IsUnfolded() const { return GetState() == 0 && !IsAnimating(); }
+    // The radar scene shows while unfolded and still, over a radar area (a
+    // solid without one gives it no place to draw).
+    bool IsSceneShown() const;
     // Places the marker at the position turned by the heading, then shows
     // it only while wholly inside the radar area.
     void PlaceMarker(COrqUIBase* marker, const GmVec2& p, const GmVec2& c, f32 heading);

@@ -221,6 +221,14 @@ TEST_F(OrqRadarDockTest, WithTheBoatsSwitchOffOnlyTheLocalBoatStays)
     radar->Update(m_Boat);
     for (u32 k = 0; k < 3; ++k)
         EXPECT_TRUE(Shown(radar->GetBoatMarker(k))) << k;
+
+    // Nine boats: eight markers, nothing overruns.
+    for (u32 k = 0; k < 6; ++k)
+        AddOther(("Boat" + std::to_string(k)).c_str(), 5.f * static_cast<f32>(k), 5.f);
+    ASSERT_EQ(m_Referee->GetCompetitorCount(), 9u);
+    radar->Update(m_Boat);
+    EXPECT_FLOAT_EQ(X(radar->GetBoatMarker(7)), 20.f / 150.f) << "the eighth boat; the ninth has none";
+    EXPECT_TRUE(Shown(radar->GetBoatMarker(7)));
 }
 
 TEST_F(OrqRadarDockTest, LaylinesAxisAndRingFollowTheLeg)
@@ -302,6 +310,13 @@ TEST_F(OrqRadarDockTest, TheRadarSceneCoversTheRadarAreaOnTheHudCamera)
     EXPECT_FALSE(radar->GetHighlight()->IsVisible());
     EXPECT_FALSE(radar->GetBoatMarker(0)->GetElementTree()->HasFlag(CPlugTree::Flag_IsPickable));
     EXPECT_EQ(radar->GetBoatMarker(0)->GetFlags() & COrqUIBase::Flag_CanHaveFocus, 0u);
+
+    // A radar solid without its area: the scene has no place and stays hidden.
+    WriteColouredSolid(COrqUIPlayer::RadarSolid, {NamedQuad("dockRadar", 3.f, 3.f, 3.5f, 3.5f)});
+    RestartData();
+    COrqRadarDock* bare = m_UI->CreateRadarDock(0);
+    bare->Update(m_Boat);
+    EXPECT_FALSE(bare->GetRadarScene()->GetOverlayZone()->IsVisible());
 }
 
 TEST_F(OrqRadarDockTest, CompassFollowsHeadingWindAndStream)

@@ -70,6 +70,12 @@ public:
     // PreviousMark = CurrentMark, then CurrentMark = mark.
     void SetMark(COrqCourseComponent* mark);
     u32 GetLap() const { return m_LapsCompleted; }
+    // The place in the race (RacePosition): 1 + the boats ahead while
+    // racing, 0 otherwise.
+    u32 GetPlace() const { return m_RacePosition; }
+    void SetPlace(u32 place) { m_RacePosition = place; }
+    // Whether a penalty turn is under way.
+    bool IsTakingPenaltyTurn() const { return m_PenaltyTurn.m_Active != 0; }
     void AddLap() { ++m_LapsCompleted; }
 
     // ---- Geometry of this frame ----
@@ -118,6 +124,15 @@ public:
     COrqInfringement* FindPairRecord(const COrqCompetitor* other) const;
     bool HasKeepClear(const COrqCompetitor* other) const { return FindPairRecord(other) != nullptr; }
     COrqInfringement* FindRestriction(const COrqCompetitor* other) const;
+    // The limit record with other: the restriction toward it (the list
+    // AddRestriction fills), or null.
+    COrqInfringement* FindLimitRecord(const COrqCompetitor* other) const { return FindRestriction(other); }
+    // The proximity record of other (Neighbours: the boats within two hull
+    // lengths), or null.
+    COrqPairRecord* FindNearRecord(const COrqCompetitor* other) const
+    {
+        return FindRecord(other, m_Neighbours);
+    }
     // Appends the obligations under rule (any when 0) toward other (any when
     // null); true when the list is not empty afterwards.
     bool CollectKeepClear(CFastBuffer<COrqInfringement*>& list, u32 rule, const COrqCompetitor* other) const;

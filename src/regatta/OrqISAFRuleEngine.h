@@ -202,6 +202,8 @@ public:
     // 0 unless a is started; then 2 on the beat to the first mark, 4 on the
     // next leg of a fleet race, 3 otherwise.
     static u32 GetLegCode(const COrqCompetitor* a);
+    // The kind of leg a sails, as the HUD reads it: the leg code.
+    static u32 GetLegKind(const COrqCompetitor* a) { return GetLegCode(a); }
     // Within two hull lengths of a's current mark.
     static bool IsInMarkZone(const COrqCompetitor* a);
     static bool IsMarkZoneActive(const COrqCompetitor* a);
@@ -362,6 +364,9 @@ public:
     static void ShowMessage(const COrqCompetitor* a, const char* text, u32 colour);
     // The text on every other competitor's display.
     void ShowMessageToOthers(const COrqCompetitor* a, const char* text);
+
+    // The finishing results, in finishing order.
+    const CFastBuffer<CMwNodRef<COrqPairRecord>>& GetResults() const { return m_Results; }
 
     // ---- Fields ----
     COrqReferee* m_Referee = nullptr; // not counted

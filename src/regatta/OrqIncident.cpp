@@ -5,6 +5,7 @@
 #include "foundation/base/Log.h"
 #include "regatta/OrqLanguage.h"
 #include "regatta/OrqRuleClock.h"
+#include "regatta/OrqRuleGeometry.h"
 
 #include <cstring>
 
@@ -126,6 +127,11 @@ u32 COrqIncident::Archive(CClassicArchive& ar)
                          count);
     LogFlush();
     return 0;
+}
+
+GmVec2 COrqIncident::HeadingToDirection(f32 heading)
+{
+    return OrqRuleGeometry::Forward(heading);
 }
 
 void COrqIncident::FormatRuleId(CFastString& out, u32 id)

@@ -14,6 +14,7 @@
 #include "foundation/base/FastString.h"
 #include "foundation/base/MwTypes.h"
 #include "foundation/nod/MwNod.h"
+#include "geometry/GmVec2.h"
 
 class CClassicArchive;
 class COrqCompetitor;
@@ -100,6 +101,9 @@ public:
     // The rule number of an id: "10", "16.1", "18.2.c"; 0 gives "14". A last
     // digit outside 1 to 5 of a three-part id is written as the digit.
     static void FormatRuleId(CFastString& out, u32 id);
+    // The direction a heading h faces on the water, (-sin h, cos h): the
+    // one conversion of the rules, the radar and the compass.
+    static GmVec2 HeadingToDirection(f32 heading);
     // The rule's wording by id, or by code ("R16.1"); out unchanged for an
     // id or code not in the table.
     static void GetRuleText(u32 id, CFastString& out);

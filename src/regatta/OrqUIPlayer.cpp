@@ -8,11 +8,17 @@
 #include "hms/HmsCamera.h"
 #include "light/GxLightAccess.h"
 #include "plug/text/PlugFont.h"
+#include "regatta/OrqBoatInfoPanel.h"
 #include "regatta/OrqChatDock.h"
+#include "regatta/OrqCompassDock.h"
 #include "regatta/OrqEfficiencyDock.h"
 #include "regatta/OrqHeelDock.h"
 #include "regatta/OrqHudDock.h"
+#include "regatta/OrqIsafDock.h"
 #include "regatta/OrqMainPanel.h"
+#include "regatta/OrqPenaltyPanel.h"
+#include "regatta/OrqRadarDock.h"
+#include "regatta/OrqResultsPanel.h"
 #include "regatta/OrqUIBase.h"
 #include "scene/Scene2d.h"
 #include "scene/Scene3d.h"
@@ -217,10 +223,12 @@ void COrqUIPlayer::Install(u32 part, COrqUIBase* panel, const char* solid)
     m_Parts[part] = panel;
 }
 
-COrqUIBase* COrqUIPlayer::CreateResultsPanel()
+COrqResultsPanel* COrqUIPlayer::CreateResultsPanel()
 {
-    Install(Hud_Results, new COrqUIBase, ResultsSolid);
-    return m_Parts[Hud_Results].Get();
+    COrqResultsPanel* panel = new COrqResultsPanel;
+    panel->Setup(ResultsSolid, nullptr);
+    Install(Hud_Results, panel, ResultsSolid);
+    return panel;
 }
 
 COrqMainPanel* COrqUIPlayer::CreateMainPanel()
@@ -231,30 +239,32 @@ COrqMainPanel* COrqUIPlayer::CreateMainPanel()
     return panel;
 }
 
-COrqUIBase* COrqUIPlayer::CreatePenaltyPanel()
+COrqPenaltyPanel* COrqUIPlayer::CreatePenaltyPanel()
 {
-    Install(Hud_Penalty, new COrqUIBase, PenaltySolid);
-    return m_Parts[Hud_Penalty].Get();
+    COrqPenaltyPanel* panel = new COrqPenaltyPanel;
+    panel->Setup(PenaltySolid, nullptr);
+    Install(Hud_Penalty, panel, PenaltySolid);
+    panel->SetRulesDock(static_cast<COrqIsafDock*>(m_Parts[Hud_Rules].Get()));
+    return panel;
 }
 
-COrqUIBase* COrqUIPlayer::CreateBoatInfoPanel()
+COrqBoatInfoPanel* COrqUIPlayer::CreateBoatInfoPanel()
 {
-    Install(Hud_BoatInfo, new COrqUIBase, BoatInfoSolid);
-    return m_Parts[Hud_BoatInfo].Get();
+    COrqBoatInfoPanel* panel = new COrqBoatInfoPanel;
+    panel->Setup(BoatInfoSolid, nullptr);
+    Install(Hud_BoatInfo, panel, BoatInfoSolid);
+    return panel;
 }
 
-COrqHudDock* COrqUIPlayer::CreatePlainDock(u32 part, const char* solid, u32 side, u32 state)
+COrqIsafDock* COrqUIPlayer::CreateRulesDock(u32 state)
 {
-    COrqHudDock* dock = new COrqHudDock;
-    dock->Setup(solid, nullptr, side);
-    Install(part, dock, solid);
+    COrqIsafDock* dock = new COrqIsafDock;
+    dock->Setup(RulesSolid, nullptr);
+    Install(Hud_Rules, dock, RulesSolid);
     dock->SetState(state);
+    if (auto* penalty = static_cast<COrqPenaltyPanel*>(m_Parts[Hud_Penalty].Get()))
+        penalty->SetRulesDock(dock);
     return dock;
-}
-
-COrqHudDock* COrqUIPlayer::CreateRulesDock(u32 state)
-{
-    return CreatePlainDock(Hud_Rules, RulesSolid, 1, state);
 }
 
 COrqChatDock* COrqUIPlayer::CreateChatDock(u32 state)
@@ -266,14 +276,22 @@ COrqChatDock* COrqUIPlayer::CreateChatDock(u32 state)
     return dock;
 }
 
-COrqHudDock* COrqUIPlayer::CreateRadarDock(u32 state)
+COrqRadarDock* COrqUIPlayer::CreateRadarDock(u32 state)
 {
-    return CreatePlainDock(Hud_Radar, RadarSolid, 0, state);
+    COrqRadarDock* dock = new COrqRadarDock;
+    dock->Setup(RadarSolid, nullptr, this);
+    Install(Hud_Radar, dock, RadarSolid);
+    dock->SetState(state);
+    return dock;
 }
 
-COrqHudDock* COrqUIPlayer::CreateCompassDock(u32 state)
+COrqCompassDock* COrqUIPlayer::CreateCompassDock(u32 state)
 {
-    return CreatePlainDock(Hud_Compass, CompassSolid, 0, state);
+    COrqCompassDock* dock = new COrqCompassDock;
+    dock->Setup(CompassSolid, nullptr);
+    Install(Hud_Compass, dock, CompassSolid);
+    dock->SetState(state);
+    return dock;
 }
 
 COrqHeelDock* COrqUIPlayer::CreateHeelDock(u32 state)
@@ -333,15 +351,42 @@ void COrqUIPlayer::Update()
 
 void COrqUIPlayer::UpdatePart(u32 part, CSceneToyBoat* boat)
 {
-    // The other panels have no per-frame step of their own yet.
-    if (part == Hud_Main)
-        static_cast<COrqMainPanel*>(m_Parts[part].Get())->Update(boat);
-    else if (part == Hud_Chat)
-        static_cast<COrqChatDock*>(m_Parts[part].Get())->Update();
-    else if (part == Hud_Heel)
-        static_cast<COrqHeelDock*>(m_Parts[part].Get())->Update(boat);
-    else if (part == Hud_Efficiency)
-        static_cast<COrqEfficiencyDock*>(m_Parts[part].Get())->Update(boat);
+    COrqUIBase* panel = m_Parts[part].Get();
+    switch (part)
+    {
+    case Hud_BoatInfo:
+        static_cast<COrqBoatInfoPanel*>(panel)->Update(boat);
+        break;
+    case Hud_Main:
+        static_cast<COrqMainPanel*>(panel)->Update(boat);
+        break;
+    case Hud_Rules:
+        static_cast<COrqIsafDock*>(panel)->Update(boat);
+        break;
+    case Hud_Chat:
+        static_cast<COrqChatDock*>(panel)->Update();
+        break;
+    case Hud_Heel:
+        static_cast<COrqHeelDock*>(panel)->Update(boat);
+        break;
+    case Hud_Efficiency:
+        static_cast<COrqEfficiencyDock*>(panel)->Update(boat);
+        break;
+    case Hud_Compass:
+        static_cast<COrqCompassDock*>(panel)->Update(boat);
+        break;
+    case Hud_Penalty:
+        static_cast<COrqPenaltyPanel*>(panel)->Update(boat);
+        break;
+    case Hud_Results:
+        static_cast<COrqResultsPanel*>(panel)->Update(boat);
+        break;
+    case Hud_Radar:
+        static_cast<COrqRadarDock*>(panel)->Update(boat);
+        break;
+    default:
+        break;
+    }
 }
 
 // ---------------------------------------------------------------------------

@@ -15,11 +15,17 @@
 #include "geometry/GmVec3.h"
 #include "regatta/OrqHudMessage.h"
 
+class COrqBoatInfoPanel;
 class COrqChatDock;
+class COrqCompassDock;
 class COrqEfficiencyDock;
 class COrqHeelDock;
 class COrqHudDock;
+class COrqIsafDock;
 class COrqMainPanel;
+class COrqPenaltyPanel;
+class COrqRadarDock;
+class COrqResultsPanel;
 class COrqUIBase;
 class CPlugFont;
 class CScene2d;
@@ -98,17 +104,19 @@ public:
     void ApplyCameraTranslation();
 
     // Each makes its panel from its solid, places it in the HUD scene and
-    // gives it the game player as owner; a dock then takes its state.
-    COrqUIBase* CreateResultsPanel();
+    // gives it the game player as owner; a dock then takes its state. The
+    // penalty panel shows its rule texts on the rules dock, whichever of the
+    // two is made first.
+    COrqResultsPanel* CreateResultsPanel();
     COrqMainPanel* CreateMainPanel();
-    COrqUIBase* CreatePenaltyPanel();
-    COrqUIBase* CreateBoatInfoPanel();
-    COrqHudDock* CreateRulesDock(u32 state);
+    COrqPenaltyPanel* CreatePenaltyPanel();
+    COrqBoatInfoPanel* CreateBoatInfoPanel();
+    COrqIsafDock* CreateRulesDock(u32 state);
     COrqChatDock* CreateChatDock(u32 state);
-    COrqHudDock* CreateRadarDock(u32 state);
+    COrqRadarDock* CreateRadarDock(u32 state);
     COrqHeelDock* CreateHeelDock(u32 state);
     COrqEfficiencyDock* CreateEfficiencyDock(u32 state);
-    COrqHudDock* CreateCompassDock(u32 state);
+    COrqCompassDock* CreateCompassDock(u32 state);
 
     // Without a boat nothing; else each existing panel's update in the
     // EHudPart order, then the message line's.
@@ -150,7 +158,6 @@ private:
     // Sets the panel up from its solid, builds it, places it in the HUD scene
     // with the game player as owner, and keeps it.
     void Install(u32 part, COrqUIBase* panel, const char* solid);
-    COrqHudDock* CreatePlainDock(u32 part, const char* solid, u32 side, u32 state);
     void ReleaseCamera();
 
     GmVec3 m_trMainCamera{0.f, 0.f, 0.f};

@@ -1,17 +1,22 @@
 // The race HUD on the OpenGL backend: a split-screen player's HUD built by
 // the game at race start, drawn over an empty race scene in a 640 x 480
 // window and read back through the viewport's screenshot, with probe pixels
-// on the start countdown (red in the last ten seconds, white 250 ms later)
-// and on a main panel button where the HUD's 11 x 8.25 field, laid over the
-// player's view rectangle, puts it.
+// on the start countdown (red in the last ten seconds, white 250 ms later),
+// on a main panel button, on a start flag of the penalty panel and on a red
+// priority text of the rules dock, where the HUD's 11 x 8.25 field, laid
+// over the player's view rectangle, puts them.
 #include "game/GameControlPlayer.h"
 #include "geometry/GmRect.h"
 #include "hms/HmsCamera.h"
 #include "platform/GlTestHarness.h"
 #include "platform/Window.h"
 #include "regatta/OrqControlPlayer.h"
+#include "regatta/OrqIsafDock.h"
 #include "regatta/OrqMainPanel.h"
+#include "regatta/OrqPenaltyPanel.h"
+#include "regatta/OrqReferee.h"
 #include "regatta/OrqRegatta.h"
+#include "regatta/OrqUIEdit.h"
 #include "scene/SceneCamera.h"
 #include "system/SystemWindow.h"
 #include "vision/VisionViewportDx8.h"
@@ -232,4 +237,93 @@ TEST_F(OrqHudScreenGl, CountdownBlinksAndThePanelSitsInThePlayersView)
         EXPECT_TRUE(SameColour(At(*picture, FieldPixel(4.25f, -3.f)), sea));
         EXPECT_TRUE(SameColour(At(*picture, SPixel{button.m_X, Height - 1 - button.m_Y}), sea));
     }
+}
+
+// The penalty panel and a rules dock row over the race, 299 s before the
+// start: the first start-flag slot wears the class flag (the shader the solid
+// gives "Penal5": blue) where the solid puts "Penal1", and the row's priority
+// text reads R10 in red over its black placeholder.
+TEST_F(OrqHudScreenGl, StartFlagAndRedPriorityText)
+{
+    GL_TEST_SYSTEM(system);
+    WriteCommonFiles();
+    std::vector<SHudQuad> penalty;
+    static const char* const penal[10] = {"Penal1", "Penal2", "Penal3", "Penal4", "Penal5",
+                                          "Penal6", "Penal7", "Penal8", "Penal9", "Penal10"};
+    for (u32 k = 0; k < 10; ++k)
+    {
+        const f32 x = -5.f + 0.6f * static_cast<f32>(k);
+        penalty.push_back({penal[k], x, -3.5f, x + 0.5f, -3.f, {0.f, 0.f, k == 4 ? 1.f : 0.5f}});
+    }
+    WriteColouredSolid(COrqUIPlayer::PenaltySolid, penalty);
+    WriteColouredSolid(COrqUIPlayer::RulesSolid, {{"NPriority00", 1.f, 2.f, 4.f, 3.f, {0.f, 0.f, 0.f}},
+                                                  {"name00", 1.f, 1.f, 4.f, 1.5f, {0.f, 0.f, 0.f}}});
+    RestartData();
+    std::filesystem::create_directories(m_Root.Native() + "/Shots");
+    ASSERT_NO_FATAL_FAILURE(StartGameInWindow());
+    auto* viewport = static_cast<CVisionViewportDx8*>(Game().GetViewport());
+    ASSERT_NE(viewport, nullptr);
+    ASSERT_NE(viewport->GetDevice(), nullptr) << "no OpenGL device";
+
+    m_Scene->m_CameraClearColor = GmVec3{SeaRgb[0], SeaRgb[1], SeaRgb[2]};
+    m_RaceCamera = new CSceneCamera;
+    m_RaceCamera->Setup(m_Scene.Get(), m_Window.Get(), 60.f, false);
+    CHmsCamera* race = m_RaceCamera->GetHmsCamera();
+    race->m_Clear.m_ClearColor = 1;
+    race->m_Clear.m_ClearDepth = 1;
+    race->m_Clear.m_Red = SeaRgb[0];
+    race->m_Clear.m_Green = SeaRgb[1];
+    race->m_Clear.m_Blue = SeaRgb[2];
+    m_RaceCamera->SwitchOn();
+
+    m_Control = new COrqControlPlayer;
+    m_Control->SetCamera(m_RaceCamera.Get());
+    COrqPlayer* player = NewPlayer(NewBoat(), m_Control.Get(), false);
+    player->SetName("Local");
+    m_Regatta = new COrqRegatta;
+    Game().SetCurrentRegatta(m_Regatta.Get());
+    m_Regatta->SetRemainingTime(299.f);
+    CMwNodRef<COrqReferee> referee(new COrqReferee);
+    referee->SetRace(m_Regatta.Get(), &Game());
+    COrqCompetitor* local = referee->AddCompetitor(player, 1);
+    CMwNodRef<COrqPlayer> otherPlayer(new COrqPlayer);
+    otherPlayer->SetName("Bert");
+    COrqCompetitor* other = referee->AddCompetitor(otherPlayer.Get(), 0);
+    local->AddKeepClear(other, OrqRule_10);
+    referee->m_RaceClock = 299.f;
+
+    Game().CreateUIPlayers(player, View);
+    auto* ui = static_cast<COrqUIPlayer*>(player->GetUI());
+    ASSERT_NE(ui, nullptr);
+    auto* dock = static_cast<COrqIsafDock*>(ui->GetHudPart(COrqUIPlayer::Hud_Rules));
+    ASSERT_NE(dock, nullptr);
+    dock->SetState(0); // the solid's own pose
+    Frame(16);
+    ui->Update();
+    auto* panel = static_cast<COrqPenaltyPanel*>(ui->GetHudPart(COrqUIPlayer::Hud_Penalty));
+    ASSERT_EQ(panel->GetStartPhase(), 1u);
+    const COrqUIEdit* priority = dock->GetRow(0).m_Priority.Get();
+    ASSERT_STREQ(priority->GetText().GetText(), "R10");
+    const SGlPicture picture = Shoot("HudFlags");
+
+    // The first glyph of the text: from the text's start, a quarter of its
+    // height in and half of it down.
+    CPlugTree* text = priority->GetElementTree();
+    text->UpdateBBox(true);
+    GmIso4 global;
+    text->GetGlobalLocation(global, false);
+    GmBox box;
+    box.SetTransformed(text->GetBBox(), global);
+    const GmVec3 lo = box.GetMin();
+    const GmVec3 hi = box.GetMax();
+    const f32 h = hi.y - lo.y;
+    const u32 sea = Rgb(SeaRgb[0], SeaRgb[1], SeaRgb[2]);
+    EXPECT_TRUE(SameColour(At(picture, FieldPixel(lo.x + 0.25f * h, lo.y + 0.5f * h)), Rgb(1.f, 0.f, 0.f)))
+        << "the red priority text over its black placeholder";
+    // The class flag in the first slot; the other slots hidden.
+    EXPECT_TRUE(SameColour(At(picture, FieldPixel(-4.75f, -3.25f)), Rgb(0.f, 0.f, 1.f))) << "class flag";
+    EXPECT_TRUE(SameColour(At(picture, FieldPixel(-4.15f, -3.25f)), sea)) << "flag P not yet";
+    EXPECT_TRUE(SameColour(At(picture, FieldPixel(-2.35f, -3.25f)), sea)) << "Penal5 lends its shader only";
+    referee = nullptr;
+    COrqReferee::SetCurrent(nullptr);
 }

@@ -2,9 +2,19 @@
 // figure a ratio to a baseline run in the same iterations: building with
 // edges beside building without them (the edges add the pair index), and
 // exporting the flat form beside a plain copy of the positions.
+// Rebuilding patches, as ratios to the flat builds measured in the same run
+// (SameRunRatio.h): the rebuild pass of a 32 x 32 sheet of quad patches with
+// curved edges at level 4 over the same sheet with straight edges, and a
+// triangle patch's curved build at level 5 over its flat build.
+#include "SameRunRatio.h"
+
+#include "modeling/CrystalEdge.h"
+#include "modeling/CrystalFace.h"
 #include "modeling/CrystalFlat.h"
 #include "modeling/CrystalMesh.h"
+#include "modeling/CrystalTrianglePatch.h"
 #include "modeling/CrystalVertex.h"
+#include "modeling/Modeling.h"
 
 #include <benchmark/benchmark.h>
 
@@ -124,4 +134,140 @@ void BM_ExportToFlat(benchmark::State& state)
         });
 }
 BENCHMARK(BM_ExportToFlat)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+constexpr u32 SheetSize = 32;
+
+// The module's shared tables, built once for the whole run.
+const bool s_ModelingStarted = (ModelingStartup(), true);
+
+// A face of the kind over the corners with its sides' edges, each curved
+// when asked and carrying the face's key, as a file holds them.
+CCrystalFace* AddKeyedFace(CCrystalMesh& mesh, u32 kind, CCrystalVertex* const* corners, u32 count, u32 key,
+                           bool curved)
+{
+    CCrystalFace* face = mesh.AddFace(kind);
+    for (u32 i = 0; i < count; ++i)
+        face->SetVertex(corners[i], i);
+    face->UpdateNormal();
+    static constexpr u32 QuadSides[4][2] = {{0, 1}, {1, 3}, {3, 2}, {2, 0}};
+    static constexpr u32 TriangleSides[3][2] = {{0, 1}, {1, 2}, {2, 0}};
+    for (u32 s = 0; s < count; ++s)
+    {
+        const u32* side = count == 4 ? QuadSides[s] : TriangleSides[s];
+        CCrystalEdge* edge = mesh.EnsureEdge(corners[side[0]], corners[side[1]]);
+        edge->m_IsCurved = curved;
+        if (curved && !edge->HasFaceKey(key))
+            edge->AddFaceKey(key);
+    }
+    return face;
+}
+
+// n x n quad patches over a gently rolling grid.
+void MakeSheet(CCrystalMesh& mesh, u32 n, bool curved)
+{
+    const u32 row = n + 1;
+    std::vector<CCrystalVertex*> grid(row * row);
+    for (u32 j = 0; j < row; ++j)
+        for (u32 i = 0; i < row; ++i)
+            grid[j * row + i] = mesh.AddVertex({f32(i), 0.25f * f32((i * 7 + j * 3) % 5), f32(j)});
+    u32 key = 1;
+    for (u32 j = 0; j < n; ++j)
+    {
+        for (u32 i = 0; i < n; ++i)
+        {
+            CCrystalVertex* const corners[4] = {grid[j * row + i], grid[j * row + i + 1],
+                                                grid[(j + 1) * row + i], grid[(j + 1) * row + i + 1]};
+            AddKeyedFace(mesh, ECrystalFace_QuadPatch, corners, 4, key++, curved);
+        }
+    }
+    mesh.SetDefaultSubdivLevel(4);
+}
+
+// Rebuilds the mesh every iteration; returns the seconds per rebuild.
+double TimeRebuilds(benchmark::State& state, CCrystalMesh& mesh)
+{
+    u64 rebuilds = 0;
+    const CBenchLoopClock clock;
+    for (auto _ : state)
+    {
+        mesh.m_ChangedFlags = CCrystalMesh::ChangedGeometry;
+        mesh.Update();
+        benchmark::DoNotOptimize(mesh.m_Faces[0]->GetBuiltVertices());
+        ++rebuilds;
+    }
+    state.counters["faces"] = double(mesh.m_Faces.GetCount());
+    return clock.SecondsPer(double(rebuilds));
+}
+
+double s_FlatSheetSeconds = 0.0;
+
+void BM_SheetUpdateFlat(benchmark::State& state)
+{
+    CCrystalMesh mesh;
+    MakeSheet(mesh, SheetSize, false);
+    s_FlatSheetSeconds = TimeRebuilds(state, mesh);
+}
+BENCHMARK(BM_SheetUpdateFlat)->Unit(benchmark::kMillisecond);
+
+void BM_SheetUpdateCurved(benchmark::State& state)
+{
+    CCrystalMesh mesh;
+    MakeSheet(mesh, SheetSize, true);
+    const double seconds = TimeRebuilds(state, mesh);
+    state.counters["ratio_to_flat"] = RatioCounter(seconds, s_FlatSheetSeconds);
+    state.counters["vertices"] = double(mesh.m_Faces[0]->GetBuiltVertexCount());
+}
+BENCHMARK(BM_SheetUpdateCurved)->Unit(benchmark::kMillisecond);
+
+// A triangle patch at level 5, curved by three bordering triangle patches
+// lifted out of its plane, or flat; rebuilt once so that its sides are known.
+CCrystalFace* MakeTrianglePatch(CCrystalMesh& mesh, bool curved)
+{
+    CCrystalVertex* const corners[3] = {mesh.AddVertex({0, 0, 0}), mesh.AddVertex({4, 0, 0}),
+                                        mesh.AddVertex({0, 4, 0})};
+    CCrystalFace* patch = AddKeyedFace(mesh, ECrystalFace_TrianglePatch, corners, 3, 1, curved);
+    if (curved)
+    {
+        const GmVec3 beyond[3] = {{2, -2, 1.5f}, {3, 3, 1}, {-2, 2, -1}};
+        for (u32 s = 0; s < 3; ++s)
+        {
+            CCrystalVertex* const outer[3] = {corners[(s + 1) % 3], corners[s], mesh.AddVertex(beyond[s])};
+            AddKeyedFace(mesh, ECrystalFace_TrianglePatch, outer, 3, 2 + s, true);
+        }
+    }
+    mesh.SetDefaultSubdivLevel(5);
+    mesh.Update();
+    return patch;
+}
+
+double TimeBuilds(benchmark::State& state, CCrystalFace* patch)
+{
+    u64 builds = 0;
+    const CBenchLoopClock clock;
+    for (auto _ : state)
+    {
+        patch->BuildVertices();
+        benchmark::DoNotOptimize(patch->GetBuiltVertices());
+        ++builds;
+    }
+    state.counters["vertices"] = double(patch->GetBuiltVertexCount());
+    return clock.SecondsPer(double(builds));
+}
+
+double s_FlatTriangleSeconds = 0.0;
+
+void BM_TrianglePatchFlat(benchmark::State& state)
+{
+    CCrystalMesh mesh;
+    s_FlatTriangleSeconds = TimeBuilds(state, MakeTrianglePatch(mesh, false));
+}
+BENCHMARK(BM_TrianglePatchFlat)->Unit(benchmark::kMicrosecond);
+
+void BM_TrianglePatchCurved(benchmark::State& state)
+{
+    CCrystalMesh mesh;
+    const double seconds = TimeBuilds(state, MakeTrianglePatch(mesh, true));
+    state.counters["ratio_to_flat"] = RatioCounter(seconds, s_FlatTriangleSeconds);
+}
+BENCHMARK(BM_TrianglePatchCurved)->Unit(benchmark::kMicrosecond);
 } // namespace

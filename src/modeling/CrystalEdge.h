@@ -4,6 +4,7 @@
 
 #include "foundation/base/ExactArray.h"
 #include "foundation/base/FastBuffer.h"
+#include "geometry/GmVec3.h"
 #include "modeling/CrystalObservable.h"
 
 class CCrystalEdge;
@@ -15,8 +16,8 @@ class CCrystalVertex;
 // at its vertex B (null where there is none).
 struct SCrystalFaceSide
 {
-    CCrystalEdge* m_AtA;
-    CCrystalEdge* m_AtB;
+    CCrystalEdge* m_AtA = nullptr;
+    CCrystalEdge* m_AtB = nullptr;
 };
 
 // Values of m_Orientation.
@@ -25,6 +26,21 @@ enum ECrystalOrientation : u32
     ECrystalOrientation_None = 0,
     ECrystalOrientation_AToB = 1,
     ECrystalOrientation_BToA = 2,
+};
+
+// Bits of CCrystalEdge::Check.
+enum ECrystalEdgeCheck : u32
+{
+    // No other edge meets the edge at either vertex.
+    ECrystalEdgeCheck_Isolated = 1,
+    // The vertices lie closer than the squared distance 0.00001.
+    ECrystalEdgeCheck_Short = 2,
+    // Both ends are the same vertex.
+    ECrystalEdgeCheck_SameVertex = 4,
+    // Not exactly one mesh edge joins the two vertices.
+    ECrystalEdgeCheck_NotUnique = 8,
+    // More than two faces use both vertices.
+    ECrystalEdgeCheck_Overused = 16,
 };
 
 class CCrystalEdge : public CCrystalObservable
@@ -53,6 +69,45 @@ public:
     // this edge (null elsewhere); returns how many ends found one.
     u32 GetSides(u32 faceKey, CCrystalEdge*& atA, CCrystalEdge*& atB) const;
     bool HasFaceKey(u32 key) const;
+    // The vertex at the other end from v (A unless v is A).
+    CCrystalVertex* GetOtherVertex(const CCrystalVertex* v) const
+    {
+        return v == m_VertexA ? m_VertexB : m_VertexA;
+    }
+
+    // Curved and guide flags, line id, orientation and an exact copy of the
+    // face keys; not the vertices, side pairs or guide fields.
+    void CopyFrom(const CCrystalEdge& other);
+    // Curved and guide flags; the other's keys this edge lacks are appended
+    // in the other's order, and when any was, one empty side pair is added
+    // and the creator link is cleared if the other has none.
+    void MergeFrom(const CCrystalEdge& other);
+    // Both edges join the same two vertices, in either order.
+    bool SameVertices(const CCrystalEdge& other) const;
+    bool IsCurvedOrLine() const { return m_IsCurved != 0 || m_LineId != 0; }
+    // Appends the key and an empty side pair.
+    void AddFaceKey(u32 key);
+    // Removes the key and the side pair at its index (the others keep their
+    // order); nothing when the key is absent.
+    void RemoveFaceKey(u32 key);
+    // Rebuild step: one side pair per key from GetSides, and the edge is
+    // straight when it is nobody's guide and a face on it allows straight
+    // edges.
+    void UpdateSides();
+    // The vertices in the winding of the first face on the edge; false, with
+    // the outputs untouched, when no face uses both.
+    bool GetOrientedVertices(CCrystalVertex*& first, CCrystalVertex*& second) const;
+    // The guide range from the projections of the vertices on the guide's
+    // chord, each in [0, 1]; nothing without a guide or with a guide whose
+    // ends coincide.
+    void ProjectOnGuide();
+    // Keeps the guide range, swapped when the projections say the vertices
+    // have changed ends, and moves the vertices onto the guide's curve at
+    // the range's ends.
+    void PlaceOnGuide();
+    // ECrystalEdgeCheck bits.
+    u32 Check() const;
+    GmVec3 Midpoint() const;
 
     u32 m_IsStraight = 0;
     u32 m_IsCurved = 0;

@@ -4,6 +4,9 @@
 #include "modeling/CrystalMesh.h"
 #include "modeling/CrystalVertex.h"
 
+#include <algorithm>
+#include <vector>
+
 CCrystalFace::~CCrystalFace()
 {
     NotifyListeners();
@@ -71,6 +74,37 @@ u32 CCrystalFace::CollectEdges(u32 n, CCrystalEdge** out) const
     u32 found = 0;
     if (!m_Mesh)
         return 0;
+    const CCrystalMesh::SEdgeEnd* begin;
+    const CCrystalMesh::SEdgeEnd* end;
+    if (m_Mesh->GetIndexedEdges(nullptr, begin, end))
+    {
+        // Every side's edge has a corner as its vertex A: gather those of
+        // each distinct corner, then take them in list order.
+        std::vector<const CCrystalMesh::SEdgeEnd*> sides;
+        const u32 corners = GetVertexCount();
+        for (u32 i = 0; i < corners; ++i)
+        {
+            const CCrystalVertex* corner = GetCorner(i);
+            bool seen = !corner;
+            for (u32 j = 0; j < i && !seen; ++j)
+                seen = GetCorner(j) == corner;
+            if (seen || !m_Mesh->GetIndexedEdges(corner, begin, end))
+                continue;
+            for (const CCrystalMesh::SEdgeEnd* e = begin; e != end; ++e)
+                if (e->m_Edge->m_VertexA == corner && UsesEdge(e->m_Edge))
+                    sides.push_back(e);
+        }
+        std::sort(sides.begin(), sides.end(),
+                  [](const CCrystalMesh::SEdgeEnd* x, const CCrystalMesh::SEdgeEnd* y)
+                  { return x->m_Position < y->m_Position; });
+        for (const CCrystalMesh::SEdgeEnd* e : sides)
+        {
+            if (found == n)
+                break;
+            out[found++] = e->m_Edge;
+        }
+        return found;
+    }
     for (CCrystalEdge* edge : m_Mesh->m_Edges)
     {
         if (found == n)
@@ -96,6 +130,37 @@ void CCrystalFace::RemoveLastTexCoordChannel()
         return;
     delete[] m_TexCoordChannels[count - 1].m_Built;
     m_TexCoordChannels.SetCount(count - 1);
+}
+
+bool CCrystalFace::HasAllCorners() const
+{
+    for (u32 i = 0; i < GetVertexCount(); ++i)
+        if (!GetCorner(i))
+            return false;
+    return true;
+}
+
+void CCrystalFace::RunPrepareRebuild()
+{
+    if (!HasAllCorners())
+        return;
+    PrepareRebuildA();
+    PrepareRebuildB();
+}
+
+void CCrystalFace::RunUpdateNormal()
+{
+    if (HasAllCorners())
+        UpdateNormal();
+}
+
+void CCrystalFace::RunBuild()
+{
+    if (!HasAllCorners())
+        return;
+    BuildVertices();
+    BuildTexCoords();
+    ResetSides();
 }
 
 GmVec3 CCrystalFace::ComputeCentroid() const

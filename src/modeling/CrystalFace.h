@@ -119,6 +119,14 @@ public:
     // Frees the last channel's built coordinates and drops the channel.
     void RemoveLastTexCoordChannel();
     GmVec3 ComputeCentroid() const;
+    // Every corner is set.
+    bool HasAllCorners() const;
+    // The rebuild steps (a face whose corners are not all set is skipped):
+    // PrepareRebuildA then PrepareRebuildB; UpdateNormal; BuildVertices,
+    // BuildTexCoords and ResetSides.
+    void RunPrepareRebuild();
+    void RunUpdateNormal();
+    void RunBuild();
 
     GmVec3 m_Normal = {0.0f, 0.0f, 0.0f};
     u32 m_SurfaceId = 0;

@@ -59,6 +59,7 @@ void CCrystalMesh::ResetToDefaultShape()
             c = 1.0f;
     }
     MakeFromVertexRecords(12, records, 5, Corners, Kinds, true);
+    Update();
 }
 
 void CCrystalMesh::DeleteElements()
@@ -120,6 +121,7 @@ void CCrystalMesh::SetPatchLevel(CCrystalFace* face, u32 level)
 
 void CCrystalMesh::SetDefaultSubdivLevel(u32 level)
 {
+    level = std::min(level, CCrystalTrianglePatch::MaxLevel);
     for (CCrystalFace* face : m_Faces)
         SetPatchLevel(face, level);
     m_DefaultSubdivLevel = level;

@@ -9,6 +9,8 @@
 #include "geometry/GmVec2.h"
 #include "geometry/GmVec3.h"
 
+#include <vector>
+
 class CCrystalEdge;
 class CCrystalFace;
 class CCrystalFlatMesh;
@@ -51,7 +53,8 @@ public:
     void AppendFrom(CCrystalMesh& other);
     // Positions carried as points, normals as directions.
     void TransformVertices(const GmIso4& iso);
-    // Every patch takes the level, as do the patches made later.
+    // Every patch takes the level, as do the patches made later; a level
+    // above 5 (the highest with triangle index tables) becomes 5.
     void SetDefaultSubdivLevel(u32 level);
     // Copies the colour, vertex-colour flag, surface id and smoothing group.
     void CopyFaceAttributes(const CCrystalFace* source, CCrystalFace* target);
@@ -126,6 +129,39 @@ public:
     // Distinct face keys over all edges.
     u32 CountFaceKeys() const;
 
+    // Rebuild pass and smoothing groups (CrystalMeshRebuild.cpp).
+    // The rebuild pass when m_ChangedFlags is nonzero (nothing otherwise):
+    // link marks cleared, joined links stitched, edge sides and straightness,
+    // face preparation, guide placement, face and vertex normals, every
+    // face's built vertices and coordinates, the stitched copies removed;
+    // ends with m_ChangedFlags 0.
+    void Update();
+    // Every face's and edge's m_CreatorLink cleared.
+    void ClearLinkMarks();
+    // Brings a joined partner's border into this mesh for one rebuild, and
+    // takes it out again. Links cannot be joined yet: both do nothing.
+    void StitchLink(CCrystalLink* link);
+    void RemoveLinkCreated(CCrystalLink* link);
+    // Renumbers the faces' smoothing groups densely in face order; the new
+    // weights are the old ones of the groups they replace (0.5 for a group
+    // that had no weight).
+    void CompactSmoothGroups();
+    // Every face in group 0; only the first weight stays (0.5 when there was
+    // none).
+    void ResetSmoothGroups();
+
+    // One end of an edge in the index the rebuild pass keeps of its edges.
+    struct SEdgeEnd
+    {
+        const CCrystalVertex* m_Vertex;
+        u32 m_Position;
+        CCrystalEdge* m_Edge;
+    };
+    // While the rebuild pass runs (the edge list cannot change then): the
+    // edges that use the vertex, in edge-list order, as [begin, end); false
+    // when no index is held.
+    bool GetIndexedEdges(const CCrystalVertex* vertex, const SEdgeEnd*& begin, const SEdgeEnd*& end) const;
+
     u32 m_ChangedFlags = 0;
     u32 m_NextFlatGroupId = 0;
     // The resource that holds the mesh.
@@ -150,6 +186,13 @@ private:
     bool EnsureSides(CCrystalVertex* const* corners, const u8* winding, u32 n);
     CCrystalFace* AddCornerFace(u32 kind, CCrystalVertex* const* corners, u32 n);
     bool IsVertexUsed(const CCrystalVertex* vertex) const;
+    void BuildEdgeIndex();
+    void DropEdgeIndex();
+
+    // Both ends of every edge (once for an edge whose ends are one vertex),
+    // sorted by vertex, then by list position; used while m_HasEdgeIndex.
+    std::vector<SEdgeEnd> m_EdgeIndex;
+    bool m_HasEdgeIndex = false;
 };
 
 // Appends value to an exact-size array.

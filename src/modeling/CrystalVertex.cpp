@@ -139,6 +139,18 @@ u32 CCrystalVertex::FindFaceSides(u32 faceKey, CCrystalEdge*& first, CCrystalEdg
     first = nullptr;
     second = nullptr;
     u32 found = 0;
+    const CCrystalMesh::SEdgeEnd* begin;
+    const CCrystalMesh::SEdgeEnd* end;
+    if (m_Mesh->GetIndexedEdges(this, begin, end))
+    {
+        for (const CCrystalMesh::SEdgeEnd* e = begin; e != end && found < 2; ++e)
+        {
+            CCrystalEdge* edge = e->m_Edge;
+            if (edge->m_IsCurved && edge->HasFaceKey(faceKey))
+                (found++ == 0 ? first : second) = edge;
+        }
+        return found;
+    }
     for (CCrystalEdge* edge : m_Mesh->m_Edges)
     {
         if (!edge || !edge->m_IsCurved || !edge->HasVertex(this) || !edge->HasFaceKey(faceKey))

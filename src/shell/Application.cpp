@@ -9,6 +9,7 @@
 #include "foundation/nod/MwClassInfo.h"
 #include "foundation/nod/MwId.h"
 #include "foundation/param/MwMemberPath.h"
+#include "modeling/Modeling.h"
 #include "platform/Clock.h"
 #include "platform/MessageBox.h"
 #include "platform/Window.h"
@@ -118,6 +119,7 @@ void CApplication::Init()
 
     CPlugFile::InstallFileClassHook();
     CPlugSurface::InitPairTables();
+    ModelingStartup();
 
     CSystemEngine* system = MwGetGlobalEngine<CSystemEngine>();
     if (system != nullptr)
@@ -269,6 +271,7 @@ void CApplication::Shutdown()
         m_EngineTable->ShutdownAll();
     m_EngineTable = nullptr;
 
+    ModelingShutdown();
     DeleteMwIdNameTable();
     CMwCmdBufferCore::DeleteInstance();
     if (m_DumpSchemes != 0)

@@ -200,10 +200,11 @@ TEST_F(SFaceFixture, TexCoordChannels)
     tri->RemoveLastTexCoordChannel();
     EXPECT_EQ(tri->m_TexCoordChannels.GetCount(), 1u);
 
-    // The quad base has no channel of its own: the quad patch adds none yet.
+    // The quad patch's channel covers its four built vertices.
     CCrystalFace* patch = mesh.AddFace(ECrystalFace_QuadPatch);
-    EXPECT_EQ(patch->AddTexCoordChannel(), -1);
-    EXPECT_EQ(patch->m_TexCoordChannels.GetCount(), 0u);
+    EXPECT_EQ(patch->AddTexCoordChannel(), 0);
+    ASSERT_EQ(patch->m_TexCoordChannels.GetCount(), 1u);
+    EXPECT_EQ(patch->m_TexCoordChannels[0].m_Built[3], (GmVec2{1.0f, 1.0f}));
 }
 
 TEST_F(SFaceFixture, MarkEdgesStraightTouchesOnlyOwnEdges)
@@ -215,7 +216,7 @@ TEST_F(SFaceFixture, MarkEdgesStraightTouchesOnlyOwnEdges)
         EXPECT_EQ(edge->m_IsStraight, edge == other ? 0u : 1u);
 }
 
-TEST(CrystalFaceKinds, KindsAndLeastPatches)
+TEST(CrystalFaceKinds, KindsOfNewFaces)
 {
     CCrystalMesh mesh;
     mesh.SetDefaultSubdivLevel(3);
@@ -226,7 +227,9 @@ TEST(CrystalFaceKinds, KindsAndLeastPatches)
         u32 straight;
         u32 built;
     };
-    for (SCase c : {SCase{0, 4, 1, 4}, SCase{1, 4, 0, 0}, SCase{2, 3, 1, 3}, SCase{3, 3, 0, 0}})
+    // A new quad patch holds its four corners, a triangle patch at level 3 its
+    // 45 grid points.
+    for (SCase c : {SCase{0, 4, 1, 4}, SCase{1, 4, 0, 4}, SCase{2, 3, 1, 3}, SCase{3, 3, 0, 45}})
     {
         CCrystalFace* face = mesh.NewFace(c.kind);
         ASSERT_NE(face, nullptr);
@@ -234,7 +237,10 @@ TEST(CrystalFaceKinds, KindsAndLeastPatches)
         EXPECT_EQ(face->GetVertexCount(), c.corners);
         EXPECT_EQ(face->AllowsStraightEdges(), c.straight);
         EXPECT_EQ(face->GetBuiltVertexCount(), c.built);
-        EXPECT_EQ(face->GetTriangleCount(), 0u);
+        if (c.kind != ECrystalFace_TrianglePatch)
+        {
+            EXPECT_EQ(face->GetTriangleCount(), 0u);
+        }
         EXPECT_EQ(face->GetElementType(), u32(ECrystalElement_Face));
         EXPECT_EQ(face->m_Mesh, &mesh);
         if (c.kind == ECrystalFace_QuadPatch)

@@ -41,7 +41,8 @@ TEST(CrystalMesh, DefaultShape)
     ASSERT_EQ(mesh.m_Vertices.GetCount(), 12u);
     ASSERT_EQ(mesh.m_Faces.GetCount(), 5u);
     EXPECT_EQ(mesh.m_Edges.GetCount(), 16u);
-    EXPECT_EQ(mesh.m_ChangedFlags, CCrystalMesh::ChangedGeometry);
+    // The shape ends rebuilt.
+    EXPECT_EQ(mesh.m_ChangedFlags, 0u);
     EXPECT_EQ(mesh.m_Vertices[6]->m_Position, (GmVec3{1, 1, -2}));
     EXPECT_EQ(mesh.m_Vertices[11]->m_Position, (GmVec3{1, 1, 2}));
     const u32 Corners[5][4] = {{0, 1, 3, 2}, {0, 4, 1, 5}, {1, 6, 2, 7}, {2, 8, 3, 9}, {3, 10, 0, 11}};

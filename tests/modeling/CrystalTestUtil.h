@@ -1,10 +1,16 @@
 // Small crystal meshes and flat forms shared by the modeling tests.
 #pragma once
 
+#include "modeling/CrystalEdge.h"
+#include "modeling/CrystalFace.h"
 #include "modeling/CrystalFlat.h"
 #include "modeling/CrystalMesh.h"
+#include "modeling/CrystalVertex.h"
+#include "modeling/Modeling.h"
 
 #include <gtest/gtest.h>
+
+#include <initializer_list>
 
 namespace CrystalTest
 {
@@ -84,5 +90,51 @@ inline void MakeTwoQuadsFlat(CCrystalFlatMesh& flat)
                 face.m_CornerColors[k][c] = f == 0 ? 0.25f : 0.75f;
         }
     }
+}
+// The module's shared tables for the tests that build patches.
+struct SModelingFixture : ::testing::Test
+{
+    void SetUp() override { ModelingStartup(); }
+    void TearDown() override { ModelingShutdown(); }
+};
+
+// A face of the kind over the corners (grid order for quads) with its sides'
+// edges, each curved when curved is set and carrying the key, as a file
+// holds them; the face normal is computed.
+inline CCrystalFace* AddKeyedFace(CCrystalMesh& mesh, u32 kind,
+                                  std::initializer_list<CCrystalVertex*> corners, u32 key, bool curved = true)
+{
+    CCrystalFace* face = mesh.AddFace(kind);
+    u32 i = 0;
+    for (CCrystalVertex* corner : corners)
+        face->SetVertex(corner, i++);
+    face->UpdateNormal();
+    static constexpr u32 QuadSides[4][2] = {{0, 1}, {1, 3}, {3, 2}, {2, 0}};
+    static constexpr u32 TriangleSides[3][2] = {{0, 1}, {1, 2}, {2, 0}};
+    const u32 n = face->GetVertexCount();
+    for (u32 s = 0; s < n; ++s)
+    {
+        const u32* side = n == 4 ? QuadSides[s] : TriangleSides[s];
+        CCrystalEdge* edge = mesh.EnsureEdge(face->GetCorner(side[0]), face->GetCorner(side[1]));
+        if (curved)
+            edge->m_IsCurved = 1;
+        if (!edge->HasFaceKey(key))
+            edge->AddFaceKey(key);
+    }
+    return face;
+}
+
+// Each component within the tolerance.
+inline void ExpectNear(const GmVec3& actual, const GmVec3& expected, f32 tolerance = 1e-5f)
+{
+    EXPECT_NEAR(actual.x, expected.x, tolerance);
+    EXPECT_NEAR(actual.y, expected.y, tolerance);
+    EXPECT_NEAR(actual.z, expected.z, tolerance);
+}
+
+// The squared distance between two points.
+inline f32 Distance2(const GmVec3& a, const GmVec3& b)
+{
+    return (a - b).GetSquaredLength();
 }
 } // namespace CrystalTest

@@ -4,6 +4,7 @@
 #include "foundation/cmd/MwCmdBufferCore.h"
 #include "foundation/engine/MwEngineTable.h"
 #include "foundation/nod/MwId.h"
+#include "modeling/CrystalTrianglePatch.h"
 #include "platform/CommandLine.h"
 #include "system/SystemKeyboard.h"
 #include "system/SystemMouse.h"
@@ -113,11 +114,14 @@ TEST_F(ShellTest, EnginesAreMadeInOrderAndGoneAfterShutdown)
 {
     std::vector<u32> order;
     std::vector<u32> restores;
+    bool patchTables = false;
     ASSERT_EQ(Run("",
                   [&](int call, bool)
                   {
                       if (call == 0)
                       {
+                          // The modeling module's shared tables are built at start-up.
+                          patchTables = CCrystalTrianglePatch::GetIndexTable(5) != nullptr;
                           CMwEngineTable* table = CMwEngineTable::GetGlobal();
                           ASSERT_NE(table, nullptr);
                           for (u32 i = 0; i < table->GetRegisteredCount(); ++i)
@@ -134,6 +138,8 @@ TEST_F(ShellTest, EnginesAreMadeInOrderAndGoneAfterShutdown)
                                        0x08000000, 0x05000000, 0x06000000, 0x0A000000, 0x03000000,
                                        0x13000000, 0x07000000, 0x12000000, 0x21000000};
     EXPECT_EQ(order, expected);
+    EXPECT_TRUE(patchTables);
+    EXPECT_EQ(CCrystalTrianglePatch::GetIndexTable(5), nullptr);
     EXPECT_EQ(CMwEngineTable::GetGlobal(), nullptr);
     EXPECT_EQ(GetMwIdNameTable(), nullptr);
     EXPECT_EQ(CMwCmdBufferCore::GetInstance(), nullptr);

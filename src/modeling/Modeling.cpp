@@ -1,0 +1,13 @@
+#include "modeling/Modeling.h"
+
+#include "modeling/CrystalTrianglePatch.h"
+
+void ModelingStartup()
+{
+    CCrystalTrianglePatch::BuildIndexTables();
+}
+
+void ModelingShutdown()
+{
+    CCrystalTrianglePatch::FreeIndexTables();
+}

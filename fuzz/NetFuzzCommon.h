@@ -7,6 +7,8 @@
 #include "net/NetClientInfo.h"
 #include "net/NetFormConnectionAdmin.h"
 #include "net/NetFormEnumSessions.h"
+#include "net/NetFormModelerPlugin.h"
+#include "net/NetFormNodsContainer.h"
 #include "net/NetFormPing.h"
 #include "net/NetFormQuerrySessions.h"
 #include "net/NetServerInfo.h"
@@ -20,4 +22,5 @@ inline void NetFuzzInitOnce()
 inline constexpr u32 NetFuzzFormIds[] = {
     CNetServerInfo::ClassId,       CNetClientInfo::ClassId, CNetFormQuerrySessions::ClassId,
     CNetFormEnumSessions::ClassId, CNetFormPing::ClassId,   CNetFormConnectionAdmin::ClassId,
+    CNetFormNodsContainer::ClassId, CNetFormModelerPlugin::ClassId,
 };

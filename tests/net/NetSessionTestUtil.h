@@ -233,3 +233,74 @@ protected:
     CMwNodRef<CTestNetServer> m_Server;
     std::vector<CMwNodRef<CTestNetClient>> m_Clients;
 };
+
+// A peer driven by hand: a client-side connection to a server's stream port,
+// with forms sent and read one by one.
+class CNetRawPeer
+{
+public:
+    explicit CNetRawPeer(const CNetServerInfo& server, const CNetConfig& config = CNetConfig())
+    {
+        m_Owner = new CNetClient;
+        m_Owner->SetConfig(config);
+        m_Target = new CNetServerInfo;
+        m_Target->CopyFrom(&server);
+        m_Connection = new CNetConnection(m_Owner.Get(), m_Target.Get());
+        u16 port = 0;
+        EXPECT_TRUE(m_Connection->GetTcp().Open(port));
+        m_Connection->GetTcp().Connect(server.m_ResolvedTcpAddress);
+        m_Connection->SetStatus(CNetConnection::Status_Connecting);
+    }
+
+    void Send(CNetNod& form)
+    {
+        m_Connection->SendForm(form);
+        Flush();
+    }
+    void Flush()
+    {
+        try
+        {
+            m_Connection->FlushTcp();
+        }
+        catch (const CNetSystem::CNetSystemError&)
+        {
+            m_Closed = true;
+        }
+    }
+    // The forms waiting; a stream the server closed sets IsClosed.
+    std::vector<CMwNodRef<CNetNod>> Receive()
+    {
+        std::vector<CMwNodRef<CNetNod>> forms;
+        Flush();
+        try
+        {
+            for (int i = 0; i < 64 && !m_Closed; ++i)
+            {
+                u32 size = 0;
+                CNetNod* form = m_Connection->ReceiveTcp(size);
+                if (!form)
+                    break;
+                forms.emplace_back(form);
+            }
+        }
+        catch (const CNetSystem::CNetSystemError&)
+        {
+            m_Closed = true;
+        }
+        return forms;
+    }
+    bool IsClosed()
+    {
+        Receive();
+        return m_Closed;
+    }
+    PlatformSocket GetHandle() const { return m_Connection->GetTcp().GetHandle(); }
+    CNetConnection& GetConnection() { return *m_Connection; }
+
+private:
+    CMwNodRef<CNetClient> m_Owner;
+    CMwNodRef<CNetServerInfo> m_Target;
+    CMwNodRef<CNetConnection> m_Connection;
+    bool m_Closed = false;
+};

@@ -219,12 +219,23 @@ protected:
         }
         return done();
     }
-    // Connects the client to the server and runs until it is synchronised.
+    // Connects the client to the server and runs until it is synchronised
+    // and the server has its slot ready.
     bool Join(CTestNetClient& client)
     {
         if (!client.Connect(m_Server->GetServerInfo()))
             return false;
-        return RunUntil([&] { return client.IsSynchronized(); });
+        return RunUntil(
+            [&]
+            {
+                if (!client.IsSynchronized())
+                    return false;
+                for (u32 i = 0; i < m_Server->GetClientCount(); ++i)
+                    if (m_Server->GetClient(i)->GetClientInfo()->m_ClientId == client.GetClientInfo().m_ClientId &&
+                        m_Server->GetClient(i)->GetConnection()->GetRawStatus() == CNetConnection::Status_Synchronised)
+                        return true;
+                return false;
+            });
     }
 
     CPlatformSocketsMemory m_Sockets;

@@ -1,5 +1,5 @@
-// Shared set-up of the network fuzz targets: the name table and the class
-// registry, once per process.
+// Shared set-up of the network fuzz targets: the name table, the class
+// registry and a system engine, once per process.
 #pragma once
 
 #include "foundation/nod/MwClassInfo.h"
@@ -12,10 +12,12 @@
 #include "net/NetFormPing.h"
 #include "net/NetFormQuerrySessions.h"
 #include "net/NetServerInfo.h"
+#include "system/SystemEngine.h"
 
 inline void NetFuzzInitOnce()
 {
     CMwClassInfo::InitAll();
+    static CSystemEngine s_Engine; // the memory archives of the nod-carrying forms
 }
 
 // The registered forms a fuzz input may choose among.

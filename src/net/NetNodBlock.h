@@ -2,8 +2,9 @@
 // saved as a whole archive file by the system layer's save-to-memory (its
 // temporary memory file id removed right after the save and after the load).
 //
-// Reading checks n against the bytes left and loads through the system
-// layer's checked loader, refusing files that reference other files. A block
+// Reading checks n against the bytes left, takes only binary uncompressed
+// files that reference no other file (the form the writer makes), and loads
+// through the system layer's checked loader. A block
 // that does not load throws CClassicBufferException: the whole form is
 // dropped, with every node it had loaded.
 #pragma once

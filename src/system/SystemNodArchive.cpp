@@ -730,8 +730,6 @@ bool CSystemNodArchive::ReadExternalRefs()
     ReadNat32(&count);
     if (count == 0)
         return true;
-    if (m_RefuseExternalRefs)
-        return false;
     // Each reference holds at least three values.
     if (count > GetBuffer()->GetRemaining() / (3 * LeastValueBytes()))
         Refuse("reference count beyond the data");

@@ -163,9 +163,6 @@ public:
     void SetReferenceFolder(CSystemFids* folder) { m_ReferenceFolder = folder; }
     // Loads fail when the main node is not of this class (0: any class).
     void SetExpectedClassId(u32 classId) { m_ExpectedClassId = classId; }
-    // Loads fail when the file references other files (bytes from a peer:
-    // nothing of the local data may be pulled in through them).
-    void SetRefuseExternalRefs(bool refuse) { m_RefuseExternalRefs = refuse; }
 
     u32 GetOptions() const { return m_Options; }
     u32 GetLoadFlags() const { return m_LoadFlags; }
@@ -299,7 +296,6 @@ private:
     u32 m_Version;
     CSystemEngine* m_Engine;
     CFastBuffer<SExternalRef> m_ExternalRefs;
-    bool m_RefuseExternalRefs = false;
     CFastBuffer<SNodeEntry> m_NodeTable;
     u32 m_MainClassId;
     CSystemFid* m_Fid;

@@ -85,15 +85,21 @@ TEST_F(NetNodFormTest, ContainerRoundTrip)
 }
 
 // A block that does not load drops the whole form and what it had loaded; so
-// does a block whose size runs past the packet.
+// do a block whose size runs past the packet and a file that references
+// other files or is not in the binary form.
 TEST_F(NetNodFormTest, BadBlockDropsTheForm)
 {
     CMwNodRef<CNetFormNodsContainer> one = new CNetFormNodsContainer;
     one->AddNod(NewTree(1));
     const Bytes good = PacketOf(*one);
     const Bytes goodBlock(good.begin() + 12, good.end());
+    // The good block as a file that references another file, and as a text file.
+    Bytes withReference = goodBlock;
+    withReference[4 + 17] = 1;
+    Bytes textForm = goodBlock;
+    textForm[4 + 5] = 'T';
     for (const Bytes& badBlock : {Bytes{5, 0, 0, 0, 'K', 'N', 'V', 0, 0}, Bytes{0, 0, 0, 0},
-                                  Bytes{0xFF, 0xFF, 0xFF, 0xFF, 1, 2}, Bytes{100, 0, 0, 0, 1}})
+                                  Bytes{0xFF, 0xFF, 0xFF, 0xFF, 1, 2}, Bytes{100, 0, 0, 0, 1}, withReference, textForm})
     {
         Bytes packet = {0x00, 0x00, 0x01, 0x00, 0x00, 0xA0, 0x00, 0x12};
         PutU32(packet, 2);

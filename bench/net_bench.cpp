@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "SameRunRatio.h"
 #include "foundation/base/ClassicArchive.h"
 #include "foundation/base/ClassicBufferMemory.h"
 #include "foundation/nod/MwClassInfo.h"
@@ -20,10 +21,9 @@
 #include "net/NetConnection.h"
 #include "net/NetFormPing.h"
 #include "net/NetServer.h"
-#include "net/NetTcpUnconnectedServerSocket.h"
 #include "net/NetSystem.h"
+#include "net/NetTcpUnconnectedServerSocket.h"
 #include "net/NetUDP.h"
-#include "SameRunRatio.h"
 #include "platform/SocketsMemory.h"
 
 namespace

@@ -22,7 +22,7 @@ inline void NetFuzzInitOnce()
 
 // The registered forms a fuzz input may choose among.
 inline constexpr u32 NetFuzzFormIds[] = {
-    CNetServerInfo::ClassId,       CNetClientInfo::ClassId, CNetFormQuerrySessions::ClassId,
-    CNetFormEnumSessions::ClassId, CNetFormPing::ClassId,   CNetFormConnectionAdmin::ClassId,
+    CNetServerInfo::ClassId,        CNetClientInfo::ClassId,        CNetFormQuerrySessions::ClassId,
+    CNetFormEnumSessions::ClassId,  CNetFormPing::ClassId,          CNetFormConnectionAdmin::ClassId,
     CNetFormNodsContainer::ClassId, CNetFormModelerPlugin::ClassId,
 };

@@ -50,7 +50,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         const u16 udpPort = server->GetServerInfo().m_UdpAddress.GetPort();
         u16 portA = 0;
         u16 portB = 0;
-        const PlatformSocket peers[2] = {ConnectPeer(sockets, tcpPort, portA), ConnectPeer(sockets, tcpPort, portB)};
+        const PlatformSocket peers[2] = {ConnectPeer(sockets, tcpPort, portA),
+                                         ConnectPeer(sockets, tcpPort, portB)};
         server->Poll();
 
         size_t at = 1;

@@ -58,9 +58,7 @@ bool IsAdmin(const CNetNod* form, u32 code)
 
 CNetClient::CNetClient() = default;
 
-CNetClient::CNetClient(const char* appName, const char* appVersion) : m_ClientInfo(appName, appVersion)
-{
-}
+CNetClient::CNetClient(const char* appName, const char* appVersion) : m_ClientInfo(appName, appVersion) {}
 
 CNetClient::~CNetClient()
 {
@@ -86,15 +84,14 @@ void CNetClient::RemoveTickCommand()
 // ---------------------------------------------------------------------------
 // Overridable operations
 
-void CNetClient::OnServerFound(CNetServerInfo*, u32)
-{
-}
+void CNetClient::OnServerFound(CNetServerInfo*, u32) {}
 
 void CNetClient::OnServerPing(CNetServerInfo* info, u32 roundTripMs, CClassicArchive*)
 {
     LogLine.Clear();
-    LogLine.AppendFormat("NetEngine (client):  server '%s' (IP = %s): ping = %d ms\r\n", info->m_HostName.GetText(),
-                         info->m_ResolvedTcpAddress.ToString(true).GetText(), static_cast<s32>(roundTripMs));
+    LogLine.AppendFormat("NetEngine (client):  server '%s' (IP = %s): ping = %d ms\r\n",
+                         info->m_HostName.GetText(), info->m_ResolvedTcpAddress.ToString(true).GetText(),
+                         static_cast<s32>(roundTripMs));
     LogFlush();
 }
 
@@ -144,7 +141,8 @@ void CNetClient::OnConnected()
 {
     LogLine.Clear();
     LogLine.AppendFormat("NetEngine (client):  successfully connected to '%s' (IP = %s), session '%s'\r\n",
-                         m_Server->m_HostName.GetText(), m_Server->m_ResolvedTcpAddress.ToString(true).GetText(),
+                         m_Server->m_HostName.GetText(),
+                         m_Server->m_ResolvedTcpAddress.ToString(true).GetText(),
                          m_Server->m_SessionName.GetText());
     LogFlush();
 }
@@ -651,8 +649,8 @@ void CNetClient::TickDatagrams()
             continue; // an empty, oversized or failed datagram: dropped, the next read on
         }
         const u32 status = m_Connection ? m_Connection->GetRawStatus() : CNetConnection::Status_Created;
-        const bool fromServer = m_Server && source == m_Server->m_ResolvedUdpAddress && m_ClientInfo.m_UdpOk &&
-                                status >= CNetConnection::Status_Connecting &&
+        const bool fromServer = m_Server && source == m_Server->m_ResolvedUdpAddress &&
+                                m_ClientInfo.m_UdpOk && status >= CNetConnection::Status_Connecting &&
                                 status <= CNetConnection::Status_Synchronised;
         if (!fromServer)
         {
@@ -689,8 +687,9 @@ void CNetClient::HandleUnknownDatagram(CClassicBufferMemory& stream, const CNetA
     if (!m_Server || !(source == m_Server->m_ResolvedUdpAddress))
     {
         CFastString text;
-        text.Format("NetEngine (Client): Unexpected CNetFormConnectionAdmin message from unknown address (%s)\r\n",
-                    source.ToString(true).GetText());
+        text.Format(
+            "NetEngine (Client): Unexpected CNetFormConnectionAdmin message from unknown address (%s)\r\n",
+            source.ToString(true).GetText());
         CNetSystem::ReportToLogFile(text);
         return;
     }

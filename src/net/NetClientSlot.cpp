@@ -7,7 +7,8 @@
 
 CNetClientSlot::CNetClientSlot(CNetServer* server, CNetConnection* connection, CNetClientInfo* info,
                                void* userData, u32 now)
-    : m_Server(server), m_ClientInfo(info), m_Connection(connection), m_UserData(userData), m_LastProgress(now)
+    : m_Server(server), m_ClientInfo(info), m_Connection(connection), m_UserData(userData),
+      m_LastProgress(now)
 {
 }
 

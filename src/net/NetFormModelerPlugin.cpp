@@ -5,11 +5,10 @@
 
 MW_REGISTER_CLASS(CNetFormModelerPlugin, CNetNod)
 
-static_assert(sizeof(u32) + sizeof(SNetModelerPlacement::m_Values) == CNetFormModelerPlugin::PlacementRawBytes);
+static_assert(sizeof(u32) + sizeof(SNetModelerPlacement::m_Values) ==
+              CNetFormModelerPlugin::PlacementRawBytes);
 
-CNetFormModelerPlugin::CNetFormModelerPlugin(CMwNod* nod) : m_Command(0), m_Nod(nod)
-{
-}
+CNetFormModelerPlugin::CNetFormModelerPlugin(CMwNod* nod) : m_Command(0), m_Nod(nod) {}
 
 CNetFormModelerPlugin::CNetFormModelerPlugin(CMwNod* a, CMwNod* b) : m_Command(5)
 {
@@ -47,9 +46,7 @@ CNetFormModelerPlugin::CNetFormModelerPlugin(const char* text) : m_Command(2)
     m_Texts[0] = text;
 }
 
-CNetFormModelerPlugin::CNetFormModelerPlugin(u32 command) : m_Command(command)
-{
-}
+CNetFormModelerPlugin::CNetFormModelerPlugin(u32 command) : m_Command(command) {}
 
 void CNetFormModelerPlugin::DeleteNods()
 {

@@ -45,7 +45,8 @@ public:
     // Command 1: the node and one placement with the values.
     CNetFormModelerPlugin(CMwNod* nod, const f32 (&values)[12]);
     // Command 1 with copies of both lists.
-    CNetFormModelerPlugin(const std::vector<CMwNod*>& nods, const std::vector<SNetModelerPlacement>& placements);
+    CNetFormModelerPlugin(const std::vector<CMwNod*>& nods,
+                          const std::vector<SNetModelerPlacement>& placements);
     // Command 2 with the text as the first string.
     explicit CNetFormModelerPlugin(const char* text);
     // The command and nothing else.

@@ -73,9 +73,7 @@ void CNetServer::RemoveTickCommand()
 // ---------------------------------------------------------------------------
 // Overridable operations
 
-void CNetServer::WriteGameState(CClassicArchive&)
-{
-}
+void CNetServer::WriteGameState(CClassicArchive&) {}
 
 bool CNetServer::CanAcceptClient(CNetClientInfo&, CFastString&)
 {
@@ -124,9 +122,7 @@ void* CNetServer::NewClientData(CNetConnection*)
     return nullptr;
 }
 
-void CNetServer::DeleteClientData(void*)
-{
-}
+void CNetServer::DeleteClientData(void*) {}
 
 // ---------------------------------------------------------------------------
 // Start and accepting
@@ -315,8 +311,8 @@ void CNetServer::TickPending()
             connection.Close();
             done = true;
         }
-        if (!done && (connection.GetRawStatus() == CNetConnection::Status_Closed || connection.IsOverloaded() ||
-                      now - pending.m_Since > PendingLimitMs))
+        if (!done && (connection.GetRawStatus() == CNetConnection::Status_Closed ||
+                      connection.IsOverloaded() || now - pending.m_Since > PendingLimitMs))
         {
             connection.Close();
             done = true;
@@ -469,7 +465,8 @@ void CNetServer::HandleDatagram(CClassicBufferMemory& stream, const CNetAddress&
             continue;
         pending.m_Info->m_PeerAddress = source;
         pending.m_Probed = 1;
-        CMwNodRef<CNetFormConnectionAdmin> answer = new CNetFormConnectionAdmin(CNetFormConnectionAdmin::Code_ProbeAnswer);
+        CMwNodRef<CNetFormConnectionAdmin> answer =
+            new CNetFormConnectionAdmin(CNetFormConnectionAdmin::Code_ProbeAnswer);
         answer->m_ClientId = probe->m_ClientId;
         pending.m_Connection->SendForm(*answer);
         return;
@@ -543,7 +540,8 @@ bool CNetServer::OnNewPeerForm(CNetNod* form, SPending& pending)
     auto* admin = static_cast<CNetFormConnectionAdmin*>(form);
     if (admin->m_Version != CNetFormConnectionAdmin::ProtocolVersion)
     {
-        CMwNodRef<CNetFormConnectionAdmin> answer = new CNetFormConnectionAdmin(CNetFormConnectionAdmin::Code_JoinAnswer);
+        CMwNodRef<CNetFormConnectionAdmin> answer =
+            new CNetFormConnectionAdmin(CNetFormConnectionAdmin::Code_JoinAnswer);
         answer->m_Accepted = 0;
         answer->m_Reason = "Please upgrade your application.";
         answer->m_ClientId = info.m_ClientId;
@@ -564,7 +562,8 @@ bool CNetServer::OnNewPeerForm(CNetNod* form, SPending& pending)
         info.m_Address = request.m_Address;
         info.m_HostName = request.m_HostName;
         info.m_ClientId = NewClientId();
-        CMwNodRef<CNetFormConnectionAdmin> answer = new CNetFormConnectionAdmin(CNetFormConnectionAdmin::Code_JoinAnswer);
+        CMwNodRef<CNetFormConnectionAdmin> answer =
+            new CNetFormConnectionAdmin(CNetFormConnectionAdmin::Code_JoinAnswer);
         answer->m_Accepted = CanAcceptClient(info, answer->m_Reason) ? 1 : 0;
         answer->m_ClientId = info.m_ClientId;
         SendToPending(pending, *answer);
@@ -591,7 +590,8 @@ bool CNetServer::OnNewPeerForm(CNetNod* form, SPending& pending)
     }
     case CNetFormConnectionAdmin::Code_StateRequest:
     {
-        CMwNodRef<CNetFormConnectionAdmin> answer = new CNetFormConnectionAdmin(CNetFormConnectionAdmin::Code_StateReply);
+        CMwNodRef<CNetFormConnectionAdmin> answer =
+            new CNetFormConnectionAdmin(CNetFormConnectionAdmin::Code_StateReply);
         answer->m_Time = admin->m_Time;
         CClassicArchive ar;
         ar.OpenWrite(&answer->m_State);

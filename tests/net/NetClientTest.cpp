@@ -185,7 +185,8 @@ TEST_F(NetClientTest, AdminDatagramsFromOtherAddressesAreIgnored)
     target->m_ResolvedUdpAddress = CNetAddress(PlatformLoopbackAddress, silentPort);
     CTestNetClient& client = Client();
     ASSERT_TRUE(client.Connect(*target));
-    ASSERT_TRUE(RunUntil([&] { return client.GetConnection()->GetRawStatus() == CNetConnection::Status_Accepted; }));
+    ASSERT_TRUE(
+        RunUntil([&] { return client.GetConnection()->GetRawStatus() == CNetConnection::Status_Accepted; }));
     CMwNodRef<CNetFormConnectionAdmin> answer = new CNetFormConnectionAdmin(3);
     answer->m_ClientId = client.GetClientInfo().m_ClientId;
     CClassicBufferMemory packet;
@@ -198,7 +199,8 @@ TEST_F(NetClientTest, AdminDatagramsFromOtherAddressesAreIgnored)
         Step();
         EXPECT_FALSE(client.IsConnected());
     }
-    m_Sockets.InjectDatagram(clientPort, {PlatformLoopbackAddress, silentPort}, packet.GetData(), packet.GetSize());
+    m_Sockets.InjectDatagram(clientPort, {PlatformLoopbackAddress, silentPort}, packet.GetData(),
+                             packet.GetSize());
     Step();
     EXPECT_TRUE(client.IsConnected());
     EXPECT_EQ(client.GetClientInfo().m_UdpOk, 1u);

@@ -458,7 +458,7 @@ TEST(NetFormTest, EngineCreatesItsFormsOnly)
         EXPECT_EQ(nod->GetClassId(), id);
         EXPECT_STREQ(engine.FindFactory(id)->m_Name, nod->GetClassInfo()->GetName());
     }
-    const u32 none[] = {0x12001000, 0x12004000, 0x1200D000, 0x1200F000,
+    const u32 none[] = {0x12001000, 0x12004000, 0x1200D000,         0x1200F000,
                         0x1200C000, 0x12FF1000, CMwNodReal::ClassId};
     for (u32 id : none)
     {

@@ -347,8 +347,8 @@ TEST_F(NetHostileServerTest, MalformedTruncatedAndOversizedStreams)
     streams.push_back(
         {"other version", FramePacket(PacketWithClass(0x00020000, CNetFormConnectionAdmin::ClassId, 8))});
     streams.push_back({"unknown class", FramePacket(PacketWithClass(0x00010000, 0x12FFE000, 8))});
-    streams.push_back(
-        {"registered class that is no form", FramePacket(PacketWithClass(0x00010000, CMwNodReal::ClassId, 8))});
+    streams.push_back({"registered class that is no form",
+                       FramePacket(PacketWithClass(0x00010000, CMwNodReal::ClassId, 8))});
     {
         CMwNodRef<CNetFormNodsContainer> container = new CNetFormNodsContainer;
         CMwNodRef<CNetFormModelerPlugin> plugin = new CNetFormModelerPlugin("x");

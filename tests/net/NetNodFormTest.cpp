@@ -98,8 +98,9 @@ TEST_F(NetNodFormTest, BadBlockDropsTheForm)
     withReference[4 + 17] = 1;
     Bytes textForm = goodBlock;
     textForm[4 + 5] = 'T';
-    for (const Bytes& badBlock : {Bytes{5, 0, 0, 0, 'K', 'N', 'V', 0, 0}, Bytes{0, 0, 0, 0},
-                                  Bytes{0xFF, 0xFF, 0xFF, 0xFF, 1, 2}, Bytes{100, 0, 0, 0, 1}, withReference, textForm})
+    for (const Bytes& badBlock :
+         {Bytes{5, 0, 0, 0, 'K', 'N', 'V', 0, 0}, Bytes{0, 0, 0, 0}, Bytes{0xFF, 0xFF, 0xFF, 0xFF, 1, 2},
+          Bytes{100, 0, 0, 0, 1}, withReference, textForm})
     {
         Bytes packet = {0x00, 0x00, 0x01, 0x00, 0x00, 0xA0, 0x00, 0x12};
         PutU32(packet, 2);

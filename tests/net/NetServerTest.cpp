@@ -3,6 +3,8 @@
 // rule, queued forms of a failed slot, pending and slow peers, datagram loops.
 #include "NetSessionTestUtil.h"
 
+#include "foundation/LogCapture.h"
+
 #include "net/NetFormConnectionAdmin.h"
 #include "net/NetFormEnumSessions.h"
 #include "net/NetFormPing.h"
@@ -39,7 +41,8 @@ protected:
                                  packet.GetSize());
     }
 
-    static std::vector<CMwNodRef<CNetNod>> Datagrams(CNetUDP& udp, std::vector<CNetAddress>* sources = nullptr)
+    static std::vector<CMwNodRef<CNetNod>> Datagrams(CNetUDP& udp,
+                                                     std::vector<CNetAddress>* sources = nullptr)
     {
         std::vector<CMwNodRef<CNetNod>> forms;
         CClassicBufferMemory datagram;
@@ -133,9 +136,10 @@ TEST_F(NetServerTest, HandshakeByHand)
     EXPECT_NE(id, Client().GetClientInfo().m_ClientId);
 
     // Probes: a wrong id, id 0, the right id from another address: no answer.
-    for (const auto& [probeId, from] : {std::pair{id + 1, SPlatformAddress{PlatformLoopbackAddress, peerUdpPort}},
-                                        std::pair{0u, SPlatformAddress{PlatformLoopbackAddress, peerUdpPort}},
-                                        std::pair{id, SPlatformAddress{0x0A000009, peerUdpPort}}})
+    for (const auto& [probeId, from] :
+         {std::pair{id + 1, SPlatformAddress{PlatformLoopbackAddress, peerUdpPort}},
+          std::pair{0u, SPlatformAddress{PlatformLoopbackAddress, peerUdpPort}},
+          std::pair{id, SPlatformAddress{0x0A000009, peerUdpPort}}})
     {
         CMwNodRef<CNetFormConnectionAdmin> probe = new CNetFormConnectionAdmin(2);
         probe->m_ClientId = probeId;
@@ -148,8 +152,10 @@ TEST_F(NetServerTest, HandshakeByHand)
     ping->m_IsReply = 1;
     ping->m_IsReliable = 1;
     Server().SendFormToAll(*ping);
-    ASSERT_TRUE(RunUntil([&] { return std::count(Client().m_Forms.begin(), Client().m_Forms.end(),
-                                                 CNetFormPing::ClassId) == 1; }));
+    ASSERT_TRUE(RunUntil(
+        [&] {
+            return std::count(Client().m_Forms.begin(), Client().m_Forms.end(), CNetFormPing::ClassId) == 1;
+        }));
     EXPECT_TRUE(peer.Receive().empty());
 
     // The right id from the peer's address, from any port: answered there.
@@ -330,4 +336,75 @@ TEST_F(NetServerTest, BadDatagramsDoNotStallTheLoop)
     EXPECT_TRUE(Datagrams(asker).empty());
     Step();
     EXPECT_EQ(Datagrams(asker).size(), 1u);
+}
+
+// The chosen local address: the first one, unless it is private and a later
+// one is not.
+TEST_F(NetServerTest, AddressChoice)
+{
+    struct SCase
+    {
+        std::vector<u32> m_Addresses;
+        u32 m_Chosen;
+    };
+    const SCase cases[] = {
+        {{0xC0A80102, 0x08080404, 0x7F000001}, 0x08080404},
+        {{0x08080808, 0xC0A80102}, 0x08080808},
+        {{0xC0A80102, 0x0A000001, 0x7F000001}, 0xC0A80102},
+        {{0x0A000005, 0xAC100001, 0x51000001, 0x52000001}, 0x51000001},
+    };
+    for (const SCase& c : cases)
+    {
+        CNetSystem::SSettings& settings = CNetSystem::GetSettings();
+        settings.m_PinnedLocalAddresses.SetCount(0);
+        for (u32 a : c.m_Addresses)
+            settings.m_PinnedLocalAddresses.Add(a);
+        CMwNodRef<CTestNetServer> server = new CTestNetServer;
+        ASSERT_TRUE(server->Start(false, NetSessionConfig(true, false, false)));
+        EXPECT_EQ(server->GetServerInfo().m_UdpAddress.GetAddress(), c.m_Chosen) << std::hex << c.m_Chosen;
+        EXPECT_EQ(server->GetServerInfo().m_TcpAddress.GetAddress(), c.m_Chosen);
+        EXPECT_STREQ(server->GetServerInfo().m_HostName.GetText(), "memhost");
+    }
+}
+
+// The default operations' log lines, each ending "\r\n".
+TEST_F(NetServerTest, DefaultLogLines)
+{
+    CLogCapture log;
+    StartBoth(NetSessionConfig(false, false, false));
+    CTestNetClient& client = Client();
+    ASSERT_TRUE(Join(client));
+    const std::string serverAt = Server().GetServerInfo().m_ResolvedTcpAddress.ToString(true).GetText();
+    const std::string clientAt =
+        Server().GetClient(0)->GetClientInfo()->m_PeerAddress.ToString(true).GetText();
+    client.Disconnect();
+    ASSERT_TRUE(RunUntil([&] { return Server().GetClientCount() == 0; }));
+    Server().m_RefuseReason = "Closed.";
+    client.Connect(Server().GetServerInfo());
+    ASSERT_TRUE(
+        RunUntil([&] { return client.GetConnection()->GetRawStatus() == CNetConnection::Status_Closed; }));
+    CMwNodRef<CNetServerInfo> nowhere = new CNetServerInfo("None", "Salvorin", "2.0");
+    nowhere->SetAddresses(CNetAddress(PlatformLoopbackAddress, 0), 9, 0, "nohost");
+    m_Sockets.FailNextConnect(PlatformSocketError_ConnectionRefused);
+    client.PingServer(nowhere.Get());
+    // The two sides' lines interleave by tick; each side's come in order.
+    std::vector<std::string> lines;
+    const std::string text = log.Text();
+    for (size_t at = 0, end; (end = text.find("\r\n", at)) != std::string::npos; at = end + 2)
+        lines.push_back(text.substr(at, end - at));
+    EXPECT_EQ(text.substr(text.size() - 2), "\r\n");
+    std::vector<std::string> expected = {
+        "NetEngine (client):  successfully connected to 'memhost' (IP = " + serverAt + "), session 'Race'",
+        "Synchro done.",
+        "NetEngine(server):  successfully connected from 'memhost' (IP = " + clientAt + "), user 'ann'",
+        "Server Disconnected",
+        "Client 'ann' from 'memhost' disconnected",
+        "Could not connect. Reason: Closed.",
+        "NetEngine (client):  server 'nohost' (IP = 127.0.0.1:9): ping = -1 ms",
+    };
+    EXPECT_EQ(lines.front(), expected.front());
+    EXPECT_EQ(lines.back(), expected.back());
+    std::sort(lines.begin(), lines.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(lines, expected);
 }

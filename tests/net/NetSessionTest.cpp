@@ -22,7 +22,8 @@ u32 CountOf(const std::vector<u32>& ids, u32 id)
 
 u32 CountPings(const std::vector<CTestNetServer::SForm>& forms)
 {
-    return static_cast<u32>(std::count_if(forms.begin(), forms.end(), [](const CTestNetServer::SForm& f)
+    return static_cast<u32>(std::count_if(forms.begin(), forms.end(),
+                                          [](const CTestNetServer::SForm& f)
                                           { return f.m_ClassId == CNetFormPing::ClassId; }));
 }
 
@@ -75,7 +76,8 @@ TEST_P(NetSessionTest, HandshakeInEveryCombination)
         EXPECT_EQ(Server().m_Events, (std::vector<std::string>{"connected ann"}));
         ASSERT_EQ(Server().GetClientCount(), 1u);
         EXPECT_EQ(Server().GetPendingCount(), 0u);
-        EXPECT_EQ(Server().GetClient(0)->GetConnection()->GetRawStatus(), CNetConnection::Status_Synchronised);
+        EXPECT_EQ(Server().GetClient(0)->GetConnection()->GetRawStatus(),
+                  CNetConnection::Status_Synchronised);
         EXPECT_EQ(client.GetClientInfo().m_UdpOk, udp ? 1u : 0u);
         EXPECT_EQ(Server().GetClient(0)->GetClientInfo()->m_UdpOk, udp ? 1u : 0u);
         EXPECT_NE(client.GetClientInfo().m_ClientId, 0u);
@@ -89,7 +91,8 @@ TEST_P(NetSessionTest, HandshakeInEveryCombination)
         CMwNodRef<CNetFormPing> ping = new CNetFormPing;
         ping->m_IsReply = 1;
         Server().SendFormToAll(*ping);
-        ASSERT_TRUE(RunUntil([&] { return CountOf(client.m_Forms, CNetFormPing::ClassId) > (syncUdp ? 5u : 0u); }));
+        ASSERT_TRUE(
+            RunUntil([&] { return CountOf(client.m_Forms, CNetFormPing::ClassId) > (syncUdp ? 5u : 0u); }));
         const u32 before = CountPings(Server().m_Forms);
         EXPECT_EQ(client.SendForm(*ping), 1u);
         ASSERT_TRUE(RunUntil([&] { return CountPings(Server().m_Forms) > before; }));
@@ -232,7 +235,8 @@ TEST_P(NetSessionTest, DiscoveryAndUnsolicitedAnswers)
     const size_t found = client.m_Found.size();
     ASSERT_GE(found, 1u);
     EXPECT_STREQ(client.m_Found[0]->m_SessionName.GetText(), "Race");
-    EXPECT_EQ(client.m_Found[0]->m_ResolvedTcpAddress.GetPort(), Server().GetServerInfo().m_TcpAddress.GetPort());
+    EXPECT_EQ(client.m_Found[0]->m_ResolvedTcpAddress.GetPort(),
+              Server().GetServerInfo().m_TcpAddress.GetPort());
 
     // The same answer again, 11 s later, is no longer taken.
     const u32 queryTime = *m_Core->GetTimer().GetTime();

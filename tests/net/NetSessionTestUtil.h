@@ -96,7 +96,8 @@ public:
         u32 value = 0;
         if (state)
             state->ArchiveNat32(&value);
-        m_Events.push_back("ping " + std::to_string(static_cast<s32>(roundTripMs)) + " " + std::to_string(value));
+        m_Events.push_back("ping " + std::to_string(static_cast<s32>(roundTripMs)) + " " +
+                           std::to_string(value));
         CNetClient::OnServerPing(info, roundTripMs, state);
     }
     void OnFormReceived(CNetNod* form) override
@@ -231,8 +232,10 @@ protected:
                 if (!client.IsSynchronized())
                     return false;
                 for (u32 i = 0; i < m_Server->GetClientCount(); ++i)
-                    if (m_Server->GetClient(i)->GetClientInfo()->m_ClientId == client.GetClientInfo().m_ClientId &&
-                        m_Server->GetClient(i)->GetConnection()->GetRawStatus() == CNetConnection::Status_Synchronised)
+                    if (m_Server->GetClient(i)->GetClientInfo()->m_ClientId ==
+                            client.GetClientInfo().m_ClientId &&
+                        m_Server->GetClient(i)->GetConnection()->GetRawStatus() ==
+                            CNetConnection::Status_Synchronised)
                         return true;
                 return false;
             });

@@ -408,3 +408,26 @@ TEST_F(NetServerTest, DefaultLogLines)
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(lines, expected);
 }
+
+// A peer seen from the same address and port as a pending peer is not taken,
+// and its socket is closed at once (two peers gone before they were accepted
+// are both seen from 127.0.0.1 port 0 on the in-memory sockets).
+TEST_F(NetServerTest, PeerWithAPendingPeersAddressIsClosed)
+{
+    StartServer(NetSessionConfig(false, false, false));
+    const u32 before = m_Sockets.GetOpenCount();
+    for (int i = 0; i < 2; ++i)
+    {
+        PlatformSocket socket = PlatformInvalidSocket;
+        ASSERT_EQ(m_Sockets.Open(EPlatformSocketKind::Stream, socket), 0u);
+        m_Sockets.Connect(socket, {PlatformLoopbackAddress, Server().GetServerInfo().m_TcpAddress.GetPort()});
+        m_Sockets.Close(socket);
+    }
+    EXPECT_EQ(m_Sockets.GetOpenCount(), before + 2); // the two accepted ends wait
+    Step();
+    EXPECT_EQ(Server().GetPendingCount(), 1u);
+    EXPECT_EQ(m_Sockets.GetOpenCount(), before + 1);
+    Step();
+    EXPECT_EQ(Server().GetPendingCount(), 0u);
+    EXPECT_EQ(m_Sockets.GetOpenCount(), before);
+}

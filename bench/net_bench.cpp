@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "SameRunRatio.h"
 #include "foundation/base/ClassicArchive.h"
 #include "foundation/base/ClassicBufferMemory.h"
 #include "foundation/nod/MwClassInfo.h"
@@ -20,6 +21,7 @@
 #include "net/NetConnection.h"
 #include "net/NetFormPing.h"
 #include "net/NetServer.h"
+#include "net/NetSystem.h"
 #include "net/NetTcpUnconnectedServerSocket.h"
 #include "net/NetUDP.h"
 #include "platform/SocketsMemory.h"
@@ -286,4 +288,109 @@ void BM_PingRoundTrip(benchmark::State& state)
     state.counters["ratio"] = perOp / baseline;
 }
 BENCHMARK(BM_PingRoundTrip)->Arg(1)->Arg(0)->Iterations(500);
+
+// The server's fan-out beside one connection's send, both through the
+// in-memory sockets and measured in the same run: a ping sent, flushed and
+// read back on one connection (the baseline), and a server tick delivering a
+// ping to 8 ready slots (SendFormToAll, the slots' flush, each client reading
+// it). Its "ratio" is the tick's time over the single send's (about 8 when
+// the fan-out costs no more than its sends).
+double s_SingleSendSeconds = 0.0;
+
+void BM_SingleConnectionSend(benchmark::State& state)
+{
+    InitOnce();
+    CPlatformSocketsMemory sockets;
+    CPlatformSocketsScope scope(sockets);
+    SPair pair;
+    if (!pair.Open(CNetConfig()))
+    {
+        state.SkipWithError("no connection pair");
+        return;
+    }
+    CNetFormPing ping;
+    ping.m_IsReliable = 1;
+    CBenchLoopClock clock;
+    for (auto _ : state)
+    {
+        pair.m_Server->SendForm(ping);
+        pair.m_Server->FlushTcp();
+        u32 size = 0;
+        std::unique_ptr<CNetNod> back(pair.m_Client->ReceiveTcp(size));
+        benchmark::DoNotOptimize(back.get());
+    }
+    s_SingleSendSeconds = clock.SecondsPer(static_cast<double>(state.iterations()));
+}
+BENCHMARK(BM_SingleConnectionSend)->Iterations(20000);
+
+class CBenchServer : public CNetServer
+{
+public:
+    CBenchServer() : CNetServer("Bench", "Salvorin", "2.0") {}
+};
+
+class CBenchClient : public CNetClient
+{
+public:
+    CBenchClient() : CNetClient("Salvorin", "2.0") {}
+    void OnFormReceived(CNetNod* form) override
+    {
+        ++m_Received;
+        CNetClient::OnFormReceived(form);
+    }
+    u32 m_Received = 0;
+};
+
+void BM_ServerTickToEightSlots(benchmark::State& state)
+{
+    InitOnce();
+    CPlatformSocketsMemory sockets;
+    CPlatformSocketsScope scope(sockets);
+    CNetSystem::GetSettings().m_PinnedLocalAddresses.SetCount(0);
+    CNetSystem::GetSettings().m_PinnedLocalAddresses.Add(PlatformLoopbackAddress);
+    CNetConfig config;
+    config.m_AcceptClients = 1;
+    CMwNodRef<CBenchServer> server = new CBenchServer;
+    std::vector<CMwNodRef<CBenchClient>> clients;
+    bool ready = server->Start(false, config);
+    for (int i = 0; i < 8 && ready; ++i)
+    {
+        clients.emplace_back(new CBenchClient);
+        ready = clients.back()->Start(config) && clients.back()->Connect(server->GetServerInfo());
+    }
+    for (int round = 0; round < 50 && ready; ++round)
+    {
+        server->Poll();
+        for (auto& client : clients)
+            client->Poll();
+    }
+    for (auto& client : clients)
+        ready = ready && client->IsSynchronized();
+    if (!ready || server->GetClientCount() != 8)
+    {
+        state.SkipWithError("no 8 joined clients");
+        return;
+    }
+    server->Poll();
+    CMwNodRef<CNetFormPing> ping = new CNetFormPing;
+    ping->m_IsReliable = 1;
+    ping->m_IsReply = 1;
+    CBenchLoopClock clock;
+    for (auto _ : state)
+    {
+        server->SendFormToAll(*ping);
+        server->Tick();
+        for (auto& client : clients)
+            client->Poll();
+    }
+    const double perTick = clock.SecondsPer(static_cast<double>(state.iterations()));
+    state.counters["ticks_per_s"] = perTick > 0 ? 1.0 / perTick : 0.0;
+    state.counters["ratio"] = RatioCounter(perTick, s_SingleSendSeconds);
+    if (clients[7]->m_Received < state.iterations())
+        state.SkipWithError("pings lost");
+    server->Stop();
+    clients.clear();
+    CNetSystem::GetSettings().m_PinnedLocalAddresses.SetCount(0);
+}
+BENCHMARK(BM_ServerTickToEightSlots)->Iterations(5000);
 } // namespace

@@ -23,6 +23,9 @@ struct CNetConfig
     u32 m_PacketLimit = NetDefaultPacketLimit;
     u32 m_PacketLimitUnjoined = 4u * 1024u; // server side, before the peer has joined
     u32 m_SendQueueLimit = 1024u * 1024u;   // bytes queued on one connection
+    // The nod-carrying forms load whole archive files: refused from peers
+    // unless this is set (the game never sets it).
+    u32 m_AcceptNodForms = 0;
 
     // The game's record: 1, 1, 1, 1, 0, 1; ports set by the caller.
     static CNetConfig MakeGameRecord()

@@ -4,7 +4,7 @@
 
 namespace
 {
-// Sorted by class id. The two nod-carrying forms are served once they are linked in.
+// Sorted by class id.
 constexpr CNetEngine::SFactoryEntry s_FactoryTable[] = {
     {0x12002000, "CNetServerInfo", nullptr},         {0x12003000, "CNetClientInfo", nullptr},
     {0x12007000, "CNetFormQuerrySessions", nullptr}, {0x12008000, "CNetFormEnumSessions", nullptr},

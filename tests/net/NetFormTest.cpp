@@ -153,7 +153,8 @@ std::vector<SFormCase> EngineFormCases()
                      },
                      {0x44, 0x33, 0x22, 0x11, 5, 0, 0, 0, 0xDD, 0xCC, 0xBB, 0xAA,
                       0x00, 0x00, 0xC0, 0x3F, 1, 0, 0, 0, 0,    0,    0,    0}});
-    cases.push_back({"CNetFormConnectionAdmin", [] { return new CNetFormConnectionAdmin(9); }, {9, 0, 0, 0}});
+    cases.push_back(
+        {"CNetFormConnectionAdmin", [] { return new CNetFormConnectionAdmin(9); }, {1, 0, 0, 0, 9, 0, 0, 0}});
     return cases;
 }
 } // namespace
@@ -446,7 +447,8 @@ TEST(NetFormTest, EngineCreatesItsFormsOnly)
 {
     CNetEngine engine;
     EXPECT_EQ(engine.GetEngineId(), 0x12000000u);
-    const u32 made[] = {0x12002000, 0x12003000, 0x12007000, 0x12008000, 0x12009000, 0x12010000};
+    const u32 made[] = {0x12002000, 0x12003000, 0x12007000, 0x12008000,
+                        0x12009000, 0x1200A000, 0x1200E000, 0x12010000};
     for (u32 id : made)
     {
         CMwNod* out = nullptr;
@@ -456,8 +458,8 @@ TEST(NetFormTest, EngineCreatesItsFormsOnly)
         EXPECT_EQ(nod->GetClassId(), id);
         EXPECT_STREQ(engine.FindFactory(id)->m_Name, nod->GetClassInfo()->GetName());
     }
-    const u32 none[] = {0x12001000, 0x12004000, 0x1200A000, 0x1200E000,
-                        0x1200F000, 0x1200C000, 0x12FF1000, CMwNodReal::ClassId};
+    const u32 none[] = {0x12001000, 0x12004000, 0x1200D000,         0x1200F000,
+                        0x1200C000, 0x12FF1000, CMwNodReal::ClassId};
     for (u32 id : none)
     {
         CMwNod* out = reinterpret_cast<CMwNod*>(&engine);

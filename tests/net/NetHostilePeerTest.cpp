@@ -3,12 +3,15 @@
 // connections are untouched. The program runs under an allocation cap
 // (NetEnvironment.cpp), so an allocation sized from a peer's word fails it.
 #include "NetConnectionPair.h"
+#include "NetSessionTestUtil.h"
 #include "NetTestForms.h"
 
 #include "foundation/nod/MwNodReal.h"
 #include "net/NetClientInfo.h"
 #include "net/NetFormConnectionAdmin.h"
 #include "net/NetFormEnumSessions.h"
+#include "net/NetFormModelerPlugin.h"
+#include "net/NetFormNodsContainer.h"
 #include "net/NetFormPing.h"
 #include "net/NetFormQuerrySessions.h"
 #include "net/NetServerInfo.h"
@@ -18,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 
@@ -275,4 +279,189 @@ TEST_P(NetHostileStreamTest, ForgedPacketsAreDroppedBetweenGoodOnes)
 INSTANTIATE_TEST_SUITE_P(Backends, NetHostileStreamTest, testing::Values(false, true),
                          [](const testing::TestParamInfo<bool>& info)
                          { return info.param ? "Loopback" : "Memory"; });
+
+// The stream framing of a packet (named apart from the fixture's frame step).
+Bytes FramePacket(const Bytes& packet)
+{
+    return Frame(packet);
+}
+
+// A started server on 127.0.0.1 driven by raw sockets while a well-behaved
+// client stays joined: after every hostile stream no slot exists without an
+// accepted join and the good client still exchanges forms.
+class NetHostileServerTest : public CNetSessionFixture
+{
+protected:
+    void SetUp() override
+    {
+        StartBoth(NetSessionConfig(true, true, true));
+        ASSERT_TRUE(Join(Client()));
+    }
+
+    // A raw stream to the server's port.
+    std::unique_ptr<CNetTcpConnectedSocket> Connect()
+    {
+        auto socket = std::make_unique<CNetTcpConnectedSocket>();
+        u16 port = 0;
+        EXPECT_TRUE(socket->Open(port));
+        socket->Connect(Server().GetServerInfo().m_ResolvedTcpAddress);
+        for (int i = 0; i < 400 && !socket->Writable(); ++i)
+            CNetConnectionPair::Pause();
+        return socket;
+    }
+
+    // The good client sends a ping request and gets its answer.
+    void ExpectGoodClientWorks(const std::string& name)
+    {
+        const auto pings = [&]
+        { return std::count(Client().m_Forms.begin(), Client().m_Forms.end(), CNetFormPing::ClassId); };
+        const auto before = pings();
+        CMwNodRef<CNetFormPing> ping = new CNetFormPing;
+        ping->m_IsReliable = 1;
+        EXPECT_EQ(Client().SendForm(*ping), 1u) << name;
+        EXPECT_TRUE(RunUntil([&] { return pings() > before; }, 200, 10)) << name;
+        EXPECT_TRUE(Client().IsSynchronized()) << name;
+        EXPECT_EQ(Server().GetClientCount(), m_Joined) << name;
+    }
+
+    u32 m_Joined = 1;
+};
+
+TEST_F(NetHostileServerTest, MalformedTruncatedAndOversizedStreams)
+{
+    std::vector<std::pair<std::string, Bytes>> streams;
+    {
+        // Every engine form cut at every offset, each cut sent as a whole packet.
+        Bytes cuts;
+        for (const auto& form : SampleEngineForms())
+        {
+            const Bytes packet = PacketOf(*form);
+            for (u32 cut = 1; cut < packet.size(); ++cut)
+            {
+                const Bytes framed = FramePacket(Bytes(packet.begin(), packet.begin() + cut));
+                cuts.insert(cuts.end(), framed.begin(), framed.end());
+            }
+        }
+        streams.push_back({"every form cut at every offset", cuts});
+    }
+    streams.push_back(
+        {"other version", FramePacket(PacketWithClass(0x00020000, CNetFormConnectionAdmin::ClassId, 8))});
+    streams.push_back({"unknown class", FramePacket(PacketWithClass(0x00010000, 0x12FFE000, 8))});
+    streams.push_back({"registered class that is no form",
+                       FramePacket(PacketWithClass(0x00010000, CMwNodReal::ClassId, 8))});
+    {
+        CMwNodRef<CNetFormNodsContainer> container = new CNetFormNodsContainer;
+        CMwNodRef<CNetFormModelerPlugin> plugin = new CNetFormModelerPlugin("x");
+        Bytes both = FramePacket(PacketOf(*container));
+        const Bytes second = FramePacket(PacketOf(*plugin));
+        both.insert(both.end(), second.begin(), second.end());
+        streams.push_back({"nod-carrying forms while refused", both});
+    }
+    {
+        Bytes packed = {1, 0, 1, 0};
+        PutU32(packed, 0xFFFFFFFF);
+        PutU32(packed, 4);
+        PutU32(packed, 0x11111111);
+        streams.push_back({"compressed raw size all ones", FramePacket(packed)});
+    }
+    for (u32 length : {0xFFFFFFFFu, 4u * 1024u + 1u, NetDefaultPacketLimit + 1, 0u})
+    {
+        Bytes raw;
+        PutU32(raw, length);
+        raw.resize(64, 0xAB);
+        streams.push_back({"length word " + std::to_string(length), raw});
+    }
+    {
+        CMwNodRef<CNetFormConnectionAdmin> joined = new CNetFormConnectionAdmin(4);
+        joined->m_UdpOk = 1;
+        streams.push_back({"code 4 without a join request", FramePacket(PacketOf(*joined))});
+    }
+    for (const auto& [name, bytes] : streams)
+    {
+        auto socket = Connect();
+        SendRaw(socket->GetHandle(), bytes);
+        for (int i = 0; i < 5; ++i)
+            Step(10);
+        EXPECT_EQ(Server().GetClientCount(), 1u) << name;
+        socket.reset();
+        ExpectGoodClientWorks(name);
+    }
+    ASSERT_TRUE(RunUntil([&] { return Server().GetPendingCount() == 0; }, 50, 10));
+}
+
+// A length word followed by silence, and idle peers past the 16 pending: the
+// pending peers go after 15 s on the frame timer, the good client stays.
+TEST_F(NetHostileServerTest, SilentAndFloodingPeers)
+{
+    std::vector<std::unique_ptr<CNetTcpConnectedSocket>> sockets;
+    auto first = Connect();
+    Bytes word;
+    PutU32(word, 100);
+    SendRaw(first->GetHandle(), word);
+    sockets.push_back(std::move(first));
+    for (int i = 0; i < 40; ++i)
+        sockets.push_back(Connect());
+    for (int i = 0; i < 10; ++i)
+        Step(10);
+    EXPECT_LE(Server().GetPendingCount(), CNetServer::MaxPendingPeers);
+    EXPECT_GT(Server().GetPendingCount(), 0u);
+    ExpectGoodClientWorks("while flooded");
+    Step(15100);
+    Step(10);
+    EXPECT_EQ(Server().GetPendingCount(), 0u);
+    ExpectGoodClientWorks("after the flood");
+}
+
+// A recorded join request and confirmation replayed on the joined connection
+// make no second slot; replayed on a new connection they are a new join (it
+// gets its own id).
+TEST_F(NetHostileServerTest, ReplayedHandshake)
+{
+    CMwNodRef<CNetFormConnectionAdmin> request = new CNetFormConnectionAdmin(0);
+    request->m_ClientInfo.m_UserName = "mallory";
+    CMwNodRef<CNetFormConnectionAdmin> joined = new CNetFormConnectionAdmin(4);
+    Bytes replay = FramePacket(PacketOf(*request));
+    const Bytes confirm = FramePacket(PacketOf(*joined));
+    replay.insert(replay.end(), confirm.begin(), confirm.end());
+
+    auto socket = Connect();
+    SendRaw(socket->GetHandle(), replay);
+    ASSERT_TRUE(RunUntil([&] { return Server().GetClientCount() == 2; }, 50, 10));
+    m_Joined = 2;
+    SendRaw(socket->GetHandle(), replay);
+    SendRaw(socket->GetHandle(), replay);
+    for (int i = 0; i < 5; ++i)
+        Step(10);
+    ExpectGoodClientWorks("replayed on the joined connection");
+    auto second = Connect();
+    SendRaw(second->GetHandle(), replay);
+    ASSERT_TRUE(RunUntil([&] { return Server().GetClientCount() == 3; }, 50, 10));
+    m_Joined = 3;
+    EXPECT_NE(Server().GetClient(1)->GetClientInfo()->m_ClientId,
+              Server().GetClient(2)->GetClientInfo()->m_ClientId);
+    ExpectGoodClientWorks("replayed on a second connection");
+}
+
+// Bursts of empty datagrams and datagrams of 513 bytes and more.
+TEST_F(NetHostileServerTest, DatagramFloods)
+{
+    CNetUDP flooder;
+    u16 port = 0;
+    ASSERT_TRUE(flooder.Open(port));
+    const CNetAddress target = Server().GetServerInfo().m_ResolvedUdpAddress;
+    for (int round = 0; round < 3; ++round)
+    {
+        for (u32 size : {0u, 513u, 1400u, 0u, 600u})
+        {
+            CClassicBufferMemory datagram;
+            const Bytes bytes(size, 0x5C);
+            if (size != 0)
+                datagram.Write(bytes.data(), size);
+            for (int i = 0; i < 100; ++i)
+                flooder.SendTo(target, datagram);
+        }
+        Step(10);
+        ExpectGoodClientWorks("datagram flood " + std::to_string(round));
+    }
+}
 } // namespace

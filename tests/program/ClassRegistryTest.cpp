@@ -112,6 +112,8 @@ const SExpectedClass s_OtherClasses[] = {
     {0x12007000, "CNetFormQuerrySessions", 0x12001000},
     {0x12008000, "CNetFormEnumSessions", 0x12001000},
     {0x12009000, "CNetFormPing", 0x12004000},
+    {0x1200A000, "CNetFormNodsContainer", 0x12001000},
+    {0x1200E000, "CNetFormModelerPlugin", 0x12001000},
     {0x1200C000, "CNetServer", 0x01001000},
     {0x1200D000, "CNetClient", 0x01001000},
     {0x1200F000, "CNetConnection", 0x01001000},

@@ -187,6 +187,7 @@ void CMotionTeamManager::AddTeamTree(CPlugTree* tree)
         tree->DependantAdd(this);
         auto* mate = new CMotionTeamMate;
         mate->m_Tree = tree;
+        mate->m_TreeName = IdNameOf(tree);
         mate->m_WalkAnimIndex = m_WalkAnimIndex;
         m_TeamMates.Add(mate);
         BuildPlayers(*mate);
@@ -205,6 +206,12 @@ void CMotionTeamManager::DropMate(u32 index, bool treeGoing)
     m_TeamTrees.RemoveAt(index);
     if (!treeGoing && tree)
         tree->DependantRemoveIfPresent(this);
+    for (u32 i = 0; i < m_TeamMateNames.GetCount(); ++i)
+        if (std::strcmp(m_TeamMateNames[i].GetText(), mate->m_TreeName.GetText()) == 0)
+        {
+            m_TeamMateNames.RemoveRange(i, 1);
+            break;
+        }
     for (CMwNodRef<CMotionPlayer>& player : mate->m_AnimPlayers)
     {
         if (!player)
@@ -232,14 +239,7 @@ void CMotionTeamManager::RemoveTeamTree(u32 index)
     if (index >= m_TeamTrees.GetCount())
         return;
     ReleaseRetired();
-    const CFastString name = IdNameOf(m_TeamTrees[index]);
     DropMate(index, false);
-    for (u32 i = 0; i < m_TeamMateNames.GetCount(); ++i)
-        if (std::strcmp(m_TeamMateNames[i].GetText(), name.GetText()) == 0)
-        {
-            m_TeamMateNames.RemoveRange(i, 1);
-            break;
-        }
     HandNames();
 }
 
@@ -248,14 +248,7 @@ void CMotionTeamManager::OnDependencyDestroyed(CMwNod* nod)
     for (u32 i = m_TeamTrees.GetCount(); i-- > 0;)
         if (m_TeamTrees[i] == nod)
         {
-            const CFastString name = IdNameOf(nod);
             DropMate(i, true);
-            for (u32 n = 0; n < m_TeamMateNames.GetCount(); ++n)
-                if (std::strcmp(m_TeamMateNames[n].GetText(), name.GetText()) == 0)
-                {
-                    m_TeamMateNames.RemoveRange(n, 1);
-                    break;
-                }
             HandNames();
         }
     CMotionTrack::OnDependencyDestroyed(nod);
@@ -266,14 +259,7 @@ void CMotionTeamManager::OnDependencyReleased(CMwNod* nod)
     for (u32 i = m_TeamTrees.GetCount(); i-- > 0;)
         if (m_TeamTrees[i] == nod)
         {
-            const CFastString name = IdNameOf(nod);
             DropMate(i, true);
-            for (u32 n = 0; n < m_TeamMateNames.GetCount(); ++n)
-                if (std::strcmp(m_TeamMateNames[n].GetText(), name.GetText()) == 0)
-                {
-                    m_TeamMateNames.RemoveRange(n, 1);
-                    break;
-                }
             HandNames();
         }
     CMotionTrack::OnDependencyReleased(nod);
@@ -440,11 +426,11 @@ void CMotionTeamManager::PlayActionIndex(u32 index)
                 PathMeshWaypoint{position.x, position.y, position.z, CFuncPathMesh::NoTriangle});
             mate->m_Waypoints.Add(PathMeshWaypoint{goal.x, goal.y, goal.z, CFuncPathMesh::NoTriangle});
         }
-        StartMate(*mate, now, destination, index, info->GetAnimIndexAtGoal(), info->GetAnimAtGoalDuration());
+        StartTeamMate(*mate, now, destination, index, info->GetAnimIndexAtGoal(), info->GetAnimAtGoalDuration());
     }
 }
 
-void CMotionTeamManager::StartMate(CMotionTeamMate& mate, u32 now, const GmIso4& destination, u32 action,
+void CMotionTeamManager::StartTeamMate(CMotionTeamMate& mate, u32 now, const GmIso4& destination, u32 action,
                                    u32 anim, f32 duration)
 {
     if (!mate.GetAnimPlayer(anim))

@@ -58,6 +58,7 @@ struct CMotionTeamMate
 
     u32 m_StartTime = 0;
     CPlugTree* m_Tree = nullptr; // the manager's dependency link
+    CFastString m_TreeName;      // its Id name when it became a crew tree
     CFastBuffer<PathMeshWaypoint> m_Waypoints;
     CMwNodRef<CFuncKeysPath> m_WalkPath;
     u32 m_Active = 0;
@@ -161,7 +162,7 @@ public:
 
     u32 GetTeamTreeCount() const { return m_TeamTrees.GetCount(); }
     CPlugTree* GetTeamTree(u32 index) const { return m_TeamTrees[index]; }
-    const CMotionTeamMate* GetTeamMate(u32 index) const { return m_TeamMates[index]; }
+    CMotionTeamMate* GetTeamMate(u32 index) const { return m_TeamMates[index]; }
     const CMotionTeamNames& GetTeamMateNames() const { return m_TeamMateNames; }
     const CMotionTeamNames& GetLocationNames() const { return m_LocationNames; }
     const CMotionTeamNames& GetAnimNames() const { return m_AnimNames; }
@@ -174,18 +175,21 @@ public:
 
     // One crew run.
     void Run();
+    // Starts the crew member on its waypoints (the first its position) at
+    // now: already at the destination it plays the animation there (or
+    // keeps it), otherwise it walks there.
+    void StartTeamMate(CMotionTeamMate& mate, u32 now, const GmIso4& destination, u32 action, u32 anim,
+                       f32 duration);
 
 private:
     void HandNamesTo(CMotionTeamAction* action) const;
     void HandNames() const;
     void BuildPlayers(CMotionTeamMate& mate);
-    void StartMate(CMotionTeamMate& mate, u32 now, const GmIso4& destination, u32 action, u32 anim,
-                   f32 duration);
     void StepMate(CMotionTeamMate& mate, u32 now);
     // The crew member whose tree has the name as Id, or null.
     CMotionTeamMate* FindMate(const CFastString& name) const;
-    // Drops crew member i; its players wait in m_Retired when the tree is
-    // going (its dependants are being told).
+    // Drops crew member i, its tree and its crew name; its players wait in
+    // m_Retired when the tree is going (its dependants are being told).
     void DropMate(u32 index, bool treeGoing);
     void ReleaseRetired();
     void ReadActions(CClassicArchive& ar);

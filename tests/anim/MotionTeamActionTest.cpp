@@ -5,6 +5,7 @@
 #include "anim/FuncKeysRoundTrip.h"
 #include "anim/MotionEngine.h"
 #include "anim/MotionTeamActionInfo.h"
+#include "foundation/FuzzSeed.h"
 #include "foundation/nod/MwClassInfo.h"
 #include "foundation/param/MwMemberPath.h"
 
@@ -147,6 +148,7 @@ TEST_F(MotionTeamActionTest, ChunksKeepNamesNotIndicesNorSpeed)
     for (bool text : {false, true})
     {
         CFuncRoundTrip trip;
+        WriteFuzzSeed(text ? "team_action_text" : "team_action_binary", trip.Save(action.Get(), text));
         CMwNodRef<CMotionTeamAction> back = trip.Copy(action.Get(), text);
         ASSERT_TRUE(back) << text;
         EXPECT_STREQ(IdName(*back).GetText(), "Tack");

@@ -426,12 +426,13 @@ void CMotionTeamManager::PlayActionIndex(u32 index)
                 PathMeshWaypoint{position.x, position.y, position.z, CFuncPathMesh::NoTriangle});
             mate->m_Waypoints.Add(PathMeshWaypoint{goal.x, goal.y, goal.z, CFuncPathMesh::NoTriangle});
         }
-        StartTeamMate(*mate, now, destination, index, info->GetAnimIndexAtGoal(), info->GetAnimAtGoalDuration());
+        StartTeamMate(*mate, now, destination, index, info->GetAnimIndexAtGoal(),
+                      info->GetAnimAtGoalDuration());
     }
 }
 
 void CMotionTeamManager::StartTeamMate(CMotionTeamMate& mate, u32 now, const GmIso4& destination, u32 action,
-                                   u32 anim, f32 duration)
+                                       u32 anim, f32 duration)
 {
     if (!mate.GetAnimPlayer(anim))
         anim = NoIndex;

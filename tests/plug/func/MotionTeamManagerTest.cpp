@@ -3,18 +3,19 @@
 // deck's path mesh (a straight line when none is found), the walk and the
 // animations at the destination on the frame's game time, visibility, and
 // the chunks.
+#include "plug/func/MotionTeamManager.h"
 #include "PathMeshTestUtil.h"
 #include "anim/FakeMotionSceneAccess.h"
 #include "anim/FuncKeysRoundTrip.h"
 #include "anim/MotionEngine.h"
 #include "anim/MotionPlayer.h"
+#include "foundation/FuzzSeed.h"
 #include "foundation/MwSchedulerTestUtil.h"
 #include "foundation/nod/MwClassInfo.h"
 #include "foundation/nod/MwRefBuffer.h"
 #include "foundation/param/MwMemberPath.h"
 #include "plug/func/FuncPathMesh.h"
 #include "plug/func/FuncTreeSubVisualSequence.h"
-#include "plug/func/MotionTeamManager.h"
 #include "plug/func/MotionTrackTree.h"
 #include "plug/solid/PlugSolid.h"
 #include "plug/tree/PlugTree.h"
@@ -392,6 +393,7 @@ TEST_F(TeamManagerTest, ChunksKeepActionsAndNames)
     for (bool text : {false, true})
     {
         CFuncRoundTrip trip;
+        WriteFuzzSeed(text ? "team_manager_text" : "team_manager_binary", trip.Save(m_Crew.Get(), text));
         CMwNodRef<CMotionTeamManager> back = trip.Copy(m_Crew.Get(), text);
         ASSERT_TRUE(back) << text;
         EXPECT_EQ(back->GetWalkAnimIndex(), 1u);

@@ -5,6 +5,7 @@
 #include "PathMeshTestUtil.h"
 #include "anim/FuncEngine.h"
 #include "anim/FuncKeysRoundTrip.h"
+#include "foundation/FuzzSeed.h"
 #include "foundation/nod/MwClassInfo.h"
 #include "plug/func/FuncPathMesh.h"
 #include "plug/func/FuncPathMeshLocation.h"
@@ -288,6 +289,8 @@ TEST_F(PathMeshTest, LocationsAreCountedOncePerEntryAndKeptByTheChunk)
         for (bool text : {false, true})
         {
             CFuncRoundTrip trip;
+            WriteFuzzSeed(text ? "path_mesh_locations_text" : "path_mesh_locations_binary",
+                          trip.Save(mesh.Get(), text));
             CMwNodRef<CFuncPathMesh> back = trip.Copy(mesh.Get(), text);
             ASSERT_TRUE(back) << text;
             ASSERT_EQ(back->GetLocations().GetCount(), 2u);

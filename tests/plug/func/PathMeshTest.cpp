@@ -7,6 +7,7 @@
 #include "anim/FuncKeysRoundTrip.h"
 #include "foundation/FuzzSeed.h"
 #include "foundation/nod/MwClassInfo.h"
+#include "foundation/param/MwMemberPath.h"
 #include "plug/func/FuncPathMesh.h"
 #include "plug/func/FuncPathMeshLocation.h"
 
@@ -318,4 +319,37 @@ TEST_F(PathMeshTest, LocationChunkRefusesAnotherClass)
     // The class id, and the chunk id equal to it.
     ASSERT_EQ(ReplaceClassId(bytes, CFuncPathMeshLocation::ClassId, CFuncPathMesh::ClassId), 2u);
     EXPECT_FALSE(trip.Load(bytes));
+}
+
+TEST_F(PathMeshTest, VisualAndOffsetMembersRebuildTheFloor)
+{
+    CMwNodRef<CPlugVisualIndexedTriangles> quad =
+        NewDeckVisual({std::begin(g_Quad), std::end(g_Quad)}, {0, 1, 2, 0, 2, 3});
+    CMwNodRef<CFuncPathMesh> mesh(new CFuncPathMesh);
+    CMwMemberPath path;
+    path.SetFromMemberIds({CFuncPathMesh::MemberVisual});
+    CMwNodRef<CFuncPathMeshLocation> notAVisual(new CFuncPathMeshLocation);
+    EXPECT_EQ(mesh->ParamSet(&path, notAVisual.Get()), MwParam_NullOrRange);
+    path.SetFromMemberIds({CFuncPathMesh::MemberVisual});
+    ASSERT_EQ(mesh->ParamSet(&path, quad.Get()), MwParam_Ok);
+    EXPECT_EQ(mesh->GetVisual(), quad.Get());
+    EXPECT_EQ(quad->GetRefCount(), 2u);
+    ASSERT_EQ(mesh->GetTriangles().GetCount(), 2u);
+
+    // One component of the offset: stored, and the floor built again.
+    const u32 before = PathMesh::GetNextTriangleId();
+    path.SetFromMemberIds({CFuncPathMesh::MemberOffsetVisualPos});
+    path.Reserve(2);
+    path.Append(1, MwPathKind_Index);
+    path.ResetCursor();
+    const f32 y = 4.f;
+    ASSERT_EQ(mesh->ParamSet(&path, &y), MwParam_Ok);
+    EXPECT_EQ(mesh->GetOffsetVisualPos(), (GmVec3{0.f, 4.f, 0.f}));
+    EXPECT_EQ(PathMesh::GetNextTriangleId(), before + 2);
+    EXPECT_EQ(mesh->GetTriangles()[0]->m_Corners[0].y, 0.f);
+
+    path.SetFromMemberIds({CFuncPathMesh::MemberVisual});
+    ASSERT_EQ(mesh->ParamSet(&path, nullptr), MwParam_Ok);
+    EXPECT_EQ(quad->GetRefCount(), 1u);
+    EXPECT_EQ(mesh->GetTriangles().GetCount(), 2u) << "no visual: the floor stays as it was";
 }

@@ -423,3 +423,26 @@ TEST_F(TeamManagerTest, ChunksKeepActionsAndNames)
     ASSERT_TRUE(found);
     EXPECT_FALSE(trip.Load(bytes));
 }
+
+TEST_F(TeamManagerTest, AnimationsAddedOrRemovedRebuildThePlayersAndNames)
+{
+    CMwNodRef<CFuncTreeSubVisualSequence> hoist(new CFuncTreeSubVisualSequence);
+    hoist->SetIdName("Hoist");
+    m_Crew->AddAnim(hoist.Get());
+    EXPECT_EQ(Strings(m_Crew->GetAnimNames()), (std::vector<std::string>{"Idle", "Walk", "Grind", "Hoist"}));
+    ASSERT_EQ(Mate(1).m_AnimPlayers.GetCount(), 4u);
+    m_Crew->RemoveAnim(0);
+    EXPECT_EQ(Strings(m_Crew->GetAnimNames()), (std::vector<std::string>{"Walk", "Grind", "Hoist"}));
+    ASSERT_EQ(Mate(1).m_AnimPlayers.GetCount(), 3u);
+    auto* track = static_cast<CMotionTrackTree*>(Mate(1).GetAnimPlayer(2)->GetTrack(0));
+    EXPECT_EQ(track->GetFuncTree(), hoist.Get());
+    EXPECT_EQ(track->GetTree(), m_Helm);
+
+    // A name added alone reaches the manoeuvres.
+    AddAction(0, 0, CMotionTeamMate::NoIndex, -1.f);
+    CMotionTeamActionInfo* info = m_Crew->GetAction(0)->GetTeamMate(0);
+    info->SetAnimName("Wave");
+    m_Crew->AddAnimName("Wave");
+    EXPECT_EQ(info->GetAnimIndexAtGoal(), 3u);
+    EXPECT_EQ(Mate(0).m_AnimPlayers.GetCount(), 3u) << "no player for a name alone";
+}

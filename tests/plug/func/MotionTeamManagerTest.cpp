@@ -446,3 +446,37 @@ TEST_F(TeamManagerTest, AnimationsAddedOrRemovedRebuildThePlayersAndNames)
     EXPECT_EQ(info->GetAnimIndexAtGoal(), 3u);
     EXPECT_EQ(Mate(0).m_AnimPlayers.GetCount(), 3u) << "no player for a name alone";
 }
+
+TEST_F(TeamManagerTest, OlderAnimationChunkGivesOnlyTheFunctionsNames)
+{
+    AddAction(0, 1, 2, 2.5f);
+    CFuncRoundTrip trip;
+    const std::vector<u8> saved = trip.Save(m_Crew.Get(), true);
+    std::string text(saved.begin(), saved.end());
+    // The newer chunk (walk index, names) replaced by the older one: u32 10,
+    // then two tree functions, each with its Id only.
+    const size_t newer = text.find("8044003\r\n");
+    ASSERT_NE(newer, std::string::npos);
+    const std::string end = "facade01\r\n";
+    ASSERT_EQ(text.compare(text.size() - end.size(), end.size(), end), 0);
+    auto older = [&](const std::string& second)
+    {
+        std::string bytes = text.substr(0, newer) + "8044002\r\n10\r\n2\r\n" +
+                            "3\r\n5031000\r\n5031001\r\n2\r\n1073741824\r\nOldIdle\r\nfacade01\r\n" +
+                            "4\r\n" + second + end;
+        const size_t count = bytes.find("\r\n3\r\n0\r\n");
+        bytes.replace(count, 7, "\r\n5\r\n0\r\n");
+        return std::vector<u8>(bytes.begin(), bytes.end());
+    };
+    const std::vector<u8> bytes = older("5031000\r\n5031001\r\n2\r\n1073741824\r\nOldRun\r\nfacade01\r\n");
+    WriteFuzzSeed("team_manager_older_anims_text", bytes);
+    CMwNodRef<CMwNod> back = trip.Load(bytes);
+    ASSERT_TRUE(back);
+    auto* crew = static_cast<CMotionTeamManager*>(back.Get());
+    EXPECT_EQ(Strings(crew->GetAnimNames()), (std::vector<std::string>{"OldIdle", "OldRun"}));
+    EXPECT_EQ(crew->GetAction(0)->GetAnimNames(), &crew->GetAnimNames()) << "handed to the actions";
+    EXPECT_EQ(crew->GetAnimList(), nullptr) << "the functions themselves are not kept";
+    // A node that is not a tree function (a manoeuvre, read whole) fails the read.
+    EXPECT_TRUE(trip.Load(older("5031000\r\nfacade01\r\n")));
+    EXPECT_FALSE(trip.Load(older("8045000\r\nfacade01\r\n")));
+}

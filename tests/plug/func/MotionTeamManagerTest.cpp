@@ -17,6 +17,7 @@
 #include "plug/func/FuncPathMesh.h"
 #include "plug/func/FuncTreeSubVisualSequence.h"
 #include "plug/func/MotionTrackTree.h"
+#include "plug/shader/PlugShaderMaterial.h"
 #include "plug/solid/PlugSolid.h"
 #include "plug/tree/PlugTree.h"
 
@@ -347,6 +348,15 @@ TEST_F(TeamManagerTest, VisibilityShaderAndMembers)
     EXPECT_FALSE(m_Helm->HasFlag(CPlugTree::Flag_IsVisible));
     EXPECT_EQ(m_Crew->SetTeamVisible(true), 2u);
     EXPECT_EQ(m_Bow->GetFlags(), before | CPlugTree::Flag_IsVisible);
+    // A crew tree that shows a shader shows the crew's; one without keeps none.
+    CMwNodRef<CPlugShaderMaterial> own(new CPlugShaderMaterial);
+    CMwNodRef<CPlugVisual> box(NewGridDeck({{0, 0}}));
+    m_Bow->SetVisual(box.Get(), own.Get(), false);
+    ASSERT_EQ(m_Bow->GetShader(), own.Get());
+    CMwNodRef<CPlugShaderMaterial> shader(new CPlugShaderMaterial);
+    m_Crew->SetTeamShader(shader.Get());
+    EXPECT_EQ(m_Bow->GetShader(), shader.Get());
+    EXPECT_EQ(m_Helm->GetShader(), nullptr);
 
     // PlayAction starts ActionToPlay; WalkAnimIndex reaches every crew member.
     AddAction(0, 1, 0, -1.f);

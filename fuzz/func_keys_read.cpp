@@ -15,7 +15,10 @@
 // (function manager, group, element) is made playable by a character
 // manager; a character manager or a group of players switches among its
 // players by index and by name, binds its standard animations and runs its
-// look-at step.
+// look-at step. A path mesh gets a small deck
+// and a way is searched to each of its locations; a crew manager gets that
+// deck, a crew tree for each of its crew names and two animations, and
+// starts each of its manoeuvres before it is played.
 #include "anim/FuncKeysCmd.h"
 #include "anim/FuncKeysNatural.h"
 #include "anim/FuncKeysPath.h"
@@ -34,12 +37,15 @@
 #include "foundation/nod/MwClassInfo.h"
 #include "foundation/nod/MwId.h"
 #include "platform/Clock.h"
+#include "plug/func/FuncPathMesh.h"
 #include "plug/func/FuncShader.h"
 #include "plug/func/FuncTree.h"
+#include "plug/func/FuncTreeSubVisualSequence.h"
 #include "plug/func/FuncVisual.h"
 #include "plug/func/MotionGroupPlayers.h"
 #include "plug/func/MotionManagerCharacter.h"
 #include "plug/func/MotionManagerCharacterAdv.h"
+#include "plug/func/MotionTeamManager.h"
 #include "plug/image/PlugBitmap.h"
 #include "plug/shader/PlugShaderMaterial.h"
 #include "plug/tree/PlugTree.h"
@@ -49,9 +55,11 @@
 #include "system/SystemEngine.h"
 #include "system/SystemNodArchive.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <utility>
 #include <vector>
 
@@ -347,6 +355,69 @@ void ApplyPlugFunction(CMwNod& func)
     }
     CMwCmdBufferCore::DeleteInstance();
 }
+// A deck of two squares along x, its triangles facing up.
+CMwNodRef<CPlugVisualIndexedTriangles> NewFuzzDeck()
+{
+    CMwNodRef<CPlugVisualIndexedTriangles> deck = new CPlugVisualIndexedTriangles;
+    CPlugVertex* v = new CPlugVertex[6];
+    const GmVec3 corners[6] = {{0, 0, 0}, {0, 0, 1}, {1, 0, 1}, {1, 0, 0}, {2, 0, 1}, {2, 0, 0}};
+    for (u32 i = 0; i < 6; ++i)
+        v[i] = CPlugVertex{corners[i], {0.0f, 1.0f, 0.0f}, {1, 1, 1, 1}};
+    const u16 triangles[12] = {0, 1, 2, 0, 2, 3, 3, 2, 4, 3, 4, 5};
+    u16* indices = new u16[12];
+    std::copy(std::begin(triangles), std::end(triangles), indices);
+    deck->SetGeometry(6, v, 12, indices);
+    return deck;
+}
+
+void WalkDeck(CFuncPathMesh& mesh)
+{
+    CMwNodRef<CPlugVisualIndexedTriangles> deck = NewFuzzDeck();
+    mesh.SetVisual(deck.Get());
+    CFastBuffer<PathMeshWaypoint> route;
+    const GmVec3 start = {0.1f, 0.0f, 0.5f};
+    for (const CMwNodRef<CFuncPathMeshLocation>& location : mesh.GetLocations())
+        mesh.FindPath(route, mesh.GetTriangleId(start), start, location->GetLocation().m_Trans);
+}
+
+// The crew manager given a deck, crew trees and animations, each manoeuvre
+// started, then played.
+void RunCrew(CMwNodRef<CMwNod> loaded)
+{
+    auto* crew = static_cast<CMotionTeamManager*>(loaded.Get());
+    CMwNodRef<CFuncPathMesh> mesh = new CFuncPathMesh;
+    for (const char* name : {"Winch", "Helm"})
+    {
+        CMwNodRef<CFuncPathMeshLocation> location = new CFuncPathMeshLocation;
+        location->SetName(name);
+        GmIso4 spot;
+        spot.SetIdentity();
+        spot.SetTranslation(1.5f, 0.0f, 0.5f);
+        location->SetLocation(spot);
+        mesh->AppendLocation(location.Get());
+    }
+    WalkDeck(*mesh);
+    crew->SetFuncPathMesh(mesh.Get());
+    std::vector<CMwNodRef<CPlugTree>> trees;
+    const CMotionTeamNames names = crew->GetTeamMateNames();
+    for (u32 i = 0; i < names.GetCount() && i < 4; ++i)
+    {
+        trees.emplace_back(new CPlugTree);
+        trees.back()->SetIdName(names[i].GetText());
+        crew->AddTeamTree(trees.back().Get());
+    }
+    CMwNodRef<CMwRefBuffer> anims = new CMwRefBuffer;
+    for (const char* name : {"Idle", "Walk"})
+    {
+        CMwNodRef<CFuncTreeSubVisualSequence> anim = new CFuncTreeSubVisualSequence;
+        anim->SetIdName(name);
+        anims->Add(anim.Get());
+    }
+    crew->SetAnimList(anims.Get());
+    for (u32 i = 0; i < crew->GetActionCount() + 1 && i < 8; ++i)
+        crew->PlayActionIndex(i);
+    PlayMotion(std::move(loaded));
+}
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -382,6 +453,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     else if (loaded && loaded->IsKindOf(CFuncKeys::ClassId))
         Evaluate(*static_cast<CFuncKeys*>(loaded.Get()));
+    else if (loaded && loaded->IsKindOf(CMotionTeamManager::ClassId))
+        RunCrew(std::move(loaded));
     else if (loaded && (loaded->IsKindOf(CMotion::ClassId) || loaded->IsKindOf(CMotionTrack::ClassId)))
         PlayMotion(std::move(loaded));
     else if (loaded && loaded->IsKindOf(CFuncManagerCharacter::ClassId))
@@ -391,6 +464,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             CMotionManagerCharacter::CreateFor(static_cast<CFuncManagerCharacter*>(loaded.Get()));
         PlayMotion(std::move(manager));
     }
+    else if (loaded && loaded->IsKindOf(CFuncPathMesh::ClassId))
+        WalkDeck(*static_cast<CFuncPathMesh*>(loaded.Get()));
     else if (loaded && loaded->IsKindOf(CFuncShader::ClassId))
         ApplyShaderFunc(*static_cast<CFuncShader*>(loaded.Get()));
     else if (loaded && (loaded->IsKindOf(CFuncTree::ClassId) || loaded->IsKindOf(CFuncVisual::ClassId)))

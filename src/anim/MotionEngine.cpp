@@ -8,7 +8,6 @@
 #include "anim/MotionPlaySound.h"
 #include "anim/MotionPlaySoundMobil.h"
 #include "anim/MotionPlayer.h"
-#include "anim/MotionTeamManager.h"
 #include "anim/MotionTrack.h"
 #include "anim/MotionTrackMobilMove.h"
 #include "anim/MotionTrackMobilRotate.h"
@@ -46,7 +45,7 @@ constexpr SMwFactoryEntry s_FactoryTable[] = {
     {0x08040000, "CMotionTrackVisual", nullptr},
     {0x08041000, "CMotionTrackMobilPitchin", nullptr},
     {0x08042000, "CMotionTrackTree", nullptr},
-    MW_SERVED(CMotionTeamManager),
+    {0x08044000, "CMotionTeamManager", nullptr},
     {0x08046000, "CMotionManagerCharacter", nullptr},
     {0x08047000, "CMotionManagerCharacterAdv", nullptr},
     {0x08048000, "CMotionGroupPlayers", nullptr},

@@ -6,11 +6,11 @@
 // before anything is sized or read.
 #include "scene/boat/SceneToyBoat.h"
 
-#include "anim/FuncPathMesh.h"
-#include "anim/MotionTeamManager.h"
 #include "foundation/base/ClassicArchive.h"
 #include "foundation/base/ClassicBuffer.h"
 #include "foundation/base/Log.h"
+#include "plug/func/FuncPathMesh.h"
+#include "plug/func/MotionTeamManager.h"
 #include "plug/text/PlugFileText.h"
 #include "scene/SceneObjectLink.h"
 #include "scene/ScenePocLink.h"

@@ -3,14 +3,14 @@
 // a camera.
 #include "scene/boat/SceneToyBoat.h"
 
-#include "anim/FuncPathMesh.h"
 #include "anim/MotionPlayer.h"
-#include "anim/MotionTeamManager.h"
 #include "audio/AudioEngine.h"
 #include "foundation/base/Log.h"
 #include "foundation/base/MwRandom.h"
 #include "hms/HmsItem.h"
 #include "hms/HmsZone.h"
+#include "plug/func/FuncPathMesh.h"
+#include "plug/func/MotionTeamManager.h"
 #include "plug/shader/PlugShaderGeneric.h"
 #include "plug/solid/PlugSolid.h"
 #include "plug/tree/PlugTree.h"

@@ -4,8 +4,8 @@
 // animates the sets being hoisted, lowered and flown.
 #include "scene/boat/SceneToyBoat.h"
 
-#include "anim/MotionTeamManager.h"
 #include "audio/AudioPort.h"
+#include "plug/func/MotionTeamManager.h"
 
 #include <algorithm>
 

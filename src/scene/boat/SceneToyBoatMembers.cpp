@@ -3,11 +3,11 @@
 // the four contact coefficients are one value shared by every boat.
 #include "scene/boat/SceneToyBoat.h"
 
-#include "anim/FuncPathMesh.h"
 #include "anim/MotionPlayer.h"
-#include "anim/MotionTeamManager.h"
 #include "foundation/param/MwParamContainer.h"
 #include "light/GxLightAccess.h"
+#include "plug/func/FuncPathMesh.h"
+#include "plug/func/MotionTeamManager.h"
 #include "plug/text/PlugFileText.h"
 #include "plug/tree/PlugTree.h"
 #include "scene/boat/SceneToyDeventIndicator.h"

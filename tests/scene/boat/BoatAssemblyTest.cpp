@@ -2,13 +2,13 @@
 // sail table, hull size, crew deck and crew track, the wind indicator (its
 // file, placement and colours), entering and leaving a scene, and drawing
 // for a camera.
-#include "anim/FuncPathMesh.h"
 #include "anim/MotionPlayer.h"
-#include "anim/MotionTeamManager.h"
 #include "foundation/LogCapture.h"
 #include "hms/HmsCamera.h"
 #include "hms/HmsItem.h"
 #include "hms/HmsZone.h"
+#include "plug/func/FuncPathMesh.h"
+#include "plug/func/MotionTeamManager.h"
 #include "plug/shader/PlugShaderApply.h"
 #include "plug/solid/PlugSolid.h"
 #include "plug/text/PlugFileText.h"
@@ -196,6 +196,10 @@ TEST_F(BoatAssemblyTest, CrewDeckAndCrewTrack)
     CMwNodRef<CPlugSolid> solid = BoatSolid({});
     CPlugTree* path =
         AddNamed(solid->GetTree(), NewSailTree("Path", {{0, 0, 0}, {1, 0, 0}, {0, 0, 1}}), "Path");
+    // One upward triangle of deck.
+    CFastBuffer<u16>& deck = static_cast<CPlugVisualIndexedTriangles*>(path->GetVisual())->GetIndices();
+    for (u16 i : {0, 2, 1})
+        deck.Add(i);
     {
         CLogCapture log;
         m_Boat->SetSolid(solid.Get());
@@ -204,11 +208,16 @@ TEST_F(BoatAssemblyTest, CrewDeckAndCrewTrack)
     CMwNodRef<CFuncPathMesh> mesh(new CFuncPathMesh);
     {
         CLogCapture log;
+        // Every triangle the deck is built from takes a new id.
+        const u32 before = PathMesh::GetNextTriangleId();
         m_Boat->SetFuncPathMesh(mesh.Get());
         EXPECT_TRUE(Has(log.Text(), "FuncPathMesh Initialized"));
         EXPECT_EQ(mesh->GetVisual(), path->GetVisual());
+        const u32 built = PathMesh::GetNextTriangleId();
+        EXPECT_EQ(built, before + 1);
+        ASSERT_EQ(mesh->GetTriangles().GetCount(), 1u);
         m_Boat->SetFuncPathMesh(mesh.Get()); // unchanged: nothing
-        EXPECT_EQ(mesh->GetRebuildCount(), 1u);
+        EXPECT_EQ(PathMesh::GetNextTriangleId(), built) << "no second build";
     }
     {
         CMwNodRef<CSceneToyBoat> other(new CSceneToyBoat);

@@ -3,9 +3,9 @@
 // manoeuvre table completed to 24, the counts checked against the bytes that
 // remain, and the wind indicator kept out of the stored tree. The round trip
 // and the spliced files are seeds of the knv_read fuzz target.
-#include "anim/FuncPathMesh.h"
-#include "anim/MotionTeamManager.h"
 #include "hms/HmsItem.h"
+#include "plug/func/FuncPathMesh.h"
+#include "plug/func/MotionTeamManager.h"
 #include "plug/shader/PlugShaderApply.h"
 #include "plug/solid/PlugSolid.h"
 #include "plug/text/PlugFileText.h"

@@ -3,7 +3,7 @@
 // setters and into the nodes below, the sail and manoeuvre tables'
 // elements, the animation list's adds and removals, and the actions.
 #include "anim/MotionPlayer.h"
-#include "anim/MotionTeamManager.h"
+#include "plug/func/MotionTeamManager.h"
 #include "plug/text/PlugFileText.h"
 #include "scene/boat/SceneToyBoat.h"
 

@@ -6,11 +6,11 @@
 #include "BoatSailTestUtil.h"
 
 #include "anim/MotionPlayer.h"
-#include "anim/MotionTeamManager.h"
 #include "audio/AudioPortDx8.h"
 #include "audio/AudioTestSound.h"
 #include "foundation/nod/MwClassInfo.h"
 #include "foundation/nod/MwId.h"
+#include "plug/func/MotionTeamManager.h"
 
 #include <gtest/gtest.h>
 

@@ -5,8 +5,8 @@
 #include "control/ControlContainer.h"
 #include "control/ControlEntry.h"
 #include "control/ControlEnum.h"
-#include "control/ControlFrame.h"
 #include "control/ControlFocusGroup.h"
+#include "control/ControlFrame.h"
 #include "control/ControlGridLabel.h"
 #include "control/ControlLabel.h"
 #include "control/ControlLayerCommon.h"
@@ -32,6 +32,7 @@ namespace
 
 // The 18 concrete control classes, sorted by id. CControl, CControlLayer and
 // CControlEffect are abstract; CControlTree only comes from its own record.
+// clang-format off
 constexpr SMwFactoryEntry s_FactoryTable[] = {
     MW_CONTROL_SERVED(CControlContainer),
     MW_CONTROL_SERVED(CControlLayerCommon),
@@ -52,6 +53,7 @@ constexpr SMwFactoryEntry s_FactoryTable[] = {
     MW_CONTROL_SERVED(CControlFocusGroup),
     MW_CONTROL_SERVED(CControlGridLabel),
 };
+// clang-format on
 #undef MW_CONTROL_SERVED
 
 static_assert(std::size(s_FactoryTable) == 18, "the control engine serves 18 class ids");

@@ -30,8 +30,9 @@ struct CControlFrame::SMwMembers
     static constexpr u32 Own = MwAccess_Read | MwAccess_Write | MwAccess_VirtualGet | MwAccess_VirtualSet;
     static inline CMwMemberInfo Title =
         MwMemberValue(EMwType_String, MemberTitle, "Title", MW_FIELD(C, m_Title), "Title", ReadSet);
-    static inline CMwMemberInfoClass Font = MwMemberClass(MemberFont, "Font", MW_FIELD(C, m_Font), "Font",
-                                                          ReadSet, MwToolFlags_Default, &CPlugFont::s_MwClassInfo);
+    static inline CMwMemberInfoClass Font =
+        MwMemberClass(MemberFont, "Font", MW_FIELD(C, m_Font), "Font", ReadSet, MwToolFlags_Default,
+                      &CPlugFont::s_MwClassInfo);
     static inline CMwMemberInfo Height =
         MwMemberValue(EMwType_Real, MemberHeight, "Height", MW_NO_FIELD, "Height", Own);
     static inline CMwMemberInfo RatioXY =

@@ -29,8 +29,9 @@ struct CControlGridLabel::SMwMembers
         MwMemberValue(EMwType_Natural, MemberColumns, "Columns", MW_FIELD(C, m_Columns), "Columns", ReadSet);
     static inline CMwMemberInfo Spacing =
         MwMemberValue(EMwType_Real, MemberSpacing, "Spacing", MW_FIELD(C, m_Spacing), "Spacing", ReadSet);
-    static inline CMwMemberInfoClass Font = MwMemberClass(MemberFont, "Font", MW_FIELD(C, m_Font), "Font",
-                                                          ReadSet, MwToolFlags_Default, &CPlugFont::s_MwClassInfo);
+    static inline CMwMemberInfoClass Font =
+        MwMemberClass(MemberFont, "Font", MW_FIELD(C, m_Font), "Font", ReadSet, MwToolFlags_Default,
+                      &CPlugFont::s_MwClassInfo);
     static inline CMwMemberInfo Height =
         MwMemberValue(EMwType_Real, MemberHeight, "Height", MW_NO_FIELD, "Height", Own);
     static inline CMwMemberInfo RatioXY =

@@ -30,7 +30,7 @@ CControlLayerTab::~CControlLayerTab() = default;
 CControlTab* CControlLayerTab::GetTab() const
 {
     return m_Container && m_Container->IsKindOf(CControlTab::ClassId) ? static_cast<CControlTab*>(m_Container)
-                                                                       : nullptr;
+                                                                      : nullptr;
 }
 
 void CControlLayerTab::DoLayout(bool nested)

@@ -5,6 +5,7 @@
 #include "control/ControlLayerList.h"
 #include "control/ControlText.h"
 #include "foundation/param/MwMemberInfo.h"
+#include "foundation/param/MwParamValueOps.h"
 #include "geometry/GmBox.h"
 #include "hms/HmsItem.h"
 #include "plug/visual/PlugVisualQuads2D.h"
@@ -33,18 +34,35 @@ bool IsListedElement(u32 elementCode)
     }
 }
 
-// The entry count of a container the member read gave; 0 for a form the
-// list does not show.
+// The entry count of a container of element code Base in a form.
+template <u32 Base>
+u32 CountOf(EMwContainerForm form, const void* container)
+{
+    using Element = typename TMwValueOps<Base>::Value;
+    if (form == EMwForm_ExactArray)
+        return static_cast<const CExactArray<Element>*>(container)->GetCount();
+    return static_cast<const CFastBuffer<Element>*>(container)->GetCount();
+}
+
+// The entry count of a container the member read gave; 0 for a form or an
+// element the list does not show.
 u32 ContainerCount(u32 typeCode, const void* container)
 {
-    if (!container)
+    const EMwContainerForm form = MwContainerForm(typeCode);
+    if (!container || (form != EMwForm_ExactArray && form != EMwForm_FastBuffer))
         return 0;
-    switch (MwContainerForm(typeCode))
+    switch (MwContainerBaseCode(typeCode))
     {
-    case EMwForm_ExactArray:
-        return static_cast<const CExactArray<u8>*>(container)->GetCount();
-    case EMwForm_FastBuffer:
-        return static_cast<const CFastBuffer<u8>*>(container)->GetCount();
+    case EMwType_Bool:
+        return CountOf<EMwType_Bool>(form, container);
+    case EMwType_Integer:
+        return CountOf<EMwType_Integer>(form, container);
+    case EMwType_Natural:
+        return CountOf<EMwType_Natural>(form, container);
+    case EMwType_Real:
+        return CountOf<EMwType_Real>(form, container);
+    case EMwType_String:
+        return CountOf<EMwType_String>(form, container);
     default:
         return 0;
     }

@@ -19,8 +19,9 @@ struct CControlOverlay::SMwMembers
 {
     using C = CControlOverlay;
     static constexpr u32 ReadSet = MwAccess_Read | MwAccess_VirtualSet;
-    static inline CMwMemberInfoClass Scene = MwMemberClass(MemberScene, "Scene", MW_FIELD(C, m_Scene), "Scene",
-                                                           ReadSet, MwToolFlags_Default, &CScene3d::s_MwClassInfo);
+    static inline CMwMemberInfoClass Scene =
+        MwMemberClass(MemberScene, "Scene", MW_FIELD(C, m_Scene), "Scene", ReadSet, MwToolFlags_Default,
+                      &CScene3d::s_MwClassInfo);
     static inline CMwMemberInfoClass Camera =
         MwMemberClass(MemberCamera, "Camera", MW_FIELD(C, m_Camera), "Camera", MwAccess_Read,
                       MwToolFlags_Default, &CSceneCamera::s_MwClassInfo);
@@ -38,7 +39,8 @@ namespace
 {
 f32 ClampSize(f32 v)
 {
-    return v == v ? std::clamp(v, CControlOverlay::MinSize, CControlOverlay::MaxSize) : CControlOverlay::MaxSize;
+    return v == v ? std::clamp(v, CControlOverlay::MinSize, CControlOverlay::MaxSize)
+                  : CControlOverlay::MaxSize;
 }
 } // namespace
 

@@ -47,7 +47,7 @@ void CControlTab::ReleaseTabs()
 CControlContainer* CControlTab::GetOpenPage() const
 {
     return m_OpenIndex >= 0 && static_cast<u32>(m_OpenIndex) < m_Pages.GetCount() ? m_Pages[m_OpenIndex]
-                                                                                    : nullptr;
+                                                                                  : nullptr;
 }
 
 bool CControlTab::CanOwn(const CControl* control) const
@@ -55,12 +55,24 @@ bool CControlTab::CanOwn(const CControl* control) const
     return control && (!control->GetParent() || control->GetParent() == this) && !IsSelfOrAncestor(control);
 }
 
-bool CControlTab::AddTab(CControl* header, CControlContainer* page)
+bool CControlTab::AddHeader(CControl* header)
 {
-    if (!CanOwn(header) || !CanOwn(page) || header == page)
+    if (!CanOwn(header))
         return false;
     SceneListAdd(m_Headers, header);
     header->SetParent(this);
+    return true;
+}
+
+bool CControlTab::AddPage(CControlContainer* page)
+{
+    if (page && !CanOwn(page))
+        return false;
+    if (!page)
+    {
+        m_Pages.Add(nullptr);
+        return true;
+    }
     SceneListAdd(m_Pages, page);
     page->SetParent(this);
     return true;
@@ -151,7 +163,8 @@ void CControlTab::ArchiveTabs(CClassicArchive& ar)
         return;
     }
     const u32 headerCount = ControlArchiveCount(ar, 0, ControlNodRefBytes, "tab headers");
-    std::vector<CMwNodRef<CControl>> headers = ControlReadNodRefs<CControl>(ar, headerCount, CControl::ClassId);
+    std::vector<CMwNodRef<CControl>> headers =
+        ControlReadNodRefs<CControl>(ar, headerCount, CControl::ClassId);
     const u32 pageCount = ControlArchiveCount(ar, 0, ControlNodRefBytes, "tab pages");
     std::vector<CMwNodRef<CControlContainer>> pages =
         ControlReadNodRefs<CControlContainer>(ar, pageCount, CControlContainer::ClassId);

@@ -45,10 +45,11 @@ public:
     // header, without a page for it, or when it is open already.
     void OpenTab();
 
-    // Appends a header and its page (each counted, the tab their parent);
-    // false when either already has another parent, or is the tab or one of
-    // its ancestors.
-    bool AddTab(CControl* header, CControlContainer* page);
+    // Appends a header, or a page (none allowed: a header without a page);
+    // each counted, with the tab as its parent. False when the control
+    // already has another parent, or is the tab or one of its ancestors.
+    bool AddHeader(CControl* header);
+    bool AddPage(CControlContainer* page);
 
     u32 GetHeaderCount() const { return m_Headers.GetCount(); }
     CControl* GetHeader(u32 index) const { return m_Headers[index]; }

@@ -22,8 +22,9 @@ struct CControlTree::SMwMembers
     using C = CControlTree;
     static constexpr u32 ReadSet = MwAccess_Read | MwAccess_VirtualSet;
     static constexpr u32 Own = MwAccess_Read | MwAccess_Write | MwAccess_VirtualGet | MwAccess_VirtualSet;
-    static inline CMwMemberInfoClass Font = MwMemberClass(MemberFont, "Font", MW_FIELD(C, m_Font), "Font",
-                                                          ReadSet, MwToolFlags_Default, &CPlugFont::s_MwClassInfo);
+    static inline CMwMemberInfoClass Font =
+        MwMemberClass(MemberFont, "Font", MW_FIELD(C, m_Font), "Font", ReadSet, MwToolFlags_Default,
+                      &CPlugFont::s_MwClassInfo);
     static inline CMwMemberInfo Height =
         MwMemberValue(EMwType_Real, MemberHeight, "Height", MW_NO_FIELD, "Height", Own);
     static inline CMwMemberInfo RatioXY =
@@ -123,8 +124,8 @@ void CControlTree::BuildVisual()
     auto* tree = new CPlugTree; // the solid owns it once set
     const char* text = m_Label.GetText() ? m_Label.GetText() : "";
     const f32 color[4] = {m_Color[0], m_Color[1], m_Color[2], m_Alpha};
-    m_Font->FillTextVisual(tree, static_cast<u32>(std::strlen(text)), text, GmVec2{m_Height, m_RatioXY}, color,
-                           false);
+    m_Font->FillTextVisual(tree, static_cast<u32>(std::strlen(text)), text, GmVec2{m_Height, m_RatioXY},
+                           color, false);
     tree->UpdateBBox(true);
     CPlugVisual* visual = tree->GetVisual();
     m_TextVisual = visual && visual->IsKindOf(CPlugVisualTextQuaded::ClassId)

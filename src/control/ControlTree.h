@@ -17,6 +17,7 @@ class CControlTree : public CControlContainer
 {
     MW_DECLARE_CLASS(CControlTree, 0x0700E000)
     MW_DECLARE_MEMBERS();
+
 public:
     enum : u32
     {

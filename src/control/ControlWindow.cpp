@@ -16,8 +16,8 @@ struct CControlWindow::SMwMembers
         MwMemberValue(EMwType_Real, MemberWidth, "Width", MW_FIELD(C, m_Width), "Width", ReadSet);
     static inline CMwMemberInfo Height =
         MwMemberValue(EMwType_Real, MemberHeight, "Height", MW_FIELD(C, m_Height), "Height", ReadSet);
-    static inline CMwMemberInfo Color = MwMemberValue(EMwType_Color, MemberColor, "Color", MW_FIELD(C, m_Color),
-                                                      "Color", MwAccess_Read | MwAccess_Write);
+    static inline CMwMemberInfo Color = MwMemberValue(
+        EMwType_Color, MemberColor, "Color", MW_FIELD(C, m_Color), "Color", MwAccess_Read | MwAccess_Write);
     static inline CMwMemberInfo* const Table[] = {&Width, &Height, &Color};
 };
 MW_REGISTER_MEMBERS(CControlWindow, CControlWindow::SMwMembers::Table)

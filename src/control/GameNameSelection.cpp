@@ -73,8 +73,9 @@ bool ParentHasMenu(CControlContainer* parent)
 CPlugVisualTextQuaded* TextVisualOf(CPlugTree* tree)
 {
     CPlugVisual* visual = tree ? tree->GetVisual() : nullptr;
-    return visual && visual->IsKindOf(CPlugVisualTextQuaded::ClassId) ? static_cast<CPlugVisualTextQuaded*>(visual)
-                                                                      : nullptr;
+    return visual && visual->IsKindOf(CPlugVisualTextQuaded::ClassId)
+               ? static_cast<CPlugVisualTextQuaded*>(visual)
+               : nullptr;
 }
 
 // A colour written whole or one component (r, g, b); false when it fails.

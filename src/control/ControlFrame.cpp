@@ -54,37 +54,44 @@ CControlFrame::~CControlFrame() = default;
 // ---------------------------------------------------------------------------
 // Members
 
+namespace
+{
+// The members of a record and its ancestors.
+u32 ChainMemberCount(const CMwClassInfo* info)
+{
+    u32 count = 0;
+    for (; info; info = info->GetParent())
+        count += info->GetMemberCount();
+    return count;
+}
+} // namespace
+
 u32 CControlFrame::GetMemberCount() const
 {
-    return CControlContainer::GetMemberCount() + CControlWindow::s_MwClassInfo.GetMemberCount() +
-           s_MwClassInfo.GetMemberCount();
+    return ChainMemberCount(&CControlWindow::s_MwClassInfo) + s_MwClassInfo.GetMemberCount();
 }
 
 u32 CControlFrame::GetMemberId(u32 index) const
 {
-    // The record chain (the container's) is walked as CMwNod does, with the
-    // window's members between the container's and the frame's.
-    const u32 inherited = CControlContainer::GetMemberCount();
-    const u32 window = CControlWindow::s_MwClassInfo.GetMemberCount();
-    if (index < inherited)
+    // The window's chain (the container's, then the window's), then the
+    // frame's own.
+    const u32 inherited = ChainMemberCount(&CControlWindow::s_MwClassInfo);
+    if (index >= inherited)
     {
-        const CMwClassInfo* chain[64];
-        u32 depth = 0;
-        for (const CMwClassInfo* r = &CControlContainer::s_MwClassInfo; r && depth < 64; r = r->GetParent())
-            chain[depth++] = r;
-        while (depth-- > 0)
-        {
-            if (index < chain[depth]->GetMemberCount())
-                return chain[depth]->GetClassId() + index;
-            index -= chain[depth]->GetMemberCount();
-        }
-        return 0xFFFFFFFFu;
+        index -= inherited;
+        return index < s_MwClassInfo.GetMemberCount() ? ClassId + index : 0u;
     }
-    index -= inherited;
-    if (index < window)
-        return CControlWindow::ClassId + index;
-    index -= window;
-    return index < s_MwClassInfo.GetMemberCount() ? ClassId + index : 0xFFFFFFFFu;
+    const CMwClassInfo* chain[64];
+    u32 depth = 0;
+    for (const CMwClassInfo* r = &CControlWindow::s_MwClassInfo; r && depth < 64; r = r->GetParent())
+        chain[depth++] = r;
+    while (depth-- > 0)
+    {
+        if (index < chain[depth]->GetMemberCount())
+            return chain[depth]->GetClassId() + index;
+        index -= chain[depth]->GetMemberCount();
+    }
+    return 0u;
 }
 
 u32 CControlFrame::VirtualGet(CMwMemberPath* path, CMwValueHolder* out)

@@ -9,6 +9,7 @@
 #include "foundation/base/ClassicBufferMemory.h"
 #include "foundation/base/ExactArray.h"
 #include "foundation/base/FastBuffer.h"
+#include "foundation/param/MwMemberPath.h"
 #include "plug/text/PlugFontBitmap.h"
 #include "plug/visual/PlugVisualQuads2D.h"
 #include "system/SystemEngine.h"
@@ -97,6 +98,38 @@ inline SQuadShape FirstQuadOf(const CPlugVisualQuads2D& visual)
     for (u32 i = 0; i < 4; ++i)
         quad.m_Color[i] = a.m_Color[i];
     return quad;
+}
+
+// A reflected write of one member, or of one element of an array member
+// (element >= 0).
+inline u32 WriteMemberOf(CMwNod& nod, u32 memberId, const void* value, s64 element = -1)
+{
+    CMwMemberPath member;
+    member.SetFromMemberIds({memberId});
+    CMwMemberPath path;
+    path.CopyFrom(member, 1);
+    if (element >= 0)
+    {
+        EXPECT_EQ(path.Append(static_cast<uptr>(element), MwPathKind_Index), 0u);
+    }
+    path.ResetCursor();
+    return nod.ParamSet(&path, value);
+}
+
+// In a text archive's bytes, the first occurrence of find after the first
+// occurrence of marker is replaced; false (nothing changed) when either is
+// missing.
+inline bool ReplaceAfter(std::string& bytes, const std::string& marker, const std::string& find,
+                         const std::string& replace)
+{
+    const size_t at = bytes.find(marker);
+    if (at == std::string::npos)
+        return false;
+    const size_t found = bytes.find(find, at + marker.size());
+    if (found == std::string::npos)
+        return false;
+    bytes.replace(found, find.size(), replace);
+    return true;
 }
 
 // The node saved as an engine file in memory.

@@ -281,6 +281,14 @@ void CGameNameSelection::MoveHighlight()
     m_DrawnHighlight = m_Cursor;
 }
 
+void CGameNameSelection::MoveCursorTo(s32 cell)
+{
+    if (!IsBuilt() || m_Cursor < 0 || cell < 0 || cell > NameLine)
+        return;
+    m_Cursor = cell;
+    MoveHighlight();
+}
+
 void CGameNameSelection::UpdateVisual()
 {
     if (!IsBuilt())

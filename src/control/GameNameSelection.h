@@ -62,6 +62,9 @@ public:
     void SetConfirmScript(CMwCmdBlockMain* script);
     // The cells whose highlight changed drawn again.
     void MoveHighlight();
+    // The cursor put on a cell (0 to 37) of a built grid, then
+    // MoveHighlight; nothing otherwise.
+    void MoveCursorTo(s32 cell);
 
     CPlugFont* GetFont() const { return m_Font.Get(); }
     void SetFont(CPlugFont* font);

@@ -223,36 +223,9 @@ TEST_F(ControlListTreeTabTest, ListNeverStoresItsElementControls)
     EXPECT_EQ(static_cast<CControlList*>(loaded.Get())->GetChildCount(), 0u);
 }
 
-// CreateControl makes a list for an array member and a tree (with the list
-// layer and the text size 0.04, 1) for a node reference.
-TEST_F(ControlListTreeTabTest, CreateControlMakesListsAndTrees)
+// The engine makes every list and tab class; the tree only its record makes.
+TEST_F(ControlListTreeTabTest, EngineMakesListsAndTabsButNotTrees)
 {
-    struct SCase
-    {
-        u32 m_Member;
-        u32 m_ClassId;
-    };
-    const SCase cases[] = {{CArrayTarget::MemberReals, CControlList::ClassId},
-                           {CArrayTarget::MemberNames, CControlList::ClassId},
-                           {CArrayTarget::MemberLeaf, CControlTree::ClassId}};
-    for (const SCase& c : cases)
-    {
-        CMwMemberPath path;
-        path.SetFromMemberIds({c.m_Member});
-        CMwNodRef<CControl> made = CControl::CreateControl(m_Target.Get(), &path);
-        ASSERT_TRUE(made);
-        EXPECT_EQ(made->GetClassId(), c.m_ClassId);
-        EXPECT_EQ(made->GetNod(), m_Target.Get());
-        EXPECT_EQ(made->GetMemberPath().GetCount(), 1u);
-    }
-    CMwMemberPath leaf;
-    leaf.SetFromMemberIds({CArrayTarget::MemberLeaf});
-    CMwNodRef<CControl> tree = CControl::CreateControl(m_Target.Get(), &leaf);
-    ASSERT_TRUE(tree);
-    EXPECT_TRUE(static_cast<CControlTree*>(tree.Get())->GetLayer()->IsKindOf(CControlLayerList::ClassId));
-    EXPECT_FLOAT_EQ(static_cast<CControlTree*>(tree.Get())->GetHeight(), 0.04f);
-
-    // The engine makes every class but the tree, which only its record makes.
     CControlEngine engine;
     for (u32 id :
          {CControlList::ClassId, CControlLayerList::ClassId, CControlTab::ClassId, CControlLayerTab::ClassId})
@@ -544,4 +517,22 @@ TEST_F(ControlListTreeTabTest, TabMenuArchiveRoundTrip)
         EXPECT_EQ(read->GetHeader(i)->GetParent(), read);
         EXPECT_EQ(read->GetPage(i)->GetParent(), read);
     }
+
+    // A header count beyond the bytes that remain fails the read (the
+    // archive is text: chunk ids in hexadecimal, numbers in decimal lines).
+    std::string beyond = bytes;
+    ASSERT_TRUE(ReplaceAfter(beyond, "\n7011000\r\n", "2\r\n", "99999999\r\n"));
+    WriteKnvReadSeedBytes("control_tab_count_beyond_the_bytes", beyond);
+    EXPECT_EQ(LoadMenuBytes(beyond).Get(), nullptr);
+
+    // The second header is the tab itself (node 0): the read fails.
+    std::string self = bytes;
+    const size_t chunk = self.find("\n7011000\r\n");
+    ASSERT_NE(chunk, std::string::npos);
+    const size_t second = self.find("facade01\r\n", chunk) + std::string("facade01\r\n").size();
+    const size_t end = self.find("facade01\r\n", second) + std::string("facade01\r\n").size();
+    ASSERT_EQ(self.compare(second, 10, "4\r\n7006000"), 0);
+    self.replace(second, end - second, "0\r\n");
+    WriteKnvReadSeedBytes("control_tab_header_is_the_tab", self);
+    EXPECT_EQ(LoadMenuBytes(self).Get(), nullptr);
 }

@@ -11,6 +11,7 @@
 #include "control/ControlTestUtil.h"
 #include "control/ControlWindow.h"
 #include "foundation/LogCapture.h"
+#include "foundation/MwTestPaths.h"
 #include "foundation/nod/MwId.h"
 #include "foundation/param/MwMemberInfo.h"
 #include "geometry/GmBox.h"
@@ -27,6 +28,8 @@
 
 namespace
 {
+using namespace MwTestPaths;
+
 class ControlWindowOverlayTest : public CSceneFixture
 {
 protected:
@@ -399,6 +402,27 @@ TEST_F(ControlWindowOverlayTest, OverlayPickAreaIsInvisibleAndPickable)
     CMwNodRef<CControl> fresh = container->NewOverlay();
     ASSERT_TRUE(fresh);
     EXPECT_EQ(fresh->GetClassId(), CControlOverlay::ClassId);
+
+    // The AddOverlay procedure gives the overlay its scene and size.
+    CMwNodRef<CScene3d> shown = new CScene3d;
+    CMwNod* scene = shown.Get();
+    f32 width = 0.3f;
+    f32 height = 0.2f;
+    GmVec3 position{0.f, 0.f, 0.f};
+    CFastString id("View");
+    CMwNod* out = nullptr;
+    CMwMemberPath path;
+    Fill(path,
+         {M(CControlContainer::MemberAddOverlay), Arg(&scene, MwPathKind_ArgNod),
+          Arg(&height, MwPathKind_ArgReal), Arg(&width, MwPathKind_ArgReal),
+          Arg(&position, MwPathKind_ArgVec3), Arg(&id, MwPathKind_ArgString), Arg(&out, MwPathKind_ArgNod)});
+    EXPECT_EQ(container->ParamSet(&path, nullptr), u32(MwParam_Ok));
+    ASSERT_NE(out, nullptr);
+    ASSERT_EQ(out->GetClassId(), CControlOverlay::ClassId);
+    auto* added = static_cast<CControlOverlay*>(out);
+    EXPECT_EQ(added->GetScene(), shown.Get());
+    EXPECT_FLOAT_EQ(added->GetWidth(), 0.3f);
+    EXPECT_FLOAT_EQ(added->GetHeight(), 0.2f);
     for (u32 id : {CControlWindow::ClassId, CControlFrame::ClassId, CControlGridLabel::ClassId})
     {
         CMwNodRef<CMwNod> other = engine.CreateNodByClassId(id, nullptr);

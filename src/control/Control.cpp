@@ -4,13 +4,14 @@
 #include "control/ControlArchive.h"
 #include "control/ControlButton.h"
 #include "control/ControlCheck.h"
-#include "control/ControlClassIds.h"
 #include "control/ControlContainer.h"
 #include "control/ControlEffect.h"
 #include "control/ControlEntry.h"
 #include "control/ControlEnum.h"
 #include "control/ControlKeys.h"
+#include "control/ControlList.h"
 #include "control/ControlSlider.h"
+#include "control/ControlTree.h"
 #include "foundation/base/ClassicArchive.h"
 #include "foundation/base/Log.h"
 #include "foundation/cmd/MwCmdBufferCore.h"
@@ -328,7 +329,10 @@ void CControl::OnLoaded()
 void CControl::OnAddedToScene()
 {
     CSceneToy::OnAddedToScene();
-    if (HasFlag(Flag_BoundByPath))
+    // A control bound through a path alone (CreateControl, a list's
+    // elements) has no text to bind again from: it keeps its path.
+    const bool boundByPathAlone = m_StackText.IsEmpty() && m_MemberPath.GetCount() != 0;
+    if (HasFlag(Flag_BoundByPath) && !boundByPathAlone)
         BindMember(m_Nod, StackTextOf(m_StackText));
     if (!IsReadOnly())
         return;
@@ -577,6 +581,13 @@ void CControl::SetFocusEffect(CControlEffect* effect)
 // ---------------------------------------------------------------------------
 // Binding and the guarded member access
 
+void CControl::SetBinding(CMwNod* nod, const CMwMemberPath& path)
+{
+    m_Nod = nod;
+    m_MemberPath.CopyFrom(path);
+    m_MemberPath.ResetCursor();
+}
+
 bool CControl::BindMember(CMwNod* nod, const char* stackText)
 {
     SetFlag(Flag_BoundByPath, true);
@@ -683,9 +694,9 @@ u32 ControlClassOfType(u32 typeCode)
     case EMwType_Bool:
         return CControlCheck::ClassId;
     case EMwType_Class:
-        return ControlClassId::Tree;
+        return CControlTree::ClassId;
     case EMwType_Enum:
-        return ControlClassId::Enum;
+        return CControlEnum::ClassId;
     case EMwType_Integer:
     case EMwType_Natural:
     case EMwType_Real:
@@ -695,7 +706,7 @@ u32 ControlClassOfType(u32 typeCode)
     case EMwType_RealRange:
         return CControlSlider::ClassId;
     default:
-        return ControlClassId::List;
+        return CControlList::ClassId;
     }
 }
 } // namespace
@@ -723,9 +734,9 @@ CControl* CControl::CreateControl(CMwNod* nod, CMwMemberPath* path)
     CControl* control = NewOfClass(ControlClassOfType(typeCode));
     if (!control)
         return nullptr;
-    control->m_Nod = nod;
-    control->m_MemberPath.CopyFrom(*path);
-    control->m_MemberPath.ResetCursor();
+    control->SetBinding(nod, *path);
+    if (control->IsKindOf(CControlTree::ClassId))
+        static_cast<CControlTree*>(control)->SetFontAndSize(nullptr, 0.04f, 1.0f);
     if (control->IsKindOf(CControlEnum::ClassId))
     {
         auto* chooser = static_cast<CControlEnum*>(control);

@@ -128,6 +128,9 @@ public:
 
     // ---- Binding and the bound member ----
     bool BindMember(CMwNod* nod, const char* stackText);
+    // Nod and a copy of the path, as CreateControl binds the controls it
+    // makes; the stack text and the flags stay as they are.
+    void SetBinding(CMwNod* nod, const CMwMemberPath& path);
     bool SetValue(const void* value);
     bool GetValue(CMwValueHolder* out);
     // A control suited to the member at the end of the path, bound to the

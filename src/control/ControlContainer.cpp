@@ -7,8 +7,10 @@
 #include "control/ControlEntry.h"
 #include "control/ControlEnum.h"
 #include "control/ControlFocusGroup.h"
+#include "control/ControlGridLabel.h"
 #include "control/ControlLabel.h"
 #include "control/ControlLayerCommon.h"
+#include "control/ControlOverlay.h"
 #include "control/ControlSlider.h"
 #include "foundation/base/ClassicArchive.h"
 #include "foundation/cmd/MwCmdBufferCore.h"
@@ -79,7 +81,7 @@ constexpr u32 s_SliderTypes[] = {
 constexpr const char* s_SliderNames[] = {"Control", "Id", "Position", "Width", "Height", "Nod", "Stack"};
 constexpr u8 s_SliderDirs[] = {Out, In, In, In, In, In, In};
 
-constexpr u32 s_OverlayTypes[] = {ControlClassId::Overlay, ArgString, ArgString, ArgReal, ArgReal,
+constexpr u32 s_OverlayTypes[] = {CControlOverlay::ClassId, ArgString, ArgString, ArgReal, ArgReal,
                                   CScene3d::ClassId};
 constexpr const char* s_OverlayNames[] = {"Control", "Id", "Position", "Width", "Height", "Scene"};
 constexpr u8 s_OverlayDirs[] = {Out, In, In, In, In, In};
@@ -241,6 +243,29 @@ void CControlContainer::RemoveAllChilds()
     std::vector<CMwNodRef<CControl>> copy(m_Childs.begin(), m_Childs.end());
     for (const CMwNodRef<CControl>& child : copy)
         RemoveChild(child.Get());
+}
+
+void CControlContainer::AppendChildEntry(CControl* child)
+{
+    if (child)
+        SceneListAdd(m_Childs, child);
+}
+
+bool CControlContainer::DropChildEntry(CControl* child)
+{
+    for (u32 i = m_Childs.GetCount(); i-- > 0;)
+    {
+        if (m_Childs[i] != child)
+            continue;
+        const s32 index = static_cast<s32>(i);
+        if (m_FocusIndex == index)
+            m_FocusIndex = -1;
+        else if (m_FocusIndex > index)
+            --m_FocusIndex;
+        CMwNodRef<CControl> dropped = SceneListTake(m_Childs, i);
+        return true;
+    }
+    return false;
 }
 
 void CControlContainer::MoveChildEntry(u32 from, u32 to)
@@ -889,7 +914,7 @@ CControl* CControlContainer::NewLabel()
 }
 CControl* CControlContainer::NewGridLabel()
 {
-    return CControl::NewOfClass(ControlClassId::GridLabel);
+    return CControl::NewOfClass(CControlGridLabel::ClassId);
 }
 CControl* CControlContainer::NewButton()
 {
@@ -913,7 +938,7 @@ CControl* CControlContainer::NewSlider()
 }
 CControl* CControlContainer::NewOverlay()
 {
-    return CControl::NewOfClass(ControlClassId::Overlay);
+    return CControl::NewOfClass(CControlOverlay::ClassId);
 }
 
 void CControlContainer::ProcRemoveControl(CMwMemberPath* path)
@@ -1076,10 +1101,16 @@ void CControlContainer::ProcAddOverlay(CMwMemberPath* path)
 {
     CProcArgs args(path);
     const SPlaced placed = TakePlaced(args);
-    args.Real();
-    args.Real();
+    const f32 width = args.Real();
+    const f32 height = args.Real();
     CMwNod* scene = args.NodValue(CScene3d::ClassId);
     if (!scene)
         return;
-    RunAddProcedure(*this, args, placed, &CControlContainer::NewOverlay, [](CControl&) {});
+    RunAddProcedure(*this, args, placed, &CControlContainer::NewOverlay,
+                    [&](CControl& control)
+                    {
+                        if (control.IsKindOf(CControlOverlay::ClassId))
+                            static_cast<CControlOverlay&>(control).SetSceneAndSize(
+                                static_cast<CScene3d*>(scene), width, height);
+                    });
 }

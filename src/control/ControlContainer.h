@@ -198,6 +198,16 @@ public:
 protected:
     // The focused index alone, with no focus event.
     void SetFocusIndex(s32 index) { m_FocusIndex = index; }
+    // The children list itself, for the subclasses that set it aside while
+    // their chunks run (their generated children are never stored).
+    CFastBuffer<CControl*>& GetChildList() { return m_Childs; }
+    // An entry counted into Childs without a parent change (a tab's open
+    // page, whose parent is the tab already).
+    void AppendChildEntry(CControl* child);
+    // The last entry of that control taken out of Childs and released,
+    // without a parent change; false when it is not there. The focused
+    // index follows the entries.
+    bool DropChildEntry(CControl* child);
 
 private:
     // Runs the layer's DoLayout with the nested flag (when there is a layer).

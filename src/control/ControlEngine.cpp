@@ -2,15 +2,22 @@
 
 #include "control/ControlButton.h"
 #include "control/ControlCheck.h"
-#include "control/ControlClassIds.h"
 #include "control/ControlContainer.h"
 #include "control/ControlEntry.h"
 #include "control/ControlEnum.h"
 #include "control/ControlFocusGroup.h"
+#include "control/ControlFrame.h"
+#include "control/ControlGridLabel.h"
 #include "control/ControlLabel.h"
 #include "control/ControlLayerCommon.h"
+#include "control/ControlLayerList.h"
+#include "control/ControlLayerTab.h"
 #include "control/ControlLayoutFormat.h"
+#include "control/ControlList.h"
+#include "control/ControlOverlay.h"
 #include "control/ControlSlider.h"
+#include "control/ControlTab.h"
+#include "control/ControlWindow.h"
 
 #include <iterator>
 
@@ -22,15 +29,10 @@ namespace
     {                                   \
         Class::ClassId, #Class, nullptr \
     }
-// The classes whose headers do not exist yet: their records are looked up by
-// id, and give none until the class is linked in.
-#define MW_CONTROL_LATER(Id, Name) \
-    {                              \
-        Id, Name, nullptr          \
-    }
 
 // The 18 concrete control classes, sorted by id. CControl, CControlLayer and
 // CControlEffect are abstract; CControlTree only comes from its own record.
+// clang-format off
 constexpr SMwFactoryEntry s_FactoryTable[] = {
     MW_CONTROL_SERVED(CControlContainer),
     MW_CONTROL_SERVED(CControlLayerCommon),
@@ -40,19 +42,19 @@ constexpr SMwFactoryEntry s_FactoryTable[] = {
     MW_CONTROL_SERVED(CControlEntry),
     MW_CONTROL_SERVED(CControlEnum),
     MW_CONTROL_SERVED(CControlSlider),
-    MW_CONTROL_LATER(ControlClassId::Window, "CControlWindow"),
-    MW_CONTROL_LATER(ControlClassId::Frame, "CControlFrame"),
-    MW_CONTROL_LATER(ControlClassId::List, "CControlList"),
-    MW_CONTROL_LATER(ControlClassId::LayerList, "CControlLayerList"),
-    MW_CONTROL_LATER(ControlClassId::Tab, "CControlTab"),
-    MW_CONTROL_LATER(ControlClassId::LayerTab, "CControlLayerTab"),
-    MW_CONTROL_LATER(ControlClassId::Overlay, "CControlOverlay"),
+    MW_CONTROL_SERVED(CControlWindow),
+    MW_CONTROL_SERVED(CControlFrame),
+    MW_CONTROL_SERVED(CControlList),
+    MW_CONTROL_SERVED(CControlLayerList),
+    MW_CONTROL_SERVED(CControlTab),
+    MW_CONTROL_SERVED(CControlLayerTab),
+    MW_CONTROL_SERVED(CControlOverlay),
     MW_CONTROL_SERVED(CControlLayoutFormat),
     MW_CONTROL_SERVED(CControlFocusGroup),
-    MW_CONTROL_LATER(ControlClassId::GridLabel, "CControlGridLabel"),
+    MW_CONTROL_SERVED(CControlGridLabel),
 };
+// clang-format on
 #undef MW_CONTROL_SERVED
-#undef MW_CONTROL_LATER
 
 static_assert(std::size(s_FactoryTable) == 18, "the control engine serves 18 class ids");
 static_assert(MwIsFactoryTableSorted(s_FactoryTable),

@@ -1,7 +1,8 @@
 // CControlEngine: the engine object of engine byte 0x07, made by the
 // application at start-up. Beyond the engine base it makes the control
-// classes by class id, and holds the two things the application publishes to
-// the controls: the navigation word (CControlKeys) and the current keyboard.
+// classes by class id, and holds what the application publishes to the
+// controls: the navigation word (CControlKeys), the current keyboard and the
+// game's window.
 #pragma once
 
 #include "control/ControlKeys.h"
@@ -9,6 +10,7 @@
 #include "foundation/engine/MwEngine.h"
 
 class CSystemKeyboard;
+class CSystemWindow;
 
 class CControlEngine : public CMwEngine
 {
@@ -30,7 +32,13 @@ public:
     static CSystemKeyboard* GetCurrentKeyboard() { return s_CurrentKeyboard; }
     static void SetCurrentKeyboard(CSystemKeyboard* keyboard) { s_CurrentKeyboard = keyboard; }
 
+    // The game's window, whose viewport the overlays' cameras draw into (not
+    // counted; null when none).
+    static CSystemWindow* GetGameWindow() { return s_GameWindow; }
+    static void SetGameWindow(CSystemWindow* window) { s_GameWindow = window; }
+
 private:
     static inline u32* s_ControlKeys = nullptr;
+    static inline CSystemWindow* s_GameWindow = nullptr;
     static inline CSystemKeyboard* s_CurrentKeyboard = nullptr;
 };

@@ -139,6 +139,8 @@ CGameApp::~CGameApp()
     m_OverlayScene = nullptr;
     if (CControlEngine::GetControlKeys() == &m_MouseState)
         CControlEngine::SetControlKeys(nullptr);
+    if (m_Window && CControlEngine::GetGameWindow() == m_Window)
+        CControlEngine::SetGameWindow(nullptr);
     // The engine forgets its port when the last reference goes, so ours is
     // given back through it while it is still in the table.
     if (m_InputPort != nullptr)
@@ -160,6 +162,7 @@ CGameApp::~CGameApp()
 void CGameApp::Init(CSystemWindow* window, CMwCmd* exitCommand)
 {
     m_Window = window;
+    CControlEngine::SetGameWindow(window);
     MwStoreRef(m_ExitCommand, exitCommand);
     CMwEngineTable* engines = CMwEngineTable::GetGlobal();
     if (engines == nullptr)

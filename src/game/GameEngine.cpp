@@ -1,5 +1,6 @@
 #include "game/GameEngine.h"
 
+#include "control/GameNameSelection.h"
 #include "game/GameApp.h"
 #include "game/GameControlPlayer.h"
 #include "game/GameControlPlayerNet.h"
@@ -84,7 +85,7 @@ constexpr SMwFactoryEntry s_FactoryTable[] = {
     MW_GAME_SERVED(CGameStageMobils),
     MW_GAME_SERVED(CGameGhost),
     MW_GAME_SERVED(CGameReplay),
-    MW_GAME_BY_ID(0x03048000, CGameNameSelection),
+    MW_GAME_SERVED(CGameNameSelection),
     MW_GAME_BY_ID(0x03049000, COldGameAdventure),
     MW_GAME_BY_ID(0x0304A000, CGameStory),
     MW_GAME_BY_ID(0x0304B000, CGameAdventureControlPlayer),

@@ -2,9 +2,13 @@
 // their log lines, the navigation word, focus by mouse and keys, the pointer
 // events, and the container's focus walk, removal and saved texts.
 #include "control/Control.h"
+#include "control/ControlArrayTarget.h"
 #include "control/ControlContainer.h"
 #include "control/ControlEngine.h"
+#include "control/ControlLayerList.h"
+#include "control/ControlList.h"
 #include "control/ControlTestUtil.h"
+#include "control/ControlTree.h"
 #include "foundation/LogCapture.h"
 #include "foundation/base/ClassicArchive.h"
 #include "foundation/base/ClassicBufferMemory.h"
@@ -203,6 +207,37 @@ TEST_F(ControlTest, CreateControlRefusesMissingInputAndUnsupportedTypes)
         EXPECT_EQ(CControl::CreateControl(c.m_Nod, c.m_Path), nullptr);
         EXPECT_EQ(log.Text(), c.m_Log);
     }
+}
+
+// CreateControl makes a list for an array member and a tree (with the list
+// layer and the text size 0.04, 1) for a node reference.
+TEST_F(ControlTest, CreateControlMakesListsForArraysAndTreesForNodeReferences)
+{
+    CMwNodRef<CArrayTarget> target = new CArrayTarget;
+    struct SCase
+    {
+        u32 m_Member;
+        u32 m_ClassId;
+    };
+    const SCase cases[] = {{CArrayTarget::MemberReals, CControlList::ClassId},
+                           {CArrayTarget::MemberNames, CControlList::ClassId},
+                           {CArrayTarget::MemberLeaf, CControlTree::ClassId}};
+    for (const SCase& c : cases)
+    {
+        CMwMemberPath path;
+        path.SetFromMemberIds({c.m_Member});
+        CMwNodRef<CControl> made = CControl::CreateControl(target.Get(), &path);
+        ASSERT_TRUE(made);
+        EXPECT_EQ(made->GetClassId(), c.m_ClassId);
+        EXPECT_EQ(made->GetNod(), target.Get());
+        EXPECT_EQ(made->GetMemberPath().GetCount(), 1u);
+    }
+    CMwMemberPath leaf;
+    leaf.SetFromMemberIds({CArrayTarget::MemberLeaf});
+    CMwNodRef<CControl> tree = CControl::CreateControl(target.Get(), &leaf);
+    ASSERT_TRUE(tree);
+    EXPECT_TRUE(static_cast<CControlTree*>(tree.Get())->GetLayer()->IsKindOf(CControlLayerList::ClassId));
+    EXPECT_FLOAT_EQ(static_cast<CControlTree*>(tree.Get())->GetHeight(), 0.04f);
 }
 
 // Enter acts once a frame: the first focused control takes it, the

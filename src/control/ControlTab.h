@@ -1,0 +1,71 @@
+// CControlTab: a row of tab headers with one page per header; the page of
+// the focused header is shown when OpenTab runs. Header i owns page i. The
+// headers and the pages belong to the tab (counted, with the tab as their
+// parent); the open page is also the one entry the tab adds to its children
+// list, counted there like every child, so that the layer places it.
+//
+// Chunk ClassId (read and written): u32 header count and that many control
+// references, then u32 page count and that many container references. The
+// children list is set aside while the tab is written: the open page is
+// stored only as a page.
+#pragma once
+
+#include "control/ControlContainer.h"
+#include "foundation/base/FastBuffer.h"
+
+class CControlTab : public CControlContainer
+{
+    MW_DECLARE_CLASS(CControlTab, 0x07011000)
+    MW_DECLARE_MEMBERS();
+    MW_CHUNK_LIST(CControlContainer, {ClassId, MwChunk_ReadWrite})
+public:
+    enum : u32
+    {
+        MemberOpenTab = ClassId,
+        MemberTabs,
+    };
+
+    // No header, no page, none open; a tab layer places them.
+    CControlTab();
+    // Releases every header and page.
+    ~CControlTab() override;
+
+    u32 Archive(CClassicArchive& ar) override;
+    u32 ArchiveChunk(CClassicArchive& ar, u32 chunkId) override;
+    // Nothing is built for the tab itself.
+    void BuildVisual() override;
+    // The tab reacts to no key and no press.
+    void UpdateFocused() override;
+    // For each index, the header's texts, then the page's.
+    void SaveTexts() override;
+    void RestoreTexts() override;
+
+    // The page of the first focused header becomes the open page (the one
+    // open before leaves the children list). Nothing without a focused
+    // header, without a page for it, or when it is open already.
+    void OpenTab();
+
+    // Appends a header, or a page (none allowed: a header without a page);
+    // each counted, with the tab as its parent. False when the control
+    // already has another parent, or is the tab or one of its ancestors.
+    bool AddHeader(CControl* header);
+    bool AddPage(CControlContainer* page);
+
+    u32 GetHeaderCount() const { return m_Headers.GetCount(); }
+    CControl* GetHeader(u32 index) const { return m_Headers[index]; }
+    u32 GetPageCount() const { return m_Pages.GetCount(); }
+    CControlContainer* GetPage(u32 index) const { return m_Pages[index]; }
+    s32 GetOpenIndex() const { return m_OpenIndex; }
+    // The open page, or none.
+    CControlContainer* GetOpenPage() const;
+
+private:
+    // Whether a header or page may belong to this tab.
+    bool CanOwn(const CControl* control) const;
+    void ArchiveTabs(CClassicArchive& ar);
+    void ReleaseTabs();
+
+    CFastBuffer<CControl*> m_Headers;        // counted
+    CFastBuffer<CControlContainer*> m_Pages; // counted
+    s32 m_OpenIndex = -1;
+};

@@ -24,7 +24,7 @@ namespace
 {
 using CFx = CSceneMobilParticlesFX;
 
-struct SSprite
+struct SFxSprite
 {
     GmVec3 m_Position;
     f32 m_Size = 0.f;
@@ -33,15 +33,15 @@ struct SSprite
     f32 m_Ratio = 0.f;
 };
 
-SSprite ReadSprite(CFx& fx, u32 index)
+SFxSprite ReadFxSprite(CFx& fx, u32 index)
 {
-    SSprite s;
+    SFxSprite s;
     fx.GetSpriteVisual()->GetSpriteEx(index, s.m_Position, s.m_Size, s.m_Colour, s.m_Angle, s.m_Ratio);
     return s;
 }
 
 // A uniform draw of the reference generator, as the mobil makes it.
-f32 U(CMwRandom& r, f32 a)
+f32 FxDraw(CMwRandom& r, f32 a)
 {
     return -a + 2.f * a * static_cast<f32>(r.Next()) / 32767.f;
 }
@@ -191,17 +191,17 @@ TEST_F(SceneMobilParticlesFXTest, EmitOneDrawsSeventeenTimesInTheStatedOrder)
     for (u32 k = 0; k < 2; ++k)
     {
         GmVec3 pos;
-        pos.z = p.z + U(r, 0.5f);
-        pos.y = p.y + U(r, 0.5f);
-        pos.x = p.x + U(r, 0.5f);
+        pos.z = p.z + FxDraw(r, 0.5f);
+        pos.y = p.y + FxDraw(r, 0.5f);
+        pos.x = p.x + FxDraw(r, 0.5f);
         GmVec3 dir;
-        dir.z = d.z + U(r, 0.3f);
-        dir.y = d.y + U(r, 0.3f);
-        dir.x = d.x + U(r, 0.3f);
+        dir.z = d.z + FxDraw(r, 0.3f);
+        dir.y = d.y + FxDraw(r, 0.3f);
+        dir.x = d.x + FxDraw(r, 0.3f);
         dir.Normalize();
         const f32 speed = (0.5f * 5.f + 10.f) * (1.f - 0.1f + 2.f * 0.1f * static_cast<f32>(r.Next()) / 32767.f);
-        const f32 angle = 1.f + U(r, 0.2f);
-        const f32 rotSpeed = 2.f + U(r, 0.4f);
+        const f32 angle = 1.f + FxDraw(r, 0.2f);
+        const f32 rotSpeed = 2.f + FxDraw(r, 0.4f);
         for (u32 j = 0; j < 8; ++j)
             r.Next(); // hue and lightness of the four keys
         const CFx::SParticle& got = fx->GetParticle(k);
@@ -267,23 +267,31 @@ TEST_F(SceneMobilParticlesFXTest, StepFollowsTheSizeAndColourCurves)
     fx->m_Col1Alpha = 0.f;
     const u32 now = GameTime();
     fx->EmitOne({0.f, 0.f, 0.f}, {1.f, 0.f, 0.f}, 1.f, now, now);
-    SSprite s = ReadSprite(*fx, 0);
+    SFxSprite s = ReadFxSprite(*fx, 0);
     EXPECT_FLOAT_EQ(s.m_Size, 1.f * 2.f) << "stepped once at dt 0";
     EXPECT_FLOAT_EQ(s.m_Colour[3], 1.f);
 
-    Frame(250); // a quarter of the life: half-way to key 1
-    s = ReadSprite(*fx, 0);
-    EXPECT_FLOAT_EQ(s.m_Size, 2.f * 2.f);
-    EXPECT_FLOAT_EQ(s.m_Colour[3], 0.5f);
-    // Moved at the old velocity first, then friction.
-    EXPECT_FLOAT_EQ(s.m_Position.x, 0.25f * 2.f);
-    EXPECT_FLOAT_EQ(fx->GetParticle(0).m_Velocity.x, 1.f);
+    EXPECT_FLOAT_EQ(fx->GetParticle(0).m_Velocity.x, 1.f) << "friction is a share a step, dt 0 too";
+
+    for (u32 k = 0; k < 5; ++k)
+        Frame(50);
+    const f32 f = static_cast<f32>(GameTime() - now) / 1000.f;
+    ASSERT_LT(f, 0.5f);
+    s = ReadFxSprite(*fx, 0);
+    EXPECT_FLOAT_EQ(s.m_Size, (1.f + 2.f * f / 0.5f) * 2.f);
+    EXPECT_FLOAT_EQ(s.m_Colour[3], 1.f - f / 0.5f);
+    // Moved at the old velocity first, then friction, every frame of 50 ms.
+    EXPECT_FLOAT_EQ(s.m_Position.x, 0.05f * (1.f + 0.5f + 0.25f + 0.125f + 0.0625f));
+    EXPECT_FLOAT_EQ(fx->GetParticle(0).m_Velocity.x, 1.f / 32.f);
     // The box around the one live particle; the tree shown.
     EXPECT_TRUE(fx->GetTree()->IsVisible());
-    EXPECT_FLOAT_EQ(fx->GetTree()->GetBBox().m_Center.x, 0.5f);
+    EXPECT_FLOAT_EQ(fx->GetTree()->GetBBox().m_Center.x, s.m_Position.x);
+    EXPECT_FLOAT_EQ(fx->GetTree()->GetBBox().m_HalfSize.x, 0.f);
 
-    Frame(800); // past the end: freed and cleared
-    s = ReadSprite(*fx, 0);
+    while (GameTime() < now + 1000)
+        Frame(100);
+    Frame(10); // past the end: freed and cleared
+    s = ReadFxSprite(*fx, 0);
     EXPECT_EQ(s.m_Size, 0.f);
     EXPECT_EQ(fx->GetParticle(0).m_EndTime, 0u);
     EXPECT_FALSE(fx->GetTree()->IsVisible());
@@ -302,13 +310,15 @@ TEST_F(SceneMobilParticlesFXTest, ZeroLifeIsNeverDrawnAndAStillFrameKeepsTheBox)
     fx->EmitOne({0.f, 0.f, 0.f}, {0.f, 1.f, 0.f}, 1.f, now, now);
     EXPECT_NE(fx->GetParticle(0).m_EndTime, 0u) << "the record stays taken";
     Frame(10);
-    EXPECT_EQ(ReadSprite(*fx, 0).m_Size, 0.f);
+    EXPECT_EQ(ReadFxSprite(*fx, 0).m_Size, 0.f);
     EXPECT_NE(fx->GetParticle(0).m_EndTime, 0u);
 
     // A frame whose clock does not move steps nothing and keeps the box.
     const GmBox marked{{7.f, 7.f, 7.f}, {1.f, 1.f, 1.f}};
     fx->GetTree()->SetBBox(marked);
-    m_Core->Run();
+    m_Core->SetTimeSpeed(0.f); // the game clock stands still
+    Frame(20);
+    ASSERT_EQ(GameTime(), m_Core->GetClock().GetFrameStartTime());
     EXPECT_EQ(fx->GetTree()->GetBBox().m_Center, marked.m_Center);
 }
 
@@ -323,19 +333,21 @@ TEST_F(SceneMobilParticlesFXTest, StandAloneFirstBurstAtTheStoredEmitterBornNow)
     const u32 now = GameTime();
     // SplashStrength 0: one group of 60, invisible (size 0), around the old place.
     EXPECT_EQ(LiveCount(*fx), 60u);
+    const f32 dt = static_cast<f32>(now - m_Core->GetClock().GetFrameStartTime()) * 0.001f;
     for (u32 i = 0; i < 60; ++i)
     {
         const CFx::SParticle& p = fx->GetParticle(i);
         EXPECT_EQ(p.m_BirthTime, now);
-        EXPECT_LE(std::fabs(p.m_Position.x - 5.f), 0.25f + 1e-5f) << i;
-        EXPECT_EQ(ReadSprite(*fx, i).m_Size, 0.f);
+        // Born within the jitter of the old place, then stepped once.
+        EXPECT_LE(std::fabs(p.m_Position.x - dt * p.m_Velocity.x - 5.f), 0.25f + 1e-4f) << i;
+        EXPECT_EQ(ReadFxSprite(*fx, i).m_Size, 0.f);
     }
     EXPECT_EQ(fx->GetLastEmissionTime(), now);
     EXPECT_EQ(fx->GetEmitterLocation().m_Trans, (GmVec3{9.f, 0.f, 0.f}));
     // Stand-alone sprites are in the mobil's frame (no time passed since
     // their birth here: the next frame moves them a little).
     Frame(10);
-    EXPECT_LT(ReadSprite(*fx, 0).m_Position.x, -3.f);
+    EXPECT_LT(ReadFxSprite(*fx, 0).m_Position.x, -3.f);
 }
 
 TEST_F(SceneMobilParticlesFXTest, EmissionNeedsAPoolAndASpriteVisual)
@@ -381,7 +393,12 @@ TEST_F(SceneMobilParticlesFXTest, TextureTakesOnlyABitmap)
     const CMwNodRef<CPlugBitmap> bitmap(new CPlugBitmap);
     EXPECT_EQ(MemberSet(*fx, CFx::Member_Texture, bitmap.Get()), u32(MwParam_Ok));
     EXPECT_EQ(fx->GetTexture(), bitmap.Get());
-    EXPECT_EQ(MemberGet<CMwNod*>(*fx, CFx::Member_Texture), bitmap.Get());
+    CMwMemberPath path(1);
+    path.SetFromMemberIds({CFx::Member_Texture});
+    path.ResetCursor();
+    CMwValueHolder out;
+    ASSERT_EQ(fx->ParamGet(&path, &out), u32(MwParam_Ok));
+    EXPECT_EQ(out.m_Value, bitmap.Get()) << "a node member answers the node itself";
     auto* shader = static_cast<CPlugShaderApply*>(fx->GetShader());
     EXPECT_EQ(shader->GetBitmapApplyCount(), 1u);
     u32 src = 0, dst = 0;
@@ -396,7 +413,7 @@ namespace
 {
 // One chunk body of a version, written field by field: a count, then the
 // fields of that layout with recognisable values (field k holds 100 + k).
-std::vector<u8> ChunkBytes(u32 version, u32 count)
+std::vector<u8> FxChunkBytes(u32 version, u32 count)
 {
     CClassicBufferMemory stream;
     CClassicArchive ar;
@@ -458,7 +475,7 @@ std::vector<u8> ChunkBytes(u32 version, u32 count)
     return std::vector<u8>(stream.GetData(), stream.GetData() + stream.GetSize());
 }
 
-void ReadChunk(CFx& fx, u32 chunk, const std::vector<u8>& bytes)
+void FxReadChunk(CFx& fx, u32 chunk, const std::vector<u8>& bytes)
 {
     CClassicBufferMemory stream;
     stream.Write(bytes.data(), static_cast<u32>(bytes.size()));
@@ -489,7 +506,7 @@ TEST_F(SceneMobilParticlesFXTest, EveryChunkVersionReadsItsLayout)
     for (const SExpect& c : cases)
     {
         const CMwNodRef<CFx> fx = Component(4);
-        ReadChunk(*fx, CFx::ClassId + c.m_Version, ChunkBytes(c.m_Version, 7));
+        FxReadChunk(*fx, CFx::ClassId + c.m_Version, FxChunkBytes(c.m_Version, 7));
         EXPECT_EQ(fx->GetParticleCount(), 7u) << c.m_Version;
         EXPECT_EQ(fx->GetSpriteVisual()->GetVertexCount(), 7u) << "the sprites follow a chunk's pool";
         EXPECT_EQ(fx->m_LifeSpanBase, 100 + c.m_LifeBase) << c.m_Version;
@@ -522,14 +539,14 @@ TEST_F(SceneMobilParticlesFXTest, OnlyTheLastVersionIsWrittenAndAHugeCountFailsT
     fx->ArchiveChunk(ar, CFx::ClassId + 6);
     ar.CloseWrite();
     const std::vector<u8> bytes(stream.GetData(), stream.GetData() + stream.GetSize());
-    EXPECT_EQ(bytes.size(), ChunkBytes(6, 4).size()) << "the layout of the last version";
+    EXPECT_EQ(bytes.size(), FxChunkBytes(6, 4).size()) << "the layout of the last version";
     const CMwNodRef<CFx> back = Component(1);
-    ReadChunk(*back, CFx::ClassId + 6, bytes);
+    FxReadChunk(*back, CFx::ClassId + 6, bytes);
     EXPECT_EQ(back->GetParticleCount(), 4u);
     EXPECT_FLOAT_EQ(back->m_Diam3, 0.7f);
     EXPECT_EQ(back->m_PartCountCoef, 9u);
 
-    std::vector<u8> huge = ChunkBytes(6, CFx::MaxParticles + 1);
+    std::vector<u8> huge = FxChunkBytes(6, CFx::MaxParticles + 1);
     const CMwNodRef<CFx> refused = Component(3);
     CClassicBufferMemory in;
     in.Write(huge.data(), static_cast<u32>(huge.size()));

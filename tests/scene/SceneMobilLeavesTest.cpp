@@ -41,13 +41,12 @@ TEST_F(SceneMobilLeavesTest, NewToyAndItsMembers)
 
     const CMwClassInfo& info = CLeaves::s_MwClassInfo;
     ASSERT_EQ(info.GetMemberCount(), 20u);
-    const char* const names[] = {"LeafZoneWidth",        "LeafZoneHeight",         "MaxDistance",
-                                 "GroundAltitude",       "LeafFadeInDuration",     "LeafFadeOutDistance",
-                                 "RadiusBase",           "RadiusRandom",           "LeafMaxCount",
-                                 "LeafTexture",          "ResetLeaves",            "Wind",
-                                 "LeafFallingSpeed",     "LeafAlphaSpeedMax",      "LeafBetaSpeedlMax",
-                                 "UseWindYDurationBase", "UseWindYDurationRandom", "StopUseWindYDuration",
-                                 "RespawnPeriodBase",    "RespawnPeriodRandom"};
+    const char* const names[] = {
+        "LeafZoneWidth",          "LeafZoneHeight",       "MaxDistance",       "GroundAltitude",
+        "LeafFadeInDuration",     "LeafFadeOutDistance",  "RadiusBase",        "RadiusRandom",
+        "LeafMaxCount",           "LeafTexture",          "ResetLeaves",       "Wind",
+        "LeafFallingSpeed",       "LeafAlphaSpeedMax",    "LeafBetaSpeedlMax", "UseWindYDurationBase",
+        "UseWindYDurationRandom", "StopUseWindYDuration", "RespawnPeriodBase", "RespawnPeriodRandom"};
     for (u32 i = 0; i < 20; ++i)
     {
         EXPECT_EQ(info.GetMemberTable()[i]->m_MemberId, CLeaves::ClassId + i);

@@ -199,7 +199,8 @@ TEST_F(SceneMobilParticlesFXTest, EmitOneDrawsSeventeenTimesInTheStatedOrder)
         dir.y = d.y + FxDraw(r, 0.3f);
         dir.x = d.x + FxDraw(r, 0.3f);
         dir.Normalize();
-        const f32 speed = (0.5f * 5.f + 10.f) * (1.f - 0.1f + 2.f * 0.1f * static_cast<f32>(r.Next()) / 32767.f);
+        const f32 speed =
+            (0.5f * 5.f + 10.f) * (1.f - 0.1f + 2.f * 0.1f * static_cast<f32>(r.Next()) / 32767.f);
         const f32 angle = 1.f + FxDraw(r, 0.2f);
         const f32 rotSpeed = 2.f + FxDraw(r, 0.4f);
         for (u32 j = 0; j < 8; ++j)
@@ -372,17 +373,20 @@ TEST_F(SceneMobilParticlesFXTest, AlongSegmentInterpolatesAndTreatsAZeroPeriodAs
     fx->m_PosJitter = 0.f;
     fx->m_BirthPeriod = 10;
     u32 next = 100;
-    fx->EmitAlongSegment(next, 140, {0.f, 0.f, 0.f}, {4.f, 0.f, 0.f}, {0.f, 1.f, 0.f}, {0.f, 1.f, 0.f}, 1.f, 1.f);
+    fx->EmitAlongSegment(next, 140, {0.f, 0.f, 0.f}, {4.f, 0.f, 0.f}, {0.f, 1.f, 0.f}, {0.f, 1.f, 0.f}, 1.f,
+                         1.f);
     EXPECT_EQ(next, 140u);
     EXPECT_EQ(fx->GetNextSlot(), 4u);
     EXPECT_FLOAT_EQ(fx->GetParticle(1).m_Position.x, 1.f);
     EXPECT_EQ(fx->GetParticle(3).m_BirthTime, 130u);
-    fx->EmitAlongSegment(next, 140, {0.f, 0.f, 0.f}, {4.f, 0.f, 0.f}, {0.f, 1.f, 0.f}, {0.f, 1.f, 0.f}, 1.f, 1.f);
+    fx->EmitAlongSegment(next, 140, {0.f, 0.f, 0.f}, {4.f, 0.f, 0.f}, {0.f, 1.f, 0.f}, {0.f, 1.f, 0.f}, 1.f,
+                         1.f);
     EXPECT_EQ(fx->GetNextSlot(), 4u) << "nothing when the next time is now";
 
     fx->m_BirthPeriod = 0;
     next = 150;
-    fx->EmitAlongSegment(next, 155, {0.f, 0.f, 0.f}, {4.f, 0.f, 0.f}, {0.f, 1.f, 0.f}, {0.f, 1.f, 0.f}, 1.f, 1.f);
+    fx->EmitAlongSegment(next, 155, {0.f, 0.f, 0.f}, {4.f, 0.f, 0.f}, {0.f, 1.f, 0.f}, {0.f, 1.f, 0.f}, 1.f,
+                         1.f);
     EXPECT_EQ(next, 155u);
     EXPECT_EQ(fx->GetNextSlot(), 9u);
 }
@@ -420,9 +424,23 @@ std::vector<u8> FxChunkBytes(u32 version, u32 count)
     ar.OpenWrite(&stream);
     u32 k = 0;
     const auto u = [&](u32 v) { ar.WriteNat32(&v); };
-    const auto r = [&]() { f32 v = 100.f + static_cast<f32>(k++); ar.WriteReal(&v); };
-    const auto n = [&]() { u32 v = 100 + k++; ar.WriteNat32(&v); };
-    const auto key = [&]() { r(); r(); r(); r(); };
+    const auto r = [&]()
+    {
+        f32 v = 100.f + static_cast<f32>(k++);
+        ar.WriteReal(&v);
+    };
+    const auto n = [&]()
+    {
+        u32 v = 100 + k++;
+        ar.WriteNat32(&v);
+    };
+    const auto key = [&]()
+    {
+        r();
+        r();
+        r();
+        r();
+    };
     u(count);
     r(); // Diam0
     r(); // Diam1
@@ -455,7 +473,7 @@ std::vector<u8> FxChunkBytes(u32 version, u32 count)
     n(); // LifeSpanCoef
     if (version != 0 && version != 6)
         r(); // skipped
-    n(); // BirthPeriod
+    n();     // BirthPeriod
     for (u32 i = 0; i < 5; ++i)
         r();
     n();
@@ -500,7 +518,7 @@ TEST_F(SceneMobilParticlesFXTest, EveryChunkVersionReadsItsLayout)
         u32 m_RotSpeedBase;
     };
     const SExpect cases[] = {
-        {0, 11, 10, 24, 0, 0},  {1, 11, 10, 25, 0, 0},  {2, 11, 10, 25, 26, 0},  {3, 11, 10, 25, 26, 30},
+        {0, 11, 10, 24, 0, 0},  {1, 11, 10, 25, 0, 0},  {2, 11, 10, 25, 26, 0}, {3, 11, 10, 25, 26, 30},
         {4, 13, 12, 27, 28, 0}, {5, 24, 13, 38, 39, 0}, {6, 25, 14, 38, 39, 0},
     };
     for (const SExpect& c : cases)
@@ -516,7 +534,8 @@ TEST_F(SceneMobilParticlesFXTest, EveryChunkVersionReadsItsLayout)
         EXPECT_FLOAT_EQ(fx->m_FluidFriction, 100.f + static_cast<f32>(c.m_FluidFriction)) << c.m_Version;
         EXPECT_FLOAT_EQ(fx->m_ColHueJitter, c.m_HueJitter ? 100.f + static_cast<f32>(c.m_HueJitter) : 0.f)
             << c.m_Version;
-        EXPECT_FLOAT_EQ(fx->m_RotSpeedBase, c.m_RotSpeedBase ? 100.f + static_cast<f32>(c.m_RotSpeedBase) : 0.f)
+        EXPECT_FLOAT_EQ(fx->m_RotSpeedBase,
+                        c.m_RotSpeedBase ? 100.f + static_cast<f32>(c.m_RotSpeedBase) : 0.f)
             << c.m_Version;
         EXPECT_FALSE(fx->IsStandAlone()) << c.m_Version;
         EXPECT_EQ(fx->m_Mechs.GetCmdCount(), 1u);

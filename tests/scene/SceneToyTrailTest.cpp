@@ -18,14 +18,17 @@ using CTrail = CSceneToyTrail;
 class SceneToyTrailTest : public CSceneFixture
 {
 protected:
-    SceneToyTrailTest() : m_Owner(new CRecordingMobil) { m_Sector->AddMobil(m_Owner.Get(), SceneAt(0, 0, 0)); }
+    SceneToyTrailTest() : m_Owner(new CRecordingMobil)
+    {
+        m_Sector->AddMobil(m_Owner.Get(), SceneAt(0, 0, 0));
+    }
 
     // A trail along +z with B up: the side axis is A x B = -x.
     CMwNodRef<CTrail> MakeTrail(u32 rings, u32 sides, f32 duration = 1.f, bool grow = false)
     {
         CMwNodRef<CTrail> trail(new CTrail);
-        EXPECT_TRUE(trail->Init(22, m_Owner.Get(), nullptr, {0.f, 0.f, 0.f}, {0.f, 0.f, 2.f}, {0.f, 1.f, 0.5f},
-                                {0.5f, 0.2f}, duration, rings, sides, 1.f, nullptr, grow));
+        EXPECT_TRUE(trail->Init(22, m_Owner.Get(), nullptr, {0.f, 0.f, 0.f}, {0.f, 0.f, 2.f},
+                                {0.f, 1.f, 0.5f}, {0.5f, 0.2f}, duration, rings, sides, 1.f, nullptr, grow));
         return trail;
     }
     const CPlugVertex& Vertex(CTrail& trail, u32 row, u32 column)
@@ -205,16 +208,16 @@ TEST_F(SceneToyTrailTest, RingCountIsRefusedBelowTwoAndCapped)
     EXPECT_EQ(MemberSet(*bare, CTrail::Member_RingCount, &count), u32(MwParam_Ok));
     EXPECT_EQ(bare->GetRingCount(), 6u);
     EXPECT_EQ(bare->GetGrid(), nullptr);
-    EXPECT_FALSE(bare->Init(22, m_Owner.Get(), nullptr, {}, {0.f, 0.f, 1.f}, {0.f, 1.f, 0.f}, {1.f, 1.f}, 1.f, 1, 1,
-                            1.f, nullptr, false));
+    EXPECT_FALSE(bare->Init(22, m_Owner.Get(), nullptr, {}, {0.f, 0.f, 1.f}, {0.f, 1.f, 0.f}, {1.f, 1.f}, 1.f,
+                            1, 1, 1.f, nullptr, false));
 }
 
 TEST_F(SceneToyTrailTest, BitmapAndDurationMembers)
 {
     const CMwNodRef<CPlugBitmap> bitmap(new CPlugBitmap);
     CMwNodRef<CTrail> trail(new CTrail);
-    ASSERT_TRUE(trail->Init(30, m_Owner.Get(), nullptr, {}, {0.f, 0.f, 1.f}, {0.f, 1.f, 0.f}, {1.f, 1.f}, 2.f, 5, 1,
-                            1.f, bitmap.Get(), false));
+    ASSERT_TRUE(trail->Init(30, m_Owner.Get(), nullptr, {}, {0.f, 0.f, 1.f}, {0.f, 1.f, 0.f}, {1.f, 1.f}, 2.f,
+                            5, 1, 1.f, bitmap.Get(), false));
     EXPECT_EQ(trail->GetTrailBitmap(), bitmap.Get());
     const CMwNodRef<CPlugShaderApply> other(new CPlugShaderApply);
     EXPECT_NE(MemberSet(*trail, CTrail::Member_TrailBitmap, other.Get()), u32(MwParam_Ok));

@@ -69,23 +69,26 @@ struct CSceneMobilLeaves::SMwMembers
         Real(Member_LeafZoneWidth, "LeafZoneWidth", MW_FIELD(C, m_LeafZoneWidth));
     static inline CMwMemberInfo LeafZoneHeight =
         Real(Member_LeafZoneHeight, "LeafZoneHeight", MW_FIELD(C, m_LeafZoneHeight));
-    static inline CMwMemberInfo MaxDistance = Real(Member_MaxDistance, "MaxDistance", MW_FIELD(C, m_LeafMaxDistance));
+    static inline CMwMemberInfo MaxDistance =
+        Real(Member_MaxDistance, "MaxDistance", MW_FIELD(C, m_LeafMaxDistance));
     static inline CMwMemberInfo GroundAltitude =
         Real(Member_GroundAltitude, "GroundAltitude", MW_FIELD(C, m_LeafGroundAltitude), "GroundAltidue");
     static inline CMwMemberInfo LeafFadeInDuration =
         Real(Member_LeafFadeInDuration, "LeafFadeInDuration", MW_FIELD(C, m_LeafFadeInDuration));
     static inline CMwMemberInfo LeafFadeOutDistance =
         Real(Member_LeafFadeOutDistance, "LeafFadeOutDistance", MW_FIELD(C, m_LeafFadeOutDistance));
-    static inline CMwMemberInfo RadiusBase = Real(Member_RadiusBase, "RadiusBase", MW_FIELD(C, m_LeafRadiusBase));
+    static inline CMwMemberInfo RadiusBase =
+        Real(Member_RadiusBase, "RadiusBase", MW_FIELD(C, m_LeafRadiusBase));
     static inline CMwMemberInfo RadiusRandom =
         Real(Member_RadiusRandom, "RadiusRandom", MW_FIELD(C, m_LeafRadiusRandom), "RadiusRandeom");
-    static inline CMwMemberInfo LeafMaxCount = MwMemberValue(EMwType_Natural, Member_LeafMaxCount, "LeafMaxCount",
-                                                             MW_FIELD(C, m_LeafMaxCount), "MaxLeafCount", Routed);
+    static inline CMwMemberInfo LeafMaxCount =
+        MwMemberValue(EMwType_Natural, Member_LeafMaxCount, "LeafMaxCount", MW_FIELD(C, m_LeafMaxCount),
+                      "MaxLeafCount", Routed);
     static inline CMwMemberInfoClass LeafTexture =
         MwMemberClass(Member_LeafTexture, "LeafTexture", MW_FIELD(C, m_LeafTexture), "LeafTexture", Routed,
                       MwToolFlags_Default, &CPlugBitmap::s_MwClassInfo);
-    static inline CMwMemberInfoAction ResetLeaves =
-        MwMemberAction(Member_ResetLeaves, "ResetLeaves", MW_ACTION(C, ResetLeaves), "ResetLeaves", MwAccess_Write);
+    static inline CMwMemberInfoAction ResetLeaves = MwMemberAction(
+        Member_ResetLeaves, "ResetLeaves", MW_ACTION(C, ResetLeaves), "ResetLeaves", MwAccess_Write);
     static inline CMwMemberInfoVec3 Wind = WindMember();
     static inline CMwMemberInfo LeafFallingSpeed =
         Real(Member_LeafFallingSpeed, "LeafFallingSpeed", MW_FIELD(C, m_LeafFallingSpeed));
@@ -104,11 +107,11 @@ struct CSceneMobilLeaves::SMwMembers
     static inline CMwMemberInfo RespawnPeriodRandom =
         Real(Member_RespawnPeriodRandom, "RespawnPeriodRandom", MW_FIELD(C, m_RespawnPeriodRandom));
     static inline CMwMemberInfo* const Table[] = {
-        &LeafZoneWidth,        &LeafZoneHeight,         &MaxDistance,          &GroundAltitude,
-        &LeafFadeInDuration,   &LeafFadeOutDistance,    &RadiusBase,           &RadiusRandom,
-        &LeafMaxCount,         &LeafTexture,            &ResetLeaves,          &Wind,
-        &LeafFallingSpeed,     &LeafAlphaSpeedMax,      &LeafBetaSpeedlMax,    &UseWindYDurationBase,
-        &UseWindYDurationRandom, &StopUseWindYDuration, &RespawnPeriodBase,    &RespawnPeriodRandom};
+        &LeafZoneWidth,          &LeafZoneHeight,       &MaxDistance,       &GroundAltitude,
+        &LeafFadeInDuration,     &LeafFadeOutDistance,  &RadiusBase,        &RadiusRandom,
+        &LeafMaxCount,           &LeafTexture,          &ResetLeaves,       &Wind,
+        &LeafFallingSpeed,       &LeafAlphaSpeedMax,    &LeafBetaSpeedlMax, &UseWindYDurationBase,
+        &UseWindYDurationRandom, &StopUseWindYDuration, &RespawnPeriodBase, &RespawnPeriodRandom};
 };
 MW_REGISTER_MEMBERS(CSceneMobilLeaves, CSceneMobilLeaves::SMwMembers::Table)
 
@@ -150,9 +153,11 @@ u32 CSceneMobilLeaves::VirtualSet(CMwMemberPath* path, const void* value)
     case Member_LeafTexture:
     {
         u32 result = MwParam_Ok;
-        if (MwForwardPastNod(path, m_LeafTexture, result, [&](CMwNod& nod) { return nod.ParamSet(path, value); }))
+        if (MwForwardPastNod(path, m_LeafTexture, result,
+                             [&](CMwNod& nod) { return nod.ParamSet(path, value); }))
             return result;
-        return SetLeafTexture(static_cast<CMwNod*>(const_cast<void*>(value))) ? MwParam_Ok : MwParam_NullOrRange;
+        return SetLeafTexture(static_cast<CMwNod*>(const_cast<void*>(value))) ? MwParam_Ok
+                                                                              : MwParam_NullOrRange;
     }
     default:
         return CSceneToy::VirtualSet(path, value);
@@ -215,7 +220,8 @@ u32 CSceneMobilLeaves::ArchiveChunk(CClassicArchive& ar, u32 chunkId)
 CPlugTree* CSceneMobilLeaves::LeafTree() const
 {
     CPlugTree* tree = GetTree();
-    return tree && tree->GetVisual() && tree->GetVisual()->IsKindOf(CPlugVisualQuads::ClassId) ? tree : nullptr;
+    return tree && tree->GetVisual() && tree->GetVisual()->IsKindOf(CPlugVisualQuads::ClassId) ? tree
+                                                                                               : nullptr;
 }
 
 CPlugVisualQuads* CSceneMobilLeaves::GetQuads() const
@@ -254,7 +260,8 @@ void CSceneMobilLeaves::ResetLeaves()
         uv[i] = CornerUv[i % 4];
     quads->AddTexCoordSet(uv);
     // 3. The box of the zone.
-    quads->SetBBox(GmBox{{0.f, 0.f, 0.f}, {m_LeafZoneWidth, std::fabs(m_LeafGroundAltitude), m_LeafZoneWidth}});
+    quads->SetBBox(
+        GmBox{{0.f, 0.f, 0.f}, {m_LeafZoneWidth, std::fabs(m_LeafGroundAltitude), m_LeafZoneWidth}});
     // 4. The texture.
     CPlugShader* shader = tree->GetShader();
     if (m_LeafTexture && shader && shader->IsKindOf(CPlugShaderApply::ClassId))

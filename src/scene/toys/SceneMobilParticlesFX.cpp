@@ -5,8 +5,8 @@
 #include "foundation/base/Log.h"
 #include "foundation/base/MwRandom.h"
 #include "foundation/cmd/MwCmdBufferCore.h"
-#include "foundation/param/MwMemberSteps.h"
 #include "foundation/cmd/MwCmdFastCall.h"
+#include "foundation/param/MwMemberSteps.h"
 #include "geometry/GmColor.h"
 #include "hms/HmsItem.h"
 #include "plug/image/PlugBitmap.h"
@@ -44,7 +44,8 @@ constexpr CMwMemberInfo Natural(u32 id, const char* name, const FieldRef& field)
     return MwMemberValue(EMwType_Natural, id, name, field, name, Plain);
 }
 template <class FieldRef>
-constexpr CMwMemberInfoRealRange Unit(u32 id, const char* name, const FieldRef& field, const char* label = nullptr)
+constexpr CMwMemberInfoRealRange Unit(u32 id, const char* name, const FieldRef& field,
+                                      const char* label = nullptr)
 {
     return MwMemberRealRange(id, name, field, label ? label : name, Plain, MwToolFlags_Default, 0.f, 1.f);
 }
@@ -119,34 +120,42 @@ CPlugBitmap* AsBitmap(const void* value)
 
 struct CSceneMobilParticlesFX::SMwMembers
 {
-    static inline CMwMemberInfo MaxParticleCount = MwMemberValue(
-        EMwType_Natural, Member_MaxParticleCount, "MaxParticleCount", MW_NO_FIELD, "MaxParticleCount", Computed);
+    static inline CMwMemberInfo MaxParticleCount =
+        MwMemberValue(EMwType_Natural, Member_MaxParticleCount, "MaxParticleCount", MW_NO_FIELD,
+                      "MaxParticleCount", Computed);
     static inline CMwMemberInfo SplashStrength =
         Real(Member_SplashStrength, "SplashStrength", MW_FIELD(C, m_StandAloneSplashStrength));
-    static inline CMwMemberInfo BirthPeriod = Natural(Member_BirthPeriod, "BirthPeriod", MW_FIELD(C, m_BirthPeriod));
+    static inline CMwMemberInfo BirthPeriod =
+        Natural(Member_BirthPeriod, "BirthPeriod", MW_FIELD(C, m_BirthPeriod));
     static inline CMwMemberInfo LifeSpanBase =
         Natural(Member_LifeSpanBase, "LifeSpanBase", MW_FIELD(C, m_LifeSpanBase));
     static inline CMwMemberInfo LifeSpanCoef =
         Natural(Member_LifeSpanCoef, "LifeSpanCoef", MW_FIELD(C, m_LifeSpanCoef));
     static inline CMwMemberInfo Diam0 = Real(Member_Diam0, "Diam0", MW_FIELD(C, m_Diam0));
     static inline CMwMemberInfo Diam1 = Real(Member_Diam1, "Diam1", MW_FIELD(C, m_Diam1));
-    static inline CMwMemberInfoRealRange DiamTime1 = Unit(Member_DiamTime1, "DiamTime1", MW_FIELD(C, m_DiamTime1));
+    static inline CMwMemberInfoRealRange DiamTime1 =
+        Unit(Member_DiamTime1, "DiamTime1", MW_FIELD(C, m_DiamTime1));
     static inline CMwMemberInfo Diam2 = Real(Member_Diam2, "Diam2", MW_FIELD(C, m_Diam2));
-    static inline CMwMemberInfoRealRange DiamTime2 = Unit(Member_DiamTime2, "DiamTime2", MW_FIELD(C, m_DiamTime2));
+    static inline CMwMemberInfoRealRange DiamTime2 =
+        Unit(Member_DiamTime2, "DiamTime2", MW_FIELD(C, m_DiamTime2));
     static inline CMwMemberInfo Diam3 = Real(Member_Diam3, "Diam3", MW_FIELD(C, m_Diam3));
     static inline CMwMemberInfo DiamCoef = Real(Member_DiamCoef, "DiamCoef", MW_FIELD(C, m_DiamCoef));
     static inline CMwMemberInfo Col0 = Colour(Member_Col0, "Col0", MW_FIELD(C, m_Col0));
-    static inline CMwMemberInfoRealRange Col0Alpha = Unit(Member_Col0Alpha, "Col0Alpha", MW_FIELD(C, m_Col0Alpha));
+    static inline CMwMemberInfoRealRange Col0Alpha =
+        Unit(Member_Col0Alpha, "Col0Alpha", MW_FIELD(C, m_Col0Alpha));
     static inline CMwMemberInfo Col1 = Colour(Member_Col1, "Col1", MW_FIELD(C, m_Col1));
-    static inline CMwMemberInfoRealRange Col1Alpha = Unit(Member_Col1Alpha, "Col1Alpha", MW_FIELD(C, m_Col1Alpha));
+    static inline CMwMemberInfoRealRange Col1Alpha =
+        Unit(Member_Col1Alpha, "Col1Alpha", MW_FIELD(C, m_Col1Alpha));
     static inline CMwMemberInfoRealRange ColTime1 =
         Unit(Member_ColTime1, "ColTime1", MW_FIELD(C, m_ColTime1), "Col2Time1");
     static inline CMwMemberInfo Col2 = Colour(Member_Col2, "Col2", MW_FIELD(C, m_Col2));
-    static inline CMwMemberInfoRealRange Col2Alpha = Unit(Member_Col2Alpha, "Col2Alpha", MW_FIELD(C, m_Col2Alpha));
+    static inline CMwMemberInfoRealRange Col2Alpha =
+        Unit(Member_Col2Alpha, "Col2Alpha", MW_FIELD(C, m_Col2Alpha));
     static inline CMwMemberInfoRealRange ColTime2 =
         Unit(Member_ColTime2, "ColTime2", MW_FIELD(C, m_ColTime2), "Col2Time2");
     static inline CMwMemberInfo Col3 = Colour(Member_Col3, "Col3", MW_FIELD(C, m_Col3));
-    static inline CMwMemberInfoRealRange Col3Alpha = Unit(Member_Col3Alpha, "Col3Alpha", MW_FIELD(C, m_Col3Alpha));
+    static inline CMwMemberInfoRealRange Col3Alpha =
+        Unit(Member_Col3Alpha, "Col3Alpha", MW_FIELD(C, m_Col3Alpha));
     static inline CMwMemberInfoRealRange ColHueJitter =
         Unit(Member_ColHueJitter, "ColHueJitter", MW_FIELD(C, m_ColHueJitter));
     static inline CMwMemberInfoRealRange ColIntensJitter =
@@ -162,27 +171,59 @@ struct CSceneMobilParticlesFX::SMwMembers
         Real(Member_SpeedNormCoef, "SpeedNormCoef", MW_FIELD(C, m_SpeedNormCoef));
     static inline CMwMemberInfo RotBase = Real(Member_RotBase, "RotBase", MW_FIELD(C, m_RotBase));
     static inline CMwMemberInfo RotJitter = Real(Member_RotJitter, "RotJitter", MW_FIELD(C, m_RotJitter));
-    static inline CMwMemberInfo RotSpeedBase = Real(Member_RotSpeedBase, "RotSpeedBase", MW_FIELD(C, m_RotSpeedBase));
+    static inline CMwMemberInfo RotSpeedBase =
+        Real(Member_RotSpeedBase, "RotSpeedBase", MW_FIELD(C, m_RotSpeedBase));
     static inline CMwMemberInfo RotSpeedJitter =
         Real(Member_RotSpeedJitter, "RotSpeedJitter", MW_FIELD(C, m_RotSpeedJitter));
-    static inline CMwMemberInfoVec3 Force = MwMemberVec3(Member_Force, "Force", MW_FIELD(C, m_Force), "Force", Plain);
+    static inline CMwMemberInfoVec3 Force =
+        MwMemberVec3(Member_Force, "Force", MW_FIELD(C, m_Force), "Force", Plain);
     static inline CMwMemberInfo FluidFriction =
         Real(Member_FluidFriction, "FluidFriction", MW_FIELD(C, m_FluidFriction));
     static inline CMwMemberInfo PartCountBase =
         Natural(Member_PartCountBase, "PartCountBase", MW_FIELD(C, m_PartCountBase));
     static inline CMwMemberInfo PartCountCoef =
         Natural(Member_PartCountCoef, "PartCountCoef", MW_FIELD(C, m_PartCountCoef));
-    static inline CMwMemberInfoClass Texture = MwMemberClass(Member_Texture, "Texture", MW_NO_FIELD, "Texture",
-                                                             ComputedNod, MwToolFlags_Default,
-                                                             &CPlugBitmap::s_MwClassInfo);
-    static inline CMwMemberInfo* const Table[] = {
-        &MaxParticleCount, &SplashStrength, &BirthPeriod,    &LifeSpanBase,    &LifeSpanCoef,  &Diam0,
-        &Diam1,            &DiamTime1,      &Diam2,          &DiamTime2,       &Diam3,         &DiamCoef,
-        &Col0,             &Col0Alpha,      &Col1,           &Col1Alpha,       &ColTime1,      &Col2,
-        &Col2Alpha,        &ColTime2,       &Col3,           &Col3Alpha,       &ColHueJitter,  &ColIntensJitter,
-        &PosJitter,        &SpeedNormBase,  &SpeedDirJitter, &SpeedNormJitter, &SpeedNormCoef, &RotBase,
-        &RotJitter,        &RotSpeedBase,   &RotSpeedJitter, &Force,           &FluidFriction, &PartCountBase,
-        &PartCountCoef,    &Texture};
+    static inline CMwMemberInfoClass Texture =
+        MwMemberClass(Member_Texture, "Texture", MW_NO_FIELD, "Texture", ComputedNod, MwToolFlags_Default,
+                      &CPlugBitmap::s_MwClassInfo);
+    static inline CMwMemberInfo* const Table[] = {&MaxParticleCount,
+                                                  &SplashStrength,
+                                                  &BirthPeriod,
+                                                  &LifeSpanBase,
+                                                  &LifeSpanCoef,
+                                                  &Diam0,
+                                                  &Diam1,
+                                                  &DiamTime1,
+                                                  &Diam2,
+                                                  &DiamTime2,
+                                                  &Diam3,
+                                                  &DiamCoef,
+                                                  &Col0,
+                                                  &Col0Alpha,
+                                                  &Col1,
+                                                  &Col1Alpha,
+                                                  &ColTime1,
+                                                  &Col2,
+                                                  &Col2Alpha,
+                                                  &ColTime2,
+                                                  &Col3,
+                                                  &Col3Alpha,
+                                                  &ColHueJitter,
+                                                  &ColIntensJitter,
+                                                  &PosJitter,
+                                                  &SpeedNormBase,
+                                                  &SpeedDirJitter,
+                                                  &SpeedNormJitter,
+                                                  &SpeedNormCoef,
+                                                  &RotBase,
+                                                  &RotJitter,
+                                                  &RotSpeedBase,
+                                                  &RotSpeedJitter,
+                                                  &Force,
+                                                  &FluidFriction,
+                                                  &PartCountBase,
+                                                  &PartCountCoef,
+                                                  &Texture};
     static_assert(std::size(Table) == MemberCount);
 };
 MW_REGISTER_MEMBERS(CSceneMobilParticlesFX, CSceneMobilParticlesFX::SMwMembers::Table)
@@ -448,7 +489,8 @@ bool CSceneMobilParticlesFX::SetMaxParticleCount(u32 count)
     if (count > MaxParticles)
     {
         LogLine.Clear();
-        LogLine.AppendFormat("ParticlesFX: MaxParticleCount %u refused (at most %u)\r\n", count, MaxParticles);
+        LogLine.AppendFormat("ParticlesFX: MaxParticleCount %u refused (at most %u)\r\n", count,
+                             MaxParticles);
         LogFlush();
         return false;
     }
@@ -543,7 +585,8 @@ void CSceneMobilParticlesFX::EmitOne(const GmVec3& position, const GmVec3& direc
     d.x = direction.x + Jitter(m_SpeedDirJitter);
     d.Normalize();
     // 4. Velocity with the relative speed jitter.
-    const GmVec3 velocity = d * (speed * (1.f - m_SpeedNormJitter + 2.f * m_SpeedNormJitter * Draw() / RandMax));
+    const GmVec3 velocity =
+        d * (speed * (1.f - m_SpeedNormJitter + 2.f * m_SpeedNormJitter * Draw() / RandMax));
     // 5. Rotation.
     const f32 angle = m_RotBase + Jitter(m_RotJitter);
     const f32 rotSpeed = m_RotSpeedBase + Jitter(m_RotSpeedJitter);
@@ -579,14 +622,14 @@ void CSceneMobilParticlesFX::EmitAlongSegment(u32& nextTime, u32 now, const GmVe
     for (; t < now; t += period)
     {
         const f32 g = static_cast<f32>(static_cast<u32>(t) - t0) / span;
-        EmitOne(posA * (1.f - g) + posB * g, dirA * (1.f - g) + dirB * g, (1.f - g) * strengthA + g * strengthB,
-                static_cast<u32>(t), now);
+        EmitOne(posA * (1.f - g) + posB * g, dirA * (1.f - g) + dirB * g,
+                (1.f - g) * strengthA + g * strengthB, static_cast<u32>(t), now);
     }
     nextTime = t > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<u32>(t);
 }
 
-void CSceneMobilParticlesFX::EmitBurst(const GmVec3& position, const GmVec3& previous, const GmVec3& direction,
-                                       f32 strength, u32 step, u32 firstTime)
+void CSceneMobilParticlesFX::EmitBurst(const GmVec3& position, const GmVec3& previous,
+                                       const GmVec3& direction, f32 strength, u32 step, u32 firstTime)
 {
     const u32 now = GameTimeNow();
     GmVec3 group = position;
@@ -602,8 +645,9 @@ void CSceneMobilParticlesFX::EmitBurst(const GmVec3& position, const GmVec3& pre
         }
         t = firstTime != 0 ? firstTime : now;
     }
-    const u32 n = std::min(
-        TruncU32(static_cast<f32>(m_PartCountCoef) * strength + static_cast<f32>(m_PartCountBase)), MaxParticles);
+    const u32 n =
+        std::min(TruncU32(static_cast<f32>(m_PartCountCoef) * strength + static_cast<f32>(m_PartCountBase)),
+                 MaxParticles);
     for (;;)
     {
         for (u32 k = 0; k < n; ++k)
@@ -617,8 +661,8 @@ void CSceneMobilParticlesFX::EmitBurst(const GmVec3& position, const GmVec3& pre
 
 // ---------------------------------------------------------------- per frame
 
-bool CSceneMobilParticlesFX::StepParticle(u32 i, u32 now, f32 dt, const GmIso4* frame, CPlugVisualSprite* visual,
-                                          GmVec3* out)
+bool CSceneMobilParticlesFX::StepParticle(u32 i, u32 now, f32 dt, const GmIso4* frame,
+                                          CPlugVisualSprite* visual, GmVec3* out)
 {
     SParticle& p = m_Particles[i];
     // 1. Free, or a life of zero: left alone.
@@ -639,8 +683,8 @@ bool CSceneMobilParticlesFX::StepParticle(u32 i, u32 now, f32 dt, const GmIso4* 
     p.m_Angle += dt * p.m_RotSpeed;
     // 4. to 6. Age, size and colour.
     const f32 f = static_cast<f32>(now - p.m_BirthTime) / static_cast<f32>(p.m_EndTime - p.m_BirthTime);
-    const f32 size = Curve(f, m_DiamTime1, m_DiamTime2, m_Diam0, m_Diam1, m_Diam2, m_Diam3) * m_DiamCoef *
-                     p.m_SizeFactor;
+    const f32 size =
+        Curve(f, m_DiamTime1, m_DiamTime2, m_Diam0, m_Diam1, m_Diam2, m_Diam3) * m_DiamCoef * p.m_SizeFactor;
     f32 colour[4];
     for (u32 c = 0; c < 4; ++c)
         colour[c] = Curve(f, m_ColTime1, m_ColTime2, p.m_Colors[0][c], p.m_Colors[1][c], p.m_Colors[2][c],
@@ -672,8 +716,8 @@ void CSceneMobilParticlesFX::Update()
     if (location && static_cast<u64>(m_LastEmissionTime) + m_BirthPeriod < now)
     {
         const GmIso4 here = *location;
-        EmitBurst(here.m_Trans, m_EmitterLocation.m_Trans, here.m_Rot.GetColumn(1), m_StandAloneSplashStrength,
-                  m_BirthPeriod, m_LastEmissionTime);
+        EmitBurst(here.m_Trans, m_EmitterLocation.m_Trans, here.m_Rot.GetColumn(1),
+                  m_StandAloneSplashStrength, m_BirthPeriod, m_LastEmissionTime);
         m_LastEmissionTime = now;
         m_EmitterLocation = here;
     }

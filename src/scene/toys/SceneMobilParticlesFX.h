@@ -41,9 +41,9 @@ class CSceneMobilParticlesFX : public CSceneToy
 {
     MW_DECLARE_CLASS(CSceneMobilParticlesFX, 0x0A080000)
     MW_DECLARE_MEMBERS();
-    MW_CHUNK_LIST(CSceneToy, {ClassId, MwChunk_Read}, {ClassId + 1, MwChunk_Read}, {ClassId + 2, MwChunk_Read},
-                  {ClassId + 3, MwChunk_Read}, {ClassId + 4, MwChunk_Read}, {ClassId + 5, MwChunk_Read},
-                  {ClassId + 6, MwChunk_ReadWrite})
+    MW_CHUNK_LIST(CSceneToy, {ClassId, MwChunk_Read}, {ClassId + 1, MwChunk_Read},
+                  {ClassId + 2, MwChunk_Read}, {ClassId + 3, MwChunk_Read}, {ClassId + 4, MwChunk_Read},
+                  {ClassId + 5, MwChunk_Read}, {ClassId + 6, MwChunk_ReadWrite})
 
 public:
     enum : u32

@@ -44,20 +44,22 @@ struct CSceneToyTrail::SMwMembers
         MwMemberClass(Member_TrailBitmap, "TrailBitmap", MW_NO_FIELD, "TrailBitmap",
                       Computed | MwAccess_VirtualAdd | MwAccess_VirtualSub, MwToolFlags_Default,
                       &CPlugBitmap::s_MwClassInfo);
-    static inline CMwMemberInfo TrailColor =
-        MwMemberValue(EMwType_Color, Member_TrailColor, "TrailColor", MW_FIELD(C, m_TrailColor), "Color ", Plain);
-    static inline CMwMemberInfo TrailDuration = MwMemberValue(
-        EMwType_Real, Member_TrailDuration, "TrailDuration", MW_FIELD(C, m_TrailDuration), "Duration", Routed);
+    static inline CMwMemberInfo TrailColor = MwMemberValue(EMwType_Color, Member_TrailColor, "TrailColor",
+                                                           MW_FIELD(C, m_TrailColor), "Color ", Plain);
+    static inline CMwMemberInfo TrailDuration =
+        MwMemberValue(EMwType_Real, Member_TrailDuration, "TrailDuration", MW_FIELD(C, m_TrailDuration),
+                      "Duration", Routed);
     static inline CMwMemberInfo TileV =
         MwMemberValue(EMwType_Real, Member_TileV, "TileV", MW_FIELD(C, m_TileV), "TileV", Plain);
     static inline CMwMemberInfoVec3 SeedPos =
         MwMemberVec3(Member_SeedPos, "SeedPos", MW_FIELD(C, m_SeedPos), "SeedPos", Plain);
     static inline CMwMemberInfoVec2 TrailRadius =
         MwMemberVec2(Member_TrailRadius, "TrailRadius", MW_FIELD(C, m_TrailRadius), "TrailRadius", Plain);
-    static inline CMwMemberInfo RingCount =
-        MwMemberValue(EMwType_Natural, Member_RingCount, "RingCount", MW_FIELD(C, m_RingCount), "RingCount", Routed);
-    static inline CMwMemberInfo* const Table[] = {&IsActive, &Reset,   &TrailBitmap, &TrailColor, &TrailDuration,
-                                                  &TileV,    &SeedPos, &TrailRadius, &RingCount};
+    static inline CMwMemberInfo RingCount = MwMemberValue(EMwType_Natural, Member_RingCount, "RingCount",
+                                                          MW_FIELD(C, m_RingCount), "RingCount", Routed);
+    static inline CMwMemberInfo* const Table[] = {&IsActive,   &Reset,         &TrailBitmap,
+                                                  &TrailColor, &TrailDuration, &TileV,
+                                                  &SeedPos,    &TrailRadius,   &RingCount};
 };
 MW_REGISTER_MEMBERS(CSceneToyTrail, CSceneToyTrail::SMwMembers::Table)
 
@@ -110,7 +112,8 @@ u32 CSceneToyTrail::VirtualSet(CMwMemberPath* path, const void* value)
     case Member_TrailBitmap:
     {
         u32 result = MwParam_Ok;
-        if (MwForwardPastNod(path, GetTrailBitmap(), result, [&](CMwNod& nod) { return nod.ParamSet(path, value); }))
+        if (MwForwardPastNod(path, GetTrailBitmap(), result,
+                             [&](CMwNod& nod) { return nod.ParamSet(path, value); }))
             return result;
         auto* nod = static_cast<CMwNod*>(const_cast<void*>(value));
         if (nod && !nod->IsKindOf(CPlugBitmap::ClassId))
@@ -143,8 +146,8 @@ u32 CSceneToyTrail::VirtualSet(CMwMemberPath* path, const void* value)
         }
         const GmVec3 seed = m_SeedPos;
         const CMwNodRef<CPlugBitmap> bitmap(GetTrailBitmap());
-        return Init(m_Scheme, m_Owner, m_Followed, seed, m_DirA, m_DirB, m_TrailRadius, m_TrailDuration, count,
-                    m_SideCount, m_TileV, bitmap.Get(), m_GrowFromPoint)
+        return Init(m_Scheme, m_Owner, m_Followed, seed, m_DirA, m_DirB, m_TrailRadius, m_TrailDuration,
+                    count, m_SideCount, m_TileV, bitmap.Get(), m_GrowFromPoint)
                    ? MwParam_Ok
                    : MwParam_NullOrRange;
     }
@@ -194,8 +197,8 @@ void CSceneToyTrail::SetTrailDuration(f32 seconds)
 }
 
 bool CSceneToyTrail::Init(u32 scheme, CSceneMobil* owner, CPlugTree* followed, const GmVec3& seedPos,
-                          const GmVec3& dirA, const GmVec3& dirB, const GmVec2& radius, f32 durationS, u32 ringCount,
-                          u32 sideCount, f32 tileV, CPlugBitmap* bitmap, bool growFromPoint)
+                          const GmVec3& dirA, const GmVec3& dirB, const GmVec2& radius, f32 durationS,
+                          u32 ringCount, u32 sideCount, f32 tileV, CPlugBitmap* bitmap, bool growFromPoint)
 {
     sideCount = std::max(sideCount, 1u);
     if (ringCount < 2 || ringCount > MaxRingCount || sideCount > MaxSideCount ||
@@ -489,7 +492,8 @@ void CSceneToyTrail::BuildGeometry(u32 now)
     for (u32 i = 0; i < columns; ++i)
     {
         CPlugVertex& v = vertices[i];
-        v.m_Position = m_GrowFromPoint ? m_CurrentCentre : m_CurrentCentre + m_CurrentSide[i] * rx + m_CurrentB[i] * ry;
+        v.m_Position =
+            m_GrowFromPoint ? m_CurrentCentre : m_CurrentCentre + m_CurrentSide[i] * rx + m_CurrentB[i] * ry;
         std::copy_n(live ? liveColour : m_FadeColor, 4, v.m_Color);
         if (uv)
             uv[i].y = m_CurrentV;
@@ -519,8 +523,10 @@ void CSceneToyTrail::BuildGeometry(u32 now)
             if (uv)
                 uv[row + i].y = ring.m_V;
         }
-        lo.Set(std::min(lo.x, ring.m_Centre.x), std::min(lo.y, ring.m_Centre.y), std::min(lo.z, ring.m_Centre.z));
-        hi.Set(std::max(hi.x, ring.m_Centre.x), std::max(hi.y, ring.m_Centre.y), std::max(hi.z, ring.m_Centre.z));
+        lo.Set(std::min(lo.x, ring.m_Centre.x), std::min(lo.y, ring.m_Centre.y),
+               std::min(lo.z, ring.m_Centre.z));
+        hi.Set(std::max(hi.x, ring.m_Centre.x), std::max(hi.y, ring.m_Centre.y),
+               std::max(hi.z, ring.m_Centre.z));
     }
     // 7. The box of the centres, grown by the larger radius.
     const f32 grow = std::max(rx, ry);

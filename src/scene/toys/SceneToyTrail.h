@@ -82,8 +82,8 @@ public:
     // was, for a ring count below 2 or above MaxRingCount, or a grid past
     // MaxVertices. A side count of 0 counts as 1.
     bool Init(u32 scheme, CSceneMobil* owner, CPlugTree* followed, const GmVec3& seedPos, const GmVec3& dirA,
-              const GmVec3& dirB, const GmVec2& radius, f32 durationS, u32 ringCount, u32 sideCount, f32 tileV,
-              CPlugBitmap* bitmap, bool growFromPoint);
+              const GmVec3& dirB, const GmVec2& radius, f32 durationS, u32 ringCount, u32 sideCount,
+              f32 tileV, CPlugBitmap* bitmap, bool growFromPoint);
     // IsActive: true activates (a two-ring gap when rings show), false
     // deactivates.
     void SetActive(bool active);
@@ -163,7 +163,7 @@ private:
     f32 m_FadeColor[4] = {0.f, 0.f, 0.f, 0.f};
     bool m_UseFixedLocation = false;
     GmIso4 m_FixedLocation = GmIso4Identity;
-    CSceneMobil* m_Owner = nullptr; // not counted
+    CSceneMobil* m_Owner = nullptr;  // not counted
     CPlugTree* m_Followed = nullptr; // a node of the owner's tree
     GmVec3 m_DirA{1.f, 0.f, 0.f};
     GmVec3 m_DirB{0.f, 1.f, 0.f};
@@ -178,10 +178,10 @@ private:
     u32 m_GapRings = 0;
     f32 m_CurrentV = 0.f;
     GmVec3 m_CurrentCentre{0.f, 0.f, 0.f};
-    CPlugTree* m_Tree = nullptr;                // owned by the solid
-    CPlugVisualGrid* m_Grid = nullptr;          // held by the tree
-    CPlugShaderApply* m_Shader = nullptr;       // held by the tree
-    CMwCmdFastCall* m_UpdateCmd = nullptr;      // held by m_Mechs
+    CPlugTree* m_Tree = nullptr;           // owned by the solid
+    CPlugVisualGrid* m_Grid = nullptr;     // held by the tree
+    CPlugShaderApply* m_Shader = nullptr;  // held by the tree
+    CMwCmdFastCall* m_UpdateCmd = nullptr; // held by m_Mechs
     CExactArray<f32> m_ProfileCos;
     CExactArray<f32> m_ProfileSin;
     CExactArray<GmVec3> m_CurrentSide;

@@ -742,6 +742,8 @@ void CSceneMobilParticlesFX::Update()
         lo.Set(std::min(lo.x, written.x), std::min(lo.y, written.y), std::min(lo.z, written.z));
         hi.Set(std::max(hi.x, written.x), std::max(hi.y, written.y), std::max(hi.z, written.z));
     }
+    if (visual)
+        visual->AddFlags(CPlugVisual::Flag_DynamicVerticesChanged);
     // 6. Visibility and box.
     if (CPlugTree* tree = GetTree())
     {

@@ -239,6 +239,7 @@ void CPlugVisualGrid::Build(u32 nx, u32 nz, f32 rx, f32 rz)
 {
     m_NbPointX = nx;
     m_NbPointZ = nz;
+    m_RowsInUse = AllRows;
     m_RangeX = rx;
     m_RangeZ = rz;
     SetVertexCount(nx * nz);

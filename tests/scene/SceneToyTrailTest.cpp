@@ -230,3 +230,18 @@ TEST_F(SceneToyTrailTest, BitmapAndDurationMembers)
     EXPECT_EQ(MemberSet(*trail, CTrail::Member_IsActive, &on), u32(MwParam_Ok));
     EXPECT_TRUE(trail->IsActive());
 }
+
+TEST_F(SceneToyTrailTest, TrailJoinsItsOwnersSector)
+{
+    CSceneSector* other = m_Scene->AddNewSector(1);
+    ASSERT_NE(other, nullptr);
+    const CMwNodRef<CTrail> trail = MakeTrail(4, 1);
+    other->AddMobil(trail.Get(), SceneAt(3, 0, 0));
+    ASSERT_EQ(trail->GetSector(), other);
+    trail->BuildGeometry(GameTime());
+    EXPECT_EQ(trail->GetSector(), m_Sector);
+    ASSERT_NE(trail->GetLocation(nullptr), nullptr);
+    EXPECT_EQ(trail->GetLocation(nullptr)->m_Trans, (GmVec3{3.f, 0.f, 0.f})) << "its location kept";
+    // The followed frame in the trail's own axes: the owner at 0 is at -3 here.
+    EXPECT_EQ(trail->GetCurrentCentre(), (GmVec3{-3.f, 0.f, 0.f}));
+}

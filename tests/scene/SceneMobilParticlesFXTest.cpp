@@ -10,14 +10,21 @@
 #include "geometry/GmColor.h"
 #include "plug/image/PlugBitmap.h"
 #include "plug/shader/PlugShaderApply.h"
+#include "plug/shader/PlugShaderSprite.h"
 #include "plug/tree/PlugTree.h"
+#include "plug/visual/PlugVisualGrid.h"
 #include "plug/visual/PlugVisualSprite.h"
+
+#include "system/KnvTestUtil.h"
+#include "system/SystemNodArchive.h"
 
 #include "SceneTestUtil.h"
 
 #include <cfloat>
 #include <cmath>
+#include <filesystem>
 #include <functional>
+#include <string>
 #include <vector>
 
 namespace
@@ -574,4 +581,63 @@ TEST_F(SceneMobilParticlesFXTest, OnlyTheLastVersionIsWrittenAndAHugeCountFailsT
     EXPECT_THROW(refused->ArchiveChunk(reader, CFx::ClassId + 6), CClassicBufferException);
     reader.CloseRead();
     EXPECT_EQ(refused->GetParticleCount(), 3u);
+}
+
+TEST_F(SceneMobilParticlesFXTest, QuadEffectsTextureTheirOwnSpriteShader)
+{
+    // The built-in sprite shader of Quad sprites, shared by every tree that loads it.
+    CSystemTempFolder root;
+    CKnvTestEngine engine(root);
+    {
+        std::string native = root.Native() + "/Resource/Media/Shader/Default.ShaderSprite.knv";
+        std::filesystem::create_directories(std::filesystem::path(native).parent_path());
+        const CMwNodRef<CPlugShaderSprite> sprite(new CPlugShaderSprite);
+        ASSERT_TRUE(SaveNodToFile((root.Win() + "Resource\\Media\\Shader\\Default.ShaderSprite.knv").c_str(),
+                                  sprite.Get(), nullptr, 8, 0, false));
+    }
+    engine.Restart();
+    const CMwNodRef<CFx> first(new CFx);
+    first->InitDefault();
+    const CMwNodRef<CFx> second(new CFx);
+    second->InitDefault();
+    ASSERT_NE(second->GetShader(), nullptr);
+    ASSERT_TRUE(second->GetShader()->IsKindOf(CPlugShaderSprite::ClassId));
+    // Two effects drawing with one sprite shader.
+    second->GetTree()->SetShader(first->GetShader());
+    ASSERT_EQ(first->GetShader(), second->GetShader());
+
+    const CMwNodRef<CPlugBitmap> bitmap(new CPlugBitmap);
+    first->SetTexture(bitmap.Get());
+    EXPECT_EQ(first->GetTexture(), bitmap.Get());
+    EXPECT_NE(first->GetShader(), second->GetShader());
+    EXPECT_TRUE(first->GetShader()->IsKindOf(CPlugShaderSprite::ClassId));
+    EXPECT_EQ(second->GetTexture(), nullptr) << "the shared shader is left alone";
+}
+
+TEST_F(SceneMobilParticlesFXTest, SpritesAreWrittenOnlyIntoASpriteVisualThatHoldsThem)
+{
+    const CMwNodRef<CFx> fx = Component(4);
+    fx->m_LifeSpanBase = 5000;
+    // The visual lost sprites behind the pool's back: the last records have none.
+    fx->GetSpriteVisual()->SetVertexCount(2);
+    const u32 now = GameTime();
+    for (u32 k = 0; k < 4; ++k)
+        fx->EmitOne({0.f, 0.f, 0.f}, {0.f, 1.f, 0.f}, 1.f, now, now);
+    EXPECT_EQ(LiveCount(*fx), 4u);
+    EXPECT_EQ(fx->GetSpriteVisual()->GetVertexCount(), 2u);
+    m_Sector->AddMobil(fx.Get(), SceneAt(0, 0, 0));
+    Frame(10);
+    EXPECT_EQ(fx->GetSpriteVisual()->GetVertexCount(), 2u);
+
+    // A root visual that is no sprite visual takes no sprite and no particle.
+    const CMwNodRef<CFx> other(new CFx);
+    auto* tree = new CPlugTree;
+    const CMwNodRef<CPlugVisualGrid> grid(new CPlugVisualGrid);
+    grid->Build(2, 2, 1.f, 1.f);
+    tree->SetVisual(grid.Get(), nullptr, false);
+    other->SetTree(tree);
+    other->ResizeParticles(3);
+    other->EmitOne({0.f, 0.f, 0.f}, {0.f, 1.f, 0.f}, 1.f, now, now);
+    EXPECT_EQ(LiveCount(*other), 0u);
+    EXPECT_EQ(grid->GetVertexCount(), 4u);
 }

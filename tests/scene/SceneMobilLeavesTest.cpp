@@ -10,10 +10,14 @@
 #include "plug/tree/PlugTree.h"
 #include "plug/visual/PlugVisualQuads.h"
 
+#include "system/SystemEngine.h"
+#include "system/SystemNodArchive.h"
+
 #include "SceneTestUtil.h"
 
 #include <cmath>
 #include <limits>
+#include <string>
 
 namespace
 {
@@ -227,4 +231,39 @@ TEST_F(SceneMobilLeavesTest, ChunksRoundTripAndTheItemChunkIsOnlyRead)
     EXPECT_EQ(back->m_Wind, (GmVec3{1.f, 2.f, 3.f}));
     EXPECT_FLOAT_EQ(back->m_StopUseWindYDuration, 4.f);
     EXPECT_FLOAT_EQ(back->m_RespawnPeriodRandom, 6.f);
+}
+
+TEST_F(SceneMobilLeavesTest, AFileTextureOfAnotherClassIsLetGo)
+{
+    CSystemEngine engine;
+    const CMwNodRef<CPlugBitmap> bitmap(new CPlugBitmap);
+    m_Leaves->SetLeafTexture(bitmap.Get());
+    CClassicBufferMemory saved;
+    ASSERT_TRUE(
+        CSystemNodArchive(&engine).SaveToMemoryKeepFid(&saved, m_Leaves.Get(), CSystemNodArchive::Option_Text));
+    // The texture's node made an apply shader (with no chunk of its own).
+    std::string text(reinterpret_cast<const char*>(saved.GetData()), saved.GetSize());
+    const size_t from = text.find("9011000\r\n");
+    ASSERT_NE(from, std::string::npos);
+    const size_t to = text.find("facade01\r\n", from);
+    ASSERT_NE(to, std::string::npos);
+    text.replace(from, to + 10 - from, "9026000\r\nfacade01\r\n");
+
+    CClassicBufferMemory stream;
+    stream.Write(text.data(), static_cast<u32>(text.size()));
+    CMwNod* out = nullptr;
+    {
+        CSystemNodArchive loader(&engine);
+        loader.SetLoadFlags(CSystemNodArchive::LoadFlags_Load);
+        loader.SetExpectedClassId(CLeaves::ClassId);
+        ASSERT_TRUE(loader.LoadFromMemory(&stream, out));
+    }
+    engine.RemoveMemoryFid(&stream);
+    ASSERT_NE(out, nullptr);
+    const CMwNodRef<CMwNod> held(out);
+    ASSERT_TRUE(out->IsKindOf(CLeaves::ClassId));
+    auto* loaded = static_cast<CLeaves*>(out);
+    EXPECT_EQ(loaded->GetLeafTexture(), nullptr);
+    EXPECT_EQ(loaded->m_LeafMaxCount, 10u) << "the fields after it read as written";
+    EXPECT_FLOAT_EQ(loaded->m_RespawnPeriodBase, 20.f);
 }

@@ -12,6 +12,7 @@
 #include "plug/solid/PlugSolid.h"
 #include "plug/tree/PlugTree.h"
 #include "plug/visual/PlugVisualQuads.h"
+#include "system/SystemNodArchive.h"
 
 #include <algorithm>
 #include <cmath>
@@ -174,17 +175,13 @@ u32 CSceneMobilLeaves::ArchiveChunk(CClassicArchive& ar, u32 chunkId)
         ar.ArchiveReal(&m_LeafRadiusRandom);
         CMwNod* nod = m_LeafTexture;
         ar.ArchiveNodRef(nod);
-        if (!ar.IsWriting())
+        if (!ar.IsWriting() && !SetLeafTexture(nod))
         {
-            const CMwNodRef<CMwNod> read(nod); // let go when it is not a bitmap
-            if (nod && !SetLeafTexture(nod))
-            {
-                LogLine.Clear();
-                LogLine.AppendFormat("Leaves: a texture that is no bitmap is ignored\r\n");
-                LogFlush();
-            }
-            else if (!nod)
-                SetLeafTexture(nullptr);
+            // Not a bitmap: the load lets the node go; the texture stays.
+            CSystemNodArchive::DropReadNod(ar, nod);
+            LogLine.Clear();
+            LogLine.AppendFormat("Leaves: a texture that is no bitmap is ignored\r\n");
+            LogFlush();
         }
         ar.ArchiveReal(&m_LeafZoneWidth);
         ar.ArchiveReal(&m_LeafZoneHeight);

@@ -239,8 +239,8 @@ TEST_F(SceneMobilLeavesTest, AFileTextureOfAnotherClassIsLetGo)
     const CMwNodRef<CPlugBitmap> bitmap(new CPlugBitmap);
     m_Leaves->SetLeafTexture(bitmap.Get());
     CClassicBufferMemory saved;
-    ASSERT_TRUE(
-        CSystemNodArchive(&engine).SaveToMemoryKeepFid(&saved, m_Leaves.Get(), CSystemNodArchive::Option_Text));
+    ASSERT_TRUE(CSystemNodArchive(&engine).SaveToMemoryKeepFid(&saved, m_Leaves.Get(),
+                                                               CSystemNodArchive::Option_Text));
     // The texture's node made an apply shader (with no chunk of its own).
     std::string text(reinterpret_cast<const char*>(saved.GetData()), saved.GetSize());
     const size_t from = text.find("9011000\r\n");

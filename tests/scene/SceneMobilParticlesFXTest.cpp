@@ -641,3 +641,22 @@ TEST_F(SceneMobilParticlesFXTest, SpritesAreWrittenOnlyIntoASpriteVisualThatHold
     EXPECT_EQ(LiveCount(*other), 0u);
     EXPECT_EQ(grid->GetVertexCount(), 4u);
 }
+
+TEST_F(SceneMobilParticlesFXTest, BurstGroupsStepFromThePreviousPosition)
+{
+    const CMwNodRef<CFx> fx = Component(8);
+    fx->m_PosJitter = 0.f;
+    fx->m_PartCountBase = 1;
+    fx->m_PartCountCoef = 0;
+    while (GameTime() < 400)
+        Frame(50);
+    const u32 now = GameTime();
+    ASSERT_GE(now, 300u);
+    fx->EmitBurst({9.f, 0.f, 0.f}, {0.f, 0.f, 0.f}, {0.f, 1.f, 0.f}, 0.f, 100, now - 300);
+    ASSERT_EQ(fx->GetNextSlot(), 3u) << "a group every 100 ms while below now";
+    for (u32 k = 0; k < 3; ++k)
+    {
+        EXPECT_EQ(fx->GetParticle(k).m_BirthTime, now - 300 + 100 * k) << k;
+        EXPECT_FLOAT_EQ(fx->GetParticle(k).m_Position.x, 3.f * static_cast<f32>(k)) << k;
+    }
+}

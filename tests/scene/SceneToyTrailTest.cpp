@@ -245,3 +245,23 @@ TEST_F(SceneToyTrailTest, TrailJoinsItsOwnersSector)
     // The followed frame in the trail's own axes: the owner at 0 is at -3 here.
     EXPECT_EQ(trail->GetCurrentCentre(), (GmVec3{-3.f, 0.f, 0.f}));
 }
+
+TEST_F(SceneToyTrailTest, HiddenTrailStaysHiddenAtPushesAndResetEmptiesIt)
+{
+    const CMwNodRef<CTrail> trail = MakeTrail(10, 1);
+    trail->SetActive(true);
+    trail->Hide();
+    Pushes(*trail, 4);
+    EXPECT_GE(trail->GetRowsInUse(), 3u);
+    EXPECT_FALSE(trail->GetTrailTree()->IsVisible());
+    trail->Show();
+    Pushes(*trail, 1);
+    EXPECT_TRUE(trail->GetTrailTree()->IsVisible());
+
+    CMwMemberPath path(1);
+    path.SetFromMemberIds({CTrail::Member_Reset});
+    path.ResetCursor();
+    EXPECT_EQ(trail->ParamSet(&path, nullptr), u32(MwParam_Ok));
+    EXPECT_FALSE(trail->GetTrailTree()->IsVisible());
+    EXPECT_EQ(trail->GetRowsInUse(), 0u);
+}

@@ -3,6 +3,11 @@
 // per particle, beside a plain loop that writes the same number of sprite
 // records into a sprite visual. Both run one scheduler frame (16 ms on a
 // manual clock) per call, so particles expire and recycle as in the game.
+//
+// The particle effect's per-frame step over 10 000 live particles beside a
+// plain loop integrating the same number of positions, and a trail's grid
+// rebuild (140 rings of a 4-sided tube) beside a plain copy of as many
+// vertices, each as a ratio.
 #include "BenchSchedulerClock.h"
 #include "SameRunRatio.h"
 #include "foundation/base/MwRandom.h"
@@ -11,7 +16,11 @@
 #include "plug/image/PlugBitmap.h"
 #include "plug/tree/PlugTree.h"
 #include "plug/visual/PlugVisualSprite.h"
+#include "scene/toys/SceneMobilParticlesFX.h"
 #include "scene/toys/SceneMobilSnow.h"
+#include "scene/toys/SceneToyTrail.h"
+
+#include <vector>
 
 #include <benchmark/benchmark.h>
 
@@ -73,4 +82,108 @@ void BM_UpdateAroundCamera(benchmark::State& state)
     state.SetItemsProcessed(static_cast<int64_t>(items));
 }
 BENCHMARK(BM_UpdateAroundCamera)->Arg(400)->Arg(4000);
+
+// ---- Particle effects ----
+constexpr u32 ParticleCount = 10000;
+double s_IntegrateSecondsPerParticle = 0.0;
+
+void BM_ParticleIntegrateBaseline(benchmark::State& state)
+{
+    std::vector<GmVec3> positions(ParticleCount, GmVec3{0.f, 0.f, 0.f});
+    std::vector<GmVec3> velocities(ParticleCount, GmVec3{1.f, 2.f, 3.f});
+    const GmVec3 force{0.f, -1.5f, 0.f};
+    const f32 dt = 0.016f;
+    const CBenchLoopClock timer;
+    for (auto _ : state)
+    {
+        for (u32 i = 0; i < ParticleCount; ++i)
+        {
+            positions[i] += velocities[i] * dt;
+            velocities[i] += force * dt;
+        }
+        benchmark::DoNotOptimize(positions.data());
+        benchmark::ClobberMemory();
+    }
+    const double items = static_cast<double>(state.iterations()) * ParticleCount;
+    s_IntegrateSecondsPerParticle = timer.SecondsPer(items);
+    state.SetItemsProcessed(static_cast<int64_t>(items));
+}
+BENCHMARK(BM_ParticleIntegrateBaseline);
+
+void BM_ParticlesUpdate(benchmark::State& state)
+{
+    CBenchSchedulerClock clock;
+    GetMwRandom().Seed(1);
+    CMwNodRef<CSceneMobilParticlesFX> fx(new CSceneMobilParticlesFX);
+    fx->Init(ParticleCount, nullptr, CPlugVisualSprite::ERenderMode_RotatedQuad);
+    fx->SetStandAlone(false);
+    fx->m_LifeSpanBase = 100000000; // every particle lives through the run
+    fx->m_PartCountBase = ParticleCount;
+    fx->m_PartCountCoef = 0;
+    fx->m_DiamTime1 = 0.3f;
+    fx->m_DiamTime2 = 0.6f;
+    fx->m_ColTime1 = 0.3f;
+    fx->m_ColTime2 = 0.6f;
+    clock.Frame(16);
+    fx->EmitBurst({0.f, 0.f, 0.f}, {0.f, 0.f, 0.f}, {0.f, 1.f, 0.f}, 1.f, 0, 0);
+    const CBenchLoopClock timer;
+    for (auto _ : state)
+    {
+        clock.Frame(16);
+        fx->Update();
+        benchmark::ClobberMemory();
+    }
+    const double items = static_cast<double>(state.iterations()) * ParticleCount;
+    state.counters["time_vs_integration"] =
+        RatioCounter(timer.SecondsPer(items), s_IntegrateSecondsPerParticle);
+    state.SetItemsProcessed(static_cast<int64_t>(items));
+}
+BENCHMARK(BM_ParticlesUpdate);
+
+// ---- Trails ----
+constexpr u32 TrailRings = 140;
+constexpr u32 TrailSides = 4;
+constexpr u32 TrailVertices = (TrailRings + 1) * (TrailSides + 1);
+double s_CopySecondsPerVertex = 0.0;
+
+void BM_TrailCopyBaseline(benchmark::State& state)
+{
+    std::vector<CPlugVertex> from(TrailVertices, CPlugVertex{{1.f, 2.f, 3.f}, {0.f, 1.f, 0.f}, {1, 1, 1, 1}});
+    std::vector<CPlugVertex> to(TrailVertices);
+    const CBenchLoopClock timer;
+    for (auto _ : state)
+    {
+        std::copy(from.begin(), from.end(), to.begin());
+        benchmark::DoNotOptimize(to.data());
+        benchmark::ClobberMemory();
+    }
+    const double items = static_cast<double>(state.iterations()) * TrailVertices;
+    s_CopySecondsPerVertex = timer.SecondsPer(items);
+    state.SetItemsProcessed(static_cast<int64_t>(items));
+}
+BENCHMARK(BM_TrailCopyBaseline);
+
+void BM_TrailBuildGeometry(benchmark::State& state)
+{
+    CBenchSchedulerClock clock;
+    CMwNodRef<CSceneMobil> owner(new CSceneMobil);
+    CMwNodRef<CSceneToyTrail> trail(new CSceneToyTrail);
+    trail->Init(22, owner.Get(), nullptr, {0.f, 0.f, 0.f}, {0.f, 0.f, 1.f}, {0.f, 1.f, 0.f}, {0.5f, 0.3f},
+                10.f, TrailRings, TrailSides, 1.f, nullptr, false);
+    trail->SetActive(true);
+    for (u32 k = 0; k < TrailRings + 10; ++k)
+        clock.Frame(80); // every ring pushed once
+    u32 now = *clock.GetCore()->GetClock().GetTime();
+    const CBenchLoopClock timer;
+    for (auto _ : state)
+    {
+        trail->BuildGeometry(++now);
+        benchmark::ClobberMemory();
+    }
+    const double items = static_cast<double>(state.iterations()) * TrailVertices;
+    state.counters["time_vs_vertex_copy"] = RatioCounter(timer.SecondsPer(items), s_CopySecondsPerVertex);
+    state.counters["rows"] = trail->GetRowsInUse();
+    state.SetItemsProcessed(static_cast<int64_t>(items));
+}
+BENCHMARK(BM_TrailBuildGeometry);
 } // namespace

@@ -3,13 +3,17 @@
 // is a binary .Knv file in memory whose main node must be of that class. A
 // load must succeed with a node of the class or fail with none; what loads
 // is driven once (the gauge at a progress, the weather particles set up and
-// updated) and released.
+// updated, a particle burst and step, a trail set up and updated, the leaves
+// reset, moved and written) and released.
 #include "foundation/base/ClassicBufferMemory.h"
 #include "foundation/nod/MwClassInfo.h"
 #include "foundation/nod/MwId.h"
 #include "hms/HmsCamera.h"
+#include "scene/toys/SceneMobilLeaves.h"
+#include "scene/toys/SceneMobilParticlesFX.h"
 #include "scene/toys/SceneMobilSnow.h"
 #include "scene/toys/SceneToyDisplayProgress.h"
+#include "scene/toys/SceneToyTrail.h"
 #include "system/SystemEngine.h"
 #include "system/SystemNodArchive.h"
 
@@ -20,7 +24,9 @@
 namespace
 {
 // Later toys add their classes here (and seeds whose first byte is the index).
-constexpr u32 s_ToyClasses[] = {CSceneToyDisplayProgress::ClassId, CSceneMobilSnow::ClassId};
+constexpr u32 s_ToyClasses[] = {CSceneToyDisplayProgress::ClassId, CSceneMobilSnow::ClassId,
+                                CSceneMobilParticlesFX::ClassId, CSceneToyTrail::ClassId,
+                                CSceneMobilLeaves::ClassId};
 
 CSystemEngine* Engine()
 {
@@ -47,6 +53,37 @@ void Drive(CMwNod& nod)
         snow.SetupKindPlain(CSceneMobilSnow::Kind_Rain, 4);
         const CMwNodRef<CHmsCamera> camera(new CHmsCamera);
         snow.UpdateAroundCamera(camera.Get());
+    }
+    else if (nod.IsKindOf(CSceneMobilParticlesFX::ClassId))
+    {
+        // One burst and one frame's step, as an owner and the scheduler drive it.
+        auto& fx = static_cast<CSceneMobilParticlesFX&>(nod);
+        fx.EmitBurst({0.f, 0.f, 0.f}, {0.f, 0.f, 0.f}, {0.f, 1.f, 0.f}, 0.5f, 0, 0);
+        u32 next = 0;
+        fx.EmitAlongSegment(next, 20, {0.f, 0.f, 0.f}, {1.f, 0.f, 0.f}, {0.f, 1.f, 0.f}, {0.f, 1.f, 0.f}, 0.f,
+                            1.f);
+        fx.Update();
+    }
+    else if (nod.IsKindOf(CSceneToyTrail::ClassId))
+    {
+        // The trail set up from what the file gave it, then one frame.
+        auto& trail = static_cast<CSceneToyTrail&>(nod);
+        const CMwNodRef<CSceneMobil> owner(new CSceneMobil);
+        const u32 rings = trail.GetRingCount() <= CSceneToyTrail::MaxRingCount ? trail.GetRingCount() : 8;
+        if (trail.Init(22, owner.Get(), nullptr, trail.m_SeedPos, {0.f, 0.f, 1.f}, {0.f, 1.f, 0.f},
+                       {0.5f, 0.25f}, 1.f, rings, 3, trail.m_TileV, nullptr, false))
+        {
+            trail.SetActive(true);
+            trail.UpdateTrail();
+        }
+    }
+    else if (nod.IsKindOf(CSceneMobilLeaves::ClassId))
+    {
+        auto& leaves = static_cast<CSceneMobilLeaves&>(nod);
+        leaves.ResetLeaves();
+        leaves.Move(25.f); // past the first respawn
+        leaves.Move(0.5f);
+        leaves.WriteVisual();
     }
 }
 } // namespace

@@ -29,8 +29,11 @@
 #include "scene/boat/SceneToyMeteo.h"
 #include "scene/boat/SceneToySea.h"
 #include "scene/boat/SceneToyStem.h"
+#include "scene/toys/SceneMobilLeaves.h"
+#include "scene/toys/SceneMobilParticlesFX.h"
 #include "scene/toys/SceneMobilSnow.h"
 #include "scene/toys/SceneToyDisplayProgress.h"
+#include "scene/toys/SceneToyTrail.h"
 
 #include <iterator>
 
@@ -91,7 +94,7 @@ static_assert(MwIsFactoryTableSorted(s_SceneTable), "searched by halves: keep it
 // replaces its MW_NOT_BUILT row with MW_SERVED.
 constexpr SMwFactoryEntry s_VehicleTable[] = {
     MW_NOT_BUILT(0x0A029000, "CSceneToyVehicleTuning"),
-    MW_NOT_BUILT(0x0A02A000, "CSceneToyTrail"),
+    MW_SERVED(CSceneToyTrail),
     MW_NOT_BUILT(0x0A02B000, "CSceneToyVehicle"),
     MW_NOT_BUILT(0x0A02C000, "CSceneMobilClouds"),
     MW_NOT_BUILT(0x0A02D000, "CSceneToyBroomstick"),
@@ -99,7 +102,7 @@ constexpr SMwFactoryEntry s_VehicleTable[] = {
     MW_SERVED(CSceneToyDisplayProgress),
     MW_NOT_BUILT(0x0A050000, "CSceneToyDisplayHistogram"),
     MW_NOT_BUILT(0x0A051000, "CSceneToyDisplayGraph"),
-    MW_NOT_BUILT(0x0A05E000, "CSceneMobilLeaves"),
+    MW_SERVED(CSceneMobilLeaves),
     MW_NOT_BUILT(0x0A05F000, "CSceneToyMotorbike"),
     MW_NOT_BUILT(0x0A062000, "CSceneTrafficGraph"),
     MW_NOT_BUILT(0x0A063000, "CSceneTrafficPath"),
@@ -111,7 +114,7 @@ constexpr SMwFactoryEntry s_VehicleTable[] = {
     MW_NOT_BUILT(0x0A06F000, "CSceneToyBird"),
     MW_SERVED(CSceneMobilSnow),
     MW_NOT_BUILT(0x0A071000, "CSceneToyLeash"),
-    MW_NOT_BUILT(0x0A080000, "CSceneMobilParticlesFX"),
+    MW_SERVED(CSceneMobilParticlesFX),
     MW_NOT_BUILT(0x0A090000, "CSceneToyTrain"),
     MW_NOT_BUILT(0x0A102000, "CSceneToySandYacht"),
     MW_NOT_BUILT(0x0A103000, "CSceneToyVehicleDunestrel"),

@@ -23,7 +23,7 @@ constexpr u32 QuadVertexSpan = 4 * CVisionViewportDx8::SharedQuadCount;
 bool IsGridShapeValid(CPlugVisualGrid& grid)
 {
     const u64 columns = grid.GetNbPointX();
-    const u64 rows = grid.GetNbPointZ();
+    const u64 rows = grid.GetRowsInUse();
     return columns >= 1 && rows >= 2 && columns * rows <= grid.GetVertexCount() && columns * rows <= 0x10000;
 }
 } // namespace
@@ -100,7 +100,7 @@ u32 CVisionViewportDx8::GetIndexList(Dx8VisualRecord& record, u16** data)
     if (!IsGridShapeValid(*grid))
         return 0;
     const u32 c = grid->GetNbPointX();
-    const u32 r = grid->GetNbPointZ();
+    const u32 r = grid->GetRowsInUse();
     return 2 * (c + (r - 2) * (c + 1));
 }
 
@@ -115,7 +115,7 @@ void CVisionViewportDx8::FillIndexList(Dx8VisualRecord& record, u32 count, const
     {
         // One strip: the rows joined by a degenerate pair.
         const u32 c = static_cast<CPlugVisualGrid*>(visual)->GetNbPointX();
-        const u32 r = static_cast<CPlugVisualGrid*>(visual)->GetNbPointZ();
+        const u32 r = static_cast<CPlugVisualGrid*>(visual)->GetRowsInUse();
         u32 n = 0;
         for (u32 i = 0; i < c; ++i)
         {

@@ -91,6 +91,24 @@ TEST(PlugVisualGrid, BuildLayoutAndIndices)
     delete[] uv;
 }
 
+TEST(PlugVisualGrid, RowsInUseLimitTheIndices)
+{
+    CMwNodRef<CPlugVisualGrid> grid = new CPlugVisualGrid;
+    grid->Build(2, 4, 1, 1);
+    EXPECT_EQ(grid->GetRowsInUse(), 4u);
+    grid->SetRowsInUse(2);
+    EXPECT_EQ(Indices(*grid), (std::vector<u16>{2, 0, 3, 0, 1, 3}));
+    EXPECT_EQ(grid->GetQuadIndexCount(), 4u);
+    grid->SetRowsInUse(1);
+    EXPECT_EQ(grid->GetIndexCount(nullptr), 0u);
+    EXPECT_EQ(grid->GetQuadIndexCount(), 0u);
+    grid->SetRowsInUse(9);
+    EXPECT_EQ(grid->GetRowsInUse(), 4u) << "never more than the grid's rows";
+    grid->SetRowsInUse(0);
+    grid->Build(2, 3, 1, 1);
+    EXPECT_EQ(grid->GetRowsInUse(), 3u) << "a new layout draws all its rows";
+}
+
 TEST(PlugVisualGrid, MemberSettersApplyMinimumsAndSkipSameValue)
 {
     CMwNodRef<CPlugVisualGrid> grid = new CPlugVisualGrid;

@@ -56,7 +56,8 @@ CPlugVisualGrid::CPlugVisualGrid()
 
 CPlugVisualGrid::CPlugVisualGrid(const CPlugVisualGrid& src)
     : CPlugVisual3D(src), m_Courbifiant(src.m_Courbifiant), m_Courbifiant2(src.m_Courbifiant2),
-      m_NbPointX(src.m_NbPointX), m_NbPointZ(src.m_NbPointZ), m_RangeX(src.m_RangeX), m_RangeZ(src.m_RangeZ)
+      m_NbPointX(src.m_NbPointX), m_NbPointZ(src.m_NbPointZ), m_RangeX(src.m_RangeX), m_RangeZ(src.m_RangeZ),
+      m_RowsInUse(src.m_RowsInUse)
 {
     m_Flags |= Flag_IndexationChanged;
 }
@@ -132,7 +133,7 @@ u32 CPlugVisualGrid::GetIndexCount(u16** indices)
 {
     if (indices)
         *indices = nullptr;
-    return HasValidCounts() ? 6 * (m_NbPointX - 1) * (m_NbPointZ - 1) : 0;
+    return HasValidCounts() && DrawnRows() >= MinPoints ? 6 * (m_NbPointX - 1) * (DrawnRows() - 1) : 0;
 }
 
 template <class Cell>
@@ -140,7 +141,7 @@ void CPlugVisualGrid::ForEachCell(Cell cell) const
 {
     if (!HasValidCounts())
         return;
-    for (u32 i = 0; i + 1 < m_NbPointZ; ++i)
+    for (u32 i = 0; i + 1 < DrawnRows(); ++i)
     {
         const u32 b = i * m_NbPointX;
         for (u32 j = 0; j + 1 < m_NbPointX; ++j)
@@ -161,7 +162,7 @@ void CPlugVisualGrid::CopyIndices(u16* destination)
 
 u32 CPlugVisualGrid::GetQuadIndexCount() const
 {
-    return HasValidCounts() ? 4 * (m_NbPointX - 1) * (m_NbPointZ - 1) : 0;
+    return HasValidCounts() && DrawnRows() >= MinPoints ? 4 * (m_NbPointX - 1) * (DrawnRows() - 1) : 0;
 }
 
 void CPlugVisualGrid::CopyQuadIndices(u16* destination) const
@@ -238,6 +239,7 @@ void CPlugVisualGrid::Build(u32 nx, u32 nz, f32 rx, f32 rz)
 {
     m_NbPointX = nx;
     m_NbPointZ = nz;
+    m_RowsInUse = AllRows;
     m_RangeX = rx;
     m_RangeZ = rz;
     SetVertexCount(nx * nz);

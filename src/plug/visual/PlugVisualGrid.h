@@ -11,6 +11,8 @@
 
 #include "plug/visual/PlugVisual3D.h"
 
+#include <algorithm>
+
 class CPlugVisualGrid : public CPlugVisual3D
 {
     MW_DECLARE_CLASS(CPlugVisualGrid, 0x0903B000)
@@ -64,6 +66,11 @@ public:
 
     // Both counts at least 2 and no more points than vertices.
     bool HasValidCounts() const;
+    // The rows drawn, from the first: a visual that grows row by row (a
+    // trail) draws only the rows it filled. All rows unless set; Build
+    // draws all rows again. Never written to a file.
+    void SetRowsInUse(u32 rows) { m_RowsInUse = rows; }
+    u32 GetRowsInUse() const { return std::min(m_RowsInUse, m_NbPointZ); }
     u32 GetNbPointX() const { return m_NbPointX; }
     u32 GetNbPointZ() const { return m_NbPointZ; }
     f32 GetRangeX() const { return m_RangeX; }
@@ -92,4 +99,10 @@ protected:
     u32 m_NbPointZ;
     f32 m_RangeX;
     f32 m_RangeZ;
+    u32 m_RowsInUse = AllRows;
+
+private:
+    static constexpr u32 AllRows = 0xFFFFFFFFu;
+    // The rows the index walks cover.
+    u32 DrawnRows() const { return GetRowsInUse(); }
 };

@@ -150,8 +150,9 @@ void COrqMenuShow::BuildVisual()
 {
     COrqMenuObject::BuildVisual();
     SetFlag(Flag_HasSolid, true);
-    CMwNodRef<CPlugTree> empty = new CPlugTree;
-    SetTree(empty.Get());
+    // A tree read with the widget stays (the reader still knows it).
+    if (!GetTree())
+        SetTree(new CPlugTree); // the solid owns it
     SetTreeVisible(false);
     FindOrMakeChildren();
 }

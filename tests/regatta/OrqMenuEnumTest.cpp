@@ -13,7 +13,7 @@
 
 namespace
 {
-constexpr f32 Pi = 3.1415927f;
+constexpr f32 WheelPi = 3.1415927f;
 
 // The wheel's solid: "Label", the wheel "Enum" with faces "Enum1" to
 // "Enum<faces>" (each under a holder of its own, in reverse order), and the
@@ -92,8 +92,8 @@ TEST_F(OrqMenuEnumTest, TheFacesAndTheValuesAroundTheWheelPosition)
     CMwNodRef<COrqMenuEnum> wheel = NewWheel(8, 1, false);
     ASSERT_EQ(wheel->GetFaceCount(), 8u);
     for (u32 c = 0; c < 8; ++c)
-        EXPECT_EQ(wheel->GetFace(c)->GetId().GetName(),
-                  CFastString(("Enum" + std::to_string(c + 1)).c_str()));
+        EXPECT_STREQ(wheel->GetFace(c)->GetId().GetName().GetText(),
+                     ("Enum" + std::to_string(c + 1)).c_str());
     ASSERT_NE(wheel->GetWheelTree(), nullptr);
     ASSERT_NE(wheel->GetDecrTree(), nullptr);
     // Wheel position 0, value 1: faces 8, 1 and 2 show values 0, 1 and 2.
@@ -107,33 +107,34 @@ TEST_F(OrqMenuEnumTest, TheFacesAndTheValuesAroundTheWheelPosition)
     }
     CPlugTree* label =
         wheel->GetLabelTree()->GetParent()->GetChild(wheel->GetLabelTree()->GetParent()->GetChildCount() - 1);
-    EXPECT_EQ(label->GetId().GetName(), CFastString("LabelTree"));
+    EXPECT_STREQ(label->GetId().GetName().GetText(), "LabelTree");
 }
 
 TEST_F(OrqMenuEnumTest, TheWheelTurnsTheShortWay)
 {
     CMwNodRef<COrqMenuEnum> wheel = NewWheel(8, 0, true);
     Pick(*wheel, wheel->GetIncrTree()); // down: 0 -> 3, position 0 -> 7
-    EXPECT_EQ(m_Record->m_PlayerType, 3u);
+    EXPECT_EQ(wheel->GetEnumIndex(), 3u);
     EXPECT_EQ(wheel->GetWheelPosition(), 7u);
     EXPECT_EQ(wheel->GetDirection(), -1);
     Frame(250);
     wheel->StepAnimation();
-    EXPECT_NEAR(wheel->GetAngle(), 0.5f * 2 * Pi + 0.5f * 7 * Pi / 4, 1e-4f) << "from 2 pi down to 7/8 turn";
+    EXPECT_NEAR(wheel->GetAngle(), 0.5f * 2 * WheelPi + 0.5f * 7 * WheelPi / 4, 1e-4f)
+        << "from 2 pi down to 7/8 turn";
     Pick(*wheel, wheel->GetDecrTree());
-    EXPECT_EQ(m_Record->m_PlayerType, 3u) << "a step while turning is ignored";
+    EXPECT_EQ(wheel->GetEnumIndex(), 3u) << "a step while turning is ignored";
     Frame(250);
     wheel->StepAnimation();
     EXPECT_FALSE(wheel->IsTurning());
-    EXPECT_NEAR(wheel->GetAngle(), 7 * Pi / 4, 1e-4f);
+    EXPECT_NEAR(wheel->GetAngle(), 7 * WheelPi / 4, 1e-4f);
 
     Pick(*wheel, wheel->GetDecrTree()); // up: 3 -> 0, position 7 -> 0
-    EXPECT_EQ(m_Record->m_PlayerType, 0u);
+    EXPECT_EQ(wheel->GetEnumIndex(), 0u);
     EXPECT_EQ(wheel->GetWheelPosition(), 0u);
     Frame(250);
     wheel->StepAnimation();
-    EXPECT_NEAR(wheel->GetStartAngle(), 7 * Pi / 4 - 2 * Pi, 1e-4f);
-    EXPECT_NEAR(wheel->GetAngle(), 0.5f * (7 * Pi / 4 - 2 * Pi), 1e-4f);
+    EXPECT_NEAR(wheel->GetStartAngle(), 7 * WheelPi / 4 - 2 * WheelPi, 1e-4f);
+    EXPECT_NEAR(wheel->GetAngle(), 0.5f * (7 * WheelPi / 4 - 2 * WheelPi), 1e-4f);
     Frame(300);
     wheel->StepAnimation();
     EXPECT_NEAR(wheel->GetAngle(), 0.f, 1e-6f);
@@ -195,13 +196,13 @@ TEST_F(OrqMenuEnumTest, TheArrowsAndTheFocusShader)
     EXPECT_EQ(wheel->GetDecrTree()->GetShaderOverride(), nullptr);
     EXPECT_EQ(wheel->GetIncrTree()->GetShaderOverride(), focus.Get());
     wheel->DoAction();
-    EXPECT_EQ(m_Record->m_PlayerType, 0u) << "EnumIncr steps down";
+    EXPECT_EQ(wheel->GetEnumIndex(), 0u) << "EnumIncr steps down";
     Frame(600);
     wheel->StepAnimation();
     Pick(*wheel, wheel->GetDecrTree());
-    EXPECT_EQ(m_Record->m_PlayerType, 1u) << "EnumDecr steps up";
+    EXPECT_EQ(wheel->GetEnumIndex(), 1u) << "EnumDecr steps up";
     Pick(*wheel, wheel->GetLabelTree());
-    EXPECT_EQ(m_Record->m_PlayerType, 1u);
+    EXPECT_EQ(wheel->GetEnumIndex(), 1u);
 }
 
 // Mend: without faces to turn (NbEnumObjects 0) a step changes the value and
@@ -211,7 +212,7 @@ TEST_F(OrqMenuEnumTest, NoFacesStepsWithoutTurning)
     CMwNodRef<COrqMenuEnum> wheel = NewWheel(0, 1, false);
     EXPECT_EQ(wheel->GetFaceCount(), 0u);
     Pick(*wheel, wheel->GetDecrTree());
-    EXPECT_EQ(m_Record->m_PlayerType, 2u);
+    EXPECT_EQ(wheel->GetEnumIndex(), 2u);
     EXPECT_FALSE(wheel->IsTurning());
     EXPECT_EQ(wheel->GetWheelPosition(), 0u);
 

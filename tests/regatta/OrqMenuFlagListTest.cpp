@@ -48,8 +48,8 @@ protected:
         return shown;
     }
 
+    CMwNodRef<CGameMenu> m_Menu; // outlives the page
     CMwNodRef<CGameMenuFrame> m_Page;
-    CMwNodRef<CGameMenu> m_Menu;
 };
 } // namespace
 
@@ -58,7 +58,6 @@ TEST_F(OrqMenuFlagListTest, TenFlagsFitOnePageWithoutScrolling)
     WriteFlagList(FlagListText(10));
     GameWithRecords(1);
     CMwNodRef<COrqMenuFlagList> grid = NewGrid();
-    EXPECT_TRUE(grid->GetFont() || true);
     EXPECT_EQ(grid->GetIconText(), m_Page->GetChild(1));
     grid->CreateList();
     EXPECT_TRUE(CKnvTestEngine::Logged("Value Ok\r\n"));
@@ -142,8 +141,9 @@ TEST_F(OrqMenuFlagListTest, BoatsNotListedAreSkippedAndLockedOnesAreReadOnly)
     WriteBoatList("2.000000\r\n6\r\nB0\r\n1\r\nB1\r\n0\r\nB2\r\n1\r\nB3\r\n1\r\nT_B4\r\n1\r\nB5\r\n1\r\n"
                   "0\r\n0\r\n0\r\n");
     CSalvorin& game = GameWithRecords(1);
-    ASSERT_NE(game.GetConfig(), nullptr);
-    game.GetConfig()->m_NbBoatsLocked[0] = 4; // boats 4 to 7
+    CMwNodRef<COrqConfig> config = new COrqConfig;
+    config->m_NbBoatsLocked[0] = 4; // boats 4 to 7
+    game.SetConfig(config.Get());
     CMwNodRef<COrqMenuFlagList> grid = NewGrid(COrqMenuFlagList::BoatList);
     grid->CreateList();
     ASSERT_EQ(grid->GetChildCount(), 6u);
@@ -159,7 +159,7 @@ TEST_F(OrqMenuFlagListTest, BoatsNotListedAreSkippedAndLockedOnesAreReadOnly)
     CPlugBitmap* checker = grid->GetUnavailableBitmap();
     grid->CreateList();
     EXPECT_EQ(grid->GetUnavailableBitmap(), checker) << "made once";
-    EXPECT_EQ(grid->GetItemName(4), CFastString("B4"));
+    EXPECT_STREQ(grid->GetItemName(4).GetText(), "B4");
 
     grid->SetFocusChild(grid->GetChild(2));
     grid->UpdateFlag();

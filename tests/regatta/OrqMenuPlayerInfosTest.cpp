@@ -10,16 +10,16 @@
 
 namespace
 {
-const char* const s_Boats = "2.000000\r\n"
-                            "3\r\nAlinghi\r\n1\r\nBMW_Oracle\r\n1\r\nLuna\r\n1\r\n"
-                            "0\r\n"
-                            "1\r\nBlack_Cat\r\n1\r\n"
-                            "0\r\n";
+const char* const s_EntryBoats = "2.000000\r\n"
+                                 "3\r\nAlinghi\r\n1\r\nBMW_Oracle\r\n1\r\nLuna\r\n1\r\n"
+                                 "0\r\n"
+                                 "1\r\nBlack_Cat\r\n1\r\n"
+                                 "0\r\n";
 
 class OrqMenuPlayerInfosTest : public OrqMenuWidgetTest
 {
 protected:
-    OrqMenuPlayerInfosTest() { WriteBoatList(s_Boats); }
+    OrqMenuPlayerInfosTest() { WriteBoatList(s_EntryBoats); }
 
     // An entry for the player with its three children named after it.
     static CMwNodRef<COrqMenuPlayerInfos> NewEntry(u32 player)

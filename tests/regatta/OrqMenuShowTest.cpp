@@ -12,18 +12,18 @@
 
 namespace
 {
-const char* const s_Boats = "2.000000\r\n"
-                            "2\r\nAlinghi\r\n1\r\nBMW_Oracle\r\n1\r\n"
-                            "0\r\n"
-                            "1\r\nBlack_Cat\r\n1\r\n"
-                            "0\r\n";
+const char* const s_ShowBoats = "2.000000\r\n"
+                                "2\r\nAlinghi\r\n1\r\nBMW_Oracle\r\n1\r\n"
+                                "0\r\n"
+                                "1\r\nBlack_Cat\r\n1\r\n"
+                                "0\r\n";
 
 class OrqMenuShowTest : public OrqMenuWidgetTest
 {
 protected:
     OrqMenuShowTest()
     {
-        WriteBoatList(s_Boats);
+        WriteBoatList(s_ShowBoats);
         // Previews twice as wide as LabelFond (2 x 1) and as high.
         for (const char* name : {"Alinghi", "BMW_Oracle", "Black_Cat", "miniCowes"})
             SaveSolid(std::string(name) + ".Solid.Knv", NewQuadSolid(4.f, 1.f).Get());
@@ -42,8 +42,8 @@ protected:
         show->AddChild(button.Get());
         show->AddChild(label.Get());
         show->AddChild(fond.Get());
-        show->BuildVisual();
         fond->SetSolid(NewQuadSolid(2.f, 1.f).Get());
+        show->BuildVisual();
         return show;
     }
     static f32 Scale(COrqMenuShow& show)
@@ -96,7 +96,7 @@ TEST_F(OrqMenuShowTest, SitePreviewAndAMissingSolidKeepsThePrevious)
     CSalvorin& game = GameWithRecords(1);
     CMwNodRef<COrqMenuShow> show = NewShow();
     show->SetShowType(COrqMenuShow::SiteShow);
-    EXPECT_EQ(show->GetButtonShow()->GetStackText(), CFastString("SelectSite"));
+    EXPECT_STREQ(show->GetButtonShow()->GetStackText().GetText(), "SelectSite");
     EXPECT_EQ(show->GetShownSite(), game.GetSiteIndex());
     CPlugTree* shown = show->GetButtonShow()->GetTree();
     ASSERT_NE(shown, nullptr);

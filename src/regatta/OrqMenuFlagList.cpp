@@ -336,8 +336,8 @@ bool COrqMenuFlagList::ComputeGrid()
         LogGridLine("Value Error");
         return false;
     }
-    m_GapX = freeWidth / static_cast<f32>(m_NbFlagX + 1);
-    m_GapY = freeHeight / static_cast<f32>(m_NbFlagY + 1);
+    m_GapX = freeWidth / (static_cast<f32>(m_NbFlagX) + 1.f);
+    m_GapY = freeHeight / (static_cast<f32>(m_NbFlagY) + 1.f);
     LogGridLine("Value Ok");
     return true;
 }
@@ -492,9 +492,10 @@ void COrqMenuFlagList::ScrollFlagsUp()
 
 void COrqMenuFlagList::ScrollFlagsDown()
 {
-    const s64 left =
-        static_cast<s64>(GetItemCount()) - static_cast<s64>(m_NbFlagX) * m_NbFlagY - m_FirstShown;
-    if (left <= 0)
+    // Items left beyond the page, as a signed number: none with a page
+    // larger than the list.
+    const u64 cells = static_cast<u64>(m_NbFlagX) * m_NbFlagY;
+    if (cells + static_cast<u64>(m_FirstShown) >= GetItemCount())
         return;
     m_FirstShown =
         static_cast<s32>(std::min<s64>(m_FirstShown + static_cast<s64>(m_ScrollAmount), 0x7FFFFFFF));

@@ -3,9 +3,12 @@
 #include "OrqMenuWidgetsTestUtil.h"
 
 #include "control/ControlEngine.h"
+#include "game/GameMenu.h"
+#include "game/GameMenuFrame.h"
 #include "geometry/GmIso4.h"
 #include "regatta/ControlLayer3DList.h"
 #include "regatta/OrqMenuList3d.h"
+#include "scene/Scene2d.h"
 
 #include <gtest/gtest.h>
 
@@ -193,4 +196,29 @@ TEST_F(OrqMenuList3dTest, TheFrontIndexGoesIntoTheParentsMember)
     list->ButtonStackSet();
     EXPECT_EQ(target->m_Flag, 2u);
     EXPECT_FALSE(list->BindMember(target.Get(), "Name")) << "a natural member only";
+}
+
+// Enter on a menu page goes back one page; the carousel placed elsewhere
+// takes the key and does nothing more (mend, in StepsWrapAndKeysTurnTheCircle).
+TEST_F(OrqMenuList3dTest, EnterOnAMenuPageGoesBack)
+{
+    GameWithRecords(1);
+    CMwNodRef<CGameMenu> menu = new CGameMenu;
+    CMwNodRef<CScene2d> scene = new CScene2d;
+    scene->CreateSector(-1.f, -1.f, 1.f, 1.f);
+    menu->SetScene2d(scene.Get());
+    CGameMenuFrame* first = menu->NewFrame();
+    CGameMenuFrame* second = menu->NewFrame();
+    CMwNodRef<COrqMenuList3d> list = new COrqMenuList3d;
+    list->AddChild(CMwNodRef<CControlButton>(new CControlButton).Get());
+    second->AddChild(list.Get());
+    menu->PushFrame(first);
+    menu->PushFrame(second);
+    ASSERT_EQ(menu->GetTopFrame(), second);
+    ASSERT_NE(list->GetSector(), nullptr);
+    u32 keys = CControlKeys::Enter;
+    CControlEngine::SetControlKeys(&keys);
+    list->Update();
+    CControlEngine::SetControlKeys(nullptr);
+    EXPECT_EQ(menu->GetTopFrame(), first);
 }

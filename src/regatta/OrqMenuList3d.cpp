@@ -218,8 +218,10 @@ void COrqMenuList3d::BuildVisual()
     }
     // The binding's member path names a member of the parent container.
     const bool byPath = HasFlag(Flag_BoundByPath);
-    if (CControlContainer* parent = GetParent())
-        BindMember(parent, GetStackText().GetText());
+    CControlContainer* parent = GetParent();
+    const char* stack = GetStackText().GetText();
+    if (parent && stack && stack[0] != 0)
+        BindMember(parent, stack);
     SetFlag(Flag_BoundByPath, byPath);
 }
 

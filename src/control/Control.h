@@ -173,6 +173,7 @@ public:
     void SetFocusLostScript(CMwCmdBlockMain* script);
     void SetBeforeSetScript(CMwCmdBlockMain* script);
     void SetAfterSetScript(CMwCmdBlockMain* script);
+    CMwCmdBlockMain* GetFocusGainedScript() const { return m_FocusGainedScript.Get(); }
     CMwCmdBlockMain* GetFocusLostScript() const { return m_FocusLostScript.Get(); }
 
 protected:

@@ -1,9 +1,16 @@
 #include "regatta/OrqEngine.h"
 
+#include "regatta/ControlLayer3DList.h"
 #include "regatta/OrqControlPlayer.h"
 #include "regatta/OrqCourseComponent.h"
 #include "regatta/OrqIAFR.h"
 #include "regatta/OrqIAMR.h"
+#include "regatta/OrqMenuEnum.h"
+#include "regatta/OrqMenuFlagList.h"
+#include "regatta/OrqMenuList3d.h"
+#include "regatta/OrqMenuPlayerInfos.h"
+#include "regatta/OrqMenuShow.h"
+#include "regatta/OrqMenuSinglePlayerInfos.h"
 #include "regatta/OrqISAFRuleEngine.h"
 #include "regatta/OrqPlayer.h"
 #include "regatta/OrqPlayerInfo.h"
@@ -46,21 +53,21 @@ constexpr SMwFactoryEntry s_FactoryTable[] = {
     ORQ_SERVED(COrqCourseComponent),
     ORQ_SERVED(COrqUIBase),
     {COrqUIButton::EngineClassId, "COrqUIButton", &MwNewNod<COrqUIButton>},
-    ORQ_BY_ID(0x2101D000, COrqMenuList3d),
+    ORQ_SERVED(COrqMenuList3d),
     ORQ_SERVED(COrqUIEdit),
-    ORQ_BY_ID(0x2101F000, CControlLayer3DList),
+    ORQ_SERVED(CControlLayer3DList),
     ORQ_SERVED(COrqIAFR),
     ORQ_SERVED(COrqIAMR),
     {COrqISAFRuleEngine::ClassId, "COrqISAFRuleEngine", &NewBareRuleEngine},
     ORQ_BY_ID(0x21024000, COrqMenuPlayerList),
     ORQ_BY_ID(0x21025000, COrqMenuServerList),
     ORQ_BY_ID(0x21026000, COrqMenuChat),
-    ORQ_BY_ID(0x21028000, COrqMenuEnum),
+    ORQ_SERVED(COrqMenuEnum),
     ORQ_SERVED(COrqPlayerInfo),
-    ORQ_BY_ID(0x2102B000, COrqMenuPlayerInfos),
-    ORQ_BY_ID(0x2102C000, COrqMenuSinglePlayerInfos),
-    ORQ_BY_ID(0x2102E000, COrqMenuFlagList),
-    ORQ_BY_ID(0x21030000, COrqMenuShow),
+    ORQ_SERVED(COrqMenuPlayerInfos),
+    ORQ_SERVED(COrqMenuSinglePlayerInfos),
+    ORQ_SERVED(COrqMenuFlagList),
+    ORQ_SERVED(COrqMenuShow),
 };
 static_assert(std::size(s_FactoryTable) == COrqEngine::FactoryCount, "the game's engine serves 22 class ids");
 static_assert(MwIsFactoryTableSorted(s_FactoryTable), "the table is searched by halves: keep it sorted");

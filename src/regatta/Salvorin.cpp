@@ -335,6 +335,12 @@ COrqPlayerInfo* CSalvorin::GetMenuParticipant(u32 index) const
     return index < SetSize ? m_MenuParticipants[index].Get() : nullptr;
 }
 
+COrqPlayerInfo* CSalvorin::GetSavedListLead(u32 list) const
+{
+    return list < BoatClassCount ? GetClassParticipant(list, 0)
+                                 : GetChampionshipEntrant(list - BoatClassCount, 0);
+}
+
 COrqPlayerInfo* CSalvorin::GetChampionshipEntrant(u32 boatClass, u32 index) const
 {
     return boatClass < BoatClassCount && index < SetSize ? m_ChampionshipEntrants[boatClass][index].Get()

@@ -46,6 +46,7 @@ class COrqNetServerDesc;
 class COrqPairRecord;
 class COrqPlayerInfo;
 class CPlugBitmap;
+class CPlugTree;
 struct GmRect;
 class CSceneToy;
 class CSceneToyBoat;
@@ -353,6 +354,12 @@ public:
     COrqPlayerInfo* GetClassParticipant(u32 boatClass, u32 index) const;
     COrqPlayerInfo* GetMenuParticipant(u32 index) const;
     COrqPlayerInfo* GetChampionshipEntrant(u32 boatClass, u32 index) const;
+    // The local player's records: the first of the menu participants (the
+    // profile), and the first of each of the eight saved lists (the class
+    // sets, then the championship entrants), 0 to 7; null past them.
+    COrqPlayerInfo* GetProfileRecord() const { return GetMenuParticipant(0); }
+    static constexpr u32 SavedListCount = 2 * BoatClassCount;
+    COrqPlayerInfo* GetSavedListLead(u32 list) const;
 
     // A race message on the human player's display (and in split screen on
     // the second local player's, at the head of the computer group).
@@ -417,6 +424,8 @@ public:
     void ReleaseBoats();
     // Dresses an add-on boat's tree with the images of its add-on folder.
     void DressAddOnBoat(CSceneToyBoat* boat, const CFastString& addOnName);
+    // The same on any tree (the menus' previews dress a copy of a solid).
+    void GetHullTexture(const CFastString& addOnName, CPlugTree* tree);
     u32 GetLoadedBoatCount() const { return m_LoadedBoats.GetCount(); }
     CSceneToyBoat* GetLoadedBoat(u32 index) const;
 

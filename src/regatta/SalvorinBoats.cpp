@@ -250,8 +250,14 @@ void DressTree(CPlugTree* node, const std::vector<SLoadedSlot>& slots, CMwNodRef
 
 void CSalvorin::DressAddOnBoat(CSceneToyBoat* boat, const CFastString& addOnName)
 {
+    if (boat)
+        GetHullTexture(addOnName, boat->GetTree());
+}
+
+void CSalvorin::GetHullTexture(const CFastString& addOnName, CPlugTree* tree)
+{
     const u32 boatClass = GetBoatType();
-    if (boatClass >= BoatClassCount || !boat)
+    if (boatClass >= BoatClassCount || !tree)
         return;
     const CFastString data = GameDataPath();
     if (data.GetLength() == 0)
@@ -263,8 +269,7 @@ void CSalvorin::DressAddOnBoat(CSceneToyBoat* boat, const CFastString& addOnName
             slots.push_back(
                 {slot.m_Texture, LoadImageBitmap(CFastString(folder.GetText(), slot.m_Image, ""))});
     CMwNodRef<CPlugSolid> privateSolid;
-    if (CPlugTree* tree = boat->GetTree())
-        DressTree(tree, slots, privateSolid);
+    DressTree(tree, slots, privateSolid);
 }
 
 void CSalvorin::ShowNotAvailable()

@@ -25,6 +25,12 @@
 #include "plug/text/PlugFontBitmap.h"
 #include "plug/tree/PlugTree.h"
 #include "regatta/OrqLanguages.h"
+#include "regatta/OrqMenuEnum.h"
+#include "regatta/OrqMenuList3d.h"
+#include "regatta/OrqMenuPlayerInfos.h"
+#include "regatta/OrqMenuShow.h"
+#include "regatta/OrqMenuSinglePlayerInfos.h"
+#include "regatta/OrqPlayerInfo.h"
 #include "scene/toys/SceneToyDisplayProgress.h"
 #include "system/SystemNodArchive.h"
 #include "SalvorinPaths.h"
@@ -61,6 +67,15 @@ void ForEachControl(CControlContainer& container, const std::function<void(CCont
         if (child->IsKindOf(CControlContainer::ClassId))
             ForEachControl(*static_cast<CControlContainer*>(child), visit);
     }
+}
+
+// Whether the control lies in one of the game's menu widgets.
+bool InGameWidget(CControl& control)
+{
+    for (CControlContainer* parent = control.GetParent(); parent; parent = parent->GetParent())
+        if (parent->IsKindOf(COrqMenuObject::ClassId))
+            return true;
+    return false;
 }
 
 CControl* FindControl(CGameMenuFrame& frame, const char* name)
@@ -225,6 +240,10 @@ TEST_F(MenusDataTest, EveryPageShowsWithEveryControlBoundAndWritten)
                                [&](CControl& control)
                                {
                                    SCOPED_TRACE(NameOf(control));
+                                   // The game's widgets bind and write their own
+                                   // children (RaceSetUpHoldsTheGamesWidgets).
+                                   if (InGameWidget(control))
+                                       return;
                                    const bool isEnum = control.IsKindOf(CControlEnum::ClassId);
                                    if (isEnum || control.IsKindOf(CControlButton::ClassId))
                                    {
@@ -282,8 +301,8 @@ TEST_F(MenusDataTest, PagesShowTheirTextsWhereTheTablesPutThem)
         const char* m_Name;
         f32 m_X, m_Y; // the table's
     };
-    for (const SPlace& place : {SPlace{"Title", -0.42f, 0.55f}, SPlace{"Label63", 0.7f, -0.9f},
-                                SPlace{"SingleRace", -0.3f, 0.15f}})
+    for (const SPlace& place :
+         {SPlace{"Title", -0.42f, 0.55f}, SPlace{"Label63", 0.7f, -0.9f}, SPlace{"SingleRace", -0.3f, 0.15f}})
     {
         CControl* control = FindControl(*main->GetMainFrame(), place.m_Name);
         ASSERT_NE(control, nullptr) << place.m_Name;
@@ -449,6 +468,10 @@ TEST_F(MenusDataTest, EveryTextHasItsGlyphs)
                                [&](CControl& control)
                                {
                                    SCOPED_TRACE(NameOf(control));
+                                   // The preview's button shows "ButtonShow" in the
+                                   // default font until its boat comes.
+                                   if (InGameWidget(control) && control.IsKindOf(CControlButton::ClassId))
+                                       return;
                                    if (control.IsKindOf(CControlLabel::ClassId))
                                    {
                                        auto& label = static_cast<CControlLabel&>(control);
@@ -611,4 +634,62 @@ TEST(MenuTablesTest, TheDataTablesHoldTheGamesPages)
                                "MenuOptionsShowCharacters", "MenuOptionsBoatQuality"})
         EXPECT_EQ(stacks.count(std::string("Menu.Game.") + member), 1u) << member;
     EXPECT_EQ(stacks.size(), 17u);
+}
+
+// The race set-up page holds the site carousel (one site), the preview of
+// player 0's boat, player 0's entry line and the choosers as enum wheels.
+TEST_F(MenusDataTest, RaceSetUpHoldsTheGamesWidgets)
+{
+    CLogCapture log;
+    CSalvorin& game = MenuGame();
+    game.ShowMenus();
+    CGameMenu* main = game.GetMainMenu();
+    ASSERT_NE(main, nullptr) << log.Text();
+    CGameMenuFrame* race = main->FindFrame("Race");
+    ASSERT_NE(race, nullptr);
+    race->Show();
+
+    CControl* site = FindControl(*race, "Site");
+    ASSERT_NE(site, nullptr);
+    ASSERT_TRUE(site->IsKindOf(COrqMenuList3d::ClassId));
+    auto* carousel = static_cast<COrqMenuList3d*>(site);
+    EXPECT_EQ(carousel->GetItemCount(), 1u);
+    EXPECT_EQ(carousel->GetCurrentElem(), 0u);
+
+    CControl* preview = FindControl(*race, "BoatPreview");
+    ASSERT_NE(preview, nullptr);
+    ASSERT_TRUE(preview->IsKindOf(COrqMenuShow::ClassId));
+    auto* show = static_cast<COrqMenuShow*>(preview);
+    ASSERT_GT(game.m_CurrentPlayerInfos.GetCount(), 0u);
+    const COrqPlayerInfo* player = game.m_CurrentPlayerInfos.m_Elements[0];
+    EXPECT_EQ(show->GetShownBoat(), player->m_Boat);
+    ASSERT_NE(show->GetButtonShow(), nullptr);
+    EXPECT_EQ(show->GetButtonShow()->GetNod(), show);
+    EXPECT_EQ(show->GetButtonShow()->GetTextTree(), nullptr) << "the boat's solid in place of the text";
+    EXPECT_STRNE(show->GetLabelShow()->GetLabel().GetText(), "Boat") << "the boat's name";
+
+    CControl* line = FindControl(*race, "PlayerEntry");
+    ASSERT_NE(line, nullptr);
+    EXPECT_TRUE(line->IsKindOf(COrqMenuSinglePlayerInfos::ClassId));
+    CControl* info = FindControl(*race, "Info1");
+    ASSERT_NE(info, nullptr);
+    ASSERT_TRUE(info->IsKindOf(COrqMenuPlayerInfos::ClassId));
+    auto* entry = static_cast<COrqMenuPlayerInfos*>(info);
+    EXPECT_STREQ(entry->GetName().GetText(), player->m_Name.GetText());
+    ASSERT_NE(entry->GetEntryName(), nullptr);
+    ASSERT_NE(entry->GetButtonFlag(), nullptr);
+    ASSERT_NE(entry->GetButtonBoat(), nullptr);
+    EXPECT_EQ(entry->GetButtonFlag()->GetNod(), entry);
+    EXPECT_GT(entry->GetButtonBoat()->GetMemberPath().GetCount(), 0u);
+    EXPECT_TRUE(entry->GetEntryName()->IsVisible());
+
+    CControl* laps = FindControl(*race, "Laps");
+    ASSERT_NE(laps, nullptr);
+    u32 wheels = 0;
+    ForEachControl(*race,
+                   [&](CControl& control) { wheels += control.IsKindOf(COrqMenuEnum::ClassId) ? 1 : 0; });
+    EXPECT_EQ(wheels, 9u);
+    for (const char* text : {"Warning : Control's stack is empty", "Ref error"})
+        EXPECT_EQ(log.Text().find(text), std::string::npos) << text << "\n" << log.Text();
+    game.ReleaseMenus();
 }

@@ -32,11 +32,18 @@ constexpr SLinkedRow s_LinkedRows[] = {
     {0x21005000, 0x21005000}, // COrqCourseComponent
     {0x2101C000, 0x2101C000}, // COrqUIBase
     {0x2101C100, 0x2101C000}, // the button: no record of its own
+    {0x2101D000, 0x2101D000}, // COrqMenuList3d
     {0x2101E000, 0x2101E000}, // COrqUIEdit
+    {0x2101F000, 0x2101F000}, // CControlLayer3DList
     {0x21020000, 0x21020000}, // COrqIAFR
     {0x21021000, 0x21021000}, // COrqIAMR
     {0x21023000, 0x21023000}, // COrqISAFRuleEngine
+    {0x21028000, 0x21028000}, // COrqMenuEnum
     {0x2102A000, 0x2102A000}, // COrqPlayerInfo
+    {0x2102B000, 0x2102B000}, // COrqMenuPlayerInfos
+    {0x2102C000, 0x2102C000}, // COrqMenuSinglePlayerInfos
+    {0x2102E000, 0x2102E000}, // COrqMenuFlagList
+    {0x21030000, 0x21030000}, // COrqMenuShow
 };
 } // namespace
 

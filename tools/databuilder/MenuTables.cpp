@@ -161,21 +161,28 @@ bool ParseMenuTables(const std::string& pages, const std::string& labels, SMenuT
             control.m_Kind = EMenuControl::Button;
         else if (f[2] == "choice")
             control.m_Kind = EMenuControl::Choice;
+        else if (f[2] == "carousel")
+            control.m_Kind = EMenuControl::Carousel;
+        else if (f[2] == "preview")
+            control.m_Kind = EMenuControl::Preview;
+        else if (f[2] == "entry")
+            control.m_Kind = EMenuControl::Entry;
         else
             return DataTableFail(error, Pages, line.m_Number,
-                                 "unknown kind \"" + f[2] + "\" (label, button or choice)");
+                                 "unknown kind \"" + f[2] +
+                                     "\" (label, button, choice, carousel, preview or entry)");
         control.m_Name = f[3];
         if (!ParseDataReal(f[4], control.m_X) || !ParseDataReal(f[5], control.m_Y) ||
             !ParseDataReal(f[6], control.m_Height) || control.m_Height <= 0.f)
             return DataTableFail(error, Pages, line.m_Number, "x, y and a height above 0 must be numbers");
         if (!FindName(s_FontNames, f[7], control.m_Font))
             return DataTableFail(error, Pages, line.m_Number, "unknown font \"" + f[7] + "\"");
-        const bool bound = control.m_Kind != EMenuControl::Label;
+        const bool bound = control.m_Kind == EMenuControl::Button || control.m_Kind == EMenuControl::Choice;
         if (bound && (f[8] == "-" || f[9] == "-" || f[8].empty() || f[9].empty()))
             return DataTableFail(error, Pages, line.m_Number, "a " + f[2] + " needs a nod and a stack");
         if (!bound && (f[8] != "-" || f[9] != "-"))
             return DataTableFail(error, Pages, line.m_Number,
-                                 "a label is bound to nothing: nod and stack are \"-\"");
+                                 "a " + f[2] + " is bound to nothing: nod and stack are \"-\"");
         if (!names[menu].insert(control.m_Name).second)
             return DataTableFail(error, Pages, line.m_Number,
                                  "\"" + control.m_Name + "\" is used twice in " + f[0]);

@@ -57,8 +57,18 @@ enum class EMenuControl : u32
     // A button bound to an action member (CControlButton).
     Button,
     // A labelled enumeration line (CGameMenuLabelized holding a menu label
-    // and an enumeration chooser bound to an enum member).
+    // and an enumeration chooser, the game's enum wheel, bound to an enum
+    // member).
     Choice,
+    // The racing sites on a 3D carousel (COrqMenuList3d), the text naming
+    // its item; bound to nothing.
+    Carousel,
+    // The preview of player 0's boat (COrqMenuShow), the text its caption;
+    // it opens the boat page itself.
+    Preview,
+    // Player 0's entry line (COrqMenuSinglePlayerInfos holding "Info1"):
+    // name, flag and boat; it opens the flag and boat pages itself.
+    Entry,
 };
 
 struct SMenuControl

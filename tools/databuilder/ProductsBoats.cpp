@@ -13,11 +13,11 @@
 #include "DataBitmaps.h"
 #include "DataProducts.h"
 
+#include "SalvorinPaths.h"
 #include "plug/image/PlugBitmap.h"
 #include "plug/solid/PlugSolid.h"
 #include "plug/text/PlugFileText.h"
 #include "scene/boat/SceneToyBoat.h"
-#include "SalvorinPaths.h"
 
 #include <cstdio>
 #include <map>
@@ -58,6 +58,11 @@ std::string HeelPath(const std::string& word)
 std::string SolidPath(const std::string& word)
 {
     return SolidFolder + word + ".Solid.Knv";
+}
+// The menus' preview of a boat, found by the boat's name.
+std::string PreviewPath(const std::string& name)
+{
+    return "Menus\\Media\\Solid\\" + name + ".Solid.Knv";
 }
 std::string BoatPath(const std::string& name)
 {
@@ -203,6 +208,23 @@ CMwNod* MakeBoat(CDataBuildContext& context, const SDataProduct& product)
     return boat;
 }
 
+// The boat's solid alone (its class solid in the boat's colours), for the
+// menus' preview.
+CMwNod* MakeBoatPreview(CDataBuildContext& context, const SDataProduct& product)
+{
+    const SBoatTables* tables = TablesOf(context);
+    if (!tables)
+        return nullptr;
+    const u32 boatClass = product.m_Arg / SBoatCatalogue::BoatsPerClass;
+    const u32 index = product.m_Arg % SBoatCatalogue::BoatsPerClass;
+    const std::string& name = tables->m_Catalogue.m_Classes[boatClass][index].m_Name;
+    CPlugSolid* classSolid =
+        context.FindAs<CPlugSolid>(EDataRoot::GameData, SolidPath(tables->m_Classes[boatClass].m_Word));
+    if (!classSolid || PreviewPath(name) != product.m_Path)
+        return nullptr;
+    return NewBoatSolid(classSolid, tables->m_Colours.at(name));
+}
+
 CMwNod* MakeNothing(CDataBuildContext&, const SDataProduct&)
 {
     return nullptr;
@@ -236,6 +258,11 @@ void AddDataProductsBoats(CDataProductList& list)
                        CPlugSolid::ClassId, &MakeWindIndicator, 0);
     for (u32 c = 0; c < SBoatCatalogue::ClassCount; ++c)
         for (u32 i = 0; i < SBoatCatalogue::BoatsPerClass; ++i)
-            AddGameDataProduct(list, EDataSave::Knv, BoatPath(tables.m_Catalogue.m_Classes[c][i].m_Name),
-                               CSceneToyBoat::ClassId, &MakeBoat, c * SBoatCatalogue::BoatsPerClass + i);
+        {
+            const std::string& name = tables.m_Catalogue.m_Classes[c][i].m_Name;
+            AddGameDataProduct(list, EDataSave::Knv, BoatPath(name), CSceneToyBoat::ClassId, &MakeBoat,
+                               c * SBoatCatalogue::BoatsPerClass + i);
+            AddGameDataProduct(list, EDataSave::Knv, PreviewPath(name), CPlugSolid::ClassId, &MakeBoatPreview,
+                               c * SBoatCatalogue::BoatsPerClass + i);
+        }
 }

@@ -16,7 +16,7 @@
 #include "audio/PlugMusic.h"
 #include "audio/PlugSound.h"
 #include "control/ControlButton.h"
-#include "control/ControlEnum.h"
+#include "control/ControlEntry.h"
 #include "control/ControlLabel.h"
 #include "control/GameMenuLabel.h"
 #include "control/GameMenuLabelized.h"
@@ -27,6 +27,11 @@
 #include "plug/text/PlugFont.h"
 #include "plug/tree/PlugTree.h"
 #include "plug/visual/PlugVisualQuads2D.h"
+#include "regatta/OrqMenuEnum.h"
+#include "regatta/OrqMenuList3d.h"
+#include "regatta/OrqMenuPlayerInfos.h"
+#include "regatta/OrqMenuShow.h"
+#include "regatta/OrqMenuSinglePlayerInfos.h"
 #include "scene/toys/SceneToyDisplayProgress.h"
 
 #include <cstdio>
@@ -95,6 +100,98 @@ CPlugSound* FindSound(CDataBuildContext& context, EMenuSound sound)
     return found;
 }
 
+// A solid of one quad of that size centred on the origin, drawn with a plain
+// shader of its own (an icon takes its first map), or not drawn (a frame
+// whose box only counts).
+CPlugSolid* NewQuadSolid(f32 width, f32 height, bool drawn)
+{
+    CMwNodRef<CPlugVisualQuads2D> quad = new CPlugVisualQuads2D;
+    quad->SetQuadCount(1);
+    const CPlugVisualQuads2D::Color white = {1.f, 1.f, 1.f, 1.f};
+    quad->SetQuadCentered(0.f, 0.f, width, height, white, 0);
+    CMwNodRef<CPlugShaderApply> shader = new CPlugShaderApply;
+    auto* tree = new CPlugTree;
+    tree->SetVisual(quad.Get(), drawn ? shader.Get() : nullptr, false);
+    tree->SetFlag(CPlugTree::Flag_IsPickable, drawn);
+    tree->SetFlag(CPlugTree::Flag_IsVisible, drawn);
+    tree->UpdateBBox(true);
+    auto* solid = new CPlugSolid;
+    solid->SetTree(tree);
+    return solid;
+}
+
+// The site carousel of one item (the sites to come join it): the front item
+// stands where the table puts the control.
+CControl* MakeCarousel(const SMenuControl& spec, const char* text, CPlugFont* font)
+{
+    auto* list = WithEmptySolid(new COrqMenuList3d);
+    list->SetFlag(CControl::Flag_BoundByPath, false);
+    list->m_RelativePos =
+        GmVec3{ToMenuX(spec.m_X), spec.m_Y + list->m_Radius * list->m_Inclination, -list->m_Radius};
+    auto* item = new CControlLabel;
+    item->SetLabelAndFont(text, font, spec.m_Height, 1.f);
+    list->AddChild(item);
+    return list;
+}
+
+// Player 0's boat: the button the preview takes over, its caption under it
+// and the frame the preview fits in.
+constexpr f32 PreviewWidth = 0.5f;
+constexpr f32 PreviewHeight = 0.3f;
+CControl* MakePreview(const char* text, CPlugFont* font, f32 height, CPlugSound* click)
+{
+    auto* show = new COrqMenuShow;
+    auto* button = new CControlButton;
+    button->SetIdName("ButtonShow");
+    button->SetLabelAndFont(text, font, height, 1.f);
+    button->SetActionSound(click);
+    show->AddChild(button, GmVec3{0.f, 0.f, 0.f});
+    auto* caption = new CControlLabel;
+    caption->SetIdName("LabelShow");
+    caption->SetLabelAndFont(text, font, height, 1.f);
+    show->AddChild(caption, GmVec3{0.f, -PreviewHeight / 2 - height, 0.f});
+    auto* fond = new CControlLabel;
+    fond->SetIdName("LabelFond");
+    fond->SetLabelAndFont("", font, height, 1.f);
+    fond->SetSolid(CMwNodRef<CPlugSolid>(NewQuadSolid(PreviewWidth, PreviewHeight, false)).Get());
+    show->AddChild(fond, GmVec3{0.f, 0.f, 0.f});
+    return show;
+}
+
+// Player 0's line: the name to edit, then the flag and the boat icons.
+constexpr f32 IconWidth = 0.12f;
+constexpr f32 IconHeight = 0.08f;
+constexpr f32 EntryNameWidth = 0.5f;
+CControl* MakeEntry(const char* text, CPlugFont* font, f32 height, CPlugSound* click)
+{
+    auto* line = WithEmptySolid(new COrqMenuSinglePlayerInfos);
+    auto* entry = WithEmptySolid(new COrqMenuPlayerInfos);
+    entry->SetIdName("Info1");
+    entry->m_PlayerIndex = 0;
+    entry->m_Name = text;
+    auto* name = new CControlEntry;
+    name->SetIdName("EntryName1");
+    name->SetFontAndSize(font, height, 1.f);
+    name->SetText(text);
+    name->BindMember(entry, "Name");
+    entry->AddChild(name, GmVec3{0.f, 0.f, 0.f});
+    const char* names[2] = {"ButtonFlag1", "ButtonBoat1"};
+    const char* actions[2] = {"SelectFlag", "SelectBoat"};
+    for (u32 i = 0; i < 2; ++i)
+    {
+        auto* button = new CControlButton;
+        button->SetIdName(names[i]);
+        button->SetLabelAndFont(names[i], font, height, 1.f);
+        button->SetSolid(CMwNodRef<CPlugSolid>(NewQuadSolid(IconWidth, IconHeight, true)).Get());
+        button->BindMember(entry, actions[i]);
+        button->SetActionSound(click);
+        entry->AddChild(button, GmVec3{ToMenuX(EntryNameWidth + (IconWidth + 0.04f) * static_cast<f32>(i)),
+                                       height / 2, 0.f});
+    }
+    line->AddChild(entry, GmVec3{0.f, 0.f, 0.f});
+    return line;
+}
+
 CControl* MakeControl(const SMenuControl& spec, u32 language, CPlugFont* font, CGameMenuFrame* nodPage,
                       CPlugSound* click)
 {
@@ -123,13 +220,19 @@ CControl* MakeControl(const SMenuControl& spec, u32 language, CPlugFont* font, C
         auto* caption = new CGameMenuLabel;
         caption->SetLabelAndFont(text, font, spec.m_Height, 1.f);
         line->AddChild(caption, GmVec3{0.f, 0.f, 0.f});
-        auto* chooser = new CControlEnum;
+        auto* chooser = new COrqMenuEnum;
         chooser->SetFontAndLayout(font, GmVec2{spec.m_Height, 1.f}, 0, 0);
         chooser->SetWrap(true);
         chooser->BindMember(nodPage, spec.m_Stack.c_str());
         line->AddChild(chooser, GmVec3{ToMenuX(ChoiceValueOffset), 0.f, 0.f});
         return line;
     }
+    case EMenuControl::Carousel:
+        return MakeCarousel(spec, text, font);
+    case EMenuControl::Preview:
+        return MakePreview(text, font, spec.m_Height, click);
+    case EMenuControl::Entry:
+        return MakeEntry(text, font, spec.m_Height, click);
     }
     return nullptr;
 }

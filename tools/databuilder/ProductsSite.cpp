@@ -16,6 +16,7 @@
 #include "plug/image/PlugBitmapApply.h"
 #include "plug/shader/PlugShaderApply.h"
 #include "plug/shader/PlugShaderEnums.h"
+#include "plug/solid/PlugSolid.h"
 #include "plug/tree/PlugTree.h"
 #include "plug/visual/PlugVisualIndexedTriangles.h"
 #include "scene/Scene3d.h"
@@ -419,8 +420,44 @@ CMwNod* MakeScene(CDataBuildContext& context, const SDataProduct& product)
 
 } // namespace
 
+namespace
+{
+// The menus' miniature of the site: a sea square with an island in it, drawn
+// in their vertex colours.
+CPlugTree* NewMiniPatch(f32 x0, f32 y0, f32 x1, f32 y1, f32 z, const f32 (&color)[4])
+{
+    auto* visual = new CPlugVisualIndexedTriangles;
+    visual->SetVertexCount(4);
+    CPlugVertex* v = visual->GetVertices();
+    const GmVec3 corners[4] = {{x0, y0, z}, {x1, y0, z}, {x0, y1, z}, {x1, y1, z}};
+    for (u32 i = 0; i < 4; ++i)
+        v[i] = CPlugVertex{corners[i], {0.f, 0.f, 1.f}, {color[0], color[1], color[2], color[3]}};
+    for (u16 index : {0, 1, 2, 2, 1, 3})
+        visual->GetIndices().Add(index);
+    CMwNodRef<CPlugShaderApply> shader = new CPlugShaderApply;
+    auto* tree = new CPlugTree;
+    tree->SetVisual(visual, shader.Get(), false);
+    return tree;
+}
+
+CMwNod* MakeMiniSite(CDataBuildContext&, const SDataProduct&)
+{
+    constexpr f32 Sea[4] = {0.1f, 0.3f, 0.6f, 1.f};
+    constexpr f32 Land[4] = {0.3f, 0.55f, 0.2f, 1.f};
+    auto* root = new CPlugTree;
+    root->AddChild(NewMiniPatch(-1.f, -1.f, 1.f, 1.f, 0.f, Sea));
+    root->AddChild(NewMiniPatch(-0.6f, 0.2f, 0.5f, 0.8f, -0.01f, Land));
+    root->UpdateBBox(true);
+    auto* solid = new CPlugSolid;
+    solid->SetTree(root);
+    return solid;
+}
+} // namespace
+
 void AddDataProductsSite(CDataProductList& list)
 {
+    AddGameDataProduct(list, EDataSave::Knv, "Menus\\Media\\Solid\\miniCowes.Solid.Knv", CPlugSolid::ClassId,
+                       &MakeMiniSite);
     for (u32 w = 0; w < SiteWeatherCount; ++w)
     {
         AddGameDataProduct(list, EDataSave::Knv, FoamPath(w), CPlugBitmap::ClassId, &MakeFoamBitmap, w);

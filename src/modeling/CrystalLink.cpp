@@ -360,7 +360,8 @@ void CCrystalLink::OrderVertices()
     for (auto& g : groups)
     {
         std::sort(g->m_Vertices.begin(), g->m_Vertices.end(),
-                  [&](const CCrystalVertex* a, const CCrystalVertex* b) { return previous[a] < previous[b]; });
+                  [&](const CCrystalVertex* a, const CCrystalVertex* b)
+                  { return previous[a] < previous[b]; });
         for (CCrystalVertex* v : g->m_Vertices)
             m_Vertices[out++] = v;
     }

@@ -23,9 +23,11 @@ struct SPairHash
         return h(p.first) * 31u ^ h(p.second);
     }
 };
-using EdgeMap = std::unordered_map<std::pair<const CCrystalVertex*, const CCrystalVertex*>, CCrystalEdge*, SPairHash>;
+using EdgeMap =
+    std::unordered_map<std::pair<const CCrystalVertex*, const CCrystalVertex*>, CCrystalEdge*, SPairHash>;
 
-std::pair<const CCrystalVertex*, const CCrystalVertex*> SortedPair(const CCrystalVertex* a, const CCrystalVertex* b)
+std::pair<const CCrystalVertex*, const CCrystalVertex*> SortedPair(const CCrystalVertex* a,
+                                                                   const CCrystalVertex* b)
 {
     if (CCrystalVertex::Precedes(b, a))
         std::swap(a, b);
@@ -303,7 +305,8 @@ void CCrystalMesh::ExtractMarked(CCrystalMesh& target)
         }
         u32 sides[4][2];
         for (u32 e = 0, m = FaceSides(face, sides); e < m; ++e)
-            if (CCrystalEdge* edge = FindIn(edgeMap, face->GetCorner(sides[e][0]), face->GetCorner(sides[e][1])))
+            if (CCrystalEdge* edge =
+                    FindIn(edgeMap, face->GetCorner(sides[e][0]), face->GetCorner(sides[e][1])))
                 edge->m_Mark = 2;
     }
 

@@ -12,9 +12,9 @@
 #include "modeling/CrystalQuadPatch.h"
 #include "modeling/CrystalSelection.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <algorithm>
 #include <functional>
 #include <memory>
 #include <random>
@@ -83,7 +83,11 @@ public:
     void U(u32 v) { m_Archive.WriteNat32(&v); }
     void S(s32 v) { m_Archive.WriteInt32(&v); }
     void F(f32 v) { m_Archive.WriteReal(&v); }
-    void Str() { const CFastString s; m_Archive.WriteString(&s); }
+    void Str()
+    {
+        const CFastString s;
+        m_Archive.WriteString(&s);
+    }
     void Raw(const void* p, u32 n) { m_Archive.WriteData(p, n); }
     std::vector<u8> Bytes()
     {
@@ -235,8 +239,8 @@ void MakeRandomMesh(CCrystalMesh& mesh, u32 seed, bool guides = true)
     for (u32 j = 0; j <= rows; ++j)
         for (u32 i = 0; i <= columns; ++i)
         {
-            CCrystalVertex* v = mesh.AddVertex({f32(i) + uniform(-0.2f, 0.2f), f32(j) + uniform(-0.2f, 0.2f),
-                                                uniform(-0.5f, 0.5f)});
+            CCrystalVertex* v = mesh.AddVertex(
+                {f32(i) + uniform(-0.2f, 0.2f), f32(j) + uniform(-0.2f, 0.2f), uniform(-0.5f, 0.5f)});
             for (f32& c : v->m_Color)
                 c = uniform(0.0f, 1.0f);
             grid.push_back(v);
@@ -344,9 +348,12 @@ void ExpectSameMesh(const CCrystalMesh& x, const CCrystalMesh& y, f32 tol)
             placed.push_back(e->m_VertexA);
             placed.push_back(e->m_VertexB);
         }
-    auto isPlaced = [&](const CCrystalVertex* v) { return std::find(placed.begin(), placed.end(), v) != placed.end(); };
-    auto near = [tol](f32 a, f32 b) { return tol == 0.0f ? std::memcmp(&a, &b, 4) == 0 : std::fabs(a - b) <= tol; };
-    auto nearVec = [&](const GmVec3& a, const GmVec3& b) { return near(a.x, b.x) && near(a.y, b.y) && near(a.z, b.z); };
+    auto isPlaced = [&](const CCrystalVertex* v)
+    { return std::find(placed.begin(), placed.end(), v) != placed.end(); };
+    auto near = [tol](f32 a, f32 b)
+    { return tol == 0.0f ? std::memcmp(&a, &b, 4) == 0 : std::fabs(a - b) <= tol; };
+    auto nearVec = [&](const GmVec3& a, const GmVec3& b)
+    { return near(a.x, b.x) && near(a.y, b.y) && near(a.z, b.z); };
     ASSERT_EQ(x.m_Vertices.GetCount(), y.m_Vertices.GetCount());
     ASSERT_EQ(x.m_Edges.GetCount(), y.m_Edges.GetCount());
     ASSERT_EQ(x.m_Faces.GetCount(), y.m_Faces.GetCount());
@@ -396,7 +403,8 @@ void ExpectSameMesh(const CCrystalMesh& x, const CCrystalMesh& y, f32 tol)
         ASSERT_EQ(a->m_TexCoordChannels.GetCount(), b->m_TexCoordChannels.GetCount());
         for (u32 e = 0; e < a->m_TexCoordChannels.GetCount(); ++e)
             for (u32 k = 0; k < a->GetVertexCount(); ++k)
-                EXPECT_TRUE(near(a->m_TexCoordChannels[e].m_Corners[k].x, b->m_TexCoordChannels[e].m_Corners[k].x));
+                EXPECT_TRUE(
+                    near(a->m_TexCoordChannels[e].m_Corners[k].x, b->m_TexCoordChannels[e].m_Corners[k].x));
     }
     for (u32 l = 0; l < x.m_Links.GetCount(); ++l)
     {
@@ -481,12 +489,12 @@ TEST_F(CrystalArchiveTest, OldVersionsRead)
     struct SCase
     {
         u32 m_Version;
-        u32 m_Levels;    // level table count expected
+        u32 m_Levels; // level table count expected
         u32 m_LineIds[4];
         u32 m_Orientations[4];
         u32 m_Links;
-        f32 m_Weight;     // first smoothing weight
-        f32 m_VertexRed;  // vertex colour: the body's from version 11, the corners' before
+        f32 m_Weight;    // first smoothing weight
+        f32 m_VertexRed; // vertex colour: the body's from version 11, the corners' before
     };
     const SCase cases[] = {
         {6, 3, {0, 0, 0, 0}, {0, 0, 0, 0}, 0, 0.5f, 0.1f},
@@ -577,10 +585,10 @@ TEST_F(CrystalArchiveTest, SelfGuidesAndGuideCyclesCleared)
         u32 m_Cleared;
     };
     const SCase cases[] = {
-        {{-1, 1, -1, -1}, 1},  // edge 1 guided by itself
-        {{1, 0, -1, -1}, 1},   // two-edge cycle
-        {{1, 2, 0, -1}, 1},    // three-edge cycle
-        {{1, 2, 3, -1}, 0},    // chain without a cycle
+        {{-1, 1, -1, -1}, 1}, // edge 1 guided by itself
+        {{1, 0, -1, -1}, 1},  // two-edge cycle
+        {{1, 2, 0, -1}, 1},   // three-edge cycle
+        {{1, 2, 3, -1}, 0},   // chain without a cycle
     };
     for (const SCase& c : cases)
     {
@@ -602,8 +610,8 @@ TEST_F(CrystalArchiveTest, SelfGuidesAndGuideCyclesCleared)
                 ++steps;
             EXPECT_LT(steps, 10u);
         }
-        const bool logged =
-            std::strstr(GetLog().GetCollector().GetText().GetText(), "Error : Self guide -> Guide cleaned.") != nullptr;
+        const bool logged = std::strstr(GetLog().GetCollector().GetText().GetText(),
+                                        "Error : Self guide -> Guide cleaned.") != nullptr;
         EXPECT_EQ(logged, c.m_Cleared != 0);
     }
 }

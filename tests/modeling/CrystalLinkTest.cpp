@@ -418,8 +418,8 @@ TEST_F(CrystalLinkTest, CopyFromCopiesFacesEdgesAndData)
     const CCrystalEdge* original = source.m_Edges[0];
     // The same direction between positions.
     const GmVec3 from = original->m_Orientation == ECrystalOrientation_AToB ? original->m_VertexA->m_Position
-                                                                           : original->m_VertexB->m_Position;
-    const GmVec3 copiedFrom =
-        line->m_Orientation == ECrystalOrientation_AToB ? line->m_VertexA->m_Position : line->m_VertexB->m_Position;
+                                                                            : original->m_VertexB->m_Position;
+    const GmVec3 copiedFrom = line->m_Orientation == ECrystalOrientation_AToB ? line->m_VertexA->m_Position
+                                                                              : line->m_VertexB->m_Position;
     ExpectNear(copiedFrom, from, 0.0f);
 }

@@ -101,11 +101,11 @@ public:
     void SetQuadCorners(CCrystalFace* face, CCrystalVertex* a, CCrystalVertex* b, CCrystalVertex* c,
                         CCrystalVertex* d);
     void RemoveFace(CCrystalFace* face);
-    // Also deletes each of the edge's vertices that no remaining edge and no
-    // face uses.
+    // Also deletes each of the edge's vertices that no remaining edge, no
+    // face and no link uses.
     void RemoveEdge(CCrystalEdge* edge);
-    // Deletes every vertex that no edge and no face uses, keeping the order
-    // of the others.
+    // Deletes every vertex that no edge, no face and no link uses, keeping
+    // the order of the others.
     void RemoveUnusedVertices();
     // Appends a new link; its id unless id is -1.
     CCrystalLink* AddLink(s32 id);
@@ -217,6 +217,7 @@ private:
     bool EnsureSides(CCrystalVertex* const* corners, const u8* winding, u32 n);
     CCrystalFace* AddCornerFace(u32 kind, CCrystalVertex* const* corners, u32 n);
     bool IsVertexUsed(const CCrystalVertex* vertex) const;
+    bool IsLinkVertex(const CCrystalVertex* vertex) const;
     void BuildEdgeIndex();
     void ArchiveRead(CClassicArchive& archive);
     void ArchiveWrite(CClassicArchive& archive);

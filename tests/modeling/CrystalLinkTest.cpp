@@ -423,3 +423,24 @@ TEST_F(CrystalLinkTest, CopyFromCopiesFacesEdgesAndData)
                                                                               : line->m_VertexB->m_Position;
     ExpectNear(copiedFrom, from, 0.0f);
 }
+
+TEST_F(CrystalLinkTest, LinkVerticesOutliveRemovedEdges)
+{
+    CCrystalMesh mesh;
+    CCrystalVertex* a = mesh.AddVertex({0, 0, 0});
+    CCrystalVertex* b = mesh.AddVertex({1, 0, 0});
+    CCrystalVertex* c = mesh.AddVertex({2, 0, 0});
+    CCrystalEdge* ab = mesh.AddEdge(a, b);
+    mesh.AddEdge(b, c);
+    CCrystalLink* link = mesh.AddLink(-1);
+    CCrystalVertex* held[1] = {a};
+    link->SetLinkVertices(held, 1);
+    mesh.RemoveEdge(ab);
+    mesh.RemoveUnusedVertices();
+    // a stays for the link; b still has an edge.
+    ASSERT_EQ(mesh.m_Vertices.GetCount(), 3u);
+    EXPECT_EQ(mesh.m_Vertices[0], link->m_Vertices[0]);
+    mesh.RemoveLink(link);
+    mesh.RemoveUnusedVertices();
+    EXPECT_EQ(mesh.m_Vertices.GetCount(), 2u);
+}

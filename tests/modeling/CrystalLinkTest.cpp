@@ -239,6 +239,21 @@ TEST_F(CrystalLinkTest, BordersInDifferentOrdersPairedByPosition)
         mapped.SetTransformed(lc->m_Vertices[i]->m_Position, la->m_FromPartner);
         ExpectNear(la->m_Vertices[i]->m_Position, mapped, 1e-4f);
     }
+    // Rebuilt, the borders still meet in a common frame and each mesh keeps
+    // its elements.
+    const u32 counts[3] = {a.m_Faces.GetCount(), a.m_Edges.GetCount(), a.m_Vertices.GetCount()};
+    a.Update();
+    c.Update();
+    EXPECT_EQ(a.m_Faces.GetCount(), counts[0]);
+    EXPECT_EQ(a.m_Edges.GetCount(), counts[1]);
+    EXPECT_EQ(a.m_Vertices.GetCount(), counts[2]);
+    EXPECT_EQ(c.m_Faces.GetCount(), 3u);
+    for (u32 i = 0; i < 4; ++i)
+    {
+        GmVec3 mapped;
+        mapped.SetTransformed(lc->m_Vertices[i]->m_Position, la->m_FromPartner);
+        ExpectNear(la->m_Vertices[i]->m_Position, mapped, 1e-4f);
+    }
 }
 
 TEST_F(CrystalLinkTest, StitchMovesPatchVertexOntoPlainBorder)

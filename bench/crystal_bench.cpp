@@ -6,7 +6,14 @@
 // (SameRunRatio.h): the rebuild pass of a 32 x 32 sheet of quad patches with
 // curved edges at level 4 over the same sheet with straight edges, and a
 // triangle patch's curved build at level 5 over its flat build.
+// The mesh archive: binary write and read of the 100 x 100 grid (MB/s) over
+// a memcpy of the same bytes; the rebuild of two sheets joined by 64-vertex
+// borders over the rebuild of the same two sheets unjoined.
 #include "SameRunRatio.h"
+
+#include "foundation/base/ClassicArchive.h"
+#include "foundation/base/ClassicBufferMemory.h"
+#include "modeling/CrystalLink.h"
 
 #include "modeling/CrystalEdge.h"
 #include "modeling/CrystalFace.h"
@@ -19,6 +26,7 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -270,4 +278,136 @@ void BM_TrianglePatchCurved(benchmark::State& state)
     state.counters["ratio_to_flat"] = RatioCounter(seconds, s_FlatTriangleSeconds);
 }
 BENCHMARK(BM_TrianglePatchCurved)->Unit(benchmark::kMicrosecond);
+
+// The grid mesh written to a memory stream.
+std::vector<u8> WriteMesh(CCrystalMesh& mesh)
+{
+    CClassicBufferMemory stream;
+    CClassicArchive archive;
+    archive.OpenWrite(&stream);
+    mesh.Archive(archive);
+    archive.CloseWrite();
+    std::vector<u8> bytes(stream.GetSize());
+    stream.Rewind();
+    stream.Read(bytes.data(), u32(bytes.size()));
+    return bytes;
+}
+
+void BM_ArchiveWrite(benchmark::State& state)
+{
+    CCrystalFlatMesh grid;
+    MakeGridFlat(grid, GridSize);
+    CCrystalMesh mesh;
+    mesh.MakeFromFlat(grid, nullptr, true);
+    mesh.Update();
+    const std::vector<u8> bytes = WriteMesh(mesh);
+    std::vector<u8> copy(bytes.size());
+    CClassicBufferMemory stream;
+    RunWithBaseline(
+        state,
+        [&]
+        {
+            CClassicArchive archive;
+            archive.OpenWrite(&stream);
+            mesh.Archive(archive);
+            archive.CloseWrite();
+            benchmark::DoNotOptimize(stream.GetSize());
+        },
+        [&]
+        {
+            std::memcpy(copy.data(), bytes.data(), bytes.size());
+            benchmark::DoNotOptimize(copy.data());
+        });
+    state.SetBytesProcessed(s64(state.iterations()) * s64(bytes.size()));
+    state.counters["faces"] = double(mesh.m_Faces.GetCount());
+}
+BENCHMARK(BM_ArchiveWrite)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_ArchiveRead(benchmark::State& state)
+{
+    CCrystalFlatMesh grid;
+    MakeGridFlat(grid, GridSize);
+    CCrystalMesh mesh;
+    mesh.MakeFromFlat(grid, nullptr, true);
+    mesh.Update();
+    const std::vector<u8> bytes = WriteMesh(mesh);
+    std::vector<u8> copy(bytes.size());
+    CClassicBufferMemory stream;
+    stream.Write(bytes.data(), u32(bytes.size()));
+    RunWithBaseline(
+        state,
+        [&]
+        {
+            CCrystalMesh read;
+            CClassicArchive archive;
+            archive.OpenRead(&stream);
+            read.Archive(archive);
+            archive.CloseRead();
+            benchmark::DoNotOptimize(read.m_Faces.GetData());
+        },
+        [&]
+        {
+            std::memcpy(copy.data(), bytes.data(), bytes.size());
+            benchmark::DoNotOptimize(copy.data());
+        });
+    state.SetBytesProcessed(s64(state.iterations()) * s64(bytes.size()));
+}
+BENCHMARK(BM_ArchiveRead)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+constexpr u32 BorderVertices = 64;
+
+// A strip of quad patches 63 long and 4 wide along z, starting at x0.
+void MakeStrip(CCrystalMesh& mesh, f32 x0)
+{
+    const u32 n = BorderVertices - 1;
+    const u32 across = 4;
+    std::vector<CCrystalVertex*> grid((n + 1) * (across + 1));
+    for (u32 j = 0; j <= n; ++j)
+        for (u32 i = 0; i <= across; ++i)
+            grid[j * (across + 1) + i] =
+                mesh.AddVertex({x0 + f32(i), 0.25f * f32((i * 7 + j * 3) % 5), f32(j) + 0.01f * f32(j * j)});
+    u32 key = 1;
+    for (u32 j = 0; j < n; ++j)
+        for (u32 i = 0; i < across; ++i)
+        {
+            CCrystalVertex* const corners[4] = {grid[j * (across + 1) + i], grid[j * (across + 1) + i + 1],
+                                                grid[(j + 1) * (across + 1) + i],
+                                                grid[(j + 1) * (across + 1) + i + 1]};
+            AddKeyedFace(mesh, ECrystalFace_QuadPatch, corners, 4, key++, true);
+        }
+    mesh.SetDefaultSubdivLevel(2);
+}
+
+// The link over the strip's vertices at x = x0 + side * 4.
+CCrystalLink* AddBorderLink(CCrystalMesh& mesh, u32 side)
+{
+    std::vector<CCrystalVertex*> border;
+    for (u32 j = 0; j < BorderVertices; ++j)
+        border.push_back(mesh.m_Vertices[j * 5 + side * 4]);
+    CCrystalLink* link = mesh.AddLink(-1);
+    link->SetLinkVertices(border.data(), u32(border.size()));
+    return link;
+}
+
+void BM_UpdateJoined(benchmark::State& state)
+{
+    CCrystalMesh a, b, plainA, plainB;
+    MakeStrip(a, 0.0f);
+    MakeStrip(b, 4.0f);
+    MakeStrip(plainA, 0.0f);
+    MakeStrip(plainB, 4.0f);
+    CCrystalLink::Connect(AddBorderLink(a, 1), GmIso4Identity, AddBorderLink(b, 0), GmIso4Identity);
+    auto rebuild = [](CCrystalMesh& x, CCrystalMesh& y)
+    {
+        x.m_ChangedFlags = CCrystalMesh::ChangedGeometry;
+        y.m_ChangedFlags = CCrystalMesh::ChangedGeometry;
+        x.Update();
+        y.Update();
+        benchmark::DoNotOptimize(x.m_Faces[0]->GetBuiltVertices());
+    };
+    RunWithBaseline(
+        state, [&] { rebuild(a, b); }, [&] { rebuild(plainA, plainB); });
+    state.counters["faces"] = double(a.m_Faces.GetCount());
+}
+BENCHMARK(BM_UpdateJoined)->UseManualTime()->Unit(benchmark::kMillisecond);
 } // namespace

@@ -126,4 +126,9 @@ public:
     f32 m_GuideStart = 0.0f;
     f32 m_GuideEnd = 1.0f;
     u32 m_IsGuide = 0;
+    // While a mesh body is read: the two vertex indices and the guide index
+    // (-1 none) as the file gives them, until the mesh resolves them.
+    u32 m_FileVertexA = 0;
+    u32 m_FileVertexB = 0;
+    s32 m_FileGuide = -1;
 };

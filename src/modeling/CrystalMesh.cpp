@@ -341,8 +341,17 @@ void CCrystalMesh::RemoveFace(CCrystalFace* face)
 
 bool CCrystalMesh::IsVertexUsed(const CCrystalVertex* vertex) const
 {
-    // A vertex still serving as a face corner is kept even without an edge.
-    return vertex->m_Faces.GetCount() != 0 || vertex->HasEdge();
+    // A vertex still serving as a face corner is kept even without an edge,
+    // and so is one a link holds (the link would be left pointing at it).
+    return vertex->m_Faces.GetCount() != 0 || vertex->HasEdge() || IsLinkVertex(vertex);
+}
+
+bool CCrystalMesh::IsLinkVertex(const CCrystalVertex* vertex) const
+{
+    for (const CCrystalLink* link : m_Links)
+        if (link->IndexOfVertex(vertex) >= 0)
+            return true;
+    return false;
 }
 
 void CCrystalMesh::RemoveEdge(CCrystalEdge* edge)
@@ -375,6 +384,9 @@ void CCrystalMesh::RemoveUnusedVertices()
             used.insert(edge->m_VertexB);
         }
     }
+    for (const CCrystalLink* link : m_Links)
+        for (u32 i = 0; i < link->m_VertexCount; ++i)
+            used.insert(link->m_Vertices[i]);
     std::vector<CCrystalVertex*> kept;
     std::vector<CCrystalVertex*> unused;
     kept.reserve(m_Vertices.GetCount());

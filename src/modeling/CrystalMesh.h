@@ -11,6 +11,7 @@
 
 #include <vector>
 
+class CClassicArchive;
 class CCrystalEdge;
 class CCrystalFace;
 class CCrystalFlatMesh;
@@ -100,11 +101,11 @@ public:
     void SetQuadCorners(CCrystalFace* face, CCrystalVertex* a, CCrystalVertex* b, CCrystalVertex* c,
                         CCrystalVertex* d);
     void RemoveFace(CCrystalFace* face);
-    // Also deletes each of the edge's vertices that no remaining edge and no
-    // face uses.
+    // Also deletes each of the edge's vertices that no remaining edge, no
+    // face and no link uses.
     void RemoveEdge(CCrystalEdge* edge);
-    // Deletes every vertex that no edge and no face uses, keeping the order
-    // of the others.
+    // Deletes every vertex that no edge, no face and no link uses, keeping
+    // the order of the others.
     void RemoveUnusedVertices();
     // Appends a new link; its id unless id is -1.
     CCrystalLink* AddLink(s32 id);
@@ -138,10 +139,40 @@ public:
     void Update();
     // Every face's and edge's m_CreatorLink cleared.
     void ClearLinkMarks();
-    // Brings a joined partner's border into this mesh for one rebuild, and
-    // takes it out again. Links cannot be joined yet: both do nothing.
+    // Links (CrystalMeshLink.cpp).
+    // Stitches the joined border, then brings a copy of the partner's faces
+    // around it into this mesh (moved into this frame, marked with the link)
+    // and welds it onto the mesh's own border.
     void StitchLink(CCrystalLink* link);
+    // Removes every face and edge whose creator is the link.
     void RemoveLinkCreated(CCrystalLink* link);
+    // The vertex, face and edge marks WeldEdges reads: 3 an open border edge
+    // of the listed faces, 4 one of the others, 5 an edge without a face.
+    void MarkLinkFaces(CCrystalFace* const* faces, u32 count);
+    // Welds every edge marked 3 onto a coinciding edge marked 4 (the latter's
+    // vertices survive); nothing (0) when an edge not marked 5 is shorter
+    // than the tolerance. Returns the number of edges welded.
+    u32 WeldEdges(f32 tolerance);
+    u32 WeldLinkFaces(CCrystalFace* const* faces, u32 count, f32 tolerance);
+    u32 WeldLinkEdges(CCrystalEdge* const* edges, u32 count, f32 tolerance);
+    // Copies the faces with a corner among the vertices, and the edges that
+    // touch them, into the target.
+    void MarkAndExtract(CCrystalMesh& target, CCrystalVertex* const* vertices, u32 count);
+    // Copies the faces with m_Mark 1 (and the edges still marked 1) into the
+    // target, with their materials, channels, attributes and edge data.
+    void ExtractMarked(CCrystalMesh& target);
+    // Appends a copy of the whole source mesh.
+    void CopyFrom(CCrystalMesh& source);
+
+    // Archive (CrystalMeshArchiveRead.cpp, CrystalMeshArchiveWrite.cpp).
+    static constexpr u32 ArchiveVersion = 16;
+    // Reads or writes the mesh body by the archive's writing flag. A read
+    // replaces the mesh's elements; a damaged body raises
+    // CClassicBufferException and leaves a mesh that is safe to destroy.
+    void Archive(CClassicArchive& archive);
+    // Deletes the elements, then becomes a copy of the source through a
+    // memory archive (its own selections stay, the source's are added).
+    void CopyFromArchive(CCrystalMesh& source);
     // Renumbers the faces' smoothing groups densely in face order; the new
     // weights are the old ones of the groups they replace (0.5 for a group
     // that had no weight).
@@ -186,7 +217,10 @@ private:
     bool EnsureSides(CCrystalVertex* const* corners, const u8* winding, u32 n);
     CCrystalFace* AddCornerFace(u32 kind, CCrystalVertex* const* corners, u32 n);
     bool IsVertexUsed(const CCrystalVertex* vertex) const;
+    bool IsLinkVertex(const CCrystalVertex* vertex) const;
     void BuildEdgeIndex();
+    void ArchiveRead(CClassicArchive& archive);
+    void ArchiveWrite(CClassicArchive& archive);
     void DropEdgeIndex();
 
     // Both ends of every edge (once for an edge whose ends are one vertex),

@@ -60,10 +60,6 @@ void CCrystalMesh::ClearLinkMarks()
             edge->m_CreatorLink = nullptr;
 }
 
-void CCrystalMesh::StitchLink(CCrystalLink* /*link*/) {}
-
-void CCrystalMesh::RemoveLinkCreated(CCrystalLink* /*link*/) {}
-
 void CCrystalMesh::CompactSmoothGroups()
 {
     // Groups are read from files: any u32, so mapped sparsely.

@@ -6,6 +6,10 @@
 #include "plug/tree/PlugTree.h"
 #include "plug/visual/PlugVisualIndexedLines.h"
 #include "plug/visual/PlugVisualQuads.h"
+#include "scene/toys/SceneMobilClouds.h"
+#include "scene/toys/SceneToyControlPannel.h"
+#include "scene/toys/SceneToyDisplayGraph.h"
+#include "scene/toys/SceneToyDisplayHistogram.h"
 #include "system/SystemEngine.h"
 #include "system/SystemNodArchive.h"
 
@@ -227,6 +231,34 @@ TEST_F(SceneToyFilamentsTest, TheParametersGoThroughTheChunk)
     EXPECT_FLOAT_EQ(read.m_Inertia, 0.6f);
     EXPECT_EQ(read.m_ShowGradient, 1u);
     EXPECT_EQ(read.m_AddNoise, 0u);
+}
+
+// The toys without a chunk of their own load back by class id; each file is
+// also a seed of the toy fuzz target (its first byte picks the class).
+TEST_F(SceneToyFilamentsTest, TheOtherToysLoadBackAsTheirClass)
+{
+    const struct
+    {
+        CMwNodRef<CMwNod> m_Nod;
+        const char* m_Seed;
+        char m_Index;
+    } toys[] = {{CMwNodRef<CMwNod>(new CSceneToyControlPannel), "control_panel", 3},
+                {CMwNodRef<CMwNod>(new CSceneToyDisplayGraph), "display_graph", 4},
+                {CMwNodRef<CMwNod>(new CSceneToyDisplayHistogram), "display_histogram", 5},
+                {CMwNodRef<CMwNod>(new CSceneMobilClouds), "clouds_mobil", 6}};
+    CSystemEngine engine;
+    for (const auto& toy : toys)
+    {
+        CClassicBufferMemory stream;
+        ASSERT_TRUE(CSystemNodArchive(&engine).SaveToMemoryKeepFid(&stream, toy.m_Nod.Get(), 0));
+        WriteFuzzSeed(toy.m_Seed, stream.GetData(), stream.GetSize(), std::string(1, toy.m_Index));
+        CMwNod* out = nullptr;
+        CSystemNodArchive loader(&engine);
+        loader.SetLoadFlags(CSystemNodArchive::LoadFlags_Load);
+        ASSERT_TRUE(loader.LoadFromMemoryKeepFid(&stream, out)) << toy.m_Seed;
+        const CMwNodRef<CMwNod> held(out);
+        EXPECT_EQ(out->GetClassId(), toy.m_Nod->GetClassId()) << toy.m_Seed;
+    }
 }
 
 TEST_F(SceneToyFilamentsTest, TheUpdateRunsEveryFrameInAScene)

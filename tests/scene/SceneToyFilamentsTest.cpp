@@ -6,6 +6,7 @@
 #include "plug/tree/PlugTree.h"
 #include "plug/visual/PlugVisualIndexedLines.h"
 #include "plug/visual/PlugVisualQuads.h"
+#include "scene/SceneEngine.h"
 #include "scene/toys/SceneMobilClouds.h"
 #include "scene/toys/SceneToyControlPannel.h"
 #include "scene/toys/SceneToyDisplayGraph.h"
@@ -259,6 +260,21 @@ TEST_F(SceneToyFilamentsTest, TheOtherToysLoadBackAsTheirClass)
         const CMwNodRef<CMwNod> held(out);
         EXPECT_EQ(out->GetClassId(), toy.m_Nod->GetClassId()) << toy.m_Seed;
     }
+}
+
+// The engine makes the toys files name by class id; the panel comes only
+// from its owner's code.
+TEST_F(SceneToyFilamentsTest, TheEngineMakesTheToysOfFiles)
+{
+    CSceneEngine engine;
+    for (const u32 id : {CSceneToyFilaments::ClassId, CSceneMobilClouds::ClassId,
+                         CSceneToyDisplayGraph::ClassId, CSceneToyDisplayHistogram::ClassId})
+    {
+        const CMwNodRef<CMwNod> nod(engine.CreateNodByClassId(id, nullptr));
+        ASSERT_TRUE(nod) << std::hex << id;
+        EXPECT_EQ(nod->GetClassId(), id);
+    }
+    EXPECT_EQ(engine.CreateNodByClassId(CSceneToyControlPannel::ClassId, nullptr), nullptr);
 }
 
 TEST_F(SceneToyFilamentsTest, TheUpdateRunsEveryFrameInAScene)

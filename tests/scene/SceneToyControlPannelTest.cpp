@@ -382,3 +382,55 @@ TEST_F(SceneToyControlPannelTest, SelectedIndexIsItsOneMember)
     EXPECT_EQ(m_Panel->GetMemberId(m_Panel->GetMemberCount() - 1), CPanel::ClassId);
 }
 } // namespace
+
+namespace
+{
+TEST_F(SceneToyControlPannelTest, TheTitleShowsTheLabelUnderThePointer)
+{
+    m_Panel->m_TitleHeight = 0.1f;
+    BuildPanel(CPanel::Option_Title | CPanel::Option_LoadAtCreation);
+    ASSERT_NE(m_Panel->GetTitle(), nullptr);
+    const GmIso4& title = m_Panel->GetTitle()->GetLocation();
+    EXPECT_FLOAT_EQ(title.m_Trans.y, 0.9f);
+    EXPECT_FLOAT_EQ(title.m_Trans.z, -0.99f);
+
+    m_Owner.m_Answers[0].m_Label = "Pier";
+    CPanel::SItemRequest heading;
+    heading.m_Label = CFastString("Blocks");
+    m_Panel->FillItems(&heading, 2, CPanel::NoLimit, CPanel::NoLimit);
+    EXPECT_TRUE(m_Panel->GetTitle()->IsVisible());
+    // The rows start below the title's room.
+    EXPECT_FLOAT_EQ(m_Panel->GetCellHeight(), 1.9f);
+    EXPECT_FLOAT_EQ(m_Panel->GetItem(0).m_Frame->GetLocation().m_Trans.y, 1.f - 0.1f - 0.95f);
+
+    // The label's text visual (drawn by the font in the game) goes to the title.
+    const CPanel::SItem& item = m_Panel->GetItem(0);
+    ASSERT_NE(item.m_Label, nullptr);
+    const CMwNodRef<CPlugVisualQuads> text(new CPlugVisualQuads);
+    text->SetVertexCount(4);
+    constexpr f32 White[4] = {1.f, 1.f, 1.f, 1.f};
+    text->SetQuadXY(3.f, 0.f, 0.f, 2.f, 1.f, White, 0);
+    text->UpdateBBox();
+    item.m_Label->SetVisual(text.Get(), nullptr, false);
+    CPlugVisual* saved = m_Panel->GetTitle()->GetVisual();
+
+    CScenePickEvent event;
+    event.m_Tree = item.m_Frame;
+    m_Panel->OnMouseEnter(&event);
+    EXPECT_EQ(m_Panel->GetTitle()->GetVisual(), text.Get());
+    EXPECT_FLOAT_EQ(m_Panel->GetTitle()->GetLocation().m_Trans.x, -3.f);
+    m_Panel->OnMouseLeave(&event);
+    EXPECT_EQ(m_Panel->GetTitle()->GetVisual(), saved);
+    EXPECT_FLOAT_EQ(m_Panel->GetTitle()->GetLocation().m_Trans.x, 0.f);
+
+    // An item without a label (one child) leaves the title as it is.
+    event.m_Tree = m_Panel->GetItem(1).m_Frame;
+    m_Panel->OnMouseEnter(&event);
+    EXPECT_EQ(m_Panel->GetTitle()->GetVisual(), saved);
+
+    // An empty title text hides the bar.
+    heading.m_Label = CFastString("");
+    m_Panel->FillItems(&heading, 2, CPanel::NoLimit, CPanel::NoLimit);
+    EXPECT_FALSE(m_Panel->GetTitle()->IsVisible());
+}
+} // namespace

@@ -567,7 +567,8 @@ void CSceneToyControlPannel::OnMouseEnter(CScenePickEvent* event)
     if (!m_Title || FindItemOf(frame) < 0 || frame->GetChildCount() < 2)
         return;
     CPlugTree* label = frame->GetChild(1);
-    m_Title->SetVisual(label->GetVisual(), m_Title->GetShader(), false);
+    const CMwNodRef<CPlugShader> shader(m_Title->GetShader()); // kept through the swap
+    m_Title->SetVisual(label->GetVisual(), shader.Get(), false);
     SetTranslationX(m_Title, -VisualCentreX(m_Title));
     m_Title->SetFlag(CPlugTree::Flag_IsVisible, true);
 }
@@ -578,7 +579,8 @@ void CSceneToyControlPannel::OnMouseLeave(CScenePickEvent* event)
     CPlugTree* frame = event ? event->m_Tree : nullptr;
     if (!m_Title || FindItemOf(frame) < 0)
         return;
-    m_Title->SetVisual(m_SavedTitleVisual.Get(), m_Title->GetShader(), false);
+    const CMwNodRef<CPlugShader> shader(m_Title->GetShader()); // kept through the swap
+    m_Title->SetVisual(m_SavedTitleVisual.Get(), shader.Get(), false);
     SetTranslationX(m_Title, -VisualCentreX(m_Title));
 }
 

@@ -62,8 +62,9 @@ public:
     // Takes the toy out of the bitmap's frame function, then frees the curves.
     ~CSceneToyDisplayGraph() override;
 
-    // Curves, quad, texture and material. False, setting nothing up, for a
-    // width or height of 0 or fewer specifications than curves.
+    // One curve a specification, then the quad, the texture and the
+    // material. False, setting nothing up, for a width or height of 0 (the
+    // toy stays empty). Meant to run once.
     bool Setup(std::span<const SGraphCurveSpec> curves, u32 height, u32 width,
                const SGraphBackground& background, bool noFiltering);
     // One value a curve (0 to 1; below 0 draws at 0, above 1 and at 1 at

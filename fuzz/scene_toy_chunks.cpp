@@ -4,15 +4,21 @@
 // load must succeed with a node of the class or fail with none; what loads
 // is driven once (the gauge at a progress, the weather particles set up and
 // updated, a particle burst and step, a trail set up and updated, the leaves
-// reset, moved and written) and released.
+// reset, moved and written, the other toys set up and run a step) and
+// released.
 #include "foundation/base/ClassicBufferMemory.h"
 #include "foundation/nod/MwClassInfo.h"
 #include "foundation/nod/MwId.h"
 #include "hms/HmsCamera.h"
+#include "scene/toys/SceneMobilClouds.h"
 #include "scene/toys/SceneMobilLeaves.h"
 #include "scene/toys/SceneMobilParticlesFX.h"
 #include "scene/toys/SceneMobilSnow.h"
+#include "scene/toys/SceneToyControlPannel.h"
+#include "scene/toys/SceneToyDisplayGraph.h"
+#include "scene/toys/SceneToyDisplayHistogram.h"
 #include "scene/toys/SceneToyDisplayProgress.h"
+#include "scene/toys/SceneToyFilaments.h"
 #include "scene/toys/SceneToyTrail.h"
 #include "system/SystemEngine.h"
 #include "system/SystemNodArchive.h"
@@ -24,9 +30,11 @@
 namespace
 {
 // Later toys add their classes here (and seeds whose first byte is the index).
-constexpr u32 s_ToyClasses[] = {CSceneToyDisplayProgress::ClassId, CSceneMobilSnow::ClassId,
-                                CSceneMobilParticlesFX::ClassId, CSceneToyTrail::ClassId,
-                                CSceneMobilLeaves::ClassId};
+constexpr u32 s_ToyClasses[] = {CSceneToyDisplayProgress::ClassId,  CSceneMobilSnow::ClassId,
+                                CSceneMobilParticlesFX::ClassId,    CSceneToyTrail::ClassId,
+                                CSceneMobilLeaves::ClassId,         CSceneToyFilaments::ClassId,
+                                CSceneToyControlPannel::ClassId,    CSceneToyDisplayGraph::ClassId,
+                                CSceneToyDisplayHistogram::ClassId, CSceneMobilClouds::ClassId};
 
 CSystemEngine* Engine()
 {
@@ -84,6 +92,50 @@ void Drive(CMwNod& nod)
         leaves.Move(25.f); // past the first respawn
         leaves.Move(0.5f);
         leaves.WriteVisual();
+    }
+    else if (nod.IsKindOf(CSceneToyFilaments::ClassId))
+    {
+        auto& filaments = static_cast<CSceneToyFilaments&>(nod);
+        filaments.Update(); // the tree read, whatever its root visual
+        filaments.SetupDefault();
+        filaments.Update();
+    }
+    else if (nod.IsKindOf(CSceneToyControlPannel::ClassId))
+    {
+        auto& panel = static_cast<CSceneToyControlPannel&>(nod);
+        panel.Build(CSceneToyControlPannel::Option_Selector | CSceneToyControlPannel::Option_Arrows, nullptr,
+                    nullptr);
+        panel.FillItems(nullptr, 5, 2, 0);
+        panel.Update();
+        panel.ScrollDown(true);
+        panel.MoveSelection(CSceneToyControlPannel::Move_Next);
+    }
+    else if (nod.IsKindOf(CSceneToyDisplayGraph::ClassId))
+    {
+        auto& graph = static_cast<CSceneToyDisplayGraph&>(nod);
+        const CSceneToyDisplayGraph::SGraphCurveSpec curve{CSceneToyDisplayGraph::Draw_Segment, 1.f, 0.f,
+                                                           0.f};
+        graph.Setup({&curve, 1}, 8, 4, {}, true);
+        const f32 value = 0.5f;
+        graph.AddValues({&value, 1});
+        u8 column[8 * 4];
+        graph.FillColumn(4, true, column);
+    }
+    else if (nod.IsKindOf(CSceneToyDisplayHistogram::ClassId))
+    {
+        auto& histogram = static_cast<CSceneToyDisplayHistogram&>(nod);
+        const f32 values[2] = {0.25f, 0.75f};
+        const CSceneToyDisplayHistogram::Colour colours[2] = {};
+        histogram.Setup(values, colours, colours[0], 2, 0.9f);
+    }
+    else if (nod.IsKindOf(CSceneMobilClouds::ClassId))
+    {
+        auto& clouds = static_cast<CSceneMobilClouds&>(nod);
+        const CMwNodRef<CHmsCamera> camera(new CHmsCamera);
+        bool visible = false;
+        clouds.OnCameraRender(camera.Get(), &visible);
+        clouds.UpdateShading(); // in no sector: nothing
+        clouds.UpdateLighting();
     }
 }
 } // namespace

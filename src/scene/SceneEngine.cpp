@@ -29,10 +29,14 @@
 #include "scene/boat/SceneToyMeteo.h"
 #include "scene/boat/SceneToySea.h"
 #include "scene/boat/SceneToyStem.h"
+#include "scene/toys/SceneMobilClouds.h"
 #include "scene/toys/SceneMobilLeaves.h"
 #include "scene/toys/SceneMobilParticlesFX.h"
 #include "scene/toys/SceneMobilSnow.h"
+#include "scene/toys/SceneToyDisplayGraph.h"
+#include "scene/toys/SceneToyDisplayHistogram.h"
 #include "scene/toys/SceneToyDisplayProgress.h"
+#include "scene/toys/SceneToyFilaments.h"
 #include "scene/toys/SceneToyTrail.h"
 
 #include <iterator>
@@ -96,17 +100,17 @@ constexpr SMwFactoryEntry s_VehicleTable[] = {
     MW_NOT_BUILT(0x0A029000, "CSceneToyVehicleTuning"),
     MW_SERVED(CSceneToyTrail),
     MW_NOT_BUILT(0x0A02B000, "CSceneToyVehicle"),
-    MW_NOT_BUILT(0x0A02C000, "CSceneMobilClouds"),
+    MW_SERVED(CSceneMobilClouds),
     MW_NOT_BUILT(0x0A02D000, "CSceneToyBroomstick"),
     MW_NOT_BUILT(0x0A02E000, "CSceneMobilBuilding"),
     MW_SERVED(CSceneToyDisplayProgress),
-    MW_NOT_BUILT(0x0A050000, "CSceneToyDisplayHistogram"),
-    MW_NOT_BUILT(0x0A051000, "CSceneToyDisplayGraph"),
+    MW_SERVED(CSceneToyDisplayHistogram),
+    MW_SERVED(CSceneToyDisplayGraph),
     MW_SERVED(CSceneMobilLeaves),
     MW_NOT_BUILT(0x0A05F000, "CSceneToyMotorbike"),
     MW_NOT_BUILT(0x0A062000, "CSceneTrafficGraph"),
     MW_NOT_BUILT(0x0A063000, "CSceneTrafficPath"),
-    MW_NOT_BUILT(0x0A067000, "CSceneToyFilaments"),
+    MW_SERVED(CSceneToyFilaments),
     MW_NOT_BUILT(0x0A069000, "CSceneMobilFlockAttractor"),
     MW_NOT_BUILT(0x0A06A000, "CSceneExtraFlocking"),
     MW_NOT_BUILT(0x0A06C000, "CSceneExtraFlockingCharacters"),

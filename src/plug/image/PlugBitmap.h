@@ -58,7 +58,10 @@ struct SPlugBitmapBlend
     s32 m_Last = -1;
 };
 
-// Kind 3: a video texture.
+// Kind 3: a video texture, or a texture its frame function fills. A filler
+// may list dirty rectangles (SPlugBitmapRect) in m_FrameBuffer: m_Reserved0
+// of them are pending (the renderer clears the count once it served them),
+// with room for m_Reserved1.
 class CPlugFileAvi;
 using PlugVideoFrameFunc = void (*)(CPlugFileAvi* video, CPlugBitmap* bitmap, u32 texelStride, bool hasAlpha,
                                     u8* dst, u32 pitch);
@@ -70,6 +73,9 @@ struct SPlugBitmapVideo
     u32 m_Refresh = 0;
     CPlugFileAvi* m_Video = nullptr; // not counted
     PlugVideoFrameFunc m_FrameFunc = nullptr;
+    // The frame function's own context when it fills the texture itself
+    // (no video): whatever its maker keeps there, not counted.
+    void* m_UserData = nullptr;
 };
 
 // A request to export a cube render texture to a file; the renderer serves it

@@ -1,8 +1,10 @@
 #include "net/NetMasterHost.h"
 
 #include "foundation/base/ClassicArchive.h"
+#include "foundation/base/ClassicBufferMemory.h"
 #include "foundation/param/MwMemberSteps.h"
 #include "foundation/param/MwParamStruct.h"
+#include "net/NetRadix63.h"
 #include "net/NetServerInfo.h"
 
 MW_REGISTER_CLASS(CNetMasterHost, CMwNod)
@@ -69,4 +71,38 @@ void CNetMasterHost::SetHostName(const char* name)
 {
     m_HostName = name;
     Update();
+}
+
+bool CNetMasterHost::ShortenAdvertName()
+{
+    if (m_HostName.GetLength() == 0)
+        return false;
+    m_HostName.SetBytes(m_HostName.GetLength() - 1, m_HostName.GetText());
+    return true;
+}
+
+void CNetMasterHost::RestoreNames()
+{
+    m_HostName = m_FullHostName;
+}
+
+CFastString CNetMasterHost::MakeAdvert(u32 limit, bool& shortened)
+{
+    shortened = false;
+    m_FullHostName = m_HostName;
+    CClassicBufferMemory stream;
+    for (;;)
+    {
+        stream.Clear();
+        stream.Reserve(limit);
+        CClassicArchive ar;
+        ar.OpenWrite(&stream);
+        Archive(ar);
+        ar.CloseWrite();
+        if (stream.GetSize() <= limit || !ShortenAdvertName())
+            break;
+        shortened = true;
+    }
+    RestoreNames();
+    return NetRadix63Encode(stream.GetData(), stream.GetSize());
 }

@@ -32,6 +32,15 @@ public:
     // ---- Operations added to CMwNod's, in table order ----
     virtual bool IsAvailable() const { return m_Kind < KindEnd; }
     virtual u8 GetKindFlags() const { return 0; }
+    // Shortens one of the names the advert carries by a character (for an
+    // advert that must fit a size); false when none can be. RestoreNames
+    // puts the full names back.
+    virtual bool ShortenAdvertName();
+    virtual void RestoreNames();
+
+    // The encoded advert of at most limit bytes (the names shortened until
+    // it fits, then restored); shortened tells whether they were.
+    CFastString MakeAdvert(u32 limit, bool& shortened);
 
     // The kind byte from GetKindFlags; the cached advert is emptied.
     void Update();
@@ -47,4 +56,7 @@ public:
     CMwNodRef<CNetServerInfo> m_ServerInfo;
     CFastString m_Advert; // the encoded advert, made again after each Update
     bool m_AddressFromServerInfo = false;
+
+protected:
+    CFastString m_FullHostName; // kept while the advert is made
 };

@@ -270,13 +270,15 @@ void CNetMasterServer::SendAlive()
         return;
     if (m_OwnHost->m_Advert.GetLength() == 0)
     {
-        CClassicBufferMemory stream;
-        stream.Reserve(AdvertBytes);
-        CClassicArchive ar;
-        ar.OpenWrite(&stream);
-        m_OwnHost->Archive(ar);
-        ar.CloseWrite();
-        m_OwnHost->m_Advert = NetRadix63Encode(stream.GetData(), stream.GetSize());
+        bool shortened = false;
+        m_OwnHost->m_Advert = m_OwnHost->MakeAdvert(AdvertBytes, shortened);
+        if (shortened)
+        {
+            LogLine.Clear();
+            LogLine << "CNetMasterServer: the advert's names were shortened to fit " << AdvertBytes
+                    << " bytes.\r\n";
+            LogFlush();
+        }
     }
     const std::string path = "/online_game/live.asp?data2=" + Encoded(m_OwnHost->m_Advert);
     CNetHttpResult* result = m_HttpClient->Get(path.c_str());

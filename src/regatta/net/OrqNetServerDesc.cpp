@@ -88,6 +88,13 @@ void COrqNetServerDesc::KeepPeerSettingsInRange()
     keep(m_Level, LevelCodes, defaults.m_Level);
 }
 
+void COrqNetServerDesc::AssignPeerSettings(u32 word)
+{
+    m_BoatType = (word >> 8) & 0x3;
+    UnpackSettings(word);
+    KeepPeerSettingsInRange();
+}
+
 u32 COrqNetServerDesc::Archive(CClassicArchive& ar)
 {
     u32 word = PackSettings();

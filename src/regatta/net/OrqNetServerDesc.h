@@ -52,6 +52,9 @@ public:
     // Codes past the lists a peer may send take the defaults (laps, weather,
     // wind force, start delay, level); length 3 and sites 5 to 7 stay.
     void KeepPeerSettingsInRange();
+    // Another machine's settings (an advert): every field from the word, the
+    // boat type directly (no local boat memory), then the peer's ranges.
+    void AssignPeerSettings(u32 word);
 
     // The word read from or written at the stream's position (no rewind, no clear).
     void ReadFromBuffer(CClassicBufferMemory& stream);

@@ -356,7 +356,8 @@ void CNetMasterServer::OnListReply(CNetHttpResult* result)
                 !NetRadix63Decode(field.data(), static_cast<u32>(field.size()), bytes, AdvertBytes))
                 continue;
             u8 advert[AdvertBytes] = {};
-            std::memcpy(advert, bytes.data(), bytes.size());
+            if (!bytes.empty())
+                std::memcpy(advert, bytes.data(), bytes.size());
             CClassicBufferMemory stream;
             stream.Write(advert, AdvertBytes);
             stream.Rewind();

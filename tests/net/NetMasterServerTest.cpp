@@ -226,6 +226,15 @@ TEST_F(NetMasterServer, HostListsAreReadWithinTheirLimits)
     m_Master->Refresh();
     Run();
     EXPECT_EQ(m_Master->m_Hosts.size(), 256u);
+
+    // A field of zero digits decodes to no bytes: read from the zero-filled buffer.
+    m_Clock.SetMilliseconds(1000 + 30000);
+    m_Http.Queue(Answer("000;" + good));
+    m_Master->Refresh();
+    Run();
+    ASSERT_EQ(m_Master->m_Hosts.size(), 2u);
+    EXPECT_STREQ(m_Master->m_Hosts[0]->m_HostName.GetText(), "");
+    EXPECT_STREQ(m_Master->m_Hosts[1]->m_HostName.GetText(), "harbour");
 }
 
 TEST_F(NetMasterServer, NoQueryOrPasswordReachesTheLog)

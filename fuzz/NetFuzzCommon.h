@@ -12,6 +12,10 @@
 #include "net/NetFormPing.h"
 #include "net/NetFormQuerrySessions.h"
 #include "net/NetServerInfo.h"
+#include "regatta/net/NetFormOrqAdmin.h"
+#include "regatta/net/NetFormOrqChat.h"
+#include "regatta/net/NetFormOrqGameConfig.h"
+#include "regatta/net/NetFormOrqGameState.h"
 #include "system/SystemEngine.h"
 
 inline void NetFuzzInitOnce()
@@ -22,7 +26,17 @@ inline void NetFuzzInitOnce()
 
 // The registered forms a fuzz input may choose among.
 inline constexpr u32 NetFuzzFormIds[] = {
-    CNetServerInfo::ClassId,        CNetClientInfo::ClassId,        CNetFormQuerrySessions::ClassId,
-    CNetFormEnumSessions::ClassId,  CNetFormPing::ClassId,          CNetFormConnectionAdmin::ClassId,
-    CNetFormNodsContainer::ClassId, CNetFormModelerPlugin::ClassId,
+    CNetServerInfo::ClassId,
+    CNetClientInfo::ClassId,
+    CNetFormQuerrySessions::ClassId,
+    CNetFormEnumSessions::ClassId,
+    CNetFormPing::ClassId,
+    CNetFormConnectionAdmin::ClassId,
+    CNetFormNodsContainer::ClassId,
+    CNetFormModelerPlugin::ClassId,
+    // The game's forms.
+    CNetFormOrqAdmin::ClassId,
+    CNetFormOrqGameState::ClassId,
+    CNetFormOrqGameConfig::ClassId,
+    CNetFormOrqChat::ClassId,
 };

@@ -9,6 +9,8 @@ PACKAGES=(
   liblzo2-dev libsdl2-dev locales python3
   libavformat-dev libavcodec-dev libswscale-dev libswresample-dev libavutil-dev
   libturbojpeg0-dev
+  # The HTTP layer (the master server and the scores): libcurl's multi interface.
+  libcurl4-openssl-dev
   # The sound device (OpenAL Soft: loopback, HRTF and EFX extensions; its HRTF data comes along).
   libopenal-dev
   # MIDI music: FluidSynth and a small General MIDI sound font (the game takes fluid-soundfont-gm when present).

@@ -14,7 +14,7 @@
 #include "geometry/GmRect.h"
 #include "hms/HmsCamera.h"
 #include "hms/HmsViewport.h"
-#include "net/OrqNetMasterServer.h"
+#include "regatta/net/OrqNetMasterServer.h"
 #include "plug/tree/PlugTree.h"
 #include "regatta/OrqChallengeChampionship.h"
 #include "regatta/OrqConfig.h"

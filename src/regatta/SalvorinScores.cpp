@@ -6,7 +6,7 @@
 
 #include "foundation/base/Log.h"
 #include "foundation/base/NumericLocale.h"
-#include "net/OrqNetMasterServer.h"
+#include "regatta/net/OrqNetMasterServer.h"
 #include "regatta/OrqCompetitor.h"
 #include "regatta/OrqConfig.h"
 #include "regatta/OrqISAFRuleEngine.h"

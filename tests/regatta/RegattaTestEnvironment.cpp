@@ -14,3 +14,9 @@ public:
 };
 testing::Environment* const s_RegattaEnvironment = testing::AddGlobalTestEnvironment(new RegattaEnvironment);
 } // namespace
+
+// Any allocation sized from a peer's word above this cap fails the program.
+extern "C" const char* __asan_default_options()
+{
+    return "max_allocation_size_mb=32";
+}

@@ -105,8 +105,8 @@ inline CBytes& RecordEntryOf(CBytes& b, const COrqPlayerInfo* info)
         .F32(info->m_Color.a)
         .U32(0xFACADE01);
 }
-// A race description's node entry with its settings word.
+// A race description's entry: its archive is the settings word alone.
 inline CBytes& RaceDescEntry(CBytes& b, u32 word)
 {
-    return b.U32(0x2100F000).U32(word).U32(0xFACADE01);
+    return b.U32(word);
 }

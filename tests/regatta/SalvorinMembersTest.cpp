@@ -1,7 +1,7 @@
 // The game object's member table and its computed members.
 #include "hms/HmsViewport.h"
-#include "net/OrqNetMasterHost.h"
-#include "net/OrqNetMasterServer.h"
+#include "regatta/net/OrqNetMasterHost.h"
+#include "regatta/net/OrqNetMasterServer.h"
 #include "regatta/OrqConfig.h"
 #include "regatta/OrqLanguages.h"
 #include "regatta/net/OrqNetServerDesc.h"

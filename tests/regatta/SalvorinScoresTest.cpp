@@ -1,7 +1,7 @@
 // The game object's race scoring: the result list, the championship points,
 // progress and race table, the network points with their submission, and
 // the scores log.
-#include "net/OrqNetMasterServer.h"
+#include "regatta/net/OrqNetMasterServer.h"
 #include "regatta/OrqCompetitor.h"
 #include "regatta/OrqConfig.h"
 #include "regatta/OrqISAFRuleEngine.h"

@@ -1,7 +1,7 @@
 // The game object's construction, destruction, registry settings and
 // default settings.
 #include "foundation/base/MwRandom.h"
-#include "net/OrqNetMasterHost.h"
+#include "regatta/net/OrqNetMasterHost.h"
 #include "platform/Registry.h"
 #include "regatta/OrqConfig.h"
 #include "regatta/OrqLanguages.h"

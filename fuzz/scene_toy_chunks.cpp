@@ -8,7 +8,9 @@
 #include "foundation/nod/MwClassInfo.h"
 #include "foundation/nod/MwId.h"
 #include "hms/HmsCamera.h"
+#include "scene/toys/SceneMobilFlockAttractor.h"
 #include "scene/toys/SceneMobilSnow.h"
+#include "scene/toys/SceneToyCharacter.h"
 #include "scene/toys/SceneToyDisplayProgress.h"
 #include "system/SystemEngine.h"
 #include "system/SystemNodArchive.h"
@@ -20,7 +22,8 @@
 namespace
 {
 // Later toys add their classes here (and seeds whose first byte is the index).
-constexpr u32 s_ToyClasses[] = {CSceneToyDisplayProgress::ClassId, CSceneMobilSnow::ClassId};
+constexpr u32 s_ToyClasses[] = {CSceneToyDisplayProgress::ClassId, CSceneMobilSnow::ClassId,
+                                CSceneMobilFlockAttractor::ClassId, CSceneToyCharacter::ClassId};
 
 CSystemEngine* Engine()
 {
@@ -47,6 +50,18 @@ void Drive(CMwNod& nod)
         snow.SetupKindPlain(CSceneMobilSnow::Kind_Rain, 4);
         const CMwNodRef<CHmsCamera> camera(new CHmsCamera);
         snow.UpdateAroundCamera(camera.Get());
+    }
+    else if (nod.IsKindOf(CSceneToyCharacter::ClassId))
+    {
+        auto& character = static_cast<CSceneToyCharacter&>(nod);
+        character.SetActiveManager(0);
+        character.UpdateTime();
+        character.RemoveManager(0);
+    }
+    else if (nod.IsKindOf(CSceneMobilFlockAttractor::ClassId))
+    {
+        auto& attractor = static_cast<CSceneMobilFlockAttractor&>(nod);
+        (void)attractor.GetWeight(5.f, 10.f);
     }
 }
 } // namespace

@@ -29,7 +29,9 @@
 #include "scene/boat/SceneToyMeteo.h"
 #include "scene/boat/SceneToySea.h"
 #include "scene/boat/SceneToyStem.h"
+#include "scene/toys/SceneMobilFlockAttractor.h"
 #include "scene/toys/SceneMobilSnow.h"
+#include "scene/toys/SceneToyCharacter.h"
 #include "scene/toys/SceneToyDisplayProgress.h"
 
 #include <iterator>
@@ -104,7 +106,7 @@ constexpr SMwFactoryEntry s_VehicleTable[] = {
     MW_NOT_BUILT(0x0A062000, "CSceneTrafficGraph"),
     MW_NOT_BUILT(0x0A063000, "CSceneTrafficPath"),
     MW_NOT_BUILT(0x0A067000, "CSceneToyFilaments"),
-    MW_NOT_BUILT(0x0A069000, "CSceneMobilFlockAttractor"),
+    MW_SERVED(CSceneMobilFlockAttractor),
     MW_NOT_BUILT(0x0A06A000, "CSceneExtraFlocking"),
     MW_NOT_BUILT(0x0A06C000, "CSceneExtraFlockingCharacters"),
     MW_NOT_BUILT(0x0A06E000, "CSceneToySubway"),
@@ -115,7 +117,7 @@ constexpr SMwFactoryEntry s_VehicleTable[] = {
     MW_NOT_BUILT(0x0A090000, "CSceneToyTrain"),
     MW_NOT_BUILT(0x0A102000, "CSceneToySandYacht"),
     MW_NOT_BUILT(0x0A103000, "CSceneToyVehicleDunestrel"),
-    MW_NOT_BUILT(0x0A401000, "CSceneToyCharacter"),
+    MW_SERVED(CSceneToyCharacter),
 };
 static_assert(std::size(s_VehicleTable) == 26);
 static_assert(MwIsFactoryTableSorted(s_VehicleTable), "searched by halves: keep it sorted by class id");

@@ -10,6 +10,7 @@
 #include "hms/HmsCamera.h"
 #include "scene/toys/SceneMobilFlockAttractor.h"
 #include "scene/toys/SceneMobilSnow.h"
+#include "scene/toys/SceneToyBroomstick.h"
 #include "scene/toys/SceneToyCharacter.h"
 #include "scene/toys/SceneToyDisplayProgress.h"
 #include "system/SystemEngine.h"
@@ -23,7 +24,8 @@ namespace
 {
 // Later toys add their classes here (and seeds whose first byte is the index).
 constexpr u32 s_ToyClasses[] = {CSceneToyDisplayProgress::ClassId, CSceneMobilSnow::ClassId,
-                                CSceneMobilFlockAttractor::ClassId, CSceneToyCharacter::ClassId};
+                                CSceneMobilFlockAttractor::ClassId, CSceneToyCharacter::ClassId,
+                                CSceneToyBroomstick::ClassId};
 
 CSystemEngine* Engine()
 {
@@ -50,6 +52,13 @@ void Drive(CMwNod& nod)
         snow.SetupKindPlain(CSceneMobilSnow::Kind_Rain, 4);
         const CMwNodRef<CHmsCamera> camera(new CHmsCamera);
         snow.UpdateAroundCamera(camera.Get());
+    }
+    else if (nod.IsKindOf(CSceneToyBroomstick::ClassId))
+    {
+        auto& rider = static_cast<CSceneToyBroomstick&>(nod);
+        rider.m_InputBrake = 1;
+        rider.UpdateAnimation();
+        rider.StepFlight();
     }
     else if (nod.IsKindOf(CSceneToyCharacter::ClassId))
     {

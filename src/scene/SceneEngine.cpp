@@ -31,6 +31,7 @@
 #include "scene/boat/SceneToyStem.h"
 #include "scene/toys/SceneMobilFlockAttractor.h"
 #include "scene/toys/SceneMobilSnow.h"
+#include "scene/toys/SceneToyBroomstick.h"
 #include "scene/toys/SceneToyCharacter.h"
 #include "scene/toys/SceneToyDisplayProgress.h"
 
@@ -96,7 +97,7 @@ constexpr SMwFactoryEntry s_VehicleTable[] = {
     MW_NOT_BUILT(0x0A02A000, "CSceneToyTrail"),
     MW_NOT_BUILT(0x0A02B000, "CSceneToyVehicle"),
     MW_NOT_BUILT(0x0A02C000, "CSceneMobilClouds"),
-    MW_NOT_BUILT(0x0A02D000, "CSceneToyBroomstick"),
+    MW_SERVED(CSceneToyBroomstick),
     MW_NOT_BUILT(0x0A02E000, "CSceneMobilBuilding"),
     MW_SERVED(CSceneToyDisplayProgress),
     MW_NOT_BUILT(0x0A050000, "CSceneToyDisplayHistogram"),

@@ -149,6 +149,7 @@ const SExpectedClass s_OtherClasses[] = {
     {0x0A070000, "CSceneMobilSnow", 0x0A011000},
     {0x0A069000, "CSceneMobilFlockAttractor", 0x0A011000},
     {0x0A401000, "CSceneToyCharacter", 0x0A012000},
+    {0x0A02D000, "CSceneToyBroomstick", 0x0A401000},
     {0x0A001000, "CScene", 0x01001000},
     {0x0A003000, "CScene3d", 0x0A001000},
     {0x0A002000, "CScene2d", 0x0A001000},

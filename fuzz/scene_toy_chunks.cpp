@@ -8,6 +8,7 @@
 #include "foundation/nod/MwClassInfo.h"
 #include "foundation/nod/MwId.h"
 #include "hms/HmsCamera.h"
+#include "scene/toys/SceneExtraFlocking.h"
 #include "scene/toys/SceneMobilFlockAttractor.h"
 #include "scene/toys/SceneMobilSnow.h"
 #include "scene/toys/SceneToyBroomstick.h"
@@ -23,9 +24,9 @@
 namespace
 {
 // Later toys add their classes here (and seeds whose first byte is the index).
-constexpr u32 s_ToyClasses[] = {CSceneToyDisplayProgress::ClassId, CSceneMobilSnow::ClassId,
+constexpr u32 s_ToyClasses[] = {CSceneToyDisplayProgress::ClassId,  CSceneMobilSnow::ClassId,
                                 CSceneMobilFlockAttractor::ClassId, CSceneToyCharacter::ClassId,
-                                CSceneToyBroomstick::ClassId};
+                                CSceneToyBroomstick::ClassId,       CSceneExtraFlocking::ClassId};
 
 CSystemEngine* Engine()
 {
@@ -52,6 +53,14 @@ void Drive(CMwNod& nod)
         snow.SetupKindPlain(CSceneMobilSnow::Kind_Rain, 4);
         const CMwNodRef<CHmsCamera> camera(new CHmsCamera);
         snow.UpdateAroundCamera(camera.Get());
+    }
+    else if (nod.IsKindOf(CSceneExtraFlocking::ClassId))
+    {
+        auto& flock = static_cast<CSceneExtraFlocking&>(nod);
+        flock.Start();
+        flock.StepNeighbours();
+        flock.UpdateBirdFrames();
+        flock.Stop();
     }
     else if (nod.IsKindOf(CSceneToyBroomstick::ClassId))
     {

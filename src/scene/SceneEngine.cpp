@@ -29,6 +29,7 @@
 #include "scene/boat/SceneToyMeteo.h"
 #include "scene/boat/SceneToySea.h"
 #include "scene/boat/SceneToyStem.h"
+#include "scene/toys/SceneExtraFlocking.h"
 #include "scene/toys/SceneMobilFlockAttractor.h"
 #include "scene/toys/SceneMobilSnow.h"
 #include "scene/toys/SceneToyBroomstick.h"
@@ -108,7 +109,7 @@ constexpr SMwFactoryEntry s_VehicleTable[] = {
     MW_NOT_BUILT(0x0A063000, "CSceneTrafficPath"),
     MW_NOT_BUILT(0x0A067000, "CSceneToyFilaments"),
     MW_SERVED(CSceneMobilFlockAttractor),
-    MW_NOT_BUILT(0x0A06A000, "CSceneExtraFlocking"),
+    MW_SERVED(CSceneExtraFlocking),
     MW_NOT_BUILT(0x0A06C000, "CSceneExtraFlockingCharacters"),
     MW_NOT_BUILT(0x0A06E000, "CSceneToySubway"),
     MW_NOT_BUILT(0x0A06F000, "CSceneToyBird"),

@@ -148,6 +148,7 @@ const SExpectedClass s_OtherClasses[] = {
     {0x0A04F000, "CSceneToyDisplayProgress", 0x0A012000},
     {0x0A070000, "CSceneMobilSnow", 0x0A011000},
     {0x0A069000, "CSceneMobilFlockAttractor", 0x0A011000},
+    {0x0A06A000, "CSceneExtraFlocking", 0x0A011000},
     {0x0A401000, "CSceneToyCharacter", 0x0A012000},
     {0x0A02D000, "CSceneToyBroomstick", 0x0A401000},
     {0x0A001000, "CScene", 0x01001000},

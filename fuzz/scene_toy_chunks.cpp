@@ -10,10 +10,14 @@
 #include "foundation/nod/MwClassInfo.h"
 #include "foundation/nod/MwId.h"
 #include "hms/HmsCamera.h"
+#include "scene/toys/SceneExtraFlocking.h"
 #include "scene/toys/SceneMobilClouds.h"
+#include "scene/toys/SceneMobilFlockAttractor.h"
 #include "scene/toys/SceneMobilLeaves.h"
 #include "scene/toys/SceneMobilParticlesFX.h"
 #include "scene/toys/SceneMobilSnow.h"
+#include "scene/toys/SceneToyBroomstick.h"
+#include "scene/toys/SceneToyCharacter.h"
 #include "scene/toys/SceneToyControlPannel.h"
 #include "scene/toys/SceneToyDisplayGraph.h"
 #include "scene/toys/SceneToyDisplayHistogram.h"
@@ -30,11 +34,12 @@
 namespace
 {
 // Later toys add their classes here (and seeds whose first byte is the index).
-constexpr u32 s_ToyClasses[] = {CSceneToyDisplayProgress::ClassId,  CSceneMobilSnow::ClassId,
-                                CSceneMobilParticlesFX::ClassId,    CSceneToyTrail::ClassId,
-                                CSceneMobilLeaves::ClassId,         CSceneToyFilaments::ClassId,
-                                CSceneToyControlPannel::ClassId,    CSceneToyDisplayGraph::ClassId,
-                                CSceneToyDisplayHistogram::ClassId, CSceneMobilClouds::ClassId};
+constexpr u32 s_ToyClasses[] = {
+    CSceneToyDisplayProgress::ClassId, CSceneMobilSnow::ClassId,           CSceneMobilParticlesFX::ClassId,
+    CSceneToyTrail::ClassId,           CSceneMobilLeaves::ClassId,         CSceneToyFilaments::ClassId,
+    CSceneToyControlPannel::ClassId,   CSceneToyDisplayGraph::ClassId,     CSceneToyDisplayHistogram::ClassId,
+    CSceneMobilClouds::ClassId,        CSceneMobilFlockAttractor::ClassId, CSceneToyCharacter::ClassId,
+    CSceneToyBroomstick::ClassId,      CSceneExtraFlocking::ClassId};
 
 CSystemEngine* Engine()
 {
@@ -136,6 +141,33 @@ void Drive(CMwNod& nod)
         clouds.OnCameraRender(camera.Get(), &visible);
         clouds.UpdateShading(); // in no sector: nothing
         clouds.UpdateLighting();
+    }
+    else if (nod.IsKindOf(CSceneExtraFlocking::ClassId))
+    {
+        auto& flock = static_cast<CSceneExtraFlocking&>(nod);
+        flock.Start();
+        flock.StepNeighbours();
+        flock.UpdateBirdFrames();
+        flock.Stop();
+    }
+    else if (nod.IsKindOf(CSceneToyBroomstick::ClassId))
+    {
+        auto& rider = static_cast<CSceneToyBroomstick&>(nod);
+        rider.m_InputBrake = 1;
+        rider.UpdateAnimation();
+        rider.StepFlight();
+    }
+    else if (nod.IsKindOf(CSceneToyCharacter::ClassId))
+    {
+        auto& character = static_cast<CSceneToyCharacter&>(nod);
+        character.SetActiveManager(0);
+        character.UpdateTime();
+        character.RemoveManager(0);
+    }
+    else if (nod.IsKindOf(CSceneMobilFlockAttractor::ClassId))
+    {
+        auto& attractor = static_cast<CSceneMobilFlockAttractor&>(nod);
+        (void)attractor.GetWeight(5.f, 10.f);
     }
 }
 } // namespace

@@ -29,10 +29,14 @@
 #include "scene/boat/SceneToyMeteo.h"
 #include "scene/boat/SceneToySea.h"
 #include "scene/boat/SceneToyStem.h"
+#include "scene/toys/SceneExtraFlocking.h"
 #include "scene/toys/SceneMobilClouds.h"
+#include "scene/toys/SceneMobilFlockAttractor.h"
 #include "scene/toys/SceneMobilLeaves.h"
 #include "scene/toys/SceneMobilParticlesFX.h"
 #include "scene/toys/SceneMobilSnow.h"
+#include "scene/toys/SceneToyBroomstick.h"
+#include "scene/toys/SceneToyCharacter.h"
 #include "scene/toys/SceneToyDisplayGraph.h"
 #include "scene/toys/SceneToyDisplayHistogram.h"
 #include "scene/toys/SceneToyDisplayProgress.h"
@@ -101,7 +105,7 @@ constexpr SMwFactoryEntry s_VehicleTable[] = {
     MW_SERVED(CSceneToyTrail),
     MW_NOT_BUILT(0x0A02B000, "CSceneToyVehicle"),
     MW_SERVED(CSceneMobilClouds),
-    MW_NOT_BUILT(0x0A02D000, "CSceneToyBroomstick"),
+    MW_SERVED(CSceneToyBroomstick),
     MW_NOT_BUILT(0x0A02E000, "CSceneMobilBuilding"),
     MW_SERVED(CSceneToyDisplayProgress),
     MW_SERVED(CSceneToyDisplayHistogram),
@@ -111,8 +115,8 @@ constexpr SMwFactoryEntry s_VehicleTable[] = {
     MW_NOT_BUILT(0x0A062000, "CSceneTrafficGraph"),
     MW_NOT_BUILT(0x0A063000, "CSceneTrafficPath"),
     MW_SERVED(CSceneToyFilaments),
-    MW_NOT_BUILT(0x0A069000, "CSceneMobilFlockAttractor"),
-    MW_NOT_BUILT(0x0A06A000, "CSceneExtraFlocking"),
+    MW_SERVED(CSceneMobilFlockAttractor),
+    MW_SERVED(CSceneExtraFlocking),
     MW_NOT_BUILT(0x0A06C000, "CSceneExtraFlockingCharacters"),
     MW_NOT_BUILT(0x0A06E000, "CSceneToySubway"),
     MW_NOT_BUILT(0x0A06F000, "CSceneToyBird"),
@@ -122,7 +126,7 @@ constexpr SMwFactoryEntry s_VehicleTable[] = {
     MW_NOT_BUILT(0x0A090000, "CSceneToyTrain"),
     MW_NOT_BUILT(0x0A102000, "CSceneToySandYacht"),
     MW_NOT_BUILT(0x0A103000, "CSceneToyVehicleDunestrel"),
-    MW_NOT_BUILT(0x0A401000, "CSceneToyCharacter"),
+    MW_SERVED(CSceneToyCharacter),
 };
 static_assert(std::size(s_VehicleTable) == 26);
 static_assert(MwIsFactoryTableSorted(s_VehicleTable), "searched by halves: keep it sorted by class id");

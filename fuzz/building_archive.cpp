@@ -1,0 +1,61 @@
+// Feeds outside bytes to a building body, in binary and in text form, with a
+// piece factory of the target's own, and generates the faces of whatever was
+// read: neighbouring cells of a body need not agree on their shared corners.
+// Each read either succeeds or throws CClassicBufferException; none may
+// overrun a buffer or allocate without bound.
+#include <cstddef>
+#include <cstdint>
+
+#include "FuzzStream.h"
+#include "modeling/CrystalBuilding.h"
+
+namespace
+{
+class CFuzzPiece : public CCrystalCellContent
+{
+public:
+    bool IsVisible() const override { return (m_Value & 1) != 0; }
+    u32 RemoveFromGrid(CCrystalBuilding&, CCrystalGridCell*, CCrystalGridCell*, const SCrystalCellPos&,
+                       const SCrystalCellPos&) override
+    {
+        delete this;
+        return 0;
+    }
+    CCrystalCellContent* CloneRotated(u32, const GmVec3&, const GmVec3&) const override
+    {
+        return new CFuzzPiece(*this);
+    }
+    void Archive(CClassicArchive& archive, s32) override { archive.ArchiveNat32(&m_Value); }
+
+    u32 m_Value = 0;
+};
+
+CCrystalCellContent* MakePiece()
+{
+    return new CFuzzPiece;
+}
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    for (bool text : {false, true})
+    {
+        CCrystalBuilding building;
+        CClassicArchive archive;
+        archive.SetBuffer(FuzzStreamOf(data, size));
+        archive.SetText(text);
+        archive.SetWriting(false);
+        try
+        {
+            building.Archive(archive, &MakePiece);
+        }
+        catch (const CClassicBufferException&)
+        {
+            continue;
+        }
+        building.Generate();
+        building.SetFacesVisible(false);
+        building.ClearCells();
+    }
+    return 0;
+}

@@ -8,6 +8,9 @@
 
 #include "FuzzStream.h"
 #include "modeling/CrystalBuilding.h"
+#include "modeling/CrystalGridCell.h"
+
+#include <climits>
 
 namespace
 {
@@ -54,6 +57,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             continue;
         }
         building.Generate();
+        // Grow the grid read by one cell before its range and generate again.
+        s32 r[6];
+        building.GetCellRange(r[0], r[1], r[2], r[3], r[4], r[5]);
+        if (building.m_SlotCount <= 65536 && r[0] > INT32_MIN && r[5] < INT32_MAX)
+            if (CCrystalGridCell* cell = building.CreateCell(r[0] - 1, r[2], r[5] + 1))
+            {
+                cell->SetState(u32(size) & 0xFF);
+                building.Generate();
+            }
         building.SetFacesVisible(false);
         building.ClearCells();
     }

@@ -87,18 +87,24 @@ CCrystalGridCell* CCrystalBuilding::FindCell(s32 i, s32 j, s32 k) const
 CCrystalGridCell** CCrystalBuilding::GetCellSlot(s32 i, s32 j, s32 k)
 {
     const s32 pos[3] = {i, j, k};
+    // A grid without any cell starts at the position; otherwise the old
+    // cells, those of the extra layers included, keep their positions (a
+    // body read from a file may hold cells on an axis of count 0).
+    bool empty = m_CellCount[0] == 0 || m_CellCount[1] == 0 || m_CellCount[2] == 0;
+    for (u32 slot = 0; empty && slot < m_Cells.GetCount(); ++slot)
+        empty = m_Cells[slot] == nullptr;
     s64 newMin[3], newCount[3];
     bool grows = false;
     for (u32 n = 0; n < 3; ++n)
     {
-        if (m_CellCount[n] == 0)
+        if (empty && m_CellCount[n] == 0)
         {
             newMin[n] = pos[n];
             newCount[n] = 1;
             grows = true;
             continue;
         }
-        const s64 lo = m_OriginCell[n], hi = lo + m_CellCount[n] - 1;
+        const s64 lo = m_OriginCell[n], hi = lo + s64(m_CellCount[n]) - 1;
         newMin[n] = std::min<s64>(lo, pos[n]);
         newCount[n] = std::max<s64>(hi, pos[n]) - newMin[n] + 1;
         grows = grows || newMin[n] != lo || newCount[n] != m_CellCount[n];

@@ -320,6 +320,56 @@ TEST_F(CrystalBuilding, VersionThreeBodyHasByteStates)
     EXPECT_EQ(CFakePiece::s_Live, 1);
 }
 
+// A body may hold cells on an axis of count 0 (only extra-layer slots there):
+// growing such a grid keeps them.
+TEST_F(CrystalBuilding, GrowingAReadGridWithAnEmptyAxis)
+{
+    CClassicBufferMemory memory;
+    {
+        CLentArchive archive;
+        archive.OpenWrite(&memory);
+        const s32 head[4] = {5, 10, 0, 0};
+        const u32 counts[3] = {0, 1, 1};
+        const f32 origin[3] = {0, 0, 0};
+        const s32 units[2] = {0, 0};
+        archive.WriteInt32(head, 4);
+        archive.WriteNat32(counts, 3);
+        archive.WriteReal(origin, 3);
+        archive.WriteInt32(units, 2);
+        for (u32 n = 0; n < 4; ++n)
+        {
+            const u16 code = 3;
+            const s32 zero[3] = {0, 0, 0};
+            const u32 none = 0;
+            archive.WriteNat16(&code);
+            archive.WriteInt32(zero, 3);
+            archive.WriteBool(&none);
+        }
+    }
+    auto countCells = [](const CCrystalBuilding& b)
+    {
+        u32 n = 0;
+        for (const CCrystalGridCell* cell : b.m_Cells)
+            n += cell != nullptr;
+        return n;
+    };
+    for (s32 i : {14, 10, 3})
+    {
+        CCrystalBuilding building;
+        ASSERT_TRUE(Read(building, memory, nullptr));
+        ASSERT_EQ(countCells(building), 4u);
+        ASSERT_NE(building.CreateCell(i, 0, 0), nullptr);
+        EXPECT_EQ(countCells(building), i == 10 ? 4u : 5u) << i;
+        // The old cells stay at i = 10: a regular cell once the range reaches
+        // it, else the extra layer beyond i = 9.
+        if (i >= 10)
+            EXPECT_EQ(building.GetCellState(10, 0, 0), 3u) << i;
+        else
+            EXPECT_NE(building.GetSlotCell(7, 0, 0), nullptr);
+        building.Generate();
+    }
+}
+
 // Bodies whose counts, versions or offsets are out of bounds are refused
 // without allocating for them; nothing is kept of a failed read.
 TEST_F(CrystalBuilding, BadBodiesAreRefused)

@@ -144,7 +144,7 @@ CCrystalGridCell** CCrystalBuilding::GetCellSlot(s32 i, s32 j, s32 k)
             const s64 pj = s64(oldOrigin[1]) + (slot % oldLayer) / oldRow - m_OriginCell[1];
             const s64 pk = s64(oldOrigin[2]) + slot / oldLayer - m_OriginCell[2];
             cell->SetSideMask(0);
-            cell->m_Dirty |= CCrystalGridCell::DirtySides;
+            cell->m_Dirty |= CCrystalGridCell::DirtySides | CCrystalGridCell::DirtyForced;
             m_Cells[GetSlotIndex(u32(pi), u32(pj), u32(pk))] = cell;
         }
         m_GenFlags |= GenResized;

@@ -16,11 +16,14 @@ class CCrystalGridCell
 public:
     static constexpr u32 DirtyState = 3;
     static constexpr u32 DirtySides = 4;
-    // Set by the grid mesh on a cell one of whose corner points a neighbour
-    // dropped; the cell's faces and edges are built again.
-    static constexpr u32 DirtyNeighbour = 8;
+    // The cell's faces, edges and points are built again whatever its state
+    // and side mask: set on a cell moved by the grid's growth (the linking
+    // pass may find its side mask unchanged, yet its extra-layer bits may
+    // have changed) and on a cell whose neighbour dropped or gained a point
+    // the cell's sides may use.
+    static constexpr u32 DirtyForced = 8;
     static constexpr u32 DirtyPoints = 16;
-    static constexpr u32 DirtyRebuild = DirtyState | DirtySides | DirtyNeighbour;
+    static constexpr u32 DirtyRebuild = DirtyState | DirtySides | DirtyForced;
 
     CCrystalGridCell() = default;
     CCrystalGridCell(const CCrystalGridCell&) = delete;

@@ -342,7 +342,7 @@ void CCrystalGridMesh::FacePass()
             if (CCrystalGridCell* user =
                     GetSlotCell(p.m_A - owner.m_Di, p.m_B - owner.m_Dj, p.m_C - owner.m_Dk))
                 if (!(user->m_Dirty & CCrystalGridCell::DirtyRebuild))
-                    user->m_Dirty |= CCrystalGridCell::DirtyNeighbour;
+                    user->m_Dirty |= CCrystalGridCell::DirtyForced;
         }
     }
     changed.clear();

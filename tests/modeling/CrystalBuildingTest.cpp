@@ -1,6 +1,7 @@
 // The building generator: positions and growth, state codes, piece links,
 // unit sizes and the body, with a small piece of the tests' own.
 #include "modeling/CrystalBuilding.h"
+#include "modeling/CrystalEdge.h"
 #include "modeling/CrystalFace.h"
 #include "modeling/CrystalGridCell.h"
 
@@ -368,6 +369,39 @@ TEST_F(CrystalBuilding, GrowingAReadGridWithAnEmptyAxis)
             EXPECT_NE(building.GetSlotCell(7, 0, 0), nullptr);
         building.Generate();
     }
+}
+
+// A lone cell read beyond all three last layers, then a grid grown around it
+// and a new cell beside it: every edge and face built has its points.
+TEST_F(CrystalBuilding, LoneReadCellGrownAndGenerated)
+{
+    CClassicBufferMemory memory;
+    {
+        CLentArchive archive;
+        archive.OpenWrite(&memory);
+        const s32 head[4] = {5, 1281, 131072, 196608};
+        const u32 counts[3] = {0, 0, 0};
+        const f32 origin[3] = {0, 0, 0};
+        const s32 units[2] = {0, 0};
+        archive.WriteInt32(head, 4);
+        archive.WriteNat32(counts, 3);
+        archive.WriteReal(origin, 3);
+        archive.WriteInt32(units, 2);
+        const u16 code = 246;
+        const s32 offset[3] = {-1, 0, 0};
+        archive.WriteNat16(&code);
+        archive.WriteInt32(offset, 3);
+    }
+    CCrystalBuilding building;
+    ASSERT_TRUE(Read(building, memory, nullptr));
+    building.Generate();
+    ASSERT_NE(building.CreateCell(1280, 131072, 196608), nullptr);
+    building.FindCell(1280, 131072, 196608)->SetState(67);
+    building.Generate();
+    for (const CCrystalEdge* edge : building.m_Edges)
+        EXPECT_TRUE(edge->m_VertexA && edge->m_VertexB);
+    for (const CCrystalFace* face : building.m_Faces)
+        EXPECT_TRUE(face->HasAllCorners());
 }
 
 // Bodies whose counts, versions or offsets are out of bounds are refused

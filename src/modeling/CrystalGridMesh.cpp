@@ -379,18 +379,29 @@ void CCrystalGridMesh::FacePass()
         delete edge;
     for (CCrystalVertex* vertex : deadVertices)
         delete vertex;
+    u32 edgeCount = m_Edges.GetCount(), vertexCount = m_Vertices.GetCount();
+    for (u32 slot : changed)
+    {
+        edgeCount += m_Cells[slot]->m_Edges.GetCount();
+        for (CCrystalVertex* point : m_Cells[slot]->m_Points)
+            vertexCount += point ? 1 : 0;
+    }
+    u32 nextEdge = m_Edges.GetCount(), nextVertex = m_Vertices.GetCount();
+    m_Edges.SetCount(edgeCount);
+    m_Vertices.SetCount(vertexCount);
     for (u32 slot : changed)
     {
         CCrystalGridCell* cell = m_Cells[slot];
         for (CCrystalEdge* edge : cell->m_Edges)
-            CrystalAppend(m_Edges, edge);
+            m_Edges[nextEdge++] = edge;
         for (CCrystalVertex* point : cell->m_Points)
             if (point)
-                CrystalAppend(m_Vertices, point);
+                m_Vertices[nextVertex++] = point;
     }
 
     // Build sweep: the corner cell, the edge rows downward, the layers, then
-    // the inner cells, each group in decreasing slot order.
+    // the inner cells, each group in decreasing slot order. The new faces
+    // join the mesh's list together at the end.
     const u32 X = m_CellCount[0], Y = m_CellCount[1], Z = m_CellCount[2];
     auto visit = [&](u32 slot)
     {
@@ -415,6 +426,11 @@ void CCrystalGridMesh::FacePass()
                 visit(slot);
         }
     }
+    const u32 faceCount = m_Faces.GetCount();
+    m_Faces.SetCount(faceCount + u32(m_NewFaces.size()));
+    for (u32 n = 0; n < m_NewFaces.size(); ++n)
+        m_Faces[faceCount + n] = m_NewFaces[n];
+    m_NewFaces.clear();
 }
 
 void CCrystalGridMesh::BuildCell(u32 slot)
@@ -468,7 +484,7 @@ void CCrystalGridMesh::BuildCell(u32 slot)
             if (channel >= 0)
                 face->SetChannelCorners(u32(channel), pairs, quad ? 4 : 3);
             face->m_Mesh = this;
-            CrystalAppend(m_Faces, face);
+            m_NewFaces.push_back(face);
             CrystalAppend(cell->m_Faces, face);
             if (quad)
             {

@@ -89,4 +89,7 @@ private:
                        std::vector<CCrystalVertex*>& deadVertices);
     void BuildCell(u32 slot);
     void BlockForSlot(u32 slot, SCellBlock& block, u32* ownerAxisBits) const;
+
+    // Faces made by the build sweep, appended to m_Faces when it ends.
+    std::vector<CCrystalFace*> m_NewFaces;
 };

@@ -9,6 +9,8 @@
 // The mesh archive: binary write and read of the 100 x 100 grid (MB/s) over
 // a memcpy of the same bytes; the rebuild of two sheets joined by 64-vertex
 // borders over the rebuild of the same two sheets unjoined.
+// Generating a 16 x 16 x 16 grid mesh from random filled grid points from
+// scratch, beside regenerating it after one grid point changed, as a ratio.
 #include "SameRunRatio.h"
 
 #include "foundation/base/ClassicArchive.h"
@@ -18,6 +20,8 @@
 #include "modeling/CrystalEdge.h"
 #include "modeling/CrystalFace.h"
 #include "modeling/CrystalFlat.h"
+#include "modeling/CrystalGridCell.h"
+#include "modeling/CrystalGridMesh.h"
 #include "modeling/CrystalMesh.h"
 #include "modeling/CrystalTrianglePatch.h"
 #include "modeling/CrystalVertex.h"
@@ -28,6 +32,7 @@
 #include <chrono>
 #include <cstring>
 #include <memory>
+#include <random>
 #include <vector>
 
 namespace
@@ -410,4 +415,87 @@ void BM_UpdateJoined(benchmark::State& state)
     state.counters["faces"] = double(a.m_Faces.GetCount());
 }
 BENCHMARK(BM_UpdateJoined)->UseManualTime()->Unit(benchmark::kMillisecond);
+constexpr u32 GridCells = 16;
+constexpr u32 GridPoints = GridCells + 2;
+
+// Every slot's state from its eight grid points (neighbours agree on shared
+// corners); only the cells whose state differs are touched.
+void FillGrid(CCrystalGridMesh& mesh, const std::vector<u8>& points)
+{
+    for (u32 c = 0; c <= GridCells; ++c)
+        for (u32 b = 0; b <= GridCells; ++b)
+            for (u32 a = 0; a <= GridCells; ++a)
+            {
+                u32 state = 0;
+                for (u32 corner = 0; corner < 8; ++corner)
+                {
+                    const u32 x = a + (corner & 1), z = c + ((corner >> 1) & 1), y = b + (corner >> 2);
+                    state |= points[x + GridPoints * (y + GridPoints * z)] ? 1u << corner : 0u;
+                }
+                CCrystalGridCell* cell = mesh.GetSlotCell(a, b, c);
+                if (!cell || cell->GetState() != state)
+                    mesh.EnsureSlotCell(a, b, c)->SetState(state);
+            }
+}
+
+std::vector<u8> RandomPoints()
+{
+    std::vector<u8> points(GridPoints * GridPoints * GridPoints);
+    std::mt19937 random(99);
+    for (u8& p : points)
+        p = random() % 2;
+    return points;
+}
+
+double s_GridScratchSeconds = 0.0;
+
+void BM_GridGenerateFromScratch(benchmark::State& state)
+{
+    const std::vector<u8> points = RandomPoints();
+    u64 runs = 0;
+    double seconds = 0.0;
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        auto mesh = std::make_unique<CCrystalGridMesh>();
+        mesh->ResetGrid(GridCells, GridCells, GridCells);
+        FillGrid(*mesh, points);
+        state.ResumeTiming();
+        const CBenchLoopClock clock;
+        mesh->Generate();
+        seconds += clock.SecondsPer(1.0);
+        ++runs;
+        state.PauseTiming();
+        mesh.reset();
+        state.ResumeTiming();
+    }
+    s_GridScratchSeconds = runs ? seconds / double(runs) : 0.0;
+}
+BENCHMARK(BM_GridGenerateFromScratch)->Unit(benchmark::kMillisecond);
+
+void BM_GridRegenerateOnePoint(benchmark::State& state)
+{
+    std::vector<u8> points = RandomPoints();
+    CCrystalGridMesh mesh;
+    mesh.ResetGrid(GridCells, GridCells, GridCells);
+    FillGrid(mesh, points);
+    mesh.Generate();
+    const u32 centre = 8 + GridPoints * (8 + GridPoints * 8);
+    u64 runs = 0;
+    double seconds = 0.0;
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        points[centre] ^= 1;
+        FillGrid(mesh, points);
+        state.ResumeTiming();
+        const CBenchLoopClock clock;
+        mesh.Generate();
+        seconds += clock.SecondsPer(1.0);
+        ++runs;
+    }
+    state.counters["ratio_to_scratch"] =
+        RatioCounter(runs ? seconds / double(runs) : 0.0, s_GridScratchSeconds);
+}
+BENCHMARK(BM_GridRegenerateOnePoint)->Unit(benchmark::kMillisecond);
 } // namespace

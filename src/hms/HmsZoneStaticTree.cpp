@@ -6,6 +6,7 @@
 #include "hms/HmsZone.h"
 #include "plug/solid/PlugSolid.h"
 #include "plug/tree/PlugTree.h"
+#include "plug/tree/PlugTreeBuilding.h"
 #include "plug/tree/PlugTreeVisualMip.h"
 #include "plug/visual/PlugVisual.h"
 
@@ -14,8 +15,6 @@
 
 namespace
 {
-// Building trees (the tree kind whose per-view update the static walk calls).
-constexpr u32 BuildingTreeClassId = 0x09061000;
 // Below this many subtrees a split list is copied, not split again.
 constexpr u32 LeafSubtrees = 8;
 
@@ -128,7 +127,7 @@ u32 CHmsZone::WalkStaticTree(CPlugTree* tree, CFastBuffer<SStaticTreeLocation>& 
         node.m_Corpus = corpus;
         node.m_LocationIndex = locationIndex;
         node.m_LevelIndex = levels > 0 ? m_StaticTree.m_Levels.GetCount() + 1 : 0;
-        node.m_IsBuilding = tree->IsKindOf(BuildingTreeClassId) ? 1u : 0u;
+        node.m_IsBuilding = tree->IsKindOf(CPlugTreeBuilding::ClassId) ? 1u : 0u;
     }
 
     SBoxBounds bounds;

@@ -41,7 +41,7 @@ std::vector<u16> Indices(CPlugVisualIndexed& visual)
     return {visual.GetIndices().begin(), visual.GetIndices().end()};
 }
 
-void PutU32(std::string& bytes, size_t at, u32 value)
+void PutU32At(std::string& bytes, size_t at, u32 value)
 {
     std::memcpy(bytes.data() + at, &value, 4);
 }
@@ -252,7 +252,7 @@ TEST_F(CPlugVisualFileTest, SpriteOldChunkLoadsAndWritesTheNewOne)
     // Turn chunk 0x09010001 into the old 0x09010000: the mode only.
     const size_t at = FindIndexedU32(bytes, 0x09010001u);
     ASSERT_NE(at, std::string::npos);
-    PutU32(bytes, at, 0x09010000u);
+    PutU32At(bytes, at, 0x09010000u);
     bytes.erase(at + 8, 4);
     CMwNodRef<CMwNod> back = Load(bytes);
     ASSERT_TRUE(back && back->IsKindOf(CPlugVisualSprite::ClassId));
@@ -280,14 +280,14 @@ TEST_F(CPlugVisualFileTest, MalformedVisuals)
     for (const auto& [at, value] : {std::pair<size_t, u32>{header + 12, 5}, {header + 16, 0x10000000u}})
     {
         std::string bad = good;
-        PutU32(bad, at, value);
+        PutU32At(bad, at, value);
         EXPECT_FALSE(Load(bad)) << at;
     }
 
     // A tangent count other than the vertex count: read and dropped.
     {
         std::string bad = good;
-        PutU32(bad, vertices + 160, 1);
+        PutU32At(bad, vertices + 160, 1);
         bad.insert(vertices + 164, std::string(12, '\0'));
         CMwNodRef<CMwNod> back = Load(bad);
         ASSERT_TRUE(back);
@@ -299,7 +299,7 @@ TEST_F(CPlugVisualFileTest, MalformedVisuals)
     {
         std::string bad = good;
         bad[indices + 4 + 2 * 4] = 9;
-        PutU32(bad, subs + 4 + 12 + 8, 40);
+        PutU32At(bad, subs + 4 + 12 + 8, 40);
         ClearLog();
         CMwNodRef<CMwNod> back = Load(bad);
         ASSERT_TRUE(back);

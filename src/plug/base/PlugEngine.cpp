@@ -5,6 +5,7 @@
 #include "foundation/nod/MwClassInfo.h"
 #include "plug/base/Plug.h"
 #include "plug/func/MotionSkel.h"
+#include "plug/generator/PlugBuildingKit.h"
 #include "plug/image/PlugFileBmp.h"
 #include "plug/image/PlugFileDds.h"
 #include "plug/image/PlugFileGen.h"
@@ -17,6 +18,7 @@
 #include "plug/text/PlugFileText.h"
 #include "plug/text/PlugRessourceStrings.h"
 #include "plug/tree/PlugTree.h"
+#include "plug/tree/PlugTreeBuilding.h"
 #include "plug/tree/PlugTreeGrass.h"
 #include "plug/tree/PlugTreeLight.h"
 #include "plug/tree/PlugTreeVisualMip.h"
@@ -107,7 +109,7 @@ constexpr CPlugEngine::SFactoryEntry s_FactoryTable[] = {
     {CPlugTree::OldClassId, "CPlugTree", &NewTreeOfTreeRecord},
     MW_SERVED(CPlugRessourceStrings),
     {0x09053000, "CPlugBuildingPattern", nullptr},
-    {0x09054000, "CPlugBuildingKit", nullptr},
+    MW_SERVED(CPlugBuildingKit),
     {0x09055000, "CPlugMusicScheme", nullptr},
     {0x09056000, "CPlugFileAudioScript", nullptr},
     {0x09058000, "CPlugAudioFxChorus", nullptr},
@@ -119,7 +121,7 @@ constexpr CPlugEngine::SFactoryEntry s_FactoryTable[] = {
     {0x0905E000, "CPlugAudioFxParamEq", nullptr},
     {0x0905F000, "CPlugAudioFxReverb", nullptr},
     {0x09060000, "CPlugAudioFxWavesReverb", nullptr},
-    {0x09061000, "CPlugTreeBuilding", nullptr},
+    MW_SERVED(CPlugTreeBuilding),
     MW_SERVED(CPlugTreeLight),
     {0x09063000, "CPlugShaderMaterial", nullptr},
     {0x09064000, "CPlugShaderParkSI", nullptr},

@@ -1,0 +1,3 @@
+#include "plug/generator/PlugBuildingKit.h"
+
+MW_REGISTER_CLASS(CPlugBuildingKit, CPlug)

@@ -39,6 +39,13 @@ constexpr CMwMemberInfo Computed32(u32 type, u32 id, const char* name, u32 flags
     return MwMemberValue(type, id, name, MW_NO_FIELD, name, flags);
 }
 
+CPlugSurfaceGeom* GeomSurface(const CPlugTree* node)
+{
+    CPlugSurface* surface = node ? node->GetSurface() : nullptr;
+    return surface && surface->IsKindOf(CPlugSurfaceGeom::ClassId) ? static_cast<CPlugSurfaceGeom*>(surface)
+                                                                   : nullptr;
+}
+
 void ThrowState(const char* text)
 {
     throw CClassicBufferException(0, CFastString(text));
@@ -224,6 +231,9 @@ void CSceneToyVehicle::UpdateInertiaParams()
     mass.m_FourthFactor = tuning->m_GravityCoef;
     mass.m_LinearFluidFriction = tuning->m_LinearFluidFrictionCoef;
     mass.m_AngularFluidFriction = tuning->m_AngularFluidFrictionCoef;
+    for (const SWheel& wheel : m_Wheels)
+        if (CPlugSurfaceGeom* surface = GeomSurface(wheel.m_CollisionNode))
+            surface->SetMaterialWord(tuning->m_TireMaterial & 0xFFFFu);
     GmVec3 lo = m_Wheels[0].m_BaseLocation.m_Trans;
     GmVec3 hi = lo;
     f32 sumY = 0.f;
@@ -349,16 +359,6 @@ void CSceneToyVehicle::SetSolid(CPlugSolid* solid)
     if (solid)
         BindWheels(solid, 11);
 }
-
-namespace
-{
-CPlugSurfaceGeom* GeomSurface(const CPlugTree* node)
-{
-    CPlugSurface* surface = node ? node->GetSurface() : nullptr;
-    return surface && surface->IsKindOf(CPlugSurfaceGeom::ClassId) ? static_cast<CPlugSurfaceGeom*>(surface)
-                                                                   : nullptr;
-}
-} // namespace
 
 void CSceneToyVehicle::BindWheels(CPlugSolid* solid, s32 material)
 {

@@ -11,6 +11,7 @@
 #include "scene/toys/SceneToyVehicleTuning.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 
 namespace
@@ -142,11 +143,15 @@ void CSceneToyVehicle::UpdateWheels(f32 h)
             m_CurrentSteer = m_InputSteer;
         else
         {
+            // An input within rounding of one step is reached (five steps
+            // of 0.2 reach 1 exactly).
             const f32 step = tuning->m_SteerSpeed * h;
-            if (m_CurrentSteer < m_InputSteer)
-                m_CurrentSteer = std::min(m_CurrentSteer + step, m_InputSteer);
-            else if (m_CurrentSteer > m_InputSteer)
-                m_CurrentSteer = std::max(m_CurrentSteer - step, m_InputSteer);
+            const f32 gap = m_InputSteer - m_CurrentSteer;
+            const f32 slack = 4.f * FLT_EPSILON * std::max(1.f, std::fabs(m_InputSteer));
+            if (std::fabs(gap) <= step + slack)
+                m_CurrentSteer = m_InputSteer;
+            else
+                m_CurrentSteer += gap > 0.f ? step : -step;
         }
     }
     bool touching = false;

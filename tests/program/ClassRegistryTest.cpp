@@ -152,6 +152,7 @@ const SExpectedClass s_OtherClasses[] = {
     {0x0A029000, "CSceneToyVehicleTuning", 0x01001000},
     {0x0A030000, "CSceneToyVehicleTunings", 0x01001000},
     {0x0A02B000, "CSceneToyVehicle", 0x0A012000},
+    {0x0A103000, "CSceneToyVehicleDunestrel", 0x0A02B000},
     {0x0A05E000, "CSceneMobilLeaves", 0x0A012000},
     {0x0A001000, "CScene", 0x01001000},
     {0x0A003000, "CScene3d", 0x0A001000},

@@ -5,6 +5,7 @@
 #include "foundation/base/ClassicArchive.h"
 #include "foundation/base/ClassicBufferMemory.h"
 #include "scene/toys/SceneToyVehicleTuning.h"
+#include "scene/toys/SceneToyVehicleTunings.h"
 
 #include <gtest/gtest.h>
 
@@ -134,5 +135,56 @@ TEST_F(CDunestrelTest, PlayingSoundsFromThePort)
     ASSERT_TRUE(car->SetSound(Car::Sound_Horn, horn.Get()));
     ASSERT_NE(car->GetPlayingSound(Car::Sound_Horn), nullptr);
     EXPECT_FALSE(car->GetPlayingSound(Car::Sound_Horn)->IsLooping());
+}
+} // namespace
+
+namespace
+{
+// The toys saved as seeds of the toy chunk target (first byte: the class's
+// index there) and written states as seeds of the state stream target.
+TEST_F(CDunestrelTest, SeedsLoadBack)
+{
+    CMwNodRef<CSceneToyVehicleTunings> list(new CSceneToyVehicleTunings);
+    list->Add(CMwNodRef<CSceneToyVehicleTuning>(new CSceneToyVehicleTuning).Get());
+    list->SetCurrentIndex(1);
+    CMwNodRef<Car> car(new Car);
+    car->SetWheelCount(2);
+    car->GetWheel(0).m_WheelId = MwId::CreateFromName("WheelFrontLeft");
+    car->GetWheel(0).m_IsDriven = 1;
+    car->GetWheel(1).m_Kind = CSceneToyVehicle::EWheelKind_SwingArm;
+    CMwNodRef<CSceneToyVehicle> vehicle(new CSceneToyVehicle);
+    vehicle->SetWheelCount(4);
+    struct Seed
+    {
+        CMwNod* nod;
+        char index;
+        const char* name;
+    };
+    for (const Seed& seed :
+         {Seed{list->GetTuning(0), 5, "vehicle_tuning"}, Seed{list.Get(), 6, "vehicle_tunings"},
+          Seed{vehicle.Get(), 7, "vehicle_four_wheels"}, Seed{car.Get(), 8, "vehicle_car"}})
+    {
+        SCOPED_TRACE(seed.name);
+        const std::string bytes = Save(seed.nod);
+        WriteFuzzSeed(seed.name, bytes.data(), bytes.size(), std::string(1, seed.index));
+        const CMwNodRef<CMwNod> back = Load(bytes);
+        ASSERT_TRUE(back);
+        EXPECT_EQ(back->GetClassId(), seed.nod->GetClassId());
+    }
+    // The state streams: the right wheel count, then a wrong one.
+    for (const u32 wheels : {4u, 3u})
+    {
+        CMwNodRef<CSceneToyVehicle> writer(new CSceneToyVehicle);
+        writer->SetWheelCount(wheels);
+        CClassicBufferMemory stream;
+        writer->WriteState(stream, false);
+        writer->WriteState(stream, false);
+        WriteFuzzSeed(wheels == 4 ? "vehicle_state_right_count" : "vehicle_state_wrong_count",
+                      stream.GetData(), stream.GetSize(), std::string(1, '\0'));
+        stream.Rewind();
+        vehicle->ReadState(stream, 0, 0);
+        vehicle->ReadState(stream, 1, 0);
+        EXPECT_EQ(stream.GetRemaining(), 0u);
+    }
 }
 } // namespace

@@ -24,6 +24,10 @@
 #include "scene/toys/SceneToyDisplayProgress.h"
 #include "scene/toys/SceneToyFilaments.h"
 #include "scene/toys/SceneToyTrail.h"
+#include "scene/toys/SceneToyVehicle.h"
+#include "scene/toys/SceneToyVehicleDunestrel.h"
+#include "scene/toys/SceneToyVehicleTuning.h"
+#include "scene/toys/SceneToyVehicleTunings.h"
 #include "system/SystemEngine.h"
 #include "system/SystemNodArchive.h"
 
@@ -34,12 +38,15 @@
 namespace
 {
 // Later toys add their classes here (and seeds whose first byte is the index).
-constexpr u32 s_ToyClasses[] = {
-    CSceneToyDisplayProgress::ClassId, CSceneMobilSnow::ClassId,           CSceneMobilParticlesFX::ClassId,
-    CSceneToyTrail::ClassId,           CSceneMobilLeaves::ClassId,         CSceneToyFilaments::ClassId,
-    CSceneToyControlPannel::ClassId,   CSceneToyDisplayGraph::ClassId,     CSceneToyDisplayHistogram::ClassId,
-    CSceneMobilClouds::ClassId,        CSceneMobilFlockAttractor::ClassId, CSceneToyCharacter::ClassId,
-    CSceneToyBroomstick::ClassId,      CSceneExtraFlocking::ClassId};
+constexpr u32 s_ToyClasses[] = {CSceneToyDisplayProgress::ClassId,  CSceneMobilSnow::ClassId,
+                                CSceneMobilParticlesFX::ClassId,    CSceneToyTrail::ClassId,
+                                CSceneMobilLeaves::ClassId,         CSceneToyFilaments::ClassId,
+                                CSceneToyControlPannel::ClassId,    CSceneToyDisplayGraph::ClassId,
+                                CSceneToyDisplayHistogram::ClassId, CSceneMobilClouds::ClassId,
+                                CSceneMobilFlockAttractor::ClassId, CSceneToyCharacter::ClassId,
+                                CSceneToyBroomstick::ClassId,       CSceneExtraFlocking::ClassId,
+                                CSceneToyVehicleTuning::ClassId,    CSceneToyVehicleTunings::ClassId,
+                                CSceneToyVehicle::ClassId,          CSceneToyVehicleDunestrel::ClassId};
 
 CSystemEngine* Engine()
 {
@@ -88,6 +95,35 @@ void Drive(CMwNod& nod)
         {
             trail.SetActive(true);
             trail.UpdateTrail();
+        }
+    }
+    else if (nod.IsKindOf(CSceneToyVehicleTunings::ClassId))
+    {
+        // A list from a file always has a current tuning.
+        const auto& tunings = static_cast<CSceneToyVehicleTunings&>(nod);
+        if (!tunings.GetCurrent() || tunings.GetCurrentIndex() >= tunings.GetCount())
+            __builtin_trap();
+    }
+    else if (nod.IsKindOf(CSceneToyVehicle::ClassId))
+    {
+        // The vehicle's set-up and two physics steps and frames, as the
+        // managed scene and the scheduler run them.
+        auto& vehicle = static_cast<CSceneToyVehicle&>(nod);
+        vehicle.m_InputGas = 1.f;
+        vehicle.m_InputSteer = -1.f;
+        vehicle.SetMaxSpeed(100.f);
+        vehicle.UpdateInertiaParams();
+        for (int step = 0; step < 2; ++step)
+        {
+            vehicle.PhysicsStep(0.01f);
+            vehicle.Behave();
+        }
+        if (nod.IsKindOf(CSceneToyVehicleDunestrel::ClassId))
+        {
+            auto& car = static_cast<CSceneToyVehicleDunestrel&>(nod);
+            car.UpdateEngineSound();
+            car.Horn();
+            (void)car.GetEngineFrequency();
         }
     }
     else if (nod.IsKindOf(CSceneMobilLeaves::ClassId))

@@ -85,6 +85,7 @@ public:
     bool IsWeight() const { return m_IsWeight != 0; }
     void SetIsWeight(bool weight) { m_IsWeight = weight ? 1u : 0u; }
     const GmBox& GetBBox() const { return m_BBox; }
+    void SetBBox(const GmBox& box) { m_BBox = box; }
     MwId GetId() const { return m_Id; }
     void SetId(MwId id) { m_Id = id; }
 

@@ -42,6 +42,9 @@
 #include "scene/toys/SceneToyDisplayProgress.h"
 #include "scene/toys/SceneToyFilaments.h"
 #include "scene/toys/SceneToyTrail.h"
+#include "scene/toys/SceneToyVehicle.h"
+#include "scene/toys/SceneToyVehicleDunestrel.h"
+#include "scene/toys/SceneToyVehicleTuning.h"
 
 #include <iterator>
 
@@ -101,9 +104,9 @@ static_assert(MwIsFactoryTableSorted(s_SceneTable), "searched by halves: keep it
 // The vehicles, characters and ambient toys, sorted by id. A class built
 // replaces its MW_NOT_BUILT row with MW_SERVED.
 constexpr SMwFactoryEntry s_VehicleTable[] = {
-    MW_NOT_BUILT(0x0A029000, "CSceneToyVehicleTuning"),
+    MW_SERVED(CSceneToyVehicleTuning),
     MW_SERVED(CSceneToyTrail),
-    MW_NOT_BUILT(0x0A02B000, "CSceneToyVehicle"),
+    MW_SERVED(CSceneToyVehicle),
     MW_SERVED(CSceneMobilClouds),
     MW_SERVED(CSceneToyBroomstick),
     MW_NOT_BUILT(0x0A02E000, "CSceneMobilBuilding"),
@@ -125,7 +128,7 @@ constexpr SMwFactoryEntry s_VehicleTable[] = {
     MW_SERVED(CSceneMobilParticlesFX),
     MW_NOT_BUILT(0x0A090000, "CSceneToyTrain"),
     MW_NOT_BUILT(0x0A102000, "CSceneToySandYacht"),
-    MW_NOT_BUILT(0x0A103000, "CSceneToyVehicleDunestrel"),
+    MW_SERVED(CSceneToyVehicleDunestrel),
     MW_SERVED(CSceneToyCharacter),
 };
 static_assert(std::size(s_VehicleTable) == 26);

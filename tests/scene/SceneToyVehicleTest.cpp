@@ -3,7 +3,9 @@
 #include "foundation/base/ClassicArchive.h"
 #include "foundation/base/ClassicBufferMemory.h"
 #include "hms/HmsItem.h"
+#include "scene/SceneEngine.h"
 #include "scene/toys/SceneMobilParticlesFX.h"
+#include "scene/toys/SceneToyVehicleDunestrel.h"
 #include "scene/toys/SceneToyVehicleTuning.h"
 #include "scene/toys/SceneToyVehicleTunings.h"
 
@@ -145,6 +147,18 @@ Vehicle::SWheel& AddWheel(Vehicle& vehicle, f32 radius, bool driven)
     wheel.m_Radius = radius;
     wheel.m_IsDriven = driven ? 1u : 0u;
     return wheel;
+}
+
+TEST_F(CVehicleTest, TheSceneEngineMakesTheVehicleClasses)
+{
+    CSceneEngine engine;
+    for (const u32 id :
+         {CSceneToyVehicleTuning::ClassId, CSceneToyVehicle::ClassId, CSceneToyVehicleDunestrel::ClassId})
+    {
+        const CMwNodRef<CMwNod> nod(engine.CreateNodByClassId(id, nullptr));
+        ASSERT_TRUE(nod) << std::hex << id;
+        EXPECT_EQ(nod->GetClassId(), id);
+    }
 }
 
 TEST_F(CVehicleTest, VehicleConstructionAndMaxSpeed)

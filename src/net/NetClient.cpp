@@ -22,7 +22,6 @@ MW_REGISTER_ABSTRACT(CNetClient, CMwNod)
 
 namespace
 {
-constexpr u32 s_NodFormIds[] = {CNetFormNodsContainer::ClassId, CNetFormModelerPlugin::ClassId};
 constexpr u32 NoRoundTrip = 0xFFFFFFFFu;
 constexpr u32 HighestPort = 0xFFFF;
 
@@ -201,24 +200,6 @@ bool CNetClient::Start(const CNetConfig& config)
     return true;
 }
 
-void CNetClient::ApplyRefusedIds(CNetConnection& connection) const
-{
-    if (!m_Config.m_AcceptNodForms)
-        connection.SetRefusedIds(s_NodFormIds, static_cast<u32>(std::size(s_NodFormIds)));
-}
-
-SNetPacketReadOptions CNetClient::DatagramReadOptions() const
-{
-    SNetPacketReadOptions options;
-    options.m_MaxSize = std::min(m_Config.m_PacketLimit, CNetUDP::MaxDatagramSize);
-    if (!m_Config.m_AcceptNodForms)
-    {
-        options.m_RefusedIds = s_NodFormIds;
-        options.m_RefusedCount = static_cast<u32>(std::size(s_NodFormIds));
-    }
-    return options;
-}
-
 void CNetClient::QuerySessions(const CNetAddress* address)
 {
     if (!m_Udp.IsOpen())
@@ -271,7 +252,7 @@ bool CNetClient::Connect(const CNetServerInfo& server)
     m_ClientInfo.m_ClientId = 0;
     m_ClientInfo.m_UdpOk = 0;
     m_Connection = new CNetConnection(this, m_Server.Get());
-    ApplyRefusedIds(*m_Connection);
+    ApplyNodFormRefusal(m_Config, *m_Connection);
     bool opened = false;
     try
     {
@@ -315,7 +296,7 @@ void CNetClient::PingServer(CNetServerInfo* info)
     auto ping = std::make_unique<SPing>();
     ping->m_Info = info;
     ping->m_Connection = new CNetConnection(this, info);
-    ApplyRefusedIds(*ping->m_Connection);
+    ApplyNodFormRefusal(m_Config, *ping->m_Connection);
     bool opened = false;
     try
     {
@@ -632,7 +613,7 @@ void CNetClient::TickMainStatus()
 
 void CNetClient::TickDatagrams()
 {
-    const SNetPacketReadOptions options = DatagramReadOptions();
+    const SNetPacketReadOptions options = MakeDatagramReadOptions(m_Config);
     std::unique_ptr<CClassicBufferMemory> stream;
     for (u32 round = 0; round < MaxDatagramsPerTick; ++round)
     {
@@ -670,7 +651,7 @@ void CNetClient::TickDatagrams()
 
 void CNetClient::HandleUnknownDatagram(CClassicBufferMemory& stream, const CNetAddress& source)
 {
-    CMwNodRef<CNetNod> form = CNetNod::ReadPacket(stream, DatagramReadOptions());
+    CMwNodRef<CNetNod> form = CNetNod::ReadPacket(stream, MakeDatagramReadOptions(m_Config));
     if (!form)
         return;
     if (form->IsKindOf(CNetFormEnumSessions::ClassId))

@@ -119,8 +119,6 @@ private:
     void SendAdmin(u32 code);
     bool IsRecentQuery(u32 time);
     void RemoveTickCommand();
-    void ApplyRefusedIds(CNetConnection& connection) const;
-    SNetPacketReadOptions DatagramReadOptions() const;
 
     CNetClientInfo m_ClientInfo;
     CNetConfig m_Config;

@@ -7,6 +7,8 @@
 #include "foundation/base/MwTypes.h"
 #include "net/NetNod.h"
 
+class CNetConnection;
+
 struct CNetConfig
 {
     u32 m_Unused = 0;
@@ -40,3 +42,10 @@ struct CNetConfig
         return config;
     }
 };
+
+// The forms a peer's connection refuses under these settings: the
+// nod-carrying forms unless they are accepted.
+void ApplyNodFormRefusal(const CNetConfig& config, CNetConnection& connection);
+// How a datagram is read under these settings: at most the packet limit (and
+// a datagram's size), the nod-carrying forms refused unless accepted.
+SNetPacketReadOptions MakeDatagramReadOptions(const CNetConfig& config);

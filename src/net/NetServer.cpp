@@ -22,7 +22,6 @@ MW_REGISTER_ABSTRACT(CNetServer, CMwNod)
 namespace
 {
 // The forms that load archive files, refused from peers unless the settings accept them.
-constexpr u32 s_NodFormIds[] = {CNetFormNodsContainer::ClassId, CNetFormModelerPlugin::ClassId};
 
 // The process-wide client id counter.
 u32 s_ClientIdCounter = 0;
@@ -189,24 +188,6 @@ void CNetServer::SetAccepting(bool accepting)
     m_Accepting = accepting ? 1 : 0;
 }
 
-void CNetServer::ApplyRefusedIds(CNetConnection& connection) const
-{
-    if (!m_Config.m_AcceptNodForms)
-        connection.SetRefusedIds(s_NodFormIds, static_cast<u32>(std::size(s_NodFormIds)));
-}
-
-SNetPacketReadOptions CNetServer::DatagramReadOptions() const
-{
-    SNetPacketReadOptions options;
-    options.m_MaxSize = std::min(m_Config.m_PacketLimit, CNetUDP::MaxDatagramSize);
-    if (!m_Config.m_AcceptNodForms)
-    {
-        options.m_RefusedIds = s_NodFormIds;
-        options.m_RefusedCount = static_cast<u32>(std::size(s_NodFormIds));
-    }
-    return options;
-}
-
 void CNetServer::AcceptClients()
 {
     const u32 now = NetFrameTime();
@@ -235,7 +216,7 @@ void CNetServer::AcceptClients()
             pending->m_Connection = new CNetConnection(this, pending->m_Info.Get());
             pending->m_Connection->GetTcp().Attach(socket);
             pending->m_Connection->SetStatus(CNetConnection::Status_Connected);
-            ApplyRefusedIds(*pending->m_Connection);
+            ApplyNodFormRefusal(m_Config, *pending->m_Connection);
             m_Pending.push_back(std::move(pending));
         }
     }
@@ -390,7 +371,7 @@ void CNetServer::QueueForm(u32 slot, CNetNod* form)
 
 void CNetServer::TickDatagrams()
 {
-    const SNetPacketReadOptions options = DatagramReadOptions();
+    const SNetPacketReadOptions options = MakeDatagramReadOptions(m_Config);
     std::unique_ptr<CClassicBufferMemory> stream;
     for (u32 round = 0; round < MaxDatagramsPerTick; ++round)
     {
@@ -442,7 +423,7 @@ void CNetServer::TickDatagrams()
 
 void CNetServer::HandleDatagram(CClassicBufferMemory& stream, const CNetAddress& source)
 {
-    CMwNodRef<CNetNod> form = CNetNod::ReadPacket(stream, DatagramReadOptions());
+    CMwNodRef<CNetNod> form = CNetNod::ReadPacket(stream, MakeDatagramReadOptions(m_Config));
     if (!form)
         return;
     if (form->IsKindOf(CNetFormQuerrySessions::ClassId))

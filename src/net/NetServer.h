@@ -132,8 +132,6 @@ private:
     u32 NewClientId() const;
     bool IsClientIdInUse(u32 id) const;
     void QueueForm(u32 slot, CNetNod* form);
-    void ApplyRefusedIds(CNetConnection& connection) const;
-    SNetPacketReadOptions DatagramReadOptions() const;
     void RemoveTickCommand();
 
     CNetServerInfo m_ServerInfo;

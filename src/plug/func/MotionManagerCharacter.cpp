@@ -284,9 +284,30 @@ u32 CMotionManagerCharacter::ArchiveChunk(CClassicArchive& ar, u32 chunkId)
 // ---------------------------------------------------------------------------
 // Members
 
+template <class Operation>
+bool CMotionManagerCharacter::IntoMemberNods(CMwMemberPath* path, u32& result, Operation operation)
+{
+    const u32 id = MwCurrentMemberId(path);
+    if (id == MemberEyeLeft || id == MemberEyeRight || id == MemberHead)
+    {
+        CMotionBone* bone = id == MemberEyeLeft ? m_EyeLeft : id == MemberEyeRight ? m_EyeRight : m_Head;
+        if (!MwForwardPastNod(path, bone, result, operation))
+            result = MwParam_NotFound;
+        return true;
+    }
+    if (id == MemberGroupPlayers)
+    {
+        result = FuncIntoCountedList(m_GroupPlayers, path, operation);
+        return true;
+    }
+    return false;
+}
+
 u32 CMotionManagerCharacter::VirtualSet(CMwMemberPath* path, const void* value)
 {
     u32 result = MwParam_Ok;
+    if (IntoMemberNods(path, result, [&](CMwNod& nod) { return nod.ParamSet(path, value); }))
+        return result;
     switch (MwCurrentMemberId(path))
     {
     case MemberFuncManager:
@@ -306,19 +327,6 @@ u32 CMotionManagerCharacter::VirtualSet(CMwMemberPath* path, const void* value)
             return result;
         SetLookAtObject(static_cast<CMwNod*>(const_cast<void*>(value)));
         return MwParam_Ok;
-    case MemberEyeLeft:
-    case MemberEyeRight:
-    case MemberHead:
-    {
-        const u32 id = MwCurrentMemberId(path);
-        CMotionBone* bone = id == MemberEyeLeft ? m_EyeLeft : id == MemberEyeRight ? m_EyeRight : m_Head;
-        if (MwForwardPastNod(path, bone, result, [&](CMwNod& nod) { return nod.ParamSet(path, value); }))
-            return result;
-        return MwParam_NotFound;
-    }
-    case MemberGroupPlayers:
-        return FuncIntoCountedList(m_GroupPlayers, path,
-                                   [&](CMwNod& group) { return group.ParamSet(path, value); });
     default:
         return CMotion::VirtualSet(path, value);
     }
@@ -327,45 +335,15 @@ u32 CMotionManagerCharacter::VirtualSet(CMwMemberPath* path, const void* value)
 u32 CMotionManagerCharacter::VirtualAdd(CMwMemberPath* path, const void* value)
 {
     u32 result = MwParam_Ok;
-    switch (MwCurrentMemberId(path))
-    {
-    case MemberEyeLeft:
-    case MemberEyeRight:
-    case MemberHead:
-    {
-        const u32 id = MwCurrentMemberId(path);
-        CMotionBone* bone = id == MemberEyeLeft ? m_EyeLeft : id == MemberEyeRight ? m_EyeRight : m_Head;
-        if (MwForwardPastNod(path, bone, result, [&](CMwNod& nod) { return nod.ParamAdd(path, value); }))
-            return result;
-        return MwParam_NotFound;
-    }
-    case MemberGroupPlayers:
-        return FuncIntoCountedList(m_GroupPlayers, path,
-                                   [&](CMwNod& group) { return group.ParamAdd(path, value); });
-    default:
-        return CMotion::VirtualAdd(path, value);
-    }
+    if (IntoMemberNods(path, result, [&](CMwNod& nod) { return nod.ParamAdd(path, value); }))
+        return result;
+    return CMotion::VirtualAdd(path, value);
 }
 
 u32 CMotionManagerCharacter::VirtualSub(CMwMemberPath* path, const void* value)
 {
     u32 result = MwParam_Ok;
-    switch (MwCurrentMemberId(path))
-    {
-    case MemberEyeLeft:
-    case MemberEyeRight:
-    case MemberHead:
-    {
-        const u32 id = MwCurrentMemberId(path);
-        CMotionBone* bone = id == MemberEyeLeft ? m_EyeLeft : id == MemberEyeRight ? m_EyeRight : m_Head;
-        if (MwForwardPastNod(path, bone, result, [&](CMwNod& nod) { return nod.ParamSub(path, value); }))
-            return result;
-        return MwParam_NotFound;
-    }
-    case MemberGroupPlayers:
-        return FuncIntoCountedList(m_GroupPlayers, path,
-                                   [&](CMwNod& group) { return group.ParamSub(path, value); });
-    default:
-        return CMotion::VirtualSub(path, value);
-    }
+    if (IntoMemberNods(path, result, [&](CMwNod& nod) { return nod.ParamSub(path, value); }))
+        return result;
+    return CMotion::VirtualSub(path, value);
 }

@@ -120,6 +120,10 @@ protected:
     bool HoldsGroupPlayers(const CMotionGroupPlayers* group) const;
 
 private:
+    // A set, add or remove that goes into the bones or the group players:
+    // true with the node's answer in result; false for other members.
+    template <class Operation>
+    bool IntoMemberNods(CMwMemberPath* path, u32& result, Operation operation);
     void ForgetLookAtObject();
 
     CMwNod* m_Character = nullptr;                    // not counted

@@ -60,7 +60,18 @@ void ArchiveRaceDesc(CClassicArchive& ar, COrqNetServerDesc* desc)
     }
     try
     {
-        desc->Archive(ar);
+        // Files written before the description's settings word stood alone
+        // hold it as a settings chunk (its id, the word, the end marker); no
+        // settings word has the chunk id's high bits.
+        u32 word = 0;
+        ar.ArchiveNat32(&word);
+        if (word == COrqNetServerDesc::ClassId)
+        {
+            ar.ArchiveNat32(&word);
+            u32 end = 0;
+            ar.ArchiveNat32(&end);
+        }
+        desc->UnpackSettings(word);
     }
     catch (const CClassicBufferException&)
     {

@@ -376,6 +376,31 @@ TEST_F(OrqConfig, OlderOptionAndPanelLayouts)
         EXPECT_STRNE(m_Game->GetMenuParticipant(i)->m_Name.GetText(), "gone");
 }
 
+// A description written as a settings chunk (before its word stood alone)
+// reads the same settings, and the fields after it stay in step.
+TEST_F(OrqConfig, RaceDescriptionWrittenAsAChunkReadsTheSame)
+{
+    CBytes b;
+    b.U32(COrqNetServerDesc::ClassId)
+        .U32(2u | 3u << 5)
+        .U32(0xFACADE01)
+        .U32(0)
+        .U32(4)
+        .U32(3)
+        .U32(1)
+        .U32(2)
+        .F32(0.5f);
+    const char* names[8] = {"A0", "A1", "A2", "A3", "A4", "A5", "A6", "A7"};
+    for (u32 i = 0; i < 8; ++i)
+        RecordEntry(b, names[i], 10 + i, 0);
+    ASSERT_TRUE(LoadChunk(Chunk + 0x1, b.m_Bytes));
+    EXPECT_EQ(m_Config->GetSoloRaceDesc()->m_Site, 2u);
+    EXPECT_EQ(m_Config->GetSoloRaceDesc()->m_Laps, 3u);
+    EXPECT_EQ(m_Game->m_MenuConcurrents, 4u);
+    EXPECT_EQ(m_Game->m_MouseSensitivity, 0.5f);
+    EXPECT_STREQ(m_Game->GetClassParticipant(0, 7)->m_Name.GetText(), "A7");
+}
+
 TEST_F(OrqConfig, EnumeratedValuesOutOfRangeTakeTheirDefaults)
 {
     m_Game->m_MenuConcurrents = 5;

@@ -107,6 +107,8 @@ CMwNod* MakeSpriteShader(CDataBuildContext&, const SDataProduct&)
 {
     CPlugShaderSprite* shader = new CPlugShaderSprite;
     shader->SetDefaultVertexShaders();
+    // Its flags as a load sets them, so that a loaded copy saves the same bytes.
+    shader->OnLoaded();
     return shader;
 }
 

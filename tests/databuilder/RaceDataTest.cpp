@@ -4,6 +4,7 @@
 // shader with both of its vertex programs.
 #include "BuiltData.h"
 #include "DataProducts.h"
+#include "HudLayout.h"
 #include "regatta/SalvorinGameFixture.h"
 
 #include "SalvorinPaths.h"
@@ -263,4 +264,44 @@ TEST_F(RaceDataTest, SpriteShaderHoldsBothBuiltInPrograms)
     // Installing them again finds both.
     shader->SetDefaultVertexShaders();
     EXPECT_EQ(log.Text().find("Sprite shader:"), std::string::npos) << log.Text();
+}
+
+// The layout reader names the line at fault; a good table gives its items
+// with the text placeholder sized for its characters.
+TEST(HudLayoutTest, ReadsItemsAndRefusesFaultyLines)
+{
+    SHudLayout layout;
+    std::string error;
+    ASSERT_TRUE(ParseHudLayout("# comment\nroot\t0\t1\t3\nquad\tA\t1\t0.5\t0\t0\t0\tFF0000\n"
+                               "text\tB\t2\t0\t1\t10\t0.2\t0\t000000\n",
+                               "t", layout, error))
+        << error;
+    ASSERT_EQ(layout.m_Items.size(), 2u);
+    EXPECT_FLOAT_EQ(layout.m_Root[2], 3.f);
+    EXPECT_FLOAT_EQ(layout.m_Items[0].m_Rgb[0], 1.f);
+    EXPECT_FLOAT_EQ(layout.m_Items[1].m_X1, 2.f - 10 * 0.2f * HudCharWidth);
+    EXPECT_FLOAT_EQ(layout.m_Items[1].m_Y1, -0.2f);
+
+    const struct
+    {
+        const char* m_Table;
+        const char* m_Reason;
+    } cases[] = {
+        {"quad\tA\t0\t0\t1\t1\t0\tFF0000\nquad\tA\t1\t1\t2\t2\t0\tFF0000\n", "line 2: the name A again"},
+        {"quad\tA\t0\t0\t1\t1\t0\tFF00\n", "line 1: a colour is RRGGBB"},
+        {"quad\tA\t0\t0\t6\t1\t0\tFF0000\n", "line 1: outside the HUD field"},
+        {"root\t0\t4\t0\nquad\tA\t0\t0\t1\t0.5\t0\tFF0000\n", "line 2: outside the HUD field"},
+        {"quad\tA\t0\t0\t0\t1\t0\tFF0000\n", "line 1: an empty rectangle"},
+        {"box\tA\t0\t0\t1\t1\t0\tFF0000\n", "line 1: unknown item kind \"box\""},
+        {"pivot\tA\t0\t0\t1\t1\t0\tFF0000\n", "line 1: pivot needs 10 fields"},
+        {"text\tA\t0\t0\t0\t5\t0.2\t0\tFF0000\n", "line 1: a text needs lines"},
+        {"quad\tA\t0\tx\t1\t1\t0\tFF0000\n", "line 1: a bad number"},
+        {"# nothing\n", "no item"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.m_Table);
+        EXPECT_FALSE(ParseHudLayout(c.m_Table, "t", layout, error));
+        EXPECT_NE(error.find(c.m_Reason), std::string::npos) << error;
+    }
 }

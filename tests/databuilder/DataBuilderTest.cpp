@@ -180,7 +180,7 @@ protected:
     CMwNod* Load(const SDataProduct& product)
     {
         CMwNod* nod = nullptr;
-        if (product.m_Save == EDataSave::BuiltIn)
+        if (product.m_Save == EDataSave::BuiltIn || product.m_Save == EDataSave::Copy)
             LoadSystemNod(CSystemNodArchive::SystemFidBase | product.m_BuiltInIndex, nod);
         else
             LoadNodFromFile(product.m_Path.c_str(), nod, m_System->GetGameDataFolder(),
@@ -235,27 +235,52 @@ TEST_F(DataBuilderLoadTest, EveryProductLoadsAsItsClassAndSavesBackUnchanged)
             EXPECT_TRUE(SaveNod(nod, 0, 0, true));
             EXPECT_NE(log.Text().find("no change detected to"), std::string::npos) << log.Text();
             break;
+        case EDataSave::Copy:
+            // The hand-written file, byte for byte.
+            EXPECT_EQ(before, ReadBytes(fs::path(SALVORIN_DATA_TABLES) / product.m_Source));
+            break;
         }
         EXPECT_EQ(ReadBytes(file), before) << "saving the loaded node changed the file";
     }
 }
 
-// The renderer's two built-in vertex programs (system files 30 and 31) load
-// through their built-in file ids and assemble, reading the position only.
+// The renderer's built-in vertex programs load through their built-in file
+// ids and assemble: the shadow-smooth and projector programs (30, 31) read
+// the position only; the two sprite programs (7, 8) read the position, the
+// point size and the colour, and load the camera (4 registers), the sprite
+// scale and the time, in that order from c0.
 TEST_F(DataBuilderLoadTest, BuiltInVertexProgramsLoadAndCompile)
 {
-    for (const u32 index : {30u, 31u})
+    struct SProgram
     {
-        SCOPED_TRACE(index);
+        u32 m_Index;
+        bool m_Sprite;
+    };
+    for (const SProgram p : {SProgram{30, false}, SProgram{31, false}, SProgram{7, true}, SProgram{8, true}})
+    {
+        SCOPED_TRACE(p.m_Index);
         CMwNod* nod = nullptr;
-        ASSERT_TRUE(m_System->GetSystemFid(CSystemNodArchive::SystemFidBase | index) != nullptr);
-        ASSERT_TRUE(LoadSystemNod(CSystemNodArchive::SystemFidBase | index, nod));
+        ASSERT_TRUE(m_System->GetSystemFid(CSystemNodArchive::SystemFidBase | p.m_Index) != nullptr);
+        ASSERT_TRUE(LoadSystemNod(CSystemNodArchive::SystemFidBase | p.m_Index, nod));
         m_Loaded.emplace_back(nod);
         ASSERT_TRUE(nod != nullptr && nod->IsKindOf(CPlugFileVsh::ClassId));
         CPlugFileVsh& program = *static_cast<CPlugFileVsh*>(nod);
         ASSERT_EQ(program.Parse(), 1u);
         EXPECT_EQ(program.m_Decl[0].m_Used, 1u);
         EXPECT_EQ(program.m_Decl[0].m_Register, 0u);
+        if (p.m_Sprite)
+        {
+            EXPECT_EQ(program.m_Decl[4].m_Used, 1u) << "PointSize";
+            EXPECT_EQ(program.m_Decl[5].m_Used, 1u) << "Diffuse";
+            // "VisualPrCamera" (0) at c0, "SpriteScaleVect" (6) at c4, "Time" (16) at c5.
+            ASSERT_EQ(program.m_Loads.GetCount(), 3u);
+            const u32 loads[3][2] = {{0, 0}, {6, 4}, {16, 5}};
+            for (u32 i = 0; i < 3; ++i)
+            {
+                EXPECT_EQ(program.m_Loads[i].m_LoadIndex, loads[i][0]) << i;
+                EXPECT_EQ(program.m_Loads[i].m_FirstRegister, loads[i][1]) << i;
+            }
+        }
         const CFastString& text = program.m_ProcessedText;
         CRenderRef<CRenderBlob> tokens;
         CRenderRef<CRenderBlob> errors;

@@ -63,8 +63,15 @@ constexpr u32 SmallHeight = 48;
 // Frames the program may take to show a menu it waits for.
 constexpr int MenuFrames = 40;
 
-const char* const s_BadLines[] = {"Cannot load Orq2 menu.", "Ref error", "Unrecognized format file",
-                                  "AudioPort error : Unable to load segment"};
+// The in-race display binds every sub-tree of its panels' solids by name,
+// and the sprites find their shader and programs.
+const char* const s_BadLines[] = {"Cannot load Orq2 menu.",
+                                  "Ref error",
+                                  "Unrecognized format file",
+                                  "AudioPort error : Unable to load segment",
+                                  "Cannot find UI Tree ",
+                                  "Sprite shader:",
+                                  "sprite shader could not be loaded"};
 
 std::string RoadNameOf(CMwNod& nod)
 {

@@ -84,7 +84,31 @@ bool SaveSample(CSystemEngine& system, CMwNod* nod, const SDataProduct& product)
     return true;
 }
 
-bool SaveProduct(CSystemEngine& system, CMwNod* nod, const SDataProduct& product)
+// A built-in file copied from data/: the bytes written only when they
+// differ from the file there, then the node bound to its built-in file id.
+bool SaveCopy(CSystemEngine& system, CMwNod* nod, const SDataProduct& product,
+              const CDataBuildContext& context)
+{
+    std::string bytes;
+    CSystemFid* fid = system.GetSystemFid(CSystemNodArchive::SystemFidBase | product.m_BuiltInIndex);
+    if (product.m_Source.empty() || !context.ReadTable(product.m_Source.c_str(), bytes) || bytes.empty() ||
+        fid == nullptr)
+        return false;
+    const std::string native = GetDataProductFile(product);
+    if (!SameBytes(native, reinterpret_cast<const u8*>(bytes.data()), u32(bytes.size())))
+    {
+        std::ofstream file(native, std::ios::binary | std::ios::trunc);
+        file.write(bytes.data(), std::streamsize(bytes.size()));
+        if (!file.flush())
+            return false;
+    }
+    if (nod->GetFid() != fid)
+        system.BindNodToFid(nod, fid);
+    return true;
+}
+
+bool SaveProduct(CSystemEngine& system, CMwNod* nod, const SDataProduct& product,
+                 const CDataBuildContext& context)
 {
     switch (product.m_Save)
     {
@@ -113,6 +137,8 @@ bool SaveProduct(CSystemEngine& system, CMwNod* nod, const SDataProduct& product
         return SaveSample(system, nod, product);
     case EDataSave::Resource:
         return nod->GetFid() != nullptr; // saved by the maker, loaded back from its file
+    case EDataSave::Copy:
+        return SaveCopy(system, nod, product, context);
     }
     return false;
 }
@@ -148,7 +174,8 @@ int RunDataBuilder(const SDataBuildOptions& options)
             const std::string file = GetDataProductFile(product);
             std::filesystem::create_directories(std::filesystem::path(file).parent_path(), error);
             CMwNodRef<CMwNod> nod = product.m_Make ? product.m_Make(context, product) : nullptr;
-            if (!nod || nod->GetClassId() != product.m_ClassId || !SaveProduct(*system, nod.Get(), product))
+            if (!nod || nod->GetClassId() != product.m_ClassId ||
+                !SaveProduct(*system, nod.Get(), product, context))
             {
                 std::fprintf(stderr, "salvorin2-data: cannot save %s\n", file.c_str());
                 result = 1;

@@ -1,5 +1,7 @@
 #include "DataProducts.h"
 
+#include <algorithm>
+#include <cctype>
 #include <fstream>
 #include <iterator>
 
@@ -49,11 +51,45 @@ const char* GetDataRootName(EDataRoot root)
     return root == EDataRoot::Resource ? "Resource" : "GameData";
 }
 
+namespace
+{
+bool SameIgnoringCase(const std::string& a, const std::string& b)
+{
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
+                                              [](char x, char y) {
+                                                  return std::tolower(static_cast<unsigned char>(x)) ==
+                                                         std::tolower(static_cast<unsigned char>(y));
+                                              });
+}
+
+std::string FolderOf(const std::string& path)
+{
+    const size_t slash = path.find_last_of('\\');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+} // namespace
+
 std::string GetDataProductFile(const SDataProduct& product)
 {
+    // The engine matches folder names ignoring case: a folder two products
+    // spell differently ("Vsh", "vsh") is one folder, spelt as the first
+    // product of the list spells it.
+    std::string path = product.m_Path;
+    const std::string folder = FolderOf(path);
+    for (const SDataProduct& other : GetDataProducts())
+    {
+        if (other.m_Root != product.m_Root)
+            continue;
+        const std::string otherFolder = FolderOf(other.m_Path);
+        if (SameIgnoringCase(otherFolder, folder))
+        {
+            path = otherFolder + path.substr(folder.size());
+            break;
+        }
+    }
     std::string file = GetDataRootName(product.m_Root);
     file += '/';
-    for (char c : product.m_Path)
+    for (char c : path)
         file += c == '\\' ? '/' : c;
     return file;
 }

@@ -42,6 +42,11 @@ enum class EDataSave : u32
     // A resource its file node saved (CPlugFile::CreateResource) while the
     // maker ran; the maker answers the resource loaded back from its file.
     Resource,
+    // A built-in file of Resource copied byte for byte from the product's
+    // source file of data/ (a renderer program that must stay plain under
+    // its built-in name), written only when the bytes differ; the maker's
+    // node (read from the same file) is bound to the built-in file id.
+    Copy,
 };
 
 struct SDataProduct
@@ -59,6 +64,8 @@ struct SDataProduct
     u32 m_Arg = 0;
     // EDataSave::Sample: the file's bytes (empty on failure).
     std::vector<u8> (*m_MakeBytes)(const SDataProduct& product) = nullptr;
+    // EDataSave::Copy: the file of data/ copied (a path below the tables).
+    std::string m_Source;
 };
 
 using CDataProductList = std::vector<SDataProduct>;

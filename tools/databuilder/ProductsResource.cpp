@@ -2,12 +2,16 @@
 // without one (3), the texture of maps without bitmap (4), the white flare
 // every viewport loads (25), and the renderer's two vertex programs, the
 // shadow-smooth one (30) and the projector one (31), whose texts are the
-// hand-written files "ShadowSmooth1.vsh.txt" and "Projector1.vsh.txt" of data/.
+// hand-written files "ShadowSmooth1.vsh.txt" and "Projector1.vsh.txt" of data/;
+// the two sprite vertex programs (7, 8), copied byte for byte from data/vsh/,
+// and the default sprite shader (29) that quad sprites get, which refers to
+// them.
 #include "DataBitmaps.h"
 #include "DataProducts.h"
 
 #include "foundation/base/MwRandom.h"
 #include "plug/image/PlugBitmap.h"
+#include "plug/shader/PlugShaderSprite.h"
 #include "plug/text/PlugFileVsh.h"
 #include "system/SystemEngine.h"
 
@@ -87,6 +91,27 @@ CMwNod* MakeVertexProgram(CDataBuildContext& context, const SDataProduct& produc
     return program;
 }
 
+// A copied program: its node holds the same text as the file of data/.
+CMwNod* MakeCopiedProgram(CDataBuildContext& context, const SDataProduct& product)
+{
+    std::string text;
+    if (!context.ReadTable(product.m_Source.c_str(), text) || text.empty())
+        return nullptr;
+    CPlugFileVsh* program = new CPlugFileVsh;
+    program->SetText(text.c_str());
+    return program;
+}
+
+// The sprite shader with the two sprite programs (saved before it).
+CMwNod* MakeSpriteShader(CDataBuildContext&, const SDataProduct&)
+{
+    CPlugShaderSprite* shader = new CPlugShaderSprite;
+    shader->SetDefaultVertexShaders();
+    // Its flags as a load sets them, so that a loaded copy saves the same bytes.
+    shader->OnLoaded();
+    return shader;
+}
+
 void AddBuiltIn(CDataProductList& list, u32 index, CMwNod* (*make)(CDataBuildContext&, const SDataProduct&),
                 u32 classId = CPlugBitmap::ClassId)
 {
@@ -108,4 +133,13 @@ void AddDataProductsResource(CDataProductList& list)
     AddBuiltIn(list, 25, &MakeWhiteFlare);
     AddBuiltIn(list, 30, &MakeVertexProgram, CPlugFileVsh::ClassId);
     AddBuiltIn(list, 31, &MakeVertexProgram, CPlugFileVsh::ClassId);
+    for (u32 index : {CPlugShaderSprite::SystemFile_SpriteVsh, CPlugShaderSprite::SystemFile_SpriteVshOrtho})
+    {
+        AddBuiltIn(list, index, &MakeCopiedProgram, CPlugFileVsh::ClassId);
+        SDataProduct& copy = list.back();
+        copy.m_Save = EDataSave::Copy;
+        const std::string& path = copy.m_Path;
+        copy.m_Source = "vsh/" + path.substr(path.find_last_of('\\') + 1);
+    }
+    AddBuiltIn(list, 29, &MakeSpriteShader, CPlugShaderSprite::ClassId);
 }

@@ -62,7 +62,7 @@ public:
     // Takes the toy out of the bitmap's frame function, then frees the curves.
     ~CSceneToyDisplayGraph() override;
 
-    // One curve a specification, then the quad, the texture and the
+    // The curves from their records (mode and colour), then the quad, the texture and the
     // material. False, setting nothing up, for a width or height of 0 (the
     // toy stays empty). Meant to run once.
     bool Setup(std::span<const SGraphCurveSpec> curves, u32 height, u32 width,

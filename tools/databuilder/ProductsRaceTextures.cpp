@@ -16,7 +16,9 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace
@@ -44,16 +46,11 @@ bool ParseColour(const std::string& text, u32& out)
     return true;
 }
 
-// The bands of every built-in code, read once; null (named on stderr) when
-// the table is missing or wrong: a line per code, in the list's order.
-const std::vector<SFlagBands>* GetFlagTable(CDataBuildContext& context)
+// The bands of every built-in code: a line per code, in the list's order;
+// false with the error when the table is missing or wrong.
+bool ReadFlagTable(CDataBuildContext& context, std::vector<SFlagBands>& table, std::string& error)
 {
-    static std::vector<SFlagBands> s_Table;
-    static bool s_Read = false, s_Ok = false;
-    if (s_Read)
-        return s_Ok ? &s_Table : nullptr;
-    s_Read = true;
-    std::string text, error;
+    std::string text;
     if (!context.ReadTable("Flags.tsv", text))
         error = "cannot read " + context.GetTableFolder() + "/Flags.tsv";
     u32 index = 0;
@@ -87,34 +84,49 @@ const std::vector<SFlagBands>* GetFlagTable(CDataBuildContext& context)
         }
         if (!error.empty())
             break;
-        s_Table.push_back(bands);
+        table.push_back(bands);
         ++index;
     }
     if (error.empty() && index != CSalvorin::BuiltInFlagCount)
         error = "Flags.tsv: " + std::to_string(index) + " codes instead of " +
                 std::to_string(CSalvorin::BuiltInFlagCount);
-    if (!error.empty())
-    {
-        std::fprintf(stderr, "salvorin2-data: %s\n", error.c_str());
-        return nullptr;
-    }
-    s_Ok = true;
-    return &s_Table;
+    return error.empty();
 }
 
+// The flag table of the run's folder, read once; null (named on stderr once)
+// when it does not read.
+const std::vector<SFlagBands>* GetFlagTable(CDataBuildContext& context)
+{
+    static std::map<std::string, std::pair<bool, std::vector<SFlagBands>>> s_Tables;
+    auto it = s_Tables.find(context.GetTableFolder());
+    if (it == s_Tables.end())
+    {
+        std::vector<SFlagBands> table;
+        std::string error;
+        const bool ok = ReadFlagTable(context, table, error);
+        if (!ok)
+            std::fprintf(stderr, "salvorin2-data: %s\n", error.c_str());
+        it = s_Tables.emplace(context.GetTableFolder(), std::make_pair(ok, std::move(table))).first;
+    }
+    return it->second.first ? &it->second.second : nullptr;
+}
+
+// The letters' atlas of the run's font folder, rendered once.
 const SFontAtlas* GetLetterAtlas(CDataBuildContext& context)
 {
-    static SFontAtlas s_Atlas;
-    static bool s_Read = false, s_Ok = false;
-    if (!s_Read)
+    static std::map<std::string, std::pair<bool, SFontAtlas>> s_Atlases;
+    auto it = s_Atlases.find(context.GetFontFolder());
+    if (it == s_Atlases.end())
     {
-        s_Read = true;
+        SFontAtlas atlas;
         std::string error;
-        s_Ok = RenderFontAtlas(context.GetFontFolder() + "/" + LetterFont, LetterPixels, s_Atlas, error);
-        if (!s_Ok)
+        const bool ok =
+            RenderFontAtlas(context.GetFontFolder() + "/" + LetterFont, LetterPixels, atlas, error);
+        if (!ok)
             std::fprintf(stderr, "salvorin2-data: %s\n", error.c_str());
+        it = s_Atlases.emplace(context.GetFontFolder(), std::make_pair(ok, std::move(atlas))).first;
     }
-    return s_Ok ? &s_Atlas : nullptr;
+    return it->second.first ? &it->second.second : nullptr;
 }
 
 const SPlugGlyph* FindGlyph(const SFontAtlas& atlas, char c)

@@ -208,6 +208,38 @@ TEST_F(OrqNetData, RacePayloadRoundTripsAndKeepsPeerCodesInRange)
     }
 }
 
+TEST_F(OrqNetData, PeerRaceIdsAddBoundedNamesToTheNameTable)
+{
+    CClassicBufferMemory stream;
+    const auto readRaceId = [&stream](const std::string& name)
+    {
+        Load(stream, CBytes().U32(0).Str("x").U32(2).U32(MwId::KindName).Str(name.c_str()).m_Bytes);
+        CMwNodRef<COrqNetServerDesc> peer = new COrqNetServerDesc;
+        peer->ReadPayload(stream);
+        EXPECT_EQ(stream.GetPosition(), stream.GetSize()) << "the whole id is read: " << name;
+        return peer->m_RaceId;
+    };
+    const auto tableSize = [] { return GetMwIdNameTable() != nullptr ? GetMwIdNameTable()->GetCount() : 0u; };
+
+    EXPECT_TRUE(readRaceId(std::string(65, 'r')).IsUnassigned()) << "longer than 64 bytes";
+    EXPECT_STREQ(readRaceId(std::string(64, 'r')).GetName().GetText(), std::string(64, 'r').c_str());
+
+    // New names stop being added after a few hundred; names already known still read.
+    const MwId known = MwId::CreateFromName("peer-race-known");
+    u32 added = 0;
+    for (u32 i = 0; i < 1000; ++i)
+    {
+        const u32 before = tableSize();
+        readRaceId("peer-race-" + std::to_string(i));
+        added += tableSize() - before;
+    }
+    EXPECT_LT(added, 1000u);
+    const u32 full = tableSize();
+    EXPECT_TRUE(readRaceId("peer-race-new").IsUnassigned());
+    EXPECT_EQ(tableSize(), full);
+    EXPECT_EQ(readRaceId("peer-race-known"), known);
+}
+
 TEST_F(OrqNetData, BoatTypeRemembersTheLocalBoatPerType)
 {
     CMwNodRef<COrqNetServerDesc> desc = new COrqNetServerDesc;

@@ -60,6 +60,20 @@ u32 MwId::FromName(const char* text)
     if (!text)
         text = "";
     CreateMwIdNameTable();
+    const u32 found = FindName(text);
+    if (found != Unassigned)
+        return found;
+    const u32 count = s_NameTable->GetCount();
+    s_NameTable->AddUninit().Set(text);
+    return count;
+}
+
+u32 MwId::FindName(const char* text)
+{
+    if (!text)
+        text = "";
+    if (!s_NameTable)
+        return Unassigned;
     const size_t length = std::strlen(text);
     const u32 count = s_NameTable->GetCount();
     for (u32 i = 0; i < count; ++i)
@@ -68,8 +82,7 @@ u32 MwId::FromName(const char* text)
         if (entry.GetLength() == length && std::memcmp(entry.GetText(), text, length) == 0)
             return i;
     }
-    s_NameTable->AddUninit().Set(text);
-    return count;
+    return Unassigned;
 }
 
 MwId MwId::CreateFromName(const char* text)
@@ -143,45 +156,50 @@ void MwId::Archive(CClassicArchive& ar)
         return;
     }
 
+    ReadBounded(ar, true, ~0u);
+}
+
+bool MwId::ReadBounded(CClassicArchive& ar, bool allowNewName, u32 maxNameLength)
+{
     u32 version = 0;
     ar.ArchiveNat32(&version);
+    u32 value = Unassigned;
+    u32 kind = KindUnassigned;
+    CFastString name;
     if (version == 2)
     {
-        u32 value = 0;
         ar.ArchiveNat32(&value);
-        const u32 kind = value & KindMask;
+        kind = value & KindMask;
         if (kind == KindName || kind == KindName2)
-        {
-            CFastString name;
             ar.ArchiveString(&name);
-            m_Value = FromName(name.GetText()) | kind;
-        }
-        else
-        {
-            m_Value = value;
-        }
     }
     else if (version == 1)
     {
         u32 code = 0;
         ar.ArchiveNat32(&code);
-        CFastString text;
         if (code != 0)
-            ar.ArchiveString(&text);
-        switch (code)
-        {
-        case 0:
-            m_Value = Unassigned;
-            break;
-        case 2:
-            m_Value = FromName(text.GetText()) | KindName2;
-            break;
-        case 3:
-            m_Value = NumberFromText(text);
-            break;
-        default:
-            m_Value = FromName(text.GetText()) | KindName;
-            break;
-        }
+            ar.ArchiveString(&name);
+        kind = code == 0 ? KindUnassigned : code == 2 ? KindName2 : code == 3 ? KindNumber : KindName;
+        if (kind == KindNumber)
+            value = NumberFromText(name);
     }
+    if (version != 1 && version != 2)
+        return true; // an unknown version leaves the identifier as it was
+    m_Value = Unassigned;
+    if (kind != KindName && kind != KindName2)
+    {
+        m_Value = value;
+        return true;
+    }
+    if (name.GetLength() > maxNameLength)
+        return false;
+    u32 index = FindName(name.GetText());
+    if (index == Unassigned)
+    {
+        if (!allowNewName)
+            return false;
+        index = FromName(name.GetText());
+    }
+    m_Value = index | kind;
+    return true;
 }

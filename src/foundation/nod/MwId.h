@@ -75,6 +75,13 @@ public:
     // Reads (versions 1 and 2) or writes (version 2) the identifier, the
     // direction given by the archive.
     void Archive(CClassicArchive& ar);
+    // Reads as Archive does, for an identifier from a peer: a name longer
+    // than maxNameLength, or one not yet in the table while allowNewName is
+    // false, leaves the identifier Unassigned and answers false (the bytes
+    // are consumed all the same).
+    bool ReadBounded(CClassicArchive& ar, bool allowNewName, u32 maxNameLength);
+    // Index of the entry equal to the text, or Unassigned: never appends.
+    static u32 FindName(const char* text);
 
     u32 m_Value;
 };

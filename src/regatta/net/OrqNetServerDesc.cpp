@@ -2,6 +2,7 @@
 
 #include "foundation/base/ClassicArchive.h"
 #include "foundation/base/ClassicBufferMemory.h"
+#include "foundation/base/Log.h"
 #include "regatta/OrqPlayerInfo.h"
 #include "regatta/Salvorin.h"
 
@@ -20,6 +21,11 @@ constexpr const char* WindForceTexts[] = {"Force 3", "Force 4", "Force 5", "Forc
 constexpr const char* BoatTypeTexts[] = {"Iacc", "Multi", "Melges"};
 constexpr const char* SiteNames[] = {"Cowes",       "Auckland", "La Trinit\xE9", "S.Francisco",
                                      "Porto Cervo", "Le Cap",   "Goetborg",      "Sydney"};
+// Race ids named by peers go into the process-wide name table, which never
+// shrinks: peers may add this many new names in a run, each this long at most.
+constexpr u32 MaxPeerRaceIdNames = 256;
+constexpr u32 MaxPeerRaceIdLength = 64;
+u32 s_PeerRaceIdNames = 0;
 } // namespace
 
 struct COrqNetServerDesc::SMwMembers
@@ -166,7 +172,18 @@ void COrqNetServerDesc::ReadPayload(CClassicBufferMemory& stream)
         CFastString name;
         ar.ArchiveString(&name);
         MwId raceId;
-        raceId.Archive(ar);
+        const CMwIdNameTable* table = GetMwIdNameTable();
+        const u32 namesBefore = table != nullptr ? table->GetCount() : 0;
+        if (!raceId.ReadBounded(ar, s_PeerRaceIdNames < MaxPeerRaceIdNames, MaxPeerRaceIdLength))
+        {
+            LogLine.Clear();
+            LogLine
+                << "COrqNetServerDesc: the peer's race id is dropped (too long, or too many new names).\r\n";
+            LogFlush();
+        }
+        table = GetMwIdNameTable();
+        if (table != nullptr && table->GetCount() > namesBefore)
+            ++s_PeerRaceIdNames;
         // Nothing is changed until the whole payload has been read.
         UnpackSettings(word);
         KeepPeerSettingsInRange();

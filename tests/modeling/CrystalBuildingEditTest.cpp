@@ -2,6 +2,8 @@
 // grid points, border layers, quarter turns, copying and pasting regions
 // with pieces of the tests' own.
 #include "CrystalFakePiece.h"
+#include "foundation/base/ClassicArchive.h"
+#include "foundation/base/ClassicBufferMemory.h"
 #include "modeling/CrystalBuilding.h"
 #include "modeling/CrystalCellPlaceholder.h"
 #include "modeling/CrystalGridCell.h"
@@ -15,6 +17,13 @@
 namespace
 {
 using CrystalTest::CFakePiece;
+
+// An archive over a stream of the test's own, which it gives back.
+class CBuildingEditArchive : public CClassicArchive
+{
+public:
+    ~CBuildingEditArchive() override { DetachBuffer(); }
+};
 
 class CrystalBuildingEdit : public ::testing::Test
 {
@@ -322,6 +331,26 @@ TEST_F(CrystalBuildingEdit, UpdatePatternTellsTheAnchor)
     building.ClearCells();
     building.SetFacesVisible(false);
     EXPECT_EQ(CFakePiece::s_Live, 0);
+    // Nor does the building delete or write it, even where a cell holds it
+    // as its own piece.
+    building.SetCell({0, 0, 0}, CCrystalCellPlaceholder::Get(), {0, 0, 0});
+    CClassicBufferMemory memory;
+    {
+        CBuildingEditArchive archive;
+        archive.OpenWrite(&memory);
+        building.Archive(archive, &CFakePiece::Make);
+    }
+    memory.SetPosition(0);
+    CCrystalBuilding copy;
+    {
+        CBuildingEditArchive archive;
+        archive.OpenRead(&memory);
+        copy.Archive(archive, &CFakePiece::Make);
+    }
+    CCrystalCellContent* read = nullptr;
+    SCrystalCellPos readOffset;
+    ASSERT_TRUE(copy.GetCell({0, 0, 0}, read, readOffset));
+    EXPECT_EQ(read, nullptr);
 }
 
 TEST_F(CrystalBuildingEdit, CanPasteAt)

@@ -543,6 +543,9 @@ TEST(CrystalMeshEdit, ExtrudeEdge)
     CCrystalVertex* dd = quad->GetCorner(3);
     EXPECT_TRUE(quad->IsForwardPair(dd, dc));
     EXPECT_TRUE(walls[0]->IsForwardPair(dc, dd));
+    // The wall's normal went to its four corners.
+    for (u32 k = 0; k < 4; ++k)
+        EXPECT_EQ(walls[0]->GetCorner(k)->m_Normal, walls[0]->m_Normal);
     // The caller moves the old vertices; the wall then faces the quad's way.
     mesh.TranslateVertices(EditList({c[2], c[3]}), {0.0f, 1.0f, 0.0f});
     walls[0]->UpdateNormal();

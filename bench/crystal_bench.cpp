@@ -2,6 +2,10 @@
 // figure a ratio to a baseline run in the same iterations: building with
 // edges beside building without them (the edges add the pair index), and
 // exporting the flat form beside a plain copy of the positions.
+// Triangulating every quad of that grid and joining the triangles back into
+// quads, beside a flat-form round trip of the same mesh (export, then build
+// with edges): the joins' and replacements' scans of the face and edge
+// lists show in the ratio.
 // Rebuilding patches, as ratios to the flat builds measured in the same run
 // (SameRunRatio.h): the rebuild pass of a 32 x 32 sheet of quad patches with
 // curved edges at level 4 over the same sheet with straight edges, and a
@@ -498,4 +502,36 @@ void BM_GridRegenerateOnePoint(benchmark::State& state)
         RatioCounter(runs ? seconds / double(runs) : 0.0, s_GridScratchSeconds);
 }
 BENCHMARK(BM_GridRegenerateOnePoint)->Unit(benchmark::kMillisecond);
+
+void BM_TriangulateAndJoin(benchmark::State& state)
+{
+    CCrystalFlatMesh grid;
+    MakeGridFlat(grid, GridSize);
+    CCrystalMesh mesh;
+    mesh.MakeFromFlat(grid, nullptr, true);
+    double editSeconds = 0.0;
+    double roundTripSeconds = 0.0;
+    for (auto _ : state)
+    {
+        const CBenchLoopClock baseline;
+        {
+            CCrystalFlatMesh flat;
+            mesh.ExportToFlat(flat);
+            CCrystalMesh copy;
+            copy.MakeFromFlat(flat, nullptr, true);
+            benchmark::DoNotOptimize(copy.m_Edges.GetData());
+        }
+        roundTripSeconds += baseline.SecondsPer(1.0);
+        const CBenchLoopClock target;
+        mesh.TriangulateAll();
+        mesh.JoinAllTriangles();
+        benchmark::DoNotOptimize(mesh.m_Faces.GetData());
+        const double seconds = target.SecondsPer(1.0);
+        editSeconds += seconds;
+        state.SetIterationTime(seconds);
+    }
+    state.counters["ratio"] = RatioCounter(editSeconds, roundTripSeconds);
+    state.counters["quads"] = double(mesh.m_Faces.GetCount());
+}
+BENCHMARK(BM_TriangulateAndJoin)->UseManualTime()->Unit(benchmark::kMillisecond);
 } // namespace

@@ -1,6 +1,7 @@
 // The building generator: absolute cell positions, growth of the grid, the
 // pieces' links and the body.
 #include "modeling/CrystalBuilding.h"
+#include "modeling/CrystalCellPlaceholder.h"
 #include "modeling/CrystalFace.h"
 #include "modeling/CrystalGridCell.h"
 
@@ -22,6 +23,13 @@ bool FitsS32(s64 v)
 {
     return v >= std::numeric_limits<s32>::min() && v <= std::numeric_limits<s32>::max();
 }
+
+// The cell is the anchor of a piece it owns (the shared placeholder is
+// nobody's).
+bool OwnsPiece(const CCrystalGridCell* cell)
+{
+    return cell->m_Pattern && !cell->HasOffset() && !CCrystalCellPlaceholder::Is(cell->m_Pattern);
+}
 } // namespace
 
 CCrystalBuilding::CCrystalBuilding() = default;
@@ -30,7 +38,7 @@ CCrystalBuilding::~CCrystalBuilding()
 {
     for (CCrystalGridCell* cell : m_Cells)
     {
-        if (cell && cell->m_Pattern && !cell->HasOffset())
+        if (cell && OwnsPiece(cell))
             delete cell->m_Pattern;
         if (cell)
             cell->m_Pattern = nullptr;
@@ -58,7 +66,7 @@ void CCrystalBuilding::SetUnitSize(s32 w, s32 h)
                 CCrystalGridCell* cell = GetSlotCell(a, b, c);
                 if (!cell)
                     continue;
-                if (cell->m_Pattern && !cell->HasOffset())
+                if (OwnsPiece(cell))
                     delete cell->m_Pattern;
                 cell->m_Pattern = nullptr;
                 cell->SetOffset(0, 0, 0);
@@ -200,7 +208,7 @@ void CCrystalBuilding::ClearCells()
             for (u32 a = 0; a < m_CellCount[0]; ++a)
                 if (CCrystalGridCell* cell = GetSlotCell(a, b, c))
                 {
-                    if (!cell->HasOffset() && cell->m_Pattern)
+                    if (OwnsPiece(cell))
                         delete cell->m_Pattern;
                     cell->m_Pattern = nullptr;
                     cell->SetOffset(0, 0, 0);
@@ -234,7 +242,8 @@ void CCrystalBuilding::FixPatternLinks(const SCrystalCellPos& min, const SCrysta
                 const bool inside = ai >= min.m_I && ai <= max.m_I && aj >= min.m_J && aj <= max.m_J &&
                                     ak >= min.m_K && ak <= max.m_K;
                 const CCrystalGridCell* anchor = inside ? FindCell(s32(ai), s32(aj), s32(ak)) : nullptr;
-                if (!anchor || !anchor->m_Pattern)
+                // A placeholder is no piece: a cell never keeps it past here.
+                if (!anchor || !anchor->m_Pattern || CCrystalCellPlaceholder::Is(anchor->m_Pattern))
                 {
                     cell->SetOffset(0, 0, 0);
                     cell->m_Pattern = nullptr;
@@ -297,9 +306,9 @@ void CCrystalBuilding::Write(CClassicArchive& archive)
         archive.WriteInt32(offset, 3);
         if (offset[0] != 0 || offset[1] != 0 || offset[2] != 0)
             continue;
-        u32 hasPattern = cell->m_Pattern ? 1 : 0;
+        u32 hasPattern = OwnsPiece(cell) ? 1 : 0;
         archive.WriteBool(&hasPattern);
-        if (cell->m_Pattern)
+        if (hasPattern)
             cell->m_Pattern->Archive(archive, version);
     }
 }
@@ -387,7 +396,7 @@ void CCrystalBuilding::Read(CClassicArchive& archive, CrystalCellContentFactory 
     for (CCrystalGridCell* cell : m_Cells)
         if (cell)
         {
-            if (cell->m_Pattern && !cell->HasOffset())
+            if (OwnsPiece(cell))
                 delete cell->m_Pattern;
             cell->m_Pattern = nullptr;
         }

@@ -9,6 +9,8 @@
 #include "modeling/CrystalCellContent.h"
 #include "modeling/CrystalGridMesh.h"
 
+#include <memory>
+
 class CClassicArchive;
 
 class CCrystalBuilding : public CCrystalGridMesh
@@ -62,6 +64,53 @@ public:
     // CClassicBufferException, frees what it made and leaves the building as
     // it was.
     void Archive(CClassicArchive& archive, CrystalCellContentFactory factory);
+
+    // Editing (CrystalBuildingEdit.cpp). Faces are left to the next Generate.
+    // The cell's state (made when missing, the grid grown to hold it); when it
+    // changes, the cell's piece is told and the 26 neighbours take the corners
+    // they share with it. Nothing when the grid cannot grow that far.
+    void SetCellState(const SCrystalCellPos& pos, u8 state);
+    // The masked corners of one cell take bits (the low byte of bits & mask);
+    // no neighbour is visited. A missing cell is made empty when bits is 0,
+    // left missing when only bits outside the mask are set.
+    void SetCornerBits(s32 i, s32 j, s32 k, u32 bits, u32 mask);
+    // Tells the piece anchored at pos + the cell's offset that a cell it
+    // covers changed (the piece may be gone afterwards); its answer, or 0.
+    u32 UpdatePatternAt(const SCrystalCellPos& pos);
+    // Fills (or clears) the grid point in each of the eight cells around it;
+    // clearing makes no cell.
+    void SetCornerAt(bool fill, const SCrystalCellPos& point);
+    // SetCornerAt for every grid point of the box, k outermost, then j, then i.
+    void SetCornersInBox(bool fill, const SCrystalCellPos& min, const SCrystalCellPos& max);
+    // The corners of the cell at pos that face the direction (components -1,
+    // 0 or +1) take the bits of the same grid points in the cell at pos +
+    // direction (0 when it is missing); nothing when neither cell exists.
+    void CopyCornerBits(const SCrystalCellPos& pos, const SCrystalCellPos& direction);
+    // A new building holding the box's cells from (0, 0, 0) on, a missing
+    // cell becoming an empty one, with closed borders and fixed links.
+    std::unique_ptr<CCrystalBuilding> CopyRegion(const SCrystalCellPos& min,
+                                                 const SCrystalCellPos& max) const;
+    // The cells of the extra layers take the corners they share with their
+    // neighbours towards the grid (a missing neighbour counts as state 0).
+    void CloseBorders();
+    // Pastes one cell (or none) at the target, turned by the rotation code.
+    // With propagate the state goes through SetCellState; without it the
+    // cell is made with the state alone. A covered cell holds the shared
+    // placeholder piece until FixPatternLinks; an anchor gets the source
+    // piece's copy placed at the world position.
+    void PasteCell(const CCrystalGridCell* source, const SCrystalCellPos& target, u32 rotation,
+                   bool propagate, const GmVec3& placement);
+    // Whether every regular cell of the source, turned and moved, finds the
+    // same state here (a missing and an empty source cell both need no cell
+    // here) and, where it is not empty, a cell without a piece.
+    bool CanPasteAt(const CCrystalBuilding& source, const SCrystalCellPos& offset, u32 rotation) const;
+    // Pastes every regular cell of another building, turned by the rotation
+    // code and moved by the offset, then fixes the links and closes the
+    // borders.
+    void Paste(const CCrystalBuilding& source, const SCrystalCellPos& offset, u32 rotation);
+    // The state code (0 no cell, 256 empty, 1 to 255) with its corners turned
+    // by the rotation code; 0, 255 and 256 stay.
+    static u16 RotateState(u16 code, u32 rotation);
 
     s32 m_UnitExpW = 0;
     s32 m_UnitExpH = 0;

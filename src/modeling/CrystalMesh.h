@@ -20,6 +20,10 @@ class CCrystalSelection;
 class CCrystalVertex;
 struct SCrystalBuiltVertex;
 
+using CCrystalFaceList = CFastBuffer<CCrystalFace*>;
+using CCrystalEdgeList = CFastBuffer<CCrystalEdge*>;
+using CCrystalVertexList = CFastBuffer<CCrystalVertex*>;
+
 struct SCrystalLodLevel
 {
     u32 m_Level;
@@ -181,6 +185,85 @@ public:
     // none).
     void ResetSmoothGroups();
 
+    // Editing operations (CrystalMeshEdit.cpp, CrystalMeshEditTopology.cpp).
+    // Each leaves m_ChangedFlags at ChangedGeometry for the next Update and
+    // never runs it. An output list may be null; it is emptied before it is
+    // filled, and it may be the input list. An element listed twice counts
+    // once. A face replaced by an operation gives its channels, attributes,
+    // material and flat group to the new face (appended to the face list),
+    // whose normal is computed, and is removed. The vertex and edge marks
+    // (m_Index, m_Mark) are scratch for most of them.
+    //
+    // A ring of count vertices about the centre in the plane across the
+    // first nonzero axis component, with its rim edges; with a face list,
+    // the disc filled with plain quads (and a triangle for an odd count),
+    // turning the other way when any axis component is negative. Nothing
+    // for count < 3, radius 0 or a zero axis.
+    void AddCircle(const GmVec3& centre, f32 radius, u32 count, const GmVec3& axis, CCrystalFaceList* faces);
+    // Positions move by the offset; normals stay.
+    void TranslateVertices(const CCrystalVertexList& vertices, const GmVec3& offset);
+    // Positions (about the centre) and normals turn about the first nonzero
+    // axis component by the angle in degrees.
+    void RotateVertices(const CCrystalVertexList& vertices, f32 degrees, const GmVec3& centre,
+                        const GmVec3& axis);
+    // With an axis with a vertical component: each vertex turns about the
+    // vertical through the centre by the angle times its signed distance
+    // across the bend over the largest such distance; its y moves by the
+    // centre's y. Nothing when the vertices have no extent across the bend.
+    void BendVertices(const CCrystalVertexList& vertices, f32 degrees, const GmVec3& centre,
+                      const GmVec3& axis);
+    // centre + (v - centre) scaled component by component; normals stay.
+    void ScaleVertices(const CCrystalVertexList& vertices, const GmVec3& factors, const GmVec3& centre);
+    // Every vertex's m_Index 0, then 1 for the listed vertices, the corners
+    // of the listed faces and the ends of the listed edges.
+    void MarkElements(const CCrystalFaceList* faces, const CCrystalEdgeList* edges,
+                      const CCrystalVertexList* vertices);
+    // Copies of the faces over new vertices (one per distinct position),
+    // their sides copying the edge data; the originals stay.
+    void DuplicateFaces(const CCrystalFaceList& faces, CCrystalFaceList* out);
+    // Copies of the edges over new vertices (one per distinct position).
+    void DuplicateEdges(const CCrystalEdgeList& edges, CCrystalEdgeList* out);
+    // Each face replaced with the reversed winding, then each of their
+    // vertices reflected once across the plane through the centre
+    // perpendicular to the first nonzero axis component. Nothing for a zero
+    // axis.
+    void MirrorFaces(const GmVec3& axis, const GmVec3& centre, const CCrystalFaceList& faces,
+                     CCrystalFaceList* out);
+    // Each face replaced with the reversed winding (corners 1, 0, 2 or 1, 0,
+    // 3, 2), the channel pairs following their corners.
+    void FlipFaces(const CCrystalFaceList& faces, CCrystalFaceList* out);
+    // Each face's corners shifted one place along its winding (backwards
+    // unless forward); with moveCoords the channel pairs follow the corners.
+    void RotateCorners(bool forward, bool moveCoords, const CCrystalFaceList& faces, CCrystalFaceList* out);
+    // The other faces move to duplicates of the vertices and edges they
+    // share with the listed ones; returns the number of edges duplicated.
+    u32 DetachFaces(const CCrystalFaceList& faces);
+    // DetachFaces, then an edge from each detached border vertex to its
+    // duplicate and a wall quad on each detached border edge, turning the
+    // way of its listed face (a quad patch when keepCurvature is set and
+    // that face is one). The caller moves the listed faces.
+    void ExtrudeFaces(bool keepCurvature, const CCrystalFaceList& faces, CCrystalFaceList* walls);
+    // Everything at the listed edges' vertices but those edges moves to
+    // duplicates; each listed edge gets a duplicate edge, side edges and,
+    // where the duplicate borders a face, a wall quad. The caller moves the
+    // listed edges' vertices.
+    void ExtrudeEdges(bool keepCurvature, const CCrystalEdgeList& edges, CCrystalFaceList* walls);
+    // A new vertex at the point splits the edge and its (at most two) faces,
+    // keeping their winding; nothing when a vertex lies exactly there.
+    void SplitEdge(CCrystalEdge* edge, const GmVec3& point, CCrystalFaceList* out);
+    // Each quad replaced by the triangles (0, 1, 2) and (3, 2, 1) of the
+    // matching kind, with the 1-2 diagonal; returns the number of triangles.
+    u32 TriangulateQuads(const CCrystalFaceList& faces, CCrystalFaceList* out);
+    void TriangulateAll();
+    // Pairs of triangles with equal normals sharing a side and forming a
+    // convex quadrilateral become quads keeping their winding; returns the
+    // number of quads.
+    u32 JoinTrianglesToQuads(const CCrystalFaceList& faces, CCrystalFaceList* out);
+    void JoinAllTriangles();
+    // Each face replaced by the patch (or the plain) face of its corner count.
+    void ConvertToPatches(const CCrystalFaceList& faces, CCrystalFaceList* out);
+    void ConvertToPlain(const CCrystalFaceList& faces, CCrystalFaceList* out);
+
     // One end of an edge in the index the rebuild pass keeps of its edges.
     struct SEdgeEnd
     {
@@ -207,6 +290,21 @@ public:
     CFastBuffer<f32> m_SmoothWeights;
 
 private:
+    // A new face of the kind over the corners with the model's channels
+    // (corner k's pairs from the model's corner map[k], none for a map entry
+    // of 0xFF, by index without a map), attributes, material and, with
+    // flatGroup, flat group; its normal computed.
+    CCrystalFace* AddFaceLike(const CCrystalFace* model, u32 kind, CCrystalVertex* const* corners,
+                              const u8* map, bool flatGroup = true);
+    // AddFaceLike, then the model removed.
+    CCrystalFace* ReplaceFace(CCrystalFace* model, u32 kind, CCrystalVertex* const* corners, const u8* map);
+    // Replaces every listed face by the same kind over its corners taken in
+    // the order (channel pairs following when moveCoords).
+    void PermuteCorners(const CCrystalFaceList& faces, CCrystalFaceList* out, const u8* triangleOrder,
+                        const u8* quadOrder, bool moveCoords);
+    // The duplicates DetachFaces makes after MarkLinkFaces.
+    struct SDetached;
+    void DetachMarked(SDetached& detached);
     // Gives a patch the subdivision level (plain faces have none).
     static void SetPatchLevel(CCrystalFace* face, u32 level);
     // The edge of the pair (sorted) in the list, or null.

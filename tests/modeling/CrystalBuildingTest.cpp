@@ -1,6 +1,7 @@
 // The building generator: positions and growth, state codes, piece links,
 // unit sizes and the body, with a small piece of the tests' own.
 #include "modeling/CrystalBuilding.h"
+#include "CrystalFakePiece.h"
 #include "modeling/CrystalEdge.h"
 #include "modeling/CrystalFace.h"
 #include "modeling/CrystalGridCell.h"
@@ -14,33 +15,7 @@
 
 namespace
 {
-// A piece with one number of its own in its body; counts the live ones.
-class CFakePiece : public CCrystalCellContent
-{
-public:
-    CFakePiece() { ++s_Live; }
-    ~CFakePiece() override { --s_Live; }
-    bool IsVisible() const override { return m_Visible; }
-    u32 RemoveFromGrid(CCrystalBuilding&, CCrystalGridCell*, CCrystalGridCell*, const SCrystalCellPos&,
-                       const SCrystalCellPos&) override
-    {
-        delete this;
-        return 0;
-    }
-    CCrystalCellContent* CloneRotated(u32, const GmVec3&, const GmVec3&) const override
-    {
-        auto* copy = new CFakePiece;
-        copy->m_Value = m_Value;
-        return copy;
-    }
-    void Archive(CClassicArchive& archive, s32) override { archive.ArchiveNat32(&m_Value); }
-
-    static CCrystalCellContent* Make() { return new CFakePiece; }
-
-    u32 m_Value = 0;
-    bool m_Visible = true;
-    static inline s32 s_Live = 0;
-};
+using CrystalTest::CFakePiece;
 
 // An archive on a stream of the test's own, which it gives back.
 class CLentArchive : public CClassicArchive

@@ -108,6 +108,10 @@ public:
         m_TrailAlpha = a;
     }
     void SetFadeColor(f32 r, f32 g, f32 b, f32 a);
+    // The fade colour (r, g, b, a).
+    const f32* GetFadeColor() const { return m_FadeColor; }
+    bool UsesFixedLocation() const { return m_UseFixedLocation; }
+    const GmIso4& GetFixedLocation() const { return m_FixedLocation; }
 
     bool IsActive() const { return m_IsActive; }
     u32 GetRingCount() const { return m_RingCount; }

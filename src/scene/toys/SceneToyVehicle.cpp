@@ -5,6 +5,8 @@
 #include "foundation/base/Log.h"
 #include "foundation/param/MwMemberSteps.h"
 #include "hms/HmsItem.h"
+#include "plug/shader/PlugShaderApply.h"
+#include "plug/shader/PlugShaderEnums.h"
 #include "plug/solid/PlugSolid.h"
 #include "plug/solid/PlugSurfaceGeom.h"
 #include "plug/tree/PlugTree.h"
@@ -28,6 +30,8 @@ constexpr u32 ReadOnly = MwAccess_Read;
 constexpr u32 Computed = Plain | MwAccess_VirtualGet | MwAccess_VirtualSet;
 constexpr u32 ComputedRead = MwAccess_Read | MwAccess_VirtualGet;
 constexpr f32 TwoPi = 6.2831855f;
+// The wheel trails' per-frame buffer.
+constexpr u32 TrailScheme = 30;
 
 template <class FieldRef>
 constexpr CMwMemberInfo Real(u32 id, const char* name, const FieldRef& field, u32 flags = Plain)
@@ -143,6 +147,8 @@ CSceneToyVehicle::CSceneToyVehicle()
 CSceneToyVehicle::~CSceneToyVehicle()
 {
     GetItem()->m_ForceCallback = nullptr;
+    for (SWheel& wheel : m_Wheels)
+        RemoveWheelEffects(wheel);
     DropFume();
     if (m_Tunings && m_Tunings->GetOwner() == this)
         m_Tunings->SetOwner(nullptr);
@@ -196,6 +202,8 @@ void CSceneToyVehicle::ResetVehicle()
 void CSceneToyVehicle::SetWheelCount(u32 count)
 {
     count = std::min(count, MaxWheelCount);
+    for (u32 i = count; i < m_Wheels.size(); ++i)
+        RemoveWheelEffects(m_Wheels[i]);
     if (count == 0)
     {
         std::vector<SWheel>().swap(m_Wheels);
@@ -343,6 +351,8 @@ void CSceneToyVehicle::MakeFume(bool standAloneOff)
 void CSceneToyVehicle::OnAddedToScene()
 {
     CSceneToy::OnAddedToScene();
+    for (SWheel& wheel : m_Wheels)
+        MakeWheelEffects(wheel);
     ResetVehicle();
     MakeFume(false);
 }
@@ -350,7 +360,107 @@ void CSceneToyVehicle::OnAddedToScene()
 void CSceneToyVehicle::OnRemovedFromScene()
 {
     DropFume();
+    for (SWheel& wheel : m_Wheels)
+        RemoveWheelEffects(wheel);
     CSceneToy::OnRemovedFromScene();
+}
+
+// ---------------------------------------------------------------- wheel effects
+
+u32 CSceneToyVehicle::SeaLevelHeight(const void* context, f32, f32, f32& height)
+{
+    height = static_cast<const CSceneToyVehicle*>(context)->m_SeaLevel;
+    return 0;
+}
+
+bool CSceneToyVehicle::SetWheelEffects(u32 index, CPlugBitmap* trailBitmap, CPlugBitmap* spraySetting)
+{
+    if (index >= m_Wheels.size())
+        return false;
+    SWheel& wheel = m_Wheels[index];
+    if (wheel.m_TrailBitmap.Get() == trailBitmap && wheel.m_SpraySetting.Get() == spraySetting)
+        return true;
+    wheel.m_TrailBitmap = trailBitmap;
+    wheel.m_SpraySetting = spraySetting;
+    if (GetScene())
+        MakeWheelEffects(wheel);
+    return true;
+}
+
+void CSceneToyVehicle::MakeWheelEffects(SWheel& wheel)
+{
+    RemoveWheelEffects(wheel);
+    CSceneSector* sector = GetSector();
+    if (wheel.m_TrailBitmap)
+    {
+        // A flat ribbon 0.2 m wide, 140 rings over 10 s, white fading to
+        // transparent, on the vehicle's own frame (the fixed location).
+        const CMwNodRef<CSceneToyTrail> trail(new CSceneToyTrail);
+        if (trail->Init(TrailScheme, this, wheel.m_WheelNode, GmVec3{0.f, 0.f, 0.f}, GmVec3{0.f, 0.f, 1.f},
+                        GmVec3{0.f, 1.f, 0.f}, GmVec2{0.1f, 0.f}, 10.f, 140, 1, 0.5f,
+                        wheel.m_TrailBitmap.Get(), false))
+        {
+            trail->SetTrailColor(1.f, 1.f, 1.f, 1.f);
+            trail->SetFadeColor(1.f, 1.f, 1.f, 0.f);
+            trail->SetFixedLocation(GmIso4Identity);
+            if (CPlugShaderApply* shader = trail->GetTrailShader())
+            {
+                shader->SetAlphaTest(true, 0);
+                shader->SetBlend(GxBlend_DstColor, GxBlend_SrcColor);
+            }
+            wheel.m_Trail = trail;
+            if (sector)
+            {
+                sector->AddMobil(trail.Get(), GmIso4Identity);
+                trail->SetLocation(GmIso4Identity);
+            }
+        }
+    }
+    if (wheel.m_SpraySetting)
+    {
+        // The spray rides on the vehicle at the wheel and throws water only
+        // while the wheel is below the vehicle's sea level.
+        const CMwNodRef<CSceneToyStem> spray(new CSceneToyStem);
+        spray->BuildGeometry(50, GmVec3{0.f, -10.f, 0.f}, 2000);
+        spray->SetHeightSource(this, &CSceneToyVehicle::SeaLevelHeight);
+        wheel.m_Spray = spray;
+        AttachObject(spray.Get());
+        GmVec3 at{0.f, 0.f, 0.f};
+        if (wheel.m_WheelNode)
+        {
+            GmIso4 global;
+            wheel.m_WheelNode->GetGlobalLocation(global, true);
+            at = global.m_Trans;
+        }
+        spray->SetRelativePos(at.x, at.y, at.z);
+        spray->m_OnlyUnderSea = 1;
+        spray->m_InitialSpeedDir.y = 1.2f;
+        spray->m_SplashCoef = 4.0f;
+        spray->m_SpeedCoef = 24.0f;
+        spray->m_VarCoef = 1.5f;
+        spray->m_fStartWidth = 0.001f;
+        spray->m_fEndWidth = 2.0f;
+        spray->Start();
+    }
+}
+
+void CSceneToyVehicle::RemoveWheelEffects(SWheel& wheel)
+{
+    if (wheel.m_Trail)
+    {
+        const CMwNodRef<CSceneToyTrail> trail(std::move(wheel.m_Trail));
+        wheel.m_Trail.Reset();
+        trail->Detach();
+    }
+    if (wheel.m_Spray)
+    {
+        const CMwNodRef<CSceneToyStem> spray(std::move(wheel.m_Spray));
+        wheel.m_Spray.Reset();
+        spray->Stop();
+        RemoveObjectLink(spray.Get());
+        spray->Detach();
+        spray->SetHeightSource(nullptr, nullptr); // it no longer reads this vehicle
+    }
 }
 
 void CSceneToyVehicle::SetSolid(CPlugSolid* solid)
@@ -554,6 +664,8 @@ void CSceneToyVehicle::Behave()
             rotation.SetProduct(spin, wheel.m_Shown.m_Orientation);
             wheel.m_VisualNode->SetLocationRotation(rotation);
         }
+        if (wheel.m_Spray)
+            wheel.m_Spray->SetHeightSource(this, &CSceneToyVehicle::SeaLevelHeight); // at m_SeaLevel
         const u32 ground = wheel.m_Shown.m_ContactMaterial & 0xFFu;
         if (!m_Fume || !wheel.m_Shown.m_IsContact || (ground != 6 && ground != 8) || !(maxKmh > 0.f))
             continue;

@@ -4,6 +4,12 @@
 // computation reads afresh, a small rpm and torque engine and the driver's
 // inputs. A vehicle whose Tunings were set to none skips every step that
 // reads the current tuning.
+//
+// Wheel effects: a wheel given a trail bitmap gets a ribbon trail and a
+// wheel given a spray setting gets a spray (the bow-spray toy, carried by
+// the vehicle at the wheel and emitting only below the vehicle's sea
+// level). They exist only while the vehicle is in a scene: made on entry
+// and by SetWheelEffects, removed on leaving and when their wheel goes.
 #pragma once
 
 #include "foundation/base/FastBuffer.h"
@@ -12,7 +18,10 @@
 #include "geometry/GmIso4.h"
 #include "geometry/GmMat3.h"
 #include "geometry/GmVec3.h"
+#include "plug/image/PlugBitmap.h"
 #include "scene/SceneToy.h"
+#include "scene/boat/SceneToyStem.h"
+#include "scene/toys/SceneToyTrail.h"
 #include <vector>
 
 class CClassicBuffer;
@@ -132,7 +141,13 @@ public:
         f32 m_DisplayedAbsorberLength = 0.f;
         SWheelState m_Shown;                          // what the frame shows
         GmVec3 m_PreviousContactPoint{0.f, 0.f, 0.f}; // the shown point of the frame before
-        CSceneToyVehicle* m_Owner = nullptr;          // not counted
+        // Effect settings (SetWheelEffects) and the effects made from them
+        // while the vehicle is in a scene.
+        CMwNodRef<CPlugBitmap> m_TrailBitmap;  // a trail when set
+        CMwNodRef<CPlugBitmap> m_SpraySetting; // a spray when set
+        CMwNodRef<CSceneToyTrail> m_Trail;
+        CMwNodRef<CSceneToyStem> m_Spray;
+        CSceneToyVehicle* m_Owner = nullptr; // not counted
         u32 m_Kind = EWheelKind_Rigid;
         MwId m_ArmId;
         CPlugTree* m_ArmNode = nullptr;
@@ -203,8 +218,13 @@ public:
     // The wheels' contact handler (the contact's collision node is the wheel's).
     void OnWheelContact(SWheel& wheel, CHmsContact& contact);
     const CFastBuffer<SForce>& GetForces() const { return m_Forces; }
-    // Resized keeping the first records (capped at MaxWheelCount).
+    // Resized keeping the first records (capped at MaxWheelCount); the
+    // effects of the wheels dropped are removed.
     void SetWheelCount(u32 count);
+    // When either setting differs from the wheel's: stores both and, while
+    // the vehicle is in a scene, makes the wheel's effects again. False for
+    // a wheel index out of range.
+    bool SetWheelEffects(u32 wheel, CPlugBitmap* trailBitmap, CPlugBitmap* spraySetting);
     u32 GetWheelCount() const { return static_cast<u32>(m_Wheels.size()); }
     SWheel& GetWheel(u32 index) { return m_Wheels[index]; }
     bool HasWheelContact() const;
@@ -251,6 +271,11 @@ protected:
     void DropFume();
     void MakeFume(bool standAloneOff);
     GmVec3 WorldContactPoint(const SWheel& wheel) const;
+    // The wheel's effects from its settings (the old ones removed first).
+    void MakeWheelEffects(SWheel& wheel);
+    void RemoveWheelEffects(SWheel& wheel);
+    // The sprays' water height: the vehicle's sea level everywhere.
+    static u32 SeaLevelHeight(const void* context, f32 x, f32 z, f32& height);
     std::vector<SWheel> m_Wheels;
     CMwNodRef<CSceneMobilParticlesFX> m_FumeModel;
     CMwNodRef<CSceneMobilParticlesFX> m_Fume;

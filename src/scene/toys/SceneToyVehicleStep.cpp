@@ -163,6 +163,9 @@ void CSceneToyVehicle::UpdateWheels(f32 h)
             descending = descending && wheel.m_ContactNormalSum.y < 0.f;
         }
     m_AllContactWheelsDescending = touching && descending ? 1u : 0u;
+    // The wheels moved: the tree's box follows (the surfaces' boxes are kept).
+    if (CPlugTree* tree = GetTree())
+        tree->UpdateBBox(false);
 }
 
 void CSceneToyVehicle::IntegrateAbsorber(SWheel& wheel, const Tuning& tuning, f32 h)

@@ -7,7 +7,9 @@
 #include "foundation/LogCapture.h"
 #include "foundation/MwSchedulerTestUtil.h"
 
+#include "SalvorinPaths.h"
 #include "foundation/cmd/MwCmdBufferCore.h"
+#include "geometry/GmTestAngles.h"
 #include "hms/HmsItem.h"
 #include "plug/image/PlugBitmap.h"
 #include "plug/image/PlugBitmapAddress.h"
@@ -22,8 +24,6 @@
 #include "scene/boat/SceneToyBoat.h"
 #include "system/SystemFid.h"
 #include "system/SystemNodArchive.h"
-#include "SalvorinPaths.h"
-#include "geometry/GmTestAngles.h"
 
 #include <gtest/gtest.h>
 
@@ -353,5 +353,32 @@ TEST_F(BoatsDataTest, BoatOfEachClassSailsCloseHauled)
         EXPECT_GT(boat->m_fSpeed, Knot)
             << "display speed " << boat->m_fSpeed * CSceneToyBoat::DisplaySpeedScale;
         EXPECT_GT(boat->m_fDisplacementSinceStart, 5.f);
+    }
+}
+
+// Every catalogue boat has its own icon for the pickers: the game finds it
+// by the boat's name, not the icon of the class's first boat it falls back
+// to.
+TEST_F(BoatsDataTest, EveryCatalogueBoatHasItsIcon)
+{
+    CMwNodRef<CSalvorin> game = new CSalvorin;
+    for (s32 c = 0; c < static_cast<s32>(CSalvorin::BoatClassCount); ++c)
+        game->GetBoatList(c).SetCount(0);
+    game->LoadBoatList();
+    for (u32 c = 0; c < SBoatCatalogue::ClassCount; ++c)
+    {
+        ASSERT_EQ(game->GetBoatCount(c), SBoatCatalogue::BoatsPerClass) << "class " << c;
+        for (u32 i = 0; i < SBoatCatalogue::BoatsPerClass; ++i)
+        {
+            const std::string name = game->GetBoatList(static_cast<s32>(c))[i].m_Name.GetText();
+            SCOPED_TRACE(name);
+            CMwNodRef<CPlugBitmap> icon = game->GetBoatIcon(c, i);
+            ASSERT_TRUE(icon);
+            ASSERT_NE(icon->GetFid(), nullptr);
+            const std::string file = CSystemNodArchive::GetFullName(icon->GetFid()).GetText();
+            const std::string expected = "\\Icon" + name + ".Texture.Knv";
+            ASSERT_GE(file.size(), expected.size());
+            EXPECT_EQ(file.substr(file.size() - expected.size()), expected);
+        }
     }
 }

@@ -9,14 +9,18 @@
 #include "foundation/MwMemberTestUtil.h"
 #include "regatta/SalvorinGameFixture.h"
 
+#include "SalvorinPaths.h"
 #include "control/ControlButton.h"
+#include "control/ControlCheck.h"
 #include "control/ControlEnum.h"
 #include "control/ControlLabel.h"
+#include "control/ControlSlider.h"
 #include "control/GameMenuLabel.h"
 #include "control/GameMenuLabelized.h"
 #include "foundation/nod/MwClassInfo.h"
 #include "game/GameMenu.h"
 #include "game/GameMenuFrame.h"
+#include "hms/HmsItem.h"
 #include "hms/HmsViewport.h"
 #include "plug/base/PlugFile.h"
 #include "plug/image/PlugBitmap.h"
@@ -31,9 +35,9 @@
 #include "regatta/OrqMenuShow.h"
 #include "regatta/OrqMenuSinglePlayerInfos.h"
 #include "regatta/OrqPlayerInfo.h"
+#include "scene/SceneToy.h"
 #include "scene/toys/SceneToyDisplayProgress.h"
 #include "system/SystemNodArchive.h"
-#include "SalvorinPaths.h"
 
 #include <gtest/gtest.h>
 
@@ -245,7 +249,9 @@ TEST_F(MenusDataTest, EveryPageShowsWithEveryControlBoundAndWritten)
                                    if (InGameWidget(control))
                                        return;
                                    const bool isEnum = control.IsKindOf(CControlEnum::ClassId);
-                                   if (isEnum || control.IsKindOf(CControlButton::ClassId))
+                                   if (isEnum || control.IsKindOf(CControlButton::ClassId) ||
+                                       control.IsKindOf(CControlCheck::ClassId) ||
+                                       control.IsKindOf(CControlSlider::ClassId))
                                    {
                                        ++bound;
                                        EXPECT_GT(control.GetMemberPath().GetCount(), 0u)
@@ -272,10 +278,11 @@ TEST_F(MenusDataTest, EveryPageShowsWithEveryControlBoundAndWritten)
                                                  nullptr);
                                    }
                                });
-        // 3 + 11 + 10 buttons and choosers of the main menu, 2 of the
-        // in-game menu; 5 + 12 + 11 labels (captions too) and buttons, and 3.
-        EXPECT_EQ(bound, 26u);
-        EXPECT_EQ(written, 31u);
+        // 3 + 11 + 12 buttons, choosers, check boxes and sliders of the main
+        // menu, 2 of the in-game menu; 5 + 12 + 13 labels (captions too) and
+        // buttons, and 3.
+        EXPECT_EQ(bound, 28u);
+        EXPECT_EQ(written, 33u);
         for (const char* line :
              {"Warning : Control's stack is empty", "Unable to create Label : no font", "Enum creation error",
               "Cannot load Orq2 menu.", "Ref error", "Unrecognized format file"})
@@ -576,11 +583,12 @@ TEST(MenuTablesTest, ReadsTheTablesAndRefusesFaultyOnes)
         const char* m_Fault;
     } cases[] = {
         {pages + "Other\tP\tlabel\tTitle\t0\t0\t0.1\tArial\t-\t-\n", labels, "unknown menu \"Other\""},
-        {pages + "InGame\tP\tslider\tTitle\t0\t0\t0.1\tArial\t-\t-\n", labels, "unknown kind"},
+        {pages + "InGame\tP\tknob\tTitle\t0\t0\t0.1\tArial\t-\t-\n", labels, "unknown kind"},
         {pages + "InGame\tP\tlabel\tTitle\t0,5\t0\t0.1\tArial\t-\t-\n", labels, "must be numbers"},
         {pages + "InGame\tP\tlabel\tTitle\t0\t0\t0\tArial\t-\t-\n", labels, "must be numbers"},
         {pages + "InGame\tP\tlabel\tTitle\t0\t0\t0.1\tTimes\t-\t-\n", labels, "unknown font \"Times\""},
         {pages + "InGame\tP\tbutton\tTitle\t0\t0\t0.1\tArial\t-\t-\n", labels, "needs a nod and a stack"},
+        {pages + "InGame\tP\tslider\tTitle\t0\t0\t0.1\tArial\t-\t-\n", labels, "a slider needs a nod"},
         {pages + "InGame\tP\tlabel\tTitle\t0\t0\t0.1\tArial\t.\tShow\n", labels,
          "a label is bound to nothing"},
         {pages + "MainMenu\tRace\tlabel\tTitle\t0\t0\t0.1\tArial\t-\t-\n", labels, "used twice in MainMenu"},
@@ -679,5 +687,86 @@ TEST_F(MenusDataTest, RaceSetUpHoldsTheGamesWidgets)
     EXPECT_EQ(wheels, 9u);
     for (const char* text : {"Warning : Control's stack is empty", "Ref error"})
         EXPECT_EQ(log.Text().find(text), std::string::npos) << text << "\n" << log.Text();
+    game.ReleaseMenus();
+}
+
+// The options page's sound line and volume line: a check box on the game's
+// SoundToggle and a slider on its SoundVolume, both wearing the looks of the
+// data (the shaders they load by name), both acting on the game's audio.
+TEST_F(MenusDataTest, OptionsSoundToggleAndVolumeActOnTheGame)
+{
+    CLogCapture log;
+    CSalvorin& game = MenuGame();
+    game.ShowMenus();
+    CGameMenu* main = game.GetMainMenu();
+    ASSERT_NE(main, nullptr) << log.Text();
+    CGameMenuFrame* options = main->FindFrame("Options");
+    ASSERT_NE(options, nullptr);
+    options->Show();
+
+    auto valueOf = [&](const char* name) -> CControl*
+    {
+        CControl* line = FindControl(*options, name);
+        if (!line || !line->IsKindOf(CGameMenuLabelized::ClassId))
+            return nullptr;
+        auto* container = static_cast<CGameMenuLabelized*>(line);
+        return container->GetChildCount() == 2 ? container->GetChild(1) : nullptr;
+    };
+    CControl* toggle = valueOf("SoundOn");
+    CControl* volume = valueOf("Volume");
+    ASSERT_TRUE(toggle && toggle->IsKindOf(CControlCheck::ClassId));
+    ASSERT_TRUE(volume && volume->IsKindOf(CControlSlider::ClassId));
+    auto* check = static_cast<CControlCheck*>(toggle);
+    auto* slider = static_cast<CControlSlider*>(volume);
+    for (u32 i = 0; i < 4; ++i)
+    {
+        SCOPED_TRACE(i);
+        for (CPlugShader* shader : {check->GetShader(i), slider->GetShader(i)})
+        {
+            ASSERT_NE(shader, nullptr);
+            EXPECT_NE(shader->GetFid(), nullptr) << "a look of the data";
+        }
+    }
+
+    EXPECT_TRUE(game.IsSoundOn());
+    EXPECT_EQ(check->GetBool(), 1u) << "the box reads the game's sound switch";
+    check->DoAction();
+    EXPECT_FALSE(game.IsSoundOn());
+    check->DoAction();
+    EXPECT_TRUE(game.IsSoundOn());
+
+    slider->SetRatio(0.5f);
+    slider->ApplyRatio();
+    EXPECT_NEAR(game.GetSoundVolume(), 0.5f, 0.01f);
+    slider->SetRatio(1.f);
+    slider->ApplyRatio();
+    EXPECT_NEAR(game.GetSoundVolume(), 1.f, 0.01f);
+    for (const char* line : {"Warning : Control's stack is empty", "Ref error"})
+        EXPECT_EQ(log.Text().find(line), std::string::npos) << line << "\n" << log.Text();
+    game.ReleaseMenus();
+}
+
+// The notice over the menus when a locked choice is picked: the data's
+// solid, its plate and its text, shown for a while in the menus' scene.
+TEST_F(MenusDataTest, NotAvailableNoticeShowsTheDataSolid)
+{
+    CSalvorin& game = MenuGame();
+    game.ShowMenus();
+    CMwNodRef<CMwNod> nod = LoadNamed("NotAvailable.Solid.Knv", CPlugSolid::ClassId);
+    ASSERT_TRUE(nod && nod->IsKindOf(CPlugSolid::ClassId));
+    CPlugTree* tree = static_cast<CPlugSolid*>(nod.Get())->GetTree();
+    ASSERT_NE(tree, nullptr);
+    for (const char* part : {"Plate", "Text"})
+    {
+        CPlugTree* sub = tree->FindById(MwId::CreateFromName(part));
+        ASSERT_NE(sub, nullptr) << part;
+        EXPECT_NE(sub->GetVisual(), nullptr) << part;
+    }
+    game.ShowNotAvailable();
+    CSceneToy* toy = game.GetNotAvailableToy();
+    ASSERT_NE(toy, nullptr);
+    EXPECT_NE(toy->GetSector(), nullptr) << "shown in the menus' scene";
+    ASSERT_NE(toy->GetItem(), nullptr);
+    EXPECT_EQ(toy->GetItem()->GetSolid(), nod.Get()) << "the data's solid";
     game.ReleaseMenus();
 }

@@ -60,6 +60,12 @@ enum class EMenuControl : u32
     // and an enumeration chooser, the game's enum wheel, bound to an enum
     // member).
     Choice,
+    // A labelled check box line (CGameMenuLabelized holding a menu label and
+    // a CControlCheck bound to a boolean member).
+    Check,
+    // A labelled slider line (CGameMenuLabelized holding a menu label and a
+    // CControlSlider bound to a range member).
+    Slider,
     // The racing sites on a 3D carousel (COrqMenuList3d), the text naming
     // its item; bound to nothing.
     Carousel,

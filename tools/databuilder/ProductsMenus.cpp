@@ -16,8 +16,10 @@
 #include "audio/PlugMusic.h"
 #include "audio/PlugSound.h"
 #include "control/ControlButton.h"
+#include "control/ControlCheck.h"
 #include "control/ControlEntry.h"
 #include "control/ControlLabel.h"
+#include "control/ControlSlider.h"
 #include "control/GameMenuLabel.h"
 #include "control/GameMenuLabelized.h"
 #include "game/GameMenu.h"
@@ -225,6 +227,35 @@ CControl* MakeControl(const SMenuControl& spec, u32 language, CPlugFont* font, C
         chooser->SetWrap(true);
         chooser->BindMember(nodPage, spec.m_Stack.c_str());
         line->AddChild(chooser, GmVec3{ToMenuX(ChoiceValueOffset), 0.f, 0.f});
+        return line;
+    }
+    case EMenuControl::Check:
+    case EMenuControl::Slider:
+    {
+        // The caption, then the box or the bar where a choice shows its
+        // value; their looks load by name when they are built.
+        auto* line = WithEmptySolid(new CGameMenuLabelized);
+        auto* caption = new CGameMenuLabel;
+        caption->SetLabelAndFont(text, font, spec.m_Height, 1.f);
+        line->AddChild(caption, GmVec3{0.f, 0.f, 0.f});
+        CControl* value = nullptr;
+        f32 halfWidth = 0.f;
+        if (spec.m_Kind == EMenuControl::Check)
+        {
+            auto* check = new CControlCheck;
+            check->SetSize(spec.m_Height);
+            check->SetCheckSound(click);
+            halfWidth = spec.m_Height / 2;
+            value = check;
+        }
+        else
+        {
+            auto* slider = new CControlSlider;
+            halfWidth = slider->GetWidth() / 2;
+            value = slider;
+        }
+        value->BindMember(nodPage, spec.m_Stack.c_str());
+        line->AddChild(value, GmVec3{ToMenuX(ChoiceValueOffset + halfWidth), spec.m_Height / 3, 0.f});
         return line;
     }
     case EMenuControl::Carousel:

@@ -2,7 +2,7 @@
 // the class's base boat, so that add-on boats can dress them), its polar
 // and heel texts and its solid; the wind indicator; and one boat file per
 // catalogue boat, referring to its class's files and carrying its own
-// colours and its class's tuning, with the menus' preview solid and the
+// colours, its class's tuning and the race's boat sounds, with the menus' preview solid and the
 // pickers' icon of each. Made from data/BoatList.tsv,
 // data/BoatClasses.tsv and data/BoatColours.tsv.
 //
@@ -13,11 +13,14 @@
 #include "BoatTables.h"
 #include "DataBitmaps.h"
 #include "DataProducts.h"
+#include "RaceSounds.h"
 
 #include "SalvorinPaths.h"
+#include "audio/PlugSound.h"
 #include "plug/image/PlugBitmap.h"
 #include "plug/solid/PlugSolid.h"
 #include "plug/text/PlugFileText.h"
+#include "scene/boat/BoatSounds.h"
 #include "scene/boat/SceneToyBoat.h"
 
 #include <algorithm>
@@ -204,7 +207,21 @@ CMwNod* MakeBoat(CDataBuildContext& context, const SDataProduct& product)
     CMwNodRef<CPlugSolid> solid = NewBoatSolid(classSolid, tables->m_Colours.at(name));
     if (!solid)
         return nullptr;
+    // The sound set: the race's sounds by reference, in the slots the boat
+    // plays.
+    CMwNodRef<CBoatSounds> sounds(new CBoatSounds);
+    for (const SBoatSoundSlot& slot : GetBoatSoundSlots())
+    {
+        CPlugSound* sound = context.FindAs<CPlugSound>(EDataRoot::GameData, GetRaceSoundFile(slot.m_Sound));
+        if (!sound)
+        {
+            Report(product.m_Path + " needs the sound " + GetRaceSoundFile(slot.m_Sound));
+            return nullptr;
+        }
+        sounds->SetSound(slot.m_Slot, sound);
+    }
     CSceneToyBoat* boat = new CSceneToyBoat;
+    boat->SetBoatSounds(sounds.Get());
     SetClassTuning(*boat->GetBoatParam(), spec);
     boat->SetVppFile(polar);
     boat->SetGiteFile(heel);

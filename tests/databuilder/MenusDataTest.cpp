@@ -30,6 +30,7 @@
 #include "plug/tree/PlugTree.h"
 #include "regatta/OrqLanguages.h"
 #include "regatta/OrqMenuEnum.h"
+#include "regatta/OrqMenuFlagList.h"
 #include "regatta/OrqMenuList3d.h"
 #include "regatta/OrqMenuPlayerInfos.h"
 #include "regatta/OrqMenuShow.h"
@@ -216,7 +217,7 @@ TEST_F(MenusDataTest, EveryPageShowsWithEveryControlBoundAndWritten)
         CGameMenu* main = game.GetMainMenu();
         ASSERT_NE(main, nullptr) << log.Text();
         EXPECT_EQ(game.GetShownMenu(), main);
-        ASSERT_EQ(main->GetFrameCount(), 3u);
+        ASSERT_EQ(main->GetFrameCount(), 5u);
         EXPECT_EQ(NameOf(*main->GetMainFrame()), "Main");
 
         CControl* version = FindControl(*main->GetMainFrame(), "Label63");
@@ -257,7 +258,9 @@ TEST_F(MenusDataTest, EveryPageShowsWithEveryControlBoundAndWritten)
                                        EXPECT_GT(control.GetMemberPath().GetCount(), 0u)
                                            << control.GetStackText().GetText();
                                        ASSERT_NE(control.GetNod(), nullptr);
-                                       EXPECT_TRUE(control.GetNod()->IsKindOf(CGameMenuFrame::ClassId));
+                                       // A page, or the page's picker grid for its scroll buttons.
+                                       EXPECT_TRUE(control.GetNod()->IsKindOf(CGameMenuFrame::ClassId) ||
+                                                   control.GetNod()->IsKindOf(COrqMenuFlagList::ClassId));
                                    }
                                    if (isEnum)
                                    {
@@ -266,7 +269,10 @@ TEST_F(MenusDataTest, EveryPageShowsWithEveryControlBoundAndWritten)
                                        EXPECT_NE(chooser.GetEnumIndex(), CControlEnum::NoValue);
                                        EXPECT_NE(chooser.GetFont(), nullptr);
                                    }
-                                   if (control.IsKindOf(CControlLabel::ClassId))
+                                   // A picker's view and name are filled when an item is chosen.
+                                   const std::string name = NameOf(control);
+                                   if (control.IsKindOf(CControlLabel::ClassId) && name != "IconView" &&
+                                       name != "IconText")
                                    {
                                        ++written;
                                        EXPECT_NE(static_cast<CControlLabel&>(control).GetTextTree(), nullptr);
@@ -278,11 +284,12 @@ TEST_F(MenusDataTest, EveryPageShowsWithEveryControlBoundAndWritten)
                                                  nullptr);
                                    }
                                });
-        // 3 + 11 + 12 buttons, choosers, check boxes and sliders of the main
-        // menu, 2 of the in-game menu; 5 + 12 + 13 labels (captions too) and
+        // 3 + 11 + 3 + 3 + 12 buttons, choosers, check boxes and sliders of
+        // the main menu's pages (the pickers' scroll buttons and "Back"), 2 of
+        // the in-game menu; 5 + 12 + 4 + 4 + 13 labels (captions too) and
         // buttons, and 3.
-        EXPECT_EQ(bound, 28u);
-        EXPECT_EQ(written, 33u);
+        EXPECT_EQ(bound, 34u);
+        EXPECT_EQ(written, 41u);
         for (const char* line :
              {"Warning : Control's stack is empty", "Unable to create Label : no font", "Enum creation error",
               "Cannot load Orq2 menu.", "Ref error", "Unrecognized format file"})
@@ -479,7 +486,10 @@ TEST_F(MenusDataTest, EveryTextHasItsGlyphs)
                                    // default font until its boat comes.
                                    if (InGameWidget(control) && control.IsKindOf(CControlButton::ClassId))
                                        return;
-                                   if (control.IsKindOf(CControlLabel::ClassId))
+                                   // A picker's view and name are filled when an item is chosen.
+                                   const std::string name = NameOf(control);
+                                   if (control.IsKindOf(CControlLabel::ClassId) && name != "IconView" &&
+                                       name != "IconText")
                                    {
                                        auto& label = static_cast<CControlLabel&>(control);
                                        EXPECT_EQ(Undrawn(label.GetFont(), label.GetLabel().GetText()), "");
@@ -676,8 +686,20 @@ TEST_F(MenusDataTest, RaceSetUpHoldsTheGamesWidgets)
     EXPECT_EQ(show->GetButtonShow()->GetTextTree(), nullptr) << "the boat's solid in place of the text";
     EXPECT_STRNE(show->GetLabelShow()->GetLabel().GetText(), "Boat") << "the boat's name";
 
-    // The player entry waits for its picker pages: the page holds none yet.
-    EXPECT_EQ(FindControl(*race, "PlayerEntry"), nullptr);
+    CControl* line = FindControl(*race, "PlayerEntry");
+    ASSERT_NE(line, nullptr);
+    EXPECT_TRUE(line->IsKindOf(COrqMenuSinglePlayerInfos::ClassId));
+    CControl* info = FindControl(*race, "Info1");
+    ASSERT_NE(info, nullptr);
+    ASSERT_TRUE(info->IsKindOf(COrqMenuPlayerInfos::ClassId));
+    auto* entry = static_cast<COrqMenuPlayerInfos*>(info);
+    EXPECT_STREQ(entry->GetName().GetText(), player->m_Name.GetText());
+    ASSERT_NE(entry->GetEntryName(), nullptr);
+    ASSERT_NE(entry->GetButtonFlag(), nullptr);
+    ASSERT_NE(entry->GetButtonBoat(), nullptr);
+    EXPECT_EQ(entry->GetButtonFlag()->GetNod(), entry);
+    EXPECT_GT(entry->GetButtonBoat()->GetMemberPath().GetCount(), 0u);
+    EXPECT_TRUE(entry->GetEntryName()->IsVisible());
 
     CControl* laps = FindControl(*race, "Laps");
     ASSERT_NE(laps, nullptr);
@@ -768,5 +790,66 @@ TEST_F(MenusDataTest, NotAvailableNoticeShowsTheDataSolid)
     EXPECT_NE(toy->GetSector(), nullptr) << "shown in the menus' scene";
     ASSERT_NE(toy->GetItem(), nullptr);
     EXPECT_EQ(toy->GetItem()->GetSolid(), nod.Get()) << "the data's solid";
+    game.ReleaseMenus();
+}
+
+// The player entry's flag and boat buttons open the picker pages; each grid
+// lists every flag (or every listed boat of the race's class) with the
+// data's badge or icon, and the chosen one shows beside the grid.
+TEST_F(MenusDataTest, PickerPagesListEveryFlagAndBoatWithTheirPictures)
+{
+    CLogCapture log;
+    CSalvorin& game = MenuGame();
+    game.ShowMenus();
+    CGameMenu* main = game.GetMainMenu();
+    ASSERT_NE(main, nullptr) << log.Text();
+    CGameMenuFrame* race = main->FindFrame("Race");
+    ASSERT_NE(race, nullptr);
+    race->Show();
+    auto* entry = static_cast<COrqMenuPlayerInfos*>(FindControl(*race, "Info1"));
+    ASSERT_NE(entry, nullptr);
+
+    struct SPicker
+    {
+        const char* m_Frame;
+        const char* m_Grid;
+        u32 m_Type;
+    };
+    for (const SPicker& picker : {SPicker{"FlagSelect", "FlagGrid", COrqMenuFlagList::FlagList},
+                                  SPicker{"BoatSelect", "BoatGrid", COrqMenuFlagList::BoatList}})
+    {
+        SCOPED_TRACE(picker.m_Frame);
+        CControl* opener =
+            picker.m_Type == COrqMenuFlagList::FlagList ? entry->GetButtonFlag() : entry->GetButtonBoat();
+        ASSERT_NE(opener, nullptr);
+        opener->DoAction();
+        CGameMenuFrame* frame = main->FindFrame(picker.m_Frame);
+        ASSERT_NE(frame, nullptr);
+        ASSERT_EQ(main->GetTopFrame(), frame) << "the entry's button opens the page";
+        CControl* control = FindControl(*frame, picker.m_Grid);
+        ASSERT_TRUE(control && control->IsKindOf(COrqMenuFlagList::ClassId));
+        auto* grid = static_cast<COrqMenuFlagList*>(control);
+        EXPECT_EQ(grid->m_ListType, picker.m_Type);
+        EXPECT_NE(grid->GetIconView(), nullptr);
+        EXPECT_NE(grid->GetIconText(), nullptr);
+        grid->CreateList();
+        const u32 items = grid->GetItemCount();
+        EXPECT_EQ(items, picker.m_Type == COrqMenuFlagList::FlagList ? CSalvorin::BuiltInFlagCount
+                                                                     : game.GetBoatCount(game.GetBoatType()));
+        EXPECT_EQ(grid->GetChildCount(), std::min<u32>(items, 16u)) << "a page of 4 x 4 cells";
+        for (u32 i = 0; i < items; ++i)
+        {
+            CPlugBitmap* picture = grid->GetItemTexture(i);
+            ASSERT_NE(picture, nullptr) << i;
+            EXPECT_NE(picture->GetFid(), nullptr) << "a picture of the data: " << i;
+        }
+        CControlButton* back =
+            Button(*frame, picker.m_Type == COrqMenuFlagList::FlagList ? "FlagBack" : "BoatBack");
+        ASSERT_NE(back, nullptr);
+        back->DoAction();
+        EXPECT_EQ(main->GetTopFrame(), race);
+    }
+    EXPECT_EQ(log.Text().find("Value Error"), std::string::npos) << "the cells fit the grid's box";
+    EXPECT_EQ(log.Text().find("No Solid"), std::string::npos);
     game.ReleaseMenus();
 }

@@ -171,10 +171,15 @@ bool ParseMenuTables(const std::string& pages, const std::string& labels, SMenuT
             control.m_Kind = EMenuControl::Check;
         else if (f[2] == "slider")
             control.m_Kind = EMenuControl::Slider;
+        else if (f[2] == "flags")
+            control.m_Kind = EMenuControl::FlagPicker;
+        else if (f[2] == "boats")
+            control.m_Kind = EMenuControl::BoatPicker;
         else
-            return DataTableFail(error, Pages, line.m_Number,
-                                 "unknown kind \"" + f[2] +
-                                     "\" (label, button, choice, check, slider, carousel, preview or entry)");
+            return DataTableFail(
+                error, Pages, line.m_Number,
+                "unknown kind \"" + f[2] +
+                    "\" (label, button, choice, check, slider, carousel, preview, entry, flags or boats)");
         control.m_Name = f[3];
         if (!ParseDataReal(f[4], control.m_X) || !ParseDataReal(f[5], control.m_Y) ||
             !ParseDataReal(f[6], control.m_Height) || control.m_Height <= 0.f)

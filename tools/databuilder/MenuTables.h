@@ -75,6 +75,12 @@ enum class EMenuControl : u32
     // Player 0's entry line (COrqMenuSinglePlayerInfos holding "Info1"):
     // name, flag and boat; it opens the flag and boat pages itself.
     Entry,
+    // A picker grid (COrqMenuFlagList) of the game's flags or of the boats
+    // of the race's class, for player 0, with the chosen item's large view
+    // ("IconView") and name ("IconText") beside it and its scroll buttons;
+    // the text is the name's, the height the names' under the cells.
+    FlagPicker,
+    BoatPicker,
 };
 
 struct SMenuControl

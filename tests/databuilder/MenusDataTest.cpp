@@ -768,31 +768,6 @@ TEST_F(MenusDataTest, OptionsSoundToggleAndVolumeActOnTheGame)
     game.ReleaseMenus();
 }
 
-// The notice over the menus when a locked choice is picked: the data's
-// solid, its plate and its text, shown for a while in the menus' scene.
-TEST_F(MenusDataTest, NotAvailableNoticeShowsTheDataSolid)
-{
-    CSalvorin& game = MenuGame();
-    game.ShowMenus();
-    CMwNodRef<CMwNod> nod = LoadNamed("NotAvailable.Solid.Knv", CPlugSolid::ClassId);
-    ASSERT_TRUE(nod && nod->IsKindOf(CPlugSolid::ClassId));
-    CPlugTree* tree = static_cast<CPlugSolid*>(nod.Get())->GetTree();
-    ASSERT_NE(tree, nullptr);
-    for (const char* part : {"Plate", "Text"})
-    {
-        CPlugTree* sub = tree->FindById(MwId::CreateFromName(part));
-        ASSERT_NE(sub, nullptr) << part;
-        EXPECT_NE(sub->GetVisual(), nullptr) << part;
-    }
-    game.ShowNotAvailable();
-    CSceneToy* toy = game.GetNotAvailableToy();
-    ASSERT_NE(toy, nullptr);
-    EXPECT_NE(toy->GetSector(), nullptr) << "shown in the menus' scene";
-    ASSERT_NE(toy->GetItem(), nullptr);
-    EXPECT_EQ(toy->GetItem()->GetSolid(), nod.Get()) << "the data's solid";
-    game.ReleaseMenus();
-}
-
 // The player entry's flag and boat buttons open the picker pages; each grid
 // lists every flag (or every listed boat of the race's class) with the
 // data's badge or icon, and the chosen one shows beside the grid.

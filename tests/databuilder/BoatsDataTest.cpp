@@ -7,28 +7,32 @@
 #include "foundation/LogCapture.h"
 #include "foundation/MwSchedulerTestUtil.h"
 
+#include "SalvorinPaths.h"
 #include "foundation/cmd/MwCmdBufferCore.h"
+#include "geometry/GmTestAngles.h"
 #include "hms/HmsItem.h"
+#include "platform/Files.h"
 #include "plug/image/PlugBitmap.h"
 #include "plug/image/PlugBitmapAddress.h"
+#include "plug/image/PlugFileTga.h"
 #include "plug/shader/PlugShaderGeneric.h"
 #include "plug/solid/PlugSolid.h"
 #include "plug/text/PlugFileText.h"
 #include "plug/tree/PlugTree.h"
 #include "regatta/Salvorin.h"
+#include "regatta/net/OrqNetServerDesc.h"
 #include "scene/Scene3d.h"
 #include "scene/SceneMotionAccess.h"
 #include "scene/SceneSector.h"
 #include "scene/boat/SceneToyBoat.h"
 #include "system/SystemFid.h"
 #include "system/SystemNodArchive.h"
-#include "SalvorinPaths.h"
-#include "geometry/GmTestAngles.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <numbers>
 
 namespace fs = std::filesystem;
@@ -354,4 +358,89 @@ TEST_F(BoatsDataTest, BoatOfEachClassSailsCloseHauled)
             << "display speed " << boat->m_fSpeed * CSceneToyBoat::DisplaySpeedScale;
         EXPECT_GT(boat->m_fDisplacementSinceStart, 5.f);
     }
+}
+
+// Every catalogue boat has its own icon for the pickers: the game finds it
+// by the boat's name, not the icon of the class's first boat it falls back
+// to.
+TEST_F(BoatsDataTest, EveryCatalogueBoatHasItsIcon)
+{
+    CMwNodRef<CSalvorin> game = new CSalvorin;
+    for (s32 c = 0; c < static_cast<s32>(CSalvorin::BoatClassCount); ++c)
+        game->GetBoatList(c).SetCount(0);
+    game->LoadBoatList();
+    for (u32 c = 0; c < SBoatCatalogue::ClassCount; ++c)
+    {
+        ASSERT_EQ(game->GetBoatCount(c), SBoatCatalogue::BoatsPerClass) << "class " << c;
+        for (u32 i = 0; i < SBoatCatalogue::BoatsPerClass; ++i)
+        {
+            const std::string name = game->GetBoatList(static_cast<s32>(c))[i].m_Name.GetText();
+            SCOPED_TRACE(name);
+            CMwNodRef<CPlugBitmap> icon = game->GetBoatIcon(c, i);
+            ASSERT_TRUE(icon);
+            ASSERT_NE(icon->GetFid(), nullptr);
+            const std::string file = CSystemNodArchive::GetFullName(icon->GetFid()).GetText();
+            const std::string expected = "\\Icon" + name + ".Texture.Knv";
+            ASSERT_GE(file.size(), expected.size());
+            EXPECT_EQ(file.substr(file.size() - expected.size()), expected);
+        }
+    }
+}
+
+// The add-on rule on the built data: a folder "Custom\MELGE_Test\" holding
+// "coque.tga" joins the Melges 24 class as a boat made from the class's base
+// boat, its hull wearing the add-on's image, its sails still the base
+// boat's texture.
+TEST_F(BoatsDataTest, AddOnBoatWearsItsHullImageOverTheBaseBoat)
+{
+    const fs::path custom = s_Copy / "GameData" / "Custom";
+    const fs::path folder = custom / "MELGE_Test";
+    fs::create_directories(folder);
+    {
+        // 2 x 2 texels, 24-bit, uncompressed, red.
+        std::ofstream out(folder / "coque.tga", std::ios::binary);
+        const u8 header[18] = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 0, 2, 0, 24, 0};
+        out.write(reinterpret_cast<const char*>(header), sizeof header);
+        for (u32 i = 0; i < 4; ++i)
+            out.write("\x00\x00\xFF", 3);
+    }
+    PlatformForgetFolderListings();
+
+    CMwNodRef<COrqNetServerDesc> desc(new COrqNetServerDesc);
+    desc->SetBoatType(2);
+    CMwNodRef<CSalvorin> game = new CSalvorin;
+    game->SetRaceDesc(desc.Get());
+    for (s32 c = 0; c < static_cast<s32>(CSalvorin::BoatClassCount); ++c)
+        game->GetBoatList(c).SetCount(0);
+    game->LoadBoatList();
+    ASSERT_EQ(game->GetBoatCount(2), SBoatCatalogue::BoatsPerClass + 1);
+    u32 isCustom = 0;
+    EXPECT_STREQ(game->GetBoatName(SBoatCatalogue::BoatsPerClass, &isCustom).GetText(), "MELGE_Test");
+    EXPECT_EQ(isCustom, 1u);
+
+    CSceneToyBoat* boat = game->LoadBoats(SBoatCatalogue::BoatsPerClass);
+    ASSERT_NE(boat, nullptr);
+    CPlugSolid* solid = boat->GetItem()->GetSolid();
+    ASSERT_NE(solid, nullptr);
+    auto firstBitmap = [&](const char* tree) -> CPlugBitmap*
+    {
+        const CPlugTree* part = solid->FindTreeById(MwId::CreateFromName(tree));
+        CPlugShader* shader = part ? part->GetShader() : nullptr;
+        return shader && shader->GetBitmapAddressCount() > 0 ? shader->GetBitmapAddress(0)->GetBitmap()
+                                                             : nullptr;
+    };
+    CPlugBitmap* hull = firstBitmap("coque");
+    ASSERT_NE(hull, nullptr);
+    EXPECT_EQ(hull->GetFid(), nullptr) << "a bitmap of the add-on, not the base boat's texture";
+    ASSERT_NE(hull->GetImage(), nullptr);
+    EXPECT_TRUE(hull->GetImage()->IsKindOf(CPlugFileTga::ClassId)) << "the add-on's image";
+    CPlugBitmap* sails = firstBitmap("GrandVoile");
+    ASSERT_TRUE(sails && sails->GetFid() && sails->GetFid()->GetFileNamePtr());
+    EXPECT_STREQ(sails->GetFid()->GetFileNamePtr()->GetText(), "voiles_mandrag.texture.knv")
+        << "the base boat's";
+
+    game->ReleaseBoats();
+    game = nullptr;
+    fs::remove_all(custom);
+    PlatformForgetFolderListings();
 }

@@ -9,14 +9,18 @@
 #include "foundation/MwMemberTestUtil.h"
 #include "regatta/SalvorinGameFixture.h"
 
+#include "SalvorinPaths.h"
 #include "control/ControlButton.h"
+#include "control/ControlCheck.h"
 #include "control/ControlEnum.h"
 #include "control/ControlLabel.h"
+#include "control/ControlSlider.h"
 #include "control/GameMenuLabel.h"
 #include "control/GameMenuLabelized.h"
 #include "foundation/nod/MwClassInfo.h"
 #include "game/GameMenu.h"
 #include "game/GameMenuFrame.h"
+#include "hms/HmsItem.h"
 #include "hms/HmsViewport.h"
 #include "plug/base/PlugFile.h"
 #include "plug/image/PlugBitmap.h"
@@ -26,14 +30,15 @@
 #include "plug/tree/PlugTree.h"
 #include "regatta/OrqLanguages.h"
 #include "regatta/OrqMenuEnum.h"
+#include "regatta/OrqMenuFlagList.h"
 #include "regatta/OrqMenuList3d.h"
 #include "regatta/OrqMenuPlayerInfos.h"
 #include "regatta/OrqMenuShow.h"
 #include "regatta/OrqMenuSinglePlayerInfos.h"
 #include "regatta/OrqPlayerInfo.h"
+#include "scene/SceneToy.h"
 #include "scene/toys/SceneToyDisplayProgress.h"
 #include "system/SystemNodArchive.h"
-#include "SalvorinPaths.h"
 
 #include <gtest/gtest.h>
 
@@ -212,7 +217,7 @@ TEST_F(MenusDataTest, EveryPageShowsWithEveryControlBoundAndWritten)
         CGameMenu* main = game.GetMainMenu();
         ASSERT_NE(main, nullptr) << log.Text();
         EXPECT_EQ(game.GetShownMenu(), main);
-        ASSERT_EQ(main->GetFrameCount(), 3u);
+        ASSERT_EQ(main->GetFrameCount(), 5u);
         EXPECT_EQ(NameOf(*main->GetMainFrame()), "Main");
 
         CControl* version = FindControl(*main->GetMainFrame(), "Label63");
@@ -245,13 +250,17 @@ TEST_F(MenusDataTest, EveryPageShowsWithEveryControlBoundAndWritten)
                                    if (InGameWidget(control))
                                        return;
                                    const bool isEnum = control.IsKindOf(CControlEnum::ClassId);
-                                   if (isEnum || control.IsKindOf(CControlButton::ClassId))
+                                   if (isEnum || control.IsKindOf(CControlButton::ClassId) ||
+                                       control.IsKindOf(CControlCheck::ClassId) ||
+                                       control.IsKindOf(CControlSlider::ClassId))
                                    {
                                        ++bound;
                                        EXPECT_GT(control.GetMemberPath().GetCount(), 0u)
                                            << control.GetStackText().GetText();
                                        ASSERT_NE(control.GetNod(), nullptr);
-                                       EXPECT_TRUE(control.GetNod()->IsKindOf(CGameMenuFrame::ClassId));
+                                       // A page, or the page's picker grid for its scroll buttons.
+                                       EXPECT_TRUE(control.GetNod()->IsKindOf(CGameMenuFrame::ClassId) ||
+                                                   control.GetNod()->IsKindOf(COrqMenuFlagList::ClassId));
                                    }
                                    if (isEnum)
                                    {
@@ -260,7 +269,10 @@ TEST_F(MenusDataTest, EveryPageShowsWithEveryControlBoundAndWritten)
                                        EXPECT_NE(chooser.GetEnumIndex(), CControlEnum::NoValue);
                                        EXPECT_NE(chooser.GetFont(), nullptr);
                                    }
-                                   if (control.IsKindOf(CControlLabel::ClassId))
+                                   // A picker's view and name are filled when an item is chosen.
+                                   const std::string name = NameOf(control);
+                                   if (control.IsKindOf(CControlLabel::ClassId) && name != "IconView" &&
+                                       name != "IconText")
                                    {
                                        ++written;
                                        EXPECT_NE(static_cast<CControlLabel&>(control).GetTextTree(), nullptr);
@@ -272,10 +284,12 @@ TEST_F(MenusDataTest, EveryPageShowsWithEveryControlBoundAndWritten)
                                                  nullptr);
                                    }
                                });
-        // 3 + 11 + 10 buttons and choosers of the main menu, 2 of the
-        // in-game menu; 5 + 12 + 11 labels (captions too) and buttons, and 3.
-        EXPECT_EQ(bound, 26u);
-        EXPECT_EQ(written, 31u);
+        // 3 + 11 + 3 + 3 + 12 buttons, choosers, check boxes and sliders of
+        // the main menu's pages (the pickers' scroll buttons and "Back"), 2 of
+        // the in-game menu; 5 + 12 + 4 + 4 + 13 labels (captions too) and
+        // buttons, and 3.
+        EXPECT_EQ(bound, 34u);
+        EXPECT_EQ(written, 41u);
         for (const char* line :
              {"Warning : Control's stack is empty", "Unable to create Label : no font", "Enum creation error",
               "Cannot load Orq2 menu.", "Ref error", "Unrecognized format file"})
@@ -472,7 +486,10 @@ TEST_F(MenusDataTest, EveryTextHasItsGlyphs)
                                    // default font until its boat comes.
                                    if (InGameWidget(control) && control.IsKindOf(CControlButton::ClassId))
                                        return;
-                                   if (control.IsKindOf(CControlLabel::ClassId))
+                                   // A picker's view and name are filled when an item is chosen.
+                                   const std::string name = NameOf(control);
+                                   if (control.IsKindOf(CControlLabel::ClassId) && name != "IconView" &&
+                                       name != "IconText")
                                    {
                                        auto& label = static_cast<CControlLabel&>(control);
                                        EXPECT_EQ(Undrawn(label.GetFont(), label.GetLabel().GetText()), "");
@@ -576,11 +593,12 @@ TEST(MenuTablesTest, ReadsTheTablesAndRefusesFaultyOnes)
         const char* m_Fault;
     } cases[] = {
         {pages + "Other\tP\tlabel\tTitle\t0\t0\t0.1\tArial\t-\t-\n", labels, "unknown menu \"Other\""},
-        {pages + "InGame\tP\tslider\tTitle\t0\t0\t0.1\tArial\t-\t-\n", labels, "unknown kind"},
+        {pages + "InGame\tP\tknob\tTitle\t0\t0\t0.1\tArial\t-\t-\n", labels, "unknown kind"},
         {pages + "InGame\tP\tlabel\tTitle\t0,5\t0\t0.1\tArial\t-\t-\n", labels, "must be numbers"},
         {pages + "InGame\tP\tlabel\tTitle\t0\t0\t0\tArial\t-\t-\n", labels, "must be numbers"},
         {pages + "InGame\tP\tlabel\tTitle\t0\t0\t0.1\tTimes\t-\t-\n", labels, "unknown font \"Times\""},
         {pages + "InGame\tP\tbutton\tTitle\t0\t0\t0.1\tArial\t-\t-\n", labels, "needs a nod and a stack"},
+        {pages + "InGame\tP\tslider\tTitle\t0\t0\t0.1\tArial\t-\t-\n", labels, "a slider needs a nod"},
         {pages + "InGame\tP\tlabel\tTitle\t0\t0\t0.1\tArial\t.\tShow\n", labels,
          "a label is bound to nothing"},
         {pages + "MainMenu\tRace\tlabel\tTitle\t0\t0\t0.1\tArial\t-\t-\n", labels, "used twice in MainMenu"},
@@ -668,7 +686,7 @@ TEST_F(MenusDataTest, RaceSetUpHoldsTheGamesWidgets)
     EXPECT_EQ(show->GetButtonShow()->GetTextTree(), nullptr) << "the boat's solid in place of the text";
     EXPECT_STRNE(show->GetLabelShow()->GetLabel().GetText(), "Boat") << "the boat's name";
 
-    // The player entry waits for its picker pages: the page holds none yet.
+    // The player entry waits: its placeholder covers the choices.
     EXPECT_EQ(FindControl(*race, "PlayerEntry"), nullptr);
 
     CControl* laps = FindControl(*race, "Laps");
@@ -679,5 +697,121 @@ TEST_F(MenusDataTest, RaceSetUpHoldsTheGamesWidgets)
     EXPECT_EQ(wheels, 9u);
     for (const char* text : {"Warning : Control's stack is empty", "Ref error"})
         EXPECT_EQ(log.Text().find(text), std::string::npos) << text << "\n" << log.Text();
+    game.ReleaseMenus();
+}
+
+// The options page's sound line and volume line: a check box on the game's
+// SoundToggle and a slider on its SoundVolume, both wearing the looks of the
+// data (the shaders they load by name), both acting on the game's audio.
+TEST_F(MenusDataTest, OptionsSoundToggleAndVolumeActOnTheGame)
+{
+    CLogCapture log;
+    CSalvorin& game = MenuGame();
+    game.ShowMenus();
+    CGameMenu* main = game.GetMainMenu();
+    ASSERT_NE(main, nullptr) << log.Text();
+    CGameMenuFrame* options = main->FindFrame("Options");
+    ASSERT_NE(options, nullptr);
+    options->Show();
+
+    auto valueOf = [&](const char* name) -> CControl*
+    {
+        CControl* line = FindControl(*options, name);
+        if (!line || !line->IsKindOf(CGameMenuLabelized::ClassId))
+            return nullptr;
+        auto* container = static_cast<CGameMenuLabelized*>(line);
+        return container->GetChildCount() == 2 ? container->GetChild(1) : nullptr;
+    };
+    CControl* toggle = valueOf("SoundOn");
+    CControl* volume = valueOf("Volume");
+    ASSERT_TRUE(toggle && toggle->IsKindOf(CControlCheck::ClassId));
+    ASSERT_TRUE(volume && volume->IsKindOf(CControlSlider::ClassId));
+    auto* check = static_cast<CControlCheck*>(toggle);
+    auto* slider = static_cast<CControlSlider*>(volume);
+    for (u32 i = 0; i < 4; ++i)
+    {
+        SCOPED_TRACE(i);
+        for (CPlugShader* shader : {check->GetShader(i), slider->GetShader(i)})
+        {
+            ASSERT_NE(shader, nullptr);
+            EXPECT_NE(shader->GetFid(), nullptr) << "a look of the data";
+        }
+    }
+
+    EXPECT_TRUE(game.IsSoundOn());
+    EXPECT_EQ(check->GetBool(), 1u) << "the box reads the game's sound switch";
+    check->DoAction();
+    EXPECT_FALSE(game.IsSoundOn());
+    check->DoAction();
+    EXPECT_TRUE(game.IsSoundOn());
+
+    slider->SetRatio(0.5f);
+    slider->ApplyRatio();
+    EXPECT_NEAR(game.GetSoundVolume(), 0.5f, 0.01f);
+    slider->SetRatio(1.f);
+    slider->ApplyRatio();
+    EXPECT_NEAR(game.GetSoundVolume(), 1.f, 0.01f);
+    for (const char* line : {"Warning : Control's stack is empty", "Ref error"})
+        EXPECT_EQ(log.Text().find(line), std::string::npos) << line << "\n" << log.Text();
+    game.ReleaseMenus();
+}
+
+// The game opens the picker pages for player 0 (the entry line's buttons
+// call the same operations); each grid
+// lists every flag (or every listed boat of the race's class) with the
+// data's badge or icon, and the chosen one shows beside the grid.
+TEST_F(MenusDataTest, PickerPagesListEveryFlagAndBoatWithTheirPictures)
+{
+    CLogCapture log;
+    CSalvorin& game = MenuGame();
+    game.ShowMenus();
+    CGameMenu* main = game.GetMainMenu();
+    ASSERT_NE(main, nullptr) << log.Text();
+    CGameMenuFrame* race = main->FindFrame("Race");
+    ASSERT_NE(race, nullptr);
+    race->Show();
+
+    struct SPicker
+    {
+        const char* m_Frame;
+        const char* m_Grid;
+        u32 m_Type;
+    };
+    for (const SPicker& picker : {SPicker{"FlagSelect", "FlagGrid", COrqMenuFlagList::FlagList},
+                                  SPicker{"BoatSelect", "BoatGrid", COrqMenuFlagList::BoatList}})
+    {
+        SCOPED_TRACE(picker.m_Frame);
+        if (picker.m_Type == COrqMenuFlagList::FlagList)
+            game.OpenFlagSelect(0);
+        else
+            game.OpenBoatSelect(0);
+        CGameMenuFrame* frame = main->FindFrame(picker.m_Frame);
+        ASSERT_NE(frame, nullptr);
+        ASSERT_EQ(main->GetTopFrame(), frame);
+        CControl* control = FindControl(*frame, picker.m_Grid);
+        ASSERT_TRUE(control && control->IsKindOf(COrqMenuFlagList::ClassId));
+        auto* grid = static_cast<COrqMenuFlagList*>(control);
+        EXPECT_EQ(grid->m_ListType, picker.m_Type);
+        EXPECT_NE(grid->GetIconView(), nullptr);
+        EXPECT_NE(grid->GetIconText(), nullptr);
+        grid->CreateList();
+        const u32 items = grid->GetItemCount();
+        EXPECT_EQ(items, picker.m_Type == COrqMenuFlagList::FlagList ? CSalvorin::BuiltInFlagCount
+                                                                     : game.GetBoatCount(game.GetBoatType()));
+        EXPECT_EQ(grid->GetChildCount(), std::min<u32>(items, 16u)) << "a page of 4 x 4 cells";
+        for (u32 i = 0; i < items; ++i)
+        {
+            CPlugBitmap* picture = grid->GetItemTexture(i);
+            ASSERT_NE(picture, nullptr) << i;
+            EXPECT_NE(picture->GetFid(), nullptr) << "a picture of the data: " << i;
+        }
+        CControlButton* back =
+            Button(*frame, picker.m_Type == COrqMenuFlagList::FlagList ? "FlagBack" : "BoatBack");
+        ASSERT_NE(back, nullptr);
+        back->DoAction();
+        EXPECT_EQ(main->GetTopFrame(), race);
+    }
+    EXPECT_EQ(log.Text().find("Value Error"), std::string::npos) << "the cells fit the grid's box";
+    EXPECT_EQ(log.Text().find("No Solid"), std::string::npos);
     game.ReleaseMenus();
 }

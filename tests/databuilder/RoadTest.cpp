@@ -5,7 +5,7 @@
 // boat has finished under the referee, the results, Escape and "Leave race"
 // back to the main menu, and the configuration file written. The main
 // menu's music plays while the menu shows (the port's music list), and
-// stops for the race.
+// stops for the race; the race fires its gun and the boats play their loops.
 #include "foundation/LogCapture.h"
 #include "foundation/MwMemberTestUtil.h"
 #include "shell/ShellFixture.h"
@@ -446,6 +446,9 @@ TEST_P(RoadTest, MainMenuToAFinishedRaceAndBack)
                     {
                         raceWall = std::chrono::steady_clock::now() - raceBegan;
                         CheckResults(*game);
+                        // Heard: the gun of the start signals and the boats' deck loop.
+                        EXPECT_TRUE(SoundPlayed("Gun.wav"));
+                        EXPECT_TRUE(SoundPlayed("BoatDeck.wav"));
                         CSceneMobil* human = game->GetPlayer(0)->GetMobil();
                         const GmVec3& at = human->GetLocation()->m_Trans;
                         EXPECT_NEAR(at.x, m_HumanStart.x, 1e-3f) << "the braked boat moved";

@@ -5,9 +5,11 @@
 // the same bytes is DataBuilderTest's check over every product.) The menu
 // music is a MIDI music the synthesizer plays, and the main menu's Music in
 // both languages.
+#include "BoatTables.h"
 #include "BuiltData.h"
 #include "DataEngines.h"
 #include "MenuTables.h"
+#include "RaceSounds.h"
 
 #include "audio/PlugFileMidi.h"
 #include "audio/PlugFileWav.h"
@@ -18,10 +20,14 @@
 #include "game/GameMenu.h"
 #include "game/GameMenuFrame.h"
 #include "platform/sound/MidiSynthFluid.h"
+#include "regatta/OrqRegatta.h"
+#include "scene/boat/BoatSounds.h"
+#include "scene/boat/SceneToyBoat.h"
 #include "system/SystemEngine.h"
 #include "system/SystemFileStream.h"
 #include "system/SystemNodArchive.h"
 
+#include "SalvorinPaths.h"
 #include "TestPrecondition.h"
 
 #include <gtest/gtest.h>
@@ -206,3 +212,89 @@ TEST_F(SoundsDataTest, TheMenuMusicIsAMidiMusicOfTheMainMenuOnly)
     EXPECT_STREQ(GetMenuMusic(0), GetMenuMusicFile());
 }
 } // namespace
+
+// The race's sounds: each a resource playing its sample (22050 Hz 16-bit
+// mono, neither silent nor clipped); a loop's end leads into its start no
+// more abruptly than its own samples follow one another.
+TEST_F(SoundsDataTest, RaceSoundsPlaySamplesAndTheirLoopsJoin)
+{
+    for (u32 s = 0; s < RaceSoundCount; ++s)
+    {
+        const ERaceSound race = ERaceSound(s);
+        SCOPED_TRACE(GetRaceSoundName(race));
+        CPlugSound* sound = Load<CPlugSound>(GetRaceSoundFile(race));
+        ASSERT_NE(sound, nullptr);
+        CPlugFileSnd* file = sound->GetSampleFile();
+        ASSERT_NE(file, nullptr);
+        EXPECT_EQ(FileOf(file), GetRaceSampleFile(race));
+        CSoundSample* sample = file->GetData();
+        ASSERT_NE(sample, nullptr) << "the WAV reader does not open it";
+        const SSoundWaveFormat* format = sample->GetFormat();
+        ASSERT_NE(format, nullptr);
+        EXPECT_EQ(format->m_FormatTag, 1u);
+        EXPECT_EQ(format->m_Channels, 1u);
+        EXPECT_EQ(format->m_SamplesPerSec, 22050u);
+        EXPECT_EQ(format->m_BitsPerSample, 16u);
+        sample->LoadAll();
+        const u32 frames = sample->GetBlockSize() / 2;
+        ASSERT_GT(frames, 22050u / 10);
+        const u8* bytes = sample->GetBytes();
+        ASSERT_NE(bytes, nullptr);
+        auto at = [&](u32 i) { return int(s16(u16(bytes[2 * i] | bytes[2 * i + 1] << 8))); };
+        int peak = 0, steepest = 0;
+        for (u32 i = 0; i < frames; ++i)
+        {
+            peak = std::max(peak, std::abs(at(i)));
+            if (i > 0)
+                steepest = std::max(steepest, std::abs(at(i) - at(i - 1)));
+        }
+        EXPECT_GT(peak, 32768 / 4) << "silent";
+        EXPECT_LT(peak, 32767) << "clipped";
+        if (IsRaceSoundLoop(race))
+        {
+            EXPECT_LE(std::abs(at(0) - at(frames - 1)), steepest) << "the loop jumps where it joins";
+        }
+    }
+}
+
+// Every catalogue boat carries the sound set: each slot the boat plays
+// holds a sound of its race sample, the others none; every regatta fires
+// the gun (by reference).
+TEST_F(SoundsDataTest, BoatsAndRegattasReferToTheRaceSounds)
+{
+    SBoatTables tables;
+    std::string error;
+    ASSERT_TRUE(ReadBoatTables(SALVORIN_DATA_TABLES, tables, error)) << error;
+    for (const auto& boats : tables.m_Catalogue.m_Classes)
+        for (const SBoatEntry& entry : boats)
+        {
+            SCOPED_TRACE(entry.m_Name);
+            CSceneToyBoat* boat =
+                Load<CSceneToyBoat>("OrqCommon\\Mobil\\Toy\\Boat\\" + entry.m_Name + ".Boat.Knv");
+            ASSERT_NE(boat, nullptr);
+            const CBoatSounds* sounds = boat->GetBoatSounds();
+            ASSERT_NE(sounds, nullptr);
+            u32 filled = 0;
+            for (u32 slot = 0; slot < CBoatSounds::SlotCount; ++slot)
+                filled += sounds->GetSound(slot) ? 1 : 0;
+            EXPECT_EQ(filled, GetBoatSoundSlots().size());
+            // The set stores its sounds inline (detached from their files):
+            // each plays its race sample.
+            for (const SBoatSoundSlot& slot : GetBoatSoundSlots())
+            {
+                const CPlugSound* sound = sounds->GetSound(slot.m_Slot);
+                ASSERT_NE(sound, nullptr) << slot.m_Slot;
+                EXPECT_EQ(FileOf(sound->GetSampleFile()), GetRaceSampleFile(slot.m_Sound)) << slot.m_Slot;
+            }
+        }
+    for (const char* length : {"Short", "Medium", "Long", "Very_Long"})
+        for (const char* kind : {"_Fleet", "_MR"})
+        {
+            const std::string name =
+                std::string("Cowes\\GameStage\\Regatta\\") + length + kind + ".Regatta.Knv";
+            SCOPED_TRACE(name);
+            COrqRegatta* regatta = Load<COrqRegatta>(name);
+            ASSERT_NE(regatta, nullptr);
+            EXPECT_EQ(FileOf(regatta->GetGunSound()), GetRaceSoundFile(ERaceSound::Gun));
+        }
+}

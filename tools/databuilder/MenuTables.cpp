@@ -167,17 +167,27 @@ bool ParseMenuTables(const std::string& pages, const std::string& labels, SMenuT
             control.m_Kind = EMenuControl::Preview;
         else if (f[2] == "entry")
             control.m_Kind = EMenuControl::Entry;
+        else if (f[2] == "check")
+            control.m_Kind = EMenuControl::Check;
+        else if (f[2] == "slider")
+            control.m_Kind = EMenuControl::Slider;
+        else if (f[2] == "flags")
+            control.m_Kind = EMenuControl::FlagPicker;
+        else if (f[2] == "boats")
+            control.m_Kind = EMenuControl::BoatPicker;
         else
-            return DataTableFail(error, Pages, line.m_Number,
-                                 "unknown kind \"" + f[2] +
-                                     "\" (label, button, choice, carousel, preview or entry)");
+            return DataTableFail(
+                error, Pages, line.m_Number,
+                "unknown kind \"" + f[2] +
+                    "\" (label, button, choice, check, slider, carousel, preview, entry, flags or boats)");
         control.m_Name = f[3];
         if (!ParseDataReal(f[4], control.m_X) || !ParseDataReal(f[5], control.m_Y) ||
             !ParseDataReal(f[6], control.m_Height) || control.m_Height <= 0.f)
             return DataTableFail(error, Pages, line.m_Number, "x, y and a height above 0 must be numbers");
         if (!FindName(s_FontNames, f[7], control.m_Font))
             return DataTableFail(error, Pages, line.m_Number, "unknown font \"" + f[7] + "\"");
-        const bool bound = control.m_Kind == EMenuControl::Button || control.m_Kind == EMenuControl::Choice;
+        const bool bound = control.m_Kind == EMenuControl::Button || control.m_Kind == EMenuControl::Choice ||
+                           control.m_Kind == EMenuControl::Check || control.m_Kind == EMenuControl::Slider;
         if (bound && (f[8] == "-" || f[9] == "-" || f[8].empty() || f[9].empty()))
             return DataTableFail(error, Pages, line.m_Number, "a " + f[2] + " needs a nod and a stack");
         if (!bound && (f[8] != "-" || f[9] != "-"))

@@ -60,6 +60,12 @@ enum class EMenuControl : u32
     // and an enumeration chooser, the game's enum wheel, bound to an enum
     // member).
     Choice,
+    // A labelled check box line (CGameMenuLabelized holding a menu label and
+    // a CControlCheck bound to a boolean member).
+    Check,
+    // A labelled slider line (CGameMenuLabelized holding a menu label and a
+    // CControlSlider bound to a range member).
+    Slider,
     // The racing sites on a 3D carousel (COrqMenuList3d), the text naming
     // its item; bound to nothing.
     Carousel,
@@ -69,6 +75,12 @@ enum class EMenuControl : u32
     // Player 0's entry line (COrqMenuSinglePlayerInfos holding "Info1"):
     // name, flag and boat; it opens the flag and boat pages itself.
     Entry,
+    // A picker grid (COrqMenuFlagList) of the game's flags or of the boats
+    // of the race's class, for player 0, with the chosen item's large view
+    // ("IconView") and name ("IconText") beside it and its scroll buttons;
+    // the text is the name's, the height the names' under the cells.
+    FlagPicker,
+    BoatPicker,
 };
 
 struct SMenuControl

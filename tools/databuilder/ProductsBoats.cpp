@@ -2,7 +2,8 @@
 // the class's base boat, so that add-on boats can dress them), its polar
 // and heel texts and its solid; the wind indicator; and one boat file per
 // catalogue boat, referring to its class's files and carrying its own
-// colours and its class's tuning. Made from data/BoatList.tsv,
+// colours, its class's tuning and the race's boat sounds, with the menus' preview solid and the
+// pickers' icon of each. Made from data/BoatList.tsv,
 // data/BoatClasses.tsv and data/BoatColours.tsv.
 //
 // The file list follows the tables this builder was built with
@@ -12,15 +13,20 @@
 #include "BoatTables.h"
 #include "DataBitmaps.h"
 #include "DataProducts.h"
+#include "RaceSounds.h"
 
 #include "SalvorinPaths.h"
+#include "audio/PlugSound.h"
 #include "plug/image/PlugBitmap.h"
 #include "plug/solid/PlugSolid.h"
 #include "plug/text/PlugFileText.h"
+#include "scene/boat/BoatSounds.h"
 #include "scene/boat/SceneToyBoat.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
+#include <vector>
 
 namespace
 {
@@ -63,6 +69,11 @@ std::string SolidPath(const std::string& word)
 std::string PreviewPath(const std::string& name)
 {
     return "Menus\\Media\\Solid\\" + name + ".Solid.Knv";
+}
+// The pickers' icon of a boat, found by the boat's name.
+std::string IconPath(const std::string& name)
+{
+    return TextureFolder + ("Icon" + name) + ".Texture.Knv";
 }
 std::string BoatPath(const std::string& name)
 {
@@ -196,7 +207,21 @@ CMwNod* MakeBoat(CDataBuildContext& context, const SDataProduct& product)
     CMwNodRef<CPlugSolid> solid = NewBoatSolid(classSolid, tables->m_Colours.at(name));
     if (!solid)
         return nullptr;
+    // The sound set: the race's sounds by reference, in the slots the boat
+    // plays.
+    CMwNodRef<CBoatSounds> sounds(new CBoatSounds);
+    for (const SBoatSoundSlot& slot : GetBoatSoundSlots())
+    {
+        CPlugSound* sound = context.FindAs<CPlugSound>(EDataRoot::GameData, GetRaceSoundFile(slot.m_Sound));
+        if (!sound)
+        {
+            Report(product.m_Path + " needs the sound " + GetRaceSoundFile(slot.m_Sound));
+            return nullptr;
+        }
+        sounds->SetSound(slot.m_Slot, sound);
+    }
     CSceneToyBoat* boat = new CSceneToyBoat;
+    boat->SetBoatSounds(sounds.Get());
     SetClassTuning(*boat->GetBoatParam(), spec);
     boat->SetVppFile(polar);
     boat->SetGiteFile(heel);
@@ -223,6 +248,74 @@ CMwNod* MakeBoatPreview(CDataBuildContext& context, const SDataProduct& product)
     if (!classSolid || PreviewPath(name) != product.m_Path)
         return nullptr;
     return NewBoatSolid(classSolid, tables->m_Colours.at(name));
+}
+
+// The icon: the boat seen from the side, its hull, mainsail and headsail in
+// its colours and a dark mast, over a pale sea and sky. The rig's height to
+// the hull's length follows the class.
+constexpr u32 IconWidth = 64;
+constexpr u32 IconHeight = 32;
+
+std::vector<u8> DrawBoatIcon(const SBoatClassSpec& spec, const SBoatColours& colours)
+{
+    std::vector<u8> texels(size_t(IconWidth) * IconHeight * 4);
+    auto put = [&](u32 x, u32 y, const f32(&rgb)[3])
+    {
+        u8* p = texels.data() + (size_t(y) * IconWidth + x) * 4;
+        p[0] = u8(rgb[2] * 255.f + 0.5f);
+        p[1] = u8(rgb[1] * 255.f + 0.5f);
+        p[2] = u8(rgb[0] * 255.f + 0.5f);
+        p[3] = 255;
+    };
+    const f32 sky[3] = {0.78f, 0.87f, 0.95f};
+    const f32 sea[3] = {0.2f, 0.4f, 0.6f};
+    const f32 mast[3] = {0.15f, 0.15f, 0.18f};
+    const u32 waterline = 25;
+    for (u32 y = 0; y < IconHeight; ++y)
+        for (u32 x = 0; x < IconWidth; ++x)
+            put(x, y, y < waterline ? sky : sea);
+    // The hull: 48 texels long at the deck, 40 at the waterline, 4 high,
+    // the bow to the left.
+    const u32 deck = waterline - 4;
+    for (u32 y = deck; y <= waterline; ++y)
+    {
+        const u32 inset = (y - deck) * 2;
+        for (u32 x = 8 + inset / 2; x < 56 - inset; ++x)
+            put(x, y, colours.m_Hull);
+    }
+    // The rig: the mast at 55 % of the hull from the bow, as high as the
+    // class's mast is to its length (at most the icon).
+    const f32 ratio = spec.m_Length > 0.f ? spec.m_MastHeight / spec.m_Length : 1.f;
+    const u32 height = std::min<u32>(deck - 1, u32(std::max(8.f, ratio * 18.f)));
+    const u32 top = deck - height;
+    const u32 mastX = 34;
+    for (u32 y = top; y < deck; ++y)
+    {
+        const f32 t = f32(y - top) / f32(height); // 0 at the head, 1 at the foot
+        // The mainsail aft of the mast (to the right), the headsail forward.
+        const u32 main = u32(t * 16.f);
+        for (u32 x = mastX + 1; x <= mastX + main && x < IconWidth; ++x)
+            put(x, y, colours.m_Sails);
+        const u32 jib = u32(t * 12.f);
+        for (u32 x = mastX - 2 - jib; x < mastX - 1; ++x)
+            put(x, y, colours.m_Sails);
+        put(mastX, y, mast);
+    }
+    return texels;
+}
+
+CMwNod* MakeBoatIcon(CDataBuildContext& context, const SDataProduct& product)
+{
+    const SBoatTables* tables = TablesOf(context);
+    if (!tables)
+        return nullptr;
+    const u32 boatClass = product.m_Arg / SBoatCatalogue::BoatsPerClass;
+    const u32 index = product.m_Arg % SBoatCatalogue::BoatsPerClass;
+    const std::string& name = tables->m_Catalogue.m_Classes[boatClass][index].m_Name;
+    if (IconPath(name) != product.m_Path)
+        return nullptr;
+    return NewPixelsBitmap(IconWidth, IconHeight,
+                           DrawBoatIcon(tables->m_Classes[boatClass], tables->m_Colours.at(name)), false);
 }
 
 CMwNod* MakeNothing(CDataBuildContext&, const SDataProduct&)
@@ -263,6 +356,8 @@ void AddDataProductsBoats(CDataProductList& list)
             AddGameDataProduct(list, EDataSave::Knv, BoatPath(name), CSceneToyBoat::ClassId, &MakeBoat,
                                c * SBoatCatalogue::BoatsPerClass + i);
             AddGameDataProduct(list, EDataSave::Knv, PreviewPath(name), CPlugSolid::ClassId, &MakeBoatPreview,
+                               c * SBoatCatalogue::BoatsPerClass + i);
+            AddGameDataProduct(list, EDataSave::Knv, IconPath(name), CPlugBitmap::ClassId, &MakeBoatIcon,
                                c * SBoatCatalogue::BoatsPerClass + i);
         }
 }

@@ -9,11 +9,14 @@
 // ("Bouee" + number for the buoys, "Comite" for the committee boat, as the
 // boats' contacts expect them), each wrapped by a game mobil that its course
 // component points at; the three course indicators and the two line
-// shaders. Every mobil draws an instance of its solid's file.
+// shaders, and the gun (the race's sound, by reference). Every mobil draws
+// an instance of its solid's file.
 #include "CourseSolids.h"
 #include "CourseTable.h"
 #include "DataBitmaps.h"
 #include "DataProducts.h"
+#include "RaceSounds.h"
+#include "audio/PlugSound.h"
 
 #include "game/GameMobil.h"
 #include "geometry/GmIso4.h"
@@ -171,6 +174,13 @@ CMwNod* MakeRegatta(CDataBuildContext& context, const SDataProduct& product)
     }
     if (!course)
         return nullptr;
+    CPlugSound* gun = context.FindAs<CPlugSound>(EDataRoot::GameData, GetRaceSoundFile(ERaceSound::Gun));
+    if (gun == nullptr)
+    {
+        std::fprintf(stderr, "salvorin2-data: %s needs the sound %s\n", product.m_Path.c_str(),
+                     GetRaceSoundFile(ERaceSound::Gun).c_str());
+        return nullptr;
+    }
 
     // The scene: one sector with its own ambient light, the sea, the wind
     // and the current.
@@ -210,6 +220,8 @@ CMwNod* MakeRegatta(CDataBuildContext& context, const SDataProduct& product)
         regatta->AttachCourseMobil(mobil.Get(), component);
     }
     regatta->SetScene(scene.Get());
+    // The start and penalty gun, by reference.
+    regatta->SetGunSound(gun);
 
     // The indicators and the line shaders.
     const CMwNodRef<CSceneMobil> left(

@@ -16,8 +16,10 @@
 #include "audio/PlugMusic.h"
 #include "audio/PlugSound.h"
 #include "control/ControlButton.h"
+#include "control/ControlCheck.h"
 #include "control/ControlEntry.h"
 #include "control/ControlLabel.h"
+#include "control/ControlSlider.h"
 #include "control/GameMenuLabel.h"
 #include "control/GameMenuLabelized.h"
 #include "game/GameMenu.h"
@@ -28,6 +30,7 @@
 #include "plug/tree/PlugTree.h"
 #include "plug/visual/PlugVisualQuads2D.h"
 #include "regatta/OrqMenuEnum.h"
+#include "regatta/OrqMenuFlagList.h"
 #include "regatta/OrqMenuList3d.h"
 #include "regatta/OrqMenuPlayerInfos.h"
 #include "regatta/OrqMenuShow.h"
@@ -192,6 +195,64 @@ CControl* MakeEntry(const char* text, CPlugFont* font, f32 height, CPlugSound* c
     return line;
 }
 
+// A picker page's grid: 4 x 4 cells in a box of 1.1 x 0.9 whose upper left
+// corner is where the table puts the control; the chosen item's large view
+// and its name to the right of the grid; the scroll buttons under it.
+constexpr f32 PickerWidth = 1.1f;
+constexpr f32 PickerHeight = 0.9f;
+constexpr f32 PickerCellWidth = 0.2f;
+constexpr f32 PickerCellHeight = 0.1f;
+constexpr f32 PickerViewWidth = 0.4f;
+constexpr f32 PickerViewHeight = 0.2f;
+constexpr f32 PickerViewGap = 0.15f;
+
+// The grid with its siblings, added to the page at the table's place.
+void AddPicker(CGameMenuFrame& page, const SMenuControl& spec, const char* text, CPlugFont* font,
+               CPlugSound* click)
+{
+    const f32 x = ToMenuX(spec.m_X + PickerWidth / 2);
+    const f32 y = spec.m_Y - PickerHeight / 2;
+    auto* grid = new COrqMenuFlagList;
+    grid->SetIdName(spec.m_Name.c_str());
+    grid->m_ListType =
+        spec.m_Kind == EMenuControl::BoatPicker ? COrqMenuFlagList::BoatList : COrqMenuFlagList::FlagList;
+    grid->SetFont(font);
+    grid->m_FontHeight = spec.m_Height;
+    grid->m_FlagWidth = PickerCellWidth;
+    grid->m_FlagHeight = PickerCellHeight;
+    grid->m_NbFlagX = 4;
+    grid->m_NbFlagY = 4;
+    grid->m_ScrollAmount = 4;
+    grid->SetSolid(CMwNodRef<CPlugSolid>(NewQuadSolid(PickerWidth, PickerHeight, false)).Get());
+    page.AddChild(grid, GmVec3{x, y, 0.f});
+
+    const f32 viewX = ToMenuX(spec.m_X + PickerWidth + PickerViewGap + PickerViewWidth / 2);
+    auto* view = new CControlLabel;
+    view->SetIdName("IconView");
+    view->SetLabelAndFont("", font, spec.m_Height, 1.f);
+    view->SetSolid(CMwNodRef<CPlugSolid>(NewQuadSolid(PickerViewWidth, PickerViewHeight, true)).Get());
+    page.AddChild(view, GmVec3{viewX, spec.m_Y - PickerViewHeight / 2, 0.f});
+    auto* name = new CControlLabel;
+    name->SetIdName("IconText");
+    name->SetLabelAndFont(text, font, spec.m_Height * 1.5f, 1.f);
+    page.AddChild(name, GmVec3{ToMenuX(spec.m_X + PickerWidth + PickerViewGap),
+                               spec.m_Y - PickerViewHeight - 2.f * spec.m_Height, 0.f});
+
+    // The scroll buttons: the previous and the next page of the grid.
+    const char* labels[2] = {"<<", ">>"};
+    const char* actions[2] = {"ScrollFlagsUp", "ScrollFlagsDown"};
+    for (u32 i = 0; i < 2; ++i)
+    {
+        auto* button = new CControlButton;
+        button->SetIdName(actions[i]);
+        button->SetLabelAndFont(labels[i], font, spec.m_Height * 1.5f, 1.f);
+        button->BindMember(grid, actions[i]);
+        button->SetActionSound(click);
+        page.AddChild(button,
+                      GmVec3{ToMenuX(spec.m_X + 0.2f * f32(i)), spec.m_Y - PickerHeight - 0.08f, 0.f});
+    }
+}
+
 CControl* MakeControl(const SMenuControl& spec, u32 language, CPlugFont* font, CGameMenuFrame* nodPage,
                       CPlugSound* click)
 {
@@ -227,12 +288,44 @@ CControl* MakeControl(const SMenuControl& spec, u32 language, CPlugFont* font, C
         line->AddChild(chooser, GmVec3{ToMenuX(ChoiceValueOffset), 0.f, 0.f});
         return line;
     }
+    case EMenuControl::Check:
+    case EMenuControl::Slider:
+    {
+        // The caption, then the box or the bar where a choice shows its
+        // value; their looks load by name when they are built.
+        auto* line = WithEmptySolid(new CGameMenuLabelized);
+        auto* caption = new CGameMenuLabel;
+        caption->SetLabelAndFont(text, font, spec.m_Height, 1.f);
+        line->AddChild(caption, GmVec3{0.f, 0.f, 0.f});
+        CControl* value = nullptr;
+        f32 halfWidth = 0.f;
+        if (spec.m_Kind == EMenuControl::Check)
+        {
+            auto* check = new CControlCheck;
+            check->SetSize(spec.m_Height);
+            check->SetCheckSound(click);
+            halfWidth = spec.m_Height / 2;
+            value = check;
+        }
+        else
+        {
+            auto* slider = new CControlSlider;
+            halfWidth = slider->GetWidth() / 2;
+            value = slider;
+        }
+        value->BindMember(nodPage, spec.m_Stack.c_str());
+        line->AddChild(value, GmVec3{ToMenuX(ChoiceValueOffset + halfWidth), spec.m_Height / 3, 0.f});
+        return line;
+    }
     case EMenuControl::Carousel:
         return MakeCarousel(spec, text, font);
     case EMenuControl::Preview:
         return MakePreview(text, font, spec.m_Height, click);
     case EMenuControl::Entry:
         return MakeEntry(text, font, spec.m_Height, click);
+    case EMenuControl::FlagPicker:
+    case EMenuControl::BoatPicker:
+        break; // added with its siblings by AddPicker
     }
     return nullptr;
 }
@@ -272,6 +365,12 @@ CMwNod* MakeMenu(CDataBuildContext& context, const SDataProduct& product)
     {
         for (const SMenuControl& spec : pages[p].m_Controls)
         {
+            if (spec.m_Kind == EMenuControl::FlagPicker || spec.m_Kind == EMenuControl::BoatPicker)
+            {
+                AddPicker(*frames[p], spec, spec.m_Texts[language].c_str(), fonts[spec.m_Font],
+                          sounds[u32(EMenuSound::Click)]);
+                continue;
+            }
             CControl* control = MakeControl(spec, language, fonts[spec.m_Font], frames[spec.m_NodPage].Get(),
                                             sounds[u32(EMenuSound::Click)]);
             control->SetIdName(spec.m_Name.c_str());

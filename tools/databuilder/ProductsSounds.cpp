@@ -2,7 +2,10 @@
 // with the engine's generator at fixed seeds, each written as
 // "OrqCommon\Media\Sound\<name>.wav" and wrapped by CPlugFileWav::CreateResource
 // into the "<name>.Sound.Knv" the game's files refer to. The menus' three
-// (MenuTables.h): the page-show chime, the up/down tick and the button click.
+// (MenuTables.h): the page-show chime, the up/down tick and the button click;
+// the race's (RaceSounds.h): the boats' sound set and the start gun. The
+// loops are made periodic (noise filtered around the loop, modulations a
+// whole number of cycles long), so that their end runs on into their start.
 //
 // The menu music: eight bars composed here on General MIDI instruments,
 // written by the builder's MIDI writer as "OrqCommon\Media\Music\Menu.mid",
@@ -11,6 +14,7 @@
 #include "DataProducts.h"
 #include "MenuTables.h"
 #include "MidiWriter.h"
+#include "RaceSounds.h"
 #include "WaveWriter.h"
 
 #include "audio/PlugFileMidi.h"
@@ -115,15 +119,14 @@ CMwNod* MakeSampleFile(CDataBuildContext&, const SDataProduct&)
 
 // Saves the sound resource of the sample through the sample's own
 // CreateResource, beside it, and answers it loaded back from its file.
-CMwNod* MakeSound(CDataBuildContext& context, const SDataProduct& product)
+CMwNod* MakeSoundOf(CDataBuildContext& context, const SDataProduct& product, const std::string& sampleFile)
 {
-    const EMenuSound sound = EMenuSound(product.m_Arg);
-    CPlugFileWav* sample = context.FindAs<CPlugFileWav>(EDataRoot::GameData, GetMenuSampleFile(sound));
+    CPlugFileWav* sample = context.FindAs<CPlugFileWav>(EDataRoot::GameData, sampleFile);
     CSystemEngine* system = MwGetGlobalEngine<CSystemEngine>();
     if (sample == nullptr || sample->GetFid() == nullptr || system == nullptr)
     {
         std::fprintf(stderr, "salvorin2-data: %s needs its sample %s\n", product.m_Path.c_str(),
-                     GetMenuSampleFile(sound).c_str());
+                     sampleFile.c_str());
         return nullptr;
     }
     std::string target = CSystemNodArchive::GetFullName(sample->GetFid()).GetText();
@@ -135,6 +138,219 @@ CMwNod* MakeSound(CDataBuildContext& context, const SDataProduct& product)
         return nullptr;
     return loaded;
 }
+
+CMwNod* MakeSound(CDataBuildContext& context, const SDataProduct& product)
+{
+    return MakeSoundOf(context, product, GetMenuSampleFile(EMenuSound(product.m_Arg)));
+}
+// ---------------------------------------------------------------------------
+// The race's sounds.
+
+// Noise low-passed around a loop of frames: the filter runs twice round the
+// ring and the second turn is kept, so the last frame leads into the first.
+// k is the filter's share of each new value (smaller: darker).
+std::vector<double> LoopNoise(CMwRandom& random, u32 frames, double k)
+{
+    std::vector<double> white(frames);
+    for (double& v : white)
+        v = Noise(random);
+    std::vector<double> out(frames);
+    double state = 0.0;
+    for (u32 turn = 0; turn < 2; ++turn)
+        for (u32 i = 0; i < frames; ++i)
+        {
+            state += k * (white[i] - state);
+            out[i] = state;
+        }
+    double peak = 1e-9;
+    for (double v : out)
+        peak = std::max(peak, std::fabs(v));
+    for (double& v : out)
+        v /= peak;
+    return out;
+}
+
+// A periodic envelope: cycles whole cycles over the loop, from floor to 1.
+double LoopSwell(u32 i, u32 frames, u32 cycles, double floor)
+{
+    const double phase = 2.0 * Pi * double(cycles) * double(i) / double(frames);
+    return floor + (1.0 - floor) * 0.5 * (1.0 - std::cos(phase));
+}
+
+std::vector<s16> SynthesiseRaceSound(ERaceSound sound)
+{
+    const u32 second = SoundRate;
+    std::vector<double> v;
+    switch (sound)
+    {
+    case ERaceSound::Wind:
+    {
+        // A hiss rising and falling three times in 2 s.
+        CMwRandom random(0x3100);
+        const u32 frames = 2 * second;
+        const std::vector<double> hiss = LoopNoise(random, frames, 0.25);
+        v.resize(frames);
+        for (u32 i = 0; i < frames; ++i)
+            v[i] = 0.45 * hiss[i] * LoopSwell(i, frames, 3, 0.5);
+        break;
+    }
+    case ERaceSound::Deck:
+    {
+        // Water along the hull: dark noise in four waves a second and a half.
+        CMwRandom random(0x3101);
+        const u32 frames = second * 3 / 2;
+        const std::vector<double> wash = LoopNoise(random, frames, 0.05);
+        v.resize(frames);
+        for (u32 i = 0; i < frames; ++i)
+            v[i] = 0.6 * wash[i] * LoopSwell(i, frames, 4, 0.3);
+        break;
+    }
+    case ERaceSound::Mast:
+    {
+        // Two low creaks a second over a faint rumble.
+        CMwRandom random(0x3102);
+        const u32 frames = 2 * second;
+        const std::vector<double> rumble = LoopNoise(random, frames, 0.02);
+        v.resize(frames);
+        for (u32 i = 0; i < frames; ++i)
+        {
+            const double t = double(i % (second / 2)) / second;
+            const double creak = std::sin(2.0 * Pi * 190.0 * t + 3.0 * std::sin(2.0 * Pi * 23.0 * t)) *
+                                 std::exp(-t / 0.06) * std::min(1.0, t / 0.01);
+            v[i] = 0.35 * creak + 0.15 * rumble[i];
+        }
+        break;
+    }
+    case ERaceSound::Flapping:
+    case ERaceSound::SpiFlapping:
+    {
+        // Cloth snapping: noise bursts, eight (the spinnaker six) a second.
+        const bool spi = sound == ERaceSound::SpiFlapping;
+        CMwRandom random(spi ? 0x3104 : 0x3103);
+        const u32 beats = spi ? 6 : 8;
+        const u32 frames = second / beats * beats;
+        const std::vector<double> cloth = LoopNoise(random, frames, spi ? 0.3 : 0.45);
+        v.resize(frames);
+        for (u32 i = 0; i < frames; ++i)
+        {
+            const double t = double(i % (frames / beats)) / second;
+            v[i] = 0.7 * cloth[i] * (0.15 + 0.85 * std::exp(-t / 0.025));
+        }
+        break;
+    }
+    case ERaceSound::Contact:
+    {
+        // A hollow knock.
+        CMwRandom random(0x3105);
+        const u32 frames = second * 4 / 10;
+        v.resize(frames);
+        for (u32 i = 0; i < frames; ++i)
+        {
+            const double t = double(i) / second;
+            v[i] = (0.7 * std::sin(2.0 * Pi * 85.0 * t) + 0.3 * std::sin(2.0 * Pi * 140.0 * t)) *
+                       std::exp(-t / 0.08) +
+                   0.25 * Noise(random) * std::exp(-t / 0.01);
+        }
+        break;
+    }
+    case ERaceSound::Hoist:
+    case ERaceSound::Lower:
+    {
+        // A rope running through a block: pulled in strokes (hoisting) or
+        // running out at once (lowering), its pitch rising or falling.
+        const bool hoist = sound == ERaceSound::Hoist;
+        CMwRandom random(hoist ? 0x3106 : 0x3107);
+        const u32 frames = second * (hoist ? 12 : 8) / 10;
+        v.resize(frames);
+        double low = 0.0;
+        double phase = 0.0;
+        for (u32 i = 0; i < frames; ++i)
+        {
+            const double t = double(i) / second;
+            const double along = double(i) / frames;
+            low += 0.3 * (Noise(random) - low);
+            phase += 2.0 * Pi * (hoist ? 600.0 + 500.0 * along : 1100.0 - 600.0 * along) / second;
+            const double stroke = hoist ? 0.5 * (1.0 - std::cos(2.0 * Pi * 3.0 * along)) : 1.0;
+            const double fade = std::min(1.0, t / 0.02) * std::min(1.0, (1.0 - along) * 8.0);
+            v[i] = fade * stroke * (0.5 * low + 0.15 * std::sin(phase));
+        }
+        break;
+    }
+    case ERaceSound::Winch:
+    {
+        // The ratchet: twelve clicks a second, each a short ring.
+        CMwRandom random(0x3108);
+        const u32 period = second / 12;
+        const u32 frames = period * 12;
+        v.resize(frames);
+        for (u32 i = 0; i < frames; ++i)
+        {
+            const double t = double(i % period) / second;
+            v[i] = (0.5 * std::sin(2.0 * Pi * 2400.0 * t) + 0.3 * Noise(random)) * std::exp(-t / 0.004);
+        }
+        break;
+    }
+    case ERaceSound::Gybe:
+    {
+        // A rush of air, then the boom's bang.
+        CMwRandom random(0x3109);
+        const u32 frames = second;
+        v.resize(frames);
+        double air = 0.0;
+        for (u32 i = 0; i < frames; ++i)
+        {
+            const double t = double(i) / second;
+            air += 0.2 * (Noise(random) - air);
+            const double rush = air * std::sin(Pi * std::min(1.0, t / 0.5));
+            const double b = t - 0.5;
+            const double bang =
+                b < 0.0 ? 0.0
+                        : (0.8 * std::sin(2.0 * Pi * 70.0 * b) + 0.4 * Noise(random)) * std::exp(-b / 0.07);
+            v[i] = 0.6 * rush + 0.6 * bang;
+        }
+        break;
+    }
+    case ERaceSound::Gun:
+    {
+        // A crack, a boom dying away over a second and its echo.
+        CMwRandom random(0x310A);
+        const u32 frames = second * 8 / 5;
+        v.resize(frames);
+        double low = 0.0;
+        for (u32 i = 0; i < frames; ++i)
+        {
+            const double t = double(i) / second;
+            low += 0.08 * (Noise(random) - low);
+            const double crack = Noise(random) * std::exp(-t / 0.006);
+            const double boom = (4.0 * low + 0.5 * std::sin(2.0 * Pi * 55.0 * t)) * std::exp(-t / 0.25);
+            const double e = t - 0.35;
+            const double echo = e < 0.0 ? 0.0 : 1.5 * low * std::exp(-e / 0.3);
+            v[i] = 0.6 * crack + 0.35 * boom + 0.12 * echo;
+        }
+        break;
+    }
+    }
+    double peak = 1e-9;
+    for (double x : v)
+        peak = std::max(peak, std::fabs(x));
+    // Every sound peaks at 0.8 of the full scale.
+    std::vector<s16> out(v.size());
+    for (size_t i = 0; i < v.size(); ++i)
+        out[i] = ToSample(0.8 * v[i] / peak);
+    return out;
+}
+
+std::vector<u8> MakeRaceSampleBytes(const SDataProduct& product)
+{
+    return WriteWave16(SynthesiseRaceSound(ERaceSound(product.m_Arg)), 1, SoundRate);
+}
+
+CMwNod* MakeRaceSound(CDataBuildContext& context, const SDataProduct& product)
+{
+    const std::string sampleFile = GetRaceSampleFile(ERaceSound(product.m_Arg));
+    return MakeSoundOf(context, product, sampleFile);
+}
+
 // ---------------------------------------------------------------------------
 // The menu music: 8 bars of 4 beats at 100 beats a minute (about 19
 // seconds, looping): a harp's arpeggios in eighths over string chords, a
@@ -243,5 +459,13 @@ void AddDataProductsSounds(CDataProductList& list)
         list.back().m_MakeBytes = &MakeSampleBytes;
         AddGameDataProduct(list, EDataSave::Resource, GetMenuSoundFile(EMenuSound(sound)),
                            CPlugSound::ClassId, &MakeSound, sound);
+    }
+    for (u32 sound = 0; sound < RaceSoundCount; ++sound)
+    {
+        AddGameDataProduct(list, EDataSave::Sample, GetRaceSampleFile(ERaceSound(sound)),
+                           CPlugFileWav::ClassId, &MakeSampleFile, sound);
+        list.back().m_MakeBytes = &MakeRaceSampleBytes;
+        AddGameDataProduct(list, EDataSave::Resource, GetRaceSoundFile(ERaceSound(sound)),
+                           CPlugSound::ClassId, &MakeRaceSound, sound);
     }
 }

@@ -1,0 +1,56 @@
+#include "RaceSounds.h"
+
+#include "scene/boat/BoatSounds.h"
+
+const char* GetRaceSoundName(ERaceSound sound)
+{
+    static const char* const s_Names[RaceSoundCount] = {
+        "BoatWind",  "BoatDeck",  "BoatMast", "BoatFlapping", "BoatSpiFlapping", "BoatContact", "BoatHoist",
+        "BoatLower", "BoatWinch", "BoatGybe", "Gun"};
+    return u32(sound) < RaceSoundCount ? s_Names[u32(sound)] : "";
+}
+
+std::string GetRaceSampleFile(ERaceSound sound)
+{
+    return std::string("OrqCommon\\Media\\Sound\\") + GetRaceSoundName(sound) + ".wav";
+}
+
+std::string GetRaceSoundFile(ERaceSound sound)
+{
+    return std::string("OrqCommon\\Media\\Sound\\") + GetRaceSoundName(sound) + ".Sound.Knv";
+}
+
+bool IsRaceSoundLoop(ERaceSound sound)
+{
+    switch (sound)
+    {
+    case ERaceSound::Wind:
+    case ERaceSound::Deck:
+    case ERaceSound::Mast:
+    case ERaceSound::Flapping:
+    case ERaceSound::SpiFlapping:
+    case ERaceSound::Winch:
+        return true;
+    default:
+        return false;
+    }
+}
+
+const std::vector<SBoatSoundSlot>& GetBoatSoundSlots()
+{
+    static const std::vector<SBoatSoundSlot> s_Slots = {
+        {CBoatSounds::Slot_SoundWind, ERaceSound::Wind},
+        {CBoatSounds::Slot_SoundContact, ERaceSound::Contact},
+        {CBoatSounds::Slot_SoundHisserSpi, ERaceSound::Hoist},
+        {CBoatSounds::Slot_SoundAffalerSpi, ERaceSound::Lower},
+        {CBoatSounds::Slot_SoundHisserVoile, ERaceSound::Hoist},
+        {CBoatSounds::Slot_SoundAffalerVoile, ERaceSound::Lower},
+        {CBoatSounds::Slot_SoundFaseyage, ERaceSound::Flapping},
+        {CBoatSounds::Slot_SoundFaseyageSpi, ERaceSound::SpiFlapping},
+        {CBoatSounds::Slot_SoundWinch, ERaceSound::Winch},
+        {CBoatSounds::Slot_SoundEmpannage, ERaceSound::Gybe},
+        {CBoatSounds::Slot_SoundPont, ERaceSound::Deck},
+        {CBoatSounds::Slot_SoundMat, ERaceSound::Mast},
+    };
+    return s_Slots;
+}

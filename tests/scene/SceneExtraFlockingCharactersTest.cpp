@@ -442,3 +442,15 @@ TEST_F(SceneExtraFlockingCharactersTest, OldRecordAndReferencesOfTheirClass)
     EXPECT_ANY_THROW(read(0x40000000, {nullptr}));
     EXPECT_EQ(m_Crowd->GetAttractorCount(), 1u);
 }
+
+// A grid read from a file cannot make the crowd allocate without bound.
+TEST_F(SceneExtraFlockingCharactersTest, GridIsBounded)
+{
+    CMwNodRef<CSceneToyCharacter> model(new CSceneToyCharacter);
+    m_Crowd->SetWalkerModel(model.Get());
+    m_Crowd->m_SpawnRowCount = 0x10000;
+    m_Crowd->m_SpawnColCount = 0x10000;
+    m_Sector->AddMobil(m_Crowd.Get(), SceneAt(0.f, 0.f, 0.f));
+    m_Crowd->Start();
+    EXPECT_EQ(m_Crowd->GetWalkerCount(), Crowd::MaxWalkers);
+}

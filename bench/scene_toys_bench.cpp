@@ -8,14 +8,22 @@
 // plain loop integrating the same number of positions, and a trail's grid
 // rebuild (140 rings of a 4-sided tube) beside a plain copy of as many
 // vertices, each as a ratio.
+//
+// The bird flock's neighbour step over 200 birds, every one due at each step,
+// beside a plain O(n^2) loop of squared distances over the same positions.
 #include "BenchSchedulerClock.h"
 #include "SameRunRatio.h"
 #include "foundation/base/MwRandom.h"
 #include "foundation/cmd/MwCmdBufferCore.h"
 #include "hms/HmsCamera.h"
 #include "plug/image/PlugBitmap.h"
+#include "plug/solid/PlugSolid.h"
 #include "plug/tree/PlugTree.h"
 #include "plug/visual/PlugVisualSprite.h"
+#include "scene/Scene3d.h"
+#include "scene/SceneSector.h"
+#include "scene/toys/SceneExtraFlocking.h"
+#include "scene/toys/SceneMobilFlockAttractor.h"
 #include "scene/toys/SceneMobilParticlesFX.h"
 #include "scene/toys/SceneMobilSnow.h"
 #include "scene/toys/SceneToyTrail.h"
@@ -186,4 +194,80 @@ void BM_TrailBuildGeometry(benchmark::State& state)
     state.SetItemsProcessed(static_cast<int64_t>(items));
 }
 BENCHMARK(BM_TrailBuildGeometry);
+
+// ---- Bird flocks ----
+constexpr u32 FlockBirds = 200;
+double s_PairSecondsPerBird = 0.0;
+
+// The birds' places: a 120 x 60 x 120 box above the ground, the same each run.
+std::vector<GmVec3> FlockPlaces()
+{
+    CMwRandom random(5);
+    const auto draw = [&](f32 size) { return static_cast<f32>(random.Next()) / 32767.f * size; };
+    std::vector<GmVec3> places;
+    for (u32 i = 0; i < FlockBirds; ++i)
+        places.push_back({draw(120.f) - 60.f, 20.f + draw(60.f), draw(120.f) - 60.f});
+    return places;
+}
+
+void BM_FlockPairDistancesBaseline(benchmark::State& state)
+{
+    const std::vector<GmVec3> places = FlockPlaces();
+    const f32 range2 = 100.f * 100.f;
+    const CBenchLoopClock timer;
+    for (auto _ : state)
+    {
+        u32 within = 0;
+        for (u32 i = 0; i < FlockBirds; ++i)
+            for (u32 j = 0; j < FlockBirds; ++j)
+                if (j != i && (places[i] - places[j]).GetSquaredLength() <= range2)
+                    ++within;
+        benchmark::DoNotOptimize(within);
+    }
+    const double items = static_cast<double>(state.iterations()) * FlockBirds;
+    s_PairSecondsPerBird = timer.SecondsPer(items);
+    state.SetItemsProcessed(static_cast<int64_t>(items));
+}
+BENCHMARK(BM_FlockPairDistancesBaseline);
+
+void BM_FlockStepNeighbours(benchmark::State& state)
+{
+    CBenchSchedulerClock clock;
+    GetMwRandom().Seed(1);
+    CMwNodRef<CScene3d> scene(new CScene3d);
+    CSceneSector* sector = scene->AddNewSector(0);
+    CPlugTree* root = new CPlugTree;
+    root->AddChild(new CPlugTree);
+    root->AddChild(new CPlugTree);
+    CMwNodRef<CPlugSolid> model(new CPlugSolid);
+    model->SetTree(root);
+    CMwNodRef<CSceneMobilFlockAttractor> home(new CSceneMobilFlockAttractor);
+    home->m_SpawnCount = FlockBirds;
+    GmIso4 at = GmIso4Identity;
+    sector->AddMobil(home.Get(), at);
+    CMwNodRef<CSceneExtraFlocking> flock(new CSceneExtraFlocking);
+    flock->SetBirdModel(model.Get());
+    flock->AddAttractor(home.Get());
+    flock->m_UpdateFrequency = 0; // Wait(0) is 0: every bird is due at every step
+    flock->Start();
+    const std::vector<GmVec3> places = FlockPlaces();
+    for (u32 i = 0; i < flock->GetBirdCount() && i < FlockBirds; ++i)
+    {
+        at.m_Trans = places[i];
+        flock->GetBird(i)->SetLocation(at, sector);
+    }
+    const CBenchLoopClock timer;
+    for (auto _ : state)
+    {
+        flock->StepNeighbours();
+        benchmark::ClobberMemory();
+    }
+    const double items = static_cast<double>(state.iterations()) * FlockBirds;
+    state.counters["time_vs_pair_distances"] = RatioCounter(timer.SecondsPer(items), s_PairSecondsPerBird);
+    state.counters["birds"] = flock->GetBirdCount();
+    state.SetItemsProcessed(static_cast<int64_t>(items));
+    flock->Stop();
+    sector->RemoveMobil(home.Get());
+}
+BENCHMARK(BM_FlockStepNeighbours);
 } // namespace

@@ -11,11 +11,13 @@
 #include "foundation/nod/MwId.h"
 #include "hms/HmsCamera.h"
 #include "scene/toys/SceneExtraFlocking.h"
+#include "scene/toys/SceneExtraFlockingCharacters.h"
 #include "scene/toys/SceneMobilClouds.h"
 #include "scene/toys/SceneMobilFlockAttractor.h"
 #include "scene/toys/SceneMobilLeaves.h"
 #include "scene/toys/SceneMobilParticlesFX.h"
 #include "scene/toys/SceneMobilSnow.h"
+#include "scene/toys/SceneToyBird.h"
 #include "scene/toys/SceneToyBroomstick.h"
 #include "scene/toys/SceneToyCharacter.h"
 #include "scene/toys/SceneToyControlPannel.h"
@@ -38,15 +40,26 @@
 namespace
 {
 // Later toys add their classes here (and seeds whose first byte is the index).
-constexpr u32 s_ToyClasses[] = {CSceneToyDisplayProgress::ClassId,  CSceneMobilSnow::ClassId,
-                                CSceneMobilParticlesFX::ClassId,    CSceneToyTrail::ClassId,
-                                CSceneMobilLeaves::ClassId,         CSceneToyFilaments::ClassId,
-                                CSceneToyControlPannel::ClassId,    CSceneToyDisplayGraph::ClassId,
-                                CSceneToyDisplayHistogram::ClassId, CSceneMobilClouds::ClassId,
-                                CSceneMobilFlockAttractor::ClassId, CSceneToyCharacter::ClassId,
-                                CSceneToyBroomstick::ClassId,       CSceneExtraFlocking::ClassId,
-                                CSceneToyVehicleTuning::ClassId,    CSceneToyVehicleTunings::ClassId,
-                                CSceneToyVehicle::ClassId,          CSceneToyVehicleDunestrel::ClassId};
+constexpr u32 s_ToyClasses[] = {CSceneToyDisplayProgress::ClassId,
+                                CSceneMobilSnow::ClassId,
+                                CSceneMobilParticlesFX::ClassId,
+                                CSceneToyTrail::ClassId,
+                                CSceneMobilLeaves::ClassId,
+                                CSceneToyFilaments::ClassId,
+                                CSceneToyControlPannel::ClassId,
+                                CSceneToyDisplayGraph::ClassId,
+                                CSceneToyDisplayHistogram::ClassId,
+                                CSceneMobilClouds::ClassId,
+                                CSceneMobilFlockAttractor::ClassId,
+                                CSceneToyCharacter::ClassId,
+                                CSceneToyBroomstick::ClassId,
+                                CSceneExtraFlocking::ClassId,
+                                CSceneToyVehicleTuning::ClassId,
+                                CSceneToyVehicleTunings::ClassId,
+                                CSceneToyVehicle::ClassId,
+                                CSceneToyVehicleDunestrel::ClassId,
+                                CSceneToyBird::ClassId,
+                                CSceneExtraFlockingCharacters::ClassId};
 
 CSystemEngine* Engine()
 {
@@ -204,6 +217,24 @@ void Drive(CMwNod& nod)
     {
         auto& attractor = static_cast<CSceneMobilFlockAttractor&>(nod);
         (void)attractor.GetWeight(5.f, 10.f);
+    }
+    else if (nod.IsKindOf(CSceneToyBird::ClassId))
+    {
+        // The flock the file names stepped, gathered again, then dissolved.
+        auto& bird = static_cast<CSceneToyBird&>(nod);
+        if (CSceneToyBird* master = bird.GetFlockMaster())
+            master->FlockStep();
+        bird.MakeFlockMaster();
+        bird.FlockStep();
+        bird.LeaveFlock();
+    }
+    else if (nod.IsKindOf(CSceneExtraFlockingCharacters::ClassId))
+    {
+        auto& crowd = static_cast<CSceneExtraFlockingCharacters&>(nod);
+        crowd.Start();
+        crowd.StepWalkers();
+        crowd.Kill();
+        crowd.Stop();
     }
 }
 } // namespace

@@ -30,11 +30,13 @@
 #include "scene/boat/SceneToySea.h"
 #include "scene/boat/SceneToyStem.h"
 #include "scene/toys/SceneExtraFlocking.h"
+#include "scene/toys/SceneExtraFlockingCharacters.h"
 #include "scene/toys/SceneMobilClouds.h"
 #include "scene/toys/SceneMobilFlockAttractor.h"
 #include "scene/toys/SceneMobilLeaves.h"
 #include "scene/toys/SceneMobilParticlesFX.h"
 #include "scene/toys/SceneMobilSnow.h"
+#include "scene/toys/SceneToyBird.h"
 #include "scene/toys/SceneToyBroomstick.h"
 #include "scene/toys/SceneToyCharacter.h"
 #include "scene/toys/SceneToyDisplayGraph.h"
@@ -120,9 +122,9 @@ constexpr SMwFactoryEntry s_VehicleTable[] = {
     MW_SERVED(CSceneToyFilaments),
     MW_SERVED(CSceneMobilFlockAttractor),
     MW_SERVED(CSceneExtraFlocking),
-    MW_NOT_BUILT(0x0A06C000, "CSceneExtraFlockingCharacters"),
+    MW_SERVED(CSceneExtraFlockingCharacters),
     MW_NOT_BUILT(0x0A06E000, "CSceneToySubway"),
-    MW_NOT_BUILT(0x0A06F000, "CSceneToyBird"),
+    MW_SERVED(CSceneToyBird),
     MW_SERVED(CSceneMobilSnow),
     MW_NOT_BUILT(0x0A071000, "CSceneToyLeash"),
     MW_SERVED(CSceneMobilParticlesFX),

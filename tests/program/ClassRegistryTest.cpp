@@ -161,6 +161,8 @@ const SExpectedClass s_OtherClasses[] = {
     {0x0A05E000, "CSceneMobilLeaves", 0x0A012000},
     {0x0A069000, "CSceneMobilFlockAttractor", 0x0A011000},
     {0x0A06A000, "CSceneExtraFlocking", 0x0A011000},
+    {0x0A06C000, "CSceneExtraFlockingCharacters", 0x0A011000},
+    {0x0A06F000, "CSceneToyBird", 0x0A012000},
     {0x0A401000, "CSceneToyCharacter", 0x0A012000},
     {0x0A02D000, "CSceneToyBroomstick", 0x0A401000},
     {0x0A001000, "CScene", 0x01001000},

@@ -268,3 +268,35 @@ TEST_F(SceneExtraFlockingTest, ChunksKeepParametersModelAndAttractors)
     EXPECT_EQ(loaded->GetAttractorCount(), 1u);
     EXPECT_FALSE(loaded->IsRunning());
 }
+
+// An attractor of SpawnCount 0 pulls every bird; one that spawns pulls only
+// its own birds. Each bird is steered once with no neighbours: pulled ahead
+// its target speed is MaxSpeed (0.65 x 30), held back it would be MinSpeed.
+TEST_F(SceneExtraFlockingTest, PureAttractorPullsEveryBird)
+{
+    Model(2);
+    Attractor(0.f, 10.f, 0.f, 1);    // bird 0
+    Attractor(0.f, 10.f, -100.f, 1); // bird 1, far behind bird 0
+    Attractor(0.f, 10.f, 50.f, 0);   // ahead of both, spawns nothing
+    m_Flock->Start();
+    ASSERT_EQ(m_Flock->GetBirdCount(), 2u);
+    CFastBuffer<CSceneMobil*> none;
+    CFastBuffer<SFlockBird*> noStates;
+    for (u32 i = 0; i < 2; ++i)
+    {
+        m_Flock->SteerBird(GameTime(), m_Flock->GetBird(i), m_Flock->GetBirdState(i), none, noStates);
+        GmVec3 v{0.f, 0.f, 0.f};
+        m_Flock->GetBird(i)->GetItem()->GetLinearVelocity(v);
+        EXPECT_FLOAT_EQ(v.z, 0.65f * 30.f) << i;
+    }
+}
+
+// A SpawnCount read from a file cannot make the flock allocate without
+// bound: at most MaxBirds birds are made.
+TEST_F(SceneExtraFlockingTest, SpawnCountIsBounded)
+{
+    Model(0);
+    Attractor(0.f, 10.f, 0.f, CSceneExtraFlocking::MaxBirds + 5);
+    m_Flock->Start();
+    EXPECT_EQ(m_Flock->GetBirdCount(), CSceneExtraFlocking::MaxBirds);
+}

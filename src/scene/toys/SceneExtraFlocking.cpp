@@ -3,6 +3,7 @@
 #include "anim/FuncKeysArchive.h"
 #include "audio/PlugSound.h"
 #include "foundation/base/ClassicArchive.h"
+#include "foundation/base/Log.h"
 #include "foundation/base/MwRandom.h"
 #include "foundation/param/MwMemberSteps.h"
 #include "geometry/GmMat3.h"
@@ -225,7 +226,14 @@ void CSceneExtraFlocking::Start()
         if (!at)
             continue;
         const GmIso4 location = *at;
-        for (u32 k = 0; k < attractor->m_SpawnCount; ++k)
+        if (m_Birds.GetCount() + static_cast<u64>(attractor->m_SpawnCount) > MaxBirds)
+        {
+            LogLine.Clear();
+            LogLine.AppendFormat("Flocking: SpawnCount %u cut (at most %u birds)\r\n",
+                                 attractor->m_SpawnCount, MaxBirds);
+            LogFlush();
+        }
+        for (u32 k = 0; k < attractor->m_SpawnCount && m_Birds.GetCount() < MaxBirds; ++k)
         {
             CMwNodRef<CSceneMobil> bird;
             if (m_BirdModel->IsKindOf(CPlugSolid::ClassId))
@@ -346,7 +354,9 @@ void CSceneExtraFlocking::StepNeighbours()
         Start();
         return;
     }
-    const u32 now = CSceneToy::GameTimeNow();
+    // The game time of the timed step being run (a frame may run several).
+    CMwCmdBufferCore* core = CMwCmdBufferCore::GetInstance();
+    const u32 now = core ? *core->GetClock().GetStepTime() : 0;
     for (u32 i = 0; i < m_Birds.GetCount(); ++i)
     {
         CSceneMobil* bird = m_Birds[i];
@@ -387,7 +397,7 @@ void CSceneExtraFlocking::SteerBird(u32 now, CSceneMobil* bird, SFlockBird& stat
     CHmsItem* item = bird->GetItem();
 
     state.NextUpdateTime = now + Wait(m_UpdateFrequency);
-    GmVec3 v0;
+    GmVec3 v0{0.f, 0.f, 0.f};
     item->GetLinearVelocity(v0);
     GmVec3 a{0.f, 0.f, 0.f};
     GmVec3 g{0.f, 0.f, 0.f};
@@ -401,7 +411,7 @@ void CSceneExtraFlocking::SteerBird(u32 now, CSceneMobil* bird, SFlockBird& stat
         const f32 e = l.GetLength() + 0.0001f;
         a += l * -Weight(e, m_vAvoidance, m_kAvoidance);
         g += l * Weight(e, m_vGrouping, m_kGrouping);
-        GmVec3 vn;
+        GmVec3 vn{0.f, 0.f, 0.f};
         neighbour->GetItem()->GetLinearVelocity(vn);
         m += MulT(r, Mul(n->m_Rot, vn)) * Weight(e, m_vMatching, m_kMatching);
     }
@@ -468,7 +478,7 @@ void CSceneExtraFlocking::SteerBird(u32 now, CSceneMobil* bird, SFlockBird& stat
         cc = -cc;
     const GmVec3 targetW{Clamp(-6.f * ca, -3.f, 3.f), Clamp(2.f * cb, -1.f, 1.f),
                          Clamp(-5.f * cb - 10.f * cc, -4.f, 4.f)};
-    GmVec3 w0;
+    GmVec3 w0{0.f, 0.f, 0.f};
     item->GetAngularVelocity(w0);
     item->SetAngularVelocity(w0 * (1.f - m_Volatility) + targetW * m_Volatility);
 

@@ -74,6 +74,9 @@ public:
     };
     static constexpr u32 StepScheme = EMwScheme_SimulationStep;
     static constexpr u32 FramesScheme = EMwScheme_Update;
+    // At most this many birds are made (a SpawnCount read from a file may ask
+    // for billions).
+    static constexpr u32 MaxBirds = 4096;
 
     // The parameters at their defaults (no solid made), stopped.
     CSceneExtraFlocking();

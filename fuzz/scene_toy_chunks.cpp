@@ -10,12 +10,17 @@
 #include "foundation/nod/MwClassInfo.h"
 #include "foundation/nod/MwId.h"
 #include "hms/HmsCamera.h"
+#include "hms/HmsContact.h"
+#include "hms/HmsCorpus.h"
+#include "hms/HmsItem.h"
+#include "hms/HmsZone.h"
 #include "scene/toys/SceneExtraFlocking.h"
 #include "scene/toys/SceneMobilClouds.h"
 #include "scene/toys/SceneMobilFlockAttractor.h"
 #include "scene/toys/SceneMobilLeaves.h"
 #include "scene/toys/SceneMobilParticlesFX.h"
 #include "scene/toys/SceneMobilSnow.h"
+#include "scene/toys/SceneMotorbikeEnvMaterial.h"
 #include "scene/toys/SceneToyBroomstick.h"
 #include "scene/toys/SceneToyCharacter.h"
 #include "scene/toys/SceneToyControlPannel.h"
@@ -23,6 +28,7 @@
 #include "scene/toys/SceneToyDisplayHistogram.h"
 #include "scene/toys/SceneToyDisplayProgress.h"
 #include "scene/toys/SceneToyFilaments.h"
+#include "scene/toys/SceneToyMotorbike.h"
 #include "scene/toys/SceneToyTrail.h"
 #include "scene/toys/SceneToyVehicle.h"
 #include "scene/toys/SceneToyVehicleDunestrel.h"
@@ -38,15 +44,14 @@
 namespace
 {
 // Later toys add their classes here (and seeds whose first byte is the index).
-constexpr u32 s_ToyClasses[] = {CSceneToyDisplayProgress::ClassId,  CSceneMobilSnow::ClassId,
-                                CSceneMobilParticlesFX::ClassId,    CSceneToyTrail::ClassId,
-                                CSceneMobilLeaves::ClassId,         CSceneToyFilaments::ClassId,
-                                CSceneToyControlPannel::ClassId,    CSceneToyDisplayGraph::ClassId,
-                                CSceneToyDisplayHistogram::ClassId, CSceneMobilClouds::ClassId,
-                                CSceneMobilFlockAttractor::ClassId, CSceneToyCharacter::ClassId,
-                                CSceneToyBroomstick::ClassId,       CSceneExtraFlocking::ClassId,
-                                CSceneToyVehicleTuning::ClassId,    CSceneToyVehicleTunings::ClassId,
-                                CSceneToyVehicle::ClassId,          CSceneToyVehicleDunestrel::ClassId};
+constexpr u32 s_ToyClasses[] = {
+    CSceneToyDisplayProgress::ClassId, CSceneMobilSnow::ClassId,           CSceneMobilParticlesFX::ClassId,
+    CSceneToyTrail::ClassId,           CSceneMobilLeaves::ClassId,         CSceneToyFilaments::ClassId,
+    CSceneToyControlPannel::ClassId,   CSceneToyDisplayGraph::ClassId,     CSceneToyDisplayHistogram::ClassId,
+    CSceneMobilClouds::ClassId,        CSceneMobilFlockAttractor::ClassId, CSceneToyCharacter::ClassId,
+    CSceneToyBroomstick::ClassId,      CSceneExtraFlocking::ClassId,       CSceneToyVehicleTuning::ClassId,
+    CSceneToyVehicleTunings::ClassId,  CSceneToyVehicle::ClassId,          CSceneToyVehicleDunestrel::ClassId,
+    CSceneToyMotorbike::ClassId,       CSceneMotorbikeEnvMaterial::ClassId};
 
 CSystemEngine* Engine()
 {
@@ -199,6 +204,49 @@ void Drive(CMwNod& nod)
         character.SetActiveManager(0);
         character.UpdateTime();
         character.RemoveManager(0);
+    }
+    else if (nod.IsKindOf(CSceneToyMotorbike::ClassId))
+    {
+        // The bike placed as a point body on a ground contact of the ground
+        // kind 1 and a wall, stepped with gas, brake and steering, its state
+        // written and read back, then taken out of the zone.
+        auto& bike = static_cast<CSceneToyMotorbike&>(nod);
+        const CMwNodRef<CHmsZone> zone(new CHmsZone);
+        CHmsItem* item = bike.GetItem();
+        item->SetDynamicType(EHmsDynamicType_Point);
+        zone->AddItem(item, GmIso4Identity);
+        bike.m_InputGas = 1.f;
+        bike.m_InputSteer = 1.f;
+        bike.m_FallCondition = CSceneToyMotorbike::FallCondition_SpeedAndAngle;
+        for (u32 step = 0; step < 4; ++step)
+        {
+            if (CHmsCorpus* corpus = item->GetMainCorpus())
+            {
+                corpus->ClearContacts();
+                CHmsContact ground;
+                ground.m_Normal = GmVec3{0.f, 1.f, 0.f};
+                ground.m_OtherSurfaceId = 0x0101;
+                ground.m_Reserved = 500;
+                corpus->GetContacts().Add(ground);
+                CHmsContact wall;
+                wall.m_Normal = GmVec3{0.f, 0.f, -1.f};
+                wall.m_OtherSurfaceId = 0x0203;
+                corpus->GetContacts().Add(wall);
+            }
+            bike.m_InputBrake = step == 1 ? 1.f : 0.f;
+            bike.Simulate(10 * (step + 1), 10);
+        }
+        CClassicBufferMemory state;
+        bike.WriteMotorbikeState(state);
+        state.Rewind();
+        bike.ReadStateNow(state);
+        item->DetachFromZones();
+    }
+    else if (nod.IsKindOf(CSceneMotorbikeEnvMaterial::ClassId))
+    {
+        auto& material = static_cast<CSceneMotorbikeEnvMaterial&>(nod);
+        material.AcquireSounds(); // no audio port here: nothing
+        material.ReleaseSounds();
     }
     else if (nod.IsKindOf(CSceneMobilFlockAttractor::ClassId))
     {

@@ -44,14 +44,18 @@
 namespace
 {
 // Later toys add their classes here (and seeds whose first byte is the index).
-constexpr u32 s_ToyClasses[] = {
-    CSceneToyDisplayProgress::ClassId, CSceneMobilSnow::ClassId,           CSceneMobilParticlesFX::ClassId,
-    CSceneToyTrail::ClassId,           CSceneMobilLeaves::ClassId,         CSceneToyFilaments::ClassId,
-    CSceneToyControlPannel::ClassId,   CSceneToyDisplayGraph::ClassId,     CSceneToyDisplayHistogram::ClassId,
-    CSceneMobilClouds::ClassId,        CSceneMobilFlockAttractor::ClassId, CSceneToyCharacter::ClassId,
-    CSceneToyBroomstick::ClassId,      CSceneExtraFlocking::ClassId,       CSceneToyVehicleTuning::ClassId,
-    CSceneToyVehicleTunings::ClassId,  CSceneToyVehicle::ClassId,          CSceneToyVehicleDunestrel::ClassId,
-    CSceneToyMotorbike::ClassId,       CSceneMotorbikeEnvMaterial::ClassId};
+// clang-format off
+constexpr u32 s_ToyClasses[] = {CSceneToyDisplayProgress::ClassId,  CSceneMobilSnow::ClassId,
+                                CSceneMobilParticlesFX::ClassId,    CSceneToyTrail::ClassId,
+                                CSceneMobilLeaves::ClassId,         CSceneToyFilaments::ClassId,
+                                CSceneToyControlPannel::ClassId,    CSceneToyDisplayGraph::ClassId,
+                                CSceneToyDisplayHistogram::ClassId, CSceneMobilClouds::ClassId,
+                                CSceneMobilFlockAttractor::ClassId, CSceneToyCharacter::ClassId,
+                                CSceneToyBroomstick::ClassId,       CSceneExtraFlocking::ClassId,
+                                CSceneToyVehicleTuning::ClassId,    CSceneToyVehicleTunings::ClassId,
+                                CSceneToyVehicle::ClassId,          CSceneToyVehicleDunestrel::ClassId,
+                                CSceneToyMotorbike::ClassId,        CSceneMotorbikeEnvMaterial::ClassId};
+// clang-format on
 
 CSystemEngine* Engine()
 {
@@ -205,6 +209,11 @@ void Drive(CMwNod& nod)
         character.UpdateTime();
         character.RemoveManager(0);
     }
+    else if (nod.IsKindOf(CSceneMobilFlockAttractor::ClassId))
+    {
+        auto& attractor = static_cast<CSceneMobilFlockAttractor&>(nod);
+        (void)attractor.GetWeight(5.f, 10.f);
+    }
     else if (nod.IsKindOf(CSceneToyMotorbike::ClassId))
     {
         // The bike placed as a point body on a ground contact of the ground
@@ -247,11 +256,6 @@ void Drive(CMwNod& nod)
         auto& material = static_cast<CSceneMotorbikeEnvMaterial&>(nod);
         material.AcquireSounds(); // no audio port here: nothing
         material.ReleaseSounds();
-    }
-    else if (nod.IsKindOf(CSceneMobilFlockAttractor::ClassId))
-    {
-        auto& attractor = static_cast<CSceneMobilFlockAttractor&>(nod);
-        (void)attractor.GetWeight(5.f, 10.f);
     }
 }
 } // namespace

@@ -398,9 +398,8 @@ class CMotorbikeSeedTest : public CBoatArchiveTest
 {
 };
 
-// Seeds: the bike and a material for the toy chunk target, and states for
-// the state stream target (a written state, a short one, high flag bits).
-TEST_F(CMotorbikeSeedTest, SeedsLoadAndReadBack)
+// Seeds of the toy chunk target: a new bike and a material, saved and loaded.
+TEST_F(CMotorbikeSeedTest, ToyChunkSeedsLoadBack)
 {
     CMwNodRef<Bike> bike(new Bike);
     bike->GetMaterial(1)->m_Grip = 0.5f;
@@ -424,7 +423,12 @@ TEST_F(CMotorbikeSeedTest, SeedsLoadAndReadBack)
         ASSERT_TRUE(back);
         EXPECT_EQ(back->GetClassId(), seed.nod->GetClassId());
     }
+}
 
+TEST(CMotorbikeStateSeeds, StatesReadBackIntoTheirSlots)
+{
+    CMwClassInfo::InitAll();
+    CMwNodRef<Bike> bike(new Bike);
     MotorbikeState state;
     state.m_GroundMaterial = 2;
     state.m_Flags = State::Flag_OnGround;
@@ -437,6 +441,7 @@ TEST_F(CMotorbikeSeedTest, SeedsLoadAndReadBack)
     WriteFuzzSeed("motorbike_state_two", stream.GetData(), stream.GetSize(), prefix);
     WriteFuzzSeed("motorbike_state_short", stream.GetData(), 60, prefix);
     WriteFuzzSeed("motorbike_state_high_flags", static_cast<const u8*>(stream.GetData()) + 116, 116, prefix);
+    // Seeds of the state stream target: two states, a short one, high flag bits.
     stream.Rewind();
     bike->ReadState(stream, 0, 1);
     bike->ReadState(stream, 1, 0);

@@ -49,6 +49,7 @@ inline CPlugSolid* NewMotorbikeSolid(f32 radius, f32 mass)
     {
         CPlugTree* sphere = NewShapeTree(GmSurfType_Sphere, {radius, radius, radius});
         sphere->SetIdName(names[i]);
+        sphere->SetUseLocation(true);
         sphere->SetLocationTranslation(GmVec3{0.f, radius, z[i]});
         root->AddChild(sphere);
     }

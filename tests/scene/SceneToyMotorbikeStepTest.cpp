@@ -410,8 +410,8 @@ TEST_F(CMotorbikeSeedTest, ToyChunkSeedsLoadBack)
         CMwNod* nod;
         const char* className;
         const char* name;
-    } seeds[] = {{bike.Get(), "CSceneToyMotorbike", "CSceneToyMotorbike-new"},
-                 {material.Get(), "CSceneMotorbikeEnvMaterial", "CSceneMotorbikeEnvMaterial-slowing"}};
+    } seeds[] = {{bike.Get(), "CSceneToyMotorbike", "motorbike-new"},
+                 {material.Get(), "CSceneMotorbikeEnvMaterial", "motorbike-material-slowing"}};
     for (const auto& seed : seeds)
     {
         SCOPED_TRACE(seed.name);

@@ -10,6 +10,10 @@
 #include "foundation/nod/MwClassInfo.h"
 #include "foundation/nod/MwId.h"
 #include "hms/HmsCamera.h"
+#include "hms/HmsContact.h"
+#include "hms/HmsCorpus.h"
+#include "hms/HmsItem.h"
+#include "hms/HmsZone.h"
 #include "scene/toys/SceneExtraFlocking.h"
 #include "scene/toys/SceneExtraFlockingCharacters.h"
 #include "scene/toys/SceneMobilClouds.h"
@@ -17,6 +21,7 @@
 #include "scene/toys/SceneMobilLeaves.h"
 #include "scene/toys/SceneMobilParticlesFX.h"
 #include "scene/toys/SceneMobilSnow.h"
+#include "scene/toys/SceneMotorbikeEnvMaterial.h"
 #include "scene/toys/SceneToyBird.h"
 #include "scene/toys/SceneToyBroomstick.h"
 #include "scene/toys/SceneToyCharacter.h"
@@ -25,6 +30,7 @@
 #include "scene/toys/SceneToyDisplayHistogram.h"
 #include "scene/toys/SceneToyDisplayProgress.h"
 #include "scene/toys/SceneToyFilaments.h"
+#include "scene/toys/SceneToyMotorbike.h"
 #include "scene/toys/SceneToyTrail.h"
 #include "scene/toys/SceneToyVehicle.h"
 #include "scene/toys/SceneToyVehicleDunestrel.h"
@@ -59,7 +65,9 @@ constexpr u32 s_ToyClasses[] = {CSceneToyDisplayProgress::ClassId,
                                 CSceneToyVehicle::ClassId,
                                 CSceneToyVehicleDunestrel::ClassId,
                                 CSceneToyBird::ClassId,
-                                CSceneExtraFlockingCharacters::ClassId};
+                                CSceneExtraFlockingCharacters::ClassId,
+                                CSceneToyMotorbike::ClassId,
+                                CSceneMotorbikeEnvMaterial::ClassId};
 
 CSystemEngine* Engine()
 {
@@ -235,6 +243,49 @@ void Drive(CMwNod& nod)
         crowd.StepWalkers();
         crowd.Kill();
         crowd.Stop();
+    }
+    else if (nod.IsKindOf(CSceneToyMotorbike::ClassId))
+    {
+        // The bike placed as a point body on a ground contact of the ground
+        // kind 1 and a wall, stepped with gas, brake and steering, its state
+        // written and read back, then taken out of the zone.
+        auto& bike = static_cast<CSceneToyMotorbike&>(nod);
+        const CMwNodRef<CHmsZone> zone(new CHmsZone);
+        CHmsItem* item = bike.GetItem();
+        item->SetDynamicType(EHmsDynamicType_Point);
+        zone->AddItem(item, GmIso4Identity);
+        bike.m_InputGas = 1.f;
+        bike.m_InputSteer = 1.f;
+        bike.m_FallCondition = CSceneToyMotorbike::FallCondition_SpeedAndAngle;
+        for (u32 step = 0; step < 4; ++step)
+        {
+            if (CHmsCorpus* corpus = item->GetMainCorpus())
+            {
+                corpus->ClearContacts();
+                CHmsContact ground;
+                ground.m_Normal = GmVec3{0.f, 1.f, 0.f};
+                ground.m_OtherSurfaceId = 0x0101;
+                ground.m_Reserved = 500;
+                corpus->GetContacts().Add(ground);
+                CHmsContact wall;
+                wall.m_Normal = GmVec3{0.f, 0.f, -1.f};
+                wall.m_OtherSurfaceId = 0x0203;
+                corpus->GetContacts().Add(wall);
+            }
+            bike.m_InputBrake = step == 1 ? 1.f : 0.f;
+            bike.Simulate(10 * (step + 1), 10);
+        }
+        CClassicBufferMemory state;
+        bike.WriteMotorbikeState(state);
+        state.Rewind();
+        bike.ReadStateNow(state);
+        item->DetachFromZones();
+    }
+    else if (nod.IsKindOf(CSceneMotorbikeEnvMaterial::ClassId))
+    {
+        auto& material = static_cast<CSceneMotorbikeEnvMaterial&>(nod);
+        material.AcquireSounds(); // no audio port here: nothing
+        material.ReleaseSounds();
     }
 }
 } // namespace

@@ -3,13 +3,16 @@
 // a read fails (the stream's exception), as the network game-state form
 // reads concatenated records. Every failed read leaves the toy whole.
 //   0: a wheeled vehicle of four wheels
+//   1: a motorbike (116-byte states, first or current)
 #include "foundation/base/ClassicBuffer.h"
 #include "foundation/base/ClassicBufferMemory.h"
 #include "foundation/nod/MwClassInfo.h"
+#include "scene/toys/SceneToyMotorbike.h"
 #include "scene/toys/SceneToyVehicle.h"
 
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 
 namespace
 {
@@ -34,6 +37,33 @@ void ReadVehicleStates(CClassicBufferMemory& input)
     if (vehicle->GetWheelCount() != 4)
         std::abort();
 }
+
+void ReadMotorbikeStates(CClassicBufferMemory& input)
+{
+    const CMwNodRef<CSceneToyMotorbike> bike(new CSceneToyMotorbike);
+    for (u32 record = 0;; ++record)
+    {
+        const MotorbikeState before = bike->m_CurrentState;
+        const u32 position = input.GetPosition();
+        try
+        {
+            bike->ReadState(input, record % 2, 1);
+        }
+        catch (const CClassicBufferException&)
+        {
+            // A failed read leaves the state as it was and reads nothing.
+            if (input.GetPosition() != position ||
+                std::memcmp(&before, &bike->m_CurrentState, sizeof(MotorbikeState)) != 0)
+                std::abort();
+            break;
+        }
+        for (const MotorbikeState* state : {&bike->m_PreviousState, &bike->m_CurrentState})
+            if (state->m_GroundMaterial >= bike->GetMaterialCount() ||
+                state->m_WallMaterial >= bike->GetMaterialCount() ||
+                (state->m_Flags & ~MotorbikeState::Flags_Known))
+                std::abort();
+    }
+}
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -46,8 +76,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (size > 1)
         input.Write(data + 1, static_cast<u32>(size - 1));
     input.Rewind();
-    switch (data[0] % 1)
+    switch (data[0] % 2)
     {
+    case 1:
+        ReadMotorbikeStates(input);
+        break;
     default:
         ReadVehicleStates(input);
         break;

@@ -43,6 +43,7 @@
 #include "scene/toys/SceneToyDisplayHistogram.h"
 #include "scene/toys/SceneToyDisplayProgress.h"
 #include "scene/toys/SceneToyFilaments.h"
+#include "scene/toys/SceneToyMotorbike.h"
 #include "scene/toys/SceneToyTrail.h"
 #include "scene/toys/SceneToyVehicle.h"
 #include "scene/toys/SceneToyVehicleDunestrel.h"
@@ -116,7 +117,7 @@ constexpr SMwFactoryEntry s_VehicleTable[] = {
     MW_SERVED(CSceneToyDisplayHistogram),
     MW_SERVED(CSceneToyDisplayGraph),
     MW_SERVED(CSceneMobilLeaves),
-    MW_NOT_BUILT(0x0A05F000, "CSceneToyMotorbike"),
+    MW_SERVED(CSceneToyMotorbike),
     MW_NOT_BUILT(0x0A062000, "CSceneTrafficGraph"),
     MW_NOT_BUILT(0x0A063000, "CSceneTrafficPath"),
     MW_SERVED(CSceneToyFilaments),

@@ -16,6 +16,7 @@
 #include "plug/text/PlugFileText.h"
 #include "plug/text/PlugFileVsh.h"
 #include "plug/text/PlugFontBitmap.h"
+#include "scene/toys/SceneToyMotorbike.h"
 #include "system/SystemEngine.h"
 #include "system/SystemFid.h"
 #include "system/SystemNodArchive.h"
@@ -288,6 +289,18 @@ TEST_F(DataBuilderLoadTest, BuiltInVertexProgramsLoadAndCompile)
             << (errors ? errors->GetText() : "");
         EXPECT_TRUE(tokens);
     }
+}
+
+// The environment texture (28) loads by its built-in id as a bitmap, and a
+// motorbike made then holds it.
+TEST_F(DataBuilderLoadTest, EnvironmentTextureLoadsAndTheMotorbikeHoldsIt)
+{
+    CMwNod* nod = nullptr;
+    ASSERT_TRUE(LoadSystemNod(CSystemNodArchive::SystemFidBase | 28, nod));
+    m_Loaded.emplace_back(nod);
+    ASSERT_TRUE(nod != nullptr && nod->IsKindOf(CPlugBitmap::ClassId));
+    const CMwNodRef<CSceneToyMotorbike> bike(new CSceneToyMotorbike);
+    EXPECT_EQ(bike->GetEnvTexture(), nod);
 }
 
 TEST_F(DataBuilderLoadTest, FontsHaveAGlyphForEveryByteAndInkWhereTheyDraw)

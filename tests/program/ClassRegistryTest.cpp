@@ -165,6 +165,8 @@ const SExpectedClass s_OtherClasses[] = {
     {0x0A06F000, "CSceneToyBird", 0x0A012000},
     {0x0A401000, "CSceneToyCharacter", 0x0A012000},
     {0x0A02D000, "CSceneToyBroomstick", 0x0A401000},
+    {0x0A05F000, "CSceneToyMotorbike", 0x0A012000},
+    {0x0A06B000, "CSceneMotorbikeEnvMaterial", 0x01001000},
     {0x0A001000, "CScene", 0x01001000},
     {0x0A003000, "CScene3d", 0x0A001000},
     {0x0A002000, "CScene2d", 0x0A001000},

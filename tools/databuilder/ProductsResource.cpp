@@ -1,6 +1,7 @@
 // The built-in files of the Resource folder: the default texture of meshes
 // without one (3), the texture of maps without bitmap (4), the white flare
-// every viewport loads (25), and the renderer's two vertex programs, the
+// every viewport loads (25), the environment texture of the motorbike and
+// of the park shaders (28), and the renderer's two vertex programs, the
 // shadow-smooth one (30) and the projector one (31), whose texts are the
 // hand-written files "ShadowSmooth1.vsh.txt" and "Projector1.vsh.txt" of data/;
 // the two sprite vertex programs (7, 8), copied byte for byte from data/vsh/,
@@ -77,6 +78,26 @@ CMwNod* MakeWhiteFlare(CDataBuildContext&, const SDataProduct&)
     return NewPixelsBitmap(Side, Side, texels, false);
 }
 
+// A sky over a ground: a blue gradient above the horizon (the middle row),
+// a grey-brown ground below, so that reflections of it read as outdoors.
+CMwNod* MakeEnvCube(CDataBuildContext&, const SDataProduct&)
+{
+    std::vector<u8> texels(Side * Side * 4);
+    for (u32 y = 0; y < Side; ++y)
+    {
+        const f32 t = static_cast<f32>(y) / static_cast<f32>(Side - 1);
+        for (u32 x = 0; x < Side; ++x)
+        {
+            if (y < Side / 2)
+                Put(texels, x, y, static_cast<u8>(255 - 60 * t), static_cast<u8>(200 - 40 * t),
+                    static_cast<u8>(150 - 50 * t), 255);
+            else
+                Put(texels, x, y, 70, 90, static_cast<u8>(100 + 20 * t), 255);
+        }
+    }
+    return NewPixelsBitmap(Side, Side, texels, true);
+}
+
 // The program text of the table named after the built-in file (its name
 // after the last backslash).
 CMwNod* MakeVertexProgram(CDataBuildContext& context, const SDataProduct& product)
@@ -131,6 +152,7 @@ void AddDataProductsResource(CDataProductList& list)
     AddBuiltIn(list, 3, &MakeMeshDefault);
     AddBuiltIn(list, 4, &MakeNoBitmap);
     AddBuiltIn(list, 25, &MakeWhiteFlare);
+    AddBuiltIn(list, 28, &MakeEnvCube);
     AddBuiltIn(list, 30, &MakeVertexProgram, CPlugFileVsh::ClassId);
     AddBuiltIn(list, 31, &MakeVertexProgram, CPlugFileVsh::ClassId);
     for (u32 index : {CPlugShaderSprite::SystemFile_SpriteVsh, CPlugShaderSprite::SystemFile_SpriteVshOrtho})

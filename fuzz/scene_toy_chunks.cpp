@@ -23,6 +23,7 @@
 #include "scene/toys/SceneToyDisplayHistogram.h"
 #include "scene/toys/SceneToyDisplayProgress.h"
 #include "scene/toys/SceneToyFilaments.h"
+#include "scene/toys/SceneToySandYacht.h"
 #include "scene/toys/SceneToyTrail.h"
 #include "scene/toys/SceneToyVehicle.h"
 #include "scene/toys/SceneToyVehicleDunestrel.h"
@@ -38,6 +39,7 @@
 namespace
 {
 // Later toys add their classes here (and seeds whose first byte is the index).
+// clang-format off
 constexpr u32 s_ToyClasses[] = {CSceneToyDisplayProgress::ClassId,  CSceneMobilSnow::ClassId,
                                 CSceneMobilParticlesFX::ClassId,    CSceneToyTrail::ClassId,
                                 CSceneMobilLeaves::ClassId,         CSceneToyFilaments::ClassId,
@@ -46,7 +48,9 @@ constexpr u32 s_ToyClasses[] = {CSceneToyDisplayProgress::ClassId,  CSceneMobilS
                                 CSceneMobilFlockAttractor::ClassId, CSceneToyCharacter::ClassId,
                                 CSceneToyBroomstick::ClassId,       CSceneExtraFlocking::ClassId,
                                 CSceneToyVehicleTuning::ClassId,    CSceneToyVehicleTunings::ClassId,
-                                CSceneToyVehicle::ClassId,          CSceneToyVehicleDunestrel::ClassId};
+                                CSceneToyVehicle::ClassId,          CSceneToyVehicleDunestrel::ClassId,
+                                CSceneToySandYacht::ClassId};
+// clang-format on
 
 CSystemEngine* Engine()
 {
@@ -117,6 +121,18 @@ void Drive(CMwNod& nod)
         {
             vehicle.PhysicsStep(0.01f);
             vehicle.Behave();
+        }
+        if (nod.IsKindOf(CSceneToySandYacht::ClassId))
+        {
+            // The yacht's wheels, wind and presentation on what the file gave it.
+            auto& yacht = static_cast<CSceneToySandYacht&>(nod);
+            yacht.SetWind(1.f, 20.f);
+            yacht.m_IsJumpRequested = 1;
+            (void)yacht.GetSailDrive();
+            yacht.RippleSail(1000);
+            yacht.SetupWheels(true);
+            yacht.PhysicsStep(0.01f);
+            yacht.Behave();
         }
         if (nod.IsKindOf(CSceneToyVehicleDunestrel::ClassId))
         {

@@ -297,6 +297,17 @@ bool CSceneToyVehicle::IsAnyWheelOnGround(u32 kind) const
     return false;
 }
 
+void CSceneToyVehicle::SetWheelEffects(u32 index, CPlugBitmap* trailBitmap, CPlugBitmap* spraySetting)
+{
+    if (index >= m_Wheels.size())
+        return;
+    SWheel& wheel = m_Wheels[index];
+    if (wheel.m_TrailBitmap.Get() == trailBitmap && wheel.m_SpraySetting.Get() == spraySetting)
+        return;
+    wheel.m_TrailBitmap = trailBitmap;
+    wheel.m_SpraySetting = spraySetting;
+}
+
 f32 CSceneToyVehicle::GetTorque(f32 rpm) const
 {
     if (!(m_Engine.m_MaxRPM > 0.f))

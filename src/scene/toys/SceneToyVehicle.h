@@ -12,6 +12,7 @@
 #include "geometry/GmIso4.h"
 #include "geometry/GmMat3.h"
 #include "geometry/GmVec3.h"
+#include "plug/image/PlugBitmap.h"
 #include "scene/SceneToy.h"
 #include <vector>
 
@@ -143,6 +144,9 @@ public:
         f32 m_AbsorberLength = 0.f;
         f32 m_AbsorberRate = 0.f;
         f32 m_Compression = 0.f;
+        // The effect settings: the trail's bitmap and the spray's (none: off).
+        CMwNodRef<CPlugBitmap> m_TrailBitmap;
+        CMwNodRef<CPlugBitmap> m_SpraySetting;
     };
 
     struct SForce
@@ -212,6 +216,9 @@ public:
     f32 GetMaxSpeedKmh() const;
     s32 FindWheelByCollisionNode(const CPlugTree* node) const;
     bool IsAnyWheelOnGround(u32 kind) const;
+    // Stores a wheel's effect settings when either differs from its own
+    // (nothing beyond the wheel count).
+    void SetWheelEffects(u32 wheel, CPlugBitmap* trailBitmap, CPlugBitmap* spraySetting);
     // The engine torque at an rpm (MinTorque when MaxRPM is not positive).
     f32 GetTorque(f32 rpm) const;
     // Holds a particle effect model (another class is refused: false).
@@ -234,6 +241,8 @@ public:
     f32 m_SeaLevel = 0.f;
     f32 m_DebugClampAngularSpeed = 0.3f;
     f32 m_AbsorbTension = 5.0f;
+    // The duration of the physics step running (s), for the force slots.
+    f32 m_StepTime = 0.f;
 
 protected:
     static void ForceCallback(void* context, f32 h);

@@ -297,15 +297,16 @@ bool CSceneToyVehicle::IsAnyWheelOnGround(u32 kind) const
     return false;
 }
 
-void CSceneToyVehicle::SetWheelEffects(u32 index, CPlugBitmap* trailBitmap, CPlugBitmap* spraySetting)
+bool CSceneToyVehicle::SetWheelEffects(u32 index, CPlugBitmap* trailBitmap, CPlugBitmap* spraySetting)
 {
     if (index >= m_Wheels.size())
-        return;
+        return false;
     SWheel& wheel = m_Wheels[index];
     if (wheel.m_TrailBitmap.Get() == trailBitmap && wheel.m_SpraySetting.Get() == spraySetting)
-        return;
+        return true;
     wheel.m_TrailBitmap = trailBitmap;
     wheel.m_SpraySetting = spraySetting;
+    return true;
 }
 
 f32 CSceneToyVehicle::GetTorque(f32 rpm) const

@@ -216,9 +216,9 @@ public:
     f32 GetMaxSpeedKmh() const;
     s32 FindWheelByCollisionNode(const CPlugTree* node) const;
     bool IsAnyWheelOnGround(u32 kind) const;
-    // Stores a wheel's effect settings when either differs from its own
-    // (nothing beyond the wheel count).
-    void SetWheelEffects(u32 wheel, CPlugBitmap* trailBitmap, CPlugBitmap* spraySetting);
+    // When either setting differs from the wheel's: stores both. False for a
+    // wheel index out of range.
+    bool SetWheelEffects(u32 wheel, CPlugBitmap* trailBitmap, CPlugBitmap* spraySetting);
     // The engine torque at an rpm (MinTorque when MaxRPM is not positive).
     f32 GetTorque(f32 rpm) const;
     // Holds a particle effect model (another class is refused: false).

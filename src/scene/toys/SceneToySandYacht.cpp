@@ -173,6 +173,10 @@ CSceneToySandYacht::CSceneToySandYacht()
     {
         const CMwNodRef<CPlugBitmap> texture = LoadByName<CPlugBitmap>(ParticleSandFile);
         fx.Init(SandParticleCount, texture.Get(), CPlugVisualSprite::ERenderMode_Quad);
+        // The shared sprite shader of quads comes with a bitmap apply of its
+        // own: the sand's texture goes on the effect's copy.
+        if (texture && fx.GetTexture() != texture.Get())
+            fx.SetTexture(texture.Get());
     }
     if (CPlugTree* tree = fx.GetTree())
     {

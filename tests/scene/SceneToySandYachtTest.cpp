@@ -263,10 +263,13 @@ TEST_F(CSandYachtTest, PolarTextMustStartWithVppFile)
     ASSERT_EQ(m_Yacht->GetPolar().GetCurveCount(), 2u);
     EXPECT_EQ(m_Yacht->GetVppFile(), good.Get());
     EXPECT_FLOAT_EQ(m_Yacht->GetPolar().GetSecondCurveSpeed(1.5707964f), 9.f); // not scaled
-    for (const char* other : {"VPP_FILE2 1 5 1 0 1 0 0", "vpp_file 1 5 1 0 1 0 0", "", "VPP_FILEX 2"})
+    // A first token of any length is compared whole (no fixed buffer).
+    const std::string longToken = "VPP_FILE" + std::string(100000, 'X') + " 2";
+    for (const std::string& other : {std::string("VPP_FILE2 1 5 1 0 1 0 0"),
+                                     std::string("vpp_file 1 5 1 0 1 0 0"), std::string(), longToken})
     {
-        SCOPED_TRACE(other);
-        CMwNodRef<CPlugFileText> bad = NewYachtText(other);
+        SCOPED_TRACE(other.substr(0, 20));
+        CMwNodRef<CPlugFileText> bad = NewYachtText(other.c_str());
         m_Yacht->SetVppFile(bad.Get());
         EXPECT_EQ(m_Yacht->GetVppFile(), good.Get());
         EXPECT_EQ(m_Yacht->GetPolar().GetCurveCount(), 2u);

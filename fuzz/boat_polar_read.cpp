@@ -2,11 +2,13 @@
 // file. Every count and key the text gives is checked before anything is
 // sized by it; what is read is then looked up: speeds at wind angles and
 // speeds around and between the tabulated ones, best angles and VMGs, and
-// the heel curve.
+// the heel curve. The same text is read as a land yacht's polar (one
+// unscaled table after "VPP_FILE") and looked up around the circle.
 #include "foundation/nod/MwClassInfo.h"
 #include "foundation/nod/MwId.h"
 #include "plug/text/PlugFileText.h"
 #include "scene/boat/BoatPerformance.h"
+#include "scene/toys/SceneToySandYacht.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -45,6 +47,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         }
         sink = sink + polar.GetSecondCurveSpeed(1.0f);
     }
+    CBoatPolar yacht;
+    if (CSceneToySandYacht::ReadVppText(file->GetText(), yacht))
+        for (f32 angle : {0.0f, 0.7f, 3.1415927f, 6.28f})
+            sink = sink + yacht.GetSecondCurveSpeed(angle);
+    yacht.Clear();
     for (f32 angle : Angles)
     {
         f32 value = 0.0f;

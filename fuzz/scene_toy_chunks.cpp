@@ -31,6 +31,7 @@
 #include "scene/toys/SceneToyDisplayProgress.h"
 #include "scene/toys/SceneToyFilaments.h"
 #include "scene/toys/SceneToyMotorbike.h"
+#include "scene/toys/SceneToySandYacht.h"
 #include "scene/toys/SceneToyTrail.h"
 #include "scene/toys/SceneToyVehicle.h"
 #include "scene/toys/SceneToyVehicleDunestrel.h"
@@ -67,7 +68,8 @@ constexpr u32 s_ToyClasses[] = {CSceneToyDisplayProgress::ClassId,
                                 CSceneToyBird::ClassId,
                                 CSceneExtraFlockingCharacters::ClassId,
                                 CSceneToyMotorbike::ClassId,
-                                CSceneMotorbikeEnvMaterial::ClassId};
+                                CSceneMotorbikeEnvMaterial::ClassId,
+                                CSceneToySandYacht::ClassId};
 
 CSystemEngine* Engine()
 {
@@ -138,6 +140,18 @@ void Drive(CMwNod& nod)
         {
             vehicle.PhysicsStep(0.01f);
             vehicle.Behave();
+        }
+        if (nod.IsKindOf(CSceneToySandYacht::ClassId))
+        {
+            // The yacht's wheels, wind and presentation on what the file gave it.
+            auto& yacht = static_cast<CSceneToySandYacht&>(nod);
+            yacht.SetWind(1.f, 20.f);
+            yacht.m_IsJumpRequested = 1;
+            (void)yacht.GetSailDrive();
+            yacht.RippleSail(1000);
+            yacht.SetupWheels(true);
+            yacht.PhysicsStep(0.01f);
+            yacht.Behave();
         }
         if (nod.IsKindOf(CSceneToyVehicleDunestrel::ClassId))
         {

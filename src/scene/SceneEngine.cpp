@@ -44,6 +44,7 @@
 #include "scene/toys/SceneToyDisplayProgress.h"
 #include "scene/toys/SceneToyFilaments.h"
 #include "scene/toys/SceneToyMotorbike.h"
+#include "scene/toys/SceneToySandYacht.h"
 #include "scene/toys/SceneToyTrail.h"
 #include "scene/toys/SceneToyVehicle.h"
 #include "scene/toys/SceneToyVehicleDunestrel.h"
@@ -130,7 +131,7 @@ constexpr SMwFactoryEntry s_VehicleTable[] = {
     MW_NOT_BUILT(0x0A071000, "CSceneToyLeash"),
     MW_SERVED(CSceneMobilParticlesFX),
     MW_NOT_BUILT(0x0A090000, "CSceneToyTrain"),
-    MW_NOT_BUILT(0x0A102000, "CSceneToySandYacht"),
+    MW_SERVED(CSceneToySandYacht),
     MW_SERVED(CSceneToyVehicleDunestrel),
     MW_SERVED(CSceneToyCharacter),
 };

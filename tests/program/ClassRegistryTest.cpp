@@ -158,6 +158,7 @@ const SExpectedClass s_OtherClasses[] = {
     {0x0A030000, "CSceneToyVehicleTunings", 0x01001000},
     {0x0A02B000, "CSceneToyVehicle", 0x0A012000},
     {0x0A103000, "CSceneToyVehicleDunestrel", 0x0A02B000},
+    {0x0A102000, "CSceneToySandYacht", 0x0A02B000},
     {0x0A05E000, "CSceneMobilLeaves", 0x0A012000},
     {0x0A069000, "CSceneMobilFlockAttractor", 0x0A011000},
     {0x0A06A000, "CSceneExtraFlocking", 0x0A011000},

@@ -254,6 +254,8 @@ public:
     f32 m_SeaLevel = 0.f;
     f32 m_DebugClampAngularSpeed = 0.3f;
     f32 m_AbsorbTension = 5.0f;
+    // The duration of the physics step running (s), for the force slots.
+    f32 m_StepTime = 0.f;
 
 protected:
     static void ForceCallback(void* context, f32 h);

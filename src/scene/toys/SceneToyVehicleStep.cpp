@@ -234,6 +234,7 @@ void CSceneToyVehicle::ApplySuspension(SWheel& wheel, const Tuning& tuning, cons
 
 void CSceneToyVehicle::PhysicsStep(f32 h)
 {
+    m_StepTime = h;
     UpdateWheels(h);
     m_Forces.Clear();
     if (!(m_VehicleFlags & VehicleFlag_Physics))

@@ -16,6 +16,7 @@
 #include "regatta/net/OrqNetMasterHost.h"
 #include "regatta/net/OrqNetMasterServer.h"
 #include "regatta/net/OrqNetServer.h"
+#include "regatta/net/OrqNetServerDesc.h"
 #include "regatta/net/OrqNetServerListRoom.h"
 
 #include <cstring>
@@ -202,4 +203,31 @@ void CSalvorin::ShowChatLine(const CNetFormOrqChat& form)
     line.m_Sender = form.m_Sender;
     line.m_Text = form.m_Text;
     m_ShownChatLines.Add(line);
+}
+
+// ---------------------------------------------------------------------------
+// The lobby kept in step with the menus.
+
+void CSalvorin::UpdateHostDesc()
+{
+    COrqNetGameRoom* room = GetNetRoom();
+    COrqNetMasterHost* advert = GetNetDesc();
+    if (GetServer() == nullptr || room == nullptr || advert == nullptr || m_RaceDesc == nullptr)
+        return;
+    if (!advert->m_RaceDesc)
+        advert->m_RaceDesc = new COrqNetServerDesc;
+    advert->m_RaceDesc->CopyFrom(m_RaceDesc);
+    advert->m_RaceDesc->m_RegattaName = m_RaceDesc->m_RegattaName;
+    advert->m_RegattaName = m_RaceDesc->m_RegattaName;
+    PublishAdvert(false);
+    room->SendRaceDesc();
+}
+
+void CSalvorin::OnPlayerInfoChanged(COrqPlayerInfo* info)
+{
+    COrqNetGameRoom* room = GetNetRoom();
+    if (room == nullptr || info == nullptr || room->FindClient(info->m_Id) == nullptr ||
+        room->FindClient(info->m_Id)->GetInfo() != info || !room->IsPlayerHuman(info->m_Id))
+        return;
+    room->SendClientDesc(info->m_Id);
 }

@@ -485,59 +485,57 @@ void COrqNetServer::OnAdmin(CNetFormOrqAdmin& form, CNetClientSlot* slot, SClien
         case CNetFormOrqAdmin::Command_AddPenalty:
         case CNetFormOrqAdmin::Command_RemovePenalty:
         {
+            // A guest reports its own boats' finishes and penalties only.
+            u32 id = 0;
+            u32 word = 0;
+            f32 time = 0.0f;
+            CMwNodRef<COrqIncident> incident;
             CClassicArchive ar;
             ar.OpenRead(&payload, false);
-            u32 id = 0;
             try
             {
                 ar.ArchiveNat32(&id);
-                if (!HoldsPlayer(data, id))
-                {
-                    ar.CloseRead();
-                    return;
-                }
-                COrqCompetitor* competitor = CompetitorOf(*m_Game, id);
-                COrqReferee* referee = m_Game->GetReferee();
-                if (competitor == nullptr || referee == nullptr)
-                {
-                    ar.CloseRead();
-                    return;
-                }
                 if (form.m_Command == CNetFormOrqAdmin::Command_Finish)
                 {
-                    u32 word = 0;
-                    f32 time = 0.0f;
                     ar.ArchiveNat32(&word);
                     ar.ArchiveReal(&time);
-                    ar.CloseRead();
-                    if (referee->GetRulesEngine() != nullptr && std::isfinite(time))
-                        referee->GetRulesEngine()->FinishBoat(competitor, time);
-                    return;
                 }
-                if (form.m_Command == CNetFormOrqAdmin::Command_AddPenalty)
+                else if (form.m_Command == CNetFormOrqAdmin::Command_AddPenalty)
                 {
-                    CMwNodRef<COrqIncident> incident = new COrqIncident;
+                    incident = new COrqIncident;
                     if (incident->Archive(ar) == 0)
-                    {
-                        ar.CloseRead();
-                        return;
-                    }
-                    ar.CloseRead();
-                    competitor->AddIncident(incident.Get());
+                        incident = nullptr;
                 }
                 else
-                {
-                    u32 incidentId = 0;
-                    ar.ArchiveNat32(&incidentId);
-                    ar.CloseRead();
-                    competitor->RemoveIncident(static_cast<s32>(incidentId));
-                    COrqISAFRuleEngine::ResetPenaltyTurn(competitor);
-                }
+                    ar.ArchiveNat32(&word);
             }
             catch (...)
             {
                 ar.CloseRead();
                 throw;
+            }
+            ar.CloseRead();
+            if (!HoldsPlayer(data, id))
+                return;
+            COrqCompetitor* competitor = CompetitorOf(*m_Game, id);
+            COrqReferee* referee = m_Game->GetReferee();
+            if (form.m_Command == CNetFormOrqAdmin::Command_Finish)
+            {
+                if (competitor != nullptr && referee->GetRulesEngine() != nullptr && std::isfinite(time))
+                    referee->GetRulesEngine()->FinishBoat(competitor, time);
+                return;
+            }
+            if (form.m_Command == CNetFormOrqAdmin::Command_AddPenalty)
+            {
+                if (!incident)
+                    return;
+                if (competitor != nullptr)
+                    competitor->AddIncident(incident.Get());
+            }
+            else if (competitor != nullptr)
+            {
+                competitor->RemoveIncident(static_cast<s32>(word));
+                COrqISAFRuleEngine::ResetPenaltyTurn(competitor);
             }
             payload.Rewind();
             SendFormToAllExcept(form, slot);

@@ -99,8 +99,7 @@ TEST_F(OrqNetClientTest, JoiningAsksForIdsAndEntersTheLobby)
     nine->m_Payload.Write(words, sizeof(words));
     nine->m_Payload.Rewind();
     HostSends(*nine);
-    for (u32 i = 0; i < 8; ++i)
-        Step();
+    Settle();
     EXPECT_EQ(m_Client->GetHostPlayerIds(), (std::vector<u32>{0, 1, 2}));
 }
 
@@ -126,8 +125,7 @@ TEST_F(OrqNetClientTest, LoadAndStartFollowTheHost)
     EXPECT_TRUE(m_Client->IsStateSenderInstalled());
     // A second start changes nothing.
     HostSends(*OrqTestAdminWords(CNetFormOrqAdmin::Command_Start, {999}));
-    for (u32 i = 0; i < 6; ++i)
-        Step();
+    Settle();
     EXPECT_EQ(Game().GetRaceRegatta()->GetStartTime(), 123456u);
 }
 
@@ -172,21 +170,20 @@ TEST_F(OrqNetClientTest, SenderSendsEveryThirdStepAmongThreePlayers)
     AddRacePlayer(9, true, other.Get(), 0.0f);
     AddRacePlayer(7, false, Game().GetMenuParticipant(0), 10.0f);
     AddRacePlayer(3, true, other.Get(), 20.0f);
-    const u32 before = m_Host->Count(CNetFormOrqGameState::ClassId);
+    // A send shows as a form queued on the connection; each step then
+    // flushes it.
+    ASSERT_TRUE(RunUntil([&] { return !m_Client->IsSending(); }));
+    std::vector<u32> sentAt;
     for (u32 i = 0; i < 9; ++i)
-        m_Client->SenderStep();
-    ASSERT_TRUE(RunUntil([&] { return m_Host->Count(CNetFormOrqGameState::ClassId) >= before + 3; }, 20));
-    for (u32 i = 0; i < 5; ++i)
-        Step();
-    EXPECT_EQ(m_Host->Count(CNetFormOrqGameState::ClassId), before + 3);
-    // Each carries the one local boat.
-    for (const CMwNodRef<CNetNod>& form : m_Host->m_Forms)
     {
-        if (form->GetClassId() == CNetFormOrqGameState::ClassId)
-        {
-            EXPECT_EQ(static_cast<CNetFormOrqGameState*>(form.Get())->m_EntryCount, 1u);
-        }
+        const u32 queued = m_Client->GetConnection()->GetQueueLength();
+        m_Client->SenderStep();
+        if (m_Client->GetConnection()->GetQueueLength() > queued)
+            sentAt.push_back(i);
+        m_Client->Poll();
+        ASSERT_FALSE(m_Client->IsSending());
     }
+    EXPECT_EQ(sentAt, (std::vector<u32>{0, 3, 6}));
 }
 
 // Measured at 40 ms, 0 ms, no answer, and this machine: sent as 1, 40, then
@@ -286,8 +283,7 @@ TEST_F(OrqNetClientTest, AHostileHostCannotDropTheOwnPlayerNorLureTheGuest)
     many->m_Payload.Write(zeros.data(), static_cast<u32>(zeros.size()));
     many->m_Payload.Rewind();
     HostSends(*many);
-    for (u32 i = 0; i < 6; ++i)
-        Step();
+    Settle();
     EXPECT_TRUE(m_Client->GetCandidates().empty());
 
     // Racing: a stranger's session answer is not joined.

@@ -119,6 +119,7 @@ TEST_F(OrqNetGameRoomTest, PeerDescriptionsTakeFreeRecordsUntilNoneIsLeft)
     lying->m_PlayerId = 4;
     Room().OnClientDescReceived(*lying);
     EXPECT_EQ(four->m_Id, 4u);
+    EXPECT_STREQ(four->m_Name.GetText(), "liar");
 
     // Up to the eight records; then refused, nothing added.
     for (u32 id = 10; id < 16; ++id)
@@ -132,7 +133,7 @@ TEST_F(OrqNetGameRoomTest, PeerDescriptionsTakeFreeRecordsUntilNoneIsLeft)
     CMwNodRef<CNetFormOrqGameConfig> cut = OrqTestClientDesc(4, "cut", true);
     cut->m_Payload.SetSize(6);
     EXPECT_FALSE(Room().OnClientDescReceived(*cut));
-    EXPECT_STREQ(four->m_Name.GetText(), "renamed");
+    EXPECT_STREQ(four->m_Name.GetText(), "liar");
 
     // A record that leaves frees its slot in the participants and the pool.
     Room().RemoveClient(4);

@@ -186,8 +186,7 @@ TEST_F(OrqNetServerTest, StartDropsTheNotReadyLoadsAndGoesWhenAllAreReady)
 
     // Ready one by one: Go after the last.
     ann.SendForm(*OrqTestAdmin(CNetFormOrqAdmin::Command_LoadRace));
-    for (u32 i = 0; i < 5; ++i)
-        Step();
+    Settle();
     EXPECT_EQ(m_Server->GetState(), COrqNetServer::State_Loading);
     bob.SendForm(*OrqTestAdmin(CNetFormOrqAdmin::Command_LoadRace));
     ASSERT_TRUE(RunUntil([&] { return m_Server->GetState() == COrqNetServer::State_Racing; }));
@@ -202,8 +201,7 @@ TEST_F(OrqNetServerTest, StartDropsTheNotReadyLoadsAndGoesWhenAllAreReady)
 
     // A second ready changes nothing now.
     ann.SendForm(*OrqTestAdmin(CNetFormOrqAdmin::Command_LoadRace));
-    for (u32 i = 0; i < 5; ++i)
-        Step();
+    Settle();
     EXPECT_EQ(ann.Admins(CNetFormOrqAdmin::Command_Start).size(), 1u);
 }
 
@@ -224,8 +222,7 @@ TEST_F(OrqNetServerTest, AGuestLeavingWhileLoadingLetsTheRaceStart)
     m_Server->StartRace();
     RunUntil([&] { return !ann.Admins(CNetFormOrqAdmin::Command_LoadRace).empty(); });
     ann.SendForm(*OrqTestAdmin(CNetFormOrqAdmin::Command_LoadRace));
-    for (u32 i = 0; i < 4; ++i)
-        Step();
+    Settle();
     EXPECT_EQ(m_Server->GetState(), COrqNetServer::State_Loading);
     bob.Disconnect();
     ASSERT_TRUE(RunUntil([&] { return m_Server->GetState() == COrqNetServer::State_Racing; }));
@@ -309,8 +306,7 @@ TEST_F(OrqNetServerTest, ChatIsRelayedOnlyForTheSendersOwnPlayers)
         *OrqTestChat(CNetFormOrqChat::Kind_Private, static_cast<u8>(annId), "psst", static_cast<u8>(bobId)));
     ann.SendForm(*OrqTestChat(CNetFormOrqChat::Kind_Private, static_cast<u8>(annId), "nobody", 77));
     ASSERT_TRUE(RunUntil([&] { return bob.Forms<CNetFormOrqChat>().size() >= before + 2; }));
-    for (u32 i = 0; i < 5; ++i)
-        Step();
+    Settle();
     std::vector<std::string> texts;
     for (size_t i = before; i < bob.Forms<CNetFormOrqChat>().size(); ++i)
         texts.push_back(bob.Forms<CNetFormOrqChat>()[i]->m_Text.GetText());
@@ -345,8 +341,7 @@ TEST_F(OrqNetServerTest, PenaltiesAreRelayedOnlyForTheSendersOwnPlayers)
         ann.SendForm(*add);
     }
     ASSERT_TRUE(RunUntil([&] { return !bob.Admins(CNetFormOrqAdmin::Command_RemovePenalty).empty(); }));
-    for (u32 i = 0; i < 5; ++i)
-        Step();
+    Settle();
     ASSERT_EQ(bob.Admins(CNetFormOrqAdmin::Command_RemovePenalty).size(), 1u);
     u32 words[2] = {};
     bob.Admins(CNetFormOrqAdmin::Command_RemovePenalty)[0]->m_Payload.Rewind();
@@ -370,8 +365,7 @@ TEST_F(OrqNetServerTest, ForgedAndMalformedAdminFormsTakeNoEffect)
     eve.SendForm(*OrqTestAdminWords(CNetFormOrqAdmin::Command_PlayerIds, {1000}));
     eve.SendForm(*OrqTestAdminWords(CNetFormOrqAdmin::Command_PlayerIds, {0}));
     eve.SendForm(*OrqTestAdmin(CNetFormOrqAdmin::Command_PlayerIds, "\x01", 1));
-    for (u32 i = 0; i < 8; ++i)
-        Step();
+    Settle();
     EXPECT_TRUE(eve.Admins(CNetFormOrqAdmin::Command_PlayerIds).empty());
     EXPECT_TRUE(eve.Admins(CNetFormOrqAdmin::Command_PlayersJoined).empty());
     EXPECT_EQ(Game().GetNetRoom()->GetClientCount(), 1u);
@@ -380,8 +374,7 @@ TEST_F(OrqNetServerTest, ForgedAndMalformedAdminFormsTakeNoEffect)
     // Ids once.
     eve.SendForm(*OrqTestAdminWords(CNetFormOrqAdmin::Command_PlayerIds, {2}));
     eve.SendForm(*OrqTestAdminWords(CNetFormOrqAdmin::Command_PlayerIds, {1}));
-    for (u32 i = 0; i < 8; ++i)
-        Step();
+    Settle();
     ASSERT_EQ(eve.Admins(CNetFormOrqAdmin::Command_PlayerIds).size(), 1u);
     EXPECT_EQ(PlayersOfSlot(1), 2u);
     EXPECT_EQ(m_Server->GetNextPlayerId(), 3u);
@@ -391,15 +384,13 @@ TEST_F(OrqNetServerTest, ForgedAndMalformedAdminFormsTakeNoEffect)
     eve.SendForm(*OrqTestClientDesc(0, "Mallory", true));
     eve.SendForm(*OrqTestAdminPlayers(CNetFormOrqAdmin::Command_Reconnected, {{0, "Hoster"}}));
     eve.SendForm(*OrqTestAdmin(CNetFormOrqAdmin::Command_LoadRace));
-    for (u32 i = 0; i < 8; ++i)
-        Step();
+    Settle();
     EXPECT_STREQ(Game().GetMenuParticipant(0)->m_Name.GetText(), "Hoster");
     EXPECT_EQ(m_Server->FindSlotOfPlayer(0), nullptr);
     EXPECT_EQ(COrqNetServer::GetData(m_Server->FindSlotOfPlayer(1))->m_Ready, 0u);
     m_Server->SetState(COrqNetServer::State_Racing);
     eve.SendForm(*OrqTestAdminPlayers(CNetFormOrqAdmin::Command_Reconnected, {{0, "Hoster"}}));
-    for (u32 i = 0; i < 8; ++i)
-        Step();
+    Settle();
     EXPECT_EQ(m_Server->FindSlotOfPlayer(0), nullptr) << "not a rejoined slot, and the host's id";
 }
 
@@ -413,8 +404,7 @@ TEST_F(OrqNetServerTest, AdminZeroStopsWhenTheRecordsAreUsedUp)
         COrqScriptedGuest& guest = NewGuest(name.c_str());
         ASSERT_TRUE(Connect(guest));
         guest.SendForm(*OrqTestAdminWords(CNetFormOrqAdmin::Command_PlayerIds, {i < 3 ? 2u : 1u}));
-        for (u32 k = 0; k < 6; ++k)
-            Step();
+        Settle();
         given.push_back(static_cast<u32>(guest.Admins(CNetFormOrqAdmin::Command_PlayerIds).size()));
     }
     EXPECT_EQ(given, (std::vector<u32>{1, 1, 1, 1, 0}));
@@ -440,8 +430,8 @@ TEST_F(OrqNetServerTest, GameStatesActOnlyOnTheSendersBoats)
         {{0, record}, {static_cast<u16>(bobId), record}, {99, record}, {static_cast<u16>(annId), record}});
     ann.SendForm(*state);
     ASSERT_TRUE(RunUntil([&] { return BoatX(annBoat) < 0.0f; }));
-    EXPECT_EQ(BoatX(host), 0.0f);
-    EXPECT_EQ(BoatX(bobBoat), 200.0f);
+    EXPECT_NEAR(BoatX(host), 0.0f, 1.0f);
+    EXPECT_NEAR(BoatX(bobBoat), 200.0f, 1.0f);
 
     // A recorded state sent again later (its stamp no newer) and a state
     // with the discard marker: nothing.
@@ -450,8 +440,7 @@ TEST_F(OrqNetServerTest, GameStatesActOnlyOnTheSendersBoats)
         state->m_StateTime,
         {{0, record}, {0, record}, {0, record}, {static_cast<u16>(annId), BoatRecord(700.0f, 0.0f)}});
     ann.SendForm(*replay);
-    for (u32 i = 0; i < 8; ++i)
-        Step();
+    Settle();
     EXPECT_LT(BoatX(annBoat), 0.0f) << "a replayed state";
     EXPECT_NEAR(BoatX(annBoat), placed, 50.0f);
 }

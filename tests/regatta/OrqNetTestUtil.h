@@ -1,7 +1,7 @@
 // The network game's tests: a game object on the manual clock with the
 // game's 50 ms network steps, its host and guest sessions on 127.0.0.1 (the
 // broadcast target and the local address pinned there, ports chosen by the
-// system), scripted guests (plain engine clients speaking the game forms)
+// system), the network steps run by hand, scripted guests (plain engine clients speaking the game forms)
 // and a scripted host (a plain engine server), and the forms they send.
 #pragma once
 
@@ -221,8 +221,10 @@ protected:
         settings.m_BroadcastAddress = PlatformLoopbackAddress;
         settings.m_PinnedLocalAddresses.SetCount(0);
         settings.m_PinnedLocalAddresses.Add(PlatformLoopbackAddress);
-        m_Core->SetPeriods(g_MwGamePeriods);
-        m_Core->StartTime(true);
+        // The network steps run by hand, one of each a Step, in the game's
+        // order (scheme 130, then 143); the game clock runs on.
+        m_Core->StopTime();
+        m_Core->SetTimeSpeed(1.0f);
     }
     ~COrqNetGameFixture() override
     {
@@ -261,6 +263,7 @@ protected:
         {
             m_Server->SetState(COrqNetServer::State_Gone);
             game.GetMenuParticipant(0)->m_Name = "Guesty";
+            game.GetMenuParticipant(0)->m_PlayerType = EOrqPlayerType_Human;
             ASSERT_TRUE(m_Client->Start(OrqNetTestConfig()));
         }
     }
@@ -269,12 +272,30 @@ protected:
     void Step(u32 ms = 50)
     {
         Frame(ms);
+        if (m_Server)
+            m_Server->PollStep();
+        if (m_Client)
+            m_Client->TickStep();
+        if (m_Server && m_Server->IsReadyWaitInstalled())
+            m_Server->ReadyWaitStep();
+        if (m_Server && m_Server->IsBroadcastInstalled())
+            m_Server->BroadcastStep();
+        if (m_Client && m_Client->IsStateSenderInstalled())
+            m_Client->SenderStep();
         if (m_Host)
             m_Host->Poll();
         for (auto& guest : m_Guests)
             if (!guest.m_Silent)
                 guest.m_Client->Poll();
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    // Steps for a while of real time: small forms may wait for the peer's
+    // acknowledgement (about 40 ms) before they leave.
+    void Settle(u32 realMs = 150)
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(realMs);
+        while (std::chrono::steady_clock::now() < end)
+            Step();
     }
     bool RunUntil(const std::function<bool()>& done, u32 steps = 200)
     {

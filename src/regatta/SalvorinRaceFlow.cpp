@@ -195,6 +195,7 @@ void CSalvorin::BuildRaceParticipants()
         // The lobby's other participants (menu records taken by the room:
         // eight records bound a network race to eight participants).
         if (const COrqNetGameRoom* room = GetNetRoom())
+        {
             for (u32 i = 0; i < room->GetClientCount(); ++i)
             {
                 COrqPlayerInfo* info = room->GetClient(i)->GetInfo();
@@ -204,6 +205,15 @@ void CSalvorin::BuildRaceParticipants()
                 if (info != nullptr && !local)
                     add(info, NetBucket);
             }
+        }
+        else
+        {
+            // Without a room object, the room's count names the menu records
+            // that follow the local ones.
+            const u32 roomPlayers = GetNetRoomPlayerCount();
+            for (u32 i = locals; i < roomPlayers && i < SetSize; ++i)
+                add(GetMenuParticipant(i), NetBucket);
+        }
     }
     else
     {

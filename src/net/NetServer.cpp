@@ -181,6 +181,15 @@ bool CNetServer::Start(bool requireExactPorts, const CNetConfig& config)
     return true;
 }
 
+u32 CNetServer::GetAcceptedPendingCount() const
+{
+    u32 count = 0;
+    for (const auto& pending : m_Pending)
+        if (pending->m_Connection->GetRawStatus() == CNetConnection::Status_Accepted)
+            ++count;
+    return count;
+}
+
 void CNetServer::SetAccepting(bool accepting)
 {
     if (m_Listener.IsOpen())

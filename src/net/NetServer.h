@@ -96,6 +96,8 @@ public:
     // Joined clients (slots, ready or still joining) and peers not yet joined.
     u32 GetClientCount() const { return static_cast<u32>(m_Slots.size()); }
     u32 GetPendingCount() const { return static_cast<u32>(m_Pending.size()); }
+    // Pending peers whose join request was accepted (still joining).
+    u32 GetAcceptedPendingCount() const;
     CNetClientSlot* GetClient(u32 index) const { return m_Slots[index].get(); }
     u32 GetQueuedFormCount() const { return static_cast<u32>(m_Received.size()); }
 

@@ -317,7 +317,6 @@ void CSalvorin::Disconnect() {}
 void CSalvorin::StartNetGame() {}
 void CSalvorin::SetNetworkEnabled(bool) {}
 void CSalvorin::SetServer(bool) {}
-void CSalvorin::OnPlayerInfoChanged(COrqPlayerInfo*) {}
 
 u32 CSalvorin::GetBoatType() const
 {

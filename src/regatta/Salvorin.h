@@ -40,9 +40,15 @@ class COrqChallengeRoom;
 class COrqCompetitor;
 class COrqConfig;
 class COrqIncident;
+class CNetClientSlot;
+class CNetFormOrqChat;
+class COrqNetClient;
+class COrqNetGameRoom;
 class COrqNetMasterHost;
 class COrqNetMasterServer;
+class COrqNetServer;
 class COrqNetServerDesc;
+class COrqNetServerListRoom;
 class COrqPairRecord;
 class COrqPlayerInfo;
 class CPlugBitmap;
@@ -611,7 +617,54 @@ public:
     virtual bool IsNetworkGame() const;
     virtual u32 GetNetRoomPlayerCount() const;
 
-    // The network game is not built: these routes do nothing.
+    // The network objects (SalvorinNet.cpp): the host and guest sessions
+    // (SetNetworkSessions), the lobby and the server browser's room.
+    COrqNetServer* GetServer() const;
+    COrqNetClient* GetClient() const;
+    COrqNetGameRoom* GetNetRoom() const;
+    COrqNetServerListRoom* GetNetServerListRoom() const;
+    // This machine hosts: the advert's guest flag is clear.
+    bool IsServer() const;
+    // The local players: two in split screen, else one (the first menu
+    // participants).
+    u32 GetLocalPlayerCount() const { return m_IsSplitScreen ? 2 : 1; }
+    // The advert refreshed; with keepAlive and a master-server session, a
+    // keep-alive sent.
+    void PublishAdvert(bool keepAlive);
+    // The lobby: made once (the local participants join it, not ready; the
+    // host object back to the lobby when this machine hosts); released.
+    void CreateGameRoom();
+    void ReleaseGameRoom();
+    void CreateServerListRoom();
+    void ReleaseServerListRoom();
+    // A system line (chat kind 2) to the other machines (hosting: every
+    // guest but `except`), then shown here. Nothing without both sessions.
+    void SendSystemMessage(const char* text, CNetClientSlot* except);
+    // A guest that lost its host in the lobby: the menus back to the server
+    // list page (the top page popped unless it is that page), the lobby
+    // released and the participants rebuilt; without a shown menu the race
+    // is left. The page asked for is kept (GetNetMenuRequest).
+    static constexpr const char* ServerListPage = "ClientServerList";
+    void ReturnToServerList();
+    const CFastString& GetNetMenuRequest() const { return m_NetMenuRequest; }
+
+    // Least forms of the network race's steps: each call is counted (and a
+    // chat line kept, the last ShownChatLineLimit) and nothing more is done.
+    void LoadNetRace();
+    void MigrateHost();
+    void ShowChatLine(const CNetFormOrqChat& form);
+    struct SNetChatLine
+    {
+        u32 m_Kind = 0;
+        u32 m_Sender = 0;
+        CFastString m_Text;
+    };
+    static constexpr u32 ShownChatLineLimit = 64;
+    u32 GetLoadNetRaceCalls() const { return m_LoadNetRaceCalls; }
+    u32 GetMigrateHostCalls() const { return m_MigrateHostCalls; }
+    const CFastBuffer<SNetChatLine>& GetShownChatLines() const { return m_ShownChatLines; }
+
+    // The network game's routes that come with the session: these do nothing.
     void Disconnect();
     void StartNetGame();
     void SetNetworkEnabled(bool on);
@@ -854,6 +907,11 @@ private:
         SDeferredStartHolder& operator=(const SDeferredStartHolder&) = delete;
         ~SDeferredStartHolder();
     } m_DeferredStartCommand;
+    // The least forms' records.
+    u32 m_LoadNetRaceCalls = 0;
+    u32 m_MigrateHostCalls = 0;
+    CFastBuffer<SNetChatLine> m_ShownChatLines;
+    CFastString m_NetMenuRequest;
     // Participant records made for one race only (challenge entrants beyond
     // the class set), held until the race is torn down.
     CFastBuffer<CMwNodRef<COrqPlayerInfo>> m_RaceOnlyParticipants;

@@ -371,4 +371,3 @@ void CSalvorin::SetConfig(COrqConfig* config)
     m_Config = config;
 }
 
-void CSalvorin::UpdateHostDesc() {}

@@ -4,15 +4,17 @@
 #include "game/GameReplay.h"
 #include "hms/HmsViewport.h"
 #include "light/GxLightAccess.h"
-#include "regatta/net/OrqNetMasterHost.h"
-#include "regatta/net/OrqNetMasterServer.h"
 #include "regatta/OrqChallengeRoom.h"
 #include "regatta/OrqConfig.h"
 #include "regatta/OrqLanguage.h"
 #include "regatta/OrqLanguages.h"
 #include "regatta/OrqPlayerInfo.h"
 #include "regatta/Salvorin.h"
+#include "regatta/net/OrqNetGameRoom.h"
+#include "regatta/net/OrqNetMasterHost.h"
+#include "regatta/net/OrqNetMasterServer.h"
 #include "regatta/net/OrqNetServerDesc.h"
+#include "regatta/net/OrqNetServerListRoom.h"
 
 namespace
 {
@@ -163,10 +165,10 @@ struct CSalvorin::SMwMembers
         MwMemberAction(ClassId + 0x00F, "Disconnect", MW_ACTION(C, Disconnect), "Disconnect", Call);
     static inline CMwMemberInfoClass NetServerListRoom =
         MwMemberClass(ClassId + 0x010, "NetServerListRoom", MW_FIELD(C, m_NetServerListRoom),
-                      "ServerListRoom", R, MwToolFlags_Default, &CMwNod::s_MwClassInfo);
+                      "ServerListRoom", R, MwToolFlags_Default, &COrqNetServerListRoom::s_MwClassInfo);
     static inline CMwMemberInfoClass NetRoom =
         MwMemberClass(ClassId + 0x011, "NetRoom", MW_FIELD(C, m_NetRoom), "NetRoom", R, MwToolFlags_Default,
-                      &CMwNod::s_MwClassInfo);
+                      &COrqNetGameRoom::s_MwClassInfo);
     static inline CMwMemberInfoClass NetDesc =
         MwMemberClass(ClassId + 0x012, "NetDesc", MW_FIELD(C, m_NetDesc), "NetDesc", R, MwToolFlags_Default,
                       &COrqNetMasterHost::s_MwClassInfo);

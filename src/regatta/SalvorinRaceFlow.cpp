@@ -3,6 +3,7 @@
 // their boats and controls, the referee, the start countdown, the per-frame
 // race step, and the way back to the menus.
 #include "regatta/Salvorin.h"
+#include "regatta/net/OrqNetGameRoom.h"
 
 #include "foundation/base/Log.h"
 #include "foundation/cmd/MwCmdBufferCore.h"
@@ -14,7 +15,6 @@
 #include "geometry/GmRect.h"
 #include "hms/HmsCamera.h"
 #include "hms/HmsViewport.h"
-#include "regatta/net/OrqNetMasterServer.h"
 #include "plug/tree/PlugTree.h"
 #include "regatta/OrqChallengeChampionship.h"
 #include "regatta/OrqConfig.h"
@@ -28,6 +28,7 @@
 #include "regatta/OrqReferee.h"
 #include "regatta/OrqRegatta.h"
 #include "regatta/OrqUIPlayer.h"
+#include "regatta/net/OrqNetMasterServer.h"
 #include "regatta/net/OrqNetServerDesc.h"
 #include "scene/Scene2d.h"
 #include "scene/Scene3d.h"
@@ -187,14 +188,32 @@ void CSalvorin::BuildRaceParticipants()
 
     if (IsNetworkGame())
     {
-        const u32 locals = m_IsSplitScreen ? 2 : 1;
+        const u32 locals = GetLocalPlayerCount();
         for (u32 i = 0; i < locals; ++i)
             if (COrqPlayerInfo* info = GetMenuParticipant(i))
                 add(info, info->m_PlayerType);
-        // The eight menu records bound a network race to eight participants.
-        const u32 roomPlayers = GetNetRoomPlayerCount();
-        for (u32 i = locals; i < roomPlayers && i < SetSize; ++i)
-            add(GetMenuParticipant(i), NetBucket);
+        // The lobby's other participants (menu records taken by the room:
+        // eight records bound a network race to eight participants).
+        if (const COrqNetGameRoom* room = GetNetRoom())
+        {
+            for (u32 i = 0; i < room->GetClientCount(); ++i)
+            {
+                COrqPlayerInfo* info = room->GetClient(i)->GetInfo();
+                bool local = false;
+                for (u32 k = 0; k < locals; ++k)
+                    local = local || GetMenuParticipant(k) == info;
+                if (info != nullptr && !local)
+                    add(info, NetBucket);
+            }
+        }
+        else
+        {
+            // Without a room object, the room's count names the menu records
+            // that follow the local ones.
+            const u32 roomPlayers = GetNetRoomPlayerCount();
+            for (u32 i = locals; i < roomPlayers && i < SetSize; ++i)
+                add(GetMenuParticipant(i), NetBucket);
+        }
     }
     else
     {
@@ -246,8 +265,8 @@ bool CSalvorin::IsNetworkGame() const
 
 u32 CSalvorin::GetNetRoomPlayerCount() const
 {
-    // No network room exists until network play lands.
-    return 0;
+    const COrqNetGameRoom* room = GetNetRoom();
+    return room != nullptr ? room->GetClientCount() : 0;
 }
 
 u32 CSalvorin::GetRaceLevel() const

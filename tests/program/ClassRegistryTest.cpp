@@ -299,6 +299,8 @@ const SExpectedClass s_OtherClasses[] = {
     {0x2100B000, "CNetFormOrqGameState", 0x12004000},
     {0x2100D000, "CNetFormOrqGameConfig", 0x12001000},
     {0x21027000, "CNetFormOrqChat", 0x12001000},
+    {0x21010000, "COrqNetGameRoom", 0x01001000},
+    {0x21011000, "COrqNetServerListRoom", 0x01001000},
     {0x21014000, "COrqChallenge", 0x01001000},
     {0x21015000, "COrqChallengeChampionship", 0x21014000},
     {0x21016000, "COrqChallengeArdecup", 0x21014000},

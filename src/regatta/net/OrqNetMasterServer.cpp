@@ -2,6 +2,7 @@
 
 #include "foundation/base/Log.h"
 #include "regatta/net/OrqNetMasterHost.h"
+#include "regatta/net/OrqNetServerListRoom.h"
 
 // Created by the game only: no factory.
 MW_REGISTER_ABSTRACT(COrqNetMasterServer, CNetMasterServer)
@@ -32,7 +33,28 @@ COrqNetMasterServer::~COrqNetMasterServer()
 {
     // The last score request of a race still goes out when the game quits.
     GetHttpClient()->WaitAll(CloseWaitMs);
+    SetRoom(nullptr);
     SetOwnHost(nullptr);
+}
+
+void COrqNetMasterServer::SetRoom(COrqNetServerListRoom* room)
+{
+    if (m_Room == room)
+        return;
+    if (m_Room != nullptr)
+        m_Room->ForgetMasterServer(this);
+    m_Room = room;
+}
+
+void COrqNetMasterServer::OnHostListUpdated()
+{
+    if (m_Room == nullptr)
+        return;
+    std::vector<CMwNodRef<CNetMasterHost>> hosts;
+    hosts.swap(m_Hosts);
+    for (CMwNodRef<CNetMasterHost>& host : hosts)
+        if (host && host->IsKindOf(COrqNetMasterHost::ClassId))
+            m_Room->AddHost(static_cast<COrqNetMasterHost*>(host.Get()));
 }
 
 COrqNetMasterHost* COrqNetMasterServer::GetAdvert() const

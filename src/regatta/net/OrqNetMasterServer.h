@@ -15,6 +15,7 @@
 #include <string>
 
 class COrqNetMasterHost;
+class COrqNetServerListRoom;
 
 class COrqNetMasterServer : public CNetMasterServer
 {
@@ -34,6 +35,12 @@ public:
 
     void OnConnectResult(const CFastString& text) override;
     CNetMasterHost* NewHost() override;
+    // The hosts of a new list go to the attached room (which drops those it
+    // lists already); without a room they stay in Hosts.
+    void OnHostListUpdated() override;
+    // The server browser's room that the lists feed (not counted; none).
+    void SetRoom(COrqNetServerListRoom* room);
+    COrqNetServerListRoom* GetRoom() const { return m_Room; }
 
     // The score requests (d1 = 1, 2, 3). Logins from other machines are
     // cleaned as identification cleans them; every value is
@@ -58,4 +65,5 @@ private:
     void SendScores(const std::string& path, u32 retries);
 
     CFastBuffer<SScoresResults> m_ScoresResultsSent;
+    COrqNetServerListRoom* m_Room = nullptr;
 };

@@ -1,0 +1,302 @@
+// The game's guest: refusals, joining a scripted host on 127.0.0.1, the
+// boats' states it takes and sends, takeover candidates, a lost host, and a
+// host that sends what a host should not.
+#include "regatta/net/OrqNetClient.h"
+
+#include "foundation/base/Log.h"
+#include "game/GameMenu.h"
+#include "game/GameMenuFrame.h"
+#include "regatta/OrqLanguage.h"
+#include "regatta/OrqRegatta.h"
+#include "scene/Scene2d.h"
+
+#include "OrqNetTestUtil.h"
+
+#include <gtest/gtest.h>
+
+class OrqNetClientTest : public COrqNetGameFixture
+{
+protected:
+    void SetUp() override { MakeSessions(false); }
+
+    void StartHost(const char* refusal = "")
+    {
+        m_Host = new COrqScriptedHost;
+        m_Host->m_Refusal = refusal;
+        ASSERT_TRUE(m_Host->Start(false, OrqNetTestConfig()));
+    }
+    CNetClientSlot* HostSlot() const
+    {
+        return m_Host->GetClientCount() != 0 ? m_Host->GetClient(0) : nullptr;
+    }
+    void HostSends(CNetNod& form)
+    {
+        ASSERT_NE(HostSlot(), nullptr);
+        HostSlot()->SendForm(form);
+    }
+    // Connected, ids given (the local player gets `id`), in the lobby.
+    void JoinAsGuest(u32 id)
+    {
+        StartHost();
+        ASSERT_TRUE(m_Client->Connect(m_Host->GetServerInfo()));
+        ASSERT_TRUE(RunUntil([&] { return !m_Host->Admins(CNetFormOrqAdmin::Command_PlayerIds).empty(); }));
+        HostSends(*OrqTestAdminIds(CNetFormOrqAdmin::Command_PlayerIds, {id}));
+        ASSERT_TRUE(
+            RunUntil([&] { return !m_Host->Admins(CNetFormOrqAdmin::Command_PlayersJoined).empty(); }));
+        HostSends(*OrqTestAdminPlayers(CNetFormOrqAdmin::Command_PlayersJoined, {{id, "Guesty"}}));
+        ASSERT_TRUE(RunUntil([&] { return m_Client->GetState() == COrqNetClient::State_Lobby; }));
+    }
+    static CFastString Reason(u32 slot) { return CFastString(COrqLanguage::GetString(slot)); }
+};
+
+TEST_F(OrqNetClientTest, ConnectFailuresKeepTheirReasonTranslated)
+{
+    struct SCase
+    {
+        const char* m_Reason;
+        std::string m_Kept;
+    };
+    const SCase cases[] = {
+        {"Please upgrade: your exe version does not match the server version.", Reason(72).GetText()},
+        {"This server has not upgraded to current version.", Reason(73).GetText()},
+        {"Your exe version does not match.", Reason(73).GetText()},
+        {"Already racing...", "Already racing..."},
+        {"There are too many players.", "There are too many players."},
+    };
+    for (const SCase& c : cases)
+    {
+        m_Host = nullptr;
+        StartHost(c.m_Reason);
+        m_Client->SetConnecting(true);
+        ASSERT_TRUE(m_Client->Connect(m_Host->GetServerInfo()));
+        ASSERT_TRUE(RunUntil([&] { return !m_Client->IsConnecting(); })) << c.m_Reason;
+        EXPECT_EQ(std::string(m_Client->GetLastRefusal().GetText()), c.m_Kept);
+        m_Host->Stop();
+    }
+    EXPECT_EQ(std::string(Reason(72).GetText()),
+              "Please upgrade: your game version does not match the server version.");
+}
+
+TEST_F(OrqNetClientTest, JoiningAsksForIdsAndEntersTheLobby)
+{
+    JoinAsGuest(5);
+    CNetFormOrqAdmin* ask = m_Host->Admins(CNetFormOrqAdmin::Command_PlayerIds)[0];
+    u32 count = 0;
+    ask->m_Payload.Rewind();
+    ask->m_Payload.Read(&count, 4);
+    EXPECT_EQ(count, 1u);
+    EXPECT_EQ(Game().GetMenuParticipant(0)->m_Id, 5u);
+    ASSERT_NE(Game().GetNetRoom(), nullptr);
+    EXPECT_EQ(Game().GetNetRoom()->GetClientCount(), 1u);
+    ASSERT_TRUE(RunUntil([&] { return m_Host->Count(CNetFormOrqGameConfig::ClassId) != 0; }));
+
+    // Host ids: appended once each, at most eight; longer lists refused.
+    HostSends(*OrqTestAdminIds(CNetFormOrqAdmin::Command_HostPlayerIds, {0, 1}));
+    HostSends(*OrqTestAdminIds(CNetFormOrqAdmin::Command_HostPlayerIds, {1, 2}));
+    CMwNodRef<CNetFormOrqAdmin> nine = new CNetFormOrqAdmin;
+    nine->m_Command = CNetFormOrqAdmin::Command_HostPlayerIds;
+    const u32 words[10] = {9, 10, 11, 12, 13, 14, 15, 16, 17, 18};
+    nine->m_Payload.Write(words, sizeof(words));
+    nine->m_Payload.Rewind();
+    HostSends(*nine);
+    Settle();
+    EXPECT_EQ(m_Client->GetHostPlayerIds(), (std::vector<u32>{0, 1, 2}));
+}
+
+TEST_F(OrqNetClientTest, LoadAndStartFollowTheHost)
+{
+    Game().SetCurrentRegatta(CMwNodRef<COrqRegatta>(new COrqRegatta).Get());
+    JoinAsGuest(3);
+    CMwNodRef<COrqNetServerDesc> race = new COrqNetServerDesc;
+    race->m_Laps = 3;
+    race->m_Site = 2;
+    HostSends(*OrqTestAdminWords(CNetFormOrqAdmin::Command_LoadRace, {race->PackSettings(), 0x12345678u}));
+    ASSERT_TRUE(RunUntil([&] { return m_Client->GetState() == COrqNetClient::State_Loaded; }));
+    EXPECT_EQ(Game().GetLoadNetRaceCalls(), 1u);
+    EXPECT_EQ(Game().GetRaceDesc()->m_Laps, 3u);
+    EXPECT_EQ(Game().GetRaceDesc()->m_Site, 2u);
+    EXPECT_EQ(Game().GetRandomState(), 0x12345678u);
+    EXPECT_EQ(Game().GetRaceRegatta()->GetStartTime(), 35999000u);
+    ASSERT_TRUE(RunUntil([&] { return !m_Host->Admins(CNetFormOrqAdmin::Command_LoadRace).empty(); }));
+
+    HostSends(*OrqTestAdminWords(CNetFormOrqAdmin::Command_Start, {123456}));
+    ASSERT_TRUE(RunUntil([&] { return m_Client->GetState() == COrqNetClient::State_Racing; }));
+    EXPECT_EQ(Game().GetRaceRegatta()->GetStartTime(), 123456u);
+    EXPECT_TRUE(m_Client->IsStateSenderInstalled());
+    // A second start changes nothing.
+    HostSends(*OrqTestAdminWords(CNetFormOrqAdmin::Command_Start, {999}));
+    Settle();
+    EXPECT_EQ(Game().GetRaceRegatta()->GetStartTime(), 123456u);
+}
+
+// Entries for every player or none; never this machine's own boats; ids
+// that name nobody skipped.
+TEST_F(OrqNetClientTest, HostStatesSkipOwnBoatsAndUnknownIds)
+{
+    COrqPlayerInfo* me = Game().GetMenuParticipant(0);
+    me->m_Id = 7;
+    CMwNodRef<COrqPlayerInfo> other = new COrqPlayerInfo;
+    other->m_PlayerType = EOrqPlayerType_Net;
+    COrqPlayer* mine = AddRacePlayer(7, false, me, 0.0f);
+    COrqPlayer* three = AddRacePlayer(3, true, other.Get(), 100.0f);
+    COrqPlayer* nine = AddRacePlayer(9, true, other.Get(), 200.0f);
+    COrqPlayer* four = AddRacePlayer(4, true, other.Get(), 300.0f);
+    const std::vector<u8> far = BoatRecord(-500.0f, 0.0f);
+    u32 stamp = GameTime();
+
+    // 3 entries for 4 players: ignored entirely.
+    m_Client->OnFormReceived(OrqTestGameState(++stamp, {{3, far}, {9, far}, {4, far}}).Get());
+    EXPECT_EQ(BoatX(three), 100.0f);
+    // The discard marker.
+    CMwNodRef<CNetFormOrqGameState> discarded =
+        OrqTestGameState(++stamp, {{3, far}, {9, far}, {4, far}, {7, far}});
+    discarded->m_Discard = 1;
+    m_Client->OnFormReceived(discarded.Get());
+    EXPECT_EQ(BoatX(three), 100.0f);
+    // Own entry first, an unknown id, then the others still read in place.
+    m_Client->OnFormReceived(OrqTestGameState(++stamp, {{7, far}, {3, far}, {42, far}, {9, far}}).Get());
+    EXPECT_EQ(BoatX(mine), 0.0f);
+    EXPECT_LT(BoatX(three), 0.0f);
+    EXPECT_LT(BoatX(nine), 0.0f);
+    EXPECT_EQ(BoatX(four), 300.0f);
+}
+
+// With players 3, 7 and 9 and the local player 7, one state every third step.
+TEST_F(OrqNetClientTest, SenderSendsEveryThirdStepAmongThreePlayers)
+{
+    JoinAsGuest(7);
+    CMwNodRef<COrqPlayerInfo> other = new COrqPlayerInfo;
+    other->m_PlayerType = EOrqPlayerType_Net;
+    AddRacePlayer(9, true, other.Get(), 0.0f);
+    AddRacePlayer(7, false, Game().GetMenuParticipant(0), 10.0f);
+    AddRacePlayer(3, true, other.Get(), 20.0f);
+    // A send shows as a form queued on the connection; each step then
+    // flushes it.
+    ASSERT_TRUE(RunUntil([&] { return !m_Client->IsSending(); }));
+    std::vector<u32> sentAt;
+    for (u32 i = 0; i < 9; ++i)
+    {
+        const u32 queued = m_Client->GetConnection()->GetQueueLength();
+        m_Client->SenderStep();
+        if (m_Client->GetConnection()->GetQueueLength() > queued)
+            sentAt.push_back(i);
+        m_Client->Poll();
+        ASSERT_FALSE(m_Client->IsSending());
+    }
+    EXPECT_EQ(sentAt, (std::vector<u32>{0, 3, 6}));
+}
+
+// Measured at 40 ms, 0 ms, no answer, and this machine: sent as 1, 40, then
+// the two unreachable entries; the log counts two of four.
+TEST_F(OrqNetClientTest, CandidatesAreMeasuredSortedAndSent)
+{
+    Game().GetNetDesc()->m_IsGuest = 0;
+    m_Server->SetState(COrqNetServer::State_Lobby);
+    ASSERT_TRUE(m_Server->Start(false, OrqNetTestConfig()));
+    COrqScriptedGuest& peer = NewGuest("peer");
+    ASSERT_TRUE(Connect(peer));
+
+    std::vector<COrqNetClient::SCandidate> candidates(4);
+    const char* names[4] = {"slow", "quick", "silent", "self"};
+    for (u32 i = 0; i < 4; ++i)
+    {
+        candidates[i].m_PlayerId = i + 1;
+        candidates[i].m_Name = names[i];
+        candidates[i].m_ServerInfo = new CNetServerInfo;
+        candidates[i].m_ServerInfo->SetAddresses(CNetAddress(0x7F000002u + i, 0),
+                                                 COrqNetClient::CandidatePort, COrqNetClient::CandidatePort,
+                                                 names[i]);
+    }
+    candidates[3].m_ServerInfo->m_ResolvedTcpAddress = m_Server->GetServerInfo().m_ResolvedTcpAddress;
+    m_Client->SetState(COrqNetClient::State_Measuring);
+    m_Client->GetCandidates() = candidates;
+    const u32 answers[4] = {40, 0, COrqNetClient::Unreachable, 5};
+    for (u32 i = 0; i < 4; ++i)
+        m_Client->OnServerPing(candidates[i].m_ServerInfo.Get(), answers[i], nullptr);
+
+    std::vector<u32> order;
+    for (const COrqNetClient::SCandidate& c : m_Client->GetCandidates())
+        order.push_back(c.m_Reachability);
+    EXPECT_EQ(order, (std::vector<u32>{1, 40, 0xFFFFFFFFu, 0xFFFFFFFFu}));
+    EXPECT_STREQ(m_Client->GetCandidates()[0].m_Name.GetText(), "quick");
+
+    // The guest gets the list with the resolved addresses.
+    ASSERT_TRUE(RunUntil([&] { return !peer.Admins(CNetFormOrqAdmin::Command_Candidates).empty(); }));
+    CMwNodRef<COrqNetClient> reader = new COrqNetClient(nullptr, "reader");
+    CNetFormOrqAdmin* list = peer.Admins(CNetFormOrqAdmin::Command_Candidates)[0];
+    list->m_Payload.Rewind();
+    CClassicArchive ar;
+    ar.OpenRead(&list->m_Payload, false);
+    reader->ArchiveCandidates(ar);
+    ar.CloseRead();
+    ASSERT_EQ(reader->GetCandidates().size(), 4u);
+    EXPECT_EQ(reader->GetCandidates()[0].m_Reachability, 1u);
+    EXPECT_EQ(reader->GetCandidates()[0].m_ServerInfo->m_ResolvedTcpAddress,
+              CNetAddress(0x7F000003u, COrqNetClient::CandidatePort));
+    EXPECT_STREQ(reader->GetCandidates()[3].m_Name.GetText(), "self");
+}
+
+// A lost host in the lobby: the menus go back to the server list page.
+TEST_F(OrqNetClientTest, ALostHostTakesTheMenusBackToTheServerList)
+{
+    CMwNodRef<CScene2d> scene = new CScene2d;
+    scene->CreateSector(-1, -1, 1, 1);
+    Game().SetMenuScene2d(scene.Get());
+    CMwNodRef<CGameMenu> menu = new CGameMenu;
+    menu->SetScene2d(scene.Get());
+    CGameMenuFrame* list = menu->NewFrame();
+    *list->GetMwIdPtr() = MwId::CreateFromName(CSalvorin::ServerListPage);
+    CGameMenuFrame* lobby = menu->NewFrame();
+    *lobby->GetMwIdPtr() = MwId::CreateFromName("ServerPlayerList");
+    Game().ShowMenu(menu.Get(), false);
+    menu->PushFrame(lobby);
+    ASSERT_EQ(menu->GetTopFrame(), lobby);
+
+    JoinAsGuest(4);
+    m_Host->Stop();
+    ASSERT_TRUE(RunUntil([&] { return m_Client->GetState() == COrqNetClient::State_Idle; }));
+    EXPECT_STREQ(Game().GetNetMenuRequest().GetText(), "ClientServerList");
+    EXPECT_EQ(menu->GetTopFrame(), list);
+    EXPECT_EQ(Game().GetNetRoom(), nullptr);
+    EXPECT_EQ(Game().GetMigrateHostCalls(), 0u);
+}
+
+// A hostile host: its word never drops this machine's own player, and
+// while racing a stranger's answer is not joined; a host gone silent
+// mid-race starts the takeover.
+TEST_F(OrqNetClientTest, AHostileHostCannotDropTheOwnPlayerNorLureTheGuest)
+{
+    JoinAsGuest(6);
+    COrqNetGameRoom* room = Game().GetNetRoom();
+    HostSends(*OrqTestClientDesc(8, "other", true));
+    ASSERT_TRUE(RunUntil([&] { return room->FindClient(8) != nullptr; }));
+    HostSends(*OrqTestAdminPlayers(CNetFormOrqAdmin::Command_PlayersLeft, {{6, "Guesty"}, {8, "other"}}));
+    ASSERT_TRUE(RunUntil([&] { return room->FindClient(8) == nullptr; }));
+    EXPECT_NE(room->FindClient(6), nullptr);
+
+    // Candidate lists longer than eight are refused whole.
+    CMwNodRef<CNetFormOrqAdmin> many = new CNetFormOrqAdmin;
+    many->m_Command = CNetFormOrqAdmin::Command_Candidates;
+    const u32 count = 9;
+    many->m_Payload.Write(&count, 4);
+    std::vector<u8> zeros(9 * 64, 0);
+    many->m_Payload.Write(zeros.data(), static_cast<u32>(zeros.size()));
+    many->m_Payload.Rewind();
+    HostSends(*many);
+    Settle();
+    EXPECT_TRUE(m_Client->GetCandidates().empty());
+
+    // Racing: a stranger's session answer is not joined.
+    m_Client->SetState(COrqNetClient::State_Racing);
+    CMwNodRef<CNetServerInfo> stranger = new CNetServerInfo;
+    stranger->SetAddresses(CNetAddress(0x7F000009u, 0), 2350, 2350, "stranger");
+    CNetConnection* before = m_Client->GetConnection();
+    m_Client->OnServerFound(stranger.Get(), 1);
+    EXPECT_EQ(m_Client->GetConnection(), before);
+
+    // The host goes silent: the next tick drops the host's players and
+    // starts the takeover.
+    m_Host->Stop();
+    ASSERT_TRUE(RunUntil([&] { return Game().GetMigrateHostCalls() == 1; }));
+    EXPECT_FALSE(m_Client->IsStateSenderInstalled());
+}

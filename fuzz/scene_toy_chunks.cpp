@@ -4,8 +4,8 @@
 // load must succeed with a node of the class or fail with none; what loads
 // is driven once (the gauge at a progress, the weather particles set up and
 // updated, a particle burst and step, a trail set up and updated, the leaves
-// reset, moved and written, the other toys set up and run a step) and
-// released.
+// reset, moved and written, the building regenerated, its units changed and
+// a kit added, the other toys set up and run a step) and released.
 #include "foundation/base/ClassicBufferMemory.h"
 #include "foundation/nod/MwClassInfo.h"
 #include "foundation/nod/MwId.h"
@@ -14,8 +14,11 @@
 #include "hms/HmsCorpus.h"
 #include "hms/HmsItem.h"
 #include "hms/HmsZone.h"
+#include "plug/generator/PlugBuildingKit.h"
+#include "plug/tree/PlugTreeBuilding.h"
 #include "scene/toys/SceneExtraFlocking.h"
 #include "scene/toys/SceneExtraFlockingCharacters.h"
+#include "scene/toys/SceneMobilBuilding.h"
 #include "scene/toys/SceneMobilClouds.h"
 #include "scene/toys/SceneMobilFlockAttractor.h"
 #include "scene/toys/SceneMobilLeaves.h"
@@ -69,7 +72,8 @@ constexpr u32 s_ToyClasses[] = {CSceneToyDisplayProgress::ClassId,
                                 CSceneExtraFlockingCharacters::ClassId,
                                 CSceneToyMotorbike::ClassId,
                                 CSceneMotorbikeEnvMaterial::ClassId,
-                                CSceneToySandYacht::ClassId};
+                                CSceneToySandYacht::ClassId,
+                                CSceneMobilBuilding::ClassId};
 
 CSystemEngine* Engine()
 {
@@ -234,6 +238,26 @@ void Drive(CMwNod& nod)
         character.SetActiveManager(0);
         character.UpdateTime();
         character.RemoveManager(0);
+    }
+    else if (nod.IsKindOf(CSceneMobilBuilding::ClassId))
+    {
+        // Whatever the file gave: no kit slot is null, and the building
+        // regenerates, changes its units and takes and loses a kit.
+        auto& mobil = static_cast<CSceneMobilBuilding&>(nod);
+        if (CPlugTreeBuilding* tree = mobil.GetBuildingTree())
+        {
+            for (u32 k = 0; k < tree->GetKitCount(); ++k)
+                if (!tree->GetKit(k))
+                    __builtin_trap();
+            tree->Generate(true);
+            s32 w = 0, h = 0;
+            tree->GetUnits(w, h);
+            tree->SetUnits(w ^ 1, h);
+            tree->Generate(true);
+            const CMwNodRef<CPlugBuildingKit> kit(new CPlugBuildingKit);
+            tree->AddKit(kit.Get());
+            mobil.RemoveKit(0);
+        }
     }
     else if (nod.IsKindOf(CSceneMobilFlockAttractor::ClassId))
     {

@@ -31,6 +31,7 @@
 #include "scene/boat/SceneToyStem.h"
 #include "scene/toys/SceneExtraFlocking.h"
 #include "scene/toys/SceneExtraFlockingCharacters.h"
+#include "scene/toys/SceneMobilBuilding.h"
 #include "scene/toys/SceneMobilClouds.h"
 #include "scene/toys/SceneMobilFlockAttractor.h"
 #include "scene/toys/SceneMobilLeaves.h"
@@ -113,7 +114,7 @@ constexpr SMwFactoryEntry s_VehicleTable[] = {
     MW_SERVED(CSceneToyVehicle),
     MW_SERVED(CSceneMobilClouds),
     MW_SERVED(CSceneToyBroomstick),
-    MW_NOT_BUILT(0x0A02E000, "CSceneMobilBuilding"),
+    MW_SERVED(CSceneMobilBuilding),
     MW_SERVED(CSceneToyDisplayProgress),
     MW_SERVED(CSceneToyDisplayHistogram),
     MW_SERVED(CSceneToyDisplayGraph),

@@ -149,6 +149,7 @@ const SExpectedClass s_OtherClasses[] = {
     {0x0A051000, "CSceneToyDisplayGraph", 0x0A012000},
     {0x0A050000, "CSceneToyDisplayHistogram", 0x0A012000},
     {0x0A02C000, "CSceneMobilClouds", 0x0A011000},
+    {0x0A02E000, "CSceneMobilBuilding", 0x0A011000},
     {0x0A067000, "CSceneToyFilaments", 0x0A012000},
     {0x0A04F000, "CSceneToyDisplayProgress", 0x0A012000},
     {0x0A070000, "CSceneMobilSnow", 0x0A011000},

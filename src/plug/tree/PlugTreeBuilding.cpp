@@ -4,6 +4,7 @@
 #include "foundation/base/Log.h"
 #include "modeling/CrystalBuilding.h"
 #include "modeling/CrystalCellTables.h"
+#include "system/SystemNodArchive.h"
 
 MW_REGISTER_CLASS(CPlugTreeBuilding, CPlugTree)
 
@@ -29,8 +30,19 @@ void CPlugTreeBuilding::GetUnits(s32& w, s32& h) const
     m_Building->GetUnitSize(w, h);
 }
 
+void CPlugTreeBuilding::ReadBuilding(CClassicArchive& ar)
+{
+    auto building = std::make_unique<CCrystalBuilding>();
+    building->Archive(ar, GetPatternFactory());
+    SetBuilding(std::move(building));
+}
+
 void CPlugTreeBuilding::SetUnits(s32 w, s32 h)
 {
+    s32 w0 = 0, h0 = 0;
+    GetUnits(w0, h0);
+    if (w == w0 && h == h0)
+        return;
     m_Building->ClearCells();
     m_Building->SetUnitSize(w, h);
 }
@@ -67,9 +79,9 @@ void CPlugTreeBuilding::ArchiveKits(CClassicArchive& ar)
     m_Kits.Reserve(count);
     for (u32 n = 0; n < count; ++n)
     {
-        CMwNod* nod = nullptr;
-        ar.ArchiveNodRef(nod);
-        // A missing node or one that is not a kit is dropped.
+        // Read as a reference the load lets go unless the list takes it: a
+        // missing node or one that is not a kit is dropped.
+        CMwNod* nod = CSystemNodArchive::ArchiveDroppedNodRef(ar);
         if (nod && nod->IsKindOf(CPlugBuildingKit::ClassId))
             m_Kits.Add(CMwNodRef<CPlugBuildingKit>(static_cast<CPlugBuildingKit*>(nod)));
     }

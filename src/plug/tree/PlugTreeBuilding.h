@@ -5,13 +5,14 @@
 
 #include "foundation/base/FastBuffer.h"
 #include "foundation/nod/MwClassInfo.h"
+#include "modeling/CrystalCellContent.h"
 #include "plug/generator/PlugBuildingKit.h"
 #include "plug/tree/PlugTree.h"
 
 #include <memory>
 
+class CClassicArchive;
 class CCrystalBuilding;
-class CCrystalCellContent;
 
 class CPlugTreeBuilding : public CPlugTree
 {
@@ -27,11 +28,20 @@ public:
     CCrystalBuilding& GetBuilding() { return *m_Building; }
     // Replaces the generator (a building just read); null gives an empty one.
     void SetBuilding(std::unique_ptr<CCrystalBuilding> building);
+    // Reads a generator body (CCrystalBuilding::Archive) into a new
+    // generator that replaces this one. A failed read throws
+    // CClassicBufferException and keeps the current generator.
+    void ReadBuilding(CClassicArchive& ar);
+    // The factory of the pieces a body names; none until the building
+    // resources bring their pieces (a body that names one then fails).
+    static CrystalCellContentFactory GetPatternFactory() { return nullptr; }
     void GetUnits(s32& w, s32& h) const;
-    // Every piece leaves the cells, then the generator takes the unit size.
+    // Other exponents than the current ones: every piece leaves the cells,
+    // then the generator takes the unit size. The current ones change nothing.
     void SetUnits(s32 w, s32 h);
 
     u32 GetKitCount() const { return m_Kits.GetCount(); }
+    const CFastBuffer<CMwNodRef<CPlugBuildingKit>>& GetKits() const { return m_Kits; }
     CPlugBuildingKit* GetKit(u32 index) const
     {
         return index < m_Kits.GetCount() ? m_Kits[index].Get() : nullptr;

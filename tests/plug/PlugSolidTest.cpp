@@ -6,9 +6,11 @@
 #include "foundation/base/Log.h"
 #include "foundation/param/MwMemberPath.h"
 #include "plug/base/PlugEngine.h"
+#include "plug/shader/PlugShader.h"
 #include "plug/solid/PlugSurface.h"
 #include "plug/tree/PlugTree.h"
 #include "plug/visual/PlugVisual3D.h"
+#include "plug/visual/PlugVisualIndexedTriangles.h"
 #include "system/SystemEngine.h"
 #include "system/SystemNodArchive.h"
 
@@ -433,6 +435,36 @@ TEST(PlugSolidFiles, ModelWithoutUseModelGetsItsOwnCopyOfTheModelTree)
     ASSERT_NE(back->GetTree(), nullptr);
     EXPECT_NE(back->GetTree(), back->GetModel()->GetTree());
     EXPECT_NE(back->FindTreeByModelId(MwId::CreateFromName("Hull")), nullptr);
+}
+
+TEST(PlugSolidFiles, OwnResourceCopiesLetTheReadResourcesGo)
+{
+    // No model and UseModel off: the loaded tree takes copies of the visual
+    // and shader it was read with; the read ones must go with the load (a
+    // leak fails this test under the leak checker).
+    CMwNodRef<CPlugSolid> solid = NewBoatSolid();
+    CMwNodRef<CPlugVisualIndexedTriangles> visual = new CPlugVisualIndexedTriangles;
+    visual->SetVertexCount(3);
+    CPlugTree* mast = solid->FindTreeById(MwId::CreateFromName("Mast"));
+    ASSERT_NE(mast, nullptr);
+    mast->SetVisual(visual.Get(), nullptr, true);
+    ASSERT_NE(mast->GetShader(), nullptr);
+    solid->SetUseModel(false);
+
+    CLogCapture log;
+    CMwNodRef<CPlugSolid> back = RoundTrip(*solid, 0, "solid_own_resources");
+    EXPECT_EQ(log.Text(), "");
+    ASSERT_TRUE(back);
+    EXPECT_FALSE(back->GetUseModel());
+    const CPlugTree* backMast = back->FindTreeById(MwId::CreateFromName("Mast"));
+    ASSERT_NE(backMast, nullptr);
+    ASSERT_NE(backMast->GetVisual(), nullptr);
+    EXPECT_EQ(backMast->GetVisual()->GetClassId(), CPlugVisualIndexedTriangles::ClassId);
+    EXPECT_EQ(backMast->GetVisual()->GetVertexCount(), 3u);
+    EXPECT_NE(backMast->GetShader(), nullptr);
+    // The copies are held by the tree alone.
+    EXPECT_EQ(backMast->GetVisual()->GetRefCount(), 1u);
+    EXPECT_EQ(backMast->GetShader()->GetRefCount(), 1u);
 }
 
 // ---------------------------------------------------------------- reachability

@@ -5,14 +5,20 @@
 #include "foundation/base/FastString.h"
 #include "foundation/base/Log.h"
 #include "foundation/param/MwMemberPath.h"
+#include "plug/func/FuncTree.h"
 #include "plug/shader/PlugReflect.h"
+#include "plug/shader/PlugShader.h"
 #include "plug/solid/PlugSurface.h"
 #include "plug/tree/PlugTree.h"
+#include "plug/tree/PlugTreeGenerator.h"
 #include "plug/visual/PlugVisual.h"
 #include "plug/visual/PlugVisualBox.h"
 #include "system/SystemEngine.h"
+#include "system/SystemNodArchive.h"
 
+#include <unordered_set>
 #include <utility>
+#include <vector>
 
 MW_REGISTER_CLASS(CPlugSolid, CPlug)
 
@@ -20,6 +26,20 @@ namespace
 {
 constexpr u32 Computed = MwAccess_Read | MwAccess_Write | MwAccess_VirtualGet | MwAccess_VirtualSet;
 constexpr u32 ByField = MwAccess_Read | MwAccess_Write | MwAccess_VirtualSet;
+
+// The resources every node of a tree holds, counted while they are looked at.
+void CollectTreeResources(const CPlugTree* node, std::vector<CMwNodRef<CMwNod>>& out)
+{
+    if (!node)
+        return;
+    for (CMwNod* nod : {static_cast<CMwNod*>(node->GetVisual()), static_cast<CMwNod*>(node->GetShader()),
+                        static_cast<CMwNod*>(node->GetSurface()), static_cast<CMwNod*>(node->GetGenerator()),
+                        static_cast<CMwNod*>(node->GetFuncTree())})
+        if (nod)
+            out.emplace_back(nod);
+    for (u32 i = 0; i < node->GetChildCount(); ++i)
+        CollectTreeResources(node->GetChild(i), out);
+}
 } // namespace
 
 struct CPlugSolid::SMwMembers
@@ -531,7 +551,27 @@ void CPlugSolid::ArchiveTreeChunk(CClassicArchive& ar)
         StoreTreeFromFile(ReadTreeRef(ar));
     else if (!useModel)
         RebuildFromModelPrivately();
-    SetUseModel(useModel != 0);
+    ApplyReadUseModel(ar, useModel != 0);
+}
+
+void CPlugSolid::ApplyReadUseModel(CClassicArchive& ar, bool use)
+{
+    // Switched off, the tree read from the file takes copies of its resources:
+    // the nodes read for it are then held by the load alone and go with it.
+    std::vector<CMwNodRef<CMwNod>> before;
+    if (!use && m_UseModel)
+        CollectTreeResources(m_Tree, before);
+    SetUseModel(use);
+    if (before.empty())
+        return;
+    std::vector<CMwNodRef<CMwNod>> after;
+    CollectTreeResources(m_Tree, after);
+    std::unordered_set<const CMwNod*> kept;
+    for (const CMwNodRef<CMwNod>& nod : after)
+        kept.insert(nod.Get());
+    for (const CMwNodRef<CMwNod>& nod : before)
+        if (!kept.count(nod.Get()))
+            CSystemNodArchive::DropReadNod(ar, nod.Get());
 }
 
 void CPlugSolid::ArchiveOldTreeChunk(CClassicArchive& ar)
@@ -568,7 +608,7 @@ void CPlugSolid::ArchiveOldTreeChunk(CClassicArchive& ar)
     if ((kind == 1 && second) || kind == 2)
         alternative = ReadTreeRef(ar);
     StoreTreeFromFile(root ? root : alternative);
-    SetUseModel(useModel != 0);
+    ApplyReadUseModel(ar, useModel != 0);
 }
 
 void CPlugSolid::ArchiveMassChunk(CClassicArchive& ar)

@@ -148,6 +148,9 @@ private:
     bool ReadModelFlags(CClassicArchive& ar, u32& useModel);
     static CPlugTree* ReadTreeRef(CClassicArchive& ar);
     void ArchiveTreeChunk(CClassicArchive& ar);
+    // SetUseModel with the value a tree chunk read; resources read from the
+    // file that the tree lets go on the way are released with the load.
+    void ApplyReadUseModel(CClassicArchive& ar, bool use);
     void ArchiveOldTreeChunk(CClassicArchive& ar);
     void ArchiveMassChunk(CClassicArchive& ar);
     void ReadOldMassChunk(CClassicArchive& ar);

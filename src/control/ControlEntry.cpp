@@ -254,6 +254,9 @@ void CControlEntry::BuildVisual()
         LogFlush();
         return;
     }
+    // A root of its own: the item's default solid is a box the size of the
+    // whole screen, which would be drawn over everything around the entry.
+    SetTree(new CPlugTree);
     auto* tree = new CPlugTree;
     // A password is never drawn in clear, not even before the first update.
     CFastString text = m_Edit.GetText();

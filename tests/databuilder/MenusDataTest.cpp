@@ -686,8 +686,20 @@ TEST_F(MenusDataTest, RaceSetUpHoldsTheGamesWidgets)
     EXPECT_EQ(show->GetButtonShow()->GetTextTree(), nullptr) << "the boat's solid in place of the text";
     EXPECT_STRNE(show->GetLabelShow()->GetLabel().GetText(), "Boat") << "the boat's name";
 
-    // The player entry waits: its placeholder covers the choices.
-    EXPECT_EQ(FindControl(*race, "PlayerEntry"), nullptr);
+    CControl* line = FindControl(*race, "PlayerEntry");
+    ASSERT_NE(line, nullptr);
+    EXPECT_TRUE(line->IsKindOf(COrqMenuSinglePlayerInfos::ClassId));
+    CControl* info = FindControl(*race, "Info1");
+    ASSERT_NE(info, nullptr);
+    ASSERT_TRUE(info->IsKindOf(COrqMenuPlayerInfos::ClassId));
+    auto* entry = static_cast<COrqMenuPlayerInfos*>(info);
+    EXPECT_STREQ(entry->GetName().GetText(), player->m_Name.GetText());
+    ASSERT_NE(entry->GetEntryName(), nullptr);
+    ASSERT_NE(entry->GetButtonFlag(), nullptr);
+    ASSERT_NE(entry->GetButtonBoat(), nullptr);
+    EXPECT_EQ(entry->GetButtonFlag()->GetNod(), entry);
+    EXPECT_GT(entry->GetButtonBoat()->GetMemberPath().GetCount(), 0u);
+    EXPECT_TRUE(entry->GetEntryName()->IsVisible());
 
     CControl* laps = FindControl(*race, "Laps");
     ASSERT_NE(laps, nullptr);
@@ -756,8 +768,7 @@ TEST_F(MenusDataTest, OptionsSoundToggleAndVolumeActOnTheGame)
     game.ReleaseMenus();
 }
 
-// The game opens the picker pages for player 0 (the entry line's buttons
-// call the same operations); each grid
+// The player entry's flag and boat buttons open the picker pages; each grid
 // lists every flag (or every listed boat of the race's class) with the
 // data's badge or icon, and the chosen one shows beside the grid.
 TEST_F(MenusDataTest, PickerPagesListEveryFlagAndBoatWithTheirPictures)
@@ -770,6 +781,8 @@ TEST_F(MenusDataTest, PickerPagesListEveryFlagAndBoatWithTheirPictures)
     CGameMenuFrame* race = main->FindFrame("Race");
     ASSERT_NE(race, nullptr);
     race->Show();
+    auto* entry = static_cast<COrqMenuPlayerInfos*>(FindControl(*race, "Info1"));
+    ASSERT_NE(entry, nullptr);
 
     struct SPicker
     {
@@ -781,13 +794,13 @@ TEST_F(MenusDataTest, PickerPagesListEveryFlagAndBoatWithTheirPictures)
                                   SPicker{"BoatSelect", "BoatGrid", COrqMenuFlagList::BoatList}})
     {
         SCOPED_TRACE(picker.m_Frame);
-        if (picker.m_Type == COrqMenuFlagList::FlagList)
-            game.OpenFlagSelect(0);
-        else
-            game.OpenBoatSelect(0);
+        CControl* opener =
+            picker.m_Type == COrqMenuFlagList::FlagList ? entry->GetButtonFlag() : entry->GetButtonBoat();
+        ASSERT_NE(opener, nullptr);
+        opener->DoAction();
         CGameMenuFrame* frame = main->FindFrame(picker.m_Frame);
         ASSERT_NE(frame, nullptr);
-        ASSERT_EQ(main->GetTopFrame(), frame);
+        ASSERT_EQ(main->GetTopFrame(), frame) << "the entry's button opens the page";
         CControl* control = FindControl(*frame, picker.m_Grid);
         ASSERT_TRUE(control && control->IsKindOf(COrqMenuFlagList::ClassId));
         auto* grid = static_cast<COrqMenuFlagList*>(control);
@@ -813,5 +826,47 @@ TEST_F(MenusDataTest, PickerPagesListEveryFlagAndBoatWithTheirPictures)
     }
     EXPECT_EQ(log.Text().find("Value Error"), std::string::npos) << "the cells fit the grid's box";
     EXPECT_EQ(log.Text().find("No Solid"), std::string::npos);
+    game.ReleaseMenus();
+}
+
+// No drawn control of a page spans the screen: a control without a solid of
+// its own that kept the item's default box would be drawn over its
+// neighbours (an entry line once covered the race page's choices). Every
+// shown control that is not a container stays within a line's size.
+TEST_F(MenusDataTest, NoControlCoversThePage)
+{
+    CSalvorin& game = MenuGame();
+    game.ShowMenus();
+    CGameMenu* main = game.GetMainMenu();
+    ASSERT_NE(main, nullptr);
+    u32 checked = 0;
+    for (u32 f = 0; f < main->GetFrameCount(); ++f)
+    {
+        CGameMenuFrame* frame = main->GetFrame(f);
+        frame->Show();
+        ForEachControl(*frame,
+                       [&](CControl& control)
+                       {
+                           if (control.IsKindOf(CControlContainer::ClassId) || !control.IsVisible())
+                               return;
+                           GmBox box;
+                           box.m_Center = GmVec3{0.f, 0.f, 0.f};
+                           box.m_HalfSize = GmVec3{0.f, 0.f, 0.f};
+                           control.GetWorldBox(box);
+                           ++checked;
+                           EXPECT_LT(box.m_HalfSize.x, 0.9f) << NameOf(*frame) << " " << NameOf(control);
+                           EXPECT_LT(box.m_HalfSize.y, 0.5f) << NameOf(*frame) << " " << NameOf(control);
+                       });
+    }
+    EXPECT_GT(checked, 40u);
+    CGameMenuFrame* race = main->FindFrame("Race");
+    ASSERT_NE(race, nullptr);
+    race->Show();
+    CControl* name = FindControl(*race, "EntryName1");
+    ASSERT_NE(name, nullptr);
+    GmBox box;
+    name->GetWorldBox(box);
+    EXPECT_NEAR(box.m_Center.y, 0.66f, 0.05f) << "the entry's text on its own line";
+    EXPECT_LT(box.m_HalfSize.y, 0.06f);
     game.ReleaseMenus();
 }

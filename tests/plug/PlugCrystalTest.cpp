@@ -381,6 +381,30 @@ TEST(PlugCrystal, EditingRecordsAndBits)
     c.AddEdge(f.Mesh().m_Vertices[0], f.Mesh().m_Vertices[5]);
     check({"AddEdge", 0x11, 0, 0, 0, 0});
 
+    CCrystalFaceList made;
+    c.AddDisc({0.0f, 2.0f, 0.0f}, 1.0f, 6, {0.0f, 1.0f, 0.0f}, true, &made);
+    ASSERT_GT(made.GetCount(), 0u);
+    check({"AddDisc", 0x0D, made.GetCount(), 0, 0, 0});
+
+    c.RotateFaceCorners(true, true, faceList({1}), nullptr);
+    check({"RotateFaceCorners", 0x0D, 1, 1, 1, 0});
+
+    c.ExtrudeFaces(false, faceList({0}), &made);
+    check({"ExtrudeFaces", 0x0D, made.GetCount(), 0, made.GetCount(), 0});
+
+    CMwNodRef<CPlugShaderMaterial> overlay = new CPlugShaderMaterial;
+    c.SetFaceShaderOverride(f.Face(0), overlay.Get());
+    check({"SetFaceShaderOverride", 0x08, 0, 0, 0, 1});
+    EXPECT_EQ(CPlugCrystal::GetFaceNode(f.Face(0))->GetShaderOverride(), overlay.Get());
+    c.SetFaceShaderOverride(f.Face(0), nullptr);
+    check({"SetFaceShaderOverride removed", 0x08, 0, 0, 0, 1});
+    EXPECT_EQ(CPlugCrystal::GetFaceNode(f.Face(0))->GetShaderOverride(), nullptr);
+
+    c.ConvertFacesToPatches(faceList({0}), nullptr);
+    check({"ConvertFacesToPatches", 0x02, 0, 0, 0, 0});
+    c.ConvertPatchesToFaces(faceList({static_cast<u32>(f.Mesh().m_Faces.GetCount() - 1)}), nullptr);
+    check({"ConvertPatchesToFaces", 0x02, 0, 0, 0, 0});
+
     // Two quads are no triangles to join: nothing recorded.
     EXPECT_FALSE(c.JoinTrianglesToQuads(faceList({0, 1}), nullptr));
     check({"JoinTrianglesToQuads refused", 0, 0, 0, 0, 0});

@@ -405,6 +405,27 @@ TEST(PlugCrystal, EditingRecordsAndBits)
     c.ConvertPatchesToFaces(faceList({static_cast<u32>(f.Mesh().m_Faces.GetCount() - 1)}), nullptr);
     check({"ConvertPatchesToFaces", 0x02, 0, 0, 0, 0});
 
+    c.RotateVertices(moved, 90.0f, {0.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f});
+    check({"RotateVertices", 0x11, 0, 0, 0, 0});
+    c.ScaleVertices(moved, {2.0f, 1.0f, 1.0f}, {0.0f, 0.0f, 0.0f});
+    check({"ScaleVertices", 0x11, 0, 0, 0, 0});
+    CCrystalEdgeList edgeList;
+    edgeList.Add(f.Mesh().m_Edges[0]);
+    const u32 edgesBefore = f.Mesh().m_Edges.GetCount();
+    c.DuplicateEdges(edgeList, nullptr);
+    EXPECT_EQ(f.Mesh().m_Edges.GetCount(), edgesBefore + 1);
+    check({"DuplicateEdges", 0x11, 0, 0, 0, 0});
+    c.DeleteEdge(f.Mesh().m_Edges[f.Mesh().m_Edges.GetCount() - 1]);
+    check({"DeleteEdge", 0x11, 0, 0, 0, 0});
+
+    // Pending overrides of a face are withdrawn, the others stay.
+    c.SetFaceShaderOverride(f.Face(0), overlay.Get());
+    c.SetFaceShaderOverride(f.Face(1), overlay.Get());
+    c.RemovePendingOverrides(f.Face(0));
+    ASSERT_EQ(c.GetMaterialChanges().GetCount(), 1u);
+    EXPECT_EQ(c.GetMaterialChanges()[0].m_Face, f.Face(1));
+    check({"RemovePendingOverrides", 0x08, 0, 0, 0, 1});
+
     // Two quads are no triangles to join: nothing recorded.
     EXPECT_FALSE(c.JoinTrianglesToQuads(faceList({0, 1}), nullptr));
     check({"JoinTrianglesToQuads refused", 0, 0, 0, 0, 0});

@@ -7,6 +7,7 @@
 #include "geometry/GmVec3.h"
 #include "modeling/CrystalObservable.h"
 
+class CMwNod;
 class CCrystalEdge;
 class CCrystalFace;
 class CCrystalLink;
@@ -120,7 +121,7 @@ public:
     CCrystalVertex* m_VertexA = nullptr;
     CCrystalVertex* m_VertexB = nullptr;
     // Owned and used by the mesh's owner for the drawn line.
-    void* m_LineVisual = nullptr;
+    CMwNod* m_LineVisual = nullptr;
     u32 m_Orientation = ECrystalOrientation_None;
     CCrystalEdge* m_Guide = nullptr;
     f32 m_GuideStart = 0.0f;

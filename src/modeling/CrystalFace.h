@@ -8,6 +8,7 @@
 #include "foundation/nod/MwNod.h"
 #include "geometry/GmVec2.h"
 #include "geometry/GmVec3.h"
+#include "geometry/PlugVertex.h"
 #include "modeling/CrystalObservable.h"
 
 class CCrystalEdge;
@@ -15,14 +16,9 @@ class CCrystalLink;
 class CCrystalMesh;
 class CCrystalVertex;
 
-// A generated vertex of a face, as handed to the owner of the mesh.
-struct SCrystalBuiltVertex
-{
-    GmVec3 m_Position;
-    GmVec3 m_Normal;
-    f32 m_Color[4];
-};
-static_assert(sizeof(SCrystalBuiltVertex) == 40, "position, normal, RGBA");
+// A generated vertex of a face (position, normal, RGBA): the vertex record of
+// 3-D visuals, so that the owner of the mesh can lend a face's array to one.
+using SCrystalBuiltVertex = CPlugVertex;
 
 // One texture-coordinate channel of a face: a (u, v) pair per corner and the
 // coordinates of every generated vertex (owned, refilled by BuildTexCoords).
@@ -135,7 +131,7 @@ public:
     f32 m_Color[4] = {1.0f, 1.0f, 1.0f, 1.0f};
     CMwNodRef<CMwNod> m_Material;
     // The owner's scene-graph node for this face (not counted here).
-    void* m_Visual = nullptr;
+    CMwNod* m_Visual = nullptr;
     u32 m_Mark = 0;
     // -1: smooth-shaded; otherwise the id of a flat-shaded group.
     s32 m_FlatGroup = -1;

@@ -10,7 +10,8 @@
 
 #include <memory>
 
-struct SCrystalBuiltVertex;
+struct CPlugVertex;
+using SCrystalBuiltVertex = CPlugVertex;
 
 struct SCrystalFlatFace
 {

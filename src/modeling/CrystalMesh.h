@@ -12,13 +12,15 @@
 #include <vector>
 
 class CClassicArchive;
+class CMwNod;
 class CCrystalEdge;
 class CCrystalFace;
 class CCrystalFlatMesh;
 class CCrystalLink;
 class CCrystalSelection;
 class CCrystalVertex;
-struct SCrystalBuiltVertex;
+struct CPlugVertex;
+using SCrystalBuiltVertex = CPlugVertex;
 
 using CCrystalFaceList = CFastBuffer<CCrystalFace*>;
 using CCrystalEdgeList = CFastBuffer<CCrystalEdge*>;
@@ -279,7 +281,7 @@ public:
     u32 m_ChangedFlags = 0;
     u32 m_NextFlatGroupId = 0;
     // The resource that holds the mesh.
-    void* m_Owner = nullptr;
+    CMwNod* m_Owner = nullptr;
     CExactArray<CCrystalEdge*> m_Edges;
     CExactArray<CCrystalFace*> m_Faces;
     CExactArray<CCrystalVertex*> m_Vertices;

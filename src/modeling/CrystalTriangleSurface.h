@@ -9,7 +9,8 @@
 
 #include <memory>
 
-struct SCrystalBuiltVertex;
+struct CPlugVertex;
+using SCrystalBuiltVertex = CPlugVertex;
 
 // The displacement of a triangle surface at (u, v) and the colour there. The
 // default is no displacement and white.

@@ -7,7 +7,11 @@
 #include "hms/HmsItem.h"
 #include "hms/HmsZone.h"
 #include "light/GxLightAccess.h"
+#include "modeling/CrystalLink.h"
+#include "modeling/CrystalMesh.h"
+#include "plug/generator/PlugCrystal.h"
 #include "plug/solid/PlugSolid.h"
+#include "plug/tree/PlugTree.h"
 #include "scene/SceneCamera.h"
 #include "scene/SceneField.h"
 #include "scene/SceneFx.h"
@@ -488,6 +492,17 @@ void CScene3d::ArchiveNodList(CClassicArchive& ar, CFastBuffer<CMwNod*>& list, u
             SceneListAdd(list, nod.Get());
 }
 
+CCrystalLink* CScene3d::FindCrystalLink(CPlugSolid* solid, MwId id, u32 index)
+{
+    CPlugTree* root = solid ? solid->GetTree() : nullptr;
+    CPlugTree* node = root ? root->FindById(id) : nullptr;
+    CPlugTreeGenerator* generator = node ? node->GetGenerator() : nullptr;
+    if (!generator || !generator->IsKindOf(CPlugCrystal::ClassId))
+        return nullptr;
+    CCrystalMesh* mesh = static_cast<CPlugCrystal*>(generator)->GetMesh();
+    return mesh && index < mesh->m_Links.GetCount() ? mesh->m_Links[index] : nullptr;
+}
+
 void CScene3d::ArchiveCrystalLinks(CClassicArchive& ar)
 {
     // Files of the current format carry no links. A file of the older format
@@ -502,6 +517,7 @@ void CScene3d::ArchiveCrystalLinks(CClassicArchive& ar)
     CheckReadCount(ar, entries, CrystalEntryBytes);
     for (u32 i = 0; i < entries; ++i)
     {
+        CCrystalLink* ends[2] = {};
         for (u32 end = 0; end < 2; ++end)
         {
             CMwNod* solid = nullptr;
@@ -510,12 +526,24 @@ void CScene3d::ArchiveCrystalLinks(CClassicArchive& ar)
             id.Archive(ar);
             u32 element = 0;
             ar.ReadNat32(&element);
+            ends[end] = FindCrystalLink(static_cast<CPlugSolid*>(solid), id, element);
         }
-        // The elements of the two ends would take these locations. No tree
-        // generator of this engine hands out crystal link elements, so the
-        // link cannot be made: the locations are read and dropped.
+        // Each end's element takes its 12 reals (rotation row by row, then
+        // translation) as its location.
         f32 locations[24] = {};
         ar.ReadReal(locations, 24);
+        if (ends[0] && ends[1])
+        {
+            for (u32 end = 0; end < 2; ++end)
+            {
+                const f32* reals = locations + 12 * end;
+                GmIso4& location = ends[end]->m_Location;
+                for (u32 k = 0; k < 9; ++k)
+                    location.m_Rot.m[k] = reals[k];
+                location.m_Trans.Set(reals[9], reals[10], reals[11]);
+            }
+            continue;
+        }
         LogLine.Clear();
         LogLine.Append("Scene loading : Cannot link\r\n");
         LogFlush();

@@ -20,6 +20,8 @@ class CScenePath;
 class CSceneObject;
 class CSceneSector;
 
+class CCrystalLink;
+class CPlugSolid;
 class CScene3d : public CScene
 {
     MW_DECLARE_CLASS(CScene3d, 0x0A003000)
@@ -151,6 +153,14 @@ private:
     // replaces the list.
     void ArchiveNodList(CClassicArchive& ar, CFastBuffer<CMwNod*>& list, u32 classId);
     void ArchiveCrystalLinks(CClassicArchive& ar);
+
+public:
+    // An end of an older file's crystal link: the link element of that index
+    // in the mesh of the crystal that generates the solid's tree node of
+    // that id; null when any step finds nothing.
+    static CCrystalLink* FindCrystalLink(CPlugSolid* solid, MwId id, u32 index);
+
+private:
     // A node the scene holds by reference (the traffic graph): never a
     // scene, which would hold itself.
     static void ArchiveHeldNod(CClassicArchive& ar, CMwNod*& slot);

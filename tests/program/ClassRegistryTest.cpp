@@ -419,6 +419,8 @@ const SExpectedClass s_OtherClasses[] = {
     {0x09048000, "CPlugParticles", 0x09005000},
     {0x09044000, "CPlugSurfaceParticles", 0x0900C000},
     {0x09049000, "CPlugTreeGenClouds", 0x09051000},
+    {0x09003000, "CPlugCrystal", 0x09051000},
+    {0x09019000, "CPlugTreeCrystal", 0x0904F000},
     {0x09001000, "CPlugAudio", 0x0902B000},
     {0x0901A000, "CPlugSound", 0x09001000},
     {0x0901B000, "CPlugSoundMood", 0x09001000},

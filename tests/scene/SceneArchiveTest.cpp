@@ -5,12 +5,16 @@
 // from files that the bytes cannot hold.
 #include "SceneTestUtil.h"
 
-#include "plug/func/FuncTree.h"
 #include "foundation/LogCapture.h"
 #include "foundation/base/ClassicBufferMemory.h"
 #include "hms/HmsCorpus.h"
 #include "hms/HmsZone.h"
+#include "modeling/CrystalLink.h"
+#include "modeling/CrystalMesh.h"
 #include "plug/PlugFuzzSeed.h"
+#include "plug/func/FuncTree.h"
+#include "plug/generator/PlugCrystal.h"
+#include "plug/solid/PlugSolid.h"
 #include "plug/tree/PlugTree.h"
 #include "scene/SceneField.h"
 #include "scene/SceneLight.h"
@@ -373,6 +377,32 @@ TEST_F(SceneArchiveTest, OldCrystalLinksThatCannotBeMadeAreLoggedAndSkipped)
     EXPECT_EQ(lines, 2u);
     EXPECT_EQ(back->m_CameraFarZ, 777.f);
     EXPECT_EQ(back->GetSectorCount(), 1u);
+}
+
+// An end resolves through the solid's tree node, the crystal that generates
+// it and its mesh's link of that index.
+TEST(SceneCrystalLinks, EndsResolveThroughTheGeneratingCrystal)
+{
+    CMwNodRef<CPlugCrystal> crystal = new CPlugCrystal;
+    CCrystalMesh* mesh = new CCrystalMesh;
+    mesh->AddLink(-1);
+    CCrystalLink* second = mesh->AddLink(-1);
+    crystal->SetMesh(mesh);
+    CMwNodRef<CPlugSolid> solid = new CPlugSolid;
+    CPlugTree* root = new CPlugTree;
+    solid->SetTree(root);
+    CPlugTree* node = new CPlugTree;
+    root->AddChild(node);
+    node->SetGenerator(crystal.Get(), false);
+    const MwId id = node->GetId();
+    ASSERT_EQ(root->FindById(id), node);
+
+    EXPECT_EQ(CScene3d::FindCrystalLink(solid.Get(), id, 1), second);
+    EXPECT_EQ(CScene3d::FindCrystalLink(solid.Get(), id, 2), nullptr);
+    EXPECT_EQ(CScene3d::FindCrystalLink(solid.Get(), MwId(id.GetValue() + 100), 0), nullptr);
+    EXPECT_EQ(CScene3d::FindCrystalLink(nullptr, id, 0), nullptr);
+    node->SetGenerator(nullptr, false);
+    EXPECT_EQ(CScene3d::FindCrystalLink(solid.Get(), id, 0), nullptr);
 }
 
 // A count of entries that the rest of the file cannot hold fails the load

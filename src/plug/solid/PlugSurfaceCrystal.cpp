@@ -1,5 +1,8 @@
 #include "plug/solid/PlugSurfaceCrystal.h"
 
+#include "modeling/CrystalFace.h"
+#include "modeling/CrystalMesh.h"
+
 #include "foundation/base/ClassicArchive.h"
 #include "foundation/base/ClassicBuffer.h"
 #include "foundation/base/FastString.h"
@@ -89,6 +92,128 @@ void CPlugSurfaceCrystal::SetFromPolygonRecords(const u8* records, u32 count)
         tri.m_Material = GmLoadU16(record);
         tri.m_Padding = 0;
     }
+    m_Mesh.BuildMeshTree();
+    UpdateBBox();
+}
+
+bool CPlugSurfaceCrystal::TakesPart(const CCrystalFace& face)
+{
+    return face.m_FlatGroup == -1 && face.m_IsVisible != 0 && ((face.m_SurfaceId >> 8) & 0xFF) != 3;
+}
+
+u32 CPlugSurfaceCrystal::CountFaceTriangles(const CCrystalFace& face)
+{
+    switch (face.GetKind())
+    {
+    case ECrystalFace_Quad:
+        return 2;
+    case ECrystalFace_QuadPatch:
+    {
+        const u32 w = face.GetGridSize(0);
+        const u32 h = face.GetGridSize(1);
+        return w < 2 || h < 2 ? 0 : 2 * (w - 1) * (h - 1);
+    }
+    case ECrystalFace_Triangle:
+        return 1;
+    case ECrystalFace_TrianglePatch:
+    {
+        const u32 n = face.GetGridSize(0);
+        return n < 2 ? 0 : (n - 1) * (n - 1);
+    }
+    default:
+        return 0;
+    }
+}
+
+void CPlugSurfaceCrystal::BuildFromMesh(CCrystalMesh& mesh)
+{
+    struct SCorners
+    {
+        u32 m_A, m_B, m_C;
+    };
+    u32 total = 0;
+    for (CCrystalFace* face : mesh.m_Faces)
+        if (face && TakesPart(*face))
+            total += CountFaceTriangles(*face);
+    m_Mesh.FreeMesh();
+    m_Mesh.m_Vertices.SetCount(3 * total);
+    m_Mesh.m_Triangles.SetCount(total);
+    u32 t = 0;
+    std::vector<SCorners> corners;
+    for (CCrystalFace* face : mesh.m_Faces)
+    {
+        if (!face || !TakesPart(*face))
+            continue;
+        const u32 expected = CountFaceTriangles(*face);
+        const SCrystalBuiltVertex* v = face->GetBuiltVertices();
+        const u32 available = face->GetBuiltVertexCount();
+        corners.clear();
+        switch (face->GetKind())
+        {
+        case ECrystalFace_Quad:
+            corners.push_back({0, 1, 2});
+            corners.push_back({1, 3, 2});
+            break;
+        case ECrystalFace_QuadPatch:
+        {
+            const u32 w = face->GetGridSize(0);
+            const u32 h = face->GetGridSize(1);
+            for (u32 i = 0; i + 1 < w; ++i)
+                for (u32 j = 0; j + 1 < h; ++j)
+                {
+                    corners.push_back({i + j * w, i + 1 + j * w, i + 1 + (j + 1) * w});
+                    corners.push_back({i + j * w, i + 1 + (j + 1) * w, i + (j + 1) * w});
+                }
+            break;
+        }
+        case ECrystalFace_Triangle:
+            corners.push_back({0, 1, 2});
+            break;
+        case ECrystalFace_TrianglePatch:
+        {
+            const u32 n = face->GetGridSize(0);
+            u32 m = 0;
+            for (u32 l = 0; l + 1 < n; ++l)
+            {
+                const u32 w = n - l;
+                corners.push_back({m, m + 1, m + w});
+                for (u32 i = 1; i + 1 < w; ++i)
+                {
+                    corners.push_back({m + i, m + w + i, m + w + i - 1});
+                    corners.push_back({m + i, m + i + 1, m + w + i});
+                }
+                m += w;
+            }
+            break;
+        }
+        default:
+            break;
+        }
+        // A face whose built vertices do not cover its grid gives degenerate
+        // triangles at the origin rather than reading past its array.
+        for (u32 k = 0; k < expected && t < total; ++k, ++t)
+        {
+            const SCorners c = k < corners.size() ? corners[k] : SCorners{0, 0, 0};
+            const u32 idx[3] = {c.m_A, c.m_B, c.m_C};
+            GmMeshTriangle& tri = m_Mesh.m_Triangles[t];
+            for (u32 q = 0; q < 3; ++q)
+            {
+                m_Mesh.m_Vertices[3 * t + q] =
+                    v && idx[q] < available ? v[idx[q]].m_Position : GmVec3{0, 0, 0};
+                tri.m_Indices[q] = 3 * t + q;
+            }
+            tri.m_Material = static_cast<u16>(face->m_SurfaceId & 0xFFFF);
+            tri.m_Padding = 0;
+            if (face->GetKind() == ECrystalFace_Triangle)
+            {
+                tri.m_Normal = face->m_Normal;
+                tri.m_D = -tri.m_Normal.Dot(m_Mesh.m_Vertices[3 * t + 2]);
+            }
+            else
+                m_Mesh.ComputeTrianglePlane(t);
+        }
+    }
+    m_Mesh.WeldVertices(0.00001f);
     m_Mesh.BuildMeshTree();
     UpdateBBox();
 }

@@ -6,6 +6,9 @@
 #include "geometry/GmSurf.h"
 #include "plug/solid/PlugSurface.h"
 
+class CCrystalFace;
+class CCrystalMesh;
+
 class CPlugSurfaceCrystal : public CPlugSurface
 {
     MW_DECLARE_CLASS(CPlugSurfaceCrystal, 0x0900D000)
@@ -43,6 +46,14 @@ public:
     // (3 corners: one triangle, 4: two, others none), each with its own
     // vertices and the record's normal, then builds the tree and the box.
     void SetFromPolygonRecords(const u8* records, u32 count);
+    // Replaces the mesh by the triangles of the crystal mesh's faces that
+    // take part in collisions (no flat group, visible, material flags byte
+    // not 3), merges vertices closer than the squared distance 0.00001 and
+    // builds the tree and the box.
+    void BuildFromMesh(CCrystalMesh& mesh);
+    // The triangles a face gives the surface (0 when it takes no part).
+    static u32 CountFaceTriangles(const CCrystalFace& face);
+    static bool TakesPart(const CCrystalFace& face);
 
 private:
     void ReadPolygonList(CClassicArchive& ar);

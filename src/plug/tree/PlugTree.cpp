@@ -1,12 +1,14 @@
 #include "plug/tree/PlugTree.h"
 
-#include "plug/func/FuncTree.h"
+#include "plug/generator/PlugCrystal.h"
+
 #include "foundation/base/ClassicArchive.h"
 #include "foundation/base/Log.h"
 #include "foundation/param/MwMemberPath.h"
 #include "geometry/GmMat3.h"
 #include "geometry/GmQuat.h"
 #include "geometry/GmVec3.h"
+#include "plug/func/FuncTree.h"
 #include "plug/shader/PlugReflect.h"
 #include "plug/shader/PlugShader.h"
 #include "plug/shader/PlugShaderApply.h"
@@ -32,8 +34,6 @@ namespace
 constexpr u32 FlagMember = MwAccess_Read | MwAccess_Write | MwAccess_VirtualGet | MwAccess_VirtualSet;
 constexpr u32 ComputedRead = MwAccess_Read | MwAccess_VirtualGet;
 constexpr u32 ResourceMember = MwAccess_Read | MwAccess_Write | MwAccess_VirtualSet;
-// The crystal generator's class.
-constexpr u32 CrystalClassId = 0x09003000;
 // The built-in sprite shader among the system's files.
 constexpr u32 SystemFile_SpriteShader = 29;
 // The value the children chunk starts with.
@@ -215,6 +215,10 @@ CPlugTree::~CPlugTree()
     MwStoreRef(m_Visual, nullptr);
     MwStoreRef(m_Shader, nullptr);
     MwStoreRef(m_Surface, nullptr);
+    // A crystal lends its mesh's arrays to the visuals it generates here: it
+    // takes them back before they go.
+    if (IsCrystalGenerated())
+        m_Generator->Ungenerate(this);
     MwStoreRef(m_Generator, nullptr);
     m_ShaderOverrides.Clear();
     MwStoreRef(m_FuncTree, nullptr);
@@ -547,7 +551,7 @@ void CPlugTree::SetModel(CPlugSolid* model)
 
 bool CPlugTree::IsCrystalGenerated() const
 {
-    return m_Generator && m_Generator->IsKindOf(CrystalClassId);
+    return m_Generator && m_Generator->IsKindOf(CPlugCrystal::ClassId);
 }
 
 CPlugTree* CPlugTree::AddVisualChild(CPlugVisual* visual)

@@ -6,6 +6,7 @@
 #include "plug/solid/PlugSolid.h"
 #include "plug/solid/PlugSurface.h"
 #include "plug/tree/PlugTree.h"
+#include "plug/tree/PlugTreeCrystal.h"
 #include "plug/tree/PlugTreeDuplicate.h"
 #include "plug/tree/PlugTreeGenerator.h"
 #include "plug/visual/PlugVisual.h"
@@ -13,8 +14,6 @@
 
 namespace
 {
-// The older crystal tree copies as a plain tree.
-constexpr u32 TreeCrystalClassId = 0x09019000;
 
 CPlugTree* CopyNodeOf(const CPlugTree* source)
 {
@@ -74,7 +73,7 @@ void CPlugTree::CopyFrom(const CPlugTree* source, bool withLocation)
 
 CPlugTree* CPlugTree::NewNodeOfCopyClass() const
 {
-    if (GetClassId() != ClassId && GetClassId() != TreeCrystalClassId)
+    if (GetClassId() != ClassId && GetClassId() != CPlugTreeCrystal::ClassId)
     {
         CMwNod* nod = NewNodFromClassId(GetClassId());
         if (nod && nod->IsKindOf(ClassId))

@@ -222,6 +222,12 @@ private:
     // anew (those in made); the others are dropped, their shaders released.
     void RestoreRecords(SHeldRecords& held, const CCrystalFaceList& made);
     void ImportTreeNode(CPlugTree* tree, const GmIso4& parentLocation);
+    // The listed faces of the two kinds given, replaced by what the mesh
+    // operation makes of them: their pending records set aside meanwhile,
+    // the removals and creations noted; nothing noted when it made nothing.
+    using MeshFaceOperation = u32 (CCrystalMesh::*)(const CCrystalFaceList&, CCrystalFaceList*);
+    bool ReplaceFacesOfKinds(const CCrystalFaceList& faces, CCrystalFaceList* out, u32 kindA, u32 kindB,
+                             MeshFaceOperation operation);
 
     u32 m_UpdateFlags;
     CCrystalMesh* m_Mesh;

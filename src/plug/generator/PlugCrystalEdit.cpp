@@ -372,56 +372,38 @@ void CPlugCrystal::DuplicateEdges(const CCrystalEdgeList& edges, CCrystalEdgeLis
 
 bool CPlugCrystal::JoinTrianglesToQuads(const CCrystalFaceList& faces, CCrystalFaceList* out)
 {
-    if (!m_Mesh)
-        return false;
-    const std::vector<CCrystalFace*> listed = CrystalUniqueElements(faces);
-    const u32 before = m_FaceChanges.GetCount();
-    std::vector<CCrystalFace*> triangles;
-    for (CCrystalFace* face : listed)
-        if (face->GetKind() == ECrystalFace_Triangle || face->GetKind() == ECrystalFace_TrianglePatch)
-        {
-            AddFaceChange(CrystalFaceChange::Kind_Removed, face);
-            triangles.push_back(face);
-        }
-    SHeldRecords held;
-    HoldRecords(triangles, held);
-    CCrystalFaceList made;
-    const u32 joined = m_Mesh->JoinTrianglesToQuads(faces, &made);
-    RestoreRecords(held, made);
-    if (out)
-        *out = made;
-    if (!joined)
-    {
-        m_FaceChanges.SetCount(std::min(before, m_FaceChanges.GetCount()));
-        return false;
-    }
-    AddFaceChanges(CrystalFaceChange::Kind_Created, made);
-    AddMaterialChanges(CrystalMaterialChange::Kind_Set, made);
-    m_UpdateFlags |= Update_Mesh | Update_FaceChanges | Update_MaterialChanges;
-    return true;
+    return ReplaceFacesOfKinds(faces, out, ECrystalFace_Triangle, ECrystalFace_TrianglePatch,
+                               &CCrystalMesh::JoinTrianglesToQuads);
 }
 
 bool CPlugCrystal::SplitQuadsToTriangles(const CCrystalFaceList& faces, CCrystalFaceList* out)
+{
+    return ReplaceFacesOfKinds(faces, out, ECrystalFace_Quad, ECrystalFace_QuadPatch,
+                               &CCrystalMesh::TriangulateQuads);
+}
+
+bool CPlugCrystal::ReplaceFacesOfKinds(const CCrystalFaceList& faces, CCrystalFaceList* out, u32 kindA,
+                                       u32 kindB, MeshFaceOperation operation)
 {
     if (!m_Mesh)
         return false;
     const std::vector<CCrystalFace*> listed = CrystalUniqueElements(faces);
     const u32 before = m_FaceChanges.GetCount();
-    std::vector<CCrystalFace*> quads;
+    std::vector<CCrystalFace*> replaced;
     for (CCrystalFace* face : listed)
-        if (face->GetKind() == ECrystalFace_Quad || face->GetKind() == ECrystalFace_QuadPatch)
+        if (face->GetKind() == kindA || face->GetKind() == kindB)
         {
             AddFaceChange(CrystalFaceChange::Kind_Removed, face);
-            quads.push_back(face);
+            replaced.push_back(face);
         }
     SHeldRecords held;
-    HoldRecords(quads, held);
+    HoldRecords(replaced, held);
     CCrystalFaceList made;
-    const u32 split = m_Mesh->TriangulateQuads(faces, &made);
+    const u32 changed = (m_Mesh->*operation)(faces, &made);
     RestoreRecords(held, made);
     if (out)
         *out = made;
-    if (!split)
+    if (!changed)
     {
         m_FaceChanges.SetCount(std::min(before, m_FaceChanges.GetCount()));
         return false;

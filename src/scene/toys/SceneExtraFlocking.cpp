@@ -1,6 +1,5 @@
 #include "scene/toys/SceneExtraFlocking.h"
 
-#include "anim/FuncKeysArchive.h"
 #include "audio/PlugSound.h"
 #include "foundation/base/ClassicArchive.h"
 #include "foundation/base/Log.h"
@@ -546,31 +545,11 @@ u32 CSceneExtraFlocking::ArchiveChunk(CClassicArchive& ar, u32 chunkId)
         ar.ArchiveNodRef(model);
         ar.ArchiveNat32(&m_StandingDuration);
         ar.ArchiveNat32(&m_AnimPeriod);
-        u32 version = 10;
-        ar.ArchiveNat32(&version);
-        u32 count = m_Attractors.GetCount();
-        ar.ArchiveNat32(&count);
-        if (ar.IsWriting())
-        {
-            for (CSceneMobilFlockAttractor* attractor : m_Attractors)
-            {
-                CMwNod* nod = attractor;
-                ar.ArchiveNodRef(nod);
-            }
-            return 0;
-        }
-        // A reference takes at least a u32 in binary and one character in text.
-        FuncCheckCount(ar, count, ar.IsText() ? 1u : 4u, "Flock attractors");
         CFastBuffer<CMwNod*> read;
-        read.Reserve(count);
-        for (u32 i = 0; i < count; ++i)
-        {
-            CMwNod* nod = nullptr;
-            ar.ArchiveNodRef(nod);
-            read.Add(nod);
-        }
+        if (!SceneArchiveFlockAttractors(ar, m_Attractors, read))
+            return 0;
         SetBirdModel(model);
-        if (count > 0)
+        if (read.GetCount() > 0)
         {
             SceneListReleaseAll(m_Attractors, [](CSceneMobilFlockAttractor*) {});
             for (CMwNod* nod : read)

@@ -1,6 +1,5 @@
 #include "scene/toys/SceneExtraFlockingCharacters.h"
 
-#include "anim/FuncKeysArchive.h"
 #include "anim/MotionCmdBase.h"
 #include "anim/MotionPlayer.h"
 #include "foundation/base/ClassicArchive.h"
@@ -450,31 +449,11 @@ u32 CSceneExtraFlockingCharacters::ArchiveChunk(CClassicArchive& ar, u32 chunkId
     ar.ArchiveNat32(&m_SpawnColCount);
     CMwNod* model = m_Model.Get();
     ar.ArchiveNodRef(model);
-    u32 version = 10;
-    ar.ArchiveNat32(&version);
-    u32 count = m_Attractors.GetCount();
-    ar.ArchiveNat32(&count);
-    if (ar.IsWriting())
-    {
-        for (CSceneMobilFlockAttractor* attractor : m_Attractors)
-        {
-            CMwNod* nod = attractor;
-            ar.ArchiveNodRef(nod);
-        }
-        return 0;
-    }
-    // A reference takes at least a u32 in binary and one character in text.
-    FuncCheckCount(ar, count, ar.IsText() ? 1u : 4u, "Flock attractors");
     CFastBuffer<CMwNod*> read;
-    read.Reserve(count);
-    for (u32 i = 0; i < count; ++i)
-    {
-        CMwNod* nod = nullptr;
-        ar.ArchiveNodRef(nod);
-        read.Add(nod);
-    }
+    if (!SceneArchiveFlockAttractors(ar, m_Attractors, read))
+        return 0;
     SetWalkerModel(model);
-    if (count > 0)
+    if (read.GetCount() > 0)
     {
         SceneListReleaseAll(m_Attractors, [](CSceneMobilFlockAttractor*) {});
         for (CMwNod* nod : read)

@@ -1,5 +1,6 @@
 #include "scene/toys/SceneMobilFlockAttractor.h"
 
+#include "anim/FuncKeysArchive.h"
 #include "foundation/base/ClassicArchive.h"
 
 #include <cmath>
@@ -38,4 +39,32 @@ f32 CSceneMobilFlockAttractor::GetWeight(f32 distance, f32 w) const
     if (m_Radius == 0.f)
         return 0.f;
     return w * std::pow(distance / m_Radius, m_Power);
+}
+
+bool SceneArchiveFlockAttractors(CClassicArchive& ar, const CFastBuffer<CSceneMobilFlockAttractor*>& list,
+                                 CFastBuffer<CMwNod*>& read)
+{
+    u32 version = 10;
+    ar.ArchiveNat32(&version);
+    u32 count = list.GetCount();
+    ar.ArchiveNat32(&count);
+    if (ar.IsWriting())
+    {
+        for (CSceneMobilFlockAttractor* attractor : list)
+        {
+            CMwNod* nod = attractor;
+            ar.ArchiveNodRef(nod);
+        }
+        return false;
+    }
+    // A reference takes at least a u32 in binary and one character in text.
+    FuncCheckCount(ar, count, ar.IsText() ? 1u : 4u, "Flock attractors");
+    read.Reserve(count);
+    for (u32 i = 0; i < count; ++i)
+    {
+        CMwNod* nod = nullptr;
+        ar.ArchiveNodRef(nod);
+        read.Add(nod);
+    }
+    return true;
 }

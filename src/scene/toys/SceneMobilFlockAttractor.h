@@ -36,3 +36,10 @@ public:
     f32 m_Power = 2.f;
     u32 m_IsRepulsor = 0;
 };
+
+// The attractor list that closes a flock's chunk: u32 version 10, the count,
+// the references. Writing writes the list and answers false. Reading checks
+// the count against the bytes left, leaves the references read in `read`
+// (for the flock to install after its other fields) and answers true.
+bool SceneArchiveFlockAttractors(CClassicArchive& ar, const CFastBuffer<CSceneMobilFlockAttractor*>& list,
+                                 CFastBuffer<CMwNod*>& read);

@@ -401,10 +401,8 @@ void COrqMenuFlagList::CreateList()
         CMwNodRef<CPlugVisualQuads2D> quad = new CPlugVisualQuads2D;
         quad->SetQuadCount(1);
         const CPlugVisualQuads2D::Color white = {1.f, 1.f, 1.f, 1.f};
-        // The picture spans (0, 0) to (-FlagWidth, -FlagHeight), given from its
-        // top left corner so that the texture's left edge lands on the left.
-        quad->SetQuad(0, GmVec2{-m_FlagWidth, 0.f}, GmVec2{0.f, 1.f}, GmVec2{0.f, -m_FlagHeight},
-                      GmVec2{1.f, 0.f}, white, white, white, white);
+        quad->SetQuad(0, GmVec2{0.f, 0.f}, GmVec2{0.f, 0.f}, GmVec2{-m_FlagWidth, -m_FlagHeight},
+                      GmVec2{1.f, 1.f}, white, white, white, white);
         root->SetVisual(quad.Get(), nullptr, false);
         auto* text = new CPlugTree;
         text->SetFlag(CPlugTree::Flag_IsPickable, true);

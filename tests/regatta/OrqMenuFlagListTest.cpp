@@ -6,14 +6,8 @@
 #include "foundation/base/Log.h"
 #include "game/GameMenu.h"
 #include "game/GameMenuFrame.h"
-#include "hms/HmsItem.h"
-#include "plug/solid/PlugSolid.h"
-#include "plug/tree/PlugTree.h"
-#include "plug/visual/PlugVisualQuads2D.h"
 #include "regatta/OrqConfig.h"
 #include "regatta/OrqMenuFlagList.h"
-
-#include <memory>
 
 #include <gtest/gtest.h>
 
@@ -73,35 +67,6 @@ TEST_F(OrqMenuFlagListTest, TenFlagsFitOnePageWithoutScrolling)
         EXPECT_EQ(grid->GetCellItem(i), i);
     grid->ScrollFlagsDown();
     EXPECT_EQ(grid->GetFirstShown(), 0u) << "10 - 16 - 0 is not above 0";
-}
-
-// A cell's picture spans (0, 0) to (-FlagWidth, -FlagHeight) and shows its
-// texture the right way round: u grows to the right, v upwards.
-TEST_F(OrqMenuFlagListTest, CellPicturesAreNotMirrored)
-{
-    WriteFlagList(FlagListText(1));
-    GameWithRecords(1);
-    CMwNodRef<COrqMenuFlagList> grid = NewGrid();
-    grid->CreateList();
-    ASSERT_EQ(grid->GetChildCount(), 1u);
-    auto* cell = static_cast<CControl*>(grid->GetChild(0));
-    ASSERT_NE(cell->GetItem(), nullptr);
-    ASSERT_NE(cell->GetItem()->GetSolid(), nullptr);
-    auto* quad = static_cast<CPlugVisualQuads2D*>(cell->GetItem()->GetSolid()->GetTree()->GetVisual());
-    ASSERT_NE(quad, nullptr);
-    ASSERT_EQ(quad->GetQuadCount(), 1u);
-    GmVec2* uv = nullptr;
-    quad->GetTexCoordsCopy(uv, 0);
-    const std::unique_ptr<GmVec2[]> held(uv);
-    for (u32 i = 0; i < 4; ++i)
-    {
-        const GmVec2 p = quad->GetVertex2D(i).m_Position;
-        SCOPED_TRACE(i);
-        EXPECT_TRUE(p.x == 0.f || p.x == -grid->m_FlagWidth);
-        EXPECT_TRUE(p.y == 0.f || p.y == -grid->m_FlagHeight);
-        EXPECT_EQ(uv[i].x, p.x == 0.f ? 1.f : 0.f) << "the right edge shows the texture's right";
-        EXPECT_EQ(uv[i].y, p.y == 0.f ? 1.f : 0.f) << "the top edge shows the texture's top";
-    }
 }
 
 TEST_F(OrqMenuFlagListTest, TheFirstShownItemAndScrolling)

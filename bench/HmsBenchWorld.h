@@ -2,6 +2,8 @@
 // height function (front faces up), sphere solids, collidable tree nodes.
 #pragma once
 
+#include "BenchSchedulerClock.h"
+
 #include "geometry/GmSurf.h"
 #include "plug/solid/PlugSolid.h"
 #include "plug/solid/PlugSurfaceCrystal.h"
@@ -64,3 +66,19 @@ inline CPlugSolid* NewBallSolid(f32 radius)
     solid->SetTree(NewCollidableNode(sphere));
     return solid;
 }
+
+// The physics benchmarks' scheduler: the collision pair tables set up and
+// every frame a fixed step of periodMs, each Frame() one step on.
+class CHmsBenchScheduler : public CBenchSchedulerClock
+{
+public:
+    explicit CHmsBenchScheduler(u32 periodMs) : m_PeriodMs(periodMs)
+    {
+        CPlugSurface::InitPairTables();
+        GetCore()->SetFixedFrameTime(true, periodMs);
+    }
+    void Frame() { CBenchSchedulerClock::Frame(m_PeriodMs); }
+
+private:
+    u32 m_PeriodMs;
+};

@@ -7,7 +7,6 @@
 #include "HmsBenchWorld.h"
 #include "SameRunRatio.h"
 
-#include "foundation/cmd/MwCmdBufferCore.h"
 #include "foundation/nod/MwClassInfo.h"
 #include "foundation/nod/MwId.h"
 #include "hms/HmsCollisionManager.h"
@@ -16,7 +15,6 @@
 #include "hms/HmsForceFieldUniform.h"
 #include "hms/HmsItem.h"
 #include "hms/HmsZoneDynamic.h"
-#include "platform/Clock.h"
 
 #include <benchmark/benchmark.h>
 
@@ -35,34 +33,9 @@ f32 Height(f32 x, f32 z)
     return 1.5f * std::sin(x * 0.21f) * std::cos(z * 0.17f);
 }
 
-// The scheduler on a manual clock, one frame a step period.
-struct SScheduler
+CHmsBenchScheduler& Scheduler()
 {
-    SScheduler() : m_Scope(m_Clock)
-    {
-        CMwClassInfo::InitAll();
-        CPlugSurface::InitPairTables();
-        m_Core = CMwCmdBufferCore::CreateInstance();
-        m_Core->CreateBuffers();
-        m_Core->SetRunSwitch(true);
-        m_Core->StartTime(true);
-        m_Core->SetFixedFrameTime(true, PeriodMs);
-    }
-
-    void Frame()
-    {
-        m_Clock.StepMilliseconds(PeriodMs);
-        m_Core->Run();
-    }
-
-    CPlatformClockManual m_Clock;
-    CPlatformClockScope m_Scope;
-    CMwCmdBufferCore* m_Core = nullptr;
-};
-
-SScheduler& Scheduler()
-{
-    static SScheduler scheduler;
+    static CHmsBenchScheduler scheduler(PeriodMs);
     return scheduler;
 }
 

@@ -7,13 +7,11 @@
 #include "HmsBenchWorld.h"
 #include "SameRunRatio.h"
 
-#include "foundation/cmd/MwCmdBufferCore.h"
 #include "foundation/nod/MwClassInfo.h"
 #include "hms/HmsCollisionManager.h"
 #include "hms/HmsForceFieldUniform.h"
 #include "hms/HmsItem.h"
 #include "hms/HmsZoneDynamic.h"
-#include "platform/Clock.h"
 #include "scene/toys/SceneToyMotorbike.h"
 
 #include <benchmark/benchmark.h>
@@ -32,31 +30,9 @@ f32 BikeTerrainHeight(f32 x, f32 z)
     return 0.5f * std::sin(x * 0.21f) * std::cos(z * 0.17f);
 }
 
-struct SBikeScheduler
+CHmsBenchScheduler& BikeScheduler()
 {
-    SBikeScheduler() : m_Scope(m_Clock)
-    {
-        CMwClassInfo::InitAll();
-        CPlugSurface::InitPairTables();
-        m_Core = CMwCmdBufferCore::CreateInstance();
-        m_Core->CreateBuffers();
-        m_Core->SetRunSwitch(true);
-        m_Core->StartTime(true);
-        m_Core->SetFixedFrameTime(true, PeriodMs);
-    }
-    void Frame()
-    {
-        m_Clock.StepMilliseconds(PeriodMs);
-        m_Core->Run();
-    }
-    CPlatformClockManual m_Clock;
-    CPlatformClockScope m_Scope;
-    CMwCmdBufferCore* m_Core = nullptr;
-};
-
-SBikeScheduler& BikeScheduler()
-{
-    static SBikeScheduler scheduler;
+    static CHmsBenchScheduler scheduler(PeriodMs);
     return scheduler;
 }
 

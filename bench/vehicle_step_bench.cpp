@@ -9,14 +9,12 @@
 #include "HmsBenchWorld.h"
 #include "SameRunRatio.h"
 
-#include "foundation/cmd/MwCmdBufferCore.h"
 #include "foundation/nod/MwClassInfo.h"
 #include "hms/HmsCollisionManager.h"
 #include "hms/HmsCorpus.h"
 #include "hms/HmsForceFieldUniform.h"
 #include "hms/HmsItem.h"
 #include "hms/HmsZoneDynamic.h"
-#include "platform/Clock.h"
 #include "scene/toys/SceneToyVehicle.h"
 
 #include <benchmark/benchmark.h>
@@ -30,34 +28,9 @@ constexpr u32 StepsPerSecond = 1000 / PeriodMs;
 constexpr u32 BodyCount = 16;
 constexpr f32 WheelRadius = 0.35f;
 
-// The scheduler on a manual clock, one frame a step period.
-struct SVehicleScheduler
+CHmsBenchScheduler& Scheduler()
 {
-    SVehicleScheduler() : m_Scope(m_Clock)
-    {
-        CMwClassInfo::InitAll();
-        CPlugSurface::InitPairTables();
-        m_Core = CMwCmdBufferCore::CreateInstance();
-        m_Core->CreateBuffers();
-        m_Core->SetRunSwitch(true);
-        m_Core->StartTime(true);
-        m_Core->SetFixedFrameTime(true, PeriodMs);
-    }
-
-    void Frame()
-    {
-        m_Clock.StepMilliseconds(PeriodMs);
-        m_Core->Run();
-    }
-
-    CPlatformClockManual m_Clock;
-    CPlatformClockScope m_Scope;
-    CMwCmdBufferCore* m_Core = nullptr;
-};
-
-SVehicleScheduler& Scheduler()
-{
-    static SVehicleScheduler scheduler;
+    static CHmsBenchScheduler scheduler(PeriodMs);
     return scheduler;
 }
 

@@ -300,6 +300,9 @@ private:
                               const u8* map, bool flatGroup = true);
     // AddFaceLike, then the model removed.
     CCrystalFace* ReplaceFace(CCrystalFace* model, u32 kind, CCrystalVertex* const* corners, const u8* map);
+    // Each listed face with all its corners replaced by one of the same corner
+    // count, patch or plain.
+    void ConvertKinds(const CCrystalFaceList& faces, CCrystalFaceList* out, bool toPatches);
     // Replaces every listed face by the same kind over its corners taken in
     // the order (channel pairs following when moveCoords).
     void PermuteCorners(const CCrystalFaceList& faces, CCrystalFaceList* out, const u8* triangleOrder,

@@ -417,20 +417,15 @@ u32 PlainKindOf(u32 kind)
 
 void CCrystalMesh::ConvertToPatches(const CCrystalFaceList& faces, CCrystalFaceList* out)
 {
-    const std::vector<CCrystalFace*> list = CrystalUniqueElements(faces);
-    CrystalResetOutput(out, u32(list.size()));
-    for (CCrystalFace* face : list)
-    {
-        if (!face->HasAllCorners())
-            continue;
-        CCrystalVertex* corners[4];
-        GetCorners(face, corners);
-        CrystalAddOutput(out, ReplaceFace(face, PatchKindOf(face->GetKind()), corners, nullptr));
-    }
-    m_ChangedFlags = ChangedGeometry;
+    ConvertKinds(faces, out, true);
 }
 
 void CCrystalMesh::ConvertToPlain(const CCrystalFaceList& faces, CCrystalFaceList* out)
+{
+    ConvertKinds(faces, out, false);
+}
+
+void CCrystalMesh::ConvertKinds(const CCrystalFaceList& faces, CCrystalFaceList* out, bool toPatches)
 {
     const std::vector<CCrystalFace*> list = CrystalUniqueElements(faces);
     CrystalResetOutput(out, u32(list.size()));
@@ -440,7 +435,8 @@ void CCrystalMesh::ConvertToPlain(const CCrystalFaceList& faces, CCrystalFaceLis
             continue;
         CCrystalVertex* corners[4];
         GetCorners(face, corners);
-        CrystalAddOutput(out, ReplaceFace(face, PlainKindOf(face->GetKind()), corners, nullptr));
+        const u32 kind = toPatches ? PatchKindOf(face->GetKind()) : PlainKindOf(face->GetKind());
+        CrystalAddOutput(out, ReplaceFace(face, kind, corners, nullptr));
     }
     m_ChangedFlags = ChangedGeometry;
 }

@@ -193,13 +193,9 @@ bool MwId::ReadBounded(CClassicArchive& ar, bool allowNewName, u32 maxNameLength
     }
     if (name.GetLength() > maxNameLength)
         return false;
-    u32 index = FindName(name.GetText());
+    const u32 index = allowNewName ? FromName(name.GetText()) : FindName(name.GetText());
     if (index == Unassigned)
-    {
-        if (!allowNewName)
-            return false;
-        index = FromName(name.GetText());
-    }
+        return false;
     m_Value = index | kind;
     return true;
 }

@@ -147,6 +147,9 @@ public:
     void SetSavePlayState(u32 state) { m_SavePlayState = state; }
     bool IsPhysics() const { return m_IsPhysics != 0; }
     f32 GetWeight() const { return m_Weight; }
+    // The share the mixer gives the player's poses (a running fade sets it
+    // again at its next step).
+    void SetWeight(f32 weight) { m_Weight = weight; }
     // The weight's address, for readers that follow it (the bone mixer).
     const f32* GetWeightAddress() const { return &m_Weight; }
     u32 GetKeptMark() const { return m_KeptMark; }

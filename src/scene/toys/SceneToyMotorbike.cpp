@@ -915,16 +915,6 @@ void CSceneToyMotorbike::ScaleAnimations(f32 factor)
     BindNodes();
 }
 
-// The display, sound, trail and trick steps are filled in by the bike's
-// presentation; the simulation calls them where they belong.
-void CSceneToyMotorbike::StepDisplay() {}
-void CSceneToyMotorbike::StepSounds(const MotorbikeState&, const MotorbikeState&, bool) {}
-void CSceneToyMotorbike::PlaySoundEvent(u32) {}
-void CSceneToyMotorbike::ApplyDefaultSounds() {}
-void CSceneToyMotorbike::CreateTrails() {}
-void CSceneToyMotorbike::DestroyTrails() {}
-void CSceneToyMotorbike::SetTrick(CFuncKeysSkel*) {}
-
 // ---------------------------------------------------------------- references
 
 CSceneMotorbikeEnvMaterial* CSceneToyMotorbike::GetMaterial(u32 index) const

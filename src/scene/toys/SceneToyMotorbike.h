@@ -263,6 +263,14 @@ public:
     };
     static constexpr u32 PhysicsScheme = 133;
     static constexpr u32 DisplayScheme = 34;
+    // The timed scheme whose period a replica blends its states by.
+    static constexpr u32 BlendScheme = 131;
+    static constexpr u32 TrailScheme = 30;
+    // Textures loaded by name.
+    static constexpr const char* SparklesTextureFile = "ParticleAdd.Texture.knv";
+    static constexpr const char* SmokeTextureFile = "ParticleSmoke.Texture.knv";
+    static constexpr const char* TrailTextureFile = "TColorStrip.Texture.Knv";
+    static constexpr const char* SkidMarkTextureFile = "TSkidding.Texture.Knv";
     static constexpr u32 DefaultMaterialCount = 16;
     // System file of the environment texture.
     static constexpr u32 EnvTextureSystemFile = 28;
@@ -306,21 +314,40 @@ public:
     void StepPhysics();
     // The step at game time now (ms) for a period of periodMs.
     void Simulate(u32 now, u32 periodMs);
-    // The per-frame display step (buffer 34): the rider pose, lights, trails
-    // and effects; nothing here yet.
+    // The per-frame display step (buffer 34): a bike that simulates itself
+    // while the timed buffers run shows its current state; a replica (a
+    // zombie), or any bike while the timed buffers are stopped, shows the
+    // blend of its previous and current states at the fraction of the frame
+    // time within the period of timed scheme 131 (1 for a period of 0), then
+    // plays the sound transitions pending between them once.
     void StepDisplay();
-    // Sound steps: comparing two states, and the one-shot events. Nothing
-    // here yet.
+    // Wheels, trick weight, rider pose, environment reflection, lights and
+    // the trail and particle effects for the shown state.
+    void StepPose(const MotorbikeState& previous, const MotorbikeState& shown, bool transitions);
+    // target = the blend of a and b at x: flags bits 0-3 and the three words,
+    // the rotation from b; the reals, translation, ground normal and point
+    // and the wheel angles linear; flag bit 4 cleared.
+    static void InterpolateState(MotorbikeState& target, const MotorbikeState& a, const MotorbikeState& b,
+                                 f32 x);
+    // The sounds that follow two successive states (rolling, skidding,
+    // chafing, engine); transitions start and stop them. Nothing without the
+    // game's audio port.
     void StepSounds(const MotorbikeState& previous, const MotorbikeState& shown, bool transitions);
+    // 0 engine start, 1 engine stop, 9 impact; others nothing.
     void PlaySoundEvent(u32 event);
-    // The materials' missing sounds filled from the bike's default ones;
-    // nothing here yet.
+    // Each material's missing ground, skidding and chafing sound taken from
+    // the bike's default ones.
     void ApplyDefaultSounds();
-    // The three light trails made and dropped; nothing here yet.
+    // In a sector only: the brake, speed and skid-mark trails that are
+    // missing made, activated and added to the sector. DestroyTrails detaches
+    // and drops them.
     void CreateTrails();
     void DestroyTrails();
-    // Binds the trick player to a trick (none allowed); nothing here yet.
+    // Binds the trick player to a trick (made with its skeleton track on the
+    // first trick); none drops the player. The same keys change nothing.
     void SetTrick(CFuncKeysSkel* trick);
+    bool IsTrickPlaying() const;
+    CMotionPlayer* GetTrickPlayer() const { return m_TrickPlayer.Get(); }
 
     void ResetState(MotorbikeState& state) const;
     void SetDefaultTuning();
@@ -359,7 +386,11 @@ public:
     CSceneMobilParticlesFX* GetFXSkidding() const { return m_FXSkidding.Get(); }
     CSceneMobilParticlesFX* GetFXSparkles() const { return m_FXSparkles.Get(); }
     CSceneToyTrail* GetTrailRearBreak() const { return m_TrailRearBreak.Get(); }
+    CSceneToyTrail* GetSpeedTrail() const { return m_SpeedTrail.Get(); }
+    CSceneToyTrail* GetSkidMarkTrail() const { return m_SkidMarkTrail.Get(); }
     CMwNod* GetEnvTexture() const { return m_EnvTexture.Get(); }
+    // The render target the environment view is written to (counted).
+    void SetEnvTexture(CMwNod* texture) { m_EnvTexture = texture; }
     CFuncSkelValues* GetRiderPose() const { return m_RiderPose.Get(); }
     CFuncSkelValues* GetLeanPose() const { return m_LeanPose.Get(); }
     bool IsDefaultsPending() const { return m_IsDefaultsPending; }
@@ -498,6 +529,19 @@ public:
 
 private:
     static void ForceCallback(void* context, f32 h);
+    // Parts of StepPose.
+    void StepRiderPose(const MotorbikeState& shown, f32 baseWeight);
+    void StepEnvironment(const MotorbikeState& shown);
+    void StepEffects(const MotorbikeState& previous, const MotorbikeState& shown, bool transitions,
+                     const GmVec3& speedColour, const GmVec3& brakeColour);
+    // The speed over MaxSpeed in [0, 1]; 0 for a MaxSpeed of 0.
+    f32 GetSpeedFraction(const MotorbikeState& state) const;
+    // The engine speed over RPMMax; 0 for an RPMMax of 0.
+    f32 GetEngineFraction(f32 engineSpeed) const;
+    // The material at the index, material 0 past the table.
+    CSceneMotorbikeEnvMaterial* MaterialAt(u32 index) const;
+    // The translation of the bike's location (the origin outside a zone).
+    GmVec3 GetPosition();
     void MakeParticleMobils();
     void ReleaseSoundInstances();
     void MakeMixerEntry();

@@ -11,8 +11,12 @@
 #include "plug/shader/PlugShaderApply.h"
 #include "plug/solid/PlugSolid.h"
 #include "plug/tree/PlugTree.h"
+#include "scene/Scene3d.h"
+#include "scene/SceneSector.h"
 #include "scene/toys/SceneMobilParticlesFX.h"
+#include "scene/toys/SceneToyMotorbike.h"
 #include "scene/toys/SceneToySandYacht.h"
+#include "scene/toys/SceneToyTrail.h"
 #include "scene/toys/SceneToyWindIndicator.h"
 #include "system/SystemNodArchive.h"
 
@@ -52,6 +56,33 @@ TEST_F(ToysDataTest, EveryToyFileResolvesByName)
     for (const char* name : {CSceneToySandYacht::SandTrailFile, CSceneToySandYacht::ParticleSandFile})
         EXPECT_TRUE(Resolves(name, CPlugBitmap::ClassId)) << name;
     EXPECT_TRUE(Resolves(CSceneToyWindIndicator::ModelFile, CPlugSolid::ClassId));
+    for (const char* name : {CSceneToyMotorbike::SparklesTextureFile, CSceneToyMotorbike::SmokeTextureFile,
+                             CSceneToyMotorbike::TrailTextureFile, CSceneToyMotorbike::SkidMarkTextureFile})
+        EXPECT_TRUE(Resolves(name, CPlugBitmap::ClassId)) << name;
+}
+
+TEST_F(ToysDataTest, MotorbikeTakesItsParticleAndTrailTextures)
+{
+    CMwNodRef<CSceneToyMotorbike> bike(new CSceneToyMotorbike);
+    for (CSceneMobilParticlesFX* fx : {bike->GetFXSparkles(), bike->GetFXSkidding(), bike->GetFXWater()})
+    {
+        ASSERT_NE(fx, nullptr);
+        if (fx->GetShader() && fx->GetShader()->IsKindOf(CPlugShaderApply::ClassId))
+        {
+            EXPECT_NE(fx->GetTexture(), nullptr);
+        }
+    }
+    CMwNodRef<CScene3d> scene(new CScene3d);
+    CSceneSector* sector = scene->AddNewSector(0);
+    sector->AddMobil(bike.Get(), GmIso4Identity);
+    bike->CreateTrails();
+    for (CSceneToyTrail* trail : {bike->GetTrailRearBreak(), bike->GetSpeedTrail(), bike->GetSkidMarkTrail()})
+    {
+        ASSERT_NE(trail, nullptr);
+        EXPECT_NE(trail->GetTrailBitmap(), nullptr);
+    }
+    EXPECT_EQ(bike->GetTrailRearBreak()->GetTrailBitmap(), bike->GetSpeedTrail()->GetTrailBitmap());
+    bike->Detach();
 }
 
 TEST_F(ToysDataTest, ToysTakeTheirFiles)

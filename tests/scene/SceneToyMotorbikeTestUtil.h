@@ -7,6 +7,10 @@
 #include "../hms/HmsCollisionWorld.h"
 #include "foundation/base/ClassicArchive.h"
 #include "foundation/base/ClassicBufferMemory.h"
+#include "light/GxLightPoint.h"
+#include "plug/shader/PlugShaderMaterial.h"
+#include "plug/tree/PlugTreeLight.h"
+#include "plug/visual/PlugVisualQuads.h"
 
 #include <vector>
 
@@ -54,4 +58,32 @@ inline CPlugSolid* NewMotorbikeSolid(f32 radius, f32 mass)
         root->AddChild(sphere);
     }
     return NewSolid(root, mass);
+}
+
+// The bike solid with its presentation nodes besides the spheres: the wheels
+// "WheelFront" and "WheelBack" and the brake glow "(1) " drawn with generic
+// shaders, the point lights "FrontWheelLight", "BackWheelLight" and
+// "BrakeLight".
+inline CPlugSolid* NewDressedMotorbikeSolid(f32 radius, f32 mass)
+{
+    CPlugSolid* solid = NewMotorbikeSolid(radius, mass);
+    for (const char* name : {"WheelFront", "WheelBack", "(1) "})
+    {
+        CPlugTree* node = new CPlugTree;
+        node->SetIdName(name);
+        node->SetUseLocation(true);
+        CMwNodRef<CPlugShaderGeneric> shader(new CPlugShaderMaterial);
+        CMwNodRef<CPlugVisual> visual(new CPlugVisualQuads);
+        node->SetVisual(visual.Get(), shader.Get(), false);
+        solid->GetTree()->AddChild(node);
+    }
+    for (const char* name : {"FrontWheelLight", "BackWheelLight", "BrakeLight"})
+    {
+        CPlugTreeLight* node = new CPlugTreeLight;
+        node->SetIdName(name);
+        CMwNodRef<GxLightPoint> light(new GxLightPoint);
+        node->SetLight(light.Get());
+        solid->GetTree()->AddChild(node);
+    }
+    return solid;
 }

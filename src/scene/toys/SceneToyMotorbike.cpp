@@ -189,6 +189,7 @@ CSceneMobilParticlesFX* NewParticleMobil(const SParticleSetup& setup)
     CPlugBitmap* bitmap = nullptr;
     if (LoadNodByName(setup.m_Bitmap, loaded, CPlugBitmap::ClassId))
         bitmap = As<CPlugBitmap>(loaded);
+    const CMwNodRef<CMwNod> held(loaded); // freed here unless the effect keeps it
     fx->Init(setup.m_Count, bitmap, 0);
     if (auto* apply = As<CPlugShaderApply>(fx->GetShader()))
         apply->SetBlend(setup.m_BlendSrc, setup.m_BlendDst);

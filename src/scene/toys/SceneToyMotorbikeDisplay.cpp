@@ -439,6 +439,7 @@ void CSceneToyMotorbike::CreateTrails()
         if (LoadNodByName(setup.m_Bitmap, loaded, CPlugBitmap::ClassId) && loaded &&
             loaded->IsKindOf(CPlugBitmap::ClassId))
             bitmap = static_cast<CPlugBitmap*>(loaded);
+        const CMwNodRef<CMwNod> held(loaded); // freed here unless the trail keeps it
         CMwNodRef<CSceneToyTrail> trail(new CSceneToyTrail);
         trail->Init(TrailScheme, this, followed, setup.m_Seed, GmVec3{0.f, 0.f, 1.f}, GmVec3{0.f, 1.f, 0.f},
                     setup.m_Radii, setup.m_Duration, setup.m_Rings, setup.m_Sides, setup.m_TileV, bitmap,

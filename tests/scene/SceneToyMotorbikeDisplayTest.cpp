@@ -266,16 +266,23 @@ TEST_F(CMotorbikeDisplayTest, TrickWeightRisesAndFallsAtItsEnds)
 
 TEST_F(CMotorbikeDisplayTest, TrickStartsOnlyWithATrickAtTheCurrentIndex)
 {
+    m_Bike->GetItem()->SetDynamicType(EHmsDynamicType_Point);
+    CMwNodRef<CHmsZone> zone(new CHmsZone);
+    zone->AddItem(m_Bike->GetItem(), SceneAt(0, 0, 0));
+    m_Bike->m_InputTrick1 = 1;
+    // A player bound to a trick the list does not hold: no trick to start.
+    CMwNodRef<CFuncKeysSkel> unlisted(NewTrick(3.f));
+    m_Bike->SetTrick(unlisted.Get());
+    m_Bike->Simulate(990, 10);
+    ASSERT_NE(m_Bike->GetTrickPlayer(), nullptr);
+    EXPECT_FALSE(m_Bike->IsTrickPlaying());
+
     CMwNodRef<CFuncKeysSkel> first(NewTrick(1.f));
     CMwNodRef<CFuncKeysSkel> second(NewTrick(2.f));
     ASSERT_TRUE(m_Bike->AddTrick(first.Get()));
     ASSERT_TRUE(m_Bike->AddTrick(second.Get()));
     m_Bike->BindNodes(); // binds the first trick
     ASSERT_NE(m_Bike->GetTrickPlayer(), nullptr);
-    m_Bike->GetItem()->SetDynamicType(EHmsDynamicType_Point);
-    CMwNodRef<CHmsZone> zone(new CHmsZone);
-    zone->AddItem(m_Bike->GetItem(), SceneAt(0, 0, 0));
-    m_Bike->m_InputTrick1 = 1;
     m_Bike->SetCurrentTrickIndex(1);
     m_Bike->Simulate(1000, 10);
     EXPECT_TRUE(m_Bike->IsTrickPlaying());

@@ -576,10 +576,13 @@ void CSceneToyMotorbike::Simulate(u32 now, u32 periodMs)
         }
         m_AirborneSpring.Step(dt);
         current.m_Location = B;
-        if (m_InputTrick1 && m_TrickPlayer && !m_TrickPlayer->IsPlaying())
+        // Only a trick at the current index starts (binding none would drop
+        // the player).
+        CFuncKeysSkel* trick =
+            m_CurrentTrickIndex < m_TricksKeys.GetCount() ? m_TricksKeys[m_CurrentTrickIndex].Get() : nullptr;
+        if (m_InputTrick1 && m_TrickPlayer && !m_TrickPlayer->IsPlaying() && trick)
         {
-            SetTrick(m_CurrentTrickIndex < m_TricksKeys.GetCount() ? m_TricksKeys[m_CurrentTrickIndex].Get()
-                                                                   : nullptr);
+            SetTrick(trick);
             if (CMotionCmdBase* clock = m_TrickPlayer->GetBaseCmd())
             {
                 clock->SetOnce(true);

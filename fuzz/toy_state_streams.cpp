@@ -3,7 +3,8 @@
 // a read fails (the stream's exception), as the network game-state form
 // reads concatenated records. Every failed read leaves the toy whole.
 //   0: a wheeled vehicle of four wheels
-//   1: a motorbike (116-byte states, first or current)
+//   1: a motorbike (116-byte states, first or current), a replica that
+//      shows each state it reads
 #include "foundation/base/ClassicBuffer.h"
 #include "foundation/base/ClassicBufferMemory.h"
 #include "foundation/nod/MwClassInfo.h"
@@ -41,6 +42,7 @@ void ReadVehicleStates(CClassicBufferMemory& input)
 void ReadMotorbikeStates(CClassicBufferMemory& input)
 {
     const CMwNodRef<CSceneToyMotorbike> bike(new CSceneToyMotorbike);
+    bike->SetZombie(true);
     for (u32 record = 0;; ++record)
     {
         const MotorbikeState before = bike->m_CurrentState;
@@ -62,6 +64,8 @@ void ReadMotorbikeStates(CClassicBufferMemory& input)
                 state->m_WallMaterial >= bike->GetMaterialCount() ||
                 (state->m_Flags & ~MotorbikeState::Flags_Known))
                 std::abort();
+        // A replica shows what it read: the blend, pose, lights and effects.
+        bike->StepDisplay();
     }
 }
 } // namespace

@@ -252,6 +252,14 @@ public:
     void PlayHudSound(CPlugSound* sound);
     // The text of a trick message kind (7..32); null for another kind.
     static const char* GetTrickText(u32 kind);
+    // The HUD resources the construction loads by name, set by their holder
+    // (counted; an index out of range changes nothing).
+    void SetFont(CPlugFont* font);
+    void SetHudSolid(u32 index, CPlugSolid* solid);
+    void SetHudSound(u32 index, CPlugSound* sound);
+    // Appends one pilot state (node words null, no boost nor wheelie) for a
+    // player added without CreatePlayer; answers it.
+    CGalevinPilotState& AddPilotState();
 
     // ---- Reads ----
     CGalevinRace* GetRace() const { return m_Race.Get(); }

@@ -564,3 +564,26 @@ void CGalevin::ShowEffect(u32 kind, u32 playerIndex)
     }
     PlayHudSound(GetHudSound(message.m_Sound));
 }
+
+void CGalevin::SetFont(CPlugFont* font)
+{
+    m_Font = font;
+}
+
+void CGalevin::SetHudSolid(u32 index, CPlugSolid* solid)
+{
+    if (index < HudSolid_Count)
+        m_HudSolids[index] = solid;
+}
+
+void CGalevin::SetHudSound(u32 index, CPlugSound* sound)
+{
+    if (index < HudSound_Count)
+        m_HudSounds[index] = sound;
+}
+
+CGalevinPilotState& CGalevin::AddPilotState()
+{
+    m_PilotStates.Add(CGalevinPilotState{});
+    return m_PilotStates[m_PilotStates.GetCount() - 1];
+}

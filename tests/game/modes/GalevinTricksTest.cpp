@@ -312,7 +312,8 @@ TEST_F(GalevinTricks, CrashesAndFallOut)
     yacht->m_IsMastTouched = 0;
     State(0).m_Airborne = 1;
     yacht->SetLocation(SceneAt(3.f, -3.3f, 4.f)); // below -0.2 - 3.0
-    m_Game->StepTricksPlayer(0);
+    AddPilot(false, true); // the whole step passes over a player without a yacht
+    m_Game->StepTricks();
     EXPECT_EQ(yacht->GetLocation()->m_Trans, (GmVec3{0.f, 0.f, 0.f}));
     EXPECT_EQ(State(0).m_Airborne, 0u);
     EXPECT_EQ(State(0).m_Recovering, 1u);

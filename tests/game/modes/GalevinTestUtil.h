@@ -78,11 +78,18 @@ class CGalevinFixture : public CSceneFixture
 {
 protected:
     CGalevinFixture() : m_Game(new CGalevin) { m_Game->m_PlayerCount = 0; }
-    ~CGalevinFixture() override
+    ~CGalevinFixture() override { ReleaseGame(); }
+
+    // The HUD toys, the players, then the application let go.
+    void ReleaseGame()
     {
+        if (!m_Game)
+            return;
         for (CScene2d* hud : m_Huds)
             hud->RemoveAllMobils();
+        m_Huds.clear();
         m_Game->RemoveAllPlayers();
+        m_Game.Reset();
     }
 
     // A player (its yacht at the location in the fixture's sector, or in no

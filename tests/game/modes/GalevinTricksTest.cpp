@@ -3,6 +3,8 @@
 // onto the HUD with their icons, texts and fans, and the floating text of
 // the trick messages.
 #include "GalevinTestUtil.h"
+#include "audio/AudioPort.h"
+#include "audio/AudioTestSound.h"
 #include "game/GameRecording.h"
 #include "game/modes/SceneToyFloatingText.h"
 #include "hms/HmsItem.h"
@@ -312,7 +314,7 @@ TEST_F(GalevinTricks, CrashesAndFallOut)
     yacht->m_IsMastTouched = 0;
     State(0).m_Airborne = 1;
     yacht->SetLocation(SceneAt(3.f, -3.3f, 4.f)); // below -0.2 - 3.0
-    AddPilot(false, true); // the whole step passes over a player without a yacht
+    AddPilot(false, true);                        // the whole step passes over a player without a yacht
     m_Game->StepTricks();
     EXPECT_EQ(yacht->GetLocation()->m_Trans, (GmVec3{0.f, 0.f, 0.f}));
     EXPECT_EQ(State(0).m_Airborne, 0u);
@@ -555,4 +557,52 @@ TEST_F(GalevinTricks, FloatingTextAnimatesItsLetters)
     fontless->SetFontAndText(nullptr, 0.3f, 1.f, "x");
     EXPECT_EQ(fontless->GetTree(), nullptr);
     fontless->StopAnimation(); // never started: nothing
+}
+
+// Each effect plays its sound, a free instance of it without a zone,
+// through the application's audio port.
+TEST_F(GalevinTricks, EffectsPlayTheirSounds)
+{
+    {
+        CSceneAudioPort port(false);
+        m_Game->Init(nullptr, nullptr);
+        ASSERT_EQ(m_Game->GetAudioPort(), port.Get());
+        GiveHudMedia();
+        AddPilot(false, true);
+        std::vector<CMwNodRef<CPlugSound>> sounds;
+        for (u32 i = 0; i < CGalevin::HudSound_Count; ++i)
+        {
+            sounds.push_back(AudioTestSound("galevin_hud_" + std::to_string(i) + ".wav"));
+            m_Game->SetHudSound(i, sounds.back().Get());
+        }
+        const std::pair<u32, u32> cases[] = {
+            {CGalevin::Effect_Heart, CGalevin::HudSound_Heart},
+            {CGalevin::Effect_GoldPan, CGalevin::HudSound_GoldPan},
+            {CGalevin::Effect_FanFemale1, CGalevin::HudSound_Kiss},
+            {CGalevin::Effect_FanMale2, CGalevin::HudSound_Kiss},
+            {CGalevin::Effect_Groovy, CGalevin::HudSound_Groovy},
+            {7, CGalevin::HudSound_Yeah},
+            {9, CGalevin::HudSound_Swing},
+            {11, CGalevin::HudSound_Great},
+            {17, CGalevin::HudSound_Yeah},
+            {29, CGalevin::HudSound_Yeah},
+            {32, CGalevin::HudSound_Swing},
+        };
+        for (const auto& [kind, soundIndex] : cases)
+        {
+            SCOPED_TRACE(kind);
+            std::vector<u32> before;
+            for (const auto& sound : sounds)
+                before.push_back(sound->GetInstanceCount());
+            m_Game->ShowEffect(kind, 0);
+            for (u32 i = 0; i < sounds.size(); ++i)
+                EXPECT_EQ(sounds[i]->GetInstanceCount(), before[i] + (i == soundIndex ? 1u : 0u)) << i;
+            CPlugSound* instance =
+                sounds[soundIndex]->GetInstance(sounds[soundIndex]->GetInstanceCount() - 1);
+            EXPECT_TRUE(port->IsSoundPlaying(instance));
+        }
+        for (const auto& sound : sounds)
+            port->StopSoundAndInstances(sound.Get());
+        ReleaseGame(); // before the port goes
+    }
 }

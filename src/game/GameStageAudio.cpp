@@ -171,9 +171,17 @@ u32 CGameStageAudio::ArchiveChunk(CClassicArchive& ar, u32 chunkId)
     const std::vector<CPlugInteractiveMusic*> interactive = GameArchiveNodList(ar, m_InteractiveMusics);
     if (ar.IsWriting())
         return 0;
+    ReplaceLists(sounds, musics, moods, interactive);
+    return 0;
+}
+
+void CGameStageAudio::ReplaceLists(const std::vector<CPlugSound*>& sounds,
+                                   const std::vector<CPlugMusic*>& musics,
+                                   const std::vector<CPlugSoundMood*>& moods,
+                                   const std::vector<CPlugInteractiveMusic*>& interactiveMusics)
+{
     GameListReplace(m_Sounds, sounds);
     GameListReplace(m_Musics, musics);
     GameListReplace(m_Moods, moods);
-    GameListReplace(m_InteractiveMusics, interactive);
-    return 0;
+    GameListReplace(m_InteractiveMusics, interactiveMusics);
 }

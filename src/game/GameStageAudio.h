@@ -7,6 +7,8 @@
 #include "foundation/base/ExactArray.h"
 #include "game/GameStageProps.h"
 
+#include <vector>
+
 class CPlugInteractiveMusic;
 class CPlugMusic;
 class CPlugSound;
@@ -44,6 +46,11 @@ public:
     void AddMusic(CPlugMusic* music);
     void AddMood(CPlugSoundMood* mood);
     void AddInteractiveMusic(CPlugInteractiveMusic* music);
+    // The four lists become the nodes given (read from a file: held as they
+    // are, one reference each); the old elements are let go afterwards.
+    void ReplaceLists(const std::vector<CPlugSound*>& sounds, const std::vector<CPlugMusic*>& musics,
+                      const std::vector<CPlugSoundMood*>& moods,
+                      const std::vector<CPlugInteractiveMusic*>& interactiveMusics);
 
     // The first element with that identifier; null when none.
     CPlugSound* FindSound(const MwId& id) const;

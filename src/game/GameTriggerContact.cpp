@@ -114,6 +114,11 @@ void CGameTriggerContact::SetMobil(CSceneMobil* mobil)
     PrepareItem(mobil);
 }
 
+void CGameTriggerContact::SetLastCollidedMobil(CSceneMobil* mobil)
+{
+    GameMoveDependency(this, m_LastCollidedMobil, mobil);
+}
+
 void CGameTriggerContact::SetCollisionMobil(CSceneMobil* mobil)
 {
     GameMoveDependency(this, m_CollisionMobil, mobil);
@@ -127,8 +132,8 @@ u32 CGameTriggerContact::VirtualSet(CMwMemberPath* path, const void* value)
         return CGameTriggerMobilForm::SetMobilMember(path, value, m_Mobil,
                                                      [this](CSceneMobil* mobil) { SetMobil(mobil); });
     if (memberId == Member_CollisionMobil)
-        return CGameTriggerMobilForm::SetMobilMember(path, value, m_CollisionMobil,
-                                                     [this](CSceneMobil* mobil) { SetCollisionMobil(mobil); });
+        return CGameTriggerMobilForm::SetMobilMember(
+            path, value, m_CollisionMobil, [this](CSceneMobil* mobil) { SetCollisionMobil(mobil); });
     return CGameTrigger::VirtualSet(path, value);
 }
 

@@ -64,6 +64,9 @@ public:
     // named "Mobil" + the trigger's identifier text; its item is prepared.
     virtual void SetMobil(CSceneMobil* mobil);
 
+    // Depends on the mobil as the last one in contact, as the contact test
+    // leaves it (for rules run outside a physics step).
+    void SetLastCollidedMobil(CSceneMobil* mobil);
     // CollideWithAll becomes true exactly when the mobil is none.
     void SetCollisionMobil(CSceneMobil* mobil);
     // One step of the test command (see the source).

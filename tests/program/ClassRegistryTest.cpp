@@ -458,6 +458,11 @@ const SExpectedClass s_OtherClasses[] = {
     {0x03009000, "CGameMenu", 0x01001000},
     {0x0300A000, "CGameMenuLayer", 0x07004000},
     {0x0300B000, "CGameMenuFrame", 0x07002000},
+    {0x03060000, "CGalevin", 0x03005000},
+    {0x03061000, "CGalevinControlPlayer", 0x03013000},
+    {0x03062000, "CGalevinRace", 0x03038000},
+    {0x03063000, "CGalevinCheckPoint", 0x03028000},
+    {0x03064000, "CGalevinBonus", 0x0302A000},
 };
 } // namespace
 

@@ -1,0 +1,346 @@
+// CGalevin: the application of the second racing mode. One or two local
+// pilots (split screen) race land yachts over a sandy course, pass
+// checkpoints, count laps, take bonuses and score points for jumps, spins,
+// flips and wheelies. Only the game engine's factory makes one, from a data
+// file that names the class.
+//
+// The operations are spread over files named after the class and the topic:
+// Galevin.cpp (members, life cycle, players, race start, reset, leaving,
+// exit), GalevinRaceRules.cpp (checkpoints, laps, bonuses and the boost end)
+// and GalevinTricks.cpp (the trick step, scoring, point counting and the HUD
+// effects).
+#pragma once
+
+#include "foundation/base/FastBuffer.h"
+#include "foundation/cmd/MwCmdFastCall.h"
+#include "game/GameApp.h"
+#include "game/modes/GalevinPilotState.h"
+#include "geometry/GmIso4.h"
+
+class CGalevinBonus;
+class CGalevinCheckPoint;
+class CGalevinControlPlayer;
+class CGalevinRace;
+class CGameMobil;
+class CGamePlayer;
+class CGameTrigger;
+class CMwNod;
+class CPlugFont;
+class CPlugMusic;
+class CPlugSolid;
+class CPlugSound;
+class CScene2d;
+class CScene3d;
+class CSceneCamera;
+class CSceneSector;
+class CSceneToy;
+class CSceneToySandYacht;
+class CSystemEngine;
+struct CNamedEntry;
+
+// Who plays on this computer.
+enum EGalevinGameKind : u32
+{
+    GalevinGame_Single = 0,
+    GalevinGame_SplitScreen = 1,
+    GalevinGame_Host = 2,
+    GalevinGame_Guest = 3,
+};
+
+class CGalevin : public CGameApp
+{
+    MW_DECLARE_CLASS(CGalevin, 0x03060000)
+    MW_DECLARE_MEMBERS();
+
+public:
+    enum : u32
+    {
+        Member_Race = ClassId,
+        Member_Reset,
+        Member_WindDirection,
+        Member_WindSpeed,
+        Member_GameMobils,
+        Member_SeaLevelBase,
+        Member_SeaLevelCoef,
+    };
+
+    // The HUD effects of ShowEffect: 0..6 below, 7..32 the trick messages.
+    enum EEffect : u32
+    {
+        Effect_Heart = 0,
+        Effect_GoldPan = 1,
+        Effect_FanFemale1 = 2,
+        Effect_FanFemale2 = 3,
+        Effect_FanMale1 = 4,
+        Effect_FanMale2 = 5,
+        Effect_Groovy = 6,
+        Effect_FirstTrick = 7,
+        Effect_LastTrick = 32,
+        Effect_Count = 33,
+    };
+    // The HUD solids, in field order.
+    enum EHudSolid : u32
+    {
+        HudSolid_Heart = 0,
+        HudSolid_GoldPan,
+        HudSolid_FanFemale1,
+        HudSolid_FanFemale2,
+        HudSolid_FanMale1,
+        HudSolid_FanMale2,
+        HudSolid_Count,
+    };
+    // The HUD sounds, in field order.
+    enum EHudSound : u32
+    {
+        HudSound_Heart = 0,
+        HudSound_GoldPan,
+        HudSound_Kiss,
+        HudSound_Groovy,
+        HudSound_Yeah,
+        HudSound_Great,
+        HudSound_Swing,
+        HudSound_Count,
+    };
+    // The in-game input actions, in field order.
+    enum EInGameAction : u32
+    {
+        Action_Exit = 0,
+        Action_Reset,
+        Action_Wind1,
+        Action_Wind2,
+        Action_Wind3,
+        Action_Count,
+    };
+
+    static constexpr const char* VersionText = "v0.0 - 18/06/2001";
+    static constexpr const char* ApplicationName = "Galevin";
+    static constexpr const char* MenuMusicFile = "Menu.Music.knv";
+    static constexpr const char* DemoMusicFile = "Demo.Music.knv";
+    static constexpr const char* FontFile = "Comic.Font.knv";
+    static constexpr const char* YachtFile = "Blue.SandYacht.Knv";
+    static constexpr const char* DefaultRaceFile = "Level01.Galevin.Knv";
+    static constexpr const char* LogoFile = "GalevinLogo.Solid.knv";
+    static constexpr const char* BonusGroupName = "Bonuses";
+    static const char* const HudSolidFiles[HudSolid_Count];
+    static const char* const HudSoundFiles[HudSound_Count];
+
+    static constexpr f32 DefaultWindSpeed = 70.f;
+    static constexpr f32 DefaultSeaLevelBase = -0.2f;
+    static constexpr f32 DefaultSeaLevelCoef = 0.5f;
+    // A yacht below SeaLevelBase less this is put back on its start place.
+    static constexpr f32 FallOutDepth = 3.f;
+    // Players past the start locations start this far behind them, per row.
+    static constexpr f32 StartRowSpacing = 10.f;
+    static constexpr f32 CameraFieldOfView = 60.f;
+    static constexpr f32 CameraFarDistance = 5000.f;
+    static constexpr u32 RaceShadowTextureWidth = 256;
+    static constexpr u32 RaceShadowTextureHeight = 1024;
+    static constexpr u32 ExitShadowTextureSize = 128;
+    static constexpr u32 BoostDurationMs = 1000;
+    static constexpr f32 BoostSpeedFactor = 2.5f;
+
+    CGalevin();
+    // Releases every node held, then the application's own destruction.
+    ~CGalevin() override;
+
+    // ---- Overrides ----
+    // A released trick text or HUD toy of a pilot is forgotten; other nodes go
+    // to the application's.
+    void OnDependencyReleased(CMwNod* nod) override;
+    // WindDirection and WindSpeed go through SetWind; the rest to the
+    // application's.
+    u32 VirtualSet(CMwMemberPath* path, const void* value) override;
+    // The menu scene and camera, then the menu.
+    void Start() override;
+    void Exit() override;
+    // The player's land yacht when it has no mobil, then the application's.
+    u32 AddPlayer(CGamePlayer* player) override;
+    void HideMenu() override;
+
+    // ---- Life cycle (Galevin.cpp) ----
+    // Stores both; every player's land yacht gets the wind, and twice the
+    // speed as its reference and top speed.
+    void SetWind(f32 direction, f32 speed);
+    // Keeps the race (counted) and takes its scene as the race scene.
+    void SetRace(CGalevinRace* race);
+    // Keeps the scene (counted), forgets the game mobils and rebuilds the
+    // managed scene's static collision.
+    void SetRaceScene(CScene3d* scene);
+    // The race file through the search folders, else from the game data
+    // folder; false when neither gives a race.
+    bool LoadRace(const char* fileName);
+    void SetInRace(bool inRace) { m_InRace = inRace ? 1u : 0u; }
+    // A new player (with a control when it plays on this computer) and its
+    // pilot state.
+    CGamePlayer* CreatePlayer();
+    void StartRace();
+    // Every yacht back to its start place; the race reset.
+    void Reset();
+    // Triggers off, scripts, the bonus group on, the pilot states reset, the
+    // props started.
+    void ResetRace();
+    void ExitToMenu();
+    // The engine's default folders and the mode's own (on the global system
+    // engine by default).
+    void AddMediaFolders(CSystemEngine* engine = nullptr);
+    // The start place of player i by the placement rule: the sector (null
+    // without a race scene or sector) and the location in it.
+    CSceneSector* GetStartLocation(u32 playerIndex, GmIso4& location) const;
+    // Detaches the yacht and adds it to its start place (nothing without
+    // yacht or start sector).
+    void PlaceYacht(u32 playerIndex);
+
+    // ---- Input and logic step (Galevin.cpp) ----
+    // The input bindings of a race (none yet).
+    void BindInputs();
+    // The timed logic step: the boost end.
+    void StepLogic();
+
+    // ---- Menus (Galevin.cpp) ----
+    // Until the menus exist: one local player and the race start.
+    void ShowMenu();
+    // The menu step: leaves at once on an exit countdown.
+    void StepMenu();
+
+    // ---- Race rules (GalevinRaceRules.cpp) ----
+    // Index of the player (among the first player-count ones) whose mobil is
+    // the trigger's last collided mobil; -1 when none.
+    s32 FindTriggerPlayer(CGameTrigger* trigger) const;
+    // The checkpoint and lap rule.
+    void OnCheckPoint(CGalevinCheckPoint* checkPoint);
+    // Laps of that pilot + 1 (nothing for a player without pilot state).
+    void AddLap(u32 playerIndex);
+    // The bonus rule.
+    void OnBonus(CGalevinBonus* bonus);
+    // The boost start of that player; the yacht's top speed raised.
+    void StartBoost(u32 playerIndex);
+    // Every boost that began more than BoostDurationMs before the step ends.
+    void StepBoostEnd();
+
+    // ---- Tricks, points and HUD effects (GalevinTricks.cpp) ----
+    // The per-frame trick command (scheme 13).
+    void StepTricks();
+    // The exit countdown at the head of the trick step: one step less; true
+    // when the race was left (then the step does nothing else).
+    bool StepExitCountdownForTricks();
+    // One player's part of the trick step.
+    void StepTricksPlayer(u32 playerIndex);
+    // Puts the yacht back on its start place (fall-out).
+    void RespawnAtStart(u32 playerIndex);
+    // Puts the yacht 4.0 above where it is, facing its take-off direction.
+    void RespawnInPlace(u32 playerIndex);
+    // The take-off words.
+    void StartJump(u32 playerIndex);
+    // Quarter turns of the frame, from the yacht's up and forward axes.
+    static void CountRotation(CGalevinPilotState& state, const GmVec3& up, const GmVec3& forward);
+    // The points of a landing and its message kind (0 for none).
+    static u32 ScoreJump(const CGalevinPilotState& state, u32* messageKind);
+    // The landing: message and points.
+    void LandJump(u32 playerIndex);
+    // The wheelie timing of a yacht on the ground.
+    void StepWheelie(u32 playerIndex);
+    // The HUD effect of the kind for the player.
+    void ShowEffect(u32 kind, u32 playerIndex);
+    // A toy holding an instance of the solid in the pilot's HUD scene.
+    CSceneToy* SpawnHudIcon(CPlugSolid* solid, u32 playerIndex, u32 lifeMs, f32 x, f32 y);
+    void AddPoints(u32 count, u32 playerIndex);
+    void AddGoldPans(u32 count, u32 playerIndex);
+    // The counting commands (scheme 22).
+    void StepPoints();
+    void StepGoldPans();
+    // Plays a free instance of the sound through the audio port.
+    void PlayHudSound(CPlugSound* sound);
+    // The text of a trick message kind (7..32); null for another kind.
+    static const char* GetTrickText(u32 kind);
+    // The HUD resources the construction loads by name, set by their holder
+    // (counted; an index out of range changes nothing).
+    void SetFont(CPlugFont* font);
+    void SetHudSolid(u32 index, CPlugSolid* solid);
+    void SetHudSound(u32 index, CPlugSound* sound);
+    // Appends one pilot state (node words null, no boost nor wheelie) for a
+    // player added without CreatePlayer; answers it.
+    CGalevinPilotState& AddPilotState();
+
+    // ---- Reads ----
+    CGalevinRace* GetRace() const { return m_Race.Get(); }
+    CScene3d* GetRaceScene() const { return m_RaceScene.Get(); }
+    f32 GetWindDirection() const { return m_WindDirection; }
+    f32 GetWindSpeed() const { return m_WindSpeed; }
+    bool IsInRace() const { return m_InRace != 0; }
+    u32 GetPilotStateCount() const { return m_PilotStates.GetCount(); }
+    // Null for an index that names no pilot state.
+    CGalevinPilotState* GetPilotState(u32 playerIndex);
+    const CGalevinPilotState* GetPilotState(u32 playerIndex) const;
+    // The player's land yacht; null without player or without a land yacht.
+    CSceneToySandYacht* GetYacht(u32 playerIndex) const;
+    // The player's control of this mode; null without.
+    CGalevinControlPlayer* GetControl(u32 playerIndex) const;
+    // The HUD scene of the player's control; null without.
+    CScene2d* GetHudScene(u32 playerIndex) const;
+    CPlugSolid* GetHudSolid(u32 index) const
+    {
+        return index < HudSolid_Count ? m_HudSolids[index].Get() : nullptr;
+    }
+    CPlugSound* GetHudSound(u32 index) const
+    {
+        return index < HudSound_Count ? m_HudSounds[index].Get() : nullptr;
+    }
+    CPlugFont* GetFont() const { return m_Font.Get(); }
+    CPlugMusic* GetMenuMusic() const { return m_MenuMusic.Get(); }
+    CPlugMusic* GetDemoMusic() const { return m_DemoMusic.Get(); }
+    CScene3d* GetMenuScene() const { return m_MenuScene.Get(); }
+    CSceneCamera* GetMenuSceneCamera() const { return m_MenuCamera.Get(); }
+    CSceneToy* GetTrickText() const { return m_TrickText; }
+    CMwCmdFastCall* GetLogicCommand() const { return m_LogicCommand.Get(); }
+    CMwCmdFastCall* GetTrickCommand() const { return m_TrickCommand.Get(); }
+    CMwCmdFastCall* GetMenuCommand() const { return m_MenuCommand.Get(); }
+    CMwCmdFastCall* GetPointsCommand() const { return m_PointsCommand.Get(); }
+    CMwCmdFastCall* GetGoldPansCommand() const { return m_GoldPansCommand.Get(); }
+    const CFastBuffer<CGameMobil*>& GetGameMobils() const { return m_GameMobils; }
+
+    // ---- Settings read by the rules (public as the Parts' fields) ----
+    f32 m_SeaLevelCoef = DefaultSeaLevelCoef;
+    f32 m_SeaLevelBase = DefaultSeaLevelBase;
+    u32 m_OwnClientNumber = 0;
+    u32 m_LocalPlayerIndex = 0;
+    // 0, or the steps after which the race is left (1 or 2).
+    u32 m_ExitCountdown = 0;
+    u32 m_MaySelect = 0;
+    u32 m_LoadingStarted = 0;
+    s32 m_LobbyPlayerCount = -1;
+    u32 m_GameKind = GalevinGame_Single;
+    u32 m_PlayerCount = 1;
+    // The pilot chosen for each player in the menus (pilot 0 when none).
+    CFastBuffer<u32> m_ChosenPilots;
+
+private:
+    // Forgets the trick text and every pilot's HUD toys, each removed from
+    // its scene and no longer watched.
+    void DropHudToys(bool trickText);
+    // Removes the toy from its scene and stops watching it; clears the slot.
+    void DropWatchedToy(CSceneToy*& toy);
+
+    CMwNodRef<CGalevinRace> m_Race;
+    CMwNodRef<CScene3d> m_RaceScene;
+    CMwNod* m_WaterSurface = nullptr;      // never set
+    CFastBuffer<CGameMobil*> m_GameMobils; // one reference each
+    CNamedEntry* m_InGameActions[Action_Count] = {};
+    CMwNodRef<CMwCmdFastCall> m_LogicCommand;
+    CMwNodRef<CMwCmdFastCall> m_TrickCommand;
+    CMwNodRef<CPlugMusic> m_DemoMusic;
+    f32 m_WindDirection = 0.f;
+    f32 m_WindSpeed = DefaultWindSpeed;
+    CMwNodRef<CScene3d> m_MenuScene;
+    CMwNodRef<CSceneCamera> m_MenuCamera;
+    u32 m_InRace = 0;
+    CMwNodRef<CMwCmdFastCall> m_MenuCommand;
+    s32 m_MenuInputSet = -1;
+    CMwNodRef<CPlugMusic> m_MenuMusic;
+    CFastBuffer<CGalevinPilotState> m_PilotStates;
+    CSceneToy* m_TrickText = nullptr; // a dependency
+    CMwNodRef<CPlugSolid> m_HudSolids[HudSolid_Count];
+    CMwNodRef<CPlugSound> m_HudSounds[HudSound_Count];
+    CMwNodRef<CPlugFont> m_Font;
+    CMwNodRef<CMwCmdFastCall> m_PointsCommand;
+    CMwNodRef<CMwCmdFastCall> m_GoldPansCommand;
+};

@@ -458,6 +458,7 @@ const SExpectedClass s_OtherClasses[] = {
     {0x03009000, "CGameMenu", 0x01001000},
     {0x0300A000, "CGameMenuLayer", 0x07004000},
     {0x0300B000, "CGameMenuFrame", 0x07002000},
+    {0x21026000, "COrqMenuChat", 0x2101B000},
 };
 } // namespace
 

@@ -2,12 +2,14 @@
 // chat routing and the entry empties; incoming lines build the history
 // ("name : text", no "\n" before the first), the label shows the last twelve
 // and the widget keeps the last hundred; entering a scene registers the box
-// with the game, and activating it puts the focus in the entry.
+// with the game, and activating it puts the focus in the entry; a box read
+// from a file (a seed of the knv_read fuzz target).
 #include "OrqMenuWidgetsTestUtil.h"
 
 #include "control/ControlEntry.h"
 #include "control/ControlLabel.h"
 #include "foundation/MwMemberTestUtil.h"
+#include "plug/PlugFuzzSeed.h"
 #include "regatta/OrqChatDock.h"
 #include "regatta/OrqMenuChat.h"
 
@@ -208,4 +210,23 @@ TEST_F(OrqMenuChatTest, EnteringASceneRegistersTheBoxAndActionFocusesTheEntry)
     EXPECT_EQ(chat->GetFocusIndex(), 1) << "the entry \"Text\"";
     EXPECT_TRUE(Entry(*chat).IsFocused());
     game.SetMenuChat(nullptr);
+}
+
+// Saved and read back: the name and the two children come back, the lines
+// and the typed text do not (nothing of the box's own is stored).
+TEST_F(OrqMenuChatTest, ABoxReadFromAFileHoldsItsChildren)
+{
+    CMwNodRef<COrqMenuChat> chat = NewChat();
+    chat->AddChatLine("Ann", "hi");
+    CMwNodRef<CMwNod> loaded = SaveAndLoadWithSeed(*chat, "menu_chat");
+    ASSERT_TRUE(loaded && loaded->IsKindOf(COrqMenuChat::ClassId));
+    auto* read = static_cast<COrqMenuChat*>(loaded.Get());
+    ASSERT_NE(read->GetMwIdPtr(), nullptr);
+    EXPECT_STREQ(read->GetMwIdPtr()->GetName().GetText(), "Chat");
+    EXPECT_EQ(Held(read->GetHistory()), "");
+    ASSERT_EQ(read->GetChildCount(), 2u);
+    EXPECT_TRUE(read->GetChild(0)->IsKindOf(CControlLabel::ClassId));
+    EXPECT_TRUE(read->GetChild(1)->IsKindOf(CControlEntry::ClassId));
+    read->AddChatLine("Bob", "ho");
+    EXPECT_EQ(Shown(*read), "Bob : ho");
 }

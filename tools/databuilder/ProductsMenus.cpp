@@ -132,10 +132,11 @@ void NameValue(CControl& value, const SMenuControl& spec)
 }
 
 // The chat box: its caption, then the history under it (a written line
-// advances 1.1 heights) and the edit line at the bottom. The edit line
+// advances 1.1 heights) and the edit line after a prompt at the bottom. The edit line
 // sends only when the player validates it, never when the focus leaves it.
 constexpr f32 ChatLinePitch = 1.1f;
 constexpr u32 ChatMaxChars = 200;
+constexpr f32 ChatPromptWidth = 1.2f;
 CControl* MakeChat(const char* text, CPlugFont* font, f32 height)
 {
     auto* chat = WithEmptySolid(new COrqMenuChat);
@@ -155,7 +156,11 @@ CControl* MakeChat(const char* text, CPlugFont* font, f32 height)
     entry->BindMember(chat, "Text");
     const f32 entryY =
         historyY - (static_cast<f32>(COrqMenuChat::ShownLineCount) * ChatLinePitch + 0.5f) * height;
-    chat->AddChild(entry, GmVec3{0.f, entryY, 0.f});
+    // A prompt shows where the line is typed.
+    auto* prompt = new CControlLabel;
+    prompt->SetLabelAndFont(">", font, height, 1.f);
+    chat->AddChild(prompt, GmVec3{0.f, entryY, 0.f});
+    chat->AddChild(entry, GmVec3{ToMenuX(ChatPromptWidth * height), entryY, 0.f});
     return chat;
 }
 

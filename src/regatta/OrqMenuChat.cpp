@@ -119,6 +119,14 @@ void COrqMenuChat::AddChatLine(const char* name, const char* text)
     AppendLine(std::string(name ? name : "") + " : " + (text ? text : ""));
 }
 
+void COrqMenuChat::AddLine(const char* name, const char* text)
+{
+    if (name)
+        AddChatLine(name, text);
+    else
+        AddLine(text);
+}
+
 void COrqMenuChat::AddLine(const char* text)
 {
     AppendLine(text ? text : "");

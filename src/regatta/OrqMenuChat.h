@@ -57,8 +57,9 @@ public:
     void SendText();
     // "name : text" appended as one more line, and shown.
     void AddChatLine(const char* name, const char* text);
-    // The network session's name for AddChatLine.
-    void AddLine(const char* name, const char* text) { AddChatLine(name, text); }
+    // The network session's entry: a player's line with a name, a system
+    // line (AddLine(text)) without one (null).
+    void AddLine(const char* name, const char* text);
     // A system line appended as it is, and shown.
     void AddLine(const char* text);
     void ClearHistory();

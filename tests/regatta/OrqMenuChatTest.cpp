@@ -120,7 +120,8 @@ TEST_F(OrqMenuChatTest, WritingTextSendsItToEverybodyAndEmptiesIt)
     EXPECT_EQ(s_MenuChatSent.size(), 2u);
 }
 
-// Chat and system lines: the first without "\n" before it, "Ann : hi".
+// Chat and system lines (a system line has no name): the first without
+// "\n" before it, "Ann : hi".
 TEST_F(OrqMenuChatTest, LinesJoinTheHistoryAndTheLabel)
 {
     CMwNodRef<COrqMenuChat> chat = NewChat();
@@ -130,9 +131,10 @@ TEST_F(OrqMenuChatTest, LinesJoinTheHistoryAndTheLabel)
     chat->AddLine("Bob has joined");
     chat->AddLine("Bob", "hello");
     chat->AddChatLine("Cy", "");
-    EXPECT_EQ(Held(chat->GetHistory()), "Ann : hi\nBob has joined\nBob : hello\nCy : ");
+    chat->AddLine(nullptr, "Cy has left");
+    EXPECT_EQ(Held(chat->GetHistory()), "Ann : hi\nBob has joined\nBob : hello\nCy : \nCy has left");
     EXPECT_EQ(Shown(*chat), Held(chat->GetHistory()));
-    EXPECT_EQ(COrqMenuChat::CountLines(chat->GetHistory()), 4u);
+    EXPECT_EQ(COrqMenuChat::CountLines(chat->GetHistory()), 5u);
 
     // Also through the reflected action.
     EXPECT_EQ(MemberSet(*chat, COrqMenuChat::MemberClearHistory, nullptr), MwParam_Ok);

@@ -5,13 +5,14 @@
 #include "regatta/OrqCourseComponent.h"
 #include "regatta/OrqIAFR.h"
 #include "regatta/OrqIAMR.h"
+#include "regatta/OrqISAFRuleEngine.h"
+#include "regatta/OrqMenuChat.h"
 #include "regatta/OrqMenuEnum.h"
 #include "regatta/OrqMenuFlagList.h"
 #include "regatta/OrqMenuList3d.h"
 #include "regatta/OrqMenuPlayerInfos.h"
 #include "regatta/OrqMenuShow.h"
 #include "regatta/OrqMenuSinglePlayerInfos.h"
-#include "regatta/OrqISAFRuleEngine.h"
 #include "regatta/OrqPlayer.h"
 #include "regatta/OrqPlayerInfo.h"
 #include "regatta/OrqRegatta.h"
@@ -61,7 +62,7 @@ constexpr SMwFactoryEntry s_FactoryTable[] = {
     {COrqISAFRuleEngine::ClassId, "COrqISAFRuleEngine", &NewBareRuleEngine},
     ORQ_BY_ID(0x21024000, COrqMenuPlayerList),
     ORQ_BY_ID(0x21025000, COrqMenuServerList),
-    ORQ_BY_ID(0x21026000, COrqMenuChat),
+    ORQ_SERVED(COrqMenuChat),
     ORQ_SERVED(COrqMenuEnum),
     ORQ_SERVED(COrqPlayerInfo),
     ORQ_SERVED(COrqMenuPlayerInfos),

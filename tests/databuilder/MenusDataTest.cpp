@@ -12,6 +12,7 @@
 #include "SalvorinPaths.h"
 #include "control/ControlButton.h"
 #include "control/ControlCheck.h"
+#include "control/ControlEntry.h"
 #include "control/ControlEnum.h"
 #include "control/ControlLabel.h"
 #include "control/ControlSlider.h"
@@ -28,7 +29,9 @@
 #include "plug/solid/PlugSolid.h"
 #include "plug/text/PlugFontBitmap.h"
 #include "plug/tree/PlugTree.h"
+#include "regatta/OrqChatDock.h"
 #include "regatta/OrqLanguages.h"
+#include "regatta/OrqMenuChat.h"
 #include "regatta/OrqMenuEnum.h"
 #include "regatta/OrqMenuFlagList.h"
 #include "regatta/OrqMenuList3d.h"
@@ -36,6 +39,7 @@
 #include "regatta/OrqMenuShow.h"
 #include "regatta/OrqMenuSinglePlayerInfos.h"
 #include "regatta/OrqPlayerInfo.h"
+#include "regatta/net/OrqNetGameRoom.h"
 #include "scene/SceneToy.h"
 #include "scene/toys/SceneToyDisplayProgress.h"
 #include "system/SystemNodArchive.h"
@@ -47,6 +51,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <map>
 #include <set>
 #include <string>
 #include <tuple>
@@ -217,7 +222,7 @@ TEST_F(MenusDataTest, EveryPageShowsWithEveryControlBoundAndWritten)
         CGameMenu* main = game.GetMainMenu();
         ASSERT_NE(main, nullptr) << log.Text();
         EXPECT_EQ(game.GetShownMenu(), main);
-        ASSERT_EQ(main->GetFrameCount(), 5u);
+        ASSERT_EQ(main->GetFrameCount(), 8u);
         EXPECT_EQ(NameOf(*main->GetMainFrame()), "Main");
 
         CControl* version = FindControl(*main->GetMainFrame(), "Label63");
@@ -252,7 +257,8 @@ TEST_F(MenusDataTest, EveryPageShowsWithEveryControlBoundAndWritten)
                                    const bool isEnum = control.IsKindOf(CControlEnum::ClassId);
                                    if (isEnum || control.IsKindOf(CControlButton::ClassId) ||
                                        control.IsKindOf(CControlCheck::ClassId) ||
-                                       control.IsKindOf(CControlSlider::ClassId))
+                                       control.IsKindOf(CControlSlider::ClassId) ||
+                                       control.IsKindOf(CControlEntry::ClassId))
                                    {
                                        ++bound;
                                        EXPECT_GT(control.GetMemberPath().GetCount(), 0u)
@@ -284,12 +290,13 @@ TEST_F(MenusDataTest, EveryPageShowsWithEveryControlBoundAndWritten)
                                                  nullptr);
                                    }
                                });
-        // 3 + 11 + 3 + 3 + 12 buttons, choosers, check boxes and sliders of
-        // the main menu's pages (the pickers' scroll buttons and "Back"), 2 of
-        // the in-game menu; 5 + 12 + 4 + 4 + 13 labels (captions too) and
-        // buttons, and 3.
-        EXPECT_EQ(bound, 34u);
-        EXPECT_EQ(written, 41u);
+        // 4 + 11 + 3 + 3 + 12 + 5 + 13 + 1 buttons, choosers, check boxes,
+        // sliders and edit lines of the main menu's pages (the pickers'
+        // scroll buttons and "Back"; the lobby's regatta name), 2 of the
+        // in-game menu; 6 + 12 + 4 + 4 + 13 + 6 + 14 + 2 labels (captions
+        // too) and buttons, and 3.
+        EXPECT_EQ(bound, 54u);
+        EXPECT_EQ(written, 64u);
         for (const char* line :
              {"Warning : Control's stack is empty", "Unable to create Label : no font", "Enum creation error",
               "Cannot load Orq2 menu.", "Ref error", "Unrecognized format file"})
@@ -508,6 +515,12 @@ TEST_F(MenusDataTest, EveryTextHasItsGlyphs)
                                        chooserFonts.push_back(static_cast<CControlEnum&>(control).GetFont());
                                        EXPECT_TRUE(IsDataFont(chooserFonts.back()));
                                    }
+                                   else if (control.IsKindOf(CControlEntry::ClassId))
+                                   {
+                                       // Edit lines write what the player types.
+                                       EXPECT_TRUE(
+                                           IsDataFont(static_cast<CControlEntry&>(control).GetFont()));
+                                   }
                                });
             EXPECT_GT(texts, 2u) << "the texts came back from the file";
         }
@@ -586,6 +599,24 @@ TEST(MenuTablesTest, ReadsTheTablesAndRefusesFaultyOnes)
     EXPECT_EQ(tables.m_Menus[0][1].m_Controls[0].m_NodPage, 1u) << "\".\" is the control's own page";
     EXPECT_EQ(tables.m_Menus[1][0].m_Controls[0].m_Texts[1], "Wzn\xF3w");
 
+    // A line naming its value control, an edit line and the chat box.
+    const std::string more =
+        pages + "MainMenu\tRace\tcheck\tHost\t0\t0\t0.05\tArial\t.\tMenu.Game.IsServer\tHostBox\n"
+                "MainMenu\tRace\tedit\tName\t0\t0\t0.05\tArial\t.\tMenu.Game.RegattaName\n"
+                "MainMenu\tRace\tchat\tChat\t0.4\t0.6\t0.04\tArial\t-\t-\n";
+    ASSERT_TRUE(
+        ParseMenuTables(more, labels + "Host\tHost\tH\nName\tName\tN\nChat\tChat\tCzat\n", tables, error))
+        << error;
+    const std::vector<SMenuControl>& race = tables.m_Menus[0][1].m_Controls;
+    ASSERT_EQ(race.size(), 4u);
+    EXPECT_EQ(race[0].m_ValueName, "");
+    EXPECT_EQ(race[1].m_Kind, EMenuControl::Check);
+    EXPECT_EQ(race[1].m_ValueName, "HostBox");
+    EXPECT_EQ(race[2].m_Kind, EMenuControl::Edit);
+    EXPECT_EQ(race[2].m_Stack, "Menu.Game.RegattaName");
+    EXPECT_EQ(race[3].m_Kind, EMenuControl::Chat);
+    EXPECT_EQ(race[3].m_Stack, "");
+
     const struct
     {
         std::string m_Pages;
@@ -615,6 +646,16 @@ TEST(MenuTablesTest, ReadsTheTablesAndRefusesFaultyOnes)
         {pages, labels + "Utf\tWzn\xC3\xB3w\tB\n", "looks like UTF-8"},
         {"InGame\tPause\tbutton\tResume\t0\t0\t0.08\tVevudod\t.\tMenu.Back\n", "Resume\tR\tR\n",
          "MainMenu has no page"},
+        {pages + "InGame\tP\tbutton\tTitle\t0\t0\t0.1\tArial\t.\tShow\tValue\n", labels,
+         "only a choice, check, slider or edit line names its value"},
+        {pages + "InGame\tP\tcheck\tTitle\t0\t0\t0.1\tArial\t.\tShow\t\n", labels,
+         "only a choice, check, slider or edit line names its value"},
+        {pages + "MainMenu\tP\tcheck\tBox\t0\t0\t0.1\tArial\t.\tShow\tWind\n", labels + "Box\tB\tB\n",
+         "\"Wind\" is used twice in MainMenu"},
+        {pages + "InGame\tP\tedit\tTitle\t0\t0\t0.1\tArial\t-\t-\n", labels, "an edit needs a nod"},
+        {pages + "InGame\tP\tchat\tTitle\t0\t0\t0.1\tArial\t-\t-\n", labels, "a chat box is named \"Chat\""},
+        {pages + "InGame\tP\tchat\tChat\t0\t0\t0.1\tArial\t.\tShow\n", labels + "Chat\tC\tC\n",
+         "a chat is bound to nothing"},
     };
     for (const auto& c : cases)
     {
@@ -624,7 +665,11 @@ TEST(MenuTablesTest, ReadsTheTablesAndRefusesFaultyOnes)
 }
 
 // The tables of data/ themselves: both menus, the main page first, every
-// race and option member of the game bound by one chooser.
+// race and option member of the game bound by one chooser of a page; the
+// network lobby holds the race page's choosers again (its fleet or match
+// chooser named "EnumRace"), the chat box, "Start" and the ways out; the
+// main page leads to the network page, which switches networking on, hosts
+// and leads to the lobby and the server list.
 TEST(MenuTablesTest, TheDataTablesHoldTheGamesPages)
 {
     auto read = [](const char* name)
@@ -637,14 +682,22 @@ TEST(MenuTablesTest, TheDataTablesHoldTheGamesPages)
     ASSERT_TRUE(ParseMenuTables(read("MenuPages.tsv"), read("MenuLabels.tsv"), tables, error)) << error;
     ASSERT_FALSE(tables.m_Menus[0].empty());
     EXPECT_EQ(tables.m_Menus[0][0].m_Name, "Main");
+    // Per page, the stacks of its choosers; and every bound control's stack
+    // by page and name.
+    std::map<std::string, std::set<std::string>> choices;
+    std::map<std::string, std::map<std::string, const SMenuControl*>> controls;
     std::set<std::string> stacks;
     for (const std::vector<SMenuPage>& menu : tables.m_Menus)
         for (const SMenuPage& page : menu)
             for (const SMenuControl& control : page.m_Controls)
+            {
+                controls[page.m_Name][control.m_Name] = &control;
                 if (control.m_Kind == EMenuControl::Choice)
                 {
-                    EXPECT_TRUE(stacks.insert(control.m_Stack).second) << control.m_Stack;
+                    EXPECT_TRUE(choices[page.m_Name].insert(control.m_Stack).second) << control.m_Stack;
+                    stacks.insert(control.m_Stack);
                 }
+            }
     for (const char* member : {"MenuSelectedBoatType", "MenuParcours", "MenuConcurrents", "MenuLongueur",
                                "MenuTours", "MenuDepart", "MenuLevel", "MenuWeather", "MenuWindForce",
                                "MenuOptionsResolution", "MenuOptionsColorDepth", "MenuOptionsTexturesQuality",
@@ -652,6 +705,43 @@ TEST(MenuTablesTest, TheDataTablesHoldTheGamesPages)
                                "MenuOptionsShowCharacters", "MenuOptionsBoatQuality"})
         EXPECT_EQ(stacks.count(std::string("Menu.Game.") + member), 1u) << member;
     EXPECT_EQ(stacks.size(), 17u);
+    EXPECT_EQ(choices["ServerPlayerList"], choices["Race"]) << "the lobby sets the race up as the race page";
+    EXPECT_EQ(choices["Race"].size(), 9u);
+
+    // Each (page, control) holds its kind and its binding.
+    const auto expect = [&](const char* page, const char* name, EMenuControl kind, const char* stack,
+                            const char* nodPage = nullptr)
+    {
+        SCOPED_TRACE(std::string(page) + " " + name);
+        const SMenuControl* control = controls[page][name];
+        ASSERT_NE(control, nullptr);
+        EXPECT_EQ(control->m_Kind, kind);
+        EXPECT_EQ(control->m_Stack, stack);
+        if (nodPage)
+        {
+            EXPECT_EQ(tables.m_Menus[0][control->m_NodPage].m_Name, nodPage);
+        }
+    };
+    expect("Main", "Network", EMenuControl::Button, "Show", "NetworkGame");
+    expect("NetworkGame", "NetworkOn", EMenuControl::Check, "Menu.Game.IsNetworkEnabled");
+    expect("NetworkGame", "HostGame", EMenuControl::Check, "Menu.Game.IsServer");
+    expect("NetworkGame", "NetLobby", EMenuControl::Button, "Show", "ServerPlayerList");
+    expect("NetworkGame", "JoinGame", EMenuControl::Button, "Show", "ClientServerList");
+    expect("ServerPlayerList", "Chat", EMenuControl::Chat, "");
+    expect("ServerPlayerList", "RegattaName", EMenuControl::Edit, "Menu.Game.RegattaName");
+    expect("ServerPlayerList", "NetStart", EMenuControl::Button, "Menu.Game.StartNetGame");
+    expect("ServerPlayerList", "NetLeave", EMenuControl::Button, "Menu.Game.Disconnect");
+    expect("ServerPlayerList", "LobbyBack", EMenuControl::Button, "Menu.Back");
+    expect("ClientServerList", "ServerListBack", EMenuControl::Button, "Menu.Back");
+    expect("ClientServerList", "ServerListTitle", EMenuControl::Label, "");
+    u32 raceKinds = 0;
+    for (const auto& [name, control] : controls["ServerPlayerList"])
+        if (control->m_ValueName == COrqNetGameRoom::RaceKindControl)
+        {
+            ++raceKinds;
+            EXPECT_EQ(control->m_Stack, "Menu.Game.MenuParcours");
+        }
+    EXPECT_EQ(raceKinds, 1u);
 }
 
 // The race set-up page holds the site carousel (one site), the preview of
@@ -868,5 +958,155 @@ TEST_F(MenusDataTest, NoControlCoversThePage)
     name->GetWorldBox(box);
     EXPECT_NEAR(box.m_Center.y, 0.66f, 0.05f) << "the entry's text on its own line";
     EXPECT_LT(box.m_HalfSize.y, 0.06f);
+    game.ReleaseMenus();
+}
+
+namespace
+{
+std::vector<std::pair<std::string, s32>> s_LobbyChatSent;
+
+void RecordLobbyChat(const char* text, s32 target)
+{
+    s_LobbyChatSent.emplace_back(text, target);
+}
+
+// The member a control's binding ends at (0 without one).
+u32 BoundMemberId(CControl& control)
+{
+    CMwMemberPath& path = control.GetMemberPath();
+    if (path.GetCount() == 0)
+        return 0;
+    const s32 cursor = path.GetCursor();
+    path.SetCursor(0);
+    const CMwMemberInfo* member = path.GetCurrentMember();
+    path.SetCursor(cursor);
+    return member ? member->m_MemberId : 0;
+}
+} // namespace
+
+// From the main page to the network page, whose boxes read and write the
+// game's networking and hosting flags; on to the lobby: the race choosers
+// on the game's race members (the fleet or match chooser found by its name
+// "EnumRace" and greyed when the room locks it), the regatta name written
+// back, the chat box registered with the game, sending what is typed and
+// showing what comes; "Start" and the ways out bound to the game; the server
+// list page and back.
+TEST_F(MenusDataTest, NetworkPagesLeadToTheLobbyWithItsChat)
+{
+    CLogCapture log;
+    CSalvorin& game = MenuGame();
+    game.ShowMenus();
+    CGameMenu* menu = game.GetMainMenu();
+    ASSERT_NE(menu, nullptr) << log.Text();
+    CGameMenuFrame& main = *menu->GetMainFrame();
+    CGameMenuFrame* network = menu->FindFrame("NetworkGame");
+    CGameMenuFrame* lobby = menu->FindFrame(COrqNetGameRoom::PlayerListFrame);
+    CGameMenuFrame* servers = menu->FindFrame(CSalvorin::ServerListPage);
+    ASSERT_TRUE(network && lobby && servers);
+
+    ASSERT_NE(Button(main, "Network"), nullptr);
+    Button(main, "Network")->DoAction();
+    ASSERT_EQ(menu->GetTopFrame(), network);
+    for (const auto& [name, member] : {std::pair{"NetworkOn", CSalvorin::Member_IsNetworkEnabled},
+                                       std::pair{"HostGame", CSalvorin::Member_IsServer}})
+    {
+        SCOPED_TRACE(name);
+        auto* line = static_cast<CGameMenuLabelized*>(FindControl(*network, name));
+        ASSERT_TRUE(line && line->IsKindOf(CGameMenuLabelized::ClassId) && line->GetChildCount() == 2);
+        CControl* box = line->GetChild(1);
+        ASSERT_TRUE(box->IsKindOf(CControlCheck::ClassId));
+        EXPECT_EQ(box->GetNod(), network);
+        EXPECT_EQ(BoundMemberId(*box), member);
+        EXPECT_EQ(static_cast<CControlCheck*>(box)->GetBool(), MemberGet<u32>(game, member));
+    }
+
+    ASSERT_NE(Button(*network, "NetLobby"), nullptr);
+    Button(*network, "NetLobby")->DoAction();
+    ASSERT_EQ(menu->GetTopFrame(), lobby);
+
+    // The race choosers, the fleet or match one by its name.
+    u32 wheels = 0;
+    ForEachControl(*lobby,
+                   [&](CControl& control) { wheels += control.IsKindOf(COrqMenuEnum::ClassId) ? 1 : 0; });
+    EXPECT_EQ(wheels, 9u);
+    CControlEnum* raceKind = FindChooser(*lobby, "NetRaceKind");
+    ASSERT_NE(raceKind, nullptr);
+    EXPECT_EQ(NameOf(*raceKind), COrqNetGameRoom::RaceKindControl);
+    EXPECT_EQ(BoundMemberId(*raceKind), CSalvorin::Member_MenuParcours);
+    const u32 kind = MemberGet<u32>(game, CSalvorin::Member_MenuParcours);
+    raceKind->Incr();
+    EXPECT_EQ(MemberGet<u32>(game, CSalvorin::Member_MenuParcours), (kind + 1) % raceKind->GetValueCount());
+    {
+        CMwNodRef<COrqNetGameRoom> room = new COrqNetGameRoom(&game);
+        room->AddClient(game.GetMenuParticipant(0));
+        room->AddClient(game.GetMenuParticipant(1));
+        room->SetRaceKindLocked(true);
+        EXPECT_TRUE(raceKind->IsReadOnly());
+        EXPECT_FLOAT_EQ(raceKind->m_Color[0], 0.5f);
+        room->SetRaceKindLocked(false);
+        EXPECT_FALSE(raceKind->IsReadOnly());
+        EXPECT_FLOAT_EQ(raceKind->m_Color[0], 1.f);
+    }
+
+    // The regatta name's edit line writes the game's member.
+    auto* nameLine = static_cast<CGameMenuLabelized*>(FindControl(*lobby, "RegattaName"));
+    ASSERT_TRUE(nameLine && nameLine->IsKindOf(CGameMenuLabelized::ClassId) &&
+                nameLine->GetChildCount() == 2);
+    ASSERT_TRUE(nameLine->GetChild(1)->IsKindOf(CControlEntry::ClassId));
+    auto* name = static_cast<CControlEntry*>(nameLine->GetChild(1));
+    name->SetText("Cowes Week");
+    name->Commit();
+    EXPECT_STREQ(MemberGet<CFastString>(game, CSalvorin::Member_RegattaName).GetText(), "Cowes Week");
+
+    // The chat box, registered once its page showed.
+    CControl* box = FindControl(*lobby, "Chat");
+    ASSERT_TRUE(box && box->IsKindOf(COrqMenuChat::ClassId));
+    auto* chat = static_cast<COrqMenuChat*>(box);
+    EXPECT_EQ(game.GetMenuChat(), chat);
+    CControl* history = FindControl(*lobby, COrqMenuChat::HistoryChildName);
+    CControl* text = FindControl(*lobby, COrqMenuChat::TextChildName);
+    ASSERT_TRUE(history && history->IsKindOf(CControlLabel::ClassId) && history->GetParent() == chat);
+    ASSERT_TRUE(text && text->IsKindOf(CControlEntry::ClassId) && text->GetParent() == chat);
+    auto* entry = static_cast<CControlEntry*>(text);
+    EXPECT_EQ(entry->GetNod(), chat);
+    EXPECT_FALSE(entry->GetValidateOnLostFocus()) << "leaving the line sends nothing";
+    chat->DoAction();
+    EXPECT_TRUE(entry->IsFocused());
+    s_LobbyChatSent.clear();
+    COrqChatDock::SetChatSender(&RecordLobbyChat);
+    entry->SetText("Ready?");
+    entry->Commit();
+    COrqChatDock::SetChatSender(nullptr);
+    ASSERT_EQ(s_LobbyChatSent.size(), 1u);
+    EXPECT_EQ(s_LobbyChatSent[0], (std::pair<std::string, s32>{"Ready?", -1}));
+    chat->AddLine("Ann", "hi");
+    auto* label = static_cast<CControlLabel*>(history);
+    EXPECT_STREQ(label->GetLabel().GetText(), "Ann : hi");
+    ASSERT_NE(label->GetTextTree(), nullptr);
+    EXPECT_EQ(label->GetTextTree()->GetChildCount(), 8u) << "one glyph a character";
+    EXPECT_EQ(Undrawn(label->GetFont(), "Ann : hi"), "");
+
+    for (const auto& [button, stack] :
+         {std::pair{"NetStart", "Menu.Game.StartNetGame"}, std::pair{"NetLeave", "Menu.Game.Disconnect"}})
+    {
+        CControlButton* control = Button(*lobby, button);
+        ASSERT_NE(control, nullptr) << button;
+        EXPECT_STREQ(control->GetStackText().GetText(), stack);
+        EXPECT_GT(control->GetMemberPath().GetCount(), 0u) << button;
+    }
+    Button(*lobby, "LobbyBack")->DoAction();
+    EXPECT_EQ(menu->GetTopFrame(), network);
+
+    ASSERT_NE(Button(*network, "JoinGame"), nullptr);
+    Button(*network, "JoinGame")->DoAction();
+    ASSERT_EQ(menu->GetTopFrame(), servers);
+    CControl* title = FindControl(*servers, "ServerListTitle");
+    ASSERT_TRUE(title && title->IsKindOf(CControlLabel::ClassId));
+    EXPECT_NE(static_cast<CControlLabel*>(title)->GetTextTree(), nullptr);
+    Button(*servers, "ServerListBack")->DoAction();
+    EXPECT_EQ(menu->GetTopFrame(), network);
+    for (const char* line : {"Warning : Control's stack is empty", "Ref error", "Wrong entry's stack."})
+        EXPECT_EQ(log.Text().find(line), std::string::npos) << line << "\n" << log.Text();
+    game.SetMenuChat(nullptr);
     game.ReleaseMenus();
 }

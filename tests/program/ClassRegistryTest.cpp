@@ -463,6 +463,7 @@ const SExpectedClass s_OtherClasses[] = {
     {0x03062000, "CGalevinRace", 0x03038000},
     {0x03063000, "CGalevinCheckPoint", 0x03028000},
     {0x03064000, "CGalevinBonus", 0x0302A000},
+    {0x21026000, "COrqMenuChat", 0x2101B000},
 };
 } // namespace
 

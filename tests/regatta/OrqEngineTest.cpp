@@ -5,6 +5,7 @@
 #include "regatta/OrqChallenge.h"
 #include "regatta/OrqConfig.h"
 #include "regatta/OrqISAFRuleEngine.h"
+#include "regatta/OrqMenuChat.h"
 #include "regatta/OrqUIBase.h"
 #include "regatta/OrqUIButton.h"
 
@@ -44,6 +45,7 @@ constexpr SLinkedRow s_LinkedRows[] = {
     {0x2102C000, 0x2102C000}, // COrqMenuSinglePlayerInfos
     {0x2102E000, 0x2102E000}, // COrqMenuFlagList
     {0x21030000, 0x21030000}, // COrqMenuShow
+    {COrqMenuChat::ClassId, COrqMenuChat::ClassId},
 };
 } // namespace
 

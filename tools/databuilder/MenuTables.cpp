@@ -50,6 +50,12 @@ std::string TextFault(const std::string& text)
     return {};
 }
 
+// "a " or "an " before a kind's name.
+std::string Article(const std::string& kind)
+{
+    return !kind.empty() && std::string("aeiou").find(kind[0]) != std::string::npos ? "an " : "a ";
+}
+
 // Where a binding starts: "." the control's own page, else a page's name.
 struct SPendingNod
 {
@@ -145,10 +151,10 @@ bool ParseMenuTables(const std::string& pages, const std::string& labels, SMenuT
     for (const SDataTableLine& line : SplitDataTable(pages))
     {
         const std::vector<std::string>& f = line.m_Fields;
-        if (f.size() != 10)
-            return DataTableFail(
-                error, Pages, line.m_Number,
-                "expected menu, page, kind, name, x, y, height, font, nod and stack separated by TABs");
+        if (f.size() != 10 && f.size() != 11)
+            return DataTableFail(error, Pages, line.m_Number,
+                                 "expected menu, page, kind, name, x, y, height, font, nod and stack (and "
+                                 "the value's name of a line) separated by TABs");
         u32 menu = 0;
         if (!FindName(s_MenuNames, f[0], menu))
             return DataTableFail(error, Pages, line.m_Number, "unknown menu \"" + f[0] + "\"");
@@ -175,27 +181,46 @@ bool ParseMenuTables(const std::string& pages, const std::string& labels, SMenuT
             control.m_Kind = EMenuControl::FlagPicker;
         else if (f[2] == "boats")
             control.m_Kind = EMenuControl::BoatPicker;
+        else if (f[2] == "edit")
+            control.m_Kind = EMenuControl::Edit;
+        else if (f[2] == "chat")
+            control.m_Kind = EMenuControl::Chat;
         else
-            return DataTableFail(
-                error, Pages, line.m_Number,
-                "unknown kind \"" + f[2] +
-                    "\" (label, button, choice, check, slider, carousel, preview, entry, flags or boats)");
+            return DataTableFail(error, Pages, line.m_Number,
+                                 "unknown kind \"" + f[2] +
+                                     "\" (label, button, choice, check, slider, edit, carousel, preview, "
+                                     "entry, flags, boats or chat)");
         control.m_Name = f[3];
         if (!ParseDataReal(f[4], control.m_X) || !ParseDataReal(f[5], control.m_Y) ||
             !ParseDataReal(f[6], control.m_Height) || control.m_Height <= 0.f)
             return DataTableFail(error, Pages, line.m_Number, "x, y and a height above 0 must be numbers");
         if (!FindName(s_FontNames, f[7], control.m_Font))
             return DataTableFail(error, Pages, line.m_Number, "unknown font \"" + f[7] + "\"");
-        const bool bound = control.m_Kind == EMenuControl::Button || control.m_Kind == EMenuControl::Choice ||
-                           control.m_Kind == EMenuControl::Check || control.m_Kind == EMenuControl::Slider;
+        const bool isLine = control.m_Kind == EMenuControl::Choice || control.m_Kind == EMenuControl::Check ||
+                            control.m_Kind == EMenuControl::Slider || control.m_Kind == EMenuControl::Edit;
+        const bool bound = isLine || control.m_Kind == EMenuControl::Button;
         if (bound && (f[8] == "-" || f[9] == "-" || f[8].empty() || f[9].empty()))
-            return DataTableFail(error, Pages, line.m_Number, "a " + f[2] + " needs a nod and a stack");
+            return DataTableFail(error, Pages, line.m_Number,
+                                 Article(f[2]) + f[2] + " needs a nod and a stack");
         if (!bound && (f[8] != "-" || f[9] != "-"))
             return DataTableFail(error, Pages, line.m_Number,
-                                 "a " + f[2] + " is bound to nothing: nod and stack are \"-\"");
+                                 Article(f[2]) + f[2] + " is bound to nothing: nod and stack are \"-\"");
         if (!names[menu].insert(control.m_Name).second)
             return DataTableFail(error, Pages, line.m_Number,
                                  "\"" + control.m_Name + "\" is used twice in " + f[0]);
+        if (f.size() == 11)
+        {
+            if (!isLine || f[10].empty())
+                return DataTableFail(error, Pages, line.m_Number,
+                                     "only a choice, check, slider or edit line names its value");
+            control.m_ValueName = f[10];
+            if (!names[menu].insert(control.m_ValueName).second)
+                return DataTableFail(error, Pages, line.m_Number,
+                                     "\"" + control.m_ValueName + "\" is used twice in " + f[0]);
+        }
+        if (control.m_Kind == EMenuControl::Chat && control.m_Name != MenuChatName)
+            return DataTableFail(error, Pages, line.m_Number,
+                                 std::string("a chat box is named \"") + MenuChatName + "\"");
         const auto text = texts.find(control.m_Name);
         if (text == texts.end())
             return DataTableFail(error, Pages, line.m_Number,

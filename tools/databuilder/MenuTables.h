@@ -81,7 +81,19 @@ enum class EMenuControl : u32
     // the text is the name's, the height the names' under the cells.
     FlagPicker,
     BoatPicker,
+    // A labelled edit line (CGameMenuLabelized holding a menu label and a
+    // CControlEntry, whose edit record is a CControlEditString, bound to a
+    // string member); the text is written back when the line is validated
+    // or left.
+    Edit,
+    // The lobby's chat box (COrqMenuChat, named "Chat"): the text is its
+    // caption, over the label "History" showing the last lines and the edit
+    // line "Text" bound to the box's Text; bound to nothing.
+    Chat,
 };
+
+// The name the chat box goes by (the game finds it by that name).
+constexpr const char* MenuChatName = "Chat";
 
 struct SMenuControl
 {
@@ -101,6 +113,9 @@ struct SMenuControl
     std::string m_Stack;
     // The text in each language.
     std::string m_Texts[MenuLanguageCount];
+    // The name of a line's value control (its chooser, box, bar or edit
+    // line), for code that finds it by name; empty: none.
+    std::string m_ValueName;
 };
 
 struct SMenuPage
@@ -121,6 +136,8 @@ struct SMenuTables
 // the line and the reason for a malformed line, an unknown menu, kind or
 // font, a name used twice in a menu, a binding that is missing, given to a
 // label or naming a page the menu lacks, a control without a text in every
-// language, a text with a control byte, or a menu without a page.
+// language, a text with a control byte, a value name on a control that is
+// not a line or used twice in a menu, a chat box not named "Chat" or a
+// second one in a menu, or a menu without a page.
 bool ParseMenuTables(const std::string& pages, const std::string& labels, SMenuTables& out,
                      std::string& error);

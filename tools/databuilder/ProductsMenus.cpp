@@ -29,6 +29,7 @@
 #include "plug/text/PlugFont.h"
 #include "plug/tree/PlugTree.h"
 #include "plug/visual/PlugVisualQuads2D.h"
+#include "regatta/OrqMenuChat.h"
 #include "regatta/OrqMenuEnum.h"
 #include "regatta/OrqMenuFlagList.h"
 #include "regatta/OrqMenuList3d.h"
@@ -121,6 +122,46 @@ CPlugSolid* NewQuadSolid(f32 width, f32 height, bool drawn)
     auto* solid = new CPlugSolid;
     solid->SetTree(tree);
     return solid;
+}
+
+// The value control of a line takes the name the table gives it.
+void NameValue(CControl& value, const SMenuControl& spec)
+{
+    if (!spec.m_ValueName.empty())
+        value.SetIdName(spec.m_ValueName.c_str());
+}
+
+// The chat box: its caption, then the history under it (a written line
+// advances 1.1 heights) and the edit line after a prompt at the bottom. The edit line
+// sends only when the player validates it, never when the focus leaves it.
+constexpr f32 ChatLinePitch = 1.1f;
+constexpr u32 ChatMaxChars = 200;
+constexpr f32 ChatPromptWidth = 1.2f;
+CControl* MakeChat(const char* text, CPlugFont* font, f32 height)
+{
+    auto* chat = WithEmptySolid(new COrqMenuChat);
+    auto* caption = new CControlLabel;
+    caption->SetLabelAndFont(text, font, height, 1.f);
+    chat->AddChild(caption, GmVec3{0.f, 0.f, 0.f});
+    auto* history = new CControlLabel;
+    history->SetIdName(COrqMenuChat::HistoryChildName);
+    history->SetLabelAndFont("", font, height, 1.f);
+    const f32 historyY = -1.5f * height;
+    chat->AddChild(history, GmVec3{0.f, historyY, 0.f});
+    auto* entry = new CControlEntry;
+    entry->SetIdName(COrqMenuChat::TextChildName);
+    entry->SetFontAndSize(font, height, 1.f);
+    entry->SetValidateOnLostFocus(false);
+    entry->GetEdit().SetMaxLength(static_cast<s32>(ChatMaxChars));
+    entry->BindMember(chat, "Text");
+    const f32 entryY =
+        historyY - (static_cast<f32>(COrqMenuChat::ShownLineCount) * ChatLinePitch + 0.5f) * height;
+    // A prompt shows where the line is typed.
+    auto* prompt = new CControlLabel;
+    prompt->SetLabelAndFont(">", font, height, 1.f);
+    chat->AddChild(prompt, GmVec3{0.f, entryY, 0.f});
+    chat->AddChild(entry, GmVec3{ToMenuX(ChatPromptWidth * height), entryY, 0.f});
+    return chat;
 }
 
 // The site carousel of one item (the sites to come join it): the front item
@@ -285,7 +326,22 @@ CControl* MakeControl(const SMenuControl& spec, u32 language, CPlugFont* font, C
         chooser->SetFontAndLayout(font, GmVec2{spec.m_Height, 1.f}, 0, 0);
         chooser->SetWrap(true);
         chooser->BindMember(nodPage, spec.m_Stack.c_str());
+        NameValue(*chooser, spec);
         line->AddChild(chooser, GmVec3{ToMenuX(ChoiceValueOffset), 0.f, 0.f});
+        return line;
+    }
+    case EMenuControl::Edit:
+    {
+        // The caption, then the edit line where a choice shows its value.
+        auto* line = WithEmptySolid(new CGameMenuLabelized);
+        auto* caption = new CGameMenuLabel;
+        caption->SetLabelAndFont(text, font, spec.m_Height, 1.f);
+        line->AddChild(caption, GmVec3{0.f, 0.f, 0.f});
+        auto* entry = new CControlEntry;
+        entry->SetFontAndSize(font, spec.m_Height, 1.f);
+        entry->BindMember(nodPage, spec.m_Stack.c_str());
+        NameValue(*entry, spec);
+        line->AddChild(entry, GmVec3{ToMenuX(ChoiceValueOffset), 0.f, 0.f});
         return line;
     }
     case EMenuControl::Check:
@@ -314,6 +370,7 @@ CControl* MakeControl(const SMenuControl& spec, u32 language, CPlugFont* font, C
             value = slider;
         }
         value->BindMember(nodPage, spec.m_Stack.c_str());
+        NameValue(*value, spec);
         line->AddChild(value, GmVec3{ToMenuX(ChoiceValueOffset + halfWidth), spec.m_Height / 3, 0.f});
         return line;
     }
@@ -323,6 +380,8 @@ CControl* MakeControl(const SMenuControl& spec, u32 language, CPlugFont* font, C
         return MakePreview(text, font, spec.m_Height, click);
     case EMenuControl::Entry:
         return MakeEntry(text, font, spec.m_Height, click);
+    case EMenuControl::Chat:
+        return MakeChat(text, font, spec.m_Height);
     case EMenuControl::FlagPicker:
     case EMenuControl::BoatPicker:
         break; // added with its siblings by AddPicker

@@ -1,0 +1,171 @@
+#include "regatta/OrqMenuChat.h"
+
+#include "control/ControlLabel.h"
+#include "foundation/param/MwMemberSteps.h"
+#include "plug/tree/PlugTree.h"
+#include "regatta/OrqChatDock.h"
+#include "regatta/OrqMenuUtil.h"
+#include "regatta/Salvorin.h"
+
+MW_REGISTER_CLASS(COrqMenuChat, COrqMenuObject)
+
+struct COrqMenuChat::SMwMembers
+{
+    using C = COrqMenuChat;
+    static constexpr u32 ReadSet = MwAccess_Read | MwAccess_Write | MwAccess_VirtualSet;
+    static inline CMwMemberInfo Text =
+        MwMemberValue(EMwType_String, MemberText, "Text", MW_FIELD(C, m_Text), "Text", ReadSet);
+    static inline CMwMemberInfo History = MwMemberValue(EMwType_String, MemberHistory, "History",
+                                                        MW_FIELD(C, m_History), "History", MwAccess_Read);
+    static inline CMwMemberInfoAction ClearHistory = MwMemberAction(
+        MemberClearHistory, "ClearHistory", MW_ACTION(C, ClearHistory), "ClearHistory", MwAccess_Write);
+    static inline CMwMemberInfo* const Table[] = {&Text, &History, &ClearHistory};
+};
+MW_REGISTER_MEMBERS(COrqMenuChat, COrqMenuChat::SMwMembers::Table)
+
+namespace
+{
+const char* TextOf(const CFastString& text)
+{
+    return text.GetText() ? text.GetText() : "";
+}
+} // namespace
+
+COrqMenuChat::COrqMenuChat()
+{
+    SetIdName(IdName);
+    SetFlag(Flag_CanHaveFocus, true);
+    SetFlag(Flag_IsMouseFocus, true);
+}
+
+COrqMenuChat::~COrqMenuChat() = default;
+
+// ---------------------------------------------------------------------------
+// Members
+
+u32 COrqMenuChat::VirtualSet(CMwMemberPath* path, const void* value)
+{
+    if (MwCurrentMemberId(path) != MemberText)
+        return COrqMenuObject::VirtualSet(path, value);
+    if (!value)
+        return MwParam_NullOrRange;
+    path->Pop(nullptr);
+    const CFastString text = *static_cast<const CFastString*>(value);
+    SetText(text.GetText());
+    return MwParam_Ok;
+}
+
+void COrqMenuChat::SetText(const char* text)
+{
+    m_Text = CFastString(text ? text : "");
+    SendText();
+}
+
+void COrqMenuChat::SendText()
+{
+    if (*TextOf(m_Text) != '\0')
+    {
+        // The game's chat routing, shared with the race's chat dock; without
+        // one the line goes nowhere.
+        if (COrqChatDock::FChatSender send = COrqChatDock::GetChatSender())
+            send(TextOf(m_Text), EveryoneTarget);
+    }
+    m_Text = CFastString("");
+}
+
+// ---------------------------------------------------------------------------
+// History
+
+u32 COrqMenuChat::CountLines(const CFastString& text)
+{
+    const char* c = TextOf(text);
+    if (*c == '\0')
+        return 0;
+    u32 lines = 1;
+    for (; *c; ++c)
+        lines += *c == '\n' ? 1 : 0;
+    return lines;
+}
+
+namespace
+{
+// The text without its oldest lines beyond `keep` (lines separated by "\n").
+std::string LastLines(std::string text, u32 keep)
+{
+    if (text.empty())
+        return text;
+    size_t lines = 1;
+    for (char c : text)
+        lines += c == '\n' ? 1 : 0;
+    size_t from = 0;
+    for (; lines > keep; --lines)
+        from = text.find('\n', from) + 1;
+    return text.substr(from);
+}
+} // namespace
+
+void COrqMenuChat::AppendLine(const std::string& line)
+{
+    std::string history = TextOf(m_History);
+    if (!history.empty())
+        history += '\n';
+    history += line;
+    m_History = CFastString(LastLines(std::move(history), KeptLineCount).c_str());
+    RefreshHistory();
+}
+
+void COrqMenuChat::AddChatLine(const char* name, const char* text)
+{
+    AppendLine(std::string(name ? name : "") + " : " + (text ? text : ""));
+}
+
+void COrqMenuChat::AddLine(const char* name, const char* text)
+{
+    if (name)
+        AddChatLine(name, text);
+    else
+        AddLine(text);
+}
+
+void COrqMenuChat::AddLine(const char* text)
+{
+    AppendLine(text ? text : "");
+}
+
+void COrqMenuChat::ClearHistory()
+{
+    m_History = CFastString("");
+    RefreshHistory();
+}
+
+void COrqMenuChat::RefreshHistory()
+{
+    CControl* child = OrqMenuFindChild(*this, HistoryChildName);
+    if (!child || !child->IsKindOf(CControlLabel::ClassId))
+        return;
+    static_cast<CControlLabel*>(child)->SetLabel(LastLines(TextOf(m_History), ShownLineCount).c_str());
+}
+
+// ---------------------------------------------------------------------------
+// Control
+
+void COrqMenuChat::OnAddedToScene()
+{
+    COrqMenuObject::OnAddedToScene();
+    RefreshHistory();
+    if (CSalvorin* game = GetGame())
+        game->SetMenuChat(this);
+    if (CPlugTree* tree = GetTree())
+        for (u32 i = 0; i < tree->GetChildCount(); ++i)
+        {
+            CPlugTree* child = tree->GetChild(i);
+            if (child && OrqMenuHasName(child->GetId(), HistoryChildName))
+                child->SetFlag(CPlugTree::Flag_IsPickable, false);
+        }
+}
+
+void COrqMenuChat::DoAction()
+{
+    if (CControl* text = OrqMenuFindChild(*this, TextChildName))
+        SetFocusChild(text);
+}

@@ -1,0 +1,82 @@
+// COrqMenuChat: the chat box of the network lobby pages, named "Chat". The
+// player types a line in its entry child "Text" (bound to the widget's Text
+// member); validating the line writes Text, which sends it through the
+// game's chat routing and empties it. Lines from the network session come
+// back through AddChatLine ("name : text") and AddLine (system lines) once
+// the widget, on entering a scene, has registered itself as the game's menu
+// chat. Its label child "History" shows the last twelve lines; the widget
+// keeps the last hundred.
+#pragma once
+
+#include "regatta/OrqMenuObject.h"
+
+#include "foundation/base/FastString.h"
+
+#include <string>
+
+class COrqMenuChat : public COrqMenuObject
+{
+    MW_DECLARE_CLASS(COrqMenuChat, 0x21026000)
+    MW_DECLARE_MEMBERS();
+
+public:
+    enum : u32
+    {
+        MemberText = ClassId,
+        MemberHistory,
+        MemberClearHistory,
+    };
+    // The identifier name the widget takes, and its children's.
+    static constexpr const char* IdName = "Chat";
+    static constexpr const char* TextChildName = "Text";
+    static constexpr const char* HistoryChildName = "History";
+    // Lines the label shows, and lines the widget keeps.
+    static constexpr u32 ShownLineCount = 12;
+    static constexpr u32 KeptLineCount = 100;
+    // The target of a typed line: everybody.
+    static constexpr s32 EveryoneTarget = -1;
+
+    // Named "Chat", focusable by keys and by the mouse.
+    COrqMenuChat();
+    ~COrqMenuChat() override;
+
+    u32 VirtualSet(CMwMemberPath* path, const void* value) override;
+    // The container's start and the widget's refresh; the history shown;
+    // registered as the game's menu chat; the "History" trees of the
+    // widget's own tree never catch the mouse.
+    void OnAddedToScene() override;
+    // The entry child "Text" takes the focus.
+    void DoAction() override;
+    // Nothing each frame: lines arrive through AddChatLine and AddLine.
+    void Update() override {}
+
+    // Writing Text: the text is stored and sent (SendText).
+    void SetText(const char* text);
+    // A non-empty Text goes to everybody through the game's chat routing;
+    // Text is emptied in any case.
+    void SendText();
+    // "name : text" appended as one more line, and shown.
+    void AddChatLine(const char* name, const char* text);
+    // The network session's entry: a player's line with a name, a system
+    // line (AddLine(text)) without one (null).
+    void AddLine(const char* name, const char* text);
+    // A system line appended as it is, and shown.
+    void AddLine(const char* text);
+    void ClearHistory();
+    // The label "History" (a direct child that is a label) shows the last
+    // twelve lines; nothing without one.
+    void RefreshHistory();
+
+    const CFastString& GetText() const { return m_Text; }
+    const CFastString& GetHistory() const { return m_History; }
+    // Lines held: the count of "\n" plus one, none for an empty history.
+    static u32 CountLines(const CFastString& text);
+
+    CFastString m_Text;
+    CFastString m_History;
+
+private:
+    // One line appended after a "\n" (none before the first); the oldest
+    // lines dropped past KeptLineCount.
+    void AppendLine(const std::string& line);
+};

@@ -458,6 +458,9 @@ const SExpectedClass s_OtherClasses[] = {
     {0x03009000, "CGameMenu", 0x01001000},
     {0x0300A000, "CGameMenuLayer", 0x07004000},
     {0x0300B000, "CGameMenuFrame", 0x07002000},
+    {0x0A090000, "CSceneToyTrain", 0x0A012000},
+    {0x0A06E000, "CSceneToySubway", 0x0A012000},
+    {0x0A071000, "CSceneToyLeash", 0x0A012000},
 };
 } // namespace
 

@@ -111,8 +111,9 @@ u32 CSceneToyLeash::VirtualSet(CMwMemberPath* path, const void* value)
     {
         path->Pop(nullptr);
         s32 cache = -1;
-        CSceneMobil* mobil = LeashMobilArg(path, 0, cache);
-        const auto* index = static_cast<const u32*>(path->GetProcArg(1, MwPathKind_ArgNatural, cache));
+        // Arguments are taken last first: the index, then the mobil.
+        const auto* index = static_cast<const u32*>(path->GetProcArg(0, MwPathKind_ArgNatural, cache));
+        CSceneMobil* mobil = LeashMobilArg(path, 1, cache);
         if (mobil && index)
             LinkMobil(mobil, *index);
         return MwParam_Ok;

@@ -220,7 +220,7 @@ TEST_F(CLeashTest, ProceduresLinkAtTheClampedIndexAndUnlink)
     Call(CSceneToyLeash::Member_UnlinkMobilFromLeach, a, nullptr); // not linked any more
     ASSERT_EQ(m_Leash->GetLinkedCount(), 2u);
     EXPECT_EQ(m_Leash->GetLinked(1), c);
-    EXPECT_EQ(a->GetDependantCount(), 0u);
+    EXPECT_EQ(a->GetRefCount(), 2u); // the test and the scene
 }
 
 TEST_F(CLeashTest, BoundsSetterMovesTheOtherBound)
@@ -235,19 +235,25 @@ TEST_F(CLeashTest, BoundsSetterMovesTheOtherBound)
     EXPECT_EQ(MemberGet<f32>(*m_Leash, CSceneToyLeash::Member_InterMaxLength), 1.f);
 }
 
-TEST_F(CLeashTest, ReleasedMobilLeavesTheChain)
+TEST_F(CLeashTest, LinkedMobilIsHeldAndSkippedOutOfTheLeashSector)
 {
     CSceneMobil* a = MakeMobil(0.f);
     CSceneMobil* b = MakeMobil(20.f);
+    CSceneMobil* c = MakeMobil(30.f);
     m_Leash->LinkMobil(a, 0);
     m_Leash->LinkMobil(b, 1);
-    EXPECT_EQ(b->GetRefCount(), 2u); // the test and the scene, not the leash
+    m_Leash->LinkMobil(c, 2);
+    EXPECT_EQ(b->GetRefCount(), 3u); // the test, the scene and the leash
     b->Detach();
-    m_Mobils.pop_back(); // the last reference: b is released
-    ASSERT_EQ(m_Leash->GetLinkedCount(), 1u);
-    EXPECT_EQ(m_Leash->GetLinked(0), a);
+    m_Mobils.erase(m_Mobils.begin() + 1); // the test lets b go: the leash keeps it
+    ASSERT_EQ(m_Leash->GetLinkedCount(), 3u);
+    EXPECT_EQ(m_Leash->GetLinked(1)->GetRefCount(), 1u);
+    // b has no place in the sector: skipped; c is tested against a.
     m_Leash->StepConstraint();
+    EXPECT_EQ(Position(c).x, 8.f);
     m_Leash->UpdateLine();
+    m_Leash->UnlinkMobil(m_Leash->GetLinked(1)); // its last reference
+    EXPECT_EQ(m_Leash->GetLinkedCount(), 2u);
 }
 
 TEST_F(CLeashTest, ChunksKeepTheMaximumAndTheChainNotTheMinimum)
@@ -293,8 +299,9 @@ TEST_F(CLeashTest, ChunksKeepTheMaximumAndTheChainNotTheMinimum)
     back->ArchiveChunk(ar, CSceneToyLeash::ClassId + 1);
     ar.CloseRead();
     EXPECT_EQ(back->GetLinkedCount(), 2u);
+    EXPECT_EQ(a->GetRefCount(), 3u); // the test and both leashes
     back.Reset();
-    EXPECT_EQ(a->GetDependantCount(), 1u); // the first leash only
+    EXPECT_EQ(a->GetRefCount(), 2u);
 }
 
 TEST_F(CLeashTest, ChainCountBeyondTheBytesFailsTheRead)

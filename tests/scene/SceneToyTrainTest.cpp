@@ -5,12 +5,15 @@
 // identifier; the chunks and the links block by version.
 #include "scene/toys/SceneToyTrain.h"
 
+#include "../foundation/FuzzSeed.h"
 #include "../foundation/LogCapture.h"
 #include "../foundation/MwMemberTestUtil.h"
 #include "../hms/HmsCollisionWorld.h"
+#include "SalvorinPaths.h"
 #include "SceneTestUtil.h"
 #include "SceneToyMotorbikeTestUtil.h"
 #include "anim/FuncKeysPath.h"
+#include "boat/BoatArchiveTestUtil.h"
 #include "foundation/base/ClassicBufferMemory.h"
 #include "geometry/GmQuat.h"
 #include "hms/HmsContact.h"
@@ -20,11 +23,16 @@
 #include "plug/tree/PlugTree.h"
 #include "plug/visual/PlugVisualBox.h"
 #include "scene/ScenePath.h"
+#include "scene/toys/SceneToyLeash.h"
 #include "scene/toys/SceneToyMotorbike.h"
+#include "scene/toys/SceneToySubway.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
+#include <sstream>
+#include <string>
 
 namespace
 {
@@ -514,5 +522,106 @@ TEST_F(CTrainTest, CommandsAreAddedOnceAcrossEntries)
     m_Train->Detach();
     m_Sector->AddMobil(m_Train.Get(), SceneAt(0, 0, 0));
     EXPECT_EQ(m_Train->m_Mechs.GetCmdCount(), 3u);
+}
+} // namespace
+
+// ---------------------------------------------------------------- fuzz seeds
+
+namespace
+{
+// The text of a fuzz target's source.
+std::string RailFuzzSource(const char* target)
+{
+    std::ifstream in(std::string(SALVORIN_TEST_DATA) + "/../../fuzz/" + target + ".cpp");
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// The index of a class in the toy chunk target's list.
+s32 RailToyChunkIndex(const char* className)
+{
+    const std::string source = RailFuzzSource("scene_toy_chunks");
+    const size_t begin = source.find("s_ToyClasses[] = {");
+    const size_t end = source.find("};", begin);
+    if (begin == std::string::npos || end == std::string::npos)
+        return -1;
+    const std::string list = source.substr(begin, end - begin);
+    const size_t at = list.find(std::string(className) + "::ClassId");
+    if (at == std::string::npos)
+        return -1;
+    s32 index = 0;
+    for (size_t pos = list.find("::ClassId"); pos < at; pos = list.find("::ClassId", pos + 1))
+        ++index;
+    return index;
+}
+
+// The number of the state reader whose comment line names the text.
+s32 RailStateReaderIndex(const char* what)
+{
+    std::stringstream lines(RailFuzzSource("toy_state_streams"));
+    std::string line;
+    while (std::getline(lines, line))
+        if (line.rfind("//   ", 0) == 0 && line.find(what) != std::string::npos)
+            return std::stoi(line.substr(5));
+    return -1;
+}
+
+class CRailSeedTest : public CBoatArchiveTest
+{
+protected:
+    // Saved, written as a seed after its class's index, and loaded back.
+    void Seed(CMwNod* nod, const char* className, const char* name)
+    {
+        SCOPED_TRACE(name);
+        const s32 index = RailToyChunkIndex(className);
+        ASSERT_GE(index, 0);
+        const std::string bytes = Save(nod);
+        WriteFuzzSeed(name, bytes.data(), bytes.size(), std::string(1, static_cast<char>(index)));
+        const CMwNodRef<CMwNod> back = Load(bytes);
+        ASSERT_TRUE(back);
+        EXPECT_EQ(back->GetClassId(), nod->GetClassId());
+    }
+};
+
+TEST_F(CRailSeedTest, ToyChunkSeedsLoadBack)
+{
+    CMwNodRef<Train> plain(new Train);
+    Seed(plain.Get(), "CSceneToyTrain", "train-new");
+    CMwNodRef<Train> train(new Train);
+    CMwNodRef<CPlugSolid> wagon(NewTrainModel());
+    train->SetWagon(wagon.Get());
+    train->SetLoco(CMwNodRef<CPlugSolid>(NewTrainModel()).Get());
+    train->m_UseLocoAsTail = 1;
+    train->Rebuild();
+    Seed(train.Get(), "CSceneToyTrain", "train-models");
+
+    CMwNodRef<CSceneToySubway> subway(new CSceneToySubway);
+    subway->m_WantedLineCount = 2;
+    subway->m_UseCubeFiles = 1;
+    Seed(subway.Get(), "CSceneToySubway", "subway-cube-files");
+
+    CMwNodRef<CSceneToyLeash> leash(new CSceneToyLeash);
+    CMwNodRef<CSceneMobil> a(new CSceneMobil), b(new CSceneMobil);
+    leash->LinkMobil(a.Get(), 0);
+    leash->LinkMobil(b.Get(), 1);
+    leash->CreateLine();
+    Seed(leash.Get(), "CSceneToyLeash", "leash-chain");
+}
+
+TEST_F(CRailSeedTest, StateStreamSeed)
+{
+    const s32 reader = RailStateReaderIndex("toy train");
+    ASSERT_GE(reader, 0);
+    const f32 states[] = {1.f, 2.5f, 3.f};
+    WriteFuzzSeed("train-states", states, sizeof(states), std::string(1, static_cast<char>(reader)));
+    CClassicBufferMemory stream;
+    stream.Write(states, sizeof(states));
+    stream.Rewind();
+    CMwNodRef<Train> train(new Train);
+    train->ReadState(stream, 1, 0);
+    train->ReadState(stream, 0, 0);
+    EXPECT_EQ(train->m_StateFrom, 1.f);
+    EXPECT_EQ(train->m_StateTo, 2.5f);
 }
 } // namespace

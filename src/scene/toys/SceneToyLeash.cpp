@@ -69,8 +69,8 @@ CSceneToyLeash::CSceneToyLeash()
 
 CSceneToyLeash::~CSceneToyLeash()
 {
-    for (CSceneMobil* mobil : m_LinkedMobils)
-        mobil->DependantRemoveIfPresent(this);
+    for (CSceneMobil*& mobil : m_LinkedMobils)
+        MwStoreRef(mobil, nullptr);
     m_LinkedMobils.Clear();
 }
 
@@ -176,19 +176,24 @@ void CSceneToyLeash::ReadChain(CClassicArchive& ar)
     }
     if (count == 0)
         return;
-    std::vector<CMwNod*> read(count, nullptr);
-    for (CMwNod*& nod : read)
-        ar.ArchiveNodRef(nod);
-    for (CSceneMobil* mobil : m_LinkedMobils)
-        mobil->DependantRemoveIfPresent(this);
-    m_LinkedMobils.SetCount(0);
-    for (CMwNod* nod : read)
+    std::vector<CMwNodRef<CMwNod>> read(count);
+    for (CMwNodRef<CMwNod>& held : read)
     {
+        CMwNod* nod = nullptr;
+        ar.ArchiveNodRef(nod);
+        held = nod;
+    }
+    for (CSceneMobil*& mobil : m_LinkedMobils)
+        MwStoreRef(mobil, nullptr);
+    m_LinkedMobils.SetCount(0);
+    for (const CMwNodRef<CMwNod>& held : read)
+    {
+        CMwNod* nod = held.Get();
         if (!nod || !nod->IsKindOf(CSceneMobil::ClassId) || nod == this || IndexOf(nod) >= 0)
             continue;
-        auto* mobil = static_cast<CSceneMobil*>(nod);
-        m_LinkedMobils.Add(mobil);
-        mobil->DependantAdd(this);
+        CSceneMobil* slot = nullptr;
+        MwStoreRef(slot, static_cast<CSceneMobil*>(nod));
+        m_LinkedMobils.Add(slot);
     }
 }
 
@@ -217,32 +222,9 @@ s32 CSceneToyLeash::IndexOf(const CMwNod* nod) const
 
 void CSceneToyLeash::RemoveAt(u32 index)
 {
+    CSceneMobil* mobil = m_LinkedMobils[index];
     m_LinkedMobils.RemoveAt(index);
-}
-
-void CSceneToyLeash::OnDependencyReleased(CMwNod* nod)
-{
-    const s32 index = IndexOf(nod);
-    if (index < 0)
-    {
-        CSceneToy::OnDependencyReleased(nod);
-        return;
-    }
-    RemoveAt(static_cast<u32>(index));
-    nod->DependantRemoveAndCollect(this); // deletes the mobil when nothing else holds it
-    UpdateTopology();
-}
-
-void CSceneToyLeash::OnDependencyDestroyed(CMwNod* nod)
-{
-    const s32 index = IndexOf(nod);
-    if (index < 0)
-    {
-        CSceneToy::OnDependencyDestroyed(nod);
-        return;
-    }
-    RemoveAt(static_cast<u32>(index));
-    UpdateTopology();
+    MwStoreRef(mobil, nullptr);
 }
 
 void CSceneToyLeash::LinkMobil(CSceneMobil* mobil, u32 index)
@@ -255,8 +237,8 @@ void CSceneToyLeash::LinkMobil(CSceneMobil* mobil, u32 index)
     m_LinkedMobils.Add(mobil);
     for (u32 i = count; i > index; --i)
         m_LinkedMobils[i] = m_LinkedMobils[i - 1];
-    m_LinkedMobils[index] = mobil;
-    mobil->DependantAdd(this);
+    m_LinkedMobils[index] = nullptr;
+    MwStoreRef(m_LinkedMobils[index], mobil);
     UpdateTopology();
     UpdateLine();
     if (!GetSector() && m_LinkedMobils.GetCount() == 1)
@@ -269,8 +251,8 @@ void CSceneToyLeash::UnlinkMobil(CSceneMobil* mobil)
     const s32 index = mobil ? IndexOf(mobil) : -1;
     if (index < 0)
         return;
+    const CMwNodRef<CSceneMobil> keep(mobil); // the caller's pointer stays valid
     RemoveAt(static_cast<u32>(index));
-    mobil->DependantRemoveIfPresent(this);
     UpdateTopology();
 }
 

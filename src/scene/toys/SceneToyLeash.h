@@ -7,9 +7,9 @@
 // damped by 0.99. Every frame the chain is drawn as a line through the centres
 // of the mobils' bounding boxes.
 //
-// The leash holds no reference on its mobils: it watches each one as a
-// dependant and unlinks it when it is released. A mobil without a placement
-// in the leash's sector, or without a tree, is skipped by the steps.
+// The leash holds a reference on each linked mobil, so a mobil never goes
+// while it is linked. A mobil without a placement in the leash's sector (one
+// taken out of the scene), or without a tree, is skipped by the steps.
 //
 // Chunk ClassId: f32 InterMaxLength (the minimum is not stored). Chunk
 // ClassId + 1: u32 version (10), u32 count, count node references (a count
@@ -44,7 +44,7 @@ public:
     static constexpr u32 ChainVersion = 10;
 
     CSceneToyLeash();
-    // Stops watching the linked mobils, then the toy.
+    // Lets the linked mobils go, then the toy.
     ~CSceneToyLeash() override;
 
     u32 VirtualSet(CMwMemberPath* path, const void* value) override;
@@ -53,8 +53,6 @@ public:
     // line otherwise), then the topology and the line. The toy's own
     // after-load steps are not run.
     void OnLoaded() override;
-    void OnDependencyReleased(CMwNod* nod) override;
-    void OnDependencyDestroyed(CMwNod* nod) override;
 
     // A new line visual (geometry dynamic, indexation static, mode 1) added
     // to the solid; the tree hidden.
@@ -93,10 +91,10 @@ public:
 
 private:
     s32 IndexOf(const CMwNod* nod) const;
-    // Takes the entry out of the chain (order kept); the caller ends the watch.
+    // Takes the entry out of the chain (order kept) and lets its reference go.
     void RemoveAt(u32 index);
     void ReadChain(CClassicArchive& ar);
 
     CMwNodRef<CPlugVisualIndexedLines> m_LineVisual;
-    CFastBuffer<CSceneMobil*> m_LinkedMobils; // watched, not counted
+    CFastBuffer<CSceneMobil*> m_LinkedMobils; // counted
 };

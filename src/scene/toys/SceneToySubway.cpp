@@ -586,6 +586,8 @@ void CSceneToySubway::Rebuild()
         for (u32 j = 0; j < cubes; ++j)
             BuildCube(tree->GetChild(lines + j), j, box.Get(), colour);
     }
+    else
+        m_Cubes.Clear(); // no cube built: no record left over
     if (m_IsRootRotated)
     {
         GmIso4 location;

@@ -225,6 +225,15 @@ void CSceneToyTrain::Rebuild()
         return;
     if (m_NbCars > MaxCars)
         m_NbCars = MaxCars;
+    // The tree before goes; one read with the item while a file is still
+    // being read is kept aside until the next rebuild or the train's end, as
+    // the reading archive still counts it and the nodes it owns.
+    CPlugTree* old = GetItem()->GetSolid() ? GetItem()->GetSolid()->DetachTree() : nullptr;
+    m_TreeRead.Reset();
+    if (old && m_IsReading)
+        m_TreeRead = old;
+    else if (old)
+        CMwNodRef<CPlugTree>(old).Reset();
     auto* root = new CPlugTree; // the solid owns it
     SetTree(root);
     GetItem()->SetCollisionGroup(4);
@@ -617,7 +626,9 @@ u32 CSceneToyTrain::ArchiveChunk(CClassicArchive& ar, u32 chunkId)
     {
         if (m_NbCars > MaxCars)
             m_NbCars = MaxCars;
+        m_IsReading = true;
         Rebuild();
+        m_IsReading = false;
     }
     return 0;
 }

@@ -169,4 +169,7 @@ private:
     MwId m_PathId;
     CExactArray<GmVec3> m_CarVelocities;
     bool m_HasCommands = false;
+    bool m_IsReading = false;
+    // The tree replaced by a rebuild during a read (see Rebuild).
+    CMwNodRef<CPlugTree> m_TreeRead;
 };

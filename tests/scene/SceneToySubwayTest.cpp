@@ -15,6 +15,7 @@
 #include "foundation/base/MwRandom.h"
 #include "plug/solid/PlugSolid.h"
 #include "plug/text/PlugFont.h"
+#include "plug/text/PlugFontBitmap.h"
 #include "plug/tree/PlugTree.h"
 #include "plug/visual/PlugVisualQuads2D.h"
 #include "plug/visual/PlugVisualTextQuaded.h"
@@ -24,6 +25,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -385,5 +387,28 @@ TEST_F(CSubwayTest, SwitchOffPutsTheSubwayBackAtTheStart)
     m_Subway->SwitchOn();
     Frames(1);
     EXPECT_GT(m_Subway->GetPathPosition(), 0.f);
+}
+} // namespace
+
+namespace
+{
+TEST_F(CSubwayTest, NullFontFallsBackToTheSystemFont)
+{
+    CSystemTempFolder root;
+    CKnvTestEngine engine(root);
+    std::filesystem::create_directories(root.Native() + "/Resource/Media/Font");
+    {
+        CMwNodRef<CPlugFontBitmap> font(new CPlugFontBitmap);
+        ASSERT_TRUE(CSystemNodArchive(engine.Get()).SaveSystemFid(0x40000005, font.Get(), 8, 0));
+    }
+    engine.Restart();
+    CMwNodRef<Subway> subway(new Subway);
+    subway->SetFont(nullptr);
+    ASSERT_NE(subway->GetFont(), nullptr);
+    EXPECT_TRUE(subway->GetFont()->IsKindOf(CPlugFontBitmap::ClassId));
+    // Loaded without a font: the system font.
+    CMwNodRef<Subway> other(new Subway);
+    other->OnLoaded();
+    EXPECT_EQ(other->GetFont(), subway->GetFont());
 }
 } // namespace

@@ -316,6 +316,28 @@ TEST_F(CLeashTest, ChainCountBeyondTheBytesFailsTheRead)
     EXPECT_EQ(m_Leash->GetLinkedCount(), 0u);
 }
 
+TEST_F(CLeashTest, CreateLineMakesADynamicLineOfWidth)
+{
+    m_Leash->CreateLine();
+    CPlugVisualIndexedLines* line = m_Leash->GetLineVisual();
+    ASSERT_NE(line, nullptr);
+    EXPECT_FALSE(line->HasFlag(CPlugVisual::Flag_IsGeometryStatic));
+    EXPECT_TRUE(line->HasFlag(CPlugVisual::Flag_IsIndexationStatic));
+    EXPECT_EQ(line->GetMode(), 1u);
+    ASSERT_NE(m_Leash->GetTree(), nullptr);
+    EXPECT_FALSE(m_Leash->GetTree()->IsVisible());
+    // Placed all at one point, their dynamics reset.
+    CSceneMobil* a = MakeMobil(0.f);
+    CSceneMobil* b = MakeMobil(5.f);
+    b->GetItem()->SetLinearVelocity({1.f, 0.f, 0.f});
+    m_Leash->LinkMobil(a, 0);
+    m_Leash->LinkMobil(b, 1);
+    m_Leash->PlaceAll({2.f, 3.f, 4.f}, m_Sector);
+    EXPECT_EQ(Position(a), (GmVec3{2.f, 3.f, 4.f}));
+    EXPECT_EQ(Position(b), (GmVec3{2.f, 3.f, 4.f}));
+    EXPECT_EQ(Velocity(b), (GmVec3{0.f, 0.f, 0.f}));
+}
+
 TEST_F(CLeashTest, CommandsRunInTheScene)
 {
     CSceneMobil* a = MakeMobil(0.f);

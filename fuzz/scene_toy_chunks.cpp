@@ -5,10 +5,13 @@
 // is driven once (the gauge at a progress, the weather particles set up and
 // updated, a particle burst and step, a trail set up and updated, the leaves
 // reset, moved and written, the building regenerated, its units changed and
-// a kit added, the other toys set up and run a step) and released.
+// a kit added, the train placed on a path and stepped, the subway ridden,
+// the leash stepped, the other toys set up and run a step) and released.
+#include "anim/FuncKeysPath.h"
 #include "foundation/base/ClassicBufferMemory.h"
 #include "foundation/nod/MwClassInfo.h"
 #include "foundation/nod/MwId.h"
+#include "geometry/GmQuat.h"
 #include "hms/HmsCamera.h"
 #include "hms/HmsContact.h"
 #include "hms/HmsCorpus.h"
@@ -16,6 +19,7 @@
 #include "hms/HmsZone.h"
 #include "plug/generator/PlugBuildingKit.h"
 #include "plug/tree/PlugTreeBuilding.h"
+#include "scene/ScenePath.h"
 #include "scene/toys/SceneExtraFlocking.h"
 #include "scene/toys/SceneExtraFlockingCharacters.h"
 #include "scene/toys/SceneMobilBuilding.h"
@@ -33,9 +37,12 @@
 #include "scene/toys/SceneToyDisplayHistogram.h"
 #include "scene/toys/SceneToyDisplayProgress.h"
 #include "scene/toys/SceneToyFilaments.h"
+#include "scene/toys/SceneToyLeash.h"
 #include "scene/toys/SceneToyMotorbike.h"
 #include "scene/toys/SceneToySandYacht.h"
+#include "scene/toys/SceneToySubway.h"
 #include "scene/toys/SceneToyTrail.h"
+#include "scene/toys/SceneToyTrain.h"
 #include "scene/toys/SceneToyVehicle.h"
 #include "scene/toys/SceneToyVehicleDunestrel.h"
 #include "scene/toys/SceneToyVehicleTuning.h"
@@ -73,7 +80,10 @@ constexpr u32 s_ToyClasses[] = {CSceneToyDisplayProgress::ClassId,
                                 CSceneToyMotorbike::ClassId,
                                 CSceneMotorbikeEnvMaterial::ClassId,
                                 CSceneToySandYacht::ClassId,
-                                CSceneMobilBuilding::ClassId};
+                                CSceneMobilBuilding::ClassId,
+                                CSceneToyTrain::ClassId,
+                                CSceneToySubway::ClassId,
+                                CSceneToyLeash::ClassId};
 
 CSystemEngine* Engine()
 {
@@ -324,6 +334,54 @@ void Drive(CMwNod& nod)
         auto& material = static_cast<CSceneMotorbikeEnvMaterial&>(nod);
         material.AcquireSounds(); // no audio port here: nothing
         material.ReleaseSounds();
+    }
+    else if (nod.IsKindOf(CSceneToyTrain::ClassId))
+    {
+        // The cars of what the file gave placed on a short straight path,
+        // stepped, interpolated; no car is missing.
+        auto& train = static_cast<CSceneToyTrain&>(nod);
+        const CMwNodRef<CScenePath> path(new CScenePath);
+        path->SetIdName("FuzzRails");
+        const CMwNodRef<CFuncKeysPath> keys(new CFuncKeysPath);
+        const GmQuat q{1.f, 0.f, 0.f, 0.f};
+        keys->InsertKey(0.f, GmVec3{0.f, 0.f, 0.f}, q, GmVec3{1.f, 0.f, 0.f});
+        keys->InsertKey(10.f, GmVec3{100.f, 0.f, 0.f}, q, GmVec3{1.f, 0.f, 0.f});
+        path->AddSegment(keys.Get(), nullptr);
+        train.SetPath(path.Get());
+        train.PlaceCars(5.f);
+        train.StepTrain();
+        train.InterpolateTrain();
+        train.PushContacts();
+        const CPlugTree* tree = train.GetTree();
+        if ((train.GetWagon() || train.GetLoco()) &&
+            (!tree || tree->GetChildCount() != train.m_NbCars || train.m_NbCars > CSceneToyTrain::MaxCars))
+            __builtin_trap();
+        CClassicBufferMemory state;
+        train.WriteTrainState(state);
+        state.Rewind();
+        train.ReadStateNow(state);
+    }
+    else if (nod.IsKindOf(CSceneToySubway::ClassId))
+    {
+        // Built on loading: one child a line and a cube; then ridden.
+        auto& subway = static_cast<CSceneToySubway&>(nod);
+        const CPlugTree* tree = subway.GetTree();
+        if (!tree || tree->GetChildCount() != subway.GetLines().GetCount() + subway.GetCubes().GetCount())
+            __builtin_trap();
+        subway.CreateDefaultPathFromCurrentLocation();
+        subway.Behave();
+        subway.m_PathPosition = 1.e6f;
+        subway.Behave();
+        subway.SwitchOff();
+    }
+    else if (nod.IsKindOf(CSceneToyLeash::ClassId))
+    {
+        auto& leash = static_cast<CSceneToyLeash&>(nod);
+        leash.StepConstraint();
+        leash.UpdateLine();
+        leash.CreateLine();
+        leash.UpdateTopology();
+        leash.PlaceAll(GmVec3{1.f, 2.f, 3.f}, nullptr);
     }
 }
 } // namespace

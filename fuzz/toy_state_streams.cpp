@@ -5,12 +5,15 @@
 //   0: a wheeled vehicle of four wheels
 //   1: a motorbike (116-byte states, first or current), a replica that
 //      shows each state it reads
+//   2: a toy train (one f32 a state, received or now)
 #include "foundation/base/ClassicBuffer.h"
 #include "foundation/base/ClassicBufferMemory.h"
 #include "foundation/nod/MwClassInfo.h"
 #include "scene/toys/SceneToyMotorbike.h"
+#include "scene/toys/SceneToyTrain.h"
 #include "scene/toys/SceneToyVehicle.h"
 
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -68,6 +71,34 @@ void ReadMotorbikeStates(CClassicBufferMemory& input)
         bike->StepDisplay();
     }
 }
+
+void ReadTrainStates(CClassicBufferMemory& input)
+{
+    const CMwNodRef<CSceneToyTrain> train(new CSceneToyTrain);
+    for (u32 record = 0;; ++record)
+    {
+        const f32 from = train->m_StateFrom;
+        const f32 to = train->m_StateTo;
+        try
+        {
+            if (record % 3 == 2)
+                train->ReadStateNow(input);
+            else
+                train->ReadState(input, record % 3, 0);
+        }
+        catch (const CClassicBufferException&)
+        {
+            // A failed read changes no state.
+            if (train->m_StateFrom != from || train->m_StateTo != to)
+                std::abort();
+            break;
+        }
+        if (!std::isfinite(train->m_StateFrom) || !std::isfinite(train->m_StateTo))
+            std::abort();
+    }
+    train->SetZombie(true);
+    train->InterpolateTrain(); // no scheduler: nothing
+}
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -80,8 +111,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (size > 1)
         input.Write(data + 1, static_cast<u32>(size - 1));
     input.Rewind();
-    switch (data[0] % 2)
+    switch (data[0] % 3)
     {
+    case 2:
+        ReadTrainStates(input);
+        break;
     case 1:
         ReadMotorbikeStates(input);
         break;

@@ -44,9 +44,12 @@
 #include "scene/toys/SceneToyDisplayHistogram.h"
 #include "scene/toys/SceneToyDisplayProgress.h"
 #include "scene/toys/SceneToyFilaments.h"
+#include "scene/toys/SceneToyLeash.h"
 #include "scene/toys/SceneToyMotorbike.h"
 #include "scene/toys/SceneToySandYacht.h"
+#include "scene/toys/SceneToySubway.h"
 #include "scene/toys/SceneToyTrail.h"
+#include "scene/toys/SceneToyTrain.h"
 #include "scene/toys/SceneToyVehicle.h"
 #include "scene/toys/SceneToyVehicleDunestrel.h"
 #include "scene/toys/SceneToyVehicleTuning.h"
@@ -126,12 +129,12 @@ constexpr SMwFactoryEntry s_VehicleTable[] = {
     MW_SERVED(CSceneMobilFlockAttractor),
     MW_SERVED(CSceneExtraFlocking),
     MW_SERVED(CSceneExtraFlockingCharacters),
-    MW_NOT_BUILT(0x0A06E000, "CSceneToySubway"),
+    MW_SERVED(CSceneToySubway),
     MW_SERVED(CSceneToyBird),
     MW_SERVED(CSceneMobilSnow),
-    MW_NOT_BUILT(0x0A071000, "CSceneToyLeash"),
+    MW_SERVED(CSceneToyLeash),
     MW_SERVED(CSceneMobilParticlesFX),
-    MW_NOT_BUILT(0x0A090000, "CSceneToyTrain"),
+    MW_SERVED(CSceneToyTrain),
     MW_SERVED(CSceneToySandYacht),
     MW_SERVED(CSceneToyVehicleDunestrel),
     MW_SERVED(CSceneToyCharacter),

@@ -464,6 +464,9 @@ const SExpectedClass s_OtherClasses[] = {
     {0x03063000, "CGalevinCheckPoint", 0x03028000},
     {0x03064000, "CGalevinBonus", 0x0302A000},
     {0x21026000, "COrqMenuChat", 0x2101B000},
+    {0x0A090000, "CSceneToyTrain", 0x0A012000},
+    {0x0A06E000, "CSceneToySubway", 0x0A012000},
+    {0x0A071000, "CSceneToyLeash", 0x0A012000},
 };
 } // namespace
 

@@ -458,6 +458,9 @@ const SExpectedClass s_OtherClasses[] = {
     {0x03009000, "CGameMenu", 0x01001000},
     {0x0300A000, "CGameMenuLayer", 0x07004000},
     {0x0300B000, "CGameMenuFrame", 0x07002000},
+    {0x0A062000, "CSceneTrafficGraph", 0x01001000},
+    {0x0A063000, "CSceneTrafficPath", 0x01001000},
+    {0x0A068000, "CSceneMobilTraffic", 0x0A011000},
 };
 } // namespace
 

@@ -69,11 +69,10 @@ struct CScene3d::SMwMembers
     static inline CMwMemberInfoClass TrafficGraph =
         MwMemberClass(Member_TrafficGraph, "TrafficGraph", MW_FIELD(C, m_TrafficGraph), "Traffic Graph",
                       MwAccess_Read, MwToolFlags_Default, &CSceneTrafficGraph::s_MwClassInfo);
-    static inline CMwMemberInfoContainer TrafficPaths =
-        MwMemberContainer(MwContainerCode(EMwType_Class, EMwForm_FastBuffer), Member_TrafficPaths,
-                          "TrafficPaths", MW_FIELD(C, m_TrafficPaths), "Traffic Paths", ListRead,
-                          MwToolFlags_Default, MwAccess_Read, "TrafficPath",
-                          &CSceneTrafficPath::s_MwClassInfo);
+    static inline CMwMemberInfoContainer TrafficPaths = MwMemberContainer(
+        MwContainerCode(EMwType_Class, EMwForm_FastBuffer), Member_TrafficPaths, "TrafficPaths",
+        MW_FIELD(C, m_TrafficPaths), "Traffic Paths", ListRead, MwToolFlags_Default, MwAccess_Read,
+        "TrafficPath", &CSceneTrafficPath::s_MwClassInfo);
     static inline CMwMemberInfo CameraFarZ = MwMemberValue(
         EMwType_Real, Member_CameraFarZ, "CameraFarZ", MW_FIELD(C, m_CameraFarZ), "Camera FarZ", SetByClass);
     static inline CMwMemberInfo CameraClearColor =

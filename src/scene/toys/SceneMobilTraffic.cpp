@@ -31,10 +31,12 @@ struct CSceneMobilTraffic::SMwMembers
     using C = CSceneMobilTraffic;
     static constexpr u32 Plain = MwAccess_Read | MwAccess_Write;
     static constexpr u32 Routed = MwAccess_Read | MwAccess_Write | MwAccess_VirtualSet;
-    static inline CMwMemberInfoEnum Kind = MwMemberEnum(Member_Kind, "Kind", MW_FIELD(C, m_Kind), "Kind", Plain,
-                                                        MwToolFlags_Default, "Kind", s_TrafficKindNames);
-    static inline CMwMemberInfoEnum Speed = MwMemberEnum(Member_Speed, "Speed", MW_FIELD(C, m_Speed), "Speed",
-                                                         Plain, MwToolFlags_Default, "Speed", s_TrafficSpeedNames);
+    static inline CMwMemberInfoEnum Kind =
+        MwMemberEnum(Member_Kind, "Kind", MW_FIELD(C, m_Kind), "Kind", Plain, MwToolFlags_Default, "Kind",
+                     s_TrafficKindNames);
+    static inline CMwMemberInfoEnum Speed =
+        MwMemberEnum(Member_Speed, "Speed", MW_FIELD(C, m_Speed), "Speed", Plain, MwToolFlags_Default,
+                     "Speed", s_TrafficSpeedNames);
     static inline CMwMemberInfoClass TrafficPath =
         MwMemberClass(Member_TrafficPath, "TrafficPath", MW_FIELD(C, m_TrafficPath), "TrafficPath", Routed,
                       MwToolFlags_Default, &CSceneTrafficPath::s_MwClassInfo);

@@ -6,6 +6,7 @@
 #include "scene/SceneObject.h"
 #include "system/SystemNodArchive.h"
 
+#include <algorithm>
 #include <deque>
 
 MW_REGISTER_CLASS(CSceneTrafficGraph, CMwNod)
@@ -57,7 +58,7 @@ u16 CSceneTrafficGraph::AddEdge(u16 a, u16 b, bool oneWay)
     for (u16& slot : m_Nodes[b].Edges)
         if (!slotB && slot == EmptySlot && &slot != slotA)
             slotB = &slot;
-    if (!slotA || !slotB)
+    if (!slotA || (a != b && !slotB))
         return FreeSlot;
     *slotA = edge;
     if (a != b)
@@ -204,7 +205,7 @@ bool CSceneTrafficGraph::FindRoute(u16 startEdge, u16 targetEdge, std::vector<u1
         {
             for (u16 at = targetEdge; at != startEdge; at = parent[at])
                 route.push_back(at);
-            route.assign(route.rbegin(), route.rend());
+            std::reverse(route.begin(), route.end());
             return true;
         }
         const STrafficEdge& edge = m_Edges[e];
@@ -304,8 +305,9 @@ void CSceneTrafficGraph::ArchiveGraph(CClassicArchive& ar)
     // Both lists are read aside and checked before they replace the graph's.
     if (static_cast<u64>(edgeCount) > EmptySlot || static_cast<u64>(nodeCount) > EmptySlot)
         CScene::RefuseRead("TrafficGraph: more edges or nodes than a 16-bit index can name");
-    const u64 least = ar.IsText() ? static_cast<u64>(edgeCount) + nodeCount
-                                  : static_cast<u64>(edgeCount) * EdgeBytes + static_cast<u64>(nodeCount) * NodeBytes;
+    const u64 least = ar.IsText()
+                          ? static_cast<u64>(edgeCount) + nodeCount
+                          : static_cast<u64>(edgeCount) * EdgeBytes + static_cast<u64>(nodeCount) * NodeBytes;
     if (!ar.GetBuffer() || least > ar.GetBuffer()->GetRemaining())
         CScene::RefuseRead("TrafficGraph: counts beyond the bytes that remain");
 

@@ -31,9 +31,9 @@ void LogUseEditScene()
 struct CSceneTrafficPath::SMwMembers
 {
     using C = CSceneTrafficPath;
-    static constexpr u32 Computed =
-        MwAccess_Read | MwAccess_Write | MwAccess_VirtualGet | MwAccess_VirtualSet | MwAccess_VirtualAdd |
-        MwAccess_VirtualSub | MwAccess_Add | MwAccess_Sub;
+    static constexpr u32 Computed = MwAccess_Read | MwAccess_Write | MwAccess_VirtualGet |
+                                    MwAccess_VirtualSet | MwAccess_VirtualAdd | MwAccess_VirtualSub |
+                                    MwAccess_Add | MwAccess_Sub;
     static inline CMwMemberInfoClass DropVehicles =
         MwMemberClass(Member_DropVehicles, "DropVehicles", MW_NO_FIELD, "DropVehicles", Computed,
                       MwToolFlags_Default, &CSceneMobilTraffic::s_MwClassInfo);
@@ -42,14 +42,14 @@ struct CSceneTrafficPath::SMwMembers
                       MwAccess_Read | MwAccess_Write | MwAccess_VirtualSet);
     static inline CMwMemberInfo Length = MwMemberValue(EMwType_Natural, Member_Length, "Length", MW_NO_FIELD,
                                                        "Length", MwAccess_Read | MwAccess_VirtualGet);
-    static inline CMwMemberInfoContainer SpeedLimits =
-        MwMemberContainer(MwContainerCode(EMwType_Real, EMwForm_ExactArray), Member_SpeedLimits, "SpeedLimits",
-                          MW_FIELD(C, m_SpeedLimits), "SpeedLimits", MwAccess_Read | MwAccess_Write,
-                          MwToolFlags_Default, MwAccess_Read | MwAccess_Write, "SpeedLimit");
-    static inline CMwMemberInfoContainer ScenePaths = MwMemberContainer(
-        MwContainerCode(EMwType_Class, EMwForm_ExactArray), Member_ScenePaths, "ScenePaths",
-        MW_FIELD(C, m_ScenePaths), "ScenePaths", MwAccess_Read, MwToolFlags_Default, MwAccess_Read, "ScenePath",
-        &CScenePath::s_MwClassInfo);
+    static inline CMwMemberInfoContainer SpeedLimits = MwMemberContainer(
+        MwContainerCode(EMwType_Real, EMwForm_ExactArray), Member_SpeedLimits, "SpeedLimits",
+        MW_FIELD(C, m_SpeedLimits), "SpeedLimits", MwAccess_Read | MwAccess_Write, MwToolFlags_Default,
+        MwAccess_Read | MwAccess_Write, "SpeedLimit");
+    static inline CMwMemberInfoContainer ScenePaths =
+        MwMemberContainer(MwContainerCode(EMwType_Class, EMwForm_ExactArray), Member_ScenePaths, "ScenePaths",
+                          MW_FIELD(C, m_ScenePaths), "ScenePaths", MwAccess_Read, MwToolFlags_Default,
+                          MwAccess_Read, "ScenePath", &CScenePath::s_MwClassInfo);
     static inline CMwMemberInfo* const Table[] = {&DropVehicles, &Name, &Length, &SpeedLimits, &ScenePaths};
 };
 MW_REGISTER_MEMBERS(CSceneTrafficPath, CSceneTrafficPath::SMwMembers::Table)

@@ -34,7 +34,8 @@ class CSceneTrafficPath : public CMwNod
 {
     MW_DECLARE_CLASS(CSceneTrafficPath, 0x0A063000)
     MW_DECLARE_MEMBERS();
-    MW_CHUNK_LIST(CMwNod, {ClassId, MwChunk_Read}, {ClassId + 1, MwChunk_Read}, {ClassId + 2, MwChunk_ReadWrite})
+    MW_CHUNK_LIST(CMwNod, {ClassId, MwChunk_Read}, {ClassId + 1, MwChunk_Read},
+                  {ClassId + 2, MwChunk_ReadWrite})
 
 public:
     enum : u32

@@ -6,7 +6,9 @@
 // updated, a particle burst and step, a trail set up and updated, the leaves
 // reset, moved and written, the building regenerated, its units changed and
 // a kit added, the train placed on a path and stepped, the subway ridden,
-// the leash stepped, the other toys set up and run a step) and released.
+// the leash stepped, the traffic graph queried and a path bound to it, a
+// traffic path and vehicle run on a route, the other toys set up and run a
+// step) and released.
 #include "anim/FuncKeysPath.h"
 #include "foundation/base/ClassicBufferMemory.h"
 #include "foundation/nod/MwClassInfo.h"
@@ -28,6 +30,7 @@
 #include "scene/toys/SceneMobilLeaves.h"
 #include "scene/toys/SceneMobilParticlesFX.h"
 #include "scene/toys/SceneMobilSnow.h"
+#include "scene/toys/SceneMobilTraffic.h"
 #include "scene/toys/SceneMotorbikeEnvMaterial.h"
 #include "scene/toys/SceneToyBird.h"
 #include "scene/toys/SceneToyBroomstick.h"
@@ -47,12 +50,15 @@
 #include "scene/toys/SceneToyVehicleDunestrel.h"
 #include "scene/toys/SceneToyVehicleTuning.h"
 #include "scene/toys/SceneToyVehicleTunings.h"
+#include "scene/toys/SceneTrafficGraph.h"
+#include "scene/toys/SceneTrafficPath.h"
 #include "system/SystemEngine.h"
 #include "system/SystemNodArchive.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <iterator>
+#include <vector>
 
 namespace
 {
@@ -83,7 +89,10 @@ constexpr u32 s_ToyClasses[] = {CSceneToyDisplayProgress::ClassId,
                                 CSceneMobilBuilding::ClassId,
                                 CSceneToyTrain::ClassId,
                                 CSceneToySubway::ClassId,
-                                CSceneToyLeash::ClassId};
+                                CSceneToyLeash::ClassId,
+                                CSceneTrafficGraph::ClassId,
+                                CSceneTrafficPath::ClassId,
+                                CSceneMobilTraffic::ClassId};
 
 CSystemEngine* Engine()
 {
@@ -328,6 +337,62 @@ void Drive(CMwNod& nod)
         state.Rewind();
         bike.ReadStateNow(state);
         item->DetachFromZones();
+    }
+    else if (nod.IsKindOf(CSceneTrafficGraph::ClassId))
+    {
+        // Every query over whatever the file gave, and a path bound to it.
+        auto& graph = static_cast<CSceneTrafficGraph&>(nod);
+        const u32 edges = graph.GetEdgeCount() < 64 ? graph.GetEdgeCount() + 1 : 64;
+        std::vector<u16> route;
+        u16 node = 0;
+        for (u32 e = 0; e < edges; ++e)
+        {
+            (void)graph.FindRoute(0, static_cast<u16>(e), route);
+            (void)graph.SharedNode(static_cast<u16>(e), 0, node, true);
+            (void)graph.FindEdge(static_cast<u16>(e), 0);
+            (void)graph.IsNodeIsolated(static_cast<u16>(e));
+        }
+        (void)graph.FindNearestNode({1.f, 2.f, 3.f});
+        const CMwNodRef<CSceneTrafficPath> path(new CSceneTrafficPath);
+        path->AddEdge(0);
+        path->SetGraph(&graph, true);
+        (void)path->GetStartObject();
+    }
+    else if (nod.IsKindOf(CSceneTrafficPath::ClassId))
+    {
+        auto& path = static_cast<CSceneTrafficPath&>(nod);
+        for (u32 i = 0; i < 7; ++i)
+            (void)path.GetScenePathLength(i);
+        const CMwNodRef<CSceneTrafficGraph> graph(new CSceneTrafficGraph);
+        graph->AddNode({0.f, 0.f, 0.f}, {1.f, 0.f, 0.f});
+        graph->AddNode({1.f, 0.f, 0.f}, {1.f, 0.f, 0.f});
+        graph->AddEdge(0, 1);
+        path.SetGraph(graph.Get(), true);
+        (void)path.GetStartObject();
+        // A vehicle on the route, switched on and off.
+        const CMwNodRef<CSceneMobilTraffic> car(new CSceneMobilTraffic);
+        for (u32 kind = 0; kind < 2; ++kind)
+        {
+            car->m_Kind = kind;
+            car->m_Speed = 2;
+            car->SetTrafficPath(&path);
+            car->SetTimeOffset(0.5f);
+        }
+        car->Refresh(false);
+    }
+    else if (nod.IsKindOf(CSceneMobilTraffic::ClassId))
+    {
+        // The vehicle on a route of the kind and speed the file gave.
+        auto& car = static_cast<CSceneMobilTraffic&>(nod);
+        const CMwNodRef<CSceneTrafficPath> path(new CSceneTrafficPath);
+        const CMwNodRef<CScenePath> scenePath(new CScenePath);
+        for (u32 slot = 0; slot < CSceneTrafficPath::ScenePathCount; slot += 2)
+            path->SetScenePath(slot, scenePath.Get());
+        car.SetTimeOffset(car.GetTimeOffset());
+        car.SetTrafficPath(path.Get());
+        car.SetTimeOffset(3.f);
+        car.Refresh(true);
+        car.Refresh(false);
     }
     else if (nod.IsKindOf(CSceneMotorbikeEnvMaterial::ClassId))
     {

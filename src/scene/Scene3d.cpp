@@ -25,6 +25,9 @@
 #include "scene/ScenePocLink.h"
 #include "scene/SceneSector.h"
 #include "scene/SceneSoundSource.h"
+#include "scene/toys/SceneMobilTraffic.h"
+#include "scene/toys/SceneTrafficGraph.h"
+#include "scene/toys/SceneTrafficPath.h"
 #include "system/SystemNodArchive.h"
 
 #include <cstdio>
@@ -65,11 +68,11 @@ struct CScene3d::SMwMembers
         NodList(Member_Fields, "Fields", MW_FIELD(C, m_Fields), "Field", &CSceneObject::s_MwClassInfo);
     static inline CMwMemberInfoClass TrafficGraph =
         MwMemberClass(Member_TrafficGraph, "TrafficGraph", MW_FIELD(C, m_TrafficGraph), "Traffic Graph",
-                      MwAccess_Read, MwToolFlags_Default, nullptr);
-    static inline CMwMemberInfoContainer TrafficPaths =
-        MwMemberContainer(MwContainerCode(EMwType_Class, EMwForm_FastBuffer), Member_TrafficPaths,
-                          "TrafficPaths", MW_FIELD(C, m_TrafficPaths), "Traffic Paths", ListRead,
-                          MwToolFlags_Default, MwAccess_Read, "TrafficPath");
+                      MwAccess_Read, MwToolFlags_Default, &CSceneTrafficGraph::s_MwClassInfo);
+    static inline CMwMemberInfoContainer TrafficPaths = MwMemberContainer(
+        MwContainerCode(EMwType_Class, EMwForm_FastBuffer), Member_TrafficPaths, "TrafficPaths",
+        MW_FIELD(C, m_TrafficPaths), "Traffic Paths", ListRead, MwToolFlags_Default, MwAccess_Read,
+        "TrafficPath", &CSceneTrafficPath::s_MwClassInfo);
     static inline CMwMemberInfo CameraFarZ = MwMemberValue(
         EMwType_Real, Member_CameraFarZ, "CameraFarZ", MW_FIELD(C, m_CameraFarZ), "Camera FarZ", SetByClass);
     static inline CMwMemberInfo CameraClearColor =
@@ -93,7 +96,7 @@ CScene3d::CScene3d()
 
 CScene3d::~CScene3d()
 {
-    SceneListReleaseAll(m_TrafficPaths, [](CMwNod*) {});
+    SceneListReleaseAll(m_TrafficPaths, [](CSceneTrafficPath*) {});
     MwStoreRef(m_TrafficGraph, nullptr);
     m_Cmds.UninstallAll();
     SceneListReleaseAll(m_Gates, [](CSceneGate*) {});
@@ -284,6 +287,30 @@ void CScene3d::UpdateGatesAndPortals()
             zone->UpdatePortalCrossings();
 }
 
+void CScene3d::SetTrafficGraph(CSceneTrafficGraph* graph)
+{
+    MwStoreRef(m_TrafficGraph, graph);
+    for (CSceneTrafficPath* path : m_TrafficPaths)
+        path->SetGraph(m_TrafficGraph, true);
+}
+
+void CScene3d::AddTrafficPath(CSceneTrafficPath* path)
+{
+    if (!path || SceneListIndexOf(m_TrafficPaths, path) >= 0)
+        return;
+    SceneListAdd(m_TrafficPaths, path);
+    path->SetGraph(m_TrafficGraph, true);
+}
+
+void CScene3d::SetTrafficFlag(u32 value)
+{
+    m_TrafficFlag = value;
+    // The scene's mobils are those placed in its sectors.
+    for (u32 i = 0; i < GetMobilCount(); ++i)
+        if (CSceneMobil* mobil = GetMobil(i); mobil && mobil->IsKindOf(CSceneMobilTraffic::ClassId))
+            static_cast<CSceneMobilTraffic*>(mobil)->Refresh(value != 0);
+}
+
 void CScene3d::OnLoaded()
 {
     CScene::OnLoaded();
@@ -359,17 +386,6 @@ CMwNod* CScene3d::ReadPartNod(CClassicArchive& ar)
 bool CScene3d::IsOwnSector(const CMwNod* sector) const
 {
     return sector && SceneListIndexOf(m_Sectors, sector) >= 0;
-}
-
-void CScene3d::ArchiveHeldNod(CClassicArchive& ar, CMwNod*& slot)
-{
-    if (ar.IsWriting())
-    {
-        CMwNod* nod = slot;
-        ar.ArchiveNodRef(nod);
-        return;
-    }
-    MwStoreRef(slot, ReadPartNod(ar));
 }
 
 void CScene3d::ArchivePlaced(CClassicArchive& ar, CFastBuffer<CSceneObject*>& list, bool withLights)
@@ -456,7 +472,8 @@ void CScene3d::ArchiveFields(CClassicArchive& ar)
     }
 }
 
-void CScene3d::ArchiveNodList(CClassicArchive& ar, CFastBuffer<CMwNod*>& list, u32 classId)
+template <class T>
+void CScene3d::ArchiveNodList(CClassicArchive& ar, CFastBuffer<T*>& list, u32 classId)
 {
     // The version word: written as 10, read and dropped.
     u32 version = ListChunkVersion;
@@ -486,10 +503,10 @@ void CScene3d::ArchiveNodList(CClassicArchive& ar, CFastBuffer<CMwNod*>& list, u
     }
     if (count == 0)
         return;
-    SceneListReleaseAll(list, [](CMwNod*) {});
+    SceneListReleaseAll(list, [](T*) {});
     for (CMwNodRef<CMwNod>& nod : read)
         if (nod) // an empty entry would only trip up whoever walks the list
-            SceneListAdd(list, nod.Get());
+            SceneListAdd(list, static_cast<T*>(nod.Get()));
 }
 
 CCrystalLink* CScene3d::FindCrystalLink(CPlugSolid* solid, MwId id, u32 index)
@@ -638,12 +655,19 @@ u32 CScene3d::ArchiveChunk(CClassicArchive& ar, u32 chunkId)
         ArchiveCrystalLinks(ar);
         return 0;
     case ClassId + 0xF:
-        // The traffic graph and paths are kept as read (nothing binds them
-        // here) and written back as held: none and no paths in a scene
-        // made in this engine.
-        ArchiveHeldNod(ar, m_TrafficGraph);
-        ArchiveNodList(ar, m_TrafficPaths, 0);
+    {
+        // The traffic graph, then the traffic paths, each bound to the graph
+        // (keeping its scene paths) once read.
+        CMwNod* graph = m_TrafficGraph;
+        CSystemNodArchive::ArchiveNodRefOfClass(ar, graph, CSceneTrafficGraph::ClassId);
+        if (!ar.IsWriting())
+            MwStoreRef(m_TrafficGraph, static_cast<CSceneTrafficGraph*>(graph));
+        ArchiveNodList(ar, m_TrafficPaths, CSceneTrafficPath::ClassId);
+        if (!ar.IsWriting())
+            for (CSceneTrafficPath* path : m_TrafficPaths)
+                path->SetGraph(m_TrafficGraph, true);
         return 0;
+    }
     case ClassId + 0x10:
         ar.ArchiveReal(&m_CameraFarZ, 1);
         ar.ArchiveReal(&m_CameraClearColor.x, 3);

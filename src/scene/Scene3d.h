@@ -19,6 +19,8 @@ class CSceneMoods;
 class CScenePath;
 class CSceneObject;
 class CSceneSector;
+class CSceneTrafficGraph;
+class CSceneTrafficPath;
 
 class CCrystalLink;
 class CPlugSolid;
@@ -113,8 +115,13 @@ public:
     CSceneGate* GetGate(u32 index) const { return m_Gates[index]; }
     CSceneMoods* GetMoods() const { return m_Moods.Get(); }
     const CFastString& GetMoodName() const { return m_MoodName; }
-    CMwNod* GetTrafficGraph() const { return m_TrafficGraph; }
+    CSceneTrafficGraph* GetTrafficGraph() const { return m_TrafficGraph; }
     u32 GetTrafficPathCount() const { return m_TrafficPaths.GetCount(); }
+    CSceneTrafficPath* GetTrafficPath(u32 index) const { return m_TrafficPaths[index]; }
+    // Holds the graph; every traffic path is bound to it (keeping its paths).
+    void SetTrafficGraph(CSceneTrafficGraph* graph);
+    // Appends and holds the path unless listed, bound to the scene's graph.
+    void AddTrafficPath(CSceneTrafficPath* path);
     CSceneFx* GetSceneFx() const { return m_SceneFx; }
     // The new effect (when both it and the current one exist) takes over
     // the current one's cameras; the current one is let go (deleted when
@@ -131,7 +138,9 @@ public:
     // portals, then every sector's zone its portal crossings.
     void UpdateGatesAndPortals();
 
-    void SetTrafficFlag(u32 value) { m_TrafficFlag = value; }
+    // The traffic switch: every traffic vehicle of the sectors is refreshed
+    // with it (on when non-zero). Loading applies the stored switch again.
+    void SetTrafficFlag(u32 value);
     u32 GetTrafficFlag() const { return m_TrafficFlag; }
     const CMwCmdContainer& GetCommands() const { return m_Cmds; }
 
@@ -151,7 +160,8 @@ private:
     bool IsOwnSector(const CMwNod* sector) const;
     // A list of counted nodes, count first; reading with a non-zero count
     // replaces the list.
-    void ArchiveNodList(CClassicArchive& ar, CFastBuffer<CMwNod*>& list, u32 classId);
+    template <class T>
+    void ArchiveNodList(CClassicArchive& ar, CFastBuffer<T*>& list, u32 classId);
     void ArchiveCrystalLinks(CClassicArchive& ar);
 
 public:
@@ -161,9 +171,6 @@ public:
     static CCrystalLink* FindCrystalLink(CPlugSolid* solid, MwId id, u32 index);
 
 private:
-    // A node the scene holds by reference (the traffic graph): never a
-    // scene, which would hold itself.
-    static void ArchiveHeldNod(CClassicArchive& ar, CMwNod*& slot);
     // Such a node read from a file (a scene fails the read).
     static CMwNod* ReadPartNod(CClassicArchive& ar);
 
@@ -178,8 +185,8 @@ private:
     CFastBuffer<CSceneObject*> m_Fields;
     CFastBuffer<CSceneGate*> m_Gates;
     CFastBuffer<CMwNod*> m_Paths;
-    CMwNod* m_TrafficGraph = nullptr; // owned
-    CFastBuffer<CMwNod*> m_TrafficPaths;
+    CSceneTrafficGraph* m_TrafficGraph = nullptr; // counted (a reflected slot)
+    CFastBuffer<CSceneTrafficPath*> m_TrafficPaths;
     u32 m_TrafficFlag = 1;
     CSceneFx* m_SceneFx = nullptr; // owned (a reflected slot)
     MwId m_Id;

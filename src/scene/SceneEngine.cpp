@@ -37,6 +37,7 @@
 #include "scene/toys/SceneMobilLeaves.h"
 #include "scene/toys/SceneMobilParticlesFX.h"
 #include "scene/toys/SceneMobilSnow.h"
+#include "scene/toys/SceneMobilTraffic.h"
 #include "scene/toys/SceneToyBird.h"
 #include "scene/toys/SceneToyBroomstick.h"
 #include "scene/toys/SceneToyCharacter.h"
@@ -53,6 +54,8 @@
 #include "scene/toys/SceneToyVehicle.h"
 #include "scene/toys/SceneToyVehicleDunestrel.h"
 #include "scene/toys/SceneToyVehicleTuning.h"
+#include "scene/toys/SceneTrafficGraph.h"
+#include "scene/toys/SceneTrafficPath.h"
 
 #include <iterator>
 
@@ -123,9 +126,10 @@ constexpr SMwFactoryEntry s_VehicleTable[] = {
     MW_SERVED(CSceneToyDisplayGraph),
     MW_SERVED(CSceneMobilLeaves),
     MW_SERVED(CSceneToyMotorbike),
-    MW_NOT_BUILT(0x0A062000, "CSceneTrafficGraph"),
-    MW_NOT_BUILT(0x0A063000, "CSceneTrafficPath"),
+    MW_SERVED(CSceneTrafficGraph),
+    MW_SERVED(CSceneTrafficPath),
     MW_SERVED(CSceneToyFilaments),
+    MW_SERVED(CSceneMobilTraffic),
     MW_SERVED(CSceneMobilFlockAttractor),
     MW_SERVED(CSceneExtraFlocking),
     MW_SERVED(CSceneExtraFlockingCharacters),
@@ -139,7 +143,7 @@ constexpr SMwFactoryEntry s_VehicleTable[] = {
     MW_SERVED(CSceneToyVehicleDunestrel),
     MW_SERVED(CSceneToyCharacter),
 };
-static_assert(std::size(s_VehicleTable) == 26);
+static_assert(std::size(s_VehicleTable) == 27);
 static_assert(MwIsFactoryTableSorted(s_VehicleTable), "searched by halves: keep it sorted by class id");
 
 #undef MW_SERVED

@@ -467,6 +467,9 @@ const SExpectedClass s_OtherClasses[] = {
     {0x0A090000, "CSceneToyTrain", 0x0A012000},
     {0x0A06E000, "CSceneToySubway", 0x0A012000},
     {0x0A071000, "CSceneToyLeash", 0x0A012000},
+    {0x0A062000, "CSceneTrafficGraph", 0x01001000},
+    {0x0A063000, "CSceneTrafficPath", 0x01001000},
+    {0x0A068000, "CSceneMobilTraffic", 0x0A011000},
 };
 } // namespace
 

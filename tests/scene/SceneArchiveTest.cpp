@@ -26,6 +26,8 @@
 #include "scene/boat/SceneToyMeteo.h"
 #include "scene/boat/SceneToyMeteoElements.h"
 #include "scene/boat/SceneToySea.h"
+#include "scene/toys/SceneTrafficGraph.h"
+#include "scene/toys/SceneTrafficPath.h"
 #include "system/KnvTestUtil.h"
 #include "system/SystemNodArchive.h"
 #include "vision/VisionEngine.h"
@@ -335,6 +337,65 @@ TEST_F(SceneArchiveTest, PathsAndTrafficBeginWithTenAndReadAnyVersion)
     EXPECT_TRUE(back->GetPath(0)->IsKindOf(CScenePath::ClassId));
     EXPECT_EQ(back->GetTrafficGraph(), nullptr);
     EXPECT_EQ(back->GetTrafficPathCount(), 0u);
+}
+
+// The traffic comes back typed: the graph and the paths, each path bound to
+// the graph and keeping its scene paths. A graph slot naming a node of
+// another class fails the load.
+TEST_F(SceneArchiveTest, TrafficRoundTripHoldsTheTypedGraphAndPaths)
+{
+    CMwNodRef<CSceneTrafficGraph> graph(new CSceneTrafficGraph);
+    graph->AddNode({0.f, 0.f, 0.f}, {1.f, 0.f, 0.f});
+    graph->AddNode({10.f, 0.f, 0.f}, {1.f, 0.f, 0.f});
+    graph->AddEdge(0, 1);
+    m_Scene->SetTrafficGraph(graph.Get());
+    CMwNodRef<CScenePath> lane(new CScenePath);
+    lane->SetIdName("Lane");
+    m_Scene->AddPath(lane.Get());
+    for (const char* name : {"North", "South"})
+    {
+        CMwNodRef<CSceneTrafficPath> route(new CSceneTrafficPath);
+        route->SetName(name);
+        route->AddEdge(0);
+        route->SetScenePath(4, lane.Get());
+        m_Scene->AddTrafficPath(route.Get());
+        EXPECT_EQ(route->GetGraph(), graph.Get());
+    }
+
+    Bytes bytes = Save(m_Scene.Get(), CSystemNodArchive::Option_RFlag);
+    CMwNodRef<CScene3d> back = Load(bytes);
+    ASSERT_TRUE(back);
+    CSceneTrafficGraph* readGraph = back->GetTrafficGraph();
+    ASSERT_NE(readGraph, nullptr);
+    EXPECT_EQ(readGraph->GetEdgeCount(), 1u);
+    ASSERT_EQ(back->GetTrafficPathCount(), 2u);
+    for (u32 i = 0; i < 2; ++i)
+    {
+        CSceneTrafficPath* route = back->GetTrafficPath(i);
+        EXPECT_EQ(route->GetGraph(), readGraph) << i;
+        EXPECT_EQ(route->GetEdgeCount(), 1u) << "bound keeping its route";
+        ASSERT_NE(route->GetScenePath(4), nullptr) << "and its scene paths";
+        EXPECT_EQ(route->GetScenePath(4), back->GetPath(0));
+    }
+    EXPECT_STREQ(back->GetTrafficPath(1)->GetName().GetText(), "");
+
+    // The graph slot pointed at the path written before it.
+    const size_t paths = FindWord(bytes, ChunkPaths);
+    const size_t traffic = FindWord(bytes, ChunkTraffic);
+    ASSERT_NE(paths, std::string::npos);
+    ASSERT_NE(traffic, std::string::npos);
+    const u32 pathIndex = WordAt(bytes, paths + 12);
+    const u32 graphIndex = WordAt(bytes, traffic + 4);
+    ASSERT_NE(graphIndex, 0xFFFFFFFFu);
+    ASSERT_LT(pathIndex, graphIndex) << "the path is met first";
+    m_Scene->SetTrafficGraph(nullptr);
+    for (u32 i = 0; i < m_Scene->GetTrafficPathCount(); ++i)
+        EXPECT_EQ(m_Scene->GetTrafficPath(i)->GetGraph(), nullptr);
+    Bytes wrong = Save(m_Scene.Get(), CSystemNodArchive::Option_RFlag);
+    const size_t noGraph = FindWord(wrong, ChunkTraffic);
+    ASSERT_EQ(WordAt(wrong, noGraph + 4), 0xFFFFFFFFu);
+    PutWord(wrong, noGraph + 4, pathIndex);
+    EXPECT_FALSE(Load(wrong));
 }
 
 // An old file whose crystal links name elements that cannot be found: one

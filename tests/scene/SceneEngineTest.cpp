@@ -1,5 +1,5 @@
 // The scene engine: its class answers, its instance lists, and the
-// create-by-class-id switch over the 54 scene classes (none for the rest).
+// create-by-class-id switch over the 55 scene classes (none for the rest).
 #include "scene/SceneEngine.h"
 #include "scene/SceneFxOverlay.h"
 #include "scene/SceneMoods.h"
@@ -15,7 +15,7 @@ namespace
 class SceneEngineTest : public CSceneFixture
 {
 protected:
-    // The 54 ids the engine makes.
+    // The 55 ids the engine makes.
     static constexpr u32 s_Served[] = {
         0x0A002000, 0x0A003000, 0x0A004000, 0x0A005000, 0x0A006000, 0x0A007000, 0x0A008000, 0x0A00A000,
         0x0A00B000, 0x0A00D000, 0x0A00E000, 0x0A00F000, 0x0A010000, 0x0A011000, 0x0A012000, 0x0A014000,
@@ -23,7 +23,7 @@ protected:
         0x0A02E000, 0x0A04F000, 0x0A050000, 0x0A051000, 0x0A059000, 0x0A05D000, 0x0A05E000, 0x0A05F000,
         0x0A060000, 0x0A062000, 0x0A063000, 0x0A067000, 0x0A069000, 0x0A06A000, 0x0A06C000, 0x0A06E000,
         0x0A06F000, 0x0A070000, 0x0A071000, 0x0A073000, 0x0A074000, 0x0A080000, 0x0A090000, 0x0A100000,
-        0x0A101000, 0x0A102000, 0x0A103000, 0x0A104000, 0x0A105000, 0x0A401000};
+        0x0A101000, 0x0A102000, 0x0A103000, 0x0A104000, 0x0A105000, 0x0A401000, 0x0A068000};
 };
 } // namespace
 
@@ -49,7 +49,7 @@ TEST_F(SceneEngineTest, AnswersAsAnEngineWithThreeInstanceLists)
 TEST_F(SceneEngineTest, MakesEachServedClassAndNothingElse)
 {
     CSceneEngine engine;
-    EXPECT_EQ(CSceneEngine::GetFactoryCount(), 54u);
+    EXPECT_EQ(CSceneEngine::GetFactoryCount(), 55u);
     u32 made = 0;
     for (u32 id : s_Served)
     {

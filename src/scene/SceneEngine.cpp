@@ -68,16 +68,6 @@ namespace
         Class::ClassId, #Class, nullptr \
     }
 
-// A row of a class not built yet: the id answers none.
-CMwNod* NotBuiltYet()
-{
-    return nullptr;
-}
-#define MW_NOT_BUILT(Id, Name) \
-    {                          \
-        Id, Name, &NotBuiltYet \
-    }
-
 // The scene objects, the sailing toys and the screen effects, sorted by id.
 constexpr SMwFactoryEntry s_SceneTable[] = {
     MW_SERVED(CScene2d),
@@ -112,8 +102,7 @@ constexpr SMwFactoryEntry s_SceneTable[] = {
 static_assert(std::size(s_SceneTable) == 28);
 static_assert(MwIsFactoryTableSorted(s_SceneTable), "searched by halves: keep it sorted by class id");
 
-// The vehicles, characters and ambient toys, sorted by id. A class built
-// replaces its MW_NOT_BUILT row with MW_SERVED.
+// The vehicles, characters and ambient toys, sorted by id.
 constexpr SMwFactoryEntry s_VehicleTable[] = {
     MW_SERVED(CSceneToyVehicleTuning),
     MW_SERVED(CSceneToyTrail),
@@ -147,7 +136,6 @@ static_assert(std::size(s_VehicleTable) == 27);
 static_assert(MwIsFactoryTableSorted(s_VehicleTable), "searched by halves: keep it sorted by class id");
 
 #undef MW_SERVED
-#undef MW_NOT_BUILT
 } // namespace
 
 const GmIso4 CSceneEngine::s_IdentityLocation = GmIso4Identity;

@@ -22,6 +22,7 @@
 
 #include "SalvorinPaths.h"
 #include "SceneTestUtil.h"
+#include "plug/PlugBuildingTestUtil.h"
 
 #include <gtest/gtest.h>
 
@@ -64,10 +65,7 @@ public:
 
 CMwNodRef<CPlugBuildingKit> BuildingMobilKit(s32 w, s32 h, u32 patterns)
 {
-    CMwNodRef<CPlugBuildingKit> kit = new CPlugBuildingKit;
-    kit->SetUnits(w, h);
-    kit->SetPatternCount(patterns);
-    return kit;
+    return MakeBuildingTestKit(w, h, patterns);
 }
 
 // Writes the mobil's chunk the way an older file holds it (the class itself
@@ -272,7 +270,7 @@ TEST_F(SceneMobilBuildingTest, KitsAddedWithTheTreesRulesAndLogLines)
     EXPECT_EQ(Add(*m_Mobil, CBuildingMobil::Member_Kits, patternless.Get()), u32(MwParam_Ok));
     EXPECT_EQ(Add(*m_Mobil, CBuildingMobil::Member_Kits, right.Get()), u32(MwParam_Ok));
     ASSERT_EQ(Tree().GetKitCount(), 2u);
-    EXPECT_EQ(right->GetIndex(), 1u);
+    EXPECT_EQ(right->GetKitIndex(), 1);
     EXPECT_EQ(right->GetRefCount(), 2u);
 
     GetLog().GetCollector().Reset();
@@ -309,12 +307,12 @@ TEST_F(SceneMobilBuildingTest, KitElementsReplacedAndReachedThrough)
     const CMwNodRef<CPlugBuildingKit> first = BuildingMobilKit(0, 0, 0);
     const CMwNodRef<CPlugBuildingKit> second = BuildingMobilKit(0, 0, 0);
     const CMwNodRef<CPlugBuildingKit> other = BuildingMobilKit(0, 0, 1);
-    ASSERT_TRUE(Tree().AddKit(first.Get()));
-    ASSERT_TRUE(Tree().AddKit(second.Get()));
+    ASSERT_EQ(Tree().AddKit(first.Get()), 0);
+    ASSERT_EQ(Tree().AddKit(second.Get()), 1);
 
     EXPECT_EQ(MemberSet(*m_Mobil, CBuildingMobil::Member_Kits, other.Get(), {1}), u32(MwParam_Ok));
     EXPECT_EQ(Tree().GetKit(1), other.Get());
-    EXPECT_EQ(other->GetIndex(), 1u);
+    EXPECT_EQ(other->GetKitIndex(), 1);
     EXPECT_EQ(second->GetRefCount(), 1u) << "the replaced kit is let go";
 
     const CMwNodRef<CPlugTree> notAKit(new CPlugTree);
@@ -357,12 +355,12 @@ TEST_F(SceneMobilBuildingTest, KitElementsReplacedAndReachedThrough)
     m_Mobil->RemoveKit(0);
     ASSERT_EQ(Tree().GetKitCount(), 1u);
     EXPECT_EQ(Tree().GetKit(0), other.Get());
-    EXPECT_EQ(other->GetIndex(), 0u);
+    EXPECT_EQ(other->GetKitIndex(), 0);
     EXPECT_EQ(CBuildingMobilTestPiece::s_Live, 0);
     EXPECT_EQ(Building().GetCellState(0, 0, 0), 3u);
-    EXPECT_EQ(m_Mobil->FindPatternHandle(other.Get()), 0u);
-    EXPECT_EQ(m_Mobil->GetPattern(1), nullptr);
-    EXPECT_EQ(m_Mobil->AddPattern(0, other.Get()), 0u);
+    EXPECT_EQ(m_Mobil->FindPatternId(other->GetPattern(0)), 1u);
+    EXPECT_EQ(m_Mobil->GetPatternById(0x10001), other->GetPattern(0));
+    EXPECT_EQ(m_Mobil->AddPattern(0, nullptr), 0u);
 }
 
 TEST_F(SceneMobilBuildingTest, BothChunksReadKitsAndANewGenerator)
@@ -388,7 +386,7 @@ TEST_F(SceneMobilBuildingTest, BothChunksReadKitsAndANewGenerator)
         for (u32 k = 0; k < 2; ++k)
         {
             ASSERT_NE(tree->GetKit(k), nullptr);
-            EXPECT_EQ(tree->GetKit(k)->GetIndex(), k);
+            EXPECT_EQ(tree->GetKit(k)->GetKitIndex(), s32(k));
             EXPECT_EQ(tree->GetKit(k)->GetClassId(), CPlugBuildingKit::ClassId);
         }
         EXPECT_EQ(tree->GetKit(0)->GetPatternCount(), 0u) << "the least kit keeps no body";
@@ -419,7 +417,7 @@ TEST_F(SceneMobilBuildingTest, ReadKitListDropsNullsAndNodesThatAreNoKits)
     for (u32 k = 0; k < 2; ++k)
     {
         ASSERT_NE(building->GetKit(k), nullptr);
-        EXPECT_EQ(building->GetKit(k)->GetIndex(), k);
+        EXPECT_EQ(building->GetKit(k)->GetKitIndex(), s32(k));
     }
 }
 
@@ -493,7 +491,7 @@ TEST_F(SceneMobilBuildingTest, ASolidWithAnotherTreeDropsTheBuildingBody)
     const s32 one = 1;
     EXPECT_EQ(MemberSet(*loaded, CBuildingMobil::Member_UnitWidth, &one), u32(MwParam_NullOrRange));
     EXPECT_EQ(Add(*loaded, CBuildingMobil::Member_Kits, kit.Get()), u32(MwParam_NullOrRange));
-    EXPECT_EQ(loaded->FindPatternHandle(nullptr), 0u);
+    EXPECT_EQ(loaded->FindPatternId(nullptr), 0u);
     EXPECT_EQ(loaded->GetItem()->GetCollisionGroup(), u32(EHmsCollisionGroup_Build));
 }
 

@@ -458,6 +458,9 @@ const SExpectedClass s_OtherClasses[] = {
     {0x03009000, "CGameMenu", 0x01001000},
     {0x0300A000, "CGameMenuLayer", 0x07004000},
     {0x0300B000, "CGameMenuFrame", 0x07002000},
+    {0x09053000, "CPlugBuildingPattern", 0x0902B000},
+    {0x09054000, "CPlugBuildingKit", 0x0902B000},
+    {0x09061000, "CPlugTreeBuilding", 0x0904F000},
 };
 } // namespace
 

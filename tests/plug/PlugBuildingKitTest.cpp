@@ -1,8 +1,8 @@
 // Building kits, patterns and pattern instances: serials and ids, the serial
 // table's probing and its limits, the kit chunk written and read back, the
 // rotation-step refusal, the group codes and the placed copy of an instance.
-#include "plug/generator/BuildingPatternInstance.h"
 #include "plug/generator/PlugBuildingKit.h"
+#include "plug/generator/BuildingPatternInstance.h"
 #include "plug/generator/PlugBuildingPattern.h"
 
 #include "foundation/LogCapture.h"
@@ -10,6 +10,7 @@
 #include "modeling/CrystalBuilding.h"
 #include "modeling/CrystalGridCell.h"
 #include "plug/PlugBuildingTestUtil.h"
+#include "plug/PlugFuzzSeed.h"
 #include "system/SystemEngine.h"
 #include "system/SystemNodArchive.h"
 
@@ -40,7 +41,8 @@ TEST(PlugBuildingKit, SerialsIdsAndRemoval)
     const CMwNodRef<CPlugBuildingPattern> wide = MakeBuildingTestPattern(2, 0);
     GetLog().GetCollector().Reset();
     EXPECT_EQ(kit->AddPattern(wide.Get()), CPlugBuildingKit::Refused);
-    EXPECT_NE(LogText().find("The pattern cannot be used for this kit: size (2,0) is <> from required size (1,0) !"),
+    EXPECT_NE(LogText().find(
+                  "The pattern cannot be used for this kit: size (2,0) is <> from required size (1,0) !"),
               std::string::npos);
 
     kit->RemovePatternBySerial(3);
@@ -112,8 +114,9 @@ TEST(PlugBuildingPattern, RotationStepsAndRefusal)
     EXPECT_EQ(pattern->GetRotationStep(CPlugBuildingPattern::Axis_Z), 0u);
     GetLog().GetCollector().Reset();
     EXPECT_FALSE(pattern->SetRotationStep(CPlugBuildingPattern::Axis_X, 2));
-    EXPECT_NE(LogText().find("Requested rotation step not available, because block Width <> block Height!\r\n"),
-              std::string::npos);
+    EXPECT_NE(
+        LogText().find("Requested rotation step not available, because block Width <> block Height!\r\n"),
+        std::string::npos);
     EXPECT_EQ(pattern->GetRotationStep(CPlugBuildingPattern::Axis_X), 0u);
     EXPECT_FALSE(pattern->SetRotationStep(CPlugBuildingPattern::Axis_Z, 2));
     EXPECT_TRUE(pattern->SetRotationStep(CPlugBuildingPattern::Axis_X, 1));
@@ -126,8 +129,10 @@ TEST(PlugBuildingPattern, GroupCodesAndMainInstance)
 {
     const u32 states[9] = {170, 85, 15, 240, 10, 160, 5, 80, 51};
     for (u32 n = 0; n < 9; ++n)
-        EXPECT_EQ(MakeBuildingTestPattern(0, 0, {{0, 0, 0, u8(states[n])}})->GetGroupCode(), n + 1) << states[n];
-    EXPECT_EQ(MakeBuildingTestPattern(0, 0, {{0, 0, 0, 85}, {1, 0, 0, 85}, {0, 0, 1, 255}})->GetGroupCode(), 2u);
+        EXPECT_EQ(MakeBuildingTestPattern(0, 0, {{0, 0, 0, u8(states[n])}})->GetGroupCode(), n + 1)
+            << states[n];
+    EXPECT_EQ(MakeBuildingTestPattern(0, 0, {{0, 0, 0, 85}, {1, 0, 0, 85}, {0, 0, 1, 255}})->GetGroupCode(),
+              2u);
     EXPECT_EQ(MakeBuildingTestPattern(0, 0, {{0, 0, 0, 85}, {1, 0, 0, 170}})->GetGroupCode(), 0u);
     CMwNodRef<CPlugBuildingPattern> none = new CPlugBuildingPattern;
     EXPECT_EQ(none->GetGroupCode(), 255u);
@@ -178,7 +183,8 @@ TEST(BuildingPatternInstance, DefaultsAndPlacedCopy)
     EXPECT_EQ(copy.m_CellMax[2], 1);
     // With a translation.
     std::unique_ptr<CCrystalCellContent> moved(instance.CloneRotated(0, {1.f, 2.f, 3.f}, {2.f, 2.f, 2.f}));
-    EXPECT_TRUE(static_cast<const CBuildingPatternInstance&>(*moved).m_Location.m_Trans.IsNear({1.f, 2.f, 3.f}));
+    EXPECT_TRUE(
+        static_cast<const CBuildingPatternInstance&>(*moved).m_Location.m_Trans.IsNear({1.f, 2.f, 3.f}));
 }
 
 // An instance leaves only the cells that point back to its anchor, and a
@@ -202,5 +208,59 @@ TEST(BuildingPatternInstance, RemoveFromGridClearsItsCells)
     EXPECT_EQ(piece, nullptr);
     ASSERT_TRUE(grid->GetCell({2, 0, 0}, piece, offset));
     EXPECT_EQ(piece, other);
+}
+} // namespace
+
+namespace
+{
+// Engine files of kits, patterns and buildings, each kept as a seed of the
+// knv_read target; the damaged kit must fail its load.
+TEST(PlugBuildingFiles, SavedAndLoadedAsSeeds)
+{
+    CMwNodRef<CPlugBuildingKit> kit = MakeBuildingTestKit(0, 1, 3);
+    kit->RemovePatternBySerial(1);
+    CMwNodRef<CMwNod> read = SaveAndLoadWithSeed(*kit, "building-kit-patterns");
+    ASSERT_TRUE(read && read->IsKindOf(CPlugBuildingKit::ClassId));
+    auto& readKit = static_cast<CPlugBuildingKit&>(*read);
+    EXPECT_EQ(readKit.SerialOfIndex(1), 2);
+    EXPECT_EQ(readKit.GetNextSerial(), 3u);
+
+    CMwNodRef<CPlugBuildingKit> full = MakeBuildingTestKit(0, 0, CPlugBuildingKit::MaxPatternCount);
+    read = SaveAndLoadWithSeed(*full, "building-kit-full-table");
+    ASSERT_TRUE(read);
+    EXPECT_EQ(static_cast<CPlugBuildingKit&>(*read).GetPatternCount(), 127u);
+
+    CMwNodRef<CMwNod> pattern = SaveAndLoadWithSeed(
+        *MakeBuildingTestPattern(1, 0, {{0, 0, 0, 15}, {1, 0, 0, 15}}), "building-pattern");
+    ASSERT_TRUE(pattern && pattern->IsKindOf(CPlugBuildingPattern::ClassId));
+    auto& readPattern = static_cast<CPlugBuildingPattern&>(*pattern);
+    EXPECT_EQ(readPattern.GetGroupCode(), 3u);
+    ASSERT_NE(readPattern.GetMainInstance(), nullptr);
+    EXPECT_EQ(readPattern.GetMainInstance()->m_CellMax[0], 1);
+    ASSERT_NE(readPattern.GetShapeSolid(), nullptr);
+    EXPECT_NE(readPattern.GetModel(), nullptr);
+
+    // A kit chunk naming serial 0 twice.
+    CMwNodRef<CPlugBuildingKit> two = MakeBuildingTestKit(0, 0, 2);
+    CSystemEngine engine;
+    CClassicBufferMemory stream;
+    // Binary, uncompressed (options 0 would take the memory file's text form).
+    ASSERT_TRUE(
+        CSystemNodArchive(&engine).SaveToMemoryKeepFid(&stream, two.Get(), CSystemNodArchive::Option_Embed));
+    ASSERT_EQ(stream.GetData()[5], 'B');
+    std::string bytes(reinterpret_cast<const char*>(stream.GetData()), stream.GetSize());
+    const u32 pairs[5] = {2, 0, 0, 1, 1}; // next serial, {0, 0}, {1, 1}
+    const std::string run(reinterpret_cast<const char*>(pairs), sizeof(pairs));
+    const size_t at = bytes.find(run);
+    ASSERT_NE(at, std::string::npos);
+    bytes[at + 12] = 0; // {1, 1} becomes {0, 1}
+    WriteKnvReadSeedBytes("building-kit-serial-twice", bytes);
+    CClassicBufferMemory damaged;
+    damaged.Write(bytes.data(), u32(bytes.size()));
+    CMwNod* out = nullptr;
+    CSystemNodArchive loader(&engine);
+    loader.SetLoadFlags(CSystemNodArchive::LoadFlags_Load);
+    EXPECT_FALSE(loader.LoadFromMemoryKeepFid(&damaged, out));
+    EXPECT_EQ(out, nullptr);
 }
 } // namespace

@@ -37,8 +37,8 @@ inline CMwNodRef<CPlugSolid> MakeBuildingTestModel()
     return model;
 }
 
-inline CMwNodRef<CPlugBuildingPattern> MakeBuildingTestPattern(
-    s32 w, s32 h, std::initializer_list<SBuildingTestCell> cells = {{0, 0, 0, 85}})
+inline CMwNodRef<CPlugBuildingPattern>
+MakeBuildingTestPattern(s32 w, s32 h, std::initializer_list<SBuildingTestCell> cells = {{0, 0, 0, 85}})
 {
     CMwNodRef<CPlugBuildingPattern> pattern = new CPlugBuildingPattern;
     CMwNodRef<CPlugSolid> model = MakeBuildingTestModel();

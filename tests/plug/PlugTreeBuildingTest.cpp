@@ -13,6 +13,7 @@
 #include "modeling/CrystalGridCell.h"
 #include "modeling/CrystalVertex.h"
 #include "plug/PlugBuildingTestUtil.h"
+#include "plug/PlugFuzzSeed.h"
 #include "plug/base/PlugEngine.h"
 #include "plug/generator/BuildingPatternInstance.h"
 #include "system/SystemEngine.h"
@@ -100,9 +101,10 @@ TEST(PlugTreeBuilding, KitRulesAndRenumbering)
     const CMwNodRef<CPlugBuildingPattern> tall = MakeBuildingTestPattern(1, 1);
     GetLog().GetCollector().Reset();
     EXPECT_EQ(tree->AddPattern(1, tall.Get()), 0u);
-    EXPECT_NE(LogText().find("The pattern cannot be used for this building: size (1,1) is <> from required size "
-                             "(1,0) !\r\n"),
-              std::string::npos);
+    EXPECT_NE(
+        LogText().find("The pattern cannot be used for this building: size (1,1) is <> from required size "
+                       "(1,0) !\r\n"),
+        std::string::npos);
     EXPECT_EQ(tree->AddPattern(7, added.Get()), 0u) << "no such kit";
     // The first kit is empty: an unknown id finds nothing.
     EXPECT_EQ(tree->GetPatternById(0x00050001), nullptr);
@@ -226,11 +228,14 @@ TEST_F(PlugTreeBuildingPlacement, RotationsSelectTheGroupAndParksGoToVarious)
     EXPECT_EQ(ChildCount(8), 1u) << "code 5 turned becomes 7: Group_6";
     EXPECT_EQ(ChildCount(6), 1u) << "code 5 unturned: Group_4";
     EXPECT_TRUE(m_Tree->GetChild(8)->HasFlag(CPlugTree::Flag_IsCollidable));
-    EXPECT_EQ(CPlugTreeBuilding::RotateGroupCode(3, GmMat3{{-1.f, 0.f, 0.f, 0.f, 1.f, 0.f, 0.f, 0.f, -1.f}}), 4u);
-    EXPECT_EQ(CPlugTreeBuilding::RotateGroupCode(3, GmMat3{{1.f, 0.f, 0.f, 0.f, 0.f, 1.f, 0.f, -1.f, 0.f}}), 0u);
+    EXPECT_EQ(CPlugTreeBuilding::RotateGroupCode(3, GmMat3{{-1.f, 0.f, 0.f, 0.f, 1.f, 0.f, 0.f, 0.f, -1.f}}),
+              4u);
+    EXPECT_EQ(CPlugTreeBuilding::RotateGroupCode(3, GmMat3{{1.f, 0.f, 0.f, 0.f, 0.f, 1.f, 0.f, -1.f, 0.f}}),
+              0u);
 
     m_Kit->SetIsPark(true);
-    for (auto& record : const_cast<CFastBuffer<CPlugTreeBuilding::BuildingPlacement>&>(m_Tree->GetPlacements()))
+    for (auto& record :
+         const_cast<CFastBuffer<CPlugTreeBuilding::BuildingPlacement>&>(m_Tree->GetPlacements()))
         record.m_Instance->m_IsDirty = 1;
     m_Tree->Generate(false);
     EXPECT_EQ(ChildCount(1), 2u);
@@ -322,5 +327,36 @@ TEST_F(PlugTreeBuildingPlacement, MergeMakesANewBuilding)
     EXPECT_EQ(building->GetKitCount(), 0u);
     EXPECT_EQ(building->GetChildCount(), 12u);
     EXPECT_EQ(building->GetChild(11)->GetChildCount(), 0u);
+}
+
+// Engine files of an empty building and of one with cells and placed
+// patterns, kept as seeds of the knv_read target.
+TEST_F(PlugTreeBuildingPlacement, SavedBuildingsAsSeeds)
+{
+    CMwNodRef<CPlugTreeBuilding> empty = new CPlugTreeBuilding;
+    CMwNodRef<CMwNod> read = SaveAndLoadWithSeed(*empty, "building-empty");
+    ASSERT_TRUE(read && read->IsKindOf(CPlugTreeBuilding::ClassId));
+    EXPECT_EQ(static_cast<CPlugTree&>(*read).GetChildCount(), 12u);
+
+    PlaceBuildingTestInstance(Grid(), {0, 0, 0}, 85, m_Flat->GetId());
+    CBuildingPatternInstance* turned = PlaceBuildingTestInstance(Grid(), {0, 1, 0}, 10, m_Corner->GetId());
+    turned->m_CellMax[1] = 1;
+    Grid().CreateCell(0, 2, 0)->SetState(10);
+    Grid().SetCell({0, 2, 0}, turned, {0, -1, 0});
+    Grid().CreateCell(2, 0, 1)->SetState(51);
+    m_Tree->Generate(false);
+    read = SaveAndLoadWithSeed(*m_Tree, "building-cells-and-patterns");
+    ASSERT_TRUE(read);
+    auto& building = static_cast<CPlugTreeBuilding&>(*read);
+    ASSERT_EQ(building.GetKitCount(), 1u);
+    EXPECT_EQ(building.GetKit(0)->GetPatternCount(), 2u);
+    CCrystalCellContent* piece = nullptr;
+    SCrystalCellPos offset;
+    ASSERT_TRUE(building.GetBuilding().GetCell({0, 2, 0}, piece, offset));
+    EXPECT_EQ(offset, (SCrystalCellPos{0, -1, 0}));
+    ASSERT_NE(piece, nullptr);
+    EXPECT_EQ(static_cast<CBuildingPatternInstance*>(piece)->m_PatternId, m_Corner->GetId());
+    building.Generate(false);
+    EXPECT_EQ(building.GetPlacements().GetCount(), 2u);
 }
 } // namespace

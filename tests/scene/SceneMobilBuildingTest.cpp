@@ -14,6 +14,7 @@
 #include "modeling/CrystalCellTables.h"
 #include "modeling/CrystalFace.h"
 #include "modeling/CrystalGridCell.h"
+#include "plug/generator/BuildingPatternInstance.h"
 #include "plug/generator/PlugBuildingKit.h"
 #include "plug/solid/PlugSolid.h"
 #include "plug/tree/PlugTreeBuilding.h"
@@ -389,7 +390,7 @@ TEST_F(SceneMobilBuildingTest, BothChunksReadKitsAndANewGenerator)
             EXPECT_EQ(tree->GetKit(k)->GetKitIndex(), s32(k));
             EXPECT_EQ(tree->GetKit(k)->GetClassId(), CPlugBuildingKit::ClassId);
         }
-        EXPECT_EQ(tree->GetKit(0)->GetPatternCount(), 0u) << "the least kit keeps no body";
+        EXPECT_EQ(tree->GetKit(0)->GetPatternCount(), 3u) << "the kit comes with its patterns";
         EXPECT_EQ(MemberGet<s32>(*loaded, CBuildingMobil::Member_UnitWidth), 1);
         EXPECT_EQ(MemberGet<s32>(*loaded, CBuildingMobil::Member_UnitHeight), 2);
         CCrystalBuilding& building = tree->GetBuilding();
@@ -495,22 +496,55 @@ TEST_F(SceneMobilBuildingTest, ASolidWithAnotherTreeDropsTheBuildingBody)
     EXPECT_EQ(loaded->GetItem()->GetCollisionGroup(), u32(EHmsCollisionGroup_Build));
 }
 
+// A saved mobil writes its building with the solid's tree: it comes back
+// with its kits, their patterns and the cells' placed patterns.
+TEST_F(SceneMobilBuildingTest, SavedMobilComesBackWithItsKits)
+{
+    const CMwNodRef<CPlugBuildingKit> walls = BuildingMobilKit(0, 0, 2);
+    const CMwNodRef<CPlugBuildingKit> roofs = BuildingMobilKit(0, 0, 1);
+    ASSERT_EQ(Tree().AddKit(walls.Get()), 0);
+    ASSERT_EQ(Tree().AddKit(roofs.Get()), 1);
+    Building().CreateCell(0, 0, 0)->SetState(85);
+    auto* instance = new CBuildingPatternInstance;
+    instance->m_PatternId = roofs->GetPattern(0)->GetId();
+    Building().SetCell({0, 0, 0}, instance, {});
+    Building().CreateCell(1, 0, 0)->SetState(5);
+    Tree().Generate(false);
+
+    CClassicBufferMemory saved;
+    ASSERT_TRUE(CSystemNodArchive(&m_Engine).SaveToMemoryKeepFid(&saved, m_Mobil.Get(), 0));
+    const std::vector<u8> data(saved.GetData(), saved.GetData() + saved.GetSize());
+    CMwNodRef<CBuildingMobil> loaded = Load(data);
+    ASSERT_TRUE(loaded);
+    CPlugTreeBuilding* tree = loaded->GetBuildingTree();
+    ASSERT_NE(tree, nullptr);
+    ASSERT_EQ(tree->GetKitCount(), 2u);
+    EXPECT_EQ(tree->GetKit(0)->GetPatternCount(), 2u);
+    EXPECT_EQ(tree->GetKit(1)->GetKitIndex(), 1);
+    EXPECT_EQ(tree->GetBuilding().GetCellState(1, 0, 0), 5u);
+    CCrystalCellContent* piece = nullptr;
+    SCrystalCellPos offset;
+    ASSERT_TRUE(tree->GetBuilding().GetCell({0, 0, 0}, piece, offset));
+    ASSERT_NE(piece, nullptr);
+    const u32 id = static_cast<CBuildingPatternInstance*>(piece)->m_PatternId;
+    EXPECT_EQ(id, (1u << 16) + 1);
+    EXPECT_EQ(loaded->GetPatternById(id), tree->GetKit(1)->GetPattern(0));
+}
+
 TEST_F(SceneMobilBuildingTest, OnLoadedRegeneratesOnlyATreeWithoutGeometry)
 {
     Building().CreateCell(0, 0, 0)->SetState(1);
     m_Mobil->GetItem()->SetCollisionGroup(EHmsCollisionGroup_Actor);
 
-    // The first child has a child of its own: the geometry is there.
-    CPlugTree* first = new CPlugTree;
-    first->AddChild(new CPlugTree);
-    Tree().AddChild(first);
+    // "Scenery" has a child of its own: the geometry is there.
+    CPlugTree* scenery = Tree().GetChild(0);
+    scenery->AddChild(new CPlugTree);
     m_Mobil->OnLoaded();
     EXPECT_EQ(Building().m_Faces.GetCount(), 0u);
     EXPECT_EQ(m_Mobil->GetItem()->GetCollisionGroup(), u32(EHmsCollisionGroup_Build));
 
-    // An empty first child: regenerated, every face shown.
-    Tree().DeleteAllChilds();
-    Tree().AddChild(new CPlugTree);
+    // An empty "Scenery": regenerated, every face shown.
+    scenery->DeleteAllChilds();
     m_Mobil->OnLoaded();
     ASSERT_EQ(Building().m_Faces.GetCount(), 1u);
     EXPECT_EQ(Building().m_Faces[0]->m_IsVisible, 1u);

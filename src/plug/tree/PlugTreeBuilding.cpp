@@ -112,6 +112,8 @@ CPlugTreeBuilding::~CPlugTreeBuilding()
     m_CrystalTree.Reset();
     m_Building = nullptr;
     ClearChildContents();
+    DropAllChildren();
+    m_Discarded.Clear();
     ReleaseCellTables();
 }
 
@@ -137,20 +139,36 @@ void CPlugTreeBuilding::MakeChildren()
     }
 }
 
+void CPlugTreeBuilding::Discard(CPlugTree* node)
+{
+    if (!node)
+        return;
+    if (node->GetRefCount() == 0)
+        delete node;
+    else
+        m_Discarded.Add(CMwNodRef<CPlugTree>(node));
+}
+
+void CPlugTreeBuilding::DiscardChild(CPlugTree* parent, CPlugTree* node)
+{
+    if (parent && node && parent->GetChildIndex(node) >= 0)
+        Discard(parent->RemoveChild(node));
+}
+
 void CPlugTreeBuilding::DropAllChildren()
 {
     while (GetChildCount())
-    {
-        CPlugTree* child = CPlugTree::RemoveChild(GetChildCount() - 1);
-        if (child && child->GetRefCount() == 0)
-            delete child;
-    }
+        Discard(CPlugTree::RemoveChild(GetChildCount() - 1));
 }
 
 void CPlugTreeBuilding::ClearChildContents()
 {
     for (u32 i = 0; i < GetChildCount(); ++i)
-        GetChild(i)->DeleteAllChilds();
+    {
+        CPlugTree* child = GetChild(i);
+        while (child->GetChildCount())
+            DiscardChild(child, child->GetChild(child->GetChildCount() - 1));
+    }
     m_Placements.Clear();
 }
 
@@ -489,7 +507,16 @@ void CPlugTreeBuilding::Generate(bool)
     CPlugTree* merged = nullptr;
     m_CrystalTree->Merge(merged, SceneryMergeParams());
     if (merged)
-        CPlugTree::SetChild(merged, Child_Scenery);
+    {
+        // The merged walls take the place of child 0.
+        CPlugTree* previous = m_Childs[Child_Scenery];
+        m_Childs[Child_Scenery] = merged;
+        if (m_Solid)
+            merged->Generate(false);
+        AttachChild(merged);
+        DetachChild(previous);
+        Discard(previous);
+    }
 
     CFastBuffer<BuildingPlacement> previous = m_Placements;
     PlaceInstances(previous, placed);
@@ -599,10 +626,10 @@ void CPlugTreeBuilding::RemovePlacedTree(CPlugTree* tree)
     for (u32 i = Child_Group0; i <= Child_Group8; ++i)
         if (parent == GetChild(i))
         {
-            parent->DeleteChild(tree);
+            DiscardChild(parent, tree);
             return;
         }
-    GetChild(Child_Various)->DeleteChild(tree);
+    DiscardChild(GetChild(Child_Various), tree);
 }
 
 void CPlugTreeBuilding::UpdateForView(const GmFrustum& frustum, const GmBox& viewBox, const GmIso4& view,

@@ -155,6 +155,12 @@ private:
     void ClearChildContents();
     void MakeChildren();
     void DropAllChildren();
+    // Deletes a node taken out of the building's subtree; a node a load in
+    // progress still counts is held instead, so that it goes when that load
+    // has let it go and the building lets it go.
+    void Discard(CPlugTree* node);
+    // The parent's child deleted (or held, as Discard).
+    void DiscardChild(CPlugTree* parent, CPlugTree* node);
     bool HasCells() const;
     void TellKitIndices(u32 from);
     void ArchiveBuildingChunk(CClassicArchive& ar);
@@ -170,4 +176,5 @@ private:
     u32 m_ShaderToBeUsed = 0;
     CFastBuffer<BuildingPlacement> m_Placements;
     CMwNodRef<CPlugTreeCrystal> m_CrystalTree;
+    CFastBuffer<CMwNodRef<CPlugTree>> m_Discarded;
 };

@@ -6,11 +6,13 @@
 #include "plug/generator/PlugBuildingPattern.h"
 
 #include "foundation/LogCapture.h"
+#include "foundation/MwMemberTestUtil.h"
 #include "foundation/base/Log.h"
 #include "modeling/CrystalBuilding.h"
 #include "modeling/CrystalGridCell.h"
 #include "plug/PlugBuildingTestUtil.h"
 #include "plug/PlugFuzzSeed.h"
+#include "plug/tree/PlugTreeBuilding.h"
 #include "system/SystemEngine.h"
 #include "system/SystemNodArchive.h"
 
@@ -262,5 +264,80 @@ TEST(PlugBuildingFiles, SavedAndLoadedAsSeeds)
     loader.SetLoadFlags(CSystemNodArchive::LoadFlags_Load);
     EXPECT_FALSE(loader.LoadFromMemoryKeepFid(&damaged, out));
     EXPECT_EQ(out, nullptr);
+}
+} // namespace
+
+namespace
+{
+// The reflected members: their order and labels, and the rules behind the
+// kit's default material and shader, the pattern's rotation steps and the
+// kit's pattern list (which keeps a copy of a pattern added through it).
+TEST(PlugBuildingMembers, TablesAndRules)
+{
+    const CMwClassInfo& kitInfo = CPlugBuildingKit::s_MwClassInfo;
+    ASSERT_EQ(kitInfo.GetMemberCount(), 18u);
+    const char* kitLabels[] = {"Patterns",
+                               "Available shaders",
+                               "Default Shader",
+                               "Default material",
+                               "Default Smooth",
+                               "tex[0].u",
+                               "tex[0].v",
+                               "tex[1].u",
+                               "tex[1].v",
+                               "tex[2].u",
+                               "tex[2].v",
+                               "tex[3].u",
+                               "tex[3].v",
+                               "Unit Width",
+                               "Unit Height",
+                               "Is a park?",
+                               "Displacement amplitude",
+                               "Vertex Count"};
+    for (u32 i = 0; i < 18; ++i)
+    {
+        EXPECT_EQ(kitInfo.GetMemberTable()[i]->m_MemberId, CPlugBuildingKit::ClassId + i);
+        EXPECT_STREQ(kitInfo.GetMemberTable()[i]->m_Label, kitLabels[i]);
+    }
+    const CMwClassInfo& patternInfo = CPlugBuildingPattern::s_MwClassInfo;
+    ASSERT_EQ(patternInfo.GetMemberCount(), 15u);
+    EXPECT_STREQ(patternInfo.GetMemberTable()[3]->m_Name, "RotationStepY");
+    EXPECT_STREQ(patternInfo.GetMemberTable()[4]->m_Label, "X axis rotation");
+    EXPECT_STREQ(patternInfo.GetMemberTable()[14]->m_Label, "Model Location");
+    ASSERT_EQ(CPlugTreeBuilding::s_MwClassInfo.GetMemberCount(), 1u);
+    EXPECT_STREQ(CPlugTreeBuilding::s_MwClassInfo.GetMemberTable()[0]->m_Label, "Shader index");
+
+    CSystemEngine system;
+    CMwNodRef<CPlugBuildingKit> kit = MakeBuildingTestKit(1, 0, 1);
+    const u32 seven = 7, sixteen = 16;
+    EXPECT_EQ(MemberSet(*kit, CPlugBuildingKit::Member_DefaultMaterial, &seven), u32(MwParam_Ok));
+    MemberSet(*kit, CPlugBuildingKit::Member_DefaultMaterial, &sixteen);
+    EXPECT_EQ(kit->GetDefaultMaterial(), 7u);
+    EXPECT_EQ(MemberGet<s32>(*kit, CPlugBuildingKit::Member_UnitWidth), 1);
+    const f32 corner = 0.25f;
+    EXPECT_EQ(MemberSet(*kit, CPlugBuildingKit::Member_DefaultShaderTex0u + 3, &corner), u32(MwParam_Ok));
+    EXPECT_EQ(MemberGet<f32>(*kit, CPlugBuildingKit::Member_DefaultShaderTex0u + 3), 0.25f);
+    EXPECT_EQ(MemberGet<f32>(*kit, CPlugBuildingKit::Member_DefaultShaderTex0u + 6), 1.0f);
+
+    // Adding through Patterns keeps a copy, with a new serial.
+    const CMwNodRef<CPlugBuildingPattern> given = MakeBuildingTestPattern(1, 0);
+    CMwMemberPath path(1);
+    path.SetFromMemberIds({CPlugBuildingKit::Member_Patterns});
+    path.ResetCursor();
+    EXPECT_EQ(kit->ParamAdd(&path, given.Get()), u32(MwParam_Ok));
+    ASSERT_EQ(kit->GetPatternCount(), 2u);
+    EXPECT_NE(kit->GetPattern(1), given.Get());
+    EXPECT_EQ(kit->FindSerial(given.Get()), -1);
+    EXPECT_EQ(kit->SerialOfIndex(1), 1);
+
+    // The pattern's rotation step through its member: refused with the line.
+    CPlugBuildingPattern& pattern = *kit->GetPattern(0);
+    const u32 ninety = 2;
+    GetLog().GetCollector().Reset();
+    MemberSet(pattern, CPlugBuildingPattern::Member_RotationStepZ, &ninety);
+    EXPECT_EQ(pattern.GetRotationStep(CPlugBuildingPattern::Axis_Z), 0u);
+    EXPECT_NE(LogText().find(CPlugBuildingPattern::RotationRefusedLine), std::string::npos);
+    MemberSet(pattern, CPlugBuildingPattern::Member_RotationStepY, &seven);
+    EXPECT_EQ(pattern.GetRotationStep(CPlugBuildingPattern::Axis_Y), 2u) << "no such step";
 }
 } // namespace

@@ -30,6 +30,12 @@ u32 CBuildingPatternInstance::RemoveFromGrid(CCrystalBuilding& building, CCrysta
 
 void CBuildingPatternInstance::RemoveFromGrid(CCrystalBuilding& building, const SCrystalCellPos& anchorPos)
 {
+    // Without a cell on every axis there is no regular cell to visit.
+    if (building.m_CellCount[0] == 0 || building.m_CellCount[1] == 0 || building.m_CellCount[2] == 0)
+    {
+        delete this;
+        return;
+    }
     s32 range[6] = {};
     building.GetCellRange(range[0], range[1], range[2], range[3], range[4], range[5]);
     const s32 anchor[3] = {anchorPos.m_I, anchorPos.m_J, anchorPos.m_K};

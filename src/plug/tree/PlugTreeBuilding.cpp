@@ -184,6 +184,12 @@ void CPlugTreeBuilding::WrapGrid(std::unique_ptr<CCrystalBuilding> grid)
     m_Building = raw;
 }
 
+bool CPlugTreeBuilding::HasRegularCells() const
+{
+    return m_Building->m_CellCount[0] != 0 && m_Building->m_CellCount[1] != 0 &&
+           m_Building->m_CellCount[2] != 0;
+}
+
 bool CPlugTreeBuilding::HasCells() const
 {
     return m_Building->m_CellCount[0] != 0 || m_Building->m_CellCount[1] != 0 ||
@@ -377,7 +383,7 @@ void CPlugTreeBuilding::RemovePattern(CPlugBuildingPattern* pattern)
     if (id == 0)
         return;
     m_Kits[(id - 1) >> 16]->RemovePatternBySerial((id - 1) & 0xFFFF);
-    if (!HasCells())
+    if (!HasRegularCells())
         return;
     // Every cell holding an instance of the pattern lets go of it; the
     // anchored instances, which their cells owned, are deleted once every
@@ -536,6 +542,8 @@ void CPlugTreeBuilding::Generate(bool)
 void CPlugTreeBuilding::PlaceInstances(CFastBuffer<BuildingPlacement>& previous,
                                        CFastBuffer<BuildingPlacement>& placed)
 {
+    if (!HasRegularCells())
+        return;
     const CPlugBuildingKit* firstKit = GetKit(0);
     const bool park = firstKit && firstKit->IsPark();
     s32 r[6] = {};

@@ -161,7 +161,10 @@ private:
     void Discard(CPlugTree* node);
     // The parent's child deleted (or held, as Discard).
     void DiscardChild(CPlugTree* parent, CPlugTree* node);
+    // Some count is not 0 (the chunk choice and Generate's first step).
     bool HasCells() const;
+    // Every count is not 0: there are regular cells to visit.
+    bool HasRegularCells() const;
     void TellKitIndices(u32 from);
     void ArchiveBuildingChunk(CClassicArchive& ar);
     void ReadChildsChunk(CClassicArchive& ar, u32 chunkId);

@@ -16,6 +16,7 @@
 #include "plug/PlugFuzzSeed.h"
 #include "plug/base/PlugEngine.h"
 #include "plug/generator/BuildingPatternInstance.h"
+#include "plug/shader/PlugShaderMaterial.h"
 #include "system/SystemEngine.h"
 #include "system/SystemNodArchive.h"
 
@@ -358,5 +359,36 @@ TEST_F(PlugTreeBuildingPlacement, SavedBuildingsAsSeeds)
     EXPECT_EQ(static_cast<CBuildingPatternInstance*>(piece)->m_PatternId, m_Corner->GetId());
     building.Generate(false);
     EXPECT_EQ(building.GetPlacements().GetCount(), 2u);
+}
+
+// The first kit's default shader brings its texture corners and material
+// code to the walls; ids are searched in "Hidden" only.
+TEST_F(PlugTreeBuildingPlacement, KitDefaultsReachTheWallsAndIdSearches)
+{
+    CMwNodRef<CPlugShaderMaterial> shader = new CPlugShaderMaterial;
+    m_Kit->SetDefaultShader(shader.Get());
+    m_Kit->SetTexCorner(0, 0.5f);
+    m_Kit->SetDefaultMaterial(9);
+    Grid().CreateCell(0, 0, 0)->SetState(1);
+    m_Tree->Generate(false);
+    EXPECT_EQ(Grid().m_ChannelCorners[0], 0.5f);
+    ASSERT_NE(Grid().m_Faces.GetCount(), 0u);
+    for (const CCrystalFace* face : Grid().m_Faces)
+    {
+        EXPECT_EQ(face->m_Material.Get(), shader.Get());
+        EXPECT_EQ(face->m_SurfaceId & 0xFFFF, 9u);
+    }
+
+    m_Tree->SetId(MwId::CreateFromName("Block"));
+    EXPECT_EQ(m_Tree->FindById(MwId::CreateFromName("Block")), m_Tree.Get());
+    CPlugTree* hidden = new CPlugTree;
+    hidden->SetId(MwId::CreateFromName("Copy"));
+    m_Tree->GetChild(CPlugTreeBuilding::Child_Hidden)->AddChild(hidden);
+    CPlugTree* various = new CPlugTree;
+    various->SetId(MwId::CreateFromName("Elsewhere"));
+    m_Tree->GetChild(CPlugTreeBuilding::Child_Various)->AddChild(various);
+    EXPECT_EQ(m_Tree->FindById(MwId::CreateFromName("Copy")), hidden);
+    EXPECT_EQ(m_Tree->FindById(MwId::CreateFromName("Elsewhere")), nullptr);
+    EXPECT_EQ(m_Tree->FindByModelId(MwId::CreateFromName("Block")), nullptr) << "no model";
 }
 } // namespace

@@ -270,8 +270,8 @@ void Drive(CMwNod& nod)
                     __builtin_trap();
             tree->Generate(true);
             s32 w = 0, h = 0;
-            tree->GetUnits(w, h);
-            tree->SetUnits(w ^ 1, h);
+            tree->GetUnitSize(w, h);
+            tree->SetUnitSize(w ^ 1, h);
             tree->Generate(true);
             const CMwNodRef<CPlugBuildingKit> kit(new CPlugBuildingKit);
             tree->AddKit(kit.Get());

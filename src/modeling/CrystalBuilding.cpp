@@ -417,7 +417,9 @@ void CCrystalBuilding::Read(CClassicArchive& archive, CrystalCellContentFactory 
     for (u32 slot = 0; slot < m_SlotCount; ++slot)
         m_Cells[slot] = cells[slot];
     m_GenFlags = GenResized | GenCellsChanged;
-    if (count[0] != 0 || count[1] != 0 || count[2] != 0)
+    // A count of 0 on any axis leaves no regular cell (and its range's end
+    // would wrap round at the lowest origin).
+    if (count[0] != 0 && count[1] != 0 && count[2] != 0)
     {
         s32 iMin, iMax, jMin, jMax, kMin, kMax;
         GetCellRange(iMin, iMax, jMin, jMax, kMin, kMax);

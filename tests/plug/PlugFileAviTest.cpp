@@ -1,10 +1,10 @@
 #include "plug/image/PlugFileAvi.h"
+#include "SalvorinPaths.h"
+#include "foundation/LogCapture.h"
 #include "foundation/MwSchedulerTestUtil.h"
 #include "foundation/base/Log.h"
 #include "foundation/param/MwMemberPath.h"
 #include "plug/image/PlugBitmap.h"
-#include "SalvorinPaths.h"
-#include "foundation/LogCapture.h"
 
 #include <gtest/gtest.h>
 

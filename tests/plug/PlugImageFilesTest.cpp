@@ -2,6 +2,7 @@
 // (made by make_fixtures.sh there): a 16 x 12 picture, white with a red
 // top-left quarter and a blue bottom-right one (16 x 16 in the DDS files).
 // Every reader leaves row 0 the bottom row of the picture.
+#include "SalvorinPaths.h"
 #include "foundation/base/ClassicBufferMemory.h"
 #include "plug/base/PlugEngine.h"
 #include "plug/image/BmpReader.h"
@@ -12,7 +13,6 @@
 #include "plug/image/PlugFileTga.h"
 #include "system/SystemFidFile.h"
 #include "system/SystemTestUtil.h"
-#include "SalvorinPaths.h"
 
 #include <gtest/gtest.h>
 

@@ -4,9 +4,9 @@
 #include "PlugShaderTestUtil.h"
 
 #include "PlugTestColors.h"
-#include "plug/func/FuncVisual.h"
 #include "foundation/param/MwMemberPath.h"
 #include "geometry/GmFrustum.h"
+#include "plug/func/FuncVisual.h"
 #include "plug/visual/PlugBlendShapes.h"
 #include "plug/visual/PlugVisualIndexedTriangles.h"
 

@@ -470,6 +470,9 @@ const SExpectedClass s_OtherClasses[] = {
     {0x0A062000, "CSceneTrafficGraph", 0x01001000},
     {0x0A063000, "CSceneTrafficPath", 0x01001000},
     {0x0A068000, "CSceneMobilTraffic", 0x0A011000},
+    {0x09053000, "CPlugBuildingPattern", 0x0902B000},
+    {0x09054000, "CPlugBuildingKit", 0x0902B000},
+    {0x09061000, "CPlugTreeBuilding", 0x0904F000},
 };
 } // namespace
 

@@ -14,6 +14,7 @@
 #include "modeling/CrystalCellTables.h"
 #include "modeling/CrystalFace.h"
 #include "modeling/CrystalGridCell.h"
+#include "plug/generator/BuildingPatternInstance.h"
 #include "plug/generator/PlugBuildingKit.h"
 #include "plug/solid/PlugSolid.h"
 #include "plug/tree/PlugTreeBuilding.h"
@@ -22,6 +23,7 @@
 
 #include "SalvorinPaths.h"
 #include "SceneTestUtil.h"
+#include "plug/PlugBuildingTestUtil.h"
 
 #include <gtest/gtest.h>
 
@@ -64,10 +66,7 @@ public:
 
 CMwNodRef<CPlugBuildingKit> BuildingMobilKit(s32 w, s32 h, u32 patterns)
 {
-    CMwNodRef<CPlugBuildingKit> kit = new CPlugBuildingKit;
-    kit->SetUnits(w, h);
-    kit->SetPatternCount(patterns);
-    return kit;
+    return MakeBuildingTestKit(w, h, patterns);
 }
 
 // Writes the mobil's chunk the way an older file holds it (the class itself
@@ -272,7 +271,7 @@ TEST_F(SceneMobilBuildingTest, KitsAddedWithTheTreesRulesAndLogLines)
     EXPECT_EQ(Add(*m_Mobil, CBuildingMobil::Member_Kits, patternless.Get()), u32(MwParam_Ok));
     EXPECT_EQ(Add(*m_Mobil, CBuildingMobil::Member_Kits, right.Get()), u32(MwParam_Ok));
     ASSERT_EQ(Tree().GetKitCount(), 2u);
-    EXPECT_EQ(right->GetIndex(), 1u);
+    EXPECT_EQ(right->GetKitIndex(), 1);
     EXPECT_EQ(right->GetRefCount(), 2u);
 
     GetLog().GetCollector().Reset();
@@ -309,12 +308,12 @@ TEST_F(SceneMobilBuildingTest, KitElementsReplacedAndReachedThrough)
     const CMwNodRef<CPlugBuildingKit> first = BuildingMobilKit(0, 0, 0);
     const CMwNodRef<CPlugBuildingKit> second = BuildingMobilKit(0, 0, 0);
     const CMwNodRef<CPlugBuildingKit> other = BuildingMobilKit(0, 0, 1);
-    ASSERT_TRUE(Tree().AddKit(first.Get()));
-    ASSERT_TRUE(Tree().AddKit(second.Get()));
+    ASSERT_EQ(Tree().AddKit(first.Get()), 0);
+    ASSERT_EQ(Tree().AddKit(second.Get()), 1);
 
     EXPECT_EQ(MemberSet(*m_Mobil, CBuildingMobil::Member_Kits, other.Get(), {1}), u32(MwParam_Ok));
     EXPECT_EQ(Tree().GetKit(1), other.Get());
-    EXPECT_EQ(other->GetIndex(), 1u);
+    EXPECT_EQ(other->GetKitIndex(), 1);
     EXPECT_EQ(second->GetRefCount(), 1u) << "the replaced kit is let go";
 
     const CMwNodRef<CPlugTree> notAKit(new CPlugTree);
@@ -357,12 +356,12 @@ TEST_F(SceneMobilBuildingTest, KitElementsReplacedAndReachedThrough)
     m_Mobil->RemoveKit(0);
     ASSERT_EQ(Tree().GetKitCount(), 1u);
     EXPECT_EQ(Tree().GetKit(0), other.Get());
-    EXPECT_EQ(other->GetIndex(), 0u);
+    EXPECT_EQ(other->GetKitIndex(), 0);
     EXPECT_EQ(CBuildingMobilTestPiece::s_Live, 0);
     EXPECT_EQ(Building().GetCellState(0, 0, 0), 3u);
-    EXPECT_EQ(m_Mobil->FindPatternHandle(other.Get()), 0u);
-    EXPECT_EQ(m_Mobil->GetPattern(1), nullptr);
-    EXPECT_EQ(m_Mobil->AddPattern(0, other.Get()), 0u);
+    EXPECT_EQ(m_Mobil->FindPatternId(other->GetPattern(0)), 1u);
+    EXPECT_EQ(m_Mobil->GetPatternById(0x10001), other->GetPattern(0));
+    EXPECT_EQ(m_Mobil->AddPattern(0, nullptr), 0u);
 }
 
 TEST_F(SceneMobilBuildingTest, BothChunksReadKitsAndANewGenerator)
@@ -388,10 +387,10 @@ TEST_F(SceneMobilBuildingTest, BothChunksReadKitsAndANewGenerator)
         for (u32 k = 0; k < 2; ++k)
         {
             ASSERT_NE(tree->GetKit(k), nullptr);
-            EXPECT_EQ(tree->GetKit(k)->GetIndex(), k);
+            EXPECT_EQ(tree->GetKit(k)->GetKitIndex(), s32(k));
             EXPECT_EQ(tree->GetKit(k)->GetClassId(), CPlugBuildingKit::ClassId);
         }
-        EXPECT_EQ(tree->GetKit(0)->GetPatternCount(), 0u) << "the least kit keeps no body";
+        EXPECT_EQ(tree->GetKit(0)->GetPatternCount(), 3u) << "the kit comes with its patterns";
         EXPECT_EQ(MemberGet<s32>(*loaded, CBuildingMobil::Member_UnitWidth), 1);
         EXPECT_EQ(MemberGet<s32>(*loaded, CBuildingMobil::Member_UnitHeight), 2);
         CCrystalBuilding& building = tree->GetBuilding();
@@ -419,7 +418,7 @@ TEST_F(SceneMobilBuildingTest, ReadKitListDropsNullsAndNodesThatAreNoKits)
     for (u32 k = 0; k < 2; ++k)
     {
         ASSERT_NE(building->GetKit(k), nullptr);
-        EXPECT_EQ(building->GetKit(k)->GetIndex(), k);
+        EXPECT_EQ(building->GetKit(k)->GetKitIndex(), s32(k));
     }
 }
 
@@ -493,8 +492,43 @@ TEST_F(SceneMobilBuildingTest, ASolidWithAnotherTreeDropsTheBuildingBody)
     const s32 one = 1;
     EXPECT_EQ(MemberSet(*loaded, CBuildingMobil::Member_UnitWidth, &one), u32(MwParam_NullOrRange));
     EXPECT_EQ(Add(*loaded, CBuildingMobil::Member_Kits, kit.Get()), u32(MwParam_NullOrRange));
-    EXPECT_EQ(loaded->FindPatternHandle(nullptr), 0u);
+    EXPECT_EQ(loaded->FindPatternId(nullptr), 0u);
     EXPECT_EQ(loaded->GetItem()->GetCollisionGroup(), u32(EHmsCollisionGroup_Build));
+}
+
+// A saved mobil writes its building with the solid's tree: it comes back
+// with its kits, their patterns and the cells' placed patterns.
+TEST_F(SceneMobilBuildingTest, SavedMobilComesBackWithItsKits)
+{
+    const CMwNodRef<CPlugBuildingKit> walls = BuildingMobilKit(0, 0, 2);
+    const CMwNodRef<CPlugBuildingKit> roofs = BuildingMobilKit(0, 0, 1);
+    ASSERT_EQ(Tree().AddKit(walls.Get()), 0);
+    ASSERT_EQ(Tree().AddKit(roofs.Get()), 1);
+    Building().CreateCell(0, 0, 0)->SetState(85);
+    auto* instance = new CBuildingPatternInstance;
+    instance->m_PatternId = roofs->GetPattern(0)->GetId();
+    Building().SetCell({0, 0, 0}, instance, {});
+    Building().CreateCell(1, 0, 0)->SetState(5);
+    Tree().Generate(false);
+
+    CClassicBufferMemory saved;
+    ASSERT_TRUE(CSystemNodArchive(&m_Engine).SaveToMemoryKeepFid(&saved, m_Mobil.Get(), 0));
+    const std::vector<u8> data(saved.GetData(), saved.GetData() + saved.GetSize());
+    CMwNodRef<CBuildingMobil> loaded = Load(data);
+    ASSERT_TRUE(loaded);
+    CPlugTreeBuilding* tree = loaded->GetBuildingTree();
+    ASSERT_NE(tree, nullptr);
+    ASSERT_EQ(tree->GetKitCount(), 2u);
+    EXPECT_EQ(tree->GetKit(0)->GetPatternCount(), 2u);
+    EXPECT_EQ(tree->GetKit(1)->GetKitIndex(), 1);
+    EXPECT_EQ(tree->GetBuilding().GetCellState(1, 0, 0), 5u);
+    CCrystalCellContent* piece = nullptr;
+    SCrystalCellPos offset;
+    ASSERT_TRUE(tree->GetBuilding().GetCell({0, 0, 0}, piece, offset));
+    ASSERT_NE(piece, nullptr);
+    const u32 id = static_cast<CBuildingPatternInstance*>(piece)->m_PatternId;
+    EXPECT_EQ(id, (1u << 16) + 1);
+    EXPECT_EQ(loaded->GetPatternById(id), tree->GetKit(1)->GetPattern(0));
 }
 
 TEST_F(SceneMobilBuildingTest, OnLoadedRegeneratesOnlyATreeWithoutGeometry)
@@ -502,17 +536,15 @@ TEST_F(SceneMobilBuildingTest, OnLoadedRegeneratesOnlyATreeWithoutGeometry)
     Building().CreateCell(0, 0, 0)->SetState(1);
     m_Mobil->GetItem()->SetCollisionGroup(EHmsCollisionGroup_Actor);
 
-    // The first child has a child of its own: the geometry is there.
-    CPlugTree* first = new CPlugTree;
-    first->AddChild(new CPlugTree);
-    Tree().AddChild(first);
+    // "Scenery" has a child of its own: the geometry is there.
+    CPlugTree* scenery = Tree().GetChild(0);
+    scenery->AddChild(new CPlugTree);
     m_Mobil->OnLoaded();
     EXPECT_EQ(Building().m_Faces.GetCount(), 0u);
     EXPECT_EQ(m_Mobil->GetItem()->GetCollisionGroup(), u32(EHmsCollisionGroup_Build));
 
-    // An empty first child: regenerated, every face shown.
-    Tree().DeleteAllChilds();
-    Tree().AddChild(new CPlugTree);
+    // An empty "Scenery": regenerated, every face shown.
+    scenery->DeleteAllChilds();
     m_Mobil->OnLoaded();
     ASSERT_EQ(Building().m_Faces.GetCount(), 1u);
     EXPECT_EQ(Building().m_Faces[0]->m_IsVisible, 1u);

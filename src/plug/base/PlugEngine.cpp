@@ -6,6 +6,7 @@
 #include "plug/base/Plug.h"
 #include "plug/func/MotionSkel.h"
 #include "plug/generator/PlugBuildingKit.h"
+#include "plug/generator/PlugBuildingPattern.h"
 #include "plug/image/PlugFileBmp.h"
 #include "plug/image/PlugFileDds.h"
 #include "plug/image/PlugFileGen.h"
@@ -108,7 +109,7 @@ constexpr CPlugEngine::SFactoryEntry s_FactoryTable[] = {
     MW_SERVED(CPlugTree),
     {CPlugTree::OldClassId, "CPlugTree", &NewTreeOfTreeRecord},
     MW_SERVED(CPlugRessourceStrings),
-    {0x09053000, "CPlugBuildingPattern", nullptr},
+    MW_SERVED(CPlugBuildingPattern),
     MW_SERVED(CPlugBuildingKit),
     {0x09055000, "CPlugMusicScheme", nullptr},
     {0x09056000, "CPlugFileAudioScript", nullptr},

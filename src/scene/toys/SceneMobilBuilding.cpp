@@ -139,7 +139,7 @@ u32 CSceneMobilBuilding::VirtualGet(CMwMemberPath* path, CMwValueHolder* out)
         return member->m_Param->Get(&kits, path, out);
     }
     s32 w = 0, h = 0;
-    tree->GetUnits(w, h);
+    tree->GetUnitSize(w, h);
     return MwAnswerValue<s32>(path, out, id == Member_UnitWidth ? w : h);
 }
 
@@ -169,11 +169,11 @@ u32 CSceneMobilBuilding::VirtualSet(CMwMemberPath* path, const void* value)
     if (!MwTakeValue(path, value, v))
         return MwParam_NullOrRange;
     s32 w = 0, h = 0;
-    tree->GetUnits(w, h);
+    tree->GetUnitSize(w, h);
     if (id == Member_UnitWidth && v != w)
-        tree->SetUnits(v, h);
+        tree->SetUnitSize(v, h);
     else if (id == Member_UnitHeight && v != h)
-        tree->SetUnits(w, v);
+        tree->SetUnitSize(w, v);
     return MwParam_Ok;
 }
 
@@ -215,28 +215,28 @@ u32 CSceneMobilBuilding::VirtualSub(CMwMemberPath* path, const void* value)
 // ---------------------------------------------------------------------------
 // Pattern and kit operations
 
-u32 CSceneMobilBuilding::AddPattern(u32 kitIndex, CMwNod* pattern)
+u32 CSceneMobilBuilding::AddPattern(u32 kitIndex, CPlugBuildingPattern* pattern)
 {
     CPlugTreeBuilding* tree = GetBuildingTree();
     return tree ? tree->AddPattern(kitIndex, pattern) : 0;
 }
 
-void CSceneMobilBuilding::RemovePattern(CMwNod* pattern)
+void CSceneMobilBuilding::RemovePattern(CPlugBuildingPattern* pattern)
 {
     if (CPlugTreeBuilding* tree = GetBuildingTree())
         tree->RemovePattern(pattern);
 }
 
-u32 CSceneMobilBuilding::FindPatternHandle(const CMwNod* pattern) const
+u32 CSceneMobilBuilding::FindPatternId(const CPlugBuildingPattern* pattern) const
 {
     const CPlugTreeBuilding* tree = GetBuildingTree();
-    return tree ? tree->FindPatternHandle(pattern) : 0;
+    return tree ? tree->FindPatternId(pattern) : 0;
 }
 
-CMwNod* CSceneMobilBuilding::GetPattern(u32 handle) const
+CPlugBuildingPattern* CSceneMobilBuilding::GetPatternById(u32 id) const
 {
     const CPlugTreeBuilding* tree = GetBuildingTree();
-    return tree ? tree->GetPattern(handle) : nullptr;
+    return tree ? tree->GetPatternById(id) : nullptr;
 }
 
 void CSceneMobilBuilding::RemoveKit(u32 index)

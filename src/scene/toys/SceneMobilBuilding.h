@@ -22,6 +22,7 @@
 #include "scene/SceneMobil.h"
 
 class CPlugBuildingKit;
+class CPlugBuildingPattern;
 class CPlugTreeBuilding;
 
 class CSceneMobilBuilding : public CSceneMobil
@@ -66,10 +67,10 @@ public:
 
     // The tree's pattern and kit operations (0 or none without a building
     // tree).
-    u32 AddPattern(u32 kitIndex, CMwNod* pattern);
-    void RemovePattern(CMwNod* pattern);
-    u32 FindPatternHandle(const CMwNod* pattern) const;
-    CMwNod* GetPattern(u32 handle) const;
+    u32 AddPattern(u32 kitIndex, CPlugBuildingPattern* pattern);
+    void RemovePattern(CPlugBuildingPattern* pattern);
+    u32 FindPatternId(const CPlugBuildingPattern* pattern) const;
+    CPlugBuildingPattern* GetPatternById(u32 id) const;
     void RemoveKit(u32 index);
 
 private:

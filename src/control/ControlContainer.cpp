@@ -438,8 +438,13 @@ void CControlContainer::ArchiveLayer(CClassicArchive& ar)
 {
     CMwNod* nod = m_Layer.Get();
     CSystemNodArchive::ArchiveNodRefOfClass(ar, nod, CControlLayer::ClassId);
-    if (!ar.IsWriting())
-        SetLayer(static_cast<CControlLayer*>(nod));
+    if (ar.IsWriting())
+        return;
+    // A layer read earlier in the same file and replaced here goes with the load.
+    CMwNod* replaced = m_Layer.Get();
+    SetLayer(static_cast<CControlLayer*>(nod));
+    if (replaced && replaced != nod)
+        CSystemNodArchive::DropReadNod(ar, replaced);
 }
 
 void CControlContainer::ArchiveChildrenAndLayer(CClassicArchive& ar)
@@ -480,6 +485,8 @@ void CControlContainer::ArchiveSavedTexts(CClassicArchive& ar)
     if (ar.IsWriting())
         return;
     SetSavedTexts(static_cast<CPlugRessourceStrings*>(nod));
+    if (texts && texts.Get() != nod)
+        CSystemNodArchive::DropReadNod(ar, texts.Get());
     if (m_SavedTexts)
         RestoreTexts();
 }

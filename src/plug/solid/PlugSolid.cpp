@@ -246,7 +246,7 @@ void CPlugSolid::SetModel(CPlugSolid* model)
     // must know their solid before they are instanced.
     if (model->m_TreeFromFile)
     {
-        model->StopWatchingFileTree();
+        model->m_TreeFromFile = false;
         model->AttachTree(model->m_Tree);
     }
     m_HasTreeRefs = model->m_HasTreeRefs;
@@ -294,10 +294,10 @@ void CPlugSolid::SetTree(CPlugTree* root)
 {
     if (root == m_Tree)
         return;
+    StopWatchingFileTree();
     delete m_Tree;
     m_Tree = root;
     m_MassProperties.m_Tree = root;
-    m_TreeFromFile = false;
     if (!root)
         return;
     root->Generate(false);
@@ -441,8 +441,8 @@ void CPlugSolid::OnLoaded()
     CPlug::OnLoaded();
     if (!m_Tree)
         return;
-    const bool fromFile = m_TreeFromFile;
-    StopWatchingFileTree();
+    // The load may still fail after this node: the tree stays watched.
+    const bool fromFile = std::exchange(m_TreeFromFile, false);
     if (fromFile || m_Tree->GetSolid() != this)
         AttachTree(m_Tree);
     if (m_HasTreeRefs)
@@ -465,31 +465,36 @@ void CPlugSolid::StoreTreeFromFile(CPlugTree* root)
         LogSolidLine("Solid: a second tree in one file is dropped");
         return;
     }
+    StopWatchingFileTree();
     delete m_Tree;
     m_Tree = root;
     m_MassProperties.m_Tree = root;
     // Marks the root as owned while the rest of the file is read.
     root->SetSolid(this);
     m_TreeFromFile = true;
-    // Until it is attached the tree lives by the load's reference: a failed
-    // load may let it go before the solid, which must then forget it.
+    // The tree lives by the load's reference until the whole load has
+    // succeeded: a failed load may let it go before the solid, even after
+    // the solid's own OnLoaded has attached it; the solid then forgets it.
     root->DependantAdd(this);
+    m_WatchingTree = true;
 }
 
 void CPlugSolid::StopWatchingFileTree()
 {
-    if (m_TreeFromFile && m_Tree)
+    if (m_WatchingTree && m_Tree)
         m_Tree->DependantRemoveIfPresent(this);
+    m_WatchingTree = false;
     m_TreeFromFile = false;
 }
 
 void CPlugSolid::ForgetFileTree(const CMwNod* nod)
 {
-    if (!m_TreeFromFile || nod != m_Tree)
+    if (!m_WatchingTree || nod != m_Tree)
         return;
     m_Tree = nullptr;
     m_MassProperties.m_Tree = nullptr;
     m_TreeFromFile = false;
+    m_WatchingTree = false;
 }
 
 void CPlugSolid::OnDependencyDestroyed(CMwNod* nod)

@@ -165,5 +165,8 @@ private:
     u32 m_UseModel;
     // The tree was read from a file and waits for OnLoaded to attach it.
     bool m_TreeFromFile;
+    // The tree read from a file is watched from its read on: a load that
+    // fails later lets it go by its load reference, the solid forgets it.
+    bool m_WatchingTree = false;
     CMwNod* m_Item = nullptr;
 };

@@ -604,5 +604,8 @@ u32 CSceneToySandYacht::ArchiveChunk(CClassicArchive& ar, u32 chunkId)
         return 0;
     }
     SetVppFile(static_cast<CPlugFileText*>(nod));
+    // A table that does not read is not kept: the load lets the file go.
+    if (nod && nod != m_TextVppFile.Get())
+        CSystemNodArchive::DropReadNod(ar, nod);
     return 0;
 }

@@ -115,7 +115,7 @@ TEST_F(OrqNetClientTest, LoadAndStartFollowTheHost)
     EXPECT_EQ(Game().GetLoadNetRaceCalls(), 1u);
     EXPECT_EQ(Game().GetRaceDesc()->m_Laps, 3u);
     EXPECT_EQ(Game().GetRaceDesc()->m_Site, 2u);
-    EXPECT_EQ(Game().GetRandomState(), 0x12345678u);
+    EXPECT_EQ(static_cast<CNetRaceGame&>(Game()).m_RandomAtSceneBuild, 0x12345678u);
     EXPECT_EQ(Game().GetRaceRegatta()->GetStartTime(), 35999000u);
     ASSERT_TRUE(RunUntil([&] { return !m_Host->Admins(CNetFormOrqAdmin::Command_LoadRace).empty(); }));
 

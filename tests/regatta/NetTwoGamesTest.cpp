@@ -9,7 +9,11 @@
 // flag, the race started and loaded on both, each side seeing the other's
 // boat move, and chat both ways. Every wait is bounded; the parent ends the
 // child by its process id when it overruns.
+#include "regatta/OrqCompetitor.h"
+#include "regatta/OrqIncident.h"
+#include "regatta/OrqPairRecord.h"
 #include "regatta/OrqPlayer.h"
+#include "regatta/OrqReferee.h"
 #include "regatta/net/OrqNetServerListRoom.h"
 #include "scene/SceneMobil.h"
 
@@ -123,6 +127,21 @@ protected:
     {
         COrqPlayer* other = RacePlayer(id);
         return other != nullptr && other->GetMobil() != nullptr ? BoatX(other) : 0.0f;
+    }
+    COrqCompetitor* CompetitorOf(u32 id)
+    {
+        COrqReferee* referee = Game().GetReferee();
+        COrqPlayer* player = RacePlayer(id);
+        return referee != nullptr && player != nullptr ? referee->FindCompetitor(player) : nullptr;
+    }
+    // A penalty given to this machine's boat, told to the other machines.
+    void PenaliseOwnBoat()
+    {
+        COrqCompetitor* own = CompetitorOf(Game().GetMenuParticipant(0)->m_Id);
+        ASSERT_NE(own, nullptr);
+        COrqIncident* incident = own->AddPenalty(0, 0, 12.0f, nullptr, 11);
+        ASSERT_NE(incident, nullptr);
+        Game().SendAddPenalty(incident, own);
     }
     bool HasChatLine(const char* text)
     {
@@ -240,7 +259,19 @@ TEST_F(NetTwoGamesTest, HostAndGuestRaceEachOther)
             return HasChatLine("from guest");
         }));
 
-    // The guest ends on its own, having seen all of it.
+    // The guest's finish and penalty come here; this boat's penalty goes there.
+    ASSERT_TRUE(WaitFor(
+        [&]
+        {
+            HoldOwnBoat(TwoGamesHostX);
+            COrqCompetitor* guest = CompetitorOf(guestId);
+            return guest != nullptr && guest->GetStatus() == COrqReferee::Status_Finished &&
+                   guest->HasIncidents();
+        }))
+        << "the guest's finish and penalty never came";
+    PenaliseOwnBoat();
+
+    // The guest ends on its own, having seen all of it; its boat leaves.
     int code = -1;
     WaitFor(
         [&]
@@ -251,6 +282,8 @@ TEST_F(NetTwoGamesTest, HostAndGuestRaceEachOther)
         },
         30);
     EXPECT_EQ(code, 0);
+    EXPECT_TRUE(WaitFor([&] { return game.GetPlayerCount() == 1; }));
+    EXPECT_EQ(RacePlayer(guestId), nullptr);
 }
 
 class NetTwoGamesChild : public NetTwoGamesSide
@@ -314,6 +347,22 @@ TEST_F(NetTwoGamesChild, Guest)
             return HasChatLine("from host");
         }));
     game.SendChat("from guest", -1);
+
+    // This boat's finish and a penalty go to the host; the host's penalty comes.
+    COrqCompetitor* own = CompetitorOf(me);
+    ASSERT_NE(own, nullptr);
+    CMwNodRef<COrqPairRecord> result = new COrqPairRecord;
+    result->m_Time = 321.5f;
+    game.SendFinishResult(result.Get(), own);
+    PenaliseOwnBoat();
+    ASSERT_TRUE(WaitFor(
+        [&]
+        {
+            HoldOwnBoat(TwoGamesGuestX);
+            COrqCompetitor* host = CompetitorOf(hostId);
+            return host != nullptr && host->HasIncidents();
+        }))
+        << "the host's penalty never came";
     // Long enough for the line and the boat's states to leave.
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(2);
     while (std::chrono::steady_clock::now() < end)

@@ -6,8 +6,9 @@
 // through its exit code and the shared log. Both sides: networking on with
 // the same "ServerPort" (the guest cannot take it and cannot host), the host
 // found through the server browser's query, joined, the lobby and the ready
-// flag, the race started and loaded on both, each side seeing the other's
-// boat move, and chat both ways. Every wait is bounded; the parent ends the
+// flag beside a peer that connects and never answers, the race started and
+// loaded on both, each side seeing the other's boat move, chat both ways, a
+// finish and penalties relayed, and the guest leaving. Every wait is bounded; the parent ends the
 // child by its process id when it overruns.
 #include "regatta/OrqCompetitor.h"
 #include "regatta/OrqIncident.h"
@@ -220,6 +221,17 @@ TEST_F(NetTwoGamesTest, HostAndGuestRaceEachOther)
     game.SetServer(true);
     ASSERT_TRUE(game.IsServer());
     const u32 me = game.GetMenuParticipant(0)->m_Id;
+
+    // A peer that connects and never says a word: the lobby stays usable.
+    const int silent = socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(silent, 0);
+    sockaddr_in hostAddress{};
+    hostAddress.sin_family = AF_INET;
+    hostAddress.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    hostAddress.sin_port = htons(port);
+    ASSERT_EQ(connect(silent, reinterpret_cast<sockaddr*>(&hostAddress), sizeof(hostAddress)), 0);
+    Settle();
+    EXPECT_TRUE(m_Server->IsAccepting());
     StartGuest(port);
 
     // The guest joins and says it is ready.
@@ -234,6 +246,8 @@ TEST_F(NetTwoGamesTest, HostAndGuestRaceEachOther)
     for (u32 i = 0; i < game.GetNetRoom()->GetClientCount(); ++i)
         if (game.GetNetRoom()->GetClient(i)->GetInfo()->m_Id != me)
             guestId = game.GetNetRoom()->GetClient(i)->GetInfo()->m_Id;
+
+    close(silent);
 
     // The race: loaded here, then on the guest, then started.
     game.StartNetGame();

@@ -1,10 +1,16 @@
 // The game object's network session on 127.0.0.1: networking on and off,
 // the server's name, the advert's address, hosting and back to a guest,
-// hosting refused on taken ports, chat lines shown, and host migration.
+// hosting refused on taken ports, chat lines shown, host migration, the
+// host's race load and its race news to the guests.
 #include "foundation/LogCapture.h"
 #include "foundation/base/MwRandom.h"
 #include "regatta/OrqChatDock.h"
+#include "regatta/OrqCompetitor.h"
 #include "regatta/OrqConfig.h"
+#include "regatta/OrqIncident.h"
+#include "regatta/OrqPairRecord.h"
+#include "regatta/OrqReferee.h"
+#include "regatta/OrqRegatta.h"
 #include "regatta/net/OrqNetMasterServer.h"
 #include "regatta/net/OrqNetServerListRoom.h"
 
@@ -309,4 +315,75 @@ TEST_F(SalvorinNetSessionTest, HostMigrationTakesTheFirstCandidate)
     m_Client->GetCandidates().clear();
     game.MigrateHost();
     EXPECT_EQ(game.m_IsLastServerAvailable, 1u);
+}
+
+// The host loads the race: participants by ascending id, each its own
+// player; the start scheduled; the takeover candidates are the guests'
+// machines on port 2350, being measured.
+TEST_F(SalvorinNetSessionTest, HostLoadsTheRaceAndMeasuresTheGuestsMachines)
+{
+    CSalvorin& game = Game();
+    game.SetNetworkEnabled(true);
+    game.SetServer(true);
+    UseGameSessions();
+    COrqScriptedGuest& bob = NewGuest("bob");
+    const u32 bobId = JoinLobby(bob);
+
+    game.StartNetGame();
+    EXPECT_EQ(game.GetLoadNetRaceCalls(), 1u);
+    ASSERT_EQ(game.GetPlayerCount(), 2u);
+    EXPECT_EQ(game.GetPlayer(0)->m_PlayerId, 0);
+    EXPECT_EQ(game.GetPlayer(1)->m_PlayerId, static_cast<s32>(bobId));
+    EXPECT_TRUE(game.GetPlayer(1)->GetControl()->IsKindOf(COrqControlPlayerNet::ClassId));
+    EXPECT_FALSE(game.GetPlayer(0)->GetControl()->IsKindOf(COrqControlPlayerNet::ClassId));
+    ASSERT_NE(game.GetRaceRegatta(), nullptr);
+    EXPECT_GT(game.GetRaceRegatta()->GetStartTime(), GameTime());
+
+    EXPECT_EQ(m_Client->GetState(), COrqNetClient::State_Measuring);
+    ASSERT_EQ(m_Client->GetCandidates().size(), 1u);
+    const COrqNetClient::SCandidate& candidate = m_Client->GetCandidates()[0];
+    EXPECT_EQ(candidate.m_PlayerId, bobId);
+    EXPECT_STREQ(candidate.m_Name.GetText(), "bob");
+    ASSERT_TRUE(candidate.m_ServerInfo);
+    EXPECT_EQ(candidate.m_ServerInfo->m_TcpAddress.GetPort(), 2350u);
+    EXPECT_EQ(candidate.m_ServerInfo->m_UdpAddress.GetPort(), 2350u);
+    EXPECT_EQ(candidate.m_ServerInfo->m_TcpAddress.GetAddress(), 0x7F000001u);
+}
+
+// A finish and a penalty of the host's own boat go to every guest as admin
+// commands 7 and 8 with the boat's player id.
+TEST_F(SalvorinNetSessionTest, RaceNewsGoesFromTheHostToItsGuests)
+{
+    CSalvorin& game = Game();
+    game.SetNetworkEnabled(true);
+    game.SetServer(true);
+    UseGameSessions();
+    COrqScriptedGuest& bob = NewGuest("bob");
+    JoinLobby(bob);
+    game.StartNetGame();
+    ASSERT_NE(game.GetReferee(), nullptr);
+    COrqCompetitor* own = game.GetReferee()->FindCompetitor(static_cast<COrqPlayer*>(game.GetPlayer(0)));
+    ASSERT_NE(own, nullptr);
+
+    CMwNodRef<COrqPairRecord> result = new COrqPairRecord;
+    result->m_Time = 99.5f;
+    game.SendFinishResult(result.Get(), own);
+    CMwNodRef<COrqIncident> incident = new COrqIncident;
+    game.SendAddPenalty(incident.Get(), own);
+    ASSERT_TRUE(RunUntil([&] { return !bob.Admins(CNetFormOrqAdmin::Command_AddPenalty).empty(); }));
+    ASSERT_EQ(bob.Admins(CNetFormOrqAdmin::Command_Finish).size(), 1u);
+    CNetFormOrqAdmin* finish = bob.Admins(CNetFormOrqAdmin::Command_Finish)[0];
+    finish->m_Payload.Rewind();
+    u32 id = 99;
+    u32 word = 0;
+    f32 time = 0.0f;
+    finish->m_Payload.Read(&id, 4);
+    finish->m_Payload.Read(&word, 4);
+    finish->m_Payload.Read(&time, 4);
+    EXPECT_EQ(id, 0u);
+    EXPECT_EQ(time, 99.5f);
+    CNetFormOrqAdmin* penalty = bob.Admins(CNetFormOrqAdmin::Command_AddPenalty)[0];
+    penalty->m_Payload.Rewind();
+    penalty->m_Payload.Read(&id, 4);
+    EXPECT_EQ(id, 0u);
 }

@@ -99,6 +99,7 @@ TEST_F(OrqNetClientTest, JoiningAsksForIdsAndEntersTheLobby)
     nine->m_Payload.Write(words, sizeof(words));
     nine->m_Payload.Rewind();
     HostSends(*nine);
+    RunUntil([&] { return m_Client->GetHostPlayerIds().size() >= 3; });
     Settle();
     EXPECT_EQ(m_Client->GetHostPlayerIds(), (std::vector<u32>{0, 1, 2}));
 }

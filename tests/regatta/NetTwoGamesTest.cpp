@@ -6,7 +6,8 @@
 // through its exit code and the shared log. Both sides: networking on with
 // the same "ServerPort" (the guest cannot take it and cannot host), the host
 // found through the server browser's query, joined, the lobby and the ready
-// flag beside a peer that connects and never answers, the race started and
+// flag beside a peer that connects and never answers and a third, scripted
+// guest that forges states and chat while the two race, the race started and
 // loaded on both, each side seeing the other's boat move, chat both ways, a
 // finish and penalties relayed, and the guest leaving. Every wait is bounded; the parent ends the
 // child by its process id when it overruns.
@@ -232,6 +233,9 @@ TEST_F(NetTwoGamesTest, HostAndGuestRaceEachOther)
     ASSERT_EQ(connect(silent, reinterpret_cast<sockaddr*>(&hostAddress), sizeof(hostAddress)), 0);
     Settle();
     EXPECT_TRUE(m_Server->IsAccepting());
+    // A third, scripted peer that joins honestly and forges later.
+    COrqScriptedGuest& eve = NewGuest("eve");
+    const u32 eveId = JoinLobby(eve, true);
     StartGuest(port);
 
     // The guest joins and says it is ready.
@@ -239,12 +243,13 @@ TEST_F(NetTwoGamesTest, HostAndGuestRaceEachOther)
         [&]
         {
             COrqNetGameRoom* room = game.GetNetRoom();
-            return room != nullptr && room->GetClientCount() == 2 && room->GetNbPlayerReady() >= 1;
+            return room != nullptr && room->GetClientCount() == 3 && room->GetNbPlayerReady() >= 2;
         }))
         << "the guest did not join and get ready";
     u32 guestId = 0;
     for (u32 i = 0; i < game.GetNetRoom()->GetClientCount(); ++i)
-        if (game.GetNetRoom()->GetClient(i)->GetInfo()->m_Id != me)
+        if (game.GetNetRoom()->GetClient(i)->GetInfo()->m_Id != me &&
+            game.GetNetRoom()->GetClient(i)->GetInfo()->m_Id != eveId)
             guestId = game.GetNetRoom()->GetClient(i)->GetInfo()->m_Id;
 
     close(silent);
@@ -252,8 +257,18 @@ TEST_F(NetTwoGamesTest, HostAndGuestRaceEachOther)
     // The race: loaded here, then on the guest, then started.
     game.StartNetGame();
     EXPECT_EQ(game.GetLoadNetRaceCalls(), 1u);
-    ASSERT_TRUE(WaitFor([&] { return m_Server->GetState() == COrqNetServer::State_Racing; }));
-    ASSERT_EQ(game.GetPlayerCount(), 2u);
+    bool eveLoaded = false;
+    ASSERT_TRUE(WaitFor(
+        [&]
+        {
+            if (!eveLoaded && !eve.Admins(CNetFormOrqAdmin::Command_LoadRace).empty())
+            {
+                eve.SendForm(*OrqTestAdmin(CNetFormOrqAdmin::Command_LoadRace));
+                eveLoaded = true;
+            }
+            return m_Server->GetState() == COrqNetServer::State_Racing;
+        }));
+    ASSERT_EQ(game.GetPlayerCount(), 3u);
 
     // Each side sees the other's boat where it is sailed.
     ASSERT_TRUE(WaitFor(
@@ -264,6 +279,18 @@ TEST_F(NetTwoGamesTest, HostAndGuestRaceEachOther)
         }))
         << "the guest's boat never came here";
 
+    // The third peer forges: states for the others' boats (sent twice), chat
+    // as the guest and a system line. The two games race on untouched.
+    {
+        const std::vector<u8> far = BoatRecord(-9000.0f, 0.0f);
+        CMwNodRef<CNetFormOrqGameState> forged = OrqTestGameState(
+            GameTime() + 1000, {{static_cast<u16>(guestId), far}, {static_cast<u16>(me), far}});
+        eve.SendForm(*forged);
+        eve.SendForm(*forged);
+        eve.SendForm(*OrqTestChat(CNetFormOrqChat::Kind_Line, static_cast<u8>(guestId), "forged"));
+        eve.SendForm(*OrqTestChat(CNetFormOrqChat::Kind_System, static_cast<u8>(eveId), "forged system"));
+    }
+
     // Chat both ways.
     game.SendChat("from host", -1);
     ASSERT_TRUE(WaitFor(
@@ -272,6 +299,9 @@ TEST_F(NetTwoGamesTest, HostAndGuestRaceEachOther)
             HoldOwnBoat(TwoGamesHostX);
             return HasChatLine("from guest");
         }));
+    EXPECT_FALSE(HasChatLine("forged"));
+    EXPECT_FALSE(HasChatLine("forged system"));
+    EXPECT_GT(OtherBoatX(guestId), TwoGamesGuestX - 1.0f);
 
     // The guest's finish and penalty come here; this boat's penalty goes there.
     ASSERT_TRUE(WaitFor(
@@ -296,7 +326,7 @@ TEST_F(NetTwoGamesTest, HostAndGuestRaceEachOther)
         },
         30);
     EXPECT_EQ(code, 0);
-    EXPECT_TRUE(WaitFor([&] { return game.GetPlayerCount() == 1; }));
+    EXPECT_TRUE(WaitFor([&] { return game.GetPlayerCount() == 2; }));
     EXPECT_EQ(RacePlayer(guestId), nullptr);
 }
 
@@ -342,7 +372,7 @@ TEST_F(NetTwoGamesChild, Guest)
     // Loaded and started on the host's word.
     ASSERT_TRUE(WaitFor([&] { return m_Client->GetState() == COrqNetClient::State_Racing; }, 30));
     EXPECT_EQ(game.GetLoadNetRaceCalls(), 1u);
-    ASSERT_EQ(game.GetPlayerCount(), 2u);
+    ASSERT_EQ(game.GetPlayerCount(), 3u);
     const std::vector<u32>& hostIds = m_Client->GetHostPlayerIds();
     ASSERT_FALSE(hostIds.empty());
     const u32 hostId = hostIds.front();
@@ -360,6 +390,8 @@ TEST_F(NetTwoGamesChild, Guest)
             HoldOwnBoat(TwoGamesGuestX);
             return HasChatLine("from host");
         }));
+    EXPECT_FALSE(HasChatLine("forged"));
+    EXPECT_FALSE(HasChatLine("forged system"));
     game.SendChat("from guest", -1);
 
     // This boat's finish and a penalty go to the host; the host's penalty comes.

@@ -5,14 +5,19 @@
 #include "foundation/cmd/MwCmdBufferCore.h"
 #include "foundation/cmd/MwCmdFastCall.h"
 #include "hms/HmsViewport.h"
-#include "regatta/net/OrqNetMasterHost.h"
-#include "regatta/net/OrqNetMasterServer.h"
 #include "platform/Registry.h"
+#include "regatta/OrqChatDock.h"
 #include "regatta/OrqChallengeRoom.h"
 #include "regatta/OrqConfig.h"
 #include "regatta/OrqLanguages.h"
 #include "regatta/OrqPlayerInfo.h"
+#include "regatta/net/OrqNetClient.h"
+#include "regatta/net/OrqNetGameRoom.h"
+#include "regatta/net/OrqNetMasterHost.h"
+#include "regatta/net/OrqNetMasterServer.h"
+#include "regatta/net/OrqNetServer.h"
 #include "regatta/net/OrqNetServerDesc.h"
+#include "regatta/net/OrqNetServerListRoom.h"
 
 #include <cstring>
 #include <string>
@@ -96,6 +101,7 @@ CSalvorin::CSalvorin()
     // made with their fields.
     // 2.
     g_Salvorin = this;
+    COrqChatDock::SetChatSender(&CSalvorin::SendChatFromControls);
 
     // 3.
     m_NetDesc = new COrqNetMasterHost;
@@ -177,6 +183,8 @@ CSalvorin::CSalvorin()
 
 CSalvorin::~CSalvorin()
 {
+    if (COrqChatDock::GetChatSender() == &CSalvorin::SendChatFromControls)
+        COrqChatDock::SetChatSender(nullptr);
     m_CurrentChallenge = nullptr;
     RemoveRandomSource();
     m_CurrentPlayerInfos.SetBucketCount(1);
@@ -310,13 +318,6 @@ COrqNetMasterServer* CSalvorin::GetMasterServer() const
 {
     return static_cast<COrqNetMasterServer*>(m_MasterServer.Get());
 }
-
-// ---------------------------------------------------------------------------
-// Routes.
-void CSalvorin::Disconnect() {}
-void CSalvorin::StartNetGame() {}
-void CSalvorin::SetNetworkEnabled(bool) {}
-void CSalvorin::SetServer(bool) {}
 
 u32 CSalvorin::GetBoatType() const
 {

@@ -13,8 +13,9 @@
 // news for the other machines), SalvorinScores.cpp (results and
 // championships), SalvorinCatalogues.cpp, SalvorinBoats.cpp,
 // SalvorinSound.cpp, SalvorinScreenshot.cpp and SalvorinRandom.cpp. All of
-// them are built; only the network game's routes (Disconnect, StartNetGame,
-// SetNetworkEnabled, SetServer) do nothing. The declarations are grouped by
+// them are built; the network session (switching networking on and off,
+// hosting, loading a network race, host migration, chat) is SalvorinNet.cpp.
+// The declarations are grouped by
 // job, a heading line a group; the fields follow in their own order.
 #pragma once
 
@@ -40,6 +41,7 @@ class COrqChallengeRoom;
 class COrqCompetitor;
 class COrqConfig;
 class COrqIncident;
+class CNetAddress;
 class CNetClientSlot;
 class CNetFormOrqChat;
 class COrqNetClient;
@@ -576,6 +578,12 @@ public:
     void AbortRaceStart(const char* why);
     // The last steps of every start: race input, labels, countdown.
     void FinishRaceStart();
+    // The network race built here (LoadNetRace's part in the race flow):
+    // the race participants by ascending id with boats and controls, the course sized on the first
+    // boat, the local players' views (split screen: lower then upper half),
+    // the referee, the race input and the race begun; no start scheduled.
+    // False when the start had to be given up (back to the menus).
+    bool BuildNetRace();
 
     // Pauses the race under the in-game menu.
     void ShowInGameMenu();
@@ -608,9 +616,9 @@ public:
 
     // A network game is under way: a server or a client session exists.
     bool HasNetworkSession() const;
-    // The sessions of a network game (none, none: no network game); the
-    // network start sets them.
-    void SetNetworkSessions(CMwNod* server, CMwNod* client);
+    // The sessions of a network game (none, none: no network game);
+    // SetNetworkEnabled makes them (tests set their own).
+    void SetNetworkSessions(COrqNetServer* server, COrqNetClient* client);
 
     // A network session (server or client) exists; the network room's
     // player count (0 without a room).
@@ -648,10 +656,19 @@ public:
     void ReturnToServerList();
     const CFastString& GetNetMenuRequest() const { return m_NetMenuRequest; }
 
-    // Least forms of the network race's steps: each call is counted (and a
-    // chat line kept, the last ShownChatLineLimit) and nothing more is done.
+    // Loads the network race on every machine (the host from StartRace, a
+    // guest on the host's word): the loading display, the race scene, the
+    // participants by ascending id with their boats and controls, the local
+    // players' views, the referee; on the host the start is scheduled and
+    // the takeover candidates are measured. Counted (GetLoadNetRaceCalls).
     void LoadNetRace();
+    // A guest lost its host while racing: the next takeover candidate hosts
+    // here, or is joined; none left ends the race's network play.
     void MigrateHost();
+    // A chat form from another machine (or this one) shown: only for a
+    // sender the game room knows; in the menu chat, else in the race chat
+    // dock (kinds 0 and 1) or as a race message (kind 2). Each shown line is
+    // kept too (the last ShownChatLineLimit).
     void ShowChatLine(const CNetFormOrqChat& form);
     struct SNetChatLine
     {
@@ -663,18 +680,40 @@ public:
     u32 GetLoadNetRaceCalls() const { return m_LoadNetRaceCalls; }
     u32 GetMigrateHostCalls() const { return m_MigrateHostCalls; }
     const CFastBuffer<SNetChatLine>& GetShownChatLines() const { return m_ShownChatLines; }
+    // A chat line typed here (kind 0, from the first local participant) to
+    // the other machines, then shown here. Nothing without both sessions.
+    void SendChat(const char* text, s32 target);
+    // What the race chat dock and the menu chat send through.
+    static void SendChatFromControls(const char* text, s32 target);
 
-    // The network game's routes that come with the session: these do nothing.
+    // Leaves the network game: hosting stops, a guest disconnects.
     void Disconnect();
+    // Hosting: the race starts (the host's StartRace).
     void StartNetGame();
+    // On: the host and guest sessions made and started with the registry's
+    // ports (exactly them without a master server), the advert set, the
+    // machine a guest, the server browser's room made. Off: all of it
+    // released. Networking on never fails for taken ports: the host session
+    // that could not start is kept stopped, and hosting is refused.
     void SetNetworkEnabled(bool on);
+    // Hosting (true: the lobby made, this machine's ids from the host
+    // session) or a guest again (the host session stopped, its guests
+    // dropped). Hosting is refused (a log line, still a guest) when the host
+    // session could not start.
     void SetServer(bool host);
+    bool IsNetServerStarted() const { return m_NetServerStarted; }
+    // The address the advert publishes with a master-server session: the
+    // forced address unless empty or "0.0.0.0:0", else the host session's
+    // own stream address (proxy or forced local address), else the address
+    // the master server saw; a last byte 0 and a port 0 are taken from the
+    // host session's own stream address.
+    CNetAddress ChooseAdvertAddress() const;
 
     // Race news for the other machines (SalvorinNet.cpp): a penalty just given
     // to a boat sailed here, the removal of a cleared or cancelled one, and a
-    // finish. Nothing is sent (the network race is not built), and nothing is
-    // kept either unless a send log is installed (tests), which then gets each
-    // call with its values.
+    // finish. With both sessions, the host sends it to every guest, a guest
+    // to its host (admin commands 7 to 9, the boat's player id). A send log,
+    // when installed (tests), gets each call with its values too.
     enum ENetRaceSend : u32
     {
         NetRaceSend_AddPenalty = 0,
@@ -867,10 +906,10 @@ private:
     CMwNodRef<CMwNod> m_CurrentChallenge;
     CMwNodRef<CMwNod> m_InGameMenu;
     CMwNodRef<CMwNod> m_NetDesc; // COrqNetMasterHost, made by the constructor
-    CMwNodRef<CMwNod> m_Server;
-    CMwNodRef<CMwNod> m_Client;
-    CMwNodRef<CMwNod> m_NetRoom;
-    CMwNodRef<CMwNod> m_NetServerListRoom;
+    CMwNodRef<COrqNetServer> m_Server;
+    CMwNodRef<COrqNetClient> m_Client;
+    CMwNodRef<COrqNetGameRoom> m_NetRoom;
+    CMwNodRef<COrqNetServerListRoom> m_NetServerListRoom;
     CMwNodRef<CMwNod> m_MasterServer; // COrqNetMasterServer
     // The per-frame commands (scheme EMwScheme_Update), installed only while
     // in use; the deferred start is the catalogue block's.
@@ -907,7 +946,8 @@ private:
         SDeferredStartHolder& operator=(const SDeferredStartHolder&) = delete;
         ~SDeferredStartHolder();
     } m_DeferredStartCommand;
-    // The least forms' records.
+    // The network session's records.
+    bool m_NetServerStarted = false;
     u32 m_LoadNetRaceCalls = 0;
     u32 m_MigrateHostCalls = 0;
     CFastBuffer<SNetChatLine> m_ShownChatLines;

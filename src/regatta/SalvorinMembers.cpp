@@ -10,9 +10,11 @@
 #include "regatta/OrqLanguages.h"
 #include "regatta/OrqPlayerInfo.h"
 #include "regatta/Salvorin.h"
+#include "regatta/net/OrqNetClient.h"
 #include "regatta/net/OrqNetGameRoom.h"
 #include "regatta/net/OrqNetMasterHost.h"
 #include "regatta/net/OrqNetMasterServer.h"
+#include "regatta/net/OrqNetServer.h"
 #include "regatta/net/OrqNetServerDesc.h"
 #include "regatta/net/OrqNetServerListRoom.h"
 
@@ -604,7 +606,7 @@ u32 CSalvorin::VirtualGet(CMwMemberPath* path, CMwValueHolder* out)
     case Member_IsInternet:
         return MwAnswerValue<u32>(path, out, IsInternet() ? 1 : 0);
     case Member_IsNetworkEnabled:
-        return MwAnswerValue<u32>(path, out, m_Server || m_Client ? 1 : 0);
+        return MwAnswerValue<u32>(path, out, m_Client ? 1 : 0);
     case Member_IsServer:
         return MwAnswerValue<u32>(path, out, GetNetDesc() != nullptr && GetNetDesc()->m_IsGuest == 0 ? 1 : 0);
     case Member_IsSplitScreen:

@@ -44,6 +44,7 @@
 #include "system/SystemFid.h"
 #include "system/SystemNodArchive.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace
@@ -782,6 +783,66 @@ void CSalvorin::StartSplitScreen()
     CreateUIPlayers(players[0], LowerRect);
     CreateUIPlayers(players[1], UpperRect);
     FinishRaceStart();
+}
+
+bool CSalvorin::BuildNetRace()
+{
+    BeginRaceLoading(*this);
+    if (!StartRaceScene())
+        return false;
+
+    // Every participant of the network race, by ascending participant id.
+    CFastBuffer<COrqPlayerInfo*> participants;
+    for (u32 k = 0; GetRaceParticipant(k) != nullptr; ++k)
+        participants.Add(GetRaceParticipant(k));
+    std::stable_sort(participants.GetData(), participants.GetData() + participants.GetCount(),
+                     [](const COrqPlayerInfo* a, const COrqPlayerInfo* b) { return a->m_Id < b->m_Id; });
+    if (participants.GetCount() == 0)
+    {
+        AbortRaceStart("No participant to sail the network race: back to the menus.");
+        return false;
+    }
+
+    CGamePlayer* locals[2] = {};
+    u32 localCount = 0;
+    for (u32 i = 0; i < participants.GetCount(); ++i)
+    {
+        COrqPlayerInfo* info = participants[i];
+        CSceneToyBoat* boat = LoadParticipantBoat(info);
+        if (boat == nullptr)
+        {
+            AbortRaceStart("A boat could not be loaded: back to the menus.");
+            return false;
+        }
+        if (i == 0)
+            SetupCourse(boat->m_RealBoatLength + boat->m_RealBoatWidth, participants.GetCount());
+        CGamePlayer* player = CreatePlayerControls(boat, info);
+        if (player != nullptr && info->m_PlayerType == EOrqPlayerType_Human)
+        {
+            SetInputSlot(player, static_cast<s32>(localCount));
+            if (localCount < 2)
+                locals[localCount] = player;
+            ++localCount;
+        }
+    }
+    ReleaseBoats();
+
+    if (localCount >= 2)
+    {
+        SetCameraRect(locals[0], LowerRect);
+        SetCameraRect(locals[1], UpperRect);
+    }
+    else if (localCount == 1)
+        SetCameraRect(locals[0], FullRect);
+    CreateReferee();
+    for (u32 i = 0; i < localCount && i < 2; ++i)
+        CreateUIPlayers(locals[i], localCount >= 2 ? (i == 0 ? LowerRect : UpperRect) : FullRect);
+    m_GameMode = 1;
+    StopMenuInput();
+    ActivateRaceInput();
+    BeginRace();
+    EndRaceLoading(*this);
+    return true;
 }
 
 // ---------------------------------------------------------------------------

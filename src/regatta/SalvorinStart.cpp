@@ -19,7 +19,11 @@
 #include "regatta/OrqLanguages.h"
 #include "regatta/OrqPlayerInfo.h"
 #include "regatta/Salvorin.h"
+#include "regatta/net/OrqNetClient.h"
+#include "regatta/net/OrqNetGameRoom.h"
+#include "regatta/net/OrqNetServer.h"
 #include "regatta/net/OrqNetServerDesc.h"
+#include "regatta/net/OrqNetServerListRoom.h"
 #include "scene/Scene2d.h"
 #include "scene/Scene3d.h"
 #include "scene/toys/SceneToyDisplayProgress.h"
@@ -381,7 +385,7 @@ bool CSalvorin::HasNetworkSession() const
     return m_Server || m_Client;
 }
 
-void CSalvorin::SetNetworkSessions(CMwNod* server, CMwNod* client)
+void CSalvorin::SetNetworkSessions(COrqNetServer* server, COrqNetClient* client)
 {
     m_Server = server;
     m_Client = client;

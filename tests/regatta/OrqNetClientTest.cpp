@@ -99,6 +99,7 @@ TEST_F(OrqNetClientTest, JoiningAsksForIdsAndEntersTheLobby)
     nine->m_Payload.Write(words, sizeof(words));
     nine->m_Payload.Rewind();
     HostSends(*nine);
+    RunUntil([&] { return m_Client->GetHostPlayerIds().size() >= 3; });
     Settle();
     EXPECT_EQ(m_Client->GetHostPlayerIds(), (std::vector<u32>{0, 1, 2}));
 }
@@ -115,7 +116,7 @@ TEST_F(OrqNetClientTest, LoadAndStartFollowTheHost)
     EXPECT_EQ(Game().GetLoadNetRaceCalls(), 1u);
     EXPECT_EQ(Game().GetRaceDesc()->m_Laps, 3u);
     EXPECT_EQ(Game().GetRaceDesc()->m_Site, 2u);
-    EXPECT_EQ(Game().GetRandomState(), 0x12345678u);
+    EXPECT_EQ(static_cast<CNetRaceGame&>(Game()).m_RandomAtSceneBuild, 0x12345678u);
     EXPECT_EQ(Game().GetRaceRegatta()->GetStartTime(), 35999000u);
     ASSERT_TRUE(RunUntil([&] { return !m_Host->Admins(CNetFormOrqAdmin::Command_LoadRace).empty(); }));
 
@@ -161,7 +162,11 @@ TEST_F(OrqNetClientTest, HostStatesSkipOwnBoatsAndUnknownIds)
     EXPECT_EQ(BoatX(four), 300.0f);
 }
 
-// With players 3, 7 and 9 and the local player 7, one state every third step.
+// With players 3, 7 and 9 and the local player 7, one state every third
+// step, each delivered to the host with the one local boat. The sender waits
+// while the connection still has data queued (the join's own forms at
+// first), so each step is followed by the poll that flushes it, as the
+// scheduler runs them.
 TEST_F(OrqNetClientTest, SenderSendsEveryThirdStepAmongThreePlayers)
 {
     JoinAsGuest(7);
@@ -170,9 +175,8 @@ TEST_F(OrqNetClientTest, SenderSendsEveryThirdStepAmongThreePlayers)
     AddRacePlayer(9, true, other.Get(), 0.0f);
     AddRacePlayer(7, false, Game().GetMenuParticipant(0), 10.0f);
     AddRacePlayer(3, true, other.Get(), 20.0f);
-    // A send shows as a form queued on the connection; each step then
-    // flushes it.
     ASSERT_TRUE(RunUntil([&] { return !m_Client->IsSending(); }));
+    const u32 before = m_Host->Count(CNetFormOrqGameState::ClassId);
     std::vector<u32> sentAt;
     for (u32 i = 0; i < 9; ++i)
     {
@@ -180,10 +184,17 @@ TEST_F(OrqNetClientTest, SenderSendsEveryThirdStepAmongThreePlayers)
         m_Client->SenderStep();
         if (m_Client->GetConnection()->GetQueueLength() > queued)
             sentAt.push_back(i);
-        m_Client->Poll();
-        ASSERT_FALSE(m_Client->IsSending());
+        ASSERT_TRUE(RunUntil([&] { return !m_Client->IsSending(); }));
     }
     EXPECT_EQ(sentAt, (std::vector<u32>{0, 3, 6}));
+    ASSERT_TRUE(RunUntil([&] { return m_Host->Count(CNetFormOrqGameState::ClassId) >= before + 3; }));
+    Settle();
+    EXPECT_EQ(m_Host->Count(CNetFormOrqGameState::ClassId), before + 3);
+    for (const CMwNodRef<CNetNod>& form : m_Host->m_Forms)
+        if (form->GetClassId() == CNetFormOrqGameState::ClassId)
+        {
+            EXPECT_EQ(static_cast<CNetFormOrqGameState*>(form.Get())->m_EntryCount, 1u);
+        }
 }
 
 // Measured at 40 ms, 0 ms, no answer, and this machine: sent as 1, 40, then

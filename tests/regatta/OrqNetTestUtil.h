@@ -25,6 +25,7 @@
 #include "regatta/net/OrqNetPayload.h"
 #include "regatta/net/OrqNetServer.h"
 
+#include "OrqNetRaceGame.h"
 #include "OrqRaceControlFixture.h"
 
 #include <chrono>
@@ -240,6 +241,9 @@ protected:
         settings.m_BroadcastAddress = 0xFFFFFFFFu;
         settings.m_PinnedLocalAddresses.SetCount(0);
     }
+
+    // The network race loads on a regatta made in code.
+    CSalvorin* MakeGameObject() override { return new CNetRaceGame; }
 
     // The game's two sessions; hosting: the server started in the lobby,
     // the first participant "Hoster" with the first id, the lobby made.

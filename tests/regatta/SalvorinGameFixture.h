@@ -44,13 +44,15 @@ protected:
     {
         if (!m_Game)
         {
-            m_Game = new CSalvorin;
+            m_Game = MakeGameObject();
             m_Game->Init(nullptr, nullptr);
             m_Game->SetRaceDesc(m_Desc.Get());
             ReloadCatalogues();
         }
         return *m_Game;
     }
+    // The game object a test makes (a plain one unless a fixture says else).
+    virtual CSalvorin* MakeGameObject() { return new CSalvorin; }
     void ReloadCatalogues()
     {
         for (s32 c = 0; c < static_cast<s32>(CSalvorin::BoatClassCount); ++c)

@@ -8,6 +8,7 @@
 #include "regatta/OrqConfig.h"
 #include "regatta/OrqLanguages.h"
 #include "regatta/OrqPlayerInfo.h"
+#include "regatta/net/OrqNetClient.h"
 #include "scene/Scene2d.h"
 #include "scene/Scene3d.h"
 #include "system/SystemNodArchive.h"
@@ -401,7 +402,7 @@ TEST_F(SalvorinStartTest, TheInGameMenuPausesOnlyARaceWithoutNetwork)
     for (bool network : {false, true})
     {
         SCOPED_TRACE(network);
-        CMwNodRef<CMwNod> session = network ? new COrqPlayerInfo : nullptr;
+        CMwNodRef<COrqNetClient> session = network ? new COrqNetClient(&game, "me") : nullptr;
         game.SetNetworkSessions(nullptr, session.Get());
         EXPECT_EQ(game.HasNetworkSession(), network);
         game.m_GameMode = 1;

@@ -441,7 +441,8 @@ void COrqNetClient::OnAdmin(CNetFormOrqAdmin& form)
                 else if (form.m_Command == CNetFormOrqAdmin::Command_AddPenalty)
                 {
                     CMwNodRef<COrqIncident> incident = new COrqIncident;
-                    if (incident->Archive(ar) != 0 && competitor != nullptr)
+                    // Archive answers 0 when the record was read whole.
+                    if (incident->Archive(ar) == 0 && competitor != nullptr)
                     {
                         competitor->AddIncident(incident.Get());
                         LogLine.Clear();

@@ -503,7 +503,8 @@ void COrqNetServer::OnAdmin(CNetFormOrqAdmin& form, CNetClientSlot* slot, SClien
                 else if (form.m_Command == CNetFormOrqAdmin::Command_AddPenalty)
                 {
                     incident = new COrqIncident;
-                    if (incident->Archive(ar) == 0)
+                    // Archive answers 0 when the record was read whole.
+                    if (incident->Archive(ar) != 0)
                         incident = nullptr;
                 }
                 else

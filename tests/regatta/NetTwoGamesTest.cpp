@@ -1,0 +1,419 @@
+// Two games racing each other over 127.0.0.1, one per process (the game
+// object and the scheduler are process-wide). The test starts a second copy
+// of this program (/proc/self/exe) that runs only the guest's part
+// (NetTwoGamesChild.Guest), with its role, the port and its own
+// configuration and runtime folders in the environment; the guest reports
+// through its exit code and the shared log. Both sides: networking on with
+// the same "ServerPort" (the guest cannot take it and cannot host), the host
+// found through the server browser's query, joined, the lobby and the ready
+// flag beside a peer that connects and never answers and a third, scripted
+// guest that forges states and chat while the two race, the race started and
+// loaded on both, each side seeing the other's boat move, chat both ways, a
+// finish and penalties relayed, and the guest leaving. Every wait is bounded; the parent ends the
+// child by its process id when it overruns.
+#include "regatta/OrqCompetitor.h"
+#include "regatta/OrqIncident.h"
+#include "regatta/OrqPairRecord.h"
+#include "regatta/OrqPlayer.h"
+#include "regatta/OrqReferee.h"
+#include "regatta/net/OrqNetServerListRoom.h"
+#include "scene/SceneMobil.h"
+
+#include "OrqNetTestUtil.h"
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace
+{
+constexpr const char* TwoGamesRoleVariable = "SALVORIN_TWO_GAMES_ROLE";
+constexpr const char* TwoGamesPortVariable = "SALVORIN_TWO_GAMES_PORT";
+constexpr f32 TwoGamesHostX = -500.0f;
+constexpr f32 TwoGamesGuestX = 500.0f;
+
+u16 TwoGamesFreePort()
+{
+    for (int attempt = 0; attempt < 50; ++attempt)
+    {
+        const int tcp = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t size = sizeof(address);
+        if (tcp < 0 || bind(tcp, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 ||
+            getsockname(tcp, reinterpret_cast<sockaddr*>(&address), &size) != 0)
+        {
+            if (tcp >= 0)
+                close(tcp);
+            continue;
+        }
+        const int udp = socket(AF_INET, SOCK_DGRAM, 0);
+        const bool free = udp >= 0 && bind(udp, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0;
+        if (udp >= 0)
+            close(udp);
+        close(tcp);
+        if (free)
+            return ntohs(address.sin_port);
+    }
+    return 0;
+}
+} // namespace
+
+// One side of the two games: the game's own sessions driven by the
+// fixture's network steps.
+class NetTwoGamesSide : public COrqNetGameFixture
+{
+protected:
+    void EnableNetwork(u16 port, const char* name)
+    {
+        CSalvorin& game = Game();
+        game.m_ConfigDefaultServerPort = port;
+        game.GetMenuParticipant(0)->m_Name = name;
+        game.GetMenuParticipant(0)->m_PlayerType = EOrqPlayerType_Human;
+        game.SetNetworkEnabled(true);
+        m_Server = game.GetServer();
+        m_Client = game.GetClient();
+    }
+    void TearDown() override
+    {
+        m_Server = nullptr;
+        m_Client = nullptr;
+        Game().SetNetworkEnabled(false);
+    }
+    // Steps until done or the real-time limit.
+    bool WaitFor(const std::function<bool()>& done, u32 seconds = 20)
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+        while (std::chrono::steady_clock::now() < end)
+        {
+            if (done())
+                return true;
+            Step();
+        }
+        return done();
+    }
+    // The race player of that participant id.
+    COrqPlayer* RacePlayer(u32 id)
+    {
+        CGamePlayer* player = Game().FindPlayer(static_cast<s32>(id));
+        return player != nullptr && player->IsKindOf(COrqPlayer::ClassId) ? static_cast<COrqPlayer*>(player)
+                                                                          : nullptr;
+    }
+    // This machine's own boat kept at (x, 0, 0).
+    void HoldOwnBoat(f32 x)
+    {
+        COrqPlayer* own = RacePlayer(Game().GetMenuParticipant(0)->m_Id);
+        if (own == nullptr || own->GetMobil() == nullptr)
+            return;
+        GmIso4 at = GmIso4Identity;
+        at.SetTranslation(x, 0.0f, 0.0f);
+        own->GetMobil()->SetLocation(at);
+    }
+    f32 OtherBoatX(u32 id)
+    {
+        COrqPlayer* other = RacePlayer(id);
+        return other != nullptr && other->GetMobil() != nullptr ? BoatX(other) : 0.0f;
+    }
+    COrqCompetitor* CompetitorOf(u32 id)
+    {
+        COrqReferee* referee = Game().GetReferee();
+        COrqPlayer* player = RacePlayer(id);
+        return referee != nullptr && player != nullptr ? referee->FindCompetitor(player) : nullptr;
+    }
+    // A penalty given to this machine's boat, told to the other machines.
+    void PenaliseOwnBoat()
+    {
+        COrqCompetitor* own = CompetitorOf(Game().GetMenuParticipant(0)->m_Id);
+        ASSERT_NE(own, nullptr);
+        COrqIncident* incident = own->AddPenalty(0, 0, 12.0f, nullptr, 11);
+        ASSERT_NE(incident, nullptr);
+        Game().SendAddPenalty(incident, own);
+    }
+    bool HasChatLine(const char* text)
+    {
+        for (const CSalvorin::SNetChatLine& line : Game().GetShownChatLines())
+            if (line.m_Text.GetText() != nullptr && std::strcmp(line.m_Text.GetText(), text) == 0)
+                return true;
+        return false;
+    }
+};
+
+class NetTwoGamesTest : public NetTwoGamesSide
+{
+protected:
+    void TearDown() override
+    {
+        if (m_Child > 0)
+        {
+            kill(m_Child, SIGKILL);
+            waitpid(m_Child, nullptr, 0);
+            m_Child = -1;
+        }
+        NetTwoGamesSide::TearDown();
+        std::error_code error;
+        std::filesystem::remove_all(m_ChildRoot, error);
+    }
+    // The guest's copy of this program, with folders of its own.
+    void StartGuest(u16 port)
+    {
+        m_ChildRoot = std::filesystem::temp_directory_path() /
+                      ("salvorin-two-games-" + std::to_string(getpid()) + "-" + std::to_string(port));
+        std::filesystem::create_directories(m_ChildRoot / "config");
+        std::filesystem::create_directories(m_ChildRoot / "runtime");
+        std::filesystem::permissions(m_ChildRoot / "runtime", std::filesystem::perms::owner_all);
+        std::vector<std::string> env;
+        for (char** e = environ; *e != nullptr; ++e)
+        {
+            const std::string entry = *e;
+            if (entry.rfind("XDG_CONFIG_HOME=", 0) != 0 && entry.rfind("XDG_RUNTIME_DIR=", 0) != 0 &&
+                entry.rfind("GTEST_", 0) != 0)
+                env.push_back(entry);
+        }
+        env.push_back(std::string(TwoGamesRoleVariable) + "=guest");
+        env.push_back(std::string(TwoGamesPortVariable) + "=" + std::to_string(port));
+        env.push_back("XDG_CONFIG_HOME=" + (m_ChildRoot / "config").string());
+        env.push_back("XDG_RUNTIME_DIR=" + (m_ChildRoot / "runtime").string());
+        std::vector<char*> envp;
+        for (std::string& entry : env)
+            envp.push_back(entry.data());
+        envp.push_back(nullptr);
+        std::string exe = "/proc/self/exe";
+        std::string filter = "--gtest_filter=NetTwoGamesChild.Guest";
+        char* argv[] = {exe.data(), filter.data(), nullptr};
+        ASSERT_EQ(posix_spawn(&m_Child, exe.c_str(), nullptr, nullptr, argv, envp.data()), 0);
+    }
+    // The guest's exit code once it ended (-1 while it runs).
+    int GuestExit()
+    {
+        int status = 0;
+        if (m_Child <= 0 || waitpid(m_Child, &status, WNOHANG) != m_Child)
+            return -1;
+        m_Child = -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 128;
+    }
+
+    pid_t m_Child = -1;
+    std::filesystem::path m_ChildRoot;
+};
+
+TEST_F(NetTwoGamesTest, HostAndGuestRaceEachOther)
+{
+    const u16 port = TwoGamesFreePort();
+    ASSERT_NE(port, 0u);
+    EnableNetwork(port, "Hostess");
+    CSalvorin& game = Game();
+    ASSERT_TRUE(game.IsNetServerStarted());
+    game.SetServer(true);
+    ASSERT_TRUE(game.IsServer());
+    const u32 me = game.GetMenuParticipant(0)->m_Id;
+
+    // A peer that connects and never says a word: the lobby stays usable.
+    const int silent = socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(silent, 0);
+    sockaddr_in hostAddress{};
+    hostAddress.sin_family = AF_INET;
+    hostAddress.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    hostAddress.sin_port = htons(port);
+    ASSERT_EQ(connect(silent, reinterpret_cast<sockaddr*>(&hostAddress), sizeof(hostAddress)), 0);
+    Settle();
+    EXPECT_TRUE(m_Server->IsAccepting());
+    // A third, scripted peer that joins honestly and forges later.
+    COrqScriptedGuest& eve = NewGuest("eve");
+    const u32 eveId = JoinLobby(eve, true);
+    StartGuest(port);
+
+    // The guest joins and says it is ready.
+    ASSERT_TRUE(WaitFor(
+        [&]
+        {
+            COrqNetGameRoom* room = game.GetNetRoom();
+            return room != nullptr && room->GetClientCount() == 3 && room->GetNbPlayerReady() >= 2;
+        }))
+        << "the guest did not join and get ready";
+    u32 guestId = 0;
+    for (u32 i = 0; i < game.GetNetRoom()->GetClientCount(); ++i)
+        if (game.GetNetRoom()->GetClient(i)->GetInfo()->m_Id != me &&
+            game.GetNetRoom()->GetClient(i)->GetInfo()->m_Id != eveId)
+            guestId = game.GetNetRoom()->GetClient(i)->GetInfo()->m_Id;
+
+    close(silent);
+
+    // The race: loaded here, then on the guest, then started.
+    game.StartNetGame();
+    EXPECT_EQ(game.GetLoadNetRaceCalls(), 1u);
+    bool eveLoaded = false;
+    ASSERT_TRUE(WaitFor(
+        [&]
+        {
+            if (!eveLoaded && !eve.Admins(CNetFormOrqAdmin::Command_LoadRace).empty())
+            {
+                eve.SendForm(*OrqTestAdmin(CNetFormOrqAdmin::Command_LoadRace));
+                eveLoaded = true;
+            }
+            return m_Server->GetState() == COrqNetServer::State_Racing;
+        }));
+    ASSERT_EQ(game.GetPlayerCount(), 3u);
+
+    // Each side sees the other's boat where it is sailed.
+    ASSERT_TRUE(WaitFor(
+        [&]
+        {
+            HoldOwnBoat(TwoGamesHostX);
+            return OtherBoatX(guestId) > TwoGamesGuestX - 1.0f;
+        }))
+        << "the guest's boat never came here";
+
+    // The third peer forges: states for the others' boats (sent twice), chat
+    // as the guest and a system line. The two games race on untouched.
+    {
+        const std::vector<u8> far = BoatRecord(-9000.0f, 0.0f);
+        CMwNodRef<CNetFormOrqGameState> forged = OrqTestGameState(
+            GameTime() + 1000, {{static_cast<u16>(guestId), far}, {static_cast<u16>(me), far}});
+        eve.SendForm(*forged);
+        eve.SendForm(*forged);
+        eve.SendForm(*OrqTestChat(CNetFormOrqChat::Kind_Line, static_cast<u8>(guestId), "forged"));
+        eve.SendForm(*OrqTestChat(CNetFormOrqChat::Kind_System, static_cast<u8>(eveId), "forged system"));
+    }
+
+    // Chat both ways.
+    game.SendChat("from host", -1);
+    ASSERT_TRUE(WaitFor(
+        [&]
+        {
+            HoldOwnBoat(TwoGamesHostX);
+            return HasChatLine("from guest");
+        }));
+    EXPECT_FALSE(HasChatLine("forged"));
+    EXPECT_FALSE(HasChatLine("forged system"));
+    EXPECT_GT(OtherBoatX(guestId), TwoGamesGuestX - 1.0f);
+
+    // The guest's finish and penalty come here; this boat's penalty goes there.
+    ASSERT_TRUE(WaitFor(
+        [&]
+        {
+            HoldOwnBoat(TwoGamesHostX);
+            COrqCompetitor* guest = CompetitorOf(guestId);
+            return guest != nullptr && guest->GetStatus() == COrqReferee::Status_Finished &&
+                   guest->HasIncidents();
+        }))
+        << "the guest's finish and penalty never came";
+    PenaliseOwnBoat();
+
+    // The guest ends on its own, having seen all of it; its boat leaves.
+    int code = -1;
+    WaitFor(
+        [&]
+        {
+            HoldOwnBoat(TwoGamesHostX);
+            code = GuestExit();
+            return code >= 0;
+        },
+        30);
+    EXPECT_EQ(code, 0);
+    EXPECT_TRUE(WaitFor([&] { return game.GetPlayerCount() == 2; }));
+    EXPECT_EQ(RacePlayer(guestId), nullptr);
+}
+
+class NetTwoGamesChild : public NetTwoGamesSide
+{
+};
+
+TEST_F(NetTwoGamesChild, Guest)
+{
+    const char* role = std::getenv(TwoGamesRoleVariable);
+    const char* portText = std::getenv(TwoGamesPortVariable);
+    if (role == nullptr || std::strcmp(role, "guest") != 0 || portText == nullptr)
+        GTEST_SKIP() << "the guest's part of NetTwoGamesTest (run by it)";
+    const u16 port = static_cast<u16>(std::atoi(portText));
+    EnableNetwork(port, "Guesto");
+    CSalvorin& game = Game();
+    // Its server cannot take the host's ports: this copy cannot host.
+    EXPECT_FALSE(game.IsNetServerStarted());
+    game.SetServer(true);
+    EXPECT_FALSE(game.IsServer());
+
+    // The host found by the browser's query, and joined.
+    COrqNetServerListRoom* browser = game.GetNetServerListRoom();
+    ASSERT_NE(browser, nullptr);
+    s32 found = -1;
+    ASSERT_TRUE(WaitFor(
+        [&]
+        {
+            for (u32 i = 0; i < browser->GetHostCount(); ++i)
+                if (browser->GetHost(i)->m_IsGuest == 0)
+                    found = static_cast<s32>(i);
+            if (found < 0 && m_Core != nullptr && (GameTime() / 50) % 20 == 0)
+                browser->FindServers();
+            return found >= 0;
+        }))
+        << "no host found";
+    ASSERT_TRUE(browser->JoinHost(static_cast<u32>(found)));
+    ASSERT_TRUE(WaitFor([&] { return m_Client->GetState() == COrqNetClient::State_Lobby; }));
+    const u32 me = game.GetMenuParticipant(0)->m_Id;
+    game.GetNetRoom()->SetReady(me, true);
+    game.GetNetRoom()->SendClientDesc(me);
+
+    // Loaded and started on the host's word.
+    ASSERT_TRUE(WaitFor([&] { return m_Client->GetState() == COrqNetClient::State_Racing; }, 30));
+    EXPECT_EQ(game.GetLoadNetRaceCalls(), 1u);
+    ASSERT_EQ(game.GetPlayerCount(), 3u);
+    const std::vector<u32>& hostIds = m_Client->GetHostPlayerIds();
+    ASSERT_FALSE(hostIds.empty());
+    const u32 hostId = hostIds.front();
+    ASSERT_TRUE(WaitFor(
+        [&]
+        {
+            HoldOwnBoat(TwoGamesGuestX);
+            return OtherBoatX(hostId) < TwoGamesHostX + 1.0f;
+        }))
+        << "the host's boat never came here";
+
+    ASSERT_TRUE(WaitFor(
+        [&]
+        {
+            HoldOwnBoat(TwoGamesGuestX);
+            return HasChatLine("from host");
+        }));
+    EXPECT_FALSE(HasChatLine("forged"));
+    EXPECT_FALSE(HasChatLine("forged system"));
+    game.SendChat("from guest", -1);
+
+    // This boat's finish and a penalty go to the host; the host's penalty comes.
+    COrqCompetitor* own = CompetitorOf(me);
+    ASSERT_NE(own, nullptr);
+    CMwNodRef<COrqPairRecord> result = new COrqPairRecord;
+    result->m_Time = 321.5f;
+    game.SendFinishResult(result.Get(), own);
+    PenaliseOwnBoat();
+    ASSERT_TRUE(WaitFor(
+        [&]
+        {
+            HoldOwnBoat(TwoGamesGuestX);
+            COrqCompetitor* host = CompetitorOf(hostId);
+            return host != nullptr && host->HasIncidents();
+        }))
+        << "the host's penalty never came";
+    // Long enough for the line and the boat's states to leave.
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    while (std::chrono::steady_clock::now() < end)
+    {
+        HoldOwnBoat(TwoGamesGuestX);
+        Step();
+    }
+}

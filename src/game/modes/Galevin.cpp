@@ -677,7 +677,7 @@ void CGalevin::AddMediaFolders(CSystemEngine* engine)
     for (s32 it = engine->GetFirstSearchFolder(CGalevinRace::ClassId); it >= 0;)
     {
         engine->GetNextSearchFolder(it, folder);
-        if (folder.GetText() != nullptr && std::strcmp(folder.GetText(), RaceFolder) == 0)
+        if (it >= 0 && folder.GetText() != nullptr && std::strcmp(folder.GetText(), RaceFolder) == 0)
             return;
     }
     AddDefaultMediaFolders(engine);
@@ -702,8 +702,10 @@ void CGalevin::StepLogic()
 void CGalevin::ShowMenu()
 {
     if (!m_MenuCommand)
+    {
         m_MenuCommand = new CMwCmdFastCall(this, &CGalevin::StepMenu);
-    m_MenuCommand->SetScheme(TrickScheme);
+        m_MenuCommand->SetScheme(TrickScheme);
+    }
     if (!m_MenuCommand->IsInstalled())
         m_MenuCommand->Install();
     CreatePlayer();

@@ -343,7 +343,7 @@ bool CGalevin::LoadRace(const char* fileName)
     CMwNodRef<CGalevinRace> race = LoadByName<CGalevinRace>(fileName, CGalevinRace::ClassId);
     if (!race)
     {
-        CSystemEngine* system = MwGetGlobalEngine<CSystemEngine>();
+        CSystemEngine* system = GetSystemEngine();
         CSystemFids* folder = system ? system->GetGameDataFolder() : nullptr;
         CMwNod* loaded = nullptr;
         const bool ok = folder != nullptr && fileName != nullptr &&
@@ -669,7 +669,7 @@ bool CGalevin::StepExitCountdownForTricks()
 void CGalevin::AddMediaFolders(CSystemEngine* engine)
 {
     if (engine == nullptr)
-        engine = MwGetGlobalEngine<CSystemEngine>();
+        engine = GetSystemEngine();
     if (engine == nullptr)
         return;
     // Once per engine: every application of the mode asks for the same folders.

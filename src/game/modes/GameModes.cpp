@@ -51,7 +51,7 @@ CMwNodRef<CGameApp> StartGameMode(const char* commandLine, CSystemWindow* window
                                   CSystemMouse* mouse, CMwCmd* exitCommand)
 {
     const SGameModeRow* row = FindGameMode(commandLine);
-    CSystemEngine* engine = MwGetGlobalEngine<CSystemEngine>();
+    CSystemEngine* engine = GetSystemEngine();
     if (row == nullptr || engine == nullptr)
         return {};
     EnsureModeSearchFolder(engine);

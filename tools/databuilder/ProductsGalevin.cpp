@@ -214,14 +214,14 @@ CMwNod* MakeYacht(CDataBuildContext&, const SDataProduct&)
                            NewShape(GmSurfType_Sphere, {0.2f, 0.2f, 0.2f})));
     root->AddChild(mast);
 
+    // The mode sets up the wheels and the automatic sail of each player's
+    // copy: the file holds the yacht as loading gives it back.
     auto* yacht = new CSceneToySandYacht;
     yacht->SetIdName("BlueSandYacht");
-    yacht->SetupWheels(true);
     yacht->SetSolid(CMwNodRef<CPlugSolid>(NewSolid(root, 300.f)).Get());
     CMwNodRef<CPlugFileText> polar(new CPlugFileText);
     polar->SetText(YachtPolar);
     yacht->SetVppFile(polar.Get());
-    yacht->SetSailAutomatic(true);
     return yacht;
 }
 

@@ -20,6 +20,7 @@
 #include "game/modes/GalevinRace.h"
 #include "game/modes/GameModes.h"
 #include "plug/solid/PlugSolid.h"
+#include "plug/solid/PlugSurface.h"
 #include "plug/text/PlugFont.h"
 #include "plug/tree/PlugTree.h"
 #include "scene/Scene3d.h"
@@ -139,6 +140,7 @@ TEST_F(GalevinDataTest, ModeStartsRacesResetsAndExits)
     };
     CMwNodRef<CExitCounter> counter(new CExitCounter);
     CMwNodRef<CMwCmdFastCall> exitCommand(new CMwCmdFastCall(counter.Get(), &CExitCounter::Count));
+    CPlugSurface::InitPairTables(); // as the program's start-up does
     CMwNodRef<CGameApp> app = StartGameMode("/galevin", nullptr, nullptr, nullptr, exitCommand.Get());
     ASSERT_NE(app.Get(), nullptr);
     ASSERT_EQ(app->GetClassId(), CGalevin::ClassId);

@@ -128,9 +128,9 @@ TEST_F(GalevinDataTest, DefaultRaceHoldsItsCourse)
 }
 
 // "/galevin": the mode starts from its game file, its menu starts the
-// default race with one yacht on the first start place; the yacht is
-// simulated with its automatic sail pulling; a reset puts it back; the exit ends the race
-// and runs the exit command.
+// default race with one yacht on the first start place; the yacht sails
+// away under its automatic sail; a reset puts it back; the exit ends the
+// race and runs the exit command.
 TEST_F(GalevinDataTest, ModeStartsRacesResetsAndExits)
 {
     struct CExitCounter : CMwNod
@@ -159,13 +159,14 @@ TEST_F(GalevinDataTest, ModeStartsRacesResetsAndExits)
     ASSERT_NE(game->GetRace()->GetMainCheckPoint(), nullptr);
     EXPECT_TRUE(game->GetRace()->GetMainCheckPoint()->IsActive());
 
-    // Some seconds of racing: the yacht is simulated, its sail pulls across
-    // the wind.
+    // Some seconds of racing: on its wheels, the yacht sails away across the
+    // wind under its automatic sail.
     for (u32 i = 0; i < 300; ++i)
         Frame(16);
     EXPECT_GT(yacht->GetSailDrive(), 0.f);
+    EXPECT_TRUE(yacht->HasWheelContact());
     const GmVec3 moved = yacht->GetLocation()->m_Trans;
-    EXPECT_GT(std::fabs(moved.y - start.y), 0.1f);
+    EXPECT_GT(moved.x - start.x, 5.f);
 
     game->Reset();
     const GmVec3 back = yacht->GetLocation()->m_Trans;

@@ -144,14 +144,17 @@ CPlugSurfaceGeom* NewShape(u32 type, const GmVec3& size, u16 material = 0)
     return surface;
 }
 
-// A rooted, named node, drawn as a box of one colour (when a size is given)
-// and colliding through its shape (when one is given).
+// A rooted, named, collidable node, drawn as a box of one colour (when a
+// size is given) and colliding through its shape (when one is given).
 CPlugTree* NewNode(const char* name, const GmVec3& at, const GmVec3* drawn, const f32 (&rgba)[4],
                    CPlugSurfaceGeom* shape = nullptr)
 {
     auto* tree = new CPlugTree; // owned by its parent or its solid
     tree->SetIdName(name);
     tree->SetIsRooted(true);
+    // The collisions walk down collidable nodes only: every node is, so that
+    // the shapes below the root (wheels, hull) are reached.
+    tree->SetFlag(CPlugTree::Flag_IsCollidable, true);
     tree->SetLocationTranslation(at);
     if (drawn != nullptr)
     {
@@ -164,7 +167,6 @@ CPlugTree* NewNode(const char* name, const GmVec3& at, const GmVec3* drawn, cons
     {
         const CMwNodRef<CPlugSurfaceGeom> held(shape);
         tree->SetSurface(shape);
-        tree->SetFlag(CPlugTree::Flag_IsCollidable, true);
     }
     return tree;
 }

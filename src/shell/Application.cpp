@@ -9,6 +9,8 @@
 #include "foundation/nod/MwClassInfo.h"
 #include "foundation/nod/MwId.h"
 #include "foundation/param/MwMemberPath.h"
+#include "game/GameApp.h"
+#include "game/modes/GameModes.h"
 #include "modeling/Modeling.h"
 #include "platform/Clock.h"
 #include "platform/MessageBox.h"
@@ -187,19 +189,38 @@ bool CApplication::StartGame()
         return false;
     }
 
-    m_Game = new CSalvorin;
     CMwNodRef<CMwCmdFastCall> exitCommand = new CMwCmdFastCall(this, &CApplication::OnQuit);
-    m_Game->Init(m_MainWindow.Get(), exitCommand.Get());
-    m_Game->SetInputDevice(m_GameKeyboard.Get());
-    m_Game->SetInputDevice(m_GameMouse.Get());
-    m_Game->m_ConfigNoBackgroundMenuScene = m_NoMenuBackground;
-    m_Game->m_ConfigLogScoresToFile = m_LogScores;
-
     CMwCmdBufferCore* scheduler = CMwCmdBufferCore::GetInstance();
-    scheduler->SetRunSwitch(true);
-    if (m_DumpSchemes != 0 && OpenLogFile(SchemeLogName, false))
-        scheduler->SetLayoutWatch(true);
-    m_Game->Start();
+    if (FindGameMode(m_CommandLine.GetText()) != nullptr)
+    {
+        // A game mode in place of the sailing game: m_Game stays null.
+        scheduler->SetRunSwitch(true);
+        if (m_DumpSchemes != 0 && OpenLogFile(SchemeLogName, false))
+            scheduler->SetLayoutWatch(true);
+        CMwNodRef<CGameApp> mode = StartGameMode(m_CommandLine.GetText(), m_MainWindow.Get(),
+                                                 m_GameKeyboard.Get(), m_GameMouse.Get(), exitCommand.Get());
+        if (!mode)
+        {
+            PlatformMessageBox("Could not start the game.\r\n  System error!", "Initialisation");
+            s_ExitFunction(1);
+            return false;
+        }
+        m_ModeGame = mode.Detach();
+    }
+    else
+    {
+        m_Game = new CSalvorin;
+        m_Game->Init(m_MainWindow.Get(), exitCommand.Get());
+        m_Game->SetInputDevice(m_GameKeyboard.Get());
+        m_Game->SetInputDevice(m_GameMouse.Get());
+        m_Game->m_ConfigNoBackgroundMenuScene = m_NoMenuBackground;
+        m_Game->m_ConfigLogScoresToFile = m_LogScores;
+
+        scheduler->SetRunSwitch(true);
+        if (m_DumpSchemes != 0 && OpenLogFile(SchemeLogName, false))
+            scheduler->SetLayoutWatch(true);
+        m_Game->Start();
+    }
     scheduler->SetTime(1);
     scheduler->SetTimeSpeed(1.0f);
 
@@ -281,6 +302,11 @@ void CApplication::Shutdown()
 CSalvorin* CApplication::TakeGame()
 {
     return std::exchange(m_Game, nullptr);
+}
+
+CGameApp* CApplication::TakeModeGame()
+{
+    return std::exchange(m_ModeGame, nullptr);
 }
 
 void ApplyViewportDefaults(CVisionViewportDx8* viewport, u32* result)

@@ -6,10 +6,12 @@
 // record of its own.
 #pragma once
 
+#include "foundation/base/FastString.h"
 #include "foundation/base/MwTypes.h"
 #include "foundation/nod/MwNod.h"
 #include "platform/WindowHandle.h"
 
+class CGameApp;
 class CMwCmdFastCall;
 class CMwEngine;
 class CMwEngineTable;
@@ -79,6 +81,11 @@ public:
     CSalvorin* GetGame() const { return m_Game; }
     // Hands the game object over (tests that end it themselves).
     CSalvorin* TakeGame();
+    // The application of the game mode that a switch of the command line
+    // started in place of the sailing game (GameModes.h); null otherwise.
+    CGameApp* GetModeGame() const { return m_ModeGame; }
+    // Hands it over with its reference (tests that end it themselves).
+    CGameApp* TakeModeGame();
     u32 GetTickCount() const { return m_TickCount; }
 
     PlatformWindowHandle m_WindowHandle = nullptr;
@@ -88,6 +95,9 @@ public:
     // Switch "/dumpschemes": the scheduler's layout watch writes what each
     // scheme holds to the log file SchemeLogName (docs/frame.md).
     u32 m_DumpSchemes = 0;
+    // The lower-cased command line: a game mode's switch in it starts that
+    // mode instead of the sailing game.
+    CFastString m_CommandLine;
 
 private:
     CMwNodRef<CSystemWindow> m_SettingsWindow;
@@ -95,6 +105,8 @@ private:
     // only runs its exit command and is not deleted (the process ends), so no
     // reference is taken; TakeGame hands it to a caller that ends it.
     CSalvorin* m_Game = nullptr;
+    // As the game object: one reference, never given back here.
+    CGameApp* m_ModeGame = nullptr;
     CMwNodRef<CSystemKeyboard> m_WindowKeyboard;
     CMwNodRef<CSystemKeyboard> m_GameKeyboard;
     CMwNodRef<CMwCmdFastCall> m_GameKeyboardCmd;

@@ -1,5 +1,7 @@
 #include "shell/WinMain.h"
 
+#include "game/GameApp.h"
+
 #include "foundation/base/ExceptionReport.h"
 #include "foundation/base/FastString.h"
 #include "platform/MessageBox.h"
@@ -58,6 +60,8 @@ std::intptr_t MainWndProc(PlatformWindowHandle window, u32 message, std::uintptr
     case PlatformMsg_Destroy:
         if (app.GetGame() != nullptr)
             app.GetGame()->Exit();
+        else if (app.GetModeGame() != nullptr)
+            app.GetModeGame()->Exit();
         else
             app.OnQuit();
         break;
@@ -128,6 +132,7 @@ int SalvorinWinMain(void* instance, const char* commandLine, s32 /*showCommand*/
     app.m_NoMenuBackground = std::strstr(text, "/nomenubg") != nullptr ? 1 : 0;
     app.m_LogScores = std::strstr(text, "/logscores") != nullptr ? 1 : 0;
     app.m_DumpSchemes = std::strstr(text, "/dumpschemes") != nullptr ? 1 : 0;
+    app.m_CommandLine.Set(text);
 
     ApplySpanishDataSet();
     // Every text the game shows from its own code comes from these tables.

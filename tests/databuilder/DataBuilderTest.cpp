@@ -357,7 +357,7 @@ TEST_F(DataBuilderLoadTest, FontsHaveAGlyphForEveryByteAndInkWhereTheyDraw)
             }
         }
     }
-    EXPECT_EQ(fonts, 4u);
+    EXPECT_EQ(fonts, 5u);
 }
 
 TEST_F(DataBuilderLoadTest, BoatListHoldsEightBoatsAClassInTheGameFormat)

@@ -121,6 +121,9 @@ public:
     static constexpr const char* DefaultRaceFile = "Level01.Galevin.Knv";
     static constexpr const char* LogoFile = "GalevinLogo.Solid.knv";
     static constexpr const char* BonusGroupName = "Bonuses";
+    static constexpr const char* RaceFolder = "Galevin\\";
+    // The per-frame buffer of the trick and menu commands.
+    static constexpr u32 TrickScheme = 13;
     static const char* const HudSolidFiles[HudSolid_Count];
     static const char* const HudSoundFiles[HudSound_Count];
 
@@ -147,6 +150,7 @@ public:
     // A released trick text or HUD toy of a pilot is forgotten; other nodes go
     // to the application's.
     void OnDependencyReleased(CMwNod* nod) override;
+    void OnDependencyDestroyed(CMwNod* nod) override;
     // WindDirection and WindSpeed go through SetWind; the rest to the
     // application's.
     u32 VirtualSet(CMwMemberPath* path, const void* value) override;
@@ -313,12 +317,19 @@ public:
     // The pilot chosen for each player in the menus (pilot 0 when none).
     CFastBuffer<u32> m_ChosenPilots;
 
-private:
-    // Forgets the trick text and every pilot's HUD toys, each removed from
-    // its scene and no longer watched.
-    void DropHudToys(bool trickText);
-    // Removes the toy from its scene and stops watching it; clears the slot.
+    // ---- HUD toys kept by the application (the trick text, the pilots'
+    // icons and texts): watched as dependencies, forgotten when released ----
+    // Drops the toy in the slot (DropWatchedToy), then keeps and watches the
+    // new one.
+    void WatchToy(CSceneToy*& slot, CSceneToy* toy);
+    // Stops watching the toy and removes it from its scene; clears the slot.
     void DropWatchedToy(CSceneToy*& toy);
+    // Every pilot's HUD toys, and with the flag the trick text, dropped.
+    void DropHudToys(bool trickText);
+
+private:
+    // A watched toy that is going away leaves its slot.
+    void ForgetToy(const CMwNod* nod);
 
     CMwNodRef<CGalevinRace> m_Race;
     CMwNodRef<CScene3d> m_RaceScene;

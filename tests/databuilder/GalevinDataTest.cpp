@@ -1,0 +1,181 @@
+// The second racing mode's data on a copy of the built data folder: every
+// file the mode loads by name resolves through the mode's own search
+// folders as the class it asks for; the yacht, the race and the font hold
+// what the mode needs; and the mode's game file, started as "/galevin"
+// starts it, runs a race of the default level with one yacht, a reset and
+// the exit.
+#include "DataProducts.h"
+#include "regatta/SalvorinGameFixture.h"
+
+#include "SalvorinPaths.h"
+#include "foundation/cmd/MwCmdFastCall.h"
+#include "foundation/nod/MwId.h"
+#include "game/GameEngine.h"
+#include "game/GamePlayer.h"
+#include "game/GameStageTriggers.h"
+#include "game/GameTriggerGroup.h"
+#include "game/modes/Galevin.h"
+#include "game/modes/GalevinBonus.h"
+#include "game/modes/GalevinCheckPoint.h"
+#include "game/modes/GalevinRace.h"
+#include "game/modes/GameModes.h"
+#include "plug/solid/PlugSolid.h"
+#include "plug/solid/PlugSurface.h"
+#include "plug/text/PlugFont.h"
+#include "plug/tree/PlugTree.h"
+#include "scene/Scene3d.h"
+#include "scene/SceneMobil.h"
+#include "scene/toys/SceneToySandYacht.h"
+#include "system/SystemNodArchive.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+
+namespace
+{
+class GalevinDataTest : public SalvorinGameFixture
+{
+protected:
+    static void SetUpTestSuite() { CMwClassInfo::InitAll(); }
+    void SetUp() override
+    {
+        std::filesystem::copy(SALVORIN_BUILT_DATA, m_Root.Native(),
+                              std::filesystem::copy_options::recursive |
+                                  std::filesystem::copy_options::overwrite_existing);
+        m_Engines->AddEngine(CGameEngine::EngineId, new CGameEngine);
+    }
+
+    // Loads the file by name as the class, as the mode does; held for the test.
+    CMwNod* Resolve(const char* name, u32 classId)
+    {
+        CMwNod* nod = nullptr;
+        if (!LoadNodByName(name, nod, classId) || nod == nullptr)
+            return nullptr;
+        m_Loaded.emplace_back(nod);
+        return nod->IsKindOf(classId) ? nod : nullptr;
+    }
+
+    std::vector<CMwNodRef<CMwNod>> m_Loaded;
+};
+
+u32 CountGalevinTriggers(CGameStageTriggers* triggers, u32 classId)
+{
+    u32 count = 0;
+    for (u32 i = 0; i < triggers->GetTriggerCount(); ++i)
+        if (triggers->GetTrigger(i) != nullptr && triggers->GetTrigger(i)->GetClassId() == classId)
+            ++count;
+    return count;
+}
+
+// The files through the mode's search folders; the ones this build does not
+// make (music, HUD solids and sounds, the logo) leave the fields empty.
+TEST_F(GalevinDataTest, FilesResolveThroughTheModeFolders)
+{
+    CMwNodRef<CGalevin> game(new CGalevin); // registers the folders
+    EXPECT_NE(Resolve(CGalevin::YachtFile, CSceneToySandYacht::ClassId), nullptr);
+    EXPECT_NE(Resolve(CGalevin::DefaultRaceFile, CGalevinRace::ClassId), nullptr);
+    EXPECT_NE(Resolve(CGalevin::FontFile, CPlugFont::ClassId), nullptr);
+    EXPECT_NE(game->GetFont(), nullptr);
+    EXPECT_EQ(game->GetDemoMusic(), nullptr);
+    EXPECT_EQ(game->GetHudSolid(CGalevin::HudSolid_Heart), nullptr);
+    EXPECT_EQ(game->GetHudSound(CGalevin::HudSound_Swing), nullptr);
+    EXPECT_EQ(Resolve(CGalevin::LogoFile, CPlugSolid::ClassId), nullptr);
+
+    // The game engine makes the application from its class id.
+    CGameEngine engine;
+    CMwNodRef<CMwNod> made(engine.CreateNodByClassId(CGalevin::ClassId, nullptr));
+    ASSERT_NE(made.Get(), nullptr);
+    EXPECT_EQ(made->GetClassId(), CGalevin::ClassId);
+}
+
+// The yacht: the three wheels, the mast with its sail, a hull that collides,
+// and a polar of its own.
+TEST_F(GalevinDataTest, YachtHoldsItsWheelsMastSailAndPolar)
+{
+    CMwNodRef<CGalevin> game(new CGalevin);
+    auto* yacht = static_cast<CSceneToySandYacht*>(Resolve(CGalevin::YachtFile, CSceneToySandYacht::ClassId));
+    ASSERT_NE(yacht, nullptr);
+    CPlugTree* root = yacht->GetTree();
+    ASSERT_NE(root, nullptr);
+    for (const char* name : {"FrontWheel", "LeftWheel", "RightWheel", "Mast", "Sail", "Hull"})
+        EXPECT_NE(root->FindById(MwId::CreateFromName(name)), nullptr) << name;
+    EXPECT_GE(yacht->GetPolar().GetCurveCount(), 2u);
+    EXPECT_NE(yacht->GetSailTree(), nullptr);
+}
+
+// The default race: a scene with two start locations and a sand ground;
+// three checkpoints, and the three bonuses in their group.
+TEST_F(GalevinDataTest, DefaultRaceHoldsItsCourse)
+{
+    CMwNodRef<CGalevin> game(new CGalevin);
+    auto* race = static_cast<CGalevinRace*>(Resolve(CGalevin::DefaultRaceFile, CGalevinRace::ClassId));
+    ASSERT_NE(race, nullptr);
+    ASSERT_NE(race->GetScene(), nullptr);
+    EXPECT_EQ(race->GetScene()->GetLocations().GetCount(), 2u);
+    auto* triggers = static_cast<CGameStageTriggers*>(race->FindProp(CGameStageTriggers::ClassId));
+    ASSERT_NE(triggers, nullptr);
+    EXPECT_EQ(CountGalevinTriggers(triggers, CGalevinCheckPoint::ClassId), 3u);
+    CGameTrigger* group = triggers->FindTrigger(MwId::CreateFromName(CGalevin::BonusGroupName));
+    ASSERT_NE(group, nullptr);
+    ASSERT_TRUE(group->IsKindOf(CGameTriggerGroup::ClassId));
+    // The bonuses are the group's members.
+    auto* bonuses = static_cast<CGameTriggerGroup*>(group);
+    ASSERT_EQ(bonuses->GetTriggerCount(), 3u);
+    for (u32 i = 0; i < 3; ++i)
+        EXPECT_EQ(bonuses->GetTrigger(i)->GetClassId(), CGalevinBonus::ClassId);
+}
+
+// "/galevin": the mode starts from its game file, its menu starts the
+// default race with one yacht on the first start place; the yacht sails
+// away under its automatic sail; a reset puts it back; the exit ends the
+// race and runs the exit command.
+TEST_F(GalevinDataTest, ModeStartsRacesResetsAndExits)
+{
+    struct CExitCounter : CMwNod
+    {
+        u32 m_Count = 0;
+        void Count() { ++m_Count; }
+    };
+    CMwNodRef<CExitCounter> counter(new CExitCounter);
+    CMwNodRef<CMwCmdFastCall> exitCommand(new CMwCmdFastCall(counter.Get(), &CExitCounter::Count));
+    CPlugSurface::InitPairTables(); // as the program's start-up does
+    CMwNodRef<CGameApp> app = StartGameMode("/galevin", nullptr, nullptr, nullptr, exitCommand.Get());
+    ASSERT_NE(app.Get(), nullptr);
+    ASSERT_EQ(app->GetClassId(), CGalevin::ClassId);
+    auto* game = static_cast<CGalevin*>(app.Get());
+    EXPECT_EQ(counter->m_Count, 0u);
+    EXPECT_TRUE(game->IsInRace());
+    ASSERT_NE(game->GetRace(), nullptr);
+    ASSERT_EQ(game->GetPlayerCount(), 1u);
+    CSceneToySandYacht* yacht = game->GetYacht(0);
+    ASSERT_NE(yacht, nullptr);
+    EXPECT_TRUE(yacht->IsSailAutomatic());
+    EXPECT_EQ(yacht->GetSector(), game->GetRaceScene()->GetSector(0));
+    const GmVec3 start = yacht->GetLocation()->m_Trans;
+    EXPECT_NEAR(start.x, -20.f, 1e-3f);
+    EXPECT_NEAR(start.z, -64.f, 1e-3f);
+    ASSERT_NE(game->GetRace()->GetMainCheckPoint(), nullptr);
+    EXPECT_TRUE(game->GetRace()->GetMainCheckPoint()->IsActive());
+
+    // Some seconds of racing: on its wheels, the yacht sails away across the
+    // wind under its automatic sail.
+    for (u32 i = 0; i < 300; ++i)
+        Frame(16);
+    EXPECT_GT(yacht->GetSailDrive(), 0.f);
+    EXPECT_TRUE(yacht->HasWheelContact());
+    const GmVec3 moved = yacht->GetLocation()->m_Trans;
+    EXPECT_GT(moved.x - start.x, 5.f);
+
+    game->Reset();
+    const GmVec3 back = yacht->GetLocation()->m_Trans;
+    EXPECT_NEAR(back.x, -20.f, 1e-3f);
+    EXPECT_NEAR(back.z, -64.f, 1e-3f);
+
+    game->Exit();
+    EXPECT_EQ(counter->m_Count, 1u);
+    EXPECT_EQ(game->GetRace(), nullptr);
+    game->RemoveAllPlayers();
+}
+} // namespace

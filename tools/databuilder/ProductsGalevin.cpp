@@ -1,0 +1,360 @@
+// The second racing mode's files:
+// - "Media\Font\Texture\Comic.Texture.knv" and "Media\Font\Comic.Font.knv":
+//   the mode's text font, rendered from the DejaVu fonts as the game's are;
+// - "Mobil\Vehicle\SandYacht\Blue.SandYacht.Knv": the land yacht of every
+//   pilot, a box hull on three wheels ("FrontWheel", "LeftWheel",
+//   "RightWheel", the side ones hung from their arms) with a "Mast" holding
+//   its "Sail", and a polar text of its own;
+// - "Galevin\Level01.Galevin.Knv": the default race, a flat sand ground
+//   (ground kind 5) under gravity with two start locations, three checkpoints chained
+//   A -> B -> C -> A and the bonuses "Heart", "Gold" and "Special" under the
+//   trigger group "Bonuses";
+// - "Modes\Galevin.Game.Knv": the mode's application, started by "/galevin".
+// The mode's music, HUD solids and sounds and its logo are not made: the
+// mode leaves their fields empty.
+#include "DataBitmaps.h"
+#include "DataProducts.h"
+#include "FontAtlas.h"
+
+#include "game/GameStageTriggers.h"
+#include "game/GameTriggerGroup.h"
+#include "game/modes/Galevin.h"
+#include "game/modes/GalevinBonus.h"
+#include "game/modes/GalevinCheckPoint.h"
+#include "game/modes/GalevinRace.h"
+#include "geometry/GmSurf.h"
+#include "hms/HmsItem.h"
+#include "plug/image/PlugBitmap.h"
+#include "plug/shader/PlugShaderApply.h"
+#include "plug/solid/PlugSolid.h"
+#include "plug/solid/PlugSurfaceGeom.h"
+#include "plug/text/PlugFileText.h"
+#include "plug/text/PlugFontBitmap.h"
+#include "plug/tree/PlugTree.h"
+#include "plug/visual/PlugVisualIndexedTriangles.h"
+#include "scene/Scene3d.h"
+#include "scene/SceneField.h"
+#include "scene/SceneLocation.h"
+#include "scene/SceneMobil.h"
+#include "scene/SceneSector.h"
+#include "scene/toys/SceneToySandYacht.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace
+{
+constexpr const char* ComicBitmapPath = "Media\\Font\\Texture\\Comic.Texture.knv";
+constexpr const char* ComicFontPath = "Media\\Font\\Comic.Font.knv";
+constexpr const char* ComicTrueType = "DejaVuSans-Bold.ttf";
+constexpr u32 ComicPixelHeight = 32;
+constexpr u16 GroundSandMaterial = 5;
+constexpr f32 GroundHalfSize = 400.f;
+
+// The land yacht's polar: boat speed by wind angle, for two wind speeds.
+const char* const YachtPolar = "VPP_FILE\r\n2\r\n"
+                               "20 5 0 0 0.7853982 6 1.5707964 10 2.3561945 9 3.1415927 5 0 0\r\n"
+                               "150 5 0 0 0.7853982 20 1.5707964 30 2.3561945 25 3.1415927 15 0 0\r\n";
+
+// ------------------------------------------------------------- the font
+
+const SFontAtlas* GetComicAtlas(CDataBuildContext& context)
+{
+    static SFontAtlas s_Atlas;
+    static bool s_Made = false;
+    if (!s_Made)
+    {
+        std::string error;
+        if (!RenderFontAtlas(context.GetFontFolder() + "/" + ComicTrueType, ComicPixelHeight, s_Atlas, error))
+        {
+            std::fprintf(stderr, "salvorin2-data: %s\n", error.c_str());
+            return nullptr;
+        }
+        s_Made = true;
+    }
+    return &s_Atlas;
+}
+
+CMwNod* MakeComicBitmap(CDataBuildContext& context, const SDataProduct&)
+{
+    const SFontAtlas* atlas = GetComicAtlas(context);
+    return atlas ? NewPixelsBitmap(atlas->m_Width, atlas->m_Height, atlas->m_Texels, false) : nullptr;
+}
+
+CMwNod* MakeComicFont(CDataBuildContext& context, const SDataProduct&)
+{
+    const SFontAtlas* atlas = GetComicAtlas(context);
+    CPlugBitmap* bitmap = context.FindAs<CPlugBitmap>(EDataRoot::GameData, ComicBitmapPath);
+    if (atlas == nullptr || bitmap == nullptr)
+        return nullptr;
+    CPlugFontBitmap* font = new CPlugFontBitmap;
+    font->SetBitmap(bitmap);
+    font->SetGlyphs(atlas->m_Glyphs.data(), static_cast<u32>(atlas->m_Glyphs.size()));
+    font->SetMetrics(atlas->m_CellHeight, atlas->m_BaseLine);
+    font->SetIsAlphaBlended(true);
+    return font;
+}
+
+// ------------------------------------------------------------- meshes and shapes
+
+// An axis-aligned box between two corners, flat-shaded.
+CPlugVisualIndexedTriangles* NewBoxVisual(const GmVec3& lo, const GmVec3& hi)
+{
+    std::vector<CPlugVertex> vertices;
+    std::vector<u16> indices;
+    auto quad = [&](const GmVec3(&corners)[4], const GmVec3& normal)
+    {
+        const u16 base = static_cast<u16>(vertices.size());
+        for (const GmVec3& p : corners)
+            vertices.push_back(CPlugVertex{p, normal, {1.f, 1.f, 1.f, 1.f}});
+        for (u16 i : {0, 1, 2, 0, 2, 3})
+            indices.push_back(static_cast<u16>(base + i));
+    };
+    const f32 x0 = lo.x, y0 = lo.y, z0 = lo.z, x1 = hi.x, y1 = hi.y, z1 = hi.z;
+    quad({{x1, y0, z0}, {x1, y1, z0}, {x1, y1, z1}, {x1, y0, z1}}, {1.f, 0.f, 0.f});
+    quad({{x0, y0, z1}, {x0, y1, z1}, {x0, y1, z0}, {x0, y0, z0}}, {-1.f, 0.f, 0.f});
+    quad({{x0, y1, z0}, {x0, y1, z1}, {x1, y1, z1}, {x1, y1, z0}}, {0.f, 1.f, 0.f});
+    quad({{x0, y0, z1}, {x0, y0, z0}, {x1, y0, z0}, {x1, y0, z1}}, {0.f, -1.f, 0.f});
+    quad({{x0, y0, z1}, {x1, y0, z1}, {x1, y1, z1}, {x0, y1, z1}}, {0.f, 0.f, 1.f});
+    quad({{x1, y0, z0}, {x0, y0, z0}, {x0, y1, z0}, {x1, y1, z0}}, {0.f, 0.f, -1.f});
+    auto* visual = new CPlugVisualIndexedTriangles;
+    CPlugVertex* v = new CPlugVertex[vertices.size()];
+    std::copy(vertices.begin(), vertices.end(), v);
+    u16* i = new u16[indices.size()];
+    std::copy(indices.begin(), indices.end(), i);
+    visual->SetGeometry(static_cast<u32>(vertices.size()), v, static_cast<u32>(indices.size()), i);
+    visual->UpdateBBox();
+    return visual;
+}
+
+// A collision surface: a sphere of the radius or a box of the half sizes,
+// of the ground kind.
+CPlugSurfaceGeom* NewShape(u32 type, const GmVec3& size, u16 material = 0)
+{
+    auto* surface = new CPlugSurfaceGeom;
+    surface->SetSurfType(type);
+    if (type == GmSurfType_Sphere)
+        surface->SetRadius(size.x);
+    else
+        surface->GetSurf()->m_Box = {{0.f, 0.f, 0.f}, size};
+    surface->SetMaterial(static_cast<u8>(material & 0xFF), static_cast<u8>(material >> 8));
+    surface->UpdateBBox();
+    return surface;
+}
+
+// A rooted, named, collidable node, drawn as a box of one colour (when a
+// size is given) and colliding through its shape (when one is given).
+CPlugTree* NewNode(const char* name, const GmVec3& at, const GmVec3* drawn, const f32 (&rgba)[4],
+                   CPlugSurfaceGeom* shape = nullptr)
+{
+    auto* tree = new CPlugTree; // owned by its parent or its solid
+    tree->SetIdName(name);
+    tree->SetIsRooted(true);
+    // The collisions walk down collidable nodes only: every node is, so that
+    // the shapes below the root (wheels, hull) are reached.
+    tree->SetFlag(CPlugTree::Flag_IsCollidable, true);
+    tree->SetLocationTranslation(at);
+    if (drawn != nullptr)
+    {
+        const CMwNodRef<CPlugVisualIndexedTriangles> visual(NewBoxVisual(-*drawn, *drawn));
+        const CMwNodRef<CPlugShaderApply> shader(new CPlugShaderApply);
+        shader->SetColors(rgba, true, true);
+        tree->SetVisual(visual.Get(), shader.Get(), false);
+    }
+    if (shape != nullptr)
+    {
+        const CMwNodRef<CPlugSurfaceGeom> held(shape);
+        tree->SetSurface(shape);
+    }
+    return tree;
+}
+
+CPlugSolid* NewSolid(CPlugTree* root, f32 mass)
+{
+    root->UpdateBBox(true);
+    auto* solid = new CPlugSolid;
+    solid->SetTree(root);
+    solid->GetMassProperties().m_Mass = mass;
+    return solid;
+}
+
+constexpr f32 Blue[4] = {0.15f, 0.3f, 0.85f, 1.f};
+constexpr f32 Black[4] = {0.1f, 0.1f, 0.1f, 1.f};
+constexpr f32 Wood[4] = {0.6f, 0.45f, 0.25f, 1.f};
+constexpr f32 Canvas[4] = {0.95f, 0.95f, 0.9f, 1.f};
+constexpr f32 Sand[4] = {0.87f, 0.76f, 0.5f, 1.f};
+constexpr f32 CheckRed[4] = {0.9f, 0.15f, 0.1f, 0.5f};
+constexpr f32 Gold[4] = {1.f, 0.8f, 0.1f, 1.f};
+
+// ------------------------------------------------------------- the yacht
+
+CMwNod* MakeYacht(CDataBuildContext&, const SDataProduct&)
+{
+    const GmVec3 hull{0.5f, 0.2f, 1.6f};
+    CPlugTree* root = NewNode("SandYacht", {0.f, 0.f, 0.f}, nullptr, Blue);
+    root->AddChild(NewNode("Hull", {0.f, 0.6f, 0.f}, &hull, Blue, NewShape(GmSurfType_Box, hull)));
+    const GmVec3 wheel{0.4f, 0.4f, 0.15f};
+    root->AddChild(NewNode("FrontWheel", {0.f, 0.4f, 2.f}, &wheel, Black,
+                           NewShape(GmSurfType_Sphere, {0.4f, 0.4f, 0.4f})));
+    const char* arms[] = {"LeftAbsorberAngular", "RightAbsorberAngular"};
+    const char* wheels[] = {"LeftWheel", "RightWheel"};
+    for (u32 side = 0; side < 2; ++side)
+    {
+        const GmVec3 beam{0.5f, 0.05f, 0.05f};
+        CPlugTree* arm = NewNode(arms[side], {side == 0 ? -0.5f : 0.5f, 0.4f, -1.f}, &beam, Wood);
+        arm->AddChild(NewNode(wheels[side], {side == 0 ? -0.5f : 0.5f, 0.f, 0.f}, &wheel, Black,
+                              NewShape(GmSurfType_Sphere, {0.4f, 0.4f, 0.4f})));
+        root->AddChild(arm);
+    }
+    const GmVec3 pole{0.05f, 3.f, 0.05f};
+    CPlugTree* mast = NewNode("Mast", {0.f, 0.8f, 0.4f}, &pole, Wood);
+    const GmVec3 cloth{0.02f, 2.5f, 1.2f};
+    mast->AddChild(NewNode("Sail", {0.f, 3.f, -1.2f}, &cloth, Canvas));
+    mast->AddChild(NewNode("MastCollision", {0.f, 6.f, 0.f}, nullptr, Wood,
+                           NewShape(GmSurfType_Sphere, {0.2f, 0.2f, 0.2f})));
+    root->AddChild(mast);
+
+    // The mode sets up the wheels and the automatic sail of each player's
+    // copy: the file holds the yacht as loading gives it back.
+    auto* yacht = new CSceneToySandYacht;
+    yacht->SetIdName("BlueSandYacht");
+    yacht->SetSolid(CMwNodRef<CPlugSolid>(NewSolid(root, 300.f)).Get());
+    CMwNodRef<CPlugFileText> polar(new CPlugFileText);
+    polar->SetText(YachtPolar);
+    yacht->SetVppFile(polar.Get());
+    return yacht;
+}
+
+// ------------------------------------------------------------- the race
+
+GmIso4 At(f32 x, f32 y, f32 z)
+{
+    GmIso4 location = GmIso4Identity;
+    location.SetTranslation(x, y, z);
+    return location;
+}
+
+// A mobil of the scene with its own solid, placed and named, in the
+// collision group: the ground is built (the yachts collide with it), the
+// checkpoints and bonuses detect the yachts that touch them.
+CSceneMobil* AddMobil(CSceneSector* sector, const char* name, CPlugTree* root, const GmIso4& at, u32 group)
+{
+    CMwNodRef<CSceneMobil> mobil(new CSceneMobil);
+    mobil->SetIdName(name);
+    mobil->SetSolid(CMwNodRef<CPlugSolid>(NewSolid(root, 1.f)).Get());
+    mobil->GetItem()->SetCollisionGroup(group);
+    sector->AddMobil(mobil.Get(), at);
+    return mobil.Get();
+}
+
+CMwNod* MakeLevel01(CDataBuildContext&, const SDataProduct&)
+{
+    const CMwNodRef<CScene3d> scene(new CScene3d);
+    CSceneSector* sector = scene->AddNewSector(CScene3d::SectorFlag_AmbientLight);
+
+    // The ground: a flat slab of sand, its top at height 0.
+    const GmVec3 slab{GroundHalfSize, 1.f, GroundHalfSize};
+    AddMobil(
+        sector, "Ground",
+        NewNode("Ground", {0.f, -1.f, 0.f}, &slab, Sand, NewShape(GmSurfType_Box, slab, GroundSandMaterial)),
+        GmIso4Identity, EHmsCollisionGroup_Build);
+
+    // Gravity.
+    const CMwNodRef<CSceneField> gravity(new CSceneField);
+    gravity->SetIdName("Gravity");
+    sector->AddObject(gravity.Get(), GmIso4Identity);
+    gravity->SwitchOn();
+
+    // Two start places side by side, facing +x: across the mode's wind,
+    // which blows along z.
+    for (f32 z : {-64.f, -56.f})
+    {
+        GmIso4 start = At(-20.f, 1.f, z);
+        start.m_Rot.SetColumn(0, {0.f, 0.f, -1.f});
+        start.m_Rot.SetColumn(2, {1.f, 0.f, 0.f});
+        sector->AddObject(CMwNodRef<CSceneLocation>(new CSceneLocation).Get(), start);
+    }
+
+    CGalevinRace* race = new CGalevinRace; // handed back without a reference of ours
+    race->InitProps();
+    race->SetScene(scene.Get());
+    auto* triggers = static_cast<CGameStageTriggers*>(race->FindProp(CGameStageTriggers::ClassId));
+
+    // The checkpoints: gates across the course, A -> B -> C -> A.
+    const GmVec3 gate{12.f, 4.f, 1.f};
+    const struct
+    {
+        const char* m_Name;
+        GmIso4 m_At;
+    } gates[] = {{"CheckPointA", At(0.f, 4.f, 0.f)},
+                 {"CheckPointB", At(120.f, 4.f, 120.f)},
+                 {"CheckPointC", At(-120.f, 4.f, 120.f)}};
+    CGalevinCheckPoint* points[3] = {};
+    for (u32 i = 0; i < 3; ++i)
+    {
+        CSceneMobil* mobil = AddMobil(
+            sector, gates[i].m_Name,
+            NewNode(gates[i].m_Name, {0.f, 0.f, 0.f}, &gate, CheckRed, NewShape(GmSurfType_Box, gate)),
+            gates[i].m_At, EHmsCollisionGroup_Detection);
+        CMwNodRef<CGalevinCheckPoint> point(new CGalevinCheckPoint);
+        point->SetIdName(gates[i].m_Name);
+        triggers->AddTrigger(point.Get());
+        point->SetMobil(mobil);
+        points[i] = point.Get();
+    }
+    for (u32 i = 0; i < 3; ++i)
+        points[i]->SetNextCheckPoint(points[(i + 1) % 3]);
+    race->SetMainCheckPoint(points[0]);
+
+    // The bonuses, switched on together by their group.
+    CMwNodRef<CGameTriggerGroup> group(new CGameTriggerGroup);
+    group->SetIdName(CGalevin::BonusGroupName);
+    triggers->AddTrigger(group.Get());
+    const struct
+    {
+        const char* m_Name;
+        u32 m_Type;
+        GmIso4 m_At;
+    } bonuses[] = {{"Heart", GalevinBonus_Heart, At(0.f, 1.f, 60.f)},
+                   {"Gold", GalevinBonus_Gold, At(60.f, 1.f, 60.f)},
+                   {"Special", GalevinBonus_Special, At(-60.f, 1.f, 60.f)}};
+    const GmVec3 token{0.8f, 0.8f, 0.2f};
+    for (const auto& b : bonuses)
+    {
+        CSceneMobil* mobil = AddMobil(
+            sector, b.m_Name,
+            NewNode(b.m_Name, {0.f, 0.f, 0.f}, &token, Gold, NewShape(GmSurfType_Sphere, {1.f, 1.f, 1.f})),
+            b.m_At, EHmsCollisionGroup_Detection);
+        CMwNodRef<CGalevinBonus> bonus(new CGalevinBonus);
+        bonus->SetIdName(b.m_Name);
+        bonus->m_BonusType = b.m_Type;
+        triggers->AddTrigger(bonus.Get());
+        bonus->SetMobil(mobil);
+        group->AddTrigger(bonus.Get());
+    }
+    for (u32 i = 0; i < scene->GetMobilCount(); ++i)
+        if (CSceneMobil* mobil = scene->GetMobil(i))
+            mobil->SettleStaticFlags();
+    return race;
+}
+
+// ------------------------------------------------------------- the application
+
+CMwNod* MakeGalevin(CDataBuildContext&, const SDataProduct&)
+{
+    return new CGalevin;
+}
+} // namespace
+
+void AddDataProductsGalevin(CDataProductList& list)
+{
+    AddGameDataProduct(list, EDataSave::Knv, ComicBitmapPath, CPlugBitmap::ClassId, &MakeComicBitmap);
+    AddGameDataProduct(list, EDataSave::Knv, ComicFontPath, CPlugFontBitmap::ClassId, &MakeComicFont);
+    AddGameDataProduct(list, EDataSave::Knv, "Mobil\\Vehicle\\SandYacht\\Blue.SandYacht.Knv",
+                       CSceneToySandYacht::ClassId, &MakeYacht);
+    AddGameDataProduct(list, EDataSave::Knv, "Galevin\\Level01.Galevin.Knv", CGalevinRace::ClassId,
+                       &MakeLevel01);
+    AddGameDataProduct(list, EDataSave::Knv, "Modes\\Galevin.Game.Knv", CGalevin::ClassId, &MakeGalevin);
+}

@@ -101,7 +101,6 @@ CSalvorin::CSalvorin()
     // made with their fields.
     // 2.
     g_Salvorin = this;
-    COrqChatDock::SetChatSender(&CSalvorin::SendChatFromControls);
 
     // 3.
     m_NetDesc = new COrqNetMasterHost;

@@ -290,6 +290,12 @@ void CSalvorin::SetNetworkEnabled(bool on)
         if (desc != nullptr)
             m_RaceDesc = desc;
     }
+    // Lines typed in the race chat dock and the menu chat go out while
+    // networking is on.
+    if (on)
+        COrqChatDock::SetChatSender(&CSalvorin::SendChatFromControls);
+    else if (COrqChatDock::GetChatSender() == &CSalvorin::SendChatFromControls)
+        COrqChatDock::SetChatSender(nullptr);
     COrqNetMasterHost* advert = GetNetDesc();
     if (on)
     {

@@ -8,6 +8,7 @@
 #include "regatta/OrqCompetitor.h"
 #include "regatta/OrqConfig.h"
 #include "regatta/OrqIncident.h"
+#include "regatta/OrqMenuChat.h"
 #include "regatta/OrqPairRecord.h"
 #include "regatta/OrqReferee.h"
 #include "regatta/OrqRegatta.h"
@@ -258,11 +259,21 @@ TEST_F(SalvorinNetSessionTest, ChatLinesGoWhereTheyAreShown)
     game.SendChat("ready?", -1);
     EXPECT_STREQ(dock->GetLastLine(), "Ann : ready?");
 
-    CMwNodRef<CMwNod> menuChat = new CMwNod;
+    CMwNodRef<COrqMenuChat> menuChat = new COrqMenuChat;
     game.SetMenuChat(menuChat.Get());
     game.ShowChatLine(*OrqTestChat(CNetFormOrqChat::Kind_Line, me, "lobby"));
+    game.ShowChatLine(*OrqTestChat(CNetFormOrqChat::Kind_System, me, "Bob left"));
     EXPECT_EQ(dock->GetEntries().size(), 2u);
-    EXPECT_EQ(game.GetShownChatLines().GetCount(), 4u);
+    EXPECT_EQ(game.GetShownChatLines().GetCount(), 5u);
+    EXPECT_EQ(std::string(menuChat->GetHistory().GetText()), "Ann : lobby\nBob left");
+
+    // What the menu chat and the race dock send goes through the session
+    // while networking is on.
+    ASSERT_EQ(COrqChatDock::GetChatSender(), &CSalvorin::SendChatFromControls);
+    menuChat->SetText("from the lobby");
+    EXPECT_EQ(std::string(menuChat->GetHistory().GetText()), "Ann : lobby\nBob left\nAnn : from the lobby");
+    game.SetNetworkEnabled(false);
+    EXPECT_EQ(COrqChatDock::GetChatSender(), nullptr);
     game.SetMenuChat(nullptr);
     game.SetRaceTextDisplay(nullptr);
 }

@@ -316,10 +316,11 @@ CMwNod* MakeLevel01(CDataBuildContext&, const SDataProduct&)
     {
         const char* m_Name;
         u32 m_Type;
+        f32 m_Respawn;
         GmIso4 m_At;
-    } bonuses[] = {{"Heart", GalevinBonus_Heart, At(0.f, 1.f, 60.f)},
-                   {"Gold", GalevinBonus_Gold, At(60.f, 1.f, 60.f)},
-                   {"Special", GalevinBonus_Special, At(-60.f, 1.f, 60.f)}};
+    } bonuses[] = {{"Heart", GalevinBonus_Heart, CGalevinBonus::HeartRespawnSeconds, At(0.f, 1.f, 60.f)},
+                   {"Gold", GalevinBonus_Gold, CGalevinBonus::GoldRespawnSeconds, At(60.f, 1.f, 60.f)},
+                   {"Special", GalevinBonus_Special, CGalevinBonus::SpecialRespawnSeconds, At(-60.f, 1.f, 60.f)}};
     const GmVec3 token{0.8f, 0.8f, 0.2f};
     for (const auto& b : bonuses)
     {
@@ -330,6 +331,9 @@ CMwNod* MakeLevel01(CDataBuildContext&, const SDataProduct&)
         CMwNodRef<CGalevinBonus> bonus(new CGalevinBonus);
         bonus->SetIdName(b.m_Name);
         bonus->m_BonusType = b.m_Type;
+        // Stored as loading sets them, so the file reads back unchanged.
+        bonus->m_IsRespawning = 1;
+        bonus->m_RespawningTime = b.m_Respawn;
         triggers->AddTrigger(bonus.Get());
         bonus->SetMobil(mobil);
         group->AddTrigger(bonus.Get());

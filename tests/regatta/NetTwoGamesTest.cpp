@@ -46,33 +46,6 @@ constexpr const char* TwoGamesRoleVariable = "SALVORIN_TWO_GAMES_ROLE";
 constexpr const char* TwoGamesPortVariable = "SALVORIN_TWO_GAMES_PORT";
 constexpr f32 TwoGamesHostX = -500.0f;
 constexpr f32 TwoGamesGuestX = 500.0f;
-
-u16 TwoGamesFreePort()
-{
-    for (int attempt = 0; attempt < 50; ++attempt)
-    {
-        const int tcp = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t size = sizeof(address);
-        if (tcp < 0 || bind(tcp, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 ||
-            getsockname(tcp, reinterpret_cast<sockaddr*>(&address), &size) != 0)
-        {
-            if (tcp >= 0)
-                close(tcp);
-            continue;
-        }
-        const int udp = socket(AF_INET, SOCK_DGRAM, 0);
-        const bool free = udp >= 0 && bind(udp, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0;
-        if (udp >= 0)
-            close(udp);
-        close(tcp);
-        if (free)
-            return ntohs(address.sin_port);
-    }
-    return 0;
-}
 } // namespace
 
 // One side of the two games: the game's own sessions driven by the
@@ -214,7 +187,7 @@ protected:
 
 TEST_F(NetTwoGamesTest, HostAndGuestRaceEachOther)
 {
-    const u16 port = TwoGamesFreePort();
+    const u16 port = OrqFreeLoopbackPort();
     ASSERT_NE(port, 0u);
     EnableNetwork(port, "Hostess");
     CSalvorin& game = Game();

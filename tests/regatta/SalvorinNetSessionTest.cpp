@@ -19,52 +19,15 @@
 
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <cstdlib>
 #include <string>
-
-namespace
-{
-// A port that neither a stream nor a datagram socket holds on 127.0.0.1
-// right now.
-u16 FreeSessionPort()
-{
-    for (int attempt = 0; attempt < 50; ++attempt)
-    {
-        const int tcp = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t size = sizeof(address);
-        if (tcp < 0 || bind(tcp, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 ||
-            getsockname(tcp, reinterpret_cast<sockaddr*>(&address), &size) != 0)
-        {
-            if (tcp >= 0)
-                close(tcp);
-            continue;
-        }
-        const int udp = socket(AF_INET, SOCK_DGRAM, 0);
-        const bool free = udp >= 0 && bind(udp, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0;
-        if (udp >= 0)
-            close(udp);
-        close(tcp);
-        if (free)
-            return ntohs(address.sin_port);
-    }
-    return 0;
-}
-} // namespace
 
 class SalvorinNetSessionTest : public COrqNetGameFixture
 {
 protected:
     void SetUp() override
     {
-        m_Port = FreeSessionPort();
+        m_Port = OrqFreeLoopbackPort();
         ASSERT_NE(m_Port, 0u);
         Game().m_ConfigDefaultServerPort = m_Port;
         Game().GetMenuParticipant(0)->m_Name = "Ann";
@@ -300,7 +263,7 @@ TEST_F(SalvorinNetSessionTest, HostMigrationTakesTheFirstCandidate)
     { m_Client->OnFormReceived(OrqTestAdminIds(CNetFormOrqAdmin::Command_HostPlayerIds, {0}).Get()); };
 
     // Another machine first: it is joined.
-    m_Client->GetCandidates() = {candidate(5, "bob", FreeSessionPort()), candidate(3, "me", m_Port)};
+    m_Client->GetCandidates() = {candidate(5, "bob", OrqFreeLoopbackPort()), candidate(3, "me", m_Port)};
     hostLeft();
     {
         CLogCapture capture;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "game/GameControlPlayerInput.h"
+#include "input/NamedEntry.h"
 #include "geometry/GmVec3.h"
 
 #include <memory>

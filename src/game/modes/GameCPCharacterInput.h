@@ -5,8 +5,8 @@
 #pragma once
 
 #include "game/GameControlPlayerInput.h"
-#include "input/NamedEntry.h"
 #include "geometry/GmVec3.h"
+#include "input/NamedEntry.h"
 
 #include <memory>
 

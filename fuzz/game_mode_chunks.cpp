@@ -15,6 +15,7 @@
 #include "game/modes/GalevinBonus.h"
 #include "game/modes/GalevinCheckPoint.h"
 #include "game/modes/GalevinRace.h"
+#include "game/modes/GameStory.h"
 #include "platform/Clock.h"
 #include "scene/toys/SceneToySandYacht.h"
 #include "system/SystemEngine.h"
@@ -28,7 +29,8 @@
 namespace
 {
 // Later game modes add their classes here (and seeds whose first byte is the index).
-constexpr u32 s_ModeClasses[] = {CGalevinRace::ClassId, CGalevinCheckPoint::ClassId, CGalevinBonus::ClassId};
+constexpr u32 s_ModeClasses[] = {CGalevinRace::ClassId, CGalevinCheckPoint::ClassId, CGalevinBonus::ClassId,
+                                 CGameStory::ClassId};
 
 CSystemEngine* Engine()
 {

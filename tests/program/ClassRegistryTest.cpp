@@ -473,6 +473,12 @@ const SExpectedClass s_OtherClasses[] = {
     {0x09053000, "CPlugBuildingPattern", 0x0902B000},
     {0x09054000, "CPlugBuildingKit", 0x0902B000},
     {0x09061000, "CPlugTreeBuilding", 0x0904F000},
+    {0x03015000, "CGamePlayerCharacter", 0x03002000},
+    {0x03014000, "CGameCPCharacterInput", 0x03013000},
+    {0x0304A000, "CGameStory", 0x03038000},
+    {0x0304D000, "COldGamePlayerAdventure", 0x03002000},
+    {0x0304B000, "CGameAdventureControlPlayer", 0x03013000},
+    {0x0304C000, "CGameAdventureControlPlayerVorkadel", 0x03011000},
 };
 } // namespace
 

@@ -692,12 +692,6 @@ void CGalevin::AddMediaFolders(CSystemEngine* engine)
 
 // ---------------------------------------------------------------- input, logic, menus
 
-void CGalevin::BindInputs() {}
-
-void CGalevin::StepLogic()
-{
-    StepBoostEnd();
-}
 
 void CGalevin::ShowMenu()
 {

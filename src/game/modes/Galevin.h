@@ -21,6 +21,8 @@ class CGalevinBonus;
 class CGalevinCheckPoint;
 class CGalevinControlPlayer;
 class CGalevinRace;
+class CInputDevice;
+class CInputPort;
 class CGameMobil;
 class CGamePlayer;
 class CGameTrigger;
@@ -194,11 +196,34 @@ public:
     // yacht or start sector).
     void PlaceYacht(u32 playerIndex);
 
-    // ---- Input and logic step (Galevin.cpp) ----
-    // The input bindings of a race (none yet).
+    // ---- Input and logic step (GalevinInput.cpp) ----
+    // Every binding of a race: the in-game entries on the keyboard and each
+    // control's keys and pad, in a new "InGame" map made current.
     void BindInputs();
-    // The timed logic step: the boost end.
+    // One control's entries (made once) and its keys and pad.
+    void BindPlayerInputs(u32 playerIndex, CGamePlayer* player);
+    // One control's pad inputs: the known pad's own buttons, or the default
+    // ones with a log line.
+    void BindPadInputs(CInputPort* port, CGalevinControlPlayer* control, u32 deviceIndex, CInputDevice* pad);
+    // The timed logic step: the samples of the step, each control's
+    // steering, springs and yacht inputs, the boost end.
     void StepLogic();
+    // The in-game entry of an action; null before the first binding.
+    CNamedEntry* GetInGameAction(u32 action) const
+    {
+        return action < Action_Count ? m_InGameActions[action] : nullptr;
+    }
+    // The pad the bindings know by its id.
+    static constexpr const char* KnownPadId = "b300044f-0000-0000-0000-504944564944";
+    static constexpr f32 WindSpeeds[3] = {50.f, 100.f, 150.f};
+
+    // ---- Network session calls (filled in by the network session) ----
+    // The admin form of that kind to the host (a guest) or to every guest.
+    void SendAdminToHost(u32 kind);
+    void SendAdminToGuests(u32 kind);
+    // The host's reset of a network race.
+    void ResetNetworkRace();
+    static constexpr u32 AdminExit = 14;
 
     // ---- Menus (Galevin.cpp) ----
     // Until the menus exist: one local player and the race start.

@@ -504,6 +504,8 @@ private:
     std::vector<CMwNodRef<CSceneMobil>> m_MenuTexts;
     std::vector<CMwNodRef<CSceneMobil>> m_MenuModels;
     std::vector<CMwNodRef<CSceneMobil>> m_PilotCursors;
+    // The number beside each numbered cursor (null for the single player's).
+    std::vector<CMwNodRef<CSceneMobil>> m_PilotCursorNumbers;
     CMwNodRef<CSceneMobil> m_PilotModels[PilotCount];
     CMwNodRef<CSceneMobil> m_PilotLabels[PilotCount];
     CMwNodRef<CSceneMobil> m_SelectRaceModel;

@@ -309,6 +309,7 @@ void CGalevin::BuildMenuPage(u32 page)
     m_MenuTexts.clear();
     m_MenuModels.clear();
     m_PilotCursors.clear();
+    m_PilotCursorNumbers.clear();
     m_SelectRaceModel = nullptr;
     m_Menu2d->RemoveAllMobils();
 
@@ -337,6 +338,7 @@ void CGalevin::BuildMenuPage(u32 page)
         {
             m_PilotCursors.push_back(CMwNodRef<CSceneMobil>(
                 AddMenuModel(GetMenuSolid(MenuSolid_SelectPlayer), PilotModelX[0], PilotRowY[0])));
+            m_PilotCursorNumbers.push_back(CMwNodRef<CSceneMobil>());
             m_ChosenPilots.Add(0);
         }
         else if (m_GameKind == GalevinGame_SplitScreen)
@@ -418,15 +420,15 @@ void CGalevin::AddPilotCursor(u32 number)
         // The number beside the cursor.
         CMwNodRef<CSceneMobil> label(
             AddMenuText(std::to_string(number).c_str(), PilotModelX[0] + 0.12f, PilotRowY[0] + 0.18f));
-        if (label)
-            m_MenuModels.push_back(label);
         if (number != 1)
         {
             cursor->Hide();
-            if (label)
-                label->Hide();
+            ShowMenuMobil(label.Get(), false);
         }
+        m_PilotCursorNumbers.push_back(label);
     }
+    else
+        m_PilotCursorNumbers.push_back(CMwNodRef<CSceneMobil>());
     m_PilotCursors.push_back(CMwNodRef<CSceneMobil>(cursor));
     m_ChosenPilots.Add(0);
 }
@@ -440,7 +442,12 @@ void CGalevin::SelectMenuItem(u32 index, bool notify)
     else if (m_MenuPage == MenuPage_Pilots)
     {
         if (m_SelectingPlayer < m_PilotCursors.size())
-            PlaceMenuMobil(m_PilotCursors[m_SelectingPlayer].Get(), PilotModelAt(index), 1.f);
+        {
+            const GmVec3 at = PilotModelAt(index);
+            PlaceMenuMobil(m_PilotCursors[m_SelectingPlayer].Get(), at, 1.f);
+            PlaceMenuMobil(m_PilotCursorNumbers[m_SelectingPlayer].Get(), at + GmVec3{0.12f, 0.18f, 0.f},
+                           1.f);
+        }
         PlayMenuSound(MenuSound_PlayerChangeSelect);
         if (notify && (m_GameKind == GalevinGame_Host || m_GameKind == GalevinGame_Guest))
             SendMenuSelection(index);
@@ -467,14 +474,28 @@ void CGalevin::ConfirmPilot()
         for (const CMwNodRef<CSceneMobil>& cursor : m_PilotCursors)
             ShowMenuMobil(cursor.Get(), false);
     }
-    else if (remaining)
+    else if (remaining && m_SelectingPlayer < m_PilotCursors.size())
     {
-        if (m_SelectingPlayer < m_PilotCursors.size())
-            ShowMenuMobil(m_PilotCursors[m_SelectingPlayer].Get(), true);
-        (void)chosen;
+        // The next player's cursor on the first pilot, the previous one's
+        // hidden.
+        ShowMenuMobil(m_PilotCursors[m_SelectingPlayer].Get(), true);
+        ShowMenuMobil(m_PilotCursorNumbers[m_SelectingPlayer].Get(), true);
+        if (chosen < m_PilotCursors.size())
+        {
+            ShowMenuMobil(m_PilotCursors[chosen].Get(), false);
+            ShowMenuMobil(m_PilotCursorNumbers[chosen].Get(), false);
+        }
     }
     if (remaining)
+    {
         m_MenuSelection = 0;
+        if (m_SelectingPlayer < m_PilotCursors.size())
+        {
+            PlaceMenuMobil(m_PilotCursors[m_SelectingPlayer].Get(), PilotModelAt(0), 1.f);
+            PlaceMenuMobil(m_PilotCursorNumbers[m_SelectingPlayer].Get(),
+                           PilotModelAt(0) + GmVec3{0.12f, 0.18f, 0.f}, 1.f);
+        }
+    }
 }
 
 void CGalevin::SetLobbyPlayerCount(s32 count)

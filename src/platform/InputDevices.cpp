@@ -65,6 +65,14 @@ std::string PlatformInputIdText(const std::uint8_t b[16])
     return text;
 }
 
+std::string PlatformInputProductGuidText(std::uint16_t vendorId, std::uint16_t productId)
+{
+    char text[40];
+    std::snprintf(text, sizeof(text), "%04x%04x-0000-0000-0000-504944564944",
+                  static_cast<unsigned>(productId), static_cast<unsigned>(vendorId));
+    return text;
+}
+
 void PlatformInputInstanceBytes(const std::uint8_t product[16], std::uint32_t rank, std::uint8_t out[16])
 {
     // Two FNV-1a hashes of the product bytes and the rank, with different seeds.

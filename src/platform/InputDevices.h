@@ -148,3 +148,7 @@ std::string PlatformInputIdText(const std::uint8_t bytes[16]);
 // A controller's instance id: the 16 bytes of its model's id mixed with its
 // rank among identical controllers.
 void PlatformInputInstanceBytes(const std::uint8_t product[16], std::uint32_t rank, std::uint8_t out[16]);
+// The product-GUID text of a USB controller: its product id in the first four
+// hex digits, its vendor id in the next four, then
+// "-0000-0000-0000-504944564944" (lower case).
+std::string PlatformInputProductGuidText(std::uint16_t vendorId, std::uint16_t productId);

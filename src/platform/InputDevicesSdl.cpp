@@ -419,7 +419,12 @@ public:
         SPlatformInputDeviceInfo info;
         info.m_Kind = EPlatformInputDeviceKind::GameController;
         info.m_InstanceId = PlatformInputIdText(instance);
-        info.m_ProductId = JoystickGuidText(guid);
+        // A pad whose USB ids are known is named by its product GUID, as games
+        // recognise particular pads by it; the instance id stays the SDL one.
+        const Uint16 vendorId = SDL_JoystickGetVendor(joystick);
+        const Uint16 productId = SDL_JoystickGetProduct(joystick);
+        info.m_ProductId = vendorId != 0 && productId != 0 ? PlatformInputProductGuidText(vendorId, productId)
+                                                           : JoystickGuidText(guid);
         const char* name = SDL_JoystickName(joystick);
         info.m_InstanceName = name ? name : "";
         info.m_ProductName = info.m_InstanceName;

@@ -82,6 +82,13 @@ TEST_F(GalevinDataTest, FilesResolveThroughTheModeFolders)
     EXPECT_EQ(game->GetHudSolid(CGalevin::HudSolid_Heart), nullptr);
     EXPECT_EQ(game->GetHudSound(CGalevin::HudSound_Swing), nullptr);
     EXPECT_EQ(Resolve(CGalevin::LogoFile, CPlugSolid::ClassId), nullptr);
+    // The menus' models, each with a tree to draw.
+    for (const char* name : CGalevin::MenuSolidFiles)
+    {
+        auto* solid = static_cast<CPlugSolid*>(Resolve(name, CPlugSolid::ClassId));
+        ASSERT_NE(solid, nullptr) << name;
+        EXPECT_NE(solid->GetTree(), nullptr) << name;
+    }
 
     // The game engine makes the application from its class id.
     CGameEngine engine;
@@ -146,6 +153,13 @@ TEST_F(GalevinDataTest, ModeStartsRacesResetsAndExits)
     ASSERT_EQ(app->GetClassId(), CGalevin::ClassId);
     auto* game = static_cast<CGalevin*>(app.Get());
     EXPECT_EQ(counter->m_Count, 0u);
+    // The mode opens on its main menu with every menu model loaded; the
+    // loading page then starts the race.
+    EXPECT_FALSE(game->IsInRace());
+    EXPECT_EQ(game->GetMenuPage(), CGalevin::MenuPage_Main);
+    for (u32 i = 0; i < CGalevin::MenuSolid_Count; ++i)
+        EXPECT_NE(game->GetMenuSolid(i), nullptr) << CGalevin::MenuSolidFiles[i];
+    game->StartRace();
     EXPECT_TRUE(game->IsInRace());
     ASSERT_NE(game->GetRace(), nullptr);
     ASSERT_EQ(game->GetPlayerCount(), 1u);

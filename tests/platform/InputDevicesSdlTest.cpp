@@ -216,8 +216,35 @@ TEST_F(InputDevicesSdlTest, VirtualControllerAxesButtonsHatsAndIds)
     EXPECT_LT(pad->Acquire(), 0);
 }
 
+TEST_F(InputDevicesSdlTest, PadWithUsbIdsIsNamedByItsProductGuid)
+{
+    SDL_VirtualJoystickDesc desc;
+    SDL_zero(desc);
+    desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
+    desc.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
+    desc.naxes = 2;
+    desc.nbuttons = 4;
+    desc.vendor_id = 0x044f;
+    desc.product_id = 0xb300;
+    const int index = SDL_JoystickAttachVirtualEx(&desc);
+    if (index >= 0)
+        m_Virtual.push_back(index);
+    SKIP_UNLESS_PRECONDITION(index >= 0, "SDL virtual joysticks");
+
+    std::unique_ptr<IPlatformInputDevice> pad;
+    ASSERT_EQ(m_Input->CreateController(static_cast<u32>(index), pad), PlatformInput_Ok);
+    std::string id, product, name, productName;
+    pad->GetInfo(id, product, name, productName);
+    EXPECT_EQ(product, "b300044f-0000-0000-0000-504944564944");
+    // The instance id still comes from SDL's GUID, as saved bindings name it.
+    EXPECT_NE(id, product);
+    EXPECT_EQ(id.size(), 36u);
+}
+
 TEST(InputDevicesTest, IdTextAndResultNames)
 {
+    EXPECT_EQ(PlatformInputProductGuidText(0x044f, 0xb300), "b300044f-0000-0000-0000-504944564944");
+    EXPECT_EQ(PlatformInputProductGuidText(0xABCD, 0x0012), "0012abcd-0000-0000-0000-504944564944");
     const std::uint8_t bytes[16] = {0x78, 0x56, 0x34, 0x12, 0xBC, 0x9A, 0xF0, 0xDE,
                                     0x01, 0x23, 0x45, 0x67, 0x89, 0xAB, 0xCD, 0xEF};
     EXPECT_EQ(PlatformInputIdText(bytes), "12345678-9abc-def0-0123-456789abcdef");

@@ -318,9 +318,10 @@ CMwNod* MakeLevel01(CDataBuildContext&, const SDataProduct&)
         u32 m_Type;
         f32 m_Respawn;
         GmIso4 m_At;
-    } bonuses[] = {{"Heart", GalevinBonus_Heart, CGalevinBonus::HeartRespawnSeconds, At(0.f, 1.f, 60.f)},
-                   {"Gold", GalevinBonus_Gold, CGalevinBonus::GoldRespawnSeconds, At(60.f, 1.f, 60.f)},
-                   {"Special", GalevinBonus_Special, CGalevinBonus::SpecialRespawnSeconds, At(-60.f, 1.f, 60.f)}};
+    } bonuses[] = {
+        {"Heart", GalevinBonus_Heart, CGalevinBonus::HeartRespawnSeconds, At(0.f, 1.f, 60.f)},
+        {"Gold", GalevinBonus_Gold, CGalevinBonus::GoldRespawnSeconds, At(60.f, 1.f, 60.f)},
+        {"Special", GalevinBonus_Special, CGalevinBonus::SpecialRespawnSeconds, At(-60.f, 1.f, 60.f)}};
     const GmVec3 token{0.8f, 0.8f, 0.2f};
     for (const auto& b : bonuses)
     {
@@ -344,6 +345,78 @@ CMwNod* MakeLevel01(CDataBuildContext&, const SDataProduct&)
     return race;
 }
 
+// ------------------------------------------------------------- the menu models
+
+// The menus' models, in 2D scene units: pilots as figures of two boxes, the
+// cursor a frame around a pilot's place, the race picture, the arrows and the
+// loading sign flat boxes.
+constexpr f32 PilotColours[6][4] = {{0.85f, 0.3f, 0.5f, 1.f}, {0.95f, 0.55f, 0.2f, 1.f},
+                                    {0.6f, 0.3f, 0.8f, 1.f},  {0.2f, 0.5f, 0.9f, 1.f},
+                                    {0.2f, 0.7f, 0.35f, 1.f}, {0.45f, 0.35f, 0.25f, 1.f}};
+constexpr f32 MenuRed[4] = {0.85f, 0.15f, 0.1f, 1.f};
+constexpr f32 MenuDark[4] = {0.2f, 0.15f, 0.1f, 1.f};
+
+CPlugSolid* NewMenuBox(const char* name, const GmVec3& half, const f32 (&rgba)[4])
+{
+    return NewSolid(NewNode(name, {0.f, 0.f, 0.f}, &half, rgba), 0.f);
+}
+
+template <u32 Pilot>
+CMwNod* MakeMenuPilot(CDataBuildContext&, const SDataProduct&)
+{
+    CPlugTree* root = NewNode("Pilot", {0.f, 0.f, 0.f}, nullptr, Black);
+    const GmVec3 body = {0.06f, 0.09f, 0.01f};
+    const GmVec3 head = {0.04f, 0.04f, 0.01f};
+    root->AddChild(NewNode("Body", {0.f, -0.03f, 0.f}, &body, PilotColours[Pilot]));
+    root->AddChild(NewNode("Head", {0.f, 0.1f, 0.f}, &head, Canvas));
+    return NewSolid(root, 0.f);
+}
+
+CMwNod* MakeMenuSelectPlayer(CDataBuildContext&, const SDataProduct&)
+{
+    CPlugTree* root = NewNode("Cursor", {0.f, 0.f, 0.f}, nullptr, Black);
+    const GmVec3 bar = {0.12f, 0.01f, 0.01f};
+    const GmVec3 side = {0.01f, 0.16f, 0.01f};
+    root->AddChild(NewNode("Top", {0.f, 0.16f, 0.f}, &bar, MenuRed));
+    root->AddChild(NewNode("Bottom", {0.f, -0.16f, 0.f}, &bar, MenuRed));
+    root->AddChild(NewNode("Left", {-0.12f, 0.f, 0.f}, &side, MenuRed));
+    root->AddChild(NewNode("Right", {0.12f, 0.f, 0.f}, &side, MenuRed));
+    return NewSolid(root, 0.f);
+}
+
+CMwNod* MakeMenuRaceDemo(CDataBuildContext&, const SDataProduct&)
+{
+    return NewMenuBox("RaceDemo", {0.6f, 0.45f, 0.01f}, Sand);
+}
+
+CMwNod* MakeMenuSelectRace(CDataBuildContext&, const SDataProduct&)
+{
+    CPlugTree* root = NewNode("SelectRace", {0.f, 0.f, 0.f}, nullptr, Black);
+    const GmVec3 bar = {0.62f, 0.015f, 0.01f};
+    const GmVec3 side = {0.015f, 0.47f, 0.01f};
+    root->AddChild(NewNode("Top", {0.f, 0.32f, 0.f}, &bar, MenuRed));
+    root->AddChild(NewNode("Bottom", {0.f, -0.62f, 0.f}, &bar, MenuRed));
+    root->AddChild(NewNode("Left", {-0.62f, -0.15f, 0.f}, &side, MenuRed));
+    root->AddChild(NewNode("Right", {0.62f, -0.15f, 0.f}, &side, MenuRed));
+    return NewSolid(root, 0.f);
+}
+
+template <int Side>
+CMwNod* MakeMenuArrow(CDataBuildContext&, const SDataProduct&)
+{
+    CPlugTree* root = NewNode(Side < 0 ? "ArrowLeft" : "ArrowRight", {0.f, 0.f, 0.f}, nullptr, Black);
+    const GmVec3 shaft = {0.04f, 0.015f, 0.01f};
+    const GmVec3 tip = {0.015f, 0.04f, 0.01f};
+    root->AddChild(NewNode("Shaft", {0.7f * Side, 0.f, 0.f}, &shaft, MenuDark));
+    root->AddChild(NewNode("Tip", {0.75f * Side, 0.f, 0.f}, &tip, MenuDark));
+    return NewSolid(root, 0.f);
+}
+
+CMwNod* MakeMenuLoading(CDataBuildContext&, const SDataProduct&)
+{
+    return NewMenuBox("Loading", {0.3f, 0.08f, 0.01f}, Gold);
+}
+
 // ------------------------------------------------------------- the application
 
 CMwNod* MakeGalevin(CDataBuildContext&, const SDataProduct&)
@@ -361,4 +434,24 @@ void AddDataProductsGalevin(CDataProductList& list)
     AddGameDataProduct(list, EDataSave::Knv, "Galevin\\Level01.Galevin.Knv", CGalevinRace::ClassId,
                        &MakeLevel01);
     AddGameDataProduct(list, EDataSave::Knv, "Modes\\Galevin.Game.Knv", CGalevin::ClassId, &MakeGalevin);
+    const struct
+    {
+        const char* m_Path;
+        CMwNod* (*m_Make)(CDataBuildContext&, const SDataProduct&);
+    } menuSolids[] = {
+        {"Media\\Solid\\MenuPilotFemale1.Solid.knv", &MakeMenuPilot<0>},
+        {"Media\\Solid\\MenuPilotFemale2.Solid.knv", &MakeMenuPilot<1>},
+        {"Media\\Solid\\MenuPilotFemale3.Solid.knv", &MakeMenuPilot<2>},
+        {"Media\\Solid\\MenuPilotMale1.Solid.knv", &MakeMenuPilot<3>},
+        {"Media\\Solid\\MenuPilotMale2.Solid.knv", &MakeMenuPilot<4>},
+        {"Media\\Solid\\MenuPilotMale3.Solid.knv", &MakeMenuPilot<5>},
+        {"Media\\Solid\\MenuSelectPlayer.Solid.knv", &MakeMenuSelectPlayer},
+        {"Media\\Solid\\MenuRaceDemo.Solid.knv", &MakeMenuRaceDemo},
+        {"Media\\Solid\\MenuSelectRace.Solid.knv", &MakeMenuSelectRace},
+        {"Media\\Solid\\MenuArrowLeft.Solid.knv", &MakeMenuArrow<-1>},
+        {"Media\\Solid\\MenuArrowRight.Solid.knv", &MakeMenuArrow<1>},
+        {"Media\\Solid\\MenuLoading.Solid.knv", &MakeMenuLoading},
+    };
+    for (const auto& solid : menuSolids)
+        AddGameDataProduct(list, EDataSave::Knv, solid.m_Path, CPlugSolid::ClassId, solid.m_Make);
 }

@@ -692,32 +692,6 @@ void CGalevin::AddMediaFolders(CSystemEngine* engine)
 
 // ---------------------------------------------------------------- input, logic, menus
 
-void CGalevin::BindInputs() {}
-
-void CGalevin::StepLogic()
-{
-    StepBoostEnd();
-}
-
-void CGalevin::ShowMenu()
-{
-    if (!m_MenuCommand)
-    {
-        m_MenuCommand = new CMwCmdFastCall(this, &CGalevin::StepMenu);
-        m_MenuCommand->SetScheme(TrickScheme);
-    }
-    if (!m_MenuCommand->IsInstalled())
-        m_MenuCommand->Install();
-    CreatePlayer();
-    StartRace();
-}
-
-void CGalevin::StepMenu()
-{
-    if (m_ExitCountdown != 0)
-        m_ExitCountdown = 0;
-}
-
 CGalevinPilotState* CGalevin::GetPilotState(u32 playerIndex)
 {
     return playerIndex < m_PilotStates.GetCount() ? &m_PilotStates[playerIndex] : nullptr;

@@ -16,11 +16,16 @@
 #include "game/GameApp.h"
 #include "game/modes/GalevinPilotState.h"
 #include "geometry/GmIso4.h"
+#include "geometry/GmVec3.h"
+
+#include <vector>
 
 class CGalevinBonus;
 class CGalevinCheckPoint;
 class CGalevinControlPlayer;
 class CGalevinRace;
+class CInputDevice;
+class CInputPort;
 class CGameMobil;
 class CGamePlayer;
 class CGameTrigger;
@@ -32,6 +37,7 @@ class CPlugSound;
 class CScene2d;
 class CScene3d;
 class CSceneCamera;
+class CSceneMobil;
 class CSceneSector;
 class CSceneToy;
 class CSceneToySandYacht;
@@ -194,17 +200,129 @@ public:
     // yacht or start sector).
     void PlaceYacht(u32 playerIndex);
 
-    // ---- Input and logic step (Galevin.cpp) ----
-    // The input bindings of a race (none yet).
+    // ---- Input and logic step (GalevinInput.cpp) ----
+    // Every binding of a race: the in-game entries on the keyboard and each
+    // control's keys and pad, in a new "InGame" map made current.
     void BindInputs();
-    // The timed logic step: the boost end.
+    // One control's entries (made once) and its keys and pad.
+    void BindPlayerInputs(u32 playerIndex, CGamePlayer* player);
+    // One control's pad inputs: the known pad's own buttons, or the default
+    // ones with a log line.
+    void BindPadInputs(CInputPort* port, CGalevinControlPlayer* control, u32 deviceIndex, CInputDevice* pad);
+    // The timed logic step: the samples of the step, each control's
+    // steering, springs and yacht inputs, the boost end.
     void StepLogic();
+    // The in-game entry of an action; null before the first binding.
+    CNamedEntry* GetInGameAction(u32 action) const
+    {
+        return action < Action_Count ? m_InGameActions[action] : nullptr;
+    }
+    // The pad the bindings know by its id.
+    static constexpr const char* KnownPadId = "b300044f-0000-0000-0000-504944564944";
+    static constexpr f32 WindSpeeds[3] = {50.f, 100.f, 150.f};
 
-    // ---- Menus (Galevin.cpp) ----
-    // Until the menus exist: one local player and the race start.
+    // ---- Network session calls (filled in by the network session) ----
+    // The admin form of that kind to the host (a guest) or to every guest.
+    void SendAdminToHost(u32 kind);
+    void SendAdminToGuests(u32 kind);
+    // The host's reset of a network race.
+    void ResetNetworkRace();
+    static constexpr u32 AdminExit = 14;
+
+    // ---- Menus (GalevinMenu.cpp) ----
+    enum EMenuPage : u32
+    {
+        MenuPage_Main = 0,
+        MenuPage_Pilots = 1,
+        MenuPage_Race = 2,
+        MenuPage_Loading = 3,
+    };
+    enum EMenuSolid : u32
+    {
+        MenuSolid_PilotFirst = 0, // six pilots
+        MenuSolid_SelectPlayer = 6,
+        MenuSolid_RaceDemo,
+        MenuSolid_SelectRace,
+        MenuSolid_ArrowLeft,
+        MenuSolid_ArrowRight,
+        MenuSolid_Loading,
+        MenuSolid_Count,
+    };
+    enum EMenuSound : u32
+    {
+        MenuSound_MainChangeSelect = 0,
+        MenuSound_MainSelect,
+        MenuSound_PlayerChangeSelect,
+        MenuSound_PlayerSelect,
+        MenuSound_RaceChangeSelect,
+        MenuSound_RaceSelect,
+        MenuSound_Count,
+    };
+    static constexpr u32 PilotCount = 6;
+    static constexpr u32 MenuBuildIntervalMs = 50;
+    static constexpr u32 LoadingWaitMs = 2000;
+    static constexpr u32 PreviewPathPeriodMs = 30000;
+    static const char* const MenuSolidFiles[MenuSolid_Count];
+    static const char* const MenuSoundFiles[MenuSound_Count];
+    // The two-line name labels of the six pilots.
+    static const char* const PilotNames[PilotCount];
+
+    // Enters the menus: the "Menu" map, the menu resources, page 0.
     void ShowMenu();
-    // The menu step: leaves at once on an exit countdown.
+    // Builds a page, unless the last build was less than 50 ms of frame time
+    // ago.
+    void BuildMenuPage(u32 page);
+    // Moves the selection (the cursor on the pilot page) with its sound; an
+    // index outside the page's items does nothing.
+    void SelectMenuItem(u32 index, bool notify);
+    // Records the selecting player's pilot; nothing when every slot is taken.
+    void ConfirmPilot();
+    // A numbered cursor on the first pilot and one chosen-pilot slot.
+    void AddPilotCursor(u32 number);
+    // The lobby's player count, shown by item 12 when the page has one.
+    void SetLobbyPlayerCount(s32 count);
+    // The menu command: navigation, the loading wait and the animations.
     void StepMenu();
+    // The blinking alpha (sin(2 pi t) + 1) / 2 at t seconds.
+    static f32 MenuBlinkAlpha(f32 seconds);
+
+    u32 GetMenuPage() const { return m_MenuPage; }
+    u32 GetMenuSelection() const { return m_MenuSelection; }
+    u32 GetMenuItemCount() const { return m_MenuItemCount; }
+    u32 GetSelectingPlayer() const { return m_SelectingPlayer; }
+    u32 GetChosenRace() const { return m_ChosenRace; }
+    u32 GetPageTime() const { return m_PageTime; }
+    CScene2d* GetMenu2dScene() const { return m_Menu2d.Get(); }
+    CSceneCamera* GetPreviewCamera() const { return m_PreviewCamera.Get(); }
+    CPlugSolid* GetMenuSolid(u32 index) const
+    {
+        return index < MenuSolid_Count ? m_MenuSolids[index].Get() : nullptr;
+    }
+    // Counted; an index out of range changes nothing.
+    void SetMenuSolid(u32 index, CPlugSolid* solid);
+    CPlugSound* GetMenuSound(u32 index) const
+    {
+        return index < MenuSound_Count ? m_MenuSounds[index].Get() : nullptr;
+    }
+    void SetMenuSound(u32 index, CPlugSound* sound);
+    // The page's texts, models, cursors and labels in the menu scene.
+    const std::vector<CMwNodRef<CSceneMobil>>& GetMenuTexts() const { return m_MenuTexts; }
+    const std::vector<CMwNodRef<CSceneMobil>>& GetMenuModels() const { return m_MenuModels; }
+    const std::vector<CMwNodRef<CSceneMobil>>& GetPilotCursors() const { return m_PilotCursors; }
+    CSceneMobil* GetPilotModel(u32 pilot) const
+    {
+        return pilot < PilotCount ? m_PilotModels[pilot].Get() : nullptr;
+    }
+    CSceneMobil* GetPilotLabel(u32 pilot) const
+    {
+        return pilot < PilotCount ? m_PilotLabels[pilot].Get() : nullptr;
+    }
+    // The network session's hooks of the menus.
+    void StartNetworkRace();
+    void NetConfirmPilot();
+    void StartNetworkLoading();
+    void SendMenuSelection(u32 index);
+    void CloseSession();
 
     // ---- Race rules (GalevinRaceRules.cpp) ----
     // Index of the player (among the first player-count ones) whose mobil is
@@ -354,4 +472,41 @@ private:
     CMwNodRef<CPlugFont> m_Font;
     CMwNodRef<CMwCmdFastCall> m_PointsCommand;
     CMwNodRef<CMwCmdFastCall> m_GoldPansCommand;
+
+    // ---- Menu state (GalevinMenu.cpp) ----
+    // A mobil of the menu scene holding an instance of the solid at (x, y);
+    // null without solid or scene.
+    CSceneMobil* AddMenuModel(CPlugSolid* solid, f32 x, f32 y);
+    // A floating text of the menu scene at (x, y); null without font or scene.
+    CSceneMobil* AddMenuText(const char* text, f32 x, f32 y);
+    void AddMenuLogo();
+    void RemovePreviewCamera();
+    void PlayMenuSound(u32 sound);
+    void StepMenuInput();
+    void StepMenuAnimations(u32 now);
+    u32 MenuNow() const;
+
+    CMwNodRef<CScene2d> m_Menu2d;
+    u32 m_MenuPage = MenuPage_Main;
+    u32 m_MenuSelection = 0;
+    u32 m_MenuItemCount = 0;
+    u32 m_ChosenRace = 0;
+    u32 m_SelectingPlayer = 0;
+    GmVec3 m_GlideStart = {0.f, 0.f, 0.f};
+    GmVec3 m_GlideOffset = {0.f, 0.f, 0.f};
+    u32 m_PageTime = 0;
+    CMwNodRef<CSceneCamera> m_PreviewCamera;
+    CMwNodRef<CSceneMobil> m_PreviewTarget;
+    CMwNodRef<CPlugSolid> m_MenuSolids[MenuSolid_Count];
+    CMwNodRef<CPlugSound> m_MenuSounds[MenuSound_Count];
+    u32 m_LastBuildTime = 0;
+    u32 m_HasBuilt = 0;
+    std::vector<CMwNodRef<CSceneMobil>> m_MenuTexts;
+    std::vector<CMwNodRef<CSceneMobil>> m_MenuModels;
+    std::vector<CMwNodRef<CSceneMobil>> m_PilotCursors;
+    // The number beside each numbered cursor (null for the single player's).
+    std::vector<CMwNodRef<CSceneMobil>> m_PilotCursorNumbers;
+    CMwNodRef<CSceneMobil> m_PilotModels[PilotCount];
+    CMwNodRef<CSceneMobil> m_PilotLabels[PilotCount];
+    CMwNodRef<CSceneMobil> m_SelectRaceModel;
 };

@@ -473,6 +473,8 @@ const SExpectedClass s_OtherClasses[] = {
     {0x09053000, "CPlugBuildingPattern", 0x0902B000},
     {0x09054000, "CPlugBuildingKit", 0x0902B000},
     {0x09061000, "CPlugTreeBuilding", 0x0904F000},
+    {0x21025000, "COrqMenuServerList", 0x2101B000},
+    {0x21024000, "COrqMenuPlayerList", 0x2101B000},
 };
 } // namespace
 

@@ -475,6 +475,8 @@ const SExpectedClass s_OtherClasses[] = {
     {0x09061000, "CPlugTreeBuilding", 0x0904F000},
     {0x21025000, "COrqMenuServerList", 0x2101B000},
     {0x21024000, "COrqMenuPlayerList", 0x2101B000},
+    {0x21009000, "COrqUITextDisplay", 0x0A012000},
+    {0x2101A000, "COrqUITimer", 0x0A012000},
 };
 } // namespace
 

@@ -286,15 +286,11 @@ TEST_F(MenusDataTest, EveryPageShowsWithEveryControlBoundAndWritten)
                                        ++written;
                                        EXPECT_NE(static_cast<CControlLabel&>(control).GetTextTree(), nullptr);
                                    }
-                                   // "Go" writes its text in its own solid, over its backdrop.
                                    if (control.IsKindOf(CControlButton::ClassId))
                                    {
                                        ++written;
-                                       if (name != MenuGoName)
-                                       {
-                                           EXPECT_NE(static_cast<CControlButton&>(control).GetTextTree(),
-                                                     nullptr);
-                                       }
+                                       EXPECT_NE(static_cast<CControlButton&>(control).GetTextTree(),
+                                                 nullptr);
                                    }
                                });
         // 4 + 11 + 3 + 3 + 12 + 5 + 13 + 1 buttons, choosers, check boxes,
@@ -1103,8 +1099,7 @@ TEST_F(MenusDataTest, NetworkPagesLeadToTheLobbyWithItsChat)
         EXPECT_STREQ(control->GetStackText().GetText(), stack);
         EXPECT_GT(control->GetMemberPath().GetCount(), 0u) << button;
     }
-    // The player list: eight entries and ready boxes bound to its rows; the
-    // start button's backdrop the list colours.
+    // The player list: eight entries and ready boxes bound to its rows.
     CControl* players = FindControl(*lobby, "PlayerList");
     ASSERT_TRUE(players && players->IsKindOf(COrqMenuPlayerList::ClassId));
     for (u32 row = 1; row <= 8; ++row)
@@ -1117,7 +1112,6 @@ TEST_F(MenusDataTest, NetworkPagesLeadToTheLobbyWithItsChat)
         EXPECT_EQ(ready->GetNod(), players);
         EXPECT_EQ(BoundMemberId(*ready), COrqMenuPlayerList::MemberPlayer1Ready + row - 1);
     }
-    EXPECT_NE(OrqMenuFindTree(Button(*lobby, "Go")->GetTree(), "Texte_Fond"), nullptr);
     Button(*lobby, "LobbyBack")->DoAction();
     EXPECT_EQ(menu->GetTopFrame(), network);
 

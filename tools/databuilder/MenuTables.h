@@ -101,8 +101,8 @@ enum class EMenuControl : u32
 
 // The name the chat box goes by (the game finds it by that name).
 constexpr const char* MenuChatName = "Chat";
-// The lobby's start button: the player list shows it to the host and colours
-// its backdrop.
+// The lobby's start button: the player list shows it to the host once the
+// host's first player is ready.
 constexpr const char* MenuGoName = "Go";
 
 struct SMenuControl

@@ -41,7 +41,6 @@
 #include "scene/toys/SceneToyDisplayProgress.h"
 
 #include <cstdio>
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -241,8 +240,6 @@ CControl* MakeEntry(const char* text, CPlugFont* font, f32 height, CPlugSound* c
     return line;
 }
 
-constexpr f32 GoWidth = 0.3f;
-
 // A player entry of a network page, player `index`: its name line and the
 // flag and boat buttons, named after index + 1.
 COrqMenuPlayerInfos* MakePlayerInfos(const char* entryName, u32 index, CPlugFont* font, f32 height,
@@ -290,32 +287,6 @@ CPlugSolid* NewSelectedSolid(f32 width, f32 height)
     selected->SetFlag(CPlugTree::Flag_IsPickable, false);
     auto* root = new CPlugTree;
     root->AddChild(selected);
-    root->UpdateBBox(true);
-    auto* solid = new CPlugSolid;
-    solid->SetTree(root);
-    return solid;
-}
-
-// The lobby's start button as a solid: its text, written by the font, over
-// a backdrop named "Texte_Fond" whose colour the player list sets.
-CPlugSolid* NewGoSolid(const char* text, CPlugFont* font, f32 height)
-{
-    CMwNodRef<CPlugVisualQuads2D> quad = new CPlugVisualQuads2D;
-    quad->SetQuadCount(1);
-    const CPlugVisualQuads2D::Color white = {1.f, 1.f, 1.f, 1.f};
-    quad->SetQuadCentered(ToMenuX(GoWidth / 2), height / 2, GoWidth, height * 1.4f, white, 0);
-    CMwNodRef<CPlugShaderApply> shader = new CPlugShaderApply;
-    auto* back = new CPlugTree;
-    back->SetIdName("Texte_Fond");
-    back->SetVisual(quad.Get(), shader.Get(), false);
-    back->SetFlag(CPlugTree::Flag_IsPickable, true);
-    auto* written = new CPlugTree;
-    const f32 black[4] = {0.f, 0.f, 0.f, 1.f};
-    font->FillTextVisual(written, static_cast<u32>(std::strlen(text)), text, GmVec2{height, 1.f}, black,
-                         false);
-    auto* root = new CPlugTree;
-    root->AddChild(back);
-    root->AddChild(written);
     root->UpdateBBox(true);
     auto* solid = new CPlugSolid;
     solid->SetTree(root);
@@ -522,12 +493,6 @@ CControl* MakeControl(const SMenuControl& spec, u32 language, CPlugFont* font, C
         // the stack text is kept and bound again then.
         button->BindMember(nodPage, spec.m_Stack.c_str());
         button->SetActionSound(click);
-        if (spec.m_Name == MenuGoName)
-        {
-            // Its backdrop, named "Texte_Fond", turns green or red as the
-            // lobby's players get ready.
-            button->SetSolid(CMwNodRef<CPlugSolid>(NewGoSolid(text, font, spec.m_Height)).Get());
-        }
         return button;
     }
     case EMenuControl::Choice:

@@ -11,6 +11,8 @@
 #include "regatta/OrqMenuFlagList.h"
 #include "regatta/OrqMenuList3d.h"
 #include "regatta/OrqMenuPlayerInfos.h"
+#include "regatta/OrqMenuPlayerList.h"
+#include "regatta/OrqMenuServerList.h"
 #include "regatta/OrqMenuShow.h"
 #include "regatta/OrqMenuSinglePlayerInfos.h"
 #include "regatta/OrqPlayer.h"
@@ -27,12 +29,6 @@
 #define ORQ_SERVED(Class)               \
     {                                   \
         Class::ClassId, #Class, nullptr \
-    }
-// A row of a class whose module is not linked yet, by id and name: the class
-// record's factory once it is, none until then.
-#define ORQ_BY_ID(Id, Class) \
-    {                        \
-        Id, #Class, nullptr  \
     }
 
 namespace
@@ -60,8 +56,8 @@ constexpr SMwFactoryEntry s_FactoryTable[] = {
     ORQ_SERVED(COrqIAFR),
     ORQ_SERVED(COrqIAMR),
     {COrqISAFRuleEngine::ClassId, "COrqISAFRuleEngine", &NewBareRuleEngine},
-    ORQ_BY_ID(0x21024000, COrqMenuPlayerList),
-    ORQ_BY_ID(0x21025000, COrqMenuServerList),
+    ORQ_SERVED(COrqMenuPlayerList),
+    ORQ_SERVED(COrqMenuServerList),
     ORQ_SERVED(COrqMenuChat),
     ORQ_SERVED(COrqMenuEnum),
     ORQ_SERVED(COrqPlayerInfo),

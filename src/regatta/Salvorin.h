@@ -51,6 +51,7 @@ class COrqNetMasterServer;
 class COrqNetServer;
 class COrqNetServerDesc;
 class COrqNetServerListRoom;
+class COrqUITextDisplay;
 class COrqPairRecord;
 class COrqPlayerInfo;
 class CPlugBitmap;
@@ -897,7 +898,7 @@ private:
 
     // Nodes of the race and the network (held as CMwNod where their class
     // lands later).
-    CMwNodRef<CMwNod> m_DefaultTextDisplay;
+    CMwNodRef<COrqUITextDisplay> m_DefaultTextDisplay;
     CMwNodRef<CMwNod> m_Rain;
     CMwNodRef<CMwNod> m_Referee;
     CMwNodRef<CMwNod> m_CurrentRegatta;

@@ -9,6 +9,7 @@
 #include "regatta/OrqLanguage.h"
 #include "regatta/OrqLanguages.h"
 #include "regatta/OrqPlayerInfo.h"
+#include "regatta/OrqUITextDisplay.h"
 #include "regatta/Salvorin.h"
 #include "regatta/net/OrqNetClient.h"
 #include "regatta/net/OrqNetGameRoom.h"
@@ -131,7 +132,7 @@ struct CSalvorin::SMwMembers
     using C = CSalvorin;
     static inline CMwMemberInfoClass TextDisplay =
         MwMemberClass(ClassId + 0x000, "TextDisplay", MW_FIELD(C, m_DefaultTextDisplay), "TextDisplay", RwSet,
-                      MwToolFlags_Default, &CMwNod::s_MwClassInfo);
+                      MwToolFlags_Default, &COrqUITextDisplay::s_MwClassInfo);
     static inline CMwMemberInfoAction StartReplayRecord = MwMemberAction(
         ClassId + 0x001, "StartReplayRecord", MW_ACTION(C, StartReplayRecord), "StartReplayRecord", Call);
     static inline CMwMemberInfoAction StopReplayRecord = MwMemberAction(
@@ -662,8 +663,14 @@ u32 CSalvorin::VirtualSet(CMwMemberPath* path, const void* value)
         if (MwForwardPastNod(path, m_DefaultTextDisplay.Get(), result,
                              [&](CMwNod& nod) { return nod.ParamSet(path, value); }))
             return result;
-        m_DefaultTextDisplay = static_cast<CMwNod*>(const_cast<void*>(value));
-        return MwParam_Ok;
+        {
+            // Only a text display is held there.
+            auto* display = static_cast<CMwNod*>(const_cast<void*>(value));
+            if (display && !display->IsKindOf(COrqUITextDisplay::ClassId))
+                return MwParam_NullOrRange;
+            m_DefaultTextDisplay = static_cast<COrqUITextDisplay*>(display);
+            return MwParam_Ok;
+        }
     case Member_CurrentRegatta:
         if (MwForwardPastNod(path, m_CurrentRegatta.Get(), result,
                              [&](CMwNod& nod) { return nod.ParamSet(path, value); }))

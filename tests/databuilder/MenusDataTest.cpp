@@ -36,8 +36,11 @@
 #include "regatta/OrqMenuFlagList.h"
 #include "regatta/OrqMenuList3d.h"
 #include "regatta/OrqMenuPlayerInfos.h"
+#include "regatta/OrqMenuPlayerList.h"
+#include "regatta/OrqMenuServerList.h"
 #include "regatta/OrqMenuShow.h"
 #include "regatta/OrqMenuSinglePlayerInfos.h"
+#include "regatta/OrqMenuUtil.h"
 #include "regatta/OrqPlayerInfo.h"
 #include "regatta/net/OrqNetGameRoom.h"
 #include "scene/SceneToy.h"
@@ -729,7 +732,9 @@ TEST(MenuTablesTest, TheDataTablesHoldTheGamesPages)
     expect("NetworkGame", "JoinGame", EMenuControl::Button, "Show", "ClientServerList");
     expect("ServerPlayerList", "Chat", EMenuControl::Chat, "");
     expect("ServerPlayerList", "RegattaName", EMenuControl::Edit, "Menu.Game.RegattaName");
-    expect("ServerPlayerList", "NetStart", EMenuControl::Button, "Menu.Game.StartNetGame");
+    expect("ServerPlayerList", "Go", EMenuControl::Button, "Menu.Game.StartNetGame");
+    expect("ServerPlayerList", "PlayerList", EMenuControl::PlayerList, "");
+    expect("ClientServerList", "ServerList", EMenuControl::ServerList, "");
     expect("ServerPlayerList", "NetLeave", EMenuControl::Button, "Menu.Game.Disconnect");
     expect("ServerPlayerList", "LobbyBack", EMenuControl::Button, "Menu.Back");
     expect("ClientServerList", "ServerListBack", EMenuControl::Button, "Menu.Back");
@@ -1087,12 +1092,25 @@ TEST_F(MenusDataTest, NetworkPagesLeadToTheLobbyWithItsChat)
     EXPECT_EQ(Undrawn(label->GetFont(), "Ann : hi"), "");
 
     for (const auto& [button, stack] :
-         {std::pair{"NetStart", "Menu.Game.StartNetGame"}, std::pair{"NetLeave", "Menu.Game.Disconnect"}})
+         {std::pair{"Go", "Menu.Game.StartNetGame"}, std::pair{"NetLeave", "Menu.Game.Disconnect"}})
     {
         CControlButton* control = Button(*lobby, button);
         ASSERT_NE(control, nullptr) << button;
         EXPECT_STREQ(control->GetStackText().GetText(), stack);
         EXPECT_GT(control->GetMemberPath().GetCount(), 0u) << button;
+    }
+    // The player list: eight entries and ready boxes bound to its rows.
+    CControl* players = FindControl(*lobby, "PlayerList");
+    ASSERT_TRUE(players && players->IsKindOf(COrqMenuPlayerList::ClassId));
+    for (u32 row = 1; row <= 8; ++row)
+    {
+        CControl* info = FindControl(*lobby, ("Info" + std::to_string(row)).c_str());
+        CControl* ready = FindControl(*lobby, ("Ready" + std::to_string(row)).c_str());
+        ASSERT_TRUE(info && info->IsKindOf(COrqMenuPlayerInfos::ClassId) && info->GetParent() == players)
+            << row;
+        ASSERT_TRUE(ready && ready->IsKindOf(CControlCheck::ClassId)) << row;
+        EXPECT_EQ(ready->GetNod(), players);
+        EXPECT_EQ(BoundMemberId(*ready), COrqMenuPlayerList::MemberPlayer1Ready + row - 1);
     }
     Button(*lobby, "LobbyBack")->DoAction();
     EXPECT_EQ(menu->GetTopFrame(), network);
@@ -1103,6 +1121,38 @@ TEST_F(MenusDataTest, NetworkPagesLeadToTheLobbyWithItsChat)
     CControl* title = FindControl(*servers, "ServerListTitle");
     ASSERT_TRUE(title && title->IsKindOf(CControlLabel::ClassId));
     EXPECT_NE(static_cast<CControlLabel*>(title)->GetTextTree(), nullptr);
+    // The browser with every child the widget looks for, its commands
+    // written with glyphs of their font.
+    CControl* browser = FindControl(*servers, "ServerList");
+    ASSERT_TRUE(browser && browser->IsKindOf(COrqMenuServerList::ClassId));
+    std::vector<std::string> browserChildren = {"StatusLine",      "NbConnectedPlayers", "Refresh",
+                                                "Connect",         "ScrollServersUp",    "ScrollServersDown",
+                                                "ScrollPlayersUp", "ScrollPlayersDown"};
+    for (u32 row = 1; row <= 8; ++row)
+        for (const char* prefix :
+             {"SelectServer", "ButtonServer", "ServerPing", "ServerPlayers", "ServerRegatta", "InfoPlayer"})
+            browserChildren.push_back(prefix + std::to_string(row));
+    for (u32 row = 0; row < 25; ++row)
+    {
+        browserChildren.push_back("Player" + std::to_string(row + 1));
+        browserChildren.push_back((row < 10 ? "ButtonClient0" : "ButtonClient") + std::to_string(row));
+    }
+    for (const std::string& child : browserChildren)
+    {
+        CControl* control = FindControl(*servers, child.c_str());
+        ASSERT_NE(control, nullptr) << child;
+        EXPECT_EQ(control->GetParent(), browser) << child;
+    }
+    EXPECT_TRUE(FindControl(*servers, "InfoPlayer1")->IsKindOf(COrqMenuPlayerInfos::ClassId));
+    EXPECT_NE(OrqMenuFindTree(FindControl(*servers, "ButtonServer1")->GetTree(), "selected"), nullptr);
+    for (const char* command : {"Refresh", "Connect"})
+    {
+        CControlButton* button = Button(*servers, command);
+        ASSERT_NE(button, nullptr) << command;
+        EXPECT_EQ(button->GetNod(), browser);
+        EXPECT_STREQ(button->GetLabel().GetText(), command);
+        EXPECT_EQ(Undrawn(button->GetFont(), command), "");
+    }
     Button(*servers, "ServerListBack")->DoAction();
     EXPECT_EQ(menu->GetTopFrame(), network);
     for (const char* line : {"Warning : Control's stack is empty", "Ref error", "Wrong entry's stack."})

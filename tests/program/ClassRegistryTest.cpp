@@ -479,6 +479,10 @@ const SExpectedClass s_OtherClasses[] = {
     {0x0304D000, "COldGamePlayerAdventure", 0x03002000},
     {0x0304B000, "CGameAdventureControlPlayer", 0x03013000},
     {0x0304C000, "CGameAdventureControlPlayerVorkadel", 0x03011000},
+    {0x21025000, "COrqMenuServerList", 0x2101B000},
+    {0x21024000, "COrqMenuPlayerList", 0x2101B000},
+    {0x21009000, "COrqUITextDisplay", 0x0A012000},
+    {0x2101A000, "COrqUITimer", 0x0A012000},
 };
 } // namespace
 

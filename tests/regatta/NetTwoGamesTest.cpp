@@ -11,11 +11,19 @@
 // loaded on both, each side seeing the other's boat move, chat both ways, a
 // finish and penalties relayed, and the guest leaving. Every wait is bounded; the parent ends the
 // child by its process id when it overruns.
+#include "control/ControlButton.h"
+#include "control/ControlLabel.h"
+#include "foundation/MwMemberTestUtil.h"
 #include "regatta/OrqCompetitor.h"
 #include "regatta/OrqIncident.h"
+#include "regatta/OrqMenuPlayerInfos.h"
+#include "regatta/OrqMenuPlayerList.h"
+#include "regatta/OrqMenuServerList.h"
 #include "regatta/OrqPairRecord.h"
 #include "regatta/OrqPlayer.h"
 #include "regatta/OrqReferee.h"
+#include "regatta/net/OrqNetClientDesc.h"
+#include "regatta/net/OrqNetGameRoom.h"
 #include "regatta/net/OrqNetServerListRoom.h"
 #include "scene/SceneMobil.h"
 
@@ -185,6 +193,57 @@ protected:
     std::filesystem::path m_ChildRoot;
 };
 
+namespace
+{
+// A child of a widget, named.
+CControl* TwoGamesChild(CControlContainer& widget, const std::string& name)
+{
+    for (u32 i = 0; i < widget.GetChildCount(); ++i)
+    {
+        CControl* child = widget.GetChild(i);
+        const MwId* id = child->GetMwIdPtr();
+        if (id && id->IsName() && name == id->GetName().GetText())
+            return child;
+    }
+    return nullptr;
+}
+
+// The lobby list with its eight entries and ready boxes.
+CMwNodRef<COrqMenuPlayerList> NewTwoGamesPlayerList()
+{
+    CMwNodRef<COrqMenuPlayerList> list = new COrqMenuPlayerList;
+    for (u32 row = 1; row <= 8; ++row)
+    {
+        auto* entry = new COrqMenuPlayerInfos;
+        entry->SetIdName(("Info" + std::to_string(row)).c_str());
+        list->AddChild(entry);
+        auto* box = new CControlLabel;
+        box->SetIdName(("Ready" + std::to_string(row)).c_str());
+        list->AddChild(box);
+    }
+    return list;
+}
+
+// Every row of the room shown with its player's ready flag, the rows past
+// it hidden.
+void ExpectLobbyRows(COrqMenuPlayerList& list, CSalvorin& game)
+{
+    list.Update();
+    COrqNetGameRoom* room = game.GetNetRoom();
+    ASSERT_NE(room, nullptr);
+    for (u32 row = 0; row < 8; ++row)
+    {
+        CControl* box = TwoGamesChild(list, "Ready" + std::to_string(row + 1));
+        EXPECT_EQ(box->IsVisible(), row < room->GetClientCount()) << row;
+        if (row >= room->GetClientCount())
+            continue;
+        const COrqNetClientDesc* desc = room->FindClient(game.m_CurrentPlayerInfos.m_Elements[row]->m_Id);
+        ASSERT_NE(desc, nullptr) << row;
+        EXPECT_EQ(list.IsReady(row), desc->m_IsReady != 0) << row;
+    }
+}
+} // namespace
+
 TEST_F(NetTwoGamesTest, HostAndGuestRaceEachOther)
 {
     const u16 port = OrqFreeLoopbackPort();
@@ -226,6 +285,17 @@ TEST_F(NetTwoGamesTest, HostAndGuestRaceEachOther)
             guestId = game.GetNetRoom()->GetClient(i)->GetInfo()->m_Id;
 
     close(silent);
+
+    // The lobby list shows the three players and their flags; this player
+    // ticks his box through it.
+    CMwNodRef<COrqMenuPlayerList> lobby = NewTwoGamesPlayerList();
+    ExpectLobbyRows(*lobby, game);
+    const u32 ready = 1;
+    for (u32 row = 0; row < game.GetNetRoom()->GetClientCount(); ++row)
+        if (game.m_CurrentPlayerInfos.m_Elements[row]->m_Id == me)
+            MemberSet(*lobby, COrqMenuPlayerList::MemberPlayer1Ready + row, &ready);
+    EXPECT_EQ(game.GetNetRoom()->GetNbPlayerReady(), 3u);
+    ExpectLobbyRows(*lobby, game);
 
     // The race: loaded here, then on the guest, then started.
     game.StartNetGame();
@@ -321,26 +391,60 @@ TEST_F(NetTwoGamesChild, Guest)
     game.SetServer(true);
     EXPECT_FALSE(game.IsServer());
 
-    // The host found by the browser's query, and joined.
+    // The host found through the browser widget: refreshed, selected (which
+    // queries it), and joined with its Connect.
     COrqNetServerListRoom* browser = game.GetNetServerListRoom();
     ASSERT_NE(browser, nullptr);
-    s32 found = -1;
+    CMwNodRef<COrqMenuServerList> list = new COrqMenuServerList;
+    for (u32 row = 1; row <= 8; ++row)
+    {
+        auto* select = new CControlButton;
+        select->SetIdName(("SelectServer" + std::to_string(row)).c_str());
+        list->AddChild(select);
+    }
+    for (const char* name : {"Refresh", "Connect"})
+    {
+        auto* button = new CControlButton;
+        button->SetIdName(name);
+        list->AddChild(button);
+    }
+    s32 row = -1;
     ASSERT_TRUE(WaitFor(
         [&]
         {
-            for (u32 i = 0; i < browser->GetHostCount(); ++i)
-                if (browser->GetHost(i)->m_IsGuest == 0)
-                    found = static_cast<s32>(i);
-            if (found < 0 && m_Core != nullptr && (GameTime() / 50) % 20 == 0)
-                browser->FindServers();
-            return found >= 0;
+            list->Update();
+            for (u32 r = 0; r < COrqMenuServerList::ServerRows; ++r)
+                if (list->GetServerRowRecord(r) >= 0)
+                    row = static_cast<s32>(r);
+            if (row < 0 && m_Core != nullptr && (GameTime() / 50) % 20 == 0)
+                list->RefreshServers();
+            return row >= 0;
         }))
         << "no host found";
-    ASSERT_TRUE(browser->JoinHost(static_cast<u32>(found)));
+    list->SetFocusChild(TwoGamesChild(*list, "SelectServer" + std::to_string(row + 1)));
+    list->SelectServer();
+    ASSERT_GE(list->GetSelected(), 0);
+    ASSERT_TRUE(WaitFor(
+        [&]
+        {
+            list->Update();
+            return TwoGamesChild(*list, "Connect")->IsVisible();
+        }))
+        << "the host never answered its query";
+    list->ConnectServer();
+    EXPECT_TRUE(m_Client->IsConnecting() || m_Client->GetState() == COrqNetClient::State_Lobby);
     ASSERT_TRUE(WaitFor([&] { return m_Client->GetState() == COrqNetClient::State_Lobby; }));
     const u32 me = game.GetMenuParticipant(0)->m_Id;
-    game.GetNetRoom()->SetReady(me, true);
-    game.GetNetRoom()->SendClientDesc(me);
+    // The lobby list: this player's box ticked through it.
+    CMwNodRef<COrqMenuPlayerList> lobby = NewTwoGamesPlayerList();
+    ASSERT_TRUE(WaitFor([&] { return game.GetNetRoom() && game.GetNetRoom()->GetClientCount() >= 3; }));
+    ExpectLobbyRows(*lobby, game);
+    const u32 ready = 1;
+    for (u32 r = 0; r < game.GetNetRoom()->GetClientCount(); ++r)
+        if (game.m_CurrentPlayerInfos.m_Elements[r]->m_Id == me)
+            MemberSet(*lobby, COrqMenuPlayerList::MemberPlayer1Ready + r, &ready);
+    EXPECT_EQ(game.GetNetRoom()->FindClient(me)->m_IsReady, 1u);
+    ExpectLobbyRows(*lobby, game);
 
     // Loaded and started on the host's word.
     ASSERT_TRUE(WaitFor([&] { return m_Client->GetState() == COrqNetClient::State_Racing; }, 30));

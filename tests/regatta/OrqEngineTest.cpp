@@ -46,6 +46,8 @@ constexpr SLinkedRow s_LinkedRows[] = {
     {0x2102E000, 0x2102E000}, // COrqMenuFlagList
     {0x21030000, 0x21030000}, // COrqMenuShow
     {COrqMenuChat::ClassId, COrqMenuChat::ClassId},
+    {0x21024000, 0x21024000}, // COrqMenuPlayerList
+    {0x21025000, 0x21025000}, // COrqMenuServerList
 };
 } // namespace
 

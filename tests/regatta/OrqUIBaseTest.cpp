@@ -99,7 +99,7 @@ TEST(OrqUIBase, FlagsClassIdsAndTheEngineTable)
     ASSERT_TRUE(made);
     EXPECT_EQ(dynamic_cast<COrqUIButton*>(made.Get()), nullptr);
     EXPECT_TRUE(made->IsKindOf(CControl::ClassId));
-    EXPECT_EQ(engine.CreateNodByClassId(0x21024000, &out), nullptr); // the lobby list, not linked yet
+    EXPECT_EQ(engine.CreateNodByClassId(0x21027000, &out), nullptr); // an id the table lacks
     EXPECT_EQ(out, nullptr);
 }
 

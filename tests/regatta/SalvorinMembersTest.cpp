@@ -1,9 +1,10 @@
 // The game object's member table and its computed members.
 #include "hms/HmsViewport.h"
-#include "regatta/net/OrqNetMasterHost.h"
-#include "regatta/net/OrqNetMasterServer.h"
 #include "regatta/OrqConfig.h"
 #include "regatta/OrqLanguages.h"
+#include "regatta/OrqUITextDisplay.h"
+#include "regatta/net/OrqNetMasterHost.h"
+#include "regatta/net/OrqNetMasterServer.h"
 #include "regatta/net/OrqNetServerDesc.h"
 
 #include "SalvorinGameFixture.h"
@@ -413,8 +414,12 @@ TEST_F(SalvorinMembers, NodeMembersHoldAndForward)
     EXPECT_EQ(MemberGet<u32>(game, CSalvorin::Member_IsServer), 1u);
     EXPECT_EQ(MemberGet<u32>(game, CSalvorin::Member_IsNetworkEnabled), 0u);
 
-    // The text display and the regatta are held (counted).
-    CMwNodRef<COrqNetServerDesc> display = new COrqNetServerDesc;
+    // The text display and the regatta are held (counted); only a text
+    // display is taken as the text display.
+    CMwNodRef<COrqNetServerDesc> notDisplay = new COrqNetServerDesc;
+    EXPECT_EQ(MemberSet(game, CSalvorin::Member_TextDisplay, notDisplay.Get()), MwParam_NullOrRange);
+    EXPECT_EQ(MemberNod(game, CSalvorin::Member_TextDisplay), nullptr);
+    CMwNodRef<COrqUITextDisplay> display = new COrqUITextDisplay;
     EXPECT_EQ(MemberSet(game, CSalvorin::Member_TextDisplay, display.Get()), MwParam_Ok);
     EXPECT_EQ(MemberNod(game, CSalvorin::Member_TextDisplay), display.Get());
     CMwNodRef<COrqNetServerDesc> regatta = new COrqNetServerDesc;
@@ -423,7 +428,7 @@ TEST_F(SalvorinMembers, NodeMembersHoldAndForward)
     display = nullptr;
     regatta = nullptr;
     // Still alive through the game's references (ASan would catch a free).
-    EXPECT_EQ(MemberNod(game, CSalvorin::Member_TextDisplay)->GetClassId(), COrqNetServerDesc::ClassId);
+    EXPECT_EQ(MemberNod(game, CSalvorin::Member_TextDisplay)->GetClassId(), COrqUITextDisplay::ClassId);
     EXPECT_EQ(game.GetCurrentRegatta()->GetClassId(), COrqNetServerDesc::ClassId);
 
     // The participants of the race, as a bucket buffer of records.

@@ -185,11 +185,15 @@ bool ParseMenuTables(const std::string& pages, const std::string& labels, SMenuT
             control.m_Kind = EMenuControl::Edit;
         else if (f[2] == "chat")
             control.m_Kind = EMenuControl::Chat;
+        else if (f[2] == "servers")
+            control.m_Kind = EMenuControl::ServerList;
+        else if (f[2] == "players")
+            control.m_Kind = EMenuControl::PlayerList;
         else
             return DataTableFail(error, Pages, line.m_Number,
                                  "unknown kind \"" + f[2] +
                                      "\" (label, button, choice, check, slider, edit, carousel, preview, "
-                                     "entry, flags, boats or chat)");
+                                     "entry, flags, boats, chat, servers or players)");
         control.m_Name = f[3];
         if (!ParseDataReal(f[4], control.m_X) || !ParseDataReal(f[5], control.m_Y) ||
             !ParseDataReal(f[6], control.m_Height) || control.m_Height <= 0.f)

@@ -90,10 +90,20 @@ enum class EMenuControl : u32
     // caption, over the label "History" showing the last lines and the edit
     // line "Text" bound to the box's Text; bound to nothing.
     Chat,
+    // The network browser (COrqMenuServerList): eight server rows, 25
+    // people, the selected server's eight players, the status line and its
+    // buttons; the text is "caption|refresh|connect" (each button's text).
+    ServerList,
+    // The lobby's player list (COrqMenuPlayerList): eight rows of a player
+    // entry and a ready box; the text is its caption.
+    PlayerList,
 };
 
 // The name the chat box goes by (the game finds it by that name).
 constexpr const char* MenuChatName = "Chat";
+// The lobby's start button: the player list shows it to the host once the
+// host's first player is ready.
+constexpr const char* MenuGoName = "Go";
 
 struct SMenuControl
 {

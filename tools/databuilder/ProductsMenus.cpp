@@ -34,11 +34,15 @@
 #include "regatta/OrqMenuFlagList.h"
 #include "regatta/OrqMenuList3d.h"
 #include "regatta/OrqMenuPlayerInfos.h"
+#include "regatta/OrqMenuPlayerList.h"
+#include "regatta/OrqMenuServerList.h"
 #include "regatta/OrqMenuShow.h"
 #include "regatta/OrqMenuSinglePlayerInfos.h"
 #include "scene/toys/SceneToyDisplayProgress.h"
 
 #include <cstdio>
+#include <string>
+#include <vector>
 
 namespace
 {
@@ -236,6 +240,181 @@ CControl* MakeEntry(const char* text, CPlugFont* font, f32 height, CPlugSound* c
     return line;
 }
 
+// A player entry of a network page, player `index`: its name line and the
+// flag and boat buttons, named after index + 1.
+COrqMenuPlayerInfos* MakePlayerInfos(const char* entryName, u32 index, CPlugFont* font, f32 height,
+                                     CPlugSound* click)
+{
+    auto* entry = WithEmptySolid(new COrqMenuPlayerInfos);
+    entry->SetIdName(entryName);
+    entry->m_PlayerIndex = index;
+    char name[32];
+    std::snprintf(name, sizeof(name), "EntryName%u", index + 1);
+    auto* line = new CControlEntry;
+    line->SetIdName(name);
+    line->SetFontAndSize(font, height, 1.f);
+    line->BindMember(entry, "Name");
+    entry->AddChild(line, GmVec3{0.f, 0.f, 0.f});
+    const char* prefixes[2] = {"ButtonFlag", "ButtonBoat"};
+    const char* actions[2] = {"SelectFlag", "SelectBoat"};
+    for (u32 i = 0; i < 2; ++i)
+    {
+        std::snprintf(name, sizeof(name), "%s%u", prefixes[i], index + 1);
+        auto* button = new CControlButton;
+        button->SetIdName(name);
+        button->SetLabelAndFont("", font, height, 1.f);
+        button->SetSolid(CMwNodRef<CPlugSolid>(NewQuadSolid(height * 2.f, height, true)).Get());
+        button->BindMember(entry, actions[i]);
+        button->SetActionSound(click);
+        entry->AddChild(button, GmVec3{ToMenuX(EntryNameWidth * 0.6f + (height * 2.f + 0.02f) * f32(i)),
+                                       height / 2, 0.f});
+    }
+    return entry;
+}
+
+// A solid with an empty root over a drawn quad named "selected" (hidden
+// until its row is the selected one).
+CPlugSolid* NewSelectedSolid(f32 width, f32 height)
+{
+    CMwNodRef<CPlugVisualQuads2D> quad = new CPlugVisualQuads2D;
+    quad->SetQuadCount(1);
+    const CPlugVisualQuads2D::Color white = {1.f, 1.f, 1.f, 1.f};
+    quad->SetQuadCentered(0.f, 0.f, width, height, white, 0);
+    CMwNodRef<CPlugShaderApply> shader = new CPlugShaderApply;
+    auto* selected = new CPlugTree;
+    selected->SetIdName("selected");
+    selected->SetVisual(quad.Get(), shader.Get(), false);
+    selected->SetFlag(CPlugTree::Flag_IsPickable, false);
+    auto* root = new CPlugTree;
+    root->AddChild(selected);
+    root->UpdateBBox(true);
+    auto* solid = new CPlugSolid;
+    solid->SetTree(root);
+    return solid;
+}
+
+// The network browser: the caption, then the eight server rows (a select
+// button with the race's name, the ping, the players and the site) on the
+// left, the 25 people on the right, the selected server's players and the
+// status line under the rows, and the commands at the bottom. The text is
+// "caption|refresh|connect".
+constexpr f32 BrowserRowPitch = 1.6f;
+constexpr f32 BrowserPeopleX = 1.35f;
+CControl* MakeServerList(const char* text, CPlugFont* font, f32 height, CPlugSound* click)
+{
+    std::vector<std::string> texts;
+    for (std::string rest = text;;)
+    {
+        const size_t bar = rest.find('|');
+        texts.push_back(rest.substr(0, bar));
+        if (bar == std::string::npos)
+            break;
+        rest = rest.substr(bar + 1);
+    }
+    texts.resize(3);
+    auto* list = WithEmptySolid(new COrqMenuServerList);
+    auto* caption = new CControlLabel;
+    caption->SetLabelAndFont(texts[0].c_str(), font, height, 1.f);
+    list->AddChild(caption, GmVec3{0.f, 0.f, 0.f});
+    char name[32];
+    auto addLabel = [&](const char* childName, f32 x, f32 y, f32 size)
+    {
+        auto* label = new CControlLabel;
+        label->SetIdName(childName);
+        label->SetLabelAndFont("", font, size, 1.f);
+        list->AddChild(label, GmVec3{ToMenuX(x), y, 0.f});
+    };
+    auto addButton = [&](const char* childName, const char* label, const char* action, f32 x, f32 y)
+    {
+        auto* button = new CControlButton;
+        button->SetIdName(childName);
+        button->SetLabelAndFont(label, font, height, 1.f);
+        button->BindMember(list, action);
+        button->SetActionSound(click);
+        list->AddChild(button, GmVec3{ToMenuX(x), y, 0.f});
+        return button;
+    };
+    for (u32 row = 1; row <= COrqMenuServerList::ServerRows; ++row)
+    {
+        const f32 y = -BrowserRowPitch * height * f32(row);
+        std::snprintf(name, sizeof(name), "ButtonServer%u", row);
+        auto* background = new CControlLabel;
+        background->SetIdName(name);
+        background->SetLabelAndFont("", font, height, 1.f);
+        background->SetSolid(CMwNodRef<CPlugSolid>(NewSelectedSolid(1.2f, height * 1.2f)).Get());
+        list->AddChild(background, GmVec3{ToMenuX(0.6f), y + height / 2, 0.f});
+        std::snprintf(name, sizeof(name), "SelectServer%u", row);
+        addButton(name, "", "SelectServer", 0.f, y);
+        std::snprintf(name, sizeof(name), "ServerPing%u", row);
+        addLabel(name, 0.55f, y, height);
+        std::snprintf(name, sizeof(name), "ServerPlayers%u", row);
+        addLabel(name, 0.75f, y, height);
+        std::snprintf(name, sizeof(name), "ServerRegatta%u", row);
+        addLabel(name, 0.95f, y, height);
+    }
+    const f32 personHeight = height * 0.6f;
+    for (u32 row = 0; row < COrqMenuServerList::PersonRows; ++row)
+    {
+        const f32 y = -personHeight * 1.2f * f32(row + 1);
+        std::snprintf(name, sizeof(name), "ButtonClient%02u", row);
+        auto* background = new CControlButton;
+        background->SetIdName(name);
+        background->SetLabelAndFont("", font, personHeight, 1.f);
+        background->BindMember(list, "SelectPlayer");
+        background->SetActionSound(click);
+        list->AddChild(background, GmVec3{ToMenuX(BrowserPeopleX), y, 0.f});
+        std::snprintf(name, sizeof(name), "Player%u", row + 1);
+        addLabel(name, BrowserPeopleX, y, personHeight);
+    }
+    const f32 infoTop = -BrowserRowPitch * height * f32(COrqMenuServerList::ServerRows + 1);
+    for (u32 row = 0; row < COrqMenuServerList::InfoRows; ++row)
+    {
+        std::snprintf(name, sizeof(name), "InfoPlayer%u", row + 1);
+        const f32 x = row < 4 ? 0.f : 0.65f;
+        const f32 y = infoTop - BrowserRowPitch * height * f32(row % 4);
+        list->AddChild(MakePlayerInfos(name, row, font, height * 0.8f, click), GmVec3{ToMenuX(x), y, 0.f});
+    }
+    const f32 statusY = infoTop - BrowserRowPitch * height * 4.f;
+    addLabel("StatusLine", 0.f, statusY, height);
+    addLabel("NbConnectedPlayers", BrowserPeopleX, 0.f, height);
+    const f32 commandsY = statusY - BrowserRowPitch * height;
+    addButton("Refresh", texts[1].c_str(), "RefreshServers", 0.f, commandsY);
+    addButton("Connect", texts[2].c_str(), "ConnectServer", 0.4f, commandsY);
+    addButton("ScrollServersUp", "<<", "ScrollServersUp", 1.1f, -BrowserRowPitch * height);
+    addButton("ScrollServersDown", ">>", "ScrollServersDown", 1.1f,
+              -BrowserRowPitch * height * f32(COrqMenuServerList::ServerRows));
+    addButton("ScrollPlayersUp", "<<", "ScrollPlayersUp", BrowserPeopleX + 0.35f, -personHeight * 1.2f);
+    addButton("ScrollPlayersDown", ">>", "ScrollPlayersDown", BrowserPeopleX + 0.35f,
+              -personHeight * 1.2f * f32(COrqMenuServerList::PersonRows));
+    return list;
+}
+
+// The lobby's player list: the caption, then eight rows of a player entry
+// and a ready box bound to the row's ready member.
+CControl* MakePlayerList(const char* text, CPlugFont* font, f32 height, CPlugSound* click)
+{
+    auto* list = WithEmptySolid(new COrqMenuPlayerList);
+    auto* caption = new CControlLabel;
+    caption->SetLabelAndFont(text, font, height, 1.f);
+    list->AddChild(caption, GmVec3{0.f, 0.f, 0.f});
+    char name[32];
+    for (u32 row = 0; row < COrqMenuPlayerList::RowCount; ++row)
+    {
+        const f32 y = -BrowserRowPitch * height * f32(row + 1);
+        std::snprintf(name, sizeof(name), "Info%u", row + 1);
+        list->AddChild(MakePlayerInfos(name, row, font, height, click), GmVec3{0.f, y, 0.f});
+        std::snprintf(name, sizeof(name), "Ready%u", row + 1);
+        auto* box = new CControlCheck;
+        box->SetIdName(name);
+        box->SetSize(height);
+        box->SetCheckSound(click);
+        std::snprintf(name, sizeof(name), "Player%uReady", row + 1);
+        box->BindMember(list, name);
+        list->AddChild(box, GmVec3{ToMenuX(EntryNameWidth * 0.6f + height * 5.f), y + height / 3, 0.f});
+    }
+    return list;
+}
+
 // A picker page's grid: 4 x 4 cells in a box of 1.1 x 0.9 whose upper left
 // corner is where the table puts the control; the chosen item's large view
 // and its name to the right of the grid; the scroll buttons under it.
@@ -382,6 +561,10 @@ CControl* MakeControl(const SMenuControl& spec, u32 language, CPlugFont* font, C
         return MakeEntry(text, font, spec.m_Height, click);
     case EMenuControl::Chat:
         return MakeChat(text, font, spec.m_Height);
+    case EMenuControl::ServerList:
+        return MakeServerList(text, font, spec.m_Height, click);
+    case EMenuControl::PlayerList:
+        return MakePlayerList(text, font, spec.m_Height, click);
     case EMenuControl::FlagPicker:
     case EMenuControl::BoatPicker:
         break; // added with its siblings by AddPicker

@@ -1,0 +1,111 @@
+// COrqMenuServerList: the widget of the Internet and LAN game browser page.
+// It shows, from the game's server list room, a page of eight servers (name,
+// ping, players, site) and a page of 25 connected people; selecting a server
+// (or a person on one) queries it for its players, shown read-only in eight
+// player entries, and "Connect" joins it. The members IsConnecting,
+// Connected and Message publish the game client's state every frame for the
+// page's other controls.
+//
+// Children are found by name: "SelectServer1".."8", "ButtonServer1".."8"
+// (with a sub-tree "selected"), "ServerPing", "ServerPlayers",
+// "ServerRegatta" rows 1..8, "Player1".."25", "ButtonClient00".."24",
+// "InfoPlayer1".."8", "StatusLine", "NbConnectedPlayers", "Refresh",
+// "Connect" and the four scroll buttons.
+#pragma once
+
+#include "regatta/OrqMenuObject.h"
+
+#include "foundation/base/FastString.h"
+
+class COrqNetMasterHost;
+class COrqNetServerListRoom;
+
+class COrqMenuServerList : public COrqMenuObject
+{
+    MW_DECLARE_CLASS(COrqMenuServerList, 0x21025000)
+    MW_DECLARE_MEMBERS();
+
+public:
+    enum : u32
+    {
+        MemberSelectServer = ClassId,
+        MemberSelectPlayer,
+        MemberRefreshServers,
+        MemberConnectServer,
+        MemberScrollServersUp,
+        MemberScrollServersDown,
+        MemberScrollPlayersUp,
+        MemberScrollPlayersDown,
+        MemberIsConnecting,
+        MemberConnected,
+        MemberMessage,
+    };
+    static constexpr u32 ServerRows = 8;
+    static constexpr u32 PersonRows = 25;
+    static constexpr u32 InfoRows = 8;
+    // A selection queries the selected server at most this often.
+    static constexpr u32 QueryIntervalMs = 2000;
+    // Language strings: the room refreshed, querying a host, connecting,
+    // already waiting for a host's answer, asking for servers.
+    static constexpr u32 SlotConnected = 118;
+    static constexpr u32 SlotConnectingTo = 119;
+    static constexpr u32 SlotConnecting = 120;
+    static constexpr u32 SlotAlreadyWaiting = 121;
+    static constexpr u32 SlotQuerying = 122;
+
+    COrqMenuServerList();
+    ~COrqMenuServerList() override;
+
+    // The container's start; every child hidden but "Refresh" and the four
+    // scroll buttons; no selection, no query time.
+    void OnAddedToScene() override;
+    // The client's state published; the room's page drawn again when the
+    // room changed.
+    void Update() override;
+
+    // The actions.
+    void SelectServer();
+    void SelectPlayer();
+    void RefreshServers();
+    void ConnectServer();
+    void ScrollServersUp();
+    void ScrollServersDown();
+    void ScrollPlayersUp();
+    void ScrollPlayersDown();
+
+    // Selects the record shown in that server row (0-based; -1: none) and
+    // queries it unless a query went out in the last two seconds.
+    void SelectRow(s32 row);
+    // Selects a record: its row when it is on the page, else the page
+    // scrolled to show it fifth (or from the top among the first five).
+    void SelectRecord(s32 record);
+    // The selected server's players in the "InfoPlayer" entries.
+    void RefreshPlayerInfos();
+    // The label "StatusLine": the text, hidden when empty.
+    void SetStatusLine(const char* text);
+
+    s32 GetSelected() const { return m_Selected; }
+    u32 GetFirstServer() const { return m_FirstServer; }
+    u32 GetFirstPerson() const { return m_FirstPerson; }
+    s32 GetServerRowRecord(u32 row) const { return row < ServerRows ? m_ServerRecords[row] : -1; }
+    s32 GetPersonRowRecord(u32 row) const { return row < PersonRows ? m_PersonRecords[row] : -1; }
+
+    u32 m_IsConnecting = 0;
+    u32 m_Connected = 0;
+    CFastString m_Message;
+
+private:
+    COrqNetServerListRoom* GetRoom() const;
+    // The focused child, which gives up the focus; null without one.
+    CControl* TakeFocusedChild();
+    // Draws the page from the room (the refresh's steps 3 to 8).
+    void DrawPage(COrqNetServerListRoom& room);
+    void ScrollAndRedraw();
+
+    u32 m_FirstServer = 0;
+    u32 m_FirstPerson = 0;
+    s32 m_Selected = -1;
+    s32 m_ServerRecords[ServerRows];
+    s32 m_PersonRecords[PersonRows];
+    u32 m_QueryTime = 0;
+};

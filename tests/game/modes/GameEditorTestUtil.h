@@ -3,8 +3,12 @@
 #pragma once
 
 #include "../../scene/SceneTestUtil.h"
+#include "../../system/KnvTestUtil.h"
+#include "../../system/SystemTestUtil.h"
 #include "game/modes/GameEditorBlock.h"
 #include "game/modes/GameEditorGrid.h"
+#include "game/modes/SceneToyBlockCursor.h"
+#include "game/modes/SceneToyBlockGrid.h"
 #include "geometry/GmBox.h"
 #include "modeling/CrystalLink.h"
 #include "modeling/CrystalMesh.h"
@@ -13,6 +17,8 @@
 #include "plug/generator/PlugCrystal.h"
 #include "plug/solid/PlugSolid.h"
 #include "plug/tree/PlugTree.h"
+#include "plug/visual/PlugVisualBox.h"
+#include "system/SystemNodArchive.h"
 
 // A solid whose tree's box spans lo .. hi.
 inline CMwNodRef<CPlugSolid> NewEditorBoxSolid(const GmVec3& lo, const GmVec3& hi)
@@ -64,4 +70,30 @@ class CGameEditorSceneFixture : public CSceneFixture
 {
 protected:
     CGameEditorSceneFixture() { ModelingStartup(); }
+};
+
+// The manipulator solid written where the cursor looks for it: one box
+// visual with a shader of bias 3.
+inline void WriteEditorManipulator(CKnvTestEngine& files)
+{
+    CMwNodRef<CPlugSolid> solid(new CPlugSolid);
+    CPlugTree* root = new CPlugTree;
+    CMwNodRef<CPlugVisualBox> box(new CPlugVisualBox);
+    const f32 white[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+    box->SetHalfSize({4.0f, 4.0f, 4.0f}, white);
+    CPlugTree* child = root->AddVisualChild(box.Get());
+    child->GetShader()->SetBiasZ(3);
+    solid->SetTree(root);
+    ASSERT_TRUE(SaveNodToFile(files.Path(CSceneToyBlockCursor::ManipulatorFile).c_str(), solid.Get(), nullptr,
+                              CSystemNodArchive::Option_Compressed, 0, false));
+}
+
+// A scene on the manual clock over a temporary data folder.
+class CGameEditorFilesFixture : public CGameEditorSceneFixture
+{
+protected:
+    CGameEditorFilesFixture() : m_Files(m_Root) {}
+
+    CSystemTempFolder m_Root;
+    CKnvTestEngine m_Files;
 };

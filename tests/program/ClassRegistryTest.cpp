@@ -473,6 +473,7 @@ const SExpectedClass s_OtherClasses[] = {
     {0x09053000, "CPlugBuildingPattern", 0x0902B000},
     {0x09054000, "CPlugBuildingKit", 0x0902B000},
     {0x09061000, "CPlugTreeBuilding", 0x0904F000},
+    {0x03006000, "CGameEditor", 0x03001000},
 };
 } // namespace
 

@@ -32,6 +32,25 @@ inline CMwNodRef<CPlugSolid> NewEditorBoxSolid(const GmVec3& lo, const GmVec3& h
     return solid;
 }
 
+// A solid whose tree holds a box visual spanning lo .. hi (its box kept
+// through a file).
+inline CMwNodRef<CPlugSolid> NewEditorVisualBoxSolid(const GmVec3& lo, const GmVec3& hi)
+{
+    CMwNodRef<CPlugVisualBox> visual(new CPlugVisualBox);
+    GmBox box;
+    box.m_Center = (lo + hi) * 0.5f;
+    box.m_HalfSize = (hi - lo) * 0.5f;
+    const f32 white[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+    visual->FillBox(box.m_HalfSize.x, box.m_HalfSize.y, box.m_HalfSize.z, white);
+    visual->SetFromBBox(box);
+    visual->UpdateBBox();
+    CPlugTree* root = new CPlugTree;
+    root->AddVisualChild(visual.Get());
+    CMwNodRef<CPlugSolid> solid(new CPlugSolid);
+    solid->SetTree(root);
+    return solid;
+}
+
 // A flat road quad at height -16 from x = -16 to 16 and from z = z0 to z1:
 // link 0 over its two vertices at z0 (the entry), link 1 over the two at z1
 // (the exit), generated into the solid's tree.

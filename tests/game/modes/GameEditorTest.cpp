@@ -9,6 +9,7 @@
 #include "audio/AudioEngine.h"
 #include "foundation/engine/MwEngineTable.h"
 #include "game/modes/GameEditor.h"
+#include "game/modes/GameEditorStart.h"
 #include "input/InputEngine.h"
 #include "input/InputPort.h"
 #include "platform/InputDevicesScripted.h"
@@ -301,6 +302,28 @@ TEST_F(GameEditorTest, AKnownPadIsBoundWithoutALogLine)
     m_Script.Send(m_PadSlot, PadButton0 + 0, 0x80);
     Run(20);
     EXPECT_EQ(editor.GetGrid()->GetPlacedCount(), 1u);
+}
+
+TEST_F(GameEditorTest, TheSwitchStartsTheEditorOfTheGameFile)
+{
+    EXPECT_TRUE(IsGameEditorCommandLine("salvorin2.exe /novideo /editor"));
+    EXPECT_FALSE(IsGameEditorCommandLine("salvorin2.exe /galevin"));
+    EXPECT_FALSE(StartGameEditor(m_Window.Get())); // no game file yet
+    {
+        const CMwNodRef<CGameEditor> stored(new CGameEditor);
+        ASSERT_TRUE(SaveNodToFile(m_Files.Path(GameEditorFile).c_str(), stored.Get(), nullptr, 0, 0, false));
+    }
+    EXPECT_FALSE(StartGameEditor(nullptr)); // no window: refused
+    m_Editor = StartGameEditor(m_Window.Get());
+    ASSERT_TRUE(m_Editor);
+    EXPECT_TRUE(m_Editor->GetStepCommand()->IsInstalled());
+    Key("ESCAPE", true);
+    Run(20);
+    ASSERT_TRUE(m_Editor->HasLeft());
+    // Whoever ran the frame drops the editor's own reference: ours is the last.
+    CMwNodRef<CGameEditor> left = m_Editor->TakeLeaveReference();
+    left.Reset();
+    EXPECT_EQ(m_Editor->GetRefCount(), 1u);
 }
 
 TEST_F(GameEditorTest, NoSolidKeepsTheCurrentBlock)

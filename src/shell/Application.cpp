@@ -10,6 +10,8 @@
 #include "foundation/nod/MwId.h"
 #include "foundation/param/MwMemberPath.h"
 #include "game/GameApp.h"
+#include "game/modes/GameEditor.h"
+#include "game/modes/GameEditorStart.h"
 #include "game/modes/GameModes.h"
 #include "modeling/Modeling.h"
 #include "platform/Clock.h"
@@ -191,7 +193,21 @@ bool CApplication::StartGame()
 
     CMwNodRef<CMwCmdFastCall> exitCommand = new CMwCmdFastCall(this, &CApplication::OnQuit);
     CMwCmdBufferCore* scheduler = CMwCmdBufferCore::GetInstance();
-    if (FindGameMode(m_CommandLine.GetText()) != nullptr)
+    if (IsGameEditorCommandLine(m_CommandLine.GetText()))
+    {
+        // The block level editor in place of the sailing game: it ends the
+        // program once it has left (Tick).
+        scheduler->SetRunSwitch(true);
+        CMwNodRef<CGameEditor> editor = StartGameEditor(m_MainWindow.Get());
+        if (!editor)
+        {
+            PlatformMessageBox("Could not start the game.\r\n  System error!", "Initialisation");
+            s_ExitFunction(1);
+            return false;
+        }
+        m_Editor = editor.Detach();
+    }
+    else if (FindGameMode(m_CommandLine.GetText()) != nullptr)
     {
         // A game mode in place of the sailing game: m_Game stays null.
         scheduler->SetRunSwitch(true);
@@ -236,6 +252,14 @@ void CApplication::Tick()
         m_MainWindow->Update();
     if (CMwCmdBufferCore* scheduler = CMwCmdBufferCore::GetInstance())
         scheduler->Run();
+    if (m_Editor != nullptr && m_Editor->HasLeft())
+    {
+        // The frame that ran the editor's last step has returned: its own
+        // reference and ours go, then the program ends.
+        const CMwNodRef<CGameEditor> left = m_Editor->TakeLeaveReference();
+        CMwNodRef<CGameEditor>::Adopt(std::exchange(m_Editor, nullptr)).Reset();
+        OnQuit();
+    }
     if (g_ViewportRestorePending != 0)
     {
         CVisionEngine* vision = MwGetGlobalEngine<CVisionEngine>();

@@ -12,6 +12,7 @@
 #include "platform/WindowHandle.h"
 
 class CGameApp;
+class CGameEditor;
 class CMwCmdFastCall;
 class CMwEngine;
 class CMwEngineTable;
@@ -86,6 +87,9 @@ public:
     CGameApp* GetModeGame() const { return m_ModeGame; }
     // Hands it over with its reference (tests that end it themselves).
     CGameApp* TakeModeGame();
+    // The block level editor that the switch "/editor" started; null
+    // otherwise, and once it has left.
+    CGameEditor* GetEditor() const { return m_Editor; }
     u32 GetTickCount() const { return m_TickCount; }
 
     PlatformWindowHandle m_WindowHandle = nullptr;
@@ -107,6 +111,8 @@ private:
     CSalvorin* m_Game = nullptr;
     // As the game object: one reference, never given back here.
     CGameApp* m_ModeGame = nullptr;
+    // One reference while it edits; dropped after the frame in which it left.
+    CGameEditor* m_Editor = nullptr;
     CMwNodRef<CSystemKeyboard> m_WindowKeyboard;
     CMwNodRef<CSystemKeyboard> m_GameKeyboard;
     CMwNodRef<CMwCmdFastCall> m_GameKeyboardCmd;

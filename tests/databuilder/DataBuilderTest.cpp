@@ -236,6 +236,10 @@ TEST_F(DataBuilderLoadTest, EveryProductLoadsAsItsClassAndSavesBackUnchanged)
             EXPECT_TRUE(SaveNod(nod, 0, 0, true));
             EXPECT_NE(log.Text().find("no change detected to"), std::string::npos) << log.Text();
             break;
+        case EDataSave::KnvWithGenerators:
+            EXPECT_TRUE(SaveNod(nod, CSystemNodArchive::Option_Compressed, 0, true));
+            EXPECT_NE(log.Text().find("no change detected to"), std::string::npos) << log.Text();
+            break;
         case EDataSave::Copy:
             // The hand-written file, byte for byte.
             EXPECT_EQ(before, ReadBytes(fs::path(SALVORIN_DATA_TABLES) / product.m_Source));

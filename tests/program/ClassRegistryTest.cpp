@@ -483,6 +483,7 @@ const SExpectedClass s_OtherClasses[] = {
     {0x21024000, "COrqMenuPlayerList", 0x2101B000},
     {0x21009000, "COrqUITextDisplay", 0x0A012000},
     {0x2101A000, "COrqUITimer", 0x0A012000},
+    {0x03006000, "CGameEditor", 0x03001000},
 };
 } // namespace
 

@@ -114,6 +114,9 @@ bool SaveProduct(CSystemEngine& system, CMwNod* nod, const SDataProduct& product
     {
     case EDataSave::Knv:
         return SaveNodToFile(product.m_Path.c_str(), nod, system.GetGameDataFolder(), SaveOptions, 0, true);
+    case EDataSave::KnvWithGenerators:
+        return SaveNodToFile(product.m_Path.c_str(), nod, system.GetGameDataFolder(),
+                             CSystemNodArchive::Option_Compressed, 0, true);
     case EDataSave::BuiltIn:
     {
         CSystemFid* fid = system.GetSystemFid(CSystemNodArchive::SystemFidBase | product.m_BuiltInIndex);

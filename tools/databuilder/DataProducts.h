@@ -47,6 +47,9 @@ enum class EDataSave : u32
     // its built-in name), written only when the bytes differ; the maker's
     // node (read from the same file) is bound to the built-in file id.
     Copy,
+    // As Knv without the R flag: the trees keep their generators (a crystal
+    // road whose links are joined when it is placed).
+    KnvWithGenerators,
 };
 
 struct SDataProduct

@@ -6,14 +6,17 @@
 // hand-written files "ShadowSmooth1.vsh.txt" and "Projector1.vsh.txt" of data/;
 // the two sprite vertex programs (7, 8), copied byte for byte from data/vsh/,
 // and the default sprite shader (29) that quad sprites get, which refers to
-// them.
+// them; the marker of crystal links (20), a small white cube.
 #include "DataBitmaps.h"
 #include "DataProducts.h"
 
 #include "foundation/base/MwRandom.h"
 #include "plug/image/PlugBitmap.h"
 #include "plug/shader/PlugShaderSprite.h"
+#include "plug/solid/PlugSolid.h"
 #include "plug/text/PlugFileVsh.h"
+#include "plug/tree/PlugTree.h"
+#include "plug/visual/PlugVisualBox.h"
 #include "system/SystemEngine.h"
 
 #include <cmath>
@@ -133,6 +136,20 @@ CMwNod* MakeSpriteShader(CDataBuildContext&, const SDataProduct&)
     return shader;
 }
 
+// The marker of a crystal link: a small white cube.
+CMwNod* MakeLinkMarker(CDataBuildContext&, const SDataProduct&)
+{
+    CMwNodRef<CPlugVisualBox> cube(new CPlugVisualBox);
+    const f32 white[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+    cube->FillBox(2.0f, 2.0f, 2.0f, white);
+    cube->UpdateBBox();
+    CPlugTree* root = new CPlugTree;
+    root->AddVisualChild(cube.Get());
+    CPlugSolid* solid = new CPlugSolid;
+    solid->SetTree(root);
+    return solid;
+}
+
 void AddBuiltIn(CDataProductList& list, u32 index, CMwNod* (*make)(CDataBuildContext&, const SDataProduct&),
                 u32 classId = CPlugBitmap::ClassId)
 {
@@ -164,4 +181,5 @@ void AddDataProductsResource(CDataProductList& list)
         copy.m_Source = "vsh/" + path.substr(path.find_last_of('\\') + 1);
     }
     AddBuiltIn(list, 29, &MakeSpriteShader, CPlugShaderSprite::ClassId);
+    AddBuiltIn(list, 20, &MakeLinkMarker, CPlugSolid::ClassId);
 }

@@ -1,0 +1,116 @@
+// The block level editor's data on a copy of the built data folder: the
+// game file holds the editor rule, the road pieces are crystal roads with an
+// entry and an exit link, the manipulator and the built-in link marker load,
+// and two road pieces placed one after the other weld at their links.
+#include "regatta/SalvorinGameFixture.h"
+
+#include "SalvorinPaths.h"
+#include "game/modes/GameEditor.h"
+#include "game/modes/GameEditorFiles.h"
+#include "game/modes/GameEditorGrid.h"
+#include "game/modes/GameEditorStart.h"
+#include "modeling/CrystalLink.h"
+#include "modeling/CrystalMesh.h"
+#include "modeling/Modeling.h"
+#include "plug/generator/PlugCrystal.h"
+#include "plug/solid/PlugSolid.h"
+#include "plug/tree/PlugTree.h"
+#include "scene/Scene3d.h"
+#include "scene/SceneMobil.h"
+#include "system/SystemNodArchive.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <vector>
+
+namespace
+{
+const char* const EditorRoadFiles[] = {"Game Editor\\Media\\Solid\\RoadBase.Solid.knv",
+                                       "Game Editor\\Media\\Solid\\RoadLong.Solid.knv"};
+
+CCrystalMesh* EditorDataMesh(const CPlugSolid* solid)
+{
+    CPlugTree* tree = solid ? solid->GetTree() : nullptr;
+    if (!tree || !tree->IsCrystalGenerated())
+        return nullptr;
+    return static_cast<CPlugCrystal*>(tree->GetGenerator())->GetMesh();
+}
+
+class EditorDataTest : public SalvorinGameFixture
+{
+protected:
+    static void SetUpTestSuite() { CMwClassInfo::InitAll(); }
+    void SetUp() override
+    {
+        ModelingStartup();
+        std::filesystem::copy(SALVORIN_BUILT_DATA, m_Root.Native(),
+                              std::filesystem::copy_options::recursive |
+                                  std::filesystem::copy_options::overwrite_existing);
+    }
+    void TearDown() override { m_Loaded.clear(); }
+
+    std::vector<CMwNodRef<CMwNod>> m_Loaded;
+};
+
+TEST_F(EditorDataTest, TheEditorsFilesLoad)
+{
+    CMwNod* game = nullptr;
+    ASSERT_TRUE(
+        LoadNodFromFile(GameEditorFile, game, m_Engine.GameData(), CSystemNodArchive::LoadFlags_Load, 1));
+    const CMwNodRef<CMwNod> held(game);
+    EXPECT_TRUE(game->IsKindOf(CGameEditor::ClassId));
+
+    for (const char* name : EditorRoadFiles)
+    {
+        const CMwNodRef<CPlugSolid> road = LoadGameEditorSolid(name);
+        ASSERT_TRUE(road) << name;
+        const CCrystalMesh* mesh = EditorDataMesh(road.Get());
+        ASSERT_NE(mesh, nullptr) << name;
+        ASSERT_EQ(mesh->m_Links.GetCount(), 2u) << name;
+        EXPECT_EQ(mesh->m_Links[0]->m_Vertices.GetCount(), 2u);
+        EXPECT_EQ(mesh->m_Links[1]->m_Vertices.GetCount(), 2u);
+    }
+    const CMwNodRef<CPlugSolid> manipulator =
+        LoadGameEditorSolid("Velmorath Common\\Media\\Solid\\Manipulator.Solid.knv");
+    ASSERT_TRUE(manipulator);
+    EXPECT_GT(manipulator->GetTree()->GetChildCount(), 0u);
+
+    CMwNod* marker = nullptr;
+    ASSERT_TRUE(LoadSystemNod(CSystemNodArchive::SystemFidBase | 20, marker));
+    m_Loaded.emplace_back(marker);
+    ASSERT_NE(marker, nullptr);
+    EXPECT_TRUE(marker->IsKindOf(CPlugSolid::ClassId));
+}
+
+TEST_F(EditorDataTest, TwoRoadPiecesJoinAtTheirLinks)
+{
+    const CMwNodRef<CPlugSolid> base = LoadGameEditorSolid(EditorRoadFiles[0]);
+    const CMwNodRef<CPlugSolid> longer = LoadGameEditorSolid(EditorRoadFiles[1]);
+    ASSERT_TRUE(base && longer);
+    const CMwNodRef<CScene3d> scene(new CScene3d);
+    scene->AddNewSector(0);
+    {
+        CGameEditorGrid grid;
+        grid.Init({16.0f, 16.0f, 16.0f}, scene.Get());
+        CMwNodRef<CGameEditorBlock> block(new CGameEditorBlock);
+        block->SetSolid(base.Get());
+        ASSERT_EQ(grid.AddCurrentBlock(block.Get(), {4.0f, 0.0f, 2.0f}), 1u);
+        ASSERT_EQ(grid.PlaceBlock(block.Get(), block->GetAnchor()), 1u);
+        // The marker of the exit stands at the end of the piece.
+        ASSERT_NE(grid.GetNextMarker(), nullptr);
+        EXPECT_EQ(grid.GetNextMarker()->GetLocation()->m_Trans, (GmVec3{128.0f, -16.0f, 80.0f}));
+        ASSERT_EQ(grid.RemoveCurrentBlock(block.Get()), 1u);
+
+        block = new CGameEditorBlock;
+        block->SetSolid(longer.Get());
+        ASSERT_EQ(grid.AddCurrentBlock(block.Get(), {4.0f, 0.0f, 3.0f}), 1u);
+        ASSERT_EQ(grid.PlaceBlock(block.Get(), block->GetAnchor()), 1u);
+        CCrystalLink* exit = EditorDataMesh(base.Get())->m_Links[1];
+        CCrystalLink* entry = EditorDataMesh(longer.Get())->m_Links[0];
+        EXPECT_EQ(exit->m_Partner, entry);
+        EXPECT_EQ(entry->m_Partner, exit);
+        EXPECT_EQ(grid.GetNextMarker()->GetLocation()->m_Trans, (GmVec3{128.0f, -16.0f, 144.0f}));
+    }
+}
+} // namespace

@@ -1,0 +1,345 @@
+// The block editor rule driven through its input port over scripted
+// devices on the manual clock: entering and leaving, the key and pad
+// bindings, moves that repeat every 100 ms, placements, turns, the camera
+// modes and the mode key.
+#include "GameEditorTestUtil.h"
+
+#include "InputEngine/Source/InputKeyTable.h"
+#include "InputEngine/Source/InputPortDx8.h"
+#include "audio/AudioEngine.h"
+#include "foundation/engine/MwEngineTable.h"
+#include "game/modes/GameEditor.h"
+#include "game/modes/GameEditorStart.h"
+#include "input/InputEngine.h"
+#include "input/InputPort.h"
+#include "platform/InputDevicesScripted.h"
+#include "scene/SceneCamera.h"
+#include "system/SystemWindow.h"
+#include "vision/VisionEngine.h"
+#include "vision/VisionViewportDx8.h"
+
+#include <cstring>
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+namespace
+{
+u32 EditorTestKeyCode(const char* name)
+{
+    for (u32 i = 0; i < InputKeyCount; ++i)
+        if (std::strcmp(GetInputKeyTable()[i].m_Name, name) == 0)
+            return GetInputKeyTable()[i].m_Code;
+    return 0;
+}
+
+CInputPort* MakeEditorTestPort(CSystemWindow* window)
+{
+    CInputPortDx8* port = new CInputPortDx8;
+    port->Init(window);
+    return port;
+}
+
+class GameEditorTest : public CGameEditorFilesFixture
+{
+protected:
+    static constexpr u32 PadButton0 = 48;
+
+    GameEditorTest() : m_InstallScope(m_Script)
+    {
+        CVisionEngine::SetViewportMaker([](CSystemWindow* window) { return new CVisionViewportDx8(window); });
+        CInputEngine::SetPortMaker(&MakeEditorTestPort);
+        m_Engines = new CMwEngineTable;
+        m_Engines->AddEngine(CVisionEngine::EngineId, new CVisionEngine);
+        m_Engines->AddEngine(CAudioEngine::EngineId, new CAudioEngine);
+        m_Engines->AddEngine(CInputEngine::EngineId, new CInputEngine);
+        m_Window = new CSystemWindow;
+        // The road piece: one cell wide, two long on z.
+        const CMwNodRef<CPlugSolid> road =
+            NewEditorVisualBoxSolid({-16.0f, -16.0f, -16.0f}, {16.0f, 0.0f, 48.0f});
+        EXPECT_TRUE(SaveNodToFile(m_Files.Path(CGameEditor::RoadFile).c_str(), road.Get(), nullptr,
+                                  CSystemNodArchive::Option_Compressed, 0, false));
+        WriteEditorManipulator(m_Files);
+    }
+    ~GameEditorTest() override
+    {
+        if (m_Editor)
+        {
+            m_Editor->Exit();
+            const CMwNodRef<CGameEditor> left = m_Editor->TakeLeaveReference();
+        }
+        m_Editor.Reset();
+        m_Engines->ShutdownAll();
+        m_Engines = nullptr;
+        CVisionEngine::SetViewportMaker(nullptr);
+    }
+
+    void AddPad(const std::string& productId)
+    {
+        using T = EPlatformInputObjectType;
+        std::vector<SPlatformInputObject> objects = {{T::XAxis, 0, "X Axis"}, {T::YAxis, 0, "Y Axis"}};
+        for (u32 b = 0; b < 10; ++b)
+            objects.push_back({T::Button, b, "Button " + std::to_string(b + 1)});
+        m_PadSlot = m_Script.AddController("0a0b0c0d-0001-0002-0304-050607080910", productId, "Pad", objects);
+    }
+
+    CGameEditor& Enter()
+    {
+        m_Editor = new CGameEditor;
+        m_Editor->SetWindow(m_Window.Get());
+        EXPECT_TRUE(m_Editor->Enter());
+        return *m_Editor;
+    }
+    void Key(const char* name, bool down) { m_Script.Key(EditorTestKeyCode(name), down); }
+    // Runs the frames of ms milliseconds, 10 ms each.
+    void Run(u32 ms)
+    {
+        for (u32 t = 0; t < ms; t += 10)
+            Frame(10);
+    }
+    GmVec3 CursorCell()
+    {
+        GmVec3 cell;
+        m_Editor->GetCursor()->GetCursorCell(cell);
+        return cell;
+    }
+
+    CPlatformInputScript m_Script;
+    CPlatformInputScript::CInstallScope m_InstallScope;
+    CMwNodRef<CMwEngineTable> m_Engines;
+    CMwNodRef<CSystemWindow> m_Window;
+    CMwNodRef<CGameEditor> m_Editor;
+    u32 m_PadSlot = 0;
+};
+
+TEST_F(GameEditorTest, EntersWithAWindowAndLeavesOnEscape)
+{
+    {
+        CMwNodRef<CGameEditor> lone(new CGameEditor);
+        EXPECT_FALSE(lone->Enter());
+        EXPECT_EQ(lone->GetScene(), nullptr);
+    }
+    CGameEditor& editor = Enter();
+    const std::string log = CKnvTestEngine::LogText();
+    EXPECT_NE(log.find("Entering Game Editor...\r\nNew Scene Created\r\n"), std::string::npos) << log;
+    EXPECT_TRUE(editor.IsKindOf(CGameRule::ClassId));
+    EXPECT_TRUE(editor.GetStepCommand()->IsInstalled());
+    ASSERT_NE(editor.GetInputPort(), nullptr);
+    ASSERT_NE(editor.GetInputPort()->GetActiveMap(), nullptr);
+    EXPECT_EQ(editor.m_CameraMode, 2u);
+    EXPECT_EQ(editor.m_Mode, 1u);
+    EXPECT_EQ(editor.m_Modifiers, 1u);
+    EXPECT_EQ(editor.m_GlideTime, 200u);
+    // The road piece is the current block, at the origin, with its footprints.
+    ASSERT_NE(editor.GetCurrentBlock(), nullptr);
+    EXPECT_EQ(editor.GetCurrentBlock()->GetCellCount(), 2u);
+    EXPECT_EQ(editor.GetCursor()->GetMarkerCount(), 2u);
+    EXPECT_EQ(editor.GetGridDisplay()->GetFootprints()->GetChildCount(), 2u);
+    EXPECT_EQ(editor.GetCursor()->GetSector(), editor.GetSector());
+
+    Key("ESCAPE", true);
+    Run(20);
+    EXPECT_TRUE(editor.HasLeft());
+    EXPECT_NE(CKnvTestEngine::LogText().find("Exiting Game Editor...\r\n"), std::string::npos);
+    EXPECT_FALSE(editor.GetStepCommand()->IsInstalled());
+    EXPECT_EQ(editor.GetScene(), nullptr);
+    EXPECT_EQ(editor.GetAction(0), nullptr);
+    // The reference taken at Enter comes back once, after the step.
+    CMwNodRef<CGameEditor> held = editor.TakeLeaveReference();
+    EXPECT_EQ(held.Get(), &editor);
+    EXPECT_EQ(editor.TakeLeaveReference().Get(), nullptr);
+}
+
+TEST_F(GameEditorTest, HeldRightMovesOnTheNextStepThenEvery100Ms)
+{
+    CGameEditor& editor = Enter();
+    editor.GetCursor()->SetCursorCell({5.0f, 0.0f, 5.0f});
+    editor.GetGrid()->MoveCurrentBlock(editor.GetCurrentBlock(), {5.0f, 0.0f, 5.0f});
+    Key("RIGHT", true);
+    Run(10);
+    EXPECT_EQ(CursorCell(), (GmVec3{4.0f, 0.0f, 5.0f}));
+    EXPECT_EQ(editor.GetCurrentBlock()->GetAnchor(), (GmVec3{4.0f, 0.0f, 5.0f}));
+    Run(90);
+    EXPECT_EQ(CursorCell(), (GmVec3{4.0f, 0.0f, 5.0f}));
+    Run(20);
+    EXPECT_EQ(CursorCell(), (GmVec3{3.0f, 0.0f, 5.0f}));
+    // Releasing any button clears the horizontal moves.
+    Key("RIGHT", false);
+    Run(300);
+    EXPECT_EQ(CursorCell(), (GmVec3{3.0f, 0.0f, 5.0f}));
+    // A move asks the camera to re-aim (mode 2: it stays while the cursor is in view).
+    EXPECT_EQ(editor.m_CameraFlags & CGameEditor::Camera_ReAim, 0u);
+}
+
+TEST_F(GameEditorTest, Numpad0TwicePlacesTwoCopiesOnTheSameCells)
+{
+    CGameEditor& editor = Enter();
+    for (u32 press = 0; press < 2; ++press)
+    {
+        Key("NUMPAD0", true);
+        Run(20);
+        Key("NUMPAD0", false);
+        Run(20);
+    }
+    CGameEditorGrid* grid = editor.GetGrid();
+    ASSERT_EQ(grid->GetPlacedCount(), 2u);
+    EXPECT_EQ(grid->GetOccupant({0, 0, 0})->m_Block, grid->GetPlaced(1));
+    EXPECT_EQ(grid->GetOccupant({0, 0, 1})->m_Block, grid->GetPlaced(1));
+}
+
+TEST_F(GameEditorTest, ShiftOrbitsTheCameraAndControlTurnsTheBlock)
+{
+    CGameEditor& editor = Enter();
+    GmVec3 before;
+    editor.GetCamera()->GetHmsPosition(before);
+    Key("RSHIFT", true);
+    Key("LEFT", true);
+    Run(50);
+    GmVec3 after;
+    editor.GetCamera()->GetHmsPosition(after);
+    EXPECT_EQ(CursorCell(), (GmVec3{0.0f, 0.0f, 0.0f}));
+    EXPECT_GT((after - before).GetLength(), 0.1f);
+    Key("LEFT", false);
+    Key("RSHIFT", false);
+    Run(20);
+    EXPECT_EQ(editor.m_CameraFlags & CGameEditor::Camera_Free, 0u);
+
+    // Control + Up: the block tips about Z 100 ms after the press, then every 200 ms.
+    editor.GetCursor()->SetCursorCell({8.0f, 8.0f, 8.0f});
+    editor.GetGrid()->MoveCurrentBlock(editor.GetCurrentBlock(), {8.0f, 8.0f, 8.0f});
+    Key("RCONTROL", true);
+    Key("UP", true);
+    Run(80);
+    const CGameEditorBlockCell* second = editor.GetCurrentBlock()->GetCell(1);
+    EXPECT_EQ(second->m_Z, 1.0f);
+    Run(40);
+    EXPECT_NEAR(second->m_Z, 1.0f, 1e-6f); // a turn about Z keeps the z offset
+    EXPECT_NE(editor.GetCurrentBlock()->m_Location.m_Rot.m[0], 1.0f);
+    EXPECT_EQ(CursorCell(), (GmVec3{8.0f, 8.0f, 8.0f}));
+}
+
+TEST_F(GameEditorTest, ModeAndCameraKeysCycle)
+{
+    CGameEditor& editor = Enter();
+    const u32 cameraModes[] = {0, 1, 2};
+    for (u32 expected : cameraModes)
+    {
+        Key("TAB", true);
+        Run(20);
+        Key("TAB", false);
+        Run(20);
+        EXPECT_EQ(editor.m_CameraMode, expected);
+    }
+    const u32 modes[] = {2, 1};
+    for (u32 expected : modes)
+    {
+        Key("DECIMAL", true);
+        Run(20);
+        Key("DECIMAL", false);
+        Run(20);
+        EXPECT_EQ(editor.m_Mode, expected);
+    }
+}
+
+TEST_F(GameEditorTest, CameraModesZeroAndOneNeverMoveOrNeverTurn)
+{
+    CGameEditor& editor = Enter();
+    editor.m_CameraMode = 0;
+    GmIso4 before;
+    editor.GetCamera()->GetHmsLocation(before);
+    Key("LEFT", true);
+    Run(10);
+    Key("LEFT", false);
+    Run(10);
+    GmIso4 after;
+    editor.GetCamera()->GetHmsLocation(after);
+    EXPECT_EQ(CursorCell(), (GmVec3{1.0f, 0.0f, 0.0f}));
+    EXPECT_LT((after.m_Trans - before.m_Trans).GetLength(), 1e-3f); // turned, not moved
+    EXPECT_FALSE(after.m_Rot.IsNear(before.m_Rot));
+
+    editor.m_CameraMode = 1;
+    before = after;
+    Key("LEFT", true);
+    Run(10);
+    Key("LEFT", false);
+    Run(10);
+    editor.GetCamera()->GetHmsLocation(after);
+    EXPECT_TRUE(after.m_Rot.IsNear(before.m_Rot)); // moved, not turned
+    GmVec3 anchor;
+    editor.GetCursor()->GetAnchorPosition(anchor);
+    EXPECT_LT((after.m_Trans - (anchor - editor.m_CameraOffset)).GetLength(), 1e-2f);
+    // The next move carries the camera by one cell.
+    before = after;
+    Key("LEFT", true);
+    Run(10);
+    Key("LEFT", false);
+    Run(10);
+    editor.GetCamera()->GetHmsLocation(after);
+    EXPECT_TRUE(after.m_Rot.IsNear(before.m_Rot));
+    EXPECT_NEAR((after.m_Trans - before.m_Trans).GetLength(), 32.0f, 1e-2f);
+}
+
+TEST_F(GameEditorTest, PadsAreKnownByProductIdOrGetTheDefaultColumn)
+{
+    AddPad("01020304-0000-0000-0000-504944564944");
+    CGameEditor& editor = Enter();
+    EXPECT_NE(CKnvTestEngine::LogText().find(
+                  "Unknown Device (Id = 01020304-0000-0000-0000-504944564944), using default conf.\r\n"),
+              std::string::npos)
+        << CKnvTestEngine::LogText();
+    // Default column: button 9 leaves.
+    m_Script.Send(m_PadSlot, PadButton0 + 9, 0x80);
+    Run(20);
+    EXPECT_TRUE(editor.HasLeft());
+}
+
+TEST_F(GameEditorTest, AKnownPadIsBoundWithoutALogLine)
+{
+    AddPad("0003045e-0000-0000-0000-504944564944");
+    CGameEditor& editor = Enter();
+    EXPECT_EQ(CKnvTestEngine::LogText().find("Unknown Device"), std::string::npos);
+    // Its button 0 places the block.
+    m_Script.Send(m_PadSlot, PadButton0 + 0, 0x80);
+    Run(20);
+    EXPECT_EQ(editor.GetGrid()->GetPlacedCount(), 1u);
+}
+
+TEST_F(GameEditorTest, TheSwitchStartsTheEditorOfTheGameFile)
+{
+    EXPECT_TRUE(IsGameEditorCommandLine("salvorin2.exe /novideo /editor"));
+    EXPECT_FALSE(IsGameEditorCommandLine("salvorin2.exe /galevin"));
+    EXPECT_FALSE(StartGameEditor(m_Window.Get())); // no game file yet
+    {
+        const CMwNodRef<CGameEditor> stored(new CGameEditor);
+        ASSERT_TRUE(SaveNodToFile(m_Files.Path(GameEditorFile).c_str(), stored.Get(), nullptr, 0, 0, false));
+    }
+    EXPECT_FALSE(StartGameEditor(nullptr)); // no window: refused
+    m_Editor = StartGameEditor(m_Window.Get());
+    ASSERT_TRUE(m_Editor);
+    EXPECT_TRUE(m_Editor->GetStepCommand()->IsInstalled());
+    Key("ESCAPE", true);
+    Run(20);
+    ASSERT_TRUE(m_Editor->HasLeft());
+    // Whoever ran the frame drops the editor's own reference: ours is the last.
+    CMwNodRef<CGameEditor> left = m_Editor->TakeLeaveReference();
+    left.Reset();
+    EXPECT_EQ(m_Editor->GetRefCount(), 1u);
+}
+
+TEST_F(GameEditorTest, NoSolidKeepsTheCurrentBlock)
+{
+    CGameEditor& editor = Enter();
+    CGameEditorBlock* block = editor.GetCurrentBlock();
+    editor.SetCurrentBlockSolid(nullptr);
+    EXPECT_EQ(editor.GetCurrentBlock(), block);
+    EXPECT_NE(CKnvTestEngine::LogText().find("no solid for the block"), std::string::npos);
+    // Another solid replaces it at the same anchor.
+    editor.GetGrid()->MoveCurrentBlock(block, {3.0f, 0.0f, 0.0f});
+    const CMwNodRef<CPlugSolid> cube = NewEditorBoxSolid({-1.0f, -1.0f, -1.0f}, {1.0f, 1.0f, 1.0f});
+    editor.SetCurrentBlockSolid(cube.Get());
+    ASSERT_NE(editor.GetCurrentBlock(), block);
+    EXPECT_EQ(editor.GetCurrentBlock()->GetAnchor(), (GmVec3{3.0f, 0.0f, 0.0f}));
+    EXPECT_EQ(editor.GetCursor()->GetMarkerCount(), 1u);
+    EXPECT_EQ(editor.GetGridDisplay()->GetFootprints()->GetChildCount(), 1u);
+}
+} // namespace

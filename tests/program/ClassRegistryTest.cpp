@@ -473,6 +473,11 @@ const SExpectedClass s_OtherClasses[] = {
     {0x09053000, "CPlugBuildingPattern", 0x0902B000},
     {0x09054000, "CPlugBuildingKit", 0x0902B000},
     {0x09061000, "CPlugTreeBuilding", 0x0904F000},
+    {0x0300C000, "CGameVorkadel", 0x03005000},
+    {0x0300D000, "CGameVorkadelStage", 0x03038000},
+    {0x03010000, "CGameVorkadelCPInput", 0x03013000},
+    {0x03023000, "CGameVorkadelPlayer", 0x03002000},
+    {0x03024000, "CGameVorkadelCPIA", 0x03011000},
 };
 } // namespace
 

@@ -290,12 +290,9 @@ void CGameVorkadelStage::RunScripts()
     }
     if (!m_Ennemi || GetScene()->GetLocations().GetCount() == 0)
         return;
-    CFastString name;
     for (u32 i = 0; i < m_MaxEnnemis; ++i)
     {
-        name.SetNatural(i, true);
-        CFastString full("Ennemi");
-        full.Append(name);
+        const CFastString full = EnemyName(i);
         CMwNodRef<CGameControlPlayer> control(new CGameVorkadelCPIA);
         CGameVorkadelPlayer* player = MakeFighter(m_Ennemi.Get(), full.GetText(), control.Get(), 1, 1,
                                                   m_FoeLife, m_FoeDamage, m_FoeRange);
@@ -309,6 +306,15 @@ void CGameVorkadelStage::RunScripts()
         player->Setup(brawler);
         control->Start();
     }
+}
+
+CFastString CGameVorkadelStage::EnemyName(u32 index)
+{
+    CFastString digits;
+    digits.SetNatural(index, true);
+    CFastString name("Ennemi");
+    name.Append(digits);
+    return name;
 }
 
 void CGameVorkadelStage::Respawn(CGameVorkadelPlayer* player)

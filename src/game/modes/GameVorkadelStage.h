@@ -72,6 +72,8 @@ public:
     void StopProps() override;
     void AddDefaultProps() override;
 
+    // "Ennemi" and the number, its digits grouped by a space every three.
+    static CFastString EnemyName(u32 index);
     // A dead enemy back to FoeLife near a random location; nothing without a
     // location or a mobil.
     void Respawn(CGameVorkadelPlayer* player);

@@ -323,8 +323,9 @@ void CGameVorkadel::DisplayStep()
     {
         m_NextSwap = now + LineSwapPeriod;
         m_LineBuffer ^= 1u;
-        if (CPlugVisualIndexedLines* filling = GetLineBuffer(m_LineBuffer))
-            filling->ClearGeometry();
+        // Emptied by a fresh visual: clearing the geometry would let go of
+        // the arrays without freeing them.
+        m_LineBuffers[m_LineBuffer] = new CPlugVisualIndexedLines;
     }
 }
 

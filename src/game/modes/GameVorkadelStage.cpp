@@ -73,6 +73,9 @@ CGameVorkadelStage::CGameVorkadelStage() = default;
 CGameVorkadelStage::~CGameVorkadelStage()
 {
     StopProps();
+    for (SKeptTemplate& kept : m_DetachedTemplates)
+        kept.m_Model->Release();
+    m_DetachedTemplates.Clear();
 }
 
 void CGameVorkadelStage::SetEnnemi(CMwNod* nod)
@@ -113,7 +116,7 @@ u32 CGameVorkadelStage::ArchiveChunk(CClassicArchive& ar, u32 chunkId)
             ar.ArchiveReal(real);
         if (ar.IsWriting())
         {
-            CMwNod* nod = m_Ennemi.Get();
+            CMwNod* nod = m_EnnemiRaw ? m_EnnemiRaw.Get() : static_cast<CMwNod*>(m_Ennemi.Get());
             ar.ArchiveNodRef(nod);
             return 0;
         }
@@ -171,19 +174,30 @@ void CGameVorkadelStage::AddDefaultProps()
     AddProp(CMwNodRef<CGameStageAudio>(new CGameStageAudio).Get());
 }
 
-CSceneToyCharacter* CGameVorkadelStage::FindTemplate(const char* name) const
+const CGameVorkadelStage::SKeptTemplate* CGameVorkadelStage::FindTemplate(const char* name)
 {
+    const MwId id = MwId::CreateFromName(name);
+    for (const SKeptTemplate& kept : m_DetachedTemplates)
+        if (const MwId* own = kept.m_Model->GetMwIdPtr(); own && *own == id)
+            return &kept;
     CScene3d* scene = GetScene();
     if (!scene)
         return nullptr;
-    const MwId id = MwId::CreateFromName(name);
     for (u32 i = 0; i < scene->GetMobilCount(); ++i)
     {
         CSceneMobil* mobil = scene->GetMobil(i);
         const MwId* own = mobil ? mobil->GetMwIdPtr() : nullptr;
-        if (own && *own == id)
-            return mobil->IsKindOf(CSceneToyCharacter::ClassId) ? static_cast<CSceneToyCharacter*>(mobil)
-                                                                : nullptr;
+        if (!own || !(*own == id))
+            continue;
+        if (!mobil->IsKindOf(CSceneToyCharacter::ClassId))
+            return nullptr;
+        CSceneSector* sector = mobil->GetSector();
+        const GmIso4* at = sector ? mobil->GetLocation(sector) : nullptr;
+        if (!at)
+            return nullptr;
+        mobil->AddRef();
+        m_DetachedTemplates.Add(SKeptTemplate{static_cast<CSceneToyCharacter*>(mobil), sector, *at});
+        return &m_DetachedTemplates[m_DetachedTemplates.GetCount() - 1];
     }
     return nullptr;
 }
@@ -259,9 +273,10 @@ void CGameVorkadelStage::RunScripts()
     };
     for (const SFighterRow& row : rows)
     {
-        CSceneToyCharacter* model = FindTemplate(row.m_Name);
-        if (!model)
+        const SKeptTemplate* kept = FindTemplate(row.m_Name);
+        if (!kept)
             continue;
+        CSceneToyCharacter* model = kept->m_Model;
         CMwNodRef<CGameControlPlayer> control;
         if (row.m_Keyboard)
             control = new CGameVorkadelCPInput;
@@ -271,11 +286,11 @@ void CGameVorkadelStage::RunScripts()
                                                   row.m_Life, row.m_Damage, row.m_Range);
         if (!player)
             continue;
-        CSceneSector* sector = model->GetSector();
-        const GmIso4* at = model->GetLocation(sector);
-        if (sector && at)
-            sector->AddMobil(player->GetMobil(), *at);
-        model->Detach();
+        // Where the template stood; the template leaves the scene (it is kept
+        // for the next spawn).
+        kept->m_Sector->AddMobil(player->GetMobil(), kept->m_Location);
+        if (model->GetSector())
+            model->Detach();
         if (row.m_Keyboard)
         {
             m_Heros = model;

@@ -83,6 +83,10 @@ public:
     // MaxEnnemis, clamped to MaxEnnemisLimit with a log line.
     void SetMaxEnnemis(u32 count);
 
+    // Test hooks: the raw slots, unchecked (as a hand-made file could hold).
+    void SetEnnemiUnchecked(CMwNod* nod) { m_EnnemiRaw = nod; }
+    void SetMaxEnnemisUnchecked(u32 count) { m_MaxEnnemis = count; }
+
     CSceneToyCharacter* GetEnnemi() const { return m_Ennemi.Get(); }
     CSceneMobil* GetHeros() const { return m_Heros.Get(); }
     CGameVorkadelPlayer* GetPlayerHeros() const { return m_PlayerHeros.Get(); }
@@ -104,8 +108,10 @@ public:
     CFastString m_Name;
 
 private:
-    // A template mobil of the scene by name id; only a character toy.
-    CSceneToyCharacter* FindTemplate(const char* name) const;
+    struct SKeptTemplate;
+    // A template mobil of the scene by name id (only a character toy), kept
+    // with its place; or one kept by an earlier spawn. Null without.
+    const SKeptTemplate* FindTemplate(const char* name);
     // A new fighter from the template, added to the game; null without.
     CGameVorkadelPlayer* MakeFighter(CSceneToyCharacter* model, const char* name, CGameControlPlayer* control,
                                      u32 side, u32 canAttack, f32 life, f32 damage, f32 range);
@@ -114,7 +120,17 @@ private:
     void RemoveFighter(CGameVorkadelPlayer* player, bool removeCamera);
 
     CMwNodRef<CSceneToyCharacter> m_Ennemi;
+    CMwNodRef<CMwNod> m_EnnemiRaw; // written in place of the template when set
     CMwNodRef<CSceneMobil> m_Heros;
     CMwNodRef<CGameVorkadelPlayer> m_PlayerHeros;
     CFastBuffer<CGameVorkadelPlayer*> m_Fighters; // one reference each
+    // The hero and ally templates taken out of the scene by a spawn, found
+    // here by the next one (a reset).
+    struct SKeptTemplate
+    {
+        CSceneToyCharacter* m_Model; // one reference
+        CSceneSector* m_Sector;      // of the stage's scene
+        GmIso4 m_Location;
+    };
+    CFastBuffer<SKeptTemplate> m_DetachedTemplates;
 };

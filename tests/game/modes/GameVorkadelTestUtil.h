@@ -15,6 +15,7 @@
 #include "game/modes/GameVorkadelStage.h"
 #include "plug/func/MotionGroupPlayers.h"
 #include "scene/toys/SceneToyCharacter.h"
+#include "system/SystemEngine.h"
 
 #include <cmath>
 #include <vector>
@@ -101,6 +102,8 @@ protected:
         player->Step();
     }
 
+    // Node copies and engine files go through the system engine.
+    CSystemEngine m_System;
     CMwNodRef<CGameVorkadel> m_Game;
     std::vector<CGameVorkadelPlayer*> m_Fighters;
 };

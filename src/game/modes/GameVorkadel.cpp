@@ -61,7 +61,10 @@ struct CGameVorkadel::SMwMembers
 };
 MW_REGISTER_MEMBERS(CGameVorkadel, CGameVorkadel::SMwMembers::Table)
 
-CGameVorkadel::CGameVorkadel() = default;
+CGameVorkadel::CGameVorkadel()
+{
+    MakeHitLines();
+}
 
 CGameVorkadel::~CGameVorkadel()
 {

@@ -274,39 +274,36 @@ void CGameVorkadel::LogicStep()
         return;
     CInputSampleRange range = port->GetSampleRange(t - p, t);
     while (const CInputSample* sample = range.Next())
+        if (!RouteSample(*sample))
+            return;
+}
+
+bool CGameVorkadel::RouteSample(const CInputSample& sample)
+{
+    const CNamedEntry* action = sample.m_Action;
+    if (!action)
+        return true;
+    const bool pressed = sample.m_Value != 0;
+    if (action == m_ExitAction || action == m_ResetAction)
     {
-        const CNamedEntry* action = sample->m_Action;
-        if (!action)
-            continue;
-        const bool pressed = sample->m_Value != 0;
+        if (!pressed)
+            return true;
         if (action == m_ExitAction)
-        {
-            if (pressed)
-            {
-                Exit();
-                return;
-            }
-            continue;
-        }
-        if (action == m_ResetAction)
-        {
-            if (pressed)
-            {
-                Reset();
-                return;
-            }
-            continue;
-        }
-        // The player index comes with the binding: one outside the list, or a
-        // player without a keyboard control, drops the sample.
-        if (action->m_Key2 >= GetPlayerCount())
-            continue;
-        CGamePlayer* player = GetPlayer(action->m_Key2);
-        CGameControlPlayer* control = player ? player->GetControl() : nullptr;
-        if (control && control->IsKindOf(CGameControlPlayerInput::ClassId))
-            static_cast<CGameControlPlayerInput*>(control)->OnInputAction(action, pressed ? 1 : 0,
-                                                                          pressed ? 1.f : 0.f);
+            Exit();
+        else
+            Reset();
+        return false;
     }
+    // The player index comes with the binding: one outside the list, or a
+    // player without a keyboard control, drops the sample.
+    if (action->m_Key2 >= GetPlayerCount())
+        return true;
+    CGamePlayer* player = GetPlayer(action->m_Key2);
+    CGameControlPlayer* control = player ? player->GetControl() : nullptr;
+    if (control && control->IsKindOf(CGameControlPlayerInput::ClassId))
+        static_cast<CGameControlPlayerInput*>(control)->OnInputAction(action, pressed ? 1 : 0,
+                                                                      pressed ? 1.f : 0.f);
+    return true;
 }
 
 void CGameVorkadel::DisplayStep()

@@ -22,6 +22,7 @@ class CPlugVisualIndexedLines;
 class CSceneMobil;
 class CSceneMobilParticlesFX;
 class CSceneSector;
+struct CInputSample;
 struct CNamedEntry;
 
 class CGameVorkadel : public CGameApp
@@ -71,6 +72,11 @@ public:
     void RestartInput();
     // Timed input step (scheme 129).
     void LogicStep();
+    // One input sample of the logic step: Exit and Reset on a press (false:
+    // the step stops), any other action to the keyboard control of the
+    // player its binding names (dropped for an index outside the list or a
+    // player without one).
+    bool RouteSample(const CInputSample& sample);
     // Per-frame step (scheme 22): respawns and the line buffer swap.
     void DisplayStep();
     void Attack(CGameVorkadelPlayer* attacker, f32 damage);

@@ -4,6 +4,7 @@
 #include "GameVorkadelTestUtil.h"
 #include "game/modes/GameVorkadelCPIA.h"
 #include "game/modes/GameVorkadelCPInput.h"
+#include "input/InputHistory.h"
 #include "input/NamedEntry.h"
 #include "plug/visual/PlugVisualIndexedLines.h"
 #include "scene/SceneCamera.h"
@@ -152,5 +153,32 @@ TEST_F(VorkadelControl, ThinkDecidesOnlyWhenDueAndDrawsTheProbe)
     CPlugVisualIndexedLines* lines = m_Game->GetLineBuffer(m_Game->GetLineBufferIndex());
     ASSERT_NE(lines, nullptr);
     EXPECT_EQ(lines->GetVertexCount(), 2u);
+}
+} // namespace
+
+namespace
+{
+TEST_F(VorkadelControl, SamplesReachOnlyKeyboardControlsInTheList)
+{
+    CGameVorkadelPlayer* ai = Fighter("Grumok", 0, VorkadelAt(0.f, 0.f, 0.f));
+    CMwNodRef<CGameVorkadelCPIA> computer(new CGameVorkadelCPIA);
+    ai->SetControl(computer.Get());
+    CGameVorkadelPlayer* hero = Fighter("Brennix", 0, VorkadelAt(2.f, 0.f, 0.f));
+    CGameVorkadelCPInput* control = Keyboard(hero);
+    control->BindInputs(nullptr, 1); // the hero is player 1 here
+    CInputSample sample;
+    sample.m_Value = 128;
+    sample.m_Action = const_cast<CNamedEntry*>(control->GetAction(CGameVorkadelCPInput::Action_Attack));
+    EXPECT_TRUE(m_Game->RouteSample(sample));
+    EXPECT_EQ(hero->m_Attack, 1u);
+    // An index past the list, or naming a computer-controlled player, drops it.
+    for (u32 index : {7u, 0u})
+    {
+        CNamedEntry stray(EInputKind_Button, "EInput_BoolJump", index, CGameVorkadelCPInput::Action_Jump);
+        sample.m_Action = &stray;
+        EXPECT_TRUE(m_Game->RouteSample(sample));
+    }
+    EXPECT_EQ(hero->m_Jump, 0u);
+    EXPECT_EQ(ai->m_Jump, 0u);
 }
 } // namespace

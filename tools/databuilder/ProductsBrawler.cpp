@@ -204,10 +204,10 @@ CMwNod* MakeBrawler(CDataBuildContext&, const SDataProduct&)
     stage->m_AllieLife = 10.f;
     stage->SetEnnemi(CMwNodRef<CSceneToyCharacter>(BrawlerCharacter("Ennemi", BrawlerFoe)).Get());
 
-    auto* game = new CGameVorkadel; // handed back without a reference of ours
+    CMwNodRef<CGameVorkadel> game(new CGameVorkadel);
     game->SetStage(stage.Get());
     stage->SetGame(nullptr); // loading sets it again
-    return game;
+    return game.Detach();    // handed back without a reference of ours
 }
 } // namespace
 

@@ -16,6 +16,7 @@
 #include "plug/solid/PlugSurface.h"
 #include "scene/Scene3d.h"
 #include "scene/toys/SceneToyCharacter.h"
+#include "system/SystemEngine.h"
 #include "system/SystemNodArchive.h"
 
 #include <gtest/gtest.h>
@@ -48,8 +49,9 @@ CSceneMobil* FindBrawlerTemplate(CScene3d* scene, const char* name)
 
 TEST_F(BrawlerDataTest, GameFileHoldsTheStageAndTemplates)
 {
+    GetSystemEngine()->AddSearchFolder(CGameApp::ClassId, ""); // as the mode start does
     CMwNod* loaded = nullptr;
-    ASSERT_TRUE(LoadNodByName("Modes\\Brawler.Game.Knv", loaded, CGameVorkadel::ClassId));
+    ASSERT_TRUE(LoadNodByName("Modes\\Brawler.Game.Knv", loaded, CGameApp::ClassId));
     const CMwNodRef<CMwNod> held(loaded);
     ASSERT_TRUE(loaded->IsKindOf(CGameVorkadel::ClassId));
     CGameVorkadelStage* stage = static_cast<CGameVorkadel*>(loaded)->GetStage();

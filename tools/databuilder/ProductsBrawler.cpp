@@ -122,7 +122,9 @@ CPlugSolid* BrawlerSolid(CPlugTree* root, f32 mass)
 CSceneToyCharacter* BrawlerCharacter(const char* name, const f32 (&rgba)[4])
 {
     const GmVec3 body{0.3f, 0.9f, 0.3f};
-    CPlugTree* root = BrawlerNode(name, {0.f, 0.9f, 0.f}, &body, rgba, BrawlerShape(GmSurfType_Box, body));
+    // The character's surfaces as loading leaves them: material 9, flags 2.
+    CPlugTree* root =
+        BrawlerNode(name, {0.f, 0.9f, 0.f}, &body, rgba, BrawlerShape(GmSurfType_Box, body, 9 | (2 << 8)));
     auto* character = new CSceneToyCharacter; // handed to the scene, which counts it
     character->SetIdName(name);
     character->SetSolid(CMwNodRef<CPlugSolid>(BrawlerSolid(root, 70.f)).Get());
@@ -137,6 +139,9 @@ CSceneToyCharacter* BrawlerCharacter(const char* name, const f32 (&rgba)[4])
     }
     func->AddFuncGroup(move);
     character->AddManager(func.Get());
+    // The file holds the character as loading gives it back (its item's
+    // contact interest, dynamics and surfaces).
+    character->OnLoaded();
     return character;
 }
 
@@ -185,6 +190,14 @@ CMwNod* MakeBrawler(CDataBuildContext&, const SDataProduct&)
     {
         const CMwNodRef<CSceneToyCharacter> character(BrawlerCharacter(row.m_Name, row.m_Colour));
         sector->AddMobil(character.Get(), BrawlerAt(row.m_At.x, row.m_At.y, row.m_At.z));
+    }
+
+    // The scene's mobils as loading leaves them: static for vision and
+    // collision until the game makes them move.
+    for (u32 i = 0; i < scene->GetMobilCount(); ++i)
+    {
+        scene->GetMobil(i)->GetItem()->SetIsVisionStatic(true);
+        scene->GetMobil(i)->GetItem()->SetIsCollisionStatic(true);
     }
 
     const CMwNodRef<CGameVorkadelStage> stage(new CGameVorkadelStage);

@@ -119,8 +119,16 @@ u32 CGameVorkadel::ArchiveChunk(CClassicArchive& ar, u32 chunkId)
         return CGameApp::ArchiveChunk(ar, chunkId);
     if (ar.IsWriting())
     {
+        // The stage is written without its game (this application, which
+        // loading gives it back): a file naming it would refer to itself.
+        const CMwNodRef<CGameVorkadel> self(this);
+        CGameApp* game = m_Stage ? m_Stage->GetGame() : nullptr;
+        if (game)
+            m_Stage->SetGame(nullptr);
         CMwNod* nod = m_Stage.Get();
         ar.ArchiveNodRef(nod);
+        if (game)
+            m_Stage->SetGame(game);
         return 0;
     }
     CMwNod* nod = nullptr;

@@ -180,7 +180,6 @@ TEST_F(VorkadelStage, FileRoundTripAndSeeds)
     // The application's chunk holds the stage with its body.
     CMwNodRef<CGameVorkadel> writer(new CGameVorkadel);
     writer->SetStage(saved.Get());
-    saved->SetGame(nullptr); // a data file's stage names no game: loading sets it
     const std::vector<u8> app = SaveKnv(*writer);
     writer->SetStage(nullptr);
     WriteGameModeSeed("vorkadel-app", "CGameVorkadel::ClassId", app);

@@ -141,7 +141,9 @@ u32 CGameVorkadel::ArchiveChunk(CClassicArchive& ar, u32 chunkId)
         CSystemNodArchive::DropReadNod(ar, nod);
         nod = nullptr;
     }
-    SetStage(static_cast<CGameVorkadelStage*>(nod));
+    // The stage learns its game when the fight starts: a counted game set
+    // while the file is read would keep both alive if the load fails.
+    m_Stage = static_cast<CGameVorkadelStage*>(nod);
     return 0;
 }
 
@@ -201,6 +203,8 @@ void CGameVorkadel::Start()
     CGameApp::Start();
     if (!m_Stage)
         return;
+    if (m_Stage->GetGame() != this)
+        m_Stage->SetGame(this);
     if (GetPlayerCount() > 0)
         RemoveAllPlayers();
     m_Stage->RunScripts();

@@ -188,7 +188,7 @@ TEST_F(VorkadelStage, FileRoundTripAndSeeds)
     ASSERT_TRUE(game && game->IsKindOf(CGameVorkadel::ClassId)) << appLog.Text() << LogText();
     auto* loaded = static_cast<CGameVorkadel*>(game.Get());
     ASSERT_NE(loaded->GetStage(), nullptr);
-    EXPECT_EQ(loaded->GetStage()->GetGame(), loaded);
+    EXPECT_EQ(loaded->GetStage()->GetGame(), nullptr); // set when the fight starts
     EXPECT_EQ(loaded->GetCurrentStage(), loaded->GetStage());
     loaded->SetStage(nullptr);
 }

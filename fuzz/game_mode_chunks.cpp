@@ -2,7 +2,8 @@
 // bytes. The first byte chooses the class (modulo the list below); the rest
 // is a .Knv file in memory whose main node must be of that class. A load
 // must succeed with a node of the class or fail with none. What loads is
-// played once: a race is given to an application with one player (a land
+// played once: a brawler stage or application starts a fight that runs a
+// while and exits; a race is given to an application with one player (a land
 // yacht) as its race, its triggers are switched on, touched by the yacht
 // and activated, and the application's steps run a while; a checkpoint or
 // a bonus alone is switched on, touched and activated the same way.
@@ -16,6 +17,8 @@
 #include "game/modes/GalevinCheckPoint.h"
 #include "game/modes/GalevinRace.h"
 #include "game/modes/GameStory.h"
+#include "game/modes/GameVorkadel.h"
+#include "game/modes/GameVorkadelStage.h"
 #include "platform/Clock.h"
 #include "scene/toys/SceneToySandYacht.h"
 #include "system/SystemEngine.h"
@@ -30,7 +33,7 @@ namespace
 {
 // Later game modes add their classes here (and seeds whose first byte is the index).
 constexpr u32 s_ModeClasses[] = {CGalevinRace::ClassId, CGalevinCheckPoint::ClassId, CGalevinBonus::ClassId,
-                                 CGameStory::ClassId};
+                                 CGameStory::ClassId, CGameVorkadelStage::ClassId, CGameVorkadel::ClassId};
 
 CSystemEngine* Engine()
 {
@@ -59,8 +62,31 @@ void Touch(CGameTrigger* trigger, CSceneMobil* yacht)
     trigger->Activate();
 }
 
+// A brawler stage is fought on by an application (one loaded keeps its own
+// stage): its fighters spawned, stepped a while, and removed.
+void PlayBrawler(CMwNod& nod, CMwCmdBufferCore& core, CPlatformClockManual& clock)
+{
+    CMwNodRef<CGameVorkadel> game;
+    if (nod.IsKindOf(CGameVorkadel::ClassId))
+        game = static_cast<CGameVorkadel*>(&nod);
+    else
+    {
+        game = new CGameVorkadel;
+        game->SetStage(static_cast<CGameVorkadelStage*>(&nod));
+    }
+    game->Start();
+    for (u32 i = 0; i < 12; ++i)
+        Step(core, clock, 100);
+    game->Exit();
+}
+
 void Play(CMwNod& nod, CMwCmdBufferCore& core, CPlatformClockManual& clock)
 {
+    if (nod.IsKindOf(CGameVorkadelStage::ClassId) || nod.IsKindOf(CGameVorkadel::ClassId))
+    {
+        PlayBrawler(nod, core, clock);
+        return;
+    }
     const CMwNodRef<CGalevin> game(new CGalevin);
     const CMwNodRef<CGamePlayer> player(new CGamePlayer);
     const CMwNodRef<CSceneToySandYacht> yacht(new CSceneToySandYacht);

@@ -484,6 +484,11 @@ const SExpectedClass s_OtherClasses[] = {
     {0x21009000, "COrqUITextDisplay", 0x0A012000},
     {0x2101A000, "COrqUITimer", 0x0A012000},
     {0x03006000, "CGameEditor", 0x03001000},
+    {0x0300C000, "CGameVorkadel", 0x03005000},
+    {0x0300D000, "CGameVorkadelStage", 0x03038000},
+    {0x03010000, "CGameVorkadelCPInput", 0x03013000},
+    {0x03023000, "CGameVorkadelPlayer", 0x03002000},
+    {0x03024000, "CGameVorkadelCPIA", 0x03011000},
 };
 } // namespace
 

@@ -1,0 +1,267 @@
+// The brawler's stage and application: the fighters spawned from the
+// scene's templates and removed again, the enemy names, the chunks (the
+// tuning order, a template of another class, the enemy count clamp) with
+// the fuzz seeds they make, the members, and a fight started and left.
+#include "../GameStageTestUtil.h"
+#include "GalevinTestUtil.h"
+#include "GameVorkadelTestUtil.h"
+#include "foundation/base/ClassicArchive.h"
+#include "foundation/param/MwMemberPath.h"
+#include "game/GameStageAudio.h"
+#include "game/GameStageMobils.h"
+#include "game/GameStageTriggers.h"
+#include "game/modes/GameVorkadelCPIA.h"
+#include "game/modes/GameVorkadelCPInput.h"
+#include "scene/SceneLocation.h"
+#include "scene/toys/SceneMobilParticlesFX.h"
+
+#include <cstring>
+#include <set>
+
+namespace
+{
+class VorkadelStage : public CVorkadelFixture
+{
+protected:
+    VorkadelStage() : m_Stage(new CGameVorkadelStage)
+    {
+        for (const char* name :
+             {"Brennix", "Grumok", CGameVorkadelStage::AllyName1, CGameVorkadelStage::AllyName2})
+        {
+            CMwNodRef<CSceneToyCharacter> model = NewVorkadelCharacter();
+            *model->GetMwIdPtr() = MwId::CreateFromName(name);
+            m_Sector->AddMobil(model.Get(), VorkadelAt(static_cast<f32>(m_Templates.size()), 0.f, 5.f));
+            m_Templates.push_back(model);
+        }
+        m_Place = new CSceneLocation;
+        m_Sector->AddObject(m_Place.Get(), VorkadelAt(10.f, 0.f, 10.f));
+        m_Stage->SetScene(m_Scene.Get());
+        m_Stage->SetEnnemi(NewVorkadelCharacter().Get());
+        m_Game->SetStage(m_Stage.Get());
+    }
+    ~VorkadelStage() override
+    {
+        m_Stage->StopProps();
+        m_Game->SetStage(nullptr);
+        m_Sector->RemoveObject(m_Place.Get());
+    }
+
+    CGameVorkadelPlayer* FindPlayer(const char* name) const
+    {
+        for (u32 i = 0; i < m_Game->GetPlayerCount(); ++i)
+            if (std::strcmp(m_Game->GetPlayer(i)->GetName().GetText(), name) == 0)
+                return static_cast<CGameVorkadelPlayer*>(m_Game->GetPlayer(i));
+        return nullptr;
+    }
+
+    CMwNodRef<CGameVorkadelStage> m_Stage;
+    CMwNodRef<CSceneLocation> m_Place;
+    std::vector<CMwNodRef<CSceneToyCharacter>> m_Templates;
+};
+
+TEST_F(VorkadelStage, RunScriptsSpawnsTheFighters)
+{
+    m_Stage->m_BrennixLife = 30.f;
+    m_Stage->m_GrumokDamage = 3.f;
+    m_Stage->m_AllieLife = 12.f;
+    m_Stage->m_FoeRange = 1.1f;
+    m_Stage->RunScripts();
+    ASSERT_EQ(m_Game->GetPlayerCount(), 14u);
+    struct SRow
+    {
+        const char* name;
+        u32 keyboard, side, canAttack;
+        f32 life, damage;
+    };
+    for (const SRow& row : {SRow{"Brennix", 1, 0, 1, 30.f, 2.f}, SRow{"Grumok", 0, 0, 1, 20.f, 3.f},
+                            SRow{"Alli\xE9"
+                                 "1",
+                                 0, 0, 0, 12.f, 0.f},
+                            SRow{"Alli\xE9"
+                                 "2",
+                                 0, 0, 0, 12.f, 0.f}})
+    {
+        CGameVorkadelPlayer* player = FindPlayer(row.name);
+        ASSERT_NE(player, nullptr) << row.name;
+        EXPECT_EQ(player->GetControl()->IsKindOf(CGameVorkadelCPInput::ClassId), row.keyboard != 0)
+            << row.name;
+        EXPECT_TRUE(player->GetControl()->IsKindOf(row.keyboard ? CGameVorkadelCPInput::ClassId
+                                                                : CGameVorkadelCPIA::ClassId));
+        EXPECT_EQ(player->m_Side, row.side);
+        EXPECT_EQ(player->m_CanAttack, row.canAttack);
+        EXPECT_FLOAT_EQ(player->m_Life, row.life);
+        EXPECT_FLOAT_EQ(player->m_Damage, row.damage);
+        EXPECT_EQ(player->m_Game, m_Game.Get());
+        EXPECT_EQ(player->GetMobil()->GetSector(), m_Sector);
+    }
+    EXPECT_EQ(m_Stage->GetPlayerHeros(), FindPlayer("Brennix"));
+    EXPECT_EQ(m_Stage->GetHeros(), m_Templates[0].Get());
+    for (const auto& model : m_Templates) // the templates leave the scene
+        EXPECT_EQ(model->GetSector(), nullptr);
+    for (u32 i = 0; i < 10; ++i)
+    {
+        const std::string name = "Ennemi" + std::to_string(i);
+        CGameVorkadelPlayer* enemy = FindPlayer(name.c_str());
+        ASSERT_NE(enemy, nullptr) << name;
+        EXPECT_EQ(enemy->m_Side, 1u);
+        EXPECT_FLOAT_EQ(enemy->m_Range, 1.1f);
+        const GmVec3 at = enemy->GetMobil()->GetLocation(m_Sector)->m_Trans;
+        EXPECT_LE(std::fabs(at.x - 10.f), 3.f);
+        EXPECT_LE(std::fabs(at.z - 10.f), 3.f);
+    }
+    EXPECT_EQ(m_Stage->GetEnnemi()->GetSector(), nullptr); // the enemy template is not placed
+    m_Stage->StopProps();
+    EXPECT_EQ(m_Game->GetPlayerCount(), 0u);
+    EXPECT_EQ(m_Stage->GetFighterCount(), 0u);
+    EXPECT_EQ(m_Stage->GetPlayerHeros(), nullptr);
+}
+
+TEST_F(VorkadelStage, MissingOrWrongTemplatesAreLeftOut)
+{
+    m_Templates[1]->Detach(); // no "Grumok"
+    CMwNodRef<CSceneMobil> plain(new CSceneMobil);
+    *plain->GetMwIdPtr() = MwId::CreateFromName("Grumok"); // not a character toy
+    m_Sector->AddMobil(plain.Get(), VorkadelAt(0.f, 0.f, 0.f));
+    m_Sector->RemoveObject(m_Place.Get()); // no location: no enemy
+    m_Stage->RunScripts();
+    EXPECT_EQ(m_Game->GetPlayerCount(), 3u);
+    EXPECT_EQ(FindPlayer("Grumok"), nullptr);
+    plain->Detach();
+    m_Sector->AddObject(m_Place.Get(), VorkadelAt(10.f, 0.f, 10.f));
+}
+
+TEST_F(VorkadelStage, EnemyNamesGroupTheirDigits)
+{
+    EXPECT_STREQ(CGameVorkadelStage::EnemyName(0).GetText(), "Ennemi0");
+    EXPECT_STREQ(CGameVorkadelStage::EnemyName(999).GetText(), "Ennemi999");
+    EXPECT_STREQ(CGameVorkadelStage::EnemyName(1000).GetText(), "Ennemi1 000");
+    EXPECT_STREQ(CGameVorkadelStage::EnemyName(1234567).GetText(), "Ennemi1 234 567");
+}
+
+TEST_F(VorkadelStage, TuningChunkStoresAllieLifeAfterTheFoeValues)
+{
+    CMwNodRef<CGameVorkadelStage> stage(new CGameVorkadelStage);
+    stage->m_MaxEnnemis = 7;
+    f32* reals[] = {&stage->m_BrennixDamage, &stage->m_BrennixRange, &stage->m_BrennixLife,
+                    &stage->m_GrumokDamage,  &stage->m_GrumokRange,  &stage->m_GrumokLife,
+                    &stage->m_AllieLife,     &stage->m_FoeDamage,    &stage->m_FoeRange,
+                    &stage->m_FoeLife}; // member order
+    for (u32 i = 0; i < 10; ++i)
+        *reals[i] = static_cast<f32>(i + 1);
+    const std::vector<u8> bytes = WriteChunk(*stage, CGameVorkadelStage::Chunk_Tuning);
+    ASSERT_GE(bytes.size(), 44u);
+    u32 count = 0;
+    std::memcpy(&count, bytes.data(), 4);
+    EXPECT_EQ(count, 7u);
+    f32 stored[10];
+    std::memcpy(stored, bytes.data() + 4, 40);
+    const f32 expected[] = {1, 2, 3, 4, 5, 6, 8, 9, 10, 7}; // AllieLife (7) last
+    for (u32 i = 0; i < 10; ++i)
+        EXPECT_FLOAT_EQ(stored[i], expected[i]) << i;
+}
+
+TEST_F(VorkadelStage, FileRoundTripAndSeeds)
+{
+    CMwNodRef<CGameVorkadelStage> saved(new CGameVorkadelStage);
+    saved->SetEnnemi(NewVorkadelCharacter().Get());
+    saved->m_MaxEnnemis = 3;
+    saved->m_FoeLife = 6.5f;
+    saved->m_Name.Set("Arena");
+    const std::vector<u8> bytes = SaveKnv(*saved);
+    WriteGameModeSeed("vorkadel-stage", "CGameVorkadelStage::ClassId", bytes);
+    const CMwNodRef<CMwNod> back = LoadKnv(bytes);
+    ASSERT_TRUE(back && back->IsKindOf(CGameVorkadelStage::ClassId));
+    auto* stage = static_cast<CGameVorkadelStage*>(back.Get());
+    EXPECT_EQ(stage->m_MaxEnnemis, 3u);
+    EXPECT_FLOAT_EQ(stage->m_FoeLife, 6.5f);
+    EXPECT_STREQ(stage->m_Name.GetText(), "Arena");
+    EXPECT_NE(stage->GetEnnemi(), nullptr);
+
+    // The application's chunk holds the stage with its body.
+    CMwNodRef<CGameVorkadel> writer(new CGameVorkadel);
+    writer->SetStage(saved.Get());
+    const std::vector<u8> app = SaveKnv(*writer);
+    writer->SetStage(nullptr);
+    WriteGameModeSeed("vorkadel-app", "CGameVorkadel::ClassId", app);
+    CLogCapture appLog;
+    const CMwNodRef<CMwNod> game = LoadKnv(app);
+    ASSERT_TRUE(game && game->IsKindOf(CGameVorkadel::ClassId)) << appLog.Text() << LogText();
+    auto* loaded = static_cast<CGameVorkadel*>(game.Get());
+    ASSERT_NE(loaded->GetStage(), nullptr);
+    EXPECT_EQ(loaded->GetStage()->GetGame(), nullptr); // set when the fight starts
+    EXPECT_EQ(loaded->GetCurrentStage(), loaded->GetStage());
+    loaded->SetStage(nullptr);
+}
+
+TEST_F(VorkadelStage, EnemyTemplateOfAnotherClassIsDropped)
+{
+    // A plain mobil where the template goes.
+    CMwNodRef<CSceneMobil> plain(new CSceneMobil);
+    {
+        CMwNodRef<CGameVorkadelStage> writer(new CGameVorkadelStage);
+        writer->SetEnnemi(plain.Get()); // refused through the setter too
+        EXPECT_EQ(writer->GetEnnemi(), nullptr);
+    }
+    CLogCapture log;
+    CMwNodRef<CGameVorkadelStage> wrong(new CGameVorkadelStage);
+    wrong->SetEnnemiUnchecked(plain.Get());
+    const std::vector<u8> bytes = SaveKnv(*wrong);
+    WriteGameModeSeed("vorkadel-stage-enemy-of-another-class", "CGameVorkadelStage::ClassId", bytes);
+    const CMwNodRef<CMwNod> back = LoadKnv(bytes);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(static_cast<CGameVorkadelStage*>(back.Get())->GetEnnemi(), nullptr);
+    EXPECT_NE(log.Text().find("enemy template of class"), std::string::npos) << log.Text();
+}
+
+TEST_F(VorkadelStage, MaxEnnemisIsClamped)
+{
+    CLogCapture log;
+    CMwNodRef<CGameVorkadelStage> stage(new CGameVorkadelStage);
+    stage->SetMaxEnnemisUnchecked(0xFFFFFFF0u);
+    const std::vector<u8> bytes = SaveKnv(*stage);
+    WriteGameModeSeed("vorkadel-stage-enemy-count-past-clamp", "CGameVorkadelStage::ClassId", bytes);
+    const CMwNodRef<CMwNod> back = LoadKnv(bytes);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(static_cast<CGameVorkadelStage*>(back.Get())->m_MaxEnnemis,
+              CGameVorkadelStage::MaxEnnemisLimit);
+    EXPECT_NE(log.Text().find("4096 made"), std::string::npos) << log.Text();
+    stage->SetMaxEnnemis(5000);
+    EXPECT_EQ(stage->m_MaxEnnemis, 4096u);
+}
+
+TEST_F(VorkadelStage, DefaultPropsInOrder)
+{
+    CMwNodRef<CGameVorkadelStage> stage(new CGameVorkadelStage);
+    stage->AddDefaultProps();
+    ASSERT_EQ(stage->GetPropCount(), 3u);
+    EXPECT_TRUE(stage->GetProp(0)->IsKindOf(CGameStageMobils::ClassId));
+    EXPECT_TRUE(stage->GetProp(1)->IsKindOf(CGameStageTriggers::ClassId));
+    EXPECT_TRUE(stage->GetProp(2)->IsKindOf(CGameStageAudio::ClassId));
+}
+
+TEST_F(VorkadelStage, StartPublishesAndExitLetsGo)
+{
+    m_Stage->m_MaxEnnemis = 2;
+    m_Game->Start();
+    EXPECT_EQ(GetVorkadelGame(), m_Game.Get());
+    EXPECT_EQ(GetVorkadelSector(), m_Sector);
+    EXPECT_EQ(m_Game->GetPlayerCount(), 6u);
+    ASSERT_NE(m_Game->GetHitSparks(), nullptr);
+    EXPECT_FALSE(m_Game->GetHitSparks()->IsStandAlone());
+    EXPECT_EQ(m_Game->GetHitSparks()->GetSector(), m_Sector);
+    EXPECT_TRUE(m_Game->GetLogicCommand()->IsInstalled());
+    EXPECT_TRUE(m_Game->GetDisplayCommand()->IsInstalled());
+    for (u32 i = 0; i < 30; ++i)
+        Frame(100); // the fighters, their controls and the steps run
+    m_Game->Reset();
+    EXPECT_EQ(m_Game->GetPlayerCount(), 6u);
+    for (u32 i = 0; i < 5; ++i)
+        Frame(100);
+    CMwNodRef<CGameVorkadelStage> keep(m_Stage);
+    m_Game->Exit();
+    EXPECT_EQ(GetVorkadelGame(), nullptr);
+    EXPECT_EQ(m_Game->GetPlayerCount(), 0u);
+    EXPECT_EQ(m_Game->GetStage(), nullptr);
+    m_Game->SetStage(m_Stage.Get());
+}
+} // namespace

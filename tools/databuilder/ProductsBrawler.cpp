@@ -1,0 +1,230 @@
+// The brawler's data:
+// - "Modes\Brawler.Game.Knv": the application, started by "/brawler", whose
+//   stage holds a scene with one sector, a flat ground, gravity, four
+//   locations and the character templates "Brennix" (the keyboard hero),
+//   "Grumok", "Allié1", "Allié2" (é in Latin-1) and the enemy template, each
+//   a character toy with a box body and a "Move" group naming the brawler's
+//   animations.
+#include "DataProducts.h"
+
+#include "anim/FuncGroup.h"
+#include "anim/FuncGroupElem.h"
+#include "anim/FuncManagerCharacter.h"
+#include "game/modes/GameVorkadel.h"
+#include "game/modes/GameVorkadelStage.h"
+#include "geometry/GmSurf.h"
+#include "hms/HmsItem.h"
+#include "plug/shader/PlugShaderApply.h"
+#include "plug/solid/PlugSolid.h"
+#include "plug/solid/PlugSurfaceGeom.h"
+#include "plug/tree/PlugTree.h"
+#include "plug/visual/PlugVisualIndexedTriangles.h"
+#include "scene/Scene3d.h"
+#include "scene/SceneField.h"
+#include "scene/SceneLocation.h"
+#include "scene/SceneSector.h"
+#include "scene/toys/SceneToyCharacter.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace
+{
+constexpr f32 BrawlerGroundHalfSize = 30.f;
+constexpr f32 BrawlerGround[4] = {0.35f, 0.55f, 0.3f, 1.f};
+constexpr f32 BrawlerHero[4] = {0.2f, 0.4f, 0.9f, 1.f};
+constexpr f32 BrawlerFriend[4] = {0.3f, 0.8f, 0.4f, 1.f};
+constexpr f32 BrawlerFoe[4] = {0.85f, 0.2f, 0.15f, 1.f};
+
+// An axis-aligned box between two corners, flat-shaded.
+CPlugVisualIndexedTriangles* BrawlerBoxVisual(const GmVec3& lo, const GmVec3& hi)
+{
+    std::vector<CPlugVertex> vertices;
+    std::vector<u16> indices;
+    auto quad = [&](const GmVec3(&corners)[4], const GmVec3& normal)
+    {
+        const u16 base = static_cast<u16>(vertices.size());
+        for (const GmVec3& p : corners)
+            vertices.push_back(CPlugVertex{p, normal, {1.f, 1.f, 1.f, 1.f}});
+        for (u16 i : {0, 1, 2, 0, 2, 3})
+            indices.push_back(static_cast<u16>(base + i));
+    };
+    const f32 x0 = lo.x, y0 = lo.y, z0 = lo.z, x1 = hi.x, y1 = hi.y, z1 = hi.z;
+    quad({{x1, y0, z0}, {x1, y1, z0}, {x1, y1, z1}, {x1, y0, z1}}, {1.f, 0.f, 0.f});
+    quad({{x0, y0, z1}, {x0, y1, z1}, {x0, y1, z0}, {x0, y0, z0}}, {-1.f, 0.f, 0.f});
+    quad({{x0, y1, z0}, {x0, y1, z1}, {x1, y1, z1}, {x1, y1, z0}}, {0.f, 1.f, 0.f});
+    quad({{x0, y0, z1}, {x0, y0, z0}, {x1, y0, z0}, {x1, y0, z1}}, {0.f, -1.f, 0.f});
+    quad({{x0, y0, z1}, {x1, y0, z1}, {x1, y1, z1}, {x0, y1, z1}}, {0.f, 0.f, 1.f});
+    quad({{x1, y0, z0}, {x0, y0, z0}, {x0, y1, z0}, {x1, y1, z0}}, {0.f, 0.f, -1.f});
+    auto* visual = new CPlugVisualIndexedTriangles;
+    CPlugVertex* v = new CPlugVertex[vertices.size()];
+    std::copy(vertices.begin(), vertices.end(), v);
+    u16* i = new u16[indices.size()];
+    std::copy(indices.begin(), indices.end(), i);
+    visual->SetGeometry(static_cast<u32>(vertices.size()), v, static_cast<u32>(indices.size()), i);
+    visual->UpdateBBox();
+    return visual;
+}
+
+// A collision surface: a sphere of the radius or a box of the half sizes,
+// of the ground kind.
+CPlugSurfaceGeom* BrawlerShape(u32 type, const GmVec3& size, u16 material = 0)
+{
+    auto* surface = new CPlugSurfaceGeom;
+    surface->SetSurfType(type);
+    if (type == GmSurfType_Sphere)
+        surface->SetRadius(size.x);
+    else
+        surface->GetSurf()->m_Box = {{0.f, 0.f, 0.f}, size};
+    surface->SetMaterial(static_cast<u8>(material & 0xFF), static_cast<u8>(material >> 8));
+    surface->UpdateBBox();
+    return surface;
+}
+
+// A rooted, named, collidable node, drawn as a box of one colour (when a
+// size is given) and colliding through its shape (when one is given).
+CPlugTree* BrawlerNode(const char* name, const GmVec3& at, const GmVec3* drawn, const f32 (&rgba)[4],
+                       CPlugSurfaceGeom* shape = nullptr)
+{
+    auto* tree = new CPlugTree; // owned by its parent or its solid
+    tree->SetIdName(name);
+    tree->SetIsRooted(true);
+    // The collisions walk down collidable nodes only: every node is, so that
+    // the shapes below the root (wheels, hull) are reached.
+    tree->SetFlag(CPlugTree::Flag_IsCollidable, true);
+    tree->SetLocationTranslation(at);
+    if (drawn != nullptr)
+    {
+        const CMwNodRef<CPlugVisualIndexedTriangles> visual(BrawlerBoxVisual(-*drawn, *drawn));
+        const CMwNodRef<CPlugShaderApply> shader(new CPlugShaderApply);
+        shader->SetColors(rgba, true, true);
+        tree->SetVisual(visual.Get(), shader.Get(), false);
+    }
+    if (shape != nullptr)
+    {
+        const CMwNodRef<CPlugSurfaceGeom> held(shape);
+        tree->SetSurface(shape);
+    }
+    return tree;
+}
+
+CPlugSolid* BrawlerSolid(CPlugTree* root, f32 mass)
+{
+    root->UpdateBBox(true);
+    auto* solid = new CPlugSolid;
+    solid->SetTree(root);
+    solid->GetMassProperties().m_Mass = mass;
+    return solid;
+}
+
+// A character toy with a box body of the colour and a manager whose "Move"
+// group names the brawler's animations.
+CSceneToyCharacter* BrawlerCharacter(const char* name, const f32 (&rgba)[4])
+{
+    const GmVec3 body{0.3f, 0.9f, 0.3f};
+    // The character's surfaces as loading leaves them: material 9, flags 2.
+    CPlugTree* root =
+        BrawlerNode(name, {0.f, 0.9f, 0.f}, &body, rgba, BrawlerShape(GmSurfType_Box, body, 9 | (2 << 8)));
+    auto* character = new CSceneToyCharacter; // handed to the scene, which counts it
+    character->SetIdName(name);
+    character->SetSolid(CMwNodRef<CPlugSolid>(BrawlerSolid(root, 70.f)).Get());
+    CMwNodRef<CFuncManagerCharacter> func(new CFuncManagerCharacter);
+    CFuncGroup* move = new CFuncGroup;
+    move->SetIdName("Move");
+    for (const char* anim : {"Walk", "Run", "WalkBack", "Idle", "SlashRight", "SlashUp", "Hit", "Death"})
+    {
+        CFuncGroupElem* elem = new CFuncGroupElem;
+        elem->SetIdName(anim);
+        move->AddFuncGroupElem(elem);
+    }
+    func->AddFuncGroup(move);
+    character->AddManager(func.Get());
+    // The file holds the character as loading gives it back (its item's
+    // contact interest, dynamics and surfaces).
+    character->OnLoaded();
+    return character;
+}
+
+GmIso4 BrawlerAt(f32 x, f32 y, f32 z)
+{
+    GmIso4 location = GmIso4Identity;
+    location.SetTranslation(x, y, z);
+    return location;
+}
+
+CMwNod* MakeBrawler(CDataBuildContext&, const SDataProduct&)
+{
+    const CMwNodRef<CScene3d> scene(new CScene3d);
+    CSceneSector* sector = scene->AddNewSector(CScene3d::SectorFlag_AmbientLight);
+
+    const GmVec3 slab{BrawlerGroundHalfSize, 1.f, BrawlerGroundHalfSize};
+    const CMwNodRef<CSceneMobil> ground(new CSceneMobil);
+    ground->SetIdName("Ground");
+    ground->SetSolid(
+        CMwNodRef<CPlugSolid>(BrawlerSolid(BrawlerNode("Ground", {0.f, -1.f, 0.f}, &slab, BrawlerGround,
+                                                       BrawlerShape(GmSurfType_Box, slab)),
+                                           1.f))
+            .Get());
+    ground->GetItem()->SetCollisionGroup(EHmsCollisionGroup_Build);
+    sector->AddMobil(ground.Get(), GmIso4Identity);
+
+    const CMwNodRef<CSceneField> gravity(new CSceneField);
+    gravity->SetIdName("Gravity");
+    sector->AddObject(gravity.Get(), GmIso4Identity);
+    gravity->SwitchOn();
+
+    for (const GmVec3& at :
+         {GmVec3{8.f, 0.5f, 8.f}, GmVec3{-8.f, 0.5f, 8.f}, GmVec3{8.f, 0.5f, -8.f}, GmVec3{-8.f, 0.5f, -8.f}})
+        sector->AddObject(CMwNodRef<CSceneLocation>(new CSceneLocation).Get(), BrawlerAt(at.x, at.y, at.z));
+
+    const struct
+    {
+        const char* m_Name;
+        const f32 (&m_Colour)[4];
+        GmVec3 m_At;
+    } templates[] = {{"Brennix", BrawlerHero, {0.f, 0.5f, 0.f}},
+                     {"Grumok", BrawlerHero, {2.f, 0.5f, 0.f}},
+                     {CGameVorkadelStage::AllyName1, BrawlerFriend, {-2.f, 0.5f, 0.f}},
+                     {CGameVorkadelStage::AllyName2, BrawlerFriend, {-4.f, 0.5f, 0.f}}};
+    for (const auto& row : templates)
+    {
+        const CMwNodRef<CSceneToyCharacter> character(BrawlerCharacter(row.m_Name, row.m_Colour));
+        sector->AddMobil(character.Get(), BrawlerAt(row.m_At.x, row.m_At.y, row.m_At.z));
+    }
+
+    // The scene's mobils as loading leaves them: static for vision and
+    // collision until the game makes them move.
+    for (u32 i = 0; i < scene->GetMobilCount(); ++i)
+    {
+        scene->GetMobil(i)->GetItem()->SetIsVisionStatic(true);
+        scene->GetMobil(i)->GetItem()->SetIsCollisionStatic(true);
+    }
+
+    const CMwNodRef<CGameVorkadelStage> stage(new CGameVorkadelStage);
+    stage->InitProps();
+    stage->SetScene(scene.Get());
+    stage->m_Name.Set("Brawler");
+    stage->m_MaxEnnemis = 5;
+    stage->m_BrennixDamage = 2.f;
+    stage->m_BrennixRange = 1.5f;
+    stage->m_BrennixLife = 20.f;
+    stage->m_GrumokDamage = 2.f;
+    stage->m_GrumokRange = 1.5f;
+    stage->m_GrumokLife = 20.f;
+    stage->m_FoeDamage = 1.f;
+    stage->m_FoeRange = 1.2f;
+    stage->m_FoeLife = 4.f;
+    stage->m_AllieLife = 10.f;
+    stage->SetEnnemi(CMwNodRef<CSceneToyCharacter>(BrawlerCharacter("Ennemi", BrawlerFoe)).Get());
+
+    CMwNodRef<CGameVorkadel> game(new CGameVorkadel);
+    game->SetStage(stage.Get());
+    stage->SetGame(nullptr); // loading sets it again
+    return game.Detach();    // handed back without a reference of ours
+}
+} // namespace
+
+void AddDataProductsBrawler(CDataProductList& list)
+{
+    AddGameDataProduct(list, EDataSave::Knv, "Modes\\Brawler.Game.Knv", CGameVorkadel::ClassId, &MakeBrawler);
+}

@@ -15,6 +15,7 @@
 #include "modeling/CrystalVertex.h"
 #include "modeling/Modeling.h"
 #include "plug/generator/PlugCrystal.h"
+#include "plug/shader/PlugShader.h"
 #include "plug/solid/PlugSolid.h"
 #include "plug/tree/PlugTree.h"
 #include "plug/visual/PlugVisualBox.h"

@@ -6,6 +6,7 @@
 //   a character toy with a box body and a "Move" group naming the brawler's
 //   animations.
 #include "DataProducts.h"
+#include "ModeSolids.h"
 
 #include "anim/FuncGroup.h"
 #include "anim/FuncGroupElem.h"
@@ -36,87 +37,6 @@ constexpr f32 BrawlerHero[4] = {0.2f, 0.4f, 0.9f, 1.f};
 constexpr f32 BrawlerFriend[4] = {0.3f, 0.8f, 0.4f, 1.f};
 constexpr f32 BrawlerFoe[4] = {0.85f, 0.2f, 0.15f, 1.f};
 
-// An axis-aligned box between two corners, flat-shaded.
-CPlugVisualIndexedTriangles* BrawlerBoxVisual(const GmVec3& lo, const GmVec3& hi)
-{
-    std::vector<CPlugVertex> vertices;
-    std::vector<u16> indices;
-    auto quad = [&](const GmVec3(&corners)[4], const GmVec3& normal)
-    {
-        const u16 base = static_cast<u16>(vertices.size());
-        for (const GmVec3& p : corners)
-            vertices.push_back(CPlugVertex{p, normal, {1.f, 1.f, 1.f, 1.f}});
-        for (u16 i : {0, 1, 2, 0, 2, 3})
-            indices.push_back(static_cast<u16>(base + i));
-    };
-    const f32 x0 = lo.x, y0 = lo.y, z0 = lo.z, x1 = hi.x, y1 = hi.y, z1 = hi.z;
-    quad({{x1, y0, z0}, {x1, y1, z0}, {x1, y1, z1}, {x1, y0, z1}}, {1.f, 0.f, 0.f});
-    quad({{x0, y0, z1}, {x0, y1, z1}, {x0, y1, z0}, {x0, y0, z0}}, {-1.f, 0.f, 0.f});
-    quad({{x0, y1, z0}, {x0, y1, z1}, {x1, y1, z1}, {x1, y1, z0}}, {0.f, 1.f, 0.f});
-    quad({{x0, y0, z1}, {x0, y0, z0}, {x1, y0, z0}, {x1, y0, z1}}, {0.f, -1.f, 0.f});
-    quad({{x0, y0, z1}, {x1, y0, z1}, {x1, y1, z1}, {x0, y1, z1}}, {0.f, 0.f, 1.f});
-    quad({{x1, y0, z0}, {x0, y0, z0}, {x0, y1, z0}, {x1, y1, z0}}, {0.f, 0.f, -1.f});
-    auto* visual = new CPlugVisualIndexedTriangles;
-    CPlugVertex* v = new CPlugVertex[vertices.size()];
-    std::copy(vertices.begin(), vertices.end(), v);
-    u16* i = new u16[indices.size()];
-    std::copy(indices.begin(), indices.end(), i);
-    visual->SetGeometry(static_cast<u32>(vertices.size()), v, static_cast<u32>(indices.size()), i);
-    visual->UpdateBBox();
-    return visual;
-}
-
-// A collision surface: a sphere of the radius or a box of the half sizes,
-// of the ground kind.
-CPlugSurfaceGeom* BrawlerShape(u32 type, const GmVec3& size, u16 material = 0)
-{
-    auto* surface = new CPlugSurfaceGeom;
-    surface->SetSurfType(type);
-    if (type == GmSurfType_Sphere)
-        surface->SetRadius(size.x);
-    else
-        surface->GetSurf()->m_Box = {{0.f, 0.f, 0.f}, size};
-    surface->SetMaterial(static_cast<u8>(material & 0xFF), static_cast<u8>(material >> 8));
-    surface->UpdateBBox();
-    return surface;
-}
-
-// A rooted, named, collidable node, drawn as a box of one colour (when a
-// size is given) and colliding through its shape (when one is given).
-CPlugTree* BrawlerNode(const char* name, const GmVec3& at, const GmVec3* drawn, const f32 (&rgba)[4],
-                       CPlugSurfaceGeom* shape = nullptr)
-{
-    auto* tree = new CPlugTree; // owned by its parent or its solid
-    tree->SetIdName(name);
-    tree->SetIsRooted(true);
-    // The collisions walk down collidable nodes only: every node is, so that
-    // the shapes below the root (wheels, hull) are reached.
-    tree->SetFlag(CPlugTree::Flag_IsCollidable, true);
-    tree->SetLocationTranslation(at);
-    if (drawn != nullptr)
-    {
-        const CMwNodRef<CPlugVisualIndexedTriangles> visual(BrawlerBoxVisual(-*drawn, *drawn));
-        const CMwNodRef<CPlugShaderApply> shader(new CPlugShaderApply);
-        shader->SetColors(rgba, true, true);
-        tree->SetVisual(visual.Get(), shader.Get(), false);
-    }
-    if (shape != nullptr)
-    {
-        const CMwNodRef<CPlugSurfaceGeom> held(shape);
-        tree->SetSurface(shape);
-    }
-    return tree;
-}
-
-CPlugSolid* BrawlerSolid(CPlugTree* root, f32 mass)
-{
-    root->UpdateBBox(true);
-    auto* solid = new CPlugSolid;
-    solid->SetTree(root);
-    solid->GetMassProperties().m_Mass = mass;
-    return solid;
-}
-
 // A character toy with a box body of the colour and a manager whose "Move"
 // group names the brawler's animations.
 CSceneToyCharacter* BrawlerCharacter(const char* name, const f32 (&rgba)[4])
@@ -124,10 +44,10 @@ CSceneToyCharacter* BrawlerCharacter(const char* name, const f32 (&rgba)[4])
     const GmVec3 body{0.3f, 0.9f, 0.3f};
     // The character's surfaces as loading leaves them: material 9, flags 2.
     CPlugTree* root =
-        BrawlerNode(name, {0.f, 0.9f, 0.f}, &body, rgba, BrawlerShape(GmSurfType_Box, body, 9 | (2 << 8)));
+        ModeNode(name, {0.f, 0.9f, 0.f}, &body, rgba, ModeShape(GmSurfType_Box, body, 9 | (2 << 8)));
     auto* character = new CSceneToyCharacter; // handed to the scene, which counts it
     character->SetIdName(name);
-    character->SetSolid(CMwNodRef<CPlugSolid>(BrawlerSolid(root, 70.f)).Get());
+    character->SetSolid(CMwNodRef<CPlugSolid>(ModeSolid(root, 70.f)).Get());
     CMwNodRef<CFuncManagerCharacter> func(new CFuncManagerCharacter);
     CFuncGroup* move = new CFuncGroup;
     move->SetIdName("Move");
@@ -160,11 +80,10 @@ CMwNod* MakeBrawler(CDataBuildContext&, const SDataProduct&)
     const GmVec3 slab{BrawlerGroundHalfSize, 1.f, BrawlerGroundHalfSize};
     const CMwNodRef<CSceneMobil> ground(new CSceneMobil);
     ground->SetIdName("Ground");
-    ground->SetSolid(
-        CMwNodRef<CPlugSolid>(BrawlerSolid(BrawlerNode("Ground", {0.f, -1.f, 0.f}, &slab, BrawlerGround,
-                                                       BrawlerShape(GmSurfType_Box, slab)),
-                                           1.f))
-            .Get());
+    ground->SetSolid(CMwNodRef<CPlugSolid>(ModeSolid(ModeNode("Ground", {0.f, -1.f, 0.f}, &slab,
+                                                              BrawlerGround, ModeShape(GmSurfType_Box, slab)),
+                                                     1.f))
+                         .Get());
     ground->GetItem()->SetCollisionGroup(EHmsCollisionGroup_Build);
     sector->AddMobil(ground.Get(), GmIso4Identity);
 

@@ -15,6 +15,7 @@
 #include "DataBitmaps.h"
 #include "DataProducts.h"
 #include "FontAtlas.h"
+#include "ModeSolids.h"
 
 #include "game/GameStageTriggers.h"
 #include "game/GameTriggerGroup.h"
@@ -99,87 +100,6 @@ CMwNod* MakeComicFont(CDataBuildContext& context, const SDataProduct&)
 
 // ------------------------------------------------------------- meshes and shapes
 
-// An axis-aligned box between two corners, flat-shaded.
-CPlugVisualIndexedTriangles* NewBoxVisual(const GmVec3& lo, const GmVec3& hi)
-{
-    std::vector<CPlugVertex> vertices;
-    std::vector<u16> indices;
-    auto quad = [&](const GmVec3(&corners)[4], const GmVec3& normal)
-    {
-        const u16 base = static_cast<u16>(vertices.size());
-        for (const GmVec3& p : corners)
-            vertices.push_back(CPlugVertex{p, normal, {1.f, 1.f, 1.f, 1.f}});
-        for (u16 i : {0, 1, 2, 0, 2, 3})
-            indices.push_back(static_cast<u16>(base + i));
-    };
-    const f32 x0 = lo.x, y0 = lo.y, z0 = lo.z, x1 = hi.x, y1 = hi.y, z1 = hi.z;
-    quad({{x1, y0, z0}, {x1, y1, z0}, {x1, y1, z1}, {x1, y0, z1}}, {1.f, 0.f, 0.f});
-    quad({{x0, y0, z1}, {x0, y1, z1}, {x0, y1, z0}, {x0, y0, z0}}, {-1.f, 0.f, 0.f});
-    quad({{x0, y1, z0}, {x0, y1, z1}, {x1, y1, z1}, {x1, y1, z0}}, {0.f, 1.f, 0.f});
-    quad({{x0, y0, z1}, {x0, y0, z0}, {x1, y0, z0}, {x1, y0, z1}}, {0.f, -1.f, 0.f});
-    quad({{x0, y0, z1}, {x1, y0, z1}, {x1, y1, z1}, {x0, y1, z1}}, {0.f, 0.f, 1.f});
-    quad({{x1, y0, z0}, {x0, y0, z0}, {x0, y1, z0}, {x1, y1, z0}}, {0.f, 0.f, -1.f});
-    auto* visual = new CPlugVisualIndexedTriangles;
-    CPlugVertex* v = new CPlugVertex[vertices.size()];
-    std::copy(vertices.begin(), vertices.end(), v);
-    u16* i = new u16[indices.size()];
-    std::copy(indices.begin(), indices.end(), i);
-    visual->SetGeometry(static_cast<u32>(vertices.size()), v, static_cast<u32>(indices.size()), i);
-    visual->UpdateBBox();
-    return visual;
-}
-
-// A collision surface: a sphere of the radius or a box of the half sizes,
-// of the ground kind.
-CPlugSurfaceGeom* NewShape(u32 type, const GmVec3& size, u16 material = 0)
-{
-    auto* surface = new CPlugSurfaceGeom;
-    surface->SetSurfType(type);
-    if (type == GmSurfType_Sphere)
-        surface->SetRadius(size.x);
-    else
-        surface->GetSurf()->m_Box = {{0.f, 0.f, 0.f}, size};
-    surface->SetMaterial(static_cast<u8>(material & 0xFF), static_cast<u8>(material >> 8));
-    surface->UpdateBBox();
-    return surface;
-}
-
-// A rooted, named, collidable node, drawn as a box of one colour (when a
-// size is given) and colliding through its shape (when one is given).
-CPlugTree* NewNode(const char* name, const GmVec3& at, const GmVec3* drawn, const f32 (&rgba)[4],
-                   CPlugSurfaceGeom* shape = nullptr)
-{
-    auto* tree = new CPlugTree; // owned by its parent or its solid
-    tree->SetIdName(name);
-    tree->SetIsRooted(true);
-    // The collisions walk down collidable nodes only: every node is, so that
-    // the shapes below the root (wheels, hull) are reached.
-    tree->SetFlag(CPlugTree::Flag_IsCollidable, true);
-    tree->SetLocationTranslation(at);
-    if (drawn != nullptr)
-    {
-        const CMwNodRef<CPlugVisualIndexedTriangles> visual(NewBoxVisual(-*drawn, *drawn));
-        const CMwNodRef<CPlugShaderApply> shader(new CPlugShaderApply);
-        shader->SetColors(rgba, true, true);
-        tree->SetVisual(visual.Get(), shader.Get(), false);
-    }
-    if (shape != nullptr)
-    {
-        const CMwNodRef<CPlugSurfaceGeom> held(shape);
-        tree->SetSurface(shape);
-    }
-    return tree;
-}
-
-CPlugSolid* NewSolid(CPlugTree* root, f32 mass)
-{
-    root->UpdateBBox(true);
-    auto* solid = new CPlugSolid;
-    solid->SetTree(root);
-    solid->GetMassProperties().m_Mass = mass;
-    return solid;
-}
-
 constexpr f32 Blue[4] = {0.15f, 0.3f, 0.85f, 1.f};
 constexpr f32 Black[4] = {0.1f, 0.1f, 0.1f, 1.f};
 constexpr f32 Wood[4] = {0.6f, 0.45f, 0.25f, 1.f};
@@ -193,34 +113,34 @@ constexpr f32 Gold[4] = {1.f, 0.8f, 0.1f, 1.f};
 CMwNod* MakeYacht(CDataBuildContext&, const SDataProduct&)
 {
     const GmVec3 hull{0.5f, 0.2f, 1.6f};
-    CPlugTree* root = NewNode("SandYacht", {0.f, 0.f, 0.f}, nullptr, Blue);
-    root->AddChild(NewNode("Hull", {0.f, 0.6f, 0.f}, &hull, Blue, NewShape(GmSurfType_Box, hull)));
+    CPlugTree* root = ModeNode("SandYacht", {0.f, 0.f, 0.f}, nullptr, Blue);
+    root->AddChild(ModeNode("Hull", {0.f, 0.6f, 0.f}, &hull, Blue, ModeShape(GmSurfType_Box, hull)));
     const GmVec3 wheel{0.4f, 0.4f, 0.15f};
-    root->AddChild(NewNode("FrontWheel", {0.f, 0.4f, 2.f}, &wheel, Black,
-                           NewShape(GmSurfType_Sphere, {0.4f, 0.4f, 0.4f})));
+    root->AddChild(ModeNode("FrontWheel", {0.f, 0.4f, 2.f}, &wheel, Black,
+                            ModeShape(GmSurfType_Sphere, {0.4f, 0.4f, 0.4f})));
     const char* arms[] = {"LeftAbsorberAngular", "RightAbsorberAngular"};
     const char* wheels[] = {"LeftWheel", "RightWheel"};
     for (u32 side = 0; side < 2; ++side)
     {
         const GmVec3 beam{0.5f, 0.05f, 0.05f};
-        CPlugTree* arm = NewNode(arms[side], {side == 0 ? -0.5f : 0.5f, 0.4f, -1.f}, &beam, Wood);
-        arm->AddChild(NewNode(wheels[side], {side == 0 ? -0.5f : 0.5f, 0.f, 0.f}, &wheel, Black,
-                              NewShape(GmSurfType_Sphere, {0.4f, 0.4f, 0.4f})));
+        CPlugTree* arm = ModeNode(arms[side], {side == 0 ? -0.5f : 0.5f, 0.4f, -1.f}, &beam, Wood);
+        arm->AddChild(ModeNode(wheels[side], {side == 0 ? -0.5f : 0.5f, 0.f, 0.f}, &wheel, Black,
+                               ModeShape(GmSurfType_Sphere, {0.4f, 0.4f, 0.4f})));
         root->AddChild(arm);
     }
     const GmVec3 pole{0.05f, 3.f, 0.05f};
-    CPlugTree* mast = NewNode("Mast", {0.f, 0.8f, 0.4f}, &pole, Wood);
+    CPlugTree* mast = ModeNode("Mast", {0.f, 0.8f, 0.4f}, &pole, Wood);
     const GmVec3 cloth{0.02f, 2.5f, 1.2f};
-    mast->AddChild(NewNode("Sail", {0.f, 3.f, -1.2f}, &cloth, Canvas));
-    mast->AddChild(NewNode("MastCollision", {0.f, 6.f, 0.f}, nullptr, Wood,
-                           NewShape(GmSurfType_Sphere, {0.2f, 0.2f, 0.2f})));
+    mast->AddChild(ModeNode("Sail", {0.f, 3.f, -1.2f}, &cloth, Canvas));
+    mast->AddChild(ModeNode("MastCollision", {0.f, 6.f, 0.f}, nullptr, Wood,
+                            ModeShape(GmSurfType_Sphere, {0.2f, 0.2f, 0.2f})));
     root->AddChild(mast);
 
     // The mode sets up the wheels and the automatic sail of each player's
     // copy: the file holds the yacht as loading gives it back.
     auto* yacht = new CSceneToySandYacht;
     yacht->SetIdName("BlueSandYacht");
-    yacht->SetSolid(CMwNodRef<CPlugSolid>(NewSolid(root, 300.f)).Get());
+    yacht->SetSolid(CMwNodRef<CPlugSolid>(ModeSolid(root, 300.f)).Get());
     CMwNodRef<CPlugFileText> polar(new CPlugFileText);
     polar->SetText(YachtPolar);
     yacht->SetVppFile(polar.Get());
@@ -243,7 +163,7 @@ CSceneMobil* AddMobil(CSceneSector* sector, const char* name, CPlugTree* root, c
 {
     CMwNodRef<CSceneMobil> mobil(new CSceneMobil);
     mobil->SetIdName(name);
-    mobil->SetSolid(CMwNodRef<CPlugSolid>(NewSolid(root, 1.f)).Get());
+    mobil->SetSolid(CMwNodRef<CPlugSolid>(ModeSolid(root, 1.f)).Get());
     mobil->GetItem()->SetCollisionGroup(group);
     sector->AddMobil(mobil.Get(), at);
     return mobil.Get();
@@ -256,10 +176,10 @@ CMwNod* MakeLevel01(CDataBuildContext&, const SDataProduct&)
 
     // The ground: a flat slab of sand, its top at height 0.
     const GmVec3 slab{GroundHalfSize, 1.f, GroundHalfSize};
-    AddMobil(
-        sector, "Ground",
-        NewNode("Ground", {0.f, -1.f, 0.f}, &slab, Sand, NewShape(GmSurfType_Box, slab, GroundSandMaterial)),
-        GmIso4Identity, EHmsCollisionGroup_Build);
+    AddMobil(sector, "Ground",
+             ModeNode("Ground", {0.f, -1.f, 0.f}, &slab, Sand,
+                      ModeShape(GmSurfType_Box, slab, GroundSandMaterial)),
+             GmIso4Identity, EHmsCollisionGroup_Build);
 
     // Gravity.
     const CMwNodRef<CSceneField> gravity(new CSceneField);
@@ -296,7 +216,7 @@ CMwNod* MakeLevel01(CDataBuildContext&, const SDataProduct&)
     {
         CSceneMobil* mobil = AddMobil(
             sector, gates[i].m_Name,
-            NewNode(gates[i].m_Name, {0.f, 0.f, 0.f}, &gate, CheckRed, NewShape(GmSurfType_Box, gate)),
+            ModeNode(gates[i].m_Name, {0.f, 0.f, 0.f}, &gate, CheckRed, ModeShape(GmSurfType_Box, gate)),
             gates[i].m_At, EHmsCollisionGroup_Detection);
         CMwNodRef<CGalevinCheckPoint> point(new CGalevinCheckPoint);
         point->SetIdName(gates[i].m_Name);
@@ -327,7 +247,7 @@ CMwNod* MakeLevel01(CDataBuildContext&, const SDataProduct&)
     {
         CSceneMobil* mobil = AddMobil(
             sector, b.m_Name,
-            NewNode(b.m_Name, {0.f, 0.f, 0.f}, &token, Gold, NewShape(GmSurfType_Sphere, {1.f, 1.f, 1.f})),
+            ModeNode(b.m_Name, {0.f, 0.f, 0.f}, &token, Gold, ModeShape(GmSurfType_Sphere, {1.f, 1.f, 1.f})),
             b.m_At, EHmsCollisionGroup_Detection);
         CMwNodRef<CGalevinBonus> bonus(new CGalevinBonus);
         bonus->SetIdName(b.m_Name);
@@ -358,30 +278,30 @@ constexpr f32 MenuDark[4] = {0.2f, 0.15f, 0.1f, 1.f};
 
 CPlugSolid* NewMenuBox(const char* name, const GmVec3& half, const f32 (&rgba)[4])
 {
-    return NewSolid(NewNode(name, {0.f, 0.f, 0.f}, &half, rgba), 0.f);
+    return ModeSolid(ModeNode(name, {0.f, 0.f, 0.f}, &half, rgba), 0.f);
 }
 
 template <u32 Pilot>
 CMwNod* MakeMenuPilot(CDataBuildContext&, const SDataProduct&)
 {
-    CPlugTree* root = NewNode("Pilot", {0.f, 0.f, 0.f}, nullptr, Black);
+    CPlugTree* root = ModeNode("Pilot", {0.f, 0.f, 0.f}, nullptr, Black);
     const GmVec3 body = {0.06f, 0.09f, 0.01f};
     const GmVec3 head = {0.04f, 0.04f, 0.01f};
-    root->AddChild(NewNode("Body", {0.f, -0.03f, 0.f}, &body, PilotColours[Pilot]));
-    root->AddChild(NewNode("Head", {0.f, 0.1f, 0.f}, &head, Canvas));
-    return NewSolid(root, 0.f);
+    root->AddChild(ModeNode("Body", {0.f, -0.03f, 0.f}, &body, PilotColours[Pilot]));
+    root->AddChild(ModeNode("Head", {0.f, 0.1f, 0.f}, &head, Canvas));
+    return ModeSolid(root, 0.f);
 }
 
 CMwNod* MakeMenuSelectPlayer(CDataBuildContext&, const SDataProduct&)
 {
-    CPlugTree* root = NewNode("Cursor", {0.f, 0.f, 0.f}, nullptr, Black);
+    CPlugTree* root = ModeNode("Cursor", {0.f, 0.f, 0.f}, nullptr, Black);
     const GmVec3 bar = {0.12f, 0.01f, 0.01f};
     const GmVec3 side = {0.01f, 0.16f, 0.01f};
-    root->AddChild(NewNode("Top", {0.f, 0.16f, 0.f}, &bar, MenuRed));
-    root->AddChild(NewNode("Bottom", {0.f, -0.16f, 0.f}, &bar, MenuRed));
-    root->AddChild(NewNode("Left", {-0.12f, 0.f, 0.f}, &side, MenuRed));
-    root->AddChild(NewNode("Right", {0.12f, 0.f, 0.f}, &side, MenuRed));
-    return NewSolid(root, 0.f);
+    root->AddChild(ModeNode("Top", {0.f, 0.16f, 0.f}, &bar, MenuRed));
+    root->AddChild(ModeNode("Bottom", {0.f, -0.16f, 0.f}, &bar, MenuRed));
+    root->AddChild(ModeNode("Left", {-0.12f, 0.f, 0.f}, &side, MenuRed));
+    root->AddChild(ModeNode("Right", {0.12f, 0.f, 0.f}, &side, MenuRed));
+    return ModeSolid(root, 0.f);
 }
 
 CMwNod* MakeMenuRaceDemo(CDataBuildContext&, const SDataProduct&)
@@ -391,25 +311,25 @@ CMwNod* MakeMenuRaceDemo(CDataBuildContext&, const SDataProduct&)
 
 CMwNod* MakeMenuSelectRace(CDataBuildContext&, const SDataProduct&)
 {
-    CPlugTree* root = NewNode("SelectRace", {0.f, 0.f, 0.f}, nullptr, Black);
+    CPlugTree* root = ModeNode("SelectRace", {0.f, 0.f, 0.f}, nullptr, Black);
     const GmVec3 bar = {0.62f, 0.015f, 0.01f};
     const GmVec3 side = {0.015f, 0.47f, 0.01f};
-    root->AddChild(NewNode("Top", {0.f, 0.32f, 0.f}, &bar, MenuRed));
-    root->AddChild(NewNode("Bottom", {0.f, -0.62f, 0.f}, &bar, MenuRed));
-    root->AddChild(NewNode("Left", {-0.62f, -0.15f, 0.f}, &side, MenuRed));
-    root->AddChild(NewNode("Right", {0.62f, -0.15f, 0.f}, &side, MenuRed));
-    return NewSolid(root, 0.f);
+    root->AddChild(ModeNode("Top", {0.f, 0.32f, 0.f}, &bar, MenuRed));
+    root->AddChild(ModeNode("Bottom", {0.f, -0.62f, 0.f}, &bar, MenuRed));
+    root->AddChild(ModeNode("Left", {-0.62f, -0.15f, 0.f}, &side, MenuRed));
+    root->AddChild(ModeNode("Right", {0.62f, -0.15f, 0.f}, &side, MenuRed));
+    return ModeSolid(root, 0.f);
 }
 
 template <int Side>
 CMwNod* MakeMenuArrow(CDataBuildContext&, const SDataProduct&)
 {
-    CPlugTree* root = NewNode(Side < 0 ? "ArrowLeft" : "ArrowRight", {0.f, 0.f, 0.f}, nullptr, Black);
+    CPlugTree* root = ModeNode(Side < 0 ? "ArrowLeft" : "ArrowRight", {0.f, 0.f, 0.f}, nullptr, Black);
     const GmVec3 shaft = {0.04f, 0.015f, 0.01f};
     const GmVec3 tip = {0.015f, 0.04f, 0.01f};
-    root->AddChild(NewNode("Shaft", {0.7f * Side, 0.f, 0.f}, &shaft, MenuDark));
-    root->AddChild(NewNode("Tip", {0.75f * Side, 0.f, 0.f}, &tip, MenuDark));
-    return NewSolid(root, 0.f);
+    root->AddChild(ModeNode("Shaft", {0.7f * Side, 0.f, 0.f}, &shaft, MenuDark));
+    root->AddChild(ModeNode("Tip", {0.75f * Side, 0.f, 0.f}, &tip, MenuDark));
+    return ModeSolid(root, 0.f);
 }
 
 CMwNod* MakeMenuLoading(CDataBuildContext&, const SDataProduct&)

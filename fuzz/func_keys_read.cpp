@@ -19,6 +19,7 @@
 // and a way is searched to each of its locations; a crew manager gets that
 // deck, a crew tree for each of its crew names and two animations, and
 // starts each of its manoeuvres before it is played.
+#include "FuzzScheduler.h"
 #include "anim/FuncKeysCmd.h"
 #include "anim/FuncKeysNatural.h"
 #include "anim/FuncKeysPath.h"
@@ -224,10 +225,7 @@ void PlayMotion(CMwNodRef<CMwNod> loaded)
 {
     CPlatformClockManual clock;
     CPlatformClockScope clockScope(clock);
-    CMwCmdBufferCore* core = CMwCmdBufferCore::CreateInstance();
-    core->CreateBuffers();
-    core->SetRunSwitch(true);
-    core->StartTime(true);
+    CMwCmdBufferCore* core = FuzzStartScheduler();
     {
         auto frame = [&](u32 ms)
         {
@@ -323,10 +321,7 @@ void ApplyPlugFunction(CMwNod& func)
 {
     CPlatformClockManual clock;
     CPlatformClockScope clockScope(clock);
-    CMwCmdBufferCore* core = CMwCmdBufferCore::CreateInstance();
-    core->CreateBuffers();
-    core->SetRunSwitch(true);
-    core->StartTime(true);
+    CMwCmdBufferCore* core = FuzzStartScheduler();
     {
         FuncApplyState state;
         CMwNodRef<CPlugTree> top = new CPlugTree;

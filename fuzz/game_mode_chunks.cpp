@@ -7,6 +7,7 @@
 // yacht) as its race, its triggers are switched on, touched by the yacht
 // and activated, and the application's steps run a while; a checkpoint or
 // a bonus alone is switched on, touched and activated the same way.
+#include "FuzzScheduler.h"
 #include "FuzzStream.h"
 #include "foundation/cmd/MwCmdBufferCore.h"
 #include "foundation/nod/MwClassInfo.h"
@@ -33,7 +34,7 @@ namespace
 {
 // Later game modes add their classes here (and seeds whose first byte is the index).
 constexpr u32 s_ModeClasses[] = {CGalevinRace::ClassId, CGalevinCheckPoint::ClassId, CGalevinBonus::ClassId,
-                                 CGameStory::ClassId, CGameVorkadelStage::ClassId, CGameVorkadel::ClassId};
+                                 CGameStory::ClassId,   CGameVorkadelStage::ClassId, CGameVorkadel::ClassId};
 
 CSystemEngine* Engine()
 {
@@ -142,10 +143,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     CPlatformClockManual clock;
     CPlatformClockScope clockScope(clock);
-    CMwCmdBufferCore* core = CMwCmdBufferCore::CreateInstance();
-    core->CreateBuffers();
-    core->SetRunSwitch(true);
-    core->StartTime(true);
+    CMwCmdBufferCore* core = FuzzStartScheduler();
     {
         const std::unique_ptr<CClassicBufferMemory> stream(FuzzStreamOf(data + 1, size - 1));
         CMwNod* out = nullptr;

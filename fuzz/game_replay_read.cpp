@@ -19,6 +19,7 @@
 #include "scene/SceneSector.h"
 #include "system/SystemNodArchive.h"
 
+#include "FuzzScheduler.h"
 #include "FuzzStream.h"
 
 #include <cstddef>
@@ -49,10 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     CPlatformClockManual clock;
     CPlatformClockScope clockScope(clock);
-    CMwCmdBufferCore* core = CMwCmdBufferCore::CreateInstance();
-    core->CreateBuffers();
-    core->SetRunSwitch(true);
-    core->StartTime(true);
+    CMwCmdBufferCore* core = FuzzStartScheduler();
     core->SetPeriods(s_GamePeriods);
     {
         CMwNodRef<CScene3d> scene = new CScene3d;

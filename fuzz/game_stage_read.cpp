@@ -8,6 +8,7 @@
 // distance tests) and its cut scenes play a frame when it has a game; a
 // prop begins and stops; a trigger is switched on, steps, is activated and
 // switched off. Every read failure must leave the load without a node.
+#include "FuzzScheduler.h"
 #include "foundation/base/ClassicBufferMemory.h"
 #include "foundation/cmd/MwCmdBufferCore.h"
 #include "foundation/nod/MwClassInfo.h"
@@ -135,10 +136,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     CPlatformClockManual clock;
     CPlatformClockScope clockScope(clock);
-    CMwCmdBufferCore* core = CMwCmdBufferCore::CreateInstance();
-    core->CreateBuffers();
-    core->SetRunSwitch(true);
-    core->StartTime(true);
+    CMwCmdBufferCore* core = FuzzStartScheduler();
     {
         CClassicBufferMemory stream;
         stream.Write(data + 1, static_cast<u32>(size - 1));

@@ -6,6 +6,7 @@
 // the sea. Every read failure must leave the load without a node; a course
 // without ends, marks or mobils must be raced on without reading through
 // what is missing.
+#include "FuzzScheduler.h"
 #include "foundation/base/ClassicBufferMemory.h"
 #include "foundation/cmd/MwCmdBufferCore.h"
 #include "foundation/nod/MwClassInfo.h"
@@ -87,10 +88,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     CPlatformClockManual clock;
     CPlatformClockScope clockScope(clock);
-    CMwCmdBufferCore* core = CMwCmdBufferCore::CreateInstance();
-    core->CreateBuffers();
-    core->SetRunSwitch(true);
-    core->StartTime(true);
+    CMwCmdBufferCore* core = FuzzStartScheduler();
     {
         CClassicBufferMemory stream;
         if (size > 0)

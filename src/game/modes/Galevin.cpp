@@ -15,6 +15,8 @@
 #include "game/GameTriggerGroup.h"
 #include "game/modes/GalevinCheckPoint.h"
 #include "game/modes/GalevinControlPlayer.h"
+#include "game/modes/GalevinNetClient.h"
+#include "game/modes/GalevinNetServer.h"
 #include "game/modes/GalevinRace.h"
 #include "hms/HmsCamera.h"
 #include "hms/HmsCollisionManager.h"
@@ -179,6 +181,7 @@ CGalevin::CGalevin()
 
 CGalevin::~CGalevin()
 {
+    DeleteSession();
     GameStopCommand(m_PointsCommand);
     GameStopCommand(m_GoldPansCommand);
     GameStopCommand(m_LogicCommand);
@@ -355,6 +358,7 @@ bool CGalevin::LoadRace(const char* fileName)
     if (!race)
         return false;
     SetRace(race.Get());
+    m_RaceFileName = fileName;
     return true;
 }
 
@@ -590,7 +594,8 @@ void CGalevin::ResetRace()
 
 void CGalevin::ExitToMenu()
 {
-    // 1. No session exists yet.
+    // 1. The session ends with the race.
+    DeleteSession();
     // 2. The counting commands and the race preview.
     GameStopCommand(m_PointsCommand);
     GameStopCommand(m_GoldPansCommand);
@@ -627,7 +632,8 @@ void CGalevin::Exit()
     GameStopCommand(m_PointsCommand);
     GameStopCommand(m_GoldPansCommand);
     DropHudToys(true);
-    // 2. No session exists yet.
+    // 2. The session.
+    DeleteSession();
     // 3. Menu and music.
     HideMenu();
     StopMusic(GetAudioPort(), m_DemoMusic.Get());

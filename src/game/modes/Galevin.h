@@ -12,17 +12,21 @@
 #pragma once
 
 #include "foundation/base/FastBuffer.h"
+#include "foundation/base/FastString.h"
 #include "foundation/cmd/MwCmdFastCall.h"
 #include "game/GameApp.h"
 #include "game/modes/GalevinPilotState.h"
 #include "geometry/GmIso4.h"
 #include "geometry/GmVec3.h"
+#include "net/NetConfig.h"
 
 #include <vector>
 
 class CGalevinBonus;
 class CGalevinCheckPoint;
 class CGalevinControlPlayer;
+class CGalevinNetClient;
+class CGalevinNetServer;
 class CGalevinRace;
 class CInputDevice;
 class CInputPort;
@@ -221,13 +225,50 @@ public:
     static constexpr const char* KnownPadId = "b300044f-0000-0000-0000-504944564944";
     static constexpr f32 WindSpeeds[3] = {50.f, 100.f, 150.f};
 
-    // ---- Network session calls (filled in by the network session) ----
+    // ---- Network session (GalevinNet.cpp) ----
     // The admin form of that kind to the host (a guest) or to every guest.
     void SendAdminToHost(u32 kind);
     void SendAdminToGuests(u32 kind);
     // The host's reset of a network race.
     void ResetNetworkRace();
     static constexpr u32 AdminExit = 14;
+    // How long a guest waits for a host to answer its session query, and
+    // how often it asks again meanwhile (frame time).
+    static constexpr u32 SessionWaitLimitMs = 10000;
+    static constexpr u32 SessionQueryIntervalMs = 1000;
+    static constexpr u16 DefaultServerPort = 2350;
+    // The host session on or off (game kind host, the clock restarted, the
+    // network step at scheme 130 and the state sending at scheme 143).
+    void ToggleServer();
+    // The guest session on or off: a session query, then the wait for a
+    // host (stepped at scheme 130, at most SessionWaitLimitMs), the connect
+    // to the first host found.
+    void ToggleClient();
+    // Deletes the session there is (its commands too); back to game kind
+    // single player.
+    void DeleteSession();
+    // The commands' bodies: the session's network step, its state sending.
+    void StepNetSession();
+    void SendNetStates();
+    // The lobby's pages as the session asks for them (not held back by the
+    // interval between builds, which only guards input repeats).
+    void BuildSessionPage(u32 page);
+    // The switches "/host" and "/join" of the command line, after Start.
+    void ApplySessionSwitches(const char* commandLine);
+    CGalevinNetServer* GetHostSession() const { return m_HostSession.Get(); }
+    CGalevinNetClient* GetGuestSession() const { return m_GuestSession.Get(); }
+    CMwCmdFastCall* GetSessionStepCommand() const { return m_SessionStepCommand.Get(); }
+    CMwCmdFastCall* GetSessionSendCommand() const { return m_SessionSendCommand.Get(); }
+    bool IsWaitingForHost() const { return m_WaitingForHost != 0; }
+    // The file name of the race last loaded by LoadRace.
+    const CFastString& GetRaceFileName() const { return m_RaceFileName; }
+    // The sessions' settings (the game record, port 2350 for the host; the
+    // client's own ports chosen by the system).
+    CNetConfig m_NetConfig = MakeDefaultNetConfig();
+    // Where the guest's session query goes: 0 for the broadcast target (and
+    // 127.0.0.1), else this IPv4 address (host order).
+    u32 m_SessionQueryTarget = 0;
+    static CNetConfig MakeDefaultNetConfig();
 
     // ---- Menus (GalevinMenu.cpp) ----
     enum EMenuPage : u32
@@ -446,6 +487,19 @@ public:
     void DropHudToys(bool trickText);
 
 private:
+    void InstallSessionCommands();
+    // The guest's wait for a host: queries, the time limit, the connect.
+    void StepHostWait();
+
+    CMwNodRef<CGalevinNetServer> m_HostSession;
+    CMwNodRef<CGalevinNetClient> m_GuestSession;
+    CMwNodRef<CMwCmdFastCall> m_SessionStepCommand;
+    CMwNodRef<CMwCmdFastCall> m_SessionSendCommand;
+    u32 m_WaitingForHost = 0;
+    u32 m_WaitStart = 0;
+    u32 m_LastQuery = 0;
+    CFastString m_RaceFileName;
+
     // A watched toy that is going away leaves its slot.
     void ForgetToy(const CMwNod* nod);
 
@@ -510,3 +564,7 @@ private:
     CMwNodRef<CSceneMobil> m_PilotLabels[PilotCount];
     CMwNodRef<CSceneMobil> m_SelectRaceModel;
 };
+
+// The land-yacht mode's steps after its start: "/host" starts a host
+// session, "/join" a guest session. False for another application.
+bool GalevinAfterStart(CGameApp* game, const char* commandLine);

@@ -85,12 +85,6 @@ u32 GalevinPadInput(const CInputDevice& pad, u32 type, u32 instance)
 }
 } // namespace
 
-void CGalevin::SendAdminToHost(u32) {}
-
-void CGalevin::SendAdminToGuests(u32) {}
-
-void CGalevin::ResetNetworkRace() {}
-
 void CGalevin::BindInputs()
 {
     CInputPort* port = GetInputPort();

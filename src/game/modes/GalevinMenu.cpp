@@ -164,12 +164,6 @@ void CGalevin::SetMenuSound(u32 index, CPlugSound* sound)
         m_MenuSounds[index] = sound;
 }
 
-void CGalevin::StartNetworkRace() {}
-void CGalevin::NetConfirmPilot() {}
-void CGalevin::StartNetworkLoading() {}
-void CGalevin::SendMenuSelection(u32) {}
-void CGalevin::CloseSession() {}
-
 void CGalevin::ShowMenu()
 {
     // 1. Out of the race; the menu command; the game time stands still.

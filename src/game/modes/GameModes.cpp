@@ -2,6 +2,7 @@
 
 #include "foundation/engine/MwEngineTable.h"
 #include "game/GameApp.h"
+#include "game/modes/Galevin.h"
 #include "system/SystemEngine.h"
 #include "system/SystemKeyboard.h"
 #include "system/SystemMouse.h"
@@ -13,7 +14,7 @@
 namespace
 {
 constexpr SGameModeRow s_GameModes[] = {
-    {"/galevin", "Modes\\Galevin.Game.Knv", nullptr},
+    {"/galevin", "Modes\\Galevin.Game.Knv", &GalevinAfterStart},
     {"/brawler", "Modes\\Brawler.Game.Knv", nullptr},
 };
 

@@ -231,7 +231,8 @@ void CGalevin::StartNetworkRace()
     if (!m_Race)
         LoadRace(DefaultRaceFile);
     const char* name = m_RaceFileName.GetText();
-    m_HostSession->StartNetworkRace(m_Race.Get(), name != nullptr && name[0] != '\0' ? name : DefaultRaceFile);
+    m_HostSession->StartNetworkRace(m_Race.Get(),
+                                    name != nullptr && name[0] != '\0' ? name : DefaultRaceFile);
 }
 
 void CGalevin::NetConfirmPilot()

@@ -161,7 +161,8 @@ void CGalevinNetServer::OnHello(CNetClientSlot* slot)
     // Once per connection, and only while the lobby is open.
     if (data == nullptr || data->m_Hello || m_App->GetSelectingPlayer() != 0 || m_App->IsInRace() ||
         m_ReadyFlagsMade || m_App->m_LoadingStarted ||
-        (m_App->GetMenuPage() != CGalevin::MenuPage_Main && m_App->GetMenuPage() != CGalevin::MenuPage_Pilots))
+        (m_App->GetMenuPage() != CGalevin::MenuPage_Main &&
+         m_App->GetMenuPage() != CGalevin::MenuPage_Pilots))
         return;
     if (m_App->m_LobbyPlayerCount >= MaxLobbyPlayers)
         return;
@@ -208,7 +209,8 @@ void CGalevinNetServer::OnAdmin(const CNetFormGalevinAdmin& form, CNetClientSlot
         m_App->ConfirmPilot();
         SendAdminExcept(slot, CNetFormGalevinAdmin::Kind_Confirm);
         const u32 selecting = m_App->GetSelectingPlayer();
-        if (selecting < m_App->m_ChosenPilots.GetCount() && selecting >= 1 && selecting - 1 < GetClientCount())
+        if (selecting < m_App->m_ChosenPilots.GetCount() && selecting >= 1 &&
+            selecting - 1 < GetClientCount())
             SendAdminTo(GetClient(selecting - 1), CNetFormGalevinAdmin::Kind_YourTurn);
         break;
     }

@@ -1,6 +1,7 @@
 // The land-yacht mode's network forms: the admin and game-state bodies byte
 // by byte, their kinds, and the reading of state records against an
 // application (the checks on a peer's player indices and short records).
+#include "../../foundation/FuzzSeed.h"
 #include "GalevinNetTestUtil.h"
 
 #include <cstring>
@@ -54,6 +55,18 @@ TEST(GalevinNetForms, AdminBodyFieldByField)
     cut[13] = 0x40;
     EXPECT_FALSE(GalevinReadBack(cut));
 
+    // Seeds of the forms target (first byte 0: an admin body): one of each
+    // kind, the race file name on kind 6, a number on 7 and 8, a value on 3.
+    for (u8 kind = 0; kind < CNetFormGalevinAdmin::Kind_Count; ++kind)
+    {
+        CMwNodRef<CNetFormGalevinAdmin> seed(
+            new CNetFormGalevinAdmin(kind, kind == 7 || kind == 8 ? 1 : 0, kind == 3 ? 4 : 0,
+                                     kind == 6 ? "Level01.Galevin.Knv" : nullptr));
+        const std::vector<u8> bytes = GalevinPacketBytes(*seed);
+        const std::string name = "admin_" + std::to_string(kind);
+        WriteFuzzSeed(name.c_str(), bytes.data() + 8, bytes.size() - 8, std::string(1, '\0'));
+    }
+
     // The kinds a guest sends.
     for (u32 kind = 0; kind < 20; ++kind)
         EXPECT_EQ(CNetFormGalevinAdmin::IsGuestKind(kind),
@@ -93,6 +106,16 @@ TEST(GalevinNetForms, GameStateBodyFieldByField)
     EXPECT_EQ(state->m_Records.GetPosition(), 0u);
     const std::vector<std::pair<u32, f32>> want = {{2, 5.5f}, {1, -1.f}};
     EXPECT_EQ(GalevinRecordsOf(*state), want);
+
+    // Seeds of the forms target: the two records as a guest gets them from
+    // its host (first byte 1), and as the host gets its guest's (2).
+    const std::vector<u8> body(expected.begin() + 8, expected.end());
+    WriteFuzzSeed("state_two_records", body.data(), body.size(), std::string(1, '\1'));
+    CMwNodRef<CNetFormGalevinGameState> fromGuest = GalevinStateForm(600);
+    GalevinAddRecord(*fromGuest, 1, 42.f);
+    GalevinAddRecord(*fromGuest, 2, 43.f);
+    const std::vector<u8> guestBytes = GalevinPacketBytes(*fromGuest);
+    WriteFuzzSeed("state_from_guest", guestBytes.data() + 8, guestBytes.size() - 8, std::string(1, '\2'));
 
     // No records: the header and the game time only.
     CMwNodRef<CNetFormGalevinGameState> empty = GalevinStateForm(5);

@@ -66,10 +66,15 @@ void CGalevin::DeleteSession()
     m_WaitingForHost = 0;
     if (m_HostSession)
     {
+        m_HostSession->ForgetApp();
         m_HostSession->Stop();
         m_HostSession = nullptr;
     }
-    m_GuestSession = nullptr;
+    if (m_GuestSession)
+    {
+        m_GuestSession->ForgetApp();
+        m_GuestSession = nullptr;
+    }
     if (m_GameKind == GalevinGame_Host || m_GameKind == GalevinGame_Guest)
         m_GameKind = GalevinGame_Single;
 }

@@ -53,6 +53,13 @@ void CGalevinNetClient::OnDisconnected()
         m_App->m_ExitCountdown = 1;
 }
 
+void CGalevinNetClient::OnConnectFailed(const char* reason)
+{
+    CNetClient::OnConnectFailed(reason);
+    if (m_App != nullptr)
+        m_App->m_ExitCountdown = 1;
+}
+
 void CGalevinNetClient::SendAdmin(u8 kind, u32 value)
 {
     if (!IsConnected())

@@ -31,6 +31,8 @@ public:
     void OnFormReceived(CNetNod* form) override;
     void OnConnected() override;
     void OnDisconnected() override;
+    // The engine's log line; the lobby is left at the next step.
+    void OnConnectFailed(const char* reason) override;
 
     // Admin 4 to the host; this computer may no longer select.
     void ConfirmPilot();
@@ -42,6 +44,8 @@ public:
     u32 GetServerCount() const { return static_cast<u32>(m_Servers.size()); }
     CNetServerInfo* GetFoundServer(u32 index) const { return m_Servers[index].Get(); }
     CGalevin* GetApp() const { return m_App; }
+    // The application lets its session go: nothing more reaches it.
+    void ForgetApp() { m_App = nullptr; }
 
 private:
     void OnAdmin(const CNetFormGalevinAdmin& form);

@@ -81,6 +81,8 @@ public:
     bool AreReadyFlagsMade() const { return m_ReadyFlagsMade != 0; }
     bool IsRaceStarted() const { return m_RaceStarted != 0; }
     CGalevin* GetApp() const { return m_App; }
+    // The application lets its session go: nothing more reaches it.
+    void ForgetApp() { m_App = nullptr; }
 
 private:
     void OnAdmin(const CNetFormGalevinAdmin& form, CNetClientSlot* slot);

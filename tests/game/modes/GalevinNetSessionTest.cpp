@@ -196,6 +196,14 @@ TEST_F(GalevinNet, HostAndTwoGuests)
     ASSERT_TRUE(RunUntil([&] { return !first.IsInRace(); }));
     EXPECT_NE(log.Text().find("Server disconnected.\r\n"), std::string::npos);
     EXPECT_EQ(first.GetGuestSession(), nullptr);
+    // Both back on the main page for good: a session let go sets no countdown.
+    Settle(100);
+    for (CGalevin* app : {m_Game.Get(), &first})
+    {
+        EXPECT_EQ(app->m_ExitCountdown, 0u);
+        EXPECT_EQ(app->m_GameKind, GalevinGame_Single);
+        EXPECT_EQ(app->GetMenuPage(), CGalevin::MenuPage_Main);
+    }
 }
 
 // Hostile guests leave the host running and its state as it was.

@@ -253,7 +253,8 @@ public:
     // The lobby's pages as the session asks for them (not held back by the
     // interval between builds, which only guards input repeats).
     void BuildSessionPage(u32 page);
-    // The switches "/host" and "/join" of the command line, after Start.
+    // The switches "/host" and "/join" (or "/join=a.b.c.d", the session
+    // query sent to that address alone) of the command line, after Start.
     void ApplySessionSwitches(const char* commandLine);
     CGalevinNetServer* GetHostSession() const { return m_HostSession.Get(); }
     CGalevinNetClient* GetGuestSession() const { return m_GuestSession.Get(); }

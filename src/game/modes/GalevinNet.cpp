@@ -11,6 +11,7 @@
 #include "net/NetDiscovery.h"
 
 #include <cstring>
+#include <string>
 
 namespace
 {
@@ -204,9 +205,26 @@ void CGalevin::ApplySessionSwitches(const char* commandLine)
     if (commandLine == nullptr)
         return;
     if (std::strstr(commandLine, "/host") != nullptr)
+    {
         ToggleServer();
-    else if (std::strstr(commandLine, "/join") != nullptr)
-        ToggleClient();
+        return;
+    }
+    const char* join = std::strstr(commandLine, "/join");
+    if (join == nullptr)
+        return;
+    // "/join=a.b.c.d": the session query goes to that address alone.
+    if (join[5] == '=')
+    {
+        const char* text = join + 6;
+        const size_t length = std::strspn(text, "0123456789.");
+        const std::string address(text, length);
+        const CNetAddress target = CNetAddress::FromString(address.c_str());
+        if (length != 0 && target.GetAddress() != 0)
+            m_SessionQueryTarget = target.GetAddress();
+        else
+            GalevinSessionLog("Galevin: the address after /join= is not an IPv4 address.");
+    }
+    ToggleClient();
 }
 
 // ---------------------------------------------------------------- hooks

@@ -55,6 +55,23 @@ TEST_F(GalevinNet, ToggleAndSwitches)
     EXPECT_EQ(m_Game->GetHostSession(), nullptr);
 }
 
+// "/join=a.b.c.d" aims the session query at that address alone.
+TEST_F(GalevinNet, JoinSwitchWithAddress)
+{
+    CGalevin& guest = NewGuest();
+    guest.m_SessionQueryTarget = 0;
+    guest.ApplySessionSwitches("/galevin /join=127.0.0.2 /novideo");
+    ASSERT_NE(guest.GetGuestSession(), nullptr);
+    EXPECT_EQ(guest.m_SessionQueryTarget, 0x7F000002u);
+    guest.CloseSession();
+    CLogCapture log;
+    guest.m_SessionQueryTarget = 0;
+    guest.ApplySessionSwitches("/galevin /join=host");
+    EXPECT_EQ(guest.m_SessionQueryTarget, 0u);
+    EXPECT_NE(log.Text().find("not an IPv4 address"), std::string::npos);
+    guest.CloseSession();
+}
+
 // No host answers: the guest session closes itself after 10 s with a log
 // line; Cancel closes it too.
 TEST_F(GalevinNet, GuestWaitEndsWithoutHost)

@@ -246,7 +246,7 @@ TEST_F(GameEditorTest, CameraModesZeroAndOneNeverMoveOrNeverTurn)
     CGameEditor& editor = Enter();
     editor.m_CameraMode = 0;
     GmIso4 before;
-    editor.GetCamera()->GetHmsLocation(before);
+    editor.GetCameraLocation(before);
     Key("LEFT", true);
     Run(10);
     Key("LEFT", false);
@@ -341,5 +341,62 @@ TEST_F(GameEditorTest, NoSolidKeepsTheCurrentBlock)
     EXPECT_EQ(editor.GetCurrentBlock()->GetAnchor(), (GmVec3{3.0f, 0.0f, 0.0f}));
     EXPECT_EQ(editor.GetCursor()->GetMarkerCount(), 1u);
     EXPECT_EQ(editor.GetGridDisplay()->GetFootprints()->GetChildCount(), 1u);
+}
+
+// The editor camera's place and aim: from (-64, 64, -64) towards the origin.
+void ExpectEditorCameraAt(const GmIso4& location, const GmVec3& eye, const char* what)
+{
+    EXPECT_LT((location.m_Trans - eye).GetLength(), 1e-3f) << what;
+    const GmVec3 forward = location.m_Rot.GetColumn(2);
+    const f32 s = 0.57735026f;
+    EXPECT_LT((forward - GmVec3{s, -s, s}).GetLength(), 1e-4f) << what;
+}
+
+TEST_F(GameEditorTest, TheCameraStartsAtItsCornerAndGlidesOnlyWhenTheCursorLeavesTheView)
+{
+    CGameEditor& editor = Enter();
+    const GmVec3 eye = {-64.0f, 64.0f, -64.0f};
+    GmIso4 location;
+    // Placed at once, before any frame has carried the managed camera there.
+    editor.GetCameraLocation(location);
+    ExpectEditorCameraAt(location, eye, "after set-up");
+    GmVec3 anchor;
+    editor.GetCursor()->GetAnchorPosition(anchor);
+    EXPECT_EQ(editor.m_CameraOffset, anchor - eye);
+    const GmVec3 offset = editor.m_CameraOffset;
+
+    // A move on the very first step stays in view: the camera does not move.
+    Key("LEFT", true);
+    Run(10);
+    EXPECT_EQ(CursorCell(), (GmVec3{1.0f, 0.0f, 0.0f}));
+    EXPECT_EQ(editor.m_CameraFlags, 0u);
+    editor.GetCameraLocation(location);
+    ExpectEditorCameraAt(location, eye, "after a move in view");
+    // The managed camera has followed its rig by the frame's end.
+    editor.GetCamera()->GetHmsLocation(location);
+    ExpectEditorCameraAt(location, eye, "managed camera");
+
+    // The second cell takes the cursor out of the view: a 200 ms glide
+    // brings the camera back to its offset from the cursor.
+    Run(100);
+    Key("LEFT", false);
+    EXPECT_EQ(CursorCell(), (GmVec3{2.0f, 0.0f, 0.0f}));
+    EXPECT_NE(editor.m_CameraFlags & CGameEditor::Camera_Glide, 0u);
+    editor.GetCursor()->GetAnchorPosition(anchor);
+    Run(100);
+    editor.GetCameraLocation(location);
+    const GmVec3 halfWay = location.m_Trans;
+    EXPECT_GT((halfWay - eye).GetLength(), 1.0f);
+    EXPECT_GT((anchor - offset - halfWay).GetLength(), 1.0f);
+    Run(110);
+    EXPECT_EQ(editor.m_CameraFlags, 0u);
+    editor.GetCameraLocation(location);
+    EXPECT_LT((location.m_Trans - (anchor - offset)).GetLength(), 1e-3f);
+    EXPECT_EQ(editor.m_CameraOffset, offset);
+    GmIso4 managed;
+    editor.GetCamera()->GetHmsLocation(managed);
+    EXPECT_LT((managed.m_Trans - location.m_Trans).GetLength(), 1e-3f);
+    // The glide translates: the camera still looks the same way.
+    EXPECT_TRUE(managed.m_Rot.IsNear(location.m_Rot));
 }
 } // namespace

@@ -316,6 +316,8 @@ TEST_F(GameEditorTest, TheSwitchStartsTheEditorOfTheGameFile)
         ASSERT_TRUE(SaveNodToFile(m_Files.Path(GameEditorFile).c_str(), stored.Get(), nullptr, 0, 0, false));
     }
     EXPECT_FALSE(StartGameEditor(nullptr)); // no window: refused
+    // As in the program before any game has started: the timed steps stand still.
+    m_Core->StopTime();
     m_Editor = StartGameEditor(m_Window.Get());
     ASSERT_TRUE(m_Editor);
     EXPECT_TRUE(m_Editor->GetStepCommand()->IsInstalled());

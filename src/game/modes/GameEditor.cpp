@@ -306,6 +306,15 @@ void CGameEditor::Step()
         EditStep();
         CameraStep();
     }
+    else if (m_Mode == 2)
+    {
+        if (!IsBrowserOpen())
+            OpenBrowser();
+        else
+            BrowserStep();
+    }
+    if (m_Mode != 2 && IsBrowserOpen())
+        CloseBrowser();
     m_LastTime = m_FrameTimer ? m_FrameTimer->GetLiveTime() : 0;
     if (m_MoveFlags & Move_Leave)
         Exit();
@@ -451,111 +460,6 @@ void CGameEditor::SetupWorld()
     m_Sector->AddMobil(m_Cursor.Get(), GmIso4Identity);
 }
 
-void CGameEditor::SetupCamera()
-{
-    m_Camera = new CSceneCamera;
-    m_Camera->Setup(m_Scene.Get(), m_Window, 60.0f, true);
-    const GmVec3 eye = {-64.0f, 64.0f, -64.0f};
-    m_Camera->SetPositionAndTarget(eye, {0.0f, 0.0f, 0.0f});
-    m_Camera->SwitchOn();
-    GmVec3 anchor = {0.0f, 0.0f, 0.0f};
-    if (m_Cursor)
-        m_Cursor->GetAnchorPosition(anchor);
-    m_CameraOffset = anchor - eye;
-}
-
-void CGameEditor::ReleaseCamera()
-{
-    if (m_Camera)
-        m_Camera->SwitchOff();
-    m_Camera.Reset();
-}
-
-void CGameEditor::CameraStep()
-{
-    if (!m_CameraFlags || !m_Camera || !m_Cursor)
-        return;
-    GmVec3 anchor;
-    m_Cursor->GetAnchorPosition(anchor);
-    const f32 dt = static_cast<f32>(m_StepTime);
-    GmVec3 position;
-    if (m_CameraFlags & Camera_Free)
-    {
-        const f32 turn = dt * m_TurnRate;
-        const f32 zero = 0.0f;
-        const f32 plus = turn;
-        const f32 minus = -turn;
-        if (m_MoveFlags & Move_Up)
-            m_Camera->Orbit(anchor, &plus, &zero);
-        if (m_MoveFlags & Move_Down)
-            m_Camera->Orbit(anchor, &minus, &zero);
-        if (m_MoveFlags & Move_Right)
-            m_Camera->Orbit(anchor, &zero, &minus);
-        if (m_MoveFlags & Move_Left)
-            m_Camera->Orbit(anchor, &zero, &plus);
-        const f32 move = dt * m_MoveRate;
-        if (m_MoveFlags & Move_Next)
-            m_Camera->MoveLocal(-move, 0.0f, 0.0f);
-        if (m_MoveFlags & Move_Prior)
-            m_Camera->MoveLocal(move, 0.0f, 0.0f);
-        m_Camera->GetHmsPosition(position);
-        m_CameraOffset = anchor - position;
-    }
-    else if (m_CameraFlags & Camera_ReAim)
-    {
-        GmIso4 location;
-        m_Camera->GetHmsLocation(location);
-        if (m_CameraMode == 0)
-        {
-            GmIso4 look;
-            look.SetLookAt(location.m_Trans, anchor, {0.0f, 1.0f, 0.0f});
-            m_Camera->SetLocationThroughLink(look);
-        }
-        else if (m_CameraMode == 1)
-        {
-            location.m_Trans = anchor - m_CameraOffset;
-            m_Camera->SetLocationThroughLink(location);
-        }
-        else if (const CHmsCamera* hms = m_Camera->GetHmsCamera())
-        {
-            const CPlugTree* tree = m_Cursor->GetTree();
-            const f32 r = tree ? tree->GetBBox().m_HalfSize.GetLength() : 0.0f;
-            const f32 d = m_CameraOffset.GetLength();
-            const GmFrustum& frustum = hms->GetFrustum();
-            const f32 scale = frustum.IsOrtho() ? 1.0f : d;
-            const f32 hx = scale * (frustum.m_MaxSlopeX - frustum.m_MinSlopeX) * 0.5f - r;
-            const f32 hy = scale * (frustum.m_MaxSlopeY - frustum.m_MinSlopeY) * 0.5f - r;
-            GmIso4 view;
-            view.SetInverse(location);
-            GmVec3 local;
-            local.SetTransformed(anchor, view);
-            if (std::fabs(local.x) > hx || std::fabs(local.y) > hy)
-            {
-                m_CameraFlags |= Camera_Glide;
-                m_GlideRemaining = anchor - m_CameraOffset - location.m_Trans;
-                m_GlidePerMs = m_GlideRemaining * (1.0f / static_cast<f32>(m_GlideTime));
-            }
-        }
-        m_CameraFlags &= ~Camera_ReAim;
-    }
-    if (m_CameraFlags & Camera_Glide)
-        GlideStep();
-}
-
-void CGameEditor::GlideStep()
-{
-    GmVec3 step = m_GlidePerMs * static_cast<f32>(m_StepTime);
-    if (std::fabs(m_GlideRemaining.x) < std::fabs(step.x) ||
-        std::fabs(m_GlideRemaining.y) < std::fabs(step.y) ||
-        std::fabs(m_GlideRemaining.z) < std::fabs(step.z))
-    {
-        step = m_GlideRemaining;
-        m_CameraFlags &= ~Camera_Glide;
-    }
-    m_Camera->Translate(step);
-    m_GlideRemaining -= step;
-}
-
 void CGameEditor::Exit()
 {
     if (!m_Self)
@@ -571,6 +475,8 @@ void CGameEditor::Exit()
             engine->ReleasePort();
         m_InputPort = nullptr;
     }
+    if (IsBrowserOpen())
+        CloseBrowser();
     FreeActions();
     ReleaseCamera();
     m_Grid.reset();

@@ -11,10 +11,13 @@
 #include "foundation/nod/MwNod.h"
 #include "game/GameRule.h"
 #include "game/modes/GameEditorGrid.h"
+#include "geometry/GmIso4.h"
 #include "geometry/GmMat3.h"
 #include "geometry/GmVec3.h"
+#include "scene/toys/SceneToyControlPannel.h"
 
 #include <memory>
+#include <vector>
 
 class CInputPort;
 class CMwFrameTimer;
@@ -24,6 +27,7 @@ class CSceneCamera;
 class CSceneSector;
 class CSceneToyBlockCursor;
 class CSceneToyBlockGrid;
+class CSystemFids;
 class CSystemWindow;
 struct CNamedEntry;
 
@@ -118,6 +122,26 @@ public:
     void EditStep();
     void CameraStep();
     void ColorCursor();
+    // Where the camera's rig has put the camera (the managed camera follows
+    // at the next frame).
+    void GetCameraLocation(GmIso4& out) const;
+
+    // ---- The block browser (mode 2) ----
+    // Its own scene, camera and panel listing the browser folder's files.
+    void OpenBrowser();
+    // Moves the selection, pages, and on Valid makes the selected item's
+    // solid the current block's and goes back to editing.
+    void BrowserStep();
+    // Lets the browser's scene, camera and panel go; the editor camera on.
+    void CloseBrowser();
+    bool IsBrowserOpen() const { return static_cast<bool>(m_BrowserPanel); }
+    // The panel's item provider: the owner is the editor.
+    static void OnBrowserItem(void* owner, CSceneToyControlPannel::SItemRequest& request);
+    void OnBrowserItem(CSceneToyControlPannel::SItemRequest& request);
+    CSceneToyControlPannel* GetBrowserPanel() const { return m_BrowserPanel.Get(); }
+    CSceneCamera* GetBrowserCamera() const { return m_BrowserCamera.Get(); }
+    CScene3d* GetBrowserScene() const { return m_BrowserScene.Get(); }
+    CSystemFids* GetBrowserFolder() const { return m_BrowserFolder; }
 
     CInputPort* GetInputPort() const { return m_InputPort; }
     CNamedEntry* GetAction(u32 i) const { return i < Action_Count ? m_Actions[i] : nullptr; }
@@ -169,6 +193,13 @@ private:
     CMwNodRef<CGameEditorBlock> m_CurrentBlock;
     CMwNodRef<CSceneToyBlockCursor> m_Cursor;
     CMwNodRef<CSceneToyBlockGrid> m_GridDisplay;
+    CMwNodRef<CSceneToyControlPannel> m_BrowserPanel;
+    CSystemFids* m_BrowserFolder = nullptr; // a folder of the engine's file tree
+    CMwNodRef<CSceneCamera> m_BrowserCamera;
+    CMwNodRef<CScene3d> m_BrowserScene;
+    // The solids the items show, in file order (null: not a solid); the
+    // items keep raw pointers to them.
+    std::vector<CMwNodRef<CPlugSolid>> m_BrowserSolids;
     CMwNodRef<CGameEditor> m_Self;
     CMwNodRef<CGameEditor> m_LeaveReference;
     bool m_HasLeft = false;

@@ -1,5 +1,6 @@
 #include "game/modes/GameEditorStart.h"
 
+#include "foundation/cmd/MwCmdBufferCore.h"
 #include "game/modes/GameEditor.h"
 #include "system/SystemEngine.h"
 #include "system/SystemNodArchive.h"
@@ -41,6 +42,10 @@ CMwNodRef<CGameEditor> StartGameEditor(CSystemWindow* window)
         return {};
     CMwNodRef<CGameEditor> editor(static_cast<CGameEditor*>(loaded));
     editor->SetWindow(window);
+    // The editor steps on a timed scheme: the scheduler's game time runs from
+    // here, as a game's does from its start.
+    if (CMwCmdBufferCore* scheduler = CMwCmdBufferCore::GetInstance())
+        scheduler->StartTime(true);
     if (!editor->Enter())
         return {};
     return editor;

@@ -1,7 +1,7 @@
 // The start of the block level editor from the command line: the switch
 // "/editor" loads the game file "Modes\Editor.Game.Knv" under the game data
-// folder, whose main node is the editor rule, gives it the window and
-// enters it. The caller ends the program once the editor has left (checked
+// folder, whose main node is the editor rule, gives it the window, starts
+// the scheduler's game time (its timed steps) and enters it. The caller ends the program once the editor has left (checked
 // after the scheduler's frame has returned).
 #pragma once
 

@@ -278,4 +278,91 @@ TEST_F(GameEditorGridTest, SolidsWithoutCrystalArePlacedWithoutMarkers)
     EXPECT_EQ(m_Grid.GetCurrentCount(), 0u);
     EXPECT_EQ(mobil->GetSector(), nullptr);
 }
+
+// A road piece like NewEditorRoadSolid but with its entry link only.
+CMwNodRef<CPlugSolid> NewEditorDeadEndSolid()
+{
+    CMwNodRef<CPlugSolid> solid = NewEditorRoadSolid(-16.0f, 16.0f);
+    CCrystalMesh* mesh = EditorTestMeshOf(solid.Get());
+    mesh->RemoveLink(mesh->m_Links[1]);
+    return solid;
+}
+
+TEST_F(GameEditorGridTest, CloseLoopJoinsTheLastExitToTheFirstEntry)
+{
+    // Three pieces one after the other on z, each of its own mesh.
+    std::vector<CMwNodRef<CPlugSolid>> roads;
+    for (u32 i = 0; i < 3; ++i)
+    {
+        roads.push_back(NewEditorRoadSolid(-16.0f, 16.0f));
+        CMwNodRef<CGameEditorBlock> block = AddBlock(roads.back().Get(), {4.0f, 0.0f, static_cast<f32>(i)});
+        ASSERT_EQ(m_Grid.PlaceBlock(block.Get(), block->GetAnchor()), 1u);
+        ASSERT_EQ(m_Grid.RemoveCurrentBlock(block.Get()), 1u);
+        // Nothing to close before a second piece.
+        if (i == 0)
+        {
+            m_Grid.CloseLoop();
+            for (CCrystalLink* link : EditorTestMeshOf(roads[0].Get())->m_Links)
+                EXPECT_EQ(link->m_Partner, nullptr);
+        }
+    }
+    CCrystalLink* firstEntry = EditorTestMeshOf(roads[0].Get())->m_Links[0];
+    CCrystalLink* lastExit = EditorTestMeshOf(roads[2].Get())->m_Links[1];
+    EXPECT_EQ(firstEntry->m_Partner, nullptr);
+    EXPECT_EQ(lastExit->m_Partner, nullptr);
+    m_Grid.CloseLoop();
+    EXPECT_EQ(firstEntry->m_Partner, lastExit);
+    EXPECT_EQ(lastExit->m_Partner, firstEntry);
+    // The joins made while placing stay.
+    EXPECT_EQ(EditorTestMeshOf(roads[0].Get())->m_Links[1]->m_Partner,
+              EditorTestMeshOf(roads[1].Get())->m_Links[0]);
+    EXPECT_EQ(EditorTestMeshOf(roads[1].Get())->m_Links[1]->m_Partner,
+              EditorTestMeshOf(roads[2].Get())->m_Links[0]);
+    EXPECT_FALSE(m_Grid.GetPlaced(0)->GetSolid()->GetUseModel());
+    EXPECT_FALSE(m_Grid.GetPlaced(2)->GetSolid()->GetUseModel());
+}
+
+TEST_F(GameEditorGridTest, CloseLoopNeedsAnExitOnTheLastAndAnEntryOnTheFirst)
+{
+    struct SCase
+    {
+        const char* m_What;
+        bool m_FirstIsCrystal;
+        bool m_LastHasExit;
+    };
+    const SCase cases[] = {
+        {"first block without a crystal", false, true},
+        {"last block with one link only", true, false},
+    };
+    for (const SCase& c : cases)
+    {
+        CGameEditorGrid grid;
+        grid.Init(EditorGridDims, m_Scene.Get());
+        const CMwNodRef<CPlugSolid> first =
+            c.m_FirstIsCrystal ? NewEditorRoadSolid(-16.0f, 16.0f)
+                               : NewEditorBoxSolid({-1.0f, -1.0f, -1.0f}, {1.0f, 1.0f, 1.0f});
+        const CMwNodRef<CPlugSolid> last =
+            c.m_LastHasExit ? NewEditorRoadSolid(-16.0f, 16.0f) : NewEditorDeadEndSolid();
+        CPlugSolid* solids[2] = {first.Get(), last.Get()};
+        for (u32 i = 0; i < 2; ++i)
+        {
+            CMwNodRef<CGameEditorBlock> block(new CGameEditorBlock);
+            block->SetSolid(solids[i]);
+            ASSERT_EQ(grid.AddCurrentBlock(block.Get(), {1.0f, 0.0f, static_cast<f32>(3 * i)}), 1u)
+                << c.m_What;
+            ASSERT_EQ(grid.PlaceBlock(block.Get(), block->GetAnchor()), 1u) << c.m_What;
+            ASSERT_EQ(grid.RemoveCurrentBlock(block.Get()), 1u) << c.m_What;
+        }
+        grid.CloseLoop();
+        // The end that exists stays free.
+        if (c.m_FirstIsCrystal)
+        {
+            EXPECT_EQ(EditorTestMeshOf(first.Get())->m_Links[0]->m_Partner, nullptr) << c.m_What;
+        }
+        if (c.m_LastHasExit)
+        {
+            EXPECT_EQ(EditorTestMeshOf(last.Get())->m_Links[1]->m_Partner, nullptr) << c.m_What;
+        }
+    }
+}
 } // namespace

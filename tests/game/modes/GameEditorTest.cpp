@@ -10,6 +10,8 @@
 #include "foundation/engine/MwEngineTable.h"
 #include "game/modes/GameEditor.h"
 #include "game/modes/GameEditorStart.h"
+#include "geometry/GmFrustum.h"
+#include "hms/HmsCamera.h"
 #include "input/InputEngine.h"
 #include "input/InputPort.h"
 #include "platform/InputDevicesScripted.h"
@@ -246,7 +248,7 @@ TEST_F(GameEditorTest, CameraModesZeroAndOneNeverMoveOrNeverTurn)
     CGameEditor& editor = Enter();
     editor.m_CameraMode = 0;
     GmIso4 before;
-    editor.GetCamera()->GetHmsLocation(before);
+    editor.GetCameraLocation(before);
     Key("LEFT", true);
     Run(10);
     Key("LEFT", false);
@@ -314,6 +316,8 @@ TEST_F(GameEditorTest, TheSwitchStartsTheEditorOfTheGameFile)
         ASSERT_TRUE(SaveNodToFile(m_Files.Path(GameEditorFile).c_str(), stored.Get(), nullptr, 0, 0, false));
     }
     EXPECT_FALSE(StartGameEditor(nullptr)); // no window: refused
+    // As in the program before any game has started: the timed steps stand still.
+    m_Core->StopTime();
     m_Editor = StartGameEditor(m_Window.Get());
     ASSERT_TRUE(m_Editor);
     EXPECT_TRUE(m_Editor->GetStepCommand()->IsInstalled());
@@ -341,5 +345,226 @@ TEST_F(GameEditorTest, NoSolidKeepsTheCurrentBlock)
     EXPECT_EQ(editor.GetCurrentBlock()->GetAnchor(), (GmVec3{3.0f, 0.0f, 0.0f}));
     EXPECT_EQ(editor.GetCursor()->GetMarkerCount(), 1u);
     EXPECT_EQ(editor.GetGridDisplay()->GetFootprints()->GetChildCount(), 1u);
+}
+
+// The editor camera's place and aim: from (-64, 64, -64) towards the origin.
+void ExpectEditorCameraAt(const GmIso4& location, const GmVec3& eye, const char* what)
+{
+    EXPECT_LT((location.m_Trans - eye).GetLength(), 1e-3f) << what;
+    const GmVec3 forward = location.m_Rot.GetColumn(2);
+    const f32 s = 0.57735026f;
+    EXPECT_LT((forward - GmVec3{s, -s, s}).GetLength(), 1e-4f) << what;
+}
+
+TEST_F(GameEditorTest, TheCameraStartsAtItsCornerAndGlidesOnlyWhenTheCursorLeavesTheView)
+{
+    CGameEditor& editor = Enter();
+    const GmVec3 eye = {-64.0f, 64.0f, -64.0f};
+    GmIso4 location;
+    // Placed at once, before any frame has carried the managed camera there.
+    editor.GetCameraLocation(location);
+    ExpectEditorCameraAt(location, eye, "after set-up");
+    GmVec3 anchor;
+    editor.GetCursor()->GetAnchorPosition(anchor);
+    EXPECT_EQ(editor.m_CameraOffset, anchor - eye);
+    const GmVec3 offset = editor.m_CameraOffset;
+
+    // A move on the very first step stays in view: the camera does not move.
+    Key("LEFT", true);
+    Run(10);
+    EXPECT_EQ(CursorCell(), (GmVec3{1.0f, 0.0f, 0.0f}));
+    EXPECT_EQ(editor.m_CameraFlags, 0u);
+    editor.GetCameraLocation(location);
+    ExpectEditorCameraAt(location, eye, "after a move in view");
+    // The managed camera has followed its rig by the frame's end.
+    editor.GetCamera()->GetHmsLocation(location);
+    ExpectEditorCameraAt(location, eye, "managed camera");
+
+    // The second cell takes the cursor out of the view: a 200 ms glide
+    // brings the camera back to its offset from the cursor.
+    Run(100);
+    Key("LEFT", false);
+    EXPECT_EQ(CursorCell(), (GmVec3{2.0f, 0.0f, 0.0f}));
+    EXPECT_NE(editor.m_CameraFlags & CGameEditor::Camera_Glide, 0u);
+    editor.GetCursor()->GetAnchorPosition(anchor);
+    Run(100);
+    editor.GetCameraLocation(location);
+    const GmVec3 halfWay = location.m_Trans;
+    EXPECT_GT((halfWay - eye).GetLength(), 1.0f);
+    EXPECT_GT((anchor - offset - halfWay).GetLength(), 1.0f);
+    Run(110);
+    EXPECT_EQ(editor.m_CameraFlags, 0u);
+    editor.GetCameraLocation(location);
+    EXPECT_LT((location.m_Trans - (anchor - offset)).GetLength(), 1e-3f);
+    EXPECT_EQ(editor.m_CameraOffset, offset);
+    GmIso4 managed;
+    editor.GetCamera()->GetHmsLocation(managed);
+    EXPECT_LT((managed.m_Trans - location.m_Trans).GetLength(), 1e-3f);
+    // The glide translates: the camera still looks the same way.
+    EXPECT_TRUE(managed.m_Rot.IsNear(location.m_Rot));
+}
+
+// ---- The block browser ----
+
+class GameEditorBrowserTest : public GameEditorTest
+{
+protected:
+    // A small cube solid written into the browser's folder.
+    void WriteBrowserCube(const std::string& name)
+    {
+        const CMwNodRef<CPlugSolid> cube = NewEditorVisualBoxSolid({-4.0f, -4.0f, -4.0f}, {4.0f, 4.0f, 4.0f});
+        const std::string path = std::string(CGameEditor::BrowserFolder) + name;
+        EXPECT_TRUE(SaveNodToFile(m_Files.Path(path.c_str()).c_str(), cube.Get(), nullptr,
+                                  CSystemNodArchive::Option_Compressed, 0, false));
+    }
+    void Press(const char* key)
+    {
+        Key(key, true);
+        Run(20);
+        Key(key, false);
+        Run(20);
+    }
+    u32 Selected() const { return m_Editor->GetBrowserPanel()->m_SelectedIndex; }
+};
+
+TEST_F(GameEditorBrowserTest, ListsTheFolderAndChoosingAnItemSetsTheBlocksSolid)
+{
+    WriteBrowserCube("Cube.Solid.knv");
+    CGameEditor& editor = Enter();
+    Press("DECIMAL");
+    ASSERT_EQ(editor.m_Mode, 2u);
+    ASSERT_TRUE(editor.IsBrowserOpen());
+
+    // Its own scene and camera; the editor camera is off meanwhile.
+    EXPECT_FALSE(editor.GetCamera()->IsCameraOn());
+    CSceneCamera* camera = editor.GetBrowserCamera();
+    ASSERT_NE(camera, nullptr);
+    EXPECT_TRUE(camera->IsCameraOn());
+    const CHmsCamera* hms = camera->GetHmsCamera();
+    ASSERT_NE(hms, nullptr);
+    const GmFrustum& frustum = hms->GetFrustum();
+    EXPECT_FALSE(frustum.IsOrtho());
+    EXPECT_FLOAT_EQ(frustum.m_MinSlopeX, -0.1f);
+    EXPECT_FLOAT_EQ(frustum.m_MaxSlopeX, 0.1f);
+    EXPECT_FLOAT_EQ(frustum.m_MinSlopeY, -0.1f);
+    EXPECT_FLOAT_EQ(frustum.m_MaxSlopeY, 0.1f);
+    EXPECT_FLOAT_EQ(frustum.m_Near, 10.0f);
+    EXPECT_FLOAT_EQ(frustum.m_Far, 12.0f);
+    EXPECT_FALSE(hms->DoesRatioFollowViewport());
+    GmIso4 at;
+    camera->GetHmsLocation(at);
+    EXPECT_LT((at.m_Trans - GmVec3{0.0f, 0.0f, -11.0f}).GetLength(), 1e-4f);
+    EXPECT_TRUE(at.m_Rot.IsNear(GmMat3Identity));
+
+    // The panel lists both solids of the folder, in name order, 2 a row.
+    CSceneToyControlPannel* panel = editor.GetBrowserPanel();
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(panel->GetSector(), editor.GetBrowserScene()->GetSector(0));
+    ASSERT_EQ(panel->GetItemCount(), 2u);
+    EXPECT_EQ(panel->GetColumns(), 2u);
+    EXPECT_EQ(panel->GetRows(), 1u);
+    EXPECT_EQ(Selected(), 0u);
+    GmIso4 look = GmIso4Identity;
+    look.m_Rot.SetFromDir({-1.0f, -1.0f, 1.0f}, false);
+    look.InvertOrthonormal();
+    for (u32 i = 0; i < 2; ++i)
+    {
+        const CSceneToyControlPannel::SItem& item = panel->GetItem(i);
+        ASSERT_NE(item.m_ProviderData, nullptr) << i;
+        ASSERT_NE(item.m_Content, nullptr) << i;
+        EXPECT_EQ(item.m_Label, nullptr) << i;
+        // Spinning, seen along (-1, -1, 1): the rest location is that turn, scaled.
+        ASSERT_NE(item.m_Spin, nullptr) << i;
+        GmMat3 turn = item.m_Spin->m_Rest.m_Rot;
+        const f32 scale = turn.GetColumn(0).GetLength();
+        for (f32& v : turn.m)
+            v /= scale;
+        EXPECT_TRUE(turn.IsNear(look.m_Rot)) << i;
+    }
+    auto* cube = static_cast<CPlugSolid*>(panel->GetItem(0).m_ProviderData);
+    auto* road = static_cast<CPlugSolid*>(panel->GetItem(1).m_ProviderData);
+    EXPECT_EQ(road->GetTree()->GetBBox().m_HalfSize.z, 32.0f);
+    EXPECT_EQ(cube->GetTree()->GetBBox().m_HalfSize.z, 4.0f);
+
+    // Right and Left move the selection; Valid takes the cube as the block.
+    Press("RIGHT");
+    EXPECT_EQ(Selected(), 1u);
+    Press("LEFT");
+    EXPECT_EQ(Selected(), 0u);
+    const CMwNodRef<CPlugSolid> chosen(cube);
+    // Valid is taken with the moves, at most 100 ms after its press.
+    Key("NUMPAD0", true);
+    Run(120);
+    EXPECT_EQ(editor.m_Mode, 1u);
+    EXPECT_FALSE(editor.IsBrowserOpen());
+    EXPECT_EQ(editor.GetBrowserCamera(), nullptr);
+    EXPECT_EQ(editor.GetBrowserScene(), nullptr);
+    EXPECT_EQ(editor.GetBrowserFolder(), nullptr);
+    EXPECT_TRUE(editor.GetCamera()->IsCameraOn());
+    ASSERT_NE(editor.GetCurrentBlock(), nullptr);
+    EXPECT_EQ(editor.GetCurrentBlock()->GetSolid(), chosen.Get());
+    EXPECT_EQ(editor.GetCurrentBlock()->GetCellCount(), 1u);
+    // The press chose; it places nothing.
+    Key("NUMPAD0", false);
+    Run(20);
+    EXPECT_EQ(editor.GetGrid()->GetPlacedCount(), 0u);
+}
+
+TEST_F(GameEditorBrowserTest, TwoHeldDirectionsMoveTheSelectionTwiceAndNextTurnsThePage)
+{
+    // With the road piece, six files: a page of 2 x 2, then a page of 2.
+    for (const char* name : {"A.Solid.knv", "B.Solid.knv", "C.Solid.knv", "D.Solid.knv", "E.Solid.knv"})
+        WriteBrowserCube(name);
+    CGameEditor& editor = Enter();
+    Press("DECIMAL");
+    ASSERT_TRUE(editor.IsBrowserOpen());
+    ASSERT_EQ(editor.GetBrowserPanel()->GetItemCount(), 6u);
+    Key("DOWN", true);
+    Key("RIGHT", true);
+    Run(10);
+    EXPECT_EQ(Selected(), 3u); // down a row, then one on
+    Run(50);
+    EXPECT_EQ(Selected(), 3u); // the page's last item: nowhere further
+    Key("DOWN", false);
+    Key("RIGHT", false);
+    Run(20);
+    Press("NEXT");
+    EXPECT_EQ(Selected(), 4u);
+    Press("PRIOR");
+    EXPECT_EQ(Selected(), 0u);
+
+    // The Mode key closes the browser; leaving closes it too.
+    Press("DECIMAL");
+    EXPECT_EQ(editor.m_Mode, 1u);
+    EXPECT_FALSE(editor.IsBrowserOpen());
+    EXPECT_TRUE(editor.GetCamera()->IsCameraOn());
+    Press("DECIMAL");
+    ASSERT_TRUE(editor.IsBrowserOpen());
+    Press("ESCAPE");
+    EXPECT_TRUE(editor.HasLeft());
+    EXPECT_FALSE(editor.IsBrowserOpen());
+    EXPECT_EQ(editor.GetBrowserScene(), nullptr);
+}
+
+TEST_F(GameEditorBrowserTest, AFileThatIsNoSolidGivesAnEmptyItemThatKeepsTheBlock)
+{
+    {
+        const CMwNodRef<CPlugTree> tree(new CPlugTree);
+        const std::string path = std::string(CGameEditor::BrowserFolder) + "Bare.Tree.knv";
+        ASSERT_TRUE(SaveNodToFile(m_Files.Path(path.c_str()).c_str(), tree.Get(), nullptr, 0, 0, false));
+    }
+    CGameEditor& editor = Enter();
+    CGameEditorBlock* block = editor.GetCurrentBlock();
+    Press("DECIMAL");
+    CSceneToyControlPannel* panel = editor.GetBrowserPanel();
+    ASSERT_NE(panel, nullptr);
+    ASSERT_EQ(panel->GetItemCount(), 2u);
+    EXPECT_EQ(panel->GetItem(0).m_ProviderData, nullptr);
+    EXPECT_NE(panel->GetItem(1).m_ProviderData, nullptr);
+    Key("NUMPAD0", true);
+    Run(120);
+    EXPECT_FALSE(editor.IsBrowserOpen());
+    EXPECT_EQ(editor.GetCurrentBlock(), block);
+    EXPECT_NE(CKnvTestEngine::LogText().find("no solid for the block"), std::string::npos);
 }
 } // namespace

@@ -110,13 +110,21 @@ CPlugSound* FindSound(CDataBuildContext& context, EMenuSound sound)
 
 // A solid of one quad of that size centred on the origin, drawn with a plain
 // shader of its own (an icon takes its first map), or not drawn (a frame
-// whose box only counts).
+// whose box only counts). A drawn quad holds its texture coordinates: the
+// picture's top row (v 0) along its upper edge (the coordinates a shader
+// would add run v upwards, which shows a picture upside down).
 CPlugSolid* NewQuadSolid(f32 width, f32 height, bool drawn)
 {
     CMwNodRef<CPlugVisualQuads2D> quad = new CPlugVisualQuads2D;
     quad->SetQuadCount(1);
     const CPlugVisualQuads2D::Color white = {1.f, 1.f, 1.f, 1.f};
     quad->SetQuadCentered(0.f, 0.f, width, height, white, 0);
+    if (drawn)
+    {
+        // The upper left corner (x grows to the left) takes (0, 0).
+        quad->AddTexCoords(1.f, 1.f, 0.f, 0.f);
+        quad->SetQuadTexCoords(0, GmVec2{0.f, 0.f}, GmVec2{1.f, 1.f});
+    }
     CMwNodRef<CPlugShaderApply> shader = new CPlugShaderApply;
     auto* tree = new CPlugTree;
     tree->SetVisual(quad.Get(), drawn ? shader.Get() : nullptr, false);

@@ -25,11 +25,16 @@
 #include "hms/HmsViewport.h"
 #include "plug/base/PlugFile.h"
 #include "plug/image/PlugBitmap.h"
+#include "plug/image/PlugBitmapApply.h"
 #include "plug/shader/PlugShader.h"
+#include "plug/shader/PlugShaderApply.h"
 #include "plug/solid/PlugSolid.h"
 #include "plug/text/PlugFontBitmap.h"
 #include "plug/tree/PlugTree.h"
+#include "plug/visual/PlugVisualQuads2D.h"
+#include "plug/visual/PlugVisualTextQuaded.h"
 #include "regatta/OrqChatDock.h"
+#include "regatta/OrqConfig.h"
 #include "regatta/OrqLanguages.h"
 #include "regatta/OrqMenuChat.h"
 #include "regatta/OrqMenuEnum.h"
@@ -55,6 +60,7 @@
 #include <functional>
 #include <iterator>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <tuple>
@@ -921,6 +927,186 @@ TEST_F(MenusDataTest, PickerPagesListEveryFlagAndBoatWithTheirPictures)
     }
     EXPECT_EQ(log.Text().find("Value Error"), std::string::npos) << "the cells fit the grid's box";
     EXPECT_EQ(log.Text().find("No Solid"), std::string::npos);
+    game.ReleaseMenus();
+}
+
+namespace
+{
+// The first picture quad of a tree (a quad visual that is not a text),
+// depth first.
+CPlugVisualQuads2D* FindPictureQuad(CPlugTree* tree)
+{
+    if (!tree)
+        return nullptr;
+    CPlugVisual* visual = tree->GetVisual();
+    if (visual && visual->IsKindOf(CPlugVisualQuads2D::ClassId) &&
+        !visual->IsKindOf(CPlugVisualTextQuaded::ClassId))
+        return static_cast<CPlugVisualQuads2D*>(visual);
+    for (CPlugTree* child : tree->GetChilds())
+        if (CPlugVisualQuads2D* found = FindPictureQuad(child))
+            return found;
+    return nullptr;
+}
+
+// The texture coordinates the renderer draws at the quad's upper left corner
+// on the screen (the greatest x: the menus' x grows to the left; the
+// greatest y) and at its lower right one: its own first set, or the set a
+// shader gives a quad without one.
+std::pair<GmVec2, GmVec2> ScreenCornerTexCoords(CPlugVisualQuads2D& quad)
+{
+    std::unique_ptr<GmVec2[]> made;
+    const GmVec2* uv = quad.GetTexCoordSetCount() > 0 ? quad.GetTexCoordSet(0) : nullptr;
+    if (uv == nullptr)
+    {
+        GmVec2* copy = nullptr;
+        quad.GetTexCoordsCopy(copy, 0);
+        made.reset(copy);
+        uv = copy;
+    }
+    u32 upperLeft = 0, lowerRight = 0;
+    for (u32 i = 1; i < 4 && i < quad.GetVertexCount(); ++i)
+    {
+        const GmVec2& p = quad.GetVertex2D(i).m_Position;
+        const GmVec2& ul = quad.GetVertex2D(upperLeft).m_Position;
+        const GmVec2& lr = quad.GetVertex2D(lowerRight).m_Position;
+        if (p.x >= ul.x && p.y >= ul.y)
+            upperLeft = i;
+        if (p.x <= lr.x && p.y <= lr.y)
+            lowerRight = i;
+    }
+    return {uv[upperLeft], uv[lowerRight]};
+}
+
+void ExpectUpright(CPlugTree* tree, const char* what)
+{
+    SCOPED_TRACE(what);
+    CPlugVisualQuads2D* quad = FindPictureQuad(tree);
+    ASSERT_NE(quad, nullptr);
+    const auto [upperLeft, lowerRight] = ScreenCornerTexCoords(*quad);
+    EXPECT_FLOAT_EQ(upperLeft.x, 0.f);
+    EXPECT_FLOAT_EQ(upperLeft.y, 0.f) << "the picture's top row at the top";
+    EXPECT_FLOAT_EQ(lowerRight.x, 1.f);
+    EXPECT_FLOAT_EQ(lowerRight.y, 1.f);
+}
+
+std::string FilePathOf(const CMwNod* nod)
+{
+    if (!nod || !nod->GetFid())
+        return "";
+    const CFastString path = CSystemNodArchive::GetFullName(nod->GetFid());
+    return path.GetText() ? path.GetText() : "";
+}
+} // namespace
+
+// Flags and boat icons stand upright wherever the menus show them, as the
+// race's badges do (texels from the top row down): the picker's cells and
+// large view, and the flag and boat buttons of the race page's player line.
+TEST_F(MenusDataTest, MenuPicturesShowTheTopRowAtTheTop)
+{
+    CSalvorin& game = MenuGame();
+    game.ShowMenus();
+    CGameMenu* main = game.GetMainMenu();
+    ASSERT_NE(main, nullptr);
+    CGameMenuFrame* race = main->FindFrame("Race");
+    ASSERT_NE(race, nullptr);
+    race->Show();
+    auto* entry = static_cast<COrqMenuPlayerInfos*>(FindControl(*race, "Info1"));
+    ASSERT_NE(entry, nullptr);
+    ExpectUpright(entry->GetButtonFlag()->GetTree(), "the player line's flag");
+    ExpectUpright(entry->GetButtonBoat()->GetTree(), "the player line's boat");
+
+    entry->GetButtonFlag()->DoAction();
+    CGameMenuFrame* flags = main->FindFrame("FlagSelect");
+    ASSERT_NE(flags, nullptr);
+    auto* grid = static_cast<COrqMenuFlagList*>(FindControl(*flags, "FlagGrid"));
+    ASSERT_NE(grid, nullptr);
+    grid->CreateList();
+    ASSERT_GT(grid->GetChildCount(), 0u);
+    ExpectUpright(grid->GetChild(0)->GetTree(), "a picker cell");
+    ASSERT_NE(grid->GetIconView(), nullptr);
+    ExpectUpright(grid->GetIconView()->GetTree(), "the picker's large view");
+    game.ReleaseMenus();
+}
+
+// A boat the configuration keeps locked shows in the boat picker under the
+// data's unavailable overlay and cannot be focused; an unlocked one shows
+// its icon alone.
+TEST_F(MenusDataTest, LockedBoatsShowTheUnavailableOverlay)
+{
+    CLogCapture log;
+    CSalvorin& game = MenuGame();
+    CMwNodRef<COrqConfig> config = new COrqConfig;
+    game.SetConfig(config.Get());
+    ASSERT_EQ(config->m_NbBoatsLocked[0], 4u) << "boats 4 to 7 of the first class locked";
+    game.ShowMenus();
+    CGameMenu* main = game.GetMainMenu();
+    ASSERT_NE(main, nullptr);
+    CGameMenuFrame* boats = main->FindFrame("BoatSelect");
+    ASSERT_NE(boats, nullptr);
+    boats->Show();
+    auto* grid = static_cast<COrqMenuFlagList*>(FindControl(*boats, "BoatGrid"));
+    ASSERT_NE(grid, nullptr);
+    grid->CreateList();
+    ASSERT_EQ(grid->GetChildCount(), 8u);
+    for (u32 cell = 0; cell < grid->GetChildCount(); ++cell)
+    {
+        SCOPED_TRACE(cell);
+        CControl* control = grid->GetChild(cell);
+        ASSERT_NE(control->GetTree(), nullptr);
+        CPlugShader* shader = control->GetTree()->GetShader();
+        ASSERT_TRUE(shader && shader->IsKindOf(CPlugShaderApply::ClassId));
+        auto* apply = static_cast<CPlugShaderApply*>(shader);
+        const bool locked = cell >= 4;
+        ASSERT_EQ(apply->GetBitmapApplyCount(), locked ? 2u : 1u);
+        EXPECT_EQ(control->HasFlag(CControl::Flag_CanHaveFocus), !locked);
+        if (!locked)
+            continue;
+        const std::string overlay = FilePathOf(apply->GetBitmapApply(1)->GetBitmap());
+        EXPECT_NE(overlay.find("Menus\\Media\\Texture\\Icon_Unavailable.Texture.Knv"), std::string::npos)
+            << overlay;
+    }
+    game.ReleaseMenus();
+    game.SetConfig(nullptr);
+}
+
+// A locked choice answers with the game's "NotAvailable" action: the data's
+// notice, a dark band with its text centred on it, shows over the menus.
+TEST_F(MenusDataTest, NotAvailableShowsTheNoticeOverTheMenus)
+{
+    CLogCapture log;
+    CSalvorin& game = MenuGame();
+    game.ShowMenus();
+    ASSERT_NE(game.GetMenuScene2d(), nullptr);
+    EXPECT_EQ(MemberSet(game, CSalvorin::Member_NotAvailable, nullptr), MwParam_Ok);
+    CSceneToy* toy = game.GetNotAvailableToy();
+    ASSERT_NE(toy, nullptr);
+    EXPECT_NE(toy->GetSector(), nullptr) << "shown in the menus' scene";
+    ASSERT_NE(toy->GetItem(), nullptr);
+    const std::string file = FilePathOf(toy->GetItem()->GetSolid());
+    EXPECT_NE(file.find("Menus\\Media\\Solid\\NotAvailable.Solid.Knv"), std::string::npos) << file;
+
+    CPlugTree* band = toy->GetTree();
+    ASSERT_NE(band, nullptr);
+    ASSERT_NE(FindPictureQuad(band), nullptr);
+    EXPECT_NE(band->GetShader(), nullptr);
+    CPlugVisualTextQuaded* text = nullptr;
+    CPlugTree* textTree = nullptr;
+    for (CPlugTree* child : band->GetChilds())
+        if (child->GetVisual() && child->GetVisual()->IsKindOf(CPlugVisualTextQuaded::ClassId))
+        {
+            textTree = child;
+            text = static_cast<CPlugVisualTextQuaded*>(child->GetVisual());
+        }
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->GetQuadCount(), std::strlen("Not available"));
+    band->UpdateBBox(true);
+    textTree->UpdateBBox(true);
+    const GmBox bandBox = band->GetBBox();
+    const GmVec3 middle = textTree->GetBBox().m_Center; // placed by its location
+    EXPECT_NEAR(middle.x, 0.f, 1e-3f);
+    EXPECT_NEAR(middle.y, 0.f, 1e-3f);
+    EXPECT_LT(textTree->GetBBox().m_HalfSize.x, bandBox.m_HalfSize.x) << "the text within the band";
+    EXPECT_EQ(log.Text().find("NotAvailable"), std::string::npos) << log.Text();
     game.ReleaseMenus();
 }
 

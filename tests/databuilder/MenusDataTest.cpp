@@ -26,6 +26,7 @@
 #include "plug/base/PlugFile.h"
 #include "plug/image/PlugBitmap.h"
 #include "plug/image/PlugBitmapApply.h"
+#include "plug/image/PlugFileImg.h"
 #include "plug/shader/PlugShader.h"
 #include "plug/shader/PlugShaderApply.h"
 #include "plug/solid/PlugSolid.h"
@@ -299,13 +300,13 @@ TEST_F(MenusDataTest, EveryPageShowsWithEveryControlBoundAndWritten)
                                                  nullptr);
                                    }
                                });
-        // 4 + 11 + 3 + 3 + 12 + 5 + 13 + 1 buttons, choosers, check boxes,
+        // 4 + 12 + 3 + 3 + 12 + 5 + 14 + 1 buttons, choosers, check boxes,
         // sliders and edit lines of the main menu's pages (the pickers'
         // scroll buttons and "Back"; the lobby's regatta name), 2 of the
-        // in-game menu; 6 + 12 + 4 + 4 + 13 + 6 + 14 + 2 labels (captions
+        // in-game menu; 6 + 13 + 4 + 4 + 13 + 6 + 15 + 2 labels (captions
         // too) and buttons, and 3.
-        EXPECT_EQ(bound, 54u);
-        EXPECT_EQ(written, 64u);
+        EXPECT_EQ(bound, 56u);
+        EXPECT_EQ(written, 66u);
         for (const char* line :
              {"Warning : Control's stack is empty", "Unable to create Label : no font", "Enum creation error",
               "Cannot load Orq2 menu.", "Ref error", "Unrecognized format file"})
@@ -383,6 +384,7 @@ TEST_F(MenusDataTest, ButtonsOpenPagesAndChoosersSetTheGame)
         {"CourseLength", CSalvorin::Member_MenuLongueur},     {"Laps", CSalvorin::Member_MenuTours},
         {"StartDelay", CSalvorin::Member_MenuDepart},         {"Level", CSalvorin::Member_MenuLevel},
         {"Weather", CSalvorin::Member_MenuWeather},           {"WindForce", CSalvorin::Member_MenuWindForce},
+        {"SiteChoice", CSalvorin::Member_MenuPlanDeau},
     };
     for (const auto& [name, member] : choices)
     {
@@ -707,15 +709,16 @@ TEST(MenuTablesTest, TheDataTablesHoldTheGamesPages)
                     stacks.insert(control.m_Stack);
                 }
             }
-    for (const char* member : {"MenuSelectedBoatType", "MenuParcours", "MenuConcurrents", "MenuLongueur",
-                               "MenuTours", "MenuDepart", "MenuLevel", "MenuWeather", "MenuWindForce",
-                               "MenuOptionsResolution", "MenuOptionsColorDepth", "MenuOptionsTexturesQuality",
-                               "MenuOptionsShaderQuality", "MenuOptionsAntialiasing", "MenuOptionsSeaQuality",
-                               "MenuOptionsShowCharacters", "MenuOptionsBoatQuality"})
+    for (const char* member :
+         {"MenuSelectedBoatType", "MenuParcours", "MenuConcurrents", "MenuLongueur", "MenuTours",
+          "MenuDepart", "MenuLevel", "MenuWeather", "MenuWindForce", "MenuPlanDeau", "MenuOptionsResolution",
+          "MenuOptionsColorDepth", "MenuOptionsTexturesQuality", "MenuOptionsShaderQuality",
+          "MenuOptionsAntialiasing", "MenuOptionsSeaQuality", "MenuOptionsShowCharacters",
+          "MenuOptionsBoatQuality"})
         EXPECT_EQ(stacks.count(std::string("Menu.Game.") + member), 1u) << member;
-    EXPECT_EQ(stacks.size(), 17u);
+    EXPECT_EQ(stacks.size(), 18u);
     EXPECT_EQ(choices["ServerPlayerList"], choices["Race"]) << "the lobby sets the race up as the race page";
-    EXPECT_EQ(choices["Race"].size(), 9u);
+    EXPECT_EQ(choices["Race"].size(), 10u);
 
     // Each (page, control) holds its kind and its binding.
     const auto expect = [&](const char* page, const char* name, EMenuControl kind, const char* stack,
@@ -755,8 +758,9 @@ TEST(MenuTablesTest, TheDataTablesHoldTheGamesPages)
     EXPECT_EQ(raceKinds, 1u);
 }
 
-// The race set-up page holds the site carousel (one site), the preview of
-// player 0's boat, player 0's entry line and the choosers as enum wheels.
+// The race set-up page holds the site carousel (the five sites, the race's
+// in front), the preview of player 0's boat, player 0's entry line and the
+// choosers as enum wheels, the site's among them.
 TEST_F(MenusDataTest, RaceSetUpHoldsTheGamesWidgets)
 {
     CLogCapture log;
@@ -772,8 +776,9 @@ TEST_F(MenusDataTest, RaceSetUpHoldsTheGamesWidgets)
     ASSERT_NE(site, nullptr);
     ASSERT_TRUE(site->IsKindOf(COrqMenuList3d::ClassId));
     auto* carousel = static_cast<COrqMenuList3d*>(site);
-    EXPECT_EQ(carousel->GetItemCount(), 1u);
-    EXPECT_EQ(carousel->GetCurrentElem(), 0u);
+    EXPECT_EQ(carousel->GetItemCount(), game.GetSiteCount());
+    EXPECT_EQ(carousel->GetCurrentElem(), game.GetSiteIndex());
+    EXPECT_NE(FindChooser(*race, "SiteChoice"), nullptr);
 
     CControl* preview = FindControl(*race, "BoatPreview");
     ASSERT_NE(preview, nullptr);
@@ -807,7 +812,7 @@ TEST_F(MenusDataTest, RaceSetUpHoldsTheGamesWidgets)
     u32 wheels = 0;
     ForEachControl(*race,
                    [&](CControl& control) { wheels += control.IsKindOf(COrqMenuEnum::ClassId) ? 1 : 0; });
-    EXPECT_EQ(wheels, 9u);
+    EXPECT_EQ(wheels, 10u);
     for (const char* text : {"Warning : Control's stack is empty", "Ref error"})
         EXPECT_EQ(log.Text().find(text), std::string::npos) << text << "\n" << log.Text();
     game.ReleaseMenus();
@@ -1070,7 +1075,8 @@ TEST_F(MenusDataTest, LockedBoatsShowTheUnavailableOverlay)
 }
 
 // A locked choice answers with the game's "NotAvailable" action: the data's
-// notice, a dark band with its text centred on it, shows over the menus.
+// notice, a band across the middle of the menus showing white text on dark
+// red, upright, shows over the menus.
 TEST_F(MenusDataTest, NotAvailableShowsTheNoticeOverTheMenus)
 {
     CLogCapture log;
@@ -1087,26 +1093,28 @@ TEST_F(MenusDataTest, NotAvailableShowsTheNoticeOverTheMenus)
 
     CPlugTree* band = toy->GetTree();
     ASSERT_NE(band, nullptr);
-    ASSERT_NE(FindPictureQuad(band), nullptr);
-    EXPECT_NE(band->GetShader(), nullptr);
-    CPlugVisualTextQuaded* text = nullptr;
-    CPlugTree* textTree = nullptr;
-    for (CPlugTree* child : band->GetChilds())
-        if (child->GetVisual() && child->GetVisual()->IsKindOf(CPlugVisualTextQuaded::ClassId))
-        {
-            textTree = child;
-            text = static_cast<CPlugVisualTextQuaded*>(child->GetVisual());
-        }
-    ASSERT_NE(text, nullptr);
-    EXPECT_EQ(text->GetQuadCount(), std::strlen("Not available"));
+    ExpectUpright(band, "the notice");
     band->UpdateBBox(true);
-    textTree->UpdateBBox(true);
-    const GmBox bandBox = band->GetBBox();
-    const GmVec3 middle = textTree->GetBBox().m_Center; // placed by its location
-    EXPECT_NEAR(middle.x, 0.f, 1e-3f);
-    EXPECT_NEAR(middle.y, 0.f, 1e-3f);
-    EXPECT_LT(textTree->GetBBox().m_HalfSize.x, bandBox.m_HalfSize.x) << "the text within the band";
-    EXPECT_EQ(log.Text().find("NotAvailable"), std::string::npos) << log.Text();
+    EXPECT_NEAR(band->GetBBox().m_Center.x, 0.f, 1e-4f);
+    EXPECT_NEAR(band->GetBBox().m_Center.y, 0.f, 1e-4f);
+    CPlugShader* shader = band->GetShader();
+    ASSERT_TRUE(shader && shader->IsKindOf(CPlugShaderApply::ClassId));
+    auto* apply = static_cast<CPlugShaderApply*>(shader);
+    ASSERT_EQ(apply->GetBitmapApplyCount(), 1u);
+    CPlugBitmap* texture = apply->GetBitmapApply(0)->GetBitmap();
+    ASSERT_TRUE(texture && texture->GetImage() && texture->GetImage()->HasData());
+    CPlugFileImg* image = texture->GetImage();
+    // Dark red at the corners, white ink along the middle row.
+    const u8* corner = image->GetPixelAddress(0, 0);
+    EXPECT_GT(corner[2], 100);
+    EXPECT_LT(corner[1], 40);
+    u32 ink = 0;
+    for (u32 x = 0; x < image->GetWidth(); ++x)
+    {
+        const u8* t = image->GetPixelAddress(x, image->GetHeight() / 2);
+        ink += t[0] > 200 && t[1] > 200 && t[2] > 200 ? 1 : 0;
+    }
+    EXPECT_GT(ink, 10u) << "the text";
     game.ReleaseMenus();
 }
 
@@ -1219,7 +1227,7 @@ TEST_F(MenusDataTest, NetworkPagesLeadToTheLobbyWithItsChat)
     u32 wheels = 0;
     ForEachControl(*lobby,
                    [&](CControl& control) { wheels += control.IsKindOf(COrqMenuEnum::ClassId) ? 1 : 0; });
-    EXPECT_EQ(wheels, 9u);
+    EXPECT_EQ(wheels, 10u);
     CControlEnum* raceKind = FindChooser(*lobby, "NetRaceKind");
     ASSERT_NE(raceKind, nullptr);
     EXPECT_EQ(NameOf(*raceKind), COrqNetGameRoom::RaceKindControl);

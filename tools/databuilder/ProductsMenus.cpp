@@ -176,17 +176,26 @@ CControl* MakeChat(const char* text, CPlugFont* font, f32 height)
     return chat;
 }
 
-// The site carousel of one item (the sites to come join it): the front item
-// stands where the table puts the control.
+// The site carousel: one item per racing site, the text naming them in the
+// race's site order, "|" between them (the game brings its site to the front
+// when the page shows); the front item stands where the table puts the
+// control.
 CControl* MakeCarousel(const SMenuControl& spec, const char* text, CPlugFont* font)
 {
     auto* list = WithEmptySolid(new COrqMenuList3d);
     list->SetFlag(CControl::Flag_BoundByPath, false);
     list->m_RelativePos =
         GmVec3{ToMenuX(spec.m_X), spec.m_Y + list->m_Radius * list->m_Inclination, -list->m_Radius};
-    auto* item = new CControlLabel;
-    item->SetLabelAndFont(text, font, spec.m_Height, 1.f);
-    list->AddChild(item);
+    for (std::string rest = text;;)
+    {
+        const size_t bar = rest.find('|');
+        auto* item = new CControlLabel;
+        item->SetLabelAndFont(rest.substr(0, bar).c_str(), font, spec.m_Height, 1.f);
+        list->AddChild(item);
+        if (bar == std::string::npos)
+            break;
+        rest = rest.substr(bar + 1);
+    }
     return list;
 }
 

@@ -400,6 +400,10 @@ void COrqMenuFlagList::CreateList()
         root->SetFlag(CPlugTree::Flag_IsPickable, true);
         CMwNodRef<CPlugVisualQuads2D> quad = new CPlugVisualQuads2D;
         quad->SetQuadCount(1);
+        // A set of its own first: the picture's top row (v 0) at the cell's
+        // upper corner. Without one the coordinates would be dropped, and the
+        // set a shader adds later runs v upwards (the picture upside down).
+        quad->AddTexCoords(1.f, 1.f, 0.f, 0.f);
         const CPlugVisualQuads2D::Color white = {1.f, 1.f, 1.f, 1.f};
         quad->SetQuad(0, GmVec2{0.f, 0.f}, GmVec2{0.f, 0.f}, GmVec2{-m_FlagWidth, -m_FlagHeight},
                       GmVec2{1.f, 1.f}, white, white, white, white);

@@ -9,8 +9,10 @@
 #include "foundation/LogCapture.h"
 #include <cstdlib>
 
+#include "SalvorinPaths.h"
 #include "game/GameMobil.h"
 #include "geometry/GmIso4.h"
+#include "geometry/GmTestAngles.h"
 #include "light/GxLight.h"
 #include "plug/solid/PlugSolid.h"
 #include "plug/tree/PlugTree.h"
@@ -28,8 +30,6 @@
 #include "scene/boat/SceneToySeaHouleTable.h"
 #include "system/SystemEngine.h"
 #include "system/SystemNodArchive.h"
-#include "SalvorinPaths.h"
-#include "geometry/GmTestAngles.h"
 
 #include <gtest/gtest.h>
 
@@ -410,7 +410,11 @@ TEST(CourseTableTest, ReadsTheCommittedTableAndRefusesFaultyOnes)
         {replace("mark\tMR\tLeft\t0\t0\t36", "mark\tMR\tLeft\t0\t0.5\t0"), "finish line of Short_MR"},
         {replace("mark\tMR\tLeft\t0\t0\t36", "mark\tMR\tAhead\t0\t0\t36"), "is not Left or Right"},
         {replace("mark\tMR\tLeft\t0\t0\t36", "mark\tMR\tLeft\t0\t0"), "expected mark, kind"},
-        {replace("# Match race", "buoy\n# Match race"), "starts with course or mark"},
+        {replace("# Match race", "buoy\n# Match race"), "starts with course, mark or site"},
+        {replace("site\tAuckland\t95", "site\tAuckland\t360"), "turn is degrees from 0 up to 360"},
+        {replace("site\tAuckland\t95", "site\tAtlantis\t95"), "\"Atlantis\" is not a racing site"},
+        {replace("site\tAuckland\t95", "site\tCowes\t95"), "site Cowes given twice"},
+        {replace("site\tAuckland\t95", "site\tAuckland"), "expected site, name and turn"},
     };
     for (const auto& c : cases)
     {
@@ -422,4 +426,6 @@ TEST(CourseTableTest, ReadsTheCommittedTableAndRefusesFaultyOnes)
                                                         missing.find("course\tLong\tMR") + 1);
     EXPECT_FALSE(ParseCourseTable(missing, table, error));
     EXPECT_NE(error.find("no course Long_MR"), std::string::npos) << error;
+    EXPECT_FALSE(ParseCourseTable(replace("site\tPortoCervo\t300\n", ""), table, error));
+    EXPECT_NE(error.find("no site PortoCervo"), std::string::npos) << error;
 }

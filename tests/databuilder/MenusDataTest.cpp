@@ -25,11 +25,17 @@
 #include "hms/HmsViewport.h"
 #include "plug/base/PlugFile.h"
 #include "plug/image/PlugBitmap.h"
+#include "plug/image/PlugBitmapApply.h"
+#include "plug/image/PlugFileImg.h"
 #include "plug/shader/PlugShader.h"
+#include "plug/shader/PlugShaderApply.h"
 #include "plug/solid/PlugSolid.h"
 #include "plug/text/PlugFontBitmap.h"
 #include "plug/tree/PlugTree.h"
+#include "plug/visual/PlugVisualQuads2D.h"
+#include "plug/visual/PlugVisualTextQuaded.h"
 #include "regatta/OrqChatDock.h"
+#include "regatta/OrqConfig.h"
 #include "regatta/OrqLanguages.h"
 #include "regatta/OrqMenuChat.h"
 #include "regatta/OrqMenuEnum.h"
@@ -55,6 +61,7 @@
 #include <functional>
 #include <iterator>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <tuple>
@@ -293,13 +300,13 @@ TEST_F(MenusDataTest, EveryPageShowsWithEveryControlBoundAndWritten)
                                                  nullptr);
                                    }
                                });
-        // 4 + 11 + 3 + 3 + 12 + 5 + 13 + 1 buttons, choosers, check boxes,
+        // 4 + 12 + 3 + 3 + 12 + 5 + 14 + 1 buttons, choosers, check boxes,
         // sliders and edit lines of the main menu's pages (the pickers'
         // scroll buttons and "Back"; the lobby's regatta name), 2 of the
-        // in-game menu; 6 + 12 + 4 + 4 + 13 + 6 + 14 + 2 labels (captions
+        // in-game menu; 6 + 13 + 4 + 4 + 13 + 6 + 15 + 2 labels (captions
         // too) and buttons, and 3.
-        EXPECT_EQ(bound, 54u);
-        EXPECT_EQ(written, 64u);
+        EXPECT_EQ(bound, 56u);
+        EXPECT_EQ(written, 66u);
         for (const char* line :
              {"Warning : Control's stack is empty", "Unable to create Label : no font", "Enum creation error",
               "Cannot load Orq2 menu.", "Ref error", "Unrecognized format file"})
@@ -377,6 +384,7 @@ TEST_F(MenusDataTest, ButtonsOpenPagesAndChoosersSetTheGame)
         {"CourseLength", CSalvorin::Member_MenuLongueur},     {"Laps", CSalvorin::Member_MenuTours},
         {"StartDelay", CSalvorin::Member_MenuDepart},         {"Level", CSalvorin::Member_MenuLevel},
         {"Weather", CSalvorin::Member_MenuWeather},           {"WindForce", CSalvorin::Member_MenuWindForce},
+        {"SiteChoice", CSalvorin::Member_MenuPlanDeau},
     };
     for (const auto& [name, member] : choices)
     {
@@ -701,15 +709,16 @@ TEST(MenuTablesTest, TheDataTablesHoldTheGamesPages)
                     stacks.insert(control.m_Stack);
                 }
             }
-    for (const char* member : {"MenuSelectedBoatType", "MenuParcours", "MenuConcurrents", "MenuLongueur",
-                               "MenuTours", "MenuDepart", "MenuLevel", "MenuWeather", "MenuWindForce",
-                               "MenuOptionsResolution", "MenuOptionsColorDepth", "MenuOptionsTexturesQuality",
-                               "MenuOptionsShaderQuality", "MenuOptionsAntialiasing", "MenuOptionsSeaQuality",
-                               "MenuOptionsShowCharacters", "MenuOptionsBoatQuality"})
+    for (const char* member :
+         {"MenuSelectedBoatType", "MenuParcours", "MenuConcurrents", "MenuLongueur", "MenuTours",
+          "MenuDepart", "MenuLevel", "MenuWeather", "MenuWindForce", "MenuPlanDeau", "MenuOptionsResolution",
+          "MenuOptionsColorDepth", "MenuOptionsTexturesQuality", "MenuOptionsShaderQuality",
+          "MenuOptionsAntialiasing", "MenuOptionsSeaQuality", "MenuOptionsShowCharacters",
+          "MenuOptionsBoatQuality"})
         EXPECT_EQ(stacks.count(std::string("Menu.Game.") + member), 1u) << member;
-    EXPECT_EQ(stacks.size(), 17u);
+    EXPECT_EQ(stacks.size(), 18u);
     EXPECT_EQ(choices["ServerPlayerList"], choices["Race"]) << "the lobby sets the race up as the race page";
-    EXPECT_EQ(choices["Race"].size(), 9u);
+    EXPECT_EQ(choices["Race"].size(), 10u);
 
     // Each (page, control) holds its kind and its binding.
     const auto expect = [&](const char* page, const char* name, EMenuControl kind, const char* stack,
@@ -749,8 +758,9 @@ TEST(MenuTablesTest, TheDataTablesHoldTheGamesPages)
     EXPECT_EQ(raceKinds, 1u);
 }
 
-// The race set-up page holds the site carousel (one site), the preview of
-// player 0's boat, player 0's entry line and the choosers as enum wheels.
+// The race set-up page holds the site carousel (the five sites, the race's
+// in front), the preview of player 0's boat, player 0's entry line and the
+// choosers as enum wheels, the site's among them.
 TEST_F(MenusDataTest, RaceSetUpHoldsTheGamesWidgets)
 {
     CLogCapture log;
@@ -766,8 +776,9 @@ TEST_F(MenusDataTest, RaceSetUpHoldsTheGamesWidgets)
     ASSERT_NE(site, nullptr);
     ASSERT_TRUE(site->IsKindOf(COrqMenuList3d::ClassId));
     auto* carousel = static_cast<COrqMenuList3d*>(site);
-    EXPECT_EQ(carousel->GetItemCount(), 1u);
-    EXPECT_EQ(carousel->GetCurrentElem(), 0u);
+    EXPECT_EQ(carousel->GetItemCount(), game.GetSiteCount());
+    EXPECT_EQ(carousel->GetCurrentElem(), game.GetSiteIndex());
+    EXPECT_NE(FindChooser(*race, "SiteChoice"), nullptr);
 
     CControl* preview = FindControl(*race, "BoatPreview");
     ASSERT_NE(preview, nullptr);
@@ -801,7 +812,7 @@ TEST_F(MenusDataTest, RaceSetUpHoldsTheGamesWidgets)
     u32 wheels = 0;
     ForEachControl(*race,
                    [&](CControl& control) { wheels += control.IsKindOf(COrqMenuEnum::ClassId) ? 1 : 0; });
-    EXPECT_EQ(wheels, 9u);
+    EXPECT_EQ(wheels, 10u);
     for (const char* text : {"Warning : Control's stack is empty", "Ref error"})
         EXPECT_EQ(log.Text().find(text), std::string::npos) << text << "\n" << log.Text();
     game.ReleaseMenus();
@@ -924,6 +935,189 @@ TEST_F(MenusDataTest, PickerPagesListEveryFlagAndBoatWithTheirPictures)
     game.ReleaseMenus();
 }
 
+namespace
+{
+// The first picture quad of a tree (a quad visual that is not a text),
+// depth first.
+CPlugVisualQuads2D* FindPictureQuad(CPlugTree* tree)
+{
+    if (!tree)
+        return nullptr;
+    CPlugVisual* visual = tree->GetVisual();
+    if (visual && visual->IsKindOf(CPlugVisualQuads2D::ClassId) &&
+        !visual->IsKindOf(CPlugVisualTextQuaded::ClassId))
+        return static_cast<CPlugVisualQuads2D*>(visual);
+    for (CPlugTree* child : tree->GetChilds())
+        if (CPlugVisualQuads2D* found = FindPictureQuad(child))
+            return found;
+    return nullptr;
+}
+
+// The texture coordinates the renderer draws at the quad's upper left corner
+// on the screen (the greatest x: the menus' x grows to the left; the
+// greatest y) and at its lower right one: its own first set, or the set a
+// shader gives a quad without one.
+std::pair<GmVec2, GmVec2> ScreenCornerTexCoords(CPlugVisualQuads2D& quad)
+{
+    std::unique_ptr<GmVec2[]> made;
+    const GmVec2* uv = quad.GetTexCoordSetCount() > 0 ? quad.GetTexCoordSet(0) : nullptr;
+    if (uv == nullptr)
+    {
+        GmVec2* copy = nullptr;
+        quad.GetTexCoordsCopy(copy, 0);
+        made.reset(copy);
+        uv = copy;
+    }
+    u32 upperLeft = 0, lowerRight = 0;
+    for (u32 i = 1; i < 4 && i < quad.GetVertexCount(); ++i)
+    {
+        const GmVec2& p = quad.GetVertex2D(i).m_Position;
+        const GmVec2& ul = quad.GetVertex2D(upperLeft).m_Position;
+        const GmVec2& lr = quad.GetVertex2D(lowerRight).m_Position;
+        if (p.x >= ul.x && p.y >= ul.y)
+            upperLeft = i;
+        if (p.x <= lr.x && p.y <= lr.y)
+            lowerRight = i;
+    }
+    return {uv[upperLeft], uv[lowerRight]};
+}
+
+void ExpectUpright(CPlugTree* tree, const char* what)
+{
+    SCOPED_TRACE(what);
+    CPlugVisualQuads2D* quad = FindPictureQuad(tree);
+    ASSERT_NE(quad, nullptr);
+    const auto [upperLeft, lowerRight] = ScreenCornerTexCoords(*quad);
+    EXPECT_FLOAT_EQ(upperLeft.x, 0.f);
+    EXPECT_FLOAT_EQ(upperLeft.y, 0.f) << "the picture's top row at the top";
+    EXPECT_FLOAT_EQ(lowerRight.x, 1.f);
+    EXPECT_FLOAT_EQ(lowerRight.y, 1.f);
+}
+
+std::string FilePathOf(const CMwNod* nod)
+{
+    if (!nod || !nod->GetFid())
+        return "";
+    const CFastString path = CSystemNodArchive::GetFullName(nod->GetFid());
+    return path.GetText() ? path.GetText() : "";
+}
+} // namespace
+
+// Flags and boat icons stand upright wherever the menus show them, as the
+// race's badges do (texels from the top row down): the picker's cells and
+// large view, and the flag and boat buttons of the race page's player line.
+TEST_F(MenusDataTest, MenuPicturesShowTheTopRowAtTheTop)
+{
+    CSalvorin& game = MenuGame();
+    game.ShowMenus();
+    CGameMenu* main = game.GetMainMenu();
+    ASSERT_NE(main, nullptr);
+    CGameMenuFrame* race = main->FindFrame("Race");
+    ASSERT_NE(race, nullptr);
+    race->Show();
+    auto* entry = static_cast<COrqMenuPlayerInfos*>(FindControl(*race, "Info1"));
+    ASSERT_NE(entry, nullptr);
+    ExpectUpright(entry->GetButtonFlag()->GetTree(), "the player line's flag");
+    ExpectUpright(entry->GetButtonBoat()->GetTree(), "the player line's boat");
+
+    entry->GetButtonFlag()->DoAction();
+    CGameMenuFrame* flags = main->FindFrame("FlagSelect");
+    ASSERT_NE(flags, nullptr);
+    auto* grid = static_cast<COrqMenuFlagList*>(FindControl(*flags, "FlagGrid"));
+    ASSERT_NE(grid, nullptr);
+    grid->CreateList();
+    ASSERT_GT(grid->GetChildCount(), 0u);
+    ExpectUpright(grid->GetChild(0)->GetTree(), "a picker cell");
+    ASSERT_NE(grid->GetIconView(), nullptr);
+    ExpectUpright(grid->GetIconView()->GetTree(), "the picker's large view");
+    game.ReleaseMenus();
+}
+
+// A boat the configuration keeps locked shows in the boat picker under the
+// data's unavailable overlay and cannot be focused; an unlocked one shows
+// its icon alone.
+TEST_F(MenusDataTest, LockedBoatsShowTheUnavailableOverlay)
+{
+    CLogCapture log;
+    CSalvorin& game = MenuGame();
+    CMwNodRef<COrqConfig> config = new COrqConfig;
+    game.SetConfig(config.Get());
+    ASSERT_EQ(config->m_NbBoatsLocked[0], 4u) << "boats 4 to 7 of the first class locked";
+    game.ShowMenus();
+    CGameMenu* main = game.GetMainMenu();
+    ASSERT_NE(main, nullptr);
+    CGameMenuFrame* boats = main->FindFrame("BoatSelect");
+    ASSERT_NE(boats, nullptr);
+    boats->Show();
+    auto* grid = static_cast<COrqMenuFlagList*>(FindControl(*boats, "BoatGrid"));
+    ASSERT_NE(grid, nullptr);
+    grid->CreateList();
+    ASSERT_EQ(grid->GetChildCount(), 8u);
+    for (u32 cell = 0; cell < grid->GetChildCount(); ++cell)
+    {
+        SCOPED_TRACE(cell);
+        CControl* control = grid->GetChild(cell);
+        ASSERT_NE(control->GetTree(), nullptr);
+        CPlugShader* shader = control->GetTree()->GetShader();
+        ASSERT_TRUE(shader && shader->IsKindOf(CPlugShaderApply::ClassId));
+        auto* apply = static_cast<CPlugShaderApply*>(shader);
+        const bool locked = cell >= 4;
+        ASSERT_EQ(apply->GetBitmapApplyCount(), locked ? 2u : 1u);
+        EXPECT_EQ(control->HasFlag(CControl::Flag_CanHaveFocus), !locked);
+        if (!locked)
+            continue;
+        const std::string overlay = FilePathOf(apply->GetBitmapApply(1)->GetBitmap());
+        EXPECT_NE(overlay.find("Menus\\Media\\Texture\\Icon_Unavailable.Texture.Knv"), std::string::npos)
+            << overlay;
+    }
+    game.ReleaseMenus();
+    game.SetConfig(nullptr);
+}
+
+// A locked choice answers with the game's "NotAvailable" action: the data's
+// notice, a band across the middle of the menus showing white text on dark
+// red, upright, shows over the menus.
+TEST_F(MenusDataTest, NotAvailableShowsTheNoticeOverTheMenus)
+{
+    CLogCapture log;
+    CSalvorin& game = MenuGame();
+    game.ShowMenus();
+    ASSERT_NE(game.GetMenuScene2d(), nullptr);
+    EXPECT_EQ(MemberSet(game, CSalvorin::Member_NotAvailable, nullptr), MwParam_Ok);
+    CSceneToy* toy = game.GetNotAvailableToy();
+    ASSERT_NE(toy, nullptr);
+    EXPECT_NE(toy->GetSector(), nullptr) << "shown in the menus' scene";
+    ASSERT_NE(toy->GetItem(), nullptr);
+    const std::string file = FilePathOf(toy->GetItem()->GetSolid());
+    EXPECT_NE(file.find("Menus\\Media\\Solid\\NotAvailable.Solid.Knv"), std::string::npos) << file;
+
+    CPlugTree* band = toy->GetTree();
+    ASSERT_NE(band, nullptr);
+    ExpectUpright(band, "the notice");
+    band->UpdateBBox(true);
+    EXPECT_NEAR(band->GetBBox().m_Center.x, 0.f, 1e-4f);
+    EXPECT_NEAR(band->GetBBox().m_Center.y, 0.f, 1e-4f);
+    CPlugShader* shader = band->GetShader();
+    ASSERT_TRUE(shader && shader->IsKindOf(CPlugShaderApply::ClassId));
+    auto* apply = static_cast<CPlugShaderApply*>(shader);
+    ASSERT_EQ(apply->GetBitmapApplyCount(), 1u);
+    CPlugBitmap* texture = apply->GetBitmapApply(0)->GetBitmap();
+    ASSERT_TRUE(texture && texture->GetImage() && texture->GetImage()->HasData());
+    CPlugFileImg* image = texture->GetImage();
+    // Dark red at the corners, white ink along the middle row.
+    const u8* corner = image->GetPixelAddress(0, 0);
+    EXPECT_GT(corner[2], 100);
+    EXPECT_LT(corner[1], 40);
+    u32 ink = 0;
+    for (u32 x = 0; x < image->GetWidth(); ++x)
+    {
+        const u8* t = image->GetPixelAddress(x, image->GetHeight() / 2);
+        ink += t[0] > 200 && t[1] > 200 && t[2] > 200 ? 1 : 0;
+    }
+    EXPECT_GT(ink, 10u) << "the text";
+    game.ReleaseMenus();
+}
+
 // No drawn control of a page spans the screen: a control without a solid of
 // its own that kept the item's default box would be drawn over its
 // neighbours (an entry line once covered the race page's choices). Every
@@ -1033,7 +1227,7 @@ TEST_F(MenusDataTest, NetworkPagesLeadToTheLobbyWithItsChat)
     u32 wheels = 0;
     ForEachControl(*lobby,
                    [&](CControl& control) { wheels += control.IsKindOf(COrqMenuEnum::ClassId) ? 1 : 0; });
-    EXPECT_EQ(wheels, 9u);
+    EXPECT_EQ(wheels, 10u);
     CControlEnum* raceKind = FindChooser(*lobby, "NetRaceKind");
     ASSERT_NE(raceKind, nullptr);
     EXPECT_EQ(NameOf(*raceKind), COrqNetGameRoom::RaceKindControl);

@@ -1,12 +1,15 @@
-// The Cowes site data on a copy of the built data folder: every name the race
-// set-up composes resolves through the game's search folders, the weather
+// The site data on a copy of the built data folder: every name the race
+// set-up composes resolves through the game's search folders at each of the
+// five racing sites, the weather
 // scenes hold their look and merge into a course, the swell tables grow with
 // the wind and keep heights the swells can read; and the site table's checks.
 #include "BuiltData.h"
+#include "CourseTable.h"
 #include "DataProducts.h"
 #include "SiteTable.h"
 #include "regatta/SalvorinGameFixture.h"
 
+#include "SalvorinPaths.h"
 #include "game/GameMenu.h"
 #include "hms/HmsZone.h"
 #include "light/GxLight.h"
@@ -21,15 +24,16 @@
 #include "plug/tree/PlugTree.h"
 #include "plug/visual/PlugVisual3D.h"
 #include "regatta/OrqRegatta.h"
+#include "regatta/net/OrqNetServerDesc.h"
 #include "scene/Scene3d.h"
 #include "scene/SceneLight.h"
 #include "scene/SceneMobil.h"
 #include "scene/SceneSector.h"
+#include "scene/boat/SceneToyMeteo.h"
 #include "scene/boat/SceneToySeaHoule.h"
 #include "scene/boat/SceneToySeaHouleTable.h"
 #include "scene/toys/SceneToyDisplayProgress.h"
 #include "system/SystemNodArchive.h"
-#include "SalvorinPaths.h"
 
 #include <gtest/gtest.h>
 
@@ -39,6 +43,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <numbers>
 
 namespace fs = std::filesystem;
 
@@ -52,6 +57,25 @@ SSiteTable ReadSiteTable()
     std::string error;
     EXPECT_TRUE(ParseSiteTable(text, table, error)) << error;
     return table;
+}
+
+SCourseTable ReadSiteCourses()
+{
+    std::ifstream file(std::string(SALVORIN_DATA_TABLES) + "/Courses.tsv", std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    SCourseTable table;
+    std::string error;
+    EXPECT_TRUE(ParseCourseTable(text, table, error)) << error;
+    return table;
+}
+
+// The folder a loaded node's file lies in, below the data folder.
+bool LoadedFrom(CMwNod* nod, const char* folder)
+{
+    if (nod == nullptr || nod->GetFid() == nullptr)
+        return false;
+    const CFastString path = CSystemNodArchive::GetFullName(nod->GetFid());
+    return path.GetText() && std::string(path.GetText()).find(folder) != std::string::npos;
 }
 
 // Whether the product list holds a file whose path ends so (the groups of
@@ -143,19 +167,59 @@ TEST_F(SiteDataTest, EveryComposedSiteNameResolves)
     EXPECT_TRUE(nasa && nasa->IsKindOf(CPlugFont::ClassId));
 }
 
-// The files of the other data groups the race composes names for; each row
-// waits for its group to be in the product list.
-TEST_F(SiteDataTest, EveryComposedCourseNameResolves)
+// Each racing site through the race set-up's site folders: its eight
+// regattas (the wind of Courses.tsv turned by the site's turn) and its ten
+// swell tables (the swells of Weathers.tsv scaled by the site's scale) come
+// from the site's own folders; the menus find its miniature by the game's
+// name of the site.
+TEST_F(SiteDataTest, EverySiteResolvesItsCoursesSwellTablesAndMiniature)
 {
-    if (!HasProductEndingWith(".Regatta.Knv"))
-        GTEST_SKIP() << "the course group is not in this build";
-    for (u32 length = 0; length < 4; ++length)
-        for (u32 fleet = 0; fleet < 2; ++fleet)
+    const SSiteTable swells = ReadSiteTable();
+    const SCourseTable courses = ReadSiteCourses();
+    ASSERT_EQ(Game().GetSiteCount(), SiteCount);
+    for (u32 site = 0; site < SiteCount; ++site)
+    {
+        SCOPED_TRACE(s_SiteNames[site]);
+        m_Desc->m_Site = site;
+        Game().SetupSiteFolders();
+        const CFastString& gameName = Game().GetSiteNames()[site];
+        ExpectResolves(std::string("mini") + gameName.GetText() + ".Solid.Knv", CPlugSolid::ClassId);
+
+        for (const SCourse& course : courses.m_Courses)
         {
+            u32 length = 0;
+            while (length < SCourseTable::LengthCount && course.m_Length != GetCourseLengthWord(length))
+                ++length;
             m_Desc->m_Length = length;
-            m_Desc->m_FleetRace = fleet;
-            ExpectResolves(m_Desc->GetRegattaFileName().GetText(), COrqRegatta::ClassId);
+            m_Desc->m_FleetRace = course.m_Kind == ECourseKind::Fleet ? 1 : 0;
+            const std::string name = m_Desc->GetRegattaFileName().GetText();
+            SCOPED_TRACE(name);
+            auto* regatta = Load<COrqRegatta>(name);
+            ASSERT_NE(regatta, nullptr);
+            EXPECT_TRUE(LoadedFrom(regatta, CSalvorin::GetSiteRegattaFolder(site)));
+            ASSERT_NE(regatta->GetWind(), nullptr);
+            const f32 wind = TurnCourseForSite(course, courses.m_SiteTurns[site]).m_WindDirection *
+                             std::numbers::pi_v<f32> / 180.f;
+            const f32 read = regatta->GetWind()->GetDirectionGlobale();
+            EXPECT_NEAR(std::cos(read), std::cos(wind), 1e-4f);
+            EXPECT_NEAR(std::sin(read), std::sin(wind), 1e-4f);
         }
+
+        for (u32 force = 1; force <= SiteForceCount; ++force)
+            for (u32 sea : {0u, 3u})
+            {
+                const std::string name =
+                    CSalvorin::ComposeRaceSceneNames(1, force, 0, sea).m_SwellTable.GetText();
+                SCOPED_TRACE(name);
+                auto* table = Load<CSceneToySeaHouleTable>(name);
+                ASSERT_NE(table, nullptr);
+                EXPECT_TRUE(LoadedFrom(table, CSalvorin::GetSiteSwellFolder(site)));
+                ASSERT_EQ(table->GetHouleCount(), sea == 0 ? 2u : 3u);
+                for (u32 i = 0; i < table->GetHouleCount(); ++i)
+                    EXPECT_FLOAT_EQ(table->GetHoule(i)->m_Amplitude,
+                                    swells.m_Swells[i].m_Amplitudes[force - 1] * swells.m_SwellScales[site]);
+            }
+    }
 }
 
 TEST_F(SiteDataTest, EveryMenuAndTheProgressBarResolve)
@@ -450,6 +514,11 @@ TEST(SiteTableTest, ReadsTheSiteTableAndRefusesFaultyLines)
         {with("Swell\tSwash", "Swell\tSwash\t1\t1\t1\t0\t1\t1\t2\t3\t4\t5"), "unknown swell \"Swash\""},
         {with("Swell\tShort", "Swell\tShort\t55\t40\t5.5\t25\t1\t0.25"), "takes 10 numbers, not 6"},
         {with("Sunny\tAmbient", "Sunny\tAmbient"), "expected a section, a key and numbers"},
+        {with("Site\tPortoCervo", "# no Porto Cervo"), "no site \"PortoCervo\""},
+        {with("Site\tAuckland", "Site\tAuckland\t0"), "swell scale must lie in (0, 4]"},
+        {with("Site\tAuckland", "Site\tAtlantis\t1"), "unknown site \"Atlantis\""},
+        {with("Site\tAuckland", "Site\tCowes\t1"), "site \"Cowes\" is given twice"},
+        {with("Site\tAuckland", "Site\tAuckland\t1\t2"), "a site takes 1 number, not 2"},
     };
     for (const auto& c : cases)
     {

@@ -103,6 +103,17 @@ bool CheckCourses(const SCourseTable& table, std::string& error)
     }
     return true;
 }
+
+bool CheckSites(const bool (&seen)[SiteCount], std::string& error)
+{
+    for (u32 site = 0; site < SiteCount; ++site)
+        if (!seen[site])
+        {
+            error = std::string("Courses.tsv: no site ") + s_SiteNames[site];
+            return false;
+        }
+    return true;
+}
 } // namespace
 
 const char* GetCourseLengthWord(u32 index)
@@ -115,6 +126,17 @@ const char* GetCourseKindSuffix(ECourseKind kind)
     return kind == ECourseKind::MatchRace ? "_MR" : "_Fleet";
 }
 
+SCourse TurnCourseForSite(const SCourse& course, f32 turn)
+{
+    SCourse turned = course;
+    if (turn != 0.f)
+    {
+        turned.m_WindDirection = std::fmod(course.m_WindDirection + turn, 360.f);
+        turned.m_CurrentDirection = std::fmod(course.m_CurrentDirection + turn, 360.f);
+    }
+    return turned;
+}
+
 std::string GetCourseFileName(const SCourse& course)
 {
     return course.m_Length + GetCourseKindSuffix(course.m_Kind) + ".Regatta.Knv";
@@ -123,6 +145,7 @@ std::string GetCourseFileName(const SCourse& course)
 bool ParseCourseTable(const std::string& table, SCourseTable& out, std::string& error)
 {
     out = SCourseTable();
+    bool sitesSeen[SiteCount] = {};
     for (const SDataTableLine& split : SplitDataTable(table))
     {
         const u32 number = split.m_Number;
@@ -179,10 +202,25 @@ bool ParseCourseTable(const std::string& table, SCourseTable& out, std::string& 
                 return Fail(error, number, "\"" + fields[2] + "\" is not Left or Right");
             out.m_Marks[static_cast<u32>(kind)].push_back(mark);
         }
+        else if (fields[0] == "site")
+        {
+            f32 turn = 0.f;
+            if (fields.size() != 3 || !ParseDataReal(fields[2], turn))
+                return Fail(error, number, "expected site, name and turn separated by TABs");
+            const s32 site = FindSiteIndex(fields[1]);
+            if (site < 0)
+                return Fail(error, number, "\"" + fields[1] + "\" is not a racing site");
+            if (sitesSeen[site])
+                return Fail(error, number, "site " + fields[1] + " given twice");
+            if (turn < 0.f || turn >= 360.f)
+                return Fail(error, number, "a site's turn is degrees from 0 up to 360");
+            out.m_SiteTurns[site] = turn;
+            sitesSeen[site] = true;
+        }
         else
-            return Fail(error, number, "a line starts with course or mark, not \"" + fields[0] + "\"");
+            return Fail(error, number, "a line starts with course, mark or site, not \"" + fields[0] + "\"");
     }
-    return CheckCourses(out, error);
+    return CheckCourses(out, error) && CheckSites(sitesSeen, error);
 }
 
 std::vector<SCoursePoint> LayOutCourse(const SCourseTable& table, const SCourse& course)

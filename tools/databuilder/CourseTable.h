@@ -1,12 +1,16 @@
-// The course layouts of data/Courses.tsv: the eight regattas of Cowes (four
-// length words, each a fleet race and a match race) and the marks of each
-// race kind. A course is laid out in the wind's frame: "up" runs from the
+// The course layouts of data/Courses.tsv: the eight regattas of a site (four
+// length words, each a fleet race and a match race), the marks of each race
+// kind, and how far each racing site turns the wind (and with it the whole
+// course and the current). A course is laid out in the wind's frame: "up" runs from the
 // start line's middle towards the wind (a boat heading the wind's direction
 // d faces (-sin d, 0, cos d)), "across" to the port hand of a boat sailing
 // up (cos d, 0, sin d).
 #pragma once
 
+#include "SiteTable.h"
 #include "foundation/base/MwTypes.h"
+
+#include <array>
 
 #include <string>
 #include <vector>
@@ -43,7 +47,14 @@ struct SCourseTable
     static constexpr u32 LengthCount = 4;
     std::vector<SCourse> m_Courses;      // in table order
     std::vector<SCourseMark> m_Marks[2]; // by ECourseKind
+    // Per racing site (s_SiteNames), degrees added to the wind's and the
+    // current's directions.
+    std::array<f32, SiteCount> m_SiteTurns{};
 };
+
+// The course as the site sails it: the wind and the current turned by the
+// site's turn (a turn of 0 leaves them exactly as they are).
+SCourse TurnCourseForSite(const SCourse& course, f32 turn);
 
 // The length words in growing order.
 const char* GetCourseLengthWord(u32 index);
@@ -56,13 +67,16 @@ std::string GetCourseFileName(const SCourse& course);
 // skipped):
 //   course  length  kind  wind  beat  line  finish  current-direction  current-speed
 //   mark    kind    side  across  beat-share  up
+//   site    name    turn
 // False with the line's number and reason on a malformed line; false too
 // when a length and kind is missing or given twice, when beats do not grow
 // from "Short" to "Very_Long" within a kind, when a match race has not
 // exactly two marks or a fleet race fewer than three (a fleet course of two
 // marks would have the six components of a match race), when the first mark
 // is not up the wind within 5 degrees of the line's middle, or when a
-// course's finish line does not lie between its last two marks.
+// course's finish line does not lie between its last two marks; false too
+// when a site of s_SiteNames has no line or two, or its turn is not 0 up to
+// 360 degrees.
 bool ParseCourseTable(const std::string& table, SCourseTable& out, std::string& error);
 
 struct SCoursePoint

@@ -67,7 +67,8 @@ enum class EMenuControl : u32
     // CControlSlider bound to a range member).
     Slider,
     // The racing sites on a 3D carousel (COrqMenuList3d), the text naming
-    // its item; bound to nothing.
+    // its items in the race's site order, "|" between them; bound to nothing
+    // (a choice line bound to MenuPlanDeau chooses the site).
     Carousel,
     // The preview of player 0's boat (COrqMenuShow), the text its caption;
     // it opens the boat page itself.

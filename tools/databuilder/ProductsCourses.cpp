@@ -1,7 +1,7 @@
-// The courses of Cowes: the solids of the marks, the committee boat and the
-// course indicators ("OrqCommon\Media\Solid\"), then the eight regattas
-// ("Cowes\GameStage\Regatta\" + length word + "_Fleet" or "_MR"), laid out
-// from data/Courses.tsv.
+// The courses: the solids of the marks, the committee boat and the course
+// indicators ("OrqCommon\Media\Solid\"), then the eight regattas of each
+// racing site (site + "\GameStage\Regatta\" + length word + "_Fleet" or
+// "_MR"), laid out from data/Courses.tsv with the site's turn of the wind.
 //
 // A regatta holds one scene of one sector: its ambient light, a sea with a
 // swell table of its own (the race gives it the swells of the wind force),
@@ -43,7 +43,9 @@
 namespace
 {
 constexpr const char* SolidFolder = "OrqCommon\\Media\\Solid\\";
-constexpr const char* RegattaFolder = "Cowes\\GameStage\\Regatta\\";
+constexpr const char* RegattaFolder = "\\GameStage\\Regatta\\";
+// The regattas of one site, in the product's argument.
+constexpr u32 RegattasPerSite = 2 * SCourseTable::LengthCount;
 constexpr f32 DegToRad = std::numbers::pi_v<f32> / 180.f;
 // The wind field's force as the file holds it; a race sets the force of its
 // wind strength (ForceGlobale = strength / SiteIntensity).
@@ -159,12 +161,17 @@ CMwNod* MakeRegatta(CDataBuildContext& context, const SDataProduct& product)
     SCourseTable table;
     if (!ReadCourses(context, table))
         return nullptr;
-    const std::string length = GetCourseLengthWord(product.m_Arg / 2);
+    const u32 site = product.m_Arg / RegattasPerSite;
+    const std::string length = GetCourseLengthWord(product.m_Arg % RegattasPerSite / 2);
     const ECourseKind kind = product.m_Arg % 2 ? ECourseKind::MatchRace : ECourseKind::Fleet;
+    SCourse siteCourse;
     const SCourse* course = nullptr;
     for (const SCourse& entry : table.m_Courses)
-        if (entry.m_Length == length && entry.m_Kind == kind)
-            course = &entry;
+        if (site < SiteCount && entry.m_Length == length && entry.m_Kind == kind)
+        {
+            siteCourse = TurnCourseForSite(entry, table.m_SiteTurns[site]);
+            course = &siteCourse;
+        }
     CPlugSolid* solids[static_cast<u32>(ECourseSolid::Count)];
     for (u32 i = 0; i < static_cast<u32>(ECourseSolid::Count); ++i)
     {
@@ -249,14 +256,17 @@ void AddDataProductsCourses(CDataProductList& list)
         AddGameDataProduct(list, EDataSave::Knv, SolidPath(static_cast<ECourseSolid>(i)), CPlugSolid::ClassId,
                            &MakeSolid, i);
     }
-    for (u32 length = 0; length < SCourseTable::LengthCount; ++length)
-        for (ECourseKind kind : {ECourseKind::Fleet, ECourseKind::MatchRace})
-        {
-            SCourse course;
-            course.m_Length = GetCourseLengthWord(length);
-            course.m_Kind = kind;
-            AddGameDataProduct(list, EDataSave::Knv, std::string(RegattaFolder) + GetCourseFileName(course),
-                               COrqRegatta::ClassId, &MakeRegatta,
-                               length * 2 + (kind == ECourseKind::MatchRace ? 1u : 0u));
-        }
+    for (u32 site = 0; site < SiteCount; ++site)
+        for (u32 length = 0; length < SCourseTable::LengthCount; ++length)
+            for (ECourseKind kind : {ECourseKind::Fleet, ECourseKind::MatchRace})
+            {
+                SCourse course;
+                course.m_Length = GetCourseLengthWord(length);
+                course.m_Kind = kind;
+                AddGameDataProduct(list, EDataSave::Knv,
+                                   s_SiteNames[site] + std::string(RegattaFolder) + GetCourseFileName(course),
+                                   COrqRegatta::ClassId, &MakeRegatta,
+                                   site * RegattasPerSite + length * 2 +
+                                       (kind == ECourseKind::MatchRace ? 1u : 0u));
+            }
 }

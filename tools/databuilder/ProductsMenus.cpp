@@ -110,13 +110,21 @@ CPlugSound* FindSound(CDataBuildContext& context, EMenuSound sound)
 
 // A solid of one quad of that size centred on the origin, drawn with a plain
 // shader of its own (an icon takes its first map), or not drawn (a frame
-// whose box only counts).
+// whose box only counts). A drawn quad holds its texture coordinates: the
+// picture's top row (v 0) along its upper edge (the coordinates a shader
+// would add run v upwards, which shows a picture upside down).
 CPlugSolid* NewQuadSolid(f32 width, f32 height, bool drawn)
 {
     CMwNodRef<CPlugVisualQuads2D> quad = new CPlugVisualQuads2D;
     quad->SetQuadCount(1);
     const CPlugVisualQuads2D::Color white = {1.f, 1.f, 1.f, 1.f};
     quad->SetQuadCentered(0.f, 0.f, width, height, white, 0);
+    if (drawn)
+    {
+        // The upper left corner (x grows to the left) takes (0, 0).
+        quad->AddTexCoords(1.f, 1.f, 0.f, 0.f);
+        quad->SetQuadTexCoords(0, GmVec2{0.f, 0.f}, GmVec2{1.f, 1.f});
+    }
     CMwNodRef<CPlugShaderApply> shader = new CPlugShaderApply;
     auto* tree = new CPlugTree;
     tree->SetVisual(quad.Get(), drawn ? shader.Get() : nullptr, false);
@@ -168,17 +176,26 @@ CControl* MakeChat(const char* text, CPlugFont* font, f32 height)
     return chat;
 }
 
-// The site carousel of one item (the sites to come join it): the front item
-// stands where the table puts the control.
+// The site carousel: one item per racing site, the text naming them in the
+// race's site order, "|" between them (the game brings its site to the front
+// when the page shows); the front item stands where the table puts the
+// control.
 CControl* MakeCarousel(const SMenuControl& spec, const char* text, CPlugFont* font)
 {
     auto* list = WithEmptySolid(new COrqMenuList3d);
     list->SetFlag(CControl::Flag_BoundByPath, false);
     list->m_RelativePos =
         GmVec3{ToMenuX(spec.m_X), spec.m_Y + list->m_Radius * list->m_Inclination, -list->m_Radius};
-    auto* item = new CControlLabel;
-    item->SetLabelAndFont(text, font, spec.m_Height, 1.f);
-    list->AddChild(item);
+    for (std::string rest = text;;)
+    {
+        const size_t bar = rest.find('|');
+        auto* item = new CControlLabel;
+        item->SetLabelAndFont(rest.substr(0, bar).c_str(), font, spec.m_Height, 1.f);
+        list->AddChild(item);
+        if (bar == std::string::npos)
+            break;
+        rest = rest.substr(bar + 1);
+    }
     return list;
 }
 

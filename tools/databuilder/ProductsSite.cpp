@@ -1,9 +1,11 @@
-// The Cowes site, from data/Weathers.tsv: per weather a scene (a sky dome
+// The racing sites, from data/Weathers.tsv: per weather a scene (a sky dome
 // mobil "Sky", the sun, the ambient light, fog and clear colour) that the race
 // set-up merges into the course, the sea shaders under every device and sea
-// quality name and the sky shaders under every device name; per wind force
-// the swell tables, plain and "Insane". The textures come first, so that the
-// shaders and tables refer to them as files.
+// quality name and the sky shaders under every device name (shared by every
+// site); per site and wind force the swell tables, plain and "Insane", on the
+// swell textures of "Cowes\SeaHouleTable\Texture\" scaled by the site; per
+// site the menus' miniature. The textures come first, so that the shaders
+// and tables refer to them as files.
 #include "DataBitmaps.h"
 #include "DataProducts.h"
 #include "SiteTable.h"
@@ -277,11 +279,13 @@ CMwNod* MakeSkyShader(CDataBuildContext& context, const SDataProduct& product)
 
 CMwNod* MakeSwellTable(CDataBuildContext& context, const SDataProduct& product)
 {
-    const u32 force = product.m_Arg / 2;
+    const u32 site = product.m_Arg / 2 / SiteForceCount;
+    const u32 force = product.m_Arg / 2 % SiteForceCount;
     const bool insane = product.m_Arg % 2 != 0;
     const SSiteTable* table = GetSiteTable(context);
-    if (table == nullptr)
+    if (table == nullptr || site >= SiteCount)
         return nullptr;
+    const f32 scale = table->m_SwellScales[site];
     CPlugBitmap* textures[SiteSwellCount] = {};
     for (u32 s = 0; s < SiteSwellCount; ++s)
         if ((s != SiteSwellChop || insane) &&
@@ -298,7 +302,7 @@ CMwNod* MakeSwellTable(CDataBuildContext& context, const SDataProduct& product)
         houle->m_Speed = spec.m_Speed;
         houle->SetRepresented(spec.m_RepresentedX, spec.m_RepresentedZ);
         houle->SetDeltaWindAngle(spec.m_DeltaWindAngle * std::numbers::pi_v<f32> / 180.f);
-        houle->SetAmplitude(spec.m_Amplitudes[force]);
+        houle->SetAmplitude(spec.m_Amplitudes[force] * scale);
         houle->SetTexture(textures[s]);
         houles->AppendHoule(houle.Get());
     }
@@ -440,13 +444,37 @@ CPlugTree* NewMiniPatch(f32 x0, f32 y0, f32 x1, f32 y1, f32 z, const f32 (&color
     return tree;
 }
 
-CMwNod* MakeMiniSite(CDataBuildContext&, const SDataProduct&)
+// Each site's land in its miniature: up to three rectangles (x0, y0, x1, y1)
+// over the sea square (-1, -1) to (1, 1); an empty one ends the list.
+struct SMiniLand
+{
+    f32 m_X0, m_Y0, m_X1, m_Y1;
+};
+constexpr u32 MiniLandCount = 3;
+constexpr SMiniLand s_MiniLands[SiteCount][MiniLandCount] = {
+    // Cowes: one island.
+    {{-0.6f, 0.2f, 0.5f, 0.8f}, {}, {}},
+    // Auckland: a harbour between two shores.
+    {{-1.f, 0.55f, 1.f, 1.f}, {-1.f, -1.f, -0.2f, -0.5f}, {0.45f, -0.2f, 0.75f, 0.1f}},
+    // La Trinite: a coast along the top with a point.
+    {{-1.f, 0.6f, 1.f, 1.f}, {-0.2f, 0.2f, 0.15f, 0.6f}, {}},
+    // San Francisco: the strait between two headlands.
+    {{-1.f, 0.3f, -0.15f, 1.f}, {0.15f, 0.3f, 1.f, 1.f}, {0.5f, -0.6f, 0.7f, -0.4f}},
+    // Porto Cervo: a bay and an islet.
+    {{0.3f, -1.f, 1.f, 0.3f}, {-1.f, 0.65f, 1.f, 1.f}, {-0.55f, -0.3f, -0.25f, 0.f}},
+};
+
+CMwNod* MakeMiniSite(CDataBuildContext&, const SDataProduct& product)
 {
     constexpr f32 Sea[4] = {0.1f, 0.3f, 0.6f, 1.f};
     constexpr f32 Land[4] = {0.3f, 0.55f, 0.2f, 1.f};
+    if (product.m_Arg >= SiteCount)
+        return nullptr;
     auto* root = new CPlugTree;
     root->AddChild(NewMiniPatch(-1.f, -1.f, 1.f, 1.f, 0.f, Sea));
-    root->AddChild(NewMiniPatch(-0.6f, 0.2f, 0.5f, 0.8f, -0.01f, Land));
+    for (const SMiniLand& land : s_MiniLands[product.m_Arg])
+        if (land.m_X1 > land.m_X0)
+            root->AddChild(NewMiniPatch(land.m_X0, land.m_Y0, land.m_X1, land.m_Y1, -0.01f, Land));
     root->UpdateBBox(true);
     auto* solid = new CPlugSolid;
     solid->SetTree(root);
@@ -456,8 +484,10 @@ CMwNod* MakeMiniSite(CDataBuildContext&, const SDataProduct&)
 
 void AddDataProductsSite(CDataProductList& list)
 {
-    AddGameDataProduct(list, EDataSave::Knv, "Menus\\Media\\Solid\\miniCowes.Solid.Knv", CPlugSolid::ClassId,
-                       &MakeMiniSite);
+    for (u32 site = 0; site < SiteCount; ++site)
+        AddGameDataProduct(list, EDataSave::Knv,
+                           std::string("Menus\\Media\\Solid\\mini") + s_SiteNames[site] + ".Solid.Knv",
+                           CPlugSolid::ClassId, &MakeMiniSite, site);
     for (u32 w = 0; w < SiteWeatherCount; ++w)
     {
         AddGameDataProduct(list, EDataSave::Knv, FoamPath(w), CPlugBitmap::ClassId, &MakeFoamBitmap, w);
@@ -481,12 +511,15 @@ void AddDataProductsSite(CDataProductList& list)
     for (u32 s = 0; s < SiteSwellCount; ++s)
         AddGameDataProduct(list, EDataSave::Knv, SwellTexturePath(s), CPlugBitmap::ClassId, &MakeSwellBitmap,
                            s);
-    for (u32 f = 0; f < SiteForceCount; ++f)
-        for (u32 insane = 0; insane < 2; ++insane)
-            AddGameDataProduct(list, EDataSave::Knv,
-                               "Cowes\\SeaHouleTable\\SeaHouleForce" + std::to_string(SiteFirstForce + f) +
-                                   (insane ? "Insane" : "") + ".SeaHouleTable.Knv",
-                               CSceneToySeaHouleTable::ClassId, &MakeSwellTable, f * 2 + insane);
+    for (u32 site = 0; site < SiteCount; ++site)
+        for (u32 f = 0; f < SiteForceCount; ++f)
+            for (u32 insane = 0; insane < 2; ++insane)
+                AddGameDataProduct(list, EDataSave::Knv,
+                                   s_SiteNames[site] + std::string("\\SeaHouleTable\\SeaHouleForce") +
+                                       std::to_string(SiteFirstForce + f) + (insane ? "Insane" : "") +
+                                       ".SeaHouleTable.Knv",
+                                   CSceneToySeaHouleTable::ClassId, &MakeSwellTable,
+                                   (site * SiteForceCount + f) * 2 + insane);
     for (u32 w = 0; w < SiteWeatherCount; ++w)
         AddGameDataProduct(list, EDataSave::Knv,
                            std::string("OrqCommon\\Scene3d\\Scene") + s_SiteWeatherWords[w] + ".Scene3d.Knv",

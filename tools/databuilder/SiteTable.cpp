@@ -144,6 +144,7 @@ bool ParseSiteTable(const std::string& text, SSiteTable& out, std::string& error
     out = SSiteTable();
     bool seen[SiteWeatherCount][static_cast<u32>(EWeatherKey::Count)] = {};
     bool swellSeen[SiteSwellCount] = {};
+    bool siteSeen[SiteCount] = {};
     for (const SDataTableLine& split : SplitDataTable(text))
     {
         const u32 number = split.m_Number;
@@ -155,6 +156,21 @@ bool ParseSiteTable(const std::string& text, SSiteTable& out, std::string& error
             if (!ParseDataReal(fields[i], numbers[i - 2]))
                 return Fail(error, number, "\"" + fields[i] + "\" is not a number");
 
+        if (fields[0] == "Site")
+        {
+            const s32 site = FindSiteIndex(fields[1]);
+            if (site < 0)
+                return Fail(error, number, "unknown site \"" + fields[1] + "\"");
+            if (siteSeen[site])
+                return Fail(error, number, "site \"" + fields[1] + "\" is given twice");
+            if (numbers.size() != 1)
+                return Fail(error, number, "a site takes 1 number, not " + std::to_string(numbers.size()));
+            if (!(numbers[0] > 0.f && numbers[0] <= 4.f))
+                return Fail(error, number, "a site's swell scale must lie in (0, 4]");
+            out.m_SwellScales[site] = numbers[0];
+            siteSeen[site] = true;
+            continue;
+        }
         if (fields[0] == "Swell")
         {
             const s32 swell = IndexOf(s_SiteSwellNames, SiteSwellCount, fields[1]);
@@ -175,7 +191,7 @@ bool ParseSiteTable(const std::string& text, SSiteTable& out, std::string& error
 
         const s32 weather = IndexOf(s_SiteWeatherWords, SiteWeatherCount, fields[0]);
         if (weather < 0)
-            return Fail(error, number, "unknown section \"" + fields[0] + "\" (a weather or Swell)");
+            return Fail(error, number, "unknown section \"" + fields[0] + "\" (a weather, Swell or Site)");
         s32 key = -1;
         for (u32 k = 0; k < static_cast<u32>(EWeatherKey::Count); ++k)
             if (fields[1] == s_WeatherKeys[k].m_Name)
@@ -208,5 +224,16 @@ bool ParseSiteTable(const std::string& text, SSiteTable& out, std::string& error
             error = std::string("Weathers.tsv: no swell \"") + s_SiteSwellNames[s] + "\"";
             return false;
         }
+    for (u32 s = 0; s < SiteCount; ++s)
+        if (!siteSeen[s])
+        {
+            error = std::string("Weathers.tsv: no site \"") + s_SiteNames[s] + "\"";
+            return false;
+        }
     return true;
+}
+
+s32 FindSiteIndex(const std::string& name)
+{
+    return IndexOf(s_SiteNames, SiteCount, name);
 }

@@ -11,12 +11,20 @@
 // ClearColor, SeaColor (r g b), LightDirection (x y z), Fog (r g b start end
 // density) and Foam (share). The swells are the three of s_SiteSwellNames,
 // each once.
+//   Site <name> <swell scale>   one line per racing site of s_SiteNames:
+//         its swell tables' amplitudes are the swells' times the scale.
 #pragma once
 
 #include "foundation/base/MwTypes.h"
 
 #include <array>
 #include <string>
+
+// The racing sites in the race description's order (its site index): the
+// names of their folders and of their menu miniatures.
+inline constexpr u32 SiteCount = 5;
+inline constexpr const char* s_SiteNames[SiteCount] = {"Cowes", "Auckland", "LaTrinite", "SanFrancisco",
+                                                       "PortoCervo"};
 
 // The weathers in the race description's order (1 to 4).
 inline constexpr u32 SiteWeatherCount = 4;
@@ -69,7 +77,12 @@ struct SSiteTable
 {
     std::array<SSiteWeather, SiteWeatherCount> m_Weathers;
     std::array<SSiteSwell, SiteSwellCount> m_Swells;
+    // Per racing site, the scale of its swells' amplitudes.
+    std::array<f32, SiteCount> m_SwellScales{};
 };
+
+// The index of a racing site's name in s_SiteNames, or -1.
+s32 FindSiteIndex(const std::string& name);
 
 // Reads the table; false with a message naming the line and the fault.
 bool ParseSiteTable(const std::string& text, SSiteTable& out, std::string& error);

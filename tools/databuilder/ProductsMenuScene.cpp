@@ -54,7 +54,7 @@ constexpr f32 CameraBearing = 100.f;
 constexpr f32 CameraHeight = 4.f;
 constexpr f32 CameraDistanceInLengths = 4.5f;
 constexpr f32 TargetHeightInMasts = 0.35f;
-constexpr f32 LookAside = 0.85f;
+constexpr f32 LookAside = 0.5f;
 constexpr f32 DegToRad = std::numbers::pi_v<f32> / 180.f;
 
 std::string SiteScenePath()

@@ -118,6 +118,16 @@ const char* GetMenuMusic(u32 menu)
     return menu == 0 ? GetMenuMusicFile() : "";
 }
 
+const char* GetMenuBackgroundFile()
+{
+    return "OrqCommon\\Scene3d\\MenuBackground.Scene3d.Knv";
+}
+
+const char* GetMenuBackground(u32 menu)
+{
+    return menu == 0 ? GetMenuBackgroundFile() : "";
+}
+
 bool ParseMenuTables(const std::string& pages, const std::string& labels, SMenuTables& out,
                      std::string& error)
 {

@@ -50,6 +50,14 @@ const char* GetMenuMusicMidiFile();
 const char* GetMenuMusicFile();
 const char* GetMenuMusic(u32 menu);
 
+// The menus' 3D background (made by the MenuScene group,
+// ProductsMenuScene.cpp): the Cowes sea under its sunny sky with a boat of
+// the catalogue at anchor, "OrqCommon\Scene3d\MenuBackground.Scene3d.Knv".
+// The menus whose pages show it (each page's FrameScene): the main menu
+// only; "" for the others. A menu with a background is saved after it.
+const char* GetMenuBackgroundFile();
+const char* GetMenuBackground(u32 menu);
+
 enum class EMenuControl : u32
 {
     // A line of text (CControlLabel).

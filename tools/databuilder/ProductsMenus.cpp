@@ -1,7 +1,9 @@
 // The game's menus, "Menus\Menu\MainMenu_<code>.Menu.Knv" and
 // "InGame_<code>.Menu.Knv" in every language of data/MenuLabels.tsv, laid out
 // by data/MenuPages.tsv, and the loading gauge
-// "Menus\Mobil\Toy\DisplayProgress\ProgressBar.Toy.Knv".
+// "Menus\Mobil\Toy\DisplayProgress\ProgressBar.Toy.Knv". The main menu,
+// whose pages show the 3D background, is listed by the MenuScene group after
+// that scene (AddMenuFileProducts).
 //
 // A menu's pages are stored inline in its file, their controls inline in the
 // pages; the fonts are references to the font files of the data. Every bound
@@ -11,6 +13,7 @@
 // controls bind again when their page enters the scene, so paths through
 // "Game" resolve once the game shows the menu.
 #include "DataProducts.h"
+#include "MenuFiles.h"
 #include "MenuTables.h"
 
 #include "audio/PlugMusic.h"
@@ -38,6 +41,7 @@
 #include "regatta/OrqMenuServerList.h"
 #include "regatta/OrqMenuShow.h"
 #include "regatta/OrqMenuSinglePlayerInfos.h"
+#include "scene/Scene3d.h"
 #include "scene/toys/SceneToyDisplayProgress.h"
 
 #include <cstdio>
@@ -649,9 +653,25 @@ CMwNod* MakeMenu(CDataBuildContext& context, const SDataProduct& product)
             return nullptr;
         }
     }
+    // Every page of a menu with a background shows the one scene, so that
+    // the menu camera stays on it from page to page.
+    CScene3d* background = nullptr;
+    if (*GetMenuBackground(menuIndex) != '\0')
+    {
+        background = context.FindAs<CScene3d>(EDataRoot::GameData, GetMenuBackground(menuIndex));
+        if (background == nullptr)
+        {
+            std::fprintf(stderr, "salvorin2-data: the menu %s needs its background %s\n",
+                         GetMenuName(menuIndex), GetMenuBackground(menuIndex));
+            return nullptr;
+        }
+    }
     auto* menu = new CGameMenu;
     for (const CMwNodRef<CGameMenuFrame>& frame : frames)
+    {
+        frame->SetFrameScene(background);
         menu->AddFrame(frame.Get());
+    }
     menu->SetMusic(music);
     return menu;
 }
@@ -694,16 +714,23 @@ CMwNod* MakeProgressBar(CDataBuildContext&, const SDataProduct&)
 }
 } // namespace
 
+void AddMenuFileProducts(CDataProductList& list, u32 menu)
+{
+    for (u32 language = 0; language < MenuLanguageCount; ++language)
+    {
+        AddGameDataProduct(list, EDataSave::Knv,
+                           std::string("Menus\\Menu\\") + GetMenuName(menu) + "_" +
+                               GetMenuLanguageCode(language) + ".Menu.Knv",
+                           CGameMenu::ClassId, &MakeMenu, menu * MenuLanguageCount + language);
+    }
+}
+
 void AddDataProductsMenus(CDataProductList& list)
 {
+    // A menu with a 3D background comes after its scene (MenuScene group).
     for (u32 menu = 0; menu < MenuCount; ++menu)
-        for (u32 language = 0; language < MenuLanguageCount; ++language)
-        {
-            AddGameDataProduct(list, EDataSave::Knv,
-                               std::string("Menus\\Menu\\") + GetMenuName(menu) + "_" +
-                                   GetMenuLanguageCode(language) + ".Menu.Knv",
-                               CGameMenu::ClassId, &MakeMenu, menu * MenuLanguageCount + language);
-        }
+        if (*GetMenuBackground(menu) == '\0')
+            AddMenuFileProducts(list, menu);
     AddGameDataProduct(list, EDataSave::Knv, "Menus\\Mobil\\Toy\\DisplayProgress\\ProgressBar.Toy.Knv",
                        CSceneToyDisplayProgress::ClassId, &MakeProgressBar);
 }

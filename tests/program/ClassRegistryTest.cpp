@@ -489,6 +489,7 @@ const SExpectedClass s_OtherClasses[] = {
     {0x03010000, "CGameVorkadelCPInput", 0x03013000},
     {0x03023000, "CGameVorkadelPlayer", 0x03002000},
     {0x03024000, "CGameVorkadelCPIA", 0x03011000},
+    {0x03049000, "COldGameAdventure", 0x03005000},
 };
 } // namespace
 

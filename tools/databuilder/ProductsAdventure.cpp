@@ -103,6 +103,9 @@ CMwNod* MakeDiza(CDataBuildContext&, const SDataProduct&)
     CMotionManagerCharacter* manager = character->AddManager(func.Get());
     AdventureAddSteps(manager, "Run", AdventureRunSpeed);
     AdventureAddSteps(manager, "WalkBack", -AdventureWalkBackSpeed);
+    // In the actors' collision group from the start: the group decides the
+    // character's collisions when it enters a sector.
+    character->GetItem()->SetCollisionGroup(EHmsCollisionGroup_Actor);
     // The file holds the character as loading gives it back (its item's
     // contact interest, dynamics and surfaces).
     character->OnLoaded();

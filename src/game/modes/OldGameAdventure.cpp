@@ -130,7 +130,10 @@ COldGameAdventure::COldGameAdventure()
 COldGameAdventure::~COldGameAdventure()
 {
     ForgetCommands();
+    DropPlayers();
     ReleaseStory();
+    if (CInputPort* port = GetInputPort())
+        port->RemoveAllInputMaps(); // they name the entries
     m_TextScene.Reset();
     delete m_ExitAction;
     delete m_ResetAction;
@@ -264,12 +267,7 @@ bool COldGameAdventure::SetStory(CGameStory* story)
         AdventureLog("Adventure: a story without a scene is not started");
         return false;
     }
-    // The characters of the players leave with them: the next players bring
-    // their own.
-    for (u32 i = 0; i < GetPlayerCount(); ++i)
-        if (CSceneMobil* mobil = GetPlayer(i) ? GetPlayer(i)->GetMobil() : nullptr)
-            mobil->Detach();
-    RemoveAllPlayers();
+    DropPlayers();
 
     const CMwNodRef<CGameStory> held(story);
     if (m_CurrentStory.Get() != story)
@@ -684,10 +682,22 @@ void COldGameAdventure::ForgetCommands()
     m_LogicCommand.Reset();
 }
 
+void COldGameAdventure::DropPlayers()
+{
+    // The characters leave with their players: the next players bring their
+    // own. The players' cameras stand in the story's scene: they go before
+    // the story can.
+    for (u32 i = 0; i < GetPlayerCount(); ++i)
+        if (CSceneMobil* mobil = GetPlayer(i) ? GetPlayer(i)->GetMobil() : nullptr)
+            mobil->Detach();
+    RemoveAllPlayers();
+}
+
 void COldGameAdventure::Exit()
 {
     StopStoryAudio();
     ForgetCommands();
+    DropPlayers();
     ReleaseStory();
     CGameApp::Exit();
 }

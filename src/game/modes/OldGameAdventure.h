@@ -77,6 +77,9 @@ public:
 
     // The base's start, then the fixed story loaded and started.
     void Start() override;
+    // The story's sounds and musics stopped, the commands dropped, the
+    // players removed (their cameras stand in the story's scene), the story
+    // let go, then the base's exit.
     void Exit() override;
     CGameStage* GetCurrentStage() override;
     // A player without a mobil first gets the default character.
@@ -144,6 +147,8 @@ private:
     void StopStoryAudio();
     void ForgetCommands();
     void ReleaseStory();
+    // The players' characters detached, then the players removed.
+    void DropPlayers();
     CGamePlayer* GetPlayerOrNull(u32 index) const;
 
     CMwNodRef<CMwCmdFastCall> m_LetterboxCommand;

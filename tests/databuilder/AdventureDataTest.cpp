@@ -9,6 +9,7 @@
 
 #include "InputEngine/Source/InputKeyTable.h"
 #include "SalvorinPaths.h"
+#include "foundation/LogCapture.h"
 #include "foundation/base/Log.h"
 #include "game/GameEngine.h"
 #include "game/modes/GameAdventureControlPlayer.h"
@@ -23,6 +24,7 @@
 #include "plug/func/MotionManagerCharacterAdv.h"
 #include "plug/solid/PlugSurface.h"
 #include "plug/text/PlugFont.h"
+#include "scene/Scene2d.h"
 #include "scene/Scene3d.h"
 #include "scene/SceneSector.h"
 #include "scene/toys/SceneToyCharacter.h"
@@ -184,13 +186,44 @@ TEST_F(AdventureDataTest, ModeStartsTakesKeysResetsAndExits)
 
     // GRAVE puts the story back: same players, the character at its place.
     CGamePlayer* first = game->GetPlayer(0);
-    LogLine.Clear();
-    Key("GRAVE", true);
-    Frames(3);
-    Key("GRAVE", false);
-    Frames(3);
+    {
+        CLogCapture log;
+        Key("GRAVE", true);
+        Frames(3);
+        Key("GRAVE", false);
+        Frames(3);
+        EXPECT_NE(log.Text().find("Reseting story.\r\n"), std::string::npos);
+    }
+    ASSERT_EQ(game->GetPlayerCount(), 2u);
     EXPECT_EQ(game->GetPlayer(0), first);
-    EXPECT_LT(std::fabs(Where(0).m_Trans.z - start.m_Trans.z), 0.2f);
+    EXPECT_NEAR(Where(0).m_Trans.z, start.m_Trans.z, 0.2f);
+
+    // Two texts at once, in the font of the data, each for its life time.
+    game->m_ShowText.Set("Diza");
+    game->DisplayText();
+    game->DisplayText();
+    ASSERT_NE(game->GetTextScene(), nullptr);
+    EXPECT_EQ(game->GetTextScene()->GetMobilCount(), 2u);
+    Frames(150);
+    EXPECT_EQ(game->GetTextScene()->GetMobilCount(), 0u);
+
+    // During a cut scene the keys are dropped, intentions cleared; ESCAPE
+    // still ends the game when it is the oldest sample of its step.
+    Key("UP", true);
+    Frames(3);
+    EXPECT_EQ(walker->m_Run, 1u);
+    game->BeginCutScene();
+    EXPECT_FALSE(game->IsInputEnabled());
+    EXPECT_EQ(walker->m_Run, 0u);
+    Key("UP", false);
+    Key("UP", true);
+    Key("ESCAPE", true);
+    Frames(3);
+    EXPECT_EQ(walker->m_Run, 0u);
+    EXPECT_NE(game->GetStory(), nullptr); // the ESCAPE after the UP was dropped
+    Key("ESCAPE", false);
+    Key("UP", false);
+    Frames(3);
 
     // ESCAPE ends the game: the story is let go.
     Key("ESCAPE", true);

@@ -181,7 +181,8 @@ u32 COldGameAdventure::VirtualSet(CMwMemberPath* path, const void* value)
         if (MwForwardPastNod(path, m_CurrentStory.Get(), result,
                              [&](CMwNod& nod) { return nod.ParamSet(path, value); }))
             return result;
-        CMwNod* nod = value ? *static_cast<CMwNod* const*>(value) : nullptr;
+        // The value is the node itself, as node fields give it.
+        CMwNod* nod = static_cast<CMwNod*>(const_cast<void*>(value));
         if (nod == nullptr)
             return MwParam_Ok; // nothing to start
         if (nod->IsKindOf(CGameStory::ClassId))

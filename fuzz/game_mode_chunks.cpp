@@ -6,7 +6,8 @@
 // while and exits; a race is given to an application with one player (a land
 // yacht) as its race, its triggers are switched on, touched by the yacht
 // and activated, and the application's steps run a while; a checkpoint or
-// a bonus alone is switched on, touched and activated the same way.
+// a bonus alone is switched on, touched and activated the same way; a story
+// or an adventure application is played by the adventure.
 #include "FuzzScheduler.h"
 #include "FuzzStream.h"
 #include "foundation/cmd/MwCmdBufferCore.h"
@@ -20,6 +21,7 @@
 #include "game/modes/GameStory.h"
 #include "game/modes/GameVorkadel.h"
 #include "game/modes/GameVorkadelStage.h"
+#include "game/modes/OldGameAdventure.h"
 #include "platform/Clock.h"
 #include "scene/toys/SceneToySandYacht.h"
 #include "system/SystemEngine.h"
@@ -33,8 +35,9 @@
 namespace
 {
 // Later game modes add their classes here (and seeds whose first byte is the index).
-constexpr u32 s_ModeClasses[] = {CGalevinRace::ClassId, CGalevinCheckPoint::ClassId, CGalevinBonus::ClassId,
-                                 CGameStory::ClassId,   CGameVorkadelStage::ClassId, CGameVorkadel::ClassId};
+constexpr u32 s_ModeClasses[] = {
+    CGalevinRace::ClassId,       CGalevinCheckPoint::ClassId, CGalevinBonus::ClassId,    CGameStory::ClassId,
+    CGameVorkadelStage::ClassId, CGameVorkadel::ClassId,      COldGameAdventure::ClassId};
 
 CSystemEngine* Engine()
 {
@@ -81,8 +84,43 @@ void PlayBrawler(CMwNod& nod, CMwCmdBufferCore& core, CPlatformClockManual& cloc
     game->Exit();
 }
 
+// A story is played by an adventure application (one loaded starts its own
+// story, when it finds one): the story set, its players made and placed, a
+// cut scene begun and ended and a text shown while the steps run a while,
+// then the game exits.
+void PlayAdventure(CMwNod& nod, CMwCmdBufferCore& core, CPlatformClockManual& clock)
+{
+    CMwNodRef<COldGameAdventure> game;
+    if (nod.IsKindOf(COldGameAdventure::ClassId))
+    {
+        game = static_cast<COldGameAdventure*>(&nod);
+        game->Start();
+    }
+    else
+    {
+        game = new COldGameAdventure;
+        game->StartStory(static_cast<CGameStory*>(&nod));
+    }
+    game->BeginCutScene();
+    game->m_ShowText.Set("fuzz");
+    game->DisplayText();
+    for (u32 i = 0; i < 4; ++i)
+        Step(core, clock, 100);
+    game->EndCutScene();
+    for (u32 i = 0; i < 8; ++i)
+        Step(core, clock, 100);
+    game->Restart();
+    Step(core, clock, 100);
+    game->Exit();
+}
+
 void Play(CMwNod& nod, CMwCmdBufferCore& core, CPlatformClockManual& clock)
 {
+    if (nod.IsKindOf(CGameStory::ClassId) || nod.IsKindOf(COldGameAdventure::ClassId))
+    {
+        PlayAdventure(nod, core, clock);
+        return;
+    }
     if (nod.IsKindOf(CGameVorkadelStage::ClassId) || nod.IsKindOf(CGameVorkadel::ClassId))
     {
         PlayBrawler(nod, core, clock);

@@ -491,6 +491,7 @@ const SExpectedClass s_OtherClasses[] = {
     {0x03024000, "CGameVorkadelCPIA", 0x03011000},
     {0x03065000, "CNetFormGalevinAdmin", 0x12001000},
     {0x03066000, "CNetFormGalevinGameState", 0x12004000},
+    {0x03049000, "COldGameAdventure", 0x03005000},
 };
 } // namespace
 

@@ -139,7 +139,11 @@ CMwNod* MakeBrawler(CDataBuildContext&, const SDataProduct&)
     CMwNodRef<CGameVorkadel> game(new CGameVorkadel);
     game->SetStage(stage.Get());
     stage->SetGame(nullptr); // loading sets it again
-    return game.Detach();    // handed back without a reference of ours
+    // Handed back without a reference of ours: the count drops without
+    // deleting the game.
+    CGameVorkadel* made = game.Detach();
+    made->SetRefCount(made->GetRefCount() - 1);
+    return made;
 }
 } // namespace
 

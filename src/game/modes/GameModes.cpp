@@ -16,6 +16,7 @@ namespace
 constexpr SGameModeRow s_GameModes[] = {
     {"/galevin", "Modes\\Galevin.Game.Knv", &GalevinAfterStart},
     {"/brawler", "Modes\\Brawler.Game.Knv", nullptr},
+    {"/adventure", "Modes\\Adventure.Game.Knv", nullptr},
 };
 
 // The game files name their folder: they are looked for from the game data

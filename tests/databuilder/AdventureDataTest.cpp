@@ -1,0 +1,234 @@
+// The adventure's data on a copy of the built data folder: the game file
+// loads as the adventure, the story and the character load by name as the
+// application asks for them; started as "/adventure" with a scripted
+// keyboard, the story starts with two walking characters at its locations,
+// the arrow keys move player 1's character, "GRAVE" puts it back and
+// "ESCAPE" ends the game.
+#include "DataProducts.h"
+#include "regatta/SalvorinGameFixture.h"
+
+#include "InputEngine/Source/InputKeyTable.h"
+#include "SalvorinPaths.h"
+#include "foundation/LogCapture.h"
+#include "foundation/base/Log.h"
+#include "game/GameEngine.h"
+#include "game/modes/GameAdventureControlPlayer.h"
+#include "game/modes/GameAdventureControlPlayerVorkadel.h"
+#include "game/modes/GameModes.h"
+#include "game/modes/GameStory.h"
+#include "game/modes/OldGameAdventure.h"
+#include "game/modes/OldGamePlayerAdventure.h"
+#include "input/InputEngine.h"
+#include "platform/InputDevicesScripted.h"
+#include "plug/func/MotionGroupPlayers.h"
+#include "plug/func/MotionManagerCharacterAdv.h"
+#include "plug/solid/PlugSurface.h"
+#include "plug/text/PlugFont.h"
+#include "scene/Scene2d.h"
+#include "scene/Scene3d.h"
+#include "scene/SceneSector.h"
+#include "scene/toys/SceneToyCharacter.h"
+#include "system/SystemEngine.h"
+#include "system/SystemNodArchive.h"
+#include "system/SystemWindow.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+namespace
+{
+class AdventureDataTest : public SalvorinGameFixture
+{
+protected:
+    static void SetUpTestSuite() { CMwClassInfo::InitAll(); }
+    AdventureDataTest() : m_InstallScope(m_Script) {}
+    void SetUp() override
+    {
+        std::filesystem::copy(SALVORIN_BUILT_DATA, m_Root.Native(),
+                              std::filesystem::copy_options::recursive |
+                                  std::filesystem::copy_options::overwrite_existing);
+        m_Engines->AddEngine(CGameEngine::EngineId, new CGameEngine);
+        m_Engines->AddEngine(CInputEngine::EngineId, new CInputEngine);
+        m_Window = new CSystemWindow;
+    }
+    void TearDown() override
+    {
+        if (m_App)
+            m_App->Exit();
+        if (m_App)
+            m_App->RemoveAllPlayers();
+        m_App = nullptr;
+    }
+
+    // A key pressed or released through the scripted keyboard, by its name
+    // in the key table.
+    void Key(const char* name, bool down)
+    {
+        for (u32 i = 0; i < InputKeyCount; ++i)
+            if (std::strcmp(GetInputKeyTable()[i].m_Name, name) == 0)
+            {
+                m_Script.Key(GetInputKeyTable()[i].m_Code, down);
+                return;
+            }
+        ADD_FAILURE() << name;
+    }
+    void Frames(u32 count)
+    {
+        for (u32 i = 0; i < count; ++i)
+            Frame(10);
+    }
+    COldGameAdventure* Game() const { return static_cast<COldGameAdventure*>(m_App.Get()); }
+    CSceneToyCharacter* Character(u32 player) const
+    {
+        auto* adventurer = static_cast<COldGamePlayerAdventure*>(Game()->GetPlayer(player));
+        return adventurer->GetCharacter();
+    }
+    GmIso4 Where(u32 player) const
+    {
+        CSceneToyCharacter* character = Character(player);
+        const GmIso4* at = character->GetLocation(character->GetSector());
+        return at ? *at : GmIso4Identity;
+    }
+
+    CPlatformInputScript m_Script;
+    CPlatformInputScript::CInstallScope m_InstallScope;
+    CMwNodRef<CSystemWindow> m_Window;
+    CMwNodRef<CGameApp> m_App;
+};
+
+TEST_F(AdventureDataTest, FilesLoadByTheNamesTheApplicationUses)
+{
+    GetSystemEngine()->AddSearchFolder(CGameApp::ClassId, ""); // as the mode start does
+    CMwNod* loaded = nullptr;
+    ASSERT_TRUE(LoadNodByName("Modes\\Adventure.Game.Knv", loaded, CGameApp::ClassId));
+    const CMwNodRef<CMwNod> game(loaded);
+    ASSERT_TRUE(loaded->IsKindOf(COldGameAdventure::ClassId));
+    // Its construction registered the mode's folders and found the font.
+    EXPECT_NE(static_cast<COldGameAdventure*>(loaded)->GetFont(), nullptr);
+
+    CMwNod* story = nullptr;
+    ASSERT_TRUE(LoadNodByName(COldGameAdventure::StoryName, story, CGameStory::ClassId));
+    const CMwNodRef<CMwNod> heldStory(story);
+    CScene3d* scene = static_cast<CGameStory*>(story)->GetScene();
+    ASSERT_NE(scene, nullptr);
+    EXPECT_EQ(scene->GetSectorCount(), 1u);
+    EXPECT_EQ(scene->GetLocations().GetCount(), 2u);
+    EXPECT_EQ(scene->GetFields().GetCount(), 0u); // the application adds gravity
+    const MwId logo = MwId::CreateFromName("Logo");
+    bool hasLogo = false;
+    for (u32 i = 0; i < scene->GetMobilCount(); ++i)
+        if (const MwId* id = scene->GetMobil(i)->GetMwIdPtr(); id && *id == logo)
+            hasLogo = true;
+    EXPECT_TRUE(hasLogo);
+
+    CMwNod* character = nullptr;
+    ASSERT_TRUE(LoadNodByName(COldGameAdventure::CharacterName, character, CSceneToyCharacter::ClassId));
+    const CMwNodRef<CMwNod> heldCharacter(character);
+    auto* diza = static_cast<CSceneToyCharacter*>(character);
+    ASSERT_GE(diza->GetManagerCount(), 1u);
+    CMotionManagerCharacter* manager = diza->GetManager(0);
+    ASSERT_TRUE(manager->IsKindOf(CMotionManagerCharacterAdv::ClassId));
+    CMotionGroupPlayers* move = manager->FindGroupPlayers(MwId::CreateFromName("Move"));
+    ASSERT_NE(move, nullptr);
+    for (const char* name : {"Idle", "Run", "WalkBack", "Falling"})
+        EXPECT_GE(move->FindPlayer(MwId::CreateFromName(name)), 0) << name;
+}
+
+TEST_F(AdventureDataTest, ModeStartsTakesKeysResetsAndExits)
+{
+    CPlugSurface::InitPairTables(); // as the program's start-up does
+    const SGameModeRow* row = FindGameMode("/novideo /adventure");
+    ASSERT_NE(row, nullptr);
+    EXPECT_STREQ(row->m_File, "Modes\\Adventure.Game.Knv");
+    m_App = StartGameMode("/adventure", m_Window.Get(), nullptr, nullptr, nullptr);
+    ASSERT_NE(m_App.Get(), nullptr);
+    ASSERT_EQ(m_App->GetClassId(), COldGameAdventure::ClassId);
+    COldGameAdventure* game = Game();
+    ASSERT_NE(game->GetStory(), nullptr);
+    ASSERT_EQ(game->GetPlayerCount(), 2u);
+    ASSERT_NE(Character(0), nullptr);
+    ASSERT_NE(Character(1), nullptr);
+    EXPECT_TRUE(game->GetPlayer(0)->GetControl()->IsKindOf(CGameAdventureControlPlayer::ClassId));
+    EXPECT_TRUE(game->GetPlayer(1)->GetControl()->IsKindOf(CGameAdventureControlPlayerVorkadel::ClassId));
+    CScene3d* scene = game->GetStory()->GetScene();
+    EXPECT_EQ(scene->GetFields().GetCount(), 1u); // gravity in its one sector
+    const GmIso4 start = Where(0);
+    EXPECT_NEAR(start.m_Trans.x, 0.f, 1e-4f);
+    EXPECT_NEAR(start.m_Trans.z, 0.f, 1e-4f);
+    EXPECT_NEAR(Where(1).m_Trans.x, 3.f, 1e-4f);
+
+    // The arrow keys reach player 1's intentions through the logic step.
+    auto* walker = static_cast<COldGamePlayerAdventure*>(game->GetPlayer(0));
+    Frames(10);
+    Key("UP", true);
+    Frames(10);
+    EXPECT_EQ(walker->m_Run, 1u);
+    Key("UP", false);
+    Key("DOWN", true);
+    Frames(10);
+    EXPECT_EQ(walker->m_Run, 0u);
+    EXPECT_EQ(walker->m_WalkBack, 1u);
+    Key("DOWN", false);
+    Frames(10);
+    EXPECT_EQ(walker->m_WalkBack, 0u);
+
+    // LEFT turns the character.
+    const GmVec3 facing = Where(0).m_Rot.GetColumn(2);
+    Key("LEFT", true);
+    Frames(50);
+    Key("LEFT", false);
+    Frames(2);
+    EXPECT_LT(Where(0).m_Rot.GetColumn(2).Dot(facing), 0.9f);
+
+    // GRAVE puts the story back: same players, the character at its place.
+    CGamePlayer* first = game->GetPlayer(0);
+    {
+        CLogCapture log;
+        Key("GRAVE", true);
+        Frames(3);
+        Key("GRAVE", false);
+        Frames(3);
+        EXPECT_NE(log.Text().find("Reseting story.\r\n"), std::string::npos);
+    }
+    ASSERT_EQ(game->GetPlayerCount(), 2u);
+    EXPECT_EQ(game->GetPlayer(0), first);
+    EXPECT_NEAR(Where(0).m_Trans.z, start.m_Trans.z, 0.2f);
+
+    // Two texts at once, in the font of the data, each for its life time.
+    game->m_ShowText.Set("Diza");
+    game->DisplayText();
+    game->DisplayText();
+    ASSERT_NE(game->GetTextScene(), nullptr);
+    EXPECT_EQ(game->GetTextScene()->GetMobilCount(), 2u);
+    Frames(150);
+    EXPECT_EQ(game->GetTextScene()->GetMobilCount(), 0u);
+
+    // During a cut scene the keys are dropped, intentions cleared; ESCAPE
+    // still ends the game when it is the oldest sample of its step.
+    Key("UP", true);
+    Frames(3);
+    EXPECT_EQ(walker->m_Run, 1u);
+    game->BeginCutScene();
+    EXPECT_FALSE(game->IsInputEnabled());
+    EXPECT_EQ(walker->m_Run, 0u);
+    Key("UP", false);
+    Key("UP", true);
+    Key("ESCAPE", true);
+    Frames(3);
+    EXPECT_EQ(walker->m_Run, 0u);
+    EXPECT_NE(game->GetStory(), nullptr); // the ESCAPE after the UP was dropped
+    Key("ESCAPE", false);
+    Key("UP", false);
+    Frames(3);
+
+    // ESCAPE ends the game: the story is let go.
+    Key("ESCAPE", true);
+    Frames(3);
+    EXPECT_EQ(game->GetStory(), nullptr);
+    EXPECT_EQ(game->GetLogicCommand(), nullptr);
+}
+} // namespace

@@ -1,0 +1,178 @@
+// The adventure's data:
+// - "Adventure\Diza.Character.Knv": the walking character the application
+//   gives each player, a character toy with a box body and an advanced
+//   character manager whose "Move" group names "Idle", "Run", "WalkBack"
+//   and "Falling";
+// - "Adventure\Story01.Story.Knv": the story the application starts, a
+//   scene with one sector (no force field: the application adds gravity), a
+//   flat ground, a few blocks to walk around, two locations and a "Logo"
+//   mobil;
+// - "Modes\Adventure.Game.Knv": the application, started by "/adventure".
+#include "DataProducts.h"
+#include "ModeSolids.h"
+
+#include "anim/FuncGroup.h"
+#include "anim/FuncGroupElem.h"
+#include "anim/FuncKeysTransQuat.h"
+#include "anim/FuncManagerCharacterAdv.h"
+#include "anim/MotionCmdBase.h"
+#include "anim/MotionPlayer.h"
+#include "anim/MotionTrackMobilMove.h"
+#include "game/modes/GameStory.h"
+#include "game/modes/OldGameAdventure.h"
+#include "geometry/GmSurf.h"
+#include "hms/HmsItem.h"
+#include "plug/func/MotionGroupPlayers.h"
+#include "plug/func/MotionManagerCharacter.h"
+#include "plug/solid/PlugSolid.h"
+#include "plug/tree/PlugTree.h"
+#include "scene/Scene3d.h"
+#include "scene/SceneLocation.h"
+#include "scene/SceneSector.h"
+#include "scene/toys/SceneToyCharacter.h"
+
+namespace
+{
+constexpr f32 AdventureGroundHalfSize = 40.f;
+constexpr f32 AdventureGround[4] = {0.45f, 0.6f, 0.35f, 1.f};
+constexpr f32 AdventureBlock[4] = {0.6f, 0.55f, 0.5f, 1.f};
+constexpr f32 AdventureDiza[4] = {0.85f, 0.45f, 0.2f, 1.f};
+constexpr f32 AdventureLogo[4] = {0.95f, 0.85f, 0.2f, 1.f};
+constexpr f32 AdventureRunSpeed = 4.f;       // m/s
+constexpr f32 AdventureWalkBackSpeed = 1.5f; // m/s
+
+GmIso4 AdventureAt(f32 x, f32 y, f32 z)
+{
+    GmIso4 location = GmIso4Identity;
+    location.SetTranslation(x, y, z);
+    return location;
+}
+
+// A mobil of one box that the characters collide with.
+CSceneMobil* AdventureBox(const char* name, const GmVec3& halfSize, const f32 (&rgba)[4])
+{
+    auto* mobil = new CSceneMobil; // handed to the scene, which counts it
+    mobil->SetIdName(name);
+    mobil->SetSolid(CMwNodRef<CPlugSolid>(ModeSolid(ModeNode(name, {0.f, 0.f, 0.f}, &halfSize, rgba,
+                                                             ModeShape(GmSurfType_Box, halfSize)),
+                                                    1.f))
+                        .Get());
+    mobil->GetItem()->SetCollisionGroup(EHmsCollisionGroup_Build);
+    return mobil;
+}
+
+// The move group's animation of that name carries the character along its
+// own z axis at the speed (m/s), one loop a second.
+void AdventureAddSteps(CMotionManagerCharacter* manager, const char* name, f32 speed)
+{
+    CMotionGroupPlayers* move = manager ? manager->FindGroupPlayers(MwId::CreateFromName("Move")) : nullptr;
+    const s32 index = move ? move->FindPlayer(MwId::CreateFromName(name)) : -1;
+    CMotionPlayer* player = index >= 0 ? move->GetPlayer(static_cast<u32>(index)) : nullptr;
+    if (player == nullptr)
+        return;
+    GmQuat straight;
+    straight.SetIdentity();
+    const CMwNodRef<CFuncKeysTransQuat> keys(new CFuncKeysTransQuat);
+    keys->AddKey(0.f, GmVec3{0.f, 0.f, 0.f}, straight);
+    keys->AddKey(1.f, GmVec3{0.f, 0.f, speed}, straight);
+    const CMwNodRef<CMotionTrackMobilMove> track(new CMotionTrackMobilMove);
+    track->SetKeysTransQuat(keys.Get());
+    player->AddTrack(track.Get());
+    player->GetBaseCmd()->SetPeriod(1000);
+}
+
+CMwNod* MakeDiza(CDataBuildContext&, const SDataProduct&)
+{
+    const GmVec3 body{0.3f, 0.9f, 0.3f};
+    // The character's surfaces as loading leaves them: material 9, flags 2.
+    CPlugTree* root = ModeNode("Diza", {0.f, 0.9f, 0.f}, &body, AdventureDiza,
+                               ModeShape(GmSurfType_Box, body, 9 | (2 << 8)));
+    auto* character = new CSceneToyCharacter; // handed back without a reference of ours
+    character->SetIdName("Diza");
+    character->SetSolid(CMwNodRef<CPlugSolid>(ModeSolid(root, 60.f)).Get());
+    CMwNodRef<CFuncManagerCharacterAdv> func(new CFuncManagerCharacterAdv);
+    CFuncGroup* move = new CFuncGroup;
+    move->SetIdName("Move");
+    for (const char* anim : {"Idle", "Run", "WalkBack", "Falling"})
+    {
+        CFuncGroupElem* elem = new CFuncGroupElem;
+        elem->SetIdName(anim);
+        move->AddFuncGroupElem(elem);
+    }
+    func->AddFuncGroup(move);
+    CMotionManagerCharacter* manager = character->AddManager(func.Get());
+    AdventureAddSteps(manager, "Run", AdventureRunSpeed);
+    AdventureAddSteps(manager, "WalkBack", -AdventureWalkBackSpeed);
+    // In the actors' collision group from the start: the group decides the
+    // character's collisions when it enters a sector.
+    character->GetItem()->SetCollisionGroup(EHmsCollisionGroup_Actor);
+    // The file holds the character as loading gives it back (its item's
+    // contact interest, dynamics and surfaces).
+    character->OnLoaded();
+    return character;
+}
+
+CMwNod* MakeStory(CDataBuildContext&, const SDataProduct&)
+{
+    const CMwNodRef<CScene3d> scene(new CScene3d);
+    CSceneSector* sector = scene->AddNewSector(CScene3d::SectorFlag_AmbientLight);
+
+    const GmVec3 slab{AdventureGroundHalfSize, 1.f, AdventureGroundHalfSize};
+    const CMwNodRef<CSceneMobil> ground(AdventureBox("Ground", slab, AdventureGround));
+    sector->AddMobil(ground.Get(), AdventureAt(0.f, -1.f, 0.f));
+
+    // A few blocks to walk around.
+    const struct
+    {
+        const char* m_Name;
+        GmVec3 m_HalfSize;
+        GmVec3 m_At;
+    } blocks[] = {{"Block1", {1.5f, 1.f, 1.5f}, {6.f, 1.f, 10.f}},
+                  {"Block2", {1.f, 2.f, 1.f}, {-7.f, 2.f, 6.f}},
+                  {"Block3", {3.f, 0.5f, 1.f}, {0.f, 0.5f, 16.f}}};
+    for (const auto& block : blocks)
+    {
+        const CMwNodRef<CSceneMobil> mobil(AdventureBox(block.m_Name, block.m_HalfSize, AdventureBlock));
+        sector->AddMobil(mobil.Get(), AdventureAt(block.m_At.x, block.m_At.y, block.m_At.z));
+    }
+
+    const GmVec3 logoSize{0.5f, 0.5f, 0.5f};
+    const CMwNodRef<CSceneMobil> logo(new CSceneMobil);
+    logo->SetIdName("Logo");
+    logo->SetSolid(
+        CMwNodRef<CPlugSolid>(ModeSolid(ModeNode("Logo", {0.f, 0.f, 0.f}, &logoSize, AdventureLogo), 1.f))
+            .Get());
+    sector->AddMobil(logo.Get(), AdventureAt(0.f, 4.f, 20.f));
+
+    // Player 1 faces +z from the middle; player 2 starts a few steps ahead.
+    sector->AddObject(CMwNodRef<CSceneLocation>(new CSceneLocation).Get(), AdventureAt(0.f, 0.05f, 0.f));
+    sector->AddObject(CMwNodRef<CSceneLocation>(new CSceneLocation).Get(), AdventureAt(3.f, 0.05f, 4.f));
+
+    // The scene's mobils as loading leaves them: static for vision and
+    // collision.
+    for (u32 i = 0; i < scene->GetMobilCount(); ++i)
+    {
+        scene->GetMobil(i)->GetItem()->SetIsVisionStatic(true);
+        scene->GetMobil(i)->GetItem()->SetIsCollisionStatic(true);
+    }
+
+    auto* story = new CGameStory; // handed back without a reference of ours
+    story->InitProps();
+    story->SetScene(scene.Get());
+    return story;
+}
+
+CMwNod* MakeAdventure(CDataBuildContext&, const SDataProduct&)
+{
+    return new COldGameAdventure; // handed back without a reference of ours
+}
+} // namespace
+
+void AddDataProductsAdventure(CDataProductList& list)
+{
+    AddGameDataProduct(list, EDataSave::Knv, "Adventure\\Diza.Character.Knv", CSceneToyCharacter::ClassId,
+                       &MakeDiza);
+    AddGameDataProduct(list, EDataSave::Knv, "Adventure\\Story01.Story.Knv", CGameStory::ClassId, &MakeStory);
+    AddGameDataProduct(list, EDataSave::Knv, "Modes\\Adventure.Game.Knv", COldGameAdventure::ClassId,
+                       &MakeAdventure);
+}

@@ -2,6 +2,7 @@
 // loads as the brawler with its stage, which holds each character template
 // by name, the enemy template and four locations; started as "/brawler" it
 // spawns the fighters, fights a while, resets and exits.
+#include "../game/modes/GalevinTestUtil.h"
 #include "DataProducts.h"
 #include "regatta/SalvorinGameFixture.h"
 
@@ -32,6 +33,9 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <vector>
 
 namespace
 {
@@ -141,6 +145,13 @@ TEST_F(BrawlerDataTest, GameFileHoldsTheStageAndTemplates)
                 << anim;
     }
     static_cast<CGameVorkadel*>(loaded)->SetStage(nullptr);
+
+    // The built file, a whole fight's scene, seeds the game-mode chunk target.
+    std::ifstream file(std::filesystem::path(SALVORIN_BUILT_DATA) / "GameData" / "Modes" / "Brawler.Game.Knv",
+                       std::ios::binary);
+    const std::vector<u8> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(bytes.empty());
+    WriteGameModeSeed("vorkadel-built-game", "CGameVorkadel::ClassId", bytes);
 }
 
 TEST_F(BrawlerDataTest, ModeStartsFightsResetsAndExits)

@@ -116,7 +116,7 @@ const char* const BrawlerFighterAnims[] = {"Walk",       "Run",     "WalkBack", 
                                            "SlashRight", "SlashUp", "Hit",      "Death"};
 const char* const BrawlerAllyAnims[] = {"Falling", "Run", "Walk", "WalkBack", "Idle", "Hit", "Death"};
 
-const GmVec3 BrawlerShoulder{0.4f, 0.25f, 0.f}; // the sword's pivot, from the body's centre
+const GmVec3 BrawlerShoulder{0.45f, 0.25f, 0.f}; // the sword's pivot, from the body's centre
 
 // The keys of the animation on the skeleton "Body", "Sword".
 CFuncKeysSkel* BrawlerKeys(const SBrawlerAnim& anim, CFuncSkel* skel)
@@ -179,14 +179,14 @@ CSceneToyCharacter* BrawlerCharacter(const char* name, const f32 (&rgba)[4], con
                                      bool advanced)
 {
     const GmVec3 body{0.3f, 0.9f, 0.3f};
-    const GmVec3 blade{0.03f, 0.03f, 0.4f};
+    const GmVec3 blade{0.06f, 0.06f, 0.5f};
     // The character's surfaces as loading leaves them: material 9, flags 2;
     // the body and the sword are bones the animations move, below it.
     CPlugTree* root =
         ModeNode(name, {0.f, 0.9f, 0.f}, nullptr, rgba, ModeShape(GmSurfType_Box, body, 9 | (2 << 8)));
     root->AddChild(ModeNode("Body", {0.f, 0.f, 0.f}, &body, rgba));
     CPlugTree* sword = ModeNode("Sword", BrawlerShoulder, nullptr, BrawlerSteel);
-    sword->AddChild(ModeNode("Blade", {0.f, 0.f, 0.4f}, &blade, BrawlerSteel));
+    sword->AddChild(ModeNode("Blade", {0.f, 0.f, 0.5f}, &blade, BrawlerSteel));
     root->AddChild(sword);
     auto* character = new CSceneToyCharacter; // handed to the scene, which counts it
     character->SetIdName(name);

@@ -185,6 +185,12 @@ TEST_F(BrawlerDataTest, ModeStartsFightsResetsAndExits)
         left = std::max(left, x);
         right = std::min(right, x);
     }
+    // The blade is held out at the sword's shoulder, beside the body.
+    GmIso4 blade;
+    sword->GetChildById(MwId::CreateFromName("Blade"))->GetGlobalLocation(blade, true);
+    GmIso4 body;
+    hero->GetMobil()->GetTree()->GetChildById(MwId::CreateFromName("Body"))->GetGlobalLocation(body, true);
+    EXPECT_GT((blade.m_Trans - body.m_Trans).GetLength(), 0.4f);
     EXPECT_GT(left, 0.8f);
     EXPECT_LT(right, -0.8f);
     game->Reset();

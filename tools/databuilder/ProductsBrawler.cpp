@@ -184,9 +184,15 @@ CSceneToyCharacter* BrawlerCharacter(const char* name, const f32 (&rgba)[4], con
     // the body and the sword are bones the animations move, below it.
     CPlugTree* root =
         ModeNode(name, {0.f, 0.9f, 0.f}, nullptr, rgba, ModeShape(GmSurfType_Box, body, 9 | (2 << 8)));
-    root->AddChild(ModeNode("Body", {0.f, 0.f, 0.f}, &body, rgba));
+    // The bones and the blade are placed by their locations (the animations
+    // write the bones').
+    CPlugTree* bodyNode = ModeNode("Body", {0.f, 0.f, 0.f}, &body, rgba);
     CPlugTree* sword = ModeNode("Sword", BrawlerShoulder, nullptr, BrawlerSteel);
-    sword->AddChild(ModeNode("Blade", {0.f, 0.f, 0.5f}, &blade, BrawlerSteel));
+    CPlugTree* bladeNode = ModeNode("Blade", {0.f, 0.f, 0.5f}, &blade, BrawlerSteel);
+    for (CPlugTree* node : {bodyNode, sword, bladeNode})
+        node->SetUseLocation(true);
+    sword->AddChild(bladeNode);
+    root->AddChild(bodyNode);
     root->AddChild(sword);
     auto* character = new CSceneToyCharacter; // handed to the scene, which counts it
     character->SetIdName(name);

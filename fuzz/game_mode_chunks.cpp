@@ -23,6 +23,7 @@
 #include "game/modes/GameVorkadelStage.h"
 #include "game/modes/OldGameAdventure.h"
 #include "platform/Clock.h"
+#include "plug/solid/PlugSurface.h"
 #include "scene/toys/SceneToySandYacht.h"
 #include "system/SystemEngine.h"
 #include "system/SystemNodArchive.h"
@@ -44,6 +45,7 @@ CSystemEngine* Engine()
     static CSystemEngine* s_Engine = []
     {
         CMwClassInfo::InitAll();
+        CPlugSurface::InitPairTables(); // the collision tables, as the program's start-up makes them
         return new CSystemEngine;
     }();
     return s_Engine;

@@ -241,7 +241,13 @@ private:
     CScene3d* m_FocusedMenuScene = nullptr; // not counted
     CMwNodRef<CSceneCamera> m_MenuCamera;
     bool m_MenuCameraOwned = false;
+
+protected:
+    // Open to the subclasses' member tables, which may list it again; the
+    // list is changed only through AddPlayer, RemovePlayer and RemoveAllPlayers.
     CFastBuffer<CGamePlayer*> m_Players; // counted
+
+private:
     CMwNodRef<CScene2d> m_OverlayScene;
     CSystemWindow* m_Window = nullptr;     // not counted
     CHmsViewport* m_Viewport = nullptr;    // one reference, from the renderer

@@ -2,10 +2,15 @@
 // loads as the brawler with its stage, which holds each character template
 // by name, the enemy template and four locations; started as "/brawler" it
 // spawns the fighters, fights a while, resets and exits.
+#include "../game/modes/GalevinTestUtil.h"
 #include "DataProducts.h"
 #include "regatta/SalvorinGameFixture.h"
 
 #include "SalvorinPaths.h"
+#include "anim/FuncKeysSkel.h"
+#include "anim/FuncSkel.h"
+#include "anim/MotionCmdBase.h"
+#include "anim/MotionPlayer.h"
 #include "foundation/cmd/MwCmdFastCall.h"
 #include "foundation/nod/MwId.h"
 #include "game/GameEngine.h"
@@ -13,15 +18,24 @@
 #include "game/modes/GameVorkadel.h"
 #include "game/modes/GameVorkadelPlayer.h"
 #include "game/modes/GameVorkadelStage.h"
+#include "plug/func/MotionGroupPlayers.h"
+#include "plug/func/MotionManagerCharacterAdv.h"
+#include "plug/func/MotionSkel.h"
 #include "plug/solid/PlugSurface.h"
+#include "plug/tree/PlugTree.h"
 #include "scene/Scene3d.h"
+#include "scene/SceneMotionAccess.h"
 #include "scene/toys/SceneToyCharacter.h"
 #include "system/SystemEngine.h"
 #include "system/SystemNodArchive.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <vector>
 
 namespace
 {
@@ -35,7 +49,11 @@ protected:
                               std::filesystem::copy_options::recursive |
                                   std::filesystem::copy_options::overwrite_existing);
         m_Engines->AddEngine(CGameEngine::EngineId, new CGameEngine);
+        // The animations reach their characters' bones as the scene engine
+        // lets them in the program.
+        CSceneMotionAccess::Install();
     }
+    void TearDown() override { CSceneMotionAccess::Uninstall(); }
 };
 
 CSceneMobil* FindBrawlerTemplate(CScene3d* scene, const char* name)
@@ -68,7 +86,72 @@ TEST_F(BrawlerDataTest, GameFileHoldsTheStageAndTemplates)
     }
     EXPECT_NE(stage->GetEnnemi(), nullptr);
     EXPECT_EQ(stage->m_MaxEnnemis, 5u);
+
+    // Every animation of a fighter is a keyed skeleton track on its body and
+    // sword, as long as its keys; a hit and a death play once.
+    const struct
+    {
+        const char* m_Name;
+        u32 m_Length;
+        bool m_Once;
+    } anims[] = {{"Idle", 1200, false},    {"Walk", 1000, false},      {"Run", 600, false},
+                 {"WalkBack", 600, false}, {"SlashRight", 400, false}, {"SlashUp", 600, false},
+                 {"Hit", 300, true},       {"Death", 1000, true}};
+    for (CSceneToyCharacter* character :
+         {static_cast<CSceneToyCharacter*>(FindBrawlerTemplate(stage->GetScene(), "Brennix")),
+          stage->GetEnnemi()})
+    {
+        CMotionManagerCharacter* manager = character->GetManager(0);
+        ASSERT_NE(manager, nullptr);
+        EXPECT_FALSE(manager->IsKindOf(CMotionManagerCharacterAdv::ClassId));
+        CMotionGroupPlayers* move = manager->FindGroupPlayers(MwId::CreateFromName("Move"));
+        ASSERT_NE(move, nullptr);
+        EXPECT_EQ(move->GetPlayerCount(), 8u);
+        for (const auto& anim : anims)
+        {
+            SCOPED_TRACE(anim.m_Name);
+            const s32 index = move->FindPlayer(MwId::CreateFromName(anim.m_Name));
+            ASSERT_GE(index, 0);
+            CMotionPlayer* player = move->GetPlayer(static_cast<u32>(index));
+            ASSERT_EQ(player->GetTrackCount(), 1u);
+            ASSERT_TRUE(player->GetTrack(0)->IsKindOf(CMotionSkel::ClassId));
+            CFuncKeysSkel* keys = static_cast<CMotionSkel*>(player->GetTrack(0))->GetKeysSkel();
+            ASSERT_NE(keys, nullptr);
+            EXPECT_GE(keys->GetKeyCount(), 2u);
+            ASSERT_NE(keys->GetSkel(), nullptr);
+            EXPECT_EQ(keys->GetSkel()->FindBone(MwId::CreateFromName("Body")), 0);
+            EXPECT_EQ(keys->GetSkel()->FindBone(MwId::CreateFromName("Sword")), 1);
+            EXPECT_EQ(player->GetBaseCmd()->GetPeriod(), anim.m_Length);
+            EXPECT_EQ(player->GetBaseCmd()->IsOnce(), anim.m_Once);
+        }
+        ASSERT_NE(character->GetTree()->GetChildById(MwId::CreateFromName("Sword")), nullptr);
+    }
+    // The allies' manager has the standard movement set.
+    for (const char* name : {CGameVorkadelStage::AllyName1, CGameVorkadelStage::AllyName2})
+    {
+        SCOPED_TRACE(name);
+        auto* ally = static_cast<CSceneToyCharacter*>(FindBrawlerTemplate(stage->GetScene(), name));
+        CMotionManagerCharacter* manager = ally->GetManager(0);
+        ASSERT_NE(manager, nullptr);
+        ASSERT_TRUE(manager->IsKindOf(CMotionManagerCharacterAdv::ClassId));
+        auto* adv = static_cast<CMotionManagerCharacterAdv*>(manager);
+        adv->BindStandardAnims();
+        for (u32 anim :
+             {CMotionManagerCharacterAdv::EStandardAnim_Falling,
+              CMotionManagerCharacterAdv::EStandardAnim_Run, CMotionManagerCharacterAdv::EStandardAnim_Walk,
+              CMotionManagerCharacterAdv::EStandardAnim_WalkBack,
+              CMotionManagerCharacterAdv::EStandardAnim_Idle})
+            EXPECT_GE(adv->GetStandardIndex(static_cast<CMotionManagerCharacterAdv::EStandardAnim>(anim)), 0)
+                << anim;
+    }
     static_cast<CGameVorkadel*>(loaded)->SetStage(nullptr);
+
+    // The built file, a whole fight's scene, seeds the game-mode chunk target.
+    std::ifstream file(std::filesystem::path(SALVORIN_BUILT_DATA) / "GameData" / "Modes" / "Brawler.Game.Knv",
+                       std::ios::binary);
+    const std::vector<u8> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(bytes.empty());
+    WriteGameModeSeed("vorkadel-built-game", "CGameVorkadel::ClassId", bytes);
 }
 
 TEST_F(BrawlerDataTest, ModeStartsFightsResetsAndExits)
@@ -81,6 +164,35 @@ TEST_F(BrawlerDataTest, ModeStartsFightsResetsAndExits)
     EXPECT_EQ(game->GetPlayerCount(), 9u); // two heroes, two allies, five enemies
     for (u32 i = 0; i < 40; ++i)
         Frame(50);
+    // A blow keeps the hero busy for its animation's length, while the
+    // animation swings the sword from one side to the other.
+    auto* hero = static_cast<CGameVorkadelPlayer*>(game->GetPlayer(0));
+    ASSERT_STREQ(hero->GetName().GetText(), "Brennix");
+    CPlugTree* sword = hero->GetMobil()->GetTree()->GetChildById(MwId::CreateFromName("Sword"));
+    ASSERT_NE(sword, nullptr);
+    hero->m_Attack = 1;
+    for (u32 i = 0; i < 50 && hero->m_Combo == 0; ++i)
+        Frame(10);
+    ASSERT_EQ(hero->m_Combo, 1u);
+    EXPECT_TRUE(hero->IsPlaying(CGameVorkadelPlayer::Anim_SlashRight));
+    EXPECT_EQ(hero->m_BusyUntil + CGameVorkadelPlayer::BlowDelay, hero->m_BlowTime + 400);
+    f32 left = 0.f;
+    f32 right = 0.f;
+    for (u32 i = 0; i < 40; ++i)
+    {
+        Frame(10);
+        const f32 x = sword->GetLocation().m_Rot.GetColumn(2).x;
+        left = std::max(left, x);
+        right = std::min(right, x);
+    }
+    // The blade is held out at the sword's shoulder, beside the body.
+    GmIso4 blade;
+    sword->GetChildById(MwId::CreateFromName("Blade"))->GetGlobalLocation(blade, true);
+    GmIso4 body;
+    hero->GetMobil()->GetTree()->GetChildById(MwId::CreateFromName("Body"))->GetGlobalLocation(body, true);
+    EXPECT_GT((blade.m_Trans - body.m_Trans).GetLength(), 0.4f);
+    EXPECT_GT(left, 0.8f);
+    EXPECT_LT(right, -0.8f);
     game->Reset();
     EXPECT_EQ(game->GetPlayerCount(), 9u);
     for (u32 i = 0; i < 10; ++i)

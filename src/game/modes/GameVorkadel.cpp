@@ -9,9 +9,12 @@
 #include "game/modes/GameVorkadelPlayer.h"
 #include "game/modes/GameVorkadelStage.h"
 #include "hms/HmsCollisionManager.h"
+#include "hms/HmsItem.h"
 #include "input/InputHistory.h"
 #include "input/InputPort.h"
 #include "input/NamedEntry.h"
+#include "plug/shader/PlugShader.h"
+#include "plug/tree/PlugTree.h"
 #include "plug/visual/PlugVisualIndexedLines.h"
 #include "scene/Scene3d.h"
 #include "scene/SceneSector.h"
@@ -57,7 +60,11 @@ struct CGameVorkadel::SMwMembers
     static inline CMwMemberInfoAction Reset =
         MwMemberAction(Member_Reset, "Reset", MW_ACTION(C, Reset), "Reset", MwAccess_Write);
 
-    static inline CMwMemberInfo* Table[] = {&Stage, &Reset};
+    static inline CMwMemberInfoContainer Players = MwMemberContainer(
+        MwContainerCode(EMwType_Class, EMwForm_FastBuffer), Member_Players, "Players", MW_FIELD(C, m_Players),
+        "Players", MwAccess_Read, MwToolFlags_Default, MwAccess_Read, "Player", &CGamePlayer::s_MwClassInfo);
+
+    static inline CMwMemberInfo* Table[] = {&Stage, &Reset, &Players};
 };
 MW_REGISTER_MEMBERS(CGameVorkadel, CGameVorkadel::SMwMembers::Table)
 
@@ -75,6 +82,7 @@ CGameVorkadel::~CGameVorkadel()
     Unpublish();
     if (m_Stage)
         m_Stage->StopProps();
+    DropHitLines();
     DeleteActions();
 }
 
@@ -180,15 +188,55 @@ void CGameVorkadel::MakeHitSparks()
 
 void CGameVorkadel::MakeHitLines()
 {
-    for (CMwNodRef<CPlugVisualIndexedLines>& lines : m_LineBuffers)
-        lines = new CPlugVisualIndexedLines;
+    DropHitLines();
+    m_HitLines = new CSceneMobil;
+    // Both trees are drawn wherever their lines go: no box test.
+    auto* root = new CPlugTree; // owned by the mobil's solid once set
+    root->SetFlag(CPlugTree::Flag_TestBBoxVisibility, false);
+    for (u32 i = 0; i < 2; ++i)
+    {
+        const CMwNodRef<CPlugVisualIndexedLines> lines(new CPlugVisualIndexedLines);
+        lines->SetUseColorVertex(true);
+        lines->SetIsGeometryStatic(false);
+        lines->SetIsIndexationStatic(false);
+        auto* child = new CPlugTree; // owned by the root
+        child->SetVisual(lines.Get(), nullptr, true);
+        if (CPlugShader* shader = child->GetShader())
+            shader->SetBiasZ(LineBiasZ);
+        child->SetFlag(CPlugTree::Flag_TestBBoxVisibility, false);
+        child->SetFlag(CPlugTree::Flag_IsVisible, i == 0);
+        root->AddChild(child);
+    }
+    m_HitLines->SetTree(root);
+    m_HitLines->GetItem()->SetCollisionGroup(0); // drawn only, never hit
     m_LineBuffer = 1;
     m_NextSwap = 0;
 }
 
+void CGameVorkadel::DropHitLines()
+{
+    if (!m_HitLines)
+        return;
+    if (m_HitLines->GetSector())
+        m_HitLines->Detach();
+    m_HitLines.Reset();
+}
+
+CPlugTree* CGameVorkadel::GetLineTree(u32 index) const
+{
+    CPlugTree* root = m_HitLines ? m_HitLines->GetTree() : nullptr;
+    if (!root || index >= 2 || root->GetChilds().GetCount() <= index)
+        return nullptr;
+    return root->GetChilds()[index];
+}
+
 CPlugVisualIndexedLines* CGameVorkadel::GetLineBuffer(u32 index) const
 {
-    return index < 2 ? m_LineBuffers[index].Get() : nullptr;
+    CPlugTree* tree = GetLineTree(index);
+    CPlugVisual* visual = tree ? tree->GetVisual() : nullptr;
+    return visual && visual->IsKindOf(CPlugVisualIndexedLines::ClassId)
+               ? static_cast<CPlugVisualIndexedLines*>(visual)
+               : nullptr;
 }
 
 void CGameVorkadel::AddEffectsToSector()
@@ -196,6 +244,8 @@ void CGameVorkadel::AddEffectsToSector()
     CSceneSector* sector = GetFirstSector();
     if (sector && m_HitSparks)
         sector->AddMobil(m_HitSparks.Get(), GmIso4Identity);
+    if (sector && m_HitLines)
+        sector->AddMobil(m_HitLines.Get(), GmIso4Identity);
 }
 
 void CGameVorkadel::Start()
@@ -335,16 +385,29 @@ void CGameVorkadel::DisplayStep()
     {
         m_NextSwap = now + LineSwapPeriod;
         m_LineBuffer ^= 1u;
-        // Emptied by a fresh visual: clearing the geometry would let go of
-        // the arrays without freeing them.
-        m_LineBuffers[m_LineBuffer] = new CPlugVisualIndexedLines;
+        CPlugTree* filling = GetLineTree(m_LineBuffer);
+        CPlugTree* shown = GetLineTree(m_LineBuffer ^ 1u);
+        if (filling)
+            filling->SetFlag(CPlugTree::Flag_IsVisible, false);
+        if (CPlugVisualIndexedLines* lines = GetLineBuffer(m_LineBuffer))
+        {
+            lines->SetVertexCount(0);
+            lines->GetIndices().SetCount(0);
+            lines->AddFlags(CPlugVisual::Flags_Changed);
+        }
+        const CPlugVisualIndexedLines* shownLines = GetLineBuffer(m_LineBuffer ^ 1u);
+        if (shown)
+            shown->SetFlag(CPlugTree::Flag_IsVisible, shownLines && shownLines->GetVertexCount() > 0);
     }
 }
 
 void CGameVorkadel::AddHitLine(const GmVec3& from, const GmVec3& to, const f32 (&colour)[4])
 {
     if (CPlugVisualIndexedLines* lines = GetLineBuffer(m_LineBuffer))
+    {
         lines->AddLine(from, to, colour, colour, 0.f, 0.f, 0.f, 0.f);
+        lines->AddFlags(CPlugVisual::Flags_Changed);
+    }
 }
 
 void CGameVorkadel::Attack(CGameVorkadelPlayer* attacker, f32 damage)
@@ -395,6 +458,8 @@ void CGameVorkadel::Reset()
         return;
     if (m_HitSparks)
         m_HitSparks->Detach();
+    if (m_HitLines && m_HitLines->GetSector())
+        m_HitLines->Detach();
     if (CInputPort* port = GetInputPort())
         port->ClearHistory();
     m_Stage->Reset();
@@ -412,8 +477,7 @@ void CGameVorkadel::Exit()
         m_HitSparks->Detach();
         m_HitSparks.Reset();
     }
-    for (CMwNodRef<CPlugVisualIndexedLines>& lines : m_LineBuffers)
-        lines.Reset();
+    DropHitLines();
     if (m_Stage)
         m_Stage->StopProps();
     if (m_LogicCommand)

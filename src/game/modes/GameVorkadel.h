@@ -18,6 +18,7 @@
 
 class CGameVorkadelPlayer;
 class CGameVorkadelStage;
+class CPlugTree;
 class CPlugVisualIndexedLines;
 class CSceneMobil;
 class CSceneMobilParticlesFX;
@@ -83,6 +84,10 @@ public:
     void AddHitLine(const GmVec3& from, const GmVec3& to, const f32 (&colour)[4]);
 
     CSceneMobilParticlesFX* GetHitSparks() const { return m_HitSparks.Get(); }
+    // The mobil drawing the line buffers: one child tree per buffer under
+    // its root, the buffer being filled hidden.
+    CSceneMobil* GetHitLines() const { return m_HitLines.Get(); }
+    CPlugTree* GetLineTree(u32 index) const;
     CPlugVisualIndexedLines* GetLineBuffer(u32 index) const;
     u32 GetLineBufferIndex() const { return m_LineBuffer; }
     u32 GetNextSwap() const { return m_NextSwap; }
@@ -98,13 +103,14 @@ private:
     void MakeHitSparks();
     void MakeHitLines();
     void DeleteActions();
+    void DropHitLines();
     CSceneSector* GetFirstSector() const;
 
     CMwNodRef<CGameVorkadelStage> m_Stage;
     CMwNodRef<CMwCmdFastCall> m_LogicCommand;
     CMwNodRef<CMwCmdFastCall> m_DisplayCommand;
     CMwNodRef<CSceneMobilParticlesFX> m_HitSparks;
-    CMwNodRef<CPlugVisualIndexedLines> m_LineBuffers[2];
+    CMwNodRef<CSceneMobil> m_HitLines;
     u32 m_LineBuffer = 1;
     u32 m_NextSwap = 0;
     u32 m_LastBurst = 0;

@@ -12,6 +12,10 @@
 #include "game/GameStageTriggers.h"
 #include "game/modes/GameVorkadelCPIA.h"
 #include "game/modes/GameVorkadelCPInput.h"
+#include "hms/HmsItem.h"
+#include "plug/shader/PlugShader.h"
+#include "plug/tree/PlugTree.h"
+#include "plug/visual/PlugVisualIndexedLines.h"
 #include "scene/SceneLocation.h"
 #include "scene/toys/SceneMobilParticlesFX.h"
 
@@ -20,6 +24,14 @@
 
 namespace
 {
+// Whether the mobil is placed in the sector: its item has one corpus, in
+// the sector's zone, which the renderer walks.
+bool VorkadelInZone(CSceneMobil* mobil, CSceneSector* sector)
+{
+    return mobil->GetSector() == sector && mobil->GetItem()->GetCorpusCount() == 1 &&
+           mobil->GetItem()->GetCorpusZone(0) == sector->GetZone();
+}
+
 class VorkadelStage : public CVorkadelFixture
 {
 protected:
@@ -251,10 +263,25 @@ TEST_F(VorkadelStage, StartPublishesAndExitLetsGo)
     EXPECT_EQ(m_Game->GetHitSparks()->GetSector(), m_Sector);
     EXPECT_TRUE(m_Game->GetLogicCommand()->IsInstalled());
     EXPECT_TRUE(m_Game->GetDisplayCommand()->IsInstalled());
+    // The line buffers are drawn by a mobil of the first sector.
+    const CMwNodRef<CSceneMobil> lines(m_Game->GetHitLines());
+    ASSERT_NE(lines.Get(), nullptr);
+    EXPECT_TRUE(VorkadelInZone(lines.Get(), m_Sector));
+    // The computer controls draw their probes; the shown buffer holds them.
+    bool drawn = false;
     for (u32 i = 0; i < 30; ++i)
+    {
         Frame(100); // the fighters, their controls and the steps run
+        const u32 shown = m_Game->GetLineBufferIndex() ^ 1u;
+        drawn |=
+            m_Game->GetLineTree(shown)->IsVisible() && m_Game->GetLineBuffer(shown)->GetVertexCount() > 0;
+    }
+    EXPECT_TRUE(drawn);
     m_Game->Reset();
     EXPECT_EQ(m_Game->GetPlayerCount(), 6u);
+    EXPECT_EQ(m_Game->GetHitLines(), lines.Get());
+    EXPECT_TRUE(VorkadelInZone(lines.Get(), m_Sector));
+    EXPECT_EQ(m_Game->GetHitSparks()->GetSector(), m_Sector);
     for (u32 i = 0; i < 5; ++i)
         Frame(100);
     CMwNodRef<CGameVorkadelStage> keep(m_Stage);
@@ -262,6 +289,104 @@ TEST_F(VorkadelStage, StartPublishesAndExitLetsGo)
     EXPECT_EQ(GetVorkadelGame(), nullptr);
     EXPECT_EQ(m_Game->GetPlayerCount(), 0u);
     EXPECT_EQ(m_Game->GetStage(), nullptr);
+    EXPECT_EQ(m_Game->GetHitLines(), nullptr);
+    EXPECT_EQ(lines->GetSector(), nullptr);
+    EXPECT_EQ(lines->GetItem()->GetCorpusCount(), 0u);
     m_Game->SetStage(m_Stage.Get());
+}
+
+TEST_F(VorkadelStage, HitLinesAlternateBetweenTwoBuffers)
+{
+    // Two child trees with colour-vertex lines, no box test, bias Z 31; the
+    // buffer being filled (1 at first) hidden.
+    CSceneMobil* mobil = m_Game->GetHitLines();
+    ASSERT_NE(mobil, nullptr);
+    ASSERT_EQ(mobil->GetTree()->GetChilds().GetCount(), 2u);
+    EXPECT_FALSE(mobil->GetTree()->HasFlag(CPlugTree::Flag_TestBBoxVisibility));
+    for (u32 i = 0; i < 2; ++i)
+    {
+        CPlugTree* tree = m_Game->GetLineTree(i);
+        EXPECT_FALSE(tree->HasFlag(CPlugTree::Flag_TestBBoxVisibility)) << i;
+        EXPECT_EQ(tree->GetShader()->GetBiasZ(), CGameVorkadel::LineBiasZ) << i;
+        EXPECT_TRUE(m_Game->GetLineBuffer(i)->HasFlag(CPlugVisual::Flag_UseColorVertex)) << i;
+    }
+    EXPECT_EQ(m_Game->GetLineBufferIndex(), 1u);
+    EXPECT_FALSE(m_Game->GetLineTree(1)->IsVisible());
+
+    const f32 red[4] = {1.f, 0.f, 0.f, 1.f};
+    const f32 green[4] = {0.f, 1.f, 0.f, 1.f};
+    m_Game->AddHitLine({0.f, 0.4f, 0.f}, {0.f, 0.4f, 10.f}, red);
+    ASSERT_EQ(m_Game->GetLineBuffer(1)->GetVertexCount(), 2u);
+    EXPECT_FLOAT_EQ(m_Game->GetLineBuffer(1)->GetVertices()[1].m_Position.z, 10.f);
+    EXPECT_FLOAT_EQ(m_Game->GetLineBuffer(1)->GetVertices()[0].m_Color[0], 1.f);
+    struct SSwap
+    {
+        u32 m_Ms;      // clock step before the display step
+        u32 m_Filling; // buffer being filled after it
+        bool m_Visible[2];
+        u32 m_Vertices[2];
+    };
+    const SSwap swaps[] = {
+        {10, 0, {false, true}, {0, 2}},  // 10 > 0: swapped, the red line shown
+        {50, 0, {false, true}, {2, 2}},  // 60 < 110: no swap; a green line goes into 0
+        {60, 1, {true, false}, {2, 0}},  // 120 > 110: the green line shown, 1 emptied
+        {110, 0, {false, false}, {0, 0}} // nothing drawn meanwhile: both hidden
+    };
+    for (const SSwap& swap : swaps)
+    {
+        Frame(swap.m_Ms);
+        m_Game->DisplayStep();
+        if (swap.m_Ms == 50)
+            m_Game->AddHitLine({1.f, 0.f, 0.f}, {2.f, 0.f, 0.f}, green);
+        SCOPED_TRACE(GameTime());
+        EXPECT_EQ(m_Game->GetLineBufferIndex(), swap.m_Filling);
+        for (u32 i = 0; i < 2; ++i)
+        {
+            EXPECT_EQ(m_Game->GetLineTree(i)->IsVisible(), swap.m_Visible[i]) << i;
+            EXPECT_EQ(m_Game->GetLineBuffer(i)->GetVertexCount(), swap.m_Vertices[i]) << i;
+            EXPECT_EQ(m_Game->GetLineBuffer(i)->GetIndices().GetCount(), swap.m_Vertices[i]) << i;
+        }
+    }
+    EXPECT_EQ(mobil->GetSector(), nullptr); // no fight started: not in a scene
+}
+
+TEST_F(VorkadelStage, ApplicationRecordKindTestAndMembers)
+{
+    const CMwClassInfo* info = CMwClassRegistry::Global().Find(CGameVorkadel::ClassId);
+    ASSERT_NE(info, nullptr);
+    EXPECT_STREQ(info->GetName(), "CGameVorkadel");
+    EXPECT_EQ(info->GetParent(), &CGameApp::s_MwClassInfo);
+    for (u32 id : {0x0300C000u, 0x03005000u, 0x03004000u, 0x01093000u, 0x01001000u})
+        EXPECT_TRUE(m_Game->IsKindOf(id)) << std::hex << id;
+    EXPECT_FALSE(m_Game->IsKindOf(CGameVorkadelStage::ClassId));
+    // The application's 15, then "Stage", "Reset" and "Players".
+    ASSERT_EQ(m_Game->GetMemberCount(), 18u);
+    const struct
+    {
+        const char* m_Name;
+        u32 m_Rights;
+    } rows[] = {
+        {"Stage", MwAccess_Read | MwAccess_Write}, {"Reset", MwAccess_Write}, {"Players", MwAccess_Read}};
+    for (u32 i = 0; i < 3; ++i)
+    {
+        SCOPED_TRACE(rows[i].m_Name);
+        EXPECT_EQ(m_Game->GetMemberId(15 + i), 0x0300C000u + i);
+        const CMwMemberInfo* member = CMwMemberInfo::FromMemberId(0x0300C000u + i);
+        ASSERT_NE(member, nullptr);
+        EXPECT_STREQ(member->m_Name, rows[i].m_Name);
+        EXPECT_STREQ(member->m_Label, rows[i].m_Name);
+        EXPECT_EQ(member->m_Flags & MwAccess_Rights, rows[i].m_Rights);
+    }
+    // "Players" reads the application's own list, as it changes.
+    const CMwMemberInfo* players = CMwMemberInfo::FromMemberId(CGameVorkadel::Member_Players);
+    ASSERT_NE(players->AsContainer(), nullptr);
+    EXPECT_EQ(players->AsContainer()->m_ElemClassInfo, &CGamePlayer::s_MwClassInfo);
+    const auto* list = static_cast<const CFastBuffer<CGamePlayer*>*>(players->GetField(m_Game.Get()));
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->GetCount(), 0u);
+    CGameVorkadelPlayer* hero = Fighter("Brennix", 0, VorkadelAt(0.f, 0.f, 0.f));
+    ASSERT_EQ(list->GetCount(), 1u);
+    EXPECT_EQ((*list)[0], hero);
+    EXPECT_EQ(list, CMwMemberInfo::FromMemberId(CGameApp::Member_Players)->GetField(m_Game.Get()));
 }
 } // namespace

@@ -205,11 +205,7 @@ void COrqUIPlayer::ApplyCameraTranslation()
     const CHmsCamera* camera = m_MainCamera->GetHmsCamera();
     GmIso4 location = camera ? camera->GetLocation() : GmIso4Identity;
     location.m_Trans = m_trMainCamera;
-    // The camera at once, and its link's carrier, which it follows every
-    // frame: without the carrier the translation would last one frame (and
-    // the main panel would sit on the near plane, out of the cursor's reach).
     m_MainCamera->SetLocation(location);
-    m_MainCamera->SetLocationThroughLink(location);
 }
 
 // ---------------------------------------------------------------------------

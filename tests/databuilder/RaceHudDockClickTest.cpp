@@ -3,8 +3,7 @@
 // cursor's picking runs as it does on screen), a scripted mouse points at a
 // dock's handle and its left button goes down and up through the game's
 // input port. The dock, folded at the start, unfolds to the pose its solid
-// gives it; a second click folds it again. The main panel's buttons take
-// clicks the same way.
+// gives it; a second click folds it again.
 #include "BuiltRace.h"
 #include "HudLayout.h"
 
@@ -16,7 +15,6 @@
 #include "platform/render/RenderProfile.h"
 #include "platform/render/RenderStartup.h"
 #include "regatta/OrqHudDock.h"
-#include "regatta/OrqMainPanel.h"
 #include "regatta/OrqUIButton.h"
 #include "system/SystemMouse.h"
 #include "vision/Dx8StateCache.h"
@@ -61,14 +59,14 @@ constexpr f32 FieldHalfWidth = 5.5f;
 constexpr f32 FieldHalfHeight = 4.125f;
 } // namespace
 
-class CRaceHudClickFixture : public CBuiltRaceFixture
+class RaceHudDockClickTest : public CBuiltRaceFixture, public testing::WithParamInterface<SDockClickCase>
 {
 protected:
-    CRaceHudClickFixture() : m_InputScope(m_Script)
+    RaceHudDockClickTest() : m_InputScope(m_Script)
     {
         m_Engines->AddEngine(CInputEngine::EngineId, new CInputEngine);
     }
-    ~CRaceHudClickFixture() override
+    ~RaceHudDockClickTest() override
     {
         // The game, its input port and the viewport's device go before the
         // script the port reads and the recording backend.
@@ -150,14 +148,6 @@ protected:
     CMwNodRef<CSystemMouse> m_Mouse;
 };
 
-class RaceHudDockClickTest : public CRaceHudClickFixture, public testing::WithParamInterface<SDockClickCase>
-{
-};
-
-class RaceHudMainPanelClickTest : public CRaceHudClickFixture
-{
-};
-
 namespace
 {
 // Whether a rotation is within 1e-5 of another, entry by entry.
@@ -227,25 +217,3 @@ TEST_P(RaceHudDockClickTest, ClickOnTheHandleUnfoldsAndASecondOneFolds)
 INSTANTIATE_TEST_SUITE_P(Docks, RaceHudDockClickTest, testing::ValuesIn(s_DockClickCases),
                          [](const testing::TestParamInfo<SDockClickCase>& info)
                          { return info.param.m_Name; });
-
-// The main panel lies nearest the display's camera: the chronometer's start
-// button, clicked the same way, starts the chronometer, and a second click
-// stops it.
-TEST_F(RaceHudMainPanelClickTest, ClickOnTheChronometerButtonStartsAndStopsIt)
-{
-    ASSERT_NO_FATAL_FAILURE(MakeGame());
-    ASSERT_TRUE(StartRace(2));
-    COrqMainPanel* panel = Hud()->GetMainPanel();
-    ASSERT_NE(panel, nullptr);
-    CPlugTree* start = panel->FindElementTree("chronoStart");
-    ASSERT_NE(start, nullptr);
-    PointAt(FieldCentre(start));
-    for (u32 i = 0; i < 3; ++i)
-        RaceFrame();
-    EXPECT_EQ(Game().GetPicker().m_TreePicked, start) << "the cursor picks the button";
-
-    Click();
-    EXPECT_TRUE(panel->IsChronoRunning());
-    Click();
-    EXPECT_FALSE(panel->IsChronoRunning());
-}

@@ -103,6 +103,9 @@ CPlugTree* NewItemTree(const SHudItem& item)
     if (!item.m_Name.empty())
         tree->SetIdName(item.m_Name.c_str());
     tree->SetVisual(visual, shader, false);
+    // The cursor picks the item itself: a panel maps the picked tree to its
+    // element (a dock's handle, a button), so a click reaches it.
+    tree->SetFlag(CPlugTree::Flag_IsPickable, true);
     if (item.m_Kind == EHudItem::Pivot)
     {
         tree->SetUseLocation(true);
@@ -210,6 +213,7 @@ bool ParseHudLayout(const std::string& text, const char* table, SHudLayout& out,
 CPlugSolid* NewHudSolid(const SHudLayout& layout)
 {
     CPlugTree* root = new CPlugTree;
+    root->SetFlag(CPlugTree::Flag_IsPickable, true);
     if (layout.m_HasRoot)
     {
         root->SetUseLocation(true);

@@ -61,5 +61,6 @@ constexpr f32 HudCharWidth = 0.55f;
 bool ParseHudLayout(const std::string& text, const char* table, SHudLayout& out, std::string& error);
 
 // A new solid (no reference held) whose root tree holds one sub-tree per
-// item, each with its own emissive shader (ambient and diffuse off).
+// item, each with its own emissive shader (ambient and diffuse off). Every
+// tree is pickable: the panel's elements catch the mouse.
 CPlugSolid* NewHudSolid(const SHudLayout& layout);

@@ -4,7 +4,6 @@
 // hostile host.
 #include "GalevinNetTestUtil.h"
 #include "foundation/LogCapture.h"
-#include "hms/HmsItem.h"
 
 #include <string>
 

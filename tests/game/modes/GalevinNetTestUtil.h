@@ -12,6 +12,7 @@
 #include "game/modes/GalevinNetServer.h"
 #include "game/modes/NetFormGalevinAdmin.h"
 #include "game/modes/NetFormGalevinGameState.h"
+#include "hms/HmsItem.h"
 
 #include <chrono>
 #include <functional>

@@ -1120,6 +1120,7 @@ TEST_F(MenusDataTest, NetworkPagesLeadToTheLobbyWithItsChat)
                   (std::vector<f32>{1.0f, 0.1f, 0.1f}))
             << "red until every player is ready";
         ASSERT_NE(back->GetVisual(), nullptr);
+        EXPECT_TRUE(back->HasFlag(CPlugTree::Flag_IsPickable)) << "the backdrop takes the clicks";
         ASSERT_EQ(go->GetTree()->GetChildCount(), 2u);
         CPlugTree* text = go->GetTree()->GetChild(1);
         ASSERT_TRUE(text->GetVisual() && text->GetVisual()->IsKindOf(CPlugVisualQuads2D::ClassId));

@@ -422,6 +422,9 @@ CControl* MakeGoButton(const char* text, CPlugFont* font, f32 height, CGameMenuF
     auto* back = new CPlugTree;
     back->SetIdName("Texte_Fond");
     back->SetVisual(quad.Get(), shader.Get(), false);
+    // The backdrop takes the clicks.
+    back->SetFlag(CPlugTree::Flag_IsPickable, true);
+    label->SetFlag(CPlugTree::Flag_IsPickable, false);
     root->AddChild(back);
     root->AddChild(label);
     root->UpdateBBox(true);

@@ -656,6 +656,12 @@ public:
     static constexpr const char* ServerListPage = "ClientServerList";
     void ReturnToServerList();
     const CFastString& GetNetMenuRequest() const { return m_NetMenuRequest; }
+    // A guest whose players the host has taken in: the shown menu opens the
+    // lobby page over the server list, where the players tick their ready
+    // boxes (the host starts only with every guest ready). Nothing without a
+    // shown menu with pages, or when the lobby page is already on top.
+    static constexpr const char* LobbyPage = "ServerPlayerList";
+    void ShowNetLobby();
 
     // Loads the network race on every machine (the host from StartRace, a
     // guest on the host's word): the loading display, the race scene, the

@@ -13,11 +13,11 @@
 #include "net/NetConfig.h"
 #include "net/NetServerInfo.h"
 #include "regatta/OrqChatDock.h"
-#include "regatta/OrqMenuChat.h"
 #include "regatta/OrqCompetitor.h"
 #include "regatta/OrqConfig.h"
 #include "regatta/OrqIncident.h"
 #include "regatta/OrqLanguage.h"
+#include "regatta/OrqMenuChat.h"
 #include "regatta/OrqPairRecord.h"
 #include "regatta/OrqPlayer.h"
 #include "regatta/OrqPlayerInfo.h"
@@ -251,6 +251,16 @@ void CSalvorin::ReturnToServerList()
         menu->Back();
     ReleaseGameRoom();
     BuildRaceParticipants();
+}
+
+void CSalvorin::ShowNetLobby()
+{
+    CGameMenu* menu = GetShownMenu();
+    if (menu == nullptr || menu->GetStack().empty())
+        return;
+    CGameMenuFrame* lobby = menu->FindFrame(LobbyPage);
+    if (lobby != nullptr && menu->GetTopFrame() != lobby)
+        lobby->Show();
 }
 
 // ---------------------------------------------------------------------------

@@ -29,6 +29,7 @@
 #include "plug/image/PlugFileImg.h"
 #include "plug/shader/PlugShader.h"
 #include "plug/shader/PlugShaderApply.h"
+#include "plug/shader/PlugShaderGeneric.h"
 #include "plug/solid/PlugSolid.h"
 #include "plug/text/PlugFontBitmap.h"
 #include "plug/tree/PlugTree.h"
@@ -296,8 +297,12 @@ TEST_F(MenusDataTest, EveryPageShowsWithEveryControlBoundAndWritten)
                                    if (control.IsKindOf(CControlButton::ClassId))
                                    {
                                        ++written;
-                                       EXPECT_NE(static_cast<CControlButton&>(control).GetTextTree(),
-                                                 nullptr);
+                                       // The lobby's "Go" carries its text in its solid.
+                                       if (name == MenuGoName)
+                                           EXPECT_NE(control.GetTree(), nullptr);
+                                       else
+                                           EXPECT_NE(static_cast<CControlButton&>(control).GetTextTree(),
+                                                     nullptr);
                                    }
                                });
         // 4 + 12 + 3 + 3 + 12 + 5 + 14 + 1 buttons, choosers, check boxes,
@@ -1292,6 +1297,34 @@ TEST_F(MenusDataTest, NetworkPagesLeadToTheLobbyWithItsChat)
         ASSERT_NE(control, nullptr) << button;
         EXPECT_STREQ(control->GetStackText().GetText(), stack);
         EXPECT_GT(control->GetMemberPath().GetCount(), 0u) << button;
+    }
+    // "Go": a backdrop "Texte_Fond" whose generic shader the player list
+    // colours, under its text written by its font.
+    {
+        CControlButton* go = Button(*lobby, MenuGoName);
+        ASSERT_NE(go, nullptr);
+        CPlugTree* back = OrqMenuFindTree(go->GetTree(), "Texte_Fond");
+        ASSERT_NE(back, nullptr);
+        ASSERT_TRUE(back->GetShader() && back->GetShader()->IsKindOf(CPlugShaderGeneric::ClassId));
+        auto* shader = static_cast<CPlugShaderGeneric*>(back->GetShader());
+        EXPECT_TRUE(shader->HasGenericFlag(CPlugShaderGeneric::Flag_UseEmissive));
+        const f32* emissive = shader->GetColor(SPlugColorBlock::EmissiveRGB);
+        EXPECT_EQ((std::vector<f32>{emissive[0], emissive[1], emissive[2]}),
+                  (std::vector<f32>{1.0f, 0.1f, 0.1f}))
+            << "red until every player is ready";
+        ASSERT_NE(back->GetVisual(), nullptr);
+        EXPECT_TRUE(back->HasFlag(CPlugTree::Flag_IsPickable)) << "the backdrop takes the clicks";
+        ASSERT_EQ(go->GetTree()->GetChildCount(), 2u);
+        CPlugTree* text = go->GetTree()->GetChild(1);
+        ASSERT_TRUE(text->GetVisual() && text->GetVisual()->IsKindOf(CPlugVisualQuads2D::ClassId));
+        // Its text ("Start") is written in its solid: a button with a solid
+        // keeps no label of its own.
+        EXPECT_EQ(static_cast<CPlugVisualQuads2D*>(text->GetVisual())->GetQuadCount(), 5u);
+        // The backdrop is wider than the text it lies under.
+        GmBox backBox, textBox;
+        ASSERT_TRUE(back->GetLocalBBox(true, backBox) && text->GetLocalBBox(true, textBox));
+        EXPECT_GT(backBox.m_HalfSize.x, textBox.m_HalfSize.x);
+        EXPECT_GT(backBox.m_HalfSize.y, textBox.m_HalfSize.y);
     }
     // The player list: eight entries and ready boxes bound to its rows.
     CControl* players = FindControl(*lobby, "PlayerList");

@@ -14,6 +14,8 @@
 #include "control/ControlButton.h"
 #include "control/ControlLabel.h"
 #include "foundation/MwMemberTestUtil.h"
+#include "game/GameMenu.h"
+#include "game/GameMenuFrame.h"
 #include "regatta/OrqCompetitor.h"
 #include "regatta/OrqIncident.h"
 #include "regatta/OrqMenuPlayerInfos.h"
@@ -25,6 +27,7 @@
 #include "regatta/net/OrqNetClientDesc.h"
 #include "regatta/net/OrqNetGameRoom.h"
 #include "regatta/net/OrqNetServerListRoom.h"
+#include "scene/Scene2d.h"
 #include "scene/SceneMobil.h"
 
 #include "OrqNetTestUtil.h"
@@ -391,6 +394,20 @@ TEST_F(NetTwoGamesChild, Guest)
     game.SetServer(true);
     EXPECT_FALSE(game.IsServer());
 
+    // The menus as the player has them: the browser page shown, the lobby
+    // page beside it.
+    CMwNodRef<CScene2d> scene = new CScene2d;
+    scene->CreateSector(-1, -1, 1, 1);
+    game.SetMenuScene2d(scene.Get());
+    CMwNodRef<CGameMenu> menu = new CGameMenu;
+    menu->SetScene2d(scene.Get());
+    CGameMenuFrame* browserPage = menu->NewFrame();
+    *browserPage->GetMwIdPtr() = MwId::CreateFromName(CSalvorin::ServerListPage);
+    CGameMenuFrame* lobbyPage = menu->NewFrame();
+    *lobbyPage->GetMwIdPtr() = MwId::CreateFromName(CSalvorin::LobbyPage);
+    CMwNodRef<COrqMenuPlayerList> lobby = NewTwoGamesPlayerList();
+    lobbyPage->AddChild(lobby.Get());
+
     // The host found through the browser widget: refreshed, selected (which
     // queries it), and joined with its Connect.
     COrqNetServerListRoom* browser = game.GetNetServerListRoom();
@@ -408,6 +425,9 @@ TEST_F(NetTwoGamesChild, Guest)
         button->SetIdName(name);
         list->AddChild(button);
     }
+    browserPage->AddChild(list.Get());
+    game.ShowMenu(menu.Get(), false);
+    ASSERT_EQ(menu->GetTopFrame(), browserPage);
     s32 row = -1;
     ASSERT_TRUE(WaitFor(
         [&]
@@ -435,8 +455,9 @@ TEST_F(NetTwoGamesChild, Guest)
     EXPECT_TRUE(m_Client->IsConnecting() || m_Client->GetState() == COrqNetClient::State_Lobby);
     ASSERT_TRUE(WaitFor([&] { return m_Client->GetState() == COrqNetClient::State_Lobby; }));
     const u32 me = game.GetMenuParticipant(0)->m_Id;
-    // The lobby list: this player's box ticked through it.
-    CMwNodRef<COrqMenuPlayerList> lobby = NewTwoGamesPlayerList();
+    // Taken in, the menus open the lobby page, whose list ticks this
+    // player's box: the host starts only with every guest ready.
+    ASSERT_EQ(menu->GetTopFrame(), lobbyPage) << "the guest's menus stayed on the browser";
     ASSERT_TRUE(WaitFor([&] { return game.GetNetRoom() && game.GetNetRoom()->GetClientCount() >= 3; }));
     ExpectLobbyRows(*lobby, game);
     const u32 ready = 1;

@@ -247,6 +247,37 @@ TEST_F(OrqNetClientTest, CandidatesAreMeasuredSortedAndSent)
     EXPECT_STREQ(reader->GetCandidates()[3].m_Name.GetText(), "self");
 }
 
+// Taken in by the host, the guest's menus open the lobby page over the
+// server list, once: where its players tick their ready boxes.
+TEST_F(OrqNetClientTest, ATakenInGuestOpensTheLobbyPage)
+{
+    CMwNodRef<CScene2d> scene = new CScene2d;
+    scene->CreateSector(-1, -1, 1, 1);
+    Game().SetMenuScene2d(scene.Get());
+    CMwNodRef<CGameMenu> menu = new CGameMenu;
+    menu->SetScene2d(scene.Get());
+    CGameMenuFrame* list = menu->NewFrame();
+    *list->GetMwIdPtr() = MwId::CreateFromName(CSalvorin::ServerListPage);
+    CGameMenuFrame* lobby = menu->NewFrame();
+    *lobby->GetMwIdPtr() = MwId::CreateFromName(CSalvorin::LobbyPage);
+    Game().ShowMenu(menu.Get(), false);
+    ASSERT_EQ(menu->GetTopFrame(), list);
+
+    JoinAsGuest(4);
+    EXPECT_EQ(menu->GetTopFrame(), lobby);
+    ASSERT_EQ(menu->GetStack().size(), 2u);
+    // Another guest's arrival, and this one's told again, open nothing more.
+    HostSends(*OrqTestAdminPlayers(CNetFormOrqAdmin::Command_PlayersJoined, {{9, "other"}}));
+    HostSends(*OrqTestAdminPlayers(CNetFormOrqAdmin::Command_PlayersJoined, {{4, "Guesty"}}));
+    Settle();
+    EXPECT_EQ(menu->GetStack().size(), 2u);
+    // Gone back to the browser by hand, the guest stays there.
+    menu->Back();
+    HostSends(*OrqTestAdminPlayers(CNetFormOrqAdmin::Command_PlayersJoined, {{4, "Guesty"}}));
+    Settle();
+    EXPECT_EQ(menu->GetTopFrame(), list);
+}
+
 // A lost host in the lobby: the menus go back to the server list page.
 TEST_F(OrqNetClientTest, ALostHostTakesTheMenusBackToTheServerList)
 {

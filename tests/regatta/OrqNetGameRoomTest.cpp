@@ -184,6 +184,32 @@ TEST_F(OrqNetServerListRoomTest, HostsAreToldApartByAddressAndPort)
     EXPECT_EQ(room->GetHostCount(), COrqNetServerListRoom::MaxHosts);
 }
 
+// A server on this machine answers the broadcast query from its network
+// address and the loopback copy from 127.0.0.1: one row. Another server with
+// the same advertised address but its own name or port keeps its row.
+TEST_F(OrqNetServerListRoomTest, OneServerAnsweringFromTwoAddressesIsListedOnce)
+{
+    CMwNodRef<COrqNetServerListRoom> room = new COrqNetServerListRoom(nullptr, nullptr);
+    const u32 advertised = 0xC0000205u; // the address the server gives itself
+    auto answer = [&](u32 source, u16 port, const char* name)
+    {
+        CMwNodRef<CNetServerInfo> info = Server(advertised, port, name);
+        info->m_SessionName = "Salvorin";
+        info->m_ResolvedTcpAddress = CNetAddress(source, port);
+        info->m_ResolvedUdpAddress = CNetAddress(source, port);
+        return info;
+    };
+    room->AddFoundServer(*answer(0x7F000001u, 2350, "vm_12"));
+    room->AddFoundServer(*answer(advertised, 2350, "vm_12"));
+    ASSERT_EQ(room->GetHostCount(), 1u);
+    EXPECT_EQ(room->GetHost(0)->GetServerInfo()->m_ResolvedTcpAddress, CNetAddress(0x7F000001u, 2350));
+
+    room->AddFoundServer(*answer(0x7F000002u, 2350, "vm_13"));
+    room->AddFoundServer(*answer(0x7F000003u, 2351, "vm_12"));
+    EXPECT_EQ(room->GetHostCount(), 3u);
+    EXPECT_EQ(room->CountHostingHosts(), 3u);
+}
+
 TEST_F(OrqNetServerListRoomTest, FindServersWithoutMasterEmptiesTheListFirst)
 {
     MakeSessions(false);

@@ -43,8 +43,10 @@
 #include "regatta/OrqMenuSinglePlayerInfos.h"
 #include "scene/Scene3d.h"
 #include "scene/toys/SceneToyDisplayProgress.h"
+#include "system/SystemNodArchive.h"
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -410,6 +412,57 @@ CControl* MakeServerList(const char* text, CPlugFont* font, f32 height, CPlugSou
     return list;
 }
 
+// The lobby's start button, shown to the host: its solid holds a backdrop
+// "Texte_Fond" drawn with a shader of its own (the player list makes its
+// emissive colour green when every player is ready, red before) and, over
+// it, the label written by the font (a button with a solid writes no text of
+// its own).
+constexpr f32 GoMargin = 0.25f;
+CControl* MakeGoButton(const char* text, CPlugFont* font, f32 height, CGameMenuFrame* nodPage,
+                       const char* stack, CPlugSound* click)
+{
+    auto* button = new CControlButton;
+    button->SetLabelAndFont(text, font, height, 1.f);
+    auto* root = new CPlugTree;
+    auto* label = new CPlugTree;
+    const f32 white[4] = {1.f, 1.f, 1.f, 1.f};
+    if (font != nullptr)
+        font->FillTextVisual(label, static_cast<u32>(std::strlen(text)), text, GmVec2{height, 1.f}, white,
+                             false);
+    label->UpdateBBox(true);
+    GmBox box = label->GetBBox();
+    const f32 margin = GoMargin * height;
+    CMwNodRef<CPlugVisualQuads2D> quad = new CPlugVisualQuads2D;
+    quad->SetQuadCount(1);
+    const CPlugVisualQuads2D::Color backColor = {1.f, 1.f, 1.f, 1.f};
+    quad->SetQuadCentered(box.m_Center.x, box.m_Center.y, 2.f * box.m_HalfSize.x + 2.f * margin,
+                          2.f * box.m_HalfSize.y + 2.f * margin, backColor, 0);
+    CMwNodRef<CPlugShaderApply> shader = new CPlugShaderApply;
+    const f32 waiting[3] = {1.0f, 0.1f, 0.1f};
+    shader->SetEmissive(true, waiting, false);
+    auto* back = new CPlugTree;
+    back->SetIdName("Texte_Fond");
+    back->SetVisual(quad.Get(), shader.Get(), false);
+    // The backdrop takes the clicks.
+    back->SetFlag(CPlugTree::Flag_IsPickable, true);
+    label->SetFlag(CPlugTree::Flag_IsPickable, false);
+    root->AddChild(back);
+    root->AddChild(label);
+    root->UpdateBBox(true);
+    CMwNodRef<CPlugSolid> solid = new CPlugSolid;
+    solid->SetTree(root);
+    // Kept in the form it loads back in: loading settles the text shader's
+    // flags (a blended shader receives no shadows), so the solid as built
+    // would not save back byte for byte once loaded.
+    CMwNod* loaded = solid.Get();
+    if (DuplicateNod(loaded, false) && loaded != nullptr && loaded->IsKindOf(CPlugSolid::ClassId))
+        solid = static_cast<CPlugSolid*>(loaded);
+    button->SetSolid(solid.Get());
+    button->BindMember(nodPage, stack);
+    button->SetActionSound(click);
+    return button;
+}
+
 // The lobby's player list: the caption, then eight rows of a player entry
 // and a ready box bound to the row's ready member.
 CControl* MakePlayerList(const char* text, CPlugFont* font, f32 height, CPlugSound* click)
@@ -508,6 +561,8 @@ CControl* MakeControl(const SMenuControl& spec, u32 language, CPlugFont* font, C
     }
     case EMenuControl::Button:
     {
+        if (spec.m_Name == MenuGoName)
+            return MakeGoButton(text, font, spec.m_Height, nodPage, spec.m_Stack.c_str(), click);
         auto* button = new CControlButton;
         button->SetLabelAndFont(text, font, spec.m_Height, 1.f);
         // Paths through the game resolve only once a game shows the menu:

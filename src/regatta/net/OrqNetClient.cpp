@@ -337,7 +337,10 @@ void COrqNetClient::OnAdmin(CNetFormOrqAdmin& form)
                 for (u32 i = 0; i < m_Game->GetLocalPlayerCount(); ++i)
                     if (const COrqPlayerInfo* info = m_Game->GetMenuParticipant(i))
                         room->SendClientDesc(info->m_Id);
+                const bool entering = m_State == State_Idle;
                 m_State = State_Lobby;
+                if (entering)
+                    m_Game->ShowNetLobby();
             }
             return;
         }

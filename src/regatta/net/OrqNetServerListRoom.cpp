@@ -18,6 +18,21 @@ bool SameStreamAddress(const CNetServerInfo& a, const CNetServerInfo& b)
 {
     return a.m_ResolvedTcpAddress == b.m_ResolvedTcpAddress;
 }
+
+bool SameText(const CFastString& a, const CFastString& b)
+{
+    return std::strcmp(a.GetText() ? a.GetText() : "", b.GetText() ? b.GetText() : "") == 0;
+}
+
+// One server answering from two of its addresses (a query goes out by
+// broadcast and to 127.0.0.1, so a server on this machine answers both): the
+// description it advertises is the same, only the source differs.
+bool SameAdvertisedServer(const CNetServerInfo& a, const CNetServerInfo& b)
+{
+    return a.m_TcpAddress == b.m_TcpAddress && a.m_UdpAddress == b.m_UdpAddress &&
+           SameText(a.m_HostName, b.m_HostName) && SameText(a.m_SessionName, b.m_SessionName) &&
+           SameText(a.m_AppName, b.m_AppName);
+}
 } // namespace
 
 struct COrqNetServerListRoom::SMwMembers
@@ -88,6 +103,10 @@ void COrqNetServerListRoom::AddFoundServer(const CNetServerInfo& info)
 {
     if (FindHostByServerInfo(info) >= 0 || m_HostsInfos.GetCount() >= MaxHosts)
         return;
+    for (const CMwNodRef<COrqNetMasterHost>& host : m_HostsInfos)
+        if (host->m_IsGuest == 0 && host->GetServerInfo() != nullptr &&
+            SameAdvertisedServer(*host->GetServerInfo(), info))
+            return;
     CMwNodRef<COrqNetMasterHost> host = new COrqNetMasterHost;
     host->SetFromServerInfo(info);
     host->m_IsGuest = 0;

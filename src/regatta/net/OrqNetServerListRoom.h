@@ -36,7 +36,9 @@ public:
     // the list emptied, then a session query.
     void FindServers();
     void ClearHosts();
-    // A host answering a session query; nothing when listed already or full.
+    // A host answering a session query; nothing when listed already (the
+    // same resolved stream address, or the same advertised description: one
+    // server answering from another of its addresses) or full.
     void AddFoundServer(const CNetServerInfo& info);
     // A listed host taken over (counted); dropped when listed already or full.
     void AddHost(COrqNetMasterHost* host);

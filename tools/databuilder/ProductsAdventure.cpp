@@ -40,7 +40,7 @@ constexpr f32 AdventureDiza[4] = {0.85f, 0.45f, 0.2f, 1.f};
 constexpr f32 AdventureLogo[4] = {0.95f, 0.85f, 0.2f, 1.f};
 constexpr f32 AdventureRunSpeed = 4.f;       // m/s
 constexpr f32 AdventureWalkBackSpeed = 1.5f; // m/s
-constexpr f32 AdventureFeetRadius = 0.3f;     // m
+constexpr f32 AdventureFeetRadius = 0.3f;    // m
 
 GmIso4 AdventureAt(f32 x, f32 y, f32 z)
 {

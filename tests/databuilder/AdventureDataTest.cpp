@@ -3,7 +3,8 @@
 // application asks for them; started as "/adventure" with a scripted
 // keyboard, the story starts with two walking characters at its locations,
 // the arrow keys move player 1's character, "GRAVE" puts it back and
-// "ESCAPE" ends the game.
+// "ESCAPE" ends the game; the characters stand on the flat ground and UP
+// runs player 1's forward.
 #include "DataProducts.h"
 #include "regatta/SalvorinGameFixture.h"
 
@@ -26,6 +27,7 @@
 #include "plug/text/PlugFont.h"
 #include "scene/Scene2d.h"
 #include "scene/Scene3d.h"
+#include "scene/SceneMotionAccess.h"
 #include "scene/SceneSector.h"
 #include "scene/toys/SceneToyCharacter.h"
 #include "system/SystemEngine.h"
@@ -34,6 +36,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -54,6 +57,8 @@ protected:
         m_Engines->AddEngine(CGameEngine::EngineId, new CGameEngine);
         m_Engines->AddEngine(CInputEngine::EngineId, new CInputEngine);
         m_Window = new CSystemWindow;
+        // As the scene engine does at start: animations move their mobils.
+        CSceneMotionAccess::Install();
     }
     void TearDown() override
     {
@@ -62,6 +67,7 @@ protected:
         if (m_App)
             m_App->RemoveAllPlayers();
         m_App = nullptr;
+        CSceneMotionAccess::Uninstall();
     }
 
     // A key pressed or released through the scripted keyboard, by its name
@@ -136,6 +142,55 @@ TEST_F(AdventureDataTest, FilesLoadByTheNamesTheApplicationUses)
     ASSERT_NE(move, nullptr);
     for (const char* name : {"Idle", "Run", "WalkBack", "Falling"})
         EXPECT_GE(move->FindPlayer(MwId::CreateFromName(name)), 0) << name;
+}
+
+// Under the application's gravity the characters land on the flat ground and
+// stay on it; holding UP runs player 1's character forward along its facing.
+TEST_F(AdventureDataTest, CharacterStandsAndRunsForwardOnTheGround)
+{
+    CPlugSurface::InitPairTables(); // as the program's start-up does
+    m_App = StartGameMode("/adventure", m_Window.Get(), nullptr, nullptr, nullptr);
+    ASSERT_NE(m_App.Get(), nullptr);
+    ASSERT_EQ(Game()->GetPlayerCount(), 2u);
+    ASSERT_NE(Character(0), nullptr);
+    auto* walker = static_cast<COldGamePlayerAdventure*>(Game()->GetPlayer(0));
+
+    // Placed a little above the ground (whose top is at y 0): it lands.
+    Frames(100);
+    EXPECT_EQ(walker->m_Airborne, 0u);
+    const GmIso4 landed = Where(0);
+    EXPECT_GT(landed.m_Trans.y, -0.05f);
+    EXPECT_LT(landed.m_Trans.y, 0.1f);
+    for (u32 player : {0u, 1u})
+        EXPECT_GT(Where(player).m_Trans.y, -0.05f) << player;
+
+    // Two seconds of UP: it runs forward along its facing and never sinks
+    // nor falls.
+    const GmVec3 facing = landed.m_Rot.GetColumn(2);
+    Key("UP", true);
+    f32 lowest = landed.m_Trans.y;
+    for (u32 i = 0; i < 20; ++i)
+    {
+        Frames(10);
+        lowest = std::min(lowest, Where(0).m_Trans.y);
+        EXPECT_EQ(walker->m_Airborne, 0u) << i;
+    }
+    EXPECT_EQ(walker->m_Run, 1u);
+    Key("UP", false);
+    Frames(2);
+    const GmIso4 ran = Where(0);
+    EXPECT_GT(lowest, -0.05f);
+    EXPECT_LT(ran.m_Trans.y, 0.1f);
+    const GmVec3 moved = ran.m_Trans - landed.m_Trans;
+    EXPECT_GT(moved.Dot(facing), 4.f); // 4 m/s for 2 s, a little lost to starting
+    EXPECT_LT(moved.Dot(facing), 9.f);
+    EXPECT_LT((moved - facing * moved.Dot(facing)).GetLength(), 0.5f); // no sideways drift
+
+    // Released, it stands where it stopped.
+    Frames(50);
+    EXPECT_LT((Where(0).m_Trans - ran.m_Trans).GetLength(), 0.2f);
+    EXPECT_GT(Where(0).m_Trans.y, -0.05f);
+    EXPECT_EQ(walker->m_Airborne, 0u);
 }
 
 TEST_F(AdventureDataTest, ModeStartsTakesKeysResetsAndExits)

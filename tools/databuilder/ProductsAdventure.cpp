@@ -1,7 +1,7 @@
 // The adventure's data:
 // - "Adventure\Diza.Character.Knv": the walking character the application
-//   gives each player, a character toy with a box body and an advanced
-//   character manager whose "Move" group names "Idle", "Run", "WalkBack"
+//   gives each player, a character toy drawn as a box, colliding through a
+//   sphere at its feet, with an advanced character manager whose "Move" group names "Idle", "Run", "WalkBack"
 //   and "Falling";
 // - "Adventure\Story01.Story.Knv": the story the application starts, a
 //   scene with one sector (no force field: the application adds gravity), a
@@ -40,6 +40,7 @@ constexpr f32 AdventureDiza[4] = {0.85f, 0.45f, 0.2f, 1.f};
 constexpr f32 AdventureLogo[4] = {0.95f, 0.85f, 0.2f, 1.f};
 constexpr f32 AdventureRunSpeed = 4.f;       // m/s
 constexpr f32 AdventureWalkBackSpeed = 1.5f; // m/s
+constexpr f32 AdventureFeetRadius = 0.3f;    // m
 
 GmIso4 AdventureAt(f32 x, f32 y, f32 z)
 {
@@ -84,9 +85,20 @@ void AdventureAddSteps(CMotionManagerCharacter* manager, const char* name, f32 s
 CMwNod* MakeDiza(CDataBuildContext&, const SDataProduct&)
 {
     const GmVec3 body{0.3f, 0.9f, 0.3f};
-    // The character's surfaces as loading leaves them: material 9, flags 2.
-    CPlugTree* root = ModeNode("Diza", {0.f, 0.9f, 0.f}, &body, AdventureDiza,
-                               ModeShape(GmSurfType_Box, body, 9 | (2 << 8)));
+    CPlugTree* root = ModeNode("Diza", {0.f, 0.9f, 0.f}, &body, AdventureDiza);
+    // The character collides through a sphere at its feet, its bottom at the
+    // character's origin: a box against the ground's box only reports that
+    // they overlap (no depth, a fixed sideways normal), so a box body could
+    // neither tell the ground from a wall nor be pushed out of it and would
+    // sink through under gravity. The sphere gets the ground's normal and
+    // depth. Its surface as loading leaves it: material 9, flags 2.
+    CPlugTree* feet = ModeNode("Feet", {0.f, AdventureFeetRadius - body.y, 0.f}, nullptr, AdventureDiza,
+                               ModeShape(GmSurfType_Sphere, {AdventureFeetRadius, 0.f, 0.f}, 9 | (2 << 8)));
+    // Both nodes stand where they are put: the body above the character's
+    // origin, the feet at its bottom.
+    root->SetUseLocation(true);
+    feet->SetUseLocation(true);
+    root->AddChild(feet);
     auto* character = new CSceneToyCharacter; // handed back without a reference of ours
     character->SetIdName("Diza");
     character->SetSolid(CMwNodRef<CPlugSolid>(ModeSolid(root, 60.f)).Get());

@@ -199,13 +199,14 @@ CControl* MakeCarousel(const SMenuControl& spec, const char* text, CPlugFont* fo
     return list;
 }
 
-// Player 0's boat: the button the preview takes over, its caption under it
-// and the frame the preview fits in.
+// Player 0's boat or the race's site: the button the preview takes over, its
+// caption under it and the frame the preview fits in.
 constexpr f32 PreviewWidth = 0.5f;
 constexpr f32 PreviewHeight = 0.3f;
-CControl* MakePreview(const char* text, CPlugFont* font, f32 height, CPlugSound* click)
+CControl* MakePreview(const char* text, CPlugFont* font, f32 height, CPlugSound* click, u32 showType)
 {
     auto* show = new COrqMenuShow;
+    show->m_ShowType = showType;
     auto* button = new CControlButton;
     button->SetIdName("ButtonShow");
     button->SetLabelAndFont(text, font, height, 1.f);
@@ -573,7 +574,9 @@ CControl* MakeControl(const SMenuControl& spec, u32 language, CPlugFont* font, C
     case EMenuControl::Carousel:
         return MakeCarousel(spec, text, font);
     case EMenuControl::Preview:
-        return MakePreview(text, font, spec.m_Height, click);
+        return MakePreview(text, font, spec.m_Height, click, COrqMenuShow::BoatShow);
+    case EMenuControl::SitePreview:
+        return MakePreview(text, font, spec.m_Height, click, COrqMenuShow::SiteShow);
     case EMenuControl::Entry:
         return MakeEntry(text, font, spec.m_Height, click);
     case EMenuControl::Chat:

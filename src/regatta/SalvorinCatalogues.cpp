@@ -398,4 +398,3 @@ void CSalvorin::SetConfig(COrqConfig* config)
         m_RaceDesc = nullptr;
     m_Config = config;
 }
-

@@ -178,14 +178,15 @@ CControl* MakeChat(const char* text, CPlugFont* font, f32 height)
 
 // The site carousel: one item per racing site, the text naming them in the
 // race's site order, "|" between them (the game brings its site to the front
-// when the page shows); the front item stands where the table puts the
-// control.
+// when the page shows). The menus draw the carousel in perspective from the
+// depth 0, so the front item stands at the depth of the circle's radius (one
+// at depth 0 would not be drawn), at the table's place seen from there.
 CControl* MakeCarousel(const SMenuControl& spec, const char* text, CPlugFont* font)
 {
     auto* list = WithEmptySolid(new COrqMenuList3d);
     list->SetFlag(CControl::Flag_BoundByPath, false);
     list->m_RelativePos =
-        GmVec3{ToMenuX(spec.m_X), spec.m_Y + list->m_Radius * list->m_Inclination, -list->m_Radius};
+        GmVec3{ToMenuX(spec.m_X) * list->m_Radius, (spec.m_Y + list->m_Inclination) * list->m_Radius, 0.f};
     for (std::string rest = text;;)
     {
         const size_t bar = rest.find('|');

@@ -418,6 +418,13 @@ public:
     u32 GetLevel() const;
     u32 GetSiteIndex();
     void SetSiteIndex(u32 site);
+    // Whether the configuration lets the player race at the site (every
+    // site without a configuration).
+    bool IsSiteUnlocked(u32 site) const;
+    // The site a menu step to `site` lands on: a locked site is refused with
+    // the not-available notice and the step goes on, in its direction, to
+    // the next unlocked site (the current one when no other is unlocked).
+    u32 ChooseMenuSite(u32 site);
     u32 GetSiteCount() const { return m_SiteNames.GetCount(); }
     const CFastBuffer<CFastString>& GetSiteNames() const { return m_SiteNames; }
     const CFastBuffer<CFastString>& GetFlagCodes() const { return m_FlagCodes; }

@@ -355,6 +355,34 @@ void CSalvorin::SetSiteIndex(u32 site)
     UpdateHostDesc();
 }
 
+bool CSalvorin::IsSiteUnlocked(u32 site) const
+{
+    const COrqConfig* config = GetConfig();
+    constexpr u32 lockCount = sizeof(COrqConfig::m_SiteUnlocked) / sizeof(COrqConfig::m_SiteUnlocked[0]);
+    return config == nullptr || site >= lockCount || config->m_SiteUnlocked[site] != 0;
+}
+
+u32 CSalvorin::ChooseMenuSite(u32 site)
+{
+    const u32 count = GetSiteCount();
+    if (count == 0 || site >= count || IsSiteUnlocked(site))
+        return site;
+    ShowNotAvailable();
+    // A choice line steps by one and wraps: the shorter way round from the
+    // current site gives the direction.
+    const u32 current = GetSiteIndex();
+    const u32 ahead = (site + count - current) % count;
+    const u32 step = ahead <= count / 2 ? 1 : count - 1;
+    u32 next = site;
+    for (u32 i = 1; i < count; ++i)
+    {
+        next = (next + step) % count;
+        if (next == current || IsSiteUnlocked(next))
+            return next;
+    }
+    return current;
+}
+
 COrqConfig* CSalvorin::GetConfig() const
 {
     return static_cast<COrqConfig*>(m_Config.Get());
@@ -370,4 +398,3 @@ void CSalvorin::SetConfig(COrqConfig* config)
         m_RaceDesc = nullptr;
     m_Config = config;
 }
-

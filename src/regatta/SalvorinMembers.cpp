@@ -746,7 +746,7 @@ u32 CSalvorin::VirtualSet(CMwMemberPath* path, const void* value)
         m_IsSplitScreen = word != 0;
         return MwParam_Ok;
     case Member_MenuPlanDeau:
-        SetSiteIndex(word);
+        SetSiteIndex(ChooseMenuSite(word));
         return MwParam_Ok;
     case Member_MenuConcurrents:
         // Only a fleet race has more than two boats.

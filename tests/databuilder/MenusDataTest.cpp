@@ -1123,6 +1123,109 @@ TEST_F(MenusDataTest, NotAvailableShowsTheNoticeOverTheMenus)
     game.ReleaseMenus();
 }
 
+// With the configuration's default locks (Auckland, San Francisco and Porto
+// Cervo), the race page's site line refuses a locked site: the notice shows
+// over the menus and the step goes on to the next site that is open, either
+// way round; a site unlocked later is taken as it comes.
+TEST_F(MenusDataTest, SiteLineRefusesLockedSitesWithTheNotice)
+{
+    CLogCapture log;
+    CSalvorin& game = MenuGame();
+    CMwNodRef<COrqConfig> config = new COrqConfig;
+    game.SetConfig(config.Get());
+    game.ShowMenus();
+    CGameMenu* main = game.GetMainMenu();
+    ASSERT_NE(main, nullptr);
+    CGameMenuFrame* race = main->FindFrame("Race");
+    ASSERT_NE(race, nullptr);
+    race->Show();
+    CControlEnum* site = FindChooser(*race, "SiteChoice");
+    ASSERT_NE(site, nullptr);
+    game.SetSiteIndex(0);
+    site->RefreshValue();
+    ASSERT_EQ(site->GetEnumIndex(), 0u);
+    ASSERT_EQ(game.GetNotAvailableToy(), nullptr);
+
+    struct SSiteStep
+    {
+        bool m_Up;
+        u32 m_Expected;
+    };
+    // Cowes (0) up over Auckland (1) to La Trinite (2); up over San Francisco
+    // and Porto Cervo back to Cowes; down over both to La Trinite.
+    for (const SSiteStep& step : {SSiteStep{true, 2}, SSiteStep{true, 0}, SSiteStep{false, 2}})
+    {
+        SCOPED_TRACE(step.m_Expected);
+        if (CSceneToy* toy = game.GetNotAvailableToy())
+            toy->Detach();
+        step.m_Up ? site->Incr() : site->Decr();
+        site->RefreshValue();
+        EXPECT_EQ(game.GetSiteIndex(), step.m_Expected);
+        EXPECT_EQ(site->GetEnumIndex(), step.m_Expected) << "the line shows the site the game took";
+        CSceneToy* toy = game.GetNotAvailableToy();
+        ASSERT_NE(toy, nullptr);
+        EXPECT_NE(toy->GetSector(), nullptr) << "the notice in the menus' scene";
+    }
+    game.GetNotAvailableToy()->Detach();
+    const u32 open = 1;
+    EXPECT_EQ(MemberSet(game, CSalvorin::Member_SiteUnlocked0 + 3, &open), MwParam_Ok);
+    site->Incr();
+    EXPECT_EQ(game.GetSiteIndex(), 3u) << "San Francisco, unlocked";
+    EXPECT_EQ(game.GetNotAvailableToy()->GetSector(), nullptr) << "no notice for an open site";
+    game.ReleaseMenus();
+    game.SetConfig(nullptr);
+}
+
+// The race page shows the miniature of the race's site beside the boat: the
+// data's "mini" + site solid, named under it, and a new site brings its own
+// miniature at the next frame.
+TEST_F(MenusDataTest, RacePageShowsTheChosenSitesMiniature)
+{
+    CLogCapture log;
+    CSalvorin& game = MenuGame();
+    game.SetSiteIndex(0);
+    game.ShowMenus();
+    CGameMenu* main = game.GetMainMenu();
+    ASSERT_NE(main, nullptr);
+    CGameMenuFrame* race = main->FindFrame("Race");
+    ASSERT_NE(race, nullptr);
+    race->Show();
+    CControl* control = FindControl(*race, "SitePreview");
+    ASSERT_TRUE(control && control->IsKindOf(COrqMenuShow::ClassId));
+    auto* show = static_cast<COrqMenuShow*>(control);
+    EXPECT_EQ(show->GetShowType(), COrqMenuShow::SiteShow);
+    show->Update();
+    CControlButton* button = show->GetButtonShow();
+    ASSERT_NE(button, nullptr);
+    EXPECT_GT(button->GetMemberPath().GetCount(), 0u) << "bound to SelectSite";
+
+    std::vector<CPlugSolid*> shown;
+    for (const u32 index : {0u, 2u, 4u})
+    {
+        SCOPED_TRACE(index);
+        game.SetSiteIndex(index);
+        show->Update();
+        EXPECT_EQ(show->GetShownSite(), index);
+        const char* name = game.GetSiteNames()[index].GetText();
+        EXPECT_STREQ(show->GetLabelShow()->GetLabel().GetText(), name);
+        CPlugSolid* solid = button->GetItem() ? button->GetItem()->GetSolid() : nullptr;
+        ASSERT_NE(solid, nullptr) << "the miniature in place of the text";
+        EXPECT_EQ(button->GetTextTree(), nullptr);
+        for (CPlugSolid* before : shown)
+            EXPECT_NE(solid, before) << "a new miniature for a new site";
+        shown.push_back(solid);
+        // The copy is the data's miniature: as many land patches as it.
+        CMwNodRef<CMwNod> mini = LoadNamed(std::string("mini") + name + ".Solid.Knv", CPlugSolid::ClassId);
+        ASSERT_TRUE(mini && mini->IsKindOf(CPlugSolid::ClassId));
+        CPlugTree* original = static_cast<CPlugSolid*>(mini.Get())->GetTree();
+        ASSERT_TRUE(original && solid->GetTree());
+        EXPECT_EQ(solid->GetTree()->GetChildCount(), original->GetChildCount());
+    }
+    for (const char* text : {"Warning : Control's stack is empty", "Ref error"})
+        EXPECT_EQ(log.Text().find(text), std::string::npos) << text << "\n" << log.Text();
+    game.ReleaseMenus();
+}
+
 // No drawn control of a page spans the screen: a control without a solid of
 // its own that kept the item's default box would be drawn over its
 // neighbours (an entry line once covered the race page's choices). Every
@@ -1385,5 +1488,54 @@ TEST_F(MenusDataTest, NetworkPagesLeadToTheLobbyWithItsChat)
     for (const char* line : {"Warning : Control's stack is empty", "Ref error", "Wrong entry's stack."})
         EXPECT_EQ(log.Text().find(line), std::string::npos) << line << "\n" << log.Text();
     game.SetMenuChat(nullptr);
+    game.ReleaseMenus();
+}
+
+// The race page's carousel brings the chosen site to the front each time the
+// page shows. The menus see the carousel in perspective from the depth 0:
+// every item, the front one first, stands at a depth in front of that eye
+// (an item at depth 0 is not drawn), the front one nearest, with its label
+// built and shown.
+TEST_F(MenusDataTest, SiteCarouselDrawsTheChosenSiteInFront)
+{
+    CSalvorin& game = MenuGame();
+    game.ShowMenus();
+    CGameMenu* main = game.GetMainMenu();
+    ASSERT_NE(main, nullptr);
+    CGameMenuFrame* race = main->FindFrame("Race");
+    ASSERT_NE(race, nullptr);
+    CControlEnum* line = FindChooser(*race, "SiteChoice");
+    ASSERT_NE(line, nullptr);
+    for (const u32 chosen : {2u, 4u, 0u})
+    {
+        SCOPED_TRACE(chosen);
+        race->Show();
+        line->RefreshValue();
+        while (line->GetEnumIndex() != chosen)
+            line->Incr();
+        ASSERT_EQ(game.GetSiteIndex(), chosen);
+        main->Back();
+        race->Show();
+        auto* carousel = static_cast<COrqMenuList3d*>(FindControl(*race, "Site"));
+        ASSERT_TRUE(carousel && carousel->IsKindOf(COrqMenuList3d::ClassId));
+        ASSERT_EQ(carousel->GetCurrentElem(), chosen);
+        CControl* front = carousel->GetChild(chosen);
+        ASSERT_TRUE(front->IsKindOf(CControlLabel::ClassId));
+        static const char* const siteTexts[] = {"Cowes", "Auckland", "La Trinit\xe9", "S.Francisco",
+                                                "Porto Cervo"};
+        EXPECT_STREQ(static_cast<CControlLabel*>(front)->GetLabel().GetText(), siteTexts[chosen]);
+        ASSERT_NE(front->GetTree(), nullptr);
+        EXPECT_TRUE(front->IsVisible());
+        const GmIso4* nearest = front->GetLocation();
+        ASSERT_NE(nearest, nullptr);
+        EXPECT_GE(nearest->m_Trans.z, 0.5f * carousel->m_Radius) << "the front item in front of the eye";
+        for (u32 i = 0; i < carousel->GetItemCount(); ++i)
+        {
+            if (i != chosen)
+            {
+                EXPECT_GT(carousel->GetChild(i)->GetLocation()->m_Trans.z, nearest->m_Trans.z) << i;
+            }
+        }
+    }
     game.ReleaseMenus();
 }

@@ -181,6 +181,8 @@ bool ParseMenuTables(const std::string& pages, const std::string& labels, SMenuT
             control.m_Kind = EMenuControl::Carousel;
         else if (f[2] == "preview")
             control.m_Kind = EMenuControl::Preview;
+        else if (f[2] == "sitepreview")
+            control.m_Kind = EMenuControl::SitePreview;
         else if (f[2] == "entry")
             control.m_Kind = EMenuControl::Entry;
         else if (f[2] == "check")
@@ -203,7 +205,7 @@ bool ParseMenuTables(const std::string& pages, const std::string& labels, SMenuT
             return DataTableFail(error, Pages, line.m_Number,
                                  "unknown kind \"" + f[2] +
                                      "\" (label, button, choice, check, slider, edit, carousel, preview, "
-                                     "entry, flags, boats, chat, servers or players)");
+                                     "sitepreview, entry, flags, boats, chat, servers or players)");
         control.m_Name = f[3];
         if (!ParseDataReal(f[4], control.m_X) || !ParseDataReal(f[5], control.m_Y) ||
             !ParseDataReal(f[6], control.m_Height) || control.m_Height <= 0.f)

@@ -81,6 +81,9 @@ enum class EMenuControl : u32
     // The preview of player 0's boat (COrqMenuShow), the text its caption;
     // it opens the boat page itself.
     Preview,
+    // The miniature of the race's site (COrqMenuShow in site mode), the text
+    // its caption until the site's name replaces it.
+    SitePreview,
     // Player 0's entry line (COrqMenuSinglePlayerInfos holding "Info1"):
     // name, flag and boat; it opens the flag and boat pages itself.
     Entry,

@@ -184,14 +184,15 @@ CControl* MakeChat(const char* text, CPlugFont* font, f32 height)
 
 // The site carousel: one item per racing site, the text naming them in the
 // race's site order, "|" between them (the game brings its site to the front
-// when the page shows); the front item stands where the table puts the
-// control.
+// when the page shows). The menus draw the carousel in perspective from the
+// depth 0, so the front item stands at the depth of the circle's radius (one
+// at depth 0 would not be drawn), at the table's place seen from there.
 CControl* MakeCarousel(const SMenuControl& spec, const char* text, CPlugFont* font)
 {
     auto* list = WithEmptySolid(new COrqMenuList3d);
     list->SetFlag(CControl::Flag_BoundByPath, false);
     list->m_RelativePos =
-        GmVec3{ToMenuX(spec.m_X), spec.m_Y + list->m_Radius * list->m_Inclination, -list->m_Radius};
+        GmVec3{ToMenuX(spec.m_X) * list->m_Radius, (spec.m_Y + list->m_Inclination) * list->m_Radius, 0.f};
     for (std::string rest = text;;)
     {
         const size_t bar = rest.find('|');
@@ -205,13 +206,14 @@ CControl* MakeCarousel(const SMenuControl& spec, const char* text, CPlugFont* fo
     return list;
 }
 
-// Player 0's boat: the button the preview takes over, its caption under it
-// and the frame the preview fits in.
+// Player 0's boat or the race's site: the button the preview takes over, its
+// caption under it and the frame the preview fits in.
 constexpr f32 PreviewWidth = 0.5f;
 constexpr f32 PreviewHeight = 0.3f;
-CControl* MakePreview(const char* text, CPlugFont* font, f32 height, CPlugSound* click)
+CControl* MakePreview(const char* text, CPlugFont* font, f32 height, CPlugSound* click, u32 showType)
 {
     auto* show = new COrqMenuShow;
+    show->m_ShowType = showType;
     auto* button = new CControlButton;
     button->SetIdName("ButtonShow");
     button->SetLabelAndFont(text, font, height, 1.f);
@@ -632,7 +634,9 @@ CControl* MakeControl(const SMenuControl& spec, u32 language, CPlugFont* font, C
     case EMenuControl::Carousel:
         return MakeCarousel(spec, text, font);
     case EMenuControl::Preview:
-        return MakePreview(text, font, spec.m_Height, click);
+        return MakePreview(text, font, spec.m_Height, click, COrqMenuShow::BoatShow);
+    case EMenuControl::SitePreview:
+        return MakePreview(text, font, spec.m_Height, click, COrqMenuShow::SiteShow);
     case EMenuControl::Entry:
         return MakeEntry(text, font, spec.m_Height, click);
     case EMenuControl::Chat:

@@ -439,6 +439,8 @@ CPlugTree* NewMiniPatch(f32 x0, f32 y0, f32 x1, f32 y1, f32 z, const f32 (&color
     for (u16 index : {0, 1, 2, 2, 1, 3})
         visual->GetIndices().Add(index);
     CMwNodRef<CPlugShaderApply> shader = new CPlugShaderApply;
+    // Unlit: the menus light nothing, and their colours are the vertices'.
+    shader->SetUseAmbientDiffuse(false, false);
     auto* tree = new CPlugTree;
     tree->SetVisual(visual, shader.Get(), false);
     return tree;

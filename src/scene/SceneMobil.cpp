@@ -1,15 +1,9 @@
 #include "scene/SceneMobil.h"
 
 #include "anim/FuncLight.h"
-#include "plug/func/FuncShaders.h"
-#include "plug/func/FuncTree.h"
-#include "plug/func/FuncVisual.h"
 #include "anim/Motion.h"
 #include "anim/MotionLight.h"
 #include "anim/MotionPlayer.h"
-#include "plug/func/MotionShader.h"
-#include "plug/func/MotionTrackTree.h"
-#include "plug/func/MotionTrackVisual.h"
 #include "anim/Motions.h"
 #include "audio/AudioEngine.h"
 #include "audio/AudioPort.h"
@@ -24,6 +18,12 @@
 #include "hms/HmsZone.h"
 #include "light/GxLight.h"
 #include "light/GxLightAccess.h"
+#include "plug/func/FuncShaders.h"
+#include "plug/func/FuncTree.h"
+#include "plug/func/FuncVisual.h"
+#include "plug/func/MotionShader.h"
+#include "plug/func/MotionTrackTree.h"
+#include "plug/func/MotionTrackVisual.h"
 #include "plug/shader/PlugShader.h"
 #include "plug/solid/PlugSolid.h"
 #include "plug/text/PlugFont.h"
@@ -580,15 +580,20 @@ void CSceneMobil::SetModel(CSceneMobil* model)
 // ---------------------------------------------------------------------------
 // Solid and tree
 
+// An empty solid: a plain root tree without a visual, so that the trees a
+// mobil adds are all it draws (the item's own CreateSolid gives a
+// placeholder box, which would show as a 2-unit cube at the mobil's place).
 void CSceneMobil::CreateSolid()
 {
-    m_Item->CreateSolid();
+    const CMwNodRef<CPlugSolid> solid(new CPlugSolid);
+    solid->SetTree(new CPlugTree);
+    m_Item->SetSolid(solid.Get());
 }
 
 CPlugSolid* CSceneMobil::GetOrCreateSolid()
 {
     if (!m_Item->GetSolid())
-        m_Item->CreateSolid();
+        CreateSolid();
     return m_Item->GetSolid();
 }
 

@@ -15,6 +15,7 @@
 #include "plug/generator/PlugCrystal.h"
 #include "plug/solid/PlugSolid.h"
 #include "plug/tree/PlugTree.h"
+#include "plug/visual/PlugVisual3D.h"
 #include "scene/Scene3d.h"
 #include "scene/SceneMobil.h"
 #include "system/SystemNodArchive.h"
@@ -99,7 +100,7 @@ TEST_F(EditorDataTest, TwoRoadPiecesJoinAtTheirLinks)
         ASSERT_EQ(grid.PlaceBlock(block.Get(), block->GetAnchor()), 1u);
         // The marker of the exit stands at the end of the piece.
         ASSERT_NE(grid.GetNextMarker(), nullptr);
-        EXPECT_EQ(grid.GetNextMarker()->GetLocation()->m_Trans, (GmVec3{128.0f, -16.0f, 80.0f}));
+        EXPECT_EQ(grid.GetNextMarker()->GetLocation()->m_Trans, (GmVec3{128.0f, -15.5f, 80.0f}));
         ASSERT_EQ(grid.RemoveCurrentBlock(block.Get()), 1u);
 
         block = new CGameEditorBlock;
@@ -110,7 +111,69 @@ TEST_F(EditorDataTest, TwoRoadPiecesJoinAtTheirLinks)
         CCrystalLink* entry = EditorDataMesh(longer.Get())->m_Links[0];
         EXPECT_EQ(exit->m_Partner, entry);
         EXPECT_EQ(entry->m_Partner, exit);
-        EXPECT_EQ(grid.GetNextMarker()->GetLocation()->m_Trans, (GmVec3{128.0f, -16.0f, 144.0f}));
+        EXPECT_EQ(grid.GetNextMarker()->GetLocation()->m_Trans, (GmVec3{128.0f, -15.5f, 144.0f}));
+    }
+}
+
+// The triangles a placed road piece draws, in the grid's space: every visual
+// of the piece's tree (generated children included), moved by the tree
+// locations and the mobil's.
+void CollectEditorRoadTriangles(const CPlugTree* tree, const GmIso4& parent, std::vector<GmVec3>& corners)
+{
+    GmIso4 here = parent;
+    if (tree->HasFlag(CPlugTree::Flag_UseLocation))
+        here.SetProduct(tree->GetLocation(), parent);
+    if (CPlugVisual* visual = tree->GetVisual(); visual && visual->IsKindOf(CPlugVisual3D::ClassId))
+    {
+        auto* visual3d = static_cast<CPlugVisual3D*>(visual);
+        u16* shared = nullptr;
+        std::vector<u16> indices(visual3d->GetIndexCount(&shared));
+        if (!indices.empty())
+            visual3d->CopyIndices(indices.data());
+        for (u16 index : indices)
+        {
+            GmVec3 p;
+            p.SetTransformed(visual3d->GetVertices()[index].m_Position, here);
+            corners.push_back(p);
+        }
+    }
+    for (u32 i = 0; i < tree->GetChildCount(); ++i)
+        CollectEditorRoadTriangles(tree->GetChild(i), here, corners);
+}
+
+// The editor's camera looks down on the grid: a placed piece must face up
+// (counter-clockwise seen from above, as the renderer's front faces) and lie
+// above the grid's floor (y = -16), not in its plane.
+TEST_F(EditorDataTest, PlacedRoadPiecesFaceUpAboveTheFloor)
+{
+    for (const char* name : EditorRoadFiles)
+    {
+        const CMwNodRef<CPlugSolid> road = LoadGameEditorSolid(name);
+        ASSERT_TRUE(road) << name;
+        const CMwNodRef<CScene3d> scene(new CScene3d);
+        scene->AddNewSector(0);
+        CGameEditorGrid grid;
+        grid.Init({16.0f, 16.0f, 16.0f}, scene.Get());
+        CMwNodRef<CGameEditorBlock> block(new CGameEditorBlock);
+        block->SetSolid(road.Get());
+        ASSERT_EQ(grid.AddCurrentBlock(block.Get(), {4.0f, 0.0f, 2.0f}), 1u);
+        ASSERT_EQ(grid.PlaceBlock(block.Get(), block->GetAnchor()), 1u);
+        CSceneMobil* mobil = CGameEditorGrid::GetBlockMobil(grid.GetPlaced(0));
+        ASSERT_NE(mobil, nullptr) << name;
+        ASSERT_NE(mobil->GetSector(), nullptr) << name;
+
+        std::vector<GmVec3> corners;
+        CollectEditorRoadTriangles(mobil->GetTree(), *mobil->GetLocation(), corners);
+        ASSERT_GE(corners.size(), 6u) << name;
+        for (size_t i = 0; i + 2 < corners.size(); i += 3)
+        {
+            const GmVec3 a = corners[i], b = corners[i + 1], c = corners[i + 2];
+            const GmVec3 e1 = b - a, e2 = c - a;
+            const f32 up = e1.z * e2.x - e1.x * e2.z; // y of e1 x e2
+            EXPECT_GT(up, 0.0f) << name << ", triangle " << i / 3;
+            for (const GmVec3& p : {a, b, c})
+                EXPECT_GT(p.y, -16.0f + 0.1f) << name << ", triangle " << i / 3;
+        }
     }
 }
 } // namespace

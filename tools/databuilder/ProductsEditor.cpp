@@ -2,8 +2,8 @@
 // - "Modes\Editor.Game.Knv": the editor rule alone (no members, no chunks),
 //   started by "/editor";
 // - "Game Editor\Media\Solid\RoadBase.Solid.knv" and "RoadLong.Solid.knv":
-//   road pieces, flat crystal roads one cell high at
-//   the floor of their cells, each with its entry (link 0, across its start
+//   road pieces, flat crystal roads one cell high just
+//   above the floor of their cells, facing up, each with its entry (link 0, across its start
 //   at low z) and its exit (link 1, across its end), so that a piece placed
 //   after another welds to it;
 // - "Velmorath Common\Media\Solid\Manipulator.Solid.knv": the cursor's
@@ -37,8 +37,14 @@ const SEditorRoad s_EditorRoads[] = {
     {"Game Editor\\Media\\Solid\\RoadLong.Solid.knv", 16.0f, 64.0f, 4},
 };
 
-// A strip of quads at the cell floor (y = -16) from z = -16 on: two
-// vertices a row; link 0 over the first row, link 1 over the last.
+// The road's height: just above the cell floor (y = -16), where the grid's
+// floor is drawn, so that the two never share a depth.
+constexpr f32 EditorRoadHeight = -15.5f;
+
+// A strip of quads just above the cell floor from z = -16 on: two vertices a
+// row; link 0 over the first row, link 1 over the last. Each quad's corners
+// run right, left, next right, next left, so that its faces look up (the
+// side the editor's camera sees).
 CMwNod* MakeEditorRoad(CDataBuildContext&, const SDataProduct& product)
 {
     const SEditorRoad& road = s_EditorRoads[product.m_Arg];
@@ -47,11 +53,11 @@ CMwNod* MakeEditorRoad(CDataBuildContext&, const SDataProduct& product)
     for (u32 r = 0; r <= road.m_Rows; ++r)
     {
         const f32 z = -16.0f + road.m_Length * static_cast<f32>(r) / static_cast<f32>(road.m_Rows);
-        rows.push_back(mesh->AddVertex({-road.m_HalfWidth, -16.0f, z}));
-        rows.push_back(mesh->AddVertex({road.m_HalfWidth, -16.0f, z}));
+        rows.push_back(mesh->AddVertex({-road.m_HalfWidth, EditorRoadHeight, z}));
+        rows.push_back(mesh->AddVertex({road.m_HalfWidth, EditorRoadHeight, z}));
     }
     for (u32 r = 0; r < road.m_Rows; ++r)
-        mesh->AddQuad(rows[2 * r], rows[2 * r + 1], rows[2 * r + 2], rows[2 * r + 3]);
+        mesh->AddQuad(rows[2 * r + 1], rows[2 * r], rows[2 * r + 3], rows[2 * r + 2]);
     mesh->m_ChangedFlags = CCrystalMesh::ChangedGeometry;
     CCrystalVertex* entry[2] = {rows[0], rows[1]};
     CCrystalVertex* exit[2] = {rows[2 * road.m_Rows], rows[2 * road.m_Rows + 1]};

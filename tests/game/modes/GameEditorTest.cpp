@@ -20,6 +20,7 @@
 #include "vision/VisionEngine.h"
 #include "vision/VisionViewportDx8.h"
 
+#include <cmath>
 #include <cstring>
 #include <gtest/gtest.h>
 #include <string>
@@ -566,5 +567,40 @@ TEST_F(GameEditorBrowserTest, AFileThatIsNoSolidGivesAnEmptyItemThatKeepsTheBloc
     EXPECT_FALSE(editor.IsBrowserOpen());
     EXPECT_EQ(editor.GetCurrentBlock(), block);
     EXPECT_NE(CKnvTestEngine::LogText().find("no solid for the block"), std::string::npos);
+}
+} // namespace
+#include "platform/render/RecordingDevice.h"
+
+namespace
+{
+// The panel draws its cells, each scaled into a cell of its [-1, 1] frame:
+// nothing of the panel's own size, which would fill the browser camera's
+// view from its near plane to its far one (a plain grey screen).
+TEST_F(GameEditorBrowserTest, TheBrowserDrawsOnlyItsCells)
+{
+    WriteBrowserCube("Cube.Solid.knv");
+    m_Window->m_SizeX = 640;
+    m_Window->m_SizeY = 480;
+    CGameEditor& editor = Enter();
+    Press("DECIMAL");
+    ASSERT_TRUE(editor.IsBrowserOpen());
+    EXPECT_EQ(editor.GetBrowserPanel()->GetTree()->GetVisual(), nullptr);
+
+    auto* vision = static_cast<CVisionEngine*>(m_Engines->GetEngine(CVisionEngine::EngineId >> 24));
+    ASSERT_NE(vision, nullptr);
+    ASSERT_NE(vision->GetFirstViewport(), nullptr);
+    auto* device = static_cast<CRecordingDevice*>(vision->GetFirstViewport()->GetDevice());
+    ASSERT_NE(device, nullptr);
+    device->ClearRecords();
+    Run(20);
+    ASSERT_FALSE(device->GetDraws().empty());
+    for (const SRecordedDraw& draw : device->GetDraws())
+    {
+        const auto world = draw.m_State.m_Transforms.find(RenderTransform_World);
+        ASSERT_NE(world, draw.m_State.m_Transforms.end());
+        const float* m = world->second.m;
+        const float scaleX = std::sqrt(m[0] * m[0] + m[1] * m[1] + m[2] * m[2]);
+        EXPECT_LT(scaleX, 1.0f) << draw.m_Name << " of " << draw.m_PrimitiveCount << " primitives";
+    }
 }
 } // namespace

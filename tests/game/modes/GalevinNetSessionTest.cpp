@@ -4,6 +4,7 @@
 // hostile host.
 #include "GalevinNetTestUtil.h"
 #include "foundation/LogCapture.h"
+#include "hms/HmsItem.h"
 
 #include <string>
 

@@ -16,8 +16,10 @@
 #include "game/GameEngine.h"
 #include "game/modes/GameModes.h"
 #include "game/modes/GameVorkadel.h"
+#include "game/modes/GameVorkadelCPInput.h"
 #include "game/modes/GameVorkadelPlayer.h"
 #include "game/modes/GameVorkadelStage.h"
+#include "hms/HmsItem.h"
 #include "plug/func/MotionGroupPlayers.h"
 #include "plug/func/MotionManagerCharacterAdv.h"
 #include "plug/func/MotionSkel.h"
@@ -32,6 +34,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -199,5 +202,42 @@ TEST_F(BrawlerDataTest, ModeStartsFightsResetsAndExits)
         Frame(50);
     game->Exit();
     EXPECT_EQ(game->GetPlayerCount(), 0u);
+}
+// As the program starts it: the scheduler's game time stands still until the
+// mode's start. The fighters are copies of templates the file stores static;
+// the copies must move, so the keyboard's turn key turns the hero.
+TEST_F(BrawlerDataTest, ProgramStartLetsTheHeroTurnByKey)
+{
+    CPlugSurface::InitPairTables();
+    m_Core->StopTime();
+    CMwNodRef<CGameApp> app = StartGameMode("/brawler", nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(app.Get(), nullptr);
+    auto* game = static_cast<CGameVorkadel*>(app.Get());
+    EXPECT_TRUE(m_Core->IsTimeRunning());
+    for (u32 i = 0; i < game->GetPlayerCount(); ++i)
+    {
+        CHmsItem* item = game->GetPlayer(i)->GetMobil()->GetItem();
+        SCOPED_TRACE(game->GetPlayer(i)->GetName().GetText());
+        EXPECT_FALSE(item->GetIsCollisionStatic());
+        EXPECT_FALSE(item->GetIsVisionStatic());
+    }
+    auto* hero = static_cast<CGameVorkadelPlayer*>(game->GetPlayer(0));
+    ASSERT_TRUE(hero->GetControl()->IsKindOf(CGameVorkadelCPInput::ClassId));
+    auto* keys = static_cast<CGameVorkadelCPInput*>(hero->GetControl());
+    // Without a window there is no input port: the actions are made unbound.
+    keys->BindInputs(nullptr, 0);
+    CSceneMobil* mobil = hero->GetMobil();
+    Frame(50);
+    const GmVec3 before = mobil->GetLocation(mobil->GetSector())->m_Rot.GetColumn(2);
+    keys->OnInputAction(keys->GetAction(CGameVorkadelCPInput::Action_Left), 1, 1.f);
+    for (u32 i = 0; i < 10; ++i)
+        Frame(50);
+    keys->OnInputAction(keys->GetAction(CGameVorkadelCPInput::Action_Left), 0, 0.f);
+    const GmVec3 after = mobil->GetLocation(mobil->GetSector())->m_Rot.GetColumn(2);
+    // Half a second at 0.9 pi radians a second, give or take a step.
+    const f32 turned = std::acos(std::clamp(before.Dot(after), -1.f, 1.f));
+    EXPECT_GT(turned, 0.3f * 3.14159265f);
+    EXPECT_LT(turned, 0.6f * 3.14159265f);
+    game->Exit();
 }
 } // namespace

@@ -213,6 +213,15 @@ CGameVorkadelPlayer* CGameVorkadelStage::MakeFighter(CSceneToyCharacter* model, 
     player->SetMobil(model);
     if (!player->GetMobil())
         return nullptr;
+    // The templates are stored static for vision and collision (they stand
+    // still until a fight starts); the fighter's copy moves, so it is drawn,
+    // stepped and collided as a moving thing. Cleared before the copy is
+    // placed: a zone sorts a corpus by these flags when it takes it in.
+    if (CHmsItem* item = player->GetMobil()->GetItem())
+    {
+        item->SetIsVisionStatic(false);
+        item->SetIsCollisionStatic(false);
+    }
     player->SetIdName(name);
     player->SetName(name);
     player->SetControl(control);

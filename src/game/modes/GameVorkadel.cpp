@@ -6,6 +6,7 @@
 #include "foundation/param/MwMemberPath.h"
 #include "foundation/param/MwMemberSteps.h"
 #include "game/GameControlPlayerInput.h"
+#include "game/modes/GameModeInput.h"
 #include "game/modes/GameVorkadelPlayer.h"
 #include "game/modes/GameVorkadelStage.h"
 #include "hms/HmsCollisionManager.h"
@@ -326,18 +327,7 @@ void CGameVorkadel::RestartInput()
 
 void CGameVorkadel::LogicStep()
 {
-    CMwCmdBufferCore* core = CMwCmdBufferCore::GetInstance();
-    CInputPort* port = GetInputPort();
-    if (!core || !port)
-        return;
-    const u32 t = *core->GetClock().GetStepTime();
-    const u32 p = core->GetClock().GetStepPeriod();
-    if (p == 0 || t < p)
-        return;
-    CInputSampleRange range = port->GetSampleRange(t - p, t);
-    while (const CInputSample* sample = range.Next())
-        if (!RouteSample(*sample))
-            return;
+    RouteLastStepSamples(GetInputPort(), [this](const CInputSample& sample) { return RouteSample(sample); });
 }
 
 bool CGameVorkadel::RouteSample(const CInputSample& sample)

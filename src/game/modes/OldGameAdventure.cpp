@@ -15,6 +15,7 @@
 #include "game/GameStageTriggers.h"
 #include "game/modes/GameAdventureControlPlayer.h"
 #include "game/modes/GameAdventureControlPlayerVorkadel.h"
+#include "game/modes/GameModeInput.h"
 #include "game/modes/GameStory.h"
 #include "game/modes/OldGamePlayerAdventure.h"
 #include "hms/HmsCamera.h"
@@ -382,18 +383,7 @@ void COldGameAdventure::BindGameActions()
 
 void COldGameAdventure::LogicStep()
 {
-    CMwCmdBufferCore* core = CMwCmdBufferCore::GetInstance();
-    CInputPort* port = GetInputPort();
-    if (core == nullptr || port == nullptr)
-        return;
-    const u32 t = *core->GetClock().GetStepTime();
-    const u32 p = core->GetClock().GetStepPeriod();
-    if (p == 0 || t < p)
-        return;
-    CInputSampleRange range = port->GetSampleRange(t - p, t);
-    while (const CInputSample* sample = range.Next())
-        if (!RouteSample(*sample))
-            return;
+    RouteLastStepSamples(GetInputPort(), [this](const CInputSample& sample) { return RouteSample(sample); });
 }
 
 bool COldGameAdventure::RouteSample(const CInputSample& sample)

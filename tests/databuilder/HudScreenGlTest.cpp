@@ -9,6 +9,7 @@
 // SALVORIN_KEEP_PICTURES=1).
 #include "BuiltRace.h"
 #include "HudLayout.h"
+#include "ViewportShot.h"
 
 #include "platform/GlTestHarness.h"
 #include "regatta/OrqHudDock.h"
@@ -146,27 +147,8 @@ protected:
     // (the file's rows run from the bottom, B, G, R).
     SGlPicture Shoot(const char* name)
     {
-        auto* viewport = static_cast<CVisionViewportDx8*>(Game().GetViewport());
-        viewport->m_ScreenShotFileName = (std::string("Shots\\") + name).c_str();
-        viewport->ScreenShotDoCapture();
-        viewport->RenderFrame();
-        const std::string path = m_Root.Native() + "/Shots/" + name + ".tga";
-        std::ifstream in(path, std::ios::binary);
-        const std::vector<u8> file{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-        SGlPicture picture(ShotWidth, ShotHeight);
-        EXPECT_EQ(file.size(), 18u + ShotWidth * ShotHeight * 3) << name;
-        if (file.size() != 18u + ShotWidth * ShotHeight * 3)
-            return picture;
-        for (u32 row = 0; row < ShotHeight; ++row)
-            for (u32 x = 0; x < ShotWidth; ++x)
-            {
-                const u8* p = file.data() + 18 + (size_t(row) * ShotWidth + x) * 3;
-                picture.Set(x, ShotHeight - 1 - row, 0xFF000000u | u32(p[2]) << 16 | u32(p[1]) << 8 | p[0]);
-            }
-        if (const char* keep = std::getenv("SALVORIN_KEEP_PICTURES"); keep && std::string(keep) == "1")
-            std::filesystem::copy_file(path, std::string(name) + ".tga",
-                                       std::filesystem::copy_options::overwrite_existing);
-        return picture;
+        return ShootViewport(*static_cast<CVisionViewportDx8*>(Game().GetViewport()), m_Root.Native(), name,
+                             ShotWidth, ShotHeight);
     }
 
     f32 Remaining() { return Game().GetRaceRegatta()->GetRemainingTime(); }

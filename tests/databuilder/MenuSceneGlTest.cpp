@@ -6,6 +6,7 @@
 // temporary folder (kept in the working folder with
 // SALVORIN_KEEP_PICTURES=1).
 #include "BuiltRace.h"
+#include "ViewportShot.h"
 
 #include "platform/GlTestHarness.h"
 #include "vision/VisionViewportDx8.h"
@@ -83,29 +84,8 @@ protected:
     // back (the file's rows run from the bottom, B, G, R).
     SGlPicture ShootMenu(const char* name)
     {
-        auto* viewport = static_cast<CVisionViewportDx8*>(Game().GetViewport());
-        viewport->m_ScreenShotFileName = (std::string("Shots\\") + name).c_str();
-        viewport->ScreenShotDoCapture();
-        viewport->RenderFrame();
-        const std::string path = m_Root.Native() + "/Shots/" + name + ".tga";
-        std::ifstream in(path, std::ios::binary);
-        const std::vector<u8> file{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-        SGlPicture picture(MenuShotWidth, MenuShotHeight);
-        const size_t size = 18u + size_t(MenuShotWidth) * MenuShotHeight * 3;
-        EXPECT_EQ(file.size(), size) << name;
-        if (file.size() != size)
-            return picture;
-        for (u32 row = 0; row < MenuShotHeight; ++row)
-            for (u32 x = 0; x < MenuShotWidth; ++x)
-            {
-                const u8* p = file.data() + 18 + (size_t(row) * MenuShotWidth + x) * 3;
-                picture.Set(x, MenuShotHeight - 1 - row,
-                            0xFF000000u | u32(p[2]) << 16 | u32(p[1]) << 8 | p[0]);
-            }
-        if (const char* keep = std::getenv("SALVORIN_KEEP_PICTURES"); keep && std::string(keep) == "1")
-            std::filesystem::copy_file(path, std::string(name) + ".tga",
-                                       std::filesystem::copy_options::overwrite_existing);
-        return picture;
+        return ShootViewport(*static_cast<CVisionViewportDx8*>(Game().GetViewport()), m_Root.Native(), name,
+                             MenuShotWidth, MenuShotHeight);
     }
 
     // The game's main menu, shown as at start, drawn once.

@@ -55,20 +55,10 @@ inline std::vector<std::pair<u32, f32>> GalevinRecordsOf(const CNetFormGalevinGa
 }
 
 // A plain engine client that speaks the mode's forms and keeps what it gets.
-class CGalevinScriptedGuest : public CNetClient
+class CGalevinScriptedGuest : public COrqScriptedGuest
 {
 public:
-    CGalevinScriptedGuest() : CNetClient(CGalevin::ApplicationName, CGalevin::VersionText) {}
-    void OnFormReceived(CNetNod* form) override
-    {
-        m_Forms.emplace_back(form);
-        CNetClient::OnFormReceived(form);
-    }
-    void OnConnected() override
-    {
-        m_Connected = true;
-        CNetClient::OnConnected();
-    }
+    CGalevinScriptedGuest() : COrqScriptedGuest("", CGalevin::ApplicationName, CGalevin::VersionText) {}
     void Admin(u8 kind, u32 value = 0, u32 number = 0)
     {
         CMwNodRef<CNetFormGalevinAdmin> form(new CNetFormGalevinAdmin(kind, number, value));
@@ -77,23 +67,12 @@ public:
     std::vector<CNetFormGalevinAdmin*> Admins(u8 kind) const
     {
         std::vector<CNetFormGalevinAdmin*> out;
-        for (const CMwNodRef<CNetNod>& form : m_Forms)
-            if (form->GetClassId() == CNetFormGalevinAdmin::ClassId &&
-                static_cast<CNetFormGalevinAdmin*>(form.Get())->m_Kind == kind)
-                out.push_back(static_cast<CNetFormGalevinAdmin*>(form.Get()));
+        for (CNetFormGalevinAdmin* form : Forms<CNetFormGalevinAdmin>())
+            if (form->m_Kind == kind)
+                out.push_back(form);
         return out;
     }
-    std::vector<CNetFormGalevinGameState*> States() const
-    {
-        std::vector<CNetFormGalevinGameState*> out;
-        for (const CMwNodRef<CNetNod>& form : m_Forms)
-            if (form->GetClassId() == CNetFormGalevinGameState::ClassId)
-                out.push_back(static_cast<CNetFormGalevinGameState*>(form.Get()));
-        return out;
-    }
-
-    std::vector<CMwNodRef<CNetNod>> m_Forms;
-    bool m_Connected = false;
+    std::vector<CNetFormGalevinGameState*> States() const { return Forms<CNetFormGalevinGameState>(); }
 };
 
 class CGalevinNetFixture : public CGalevinAppFixture

@@ -4,7 +4,10 @@
 #include FT_FREETYPE_H
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
+#include <map>
+#include <utility>
 
 namespace
 {
@@ -180,4 +183,21 @@ bool RenderFontAtlas(const std::string& fontFile, u32 pixelHeight, SFontAtlas& o
         out.m_Glyphs.push_back(glyph);
     }
     return true;
+}
+
+const SFontAtlas* GetFontAtlasOnce(const std::string& fontFile, u32 pixelHeight)
+{
+    static std::map<std::pair<std::string, u32>, std::pair<bool, SFontAtlas>> s_Atlases;
+    const std::pair<std::string, u32> key(fontFile, pixelHeight);
+    auto it = s_Atlases.find(key);
+    if (it == s_Atlases.end())
+    {
+        SFontAtlas atlas;
+        std::string error;
+        const bool ok = RenderFontAtlas(fontFile, pixelHeight, atlas, error);
+        if (!ok)
+            std::fprintf(stderr, "salvorin2-data: %s\n", error.c_str());
+        it = s_Atlases.emplace(key, std::make_pair(ok, std::move(atlas))).first;
+    }
+    return it->second.first ? &it->second.second : nullptr;
 }

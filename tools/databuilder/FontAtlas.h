@@ -30,3 +30,7 @@ u32 Windows1252ToUnicode(u8 code);
 // ascenders to the bottom of the descenders). False, with the reason, when
 // the file cannot be read or the glyphs do not fit one atlas.
 bool RenderFontAtlas(const std::string& fontFile, u32 pixelHeight, SFontAtlas& out, std::string& error);
+
+// The font's atlas at the pixel height, rendered once per file and height and
+// kept for the run; null (the reason on stderr, once) when it cannot be made.
+const SFontAtlas* GetFontAtlasOnce(const std::string& fontFile, u32 pixelHeight);

@@ -19,7 +19,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -43,19 +42,7 @@ constexpr u32 OverlayHeight = 32;
 // The notice's font, rendered once per font folder.
 const SFontAtlas* GetNoticeAtlas(CDataBuildContext& context)
 {
-    static std::map<std::string, std::pair<bool, SFontAtlas>> s_Atlases;
-    auto it = s_Atlases.find(context.GetFontFolder());
-    if (it == s_Atlases.end())
-    {
-        SFontAtlas atlas;
-        std::string error;
-        const bool ok =
-            RenderFontAtlas(context.GetFontFolder() + "/" + NoticeFont, NoticePixels, atlas, error);
-        if (!ok)
-            std::fprintf(stderr, "salvorin2-data: %s\n", error.c_str());
-        it = s_Atlases.emplace(context.GetFontFolder(), std::make_pair(ok, std::move(atlas))).first;
-    }
-    return it->second.first ? &it->second.second : nullptr;
+    return GetFontAtlasOnce(context.GetFontFolder() + "/" + NoticeFont, NoticePixels);
 }
 
 // Dark red, the text in white centred on it (the glyphs' coverage blended

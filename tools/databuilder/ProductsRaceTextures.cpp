@@ -114,19 +114,7 @@ const std::vector<SFlagBands>* GetFlagTable(CDataBuildContext& context)
 // The letters' atlas of the run's font folder, rendered once.
 const SFontAtlas* GetLetterAtlas(CDataBuildContext& context)
 {
-    static std::map<std::string, std::pair<bool, SFontAtlas>> s_Atlases;
-    auto it = s_Atlases.find(context.GetFontFolder());
-    if (it == s_Atlases.end())
-    {
-        SFontAtlas atlas;
-        std::string error;
-        const bool ok =
-            RenderFontAtlas(context.GetFontFolder() + "/" + LetterFont, LetterPixels, atlas, error);
-        if (!ok)
-            std::fprintf(stderr, "salvorin2-data: %s\n", error.c_str());
-        it = s_Atlases.emplace(context.GetFontFolder(), std::make_pair(ok, std::move(atlas))).first;
-    }
-    return it->second.first ? &it->second.second : nullptr;
+    return GetFontAtlasOnce(context.GetFontFolder() + "/" + LetterFont, LetterPixels);
 }
 
 const SPlugGlyph* FindGlyph(const SFontAtlas& atlas, char c)

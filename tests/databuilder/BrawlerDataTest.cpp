@@ -240,4 +240,68 @@ TEST_F(BrawlerDataTest, ProgramStartLetsTheHeroTurnByKey)
     EXPECT_LT(turned, 0.6f * 3.14159265f);
     game->Exit();
 }
+
+// The ground's top is the plane y 0; each fighter's origin is at its feet.
+// Dropped from its spawn point, every fighter lands and stays on the ground;
+// the forward key runs the hero along his facing without leaving it.
+TEST_F(BrawlerDataTest, FightersStandOnTheGroundAndTheHeroRunsOnIt)
+{
+    CPlugSurface::InitPairTables();
+    CMwNodRef<CGameApp> app = StartGameMode("/brawler", nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(app.Get(), nullptr);
+    auto* game = static_cast<CGameVorkadel*>(app.Get());
+    ASSERT_EQ(game->GetPlayerCount(), 9u);
+    auto fighter = [game](u32 i) { return static_cast<CGameVorkadelPlayer*>(game->GetPlayer(i)); };
+    auto height = [&fighter](u32 i)
+    {
+        CSceneMobil* mobil = fighter(i)->GetMobil();
+        return mobil->GetLocation(mobil->GetSector())->m_Trans.y;
+    };
+    // The computer's fighters jump at random: their jumps are made hops in
+    // place, so that standing is what is seen.
+    for (u32 i = 1; i < game->GetPlayerCount(); ++i)
+        fighter(i)->m_JumpImpulse = 0.f;
+    for (u32 i = 0; i < 100; ++i)
+        Frame(10);
+    EXPECT_EQ(fighter(0)->m_Airborne, 0u);
+    std::vector<bool> stood(game->GetPlayerCount(), false);
+    for (u32 frame = 0; frame < 25; ++frame)
+    {
+        for (u32 i = 0; i < game->GetPlayerCount(); ++i)
+        {
+            SCOPED_TRACE(fighter(i)->GetName().GetText());
+            const f32 y = height(i);
+            EXPECT_GT(y, -0.05f) << frame;
+            EXPECT_LT(y, 0.1f) << frame;
+            if (fighter(i)->m_Airborne == 0)
+                stood[i] = true;
+        }
+        Frame(10);
+    }
+    for (u32 i = 0; i < game->GetPlayerCount(); ++i)
+        EXPECT_TRUE(stood[i]) << fighter(i)->GetName().GetText();
+
+    auto* hero = fighter(0);
+    auto* keys = static_cast<CGameVorkadelCPInput*>(hero->GetControl());
+    keys->BindInputs(nullptr, 0);
+    CSceneMobil* mobil = hero->GetMobil();
+    const GmIso4 start = *mobil->GetLocation(mobil->GetSector());
+    const GmVec3 facing = start.m_Rot.GetColumn(2);
+    keys->OnInputAction(keys->GetAction(CGameVorkadelCPInput::Action_Forward), 1, 1.f);
+    for (u32 i = 0; i < 100; ++i)
+    {
+        Frame(10);
+        EXPECT_GT(height(0), -0.05f) << i;
+        EXPECT_LT(height(0), 0.1f) << i;
+    }
+    EXPECT_EQ(hero->m_Airborne, 0u);
+    EXPECT_TRUE(hero->IsPlaying(CGameVorkadelPlayer::Anim_Run));
+    keys->OnInputAction(keys->GetAction(CGameVorkadelCPInput::Action_Forward), 0, 0.f);
+    const GmVec3 moved = mobil->GetLocation(mobil->GetSector())->m_Trans - start.m_Trans;
+    // A second at the run's speed, a little lost to starting.
+    EXPECT_GT(moved.Dot(facing), 2.f);
+    EXPECT_LT(moved.Dot(facing), 4.f);
+    EXPECT_LT((moved - facing * moved.Dot(facing)).GetLength(), 0.5f);
+    game->Exit();
+}
 } // namespace

@@ -3,7 +3,8 @@
 //   stage holds a scene with one sector, a flat ground, gravity, four
 //   locations and the character templates "Brennix" (the keyboard hero),
 //   "Grumok", "Allié1", "Allié2" (é in Latin-1) and the enemy template, each
-//   a character toy with a box body holding a sword and a "Move" group whose
+//   a character toy with a box body holding a sword, standing on a sphere at
+//   its feet that collides, and a "Move" group whose
 //   players play keyed skeleton animations on the two; the allies' manager
 //   is the advanced one (the standard movement set).
 #include "DataProducts.h"
@@ -41,6 +42,7 @@
 namespace
 {
 constexpr f32 BrawlerGroundHalfSize = 30.f;
+constexpr f32 BrawlerFeetRadius = 0.3f; // m
 constexpr f32 BrawlerGround[4] = {0.35f, 0.55f, 0.3f, 1.f};
 constexpr f32 BrawlerHero[4] = {0.2f, 0.4f, 0.9f, 1.f};
 constexpr f32 BrawlerFriend[4] = {0.3f, 0.8f, 0.4f, 1.f};
@@ -180,17 +182,23 @@ CSceneToyCharacter* BrawlerCharacter(const char* name, const f32 (&rgba)[4], con
 {
     const GmVec3 body{0.3f, 0.9f, 0.3f};
     const GmVec3 blade{0.06f, 0.06f, 0.5f};
-    // The character's surfaces as loading leaves them: material 9, flags 2;
-    // the body and the sword are bones the animations move, below it.
-    CPlugTree* root =
-        ModeNode(name, {0.f, 0.9f, 0.f}, nullptr, rgba, ModeShape(GmSurfType_Box, body, 9 | (2 << 8)));
-    // The bones and the blade are placed by their locations (the animations
-    // write the bones').
+    // The character stands on its origin: the root is its body's centre,
+    // 0.9 m up. It collides through a sphere at its feet, its bottom at the
+    // origin (material 9, flags 2, as loading leaves the surface): a box
+    // against the ground's box only reports that they overlap, with no depth
+    // and a fixed sideways normal, so a box body would sink through the
+    // ground and never count as standing on it. The body and the sword are
+    // bones the animations move; they and the blade are placed by their
+    // locations (the animations write the bones').
+    CPlugTree* root = ModeNode(name, {0.f, body.y, 0.f}, nullptr, rgba);
+    CPlugTree* feet = ModeNode("Feet", {0.f, BrawlerFeetRadius - body.y, 0.f}, nullptr, rgba,
+                               ModeShape(GmSurfType_Sphere, {BrawlerFeetRadius, 0.f, 0.f}, 9 | (2 << 8)));
     CPlugTree* bodyNode = ModeNode("Body", {0.f, 0.f, 0.f}, &body, rgba);
     CPlugTree* sword = ModeNode("Sword", BrawlerShoulder, nullptr, BrawlerSteel);
     CPlugTree* bladeNode = ModeNode("Blade", {0.f, 0.f, 0.5f}, &blade, BrawlerSteel);
-    for (CPlugTree* node : {bodyNode, sword, bladeNode})
+    for (CPlugTree* node : {root, feet, bodyNode, sword, bladeNode})
         node->SetUseLocation(true);
+    root->AddChild(feet);
     sword->AddChild(bladeNode);
     root->AddChild(bodyNode);
     root->AddChild(sword);
@@ -228,13 +236,14 @@ CMwNod* MakeBrawler(CDataBuildContext&, const SDataProduct&)
     const CMwNodRef<CScene3d> scene(new CScene3d);
     CSceneSector* sector = scene->AddNewSector(CScene3d::SectorFlag_AmbientLight);
 
+    // A slab whose top is the plane y 0.
     const GmVec3 slab{BrawlerGroundHalfSize, 1.f, BrawlerGroundHalfSize};
+    CPlugTree* slabNode =
+        ModeNode("Ground", {0.f, -slab.y, 0.f}, &slab, BrawlerGround, ModeShape(GmSurfType_Box, slab));
+    slabNode->SetUseLocation(true);
     const CMwNodRef<CSceneMobil> ground(new CSceneMobil);
     ground->SetIdName("Ground");
-    ground->SetSolid(CMwNodRef<CPlugSolid>(ModeSolid(ModeNode("Ground", {0.f, -1.f, 0.f}, &slab,
-                                                              BrawlerGround, ModeShape(GmSurfType_Box, slab)),
-                                                     1.f))
-                         .Get());
+    ground->SetSolid(CMwNodRef<CPlugSolid>(ModeSolid(slabNode, 1.f)).Get());
     ground->GetItem()->SetCollisionGroup(EHmsCollisionGroup_Build);
     sector->AddMobil(ground.Get(), GmIso4Identity);
 

@@ -90,3 +90,12 @@ CPlugSolid* ModeSolid(CPlugTree* root, f32 mass)
     solid->GetMassProperties().m_Mass = mass;
     return solid;
 }
+
+CPlugTree* ModeFeetNode(f32 rootHeight, const f32 (&rgba)[4])
+{
+    constexpr f32 Radius = 0.3f; // m
+    CPlugTree* feet = ModeNode("Feet", {0.f, Radius - rootHeight, 0.f}, nullptr, rgba,
+                               ModeShape(GmSurfType_Sphere, {Radius, 0.f, 0.f}, 9 | (2 << 8)));
+    feet->SetUseLocation(true);
+    return feet;
+}

@@ -19,5 +19,13 @@ CPlugSurfaceGeom* ModeShape(u32 type, const GmVec3& size, u16 material = 0);
 // size is given) and colliding through its shape (when one is given).
 CPlugTree* ModeNode(const char* name, const GmVec3& at, const GmVec3* drawn, const f32 (&rgba)[4],
                     CPlugSurfaceGeom* shape = nullptr);
+// A walking character's collision node "Feet", placed under a root that
+// stands the given height above the character's origin: a 0.3 m sphere whose
+// bottom is at the origin (material 9, flags 2, as loading leaves the
+// surface), drawn in the colour. A box against the ground's box only reports
+// that they overlap (no depth, a fixed sideways normal), so a box body could
+// neither tell the ground from a wall nor be pushed out of it and would sink
+// through under gravity; the sphere gets the ground's normal and depth.
+CPlugTree* ModeFeetNode(f32 rootHeight, const f32 (&rgba)[4]);
 // A solid holding the tree, of the mass.
 CPlugSolid* ModeSolid(CPlugTree* root, f32 mass);

@@ -40,7 +40,6 @@ constexpr f32 AdventureDiza[4] = {0.85f, 0.45f, 0.2f, 1.f};
 constexpr f32 AdventureLogo[4] = {0.95f, 0.85f, 0.2f, 1.f};
 constexpr f32 AdventureRunSpeed = 4.f;       // m/s
 constexpr f32 AdventureWalkBackSpeed = 1.5f; // m/s
-constexpr f32 AdventureFeetRadius = 0.3f;    // m
 
 GmIso4 AdventureAt(f32 x, f32 y, f32 z)
 {
@@ -86,18 +85,11 @@ CMwNod* MakeDiza(CDataBuildContext&, const SDataProduct&)
 {
     const GmVec3 body{0.3f, 0.9f, 0.3f};
     CPlugTree* root = ModeNode("Diza", {0.f, 0.9f, 0.f}, &body, AdventureDiza);
-    // The character collides through a sphere at its feet, its bottom at the
-    // character's origin: a box against the ground's box only reports that
-    // they overlap (no depth, a fixed sideways normal), so a box body could
-    // neither tell the ground from a wall nor be pushed out of it and would
-    // sink through under gravity. The sphere gets the ground's normal and
-    // depth. Its surface as loading leaves it: material 9, flags 2.
-    CPlugTree* feet = ModeNode("Feet", {0.f, AdventureFeetRadius - body.y, 0.f}, nullptr, AdventureDiza,
-                               ModeShape(GmSurfType_Sphere, {AdventureFeetRadius, 0.f, 0.f}, 9 | (2 << 8)));
-    // Both nodes stand where they are put: the body above the character's
-    // origin, the feet at its bottom.
+    // The character collides through a sphere at its feet; both nodes stand
+    // where they are put: the body above the character's origin, the feet at
+    // its bottom.
+    CPlugTree* feet = ModeFeetNode(body.y, AdventureDiza);
     root->SetUseLocation(true);
-    feet->SetUseLocation(true);
     root->AddChild(feet);
     auto* character = new CSceneToyCharacter; // handed back without a reference of ours
     character->SetIdName("Diza");

@@ -42,7 +42,6 @@
 namespace
 {
 constexpr f32 BrawlerGroundHalfSize = 30.f;
-constexpr f32 BrawlerFeetRadius = 0.3f; // m
 constexpr f32 BrawlerGround[4] = {0.35f, 0.55f, 0.3f, 1.f};
 constexpr f32 BrawlerHero[4] = {0.2f, 0.4f, 0.9f, 1.f};
 constexpr f32 BrawlerFriend[4] = {0.3f, 0.8f, 0.4f, 1.f};
@@ -184,15 +183,11 @@ CSceneToyCharacter* BrawlerCharacter(const char* name, const f32 (&rgba)[4], con
     const GmVec3 blade{0.06f, 0.06f, 0.5f};
     // The character stands on its origin: the root is its body's centre,
     // 0.9 m up. It collides through a sphere at its feet, its bottom at the
-    // origin (material 9, flags 2, as loading leaves the surface): a box
-    // against the ground's box only reports that they overlap, with no depth
-    // and a fixed sideways normal, so a box body would sink through the
-    // ground and never count as standing on it. The body and the sword are
+    // origin (`ModeFeetNode`). The body and the sword are
     // bones the animations move; they and the blade are placed by their
     // locations (the animations write the bones').
     CPlugTree* root = ModeNode(name, {0.f, body.y, 0.f}, nullptr, rgba);
-    CPlugTree* feet = ModeNode("Feet", {0.f, BrawlerFeetRadius - body.y, 0.f}, nullptr, rgba,
-                               ModeShape(GmSurfType_Sphere, {BrawlerFeetRadius, 0.f, 0.f}, 9 | (2 << 8)));
+    CPlugTree* feet = ModeFeetNode(body.y, rgba);
     CPlugTree* bodyNode = ModeNode("Body", {0.f, 0.f, 0.f}, &body, rgba);
     CPlugTree* sword = ModeNode("Sword", BrawlerShoulder, nullptr, BrawlerSteel);
     CPlugTree* bladeNode = ModeNode("Blade", {0.f, 0.f, 0.5f}, &blade, BrawlerSteel);

@@ -63,8 +63,7 @@ void CGamePlayerCharacter::Start()
         item->SetCollisionGroup(CollisionGroup);
         item->SetDynamicType(DynamicType);
     }
-    character->m_ContactListener = this;
-    character->m_ContactMethod = &CGamePlayerCharacter::OnCharacterContact;
+    character->SetContactListener(this, &CGamePlayerCharacter::OnCharacterContact);
     m_StateTime = 0;
     m_LastGroundTime = 0;
     for (u32& move : m_Moves)
@@ -82,11 +81,8 @@ void CGamePlayerCharacter::Stop()
 void CGamePlayerCharacter::LetGoOfCharacter()
 {
     CSceneToyCharacter* character = GetCharacter();
-    if (character && character->m_ContactListener == this)
-    {
-        character->m_ContactListener = nullptr;
-        character->m_ContactMethod = nullptr;
-    }
+    if (character)
+        character->ReleaseContactListener(this);
 }
 
 void CGamePlayerCharacter::OnCharacterContact(void* listener, CHmsContact* contact)

@@ -65,11 +65,8 @@ void CGameVorkadelPlayer::ContactThunk(void* listener, CHmsContact* contact)
 void CGameVorkadelPlayer::ReleaseCharacterListener()
 {
     CSceneToyCharacter* character = GetCharacter();
-    if (character && character->m_ContactListener == this)
-    {
-        character->m_ContactListener = nullptr;
-        character->m_ContactMethod = nullptr;
-    }
+    if (character)
+        character->ReleaseContactListener(this);
 }
 
 void CGameVorkadelPlayer::Setup(CGameVorkadel* game)
@@ -87,8 +84,7 @@ void CGameVorkadelPlayer::Setup(CGameVorkadel* game)
             item->SetCollisionGroup(3);
             item->SetDynamicType(1);
         }
-        character->m_ContactListener = this;
-        character->m_ContactMethod = &CGameVorkadelPlayer::ContactThunk;
+        character->SetContactListener(this, &CGameVorkadelPlayer::ContactThunk);
         // Without an active manager there is no group to look in: nothing plays.
         if (CMotionManagerCharacter* manager = character->GetActiveManager())
             m_MoveGroup = manager->FindGroupPlayers(MwId::CreateFromName("Move"));

@@ -47,8 +47,7 @@ void COldGamePlayerAdventure::Setup()
         item->SetCollisionGroup(3);
         item->SetDynamicType(1);
     }
-    character->m_ContactListener = this;
-    character->m_ContactMethod = &COldGamePlayerAdventure::OnCharacterContact;
+    character->SetContactListener(this, &COldGamePlayerAdventure::OnCharacterContact);
     m_JumpTime = 0;
     m_GroundTime = 0;
     ResetInput();
@@ -65,11 +64,8 @@ void COldGamePlayerAdventure::StopStep()
     if (m_StepCommand)
         m_StepCommand->Uninstall();
     CSceneToyCharacter* character = GetCharacter();
-    if (character && character->m_ContactListener == this)
-    {
-        character->m_ContactListener = nullptr;
-        character->m_ContactMethod = nullptr;
-    }
+    if (character)
+        character->ReleaseContactListener(this);
 }
 
 void COldGamePlayerAdventure::OnCharacterContact(void* listener, CHmsContact* contact)

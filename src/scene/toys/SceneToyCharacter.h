@@ -84,6 +84,19 @@ public:
         return index < m_CharacterManagers.GetCount() ? m_CharacterManagers[index] : nullptr;
     }
 
+    // The one listener told of the body's contacts; a listener lets go only
+    // of its own place (another may have taken it since).
+    void SetContactListener(void* listener, SceneCharacterContactMethod method)
+    {
+        m_ContactListener = listener;
+        m_ContactMethod = method;
+    }
+    void ReleaseContactListener(const void* listener)
+    {
+        if (m_ContactListener == listener)
+            SetContactListener(nullptr, nullptr);
+    }
+
     void* m_ContactListener = nullptr; // not owned
     SceneCharacterContactMethod m_ContactMethod = nullptr;
     f32 m_TimeBaseSpeed = 1.f;

@@ -7,6 +7,7 @@
 #include "foundation/cmd/MwCmdFastCall.h"
 #include "system/SystemFileStream.h"
 
+#include <cmath>
 #include <cstring>
 #include <string>
 
@@ -112,10 +113,24 @@ void CAudioMusicMidi::Stop()
     DetachTransientFxs();
 }
 
+float CAudioMusicMidi::MasterGain() const
+{
+    s32 master = 0;
+    if (m_Port)
+        m_Port->GetMusicVolume(master);
+    if (master <= CAudioPort::MinVolume)
+        return 0.0f;
+    return static_cast<float>(std::pow(10.0, master / 2000.0));
+}
+
 void CAudioMusicMidi::FillHalf(u32 half)
 {
     if (!m_PathBuffer)
         return;
+    // The port's music volume is the master volume of every music the
+    // synthesizers render: taken at each refill, so a change is heard from
+    // the next half on.
+    m_Synth->SetGain(MasterGain());
     void* first = nullptr;
     void* second = nullptr;
     u32 firstBytes = 0;

@@ -9,6 +9,8 @@
 // resource, one pass otherwise); Pause keeps the player's tick as the start
 // point, so the next Play resumes there; Stop puts the start point back to
 // the beginning. A segment that has ended stops its path at the next refill.
+// The port's music volume scales what the synthesizer renders (the path's
+// own volume is the music's).
 #pragma once
 
 #include "audio/AudioMusicDM.h"
@@ -40,6 +42,10 @@ public:
 
     IMidiSynth* GetSynth() const { return m_Synth.Get(); }
     bool HasSegment() const { return m_Synth && m_Synth->HasSegment(); }
+    // The gain of the port's music volume (hundredths of a decibel, up to
+    // +10 dB; the lowest volume is silence), which the synthesizer applies
+    // to what it renders into the path.
+    float MasterGain() const;
     // Bytes of half the path's buffer (half a second of sound).
     static constexpr u32 HalfBufferBytes = IMidiSynth::SampleRate / 2 * IMidiSynth::Channels * 2;
 

@@ -113,6 +113,40 @@ TEST_F(AudioMusicMidi, OnePassEndsAndLeavesTheList)
     EXPECT_FALSE(Object()->IsPathActive());
 }
 
+// The port's music volume is the master volume of the synthesizers: the
+// same second of the file is heard 20 dB lower at -2000 and 6 dB higher at
+// +600 than at 0, and the lowest volume is silence.
+TEST_F(AudioMusicMidi, ThePortsMusicVolumeScalesWhatIsHeard)
+{
+    auto heard = [this](s32 master)
+    {
+        m_Port->StopMusic(m_Music.Get());
+        m_Port->SetMusicVolume(master);
+        m_Device->ClearMix();
+        m_Port->PlayMusic(m_Music.Get());
+        Run(62);
+        return MixRms(0.1, 0.9);
+    };
+    const double full = heard(0);
+    ASSERT_GT(full, 0.001);
+    EXPECT_NEAR(heard(-2000) / full, 0.1, 0.01);
+    EXPECT_NEAR(heard(600) / full, 1.995, 0.1);
+    EXPECT_EQ(heard(CAudioPort::MinVolume), 0.0);
+
+    // A change while playing is heard from the next refill on: the third
+    // second against the same second played at 0 throughout.
+    auto thirdSecond = [&](s32 later)
+    {
+        heard(0);
+        m_Port->SetMusicVolume(later);
+        Run(62 * 2);
+        return MixRms(2.1, 2.9);
+    };
+    const double steady = thirdSecond(0);
+    ASSERT_GT(steady, 0.001);
+    EXPECT_NEAR(thirdSecond(-2000) / steady, 0.1, 0.01);
+}
+
 TEST_F(AudioMusicMidi, ABadFileIsLoggedAndPlaysNothing)
 {
     CLogCapture log;

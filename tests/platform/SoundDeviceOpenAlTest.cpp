@@ -72,6 +72,7 @@ protected:
             SSoundOpenAlOptions options;
             options.m_Loopback = true;
             options.m_LoopbackRate = Rate;
+            options.m_OutputLimiter = OutputLimiter();
             m_OpenAl = SoundCreateOpenAlDevice(options);
             m_Device = m_OpenAl;
         }
@@ -83,6 +84,10 @@ protected:
         ASSERT_EQ(SoundOk, m_Primary->GetListener(m_Listener));
         ASSERT_EQ(SoundOk, m_Primary->Play(SoundPlay_Looping));
     }
+
+    // These tests time samples and read exact levels: the output limiter,
+    // which looks ahead and lets go slowly, is off unless a test is about it.
+    virtual bool OutputLimiter() const { return false; }
 
     // Renders frames of output (interleaved left, right) and answers them.
     std::vector<float> Render(uint32_t frames)
@@ -520,6 +525,40 @@ INSTANTIATE_TEST_SUITE_P(Backends, SoundBackendTest, ::testing::Values(EBackend:
                          BackendName);
 
 // ---- The OpenAL Soft backend alone ----
+
+// A fleet's sounds at full volume at once (sixteen full-scale buffers, whose
+// sum is sixteen times what the output can carry) never reach full scale at
+// the output; one half-scale buffer alone keeps its level.
+class SoundOpenAlOutput : public SoundBackendTest
+{
+protected:
+    bool OutputLimiter() const override { return true; }
+};
+
+TEST_P(SoundOpenAlOutput, ManyLoudSoundsAtOnceNeverReachFullScale)
+{
+    CSoundRef<CSoundBuffer> quiet = Make(SoundBuffer_CtrlVolume | SoundBuffer_CtrlPan, Rate * 2, Rate, Half);
+    const std::pair<float, float> level = Heard(quiet.Get());
+    EXPECT_NEAR(level.first, 0.5f, 0.02f) << "a sound that fits is not pressed down";
+    EXPECT_NEAR(level.second, 0.5f, 0.02f);
+
+    auto square = [](uint32_t f) { return int16_t((f / 50) % 2 ? 32767 : -32767); };
+    std::vector<CSoundRef<CSoundBuffer>> fleet;
+    for (int i = 0; i < 16; ++i)
+    {
+        fleet.push_back(Make(SoundBuffer_CtrlVolume | SoundBuffer_CtrlPan, Rate * 2, Rate, square));
+        ASSERT_TRUE(fleet.back());
+        ASSERT_EQ(SoundOk, fleet.back()->Play(SoundPlay_Looping));
+    }
+    const std::vector<float> out = Render(Rate / 2);
+    float peak = 0.f;
+    for (float sample : out)
+        peak = std::max(peak, std::abs(sample));
+    EXPECT_GT(peak, 0.5f) << "the fleet is heard";
+    EXPECT_LT(peak, 1.0f) << "the output keeps headroom";
+}
+
+INSTANTIATE_TEST_SUITE_P(OpenAl, SoundOpenAlOutput, ::testing::Values(EBackend::OpenAl), BackendName);
 
 CSoundRef<CSoundDeviceOpenAl> OpenLoopback(bool hrtf = false)
 {

@@ -133,6 +133,9 @@ public:
 
     uint32_t GetTick() const override { return m_Player ? CurrentTick() : m_StoppedTick; }
 
+    void SetGain(float gain) override { m_Gain = std::max(gain, 0.0f); }
+    float GetGain() const override { return m_Gain; }
+
     void Render(int16_t* out, uint32_t frames) override
     {
         while (frames > 0)
@@ -207,7 +210,7 @@ private:
         if (!out)
             return;
         for (uint32_t i = 0; i < frames * Channels; ++i)
-            out[i] = static_cast<int16_t>(std::lrint(std::clamp(m_Scratch[i], -1.0f, 1.0f) * 32767.0f));
+            out[i] = static_cast<int16_t>(std::lrint(std::clamp(m_Scratch[i] * m_Gain, -1.0f, 1.0f) * 32767.0f));
     }
 
     static constexpr uint32_t ChunkFrames = 4096;
@@ -218,6 +221,7 @@ private:
     fluid_player_t* m_Player = nullptr;
     std::vector<uint8_t> m_File;
     double m_Seconds = 0.0;
+    float m_Gain = 1.0f;
     int32_t m_Repeats = 0;
     uint32_t m_StartPoint = 0;
     uint32_t m_StoppedTick = 0;

@@ -59,6 +59,12 @@ public:
     // Renders frames sample frames (Channels samples each) into out; the
     // player moves on by that much time. Silence when nothing plays.
     virtual void Render(int16_t* out, uint32_t frames) = 0;
+
+    // The gain Render applies to what the synthesizer makes (1 at first,
+    // what the synthesizer renders as it is); a sample pushed past full
+    // scale is held at full scale. Negative gains count as 0.
+    virtual void SetGain(float gain) = 0;
+    virtual float GetGain() const = 0;
 };
 
 // The General MIDI sound font found in folder: fluid-soundfont-gm's

@@ -1164,6 +1164,10 @@ std::vector<ALCint> CSoundDeviceAl::Attributes(int hrtf) const
         attributes.insert(attributes.end(), {ALC_HRTF_SOFT, hrtf ? ALC_TRUE : ALC_FALSE});
     if (alcIsExtensionPresent(m_Device, "ALC_EXT_EFX"))
         attributes.insert(attributes.end(), {ALC_MAX_AUXILIARY_SENDS, ALCint(SoundMaxFx)});
+    // A fleet's engines, spray and the start gun at once sum past full scale:
+    // the library's output limiter keeps the mix below it, on every output.
+    if (m_Options.m_OutputLimiter && alcIsExtensionPresent(m_Device, "ALC_SOFT_output_limiter"))
+        attributes.insert(attributes.end(), {ALC_OUTPUT_LIMITER_SOFT, ALC_TRUE});
     attributes.push_back(0);
     return attributes;
 }

@@ -50,6 +50,11 @@ struct SSoundOpenAlOptions
     bool m_LoopbackHrtf = false;
     // An output device by OpenAL's name for it; null: the default device.
     const char* m_DeviceName = nullptr;
+    // The library's output limiter (where it has one): a mix that sums past
+    // full scale is pressed down below it rather than clipped. It looks a
+    // little ahead and lets go slowly, so tests that time samples or read
+    // exact levels turn it off.
+    bool m_OutputLimiter = true;
 };
 
 class CSoundDeviceOpenAl : public ISoundDevice

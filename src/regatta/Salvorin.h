@@ -556,6 +556,18 @@ public:
     void DropPlayer(s32 id);
     void ReleaseRegatta();
     void ReleaseReferee();
+    // The challenge room the menus set competitions up in (counted), made
+    // when none is held yet.
+    COrqChallengeRoom* GetChallengeRoom() const;
+    COrqChallengeRoom* MakeChallengeRoom();
+    // Shown over the main page when the menus come back from a race: the
+    // championship page after a championship race (the championship then
+    // let go), the challenge room's page while its competition is current.
+    void ShowCompetitionPage();
+    static constexpr const char* ChampionshipPageName = "Championship";
+    static constexpr const char* ChallengePageName = "ChallengeRoom";
+    // A match of the current challenge was loaded since the menus last showed.
+    bool m_ChallengeMatchLoaded = false;
     // Makes the challenge current (counted); none clears it.
     // (The race classes are named here, as the file includes none of them.)
     void SetChallenge(class COrqChallenge* challenge);
@@ -816,6 +828,11 @@ public:
     void ResetCurrentChampionship();
     // Stores the championship (0 none, 1 to 4).
     void SetCurrentChampionship(u32 championship);
+    // Whether the configuration opens the class's championship (every one
+    // without a configuration).
+    bool IsChampionshipUnlocked(u32 boatClass) const;
+    // The championship the championship page shows: 0 none chosen yet, 1 to 4.
+    u32 m_MenuChampionship = 0;
 
     // ==== Screenshots and the game's random generator (SalvorinScreenshot.cpp, SalvorinRandom.cpp) ====
     static constexpr u32 ScreenshotLimit = 10000; // Shot0000 .. Shot9999

@@ -730,11 +730,8 @@ void CSalvorin::UpdateRaceInput()
             case OrqMenuAction_Exit:
                 if (!pressed)
                     break;
-                if (HasChallengeMatchesLeft())
-                {
-                    LoadChallengeRace();
-                    break;
-                }
+                // A challenge's match too: leaving it goes back to the
+                // challenge room's standings, whose "Next match" sails on.
                 if (GetInGameMenu() != nullptr)
                     ShowInGameMenu();
                 else

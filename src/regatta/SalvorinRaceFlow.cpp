@@ -11,12 +11,14 @@
 #include "foundation/nod/MwClassInfo.h"
 #include "game/GameControlPlayerIA.h"
 #include "game/GameMenu.h"
+#include "game/GameMenuFrame.h"
 #include "game/GameMobil.h"
 #include "geometry/GmRect.h"
 #include "hms/HmsCamera.h"
 #include "hms/HmsViewport.h"
 #include "plug/tree/PlugTree.h"
 #include "regatta/OrqChallengeChampionship.h"
+#include "regatta/OrqChallengeRoom.h"
 #include "regatta/OrqConfig.h"
 #include "regatta/OrqControlPlayer.h"
 #include "regatta/OrqControlPlayerNet.h"
@@ -858,6 +860,43 @@ void CSalvorin::SetChallenge(COrqChallenge* challenge)
     m_CurrentChallenge = challenge;
 }
 
+COrqChallengeRoom* CSalvorin::GetChallengeRoom() const
+{
+    return m_ChallengeRoom.Get();
+}
+
+COrqChallengeRoom* CSalvorin::MakeChallengeRoom()
+{
+    if (!m_ChallengeRoom)
+    {
+        m_ChallengeRoom = new COrqChallengeRoom;
+        m_ChallengeRoom->SetGame(this);
+    }
+    return m_ChallengeRoom.Get();
+}
+
+void CSalvorin::ShowCompetitionPage()
+{
+    CGameMenu* menu = GetShownMenu();
+    if (menu == nullptr || menu != GetMainMenu())
+        return;
+    const char* page = nullptr;
+    if (m_CurrentChampionship >= 1 && m_CurrentChampionship <= BoatClassCount)
+    {
+        m_MenuChampionship = m_CurrentChampionship;
+        SetCurrentChampionship(0);
+        page = ChampionshipPageName;
+    }
+    else if (m_ChallengeMatchLoaded && GetCurrentChallenge() != nullptr && m_ChallengeRoom &&
+             m_ChallengeRoom->GetChallenge() == GetCurrentChallenge())
+        page = ChallengePageName;
+    m_ChallengeMatchLoaded = false;
+    if (page == nullptr)
+        return;
+    if (CGameMenuFrame* frame = menu->FindFrame(page); frame != nullptr && frame != menu->GetTopFrame())
+        frame->Show();
+}
+
 bool CSalvorin::HasChallengeMatchesLeft() const
 {
     const COrqChallenge* challenge = GetCurrentChallenge();
@@ -884,11 +923,12 @@ void CSalvorin::LoadChallengeRace()
     CMwNodRef<COrqChallenge> challenge = GetCurrentChallenge();
     if (!challenge)
         return;
+    m_ChallengeMatchLoaded = true;
     BeginRaceLoading(*this);
     TeardownRace();
 
     SOrqChallengeMatchInfo match;
-    if (!challenge->GetCurrentMatchInfo(match) || match.m_Race == nullptr)
+    if (!challenge->GetCurrentMatchInfo(match))
     {
         AbortRaceStart("The challenge has no match to sail: back to the menus.");
         return;
@@ -900,7 +940,10 @@ void CSalvorin::LoadChallengeRace()
         m_RaceDesc->m_Laps = 2;
         m_RaceDesc->m_FleetRace = 1;
         m_RaceDesc->m_Length = 1;
-        m_RaceDesc->m_Site = match.m_Race->m_Site;
+        // A tournament's or a cup's matches name no race: they are sailed
+        // at the site the race description holds.
+        if (match.m_Race != nullptr)
+            m_RaceDesc->m_Site = match.m_Race->m_Site;
     }
     if (!StartRaceScene())
         return;
@@ -913,13 +956,24 @@ void CSalvorin::LoadChallengeRace()
     }
     SetupCourse(sizing->m_RealBoatLength + sizing->m_RealBoatWidth, match.m_Entrants.GetCount());
 
+    const COrqChallengeRoom* room = m_ChallengeRoom && m_ChallengeRoom->GetChallenge() == challenge.Get()
+                                        ? m_ChallengeRoom.Get()
+                                        : nullptr;
     CGamePlayer* locals[2] = {};
     u32 localCount = 0;
     for (const SOrqChallengeEntrant* entrant : match.m_Entrants)
     {
         if (entrant == nullptr)
             continue;
-        COrqPlayerInfo* info = GetClassParticipant(0, entrant->m_Id);
+        // The challenge room's competition is sailed by the room's own
+        // records (their names and types), found by Id.
+        COrqPlayerInfo* info = nullptr;
+        if (room != nullptr)
+            for (const CMwNodRef<COrqPlayerInfo>& player : room->GetPlayers())
+                if (info == nullptr && player && player->m_Id == entrant->m_Id)
+                    info = player.Get();
+        if (info == nullptr)
+            info = GetClassParticipant(0, entrant->m_Id);
         if (info == nullptr)
         {
             // Beyond the class set: a computer record for this race only.

@@ -6,7 +6,6 @@
 
 #include "foundation/base/Log.h"
 #include "foundation/base/NumericLocale.h"
-#include "regatta/net/OrqNetMasterServer.h"
 #include "regatta/OrqCompetitor.h"
 #include "regatta/OrqConfig.h"
 #include "regatta/OrqISAFRuleEngine.h"
@@ -14,6 +13,7 @@
 #include "regatta/OrqPlayer.h"
 #include "regatta/OrqPlayerInfo.h"
 #include "regatta/OrqReferee.h"
+#include "regatta/net/OrqNetMasterServer.h"
 #include "regatta/net/OrqNetServerDesc.h"
 #include "system/SystemFileStream.h"
 
@@ -129,6 +129,13 @@ void CSalvorin::PrepareChampionshipRace()
     desc.m_FleetRace = row.m_Course;
     desc.m_StartDelay = row.m_StartDelay;
     desc.SetLevel(row.m_Level);
+}
+
+bool CSalvorin::IsChampionshipUnlocked(u32 boatClass) const
+{
+    const COrqConfig* config = GetConfig();
+    return boatClass < BoatClassCount &&
+           (config == nullptr || config->m_ChampionshipUnlocked[boatClass] != 0);
 }
 
 void CSalvorin::ResetCurrentChampionship()

@@ -361,6 +361,7 @@ void CSalvorin::ShowMenus()
     ActivateMenuInput();
     m_GameMode = 0;
     ShowMainMenu();
+    ShowCompetitionPage();
     AttachPicker();
     if (CSceneToyDisplayProgress* display = GetLoadingDisplay())
         display->SetProgress(1.0f);

@@ -233,7 +233,7 @@ TEST_F(MenusDataTest, EveryPageShowsWithEveryControlBoundAndWritten)
         CGameMenu* main = game.GetMainMenu();
         ASSERT_NE(main, nullptr) << log.Text();
         EXPECT_EQ(game.GetShownMenu(), main);
-        ASSERT_EQ(main->GetFrameCount(), 8u);
+        ASSERT_EQ(main->GetFrameCount(), 10u);
         EXPECT_EQ(NameOf(*main->GetMainFrame()), "Main");
 
         CControl* version = FindControl(*main->GetMainFrame(), "Label63");
@@ -305,13 +305,13 @@ TEST_F(MenusDataTest, EveryPageShowsWithEveryControlBoundAndWritten)
                                                      nullptr);
                                    }
                                });
-        // 4 + 12 + 3 + 3 + 12 + 5 + 14 + 1 buttons, choosers, check boxes,
-        // sliders and edit lines of the main menu's pages (the pickers'
-        // scroll buttons and "Back"; the lobby's regatta name), 2 of the
-        // in-game menu; 6 + 13 + 4 + 4 + 13 + 6 + 15 + 2 labels (captions
-        // too) and buttons, and 3.
-        EXPECT_EQ(bound, 56u);
-        EXPECT_EQ(written, 66u);
+        // 6 + 12 + 3 + 3 + 12 + 5 + 14 + 1 + 1 + 1 buttons, choosers, check
+        // boxes, sliders and edit lines of the main menu's pages (the
+        // pickers' scroll buttons and "Back"; the lobby's regatta name; the
+        // competition pages' "Back"), 2 of the in-game menu; 8 + 13 + 4 + 4
+        // + 13 + 6 + 15 + 2 + 2 + 2 labels (captions too) and buttons, and 3.
+        EXPECT_EQ(bound, 60u);
+        EXPECT_EQ(written, 72u);
         for (const char* line :
              {"Warning : Control's stack is empty", "Unable to create Label : no font", "Enum creation error",
               "Cannot load Orq2 menu.", "Ref error", "Unrecognized format file"})
@@ -740,6 +740,12 @@ TEST(MenuTablesTest, TheDataTablesHoldTheGamesPages)
         }
     };
     expect("Main", "Network", EMenuControl::Button, "Show", "NetworkGame");
+    expect("Main", "Championship", EMenuControl::Button, "Show", "Championship");
+    expect("Main", "Challenge", EMenuControl::Button, "Show", "ChallengeRoom");
+    expect("Championship", "ChampionshipTable", EMenuControl::Championship, "");
+    expect("Championship", "ChampionshipBack", EMenuControl::Button, "Menu.Back");
+    expect("ChallengeRoom", "ChallengeSetup", EMenuControl::ChallengeRoom, "");
+    expect("ChallengeRoom", "ChallengeBack", EMenuControl::Button, "Menu.Back");
     expect("NetworkGame", "NetworkOn", EMenuControl::Check, "Menu.Game.IsNetworkEnabled");
     expect("NetworkGame", "HostGame", EMenuControl::Check, "Menu.Game.IsServer");
     expect("NetworkGame", "NetLobby", EMenuControl::Button, "Show", "ServerPlayerList");

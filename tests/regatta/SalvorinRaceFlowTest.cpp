@@ -555,6 +555,39 @@ TEST_F(SalvorinRaceFlowTest, ChallengeRoomStartsItsCompetitionInTheGame)
     game.TeardownRace();
 }
 
+// The game's own challenge room: its competition is sailed by the room's
+// records (their names, a human one with its camera); a tournament's match,
+// which names no race, at the race description's site.
+TEST_F(SalvorinRaceFlowTest, TheRoomsTournamentIsSailedByItsOwnRecords)
+{
+    CFlowGame& game = Prepare(Course_Fleet, 2);
+    m_Desc->m_Site = 3;
+    COrqChallengeRoom* room = game.MakeChallengeRoom();
+    ASSERT_EQ(game.MakeChallengeRoom(), room) << "made once";
+    room->SetChallengeType(COrqChallengeRoom::ChallengeType_Tournament);
+    COrqPlayerInfo* ann = room->AddPlayer();
+    ann->m_Name = "Ann";
+    ann->m_PlayerType = EOrqPlayerType_Human;
+    COrqPlayerInfo* bob = room->AddPlayer();
+    bob->m_Name = "Bob";
+    ASSERT_EQ(room->StartChallenge(), 1u);
+
+    EXPECT_EQ(m_Desc->m_Site, 3u);
+    ASSERT_EQ(game.GetPlayerCount(), 2u);
+    std::set<const COrqPlayerInfo*> sailing;
+    for (u32 k = 0; k < 2; ++k)
+    {
+        const auto* player = static_cast<COrqPlayer*>(game.GetPlayer(k));
+        sailing.insert(player->GetPlayerInfo());
+        const bool human = player->GetPlayerInfo() == ann;
+        EXPECT_EQ(HumanOf(player) != nullptr, human) << k;
+    }
+    EXPECT_EQ(sailing, (std::set<const COrqPlayerInfo*>{ann, bob}));
+    EXPECT_NE(game.GetReferee(), nullptr);
+    EXPECT_TRUE(room->GetChallenge()->IsFinished()) << "its one match settled";
+    game.TeardownRace();
+}
+
 // ---------------------------------------------------------------------------
 // Referee.
 
@@ -797,8 +830,9 @@ TEST_F(SalvorinRaceFlowInputTest, TabSwapsTheLabelsAndEscapeLeavesTheRace)
     EXPECT_EQ(m_Exit->m_RunCount, 0u);
 }
 
-// With challenge matches left, escape loads the next match instead.
-TEST_F(SalvorinRaceFlowInputTest, EscapeInAChallengeLoadsTheNextMatch)
+// A challenge's match is left like any race (back to the menus, where the
+// challenge room's page sails the next match), matches left or not.
+TEST_F(SalvorinRaceFlowInputTest, EscapeInAChallengeLeavesTheMatch)
 {
     CFlowGame& game = *m_Flow;
     for (u32 i = 0; i < CSalvorin::SetSize; ++i)
@@ -807,14 +841,16 @@ TEST_F(SalvorinRaceFlowInputTest, EscapeInAChallengeLoadsTheNextMatch)
     game.StartChallenge();
     ASSERT_TRUE(game.HasChallengeMatchesLeft());
     const u32 builds = game.m_SceneBuilds;
+    const u32 shown = game.m_MenusShown;
     Press("ESCAPE");
-    EXPECT_EQ(game.m_SceneBuilds, builds + 1) << "the next match";
-    EXPECT_EQ(game.m_GameMode, 1u);
-
-    // Once finished, escape leaves.
-    while (game.HasChallengeMatchesLeft())
-        game.GetCurrentChallenge()->SimulateCurrentMatch();
-    Press("ESCAPE");
+    EXPECT_EQ(game.m_SceneBuilds, builds) << "no next match loaded";
     EXPECT_EQ(game.m_GameMode, 0u);
     EXPECT_EQ(game.GetPlayerCount(), 0u);
+    EXPECT_EQ(game.m_MenusShown, shown + 1);
+    EXPECT_TRUE(game.HasChallengeMatchesLeft()) << "the challenge stays current";
+
+    // The next match, from the menus.
+    game.LoadChallengeRace();
+    EXPECT_EQ(game.m_SceneBuilds, builds + 1);
+    EXPECT_EQ(game.m_GameMode, 1u);
 }

@@ -201,11 +201,17 @@ bool ParseMenuTables(const std::string& pages, const std::string& labels, SMenuT
             control.m_Kind = EMenuControl::ServerList;
         else if (f[2] == "players")
             control.m_Kind = EMenuControl::PlayerList;
+        else if (f[2] == "championship")
+            control.m_Kind = EMenuControl::Championship;
+        else if (f[2] == "challenge")
+            control.m_Kind = EMenuControl::ChallengeRoom;
         else
-            return DataTableFail(error, Pages, line.m_Number,
-                                 "unknown kind \"" + f[2] +
-                                     "\" (label, button, choice, check, slider, edit, carousel, preview, "
-                                     "sitepreview, entry, flags, boats, chat, servers or players)");
+            return DataTableFail(
+                error, Pages, line.m_Number,
+                "unknown kind \"" + f[2] +
+                    "\" (label, button, choice, check, slider, edit, carousel, preview, "
+                    "sitepreview, entry, flags, boats, chat, servers, players, championship or "
+                    "challenge)");
         control.m_Name = f[3];
         if (!ParseDataReal(f[4], control.m_X) || !ParseDataReal(f[5], control.m_Y) ||
             !ParseDataReal(f[6], control.m_Height) || control.m_Height <= 0.f)

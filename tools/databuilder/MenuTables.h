@@ -109,6 +109,16 @@ enum class EMenuControl : u32
     // The lobby's player list (COrqMenuPlayerList): eight rows of a player
     // entry and a ready box; the text is its caption.
     PlayerList,
+    // The championship page's widget (COrqMenuChampionship): the choice of
+    // the championship, its progress, its standings and the "next race" and
+    // "start over" buttons; the text is the widget's texts, "|" between
+    // them (COrqMenuChampionship::ETextSlot order).
+    Championship,
+    // The challenge room's widget (COrqMenuChallengeRoom): the competition,
+    // its mode and totals, eight player rows, the status line, the
+    // standings and the room's buttons; the text is the widget's texts
+    // (COrqMenuChallengeRoom::ETextSlot order).
+    ChallengeRoom,
 };
 
 // The name the chat box goes by (the game finds it by that name).

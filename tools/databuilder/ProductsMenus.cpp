@@ -32,6 +32,8 @@
 #include "plug/text/PlugFont.h"
 #include "plug/tree/PlugTree.h"
 #include "plug/visual/PlugVisualQuads2D.h"
+#include "regatta/OrqMenuChallengeRoom.h"
+#include "regatta/OrqMenuChampionship.h"
 #include "regatta/OrqMenuChat.h"
 #include "regatta/OrqMenuEnum.h"
 #include "regatta/OrqMenuFlagList.h"
@@ -63,6 +65,9 @@ f32 ToMenuX(f32 rightward)
 // In a choice line, where the value starts from the caption's start (to the
 // right of it).
 constexpr f32 ChoiceValueOffset = 0.95f;
+
+// The font of the pages' buttons: Vevudod.
+constexpr u32 MenuButtonFont = 2;
 
 // The loading gauge: a frame around a bar, in the screen's -1 to 1 square.
 constexpr f32 GaugeHalfWidth = 0.6f;
@@ -491,6 +496,175 @@ CControl* MakePlayerList(const char* text, CPlugFont* font, f32 height, CPlugSou
     return list;
 }
 
+// Field `index` of a "|"-separated text ("" past its end).
+std::string MenuTextField(const char* text, u32 index)
+{
+    std::string rest = text;
+    for (u32 i = 0; i < index; ++i)
+    {
+        const size_t bar = rest.find('|');
+        if (bar == std::string::npos)
+            return {};
+        rest = rest.substr(bar + 1);
+    }
+    return rest.substr(0, rest.find('|'));
+}
+
+// The competition widgets' parts, placed from the widget's origin (x to the
+// right): a choice line (its caption, its chooser at valueX bound to the
+// widget's member), a label, an edit line and a button bound to a widget's
+// action.
+void AddWidgetChoice(CControlContainer& widget, const char* name, const std::string& caption, CPlugFont* font,
+                     f32 height, const char* member, f32 x, f32 y, f32 valueX)
+{
+    auto* line = WithEmptySolid(new CGameMenuLabelized);
+    line->SetIdName(name);
+    if (!caption.empty())
+    {
+        auto* label = new CGameMenuLabel;
+        label->SetLabelAndFont(caption.c_str(), font, height, 1.f);
+        line->AddChild(label, GmVec3{0.f, 0.f, 0.f});
+    }
+    auto* chooser = new COrqMenuEnum;
+    chooser->SetFontAndLayout(font, GmVec2{height, 1.f}, 0, 0);
+    chooser->SetWrap(true);
+    chooser->BindMember(&widget, member);
+    line->AddChild(chooser, GmVec3{ToMenuX(valueX), 0.f, 0.f});
+    widget.AddChild(line, GmVec3{ToMenuX(x), y, 0.f});
+}
+
+void AddWidgetLabel(CControlContainer& widget, const char* name, const std::string& text, CPlugFont* font,
+                    f32 height, f32 x, f32 y)
+{
+    auto* label = new CControlLabel;
+    label->SetIdName(name);
+    label->SetLabelAndFont(text.c_str(), font, height, 1.f);
+    widget.AddChild(label, GmVec3{ToMenuX(x), y, 0.f});
+}
+
+void AddWidgetButton(CControlContainer& widget, const char* name, const std::string& text, CPlugFont* font,
+                     f32 height, const char* action, CPlugSound* click, f32 x, f32 y)
+{
+    auto* button = new CControlButton;
+    button->SetIdName(name);
+    button->SetLabelAndFont(text.c_str(), font, height, 1.f);
+    button->BindMember(&widget, action);
+    button->SetActionSound(click);
+    widget.AddChild(button, GmVec3{ToMenuX(x), y, 0.f});
+}
+
+// The championship page's widget: the choice line, the progress, the
+// standings' caption and eight lines, and the two buttons low on the page
+// (in the pages' button font).
+constexpr f32 ChampionshipButtonY = -1.15f;
+constexpr f32 ChampionshipStartOverX = 0.6f;
+CControl* MakeChampionship(const char* text, CPlugFont* font, CPlugFont* buttonFont, f32 height,
+                           CPlugSound* click)
+{
+    using W = COrqMenuChampionship;
+    auto* widget = WithEmptySolid(new COrqMenuChampionship);
+    widget->SetTexts(text);
+    AddWidgetChoice(*widget, W::ChoiceName, MenuTextField(text, W::Text_Choice), font, height, "Championship",
+                    0.f, 0.f, ChoiceValueOffset);
+    AddWidgetLabel(*widget, W::ProgressName, "", font, height, 0.f, -1.6f * height);
+    AddWidgetLabel(*widget, W::StandingsName, MenuTextField(text, W::Text_Standings), font, height, 0.f,
+                   -3.4f * height);
+    char name[24];
+    for (u32 row = 0; row < W::StandingRows; ++row)
+    {
+        std::snprintf(name, sizeof(name), "%s%u", W::StandingPrefix, row + 1);
+        AddWidgetLabel(*widget, name, "", font, height, 0.05f, -(4.6f + 1.2f * f32(row)) * height);
+    }
+    const f32 buttonHeight = 0.08f;
+    AddWidgetButton(*widget, W::NextRaceName, MenuTextField(text, W::Text_NextRace), buttonFont, buttonHeight,
+                    "NextRace", click, 0.f, ChampionshipButtonY);
+    AddWidgetButton(*widget, W::StartOverName, MenuTextField(text, W::Text_StartOver), buttonFont,
+                    buttonHeight, "StartOver", click, ChampionshipStartOverX, ChampionshipButtonY);
+    return widget;
+}
+
+// The challenge room's widget: on the left the competition, the mode and
+// the totals (choice lines), the players' caption and eight rows (name and
+// kind); on the right the standings' caption, the status line and ten
+// standing lines; the buttons along the bottom.
+constexpr f32 RoomLinePitch = 1.9f;
+constexpr f32 RoomValueX = 0.5f;
+constexpr f32 RoomRightX = 1.05f;
+constexpr f32 RoomButtonLine = 14.6f;
+CControl* MakeChallengeRoom(const char* text, CPlugFont* font, CPlugFont* buttonFont, f32 height,
+                            CPlugSound* click)
+{
+    using W = COrqMenuChallengeRoom;
+    auto* widget = WithEmptySolid(new COrqMenuChallengeRoom);
+    widget->SetTexts(text);
+    const f32 pitch = RoomLinePitch * height;
+    const struct
+    {
+        const char* m_Name;
+        W::ETextSlot m_Slot;
+        const char* m_Member;
+    } choices[] = {{"Kind", W::Text_Kind, "Kind"},
+                   {"Mode", W::Text_Mode, "Mode"},
+                   {"Entrants", W::Text_Entrants, "Entrants"},
+                   {"PerMatch", W::Text_PerMatch, "PerMatch"},
+                   {"Levels", W::Text_Levels, "Levels"}};
+    f32 line = 0.f;
+    for (const auto& choice : choices)
+    {
+        AddWidgetChoice(*widget, choice.m_Name, MenuTextField(text, choice.m_Slot), font, height,
+                        choice.m_Member, 0.f, -line * pitch, RoomValueX);
+        line += 1.f;
+    }
+    AddWidgetLabel(*widget, "Players", MenuTextField(text, W::Text_Players), font, height, 0.f,
+                   -(line + 0.3f) * pitch);
+    line += 1.3f;
+    char name[24];
+    char member[24];
+    for (u32 row = 0; row < W::PlayerRows; ++row, line += 1.f)
+    {
+        std::snprintf(name, sizeof(name), "PlayerName%u", row + 1);
+        auto* entry = new CControlEntry;
+        entry->SetIdName(name);
+        entry->SetFontAndSize(font, height, 1.f);
+        entry->BindMember(widget, name);
+        widget->AddChild(entry, GmVec3{0.f, -line * pitch, 0.f});
+        std::snprintf(name, sizeof(name), "PlayerType%u", row + 1);
+        std::snprintf(member, sizeof(member), "PlayerType%u", row + 1);
+        auto* chooser = new COrqMenuEnum;
+        chooser->SetIdName(name);
+        chooser->SetFontAndLayout(font, GmVec2{height, 1.f}, 0, 0);
+        chooser->SetWrap(true);
+        chooser->BindMember(widget, member);
+        widget->AddChild(chooser, GmVec3{ToMenuX(RoomValueX), -line * pitch, 0.f});
+    }
+
+    AddWidgetLabel(*widget, "Standings", MenuTextField(text, W::Text_Standings), font, height, RoomRightX,
+                   0.f);
+    AddWidgetLabel(*widget, "Status", "", font, height, RoomRightX, -pitch);
+    for (u32 row = 0; row < W::StandingRows; ++row)
+    {
+        std::snprintf(name, sizeof(name), "Standing%u", row + 1);
+        AddWidgetLabel(*widget, name, "", font, height, RoomRightX + 0.05f, -(2.f + f32(row)) * pitch);
+    }
+
+    const f32 buttonHeight = 1.4f * height;
+    const f32 buttonY = -RoomButtonLine * pitch;
+    const struct
+    {
+        const char* m_Name;
+        W::ETextSlot m_Slot;
+        f32 m_X;
+    } buttons[] = {{"Add", W::Text_Add, 0.f},
+                   {"Remove", W::Text_Remove, 0.3f},
+                   {"Validate", W::Text_Validate, 0.65f},
+                   {"Start", W::Text_Start, RoomRightX},
+                   {"NextMatch", W::Text_NextMatch, RoomRightX + 0.3f}};
+    for (const auto& button : buttons)
+        AddWidgetButton(*widget, button.m_Name, MenuTextField(text, button.m_Slot), buttonFont, buttonHeight,
+                        button.m_Name, click, button.m_X, buttonY);
+    return widget;
+}
+
 // A picker page's grid: 4 x 4 cells in a box of 1.1 x 0.9 whose upper left
 // corner is where the table puts the control; the chosen item's large view
 // and its name to the right of the grid; the scroll buttons under it.
@@ -647,7 +821,9 @@ CControl* MakeControl(const SMenuControl& spec, u32 language, CPlugFont* font, C
         return MakePlayerList(text, font, spec.m_Height, click);
     case EMenuControl::FlagPicker:
     case EMenuControl::BoatPicker:
-        break; // added with its siblings by AddPicker
+    case EMenuControl::Championship:
+    case EMenuControl::ChallengeRoom:
+        break; // made by MakeMenu, with the pages' button font
     }
     return nullptr;
 }
@@ -693,8 +869,17 @@ CMwNod* MakeMenu(CDataBuildContext& context, const SDataProduct& product)
                           sounds[u32(EMenuSound::Click)]);
                 continue;
             }
-            CControl* control = MakeControl(spec, language, fonts[spec.m_Font], frames[spec.m_NodPage].Get(),
-                                            sounds[u32(EMenuSound::Click)]);
+            // The competition widgets' buttons take the pages' button font.
+            CPlugFont* buttonFont = fonts[MenuButtonFont];
+            CControl* control =
+                spec.m_Kind == EMenuControl::Championship
+                    ? MakeChampionship(spec.m_Texts[language].c_str(), fonts[spec.m_Font], buttonFont,
+                                       spec.m_Height, sounds[u32(EMenuSound::Click)])
+                : spec.m_Kind == EMenuControl::ChallengeRoom
+                    ? MakeChallengeRoom(spec.m_Texts[language].c_str(), fonts[spec.m_Font], buttonFont,
+                                        spec.m_Height, sounds[u32(EMenuSound::Click)])
+                    : MakeControl(spec, language, fonts[spec.m_Font], frames[spec.m_NodPage].Get(),
+                                  sounds[u32(EMenuSound::Click)]);
             control->SetIdName(spec.m_Name.c_str());
             frames[p]->AddChild(control, GmVec3{ToMenuX(spec.m_X), spec.m_Y, 0.f});
         }

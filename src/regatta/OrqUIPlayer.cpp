@@ -23,6 +23,7 @@
 #include "scene/Scene2d.h"
 #include "scene/Scene3d.h"
 #include "scene/SceneCamera.h"
+#include "scene/SceneObjectLink.h"
 #include "scene/boat/SceneToyBoat.h"
 #include "system/SystemNodArchive.h"
 
@@ -206,6 +207,14 @@ void COrqUIPlayer::ApplyCameraTranslation()
     GmIso4 location = camera ? camera->GetLocation() : GmIso4Identity;
     location.m_Trans = m_trMainCamera;
     m_MainCamera->SetLocation(location);
+    // The camera follows its carrier (at the origin of the display's scene)
+    // every frame: the translation lasts as the link's place relative to it.
+    if (CSceneObjectLink* link = m_MainCamera->GetActiveLink())
+    {
+        GmIso4 relative = link->GetRelativeLocation();
+        relative.m_Trans = m_trMainCamera;
+        link->SetRelativeLocation(relative);
+    }
 }
 
 // ---------------------------------------------------------------------------

@@ -230,7 +230,9 @@ TEST_F(HudScreenGlTest, RaceDisplayOfTheBuiltData)
             CountPixels(white, hi.x, hi.y, lo.x, lo.y,
                         [&](SShotRgb c) { return bool(ShotSame(c, colour, probe.m_Tolerance)); });
         EXPECT_GE(inColour, 10u);
-        const SShotPixel middle = ShotFieldPixel(box.m_Center.x, box.m_Center.y);
+        // A handle's caption fills its middle: its end is probed instead.
+        const bool handle = std::string(probe.m_Name) == "dockIsaf";
+        const SShotPixel middle = ShotFieldPixel(handle ? hi.x - 0.04f : box.m_Center.x, box.m_Center.y);
         EXPECT_TRUE(probe.m_Part == COrqUIPlayer::Hud_Heel || ShotSame(ShotAt(white, middle), colour))
             << middle.m_X << "," << middle.m_Y << " " << ShotSame(ShotAt(white, middle), colour).message();
     }

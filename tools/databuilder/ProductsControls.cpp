@@ -140,11 +140,12 @@ CMwNod* MakeMenuWheel(CDataBuildContext&, const SDataProduct&)
     drum->SetLocation(place);
     auto* root = new CPlugTree;
     root->AddChild(drum);
-    // Right of the faces: the up arrow steps the value up, the down arrow
-    // down.
+    // Right of the faces, side by side above the base line: the up arrow
+    // steps the value up, the down arrow down.
     const f32 arrowX = WheelFaceWidth * scale + WheelArrowGap + 0.5f * WheelArrowSize;
-    root->AddChild(NewWheelArrow("EnumDecr", arrowX, WheelTextRise + 0.6f * WheelArrowSize, 1.f));
-    root->AddChild(NewWheelArrow("EnumIncr", arrowX, WheelTextRise - 0.6f * WheelArrowSize, -1.f));
+    root->AddChild(NewWheelArrow("EnumDecr", arrowX, WheelTextRise + 0.5f * WheelArrowSize, 1.f));
+    root->AddChild(NewWheelArrow("EnumIncr", arrowX + 1.2f * WheelArrowSize,
+                                 WheelTextRise + 0.5f * WheelArrowSize, -1.f));
     root->UpdateBBox(true);
     auto* solid = new CPlugSolid;
     solid->SetTree(root);

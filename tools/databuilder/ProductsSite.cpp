@@ -427,10 +427,7 @@ CMwNod* MakeScene(CDataBuildContext& context, const SDataProduct& product)
 namespace
 {
 // The menus' miniature of the site: a sea square with an island in it, drawn
-// in their vertex colours. It stands a little behind the menus' plane (the
-// menus draw nothing in front of it), the land in front of the sea.
-constexpr f32 MiniSeaDepth = 0.5f;
-constexpr f32 MiniLandDepth = 0.49f;
+// in their vertex colours.
 CPlugTree* NewMiniPatch(f32 x0, f32 y0, f32 x1, f32 y1, f32 z, const f32 (&color)[4])
 {
     auto* visual = new CPlugVisualIndexedTriangles;
@@ -441,7 +438,6 @@ CPlugTree* NewMiniPatch(f32 x0, f32 y0, f32 x1, f32 y1, f32 z, const f32 (&color
         v[i] = CPlugVertex{corners[i], {0.f, 0.f, 1.f}, {color[0], color[1], color[2], color[3]}};
     for (u16 index : {0, 1, 2, 2, 1, 3})
         visual->GetIndices().Add(index);
-    visual->SetUseColorVertex(true);
     CMwNodRef<CPlugShaderApply> shader = new CPlugShaderApply;
     // Unlit: the menus light nothing, and their colours are the vertices'.
     shader->SetUseAmbientDiffuse(false, false);
@@ -477,10 +473,10 @@ CMwNod* MakeMiniSite(CDataBuildContext&, const SDataProduct& product)
     if (product.m_Arg >= SiteCount)
         return nullptr;
     auto* root = new CPlugTree;
-    root->AddChild(NewMiniPatch(-1.f, -1.f, 1.f, 1.f, MiniSeaDepth, Sea));
+    root->AddChild(NewMiniPatch(-1.f, -1.f, 1.f, 1.f, 0.f, Sea));
     for (const SMiniLand& land : s_MiniLands[product.m_Arg])
         if (land.m_X1 > land.m_X0)
-            root->AddChild(NewMiniPatch(land.m_X0, land.m_Y0, land.m_X1, land.m_Y1, MiniLandDepth, Land));
+            root->AddChild(NewMiniPatch(land.m_X0, land.m_Y0, land.m_X1, land.m_Y1, -0.01f, Land));
     root->UpdateBBox(true);
     auto* solid = new CPlugSolid;
     solid->SetTree(root);

@@ -237,6 +237,20 @@ TEST_F(HudScreenGlTest, RaceDisplayOfTheBuiltData)
             << middle.m_X << "," << middle.m_Y << " " << ShotSame(ShotAt(white, middle), colour).message();
     }
 
+    // Every dock's handle carries its caption in white over its grey.
+    for (u32 part : {COrqUIPlayer::Hud_Rules, COrqUIPlayer::Hud_Chat, COrqUIPlayer::Hud_Heel,
+                     COrqUIPlayer::Hud_Efficiency, COrqUIPlayer::Hud_Radar, COrqUIPlayer::Hud_Compass})
+    {
+        SCOPED_TRACE(part);
+        auto* dock = static_cast<COrqHudDock*>(hud->GetHudPart(part));
+        ASSERT_NE(dock, nullptr);
+        GmBox box;
+        ASSERT_TRUE(ElementBox(dock, dock->GetHandleName().GetText(), box));
+        const GmVec3 lo = box.GetMin();
+        const GmVec3 hi = box.GetMax();
+        EXPECT_GT(CountPixels(white, hi.x, hi.y, lo.x, lo.y, IsWhite), 10u) << "the caption";
+    }
+
     // The local boat sailed to the finish by a computer helmsman: the results
     // panel shows the finishers' rows, the local one red.
     SailLocalBoat();

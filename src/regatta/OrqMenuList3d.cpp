@@ -3,6 +3,7 @@
 #include "control/ControlEffectClock.h"
 #include "control/ControlKeys.h"
 #include "foundation/base/ClassicArchive.h"
+#include "foundation/param/MwMemberInfo.h"
 #include "foundation/param/MwMemberSteps.h"
 #include "game/GameMenu.h"
 #include "game/GameMenuFrame.h"
@@ -180,8 +181,23 @@ void COrqMenuList3d::ButtonStackSet()
 
 bool COrqMenuList3d::CanBindMember()
 {
+    // An enumeration's value is an index as well: the game's site member is
+    // one.
     const CMwMemberInfo* member = GetBindableMember();
-    return member && member->m_TypeCode == EMwType_Natural;
+    return member && (member->m_TypeCode == EMwType_Natural || member->m_TypeCode == EMwType_Enum);
+}
+
+bool COrqMenuList3d::WritesBoundMember()
+{
+    return HasFlag(Flag_BoundByPath) && GetNod() != nullptr && GetMemberPath().GetCount() != 0;
+}
+
+u32 COrqMenuList3d::ReadBoundMember()
+{
+    CMwValueHolder value;
+    if (!WritesBoundMember() || !GetValue(&value) || !value.m_Value)
+        return NoItem;
+    return *static_cast<const u32*>(value.m_Value);
 }
 
 // ---------------------------------------------------------------------------
@@ -294,6 +310,8 @@ void COrqMenuList3d::Move(s32 d)
     if (m_RemainingAngle != 0.f && (m_Direction == d || m_Direction == 0))
         return;
     RunItemScript(m_CurrentElem, false);
+    const u32 from = m_CurrentElem;
+    const s32 previousDirection = m_Direction;
     m_LastStepTime = ControlEffectNow();
     m_Direction = d;
     if (m_CurrentElem >= count)
@@ -302,7 +320,59 @@ void COrqMenuList3d::Move(s32 d)
         m_CurrentElem = m_CurrentElem + 1 < count ? m_CurrentElem + 1 : 0;
     else
         m_CurrentElem = m_CurrentElem > 0 ? m_CurrentElem - 1 : count - 1;
+    const f32 previousAngle = m_RemainingAngle;
     m_RemainingAngle = StepAngle() - m_RemainingAngle;
+    if (WritesBoundMember() && !ChooseBound(from, previousDirection, previousAngle, d))
+        return;
+    RunItemScript(m_CurrentElem, true);
+    m_FocusOffset = GmVec3{0.f, 0.f, 0.f};
+}
+
+bool COrqMenuList3d::ChooseBound(u32 from, s32 previousDirection, f32 previousAngle, s32 d)
+{
+    // The member may take another value than the one written (a locked site
+    // is refused and the next open one chosen): the circle turns on to it,
+    // or back where it was when the member kept its value.
+    ButtonStackSet();
+    const u32 count = GetItemCount();
+    const u32 chosen = ReadBoundMember();
+    if (chosen >= count || chosen == m_CurrentElem)
+        return true;
+    const u32 from0 = from < count ? from : 0;
+    const u32 steps = d > 0 ? (chosen + count - from0) % count : (from0 + count - chosen) % count;
+    if (steps == 0)
+    {
+        m_CurrentElem = from;
+        m_Direction = previousDirection;
+        m_RemainingAngle = previousAngle;
+        RunItemScript(from, true);
+        return false;
+    }
+    m_CurrentElem = chosen;
+    m_RemainingAngle += static_cast<f32>(steps - 1) * StepAngle();
+    return true;
+}
+
+void COrqMenuList3d::FollowBoundMember()
+{
+    // Another control (the page's site line) changed the member: the circle
+    // turns the short way to its value.
+    const u32 count = GetItemCount();
+    const u32 chosen = ReadBoundMember();
+    if (chosen >= count || chosen == m_CurrentElem)
+        return;
+    if (m_CurrentElem >= count)
+    {
+        SetCurrentElem(chosen);
+        return;
+    }
+    const u32 ahead = (chosen + count - m_CurrentElem) % count;
+    const bool forward = ahead <= count / 2;
+    RunItemScript(m_CurrentElem, false);
+    m_Direction = forward ? 1 : -1;
+    m_RemainingAngle = static_cast<f32>(forward ? ahead : count - ahead) * StepAngle();
+    m_LastStepTime = ControlEffectNow();
+    m_CurrentElem = chosen;
     RunItemScript(m_CurrentElem, true);
     m_FocusOffset = GmVec3{0.f, 0.f, 0.f};
 }
@@ -326,6 +396,8 @@ void COrqMenuList3d::Update()
                     menu->Back();
         }
         Move(d);
+        if (m_RemainingAngle <= 0.f)
+            FollowBoundMember();
     }
     if (m_RemainingAngle > 0.f)
     {

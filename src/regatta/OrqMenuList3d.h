@@ -73,6 +73,10 @@ public:
     void Next() { Move(+1); }
     // The front index into the bound member.
     void ButtonStackSet();
+    // Bound by its member path (UseButtonSetStack) to a resolved member: a
+    // step writes the new front index into it, and at rest the circle
+    // follows the member when another control changes it.
+    bool WritesBoundMember();
     // Accepted below the item count: the items placed again and the new
     // front item's focus-gained script run.
     void SetCurrentElem(u32 index);
@@ -96,6 +100,13 @@ private:
     f32 StepAngle() const;
     void PlaceItem(u32 index, f32 angle, const GmVec3& offset);
     void RunItemScript(u32 index, bool gained);
+    // The bound member's value, NoItem when it cannot be read.
+    u32 ReadBoundMember();
+    // After a step from `from`: the index written, then the circle turned on
+    // to the member's value or put back (false) when the member kept its
+    // former value.
+    bool ChooseBound(u32 from, s32 previousDirection, f32 previousAngle, s32 d);
+    void FollowBoundMember();
 
     u32 m_CurrentElem = NoItem;
     f32 m_RemainingAngle = 0.f;

@@ -6,6 +6,7 @@
 #include "geometry/GmBox.h"
 #include "geometry/GmFrustum.h"
 #include "hms/HmsCamera.h"
+#include "hms/HmsZone.h"
 #include "light/GxLightAccess.h"
 #include "plug/text/PlugFont.h"
 #include "regatta/OrqBoatInfoPanel.h"
@@ -23,6 +24,8 @@
 #include "scene/Scene2d.h"
 #include "scene/Scene3d.h"
 #include "scene/SceneCamera.h"
+#include "scene/SceneObjectLink.h"
+#include "scene/SceneSector.h"
 #include "scene/boat/SceneToyBoat.h"
 #include "system/SystemNodArchive.h"
 
@@ -165,8 +168,12 @@ void COrqUIPlayer::Init(CSystemWindow* window, const GmVec3& clearColour)
     }
     if (!scene)
     {
+        // Without the lighting scene's settings the display draws without
+        // fog: its panels keep their colours at any depth.
         CMwNodRef<CScene3d> empty = new CScene3d;
-        empty->AddNewSector();
+        CSceneSector* sector = empty->AddNewSector();
+        if (CHmsZone* zone = sector ? sector->GetZone() : nullptr)
+            zone->SetFogFormula(EHmsFogFormula_None);
         scene = empty.Get();
     }
     m_HudScene = scene.Get();
@@ -206,6 +213,14 @@ void COrqUIPlayer::ApplyCameraTranslation()
     GmIso4 location = camera ? camera->GetLocation() : GmIso4Identity;
     location.m_Trans = m_trMainCamera;
     m_MainCamera->SetLocation(location);
+    // The camera follows its carrier (at the origin of the display's scene)
+    // every frame: the translation lasts as the link's place relative to it.
+    if (CSceneObjectLink* link = m_MainCamera->GetActiveLink())
+    {
+        GmIso4 relative = link->GetRelativeLocation();
+        relative.m_Trans = m_trMainCamera;
+        link->SetRelativeLocation(relative);
+    }
 }
 
 // ---------------------------------------------------------------------------

@@ -230,9 +230,25 @@ TEST_F(HudScreenGlTest, RaceDisplayOfTheBuiltData)
             CountPixels(white, hi.x, hi.y, lo.x, lo.y,
                         [&](SShotRgb c) { return bool(ShotSame(c, colour, probe.m_Tolerance)); });
         EXPECT_GE(inColour, 10u);
-        const SShotPixel middle = ShotFieldPixel(box.m_Center.x, box.m_Center.y);
+        // A handle's caption fills its middle: its end is probed instead.
+        const bool handle = std::string(probe.m_Name) == "dockIsaf";
+        const SShotPixel middle = ShotFieldPixel(handle ? hi.x - 0.04f : box.m_Center.x, box.m_Center.y);
         EXPECT_TRUE(probe.m_Part == COrqUIPlayer::Hud_Heel || ShotSame(ShotAt(white, middle), colour))
             << middle.m_X << "," << middle.m_Y << " " << ShotSame(ShotAt(white, middle), colour).message();
+    }
+
+    // Every dock's handle carries its caption in white over its grey.
+    for (u32 part : {COrqUIPlayer::Hud_Rules, COrqUIPlayer::Hud_Chat, COrqUIPlayer::Hud_Heel,
+                     COrqUIPlayer::Hud_Efficiency, COrqUIPlayer::Hud_Radar, COrqUIPlayer::Hud_Compass})
+    {
+        SCOPED_TRACE(part);
+        auto* dock = static_cast<COrqHudDock*>(hud->GetHudPart(part));
+        ASSERT_NE(dock, nullptr);
+        GmBox box;
+        ASSERT_TRUE(ElementBox(dock, dock->GetHandleName().GetText(), box));
+        const GmVec3 lo = box.GetMin();
+        const GmVec3 hi = box.GetMax();
+        EXPECT_GT(CountPixels(white, hi.x, hi.y, lo.x, lo.y, IsWhite), 10u) << "the caption";
     }
 
     // The local boat sailed to the finish by a computer helmsman: the results

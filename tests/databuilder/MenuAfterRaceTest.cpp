@@ -92,6 +92,8 @@ TEST_F(MenuAfterRaceTest, LeavingARaceShowsTheMainPageAsAtStart)
     game.ShowMenus();
     CGameMenu* menu = game.GetMainMenu();
     ASSERT_NE(menu, nullptr) << log.Text();
+    for (int i = 0; i < 20; ++i)
+        Frame(50);
     const std::map<std::string, std::string> atStart = ShownControls(*menu->GetMainFrame());
     for (const char* name : {"Title", "Label63", "SingleRace", "Network", "Options", "Quit"})
     {
@@ -124,6 +126,9 @@ TEST_F(MenuAfterRaceTest, LeavingARaceShowsTheMainPageAsAtStart)
 
     CGameMenu* again = game.GetMainMenu();
     ASSERT_NE(again, nullptr) << log.Text();
+    // The page's frames, its slide-in among them, as the player sees them.
+    for (int i = 0; i < 20; ++i)
+        Frame(50);
     EXPECT_EQ(game.GetShownMenu(), again);
     EXPECT_EQ(again->GetTopFrame(), again->GetMainFrame());
     EXPECT_EQ(ShownControls(*again->GetMainFrame()), atStart);

@@ -275,9 +275,11 @@ TEST_F(MenusDataTest, EveryPageShowsWithEveryControlBoundAndWritten)
                                        EXPECT_GT(control.GetMemberPath().GetCount(), 0u)
                                            << control.GetStackText().GetText();
                                        ASSERT_NE(control.GetNod(), nullptr);
-                                       // A page, or the page's picker grid for its scroll buttons.
+                                       // A page, or the page's picker grid or site carousel for
+                                       // their step buttons.
                                        EXPECT_TRUE(control.GetNod()->IsKindOf(CGameMenuFrame::ClassId) ||
-                                                   control.GetNod()->IsKindOf(COrqMenuFlagList::ClassId));
+                                                   control.GetNod()->IsKindOf(COrqMenuFlagList::ClassId) ||
+                                                   control.GetNod()->IsKindOf(COrqMenuList3d::ClassId));
                                    }
                                    if (isEnum)
                                    {
@@ -305,13 +307,14 @@ TEST_F(MenusDataTest, EveryPageShowsWithEveryControlBoundAndWritten)
                                                      nullptr);
                                    }
                                });
-        // 6 + 12 + 3 + 3 + 12 + 5 + 14 + 1 + 1 + 1 buttons, choosers, check
+        // 6 + 14 + 3 + 3 + 12 + 5 + 14 + 1 + 1 + 1 buttons, choosers, check
         // boxes, sliders and edit lines of the main menu's pages (the
-        // pickers' scroll buttons and "Back"; the lobby's regatta name; the
-        // competition pages' "Back"), 2 of the in-game menu; 8 + 13 + 4 + 4
-        // + 13 + 6 + 15 + 2 + 2 + 2 labels (captions too) and buttons, and 3.
-        EXPECT_EQ(bound, 60u);
-        EXPECT_EQ(written, 72u);
+        // pickers' scroll buttons and "Back", the carousel's step buttons;
+        // the lobby's regatta name; the competition pages' "Back"), 2 of the
+        // in-game menu; 8 + 15 + 4 + 4 + 13 + 6 + 15 + 2 + 2 + 2 labels
+        // (captions too) and buttons, and 3.
+        EXPECT_EQ(bound, 62u);
+        EXPECT_EQ(written, 74u);
         for (const char* line :
              {"Warning : Control's stack is empty", "Unable to create Label : no font", "Enum creation error",
               "Cannot load Orq2 menu.", "Ref error", "Unrecognized format file"})
@@ -1178,6 +1181,171 @@ TEST_F(MenusDataTest, SiteLineRefusesLockedSitesWithTheNotice)
     site->Incr();
     EXPECT_EQ(game.GetSiteIndex(), 3u) << "San Francisco, unlocked";
     EXPECT_EQ(game.GetNotAvailableToy()->GetSector(), nullptr) << "no notice for an open site";
+    game.ReleaseMenus();
+    game.SetConfig(nullptr);
+}
+
+// The race page's choosers are the data's 3D wheels: an instance of the
+// wheel solid with its six faces and two arrows; the front face shows the
+// chosen value and its neighbours the values around it; a click on the
+// right arrow steps the value up and turns the wheel by a face in half a
+// second, the left arrow steps it back down.
+TEST_F(MenusDataTest, RacePageChoosersAreWheels)
+{
+    CLogCapture log;
+    CSalvorin& game = MenuGame();
+    game.ShowMenus();
+    CGameMenu* main = game.GetMainMenu();
+    ASSERT_NE(main, nullptr);
+    CGameMenuFrame* race = main->FindFrame("Race");
+    ASSERT_NE(race, nullptr);
+    race->Show();
+    for (const char* name : {"BoatType", "RaceKind", "Opponents", "CourseLength", "Laps", "StartDelay",
+                             "Level", "Weather", "WindForce", "SiteChoice"})
+    {
+        SCOPED_TRACE(name);
+        CControlEnum* line = FindChooser(*race, name);
+        ASSERT_TRUE(line && line->IsKindOf(COrqMenuEnum::ClassId));
+        auto* wheel = static_cast<COrqMenuEnum*>(line);
+        ASSERT_NE(wheel->GetMainSolid(), nullptr);
+        EXPECT_NE(FilePathOf(wheel->GetMainSolid()).find("MenuWheel.Solid.Knv"), std::string::npos);
+        EXPECT_EQ(wheel->GetFaceCount(), wheel->m_NbEnumObjects);
+        EXPECT_NE(wheel->GetWheelTree(), nullptr);
+        EXPECT_NE(wheel->GetDecrTree(), nullptr);
+        EXPECT_NE(wheel->GetIncrTree(), nullptr);
+        EXPECT_NE(wheel->GetWheelFocusShader(), nullptr);
+    }
+
+    auto* laps = static_cast<COrqMenuEnum*>(FindChooser(*race, "Laps"));
+    ASSERT_NE(laps, nullptr);
+    laps->RefreshValue();
+    const u32 before = laps->GetEnumIndex();
+    const u32 count = laps->GetValueCount();
+    ASSERT_GE(count, 3u);
+    // The text shown on a face: the visible "EnumTree<k>" beside face k.
+    auto faceText = [&](u32 face) -> CPlugTree*
+    {
+        CPlugTree* parent = laps->GetFace(face)->GetParent();
+        const std::string name = "EnumTree" + std::to_string(face + 1);
+        for (u32 i = 0; parent && i < parent->GetChildCount(); ++i)
+            if (CPlugTree* child = parent->GetChild(i);
+                child && child->GetId().IsName() && name == child->GetId().GetName().GetText())
+                return child;
+        return nullptr;
+    };
+    const u32 faces = laps->GetFaceCount();
+    const u32 front = laps->GetWheelPosition();
+    for (u32 face = 0; face < faces; ++face)
+    {
+        SCOPED_TRACE(face);
+        CPlugTree* text = faceText(face);
+        ASSERT_NE(text, nullptr);
+        const u32 d = (face + faces - front) % faces;
+        EXPECT_EQ(text->IsVisible(), d == 0 || d == 1 || d == faces - 1) << "the value and its neighbours";
+    }
+
+    laps->SetPickedItem(laps->GetDecrTree());
+    EXPECT_EQ(laps->GetDecrTree()->GetShaderOverride(), laps->GetWheelFocusShader()) << "the arrow lit";
+    laps->DoAction();
+    EXPECT_EQ(laps->GetEnumIndex(), (before + 1) % count);
+    EXPECT_TRUE(laps->IsTurning());
+    for (u32 i = 0; i < 12; ++i)
+        Frame(50);
+    EXPECT_FALSE(laps->IsTurning());
+    EXPECT_EQ(laps->GetWheelPosition(), (front + 1) % faces);
+    laps->SetPickedItem(laps->GetIncrTree());
+    laps->DoAction();
+    EXPECT_EQ(laps->GetEnumIndex(), before);
+    for (const char* text : {"Warning : Control's stack is empty", "Ref error"})
+        EXPECT_EQ(log.Text().find(text), std::string::npos) << text << "\n" << log.Text();
+    game.ReleaseMenus();
+}
+
+// The race page's carousel chooses the site: a step (its "<<" and ">>"
+// buttons) writes the front site into the game's race (a locked site refused with the notice, the circle
+// turning on to the next open one either way round, or back where it was
+// when no other site is open), and the circle follows a site chosen on the
+// site line.
+TEST_F(MenusDataTest, SiteCarouselChoosesTheRacesSite)
+{
+    CLogCapture log;
+    CSalvorin& game = MenuGame();
+    CMwNodRef<COrqConfig> config = new COrqConfig;
+    game.SetConfig(config.Get());
+    game.ShowMenus();
+    CGameMenu* main = game.GetMainMenu();
+    ASSERT_NE(main, nullptr);
+    CGameMenuFrame* race = main->FindFrame("Race");
+    ASSERT_NE(race, nullptr);
+    game.SetSiteIndex(0);
+    race->Show();
+    auto* carousel = static_cast<COrqMenuList3d*>(FindControl(*race, "Site"));
+    ASSERT_TRUE(carousel && carousel->IsKindOf(COrqMenuList3d::ClassId));
+    ASSERT_TRUE(carousel->WritesBoundMember()) << "bound to the game's site";
+    ASSERT_EQ(carousel->GetCurrentElem(), 0u);
+    auto settle = [&]
+    {
+        for (u32 i = 0; i < 40 && carousel->GetRemainingAngle() > 0.f; ++i)
+            Frame(50);
+    };
+
+    struct SCarouselStep
+    {
+        s32 m_Direction;
+        u32 m_Expected;
+        bool m_Notice;
+    };
+    // The default locks: Auckland (1), San Francisco (3), Porto Cervo (4).
+    for (const SCarouselStep& step : {SCarouselStep{+1, 2, true}, SCarouselStep{-1, 0, true},
+                                      SCarouselStep{-1, 2, true}, SCarouselStep{+1, 0, true}})
+    {
+        SCOPED_TRACE(step.m_Expected);
+        if (CSceneToy* toy = game.GetNotAvailableToy())
+            toy->Detach();
+        // The page's step buttons beside the carousel.
+        CControlButton* button = Button(*race, step.m_Direction > 0 ? "SiteNext" : "SitePrevious");
+        ASSERT_NE(button, nullptr);
+        EXPECT_EQ(button->GetNod(), carousel);
+        button->DoAction();
+        EXPECT_EQ(game.GetSiteIndex(), step.m_Expected);
+        EXPECT_EQ(carousel->GetCurrentElem(), step.m_Expected) << "the circle on the site the game took";
+        CSceneToy* toy = game.GetNotAvailableToy();
+        EXPECT_EQ(toy != nullptr && toy->GetSector() != nullptr, step.m_Notice);
+        settle();
+    }
+
+    // An open neighbour is taken as it comes, without the notice.
+    if (CSceneToy* toy = game.GetNotAvailableToy())
+        toy->Detach();
+    const u32 open = 1;
+    EXPECT_EQ(MemberSet(game, CSalvorin::Member_SiteUnlocked0 + 1, &open), MwParam_Ok);
+    carousel->Next();
+    EXPECT_EQ(game.GetSiteIndex(), 1u);
+    EXPECT_EQ(carousel->GetCurrentElem(), 1u);
+    EXPECT_TRUE(game.GetNotAvailableToy() == nullptr || game.GetNotAvailableToy()->GetSector() == nullptr);
+    settle();
+
+    // The site line moves the circle: at rest it turns to the line's site.
+    CControlEnum* line = FindChooser(*race, "SiteChoice");
+    ASSERT_NE(line, nullptr);
+    line->RefreshValue();
+    line->Incr();
+    ASSERT_EQ(game.GetSiteIndex(), 2u);
+    Frame(50);
+    EXPECT_EQ(carousel->GetCurrentElem(), 2u) << "the circle follows the line";
+    settle();
+    EXPECT_EQ(carousel->GetRemainingAngle(), 0.f);
+
+    // Only the current site open: a step is refused and the circle stays.
+    const u32 closed = 0;
+    for (u32 site : {0u, 1u})
+        EXPECT_EQ(MemberSet(game, CSalvorin::Member_SiteUnlocked0 + site, &closed), MwParam_Ok);
+    carousel->Next();
+    EXPECT_EQ(game.GetSiteIndex(), 2u);
+    EXPECT_EQ(carousel->GetCurrentElem(), 2u);
+    EXPECT_EQ(carousel->GetRemainingAngle(), 0.f) << "put back where it was";
+    for (const char* text : {"Warning : Control's stack is empty", "Ref error", "invalid stack"})
+        EXPECT_EQ(log.Text().find(text), std::string::npos) << text << "\n" << log.Text();
     game.ReleaseMenus();
     game.SetConfig(nullptr);
 }

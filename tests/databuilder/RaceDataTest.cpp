@@ -282,6 +282,14 @@ TEST(HudLayoutTest, ReadsItemsAndRefusesFaultyLines)
     EXPECT_FLOAT_EQ(layout.m_Items[1].m_X1, 2.f - 10 * 0.2f * HudCharWidth);
     EXPECT_FLOAT_EQ(layout.m_Items[1].m_Y1, -0.2f);
 
+    // A handle with its caption ("_" for a space) and fold side.
+    ASSERT_TRUE(
+        ParseHudLayout("handle\tH\t0.5\t0.1\t-0.5\t-0.1\t0\tC0C0C0\tSide_panel\t1\n", "t", layout, error))
+        << error;
+    ASSERT_EQ(layout.m_Items.size(), 1u);
+    EXPECT_EQ(layout.m_Items[0].m_Caption, "Side_panel");
+    EXPECT_EQ(layout.m_Items[0].m_Fold, 1u);
+
     const struct
     {
         const char* m_Table;
@@ -296,6 +304,9 @@ TEST(HudLayoutTest, ReadsItemsAndRefusesFaultyLines)
         {"pivot\tA\t0\t0\t1\t1\t0\tFF0000\n", "line 1: pivot needs 10 fields"},
         {"text\tA\t0\t0\t0\t5\t0.2\t0\tFF0000\n", "line 1: a text needs lines"},
         {"quad\tA\t0\tx\t1\t1\t0\tFF0000\n", "line 1: a bad number"},
+        {"handle\tA\t0\t0\t1\t1\t0\tC0C0C0\tRules\t2\n",
+         "line 1: a handle's caption is a word and its fold 0 or 1"},
+        {"handle\tA\t0\t0\t1\t1\t0\tC0C0C0\tRules\n", "line 1: handle needs 8 fields"},
         {"# nothing\n", "no item"},
     };
     for (const auto& c : cases)

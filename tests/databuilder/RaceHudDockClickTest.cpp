@@ -1,9 +1,10 @@
-// The race display's docks under the mouse, on a copy of the built data: the
-// game's viewport draws every frame (on the recording backend, so that the
-// cursor's picking runs as it does on screen), a scripted mouse points at a
-// dock's handle and its left button goes down and up through the game's
-// input port. The dock, folded at the start, unfolds to the pose its solid
-// gives it; a second click folds it again.
+// The race display's docks and main panel under the mouse, on a copy of the
+// built data: the game's viewport draws every frame (on the recording
+// backend, so that the cursor's picking runs as it does on screen), a
+// scripted mouse points at a dock's handle or a button of the main panel and
+// its left button goes down and up through the game's input port. The dock,
+// folded at the start, unfolds to the pose its solid gives it; a second
+// click folds it again. Each button of the main panel does its work.
 #include "BuiltRace.h"
 #include "HudLayout.h"
 
@@ -15,6 +16,7 @@
 #include "platform/render/RenderProfile.h"
 #include "platform/render/RenderStartup.h"
 #include "regatta/OrqHudDock.h"
+#include "regatta/OrqMainPanel.h"
 #include "regatta/OrqUIButton.h"
 #include "system/SystemMouse.h"
 #include "vision/Dx8StateCache.h"
@@ -24,6 +26,7 @@
 
 #include <cmath>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 
@@ -217,3 +220,90 @@ TEST_P(RaceHudDockClickTest, ClickOnTheHandleUnfoldsAndASecondOneFolds)
 INSTANTIATE_TEST_SUITE_P(Docks, RaceHudDockClickTest, testing::ValuesIn(s_DockClickCases),
                          [](const testing::TestParamInfo<SDockClickCase>& info)
                          { return info.param.m_Name; });
+
+// The main panel's buttons under the mouse: the cursor over each button's
+// tree picks it (the panel lies inside the display camera's view, not on its
+// near plane) and a left click through the input port does the button's
+// work on the local boat or on the chronometer.
+class RaceHudMainPanelClickTest : public RaceHudDockClickTest
+{
+};
+
+TEST_F(RaceHudMainPanelClickTest, EveryButtonTakesAClick)
+{
+    ASSERT_NO_FATAL_FAILURE(MakeGame());
+    ASSERT_TRUE(StartRace(2));
+    auto* panel = static_cast<COrqMainPanel*>(Hud()->GetHudPart(COrqUIPlayer::Hud_Main));
+    ASSERT_NE(panel, nullptr);
+    CSceneToyBoat* boat = LocalBoat();
+    ASSERT_NE(boat, nullptr);
+    // The sail buttons: one sail the boat has besides the one it carries.
+    u32 otherSail = 0;
+    for (u32 sail = 1; sail <= 4 && otherSail == 0; ++sail)
+        if (boat->HasSail(sail) && boat->m_eVoile != sail)
+            otherSail = sail;
+    ASSERT_NE(otherSail, 0u) << "a boat with two sail sets";
+    u32 otherButton = COrqMainPanel::El_VoileButton1;
+    while (COrqMainPanel::SailOfElement(otherButton) != otherSail)
+        ++otherButton;
+
+    struct SPanelClick
+    {
+        const char* m_Name;
+        u32 m_Element;
+        std::function<void()> m_Before;
+        std::function<bool()> m_Done;
+    };
+    constexpr f32 Sentinel = 0.123f;
+    const SPanelClick clicks[] = {
+        {"chronoStart", COrqMainPanel::El_ChronoStart, [] {}, [&] { return panel->IsChronoRunning(); }},
+        {"chronoReset", COrqMainPanel::El_ChronoReset, [] {}, [&] { return panel->IsChronoFrozen(); }},
+        {"barreLeft", COrqMainPanel::El_BarreLeft, [&] { boat->SetTargetAngleBarre(0.f); },
+         [&] { return boat->m_fTargetAngleBarre > 0.f; }},
+        {"barreRight", COrqMainPanel::El_BarreRight, [&] { boat->SetTargetAngleBarre(0.f); },
+         [&] { return boat->m_fTargetAngleBarre < 0.f; }},
+        {"barreReset", COrqMainPanel::El_BarreReset, [&] { boat->SetTargetAngleBarre(Sentinel); },
+         [&] { return boat->m_fTargetAngleBarre == 0.f; }},
+        {"barre", COrqMainPanel::El_Barre, [&] { boat->SetTargetAngleBarre(Sentinel); },
+         [&] { return boat->m_fTargetAngleBarre != Sentinel; }},
+        {"choquer", COrqMainPanel::El_Choquer, [&] { boat->SetSailStateBorder(); },
+         [&] { return boat->m_eSailState == 1u; }},
+        {"border", COrqMainPanel::El_Border, [&] { boat->SetSailStateChoquer(); },
+         [&] { return boat->m_eSailState == 0u; }},
+        {"voile", COrqMainPanel::El_Voile, [&] { boat->m_fSheetLetOut = -Sentinel; },
+         [&] { return boat->m_fSheetLetOut != -Sentinel; }},
+        {"sail set", otherButton, [] {}, [&] { return panel->GetSelectedSail() == otherSail; }},
+    };
+    for (const SPanelClick& click : clicks)
+    {
+        SCOPED_TRACE(click.m_Name);
+        COrqUIBase* element = panel->GetElement(click.m_Element);
+        ASSERT_NE(element, nullptr);
+        CPlugTree* tree = element->GetElementTree();
+        ASSERT_NE(tree, nullptr);
+        // The helm bar's indicators stand over its middle: it is pointed at
+        // a quarter of its length.
+        GmVec3 point = FieldCentre(tree);
+        if (click.m_Element == COrqMainPanel::El_Barre)
+        {
+            tree->UpdateBBox(true);
+            GmIso4 global;
+            tree->GetGlobalLocation(global, false);
+            GmBox box;
+            box.SetTransformed(tree->GetBBox(), global);
+            point.x += 0.5f * box.m_HalfSize.x;
+        }
+        PointAt(point);
+        for (u32 i = 0; i < 3; ++i)
+            RaceFrame();
+        EXPECT_EQ(Game().GetPicker().m_TreePicked, tree) << "the cursor picks the button";
+        EXPECT_EQ(panel->GetFocusedElement(), element);
+        click.m_Before();
+        m_Script.Send(CPlatformInputScript::MouseSlot, DockClickButtonOffset, 0x80);
+        RaceFrame();
+        m_Script.Send(CPlatformInputScript::MouseSlot, DockClickButtonOffset, 0);
+        for (u32 i = 0; i < 3; ++i)
+            RaceFrame();
+        EXPECT_TRUE(click.m_Done()) << "the click did the button's work";
+    }
+}

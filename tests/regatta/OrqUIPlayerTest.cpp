@@ -17,6 +17,7 @@
 #include "regatta/OrqHudDock.h"
 #include "scene/Scene2d.h"
 #include "scene/SceneCamera.h"
+#include "scene/SceneObjectLink.h"
 
 #include "OrqRaceControlFixture.h"
 #include "foundation/MwMemberTestUtil.h"
@@ -136,6 +137,17 @@ TEST_F(OrqUIPlayerTest, InitBuildsTheHudOverTheViewWithoutItsFiles)
     CHmsCamera* hms = camera->GetHmsCamera();
     ASSERT_NE(hms, nullptr);
     ExpectVec(hms->GetLocation().m_Trans, 0.f, 0.f, -2.f);
+    // Every frame the camera's link places it on its carrier: the
+    // translation lasts, and so does a new one.
+    ASSERT_NE(camera->GetActiveLink(), nullptr);
+    camera->GetActiveLink()->Update();
+    ExpectVec(hms->GetLocation().m_Trans, 0.f, 0.f, -2.f);
+    const GmVec3 moved{0.f, 1.f, -3.f};
+    ASSERT_EQ(MemberSet(*ui, COrqUIPlayer::Member_CameraTranslation, &moved), 0u);
+    camera->GetActiveLink()->Update();
+    ExpectVec(hms->GetLocation().m_Trans, 0.f, 1.f, -3.f);
+    const GmVec3 back{0.f, 0.f, -2.f};
+    ASSERT_EQ(MemberSet(*ui, COrqUIPlayer::Member_CameraTranslation, &back), 0u);
     EXPECT_FALSE(hms->DoesRatioFollowViewport());
     EXPECT_EQ(hms->m_Clear.m_ClearColor, 0u) << "the race stays under the HUD";
     EXPECT_EQ(hms->m_Clear.m_ClearDepth, 1u);

@@ -2,13 +2,17 @@
 
 #include "DataTable.h"
 
+#include "geometry/GmMat3.h"
 #include "plug/shader/PlugShaderApply.h"
 #include "plug/solid/PlugSolid.h"
+#include "plug/text/PlugFont.h"
 #include "plug/tree/PlugTree.h"
 #include "plug/visual/PlugVisualIndexedTriangles.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
+#include <numbers>
 #include <set>
 
 namespace
@@ -113,6 +117,45 @@ CPlugTree* NewItemTree(const SHudItem& item)
     }
     return tree;
 }
+// A text tree of the caption, its middle at the point, turned by the
+// rotation (its reading plane that of the rotation's X and Y).
+CPlugTree* NewCaptionTree(CPlugFont& font, const std::string& caption, const GmVec3& middle,
+                          const GmMat3& rotation)
+{
+    auto* text = new CPlugTree;
+    const f32 white[4] = {1.f, 1.f, 1.f, 1.f};
+    font.FillTextVisual(text, static_cast<u32>(caption.size()), caption.c_str(),
+                        GmVec2{HudCaptionHeight, 1.f}, white, false);
+    text->UpdateBBox(true);
+    const GmVec3 c = text->GetBBox().m_Center;
+    const GmVec3 turned{rotation.GetRow(0).Dot(c), rotation.GetRow(1).Dot(c), rotation.GetRow(2).Dot(c)};
+    GmIso4 place;
+    place.m_Rot = rotation;
+    place.m_Trans = middle - turned;
+    text->SetUseLocation(true);
+    text->SetLocation(place);
+    text->SetFlag(CPlugTree::Flag_IsPickable, false);
+    text->UpdateBBox(true);
+    return text;
+}
+
+// A handle's caption on its flat tab and on the tab a quarter turn away, each
+// a little in front of its tab as the viewer sees it in the pose that shows
+// it.
+void AddHandleCaptions(CPlugTree& handle, const SHudItem& item, CPlugFont& font)
+{
+    std::string caption = item.m_Caption;
+    std::replace(caption.begin(), caption.end(), '_', ' ');
+    constexpr f32 Lift = 0.005f;
+    const GmVec3 middle{0.5f * (item.m_X0 + item.m_X1), 0.5f * (item.m_Y0 + item.m_Y1), item.m_Z};
+    handle.AddChild(NewCaptionTree(font, caption, middle - GmVec3{0.f, 0.f, Lift}, GmMat3Identity));
+    // Folded, the dock turns by Rx(-90) (fold 1) or Rx(+90): the caption is
+    // turned back the other way so that it faces the viewer then.
+    GmMat3 back = GmMat3Identity;
+    back.RotateX(item.m_Fold ? 0.5f * std::numbers::pi_v<f32> : -0.5f * std::numbers::pi_v<f32>);
+    const GmVec3 towards{back.GetRow(0).z * -Lift, back.GetRow(1).z * -Lift, back.GetRow(2).z * -Lift};
+    handle.AddChild(NewCaptionTree(font, caption, middle + towards, back));
+}
 } // namespace
 
 bool ParseHudLayout(const std::string& text, const char* table, SHudLayout& out, std::string& error)
@@ -134,8 +177,10 @@ bool ParseHudLayout(const std::string& text, const char* table, SHudLayout& out,
         }
         SHudItem item;
         size_t fields = 0;
-        if (kind == "quad" || kind == "handle")
+        if (kind == "quad")
             fields = 8;
+        else if (kind == "handle")
+            fields = f.size() == 10 ? 10 : 8;
         else if (kind == "flag")
             fields = 7;
         else if (kind == "pivot")
@@ -188,7 +233,17 @@ bool ParseHudLayout(const std::string& text, const char* table, SHudLayout& out,
             else if (!ParseColour(f[7], item.m_Rgb))
                 return DataTableFail(error, table, line.m_Number, "a colour is RRGGBB");
             if (kind == "handle")
+            {
                 item.m_Kind = EHudItem::Handle;
+                if (f.size() == 10)
+                {
+                    if (f[8].empty() || f[8] == "-" || (f[9] != "0" && f[9] != "1"))
+                        return DataTableFail(error, table, line.m_Number,
+                                             "a handle's caption is a word and its fold 0 or 1");
+                    item.m_Caption = f[8];
+                    item.m_Fold = f[9] == "1" ? 1u : 0u;
+                }
+            }
             if (kind == "pivot")
             {
                 item.m_Kind = EHudItem::Pivot;
@@ -210,7 +265,7 @@ bool ParseHudLayout(const std::string& text, const char* table, SHudLayout& out,
     return true;
 }
 
-CPlugSolid* NewHudSolid(const SHudLayout& layout)
+CPlugSolid* NewHudSolid(const SHudLayout& layout, CPlugFont* captionFont)
 {
     CPlugTree* root = new CPlugTree;
     root->SetFlag(CPlugTree::Flag_IsPickable, true);
@@ -220,7 +275,12 @@ CPlugSolid* NewHudSolid(const SHudLayout& layout)
         root->SetLocationTranslation(GmVec3{layout.m_Root[0], layout.m_Root[1], layout.m_Root[2]});
     }
     for (const SHudItem& item : layout.m_Items)
-        root->AddChild(NewItemTree(item));
+    {
+        CPlugTree* tree = NewItemTree(item);
+        if (captionFont != nullptr && !item.m_Caption.empty())
+            AddHandleCaptions(*tree, item, *captionFont);
+        root->AddChild(tree);
+    }
     root->UpdateBBox(true);
     CPlugSolid* solid = new CPlugSolid;
     solid->SetTree(root);

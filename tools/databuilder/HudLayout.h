@@ -12,9 +12,16 @@
 //   pivot  name x0 y0 x1 y1 z RRGGBB px py     a rectangle placed at (px, py,
 //                                              z) that turns or moves about
 //                                              that point (needles, markers)
-//   handle name x0 y0 x1 y1 z RRGGBB           a dock handle: the rectangle
+//   handle name x0 y0 x1 y1 z RRGGBB [caption fold]
+//                                              a dock handle: the rectangle
 //                                              and the same tab a quarter
-//                                              turn away, seen folded or not
+//                                              turn away, seen folded or not;
+//                                              the caption (one word, "_"
+//                                              for a space) is written on
+//                                              both, readable in either pose
+//                                              of a dock that folds by -90
+//                                              degrees about X (fold 1) or
+//                                              by +90 (fold 0)
 //   text   name x y lines chars height z RRGGBB  a text placeholder whose
 //                                              upper left corner on screen
 //                                              is (x, y), sized for its lines
@@ -27,6 +34,7 @@
 #include <string>
 #include <vector>
 
+class CPlugFont;
 class CPlugSolid;
 
 enum class EHudItem : u32
@@ -44,6 +52,8 @@ struct SHudItem
     f32 m_X0 = 0.f, m_Y0 = 0.f, m_X1 = 0.f, m_Y1 = 0.f, m_Z = 0.f;
     f32 m_Rgb[3] = {1.f, 1.f, 1.f};
     f32 m_PivotX = 0.f, m_PivotY = 0.f;
+    std::string m_Caption; // a handle's; empty: none
+    u32 m_Fold = 0;        // a captioned handle's fold side
 };
 
 struct SHudLayout
@@ -62,5 +72,10 @@ bool ParseHudLayout(const std::string& text, const char* table, SHudLayout& out,
 
 // A new solid (no reference held) whose root tree holds one sub-tree per
 // item, each with its own emissive shader (ambient and diffuse off). Every
-// tree is pickable: the panel's elements catch the mouse.
-CPlugSolid* NewHudSolid(const SHudLayout& layout);
+// item's tree is pickable: the panel's elements catch the mouse. A handle's
+// caption is written with the font (none: no caption) under the handle's
+// tree, not pickable.
+CPlugSolid* NewHudSolid(const SHudLayout& layout, CPlugFont* captionFont = nullptr);
+
+// The height of a handle's caption.
+constexpr f32 HudCaptionHeight = 0.11f;

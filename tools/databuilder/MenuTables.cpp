@@ -177,6 +177,11 @@ bool ParseMenuTables(const std::string& pages, const std::string& labels, SMenuT
             control.m_Kind = EMenuControl::Button;
         else if (f[2] == "choice")
             control.m_Kind = EMenuControl::Choice;
+        else if (f[2] == "wheel")
+        {
+            control.m_Kind = EMenuControl::Choice;
+            control.m_Wheel = true;
+        }
         else if (f[2] == "carousel")
             control.m_Kind = EMenuControl::Carousel;
         else if (f[2] == "preview")
@@ -209,7 +214,7 @@ bool ParseMenuTables(const std::string& pages, const std::string& labels, SMenuT
             return DataTableFail(
                 error, Pages, line.m_Number,
                 "unknown kind \"" + f[2] +
-                    "\" (label, button, choice, check, slider, edit, carousel, preview, "
+                    "\" (label, button, choice, wheel, check, slider, edit, carousel, preview, "
                     "sitepreview, entry, flags, boats, chat, servers, players, championship or "
                     "challenge)");
         control.m_Name = f[3];
@@ -220,7 +225,8 @@ bool ParseMenuTables(const std::string& pages, const std::string& labels, SMenuT
             return DataTableFail(error, Pages, line.m_Number, "unknown font \"" + f[7] + "\"");
         const bool isLine = control.m_Kind == EMenuControl::Choice || control.m_Kind == EMenuControl::Check ||
                             control.m_Kind == EMenuControl::Slider || control.m_Kind == EMenuControl::Edit;
-        const bool bound = isLine || control.m_Kind == EMenuControl::Button;
+        const bool bound =
+            isLine || control.m_Kind == EMenuControl::Button || control.m_Kind == EMenuControl::Carousel;
         if (bound && (f[8] == "-" || f[9] == "-" || f[8].empty() || f[9].empty()))
             return DataTableFail(error, Pages, line.m_Number,
                                  Article(f[2]) + f[2] + " needs a nod and a stack");
@@ -234,7 +240,7 @@ bool ParseMenuTables(const std::string& pages, const std::string& labels, SMenuT
         {
             if (!isLine || f[10].empty())
                 return DataTableFail(error, Pages, line.m_Number,
-                                     "only a choice, check, slider or edit line names its value");
+                                     "only a choice, wheel, check, slider or edit line names its value");
             control.m_ValueName = f[10];
             if (!names[menu].insert(control.m_ValueName).second)
                 return DataTableFail(error, Pages, line.m_Number,

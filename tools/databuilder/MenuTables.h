@@ -75,8 +75,8 @@ enum class EMenuControl : u32
     // CControlSlider bound to a range member).
     Slider,
     // The racing sites on a 3D carousel (COrqMenuList3d), the text naming
-    // its items in the race's site order, "|" between them; bound to nothing
-    // (a choice line bound to MenuPlanDeau chooses the site).
+    // its items in the race's site order, "|" between them; bound to the
+    // game's site member (MenuPlanDeau), which a choice line chooses too.
     Carousel,
     // The preview of player 0's boat (COrqMenuShow), the text its caption;
     // it opens the boat page itself.
@@ -148,6 +148,9 @@ struct SMenuControl
     // The name of a line's value control (its chooser, box, bar or edit
     // line), for code that finds it by name; empty: none.
     std::string m_ValueName;
+    // A choice line whose chooser is drawn as the menus' 3D wheel (the kind
+    // "wheel" of the table).
+    bool m_Wheel = false;
 };
 
 struct SMenuPage

@@ -6,8 +6,10 @@
 #include "DataProducts.h"
 #include "HudLayout.h"
 
+#include "hms/HmsZone.h"
 #include "plug/shader/PlugShaderMaterial.h"
 #include "plug/solid/PlugSolid.h"
+#include "plug/text/PlugFont.h"
 #include "regatta/OrqUIPlayer.h"
 #include "scene/Scene3d.h"
 #include "scene/SceneLight.h"
@@ -21,6 +23,7 @@ namespace
 constexpr const char* SolidFolder = "Ui\\Media\\Solid\\";
 constexpr const char* SceneFolder = "Ui\\Scene3d\\";
 constexpr const char* ShaderFolder = "Ui\\Media\\Shader\\ShaderMaterial\\";
+constexpr const char* FontFolder = "Ui\\Media\\Font\\";
 
 // The panel solids and their layout tables. The boat information panel is
 // not made: a race never creates it.
@@ -64,16 +67,27 @@ CMwNod* MakeHudSolid(CDataBuildContext& context, const SDataProduct& product)
         std::fprintf(stderr, "salvorin2-data: %s\n", error.c_str());
         return nullptr;
     }
-    return NewHudSolid(layout);
+    // The docks' handles are captioned in the display's font.
+    CPlugFont* font =
+        context.FindAs<CPlugFont>(EDataRoot::GameData, std::string(FontFolder) + COrqUIPlayer::FontName);
+    if (font == nullptr)
+    {
+        std::fprintf(stderr, "salvorin2-data: the display needs the font %s\n", COrqUIPlayer::FontName);
+        return nullptr;
+    }
+    return NewHudSolid(layout, font);
 }
 
 // One sector, a white directional light from above and behind the viewer
 // and a grey ambient light: the display's elements emit their colours, so
-// the lights only serve what a panel adds with lit shaders.
+// the lights only serve what a panel adds with lit shaders. The sector's
+// zone has no fog: the panels keep their colours at any depth.
 CMwNod* MakeLightning(CDataBuildContext&, const SDataProduct&)
 {
     CScene3d* scene = new CScene3d;
     CSceneSector* sector = scene->AddNewSector(0);
+    if (CHmsZone* zone = sector->GetZone())
+        zone->SetFogFormula(EHmsFogFormula_None);
     CMwNodRef<CSceneLight> sun(new CSceneLight);
     sun->CreateDirectional(GmVec3{1.f, 1.f, 1.f});
     GmIso4 place = GmIso4Identity;

@@ -15,6 +15,7 @@
 #include "DataProducts.h"
 #include "MenuFiles.h"
 #include "MenuTables.h"
+#include "MenuWheel.h"
 
 #include "audio/PlugMusic.h"
 #include "audio/PlugSound.h"
@@ -189,13 +190,15 @@ CControl* MakeChat(const char* text, CPlugFont* font, f32 height)
 
 // The site carousel: one item per racing site, the text naming them in the
 // race's site order, "|" between them (the game brings its site to the front
-// when the page shows). The menus draw the carousel in perspective from the
-// depth 0, so the front item stands at the depth of the circle's radius (one
-// at depth 0 would not be drawn), at the table's place seen from there.
-CControl* MakeCarousel(const SMenuControl& spec, const char* text, CPlugFont* font)
+// when the page shows). It is bound to the game's site member: a step writes
+// the front site, and the circle follows the site the page's site line
+// chooses. The menus draw the carousel in perspective from the depth 0, so
+// the front item stands at the depth of the circle's radius (one at depth 0
+// would not be drawn), at the table's place seen from there.
+CControl* MakeCarousel(const SMenuControl& spec, const char* text, CPlugFont* font, CGameMenuFrame* nodPage)
 {
     auto* list = WithEmptySolid(new COrqMenuList3d);
-    list->SetFlag(CControl::Flag_BoundByPath, false);
+    list->BindMember(nodPage, spec.m_Stack.c_str());
     list->m_RelativePos =
         GmVec3{ToMenuX(spec.m_X) * list->m_Radius, (spec.m_Y + list->m_Inclination) * list->m_Radius, 0.f};
     for (std::string rest = text;;)
@@ -209,6 +212,30 @@ CControl* MakeCarousel(const SMenuControl& spec, const char* text, CPlugFont* fo
         rest = rest.substr(bar + 1);
     }
     return list;
+}
+
+// The carousel's step buttons, above its items: "<<" turns it back, ">>" on
+// (the mouse's way to turn it; Left and Right turn it too).
+constexpr f32 CarouselStepLeft = 0.15f;
+constexpr f32 CarouselStepRise = 0.14f;
+constexpr f32 CarouselStepWidth = 0.12f;
+void AddCarouselSteps(CGameMenuFrame& page, const SMenuControl& spec, COrqMenuList3d& list, CPlugFont* font,
+                      CPlugSound* click)
+{
+    const char* labels[2] = {"<<", ">>"};
+    const char* actions[2] = {"Previous", "Next"};
+    const char* names[2] = {"SitePrevious", "SiteNext"};
+    const f32 height = spec.m_Height * 0.7f;
+    for (u32 i = 0; i < 2; ++i)
+    {
+        auto* button = new CControlButton;
+        button->SetIdName(names[i]);
+        button->SetLabelAndFont(labels[i], font, height, 1.f);
+        button->BindMember(&list, actions[i]);
+        button->SetActionSound(click);
+        const f32 x = spec.m_X - CarouselStepLeft + CarouselStepWidth * f32(i);
+        page.AddChild(button, GmVec3{ToMenuX(x), spec.m_Y + CarouselStepRise, 0.f});
+    }
 }
 
 // Player 0's boat or the race's site: the button the preview takes over, its
@@ -723,8 +750,16 @@ void AddPicker(CGameMenuFrame& page, const SMenuControl& spec, const char* text,
     }
 }
 
+// The choosers' wheel: its solid and the shader its arrow under the cursor
+// wears.
+struct SMenuWheelLook
+{
+    CPlugSolid* m_Solid = nullptr;
+    CPlugShader* m_Focus = nullptr;
+};
+
 CControl* MakeControl(const SMenuControl& spec, u32 language, CPlugFont* font, CGameMenuFrame* nodPage,
-                      CPlugSound* click)
+                      CPlugSound* click, const SMenuWheelLook& wheel)
 {
     const char* text = spec.m_Texts[language].c_str();
     switch (spec.m_Kind)
@@ -756,6 +791,12 @@ CControl* MakeControl(const SMenuControl& spec, u32 language, CPlugFont* font, C
         auto* chooser = new COrqMenuEnum;
         chooser->SetFontAndLayout(font, GmVec2{spec.m_Height, 1.f}, 0, 0);
         chooser->SetWrap(true);
+        if (spec.m_Wheel)
+        {
+            chooser->m_NbEnumObjects = MenuWheelFaces;
+            chooser->SetMainSolid(wheel.m_Solid);
+            chooser->SetWheelFocusShader(wheel.m_Focus);
+        }
         chooser->BindMember(nodPage, spec.m_Stack.c_str());
         NameValue(*chooser, spec);
         line->AddChild(chooser, GmVec3{ToMenuX(ChoiceValueOffset), 0.f, 0.f});
@@ -806,7 +847,7 @@ CControl* MakeControl(const SMenuControl& spec, u32 language, CPlugFont* font, C
         return line;
     }
     case EMenuControl::Carousel:
-        return MakeCarousel(spec, text, font);
+        return MakeCarousel(spec, text, font, nodPage);
     case EMenuControl::Preview:
         return MakePreview(text, font, spec.m_Height, click, COrqMenuShow::BoatShow);
     case EMenuControl::SitePreview:
@@ -845,6 +886,19 @@ CMwNod* MakeMenu(CDataBuildContext& context, const SDataProduct& product)
         if ((sounds[s] = FindSound(context, EMenuSound(s))) == nullptr)
             return nullptr;
 
+    SMenuWheelLook wheel;
+    wheel.m_Solid = context.FindAs<CPlugSolid>(EDataRoot::GameData, MenuWheelFile);
+    if (wheel.m_Solid == nullptr)
+    {
+        std::fprintf(stderr, "salvorin2-data: the menus need the wheel %s\n", MenuWheelFile);
+        return nullptr;
+    }
+    CMwNodRef<CPlugShaderApply> wheelFocus = new CPlugShaderApply;
+    constexpr f32 WheelFocusRgb[3] = {1.f, 0.85f, 0.3f};
+    wheelFocus->SetUseAmbientDiffuse(false, false);
+    wheelFocus->SetEmissive(true, WheelFocusRgb, false);
+    wheel.m_Focus = wheelFocus.Get();
+
     // The pages are filled before the menu takes them, as a page read from
     // the file is: a path through "Menu" binds only once a game shows the
     // menu, so it is stored empty, the way loading leaves it.
@@ -879,9 +933,12 @@ CMwNod* MakeMenu(CDataBuildContext& context, const SDataProduct& product)
                     ? MakeChallengeRoom(spec.m_Texts[language].c_str(), fonts[spec.m_Font], buttonFont,
                                         spec.m_Height, sounds[u32(EMenuSound::Click)])
                     : MakeControl(spec, language, fonts[spec.m_Font], frames[spec.m_NodPage].Get(),
-                                  sounds[u32(EMenuSound::Click)]);
+                                  sounds[u32(EMenuSound::Click)], wheel);
             control->SetIdName(spec.m_Name.c_str());
             frames[p]->AddChild(control, GmVec3{ToMenuX(spec.m_X), spec.m_Y, 0.f});
+            if (spec.m_Kind == EMenuControl::Carousel)
+                AddCarouselSteps(*frames[p], spec, *static_cast<COrqMenuList3d*>(control), fonts[spec.m_Font],
+                                 sounds[u32(EMenuSound::Click)]);
         }
         // The texts are stored by the controls whose text is built.
         frames[p]->BuildVisual();

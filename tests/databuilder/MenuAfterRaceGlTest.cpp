@@ -1,0 +1,137 @@
+// The main menu of the built data drawn on the OpenGL backend in a 640 x 480
+// window, at start and after a race left from the in-game menu ("Single
+// race", "Start race", the in-game menu, "Leave race"): the title and "Quit"
+// are drawn again where they were, and every other line too. The pictures
+// are written as TGA files into the test's temporary folder (kept in the
+// working folder with SALVORIN_KEEP_PICTURES=1).
+#include "BuiltRace.h"
+#include "ViewportShot.h"
+
+#include "control/ControlButton.h"
+#include "control/ControlContainer.h"
+#include "game/GameMenu.h"
+#include "game/GameMenuFrame.h"
+#include "platform/GlTestHarness.h"
+#include "vision/VisionViewportDx8.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+namespace
+{
+constexpr u32 AfterShotWidth = 640;
+constexpr u32 AfterShotHeight = 480;
+
+// A band of the window around a line of the main page: the table's left end
+// of the base line (x to the right, y upwards, -1 to 1), the text's height.
+struct SAfterBand
+{
+    const char* m_Name;
+    f32 m_X, m_Y, m_Height, m_Width;
+};
+// The main page's lines (data/MenuPages.tsv) and a width their texts fill.
+const SAfterBand s_MainBands[] = {
+    {"Title", -0.42f, 0.55f, 0.16f, 0.5f},   {"SingleRace", -0.3f, 0.15f, 0.08f, 0.3f},
+    {"Network", -0.3f, -0.05f, 0.08f, 0.3f}, {"Options", -0.3f, -0.25f, 0.08f, 0.3f},
+    {"Quit", -0.3f, -0.45f, 0.08f, 0.15f},
+};
+
+// The text's white pixels in the band: from a little below the base line to
+// its height above it.
+u32 BrightInBand(const SGlPicture& picture, const SAfterBand& band)
+{
+    const auto px = [](f32 x) { return u32((x + 1.f) * 0.5f * f32(AfterShotWidth)); };
+    const auto py = [](f32 y) { return u32((1.f - y) * 0.5f * f32(AfterShotHeight)); };
+    u32 count = 0;
+    for (u32 y = py(band.m_Y + band.m_Height); y <= py(band.m_Y - 0.3f * band.m_Height); ++y)
+        for (u32 x = px(band.m_X); x <= px(band.m_X + band.m_Width) && x < AfterShotWidth; ++x)
+        {
+            const u8* bgra = picture.At(x, y);
+            count += bgra[0] > 200 && bgra[1] > 200 && bgra[2] > 200 ? 1 : 0;
+        }
+    return count;
+}
+
+CControlButton* AfterGlButton(CControlContainer* container, const char* name)
+{
+    for (u32 i = 0; container && i < container->GetChildCount(); ++i)
+    {
+        CControl* child = container->GetChild(i);
+        if (child == nullptr)
+            continue;
+        const MwId* id = child->GetMwIdPtr();
+        const CFastString text = id != nullptr ? id->GetName() : CFastString();
+        if (text.GetText() && std::string(text.GetText()) == name && child->IsKindOf(CControlButton::ClassId))
+            return static_cast<CControlButton*>(child);
+    }
+    return nullptr;
+}
+} // namespace
+
+class MenuAfterRaceGlTest : public CBuiltRaceFixture
+{
+protected:
+    SGlPicture ShootAfter(const char* name)
+    {
+        for (u32 i = 0; i < 20; ++i)
+            Frame(50);
+        return ShootViewport(*static_cast<CVisionViewportDx8*>(Game().GetViewport()), m_Root.Native(), name,
+                             AfterShotWidth, AfterShotHeight);
+    }
+};
+
+// Disabled: it fails today. After the race the page's three buttons are
+// drawn a row lower and the title and "Quit" not at all, though every
+// control's location, text, tree and sector are as at start, also after the
+// page's frames (MenuAfterRaceTest): the fault lies on the drawing side.
+TEST_F(MenuAfterRaceGlTest, DISABLED_MainMenuAfterARaceShowsItsTitleAndQuit)
+{
+    GL_TEST_SYSTEM(system);
+    std::filesystem::create_directories(m_Root.Native() + "/Shots");
+    ASSERT_NO_FATAL_FAILURE(StartGameInWindow(AfterShotWidth, AfterShotHeight));
+    auto* viewport = static_cast<CVisionViewportDx8*>(Game().GetViewport());
+    ASSERT_NE(viewport, nullptr);
+    ASSERT_NE(viewport->GetDevice(), nullptr) << "no OpenGL device";
+    CSalvorin& game = Game();
+    game.SetupSearchFolders(m_Engine.Get());
+    game.SetConfig(m_Config.Get());
+    game.ShowMenus();
+    CGameMenu* menu = game.GetMainMenu();
+    ASSERT_NE(menu, nullptr);
+    const SGlPicture atStart = ShootAfter("MainMenuAtStart");
+
+    CControlButton* single = AfterGlButton(menu->GetMainFrame(), "SingleRace");
+    ASSERT_NE(single, nullptr);
+    single->DoAction();
+    CControlButton* start = AfterGlButton(menu->FindFrame("Race"), "StartRace");
+    ASSERT_NE(start, nullptr);
+    start->DoAction();
+    ASSERT_NE(game.GetReferee(), nullptr);
+    // A few frames of the race, drawn.
+    for (int i = 0; i < 3; ++i)
+    {
+        RaceFrame();
+        viewport->RenderFrame();
+    }
+    game.ShowInGameMenu();
+    ASSERT_NE(game.GetInGameMenu(), nullptr);
+    CControlButton* leave = AfterGlButton(game.GetInGameMenu()->GetMainFrame(), "LeaveRace");
+    ASSERT_NE(leave, nullptr);
+    leave->DoAction();
+    ASSERT_NE(game.GetMainMenu(), nullptr);
+    ASSERT_EQ(game.GetShownMenu(), game.GetMainMenu());
+    const SGlPicture after = ShootAfter("MainMenuAfterRace");
+
+    for (const SAfterBand& band : s_MainBands)
+    {
+        SCOPED_TRACE(band.m_Name);
+        const u32 before = BrightInBand(atStart, band);
+        const u32 now = BrightInBand(after, band);
+        EXPECT_GT(before, 30u) << "drawn at start";
+        // The same text in the same place: about as many white pixels.
+        EXPECT_GE(now * 10, before * 8) << now << " after the race, " << before << " at start";
+        EXPECT_LE(now * 10, before * 12) << now << " after the race, " << before << " at start";
+    }
+}

@@ -1,0 +1,164 @@
+// The race set-up page of the built data drawn on the OpenGL backend in a
+// 640 x 480 window, read back through the viewport's screenshot: the laps
+// wheel's value in white on its front face with its neighbours above and
+// below, and the arrow that steps it up. The pictures are written as TGA files into the
+// test's temporary folder (kept in the working folder with
+// SALVORIN_KEEP_PICTURES=1).
+#include "BuiltRace.h"
+#include "ViewportShot.h"
+
+#include "control/ControlButton.h"
+#include "control/ControlContainer.h"
+#include "control/GameMenuLabelized.h"
+#include "game/GameMenu.h"
+#include "game/GameMenuFrame.h"
+#include "geometry/GmBox.h"
+#include "platform/GlTestHarness.h"
+#include "plug/tree/PlugTree.h"
+#include "regatta/OrqMenuEnum.h"
+#include "vision/VisionViewportDx8.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <string>
+
+namespace
+{
+constexpr u32 PageShotWidth = 640;
+constexpr u32 PageShotHeight = 480;
+
+struct SPageRgb
+{
+    int r, g, b;
+};
+
+struct SPageRect
+{
+    u32 m_X0, m_Y0, m_X1, m_Y1;
+};
+
+// The window's pixels under a box of the menus (x = 1 at the left edge,
+// y = 1 at the top).
+SPageRect PageRectOf(const GmBox& box)
+{
+    const GmVec3 lo = box.GetMin();
+    const GmVec3 hi = box.GetMax();
+    const auto px = [](f32 x)
+    { return u32(std::clamp((1.f - x) * 0.5f, 0.f, 1.f) * f32(PageShotWidth - 1)); };
+    const auto py = [](f32 y)
+    { return u32(std::clamp((1.f - y) * 0.5f, 0.f, 1.f) * f32(PageShotHeight - 1)); };
+    return {px(hi.x), py(hi.y), px(lo.x), py(lo.y)};
+}
+
+u32 CountPage(const SGlPicture& picture, const SPageRect& rect, const std::function<bool(SPageRgb)>& test)
+{
+    u32 count = 0;
+    for (u32 y = rect.m_Y0; y <= rect.m_Y1; ++y)
+        for (u32 x = rect.m_X0; x <= rect.m_X1; ++x)
+        {
+            const u8* bgra = picture.At(x, y);
+            count += test({bgra[2], bgra[1], bgra[0]}) ? 1 : 0;
+        }
+    return count;
+}
+
+// The box of a tree where the menus draw it.
+GmBox GlobalBox(CPlugTree& tree)
+{
+    tree.UpdateBBox(true);
+    GmIso4 global;
+    tree.GetGlobalLocation(global, false);
+    GmBox box;
+    box.SetTransformed(tree.GetBBox(), global);
+    return box;
+}
+
+// A box of a control's tree where the control stands.
+GmBox Moved(GmBox box, CControl& control)
+{
+    if (const GmIso4* at = control.GetLocation())
+        box.m_Center += at->m_Trans;
+    return box;
+}
+
+CControl* PageFind(CControlContainer& container, const char* name)
+{
+    for (u32 i = 0; i < container.GetChildCount(); ++i)
+    {
+        CControl* child = container.GetChild(i);
+        if (child == nullptr)
+            continue;
+        const MwId* id = child->GetMwIdPtr();
+        const CFastString text = id != nullptr ? id->GetName() : CFastString();
+        if (text.GetText() != nullptr && std::string(text.GetText()) == name)
+            return child;
+        if (child->IsKindOf(CControlContainer::ClassId))
+            if (CControl* found = PageFind(*static_cast<CControlContainer*>(child), name))
+                return found;
+    }
+    return nullptr;
+}
+
+bool IsTextWhite(SPageRgb c)
+{
+    return c.r > 200 && c.g > 200 && c.b > 200;
+}
+} // namespace
+
+class RacePageGlTest : public CBuiltRaceFixture
+{
+};
+
+TEST_F(RacePageGlTest, ChoosersAreDrawnAsWheels)
+{
+    GL_TEST_SYSTEM(system);
+    std::filesystem::create_directories(m_Root.Native() + "/Shots");
+    ASSERT_NO_FATAL_FAILURE(StartGameInWindow(PageShotWidth, PageShotHeight));
+    auto* viewport = static_cast<CVisionViewportDx8*>(Game().GetViewport());
+    ASSERT_NE(viewport, nullptr);
+    ASSERT_NE(viewport->GetDevice(), nullptr) << "no OpenGL device";
+    CSalvorin& game = Game();
+    game.SetupSearchFolders(m_Engine.Get());
+    // Black behind the page: only the page's own colours are seen.
+    game.m_ConfigNoBackgroundMenuScene = 1;
+    game.ShowMenus();
+    CGameMenu* menu = game.GetMainMenu();
+    ASSERT_NE(menu, nullptr);
+    auto* single = static_cast<CControlButton*>(PageFind(*menu->GetMainFrame(), "SingleRace"));
+    ASSERT_NE(single, nullptr);
+    single->DoAction();
+    CGameMenuFrame* race = menu->FindFrame("Race");
+    ASSERT_EQ(menu->GetTopFrame(), race);
+    for (u32 i = 0; i < 20; ++i)
+        Frame(50);
+    const SGlPicture shot =
+        ShootViewport(*viewport, m_Root.Native(), "RacePage", PageShotWidth, PageShotHeight);
+
+    // The laps wheel: its value in the line's band right of the chooser,
+    // its neighbours' smaller texts above and below it, its arrows at the
+    // band's ends.
+    auto* line = PageFind(*race, "Laps");
+    ASSERT_TRUE(line && line->IsKindOf(CGameMenuLabelized::ClassId));
+    auto* laps = static_cast<COrqMenuEnum*>(static_cast<CGameMenuLabelized*>(line)->GetChild(1));
+    ASSERT_TRUE(laps->IsKindOf(COrqMenuEnum::ClassId));
+    ASSERT_NE(laps->GetWheelTree(), nullptr);
+    ASSERT_NE(laps->GetLocation(), nullptr);
+    // x to the left on the menus: the values lie at smaller x.
+    const f32 x = laps->GetLocation()->m_Trans.x, y = laps->GetLocation()->m_Trans.y;
+    const GmBox value{GmVec3{x - 0.16f, y + 0.02f, 0.f}, GmVec3{0.15f, 0.025f, 1.f}};
+    EXPECT_GT(CountPage(shot, PageRectOf(value), IsTextWhite), 8u) << "the value";
+    const GmBox above{GmVec3{x - 0.16f, y + 0.065f, 0.f}, GmVec3{0.15f, 0.012f, 1.f}};
+    const GmBox below{GmVec3{x - 0.16f, y - 0.025f, 0.f}, GmVec3{0.15f, 0.012f, 1.f}};
+    EXPECT_GT(
+        CountPage(shot, PageRectOf(above), IsTextWhite) + CountPage(shot, PageRectOf(below), IsTextWhite), 4u)
+        << "the previous and next values";
+    CPlugTree* up = laps->GetDecrTree();
+    ASSERT_NE(up, nullptr);
+    EXPECT_GT(CountPage(shot, PageRectOf(Moved(GlobalBox(*up), *laps)),
+                        [](SPageRgb c) { return c.r > 150 && c.g > 150 && c.b > 150; }),
+              10u)
+        << "the arrow that steps the value up";
+}

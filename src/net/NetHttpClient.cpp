@@ -12,7 +12,8 @@
 
 MW_REGISTER_CLASS(CNetHttpClient, CMwNod)
 
-static_assert(sizeof(CMwNodRef<CNetHttpResult>) == sizeof(CMwNod*), "Requests is reflected as a buffer of nodes");
+static_assert(sizeof(CMwNodRef<CNetHttpResult>) == sizeof(CMwNod*),
+              "Requests is reflected as a buffer of nodes");
 
 namespace
 {
@@ -43,9 +44,10 @@ struct CNetHttpClient::SMwMembers
         EMwType_String, ClassId + 4, "LastError", MW_FIELD(C, m_LastError), "LastError", MwAccess_Read);
     static inline CMwMemberInfo Connected = MwMemberValue(
         EMwType_Bool, ClassId + 5, "Connected", MW_FIELD(C, m_IsConnected), "Connected", MwAccess_Read);
-    static inline CMwMemberInfoContainer Requests = MwMemberContainer(
-        MwContainerCode(EMwType_Class, EMwForm_FastBuffer), ClassId + 6, "Requests", MW_FIELD(C, m_Requests),
-        "Requests", MwAccess_Read, MwToolFlags_Default, MwAccess_Read, "Request", &CNetHttpResult::s_MwClassInfo);
+    static inline CMwMemberInfoContainer Requests =
+        MwMemberContainer(MwContainerCode(EMwType_Class, EMwForm_FastBuffer), ClassId + 6, "Requests",
+                          MW_FIELD(C, m_Requests), "Requests", MwAccess_Read, MwToolFlags_Default,
+                          MwAccess_Read, "Request", &CNetHttpResult::s_MwClassInfo);
     static inline CMwMemberInfo* const Table[] = {&Server,    &Port,      &UserName, &Password,
                                                   &LastError, &Connected, &Requests};
 };

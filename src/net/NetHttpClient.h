@@ -14,7 +14,6 @@
 #include "foundation/param/MwMemberInfo.h"
 #include "net/NetHttpResult.h"
 
-
 class CMwCmdFastCall;
 
 class CNetHttpClient : public CMwNod

@@ -14,7 +14,8 @@
 
 MW_REGISTER_CLASS(CNetMasterServer, CMwNod)
 
-static_assert(sizeof(CMwNodRef<CNetMasterHost>) == sizeof(CMwNod*), "Hosts is reflected as a buffer of nodes");
+static_assert(sizeof(CMwNodRef<CNetMasterHost>) == sizeof(CMwNod*),
+              "Hosts is reflected as a buffer of nodes");
 
 namespace
 {
@@ -146,8 +147,8 @@ struct CNetMasterServer::SMwMembers
     static inline CMwMemberInfo RefreshPeriod = MwMemberValue(
         EMwType_Natural, ClassId + 12, "RefreshPeriod", MW_FIELD(C, m_RefreshPeriod), "RefreshPeriod", Read);
     static inline CMwMemberInfoContainer Hosts = MwMemberContainer(
-        MwContainerCode(EMwType_Class, EMwForm_FastBuffer), ClassId + 13, "Hosts", MW_FIELD(C, m_Hosts), "Hosts",
-        Read, MwToolFlags_Default, Read, "Host", &CNetMasterHost::s_MwClassInfo);
+        MwContainerCode(EMwType_Class, EMwForm_FastBuffer), ClassId + 13, "Hosts", MW_FIELD(C, m_Hosts),
+        "Hosts", Read, MwToolFlags_Default, Read, "Host", &CNetMasterHost::s_MwClassInfo);
     static inline CMwMemberInfoAction SendAlive =
         MwMemberAction(ClassId + 14, "SendAlive", MW_ACTION(C, SendAlive), "SendAlive", MwAccess_Write);
     static inline CMwMemberInfoAction Refresh =
@@ -161,9 +162,9 @@ struct CNetMasterServer::SMwMembers
         MwMemberValue(EMwType_String, ClassId + 18, "GroupPass", MW_FIELD(C, m_PrivateGroupPass), "GroupPass",
                       MwAccess_Write);
     static inline CMwMemberInfo* const Table[] = {
-        &ServerAddr,    &ServerPort, &ProxyLogin,        &ProxyPass,   &UseProxy,      &Login,
-        &Pass,          &Connect,    &IsTryingToConnect, &IsConnected, &ReturnedError, &ReturnedIP,
-        &RefreshPeriod, &Hosts,      &SendAlive,         &Refresh,     &HttpClient,    &GroupName, &GroupPass};
+        &ServerAddr, &ServerPort,        &ProxyLogin,  &ProxyPass,     &UseProxy,   &Login,         &Pass,
+        &Connect,    &IsTryingToConnect, &IsConnected, &ReturnedError, &ReturnedIP, &RefreshPeriod, &Hosts,
+        &SendAlive,  &Refresh,           &HttpClient,  &GroupName,     &GroupPass};
 };
 MW_REGISTER_MEMBERS(CNetMasterServer, CNetMasterServer::SMwMembers::Table)
 

@@ -203,7 +203,8 @@ TEST_F(NetMasterServer, HostListsAreReadWithinTheirLimits)
     ASSERT_GE(m_Master->m_Hosts.GetCount(), 2u);
     EXPECT_STREQ(m_Master->m_Hosts[0]->m_HostName.GetText(), "harbour");
     EXPECT_STREQ(m_Master->m_Hosts[m_Master->m_Hosts.GetCount() - 1]->m_HostName.GetText(), "quay");
-    EXPECT_EQ(m_Master->m_Hosts[m_Master->m_Hosts.GetCount() - 1]->GetServerInfo()->m_TcpAddress.GetPort(), 7000);
+    EXPECT_EQ(m_Master->m_Hosts[m_Master->m_Hosts.GetCount() - 1]->GetServerInfo()->m_TcpAddress.GetPort(),
+              7000);
     for (const CMwNodRef<CNetMasterHost>& host : m_Master->m_Hosts)
         EXPECT_TRUE(host->IsAvailable());
 
@@ -253,10 +254,12 @@ TEST_F(NetMasterServer, MembersInTheirOrder)
     ExpectMemberNames(CNetMasterServer::ClassId,
                       {"ServerAddr", "ServerPort", "ProxyLogin", "ProxyPass", "UseProxy", "Login", "Pass",
                        "Connect", "IsTryingToConnect", "IsConnected", "ReturnedError", "ReturnedIP",
-                       "RefreshPeriod", "Hosts", "SendAlive", "Refresh", "HttpClient", "GroupName", "GroupPass"});
+                       "RefreshPeriod", "Hosts", "SendAlive", "Refresh", "HttpClient", "GroupName",
+                       "GroupPass"});
     ExpectMemberNames(CNetHttpClient::ClassId,
                       {"Server", "Port", "UserName", "Password", "LastError", "Connected", "Requests"});
-    const CMwMemberInfoContainer* hosts = CMwMemberInfo::FromMemberId(CNetMasterServer::ClassId + 13)->AsContainer();
+    const CMwMemberInfoContainer* hosts =
+        CMwMemberInfo::FromMemberId(CNetMasterServer::ClassId + 13)->AsContainer();
     ASSERT_NE(hosts, nullptr);
     EXPECT_EQ(hosts->m_ElemClassInfo, &CNetMasterHost::s_MwClassInfo);
 

@@ -143,6 +143,6 @@ void AddDataProductsEditor(CDataProductList& list)
     }
     AddGameDataProduct(list, EDataSave::Knv, "Velmorath Common\\Media\\Solid\\Manipulator.Solid.knv",
                        CPlugSolid::ClassId, &MakeEditorManipulator);
-    AddGameDataProduct(list, EDataSave::Knv, "Media\\Texture\\BrowserSelector.Texture.knv", CPlugBitmap::ClassId,
-                       &MakeBrowserSelector);
+    AddGameDataProduct(list, EDataSave::Knv, "Media\\Texture\\BrowserSelector.Texture.knv",
+                       CPlugBitmap::ClassId, &MakeBrowserSelector);
 }

@@ -150,7 +150,8 @@ u32 CGameVorkadelStage::VirtualSet(CMwMemberPath* path, const void* value)
     {
         // A deeper path goes on in the template (none: refused).
         u32 result = MwParam_Ok;
-        if (MwForwardPastNod(path, m_Ennemi.Get(), result, [&](CMwNod& nod) { return nod.ParamSet(path, value); }))
+        if (MwForwardPastNod(path, m_Ennemi.Get(), result,
+                             [&](CMwNod& nod) { return nod.ParamSet(path, value); }))
             return result;
         SetEnnemi(MwValueNod(value));
         return MwParam_Ok;

@@ -78,7 +78,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             http.Queue(answer);
             master->Refresh();
             Run(*master);
-            Check(master->m_Hosts.size() <= CNetMasterServer::MaxListedHosts);
+            Check(master->m_Hosts.GetCount() <= CNetMasterServer::MaxListedHosts);
             for (const CMwNodRef<CNetMasterHost>& host : master->m_Hosts)
             {
                 Check(host->IsAvailable());

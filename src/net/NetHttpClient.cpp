@@ -12,15 +12,20 @@
 
 MW_REGISTER_CLASS(CNetHttpClient, CMwNod)
 
+static_assert(sizeof(CMwNodRef<CNetHttpResult>) == sizeof(CMwNod*),
+              "Requests is reflected as a buffer of nodes");
+
 namespace
 {
 constexpr u32 Plain = MwAccess_Read | MwAccess_Write;
 
-std::vector<CMwNodRef<CNetHttpResult>>::iterator Find(std::vector<CMwNodRef<CNetHttpResult>>& list,
-                                                      const CNetHttpResult* result)
+// The request's place in the list; -1 when it is not there.
+s32 Find(const CFastBuffer<CMwNodRef<CNetHttpResult>>& list, const CNetHttpResult* result)
 {
-    return std::find_if(list.begin(), list.end(),
-                        [result](const CMwNodRef<CNetHttpResult>& held) { return held.Get() == result; });
+    for (u32 i = 0; i < list.GetCount(); ++i)
+        if (list[i].Get() == result)
+            return static_cast<s32>(i);
+    return -1;
 }
 } // namespace
 
@@ -39,8 +44,12 @@ struct CNetHttpClient::SMwMembers
         EMwType_String, ClassId + 4, "LastError", MW_FIELD(C, m_LastError), "LastError", MwAccess_Read);
     static inline CMwMemberInfo Connected = MwMemberValue(
         EMwType_Bool, ClassId + 5, "Connected", MW_FIELD(C, m_IsConnected), "Connected", MwAccess_Read);
-    static inline CMwMemberInfo* const Table[] = {&Server,   &Port,      &UserName,
-                                                  &Password, &LastError, &Connected};
+    static inline CMwMemberInfoContainer Requests =
+        MwMemberContainer(MwContainerCode(EMwType_Class, EMwForm_FastBuffer), ClassId + 6, "Requests",
+                          MW_FIELD(C, m_Requests), "Requests", MwAccess_Read, MwToolFlags_Default,
+                          MwAccess_Read, "Request", &CNetHttpResult::s_MwClassInfo);
+    static inline CMwMemberInfo* const Table[] = {&Server,    &Port,      &UserName, &Password,
+                                                  &LastError, &Connected, &Requests};
 };
 MW_REGISTER_MEMBERS(CNetHttpClient, CNetHttpClient::SMwMembers::Table)
 
@@ -86,8 +95,8 @@ u32 CNetHttpClient::Open(const char* server, s32 port)
 
 void CNetHttpClient::Close()
 {
-    while (!m_Requests.empty())
-        FinishRequest(m_Requests.front().Get());
+    while (m_Requests.GetCount() != 0)
+        FinishRequest(m_Requests[0].Get());
     m_IsConnected = 0;
 }
 
@@ -117,7 +126,7 @@ CNetHttpResult* CNetHttpClient::Get(const char* path)
         result->m_Status = CNetHttpResult::Status_Error;
         return nullptr;
     }
-    m_Requests.push_back(result);
+    m_Requests.Add(result);
     return result.Get();
 }
 
@@ -127,7 +136,7 @@ void CNetHttpClient::WaitAll(u32 timeoutMs)
     for (;;)
     {
         Poll();
-        if (m_Requests.empty() || PlatformClock().GetMilliseconds() - start >= timeoutMs)
+        if (m_Requests.GetCount() == 0 || PlatformClock().GetMilliseconds() - start >= timeoutMs)
             return;
         PlatformClock().Sleep(static_cast<std::int64_t>(WaitStepMs) * 1000000);
     }
@@ -135,13 +144,13 @@ void CNetHttpClient::WaitAll(u32 timeoutMs)
 
 void CNetHttpClient::Poll()
 {
-    if (m_Requests.empty())
+    if (m_Requests.GetCount() == 0)
         return;
     PlatformHttp().Perform();
     // A completion may issue new requests: those wait for the next poll.
-    std::vector<CMwNodRef<CNetHttpResult>> current = m_Requests;
+    const CFastBuffer<CMwNodRef<CNetHttpResult>> current = m_Requests;
     for (const CMwNodRef<CNetHttpResult>& result : current)
-        if (Find(m_Requests, result.Get()) != m_Requests.end())
+        if (Find(m_Requests, result.Get()) >= 0)
             Step(result.Get());
 }
 
@@ -191,11 +200,11 @@ void CNetHttpClient::Fail(CNetHttpResult* result, const char* text, u32 number)
 
 void CNetHttpClient::FinishRequest(CNetHttpResult* result)
 {
-    auto found = Find(m_Requests, result);
-    if (found == m_Requests.end())
+    const s32 found = Find(m_Requests, result);
+    if (found < 0)
         return;
-    CMwNodRef<CNetHttpResult> held = *found; // kept through the completion
-    m_Requests.erase(found);
+    CMwNodRef<CNetHttpResult> held = m_Requests[static_cast<u32>(found)]; // kept through the completion
+    m_Requests.RemoveAt(static_cast<u32>(found));
     PlatformHttp().Finish(held->m_Handle);
     held->m_Handle = 0;
     held->m_Completion(held.Get());

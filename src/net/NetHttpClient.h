@@ -6,14 +6,13 @@
 // password is ever logged.
 #pragma once
 
+#include "foundation/base/FastBuffer.h"
 #include "foundation/base/FastString.h"
 #include "foundation/base/MwTypes.h"
 #include "foundation/nod/MwClassInfo.h"
 #include "foundation/nod/MwNod.h"
 #include "foundation/param/MwMemberInfo.h"
 #include "net/NetHttpResult.h"
-
-#include <vector>
 
 class CMwCmdFastCall;
 
@@ -50,14 +49,14 @@ public:
     void Close();
     // A new request in the list (the list holds it), or null with LastError.
     CNetHttpResult* Get(const char* path);
-    u32 GetPendingCount() const { return static_cast<u32>(m_Requests.size()); }
+    u32 GetPendingCount() const { return m_Requests.GetCount(); }
     // Polls until no request is left or the time-out passed on the live
     // clock, sleeping 200 ms between polls.
     void WaitAll(u32 timeoutMs);
     // The per-frame step: moves every request on, in list order.
     void Poll();
 
-    const std::vector<CMwNodRef<CNetHttpResult>>& GetRequests() const { return m_Requests; }
+    const CFastBuffer<CMwNodRef<CNetHttpResult>>& GetRequests() const { return m_Requests; }
 
     CFastString m_Server;
     u32 m_Port = DefaultPort;
@@ -73,6 +72,6 @@ private:
     void Fail(CNetHttpResult* result, const char* text, u32 number);
     void FinishRequest(CNetHttpResult* result);
 
-    std::vector<CMwNodRef<CNetHttpResult>> m_Requests;
+    CFastBuffer<CMwNodRef<CNetHttpResult>> m_Requests; // in issue order, each counted
     CMwNodRef<CMwCmdFastCall> m_PollCmd;
 };

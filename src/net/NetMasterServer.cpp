@@ -10,8 +10,12 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 MW_REGISTER_CLASS(CNetMasterServer, CMwNod)
+
+static_assert(sizeof(CMwNodRef<CNetMasterHost>) == sizeof(CMwNod*),
+              "Hosts is reflected as a buffer of nodes");
 
 namespace
 {
@@ -142,22 +146,25 @@ struct CNetMasterServer::SMwMembers
                                                            MW_FIELD(C, m_ReturnedIP), "ReturnedIP", Read);
     static inline CMwMemberInfo RefreshPeriod = MwMemberValue(
         EMwType_Natural, ClassId + 12, "RefreshPeriod", MW_FIELD(C, m_RefreshPeriod), "RefreshPeriod", Read);
+    static inline CMwMemberInfoContainer Hosts = MwMemberContainer(
+        MwContainerCode(EMwType_Class, EMwForm_FastBuffer), ClassId + 13, "Hosts", MW_FIELD(C, m_Hosts),
+        "Hosts", Read, MwToolFlags_Default, Read, "Host", &CNetMasterHost::s_MwClassInfo);
     static inline CMwMemberInfoAction SendAlive =
-        MwMemberAction(ClassId + 13, "SendAlive", MW_ACTION(C, SendAlive), "SendAlive", MwAccess_Write);
+        MwMemberAction(ClassId + 14, "SendAlive", MW_ACTION(C, SendAlive), "SendAlive", MwAccess_Write);
     static inline CMwMemberInfoAction Refresh =
-        MwMemberAction(ClassId + 14, "Refresh", MW_ACTION(C, Refresh), "Refresh", MwAccess_Write);
+        MwMemberAction(ClassId + 15, "Refresh", MW_ACTION(C, Refresh), "Refresh", MwAccess_Write);
     static inline CMwMemberInfoClass HttpClient =
-        MwMemberClass(ClassId + 15, "HttpClient", MW_FIELD(C, m_HttpClient), "HttpClient", Read,
+        MwMemberClass(ClassId + 16, "HttpClient", MW_FIELD(C, m_HttpClient), "HttpClient", Read,
                       MwToolFlags_Default, &CNetHttpClient::s_MwClassInfo);
     static inline CMwMemberInfo GroupName = MwMemberValue(
-        EMwType_String, ClassId + 16, "GroupName", MW_FIELD(C, m_PrivateGroupName), "GroupName", Plain);
+        EMwType_String, ClassId + 17, "GroupName", MW_FIELD(C, m_PrivateGroupName), "GroupName", Plain);
     static inline CMwMemberInfo GroupPass =
-        MwMemberValue(EMwType_String, ClassId + 17, "GroupPass", MW_FIELD(C, m_PrivateGroupPass), "GroupPass",
+        MwMemberValue(EMwType_String, ClassId + 18, "GroupPass", MW_FIELD(C, m_PrivateGroupPass), "GroupPass",
                       MwAccess_Write);
     static inline CMwMemberInfo* const Table[] = {
-        &ServerAddr,    &ServerPort, &ProxyLogin,        &ProxyPass,   &UseProxy,      &Login,
-        &Pass,          &Connect,    &IsTryingToConnect, &IsConnected, &ReturnedError, &ReturnedIP,
-        &RefreshPeriod, &SendAlive,  &Refresh,           &HttpClient,  &GroupName,     &GroupPass};
+        &ServerAddr, &ServerPort,        &ProxyLogin,  &ProxyPass,     &UseProxy,   &Login,         &Pass,
+        &Connect,    &IsTryingToConnect, &IsConnected, &ReturnedError, &ReturnedIP, &RefreshPeriod, &Hosts,
+        &SendAlive,  &Refresh,           &HttpClient,  &GroupName,     &GroupPass};
 };
 MW_REGISTER_MEMBERS(CNetMasterServer, CNetMasterServer::SMwMembers::Table)
 
@@ -331,7 +338,7 @@ void CNetMasterServer::Refresh()
     }
     m_LastListTime = now;
     m_HasListed = true;
-    m_Hosts.clear();
+    m_Hosts.Clear();
     CNetHttpResult* result = m_HttpClient->Get("/online_game/publi.asp");
     if (result == nullptr)
     {
@@ -377,7 +384,7 @@ void CNetMasterServer::OnListReply(CNetHttpResult* result)
             }
             ar.CloseRead();
             if (read && host->IsAvailable())
-                m_Hosts.push_back(host);
+                m_Hosts.Add(host);
         }
     }
     OnHostListUpdated();

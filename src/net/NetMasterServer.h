@@ -8,6 +8,7 @@
 // bytes. Passwords go only into the identification query; no query is logged.
 #pragma once
 
+#include "foundation/base/FastBuffer.h"
 #include "foundation/base/FastString.h"
 #include "foundation/base/MwTypes.h"
 #include "foundation/nod/MwClassInfo.h"
@@ -17,7 +18,6 @@
 #include "net/NetMasterHost.h"
 
 #include <string>
-#include <vector>
 
 class CMwCmdFastCall;
 
@@ -78,7 +78,7 @@ public:
     u32 m_ReturnedError = 0;
     CFastString m_ReturnedIP;
     u32 m_RefreshPeriod = DefaultRefreshPeriod;
-    std::vector<CMwNodRef<CNetMasterHost>> m_Hosts;
+    CFastBuffer<CMwNodRef<CNetMasterHost>> m_Hosts; // the last list received, each counted
     CMwNodRef<CNetHttpClient> m_HttpClient;
     CFastString m_PrivateGroupName;
     CFastString m_PrivateGroupPass;

@@ -1,7 +1,8 @@
 // The block level editor's data on a copy of the built data folder: the
 // game file holds the editor rule, the road pieces are crystal roads with an
 // entry and an exit link, the manipulator and the built-in link marker load,
-// and two road pieces placed one after the other weld at their links.
+// two road pieces placed one after the other weld at their links, and the
+// block browser's selector finds its texture by name.
 #include "regatta/SalvorinGameFixture.h"
 
 #include "SalvorinPaths.h"
@@ -13,11 +14,16 @@
 #include "modeling/CrystalMesh.h"
 #include "modeling/Modeling.h"
 #include "plug/generator/PlugCrystal.h"
+#include "plug/image/PlugBitmap.h"
+#include "plug/image/PlugBitmapAddress.h"
+#include "plug/shader/PlugShaderMaterial.h"
 #include "plug/solid/PlugSolid.h"
 #include "plug/tree/PlugTree.h"
 #include "plug/visual/PlugVisual3D.h"
 #include "scene/Scene3d.h"
 #include "scene/SceneMobil.h"
+#include "scene/toys/SceneToyControlPannel.h"
+#include "system/SystemFid.h"
 #include "system/SystemNodArchive.h"
 
 #include <gtest/gtest.h>
@@ -82,6 +88,23 @@ TEST_F(EditorDataTest, TheEditorsFilesLoad)
     m_Loaded.emplace_back(marker);
     ASSERT_NE(marker, nullptr);
     EXPECT_TRUE(marker->IsKindOf(CPlugSolid::ClassId));
+}
+
+// With the game's search folders, as the program sets them at its start.
+TEST_F(EditorDataTest, TheBrowsersSelectorShowsItsOwnTexture)
+{
+    CSalvorin::SetupSearchFolders();
+    const CMwNodRef<CSceneToyControlPannel> panel(new CSceneToyControlPannel);
+    panel->Build(CSceneToyControlPannel::Option_Selector, nullptr, nullptr);
+    ASSERT_NE(panel->GetSelector(), nullptr);
+    CPlugShader* shader = panel->GetSelector()->GetShader();
+    ASSERT_TRUE(shader && shader->IsKindOf(CPlugShaderMaterial::ClassId));
+    const CPlugBitmapAddress* map =
+        static_cast<CPlugShaderMaterial*>(shader)->GetMap(CPlugShaderMaterial::Map_Diffuse);
+    ASSERT_TRUE(map && map->GetBitmap());
+    CSystemFid* fid = map->GetBitmap()->GetFid();
+    ASSERT_TRUE(fid && fid->GetFileNamePtr());
+    EXPECT_STREQ(fid->GetFileNamePtr()->GetText(), "BrowserSelector.Texture.knv");
 }
 
 TEST_F(EditorDataTest, TwoRoadPiecesJoinAtTheirLinks)

@@ -147,7 +147,7 @@ TEST_F(MwExampleTest, MemberTableAsDeclared)
         const char* m_Label;
         u32 m_Flags;
     };
-    const SRow rows[32] = {
+    const SRow rows[31] = {
         {"CalledAction", 0, "CalledAction", "Action", 0x02},
         {"Action", 0, "", "VirtualAction", 0x22},
         {"Owner", 5, "m_Owner", "Owner", 0x03},
@@ -163,8 +163,8 @@ TEST_F(MwExampleTest, MemberTableAsDeclared)
         {"Bool", 1, "m_Bool", "Bool", 0x03},
         {"VirtualBool", 1, "", "VirtualBool", 0x33},
         {"String", 41, "m_String", "String", 0x03},
-        {"Naturals", 28, "m_Naturals", "Naturals", 0x0D},
-        {"Strings", 43, "m_Strings", "Strings", 0x0D},
+        {"Naturals", 28, "m_Naturals", "Naturals", 0x01},
+        {"Strings", 43, "m_Strings", "Strings", 0x01},
         {"Nods", 7, "m_Nods", "Nods", 0x0D},
         {"Color", 9, "m_Color", "Color", 0x03},
         {"Vec2", 45, "m_Vec2", "Vec2", 0x03},
@@ -179,13 +179,12 @@ TEST_F(MwExampleTest, MemberTableAsDeclared)
         {"VirtualProc", 53, "", "Virtual Proc", 0x22},
         {"EnumProc", 53, "", "Enum Proc", 0x22},
         {"Script", 5, "m_Script", "Script", 0x23},
-        {"InProc", 53, "CalledInProc", "In Proc", 0x02},
     };
     const CMwClassInfo* info = CMwClassInfo::FromClassId(0x0101B000);
     ASSERT_NE(info, nullptr);
     EXPECT_STREQ(info->GetName(), "CMwExample");
-    ASSERT_EQ(info->GetMemberCount(), 32u);
-    for (u32 i = 0; i < 32; ++i)
+    ASSERT_EQ(info->GetMemberCount(), 31u);
+    for (u32 i = 0; i < 31; ++i)
     {
         const CMwMemberInfo* m = info->GetMemberTable()[i];
         SCOPED_TRACE(rows[i].m_Name);
@@ -203,18 +202,36 @@ TEST_F(MwExampleTest, MemberTableAsDeclared)
     const CMwMemberInfoProc* enumProc = CMwMemberInfo::FromMemberId(E::Member_EnumProc)->AsProc();
     ASSERT_EQ(enumProc->m_ArgCount, 1u);
     EXPECT_EQ(enumProc->m_ArgTypes[0], 0x0101B018u);
-    const CMwMemberInfoContainer* nods = CMwMemberInfo::FromMemberId(E::Member_Nods)->AsContainer();
-    EXPECT_EQ(nods->m_ElemFlags, 0x0Fu);
-    EXPECT_EQ(nods->m_ElemClassInfo, &CMwExample::s_MwClassInfo);
+    // The containers' elements: name, type and flags (and class for nodes).
+    const struct
+    {
+        u32 m_MemberId;
+        const char* m_ElemName;
+        u32 m_ElemType;
+        const CMwClassInfo* m_ElemClass;
+    } containers[] = {
+        {E::Member_Naturals, "Natural", 27, nullptr},
+        {E::Member_Strings, "String", 41, nullptr},
+        {E::Member_Nods, "Nod", 5, &CMwExample::s_MwClassInfo},
+        {E::Member_Bools, "Bool", 1, nullptr},
+    };
+    for (const auto& c : containers)
+    {
+        const CMwMemberInfoContainer* container = CMwMemberInfo::FromMemberId(c.m_MemberId)->AsContainer();
+        ASSERT_NE(container, nullptr) << c.m_ElemName;
+        EXPECT_STREQ(container->m_ElemName, c.m_ElemName);
+        EXPECT_EQ(container->m_ElemTypeCode, c.m_ElemType) << c.m_ElemName;
+        EXPECT_EQ(container->m_ElemFlags, 0x0Fu) << c.m_ElemName;
+        if (c.m_ElemClass)
+        {
+            EXPECT_EQ(container->m_ElemClassInfo, c.m_ElemClass);
+        }
+    }
 
-    EXPECT_EQ(m_Example->GetMemberCount(), 33u);
+    EXPECT_EQ(m_Example->GetMemberCount(), 32u);
     EXPECT_EQ(m_Example->GetMemberId(0), 0x01001000u);
     EXPECT_EQ(m_Example->GetMemberId(1), 0x0101B000u);
-    EXPECT_EQ(m_Example->GetMemberId(32), 0x0101B01Fu);
-    const CMwMemberInfoProc* inProc = CMwMemberInfo::FromMemberId(E::Member_InProc)->AsProc();
-    ASSERT_EQ(inProc->m_ArgCount, 2u);
-    EXPECT_EQ(inProc->m_ArgDirections[0], MwArg_In);
-    EXPECT_EQ(inProc->m_ArgDirections[1], MwArg_Out);
+    EXPECT_EQ(m_Example->GetMemberId(31), 0x0101B01Eu);
 }
 
 // The first example of a process heads a chain of four; later ones have none.

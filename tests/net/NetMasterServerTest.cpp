@@ -1,8 +1,10 @@
 // The master-server client over the scripted HTTP backend and the manual
 // clock: identification replies, login cleaning, the period's bounds, the
-// keep-alive timing, the host list (its limits and hostile fields), and a
-// log free of queries and passwords.
+// keep-alive timing, the host list (its limits and hostile fields), a log
+// free of queries and passwords, and the members of the client and of its
+// HTTP client.
 #include "net/NetMasterServer.h"
+#include "MemberTableTestUtil.h"
 #include "foundation/LogCapture.h"
 #include "foundation/base/ClassicArchive.h"
 #include "foundation/base/ClassicBufferMemory.h"
@@ -198,10 +200,11 @@ TEST_F(NetMasterServer, HostListsAreReadWithinTheirLimits)
     EXPECT_EQ(m_Master->m_ListUpdates, 1u);
     Run();
     EXPECT_EQ(m_Master->m_ListUpdates, 2u);
-    ASSERT_GE(m_Master->m_Hosts.size(), 2u);
+    ASSERT_GE(m_Master->m_Hosts.GetCount(), 2u);
     EXPECT_STREQ(m_Master->m_Hosts[0]->m_HostName.GetText(), "harbour");
-    EXPECT_STREQ(m_Master->m_Hosts.back()->m_HostName.GetText(), "quay");
-    EXPECT_EQ(m_Master->m_Hosts.back()->GetServerInfo()->m_TcpAddress.GetPort(), 7000);
+    EXPECT_STREQ(m_Master->m_Hosts[m_Master->m_Hosts.GetCount() - 1]->m_HostName.GetText(), "quay");
+    EXPECT_EQ(m_Master->m_Hosts[m_Master->m_Hosts.GetCount() - 1]->GetServerInfo()->m_TcpAddress.GetPort(),
+              7000);
     for (const CMwNodRef<CNetMasterHost>& host : m_Master->m_Hosts)
         EXPECT_TRUE(host->IsAvailable());
 
@@ -210,14 +213,14 @@ TEST_F(NetMasterServer, HostListsAreReadWithinTheirLimits)
     m_Http.Queue(Answer(good + ";" + good));
     m_Master->Refresh();
     Run();
-    EXPECT_EQ(m_Master->m_Hosts.size(), 2u);
+    EXPECT_EQ(m_Master->m_Hosts.GetCount(), 2u);
 
     // An empty first field: no hosts. Over 256 fields: 256 read.
     m_Clock.SetMilliseconds(1000 + 15000);
     m_Http.Queue(Answer(";" + good));
     m_Master->Refresh();
     Run();
-    EXPECT_TRUE(m_Master->m_Hosts.empty());
+    EXPECT_EQ(m_Master->m_Hosts.GetCount(), 0u);
     std::string many;
     for (u32 i = 0; i < 300; ++i)
         many += good + ";";
@@ -225,16 +228,57 @@ TEST_F(NetMasterServer, HostListsAreReadWithinTheirLimits)
     m_Http.Queue(Answer(many));
     m_Master->Refresh();
     Run();
-    EXPECT_EQ(m_Master->m_Hosts.size(), 256u);
+    EXPECT_EQ(m_Master->m_Hosts.GetCount(), 256u);
 
     // A field of zero digits decodes to no bytes: read from the zero-filled buffer.
     m_Clock.SetMilliseconds(1000 + 30000);
     m_Http.Queue(Answer("000;" + good));
     m_Master->Refresh();
     Run();
-    ASSERT_EQ(m_Master->m_Hosts.size(), 2u);
+    ASSERT_EQ(m_Master->m_Hosts.GetCount(), 2u);
     EXPECT_STREQ(m_Master->m_Hosts[0]->m_HostName.GetText(), "");
     EXPECT_STREQ(m_Master->m_Hosts[1]->m_HostName.GetText(), "harbour");
+
+    // The member Hosts reads the list itself.
+    const CMwMemberInfo* hosts = CMwMemberInfo::FromMemberId(CNetMasterServer::ClassId + 13);
+    ASSERT_TRUE(hosts && hosts->AsContainer());
+    const auto* reflected = static_cast<const CFastBuffer<CMwNod*>*>(hosts->GetField(m_Master.Get()));
+    ASSERT_TRUE(reflected && reflected->GetCount() == 2u);
+    EXPECT_EQ((*reflected)[1], m_Master->m_Hosts[1].Get());
+}
+
+// Member ids are the class id plus the member's place in these lists: the
+// host list comes between RefreshPeriod and SendAlive, the requests last.
+TEST_F(NetMasterServer, MembersInTheirOrder)
+{
+    ExpectMemberNames(CNetMasterServer::ClassId,
+                      {"ServerAddr", "ServerPort", "ProxyLogin", "ProxyPass", "UseProxy", "Login", "Pass",
+                       "Connect", "IsTryingToConnect", "IsConnected", "ReturnedError", "ReturnedIP",
+                       "RefreshPeriod", "Hosts", "SendAlive", "Refresh", "HttpClient", "GroupName",
+                       "GroupPass"});
+    ExpectMemberNames(CNetHttpClient::ClassId,
+                      {"Server", "Port", "UserName", "Password", "LastError", "Connected", "Requests"});
+    const CMwMemberInfoContainer* hosts =
+        CMwMemberInfo::FromMemberId(CNetMasterServer::ClassId + 13)->AsContainer();
+    ASSERT_NE(hosts, nullptr);
+    EXPECT_EQ(hosts->m_ElemClassInfo, &CNetMasterHost::s_MwClassInfo);
+
+    // The client's requests in progress, in issue order.
+    CNetHttpClient* client = m_Master->GetHttpClient();
+    client->Open("127.0.0.1", -1);
+    m_Http.Queue(Answer("a"));
+    m_Http.Queue(Answer("b"));
+    CNetHttpResult* first = client->Get("/first");
+    CNetHttpResult* second = client->Get("/second");
+    const CMwMemberInfo* requests = CMwMemberInfo::FromMemberId(CNetHttpClient::ClassId + 6);
+    ASSERT_TRUE(requests && requests->AsContainer());
+    EXPECT_EQ(requests->AsContainer()->m_ElemClassInfo, &CNetHttpResult::s_MwClassInfo);
+    const auto* list = static_cast<const CFastBuffer<CMwNod*>*>(requests->GetField(client));
+    ASSERT_TRUE(list && list->GetCount() == 2u);
+    EXPECT_EQ((*list)[0], first);
+    EXPECT_EQ((*list)[1], second);
+    Run();
+    EXPECT_EQ(list->GetCount(), 0u);
 }
 
 TEST_F(NetMasterServer, NoQueryOrPasswordReachesTheLog)

@@ -535,6 +535,20 @@ TEST(ClassRegistry, EveryLinkedClassIsRegisteredAndBelowCMwNod)
     EXPECT_EQ(CMwNod::s_MwClassInfo.GetDescendantTotal(), registered - 1);
 }
 
+// A member id is its class id plus its place in the class's table: member
+// paths, files and scripts name members by id, and an id reaches the table
+// entry at that place. Every linked class's table agrees with its ids.
+TEST(ClassRegistry, EveryMemberSitsAtItsIdsPlace)
+{
+    for (const CMwClassInfo* info = CMwClassRegistry::s_ListHead; info; info = info->GetNext())
+        for (u32 i = 0; i < info->GetMemberCount(); ++i)
+        {
+            const CMwMemberInfo* member = info->GetMemberTable()[i];
+            ASSERT_NE(member, nullptr) << info->GetName() << " " << i;
+            EXPECT_EQ(member->m_MemberId, info->GetClassId() + i) << info->GetName() << " " << member->m_Name;
+        }
+}
+
 TEST(ClassRegistry, PassLinksChildrenAndTotals)
 {
     // CMwParamInteger has exactly one child, CMwParamIntegerRange, which has none.

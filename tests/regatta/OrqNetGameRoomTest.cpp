@@ -231,14 +231,14 @@ TEST_F(OrqNetServerListRoomTest, TheMasterServerHandsItsListToTheRoom)
     {
         CMwNodRef<COrqNetMasterHost> host = new COrqNetMasterHost;
         host->SetFromServerInfo(*Server(0x7F000001u, static_cast<u16>(2350 + (i == 2 ? 0 : i)), "listed"));
-        master->m_Hosts.emplace_back(host.Get());
+        master->m_Hosts.Add(CMwNodRef<CNetMasterHost>(host.Get()));
     }
     master->OnHostListUpdated();
     EXPECT_EQ(room->GetHostCount(), 0u) << "not attached yet";
     master->SetRoom(room.Get());
     master->OnHostListUpdated();
     EXPECT_EQ(room->GetHostCount(), 2u) << "the third repeats the first";
-    EXPECT_TRUE(master->m_Hosts.empty());
+    EXPECT_EQ(master->m_Hosts.GetCount(), 0u);
     room = nullptr;
     EXPECT_EQ(master->GetRoom(), nullptr);
 }

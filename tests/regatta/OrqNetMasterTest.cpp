@@ -227,7 +227,7 @@ TEST_F(OrqNetMaster, OwnAdvertIsShortenedToFitAndReadBackByRefresh)
     m_Http.Queue(list);
     master->Refresh();
     Run(*master);
-    ASSERT_EQ(master->m_Hosts.size(), 1u);
+    ASSERT_EQ(master->m_Hosts.GetCount(), 1u);
     auto* host = static_cast<COrqNetMasterHost*>(master->m_Hosts[0].Get());
     EXPECT_STREQ(host->m_HostName.GetText(), std::string(30, 'L').c_str());
     EXPECT_LT(host->m_RegattaName.GetLength(), 30u);

@@ -1,8 +1,9 @@
 // Procedures, functions and calls: in-out passing, the argument count and
 // type rules, the per-procedure and overall nesting limits, Return inside
 // loops, function results, Sleep inside a body, native procedure members of
-// CMwExample, and the archive forms.
+// example nodes, and the archive forms.
 #include "../foundation/MwSchedulerTestUtil.h"
+#include "ScriptExampleTestNod.h"
 #include "ScriptTestUtil.h"
 #include "foundation/nod/MwExample.h"
 #include "foundation/param/MwMemberPath.h"
@@ -235,7 +236,7 @@ protected:
     }
 
     CMwNodRef<CMwCmdBlockMain> m_Main{new CMwCmdBlockMain};
-    CMwNodRef<CMwExample> m_Host{new CMwExample};
+    CMwNodRef<CScriptExampleTestNod> m_Host{new CScriptExampleTestNod};
     std::vector<s32> m_Seen;
 };
 
@@ -659,7 +660,7 @@ TEST_F(ScriptProcMemberTest, InOnlyArgumentsAreNeverWrittenBack)
 {
     MainVar("in", BlockVariable_Integer);
     MainVar("out", BlockVariable_Integer);
-    m_Main->AddCmd(MemberCall(CMwExample::Member_InProc, {NumOf("in"), NumOf("out")}));
+    m_Main->AddCmd(MemberCall(CScriptExampleTestNod::Member_InProc, {NumOf("in"), NumOf("out")}));
     Bind();
     Live("in")->SetWord(21);
     Live("out")->SetWord(5);
@@ -706,15 +707,15 @@ TEST_F(ScriptProcMemberTest, AStatementThatDoesNotFitItsMemberDoesNothing)
     const auto text = [] { return static_cast<CMwCmdExp*>(StringOf("n")); };
     const SCase cases[] = {
         {"not a procedure", CMwExample::Member_Int, [] { return std::vector<CMwCmdExp*>{}; }},
-        {"too many arguments", CMwExample::Member_InProc,
+        {"too many arguments", CScriptExampleTestNod::Member_InProc,
          [] {
              return std::vector<CMwCmdExp*>{NumOf("n"), NumOf("n"), NumOf("n")};
          }},
-        {"a String for an Integer", CMwExample::Member_InProc,
+        {"a String for an Integer", CScriptExampleTestNod::Member_InProc,
          [&] {
              return std::vector<CMwCmdExp*>{text(), NumOf("n")};
          }},
-        {"a Real for an Integer", CMwExample::Member_InProc,
+        {"a Real for an Integer", CScriptExampleTestNod::Member_InProc,
          [] {
              return std::vector<CMwCmdExp*>{NewReal(1.5f), NumOf("n")};
          }},
@@ -791,7 +792,7 @@ TEST_F(ScriptProcMemberTest, TheStatementGoesThroughTheArchive)
 {
     CMwNodRef<CMwCmdBlockProcedure> procedure(new CMwCmdBlockProcedure);
     CMwNodRef<CMwCmdProc> call(ProcOf(procedure.Get(), {NewInt(4), NumOf("n")}));
-    call->m_Access.AddPath({CMwExample::Member_InProc});
+    call->m_Access.AddPath({CScriptExampleTestNod::Member_InProc});
     CMwNodRef<CMwNod> loaded = LoadScriptNod(SaveScriptNod(call.Get()));
     ASSERT_TRUE(loaded) << TakeLog();
     CMwCmdProc* copy = static_cast<CMwCmdProc*>(loaded.Get());

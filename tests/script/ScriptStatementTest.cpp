@@ -1,6 +1,7 @@
 // The simple statements: Log, Sleep and Wait (durations, resuming at the next
 // statement, inside procedures), Call, ArrayAdd and ArrayRemove.
 #include "../foundation/MwSchedulerTestUtil.h"
+#include "ScriptExampleTestNod.h"
 #include "ScriptTestUtil.h"
 #include "foundation/cmd/MwCmdFastCall.h"
 #include "foundation/nod/MwExample.h"
@@ -253,6 +254,7 @@ TEST_F(ScriptStatementTest, WaitOnATrueConditionInsideAProcedureGoesOn)
 // Call, ArrayAdd, ArrayRemove on an example node
 
 using E = CMwExample;
+using EX = CScriptExampleTestNod; // Naturals and Strings that grow
 
 // A main block running on an example that has an owner, its statements built
 // by each test; message boxes (the example's action) are collected.
@@ -262,7 +264,7 @@ protected:
     ScriptMemberStatementTest()
     {
         CMwExample::SetCounter(1);
-        m_Example = new CMwExample;
+        m_Example = new CScriptExampleTestNod;
         CMwExample::SetCounter(-1000);
         m_PreviousHook =
             SetPlatformMessageBoxHook([this](const char* text, const char* caption, EPlatformMessageBoxIcon)
@@ -304,7 +306,7 @@ protected:
         ASSERT_EQ(m_Main->RunOnNod(m_Example.Get()), 1u);
     }
 
-    CMwNodRef<CMwExample> m_Example;
+    CMwNodRef<CScriptExampleTestNod> m_Example;
     CMwNodRef<CMwCmdBlockMain> m_Main{new CMwCmdBlockMain};
     std::vector<std::string> m_Boxes;
     std::vector<std::pair<const char*, CMwNod*>> m_Nods;
@@ -351,8 +353,8 @@ TEST_F(ScriptMemberStatementTest, ArrayAddAppendsValuesStringsAndNodesThemselves
     CMwCmdExpClassIdent* node = NodIn("other", other.Get());
     CMwCmdExpString* text = new CMwCmdExpString;
     text->m_String = "added";
-    AddWith<CMwCmdArrayAdd>(NewInt(9), {{E::Member_Naturals}});
-    AddWith<CMwCmdArrayAdd>(text, {{E::Member_Strings}});
+    AddWith<CMwCmdArrayAdd>(NewInt(9), {{EX::Member_Naturals}});
+    AddWith<CMwCmdArrayAdd>(text, {{EX::Member_Strings}});
     AddWith<CMwCmdArrayAdd>(node, {{E::Member_Nods}});
     Run();
     EXPECT_EQ(TakeLog(), "");
@@ -372,17 +374,20 @@ TEST_F(ScriptMemberStatementTest, ArrayAddNeedsTheContainersOwnRightAndAFittingE
     CMwNodRef<CMwNodReals> stranger(new CMwNodReals);
     CMwCmdExpClassIdent* node = NodIn("stranger", stranger.Get());
     CMwCmdExpString* text = new CMwCmdExpString;
-    // Bools grants its elements every right but not the add itself.
+    // Bools grants its elements every right but not the add itself; the
+    // example's own Naturals is read only.
     AddWith<CMwCmdArrayAdd>(NewInt(1), {{E::Member_Bools}});
-    AddWith<CMwCmdArrayAdd>(text, {{E::Member_Naturals}}); // a string into naturals
-    AddWith<CMwCmdArrayAdd>(node, {{E::Member_Nods}});     // not an example
-    AddWith<CMwCmdArrayAdd>(NewInt(1), {{E::Member_Int}}); // not a container
+    AddWith<CMwCmdArrayAdd>(NewInt(1), {{E::Member_Naturals}});
+    AddWith<CMwCmdArrayAdd>(text, {{EX::Member_Naturals}}); // a string into naturals
+    AddWith<CMwCmdArrayAdd>(node, {{E::Member_Nods}});      // not an example
+    AddWith<CMwCmdArrayAdd>(NewInt(1), {{E::Member_Int}});  // not a container
     Run();
     Run();
     EXPECT_EQ(m_Example->m_Bools.GetCount(), bools);
     EXPECT_EQ(m_Example->m_Naturals.GetCount(), naturals);
     EXPECT_EQ(m_Example->m_Nods.GetCount(), nods);
     EXPECT_EQ(TakeLog(), "Script Warning : Param access refused (right 04) /Bools\r\n"
+                         "Script Warning : Param access refused (right 04) /Naturals\r\n"
                          "Script Warning : Container element does not fit (kind 5) /Naturals\r\n"
                          "Script Warning : Container element does not fit (kind 1) /Nods\r\n"
                          "Script Warning : Param access refused (right 04) /Int\r\n");
@@ -398,10 +403,10 @@ TEST_F(ScriptMemberStatementTest, ArrayRemoveTakesTheIndexWord)
     }
     const u32 bools = m_Example->m_Bools.GetCount();
     ASSERT_GT(bools, 0u);
-    AddWith<CMwCmdArrayRemove>(NewInt(1), {{E::Member_Naturals}});
-    AddWith<CMwCmdArrayRemove>(NewInt(7), {{E::Member_Naturals}}); // beyond: the container refuses
-    AddWith<CMwCmdArrayRemove>(NewInt(0), {{E::Member_Bools}});    // no remove right
-    AddWith<CMwCmdArrayRemove>(NewInt(0), {{E::Member_Int}});      // not a container
+    AddWith<CMwCmdArrayRemove>(NewInt(1), {{EX::Member_Naturals}});
+    AddWith<CMwCmdArrayRemove>(NewInt(7), {{EX::Member_Naturals}}); // beyond: the container refuses
+    AddWith<CMwCmdArrayRemove>(NewInt(0), {{E::Member_Bools}});     // no remove right
+    AddWith<CMwCmdArrayRemove>(NewInt(0), {{E::Member_Int}});       // not a container
     Run();
     ASSERT_EQ(m_Example->m_Naturals.GetCount(), 2u);
     EXPECT_EQ(m_Example->m_Naturals[0], 10u);
@@ -413,15 +418,16 @@ TEST_F(ScriptMemberStatementTest, ArrayRemoveTakesTheIndexWord)
 
 TEST_F(ScriptMemberStatementTest, ContainerStatementsReachTheirNodeByIndexedSteps)
 {
-    // Nods[0] (the owner) gets a natural; the index is an expression.
+    // Nods[0] gets a natural; the index is an expression.
     ASSERT_GT(m_Example->m_Nods.GetCount(), 0u);
-    CMwExample* first = static_cast<CMwExample*>(m_Example->m_Nods[0]);
+    const CMwNodRef<CScriptExampleTestNod> first(new CScriptExampleTestNod);
+    m_Example->m_Nods[0] = first.Get(); // Nods holds no references
     const u32 count = first->m_Naturals.GetCount();
     CMwCmdArrayAdd* add = new CMwCmdArrayAdd;
     add->m_Element = NewInt(77);
     add->m_Access.AddPath({E::Member_Nods}, true);
     add->m_Access.SetIndex(0, NewInt(0));
-    add->m_Access.AddPath({E::Member_Naturals});
+    add->m_Access.AddPath({EX::Member_Naturals});
     m_Main->AddCmd(add);
     Run();
     EXPECT_EQ(TakeLog(), "");

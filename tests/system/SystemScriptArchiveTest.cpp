@@ -11,6 +11,7 @@
 #include "foundation/nod/MwExample.h"
 #include "foundation/nod/MwNodReals.h"
 #include "script/MwCmdScriptClasses.h"
+#include "script/ScriptExampleTestNod.h"
 #include "system/SystemNodArchive.h"
 
 #include <gtest/gtest.h>
@@ -20,6 +21,8 @@
 #include <fstream>
 #include <initializer_list>
 #include <string>
+
+SCRIPT_EXAMPLE_TEST_NOD_REGISTRATION
 
 namespace
 {
@@ -112,6 +115,7 @@ TEST(SystemScriptArchive, ScriptsLoadBoundInReleaseFormatOnly)
 // Member statements, reads and assignments on a host node
 
 using E = CMwExample;
+using EX = CScriptExampleTestNod; // Naturals that grow
 
 CMwCmdExpNum* IntLiteral(s32 value)
 {
@@ -203,7 +207,7 @@ CMwNodRef<CMwCmdBlockMain> BuildHostScript()
     main->AddCmd(SetMember(E::Member_Real, CMwCmdAffectParam::NumberKind_Real,
                            Builtin("sqrt", NumRead(E::Member_Real, CMwCmdExpNumParam::AccessKind_Real))));
     CMwCmdArrayAdd* add = new CMwCmdArrayAdd;
-    add->m_Access.AddPath({E::Member_Naturals});
+    add->m_Access.AddPath({EX::Member_Naturals});
     add->m_Element = NumRead(E::Member_Int, 0);
     main->AddCmd(add);
     main->AddCmd(Statement(&CMwCmdWait::m_Condition,
@@ -247,7 +251,7 @@ TEST_F(SystemScriptHostTest, AScriptLoadedByPathChangesItsHostAcrossSleepAndWait
     ASSERT_EQ(main->GetCmdCount(), 8u);
 
     CMwExample::SetCounter(-1000);
-    CMwNodRef<CMwExample> host(new CMwExample);
+    CMwNodRef<CScriptExampleTestNod> host(new CScriptExampleTestNod);
     host->m_Int = 4;
     host->m_Real = 16.0f;
     host->m_Bool = 0;
@@ -296,7 +300,7 @@ CMwNodRef<CMwCmdBlockMain> BuildStatementScript()
     CMwCmdExpNumFunction* call = new CMwCmdExpNumFunction;
     call->m_Call.SetFunction(call, function);
     CMwCmdArrayAdd* add = new CMwCmdArrayAdd;
-    add->m_Access.AddPath({E::Member_Naturals});
+    add->m_Access.AddPath({EX::Member_Naturals});
     add->m_Element = Builtin("abs", call);
     main->AddCmd(add);
     CMwCmdArrayRemove* remove = new CMwCmdArrayRemove;
@@ -352,13 +356,12 @@ TEST(SystemScriptArchive, StatementsAndBuiltinsLoadBoundAndRun)
         ASSERT_NE(call->m_Call.GetFunction(), nullptr); // bound to the script's own function
 
         CMwExample::SetCounter(1);
-        CMwNodRef<CMwExample> host(new CMwExample);
+        CMwNodRef<CScriptExampleTestNod> host(new CScriptExampleTestNod);
         CMwExample::SetCounter(-1000);
         host->m_Naturals.SetCount(0);
         GetLog().GetCollector().Reset();
         ASSERT_EQ(main->RunOnNod(host.Get()), 1u);
-        // abs(round(-2.5)) added, then entry atan(1) (a Real: an index far out) of
-        // the owner's naturals left alone.
+        // abs(round(-2.5)) added; the owner's naturals (read only) left alone.
         ASSERT_EQ(host->m_Naturals.GetCount(), 1u);
         EXPECT_EQ(host->m_Naturals[0], std::bit_cast<u32>(3.0f));
         EXPECT_EQ(CKnvTestEngine::LogText().substr(0, 12), "statements\r\n");

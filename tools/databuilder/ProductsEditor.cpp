@@ -7,7 +7,11 @@
 //   at low z) and its exit (link 1, across its end), so that a piece placed
 //   after another welds to it;
 // - "Velmorath Common\Media\Solid\Manipulator.Solid.knv": the cursor's
-//   manipulator, three small bars along the axes.
+//   manipulator, three small bars along the axes;
+// - "Media\Texture\BrowserSelector.Texture.knv": the frame the block
+//   browser draws over its selected cell (found by name in the media
+//   folder; its alpha is the selector's opacity).
+#include "DataBitmaps.h"
 #include "DataProducts.h"
 
 #include "game/modes/GameEditor.h"
@@ -15,10 +19,13 @@
 #include "modeling/CrystalMesh.h"
 #include "modeling/CrystalVertex.h"
 #include "plug/generator/PlugCrystal.h"
+#include "plug/image/PlugBitmap.h"
 #include "plug/solid/PlugSolid.h"
 #include "plug/tree/PlugTree.h"
 #include "plug/visual/PlugVisualBox.h"
 
+#include <algorithm>
+#include <cmath>
 #include <iterator>
 #include <vector>
 
@@ -96,6 +103,29 @@ CMwNod* MakeEditorManipulator(CDataBuildContext&, const SDataProduct&)
     return solid;
 }
 
+constexpr u32 SelectorSize = 64;
+constexpr f32 SelectorBorder = 5.f; // texels of the opaque frame
+
+// A white frame: opaque along the border, fading inwards over as much
+// again, with a faint veil over the rest of the cell.
+CMwNod* MakeBrowserSelector(CDataBuildContext&, const SDataProduct&)
+{
+    std::vector<u8> texels(SelectorSize * SelectorSize * 4);
+    for (u32 y = 0; y < SelectorSize; ++y)
+        for (u32 x = 0; x < SelectorSize; ++x)
+        {
+            const f32 fx = static_cast<f32>(std::min(x, SelectorSize - 1 - x)) + 0.5f;
+            const f32 fy = static_cast<f32>(std::min(y, SelectorSize - 1 - y)) + 0.5f;
+            const f32 inside = std::min(fx, fy); // distance from the nearest edge
+            const f32 fade = std::clamp((2.f * SelectorBorder - inside) / SelectorBorder, 0.f, 1.f);
+            const f32 alpha = std::max(0.12f, fade);
+            u8* t = &texels[(static_cast<size_t>(y) * SelectorSize + x) * 4];
+            t[0] = t[1] = t[2] = 255;
+            t[3] = static_cast<u8>(std::lround(alpha * 255.f));
+        }
+    return NewPixelsBitmap(SelectorSize, SelectorSize, texels, true);
+}
+
 CMwNod* MakeEditorGame(CDataBuildContext&, const SDataProduct&)
 {
     return new CGameEditor;
@@ -113,4 +143,6 @@ void AddDataProductsEditor(CDataProductList& list)
     }
     AddGameDataProduct(list, EDataSave::Knv, "Velmorath Common\\Media\\Solid\\Manipulator.Solid.knv",
                        CPlugSolid::ClassId, &MakeEditorManipulator);
+    AddGameDataProduct(list, EDataSave::Knv, "Media\\Texture\\BrowserSelector.Texture.knv",
+                       CPlugBitmap::ClassId, &MakeBrowserSelector);
 }

@@ -18,8 +18,8 @@ constexpr u32 ReadSetByNod = MwAccess_Read | MwAccess_Write | MwAccess_VirtualSe
 constexpr u32 ByNod = MwAccess_Read | MwAccess_Write | MwAccess_VirtualGet | MwAccess_VirtualSet; // 0x33
 constexpr u32 CalledByNod = MwAccess_Write | MwAccess_VirtualSet;                                 // 0x22
 constexpr u32 ElementRights = MwAccess_Rights;                                                    // 0x0F
-// Containers scripts may add to and remove from (Bools, read and assigned
-// only, may not: a container's own flags decide, not its elements').
+// Nods takes adds and removes; Naturals and Strings are read only and Bools
+// read and assigned only (a container's own flags decide, not its elements').
 constexpr u32 Growable = MwAccess_Read | MwAccess_Add | MwAccess_Sub; // 0x0D
 
 const char* const s_EnumValues[] = {"Value1", "Value2", "Value3"};
@@ -35,10 +35,6 @@ const u8 s_ProcArgDirections[] = {MwArg_InOut, MwArg_InOut, MwArg_InOut, MwArg_I
 const u32 s_EnumProcArgTypes[] = {CMwExample::Member_Enum};
 const char* const s_EnumProcArgNames[] = {"EnumArg"};
 const u8 s_EnumProcArgDirections[] = {MwArg_InOut};
-
-const u32 s_InProcArgTypes[] = {EMwType_Integer, EMwType_Integer};
-const char* const s_InProcArgNames[] = {"In", "Out"};
-const u8 s_InProcArgDirections[] = {MwArg_In, MwArg_Out};
 
 // The kinds of the nine arguments of Proc, in argument order.
 const u32 s_ProcArgKinds[] = {MwPathKind_ArgBool, MwPathKind_ArgNatural, MwPathKind_ArgInteger,
@@ -86,10 +82,10 @@ struct CMwExample::SMwMembers
         MwMemberValue(EMwType_String, Member_String, "String", MW_FIELD(C, m_String), "String", Plain);
     static inline CMwMemberInfoContainer Naturals = MwMemberContainer(
         MwContainerCode(EMwType_Natural, EMwForm_ExactArray), Member_Naturals, "Naturals",
-        MW_FIELD(C, m_Naturals), "Naturals", Growable, MwToolFlags_Default, ElementRights, "Natural");
+        MW_FIELD(C, m_Naturals), "Naturals", MwAccess_Read, MwToolFlags_Default, ElementRights, "Natural");
     static inline CMwMemberInfoContainer Strings = MwMemberContainer(
         MwContainerCode(EMwType_String, EMwForm_FastBuffer), Member_Strings, "Strings",
-        MW_FIELD(C, m_Strings), "Strings", Growable, MwToolFlags_Default, ElementRights, "String");
+        MW_FIELD(C, m_Strings), "Strings", MwAccess_Read, MwToolFlags_Default, ElementRights, "String");
     static inline CMwMemberInfoContainer Nods = MwMemberContainer(
         MwContainerCode(EMwType_Class, EMwForm_FastBuffer), Member_Nods, "Nods", MW_FIELD(C, m_Nods), "Nods",
         Growable, MwToolFlags_Default, ElementRights, "Nod", &CMwExample::s_MwClassInfo);
@@ -123,15 +119,12 @@ struct CMwExample::SMwMembers
                      MwToolFlags_Default, s_EnumProcArgTypes, s_EnumProcArgNames, s_EnumProcArgDirections);
     static inline CMwMemberInfoClass Script = MwMemberClass(
         Member_Script, "Script", MW_FIELD(C, m_Script), "Script", ReadSetByNod, MwToolFlags_Default, nullptr);
-    static inline CMwMemberInfoProc InProc =
-        MwMemberProc(Member_InProc, "InProc", MW_PROC(C, CalledInProc), "In Proc", MwAccess_Write,
-                     MwToolFlags_Default, s_InProcArgTypes, s_InProcArgNames, s_InProcArgDirections);
 
     static inline CMwMemberInfo* const Table[] = {
         &CalledAction, &Action, &Owner,  &Nod,       &Int,         &IntRange,    &Nat,    &VNat,
         &NatRange,     &Real,   &VReal,  &RealRange, &Bool,        &VirtualBool, &String, &Naturals,
         &Strings,      &Nods,   &Color,  &Vec2,      &Vec3,        &Iso4,        &Iso3,   &Bools,
-        &Enum,         &Enum2,  &IdText, &Proc,      &VirtualProc, &EnumProc,    &Script, &InProc};
+        &Enum,         &Enum2,  &IdText, &Proc,      &VirtualProc, &EnumProc,    &Script};
 };
 MW_REGISTER_MEMBERS(CMwExample, CMwExample::SMwMembers::Table)
 
@@ -337,20 +330,4 @@ void CMwExample::CalledProc(CMwMemberPath* path)
     if (CFastString* text = static_cast<CFastString*>(args[4]))
         text->Set("Proc Called");
     // The node, vector and iso4 arguments are read and left as they are.
-}
-
-void CMwExample::CalledInProc(CMwMemberPath* path)
-{
-    if (!path)
-        return;
-    s32 cache = -1;
-    s32* in = static_cast<s32*>(path->GetProcArg(0, MwPathKind_ArgInteger, cache));
-    s32* out = static_cast<s32*>(path->GetProcArg(1, MwPathKind_ArgInteger, cache));
-    if (in)
-    {
-        m_Int = *in;
-        *in = static_cast<s32>(static_cast<u32>(*in) + 100u);
-    }
-    if (out)
-        *out = static_cast<s32>(static_cast<u32>(m_Int) * 2u);
 }

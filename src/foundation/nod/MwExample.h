@@ -65,7 +65,6 @@ public:
         Member_VirtualProc,
         Member_EnumProc,
         Member_Script,
-        Member_InProc,
     };
 
     CMwExample();
@@ -86,11 +85,6 @@ public:
     // Handler of Proc (and VirtualProc): reads its nine arguments from the
     // path and changes those that are present.
     void CalledProc(CMwMemberPath* path);
-    // Handler of InProc: its first argument is passed in only, its second out
-    // only. Int takes the first; the handler then adds 100 to the first
-    // argument's value (which its caller never sees written back) and sets the
-    // second to twice Int.
-    void CalledInProc(CMwMemberPath* path);
 
     // The counter shared by all examples (3 before the first construction).
     // Setting it is for tests and tools that want a fresh chain.

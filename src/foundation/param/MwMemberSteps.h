@@ -9,6 +9,8 @@
 #include "foundation/param/MwMemberInfo.h"
 #include "foundation/param/MwMemberPath.h"
 
+#include <type_traits>
+
 // Id of the member at the path's cursor; 0 when there is none.
 inline u32 MwCurrentMemberId(CMwMemberPath* path)
 {
@@ -17,15 +19,25 @@ inline u32 MwCurrentMemberId(CMwMemberPath* path)
 }
 
 // Takes the member element and reads the assigned value; false (nothing
-// taken) when there is no value.
+// taken) when there is no value. Not for node members: their value is the
+// node pointer itself (MwValueNod), not the address of one.
 template <class T>
 bool MwTakeValue(CMwMemberPath* path, const void* value, T& out)
 {
+    static_assert(!std::is_convertible_v<T, const CMwNod*>,
+                  "a node member's value is the node itself: read it with MwValueNod");
     if (!value)
         return false;
     path->Pop(nullptr);
     out = *static_cast<const T*>(value);
     return true;
+}
+
+// The node an assignment to a node member hands over: the value is the node
+// pointer itself (null clears the member), as for every node field.
+inline CMwNod* MwValueNod(const void* value)
+{
+    return static_cast<CMwNod*>(const_cast<void*>(value));
 }
 
 // Takes the member element and answers a computed value from the holder's

@@ -29,6 +29,34 @@ MW_REGISTER_MEMBERS(CGameAdventureControlPlayer, CGameAdventureControlPlayer::SM
 
 namespace
 {
+// The members listed before the control's own: those of CGameControlPlayer
+// and the classes below it (the keyboard control's Keyboard is not listed).
+u32 AdventureInheritedMemberCount()
+{
+    u32 count = 0;
+    for (const CMwClassInfo* r = &CGameControlPlayer::s_MwClassInfo; r; r = r->m_Parent)
+        count += r->m_MemberCount;
+    return count;
+}
+} // namespace
+
+u32 CGameAdventureControlPlayer::GetMemberId(u32 index) const
+{
+    // The chain lists its root's members first: the first ones are the same.
+    const u32 inherited = AdventureInheritedMemberCount();
+    if (index < inherited)
+        return CGameControlPlayerInput::GetMemberId(index);
+    index -= inherited;
+    return index < s_MwClassInfo.m_MemberCount ? ClassId + index : 0u;
+}
+
+u32 CGameAdventureControlPlayer::GetMemberCount() const
+{
+    return AdventureInheritedMemberCount() + s_MwClassInfo.m_MemberCount;
+}
+
+namespace
+{
 struct SAdventureKey
 {
     u32 m_Code;

@@ -32,6 +32,12 @@ public:
     CGameAdventureControlPlayer();
     ~CGameAdventureControlPlayer() override;
 
+    // CMwNod's members, CGameControlPlayer's three and its own two: the
+    // keyboard control's Keyboard is left out of the list (still reached by
+    // its id).
+    u32 GetMemberId(u32 index) const override;
+    u32 GetMemberCount() const override;
+
     void WriteNetState(CClassicBuffer* stream) override;
     void Update() override;
     // By the entry's code: 0 run, 1 walk back, 2 turn left, 3 turn right and

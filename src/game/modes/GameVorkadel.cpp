@@ -168,9 +168,7 @@ u32 CGameVorkadel::VirtualSet(CMwMemberPath* path, const void* value)
     u32 result = MwParam_Ok;
     if (MwForwardPastNod(path, m_Stage.Get(), result, [&](CMwNod& nod) { return nod.ParamSet(path, value); }))
         return result;
-    if (!value)
-        return MwParam_NullOrRange;
-    CMwNod* nod = *static_cast<CMwNod* const*>(value);
+    CMwNod* nod = MwValueNod(value);
     SetStage(nod && nod->IsKindOf(CGameVorkadelStage::ClassId) ? static_cast<CGameVorkadelStage*>(nod)
                                                                : nullptr);
     return MwParam_Ok;

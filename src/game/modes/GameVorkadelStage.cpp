@@ -148,10 +148,12 @@ u32 CGameVorkadelStage::VirtualSet(CMwMemberPath* path, const void* value)
     {
     case Member_Ennemi:
     {
-        CMwNod* nod = nullptr;
-        if (!MwTakeValue(path, value, nod))
-            return MwParam_NullOrRange;
-        SetEnnemi(nod);
+        // A deeper path goes on in the template (none: refused).
+        u32 result = MwParam_Ok;
+        if (MwForwardPastNod(path, m_Ennemi.Get(), result,
+                             [&](CMwNod& nod) { return nod.ParamSet(path, value); }))
+            return result;
+        SetEnnemi(MwValueNod(value));
         return MwParam_Ok;
     }
     case Member_MaxEnnemis:

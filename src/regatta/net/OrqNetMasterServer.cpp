@@ -50,9 +50,9 @@ void COrqNetMasterServer::OnHostListUpdated()
 {
     if (m_Room == nullptr)
         return;
-    std::vector<CMwNodRef<CNetMasterHost>> hosts;
-    hosts.swap(m_Hosts);
-    for (CMwNodRef<CNetMasterHost>& host : hosts)
+    const CFastBuffer<CMwNodRef<CNetMasterHost>> hosts = m_Hosts;
+    m_Hosts.Clear();
+    for (const CMwNodRef<CNetMasterHost>& host : hosts)
         if (host && host->IsKindOf(COrqNetMasterHost::ClassId))
             m_Room->AddHost(static_cast<COrqNetMasterHost*>(host.Get()));
 }

@@ -51,8 +51,8 @@ struct CSceneToyFilaments::SMwMembers
                       "ShowGradient", Plain);
     static inline CMwMemberInfo AddNoise =
         MwMemberValue(EMwType_Bool, Member_AddNoise, "AddNoise", MW_FIELD(C, m_AddNoise), "AddNoise", Plain);
-    static inline CMwMemberInfo* const Table[] = {&Alpha,   &k1,       &k2,        &k3,           &MaxSpeed,
-                                                  &Inertia, &NoiseAmp, &NoiseFreq, &ShowGradient, &AddNoise};
+    static inline CMwMemberInfo* const Table[] = {&Alpha,   &k1,       &k2,        &k3,       &MaxSpeed,
+                                                  &Inertia, &NoiseAmp, &NoiseFreq, &AddNoise, &ShowGradient};
 };
 MW_REGISTER_MEMBERS(CSceneToyFilaments, CSceneToyFilaments::SMwMembers::Table)
 

@@ -71,8 +71,13 @@ TEST_F(AdventureControlTest, RecordsMembersAndFactory)
         u32 m_Parent;
         std::vector<u32> m_Members;
     };
-    const SCase cases[] = {{0x0304B000, 0x03013000, {0x0304B000, 0x0304B001}},
-                           {0x0304C000, 0x03011000, {0x0304C000, 0x0304C001, 0x0304C002}}};
+    // Listed: CMwNod's IdName, CGameControlPlayer's three, then their own
+    // (the keyboard control's Keyboard is not in the keyboard control's list).
+    const SCase cases[] = {
+        {0x0304B000, 0x03013000, {0x01001000, 0x03003000, 0x03003001, 0x03003002, 0x0304B000, 0x0304B001}},
+        {0x0304C000,
+         0x03011000,
+         {0x01001000, 0x03003000, 0x03003001, 0x03003002, 0x0304C000, 0x0304C001, 0x0304C002}}};
     for (const SCase& c : cases)
     {
         CMwNodRef<CMwNod> made(engine.CreateNodByClassId(c.m_Id, nullptr, nullptr));
@@ -80,10 +85,10 @@ TEST_F(AdventureControlTest, RecordsMembersAndFactory)
         EXPECT_EQ(made->GetClassId(), c.m_Id);
         for (u32 kind : {c.m_Parent, 0x03003000u, 0x03001000u, 0x03004000u, 0x01093000u, 0x01001000u})
             EXPECT_TRUE(made->IsKindOf(kind)) << std::hex << kind;
-        const u32 count = made->GetMemberCount();
-        ASSERT_GE(count, c.m_Members.size());
+        ASSERT_EQ(made->GetMemberCount(), c.m_Members.size());
         for (u32 i = 0; i < c.m_Members.size(); ++i)
-            EXPECT_EQ(made->GetMemberId(count - c.m_Members.size() + i), c.m_Members[i]);
+            EXPECT_EQ(made->GetMemberId(i), c.m_Members[i]) << i;
+        EXPECT_EQ(made->GetMemberId(static_cast<u32>(c.m_Members.size())), 0u);
     }
     EXPECT_EQ(m_Control->m_InitialCameraLink, 2u);
     EXPECT_EQ(CGameAdventureControlPlayerVorkadel().m_InitialCameraLink, 1u);

@@ -6,6 +6,7 @@
 #include "GalevinTestUtil.h"
 #include "GameVorkadelTestUtil.h"
 #include "foundation/base/ClassicArchive.h"
+#include "foundation/cmd/MwCmdParamCopy.h"
 #include "foundation/param/MwMemberPath.h"
 #include "game/GameStageAudio.h"
 #include "game/GameStageMobils.h"
@@ -223,6 +224,49 @@ TEST_F(VorkadelStage, EnemyTemplateOfAnotherClassIsDropped)
     ASSERT_TRUE(back);
     EXPECT_EQ(static_cast<CGameVorkadelStage*>(back.Get())->GetEnnemi(), nullptr);
     EXPECT_NE(log.Text().find("enemy template of class"), std::string::npos) << log.Text();
+}
+
+// Node members take the node itself as the value of a member-path write, as
+// a member copy or a script hands it over: the template, then the
+// application's stage.
+TEST_F(VorkadelStage, MemberPathWritesOfNodeMembersTakeTheNodeItself)
+{
+    const CMwNodRef<CSceneToyCharacter> model = NewVorkadelCharacter();
+    CMwNodRef<CGameVorkadelStage> source(new CGameVorkadelStage);
+    source->SetEnnemi(model.Get());
+    CMwNodRef<CGameVorkadelStage> target(new CGameVorkadelStage);
+    CMwNodRef<CMwMemberPath> sourcePath(new CMwMemberPath);
+    CMwNodRef<CMwMemberPath> targetPath(new CMwMemberPath);
+    ASSERT_EQ(sourcePath->SetFromMemberIds({CGameVorkadelStage::Member_Ennemi}), 0u);
+    ASSERT_EQ(targetPath->SetFromMemberIds({CGameVorkadelStage::Member_Ennemi}), 0u);
+    CMwNodRef<CMwCmdParamCopy> copy(new CMwCmdParamCopy);
+    copy->SetSource(source.Get(), sourcePath.Get());
+    copy->SetTarget(target.Get(), targetPath.Get());
+    copy->Run();
+    EXPECT_EQ(target->GetEnnemi(), model.Get());
+
+    // Of another class: dropped with its line; null clears.
+    CLogCapture log;
+    CMwNodRef<CSceneMobil> plain(new CSceneMobil);
+    CMwMemberPath path;
+    ASSERT_EQ(path.SetFromMemberIds({CGameVorkadelStage::Member_Ennemi}), 0u);
+    EXPECT_EQ(target->ParamSet(&path, plain.Get()), 0u);
+    EXPECT_EQ(target->GetEnnemi(), nullptr);
+    EXPECT_NE(log.Text().find("enemy template of class"), std::string::npos) << log.Text();
+    path.ResetCursor();
+    EXPECT_EQ(target->ParamSet(&path, model.Get()), 0u);
+    EXPECT_EQ(target->GetEnnemi(), model.Get());
+    path.ResetCursor();
+    EXPECT_EQ(target->ParamSet(&path, nullptr), 0u);
+    EXPECT_EQ(target->GetEnnemi(), nullptr);
+
+    CMwMemberPath stagePath;
+    ASSERT_EQ(stagePath.SetFromMemberIds({CGameVorkadel::Member_Stage}), 0u);
+    EXPECT_EQ(m_Game->ParamSet(&stagePath, target.Get()), 0u);
+    EXPECT_EQ(m_Game->GetStage(), target.Get());
+    stagePath.ResetCursor();
+    EXPECT_EQ(m_Game->ParamSet(&stagePath, m_Stage.Get()), 0u);
+    EXPECT_EQ(m_Game->GetStage(), m_Stage.Get());
 }
 
 TEST_F(VorkadelStage, MaxEnnemisIsClamped)

@@ -159,6 +159,14 @@ void CGameReplay::StartPlayback()
     m_LastPlayedIndex = -1;
 }
 
+void CGameReplay::StartPlaybackNow()
+{
+    if (m_Command)
+        return;
+    m_StartTime = GameFrameTime();
+    StartPlayback();
+}
+
 bool CGameReplay::IsAtEnd() const
 {
     const u32 now = GameFrameTime();

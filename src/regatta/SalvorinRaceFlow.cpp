@@ -3,6 +3,8 @@
 // their boats and controls, the referee, the start countdown, the per-frame
 // race step, and the way back to the menus.
 #include "regatta/Salvorin.h"
+
+#include "game/GameReplay.h"
 #include "regatta/net/OrqNetGameRoom.h"
 
 #include "foundation/base/Log.h"
@@ -1085,6 +1087,9 @@ void CSalvorin::TeardownRace()
     RemoveAllPlayers();
     m_RaceOnlyParticipants.Clear();
     StopReplayRecord();
+    // The recording's boats go with the race: it can no longer be played.
+    if (CGameReplay* replay = GetReplay())
+        replay->ClearRecordedNods();
     CScene2d* overlay = GetOverlayScene();
     CHmsViewport* viewport = GetViewport();
     if (overlay != nullptr && viewport != nullptr && overlay->GetOverlayZone() != nullptr)

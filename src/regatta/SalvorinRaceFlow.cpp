@@ -1076,11 +1076,14 @@ void CSalvorin::LeaveRace()
 
 void CSalvorin::TeardownRace()
 {
-    m_InGameMenu = nullptr;
+    // Held until the menus are hidden: a race left with its in-game menu
+    // shown hides it before it goes.
+    CMwNodRef<CMwNod> inGameMenu = std::move(m_InGameMenu);
     if (m_RaceStepCommand && m_RaceStepCommand->IsInstalled())
         m_RaceStepCommand->Uninstall();
     HideCursor();
     ReleaseMenus();
+    inGameMenu = nullptr;
     ReleaseReferee();
     for (u32 i = 0; i < GetPlayerCount(); ++i)
         ReleaseHumanBoat(GetPlayer(i));

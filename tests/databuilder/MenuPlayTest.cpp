@@ -178,9 +178,15 @@ TEST_F(MenuPlayTest, ARecordedRaceIsWatchedAgainFromTheInGameMenu)
     press("StopRecord");
     EXPECT_FALSE(replay->IsRunning());
     EXPECT_GE(replay->GetFrameOffsets().GetCount(), Frames - 1);
-    // The boat sails on meanwhile, away from where the recording began.
+    // Back to the race: the boat sails on, away from where the recording
+    // began.
+    CControlButton* resume = PlayButton(game.GetInGameMenu()->GetMainFrame(), "Resume");
+    ASSERT_NE(resume, nullptr);
+    resume->DoAction();
+    ASSERT_FALSE(game.IsInGameMenuShown());
     for (u32 i = 0; i < 200; ++i)
         RaceFrame();
+    game.ShowInGameMenu();
     const GmVec3 before = LocalBoat()->GetLocation()->m_Trans;
     ASSERT_GT(std::hypot(before.x - sailed[0].x, before.z - sailed[0].z), 2.f) << "the boat did not move";
 

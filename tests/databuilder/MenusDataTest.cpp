@@ -778,8 +778,12 @@ TEST(MenuTablesTest, TheDataTablesHoldTheGamesPages)
     {
         std::set<std::string> actions;
         for (const auto& [name, control] : controls[page])
+        {
             if (control->m_Kind == EMenuControl::Key)
+            {
                 EXPECT_TRUE(actions.insert(control->m_Stack).second) << control->m_Stack;
+            }
+        }
         EXPECT_EQ(actions.size(), 31u) << page;
         const std::string prefix = std::string("Menu.Game.P") + page[4] + "_";
         for (const std::string& stack : actions)

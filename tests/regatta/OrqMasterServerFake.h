@@ -2,10 +2,10 @@
 // thread of the test program, answering the game's three requests as the
 // real service would: "/online_game/ident.asp" identifies anyone ("0;30;x;"
 // + the caller's address + ";1"), "/online_game/live.asp?data2=<advert>"
-// keeps the advert (the latest per host name is not told apart: every
-// advert is kept once) and answers "0;30", "/online_game/publi.asp" lists the
-// adverts kept, ";" between them. Anything else gets "1;". The proxy
-// variables are cleared so that nothing goes anywhere else.
+// keeps the advert as the caller's (one a caller: its latest) and answers
+// "0;30", "/online_game/publi.asp" lists the callers' adverts, ";" between
+// them. Anything else gets "1;". The proxy variables are cleared so that
+// nothing goes anywhere else.
 #pragma once
 
 #include <arpa/inet.h>
@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
+#include <map>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -58,6 +59,7 @@ public:
         std::lock_guard<std::mutex> lock(m_Mutex);
         return m_Paths;
     }
+    // Every advert received, in order.
     std::vector<std::string> Adverts()
     {
         std::lock_guard<std::mutex> lock(m_Mutex);
@@ -88,13 +90,15 @@ private:
             pollfd p{m_Listen, POLLIN, 0};
             if (::poll(&p, 1, 20) <= 0)
                 continue;
-            const int s = ::accept(m_Listen, nullptr, nullptr);
+            sockaddr_in peer{};
+            socklen_t length = sizeof(peer);
+            const int s = ::accept(m_Listen, reinterpret_cast<sockaddr*>(&peer), &length);
             if (s >= 0)
-                Serve(s);
+                Serve(s, std::to_string(ntohl(peer.sin_addr.s_addr)));
         }
     }
 
-    std::string Answer(const std::string& path)
+    std::string Answer(const std::string& path, const std::string& caller)
     {
         std::lock_guard<std::mutex> lock(m_Mutex);
         m_Paths.push_back(path);
@@ -104,21 +108,21 @@ private:
         if (path.rfind(live, 0) == 0)
         {
             const std::string advert = Decoded(path.substr(live.size()));
-            if (std::find(m_Adverts.begin(), m_Adverts.end(), advert) == m_Adverts.end())
-                m_Adverts.push_back(advert);
+            m_Adverts.push_back(advert);
+            m_Latest[caller] = advert;
             return "0;30";
         }
         if (path == "/online_game/publi.asp")
         {
             std::string list;
-            for (const std::string& advert : m_Adverts)
+            for (const auto& [who, advert] : m_Latest)
                 list += (list.empty() ? "" : ";") + advert;
             return list;
         }
         return "1;";
     }
 
-    void Serve(int s)
+    void Serve(int s, const std::string& caller)
     {
         std::string request;
         char buffer[2048];
@@ -136,7 +140,7 @@ private:
         const size_t end = space == std::string::npos ? std::string::npos : request.find(' ', space + 1);
         const std::string path =
             end == std::string::npos ? std::string() : request.substr(space + 1, end - space - 1);
-        const std::string body = Answer(path);
+        const std::string body = Answer(path, caller);
         const std::string reply =
             "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: " + std::to_string(body.size()) +
             "\r\nConnection: close\r\n\r\n" + body;
@@ -158,4 +162,5 @@ private:
     std::mutex m_Mutex;
     std::vector<std::string> m_Paths;
     std::vector<std::string> m_Adverts;
+    std::map<std::string, std::string> m_Latest;
 };

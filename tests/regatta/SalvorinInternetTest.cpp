@@ -126,5 +126,5 @@ TEST_F(SalvorinInternetTest, AHostRegistersWithTheMasterServerAndTheBrowserLists
     for (const std::string& path : master.Paths())
         listAsked |= path == "/online_game/publi.asp";
     EXPECT_TRUE(listAsked);
-    EXPECT_EQ(room->GetHostCount(), 1u) << "the guest's first advert is not a game to join";
+    EXPECT_EQ(room->GetHostCount(), 1u) << "one advert a machine: its latest";
 }

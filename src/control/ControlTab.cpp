@@ -1,6 +1,7 @@
 #include "control/ControlTab.h"
 
 #include "control/ControlArchive.h"
+#include "control/ControlLayer.h"
 #include "control/ControlLayerTab.h"
 #include "foundation/param/MwMemberInfo.h"
 #include "scene/SceneNodList.h"
@@ -87,19 +88,172 @@ void CControlTab::OpenTab()
     for (u32 i = 0; i < m_Headers.GetCount() && focused < 0; ++i)
         if (m_Headers[i] && m_Headers[i]->IsFocused())
             focused = static_cast<s32>(i);
-    if (focused < 0 || focused == m_OpenIndex || static_cast<u32>(focused) >= m_Pages.GetCount() ||
-        !m_Pages[focused])
+    if (focused >= 0)
+        OpenPage(static_cast<u32>(focused));
+}
+
+void CControlTab::OpenPage(u32 index)
+{
+    if (index >= m_Pages.GetCount() || !m_Pages[index] || static_cast<s32>(index) == m_OpenIndex)
         return;
+    CMwNodRef<CControlTab> held = this;
     if (CControlContainer* open = GetOpenPage())
+    {
+        if (open->GetSector())
+            open->Detach();
         DropChildEntry(open);
-    AppendChildEntry(m_Pages[focused]);
-    m_OpenIndex = focused;
+    }
+    CControlContainer* page = m_Pages[index];
+    AppendChildEntry(page);
+    m_OpenIndex = static_cast<s32>(index);
+    if (GetSector())
+    {
+        GmIso4 identity;
+        identity.SetIdentity();
+        InsertChildToy(page, identity);
+        LayOut();
+    }
+}
+
+void CControlTab::LayOut()
+{
+    if (CMwNodRef<CControlLayer> layer = GetLayer())
+        layer->DoLayout(true);
+}
+
+s32 CControlTab::HeaderIndex(const CControl* control) const
+{
+    for (u32 i = 0; i < m_Headers.GetCount(); ++i)
+        if (control && m_Headers[i] == control)
+            return static_cast<s32>(i);
+    return -1;
+}
+
+// ---------------------------------------------------------------------------
+// Scene and focus
+
+void CControlTab::OnAddedToScene()
+{
+    CMwNodRef<CControlTab> held = this;
+    for (u32 i = 0; i < m_Pages.GetCount() && m_OpenIndex < 0; ++i)
+        if (m_Pages[i] && i < m_Headers.GetCount())
+        {
+            AppendChildEntry(m_Pages[i]);
+            m_OpenIndex = static_cast<s32>(i);
+        }
+    CControlContainer::OnAddedToScene();
+    GmIso4 identity;
+    identity.SetIdentity();
+    for (u32 i = 0; i < m_Headers.GetCount(); ++i)
+        if (CControl* header = m_Headers[i]; header && !header->GetSector())
+            InsertChildToy(header, identity);
+    LayOut();
+}
+
+void CControlTab::OnRemovedFromScene()
+{
+    CControlContainer::OnRemovedFromScene();
+    std::vector<CMwNodRef<CControl>> headers(m_Headers.begin(), m_Headers.end());
+    for (const CMwNodRef<CControl>& header : headers)
+        if (header && header->GetSector())
+            header->Detach();
+}
+
+void CControlTab::SetFocusChild(CControl* child)
+{
+    const s32 index = HeaderIndex(child);
+    if (index < 0)
+    {
+        if (m_FocusedHeader >= 0)
+        {
+            CControl* header = m_Headers[m_FocusedHeader];
+            m_FocusedHeader = -1;
+            header->OnFocusLost();
+        }
+        CControlContainer::SetFocusChild(child);
+        return;
+    }
+    if (index == m_FocusedHeader)
+        return;
+    // The ancestors and the focused child first (the header is no child:
+    // the container stops there).
+    CControlContainer::SetFocusChild(child);
+    SetFocusIndex(-1);
+    if (m_FocusedHeader >= 0)
+        m_Headers[m_FocusedHeader]->OnFocusLost();
+    m_FocusedHeader = index;
+    child->OnFocusGained();
+}
+
+void CControlTab::ClearFocusChild(CControl* child)
+{
+    const s32 index = HeaderIndex(child);
+    if (index < 0)
+    {
+        CControlContainer::ClearFocusChild(child);
+        return;
+    }
+    CControlContainer::ClearFocusChild(child);
+    if (index != m_FocusedHeader)
+        return;
+    m_FocusedHeader = -1;
+    child->OnFocusLost();
+}
+
+namespace
+{
+bool IsTabKeyboardFocusable(const CControl* control)
+{
+    return control && control->HasFlag(CControl::Flag_CanHaveFocus) && !control->IsReadOnly();
+}
+} // namespace
+
+CControl* CControlTab::FocusNext()
+{
+    const s32 count = static_cast<s32>(m_Headers.GetCount());
+    if (m_FocusedHeader >= 0 || GetFocusIndex() < 0)
+    {
+        for (s32 i = m_FocusedHeader + 1; i < count; ++i)
+            if (IsTabKeyboardFocusable(m_Headers[i]))
+                return m_Headers[i];
+        // Past the headers: the open page from its start.
+        CControlContainer* page = GetOpenPage();
+        return page ? page->FocusNext() : nullptr;
+    }
+    return CControlContainer::FocusNext();
+}
+
+CControl* CControlTab::FocusPrevious()
+{
+    s32 from = static_cast<s32>(m_Headers.GetCount());
+    if (m_FocusedHeader >= 0)
+        from = m_FocusedHeader;
+    else if (CControl* found = CControlContainer::FocusPrevious())
+        return found;
+    for (s32 i = from - 1; i >= 0; --i)
+        if (IsTabKeyboardFocusable(m_Headers[i]))
+            return m_Headers[i];
+    return nullptr;
 }
 
 // ---------------------------------------------------------------------------
 // Control operations
 
-void CControlTab::BuildVisual() {}
+void CControlTab::BuildVisual()
+{
+    for (CControl* header : m_Headers)
+        if (header)
+        {
+            header->SetFlag(Flag_2D, HasFlag(Flag_2D));
+            header->BuildVisual();
+        }
+    for (CControlContainer* page : m_Pages)
+        if (page)
+        {
+            page->SetFlag(Flag_2D, HasFlag(Flag_2D));
+            page->BuildVisual();
+        }
+}
 
 void CControlTab::UpdateFocused() {}
 

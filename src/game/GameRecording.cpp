@@ -90,6 +90,9 @@ bool GameReadMobilState(CSceneMobil& mobil, CClassicBufferMemory& stream, u32 sl
             return false;
         stream.SetPosition(start);
     }
-    mobil.ReadState(stream, slot, time);
+    // The body's own record, as CSceneMobil::WriteState wrote it (a mobil
+    // reading a record of its own kind, as a boat does its network state,
+    // would misread it).
+    mobil.CSceneMobil::ReadState(stream, slot, time);
     return true;
 }

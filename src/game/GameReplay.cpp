@@ -159,6 +159,14 @@ void CGameReplay::StartPlayback()
     m_LastPlayedIndex = -1;
 }
 
+void CGameReplay::StartPlaybackNow()
+{
+    if (m_Command)
+        return;
+    m_StartTime = GameFrameTime();
+    StartPlayback();
+}
+
 bool CGameReplay::IsAtEnd() const
 {
     const u32 now = GameFrameTime();
@@ -226,14 +234,21 @@ bool CGameReplay::ReadSample(u32 index, u32 slot)
     {
         return false;
     }
-    for (CSceneMobil* mobil : m_RecordedNods)
+    try
     {
-        // The sector's identifier stands before each state.
-        if (m_Stream.GetRemaining() < 4)
-            return false;
-        m_Stream.Skip(4);
-        if (!GameReadMobilState(*mobil, m_Stream, slot, 0))
-            return false;
+        for (CSceneMobil* mobil : m_RecordedNods)
+        {
+            // The sector's identifier stands before each state.
+            if (m_Stream.GetRemaining() < 4)
+                return false;
+            m_Stream.Skip(4);
+            if (!GameReadMobilState(*mobil, m_Stream, slot, 0))
+                return false;
+        }
+    }
+    catch (const CClassicBufferException&)
+    {
+        return false; // a cut record ends the playback
     }
     return true;
 }

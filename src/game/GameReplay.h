@@ -64,6 +64,9 @@ public:
     void StopRecording();
     // Installs the player (when nothing runs); it starts from the first sample.
     void StartPlayback();
+    // Plays the samples again from the first one at the current game time
+    // (StartTime moved there), whatever the clock did since the recording.
+    void StartPlaybackNow();
 
     bool IsEmpty() const { return m_FrameOffsets.GetCount() == 0; }
     bool IsAtEnd() const;

@@ -9,6 +9,7 @@
 #include "regatta/OrqMenuChat.h"
 #include "regatta/OrqMenuEnum.h"
 #include "regatta/OrqMenuFlagList.h"
+#include "regatta/OrqMenuKeyBinding.h"
 #include "regatta/OrqMenuList3d.h"
 #include "regatta/OrqMenuPlayerInfos.h"
 #include "regatta/OrqMenuPlayerList.h"
@@ -65,8 +66,9 @@ constexpr SMwFactoryEntry s_FactoryTable[] = {
     ORQ_SERVED(COrqMenuSinglePlayerInfos),
     ORQ_SERVED(COrqMenuFlagList),
     ORQ_SERVED(COrqMenuShow),
+    ORQ_SERVED(COrqMenuKeyBinding),
 };
-static_assert(std::size(s_FactoryTable) == COrqEngine::FactoryCount, "the game's engine serves 22 class ids");
+static_assert(std::size(s_FactoryTable) == COrqEngine::FactoryCount, "the game's engine serves 23 class ids");
 static_assert(MwIsFactoryTableSorted(s_FactoryTable), "the table is searched by halves: keep it sorted");
 } // namespace
 

@@ -13,7 +13,7 @@ class COrqEngine : public CMwEngine
 public:
     static constexpr u32 EngineId = 0x21000000;
     // Rows of the create-by-class-id table.
-    static constexpr u32 FactoryCount = 22;
+    static constexpr u32 FactoryCount = 23;
 
     COrqEngine();
     ~COrqEngine() override;

@@ -284,6 +284,28 @@ void CSalvorin::ResetDefaultSettings()
 }
 
 // ---------------------------------------------------------------------------
+void CSalvorin::SplitMasterServerAddress(const CFastString& address, CFastString& host, u32& port)
+{
+    const std::string text = address.GetText() != nullptr ? address.GetText() : "";
+    const size_t colon = text.rfind(':');
+    port = 0xFFFFFFFFu; // the HTTP client's 80
+    if (colon == std::string::npos)
+    {
+        host = text.c_str();
+        return;
+    }
+    const std::string digits = text.substr(colon + 1);
+    const u32 number = ParseSettingNumber(digits.c_str());
+    if (digits.empty() || digits.size() > 5 || digits.find_first_not_of("0123456789") != std::string::npos ||
+        number == 0 || number > 65535)
+    {
+        host = text.c_str(); // not a port: the whole text names the host
+        return;
+    }
+    host = text.substr(0, colon).c_str();
+    port = number;
+}
+
 bool CSalvorin::IsInternet() const
 {
     return static_cast<bool>(m_MasterServer);
@@ -297,9 +319,13 @@ void CSalvorin::SetInternet(bool on)
     {
         session = new COrqNetMasterServer(GetNetDesc());
         m_MasterServer = session;
-        session->m_ServerAddr = m_MasterServerAddress;
+        SplitMasterServerAddress(m_MasterServerAddress, session->m_ServerAddr, session->m_ServerPort);
         if (config != nullptr)
             CopyConnection(*session, *config, true);
+        // Identified at once: a host is registered by its keep-alives and a
+        // guest's browser lists the hosts only once identified.
+        if (session->m_ServerAddr.GetLength() != 0)
+            session->Connect();
     }
     else if (!on && session != nullptr)
     {

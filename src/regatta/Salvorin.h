@@ -167,6 +167,8 @@ public:
         Member_ResetCurrentChampionship,
         Member_ConfigNoBackgroundMenuScene,
         Member_ConfigLogScoresToFile,
+        Member_PlayReplay,
+        Member_ResetKeyBindings,
         Member_End,
     };
     static constexpr u32 OwnMemberCount = Member_End - ClassId;
@@ -277,6 +279,12 @@ public:
     void RemoveRaceInputMap();
     // Both maps removed, the action records freed, every map of the port deleted.
     void ReleaseInputs();
+    // Every binding of the configuration dropped, then the default bindings
+    // of the devices present; the configuration saved.
+    void ResetKeyBindings();
+    // The default bindings of the first keyboard and the first two pads
+    // when the bindings mention none of their inputs.
+    void BindMissingDefaults();
     // Starts capturing a binding for the configuration's action `index`.
     void StartConfigureAction(u32 index);
     // The same for race action `index` of local player `player` (0, 1).
@@ -616,17 +624,29 @@ public:
     CGameMenu* GetInGameMenu() const;
     void SetInGameMenu(CGameMenu* menu);
 
-    // Replay recording.
+    // Replay recording: a new replay of the race's boats (none outside a
+    // race) recording from now, the race shown again when asked for from
+    // the in-game menu; its end.
     void StartReplayRecord();
     void StopReplayRecord();
+    // The race's last recording played again on its boats from its first
+    // sample: the recording stops, the boats stop sailing themselves
+    // (zombies moved by the replay) and the race goes on under them.
+    // Nothing without a recording that has samples, or once its boats left.
+    void PlayReplay();
     CGameReplay* GetReplay() const;
 
     // ==== Network: the master-server session, network sessions, race news for the other machines ====
     bool IsInternet() const;
     // On: a master-server session on the host description with the master
-    // address and the configuration's connection values. Off: the values go
-    // back into the configuration and the session is deleted.
+    // address and the configuration's connection values, identifying itself
+    // at once when the address names a host. Off: the values go back into
+    // the configuration and the session is deleted.
     void SetInternet(bool on);
+    // The master-server setting "host" or "host:port" (a port of 1 to 65535
+    // digits; anything else after the last colon is part of the host): the
+    // host and the port, 0xFFFFFFFF (the HTTP client's 80) without one.
+    static void SplitMasterServerAddress(const CFastString& address, CFastString& host, u32& port);
     COrqNetMasterHost* GetNetDesc() const;
     COrqNetMasterServer* GetMasterServer() const;
 

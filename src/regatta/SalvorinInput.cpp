@@ -488,6 +488,22 @@ void CSalvorin::StartConfigureAction(u32 index)
     UninstallCommand(m_MenuInputCommand.Get());
 }
 
+void CSalvorin::ResetKeyBindings()
+{
+    COrqConfig* config = GetConfig();
+    CInputBindingsConfig* bindings = config != nullptr ? config->GetBindings() : nullptr;
+    if (bindings == nullptr)
+        return;
+    // Each pass removes at least the first binding (it matches itself).
+    while (bindings->GetBindingCount() != 0)
+    {
+        const SInputBinding first = bindings->GetBinding(0);
+        bindings->Unbind(first.m_Action, first.m_DeviceId);
+    }
+    BindMissingDefaults();
+    SaveConfig();
+}
+
 void CSalvorin::CaptureBinding()
 {
     CInputPort* port = GetInputPort();
@@ -557,6 +573,9 @@ void CSalvorin::CaptureBinding()
             CFastString text;
             text.Format("Binding %s to %s", name.GetText(), action->m_Name.GetText());
             LogText(text);
+            // Kept at once: the key stays even when the game does not end
+            // normally.
+            SaveConfig();
         }
         finish();
         return;

@@ -394,6 +394,12 @@ struct CSalvorin::SMwMembers
     static inline CMwMemberInfo ConfigLogScoresToFile =
         MwMemberValue(EMwType_Bool, ClassId + 0x09F, "ConfigLogScoresToFile",
                       MW_FIELD(C, m_ConfigLogScoresToFile), "ConfigLogScoresToFile", Rw);
+    // The menus' own actions beyond the table above: watching the race's
+    // recording again, and the default keys back.
+    static inline CMwMemberInfoAction PlayReplay =
+        MwMemberAction(ClassId + 0x0A0, "PlayReplay", MW_ACTION(C, PlayReplay), "PlayReplay", Call);
+    static inline CMwMemberInfoAction ResetKeyBindings = MwMemberAction(
+        ClassId + 0x0A1, "ResetKeyBindings", MW_ACTION(C, ResetKeyBindings), "ResetKeyBindings", Call);
     // clang-format off
     static inline CMwMemberInfo* Table[] = {
         &TextDisplay,
@@ -499,7 +505,9 @@ struct CSalvorin::SMwMembers
         &PrepareChampionshipRace,
         &ResetCurrentChampionship,
         &ConfigNoBackgroundMenuScene,
-        &ConfigLogScoresToFile
+        &ConfigLogScoresToFile,
+        &PlayReplay,
+        &ResetKeyBindings
     };
     // clang-format on
 };

@@ -3,6 +3,8 @@
 // their boats and controls, the referee, the start countdown, the per-frame
 // race step, and the way back to the menus.
 #include "regatta/Salvorin.h"
+
+#include "game/GameReplay.h"
 #include "regatta/net/OrqNetGameRoom.h"
 
 #include "foundation/base/Log.h"
@@ -1128,17 +1130,23 @@ void CSalvorin::LeaveRace()
 
 void CSalvorin::TeardownRace()
 {
-    m_InGameMenu = nullptr;
+    // Held until the menus are hidden: a race left with its in-game menu
+    // shown hides it before it goes.
+    CMwNodRef<CMwNod> inGameMenu = std::move(m_InGameMenu);
     if (m_RaceStepCommand && m_RaceStepCommand->IsInstalled())
         m_RaceStepCommand->Uninstall();
     HideCursor();
     ReleaseMenus();
+    inGameMenu = nullptr;
     ReleaseReferee();
     for (u32 i = 0; i < GetPlayerCount(); ++i)
         ReleaseHumanBoat(GetPlayer(i));
     RemoveAllPlayers();
     m_RaceOnlyParticipants.Clear();
     StopReplayRecord();
+    // The recording's boats go with the race: it can no longer be played.
+    if (CGameReplay* replay = GetReplay())
+        replay->ClearRecordedNods();
     CScene2d* overlay = GetOverlayScene();
     CHmsViewport* viewport = GetViewport();
     if (overlay != nullptr && viewport != nullptr && overlay->GetOverlayZone() != nullptr)

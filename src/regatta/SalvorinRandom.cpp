@@ -1,9 +1,11 @@
 // The game's own random generator and the replay recording actions of the
 // game object.
 #include "foundation/base/MwRandom.h"
+#include "game/GamePlayer.h"
 #include "game/GameReplay.h"
 #include "platform/Clock.h"
 #include "regatta/Salvorin.h"
+#include "scene/SceneMobil.h"
 #include "scene/boat/SceneToyMeteo.h"
 
 #include <cstdint>
@@ -72,12 +74,37 @@ void CSalvorin::StartReplayRecord()
 {
     CGameReplay* replay = new CGameReplay;
     m_Replay = replay;
+    // What a replay of the race shows: the race's boats, in player order.
+    for (u32 i = 0; i < GetPlayerCount(); ++i)
+        if (CGamePlayer* player = GetPlayer(i); player != nullptr && player->GetMobil() != nullptr)
+            replay->AddRecordedNod(player->GetMobil());
     replay->StartRecording();
-    RestartClock(false);
+    // The clock starts again with a recording made between races; a race
+    // under way keeps its clock (its start time and its pause under the
+    // in-game menu follow it).
+    if (GetCurrentRegatta() == nullptr)
+        RestartClock(false);
+    // Asked for from the in-game menu: back to the race it records.
+    if (IsInGameMenuShown())
+        HideInGameMenu();
 }
 
 void CSalvorin::StopReplayRecord()
 {
     if (CGameReplay* replay = GetReplay())
         replay->StopRecording();
+}
+
+void CSalvorin::PlayReplay()
+{
+    CGameReplay* replay = GetReplay();
+    if (replay == nullptr || replay->IsEmpty() || replay->GetRecordedNods().GetCount() == 0)
+        return;
+    replay->StopRecording();
+    // The boats follow the recording, no longer their own simulation.
+    for (CSceneMobil* mobil : replay->GetRecordedNods())
+        mobil->SetZombie(true);
+    replay->StartPlaybackNow();
+    if (IsInGameMenuShown())
+        HideInGameMenu();
 }

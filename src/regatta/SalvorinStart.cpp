@@ -241,28 +241,7 @@ void CSalvorin::LoadConfig()
 
     // 5. Default bindings only for a device the bindings do not mention
     // (a newly plugged pad gets them at the next start).
-    if (CInputPort* port = GetInputPort(); port != nullptr && config->GetBindings() != nullptr)
-    {
-        struct SDefaultDevice
-        {
-            u32 m_Kind;
-            u32 m_Nth;
-            u32 m_Player;
-        };
-        constexpr SDefaultDevice devices[] = {
-            {EInputDeviceKind_Keyboard, 0, 0},
-            {EInputDeviceKind_Pad, 0, 0},
-            {EInputDeviceKind_Pad, 1, 1},
-        };
-        for (const SDefaultDevice& entry : devices)
-        {
-            u32 index = 0;
-            CInputDevice* device = nullptr;
-            if (port->FindDeviceByKind(entry.m_Kind, entry.m_Nth, index, device) && device != nullptr &&
-                !HasBindingOfDevice(*config->GetBindings(), *device))
-                BindDefaultInputs(device, entry.m_Player);
-        }
-    }
+    BindMissingDefaults();
 
     // 6.
     BuildRaceParticipants();
@@ -428,4 +407,32 @@ void CSalvorin::HideInGameMenu()
     m_GameMode = 1;
     if (!HasNetworkSession())
         SetTimeSpeed(1.0f);
+}
+
+void CSalvorin::BindMissingDefaults()
+{
+    COrqConfig* config = GetConfig();
+    if (CInputPort* port = GetInputPort();
+        port != nullptr && config != nullptr && config->GetBindings() != nullptr)
+    {
+        struct SDefaultDevice
+        {
+            u32 m_Kind;
+            u32 m_Nth;
+            u32 m_Player;
+        };
+        constexpr SDefaultDevice devices[] = {
+            {EInputDeviceKind_Keyboard, 0, 0},
+            {EInputDeviceKind_Pad, 0, 0},
+            {EInputDeviceKind_Pad, 1, 1},
+        };
+        for (const SDefaultDevice& entry : devices)
+        {
+            u32 index = 0;
+            CInputDevice* device = nullptr;
+            if (port->FindDeviceByKind(entry.m_Kind, entry.m_Nth, index, device) && device != nullptr &&
+                !HasBindingOfDevice(*config->GetBindings(), *device))
+                BindDefaultInputs(device, entry.m_Player);
+        }
+    }
 }

@@ -536,3 +536,54 @@ TEST_F(ControlListTreeTabTest, TabMenuArchiveRoundTrip)
     WriteKnvReadSeedBytes("control_tab_header_is_the_tab", self);
     EXPECT_EQ(LoadMenuBytes(self).Get(), nullptr);
 }
+
+// In a scene the headers stand beside the open page: the first page opens
+// as the tab enters, a header given the focus (as the mouse gives it) opens
+// its page in place of the former one, the keyboard walks the headers and
+// then the open page's controls, and the tab leaving takes them all along.
+TEST_F(ControlListTreeTabTest, TabInASceneShowsItsHeadersAndSwitchesItsPages)
+{
+    STabs tabs;
+    CControlTab& tab = *tabs.tab;
+    std::vector<CMwNodRef<CTestControl>> items;
+    for (u32 i = 0; i < 3; ++i)
+    {
+        items.emplace_back(new CTestControl);
+        ASSERT_TRUE(tabs.pages[i]->AppendChild(items.back().Get()));
+    }
+    m_Sector->AddMobil(&tab, SceneAt(0, 0, 0));
+    for (const auto& header : tabs.headers)
+        EXPECT_EQ(header->GetSector(), m_Sector);
+    EXPECT_EQ(tab.GetOpenIndex(), 0);
+    EXPECT_EQ(tabs.pages[0]->GetSector(), m_Sector);
+    EXPECT_EQ(items[0]->GetSector(), m_Sector);
+    EXPECT_EQ(tabs.pages[1]->GetSector(), nullptr);
+
+    tabs.headers[2]->OnMouseEnter(nullptr);
+    EXPECT_TRUE(tabs.headers[2]->IsFocused());
+    EXPECT_EQ(tab.GetFocusedHeader(), 2);
+    tab.OpenTab();
+    EXPECT_EQ(tab.GetOpenIndex(), 2);
+    EXPECT_EQ(tabs.pages[2]->GetSector(), m_Sector);
+    EXPECT_EQ(items[2]->GetSector(), m_Sector);
+    EXPECT_EQ(tabs.pages[0]->GetSector(), nullptr) << "the former page left the scene";
+    EXPECT_EQ(items[0]->GetSector(), nullptr);
+    ASSERT_EQ(tab.GetChildCount(), 1u);
+
+    // Keyboard order: the headers, then the open page's controls.
+    EXPECT_EQ(tab.FocusNext(), items[2].Get());
+    tab.SetFocusChild(tabs.headers[0].Get());
+    EXPECT_FALSE(tabs.headers[2]->IsFocused());
+    EXPECT_EQ(tab.FocusNext(), tabs.headers[1].Get());
+    EXPECT_EQ(tab.FocusPrevious(), nullptr);
+    tabs.pages[2]->SetFocusChild(items[2].Get());
+    EXPECT_TRUE(items[2]->IsFocused());
+    EXPECT_FALSE(tabs.headers[0]->IsFocused());
+    EXPECT_EQ(tab.GetFocusedHeader(), -1);
+    EXPECT_EQ(tab.FocusPrevious(), tabs.headers[2].Get());
+
+    tab.Detach();
+    for (const auto& header : tabs.headers)
+        EXPECT_EQ(header->GetSector(), nullptr);
+    EXPECT_EQ(tabs.pages[2]->GetSector(), nullptr);
+}

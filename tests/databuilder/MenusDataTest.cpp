@@ -41,6 +41,7 @@
 #include "regatta/OrqMenuChat.h"
 #include "regatta/OrqMenuEnum.h"
 #include "regatta/OrqMenuFlagList.h"
+#include "regatta/OrqMenuKeyBinding.h"
 #include "regatta/OrqMenuList3d.h"
 #include "regatta/OrqMenuPlayerInfos.h"
 #include "regatta/OrqMenuPlayerList.h"
@@ -266,7 +267,11 @@ TEST_F(MenusDataTest, EveryPageShowsWithEveryControlBoundAndWritten)
                                    if (InGameWidget(control))
                                        return;
                                    const bool isEnum = control.IsKindOf(CControlEnum::ClassId);
-                                   if (isEnum || control.IsKindOf(CControlButton::ClassId) ||
+                                   // A key line's button names its action itself.
+                                   const bool isKey = control.IsKindOf(COrqMenuKeyBinding::ClassId);
+                                   if (isKey)
+                                       EXPECT_EQ(control.GetNod(), nullptr);
+                                   else if (isEnum || control.IsKindOf(CControlButton::ClassId) ||
                                        control.IsKindOf(CControlCheck::ClassId) ||
                                        control.IsKindOf(CControlSlider::ClassId) ||
                                        control.IsKindOf(CControlEntry::ClassId))
@@ -307,14 +312,15 @@ TEST_F(MenusDataTest, EveryPageShowsWithEveryControlBoundAndWritten)
                                                      nullptr);
                                    }
                                });
-        // 6 + 14 + 3 + 3 + 12 + 5 + 14 + 1 + 1 + 1 buttons, choosers, check
-        // boxes, sliders and edit lines of the main menu's pages (the
+        // 6 + 15 + 3 + 3 + 13 + 6 + 14 + 1 + 1 + 1 + 3 + 2 buttons, choosers,
+        // check boxes, sliders and edit lines of the main menu's pages (the
         // pickers' scroll buttons and "Back", the carousel's step buttons;
-        // the lobby's regatta name; the competition pages' "Back"), 2 of the
-        // in-game menu; 8 + 15 + 4 + 4 + 13 + 6 + 15 + 2 + 2 + 2 labels
-        // (captions too) and buttons, and 3.
-        EXPECT_EQ(bound, 62u);
-        EXPECT_EQ(written, 74u);
+        // the lobby's regatta name; the competition pages' "Back"; the keys
+        // pages' buttons), 5 of the in-game menu; 8 + 16 + 4 + 4 + 14 + 7 +
+        // 15 + 2 + 2 + 2 + 66 + 65 labels (captions too) and buttons (the
+        // keys pages' 31 key lines each), and 6.
+        EXPECT_EQ(bound, 73u);
+        EXPECT_EQ(written, 211u);
         for (const char* line :
              {"Warning : Control's stack is empty", "Unable to create Label : no font", "Enum creation error",
               "Cannot load Orq2 menu.", "Ref error", "Unrecognized format file"})
@@ -672,6 +678,9 @@ TEST(MenuTablesTest, ReadsTheTablesAndRefusesFaultyOnes)
         {pages + "MainMenu\tP\tcheck\tBox\t0\t0\t0.1\tArial\t.\tShow\tWind\n", labels + "Box\tB\tB\n",
          "\"Wind\" is used twice in MainMenu"},
         {pages + "InGame\tP\tedit\tTitle\t0\t0\t0.1\tArial\t-\t-\n", labels, "an edit needs a nod"},
+        {pages + "InGame\tP\tkey\tTitle\t0\t0\t0.1\tArial\t-\t-\n", labels, "a key needs a nod"},
+        {pages + "InGame\tP\tkey\tTitle\t0\t0\t0.1\tArial\t.\tMenu.Game.P1_BoolChat\tValue\n", labels,
+         "only a choice, check, slider or edit line names its value"},
         {pages + "InGame\tP\tchat\tTitle\t0\t0\t0.1\tArial\t-\t-\n", labels, "a chat box is named \"Chat\""},
         {pages + "InGame\tP\tchat\tChat\t0\t0\t0.1\tArial\t.\tShow\n", labels + "Chat\tC\tC\n",
          "a chat is bound to nothing"},
@@ -762,6 +771,33 @@ TEST(MenuTablesTest, TheDataTablesHoldTheGamesPages)
     expect("ServerPlayerList", "LobbyBack", EMenuControl::Button, "Menu.Back");
     expect("ClientServerList", "ServerListBack", EMenuControl::Button, "Menu.Back");
     expect("ClientServerList", "ServerListTitle", EMenuControl::Label, "");
+    expect("NetworkGame", "InternetOn", EMenuControl::Check, "Menu.Game.IsInternet");
+    expect("Race", "SplitScreen", EMenuControl::Button, "Menu.Game.StartSplitScreen");
+    expect("Options", "Keys", EMenuControl::Button, "Show", "Keys1");
+    expect("Keys1", "KeysPlayer2", EMenuControl::Button, "Show", "Keys2");
+    expect("Keys1", "DefaultKeys1", EMenuControl::Button, "Menu.Game.ResetKeyBindings");
+    expect("Keys2", "DefaultKeys2", EMenuControl::Button, "Menu.Game.ResetKeyBindings");
+    expect("Keys1", "P1SailChange1", EMenuControl::Key, "Menu.Game.P1_BoolSailChange1");
+    expect("Keys2", "P2BoussolePanel", EMenuControl::Key, "Menu.Game.P2_BoolBoussolePanel");
+    expect("Pause", "RecordReplay", EMenuControl::Button, "Menu.Game.StartReplayRecord");
+    expect("Pause", "StopRecord", EMenuControl::Button, "Menu.Game.StopReplayRecord");
+    expect("Pause", "WatchReplay", EMenuControl::Button, "Menu.Game.PlayReplay");
+    // Each keys page: one line per race action of its player, each action once.
+    for (const char* page : {"Keys1", "Keys2"})
+    {
+        std::set<std::string> actions;
+        for (const auto& [name, control] : controls[page])
+        {
+            if (control->m_Kind == EMenuControl::Key)
+            {
+                EXPECT_TRUE(actions.insert(control->m_Stack).second) << control->m_Stack;
+            }
+        }
+        EXPECT_EQ(actions.size(), 31u) << page;
+        const std::string prefix = std::string("Menu.Game.P") + page[4] + "_";
+        for (const std::string& stack : actions)
+            EXPECT_EQ(stack.rfind(prefix, 0), 0u) << stack;
+    }
     u32 raceKinds = 0;
     for (const auto& [name, control] : controls["ServerPlayerList"])
         if (control->m_ValueName == COrqNetGameRoom::RaceKindControl)

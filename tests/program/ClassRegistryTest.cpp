@@ -318,6 +318,7 @@ const SExpectedClass s_OtherClasses[] = {
     {0x2102C000, "COrqMenuSinglePlayerInfos", 0x2101B000},
     {0x2102E000, "COrqMenuFlagList", 0x2101B000},
     {0x21030000, "COrqMenuShow", 0x2101B000},
+    {0x21031000, "COrqMenuKeyBinding", 0x07007000},
     {0x21003000, "COrqPlayer", 0x03002000},
     {0x21004000, "COrqControlPlayer", 0x03013000},
     {0x2100C000, "COrqControlPlayerNet", 0x03012000},

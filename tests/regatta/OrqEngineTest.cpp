@@ -45,6 +45,7 @@ constexpr SLinkedRow s_LinkedRows[] = {
     {0x2102C000, 0x2102C000}, // COrqMenuSinglePlayerInfos
     {0x2102E000, 0x2102E000}, // COrqMenuFlagList
     {0x21030000, 0x21030000}, // COrqMenuShow
+    {0x21031000, 0x21031000}, // COrqMenuKeyBinding
     {COrqMenuChat::ClassId, COrqMenuChat::ClassId},
     {0x21024000, 0x21024000}, // COrqMenuPlayerList
     {0x21025000, 0x21025000}, // COrqMenuServerList
@@ -60,12 +61,12 @@ protected:
     COrqEngine m_OrqEngine;
 };
 
-TEST_F(OrqEngineTest, TheTableHoldsTheTwentyTwoIdsInOrder)
+TEST_F(OrqEngineTest, TheTableHoldsItsIdsInOrder)
 {
     const u32 ids[COrqEngine::FactoryCount] = {
         0x21001000, 0x21002000, 0x21003000, 0x21004000, 0x21005000, 0x2101C000, 0x2101C100, 0x2101D000,
         0x2101E000, 0x2101F000, 0x21020000, 0x21021000, 0x21023000, 0x21024000, 0x21025000, 0x21026000,
-        0x21028000, 0x2102A000, 0x2102B000, 0x2102C000, 0x2102E000, 0x21030000};
+        0x21028000, 0x2102A000, 0x2102B000, 0x2102C000, 0x2102E000, 0x21030000, 0x21031000};
     const SMwFactoryEntry* table = COrqEngine::GetFactoryTable();
     for (u32 i = 0; i < COrqEngine::FactoryCount; ++i)
         EXPECT_EQ(table[i].m_ClassId, ids[i]) << i;

@@ -66,11 +66,11 @@ TEST_F(SalvorinMembers, TableLayout)
     EXPECT_TRUE(game.IsKindOf(0x01093000));
     EXPECT_STREQ(CSalvorin::s_MwClassInfo.GetName(), "CSalvorin");
 
-    ASSERT_EQ(game.GetMemberCount(), 175u);
+    ASSERT_EQ(game.GetMemberCount(), 177u);
     EXPECT_EQ(game.GetMemberId(0), 0x01001000u);
     for (u32 i = 1; i <= 14; ++i)
         EXPECT_EQ(game.GetMemberId(i), 0x03005000u + (i - 1));
-    for (u32 i = 15; i < 175; ++i)
+    for (u32 i = 15; i < 177; ++i)
     {
         EXPECT_EQ(game.GetMemberId(i), 0x21001000u + (i - 15));
         ASSERT_NE(Member(0x21001000u + (i - 15)), nullptr) << i;
@@ -122,6 +122,8 @@ TEST_F(SalvorinMembers, TableLayout)
         {0x21001098, "ChampionshipUnlockedCorel", "ChampionshipUnlockedCorel", EMwType_Bool},
         {0x2100109A, "ChampNextRace", "ChampNextRace", EMwType_Natural},
         {0x2100109F, "ConfigLogScoresToFile", "ConfigLogScoresToFile", EMwType_Bool},
+        {0x210010A0, "PlayReplay", "PlayReplay", EMwType_Action},
+        {0x210010A1, "ResetKeyBindings", "ResetKeyBindings", EMwType_Action},
     };
     for (const SRow& row : rows)
     {

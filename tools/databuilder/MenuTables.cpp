@@ -210,13 +210,15 @@ bool ParseMenuTables(const std::string& pages, const std::string& labels, SMenuT
             control.m_Kind = EMenuControl::Championship;
         else if (f[2] == "challenge")
             control.m_Kind = EMenuControl::ChallengeRoom;
+        else if (f[2] == "key")
+            control.m_Kind = EMenuControl::Key;
         else
             return DataTableFail(
                 error, Pages, line.m_Number,
                 "unknown kind \"" + f[2] +
                     "\" (label, button, choice, wheel, check, slider, edit, carousel, preview, "
-                    "sitepreview, entry, flags, boats, chat, servers, players, championship or "
-                    "challenge)");
+                    "sitepreview, entry, flags, boats, chat, servers, players, championship, "
+                    "challenge or key)");
         control.m_Name = f[3];
         if (!ParseDataReal(f[4], control.m_X) || !ParseDataReal(f[5], control.m_Y) ||
             !ParseDataReal(f[6], control.m_Height) || control.m_Height <= 0.f)
@@ -226,7 +228,8 @@ bool ParseMenuTables(const std::string& pages, const std::string& labels, SMenuT
         const bool isLine = control.m_Kind == EMenuControl::Choice || control.m_Kind == EMenuControl::Check ||
                             control.m_Kind == EMenuControl::Slider || control.m_Kind == EMenuControl::Edit;
         const bool bound =
-            isLine || control.m_Kind == EMenuControl::Button || control.m_Kind == EMenuControl::Carousel;
+            isLine || control.m_Kind == EMenuControl::Button || control.m_Kind == EMenuControl::Carousel ||
+            control.m_Kind == EMenuControl::Key;
         if (bound && (f[8] == "-" || f[9] == "-" || f[8].empty() || f[9].empty()))
             return DataTableFail(error, Pages, line.m_Number,
                                  Article(f[2]) + f[2] + " needs a nod and a stack");

@@ -119,6 +119,11 @@ enum class EMenuControl : u32
     // standings and the room's buttons; the text is the widget's texts
     // (COrqMenuChallengeRoom::ETextSlot order).
     ChallengeRoom,
+    // A race action's key line (CGameMenuLabelized holding a menu label and
+    // a COrqMenuKeyBinding showing the action's keys, which captures a new
+    // key when pressed); the stack names the action's binding text member,
+    // "Menu.Game.P1_" or "Menu.Game.P2_" + the action's name.
+    Key,
 };
 
 // The name the chat box goes by (the game finds it by that name).

@@ -38,12 +38,14 @@
 #include "regatta/OrqMenuChat.h"
 #include "regatta/OrqMenuEnum.h"
 #include "regatta/OrqMenuFlagList.h"
+#include "regatta/OrqMenuKeyBinding.h"
 #include "regatta/OrqMenuList3d.h"
 #include "regatta/OrqMenuPlayerInfos.h"
 #include "regatta/OrqMenuPlayerList.h"
 #include "regatta/OrqMenuServerList.h"
 #include "regatta/OrqMenuShow.h"
 #include "regatta/OrqMenuSinglePlayerInfos.h"
+#include "regatta/Salvorin.h"
 #include "scene/Scene3d.h"
 #include "scene/toys/SceneToyDisplayProgress.h"
 #include "system/SystemNodArchive.h"
@@ -758,6 +760,56 @@ struct SMenuWheelLook
     CPlugShader* m_Focus = nullptr;
 };
 
+// In a key line, where the keys start from the caption's start (to the
+// right of it): the key pages hold two columns of lines.
+constexpr f32 KeyValueOffset = 0.52f;
+
+// The local player (0, 1) and the race action of a key line's stack,
+// "Menu.Game." + a binding text member of the game; false for any other.
+bool FindKeyAction(const std::string& stack, u32& player, u32& action)
+{
+    const std::string prefix = "Menu.Game.";
+    if (stack.compare(0, prefix.size(), prefix) != 0)
+        return false;
+    const std::string name = stack.substr(prefix.size());
+    const CMwClassInfo& info = CSalvorin::s_MwClassInfo;
+    for (u32 i = 0; i < info.GetMemberCount(); ++i)
+    {
+        const CMwMemberInfo* member = info.GetMemberTable()[i];
+        const u32 first = CSalvorin::Member_P1Bindings;
+        if (member == nullptr || member->m_MemberId < first ||
+            member->m_MemberId >= first + 2 * CSalvorin::RaceActionCount || name != member->m_Name)
+            continue;
+        player = (member->m_MemberId - first) / CSalvorin::RaceActionCount;
+        action = (member->m_MemberId - first) % CSalvorin::RaceActionCount;
+        return true;
+    }
+    return false;
+}
+
+// A key line: the caption, then the button showing the action's keys.
+CControl* MakeKeyLine(const SMenuControl& spec, const char* text, CPlugFont* font, CPlugSound* click)
+{
+    u32 player = 0, action = 0;
+    if (!FindKeyAction(spec.m_Stack, player, action))
+    {
+        std::fprintf(stderr, "salvorin2-data: the key line %s names no race action: %s\n",
+                     spec.m_Name.c_str(), spec.m_Stack.c_str());
+        return nullptr;
+    }
+    auto* line = WithEmptySolid(new CGameMenuLabelized);
+    auto* caption = new CGameMenuLabel;
+    caption->SetLabelAndFont(text, font, spec.m_Height, 1.f);
+    line->AddChild(caption, GmVec3{0.f, 0.f, 0.f});
+    auto* key = new COrqMenuKeyBinding;
+    key->m_Player = player;
+    key->m_Action = action;
+    key->SetLabelAndFont(COrqMenuKeyBinding::NoKeyText, font, spec.m_Height, 1.f);
+    key->SetActionSound(click);
+    line->AddChild(key, GmVec3{ToMenuX(KeyValueOffset), 0.f, 0.f});
+    return line;
+}
+
 CControl* MakeControl(const SMenuControl& spec, u32 language, CPlugFont* font, CGameMenuFrame* nodPage,
                       CPlugSound* click, const SMenuWheelLook& wheel)
 {
@@ -860,6 +912,8 @@ CControl* MakeControl(const SMenuControl& spec, u32 language, CPlugFont* font, C
         return MakeServerList(text, font, spec.m_Height, click);
     case EMenuControl::PlayerList:
         return MakePlayerList(text, font, spec.m_Height, click);
+    case EMenuControl::Key:
+        return MakeKeyLine(spec, text, font, click);
     case EMenuControl::FlagPicker:
     case EMenuControl::BoatPicker:
     case EMenuControl::Championship:
@@ -934,6 +988,8 @@ CMwNod* MakeMenu(CDataBuildContext& context, const SDataProduct& product)
                                         spec.m_Height, sounds[u32(EMenuSound::Click)])
                     : MakeControl(spec, language, fonts[spec.m_Font], frames[spec.m_NodPage].Get(),
                                   sounds[u32(EMenuSound::Click)], wheel);
+            if (control == nullptr)
+                return nullptr;
             control->SetIdName(spec.m_Name.c_str());
             frames[p]->AddChild(control, GmVec3{ToMenuX(spec.m_X), spec.m_Y, 0.f});
             if (spec.m_Kind == EMenuControl::Carousel)

@@ -1,0 +1,412 @@
+// What a player reaches from the built menus beyond the single race: the
+// split-screen race started from the race page, a race recorded from the
+// in-game menu and watched again, and the key bindings pages (a key chosen
+// there kept across a restart, the defaults back; the page drawn on OpenGL
+// under a display).
+#include "BuiltRace.h"
+#include "ViewportShot.h"
+#include "foundation/LogCapture.h"
+
+#include "InputEngine/Source/InputKeyTable.h"
+#include "control/ControlButton.h"
+#include "control/ControlContainer.h"
+#include "foundation/cmd/MwCmdBufferCore.h"
+#include "game/GameMenu.h"
+#include "game/GameMenuFrame.h"
+#include "game/GameReplay.h"
+#include "hms/HmsCamera.h"
+#include "input/InputEngine.h"
+#include "platform/GlTestHarness.h"
+#include "platform/InputDevicesScripted.h"
+#include "regatta/OrqControlPlayer.h"
+#include "regatta/OrqInputActions.h"
+#include "regatta/OrqMenuKeyBinding.h"
+#include "scene/SceneCamera.h"
+#include "system/SystemWindow.h"
+#include "vision/VisionViewportDx8.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace
+{
+std::string PlayNameOf(CMwNod& nod)
+{
+    const MwId* id = nod.GetMwIdPtr();
+    const CFastString name = id != nullptr ? id->GetName() : CFastString();
+    return name.GetText() != nullptr ? name.GetText() : "";
+}
+
+CControl* PlayFind(CControlContainer& container, const char* name)
+{
+    for (u32 i = 0; i < container.GetChildCount(); ++i)
+    {
+        CControl* child = container.GetChild(i);
+        if (child == nullptr)
+            continue;
+        if (PlayNameOf(*child) == name)
+            return child;
+        if (child->IsKindOf(CControlContainer::ClassId))
+            if (CControl* found = PlayFind(*static_cast<CControlContainer*>(child), name))
+                return found;
+    }
+    return nullptr;
+}
+
+CControlButton* PlayButton(CGameMenuFrame* frame, const char* name)
+{
+    CControl* control = frame != nullptr ? PlayFind(*frame, name) : nullptr;
+    return control != nullptr && control->IsKindOf(CControlButton::ClassId)
+               ? static_cast<CControlButton*>(control)
+               : nullptr;
+}
+
+COrqControlPlayer* HumanOf(CGamePlayer* player)
+{
+    CGameControlPlayer* control = player != nullptr ? player->GetControl() : nullptr;
+    return control != nullptr && control->IsKindOf(COrqControlPlayer::ClassId)
+               ? static_cast<COrqControlPlayer*>(control)
+               : nullptr;
+}
+} // namespace
+
+class MenuPlayTest : public CBuiltRaceFixture
+{
+protected:
+    // The main menu shown, then the page a main-page button opens.
+    CGameMenuFrame* OpenPage(const char* button, const char* page)
+    {
+        CSalvorin& game = Game();
+        game.SetupSearchFolders(m_Engine.Get());
+        game.SetConfig(m_Config.Get());
+        game.ShowMenus();
+        CGameMenu* menu = game.GetMainMenu();
+        if (menu == nullptr)
+            return nullptr;
+        CControlButton* open = PlayButton(menu->GetMainFrame(), button);
+        if (open == nullptr)
+            return nullptr;
+        open->DoAction();
+        return menu->GetTopFrame() == menu->FindFrame(page) ? menu->GetTopFrame() : nullptr;
+    }
+};
+
+// "Split screen" on the race page starts a race of two local players: each
+// has its own human control answering its own keys and its own camera, the
+// first drawing in the lower half of the window, the second in the upper.
+TEST_F(MenuPlayTest, SplitScreenStartsFromTheRacePageWithTwoPlayersAndTwoViews)
+{
+    CLogCapture log;
+    CGameMenuFrame* race = OpenPage("SingleRace", "Race");
+    ASSERT_NE(race, nullptr) << log.Text();
+    CControlButton* split = PlayButton(race, "SplitScreen");
+    ASSERT_NE(split, nullptr);
+    split->DoAction();
+
+    CSalvorin& game = Game();
+    ASSERT_NE(game.GetReferee(), nullptr) << log.Text();
+    EXPECT_TRUE(game.m_IsSplitScreen);
+    EXPECT_EQ(game.GetLocalPlayerCount(), 2u);
+    ASSERT_GE(game.GetPlayerCount(), 2u);
+    COrqControlPlayer* first = HumanOf(game.GetPlayer(0));
+    COrqControlPlayer* second = HumanOf(game.GetPlayer(1));
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(first->GetInputSlot(), 0);
+    EXPECT_EQ(second->GetInputSlot(), 1);
+    ASSERT_NE(first->GetCamera(), nullptr);
+    ASSERT_NE(second->GetCamera(), nullptr);
+    EXPECT_NE(first->GetCamera(), second->GetCamera());
+    EXPECT_NE(first->GetBoat(), second->GetBoat());
+    const GmRect& lower = first->GetCamera()->GetHmsCamera()->GetDrawRect();
+    const GmRect& upper = second->GetCamera()->GetHmsCamera()->GetDrawRect();
+    EXPECT_EQ(lower.m_Y0, -1.f);
+    EXPECT_EQ(lower.m_Y1, 0.f);
+    EXPECT_EQ(upper.m_Y0, 0.f);
+    EXPECT_EQ(upper.m_Y1, 1.f);
+    // Both players have their race display.
+    EXPECT_NE(game.GetPlayer(0)->GetUI(), nullptr);
+    EXPECT_NE(game.GetPlayer(1)->GetUI(), nullptr);
+    for (int i = 0; i < 5; ++i)
+        RaceFrame();
+    EXPECT_EQ(log.Text().find("back to the menus"), std::string::npos) << log.Text();
+}
+
+// "Record the race" in the in-game menu goes back to the race and records
+// the boats; "Stop recording" then "Watch the recording" play it again: the
+// boats leave their own sailing and the recording is read back, sample by
+// sample, to its end.
+TEST_F(MenuPlayTest, ARecordedRaceIsWatchedAgainFromTheInGameMenu)
+{
+    // The game's periods: one sample a period, measured in the same period.
+    m_Core->SetPeriods(g_MwGamePeriods);
+    CLogCapture log;
+    ASSERT_TRUE(StartRace(3)) << log.Text();
+    CSalvorin& game = Game();
+    SailLocalBoat();
+    for (int i = 0; i < 20; ++i)
+        RaceFrame();
+
+    const auto press = [&](const char* name)
+    {
+        game.ShowInGameMenu();
+        CGameMenu* menu = game.GetInGameMenu();
+        ASSERT_NE(menu, nullptr);
+        CControlButton* button = PlayButton(menu->GetMainFrame(), name);
+        ASSERT_NE(button, nullptr) << name;
+        button->DoAction();
+    };
+    press("RecordReplay");
+    EXPECT_FALSE(game.IsInGameMenuShown()) << "back to the race";
+    CGameReplay* replay = game.GetReplay();
+    ASSERT_NE(replay, nullptr);
+    EXPECT_TRUE(replay->IsRunning());
+    EXPECT_EQ(replay->GetRecordedNods().GetCount(), game.GetPlayerCount());
+
+    constexpr u32 Frames = 60;
+    std::vector<GmVec3> sailed;
+    for (u32 i = 0; i < Frames; ++i)
+    {
+        RaceFrame();
+        sailed.push_back(LocalBoat()->GetLocation()->m_Trans);
+    }
+    press("StopRecord");
+    EXPECT_FALSE(replay->IsRunning());
+    EXPECT_GE(replay->GetFrameOffsets().GetCount(), Frames - 1);
+    // Back to the race: the boat sails on, away from where the recording
+    // began.
+    CControlButton* resume = PlayButton(game.GetInGameMenu()->GetMainFrame(), "Resume");
+    ASSERT_NE(resume, nullptr);
+    resume->DoAction();
+    ASSERT_FALSE(game.IsInGameMenuShown());
+    for (u32 i = 0; i < 200; ++i)
+        RaceFrame();
+    game.ShowInGameMenu();
+    const GmVec3 before = LocalBoat()->GetLocation()->m_Trans;
+    ASSERT_GT(std::hypot(before.x - sailed[0].x, before.z - sailed[0].z), 2.f) << "the boat did not move";
+
+    CGameMenu* inGame = game.GetInGameMenu();
+    ASSERT_NE(inGame, nullptr);
+    CControlButton* watch = PlayButton(inGame->GetMainFrame(), "WatchReplay");
+    ASSERT_NE(watch, nullptr);
+    ASSERT_TRUE(game.IsInGameMenuShown());
+    watch->DoAction();
+    EXPECT_FALSE(game.IsInGameMenuShown()) << "back to the race to watch";
+    EXPECT_TRUE(replay->IsRunning());
+    EXPECT_TRUE(LocalBoat()->IsZombie());
+
+    // The recording plays to its end and the race goes on under it. (The
+    // boats do not follow the recorded track yet: the zombie boats are not
+    // moved by the states the replay gives their bodies.)
+    for (u32 i = 0; i < Frames + 5; ++i)
+        RaceFrame();
+    EXPECT_TRUE(replay->IsRunning()) << "every sample read back";
+    EXPECT_TRUE(replay->IsAtEnd());
+    EXPECT_GE(replay->GetLastPlayedIndex(), s32(Frames - 1));
+    m_Core->SetPeriods(nullptr);
+    EXPECT_EQ(log.Text().find("Replay buffer overrun!"), std::string::npos);
+}
+
+namespace
+{
+// The key button of a key line of the page.
+COrqMenuKeyBinding* KeyButton(CGameMenuFrame* page, const char* line)
+{
+    CControl* found = page != nullptr ? PlayFind(*page, line) : nullptr;
+    if (found == nullptr || !found->IsKindOf(CControlContainer::ClassId))
+        return nullptr;
+    auto* container = static_cast<CControlContainer*>(found);
+    CControl* key = container->GetChildCount() == 2 ? container->GetChild(1) : nullptr;
+    return key != nullptr && key->IsKindOf(COrqMenuKeyBinding::ClassId)
+               ? static_cast<COrqMenuKeyBinding*>(key)
+               : nullptr;
+}
+
+std::string ShownKey(const COrqMenuKeyBinding* key)
+{
+    return key != nullptr && key->GetLabel().GetText() != nullptr ? key->GetLabel().GetText() : "<none>";
+}
+} // namespace
+
+// The game as the program starts it, over the scripted keyboard: its input
+// port, the settings file of the data folder, the menus.
+class MenuKeysTest : public CBuiltRaceFixture
+{
+protected:
+    MenuKeysTest() : m_InstallScope(m_Script)
+    {
+        m_Engines->AddEngine(CInputEngine::EngineId, new CInputEngine);
+        m_InputWindow = new CSystemWindow;
+    }
+    // The game goes before the window and the script its port reads.
+    ~MenuKeysTest() override { m_Game = nullptr; }
+
+    CSalvorin& StartedGame()
+    {
+        m_Game = new CSalvorin;
+        m_Game->Init(m_InputWindow.Get(), nullptr);
+        m_Game->SetRaceDesc(m_Desc.Get());
+        ReloadCatalogues();
+        m_Game->SetupSearchFolders(m_Engine.Get());
+        m_Game->LoadConfig();
+        m_Game->ShowMenus();
+        return *m_Game;
+    }
+
+    // Options, then "Keys": the first player's keys page.
+    CGameMenuFrame* OpenKeys(CSalvorin& game)
+    {
+        CGameMenu* menu = game.GetMainMenu();
+        if (menu == nullptr)
+            return nullptr;
+        if (CControlButton* options = PlayButton(menu->GetMainFrame(), "Options"))
+            options->DoAction();
+        if (CControlButton* keys = PlayButton(menu->GetTopFrame(), "Keys"))
+            keys->DoAction();
+        return menu->GetTopFrame() == menu->FindFrame("Keys1") ? menu->GetTopFrame() : nullptr;
+    }
+
+    void Key(const char* name, bool down)
+    {
+        for (u32 i = 0; i < InputKeyCount; ++i)
+            if (std::strcmp(GetInputKeyTable()[i].m_Name, name) == 0)
+                m_Script.Key(GetInputKeyTable()[i].m_Code, down);
+    }
+
+    std::string BindingText(u32 player, u32 action)
+    {
+        CFastString text;
+        m_Game->FormatBindingText(text, player, action);
+        return text.GetText() != nullptr ? text.GetText() : "";
+    }
+
+    CPlatformInputScript m_Script;
+    CPlatformInputScript::CInstallScope m_InstallScope;
+    CMwNodRef<CSystemWindow> m_InputWindow;
+};
+
+// On the keys page a line shows its action's keys; pressed, it shows "???"
+// until a key comes, then that key, which the settings file keeps: a new
+// game object reads it back. "Default keys" gives every action its first
+// key again, in the file too.
+TEST_F(MenuKeysTest, AKeyChosenOnTheKeysPageOutlivesARestartAndTheDefaultsComeBack)
+{
+    CLogCapture log;
+    CSalvorin& game = StartedGame();
+    CGameMenuFrame* keys = OpenKeys(game);
+    ASSERT_NE(keys, nullptr) << log.Text();
+    COrqMenuKeyBinding* sail = KeyButton(keys, "P1SailChange1");
+    ASSERT_NE(sail, nullptr);
+    EXPECT_EQ(sail->m_Player, 0u);
+    EXPECT_EQ(sail->m_Action, u32(OrqRaceAction_SailChange1));
+    Frame(10);
+    EXPECT_EQ(ShownKey(sail), "Add");
+    EXPECT_EQ(ShownKey(KeyButton(keys, "P1TrillerLeft")), "Left");
+
+    sail->DoAction();
+    EXPECT_EQ(game.m_ConfiguringActionIndex, s32(2 + OrqRaceAction_SailChange1));
+    Frame(10);
+    EXPECT_EQ(ShownKey(sail), "???");
+    Frame(150); // a key held as the capture starts is not taken
+    Key("K", true);
+    Frame(10);
+    Key("K", false);
+    Frame(10);
+    EXPECT_EQ(game.m_ConfiguringActionIndex, -1) << log.Text();
+    EXPECT_EQ(ShownKey(sail), "K");
+    EXPECT_NE(log.Text().find("Binding K to SailChange1"), std::string::npos) << log.Text();
+
+    // The second player's page: its own keys.
+    CControlButton* second = PlayButton(keys, "KeysPlayer2");
+    ASSERT_NE(second, nullptr);
+    second->DoAction();
+    CGameMenuFrame* keys2 = game.GetMainMenu()->GetTopFrame();
+    ASSERT_EQ(keys2, game.GetMainMenu()->FindFrame("Keys2"));
+    Frame(10);
+    EXPECT_EQ(ShownKey(KeyButton(keys2, "P2TrillerLeft")), "S");
+    EXPECT_EQ(ShownKey(KeyButton(keys2, "P2CameraUp")), "-") << "its key went to the zoom";
+
+    // A new game object on the same data folder: the key is still K.
+    m_Game = nullptr;
+    CSalvorin& again = StartedGame();
+    EXPECT_EQ(BindingText(0, OrqRaceAction_SailChange1), "K");
+    CGameMenuFrame* keysAgain = OpenKeys(again);
+    ASSERT_NE(keysAgain, nullptr);
+    Frame(10);
+    EXPECT_EQ(ShownKey(KeyButton(keysAgain, "P1SailChange1")), "K");
+
+    CControlButton* defaults = PlayButton(keysAgain, "DefaultKeys1");
+    ASSERT_NE(defaults, nullptr);
+    defaults->DoAction();
+    Frame(10);
+    EXPECT_EQ(ShownKey(KeyButton(keysAgain, "P1SailChange1")), "Add");
+    EXPECT_EQ(BindingText(1, OrqRaceAction_SailChange1), "A");
+    m_Game = nullptr;
+    StartedGame();
+    EXPECT_EQ(BindingText(0, OrqRaceAction_SailChange1), "Add") << "the defaults are in the file too";
+}
+
+// The first player's keys page drawn on OpenGL (over black, "/nomenubg"):
+// the captions in the left part of each column, the keys right of them.
+TEST_F(MenuPlayTest, KeysPageShowsTheActionsAndTheirKeysInTwoColumns)
+{
+    GL_TEST_SYSTEM(system);
+    constexpr u32 Width = 640, Height = 480;
+    std::filesystem::create_directories(m_Root.Native() + "/Shots");
+    ASSERT_NO_FATAL_FAILURE(StartGameInWindow(Width, Height));
+    CSalvorin& game = Game();
+    auto* viewport = static_cast<CVisionViewportDx8*>(game.GetViewport());
+    ASSERT_NE(viewport, nullptr);
+    ASSERT_NE(viewport->GetDevice(), nullptr) << "no OpenGL device";
+    game.SetupSearchFolders(m_Engine.Get());
+    game.LoadConfig();
+    game.m_ConfigNoBackgroundMenuScene = 1;
+    game.ShowMenus();
+    CGameMenu* menu = game.GetMainMenu();
+    ASSERT_NE(menu, nullptr);
+    PlayButton(menu->GetMainFrame(), "Options")->DoAction();
+    PlayButton(menu->GetTopFrame(), "Keys")->DoAction();
+    ASSERT_EQ(menu->GetTopFrame(), menu->FindFrame("Keys1"));
+    for (u32 i = 0; i < 20; ++i)
+        Frame(50);
+    const SGlPicture shot = ShootViewport(*viewport, m_Root.Native(), "KeysPage", Width, Height);
+
+    struct SBox
+    {
+        const char* m_What;
+        u32 m_X0, m_Y0, m_X1, m_Y1;
+        u32 m_Least = 0; // lit pixels at least
+    };
+    const auto lit = [&](const SBox& box)
+    {
+        u32 count = 0;
+        for (u32 y = box.m_Y0; y <= box.m_Y1; ++y)
+            for (u32 x = box.m_X0; x <= box.m_X1; ++x)
+            {
+                const u8* bgra = shot.At(x, y);
+                count += bgra[0] > 100 && bgra[1] > 100 && bgra[2] > 100 ? 1 : 0;
+            }
+        return count;
+    };
+    // Screen x = (table x + 1) / 2 * 640, y = (1 - table y) / 2 * 480: the
+    // left column's captions from 16, its keys from 182, the right
+    // column's captions from 330 and keys from 496; the lines from 96 down.
+    // The keys are "-" (a few grey pixels each) where the window's input
+    // has no keyboard.
+    const SBox written[] = {
+        {"left captions", 16, 70, 170, 380, 300}, {"left keys", 182, 70, 300, 380, 20},
+        {"right captions", 330, 70, 480, 350, 300}, {"right keys", 496, 70, 630, 350, 20},
+        {"title", 150, 20, 480, 70, 150},
+    };
+    for (const SBox& box : written)
+        EXPECT_GE(lit(box), box.m_Least) << box.m_What;
+    // Between the two columns' keys and captions, and under the lines above
+    // the buttons, nothing is written.
+    EXPECT_EQ(lit({"gap", 305, 90, 322, 340}), 0u);
+    EXPECT_EQ(lit({"under the lines", 16, 374, 630, 392}), 0u);
+}

@@ -15,6 +15,7 @@
 #include "geometry/GmRect.h"
 #include "hms/HmsCamera.h"
 #include "hms/HmsViewport.h"
+#include "plug/image/PlugBitmap.h"
 #include "plug/tree/PlugTree.h"
 #include "regatta/OrqChallengeChampionship.h"
 #include "regatta/OrqConfig.h"
@@ -104,6 +105,17 @@ COrqControlPlayer* HumanControl(const CGamePlayer* player)
     return control != nullptr && control->IsKindOf(COrqControlPlayer::ClassId)
                ? static_cast<COrqControlPlayer*>(control)
                : nullptr;
+}
+
+// A texture through the search folders; none when it does not load.
+CMwNodRef<CPlugBitmap> LoadRaceBitmap(const char* name)
+{
+    CMwNod* nod = nullptr;
+    if (!LoadNodByName(name, nod, CPlugBitmap::ClassId) || nod == nullptr)
+        return nullptr;
+    const CMwNodRef<CMwNod> held(nod);
+    return nod->IsKindOf(CPlugBitmap::ClassId) ? CMwNodRef<CPlugBitmap>(static_cast<CPlugBitmap*>(nod))
+                                               : nullptr;
 }
 
 // The bow sprays of a boat (the stems its links carry).
@@ -326,6 +338,7 @@ void CSalvorin::SetupPlayerMobil(CGamePlayer* player, CSceneToyBoat* boat, bool 
     own->SetSoundsEnabled(firstHuman);
     own->SetWindSoundEnabled(firstHuman);
     own->SetZombie(zombie);
+    own->SetWakeBitmaps(LoadRaceBitmap(WakeTextureName).Get(), LoadRaceBitmap(SplashTextureName).Get());
     COrqRegatta* regatta = GetRaceRegatta();
     CScene3d* scene = regatta != nullptr ? regatta->GetScene() : nullptr;
     if (CSceneSector* sector =

@@ -195,7 +195,8 @@ void SetClassTuning(CBoatParam& param, const SBoatClassSpec& spec)
 // The bow spray: the stem of the boat's scene data (carried by an object
 // link), its emitter at the stem head on the waterline, its ribbon white
 // foam blended over the water.
-void AddBowSpray(CSceneToyBoat& boat, const SBoatClassSpec& spec, CPlugBitmap* foam)
+void AddBowSpray(CDataBuildContext& context, const std::string& path, CSceneToyBoat& boat,
+                 const SBoatClassSpec& spec, CPlugBitmap* foam)
 {
     const CMwNodRef<CSceneToyStem> stem(new CSceneToyStem);
     stem->SetIdName("BowSpray");
@@ -216,6 +217,9 @@ void AddBowSpray(CSceneToyBoat& boat, const SBoatClassSpec& spec, CPlugBitmap* f
         tree->SetShader(shader.Get());
     }
     boat.AttachObject(stem.Get());
+    // A link does not hold its object (in a scene the sector does): the
+    // run keeps the stem until the boat's file is written.
+    context.Keep(EDataRoot::GameData, path + "#BowSpray", stem.Get());
 }
 
 CMwNod* MakeBoat(CDataBuildContext& context, const SDataProduct& product)
@@ -274,7 +278,7 @@ CMwNod* MakeBoat(CDataBuildContext& context, const SDataProduct& product)
         const CMwNodRef<CSceneToyBoat> dropped(boat);
         return nullptr;
     }
-    AddBowSpray(*boat, spec, foam);
+    AddBowSpray(context, product.m_Path, *boat, spec, foam);
     if (!SetBoatCrew(*boat, spec))
     {
         Report(product.m_Path + ": the class solid has no crew");

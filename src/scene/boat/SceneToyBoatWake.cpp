@@ -29,7 +29,7 @@ constexpr u32 WakeScheme = 30;
 constexpr f32 WakeDuration = 6.0f;
 constexpr u32 WakeRings = 48;
 // Above the waterline, so that the ribbon lies on a calm sea.
-constexpr f32 WakeHeight = 0.1f;
+constexpr f32 WakeHeight = 0.3f;
 // Below this speed (the boat's own unit) the wake fades out and the bow
 // throws nothing; at SplashFullSpeed it throws the most.
 constexpr f32 WakeMinSpeed = 0.3f;
@@ -101,7 +101,7 @@ void CSceneToyBoat::MakeWake()
                            GmVec3{0.f, 1.f, 0.f}, GmVec3{0.f, 0.f, 1.f}, GmVec2{width, 0.f}, WakeDuration,
                            WakeRings, 1, 1.f, m_WakeBitmap.Get(), true))
     {
-        wake->SetTrailColor(0.55f, 0.6f, 0.6f, 1.f);
+        wake->SetTrailColor(0.8f, 0.85f, 0.85f, 1.f);
         wake->SetFadeColor(0.f, 0.f, 0.f, 0.f);
         if (CPlugShaderApply* shader = wake->GetTrailShader())
             shader->SetIsDoubleSided(true);

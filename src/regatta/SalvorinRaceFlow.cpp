@@ -14,6 +14,7 @@
 #include "game/GameMobil.h"
 #include "geometry/GmRect.h"
 #include "hms/HmsCamera.h"
+#include "hms/HmsItem.h"
 #include "hms/HmsViewport.h"
 #include "plug/image/PlugBitmap.h"
 #include "plug/tree/PlugTree.h"
@@ -418,6 +419,14 @@ CGamePlayer* CSalvorin::CreatePlayerControls(CSceneToyBoat* boat, COrqPlayerInfo
     CSceneToyBoat* own = PlayerBoat(player.Get());
     if (own != nullptr)
         own->SetViewEquipier(crewShown);
+    // "Boat Quality" chooses the shadows on the sea: none (0), the local
+    // players' boats' (1), every boat's (2).
+    if (own != nullptr && own->GetItem() != nullptr)
+    {
+        const bool local = info->m_PlayerType == EOrqPlayerType_Human;
+        const bool casts = m_MenuOptionsBoatQuality >= 2 || (m_MenuOptionsBoatQuality == 1 && local);
+        own->GetItem()->SetCountShadowTexCasted(casts ? 1 : 0, false);
+    }
     player->m_PlayerId = static_cast<s32>(info->m_Id);
     player->SetName(info->m_Name.GetText());
     if (own != nullptr)

@@ -24,7 +24,6 @@
 #include "scene/Scene3d.h"
 #include "scene/SceneLight.h"
 #include "scene/SceneMobil.h"
-#include "scene/SceneMoods.h"
 #include "scene/SceneSector.h"
 #include "scene/boat/SceneToySeaHoule.h"
 #include "scene/boat/SceneToySeaHouleTable.h"
@@ -378,31 +377,6 @@ GmVec3 ToVec(const SSiteColor& c)
 // One sector holding the sky dome "Sky", the sun and the ambient light; the
 // sector's fog and the scene's clear colour. The race set-up dresses "Sky"
 // with the sky shader of the device and merges the scene into the course.
-// The wet weathers' mood (named after the weather): the flat grey-blue
-// light of an overcast sky, from nearly straight above, beside the sun. The
-// scene keeps it in its moods and places it when it is read (it is not
-// left in the sector, where it would be stored twice).
-void AddWetMood(CScene3d& scene, CSceneSector& sector, u32 weather)
-{
-    const std::string word = s_SiteWeatherWords[weather];
-    if (word != "Rainy" && word != "Stormy")
-        return;
-    const f32 strength = word == "Stormy" ? 0.3f : 0.22f;
-    CMwNodRef<CSceneLight> overcast(new CSceneLight);
-    overcast->CreateDirectional({strength * 0.85f, strength * 0.92f, strength});
-    overcast->SetIdName("Overcast");
-    GmIso4 place = GmIso4Identity;
-    GmVec3 down{0.15f, -1.f, 0.1f};
-    down.Normalize();
-    place.m_Rot.SetFromDir(down);
-    CMwNodRef<CSceneMoods> moods(new CSceneMoods);
-    CFastString sectorName;
-    sector.GetMwIdPtr()->GetNameInto(sectorName);
-    moods->AddEntry(moods->AddMood(word.c_str()), sectorName.GetText(), place, overcast.Get());
-    scene.SetMoods(moods.Get(), word.c_str());
-    moods->RemoveMood(word.c_str(), &scene);
-}
-
 CMwNod* MakeScene(CDataBuildContext& context, const SDataProduct& product)
 {
     const SSiteTable* table = GetSiteTable(context);
@@ -433,8 +407,6 @@ CMwNod* MakeScene(CDataBuildContext& context, const SDataProduct& product)
     CMwNodRef<CSceneLight> ambient(new CSceneLight);
     ambient->CreateAmbient(ToVec(weather.m_Ambient));
     sector->AddObject(ambient.Get(), GmIso4Identity);
-
-    AddWetMood(*scene, *sector, product.m_Arg);
 
     if (CHmsZone* zone = sector->GetZone())
     {

@@ -516,6 +516,10 @@ public:
     };
     static SRaceSceneNames ComposeRaceSceneNames(u32 weather, u32 windForce, u32 deviceKind, u32 seaQuality);
     static constexpr const char* RainTextureName = "RainDrop.Texture.knv";
+    // The textures of the boats' wakes and of their bows' splashes; without
+    // them the boats leave none.
+    static constexpr const char* WakeTextureName = "Wake.Texture.Knv";
+    static constexpr const char* SplashTextureName = "Splash.Texture.Knv";
     static constexpr u32 RainParticleCount = 400;
     // A race description's weather: 1 to 4 as given, any other value drawn
     // from the game's generator (1 to 4).

@@ -17,7 +17,9 @@
 #include "game/GameMobil.h"
 #include "geometry/GmRect.h"
 #include "hms/HmsCamera.h"
+#include "hms/HmsItem.h"
 #include "hms/HmsViewport.h"
+#include "plug/image/PlugBitmap.h"
 #include "plug/tree/PlugTree.h"
 #include "regatta/OrqChallengeChampionship.h"
 #include "regatta/OrqChallengeRoom.h"
@@ -108,6 +110,17 @@ COrqControlPlayer* HumanControl(const CGamePlayer* player)
     return control != nullptr && control->IsKindOf(COrqControlPlayer::ClassId)
                ? static_cast<COrqControlPlayer*>(control)
                : nullptr;
+}
+
+// A texture through the search folders; none when it does not load.
+CMwNodRef<CPlugBitmap> LoadRaceBitmap(const char* name)
+{
+    CMwNod* nod = nullptr;
+    if (!LoadNodByName(name, nod, CPlugBitmap::ClassId) || nod == nullptr)
+        return nullptr;
+    const CMwNodRef<CMwNod> held(nod);
+    return nod->IsKindOf(CPlugBitmap::ClassId) ? CMwNodRef<CPlugBitmap>(static_cast<CPlugBitmap*>(nod))
+                                               : nullptr;
 }
 
 // The bow sprays of a boat (the stems its links carry).
@@ -330,6 +343,7 @@ void CSalvorin::SetupPlayerMobil(CGamePlayer* player, CSceneToyBoat* boat, bool 
     own->SetSoundsEnabled(firstHuman);
     own->SetWindSoundEnabled(firstHuman);
     own->SetZombie(zombie);
+    own->SetWakeBitmaps(LoadRaceBitmap(WakeTextureName).Get(), LoadRaceBitmap(SplashTextureName).Get());
     COrqRegatta* regatta = GetRaceRegatta();
     CScene3d* scene = regatta != nullptr ? regatta->GetScene() : nullptr;
     if (CSceneSector* sector =
@@ -409,6 +423,14 @@ CGamePlayer* CSalvorin::CreatePlayerControls(CSceneToyBoat* boat, COrqPlayerInfo
     CSceneToyBoat* own = PlayerBoat(player.Get());
     if (own != nullptr)
         own->SetViewEquipier(crewShown);
+    // "Boat Quality" chooses the shadows on the sea: none (0), the local
+    // players' boats' (1), every boat's (2).
+    if (own != nullptr && own->GetItem() != nullptr)
+    {
+        const bool local = info->m_PlayerType == EOrqPlayerType_Human;
+        const bool casts = m_MenuOptionsBoatQuality >= 2 || (m_MenuOptionsBoatQuality == 1 && local);
+        own->GetItem()->SetCountShadowTexCasted(casts ? 1 : 0, false);
+    }
     player->m_PlayerId = static_cast<s32>(info->m_Id);
     player->SetName(info->m_Name.GetText());
     if (own != nullptr)

@@ -1,6 +1,7 @@
 // The boats of the built data: the tables' checks, the catalogue's boats as
 // the game loads them (assembly, hull size, wind indicator), their class
 // polars and a boat of each class sailing on the manual clock.
+#include "BoatCrew.h"
 #include "BoatTables.h"
 #include "BuiltData.h"
 #include "DataEngines.h"
@@ -12,6 +13,9 @@
 #include "geometry/GmTestAngles.h"
 #include "hms/HmsItem.h"
 #include "platform/Files.h"
+#include "plug/func/FuncPathMesh.h"
+#include "plug/func/FuncPathMeshLocation.h"
+#include "plug/func/MotionTeamManager.h"
 #include "plug/image/PlugBitmap.h"
 #include "plug/image/PlugBitmapAddress.h"
 #include "plug/image/PlugFileTga.h"
@@ -23,8 +27,10 @@
 #include "regatta/net/OrqNetServerDesc.h"
 #include "scene/Scene3d.h"
 #include "scene/SceneMotionAccess.h"
+#include "scene/SceneObjectLink.h"
 #include "scene/SceneSector.h"
 #include "scene/boat/SceneToyBoat.h"
+#include "scene/boat/SceneToyStem.h"
 #include "system/SystemFid.h"
 #include "system/SystemNodArchive.h"
 
@@ -443,4 +449,93 @@ TEST_F(BoatsDataTest, AddOnBoatWearsItsHullImageOverTheBaseBoat)
     game = nullptr;
     fs::remove_all(custom);
     PlatformForgetFolderListings();
+}
+
+// Every catalogue boat carries its class's crew on its deck, a bow spray
+// and a shadow: the deck's path mesh is built from the solid's "Path" (its
+// spots reachable from one another), the crew track holds one member per
+// crew tree with a player per animation, and the manoeuvre table's tack,
+// gybe, hoisting, lowering and winch entries play the crew manoeuvres.
+TEST_F(BoatsDataTest, EveryBoatCarriesItsCrewOnItsDeckABowSprayAndAShadow)
+{
+    for (u32 c = 0; c < SBoatCatalogue::ClassCount; ++c)
+    {
+        const SBoatClassSpec& spec = s_Tables.m_Classes[c];
+        const std::vector<std::string> names = CrewNames(spec);
+        for (u32 i = 0; i < SBoatCatalogue::BoatsPerClass; ++i)
+        {
+            const std::string name = s_Tables.m_Catalogue.m_Classes[c][i].m_Name;
+            SCOPED_TRACE(name);
+            CLogCapture loading;
+            CSceneToyBoat* boat = LoadBoat(name);
+            ASSERT_NE(boat, nullptr);
+            EXPECT_NE(loading.Text().find("FuncPathMesh Initialized"), std::string::npos) << loading.Text();
+            EXPECT_EQ(boat->GetItem()->GetCountShadowTexCasted(), 1u);
+            u32 stems = 0;
+            for (u32 l = 0; l < boat->GetObjectLinkCount(); ++l)
+            {
+                CSceneObjectLink* link = boat->GetObjectLink(l);
+                stems += link && link->GetObject() && link->GetObject()->IsKindOf(CSceneToyStem::ClassId);
+            }
+            EXPECT_EQ(stems, 1u) << boat->GetObjectLinkCount() << loading.Text();
+
+            CMotionTeamManager* crew = boat->m_TeamManager;
+            ASSERT_NE(crew, nullptr);
+            ASSERT_EQ(crew->GetTeamTreeCount(), names.size());
+            for (u32 m = 0; m < names.size(); ++m)
+            {
+                CFastString id;
+                crew->GetTeamTree(m)->GetId().GetNameInto(id);
+                EXPECT_STREQ(id.GetText(), names[m].c_str());
+                // One pose a sub-visual, every pose the same figure.
+                CPlugVisual* figure = crew->GetTeamTree(m)->GetVisual();
+                ASSERT_NE(figure, nullptr);
+                EXPECT_GT(figure->GetSubVisuals().GetCount(), 10u);
+                EXPECT_EQ(crew->GetTeamMate(m)->m_AnimPlayers.GetCount(), u32(ECrewAnim::Count));
+            }
+            ASSERT_NE(crew->GetAnimList(), nullptr);
+            EXPECT_EQ(crew->GetAnimNames().GetCount(), u32(ECrewAnim::Count));
+            EXPECT_EQ(crew->GetWalkAnimIndex(), u32(ECrewAnim::Walk));
+            ASSERT_EQ(crew->GetActionCount(), u32(ECrewAction::Count));
+            for (u32 a = 0; a < crew->GetActionCount(); ++a)
+            {
+                CFastString id;
+                crew->GetAction(a)->GetMwIdPtr()->GetNameInto(id);
+                EXPECT_STREQ(id.GetText(), CrewActionName(static_cast<ECrewAction>(a)));
+            }
+            const struct
+            {
+                u32 m_Entry;
+                ECrewAction m_Action;
+            } entries[] = {{CSceneToyBoat::Manoeuvre_PresBabord, ECrewAction::TackToPort},
+                           {CSceneToyBoat::Manoeuvre_PresTribord, ECrewAction::TackToStarboard},
+                           {CSceneToyBoat::Manoeuvre_PortantBabord, ECrewAction::GybeToPort},
+                           {CSceneToyBoat::Manoeuvre_PortantTribord, ECrewAction::GybeToStarboard},
+                           {CSceneToyBoat::Manoeuvre_UseWinch, ECrewAction::Trim},
+                           {CSceneToyBoat::Manoeuvre_StopUseWinch, ECrewAction::StopTrim},
+                           {0, ECrewAction::Hoist},
+                           {5, ECrewAction::Lower}};
+            for (const auto& entry : entries)
+                EXPECT_EQ(boat->GetManoeuvre(entry.m_Entry)->m_ActionIndex, u32(entry.m_Action))
+                    << entry.m_Entry;
+            EXPECT_EQ(boat->GetManoeuvre(2)->m_ActionIndex, CManoeuvre::NoAction);
+
+            // The deck: every spot lies on it and is reachable from the
+            // helm's starboard spot.
+            CFuncPathMesh* deck = crew->GetFuncPathMesh();
+            ASSERT_NE(deck, nullptr);
+            ASSERT_GT(deck->GetTriangles().GetCount(), 0u);
+            EXPECT_EQ(crew->GetLocationNames().GetCount(), deck->GetLocations().GetCount());
+            const GmVec3 from = deck->GetLocations()[0]->GetLocation().m_Trans;
+            const u32 start = deck->GetTriangleId(from);
+            for (u32 l = 0; l < deck->GetLocations().GetCount(); ++l)
+            {
+                const GmVec3 to = deck->GetLocations()[l]->GetLocation().m_Trans;
+                CFastBuffer<PathMeshWaypoint> way;
+                EXPECT_TRUE(deck->FindPath(way, start, from, to))
+                    << deck->GetLocations()[l]->GetName().GetText();
+                EXPECT_NEAR(to.y, spec.m_Freeboard, 1e-4f);
+            }
+        }
+    }
 }

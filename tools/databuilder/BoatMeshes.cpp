@@ -1,5 +1,7 @@
 #include "BoatMeshes.h"
 
+#include "BoatCrew.h"
+
 #include "foundation/base/MwRandom.h"
 #include "plug/image/PlugBitmap.h"
 #include "plug/shader/PlugShaderApply.h"
@@ -123,11 +125,7 @@ SMesh HullMesh(const SBoatClassSpec& s)
     constexpr u32 Sections = 16;
     constexpr u32 Ring = 8;
     SMesh mesh;
-    auto halfBeam = [&](f32 t)
-    {
-        const f32 shape = std::sin(Pi * (0.15f + 0.85f * t));
-        return 0.5f * s.m_Beam * (shape > 0.f ? std::pow(shape, 0.6f) : 0.f);
-    };
+    auto halfBeam = [&](f32 t) { return BoatHalfBeam(s, t); };
     // The widest section at t = 0.35 / 0.85, put on a section of its own.
     std::vector<f32> ts;
     for (u32 j = 0; j <= Sections; ++j)
@@ -321,6 +319,12 @@ void Put(std::vector<u8>& texels, u32 x, u32 y, u32 grey)
 }
 } // namespace
 
+f32 BoatHalfBeam(const SBoatClassSpec& s, f32 t)
+{
+    const f32 shape = std::sin(Pi * (0.15f + 0.85f * t));
+    return 0.5f * s.m_Beam * (shape > 0.f ? std::pow(shape, 0.6f) : 0.f);
+}
+
 std::vector<u8> MakeBoatTexels(EBoatTexture texture, u32 seed)
 {
     std::vector<u8> texels(static_cast<size_t>(BoatTextureSide) * BoatTextureSide * 4);
@@ -392,6 +396,7 @@ CPlugSolid* NewClassSolid(const SBoatClassSpec& s, const SBoatTextures& textures
     root->AddChild(NewPart("VoileSpi", SpinnakerMesh(s, false), textures.m_Spi, spi));
     root->AddChild(NewPart("SpiPlat", SpinnakerMesh(s, false), textures.m_Spi, spi));
     root->AddChild(NewPart("SpiGonfle", SpinnakerMesh(s, true), textures.m_Spi, spi));
+    AddCrewTrees(root, s);
 
     CPlugSolid* solid = new CPlugSolid;
     solid->SetTree(root);

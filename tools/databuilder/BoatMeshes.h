@@ -33,6 +33,10 @@ enum class EBoatTexture : u32
 constexpr u32 BoatTextureSide = 64;
 std::vector<u8> MakeBoatTexels(EBoatTexture texture, u32 seed);
 
+// Half the hull's width at the deck, t from 0 at the transom to 1 at the
+// bow (the deck runs from z = -Length / 2 to +Length / 2).
+f32 BoatHalfBeam(const SBoatClassSpec& spec, f32 t);
+
 // A new solid (no reference held) for a class; its parts are white.
 CPlugSolid* NewClassSolid(const SBoatClassSpec& spec, const SBoatTextures& textures);
 

@@ -42,6 +42,7 @@ const SClassKey s_ClassKeys[] = {
     {"CameraFollowHigh", &SBoatClassSpec::m_CameraFollowHigh},
     {"CameraFollowMinZoom", &SBoatClassSpec::m_CameraFollowMinZoom},
     {"IndicatorHeight", &SBoatClassSpec::m_IndicatorHeight},
+    {"Crew", &SBoatClassSpec::m_Crew},
 };
 
 constexpr f64 Pi = 3.14159265358979323846;

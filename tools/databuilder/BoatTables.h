@@ -32,6 +32,9 @@ struct SBoatClassSpec
     f32 m_InertieBateau = 0.f, m_InertieBateauDeceleration = 0.f, m_RayonGirationMin = 0.f;
     f32 m_CameraFollowBack = 0.f, m_CameraFollowHigh = 0.f, m_CameraFollowMinZoom = 0.f;
     f32 m_IndicatorHeight = 0.f;
+    // The crew on deck: 1 to 5 (helm, bowman, trimmer, grinder, mainsail
+    // trimmer, in that order).
+    f32 m_Crew = 0.f;
 };
 
 struct SBoatColours

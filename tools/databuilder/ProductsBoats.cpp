@@ -9,6 +9,7 @@
 // The file list follows the tables this builder was built with
 // (SALVORIN_BOAT_TABLES); a run on other tables whose boat names or class
 // words differ stops with a message rather than writing other names.
+#include "BoatCrew.h"
 #include "BoatMeshes.h"
 #include "BoatTables.h"
 #include "DataBitmaps.h"
@@ -17,11 +18,18 @@
 
 #include "SalvorinPaths.h"
 #include "audio/PlugSound.h"
+#include "hms/HmsItem.h"
 #include "plug/image/PlugBitmap.h"
+#include "plug/image/PlugBitmapApply.h"
+#include "plug/shader/PlugShaderApply.h"
+#include "plug/shader/PlugShaderEnums.h"
 #include "plug/solid/PlugSolid.h"
 #include "plug/text/PlugFileText.h"
+#include "plug/tree/PlugTree.h"
+#include "regatta/Salvorin.h"
 #include "scene/boat/BoatSounds.h"
 #include "scene/boat/SceneToyBoat.h"
+#include "scene/boat/SceneToyStem.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -184,6 +192,36 @@ void SetClassTuning(CBoatParam& param, const SBoatClassSpec& spec)
     param.m_WindIndicatorDistance = GmVec3{0.f, spec.m_IndicatorHeight, 0.f};
 }
 
+// The bow spray: the stem of the boat's scene data (carried by an object
+// link), its emitter at the stem head on the waterline, its ribbon white
+// foam blended over the water.
+void AddBowSpray(CDataBuildContext& context, const std::string& path, CSceneToyBoat& boat,
+                 const SBoatClassSpec& spec, CPlugBitmap* foam)
+{
+    const CMwNodRef<CSceneToyStem> stem(new CSceneToyStem);
+    stem->SetIdName("BowSpray");
+    stem->SetRelativePos(0.f, 0.f, 0.47f * spec.m_Length);
+    stem->SetStemColor(0.92f, 0.96f, 1.f, 0.85f);
+    // The ribbon's width and its side sheets follow the hull's size.
+    stem->m_fEndWidth = 1.5f * spec.m_Beam;
+    stem->m_SplashCoef = 4.f * spec.m_Beam;
+    stem->BuildGeometry(stem->m_NbPointZ, stem->m_Gravity, stem->m_StemDuration);
+    if (CPlugTree* tree = stem->GetStemTree())
+    {
+        const CMwNodRef<CPlugShaderApply> shader(new CPlugShaderApply);
+        shader->SetIsDoubleSided(true);
+        shader->SetBlend(GxBlend_SrcAlpha, GxBlend_InvSrcAlpha);
+        shader->SetReceivers(false, false);
+        CPlugBitmapApply* apply = shader->AddBitmapApply(foam, GxTexOp_Modulate, 0);
+        apply->SetTexAddress(GxTexAddress_Wrap, GxTexAddress_Wrap);
+        tree->SetShader(shader.Get());
+    }
+    boat.AttachObject(stem.Get());
+    // A link does not hold its object (in a scene the sector does): the
+    // run keeps the stem until the boat's file is written.
+    context.Keep(EDataRoot::GameData, path + "#BowSpray", stem.Get());
+}
+
 CMwNod* MakeBoat(CDataBuildContext& context, const SDataProduct& product)
 {
     const SBoatTables* tables = TablesOf(context);
@@ -230,6 +268,23 @@ CMwNod* MakeBoat(CDataBuildContext& context, const SDataProduct& product)
     boat->m_ShowWindIndicator = 0;
     boat->SetSolid(solid.Get());
     boat->m_ShowWindIndicator = 1;
+    // The boat casts its shadow on the sea; its bow throws spray; its crew
+    // walks its deck.
+    boat->GetItem()->SetCountShadowTexCasted(1, false);
+    CPlugBitmap* foam = context.FindAs<CPlugBitmap>(EDataRoot::GameData,
+                                                    std::string(TextureFolder) + CSalvorin::WakeTextureName);
+    if (!foam)
+    {
+        const CMwNodRef<CSceneToyBoat> dropped(boat);
+        return nullptr;
+    }
+    AddBowSpray(context, product.m_Path, *boat, spec, foam);
+    if (!SetBoatCrew(*boat, spec))
+    {
+        Report(product.m_Path + ": the class solid has no crew");
+        const CMwNodRef<CSceneToyBoat> dropped(boat);
+        return nullptr;
+    }
     return boat;
 }
 

@@ -31,6 +31,8 @@ constexpr const char* LetterFont = "DejaVuSans-Bold.ttf";
 constexpr u32 LetterPixels = 20;
 constexpr u32 RainWidth = 8;
 constexpr u32 RainHeight = 64;
+constexpr u32 FoamSide = 64;
+constexpr u32 SplashSide = 32;
 
 struct SFlagBands
 {
@@ -223,6 +225,55 @@ CMwNod* MakeRainDrop(CDataBuildContext&, const SDataProduct&)
         }
     return NewPixelsBitmap(RainWidth, RainHeight, texels, false);
 }
+// The foam of the boats' wakes and bow sprays: white streaks along the
+// texture (the direction the boat sails), densest at both edges and in the
+// middle, over a faint grain; its alpha follows its light, so that it shows
+// added to the water or blended over it.
+CMwNod* MakeWakeFoam(CDataBuildContext&, const SDataProduct&)
+{
+    std::vector<u8> texels(FoamSide * FoamSide * 4);
+    CMwRandom random(23);
+    std::vector<f32> streaks(FoamSide);
+    for (f32& s : streaks)
+        s = 0.5f + 0.5f * static_cast<f32>(random.Next() % 256) / 255.f;
+    for (u32 y = 0; y < FoamSide; ++y)
+        for (u32 x = 0; x < FoamSide; ++x)
+        {
+            const f32 u = (static_cast<f32>(x) + 0.5f) / FoamSide;
+            auto band = [u](f32 centre, f32 width)
+            {
+                const f32 d = (u - centre) / width;
+                return std::exp(-d * d);
+            };
+            const f32 edges = band(0.06f, 0.07f) + band(0.94f, 0.07f) + 0.6f * band(0.5f, 0.18f);
+            const f32 grain = 0.55f + 0.45f * static_cast<f32>(random.Next() % 256) / 255.f;
+            const f32 light = std::clamp(edges * streaks[x] * grain, 0.f, 1.f);
+            u8* t = &texels[(static_cast<size_t>(y) * FoamSide + x) * 4];
+            t[0] = t[1] = t[2] = static_cast<u8>(std::lround(light * 255.f));
+            t[3] = static_cast<u8>(std::lround(light * 220.f));
+        }
+    return NewPixelsBitmap(FoamSide, FoamSide, texels, false);
+}
+// A drop of the boats' bow splash: a soft white disc, opaque in the middle
+// and fading to its rim, with a faint grain.
+CMwNod* MakeSplashDrop(CDataBuildContext&, const SDataProduct&)
+{
+    std::vector<u8> texels(SplashSide * SplashSide * 4);
+    CMwRandom random(29);
+    for (u32 y = 0; y < SplashSide; ++y)
+        for (u32 x = 0; x < SplashSide; ++x)
+        {
+            const f32 dx = (static_cast<f32>(x) + 0.5f) / SplashSide * 2.f - 1.f;
+            const f32 dy = (static_cast<f32>(y) + 0.5f) / SplashSide * 2.f - 1.f;
+            const f32 r = std::sqrt(dx * dx + dy * dy);
+            const f32 grain = 0.8f + 0.2f * static_cast<f32>(random.Next() % 256) / 255.f;
+            const f32 alpha = std::clamp((1.f - r) * 1.6f, 0.f, 1.f) * grain;
+            u8* t = &texels[(static_cast<size_t>(y) * SplashSide + x) * 4];
+            t[0] = t[1] = t[2] = 255;
+            t[3] = static_cast<u8>(std::lround(alpha * 255.f));
+        }
+    return NewPixelsBitmap(SplashSide, SplashSide, texels, false);
+}
 } // namespace
 
 void AddDataProductsRaceTextures(CDataProductList& list)
@@ -233,4 +284,8 @@ void AddDataProductsRaceTextures(CDataProductList& list)
                            CPlugBitmap::ClassId, &MakeFlag, i);
     AddGameDataProduct(list, EDataSave::Knv, std::string(TextureFolder) + CSalvorin::RainTextureName,
                        CPlugBitmap::ClassId, &MakeRainDrop);
+    AddGameDataProduct(list, EDataSave::Knv, std::string(TextureFolder) + CSalvorin::WakeTextureName,
+                       CPlugBitmap::ClassId, &MakeWakeFoam);
+    AddGameDataProduct(list, EDataSave::Knv, std::string(TextureFolder) + CSalvorin::SplashTextureName,
+                       CPlugBitmap::ClassId, &MakeSplashDrop);
 }

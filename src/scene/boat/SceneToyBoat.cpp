@@ -4,11 +4,14 @@
 #include "anim/MotionTrack.h"
 #include "foundation/base/MwRandom.h"
 #include "foundation/cmd/MwCmdBufferCore.h"
+#include "plug/image/PlugBitmap.h"
 #include "plug/tree/PlugTree.h"
 #include "scene/SceneObjectLink.h"
 #include "scene/boat/SceneToyMeteo.h"
 #include "scene/boat/SceneToySea.h"
 #include "scene/boat/SceneToyStem.h"
+#include "scene/toys/SceneMobilParticlesFX.h"
+#include "scene/toys/SceneToyTrail.h"
 
 #include <utility>
 
@@ -123,6 +126,7 @@ CSceneToyBoat::~CSceneToyBoat()
 {
     SetVent(nullptr);
     DestroyWindIndicator();
+    RemoveWake();
 }
 
 // The bow sprays carried by the boat's links take the same sea (none when

@@ -39,10 +39,13 @@ class CHmsCamera;
 class CHmsContact;
 class CMotionPlayer;
 class CMotionTeamManager;
+class CPlugBitmap;
 class CPlugSolid;
 class CPlugSound;
 class CPlugTree;
 class CSceneToyDeventIndicator;
+class CSceneToyTrail;
+class CSceneMobilParticlesFX;
 
 // The contact exchange between two mobils, either of which may be a boat
 // (a mobil that is not a boat takes no part and counts as still): point in
@@ -514,6 +517,16 @@ public:
     void SetAnimList(CMwRefBuffer* list);
     void ApplyAnimList();
 
+    // ---- Wake and bow splash ----
+    // The textures of the wake the boat leaves on the water and of the
+    // drops its bow throws up (none: no wake, no splash). In a scene they
+    // are made at once; they are made at each entry into a scene and
+    // removed at each exit.
+    void SetWakeBitmaps(CPlugBitmap* wake, CPlugBitmap* splash);
+    CPlugBitmap* GetWakeBitmap() const { return m_WakeBitmap.Get(); }
+    CSceneToyTrail* GetWake() const { return m_Wake.Get(); }
+    CSceneMobilParticlesFX* GetSplash() const { return m_Splash.Get(); }
+
     // ---- Network state, contacts and sounds ----
     void WriteNetState(CClassicBufferMemory* stream);
     // Into the previous record (slot not 0) or the last one (slot 0).
@@ -773,6 +786,21 @@ private:
     CMwNodRef<CMwNod> m_Vent;
     CMwNodRef<CMwNod> m_Courant;
     CMwNodRef<CPlugTree> m_WindIndicatorTree;
+    CMwNodRef<CPlugBitmap> m_WakeBitmap;
+    CMwNodRef<CPlugBitmap> m_SplashBitmap;
+    CMwNodRef<CSceneToyTrail> m_Wake;
+    CMwNodRef<CSceneMobilParticlesFX> m_Splash;
+    // Per bow side (port, starboard): the next emission time and the last
+    // emitter position.
+    u32 m_SplashNext[2] = {0, 0};
+    GmVec3 m_SplashFrom[2] = {{0, 0, 0}, {0, 0, 0}};
+
+    // The wake, a ribbon laid behind the stern widening as it ages, and the
+    // splash, drops thrown up at both sides of the bow.
+    void MakeWake();
+    void RemoveWake();
+    // The wake lives while the boat makes way; the splash grows with speed.
+    void UpdateWake();
 };
 
 // One step of dt seconds at speed along a turning circle of radius (signed:

@@ -484,6 +484,8 @@ void CSceneToyBoat::OnAddedToScene()
     }
     if (m_ShowWindIndicator)
         CreateWindIndicator();
+    if (m_WakeBitmap || m_SplashBitmap)
+        MakeWake();
     m_MotionPlayer->Stop();
     m_MotionPlayer->Play();
     GetItem()->SetCollisionGroup(3);
@@ -507,6 +509,7 @@ void CSceneToyBoat::OnRemovedFromScene()
 {
     if (m_ShowWindIndicator)
         DestroyWindIndicator();
+    RemoveWake();
     if (CSceneToyMeteo* meteo = AsMeteo(m_Vent.Get()))
         meteo->RemoveBoat(this);
     CSceneToy::OnRemovedFromScene();

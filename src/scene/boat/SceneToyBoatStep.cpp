@@ -134,6 +134,7 @@ void CSceneToyBoat::Update()
     if (m_bSoundsEnabled)
         UpdateSounds();
     UpdateWindShadow();
+    UpdateWake();
 }
 
 void CSceneToyBoat::UpdateWindAngles(f32 w, f32 h, f32 s)

@@ -1,0 +1,161 @@
+// A race of the built data drawn on the OpenGL backend in a 640 x 480
+// window, with what the boats carry on the water: the local boat's crew on
+// its deck, the boats' shadows on the sea, their wakes and bow sprays and splashes. Each
+// is taken away in turn and the picture drawn again, unchanged otherwise
+// (the clock stands still between the pictures): the pixels that change
+// are that part's, and they lie where it is (the crew on the boat, the
+// shadow and the wake on the sea below the horizon). The pictures are
+// written as TGA files into the test's temporary folder (kept in the
+// working folder with SALVORIN_KEEP_PICTURES=1).
+#include "BuiltRace.h"
+#include "ViewportShot.h"
+
+#include "hms/HmsItem.h"
+#include "platform/GlTestHarness.h"
+#include "plug/func/MotionTeamManager.h"
+#include "plug/tree/PlugTree.h"
+#include "scene/SceneObjectLink.h"
+#include "scene/boat/SceneToyStem.h"
+#include "scene/toys/SceneMobilParticlesFX.h"
+#include "scene/toys/SceneToyTrail.h"
+#include "vision/VisionViewportDx8.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+
+namespace
+{
+constexpr u32 EffectsShotWidth = 640;
+constexpr u32 EffectsShotHeight = 480;
+
+// The part of the picture the test compares: the sea and the boats around
+// the local boat, clear of the display's panels and of the sea's nearest
+// rows (drawn anew each frame).
+constexpr u32 SceneX0 = 128, SceneY0 = 100, SceneX1 = 512, SceneY1 = 340;
+
+// The pixels of that part that differ between two pictures by more than a
+// little in any channel: their count, their bounds and the average
+// brightness (0..765) they have in each picture.
+struct SEffectsChange
+{
+    u32 m_Count = 0;
+    u32 m_X0 = SceneX1, m_Y0 = SceneY1, m_X1 = 0, m_Y1 = 0;
+    f32 m_BrightnessA = 0.f, m_BrightnessB = 0.f;
+};
+
+SEffectsChange EffectsChanged(const SGlPicture& a, const SGlPicture& b)
+{
+    SEffectsChange change;
+    u64 sumA = 0, sumB = 0;
+    for (u32 y = SceneY0; y < SceneY1; ++y)
+        for (u32 x = SceneX0; x < SceneX1; ++x)
+        {
+            const u8* p = a.At(x, y);
+            const u8* q = b.At(x, y);
+            bool differs = false;
+            for (u32 k = 0; k < 3; ++k)
+                differs = differs || std::abs(int(p[k]) - int(q[k])) > 6;
+            if (!differs)
+                continue;
+            ++change.m_Count;
+            change.m_X0 = std::min(change.m_X0, x);
+            change.m_Y0 = std::min(change.m_Y0, y);
+            change.m_X1 = std::max(change.m_X1, x);
+            change.m_Y1 = std::max(change.m_Y1, y);
+            sumA += u64(p[0] + p[1] + p[2]);
+            sumB += u64(q[0] + q[1] + q[2]);
+        }
+    if (change.m_Count)
+    {
+        change.m_BrightnessA = f32(sumA) / f32(change.m_Count);
+        change.m_BrightnessB = f32(sumB) / f32(change.m_Count);
+    }
+    return change;
+}
+
+template <typename F>
+void ForEachBoatStem(CSceneMobil* boat, F&& f)
+{
+    for (u32 i = 0; i < boat->GetObjectLinkCount(); ++i)
+    {
+        CSceneObjectLink* link = boat->GetObjectLink(i);
+        CSceneObject* object = link != nullptr ? link->GetObject() : nullptr;
+        if (object != nullptr && object->IsKindOf(CSceneToyStem::ClassId))
+            f(static_cast<CSceneToyStem*>(object));
+    }
+}
+} // namespace
+
+class RaceEffectsGlTest : public CBuiltRaceFixture
+{
+protected:
+    SGlPicture Shoot(const char* name)
+    {
+        return ShootViewport(*static_cast<CVisionViewportDx8*>(Game().GetViewport()), m_Root.Native(), name,
+                             EffectsShotWidth, EffectsShotHeight);
+    }
+};
+
+TEST_F(RaceEffectsGlTest, CrewShadowsWakesAndSpraysShowInTheRace)
+{
+    GL_TEST_SYSTEM(system);
+    std::filesystem::create_directories(m_Root.Native() + "/Shots");
+    ASSERT_NO_FATAL_FAILURE(StartGameInWindow(EffectsShotWidth, EffectsShotHeight));
+    auto* viewport = static_cast<CVisionViewportDx8*>(Game().GetViewport());
+    ASSERT_NE(viewport, nullptr);
+    ASSERT_NE(viewport->GetDevice(), nullptr) << "no OpenGL device";
+    Game().m_MenuOptionsShowCharacters = 1;
+    ASSERT_TRUE(StartRace(2));
+    // The race runs undrawn; each picture is drawn once.
+    viewport->GetRenderCommand()->Uninstall();
+    CSceneToyBoat* boat = LocalBoat();
+    ASSERT_NE(boat, nullptr);
+    ASSERT_NE(boat->m_TeamManager, nullptr);
+    ASSERT_NE(boat->GetWake(), nullptr) << "the boat has no wake";
+    ASSERT_NE(boat->GetSplash(), nullptr) << "the boat throws no splash";
+    u32 stems = 0;
+    ForEachBoatStem(boat, [&](CSceneToyStem*) { ++stems; });
+    ASSERT_EQ(stems, 1u) << "the boat carries no bow spray";
+
+    // Under way for a while: the crew settled, the wake and the spray laid.
+    SailLocalBoat();
+    for (u32 i = 0; i < 240; ++i)
+        RaceFrame();
+    ASSERT_GT(boat->m_fSpeed, 1.f);
+    const SGlPicture all = Shoot("RaceEffectsAll");
+
+    // The crew: small figures on the boat, in the middle of the picture.
+    boat->SetViewEquipier(false);
+    const SGlPicture noCrew = Shoot("RaceEffectsNoCrew");
+    boat->SetViewEquipier(true);
+    const SEffectsChange crew = EffectsChanged(all, noCrew);
+    EXPECT_GT(crew.m_Count, 40u) << "the crew does not show";
+    // Figures on one boat: a small patch of the picture.
+    EXPECT_LT(crew.m_X1 - crew.m_X0, 160u);
+    EXPECT_LT(crew.m_Y1 - crew.m_Y0, 160u);
+
+    // The shadows: every boat's, darker than the sea they fall on.
+    for (u32 p = 0; p < m_Game->GetPlayerCount(); ++p)
+        m_Game->GetPlayer(p)->GetMobil()->GetItem()->SetCountShadowTexCasted(0, false);
+    const SGlPicture noShadow = Shoot("RaceEffectsNoShadow");
+    for (u32 p = 0; p < m_Game->GetPlayerCount(); ++p)
+        m_Game->GetPlayer(p)->GetMobil()->GetItem()->SetCountShadowTexCasted(1, false);
+    const SEffectsChange shadow = EffectsChanged(all, noShadow);
+    EXPECT_GT(shadow.m_Count, 100u) << "no shadow on the sea";
+    EXPECT_LT(shadow.m_BrightnessA, shadow.m_BrightnessB) << "the shadow is not darker than the sea";
+
+    // The wake and the bow spray and splash: foam on the water around and
+    // behind the boat, lighter than the sea.
+    ForEachBoatStem(boat, [](CSceneToyStem* stem) { stem->Stop(); });
+    boat->GetWake()->Hide();
+    boat->GetWake()->GetTrailTree()->SetFlag(CPlugTree::Flag_IsVisible, false);
+    if (CPlugTree* drops = boat->GetSplash() ? boat->GetSplash()->GetTree() : nullptr)
+        drops->SetFlag(CPlugTree::Flag_IsVisible, false);
+    const SGlPicture noFoam = Shoot("RaceEffectsNoFoam");
+    const SEffectsChange foam = EffectsChanged(all, noFoam);
+    EXPECT_GT(foam.m_Count, 100u) << "no wake or spray on the water";
+    EXPECT_GT(foam.m_BrightnessA, foam.m_BrightnessB) << "the foam is not lighter than the sea";
+}

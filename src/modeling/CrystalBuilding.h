@@ -102,11 +102,13 @@ public:
                    bool propagate, const GmVec3& placement);
     // Whether every regular cell of the source, turned and moved, finds the
     // same state here (a missing and an empty source cell both need no cell
-    // here) and, where it is not empty, a cell without a piece.
+    // here) and, where it is not empty, a cell without a piece. False for
+    // this building itself, which Paste refuses.
     bool CanPasteAt(const CCrystalBuilding& source, const SCrystalCellPos& offset, u32 rotation) const;
     // Pastes every regular cell of another building, turned by the rotation
     // code and moved by the offset, then fixes the links and closes the
-    // borders.
+    // borders. A building pasted into itself is refused with a log line and
+    // nothing changes.
     void Paste(const CCrystalBuilding& source, const SCrystalCellPos& offset, u32 rotation);
     // The state code (0 no cell, 256 empty, 1 to 255) with its corners turned
     // by the rotation code; 0, 255 and 256 stay.

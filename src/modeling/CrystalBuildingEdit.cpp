@@ -1,6 +1,7 @@
 // The building's editing operations: cell states kept equal on the corners
 // that neighbouring cells share, grid points filled or cleared, regions
 // copied, and buildings pasted into others by quarter turns.
+#include "foundation/base/Log.h"
 #include "modeling/CrystalBuilding.h"
 #include "modeling/CrystalCellPlaceholder.h"
 #include "modeling/CrystalGridCell.h"
@@ -323,6 +324,9 @@ void CCrystalBuilding::PasteCell(const CCrystalGridCell* source, const SCrystalC
 bool CCrystalBuilding::CanPasteAt(const CCrystalBuilding& source, const SCrystalCellPos& offset,
                                   u32 rotation) const
 {
+    // Paste refuses a building into itself: it does not fit anywhere.
+    if (&source == this)
+        return false;
     s32 iMin, iMax, jMin, jMax, kMin, kMax;
     source.GetCellRange(iMin, iMax, jMin, jMax, kMin, kMax);
     for (s64 k = kMin; k <= kMax; ++k)
@@ -346,6 +350,15 @@ bool CCrystalBuilding::CanPasteAt(const CCrystalBuilding& source, const SCrystal
 
 void CCrystalBuilding::Paste(const CCrystalBuilding& source, const SCrystalCellPos& offset, u32 rotation)
 {
+    // The cells pasted would be written into the grid being read (a grown
+    // grid moves the cells still to be read): refused.
+    if (&source == this)
+    {
+        LogLine.Clear();
+        LogLine.Append("Building paste refused: a building cannot be pasted into itself\r\n");
+        LogFlush();
+        return;
+    }
     s32 iMin, iMax, jMin, jMax, kMin, kMax;
     source.GetCellRange(iMin, iMax, jMin, jMax, kMin, kMax);
     for (s64 k = kMin; k <= kMax; ++k)

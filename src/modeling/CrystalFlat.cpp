@@ -45,7 +45,7 @@ void CCrystalFlatMesh::AllocExtra(u32 count)
 }
 
 void CCrystalFlatMesh::BuildFromRecords(u32 vertexCount, const SCrystalBuiltVertex* records, u32 faceCount,
-                                        const u16* corners, const u32* cornerCounts, u32 extraCount,
+                                        const u32* corners, const u32* cornerCounts, u32 extraCount,
                                         const u32* extra, const u32* channelTags, const f32* channelCoords)
 {
     AllocPositions(vertexCount);
@@ -60,14 +60,14 @@ void CCrystalFlatMesh::BuildFromRecords(u32 vertexCount, const SCrystalBuiltVert
         m_Extra[i] = extra[i];
 
     AllocFaces(faceCount);
-    const u16* next = corners;
+    const u32* next = corners;
     for (u32 k = 0; k < faceCount; ++k)
     {
         SCrystalFlatFace& face = m_Faces[k];
         face.m_CornerCount = cornerCounts[k];
         for (u32 m = 0; m < face.m_CornerCount && m < SCrystalFlatFace::MaxCorners; ++m)
         {
-            const u16 index = *next++;
+            const u32 index = *next++;
             face.m_PositionIndices[m] = index;
             face.m_NormalIndices[m] = index;
             for (u32 c = 0; c < 4; ++c)
@@ -445,7 +445,7 @@ bool CCrystalMesh::MakeFromFlat(const CCrystalFlatMesh& flat, const u32* kinds, 
 }
 
 bool CCrystalMesh::MakeFromVertexRecords(u32 vertexCount, const SCrystalBuiltVertex* records, u32 faceCount,
-                                         const u16* corners, const u32* kinds, bool buildEdges)
+                                         const u32* corners, const u32* kinds, bool buildEdges)
 {
     std::vector<u32> cornerCounts(faceCount);
     for (u32 k = 0; k < faceCount; ++k)

@@ -43,11 +43,12 @@ public:
     void AllocExtra(u32 count);
 
     // Fills the form from vertex records (record i gives position i and
-    // normal i) and a u16 corner list consumed face after face; with extra
+    // normal i) and a corner list consumed face after face (32-bit indices,
+    // so that a mesh of more than 65535 vertices keeps its corners); with extra
     // values, channel 0 of face k takes the pairs of its 16-value coordinate
     // block and its channel tags are its four tags up to the first -1.
     void BuildFromRecords(u32 vertexCount, const SCrystalBuiltVertex* records, u32 faceCount,
-                          const u16* corners, const u32* cornerCounts, u32 extraCount, const u32* extra,
+                          const u32* corners, const u32* cornerCounts, u32 extraCount, const u32* extra,
                           const u32* channelTags, const f32* channelCoords);
 
     // Whether a mesh can be built from the form: corner counts 3 or 4 and

@@ -48,7 +48,7 @@ void CCrystalMesh::ResetToDefaultShape()
     static constexpr f32 Positions[12][3] = {{1, 0, 1},   {1, 0, -1}, {-1, 0, -1}, {-1, 0, 1},
                                              {2, 1, 1},   {2, 1, -1}, {1, 1, -2},  {-1, 1, -2},
                                              {-2, 1, -1}, {-2, 1, 1}, {-1, 1, 2},  {1, 1, 2}};
-    static constexpr u16 Corners[5 * 4] = {0, 1, 3, 2, 0, 4, 1, 5, 1, 6, 2, 7, 2, 8, 3, 9, 3, 10, 0, 11};
+    static constexpr u32 Corners[5 * 4] = {0, 1, 3, 2, 0, 4, 1, 5, 1, 6, 2, 7, 2, 8, 3, 9, 3, 10, 0, 11};
     static constexpr u32 Kinds[5] = {ECrystalFace_QuadPatch, ECrystalFace_QuadPatch, ECrystalFace_QuadPatch,
                                      ECrystalFace_QuadPatch, ECrystalFace_QuadPatch};
     SCrystalBuiltVertex records[12] = {};

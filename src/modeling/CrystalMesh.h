@@ -80,9 +80,10 @@ public:
     // fails CCrystalFlatMesh::Check builds nothing and returns false.
     bool MakeFromFlat(const CCrystalFlatMesh& flat, const u32* kinds, bool buildEdges);
     // Wraps the records in a flat form (4 corners for kinds 0 and 1, 3 for
-    // kinds 2 and 3) and calls MakeFromFlat.
+    // kinds 2 and 3) and calls MakeFromFlat. Corner indices are 32-bit: a
+    // mesh extracted from a large one may hold more than 65535 vertices.
     bool MakeFromVertexRecords(u32 vertexCount, const SCrystalBuiltVertex* records, u32 faceCount,
-                               const u16* corners, const u32* kinds, bool buildEdges);
+                               const u32* corners, const u32* kinds, bool buildEdges);
 
     // Element creation and removal.
     CCrystalVertex* NewVertex();

@@ -310,7 +310,7 @@ void CCrystalMesh::ExtractMarked(CCrystalMesh& target)
                 edge->m_Mark = 2;
     }
 
-    std::vector<u16> corners;
+    std::vector<u32> corners;
     std::vector<u32> kinds;
     u32 next = 0;
     for (CCrystalFace* face : m_Faces)
@@ -323,7 +323,7 @@ void CCrystalMesh::ExtractMarked(CCrystalMesh& target)
         face->m_Mark = next++;
         kinds.push_back(face->GetKind());
         for (u32 k = 0; k < face->GetVertexCount(); ++k)
-            corners.push_back(u16(face->GetCorner(k)->m_Index));
+            corners.push_back(face->GetCorner(k)->m_Index);
     }
     std::vector<SCrystalBuiltVertex> records(sources.size());
     for (u32 i = 0; i < sources.size(); ++i)

@@ -7,8 +7,10 @@
 bool CNetTcpConnectedSocket::Open(u16& localPort)
 {
     m_ConnectError = 0;
-    return NetOpenSocket(m_Socket, EPlatformSocketKind::Stream, localPort, {},
-                         {&IPlatformSockets::SetLingerZero, &IPlatformSockets::SetNonBlocking});
+    // Play forms are small and answered: each goes out as it is written.
+    return NetOpenSocket(
+        m_Socket, EPlatformSocketKind::Stream, localPort, {},
+        {&IPlatformSockets::SetLingerZero, &IPlatformSockets::SetNoDelay, &IPlatformSockets::SetNonBlocking});
 }
 
 void CNetTcpConnectedSocket::Attach(PlatformSocket socket)

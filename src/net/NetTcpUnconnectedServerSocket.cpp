@@ -35,6 +35,9 @@ u32 CNetTcpUnconnectedServerSocket::Accept(PlatformSocket& socket, CNetAddress& 
         NetThrow(error, 0, "CNetTcpUnconnectedServerSocket::Accept");
     if (const u32 lingerError = sockets.SetLingerZero(socket))
         NetReportError(lingerError);
+    // Play forms are small and answered: each goes out as it is written.
+    if (const u32 delayError = sockets.SetNoDelay(socket))
+        NetReportError(delayError);
     if (const u32 blockError = sockets.SetNonBlocking(socket))
         NetReportError(blockError);
     peer = CNetAddress(from.m_Address, from.m_Port);

@@ -9,6 +9,7 @@
 #include <ifaddrs.h>
 #include <netdb.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -130,6 +131,12 @@ std::uint32_t CPlatformSocketsPosix::SetReuseAddress(PlatformSocket socket)
 {
     const int on = 1;
     return SetOption(socket, SOL_SOCKET, SO_REUSEADDR, &on, sizeof(on));
+}
+
+std::uint32_t CPlatformSocketsPosix::SetNoDelay(PlatformSocket socket)
+{
+    const int on = 1;
+    return SetOption(socket, IPPROTO_TCP, TCP_NODELAY, &on, sizeof(on));
 }
 
 std::uint32_t CPlatformSocketsPosix::SendTo(PlatformSocket socket, const SPlatformAddress& to,

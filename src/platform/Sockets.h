@@ -43,6 +43,7 @@ inline constexpr std::uint32_t PlatformSocketError_InProgress = 10036;
 inline constexpr std::uint32_t PlatformSocketError_Already = 10037;
 inline constexpr std::uint32_t PlatformSocketError_NotSocket = 10038;
 inline constexpr std::uint32_t PlatformSocketError_MessageSize = 10040;
+inline constexpr std::uint32_t PlatformSocketError_NoProtocolOption = 10042;
 inline constexpr std::uint32_t PlatformSocketError_AddressInUse = 10048;
 inline constexpr std::uint32_t PlatformSocketError_AddressNotAvailable = 10049;
 inline constexpr std::uint32_t PlatformSocketError_NetworkUnreachable = 10051;
@@ -84,6 +85,10 @@ public:
     virtual std::uint32_t SetLingerZero(PlatformSocket socket) = 0;
     // Lets a listening socket take its port back at once after a restart.
     virtual std::uint32_t SetReuseAddress(PlatformSocket socket) = 0;
+    // A stream sends each write at once rather than holding small writes
+    // back to fill a segment (TCP_NODELAY): play traffic is small and
+    // waits for answers. A datagram socket answers an error.
+    virtual std::uint32_t SetNoDelay(PlatformSocket socket) = 0;
 
     // ---- Datagrams ----
     // Sends one datagram; sent is how many bytes left.
@@ -130,6 +135,7 @@ public:
     std::uint32_t SetBroadcast(PlatformSocket socket) override;
     std::uint32_t SetLingerZero(PlatformSocket socket) override;
     std::uint32_t SetReuseAddress(PlatformSocket socket) override;
+    std::uint32_t SetNoDelay(PlatformSocket socket) override;
     std::uint32_t SendTo(PlatformSocket socket, const SPlatformAddress& to, const void* bytes,
                          std::uint32_t size, std::uint32_t& sent) override;
     std::uint32_t ReceiveFrom(PlatformSocket socket, void* bytes, std::uint32_t capacity, std::uint32_t& size,

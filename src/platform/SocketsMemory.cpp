@@ -180,6 +180,15 @@ std::uint32_t CPlatformSocketsMemory::SetReuseAddress(PlatformSocket socket)
     return SetNonBlocking(socket);
 }
 
+std::uint32_t CPlatformSocketsMemory::SetNoDelay(PlatformSocket socket)
+{
+    // As on a real stack: a stream option, refused on a datagram socket.
+    const SSocket* s = Find(socket);
+    if (!s)
+        return PlatformSocketError_NotSocket;
+    return s->m_Kind == EPlatformSocketKind::Stream ? 0 : PlatformSocketError_NoProtocolOption;
+}
+
 std::uint32_t CPlatformSocketsMemory::SendTo(PlatformSocket socket, const SPlatformAddress& to,
                                              const void* bytes, std::uint32_t size, std::uint32_t& sent)
 {

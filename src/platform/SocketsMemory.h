@@ -62,6 +62,7 @@ public:
     std::uint32_t SetBroadcast(PlatformSocket socket) override;
     std::uint32_t SetLingerZero(PlatformSocket socket) override;
     std::uint32_t SetReuseAddress(PlatformSocket socket) override;
+    std::uint32_t SetNoDelay(PlatformSocket socket) override;
     std::uint32_t SendTo(PlatformSocket socket, const SPlatformAddress& to, const void* bytes,
                          std::uint32_t size, std::uint32_t& sent) override;
     std::uint32_t ReceiveFrom(PlatformSocket socket, void* bytes, std::uint32_t capacity, std::uint32_t& size,

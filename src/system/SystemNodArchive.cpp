@@ -285,11 +285,12 @@ void CSystemNodArchive::ArchiveNodRef(CMwNod*& nod)
         // through an uncounted reference (a control's bound node read before
         // its parent, whose child list then names it: the parent link is
         // not counted, so nothing holds itself).
+        // The entries being read are those of the read stack.
         const u32 readMark = m_NodeTable[index].m_BeingRead;
         bool cycle = !uncounted && readMark != 0;
-        for (u32 i = 0; cycle && i < m_NodeTable.GetCount(); ++i)
+        for (u32 i = 0; cycle && i < m_ReadStack.GetCount(); ++i)
         {
-            const u32 mark = m_NodeTable[i].m_BeingRead;
+            const u32 mark = m_NodeTable[m_ReadStack[i]].m_BeingRead;
             if ((mark & 1) && (mark >> 1) > (readMark >> 1))
                 cycle = false;
         }
@@ -321,6 +322,7 @@ void CSystemNodArchive::ArchiveNodRef(CMwNod*& nod)
         Refuse("unknown class");
     TrackMade(made);
     m_NodeTable[index].m_Nod = made;
+    m_MadeIndex.emplace(made, index);
     NoteRead(index, uncounted, dropped);
     if (!uncounted && !dropped)
         AddEdge(index);
@@ -363,9 +365,11 @@ void CSystemNodArchive::DropReadNod(CClassicArchive& ar, CMwNod* nod)
     auto* archive = dynamic_cast<CSystemNodArchive*>(&ar);
     if (!archive || !nod || ar.IsWriting())
         return;
-    for (u32 i = 1; i < archive->m_NodeTable.GetCount(); ++i)
-        if (archive->m_NodeTable[i].m_Nod == nod)
-            archive->m_NodeTable[i].m_Dropped = 1;
+    // Only a node this load made can be let go (TakeDroppedNods): the
+    // entries of referenced files and the main node are never released.
+    const auto found = archive->m_MadeIndex.find(nod);
+    if (found != archive->m_MadeIndex.end())
+        archive->m_NodeTable[found->second].m_Dropped = 1;
 }
 
 bool CSystemNodArchive::IsNodBeingRead(CClassicArchive& ar, const CMwNod* nod)
@@ -373,10 +377,13 @@ bool CSystemNodArchive::IsNodBeingRead(CClassicArchive& ar, const CMwNod* nod)
     auto* archive = dynamic_cast<CSystemNodArchive*>(&ar);
     if (!archive || !nod || ar.IsWriting())
         return false;
-    for (const SNodeEntry& entry : archive->m_NodeTable)
-        if (entry.m_Nod == nod && entry.m_BeingRead != 0)
-            return true;
-    return false;
+    // Only the main node (entry 0) and the nodes this load made are ever
+    // being read.
+    const CFastBuffer<SNodeEntry>& table = archive->m_NodeTable;
+    if (table.GetCount() != 0 && table[0].m_Nod == nod && table[0].m_BeingRead != 0)
+        return true;
+    const auto found = archive->m_MadeIndex.find(nod);
+    return found != archive->m_MadeIndex.end() && table[found->second].m_BeingRead != 0;
 }
 
 void CSystemNodArchive::NoteRead(u32 index, bool uncounted, bool dropped)
@@ -984,6 +991,7 @@ bool CSystemNodArchive::ReadBody(CMwNod*& out)
     m_NodeTable.SetCount(m_NodeCount);
     for (SNodeEntry& entry : m_NodeTable)
         entry = SNodeEntry{};
+    m_MadeIndex.clear();
     m_NodeTable[0].m_Nod = m_MainNod;
     for (const SExternalRef& ref : m_ExternalRefs)
     {

@@ -321,6 +321,9 @@ private:
     CFastBuffer<CMwNod*> m_MadeNods; // counted while the load runs
     // Writing: the table index of each node met.
     std::unordered_map<const CMwNod*, u32> m_NodeIndex;
+    // Reading: the table index of each node the body made, so that
+    // DropReadNod and IsNodBeingRead find a node without a scan of the table.
+    std::unordered_map<const CMwNod*, u32> m_MadeIndex;
     // Place of a memory file when the engine has no folder to offer (owned).
     CSystemFids* m_EmptyDrive;
 };

@@ -4,12 +4,14 @@
 #include "CrystalFakePiece.h"
 #include "foundation/base/ClassicArchive.h"
 #include "foundation/base/ClassicBufferMemory.h"
+#include "foundation/base/Log.h"
 #include "modeling/CrystalBuilding.h"
 #include "modeling/CrystalCellPlaceholder.h"
 #include "modeling/CrystalGridCell.h"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 #include <random>
 #include <vector>
@@ -495,5 +497,41 @@ TEST_F(CrystalBuildingEdit, PasteTurnsStatesAndPieces)
     EXPECT_EQ(CFakePiece::s_LastRemoval.m_Value, 8u);
     EXPECT_EQ(CFakePiece::s_LastRemoval.m_AnchorPos, anchorAt);
     source.ClearCells();
+}
+
+// A building pasted into itself would write the cells it is still reading
+// (and, growing its grid, move them): refused with a log line, nothing changed.
+TEST_F(CrystalBuildingEdit, PasteIntoItselfIsRefused)
+{
+    CCrystalBuilding building;
+    building.SetCornersInBox(true, {0, 0, 0}, {2, 1, 1});
+    auto* piece = new CFakePiece;
+    building.SetCell({0, 0, 0}, piece, {0, 0, 0});
+    s32 iMin, iMax, jMin, jMax, kMin, kMax;
+    building.GetCellRange(iMin, iMax, jMin, jMax, kMin, kMax);
+    const auto states = [&]
+    {
+        std::vector<u16> out;
+        for (s32 k = kMin - 1; k <= kMax + 8; ++k)
+            for (s32 j = jMin - 1; j <= jMax + 8; ++j)
+                for (s32 i = iMin - 8; i <= iMax + 1; ++i)
+                    out.push_back(building.GetCellState(i, j, k));
+        return out;
+    };
+    const std::vector<u16> before = states();
+    const u32 cellsBefore = CountCells(building);
+
+    EXPECT_FALSE(building.CanPasteAt(building, {0, 0, 0}, 0));
+    GetLog().GetCollector().Reset();
+    // Far enough away that the grid would grow, and turned.
+    building.Paste(building, {0, 5, 5}, 0x04);
+    EXPECT_NE(std::strstr(GetLog().GetCollector().GetText().GetText(),
+                          "Building paste refused: a building cannot be pasted into itself"),
+              nullptr);
+    EXPECT_EQ(CountCells(building), cellsBefore);
+    EXPECT_EQ(states(), before);
+    EXPECT_EQ(CFakePiece::s_Live, 1);
+    building.SetCell({0, 0, 0}, nullptr, {0, 0, 0});
+    delete piece;
 }
 } // namespace

@@ -186,7 +186,7 @@ TEST(CrystalFlat, BuildFromRecordsAndVertexRecords)
         records[i].m_Normal.Set(0, 0, 1);
         records[i].m_Color[0] = 0.1f * f32(i);
     }
-    const u16 Corners[7] = {0, 1, 2, 3, 1, 3, 2};
+    const u32 Corners[7] = {0, 1, 2, 3, 1, 3, 2};
     const u32 CornerCounts[2] = {4, 3};
     const u32 Extra[2] = {11, 12};
     const u32 Tags[8] = {5, 6, 0xFFFFFFFFu, 8, 0xFFFFFFFFu, 1, 1, 1};

@@ -38,11 +38,11 @@ void MakeStrip(CCrystalMesh& mesh, f32 x0, f32 x1, const std::vector<f32>& ys, u
                 c = 1.0f;
         }
     }
-    std::vector<u16> corners;
+    std::vector<u32> corners;
     std::vector<u32> kinds;
     for (u32 i = 0; i + 1 < ys.size(); ++i)
     {
-        for (u16 c : {u16(2 * i), u16(2 * i + 1), u16(2 * i + 2), u16(2 * i + 3)})
+        for (u32 c : {2 * i, 2 * i + 1, 2 * i + 2, 2 * i + 3})
             corners.push_back(c);
         kinds.push_back(kind);
     }
@@ -437,6 +437,43 @@ TEST_F(CrystalLinkTest, CopyFromCopiesFacesEdgesAndData)
     const GmVec3 copiedFrom = line->m_Orientation == ECrystalOrientation_AToB ? line->m_VertexA->m_Position
                                                                               : line->m_VertexB->m_Position;
     ExpectNear(copiedFrom, from, 0.0f);
+}
+
+// A mesh of more than 65535 vertices: the copy's corners past that bound
+// name their own vertices, not ones 65536 places earlier.
+TEST_F(CrystalLinkTest, CopyFromKeepsCornersPastSixteenBits)
+{
+    constexpr u32 Rows = 32770; // 65540 vertices
+    std::vector<SCrystalBuiltVertex> records(2 * Rows);
+    for (u32 i = 0; i < records.size(); ++i)
+    {
+        records[i].m_Position.Set(f32(i & 1), f32(i >> 1), 0.0f);
+        records[i].m_Normal.Set(0.0f, 0.0f, 1.0f);
+    }
+    std::vector<u32> corners;
+    std::vector<u32> kinds(Rows - 1, ECrystalFace_Quad);
+    for (u32 i = 0; i + 1 < Rows; ++i)
+        for (u32 c : {2 * i, 2 * i + 1, 2 * i + 2, 2 * i + 3})
+            corners.push_back(c);
+    CCrystalMesh source;
+    ASSERT_TRUE(source.MakeFromVertexRecords(u32(records.size()), records.data(), u32(kinds.size()),
+                                             corners.data(), kinds.data(), true));
+    ASSERT_GT(source.m_Vertices.GetCount(), 65536u);
+    // The last face's corners lie past the 16-bit bound in the source too.
+    EXPECT_EQ(source.m_Faces[Rows - 2]->GetCorner(3)->m_Position, records.back().m_Position);
+
+    CCrystalMesh copy;
+    copy.CopyFrom(source);
+    ASSERT_EQ(copy.m_Faces.GetCount(), source.m_Faces.GetCount());
+    ASSERT_EQ(copy.m_Vertices.GetCount(), source.m_Vertices.GetCount());
+    EXPECT_EQ(copy.m_Edges.GetCount(), source.m_Edges.GetCount());
+    u32 misplaced = 0;
+    for (u32 k = 0; k < copy.m_Faces.GetCount(); ++k)
+        for (u32 m = 0; m < 4; ++m)
+            if (!(copy.m_Faces[k]->GetCorner(m)->m_Position == source.m_Faces[k]->GetCorner(m)->m_Position))
+                ++misplaced;
+    EXPECT_EQ(misplaced, 0u);
+    EXPECT_EQ(copy.m_Faces[Rows - 2]->GetCorner(3)->m_Position, records.back().m_Position);
 }
 
 TEST_F(CrystalLinkTest, LinkVerticesOutliveRemovedEdges)

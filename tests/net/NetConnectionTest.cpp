@@ -12,6 +12,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
 
 namespace
 {
@@ -281,6 +284,24 @@ TEST(NetConnectionLoopback, FormsInOrderAndALargePacket)
     const auto back = CNetConnectionPair::Deliver(*pair.m_Server, *pair.m_Client, 1);
     ASSERT_EQ(back.size(), 1u);
     EXPECT_EQ(static_cast<CNetFormPing*>(back[0].get())->m_SendTime, 1234u);
+}
+
+// Play traffic is small forms waiting for answers: both ends of a stream,
+// the connecting one and the accepted one, send each write at once.
+TEST(NetConnectionLoopback, BothEndsSendWithoutDelay)
+{
+    CNetConnectionPair pair;
+    pair.Open(CNetConfig());
+    ASSERT_TRUE(pair.m_Client && pair.m_Server);
+    for (CNetConnection* side : {pair.m_Client.get(), pair.m_Server.get()})
+    {
+        int value = 0;
+        socklen_t size = sizeof(value);
+        ASSERT_EQ(
+            getsockopt(static_cast<int>(side->GetTcp().GetHandle()), IPPROTO_TCP, TCP_NODELAY, &value, &size),
+            0);
+        EXPECT_NE(value, 0) << (side == pair.m_Client.get() ? "connecting end" : "accepted end");
+    }
 }
 
 // Connect failures: refused at once throws from Connect; an address in use at

@@ -9,6 +9,7 @@
 #include "foundation/base/ClassicArchive.h"
 #include "foundation/base/ClassicBufferMemory.h"
 #include "net/NetRadix63.h"
+#include "net/NetServerInfo.h"
 #include "platform/Clock.h"
 #include "platform/HttpMemory.h"
 

@@ -162,6 +162,43 @@ public:
 };
 MW_REGISTER_CLASS(CTestLinkThenHold, CMwNod)
 
+// Records, while its chunk is read, what the load answers about itself, the
+// node it links to (uncounted) and the node it holds, and drops the node of
+// its third reference.
+class CTestReadProbe : public CMwNod
+{
+    MW_DECLARE_CLASS(CTestReadProbe, 0x0B0F7000)
+    MW_CHUNK_LIST(CMwNod, {0x0B0F7000, MwChunk_ReadWrite})
+public:
+    u32 ArchiveChunk(CClassicArchive& ar, u32 chunkId) override
+    {
+        if (chunkId != ClassId)
+            return CMwNod::ArchiveChunk(ar, chunkId);
+        ar.ArchiveUncountedNodRef(m_Link);
+        CMwNod* held = m_Held.Get();
+        ar.ArchiveNodRef(held);
+        CMwNod* dropped = m_Dropped.Get();
+        ar.ArchiveNodRef(dropped);
+        if (ar.IsWriting())
+            return 0;
+        m_Held = held;
+        m_SelfBeingRead = CSystemNodArchive::IsNodBeingRead(ar, this);
+        m_LinkBeingRead = m_Link && CSystemNodArchive::IsNodBeingRead(ar, m_Link);
+        m_HeldBeingRead = held && CSystemNodArchive::IsNodBeingRead(ar, held);
+        m_DroppedRead = dropped;
+        CSystemNodArchive::DropReadNod(ar, dropped);
+        return 0;
+    }
+    CMwNod* m_Link = nullptr; // not counted
+    CMwNodRef<CMwNod> m_Held;
+    CMwNodRef<CMwNod> m_Dropped;           // written; read and let go
+    const CMwNod* m_DroppedRead = nullptr; // for checks only
+    bool m_SelfBeingRead = false;
+    bool m_LinkBeingRead = false;
+    bool m_HeldBeingRead = false;
+};
+MW_REGISTER_CLASS(CTestReadProbe, CMwNod)
+
 class SystemNodLoad : public testing::Test
 {
 protected:
@@ -786,6 +823,47 @@ TEST_F(SystemNodLoad, UncountedLinksToNodesStillBeingReadLoad)
         EXPECT_EQ(parent->GetRefCount(), 1u);
     }
     EXPECT_EQ(CTestLinked::s_Destroyed, 4u);
+}
+
+// What a reader asks the load about the nodes it reads: the main node and
+// a node made inline are being read until their chunks end; a node it lets
+// go goes with the load when the load made it, and stays when it came from
+// another file.
+TEST_F(SystemNodLoad, ReadersAskAboutNodesBeingReadAndDropThem)
+{
+    CTestCountedBuffer::s_Destroyed = 0;
+    {
+        CMwNod* shared = nullptr;
+        ASSERT_TRUE(LoadNodFromFile(m_Engine.Path("Lib\\Shared.Knv").c_str(), shared, nullptr, 7, 1));
+        CMwNodRef<CTestReadProbe> main = new CTestReadProbe;
+        CTestReadProbe* child = new CTestReadProbe;
+        main->m_Held = child;
+        main->m_Dropped = shared;
+        child->m_Link = main.Get();
+        child->m_Dropped = new CTestCountedBuffer;
+        ASSERT_TRUE(SaveNodToFile(m_Engine.Path("Probe.Knv").c_str(), main.Get(), nullptr, 8, 0, false));
+    }
+    EXPECT_EQ(CTestCountedBuffer::s_Destroyed, 1u);
+    CTestCountedBuffer::s_Destroyed = 0;
+    CMwNodRef<CMwNod> nod = LoadBytes(m_Root.Read("GameData/Probe.Knv"), "Probe.Knv");
+    ASSERT_TRUE(nod);
+    auto* main = static_cast<CTestReadProbe*>(nod.Get());
+    ASSERT_TRUE(main->m_Held && main->m_Held->IsKindOf(CTestReadProbe::ClassId));
+    auto* child = static_cast<CTestReadProbe*>(main->m_Held.Get());
+    EXPECT_TRUE(child->m_SelfBeingRead);
+    EXPECT_EQ(child->m_Link, main);
+    EXPECT_TRUE(child->m_LinkBeingRead); // the main node, still being read
+    EXPECT_TRUE(main->m_SelfBeingRead);
+    EXPECT_FALSE(main->m_HeldBeingRead); // the child's chunks had ended
+    // The child's inline buffer went with the load.
+    EXPECT_EQ(CTestCountedBuffer::s_Destroyed, 1u);
+    // The node of the other file stays, bound to its file (held here, as a
+    // loader would, so that it goes with the test).
+    CSystemFid* sharedFid =
+        m_Engine->GetOrCreateFid(nullptr, m_Engine.Path("Lib\\Shared.Knv").c_str(), nullptr);
+    CMwNodRef<CMwNod> shared = sharedFid->GetNod();
+    ASSERT_TRUE(shared);
+    EXPECT_EQ(main->m_DroppedRead, shared.Get());
 }
 
 // A node made through an uncounted link may count the node that made it;

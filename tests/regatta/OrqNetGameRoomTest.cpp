@@ -172,7 +172,9 @@ TEST_F(OrqNetServerListRoomTest, HostsAreToldApartByAddressAndPort)
     EXPECT_EQ(room->FindHostByName("beta"), 1);
     EXPECT_EQ(room->FindHostByName("Beta"), -1);
     EXPECT_EQ(room->FindHostByName(""), -1);
+    room->SetChanged(false);
     room->SortHostsByName();
+    EXPECT_FALSE(room->IsChanged()) << "sorting changes no host";
     std::vector<std::string> names;
     for (u32 i = 0; i < room->GetHostCount(); ++i)
         names.push_back(room->GetHost(i)->m_HostName.GetText() ? room->GetHost(i)->m_HostName.GetText() : "");

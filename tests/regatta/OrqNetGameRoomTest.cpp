@@ -212,6 +212,22 @@ TEST_F(OrqNetServerListRoomTest, OneServerAnsweringFromTwoAddressesIsListedOnce)
     EXPECT_EQ(room->CountHostingHosts(), 3u);
 }
 
+// Hosts made from an address and a name (not from a server description)
+// are told apart by that address: each keeps its row.
+TEST_F(OrqNetServerListRoomTest, HostsMadeFromAddressesKeepTheirRows)
+{
+    CMwNodRef<COrqNetServerListRoom> room = new COrqNetServerListRoom(nullptr, nullptr);
+    for (u32 address : {0x0A000001u, 0x0A000002u, 0x0A000001u})
+    {
+        CMwNodRef<COrqNetMasterHost> host = new COrqNetMasterHost;
+        host->SetAddress(CNetAddress(address, 0));
+        host->SetHostName("listed");
+        room->AddHost(host.Get());
+    }
+    ASSERT_EQ(room->GetHostCount(), 2u) << "the third repeats the first";
+    EXPECT_EQ(room->GetHostServerInfo(1)->m_ResolvedTcpAddress, CNetAddress(0x0A000002u, 7000));
+}
+
 TEST_F(OrqNetServerListRoomTest, FindServersWithoutMasterEmptiesTheListFirst)
 {
     MakeSessions(false);

@@ -74,10 +74,14 @@ public:
     virtual CMwNod* GetLightDescription(CMwNod* light) = 0;
 
     // ---- Characters ----
-    // True when the node is a walking character; its model tree (the tree
-    // its bones are found in; null when it has none) goes in modelTree.
-    // False, modelTree null, for any other node. Its location is GetLocation's.
+    // True when the node is a character; its model tree (the tree its bones
+    // are found in; null when it has none) goes in modelTree. False,
+    // modelTree null, for any other node.
     virtual bool GetCharacterTree(CMwNod* nod, CMwNod*& modelTree) = 0;
+    // The location of the frame the character's model tree is placed in
+    // (the frame its bones' global locations are given in), or null. By
+    // default the character's own location (GetLocation).
+    virtual const GmIso4* GetCharacterLocation(CMwNod* character) { return GetLocation(character, nullptr); }
 };
 
 // The process-wide access, null by default.

@@ -39,11 +39,14 @@ u32 CNetMasterHost::Archive(CClassicArchive& ar)
     m_Address.Archive(ar);
     ar.ArchiveString(&m_HostName);
     if (!ar.IsWriting() && !m_AddressFromServerInfo)
-    {
-        const u16 port = m_Address.GetPort() != 0 ? m_Address.GetPort() : DefaultGamePort;
-        m_ServerInfo->SetAddresses(m_Address, port, port, m_HostName.GetText());
-    }
+        SetJoinDescription();
     return 0;
+}
+
+void CNetMasterHost::SetJoinDescription()
+{
+    const u16 port = m_Address.GetPort() != 0 ? m_Address.GetPort() : DefaultGamePort;
+    m_ServerInfo->SetAddresses(m_Address, port, port, m_HostName.GetText());
 }
 
 void CNetMasterHost::Update()
@@ -64,12 +67,16 @@ void CNetMasterHost::SetFromServerInfo(const CNetServerInfo& info)
 void CNetMasterHost::SetAddress(const CNetAddress& address)
 {
     m_Address = address;
+    m_AddressFromServerInfo = false;
+    SetJoinDescription();
     Update();
 }
 
 void CNetMasterHost::SetHostName(const char* name)
 {
     m_HostName = name;
+    if (!m_AddressFromServerInfo)
+        SetJoinDescription();
     Update();
 }
 

@@ -45,7 +45,11 @@ public:
     // The kind byte from GetKindFlags; the cached advert is emptied.
     void Update();
     void SetFromServerInfo(const CNetServerInfo& info);
+    // The address (no longer one of a server description) and the name make
+    // the join description, as a record read from an advert does.
     void SetAddress(const CNetAddress& address);
+    // The name also goes into the join description unless that one came
+    // from a server description.
     void SetHostName(const char* name);
 
     CNetServerInfo* GetServerInfo() const { return m_ServerInfo.Get(); }
@@ -59,4 +63,9 @@ public:
 
 protected:
     CFastString m_FullHostName; // kept while the advert is made
+
+private:
+    // The join description from the address (the game port 7000 when it has
+    // none) and the host name.
+    void SetJoinDescription();
 };

@@ -128,10 +128,12 @@ void CSalvorin::SendFinishResult(const COrqPairRecord* result, const COrqCompeti
     u32 id = 0;
     if (GetServer() == nullptr || GetClient() == nullptr || !PlayerIdOf(competitor, id))
         return;
+    // Writing leaves the record as it is.
+    COrqPairRecord& sent = const_cast<COrqPairRecord&>(*result);
     if (IsServer())
-        GetServer()->SendFinish(id, result->m_Time);
+        GetServer()->SendFinish(id, sent);
     else
-        GetClient()->SendFinish(id, result->m_Time);
+        GetClient()->SendFinish(id, sent);
 }
 
 // ---------------------------------------------------------------------------

@@ -1,9 +1,12 @@
 #include "scene/SceneMotionAccess.h"
 
+#include "anim/MotionPlayer.h"
+#include "anim/Motions.h"
 #include "audio/PlugSound.h"
 #include "hms/HmsCorpus.h"
 #include "hms/HmsItem.h"
 #include "light/GxLight.h"
+#include "plug/func/MotionTeamManager.h"
 #include "plug/solid/PlugSolid.h"
 #include "plug/tree/PlugTree.h"
 #include "scene/Scene3d.h"
@@ -11,7 +14,9 @@
 #include "scene/SceneMobil.h"
 #include "scene/ScenePath.h"
 #include "scene/SceneSector.h"
+#include "scene/boat/SceneToyBoat.h"
 #include "scene/boat/SceneToySea.h"
+#include "scene/toys/SceneToyCharacter.h"
 
 namespace
 {
@@ -34,6 +39,50 @@ CScene* SceneOf(CMwNod* nod)
         return nullptr;
     CSceneSector* sector = object->GetSector();
     return sector && sector->GetScene() ? sector->GetScene() : object->GetScene();
+}
+
+// Whether a crew manager among the player's tracks moves the tree (false
+// for a motion that is not a player).
+bool PlayerMovesCrewTree(CMwNod* motion, const CPlugTree* tree)
+{
+    CMotionPlayer* player = As<CMotionPlayer>(motion);
+    if (!player)
+        return false;
+    for (u32 i = 0; i < player->GetTrackCount(); ++i)
+    {
+        CMotionTeamManager* crew = As<CMotionTeamManager>(player->GetTrack(i));
+        if (!crew)
+            continue;
+        for (u32 j = 0; j < crew->GetTeamTreeCount(); ++j)
+            if (crew->GetTeamTree(j) == tree)
+                return true;
+    }
+    return false;
+}
+
+// The mobil whose solid holds the tree (through the root's solid and its
+// item), when a crew manager of its motions moves the tree: its own motion
+// (a player, or a list of them) and a boat's motion player.
+CSceneMobil* CrewMobilOf(CPlugTree* tree)
+{
+    if (!tree)
+        return nullptr;
+    const CPlugTree* root = tree;
+    while (root->GetParent())
+        root = root->GetParent();
+    CPlugSolid* solid = root->GetSolid();
+    CHmsItem* item = solid ? As<CHmsItem>(solid->GetItem()) : nullptr;
+    CSceneMobil* mobil = item ? As<CSceneMobil>(item->GetOwner()) : nullptr;
+    if (!mobil || mobil->GetTree() != root)
+        return nullptr;
+    CMotion* motion = mobil->GetMotion();
+    bool moved = PlayerMovesCrewTree(motion, tree);
+    if (CMotions* list = As<CMotions>(motion))
+        for (u32 i = 0; i < list->GetMotionCount() && !moved; ++i)
+            moved = PlayerMovesCrewTree(list->GetMotion(i), tree);
+    if (CSceneToyBoat* boat = As<CSceneToyBoat>(mobil); boat && !moved)
+        moved = PlayerMovesCrewTree(boat->GetMotionPlayer(), tree);
+    return moved ? mobil : nullptr;
 }
 
 CSceneMotionAccess g_SceneMotionAccess;
@@ -228,8 +277,25 @@ CMwNod* CSceneMotionAccess::GetLightDescription(CMwNod* nod)
     return light ? light->GetGxLight() : nullptr;
 }
 
-bool CSceneMotionAccess::GetCharacterTree(CMwNod*, CMwNod*& modelTree)
+bool CSceneMotionAccess::GetCharacterTree(CMwNod* nod, CMwNod*& modelTree)
 {
     modelTree = nullptr;
-    return false;
+    if (CSceneToyCharacter* character = As<CSceneToyCharacter>(nod))
+    {
+        modelTree = character->GetTree();
+        return true;
+    }
+    CPlugTree* tree = As<CPlugTree>(nod);
+    if (!CrewMobilOf(tree))
+        return false;
+    modelTree = tree;
+    return true;
+}
+
+const GmIso4* CSceneMotionAccess::GetCharacterLocation(CMwNod* nod)
+{
+    if (CSceneToyCharacter* character = As<CSceneToyCharacter>(nod))
+        return character->GetLocation(nullptr);
+    CSceneMobil* mobil = CrewMobilOf(As<CPlugTree>(nod));
+    return mobil ? mobil->GetLocation(nullptr) : nullptr;
 }

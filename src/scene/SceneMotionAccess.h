@@ -42,9 +42,13 @@ public:
 
     CMwNod* GetLightDescription(CMwNod* light) override;
 
-    // No walking character class exists yet: every node answers "not a
-    // character".
+    // Characters: a walking character (a CSceneToyCharacter: the tree of
+    // its solid, placed at its own location) and a crew member (a tree of a
+    // mobil's solid that a crew manager among the mobil's motions moves, the
+    // boat's motion player included: the member's own tree, placed at the
+    // mobil's location). Any other node is none.
     bool GetCharacterTree(CMwNod* nod, CMwNod*& modelTree) override;
+    const GmIso4* GetCharacterLocation(CMwNod* character) override;
 
     // The process's access: installed by the scene engine.
     static void Install();

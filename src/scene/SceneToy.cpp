@@ -23,6 +23,12 @@ u32 CSceneToy::GameTimeNow()
     return core ? *core->GetClock().GetTime() : 0;
 }
 
+u32 CSceneToy::StepTimeNow()
+{
+    CMwCmdBufferCore* core = CMwCmdBufferCore::GetInstance();
+    return core ? *core->GetClock().GetStepTime() : 0;
+}
+
 void CSceneToy::OnLoaded()
 {
     CSceneMobil::OnLoaded();

@@ -50,6 +50,9 @@ public:
 
     // The game clock's time of the current frame (0 without scheduler).
     static u32 GameTimeNow();
+    // The game clock's time of the timed step being run (a frame may run
+    // several; 0 without scheduler).
+    static u32 StepTimeNow();
 
 private:
     u32 m_LifeTime = 0;  // ms, 0: none

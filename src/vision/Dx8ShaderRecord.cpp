@@ -150,6 +150,23 @@ void CDx8ShaderRecord::Init(CMwNod* shader, void* parameter)
         Build(static_cast<CPlugShader*>(shader), static_cast<CMwNod*>(parameter));
 }
 
+void CDx8ShaderRecord::ReleaseDevice()
+{
+    if (m_ViewportDx8->m_LastAppliedShaderRecord == this)
+        m_ViewportDx8->m_LastAppliedShaderRecord = nullptr;
+    m_CurrentPass = -1;
+    m_IsFramePending = false;
+    m_IsDrawSetUp = false;
+    m_Passes.clear();
+}
+
+void CDx8ShaderRecord::RestoreDevice()
+{
+    CMwNod* owner = GetOwner();
+    if (owner != nullptr && owner->IsKindOf(CPlugShader::ClassId))
+        Build(static_cast<CPlugShader*>(owner), nullptr);
+}
+
 CPlugBitmapAddress* CDx8ShaderRecord::ResolveStage(const CPlugShader* shader,
                                                    const SDx8ShaderStage& stage) const
 {

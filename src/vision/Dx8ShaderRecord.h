@@ -62,6 +62,13 @@ public:
 
     // (Re)builds every pass.
     void Build(CPlugShader* shader, CMwNod* visual);
+    // The device went (a reset or a loss): the passes, built for it, are
+    // dropped and the record is no longer the one applied last; nothing is
+    // drawn with it until RestoreDevice.
+    void ReleaseDevice() override;
+    // Builds the passes again from the owner shader for the device in use
+    // (nothing for an owner that is not a shader).
+    void RestoreDevice();
     // Applies pass 0 unless this record was the one applied last; when it
     // was not, a colour-only change of the shader is first patched into
     // pass 0 and the next Draw updates the dynamic textures of the stages.

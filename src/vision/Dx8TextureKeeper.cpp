@@ -411,7 +411,12 @@ void CDx8TextureKeeper::Restore(CPlugBitmap* bitmap)
         Count();
         return;
     }
-    if (!Upload(bitmap))
+    // The palette slot is the keeper's still (a fill registers it again):
+    // the upload, which starts a texture without one, must not lose it.
+    const u32 palette = GetPaletteSlot();
+    const bool uploaded = Upload(bitmap);
+    SetPaletteSlot(palette);
+    if (!uploaded)
         return;
     if (IsDefaultPoolFill())
         Fill(bitmap);

@@ -23,6 +23,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <utility>
 
 MW_REGISTER_CLASS(CVisionViewportDx8, CVisionViewport)
 
@@ -333,10 +334,17 @@ u32 CVisionViewportDx8::ShaderRemove(CMwNod* shader, u32 collect, u32 deviceOnly
 {
     if (deviceOnly != 0)
     {
+        // The record stays linked; Restore builds it again for the device.
         if (CVisionShaderRecord* record = FindShaderRecord(shader))
+        {
             record->ReleaseDevice();
+            if (std::find(m_ShadersToRestore.begin(), m_ShadersToRestore.end(), shader) ==
+                m_ShadersToRestore.end())
+                m_ShadersToRestore.push_back(shader);
+        }
         return 0;
     }
+    std::erase(m_ShadersToRestore, shader);
     return CVisionViewport::ShaderRemove(shader, collect, deviceOnly);
 }
 
@@ -597,5 +605,25 @@ const CVisionViewportDx8::SDisplayMode* CVisionViewportDx8::GetFullScreenMode() 
 u32 CVisionViewportDx8::Restore()
 {
     ++m_RestoreCount;
-    return m_DeviceUsable ? 1 : 0;
+    if (!m_Device || m_DeviceInfo.m_IsDeviceLost)
+        return 0;
+    RestoreShaderRecords();
+    return 1;
+}
+
+void CVisionViewportDx8::RestoreShaderRecords()
+{
+    const std::vector<CMwNod*> marked = std::exchange(m_ShadersToRestore, {});
+    std::vector<CDx8ShaderRecord*> rebuilt;
+    for (CMwNod* shader : marked)
+    {
+        // Removed for good since it was marked: nothing to restore.
+        if (VisionFindResource(m_Shaders, shader) < 0)
+            continue;
+        auto* record = dynamic_cast<CDx8ShaderRecord*>(FindShaderRecord(shader));
+        if (record == nullptr || std::find(rebuilt.begin(), rebuilt.end(), record) != rebuilt.end())
+            continue;
+        rebuilt.push_back(record);
+        record->RestoreDevice();
+    }
 }

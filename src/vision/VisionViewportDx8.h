@@ -381,8 +381,11 @@ public:
     // The frame time summed by every viewport between two restore attempts.
     static f32 s_RestoreTimeSum;
 
-    // Re-creates the device records of the shaders marked for restoration:
-    // 1, or 0 when the device is not usable.
+    // Re-creates the device records of the shaders marked for restoration
+    // (those whose device state went with the device, ShaderRemove with
+    // deviceOnly): each record is built again from its shader for the
+    // device in use. 1, or 0 when the device is not usable (no device, or
+    // lost; the marks stay for a later call).
     u32 Restore();
     const SDisplayMode* GetFullScreenMode() const;
 
@@ -396,11 +399,15 @@ public:
     u32 m_FullScreenModeWord = 0; // the full-screen bit-depth index: 1 for 32 bits, 0 for 16
     u32 m_FullScreenMultiSample = 0;
     u32 m_IndexationWord = 0; // the word after BytesUsedByIndexation
-    // Whether the device is usable, whether leaving full screen fails, and
-    // the calls made to Restore (until the device recovery lands).
-    bool m_DeviceUsable = true;
+    // Whether leaving full screen fails, and the calls made to Restore.
     bool m_FailLeaveFullscreen = false;
     u32 m_RestoreCount = 0;
+    // The shaders whose records released their device state, each once, in
+    // the order marked; Restore builds their records again.
+    std::vector<CMwNod*> m_ShadersToRestore;
+    // Restore's work: the marked shaders' records built again (each record
+    // once, from its owner); the marks cleared.
+    void RestoreShaderRecords();
 
     f32 m_ShadowDepthBiasFactor = 0.1f;
     u32 m_ShadowDepthUseBilinear = 1;

@@ -673,7 +673,10 @@ void CVisionViewportDx8::ReleaseDeviceResources()
         m_Device->SetIndices(nullptr, 0);
     }
     m_QuadVB = nullptr;
+    // The shaders' records lose their device state and are marked for
+    // Restore; the device forgets the states the last one applied.
     RemoveAllResources(1);
+    ForgetShaderMemo();
 }
 
 void CVisionViewportDx8::CreateDeviceResources()
@@ -740,6 +743,8 @@ void CVisionViewportDx8::CreateDeviceResources()
         m_QuadVBFormat = QuadVertexFormat;
         m_QuadVBBytes = quadBytes;
     }
+    // The shaders' records, their textures back, are built for this device.
+    RestoreShaderRecords();
 }
 
 void CVisionViewportDx8::CreateDynamicBuffers()

@@ -352,6 +352,12 @@ TEST_F(OrqMenuServerListTest, RefreshAndConnectDriveTheRoom)
     EXPECT_EQ(Status(), COrqLanguage::GetString(COrqMenuServerList::SlotConnecting));
     EXPECT_EQ(m_List->m_IsConnecting, 1u);
     EXPECT_EQ(m_List->GetSelected(), -1);
+    // The next frames redraw nothing while nothing changes: the line keeps
+    // saying the client is connecting.
+    m_List->Update();
+    m_List->Update();
+    EXPECT_FALSE(m_Room->IsChanged());
+    EXPECT_EQ(Status(), COrqLanguage::GetString(COrqMenuServerList::SlotConnecting));
 
     Focus("SelectServer1");
     Frame(2500);

@@ -7,6 +7,7 @@
 #include "game/GameMenu.h"
 #include "game/GameMenuFrame.h"
 #include "regatta/OrqLanguage.h"
+#include "regatta/OrqPairRecord.h"
 #include "regatta/OrqRegatta.h"
 #include "scene/Scene2d.h"
 
@@ -301,6 +302,28 @@ TEST_F(OrqNetClientTest, ALostHostTakesTheMenusBackToTheServerList)
     EXPECT_EQ(menu->GetTopFrame(), list);
     EXPECT_EQ(Game().GetNetRoom(), nullptr);
     EXPECT_EQ(Game().GetMigrateHostCalls(), 0u);
+}
+
+// The guest's finish goes to the host as admin command 7: the player id,
+// then the record as it archives itself (its tag, then its race time).
+TEST_F(OrqNetClientTest, FinishCarriesTheRecordsTag)
+{
+    JoinAsGuest(4);
+    CMwNodRef<COrqPairRecord> record = new COrqPairRecord;
+    record->m_Tag = 3;
+    record->m_Time = 251.25f;
+    m_Client->SendFinish(4, *record);
+    ASSERT_TRUE(RunUntil([&] { return !m_Host->Admins(CNetFormOrqAdmin::Command_Finish).empty(); }));
+    CClassicBufferMemory& payload = m_Host->Admins(CNetFormOrqAdmin::Command_Finish)[0]->m_Payload;
+    ASSERT_EQ(payload.GetSize(), 12u);
+    payload.Rewind();
+    u32 words[2] = {};
+    f32 time = 0.0f;
+    payload.Read(words, 8);
+    payload.Read(&time, 4);
+    EXPECT_EQ(words[0], 4u);
+    EXPECT_EQ(words[1], 3u);
+    EXPECT_EQ(time, 251.25f);
 }
 
 // A hostile host: its word never drops this machine's own player, and

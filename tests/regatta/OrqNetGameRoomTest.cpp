@@ -172,7 +172,9 @@ TEST_F(OrqNetServerListRoomTest, HostsAreToldApartByAddressAndPort)
     EXPECT_EQ(room->FindHostByName("beta"), 1);
     EXPECT_EQ(room->FindHostByName("Beta"), -1);
     EXPECT_EQ(room->FindHostByName(""), -1);
+    room->SetChanged(false);
     room->SortHostsByName();
+    EXPECT_FALSE(room->IsChanged()) << "sorting changes no host";
     std::vector<std::string> names;
     for (u32 i = 0; i < room->GetHostCount(); ++i)
         names.push_back(room->GetHost(i)->m_HostName.GetText() ? room->GetHost(i)->m_HostName.GetText() : "");
@@ -208,6 +210,22 @@ TEST_F(OrqNetServerListRoomTest, OneServerAnsweringFromTwoAddressesIsListedOnce)
     room->AddFoundServer(*answer(0x7F000003u, 2351, "vm_12"));
     EXPECT_EQ(room->GetHostCount(), 3u);
     EXPECT_EQ(room->CountHostingHosts(), 3u);
+}
+
+// Hosts made from an address and a name (not from a server description)
+// are told apart by that address: each keeps its row.
+TEST_F(OrqNetServerListRoomTest, HostsMadeFromAddressesKeepTheirRows)
+{
+    CMwNodRef<COrqNetServerListRoom> room = new COrqNetServerListRoom(nullptr, nullptr);
+    for (u32 address : {0x0A000001u, 0x0A000002u, 0x0A000001u})
+    {
+        CMwNodRef<COrqNetMasterHost> host = new COrqNetMasterHost;
+        host->SetAddress(CNetAddress(address, 0));
+        host->SetHostName("listed");
+        room->AddHost(host.Get());
+    }
+    ASSERT_EQ(room->GetHostCount(), 2u) << "the third repeats the first";
+    EXPECT_EQ(room->GetHostServerInfo(1)->m_ResolvedTcpAddress, CNetAddress(0x0A000002u, 7000));
 }
 
 TEST_F(OrqNetServerListRoomTest, FindServersWithoutMasterEmptiesTheListFirst)

@@ -325,7 +325,8 @@ TEST_F(SalvorinNetSessionTest, HostLoadsTheRaceAndMeasuresTheGuestsMachines)
 }
 
 // A finish and a penalty of the host's own boat go to every guest as admin
-// commands 7 and 8 with the boat's player id.
+// commands 7 and 8 with the boat's player id; the finish carries the record
+// as it archives itself (its tag, then its race time).
 TEST_F(SalvorinNetSessionTest, RaceNewsGoesFromTheHostToItsGuests)
 {
     CSalvorin& game = Game();
@@ -341,6 +342,7 @@ TEST_F(SalvorinNetSessionTest, RaceNewsGoesFromTheHostToItsGuests)
 
     CMwNodRef<COrqPairRecord> result = new COrqPairRecord;
     result->m_Time = 99.5f;
+    result->m_Tag = 6;
     game.SendFinishResult(result.Get(), own);
     CMwNodRef<COrqIncident> incident = new COrqIncident;
     game.SendAddPenalty(incident.Get(), own);
@@ -355,7 +357,9 @@ TEST_F(SalvorinNetSessionTest, RaceNewsGoesFromTheHostToItsGuests)
     finish->m_Payload.Read(&word, 4);
     finish->m_Payload.Read(&time, 4);
     EXPECT_EQ(id, 0u);
+    EXPECT_EQ(word, 6u);
     EXPECT_EQ(time, 99.5f);
+    EXPECT_EQ(finish->m_Payload.GetSize(), 12u);
     CNetFormOrqAdmin* penalty = bob.Admins(CNetFormOrqAdmin::Command_AddPenalty)[0];
     penalty->m_Payload.Rewind();
     penalty->m_Payload.Read(&id, 4);

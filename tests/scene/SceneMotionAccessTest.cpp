@@ -3,19 +3,27 @@
 // installing it; the motion builder's refusal of a path without id.
 #include "scene/SceneMotionAccess.h"
 #include "anim/FuncKeysPath.h"
+#include "anim/FuncManagerCharacter.h"
 #include "anim/MotionPlayer.h"
 #include "audio/AudioTestSound.h"
 #include "audio/PlugSound.h"
 #include "foundation/LogCapture.h"
 #include "light/GxLightAmbient.h"
+#include "plug/func/MotionBone.h"
+#include "plug/func/MotionManagerCharacter.h"
+#include "plug/func/MotionTeamManager.h"
+#include "plug/tree/PlugTree.h"
 #include "scene/SceneEngine.h"
 #include "scene/SceneLight.h"
 #include "scene/ScenePath.h"
+#include "scene/boat/SceneToyBoat.h"
 #include "scene/boat/SceneToySea.h"
+#include "scene/toys/SceneToyBroomstick.h"
 
 #include "SceneLinkTestUtil.h"
 
 #include <numbers>
+#include <string>
 
 namespace
 {
@@ -36,6 +44,27 @@ CMwNodRef<CScenePath> StraightPath(CSceneSector* sector)
     CMwNodRef<CScenePath> path(new CScenePath);
     path->AddSegment(segment.Get(), sector);
     return path;
+}
+
+// A character's model: a node named as given holding "Head", itself holding
+// "EyeL" and "EyeR" (each name after the prefix: the ids of one solid are
+// kept unique), every location the identity; owned by whoever takes it (a
+// solid or a parent tree).
+CPlugTree* CharacterModel(const char* name, const std::string& prefix = "")
+{
+    auto node = [](const std::string& id)
+    {
+        auto* tree = new CPlugTree;
+        tree->SetId(MwId::CreateFromName(id.c_str()));
+        tree->SetIsRooted(true); // found by id
+        return tree;
+    };
+    CPlugTree* root = node(name);
+    CPlugTree* head = node(prefix + "Head");
+    root->AddChild(head);
+    head->AddChild(node(prefix + "EyeL"));
+    head->AddChild(node(prefix + "EyeR"));
+    return root;
 }
 } // namespace
 
@@ -228,18 +257,133 @@ TEST_F(SceneMotionAccessTest, RelativeLocationModelInstancesAndSeas)
     EXPECT_FALSE(Access().IsSea(mobil));
 }
 
-// No walking character class exists yet: a mobil, a camera and a node of no
-// scene kind are all answered "not a character", with no model tree.
-TEST_F(SceneMotionAccessTest, NoNodeIsACharacterYet)
+// A walking character answers its solid's tree at its own location; a tree
+// of a mobil's solid that a crew manager among the mobil's motions moves
+// (a boat's motion player too) answers itself at the mobil's location; any
+// other node is none.
+TEST_F(SceneMotionAccessTest, CharactersAndCrewMembersAnswerTheirModelTrees)
 {
-    CSceneMobil* mobil = PlacedMobil(SceneAt(1, 2, 3));
+    CMwNodRef<CSceneToyCharacter> walker(new CSceneToyCharacter);
+    walker->SetTree(CharacterModel("Body"));
+    m_Sector->AddMobil(walker.Get(), SceneAt(0, 0, 10));
+    CMwNodRef<CSceneToyBroomstick> rider(new CSceneToyBroomstick);
+
+    CSceneMobil* ship = PlacedMobil(SceneAt(4, 0, 0));
+    CPlugTree* deck = CharacterModel("Deck", "Deck");
+    CPlugTree* bow = CharacterModel("Bow");
+    CPlugTree* mast = CharacterModel("Mast", "Mast");
+    deck->AddChild(bow);
+    deck->AddChild(mast);
+    ship->SetTree(deck);
+    CMwNodRef<CMotionPlayer> player(new CMotionPlayer);
+    CMotionTeamManager* crew = new CMotionTeamManager;
+    player->AddTrack(crew);
+    crew->AddTeamTree(bow);
+    ship->AddMotion(player.Get(), false);
+
+    CMwNodRef<CSceneToyBoat> boat(new CSceneToyBoat);
+    CPlugTree* hull = CharacterModel("Hull", "Hull");
+    CPlugTree* helm = CharacterModel("Helm");
+    hull->AddChild(helm);
+    boat->SetTree(hull);
+    CMotionTeamManager* boatCrew = new CMotionTeamManager;
+    boat->GetMotionPlayer()->AddTrack(boatCrew);
+    boatCrew->AddTeamTree(helm);
+
+    struct SCase
+    {
+        const char* m_Name;
+        CMwNod* m_Nod;
+        CMwNod* m_Tree; // null: not a character
+        const GmIso4* m_Location;
+    };
     CMwNodRef<CSceneCamera> camera = NewCamera();
     CMwNodRef<CHmsItem> other(new CHmsItem);
-    for (CMwNod* nod : {static_cast<CMwNod*>(mobil), static_cast<CMwNod*>(camera.Get()),
-                        static_cast<CMwNod*>(other.Get()), static_cast<CMwNod*>(nullptr)})
+    for (const SCase& c :
+         {SCase{"walker", walker.Get(), walker->GetTree(), walker->GetLocation(nullptr)},
+          SCase{"rider without a tree", rider.Get(), nullptr, rider->GetLocation(nullptr)},
+          SCase{"crew member", bow, bow, ship->GetLocation(nullptr)},
+          SCase{"boat's crew member", helm, helm, boat->GetLocation(nullptr)},
+          SCase{"tree no crew moves", mast, nullptr, nullptr},
+          SCase{"root of the crew's solid", deck, nullptr, nullptr}, SCase{"mobil", ship, nullptr, nullptr},
+          SCase{"camera", camera.Get(), nullptr, nullptr}, SCase{"item", other.Get(), nullptr, nullptr},
+          SCase{"null", nullptr, nullptr, nullptr}})
     {
+        const bool character = c.m_Tree != nullptr || c.m_Nod == rider.Get();
         CMwNod* tree = other.Get();
-        EXPECT_FALSE(Access().GetCharacterTree(nod, tree));
-        EXPECT_EQ(tree, nullptr);
+        EXPECT_EQ(Access().GetCharacterTree(c.m_Nod, tree), character) << c.m_Name;
+        EXPECT_EQ(tree, c.m_Tree) << c.m_Name;
+        if (character)
+        {
+            EXPECT_EQ(Access().GetCharacterLocation(c.m_Nod), c.m_Location) << c.m_Name;
+        }
     }
+    ASSERT_NE(ship->GetLocation(nullptr), nullptr);
+    EXPECT_EQ(Access().GetCharacterLocation(bow)->m_Trans, (GmVec3{4.f, 0.f, 0.f}));
+    // A crew member the crew lets go of is a plain tree again.
+    crew->RemoveTeamTree(0);
+    CMwNod* tree = nullptr;
+    EXPECT_FALSE(Access().GetCharacterTree(bow, tree));
+}
+
+// A character manager owned by a walking character or by a crew member
+// binds its head and eyes in that character's own tree and, with a look-at
+// object, turns the head toward it in the character's frame.
+TEST_F(SceneMotionAccessTest, CharacterManagersBindTheirBonesAndLookAt)
+{
+    CMwNodRef<CSceneToyCharacter> walker(new CSceneToyCharacter);
+    walker->SetTree(CharacterModel("Body"));
+    m_Sector->AddMobil(walker.Get(), SceneAt(0, 0, 10));
+
+    CSceneMobil* ship = PlacedMobil(SceneAt(0, 0, 10));
+    CPlugTree* deck = CharacterModel("Deck", "Deck");
+    CPlugTree* bow = CharacterModel("Bow");
+    CPlugTree* stern = CharacterModel("Stern", "Stern");
+    deck->AddChild(stern);
+    deck->AddChild(bow);
+    ship->SetTree(deck);
+    CMwNodRef<CMotionPlayer> player(new CMotionPlayer);
+    CMotionTeamManager* crew = new CMotionTeamManager;
+    player->AddTrack(crew);
+    crew->AddTeamTree(stern);
+    crew->AddTeamTree(bow);
+    ship->AddMotion(player.Get(), false);
+
+    // 10 units along +x of both characters: a quarter turn of the head (at
+    // the world's position it would be an eighth).
+    CSceneMobil* target = PlacedMobil(SceneAt(10, 0, 10));
+    CMwNodRef<CFuncManagerCharacter> func(new CFuncManagerCharacter);
+    for (CMwNod* owner : {static_cast<CMwNod*>(walker.Get()), static_cast<CMwNod*>(bow)})
+    {
+        CMwNodRef<CMotionManagerCharacter> manager(CMotionManagerCharacter::CreateFor(func.Get()));
+        manager->GetHead()->SetId(MwId::CreateFromName("Head"));
+        manager->GetEyeLeft()->SetId(MwId::CreateFromName("EyeL"));
+        manager->GetEyeRight()->SetId(MwId::CreateFromName("EyeR"));
+        manager->SetOwner(owner);
+        ASSERT_EQ(manager->GetCharacter(), owner);
+        CMwNod* model = nullptr;
+        ASSERT_TRUE(Access().GetCharacterTree(owner, model));
+        ASSERT_EQ(model, owner == bow ? static_cast<CMwNod*>(bow) : static_cast<CMwNod*>(walker->GetTree()));
+        // The head of the character's own tree, its eyes below it.
+        CPlugTree* head = manager->GetHead()->GetNode();
+        ASSERT_NE(head, nullptr) << (owner == bow ? "crew member" : "walker");
+        EXPECT_EQ(head->GetParent(), model);
+        EXPECT_EQ(head->GetId(), MwId::CreateFromName("Head"));
+        ASSERT_NE(manager->GetEyeLeft()->GetNode(), nullptr);
+        EXPECT_EQ(manager->GetEyeLeft()->GetNode()->GetParent(), head);
+        ASSERT_NE(manager->GetEyeRight()->GetNode(), nullptr);
+        EXPECT_EQ(manager->GetEyeRight()->GetNode()->GetParent(), head);
+
+        manager->Install();
+        manager->SetLookAtObject(target);
+        Frame(16);
+        const GmVec3 z = head->GetLocation().m_Rot.GetColumn(2);
+        EXPECT_NEAR(z.x, 1.0f, 1e-4f);
+        EXPECT_NEAR(z.z, 0.0f, 1e-4f);
+        manager->Uninstall();
+    }
+    // The other crew member's head stays as it was.
+    ASSERT_EQ(stern->GetChildCount(), 1u);
+    CPlugTree* sternHead = stern->GetChild(0);
+    EXPECT_NEAR(sternHead->GetLocation().m_Rot.GetColumn(2).z, 1.0f, 1e-6f);
 }

@@ -14,6 +14,7 @@
 #include "SceneTestUtil.h"
 
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -179,7 +180,8 @@ TEST_F(SceneToyBroomstickTest, ContactNormalsSummedPerStepAndNormalised)
     b.m_Normal = {1.f, 0.f, 0.f};
     m_Rider->OnContact(&a);
     m_Rider->OnContact(&b);
-    const u32 t = GameTime();
+    // Stamped with the time of the frame's last step.
+    const u32 t = CSceneToy::StepTimeNow();
     EXPECT_EQ(m_Rider->m_CollisionTime, t);
     m_Rider->StepFlight();
     EXPECT_NEAR(m_Rider->m_CollisionNormal.x, 0.7071f, 1e-4f);
@@ -195,9 +197,59 @@ TEST_F(SceneToyBroomstickTest, ContactNormalsSummedPerStepAndNormalised)
     m_Rider->m_ContactListener = &heard;
     m_Rider->m_ContactMethod = [](void* listener, CHmsContact*) { ++*static_cast<u32*>(listener); };
     m_Rider->OnContact(&b);
-    EXPECT_EQ(m_Rider->m_CollisionTime, GameTime());
+    EXPECT_EQ(m_Rider->m_CollisionTime, CSceneToy::StepTimeNow());
+    EXPECT_NE(m_Rider->m_CollisionTime, t);
     EXPECT_EQ(m_Rider->m_CollisionNormal, (GmVec3{1.f, 0.f, 0.f}));
     EXPECT_EQ(heard, 1u);
+}
+
+// A frame of three 10 ms steps: each step's contacts are summed apart from
+// the other steps' and stamped with that step's time, and the flight step
+// refreshes the state with its own time, not the frame's.
+TEST_F(SceneToyBroomstickTest, AFrameOfSeveralStepsSumsEachStepsContactsApart)
+{
+    Place();
+    Frame(10);
+    struct SSeen
+    {
+        u32 m_Step;
+        u32 m_Now;
+        u32 m_CollisionTime;
+        GmVec3 m_Normal;
+    };
+    std::vector<SSeen> seen;
+    // Runs in every 10 ms step after the flight step, as the physics'
+    // contacts come.
+    CMwNodRef<CTestCmd> contacts(new CTestCmd("contacts",
+                                              [&](CTestCmd&)
+                                              {
+                                                  CHmsContact up;
+                                                  up.m_Normal = {0.f, 1.f, 0.f};
+                                                  CHmsContact side;
+                                                  side.m_Normal = {1.f, 0.f, 0.f};
+                                                  m_Rider->OnContact(&up);
+                                                  m_Rider->OnContact(&side);
+                                                  seen.push_back({CSceneToy::StepTimeNow(), m_Rider->m_Now,
+                                                                  m_Rider->m_CollisionTime,
+                                                                  m_Rider->m_CollisionNormal});
+                                              }));
+    contacts->SetScheme(EMwScheme_ContactTriggers);
+    contacts->Install();
+    Frame(30);
+    contacts->Uninstall();
+    ASSERT_EQ(seen.size(), 3u);
+    for (u32 i = 0; i < 3; ++i)
+    {
+        EXPECT_EQ(seen[i].m_Step, seen[0].m_Step + 10 * i);
+        EXPECT_EQ(seen[i].m_Now, seen[i].m_Step) << "the flight step's own time, step " << i;
+        EXPECT_EQ(seen[i].m_CollisionTime, seen[i].m_Step) << i;
+        EXPECT_EQ(seen[i].m_Normal, (GmVec3{1.f, 1.f, 0.f})) << "only this step's contacts, step " << i;
+    }
+    // The next step normalises the last step's sum and keeps its time.
+    Frame(10);
+    EXPECT_NEAR(m_Rider->m_CollisionNormal.x, 0.7071f, 1e-4f);
+    EXPECT_NEAR(m_Rider->m_CollisionNormal.y, 0.7071f, 1e-4f);
+    EXPECT_EQ(m_Rider->m_CollisionTime, seen[2].m_Step);
 }
 
 // A per-step script that refuses the rider leaves the force at zero: no

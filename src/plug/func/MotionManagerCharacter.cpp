@@ -206,7 +206,7 @@ void CMotionManagerCharacter::UpdateLookAt()
     if (!access || !m_LookAtObject || !m_Character || !CharacterTree(m_Character, tree))
         return;
     const GmIso4* target = access->GetLocation(m_LookAtObject, nullptr);
-    const GmIso4* character = access->GetLocation(m_Character, nullptr);
+    const GmIso4* character = access->GetCharacterLocation(m_Character);
     if (!target || !character)
         return;
     GmIso4 local = *target;

@@ -5,11 +5,12 @@
 // and eyes toward a look-at object.
 //
 // The character is the owner when the scene access answers it as one
-// (GetCharacterTree): the three bones then bind to their nodes in its model
-// tree. The look-at step runs each frame in buffer 26 (the visual update)
-// while the manager is installed and has a look-at object: the object's
-// location in the character's frame is aimed at by the head, the left eye
-// and the right eye, in that order. Without a character (no access, or the
+// (GetCharacterTree: a walking character, or a crew member of a boat): the
+// three bones then bind to their nodes in its model tree. The look-at step
+// runs each frame in buffer 26 (the visual update) while the manager is
+// installed and has a look-at object: the object's location in the
+// character's frame (GetCharacterLocation) is aimed at by the head, the
+// left eye and the right eye, in that order. Without a character (no access, or the
 // owner is not one) or when either location is missing it does nothing.
 //
 // The look-at object is held by a dependency link: when it is destroyed or

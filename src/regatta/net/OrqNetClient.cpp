@@ -13,6 +13,7 @@
 #include "regatta/OrqISAFRuleEngine.h"
 #include "regatta/OrqIncident.h"
 #include "regatta/OrqLanguage.h"
+#include "regatta/OrqPairRecord.h"
 #include "regatta/OrqPlayer.h"
 #include "regatta/OrqPlayerInfo.h"
 #include "regatta/OrqReferee.h"
@@ -752,13 +753,14 @@ void COrqNetClient::ArchiveCandidates(CClassicArchive& ar)
 // ---------------------------------------------------------------------------
 // Race news to the host
 
-void COrqNetClient::SendFinish(u32 playerId, f32 raceTime)
+void COrqNetClient::SendFinish(u32 playerId, COrqPairRecord& record)
 {
     CClassicBufferMemory payload;
-    u32 word = 0;
-    payload.Write(&playerId, 4);
-    payload.Write(&word, 4);
-    payload.Write(&raceTime, 4);
+    CClassicArchive ar;
+    ar.OpenWrite(&payload, false);
+    ar.ArchiveNat32(&playerId);
+    record.Archive(ar);
+    ar.CloseWrite();
     SendAdmin(CNetFormOrqAdmin::Command_Finish, payload);
 }
 

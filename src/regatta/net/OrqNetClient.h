@@ -26,6 +26,7 @@ class CMwCmdFastCall;
 class CNetFormOrqAdmin;
 class CNetFormOrqGameState;
 class COrqIncident;
+class COrqPairRecord;
 class CSalvorin;
 
 class COrqNetClient : public CNetClient
@@ -66,7 +67,9 @@ public:
     void OnDisconnected() override;
     void OnConnectFailed(const char* reason) override;
 
-    void SendFinish(u32 playerId, f32 raceTime);
+    // The player id, then the finish record as it archives itself (its tag
+    // and its race time).
+    void SendFinish(u32 playerId, COrqPairRecord& record);
     void SendAddPenalty(u32 playerId, COrqIncident& incident);
     void SendRemovePenalty(u32 playerId, s32 incidentId);
     // The candidate list as admin command 10 carries it (resolved addresses

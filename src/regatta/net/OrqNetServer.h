@@ -26,6 +26,7 @@
 class CMwCmdFastCall;
 class CNetFormOrqAdmin;
 class COrqIncident;
+class COrqPairRecord;
 class CSalvorin;
 
 class COrqNetServer : public CNetServer
@@ -78,7 +79,9 @@ public:
     // Once, while loading and after the race is loaded here.
     void Go();
     void BecomeRacingServer();
-    void SendFinish(u32 playerId, f32 raceTime);
+    // The player id, then the finish record as it archives itself (its tag
+    // and its race time).
+    void SendFinish(u32 playerId, COrqPairRecord& record);
     void SendAddPenalty(u32 playerId, COrqIncident& incident);
     void SendRemovePenalty(u32 playerId, s32 incidentId);
     // No client, or every open slot ready.

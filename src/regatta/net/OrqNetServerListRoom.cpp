@@ -175,7 +175,6 @@ void COrqNetServerListRoom::SortHostsByName()
                          const char* nb = b->m_HostName.GetText() ? b->m_HostName.GetText() : "";
                          return strcasecmp(na, nb) < 0;
                      });
-    m_Changed = 1;
 }
 
 s32 COrqNetServerListRoom::FindHostByName(const char* name) const

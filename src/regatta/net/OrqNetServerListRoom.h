@@ -55,6 +55,9 @@ public:
     u32 CountHostingHosts() const;
     // Same resolved stream address and port; -1 when none.
     s32 FindHostByServerInfo(const CNetServerInfo& info) const;
+    // Case-insensitive, stable. The same hosts in another order: the room is
+    // not marked changed (the page that sorts them after redrawing them
+    // would otherwise redraw every frame).
     void SortHostsByName();
     // Exact match; -1 for an empty name or when absent.
     s32 FindHostByName(const char* name) const;

@@ -173,7 +173,7 @@ void CSceneToyBroomstick::UpdateAnimation()
 void CSceneToyBroomstick::StepFlight()
 {
     ResetTuningValues();
-    RefreshState(GameTimeNow());
+    RefreshState(StepTimeNow());
     if (m_CollisionNormal.GetSquaredLength() > 1e-10f)
         m_CollisionNormal = m_CollisionNormal * (1.f / m_CollisionNormal.GetLength());
     CHmsItem* item = GetItem();
@@ -196,7 +196,9 @@ void CSceneToyBroomstick::StepFlight()
 
 void CSceneToyBroomstick::OnContact(CHmsContact* contact)
 {
-    const u32 t = GameTimeNow();
+    // The step's own time: a frame of several steps sums each step's
+    // contacts apart.
+    const u32 t = StepTimeNow();
     if (t != m_CollisionTime)
     {
         m_CollisionTime = t;

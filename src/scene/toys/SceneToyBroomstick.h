@@ -66,7 +66,8 @@ public:
     u32 VirtualSet(CMwMemberPath* path, const void* value) override;
     // Manager 0 made active, then the character's entry.
     void OnAddedToScene() override;
-    // The normal summed for the step's time, then the character's hand-over.
+    // The normal summed for the time of the step being run (a contact of a
+    // new step starts a new sum), then the character's hand-over.
     void OnContact(CHmsContact* contact) override;
 
     // The tuning values reset and a new empty solid (nothing calls it).

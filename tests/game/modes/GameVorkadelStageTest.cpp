@@ -14,6 +14,8 @@
 #include "game/modes/GameVorkadelCPIA.h"
 #include "game/modes/GameVorkadelCPInput.h"
 #include "hms/HmsItem.h"
+#include "plug/func/MotionBone.h"
+#include "plug/func/MotionManagerCharacter.h"
 #include "plug/shader/PlugShader.h"
 #include "plug/tree/PlugTree.h"
 #include "plug/visual/PlugVisualIndexedLines.h"
@@ -127,6 +129,57 @@ TEST_F(VorkadelStage, RunScriptsSpawnsTheFighters)
     EXPECT_EQ(m_Game->GetPlayerCount(), 0u);
     EXPECT_EQ(m_Stage->GetFighterCount(), 0u);
     EXPECT_EQ(m_Stage->GetPlayerHeros(), nullptr);
+}
+
+// A fighter is a copy of its template: its character manager's head and
+// eyes bind in the copy's own tree, and with a look-at object the head turns
+// toward it in the fighter's frame.
+TEST_F(VorkadelStage, FightersHeadsBindInTheirOwnTreesAndLookAt)
+{
+    auto node = [](const char* name)
+    {
+        auto* tree = new CPlugTree;
+        tree->SetId(MwId::CreateFromName(name));
+        return tree;
+    };
+    CSceneToyCharacter* model = m_Templates[0].Get(); // Brennix, at (0, 0, 5) facing +z
+    CPlugTree* body = node("Body");
+    CPlugTree* head = node("Head");
+    body->AddChild(head);
+    head->AddChild(node("EyeL"));
+    head->AddChild(node("EyeR"));
+    model->SetTree(body);
+    CMotionManagerCharacter* modelManager = model->GetManager(0);
+    modelManager->GetHead()->SetId(MwId::CreateFromName("Head"));
+    modelManager->GetEyeLeft()->SetId(MwId::CreateFromName("EyeL"));
+    modelManager->GetEyeRight()->SetId(MwId::CreateFromName("EyeR"));
+
+    m_Stage->RunScripts();
+    CGameVorkadelPlayer* hero = FindPlayer("Brennix");
+    ASSERT_NE(hero, nullptr);
+    auto* fighter = static_cast<CSceneToyCharacter*>(hero->GetMobil());
+    ASSERT_NE(fighter, model);
+    ASSERT_NE(fighter->GetTree(), nullptr);
+    CPlugTree* ownHead = fighter->GetTree()->FindById(MwId::CreateFromName("Head"));
+    ASSERT_NE(ownHead, nullptr);
+    CMotionManagerCharacter* manager = fighter->GetManager(0);
+    ASSERT_NE(manager, nullptr);
+    EXPECT_EQ(manager->GetCharacter(), fighter);
+    EXPECT_EQ(manager->GetHead()->GetNode(), ownHead);
+    EXPECT_EQ(manager->GetEyeLeft()->GetNode(), ownHead->FindById(MwId::CreateFromName("EyeL")));
+    EXPECT_EQ(manager->GetEyeRight()->GetNode(), ownHead->FindById(MwId::CreateFromName("EyeR")));
+
+    // 10 units along the fighter's +x: a quarter turn of the head.
+    CMwNodRef<CSceneMobil> target(new CSceneMobil);
+    m_Sector->AddMobil(target.Get(), VorkadelAt(10.f, 0.f, 5.f));
+    manager->SetLookAtObject(target.Get());
+    manager->UpdateLookAt();
+    const GmVec3 z = ownHead->GetLocation().m_Rot.GetColumn(2);
+    EXPECT_NEAR(z.x, 1.0f, 1e-4f);
+    EXPECT_NEAR(z.z, 0.0f, 1e-4f);
+    EXPECT_NEAR(head->GetLocation().m_Rot.GetColumn(2).z, 1.0f, 1e-6f) << "the template's head stays";
+    manager->SetLookAtObject(nullptr);
+    m_Sector->RemoveObject(target.Get());
 }
 
 TEST_F(VorkadelStage, MissingOrWrongTemplatesAreLeftOut)

@@ -11,6 +11,10 @@
 // never touches the yacht this computer simulates, relays only records of
 // the sender's player, and the player counts stay within the host and eight
 // guests.
+// The players and their yachts are made once a process (a player copies the
+// yacht it is given, and a yacht loads its media) and added to each input's
+// game; the system engine's data folder is an empty temporary folder, so
+// that the game's and the yachts' media are looked up without a scan.
 #include "FuzzScheduler.h"
 #include "NetFuzzCommon.h"
 
@@ -24,11 +28,15 @@
 #include "hms/HmsItem.h"
 #include "platform/Clock.h"
 #include "scene/toys/SceneToySandYacht.h"
+#include "system/SystemFileSystem.h"
+#include "system/SystemNodArchive.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <string>
 
 namespace
 {
@@ -54,16 +62,58 @@ bool ReadBody(CNetNod& form, const uint8_t* data, size_t size)
     return ok;
 }
 
+std::string g_Root;
+
+void RemoveRoot()
+{
+    std::error_code ec;
+    std::filesystem::remove_all(g_Root, ec);
+}
+
+// The players with their yachts, made once.
+const CMwNodRef<CGamePlayer>* Players()
+{
+    static CMwNodRef<CGamePlayer> s_Players[GalevinFuzzPlayers];
+    static const bool s_Ready = []
+    {
+        NetFuzzInitOnce();
+        // A file name is matched without regard to case by listing each folder
+        // of its path: a small parent (shared memory's folder rather than the
+        // temporary one, which fuzzing fills) keeps a missing file cheap.
+        std::error_code ec;
+        const std::filesystem::path parent = std::filesystem::is_directory("/dev/shm", ec)
+                                                 ? std::filesystem::path("/dev/shm")
+                                                 : std::filesystem::temp_directory_path();
+        std::string pattern = (parent / "salvorin_galevin_XXXXXX").string();
+        if (!mkdtemp(pattern.data()))
+            std::abort();
+        g_Root = pattern;
+        std::atexit(&RemoveRoot);
+        std::string folder = g_Root;
+        for (char& c : folder)
+            if (c == '/')
+                c = '\\';
+        GetSystemEngine()->GetFileSystem()->SetGameDataFolder(folder.c_str());
+        for (CMwNodRef<CGamePlayer>& player : s_Players)
+        {
+            player = new CGamePlayer;
+            const CMwNodRef<CSceneToySandYacht> yacht(new CSceneToySandYacht);
+            player->SetMobil(yacht.Get());
+        }
+        return true;
+    }();
+    (void)s_Ready;
+    return s_Players;
+}
+
 void MakeRace(CGalevin& game, u32 local)
 {
     game.m_LocalPlayerIndex = local;
+    const CMwNodRef<CGamePlayer>* players = Players();
     for (u32 i = 0; i < GalevinFuzzPlayers; ++i)
     {
-        const CMwNodRef<CGamePlayer> player(new CGamePlayer);
-        const CMwNodRef<CSceneToySandYacht> yacht(new CSceneToySandYacht);
-        player->SetMobil(yacht.Get());
-        game.AddPlayer(player.Get());
-        yacht->SetZombie(i != local);
+        game.AddPlayer(players[i].Get());
+        game.GetYacht(i)->SetZombie(i != local);
     }
     game.m_PlayerCount = GalevinFuzzPlayers;
 }
@@ -114,7 +164,7 @@ void CheckAdmin(CGalevin& game, const uint8_t* data, size_t size)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    NetFuzzInitOnce();
+    Players();
     if (size == 0 || size > NetDefaultPacketLimit)
         return 0;
     CPlatformClockManual clock;

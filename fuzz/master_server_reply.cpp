@@ -1,9 +1,14 @@
 // Fuzz target: the master server's replies through the scripted HTTP backend
 // into the game's master-server object. The first byte chooses the reply
-// (0 identification, 1 keep-alive, 2 host list) and the chunk size; the rest
-// is the reply's body. The period must stay within its bounds, a list within
-// 256 available hosts of at most 8 participants each.
+// (0 identification, 1 keep-alive, 2 host list, 3 scores) and the chunk
+// size; the rest is the reply's body. The period must stay within its
+// bounds, a list within 256 available hosts of at most 8 participants each;
+// a scores reply (each retry takes the same reply again) is sent again at
+// most twice.
+#include "foundation/base/FastBuffer.h"
+#include "foundation/base/FastString.h"
 #include "foundation/nod/MwClassInfo.h"
+#include "foundation/nod/MwId.h"
 #include "platform/Clock.h"
 #include "platform/HttpMemory.h"
 #include "regatta/net/OrqNetMasterHost.h"
@@ -33,6 +38,22 @@ void Run(CNetMasterServer& master)
     for (u32 i = 0; i < 64 && master.GetHttpClient()->GetPendingCount() != 0; ++i)
         master.GetHttpClient()->Poll();
 }
+// A race's points sent; the reply and each retry get the same answer.
+void SendScores(COrqNetMasterServer& master, CPlatformHttpMemory& http, const SPlatformHttpAnswer& answer)
+{
+    const size_t before = http.GetRequests().size();
+    for (u32 i = 0; i <= COrqNetMasterServer::ScoreRetries; ++i)
+        http.Queue(answer);
+    CFastBuffer<CFastString> logins;
+    logins.Add(CFastString("fuzz"));
+    logins.Add(CFastString("other"));
+    CFastBuffer<u32> scores;
+    scores.Add(3);
+    scores.Add(1);
+    master.HttpScoresResults(MwId::CreateFromName("FuzzRace"), logins, scores);
+    Run(master);
+    Check(http.GetRequests().size() - before <= 1 + COrqNetMasterServer::ScoreRetries);
+}
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -41,7 +62,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     (void)s_Ready;
     if (size == 0 || size > 512 * 1024)
         return 0;
-    const u8 kind = data[0] % 3;
+    const u8 kind = data[0] % 4;
     const size_t chunk = (static_cast<size_t>(data[0] >> 2) + 1) * 61;
     const std::string body(reinterpret_cast<const char*>(data + 1), size - 1);
     SPlatformHttpAnswer answer;
@@ -85,6 +106,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 Check(static_cast<COrqNetMasterHost*>(host.Get())->m_Participants.size() <= 8);
             }
         }
+        else if (kind == 3)
+            SendScores(*master, http, answer);
         Check(master->m_RefreshPeriod >= CNetMasterServer::MinRefreshPeriod &&
               master->m_RefreshPeriod <= CNetMasterServer::MaxRefreshPeriod);
     }

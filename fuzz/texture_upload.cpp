@@ -5,7 +5,10 @@
 // non-power-of-two allowed, bits 4-5 wanted colour depth), map store (0..13),
 // capability profile, texture quality, budget in 4 KiB; then the pixels (and a
 // palette), zero where the input ends. Upload, fill, update, device loss and
-// restore, then removal must leave the counters at zero.
+// restore, then removal must leave the counters at zero. A recording system,
+// its device and a viewport are made once a process for each profile (their
+// format tables take a while to fill) and left by each input as it found
+// them.
 #include "foundation/nod/MwClassInfo.h"
 #include "foundation/nod/MwId.h"
 #include "platform/render/RecordingDevice.h"
@@ -22,12 +25,6 @@
 
 namespace
 {
-bool SetUpOnce()
-{
-    CMwClassInfo::InitAll();
-    return true;
-}
-
 SRenderProfile ProfileOf(uint8_t index)
 {
     switch (index % 8)
@@ -57,6 +54,49 @@ SRenderProfile ProfileOf(uint8_t index)
     }
 }
 
+constexpr u32 ProfileCount = 8;
+
+struct SUploadTarget
+{
+    CRenderRef<CRecordingSystem> m_System;
+    CRenderRef<CRenderDevice> m_Device;
+    CMwNodRef<CVisionViewportDx8> m_Viewport;
+};
+
+// The viewport of the profile, made on first use, its device the one the
+// state cache works on.
+CVisionViewportDx8& ViewportOf(uint8_t profile)
+{
+    static const bool s_Ready = []
+    {
+        CMwClassInfo::InitAll();
+        return true;
+    }();
+    static_cast<void>(s_Ready);
+    static SUploadTarget s_Targets[ProfileCount];
+    static CRenderDevice* s_Current = nullptr;
+    SUploadTarget& target = s_Targets[profile % ProfileCount];
+    if (!target.m_Viewport)
+    {
+        target.m_System = RenderCreateRecordingSystem(ProfileOf(profile));
+        SRenderPresentParameters params{};
+        params.m_BackBufferFormat = RenderFormat_X8R8G8B8;
+        params.m_Windowed = 1;
+        target.m_System->CreateDevice(0, RenderDevice_Hal, nullptr, RenderCreate_HardwareVertexProcessing,
+                                      params, target.m_Device);
+        target.m_Viewport = new CVisionViewportDx8;
+        target.m_Viewport->SetDeviceForTests(target.m_System.Get(), target.m_Device.Get());
+        s_Current = target.m_Device.Get();
+    }
+    if (s_Current != target.m_Device.Get())
+    {
+        Dx8StateCache::SetDevice(target.m_Device.Get());
+        target.m_Viewport->ResetStateCache();
+        s_Current = target.m_Device.Get();
+    }
+    return *target.m_Viewport.Get();
+}
+
 u64 ImageBytes(const CPlugFileImg& image)
 {
     return image.IsBlockCompressed() ? image.GetDataSize() : image.GetImageByteSize();
@@ -65,8 +105,6 @@ u64 ImageBytes(const CPlugFileImg& image)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const bool s_Ready = SetUpOnce();
-    static_cast<void>(s_Ready);
     if (size < 9)
         return 0;
     const u32 width = 1 + data[0] % 64;
@@ -109,29 +147,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     CPlugBitmap::s_TextureQuality = data[7] % 3;
 
     {
-        CRenderRef<CRecordingSystem> system = RenderCreateRecordingSystem(ProfileOf(data[6]));
-        CRenderRef<CRenderDevice> device;
-        SRenderPresentParameters params{};
-        params.m_BackBufferFormat = RenderFormat_X8R8G8B8;
-        params.m_Windowed = 1;
-        system->CreateDevice(0, RenderDevice_Hal, nullptr, RenderCreate_HardwareVertexProcessing, params,
-                             device);
-        CMwNodRef<CVisionViewportDx8> viewport = new CVisionViewportDx8;
-        viewport->SetDeviceForTests(system.Get(), device.Get());
-        viewport->m_VideoByteFree = static_cast<s32>(data[8]) << 12;
-        const s32 budget = viewport->m_VideoByteFree;
-        if (viewport->BitmapAdd(bitmap.Get()) != 0)
+        CVisionViewportDx8& viewport = ViewportOf(data[6]);
+        viewport.m_VideoByteFree = static_cast<s32>(data[8]) << 12;
+        const s32 budget = viewport.m_VideoByteFree;
+        if (viewport.BitmapAdd(bitmap.Get()) != 0)
         {
-            viewport->BitmapUpdate(bitmap.Get());
-            viewport->RemoveAllResources(1);
-            viewport->RestoreBitmapTextures();
+            viewport.BitmapUpdate(bitmap.Get());
+            viewport.RemoveAllResources(1);
+            viewport.RestoreBitmapTextures();
         }
-        viewport->RemoveAllResources(0);
-        if (viewport->m_UsedTextureCount != 0 || viewport->m_BytesUsedByTextures != 0 ||
-            viewport->m_VideoByteFree != budget)
+        viewport.RemoveAllResources(0);
+        if (viewport.m_UsedTextureCount != 0 || viewport.m_BytesUsedByTextures != 0 ||
+            viewport.m_VideoByteFree != budget)
             __builtin_trap();
-        viewport = nullptr;
-        Dx8StateCache::SetDevice(nullptr);
     }
     CPlugBitmap::s_TextureQuality = 0;
     return 0;

@@ -4,6 +4,10 @@
 // the device's buffers between them); removing it must leave the geometry
 // and index counters at zero.
 //
+// The recording system, its device and the viewport are made once a process
+// (their format tables take a while to fill); each input is registered,
+// drawn and removed on them, and leaves them as it found them.
+//
 // Header bytes: kind (0..12), flags (bit 0 static geometry, bit 1 static
 // indexation, bit 2 normal, bit 3 colour, bit 4 sorted sprites, bit 5
 // software skinning, bit 6 mixed processing, bit 7 deferred static buffer),
@@ -39,10 +43,34 @@ namespace
 {
 constexpr size_t HeaderBytes = 12;
 
-bool SetUpOnce()
+struct SDrawTarget
 {
-    CMwClassInfo::InitAll();
-    return true;
+    CRenderRef<CRecordingSystem> m_System;
+    CRenderRef<CRenderDevice> m_Device;
+    CMwNodRef<CVisionViewportDx8> m_Viewport;
+    u32 m_BuffersProcessing = 0; // the processing the dynamic buffers were made for
+};
+
+SDrawTarget& Target()
+{
+    static SDrawTarget s_Target = []
+    {
+        CMwClassInfo::InitAll();
+        SDrawTarget target;
+        target.m_System = RenderCreateRecordingSystem(RenderProfilePc2());
+        SRenderPresentParameters params{};
+        params.m_BackBufferFormat = RenderFormat_X8R8G8B8;
+        params.m_Windowed = 1;
+        target.m_System->CreateDevice(0, RenderDevice_Hal, nullptr, RenderCreate_MixedVertexProcessing,
+                                      params, target.m_Device);
+        static_cast<CRecordingDevice*>(target.m_Device.Get())->GetLog().m_Enabled = false;
+        target.m_Viewport = new CVisionViewportDx8;
+        target.m_Viewport->SetDeviceForTests(target.m_System.Get(), target.m_Device.Get());
+        target.m_BuffersProcessing = target.m_Viewport->m_VertexProcessing;
+        target.m_Viewport->CreateDynamicBuffers();
+        return target;
+    }();
+    return s_Target;
 }
 
 // Reads bytes from the input, zero past its end.
@@ -110,8 +138,7 @@ CPlugVisual* MakeVisual(u32 kind, u32 gridColumns, u32 vertexCount)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const bool s_Ready = SetUpOnce();
-    static_cast<void>(s_Ready);
+    SDrawTarget& target = Target();
     if (size < HeaderBytes)
         return 0;
     const u32 kind = data[0] % 13;
@@ -182,24 +209,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
 
     {
-        CRenderRef<CRecordingSystem> system = RenderCreateRecordingSystem(RenderProfilePc2());
-        CRenderRef<CRenderDevice> device;
-        SRenderPresentParameters params{};
-        params.m_BackBufferFormat = RenderFormat_X8R8G8B8;
-        params.m_Windowed = 1;
-        system->CreateDevice(0, RenderDevice_Hal, nullptr, RenderCreate_MixedVertexProcessing, params,
-                             device);
-        auto* recording = static_cast<CRecordingDevice*>(device.Get());
-        recording->GetLog().m_Enabled = false;
-        CMwNodRef<CVisionViewportDx8> viewport = new CVisionViewportDx8;
-        viewport->SetDeviceForTests(system.Get(), device.Get());
+        auto* recording = static_cast<CRecordingDevice*>(target.m_Device.Get());
+        CVisionViewportDx8* viewport = target.m_Viewport.Get();
         viewport->m_IsSkinningDoneByKernova = (flags & 32) != 0;
-        if (flags & 64)
-            viewport->m_VertexProcessing = CVisionViewportDx8::Processing_Mixed;
-        viewport->CreateDynamicBuffers();
+        const u32 processing =
+            (flags & 64) ? CVisionViewportDx8::Processing_Mixed : CVisionViewportDx8::Processing_Hardware;
+        viewport->m_VertexProcessing = processing;
+        if (processing != target.m_BuffersProcessing)
+        {
+            viewport->CreateDynamicBuffers();
+            target.m_BuffersProcessing = processing;
+        }
         viewport->PushModel(CHmsModelState{});
         viewport->m_SkeletonBones.assign(bones, GmIso4Identity);
-        device->BeginScene();
+        target.m_Device->BeginScene();
         if (viewport->VisualAdd(visual.Get(), 0, (flags & 128) != 0) != 0)
         {
             Dx8VisualRecord* record = viewport->FindVisualRecord(visual.Get());
@@ -213,14 +236,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 viewport->ReleaseVisualDeviceBuffers();
             }
         }
-        device->EndScene();
+        target.m_Device->EndScene();
         viewport->RemoveAllResources(0);
+        viewport->PopModel();
         if (viewport->m_UsedVBCount != 0 || viewport->m_BytesUsedByGeometry != 0 ||
             viewport->m_UsedIBCount != 0 || viewport->m_BytesUsedByIndexation != 0 ||
             recording->GetOverwriteLocks() != 0)
             __builtin_trap();
-        viewport = nullptr;
-        Dx8StateCache::SetDevice(nullptr);
     }
     return 0;
 }

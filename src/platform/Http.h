@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 // Largest body a request takes: more fails the transfer.
@@ -65,6 +66,11 @@ public:
 };
 
 IPlatformHttp& PlatformHttp();
+// A libcurl backend of its own (not the process's) whose transfers each
+// connect to the local stream socket at the path in place of the host's
+// address (the request and its host header unchanged). The answer reader's
+// tests and fuzz target answer there with raw bytes.
+std::unique_ptr<IPlatformHttp> NewPlatformHttpCurl(const std::string& localSocket);
 // Installs a backend (null: the libcurl one); returns the previous one.
 IPlatformHttp* SetPlatformHttp(IPlatformHttp* http);
 

@@ -1,13 +1,16 @@
 // The libcurl backend of the HTTP layer: one multi handle, one easy handle a
 // transfer, driven by Perform (never waits). Proxies come from the
 // environment; libcurl's verbose output stays off, so no URL or password is
-// ever printed.
+// ever printed. A backend made with NewPlatformHttpCurl connects to a local
+// stream socket in place of the host.
 #include "platform/Http.h"
 
 #include <curl/curl.h>
 
 #include <map>
 #include <memory>
+#include <string>
+#include <utility>
 
 namespace
 {
@@ -53,7 +56,7 @@ size_t OnHeader(char* bytes, size_t size, size_t count, void* user)
 class CPlatformHttpCurl : public IPlatformHttp
 {
 public:
-    CPlatformHttpCurl()
+    explicit CPlatformHttpCurl(std::string localSocket = {}) : m_LocalSocket(std::move(localSocket))
     {
         curl_global_init(CURL_GLOBAL_DEFAULT);
         m_Multi = curl_multi_init();
@@ -104,6 +107,13 @@ public:
         curl_easy_setopt(easy, CURLOPT_WRITEDATA, transfer.get());
         curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &OnHeader);
         curl_easy_setopt(easy, CURLOPT_HEADERDATA, transfer.get());
+        if (!m_LocalSocket.empty())
+        {
+            // Every transfer over a connection of its own to the local socket.
+            curl_easy_setopt(easy, CURLOPT_UNIX_SOCKET_PATH, m_LocalSocket.c_str());
+            curl_easy_setopt(easy, CURLOPT_FORBID_REUSE, 1L);
+            curl_easy_setopt(easy, CURLOPT_FRESH_CONNECT, 1L);
+        }
         const CURLMcode added = curl_multi_add_handle(m_Multi, easy);
         if (added != CURLM_OK)
         {
@@ -168,6 +178,7 @@ public:
     }
 
 private:
+    std::string m_LocalSocket;
     CURLM* m_Multi = nullptr;
     std::uint32_t m_NextHandle = 0;
     std::map<std::uint32_t, std::unique_ptr<STransfer>> m_Transfers;
@@ -195,6 +206,11 @@ IPlatformHttp& PlatformHttp()
         return *s_Http;
     static CPlatformHttpCurl s_Curl;
     return s_Curl;
+}
+
+std::unique_ptr<IPlatformHttp> NewPlatformHttpCurl(const std::string& localSocket)
+{
+    return std::make_unique<CPlatformHttpCurl>(localSocket);
 }
 
 IPlatformHttp* SetPlatformHttp(IPlatformHttp* http)

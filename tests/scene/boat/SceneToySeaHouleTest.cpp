@@ -341,5 +341,14 @@ TEST_F(SeaHouleTableTest, RoundTripKeepsSwellsAndRebuildsThem)
     EXPECT_EQ(fixe->m_CoefEcume, 4.0f);
     EXPECT_EQ(fixe->m_MaxX, 10.0f);
     EXPECT_EQ(fixe->m_UsedForAssiette, 0u);
+
+    // A swell alone is a file of its own too.
+    const CMwNodRef<CSceneToySeaHoule> swell = RoundTrip(m_Houle.Get(), "sea_houle");
+    ASSERT_TRUE(swell);
+    EXPECT_EQ(swell->GetClassId(), CSceneToySeaHoule::ClassId);
+    EXPECT_EQ(swell->m_Speed, 3.0f);
+    const CMwNodRef<CSceneToySeaHouleFixe> alone = RoundTrip(m_Fixe.Get(), "sea_houle_fixe");
+    ASSERT_TRUE(alone);
+    EXPECT_EQ(alone->m_CoefEcume, 4.0f);
 }
 } // namespace

@@ -23,6 +23,7 @@
 #include "plug/solid/PlugSolid.h"
 #include "plug/text/PlugFileText.h"
 #include "plug/tree/PlugTree.h"
+#include "plug/visual/PlugVisual.h"
 #include "regatta/Salvorin.h"
 #include "regatta/net/OrqNetServerDesc.h"
 #include "scene/Scene3d.h"

@@ -1,6 +1,7 @@
 // The match-race tournament and the sponsored cup: their schedules, the
 // brackets built as results come in, the defender, and their chunks.
 #include "foundation/base/MwRandom.h"
+#include "foundation/param/MwMemberPath.h"
 #include "regatta/OrqChallengeArdecup.h"
 #include "regatta/OrqChallengeTestUtil.h"
 #include "regatta/OrqChallengeTournament.h"

@@ -10,6 +10,7 @@
 #include "input/InputPort.h"
 #include "input/NamedEntry.h"
 #include "platform/InputDevicesScripted.h"
+#include "scene/SceneCamera.h"
 #include "scene/ScenePocLink.h"
 #include "scene/toys/SceneToyWindIndicator.h"
 #include "system/SystemWindow.h"

@@ -17,15 +17,20 @@
 #include "game/modes/Galevin.h"
 #include "game/modes/GalevinBonus.h"
 #include "game/modes/GalevinCheckPoint.h"
+#include "game/modes/GalevinControlPlayer.h"
 #include "game/modes/GalevinRace.h"
 #include "game/modes/GameModes.h"
+#include "hms/HmsCamera.h"
+#include "hms/HmsItem.h"
 #include "plug/solid/PlugSolid.h"
 #include "plug/solid/PlugSurface.h"
 #include "plug/text/PlugFont.h"
 #include "plug/tree/PlugTree.h"
 #include "scene/Scene3d.h"
+#include "scene/SceneCamera.h"
 #include "scene/SceneMobil.h"
 #include "scene/toys/SceneToySandYacht.h"
+#include "scene/toys/SceneToyWindIndicator.h"
 #include "system/SystemNodArchive.h"
 
 #include <gtest/gtest.h>
@@ -172,6 +177,22 @@ TEST_F(GalevinDataTest, ModeStartsRacesResetsAndExits)
     EXPECT_NEAR(start.z, -64.f, 1e-3f);
     ASSERT_NE(game->GetRace()->GetMainCheckPoint(), nullptr);
     EXPECT_TRUE(game->GetRace()->GetMainCheckPoint()->IsActive());
+    // The pilot's wind indicator is drawn through its own camera test, which
+    // passes for the pilot's camera and no other (the menu's).
+    CGalevinControlPlayer* control = game->GetControl(0);
+    ASSERT_NE(control, nullptr);
+    ASSERT_NE(control->GetCamera(), nullptr);
+    ASSERT_NE(game->GetMenuSceneCamera(), nullptr);
+    CSceneMobil* indicator = control->GetWindIndicator();
+    ASSERT_NE(indicator, nullptr);
+    CHmsItem* item = indicator->GetItem();
+    ASSERT_NE(item->m_RenderCallback, nullptr);
+    EXPECT_EQ(indicator->GetCameraCount(), 1u);
+    bool visible = false;
+    item->m_RenderCallback(item->GetCallbackContext(), control->GetCamera()->GetHmsCamera(), &visible);
+    EXPECT_TRUE(visible);
+    item->m_RenderCallback(item->GetCallbackContext(), game->GetMenuSceneCamera()->GetHmsCamera(), &visible);
+    EXPECT_FALSE(visible);
 
     // Some seconds of racing: on its wheels, the yacht sails away across the
     // wind under its automatic sail.

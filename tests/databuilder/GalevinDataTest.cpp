@@ -8,6 +8,9 @@
 #include "regatta/SalvorinGameFixture.h"
 
 #include "SalvorinPaths.h"
+#include "audio/PlugFileSnd.h"
+#include "audio/PlugSound.h"
+#include "audio/SoundSample.h"
 #include "foundation/cmd/MwCmdFastCall.h"
 #include "foundation/nod/MwId.h"
 #include "game/GameEngine.h"
@@ -17,20 +20,28 @@
 #include "game/modes/Galevin.h"
 #include "game/modes/GalevinBonus.h"
 #include "game/modes/GalevinCheckPoint.h"
+#include "game/modes/GalevinControlPlayer.h"
 #include "game/modes/GalevinRace.h"
 #include "game/modes/GameModes.h"
+#include "hms/HmsCamera.h"
+#include "hms/HmsItem.h"
+#include "plug/base/PlugFile.h"
 #include "plug/solid/PlugSolid.h"
 #include "plug/solid/PlugSurface.h"
 #include "plug/text/PlugFont.h"
 #include "plug/tree/PlugTree.h"
 #include "scene/Scene3d.h"
+#include "scene/SceneCamera.h"
 #include "scene/SceneMobil.h"
 #include "scene/toys/SceneToySandYacht.h"
+#include "scene/toys/SceneToyWindIndicator.h"
 #include "system/SystemNodArchive.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 
 namespace
@@ -45,6 +56,8 @@ protected:
                               std::filesystem::copy_options::recursive |
                                   std::filesystem::copy_options::overwrite_existing);
         m_Engines->AddEngine(CGameEngine::EngineId, new CGameEngine);
+        // As the program's start-up does: sample files (the sounds' WAVs) get their class from their extension.
+        CPlugFile::InstallFileClassHook();
     }
 
     // Loads the file by name as the class, as the mode does; held for the test.
@@ -112,6 +125,44 @@ TEST_F(GalevinDataTest, YachtHoldsItsWheelsMastSailAndPolar)
     EXPECT_NE(yacht->GetSailTree(), nullptr);
 }
 
+// The yacht's rolling sound resolves through the mode's sound folder, and a
+// yacht loaded by the mode holds it: a loop of 16-bit mono samples, neither
+// silent nor clipped, whose end runs on into its start.
+TEST_F(GalevinDataTest, YachtFindsItsSandSound)
+{
+    CMwNodRef<CGalevin> game(new CGalevin);
+    auto* sound = static_cast<CPlugSound*>(Resolve(CSceneToySandYacht::SandSoundFile, CPlugSound::ClassId));
+    ASSERT_NE(sound, nullptr);
+    auto* yacht = static_cast<CSceneToySandYacht*>(Resolve(CGalevin::YachtFile, CSceneToySandYacht::ClassId));
+    ASSERT_NE(yacht, nullptr);
+    EXPECT_EQ(yacht->GetSandSound(), sound);
+
+    CPlugFileSnd* file = sound->GetSampleFile();
+    ASSERT_NE(file, nullptr);
+    CSoundSample* sample = file->GetData();
+    ASSERT_NE(sample, nullptr);
+    const SSoundWaveFormat* format = sample->GetFormat();
+    ASSERT_NE(format, nullptr);
+    EXPECT_EQ(format->m_Channels, 1u);
+    EXPECT_EQ(format->m_BitsPerSample, 16u);
+    sample->LoadAll();
+    const u32 frames = sample->GetBlockSize() / 2;
+    ASSERT_GT(frames, format->m_SamplesPerSec / 2);
+    const u8* bytes = sample->GetBytes();
+    ASSERT_NE(bytes, nullptr);
+    auto at = [&](u32 i) { return int(s16(u16(bytes[2 * i] | bytes[2 * i + 1] << 8))); };
+    int peak = 0, steepest = 0;
+    for (u32 i = 0; i < frames; ++i)
+    {
+        peak = std::max(peak, std::abs(at(i)));
+        if (i > 0)
+            steepest = std::max(steepest, std::abs(at(i) - at(i - 1)));
+    }
+    EXPECT_GT(peak, 32768 / 4) << "silent";
+    EXPECT_LT(peak, 32767) << "clipped";
+    EXPECT_LE(std::abs(at(0) - at(frames - 1)), steepest) << "the loop jumps where it joins";
+}
+
 // The default race: a scene with two start locations and a sand ground;
 // three checkpoints, and the three bonuses in their group.
 TEST_F(GalevinDataTest, DefaultRaceHoldsItsCourse)
@@ -172,6 +223,22 @@ TEST_F(GalevinDataTest, ModeStartsRacesResetsAndExits)
     EXPECT_NEAR(start.z, -64.f, 1e-3f);
     ASSERT_NE(game->GetRace()->GetMainCheckPoint(), nullptr);
     EXPECT_TRUE(game->GetRace()->GetMainCheckPoint()->IsActive());
+    // The pilot's wind indicator is drawn through its own camera test, which
+    // passes for the pilot's camera and no other (the menu's).
+    CGalevinControlPlayer* control = game->GetControl(0);
+    ASSERT_NE(control, nullptr);
+    ASSERT_NE(control->GetCamera(), nullptr);
+    ASSERT_NE(game->GetMenuSceneCamera(), nullptr);
+    CSceneMobil* indicator = control->GetWindIndicator();
+    ASSERT_NE(indicator, nullptr);
+    CHmsItem* item = indicator->GetItem();
+    ASSERT_NE(item->m_RenderCallback, nullptr);
+    EXPECT_EQ(indicator->GetCameraCount(), 1u);
+    bool visible = false;
+    item->m_RenderCallback(item->GetCallbackContext(), control->GetCamera()->GetHmsCamera(), &visible);
+    EXPECT_TRUE(visible);
+    item->m_RenderCallback(item->GetCallbackContext(), game->GetMenuSceneCamera()->GetHmsCamera(), &visible);
+    EXPECT_FALSE(visible);
 
     // Some seconds of racing: on its wheels, the yacht sails away across the
     // wind under its automatic sail.

@@ -3,7 +3,8 @@
 // "OrqCommon\Media\Sound\<name>.wav" and wrapped by CPlugFileWav::CreateResource
 // into the "<name>.Sound.Knv" the game's files refer to. The menus' three
 // (MenuTables.h): the page-show chime, the up/down tick and the button click;
-// the race's (RaceSounds.h): the boats' sound set and the start gun. The
+// the race's (RaceSounds.h): the boats' sound set and the start gun; the
+// land yacht's rolling sound "Media\Audio\Sound\SandSound.*". The
 // loops are made periodic (noise filtered around the loop, modulations a
 // whole number of cycles long), so that their end runs on into their start.
 //
@@ -129,8 +130,11 @@ CMwNod* MakeSoundOf(CDataBuildContext& context, const SDataProduct& product, con
                      sampleFile.c_str());
         return nullptr;
     }
+    // Beside the sample, under the name the product spells (".Sound.Knv" or ".Sound.knv").
+    const size_t kind = product.m_Path.rfind(".Sound.");
+    const std::string extension = kind == std::string::npos ? ".Sound.Knv" : product.m_Path.substr(kind);
     std::string target = CSystemNodArchive::GetFullName(sample->GetFid()).GetText();
-    target = target.substr(0, target.size() - std::string(".wav").size()) + ".Sound.Knv";
+    target = target.substr(0, target.size() - std::string(".wav").size()) + extension;
     sample->CreateResource(CFastString(target.c_str()));
     CMwNod* loaded = nullptr;
     if (!LoadNodFromFile(product.m_Path.c_str(), loaded, system->GetGameDataFolder(),
@@ -352,6 +356,37 @@ CMwNod* MakeRaceSound(CDataBuildContext& context, const SDataProduct& product)
 }
 
 // ---------------------------------------------------------------------------
+// The land yacht's rolling sound: wheels on sand, a loop of 1.5 s. A dark
+// rumble under a grainy hiss, both swelling with the wheels' turns (six a
+// loop) so that the end runs on into the start.
+
+std::vector<s16> SynthesiseSandRoll()
+{
+    CMwRandom random(0x5A4D);
+    const u32 frames = SoundRate * 3 / 2;
+    const std::vector<double> rumble = LoopNoise(random, frames, 0.03);
+    const std::vector<double> grain = LoopNoise(random, frames, 0.5);
+    std::vector<s16> out(frames);
+    for (u32 i = 0; i < frames; ++i)
+    {
+        const double value =
+            0.55 * rumble[i] * LoopSwell(i, frames, 6, 0.6) + 0.25 * grain[i] * LoopSwell(i, frames, 6, 0.3);
+        out[i] = ToSample(0.8 * value);
+    }
+    return out;
+}
+
+std::vector<u8> MakeSandSampleBytes(const SDataProduct&)
+{
+    return WriteWave16(SynthesiseSandRoll(), 1, SoundRate);
+}
+
+CMwNod* MakeSandSound(CDataBuildContext& context, const SDataProduct& product)
+{
+    return MakeSoundOf(context, product, GetSandSampleFile());
+}
+
+// ---------------------------------------------------------------------------
 // The menu music: 8 bars of 4 beats at 100 beats a minute (about 19
 // seconds, looping): a harp's arpeggios in eighths over string chords, a
 // finger bass on the first and third beats, a flute's tune in the second
@@ -468,4 +503,7 @@ void AddDataProductsSounds(CDataProductList& list)
         AddGameDataProduct(list, EDataSave::Resource, GetRaceSoundFile(ERaceSound(sound)),
                            CPlugSound::ClassId, &MakeRaceSound, sound);
     }
+    AddGameDataProduct(list, EDataSave::Sample, GetSandSampleFile(), CPlugFileWav::ClassId, &MakeSampleFile);
+    list.back().m_MakeBytes = &MakeSandSampleBytes;
+    AddGameDataProduct(list, EDataSave::Resource, GetSandSoundFile(), CPlugSound::ClassId, &MakeSandSound);
 }

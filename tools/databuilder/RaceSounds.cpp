@@ -1,6 +1,7 @@
 #include "RaceSounds.h"
 
 #include "scene/boat/BoatSounds.h"
+#include "scene/toys/SceneToySandYacht.h"
 
 const char* GetRaceSoundName(ERaceSound sound)
 {
@@ -18,6 +19,16 @@ std::string GetRaceSampleFile(ERaceSound sound)
 std::string GetRaceSoundFile(ERaceSound sound)
 {
     return std::string("OrqCommon\\Media\\Sound\\") + GetRaceSoundName(sound) + ".Sound.Knv";
+}
+
+std::string GetSandSampleFile()
+{
+    return "Media\\Audio\\Sound\\SandSound.wav";
+}
+
+std::string GetSandSoundFile()
+{
+    return std::string("Media\\Audio\\Sound\\") + CSceneToySandYacht::SandSoundFile;
 }
 
 bool IsRaceSoundLoop(ERaceSound sound)

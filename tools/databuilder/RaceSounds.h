@@ -41,3 +41,9 @@ struct SBoatSoundSlot
     ERaceSound m_Sound;
 };
 const std::vector<SBoatSoundSlot>& GetBoatSoundSlots();
+
+// The land yacht's rolling sound, a loop in the second racing mode's sound
+// folder: the sample "Media\Audio\Sound\SandSound.wav" and the resource
+// "Media\Audio\Sound\SandSound.Sound.knv" the yacht loads by name.
+std::string GetSandSampleFile();
+std::string GetSandSoundFile();

@@ -32,6 +32,7 @@
 #include "scene/SceneSector.h"
 #include "scene/SceneToy.h"
 #include "scene/toys/SceneToySandYacht.h"
+#include "scene/toys/SceneToyWindIndicator.h"
 #include "system/SystemEngine.h"
 #include "system/SystemNodArchive.h"
 
@@ -424,7 +425,23 @@ void CGalevin::StartRace()
             SetCameraFar(camera, CameraFarDistance);
         }
     }
-    // 8. The controls have no wind indicator nor sun flare yet.
+    // 8. Each control's wind indicator and sun flare are drawn for the
+    // cameras of their own list only, and that list holds the control's
+    // camera: in split screen a pilot sees only the own yacht's indicator.
+    for (u32 i = 0; i < GetPlayerCount(); ++i)
+    {
+        CGalevinControlPlayer* control = GetControl(i);
+        if (control == nullptr)
+            continue;
+        CSceneMobil* own[2] = {control->GetWindIndicator(), control->GetSunFlare()};
+        for (CSceneMobil* mobil : own)
+        {
+            if (mobil == nullptr)
+                continue;
+            mobil->EnableCameraCallback();
+            mobil->AddCamera(control->GetCamera());
+        }
+    }
     // 9. The application's overlay scene.
     if (GetOverlayScene() == nullptr)
     {

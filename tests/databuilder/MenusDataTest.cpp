@@ -234,7 +234,7 @@ TEST_F(MenusDataTest, EveryPageShowsWithEveryControlBoundAndWritten)
         CGameMenu* main = game.GetMainMenu();
         ASSERT_NE(main, nullptr) << log.Text();
         EXPECT_EQ(game.GetShownMenu(), main);
-        ASSERT_EQ(main->GetFrameCount(), 10u);
+        ASSERT_EQ(main->GetFrameCount(), 12u);
         EXPECT_EQ(NameOf(*main->GetMainFrame()), "Main");
 
         CControl* version = FindControl(*main->GetMainFrame(), "Label63");
@@ -672,15 +672,15 @@ TEST(MenuTablesTest, ReadsTheTablesAndRefusesFaultyOnes)
         {"InGame\tPause\tbutton\tResume\t0\t0\t0.08\tVevudod\t.\tMenu.Back\n", "Resume\tR\tR\n",
          "MainMenu has no page"},
         {pages + "InGame\tP\tbutton\tTitle\t0\t0\t0.1\tArial\t.\tShow\tValue\n", labels,
-         "only a choice, check, slider or edit line names its value"},
+         "only a choice, wheel, check, slider or edit line names its value"},
         {pages + "InGame\tP\tcheck\tTitle\t0\t0\t0.1\tArial\t.\tShow\t\n", labels,
-         "only a choice, check, slider or edit line names its value"},
+         "only a choice, wheel, check, slider or edit line names its value"},
         {pages + "MainMenu\tP\tcheck\tBox\t0\t0\t0.1\tArial\t.\tShow\tWind\n", labels + "Box\tB\tB\n",
          "\"Wind\" is used twice in MainMenu"},
         {pages + "InGame\tP\tedit\tTitle\t0\t0\t0.1\tArial\t-\t-\n", labels, "an edit needs a nod"},
         {pages + "InGame\tP\tkey\tTitle\t0\t0\t0.1\tArial\t-\t-\n", labels, "a key needs a nod"},
         {pages + "InGame\tP\tkey\tTitle\t0\t0\t0.1\tArial\t.\tMenu.Game.P1_BoolChat\tValue\n", labels,
-         "only a choice, check, slider or edit line names its value"},
+         "only a choice, wheel, check, slider or edit line names its value"},
         {pages + "InGame\tP\tchat\tTitle\t0\t0\t0.1\tArial\t-\t-\n", labels, "a chat box is named \"Chat\""},
         {pages + "InGame\tP\tchat\tChat\t0\t0\t0.1\tArial\t.\tShow\n", labels + "Chat\tC\tC\n",
          "a chat is bound to nothing"},

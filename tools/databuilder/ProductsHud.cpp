@@ -14,6 +14,7 @@
 #include "scene/Scene3d.h"
 #include "scene/SceneLight.h"
 #include "scene/SceneSector.h"
+#include "system/SystemNodArchive.h"
 
 #include <cstdio>
 #include <string>
@@ -75,7 +76,22 @@ CMwNod* MakeHudSolid(CDataBuildContext& context, const SDataProduct& product)
         std::fprintf(stderr, "salvorin2-data: the display needs the font %s\n", COrqUIPlayer::FontName);
         return nullptr;
     }
-    return NewHudSolid(layout, font);
+    // Kept in the form it loads back in: loading settles the captions' text
+    // shaders' flags (a blended shader receives no shadows), so the solid as
+    // built would not save back byte for byte once loaded.
+    // Both are held by nobody yet.
+    CPlugSolid* built = NewHudSolid(layout, font);
+    CMwNod* loaded = built;
+    if (built != nullptr && DuplicateNod(loaded, false) && loaded != nullptr && loaded != built)
+    {
+        if (loaded->IsKindOf(CPlugSolid::ClassId))
+        {
+            delete built;
+            return loaded;
+        }
+        delete loaded;
+    }
+    return built;
 }
 
 // One sector, a white directional light from above and behind the viewer

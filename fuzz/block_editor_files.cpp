@@ -12,6 +12,7 @@
 //     loads it and placed as a block.
 // The rest of the input is the .Knv file. Nothing may read past what it
 // was given, and a grid's counts stay within its cells.
+#include "FuzzDataRoot.h"
 #include "NodFileFuzz.h"
 
 #include "game/modes/GameEditor.h"
@@ -41,17 +42,7 @@ std::string g_Root;
 
 void RemoveRoot()
 {
-    std::error_code ec;
-    std::filesystem::remove_all(g_Root, ec);
-}
-
-std::string Win(const std::string& native)
-{
-    std::string w = native;
-    for (char& c : w)
-        if (c == '/')
-            c = '\\';
-    return w;
+    FuzzRemoveFolder(g_Root);
 }
 
 std::string Native(const char* windows)
@@ -78,7 +69,7 @@ void SetUpDataFolder()
         for (const char* file : {CGameEditor::RoadFile, CSceneToyBlockCursor::ManipulatorFile})
             std::filesystem::create_directories(
                 std::filesystem::path(g_Root + "/GameData/" + Native(file)).parent_path());
-        engine->GetFileSystem()->SetGameDataFolder(Win(g_Root + "/GameData").c_str());
+        engine->GetFileSystem()->SetGameDataFolder(FuzzWinPath(g_Root + "/GameData").c_str());
         return true;
     }();
     (void)s_Ready;

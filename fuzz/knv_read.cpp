@@ -10,6 +10,7 @@
 // A counted reference to a node still being read (a buffer holding itself,
 // a child holding its parent) fails the load, so loads make no cycle of
 // counted references; long runs keep leak detection on.
+#include "FuzzDataRoot.h"
 #include "foundation/base/ClassicBufferMemory.h"
 #include "foundation/nod/MwClassInfo.h"
 #include "foundation/nod/MwId.h"
@@ -34,17 +35,7 @@ std::string g_Root;
 
 void RemoveRoot()
 {
-    std::error_code ec;
-    std::filesystem::remove_all(g_Root, ec);
-}
-
-std::string Win(const std::string& native)
-{
-    std::string w = native;
-    for (char& c : w)
-        if (c == '/')
-            c = '\\';
-    return w;
+    FuzzRemoveFolder(g_Root);
 }
 
 CSystemEngine* Engine()
@@ -60,17 +51,18 @@ CSystemEngine* Engine()
     std::atexit(&RemoveRoot);
     std::filesystem::create_directories(g_Root + "/GameData/Lib");
     s_Engine = new CSystemEngine;
-    s_Engine->GetFileSystem()->SetGameDataFolder(Win(g_Root + "/GameData").c_str());
-    s_Engine->SetSystemMediaPath(Win(g_Root + "/Resource/Media").c_str());
+    s_Engine->GetFileSystem()->SetGameDataFolder(FuzzWinPath(g_Root + "/GameData").c_str());
+    s_Engine->SetSystemMediaPath(FuzzWinPath(g_Root + "/Resource/Media").c_str());
 
     CMwNodRef<CMwRefBuffer> shared = new CMwRefBuffer;
     CSystemCmdLoadNod* load = new CSystemCmdLoadNod;
     load->SetFileName("Lib\\Other.Knv");
     shared->Add(load);
     CMwNodRef<CMwRefBuffer> other = new CMwRefBuffer;
-    if (!SaveNodToFile(Win(g_Root + "/GameData/Lib/Shared.Knv").c_str(), shared.Get(), nullptr, 8, 0,
+    if (!SaveNodToFile(FuzzWinPath(g_Root + "/GameData/Lib/Shared.Knv").c_str(), shared.Get(), nullptr, 8, 0,
                        false) ||
-        !SaveNodToFile(Win(g_Root + "/GameData/Lib/Other.Knv").c_str(), other.Get(), nullptr, 8, 0, false))
+        !SaveNodToFile(FuzzWinPath(g_Root + "/GameData/Lib/Other.Knv").c_str(), other.Get(), nullptr, 8, 0,
+                       false))
         std::abort();
     std::ofstream(g_Root + "/GameData/Lib/Names.txt", std::ios::binary) << "Yes\r\n%%\r\nNo";
     CPlugFile::InstallFileClassHook();

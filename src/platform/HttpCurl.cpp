@@ -7,6 +7,9 @@
 
 #include <curl/curl.h>
 
+#include <strings.h>
+
+#include <cstring>
 #include <map>
 #include <memory>
 #include <string>
@@ -21,6 +24,7 @@ struct STransfer
     std::string m_Body; // received, not yet taken
     std::uint32_t m_BodyTotal = 0;
     bool m_TooLarge = false;
+    bool m_BadStatusLine = false;
     SPlatformHttpProgress m_Progress;
 };
 
@@ -42,14 +46,21 @@ size_t OnHeader(char* bytes, size_t size, size_t count, void* user)
 {
     auto* transfer = static_cast<STransfer*>(user);
     const size_t n = size * count;
+    if (n <= 9 || strncasecmp(bytes, "HTTP/", 5) != 0)
+        return n;
     // A status line ("HTTP/1.1 200 OK"); a later one (after 100) replaces it.
-    if (n > 9 && bytes[0] == 'H' && bytes[1] == 'T' && bytes[2] == 'T' && bytes[3] == 'P' && bytes[4] == '/')
+    // Its "HTTP" is case-sensitive: libcurl takes a line in another case as a
+    // status line too, but gives it a made-up code, so such an answer ends
+    // here, refused.
+    if (std::memcmp(bytes, "HTTP/", 5) != 0)
     {
-        long code = 0;
-        curl_easy_getinfo(transfer->m_Easy, CURLINFO_RESPONSE_CODE, &code);
-        transfer->m_Progress.m_StatusReceived = true;
-        transfer->m_Progress.m_StatusCode = static_cast<std::uint32_t>(code);
+        transfer->m_BadStatusLine = true;
+        return 0;
     }
+    long code = 0;
+    curl_easy_getinfo(transfer->m_Easy, CURLINFO_RESPONSE_CODE, &code);
+    transfer->m_Progress.m_StatusReceived = true;
+    transfer->m_Progress.m_StatusCode = static_cast<std::uint32_t>(code);
     return n;
 }
 
@@ -144,6 +155,10 @@ public:
                 transfer->m_Progress.m_Error = transfer->m_TooLarge
                                                    ? PlatformHttpError_BodyTooLarge
                                                    : static_cast<std::uint32_t>(message->data.result);
+                // An answer without a status line that could be read is no answer.
+                if (transfer->m_BadStatusLine ||
+                    (transfer->m_Progress.m_Error == 0 && !transfer->m_Progress.m_StatusReceived))
+                    transfer->m_Progress.m_Error = CURLE_WEIRD_SERVER_REPLY;
                 break;
             }
         }

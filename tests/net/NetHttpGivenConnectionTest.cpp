@@ -71,6 +71,12 @@ TEST(NetHttpGivenConnection, RawAnswersEndOnceWithTheirBodiesOrTheirErrors)
          CNetHttpResult::Status_Done, "ok"},
         {"not found", "HTTP/1.1 404 Not Found\r\nContent-Length: 3\r\n\r\nnop", CNetHttpResult::Status_Error,
          "Request unknown Error: 404"},
+        // The version's "HTTP" is case-sensitive: a status line in another
+        // case has no code to read, so its answer is refused.
+        {"lower-case status line", "http/1.1 404 Not Found\r\nContent-Length: 3\r\n\r\nnop",
+         CNetHttpResult::Status_Error, "Failed in async operation, Error: 8"},
+        {"mixed-case status line", "hTtP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok", CNetHttpResult::Status_Error,
+         "Failed in async operation, Error: 8"},
         {"body cut short", "HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\nabc", CNetHttpResult::Status_Error,
          "Failed in async operation, Error: 18"},
         {"no status line", "garbage\r\n\r\n", CNetHttpResult::Status_Error, ""},

@@ -10,6 +10,9 @@
 
 #include "InputEngine/Source/InputKeyTable.h"
 #include "SalvorinPaths.h"
+#include "anim/FuncKeysSkel.h"
+#include "anim/FuncSkel.h"
+#include "anim/MotionPlayer.h"
 #include "foundation/LogCapture.h"
 #include "foundation/base/Log.h"
 #include "game/GameEngine.h"
@@ -23,8 +26,10 @@
 #include "platform/InputDevicesScripted.h"
 #include "plug/func/MotionGroupPlayers.h"
 #include "plug/func/MotionManagerCharacterAdv.h"
+#include "plug/func/MotionSkel.h"
 #include "plug/solid/PlugSurface.h"
 #include "plug/text/PlugFont.h"
+#include "plug/tree/PlugTree.h"
 #include "scene/Scene2d.h"
 #include "scene/Scene3d.h"
 #include "scene/SceneMotionAccess.h"
@@ -140,8 +145,25 @@ TEST_F(AdventureDataTest, FilesLoadByTheNamesTheApplicationUses)
     ASSERT_TRUE(manager->IsKindOf(CMotionManagerCharacterAdv::ClassId));
     CMotionGroupPlayers* move = manager->FindGroupPlayers(MwId::CreateFromName("Move"));
     ASSERT_NE(move, nullptr);
+    // Each animation moves the bones of the character's jointed figure (a
+    // skeleton track on them); the run and the walk back also carry it.
     for (const char* name : {"Idle", "Run", "WalkBack", "Falling"})
-        EXPECT_GE(move->FindPlayer(MwId::CreateFromName(name)), 0) << name;
+    {
+        SCOPED_TRACE(name);
+        const s32 index = move->FindPlayer(MwId::CreateFromName(name));
+        ASSERT_GE(index, 0);
+        CMotionPlayer* player = move->GetPlayer(static_cast<u32>(index));
+        ASSERT_GE(player->GetTrackCount(), 1u);
+        ASSERT_TRUE(player->GetTrack(0)->IsKindOf(CMotionSkel::ClassId));
+        CFuncKeysSkel* keys = static_cast<CMotionSkel*>(player->GetTrack(0))->GetKeysSkel();
+        ASSERT_NE(keys, nullptr);
+        ASSERT_NE(keys->GetSkel(), nullptr);
+        EXPECT_EQ(keys->GetSkel()->GetBoneCount(), 11u); // unarmed: no sword
+        for (u32 bone = 0; bone < keys->GetSkel()->GetBoneCount(); ++bone)
+            EXPECT_NE(diza->GetTree()->FindById(keys->GetSkel()->GetBoneId(bone)), nullptr) << bone;
+        EXPECT_EQ(player->GetTrackCount(),
+                  std::strcmp(name, "Run") == 0 || std::strcmp(name, "WalkBack") == 0 ? 2u : 1u);
+    }
 }
 
 // Under the application's gravity the characters land on the flat ground and
@@ -191,6 +213,69 @@ TEST_F(AdventureDataTest, CharacterStandsAndRunsForwardOnTheGround)
     EXPECT_LT((Where(0).m_Trans - ran.m_Trans).GetLength(), 0.2f);
     EXPECT_GT(Where(0).m_Trans.y, -0.05f);
     EXPECT_EQ(walker->m_Airborne, 0u);
+}
+
+// The character's limbs show its moves: standing, its feet stay; running,
+// they stride in turn; jumping, it draws its legs up and throws its arms
+// out.
+TEST_F(AdventureDataTest, LimbsShowTheCharactersMoves)
+{
+    CPlugSurface::InitPairTables();
+    m_App = StartGameMode("/adventure", m_Window.Get(), nullptr, nullptr, nullptr);
+    ASSERT_NE(m_App.Get(), nullptr);
+    ASSERT_EQ(Game()->GetPlayerCount(), 2u);
+    auto* walker = static_cast<COldGamePlayerAdventure*>(Game()->GetPlayer(0));
+    CSceneToyCharacter* diza = Character(0);
+    ASSERT_NE(diza, nullptr);
+    // A point of the figure in the character's frame (origin at its feet,
+    // facing +z, its left +x).
+    auto point = [diza](const char* node)
+    {
+        CPlugTree* tree = diza->GetTree()->FindById(MwId::CreateFromName(node));
+        GmIso4 at = GmIso4Identity;
+        if (tree != nullptr)
+            tree->GetGlobalLocation(at, true);
+        return at.m_Trans;
+    };
+    ASSERT_NE(diza->GetTree()->FindById(MwId::CreateFromName("FootL")), nullptr);
+    Frames(100);
+    ASSERT_EQ(walker->m_Airborne, 0u);
+    auto strideRange = [&](u32 frames, f32& lo, f32& hi, f32& rightAtLeftAhead)
+    {
+        lo = 10.f;
+        hi = -10.f;
+        for (u32 i = 0; i < frames; ++i)
+        {
+            Frames(1);
+            const f32 z = point("FootL").z;
+            lo = std::min(lo, z);
+            if (z > hi)
+            {
+                hi = z;
+                rightAtLeftAhead = point("FootR").z;
+            }
+        }
+    };
+    f32 lo = 0.f, hi = 0.f, right = 0.f;
+    strideRange(60, lo, hi, right);
+    EXPECT_LT(hi - lo, 0.05f) << "standing";
+
+    walker->m_Run = 1;
+    Frames(30);
+    strideRange(60, lo, hi, right);
+    EXPECT_GT(hi - lo, 0.6f) << "running";
+    EXPECT_LT(right, hi - 0.5f);
+
+    walker->m_Run = 0;
+    walker->m_Jump = 1;
+    const f32 elbowStanding = point("LowerArmL").x;
+    Frames(30);
+    EXPECT_EQ(walker->m_Airborne, 1u);
+    auto* manager = static_cast<CMotionManagerCharacterAdv*>(diza->GetActiveManager());
+    EXPECT_EQ(manager->GetMoveGroup()->GetCurrentIndex(),
+              manager->GetStandardIndex(CMotionManagerCharacterAdv::EStandardAnim_Falling));
+    EXPECT_GT(point("FootL").y, 0.1f);
+    EXPECT_GT(point("LowerArmL").x, elbowStanding + 0.15f);
 }
 
 TEST_F(AdventureDataTest, ModeStartsTakesKeysResetsAndExits)

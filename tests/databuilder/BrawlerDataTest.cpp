@@ -11,6 +11,7 @@
 #include "anim/FuncSkel.h"
 #include "anim/MotionCmdBase.h"
 #include "anim/MotionPlayer.h"
+#include "foundation/LogCapture.h"
 #include "foundation/cmd/MwCmdFastCall.h"
 #include "foundation/nod/MwId.h"
 #include "game/GameEngine.h"
@@ -59,6 +60,27 @@ protected:
     void TearDown() override { CSceneMotionAccess::Uninstall(); }
 };
 
+// The figure's bones, in skeleton order.
+const char* const FigureBones[] = {"Pelvis",    "Spine",     "Head",      "UpperArmL",
+                                   "LowerArmL", "UpperArmR", "LowerArmR", "UpperLegL",
+                                   "LowerLegL", "UpperLegR", "LowerLegR", "Sword"};
+
+CPlugTree* FigureNode(CSceneMobil* mobil, const char* name)
+{
+    return mobil->GetTree() ? mobil->GetTree()->FindById(MwId::CreateFromName(name)) : nullptr;
+}
+
+// A point given in a node's own axes, in the character's frame (its origin
+// at its feet, facing +z, its left +x).
+GmVec3 FigurePoint(CSceneMobil* mobil, const char* node, const GmVec3& local)
+{
+    GmIso4 at;
+    FigureNode(mobil, node)->GetGlobalLocation(at, true);
+    GmVec3 point;
+    point.SetTransformed(local, at);
+    return point;
+}
+
 CSceneMobil* FindBrawlerTemplate(CScene3d* scene, const char* name)
 {
     const MwId id = MwId::CreateFromName(name);
@@ -90,8 +112,8 @@ TEST_F(BrawlerDataTest, GameFileHoldsTheStageAndTemplates)
     EXPECT_NE(stage->GetEnnemi(), nullptr);
     EXPECT_EQ(stage->m_MaxEnnemis, 5u);
 
-    // Every animation of a fighter is a keyed skeleton track on its body and
-    // sword, as long as its keys; a hit and a death play once.
+    // Every animation of a fighter is a keyed skeleton track on the bones of
+    // its jointed figure, as long as its keys; a hit and a death play once.
     const struct
     {
         const char* m_Name;
@@ -122,12 +144,29 @@ TEST_F(BrawlerDataTest, GameFileHoldsTheStageAndTemplates)
             ASSERT_NE(keys, nullptr);
             EXPECT_GE(keys->GetKeyCount(), 2u);
             ASSERT_NE(keys->GetSkel(), nullptr);
-            EXPECT_EQ(keys->GetSkel()->FindBone(MwId::CreateFromName("Body")), 0);
-            EXPECT_EQ(keys->GetSkel()->FindBone(MwId::CreateFromName("Sword")), 1);
+            ASSERT_EQ(keys->GetSkel()->GetBoneCount(), std::size(FigureBones));
+            for (u32 bone = 0; bone < std::size(FigureBones); ++bone)
+            {
+                EXPECT_EQ(keys->GetSkel()->FindBone(MwId::CreateFromName(FigureBones[bone])),
+                          static_cast<s32>(bone));
+                EXPECT_NE(FigureNode(character, FigureBones[bone]), nullptr) << FigureBones[bone];
+            }
             EXPECT_EQ(player->GetBaseCmd()->GetPeriod(), anim.m_Length);
             EXPECT_EQ(player->GetBaseCmd()->IsOnce(), anim.m_Once);
         }
-        ASSERT_NE(character->GetTree()->GetChildById(MwId::CreateFromName("Sword")), nullptr);
+        // The bones are jointed: the sword in the right hand, the hand on
+        // the arm, the arm on the spine, the spine on the pelvis.
+        CPlugTree* node = FigureNode(character, "Sword");
+        for (const char* parent : {"LowerArmR", "UpperArmR", "Spine", "Pelvis"})
+        {
+            ASSERT_NE(node, nullptr) << parent;
+            node = node->GetParent();
+            ASSERT_NE(node, nullptr) << parent;
+            EXPECT_EQ(node->GetId(), MwId::CreateFromName(parent));
+        }
+        EXPECT_EQ(FigureNode(character, "LowerLegL")->GetParent(), FigureNode(character, "UpperLegL"));
+        // It still collides only through the sphere at its feet.
+        EXPECT_NE(FigureNode(character, "Feet"), nullptr);
     }
     // The allies' manager has the standard movement set.
     for (const char* name : {CGameVorkadelStage::AllyName1, CGameVorkadelStage::AllyName2})
@@ -168,11 +207,11 @@ TEST_F(BrawlerDataTest, ModeStartsFightsResetsAndExits)
     for (u32 i = 0; i < 40; ++i)
         Frame(50);
     // A blow keeps the hero busy for its animation's length, while the
-    // animation swings the sword from one side to the other.
+    // animation sweeps the arm and the sword from his right to his left.
     auto* hero = static_cast<CGameVorkadelPlayer*>(game->GetPlayer(0));
     ASSERT_STREQ(hero->GetName().GetText(), "Brennix");
-    CPlugTree* sword = hero->GetMobil()->GetTree()->GetChildById(MwId::CreateFromName("Sword"));
-    ASSERT_NE(sword, nullptr);
+    CSceneMobil* mobil = hero->GetMobil();
+    ASSERT_NE(FigureNode(mobil, "Blade"), nullptr);
     hero->m_Attack = 1;
     for (u32 i = 0; i < 50 && hero->m_Combo == 0; ++i)
         Frame(10);
@@ -181,20 +220,19 @@ TEST_F(BrawlerDataTest, ModeStartsFightsResetsAndExits)
     EXPECT_EQ(hero->m_BusyUntil + CGameVorkadelPlayer::BlowDelay, hero->m_BlowTime + 400);
     f32 left = 0.f;
     f32 right = 0.f;
+    f32 farthest = 0.f;
     for (u32 i = 0; i < 40; ++i)
     {
         Frame(10);
-        const f32 x = sword->GetLocation().m_Rot.GetColumn(2).x;
-        left = std::max(left, x);
-        right = std::min(right, x);
+        const GmVec3 tip = FigurePoint(mobil, "Blade", {0.f, 0.f, 0.95f});
+        left = std::max(left, tip.x);
+        right = std::min(right, tip.x);
+        const GmVec3 chest = FigurePoint(mobil, "Spine", {0.f, 0.3f, 0.f});
+        farthest = std::max(farthest, (tip - chest).GetLength());
     }
-    // The blade is held out at the sword's shoulder, beside the body.
-    GmIso4 blade;
-    sword->GetChildById(MwId::CreateFromName("Blade"))->GetGlobalLocation(blade, true);
-    GmIso4 body;
-    hero->GetMobil()->GetTree()->GetChildById(MwId::CreateFromName("Body"))->GetGlobalLocation(body, true);
-    EXPECT_GT((blade.m_Trans - body.m_Trans).GetLength(), 0.4f);
-    EXPECT_GT(left, 0.8f);
+    // The blade is held out at arm's length, beyond the body.
+    EXPECT_GT(farthest, 1.f);
+    EXPECT_GT(left, 0.6f);
     EXPECT_LT(right, -0.8f);
     game->Reset();
     EXPECT_EQ(game->GetPlayerCount(), 9u);
@@ -302,6 +340,97 @@ TEST_F(BrawlerDataTest, FightersStandOnTheGroundAndTheHeroRunsOnIt)
     EXPECT_GT(moved.Dot(facing), 2.f);
     EXPECT_LT(moved.Dot(facing), 4.f);
     EXPECT_LT((moved - facing * moved.Dot(facing)).GetLength(), 0.5f);
+    game->Exit();
+}
+
+// The fighters' motions go through their bones: every fighter's bones are
+// found and posed; the run swings the legs and arms against each other, the
+// idle keeps the feet still, and a death lays the fighter down.
+TEST_F(BrawlerDataTest, AnimationsMoveTheFightersLimbs)
+{
+    CPlugSurface::InitPairTables();
+    CLogCapture log;
+    CMwNodRef<CGameApp> app = StartGameMode("/brawler", nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(app.Get(), nullptr);
+    auto* game = static_cast<CGameVorkadel*>(app.Get());
+    ASSERT_EQ(game->GetPlayerCount(), 9u);
+    auto fighter = [game](u32 i) { return static_cast<CGameVorkadelPlayer*>(game->GetPlayer(i)); };
+    for (u32 i = 1; i < game->GetPlayerCount(); ++i)
+    {
+        fighter(i)->m_JumpImpulse = 0.f;
+        fighter(i)->GetControl()->Stop(); // they stand idle
+        fighter(i)->ResetInput();
+    }
+    for (u32 i = 0; i < 100; ++i)
+        Frame(10);
+    EXPECT_EQ(log.Text().find("Bone not found"), std::string::npos);
+    // Every fighter's spine is posed by its animation (leaning a little).
+    for (u32 i = 0; i < game->GetPlayerCount(); ++i)
+    {
+        GmIso4 at;
+        FigureNode(fighter(i)->GetMobil(), "Spine")->GetGlobalLocation(at, true);
+        EXPECT_LT(at.m_Rot.GetColumn(1).y, 0.99999f) << fighter(i)->GetName().GetText();
+    }
+
+    auto* hero = fighter(0);
+    CSceneMobil* mobil = hero->GetMobil();
+    // Samples the feet and the left elbow, in the hero's frame, over frames.
+    struct SLimbs
+    {
+        f32 m_FootL;
+        f32 m_FootR;
+        f32 m_ElbowL;
+    };
+    auto sample = [&](u32 frames)
+    {
+        std::vector<SLimbs> samples;
+        for (u32 i = 0; i < frames; ++i)
+        {
+            Frame(10);
+            samples.push_back({FigurePoint(mobil, "FootL", {}).z, FigurePoint(mobil, "FootR", {}).z,
+                               FigurePoint(mobil, "LowerArmL", {}).z});
+        }
+        return samples;
+    };
+    auto range = [](const std::vector<SLimbs>& samples, f32 SLimbs::*limb)
+    {
+        f32 lo = samples[0].*limb;
+        f32 hi = lo;
+        for (const SLimbs& s : samples)
+        {
+            lo = std::min(lo, s.*limb);
+            hi = std::max(hi, s.*limb);
+        }
+        return hi - lo;
+    };
+    ASSERT_TRUE(hero->IsPlaying(CGameVorkadelPlayer::Anim_Idle));
+    const std::vector<SLimbs> idle = sample(60);
+    EXPECT_LT(range(idle, &SLimbs::m_FootL), 0.05f);
+
+    hero->m_Run = 1;
+    for (u32 i = 0; i < 30; ++i) // through the cross-fade
+        Frame(10);
+    ASSERT_TRUE(hero->IsPlaying(CGameVorkadelPlayer::Anim_Run));
+    const std::vector<SLimbs> run = sample(60);
+    EXPECT_GT(range(run, &SLimbs::m_FootL), 0.6f);
+    EXPECT_GT(range(run, &SLimbs::m_FootR), 0.6f);
+    EXPECT_GT(range(run, &SLimbs::m_ElbowL), 0.25f);
+    // The legs stride in turn, the left arm against the left leg.
+    const auto ahead = std::max_element(
+        run.begin(), run.end(), [](const SLimbs& a, const SLimbs& b) { return a.m_FootL < b.m_FootL; });
+    EXPECT_LT(ahead->m_FootR, ahead->m_FootL - 0.5f);
+    EXPECT_LT(ahead->m_ElbowL, -0.1f);
+    hero->m_Run = 0;
+
+    // A death lays the fighter on his back; his pelvis comes down.
+    const f32 standing = FigurePoint(mobil, "Pelvis", {}).y;
+    EXPECT_GT(standing, 0.8f);
+    hero->TakeHit(1000.f);
+    ASSERT_TRUE(hero->IsPlaying(CGameVorkadelPlayer::Anim_Death));
+    for (u32 i = 0; i < 120; ++i)
+        Frame(10);
+    EXPECT_LT(FigurePoint(mobil, "Pelvis", {}).y, 0.3f);
+    EXPECT_LT(FigurePoint(mobil, "Head", {}).y, 0.4f);
     game->Exit();
 }
 } // namespace

@@ -1,14 +1,16 @@
 // The adventure's data:
 // - "Adventure\Diza.Character.Knv": the walking character the application
-//   gives each player, a character toy drawn as a box, colliding through a
-//   sphere at its feet, with an advanced character manager whose "Move" group names "Idle", "Run", "WalkBack"
-//   and "Falling";
+//   gives each player, a character toy drawn as a jointed figure, colliding
+//   through a sphere at its feet, with an advanced character manager whose
+//   "Move" group plays "Idle", "Run", "WalkBack" and "Falling" (a jump or a
+//   fall) on its bones;
 // - "Adventure\Story01.Story.Knv": the story the application starts, a
 //   scene with one sector (no force field: the application adds gravity), a
 //   flat ground, a few blocks to walk around, two locations and a "Logo"
 //   mobil;
 // - "Modes\Adventure.Game.Knv": the application, started by "/adventure".
 #include "DataProducts.h"
+#include "ModeFigure.h"
 #include "ModeSolids.h"
 
 #include "anim/FuncGroup.h"
@@ -31,12 +33,15 @@
 #include "scene/SceneSector.h"
 #include "scene/toys/SceneToyCharacter.h"
 
+#include <algorithm>
+
 namespace
 {
 constexpr f32 AdventureGroundHalfSize = 40.f;
 constexpr f32 AdventureGround[4] = {0.45f, 0.6f, 0.35f, 1.f};
 constexpr f32 AdventureBlock[4] = {0.6f, 0.55f, 0.5f, 1.f};
 constexpr f32 AdventureDiza[4] = {0.85f, 0.45f, 0.2f, 1.f};
+constexpr f32 AdventureDizaLegs[4] = {0.25f, 0.3f, 0.45f, 1.f};
 constexpr f32 AdventureLogo[4] = {0.95f, 0.85f, 0.2f, 1.f};
 constexpr f32 AdventureRunSpeed = 4.f;       // m/s
 constexpr f32 AdventureWalkBackSpeed = 1.5f; // m/s
@@ -62,7 +67,7 @@ CSceneMobil* AdventureBox(const char* name, const GmVec3& halfSize, const f32 (&
 }
 
 // The move group's animation of that name carries the character along its
-// own z axis at the speed (m/s), one loop a second.
+// own z axis at the speed (m/s), over each loop of the animation's period.
 void AdventureAddSteps(CMotionManagerCharacter* manager, const char* name, f32 speed)
 {
     CMotionGroupPlayers* move = manager ? manager->FindGroupPlayers(MwId::CreateFromName("Move")) : nullptr;
@@ -70,27 +75,26 @@ void AdventureAddSteps(CMotionManagerCharacter* manager, const char* name, f32 s
     CMotionPlayer* player = index >= 0 ? move->GetPlayer(static_cast<u32>(index)) : nullptr;
     if (player == nullptr)
         return;
+    // The skeleton track gave the player its period: the carry keys span it.
+    const f32 seconds = static_cast<f32>(player->GetBaseCmd()->GetPeriod()) * 0.001f;
     GmQuat straight;
     straight.SetIdentity();
     const CMwNodRef<CFuncKeysTransQuat> keys(new CFuncKeysTransQuat);
     keys->AddKey(0.f, GmVec3{0.f, 0.f, 0.f}, straight);
-    keys->AddKey(1.f, GmVec3{0.f, 0.f, speed}, straight);
+    keys->AddKey(seconds, GmVec3{0.f, 0.f, speed * seconds}, straight);
     const CMwNodRef<CMotionTrackMobilMove> track(new CMotionTrackMobilMove);
     track->SetKeysTransQuat(keys.Get());
     player->AddTrack(track.Get());
-    player->GetBaseCmd()->SetPeriod(1000);
 }
 
 CMwNod* MakeDiza(CDataBuildContext&, const SDataProduct&)
 {
-    const GmVec3 body{0.3f, 0.9f, 0.3f};
-    CPlugTree* root = ModeNode("Diza", {0.f, 0.9f, 0.f}, &body, AdventureDiza);
-    // The character collides through a sphere at its feet; both nodes stand
-    // where they are put: the body above the character's origin, the feet at
-    // its bottom.
-    CPlugTree* feet = ModeFeetNode(body.y, AdventureDiza);
-    root->SetUseLocation(true);
-    root->AddChild(feet);
+    // The character collides through a sphere at its feet; the figure's
+    // bones stand above the character's origin.
+    SModeFigureLook look{{}, {}, false};
+    std::copy(AdventureDiza, AdventureDiza + 4, look.m_Cloth);
+    std::copy(AdventureDizaLegs, AdventureDizaLegs + 4, look.m_Legs);
+    CPlugTree* root = ModeFigureTree("Diza", look);
     auto* character = new CSceneToyCharacter; // handed back without a reference of ours
     character->SetIdName("Diza");
     character->SetSolid(CMwNodRef<CPlugSolid>(ModeSolid(root, 60.f)).Get());
@@ -105,6 +109,7 @@ CMwNod* MakeDiza(CDataBuildContext&, const SDataProduct&)
     }
     func->AddFuncGroup(move);
     CMotionManagerCharacter* manager = character->AddManager(func.Get());
+    ModeFigureAnimate(manager ? manager->FindGroupPlayers(MwId::CreateFromName("Move")) : nullptr, false);
     AdventureAddSteps(manager, "Run", AdventureRunSpeed);
     AdventureAddSteps(manager, "WalkBack", -AdventureWalkBackSpeed);
     // In the actors' collision group from the start: the group decides the

@@ -767,6 +767,13 @@ public:
     static GmMat4 ProjectorTextureMatrix(const Dx8ProjectorRecord& projector, const GmIso4& cameraToWorld);
     // The zone's shadow-texture casters drawn black from the light.
     void DrawProjectorOccluders(const Dx8ProjectorRecord& projector, CHmsZone* zone);
+    // Parts of RenderCubeProjectors for one entry: the cube faces its light
+    // selects (the others cleared black once), the light added to the
+    // receivers, then the receivers drawn with the cube projected.
+    void DrawProjectorCubeFaces(const SDx8ProjectorQueue& entry, CPlugBitmap* cube, bool hasCasters,
+                                CHmsZone* zone);
+    void SetProjectorLight(const Dx8ProjectorRecord& projector, const GxLightFrustrum& light);
+    void DrawProjectorReceivers(const SDx8ProjectorQueue& entry, const GmMat4& rowForm);
     // The projector pass's states, recorded with the built-in sets.
     void RecordProjectorStateSet();
     CDx8StateSet m_ProjectorStateSet;

@@ -814,6 +814,15 @@ public:
     // every frame zone's caster groups and shadow records, their textures
     // drawn from their lights.
     void RenderShadowTextures();
+    // Its parts: a zone's caster groups (its frustum projectors made first
+    // with cube projectors), then per zone the records of every group's
+    // lights, listed and drawn level by level.
+    void CollectShadowCasterGroups(CHmsZone* zone, CExactArray<CHmsShadowGroup>& groups, bool cubeProjectors);
+    void RenderZoneShadowRecords(CHmsZone* zone, CExactArray<CHmsShadowGroup>& groups,
+                                 const std::vector<u32>& flagsAtStart, std::vector<bool>& drawnGroups,
+                                 bool depthPossible, bool colorWriteCap);
+    void DrawShadowLevels(Dx8ShadowGroupRecord& record, const SDx8ShadowCasterGroup& entry, u32 clearFlags,
+                          bool depth, u32 cull, u32 grey, bool colorWriteCap);
     // The zone's frustum projector records (filled by the projector pass).
     void MakeFrustumProjectors(CHmsZone* zone);
     // The zone's shadow state, or none.

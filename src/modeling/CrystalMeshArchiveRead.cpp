@@ -152,110 +152,121 @@ std::vector<u32> ReadIndices(CClassicArchive& ar, u32 limit, const char* what)
             kept.push_back(index);
     return kept;
 }
-} // namespace
 
-void CCrystalMesh::ArchiveRead(CClassicArchive& ar)
+void ReadLodTable(CClassicArchive& ar, CCrystalMesh& mesh)
 {
-    DeleteElements();
-    const u32 version = ReadU32(ar);
-    if (version > ArchiveVersion)
-        Refuse("version above 16");
-    if (version >= 13)
+    mesh.SetDefaultSubdivLevel(ReadU32(ar));
+    const u32 levels = ReadU32(ar);
+    CheckRoom(ar, levels, 8, 0, "level table count");
+    std::vector<u8> bytes(size_t(levels) * 8);
+    if (levels)
+        ar.ReadData(bytes.data(), levels * 8);
+    mesh.m_LodTable.SetCount(levels);
+    for (u32 i = 0; i < levels; ++i)
     {
-        SetDefaultSubdivLevel(ReadU32(ar));
-        const u32 levels = ReadU32(ar);
-        CheckRoom(ar, levels, 8, 0, "level table count");
-        std::vector<u8> bytes(size_t(levels) * 8);
-        if (levels)
-            ar.ReadData(bytes.data(), levels * 8);
-        m_LodTable.SetCount(levels);
-        for (u32 i = 0; i < levels; ++i)
+        std::memcpy(&mesh.m_LodTable[i].m_Level, &bytes[8 * i], 4);
+        std::memcpy(&mesh.m_LodTable[i].m_Distance, &bytes[8 * i + 4], 4);
+    }
+}
+
+// The edges keep their indices in their own fields until resolved.
+void ReadEdge(CClassicArchive& ar, CCrystalEdge* edge, u32 version)
+{
+    edge->m_FileVertexA = ReadU32(ar);
+    edge->m_FileVertexB = ReadU32(ar);
+    ar.ReadBool(&edge->m_IsCurved);
+    const u32 keys = ReadU32(ar);
+    CheckRoom(ar, keys, 4, 0, "face key count");
+    edge->m_FaceKeys.SetCount(keys);
+    edge->m_FaceSides.SetCount(keys);
+    for (u32 k = 0; k < keys; ++k)
+        edge->m_FaceSides[k] = SCrystalFaceSide();
+    if (keys)
+        ar.ReadData(edge->m_FaceKeys.begin(), 4 * keys);
+    if (version >= 7 && version <= 10)
+        edge->m_LineId = ReadU32(ar) != 0 ? 1 : 0;
+    else if (version >= 11)
+        edge->m_LineId = ReadU32(ar);
+    if (version >= 8)
+        edge->m_Orientation = ReadU32(ar);
+    edge->m_FileGuide = -1;
+    if (version >= 14)
+    {
+        ar.ReadInt32(&edge->m_FileGuide);
+        if (edge->m_FileGuide != -1)
         {
-            std::memcpy(&m_LodTable[i].m_Level, &bytes[8 * i], 4);
-            std::memcpy(&m_LodTable[i].m_Distance, &bytes[8 * i + 4], 4);
+            ar.ReadReal(&edge->m_GuideStart);
+            ar.ReadReal(&edge->m_GuideEnd);
         }
     }
+    if (edge->m_Orientation > ECrystalOrientation_BToA)
+        Refuse("edge orientation above 2");
+}
 
-    // The edges keep their indices in their own fields until resolved.
+// The edge count read.
+u32 ReadEdges(CClassicArchive& ar, CCrystalMesh& mesh, u32 version)
+{
     const u32 edgeCount = ReadU32(ar);
     CheckRoom(ar, edgeCount, 12, 3, "edge count");
-    m_Edges.SetCount(edgeCount);
+    mesh.m_Edges.SetCount(edgeCount);
     for (u32 i = 0; i < edgeCount; ++i)
-        m_Edges[i] = nullptr;
+        mesh.m_Edges[i] = nullptr;
     for (u32 i = 0; i < edgeCount; ++i)
     {
-        CCrystalEdge* edge = NewEdge();
-        m_Edges[i] = edge;
-        edge->m_FileVertexA = ReadU32(ar);
-        edge->m_FileVertexB = ReadU32(ar);
-        ar.ReadBool(&edge->m_IsCurved);
-        const u32 keys = ReadU32(ar);
-        CheckRoom(ar, keys, 4, 0, "face key count");
-        edge->m_FaceKeys.SetCount(keys);
-        edge->m_FaceSides.SetCount(keys);
-        for (u32 k = 0; k < keys; ++k)
-            edge->m_FaceSides[k] = SCrystalFaceSide();
-        if (keys)
-            ar.ReadData(edge->m_FaceKeys.begin(), 4 * keys);
-        if (version >= 7 && version <= 10)
-            edge->m_LineId = ReadU32(ar) != 0 ? 1 : 0;
-        else if (version >= 11)
-            edge->m_LineId = ReadU32(ar);
-        if (version >= 8)
-            edge->m_Orientation = ReadU32(ar);
-        edge->m_FileGuide = -1;
-        if (version >= 14)
-        {
-            ar.ReadInt32(&edge->m_FileGuide);
-            if (edge->m_FileGuide != -1)
-            {
-                ar.ReadReal(&edge->m_GuideStart);
-                ar.ReadReal(&edge->m_GuideEnd);
-            }
-        }
-        if (edge->m_Orientation > ECrystalOrientation_BToA)
-            Refuse("edge orientation above 2");
+        CCrystalEdge* edge = mesh.NewEdge();
+        mesh.m_Edges[i] = edge;
+        ReadEdge(ar, edge, version);
     }
+    return edgeCount;
+}
 
+// The faces and vertices, made from the flat form, then their attributes;
+// the vertex count.
+u32 ReadFacesAndVertices(CClassicArchive& ar, CCrystalMesh& mesh, u32 version)
+{
     CCrystalFlatMesh flat;
     ReadFlat(ar, flat);
     std::vector<u32> kinds(flat.m_FaceCount);
     if (flat.m_FaceCount)
         ar.ReadNat32(kinds.data(), flat.m_FaceCount);
-    if (!flat.Check(kinds.data()) || !MakeFromFlat(flat, kinds.data(), false))
+    if (!flat.Check(kinds.data()) || !mesh.MakeFromFlat(flat, kinds.data(), false))
         Refuse("flat form");
-    for (CCrystalFace* face : m_Faces)
+    for (CCrystalFace* face : mesh.m_Faces)
         ReadFace(ar, *face, version);
-    for (CCrystalVertex* v : m_Vertices)
+    for (CCrystalVertex* v : mesh.m_Vertices)
     {
         f32 reserved;
         ar.ReadReal(&reserved);
         if (version >= 11)
             ar.ReadReal(v->m_Color, 4);
     }
-    const u32 vertexCount = m_Vertices.GetCount();
+    const u32 vertexCount = mesh.m_Vertices.GetCount();
     for (u32 i = 0; i < vertexCount; ++i)
-        m_Vertices[i]->m_Index = i;
+        mesh.m_Vertices[i]->m_Index = i;
+    return vertexCount;
+}
 
-    // Resolve the edges.
-    for (CCrystalEdge* edge : m_Edges)
+// Each edge's vertices and guide from the indices read.
+void ResolveEdges(CCrystalMesh& mesh, u32 edgeCount, u32 vertexCount)
+{
+    for (CCrystalEdge* edge : mesh.m_Edges)
     {
         if (edge->m_FileVertexA >= vertexCount || edge->m_FileVertexB >= vertexCount)
             Refuse("edge vertex index outside the list");
         if (edge->m_FileGuide < -1 || edge->m_FileGuide >= s32(edgeCount))
             Refuse("guide index outside the list");
     }
-    for (CCrystalEdge* edge : m_Edges)
+    for (CCrystalEdge* edge : mesh.m_Edges)
     {
-        CCrystalVertex* a = m_Vertices[edge->m_FileVertexA];
-        CCrystalVertex* b = m_Vertices[edge->m_FileVertexB];
+        CCrystalVertex* a = mesh.m_Vertices[edge->m_FileVertexA];
+        CCrystalVertex* b = mesh.m_Vertices[edge->m_FileVertexB];
         edge->m_VertexA = a;
         edge->m_VertexB = b;
         edge->SortVertices();
         edge->m_Guide = nullptr;
         if (edge->m_FileGuide == -1)
             continue;
-        CCrystalEdge* guide = m_Edges[u32(edge->m_FileGuide)];
+        CCrystalEdge* guide = mesh.m_Edges[u32(edge->m_FileGuide)];
         if (guide == edge)
         {
             LogSelfGuide();
@@ -266,7 +277,7 @@ void CCrystalMesh::ArchiveRead(CClassicArchive& ar)
         guide->m_IsStraight = 0;
     }
     // A chain of guides that leads back onto itself is cut where it closes.
-    for (CCrystalEdge* edge : m_Edges)
+    for (CCrystalEdge* edge : mesh.m_Edges)
     {
         std::unordered_set<const CCrystalEdge*> chain{edge};
         for (CCrystalEdge* e = edge; e->m_Guide; e = e->m_Guide)
@@ -279,57 +290,110 @@ void CCrystalMesh::ArchiveRead(CClassicArchive& ar)
             }
         }
     }
-    for (CCrystalEdge* edge : m_Edges)
+    for (CCrystalEdge* edge : mesh.m_Edges)
     {
         edge->m_FileVertexA = 0;
         edge->m_FileVertexB = 0;
         edge->m_FileGuide = -1;
     }
+}
 
-    if (version < 11)
+// Bodies before version 11 only flag line edges: each gets its own id.
+void NumberOldLines(CCrystalMesh& mesh)
+{
+    u32 counter = 1;
+    for (CCrystalEdge* edge : mesh.m_Edges)
     {
-        u32 counter = 1;
-        for (CCrystalEdge* edge : m_Edges)
-        {
-            if (edge->m_LineId == 0)
-                continue;
-            edge->m_LineId = ++counter;
-            if (edge->m_Orientation == ECrystalOrientation_None)
-                edge->m_Orientation = ECrystalOrientation_AToB;
-        }
+        if (edge->m_LineId == 0)
+            continue;
+        edge->m_LineId = ++counter;
+        if (edge->m_Orientation == ECrystalOrientation_None)
+            edge->m_Orientation = ECrystalOrientation_AToB;
     }
+}
+
+void ReadLinks(CClassicArchive& ar, CCrystalMesh& mesh, u32 version, u32 vertexCount)
+{
+    const u32 links = ReadU32(ar);
+    CheckRoom(ar, links, 4, 1, "link count");
+    mesh.m_Links.Reserve(links);
+    for (u32 l = 0; l < links; ++l)
+    {
+        CCrystalLink* link = mesh.AddLink(-1);
+        const u32 n = ReadU32(ar);
+        CheckRoom(ar, n, 4, 1, "link vertex count");
+        std::vector<u32> indices(n);
+        if (n)
+            ar.ReadNat32(indices.data(), n);
+        std::vector<CCrystalVertex*> vertices(n);
+        for (u32 i = 0; i < n; ++i)
+        {
+            if (indices[i] >= vertexCount)
+                Refuse("link vertex index outside the list");
+            vertices[i] = mesh.m_Vertices[indices[i]];
+        }
+        link->SetLinkVertices(vertices.data(), n);
+        if (version == 9)
+        {
+            CFastString text;
+            ar.ReadString(&text);
+        }
+        if (version >= 10)
+            ar.ReadInt32(&link->m_Id);
+    }
+}
+
+void ReadSmoothWeights(CClassicArchive& ar, CCrystalMesh& mesh)
+{
+    const u32 weights = ReadU32(ar);
+    CheckRoom(ar, weights, 4, 0, "smoothing weight count");
+    std::vector<f32> values(weights, CCrystalMesh::DefaultSmoothWeight);
+    if (weights)
+        ar.ReadData(values.data(), 4 * weights);
+    mesh.m_SmoothWeights.Clear();
+    for (f32 w : values)
+        mesh.m_SmoothWeights.Add(w);
+}
+
+void ReadSelections(CClassicArchive& ar, CCrystalMesh& mesh, u32 vertexCount)
+{
+    const u32 selections = ReadU32(ar);
+    CheckRoom(ar, selections, 24, 6, "selection count");
+    for (u32 s = 0; s < selections; ++s)
+    {
+        auto* selection = new CCrystalSelection();
+        mesh.m_Selections.Add(selection);
+        ar.ReadString(&selection->m_Name);
+        selection->m_Value = ReadU32(ar);
+        ar.ReadReal(&selection->m_Weight);
+        for (u32 i : ReadIndices(ar, mesh.m_Faces.GetCount(), "selection face count"))
+            selection->AddFace(mesh.m_Faces[i]);
+        for (u32 i : ReadIndices(ar, mesh.m_Edges.GetCount(), "selection edge count"))
+            selection->AddEdge(mesh.m_Edges[i]);
+        for (u32 i : ReadIndices(ar, vertexCount, "selection vertex count"))
+            selection->AddVertex(mesh.m_Vertices[i]);
+        selection->m_Mesh = &mesh;
+    }
+}
+} // namespace
+
+void CCrystalMesh::ArchiveRead(CClassicArchive& ar)
+{
+    DeleteElements();
+    const u32 version = ReadU32(ar);
+    if (version > ArchiveVersion)
+        Refuse("version above 16");
+    if (version >= 13)
+        ReadLodTable(ar, *this);
+    const u32 edgeCount = ReadEdges(ar, *this, version);
+    const u32 vertexCount = ReadFacesAndVertices(ar, *this, version);
+    ResolveEdges(*this, edgeCount, vertexCount);
+    if (version < 11)
+        NumberOldLines(*this);
 
     m_NextFlatGroupId = ReadU32(ar);
     if (version >= 7)
-    {
-        const u32 links = ReadU32(ar);
-        CheckRoom(ar, links, 4, 1, "link count");
-        m_Links.Reserve(links);
-        for (u32 l = 0; l < links; ++l)
-        {
-            CCrystalLink* link = AddLink(-1);
-            const u32 n = ReadU32(ar);
-            CheckRoom(ar, n, 4, 1, "link vertex count");
-            std::vector<u32> indices(n);
-            if (n)
-                ar.ReadNat32(indices.data(), n);
-            std::vector<CCrystalVertex*> vertices(n);
-            for (u32 i = 0; i < n; ++i)
-            {
-                if (indices[i] >= vertexCount)
-                    Refuse("link vertex index outside the list");
-                vertices[i] = m_Vertices[indices[i]];
-            }
-            link->SetLinkVertices(vertices.data(), n);
-            if (version == 9)
-            {
-                CFastString text;
-                ar.ReadString(&text);
-            }
-            if (version >= 10)
-                ar.ReadInt32(&link->m_Id);
-        }
-    }
+        ReadLinks(ar, *this, version, vertexCount);
     if (version >= 10)
     {
         ReadU32(ar);
@@ -337,36 +401,9 @@ void CCrystalMesh::ArchiveRead(CClassicArchive& ar)
         ar.ReadString(&text);
     }
     if (version >= 15)
-    {
-        const u32 weights = ReadU32(ar);
-        CheckRoom(ar, weights, 4, 0, "smoothing weight count");
-        std::vector<f32> values(weights, DefaultSmoothWeight);
-        if (weights)
-            ar.ReadData(values.data(), 4 * weights);
-        m_SmoothWeights.Clear();
-        for (f32 w : values)
-            m_SmoothWeights.Add(w);
-    }
+        ReadSmoothWeights(ar, *this);
     if (version >= 16)
-    {
-        const u32 selections = ReadU32(ar);
-        CheckRoom(ar, selections, 24, 6, "selection count");
-        for (u32 s = 0; s < selections; ++s)
-        {
-            auto* selection = new CCrystalSelection();
-            m_Selections.Add(selection);
-            ar.ReadString(&selection->m_Name);
-            selection->m_Value = ReadU32(ar);
-            ar.ReadReal(&selection->m_Weight);
-            for (u32 i : ReadIndices(ar, m_Faces.GetCount(), "selection face count"))
-                selection->AddFace(m_Faces[i]);
-            for (u32 i : ReadIndices(ar, m_Edges.GetCount(), "selection edge count"))
-                selection->AddEdge(m_Edges[i]);
-            for (u32 i : ReadIndices(ar, vertexCount, "selection vertex count"))
-                selection->AddVertex(m_Vertices[i]);
-            selection->m_Mesh = this;
-        }
-    }
+        ReadSelections(ar, *this, vertexCount);
     m_ChangedFlags = ChangedGeometry;
     Update();
 }

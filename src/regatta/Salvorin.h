@@ -945,6 +945,9 @@ public:
     CFastString m_ChosenBoatNames[BoatClassCount];   // the local player's boat per class
 
 private:
+    // The part of VirtualSet for the members that take a word.
+    u32 SetWordMember(u32 id, u32 word);
+
     CMwNodRef<COrqPlayerInfo> m_ClassParticipants[BoatClassCount][SetSize];
     CMwNodRef<COrqPlayerInfo> m_MenuParticipants[SetSize];
     CMwNodRef<COrqPlayerInfo> m_ChampionshipEntrants[BoatClassCount][SetSize];

@@ -738,6 +738,11 @@ u32 CSalvorin::VirtualSet(CMwMemberPath* path, const void* value)
             *field = word;
         return MwParam_Ok;
     }
+    return SetWordMember(id, word);
+}
+
+u32 CSalvorin::SetWordMember(u32 id, u32 word)
+{
     COrqNetServerDesc* desc = m_RaceDesc;
     switch (id)
     {

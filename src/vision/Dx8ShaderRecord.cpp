@@ -519,25 +519,8 @@ void CDx8ShaderRecord::BuildMaterial(Dx8StageCursor& cursor, CPlugShader& shader
         set.SetPixelShader(nullptr);
 
     const bool multiplyAdd = cursor.IsDeviceOpSupported(RenderTop_MultiplyAdd);
-    constexpr u32 FxKey_LightFactor = 3;
     if (lightMap != nullptr)
-    {
-        if (HasFxKey(lightMap, FxKey_LightFactor) && multiplyAdd)
-        {
-            cursor.AddMapTexture(Mat::Map_LightMap);
-            if (CDx8StateSet* open = cursor.GetOpenSet())
-            {
-                const u32 stage = cursor.GetStage();
-                open->SetRenderState(RenderState_TextureFactor, 0xFFFFFFFF);
-                SetStageOps(*open, stage,
-                            {RenderTa_TFactor, RenderTop_MultiplyAdd, RenderTa_Texture, RenderTa_Diffuse,
-                             RenderTop_SelectArg1, NoArg, RenderTa_Diffuse});
-            }
-            cursor.NextStage();
-        }
-        else
-            cursor.AddMapStage(Mat::Map_LightMap, GxTexOp_Add);
-    }
+        AddMaterialLightMapStage(cursor, *lightMap, multiplyAdd);
     if (diffuseMap != nullptr)
         cursor.AddMapStage(Mat::Map_Diffuse, GxTexOp_Modulate);
     u32 envOp = material.GetEnvMapTexOp();
@@ -557,60 +540,86 @@ void CDx8ShaderRecord::BuildMaterial(Dx8StageCursor& cursor, CPlugShader& shader
             cursor.AddAddressStage(m_SpecularLight.Get(), GxTexOp_Add);
     }
     if (selfIllum != nullptr)
-    {
-        if (cursor.GetStage() == 0)
-        {
-            // The lit pass is drawn alone; the glow is added over it.
-            cursor.CloseStages();
-            cursor.OpenPass();
-            cursor.AddMapTexture(Mat::Map_SelfIllum);
-            if (CDx8StateSet* open = cursor.GetOpenSet())
-            {
-                const u32 stage = cursor.GetStage();
-                open->SetRenderState(RenderState_TextureFactor, 0xFFFFFFFF);
-                open->SetRenderState(RenderState_AlphaBlendEnable, 1);
-                open->SetRenderState(RenderState_SrcBlend, RenderBlend_One);
-                open->SetRenderState(RenderState_DestBlend, RenderBlend_One);
-                SetStageOps(*open, stage,
-                            {RenderTa_Texture, RenderTop_Modulate, RenderTa_TFactor, RenderTa_Texture,
-                             RenderTop_SelectArg1, NoArg});
-            }
-            cursor.NextStage();
-        }
-        else
-        {
-            const u32 stage = cursor.GetStage();
-            cursor.AddMapTexture(Mat::Map_SelfIllum);
-            if (CDx8StateSet* open = cursor.GetOpenSet())
-            {
-                open->SetRenderState(RenderState_TextureFactor, 0xFFFFFFFF);
-                if (multiplyAdd)
-                {
-                    SetStageOps(*open, stage,
-                                {RenderTa_TFactor, RenderTop_MultiplyAdd, RenderTa_Texture, RenderTa_Current,
-                                 RenderTop_SelectArg1, NoArg, RenderTa_Current});
-                }
-                else if ((m_ViewportDx8->m_DeviceCaps.m_ReversibleTextureOps &
-                          (1u << (RenderTop_ModulateAlphaAddColor - 1))) != 0)
-                {
-                    open->SetStageState(stage - 1, RenderStage_AlphaArg1, RenderTa_TFactor);
-                    open->SetStageState(stage - 1, RenderStage_AlphaOp, RenderTop_SelectArg1);
-                    SetStageOps(*open, stage,
-                                {RenderTa_Current, RenderTop_ModulateAlphaAddColor, RenderTa_Texture,
-                                 RenderTa_Current, RenderTop_SelectArg2, RenderTa_Texture});
-                }
-                else
-                {
-                    SetStageOps(*open, stage,
-                                {RenderTa_Current, RenderTop_Add, RenderTa_Texture, RenderTa_Current,
-                                 RenderTop_SelectArg1, RenderTa_Texture});
-                }
-            }
-            cursor.NextStage();
-        }
-    }
+        AddMaterialSelfIllumStages(cursor, multiplyAdd);
     if (HasFlag(Flag_TextureFactorColor) && cursor.GetStage() == 0 && cursor.GetClosedPasses() == 0)
         AddFactorStage(cursor);
+}
+
+void CDx8ShaderRecord::AddMaterialLightMapStage(Dx8StageCursor& cursor, const CPlugBitmapAddress& lightMap,
+                                                bool multiplyAdd)
+{
+    using Mat = CPlugShaderMaterial;
+    constexpr u32 FxKey_LightFactor = 3;
+    if (HasFxKey(&lightMap, FxKey_LightFactor) && multiplyAdd)
+    {
+        cursor.AddMapTexture(Mat::Map_LightMap);
+        if (CDx8StateSet* open = cursor.GetOpenSet())
+        {
+            const u32 stage = cursor.GetStage();
+            open->SetRenderState(RenderState_TextureFactor, 0xFFFFFFFF);
+            SetStageOps(*open, stage,
+                        {RenderTa_TFactor, RenderTop_MultiplyAdd, RenderTa_Texture, RenderTa_Diffuse,
+                         RenderTop_SelectArg1, NoArg, RenderTa_Diffuse});
+        }
+        cursor.NextStage();
+    }
+    else
+        cursor.AddMapStage(Mat::Map_LightMap, GxTexOp_Add);
+}
+
+void CDx8ShaderRecord::AddMaterialSelfIllumStages(Dx8StageCursor& cursor, bool multiplyAdd)
+{
+    using Mat = CPlugShaderMaterial;
+    if (cursor.GetStage() == 0)
+    {
+        // The lit pass is drawn alone; the glow is added over it.
+        cursor.CloseStages();
+        cursor.OpenPass();
+        cursor.AddMapTexture(Mat::Map_SelfIllum);
+        if (CDx8StateSet* open = cursor.GetOpenSet())
+        {
+            const u32 stage = cursor.GetStage();
+            open->SetRenderState(RenderState_TextureFactor, 0xFFFFFFFF);
+            open->SetRenderState(RenderState_AlphaBlendEnable, 1);
+            open->SetRenderState(RenderState_SrcBlend, RenderBlend_One);
+            open->SetRenderState(RenderState_DestBlend, RenderBlend_One);
+            SetStageOps(*open, stage,
+                        {RenderTa_Texture, RenderTop_Modulate, RenderTa_TFactor, RenderTa_Texture,
+                         RenderTop_SelectArg1, NoArg});
+        }
+        cursor.NextStage();
+    }
+    else
+    {
+        const u32 stage = cursor.GetStage();
+        cursor.AddMapTexture(Mat::Map_SelfIllum);
+        if (CDx8StateSet* open = cursor.GetOpenSet())
+        {
+            open->SetRenderState(RenderState_TextureFactor, 0xFFFFFFFF);
+            if (multiplyAdd)
+            {
+                SetStageOps(*open, stage,
+                            {RenderTa_TFactor, RenderTop_MultiplyAdd, RenderTa_Texture, RenderTa_Current,
+                             RenderTop_SelectArg1, NoArg, RenderTa_Current});
+            }
+            else if ((m_ViewportDx8->m_DeviceCaps.m_ReversibleTextureOps &
+                      (1u << (RenderTop_ModulateAlphaAddColor - 1))) != 0)
+            {
+                open->SetStageState(stage - 1, RenderStage_AlphaArg1, RenderTa_TFactor);
+                open->SetStageState(stage - 1, RenderStage_AlphaOp, RenderTop_SelectArg1);
+                SetStageOps(*open, stage,
+                            {RenderTa_Current, RenderTop_ModulateAlphaAddColor, RenderTa_Texture,
+                             RenderTa_Current, RenderTop_SelectArg2, RenderTa_Texture});
+            }
+            else
+            {
+                SetStageOps(*open, stage,
+                            {RenderTa_Current, RenderTop_Add, RenderTa_Texture, RenderTa_Current,
+                             RenderTop_SelectArg1, RenderTa_Texture});
+            }
+        }
+        cursor.NextStage();
+    }
 }
 
 void CDx8ShaderRecord::BuildPark(Dx8StageCursor& cursor, CPlugShader& shader)

@@ -135,6 +135,11 @@ private:
     void SetFixedLighting(CDx8StateSet& set, u32 emissiveSource);
     void BuildApply(Dx8StageCursor& cursor, CPlugShader& shader);
     void BuildMaterial(Dx8StageCursor& cursor, CPlugShader& shader);
+    // BuildMaterial's light map stage, and the self-illumination added over
+    // the stages or, with none, in a pass of its own.
+    void AddMaterialLightMapStage(Dx8StageCursor& cursor, const CPlugBitmapAddress& lightMap,
+                                  bool multiplyAdd);
+    void AddMaterialSelfIllumStages(Dx8StageCursor& cursor, bool multiplyAdd);
     void BuildPark(Dx8StageCursor& cursor, CPlugShader& shader);
     void BuildPixelShaderPasses(Dx8StageCursor& cursor, CPlugShader& shader);
     void BuildCulling(const CPlugShader& shader);

@@ -767,6 +767,13 @@ public:
     static GmMat4 ProjectorTextureMatrix(const Dx8ProjectorRecord& projector, const GmIso4& cameraToWorld);
     // The zone's shadow-texture casters drawn black from the light.
     void DrawProjectorOccluders(const Dx8ProjectorRecord& projector, CHmsZone* zone);
+    // Parts of RenderCubeProjectors for one entry: the cube faces its light
+    // selects (the others cleared black once), the light added to the
+    // receivers, then the receivers drawn with the cube projected.
+    void DrawProjectorCubeFaces(const SDx8ProjectorQueue& entry, CPlugBitmap* cube, bool hasCasters,
+                                CHmsZone* zone);
+    void SetProjectorLight(const Dx8ProjectorRecord& projector, const GxLightFrustrum& light);
+    void DrawProjectorReceivers(const SDx8ProjectorQueue& entry, const GmMat4& rowForm);
     // The projector pass's states, recorded with the built-in sets.
     void RecordProjectorStateSet();
     CDx8StateSet m_ProjectorStateSet;
@@ -807,6 +814,15 @@ public:
     // every frame zone's caster groups and shadow records, their textures
     // drawn from their lights.
     void RenderShadowTextures();
+    // Its parts: a zone's caster groups (its frustum projectors made first
+    // with cube projectors), then per zone the records of every group's
+    // lights, listed and drawn level by level.
+    void CollectShadowCasterGroups(CHmsZone* zone, CExactArray<CHmsShadowGroup>& groups, bool cubeProjectors);
+    void RenderZoneShadowRecords(CHmsZone* zone, CExactArray<CHmsShadowGroup>& groups,
+                                 const std::vector<u32>& flagsAtStart, std::vector<bool>& drawnGroups,
+                                 bool depthPossible, bool colorWriteCap);
+    void DrawShadowLevels(Dx8ShadowGroupRecord& record, const SDx8ShadowCasterGroup& entry, u32 clearFlags,
+                          bool depth, u32 cull, u32 grey, bool colorWriteCap);
     // The zone's frustum projector records (filled by the projector pass).
     void MakeFrustumProjectors(CHmsZone* zone);
     // The zone's shadow state, or none.

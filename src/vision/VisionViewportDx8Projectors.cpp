@@ -176,35 +176,9 @@ void CVisionViewportDx8::RenderCubeProjectors(CHmsZone* zone)
         GxLightFrustrum* light = projector != nullptr ? projector->m_Light : nullptr;
         if (light == nullptr)
             continue;
-        const u32 faces = light->m_FrustumFlags & FaceMask;
         if (cube != nullptr && PushRenderTarget() != 0)
         {
-            for (u32 face = 0; face < CubeFaceCount; ++face)
-            {
-                const u32 bit = 1u << face;
-                if ((faces & bit) != 0)
-                {
-                    m_BlackCubeFaces &= ~bit;
-                    if (SetRenderTargetCubeFace(cube, face, false) == 0)
-                        continue;
-                    if (BeginQuads(1) != 0)
-                    {
-                        constexpr f32 Whole[4] = {-1.f, -1.f, 1.f, 1.f};
-                        constexpr f32 Uv[4] = {0.f, 0.f, 1.f, 1.f};
-                        AddQuad(0xFFFFFFFFu, Whole, 0.f, 1.f, Uv);
-                        if (CPlugBitmap* bitmap = projector->GetBitmap())
-                            SetTexture(bitmap, 0);
-                        FlushQuads(&m_StateSets[StateSet_ScreenQuad]);
-                    }
-                    if (entry.m_Shadow && hasCasters)
-                        DrawProjectorOccluders(*projector, zone);
-                }
-                else if ((m_BlackCubeFaces & bit) == 0 && SetRenderTargetCubeFace(cube, face, false) != 0)
-                {
-                    device->Clear(0, nullptr, RenderClear_Target, 0, 1.f, 0);
-                    m_BlackCubeFaces |= bit;
-                }
-            }
+            DrawProjectorCubeFaces(entry, cube, hasCasters, zone);
             PopRenderTarget();
         }
 
@@ -212,81 +186,127 @@ void CVisionViewportDx8::RenderCubeProjectors(CHmsZone* zone)
             Dx8StateCache::SetPixelShader(nullptr);
         m_ProjectorStateSet.Apply();
 
-        const GmVec3 colour = light->m_Color * light->m_Intensity;
-        if ((light->m_FrustumFlags & GxLightFrustrum::Face_DoAttenuation) != 0)
-        {
-            Dx8StateCache::SetRenderState(RenderState_Lighting, 1);
-            Dx8StateCache::SetRenderState(RenderState_AmbientMaterialSource, RenderMcs_Material);
-            Dx8StateCache::SetRenderState(RenderState_DiffuseMaterialSource, RenderMcs_Material);
-            Dx8StateCache::SetRenderState(RenderState_EmissiveMaterialSource, RenderMcs_Material);
-            SRenderLight point{};
-            point.m_Type = RenderLight_Point;
-            point.m_Diffuse = {colour.x, colour.y, colour.z, 1.f};
-            point.m_Specular = {0.f, 0.f, 0.f, 1.f};
-            point.m_Ambient = {0.f, 0.f, 0.f, 1.f};
-            const GmVec3& p = projector->m_Location.m_Trans;
-            point.m_Position = {p.x, p.y, p.z};
-            point.m_Range = light->m_Radius;
-            point.m_Attenuation0 = 1.f;
-            point.m_Attenuation1 = light->m_Attenuation1;
-            point.m_Attenuation2 = light->m_Attenuation2;
-            device->SetLight(0, point);
-            Dx8StateCache::SetStageState(0, RenderStage_ColorArg2, RenderTa_Current);
-            Dx8StateCache::SetStageState(0, RenderStage_AlphaArg2, RenderTa_Current);
-        }
-        else
-        {
-            Dx8StateCache::SetRenderState(RenderState_Lighting, 0);
-            Dx8StateCache::SetRenderState(RenderState_TextureFactor, 0xFF000000u | ColorByte(colour.x) << 16 |
-                                                                         ColorByte(colour.y) << 8 |
-                                                                         ColorByte(colour.z));
-            Dx8StateCache::SetStageState(0, RenderStage_ColorArg2, RenderTa_TFactor);
-            Dx8StateCache::SetStageState(0, RenderStage_AlphaArg2, RenderTa_TFactor);
-        }
+        SetProjectorLight(*projector, *light);
         if (cube != nullptr)
             SetTexture(cube, 0);
         GmMat4 rowForm;
         rowForm.SetTranspose(ProjectorTextureMatrix(*projector, cameraToWorld));
         SetRenderStateCached(State_CullMode, m_CullMode);
 
-        for (SDx8ProjectorDraw& draw : entry.m_Draws)
-        {
-            SDx8DrawRecord* record =
-                draw.m_Record < m_DrawRecords.size() ? &m_DrawRecords[draw.m_Record] : nullptr;
-            const void* instance = record != nullptr ? static_cast<const void*>(record->m_Tree) : nullptr;
-            const u32 subVisual =
-                record != nullptr && record->m_Tree != nullptr ? record->m_Tree->GetSubVisualIndex() : 0;
-            if (draw.m_VertexProgram)
-            {
-                CPlugFileVsh* program = m_ShadowResources.m_ProjectorProgram.Get();
-                if (program == nullptr ||
-                    !PrepareVisual(draw.m_VisualRecord, instance, 0, program, subVisual, 0))
-                    continue;
-                Dx8StateCache::SetStageState(0, RenderStage_TexCoordIndex, 0);
-                Dx8StateCache::SetStageState(0, RenderStage_TextureTransformFlags, 0);
-                GmMat4 toLight;
-                toLight.SetProduct(Iso4Matrix(draw.m_Model), projector->m_TextureMatrix);
-                const GmVec4 rows[3] = {toLight.GetRow(0), toLight.GetRow(1), toLight.GetRow(3)};
-                device->SetVertexShaderConstant(0, draw.m_Matrix.m, 4);
-                device->SetVertexShaderConstant(4, rows, 3);
-            }
-            else
-            {
-                if (!PrepareVisual(draw.m_VisualRecord, instance, 0, nullptr, subVisual, 0))
-                    continue;
-                Dx8StateCache::SetStageState(0, RenderStage_TexCoordIndex, RenderTci_CameraSpacePosition);
-                GmMat4 world;
-                world.SetIso4Transposed(draw.m_Model);
-                device->SetTransform(RenderTransform_World, Dx8RenderMatrix(world));
-                device->SetTransform(RenderTransform_Texture0, Dx8RenderMatrix(rowForm));
-                Dx8StateCache::SetStageState(0, RenderStage_TextureTransformFlags, RenderTtff_Count3);
-            }
-            TraceDraw(EDx8DrawOp::ProjectorReceiver, nullptr, 1, record);
-            DrawVisual(draw.m_VisualRecord, record != nullptr ? record->m_ClipPlaneMask : 0);
-        }
+        DrawProjectorReceivers(entry, rowForm);
         Dx8StateCache::SetStageState(0, RenderStage_TextureTransformFlags, 0);
         Dx8StateCache::SetStageState(0, RenderStage_TexCoordIndex, 0);
     }
     device->LightEnable(0, 0);
     ForgetShaderMemo();
+}
+
+void CVisionViewportDx8::DrawProjectorCubeFaces(const SDx8ProjectorQueue& entry, CPlugBitmap* cube,
+                                                bool hasCasters, CHmsZone* zone)
+{
+    CRenderDevice* device = m_Device.Get();
+    Dx8ProjectorRecord* projector = entry.m_Projector;
+    const u32 faces = projector->m_Light->m_FrustumFlags & FaceMask;
+    for (u32 face = 0; face < CubeFaceCount; ++face)
+    {
+        const u32 bit = 1u << face;
+        if ((faces & bit) != 0)
+        {
+            m_BlackCubeFaces &= ~bit;
+            if (SetRenderTargetCubeFace(cube, face, false) == 0)
+                continue;
+            if (BeginQuads(1) != 0)
+            {
+                constexpr f32 Whole[4] = {-1.f, -1.f, 1.f, 1.f};
+                constexpr f32 Uv[4] = {0.f, 0.f, 1.f, 1.f};
+                AddQuad(0xFFFFFFFFu, Whole, 0.f, 1.f, Uv);
+                if (CPlugBitmap* bitmap = projector->GetBitmap())
+                    SetTexture(bitmap, 0);
+                FlushQuads(&m_StateSets[StateSet_ScreenQuad]);
+            }
+            if (entry.m_Shadow && hasCasters)
+                DrawProjectorOccluders(*projector, zone);
+        }
+        else if ((m_BlackCubeFaces & bit) == 0 && SetRenderTargetCubeFace(cube, face, false) != 0)
+        {
+            device->Clear(0, nullptr, RenderClear_Target, 0, 1.f, 0);
+            m_BlackCubeFaces |= bit;
+        }
+    }
+}
+
+void CVisionViewportDx8::SetProjectorLight(const Dx8ProjectorRecord& projector, const GxLightFrustrum& light)
+{
+    CRenderDevice* device = m_Device.Get();
+    const GmVec3 colour = light.m_Color * light.m_Intensity;
+    if ((light.m_FrustumFlags & GxLightFrustrum::Face_DoAttenuation) != 0)
+    {
+        Dx8StateCache::SetRenderState(RenderState_Lighting, 1);
+        Dx8StateCache::SetRenderState(RenderState_AmbientMaterialSource, RenderMcs_Material);
+        Dx8StateCache::SetRenderState(RenderState_DiffuseMaterialSource, RenderMcs_Material);
+        Dx8StateCache::SetRenderState(RenderState_EmissiveMaterialSource, RenderMcs_Material);
+        SRenderLight point{};
+        point.m_Type = RenderLight_Point;
+        point.m_Diffuse = {colour.x, colour.y, colour.z, 1.f};
+        point.m_Specular = {0.f, 0.f, 0.f, 1.f};
+        point.m_Ambient = {0.f, 0.f, 0.f, 1.f};
+        const GmVec3& p = projector.m_Location.m_Trans;
+        point.m_Position = {p.x, p.y, p.z};
+        point.m_Range = light.m_Radius;
+        point.m_Attenuation0 = 1.f;
+        point.m_Attenuation1 = light.m_Attenuation1;
+        point.m_Attenuation2 = light.m_Attenuation2;
+        device->SetLight(0, point);
+        Dx8StateCache::SetStageState(0, RenderStage_ColorArg2, RenderTa_Current);
+        Dx8StateCache::SetStageState(0, RenderStage_AlphaArg2, RenderTa_Current);
+    }
+    else
+    {
+        Dx8StateCache::SetRenderState(RenderState_Lighting, 0);
+        Dx8StateCache::SetRenderState(RenderState_TextureFactor, 0xFF000000u | ColorByte(colour.x) << 16 |
+                                                                     ColorByte(colour.y) << 8 |
+                                                                     ColorByte(colour.z));
+        Dx8StateCache::SetStageState(0, RenderStage_ColorArg2, RenderTa_TFactor);
+        Dx8StateCache::SetStageState(0, RenderStage_AlphaArg2, RenderTa_TFactor);
+    }
+}
+
+void CVisionViewportDx8::DrawProjectorReceivers(const SDx8ProjectorQueue& entry, const GmMat4& rowForm)
+{
+    CRenderDevice* device = m_Device.Get();
+    const Dx8ProjectorRecord* projector = entry.m_Projector;
+    for (const SDx8ProjectorDraw& draw : entry.m_Draws)
+    {
+        SDx8DrawRecord* record =
+            draw.m_Record < m_DrawRecords.size() ? &m_DrawRecords[draw.m_Record] : nullptr;
+        const void* instance = record != nullptr ? static_cast<const void*>(record->m_Tree) : nullptr;
+        const u32 subVisual =
+            record != nullptr && record->m_Tree != nullptr ? record->m_Tree->GetSubVisualIndex() : 0;
+        if (draw.m_VertexProgram)
+        {
+            CPlugFileVsh* program = m_ShadowResources.m_ProjectorProgram.Get();
+            if (program == nullptr || !PrepareVisual(draw.m_VisualRecord, instance, 0, program, subVisual, 0))
+                continue;
+            Dx8StateCache::SetStageState(0, RenderStage_TexCoordIndex, 0);
+            Dx8StateCache::SetStageState(0, RenderStage_TextureTransformFlags, 0);
+            GmMat4 toLight;
+            toLight.SetProduct(Iso4Matrix(draw.m_Model), projector->m_TextureMatrix);
+            const GmVec4 rows[3] = {toLight.GetRow(0), toLight.GetRow(1), toLight.GetRow(3)};
+            device->SetVertexShaderConstant(0, draw.m_Matrix.m, 4);
+            device->SetVertexShaderConstant(4, rows, 3);
+        }
+        else
+        {
+            if (!PrepareVisual(draw.m_VisualRecord, instance, 0, nullptr, subVisual, 0))
+                continue;
+            Dx8StateCache::SetStageState(0, RenderStage_TexCoordIndex, RenderTci_CameraSpacePosition);
+            GmMat4 world;
+            world.SetIso4Transposed(draw.m_Model);
+            device->SetTransform(RenderTransform_World, Dx8RenderMatrix(world));
+            device->SetTransform(RenderTransform_Texture0, Dx8RenderMatrix(rowForm));
+            Dx8StateCache::SetStageState(0, RenderStage_TextureTransformFlags, RenderTtff_Count3);
+        }
+        TraceDraw(EDx8DrawOp::ProjectorReceiver, nullptr, 1, record);
+        DrawVisual(draw.m_VisualRecord, record != nullptr ? record->m_ClipPlaneMask : 0);
+    }
 }

@@ -55,6 +55,125 @@ f32 LightStrength(const CHmsCorpusLight& light)
     const GmVec3 c = gx->m_Color * gx->m_Intensity;
     return std::max({c.x, c.y, c.z});
 }
+
+// The next light of an entry: the directional ones in order, then the
+// nearest ball within reach (taken off the list); none when no light is left.
+CHmsCorpusLight* NextShadowLight(const std::vector<CHmsCorpusLight*>& directional, size_t& nextDirectional,
+                                 std::vector<CHmsCorpusLight*>& balls, const GmVec3& centre)
+{
+    if (nextDirectional < directional.size())
+        return directional[nextDirectional++];
+    size_t best = balls.size();
+    f32 bestRatio = BallLightReach;
+    for (size_t i = 0; i < balls.size(); ++i)
+    {
+        const auto* ball = dynamic_cast<const GxLightBall*>(balls[i]->GetGxLight());
+        GmVec3 position;
+        if (ball == nullptr || ball->m_Radius <= 0.f || !balls[i]->GetPointPosition(position))
+            continue;
+        const f32 ratio = (position - centre).GetLength() / ball->m_Radius;
+        if (ratio < bestRatio)
+        {
+            bestRatio = ratio;
+            best = i;
+        }
+    }
+    if (best == balls.size())
+        return nullptr;
+    CHmsCorpusLight* light = balls[best];
+    balls[best] = balls.back();
+    balls.pop_back();
+    return light;
+}
+
+// The record kept for (group, light) or (first caster, light), made when
+// missing, moved to the cache's slot used (which then counts it).
+Dx8ShadowGroupRecord& TakeShadowRecord(std::vector<CMwNodRef<Dx8ShadowGroupRecord>>& cache, u32& used,
+                                       CHmsCorpusLight* light, u32 groupId, bool byGroup,
+                                       CHmsCorpus* firstCaster)
+{
+    size_t found = cache.size();
+    for (size_t i = used; i < cache.size(); ++i)
+    {
+        const Dx8ShadowGroupRecord& kept = *cache[i];
+        if (kept.m_Light == light &&
+            (byGroup ? kept.m_GroupId == static_cast<s32>(groupId) : kept.m_FirstCaster == firstCaster))
+        {
+            found = i;
+            break;
+        }
+    }
+    if (found == cache.size())
+    {
+        CMwNodRef<Dx8ShadowGroupRecord> made = new Dx8ShadowGroupRecord;
+        made->m_Light = light;
+        made->m_GroupId = static_cast<s32>(groupId);
+        made->m_FirstCaster = firstCaster;
+        cache.push_back(made);
+    }
+    std::swap(cache[used], cache[found]);
+    return *cache[used++];
+}
+
+// The textures of a record without them: one level, or three with level of
+// detail, each smaller by the group's mip skip; a depth texture beside each
+// for a self-shadowing group when depth textures are possible.
+void MakeShadowTextures(Dx8ShadowGroupRecord& record, const CHmsShadowGroup* settings, u32 flags,
+                        bool depthPossible, CVisionViewportDx8& viewport, bool depth32)
+{
+    u32 width = settings != nullptr ? settings->m_Width : 0;
+    u32 height = settings != nullptr ? settings->m_Height : 0;
+    const bool self = (flags & CHmsShadowGroup::Flag_Self) != 0;
+    const u32 levels = (flags & CHmsShadowGroup::Flag_UseLod) != 0 ? 3 : 1;
+    for (u32 k = 0; k < levels; ++k)
+    {
+        if (k != 0)
+        {
+            const u32 skip = settings->GetMipSkip(k);
+            width = std::max(width >> skip, MinLevelSize);
+            height = std::max(height >> skip, MinLevelSize);
+        }
+        if (!record.m_ColorTextures[k])
+            record.m_ColorTextures[k] = new CPlugBitmapAddress;
+        if (self && depthPossible && !record.m_DepthTextures[k])
+            record.m_DepthTextures[k] = new CPlugBitmapAddress;
+        CVisionViewportDx8::CreateShadowTextures(record.m_ColorTextures[k].Get(),
+                                                 record.m_DepthTextures[k].Get(), viewport, depth32, width,
+                                                 height);
+    }
+    for (u32 k = levels; k < Dx8ShadowGroupRecord::LevelCount; ++k)
+    {
+        record.m_ColorTextures[k] = nullptr;
+        record.m_DepthTextures[k] = nullptr;
+    }
+}
+
+// The receiver volume in light space around the casters' box.
+void SetShadowReceiverVolume(Dx8ShadowGroupRecord& record, const GmBox& casterBox, bool point, bool depth)
+{
+    if (point)
+    {
+        GmBoxOriented obox;
+        obox.SetFromBox(Dx8ShadowVolumeBox(casterBox), record.m_LightInverse);
+        record.m_ReceiverVolume.SetAroundBox(obox);
+        if (depth)
+            record.m_ReceiverVolume.m_Far = record.m_ReceiverVolume.m_Near + DepthVolumeLength;
+    }
+    else
+    {
+        GmBox inLight;
+        inLight.SetTransformed(casterBox, record.m_LightInverse);
+        inLight = Dx8ShadowVolumeBox(inLight);
+        // Extended with or without a depth texture: a colour-only texture shadows the
+        // receivers beyond the casters too (the ramp fades it with the distance), and
+        // the receiver test, far side included, would leave them out of a volume that
+        // ends at the casters.
+        const f32 minZ = inLight.m_Center.z - inLight.m_HalfSize.z;
+        inLight.m_Center.z = minZ + DepthVolumeLength * 0.5f;
+        inLight.m_HalfSize.z = DepthVolumeLength * 0.5f;
+        record.m_ReceiverVolume.SetOrtho(inLight);
+    }
+}
 } // namespace
 
 u32 CVisionViewportDx8::ShadowGreyFactor(f32 strength)
@@ -222,337 +341,11 @@ void CVisionViewportDx8::RenderShadowTextures()
     // Pass A: the caster groups of every zone.
     const bool cubeProjectors = m_DeviceCaps.m_RenderTargetCubeFormats.GetCount() != 0;
     for (CHmsZone* zone : m_ZoneVisits)
-    {
-        SDx8ZoneShadows& shadows = m_ZoneShadows[zone];
-        zone->m_FrameProjectors.clear();
-        zone->m_FrameShadows.clear();
-        shadows.m_ViewDependentCount = 0;
-        shadows.m_Groups.clear();
-        if (cubeProjectors)
-            MakeFrustumProjectors(zone);
-        CFastBucketBuffer<CHmsCorpus*>& buckets = zone->GetCorpusBuckets();
-        if (buckets.GetBucketCount() <= EHmsCorpusCategory_ShadowCaster)
-            continue;
-        const u32 first = buckets.GetBucketStart(EHmsCorpusCategory_ShadowCaster);
-        const u32 count = buckets.GetBucketSize(EHmsCorpusCategory_ShadowCaster);
-        for (u32 i = first; i < first + count; ++i)
-        {
-            CHmsCorpus* corpus = buckets.GetData()[i];
-            CHmsItem* item = corpus != nullptr ? corpus->GetItem() : nullptr;
-            if (item == nullptr)
-                continue;
-            const u32 id = item->GetShadowCasterGroupId();
-            if (const CHmsShadowGroup* settings = GroupSettings(groups, id);
-                settings != nullptr && !settings->HasFlag(CHmsShadowGroup::Flag_Enable))
-                continue;
-            GmBox box{};
-            const CPlugSolid* solid = item->GetSolid();
-            if (const CPlugTree* root = solid != nullptr ? solid->GetTree() : nullptr)
-                box.SetTransformed(root->GetBBox(), corpus->GetLocation());
-            else
-                box.m_Center = corpus->GetLocation().m_Trans;
-            SDx8ShadowCasterGroup* entry = nullptr;
-            if (id != 0)
-                for (SDx8ShadowCasterGroup& existing : shadows.m_Groups)
-                    if (existing.m_GroupId == id)
-                        entry = &existing;
-            if (entry != nullptr)
-            {
-                entry->m_Box.Add(box);
-                entry->m_LightsWanted = std::max(entry->m_LightsWanted, item->GetCountShadowTexCasted());
-            }
-            else
-            {
-                entry = &shadows.m_Groups.emplace_back();
-                entry->m_GroupId = id;
-                entry->m_LightsWanted = item->GetCountShadowTexCasted();
-                entry->m_Box = box;
-            }
-            entry->m_Casters.push_back(corpus);
-        }
-    }
+        CollectShadowCasterGroups(zone, groups, cubeProjectors);
 
     // Pass B: the records of every entry, their textures drawn.
-    std::vector<CHmsCorpusLight*> directional;
-    std::vector<CHmsCorpusLight*> balls;
     for (CHmsZone* zone : m_ZoneVisits)
-    {
-        SDx8ZoneShadows& shadows = m_ZoneShadows[zone];
-        // The records found again this frame move to the front of the cache.
-        u32 used = 0;
-        CFastBucketBuffer<CHmsCorpusLight*>& lights = zone->GetLightBuckets();
-        auto lightBucket = [&](u32 bucket, std::vector<CHmsCorpusLight*>& out)
-        {
-            out.clear();
-            if (bucket >= lights.GetBucketCount())
-                return;
-            for (u32 i = 0; i < lights.GetBucketSize(bucket); ++i)
-            {
-                CHmsCorpusLight* light = lights.GetElement(bucket, i);
-                const GxLight* gx = light != nullptr ? light->GetGxLight() : nullptr;
-                if (gx != nullptr && gx->HasFlag(GxLight::Flag_IsShadowGen))
-                    out.push_back(light);
-            }
-        };
-        for (SDx8ShadowCasterGroup& entry : shadows.m_Groups)
-        {
-            const CHmsShadowGroup* settings = GroupSettings(groups, entry.m_GroupId);
-            const u32 flags = settings != nullptr ? flagsAtStart[entry.m_GroupId] : 0;
-            const GmVec3 centre = entry.m_Box.m_Center;
-            lightBucket(1, directional);
-            lightBucket(3, balls);
-            size_t nextDirectional = 0;
-            for (u32 wanted = 0; wanted < entry.m_LightsWanted; ++wanted)
-            {
-                // 1. The next light: the directional ones in order, then the nearest ball.
-                CHmsCorpusLight* light = nullptr;
-                if (nextDirectional < directional.size())
-                    light = directional[nextDirectional++];
-                else
-                {
-                    size_t best = balls.size();
-                    f32 bestRatio = BallLightReach;
-                    for (size_t i = 0; i < balls.size(); ++i)
-                    {
-                        const auto* ball = dynamic_cast<const GxLightBall*>(balls[i]->GetGxLight());
-                        GmVec3 position;
-                        if (ball == nullptr || ball->m_Radius <= 0.f || !balls[i]->GetPointPosition(position))
-                            continue;
-                        const f32 ratio = (position - centre).GetLength() / ball->m_Radius;
-                        if (ratio < bestRatio)
-                        {
-                            bestRatio = ratio;
-                            best = i;
-                        }
-                    }
-                    if (best == balls.size())
-                        break;
-                    light = balls[best];
-                    balls[best] = balls.back();
-                    balls.pop_back();
-                }
-
-                // 2. Its kind.
-                GmVec3 position;
-                GmVec3 direction;
-                const bool point = light->GetPointPosition(position);
-                if (!point && !light->GetDirection(direction))
-                    continue;
-                const bool viewDependent = (flags & CHmsShadowGroup::Flag_ViewDependant) != 0;
-                // A view-dependent texture is drawn in the camera's post-perspective
-                // space, where only a direction keeps its form: point lights cast none.
-                if (point && viewDependent)
-                    continue;
-
-                // 3. The record kept for (group, light) or (first caster, light).
-                const bool byGroup = settings != nullptr && entry.m_GroupId != 0;
-                CHmsCorpus* firstCaster = entry.m_Casters.front();
-                size_t found = shadows.m_Cache.size();
-                for (size_t i = used; i < shadows.m_Cache.size(); ++i)
-                {
-                    const Dx8ShadowGroupRecord& kept = *shadows.m_Cache[i];
-                    if (kept.m_Light == light &&
-                        (byGroup ? kept.m_GroupId == static_cast<s32>(entry.m_GroupId)
-                                 : kept.m_FirstCaster == firstCaster))
-                    {
-                        found = i;
-                        break;
-                    }
-                }
-                if (found == shadows.m_Cache.size())
-                {
-                    CMwNodRef<Dx8ShadowGroupRecord> made = new Dx8ShadowGroupRecord;
-                    made->m_Light = light;
-                    made->m_GroupId = static_cast<s32>(entry.m_GroupId);
-                    made->m_FirstCaster = firstCaster;
-                    shadows.m_Cache.push_back(made);
-                }
-                std::swap(shadows.m_Cache[used], shadows.m_Cache[found]);
-                Dx8ShadowGroupRecord& record = *shadows.m_Cache[used++];
-
-                // 4. The settings.
-                const bool staticClean = (flags & CHmsShadowGroup::Flag_Static) != 0 &&
-                                         (flags & CHmsShadowGroup::Flag_StaticDirty) == 0;
-                u32 width = settings != nullptr ? settings->m_Width : 0;
-                u32 height = settings != nullptr ? settings->m_Height : 0;
-                const bool self = (flags & CHmsShadowGroup::Flag_Self) != 0;
-
-                // 5. The textures of a record without them.
-                const bool hadTextures = record.GetShadowBitmap() != nullptr;
-                if (!hadTextures)
-                {
-                    const u32 levels = (flags & CHmsShadowGroup::Flag_UseLod) != 0 ? 3 : 1;
-                    for (u32 k = 0; k < levels; ++k)
-                    {
-                        if (k != 0)
-                        {
-                            const u32 skip = settings->GetMipSkip(k);
-                            width = std::max(width >> skip, MinLevelSize);
-                            height = std::max(height >> skip, MinLevelSize);
-                        }
-                        if (!record.m_ColorTextures[k])
-                            record.m_ColorTextures[k] = new CPlugBitmapAddress;
-                        if (self && depthPossible && !record.m_DepthTextures[k])
-                            record.m_DepthTextures[k] = new CPlugBitmapAddress;
-                        CreateShadowTextures(record.m_ColorTextures[k].Get(), record.m_DepthTextures[k].Get(),
-                                             *this, m_ShadowDepthUse32b != 0, width, height);
-                    }
-                    for (u32 k = levels; k < Dx8ShadowGroupRecord::LevelCount; ++k)
-                    {
-                        record.m_ColorTextures[k] = nullptr;
-                        record.m_DepthTextures[k] = nullptr;
-                    }
-                }
-
-                // 6. A static record already drawn is listed as it is.
-                if (hadTextures && staticClean)
-                {
-                    entry.m_RecordIndex = static_cast<s32>(zone->m_FrameShadows.size());
-                    zone->m_FrameShadows.push_back(&record);
-                    continue;
-                }
-
-                // 7. The light's view.
-                f32 attenuation = 0.f;
-                GmIso4 location = GmIso4Identity;
-                if (point)
-                {
-                    const GmVec3 offset = centre - position;
-                    const f32 distance2 = offset.Dot(offset);
-                    if (distance2 < 1e-10f)
-                        continue;
-                    location.SetLookAtPoint(position, centre, false);
-                    const auto* ball = dynamic_cast<const GxLightBall*>(light->GetGxLight());
-                    const f32 radius2 = ball != nullptr ? ball->m_Radius * ball->m_Radius : 0.f;
-                    attenuation = radius2 > 0.f ? std::min(1.f, distance2 / radius2) : 1.f;
-                }
-                else
-                {
-                    location.m_Rot.SetFromDir(direction, false);
-                    location.m_Trans = centre;
-                }
-                record.m_LightLocation = location;
-                record.m_LightInverse.SetInverse(location);
-                record.m_IsViewDependent = viewDependent;
-
-                // 8. Level 0 bound (view-dependent records are bound per camera).
-                u32 clearFlags = RenderClear_Target;
-                if (!viewDependent && SetShadowRenderTarget(record, 0, clearFlags) == 0)
-                    continue;
-
-                // 9. Listed.
-                record.m_Light = light;
-                record.m_GroupId = static_cast<s32>(entry.m_GroupId);
-                record.m_FirstCaster = firstCaster;
-                record.m_CasterBox = entry.m_Box;
-                entry.m_RecordIndex = static_cast<s32>(zone->m_FrameShadows.size());
-                zone->m_FrameShadows.push_back(&record);
-                if (viewDependent)
-                    ++shadows.m_ViewDependentCount;
-                if (settings != nullptr)
-                    drawnGroups[entry.m_GroupId] = true;
-
-                // 10. The receiver volume in light space.
-                const bool depth = record.HasDepthTexture();
-                if (point)
-                {
-                    GmBoxOriented obox;
-                    obox.SetFromBox(Dx8ShadowVolumeBox(entry.m_Box), record.m_LightInverse);
-                    record.m_ReceiverVolume.SetAroundBox(obox);
-                    if (depth)
-                        record.m_ReceiverVolume.m_Far = record.m_ReceiverVolume.m_Near + DepthVolumeLength;
-                }
-                else
-                {
-                    GmBox inLight;
-                    inLight.SetTransformed(entry.m_Box, record.m_LightInverse);
-                    inLight = Dx8ShadowVolumeBox(inLight);
-                    // Extended with or without a depth texture: a colour-only texture shadows the
-                    // receivers beyond the casters too (the ramp fades it with the distance), and
-                    // the receiver test, far side included, would leave them out of a volume that
-                    // ends at the casters.
-                    const f32 minZ = inLight.m_Center.z - inLight.m_HalfSize.z;
-                    inLight.m_Center.z = minZ + DepthVolumeLength * 0.5f;
-                    inLight.m_HalfSize.z = DepthVolumeLength * 0.5f;
-                    record.m_ReceiverVolume.SetOrtho(inLight);
-                }
-
-                // 11-12. The level-0 projection; view-dependent records stop here.
-                SetupShadowDepthMatrix(record, 0);
-                if (viewDependent)
-                    continue;
-
-                // 13. The levels drawn.
-                const u32 grey = ShadowGreyFactor(LightStrength(*light) * (point ? 1.f - attenuation : 1.f));
-                const u32 cull = depth ? m_OppositeCullMode : m_CullMode;
-                bool collected = false;
-                bool depthStates = false;
-                bool colorWriteUsed = false;
-                for (u32 k = 0; k < Dx8ShadowGroupRecord::LevelCount; ++k)
-                {
-                    if (k != 0)
-                    {
-                        if (!record.m_ColorTextures[k] || SetShadowRenderTarget(record, k, clearFlags) == 0)
-                            break;
-                        SetupShadowDepthMatrix(record, k);
-                    }
-                    // The clear flags are those of the bound target: the colour
-                    // alone, or its depth texture's depth (with stencil when that
-                    // format has stencil bits).
-                    device->Clear(0, nullptr, clearFlags, ShadowClearColor, 1.f, 0);
-                    if (!SetShadowLevelViewport())
-                        continue;
-                    if (depth && !depthStates)
-                    {
-                        depthStates = true;
-                        if (colorWriteCap)
-                        {
-                            Dx8StateCache::LockRenderState(RenderState_ColorWriteEnable, 0);
-                            colorWriteUsed = true;
-                        }
-                        Dx8StateCache::LockRenderState(RenderState_AlphaBlendEnable, 1);
-                        Dx8StateCache::LockRenderState(RenderState_SrcBlend, RenderBlend_Zero);
-                        Dx8StateCache::LockRenderState(RenderState_DestBlend, RenderBlend_One);
-                    }
-                    if (!collected)
-                    {
-                        CHmsView* top = GetTopView();
-                        top->m_Location = record.m_LightLocation;
-                        top->m_InverseLocation = record.m_LightInverse;
-                        UpdateView(*top);
-                        device->SetTransform(RenderTransform_View, Dx8RenderMatrix(top->m_Matrix));
-                        top->m_IsChanged = false;
-                        CHmsFrustum* frustum = m_Frustums.Top();
-                        frustum->Set(record.m_ReceiverVolume, &record.m_LightLocation);
-                        CHmsProjectionMatrix* projection = GetTopProjection();
-                        UpdateProjection(*projection, *frustum);
-                        device->SetTransform(RenderTransform_Projection,
-                                             Dx8RenderMatrix(projection->m_Transposed));
-                        projection->m_IsChanged = false;
-                        m_ForcedShader = m_BuiltinShaders[BuiltinShader_ShadowCaster].Get();
-                    }
-                    const bool drew = DrawShadowCasters(entry, !collected, cull, grey);
-                    collected = true;
-                    if (!drew)
-                        break;
-                }
-                // 14. The depth-only states undone.
-                if (depthStates)
-                {
-                    if (colorWriteUsed)
-                    {
-                        Dx8StateCache::UnlockRenderState(RenderState_ColorWriteEnable);
-                        SetRenderStateCached(RenderState_ColorWriteEnable, 15);
-                    }
-                    Dx8StateCache::UnlockRenderState(RenderState_AlphaBlendEnable);
-                    Dx8StateCache::UnlockRenderState(RenderState_SrcBlend);
-                    Dx8StateCache::UnlockRenderState(RenderState_DestBlend);
-                }
-            }
-        }
-        // The records not found this frame go, with their textures.
-        shadows.m_Cache.resize(used);
-    }
+        RenderZoneShadowRecords(zone, groups, flagsAtStart, drawnGroups, depthPossible, colorWriteCap);
     for (u32 i = 0; i < groups.GetCount() && i < drawnGroups.size(); ++i)
         if (drawnGroups[i])
             groups[i].SetFlag(CHmsShadowGroup::Flag_StaticDirty, false);
@@ -565,4 +358,257 @@ void CVisionViewportDx8::RenderShadowTextures()
     SetRenderStateCached(State_DitherEnable, dither);
     m_IsPickingPossible = picking;
     Dx8StateCache::UnlockRenderState(RenderState_FogEnable);
+}
+
+void CVisionViewportDx8::CollectShadowCasterGroups(CHmsZone* zone, CExactArray<CHmsShadowGroup>& groups,
+                                                   bool cubeProjectors)
+{
+    SDx8ZoneShadows& shadows = m_ZoneShadows[zone];
+    zone->m_FrameProjectors.clear();
+    zone->m_FrameShadows.clear();
+    shadows.m_ViewDependentCount = 0;
+    shadows.m_Groups.clear();
+    if (cubeProjectors)
+        MakeFrustumProjectors(zone);
+    CFastBucketBuffer<CHmsCorpus*>& buckets = zone->GetCorpusBuckets();
+    if (buckets.GetBucketCount() <= EHmsCorpusCategory_ShadowCaster)
+        return;
+    const u32 first = buckets.GetBucketStart(EHmsCorpusCategory_ShadowCaster);
+    const u32 count = buckets.GetBucketSize(EHmsCorpusCategory_ShadowCaster);
+    for (u32 i = first; i < first + count; ++i)
+    {
+        CHmsCorpus* corpus = buckets.GetData()[i];
+        CHmsItem* item = corpus != nullptr ? corpus->GetItem() : nullptr;
+        if (item == nullptr)
+            continue;
+        const u32 id = item->GetShadowCasterGroupId();
+        if (const CHmsShadowGroup* settings = GroupSettings(groups, id);
+            settings != nullptr && !settings->HasFlag(CHmsShadowGroup::Flag_Enable))
+            continue;
+        GmBox box{};
+        const CPlugSolid* solid = item->GetSolid();
+        if (const CPlugTree* root = solid != nullptr ? solid->GetTree() : nullptr)
+            box.SetTransformed(root->GetBBox(), corpus->GetLocation());
+        else
+            box.m_Center = corpus->GetLocation().m_Trans;
+        SDx8ShadowCasterGroup* entry = nullptr;
+        if (id != 0)
+            for (SDx8ShadowCasterGroup& existing : shadows.m_Groups)
+                if (existing.m_GroupId == id)
+                    entry = &existing;
+        if (entry != nullptr)
+        {
+            entry->m_Box.Add(box);
+            entry->m_LightsWanted = std::max(entry->m_LightsWanted, item->GetCountShadowTexCasted());
+        }
+        else
+        {
+            entry = &shadows.m_Groups.emplace_back();
+            entry->m_GroupId = id;
+            entry->m_LightsWanted = item->GetCountShadowTexCasted();
+            entry->m_Box = box;
+        }
+        entry->m_Casters.push_back(corpus);
+    }
+}
+
+void CVisionViewportDx8::RenderZoneShadowRecords(CHmsZone* zone, CExactArray<CHmsShadowGroup>& groups,
+                                                 const std::vector<u32>& flagsAtStart,
+                                                 std::vector<bool>& drawnGroups, bool depthPossible,
+                                                 bool colorWriteCap)
+{
+    std::vector<CHmsCorpusLight*> directional;
+    std::vector<CHmsCorpusLight*> balls;
+    SDx8ZoneShadows& shadows = m_ZoneShadows[zone];
+    // The records found again this frame move to the front of the cache.
+    u32 used = 0;
+    CFastBucketBuffer<CHmsCorpusLight*>& lights = zone->GetLightBuckets();
+    auto lightBucket = [&](u32 bucket, std::vector<CHmsCorpusLight*>& out)
+    {
+        out.clear();
+        if (bucket >= lights.GetBucketCount())
+            return;
+        for (u32 i = 0; i < lights.GetBucketSize(bucket); ++i)
+        {
+            CHmsCorpusLight* light = lights.GetElement(bucket, i);
+            const GxLight* gx = light != nullptr ? light->GetGxLight() : nullptr;
+            if (gx != nullptr && gx->HasFlag(GxLight::Flag_IsShadowGen))
+                out.push_back(light);
+        }
+    };
+    for (SDx8ShadowCasterGroup& entry : shadows.m_Groups)
+    {
+        const CHmsShadowGroup* settings = GroupSettings(groups, entry.m_GroupId);
+        const u32 flags = settings != nullptr ? flagsAtStart[entry.m_GroupId] : 0;
+        const GmVec3 centre = entry.m_Box.m_Center;
+        lightBucket(1, directional);
+        lightBucket(3, balls);
+        size_t nextDirectional = 0;
+        for (u32 wanted = 0; wanted < entry.m_LightsWanted; ++wanted)
+        {
+            // 1. The next light: the directional ones in order, then the nearest ball.
+            CHmsCorpusLight* light = NextShadowLight(directional, nextDirectional, balls, centre);
+            if (light == nullptr)
+                break;
+
+            // 2. Its kind.
+            GmVec3 position;
+            GmVec3 direction;
+            const bool point = light->GetPointPosition(position);
+            if (!point && !light->GetDirection(direction))
+                continue;
+            const bool viewDependent = (flags & CHmsShadowGroup::Flag_ViewDependant) != 0;
+            // A view-dependent texture is drawn in the camera's post-perspective
+            // space, where only a direction keeps its form: point lights cast none.
+            if (point && viewDependent)
+                continue;
+
+            // 3. The record kept for (group, light) or (first caster, light).
+            const bool byGroup = settings != nullptr && entry.m_GroupId != 0;
+            CHmsCorpus* firstCaster = entry.m_Casters.front();
+            Dx8ShadowGroupRecord& record =
+                TakeShadowRecord(shadows.m_Cache, used, light, entry.m_GroupId, byGroup, firstCaster);
+
+            // 4. The settings.
+            const bool staticClean = (flags & CHmsShadowGroup::Flag_Static) != 0 &&
+                                     (flags & CHmsShadowGroup::Flag_StaticDirty) == 0;
+
+            // 5. The textures of a record without them.
+            const bool hadTextures = record.GetShadowBitmap() != nullptr;
+            if (!hadTextures)
+                MakeShadowTextures(record, settings, flags, depthPossible, *this, m_ShadowDepthUse32b != 0);
+
+            // 6. A static record already drawn is listed as it is.
+            if (hadTextures && staticClean)
+            {
+                entry.m_RecordIndex = static_cast<s32>(zone->m_FrameShadows.size());
+                zone->m_FrameShadows.push_back(&record);
+                continue;
+            }
+
+            // 7. The light's view.
+            f32 attenuation = 0.f;
+            GmIso4 location = GmIso4Identity;
+            if (point)
+            {
+                const GmVec3 offset = centre - position;
+                const f32 distance2 = offset.Dot(offset);
+                if (distance2 < 1e-10f)
+                    continue;
+                location.SetLookAtPoint(position, centre, false);
+                const auto* ball = dynamic_cast<const GxLightBall*>(light->GetGxLight());
+                const f32 radius2 = ball != nullptr ? ball->m_Radius * ball->m_Radius : 0.f;
+                attenuation = radius2 > 0.f ? std::min(1.f, distance2 / radius2) : 1.f;
+            }
+            else
+            {
+                location.m_Rot.SetFromDir(direction, false);
+                location.m_Trans = centre;
+            }
+            record.m_LightLocation = location;
+            record.m_LightInverse.SetInverse(location);
+            record.m_IsViewDependent = viewDependent;
+
+            // 8. Level 0 bound (view-dependent records are bound per camera).
+            u32 clearFlags = RenderClear_Target;
+            if (!viewDependent && SetShadowRenderTarget(record, 0, clearFlags) == 0)
+                continue;
+
+            // 9. Listed.
+            record.m_Light = light;
+            record.m_GroupId = static_cast<s32>(entry.m_GroupId);
+            record.m_FirstCaster = firstCaster;
+            record.m_CasterBox = entry.m_Box;
+            entry.m_RecordIndex = static_cast<s32>(zone->m_FrameShadows.size());
+            zone->m_FrameShadows.push_back(&record);
+            if (viewDependent)
+                ++shadows.m_ViewDependentCount;
+            if (settings != nullptr)
+                drawnGroups[entry.m_GroupId] = true;
+
+            // 10. The receiver volume in light space.
+            const bool depth = record.HasDepthTexture();
+            SetShadowReceiverVolume(record, entry.m_Box, point, depth);
+
+            // 11-12. The level-0 projection; view-dependent records stop here.
+            SetupShadowDepthMatrix(record, 0);
+            if (viewDependent)
+                continue;
+
+            // 13. The levels drawn.
+            const u32 grey = ShadowGreyFactor(LightStrength(*light) * (point ? 1.f - attenuation : 1.f));
+            const u32 cull = depth ? m_OppositeCullMode : m_CullMode;
+            DrawShadowLevels(record, entry, clearFlags, depth, cull, grey, colorWriteCap);
+        }
+    }
+    // The records not found this frame go, with their textures.
+    shadows.m_Cache.resize(used);
+}
+
+void CVisionViewportDx8::DrawShadowLevels(Dx8ShadowGroupRecord& record, const SDx8ShadowCasterGroup& entry,
+                                          u32 clearFlags, bool depth, u32 cull, u32 grey, bool colorWriteCap)
+{
+    CRenderDevice* device = m_Device.Get();
+    bool collected = false;
+    bool depthStates = false;
+    bool colorWriteUsed = false;
+    for (u32 k = 0; k < Dx8ShadowGroupRecord::LevelCount; ++k)
+    {
+        if (k != 0)
+        {
+            if (!record.m_ColorTextures[k] || SetShadowRenderTarget(record, k, clearFlags) == 0)
+                break;
+            SetupShadowDepthMatrix(record, k);
+        }
+        // The clear flags are those of the bound target: the colour
+        // alone, or its depth texture's depth (with stencil when that
+        // format has stencil bits).
+        device->Clear(0, nullptr, clearFlags, ShadowClearColor, 1.f, 0);
+        if (!SetShadowLevelViewport())
+            continue;
+        if (depth && !depthStates)
+        {
+            depthStates = true;
+            if (colorWriteCap)
+            {
+                Dx8StateCache::LockRenderState(RenderState_ColorWriteEnable, 0);
+                colorWriteUsed = true;
+            }
+            Dx8StateCache::LockRenderState(RenderState_AlphaBlendEnable, 1);
+            Dx8StateCache::LockRenderState(RenderState_SrcBlend, RenderBlend_Zero);
+            Dx8StateCache::LockRenderState(RenderState_DestBlend, RenderBlend_One);
+        }
+        if (!collected)
+        {
+            CHmsView* top = GetTopView();
+            top->m_Location = record.m_LightLocation;
+            top->m_InverseLocation = record.m_LightInverse;
+            UpdateView(*top);
+            device->SetTransform(RenderTransform_View, Dx8RenderMatrix(top->m_Matrix));
+            top->m_IsChanged = false;
+            CHmsFrustum* frustum = m_Frustums.Top();
+            frustum->Set(record.m_ReceiverVolume, &record.m_LightLocation);
+            CHmsProjectionMatrix* projection = GetTopProjection();
+            UpdateProjection(*projection, *frustum);
+            device->SetTransform(RenderTransform_Projection, Dx8RenderMatrix(projection->m_Transposed));
+            projection->m_IsChanged = false;
+            m_ForcedShader = m_BuiltinShaders[BuiltinShader_ShadowCaster].Get();
+        }
+        const bool drew = DrawShadowCasters(entry, !collected, cull, grey);
+        collected = true;
+        if (!drew)
+            break;
+    }
+    // 14. The depth-only states undone.
+    if (depthStates)
+    {
+        if (colorWriteUsed)
+        {
+            Dx8StateCache::UnlockRenderState(RenderState_ColorWriteEnable);
+            SetRenderStateCached(RenderState_ColorWriteEnable, 15);
+        }
+        Dx8StateCache::UnlockRenderState(RenderState_AlphaBlendEnable);
+        Dx8StateCache::UnlockRenderState(RenderState_SrcBlend);
+        Dx8StateCache::UnlockRenderState(RenderState_DestBlend);
+    }
 }

@@ -46,6 +46,50 @@ GmMat4 IsoMatrix(const GmIso4& iso)
     out.SetIso4(iso);
     return out;
 }
+
+// The box of the caster box's corners taken through c, divided by |w|.
+GmBox ViewReceiverBox(const GmBox& box, const GmMat4& c)
+{
+    GmVec3 low{1e30f, 1e30f, 1e30f};
+    GmVec3 high{-1e30f, -1e30f, -1e30f};
+    for (u32 corner = 0; corner < 8; ++corner)
+    {
+        const GmVec4 at{box.m_Center.x + ((corner & 1) != 0 ? box.m_HalfSize.x : -box.m_HalfSize.x),
+                        box.m_Center.y + ((corner & 2) != 0 ? box.m_HalfSize.y : -box.m_HalfSize.y),
+                        box.m_Center.z + ((corner & 4) != 0 ? box.m_HalfSize.z : -box.m_HalfSize.z), 1.f};
+        GmVec4 q;
+        q.SetTransformed(at, c);
+        const f32 w = std::fabs(q.w) > 0.f ? std::fabs(q.w) : 1.f;
+        const GmVec3 r{q.x / w, q.y / w, q.z / w};
+        low = {std::min(low.x, r.x), std::min(low.y, r.y), std::min(low.z, r.z)};
+        high = {std::max(high.x, r.x), std::max(high.y, r.y), std::max(high.z, r.z)};
+    }
+    GmBox receivers;
+    receivers.m_Center = (low + high) * 0.5f;
+    receivers.m_HalfSize = (high - low) * 0.5f;
+    return receivers;
+}
+
+// From the light volume's clip space to the texture: x and y into the
+// texels inside the one-texel border, z scaled to the depth texture's bits
+// (one bit without it) less the depth bias.
+GmMat4 ShadowScaleBias(const CDx8TextureKeeper& color, const CDx8TextureKeeper* depthTexture,
+                       f32 depthBiasFactor)
+{
+    u32 bits = 1;
+    if (depthTexture != nullptr)
+        bits = ((depthTexture->m_PixelLayout >> 24) & 0x3F) != 0 ? (depthTexture->m_PixelLayout >> 24) & 0x3F
+                                                                 : 1;
+    const f32 w = static_cast<f32>(color.m_Width);
+    const f32 h = static_cast<f32>(color.m_Height);
+    const f32 range = static_cast<f32>(std::ldexp(1.0, static_cast<s32>(bits)) - 1.0);
+    GmMat4 scaleBias = GmMat4Identity;
+    scaleBias.SetRow(0, {(w - 2.f) * -0.5f / w, 0.f, 0.f, 0.5f / w + 0.5f});
+    scaleBias.SetRow(1, {0.f, (h - 2.f) * -0.5f / h, 0.f, 0.5f / h + 0.5f});
+    scaleBias.SetRow(2, {0.f, 0.f, range, -range * depthBiasFactor * 2.f / (w + h)});
+    scaleBias.SetRow(3, {0.f, 0.f, 0.f, 1.f});
+    return scaleBias;
+}
 } // namespace
 
 bool CVisionViewportDx8::ViewShadowLight(const GmMat4& projection, const GmVec3& v, GmVec3& out)
@@ -119,24 +163,7 @@ void CVisionViewportDx8::RenderViewShadows(CHmsZone* zone, CHmsCamera* camera)
         const bool point = ViewShadowLight(p, v, light);
 
         // The receivers' box: the caster box's corners through C, divided by |w|.
-        GmVec3 low{1e30f, 1e30f, 1e30f};
-        GmVec3 high{-1e30f, -1e30f, -1e30f};
-        const GmBox& box = record->m_CasterBox;
-        for (u32 corner = 0; corner < 8; ++corner)
-        {
-            const GmVec4 at{box.m_Center.x + ((corner & 1) != 0 ? box.m_HalfSize.x : -box.m_HalfSize.x),
-                            box.m_Center.y + ((corner & 2) != 0 ? box.m_HalfSize.y : -box.m_HalfSize.y),
-                            box.m_Center.z + ((corner & 4) != 0 ? box.m_HalfSize.z : -box.m_HalfSize.z), 1.f};
-            GmVec4 q;
-            q.SetTransformed(at, c);
-            const f32 w = std::fabs(q.w) > 0.f ? std::fabs(q.w) : 1.f;
-            const GmVec3 r{q.x / w, q.y / w, q.z / w};
-            low = {std::min(low.x, r.x), std::min(low.y, r.y), std::min(low.z, r.z)};
-            high = {std::max(high.x, r.x), std::max(high.y, r.y), std::max(high.z, r.z)};
-        }
-        GmBox receivers;
-        receivers.m_Center = (low + high) * 0.5f;
-        receivers.m_HalfSize = (high - low) * 0.5f;
+        const GmBox receivers = ViewReceiverBox(record->m_CasterBox, c);
 
         // The light's view and volume.
         GmIso4 location = GmIso4Identity;
@@ -173,19 +200,8 @@ void CVisionViewportDx8::RenderViewShadows(CHmsZone* zone, CHmsCamera* camera)
 
         // Texture scale and bias, and the matrices.
         const bool depth = record->HasDepthTexture();
-        u32 bits = 1;
-        if (const CDx8TextureKeeper* depthTexture = DeviceTexture(record->m_DepthTextures[0]))
-            bits = ((depthTexture->m_PixelLayout >> 24) & 0x3F) != 0
-                       ? (depthTexture->m_PixelLayout >> 24) & 0x3F
-                       : 1;
-        const f32 w = static_cast<f32>(color->m_Width);
-        const f32 h = static_cast<f32>(color->m_Height);
-        const f32 range = static_cast<f32>(std::ldexp(1.0, static_cast<s32>(bits)) - 1.0);
-        GmMat4 scaleBias = GmMat4Identity;
-        scaleBias.SetRow(0, {(w - 2.f) * -0.5f / w, 0.f, 0.f, 0.5f / w + 0.5f});
-        scaleBias.SetRow(1, {0.f, (h - 2.f) * -0.5f / h, 0.f, 0.5f / h + 0.5f});
-        scaleBias.SetRow(2, {0.f, 0.f, range, -range * m_ShadowDepthBiasFactor * 2.f / (w + h)});
-        scaleBias.SetRow(3, {0.f, 0.f, 0.f, 1.f});
+        const GmMat4 scaleBias =
+            ShadowScaleBias(*color, DeviceTexture(record->m_DepthTextures[0]), m_ShadowDepthBiasFactor);
         GmMat4 volumeProjection;
         volumeProjection.SetProjection(volume, true);
         const GmMat4 lightToVolume = Then(IsoMatrix(inverse), volumeProjection);

@@ -303,17 +303,8 @@ void COrqNetClient::OnAdmin(CNetFormOrqAdmin& form)
         switch (form.m_Command)
         {
         case CNetFormOrqAdmin::Command_PlayerIds:
-        {
-            if (m_State != State_Idle)
-                return;
-            const std::vector<u32> ids = OrqNetReadIdList(payload);
-            for (u32 i = 0; i < ids.size() && i < m_Game->GetLocalPlayerCount(); ++i)
-                if (COrqPlayerInfo* info = m_Game->GetMenuParticipant(i))
-                    info->m_Id = ids[i];
-            m_Game->CreateGameRoom();
-            SendLocalPlayers(CNetFormOrqAdmin::Command_PlayersJoined);
+            OnPlayerIds(payload);
             return;
-        }
         case CNetFormOrqAdmin::Command_HostPlayerIds:
             for (u32 id : OrqNetReadIdList(payload))
                 if (std::find(m_HostPlayerIds.begin(), m_HostPlayerIds.end(), id) == m_HostPlayerIds.end() &&
@@ -321,161 +312,22 @@ void COrqNetClient::OnAdmin(CNetFormOrqAdmin& form)
                     m_HostPlayerIds.push_back(id);
             return;
         case CNetFormOrqAdmin::Command_PlayersJoined:
-        {
-            const std::vector<SOrqNetPlayerEntry> players = OrqNetReadPlayerList(payload);
-            const COrqPlayerInfo* first = m_Game->GetMenuParticipant(0);
-            bool mine = false;
-            for (const SOrqNetPlayerEntry& player : players)
-            {
-                LogLine.Clear();
-                LogLine.Append(player.m_Name.GetText() != nullptr ? player.m_Name.GetText() : "");
-                LogLine.Append(" Connected\r\n");
-                LogFlush();
-                mine = mine || (first != nullptr && player.m_Id == first->m_Id);
-            }
-            if (mine && room != nullptr)
-            {
-                for (u32 i = 0; i < m_Game->GetLocalPlayerCount(); ++i)
-                    if (const COrqPlayerInfo* info = m_Game->GetMenuParticipant(i))
-                        room->SendClientDesc(info->m_Id);
-                const bool entering = m_State == State_Idle;
-                m_State = State_Lobby;
-                if (entering)
-                    m_Game->ShowNetLobby();
-            }
+            OnPlayersJoined(payload, room);
             return;
-        }
         case CNetFormOrqAdmin::Command_PlayersLeft:
-            for (const SOrqNetPlayerEntry& player : OrqNetReadPlayerList(payload))
-            {
-                if (IsLocalPlayer(player.m_Id))
-                    continue;
-                if (m_State == State_Lobby)
-                {
-                    if (room != nullptr)
-                        room->RemoveClient(player.m_Id);
-                }
-                else if (m_State == State_Loaded || m_State == State_Racing)
-                {
-                    m_Game->DropPlayer(static_cast<s32>(player.m_Id));
-                    if (room != nullptr)
-                        room->RemoveClient(player.m_Id);
-                    RemoveCandidate(player.m_Id);
-                }
-                CFastString text;
-                text.Format(COrqLanguage::GetString(QuitTextSlot),
-                            player.m_Name.GetText() != nullptr ? player.m_Name.GetText() : "");
-                m_Game->ShowMessage(text.GetText(), 1, 0, 0);
-                LogText(text.GetText());
-            }
+            OnPlayersLeft(payload, room);
             return;
         case CNetFormOrqAdmin::Command_LoadRace:
-        {
-            if (m_State != State_Lobby || payload.GetSize() < 8)
-                return;
-            LogText("Start Loading...");
-            if (COrqNetServerDesc* race = room != nullptr ? room->GetServerDesc() : m_Game->GetRaceDesc())
-                race->ReadFromBuffer(payload);
-            else
-                payload.Skip(4);
-            u32 seed = 0;
-            payload.Read(&seed, 4);
-            m_Game->SetRandomState(seed);
-            m_Game->LoadNetRace();
-            if (COrqRegatta* regatta = m_Game->GetRaceRegatta())
-                regatta->SetStartTime(WaitingStartTime);
-            if (CMwCmdBufferCore* core = CMwCmdBufferCore::GetInstance())
-                core->SetTimeSpeed(WaitingClockSpeed);
-            SendAdmin(CNetFormOrqAdmin::Command_LoadRace, CClassicBufferMemory());
-            m_State = State_Loaded;
-            if (COrqNetMasterHost* advert = m_Game->GetNetDesc())
-                advert->m_IsAccepting = 0;
-            m_Game->PublishAdvert(true);
-            CMwNodRef<CNetFormPing> ping = new CNetFormPing;
-            ping->m_IsReply = 0;
-            ping->m_IsReliable = 1;
-            SendForm(*ping);
-            m_LastStateTime = 0;
-            m_HasStamp = false;
-            m_SenderIndex = 0;
+            OnLoadRace(payload, room);
             return;
-        }
         case CNetFormOrqAdmin::Command_Start:
-        {
-            if (m_State != State_Loaded || payload.GetSize() < 4)
-                return;
-            LogText("Start !!");
-            u32 start = 0;
-            payload.Read(&start, 4);
-            if (COrqRegatta* regatta = m_Game->GetRaceRegatta())
-                regatta->SetStartTime(start);
-            m_Game->BeginRace();
-            m_State = State_Racing;
-            if (COrqNetMasterHost* advert = m_Game->GetNetDesc())
-                advert->m_IsAccepting = 0;
-            COrqNetMasterServer* master = m_Game->GetMasterServer();
-            const COrqNetServerDesc* race = m_Game->GetRaceDesc();
-            if (master != nullptr && race != nullptr)
-                master->HttpScoresStart(race->m_RaceId);
-            InstallSender();
+            OnStart(payload);
             return;
-        }
         case CNetFormOrqAdmin::Command_Finish:
         case CNetFormOrqAdmin::Command_AddPenalty:
         case CNetFormOrqAdmin::Command_RemovePenalty:
-        {
-            CClassicArchive ar;
-            ar.OpenRead(&payload, false);
-            try
-            {
-                u32 id = 0;
-                ar.ArchiveNat32(&id);
-                COrqCompetitor* competitor = CompetitorOfPlayer(*m_Game, id);
-                COrqReferee* referee = m_Game->GetReferee();
-                if (form.m_Command == CNetFormOrqAdmin::Command_Finish)
-                {
-                    u32 word = 0;
-                    f32 time = 0.0f;
-                    ar.ArchiveNat32(&word);
-                    ar.ArchiveReal(&time);
-                    if (competitor != nullptr && referee != nullptr && referee->GetRulesEngine() != nullptr &&
-                        std::isfinite(time))
-                        referee->GetRulesEngine()->FinishBoat(competitor, time);
-                }
-                else if (form.m_Command == CNetFormOrqAdmin::Command_AddPenalty)
-                {
-                    CMwNodRef<COrqIncident> incident = new COrqIncident;
-                    // Archive answers 0 when the record was read whole.
-                    if (incident->Archive(ar) == 0 && competitor != nullptr)
-                    {
-                        competitor->AddIncident(incident.Get());
-                        LogLine.Clear();
-                        LogLine.AppendFormat("Received add penalty, id = %u\r\n", id);
-                        LogFlush();
-                    }
-                }
-                else
-                {
-                    u32 incidentId = 0;
-                    ar.ArchiveNat32(&incidentId);
-                    if (competitor != nullptr)
-                    {
-                        competitor->RemoveIncident(static_cast<s32>(incidentId));
-                        COrqISAFRuleEngine::ResetPenaltyTurn(competitor);
-                        LogLine.Clear();
-                        LogLine.AppendFormat("Received remove penalty, id = %u\r\n", id);
-                        LogFlush();
-                    }
-                }
-            }
-            catch (...)
-            {
-                ar.CloseRead();
-                throw;
-            }
-            ar.CloseRead();
+            OnResult(form.m_Command, payload);
             return;
-        }
         case CNetFormOrqAdmin::Command_Candidates:
         {
             CClassicArchive ar;
@@ -503,6 +355,174 @@ void COrqNetClient::OnAdmin(CNetFormOrqAdmin& form)
                              static_cast<u32>(form.m_Command));
         LogFlush();
     }
+}
+
+void COrqNetClient::OnPlayerIds(CClassicBufferMemory& payload)
+{
+    if (m_State != State_Idle)
+        return;
+    const std::vector<u32> ids = OrqNetReadIdList(payload);
+    for (u32 i = 0; i < ids.size() && i < m_Game->GetLocalPlayerCount(); ++i)
+        if (COrqPlayerInfo* info = m_Game->GetMenuParticipant(i))
+            info->m_Id = ids[i];
+    m_Game->CreateGameRoom();
+    SendLocalPlayers(CNetFormOrqAdmin::Command_PlayersJoined);
+}
+
+void COrqNetClient::OnPlayersJoined(CClassicBufferMemory& payload, COrqNetGameRoom* room)
+{
+    const std::vector<SOrqNetPlayerEntry> players = OrqNetReadPlayerList(payload);
+    const COrqPlayerInfo* first = m_Game->GetMenuParticipant(0);
+    bool mine = false;
+    for (const SOrqNetPlayerEntry& player : players)
+    {
+        LogLine.Clear();
+        LogLine.Append(player.m_Name.GetText() != nullptr ? player.m_Name.GetText() : "");
+        LogLine.Append(" Connected\r\n");
+        LogFlush();
+        mine = mine || (first != nullptr && player.m_Id == first->m_Id);
+    }
+    if (mine && room != nullptr)
+    {
+        for (u32 i = 0; i < m_Game->GetLocalPlayerCount(); ++i)
+            if (const COrqPlayerInfo* info = m_Game->GetMenuParticipant(i))
+                room->SendClientDesc(info->m_Id);
+        const bool entering = m_State == State_Idle;
+        m_State = State_Lobby;
+        if (entering)
+            m_Game->ShowNetLobby();
+    }
+}
+
+void COrqNetClient::OnPlayersLeft(CClassicBufferMemory& payload, COrqNetGameRoom* room)
+{
+    for (const SOrqNetPlayerEntry& player : OrqNetReadPlayerList(payload))
+    {
+        if (IsLocalPlayer(player.m_Id))
+            continue;
+        if (m_State == State_Lobby)
+        {
+            if (room != nullptr)
+                room->RemoveClient(player.m_Id);
+        }
+        else if (m_State == State_Loaded || m_State == State_Racing)
+        {
+            m_Game->DropPlayer(static_cast<s32>(player.m_Id));
+            if (room != nullptr)
+                room->RemoveClient(player.m_Id);
+            RemoveCandidate(player.m_Id);
+        }
+        CFastString text;
+        text.Format(COrqLanguage::GetString(QuitTextSlot),
+                    player.m_Name.GetText() != nullptr ? player.m_Name.GetText() : "");
+        m_Game->ShowMessage(text.GetText(), 1, 0, 0);
+        LogText(text.GetText());
+    }
+}
+
+void COrqNetClient::OnLoadRace(CClassicBufferMemory& payload, COrqNetGameRoom* room)
+{
+    if (m_State != State_Lobby || payload.GetSize() < 8)
+        return;
+    LogText("Start Loading...");
+    if (COrqNetServerDesc* race = room != nullptr ? room->GetServerDesc() : m_Game->GetRaceDesc())
+        race->ReadFromBuffer(payload);
+    else
+        payload.Skip(4);
+    u32 seed = 0;
+    payload.Read(&seed, 4);
+    m_Game->SetRandomState(seed);
+    m_Game->LoadNetRace();
+    if (COrqRegatta* regatta = m_Game->GetRaceRegatta())
+        regatta->SetStartTime(WaitingStartTime);
+    if (CMwCmdBufferCore* core = CMwCmdBufferCore::GetInstance())
+        core->SetTimeSpeed(WaitingClockSpeed);
+    SendAdmin(CNetFormOrqAdmin::Command_LoadRace, CClassicBufferMemory());
+    m_State = State_Loaded;
+    if (COrqNetMasterHost* advert = m_Game->GetNetDesc())
+        advert->m_IsAccepting = 0;
+    m_Game->PublishAdvert(true);
+    CMwNodRef<CNetFormPing> ping = new CNetFormPing;
+    ping->m_IsReply = 0;
+    ping->m_IsReliable = 1;
+    SendForm(*ping);
+    m_LastStateTime = 0;
+    m_HasStamp = false;
+    m_SenderIndex = 0;
+}
+
+void COrqNetClient::OnStart(CClassicBufferMemory& payload)
+{
+    if (m_State != State_Loaded || payload.GetSize() < 4)
+        return;
+    LogText("Start !!");
+    u32 start = 0;
+    payload.Read(&start, 4);
+    if (COrqRegatta* regatta = m_Game->GetRaceRegatta())
+        regatta->SetStartTime(start);
+    m_Game->BeginRace();
+    m_State = State_Racing;
+    if (COrqNetMasterHost* advert = m_Game->GetNetDesc())
+        advert->m_IsAccepting = 0;
+    COrqNetMasterServer* master = m_Game->GetMasterServer();
+    const COrqNetServerDesc* race = m_Game->GetRaceDesc();
+    if (master != nullptr && race != nullptr)
+        master->HttpScoresStart(race->m_RaceId);
+    InstallSender();
+}
+
+void COrqNetClient::OnResult(u32 command, CClassicBufferMemory& payload)
+{
+    CClassicArchive ar;
+    ar.OpenRead(&payload, false);
+    try
+    {
+        u32 id = 0;
+        ar.ArchiveNat32(&id);
+        COrqCompetitor* competitor = CompetitorOfPlayer(*m_Game, id);
+        COrqReferee* referee = m_Game->GetReferee();
+        if (command == CNetFormOrqAdmin::Command_Finish)
+        {
+            u32 word = 0;
+            f32 time = 0.0f;
+            ar.ArchiveNat32(&word);
+            ar.ArchiveReal(&time);
+            if (competitor != nullptr && referee != nullptr && referee->GetRulesEngine() != nullptr &&
+                std::isfinite(time))
+                referee->GetRulesEngine()->FinishBoat(competitor, time);
+        }
+        else if (command == CNetFormOrqAdmin::Command_AddPenalty)
+        {
+            CMwNodRef<COrqIncident> incident = new COrqIncident;
+            // Archive answers 0 when the record was read whole.
+            if (incident->Archive(ar) == 0 && competitor != nullptr)
+            {
+                competitor->AddIncident(incident.Get());
+                LogLine.Clear();
+                LogLine.AppendFormat("Received add penalty, id = %u\r\n", id);
+                LogFlush();
+            }
+        }
+        else
+        {
+            u32 incidentId = 0;
+            ar.ArchiveNat32(&incidentId);
+            if (competitor != nullptr)
+            {
+                competitor->RemoveIncident(static_cast<s32>(incidentId));
+                COrqISAFRuleEngine::ResetPenaltyTurn(competitor);
+                LogLine.Clear();
+                LogLine.AppendFormat("Received remove penalty, id = %u\r\n", id);
+                LogFlush();
+            }
+        }
+    }
+    catch (...)
+    {
+        ar.CloseRead();
+        throw;
+    }
+    ar.CloseRead();
 }
 
 void COrqNetClient::ApplyGameState(CNetFormOrqGameState& form)

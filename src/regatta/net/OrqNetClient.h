@@ -26,6 +26,7 @@ class CMwCmdFastCall;
 class CNetFormOrqAdmin;
 class CNetFormOrqGameState;
 class COrqIncident;
+class COrqNetGameRoom;
 class COrqPairRecord;
 class CSalvorin;
 
@@ -101,6 +102,14 @@ public:
 
 private:
     void OnAdmin(CNetFormOrqAdmin& form);
+    // OnAdmin's commands.
+    void OnPlayerIds(CClassicBufferMemory& payload);
+    void OnPlayersJoined(CClassicBufferMemory& payload, COrqNetGameRoom* room);
+    void OnPlayersLeft(CClassicBufferMemory& payload, COrqNetGameRoom* room);
+    void OnLoadRace(CClassicBufferMemory& payload, COrqNetGameRoom* room);
+    void OnStart(CClassicBufferMemory& payload);
+    // A finish, or a penalty added or removed.
+    void OnResult(u32 command, CClassicBufferMemory& payload);
     void ApplyGameState(CNetFormOrqGameState& form);
     void HandleLostHost();
     void SendAdmin(u32 command, const CClassicBufferMemory& payload);

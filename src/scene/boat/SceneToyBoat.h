@@ -704,6 +704,12 @@ private:
         SailMove_Inflate, // the spinnaker only
     };
 
+    // Parts of VirtualSet for the members that hold a node: the node held
+    // (and the class a new one needs), then the new node taken.
+    u32 SetNodMember(u32 id, CMwMemberPath* path, const void* value);
+    CMwNod* GetNodMember(u32 id, u32& needed);
+    u32 AssignNodMember(u32 id, CMwNod* nod);
+
     void StartManoeuvre();
     // The shape of the sails of a kind (1..4, hoisted only) at progress.
     void AnimateSails(u32 kind, ESailMove move, f32 dt, f32 progress);

@@ -400,13 +400,32 @@ u32 CSceneToyBoat::VirtualSet(CMwMemberPath* path, const void* value)
     case Member_Sea:
     case Member_Vent:
     case Member_Courant:
-        break;
+        return SetNodMember(id, path, value);
     default:
         return CSceneToy::VirtualSet(path, value);
     }
+}
 
-    CMwNod* held = nullptr;
+u32 CSceneToyBoat::SetNodMember(u32 id, CMwMemberPath* path, const void* value)
+{
     u32 needed = CMwNod::ClassId;
+    CMwNod* held = GetNodMember(id, needed);
+    u32 result = MwParam_Ok;
+    if (MwForwardPastNod(path, held, result, [&](CMwNod& nod) { return nod.ParamSet(path, value); }))
+    {
+        if (id == Member_AnimList)
+            ApplyAnimList();
+        return result;
+    }
+    CMwNod* nod = AssignedNod(value);
+    if (nod && !nod->IsKindOf(needed))
+        return MwParam_NotFound;
+    return AssignNodMember(id, nod);
+}
+
+CMwNod* CSceneToyBoat::GetNodMember(u32 id, u32& needed)
+{
+    CMwNod* held = nullptr;
     switch (id)
     {
     case Member_BoatParam:
@@ -454,16 +473,11 @@ u32 CSceneToyBoat::VirtualSet(CMwMemberPath* path, const void* value)
         needed = CSceneToyMeteo::ClassId;
         break;
     }
-    u32 result = MwParam_Ok;
-    if (MwForwardPastNod(path, held, result, [&](CMwNod& nod) { return nod.ParamSet(path, value); }))
-    {
-        if (id == Member_AnimList)
-            ApplyAnimList();
-        return result;
-    }
-    CMwNod* nod = AssignedNod(value);
-    if (nod && !nod->IsKindOf(needed))
-        return MwParam_NotFound;
+    return held;
+}
+
+u32 CSceneToyBoat::AssignNodMember(u32 id, CMwNod* nod)
+{
     switch (id)
     {
     case Member_BoatParam:

@@ -1170,6 +1170,12 @@ u32 CSceneToyMotorbike::VirtualSet(CMwMemberPath* path, const void* value)
     default:
         return CSceneToy::VirtualSet(path, value);
     }
+    SetTuningReal(id, v);
+    return MwParam_Ok;
+}
+
+void CSceneToyMotorbike::SetTuningReal(u32 id, f32 v)
+{
     switch (id)
     {
     case Member_MaxSpeed:
@@ -1220,7 +1226,6 @@ u32 CSceneToyMotorbike::VirtualSet(CMwMemberPath* path, const void* value)
     default:
         break;
     }
-    return MwParam_Ok;
 }
 
 u32 CSceneToyMotorbike::VirtualAdd(CMwMemberPath* path, const void* value)

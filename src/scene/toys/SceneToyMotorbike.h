@@ -529,6 +529,34 @@ public:
 
 private:
     static void ForceCallback(void* context, f32 h);
+    // The part of VirtualSet for the tuning members that take a real.
+    void SetTuningReal(u32 id, f32 v);
+    // Parts of Simulate, in the order it runs them; the values they share
+    // travel in a SimulationStep.
+    struct SimulationStep;
+    void StartState();
+    // The steer ramp towards the steer input.
+    void StepSteerRamp(u32 periodMs);
+    void ReadKinematics(SimulationStep& step);
+    // The main placement's contacts split into ground and wall ones; the
+    // walls' mean normal and point.
+    void SortContacts(SimulationStep& step);
+    void FindGround(SimulationStep& step);
+    void StepEngine(SimulationStep& step);
+    void StepOnGround(SimulationStep& step);
+    void GripOnGround(SimulationStep& step);
+    void DriveOnGround(SimulationStep& step);
+    void LeanOnGround(SimulationStep& step);
+    void RightOnGround(SimulationStep& step);
+    void StepInAir(SimulationStep& step);
+    void CheckWallFall(SimulationStep& step);
+    void ApplyBumpDrag(SimulationStep& step);
+    void SteerAboutPivot(SimulationStep& step);
+    void PoseDrawing(SimulationStep& step);
+    void StepAirborne(SimulationStep& step);
+    void StartTrick();
+    void CheckImpacts(SimulationStep& step);
+    void SpinWheels(const SimulationStep& step);
     // Parts of StepPose.
     void StepRiderPose(const MotorbikeState& shown, f32 baseWeight);
     void StepEnvironment(const MotorbikeState& shown);

@@ -54,18 +54,15 @@ CScenePoc::~CScenePoc()
     m_UpdateCmd->Uninstall();
     m_UpdateCmd.Reset();
     CScenePoc::SwitchOff();
-    delete m_HmsPoc;
-    m_HmsPoc = nullptr;
+    MwStoreRef(m_HmsPoc, nullptr);
 }
 
 void CScenePoc::SetHmsPoc(CHmsPoc* poc)
 {
     if (poc == m_HmsPoc)
         return;
-    delete m_HmsPoc;
-    m_HmsPoc = poc;
-    if (poc)
-        poc->AddRef(); // kept against the releases of whoever made or read it
+    // Counted: whoever made or read it may hold it too; the last holder frees it.
+    MwStoreRef(m_HmsPoc, poc);
 }
 
 u32 CScenePoc::ArchiveChunk(CClassicArchive& ar, u32 chunkId)

@@ -603,7 +603,9 @@ TEST(ClassicArchive, OnlyAGivenStreamDiesWithTheArchive)
             archive.WriteNat32(&value);
         }
         EXPECT_EQ(destroyed, 0);
-        EXPECT_EQ(lent.GetSize(), 6u);
+        // Written at the start, where the failed read left the position.
+        EXPECT_EQ(lent.GetSize(), 4u);
+        EXPECT_EQ(lent.GetData()[0], 7u);
     }
     EXPECT_EQ(destroyed, 1);
 

@@ -351,9 +351,21 @@ void CPlugSolid::ReleaseTree()
 {
     m_TreeFromFile = false;
     m_MassProperties.m_Tree = nullptr;
-    if (m_Tree && m_Tree->GetRefCount() > 1)
-        DetachTreeNodes(m_Tree);
-    MwStoreRef(m_Tree, nullptr);
+    CMwNodRef<CPlugTree> tree = CMwNodRef<CPlugTree>::Adopt(std::exchange(m_Tree, nullptr));
+    if (!tree)
+        return;
+    if (tree->GetRefCount() > 1)
+    {
+        // Others still hold it: it leaves the solid and lives on.
+        DetachTreeNodes(tree.Get());
+        return;
+    }
+    // Held by the solid alone: deleted outright, as a parent deletes its
+    // children, so that the nodes watching it (portals, links) are told it
+    // is destroyed rather than released.
+    CPlugTree* last = tree.Detach();
+    last->SetRefCount(0);
+    delete last;
 }
 
 CPlugTree* CPlugSolid::FindTreeById(MwId id) const

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
 #include "foundation/base/ClassicArchive.h"
 #include "foundation/base/ClassicBuffer.h"
@@ -25,7 +26,7 @@ inline CClassicBufferMemory* FuzzStreamOf(const uint8_t* data, size_t size)
 inline void FuzzArchiveRead(CMwNod& nod, const uint8_t* data, size_t size, bool text)
 {
     CClassicArchive archive;
-    archive.OpenRead(FuzzStreamOf(data, size), true);
+    archive.OpenRead(std::unique_ptr<CClassicBufferMemory>(FuzzStreamOf(data, size)), true);
     archive.SetText(text);
     try
     {

@@ -14,6 +14,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
 namespace
 {
@@ -54,7 +55,9 @@ void Work(CPlugFileGen& image)
     }
     const CMwNodRef<CPlugFileGen> again(new CPlugFileGen);
     CClassicArchive ar;
-    ar.OpenRead(FuzzStreamOf(static_cast<const uint8_t*>(body.GetData()), body.GetSize()), true);
+    ar.OpenRead(std::unique_ptr<CClassicBufferMemory>(
+                    FuzzStreamOf(static_cast<const uint8_t*>(body.GetData()), body.GetSize())),
+                true);
     try
     {
         again->ArchiveRead(ar);
@@ -82,7 +85,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     const CMwNodRef<CPlugFileGen> image(new CPlugFileGen);
     CClassicArchive ar;
-    ar.OpenRead(FuzzStreamOf(data + 1, size - 1), true);
+    ar.OpenRead(std::unique_ptr<CClassicBufferMemory>(FuzzStreamOf(data + 1, size - 1)), true);
     try
     {
         image->ArchiveRead(ar);

@@ -23,6 +23,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <utility>
 
 namespace
 {
@@ -142,10 +144,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     InitOnce();
 
-    CClassicBufferMemory* stream = new CClassicBufferMemory;
+    auto stream = std::make_unique<CClassicBufferMemory>();
     stream->Write(data + 1, static_cast<u32>(size - 1));
     CClassicArchive archive;
-    archive.OpenRead(stream, true);
+    archive.OpenRead(std::move(stream), true);
     archive.SetText((data[0] & 1) != 0);
 
     CMwMemberPath path;

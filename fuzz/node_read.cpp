@@ -9,6 +9,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <utility>
 
 namespace
 {
@@ -55,10 +57,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size < 1 || size > 0x100000)
         return 0;
-    CClassicBufferMemory* stream = new CClassicBufferMemory;
+    auto stream = std::make_unique<CClassicBufferMemory>();
     stream->Write(data + 1, static_cast<u32>(size - 1));
     CClassicArchive archive;
-    archive.OpenRead(stream, true);
+    archive.OpenRead(std::move(stream), true);
     archive.SetText((data[0] & 1) != 0);
     try
     {

@@ -11,6 +11,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <utility>
 
 namespace
 {
@@ -34,12 +36,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     CMwNod nods[3];
     for (CMwNod& n : nods)
         n.AddRef();
-    CClassicBufferMemory* stream = new CClassicBufferMemory;
+    auto stream = std::make_unique<CClassicBufferMemory>();
     stream->Write(data + 1, static_cast<u32>(size - 1));
     CTableArchive archive;
     for (u32 i = 0; i < 3; ++i)
         archive.m_Nods[i] = &nods[i];
-    archive.OpenRead(stream, true);
+    archive.OpenRead(std::move(stream), true);
     archive.SetText((data[0] & 1) != 0);
 
     CMwRefBuffer* buffer = new CMwRefBuffer;

@@ -50,10 +50,8 @@ u32 FuncRemoveCounted(CFastBuffer<T*>& list, u32 index)
 {
     if (index >= list.GetCount())
         return list.GetCount();
-    T* nod = list[index];
+    const CMwNodRef<T> nod = CMwNodRef<T>::Adopt(list[index]);
     list.RemoveAt(index);
-    if (nod)
-        nod->Release();
     return list.GetCount();
 }
 
@@ -65,8 +63,7 @@ void FuncReleaseAll(CFastBuffer<T*>& list)
     CFastBuffer<T*> held;
     held.Adopt(list.Detach(), count);
     for (T* nod : held)
-        if (nod)
-            nod->Release();
+        CMwNodRef<T>::Adopt(nod).Reset();
 }
 
 // Appends the node, taking a reference.
@@ -111,7 +108,7 @@ void FuncArchiveCountedList(CClassicArchive& ar, CFastBuffer<T*>& list, const ch
     }
     // The new entries are counted before the old ones go.
     for (T* nod : read)
-        nod->AddRef();
+        static_cast<void>(CMwNodRef<T>(nod).Detach());
     const u32 oldCount = list.GetCount();
     CFastBuffer<T*> old;
     old.Adopt(list.Detach(), oldCount);

@@ -47,10 +47,9 @@ void CMotionTeamAction::RemoveTeamMate(u32 index)
 {
     if (index >= m_TeamMates.GetCount())
         return;
-    CMotionTeamActionInfo* info = m_TeamMates[index];
+    // The reflected list's reference is taken back and let go.
+    CMwNodRef<CMotionTeamActionInfo>::Adopt(m_TeamMates[index]).Reset();
     m_TeamMates.RemoveAt(index);
-    if (info)
-        info->Release();
 }
 
 void CMotionTeamAction::ReleaseAll()
@@ -58,8 +57,7 @@ void CMotionTeamAction::ReleaseAll()
     CFastBuffer<CMotionTeamActionInfo*> infos = m_TeamMates;
     m_TeamMates.Clear();
     for (CMotionTeamActionInfo* info : infos)
-        if (info)
-            info->Release();
+        CMwNodRef<CMotionTeamActionInfo>::Adopt(info).Reset();
 }
 
 void CMotionTeamAction::SetTeamMateNames(const CMotionTeamNames* names)
@@ -128,8 +126,8 @@ void CMotionTeamAction::ReadTeamMates(CClassicArchive& ar)
     ReleaseAll();
     for (u32 i = 0; i < kept; ++i)
     {
-        CMotionTeamActionInfo* info = read[i].Get();
-        info->AddRef();
+        // The reflected list takes the read reference over.
+        CMotionTeamActionInfo* info = read[i].Detach();
         m_TeamMates.Add(info);
         info->SetTeamMateNames(m_TeamMateNames);
         info->SetLocationNames(m_LocationNames);

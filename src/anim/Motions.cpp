@@ -204,10 +204,8 @@ CMotionPlayer* CMotions::FindMotion(const MwId& id) const
 
 void CMotions::RemoveAt(u32 index)
 {
-    CMotion* motion = m_Players[index];
+    const CMwNodRef<CMotion> motion = CMwNodRef<CMotion>::Adopt(m_Players[index]);
     m_Players.RemoveRange(index, 1);
-    if (motion)
-        motion->Release();
 }
 
 void CMotions::ReleaseAll()
@@ -220,8 +218,7 @@ void CMotions::ReleaseAll()
         players[i] = m_Players[i];
     m_Players.Clear();
     for (CMotion* motion : players)
-        if (motion)
-            motion->Release();
+        CMwNodRef<CMotion>::Adopt(motion).Reset();
 }
 
 // ---------------------------------------------------------------------------

@@ -29,7 +29,7 @@ void CSoundSampleData::FreeBytes()
     s_TotalAllocated -= m_Size;
 }
 
-CSoundSample::CSoundSample() : m_Data(new CSoundSampleData) {}
+CSoundSample::CSoundSample() : m_Data(CMwNodRef<CSoundSampleData>::Adopt(new CSoundSampleData)) {}
 
 CSoundSample::~CSoundSample()
 {
@@ -39,7 +39,7 @@ CSoundSample::~CSoundSample()
 bool CSoundSample::Open(const char* fileName)
 {
     if (!m_Data)
-        m_Data = new CSoundSampleData;
+        m_Data = CMwNodRef<CSoundSampleData>::Adopt(new CSoundSampleData);
     m_Data->m_FileName = fileName ? fileName : "";
     CAudioWaveReader reader;
     if (!reader.Open(m_Data->m_FileName.GetText()))
@@ -70,11 +70,7 @@ bool CSoundSample::Open(const char* fileName)
 
 void CSoundSample::Close()
 {
-    if (m_Data)
-    {
-        m_Data->Release();
-        m_Data = nullptr;
-    }
+    m_Data.Reset();
     m_Description.m_Format = nullptr;
     m_Reader.reset();
     m_ReaderPosition = -1;
@@ -234,10 +230,7 @@ bool CSoundSample::StreamRead(u32 from, u32 length, bool loop, u32& bytesRead, u
 CSoundSample* CSoundSample::Clone() const
 {
     CSoundSample* copy = new CSoundSample;
-    copy->m_Data->Release();
     copy->m_Data = m_Data;
-    if (m_Data)
-        m_Data->AddRef();
     copy->m_Description = m_Description;
     copy->m_RecordedBuffer = nullptr;
     return copy;

@@ -9,6 +9,7 @@
 #include "audio/AudioWaveReader.h"
 #include "foundation/base/FastString.h"
 #include "foundation/base/MwTypes.h"
+#include "foundation/nod/MwNod.h"
 
 #include <memory>
 
@@ -105,7 +106,7 @@ public:
     const SSoundBufferDesc& GetDescription() const { return m_Description; }
     SSoundBufferDesc& GetDescription() { return m_Description; }
     const SSoundWaveFormat* GetFormat() const { return m_Data ? &m_Data->m_Format : nullptr; }
-    CSoundSampleData* GetDataBlock() const { return m_Data; }
+    CSoundSampleData* GetDataBlock() const { return m_Data.Get(); }
     // The block's bytes (none until loaded) and its size.
     const u8* GetBytes() const { return m_Data ? m_Data->GetBytes() : nullptr; }
     u32 GetBlockSize() const { return m_Data ? m_Data->GetSize() : 0; }
@@ -124,7 +125,8 @@ private:
 
     SSoundBufferDesc m_Description;
     void* m_RecordedBuffer = nullptr;
-    CSoundSampleData* m_Data = nullptr;
+    // A new block comes with its first reference, which the handle adopts.
+    CMwNodRef<CSoundSampleData> m_Data;
     std::unique_ptr<CAudioWaveReader> m_Reader;
     s32 m_ReaderPosition = -1;
 };

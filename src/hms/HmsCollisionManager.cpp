@@ -54,6 +54,9 @@ CHmsCollisionManager::~CHmsCollisionManager()
     }
 }
 
+// The shared manager is use-counted: it holds one node reference for all its
+// users, taken by the first Acquire and dropped by the last ReleaseShared
+// (its destructor clears the shared slot, so no handle may outlive it).
 CHmsCollisionManager* CHmsCollisionManager::Acquire()
 {
     if (!s_Shared)

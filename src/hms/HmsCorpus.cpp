@@ -109,8 +109,10 @@ void CHmsCorpus::Rotate(const GmMat3& rotation)
         m_Body->RotateBy(rotation);
         return;
     }
+    // The turn is in the corpus's own axes (old rotation x rotation), as the
+    // body's RotateBy does, so a corpus turns the same with or without a body.
     GmIso4 location = m_Location;
-    location.m_Rot.PreMultiply(rotation);
+    location.m_Rot.PostMultiply(rotation);
     location.m_Rot.Orthonormalize();
     SetLocation(location, 0);
 }

@@ -58,7 +58,8 @@ public:
     void SetLocation(const GmIso4& location, u32 level = 0);
     // Only the translation (both body states' positions).
     void SetPosition(const GmVec3& position, u32 level = 0);
-    // Turns the body, or the location's rotation becomes rotation x old.
+    // Turns in the corpus's own axes: the body's newer rotation, or the
+    // location's, becomes old x rotation.
     void Rotate(const GmMat3& rotation);
     // Location := the blend of the body's two states by the fraction.
     void SetFromBodyBlend(f32 fraction);

@@ -202,6 +202,13 @@ void CHmsPortal::OnDependencyDestroyed(CMwNod* nod)
 
 void CHmsPortal::OnDependencyReleased(CMwNod* nod)
 {
+    // The tree let go by its last holder goes as a deleted one does.
+    if (nod == m_Tree)
+    {
+        OnDependencyDestroyed(nod);
+        nod->DependantRemoveAndCollect(this);
+        return;
+    }
     if (nod == m_Visual)
     {
         m_Visual = nullptr;

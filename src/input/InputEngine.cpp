@@ -45,6 +45,9 @@ CInputEngine* CInputEngine::GetInstance()
     return s_Instance;
 }
 
+// A port lives while references to it remain: CreatePort takes one for its
+// caller and ReleasePort drops it, so these pair by hand with the callers'
+// calls rather than through a handle the engine keeps.
 CInputPort* CInputEngine::CreatePort(CSystemWindow* window)
 {
     if (!m_Port)

@@ -55,6 +55,8 @@ struct COrqChallengeRoom::SMwMembers
 };
 MW_REGISTER_MEMBERS(COrqChallengeRoom, COrqChallengeRoom::SMwMembers::Table)
 
+// Made by its class record from the menus: its game is the one (global) game
+// object until the game hands itself over (SetGame).
 COrqChallengeRoom::COrqChallengeRoom() : m_Game(CSalvorin::Get())
 {
     m_Challenge = new COrqChallengeChampionship;

@@ -299,6 +299,7 @@ void COrqChatDock::Update()
     if (!IsInEntryMode())
     {
         u32 setting = 0;
+        // A dock: the game object is global here.
         if (const CSalvorin* game = CSalvorin::Get())
             setting = game->m_UIChatAutoHide;
         // Unsigned difference: a clock that wrapped still counts.

@@ -271,7 +271,8 @@ void COrqCompetitor::ShowPenaltyMessage(bool toOthers) const
         }
         return;
     }
-    if (CSalvorin* game = CSalvorin::Get())
+    const COrqReferee* referee = GetReferee();
+    if (CSalvorin* game = referee ? referee->GetGame() : nullptr)
         game->ShowMessage(message.GetText(), 0, 0, 0);
 }
 

@@ -170,11 +170,22 @@ COrqConfig::COrqConfig()
     std::fill(std::begin(m_PanelShown), std::end(m_PanelShown), DefaultPanelShown);
 }
 
+namespace
+{
+// The configuration is read by the class factory from its file into the game
+// object's own settings, before anything could hand it the game: the game
+// object is global here.
+CSalvorin* TheGame()
+{
+    return CSalvorin::Get();
+}
+} // namespace
+
 COrqConfig::~COrqConfig() = default;
 
 COrqConfig::SGameFields COrqConfig::Fields()
 {
-    CSalvorin* game = CSalvorin::Get();
+    CSalvorin* game = TheGame();
     SScratch& s = m_Scratch;
     if (game == nullptr)
     {
@@ -279,7 +290,7 @@ void COrqConfig::ArchiveChoices(CClassicArchive& ar, const SGameFields& fields, 
 
 void COrqConfig::ArchiveClassSets(CClassicArchive& ar)
 {
-    CSalvorin* game = CSalvorin::Get();
+    CSalvorin* game = TheGame();
     u32 sets = ClassCount;
     ar.ArchiveNat32(&sets);
     if (!ar.IsWriting())
@@ -437,6 +448,6 @@ u32 COrqConfig::ArchiveChunk(CClassicArchive& ar, u32 chunkId)
 
 void COrqConfig::OnLoaded()
 {
-    if (CSalvorin* game = CSalvorin::Get())
+    if (CSalvorin* game = TheGame())
         game->BuildRaceParticipants();
 }

@@ -244,6 +244,7 @@ void COrqIsafDock::UpdateFlag(SRow& row, const COrqCompetitor* m, bool changed)
 {
     if (row.m_FlagTexture && !changed)
         return;
+    // A dock: the game object is global here.
     CSalvorin* game = CSalvorin::Get();
     const COrqPlayer* player = m->GetPlayer();
     const COrqPlayerInfo* info = player ? player->GetPlayerInfo() : nullptr;

@@ -446,6 +446,7 @@ void COrqMainPanel::Update(CSceneToyBoat* boat)
 
     // 2. Race time, negative before the start.
     f32 r = 0.0f;
+    // A panel: the game object is global here.
     if (CSalvorin* game = CSalvorin::Get())
         if (CMwNod* regatta = game->GetCurrentRegatta(); regatta && regatta->IsKindOf(COrqRegatta::ClassId))
             r = -static_cast<COrqRegatta*>(regatta)->GetRemainingTime();

@@ -33,6 +33,7 @@ u32 COrqMenuKeyBinding::ArchiveChunk(CClassicArchive& ar, u32 chunkId)
 CFastString COrqMenuKeyBinding::GetBindingText() const
 {
     CFastString text;
+    // A menu object: the game object is global here.
     if (const CSalvorin* game = CSalvorin::Get())
         if (m_Player < 2 && m_Action < CSalvorin::RaceActionCount)
             game->FormatBindingText(text, m_Player, m_Action);

@@ -16,6 +16,8 @@ void COrqMenuObject::OnAddedToScene()
     Update();
 }
 
+// Menu objects are placed by menu files, and the game object is the one
+// every menu object reaches: it is global here.
 CSalvorin* COrqMenuObject::GetGame()
 {
     return CSalvorin::Get();

@@ -42,6 +42,17 @@ COrqPlayerInfo::COrqPlayerInfo() = default;
 
 COrqPlayerInfo::~COrqPlayerInfo() = default;
 
+namespace
+{
+// Participant records are made by the class factory from menus, files and
+// peers' bytes, with nothing to hand them the game: the game object is global
+// here.
+CSalvorin* TheGame()
+{
+    return CSalvorin::Get();
+}
+} // namespace
+
 u32 COrqPlayerInfo::VirtualSet(CMwMemberPath* path, const void* value)
 {
     const CMwMemberInfo* member = path != nullptr ? path->GetCurrentMember() : nullptr;
@@ -51,7 +62,7 @@ u32 COrqPlayerInfo::VirtualSet(CMwMemberPath* path, const void* value)
         return MwParam_NullOrRange;
     path->Pop(nullptr);
     const u32 index = *static_cast<const u32*>(value);
-    CSalvorin* game = CSalvorin::Get();
+    CSalvorin* game = TheGame();
     if (game != nullptr && game->IsBoatIndexValid(index))
         SetBoat(index);
     return MwParam_Ok;
@@ -91,7 +102,7 @@ u32 COrqPlayerInfo::ArchiveChunk(CClassicArchive& ar, u32 chunkId)
         ar.ArchiveString(&m_BoatName);
         if (!ar.IsWriting())
         {
-            CSalvorin* game = CSalvorin::Get();
+            CSalvorin* game = TheGame();
             m_Boat = game != nullptr ? game->FindBoatByName(m_BoatName.GetText(), -1) : 0;
         }
         ar.ArchiveString(&m_Login);
@@ -125,7 +136,7 @@ void COrqPlayerInfo::CopyFrom(const CMwNod* nod)
 void COrqPlayerInfo::SetBoat(u32 index)
 {
     m_Boat = index;
-    CSalvorin* game = CSalvorin::Get();
+    CSalvorin* game = TheGame();
     if (game != nullptr)
     {
         m_BoatName = game->GetBoatName(index);
@@ -139,7 +150,7 @@ void COrqPlayerInfo::SetBoat(u32 index)
 
 bool COrqPlayerInfo::CheckBoat()
 {
-    CSalvorin* game = CSalvorin::Get();
+    CSalvorin* game = TheGame();
     const bool valid = game != nullptr && game->IsBoatIndexValid(m_Boat);
     if (!valid)
         m_Boat = 0;
@@ -148,6 +159,6 @@ bool COrqPlayerInfo::CheckBoat()
 
 void COrqPlayerInfo::NotifyChanged()
 {
-    if (CSalvorin* game = CSalvorin::Get())
+    if (CSalvorin* game = TheGame())
         game->OnPlayerInfoChanged(this);
 }

@@ -134,6 +134,7 @@ void COrqRadarDock::Setup(const char* solidName, COrqUIBase* parent, COrqUIPlaye
         std::snprintf(name, sizeof name, "radarButton%u", b + 1);
         m_Buttons[b] = NewButton(name, this);
     }
+    // A dock: the game object is global here.
     const CSalvorin* game = CSalvorin::Get();
     m_Laylines = (game ? game->GetLevel() : 0) < LaylineLevels;
 }

@@ -35,6 +35,7 @@ class CScene3d;
 class CSceneMobil;
 class CSceneToyMeteo;
 class CSceneToySea;
+class CSalvorin;
 
 // What one rendering camera shows of the course.
 struct COrqCourseDisplay
@@ -125,6 +126,12 @@ public:
     bool IsMatchRace() const;
     u32 GetNombredetours() const { return m_NumberOfRounds; }
     void SetNombredetours(u32 n) { m_NumberOfRounds = n; }
+    // The game object running this regatta's race, which draws the start
+    // slots and plays the gun; not counted (the game holds the regatta), set
+    // by the game when the regatta becomes its current one. Null: no draws
+    // (the lower bound) and the audio engine's global port.
+    void SetRaceGame(CSalvorin* game) { m_RaceGame = game; }
+    CSalvorin* GetRaceGame() const { return m_RaceGame; }
 
     // ---- Course editing ----
     COrqCourseComponent* AddCourseComponent();
@@ -287,6 +294,7 @@ private:
     CPlugSound* m_GunSound = nullptr;                     // counted
     MwId m_Id;                                            // unassigned
     CFastBuffer<u32> m_StartSlots;                        // fleet slots not drawn yet
+    CSalvorin* m_RaceGame = nullptr;                      // not counted
     // Nodes a file gave that the course no longer lists (entries a repeated
     // course chunk replaced, mobils of components outside the course
     // mobils): held once each until the regatta goes, since a file's nodes

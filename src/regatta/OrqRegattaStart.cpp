@@ -24,6 +24,7 @@
 #include "scene/boat/SceneToyMeteo.h"
 
 #include <cmath>
+#include <utility>
 
 namespace
 {
@@ -74,15 +75,13 @@ GmVec2 Normalized(GmVec2 v)
 
 // The game's own generator; without a game object every draw answers the
 // lower bound.
-u32 DrawNatural(u32 a, u32 b)
+u32 DrawNatural(CSalvorin* game, u32 a, u32 b)
 {
-    CSalvorin* game = CSalvorin::Get();
     return game ? game->NextRandom(a, b) : a;
 }
 
-f32 DrawReal(f32 a, f32 b)
+f32 DrawReal(CSalvorin* game, f32 a, f32 b)
 {
-    CSalvorin* game = CSalvorin::Get();
     return game ? game->NextRandomReal(a, b) : a;
 }
 
@@ -168,7 +167,7 @@ u32 COrqRegatta::PickStartSlot()
         WriteLog("No start slot left: slot 0 taken");
         return 0;
     }
-    const u32 i = DrawNatural(0, count - 1);
+    const u32 i = DrawNatural(m_RaceGame, 0, count - 1);
     const u32 index = i < count ? i : count - 1;
     const u32 slot = m_StartSlots[index];
     for (u32 j = index + 1; j < count; ++j)
@@ -182,7 +181,7 @@ void COrqRegatta::PlaceFleetStart(GmIso4& location, u32 index, u32 n, f32 boatLe
     (void)index; // the slot comes from the pool
     location.SetIdentity();
     const u32 slot = PickStartSlot();
-    const f32 depth = (DrawReal(0.0f, 10.0f) + 2.0f) * boatLength;
+    const f32 depth = (DrawReal(m_RaceGame, 0.0f, 10.0f) + 2.0f) * boatLength;
 
     COrqCourseComponent* left = nullptr;
     COrqCourseComponent* right = nullptr;
@@ -248,8 +247,7 @@ void COrqRegatta::PlayGunSound()
     CScene3d* scene = CGameStage::GetScene();
     if (!scene || scene->GetSectorCount() == 0)
         return;
-    CSalvorin* game = CSalvorin::Get();
-    CAudioPort* port = game ? game->GetAudioPort() : CAudioEngine::GetGlobalPort();
+    CAudioPort* port = m_RaceGame ? m_RaceGame->GetAudioPort() : CAudioEngine::GetGlobalPort();
     if (port)
         port->PlaySound(gun, scene->GetSector(0)->GetZone());
 }
@@ -414,21 +412,20 @@ void COrqRegatta::SetStartEndLineIndicator(CSceneMobil* mobil)
 
 void COrqRegatta::ReplaceIndicator(CSceneMobil*& slot, CSceneMobil* mobil)
 {
-    CSceneMobil* old = slot;
-    if (old == mobil)
+    if (slot == mobil)
         return;
     CScene3d* scene = CGameStage::GetScene();
-    if (mobil)
-        mobil->AddRef();
-    slot = mobil;
+    // The reflected slot holds the new mobil's reference; the old one's is
+    // let go at the end of this scope.
+    const CMwNodRef<CSceneMobil> old =
+        CMwNodRef<CSceneMobil>::Adopt(std::exchange(slot, CMwNodRef<CSceneMobil>(mobil).Detach()));
     if (old)
     {
         if (scene && old->GetScene() == scene)
-            scene->DetachMobil(old);
+            scene->DetachMobil(old.Get());
         // Whoever else keeps it, it no longer shows this regatta's display.
         if (old->GetItem()->m_RenderCallback == &COrqRegatta::OnCourseItemRender)
             old->GetItem()->m_RenderCallback = nullptr;
-        old->Release();
     }
     if (!mobil)
         return;

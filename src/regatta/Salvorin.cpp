@@ -11,6 +11,7 @@
 #include "regatta/OrqConfig.h"
 #include "regatta/OrqLanguages.h"
 #include "regatta/OrqPlayerInfo.h"
+#include "regatta/OrqRegatta.h"
 #include "regatta/OrqUITextDisplay.h"
 #include "regatta/net/OrqNetClient.h"
 #include "regatta/net/OrqNetGameRoom.h"
@@ -186,6 +187,9 @@ CSalvorin::~CSalvorin()
     if (COrqChatDock::GetChatSender() == &CSalvorin::SendChatFromControls)
         COrqChatDock::SetChatSender(nullptr);
     m_CurrentChallenge = nullptr;
+    // A regatta held elsewhere no longer reaches this game.
+    if (COrqRegatta* regatta = GetRaceRegatta())
+        regatta->SetRaceGame(nullptr);
     RemoveRandomSource();
     m_CurrentPlayerInfos.SetBucketCount(1);
     m_CurrentPlayerInfos.m_Elements.SetCount(0);

@@ -177,7 +177,12 @@ public:
     CSalvorin();
     ~CSalvorin() override;
 
-    // The game object alive now, or null.
+    // The game object alive now, or null: the one game object of the
+    // process. Code that is handed the game (the regatta, the referee and its
+    // competitors, the players) uses that; this global serves the menu
+    // objects, panels and docks (the game is their singleton) and nodes the
+    // class factory makes while a file or a peer's bytes are read (the
+    // configuration, participant records, network descriptions and rooms).
     static CSalvorin* Get();
 
     // The framework's start, the game's period table in the scheduler and

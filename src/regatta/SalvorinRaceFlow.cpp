@@ -547,6 +547,8 @@ void CSalvorin::ReleaseReferee()
 
 void CSalvorin::ReleaseRegatta()
 {
+    if (COrqRegatta* regatta = GetRaceRegatta())
+        regatta->SetRaceGame(nullptr);
     m_CurrentRegatta = nullptr;
 }
 
@@ -567,7 +569,11 @@ void CSalvorin::SetCurrentRegatta(CMwNod* regatta)
         if (name != nullptr && name->GetLength() > 0)
             *static_cast<COrqRegatta*>(regatta)->GetMwIdPtr() = MwId::CreateFromName(name->GetText());
     }
+    if (COrqRegatta* old = GetRaceRegatta())
+        old->SetRaceGame(nullptr);
     m_CurrentRegatta = held.Get();
+    if (COrqRegatta* current = GetRaceRegatta())
+        current->SetRaceGame(this);
 }
 
 void CSalvorin::ScheduleStart()

@@ -12,6 +12,7 @@
 #include "scene/SceneObjectLink.h"
 #include "scene/SceneSector.h"
 
+#include <utility>
 #include <vector>
 
 MW_REGISTER_ABSTRACT(CScenePoc, CSceneObject)
@@ -43,6 +44,22 @@ GmIso4 Identity()
 }
 } // namespace
 
+namespace
+{
+// Lets go of the poc's reference to its managed poc: one held by others too
+// lives on; one the poc alone held is deleted outright, so that the nodes
+// watching it are told it is destroyed.
+void DropHmsPoc(CHmsPoc* poc)
+{
+    CMwNodRef<CHmsPoc> held = CMwNodRef<CHmsPoc>::Adopt(poc);
+    if (!held || held->GetRefCount() > 1)
+        return;
+    CHmsPoc* last = held.Detach();
+    last->SetRefCount(0);
+    delete last;
+}
+} // namespace
+
 CScenePoc::CScenePoc() : m_UpdateCmd(new CMwCmdFastCall(this, &CScenePoc::Update))
 {
     m_UpdateCmd->SetScheme(EMwScheme_SceneObjects);
@@ -54,18 +71,16 @@ CScenePoc::~CScenePoc()
     m_UpdateCmd->Uninstall();
     m_UpdateCmd.Reset();
     CScenePoc::SwitchOff();
-    delete m_HmsPoc;
-    m_HmsPoc = nullptr;
+    DropHmsPoc(std::exchange(m_HmsPoc, nullptr));
 }
 
 void CScenePoc::SetHmsPoc(CHmsPoc* poc)
 {
     if (poc == m_HmsPoc)
         return;
-    delete m_HmsPoc;
-    m_HmsPoc = poc;
-    if (poc)
-        poc->AddRef(); // kept against the releases of whoever made or read it
+    // Counted: whoever made or read it may hold it too.
+    CHmsPoc* old = std::exchange(m_HmsPoc, CMwNodRef<CHmsPoc>(poc).Detach());
+    DropHmsPoc(old);
 }
 
 u32 CScenePoc::ArchiveChunk(CClassicArchive& ar, u32 chunkId)

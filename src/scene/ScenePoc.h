@@ -91,7 +91,7 @@ protected:
     void SetHmsPoc(CHmsPoc* poc);
 
 private:
-    CHmsPoc* m_HmsPoc = nullptr; // owned outright
+    CHmsPoc* m_HmsPoc = nullptr; // reflected slot holding one reference (MwStoreRef)
     u32 m_StoredOnState = 0;
     CMwNodRef<CMwCmdFastCall> m_UpdateCmd;
 };

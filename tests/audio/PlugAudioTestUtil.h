@@ -88,10 +88,10 @@ inline u32 AudioPathSub(CMwNod& nod, std::initializer_list<SAudioPathStep> steps
 // went through without a refused read.
 inline bool AudioReadChunk(CMwNod& nod, u32 chunkId, const std::vector<u8>& bytes)
 {
-    auto* stream = new CClassicBufferMemory; // the archive owns it
-    stream->Write(bytes.data(), static_cast<u32>(bytes.size()));
+    CClassicBufferMemory stream;
+    stream.Write(bytes.data(), static_cast<u32>(bytes.size()));
     CClassicArchive ar;
-    ar.OpenRead(stream);
+    ar.OpenRead(&stream);
     try
     {
         nod.ArchiveChunk(ar, chunkId);
@@ -106,11 +106,11 @@ inline bool AudioReadChunk(CMwNod& nod, u32 chunkId, const std::vector<u8>& byte
 // The bytes one chunk of the node writes.
 inline std::vector<u8> AudioWriteChunk(CMwNod& nod, u32 chunkId)
 {
-    auto* stream = new CClassicBufferMemory;
+    CClassicBufferMemory stream;
     CClassicArchive ar;
-    ar.OpenWrite(stream);
+    ar.OpenWrite(&stream);
     nod.ArchiveChunk(ar, chunkId);
-    return std::vector<u8>(stream->GetData(), stream->GetData() + stream->GetSize());
+    return std::vector<u8>(stream.GetData(), stream.GetData() + stream.GetSize());
 }
 
 // Little-endian words as bytes.

@@ -5,6 +5,7 @@
 #include "foundation/base/ClassicArchive.h"
 #include "foundation/base/ClassicBufferMemory.h"
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -21,7 +22,7 @@ public:
     // An empty archive for writing.
     explicit CMemoryArchive(bool text = false)
     {
-        m_Archive.OpenWrite(m_Stream, true);
+        m_Archive.OpenWrite(m_Stream.get(), true);
         m_Archive.SetText(text);
     }
     // An archive reading the given bytes.
@@ -29,7 +30,7 @@ public:
     {
         if (!bytes.empty())
             m_Stream->Write(bytes.data(), static_cast<u32>(bytes.size()));
-        m_Archive.OpenRead(m_Stream, true);
+        m_Archive.OpenRead(m_Stream.get(), true);
         m_Archive.SetText(text);
     }
     CMemoryArchive(const std::string& text, bool isText)
@@ -54,10 +55,10 @@ public:
     void Rewind()
     {
         m_Archive.CloseWrite();
-        m_Archive.OpenRead(m_Stream, true);
+        m_Archive.OpenRead(m_Stream.get(), true);
     }
 
 private:
-    CClassicBufferMemory* m_Stream = new CClassicBufferMemory;
+    std::unique_ptr<CClassicBufferMemory> m_Stream = std::make_unique<CClassicBufferMemory>();
     CClassicArchive m_Archive;
 };

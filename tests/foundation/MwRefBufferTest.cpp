@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <initializer_list>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -137,15 +138,15 @@ public:
 
     void StartWrite()
     {
-        m_Stream = new CClassicBufferMemory;
-        OpenWrite(m_Stream, true);
+        m_Stream = std::make_unique<CClassicBufferMemory>();
+        OpenWrite(m_Stream.get(), true);
     }
     void StartRead(const std::vector<u8>& bytes)
     {
-        m_Stream = new CClassicBufferMemory;
+        m_Stream = std::make_unique<CClassicBufferMemory>();
         if (!bytes.empty())
             m_Stream->Write(bytes.data(), static_cast<u32>(bytes.size()));
-        OpenRead(m_Stream, true);
+        OpenRead(m_Stream.get(), true);
     }
     void StartRead(const std::string& text) { StartRead(std::vector<u8>(text.begin(), text.end())); }
     std::vector<u8> Bytes() const
@@ -161,7 +162,7 @@ public:
     std::vector<CMwNod*> m_Nods;
 
 private:
-    CClassicBufferMemory* m_Stream = nullptr; // owned by the archive
+    std::unique_ptr<CClassicBufferMemory> m_Stream;
 };
 
 std::vector<u8> Le32(std::initializer_list<u32> words)

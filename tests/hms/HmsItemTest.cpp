@@ -365,3 +365,34 @@ TEST(HmsItem, SolidMemberTakesTheNodeItself)
     EXPECT_EQ(MemberSet(*item, CHmsItem::Member_Solid, tree.Get()), MwParam_NotFound);
     EXPECT_EQ(item->GetSolid(), solid.Get());
 }
+
+// A turn is taken in the item's own axes whether its corpus has a body or
+// not: on a tilted item, a turn about Y gives tilt x turn on both paths (a
+// turn about the world's Y would give turn x tilt).
+TEST(HmsItem, RotateTurnsInOwnAxesWithAndWithoutABody)
+{
+    GmIso4 tilted = GmIso4Identity;
+    tilted.m_Rot.RotateX(0.6f);
+    tilted.m_Trans = GmVec3{1.0f, 2.0f, 3.0f};
+    GmMat3 turn = GmMat3Identity;
+    turn.RotateY(0.9f);
+    GmIso4 expected = tilted;
+    expected.m_Rot.PostMultiply(turn);
+
+    CMwNodRef<CHmsZone> zone(new CHmsZone);
+    CMwNodRef<CHmsItem> still(new CHmsItem), moving(new CHmsItem);
+    moving->SetDynamicType(EHmsDynamicType_Solid);
+    zone->AddItem(still.Get(), tilted);
+    zone->AddItem(moving.Get(), tilted);
+    ASSERT_EQ(still->GetCorpus(0)->GetBody(), nullptr);
+    CHmsDynaBody* body = moving->GetCorpus(0)->GetBody();
+    ASSERT_NE(body, nullptr);
+
+    still->Rotate(turn);
+    moving->Rotate(turn);
+    ExpectNear(still->GetCorpus(0)->GetOwnLocation(), expected);
+    ExpectNear(body->GetNewerState().m_Location, expected);
+    GmIso4 worldTurn = tilted;
+    worldTurn.m_Rot.PreMultiply(turn);
+    EXPECT_FALSE(still->GetCorpus(0)->GetOwnLocation().m_Rot.IsNear(worldTurn.m_Rot));
+}

@@ -60,11 +60,10 @@ u32 SetMember(CMwNod& nod, u32 memberId, const T& value)
 // Reads one chunk of a node from the bytes.
 inline void ReadChunk(CMwNod& nod, u32 chunkId, const std::vector<u8>& bytes)
 {
-    // The archive owns the stream, also when the read throws.
-    auto* stream = new CClassicBufferMemory;
-    stream->Write(bytes.data(), static_cast<u32>(bytes.size()));
+    CClassicBufferMemory stream;
+    stream.Write(bytes.data(), static_cast<u32>(bytes.size()));
     CClassicArchive ar;
-    ar.OpenRead(stream);
+    ar.OpenRead(&stream);
     nod.ArchiveChunk(ar, chunkId);
 }
 

@@ -312,6 +312,56 @@ TEST(PlugSolid, DefaultBoxTreeAndDetach)
     delete detached;
 }
 
+namespace
+{
+// A tree that counts its destructions.
+class CCountedTree : public CPlugTree
+{
+public:
+    explicit CCountedTree(int& destroyed) : m_Destroyed(destroyed) {}
+    ~CCountedTree() override { ++m_Destroyed; }
+
+private:
+    int& m_Destroyed;
+};
+} // namespace
+
+// A tree the solid shares with another counted holder outlives the solid
+// (and a replacement by SetTree, and DetachTree), leaves the solid, and is
+// freed once, by its last holder.
+TEST(PlugSolid, TreeSharedWithAnotherHolderIsFreedOnce)
+{
+    int destroyed = 0;
+    CMwNodRef<CPlugTree> held;
+    {
+        CMwNodRef<CPlugSolid> solid = new CPlugSolid;
+        held = new CCountedTree(destroyed);
+        solid->SetTree(held.Get());
+        EXPECT_EQ(held->GetRefCount(), 2u);
+        EXPECT_EQ(held->GetSolid(), solid.Get());
+    }
+    EXPECT_EQ(destroyed, 0);
+    EXPECT_EQ(held->GetRefCount(), 1u);
+    EXPECT_EQ(held->GetSolid(), nullptr);
+    held.Reset();
+    EXPECT_EQ(destroyed, 1);
+
+    CMwNodRef<CPlugSolid> solid = new CPlugSolid;
+    held = new CCountedTree(destroyed);
+    solid->SetTree(held.Get());
+    solid->SetTree(new CCountedTree(destroyed));
+    EXPECT_EQ(destroyed, 1) << "the replaced tree is still held";
+    EXPECT_EQ(held->GetSolid(), nullptr);
+    solid->SetTree(held.Get());
+    CPlugTree* detached = solid->DetachTree();
+    EXPECT_EQ(destroyed, 2) << "the tree only the solid held goes when replaced";
+    EXPECT_EQ(detached, held.Get());
+    EXPECT_EQ(held->GetRefCount(), 1u);
+    solid.Reset();
+    held.Reset();
+    EXPECT_EQ(destroyed, 3);
+}
+
 // ---------------------------------------------------------------- chunks
 
 TEST(PlugSolidChunks, ListAndWrittenChunks)

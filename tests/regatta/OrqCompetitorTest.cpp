@@ -381,7 +381,11 @@ TEST_F(OrqCompetitorGameTest, PenaltyMessageOnTheGameLine)
     local.m_Player->m_PlayerId = 5;
     game.AddPlayer(local.m_Player.Get());
 
+    // The competitor reaches the game through the referee that runs the race.
+    CMwNodRef<COrqReferee> referee = new COrqReferee;
+    referee->SetRace(nullptr, &game);
     CMwNodRef<COrqCompetitor> helm = new COrqCompetitor(computer.m_Player.Get(), 0);
+    helm->SetReferee(referee.Get());
     helm->AddPenalty(OrqIncident_Penalty, 0, 0.0f, helm.Get(), OrqRule_14);
     EXPECT_EQ(std::string(local.Line()->GetText().GetText()), "Player Helm has a penalty");
     ASSERT_EQ(local.Line()->GetHistory().size(), 1u);

@@ -75,6 +75,29 @@ TEST_F(RegattaStartTest, AnEmptyPoolAnswersSlotZeroWithoutDrawing)
     EXPECT_EQ(m_Regatta->GetStartSlotCount(), 3u);
 }
 
+// The game hands itself to the regatta it makes current, and takes itself
+// back when another one replaces it; a regatta without a game draws nothing
+// (the lower bound) and leaves the generator alone.
+TEST_F(RegattaStartTest, OnlyTheCurrentRegattaDrawsFromTheGame)
+{
+    CMwNodRef<COrqRegatta> first(new COrqRegatta), second(new COrqRegatta);
+    Game().SetCurrentRegatta(first.Get());
+    EXPECT_EQ(first->GetRaceGame(), &Game());
+    Game().SetCurrentRegatta(second.Get());
+    EXPECT_EQ(first->GetRaceGame(), nullptr);
+    EXPECT_EQ(second->GetRaceGame(), &Game());
+
+    Game().SetRandomState(77);
+    first->InitStartSlots(3);
+    EXPECT_EQ(first->PickStartSlot(), 0u);
+    EXPECT_EQ(Game().GetRandomState(), 77u);
+    second->InitStartSlots(3);
+    second->PickStartSlot();
+    EXPECT_NE(Game().GetRandomState(), 77u);
+    Game().SetCurrentRegatta(nullptr);
+    EXPECT_EQ(second->GetRaceGame(), nullptr);
+}
+
 TEST_F(RegattaStartTest, FleetBoatInSlotZeroStandsBehindTheLeftEndAwayFromTheFirstMark)
 {
     BuildFleetCourse();

@@ -40,8 +40,8 @@ protected:
     RegattaStartFixture()
     {
         CSceneMotionAccess::Install();
-        Game();
         m_Regatta = new COrqRegatta;
+        m_Regatta->SetRaceGame(&Game());
         m_Scene = new CScene3d;
         m_Sector = m_Scene->AddNewSector(0);
         m_Wind = new CSceneToyMeteo;

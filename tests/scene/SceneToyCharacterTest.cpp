@@ -214,11 +214,11 @@ TEST_F(SceneToyCharacterTest, LoadedCharacterOwnsItsManagersAndMarksItsSurfaces)
 TEST_F(SceneToyCharacterTest, ChunkCountBeyondTheBytesFails)
 {
     Add();
-    auto* stream = new CClassicBufferMemory;
+    CClassicBufferMemory stream;
     const u32 huge = 0x40000000;
-    stream->Write(&huge, sizeof(huge));
+    stream.Write(&huge, sizeof(huge));
     CClassicArchive ar;
-    ar.OpenRead(stream, true);
+    ar.OpenRead(&stream, true);
     EXPECT_ANY_THROW(m_Character->ArchiveChunk(ar, CSceneToyCharacter::ClassId));
     EXPECT_EQ(m_Character->GetManagerCount(), 1u);
     EXPECT_NE(m_Character->GetManager(0), nullptr);

@@ -1,13 +1,13 @@
 // The loading gauge: the progress is clamped, then the shader function is
 // applied at it to the shader of the named node; its members; its chunk.
 #include "scene/toys/SceneToyDisplayProgress.h"
-#include "plug/func/FuncShaders.h"
 #include "foundation/MwMemberTestUtil.h"
 #include "foundation/base/ClassicArchive.h"
 #include "foundation/base/ClassicBufferMemory.h"
 #include "foundation/base/FastString.h"
 #include "hms/HmsItem.h"
 #include "plug/PlugFuzzSeed.h"
+#include "plug/func/FuncShaders.h"
 #include "plug/image/PlugBitmap.h"
 #include "plug/shader/PlugShader.h"
 #include "plug/solid/PlugSolid.h"
@@ -202,10 +202,10 @@ TEST_F(SceneToyDisplayProgressTest, ChunkWithAnotherNodeOrTooShortFails)
     EXPECT_EQ(out, nullptr);
 
     // Two bytes where the identifier needs more.
-    auto* stream = new CClassicBufferMemory;
+    CClassicBufferMemory stream;
     const u8 shortBytes[2] = {1, 0};
-    stream->Write(shortBytes, sizeof(shortBytes));
+    stream.Write(shortBytes, sizeof(shortBytes));
     CClassicArchive ar;
-    ar.OpenRead(stream, true);
+    ar.OpenRead(&stream, true);
     EXPECT_THROW(m_Gauge->ArchiveChunk(ar, CSceneToyDisplayProgress::ClassId), CClassicBufferException);
 }

@@ -52,7 +52,8 @@ CClassicArchive::CClassicArchive() : m_Buffer(nullptr), m_IsWriting(0), m_IsText
 
 CClassicArchive::~CClassicArchive()
 {
-    delete m_Buffer;
+    if (m_OwnsBuffer)
+        delete m_Buffer;
 }
 
 void CClassicArchive::ArchiveNodRef(CMwNod*& /*node*/) {}
@@ -72,6 +73,7 @@ bool CClassicArchive::WasLastNodRefStored() const
 void CClassicArchive::SetBuffer(CClassicBuffer* stream)
 {
     m_Buffer = stream;
+    m_OwnsBuffer = stream != nullptr;
     m_SkipLineFeed = false;
 }
 
@@ -79,23 +81,40 @@ CClassicBuffer* CClassicArchive::DetachBuffer()
 {
     CClassicBuffer* stream = m_Buffer;
     m_Buffer = nullptr;
+    m_OwnsBuffer = false;
     return stream;
 }
 
 void CClassicArchive::OpenWrite(CClassicBufferMemory* stream, bool clear)
 {
     SetBuffer(stream);
+    m_OwnsBuffer = false;
     if (clear && stream != nullptr)
         stream->Clear();
     m_IsWriting = 1;
 }
 
+void CClassicArchive::OpenWrite(std::unique_ptr<CClassicBufferMemory> stream, bool clear)
+{
+    CClassicBufferMemory* given = stream.release();
+    OpenWrite(given, clear);
+    m_OwnsBuffer = given != nullptr;
+}
+
 void CClassicArchive::OpenRead(CClassicBufferMemory* stream, bool rewind)
 {
     SetBuffer(stream);
+    m_OwnsBuffer = false;
     if (rewind && stream != nullptr)
         stream->Rewind();
     m_IsWriting = 0;
+}
+
+void CClassicArchive::OpenRead(std::unique_ptr<CClassicBufferMemory> stream, bool rewind)
+{
+    CClassicBufferMemory* given = stream.release();
+    OpenRead(given, rewind);
+    m_OwnsBuffer = given != nullptr;
 }
 
 CClassicBuffer* CClassicArchive::CloseWrite()

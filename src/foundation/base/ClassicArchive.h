@@ -6,6 +6,8 @@
 #include "foundation/base/FastString.h"
 #include "foundation/base/MwTypes.h"
 
+#include <memory>
+
 class CClassicBufferMemory;
 class CMwNod;
 class CSystemFid;
@@ -48,17 +50,33 @@ public:
     // stores no references.
     virtual bool WasLastNodRefStored() const;
 
+    // Who frees the stream is set by the call that attaches it: SetBuffer and
+    // the unique_ptr forms of OpenWrite/OpenRead give it to the archive, which
+    // destroys it with itself; the pointer forms of OpenWrite/OpenRead lend
+    // it, and the archive never destroys it (the caller's memory stream stays
+    // valid whether or not CloseWrite/CloseRead is reached, as when a read
+    // throws). DetachBuffer, CloseWrite and CloseRead return the stream and
+    // forget it; one the archive owned is the caller's from then on.
+
     // Attaches a stream, which the archive owns (destroys) from then on.
     // A stream attached before is forgotten, not destroyed.
     void SetBuffer(CClassicBuffer* stream);
     // Returns the stream and forgets it, so that it survives the archive.
     CClassicBuffer* DetachBuffer();
     CClassicBuffer* GetBuffer() const { return m_Buffer; }
+    // Whether the archive destroys its stream with itself.
+    bool OwnsBuffer() const { return m_OwnsBuffer; }
 
-    // Attach a memory stream for writing, optionally emptying it first.
+    // Attach a memory stream lent by the caller for writing, optionally
+    // emptying it first.
     void OpenWrite(CClassicBufferMemory* stream, bool clear = true);
-    // Attach a memory stream for reading, optionally rewinding it first.
+    // The same with a stream the archive owns from then on.
+    void OpenWrite(std::unique_ptr<CClassicBufferMemory> stream, bool clear = true);
+    // Attach a memory stream lent by the caller for reading, optionally
+    // rewinding it first.
     void OpenRead(CClassicBufferMemory* stream, bool rewind = true);
+    // The same with a stream the archive owns from then on.
+    void OpenRead(std::unique_ptr<CClassicBufferMemory> stream, bool rewind = true);
     // Detach and return the stream.
     CClassicBuffer* CloseWrite();
     CClassicBuffer* CloseRead();
@@ -125,6 +143,8 @@ private:
     s64 ReadLineSigned(bool hex);
 
     CClassicBuffer* m_Buffer;
+    // Set by the call that attached m_Buffer: the destructor deletes it.
+    bool m_OwnsBuffer = false;
     u32 m_IsWriting;
     u32 m_IsText;
     // A line cut at LINE_MAX_CHARS right on its CR: the LF that ends it is

@@ -73,8 +73,6 @@ CGameVorkadelStage::CGameVorkadelStage() = default;
 CGameVorkadelStage::~CGameVorkadelStage()
 {
     StopProps();
-    for (SKeptTemplate& kept : m_DetachedTemplates)
-        kept.m_Model->Release();
     m_DetachedTemplates.Clear();
 }
 
@@ -197,16 +195,15 @@ const CGameVorkadelStage::SKeptTemplate* CGameVorkadelStage::FindTemplate(const 
         const GmIso4* at = sector ? mobil->GetLocation(sector) : nullptr;
         if (!at)
             return nullptr;
-        mobil->AddRef();
         m_DetachedTemplates.Add(SKeptTemplate{static_cast<CSceneToyCharacter*>(mobil), sector, *at});
         return &m_DetachedTemplates[m_DetachedTemplates.GetCount() - 1];
     }
     return nullptr;
 }
 
-CGameVorkadelPlayer* CGameVorkadelStage::MakeFighter(CSceneToyCharacter* model, const char* name,
-                                                     CGameControlPlayer* control, u32 side, u32 canAttack,
-                                                     f32 life, f32 damage, f32 range)
+CMwNodRef<CGameVorkadelPlayer> CGameVorkadelStage::MakeFighter(CSceneToyCharacter* model, const char* name,
+                                                               CGameControlPlayer* control, u32 side,
+                                                               u32 canAttack, f32 life, f32 damage, f32 range)
 {
     CGameApp* game = GetGame();
     if (!model || !game)
@@ -233,8 +230,7 @@ CGameVorkadelPlayer* CGameVorkadelStage::MakeFighter(CSceneToyCharacter* model, 
     player->m_Damage = damage;
     player->m_Range = range;
     game->AddPlayer(player.Get());
-    player->AddRef();
-    return player.Get();
+    return player;
 }
 
 bool CGameVorkadelStage::PickLocation(f32 spread, GmIso4& location, CSceneSector*& sector) const
@@ -287,14 +283,14 @@ void CGameVorkadelStage::RunScripts()
         const SKeptTemplate* kept = FindTemplate(row.m_Name);
         if (!kept)
             continue;
-        CSceneToyCharacter* model = kept->m_Model;
+        CSceneToyCharacter* model = kept->m_Model.Get();
         CMwNodRef<CGameControlPlayer> control;
         if (row.m_Keyboard)
             control = new CGameVorkadelCPInput;
         else
             control = new CGameVorkadelCPIA;
-        CGameVorkadelPlayer* player = MakeFighter(model, row.m_Name, control.Get(), 0, row.m_CanAttack,
-                                                  row.m_Life, row.m_Damage, row.m_Range);
+        const CMwNodRef<CGameVorkadelPlayer> player = MakeFighter(
+            model, row.m_Name, control.Get(), 0, row.m_CanAttack, row.m_Life, row.m_Damage, row.m_Range);
         if (!player)
             continue;
         // Where the template stood; the template leaves the scene (it is kept
@@ -306,7 +302,6 @@ void CGameVorkadelStage::RunScripts()
         {
             m_Heros = model;
             m_PlayerHeros = player;
-            player->Release();
             static_cast<CGameVorkadelCPInput*>(control.Get())->SetupCamera(GetScene(), game->GetWindow());
         }
         else
@@ -320,8 +315,8 @@ void CGameVorkadelStage::RunScripts()
     {
         const CFastString full = EnemyName(i);
         CMwNodRef<CGameControlPlayer> control(new CGameVorkadelCPIA);
-        CGameVorkadelPlayer* player = MakeFighter(m_Ennemi.Get(), full.GetText(), control.Get(), 1, 1,
-                                                  m_FoeLife, m_FoeDamage, m_FoeRange);
+        const CMwNodRef<CGameVorkadelPlayer> player = MakeFighter(
+            m_Ennemi.Get(), full.GetText(), control.Get(), 1, 1, m_FoeLife, m_FoeDamage, m_FoeRange);
         if (!player)
             continue;
         m_Fighters.Add(player);
@@ -387,11 +382,8 @@ void CGameVorkadelStage::StopProps()
         m_PlayerHeros.Reset();
         m_Heros.Reset();
     }
-    for (CGameVorkadelPlayer* player : m_Fighters)
-    {
-        RemoveFighter(player, false);
-        player->Release();
-    }
+    for (const CMwNodRef<CGameVorkadelPlayer>& player : m_Fighters)
+        RemoveFighter(player.Get(), false);
     m_Fighters.Clear();
     CGameStage::StopProps();
 }

@@ -91,7 +91,7 @@ public:
     CSceneMobil* GetHeros() const { return m_Heros.Get(); }
     CGameVorkadelPlayer* GetPlayerHeros() const { return m_PlayerHeros.Get(); }
     u32 GetFighterCount() const { return m_Fighters.GetCount(); }
-    CGameVorkadelPlayer* GetFighter(u32 index) const { return m_Fighters[index]; }
+    CGameVorkadelPlayer* GetFighter(u32 index) const { return m_Fighters[index].Get(); }
 
     u32 m_MaxEnnemis = 10;
     // Tuning values a file or the members replace.
@@ -113,8 +113,9 @@ private:
     // with its place; or one kept by an earlier spawn. Null without.
     const SKeptTemplate* FindTemplate(const char* name);
     // A new fighter from the template, added to the game; null without.
-    CGameVorkadelPlayer* MakeFighter(CSceneToyCharacter* model, const char* name, CGameControlPlayer* control,
-                                     u32 side, u32 canAttack, f32 life, f32 damage, f32 range);
+    CMwNodRef<CGameVorkadelPlayer> MakeFighter(CSceneToyCharacter* model, const char* name,
+                                               CGameControlPlayer* control, u32 side, u32 canAttack, f32 life,
+                                               f32 damage, f32 range);
     // A random scene location with the spread; false without locations.
     bool PickLocation(f32 spread, GmIso4& location, CSceneSector*& sector) const;
     void RemoveFighter(CGameVorkadelPlayer* player, bool removeCamera);
@@ -123,13 +124,13 @@ private:
     CMwNodRef<CMwNod> m_EnnemiRaw; // written in place of the template when set
     CMwNodRef<CSceneMobil> m_Heros;
     CMwNodRef<CGameVorkadelPlayer> m_PlayerHeros;
-    CFastBuffer<CGameVorkadelPlayer*> m_Fighters; // one reference each
+    CFastBuffer<CMwNodRef<CGameVorkadelPlayer>> m_Fighters;
     // The hero and ally templates taken out of the scene by a spawn, found
     // here by the next one (a reset).
     struct SKeptTemplate
     {
-        CSceneToyCharacter* m_Model; // one reference
-        CSceneSector* m_Sector;      // of the stage's scene
+        CMwNodRef<CSceneToyCharacter> m_Model;
+        CSceneSector* m_Sector; // of the stage's scene
         GmIso4 m_Location;
     };
     CFastBuffer<SKeptTemplate> m_DetachedTemplates;

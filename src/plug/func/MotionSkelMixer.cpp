@@ -33,6 +33,8 @@ CMotionSkelMixer::~CMotionSkelMixer()
     UninstallAll();
 }
 
+// The one mixer is use-counted: it holds one node reference for all its
+// users, taken by the first Acquire and dropped by the last Release.
 CMotionSkelMixer* CMotionSkelMixer::Acquire()
 {
     if (g_MixerUses++ == 0)

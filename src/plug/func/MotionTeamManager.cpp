@@ -108,10 +108,11 @@ CMotionTeamManager::~CMotionTeamManager()
     m_ActionsList.Clear();
     for (CMotionTeamAction* action : actions)
     {
-        action->SetTeamMateNames(nullptr);
-        action->SetLocationNames(nullptr);
-        action->SetAnimNames(nullptr);
-        action->Release();
+        // The reflected list's reference, taken back and let go.
+        const CMwNodRef<CMotionTeamAction> held = CMwNodRef<CMotionTeamAction>::Adopt(action);
+        held->SetTeamMateNames(nullptr);
+        held->SetLocationNames(nullptr);
+        held->SetAnimNames(nullptr);
     }
     while (m_TeamMates.GetCount() != 0)
         DropMate(m_TeamMates.GetCount() - 1, false);
@@ -385,12 +386,12 @@ void CMotionTeamManager::RemoveAction(u32 index)
 {
     if (index >= m_ActionsList.GetCount())
         return;
-    CMotionTeamAction* action = m_ActionsList[index];
+    // The reflected list's reference, taken back and let go.
+    const CMwNodRef<CMotionTeamAction> action = CMwNodRef<CMotionTeamAction>::Adopt(m_ActionsList[index]);
     m_ActionsList.RemoveAt(index);
     action->SetTeamMateNames(nullptr);
     action->SetLocationNames(nullptr);
     action->SetAnimNames(nullptr);
-    action->Release();
 }
 
 // ---------------------------------------------------------------------------

@@ -203,10 +203,7 @@ CPlugSolid::CPlugSolid()
 
 CPlugSolid::~CPlugSolid()
 {
-    StopWatchingFileTree();
-    delete m_Tree;
-    m_Tree = nullptr;
-    m_MassProperties.m_Tree = nullptr;
+    ReleaseTree();
     MwStoreRef(m_Model, nullptr);
 }
 
@@ -294,9 +291,8 @@ void CPlugSolid::SetTree(CPlugTree* root)
 {
     if (root == m_Tree)
         return;
-    StopWatchingFileTree();
-    delete m_Tree;
-    m_Tree = root;
+    ReleaseTree();
+    MwStoreRef(m_Tree, root);
     m_MassProperties.m_Tree = root;
     if (!root)
         return;
@@ -340,13 +336,36 @@ void CPlugSolid::CreateDefaultBoxTree()
 
 CPlugTree* CPlugSolid::DetachTree()
 {
-    CPlugTree* root = m_Tree;
-    StopWatchingFileTree();
-    if (root)
-        DetachTreeNodes(root);
-    m_Tree = nullptr;
+    CPlugTree* root = std::exchange(m_Tree, nullptr);
     m_MassProperties.m_Tree = nullptr;
+    m_TreeFromFile = false;
+    if (!root)
+        return nullptr;
+    DetachTreeNodes(root);
+    // Handed over as a new node is: uncounted, unless others count it too.
+    root->SetRefCount(root->GetRefCount() - 1);
     return root;
+}
+
+void CPlugSolid::ReleaseTree()
+{
+    m_TreeFromFile = false;
+    m_MassProperties.m_Tree = nullptr;
+    CMwNodRef<CPlugTree> tree = CMwNodRef<CPlugTree>::Adopt(std::exchange(m_Tree, nullptr));
+    if (!tree)
+        return;
+    if (tree->GetRefCount() > 1)
+    {
+        // Others still hold it: it leaves the solid and lives on.
+        DetachTreeNodes(tree.Get());
+        return;
+    }
+    // Held by the solid alone: deleted outright, as a parent deletes its
+    // children, so that the nodes watching it (portals, links) are told it
+    // is destroyed rather than released.
+    CPlugTree* last = tree.Detach();
+    last->SetRefCount(0);
+    delete last;
 }
 
 CPlugTree* CPlugSolid::FindTreeById(MwId id) const
@@ -441,7 +460,6 @@ void CPlugSolid::OnLoaded()
     CPlug::OnLoaded();
     if (!m_Tree)
         return;
-    // The load may still fail after this node: the tree stays watched.
     const bool fromFile = std::exchange(m_TreeFromFile, false);
     if (fromFile || m_Tree->GetSolid() != this)
         AttachTree(m_Tree);
@@ -465,48 +483,14 @@ void CPlugSolid::StoreTreeFromFile(CPlugTree* root)
         LogSolidLine("Solid: a second tree in one file is dropped");
         return;
     }
-    StopWatchingFileTree();
-    delete m_Tree;
-    m_Tree = root;
+    ReleaseTree();
+    MwStoreRef(m_Tree, root);
     m_MassProperties.m_Tree = root;
     // Marks the root as owned while the rest of the file is read.
     root->SetSolid(this);
+    // The load counts the tree too until it ends: a failed load lets go of
+    // its reference and the tree stays the solid's until the solid goes.
     m_TreeFromFile = true;
-    // The tree lives by the load's reference until the whole load has
-    // succeeded: a failed load may let it go before the solid, even after
-    // the solid's own OnLoaded has attached it; the solid then forgets it.
-    root->DependantAdd(this);
-    m_WatchingTree = true;
-}
-
-void CPlugSolid::StopWatchingFileTree()
-{
-    if (m_WatchingTree && m_Tree)
-        m_Tree->DependantRemoveIfPresent(this);
-    m_WatchingTree = false;
-    m_TreeFromFile = false;
-}
-
-void CPlugSolid::ForgetFileTree(const CMwNod* nod)
-{
-    if (!m_WatchingTree || nod != m_Tree)
-        return;
-    m_Tree = nullptr;
-    m_MassProperties.m_Tree = nullptr;
-    m_TreeFromFile = false;
-    m_WatchingTree = false;
-}
-
-void CPlugSolid::OnDependencyDestroyed(CMwNod* nod)
-{
-    ForgetFileTree(nod);
-    CPlug::OnDependencyDestroyed(nod);
-}
-
-void CPlugSolid::OnDependencyReleased(CMwNod* nod)
-{
-    ForgetFileTree(nod);
-    CPlug::OnDependencyReleased(nod);
 }
 
 bool CPlugSolid::ReadModelFlags(CClassicArchive& ar, u32& useModel)

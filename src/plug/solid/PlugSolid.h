@@ -5,9 +5,9 @@
 // ids of the rooted nodes of its tree unique, so that nodes can be found by
 // id and referenced from other nodes.
 //
-// The tree is owned (deleted with the solid or when replaced); the model is
-// a counted reference. A model that is this solid or has it in its model
-// chain is refused.
+// The solid holds its tree and its model by counted references: the tree
+// goes with the solid or when replaced unless someone else still counts it.
+// A model that is this solid or has it in its model chain is refused.
 #pragma once
 
 #include "foundation/base/MwTypes.h"
@@ -96,6 +96,8 @@ public:
     // A new empty root (the box visual comes with the procedural shapes).
     void CreateDefaultBoxTree();
     // Clears the owning solid of every node and hands the tree to the caller.
+    // The caller owns the returned tree as it owns a new node: the solid's
+    // reference is dropped without deleting it.
     CPlugTree* DetachTree();
     CPlugTree* GetTree() const { return m_Tree; }
     CPlugTree* FindTreeById(MwId id) const;
@@ -134,12 +136,9 @@ private:
     // already has a place, or a second tree of the same load, is dropped
     // with a log line.
     void StoreTreeFromFile(CPlugTree* root);
-    // A tree read from a file is watched until it is attached; a tree let go
-    // by a failed load before the solid is forgotten.
-    void StopWatchingFileTree();
-    void ForgetFileTree(const CMwNod* nod);
-    void OnDependencyDestroyed(CMwNod* nod) override;
-    void OnDependencyReleased(CMwNod* nod) override;
+    // Drops the solid's reference to the tree (the mass properties forget
+    // it too); a tree that others still count first leaves the solid.
+    void ReleaseTree();
     // Rebuilds the tree from the model and ends with the model's resources
     // made private.
     void RebuildFromModelPrivately();
@@ -159,14 +158,11 @@ private:
     u32 m_HasTreeRefs;
     GmMassProperties m_MassProperties;
     u32 m_NextId;
+    // Reflected: plain slots holding one reference each (MwStoreRef).
     CPlugTree* m_Tree;
-    // Reflected: a plain slot holding one reference.
     CPlugSolid* m_Model;
     u32 m_UseModel;
     // The tree was read from a file and waits for OnLoaded to attach it.
     bool m_TreeFromFile;
-    // The tree read from a file is watched from its read on: a load that
-    // fails later lets it go by its load reference, the solid forgets it.
-    bool m_WatchingTree = false;
     CMwNod* m_Item = nullptr;
 };

@@ -57,6 +57,8 @@ void COrqNetClientDesc::ReadFromBuffer(CClassicBufferMemory& stream)
     catch (...)
     {
         ar.CloseRead();
+        // Read from a peer's bytes by a description nothing hands the game: the
+        // game object is global here.
         CSalvorin* game = CSalvorin::Get();
         if (game == nullptr || info.m_Flag >= game->GetFlagCodes().GetCount())
             info.m_Flag = previousFlag;

@@ -67,6 +67,8 @@ struct COrqNetGameRoom::SMwMembers
 };
 MW_REGISTER_MEMBERS(COrqNetGameRoom, COrqNetGameRoom::SMwMembers::Table)
 
+// Made by its class record from the network menus: the one (global) game
+// object is its game.
 COrqNetGameRoom::COrqNetGameRoom() : COrqNetGameRoom(CSalvorin::Get()) {}
 
 COrqNetGameRoom::COrqNetGameRoom(CSalvorin* game) : m_Game(game)

@@ -88,6 +88,8 @@ void COrqNetMasterHost::ArchiveParticipants(CClassicArchive& ar)
             m_Participants.push_back(info);
         }
     }
+    // Read from the master server's bytes by a record nothing hands the
+    // game: the game object is global here.
     CSalvorin* game = CSalvorin::Get();
     for (const CMwNodRef<COrqPlayerInfo>& info : m_Participants)
     {

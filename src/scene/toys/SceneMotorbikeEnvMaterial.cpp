@@ -89,15 +89,12 @@ void CSceneMotorbikeEnvMaterial::AcquireSounds()
         return;
     ReleaseSounds();
     const CMwNodRef<CPlugSound>* sounds[3] = {&m_DataSoundGround, &m_DataSoundSkidding, &m_DataSoundChafing};
-    CPlugSound** instances[3] = {&m_GroundInstance, &m_SkiddingInstance, &m_ChafingInstance};
+    CMwNodRef<CPlugSound>* instances[3] = {&m_GroundInstance, &m_SkiddingInstance, &m_ChafingInstance};
     for (u32 k = 0; k < 3; ++k)
     {
         CPlugSound* instance = nullptr;
         if (*sounds[k] && port->AcquireSoundInstance(sounds[k]->Get(), instance) && instance)
-        {
             instance->SetType3d(InstanceType3d);
-            instance->AddRef();
-        }
         else
             instance = nullptr;
         *instances[k] = instance;
@@ -106,9 +103,8 @@ void CSceneMotorbikeEnvMaterial::AcquireSounds()
 
 void CSceneMotorbikeEnvMaterial::ReleaseSounds()
 {
-    for (CPlugSound** instance : {&m_GroundInstance, &m_SkiddingInstance, &m_ChafingInstance})
-        if (CPlugSound* held = std::exchange(*instance, nullptr))
-            held->Release();
+    for (CMwNodRef<CPlugSound>* instance : {&m_GroundInstance, &m_SkiddingInstance, &m_ChafingInstance})
+        instance->Reset();
 }
 
 u32 CSceneMotorbikeEnvMaterial::VirtualGet(CMwMemberPath* path, CMwValueHolder* out)

@@ -65,9 +65,9 @@ public:
     void AcquireSounds();
     // Each instance held is released and cleared.
     void ReleaseSounds();
-    CPlugSound* GetGroundInstance() const { return m_GroundInstance; }
-    CPlugSound* GetSkiddingInstance() const { return m_SkiddingInstance; }
-    CPlugSound* GetChafingInstance() const { return m_ChafingInstance; }
+    CPlugSound* GetGroundInstance() const { return m_GroundInstance.Get(); }
+    CPlugSound* GetSkiddingInstance() const { return m_SkiddingInstance.Get(); }
+    CPlugSound* GetChafingInstance() const { return m_ChafingInstance.Get(); }
 
     f32 m_Grip = 1.f;
     f32 m_Bump = 0.f;
@@ -78,10 +78,10 @@ private:
     static bool StoreSound(CMwNodRef<CPlugSound>& slot, CMwNod* sound);
     CMwNodRef<CPlugSound>* SoundSlot(u32 memberId);
 
-    CPlugSound* m_GroundInstance = nullptr; // counted
+    CMwNodRef<CPlugSound> m_GroundInstance;
     CMwNodRef<CPlugSound> m_DataSoundGround;
-    CPlugSound* m_SkiddingInstance = nullptr; // counted
+    CMwNodRef<CPlugSound> m_SkiddingInstance;
     CMwNodRef<CPlugSound> m_DataSoundSkidding;
-    CPlugSound* m_ChafingInstance = nullptr; // counted
+    CMwNodRef<CPlugSound> m_ChafingInstance;
     CMwNodRef<CPlugSound> m_DataSoundChafing;
 };

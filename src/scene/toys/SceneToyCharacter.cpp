@@ -139,9 +139,9 @@ u32 CSceneToyCharacter::ArchiveChunk(CClassicArchive& ar, u32 chunkId)
                      ? static_cast<CMotionManagerCharacter*>(nod)
                      : nullptr);
     }
+    // The reflected list holds one reference of each manager.
     for (CMotionManagerCharacter* manager : read)
-        if (manager)
-            manager->AddRef();
+        static_cast<void>(CMwNodRef<CMotionManagerCharacter>(manager).Detach());
     ReleaseManagers();
     const u32 readCount = read.GetCount();
     m_CharacterManagers.Adopt(read.Detach(), readCount);

@@ -765,9 +765,8 @@ void CSceneToyMotorbike::DropMixerEntry()
 
 void CSceneToyMotorbike::ReleaseSoundInstances()
 {
-    for (CPlugSound*& instance : m_SoundInstances)
-        if (CPlugSound* held = std::exchange(instance, nullptr))
-            held->Release();
+    for (CMwNodRef<CPlugSound>& instance : m_SoundInstances)
+        instance.Reset();
 }
 
 void CSceneToyMotorbike::OnAddedToScene()
@@ -823,7 +822,6 @@ void CSceneToyMotorbike::OnAddedToScene()
             if (SoundRef(slot) && port->AcquireSoundInstance(SoundRef(slot).Get(), instance) && instance)
             {
                 instance->SetType3d(CSceneMotorbikeEnvMaterial::InstanceType3d);
-                instance->AddRef();
                 m_SoundInstances[slot] = instance;
             }
         }

@@ -374,7 +374,7 @@ public:
     CPlugSound* GetSound(u32 slot) const;
     CPlugSound* GetSoundInstance(u32 slot) const
     {
-        return slot < SoundCount ? m_SoundInstances[slot] : nullptr;
+        return slot < SoundCount ? m_SoundInstances[slot].Get() : nullptr;
     }
     bool SetSound(u32 slot, CMwNod* sound);
     CFuncSkelValues* GetPose(u32 member) const;
@@ -601,7 +601,7 @@ private:
     bool m_HasMixer = false;
     bool m_IsDefaultsPending = true;
     CExactArray<CMwNodRef<CSceneMotorbikeEnvMaterial>> m_EnvMaterials;
-    CPlugSound* m_SoundInstances[SoundCount] = {}; // counted
+    CMwNodRef<CPlugSound> m_SoundInstances[SoundCount];
     CMwNodRef<CPlugSound> m_DataSoundEngine;
     CMwNodRef<CPlugSound> m_DataSoundJumping;
     CMwNodRef<CPlugSound> m_DataSoundLanding;

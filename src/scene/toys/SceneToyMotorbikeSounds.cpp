@@ -152,7 +152,7 @@ void CSceneToyMotorbike::StepSounds(const MotorbikeState& previous, const Motorb
         }
 
     // 8. Engine.
-    if (CPlugSound* engine = m_SoundInstances[Sound_Engine])
+    if (CPlugSound* engine = m_SoundInstances[Sound_Engine].Get())
     {
         const f32 r = GetEngineFraction(shown.m_EngineSpeed);
         engine->SetFrequency(EngineFrequency(m_SoundEngineMinFreq, m_SoundEngineMaxFreq, r), true);
@@ -172,7 +172,7 @@ void CSceneToyMotorbike::PlaySoundEvent(u32 event)
     switch (event)
     {
     case SoundEvent_EngineStart:
-        if (CPlugSound* engine = m_SoundInstances[Sound_Engine])
+        if (CPlugSound* engine = m_SoundInstances[Sound_Engine].Get())
         {
             const f32 r = GetEngineFraction(m_Engine.GetValue());
             engine->SetIsLooping(true);
@@ -184,21 +184,16 @@ void CSceneToyMotorbike::PlaySoundEvent(u32 event)
         }
         break;
     case SoundEvent_EngineStop:
-        Stop(*port, m_SoundInstances[Sound_Engine]);
+        Stop(*port, m_SoundInstances[Sound_Engine].Get());
         break;
     case SoundEvent_Impact:
     {
-        CPlugSound*& impact = m_SoundInstances[Sound_Impact];
+        CMwNodRef<CPlugSound>& impact = m_SoundInstances[Sound_Impact];
         if (CPlugSound* sound = m_DataSoundImpact.Get())
         {
             CPlugSound* instance = nullptr;
             if (port->AcquireSoundInstance(sound, instance) && instance)
-            {
-                instance->AddRef();
-                if (impact)
-                    impact->Release();
                 impact = instance;
-            }
         }
         if (!impact)
             break;
@@ -214,7 +209,7 @@ void CSceneToyMotorbike::PlaySoundEvent(u32 event)
             attenuation = -TruncS32((hi - v) * static_cast<f32>(m_ImpactLoudness) / (hi - lo));
         }
         impact->SetVolumeAttenuation(std::min(attenuation, 0), true);
-        port->PlaySound(impact, zone);
+        port->PlaySound(impact.Get(), zone);
         break;
     }
     default:

@@ -139,7 +139,7 @@ public:
     void SetSandTrailBitmap(CPlugBitmap* bitmap);
     void SetSandSound(CPlugSound* sound);
     // The playing instance of the sand sound, or null.
-    CPlugSound* GetPlayingSandSound() const { return m_PlayingSandSound; }
+    CPlugSound* GetPlayingSandSound() const { return m_PlayingSandSound.Get(); }
     // The ripple of the sail mesh (presentation step 1), at game time t ms.
     void RippleSail(u32 t);
 
@@ -186,5 +186,5 @@ private:
     CMwNodRef<CPlugBitmap> m_SandTrailBitmap;
     CMwNodRef<CPlugBitmap> m_SandSpraySetting;
     CMwNodRef<CPlugSound> m_SandSound;
-    CPlugSound* m_PlayingSandSound = nullptr; // an instance, counted
+    CMwNodRef<CPlugSound> m_PlayingSandSound; // an instance
 };

@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <utility>
 
 namespace
 {
@@ -164,12 +165,10 @@ void CSceneToySandYacht::StopSandSound()
 {
     if (!m_PlayingSandSound)
         return;
-    CPlugSound* sound = m_PlayingSandSound;
-    m_PlayingSandSound = nullptr;
+    const CMwNodRef<CPlugSound> sound = std::move(m_PlayingSandSound);
     if (CAudioPort* port = CAudioEngine::GetGlobalPort())
-        port->StopSound(sound);
+        port->StopSound(sound.Get());
     sound->ReleaseInstance();
-    sound->Release();
 }
 
 void CSceneToySandYacht::UpdateSandSound()
@@ -188,7 +187,6 @@ void CSceneToySandYacht::UpdateSandSound()
         CPlugSound* instance = nullptr;
         if (!port->AcquireSoundInstance(m_SandSound.Get(), instance) || !instance)
             return;
-        instance->AddRef();
         m_PlayingSandSound = instance;
         instance->SetIsLooping(true);
         instance->SetType3d(CPlugSound::EType3d_Soft3dNoAttenuation);

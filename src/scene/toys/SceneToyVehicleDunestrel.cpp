@@ -111,7 +111,7 @@ void CSceneToyVehicleDunestrel::OnBeforeForces()
 
 CPlugSound* CSceneToyVehicleDunestrel::GetPlayingSound(u32 slot) const
 {
-    return slot < m_PlayingSounds.GetCount() ? m_PlayingSounds[slot] : nullptr;
+    return slot < m_PlayingSounds.GetCount() ? m_PlayingSounds[slot].Get() : nullptr;
 }
 
 void CSceneToyVehicleDunestrel::UpdateEngineSound()
@@ -140,12 +140,9 @@ u32 CSceneToyVehicleDunestrel::GetEngineFrequency() const
 
 void CSceneToyVehicleDunestrel::ReleasePlaying()
 {
-    for (CPlugSound* instance : m_PlayingSounds)
+    for (const CMwNodRef<CPlugSound>& instance : m_PlayingSounds)
         if (instance)
-        {
             instance->ReleaseInstance();
-            instance->Release();
-        }
     m_PlayingSounds.Clear();
 }
 
@@ -166,7 +163,6 @@ void CSceneToyVehicleDunestrel::RebuildSounds()
                 instance->SetIsLooping(true);
                 instance->SetFrequency(m_SoundEngineMinFreq, true);
             }
-            instance->AddRef();
         }
         else
             instance = nullptr;
@@ -208,9 +204,9 @@ void CSceneToyVehicleDunestrel::OnRemovedFromScene()
 {
     CSceneToyVehicle::OnRemovedFromScene();
     if (CAudioPort* port = CAudioEngine::GetGlobalPort())
-        for (CPlugSound* sound : m_PlayingSounds)
+        for (const CMwNodRef<CPlugSound>& sound : m_PlayingSounds)
             if (sound)
-                port->StopSound(sound);
+                port->StopSound(sound.Get());
 }
 
 u32 CSceneToyVehicleDunestrel::VirtualSet(CMwMemberPath* path, const void* value)

@@ -80,5 +80,5 @@ private:
     void Restart(u32 slot);
 
     CFastBuffer<CMwNodRef<CPlugSound>> m_DataSounds;
-    CFastBuffer<CPlugSound*> m_PlayingSounds; // instances, each released by ReleaseInstance
+    CFastBuffer<CMwNodRef<CPlugSound>> m_PlayingSounds; // instances, each let go by ReleaseInstance
 };

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <limits>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -560,6 +561,80 @@ TEST(ClassicArchive, OpenAndCloseHandTheStreamBack)
     archive.ArchiveNat32(read, 1);
     EXPECT_EQ(archive.DetachBuffer(), &stream);
     EXPECT_EQ(stream.GetPosition(), 8u);
+}
+
+namespace
+{
+// A memory stream that counts its destructions.
+class CCountedStream : public CClassicBufferMemory
+{
+public:
+    explicit CCountedStream(int& destroyed) : m_Destroyed(destroyed) {}
+    ~CCountedStream() override { ++m_Destroyed; }
+
+private:
+    int& m_Destroyed;
+};
+} // namespace
+
+// A stream lent through OpenRead/OpenWrite stays the caller's even when the
+// archive goes without CloseRead/CloseWrite (a read that throws); a stream
+// given to the archive (SetBuffer, the unique_ptr forms) dies with it, once,
+// unless it was detached first.
+TEST(ClassicArchive, OnlyAGivenStreamDiesWithTheArchive)
+{
+    int destroyed = 0;
+    {
+        CCountedStream lent(destroyed);
+        const u8 half[2] = {1, 2};
+        lent.Write(half, 2);
+        {
+            CClassicArchive archive;
+            archive.OpenRead(&lent, true);
+            EXPECT_FALSE(archive.OwnsBuffer());
+            u32 value = 0;
+            ExpectShortRead([&] { archive.ReadNat32(&value); });
+        }
+        EXPECT_EQ(destroyed, 0);
+        {
+            CClassicArchive archive;
+            archive.OpenWrite(&lent, false);
+            u32 value = 7;
+            archive.WriteNat32(&value);
+        }
+        EXPECT_EQ(destroyed, 0);
+        // Written at the start, where the failed read left the position.
+        EXPECT_EQ(lent.GetSize(), 4u);
+        EXPECT_EQ(lent.GetData()[0], 7u);
+    }
+    EXPECT_EQ(destroyed, 1);
+
+    destroyed = 0;
+    {
+        CClassicArchive archive;
+        archive.OpenRead(std::make_unique<CCountedStream>(destroyed), true);
+        EXPECT_TRUE(archive.OwnsBuffer());
+    }
+    {
+        CClassicArchive archive;
+        archive.OpenWrite(std::make_unique<CCountedStream>(destroyed), true);
+        // CloseWrite hands the given stream back to the caller.
+        std::unique_ptr<CClassicBuffer> back(archive.CloseWrite());
+        EXPECT_FALSE(archive.OwnsBuffer());
+    }
+    {
+        CClassicArchive archive;
+        archive.SetBuffer(new CCountedStream(destroyed));
+        EXPECT_TRUE(archive.OwnsBuffer());
+    }
+    EXPECT_EQ(destroyed, 3);
+    {
+        CClassicArchive archive;
+        archive.SetBuffer(new CCountedStream(destroyed));
+        std::unique_ptr<CClassicBuffer> kept(archive.DetachBuffer());
+        EXPECT_EQ(destroyed, 3);
+    }
+    EXPECT_EQ(destroyed, 4);
 }
 
 TEST(ClassicArchive, TextNumbersIgnoreTheProcessLocale)

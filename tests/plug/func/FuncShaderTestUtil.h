@@ -13,6 +13,7 @@
 #include "plug/shader/PlugShaderMaterial.h"
 
 #include <initializer_list>
+#include <memory>
 #include <vector>
 
 // A material whose listed map slots hold a plain bitmap of the size.
@@ -60,7 +61,7 @@ public:
     {
         if (!bytes.empty())
             m_Stream->Write(bytes.data(), static_cast<u32>(bytes.size()));
-        OpenRead(m_Stream, true);
+        OpenRead(m_Stream.get(), true);
     }
     void ArchiveNodRef(CMwNod*& nod) override { nod = m_Next < m_Refs.size() ? m_Refs[m_Next++] : nullptr; }
     // Reads the chunk; true when it failed with the archive's exception.
@@ -78,7 +79,7 @@ public:
     }
 
 private:
-    CClassicBufferMemory* m_Stream = new CClassicBufferMemory;
+    std::unique_ptr<CClassicBufferMemory> m_Stream = std::make_unique<CClassicBufferMemory>();
     std::vector<CMwNod*> m_Refs;
     size_t m_Next = 0;
 };

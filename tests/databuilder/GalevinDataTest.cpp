@@ -33,6 +33,7 @@
 #include "scene/Scene3d.h"
 #include "scene/SceneCamera.h"
 #include "scene/SceneMobil.h"
+#include "scene/ScenePath.h"
 #include "scene/toys/SceneToySandYacht.h"
 #include "scene/toys/SceneToyWindIndicator.h"
 #include "system/SystemNodArchive.h"
@@ -183,6 +184,41 @@ TEST_F(GalevinDataTest, DefaultRaceHoldsItsCourse)
     ASSERT_EQ(bonuses->GetTriggerCount(), 3u);
     for (u32 i = 0; i < 3; ++i)
         EXPECT_EQ(bonuses->GetTrigger(i)->GetClassId(), CGalevinBonus::ClassId);
+
+    // The menu's preview flies the scene's first path: a closed loop above
+    // the sand that passes by every checkpoint.
+    CScene3d* scene = race->GetScene();
+    ASSERT_GE(scene->GetPathCount(), 1u);
+    ASSERT_TRUE(scene->GetPath(0)->IsKindOf(CScenePath::ClassId));
+    auto* path = static_cast<CScenePath*>(scene->GetPath(0));
+    ASSERT_NE(path->GetMwIdPtr(), nullptr);
+    EXPECT_FALSE(path->GetMwIdPtr()->IsUnassigned()) << "a path without id gives no motion";
+    const f32 length = path->GetLength();
+    ASSERT_GT(length, 100.f);
+    u32 hint = 0;
+    GmVec3 first, last;
+    path->EvaluatePosition(0.f, first, hint);
+    path->EvaluatePosition(length, last, hint);
+    EXPECT_LT((last - first).GetLength(), 0.01f);
+    for (const char* name : {"CheckPointA", "CheckPointB", "CheckPointC"})
+    {
+        CSceneMobil* gate = nullptr;
+        for (u32 i = 0; i < scene->GetMobilCount(); ++i)
+            if (scene->GetMobil(i)->GetMwIdPtr() &&
+                *scene->GetMobil(i)->GetMwIdPtr() == MwId::CreateFromName(name))
+                gate = scene->GetMobil(i);
+        ASSERT_NE(gate, nullptr) << name;
+        f32 nearest = 1e9f, lowest = 1e9f;
+        for (f32 t = 0.f; t <= length; t += 1.f)
+        {
+            GmVec3 at;
+            path->EvaluatePosition(t, at, hint);
+            nearest = std::min(nearest, (at - gate->GetLocation()->m_Trans).GetLength());
+            lowest = std::min(lowest, at.y);
+        }
+        EXPECT_LT(nearest, 10.f) << name;
+        EXPECT_GT(lowest, 1.f);
+    }
 }
 
 // "/galevin": the mode starts from its game file, its menu starts the

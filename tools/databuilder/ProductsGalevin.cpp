@@ -8,7 +8,7 @@
 // - "Galevin\Level01.Galevin.Knv": the default race, a flat sand ground
 //   (ground kind 5) under gravity with two start locations, three checkpoints chained
 //   A -> B -> C -> A and the bonuses "Heart", "Gold" and "Special" under the
-//   trigger group "Bonuses";
+//   trigger group "Bonuses", and the path "CourseTour" round the course;
 // - "Modes\Galevin.Game.Knv": the mode's application, started by "/galevin".
 // The mode's music, HUD solids and sounds and its logo are not made: the
 // mode leaves their fields empty.
@@ -17,12 +17,14 @@
 #include "FontAtlas.h"
 #include "ModeSolids.h"
 
+#include "anim/FuncKeysPath.h"
 #include "game/GameStageTriggers.h"
 #include "game/GameTriggerGroup.h"
 #include "game/modes/Galevin.h"
 #include "game/modes/GalevinBonus.h"
 #include "game/modes/GalevinCheckPoint.h"
 #include "game/modes/GalevinRace.h"
+#include "geometry/GmQuat.h"
 #include "geometry/GmSurf.h"
 #include "hms/HmsItem.h"
 #include "plug/image/PlugBitmap.h"
@@ -37,6 +39,7 @@
 #include "scene/SceneField.h"
 #include "scene/SceneLocation.h"
 #include "scene/SceneMobil.h"
+#include "scene/ScenePath.h"
 #include "scene/SceneSector.h"
 #include "scene/toys/SceneToySandYacht.h"
 
@@ -53,6 +56,7 @@ constexpr const char* ComicTrueType = "DejaVuSans-Bold.ttf";
 constexpr u32 ComicPixelHeight = 32;
 constexpr u16 GroundSandMaterial = 5;
 constexpr f32 GroundHalfSize = 400.f;
+constexpr const char* CourseTourName = "CourseTour";
 
 // The land yacht's polar: boat speed by wind angle, for two wind speeds.
 const char* const YachtPolar = "VPP_FILE\r\n2\r\n"
@@ -169,10 +173,35 @@ CSceneMobil* AddMobil(CSceneSector* sector, const char* name, CPlugTree* root, c
     return mobil.Get();
 }
 
+// The course's tour: a closed loop a few metres above the sand, from the
+// start places through the three checkpoints and back, one key time unit
+// per metre. The menu's race preview flies it.
+void AddCourseTour(CScene3d* scene, CSceneSector* sector)
+{
+    const GmVec3 points[] = {{-20.f, 6.f, -60.f},  {0.f, 6.f, 0.f},   {120.f, 6.f, 120.f}, {0.f, 6.f, 170.f},
+                             {-120.f, 6.f, 120.f}, {-80.f, 6.f, 0.f}, {-20.f, 6.f, -60.f}};
+    CMwNodRef<CFuncKeysPath> keys(new CFuncKeysPath);
+    keys->SetDrawMode(CFuncKeysPath::BSplineTension);
+    const GmQuat upright{1.f, 0.f, 0.f, 0.f};
+    f32 t = 0.f;
+    for (u32 i = 0; i < std::size(points); ++i)
+    {
+        if (i > 0)
+            t += (points[i] - points[i - 1]).GetLength();
+        keys->InsertKey(t, points[i], upright, {0.f, 0.f, 0.f});
+    }
+    CMwNodRef<CScenePath> tour(new CScenePath);
+    tour->SetIdName(CourseTourName);
+    tour->AddSegment(keys.Get(), sector);
+    scene->AddPath(tour.Get());
+}
+
 CMwNod* MakeLevel01(CDataBuildContext&, const SDataProduct&)
 {
     const CMwNodRef<CScene3d> scene(new CScene3d);
     CSceneSector* sector = scene->AddNewSector(CScene3d::SectorFlag_AmbientLight);
+    // A pale blue sky behind the course, seen far enough for the loop.
+    scene->m_CameraClearColor = GmVec3{0.55f, 0.75f, 0.95f};
 
     // The ground: a flat slab of sand, its top at height 0.
     const GmVec3 slab{GroundHalfSize, 1.f, GroundHalfSize};
@@ -259,6 +288,7 @@ CMwNod* MakeLevel01(CDataBuildContext&, const SDataProduct&)
         bonus->SetMobil(mobil);
         group->AddTrigger(bonus.Get());
     }
+    AddCourseTour(scene.Get(), sector);
     for (u32 i = 0; i < scene->GetMobilCount(); ++i)
         if (CSceneMobil* mobil = scene->GetMobil(i))
             mobil->SettleStaticFlags();

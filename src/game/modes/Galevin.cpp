@@ -616,6 +616,7 @@ void CGalevin::ExitToMenu()
     // 2. The counting commands and the race preview.
     GameStopCommand(m_PointsCommand);
     GameStopCommand(m_GoldPansCommand);
+    RemovePreviewCamera();
     // 3. The race.
     if (m_Race)
     {

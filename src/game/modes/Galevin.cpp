@@ -639,6 +639,7 @@ void CGalevin::ExitToMenu()
 void CGalevin::HideMenu()
 {
     StopMusic(GetAudioPort(), m_MenuMusic.Get());
+    ReleaseMenuScene();
     if (m_MenuCamera)
         m_MenuCamera->SwitchOff();
     StopCommand(m_MenuCommand);

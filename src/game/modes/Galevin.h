@@ -537,6 +537,11 @@ private:
     CSceneMobil* AddMenuText(const char* text, f32 x, f32 y);
     void AddMenuLogo();
     void RemovePreviewCamera();
+    // Every mobil of the menu scene detached, the page's lists emptied.
+    void EmptyMenuScene();
+    // The menu scene off the menu camera and let go, with the menu solids
+    // and sounds (the next ShowMenu loads them again).
+    void ReleaseMenuScene();
     // Page 2's preview of the race: its camera on the race scene, drawing
     // into the page's picture.
     void SetupPreviewCamera();

@@ -261,6 +261,41 @@ void CGalevin::AddMenuLogo()
     AddMenuModel(logo.Get(), 0.f, 0.8f);
 }
 
+void CGalevin::EmptyMenuScene()
+{
+    for (const CMwNodRef<CSceneMobil>& text : m_MenuTexts)
+        AnimateMenuText(text.Get(), false);
+    for (CMwNodRef<CSceneMobil>& label : m_PilotLabels)
+    {
+        AnimateMenuText(label.Get(), false);
+        label = nullptr;
+    }
+    for (CMwNodRef<CSceneMobil>& model : m_PilotModels)
+        model = nullptr;
+    m_MenuTexts.clear();
+    m_MenuModels.clear();
+    m_PilotCursors.clear();
+    m_PilotCursorNumbers.clear();
+    m_SelectRaceModel = nullptr;
+    if (m_Menu2d)
+        m_Menu2d->RemoveAllMobils();
+}
+
+void CGalevin::ReleaseMenuScene()
+{
+    if (m_Menu2d)
+    {
+        EmptyMenuScene();
+        if (m_MenuCamera)
+            m_MenuCamera->RemoveOverlay(m_Menu2d.Get());
+        m_Menu2d = nullptr;
+    }
+    for (CMwNodRef<CPlugSolid>& solid : m_MenuSolids)
+        solid = nullptr;
+    for (CMwNodRef<CPlugSound>& sound : m_MenuSounds)
+        sound = nullptr;
+}
+
 void CGalevin::RemovePreviewCamera()
 {
     // Their flights stop with them.
@@ -364,21 +399,7 @@ void CGalevin::BuildMenuPage(u32 page)
         if (m_MenuCamera)
             m_MenuCamera->AddOverlay(m_Menu2d.Get());
     }
-    for (const CMwNodRef<CSceneMobil>& text : m_MenuTexts)
-        AnimateMenuText(text.Get(), false);
-    for (CMwNodRef<CSceneMobil>& label : m_PilotLabels)
-    {
-        AnimateMenuText(label.Get(), false);
-        label = nullptr;
-    }
-    for (CMwNodRef<CSceneMobil>& model : m_PilotModels)
-        model = nullptr;
-    m_MenuTexts.clear();
-    m_MenuModels.clear();
-    m_PilotCursors.clear();
-    m_PilotCursorNumbers.clear();
-    m_SelectRaceModel = nullptr;
-    m_Menu2d->RemoveAllMobils();
+    EmptyMenuScene();
 
     switch (page)
     {

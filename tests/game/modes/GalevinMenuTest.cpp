@@ -254,8 +254,13 @@ TEST_F(GalevinMenu, RacePreviewLoadingAndRaceStart)
     while (FrameTimerNow() - loadingAt < 1990)
         Frame(10);
     EXPECT_FALSE(m_Game->IsInRace());
+    EXPECT_NE(m_Game->GetMenu2dScene(), nullptr);
     Frame(20);
     EXPECT_TRUE(m_Game->IsInRace());
+    // The menu's texts and models do not stay over the race.
+    EXPECT_EQ(m_Game->GetMenu2dScene(), nullptr);
+    EXPECT_TRUE(m_Game->GetMenuModels().empty());
+    EXPECT_EQ(m_Game->GetMenuSolid(CGalevin::MenuSolid_Loading), nullptr);
 }
 
 // A race scene with a square loop round the origin, 100 m a side, listed as

@@ -26,6 +26,7 @@
 #include "hms/HmsCamera.h"
 #include "hms/HmsItem.h"
 #include "plug/base/PlugFile.h"
+#include "plug/shader/PlugShaderGeneric.h"
 #include "plug/solid/PlugSolid.h"
 #include "plug/solid/PlugSurface.h"
 #include "plug/text/PlugFont.h"
@@ -44,6 +45,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <iterator>
+#include <vector>
 
 namespace
 {
@@ -84,7 +87,7 @@ u32 CountGalevinTriggers(CGameStageTriggers* triggers, u32 classId)
 }
 
 // The files through the mode's search folders; the ones this build does not
-// make (music, HUD solids and sounds, the logo) leave the fields empty.
+// make (music, HUD sounds) leave the fields empty.
 TEST_F(GalevinDataTest, FilesResolveThroughTheModeFolders)
 {
     CMwNodRef<CGalevin> game(new CGalevin); // registers the folders
@@ -93,16 +96,27 @@ TEST_F(GalevinDataTest, FilesResolveThroughTheModeFolders)
     EXPECT_NE(Resolve(CGalevin::FontFile, CPlugFont::ClassId), nullptr);
     EXPECT_NE(game->GetFont(), nullptr);
     EXPECT_EQ(game->GetDemoMusic(), nullptr);
-    EXPECT_EQ(game->GetHudSolid(CGalevin::HudSolid_Heart), nullptr);
     EXPECT_EQ(game->GetHudSound(CGalevin::HudSound_Swing), nullptr);
-    EXPECT_EQ(Resolve(CGalevin::LogoFile, CPlugSolid::ClassId), nullptr);
-    // The menus' models, each with a tree to draw.
-    for (const char* name : CGalevin::MenuSolidFiles)
+    for (u32 i = 0; i < CGalevin::HudSolid_Count; ++i)
+        EXPECT_NE(game->GetHudSolid(i), nullptr) << CGalevin::HudSolidFiles[i];
+    // The menus' models, the logo, the wind indicator's arrow and the sun,
+    // each with a tree to draw; the indicator and the sun colour their
+    // root's own shader.
+    std::vector<const char*> names(std::begin(CGalevin::MenuSolidFiles), std::end(CGalevin::MenuSolidFiles));
+    names.insert(names.end(), {CGalevin::LogoFile, CSceneToyWindIndicator::ModelFile,
+                               CGalevinControlPlayer::SunFlareFile});
+    for (const char* name : names)
     {
         auto* solid = static_cast<CPlugSolid*>(Resolve(name, CPlugSolid::ClassId));
         ASSERT_NE(solid, nullptr) << name;
         EXPECT_NE(solid->GetTree(), nullptr) << name;
     }
+    for (const char* name : {CSceneToyWindIndicator::ModelFile, CGalevinControlPlayer::SunFlareFile})
+        EXPECT_TRUE(static_cast<CPlugSolid*>(Resolve(name, CPlugSolid::ClassId))
+                        ->GetTree()
+                        ->GetShader()
+                        ->IsKindOf(CPlugShaderGeneric::ClassId))
+            << name;
 
     // The game engine makes the application from its class id.
     CGameEngine engine;

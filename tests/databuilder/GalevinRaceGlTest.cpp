@@ -168,6 +168,26 @@ TEST_F(GalevinRaceGlTest, RaceShowsTheYachtAndTheHud)
     EXPECT_GT(menuWhite, 1000u) << "no white text on the main page";
     EXPECT_GT(menuBlack, menuWhite / 4) << "the texts have no dark rim";
 
+    // The race page: the preview flies round the course, in the picture's
+    // frame, sky over sand.
+    Frame(60);
+    game->BuildMenuPage(CGalevin::MenuPage_Race);
+    ASSERT_NE(game->GetPreviewTarget(), nullptr);
+    for (u32 i = 0; i < 10; ++i)
+        Frame(16);
+    const SGlPicture previewA = Shoot("GalevinPreviewA");
+    for (u32 i = 0; i < 60; ++i)
+        Frame(16);
+    const SGlPicture previewB = Shoot("GalevinPreviewB");
+    // The preview's rectangle: (-0.6, -0.6)-(0.6, 0.3) of the window.
+    const u32 px0 = w / 5, px1 = w * 4 / 5, py0 = h * 7 / 20, py1 = h * 4 / 5;
+    EXPECT_GT(GalevinChanged(menu, previewA, px0, py0, px1, py1).m_Count, (px1 - px0) * (py1 - py0) / 4)
+        << "the preview does not show the course";
+    EXPECT_GT(GalevinChanged(previewA, previewB, px0, py0, px1, py1).m_Count, 500u)
+        << "the preview stands still";
+
+    Frame(60);
+    game->BuildMenuPage(CGalevin::MenuPage_Loading);
     game->StartRace();
     ASSERT_TRUE(game->IsInRace());
     CSceneToySandYacht* yacht = game->GetYacht(0);

@@ -26,6 +26,7 @@
 #include "hms/HmsCamera.h"
 #include "hms/HmsItem.h"
 #include "plug/base/PlugFile.h"
+#include "plug/shader/PlugShaderGeneric.h"
 #include "plug/solid/PlugSolid.h"
 #include "plug/solid/PlugSurface.h"
 #include "plug/text/PlugFont.h"
@@ -33,6 +34,7 @@
 #include "scene/Scene3d.h"
 #include "scene/SceneCamera.h"
 #include "scene/SceneMobil.h"
+#include "scene/ScenePath.h"
 #include "scene/toys/SceneToySandYacht.h"
 #include "scene/toys/SceneToyWindIndicator.h"
 #include "system/SystemNodArchive.h"
@@ -43,6 +45,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <iterator>
+#include <vector>
 
 namespace
 {
@@ -83,7 +87,7 @@ u32 CountGalevinTriggers(CGameStageTriggers* triggers, u32 classId)
 }
 
 // The files through the mode's search folders; the ones this build does not
-// make (music, HUD solids and sounds, the logo) leave the fields empty.
+// make (music, HUD sounds) leave the fields empty.
 TEST_F(GalevinDataTest, FilesResolveThroughTheModeFolders)
 {
     CMwNodRef<CGalevin> game(new CGalevin); // registers the folders
@@ -92,16 +96,27 @@ TEST_F(GalevinDataTest, FilesResolveThroughTheModeFolders)
     EXPECT_NE(Resolve(CGalevin::FontFile, CPlugFont::ClassId), nullptr);
     EXPECT_NE(game->GetFont(), nullptr);
     EXPECT_EQ(game->GetDemoMusic(), nullptr);
-    EXPECT_EQ(game->GetHudSolid(CGalevin::HudSolid_Heart), nullptr);
     EXPECT_EQ(game->GetHudSound(CGalevin::HudSound_Swing), nullptr);
-    EXPECT_EQ(Resolve(CGalevin::LogoFile, CPlugSolid::ClassId), nullptr);
-    // The menus' models, each with a tree to draw.
-    for (const char* name : CGalevin::MenuSolidFiles)
+    for (u32 i = 0; i < CGalevin::HudSolid_Count; ++i)
+        EXPECT_NE(game->GetHudSolid(i), nullptr) << CGalevin::HudSolidFiles[i];
+    // The menus' models, the logo, the wind indicator's arrow and the sun,
+    // each with a tree to draw; the indicator and the sun colour their
+    // root's own shader.
+    std::vector<const char*> names(std::begin(CGalevin::MenuSolidFiles), std::end(CGalevin::MenuSolidFiles));
+    names.insert(names.end(), {CGalevin::LogoFile, CSceneToyWindIndicator::ModelFile,
+                               CGalevinControlPlayer::SunFlareFile});
+    for (const char* name : names)
     {
         auto* solid = static_cast<CPlugSolid*>(Resolve(name, CPlugSolid::ClassId));
         ASSERT_NE(solid, nullptr) << name;
         EXPECT_NE(solid->GetTree(), nullptr) << name;
     }
+    for (const char* name : {CSceneToyWindIndicator::ModelFile, CGalevinControlPlayer::SunFlareFile})
+        EXPECT_TRUE(static_cast<CPlugSolid*>(Resolve(name, CPlugSolid::ClassId))
+                        ->GetTree()
+                        ->GetShader()
+                        ->IsKindOf(CPlugShaderGeneric::ClassId))
+            << name;
 
     // The game engine makes the application from its class id.
     CGameEngine engine;
@@ -183,6 +198,41 @@ TEST_F(GalevinDataTest, DefaultRaceHoldsItsCourse)
     ASSERT_EQ(bonuses->GetTriggerCount(), 3u);
     for (u32 i = 0; i < 3; ++i)
         EXPECT_EQ(bonuses->GetTrigger(i)->GetClassId(), CGalevinBonus::ClassId);
+
+    // The menu's preview flies the scene's first path: a closed loop above
+    // the sand that passes by every checkpoint.
+    CScene3d* scene = race->GetScene();
+    ASSERT_GE(scene->GetPathCount(), 1u);
+    ASSERT_TRUE(scene->GetPath(0)->IsKindOf(CScenePath::ClassId));
+    auto* path = static_cast<CScenePath*>(scene->GetPath(0));
+    ASSERT_NE(path->GetMwIdPtr(), nullptr);
+    EXPECT_FALSE(path->GetMwIdPtr()->IsUnassigned()) << "a path without id gives no motion";
+    const f32 length = path->GetLength();
+    ASSERT_GT(length, 100.f);
+    u32 hint = 0;
+    GmVec3 first, last;
+    path->EvaluatePosition(0.f, first, hint);
+    path->EvaluatePosition(length, last, hint);
+    EXPECT_LT((last - first).GetLength(), 0.01f);
+    for (const char* name : {"CheckPointA", "CheckPointB", "CheckPointC"})
+    {
+        CSceneMobil* gate = nullptr;
+        for (u32 i = 0; i < scene->GetMobilCount(); ++i)
+            if (scene->GetMobil(i)->GetMwIdPtr() &&
+                *scene->GetMobil(i)->GetMwIdPtr() == MwId::CreateFromName(name))
+                gate = scene->GetMobil(i);
+        ASSERT_NE(gate, nullptr) << name;
+        f32 nearest = 1e9f, lowest = 1e9f;
+        for (f32 t = 0.f; t <= length; t += 1.f)
+        {
+            GmVec3 at;
+            path->EvaluatePosition(t, at, hint);
+            nearest = std::min(nearest, (at - gate->GetLocation()->m_Trans).GetLength());
+            lowest = std::min(lowest, at.y);
+        }
+        EXPECT_LT(nearest, 10.f) << name;
+        EXPECT_GT(lowest, 1.f);
+    }
 }
 
 // "/galevin": the mode starts from its game file, its menu starts the

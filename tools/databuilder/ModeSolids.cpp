@@ -66,7 +66,11 @@ CPlugTree* ModeNode(const char* name, const GmVec3& at, const GmVec3* drawn, con
     // The collisions walk down collidable nodes only: every node is, so that
     // the shapes below the root (wheels, hull) are reached.
     tree->SetFlag(CPlugTree::Flag_IsCollidable, true);
+    // A node away from its parent's origin is placed there: without the
+    // flag its location is neither drawn, nor collided, nor kept in files.
     tree->SetLocationTranslation(at);
+    if (at.x != 0.f || at.y != 0.f || at.z != 0.f)
+        tree->SetUseLocation(true);
     if (drawn != nullptr)
     {
         const CMwNodRef<CPlugVisualIndexedTriangles> visual(ModeBoxVisual(-*drawn, *drawn));

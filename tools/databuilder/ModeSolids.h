@@ -15,8 +15,9 @@ CPlugVisualIndexedTriangles* ModeBoxVisual(const GmVec3& lo, const GmVec3& hi);
 // A collision surface: a sphere of the radius or a box of the half sizes,
 // of the ground kind.
 CPlugSurfaceGeom* ModeShape(u32 type, const GmVec3& size, u16 material = 0);
-// A rooted, named, collidable node, drawn as a box of one colour (when a
-// size is given) and colliding through its shape (when one is given).
+// A rooted, named, collidable node at the position in its parent (placed by
+// its location when that is not the origin), drawn as a box of one colour
+// (when a size is given) and colliding through its shape (when one is given).
 CPlugTree* ModeNode(const char* name, const GmVec3& at, const GmVec3* drawn, const f32 (&rgba)[4],
                     CPlugSurfaceGeom* shape = nullptr);
 // A walking character's collision node "Feet", placed under a root that

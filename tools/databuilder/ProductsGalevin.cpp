@@ -8,21 +8,26 @@
 // - "Galevin\Level01.Galevin.Knv": the default race, a flat sand ground
 //   (ground kind 5) under gravity with two start locations, three checkpoints chained
 //   A -> B -> C -> A and the bonuses "Heart", "Gold" and "Special" under the
-//   trigger group "Bonuses";
+//   trigger group "Bonuses", and the path "CourseTour" round the course;
 // - "Modes\Galevin.Game.Knv": the mode's application, started by "/galevin".
-// The mode's music, HUD solids and sounds and its logo are not made: the
-// mode leaves their fields empty.
+// - "Media\Solid\": the menus' models, the HUD's icons, the logo, the wind
+//   indicator's arrow and the sun of the race.
+// The mode's music and HUD sounds are not made: the mode leaves their
+// fields empty.
 #include "DataBitmaps.h"
 #include "DataProducts.h"
 #include "FontAtlas.h"
 #include "ModeSolids.h"
 
+#include "anim/FuncKeysPath.h"
 #include "game/GameStageTriggers.h"
 #include "game/GameTriggerGroup.h"
 #include "game/modes/Galevin.h"
 #include "game/modes/GalevinBonus.h"
 #include "game/modes/GalevinCheckPoint.h"
+#include "game/modes/GalevinControlPlayer.h"
 #include "game/modes/GalevinRace.h"
+#include "geometry/GmQuat.h"
 #include "geometry/GmSurf.h"
 #include "hms/HmsItem.h"
 #include "plug/image/PlugBitmap.h"
@@ -37,10 +42,13 @@
 #include "scene/SceneField.h"
 #include "scene/SceneLocation.h"
 #include "scene/SceneMobil.h"
+#include "scene/ScenePath.h"
 #include "scene/SceneSector.h"
 #include "scene/toys/SceneToySandYacht.h"
+#include "scene/toys/SceneToyWindIndicator.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -51,8 +59,10 @@ constexpr const char* ComicBitmapPath = "Media\\Font\\Texture\\Comic.Texture.knv
 constexpr const char* ComicFontPath = "Media\\Font\\Comic.Font.knv";
 constexpr const char* ComicTrueType = "DejaVuSans-Bold.ttf";
 constexpr u32 ComicPixelHeight = 32;
+constexpr s32 ComicOutline = 2; // texels
 constexpr u16 GroundSandMaterial = 5;
 constexpr f32 GroundHalfSize = 400.f;
+constexpr const char* CourseTourName = "CourseTour";
 
 // The land yacht's polar: boat speed by wind angle, for two wind speeds.
 const char* const YachtPolar = "VPP_FILE\r\n2\r\n"
@@ -60,6 +70,51 @@ const char* const YachtPolar = "VPP_FILE\r\n2\r\n"
                                "150 5 0 0 0.7853982 20 1.5707964 30 2.3561945 25 3.1415927 15 0 0\r\n";
 
 // ------------------------------------------------------------- the font
+
+// A dark rim round every glyph, inside its own cell: the mode draws its
+// texts white, on the menus' pale sand as on the sky and the course, and the
+// rim keeps them readable on both. Each texel's alpha becomes the largest
+// coverage within the radius; its colour stays white where the glyph itself
+// covers it and darkens to black over the rim.
+void OutlineGlyphs(SFontAtlas& atlas, s32 radius)
+{
+    const auto texel = [&atlas](u32 x, u32 y) { return (static_cast<size_t>(y) * atlas.m_Width + x) * 4; };
+    std::vector<u8> coverage;
+    for (const SPlugGlyph& glyph : atlas.m_Glyphs)
+    {
+        const u32 x0 = static_cast<u32>(std::lround(glyph.m_Left * static_cast<f32>(atlas.m_Width)));
+        const u32 x1 = std::min(atlas.m_Width, static_cast<u32>(std::lround(glyph.m_Right * atlas.m_Width)));
+        const u32 y0 = static_cast<u32>(std::lround(glyph.m_Top * static_cast<f32>(atlas.m_Height)));
+        const u32 y1 =
+            std::min(atlas.m_Height, static_cast<u32>(std::lround(glyph.m_Bottom * atlas.m_Height)));
+        if (x1 <= x0 || y1 <= y0)
+            continue;
+        const u32 w = x1 - x0, h = y1 - y0;
+        coverage.assign(static_cast<size_t>(w) * h, 0);
+        for (u32 y = 0; y < h; ++y)
+            for (u32 x = 0; x < w; ++x)
+                coverage[static_cast<size_t>(y) * w + x] = atlas.m_Texels[texel(x0 + x, y0 + y) + 3];
+        for (u32 y = 0; y < h; ++y)
+            for (u32 x = 0; x < w; ++x)
+            {
+                u8 rim = 0;
+                for (s32 dy = -radius; dy <= radius; ++dy)
+                    for (s32 dx = -radius; dx <= radius; ++dx)
+                    {
+                        const s32 sx = static_cast<s32>(x) + dx, sy = static_cast<s32>(y) + dy;
+                        if (dx * dx + dy * dy > radius * radius || sx < 0 || sy < 0 ||
+                            sx >= static_cast<s32>(w) || sy >= static_cast<s32>(h))
+                            continue;
+                        rim = std::max(rim, coverage[static_cast<size_t>(sy) * w + static_cast<u32>(sx)]);
+                    }
+                const u8 own = coverage[static_cast<size_t>(y) * w + x];
+                const size_t at = texel(x0 + x, y0 + y);
+                const u8 grey = rim == 0 ? 0 : static_cast<u8>(255u * own / rim);
+                atlas.m_Texels[at] = atlas.m_Texels[at + 1] = atlas.m_Texels[at + 2] = grey;
+                atlas.m_Texels[at + 3] = rim;
+            }
+    }
+}
 
 const SFontAtlas* GetComicAtlas(CDataBuildContext& context)
 {
@@ -73,6 +128,7 @@ const SFontAtlas* GetComicAtlas(CDataBuildContext& context)
             std::fprintf(stderr, "salvorin2-data: %s\n", error.c_str());
             return nullptr;
         }
+        OutlineGlyphs(s_Atlas, ComicOutline);
         s_Made = true;
     }
     return &s_Atlas;
@@ -169,10 +225,35 @@ CSceneMobil* AddMobil(CSceneSector* sector, const char* name, CPlugTree* root, c
     return mobil.Get();
 }
 
+// The course's tour: a closed loop a few metres above the sand, from the
+// start places through the three checkpoints and back, one key time unit
+// per metre. The menu's race preview flies it.
+void AddCourseTour(CScene3d* scene, CSceneSector* sector)
+{
+    const GmVec3 points[] = {{-20.f, 6.f, -60.f},  {0.f, 6.f, 0.f},   {120.f, 6.f, 120.f}, {0.f, 6.f, 170.f},
+                             {-120.f, 6.f, 120.f}, {-80.f, 6.f, 0.f}, {-20.f, 6.f, -60.f}};
+    CMwNodRef<CFuncKeysPath> keys(new CFuncKeysPath);
+    keys->SetDrawMode(CFuncKeysPath::BSplineTension);
+    const GmQuat upright{1.f, 0.f, 0.f, 0.f};
+    f32 t = 0.f;
+    for (u32 i = 0; i < std::size(points); ++i)
+    {
+        if (i > 0)
+            t += (points[i] - points[i - 1]).GetLength();
+        keys->InsertKey(t, points[i], upright, {0.f, 0.f, 0.f});
+    }
+    CMwNodRef<CScenePath> tour(new CScenePath);
+    tour->SetIdName(CourseTourName);
+    tour->AddSegment(keys.Get(), sector);
+    scene->AddPath(tour.Get());
+}
+
 CMwNod* MakeLevel01(CDataBuildContext&, const SDataProduct&)
 {
     const CMwNodRef<CScene3d> scene(new CScene3d);
     CSceneSector* sector = scene->AddNewSector(CScene3d::SectorFlag_AmbientLight);
+    // A pale blue sky behind the course, seen far enough for the loop.
+    scene->m_CameraClearColor = GmVec3{0.55f, 0.75f, 0.95f};
 
     // The ground: a flat slab of sand, its top at height 0.
     const GmVec3 slab{GroundHalfSize, 1.f, GroundHalfSize};
@@ -259,6 +340,7 @@ CMwNod* MakeLevel01(CDataBuildContext&, const SDataProduct&)
         bonus->SetMobil(mobil);
         group->AddTrigger(bonus.Get());
     }
+    AddCourseTour(scene.Get(), sector);
     for (u32 i = 0; i < scene->GetMobilCount(); ++i)
         if (CSceneMobil* mobil = scene->GetMobil(i))
             mobil->SettleStaticFlags();
@@ -267,9 +349,9 @@ CMwNod* MakeLevel01(CDataBuildContext&, const SDataProduct&)
 
 // ------------------------------------------------------------- the menu models
 
-// The menus' models, in 2D scene units: pilots as figures of two boxes, the
-// cursor a frame around a pilot's place, the race picture, the arrows and the
-// loading sign flat boxes.
+// The menus' models, in 2D scene units (x grows to the left of the screen):
+// pilots as figures of two boxes, the cursor a frame around a pilot's place,
+// the race picture, the arrows and the loading sign flat boxes.
 constexpr f32 PilotColours[6][4] = {{0.85f, 0.3f, 0.5f, 1.f}, {0.95f, 0.55f, 0.2f, 1.f},
                                     {0.6f, 0.3f, 0.8f, 1.f},  {0.2f, 0.5f, 0.9f, 1.f},
                                     {0.2f, 0.7f, 0.35f, 1.f}, {0.45f, 0.35f, 0.25f, 1.f}};
@@ -321,10 +403,11 @@ CMwNod* MakeMenuSelectRace(CDataBuildContext&, const SDataProduct&)
     return ModeSolid(root, 0.f);
 }
 
+// Side 1: the arrow on the left of the race picture, pointing left.
 template <int Side>
 CMwNod* MakeMenuArrow(CDataBuildContext&, const SDataProduct&)
 {
-    CPlugTree* root = ModeNode(Side < 0 ? "ArrowLeft" : "ArrowRight", {0.f, 0.f, 0.f}, nullptr, Black);
+    CPlugTree* root = ModeNode(Side > 0 ? "ArrowLeft" : "ArrowRight", {0.f, 0.f, 0.f}, nullptr, Black);
     const GmVec3 shaft = {0.04f, 0.015f, 0.01f};
     const GmVec3 tip = {0.015f, 0.04f, 0.01f};
     root->AddChild(ModeNode("Shaft", {0.7f * Side, 0.f, 0.f}, &shaft, MenuDark));
@@ -335,6 +418,86 @@ CMwNod* MakeMenuArrow(CDataBuildContext&, const SDataProduct&)
 CMwNod* MakeMenuLoading(CDataBuildContext&, const SDataProduct&)
 {
     return NewMenuBox("Loading", {0.3f, 0.08f, 0.01f}, Gold);
+}
+
+// ------------------------------------------------------------- the race's HUD
+
+// The HUD's icons, in 2D scene units (x to the left): a heart, a gold pan, and four fans
+// cheering (figures like the menu's pilots, arms up); the logo over the
+// race; the wind indicator's arrow (its root's shader takes the pull's
+// colour) and the sun far away over the course.
+constexpr f32 HeartRed[4] = {0.9f, 0.1f, 0.25f, 1.f};
+constexpr f32 LogoBlue[4] = {0.1f, 0.2f, 0.55f, 1.f};
+constexpr f32 SunWhite[4] = {1.f, 0.95f, 0.7f, 1.f};
+
+CMwNod* MakeHudHeart(CDataBuildContext&, const SDataProduct&)
+{
+    CPlugTree* root = ModeNode("Heart", {0.f, 0.f, 0.f}, nullptr, HeartRed);
+    const GmVec3 lobe = {0.04f, 0.05f, 0.01f};
+    const GmVec3 point = {0.035f, 0.035f, 0.01f};
+    root->AddChild(ModeNode("LeftLobe", {-0.035f, 0.02f, 0.f}, &lobe, HeartRed));
+    root->AddChild(ModeNode("RightLobe", {0.035f, 0.02f, 0.f}, &lobe, HeartRed));
+    root->AddChild(ModeNode("Point", {0.f, -0.04f, 0.f}, &point, HeartRed));
+    return ModeSolid(root, 0.f);
+}
+
+CMwNod* MakeHudGoldPan(CDataBuildContext&, const SDataProduct&)
+{
+    CPlugTree* root = ModeNode("GoldPan", {0.f, 0.f, 0.f}, nullptr, Gold);
+    const GmVec3 pan = {0.07f, 0.025f, 0.01f};
+    const GmVec3 handle = {0.05f, 0.008f, 0.01f};
+    const GmVec3 nugget = {0.015f, 0.012f, 0.01f};
+    root->AddChild(ModeNode("Pan", {0.f, 0.f, 0.f}, &pan, Wood));
+    root->AddChild(ModeNode("Handle", {-0.11f, 0.01f, 0.f}, &handle, Wood));
+    root->AddChild(ModeNode("Nugget", {-0.02f, 0.035f, 0.f}, &nugget, Gold));
+    root->AddChild(ModeNode("Nugget2", {0.025f, 0.03f, 0.f}, &nugget, Gold));
+    return ModeSolid(root, 0.f);
+}
+
+template <u32 Fan>
+CMwNod* MakeHudFan(CDataBuildContext&, const SDataProduct&)
+{
+    // Fans in the colours of pilots 0, 1, 3 and 4.
+    constexpr u32 Colour[4] = {0, 1, 3, 4};
+    const f32(&rgba)[4] = PilotColours[Colour[Fan]];
+    CPlugTree* root = ModeNode("Fan", {0.f, 0.f, 0.f}, nullptr, rgba);
+    const GmVec3 body = {0.07f, 0.11f, 0.01f};
+    const GmVec3 head = {0.05f, 0.05f, 0.01f};
+    const GmVec3 arm = {0.015f, 0.07f, 0.01f};
+    root->AddChild(ModeNode("Body", {0.f, -0.05f, 0.f}, &body, rgba));
+    root->AddChild(ModeNode("Head", {0.f, 0.12f, 0.f}, &head, Canvas));
+    root->AddChild(ModeNode("LeftArm", {-0.1f, 0.1f, 0.f}, &arm, rgba));
+    root->AddChild(ModeNode("RightArm", {0.1f, 0.1f, 0.f}, &arm, rgba));
+    return ModeSolid(root, 0.f);
+}
+
+CMwNod* MakeLogo(CDataBuildContext&, const SDataProduct&)
+{
+    CPlugTree* root = ModeNode("GalevinLogo", {0.f, 0.f, 0.f}, nullptr, LogoBlue);
+    const GmVec3 plate = {0.22f, 0.07f, 0.01f};
+    const GmVec3 sail = {0.03f, 0.05f, 0.01f};
+    const GmVec3 hull = {0.07f, 0.012f, 0.01f};
+    root->AddChild(ModeNode("Plate", {0.f, 0.f, 0.f}, &plate, LogoBlue));
+    root->AddChild(ModeNode("Sail", {0.1f, 0.015f, -0.001f}, &sail, Canvas));
+    root->AddChild(ModeNode("Hull", {0.1f, -0.045f, -0.001f}, &hull, Sand));
+    root->AddChild(ModeNode("Stripe", {-0.07f, 0.f, -0.001f}, &hull, Gold));
+    return ModeSolid(root, 0.f);
+}
+
+CMwNod* MakeWindIndicator(CDataBuildContext&, const SDataProduct&)
+{
+    // An arrow along +z, the way the wind blows.
+    const GmVec3 shaft = {0.08f, 0.08f, 0.8f};
+    CPlugTree* root = ModeNode("WindIndicator", {0.f, 0.f, 0.f}, &shaft, Canvas);
+    const GmVec3 head = {0.25f, 0.08f, 0.2f};
+    root->AddChild(ModeNode("Head", {0.f, 0.f, 0.9f}, &head, Canvas));
+    return ModeSolid(root, 0.f);
+}
+
+CMwNod* MakeSolarFlare(CDataBuildContext&, const SDataProduct&)
+{
+    const GmVec3 disc = {40.f, 40.f, 40.f};
+    return ModeSolid(ModeNode("SolarFlare", {0.f, 0.f, 0.f}, &disc, SunWhite), 0.f);
 }
 
 // ------------------------------------------------------------- the application
@@ -368,10 +531,25 @@ void AddDataProductsGalevin(CDataProductList& list)
         {"Media\\Solid\\MenuSelectPlayer.Solid.knv", &MakeMenuSelectPlayer},
         {"Media\\Solid\\MenuRaceDemo.Solid.knv", &MakeMenuRaceDemo},
         {"Media\\Solid\\MenuSelectRace.Solid.knv", &MakeMenuSelectRace},
-        {"Media\\Solid\\MenuArrowLeft.Solid.knv", &MakeMenuArrow<-1>},
-        {"Media\\Solid\\MenuArrowRight.Solid.knv", &MakeMenuArrow<1>},
+        {"Media\\Solid\\MenuArrowLeft.Solid.knv", &MakeMenuArrow<1>},
+        {"Media\\Solid\\MenuArrowRight.Solid.knv", &MakeMenuArrow<-1>},
         {"Media\\Solid\\MenuLoading.Solid.knv", &MakeMenuLoading},
     };
     for (const auto& solid : menuSolids)
         AddGameDataProduct(list, EDataSave::Knv, solid.m_Path, CPlugSolid::ClassId, solid.m_Make);
+    CMwNod* (*const hudMakers[CGalevin::HudSolid_Count])(CDataBuildContext&, const SDataProduct&) = {
+        &MakeHudHeart, &MakeHudGoldPan, &MakeHudFan<0>, &MakeHudFan<1>, &MakeHudFan<2>, &MakeHudFan<3>};
+    for (u32 i = 0; i < CGalevin::HudSolid_Count; ++i)
+        AddGameDataProduct(list, EDataSave::Knv, std::string("Media\\Solid\\") + CGalevin::HudSolidFiles[i],
+                           CPlugSolid::ClassId, hudMakers[i]);
+    const struct
+    {
+        const char* m_Name;
+        CMwNod* (*m_Make)(CDataBuildContext&, const SDataProduct&);
+    } raceSolids[] = {{CGalevin::LogoFile, &MakeLogo},
+                      {CSceneToyWindIndicator::ModelFile, &MakeWindIndicator},
+                      {CGalevinControlPlayer::SunFlareFile, &MakeSolarFlare}};
+    for (const auto& solid : raceSolids)
+        AddGameDataProduct(list, EDataSave::Knv, std::string("Media\\Solid\\") + solid.m_Name,
+                           CPlugSolid::ClassId, solid.m_Make);
 }

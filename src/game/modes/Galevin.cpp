@@ -616,6 +616,7 @@ void CGalevin::ExitToMenu()
     // 2. The counting commands and the race preview.
     GameStopCommand(m_PointsCommand);
     GameStopCommand(m_GoldPansCommand);
+    RemovePreviewCamera();
     // 3. The race.
     if (m_Race)
     {
@@ -638,6 +639,7 @@ void CGalevin::ExitToMenu()
 void CGalevin::HideMenu()
 {
     StopMusic(GetAudioPort(), m_MenuMusic.Get());
+    ReleaseMenuScene();
     if (m_MenuCamera)
         m_MenuCamera->SwitchOff();
     StopCommand(m_MenuCommand);

@@ -336,6 +336,7 @@ public:
     u32 GetPageTime() const { return m_PageTime; }
     CScene2d* GetMenu2dScene() const { return m_Menu2d.Get(); }
     CSceneCamera* GetPreviewCamera() const { return m_PreviewCamera.Get(); }
+    CSceneMobil* GetPreviewTarget() const { return m_PreviewTarget.Get(); }
     CPlugSolid* GetMenuSolid(u32 index) const
     {
         return index < MenuSolid_Count ? m_MenuSolids[index].Get() : nullptr;
@@ -536,6 +537,18 @@ private:
     CSceneMobil* AddMenuText(const char* text, f32 x, f32 y);
     void AddMenuLogo();
     void RemovePreviewCamera();
+    // Every mobil of the menu scene detached, the page's lists emptied.
+    void EmptyMenuScene();
+    // The menu scene off the menu camera and let go, with the menu solids
+    // and sounds (the next ShowMenu loads them again).
+    void ReleaseMenuScene();
+    // Page 2's preview of the race: its camera on the race scene, drawing
+    // into the page's picture.
+    void SetupPreviewCamera();
+    // With paths in the race scene: the preview camera runs along the first
+    // one and looks at a hidden target running half a lap ahead of it; the
+    // game time runs.
+    void StartPreviewFlight();
     void PlayMenuSound(u32 sound);
     void StepMenuInput();
     void StepMenuAnimations(u32 now);

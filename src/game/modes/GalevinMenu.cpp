@@ -5,6 +5,8 @@
 // animations.
 #include "game/modes/Galevin.h"
 
+#include "anim/MotionCmdBase.h"
+#include "anim/MotionPlayer.h"
 #include "audio/AudioPort.h"
 #include "audio/PlugMusic.h"
 #include "audio/PlugSound.h"
@@ -12,6 +14,7 @@
 #include "game/modes/GalevinRace.h"
 #include "game/modes/SceneToyFloatingText.h"
 #include "hms/HmsCamera.h"
+#include "hms/HmsItem.h"
 #include "hms/HmsViewport.h"
 #include "input/InputHistory.h"
 #include "input/InputPort.h"
@@ -23,6 +26,7 @@
 #include "scene/Scene3d.h"
 #include "scene/SceneCamera.h"
 #include "scene/SceneMobil.h"
+#include "scene/SceneSector.h"
 #include "system/SystemNodArchive.h"
 
 #include <cmath>
@@ -257,8 +261,48 @@ void CGalevin::AddMenuLogo()
     AddMenuModel(logo.Get(), 0.f, 0.8f);
 }
 
+void CGalevin::EmptyMenuScene()
+{
+    for (const CMwNodRef<CSceneMobil>& text : m_MenuTexts)
+        AnimateMenuText(text.Get(), false);
+    for (CMwNodRef<CSceneMobil>& label : m_PilotLabels)
+    {
+        AnimateMenuText(label.Get(), false);
+        label = nullptr;
+    }
+    for (CMwNodRef<CSceneMobil>& model : m_PilotModels)
+        model = nullptr;
+    m_MenuTexts.clear();
+    m_MenuModels.clear();
+    m_PilotCursors.clear();
+    m_PilotCursorNumbers.clear();
+    m_SelectRaceModel = nullptr;
+    if (m_Menu2d)
+        m_Menu2d->RemoveAllMobils();
+}
+
+void CGalevin::ReleaseMenuScene()
+{
+    if (m_Menu2d)
+    {
+        EmptyMenuScene();
+        if (m_MenuCamera)
+            m_MenuCamera->RemoveOverlay(m_Menu2d.Get());
+        m_Menu2d = nullptr;
+    }
+    for (CMwNodRef<CPlugSolid>& solid : m_MenuSolids)
+        solid = nullptr;
+    for (CMwNodRef<CPlugSound>& sound : m_MenuSounds)
+        sound = nullptr;
+}
+
 void CGalevin::RemovePreviewCamera()
 {
+    // Their flights stop with them.
+    for (CSceneObject* object : {static_cast<CSceneObject*>(m_PreviewCamera.Get()),
+                                 static_cast<CSceneObject*>(m_PreviewTarget.Get())})
+        if (object != nullptr && object->GetMotion() != nullptr)
+            object->GetMotion()->Stop();
     if (m_PreviewCamera)
     {
         m_PreviewCamera->SwitchOff();
@@ -269,6 +313,70 @@ void CGalevin::RemovePreviewCamera()
     if (m_PreviewTarget && m_PreviewTarget->GetSector() != nullptr)
         m_PreviewTarget->Detach();
     m_PreviewTarget = nullptr;
+}
+
+void CGalevin::SetupPreviewCamera()
+{
+    m_PreviewCamera = new CSceneCamera;
+    m_PreviewCamera->Setup(m_RaceScene.Get(), GetWindow(), CameraFieldOfView, true);
+    if (CHmsCamera* hms = m_PreviewCamera->GetHmsCamera())
+    {
+        hms->SetDrawRect(-0.6f, -0.6f, 0.6f, 0.3f);
+        hms->m_Clear.m_ClearColor = 1;
+        if (CHmsViewport* viewport = GetViewport())
+        {
+            hms->m_Clear.m_Red = viewport->m_Clear.m_Red;
+            hms->m_Clear.m_Green = viewport->m_Clear.m_Green;
+            hms->m_Clear.m_Blue = viewport->m_Clear.m_Blue;
+            hms->m_Clear.m_Alpha = viewport->m_Clear.m_Alpha;
+        }
+    }
+    SetViewportClear(GetViewport(), MenuClear);
+    m_PreviewCamera->SwitchOn();
+}
+
+namespace
+{
+// The path as the motion of the object, its clock of the period started at
+// the phase (a fraction of the period); false when the path gives no player.
+bool StartPathMotion(CSceneObject* object, CMwNod* path, f32 phase, u32 periodMs)
+{
+    object->AddMotion(path, false);
+    CMotion* motion = object->GetMotion();
+    if (motion == nullptr || !motion->IsKindOf(CMotionPlayer::ClassId))
+        return false;
+    auto* player = static_cast<CMotionPlayer*>(motion);
+    CMotionCmdBase* clock = player->GetBaseCmd();
+    if (clock == nullptr)
+        return false;
+    clock->SetPeriod(periodMs);
+    clock->SetPhase(phase);
+    player->Play();
+    return true;
+}
+} // namespace
+
+void CGalevin::StartPreviewFlight()
+{
+    if (!m_PreviewCamera || !m_RaceScene)
+        return;
+    CScene3d* scene = m_RaceScene.Get();
+    CSceneSector* sector = m_PreviewCamera->GetSector();
+    if (scene->GetPathCount() == 0 || scene->GetPath(0) == nullptr || sector == nullptr)
+        return;
+    CMwNod* path = scene->GetPath(0);
+    if (!StartPathMotion(m_PreviewCamera.Get(), path, 0.f, PreviewPathPeriodMs))
+        return;
+    // The target: nothing to draw or collide, half a lap ahead.
+    m_PreviewTarget = new CSceneMobil;
+    m_PreviewTarget->CreateSolid();
+    m_PreviewTarget->SetTreeVisible(false);
+    m_PreviewTarget->GetItem()->SetCollisionGroup(EHmsCollisionGroup_None);
+    sector->AddMobil(m_PreviewTarget.Get(), GmIso4Identity);
+    StartPathMotion(m_PreviewTarget.Get(), path, 0.5f, PreviewPathPeriodMs);
+    m_PreviewCamera->RetargetTargetLinks(m_PreviewTarget.Get());
+    if (CMwCmdBufferCore* core = CMwCmdBufferCore::GetInstance())
+        core->SetTimeSpeed(1.f);
 }
 
 void CGalevin::PlayMenuSound(u32 sound)
@@ -291,21 +399,7 @@ void CGalevin::BuildMenuPage(u32 page)
         if (m_MenuCamera)
             m_MenuCamera->AddOverlay(m_Menu2d.Get());
     }
-    for (const CMwNodRef<CSceneMobil>& text : m_MenuTexts)
-        AnimateMenuText(text.Get(), false);
-    for (CMwNodRef<CSceneMobil>& label : m_PilotLabels)
-    {
-        AnimateMenuText(label.Get(), false);
-        label = nullptr;
-    }
-    for (CMwNodRef<CSceneMobil>& model : m_PilotModels)
-        model = nullptr;
-    m_MenuTexts.clear();
-    m_MenuModels.clear();
-    m_PilotCursors.clear();
-    m_PilotCursorNumbers.clear();
-    m_SelectRaceModel = nullptr;
-    m_Menu2d->RemoveAllMobils();
+    EmptyMenuScene();
 
     switch (page)
     {
@@ -355,22 +449,8 @@ void CGalevin::BuildMenuPage(u32 page)
         // Without a race there is nothing to preview.
         if (m_RaceScene)
         {
-            m_PreviewCamera = new CSceneCamera;
-            m_PreviewCamera->Setup(m_RaceScene.Get(), GetWindow(), CameraFieldOfView, true);
-            if (CHmsCamera* hms = m_PreviewCamera->GetHmsCamera())
-            {
-                hms->SetDrawRect(-0.6f, -0.6f, 0.6f, 0.3f);
-                hms->m_Clear.m_ClearColor = 1;
-                if (CHmsViewport* viewport = GetViewport())
-                {
-                    hms->m_Clear.m_Red = viewport->m_Clear.m_Red;
-                    hms->m_Clear.m_Green = viewport->m_Clear.m_Green;
-                    hms->m_Clear.m_Blue = viewport->m_Clear.m_Blue;
-                    hms->m_Clear.m_Alpha = viewport->m_Clear.m_Alpha;
-                }
-            }
-            SetViewportClear(GetViewport(), MenuClear);
-            m_PreviewCamera->SwitchOn();
+            SetupPreviewCamera();
+            StartPreviewFlight();
         }
         m_SelectRaceModel = AddMenuModel(GetMenuSolid(MenuSolid_SelectRace), 0.f, 0.f);
         m_MenuTexts.push_back(CMwNodRef<CSceneMobil>(AddMenuText("Select Race", 0.4f, 0.5f)));

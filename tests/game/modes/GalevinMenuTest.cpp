@@ -1,13 +1,20 @@
 // The second racing mode's menus driven by the scripted keyboard through the
 // port's default menu actions (arrows, RETURN, ESCAPE).
 #include "GalevinTestUtil.h"
+#include "anim/FuncKeysPath.h"
+#include "foundation/cmd/MwCmdBufferCore.h"
+#include "game/modes/GalevinRace.h"
 #include "game/modes/SceneToyFloatingText.h"
+#include "geometry/GmQuat.h"
 #include "hms/HmsCamera.h"
 #include "hms/HmsViewport.h"
 #include "input/InputMap.h"
 #include "input/InputPort.h"
+#include "scene/Scene3d.h"
 #include "scene/SceneCamera.h"
 #include "scene/SceneMobil.h"
+#include "scene/SceneMotionAccess.h"
+#include "scene/ScenePath.h"
 
 #include "GalevinInputTestUtil.h"
 
@@ -247,8 +254,71 @@ TEST_F(GalevinMenu, RacePreviewLoadingAndRaceStart)
     while (FrameTimerNow() - loadingAt < 1990)
         Frame(10);
     EXPECT_FALSE(m_Game->IsInRace());
+    EXPECT_NE(m_Game->GetMenu2dScene(), nullptr);
     Frame(20);
     EXPECT_TRUE(m_Game->IsInRace());
+    // The menu's texts and models do not stay over the race.
+    EXPECT_EQ(m_Game->GetMenu2dScene(), nullptr);
+    EXPECT_TRUE(m_Game->GetMenuModels().empty());
+    EXPECT_EQ(m_Game->GetMenuSolid(CGalevin::MenuSolid_Loading), nullptr);
+}
+
+// A race scene with a square loop round the origin, 100 m a side, listed as
+// its first path: page 2's preview camera flies it looking at a hidden
+// target half a lap ahead; page 3 takes both away.
+TEST_F(GalevinMenu, RacePreviewFliesTheFirstPath)
+{
+    CSceneMotionAccess::Install();
+    CMwNodRef<CGalevinRace> race(NewRace({GalevinAt(0, 0, 0)}));
+    CScene3d* scene = race->GetScene();
+    CMwNodRef<CScenePath> path(new CScenePath);
+    path->SetIdName("Tour");
+    CMwNodRef<CFuncKeysPath> keys(new CFuncKeysPath);
+    keys->SetDrawMode(CFuncKeysPath::Line);
+    const GmVec3 corners[] = {{-50, 5, -50}, {50, 5, -50}, {50, 5, 50}, {-50, 5, 50}, {-50, 5, -50}};
+    for (u32 i = 0; i < 5; ++i)
+        keys->InsertKey(100.f * f32(i), corners[i], GmQuat{1, 0, 0, 0}, GmVec3{0, 0, 0});
+    path->AddSegment(keys.Get(), scene->GetSector(0));
+    scene->AddPath(path.Get());
+    m_Game->SetRace(race.Get());
+    m_Game->m_GameKind = GalevinGame_Single;
+    Settle();
+    CMwCmdBufferCore::GetInstance()->SetTimeSpeed(0.f);
+    m_Game->BuildMenuPage(CGalevin::MenuPage_Race);
+    CSceneCamera* camera = m_Game->GetPreviewCamera();
+    ASSERT_NE(camera, nullptr);
+    CSceneMobil* target = m_Game->GetPreviewTarget();
+    ASSERT_NE(target, nullptr);
+    EXPECT_EQ(target->GetSector(), camera->GetSector());
+    EXPECT_FALSE(target->IsVisible());
+    EXPECT_FLOAT_EQ(m_Core->GetClock().GetSpeed(), 1.f);
+
+    // The 400 m loop takes 30 s: 1.5 s make 20 m. The target keeps half a
+    // lap ahead and the camera faces it.
+    GmIso4 before, after;
+    for (u32 i = 0; i < 5; ++i)
+        Frame(10);
+    camera->GetHmsLocation(before);
+    EXPECT_NEAR(before.m_Trans.y, 5.f, 0.1f);
+    for (u32 i = 0; i < 150; ++i)
+        Frame(10);
+    camera->GetHmsLocation(after);
+    const f32 travelled = (after.m_Trans - before.m_Trans).GetLength();
+    EXPECT_NEAR(travelled, 20.f, 2.f);
+    EXPECT_NEAR(after.m_Trans.y, 5.f, 0.1f);
+    const GmVec3 targetAt = target->GetLocation()->m_Trans;
+    // Half a lap of a square round the origin: the point opposite.
+    EXPECT_NEAR(targetAt.x, -after.m_Trans.x, 1.f);
+    EXPECT_NEAR(targetAt.z, -after.m_Trans.z, 1.f);
+    const GmVec3 toTarget = (targetAt - after.m_Trans).GetNormalized();
+    EXPECT_GT(after.m_Rot.GetColumn(2).Dot(toTarget), 0.99f);
+
+    // The loading page: neither is left.
+    Settle();
+    m_Game->BuildMenuPage(CGalevin::MenuPage_Loading);
+    EXPECT_EQ(m_Game->GetPreviewCamera(), nullptr);
+    EXPECT_EQ(m_Game->GetPreviewTarget(), nullptr);
+    CSceneMotionAccess::Uninstall();
 }
 
 TEST(GalevinMenuBlink, AlphaLaw)

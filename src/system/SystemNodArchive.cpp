@@ -883,6 +883,11 @@ bool CSystemNodArchive::ReadReference(const CFastBuffer<CSystemFids*>& folders)
     else if (found)
     {
         result = found;
+        // Counted as a node of this load until the body has taken it: a read
+        // on the way (the file of a later reference, a frame drawn for the
+        // read progress) may let go of its last other holder.
+        if (needNode && found->GetNod())
+            TrackMade(found->GetNod());
     }
     else if (!needNode && !builtIn && existsOnDisk(fresh))
     {

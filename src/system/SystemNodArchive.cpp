@@ -121,6 +121,7 @@ CSystemNodArchive::CSystemNodArchive(CSystemEngine* engine)
 CSystemNodArchive::~CSystemNodArchive()
 {
     DetachBuffer(); // streams are attached only for the time of an operation
+    LetGoFound();
     delete m_BodyBuffer;
     for (CSystemFid* fid : m_UnresolvedFids)
     {
@@ -222,6 +223,26 @@ void CSystemNodArchive::TrackMade(CMwNod* nod)
 {
     nod->AddRef();
     m_MadeNods.Add(nod);
+}
+
+void CSystemNodArchive::HoldFound(CMwNod* nod)
+{
+    // The main node of a load in progress (this one's, a file that refers
+    // to itself) is held by that load.
+    for (const CMwNod* loading : MainNodsBeingLoaded())
+        if (loading == nod)
+            return;
+    nod->AddRef();
+    m_FoundNods.Add(nod);
+}
+
+void CSystemNodArchive::LetGoFound()
+{
+    // Uncounted again as before the load: a node that only this load held
+    // at the end stays with its file, as a node a load reads for nothing.
+    for (CMwNod* nod : m_FoundNods)
+        nod->SetRefCount(nod->GetRefCount() - 1);
+    m_FoundNods.SetCount(0);
 }
 
 void CSystemNodArchive::ArchiveNodRef(CMwNod*& nod)
@@ -883,6 +904,11 @@ bool CSystemNodArchive::ReadReference(const CFastBuffer<CSystemFids*>& folders)
     else if (found)
     {
         result = found;
+        // Counted as a node of this load until the body has taken it: a read
+        // on the way (the file of a later reference, a frame drawn for the
+        // read progress) may let go of its last other holder.
+        if (needNode && found->GetNod())
+            HoldFound(found->GetNod());
     }
     else if (!needNode && !builtIn && existsOnDisk(fresh))
     {

@@ -245,6 +245,10 @@ private:
     [[noreturn]] static void Refuse(const char* reason);
     // A node made by the load: counted until the load ends.
     void TrackMade(CMwNod* nod);
+    // A node a reference found loaded: counted until the load ends
+    // (LetGoFound).
+    void HoldFound(CMwNod* nod);
+    void LetGoFound();
     // Records how the reference to a node table entry was read.
     void NoteRead(u32 index, bool uncounted, bool dropped);
     // A counted reference from the node being read to the entry.
@@ -319,6 +323,11 @@ private:
     // The main node is listed among the loads in progress.
     bool m_MainListed = false;
     CFastBuffer<CMwNod*> m_MadeNods; // counted while the load runs
+    // The nodes of referenced files found already loaded, counted while the
+    // load runs: a read on the way (the file of a later reference, a frame
+    // drawn for the read progress) may let go of their last other holder
+    // before the body takes them.
+    CFastBuffer<CMwNod*> m_FoundNods;
     // Writing: the table index of each node met.
     std::unordered_map<const CMwNod*, u32> m_NodeIndex;
     // Reading: the table index of each node the body made, so that

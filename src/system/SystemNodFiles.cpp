@@ -186,6 +186,7 @@ void CSystemNodArchive::EndLoad(bool success, CMwNod*& out)
         ReleaseInOrder(dropped);
     }
     m_MadeNods.SetCount(0);
+    LetGoFound();
     m_MainNod = success ? m_MainNod : nullptr;
 }
 
@@ -382,6 +383,7 @@ bool CSystemNodArchive::InspectFile()
             ok = false;
         }
     }
+    LetGoFound();
     file.Close();
     return ok;
 }

@@ -82,11 +82,11 @@ protected:
     }
 };
 
-// Disabled: it fails today. After the race the page's three buttons are
-// drawn a row lower and the title and "Quit" not at all, though every
-// control's location, text, tree and sector are as at start, also after the
-// page's frames (MenuAfterRaceTest): the fault lies on the drawing side.
-TEST_F(MenuAfterRaceGlTest, DISABLED_MainMenuAfterARaceShowsItsTitleAndQuit)
+// The frames drawn for the menu's load progress free the race's texts while
+// the menu file is read: the title font they held must stay for the labels
+// that name it (else the title has no text, and the page's saved texts land
+// one control further down).
+TEST_F(MenuAfterRaceGlTest, MainMenuAfterARaceShowsItsTitleAndQuit)
 {
     GL_TEST_SYSTEM(system);
     std::filesystem::create_directories(m_Root.Native() + "/Shots");

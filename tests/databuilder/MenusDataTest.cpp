@@ -33,6 +33,7 @@
 #include "plug/solid/PlugSolid.h"
 #include "plug/text/PlugFontBitmap.h"
 #include "plug/tree/PlugTree.h"
+#include "plug/visual/PlugVisualIndexedTriangles.h"
 #include "plug/visual/PlugVisualQuads2D.h"
 #include "plug/visual/PlugVisualTextQuaded.h"
 #include "regatta/OrqChatDock.h"
@@ -67,6 +68,8 @@
 #include <set>
 #include <string>
 #include <tuple>
+#include <utility>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -272,9 +275,9 @@ TEST_F(MenusDataTest, EveryPageShowsWithEveryControlBoundAndWritten)
                                    if (isKey)
                                        EXPECT_EQ(control.GetNod(), nullptr);
                                    else if (isEnum || control.IsKindOf(CControlButton::ClassId) ||
-                                       control.IsKindOf(CControlCheck::ClassId) ||
-                                       control.IsKindOf(CControlSlider::ClassId) ||
-                                       control.IsKindOf(CControlEntry::ClassId))
+                                            control.IsKindOf(CControlCheck::ClassId) ||
+                                            control.IsKindOf(CControlSlider::ClassId) ||
+                                            control.IsKindOf(CControlEntry::ClassId))
                                    {
                                        ++bound;
                                        EXPECT_GT(control.GetMemberPath().GetCount(), 0u)
@@ -1433,6 +1436,99 @@ TEST_F(MenusDataTest, RacePageShowsTheChosenSitesMiniature)
     }
     for (const char* text : {"Warning : Control's stack is empty", "Ref error"})
         EXPECT_EQ(log.Text().find(text), std::string::npos) << text << "\n" << log.Text();
+    game.ReleaseMenus();
+}
+
+namespace
+{
+// The triangles of a flat piece's visual that turn their back to the eye,
+// and how many it has. The menus count x to the left and their depth grows
+// away from the eye: a piece faces the eye when (b - a) x (c - a) of its
+// corners, where the solid puts them, points to -z; the other way round it is
+// culled.
+std::pair<u32, u32> BackFaces(CPlugTree& tree)
+{
+    CPlugVisual* visual = tree.GetVisual();
+    if (!visual || !visual->IsKindOf(CPlugVisualIndexedTriangles::ClassId))
+        return {0, 0};
+    auto* triangles = static_cast<CPlugVisualIndexedTriangles*>(visual);
+    GmIso4 global;
+    tree.GetGlobalLocation(global, true);
+    const CFastBuffer<u16>& indices = triangles->GetIndices();
+    u32 back = 0;
+    u32 all = 0;
+    for (u32 t = 0; t + 2 < indices.GetCount(); t += 3)
+    {
+        GmVec3 p[3];
+        for (u32 k = 0; k < 3; ++k)
+            if (indices[t + k] < triangles->GetVertexCount())
+                p[k].SetTransformed(triangles->GetVertices()[indices[t + k]].m_Position, global);
+        const GmVec3 a = p[1] - p[0];
+        const GmVec3 b = p[2] - p[0];
+        back += a.x * b.y - a.y * b.x >= 0.f ? 1 : 0;
+        ++all;
+    }
+    return {back, all};
+}
+
+CPlugTree* FindTree(CPlugTree& tree, const char* name)
+{
+    if (NameOf(tree) == name)
+        return &tree;
+    for (u32 i = 0; i < tree.GetChildCount(); ++i)
+        if (CPlugTree* child = tree.GetChild(i))
+            if (CPlugTree* found = FindTree(*child, name))
+                return found;
+    return nullptr;
+}
+} // namespace
+
+// The race page's flat 3D pieces face the eye and are drawn: both arrows of
+// the wheels (the down arrow is the up arrow turned over) and the patches of
+// each site's miniature, in their own colours.
+TEST_F(MenusDataTest, WheelArrowsAndSiteMiniaturesFaceTheEye)
+{
+    CSalvorin& game = MenuGame();
+    game.ShowMenus();
+    CGameMenu* main = game.GetMainMenu();
+    ASSERT_NE(main, nullptr);
+    CGameMenuFrame* race = main->FindFrame("Race");
+    ASSERT_NE(race, nullptr);
+    auto* laps = static_cast<COrqMenuEnum*>(FindChooser(*race, "Laps"));
+    ASSERT_TRUE(laps && laps->IsKindOf(COrqMenuEnum::ClassId));
+    CPlugSolid* wheel = laps->GetMainSolid();
+    ASSERT_TRUE(wheel && wheel->GetTree());
+    for (const char* name : {"EnumDecr", "EnumIncr"})
+    {
+        SCOPED_TRACE(name);
+        CPlugTree* arrow = FindTree(*wheel->GetTree(), name);
+        ASSERT_NE(arrow, nullptr);
+        EXPECT_NE(arrow->GetShader(), nullptr) << "drawn";
+        const auto [back, all] = BackFaces(*arrow);
+        EXPECT_EQ(all, 1u);
+        EXPECT_EQ(back, 0u);
+    }
+
+    for (u32 site = 0; site < game.GetSiteCount(); ++site)
+    {
+        const std::string name = std::string("mini") + game.GetSiteNames()[site].GetText() + ".Solid.Knv";
+        SCOPED_TRACE(name);
+        CMwNodRef<CMwNod> mini = LoadNamed(name, CPlugSolid::ClassId);
+        ASSERT_TRUE(mini && mini->IsKindOf(CPlugSolid::ClassId));
+        CPlugTree* root = static_cast<CPlugSolid*>(mini.Get())->GetTree();
+        ASSERT_TRUE(root && root->GetChildCount() >= 2) << "the sea and its land";
+        for (u32 i = 0; i < root->GetChildCount(); ++i)
+        {
+            SCOPED_TRACE(i);
+            CPlugTree* patch = root->GetChild(i);
+            ASSERT_TRUE(patch && patch->GetVisual());
+            EXPECT_NE(patch->GetShader(), nullptr) << "drawn";
+            const auto [back, all] = BackFaces(*patch);
+            EXPECT_EQ(all, 2u);
+            EXPECT_EQ(back, 0u);
+            EXPECT_TRUE(patch->GetVisual()->HasFlag(CPlugVisual::Flag_UseColorVertex)) << "in its own colour";
+        }
+    }
     game.ReleaseMenus();
 }
 

@@ -1,8 +1,9 @@
 // The race set-up page of the built data drawn on the OpenGL backend in a
 // 640 x 480 window, read back through the viewport's screenshot: the laps
 // wheel's value in white on its front face with its neighbours above and
-// below, and the arrow that steps it up. The pictures are written as TGA files into the
-// test's temporary folder (kept in the working folder with
+// below, and both arrows that step it; the miniature of the race's site in
+// its sea blue and land green. The pictures are written as TGA files into
+// the test's temporary folder (kept in the working folder with
 // SALVORIN_KEEP_PICTURES=1).
 #include "BuiltRace.h"
 #include "ViewportShot.h"
@@ -16,6 +17,7 @@
 #include "platform/GlTestHarness.h"
 #include "plug/tree/PlugTree.h"
 #include "regatta/OrqMenuEnum.h"
+#include "regatta/OrqMenuShow.h"
 #include "vision/VisionViewportDx8.h"
 
 #include <gtest/gtest.h>
@@ -155,10 +157,26 @@ TEST_F(RacePageGlTest, ChoosersAreDrawnAsWheels)
     EXPECT_GT(
         CountPage(shot, PageRectOf(above), IsTextWhite) + CountPage(shot, PageRectOf(below), IsTextWhite), 4u)
         << "the previous and next values";
-    CPlugTree* up = laps->GetDecrTree();
-    ASSERT_NE(up, nullptr);
-    EXPECT_GT(CountPage(shot, PageRectOf(Moved(GlobalBox(*up), *laps)),
-                        [](SPageRgb c) { return c.r > 150 && c.g > 150 && c.b > 150; }),
-              10u)
-        << "the arrow that steps the value up";
+    const auto isArrow = [](SPageRgb c) { return c.r > 150 && c.g > 150 && c.b > 150; };
+    for (CPlugTree* arrow : {laps->GetDecrTree(), laps->GetIncrTree()})
+    {
+        ASSERT_NE(arrow, nullptr);
+        EXPECT_GT(CountPage(shot, PageRectOf(Moved(GlobalBox(*arrow), *laps)), isArrow), 10u)
+            << "the arrow that steps the value " << (arrow == laps->GetDecrTree() ? "up" : "down");
+    }
+
+    // The site's miniature over the black: its sea fills the middle of the
+    // preview's place, its land a part of it.
+    auto* site = static_cast<COrqMenuShow*>(PageFind(*race, "SitePreview"));
+    ASSERT_TRUE(site && site->IsKindOf(COrqMenuShow::ClassId));
+    ASSERT_EQ(site->GetShownSite(), game.GetSiteIndex());
+    CControlButton* mini = site->GetButtonShow();
+    ASSERT_TRUE(mini && mini->GetLocation());
+    const GmVec3 at = mini->GetLocation()->m_Trans;
+    const SPageRect middle = PageRectOf(GmBox{at, GmVec3{0.1f, 0.1f, 1.f}});
+    const u32 area = (middle.m_X1 - middle.m_X0 + 1) * (middle.m_Y1 - middle.m_Y0 + 1);
+    const auto isSea = [](SPageRgb c) { return c.b > 110 && c.r < 60 && c.g < 110; };
+    const auto isLand = [](SPageRgb c) { return c.g > 100 && c.r > 50 && c.r < 110 && c.b < 80; };
+    EXPECT_GT(CountPage(shot, middle, isSea) * 3, area) << "the sea";
+    EXPECT_GT(CountPage(shot, PageRectOf(GmBox{at, GmVec3{0.15f, 0.15f, 1.f}}), isLand), 100u) << "the land";
 }

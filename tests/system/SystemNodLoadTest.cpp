@@ -199,6 +199,24 @@ public:
 };
 MW_REGISTER_CLASS(CTestReadProbe, CMwNod)
 
+// Lets go of the test's hold on a node when its chunk is read.
+class CTestLetGoOnRead : public CMwNod
+{
+    MW_DECLARE_CLASS(CTestLetGoOnRead, 0x0B0F6000)
+    MW_CHUNK_LIST(CMwNod, {0x0B0F6000, MwChunk_ReadWrite})
+public:
+    u32 ArchiveChunk(CClassicArchive& ar, u32 chunkId) override
+    {
+        if (chunkId != ClassId)
+            return CMwNod::ArchiveChunk(ar, chunkId);
+        if (!ar.IsWriting())
+            s_Held = nullptr;
+        return 0;
+    }
+    static inline CMwNodRef<CMwNod> s_Held;
+};
+MW_REGISTER_CLASS(CTestLetGoOnRead, CMwNod)
+
 class SystemNodLoad : public testing::Test
 {
 protected:
@@ -900,4 +918,41 @@ TEST_F(SystemNodLoad, CountedReferenceClosingACycleThroughANodeAlreadyReadFailsT
     }
     EXPECT_EQ(CTestCountedBuffer::s_Destroyed, 2u);
     EXPECT_EQ(CTestLinkThenHold::s_Destroyed, 2u);
+}
+
+// A reference to a node already loaded gives that node to the body though its
+// last other holder lets it go during the load (here while the file of a
+// later reference loads, as a frame drawn for the load's progress may): the
+// node stays counted until the body has taken it, then only the body holds it.
+TEST_F(SystemNodLoad, ANodeFoundLoadedStaysUntilTheBodyTakesIt)
+{
+    {
+        CMwNod* shared = nullptr;
+        ASSERT_TRUE(LoadNodFromFile(m_Engine.Path("Lib\\Shared.Knv").c_str(), shared, nullptr, 7, 1));
+        CMwNodRef<CMwNod> letGo = new CTestLetGoOnRead;
+        ASSERT_TRUE(
+            SaveNodToFile(m_Engine.Path("Lib\\LetGo.Knv").c_str(), letGo.Get(), nullptr, 8, 0, false));
+        CMwNodRef<CMwRefBuffer> user = new CMwRefBuffer;
+        user->Add(shared);
+        user->Add(letGo.Get());
+        ASSERT_TRUE(SaveNodToFile(m_Engine.Path("User.Knv").c_str(), user.Get(), nullptr, 8, 0, false));
+    }
+    m_Engine.Restart();
+    CMwNod* shared = nullptr;
+    ASSERT_TRUE(LoadNodFromFile(m_Engine.Path("Lib\\Shared.Knv").c_str(), shared, nullptr, 7, 1));
+    CTestLetGoOnRead::s_Held = shared;
+    CMwNod* out = nullptr;
+    const bool loaded = LoadNodFromFile(m_Engine.Path("User.Knv").c_str(), out, nullptr, 7, 1);
+    EXPECT_EQ(CTestLetGoOnRead::s_Held.Get(), nullptr);
+    CTestLetGoOnRead::s_Held = nullptr;
+    ASSERT_TRUE(loaded);
+    CMwNodRef<CMwRefBuffer> user = static_cast<CMwRefBuffer*>(out);
+    ASSERT_EQ(user->GetCount(), 2u);
+    CSystemFid* sharedFid =
+        m_Engine->GetOrCreateFid(nullptr, m_Engine.Path("Lib\\Shared.Knv").c_str(), nullptr);
+    ASSERT_NE(user->GetAt(0), nullptr);
+    EXPECT_EQ(user->GetAt(0), sharedFid->GetNod());
+    EXPECT_EQ(user->GetAt(0)->GetRefCount(), 1u);
+    ASSERT_NE(user->GetAt(1), nullptr);
+    EXPECT_TRUE(user->GetAt(1)->IsKindOf(CTestLetGoOnRead::ClassId));
 }

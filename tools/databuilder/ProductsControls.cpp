@@ -91,7 +91,8 @@ CPlugTree* NewWheelFace(u32 index)
 }
 
 // A flat triangle pointing up (+1) or down (-1), its middle at x (to the
-// right) and y.
+// right) and y, facing the eye (-z): its corners run clockwise on the screen
+// whichever way it points (the other way round it is culled as a back face).
 CPlugTree* NewWheelArrow(const char* name, f32 x, f32 y, f32 pointing)
 {
     constexpr f32 ArrowRgb[3] = {0.85f, 0.85f, 0.9f};
@@ -104,7 +105,8 @@ CPlugTree* NewWheelArrow(const char* name, f32 x, f32 y, f32 pointing)
     CPlugVertex* v = visual->GetVertices();
     for (u32 i = 0; i < 3; ++i)
         v[i] = CPlugVertex{corners[i], {0.f, 0.f, -1.f}, {1.f, 1.f, 1.f, 1.f}};
-    for (u16 k : {0, 1, 2})
+    const u16 order[3] = {0, u16(pointing > 0.f ? 1 : 2), u16(pointing > 0.f ? 2 : 1)};
+    for (u16 k : order)
         visual->GetIndices().Add(k);
     CMwNodRef<CPlugShaderApply> shader = new CPlugShaderApply;
     shader->SetUseAmbientDiffuse(false, false);

@@ -427,7 +427,9 @@ CMwNod* MakeScene(CDataBuildContext& context, const SDataProduct& product)
 namespace
 {
 // The menus' miniature of the site: a sea square with an island in it, drawn
-// in their vertex colours.
+// in their vertex colours. The menus count x to the left and their depth
+// grows away from the eye: a patch faces the eye (-z) with its corners
+// clockwise on the screen, else it is culled as a back face.
 CPlugTree* NewMiniPatch(f32 x0, f32 y0, f32 x1, f32 y1, f32 z, const f32 (&color)[4])
 {
     auto* visual = new CPlugVisualIndexedTriangles;
@@ -435,9 +437,10 @@ CPlugTree* NewMiniPatch(f32 x0, f32 y0, f32 x1, f32 y1, f32 z, const f32 (&color
     CPlugVertex* v = visual->GetVertices();
     const GmVec3 corners[4] = {{x0, y0, z}, {x1, y0, z}, {x0, y1, z}, {x1, y1, z}};
     for (u32 i = 0; i < 4; ++i)
-        v[i] = CPlugVertex{corners[i], {0.f, 0.f, 1.f}, {color[0], color[1], color[2], color[3]}};
-    for (u16 index : {0, 1, 2, 2, 1, 3})
+        v[i] = CPlugVertex{corners[i], {0.f, 0.f, -1.f}, {color[0], color[1], color[2], color[3]}};
+    for (u16 index : {0, 2, 1, 1, 2, 3})
         visual->GetIndices().Add(index);
+    visual->SetUseColorVertex(true);
     CMwNodRef<CPlugShaderApply> shader = new CPlugShaderApply;
     // Unlit: the menus light nothing, and their colours are the vertices'.
     shader->SetUseAmbientDiffuse(false, false);

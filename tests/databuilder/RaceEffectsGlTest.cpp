@@ -92,11 +92,7 @@ void ForEachBoatStem(CSceneMobil* boat, F&& f)
 class RaceEffectsGlTest : public CBuiltRaceFixture
 {
 protected:
-    SGlPicture Shoot(const char* name)
-    {
-        return ShootViewport(*static_cast<CVisionViewportDx8*>(Game().GetViewport()), m_Root.Native(), name,
-                             EffectsShotWidth, EffectsShotHeight);
-    }
+    SGlPicture Shoot(const char* name) { return ShootRace(name, EffectsShotWidth, EffectsShotHeight); }
 };
 
 TEST_F(RaceEffectsGlTest, CrewShadowsWakesAndSpraysShowInTheRace)
@@ -109,8 +105,7 @@ TEST_F(RaceEffectsGlTest, CrewShadowsWakesAndSpraysShowInTheRace)
     ASSERT_NE(viewport->GetDevice(), nullptr) << "no OpenGL device";
     Game().m_MenuOptionsShowCharacters = 1;
     ASSERT_TRUE(StartRace(2));
-    // The race runs undrawn; each picture is drawn once.
-    viewport->GetRenderCommand()->Uninstall();
+    ASSERT_NO_FATAL_FAILURE(RunUndrawn());
     CSceneToyBoat* boat = LocalBoat();
     ASSERT_NE(boat, nullptr);
     ASSERT_NE(boat->m_TeamManager, nullptr);

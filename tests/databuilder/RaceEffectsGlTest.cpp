@@ -141,6 +141,12 @@ TEST_F(RaceEffectsGlTest, CrewShadowsWakesAndSpraysShowInTheRace)
     const SEffectsChange shadow = EffectsChanged(all, noShadow);
     EXPECT_GT(shadow.m_Count, 100u) << "no shadow on the sea";
     EXPECT_LT(shadow.m_BrightnessA, shadow.m_BrightnessB) << "the shadow is not darker than the sea";
+    // Each shadow's pass over the sea is drawn only where its texture can
+    // fall: the picture is the one of passes over the whole view.
+    viewport->m_ShadowPassesWhole = true;
+    const SGlPicture wholePasses = Shoot("RaceEffectsWholeShadowPasses");
+    viewport->m_ShadowPassesWhole = false;
+    EXPECT_LE(EffectsChanged(all, wholePasses).m_Count, 20u);
 
     // The wake and the bow spray and splash: foam on the water around and
     // behind the boat, lighter than the sea.

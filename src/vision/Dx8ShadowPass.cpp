@@ -15,6 +15,8 @@
 #include "vision/VisionViewportDx8.h"
 
 #include <algorithm>
+#include <array>
+#include <cmath>
 
 namespace Dx8ShadowPass
 {
@@ -353,5 +355,119 @@ void End()
         return;
     s_State.m_NextStage = 0;
     s_State.m_Mode = Mode_None;
+}
+} // namespace Dx8ShadowPass
+
+namespace Dx8ShadowPass
+{
+namespace
+{
+// A half-space n.p + d >= 0 with a unit normal.
+struct SHalfSpace
+{
+    GmVec3 m_N;
+    f32 m_D;
+};
+
+bool MakeHalfSpace(const GmVec3& n, f32 d, SHalfSpace& out)
+{
+    const f32 length = n.GetLength();
+    if (!(length > 1e-12f))
+        return false;
+    out = {n * (1.f / length), d / length};
+    return true;
+}
+
+// The point where three planes meet (false when two are nearly parallel).
+bool MeetPoint(const SHalfSpace& a, const SHalfSpace& b, const SHalfSpace& c, GmVec3& out)
+{
+    const GmVec3 bc = b.m_N.Cross(c.m_N);
+    const f32 det = a.m_N.Dot(bc);
+    if (std::fabs(det) < 1e-6f)
+        return false;
+    const GmVec3 ca = c.m_N.Cross(a.m_N);
+    const GmVec3 ab = a.m_N.Cross(b.m_N);
+    out = (bc * -a.m_D + ca * -b.m_D + ab * -c.m_D) * (1.f / det);
+    return true;
+}
+} // namespace
+
+EShadowArea ShadowArea(const GmMat4& zoneToTexture, const GmBox& receiverBox, const GmMat4& zoneToClip,
+                       const SRenderViewport& viewport, SRenderViewport& area)
+{
+    area = viewport;
+    if (viewport.m_Width == 0 || viewport.m_Height == 0)
+        return EShadowArea::Whole;
+    // The receiver's box and the texture's square: 6 + 4 half-spaces.
+    std::array<SHalfSpace, 10> spaces{};
+    u32 count = 0;
+    const GmVec3 lo = receiverBox.m_Center - receiverBox.m_HalfSize;
+    const GmVec3 hi = receiverBox.m_Center + receiverBox.m_HalfSize;
+    const GmVec3 axes[3] = {{1.f, 0.f, 0.f}, {0.f, 1.f, 0.f}, {0.f, 0.f, 1.f}};
+    const f32 los[3] = {lo.x, lo.y, lo.z};
+    const f32 his[3] = {hi.x, hi.y, hi.z};
+    for (u32 i = 0; i < 3; ++i)
+    {
+        spaces[count++] = {axes[i], -los[i]};
+        spaces[count++] = {axes[i] * -1.f, his[i]};
+    }
+    for (u32 row = 0; row < 2; ++row)
+    {
+        const GmVec4 r = zoneToTexture.GetRow(row);
+        const GmVec3 n{r.x, r.y, r.z};
+        if (!MakeHalfSpace(n, r.w, spaces[count]) || !MakeHalfSpace(n * -1.f, 1.f - r.w, spaces[count + 1]))
+            return EShadowArea::Whole;
+        count += 2;
+    }
+
+    // The corners of the volume both bound: where three planes meet inside
+    // all the others.
+    const f32 slack = 1e-3f * (1.f + receiverBox.m_HalfSize.GetLength());
+    const f32 halfW = static_cast<f32>(viewport.m_Width) * 0.5f;
+    const f32 halfH = static_cast<f32>(viewport.m_Height) * 0.5f;
+    f32 x0 = 1e30f, y0 = 1e30f, x1 = -1e30f, y1 = -1e30f;
+    u32 corners = 0;
+    for (u32 a = 0; a < count; ++a)
+        for (u32 b = a + 1; b < count; ++b)
+            for (u32 c = b + 1; c < count; ++c)
+            {
+                GmVec3 p;
+                if (!MeetPoint(spaces[a], spaces[b], spaces[c], p))
+                    continue;
+                bool inside = true;
+                for (u32 k = 0; k < count && inside; ++k)
+                    inside = spaces[k].m_N.Dot(p) + spaces[k].m_D >= -slack;
+                if (!inside)
+                    continue;
+                const GmVec4 q{p.x, p.y, p.z, 1.f};
+                const f32 w = zoneToClip.GetRow(3).Dot(q);
+                if (!(w > 1e-4f))
+                    return EShadowArea::Whole;
+                const f32 x = halfW * (1.f + zoneToClip.GetRow(0).Dot(q) / w);
+                const f32 y = halfH * (1.f - zoneToClip.GetRow(1).Dot(q) / w);
+                x0 = std::min(x0, x);
+                x1 = std::max(x1, x);
+                y0 = std::min(y0, y);
+                y1 = std::max(y1, y);
+                ++corners;
+            }
+    if (corners == 0)
+        return EShadowArea::Whole;
+    // A pixel of margin each side, within the viewport.
+    const f32 width = static_cast<f32>(viewport.m_Width);
+    const f32 height = static_cast<f32>(viewport.m_Height);
+    const f32 left = std::max(0.f, std::floor(x0) - 1.f);
+    const f32 top = std::max(0.f, std::floor(y0) - 1.f);
+    const f32 right = std::min(width, std::ceil(x1) + 1.f);
+    const f32 bottom = std::min(height, std::ceil(y1) + 1.f);
+    if (!(right > left) || !(bottom > top))
+        return EShadowArea::Nothing;
+    area.m_X = viewport.m_X + static_cast<u32>(left);
+    area.m_Y = viewport.m_Y + static_cast<u32>(top);
+    area.m_Width = static_cast<u32>(right - left);
+    area.m_Height = static_cast<u32>(bottom - top);
+    if (area.m_Width == viewport.m_Width && area.m_Height == viewport.m_Height)
+        return EShadowArea::Whole;
+    return EShadowArea::Part;
 }
 } // namespace Dx8ShadowPass

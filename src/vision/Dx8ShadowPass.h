@@ -11,8 +11,10 @@
 #pragma once
 
 #include "foundation/base/MwTypes.h"
+#include "geometry/GmBox.h"
 #include "geometry/GmIso4.h"
 #include "geometry/GmMat4.h"
+#include "platform/render/RenderRecords.h"
 
 class CVisionViewportDx8;
 class Dx8ShadowGroupRecord;
@@ -69,4 +71,23 @@ GmMat4 MoveProjectiveOutput(const GmMat4& matrix);
 GmVec4 RampRow(const Dx8ShadowGroupRecord& caster, const GmIso4& frameToWorld);
 // The three level factors of the caster's group (1/3 each outside the table).
 void LevelFactors(CVisionViewportDx8& viewport, const Dx8ShadowGroupRecord& caster, f32 out[3]);
+
+// ---- The pixels a receiver pass can change ----
+// Outside its texture a caster's shadow leaves the receiver as it is (the
+// clamped border is the clear white, multiplied in or dropped by the alpha
+// test), so a pass needs only the pixels where the texture's square
+// [0, 1] x [0, 1] meets the receiver.
+enum class EShadowArea : u32
+{
+    Whole,   // draw over the whole viewport (the area is not known)
+    Part,    // draw into the area only
+    Nothing, // the shadow falls on no pixel of the viewport
+};
+// The area of the viewport where a parallel caster's shadow (zoneToTexture
+// its texture projection: u and v in its first two rows) can fall on a
+// receiver within its zone box, seen through zoneToClip. Whole when a
+// corner of that volume lies behind the camera or the volume cannot be
+// bounded, or when the area is the viewport itself.
+EShadowArea ShadowArea(const GmMat4& zoneToTexture, const GmBox& receiverBox, const GmMat4& zoneToClip,
+                       const SRenderViewport& viewport, SRenderViewport& area);
 } // namespace Dx8ShadowPass

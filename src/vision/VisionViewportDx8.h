@@ -722,8 +722,28 @@ public:
     // depth texture and the item shadows itself), a projector draw for
     // every frame projector whose faces meet it.
     void RegisterReceiver(u32 record);
-    // Draws the shadow pairs, sorted, each receiver once more per caster.
+    // Draws the shadow pairs, sorted, each receiver once more per caster;
+    // a parallel caster's pass is drawn only over the pixels its texture
+    // can reach on the receiver (Dx8ShadowPass::ShadowArea) unless
+    // m_ShadowPassesWhole is set.
     void DrawShadowReceivers();
+    bool m_ShadowPassesWhole = false;
+    // The pixels the shadow pairs' passes may draw: the whole view, or a
+    // pass's area through the device's scissor rectangle (taken off again
+    // after it).
+    struct SShadowAreaState
+    {
+        explicit SShadowAreaState(CVisionViewportDx8& viewport);
+        // False when the pass changes no pixel; else the device is set for it.
+        bool Narrow(const Dx8ShadowGroupRecord& caster, const SDx8DrawRecord& record);
+        void Restore();
+
+        CVisionViewportDx8& m_Viewport;
+        bool m_Usable = false;
+        bool m_Narrowed = false;
+        SRenderViewport m_Whole{};
+        GmMat4 m_ZoneToClip = GmMat4Identity;
+    };
     // Draws the records of the fog-plane list through their fog planes.
     void DrawFogPlanes();
     // Visual space to clip space for a visual placed at world, under the

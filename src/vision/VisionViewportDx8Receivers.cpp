@@ -12,6 +12,7 @@
 #include "hms/HmsItem.h"
 #include "hms/HmsZone.h"
 #include "light/GxLightFrustrum.h"
+#include "platform/render/RenderResult.h"
 #include "plug/shader/PlugShader.h"
 #include "plug/visual/PlugVisual.h"
 #include "vision/Dx8DrawSteps.h"
@@ -187,6 +188,7 @@ void CVisionViewportDx8::DrawShadowReceivers()
     EnableLights(false);
     const CHmsView* view = GetTopView();
     const GmIso4 cameraToWorld = view != nullptr ? view->m_Location : GmIso4Identity;
+    SShadowAreaState areas(*this);
     for (const u32 key : pairs)
     {
         SDx8DrawRecord& record = m_DrawRecords[Dx8DrawKey::Record(key)];
@@ -215,6 +217,8 @@ void CVisionViewportDx8::DrawShadowReceivers()
         if (!PrepareVisual(record.m_VisualRecord, record.m_Tree, record.m_Shader->GetFillMode(), program,
                            context.m_SubVisualIndex, 0))
             continue;
+        if (!areas.Narrow(*caster, record))
+            continue;
         Dx8ShadowPass::Begin(vertexProgram, caster->HasDepthTexture());
         if (vertexProgram)
             Dx8ShadowPass::DrawVertexProgram(*this, *caster, VisualToClip(record.m_Transform.m_WorldLocation),
@@ -225,8 +229,58 @@ void CVisionViewportDx8::DrawShadowReceivers()
             Dx8ShadowPass::DrawFixed(*this, *caster, cameraToWorld, context);
         }
     }
+    areas.Restore();
     Dx8ShadowPass::End();
     EnableLights(true);
+}
+
+CVisionViewportDx8::SShadowAreaState::SShadowAreaState(CVisionViewportDx8& viewport) : m_Viewport(viewport)
+{
+    CRenderDevice* device = viewport.m_Device.Get();
+    const CHmsView* view = viewport.GetTopView();
+    const CHmsProjectionMatrix* projection = viewport.GetTopProjection();
+    if (device == nullptr || view == nullptr || projection == nullptr || viewport.m_ShadowPassesWhole ||
+        !RenderSucceeded(device->GetViewport(m_Whole)))
+        return;
+    m_ZoneToClip.SetIso4(view->m_InverseLocation);
+    m_ZoneToClip.SetProduct(m_ZoneToClip, projection->m_Matrix);
+    m_Usable = true;
+}
+
+bool CVisionViewportDx8::SShadowAreaState::Narrow(const Dx8ShadowGroupRecord& caster,
+                                                  const SDx8DrawRecord& record)
+{
+    SRenderViewport area = m_Whole;
+    Dx8ShadowPass::EShadowArea kind = Dx8ShadowPass::EShadowArea::Whole;
+    // A point light's texture projection divides by depth and a depth
+    // texture's border is not the clear white: those passes stay whole.
+    if (m_Usable && caster.IsParallel() && !caster.HasOwnMatrix() && !caster.HasDepthTexture() &&
+        record.m_Tree != nullptr)
+    {
+        GmBox box;
+        box.SetTransformed(record.m_Tree->GetBBox(), record.m_Transform.m_WorldLocation);
+        kind = Dx8ShadowPass::ShadowArea(caster.GetLevelProjection(0), box, m_ZoneToClip, m_Whole, area);
+    }
+    if (kind == Dx8ShadowPass::EShadowArea::Nothing)
+        return false;
+    if (kind == Dx8ShadowPass::EShadowArea::Whole)
+    {
+        Restore();
+        return true;
+    }
+    const s32 left = static_cast<s32>(area.m_X - m_Whole.m_X), top = static_cast<s32>(area.m_Y - m_Whole.m_Y);
+    const SRenderRect rect{left, top, left + static_cast<s32>(area.m_Width),
+                           top + static_cast<s32>(area.m_Height)};
+    m_Narrowed = RenderSucceeded(m_Viewport.m_Device->SetScissorRect(&rect));
+    return true;
+}
+
+void CVisionViewportDx8::SShadowAreaState::Restore()
+{
+    if (!m_Narrowed)
+        return;
+    m_Viewport.m_Device->SetScissorRect(nullptr);
+    m_Narrowed = false;
 }
 
 GmMat4 CVisionViewportDx8::FogPlaneTextureMatrix(const CHmsFogPlane& plane, const GmIso4& cameraToWorld)

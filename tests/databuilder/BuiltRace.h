@@ -9,6 +9,7 @@
 #include "regatta/SalvorinGameFixture.h"
 
 #include "SalvorinPaths.h"
+#include "ViewportShot.h"
 #include "foundation/cmd/MwCmdBufferCore.h"
 #include "foundation/nod/MwClassInfo.h"
 #include "platform/Window.h"
@@ -24,7 +25,9 @@
 #include "regatta/OrqUIPlayer.h"
 #include "scene/SceneMotionAccess.h"
 #include "scene/boat/SceneToyBoat.h"
+#include "scene/boat/SceneToySea.h"
 #include "system/SystemWindow.h"
+#include "vision/VisionViewportDx8.h"
 
 #include <gtest/gtest.h>
 
@@ -57,6 +60,7 @@ protected:
     ~CBuiltRaceFixture() override
     {
         m_Helmsman = nullptr;
+        m_UndrawnSea = nullptr;
         if (m_Game)
             m_Game->TeardownRace();
         COrqReferee::SetCurrent(nullptr);
@@ -147,10 +151,40 @@ protected:
         m_Helmsman->SetRegatta(m_Game->GetRaceRegatta());
     }
 
+    // The race goes on without drawing its frames (drawing each one would
+    // take minutes on a software rasteriser); each picture is drawn on its
+    // own. The sea's clock advances only while a view builds the sea's grid,
+    // once a frame in the drawn game: the undrawn frames advance it by the
+    // same, or the boats would sail on a sea standing still.
+    void RunUndrawn()
+    {
+        static_cast<CVisionViewportDx8*>(m_Game->GetViewport())->GetRenderCommand()->Uninstall();
+        CSceneToyBoat* boat = LocalBoat();
+        CMwNod* sea = boat ? boat->GetSea() : nullptr;
+        m_UndrawnSea =
+            sea && sea->IsKindOf(CSceneToySea::ClassId) ? static_cast<CSceneToySea*>(sea) : nullptr;
+        ASSERT_NE(m_UndrawnSea, nullptr) << "the race has no sea";
+    }
+
+    // One frame drawn with the screenshot request and read back: a look at
+    // the current frame that leaves the sea's clock where the race has it,
+    // so that pictures of one frame differ only by what the test changed.
+    SGlPicture ShootRace(const char* name, u32 width, u32 height)
+    {
+        const f32 seaClock = m_UndrawnSea ? m_UndrawnSea->GetClock() : 0.f;
+        SGlPicture picture = ShootViewport(*static_cast<CVisionViewportDx8*>(m_Game->GetViewport()),
+                                           m_Root.Native(), name, width, height);
+        if (m_UndrawnSea)
+            m_UndrawnSea->SetClock(seaClock);
+        return picture;
+    }
+
     // One frame of the race: the clock, the game's step, the helmsman.
     void RaceFrame()
     {
         Frame(RaceFrameMs);
+        if (m_UndrawnSea)
+            m_UndrawnSea->SetClock(m_UndrawnSea->GetClock() + static_cast<f32>(RaceFrameMs) * 0.001f);
         m_Game->RaceStep();
         if (m_Helmsman)
             m_Helmsman->Update();
@@ -194,6 +228,7 @@ protected:
     CTempConfigFolder m_ConfigFolder;
     CMwNodRef<COrqConfig> m_Config{new COrqConfig};
     CMwNodRef<COrqControlPlayerIA> m_Helmsman;
+    CSceneToySea* m_UndrawnSea = nullptr;
     bool m_Registered = false;
     PlatformWindowHandle m_Handle = nullptr;
     CMwNodRef<CSystemWindow> m_Window;

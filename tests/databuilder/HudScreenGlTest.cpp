@@ -145,11 +145,7 @@ class HudScreenGlTest : public CBuiltRaceFixture
 protected:
     // Draws one frame with the screenshot request and reads the picture back
     // (the file's rows run from the bottom, B, G, R).
-    SGlPicture Shoot(const char* name)
-    {
-        return ShootViewport(*static_cast<CVisionViewportDx8*>(Game().GetViewport()), m_Root.Native(), name,
-                             ShotWidth, ShotHeight);
-    }
+    SGlPicture Shoot(const char* name) { return ShootRace(name, ShotWidth, ShotHeight); }
 
     f32 Remaining() { return Game().GetRaceRegatta()->GetRemainingTime(); }
 
@@ -162,10 +158,7 @@ protected:
     }
 };
 
-// Off for now: since the boats carry crews, wakes and shadows, the local
-// boat of this drawn race no longer reaches the finish within 30 minutes
-// (the same race run headless does); the cause is not found yet.
-TEST_F(HudScreenGlTest, DISABLED_RaceDisplayOfTheBuiltData)
+TEST_F(HudScreenGlTest, RaceDisplayOfTheBuiltData)
 {
     GL_TEST_SYSTEM(system);
     std::filesystem::create_directories(m_Root.Native() + "/Shots");
@@ -175,9 +168,7 @@ TEST_F(HudScreenGlTest, DISABLED_RaceDisplayOfTheBuiltData)
     ASSERT_NE(viewport->GetDevice(), nullptr) << "no OpenGL device";
     ASSERT_TRUE(StartRace(2));
     COrqUIPlayer* hud = Hud();
-    // Drawing every frame of the race would take minutes on the software
-    // rasteriser: the race runs undrawn and each picture is drawn once.
-    viewport->GetRenderCommand()->Uninstall();
+    ASSERT_NO_FATAL_FAILURE(RunUndrawn());
     // The docks start as the player left them (folded, at first): the heel
     // gauge and the rules dock in the pose their solids give them.
     for (u32 part : {COrqUIPlayer::Hud_Heel, COrqUIPlayer::Hud_Rules})

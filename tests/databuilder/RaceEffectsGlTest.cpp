@@ -92,11 +92,7 @@ void ForEachBoatStem(CSceneMobil* boat, F&& f)
 class RaceEffectsGlTest : public CBuiltRaceFixture
 {
 protected:
-    SGlPicture Shoot(const char* name)
-    {
-        return ShootViewport(*static_cast<CVisionViewportDx8*>(Game().GetViewport()), m_Root.Native(), name,
-                             EffectsShotWidth, EffectsShotHeight);
-    }
+    SGlPicture Shoot(const char* name) { return ShootRace(name, EffectsShotWidth, EffectsShotHeight); }
 };
 
 TEST_F(RaceEffectsGlTest, CrewShadowsWakesAndSpraysShowInTheRace)
@@ -109,8 +105,7 @@ TEST_F(RaceEffectsGlTest, CrewShadowsWakesAndSpraysShowInTheRace)
     ASSERT_NE(viewport->GetDevice(), nullptr) << "no OpenGL device";
     Game().m_MenuOptionsShowCharacters = 1;
     ASSERT_TRUE(StartRace(2));
-    // The race runs undrawn; each picture is drawn once.
-    viewport->GetRenderCommand()->Uninstall();
+    ASSERT_NO_FATAL_FAILURE(RunUndrawn());
     CSceneToyBoat* boat = LocalBoat();
     ASSERT_NE(boat, nullptr);
     ASSERT_NE(boat->m_TeamManager, nullptr);
@@ -146,6 +141,12 @@ TEST_F(RaceEffectsGlTest, CrewShadowsWakesAndSpraysShowInTheRace)
     const SEffectsChange shadow = EffectsChanged(all, noShadow);
     EXPECT_GT(shadow.m_Count, 100u) << "no shadow on the sea";
     EXPECT_LT(shadow.m_BrightnessA, shadow.m_BrightnessB) << "the shadow is not darker than the sea";
+    // Each shadow's pass over the sea is drawn only where its texture can
+    // fall: the picture is the one of passes over the whole view.
+    viewport->m_ShadowPassesWhole = true;
+    const SGlPicture wholePasses = Shoot("RaceEffectsWholeShadowPasses");
+    viewport->m_ShadowPassesWhole = false;
+    EXPECT_LE(EffectsChanged(all, wholePasses).m_Count, 20u);
 
     // The wake and the bow spray and splash: foam on the water around and
     // behind the boat, lighter than the sea.

@@ -587,3 +587,64 @@ TEST_F(VisionShadowPass, ProjectorDrawNeedingAMissingProgramIsNotQueuedAndLogged
     EXPECT_TRUE(V().m_ProjectorQueues.empty());
     EXPECT_EQ(Occurrences("a built-in vertex program is missing"), 1u);
 }
+
+// A camera at the origin looking along +z (x and y over depth), a flat
+// receiver ten units ahead and a parallel caster whose texture square
+// covers x in [x0, x0 + 2] and y in [-1, 1] on it.
+namespace
+{
+struct SAreaCase
+{
+    const char* m_Name;
+    f32 m_BoxNearZ, m_BoxFarZ;
+    f32 m_SquareX0;
+    Dx8ShadowPass::EShadowArea m_Kind;
+};
+
+GmMat4 LookAlongZ()
+{
+    GmMat4 clip = GmMat4Identity;
+    clip.SetRow(2, {0.f, 0.f, 1.f, -0.1f});
+    clip.SetRow(3, {0.f, 0.f, 1.f, 0.f});
+    return clip;
+}
+
+GmMat4 SquareAt(f32 x0)
+{
+    GmMat4 texture = GmMat4Identity;
+    texture.SetRow(0, {0.5f, 0.f, 0.f, -0.5f * x0});
+    texture.SetRow(1, {0.f, 0.5f, 0.f, 0.5f});
+    return texture;
+}
+
+} // namespace
+
+TEST(Dx8ShadowArea, AreaOfAParallelShadowOnAReceiver)
+{
+    using Dx8ShadowPass::EShadowArea;
+    const SRenderViewport whole{0, 0, 640, 480, 0.f, 1.f};
+    const SAreaCase cases[] = {
+        {"square ahead", 9.9f, 10.1f, 1.f, EShadowArea::Part},
+        {"square beyond the right edge", 9.9f, 10.1f, 30.f, EShadowArea::Nothing},
+        {"receiver reaching behind the camera", -5.f, 10.1f, 1.f, EShadowArea::Whole},
+    };
+    for (const SAreaCase& c : cases)
+    {
+        SCOPED_TRACE(c.m_Name);
+        GmBox box;
+        box.SetCorners({-1000.f, -1000.f, c.m_BoxNearZ}, {1000.f, 1000.f, c.m_BoxFarZ});
+        SRenderViewport area{};
+        EXPECT_EQ(Dx8ShadowPass::ShadowArea(SquareAt(c.m_SquareX0), box, LookAlongZ(), whole, area),
+                  c.m_Kind);
+        if (c.m_Kind != EShadowArea::Part)
+            continue;
+        // x from 1 / 10.1 to 3 / 9.9 of the half width right of the middle,
+        // y within 1 / 9.9 of the half height: a pixel of margin each side.
+        const f32 left = 320.f * (1.f + 1.f / 10.1f), right = 320.f * (1.f + 3.f / 9.9f);
+        const f32 top = 240.f * (1.f - 1.f / 9.9f), bottom = 240.f * (1.f + 1.f / 9.9f);
+        EXPECT_NEAR(f32(area.m_X), left - 1.f, 1.f);
+        EXPECT_NEAR(f32(area.m_X + area.m_Width), right + 1.f, 1.f);
+        EXPECT_NEAR(f32(area.m_Y), top - 1.f, 1.f);
+        EXPECT_NEAR(f32(area.m_Y + area.m_Height), bottom + 1.f, 1.f);
+    }
+}

@@ -2265,8 +2265,16 @@ void CGlDevice::BindTarget(SDrawPlan& plan)
         glDepthRange(vp.m_MinZ, vp.m_MaxZ);
     }
     glEnable(GL_SCISSOR_TEST);
-    glScissor(static_cast<GLint>(vp.m_X), static_cast<GLint>(vp.m_Y), static_cast<GLsizei>(vp.m_Width),
-              static_cast<GLsizei>(vp.m_Height));
+    GLint x0 = static_cast<GLint>(vp.m_X), y0 = static_cast<GLint>(vp.m_Y);
+    GLint x1 = x0 + static_cast<GLint>(vp.m_Width), y1 = y0 + static_cast<GLint>(vp.m_Height);
+    if (state.m_HasScissor)
+    {
+        x0 = std::max(x0, static_cast<GLint>(vp.m_X) + state.m_Scissor.m_Left);
+        y0 = std::max(y0, static_cast<GLint>(vp.m_Y) + state.m_Scissor.m_Top);
+        x1 = std::min(x1, static_cast<GLint>(vp.m_X) + state.m_Scissor.m_Right);
+        y1 = std::min(y1, static_cast<GLint>(vp.m_Y) + state.m_Scissor.m_Bottom);
+    }
+    glScissor(x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0));
 }
 
 void CGlDevice::ApplyDrawStates(SDrawPlan& plan)

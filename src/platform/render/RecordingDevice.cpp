@@ -1517,6 +1517,27 @@ RenderResult CRecordingDevice::SetViewport(const SRenderViewport& viewport)
     return result;
 }
 
+RenderResult CRecordingDevice::SetScissorRect(const SRenderRect* rect)
+{
+    const RenderResult result =
+        rect == nullptr || (rect->m_Left < rect->m_Right && rect->m_Top < rect->m_Bottom)
+            ? RenderOk
+            : RenderErr_InvalidCall;
+    if (RenderSucceeded(result))
+    {
+        m_State.m_HasScissor = rect != nullptr;
+        m_State.m_Scissor = rect != nullptr ? *rect : SRenderRect{};
+    }
+    if (rect == nullptr)
+        Log("SetScissorRect", {}, result);
+    else
+        Log("SetScissorRect",
+            {static_cast<uint32_t>(rect->m_Left), static_cast<uint32_t>(rect->m_Top),
+             static_cast<uint32_t>(rect->m_Right), static_cast<uint32_t>(rect->m_Bottom)},
+            result);
+    return result;
+}
+
 RenderResult CRecordingDevice::GetViewport(SRenderViewport& viewport)
 {
     viewport = m_State.m_Viewport;

@@ -81,6 +81,8 @@ struct SRecordedState
     std::map<uint32_t, bool> m_LightEnabled;
     SRenderMaterial m_Material{};
     SRenderViewport m_Viewport{};
+    bool m_HasScissor = false;
+    SRenderRect m_Scissor{};
     std::array<std::array<float, 4>, 6> m_ClipPlanes{};
     uint32_t m_VertexShader = 0;
     uint32_t m_PixelShader = 0;
@@ -172,6 +174,7 @@ public:
     RenderResult SetCurrentTexturePalette(uint32_t slot) override;
     RenderResult SetViewport(const SRenderViewport& viewport) override;
     RenderResult GetViewport(SRenderViewport& viewport) override;
+    RenderResult SetScissorRect(const SRenderRect* rect) override;
     RenderResult SetLight(uint32_t index, const SRenderLight& light) override;
     RenderResult LightEnable(uint32_t index, uint32_t enable) override;
     RenderResult SetClipPlane(uint32_t index, const float* plane) override;

@@ -134,6 +134,10 @@ public:
     virtual RenderResult SetCurrentTexturePalette(uint32_t slot) = 0;
     virtual RenderResult SetViewport(const SRenderViewport& viewport) = 0;
     virtual RenderResult GetViewport(SRenderViewport& viewport) = 0;
+    // Draws only the pixels of the viewport within the rectangle (viewport
+    // pixels, right and bottom excluded); nullptr draws the whole viewport
+    // again. Clears are not limited by it.
+    virtual RenderResult SetScissorRect(const SRenderRect* rect) = 0;
     virtual RenderResult SetLight(uint32_t index, const SRenderLight& light) = 0;
     virtual RenderResult LightEnable(uint32_t index, uint32_t enable) = 0;
     virtual RenderResult SetClipPlane(uint32_t index, const float* plane) = 0;

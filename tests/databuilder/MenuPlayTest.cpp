@@ -27,6 +27,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -168,7 +169,7 @@ TEST_F(MenuPlayTest, ARecordedRaceIsWatchedAgainFromTheInGameMenu)
     EXPECT_TRUE(replay->IsRunning());
     EXPECT_EQ(replay->GetRecordedNods().GetCount(), game.GetPlayerCount());
 
-    constexpr u32 Frames = 60;
+    constexpr u32 Frames = 240;
     std::vector<GmVec3> sailed;
     for (u32 i = 0; i < Frames; ++i)
     {
@@ -200,11 +201,29 @@ TEST_F(MenuPlayTest, ARecordedRaceIsWatchedAgainFromTheInGameMenu)
     EXPECT_TRUE(replay->IsRunning());
     EXPECT_TRUE(LocalBoat()->IsZombie());
 
-    // The recording plays to its end and the race goes on under it. (The
-    // boats do not follow the recorded track yet: the zombie boats are not
-    // moved by the states the replay gives their bodies.)
+    // The recording plays to its end and the race goes on under it; the
+    // boat sails the recorded track again, frame for frame (one sample a
+    // frame: the played track may lag or lead the sailed one by a frame or
+    // two, by where the frames fall in the sample periods).
+    std::vector<GmVec3> played;
     for (u32 i = 0; i < Frames + 5; ++i)
+    {
         RaceFrame();
+        played.push_back(LocalBoat()->GetLocation()->m_Trans);
+    }
+    const auto gap = [](const GmVec3& a, const GmVec3& b) { return std::hypot(a.x - b.x, a.z - b.z); };
+    f32 bestError = 1e9f;
+    for (s32 shift = -3; shift <= 3; ++shift)
+    {
+        f32 worst = 0.f;
+        for (u32 i = 3; i + 3 < Frames; ++i)
+            worst = std::max(worst, gap(played[i], sailed[static_cast<u32>(static_cast<s32>(i) + shift)]));
+        bestError = std::min(bestError, worst);
+    }
+    ASSERT_GT(gap(sailed[3], sailed[Frames - 4]), 2.f) << "a recording of a boat under way";
+    EXPECT_LT(bestError, 0.3f) << "the played track follows the sailed one";
+    EXPECT_GT(gap(played[3], played[Frames - 4]), 2.f) << "the boat moves along it";
+    EXPECT_LT(gap(played.back(), sailed.back()), 0.3f) << "and stays at its end";
     EXPECT_TRUE(replay->IsRunning()) << "every sample read back";
     EXPECT_TRUE(replay->IsAtEnd());
     EXPECT_GE(replay->GetLastPlayedIndex(), s32(Frames - 1));
@@ -399,7 +418,7 @@ TEST_F(MenuPlayTest, KeysPageShowsTheActionsAndTheirKeysInTwoColumns)
     // The keys are "-" (a few grey pixels each) where the window's input
     // has no keyboard.
     const SBox written[] = {
-        {"left captions", 16, 70, 170, 380, 300}, {"left keys", 182, 70, 300, 380, 20},
+        {"left captions", 16, 70, 170, 380, 300},   {"left keys", 182, 70, 300, 380, 20},
         {"right captions", 330, 70, 480, 350, 300}, {"right keys", 496, 70, 630, 350, 20},
         {"title", 150, 20, 480, 70, 150},
     };

@@ -10,6 +10,7 @@
 #include "InputEngine/Source/InputKeyTable.h"
 #include "control/ControlButton.h"
 #include "control/ControlContainer.h"
+#include "control/ControlTab.h"
 #include "foundation/cmd/MwCmdBufferCore.h"
 #include "game/GameMenu.h"
 #include "game/GameMenuFrame.h"
@@ -428,4 +429,63 @@ TEST_F(MenuPlayTest, KeysPageShowsTheActionsAndTheirKeysInTwoColumns)
     // the buttons, nothing is written.
     EXPECT_EQ(lit({"gap", 305, 90, 322, 340}), 0u);
     EXPECT_EQ(lit({"under the lines", 16, 374, 630, 392}), 0u);
+}
+
+// The options page drawn on OpenGL (over black, "/nomenubg"): its tab's two
+// headers stand in a row above the display lines; the sound header shows
+// the two sound lines in their place, and the display lines below them are
+// gone from the screen.
+TEST_F(MenuPlayTest, OptionsPageShowsItsTabsAndSwitchesTheirPages)
+{
+    GL_TEST_SYSTEM(system);
+    constexpr u32 Width = 640, Height = 480;
+    std::filesystem::create_directories(m_Root.Native() + "/Shots");
+    ASSERT_NO_FATAL_FAILURE(StartGameInWindow(Width, Height));
+    CSalvorin& game = Game();
+    auto* viewport = static_cast<CVisionViewportDx8*>(game.GetViewport());
+    ASSERT_NE(viewport, nullptr);
+    ASSERT_NE(viewport->GetDevice(), nullptr) << "no OpenGL device";
+    game.SetupSearchFolders(m_Engine.Get());
+    game.LoadConfig();
+    game.m_ConfigNoBackgroundMenuScene = 1;
+    game.ShowMenus();
+    CGameMenu* menu = game.GetMainMenu();
+    ASSERT_NE(menu, nullptr);
+    PlayButton(menu->GetMainFrame(), "Options")->DoAction();
+    CGameMenuFrame* options = menu->FindFrame("Options");
+    ASSERT_EQ(menu->GetTopFrame(), options);
+    for (u32 i = 0; i < 20; ++i)
+        Frame(50);
+    const SGlPicture display = ShootViewport(*viewport, m_Root.Native(), "OptionsDisplay", Width, Height);
+
+    const auto lit = [](const SGlPicture& shot, u32 x0, u32 y0, u32 x1, u32 y1)
+    {
+        u32 count = 0;
+        for (u32 y = y0; y <= y1; ++y)
+            for (u32 x = x0; x <= x1; ++x)
+            {
+                const u8* bgra = shot.At(x, y);
+                count += bgra[0] > 100 && bgra[1] > 100 && bgra[2] > 100 ? 1 : 0;
+            }
+        return count;
+    };
+    // Screen x = (table x + 1) / 2 * 640, y = (1 - table y) / 2 * 480: the
+    // headers' row from (64, 89), the lines' captions from x 64, the first
+    // two lines about y 120 and 146, the six others from 172 to 305.
+    EXPECT_GE(lit(display, 50, 70, 320, 112), 100u) << "the headers";
+    EXPECT_GE(lit(display, 50, 112, 600, 160), 150u) << "the first display lines";
+    EXPECT_GE(lit(display, 50, 165, 600, 330), 300u) << "the other display lines";
+
+    auto* tab = static_cast<CControlTab*>(PlayFind(*options, "OptionsTabs"));
+    ASSERT_TRUE(tab != nullptr && tab->IsKindOf(CControlTab::ClassId));
+    ASSERT_EQ(tab->GetHeaderCount(), 2u);
+    tab->GetHeader(1)->OnMouseEnter(nullptr);
+    tab->GetHeader(1)->DoAction();
+    ASSERT_EQ(tab->GetOpenIndex(), 1);
+    for (u32 i = 0; i < 10; ++i)
+        Frame(50);
+    const SGlPicture sound = ShootViewport(*viewport, m_Root.Native(), "OptionsSound", Width, Height);
+    EXPECT_GE(lit(sound, 50, 70, 320, 112), 100u) << "the headers stay";
+    EXPECT_GE(lit(sound, 50, 112, 600, 160), 100u) << "the sound lines";
+    EXPECT_EQ(lit(sound, 40, 175, 600, 330), 0u) << "no display line left";
 }

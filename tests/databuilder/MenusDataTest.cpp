@@ -948,9 +948,10 @@ TEST_F(MenusDataTest, RaceSetUpHoldsTheGamesWidgets)
     game.ReleaseMenus();
 }
 
-// The options page's sound line and volume line: a check box on the game's
-// SoundToggle and a slider on its SoundVolume, both wearing the looks of the
-// data (the shaders they load by name), both acting on the game's audio.
+// The options page's sound line and volume line, on its tab's sound page: a
+// check box on the game's SoundToggle and a slider on its SoundVolume, both
+// wearing the looks of the data (the shaders they load by name), both acting
+// on the game's audio.
 TEST_F(MenusDataTest, OptionsSoundToggleAndVolumeActOnTheGame)
 {
     CLogCapture log;
@@ -962,9 +963,9 @@ TEST_F(MenusDataTest, OptionsSoundToggleAndVolumeActOnTheGame)
     ASSERT_NE(options, nullptr);
     options->Show();
 
-    // The page opens on its display tab; the sound tab's header (pressed as
-    // the mouse presses it: focused, then its action) shows the sound
-    // lines in place of the display ones.
+    // The page opens on its display tab; the sound tab's header (reached
+    // with the keys and pressed) shows the sound lines in place of the
+    // display ones.
     auto* tab = static_cast<CControlTab*>(FindControl(*options, "OptionsTabs"));
     ASSERT_TRUE(tab && tab->IsKindOf(CControlTab::ClassId));
     ASSERT_EQ(tab->GetHeaderCount(), 2u);
@@ -982,7 +983,15 @@ TEST_F(MenusDataTest, OptionsSoundToggleAndVolumeActOnTheGame)
     EXPECT_EQ(NameOf(*soundHeader), "OptionsSoundHeader");
     EXPECT_EQ(soundHeader->GetNod(), tab) << "a header opens its tab's page";
     EXPECT_GT(soundHeader->GetMemberPath().GetCount(), 0u);
-    soundHeader->OnMouseEnter(nullptr);
+    // Down, as the page's keys move: the first header, then the second,
+    // whose press (Enter) opens its page.
+    for (CControl* expected : {tab->GetHeader(0), soundHeader})
+    {
+        CControl* next = options->FocusNext();
+        ASSERT_EQ(next, expected);
+        next->GetParent()->SetFocusChild(next);
+        EXPECT_TRUE(next->IsFocused());
+    }
     soundHeader->DoAction();
     EXPECT_EQ(tab->GetOpenIndex(), 1);
     EXPECT_EQ(resolution->GetSector(), nullptr) << "the display lines left the page";

@@ -267,7 +267,13 @@ void CHmsItem::SetKinematicOnly(bool on)
 
 void CHmsItem::SetIsZombie(bool on)
 {
+    if (on == GetIsZombie())
+        return;
     SetFlagBit(Flag_IsZombie, on);
+    // The zones keep zombie corpuses apart from the simulated ones.
+    for (CHmsCorpus* corpus : m_Corpuss)
+        if (CHmsZone* zone = corpus->GetZone())
+            zone->OnZombieChanged(corpus);
 }
 
 void CHmsItem::SetIsNotOccluderForLightMap(bool on)

@@ -192,6 +192,7 @@ s32 CHmsZone::FindCorpusBucket(const CHmsCorpus* corpus) const
 
 void CHmsZone::OnCollisionGroupChanging(CHmsCorpus*) {}
 void CHmsZone::OnCollisionGroupChanged(CHmsCorpus*) {}
+void CHmsZone::OnZombieChanged(CHmsCorpus*) {}
 void CHmsZone::OnContactInterestChanging(CHmsCorpus*) {}
 void CHmsZone::OnContactInterestChanged(CHmsCorpus*) {}
 

@@ -130,6 +130,8 @@ public:
     virtual void OnCollisionGroupChanged(CHmsCorpus* corpus);
     virtual void OnContactInterestChanging(CHmsCorpus* corpus);
     virtual void OnContactInterestChanged(CHmsCorpus* corpus);
+    // After the corpus's item turned its zombie flag on or off.
+    virtual void OnZombieChanged(CHmsCorpus* corpus);
     // Rebuilds the static tree over the corpuses of buckets 0 then 1; the
     // tree is a snapshot until the next build.
     virtual void BuildStaticTree();

@@ -333,6 +333,19 @@ void CHmsZoneDynamic::AddCorpus(CHmsCorpus* corpus)
     CHmsZone::AddCorpus(corpus);
 }
 
+void CHmsZoneDynamic::OnZombieChanged(CHmsCorpus* corpus)
+{
+    if (!corpus)
+        return;
+    RemoveFromList(m_ReplayCorpuss, corpus);
+    RemoveFromList(m_DynamicCorpuss, corpus);
+    const CHmsItem* item = corpus->GetItem();
+    if (item && item->GetIsZombie())
+        m_ReplayCorpuss.Add(corpus);
+    else if (corpus->GetBody())
+        m_DynamicCorpuss.Add(corpus);
+}
+
 void CHmsZoneDynamic::TakeOutOfLists(CHmsCorpus* corpus)
 {
     m_Collision->RemoveCorpus(corpus);

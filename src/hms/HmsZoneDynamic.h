@@ -73,6 +73,9 @@ public:
     void OnCollisionGroupChanged(CHmsCorpus* corpus) override;
     void OnContactInterestChanging(CHmsCorpus* corpus) override;
     void OnContactInterestChanged(CHmsCorpus* corpus) override;
+    // A corpus whose item became a zombie leaves the physics for the replay
+    // blend, and comes back to it when the flag is cleared.
+    void OnZombieChanged(CHmsCorpus* corpus) override;
     void DeleteCorpus(CHmsCorpus* corpus) override;
     CHmsCollisionZone* GetCollisionZone() override;
     void AddCorpus(CHmsCorpus* corpus) override;

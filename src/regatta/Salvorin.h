@@ -644,6 +644,13 @@ public:
     // Nothing without a recording that has samples, or once its boats left.
     void PlayReplay();
     CGameReplay* GetReplay() const;
+    // The game's record in each replay sample: the number of recorded
+    // boats, then each boat's state record (position, heading, speed,
+    // sails) in the recording's order. Read back, the records go to the
+    // boats' previous (slot 1) or last (slot 0) states, which they blend
+    // frame by frame; a sample of another number of boats ends playback.
+    void WriteReplayState(CClassicBuffer* stream, u32 flag) override;
+    void ReadReplayState(CClassicBuffer* stream, u32 stateSlot, u32 replayValue) override;
 
     // ==== Network: the master-server session, network sessions, race news for the other machines ====
     bool IsInternet() const;

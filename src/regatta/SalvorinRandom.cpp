@@ -1,14 +1,18 @@
 // The game's own random generator and the replay recording actions of the
 // game object.
+#include "foundation/base/ClassicBufferMemory.h"
 #include "foundation/base/MwRandom.h"
 #include "game/GamePlayer.h"
 #include "game/GameReplay.h"
+#include "geometry/GmRecordBytes.h"
 #include "platform/Clock.h"
 #include "regatta/Salvorin.h"
 #include "scene/SceneMobil.h"
+#include "scene/boat/SceneToyBoat.h"
 #include "scene/boat/SceneToyMeteo.h"
 
 #include <cstdint>
+#include <vector>
 
 namespace
 {
@@ -27,6 +31,17 @@ s32 GustRandomInt(void* context, s32 a, s32 b)
 f32 GustRandomReal(void* context, f32 a, f32 b)
 {
     return static_cast<CSalvorin*>(context)->NextRandomReal(a, b);
+}
+
+// The boats among a replay's recorded mobils, in their order.
+std::vector<CSceneToyBoat*> RecordedBoats(const CGameReplay* replay)
+{
+    std::vector<CSceneToyBoat*> boats;
+    if (replay != nullptr)
+        for (CSceneMobil* mobil : replay->GetRecordedNods())
+            if (mobil != nullptr && mobil->IsKindOf(CSceneToyBoat::ClassId))
+                boats.push_back(static_cast<CSceneToyBoat*>(mobil));
+    return boats;
 }
 } // namespace
 
@@ -74,6 +89,8 @@ void CSalvorin::StartReplayRecord()
 {
     CGameReplay* replay = new CGameReplay;
     m_Replay = replay;
+    // The boats' own records travel in the game's part of each sample.
+    replay->SetGame(this);
     // What a replay of the race shows: the race's boats, in player order.
     for (u32 i = 0; i < GetPlayerCount(); ++i)
         if (CGamePlayer* player = GetPlayer(i); player != nullptr && player->GetMobil() != nullptr)
@@ -104,7 +121,35 @@ void CSalvorin::PlayReplay()
     // The boats follow the recording, no longer their own simulation.
     for (CSceneMobil* mobil : replay->GetRecordedNods())
         mobil->SetZombie(true);
+    for (CSceneToyBoat* boat : RecordedBoats(replay))
+        boat->SetFollowsRecording(true);
     replay->StartPlaybackNow();
     if (IsInGameMenuShown())
         HideInGameMenu();
+}
+
+void CSalvorin::WriteReplayState(CClassicBuffer* stream, u32)
+{
+    CClassicBufferMemory* memory = dynamic_cast<CClassicBufferMemory*>(stream);
+    if (memory == nullptr)
+        return;
+    const std::vector<CSceneToyBoat*> boats = RecordedBoats(GetReplay());
+    u8 count[4];
+    GmStoreU32(count, static_cast<u32>(boats.size()));
+    memory->Write(count, sizeof(count));
+    for (CSceneToyBoat* boat : boats)
+        boat->WriteNetState(memory);
+}
+
+void CSalvorin::ReadReplayState(CClassicBuffer* stream, u32 stateSlot, u32)
+{
+    CClassicBufferMemory* memory = dynamic_cast<CClassicBufferMemory*>(stream);
+    if (memory == nullptr)
+        return;
+    const std::vector<CSceneToyBoat*> boats = RecordedBoats(GetReplay());
+    u8 count[4];
+    if (memory->Read(count, sizeof(count)) != sizeof(count) || GmLoadU32(count) != boats.size())
+        throw CClassicBufferException();
+    for (CSceneToyBoat* boat : boats)
+        boat->ReadState(*memory, stateSlot, 0);
 }

@@ -347,7 +347,8 @@ TEST_F(ControlListTreeTabTest, OpenTabShowsThePageOfTheFocusedHeader)
     STabs tabs;
     CControlTab& tab = *tabs.tab;
     EXPECT_EQ(tab.GetMemberCount(), 47u);
-    EXPECT_EQ(tab.GetChunkCount(), 27u);
+    EXPECT_EQ(tab.GetChunkCount(), 28u);
+    EXPECT_EQ(tab.GetChunkFlags(CControlTab::ChunkRowStart), u32(MwChunk_ReadWrite));
     EXPECT_EQ(tab.GetChunkFlags(CControlTab::ClassId), u32(MwChunk_ReadWrite));
     EXPECT_EQ(tab.GetOpenIndex(), -1);
 
@@ -502,6 +503,11 @@ TEST_F(ControlListTreeTabTest, TabMenuArchiveRoundTrip)
     tab->GetHeader(1)->SetFlag(CControl::Flag_Focused, true);
     tab->OpenTab();
     ASSERT_EQ(tab->GetChildCount(), 1u);
+    // The row start where a menu puts the tab.
+    auto* layer = static_cast<CControlLayerTab*>(tab->GetLayer());
+    GmIso4 base = GmIso4Identity;
+    base.SetTranslation(0.4f, 0.55f, -0.25f);
+    layer->SetBase(base);
     const std::string bytes = SaveMenuBytes(*tab);
     WriteKnvReadSeedBytes("control_tab", bytes);
     EXPECT_EQ(tab->GetChildCount(), 1u);
@@ -517,6 +523,24 @@ TEST_F(ControlListTreeTabTest, TabMenuArchiveRoundTrip)
         EXPECT_EQ(read->GetHeader(i)->GetParent(), read);
         EXPECT_EQ(read->GetPage(i)->GetParent(), read);
     }
+    ASSERT_TRUE(read->GetLayer()->IsKindOf(CControlLayerTab::ClassId));
+    EXPECT_EQ(static_cast<CControlLayerTab*>(read->GetLayer())->GetBase().m_Trans,
+              (GmVec3{0.4f, 0.55f, -0.25f}));
+
+    // A file written before the row start was kept still reads, the row
+    // starting at the origin.
+    std::string older = bytes;
+    const size_t rowStart = older.find("\n7011001\r\n");
+    ASSERT_NE(rowStart, std::string::npos);
+    const size_t tabEnd = older.find("facade01\r\n", rowStart);
+    ASSERT_NE(tabEnd, std::string::npos);
+    older.erase(rowStart + 1, tabEnd - rowStart - 1);
+    CMwNodRef<CMwNod> olderRead = LoadMenuBytes(older);
+    ASSERT_NE(olderRead.Get(), nullptr);
+    auto* olderTab = static_cast<CControlTab*>(olderRead.Get());
+    EXPECT_EQ(olderTab->GetHeaderCount(), 2u);
+    EXPECT_EQ(static_cast<CControlLayerTab*>(olderTab->GetLayer())->GetBase().m_Trans,
+              (GmVec3{0.f, 0.f, 0.f}));
 
     // A header count beyond the bytes that remain fails the read (the
     // archive is text: chunk ids in hexadecimal, numbers in decimal lines).

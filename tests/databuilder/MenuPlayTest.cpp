@@ -10,6 +10,7 @@
 #include "InputEngine/Source/InputKeyTable.h"
 #include "control/ControlButton.h"
 #include "control/ControlContainer.h"
+#include "control/ControlTab.h"
 #include "foundation/cmd/MwCmdBufferCore.h"
 #include "game/GameMenu.h"
 #include "game/GameMenuFrame.h"
@@ -27,6 +28,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -168,7 +170,7 @@ TEST_F(MenuPlayTest, ARecordedRaceIsWatchedAgainFromTheInGameMenu)
     EXPECT_TRUE(replay->IsRunning());
     EXPECT_EQ(replay->GetRecordedNods().GetCount(), game.GetPlayerCount());
 
-    constexpr u32 Frames = 60;
+    constexpr u32 Frames = 240;
     std::vector<GmVec3> sailed;
     for (u32 i = 0; i < Frames; ++i)
     {
@@ -200,11 +202,29 @@ TEST_F(MenuPlayTest, ARecordedRaceIsWatchedAgainFromTheInGameMenu)
     EXPECT_TRUE(replay->IsRunning());
     EXPECT_TRUE(LocalBoat()->IsZombie());
 
-    // The recording plays to its end and the race goes on under it. (The
-    // boats do not follow the recorded track yet: the zombie boats are not
-    // moved by the states the replay gives their bodies.)
+    // The recording plays to its end and the race goes on under it; the
+    // boat sails the recorded track again, frame for frame (one sample a
+    // frame: the played track may lag or lead the sailed one by a frame or
+    // two, by where the frames fall in the sample periods).
+    std::vector<GmVec3> played;
     for (u32 i = 0; i < Frames + 5; ++i)
+    {
         RaceFrame();
+        played.push_back(LocalBoat()->GetLocation()->m_Trans);
+    }
+    const auto gap = [](const GmVec3& a, const GmVec3& b) { return std::hypot(a.x - b.x, a.z - b.z); };
+    f32 bestError = 1e9f;
+    for (s32 shift = -3; shift <= 3; ++shift)
+    {
+        f32 worst = 0.f;
+        for (u32 i = 3; i + 3 < Frames; ++i)
+            worst = std::max(worst, gap(played[i], sailed[static_cast<u32>(static_cast<s32>(i) + shift)]));
+        bestError = std::min(bestError, worst);
+    }
+    ASSERT_GT(gap(sailed[3], sailed[Frames - 4]), 2.f) << "a recording of a boat under way";
+    EXPECT_LT(bestError, 0.3f) << "the played track follows the sailed one";
+    EXPECT_GT(gap(played[3], played[Frames - 4]), 2.f) << "the boat moves along it";
+    EXPECT_LT(gap(played.back(), sailed.back()), 0.3f) << "and stays at its end";
     EXPECT_TRUE(replay->IsRunning()) << "every sample read back";
     EXPECT_TRUE(replay->IsAtEnd());
     EXPECT_GE(replay->GetLastPlayedIndex(), s32(Frames - 1));
@@ -399,7 +419,7 @@ TEST_F(MenuPlayTest, KeysPageShowsTheActionsAndTheirKeysInTwoColumns)
     // The keys are "-" (a few grey pixels each) where the window's input
     // has no keyboard.
     const SBox written[] = {
-        {"left captions", 16, 70, 170, 380, 300}, {"left keys", 182, 70, 300, 380, 20},
+        {"left captions", 16, 70, 170, 380, 300},   {"left keys", 182, 70, 300, 380, 20},
         {"right captions", 330, 70, 480, 350, 300}, {"right keys", 496, 70, 630, 350, 20},
         {"title", 150, 20, 480, 70, 150},
     };
@@ -409,4 +429,63 @@ TEST_F(MenuPlayTest, KeysPageShowsTheActionsAndTheirKeysInTwoColumns)
     // the buttons, nothing is written.
     EXPECT_EQ(lit({"gap", 305, 90, 322, 340}), 0u);
     EXPECT_EQ(lit({"under the lines", 16, 374, 630, 392}), 0u);
+}
+
+// The options page drawn on OpenGL (over black, "/nomenubg"): its tab's two
+// headers stand in a row above the display lines; the sound header shows
+// the two sound lines in their place, and the display lines below them are
+// gone from the screen.
+TEST_F(MenuPlayTest, OptionsPageShowsItsTabsAndSwitchesTheirPages)
+{
+    GL_TEST_SYSTEM(system);
+    constexpr u32 Width = 640, Height = 480;
+    std::filesystem::create_directories(m_Root.Native() + "/Shots");
+    ASSERT_NO_FATAL_FAILURE(StartGameInWindow(Width, Height));
+    CSalvorin& game = Game();
+    auto* viewport = static_cast<CVisionViewportDx8*>(game.GetViewport());
+    ASSERT_NE(viewport, nullptr);
+    ASSERT_NE(viewport->GetDevice(), nullptr) << "no OpenGL device";
+    game.SetupSearchFolders(m_Engine.Get());
+    game.LoadConfig();
+    game.m_ConfigNoBackgroundMenuScene = 1;
+    game.ShowMenus();
+    CGameMenu* menu = game.GetMainMenu();
+    ASSERT_NE(menu, nullptr);
+    PlayButton(menu->GetMainFrame(), "Options")->DoAction();
+    CGameMenuFrame* options = menu->FindFrame("Options");
+    ASSERT_EQ(menu->GetTopFrame(), options);
+    for (u32 i = 0; i < 20; ++i)
+        Frame(50);
+    const SGlPicture display = ShootViewport(*viewport, m_Root.Native(), "OptionsDisplay", Width, Height);
+
+    const auto lit = [](const SGlPicture& shot, u32 x0, u32 y0, u32 x1, u32 y1)
+    {
+        u32 count = 0;
+        for (u32 y = y0; y <= y1; ++y)
+            for (u32 x = x0; x <= x1; ++x)
+            {
+                const u8* bgra = shot.At(x, y);
+                count += bgra[0] > 100 && bgra[1] > 100 && bgra[2] > 100 ? 1 : 0;
+            }
+        return count;
+    };
+    // Screen x = (table x + 1) / 2 * 640, y = (1 - table y) / 2 * 480: the
+    // headers' row from (64, 89), the lines' captions from x 64, the first
+    // two lines about y 120 and 146, the six others from 172 to 305.
+    EXPECT_GE(lit(display, 50, 70, 320, 112), 100u) << "the headers";
+    EXPECT_GE(lit(display, 50, 112, 600, 160), 150u) << "the first display lines";
+    EXPECT_GE(lit(display, 50, 165, 600, 330), 300u) << "the other display lines";
+
+    auto* tab = static_cast<CControlTab*>(PlayFind(*options, "OptionsTabs"));
+    ASSERT_TRUE(tab != nullptr && tab->IsKindOf(CControlTab::ClassId));
+    ASSERT_EQ(tab->GetHeaderCount(), 2u);
+    tab->GetHeader(1)->OnMouseEnter(nullptr);
+    tab->GetHeader(1)->DoAction();
+    ASSERT_EQ(tab->GetOpenIndex(), 1);
+    for (u32 i = 0; i < 10; ++i)
+        Frame(50);
+    const SGlPicture sound = ShootViewport(*viewport, m_Root.Native(), "OptionsSound", Width, Height);
+    EXPECT_GE(lit(sound, 50, 70, 320, 112), 100u) << "the headers stay";
+    EXPECT_GE(lit(sound, 50, 112, 600, 160), 100u) << "the sound lines";
+    EXPECT_EQ(lit(sound, 40, 175, 600, 330), 0u) << "no display line left";
 }

@@ -16,6 +16,7 @@
 #include "control/ControlEnum.h"
 #include "control/ControlLabel.h"
 #include "control/ControlSlider.h"
+#include "control/ControlTab.h"
 #include "control/GameMenuLabel.h"
 #include "control/GameMenuLabelized.h"
 #include "foundation/nod/MwClassInfo.h"
@@ -85,6 +86,19 @@ std::string NameOf(CMwNod& nod)
 // Every control below a container, depth first.
 void ForEachControl(CControlContainer& container, const std::function<void(CControl&)>& visit)
 {
+    // A tab: its headers, then every page (the open one is also its child).
+    if (container.IsKindOf(CControlTab::ClassId))
+    {
+        auto& tab = static_cast<CControlTab&>(container);
+        for (u32 i = 0; i < tab.GetHeaderCount(); ++i)
+            visit(*tab.GetHeader(i));
+        for (u32 i = 0; i < tab.GetPageCount(); ++i)
+        {
+            visit(*tab.GetPage(i));
+            ForEachControl(*tab.GetPage(i), visit);
+        }
+        return;
+    }
     for (u32 i = 0; i < container.GetChildCount(); ++i)
     {
         CControl* child = container.GetChild(i);
@@ -252,6 +266,17 @@ TEST_F(MenusDataTest, EveryPageShowsWithEveryControlBoundAndWritten)
         {
             main->GetFrame(f)->Show();
             EXPECT_EQ(main->GetTopFrame(), main->GetFrame(f));
+            // Each page of a tab shown once, as its header shows it.
+            std::vector<CControlTab*> tabs;
+            ForEachControl(*main->GetFrame(f),
+                           [&](CControl& control)
+                           {
+                               if (control.IsKindOf(CControlTab::ClassId))
+                                   tabs.push_back(static_cast<CControlTab*>(&control));
+                           });
+            for (CControlTab* tab : tabs)
+                for (u32 page = tab->GetPageCount(); page-- > 0;)
+                    tab->OpenPage(page);
         }
         CGameMenu* inGame = ShowInGameMenu(game);
         ASSERT_NE(inGame, nullptr) << log.Text();
@@ -284,10 +309,11 @@ TEST_F(MenusDataTest, EveryPageShowsWithEveryControlBoundAndWritten)
                                            << control.GetStackText().GetText();
                                        ASSERT_NE(control.GetNod(), nullptr);
                                        // A page, or the page's picker grid or site carousel for
-                                       // their step buttons.
+                                       // their step buttons, or the tab a header opens.
                                        EXPECT_TRUE(control.GetNod()->IsKindOf(CGameMenuFrame::ClassId) ||
                                                    control.GetNod()->IsKindOf(COrqMenuFlagList::ClassId) ||
-                                                   control.GetNod()->IsKindOf(COrqMenuList3d::ClassId));
+                                                   control.GetNod()->IsKindOf(COrqMenuList3d::ClassId) ||
+                                                   control.GetNod()->IsKindOf(CControlTab::ClassId));
                                    }
                                    if (isEnum)
                                    {
@@ -315,15 +341,16 @@ TEST_F(MenusDataTest, EveryPageShowsWithEveryControlBoundAndWritten)
                                                      nullptr);
                                    }
                                });
-        // 6 + 15 + 3 + 3 + 13 + 6 + 14 + 1 + 1 + 1 + 3 + 2 buttons, choosers,
+        // 6 + 15 + 3 + 3 + 15 + 6 + 14 + 1 + 1 + 1 + 3 + 2 buttons, choosers,
         // check boxes, sliders and edit lines of the main menu's pages (the
         // pickers' scroll buttons and "Back", the carousel's step buttons;
-        // the lobby's regatta name; the competition pages' "Back"; the keys
-        // pages' buttons), 5 of the in-game menu; 8 + 16 + 4 + 4 + 14 + 7 +
-        // 15 + 2 + 2 + 2 + 66 + 65 labels (captions too) and buttons (the
-        // keys pages' 31 key lines each), and 6.
-        EXPECT_EQ(bound, 73u);
-        EXPECT_EQ(written, 211u);
+        // the options tab's two headers; the lobby's regatta name; the
+        // competition pages' "Back"; the keys pages' buttons), 5 of the
+        // in-game menu; 8 + 16 + 4 + 4 + 16 + 7 + 15 + 2 + 2 + 2 + 66 + 65
+        // labels (captions too) and buttons (the keys pages' 31 key lines
+        // each), and 6.
+        EXPECT_EQ(bound, 75u);
+        EXPECT_EQ(written, 213u);
         for (const char* line :
              {"Warning : Control's stack is empty", "Unable to create Label : no font", "Enum creation error",
               "Cannot load Orq2 menu.", "Ref error", "Unrecognized format file"})
@@ -645,12 +672,50 @@ TEST(MenuTablesTest, ReadsTheTablesAndRefusesFaultyOnes)
     EXPECT_EQ(race[3].m_Kind, EMenuControl::Chat);
     EXPECT_EQ(race[3].m_Stack, "");
 
+    // A tab on the race page showing two pages of the table: its pages are
+    // no pages of their own, their bindings "." start from the race page.
+    const std::string tabLine = "MainMenu\tRace\ttab\tTabs\t-0.8\t0.6\t0.06\tVevudod\t-\t-\t";
+    const std::string tabPages = "MainMenu\tFirst\tcheck\tHost\t0\t0\t0.05\tArial\t.\tMenu.Game.IsServer\n"
+                                 "MainMenu\tSecond\tbutton\tHome\t0\t0\t0.08\tVevudod\tMain\tShow\n";
+    const std::string tabLabels = labels + "Tabs\tOne|Two\tJeden|Dwa\nHost\tHost\tH\nHome\tHome\tH\n";
+    ASSERT_TRUE(ParseMenuTables(pages + tabLine + "First|Second\n" + tabPages, tabLabels, tables, error))
+        << error;
+    {
+        const std::vector<SMenuPage>& menu = tables.m_Menus[0];
+        ASSERT_EQ(menu.size(), 4u);
+        const SMenuControl& tab = menu[1].m_Controls[1];
+        EXPECT_EQ(tab.m_Kind, EMenuControl::Tab);
+        EXPECT_EQ(tab.m_Texts[1], "Jeden|Dwa");
+        EXPECT_EQ(tab.m_TabPages, (std::vector<u32>{2, 3}));
+        EXPECT_EQ(menu[1].m_TabHolder, -1);
+        EXPECT_EQ(menu[2].m_TabHolder, 1);
+        EXPECT_EQ(menu[3].m_TabHolder, 1);
+        EXPECT_EQ(menu[2].m_Controls[0].m_NodPage, 1u) << "\".\" on a tab's page is the tab's page";
+        EXPECT_EQ(menu[3].m_Controls[0].m_NodPage, 0u);
+    }
+
     const struct
     {
         std::string m_Pages;
         std::string m_Labels;
         const char* m_Fault;
     } cases[] = {
+        {pages + tabLine + "First\n" + tabPages, tabLabels, "as many captions"},
+        {pages + tabLine.substr(0, tabLine.size() - 1) + "\n" + tabPages, tabLabels, "a tab names its pages"},
+        {pages + "MainMenu\tRace\ttab\tTabs\t0\t0\t0.06\tVevudod\t.\tShow\tFirst|Second\n" + tabPages,
+         tabLabels, "a tab is bound to nothing"},
+        {pages + tabLine + "First|Elsewhere\n" + tabPages, tabLabels, "\"Elsewhere\" has no control"},
+        {pages + tabLine + "First|Main\n" + tabPages, tabLabels, "the menu's first page or its own"},
+        {pages + tabLine + "First|Race\n" + tabPages, tabLabels, "the menu's first page or its own"},
+        {pages + tabLine + "First|Second\n" + tabPages +
+             "MainMenu\tSecond\ttab\tMore\t0\t0\t0.06\tVevudod\t-\t-\tFirst\n",
+         tabLabels + "More\tM\tM\n", "shown by another tab"},
+        {pages + tabLine + "First|Second\n" + tabPages +
+             "MainMenu\tSecond\tchat\tChat\t0\t0\t0.04\tArial\t-\t-\n",
+         tabLabels + "Chat\tC\tC\n", "\"Chat\" cannot stand on \"Second\", a tab's page"},
+        {pages + tabLine + "First|Second\n" + tabPages +
+             "MainMenu\tRace\tbutton\tOpen\t0\t0\t0.08\tVevudod\tFirst\tShow\n",
+         tabLabels + "Open\tO\tO\n", "a binding cannot start from \"First\", a tab's page"},
         {pages + "Other\tP\tlabel\tTitle\t0\t0\t0.1\tArial\t-\t-\n", labels, "unknown menu \"Other\""},
         {pages + "InGame\tP\tknob\tTitle\t0\t0\t0.1\tArial\t-\t-\n", labels, "unknown kind"},
         {pages + "InGame\tP\tlabel\tTitle\t0,5\t0\t0.1\tArial\t-\t-\n", labels, "must be numbers"},
@@ -777,6 +842,21 @@ TEST(MenuTablesTest, TheDataTablesHoldTheGamesPages)
     expect("NetworkGame", "InternetOn", EMenuControl::Check, "Menu.Game.IsInternet");
     expect("Race", "SplitScreen", EMenuControl::Button, "Menu.Game.StartSplitScreen");
     expect("Options", "Keys", EMenuControl::Button, "Show", "Keys1");
+    // The options page's tab: a display page and a sound page, each line
+    // bound from the options page.
+    const SMenuControl* optionTabs = controls["Options"]["OptionsTabs"];
+    ASSERT_NE(optionTabs, nullptr);
+    EXPECT_EQ(optionTabs->m_Kind, EMenuControl::Tab);
+    ASSERT_EQ(optionTabs->m_TabPages.size(), 2u);
+    EXPECT_EQ(tables.m_Menus[0][optionTabs->m_TabPages[0]].m_Name, "OptionsDisplay");
+    EXPECT_EQ(tables.m_Menus[0][optionTabs->m_TabPages[1]].m_Name, "OptionsSound");
+    expect("OptionsDisplay", "Resolution", EMenuControl::Choice, "Menu.Game.MenuOptionsResolution",
+           "Options");
+    expect("OptionsDisplay", "Apply", EMenuControl::Button, "Menu.Game.ApplyDisplaySettings", "Options");
+    expect("OptionsSound", "SoundOn", EMenuControl::Check, "Menu.Game.SoundToggle", "Options");
+    expect("OptionsSound", "Volume", EMenuControl::Slider, "Menu.Game.SoundVolume", "Options");
+    EXPECT_EQ(controls["OptionsDisplay"].size(), 9u);
+    EXPECT_EQ(controls["OptionsSound"].size(), 2u);
     expect("Keys1", "KeysPlayer2", EMenuControl::Button, "Show", "Keys2");
     expect("Keys1", "DefaultKeys1", EMenuControl::Button, "Menu.Game.ResetKeyBindings");
     expect("Keys2", "DefaultKeys2", EMenuControl::Button, "Menu.Game.ResetKeyBindings");
@@ -871,9 +951,10 @@ TEST_F(MenusDataTest, RaceSetUpHoldsTheGamesWidgets)
     game.ReleaseMenus();
 }
 
-// The options page's sound line and volume line: a check box on the game's
-// SoundToggle and a slider on its SoundVolume, both wearing the looks of the
-// data (the shaders they load by name), both acting on the game's audio.
+// The options page's sound line and volume line, on its tab's sound page: a
+// check box on the game's SoundToggle and a slider on its SoundVolume, both
+// wearing the looks of the data (the shaders they load by name), both acting
+// on the game's audio.
 TEST_F(MenusDataTest, OptionsSoundToggleAndVolumeActOnTheGame)
 {
     CLogCapture log;
@@ -884,6 +965,40 @@ TEST_F(MenusDataTest, OptionsSoundToggleAndVolumeActOnTheGame)
     CGameMenuFrame* options = main->FindFrame("Options");
     ASSERT_NE(options, nullptr);
     options->Show();
+
+    // The page opens on its display tab; the sound tab's header (reached
+    // with the keys and pressed) shows the sound lines in place of the
+    // display ones.
+    auto* tab = static_cast<CControlTab*>(FindControl(*options, "OptionsTabs"));
+    ASSERT_TRUE(tab && tab->IsKindOf(CControlTab::ClassId));
+    ASSERT_EQ(tab->GetHeaderCount(), 2u);
+    EXPECT_EQ(tab->GetOpenIndex(), 0);
+    CControl* resolution = FindControl(*options, "Resolution");
+    ASSERT_NE(resolution, nullptr);
+    EXPECT_NE(resolution->GetSector(), nullptr);
+    CControl* soundOn = FindControl(*options, "SoundOn");
+    ASSERT_NE(soundOn, nullptr);
+    EXPECT_EQ(soundOn->GetSector(), nullptr) << "the sound page is closed";
+    CControl* soundHeader = tab->GetHeader(1);
+    ASSERT_TRUE(soundHeader->IsKindOf(CControlButton::ClassId));
+    EXPECT_STREQ(static_cast<CControlButton*>(soundHeader)->GetLabel().GetText(), "Sound");
+    EXPECT_NE(soundHeader->GetSector(), nullptr) << "the headers stand on the page";
+    EXPECT_EQ(NameOf(*soundHeader), "OptionsSoundHeader");
+    EXPECT_EQ(soundHeader->GetNod(), tab) << "a header opens its tab's page";
+    EXPECT_GT(soundHeader->GetMemberPath().GetCount(), 0u);
+    // Down, as the page's keys move: the first header, then the second,
+    // whose press (Enter) opens its page.
+    for (CControl* expected : {tab->GetHeader(0), soundHeader})
+    {
+        CControl* next = options->FocusNext();
+        ASSERT_EQ(next, expected);
+        next->GetParent()->SetFocusChild(next);
+        EXPECT_TRUE(next->IsFocused());
+    }
+    soundHeader->DoAction();
+    EXPECT_EQ(tab->GetOpenIndex(), 1);
+    EXPECT_EQ(resolution->GetSector(), nullptr) << "the display lines left the page";
+    EXPECT_NE(soundOn->GetSector(), nullptr) << "the sound lines came";
 
     auto valueOf = [&](const char* name) -> CControl*
     {

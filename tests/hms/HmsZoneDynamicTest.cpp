@@ -417,6 +417,47 @@ TEST_F(HmsZoneDynamic, ReplayedCorpusesBlendBetweenTheirStamps)
     CHmsZoneDynamic::s_ReplayBlendVal = 0.f;
 }
 
+// A corpus already in the zone whose item turns zombie leaves the physics:
+// the steps no longer move it, the blend shows the states it is given; the
+// flag cleared gives it back to the physics.
+TEST_F(HmsZoneDynamic, ZombieFlagMovesAPlacedCorpusBetweenPhysicsAndReplay)
+{
+    CMwNodRef<CHmsItem> item = NewItem(nullptr, EHmsCollisionGroup_None, EHmsDynamicType_Point);
+    CHmsCorpus* corpus = Place(*m_Zone, *item, GmIso4Identity);
+    CHmsDynaBody& body = *corpus->GetBody();
+    ASSERT_EQ(m_Zone->GetDynamicCorpuses().GetCount(), 1u);
+
+    item->SetIsZombie(true);
+    EXPECT_EQ(m_Zone->GetDynamicCorpuses().GetCount(), 0u);
+    ASSERT_EQ(m_Zone->GetReplayCorpuses().GetCount(), 1u);
+    EXPECT_EQ(m_Zone->GetReplayCorpuses()[0], corpus);
+    item->SetIsZombie(true); // again: filed once
+    EXPECT_EQ(m_Zone->GetReplayCorpuses().GetCount(), 1u);
+
+    body.SetLinearVelocity({1.f, 0.f, 0.f});
+    Step(10);
+    EXPECT_EQ(body.GetNewerState().m_Location.m_Trans.x, 0.f) << "not simulated";
+    u8 record[13] = {0};
+    const f32 x = 4.f;
+    std::memcpy(record + 1, &x, 4);
+    for (u32 slot : {1u, 0u})
+    {
+        CClassicBufferMemory stream;
+        stream.Write(record, sizeof(record));
+        stream.SetPosition(0);
+        ASSERT_TRUE(item->ReadDynaState(stream, slot, 0));
+    }
+    m_Zone->InterpolateBodies();
+    EXPECT_NEAR(corpus->GetOwnLocation().m_Trans.x, 4.f, 1e-6f) << "placed by the states read";
+
+    item->SetIsZombie(false);
+    EXPECT_EQ(m_Zone->GetReplayCorpuses().GetCount(), 0u);
+    ASSERT_EQ(m_Zone->GetDynamicCorpuses().GetCount(), 1u);
+    body.SetLinearVelocity({1.f, 0.f, 0.f});
+    Step(20);
+    EXPECT_GT(body.GetNewerState().m_Location.m_Trans.x, 4.f) << "simulated again";
+}
+
 TEST_F(HmsZoneDynamic, StepsAndBlendsRunFromTheScheduler)
 {
     CMwNodRef<CHmsItem> item = NewItem(nullptr, EHmsCollisionGroup_None, EHmsDynamicType_Point);

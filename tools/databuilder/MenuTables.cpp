@@ -65,6 +65,90 @@ struct SPendingNod
     std::string m_PageName;
     u32 m_Line;
 };
+// A tab line and the names of its pages.
+struct SPendingTab
+{
+    u32 m_Menu;
+    u32 m_Page;
+    u32 m_Control;
+    std::string m_PageName;
+    u32 m_Line;
+    std::vector<std::string> m_Pages;
+};
+
+std::vector<std::string> SplitBars(const std::string& text)
+{
+    std::vector<std::string> parts;
+    size_t start = 0;
+    for (;;)
+    {
+        const size_t bar = text.find('|', start);
+        parts.push_back(text.substr(start, bar == std::string::npos ? std::string::npos : bar - start));
+        if (bar == std::string::npos)
+            return parts;
+        start = bar + 1;
+    }
+}
+
+// What a tab's page may hold: texts, buttons and the labelled lines.
+bool FitsATabPage(EMenuControl kind)
+{
+    switch (kind)
+    {
+    case EMenuControl::Label:
+    case EMenuControl::Button:
+    case EMenuControl::Choice:
+    case EMenuControl::Check:
+    case EMenuControl::Slider:
+    case EMenuControl::Edit:
+    case EMenuControl::Key:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Each tab's pages found in its menu and marked as shown by that tab.
+bool ResolveTabs(SMenuTables& out, const std::vector<SPendingTab>& tabs, std::string& error)
+{
+    static const char* const Pages = "MenuPages.tsv";
+    for (const SPendingTab& tab : tabs)
+    {
+        std::vector<SMenuPage>& menuPages = out.m_Menus[tab.m_Menu];
+        std::vector<u32>& found = menuPages[tab.m_Page].m_Controls[tab.m_Control].m_TabPages;
+        for (const std::string& name : tab.m_Pages)
+        {
+            u32 page = 0;
+            while (page < menuPages.size() && menuPages[page].m_Name != name)
+                ++page;
+            if (page == menuPages.size())
+                return DataTableFail(error, Pages, tab.m_Line,
+                                     "a tab's page \"" + name + "\" has no control");
+            if (page == 0 || page == tab.m_Page)
+                return DataTableFail(error, Pages, tab.m_Line,
+                                     "a tab cannot show \"" + name + "\", the menu's first page or its own");
+            if (menuPages[page].m_TabHolder >= 0)
+                return DataTableFail(error, Pages, tab.m_Line, "\"" + name + "\" is shown by another tab");
+            menuPages[page].m_TabHolder = static_cast<s32>(tab.m_Page);
+            found.push_back(page);
+        }
+    }
+    for (const SPendingTab& tab : tabs)
+    {
+        const std::vector<SMenuPage>& menuPages = out.m_Menus[tab.m_Menu];
+        if (menuPages[tab.m_Page].m_TabHolder >= 0)
+            return DataTableFail(error, Pages, tab.m_Line, "a tab's page cannot hold a tab");
+        for (u32 page : menuPages[tab.m_Page].m_Controls[tab.m_Control].m_TabPages)
+            for (const SMenuControl& control : menuPages[page].m_Controls)
+                if (!FitsATabPage(control.m_Kind))
+                {
+                    error = std::string(Pages) + ": \"" + control.m_Name + "\" cannot stand on \"" +
+                            menuPages[page].m_Name + "\", a tab's page";
+                    return false;
+                }
+    }
+    return true;
+}
 } // namespace
 
 const char* GetMenuLanguageCode(u32 language)
@@ -157,6 +241,7 @@ bool ParseMenuTables(const std::string& pages, const std::string& labels, SMenuT
 
     std::set<std::string> used;
     std::vector<SPendingNod> nods;
+    std::vector<SPendingTab> tabs;
     std::set<std::string> names[MenuCount];
     for (const SDataTableLine& line : SplitDataTable(pages))
     {
@@ -212,13 +297,15 @@ bool ParseMenuTables(const std::string& pages, const std::string& labels, SMenuT
             control.m_Kind = EMenuControl::ChallengeRoom;
         else if (f[2] == "key")
             control.m_Kind = EMenuControl::Key;
+        else if (f[2] == "tab")
+            control.m_Kind = EMenuControl::Tab;
         else
             return DataTableFail(
                 error, Pages, line.m_Number,
                 "unknown kind \"" + f[2] +
                     "\" (label, button, choice, wheel, check, slider, edit, carousel, preview, "
                     "sitepreview, entry, flags, boats, chat, servers, players, championship, "
-                    "challenge or key)");
+                    "challenge, key or tab)");
         control.m_Name = f[3];
         if (!ParseDataReal(f[4], control.m_X) || !ParseDataReal(f[5], control.m_Y) ||
             !ParseDataReal(f[6], control.m_Height) || control.m_Height <= 0.f)
@@ -227,9 +314,8 @@ bool ParseMenuTables(const std::string& pages, const std::string& labels, SMenuT
             return DataTableFail(error, Pages, line.m_Number, "unknown font \"" + f[7] + "\"");
         const bool isLine = control.m_Kind == EMenuControl::Choice || control.m_Kind == EMenuControl::Check ||
                             control.m_Kind == EMenuControl::Slider || control.m_Kind == EMenuControl::Edit;
-        const bool bound =
-            isLine || control.m_Kind == EMenuControl::Button || control.m_Kind == EMenuControl::Carousel ||
-            control.m_Kind == EMenuControl::Key;
+        const bool bound = isLine || control.m_Kind == EMenuControl::Button ||
+                           control.m_Kind == EMenuControl::Carousel || control.m_Kind == EMenuControl::Key;
         if (bound && (f[8] == "-" || f[9] == "-" || f[8].empty() || f[9].empty()))
             return DataTableFail(error, Pages, line.m_Number,
                                  Article(f[2]) + f[2] + " needs a nod and a stack");
@@ -239,7 +325,15 @@ bool ParseMenuTables(const std::string& pages, const std::string& labels, SMenuT
         if (!names[menu].insert(control.m_Name).second)
             return DataTableFail(error, Pages, line.m_Number,
                                  "\"" + control.m_Name + "\" is used twice in " + f[0]);
-        if (f.size() == 11)
+        if (control.m_Kind == EMenuControl::Tab)
+        {
+            if (f.size() != 11 || f[10].empty())
+                return DataTableFail(error, Pages, line.m_Number,
+                                     "a tab names its pages, \"|\" between them");
+            std::vector<std::string> tabPages = SplitBars(f[10]);
+            tabs.push_back({menu, 0, 0, f[1], line.m_Number, tabPages});
+        }
+        else if (f.size() == 11)
         {
             if (!isLine || f[10].empty())
                 return DataTableFail(error, Pages, line.m_Number,
@@ -271,9 +365,20 @@ bool ParseMenuTables(const std::string& pages, const std::string& labels, SMenuT
         if (bound)
             nods.push_back({menu, page, static_cast<u32>(menuPages[page].m_Controls.size()),
                             f[8] == "." ? f[1] : f[8], line.m_Number});
+        if (control.m_Kind == EMenuControl::Tab)
+        {
+            tabs.back().m_Page = page;
+            tabs.back().m_Control = static_cast<u32>(menuPages[page].m_Controls.size());
+            if (SplitBars(control.m_Texts[0]).size() != tabs.back().m_Pages.size() ||
+                SplitBars(control.m_Texts[1]).size() != tabs.back().m_Pages.size())
+                return DataTableFail(error, Pages, line.m_Number,
+                                     "a tab has as many captions (\"|\" between them) as pages");
+        }
         menuPages[page].m_Controls.push_back(std::move(control));
     }
 
+    if (!ResolveTabs(out, tabs, error))
+        return false;
     // Bindings start from a page of the same menu.
     for (const SPendingNod& nod : nods)
     {
@@ -285,6 +390,14 @@ bool ParseMenuTables(const std::string& pages, const std::string& labels, SMenuT
             return DataTableFail(error, Pages, nod.m_Line,
                                  "page \"" + nod.m_PageName + "\" is not a page of " +
                                      s_MenuNames[nod.m_Menu]);
+        if (menuPages[page].m_TabHolder >= 0)
+        {
+            if (nod.m_PageName != menuPages[nod.m_Page].m_Name)
+                return DataTableFail(error, Pages, nod.m_Line,
+                                     "a binding cannot start from \"" + nod.m_PageName + "\", a tab's page");
+            // A tab's page binds from the page that holds the tab.
+            page = static_cast<u32>(menuPages[page].m_TabHolder);
+        }
         menuPages[nod.m_Page].m_Controls[nod.m_Control].m_NodPage = page;
     }
     for (u32 menu = 0; menu < MenuCount; ++menu)

@@ -124,6 +124,12 @@ enum class EMenuControl : u32
     // key when pressed); the stack names the action's binding text member,
     // "Menu.Game.P1_" or "Menu.Game.P2_" + the action's name.
     Key,
+    // A row of tab headers with one page per header (CControlTab): the
+    // text is the headers' captions, "|" between them; the value column
+    // names the tab's pages, pages of the table, "|" between them, as many
+    // as captions. Each header is a button opening its page. Bound to
+    // nothing.
+    Tab,
 };
 
 // The name the chat box goes by (the game finds it by that name).
@@ -156,12 +162,17 @@ struct SMenuControl
     // A choice line whose chooser is drawn as the menus' 3D wheel (the kind
     // "wheel" of the table).
     bool m_Wheel = false;
+    // A tab's pages (indexes in the menu's pages), in header order.
+    std::vector<u32> m_TabPages;
 };
 
 struct SMenuPage
 {
     std::string m_Name;
     std::vector<SMenuControl> m_Controls;
+    // A page that a tab shows, not a page of its own: the index of the page
+    // that holds the tab (its bindings "." start there), or -1.
+    s32 m_TabHolder = -1;
 };
 
 struct SMenuTables
@@ -178,6 +189,10 @@ struct SMenuTables
 // label or naming a page the menu lacks, a control without a text in every
 // language, a text with a control byte, a value name on a control that is
 // not a line or used twice in a menu, a chat box not named "Chat" or a
-// second one in a menu, or a menu without a page.
+// second one in a menu, or a menu without a page; a tab whose captions and
+// pages differ in number, naming a page the menu lacks, its own page, the
+// menu's first page or a page another tab shows; a tab's page holding a
+// tab or a control other than a label, button or choice, wheel, check,
+// slider, edit or key line; a binding that starts from a tab's page.
 bool ParseMenuTables(const std::string& pages, const std::string& labels, SMenuTables& out,
                      std::string& error);

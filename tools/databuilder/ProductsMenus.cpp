@@ -23,11 +23,14 @@
 #include "control/ControlCheck.h"
 #include "control/ControlEntry.h"
 #include "control/ControlLabel.h"
+#include "control/ControlLayerTab.h"
 #include "control/ControlSlider.h"
+#include "control/ControlTab.h"
 #include "control/GameMenuLabel.h"
 #include "control/GameMenuLabelized.h"
 #include "game/GameMenu.h"
 #include "game/GameMenuFrame.h"
+#include "geometry/GmBox.h"
 #include "plug/shader/PlugShaderApply.h"
 #include "plug/solid/PlugSolid.h"
 #include "plug/text/PlugFont.h"
@@ -918,9 +921,79 @@ CControl* MakeControl(const SMenuControl& spec, u32 language, CPlugFont* font, C
     case EMenuControl::BoatPicker:
     case EMenuControl::Championship:
     case EMenuControl::ChallengeRoom:
-        break; // made by MakeMenu, with the pages' button font
+    case EMenuControl::Tab:
+        break; // made by MakeMenu, with the pages' button font or their pages
     }
     return nullptr;
+}
+
+// The captions of a tab, "|" between them.
+std::vector<std::string> TabCaptions(const std::string& text)
+{
+    std::vector<std::string> parts(1);
+    for (char c : text)
+    {
+        if (c == '|')
+            parts.emplace_back();
+        else
+            parts.back() += c;
+    }
+    return parts;
+}
+
+// A tab of the table: its headers, buttons opening their pages, in a row
+// from the line's place; below them its pages, each a container of its
+// table page's controls. The table places those controls on the screen: on
+// their page they stand where that puts them, the page itself standing
+// under the headers (where the tab's layer puts it). Bindings "." of the
+// pages start from the page holding the tab.
+CMwNodRef<CControlTab> MakeTab(const SMenuControl& spec, const std::vector<SMenuPage>& pages, u32 language,
+                               CPlugFont* const* fonts, const std::vector<CMwNodRef<CGameMenuFrame>>& frames,
+                               CPlugSound* click, const SMenuWheelLook& wheel)
+{
+    CMwNodRef<CControlTab> tab = WithEmptySolid(new CControlTab);
+    auto* layer = static_cast<CControlLayerTab*>(tab->GetLayer());
+    GmIso4 base = GmIso4Identity;
+    base.SetTranslation(ToMenuX(spec.m_X), spec.m_Y, 0.f);
+    layer->SetBase(base);
+    const std::vector<std::string> captions = TabCaptions(spec.m_Texts[language]);
+    f32 bottom = spec.m_Y;
+    for (size_t i = 0; i < spec.m_TabPages.size() && i < captions.size(); ++i)
+    {
+        CMwNodRef<CControlButton> header = new CControlButton;
+        header->SetIdName((pages[spec.m_TabPages[i]].m_Name + "Header").c_str());
+        header->SetLabelAndFont(captions[i].c_str(), fonts[spec.m_Font], spec.m_Height, 1.f);
+        header->SetActionSound(click);
+        header->BindMember(tab.Get(), "OpenTab");
+        header->SetFlag(CControl::Flag_2D, true);
+        header->BuildVisual();
+        if (CPlugTree* tree = header->GetTree())
+        {
+            GmBox box;
+            box.SetTransformed(tree->GetBBox(), base);
+            bottom = box.m_Center.y - box.m_HalfSize.y;
+        }
+        if (!tab->AddHeader(header.Get()))
+            return nullptr;
+    }
+    for (u32 index : spec.m_TabPages)
+    {
+        const SMenuPage& table = pages[index];
+        CMwNodRef<CControlContainer> page = WithEmptySolid(new CControlContainer);
+        page->SetIdName(table.m_Name.c_str());
+        for (const SMenuControl& line : table.m_Controls)
+        {
+            CControl* control =
+                MakeControl(line, language, fonts[line.m_Font], frames[line.m_NodPage].Get(), click, wheel);
+            if (control == nullptr)
+                return nullptr;
+            control->SetIdName(line.m_Name.c_str());
+            page->AddChild(control, GmVec3{ToMenuX(line.m_X) - base.m_Trans.x, line.m_Y - bottom, 0.f});
+        }
+        if (!tab->AddPage(page.Get()))
+            return nullptr;
+    }
+    return tab;
 }
 
 // Product arg: menu * MenuLanguageCount + language.
@@ -969,8 +1042,21 @@ CMwNod* MakeMenu(CDataBuildContext& context, const SDataProduct& product)
     }
     for (size_t p = 0; p < pages.size(); ++p)
     {
+        // A tab's page is made with its tab.
+        if (pages[p].m_TabHolder >= 0)
+            continue;
         for (const SMenuControl& spec : pages[p].m_Controls)
         {
+            if (spec.m_Kind == EMenuControl::Tab)
+            {
+                CMwNodRef<CControlTab> tab =
+                    MakeTab(spec, pages, language, fonts, frames, sounds[u32(EMenuSound::Click)], wheel);
+                if (!tab)
+                    return nullptr;
+                tab->SetIdName(spec.m_Name.c_str());
+                frames[p]->AddChild(tab.Get(), GmVec3{ToMenuX(spec.m_X), spec.m_Y, 0.f});
+                continue;
+            }
             if (spec.m_Kind == EMenuControl::FlagPicker || spec.m_Kind == EMenuControl::BoatPicker)
             {
                 AddPicker(*frames[p], spec, spec.m_Texts[language].c_str(), fonts[spec.m_Font],
@@ -1024,10 +1110,12 @@ CMwNod* MakeMenu(CDataBuildContext& context, const SDataProduct& product)
         }
     }
     auto* menu = new CGameMenu;
-    for (const CMwNodRef<CGameMenuFrame>& frame : frames)
+    for (size_t p = 0; p < frames.size(); ++p)
     {
-        frame->SetFrameScene(background);
-        menu->AddFrame(frame.Get());
+        if (pages[p].m_TabHolder >= 0)
+            continue; // shown by its tab, not a page of the menu
+        frames[p]->SetFrameScene(background);
+        menu->AddFrame(frames[p].Get());
     }
     menu->SetMusic(music);
     return menu;

@@ -539,6 +539,11 @@ public:
     // along its arc and smoothed in when near. False (nothing applied) for a
     // record the reader refused or a stream that ends early.
     bool ApplyNetState(CClassicBufferMemory* stream, f32 latency);
+    // A zombie boat played from a recording blends its previous and last
+    // states every frame, while the timed steps run too (a remote boat
+    // blends them only with the timed steps stopped).
+    void SetFollowsRecording(bool on) { m_bFollowsRecording = on ? 1 : 0; }
+    bool IsFollowingRecording() const { return m_bFollowsRecording != 0; }
     // A contact of the boat's body during the dynamic zone's step.
     void OnContact(CHmsContact* contact) override;
     // The looping sounds follow the boat: mast, deck, sail flapping, wind.
@@ -694,6 +699,7 @@ public:
     u32 m_bIndicatorWithheld = 0;
     // The current record (this boat's), the previous and the last received.
     CBoatNetState m_NetStates[3];
+    u32 m_bFollowsRecording = 0;
 
 private:
     enum ESailMove : u32

@@ -120,8 +120,9 @@ void CSceneToyBoat::Update()
     UpdateUpwindFlag();
     UpdateSpeedAndHeading(dt);
 
-    // A remote boat without the timed steps follows its received states.
-    if (IsZombie() && !core->IsTimeRunning())
+    // A remote boat without the timed steps follows its received states;
+    // a boat played from a recording follows its recorded ones.
+    if (IsZombie() && (!core->IsTimeRunning() || m_bFollowsRecording))
     {
         const u32 period = core->GetSchemePeriodMs(NetStateScheme);
         const u32 later = *core->GetClock().GetTime();

@@ -16,6 +16,12 @@ go through the build's compiler launcher (<build>/include-check/launcher.txt,
 written by CMake: ccache with the build's settings), so that a fresh clone of
 a commit checked before (CI's) finds them in the compiler cache.
 
+The same record, with the paths made relative to the checkout and the build
+folder, is kept in the source tree (tools/include-check-record.json, commit
+it with the change): a fresh clone with an empty compiler cache (a cold CI
+run) then compiles only the test files whose content, command line or
+headers changed since a run that passed.
+
 usage: check_test_includes.py <build folder> [-j jobs] [--all]
 """
 import argparse
@@ -97,6 +103,75 @@ def key_of(hashes, command, source, deps):
     return h.hexdigest()
 
 
+RECORD = os.path.join(os.path.dirname(os.path.abspath(__file__)), "include-check-record.json")
+
+
+class Portable:
+    """Paths of this checkout and build folder as names that are the same
+    in every clone: "src:" and "build:" before the relative path."""
+
+    def __init__(self, source_root, build):
+        self.roots = (("src:", source_root + os.sep), ("build:", build + os.sep))
+
+    def name(self, path):
+        for tag, root in self.roots:
+            if path.startswith(root):
+                return tag + path[len(root) :].replace(os.sep, "/")
+        return None
+
+    def path(self, name):
+        for tag, root in self.roots:
+            if name.startswith(tag):
+                return root + name[len(tag) :].replace("/", os.sep)
+        return None
+
+    def command(self, args):
+        out = []
+        for arg in args:
+            for tag, root in self.roots:
+                arg = arg.replace(root, "@" + tag)
+            out.append(arg)
+        return out
+
+    def key(self, hashes, args, source, deps):
+        """The key of a file that passed, in names of no checkout: None
+        when a header lies outside the checkout and the build folder."""
+        h = hashlib.sha256()
+        h.update("\0".join(self.command(args)).encode())
+        h.update(hashes.of(source).encode())
+        named = []
+        for dep in set(deps) - {source}:
+            name = self.name(dep)
+            if name is None:
+                return None
+            named.append((name, dep))
+        for name, dep in sorted(named):
+            h.update(name.encode())
+            h.update(hashes.of(dep).encode())
+        return h.hexdigest()
+
+
+def load_record():
+    try:
+        record = json.load(open(RECORD, encoding="utf-8"))
+        return record if isinstance(record, dict) else {}
+    except (OSError, ValueError):
+        return {}
+
+
+def save_record(record):
+    text = json.dumps(record, indent=0, sort_keys=True) + "\n"
+    try:
+        if open(RECORD, encoding="utf-8").read() == text:
+            return
+    except OSError:
+        pass
+    tmp = RECORD + ".tmp"
+    with open(tmp, "w", encoding="utf-8") as f:
+        f.write(text)
+    os.replace(tmp, RECORD)
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("build")
@@ -135,12 +210,22 @@ def main():
     except (OSError, ValueError):
         stamp = {}
 
+    source_root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+    portable = Portable(source_root, build)
+    record = {} if options.all else load_record()
+
     hashes = Hashes()
     todo = []
     for program, source, args, directory in work:
         known = stamp.get(source)
         if known and known.get("key") == key_of(hashes, args, source, known.get("deps", [])):
             continue
+        kept = record.get(portable.name(source) or "")
+        if isinstance(kept, dict) and isinstance(kept.get("deps"), list):
+            deps = [portable.path(d) for d in kept["deps"]]
+            if None not in deps and kept.get("key") == portable.key(hashes, args, source, deps):
+                stamp[source] = {"key": key_of(hashes, args, source, deps), "deps": sorted(deps)}
+                continue
         hashes.of(source)  # as it is before its compile
         todo.append((program, source, args, directory))
 
@@ -164,7 +249,6 @@ def main():
         deps = [os.path.normpath(os.path.join(directory, d)) for d in read_deps(depfile)]
         return item, result.returncode, result.stderr, deps
 
-    source_root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
     roots = (source_root + os.sep, build + os.sep)
     present = {source for _, source, _, _ in work}
 
@@ -199,6 +283,19 @@ def main():
             stamp[source] = {"key": key_of(hashes, args, source, deps), "deps": sorted(set(deps) - {source})}
 
     save_stamp()
+    if not failed:
+        # Only a run with every file passing is a record to keep: each file's
+        # key in names of no checkout, for the next clone to start from.
+        passed = {}
+        for _, source, args, _ in work:
+            known = stamp.get(source)
+            name = portable.name(source)
+            if not known or name is None:
+                continue
+            key = portable.key(hashes, args, source, known["deps"])
+            if key is not None:
+                passed[name] = {"key": key, "deps": sorted(portable.name(d) for d in known["deps"])}
+        save_record(passed)
 
     seconds = time.monotonic() - started
     print(

@@ -19,6 +19,7 @@
 #include "platform/GlTestHarness.h"
 #include "platform/Window.h"
 #include "plug/solid/PlugSurface.h"
+#include "scene/SceneMobil.h"
 #include "scene/SceneMotionAccess.h"
 #include "system/SystemWindow.h"
 #include "vision/VisionViewportDx8.h"

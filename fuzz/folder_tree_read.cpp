@@ -66,6 +66,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     InitOnce();
     auto stream = std::make_unique<CClassicBufferMemory>();
     stream->Write(data + 1, static_cast<u32>(size - 1));
+    // The archive owns the stream from here; the rest is read after the tree.
+    CClassicBufferMemory* restStream = stream.get();
     CClassicArchive archive;
     archive.OpenRead(std::move(stream), true);
     archive.SetText((data[0] & 1) != 0);
@@ -81,9 +83,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     CheckNames(&drive, 0, CSystemFids::MaxTreeDepth);
 
-    std::string rest(size - 1 - stream->GetPosition(), '\0');
+    std::string rest(size - 1 - restStream->GetPosition(), '\0');
     if (!rest.empty())
-        stream->Read(rest.data(), static_cast<u32>(rest.size()));
+        restStream->Read(rest.data(), static_cast<u32>(rest.size()));
     CSystemFids* gameData = drive.FindOrAddSubFolder("GameData", nullptr, false);
     std::size_t start = 0;
     while (start <= rest.size())

@@ -109,10 +109,7 @@ protected:
                           const GmIso4& location = GmIso4Identity)
     {
         tree->SetFlag(CPlugTree::Flag_TestBBoxVisibility, false);
-        // The solid owns its tree from now on and deletes it.
-        for (CMwNodRef<CPlugTree>& held : m_Trees)
-            if (held.Get() == tree)
-                (void)held.Detach();
+        // The solid counts its tree as the fixture does.
         CMwNodRef<CPlugSolid> solid = new CPlugSolid;
         solid->SetTree(tree);
         auto* item = new CHmsItem;

@@ -125,7 +125,7 @@ TEST_F(MenuPlayTest, TheSiteMiniatureOpensTheSitePageWhoseChoiceComesBackToTheRa
 
     mini->GetButtonShow()->DoAction();
     ASSERT_EQ(menu->GetTopFrame(), sites) << log.Text();
-    auto* carousel = static_cast<COrqMenuList3d*>(PlayFind(*sites, "SiteList"));
+    auto* carousel = static_cast<COrqMenuList3d*>(PlayFind(*sites, "Site"));
     ASSERT_TRUE(carousel != nullptr && carousel->IsKindOf(COrqMenuList3d::ClassId));
     EXPECT_EQ(carousel->GetItemCount(), 5u);
     EXPECT_EQ(carousel->GetCurrentElem(), 0u);
@@ -136,7 +136,7 @@ TEST_F(MenuPlayTest, TheSiteMiniatureOpensTheSitePageWhoseChoiceComesBackToTheRa
 
     // ">>": Auckland is locked by default; La Trinite is taken.
     ASSERT_EQ(game.GetNotAvailableToy(), nullptr);
-    CControlButton* next = PlayButton(sites, "SiteListNext");
+    CControlButton* next = PlayButton(sites, "SiteNext");
     ASSERT_NE(next, nullptr);
     next->DoAction();
     EXPECT_EQ(game.GetSiteIndex(), 2u);
@@ -165,7 +165,7 @@ TEST_F(MenuPlayTest, TheSiteMiniatureOpensTheSitePageWhoseChoiceComesBackToTheRa
     mini->GetButtonShow()->DoAction();
     ASSERT_EQ(menu->GetTopFrame(), sites);
     EXPECT_EQ(carousel->GetCurrentElem(), 2u) << "the race's site in front";
-    CControlButton* previous = PlayButton(sites, "SiteListPrevious");
+    CControlButton* previous = PlayButton(sites, "SitePrevious");
     ASSERT_NE(previous, nullptr);
     previous->DoAction();
     EXPECT_EQ(game.GetSiteIndex(), 0u) << "Auckland locked: Cowes";

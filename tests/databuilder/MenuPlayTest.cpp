@@ -25,8 +25,8 @@
 #include "regatta/OrqMenuKeyBinding.h"
 #include "regatta/OrqMenuList3d.h"
 #include "regatta/OrqMenuShow.h"
-#include "scene/SceneToy.h"
 #include "scene/SceneCamera.h"
+#include "scene/SceneToy.h"
 #include "system/SystemWindow.h"
 #include "vision/VisionViewportDx8.h"
 

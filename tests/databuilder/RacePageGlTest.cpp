@@ -214,7 +214,8 @@ TEST_F(RacePageGlTest, SitePageShowsTheFrontSiteAndItsMiniature)
     ASSERT_EQ(menu->GetTopFrame(), sites);
     for (u32 i = 0; i < 20; ++i)
         Frame(50);
-    const SGlPicture cowes = ShootViewport(*viewport, m_Root.Native(), "SitePage", PageShotWidth, PageShotHeight);
+    const SGlPicture cowes =
+        ShootViewport(*viewport, m_Root.Native(), "SitePage", PageShotWidth, PageShotHeight);
 
     // Screen x = (table x + 1) / 2 * 640, y = (1 - table y) / 2 * 480; the
     // carousel's front item is seen through the menu camera (60 degrees), so

@@ -12,6 +12,8 @@
 #include "plug/visual/PlugVisualQuads2D.h"
 #include "regatta/ControlLayer3DList.h"
 #include "regatta/Salvorin.h"
+#include "scene/Scene3d.h"
+#include "scene/SceneSector.h"
 #include "script/MwCmdBlockMain.h"
 
 #include <cmath>
@@ -271,6 +273,19 @@ void COrqMenuList3d::RunItemScript(u32 index, bool gained)
         script->RunOnNod(item);
 }
 
+const GmIso4* COrqMenuList3d::GetEye() const
+{
+    // A menu page's 3D children go into the menus' 3D scene, which the menu
+    // camera sees from the scene's camera location: the circle stands before
+    // that eye. A scene seen from the origin leaves the items where they are.
+    CSceneSector* sector = GetSector();
+    CScene* scene = sector ? sector->GetScene() : nullptr;
+    if (!scene || !scene->IsKindOf(CScene3d::ClassId))
+        return nullptr;
+    const GmIso4& eye = static_cast<CScene3d*>(scene)->m_CameraLocation;
+    return eye.IsNear(GmIso4Identity) ? nullptr : &eye;
+}
+
 void COrqMenuList3d::PlaceItem(u32 index, f32 angle, const GmVec3& offset)
 {
     CControl* item = GetChild(index);
@@ -282,6 +297,13 @@ void COrqMenuList3d::PlaceItem(u32 index, f32 angle, const GmVec3& offset)
     location.m_Trans.x = m_Radius * std::sin(angle) + offset.x + m_RelativePos.x;
     location.m_Trans.y = -m_Radius * m_Inclination * std::cos(angle) + offset.y + m_RelativePos.y;
     location.m_Trans.z = m_Radius * (2.f - std::cos(angle)) + offset.z + m_RelativePos.z;
+    if (const GmIso4* eye = GetEye())
+    {
+        // Before the eye: its turn, and the place on the circle seen from it.
+        GmIso4 local = GmIso4Identity;
+        local.m_Trans = location.m_Trans;
+        location.SetProduct(local, *eye);
+    }
     item->SetLocation(location);
 }
 

@@ -10,6 +10,7 @@
 // the last item (back).
 #pragma once
 
+#include "geometry/GmIso4.h"
 #include "geometry/GmVec3.h"
 #include "regatta/OrqMenuObject.h"
 
@@ -89,6 +90,10 @@ public:
     f32 GetRadius() const { return m_Radius; }
     f32 GetSpeed() const { return m_Speed; }
     f32 GetRemainingAngle() const { return m_RemainingAngle; }
+    // The camera location of the 3D scene the carousel stands in, or null
+    // when that scene is seen from the origin (or there is none): the items
+    // stand on the circle before that eye.
+    const GmIso4* GetEye() const;
 
     f32 m_Radius = 1.0f;
     f32 m_Speed = 3.1415927f;

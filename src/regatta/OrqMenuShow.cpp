@@ -299,6 +299,10 @@ void COrqMenuShow::CreateShow()
         return;
     m_ButtonShow->SetSolid(copy.Get());
     m_ButtonShow->SetFlag(Flag_HasSolid, false);
+    // The preview's files make no tree pickable: the new tree takes the
+    // pickability the button's mouse focus gives it, so that a click on the
+    // picture reaches the button.
+    m_ButtonShow->SetIsMouseFocus(m_ButtonShow->HasFlag(Flag_IsMouseFocus));
     CPlugTree* root = copy->GetTree();
     RemoveModelTrees(root);
     if (root)

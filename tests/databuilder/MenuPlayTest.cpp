@@ -1,8 +1,8 @@
 // What a player reaches from the built menus beyond the single race: the
-// split-screen race started from the race page, a race recorded from the
-// in-game menu and watched again, and the key bindings pages (a key chosen
-// there kept across a restart, the defaults back; the page drawn on OpenGL
-// under a display).
+// site page opened by the race page's miniature, the split-screen race
+// started from the race page, a race recorded from the in-game menu and
+// watched again, and the key bindings pages (a key chosen there kept across
+// a restart, the defaults back; the page drawn on OpenGL under a display).
 #include "BuiltRace.h"
 #include "ViewportShot.h"
 #include "foundation/LogCapture.h"
@@ -10,6 +10,7 @@
 #include "InputEngine/Source/InputKeyTable.h"
 #include "control/ControlButton.h"
 #include "control/ControlContainer.h"
+#include "control/ControlEngine.h"
 #include "control/ControlTab.h"
 #include "foundation/cmd/MwCmdBufferCore.h"
 #include "game/GameMenu.h"
@@ -22,7 +23,10 @@
 #include "regatta/OrqControlPlayer.h"
 #include "regatta/OrqInputActions.h"
 #include "regatta/OrqMenuKeyBinding.h"
+#include "regatta/OrqMenuList3d.h"
+#include "regatta/OrqMenuShow.h"
 #include "scene/SceneCamera.h"
+#include "scene/SceneToy.h"
 #include "system/SystemWindow.h"
 #include "vision/VisionViewportDx8.h"
 
@@ -97,6 +101,84 @@ protected:
         return menu->GetTopFrame() == menu->FindFrame(page) ? menu->GetTopFrame() : nullptr;
     }
 };
+
+// A click on the race page's site miniature opens the site page: its
+// carousel holds the race's site in front and its own miniature shows it.
+// A step sets the race's site (a locked one refused with the notice, the
+// next open one taken), Enter comes back to the race page, whose miniature
+// then shows the new site; "Back" comes back too, keeping the site chosen.
+TEST_F(MenuPlayTest, TheSiteMiniatureOpensTheSitePageWhoseChoiceComesBackToTheRace)
+{
+    CLogCapture log;
+    CGameMenuFrame* race = OpenPage("SingleRace", "Race");
+    ASSERT_NE(race, nullptr) << log.Text();
+    CSalvorin& game = Game();
+    CGameMenu* menu = game.GetMainMenu();
+    CGameMenuFrame* sites = menu->FindFrame("Sites");
+    ASSERT_NE(sites, nullptr);
+    game.SetSiteIndex(0);
+    Frame(50);
+    auto* mini = static_cast<COrqMenuShow*>(PlayFind(*race, "SitePreview"));
+    ASSERT_TRUE(mini != nullptr && mini->IsKindOf(COrqMenuShow::ClassId));
+    ASSERT_EQ(mini->GetShownSite(), 0u);
+    ASSERT_NE(mini->GetButtonShow(), nullptr);
+
+    mini->GetButtonShow()->DoAction();
+    ASSERT_EQ(menu->GetTopFrame(), sites) << log.Text();
+    auto* carousel = static_cast<COrqMenuList3d*>(PlayFind(*sites, "Site"));
+    ASSERT_TRUE(carousel != nullptr && carousel->IsKindOf(COrqMenuList3d::ClassId));
+    EXPECT_EQ(carousel->GetItemCount(), 5u);
+    EXPECT_EQ(carousel->GetCurrentElem(), 0u);
+    auto* shown = static_cast<COrqMenuShow*>(PlayFind(*sites, "SitesPreview"));
+    ASSERT_TRUE(shown != nullptr && shown->IsKindOf(COrqMenuShow::ClassId));
+    EXPECT_EQ(shown->GetShownSite(), 0u);
+    EXPECT_TRUE(shown->GetButtonShow()->IsReadOnly()) << "the page's own miniature opens nothing";
+
+    // ">>": Auckland is locked by default; La Trinite is taken.
+    ASSERT_EQ(game.GetNotAvailableToy(), nullptr);
+    CControlButton* next = PlayButton(sites, "SiteNext");
+    ASSERT_NE(next, nullptr);
+    next->DoAction();
+    EXPECT_EQ(game.GetSiteIndex(), 2u);
+    EXPECT_EQ(carousel->GetCurrentElem(), 2u);
+    ASSERT_NE(game.GetNotAvailableToy(), nullptr);
+    EXPECT_NE(game.GetNotAvailableToy()->GetSector(), nullptr) << "the notice over the page";
+    for (u32 i = 0; i < 40 && carousel->GetRemainingAngle() > 0.f; ++i)
+        Frame(50);
+    EXPECT_EQ(shown->GetShownSite(), 2u);
+    EXPECT_EQ(menu->GetTopFrame(), sites) << "a step stays on the page";
+
+    // Enter takes the site in front: back on the race page, whose
+    // miniature shows the new site.
+    u32* const published = CControlEngine::GetControlKeys();
+    u32 keys = CControlKeys::Enter;
+    CControlEngine::SetControlKeys(&keys);
+    Frame(50);
+    CControlEngine::SetControlKeys(published);
+    EXPECT_EQ(keys, 0u) << "Enter taken";
+    ASSERT_EQ(menu->GetTopFrame(), race);
+    Frame(50);
+    EXPECT_EQ(game.GetSiteIndex(), 2u);
+    EXPECT_EQ(mini->GetShownSite(), 2u);
+
+    // Again: "<<" back over Auckland to Cowes, then "Back".
+    mini->GetButtonShow()->DoAction();
+    ASSERT_EQ(menu->GetTopFrame(), sites);
+    EXPECT_EQ(carousel->GetCurrentElem(), 2u) << "the race's site in front";
+    CControlButton* previous = PlayButton(sites, "SitePrevious");
+    ASSERT_NE(previous, nullptr);
+    previous->DoAction();
+    EXPECT_EQ(game.GetSiteIndex(), 0u) << "Auckland locked: Cowes";
+    CControlButton* back = PlayButton(sites, "SitesBack");
+    ASSERT_NE(back, nullptr);
+    back->DoAction();
+    ASSERT_EQ(menu->GetTopFrame(), race);
+    Frame(50);
+    EXPECT_EQ(game.GetSiteIndex(), 0u);
+    EXPECT_EQ(mini->GetShownSite(), 0u);
+    for (const char* text : {"Warning : Control's stack is empty", "Ref error", "invalid stack"})
+        EXPECT_EQ(log.Text().find(text), std::string::npos) << text << "\n" << log.Text();
+}
 
 // "Split screen" on the race page starts a race of two local players: each
 // has its own human control answering its own keys and its own camera, the

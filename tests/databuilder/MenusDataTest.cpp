@@ -251,7 +251,7 @@ TEST_F(MenusDataTest, EveryPageShowsWithEveryControlBoundAndWritten)
         CGameMenu* main = game.GetMainMenu();
         ASSERT_NE(main, nullptr) << log.Text();
         EXPECT_EQ(game.GetShownMenu(), main);
-        ASSERT_EQ(main->GetFrameCount(), 12u);
+        ASSERT_EQ(main->GetFrameCount(), 13u);
         EXPECT_EQ(NameOf(*main->GetMainFrame()), "Main");
 
         CControl* version = FindControl(*main->GetMainFrame(), "Label63");
@@ -341,16 +341,16 @@ TEST_F(MenusDataTest, EveryPageShowsWithEveryControlBoundAndWritten)
                                                      nullptr);
                                    }
                                });
-        // 6 + 15 + 3 + 3 + 15 + 6 + 14 + 1 + 1 + 1 + 3 + 2 buttons, choosers,
-        // check boxes, sliders and edit lines of the main menu's pages (the
-        // pickers' scroll buttons and "Back", the carousel's step buttons;
-        // the options tab's two headers; the lobby's regatta name; the
-        // competition pages' "Back"; the keys pages' buttons), 5 of the
-        // in-game menu; 8 + 16 + 4 + 4 + 16 + 7 + 15 + 2 + 2 + 2 + 66 + 65
-        // labels (captions too) and buttons (the keys pages' 31 key lines
-        // each), and 6.
-        EXPECT_EQ(bound, 75u);
-        EXPECT_EQ(written, 213u);
+        // 6 + 13 + 3 + 3 + 3 + 15 + 6 + 14 + 1 + 1 + 1 + 3 + 2 buttons,
+        // choosers, check boxes, sliders and edit lines of the main menu's
+        // pages (the pickers' scroll buttons and "Back", the site page's
+        // carousel steps and "Back"; the options tab's two headers; the
+        // lobby's regatta name; the competition pages' "Back"; the keys
+        // pages' buttons), 5 of the in-game menu; 8 + 14 + 4 + 4 + 4 + 16 +
+        // 7 + 15 + 2 + 2 + 2 + 66 + 65 labels (captions too) and buttons
+        // (the keys pages' 31 key lines each), and 6.
+        EXPECT_EQ(bound, 76u);
+        EXPECT_EQ(written, 215u);
         for (const char* line :
              {"Warning : Control's stack is empty", "Unable to create Label : no font", "Enum creation error",
               "Cannot load Orq2 menu.", "Ref error", "Unrecognized format file"})
@@ -905,13 +905,21 @@ TEST_F(MenusDataTest, RaceSetUpHoldsTheGamesWidgets)
     ASSERT_NE(race, nullptr);
     race->Show();
 
-    CControl* site = FindControl(*race, "Site");
+    // The site carousel stands on the site page, which the race page's
+    // miniature opens (its Enter goes back from there); the race page
+    // chooses the site by its line.
+    EXPECT_EQ(FindControl(*race, "Site"), nullptr);
+    EXPECT_NE(FindChooser(*race, "SiteChoice"), nullptr);
+    CGameMenuFrame* sites = main->FindFrame("Sites");
+    ASSERT_NE(sites, nullptr);
+    sites->Show();
+    CControl* site = FindControl(*sites, "Site");
     ASSERT_NE(site, nullptr);
     ASSERT_TRUE(site->IsKindOf(COrqMenuList3d::ClassId));
     auto* carousel = static_cast<COrqMenuList3d*>(site);
     EXPECT_EQ(carousel->GetItemCount(), game.GetSiteCount());
     EXPECT_EQ(carousel->GetCurrentElem(), game.GetSiteIndex());
-    EXPECT_NE(FindChooser(*race, "SiteChoice"), nullptr);
+    main->Back();
 
     CControl* preview = FindControl(*race, "BoatPreview");
     ASSERT_NE(preview, nullptr);
@@ -1430,10 +1438,12 @@ TEST_F(MenusDataTest, SiteCarouselChoosesTheRacesSite)
     CGameMenu* main = game.GetMainMenu();
     ASSERT_NE(main, nullptr);
     CGameMenuFrame* race = main->FindFrame("Race");
-    ASSERT_NE(race, nullptr);
+    CGameMenuFrame* sites = main->FindFrame("Sites");
+    ASSERT_TRUE(race && sites);
     game.SetSiteIndex(0);
     race->Show();
-    auto* carousel = static_cast<COrqMenuList3d*>(FindControl(*race, "Site"));
+    sites->Show();
+    auto* carousel = static_cast<COrqMenuList3d*>(FindControl(*sites, "Site"));
     ASSERT_TRUE(carousel && carousel->IsKindOf(COrqMenuList3d::ClassId));
     ASSERT_TRUE(carousel->WritesBoundMember()) << "bound to the game's site";
     ASSERT_EQ(carousel->GetCurrentElem(), 0u);
@@ -1457,7 +1467,7 @@ TEST_F(MenusDataTest, SiteCarouselChoosesTheRacesSite)
         if (CSceneToy* toy = game.GetNotAvailableToy())
             toy->Detach();
         // The page's step buttons beside the carousel.
-        CControlButton* button = Button(*race, step.m_Direction > 0 ? "SiteNext" : "SitePrevious");
+        CControlButton* button = Button(*sites, step.m_Direction > 0 ? "SiteNext" : "SitePrevious");
         ASSERT_NE(button, nullptr);
         EXPECT_EQ(button->GetNod(), carousel);
         button->DoAction();
@@ -1927,6 +1937,8 @@ TEST_F(MenusDataTest, SiteCarouselDrawsTheChosenSiteInFront)
     ASSERT_NE(race, nullptr);
     CControlEnum* line = FindChooser(*race, "SiteChoice");
     ASSERT_NE(line, nullptr);
+    CGameMenuFrame* sites = main->FindFrame("Sites");
+    ASSERT_NE(sites, nullptr);
     for (const u32 chosen : {2u, 4u, 0u})
     {
         SCOPED_TRACE(chosen);
@@ -1935,9 +1947,8 @@ TEST_F(MenusDataTest, SiteCarouselDrawsTheChosenSiteInFront)
         while (line->GetEnumIndex() != chosen)
             line->Incr();
         ASSERT_EQ(game.GetSiteIndex(), chosen);
-        main->Back();
-        race->Show();
-        auto* carousel = static_cast<COrqMenuList3d*>(FindControl(*race, "Site"));
+        sites->Show();
+        auto* carousel = static_cast<COrqMenuList3d*>(FindControl(*sites, "Site"));
         ASSERT_TRUE(carousel && carousel->IsKindOf(COrqMenuList3d::ClassId));
         ASSERT_EQ(carousel->GetCurrentElem(), chosen);
         CControl* front = carousel->GetChild(chosen);
@@ -1947,16 +1958,28 @@ TEST_F(MenusDataTest, SiteCarouselDrawsTheChosenSiteInFront)
         EXPECT_STREQ(static_cast<CControlLabel*>(front)->GetLabel().GetText(), siteTexts[chosen]);
         ASSERT_NE(front->GetTree(), nullptr);
         EXPECT_TRUE(front->IsVisible());
-        const GmIso4* nearest = front->GetLocation();
-        ASSERT_NE(nearest, nullptr);
-        EXPECT_GE(nearest->m_Trans.z, 0.5f * carousel->m_Radius) << "the front item in front of the eye";
+        // Depths seen from the eye of the menus' 3D scene.
+        GmIso4 fromEye = GmIso4Identity;
+        if (const GmIso4* eye = carousel->GetEye())
+            fromEye.SetInverse(*eye);
+        const auto depth = [&](CControl& item)
+        {
+            GmIso4 seen;
+            seen.SetProduct(*item.GetLocation(), fromEye);
+            return seen.m_Trans.z;
+        };
+        ASSERT_NE(front->GetLocation(), nullptr);
+        const f32 nearest = depth(*front);
+        EXPECT_GE(nearest, 0.5f * carousel->m_Radius) << "the front item in front of the eye";
         for (u32 i = 0; i < carousel->GetItemCount(); ++i)
         {
             if (i != chosen)
             {
-                EXPECT_GT(carousel->GetChild(i)->GetLocation()->m_Trans.z, nearest->m_Trans.z) << i;
+                EXPECT_GT(depth(*carousel->GetChild(i)), nearest) << i;
             }
         }
+        main->Back();
+        main->Back();
     }
     game.ReleaseMenus();
 }

@@ -2,7 +2,8 @@
 // 640 x 480 window, read back through the viewport's screenshot: the laps
 // wheel's value in white on its front face with its neighbours above and
 // below, and both arrows that step it; the miniature of the race's site in
-// its sea blue and land green. The pictures are written as TGA files into
+// its sea blue and land green; the site page the miniature opens, its
+// carousel's front site and its own miniature following a step. The pictures are written as TGA files into
 // the test's temporary folder (kept in the working folder with
 // SALVORIN_KEEP_PICTURES=1).
 #include "BuiltRace.h"
@@ -17,6 +18,7 @@
 #include "platform/GlTestHarness.h"
 #include "plug/tree/PlugTree.h"
 #include "regatta/OrqMenuEnum.h"
+#include "regatta/OrqMenuList3d.h"
 #include "regatta/OrqMenuShow.h"
 #include "vision/VisionViewportDx8.h"
 
@@ -179,4 +181,76 @@ TEST_F(RacePageGlTest, ChoosersAreDrawnAsWheels)
     const auto isLand = [](SPageRgb c) { return c.g > 100 && c.r > 50 && c.r < 110 && c.b < 80; };
     EXPECT_GT(CountPage(shot, middle, isSea) * 3, area) << "the sea";
     EXPECT_GT(CountPage(shot, PageRectOf(GmBox{at, GmVec3{0.15f, 0.15f, 1.f}}), isLand), 100u) << "the land";
+}
+
+// The site page over black: its title, the carousel's front site large in
+// the middle with its step buttons above it, the site's miniature under it
+// and "Back"; nothing of the race page. A step to La Trinite (Auckland is
+// locked) brings its miniature, whose coast fills the top of the square
+// where Cowes's sea was.
+TEST_F(RacePageGlTest, SitePageShowsTheFrontSiteAndItsMiniature)
+{
+    GL_TEST_SYSTEM(system);
+    std::filesystem::create_directories(m_Root.Native() + "/Shots");
+    ASSERT_NO_FATAL_FAILURE(StartGameInWindow(PageShotWidth, PageShotHeight));
+    auto* viewport = static_cast<CVisionViewportDx8*>(Game().GetViewport());
+    ASSERT_NE(viewport, nullptr);
+    ASSERT_NE(viewport->GetDevice(), nullptr) << "no OpenGL device";
+    CSalvorin& game = Game();
+    game.SetupSearchFolders(m_Engine.Get());
+    game.SetConfig(m_Config.Get());
+    game.m_ConfigNoBackgroundMenuScene = 1;
+    game.SetSiteIndex(0);
+    game.ShowMenus();
+    CGameMenu* menu = game.GetMainMenu();
+    ASSERT_NE(menu, nullptr);
+    static_cast<CControlButton*>(PageFind(*menu->GetMainFrame(), "SingleRace"))->DoAction();
+    CGameMenuFrame* race = menu->FindFrame("Race");
+    ASSERT_EQ(menu->GetTopFrame(), race);
+    auto* mini = static_cast<COrqMenuShow*>(PageFind(*race, "SitePreview"));
+    ASSERT_TRUE(mini && mini->GetButtonShow());
+    mini->GetButtonShow()->DoAction();
+    CGameMenuFrame* sites = menu->FindFrame("Sites");
+    ASSERT_EQ(menu->GetTopFrame(), sites);
+    for (u32 i = 0; i < 20; ++i)
+        Frame(50);
+    const SGlPicture cowes =
+        ShootViewport(*viewport, m_Root.Native(), "SitePage", PageShotWidth, PageShotHeight);
+
+    // Screen x = (table x + 1) / 2 * 640, y = (1 - table y) / 2 * 480; the
+    // carousel's front item is seen through the menu camera (60 degrees), so
+    // it stands larger and further out than its table place.
+    const SPageRect title{190, 30, 270, 70};
+    const SPageRect front{370, 225, 510, 275};
+    const SPageRect steps{310, 200, 395, 225};
+    const SPageRect back{425, 395, 500, 425};
+    const SPageRect racePage{10, 90, 110, 200};
+    EXPECT_GT(CountPage(cowes, title, IsTextWhite), 100u) << "the title";
+    EXPECT_GT(CountPage(cowes, front, IsTextWhite), 300u) << "Cowes in front";
+    EXPECT_GT(CountPage(cowes, steps, IsTextWhite), 20u) << "<< and >>";
+    EXPECT_GT(CountPage(cowes, back, IsTextWhite), 100u) << "Back";
+    EXPECT_EQ(CountPage(cowes, racePage, IsTextWhite), 0u) << "the race page's lines are gone";
+
+    auto* shown = static_cast<COrqMenuShow*>(PageFind(*sites, "SitesPreview"));
+    ASSERT_TRUE(shown && shown->GetButtonShow() && shown->GetButtonShow()->GetLocation());
+    const GmVec3 at = shown->GetButtonShow()->GetLocation()->m_Trans;
+    const auto isSea = [](SPageRgb c) { return c.b > 110 && c.r < 60 && c.g < 110; };
+    const auto isLand = [](SPageRgb c) { return c.g > 100 && c.r > 50 && c.r < 110 && c.b < 80; };
+    const SPageRect square = PageRectOf(GmBox{at, GmVec3{0.12f, 0.12f, 1.f}});
+    const SPageRect top = PageRectOf(GmBox{GmVec3{at.x, at.y + 0.13f, 0.f}, GmVec3{0.12f, 0.012f, 1.f}});
+    const u32 topArea = (top.m_X1 - top.m_X0 + 1) * (top.m_Y1 - top.m_Y0 + 1);
+    EXPECT_GT(CountPage(cowes, square, isLand), 100u) << "Cowes's island";
+    EXPECT_GT(CountPage(cowes, top, isSea) * 2, topArea) << "sea above the island";
+
+    auto* next = static_cast<CControlButton*>(PageFind(*sites, "SiteNext"));
+    ASSERT_NE(next, nullptr);
+    next->DoAction();
+    ASSERT_EQ(game.GetSiteIndex(), 2u);
+    for (u32 i = 0; i < 30; ++i)
+        Frame(50);
+    const SGlPicture trinite =
+        ShootViewport(*viewport, m_Root.Native(), "SitePageTrinite", PageShotWidth, PageShotHeight);
+    EXPECT_EQ(shown->GetShownSite(), 2u);
+    EXPECT_GT(CountPage(trinite, top, isLand) * 2, topArea) << "La Trinite's coast along the top";
+    EXPECT_GT(CountPage(trinite, front, IsTextWhite), 300u) << "La Trinite in front";
 }

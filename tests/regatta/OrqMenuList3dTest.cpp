@@ -94,6 +94,29 @@ TEST_F(OrqMenuList3dTest, FourItemsStandOnTheTiltedCircle)
     EXPECT_EQ(m_Log.back(), "gained 2");
 }
 
+// A 3D scene seen from elsewhere than the origin (a menu's background, seen
+// from its camera location): the circle stands before that eye, turned with
+// it. Half a turn about Y and a shift: (x, y, z) goes to (10 - x, 2 + y, -5 - z).
+TEST_F(OrqMenuList3dTest, TheCircleStandsBeforeTheScenesEye)
+{
+    GmIso4 eye = GmIso4Identity;
+    eye.RotateY(3.14159265f);
+    eye.m_Trans = GmVec3{10.f, 2.f, -5.f};
+    m_Scene->m_CameraLocation = eye;
+    CMwNodRef<COrqMenuList3d> list = NewCarousel(4);
+    ASSERT_NE(list->GetEye(), nullptr);
+    ExpectAt(*list, 0, {10.f, 1.9f, -6.f});
+    ExpectAt(*list, 1, {9.f, 2.f, -7.f});
+    ExpectAt(*list, 2, {10.f, 2.1f, -8.f});
+    const GmIso4* front = list->GetChild(0)->GetLocation();
+    ASSERT_NE(front, nullptr);
+    EXPECT_TRUE(front->m_Rot.IsNear(eye.m_Rot)) << "the items face the eye";
+
+    // Seen from the origin: the places of the circle as they are.
+    m_Scene->m_CameraLocation = GmIso4Identity;
+    EXPECT_EQ(list->GetEye(), nullptr);
+}
+
 TEST_F(OrqMenuList3dTest, AQuarterTurnTakesHalfASecondAndTurnsBackFromWhereItIs)
 {
     CMwNodRef<COrqMenuList3d> list = NewCarousel(4);

@@ -112,6 +112,27 @@ TEST_F(OrqMenuShowTest, SitePreviewAndAMissingSolidKeepsThePrevious)
     EXPECT_EQ(show->GetShownSite(), 1u) << "no player 5: nothing new";
 }
 
+// The preview solids come unpickable from their files: a mouse-focused
+// button's picture takes the clicks, a button without mouse focus stays out
+// of the cursor's way.
+TEST_F(OrqMenuShowTest, ThePictureIsPickedWhenTheButtonTakesTheMouse)
+{
+    GameWithRecords(1);
+    for (const bool mouse : {true, false})
+    {
+        SCOPED_TRACE(mouse);
+        CMwNodRef<COrqMenuShow> show = NewShow();
+        show->GetButtonShow()->SetIsMouseFocus(mouse);
+        show->SetShowType(COrqMenuShow::SiteShow);
+        CPlugTree* tree = show->GetButtonShow()->GetTree();
+        ASSERT_NE(tree, nullptr);
+        EXPECT_EQ(tree->HasFlag(CPlugTree::Flag_IsPickable), mouse);
+        show->SetShowType(COrqMenuShow::BoatShow);
+        ASSERT_NE(show->GetButtonShow()->GetTree(), tree) << "the boat's picture";
+        EXPECT_EQ(show->GetButtonShow()->GetTree()->HasFlag(CPlugTree::Flag_IsPickable), mouse);
+    }
+}
+
 TEST_F(OrqMenuShowTest, ShowingThePageTiltsThePreview)
 {
     GameWithRecords(1);

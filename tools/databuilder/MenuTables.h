@@ -134,6 +134,9 @@ enum class EMenuControl : u32
 
 // The name the chat box goes by (the game finds it by that name).
 constexpr const char* MenuChatName = "Chat";
+// The site choice page, which the race page's miniature opens
+// (CSalvorin::OpenSiteSelect finds it by that name).
+constexpr const char* MenuSitePageName = "Sites";
 // The lobby's start button: the player list shows it to the host once the
 // host's first player is ready.
 constexpr const char* MenuGoName = "Go";

@@ -220,7 +220,8 @@ CControl* MakeCarousel(const SMenuControl& spec, const char* text, CPlugFont* fo
 }
 
 // The carousel's step buttons, above its items: "<<" turns it back, ">>" on
-// (the mouse's way to turn it; Left and Right turn it too).
+// (the mouse's way to turn it; Left and Right turn it too), named after the
+// carousel: its name + "Previous" and + "Next".
 constexpr f32 CarouselStepLeft = 0.15f;
 constexpr f32 CarouselStepRise = 0.14f;
 constexpr f32 CarouselStepWidth = 0.12f;
@@ -229,12 +230,11 @@ void AddCarouselSteps(CGameMenuFrame& page, const SMenuControl& spec, COrqMenuLi
 {
     const char* labels[2] = {"<<", ">>"};
     const char* actions[2] = {"Previous", "Next"};
-    const char* names[2] = {"SitePrevious", "SiteNext"};
     const f32 height = spec.m_Height * 0.7f;
     for (u32 i = 0; i < 2; ++i)
     {
         auto* button = new CControlButton;
-        button->SetIdName(names[i]);
+        button->SetIdName((spec.m_Name + actions[i]).c_str());
         button->SetLabelAndFont(labels[i], font, height, 1.f);
         button->BindMember(&list, actions[i]);
         button->SetActionSound(click);
@@ -266,6 +266,23 @@ CControl* MakePreview(const char* text, CPlugFont* font, f32 height, CPlugSound*
     fond->SetSolid(CMwNodRef<CPlugSolid>(NewQuadSolid(PreviewWidth, PreviewHeight, false)).Get());
     show->AddChild(fond, GmVec3{0.f, 0.f, 0.f});
     return show;
+}
+
+// The site page's own miniature only shows the chosen site: its button
+// would open the page it stands on, so it takes neither the focus nor a
+// click.
+void MakeShowOnly(CControl& preview)
+{
+    auto* show = static_cast<COrqMenuShow*>(&preview);
+    for (u32 i = 0; i < show->GetChildCount(); ++i)
+    {
+        CControl* child = show->GetChild(i);
+        if (child == nullptr || !child->IsKindOf(CControlButton::ClassId))
+            continue;
+        child->SetFlag(CControl::Flag_IsReadOnly, true);
+        child->SetFlag(CControl::Flag_CanHaveFocus, false);
+        child->SetFlag(CControl::Flag_IsMouseFocus, false);
+    }
 }
 
 // Player 0's line: the name to edit, then the flag and the boat icons.
@@ -1078,6 +1095,8 @@ CMwNod* MakeMenu(CDataBuildContext& context, const SDataProduct& product)
                 return nullptr;
             control->SetIdName(spec.m_Name.c_str());
             frames[p]->AddChild(control, GmVec3{ToMenuX(spec.m_X), spec.m_Y, 0.f});
+            if (spec.m_Kind == EMenuControl::SitePreview && pages[p].m_Name == MenuSitePageName)
+                MakeShowOnly(*control);
             if (spec.m_Kind == EMenuControl::Carousel)
                 AddCarouselSteps(*frames[p], spec, *static_cast<COrqMenuList3d*>(control), fonts[spec.m_Font],
                                  sounds[u32(EMenuSound::Click)]);

@@ -63,6 +63,11 @@ void COrqChallenge::SimulateMatch(SOrqChallengeMatch*) {}
 
 void COrqChallenge::CreateDefaultEntrants() {}
 
+u32 COrqChallenge::GetPlacePoints(u32, u32) const
+{
+    return 0;
+}
+
 void COrqChallenge::RecordMatchResult(const SOrqChallengeResult& result)
 {
     const u32 stepIndex = IndexOfStep(m_CurrentStep);
@@ -235,6 +240,14 @@ void COrqChallenge::SimulateCurrentMatch()
         return;
     SimulateMatch(m_CurrentMatch);
     NextMatch();
+}
+
+void COrqChallenge::RecordFinishingOrder(CFastBuffer<SOrqChallengeResultRecord>& records)
+{
+    const u32 count = records.GetCount();
+    for (u32 k = 0; k < count; ++k)
+        records[k].m_Points = GetPlacePoints(k, count);
+    RecordRecords(records);
 }
 
 bool COrqChallenge::GetCurrentMatchInfo(SOrqChallengeMatchInfo& out) const

@@ -131,6 +131,9 @@ public:
     // The first entry of the match for that entrant, or null.
     virtual SOrqChallengeMatchEntry* FindMatchEntry(SOrqChallengeMatch* match,
                                                     const SOrqChallengeEntrant* entrant) const;
+    // The points the competition gives the entrant placed `place` (0 for
+    // the winner) in a match of `count` entrants, sailed or simulated. 0 here.
+    virtual u32 GetPlacePoints(u32 place, u32 count) const;
 
     u32 ArchiveChunk(CClassicArchive& ar, u32 chunkId) override;
 
@@ -154,6 +157,10 @@ public:
     u32 NextMatch();
     // Unless finished: simulates the current match, then NextMatch.
     void SimulateCurrentMatch();
+    // Records the current match from its finishing order (the records' Ids
+    // and times, the winner first): each record takes the competition's
+    // points for its place (GetPlacePoints). The current match stays.
+    void RecordFinishingOrder(CFastBuffer<SOrqChallengeResultRecord>& records);
     // The current match's race and entrants in entry order; false (and an
     // empty answer) without a current match.
     bool GetCurrentMatchInfo(SOrqChallengeMatchInfo& out) const;
@@ -192,7 +199,8 @@ protected:
     virtual SOrqChallengeEntrant* EntrantOfEntryIndex(u32 index) const;
     // A simulated match's records: each entry's Id with a time drawn for it
     // (r / 32767 + 0.5, r from the shared generator, entry order), then
-    // sorted fastest first, equal times keeping their entry order. Points 0.
+    // sorted fastest first, equal times keeping their entry order. Points 0
+    // (RecordFinishingOrder gives them).
     static void DrawSimulatedRecords(const SOrqChallengeMatch& match,
                                      CFastBuffer<SOrqChallengeResultRecord>& records);
     // RecordMatchResult over these records, in their order.

@@ -177,8 +177,12 @@ void COrqChallengeArdecup::SimulateMatch(SOrqChallengeMatch* match)
     // equal times.
     CFastBuffer<SOrqChallengeResultRecord> records;
     DrawSimulatedRecords(*match, records);
-    records[0].m_Points = 1;
-    RecordRecords(records);
+    RecordFinishingOrder(records);
+}
+
+u32 COrqChallengeArdecup::GetPlacePoints(u32 place, u32) const
+{
+    return place == 0 ? 1 : 0;
 }
 
 // ---------------------------------------------------------------------------

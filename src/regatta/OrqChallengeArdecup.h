@@ -64,6 +64,8 @@ public:
     // entry. Winner 1 point, loser 0.
     void SimulateMatch(SOrqChallengeMatch* match) override;
     void RecordMatchResult(const SOrqChallengeResult& result) override;
+    // 1 for the winner, 0 for the others.
+    u32 GetPlacePoints(u32 place, u32 count) const override;
     // The 22 default opponents (ids 0 to 21), a new defender, the schedule.
     void CreateDefaultEntrants() override;
     // The defender for its id, else the entrants' search.

@@ -43,10 +43,12 @@ void COrqChallengeChampionship::SimulateMatch(SOrqChallengeMatch* match)
         return;
     CFastBuffer<SOrqChallengeResultRecord> records;
     DrawSimulatedRecords(*match, records);
-    // 6, 5, ... 0, then -1 for an eighth boat (wrapping, as points do).
-    for (u32 k = 0; k < records.GetCount(); ++k)
-        records[k].m_Points = 6u - k;
-    RecordRecords(records);
+    RecordFinishingOrder(records);
+}
+
+u32 COrqChallengeChampionship::GetPlacePoints(u32 place, u32) const
+{
+    return 6u - place;
 }
 
 void COrqChallengeChampionship::RecordMatchResult(const SOrqChallengeResult& result)

@@ -32,6 +32,9 @@ public:
     void SimulateMatch(SOrqChallengeMatch* match) override;
     void RecordMatchResult(const SOrqChallengeResult& result) override;
     void CreateDefaultEntrants() override;
+    // 6 for the winner, one less a place: 0 for the seventh, -1 (wrapping,
+    // as points do) for an eighth boat.
+    u32 GetPlacePoints(u32 place, u32 count) const override;
 
     u32 ArchiveChunk(CClassicArchive& ar, u32 chunkId) override;
 

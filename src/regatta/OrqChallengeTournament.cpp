@@ -138,9 +138,12 @@ void COrqChallengeTournament::SimulateMatch(SOrqChallengeMatch* match)
         return;
     CFastBuffer<SOrqChallengeResultRecord> records;
     DrawSimulatedRecords(*match, records);
-    for (u32 k = 0; k < records.GetCount(); ++k)
-        records[k].m_Points = records.GetCount() - 1 - k;
-    RecordRecords(records);
+    RecordFinishingOrder(records);
+}
+
+u32 COrqChallengeTournament::GetPlacePoints(u32 place, u32 count) const
+{
+    return place < count ? count - 1 - place : 0;
 }
 
 void COrqChallengeTournament::CreateDefaultEntrants()

@@ -51,6 +51,8 @@ public:
     void SimulateMatch(SOrqChallengeMatch* match) override;
     void RecordMatchResult(const SOrqChallengeResult& result) override;
     void CreateDefaultEntrants() override;
+    // The number of entrants the place beat: count - 1 for the winner.
+    u32 GetPlacePoints(u32 place, u32 count) const override;
 
     u32 ArchiveChunk(CClassicArchive& ar, u32 chunkId) override;
 

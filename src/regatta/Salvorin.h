@@ -11,7 +11,8 @@
 // and the per-frame input), SalvorinRaceScene.cpp, SalvorinRaceFlow.cpp and
 // SalvorinHud.cpp (race set-up, flow and displays), SalvorinNet.cpp (race
 // news for the other machines), SalvorinScores.cpp (results and
-// championships), SalvorinCatalogues.cpp, SalvorinBoats.cpp,
+// championships), SalvorinChallengeRace.cpp (a challenge match's result
+// from the race sailed), SalvorinCatalogues.cpp, SalvorinBoats.cpp,
 // SalvorinSound.cpp, SalvorinScreenshot.cpp and SalvorinRandom.cpp. All of
 // them are built; the network session (switching networking on and off,
 // hosting, loading a network race, host migration, chat) is SalvorinNet.cpp.
@@ -37,7 +38,10 @@ class CInputDevice;
 class CInputMap;
 class CMwCmdFastCall;
 struct CNamedEntry;
+class COrqChallenge;
 class COrqChallengeRoom;
+struct SOrqChallengeMatch;
+struct SOrqChallengeResultRecord;
 class COrqCompetitor;
 class COrqConfig;
 class COrqIncident;
@@ -859,6 +863,47 @@ public:
     // Clears the leaver marks left on the menu participants.
     void ClearNetParticipantMarks();
 
+    // ==== A challenge match's result from the race sailed (SalvorinChallengeRace.cpp) ====
+    // One boat of the challenge match being sailed: the record sailing it,
+    // the entrant's Id and whether a local player sails it.
+    struct SChallengeSailor
+    {
+        CMwNodRef<COrqPlayerInfo> m_Info;
+        u32 m_Id = 0;
+        bool m_Human = false;
+    };
+    using ChallengeSailorList = CFastBuffer<SChallengeSailor>;
+    // The record that sails the challenge entrant of that Id: the challenge
+    // room's player of that Id while the room's competition is current,
+    // else the class 0 participant at that place; null beyond both.
+    COrqPlayerInfo* FindChallengeParticipant(u32 entrantId) const;
+    // Whether a local (human) player sails one of the match's entrants.
+    bool IsSailedByHuman(const SOrqChallengeMatch& match) const;
+    // Settles the competition's matches that no local player sails by the
+    // competition's own simulation (passing over those already recorded),
+    // from the current one on, until a match a local player sails or the end.
+    void SettleComputerMatches(COrqChallenge& challenge) const;
+    // The match's finishing order from the race: the finishers in finishing
+    // order (their elapsed times), then the boats that did not finish (the
+    // time sailed when the race was left, from the race clock): computers
+    // first, a local player who left the race after them (leaving loses),
+    // each group by race position (boats not racing after those racing),
+    // then by entry order. Boats that sailed for no entrant are left out.
+    static void RankChallengeRace(const ChallengeSailorList& sailors, const RaceFinisherList& finishers,
+                                  const RaceCompetitorList& competitors, f32 raceClock,
+                                  CFastBuffer<SOrqChallengeResultRecord>& records);
+    // Records the challenge match being sailed from the race (RankChallengeRace)
+    // with the competition's points, moves to the next match and settles the
+    // computers' matches that follow. False (nothing recorded) when no match
+    // of the current challenge is being sailed.
+    bool RecordChallengeRace(const RaceFinisherList& finishers, const RaceCompetitorList& competitors,
+                             f32 raceClock);
+    // The same from the race's rules engine and referee (from LeaveRace).
+    void RecordChallengeRace();
+    // Whether the race sailed now is a match of the current challenge.
+    bool IsSailingChallengeMatch() const;
+    const ChallengeSailorList& GetChallengeSailors() const { return m_ChallengeSailors; }
+
     // The members' actions on the current championship.
     void PrepareChampionshipRace();
     void ResetCurrentChampionship();
@@ -1025,4 +1070,9 @@ private:
     // Participant records made for one race only (challenge entrants beyond
     // the class set), held until the race is torn down.
     CFastBuffer<CMwNodRef<COrqPlayerInfo>> m_RaceOnlyParticipants;
+    // The challenge match the race sails (its competition counted, the match
+    // its own) and its boats, until the race is left or torn down.
+    CMwNodRef<CMwNod> m_SailedChallenge;
+    SOrqChallengeMatch* m_SailedMatch = nullptr;
+    ChallengeSailorList m_ChallengeSailors;
 };

@@ -953,6 +953,14 @@ void CSalvorin::LoadChallengeRace()
     CMwNodRef<COrqChallenge> challenge = GetCurrentChallenge();
     if (!challenge)
         return;
+    // The matches no local player sails are settled by the competition; the
+    // menus stay when none is left to sail.
+    SettleComputerMatches(*challenge);
+    if (challenge->IsFinished() || challenge->GetCurrentMatch() == nullptr)
+    {
+        Log("The challenge has no match left for a local player: its standings are final.");
+        return;
+    }
     m_ChallengeMatchLoaded = true;
     BeginRaceLoading(*this);
     TeardownRace();
@@ -963,19 +971,29 @@ void CSalvorin::LoadChallengeRace()
         AbortRaceStart("The challenge has no match to sail: back to the menus.");
         return;
     }
+    const u32 course = m_RaceDesc != nullptr ? m_RaceDesc->m_FleetRace : 1;
     if (m_RaceDesc != nullptr)
     {
         m_RaceDesc->m_Weather = 0;
         m_RaceDesc->m_WindForce = 0;
         m_RaceDesc->m_Laps = 2;
-        m_RaceDesc->m_FleetRace = 1;
+        // One boat against another (a tournament's or a cup's match) is a
+        // match race; a fleet championship's race stays a fleet race.
+        const bool oneOnOne =
+            match.m_Entrants.GetCount() == 2 && !challenge->IsKindOf(COrqChallengeChampionship::ClassId);
+        m_RaceDesc->m_FleetRace = oneOnOne ? 0 : 1;
         m_RaceDesc->m_Length = 1;
         // A tournament's or a cup's matches name no race: they are sailed
         // at the site the race description holds.
         if (match.m_Race != nullptr)
             m_RaceDesc->m_Site = match.m_Race->m_Site;
     }
-    if (!StartRaceScene())
+    const bool built = StartRaceScene();
+    // The course chose the regatta loaded; the race description keeps the
+    // player's own (its opponents count goes with it).
+    if (m_RaceDesc != nullptr)
+        m_RaceDesc->m_FleetRace = course;
+    if (!built)
         return;
 
     CSceneToyBoat* sizing = LoadParticipantBoat(GetClassParticipant(0, 0));
@@ -986,9 +1004,6 @@ void CSalvorin::LoadChallengeRace()
     }
     SetupCourse(sizing->m_RealBoatLength + sizing->m_RealBoatWidth, match.m_Entrants.GetCount());
 
-    const COrqChallengeRoom* room = m_ChallengeRoom && m_ChallengeRoom->GetChallenge() == challenge.Get()
-                                        ? m_ChallengeRoom.Get()
-                                        : nullptr;
     CGamePlayer* locals[2] = {};
     u32 localCount = 0;
     for (const SOrqChallengeEntrant* entrant : match.m_Entrants)
@@ -997,13 +1012,7 @@ void CSalvorin::LoadChallengeRace()
             continue;
         // The challenge room's competition is sailed by the room's own
         // records (their names and types), found by Id.
-        COrqPlayerInfo* info = nullptr;
-        if (room != nullptr)
-            for (const CMwNodRef<COrqPlayerInfo>& player : room->GetPlayers())
-                if (info == nullptr && player && player->m_Id == entrant->m_Id)
-                    info = player.Get();
-        if (info == nullptr)
-            info = GetClassParticipant(0, entrant->m_Id);
+        COrqPlayerInfo* info = FindChallengeParticipant(entrant->m_Id);
         if (info == nullptr)
         {
             // Beyond the class set: a computer record for this race only.
@@ -1021,7 +1030,9 @@ void CSalvorin::LoadChallengeRace()
             return;
         }
         CGamePlayer* player = CreatePlayerControls(boat, info);
-        if (info->m_PlayerType == EOrqPlayerType_Human)
+        const bool human = info->m_PlayerType == EOrqPlayerType_Human;
+        m_ChallengeSailors.Add(SChallengeSailor{info, entrant->m_Id, human});
+        if (human)
         {
             SetInputSlot(player, static_cast<s32>(localCount));
             if (localCount < 2)
@@ -1046,7 +1057,9 @@ void CSalvorin::LoadChallengeRace()
         CreateUIPlayers(locals[1], UpperRect);
     }
     FinishRaceStart();
-    challenge->SimulateCurrentMatch();
+    // The match counts the race: its result is taken when the race is left.
+    m_SailedChallenge = challenge.Get();
+    m_SailedMatch = challenge->GetCurrentMatch();
 }
 
 // ---------------------------------------------------------------------------
@@ -1142,6 +1155,9 @@ void CSalvorin::LeaveRace()
         break;
     }
 
+    // A challenge's match counts the race left (a local player who leaves
+    // before finishing loses it).
+    RecordChallengeRace();
     if (m_CurrentChampionship >= 1 && m_CurrentChampionship <= BoatClassCount)
         FinishChampionshipRace();
     else if (GetMasterServer() != nullptr || m_ConfigLogScoresToFile != 0)
@@ -1171,6 +1187,9 @@ void CSalvorin::TeardownRace()
         ReleaseHumanBoat(GetPlayer(i));
     RemoveAllPlayers();
     m_RaceOnlyParticipants.Clear();
+    m_SailedChallenge = nullptr;
+    m_SailedMatch = nullptr;
+    m_ChallengeSailors.Clear();
     StopReplayRecord();
     // The recording's boats go with the race: it can no longer be played.
     if (CGameReplay* replay = GetReplay())

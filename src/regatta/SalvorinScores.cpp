@@ -433,3 +433,14 @@ void CSalvorin::ComputeRaceScores()
     ComputeRaceScores(finishers != nullptr ? *finishers : noFinishers,
                       referee != nullptr ? referee->m_Competitors : noCompetitors);
 }
+
+void CSalvorin::RecordChallengeRace()
+{
+    const RaceFinisherList noFinishers;
+    const RaceCompetitorList noCompetitors;
+    const COrqReferee* referee = RaceReferee(m_Referee.Get());
+    const RaceFinisherList* finishers = RaceFinishers(m_RuleEngine.Get(), referee);
+    RecordChallengeRace(finishers != nullptr ? *finishers : noFinishers,
+                        referee != nullptr ? referee->m_Competitors : noCompetitors,
+                        referee != nullptr ? referee->m_RaceClock : COrqReferee::RaceClockBeforeUpdate);
+}

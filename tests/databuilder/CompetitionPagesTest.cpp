@@ -20,6 +20,7 @@
 #include "regatta/OrqMenuChallengeRoom.h"
 #include "regatta/OrqMenuChampionship.h"
 #include "regatta/OrqPairRecord.h"
+#include "regatta/OrqRegatta.h"
 #include "regatta/net/OrqNetServerDesc.h"
 
 #include <gtest/gtest.h>
@@ -295,8 +296,10 @@ TEST_F(CompetitionPagesTest, ATournamentRunsFromTheChallengeRoomToItsStandings)
     ASSERT_TRUE(Press("Validate"));
     EXPECT_EQ(widget->m_Validation, u32(COrqMenuChallengeRoom::Validation_Valid));
 
-    // Start: a computer fills the fourth place and the first semi-final
-    // is sailed; each match left brings the room's page back.
+    // Start: a computer fills the fourth place and Skipper's semi-final is
+    // sailed as a match race (the other one, two computers, is settled by
+    // the tournament); each match left brings the room's page back, and the
+    // race's first boat across the line wins the match.
     ASSERT_TRUE(Press("Start"));
     ASSERT_EQ(room->GetPlayers().GetCount(), 4u);
     EXPECT_STREQ(room->GetPlayers()[3]->m_Name.GetText(), "Computer0");
@@ -308,7 +311,10 @@ TEST_F(CompetitionPagesTest, ATournamentRunsFromTheChallengeRoomToItsStandings)
     {
         ++matches;
         ASSERT_EQ(game.GetPlayerCount(), 2u) << "two boats a match";
+        ASSERT_NE(game.GetRaceRegatta(), nullptr);
+        EXPECT_TRUE(game.GetRaceRegatta()->IsMatchRace()) << "a match race";
         RaceFrames();
+        FinishInOrder({0}); // Skipper first across the line
         ASSERT_NO_FATAL_FAILURE(LeaveTheRace());
         ASSERT_EQ(TopPageName(), "ChallengeRoom") << "match " << matches;
         widget = CompetitionFindAs<COrqMenuChallengeRoom>(TopPage(), "ChallengeSetup");
@@ -316,11 +322,11 @@ TEST_F(CompetitionPagesTest, ATournamentRunsFromTheChallengeRoomToItsStandings)
         widget->Update();
         if (tournament->IsFinished())
             break;
-        EXPECT_EQ(LabelText(widget, "Status"), matches == 1 ? "Step 1, match 2" : "Step 2, match 1");
+        EXPECT_EQ(LabelText(widget, "Status"), "Step 2, match 1") << "on to the final";
         ASSERT_TRUE(Press("NextMatch"));
     }
-    // Two semi-finals and the final.
-    EXPECT_EQ(matches, 3u);
+    // Skipper's semi-final and the final.
+    EXPECT_EQ(matches, 2u);
     ASSERT_TRUE(tournament->IsFinished());
     EXPECT_EQ(LabelText(widget, "Status"), "Competition over");
     // The final's winner won two matches: first in the standings.
@@ -333,6 +339,7 @@ TEST_F(CompetitionPagesTest, ATournamentRunsFromTheChallengeRoomToItsStandings)
     EXPECT_EQ(LabelText(widget, "Standing1"), std::string("1. ") + winner->m_Entrant->m_Name.GetText() +
                                                   "   " + std::to_string(winner->m_Entrant->m_Points));
     EXPECT_EQ(winner->m_Entrant->m_Points, 2u);
+    EXPECT_STREQ(winner->m_Entrant->m_Name.GetText(), "Skipper");
     for (u32 row = 2; row <= 4; ++row)
         EXPECT_EQ(LabelText(widget, ("Standing" + std::to_string(row)).c_str()).substr(0, 3),
                   std::to_string(row) + ". ");

@@ -1,8 +1,10 @@
 // The match-race tournament and the sponsored cup: their schedules, the
-// brackets built as results come in, the defender, and their chunks.
+// brackets built as results come in, the defender, and their chunks; the
+// points each competition gives a match's finishing order.
 #include "foundation/base/MwRandom.h"
 #include "foundation/param/MwMemberPath.h"
 #include "regatta/OrqChallengeArdecup.h"
+#include "regatta/OrqChallengeChampionship.h"
 #include "regatta/OrqChallengeTestUtil.h"
 #include "regatta/OrqChallengeTournament.h"
 
@@ -602,4 +604,61 @@ TEST_F(OrqCompetitionTest, CompetitionsAsEngineFiles)
     ASSERT_TRUE(loaded);
     ASSERT_EQ(loaded->GetClassId(), COrqChallengeTournament::ClassId);
     EXPECT_TRUE(loaded->IsKindOf(COrqChallenge::ClassId));
+}
+
+// ---------------------------------------------------------------------------
+// A match recorded from its finishing order takes each competition's points
+// for the places: the championship 6 down (an eighth boat -1), the
+// tournament the boats beaten, the cup 1 to the winner; the times are kept.
+TEST_F(OrqCompetitionTest, FinishingOrderScoresByTheCompetitionsPoints)
+{
+    CMwNodRef<COrqChallengeChampionship> championship = new COrqChallengeChampionship;
+    AddEntrants(*championship, 8);
+    championship->AddRace(0, CFastString("Cowes"));
+    championship->BuildSteps();
+    CMwNodRef<COrqChallengeTournament> tournament = new COrqChallengeTournament;
+    ASSERT_TRUE(tournament->Configure(4, 1, 4));
+    AddEntrants(*tournament, 4);
+    tournament->BuildSteps();
+    CMwNodRef<COrqChallengeArdecup> cup = new COrqChallengeArdecup;
+    AddEntrants(*cup, 10);
+    cup->BuildSteps();
+
+    const struct
+    {
+        COrqChallenge* m_Challenge;
+        std::vector<s32> m_Points; // by finishing place
+    } cases[] = {
+        {championship.Get(), {6, 5, 4, 3, 2, 1, 0, -1}},
+        {tournament.Get(), {3, 2, 1, 0}},
+        {cup.Get(), {1, 0}},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.m_Challenge->GetClassInfo()->GetName());
+        const SOrqChallengeMatch* match = c.m_Challenge->GetCurrentMatch();
+        ASSERT_NE(match, nullptr);
+        const u32 count = match->m_Entries.GetCount();
+        ASSERT_EQ(count, c.m_Points.size());
+        // The last entry finishes first, the first one last.
+        CFastBuffer<SOrqChallengeResultRecord> order;
+        order.SetCount(count);
+        for (u32 k = 0; k < count; ++k)
+        {
+            order[k].m_Id = EntrantAt(*match, count - 1 - k)->m_Id;
+            order[k].m_Time = 600.0f + 10.0f * static_cast<f32>(k);
+        }
+        c.m_Challenge->RecordFinishingOrder(order);
+        EXPECT_EQ(match->m_Pending, 0u);
+        for (u32 k = 0; k < count; ++k)
+        {
+            const SOrqChallengeMatchEntry* entry = match->m_Entries[count - 1 - k];
+            EXPECT_EQ(static_cast<s32>(entry->m_Points), c.m_Points[k]) << "place " << k;
+            EXPECT_EQ(static_cast<s32>(entry->m_Entrant->m_Points), c.m_Points[k]) << "place " << k;
+            EXPECT_FLOAT_EQ(entry->m_Entrant->m_Time, 600.0f + 10.0f * static_cast<f32>(k));
+        }
+    }
+    // The tournament's one match is its final: the first finisher wins it.
+    ASSERT_EQ(tournament->GetQualified().GetCount(), 1u);
+    EXPECT_EQ(tournament->GetQualified()[0], EntrantAt(*tournament->GetCurrentMatch(), 3));
 }

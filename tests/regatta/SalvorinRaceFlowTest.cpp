@@ -7,13 +7,18 @@
 #include "game/GameMobil.h"
 #include "hms/HmsCamera.h"
 #include "regatta/OrqChallenge.h"
+#include "regatta/OrqChallengeChampionship.h"
 #include "regatta/OrqChallengeRoom.h"
+#include "regatta/OrqChallengeTournament.h"
 #include "regatta/OrqConfig.h"
 #include "regatta/OrqControlPlayer.h"
 #include "regatta/OrqCourseComponent.h"
 #include "regatta/OrqIAFR.h"
 #include "regatta/OrqIAMR.h"
+#include "regatta/OrqISAFRuleEngine.h"
 #include "regatta/OrqLanguages.h"
+#include "regatta/OrqMenuChallengeRoom.h"
+#include "regatta/OrqPairRecord.h"
 #include "regatta/OrqPlayer.h"
 #include "regatta/OrqPlayerInfo.h"
 #include "regatta/OrqReferee.h"
@@ -47,6 +52,7 @@ public:
     bool BuildRaceScene() override
     {
         ++m_SceneBuilds;
+        m_BuiltCourse = GetRaceDesc() != nullptr ? GetRaceDesc()->m_FleetRace : 1;
         TeardownRace();
         ResetPicking(true);
         m_GameMode = 1;
@@ -72,6 +78,7 @@ public:
     CMwNodRef<COrqRegatta> m_NextRegatta;
     bool m_SceneOk = true;
     u32 m_SceneBuilds = 0;
+    u32 m_BuiltCourse = 1; // the race description's course when the scene was built
     std::set<u32> m_FailingBoats;
     std::vector<CMwNodRef<CSceneToyBoat>> m_Boats;
     u32 m_MenusShown = 0;
@@ -462,12 +469,14 @@ TEST_F(SalvorinRaceFlowTest, SplitScreenRectanglesInputNumbersAndLeaving)
 // ---------------------------------------------------------------------------
 // Challenges.
 
-TEST_F(SalvorinRaceFlowTest, ComputerOnlyChallengeMatchHasNoCameraRefereeOrHud)
+// A competition no local player sails is settled by its own simulation:
+// no race is built, the menus stay, every race has its result.
+TEST_F(SalvorinRaceFlowTest, ComputerOnlyChallengeIsSettledWithoutARace)
 {
     CFlowGame& game = Prepare(Course_Fleet, 4);
     for (u32 i = 0; i < CSalvorin::SetSize; ++i)
         game.GetClassParticipant(0, i)->m_PlayerType = EOrqPlayerType_Computer;
-    m_Desc->m_Weather = 3;
+    const u32 builds = game.m_SceneBuilds;
     game.StartChallenge();
 
     const COrqChallenge* challenge = game.GetCurrentChallenge();
@@ -476,22 +485,17 @@ TEST_F(SalvorinRaceFlowTest, ComputerOnlyChallengeMatchHasNoCameraRefereeOrHud)
     EXPECT_STREQ(challenge->GetRaces()[1]->m_Name.GetText(), "PortoCervo");
     EXPECT_EQ(challenge->GetRaces()[1]->m_Site, 1u);
     EXPECT_EQ(challenge->GetEntrants().GetCount(), 4u);
-
-    ASSERT_EQ(game.GetPlayerCount(), 4u);
-    for (u32 k = 0; k < 4; ++k)
-    {
-        EXPECT_EQ(game.GetPlayer(k)->GetControl()->GetCamera(), nullptr) << k;
-        EXPECT_EQ(game.GetPlayer(k)->GetUI(), nullptr) << k;
-        EXPECT_TRUE(game.GetPlayer(k)->GetControl()->IsKindOf(COrqIAFR::ClassId)) << k;
-    }
-    EXPECT_EQ(game.GetReferee(), nullptr);
-    EXPECT_EQ(m_Desc->m_Weather, 0u);
-    EXPECT_EQ(m_Desc->m_Laps, 2u);
-    EXPECT_EQ(m_Desc->m_FleetRace, 1u);
-    EXPECT_EQ(game.m_GameMode, 1u);
-    // The match sailed here is settled by the challenge, which moves on.
-    EXPECT_TRUE(challenge->IsFinished() || challenge->GetCurrentMatch() != nullptr);
-    EXPECT_EQ(challenge->GetSteps()[0]->m_Matches[0]->m_Pending, 0u);
+    EXPECT_TRUE(challenge->IsFinished());
+    for (const SOrqChallengeStep* step : challenge->GetSteps())
+        EXPECT_EQ(step->m_Matches[0]->m_Pending, 0u);
+    u32 points = 0;
+    for (const SOrqChallengeEntrant* entrant : challenge->GetEntrants())
+        points += entrant->m_Points;
+    EXPECT_EQ(points, 3u * (6 + 5 + 4 + 3));
+    EXPECT_EQ(game.m_SceneBuilds, builds);
+    EXPECT_EQ(game.GetPlayerCount(), 0u);
+    EXPECT_EQ(game.m_GameMode, 0u);
+    EXPECT_FALSE(game.HasChallengeMatchesLeft());
 }
 
 // A challenge entrant beyond the eight class records sails a record made
@@ -530,40 +534,18 @@ TEST_F(SalvorinRaceFlowTest, ChallengeEntrantsBeyondTheClassSet)
     EXPECT_TRUE(farPlayer->GetControl()->IsKindOf(COrqIAFR::ClassId));
 }
 
-// A challenge room hands its players and its competition to the game, which
-// sails the first match; a player the room lets go leaves the participants.
+// The challenge room's competition is sailed by the room's own records
+// (their names, a human one with its camera); a tournament's two-boat match,
+// which names no race, is a match race at the race description's site, and
+// counts only once the race is left.
 TEST_F(SalvorinRaceFlowTest, ChallengeRoomStartsItsCompetitionInTheGame)
 {
-    CFlowGame& game = Prepare(Course_Fleet, 2);
-    CMwNodRef<COrqChallengeRoom> room = new COrqChallengeRoom;
-    ASSERT_EQ(room->GetGame(), &game);
-    room->AddPlayer();
-    room->AddPlayer();
-    room->GetChallenge()->AddRace(0, CFastString("Cowes"));
-    ASSERT_EQ(room->StartChallenge(), 1u);
-    EXPECT_EQ(game.GetCurrentChallenge(), room->GetChallenge());
-    ASSERT_EQ(game.m_CurrentPlayerInfos.GetCount(), 2u);
-    EXPECT_EQ(game.m_CurrentPlayerInfos.GetBucketSize(EOrqPlayerType_Computer), 2u);
-    EXPECT_EQ(game.GetRaceParticipant(0), room->GetPlayers()[0].Get());
-    EXPECT_EQ(game.GetRaceParticipant(1), room->GetPlayers()[1].Get());
-    EXPECT_EQ(game.GetPlayerCount(), 2u);
-
-    COrqPlayerInfo* leaving = room->GetPlayers()[0].Get();
-    room->RemovePlayer(leaving);
-    ASSERT_EQ(game.m_CurrentPlayerInfos.GetCount(), 1u);
-    EXPECT_EQ(game.GetRaceParticipant(0), room->GetPlayers()[0].Get());
-    game.TeardownRace();
-}
-
-// The game's own challenge room: its competition is sailed by the room's
-// records (their names, a human one with its camera); a tournament's match,
-// which names no race, at the race description's site.
-TEST_F(SalvorinRaceFlowTest, TheRoomsTournamentIsSailedByItsOwnRecords)
-{
-    CFlowGame& game = Prepare(Course_Fleet, 2);
+    CFlowGame& game = Prepare(Course_Match, 2);
     m_Desc->m_Site = 3;
+    m_Desc->m_FleetRace = 1;
     COrqChallengeRoom* room = game.MakeChallengeRoom();
     ASSERT_EQ(game.MakeChallengeRoom(), room) << "made once";
+    ASSERT_EQ(room->GetGame(), &game);
     room->SetChallengeType(COrqChallengeRoom::ChallengeType_Tournament);
     COrqPlayerInfo* ann = room->AddPlayer();
     ann->m_Name = "Ann";
@@ -572,7 +554,13 @@ TEST_F(SalvorinRaceFlowTest, TheRoomsTournamentIsSailedByItsOwnRecords)
     bob->m_Name = "Bob";
     ASSERT_EQ(room->StartChallenge(), 1u);
 
+    EXPECT_EQ(game.GetCurrentChallenge(), room->GetChallenge());
+    ASSERT_EQ(game.m_CurrentPlayerInfos.GetCount(), 2u);
+    EXPECT_EQ(game.GetRaceParticipant(0), ann);
+    EXPECT_EQ(game.GetRaceParticipant(1), bob);
     EXPECT_EQ(m_Desc->m_Site, 3u);
+    EXPECT_EQ(game.m_BuiltCourse, 0u) << "a match race";
+    EXPECT_EQ(m_Desc->m_FleetRace, 1u) << "the player's own course kept";
     ASSERT_EQ(game.GetPlayerCount(), 2u);
     std::set<const COrqPlayerInfo*> sailing;
     for (u32 k = 0; k < 2; ++k)
@@ -581,11 +569,239 @@ TEST_F(SalvorinRaceFlowTest, TheRoomsTournamentIsSailedByItsOwnRecords)
         sailing.insert(player->GetPlayerInfo());
         const bool human = player->GetPlayerInfo() == ann;
         EXPECT_EQ(HumanOf(player) != nullptr, human) << k;
+        EXPECT_EQ(player->GetControl()->IsKindOf(COrqIAMR::ClassId), !human) << k;
     }
     EXPECT_EQ(sailing, (std::set<const COrqPlayerInfo*>{ann, bob}));
     EXPECT_NE(game.GetReferee(), nullptr);
-    EXPECT_TRUE(room->GetChallenge()->IsFinished()) << "its one match settled";
+    EXPECT_TRUE(game.IsSailingChallengeMatch());
+    EXPECT_EQ(room->GetChallenge()->GetCurrentMatch()->m_Pending, 1u) << "not settled at the start";
+
+    // A player the room lets go leaves the participants.
+    room->RemovePlayer(bob);
+    ASSERT_EQ(game.m_CurrentPlayerInfos.GetCount(), 1u);
+    EXPECT_EQ(game.GetRaceParticipant(0), ann);
     game.TeardownRace();
+    EXPECT_FALSE(game.IsSailingChallengeMatch()) << "a race torn down counts nothing";
+}
+
+namespace
+{
+// The player sailing for that record.
+COrqPlayer* PlayerOf(CSalvorin& game, const COrqPlayerInfo* info)
+{
+    for (u32 k = 0; k < game.GetPlayerCount(); ++k)
+    {
+        auto* player = static_cast<COrqPlayer*>(game.GetPlayer(k));
+        if (player->GetPlayerInfo() == info)
+            return player;
+    }
+    return nullptr;
+}
+
+// The race's finishers, in order, a minute apart from 10 minutes on.
+void FinishInOrder(CSalvorin& game, std::initializer_list<const COrqPlayerInfo*> order)
+{
+    COrqReferee* referee = game.GetReferee();
+    ASSERT_NE(referee, nullptr);
+    f32 time = -600.f;
+    for (const COrqPlayerInfo* info : order)
+    {
+        CMwNodRef<COrqPairRecord> result = new COrqPairRecord;
+        result->m_PlayerInfo = const_cast<COrqPlayerInfo*>(info);
+        result->m_Time = time;
+        time -= 60.f;
+        referee->GetRulesEngine()->m_Results.Add(result);
+    }
+}
+
+// The race positions of the boats still racing.
+void Positions(CSalvorin& game, std::initializer_list<std::pair<const COrqPlayerInfo*, u32>> places)
+{
+    COrqReferee* referee = game.GetReferee();
+    ASSERT_NE(referee, nullptr);
+    for (const auto& [info, place] : places)
+        for (u32 i = 0; i < referee->GetCompetitorCount(); ++i)
+            if (referee->GetCompetitor(i)->GetPlayer()->GetPlayerInfo() == info)
+                referee->GetCompetitor(i)->m_RacePosition = place;
+}
+
+// The other boat of the two-boat race sailed now.
+const COrqPlayerInfo* OpponentOf(CSalvorin& game, const COrqPlayerInfo* info)
+{
+    for (u32 k = 0; k < game.GetPlayerCount(); ++k)
+    {
+        const COrqPlayerInfo* other = static_cast<COrqPlayer*>(game.GetPlayer(k))->GetPlayerInfo();
+        if (other != info)
+            return other;
+    }
+    return nullptr;
+}
+
+const SOrqChallengeMatchEntry* EntryOf(const SOrqChallengeMatch& match, u32 id)
+{
+    for (const SOrqChallengeMatchEntry* entry : match.m_Entries)
+        if (entry->m_Entrant->m_Id == id)
+            return entry;
+    return nullptr;
+}
+} // namespace
+
+// A tournament of four: each match the local player sails is won by the boat
+// the race ranks first (her semi-final by her, the final by her rival); the
+// other semi-final, which she does not sail, is settled by the tournament.
+TEST_F(SalvorinRaceFlowTest, TournamentMatchesGoToTheBoatTheRaceRanksFirst)
+{
+    CFlowGame& game = Prepare(Course_Match, 2);
+    COrqChallengeRoom* room = game.MakeChallengeRoom();
+    room->SetChallengeType(COrqChallengeRoom::ChallengeType_Tournament);
+    COrqPlayerInfo* ann = room->AddPlayer();
+    ann->m_Name = "Ann";
+    ann->m_PlayerType = EOrqPlayerType_Human;
+    room->AddPlayer();
+    room->AddPlayer();
+    ASSERT_EQ(room->GetTotalPlayer(), 4u);
+    ASSERT_EQ(room->StartChallenge(), 1u);
+    const auto* tournament = static_cast<const COrqChallengeTournament*>(room->GetChallenge());
+
+    // The semi-final: Ann crosses the line first.
+    const SOrqChallengeMatch* semi = tournament->GetCurrentMatch();
+    ASSERT_EQ(game.GetPlayerCount(), 2u);
+    ASSERT_NE(PlayerOf(game, ann), nullptr);
+    const COrqPlayerInfo* first = OpponentOf(game, ann);
+    FinishInOrder(game, {ann, first});
+    game.LeaveRace();
+    EXPECT_EQ(semi->m_Pending, 0u);
+    EXPECT_EQ(EntryOf(*semi, ann->m_Id)->m_Points, 1u);
+    EXPECT_FLOAT_EQ(EntryOf(*semi, ann->m_Id)->m_Time, 600.f);
+    EXPECT_EQ(EntryOf(*semi, first->m_Id)->m_Points, 0u);
+    EXPECT_FLOAT_EQ(EntryOf(*semi, first->m_Id)->m_Time, 660.f);
+    for (const SOrqChallengeMatch* match : tournament->GetSteps()[0]->m_Matches)
+        EXPECT_EQ(match->m_Pending, 0u) << "the other semi-final settled";
+    ASSERT_EQ(tournament->GetSteps().GetCount(), 2u);
+    const SOrqChallengeMatch* final = tournament->GetSteps()[1]->m_Matches[0];
+    EXPECT_EQ(tournament->GetCurrentMatch(), final);
+    ASSERT_NE(EntryOf(*final, ann->m_Id), nullptr) << "the semi-final's winner goes on";
+
+    // The final: her rival crosses first and wins the tournament.
+    game.LoadChallengeRace();
+    ASSERT_EQ(game.GetPlayerCount(), 2u);
+    const COrqPlayerInfo* rival = OpponentOf(game, ann);
+    ASSERT_NE(rival, nullptr);
+    FinishInOrder(game, {rival, ann});
+    game.LeaveRace();
+    EXPECT_TRUE(tournament->IsFinished());
+    EXPECT_EQ(EntryOf(*final, rival->m_Id)->m_Points, 1u);
+    EXPECT_EQ(EntryOf(*final, ann->m_Id)->m_Points, 0u);
+    ASSERT_NE(tournament->GetQualified().GetCount(), 0u);
+    EXPECT_EQ(tournament->GetQualified()[tournament->GetQualified().GetCount() - 1]->m_Id, rival->m_Id)
+        << "the tournament's winner";
+
+    // The room's standings: the rival (two matches won), then Ann (one).
+    SOrqChallengeEntrant* standings[4] = {};
+    u32 shown = 0;
+    COrqMenuChallengeRoom::SortedEntrants(*tournament, standings, shown, 4);
+    ASSERT_EQ(shown, 4u);
+    EXPECT_EQ(standings[0]->m_Id, rival->m_Id);
+    EXPECT_EQ(standings[0]->m_Points, 2u);
+    EXPECT_EQ(standings[1]->m_Id, ann->m_Id);
+    EXPECT_EQ(standings[1]->m_Points, 1u);
+    EXPECT_EQ(game.m_SceneBuilds, 2u) << "two races sailed";
+}
+
+// A local player who leaves the race before finishing loses the match, even
+// while leading it; the times are those sailed until the race was left.
+TEST_F(SalvorinRaceFlowTest, LeavingTheRaceLosesTheMatch)
+{
+    CFlowGame& game = Prepare(Course_Match, 2);
+    COrqChallengeRoom* room = game.MakeChallengeRoom();
+    room->SetChallengeType(COrqChallengeRoom::ChallengeType_Tournament);
+    COrqPlayerInfo* ann = room->AddPlayer();
+    ann->m_PlayerType = EOrqPlayerType_Human;
+    COrqPlayerInfo* bob = room->AddPlayer();
+    ASSERT_EQ(room->StartChallenge(), 1u);
+    const auto* tournament = static_cast<const COrqChallengeTournament*>(room->GetChallenge());
+    const SOrqChallengeMatch* match = tournament->GetCurrentMatch();
+    ASSERT_NE(match, nullptr);
+
+    Positions(game, {{ann, 1}, {bob, 2}});
+    game.GetReferee()->m_RaceClock = -125.f;
+    game.LeaveRace();
+    EXPECT_EQ(EntryOf(*match, bob->m_Id)->m_Points, 1u);
+    EXPECT_EQ(EntryOf(*match, ann->m_Id)->m_Points, 0u);
+    EXPECT_FLOAT_EQ(EntryOf(*match, ann->m_Id)->m_Time, 125.f);
+    EXPECT_FLOAT_EQ(EntryOf(*match, bob->m_Id)->m_Time, 125.f);
+    EXPECT_TRUE(tournament->IsFinished());
+    ASSERT_EQ(tournament->GetQualified().GetCount(), 1u);
+    EXPECT_EQ(tournament->GetQualified()[0], EntryOf(*match, bob->m_Id)->m_Entrant);
+}
+
+// A cup's match is a match race of its two boats: the first across the line
+// takes the cup's point; the matches the player does not sail are settled
+// up to her next one.
+TEST_F(SalvorinRaceFlowTest, CupMatchScoresFromTheFinishingOrder)
+{
+    CFlowGame& game = Prepare(Course_Match, 2);
+    COrqChallengeRoom* room = game.MakeChallengeRoom();
+    room->SetChallengeType(COrqChallengeRoom::ChallengeType_Ardecup);
+    COrqPlayerInfo* ann = room->AddPlayer();
+    ann->m_PlayerType = EOrqPlayerType_Human;
+    ASSERT_EQ(room->GetTotalPlayer(), 10u);
+    ASSERT_EQ(room->StartChallenge(), 1u);
+    const COrqChallenge* cup = room->GetChallenge();
+    const SOrqChallengeStep* firstRound = cup->GetSteps()[0];
+    const SOrqChallengeMatch* match = cup->GetCurrentMatch();
+    ASSERT_EQ(cup->GetCurrentStep(), firstRound);
+    ASSERT_NE(EntryOf(*match, ann->m_Id), nullptr);
+    EXPECT_EQ(game.m_BuiltCourse, 0u) << "a match race";
+    ASSERT_EQ(game.GetPlayerCount(), 2u);
+
+    const COrqPlayerInfo* rival = OpponentOf(game, ann);
+    FinishInOrder(game, {rival, ann});
+    game.LeaveRace();
+    EXPECT_EQ(EntryOf(*match, rival->m_Id)->m_Points, 1u);
+    EXPECT_FLOAT_EQ(EntryOf(*match, rival->m_Id)->m_Time, 600.f);
+    EXPECT_EQ(EntryOf(*match, ann->m_Id)->m_Points, 0u);
+    EXPECT_FLOAT_EQ(EntryOf(*match, ann->m_Id)->m_Time, 660.f);
+    for (const SOrqChallengeMatch* m : firstRound->m_Matches)
+        EXPECT_EQ(m->m_Pending, 0u) << "the first round is over";
+    ASSERT_EQ(cup->GetCurrentStep(), cup->GetSteps()[1]);
+    EXPECT_NE(EntryOf(*cup->GetCurrentMatch(), ann->m_Id), nullptr) << "her next match";
+    EXPECT_EQ(cup->GetCurrentMatch()->m_Pending, 1u);
+}
+
+// A championship's race is a fleet race of all its entrants, scored 6, 5,
+// 4 ... from the race's order: the finishers, then the boats still racing
+// by position, then the local player who left.
+TEST_F(SalvorinRaceFlowTest, ChampionshipRaceScoresFromTheRaceOrder)
+{
+    CFlowGame& game = Prepare(Course_Fleet, 2);
+    COrqChallengeRoom* room = game.MakeChallengeRoom();
+    COrqPlayerInfo* ann = room->AddPlayer();
+    ann->m_PlayerType = EOrqPlayerType_Human;
+    COrqPlayerInfo* bob = room->AddPlayer();
+    COrqPlayerInfo* cid = room->AddPlayer();
+    COrqPlayerInfo* dan = room->AddPlayer();
+    room->GetChallenge()->AddRace(0, CFastString("Cowes"));
+    ASSERT_EQ(room->StartChallenge(), 1u);
+    EXPECT_EQ(game.m_BuiltCourse, 1u) << "a fleet race";
+    ASSERT_EQ(game.GetPlayerCount(), 4u);
+
+    FinishInOrder(game, {cid, bob});
+    Positions(game, {{ann, 1}, {dan, 2}});
+    game.GetReferee()->m_RaceClock = -700.f;
+    game.LeaveRace();
+    const auto* championship = static_cast<const COrqChallengeChampionship*>(room->GetChallenge());
+    EXPECT_TRUE(championship->IsFinished());
+    const std::pair<const COrqPlayerInfo*, u32> expected[] = {{cid, 6}, {bob, 5}, {dan, 4}, {ann, 3}};
+    const f32 times[] = {600.f, 660.f, 700.f, 700.f};
+    ASSERT_EQ(championship->GetStandings().GetCount(), 4u);
+    for (u32 k = 0; k < 4; ++k)
+    {
+        const SOrqChallengeEntrant* entrant = championship->GetStandings()[k];
+        EXPECT_EQ(entrant->m_Id, expected[k].first->m_Id) << k;
+        EXPECT_EQ(entrant->m_Points, expected[k].second) << k;
+        EXPECT_FLOAT_EQ(entrant->m_Time, times[k]) << k;
+    }
 }
 
 // ---------------------------------------------------------------------------
@@ -848,6 +1064,8 @@ TEST_F(SalvorinRaceFlowInputTest, EscapeInAChallengeLeavesTheMatch)
     EXPECT_EQ(game.GetPlayerCount(), 0u);
     EXPECT_EQ(game.m_MenusShown, shown + 1);
     EXPECT_TRUE(game.HasChallengeMatchesLeft()) << "the challenge stays current";
+    EXPECT_EQ(game.GetCurrentChallenge()->GetSteps()[0]->m_Matches[0]->m_Pending, 0u)
+        << "the race left counts for its match";
 
     // The next match, from the menus.
     game.LoadChallengeRace();

@@ -70,6 +70,16 @@ public:
     GmMat4 m_TextureMatrix = GmMat4Identity;
     // How far a parallel light's view stands back from the casters' volume.
     f32 m_Offset = 0.f;
+    // ---- The last drawing of the textures ----
+    // The shadow pass it was drawn in (the viewport's count; 0 never), the
+    // first caster's placement, the light's view, the casters' box and
+    // their number then, and the strength its grey was drawn with.
+    u32 m_DrawnPass = 0;
+    GmIso4 m_DrawnCaster = GmIso4Identity;
+    GmIso4 m_DrawnLight = GmIso4Identity;
+    GmBox m_DrawnBox{};
+    u32 m_DrawnCasterCount = 0;
+    f32 m_DrawnFade = 1.f;
 
     // ---- As the receivers' passes read it ----
     CPlugBitmap* GetShadowBitmap() const;

@@ -501,3 +501,93 @@ TEST_F(VisionShadowTextures, ColourOnlyDirectionalVolumeReachesBeyondTheCasters)
     EXPECT_FALSE(record.VolumeMeetsBox({{0.f, 0.f, -20.f}, {10.f, 10.f, 0.f}}));
     EXPECT_FALSE(record.VolumeMeetsBox({{30.f, 0.f, 20.f}, {1.f, 1.f, 1.f}}));
 }
+
+// With the frame's cameras in the zone, a record whose volume lies outside
+// every camera's frustum is left out for the frame: no texture drawn, no
+// receiver pass; its record and textures stay for when it comes back. A
+// camera of another zone leaves the sight unknown: every record stays.
+TEST_F(VisionShadowTextures, ShadowsOutOfEveryCamerasSightAreLeftOut)
+{
+    Group(0).SetFlag(CHmsShadowGroup::Flag_Self, false);
+    Sun({0.f, -1.f, 0.f}); // from above: the volume runs down from the casters
+    CHmsCorpus* ahead = Caster({0.f, 0.f, 40.f});
+    CHmsCorpus* behind = Caster({0.f, 0.f, -40.f});
+    CHmsCamera camera; // at the origin, looking along +z
+    camera.SetZone(m_Zone);
+    camera.SetViewport(m_Viewport.Get());
+    V().CameraAdd(&camera);
+
+    Pass();
+    ASSERT_EQ(Records().size(), 1u);
+    EXPECT_EQ(Records()[0]->m_FirstCaster, ahead);
+    EXPECT_EQ(Count("Clear"), 1u);
+    EXPECT_EQ(V().FindZoneShadows(m_Zone)->m_Cache.size(), 2u);
+
+    // Turned round: the other one only.
+    GmIso4 back = GmIso4Identity;
+    back.m_Rot.SetFromDir({0.f, 0.f, -1.f});
+    camera.SetZoneAndLocation(m_Zone, back);
+    Pass();
+    ASSERT_EQ(Records().size(), 1u);
+    EXPECT_EQ(Records()[0]->m_FirstCaster, behind);
+
+    // A second camera that sees the first one: both.
+    CHmsCamera second;
+    second.SetZone(m_Zone);
+    second.SetViewport(m_Viewport.Get());
+    V().CameraAdd(&second);
+    Pass();
+    EXPECT_EQ(Records().size(), 2u);
+
+    // A camera disabled does not count; one in another zone makes the sight unknown.
+    second.m_IsEnable = 0;
+    Pass();
+    EXPECT_EQ(Records().size(), 1u);
+    second.m_IsEnable = 1;
+    second.SetZone(Zone());
+    Pass();
+    EXPECT_EQ(Records().size(), 2u);
+    V().CameraRemove(&second);
+    V().CameraRemove(&camera);
+}
+
+// Between the fade's start and end from the nearest camera a shadow's grey
+// goes to white; at the end and beyond the record is left out. Without an
+// end every distance keeps its shadow.
+TEST_F(VisionShadowTextures, FarShadowsFadeThenGo)
+{
+    struct Case
+    {
+        f32 start, end, distance;
+        size_t records;
+        u32 factor;
+    };
+    // The caster's box has half size 1 on each axis: its near side is
+    // sqrt(3) closer than its centre.
+    const f32 side = std::sqrt(3.f);
+    for (const Case c :
+         {Case{50.f, 100.f, 30.f, 1, 0xFF000000u}, Case{50.f, 100.f, 75.f + side, 1, 0xFF7F7F7Fu},
+          Case{50.f, 100.f, 101.f + side, 0, 0}, Case{0.f, 0.f, 1000.f, 1, 0xFF000000u}})
+    {
+        SCOPED_TRACE(c.distance);
+        m_Zone = Zone();
+        Group(0).SetFlag(CHmsShadowGroup::Flag_Self, false);
+        Sun({0.f, -1.f, 0.f});
+        Caster({0.f, 0.f, c.distance});
+        CHmsCamera camera;
+        camera.SetZone(m_Zone);
+        camera.SetViewport(m_Viewport.Get());
+        V().CameraAdd(&camera);
+        V().m_ShadowFadeStart = c.start;
+        V().m_ShadowFadeEnd = c.end;
+        Pass();
+        EXPECT_EQ(Records().size(), c.records);
+        if (c.records != 0)
+        {
+            const auto factors = StateWrites(RenderState_TextureFactor);
+            EXPECT_NE(std::find(factors.begin(), factors.end(), c.factor), factors.end());
+        }
+        V().CameraRemove(&camera);
+    }
+    V().m_ShadowFadeStart = V().m_ShadowFadeEnd = 0.f;
+}

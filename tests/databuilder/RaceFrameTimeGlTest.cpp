@@ -1,11 +1,12 @@
 // The frame time of a race of the built data with what the boats carry on
 // the water, measured by hand: six boats at Cowes in the sun, drawn on the
 // OpenGL backend in a 640 x 480 window, the crews on every boat. With
-// SALVORIN_FRAME_TIMES=<rounds>[,<frames>] set, each round draws every
+// SALVORIN_FRAME_TIMES=<rounds>[,<frames>[,<state>]] set, each round draws every
 // state below in turn (a few frames to settle, then the frames timed), so
 // that the load of a shared machine reaches every state alike; the figures
 // go to the standard output, one line a state and round, then the median
-// of the rounds and its ratio to the race without any of them. Without the
+// of the rounds and its ratio to the race without any of them (a state's
+// number draws that state alone, for a profiler). Without the
 // variable the test is skipped: a frame time is no check of a test run.
 //
 //   SALVORIN_FRAME_TIMES=3,60 xvfb-run -a ... databuilder_tests
@@ -168,9 +169,9 @@ TEST_F(RaceFrameTimeGlTest, FrameTimesOfCrewsShadowsAndFoam)
     const char* asked = std::getenv("SALVORIN_FRAME_TIMES");
     if (asked == nullptr || *asked == '\0')
         GTEST_SKIP() << "measured by hand: SALVORIN_FRAME_TIMES=<rounds>[,<frames>]";
-    u32 rounds = 3, frames = 60;
-    if (std::sscanf(asked, "%u,%u", &rounds, &frames) < 1 || rounds == 0 || frames == 0)
-        GTEST_SKIP() << "SALVORIN_FRAME_TIMES reads <rounds>[,<frames>]";
+    u32 rounds = 3, frames = 60, only = StateCount;
+    if (std::sscanf(asked, "%u,%u,%u", &rounds, &frames, &only) < 1 || rounds == 0 || frames == 0)
+        GTEST_SKIP() << "SALVORIN_FRAME_TIMES reads <rounds>[,<frames>[,<state>]]";
     rounds = std::min(rounds, 50u);
     frames = std::min(frames, 2000u);
 
@@ -194,6 +195,8 @@ TEST_F(RaceFrameTimeGlTest, FrameTimesOfCrewsShadowsAndFoam)
     for (u32 round = 0; round < rounds; ++round)
         for (u32 s = 0; s < StateCount; ++s)
         {
+            if (only < StateCount && s != only)
+                continue;
             Apply(*viewport, TimedStates[s]);
             const f64 ms = TimeFrames(*viewport, frames);
             times[s].push_back(ms);
@@ -211,4 +214,8 @@ TEST_F(RaceFrameTimeGlTest, FrameTimesOfCrewsShadowsAndFoam)
     for (const std::vector<f64>& state : times)
         for (const f64 ms : state)
             EXPECT_GT(ms, 0.0);
+    if (only < StateCount)
+    {
+        EXPECT_EQ(times[only].size(), rounds);
+    }
 }

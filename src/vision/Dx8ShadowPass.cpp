@@ -173,6 +173,11 @@ void LevelFactors(CVisionViewportDx8& viewport, const Dx8ShadowGroupRecord& cast
         out[i] = inTable ? groups[static_cast<u32>(caster.m_GroupId)].m_LodFactors[i] : 1.f / 3.f;
 }
 
+bool DrawsWithRamp(bool vertexProgram)
+{
+    return vertexProgram || (s_State.m_SmoothWorks && !s_State.m_SmoothToTry);
+}
+
 void Begin(bool vertexProgram, bool hasDepthTexture)
 {
     const u32 mode = vertexProgram ? Mode_VertexProgram : Mode_Fixed;

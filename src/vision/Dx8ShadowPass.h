@@ -52,6 +52,10 @@ SState& GetState();
 void ResetState();
 
 void Begin(bool vertexProgram, bool hasDepthTexture);
+// Whether a colour-only pass of that form is drawn with the depth ramp
+// (every vertex-program pass; a fixed-function one once smooth shadows were
+// found to work on the device).
+bool DrawsWithRamp(bool vertexProgram);
 // The fixed-function pass; a caster with depth levels goes to DrawLod.
 void DrawFixed(CVisionViewportDx8& viewport, const Dx8ShadowGroupRecord& caster, const GmIso4& cameraToWorld,
                Dx8DrawContext& context);

@@ -98,6 +98,11 @@ public:
     GmMat4 GetLevelProjection(u32 level) const;
     // The zone-space box of the casters' volume meets the box.
     bool VolumeMeetsBox(const GmBox& zoneBox) const;
+    // The zone-space box lies wholly beyond the depth where the ramp has
+    // faded the shadow to nothing (five largest extents past the ramp's
+    // start, the ramp's u reaching 1): a parallel colour-only shadow drawn
+    // with the ramp leaves it as it is.
+    bool BoxBeyondRamp(const GmBox& zoneBox) const;
     // The receiver's item the record casts from (none without a first caster).
     const CHmsCorpus* GetCorpus() const { return m_FirstCaster; }
 };

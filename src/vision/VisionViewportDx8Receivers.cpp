@@ -122,6 +122,10 @@ void CVisionViewportDx8::RegisterReceiver(u32 number)
                 continue;
             if (!caster->VolumeMeetsBox(worldBox))
                 continue;
+            // Past the ramp's end the shadow has faded to nothing.
+            if (caster->IsParallel() && !caster->HasDepthTexture() && !caster->HasOwnMatrix() &&
+                Dx8ShadowPass::DrawsWithRamp(secondForm) && caster->BoxBeyondRamp(worldBox))
+                continue;
             if (i >= Dx8DrawKey::MaxPlanes || number >= Dx8DrawKey::MaxRecords)
             {
                 WarnOnce(s_PairIndexWarned,

@@ -659,8 +659,8 @@ TEST(Dx8ShadowArea, AreaOfAParallelShadowOnAReceiver)
 TEST(Dx8ShadowArea, GridRowsUnderAnArea)
 {
     // Four vertices a row, one under the eye line, rows receding from z 10
-    // to 14: their pixel rows rise towards the horizon (264, 257.1, 250,
-    // 246.2, 242.9).
+    // to 14: their pixel rows rise towards the horizon (264, 261.8, 260,
+    // 258.5, 257.1).
     constexpr u32 Columns = 4, Rows = 5;
     std::array<CPlugVertex, Columns * Rows> vertices{};
     for (u32 row = 0; row < Rows; ++row)
@@ -671,7 +671,7 @@ TEST(Dx8ShadowArea, GridRowsUnderAnArea)
     ASSERT_EQ(spans.size(), 2u * Rows);
     EXPECT_NEAR(spans[0], 264.f, 1e-3f);
     EXPECT_NEAR(spans[1], 264.f, 1e-3f);
-    EXPECT_NEAR(spans[4], 250.f, 1e-3f);
+    EXPECT_NEAR(spans[4], 260.f, 1e-3f);
 
     struct Case
     {
@@ -680,9 +680,9 @@ TEST(Dx8ShadowArea, GridRowsUnderAnArea)
         u32 m_First, m_Count;
     };
     const Case cases[] = {
-        {"across the middle row", 249.f, 251.f, 1, 2},    {"below the nearest row", 265.f, 480.f, 0, 0},
-        {"above the horizon", 0.f, 240.f, 0, 0},          {"the whole view", 0.f, 480.f, 0, 4},
-        {"within the last cell row", 243.f, 244.f, 3, 1},
+        {"across the middle row", 259.5f, 260.5f, 1, 2},   {"below the nearest row", 265.f, 480.f, 0, 0},
+        {"above the horizon", 0.f, 240.f, 0, 0},           {"the whole view", 0.f, 480.f, 0, 4},
+        {"within the last cell row", 257.5f, 258.f, 3, 1},
     };
     for (const Case& c : cases)
     {
@@ -691,7 +691,9 @@ TEST(Dx8ShadowArea, GridRowsUnderAnArea)
         Dx8ShadowPass::GridCellRowsIn(spans, c.m_Top, c.m_Bottom, first, count);
         EXPECT_EQ(count, c.m_Count);
         if (c.m_Count != 0)
+        {
             EXPECT_EQ(first, c.m_First);
+        }
     }
 
     // A vertex of the first row behind the camera: that row spans the view.

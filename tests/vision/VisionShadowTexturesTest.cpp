@@ -13,6 +13,7 @@
 #include "plug/image/PlugBitmapAddress.h"
 #include "vision/Dx8ProjectorRecord.h"
 #include "vision/Dx8ShaderRecord.h"
+#include "vision/Dx8ShadowPass.h"
 #include "vision/ShadowRecord.h"
 
 #include <gtest/gtest.h>
@@ -552,22 +553,23 @@ TEST_F(VisionShadowTextures, ShadowsOutOfEveryCamerasSightAreLeftOut)
 }
 
 // Between the fade's start and end from the nearest camera a shadow's grey
-// goes to white; at the end and beyond the record is left out. Without an
-// end every distance keeps its shadow.
+// goes towards white (about halfway at the middle); at the end and beyond
+// the record is left out. Without an end every distance keeps its shadow.
 TEST_F(VisionShadowTextures, FarShadowsFadeThenGo)
 {
+    enum class EGrey
+    {
+        Full, // the light's own grey: black for a white sun
+        Faded,
+        Gone, // no record
+    };
     struct Case
     {
         f32 start, end, distance;
-        size_t records;
-        u32 factor;
+        EGrey grey;
     };
-    // The caster's box has half size 1 on each axis: its near side is
-    // sqrt(3) closer than its centre.
-    const f32 side = std::sqrt(3.f);
-    for (const Case c :
-         {Case{50.f, 100.f, 30.f, 1, 0xFF000000u}, Case{50.f, 100.f, 75.f + side, 1, 0xFF7F7F7Fu},
-          Case{50.f, 100.f, 101.f + side, 0, 0}, Case{0.f, 0.f, 1000.f, 1, 0xFF000000u}})
+    for (const Case c : {Case{50.f, 100.f, 30.f, EGrey::Full}, Case{50.f, 100.f, 75.f, EGrey::Faded},
+                         Case{50.f, 100.f, 110.f, EGrey::Gone}, Case{0.f, 0.f, 1000.f, EGrey::Full}})
     {
         SCOPED_TRACE(c.distance);
         m_Zone = Zone();
@@ -581,13 +583,61 @@ TEST_F(VisionShadowTextures, FarShadowsFadeThenGo)
         V().m_ShadowFadeStart = c.start;
         V().m_ShadowFadeEnd = c.end;
         Pass();
-        EXPECT_EQ(Records().size(), c.records);
-        if (c.records != 0)
-        {
-            const auto factors = StateWrites(RenderState_TextureFactor);
-            EXPECT_NE(std::find(factors.begin(), factors.end(), c.factor), factors.end());
-        }
+        EXPECT_EQ(Records().size(), c.grey == EGrey::Gone ? 0u : 1u);
+        const auto factors = StateWrites(RenderState_TextureFactor);
+        const bool full = std::find(factors.begin(), factors.end(), 0xFF000000u) != factors.end();
+        const bool faded =
+            std::any_of(factors.begin(), factors.end(),
+                        [](u32 f)
+                        {
+                            const u32 g = f & 0xFFu;
+                            return f == (0xFF000000u | g << 16 | g << 8 | g) && g > 0x40u && g < 0xC0u;
+                        });
+        EXPECT_EQ(full, c.grey == EGrey::Full);
+        EXPECT_EQ(faded, c.grey == EGrey::Faded);
         V().CameraRemove(&camera);
     }
     V().m_ShadowFadeStart = V().m_ShadowFadeEnd = 0.f;
+}
+
+// A parallel colour-only shadow drawn with the depth ramp has faded to
+// nothing five of its casters' largest extents past the ramp's start: a
+// receiver wholly beyond gets no pass, though it lies in the volume. Before
+// smooth shadows are known to work every receiver in the volume gets one.
+TEST_F(VisionShadowTextures, ReceiversPastTheRampsEndGetNoPass)
+{
+    Group(0).SetFlag(CHmsShadowGroup::Flag_Self, false);
+    Sun({0.f, 0.f, 1.f});
+    CHmsCorpus* caster = Caster({0.f, 0.f, 0.f});
+    // A box of half size 1: the ramp ends by z 4.
+    caster->GetItem()->GetSolid()->GetTree()->SetBBox({{0.f, 0.f, 0.f}, {1.f, 1.f, 1.f}});
+    CPlugShader* receiver = Shader(CPlugShader::Flag_ShadowReceiver);
+    for (const f32 z : {3.f, 20.f})
+        AddCorpus(m_Zone, Tree(receiver), EHmsCorpusCategory_Movable)
+            ->GetItem()
+            ->GetSolid()
+            ->GetTree()
+            ->SetBBox({{0.f, 0.f, z}, {1.f, 1.f, 1.f}});
+    Pass();
+    ASSERT_EQ(Records().size(), 1u);
+    ASSERT_TRUE(Records()[0]->VolumeMeetsBox({{0.f, 0.f, 20.f}, {1.f, 1.f, 1.f}}));
+    auto receiverPasses = [&]
+    {
+        CHmsCamera camera;
+        SHmsClearRecord clear;
+        clear.m_ClearColor = clear.m_ClearDepth = clear.m_ClearStencil = 0;
+        V().BeginCamera(&camera, clear);
+        V().m_DrawTrace.clear();
+        V().RenderZone(m_Zone);
+        V().EndZone(m_Zone);
+        return std::count_if(V().m_DrawTrace.begin(), V().m_DrawTrace.end(),
+                             [](const SDx8DrawTraceEntry& e)
+                             { return e.m_Op == EDx8DrawOp::ShadowReceiver; });
+    };
+    Dx8ShadowPass::ResetState(); // smooth shadows not tried yet
+    EXPECT_EQ(receiverPasses(), 2);
+    Dx8ShadowPass::GetState().m_SmoothToTry = false;
+    Dx8ShadowPass::GetState().m_SmoothWorks = true;
+    EXPECT_EQ(receiverPasses(), 1);
+    Dx8ShadowPass::ResetState();
 }

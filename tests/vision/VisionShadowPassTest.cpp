@@ -6,6 +6,7 @@
 #include "VisionDrawListFixture.h"
 #include "VisionTestViewport.h"
 
+#include "geometry/PlugVertex.h"
 #include "hms/HmsCamera.h"
 #include "hms/HmsShadowGroup.h"
 #include "light/GxLightFrustrum.h"

@@ -49,6 +49,7 @@
 #include "scene/toys/SceneToyDisplayProgress.h"
 #include "system/SystemFid.h"
 #include "system/SystemNodArchive.h"
+#include "vision/VisionViewportDx8.h"
 
 #include <algorithm>
 #include <cstring>
@@ -355,6 +356,29 @@ void CSalvorin::SetupPlayerMobil(CGamePlayer* player, CSceneToyBoat* boat, bool 
         COrqRegatta::BindMobil(own, regatta->GetSea(), regatta->GetWind(), regatta->GetCurrentField());
 }
 
+namespace
+{
+// The boats' shadows in a race: they fade out from RaceShadowFadeStart
+// metres of the camera and are gone from RaceShadowFadeEnd on, and a
+// boat's shadow texture is drawn again every RaceShadowRedrawFrames frames,
+// or sooner when the boat turns, heels or trims its sails.
+constexpr f32 RaceShadowFadeStart = 150.f;
+constexpr f32 RaceShadowFadeEnd = 250.f;
+constexpr u32 RaceShadowRedrawFrames = 3;
+constexpr f32 RaceShadowRedrawTurn = 0.02f;
+
+void ApplyRaceShadowSettings(CHmsViewport* viewport)
+{
+    if (viewport == nullptr || !viewport->IsKindOf(CVisionViewportDx8::ClassId))
+        return;
+    auto* dx8 = static_cast<CVisionViewportDx8*>(viewport);
+    dx8->m_ShadowFadeStart = RaceShadowFadeStart;
+    dx8->m_ShadowFadeEnd = RaceShadowFadeEnd;
+    dx8->m_ShadowRedrawPasses = RaceShadowRedrawFrames;
+    dx8->m_ShadowRedrawTurn = RaceShadowRedrawTurn;
+}
+} // namespace
+
 CGamePlayer* CSalvorin::CreatePlayerControls(CSceneToyBoat* boat, COrqPlayerInfo* info)
 {
     if (boat == nullptr || info == nullptr)
@@ -431,6 +455,7 @@ CGamePlayer* CSalvorin::CreatePlayerControls(CSceneToyBoat* boat, COrqPlayerInfo
         const bool casts = m_MenuOptionsBoatQuality >= 2 || (m_MenuOptionsBoatQuality == 1 && local);
         own->GetItem()->SetCountShadowTexCasted(casts ? 1 : 0, false);
     }
+    ApplyRaceShadowSettings(GetViewport());
     player->m_PlayerId = static_cast<s32>(info->m_Id);
     player->SetName(info->m_Name.GetText());
     if (own != nullptr)

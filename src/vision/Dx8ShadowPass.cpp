@@ -3,6 +3,7 @@
 #include "vision/Dx8ShadowPass.h"
 
 #include "foundation/base/Log.h"
+#include "geometry/PlugVertex.h"
 #include "hms/HmsCorpusLight.h"
 #include "hms/HmsShadowGroup.h"
 #include "light/GxLightBall.h"
@@ -170,6 +171,11 @@ void LevelFactors(CVisionViewportDx8& viewport, const Dx8ShadowGroupRecord& cast
     const bool inTable = caster.m_GroupId >= 0 && static_cast<u32>(caster.m_GroupId) < groups.GetCount();
     for (u32 i = 0; i < 3; ++i)
         out[i] = inTable ? groups[static_cast<u32>(caster.m_GroupId)].m_LodFactors[i] : 1.f / 3.f;
+}
+
+bool DrawsWithRamp(bool vertexProgram)
+{
+    return vertexProgram || (s_State.m_SmoothWorks && !s_State.m_SmoothToTry);
 }
 
 void Begin(bool vertexProgram, bool hasDepthTexture)
@@ -469,5 +475,101 @@ EShadowArea ShadowArea(const GmMat4& zoneToTexture, const GmBox& receiverBox, co
     if (area.m_Width == viewport.m_Width && area.m_Height == viewport.m_Height)
         return EShadowArea::Whole;
     return EShadowArea::Part;
+}
+} // namespace Dx8ShadowPass
+
+namespace Dx8ShadowPass
+{
+void GridRowSpans(const CPlugVertex* vertices, u32 columns, u32 rows, const GmMat4& visualToClip, f32 height,
+                  std::vector<f32>& spans)
+{
+    spans.assign(2 * static_cast<size_t>(rows), 0.f);
+    const GmVec4 ys = visualToClip.GetRow(1);
+    const GmVec4 ws = visualToClip.GetRow(3);
+    const f32 half = height * 0.5f;
+    for (u32 row = 0; row < rows; ++row)
+    {
+        f32 lo = 1e30f, hi = -1e30f;
+        const CPlugVertex* v = vertices + static_cast<size_t>(row) * columns;
+        for (u32 col = 0; col < columns; ++col)
+        {
+            const GmVec4 q{v[col].m_Position.x, v[col].m_Position.y, v[col].m_Position.z, 1.f};
+            const f32 w = ws.Dot(q);
+            if (!(w > 1e-4f))
+            {
+                lo = -1e30f;
+                hi = 1e30f;
+                break;
+            }
+            const f32 y = half * (1.f - ys.Dot(q) / w);
+            lo = std::min(lo, y);
+            hi = std::max(hi, y);
+        }
+        spans[2 * row] = lo;
+        spans[2 * row + 1] = hi;
+    }
+}
+
+void GridCellRowsIn(const std::vector<f32>& spans, f32 top, f32 bottom, u32& first, u32& count)
+{
+    first = 0;
+    count = 0;
+    const u32 rows = static_cast<u32>(spans.size() / 2);
+    u32 last = 0;
+    for (u32 k = 0; k + 1 < rows; ++k)
+    {
+        const f32 lo = std::min(spans[2 * k], spans[2 * k + 2]);
+        const f32 hi = std::max(spans[2 * k + 1], spans[2 * k + 3]);
+        if (hi < top || lo > bottom)
+            continue;
+        if (count == 0)
+            first = k;
+        last = k;
+        count = 1;
+    }
+    if (count != 0)
+        count = last - first + 1;
+}
+
+void GridStripPart(u32 columns, u32 first, u32 count, u32& start, u32& primitives)
+{
+    // Cell row k starts at k (2 columns + 2): the first row's pairs, then
+    // for each next row its degenerate pair and its own pairs.
+    const u32 rowIndices = 2 * columns + 2;
+    start = first * rowIndices;
+    const u32 end = (first + count - 1) * rowIndices + 2 * columns;
+    primitives = count != 0 && end >= start + 3 ? end - start - 2 : 0;
+}
+} // namespace Dx8ShadowPass
+
+namespace Dx8ShadowPass
+{
+bool BoxOutsidePlanes(const GmBox& box, const GmIso4& location, const GmPlane* planes, u32 count)
+{
+    GmVec3 centre;
+    centre.SetTransformed(box.m_Center, location);
+    const GmVec3 axes[3] = {location.m_Rot.GetColumn(0), location.m_Rot.GetColumn(1),
+                            location.m_Rot.GetColumn(2)};
+    for (u32 i = 0; i < count; ++i)
+    {
+        const GmVec3& n = planes[i].m_Normal;
+        const f32 reach = std::fabs(n.Dot(axes[0])) * box.m_HalfSize.x +
+                          std::fabs(n.Dot(axes[1])) * box.m_HalfSize.y +
+                          std::fabs(n.Dot(axes[2])) * box.m_HalfSize.z;
+        if (n.Dot(centre) + planes[i].m_D > reach)
+            return true;
+    }
+    return false;
+}
+
+f32 ShadowFade(f32 distance, f32 start, f32 end)
+{
+    if (!(end > 0.f))
+        return 1.f;
+    if (distance >= end)
+        return 0.f;
+    if (distance <= start || !(end > start))
+        return 1.f;
+    return (end - distance) / (end - start);
 }
 } // namespace Dx8ShadowPass

@@ -14,8 +14,12 @@
 #include "geometry/GmBox.h"
 #include "geometry/GmIso4.h"
 #include "geometry/GmMat4.h"
+#include "geometry/GmPlane.h"
 #include "platform/render/RenderRecords.h"
 
+#include <vector>
+
+struct CPlugVertex;
 class CVisionViewportDx8;
 class Dx8ShadowGroupRecord;
 struct CHmsModelState;
@@ -48,6 +52,10 @@ SState& GetState();
 void ResetState();
 
 void Begin(bool vertexProgram, bool hasDepthTexture);
+// Whether a colour-only pass of that form is drawn with the depth ramp
+// (every vertex-program pass; a fixed-function one once smooth shadows were
+// found to work on the device).
+bool DrawsWithRamp(bool vertexProgram);
 // The fixed-function pass; a caster with depth levels goes to DrawLod.
 void DrawFixed(CVisionViewportDx8& viewport, const Dx8ShadowGroupRecord& caster, const GmIso4& cameraToWorld,
                Dx8DrawContext& context);
@@ -90,4 +98,33 @@ enum class EShadowArea : u32
 // bounded, or when the area is the viewport itself.
 EShadowArea ShadowArea(const GmMat4& zoneToTexture, const GmBox& receiverBox, const GmMat4& zoneToClip,
                        const SRenderViewport& viewport, SRenderViewport& area);
+
+// ---- Shadows out of sight ----
+// Whether the box (a local box placed by location) lies wholly on the outer
+// side of one of the planes (normals out).
+bool BoxOutsidePlanes(const GmBox& box, const GmIso4& location, const GmPlane* planes, u32 count);
+// The strength left to a shadow whose casters lie at that distance: 1 up to
+// start, 0 from end on, linear between; 1 whatever the distance when end is
+// not above 0.
+f32 ShadowFade(f32 distance, f32 start, f32 end);
+
+// ---- The rows of a grid receiver a pass draws ----
+// A grid (columns vertices a row, rows of vertices one after the other) is
+// drawn as one strip, its rows of cells joined by a degenerate pair: the
+// cells between vertex rows k and k + 1 form cell row k. A pass limited to
+// an area draws only the cell rows whose pixels can meet the area.
+//
+// The pixel rows (y down, from the top of a viewport of the height given)
+// that each vertex row covers, seen through visualToClip: two values a row,
+// its smallest and largest y; a row with a vertex at or behind the camera's
+// plane covers every pixel row.
+void GridRowSpans(const CPlugVertex* vertices, u32 columns, u32 rows, const GmMat4& visualToClip, f32 height,
+                  std::vector<f32>& spans);
+// The cell rows whose vertex rows' spans meet the pixel rows [top, bottom):
+// the first and the count (0 when none does), every row between them taken.
+void GridCellRowsIn(const std::vector<f32>& spans, f32 top, f32 bottom, u32& first, u32& count);
+// The part of the grid's strip that draws cell rows [first, first + count):
+// its first index (even, so the triangles keep their winding) and its
+// number of triangles.
+void GridStripPart(u32 columns, u32 first, u32 count, u32& start, u32& primitives);
 } // namespace Dx8ShadowPass

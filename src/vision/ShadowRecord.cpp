@@ -66,6 +66,14 @@ bool Dx8ShadowGroupRecord::VolumeMeetsBox(const GmBox& zoneBox) const
     return m_ReceiverVolume.IntersectsBox(inLight, false);
 }
 
+bool Dx8ShadowGroupRecord::BoxBeyondRamp(const GmBox& zoneBox) const
+{
+    GmBox inLight;
+    inLight.SetTransformed(zoneBox, m_LightInverse);
+    const f32 rampEnd = GetRampStart() + 5.f * GetLargestExtent();
+    return inLight.m_Center.z - inLight.m_HalfSize.z > rampEnd;
+}
+
 GmBox Dx8ShadowVolumeBox(GmBox box)
 {
     constexpr f32 MinHalfSize = 0.001f;

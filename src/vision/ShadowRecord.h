@@ -70,6 +70,16 @@ public:
     GmMat4 m_TextureMatrix = GmMat4Identity;
     // How far a parallel light's view stands back from the casters' volume.
     f32 m_Offset = 0.f;
+    // ---- The last drawing of the textures ----
+    // The shadow pass it was drawn in (the viewport's count; 0 never), the
+    // first caster's placement, the light's view, the casters' box and
+    // their number then, and the strength its grey was drawn with.
+    u32 m_DrawnPass = 0;
+    GmIso4 m_DrawnCaster = GmIso4Identity;
+    GmIso4 m_DrawnLight = GmIso4Identity;
+    GmBox m_DrawnBox{};
+    u32 m_DrawnCasterCount = 0;
+    f32 m_DrawnFade = 1.f;
 
     // ---- As the receivers' passes read it ----
     CPlugBitmap* GetShadowBitmap() const;
@@ -88,6 +98,11 @@ public:
     GmMat4 GetLevelProjection(u32 level) const;
     // The zone-space box of the casters' volume meets the box.
     bool VolumeMeetsBox(const GmBox& zoneBox) const;
+    // The zone-space box lies wholly beyond the depth where the ramp has
+    // faded the shadow to nothing (five largest extents past the ramp's
+    // start, the ramp's u reaching 1): a parallel colour-only shadow drawn
+    // with the ramp leaves it as it is.
+    bool BoxBeyondRamp(const GmBox& zoneBox) const;
     // The receiver's item the record casts from (none without a first caster).
     const CHmsCorpus* GetCorpus() const { return m_FirstCaster; }
 };

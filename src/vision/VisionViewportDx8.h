@@ -726,8 +726,11 @@ public:
     // a parallel caster's pass is drawn only over the pixels its texture
     // can reach on the receiver (Dx8ShadowPass::ShadowArea) unless
     // m_ShadowPassesWhole is set.
+    // A grid receiver's pass draws only the rows of cells under its area
+    // unless m_ShadowPassRowsWhole is set.
     void DrawShadowReceivers();
     bool m_ShadowPassesWhole = false;
+    bool m_ShadowPassRowsWhole = false;
     // The pixels the shadow pairs' passes may draw: the whole view, or a
     // pass's area through the device's scissor rectangle (taken off again
     // after it).
@@ -743,7 +746,23 @@ public:
         bool m_Narrowed = false;
         SRenderViewport m_Whole{};
         GmMat4 m_ZoneToClip = GmMat4Identity;
+        // The pixel rows of the last grid receiver's vertex rows (the pairs
+        // come sorted by receiver: computed once for all its casters).
+        const SDx8DrawRecord* m_GridRecord = nullptr;
+        std::vector<f32> m_GridSpans;
+
+    private:
+        // The cell rows of a grid receiver under the area (m_GridPassRows).
+        void LimitGridRows(const SDx8DrawRecord& record, const SRenderViewport& area);
     };
+    // A shadow pass over a grid receiver draws only these rows of cells
+    // (DrawVisual); a count of 0 draws the whole grid.
+    struct SGridRows
+    {
+        u32 m_First = 0;
+        u32 m_Count = 0;
+    };
+    SGridRows m_GridPassRows;
     // Draws the records of the fog-plane list through their fog planes.
     void DrawFogPlanes();
     // Visual space to clip space for a visual placed at world, under the
@@ -860,6 +879,43 @@ public:
     // The texture factor of a shadow drawn by a light of that strength (its
     // largest channel): grey 255 x (1 - strength), truncated, modulo 256.
     static u32 ShadowGreyFactor(f32 strength);
+    // ---- Shadows out of sight ----
+    // A record is left out for the frame (no texture drawn, no receiver
+    // pass) when, for every camera of the frame that looks into its zone,
+    // the volume its shadow can fall in (a parallel light's) lies outside
+    // the camera's frustum or its casters lie at m_ShadowFadeEnd or beyond
+    // (0: no limit); from m_ShadowFadeStart on its grey fades to nothing.
+    // A frame with a camera in another zone, or one drawn by its own code,
+    // leaves every record in (the sight is not known).
+    struct SShadowSight
+    {
+        CHmsFrustum m_Frustum;
+        GmVec3 m_Position{};
+    };
+    // The cameras of the frame that look into the zone; false when the sight is not known.
+    bool GatherShadowSights(const CHmsZone* zone, std::vector<SShadowSight>& out) const;
+    // The strength left to the record's shadow (0: left out) for the sights.
+    f32 ShadowSightFade(const std::vector<SShadowSight>& sights, const Dx8ShadowGroupRecord& record,
+                        const GmBox& casterBox, bool point) const;
+    f32 m_ShadowFadeStart = 0.f;
+    f32 m_ShadowFadeEnd = 0.f;
+    // Set: every record is drawn, in sight or not (the fade still applies).
+    bool m_ShadowSightIgnored = false;
+    // ---- Shadow textures kept ----
+    // A parallel record's textures drawn in one of the last
+    // m_ShadowRedrawPasses shadow passes (0 or 1: every pass draws) are kept
+    // and moved with the first caster while the same casters have turned by
+    // less than m_ShadowRedrawTurn (the largest change of an element of the
+    // first caster's rotation), their box kept its size within a twentieth
+    // and the fade its strength within a tenth.
+    u32 m_ShadowRedrawPasses = 0;
+    f32 m_ShadowRedrawTurn = 0.02f;
+    // Shadow passes run (the first is 1).
+    u32 m_ShadowPassCount = 0;
+    // True when the record is kept: listed with its view moved, not drawn.
+    bool KeepShadowTextures(Dx8ShadowGroupRecord& record, const SDx8ShadowCasterGroup& entry, f32 fade);
+    // Notes the drawing just made, for KeepShadowTextures.
+    void NoteShadowDrawing(Dx8ShadowGroupRecord& record, const SDx8ShadowCasterGroup& entry, f32 fade) const;
     // The camera-space light direction v in the post-perspective space of
     // the projection: true with the point (P00 v.x / v.z, P11 v.y / v.z,
     // P22), false with the direction (P00 v.x, P11 v.y, P22 v.z) when v is

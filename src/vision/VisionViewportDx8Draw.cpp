@@ -7,6 +7,7 @@
 #include "plug/text/PlugFileVsh.h"
 #include "plug/visual/PlugVisualGrid.h"
 #include "vision/Dx8PixelShaderRecord.h"
+#include "vision/Dx8ShadowPass.h"
 #include "vision/Dx8StateCache.h"
 #include "vision/Dx8VertexShaderVariants.h"
 #include "vision/Dx8VisualRecord.h"
@@ -351,6 +352,20 @@ void CVisionViewportDx8::DrawVisual(Dx8VisualRecord* record, u32 clipPlaneMask)
     switch (kind)
     {
     case EPlugVisualKind_Grid:
+        if (m_GridPassRows.m_Count != 0 && record->HasKindFlag(Dx8VisualRecord::KindFlag_Grid))
+        {
+            // A shadow pass over some of the grid's rows of cells.
+            u32 start = 0, primitives = 0;
+            Dx8ShadowPass::GridStripPart(static_cast<CPlugVisualGrid*>(record->m_Visual)->GetNbPointX(),
+                                         m_GridPassRows.m_First, m_GridPassRows.m_Count, start, primitives);
+            if (start + primitives + 2 <= i)
+            {
+                drawIndexed(RenderPrim_TriangleStrip, d.m_StartIndex + start, primitives);
+                break;
+            }
+        }
+        drawIndexed(RenderPrim_TriangleStrip, d.m_StartIndex, i >= 3 ? i - 2 : 0);
+        break;
     case EPlugVisualKind_IndexedStrip:
         drawIndexed(RenderPrim_TriangleStrip, d.m_StartIndex, i >= 3 ? i - 2 : 0);
         break;

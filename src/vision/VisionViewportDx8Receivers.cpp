@@ -15,6 +15,7 @@
 #include "platform/render/RenderResult.h"
 #include "plug/shader/PlugShader.h"
 #include "plug/visual/PlugVisual.h"
+#include "plug/visual/PlugVisualGrid.h"
 #include "vision/Dx8DrawSteps.h"
 #include "vision/Dx8ProjectorRecord.h"
 #include "vision/Dx8RenderMatrix.h"
@@ -120,6 +121,10 @@ void CVisionViewportDx8::RegisterReceiver(u32 number)
             if (sameGroup && !(caster->HasDepthTexture() && item->GetCanSelfShadow()))
                 continue;
             if (!caster->VolumeMeetsBox(worldBox))
+                continue;
+            // Past the ramp's end the shadow has faded to nothing.
+            if (caster->IsParallel() && !caster->HasDepthTexture() && !caster->HasOwnMatrix() &&
+                Dx8ShadowPass::DrawsWithRamp(secondForm) && caster->BoxBeyondRamp(worldBox))
                 continue;
             if (i >= Dx8DrawKey::MaxPlanes || number >= Dx8DrawKey::MaxRecords)
             {
@@ -250,6 +255,7 @@ CVisionViewportDx8::SShadowAreaState::SShadowAreaState(CVisionViewportDx8& viewp
 bool CVisionViewportDx8::SShadowAreaState::Narrow(const Dx8ShadowGroupRecord& caster,
                                                   const SDx8DrawRecord& record)
 {
+    m_Viewport.m_GridPassRows = {};
     SRenderViewport area = m_Whole;
     Dx8ShadowPass::EShadowArea kind = Dx8ShadowPass::EShadowArea::Whole;
     // A point light's texture projection divides by depth and a depth
@@ -272,11 +278,46 @@ bool CVisionViewportDx8::SShadowAreaState::Narrow(const Dx8ShadowGroupRecord& ca
     const SRenderRect rect{left, top, left + static_cast<s32>(area.m_Width),
                            top + static_cast<s32>(area.m_Height)};
     m_Narrowed = RenderSucceeded(m_Viewport.m_Device->SetScissorRect(&rect));
+    if (m_Narrowed && !m_Viewport.m_ShadowPassRowsWhole)
+        LimitGridRows(record, area);
     return true;
+}
+
+void CVisionViewportDx8::SShadowAreaState::LimitGridRows(const SDx8DrawRecord& record,
+                                                         const SRenderViewport& area)
+{
+    const Dx8VisualRecord* visual = record.m_VisualRecord;
+    if (visual == nullptr || visual->m_Visual == nullptr ||
+        !visual->HasKindFlag(Dx8VisualRecord::KindFlag_Grid) || visual->m_EdgeMode != 0 ||
+        visual->HasKindFlag(Dx8VisualRecord::KindFlag_Skinned))
+        return;
+    auto* grid = static_cast<CPlugVisualGrid*>(visual->m_Visual);
+    const u32 columns = grid->GetNbPointX();
+    const u32 rows = grid->GetRowsInUse();
+    if (columns < 2 || rows < 2 || static_cast<u64>(columns) * rows > grid->GetVertexCount() ||
+        grid->GetVertices() == nullptr)
+        return;
+    if (m_GridRecord != &record)
+    {
+        GmMat4 visualToClip;
+        visualToClip.SetIso4(record.m_Transform.m_WorldLocation);
+        visualToClip.SetProduct(visualToClip, m_ZoneToClip);
+        Dx8ShadowPass::GridRowSpans(grid->GetVertices(), columns, rows, visualToClip,
+                                    static_cast<f32>(m_Whole.m_Height), m_GridSpans);
+        m_GridRecord = &record;
+    }
+    const f32 top = static_cast<f32>(area.m_Y - m_Whole.m_Y);
+    SGridRows part;
+    Dx8ShadowPass::GridCellRowsIn(m_GridSpans, top, top + static_cast<f32>(area.m_Height), part.m_First,
+                                  part.m_Count);
+    // No cell row under the area: the whole grid, as without the limit.
+    if (part.m_Count != 0 && part.m_Count + 1 < rows)
+        m_Viewport.m_GridPassRows = part;
 }
 
 void CVisionViewportDx8::SShadowAreaState::Restore()
 {
+    m_Viewport.m_GridPassRows = {};
     if (!m_Narrowed)
         return;
     m_Viewport.m_Device->SetScissorRect(nullptr);

@@ -11,6 +11,7 @@
 // requested redraw reaches every record of the group (its other lights,
 // its entries in other zones).
 #include "geometry/GmBoxOriented.h"
+#include "hms/HmsCamera.h"
 #include "hms/HmsCorpus.h"
 #include "hms/HmsCorpusLight.h"
 #include "hms/HmsItem.h"
@@ -26,6 +27,7 @@
 #include "vision/Dx8RenderMatrix.h"
 #include "vision/Dx8ShaderPass.h"
 #include "vision/Dx8ShaderRecord.h"
+#include "vision/Dx8ShadowPass.h"
 #include "vision/Dx8StateCache.h"
 #include "vision/VisionViewportDx8.h"
 
@@ -148,6 +150,22 @@ void MakeShadowTextures(Dx8ShadowGroupRecord& record, const CHmsShadowGroup* set
     }
 }
 
+// A parallel light's receiver volume in light space: the casters' box seen
+// from the light, extended along the light with or without a depth
+// texture: a colour-only texture shadows the receivers beyond the casters
+// too (the ramp fades it with the distance), and the receiver test, far side
+// included, would leave them out of a volume that ends at the casters.
+GmBox ParallelVolumeBox(const GmBox& casterBox, const GmIso4& lightInverse)
+{
+    GmBox inLight;
+    inLight.SetTransformed(casterBox, lightInverse);
+    inLight = Dx8ShadowVolumeBox(inLight);
+    const f32 minZ = inLight.m_Center.z - inLight.m_HalfSize.z;
+    inLight.m_Center.z = minZ + DepthVolumeLength * 0.5f;
+    inLight.m_HalfSize.z = DepthVolumeLength * 0.5f;
+    return inLight;
+}
+
 // The receiver volume in light space around the casters' box.
 void SetShadowReceiverVolume(Dx8ShadowGroupRecord& record, const GmBox& casterBox, bool point, bool depth)
 {
@@ -160,21 +178,93 @@ void SetShadowReceiverVolume(Dx8ShadowGroupRecord& record, const GmBox& casterBo
             record.m_ReceiverVolume.m_Far = record.m_ReceiverVolume.m_Near + DepthVolumeLength;
     }
     else
-    {
-        GmBox inLight;
-        inLight.SetTransformed(casterBox, record.m_LightInverse);
-        inLight = Dx8ShadowVolumeBox(inLight);
-        // Extended with or without a depth texture: a colour-only texture shadows the
-        // receivers beyond the casters too (the ramp fades it with the distance), and
-        // the receiver test, far side included, would leave them out of a volume that
-        // ends at the casters.
-        const f32 minZ = inLight.m_Center.z - inLight.m_HalfSize.z;
-        inLight.m_Center.z = minZ + DepthVolumeLength * 0.5f;
-        inLight.m_HalfSize.z = DepthVolumeLength * 0.5f;
-        record.m_ReceiverVolume.SetOrtho(inLight);
-    }
+        record.m_ReceiverVolume.SetOrtho(ParallelVolumeBox(casterBox, record.m_LightInverse));
 }
 } // namespace
+
+bool CVisionViewportDx8::GatherShadowSights(const CHmsZone* zone, std::vector<SShadowSight>& out) const
+{
+    out.clear();
+    const SHmsFrameLists* lists = GetFrameLists();
+    if (lists == nullptr)
+        return false;
+    for (u32 i = 0; i < lists->m_Cameras.GetCount(); ++i)
+    {
+        const CHmsCamera* camera = lists->m_Cameras[i];
+        if (camera == nullptr || !camera->IsEnabled())
+            continue;
+        if (camera->GetZone() != zone || (camera->HasCustomDraw() && m_EnableTextureRender != 0))
+            return false;
+        SShadowSight& sight = out.emplace_back();
+        sight.m_Frustum.Set(camera->m_Frustum, &camera->GetLocation());
+        sight.m_Position = camera->GetLocation().m_Trans;
+    }
+    return !out.empty();
+}
+
+f32 CVisionViewportDx8::ShadowSightFade(const std::vector<SShadowSight>& sights,
+                                        const Dx8ShadowGroupRecord& record, const GmBox& casterBox,
+                                        bool point) const
+{
+    f32 strength = 0.f;
+    const GmBox volume = point ? GmBox{} : ParallelVolumeBox(casterBox, record.m_LightInverse);
+    for (const SShadowSight& sight : sights)
+    {
+        if (!point && !m_ShadowSightIgnored &&
+            Dx8ShadowPass::BoxOutsidePlanes(volume, record.m_LightLocation, sight.m_Frustum.m_Planes,
+                                            CHmsFrustum::PlaneCount))
+            continue;
+        const f32 distance = std::max(0.f, (casterBox.m_Center - sight.m_Position).GetLength() -
+                                               casterBox.m_HalfSize.GetLength());
+        strength =
+            std::max(strength, Dx8ShadowPass::ShadowFade(distance, m_ShadowFadeStart, m_ShadowFadeEnd));
+    }
+    return strength;
+}
+
+bool CVisionViewportDx8::KeepShadowTextures(Dx8ShadowGroupRecord& record, const SDx8ShadowCasterGroup& entry,
+                                            f32 fade)
+{
+    const CHmsCorpus* first = entry.m_Casters.front();
+    if (m_ShadowRedrawPasses < 2 || record.m_DrawnPass == 0 || record.m_FirstCaster != first ||
+        record.m_DrawnCasterCount != entry.m_Casters.size() ||
+        m_ShadowPassCount - record.m_DrawnPass >= m_ShadowRedrawPasses ||
+        std::fabs(fade - record.m_DrawnFade) > 0.1f)
+        return false;
+    // The light's direction as drawn.
+    for (u32 i = 0; i < 9; ++i)
+        if (record.m_LightLocation.m_Rot.m[i] != record.m_DrawnLight.m_Rot.m[i])
+            return false;
+    const GmIso4& now = first->GetLocation();
+    for (u32 i = 0; i < 9; ++i)
+        if (std::fabs(now.m_Rot.m[i] - record.m_DrawnCaster.m_Rot.m[i]) >= m_ShadowRedrawTurn)
+            return false;
+    const GmVec3 grown = entry.m_Box.m_HalfSize - record.m_DrawnBox.m_HalfSize;
+    const f32 allowed = 0.05f * record.m_DrawnBox.m_HalfSize.GetLength();
+    if (std::fabs(grown.x) > allowed || std::fabs(grown.y) > allowed || std::fabs(grown.z) > allowed)
+        return false;
+    // Moved with the first caster: the volume stays as drawn.
+    const GmVec3 shift = now.m_Trans - record.m_DrawnCaster.m_Trans;
+    record.m_LightLocation = record.m_DrawnLight;
+    record.m_LightLocation.m_Trans = record.m_DrawnLight.m_Trans + shift;
+    record.m_LightInverse.SetInverse(record.m_LightLocation);
+    record.m_CasterBox = record.m_DrawnBox;
+    record.m_CasterBox.m_Center = record.m_DrawnBox.m_Center + shift;
+    for (u32 k = 0; k < Dx8ShadowGroupRecord::LevelCount; ++k)
+        SetupShadowDepthMatrix(record, k);
+    return true;
+}
+
+void CVisionViewportDx8::NoteShadowDrawing(Dx8ShadowGroupRecord& record, const SDx8ShadowCasterGroup& entry,
+                                           f32 fade) const
+{
+    record.m_DrawnPass = m_ShadowPassCount;
+    record.m_DrawnCaster = entry.m_Casters.front()->GetLocation();
+    record.m_DrawnLight = record.m_LightLocation;
+    record.m_DrawnBox = entry.m_Box;
+    record.m_DrawnCasterCount = static_cast<u32>(entry.m_Casters.size());
+    record.m_DrawnFade = fade;
+}
 
 u32 CVisionViewportDx8::ShadowGreyFactor(f32 strength)
 {
@@ -338,6 +428,10 @@ void CVisionViewportDx8::RenderShadowTextures()
     SetRenderStateCached(State_DitherEnable, 0);
     Dx8StateCache::LockRenderState(RenderState_FogEnable, 0);
 
+    ++m_ShadowPassCount;
+    if (m_ShadowPassCount == 0)
+        m_ShadowPassCount = 1;
+
     // Pass A: the caster groups of every zone.
     const bool cubeProjectors = m_DeviceCaps.m_RenderTargetCubeFormats.GetCount() != 0;
     for (CHmsZone* zone : m_ZoneVisits)
@@ -436,6 +530,8 @@ void CVisionViewportDx8::RenderZoneShadowRecords(CHmsZone* zone, CExactArray<CHm
                 out.push_back(light);
         }
     };
+    std::vector<SShadowSight> sights;
+    const bool sightKnown = GatherShadowSights(zone, sights);
     for (SDx8ShadowCasterGroup& entry : shadows.m_Groups)
     {
         const CHmsShadowGroup* settings = GroupSettings(groups, entry.m_GroupId);
@@ -508,6 +604,19 @@ void CVisionViewportDx8::RenderZoneShadowRecords(CHmsZone* zone, CExactArray<CHm
             record.m_LightLocation = location;
             record.m_LightInverse.SetInverse(location);
             record.m_IsViewDependent = viewDependent;
+            // Out of every camera's sight: no shadow this frame (the record
+            // and its textures stay for when it comes back).
+            const f32 fade =
+                sightKnown && !viewDependent ? ShadowSightFade(sights, record, entry.m_Box, point) : 1.f;
+            if (!(fade > 0.f))
+                continue;
+            // Drawn lately for casters that barely changed: kept, moved with them.
+            if (!point && !viewDependent && hadTextures && KeepShadowTextures(record, entry, fade))
+            {
+                entry.m_RecordIndex = static_cast<s32>(zone->m_FrameShadows.size());
+                zone->m_FrameShadows.push_back(&record);
+                continue;
+            }
 
             // 8. Level 0 bound (view-dependent records are bound per camera).
             u32 clearFlags = RenderClear_Target;
@@ -536,9 +645,11 @@ void CVisionViewportDx8::RenderZoneShadowRecords(CHmsZone* zone, CExactArray<CHm
                 continue;
 
             // 13. The levels drawn.
-            const u32 grey = ShadowGreyFactor(LightStrength(*light) * (point ? 1.f - attenuation : 1.f));
+            const u32 grey =
+                ShadowGreyFactor(LightStrength(*light) * (point ? 1.f - attenuation : 1.f) * fade);
             const u32 cull = depth ? m_OppositeCullMode : m_CullMode;
             DrawShadowLevels(record, entry, clearFlags, depth, cull, grey, colorWriteCap);
+            NoteShadowDrawing(record, entry, fade);
         }
     }
     // The records not found this frame go, with their textures.

@@ -6,18 +6,23 @@
 #include "VisionDrawListFixture.h"
 #include "VisionTestViewport.h"
 
+#include "geometry/PlugVertex.h"
 #include "hms/HmsCamera.h"
 #include "hms/HmsShadowGroup.h"
 #include "light/GxLightFrustrum.h"
 #include "plug/image/PlugFileImg.h"
 #include "plug/text/PlugFilePsh.h"
 #include "plug/text/PlugFileVsh.h"
+#include "plug/visual/PlugVisualGrid.h"
 #include "vision/Dx8ProjectorRecord.h"
 #include "vision/Dx8ShadowPass.h"
 #include "vision/Dx8TextureKeeper.h"
+#include "vision/Dx8VisualRecord.h"
 #include "vision/ShadowRecord.h"
 
+#include <array>
 #include <cmath>
+#include <set>
 #include <string>
 
 namespace
@@ -647,4 +652,105 @@ TEST(Dx8ShadowArea, AreaOfAParallelShadowOnAReceiver)
         EXPECT_NEAR(f32(area.m_Y), top - 1.f, 1.f);
         EXPECT_NEAR(f32(area.m_Y + area.m_Height), bottom + 1.f, 1.f);
     }
+}
+
+// A pass under an area draws the grid's cell rows whose pixels can meet the
+// area: the rows' pixel spans (a row reaching behind the camera spans every
+// pixel row) and the cell rows they give.
+TEST(Dx8ShadowArea, GridRowsUnderAnArea)
+{
+    // Four vertices a row, one under the eye line, rows receding from z 10
+    // to 14: their pixel rows rise towards the horizon (264, 261.8, 260,
+    // 258.5, 257.1).
+    constexpr u32 Columns = 4, Rows = 5;
+    std::array<CPlugVertex, Columns * Rows> vertices{};
+    for (u32 row = 0; row < Rows; ++row)
+        for (u32 col = 0; col < Columns; ++col)
+            vertices[row * Columns + col].m_Position = {f32(col) - 1.5f, -1.f, 10.f + f32(row)};
+    std::vector<f32> spans;
+    Dx8ShadowPass::GridRowSpans(vertices.data(), Columns, Rows, LookAlongZ(), 480.f, spans);
+    ASSERT_EQ(spans.size(), 2u * Rows);
+    EXPECT_NEAR(spans[0], 264.f, 1e-3f);
+    EXPECT_NEAR(spans[1], 264.f, 1e-3f);
+    EXPECT_NEAR(spans[4], 260.f, 1e-3f);
+
+    struct Case
+    {
+        const char* m_Name;
+        f32 m_Top, m_Bottom;
+        u32 m_First, m_Count;
+    };
+    const Case cases[] = {
+        {"across the middle row", 259.5f, 260.5f, 1, 2},   {"below the nearest row", 265.f, 480.f, 0, 0},
+        {"above the horizon", 0.f, 240.f, 0, 0},           {"the whole view", 0.f, 480.f, 0, 4},
+        {"within the last cell row", 257.5f, 258.f, 3, 1},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.m_Name);
+        u32 first = 99, count = 99;
+        Dx8ShadowPass::GridCellRowsIn(spans, c.m_Top, c.m_Bottom, first, count);
+        EXPECT_EQ(count, c.m_Count);
+        if (c.m_Count != 0)
+        {
+            EXPECT_EQ(first, c.m_First);
+        }
+    }
+
+    // A vertex of the first row behind the camera: that row spans the view.
+    vertices[1].m_Position.z = -1.f;
+    Dx8ShadowPass::GridRowSpans(vertices.data(), Columns, Rows, LookAlongZ(), 480.f, spans);
+    u32 first = 99, count = 99;
+    Dx8ShadowPass::GridCellRowsIn(spans, 0.f, 100.f, first, count);
+    EXPECT_EQ(first, 0u);
+    EXPECT_EQ(count, 1u);
+}
+
+// The part of the grid's strip for some cell rows draws exactly the
+// triangles, with their winding, that the whole strip draws over those rows.
+TEST_F(VisionShadowPass, GridStripPartDrawsTheTrianglesOfItsRows)
+{
+    constexpr u32 Columns = 4, Rows = 5;
+    CMwNodRef<CPlugVisualGrid> grid = new CPlugVisualGrid;
+    grid->Build(Columns, Rows, 1.f, 1.f);
+    Dx8VisualRecord record(V(), grid.Get(), false, false);
+    u16* data = nullptr;
+    const u32 count = V().GetIndexList(record, &data);
+    ASSERT_GT(count, 0u);
+    std::vector<u16> strip(count);
+    V().FillIndexList(record, count, data, strip.data());
+
+    // Triangles (in drawn order of winding) of a strip window whose vertices
+    // lie in the vertex rows [low, high].
+    using STriangle = std::array<u16, 3>;
+    auto triangles = [&](u32 start, u32 primitives, u32 low, u32 high)
+    {
+        std::set<STriangle> out;
+        for (u32 t = 0; t < primitives; ++t)
+        {
+            const u32 k = start + t;
+            STriangle tri = (t % 2 == 0) ? STriangle{strip[k], strip[k + 1], strip[k + 2]}
+                                         : STriangle{strip[k + 1], strip[k], strip[k + 2]};
+            if (tri[0] == tri[1] || tri[1] == tri[2] || tri[0] == tri[2])
+                continue;
+            bool inside = true;
+            for (const u16 v : tri)
+                inside = inside && v / Columns >= low && v / Columns <= high;
+            if (inside)
+                out.insert(tri);
+        }
+        return out;
+    };
+    for (u32 first = 0; first + 1 < Rows; ++first)
+        for (u32 rows = 1; first + rows < Rows; ++rows)
+        {
+            SCOPED_TRACE(testing::Message() << first << " + " << rows);
+            u32 start = 0, primitives = 0;
+            Dx8ShadowPass::GridStripPart(Columns, first, rows, start, primitives);
+            ASSERT_EQ(start % 2, 0u);
+            ASSERT_LE(start + primitives + 2, count);
+            const auto part = triangles(start, primitives, 0, Rows);
+            EXPECT_EQ(part.size(), 2u * (Columns - 1) * rows);
+            EXPECT_EQ(part, triangles(0, count - 2, first, first + rows));
+        }
 }

@@ -13,6 +13,7 @@
 #include "plug/image/PlugBitmapAddress.h"
 #include "vision/Dx8ProjectorRecord.h"
 #include "vision/Dx8ShaderRecord.h"
+#include "vision/Dx8ShadowPass.h"
 #include "vision/ShadowRecord.h"
 
 #include <gtest/gtest.h>
@@ -500,4 +501,143 @@ TEST_F(VisionShadowTextures, ColourOnlyDirectionalVolumeReachesBeyondTheCasters)
     EXPECT_TRUE(record.VolumeMeetsBox({{0.f, 0.f, 400.f}, {1.f, 1.f, 1.f}}));
     EXPECT_FALSE(record.VolumeMeetsBox({{0.f, 0.f, -20.f}, {10.f, 10.f, 0.f}}));
     EXPECT_FALSE(record.VolumeMeetsBox({{30.f, 0.f, 20.f}, {1.f, 1.f, 1.f}}));
+}
+
+// With the frame's cameras in the zone, a record whose volume lies outside
+// every camera's frustum is left out for the frame: no texture drawn, no
+// receiver pass; its record and textures stay for when it comes back. A
+// camera of another zone leaves the sight unknown: every record stays.
+TEST_F(VisionShadowTextures, ShadowsOutOfEveryCamerasSightAreLeftOut)
+{
+    Group(0).SetFlag(CHmsShadowGroup::Flag_Self, false);
+    Sun({0.f, -1.f, 0.f}); // from above: the volume runs down from the casters
+    CHmsCorpus* ahead = Caster({0.f, 0.f, 40.f});
+    CHmsCorpus* behind = Caster({0.f, 0.f, -40.f});
+    CHmsCamera camera; // at the origin, looking along +z
+    camera.SetZone(m_Zone);
+    camera.SetViewport(m_Viewport.Get());
+    V().CameraAdd(&camera);
+
+    Pass();
+    ASSERT_EQ(Records().size(), 1u);
+    EXPECT_EQ(Records()[0]->m_FirstCaster, ahead);
+    EXPECT_EQ(Count("Clear"), 1u);
+    EXPECT_EQ(V().FindZoneShadows(m_Zone)->m_Cache.size(), 2u);
+
+    // Turned round: the other one only.
+    GmIso4 back = GmIso4Identity;
+    back.m_Rot.SetFromDir({0.f, 0.f, -1.f});
+    camera.SetZoneAndLocation(m_Zone, back);
+    Pass();
+    ASSERT_EQ(Records().size(), 1u);
+    EXPECT_EQ(Records()[0]->m_FirstCaster, behind);
+
+    // A second camera that sees the first one: both.
+    CHmsCamera second;
+    second.SetZone(m_Zone);
+    second.SetViewport(m_Viewport.Get());
+    V().CameraAdd(&second);
+    Pass();
+    EXPECT_EQ(Records().size(), 2u);
+
+    // A camera disabled does not count; one in another zone makes the sight unknown.
+    second.m_IsEnable = 0;
+    Pass();
+    EXPECT_EQ(Records().size(), 1u);
+    second.m_IsEnable = 1;
+    second.SetZone(Zone());
+    Pass();
+    EXPECT_EQ(Records().size(), 2u);
+    V().CameraRemove(&second);
+    V().CameraRemove(&camera);
+}
+
+// Between the fade's start and end from the nearest camera a shadow's grey
+// goes towards white (about halfway at the middle); at the end and beyond
+// the record is left out. Without an end every distance keeps its shadow.
+TEST_F(VisionShadowTextures, FarShadowsFadeThenGo)
+{
+    enum class EGrey
+    {
+        Full, // the light's own grey: black for a white sun
+        Faded,
+        Gone, // no record
+    };
+    struct Case
+    {
+        f32 start, end, distance;
+        EGrey grey;
+    };
+    for (const Case c : {Case{50.f, 100.f, 30.f, EGrey::Full}, Case{50.f, 100.f, 75.f, EGrey::Faded},
+                         Case{50.f, 100.f, 110.f, EGrey::Gone}, Case{0.f, 0.f, 1000.f, EGrey::Full}})
+    {
+        SCOPED_TRACE(c.distance);
+        m_Zone = Zone();
+        Group(0).SetFlag(CHmsShadowGroup::Flag_Self, false);
+        Sun({0.f, -1.f, 0.f});
+        Caster({0.f, 0.f, c.distance});
+        CHmsCamera camera;
+        camera.SetZone(m_Zone);
+        camera.SetViewport(m_Viewport.Get());
+        V().CameraAdd(&camera);
+        V().m_ShadowFadeStart = c.start;
+        V().m_ShadowFadeEnd = c.end;
+        Pass();
+        EXPECT_EQ(Records().size(), c.grey == EGrey::Gone ? 0u : 1u);
+        const auto factors = StateWrites(RenderState_TextureFactor);
+        const bool full = std::find(factors.begin(), factors.end(), 0xFF000000u) != factors.end();
+        const bool faded =
+            std::any_of(factors.begin(), factors.end(),
+                        [](u32 f)
+                        {
+                            const u32 g = f & 0xFFu;
+                            return f == (0xFF000000u | g << 16 | g << 8 | g) && g > 0x40u && g < 0xC0u;
+                        });
+        EXPECT_EQ(full, c.grey == EGrey::Full);
+        EXPECT_EQ(faded, c.grey == EGrey::Faded);
+        V().CameraRemove(&camera);
+    }
+    V().m_ShadowFadeStart = V().m_ShadowFadeEnd = 0.f;
+}
+
+// A parallel colour-only shadow drawn with the depth ramp has faded to
+// nothing five of its casters' largest extents past the ramp's start: a
+// receiver wholly beyond gets no pass, though it lies in the volume. Before
+// smooth shadows are known to work every receiver in the volume gets one.
+TEST_F(VisionShadowTextures, ReceiversPastTheRampsEndGetNoPass)
+{
+    Group(0).SetFlag(CHmsShadowGroup::Flag_Self, false);
+    Sun({0.f, 0.f, 1.f});
+    CHmsCorpus* caster = Caster({0.f, 0.f, 0.f});
+    // A box of half size 1: the ramp ends by z 4.
+    caster->GetItem()->GetSolid()->GetTree()->SetBBox({{0.f, 0.f, 0.f}, {1.f, 1.f, 1.f}});
+    CPlugShader* receiver = Shader(CPlugShader::Flag_ShadowReceiver);
+    for (const f32 z : {3.f, 20.f})
+        AddCorpus(m_Zone, Tree(receiver), EHmsCorpusCategory_Movable)
+            ->GetItem()
+            ->GetSolid()
+            ->GetTree()
+            ->SetBBox({{0.f, 0.f, z}, {1.f, 1.f, 1.f}});
+    Pass();
+    ASSERT_EQ(Records().size(), 1u);
+    ASSERT_TRUE(Records()[0]->VolumeMeetsBox({{0.f, 0.f, 20.f}, {1.f, 1.f, 1.f}}));
+    auto receiverPasses = [&]
+    {
+        CHmsCamera camera;
+        SHmsClearRecord clear;
+        clear.m_ClearColor = clear.m_ClearDepth = clear.m_ClearStencil = 0;
+        V().BeginCamera(&camera, clear);
+        V().m_DrawTrace.clear();
+        V().RenderZone(m_Zone);
+        V().EndZone(m_Zone);
+        return std::count_if(V().m_DrawTrace.begin(), V().m_DrawTrace.end(),
+                             [](const SDx8DrawTraceEntry& e)
+                             { return e.m_Op == EDx8DrawOp::ShadowReceiver; });
+    };
+    Dx8ShadowPass::ResetState(); // smooth shadows not tried yet
+    EXPECT_EQ(receiverPasses(), 2);
+    Dx8ShadowPass::GetState().m_SmoothToTry = false;
+    Dx8ShadowPass::GetState().m_SmoothWorks = true;
+    EXPECT_EQ(receiverPasses(), 1);
+    Dx8ShadowPass::ResetState();
 }

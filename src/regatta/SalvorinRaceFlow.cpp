@@ -599,6 +599,7 @@ void CSalvorin::BeginRace()
             if (CSceneMobil* mobil = scene->GetMobil(i))
                 ClearPickable(mobil->GetTree());
     }
+    HookWeatherEffect();
     RestartClock(false);
 }
 

@@ -120,13 +120,16 @@ TEST_F(BoatCrewRaceTest, TackSendsTheCrewAcrossTheDeckThroughItsTackAnimation)
     EXPECT_EQ(tack, starboard ? u32(ECrewAction::TackToPort) : u32(ECrewAction::TackToStarboard));
 
     // The bowman walks over, then plays the tack and stops it after its
-    // length, seated on the new windward rail. Its limbs bend on the way:
-    // the thigh's and the forearm's turns change from frame to frame.
+    // length, seated on the new windward rail. Its limbs bend on the way: the
+    // thigh strides while it walks, then the knee unbends from the crouch to
+    // the hiking seat and the arm moves.
     CPlugTree* thigh = bowman->m_Tree->FindById(MwId::CreateFromName("BowmanUpperLegL"));
+    CPlugTree* shin = bowman->m_Tree->FindById(MwId::CreateFromName("BowmanLowerLegL"));
     CPlugTree* forearm = bowman->m_Tree->FindById(MwId::CreateFromName("BowmanLowerArmR"));
     ASSERT_NE(thigh, nullptr);
+    ASSERT_NE(shin, nullptr);
     ASSERT_NE(forearm, nullptr);
-    std::vector<GmMat3> walkThigh, tackThigh, tackForearm;
+    std::vector<GmMat3> walkThigh, tackShin, tackForearm;
     bool walked = bowman->m_Walking != 0, tackStarted = false, tackEnded = false;
     for (u32 i = 0; i < 200 && !tackEnded; ++i)
     {
@@ -137,7 +140,7 @@ TEST_F(BoatCrewRaceTest, TackSendsTheCrewAcrossTheDeckThroughItsTackAnimation)
         if (tackPlayer->IsPlaying())
         {
             tackStarted = true;
-            tackThigh.push_back(thigh->GetLocation().m_Rot);
+            tackShin.push_back(shin->GetLocation().m_Rot);
             tackForearm.push_back(forearm->GetLocation().m_Rot);
         }
         else if (tackStarted)
@@ -147,7 +150,7 @@ TEST_F(BoatCrewRaceTest, TackSendsTheCrewAcrossTheDeckThroughItsTackAnimation)
     EXPECT_TRUE(tackStarted);
     EXPECT_TRUE(tackEnded);
     EXPECT_GT(LargestTurn(walkThigh), 0.2f) << "the legs stride while walking";
-    EXPECT_GT(LargestTurn(tackThigh), 0.2f) << "the thigh turns through the tack";
+    EXPECT_GT(LargestTurn(tackShin), 0.4f) << "the knee unbends through the tack";
     EXPECT_GT(LargestTurn(tackForearm), 0.1f) << "the arm turns through the tack";
     EXPECT_EQ(bowman->m_Active, 0u);
     const f32 sideAfter = bowman->m_Tree->GetLocation().m_Trans.x;

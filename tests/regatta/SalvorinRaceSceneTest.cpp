@@ -512,7 +512,7 @@ TEST_F(SalvorinRaceScene, RainyRaceRunsTheRainsVeilAndASunnyOneHasNone)
     EXPECT_FALSE(camera->GetHmsCamera()->HasCustomDraw());
 
     // Rainy again without the veil's file: the race goes on without it.
-    std::filesystem::remove(m_Engine.Path("OrqCommon\\Scene3d\\RainVeilRainy.SceneFx.Knv"));
+    ASSERT_TRUE(std::filesystem::remove(m_Root.Native() + "/GameData/OrqCommon/Scene3d/RainVeilRainy.SceneFx.Knv"));
     game.SetCurrentRegatta(nullptr);
     m_Desc->m_Weather = 3;
     ASSERT_TRUE(game.SetupRaceScene());

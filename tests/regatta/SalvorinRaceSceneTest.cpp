@@ -9,6 +9,7 @@
 #include "plug/image/PlugBitmap.h"
 #include "plug/shader/PlugShader.h"
 #include "plug/shader/PlugShaderApply.h"
+#include "plug/shader/PlugShaderEnums.h"
 #include "plug/solid/PlugSolid.h"
 #include "plug/text/PlugFont.h"
 #include "plug/tree/PlugTree.h"
@@ -18,7 +19,6 @@
 #include "regatta/OrqLanguages.h"
 #include "regatta/OrqRegatta.h"
 #include "scene/Scene2d.h"
-#include "plug/shader/PlugShaderEnums.h"
 #include "scene/Scene3d.h"
 #include "scene/SceneCamera.h"
 #include "scene/SceneFxOverlay.h"
@@ -512,7 +512,8 @@ TEST_F(SalvorinRaceScene, RainyRaceRunsTheRainsVeilAndASunnyOneHasNone)
     EXPECT_FALSE(camera->GetHmsCamera()->HasCustomDraw());
 
     // Rainy again without the veil's file: the race goes on without it.
-    ASSERT_TRUE(std::filesystem::remove(m_Root.Native() + "/GameData/OrqCommon/Scene3d/RainVeilRainy.SceneFx.Knv"));
+    ASSERT_TRUE(
+        std::filesystem::remove(m_Root.Native() + "/GameData/OrqCommon/Scene3d/RainVeilRainy.SceneFx.Knv"));
     game.SetCurrentRegatta(nullptr);
     m_Desc->m_Weather = 3;
     ASSERT_TRUE(game.SetupRaceScene());

@@ -230,16 +230,9 @@ enum ECrewBone : u32
 };
 const char* const s_BoneNames[BoneCount] = {"Pelvis",    "Spine",     "UpperArmL", "LowerArmL", "UpperArmR",
                                             "LowerArmR", "UpperLegL", "LowerLegL", "UpperLegR", "LowerLegR"};
-const s32 s_BoneParents[BoneCount] = {-1,
-                                      Bone_Pelvis,
-                                      Bone_Spine,
-                                      Bone_UpperArmL,
-                                      Bone_Spine,
-                                      Bone_UpperArmR,
-                                      Bone_Pelvis,
-                                      Bone_UpperLegL,
-                                      Bone_Pelvis,
-                                      Bone_UpperLegR};
+const s32 s_BoneParents[BoneCount] = {-1,          Bone_Pelvis,    Bone_Spine,  Bone_UpperArmL,
+                                      Bone_Spine,  Bone_UpperArmR, Bone_Pelvis, Bone_UpperLegL,
+                                      Bone_Pelvis, Bone_UpperLegR};
 // Side of a bone: -1 left, 1 right, 0 the middle.
 f32 BoneSide(u32 bone)
 {

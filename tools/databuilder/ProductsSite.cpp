@@ -607,8 +607,8 @@ void AddDataProductsSite(CDataProductList& list)
     for (u32 w = 0; w < SiteWeatherCount; ++w)
         if (SiteWeatherRains(w))
         {
-            AddGameDataProduct(list, EDataSave::Knv, VeilTexturePath(w), CPlugBitmap::ClassId, &MakeVeilBitmap,
-                               w);
+            AddGameDataProduct(list, EDataSave::Knv, VeilTexturePath(w), CPlugBitmap::ClassId,
+                               &MakeVeilBitmap, w);
             AddGameDataProduct(list, EDataSave::Knv, VeilPath(w), CSceneFxOverlay::ClassId, &MakeVeilFx, w);
         }
 }

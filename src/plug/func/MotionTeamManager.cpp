@@ -347,9 +347,10 @@ CFuncSkel* CMotionTeamManager::MateSkel(CMotionTeamMate& mate, CFuncSkel* skel)
     {
         const MwId bone = skel->GetBoneId(i);
         // Only named bones can be the crew member's own; the others stay.
-        ids[i] = bone.IsName() ? MwId::CreateFromName(
-                                     CFastString(mate.m_TreeName.GetText(), bone.GetName().GetText(), "").GetText())
-                               : bone;
+        ids[i] = bone.IsName()
+                     ? MwId::CreateFromName(
+                           CFastString(mate.m_TreeName.GetText(), bone.GetName().GetText(), "").GetText())
+                     : bone;
     }
     mate.m_Skel = own;
     mate.m_SkelSource = skel;

@@ -500,7 +500,8 @@ TEST_F(TeamManagerTest, SkeletonAnimationsTurnOnlyTheCrewMembersOwnBones)
 {
     for (CPlugTree* mate : {m_Bow, m_Helm})
     {
-        CPlugTree* arm = CrewTree((std::string(mate == m_Bow ? "Bow" : "Helm") + "Arm").c_str(), {0.f, 1.f, 0.f});
+        CPlugTree* arm =
+            CrewTree((std::string(mate == m_Bow ? "Bow" : "Helm") + "Arm").c_str(), {0.f, 1.f, 0.f});
         arm->SetIsRooted(true);
         mate->AddChild(arm);
     }
@@ -532,9 +533,8 @@ TEST_F(TeamManagerTest, SkeletonAnimationsTurnOnlyTheCrewMembersOwnBones)
     ASSERT_TRUE(track->IsKindOf(CMotionSkel::ClassId));
     EXPECT_EQ(track->GetKeysSkel(), wave.Get());
     EXPECT_EQ(track->GetPose()->GetSkel()->GetBoneId(0), MwId::CreateFromName("BowArm"));
-    EXPECT_EQ(Mate(0).m_Skel.Get(), static_cast<CMotionSkel*>(Mate(0).GetAnimPlayer(3)->GetTrack(0))
-                                        ->GetPose()
-                                        ->GetSkel())
+    EXPECT_EQ(Mate(0).m_Skel.Get(),
+              static_cast<CMotionSkel*>(Mate(0).GetAnimPlayer(3)->GetTrack(0))->GetPose()->GetSkel())
         << "one skeleton a crew member";
 
     // The bow waves where it stands: its arm turns on, the helm's stays.

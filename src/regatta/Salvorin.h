@@ -520,6 +520,7 @@ public:
         CFastString m_SeaShader;  // CPlugShader
         CFastString m_SkyShader;  // CPlugShader
         CFastString m_SwellTable; // CSceneToySeaHouleTable
+        CFastString m_RainVeil;   // CSceneFxOverlay; empty in a weather without rain
         f32 m_WindStrength = 8.0f;
         u32 m_SeaGrid = 20; // points per side of the sea's one grid tile
     };
@@ -547,6 +548,14 @@ public:
     // not a bare file name, a file that does not load, or a scene without a
     // sea or a wind field.
     bool SetupRaceScene();
+    // The rain's veil over the pictures: in a weather with rain the screen
+    // effect of that name becomes the scene's and runs; in the others (or
+    // without the file) the scene has none.
+    static void SetupWeatherEffect(CScene3d* scene, const SRaceSceneNames& names);
+    // The race scene's cameras handed to its screen effect, which draws
+    // them while it runs (a camera that joined the scene since it started
+    // is hooked too).
+    void HookWeatherEffect();
 
     // Race flow (SalvorinRaceFlow.cpp).
     // The start line and the finish line laid for boatCount boats of
@@ -568,7 +577,8 @@ public:
     static bool IsCourseRefereeable(const class COrqRegatta* regatta, bool logMissing);
     // The regatta's start time: the game clock plus 1, 3 or 5 minutes.
     void ScheduleStart();
-    // Boat labels shown, the race scene made unpickable, the clock restarted.
+    // Boat labels shown, the race scene made unpickable, its screen effect
+    // given the cameras, the clock restarted.
     void BeginRace();
     // Releases every piece of the race (players, referee, regatta, in-game
     // menu, race step, overlay zone, replay recording).

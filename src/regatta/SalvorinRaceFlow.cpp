@@ -624,6 +624,7 @@ void CSalvorin::BeginRace()
             if (CSceneMobil* mobil = scene->GetMobil(i))
                 ClearPickable(mobil->GetTree());
     }
+    HookWeatherEffect();
     RestartClock(false);
 }
 

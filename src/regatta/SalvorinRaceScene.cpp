@@ -21,6 +21,7 @@
 #include "regatta/net/OrqNetServerDesc.h"
 #include "scene/Scene2d.h"
 #include "scene/Scene3d.h"
+#include "scene/SceneFxOverlay.h"
 #include "scene/SceneMobil.h"
 #include "scene/SceneSector.h"
 #include "scene/boat/SceneToyBoat.h"
@@ -55,6 +56,7 @@ const SSearchFolder s_SearchFolders[] = {
     {"OrqCommon", "\\Media\\Shader\\ShaderMaterial\\", CPlugShader::ClassId},
     {"OrqCommon", "\\Media\\Shader\\ShaderApply\\", CPlugShader::ClassId},
     {"OrqCommon", "\\Scene3d\\", CScene3d::ClassId},
+    {"OrqCommon", "\\Scene3d\\", CSceneFxOverlay::ClassId},
     {"Menus", "\\Mobil\\Toy\\DisplayProgress\\", CSceneToyDisplayProgress::ClassId},
     {"Menus", "\\Media\\Solid\\", CPlugSolid::ClassId},
     {"Menus", "\\Media\\Texture\\", CPlugBitmap::ClassId},
@@ -219,6 +221,8 @@ CSalvorin::SRaceSceneNames CSalvorin::ComposeRaceSceneNames(u32 weather, u32 win
     names.m_SkyShader = CFastString("ShaderSky", word, skyDevice);
     names.m_SwellTable = CFastString("SeaHouleForce", s_ForceDigits[force], seaPart);
     names.m_SwellTable.Append(".SeaHouleTable.Knv");
+    if (weather == WeatherStormy || weather == WeatherRainy)
+        names.m_RainVeil = CFastString("RainVeil", word, ".SceneFx.Knv");
     names.m_WindStrength = s_WindStrengths[force];
     names.m_SeaGrid = s_SeaGrids[seaQuality];
     return names;
@@ -354,6 +358,8 @@ bool CSalvorin::SetupRaceScene()
             LogRaceScene("Race built without its site scene ", names.m_SiteScene.GetText());
         }
 
+        SetupWeatherEffect(scene, names);
+
         // 10.
         CMwNodRef<CPlugShader> seaShader = LoadByName<CPlugShader>(names.m_SeaShader.GetText());
         sea->SetHouleTable(swell.Get());
@@ -398,6 +404,37 @@ bool CSalvorin::SetupRaceScene()
     if (COrqRegatta* regatta = static_cast<COrqRegatta*>(m_CurrentRegatta.Get()))
         regatta->SetNombredetours((m_RaceDesc != nullptr ? m_RaceDesc->m_Laps : 0) + 1);
     return true;
+}
+
+void CSalvorin::SetupWeatherEffect(CScene3d* scene, const SRaceSceneNames& names)
+{
+    if (scene == nullptr)
+        return;
+    CMwNodRef<CSceneFxOverlay> veil;
+    if (!names.m_RainVeil.IsEmpty())
+    {
+        veil = LoadByName<CSceneFxOverlay>(names.m_RainVeil.GetText());
+        if (!veil)
+            LogRaceScene("Race built without the rain's veil ", names.m_RainVeil.GetText());
+    }
+    scene->SetSceneFx(veil.Get());
+    scene->UpdateCameras();
+    if (veil)
+        veil->SetRunning(true);
+}
+
+void CSalvorin::HookWeatherEffect()
+{
+    COrqRegatta* regatta = static_cast<COrqRegatta*>(m_CurrentRegatta.Get());
+    CScene3d* scene = regatta != nullptr ? regatta->GetScene() : nullptr;
+    CSceneFx* fx = scene != nullptr ? scene->GetSceneFx() : nullptr;
+    if (fx == nullptr)
+        return;
+    scene->UpdateCameras();
+    if (fx->IsRunning())
+        fx->HookCameras(true);
+    else
+        fx->SetRunning(true);
 }
 
 // ---------------------------------------------------------------------------

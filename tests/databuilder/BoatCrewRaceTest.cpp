@@ -1,6 +1,6 @@
 // The crews of the built boats in a race started by the game: a tack of the
-// local boat sends its crew across the deck, where the tack's animation
-// plays for its length and stops; the options page's "Show Characters"
+// local boat sends its crew across the deck, its legs striding, where the
+// tack's animation bends its limbs for its length and stops; the options page's "Show Characters"
 // choice hides the crews it leaves out, which then play nothing.
 #include "BoatCrew.h"
 #include "BuiltRace.h"
@@ -12,13 +12,26 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace
 {
 bool CrewShown(const CPlugTree* tree)
 {
     return tree->HasFlag(CPlugTree::Flag_IsVisible);
+}
+
+// The largest change of any element of a bone's rotation between the first
+// of the frames and any later one (0 for fewer than two frames).
+f32 LargestTurn(const std::vector<GmMat3>& turns)
+{
+    f32 largest = 0.f;
+    for (const GmMat3& turn : turns)
+        for (u32 k = 0; k < 9; ++k)
+            largest = std::max(largest, std::fabs(turn.m[k] - turns.front().m[k]));
+    return largest;
 }
 } // namespace
 
@@ -107,20 +120,38 @@ TEST_F(BoatCrewRaceTest, TackSendsTheCrewAcrossTheDeckThroughItsTackAnimation)
     EXPECT_EQ(tack, starboard ? u32(ECrewAction::TackToPort) : u32(ECrewAction::TackToStarboard));
 
     // The bowman walks over, then plays the tack and stops it after its
-    // length, seated on the new windward rail.
+    // length, seated on the new windward rail. Its limbs bend on the way: the
+    // thigh strides while it walks, then the knee unbends from the crouch to
+    // the hiking seat and the arm moves.
+    CPlugTree* thigh = bowman->m_Tree->FindById(MwId::CreateFromName("BowmanUpperLegL"));
+    CPlugTree* shin = bowman->m_Tree->FindById(MwId::CreateFromName("BowmanLowerLegL"));
+    CPlugTree* forearm = bowman->m_Tree->FindById(MwId::CreateFromName("BowmanLowerArmR"));
+    ASSERT_NE(thigh, nullptr);
+    ASSERT_NE(shin, nullptr);
+    ASSERT_NE(forearm, nullptr);
+    std::vector<GmMat3> walkThigh, tackShin, tackForearm;
     bool walked = bowman->m_Walking != 0, tackStarted = false, tackEnded = false;
     for (u32 i = 0; i < 200 && !tackEnded; ++i)
     {
         RaceFrame();
         walked = walked || bowman->m_Walking != 0;
+        if (bowman->m_Walking != 0)
+            walkThigh.push_back(thigh->GetLocation().m_Rot);
         if (tackPlayer->IsPlaying())
+        {
             tackStarted = true;
+            tackShin.push_back(shin->GetLocation().m_Rot);
+            tackForearm.push_back(forearm->GetLocation().m_Rot);
+        }
         else if (tackStarted)
             tackEnded = true;
     }
     EXPECT_TRUE(walked);
     EXPECT_TRUE(tackStarted);
     EXPECT_TRUE(tackEnded);
+    EXPECT_GT(LargestTurn(walkThigh), 0.2f) << "the legs stride while walking";
+    EXPECT_GT(LargestTurn(tackShin), 0.4f) << "the knee unbends through the tack";
+    EXPECT_GT(LargestTurn(tackForearm), 0.1f) << "the arm turns through the tack";
     EXPECT_EQ(bowman->m_Active, 0u);
     const f32 sideAfter = bowman->m_Tree->GetLocation().m_Trans.x;
     EXPECT_LT(sideBefore * sideAfter, 0.f) << sideBefore << " then " << sideAfter;

@@ -9,6 +9,7 @@
 #include "foundation/MwSchedulerTestUtil.h"
 
 #include "SalvorinPaths.h"
+#include "anim/FuncKeysSkel.h"
 #include "foundation/cmd/MwCmdBufferCore.h"
 #include "geometry/GmTestAngles.h"
 #include "hms/HmsItem.h"
@@ -488,14 +489,23 @@ TEST_F(BoatsDataTest, EveryBoatCarriesItsCrewOnItsDeckABowSprayAndAShadow)
                 CFastString id;
                 crew->GetTeamTree(m)->GetId().GetNameInto(id);
                 EXPECT_STREQ(id.GetText(), names[m].c_str());
-                // One pose a sub-visual, every pose the same figure.
-                CPlugVisual* figure = crew->GetTeamTree(m)->GetVisual();
-                ASSERT_NE(figure, nullptr);
-                EXPECT_GT(figure->GetSubVisuals().GetCount(), 10u);
+                // A jointed figure: its bones are nodes of their own under
+                // it, named after it, each limb drawn by itself.
+                CPlugTree* member = crew->GetTeamTree(m);
+                EXPECT_EQ(member->GetVisual(), nullptr);
+                for (const char* bone : {"Spine", "UpperArmL", "LowerArmR", "UpperLegR", "LowerLegL"})
+                {
+                    CPlugTree* node = member->FindById(MwId::CreateFromName((names[m] + bone).c_str()));
+                    ASSERT_NE(node, nullptr) << bone;
+                    EXPECT_NE(node->GetVisual(), nullptr) << bone;
+                }
                 EXPECT_EQ(crew->GetTeamMate(m)->m_AnimPlayers.GetCount(), u32(ECrewAnim::Count));
             }
             ASSERT_NE(crew->GetAnimList(), nullptr);
             EXPECT_EQ(crew->GetAnimNames().GetCount(), u32(ECrewAnim::Count));
+            for (u32 a = 0; a < crew->GetAnimList()->GetCount(); ++a)
+                EXPECT_TRUE(crew->GetAnimList()->GetAt(a)->IsKindOf(CFuncKeysSkel::ClassId))
+                    << CrewAnimName(static_cast<ECrewAnim>(a)) << ": a keyed skeleton animation";
             EXPECT_EQ(crew->GetWalkAnimIndex(), u32(ECrewAnim::Walk));
             ASSERT_EQ(crew->GetActionCount(), u32(ECrewAction::Count));
             for (u32 a = 0; a < crew->GetActionCount(); ++a)

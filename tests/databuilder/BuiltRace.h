@@ -98,15 +98,16 @@ protected:
         ReloadCatalogues();
     }
 
-    // A sunny short fleet race at the site (Cowes by default) in wind force
-    // 4, one minute to the signal, one lap: the local human boat and computer
-    // boats; false (with the failure reported) when the race does not start.
-    bool StartRace(u32 boats, u32 site = 0)
+    // A short fleet race in the weather (sunny by default) at the site
+    // (Cowes by default) in wind force 4, one minute to the signal, one lap:
+    // the local human boat and computer boats; false (with the failure
+    // reported) when the race does not start.
+    bool StartRace(u32 boats, u32 site = 0, u32 weather = 1)
     {
         m_Desc->m_Site = site;
         m_Desc->m_Length = 0;
         m_Desc->m_FleetRace = 1;
-        m_Desc->m_Weather = 1;
+        m_Desc->m_Weather = weather;
         m_Desc->m_WindForce = 2;
         m_Desc->m_Laps = 0;
         m_Desc->m_StartDelay = 0;

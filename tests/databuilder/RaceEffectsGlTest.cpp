@@ -4,7 +4,8 @@
 // is taken away in turn and the picture drawn again, unchanged otherwise
 // (the clock stands still between the pictures): the pixels that change
 // are that part's, and they lie where it is (the crew on the boat, the
-// shadow and the wake on the sea below the horizon). The pictures are
+// shadow and the wake on the sea below the horizon). A rainy race is drawn
+// with and without the rain's veil, and against a sunny one. The pictures are
 // written as TGA files into the test's temporary folder (kept in the
 // working folder with SALVORIN_KEEP_PICTURES=1).
 #include "BuiltRace.h"
@@ -14,6 +15,9 @@
 #include "platform/GlTestHarness.h"
 #include "plug/func/MotionTeamManager.h"
 #include "plug/tree/PlugTree.h"
+#include "regatta/OrqRegatta.h"
+#include "scene/Scene3d.h"
+#include "scene/SceneFx.h"
 #include "scene/SceneObjectLink.h"
 #include "scene/boat/SceneToyStem.h"
 #include "scene/toys/SceneMobilParticlesFX.h"
@@ -25,6 +29,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <tuple>
 
 namespace
 {
@@ -159,4 +164,83 @@ TEST_F(RaceEffectsGlTest, CrewShadowsWakesAndSpraysShowInTheRace)
     const SEffectsChange foam = EffectsChanged(all, noFoam);
     EXPECT_GT(foam.m_Count, 100u) << "no wake or spray on the water";
     EXPECT_GT(foam.m_BrightnessA, foam.m_BrightnessB) << "the foam is not lighter than the sea";
+}
+
+namespace
+{
+// The average brightness (0..765) and colour spread (the largest channel
+// less the smallest, 0..255) of a region of the picture.
+struct SRegionLook
+{
+    f32 m_Brightness = 0.f;
+    f32 m_Spread = 0.f;
+};
+
+SRegionLook LookOf(const SGlPicture& picture, u32 x0, u32 y0, u32 x1, u32 y1)
+{
+    u64 brightness = 0, spread = 0, count = 0;
+    for (u32 y = y0; y < y1; ++y)
+        for (u32 x = x0; x < x1; ++x)
+        {
+            const u8* p = picture.At(x, y);
+            brightness += u64(p[0] + p[1] + p[2]);
+            spread += u64(std::max({p[0], p[1], p[2]}) - std::min({p[0], p[1], p[2]}));
+            ++count;
+        }
+    return {f32(brightness) / f32(count), f32(spread) / f32(count)};
+}
+
+// The regions compared: the sky above the horizon and the sea before the
+// boat, clear of the display's panels.
+constexpr u32 SkyX0 = 128, SkyY0 = 20, SkyX1 = 512, SkyY1 = 60;
+constexpr u32 SeaX0 = 128, SeaY0 = 300, SeaX1 = 512, SeaY1 = 340;
+} // namespace
+
+// A rainy race draws its pictures through the rain's veil: greyer than the
+// same frame without it, and its sky darker and greyer than a sunny race's.
+TEST_F(RaceEffectsGlTest, RainyRaceIsVeiledGreyAndDarkerThanASunnyOne)
+{
+    GL_TEST_SYSTEM(system);
+    std::filesystem::create_directories(m_Root.Native() + "/Shots");
+    ASSERT_NO_FATAL_FAILURE(StartGameInWindow(EffectsShotWidth, EffectsShotHeight));
+    auto* viewport = static_cast<CVisionViewportDx8*>(Game().GetViewport());
+    ASSERT_NE(viewport, nullptr);
+    ASSERT_NE(viewport->GetDevice(), nullptr) << "no OpenGL device";
+    ASSERT_TRUE(StartRace(2, 0, 3));
+    ASSERT_NO_FATAL_FAILURE(RunUndrawn());
+    for (u32 i = 0; i < 20; ++i)
+        RaceFrame();
+    CSceneFx* veil = m_Game->GetRaceRegatta()->GetScene()->GetSceneFx();
+    ASSERT_NE(veil, nullptr) << "the rainy race has no veil";
+    ASSERT_TRUE(veil->IsRunning());
+    ASSERT_GT(veil->GetCameraCount(), 0u);
+    const SGlPicture rainy = Shoot("RainyVeiled");
+    veil->SetRunning(false);
+    const SGlPicture bare = Shoot("RainyBare");
+    veil->SetRunning(true);
+
+    // The veil greys the whole picture: sky and sea.
+    for (const auto& [name, x0, y0, x1, y1] :
+         {std::tuple{"sky", SkyX0, SkyY0, SkyX1, SkyY1}, std::tuple{"sea", SeaX0, SeaY0, SeaX1, SeaY1}})
+    {
+        const SRegionLook veiled = LookOf(rainy, x0, y0, x1, y1);
+        const SRegionLook plain = LookOf(bare, x0, y0, x1, y1);
+        EXPECT_LT(veiled.m_Spread, plain.m_Spread) << name << ": the veil does not grey it";
+        EXPECT_GT(std::fabs(veiled.m_Brightness - plain.m_Brightness), 3.f) << name << ": no veil drawn";
+    }
+
+    // The same course in the sun, without a veil: brighter and bluer.
+    ASSERT_TRUE(StartRace(2, 0, 1));
+    ASSERT_NO_FATAL_FAILURE(RunUndrawn());
+    for (u32 i = 0; i < 20; ++i)
+        RaceFrame();
+    EXPECT_EQ(m_Game->GetRaceRegatta()->GetScene()->GetSceneFx(), nullptr);
+    const SGlPicture sunny = Shoot("Sunny");
+    const SRegionLook rainySky = LookOf(rainy, SkyX0, SkyY0, SkyX1, SkyY1);
+    const SRegionLook sunnySky = LookOf(sunny, SkyX0, SkyY0, SkyX1, SkyY1);
+    EXPECT_LT(rainySky.m_Brightness, sunnySky.m_Brightness) << "the rainy sky is not darker";
+    EXPECT_LT(rainySky.m_Spread, sunnySky.m_Spread) << "the rainy sky is not greyer";
+    const SRegionLook rainySea = LookOf(rainy, SeaX0, SeaY0, SeaX1, SeaY1);
+    const SRegionLook sunnySea = LookOf(sunny, SeaX0, SeaY0, SeaX1, SeaY1);
+    EXPECT_LT(rainySea.m_Spread, sunnySea.m_Spread) << "the rainy sea is not greyer";
 }

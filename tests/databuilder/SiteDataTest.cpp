@@ -19,6 +19,7 @@
 #include "plug/image/PlugFileImg.h"
 #include "plug/shader/PlugShader.h"
 #include "plug/shader/PlugShaderApply.h"
+#include "plug/shader/PlugShaderEnums.h"
 #include "plug/solid/PlugSolid.h"
 #include "plug/text/PlugFont.h"
 #include "plug/tree/PlugTree.h"
@@ -26,6 +27,7 @@
 #include "regatta/OrqRegatta.h"
 #include "regatta/net/OrqNetServerDesc.h"
 #include "scene/Scene3d.h"
+#include "scene/SceneFxOverlay.h"
 #include "scene/SceneLight.h"
 #include "scene/SceneMobil.h"
 #include "scene/SceneSector.h"
@@ -418,6 +420,63 @@ TEST_F(SiteDataTest, SeaAndSkyShadersCarryTheirWeather)
         }
 }
 
+// The weathers with rain name a screen effect: the veil of the weather's
+// colour blended over the picture at its share of cover, with lighter
+// streaks; the others name none.
+TEST_F(SiteDataTest, RainyWeathersVeilThePictureInTheirColour)
+{
+    const SSiteTable table = ReadSiteTable();
+    for (u32 w = 0; w < SiteWeatherCount; ++w)
+    {
+        SCOPED_TRACE(s_SiteWeatherWords[w]);
+        const CSalvorin::SRaceSceneNames names = CSalvorin::ComposeRaceSceneNames(w + 1, 1, 0, 0);
+        if (!SiteWeatherRains(w))
+        {
+            EXPECT_TRUE(names.m_RainVeil.IsEmpty()) << names.m_RainVeil.GetText();
+            continue;
+        }
+        const SSiteWeather& look = table.m_Weathers[w];
+        auto* veil = Load<CSceneFxOverlay>(names.m_RainVeil.GetText());
+        ASSERT_NE(veil, nullptr) << names.m_RainVeil.GetText();
+        EXPECT_TRUE(LoadedFrom(veil, "OrqCommon"));
+        EXPECT_FALSE(veil->IsRunning()) << "the race set-up starts it";
+        CPlugShader* shader = veil->GetShader();
+        ASSERT_NE(shader, nullptr);
+        ASSERT_TRUE(shader->IsKindOf(CPlugShaderApply::ClassId));
+        auto* apply = static_cast<CPlugShaderApply*>(shader);
+        EXPECT_EQ(apply->GetBlendSrc(), u32(GxBlend_SrcAlpha));
+        EXPECT_EQ(apply->GetBlendDst(), u32(GxBlend_InvSrcAlpha));
+        ASSERT_EQ(apply->GetBitmapApplyCount(), 1u);
+        const CPlugBitmap* bitmap = apply->GetBitmapApply(0)->GetBitmap();
+        ASSERT_TRUE(bitmap && bitmap->GetImage() && bitmap->GetImage()->HasData());
+        CPlugFileImg* image = bitmap->GetImage();
+        ASSERT_EQ(image->GetNbComp(), 4u);
+        // Most texels are the plain veil; the streaks are lighter and denser.
+        u32 plain = 0, streaks = 0;
+        for (u32 y = 0; y < image->GetHeight(); ++y)
+            for (u32 x = 0; x < image->GetWidth(); ++x)
+            {
+                const u8* t = image->GetPixelAddress(x, y);
+                const f32 alpha = look.m_VeilShare * 255.f;
+                if (std::fabs(t[3] - alpha) <= 1.f)
+                {
+                    ++plain;
+                    EXPECT_NEAR(t[2], look.m_VeilColor.r * 255.f, 1.f);
+                    EXPECT_NEAR(t[1], look.m_VeilColor.g * 255.f, 1.f);
+                    EXPECT_NEAR(t[0], look.m_VeilColor.b * 255.f, 1.f);
+                }
+                else
+                {
+                    ++streaks;
+                    EXPECT_GT(t[3], alpha);
+                    EXPECT_GE(t[2] + 1.f, look.m_VeilColor.r * 255.f);
+                }
+            }
+        EXPECT_GT(plain, 8u * streaks);
+        EXPECT_GT(streaks, 0u);
+    }
+}
+
 // ---------------------------------------------------------------- swells
 
 // The highest point the table lifts over a patch of sea at time 0.
@@ -508,6 +567,8 @@ TEST(SiteTableTest, ReadsTheSiteTableAndRefusesFaultyLines)
         {with("Windy", "Windy\tFoam\t0.1"), "unknown section \"Windy\""},
         {with("Sunny\tGlow", "Sunny\tGlow\t0.1"), "unknown key \"Glow\""},
         {with("Cloudy\tFoam2", "Cloudy\tFoam\t0.1"), "Cloudy Foam is given twice"},
+        {with("Rainy\tVeil", "Rainy\tVeil\t0.5\t0.5\t0.5\t1.5"), "veil colour and share must lie in [0, 1]"},
+        {with("Stormy\tVeil", "# no veil"), "Stormy has no Veil"},
         {with("Swell\tLong", "Swell\tLong\t160\t120\t9\t0\t1\t0.6\t0.9\t0.9\t1.8\t2.4"),
          "grow with the force"},
         {with("Swell\tLong", "Swell\tLong\t160\t120\t9\t0\t2\t0.6\t0.9\t1.3\t1.8\t2.4"), "0 or 1"},

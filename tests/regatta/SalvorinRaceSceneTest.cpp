@@ -4,10 +4,12 @@
 // folder (and the start refused when its regatta cannot be had), and the
 // display options applied to a stand-in viewport.
 #include "game/GameMenu.h"
+#include "hms/HmsCamera.h"
 #include "hms/HmsZoneOverlay.h"
 #include "plug/image/PlugBitmap.h"
 #include "plug/shader/PlugShader.h"
 #include "plug/shader/PlugShaderApply.h"
+#include "plug/shader/PlugShaderEnums.h"
 #include "plug/solid/PlugSolid.h"
 #include "plug/text/PlugFont.h"
 #include "plug/tree/PlugTree.h"
@@ -18,6 +20,8 @@
 #include "regatta/OrqRegatta.h"
 #include "scene/Scene2d.h"
 #include "scene/Scene3d.h"
+#include "scene/SceneCamera.h"
+#include "scene/SceneFxOverlay.h"
 #include "scene/SceneMotionAccess.h"
 #include "scene/SceneSector.h"
 #include "scene/boat/SceneToyMeteo.h"
@@ -34,6 +38,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <set>
 #include <string>
 #include <vector>
@@ -209,6 +214,8 @@ TEST_F(SalvorinRaceScene, SearchFoldersReplaceTheOldOnesInTheirOrderThenTheDefau
                        "Media\\Texture\\"}));
     EXPECT_EQ(Folders(CPlugFont::ClassId), (Strings{"Ui\\Media\\Font\\", "Media\\Font\\"}));
     EXPECT_EQ(Folders(CScene3d::ClassId), (Strings{"OrqCommon\\Scene3d\\", "Ui\\Scene3d\\"}));
+    ASSERT_FALSE(Folders(CSceneFxOverlay::ClassId).empty());
+    EXPECT_EQ(Folders(CSceneFxOverlay::ClassId)[0], "OrqCommon\\Scene3d\\");
     EXPECT_EQ(Folders(CGameMenu::ClassId), (Strings{"Menus\\Menu\\"}));
     EXPECT_EQ(Folders(CSceneMobil::ClassId),
               (Strings{"RegattaCommon\\Mobil\\", "RegattaCommon\\Media\\Shader\\ShaderApply\\", "Mobil\\"}));
@@ -277,6 +284,11 @@ TEST_F(SalvorinRaceScene, ComposedNamesByWeatherForceDeviceKindAndSeaQuality)
         EXPECT_EQ(names.m_WindStrength, c.m_Strength) << row;
         EXPECT_EQ(names.m_SeaGrid, c.m_Grid) << row;
     }
+    // Only the weathers with rain veil the picture.
+    const char* const veils[] = {"", "", "RainVeilStormy.SceneFx.Knv", "RainVeilRainy.SceneFx.Knv", "", ""};
+    for (u32 weather = 0; weather <= 5; ++weather)
+        EXPECT_STREQ(CSalvorin::ComposeRaceSceneNames(weather, 1, 0, 0).m_RainVeil.GetText(), veils[weather])
+            << weather;
 }
 
 TEST_F(SalvorinRaceScene, RandomWeatherAndForceDrawFromTheGameGenerator)
@@ -448,6 +460,66 @@ TEST_F(SalvorinRaceScene, StormyRaceIsBuiltFromTheComposedFiles)
     ASSERT_TRUE(game.SetupRaceScene());
     EXPECT_NE(game.GetRain(), firstRain.Get());
     EXPECT_EQ(static_cast<CSceneMobil*>(firstRain.Get())->GetScene(), nullptr);
+}
+
+// A rainy race gives its scene the rain's veil, running, and the race's
+// cameras draw through it once the race begins; a sunny race on the same
+// course takes it away and its cameras draw as usual again.
+TEST_F(SalvorinRaceScene, RainyRaceRunsTheRainsVeilAndASunnyOneHasNone)
+{
+    ASSERT_NE(PrepareRegatta({}), nullptr);
+    {
+        CMwNodRef<CSceneFxOverlay> saved(new CSceneFxOverlay);
+        CMwNodRef<CPlugShaderApply> shader(new CPlugShaderApply);
+        shader->SetBlend(GxBlend_SrcAlpha, GxBlend_InvSrcAlpha);
+        saved->SetShader(shader.Get());
+        SaveData("OrqCommon\\Scene3d\\RainVeilRainy.SceneFx.Knv", saved.Get());
+    }
+    CSalvorin& game = RaceGame(3, 1);
+    CLogCapture log;
+    ASSERT_TRUE(game.SetupRaceScene()) << log.Text();
+    CScene3d* scene = Regatta()->GetScene();
+    ASSERT_NE(scene, nullptr);
+    CSceneFx* fx = scene->GetSceneFx();
+    ASSERT_NE(fx, nullptr) << log.Text();
+    ASSERT_TRUE(fx->IsKindOf(CSceneFxOverlay::ClassId));
+    EXPECT_TRUE(fx->IsRunning());
+    CPlugShader* shader = static_cast<CSceneFxOverlay*>(fx)->GetShader();
+    ASSERT_NE(shader, nullptr);
+    ASSERT_TRUE(shader->IsKindOf(CPlugShaderApply::ClassId));
+    EXPECT_EQ(static_cast<CPlugShaderApply*>(shader)->GetBlendSrc(), u32(GxBlend_SrcAlpha));
+
+    // The race's camera joins the scene after the set-up: the race's
+    // beginning hands it to the veil, which draws it.
+    CMwNodRef<CSceneCamera> camera(new CSceneCamera);
+    camera->GetHmsCamera()->SetViewport(game.GetViewport());
+    scene->AddObject(camera.Get());
+    game.HookWeatherEffect();
+    EXPECT_EQ(fx->GetCameraCount(), 1u);
+    EXPECT_EQ(camera->GetHmsCamera()->GetCustomDrawTarget(), fx);
+    EXPECT_TRUE(camera->GetHmsCamera()->HasCustomDraw());
+    game.HookWeatherEffect();
+    EXPECT_EQ(fx->GetCameraCount(), 1u) << "hooked once";
+
+    // A sunny race: no veil, the camera drawn as usual.
+    game.SetCurrentRegatta(nullptr);
+    m_Desc->m_Weather = 1;
+    ASSERT_TRUE(game.SetupRaceScene());
+    ASSERT_EQ(Regatta()->GetScene(), scene) << "the same course";
+    EXPECT_EQ(scene->GetSceneFx(), nullptr);
+    EXPECT_FALSE(camera->GetHmsCamera()->HasCustomDraw());
+    game.HookWeatherEffect();
+    EXPECT_FALSE(camera->GetHmsCamera()->HasCustomDraw());
+
+    // Rainy again without the veil's file: the race goes on without it.
+    ASSERT_TRUE(
+        std::filesystem::remove(m_Root.Native() + "/GameData/OrqCommon/Scene3d/RainVeilRainy.SceneFx.Knv"));
+    game.SetCurrentRegatta(nullptr);
+    m_Desc->m_Weather = 3;
+    ASSERT_TRUE(game.SetupRaceScene());
+    EXPECT_EQ(scene->GetSceneFx(), nullptr);
+    EXPECT_NE(log.Text().find("without the rain's veil RainVeilRainy.SceneFx.Knv"), std::string::npos);
+    scene->RemoveObject(camera.Get());
 }
 
 TEST_F(SalvorinRaceScene, MissingSiteSceneShadersSwellRainAndCurrentLeaveARace)

@@ -2,13 +2,15 @@
 
 #include "BoatMeshes.h"
 
+#include "anim/Func.h"
+#include "anim/FuncKeysSkel.h"
+#include "anim/FuncSkel.h"
 #include "anim/MotionTeamAction.h"
 #include "anim/MotionTeamActionInfo.h"
 #include "foundation/nod/MwRefBuffer.h"
 #include "hms/HmsItem.h"
 #include "plug/func/FuncPathMesh.h"
 #include "plug/func/FuncPathMeshLocation.h"
-#include "plug/func/FuncTreeSubVisualSequence.h"
 #include "plug/func/MotionTeamManager.h"
 #include "plug/shader/PlugShaderApply.h"
 #include "plug/solid/PlugSolid.h"
@@ -21,6 +23,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
+#include <utility>
 
 namespace
 {
@@ -174,8 +178,7 @@ SPose PoseOf(EPose pose)
     return stand;
 }
 
-// The figure's vertices (positions and normals) of one pose: 13 boxes in a
-// fixed order, so that every pose shares the same triangles.
+// Boxes as positions and normals, four corners a face in a fixed order.
 struct SFigure
 {
     std::vector<GmVec3> m_Positions;
@@ -206,11 +209,53 @@ struct SFigure
         }
     }
 };
-constexpr u32 FigureBoxes = 13;
-constexpr u32 FigureVertices = FigureBoxes * 24;
 
-// The figure in a pose, its lowest point on y = 0 below its origin.
-SFigure PoseFigure(const SPose& pose)
+// The figure's bones, in skeleton order. The pelvis hangs from the crew
+// member's node (standing on the deck), the spine (drawn with the pelvis, the
+// torso and the head) and the thighs from the pelvis, the upper arms from the
+// spine, the forearms and the shins (with the feet) from their upper bones.
+enum ECrewBone : u32
+{
+    Bone_Pelvis,
+    Bone_Spine,
+    Bone_UpperArmL,
+    Bone_LowerArmL,
+    Bone_UpperArmR,
+    Bone_LowerArmR,
+    Bone_UpperLegL,
+    Bone_LowerLegL,
+    Bone_UpperLegR,
+    Bone_LowerLegR,
+    BoneCount,
+};
+const char* const s_BoneNames[BoneCount] = {"Pelvis",    "Spine",     "UpperArmL", "LowerArmL", "UpperArmR",
+                                            "LowerArmR", "UpperLegL", "LowerLegL", "UpperLegR", "LowerLegR"};
+const s32 s_BoneParents[BoneCount] = {-1,          Bone_Pelvis,    Bone_Spine,  Bone_UpperArmL,
+                                      Bone_Spine,  Bone_UpperArmR, Bone_Pelvis, Bone_UpperLegL,
+                                      Bone_Pelvis, Bone_UpperLegR};
+// Side of a bone: -1 left, 1 right, 0 the middle.
+f32 BoneSide(u32 bone)
+{
+    switch (bone)
+    {
+    case Bone_UpperArmL:
+    case Bone_LowerArmL:
+    case Bone_UpperLegL:
+    case Bone_LowerLegL:
+        return -1.f;
+    case Bone_UpperArmR:
+    case Bone_LowerArmR:
+    case Bone_UpperLegR:
+    case Bone_LowerLegR:
+        return 1.f;
+    default:
+        return 0.f;
+    }
+}
+
+// The figure in a pose built box by box in the frames of its joints: used
+// for the height of the pelvis above the deck (the lowest point on y = 0).
+f32 PelvisHeight(const SPose& pose)
 {
     SFigure figure;
     SFrame pelvis;
@@ -218,24 +263,17 @@ SFigure PoseFigure(const SPose& pose)
     SFrame torso = pelvis;
     torso.Swing(-pose.m_Lean * Degree).Tilt(pose.m_Side * Degree);
     figure.Box(pelvis, {0.f, 0.f, 0.f}, {0.17f, 0.08f, 0.1f});
-    figure.Box(torso, {0.f, 0.32f, 0.f}, {0.19f, 0.26f, 0.11f});
     figure.Box(torso, {0.f, 0.74f, 0.01f}, {0.11f, 0.12f, 0.12f});
     for (u32 side = 0; side < 2; ++side)
     {
         const f32 out = side == 0 ? -1.f : 1.f;
         SFrame arm = torso.Child(0.25f * out, 0.54f, 0.f);
         arm.Swing(pose.m_Shoulder[side] * Degree).Tilt(-pose.m_Spread[side] * Degree * out);
-        figure.Box(arm, {0.f, -0.15f, 0.f}, {0.055f, 0.15f, 0.055f});
         SFrame forearm = arm.Child(0.f, -0.3f, 0.f);
         forearm.Swing(pose.m_Elbow[side] * Degree);
         figure.Box(forearm, {0.f, -0.14f, 0.f}, {0.05f, 0.14f, 0.05f});
-    }
-    for (u32 side = 0; side < 2; ++side)
-    {
-        const f32 out = side == 0 ? -1.f : 1.f;
         SFrame thigh = pelvis.Child(0.1f * out, 0.f, 0.f);
         thigh.Swing(pose.m_Hip[side] * Degree);
-        figure.Box(thigh, {0.f, -0.225f, 0.f}, {0.075f, 0.225f, 0.08f});
         SFrame shin = thigh.Child(0.f, -0.45f, 0.f);
         shin.Swing(-pose.m_Knee[side] * Degree);
         figure.Box(shin, {0.f, -0.2f, 0.f}, {0.06f, 0.2f, 0.06f});
@@ -244,41 +282,138 @@ SFigure PoseFigure(const SPose& pose)
     f32 lowest = figure.m_Positions[0].y;
     for (const GmVec3& p : figure.m_Positions)
         lowest = std::min(lowest, p.y);
-    for (GmVec3& p : figure.m_Positions)
-        p.y -= lowest;
-    return figure;
+    return 1.f - lowest;
 }
 
-// The crew member's visual: every pose one after the other, one sub-visual
-// each over the same triangles.
-CPlugVisualIndexedTriangles* NewCrewVisual()
+// The rotation a frame operation makes: Swing(a) turns about x by -a,
+// Tilt(a) about z by -a, each in the axes the previous one left.
+GmQuat SwingTilt(f32 swingDegrees, f32 tiltDegrees)
 {
-    const u32 count = FigureVertices * PoseCount;
-    CPlugVertex* vertices = new CPlugVertex[count];
-    for (u32 pose = 0; pose < PoseCount; ++pose)
+    GmQuat q;
+    q.SetIdentity();
+    q.RotateX(-swingDegrees * Degree);
+    q.RotateZ(-tiltDegrees * Degree);
+    return q;
+}
+
+// The pose's bone values (each bone at its joint, turned as the pose says).
+CExactArray<TransQuat> PoseValues(const SPose& pose)
+{
+    CExactArray<TransQuat> values;
+    values.SetCount(BoneCount);
+    const GmVec3 joints[BoneCount] = {{0.f, PelvisHeight(pose), 0.f},
+                                      {0.f, 0.f, 0.f},
+                                      {-0.25f, 0.54f, 0.f},
+                                      {0.f, -0.3f, 0.f},
+                                      {0.25f, 0.54f, 0.f},
+                                      {0.f, -0.3f, 0.f},
+                                      {-0.1f, 0.f, 0.f},
+                                      {0.f, -0.45f, 0.f},
+                                      {0.1f, 0.f, 0.f},
+                                      {0.f, -0.45f, 0.f}};
+    for (u32 bone = 0; bone < BoneCount; ++bone)
     {
-        const SFigure figure = PoseFigure(PoseOf(static_cast<EPose>(pose)));
-        for (u32 i = 0; i < FigureVertices; ++i)
-            vertices[pose * FigureVertices + i] =
-                CPlugVertex{figure.m_Positions[i], figure.m_Normals[i], {1.f, 1.f, 1.f, 1.f}};
+        const u32 side = BoneSide(bone) < 0.f ? 0 : 1;
+        const f32 out = BoneSide(bone);
+        GmQuat q;
+        switch (bone)
+        {
+        case Bone_Spine:
+            q = SwingTilt(-pose.m_Lean, pose.m_Side);
+            break;
+        case Bone_UpperArmL:
+        case Bone_UpperArmR:
+            q = SwingTilt(pose.m_Shoulder[side], -pose.m_Spread[side] * out);
+            break;
+        case Bone_LowerArmL:
+        case Bone_LowerArmR:
+            q = SwingTilt(pose.m_Elbow[side], 0.f);
+            break;
+        case Bone_UpperLegL:
+        case Bone_UpperLegR:
+            q = SwingTilt(pose.m_Hip[side], 0.f);
+            break;
+        case Bone_LowerLegL:
+        case Bone_LowerLegR:
+            q = SwingTilt(-pose.m_Knee[side], 0.f);
+            break;
+        default:
+            q.SetIdentity();
+            break;
+        }
+        values[bone].m_Quat = q;
+        values[bone].m_Trans = joints[bone];
     }
-    const u32 indexCount = FigureBoxes * 36;
+    return values;
+}
+
+// A visual of boxes (centre, half size) in a bone's own axes.
+CPlugVisualIndexedTriangles* NewBoxesVisual(std::initializer_list<std::pair<GmVec3, GmVec3>> boxes)
+{
+    SFigure figure;
+    const SFrame frame;
+    for (const auto& [centre, half] : boxes)
+        figure.Box(frame, centre, half);
+    const u32 count = static_cast<u32>(figure.m_Positions.size());
+    CPlugVertex* vertices = new CPlugVertex[count];
+    for (u32 i = 0; i < count; ++i)
+        vertices[i] = CPlugVertex{figure.m_Positions[i], figure.m_Normals[i], {1.f, 1.f, 1.f, 1.f}};
+    const u32 indexCount = count / 4 * 6;
     u16* indices = new u16[indexCount];
-    for (u32 box = 0; box < FigureBoxes * 6; ++box)
+    for (u32 face = 0; face < count / 4; ++face)
     {
-        const u16 v = static_cast<u16>(box * 4);
+        const u16 v = static_cast<u16>(face * 4);
         const u16 quad[6] = {v, u16(v + 1), u16(v + 2), v, u16(v + 2), u16(v + 3)};
-        std::memcpy(indices + box * 6, quad, sizeof quad);
+        std::memcpy(indices + face * 6, quad, sizeof quad);
     }
     CPlugVisualIndexedTriangles* visual = new CPlugVisualIndexedTriangles;
     visual->SetGeometry(count, vertices, indexCount, indices);
-    CExactArray<CPlugSubVisual>& subs = visual->GetSubVisuals();
-    subs.SetCount(PoseCount);
-    for (u32 pose = 0; pose < PoseCount; ++pose)
-        subs[pose] = CPlugSubVisual{pose * FigureVertices, 0, indexCount};
     visual->UpdateBBox();
     return visual;
 }
+
+// The bones' visuals, shared by every crew member of a class: the body
+// (pelvis, torso and head), an upper and a lower arm, a thigh, a shin with
+// its foot.
+struct SCrewVisuals
+{
+    CMwNodRef<CPlugVisualIndexedTriangles> m_Body, m_UpperArm, m_LowerArm, m_UpperLeg, m_LowerLeg;
+
+    SCrewVisuals()
+    {
+        m_Body = NewBoxesVisual({{{0.f, 0.f, 0.f}, {0.17f, 0.08f, 0.1f}},
+                                 {{0.f, 0.32f, 0.f}, {0.19f, 0.26f, 0.11f}},
+                                 {{0.f, 0.74f, 0.01f}, {0.11f, 0.12f, 0.12f}}});
+        m_UpperArm = NewBoxesVisual({{{0.f, -0.15f, 0.f}, {0.055f, 0.15f, 0.055f}}});
+        m_LowerArm = NewBoxesVisual({{{0.f, -0.14f, 0.f}, {0.05f, 0.14f, 0.05f}}});
+        m_UpperLeg = NewBoxesVisual({{{0.f, -0.225f, 0.f}, {0.075f, 0.225f, 0.08f}}});
+        m_LowerLeg = NewBoxesVisual(
+            {{{0.f, -0.2f, 0.f}, {0.06f, 0.2f, 0.06f}}, {{0.f, -0.425f, 0.06f}, {0.055f, 0.03f, 0.12f}}});
+    }
+
+    CPlugVisualIndexedTriangles* Of(u32 bone) const
+    {
+        switch (bone)
+        {
+        case Bone_Spine:
+            return m_Body.Get();
+        case Bone_UpperArmL:
+        case Bone_UpperArmR:
+            return m_UpperArm.Get();
+        case Bone_LowerArmL:
+        case Bone_LowerArmR:
+            return m_LowerArm.Get();
+        case Bone_UpperLegL:
+        case Bone_UpperLegR:
+            return m_UpperLeg.Get();
+        case Bone_LowerLegL:
+        case Bone_LowerLegR:
+            return m_LowerLeg.Get();
+        default:
+            return nullptr; // the pelvis is drawn with the body
+        }
+    }
+};
 
 // ---------------------------------------------------------------- the crew
 
@@ -298,6 +433,8 @@ const f32 s_RoleColours[MaxCrew][3] = {
 // The rail or deck slot (1 aft to 3 forward) of the members who cross the
 // deck; 0 for the helm and the grinder.
 const u32 s_RoleSlots[MaxCrew] = {0, 3, 2, 0, 1};
+// Everyone's trousers: charcoal.
+const f32 s_TrousersColour[3] = {0.16f, 0.16f, 0.18f};
 
 u32 CrewCount(const SBoatClassSpec& spec)
 {
@@ -412,7 +549,9 @@ CPlugShaderApply* NewJacket(const f32 (&rgb)[3])
 struct SAnimSpec
 {
     f32 m_Period;
-    std::vector<u32> m_Poses; // the last is held to the end of the period
+    std::vector<u32> m_Poses;
+    // A loop ends on its first pose; the others hold their last pose.
+    bool m_Loop;
 };
 
 SAnimSpec AnimSpec(ECrewAnim anim)
@@ -420,43 +559,56 @@ SAnimSpec AnimSpec(ECrewAnim anim)
     switch (anim)
     {
     case ECrewAnim::Walk:
-        return {0.8f, {Pose_Walk1, Pose_Walk2, Pose_Walk3, Pose_Walk4}};
+        return {0.8f, {Pose_Walk1, Pose_Walk2, Pose_Walk3, Pose_Walk4}, true};
     case ECrewAnim::Tack:
-        return {1.6f, {Pose_Crouch, Pose_Sit, Pose_Hike}};
+        return {1.6f, {Pose_Crouch, Pose_Sit, Pose_Hike}, false};
     case ECrewAnim::Gybe:
-        return {1.2f, {Pose_Crouch, Pose_Kneel}};
+        return {1.2f, {Pose_Crouch, Pose_Kneel}, false};
     case ECrewAnim::Hoist:
-        return {0.9f, {Pose_Hoist1, Pose_Hoist2, Pose_Hoist3}};
+        return {0.9f, {Pose_Hoist1, Pose_Hoist2, Pose_Hoist3}, true};
     case ECrewAnim::Trim:
-        return {0.8f, {Pose_Grind1, Pose_Grind2, Pose_Grind3, Pose_Grind4}};
+        return {0.8f, {Pose_Grind1, Pose_Grind2, Pose_Grind3, Pose_Grind4}, true};
     case ECrewAnim::Stand:
-        return {1.f, {Pose_Stand}};
+        return {1.f, {Pose_Stand}, false};
     case ECrewAnim::Helm:
-        return {1.f, {Pose_Helm}};
+        return {1.f, {Pose_Helm}, false};
     case ECrewAnim::Count:
         break;
     }
-    return {1.f, {Pose_Stand}};
+    return {1.f, {Pose_Stand}, false};
 }
 
-// One animation: a key per pose at times 0, 1, 2 ... and the last pose once
-// more, so that each pose shows for an equal share of the period.
-CFuncTreeSubVisualSequence* NewAnim(ECrewAnim anim)
+// The crew's skeleton: the bones by their own names, which the crew track
+// prefixes with each crew member's name.
+CFuncSkel* NewCrewSkel()
+{
+    CFuncSkel* skel = new CFuncSkel;
+    CExactArray<MwId>& ids = skel->GetBoneIds();
+    ids.SetCount(BoneCount);
+    for (u32 bone = 0; bone < BoneCount; ++bone)
+        ids[bone] = MwId::CreateFromName(s_BoneNames[bone]);
+    return skel;
+}
+
+// One animation: the bones' values of each pose keyed at equal shares of the
+// period, between which the bones turn smoothly. A loop ends on its first
+// pose at the period; the others key their last pose once more a quarter
+// period after it, so that a manoeuvre stopping them after one period never
+// sees their clock start again.
+CFuncKeysSkel* NewAnim(ECrewAnim anim, CFuncSkel* skel)
 {
     const SAnimSpec spec = AnimSpec(anim);
-    CFuncTreeSubVisualSequence* func = new CFuncTreeSubVisualSequence;
-    func->SetIdName(CrewAnimName(anim));
-    func->SetPeriod(spec.m_Period);
-    CFuncKeysNatural* keys = func->GetSubKeys();
-    const u32 count = static_cast<u32>(spec.m_Poses.size()) + 1;
-    keys->GetXs().SetCount(count);
-    keys->GetNaturals().SetCount(count);
-    for (u32 i = 0; i < count; ++i)
+    CFuncKeysSkel* keys = new CFuncKeysSkel;
+    keys->SetIdName(CrewAnimName(anim));
+    keys->SetSkel(skel);
+    const u32 count = static_cast<u32>(spec.m_Poses.size());
+    for (u32 i = 0; i <= count; ++i)
     {
-        keys->GetXs()[i] = f32(i);
-        keys->GetNaturals()[i] = spec.m_Poses[std::min<u32>(i, count - 2)];
+        const u32 pose = i < count ? spec.m_Poses[i] : spec.m_Poses[spec.m_Loop ? 0 : count - 1];
+        const f32 at = i < count || spec.m_Loop ? spec.m_Period * f32(i) / f32(count) : 1.25f * spec.m_Period;
+        keys->AddKey(at, PoseValues(PoseOf(static_cast<EPose>(pose))));
     }
-    return func;
+    return keys;
 }
 
 // ---------------------------------------------------------------- manoeuvres
@@ -571,15 +723,31 @@ void AddCrewTrees(CPlugTree* root, const SBoatClassSpec& spec)
     root->AddChild(path);
 
     const std::vector<SSpot> spots = DeckSpots(spec);
-    CMwNodRef<CPlugVisualIndexedTriangles> figure = NewCrewVisual();
+    const SCrewVisuals visuals;
+    CMwNodRef<CPlugShaderApply> trousers = NewJacket(s_TrousersColour);
+    const CExactArray<TransQuat> rest = PoseValues(PoseOf(Pose_Stand));
     for (u32 i = 0; i < CrewCount(spec); ++i)
     {
         CMwNodRef<CPlugShaderApply> jacket = NewJacket(s_RoleColours[i]);
         CPlugTree* member = new CPlugTree;
         member->SetIdName(s_RoleNames[i]);
-        member->SetVisual(figure.Get(), jacket.Get(), false);
         member->SetLocation(SpotLocation(spec, spots[IndexOf(spots, StartSpot(static_cast<ERole>(i)))]));
         member->SetUseLocation(true);
+        CPlugTree* bones[BoneCount] = {};
+        for (u32 bone = 0; bone < BoneCount; ++bone)
+        {
+            CPlugTree* node = new CPlugTree; // owned by its parent
+            node->SetIdName((std::string(s_RoleNames[i]) + s_BoneNames[bone]).c_str());
+            node->SetIsRooted(true);
+            node->SetLocationFromQuat(rest[bone].m_Quat, rest[bone].m_Trans);
+            node->SetUseLocation(true);
+            const bool leg = bone >= Bone_UpperLegL;
+            if (CPlugVisualIndexedTriangles* visual = visuals.Of(bone))
+                node->SetVisual(visual, leg ? trousers.Get() : jacket.Get(), false);
+            bones[bone] = node;
+            (s_BoneParents[bone] < 0 ? member : bones[s_BoneParents[bone]])->AddChild(node);
+        }
+        member->UpdateBBox(true);
         root->AddChild(member);
     }
 }
@@ -608,11 +776,13 @@ bool SetBoatCrew(CSceneToyBoat& boat, const SBoatClassSpec& spec)
         location->SetLocation(SpotLocation(spec, spot));
         mesh->AppendLocation(location);
     }
+    // The list holds the skeleton animations: it takes any function.
     CMwNodRef<CMwRefBuffer> anims(new CMwRefBuffer);
-    anims->SetNodClassId(CSceneToyBoat::AnimListClassId);
+    anims->SetNodClassId(CFunc::ClassId);
+    const CMwNodRef<CFuncSkel> skel(NewCrewSkel());
     for (u32 a = 0; a < u32(ECrewAnim::Count); ++a)
     {
-        CMwNodRef<CFuncTreeSubVisualSequence> anim = NewAnim(static_cast<ECrewAnim>(a));
+        const CMwNodRef<CFuncKeysSkel> anim(NewAnim(static_cast<ECrewAnim>(a), skel.Get()));
         anims->Add(anim.Get());
     }
 

@@ -1,12 +1,14 @@
 // The boats' crews. Per class: the crew members (jointed figures of boxes:
-// a small skeleton of pelvis, torso, head, arms and legs posed once per
-// frame of their animations, each pose one sub-visual of the member's
-// visual), the deck they walk on (the hidden tree "Path", whose upward
-// triangles the boat's path mesh is built from) and its named spots, the
-// animations (sub-visual sequences stepping through the poses) and the crew
-// manager with its manoeuvres, which the boat's manoeuvre table plays:
-// tacks and gybes send the crew across the deck, hoisting and lowering send
-// the bowman forward, trimming sets the grinder turning the pedestal.
+// a member's node stands on the deck and holds its bones, pelvis, spine with
+// torso and head, upper and lower arms and legs, each bone a node named after
+// the member and the bone, "HelmUpperArmL"), the deck they walk on (the
+// hidden tree "Path", whose upward triangles the boat's path mesh is built
+// from) and its named spots, the animations (keyed skeleton animations of the
+// bones, one list for every member: the crew track plays each on a member's
+// own bones) and the crew manager with its manoeuvres, which the boat's
+// manoeuvre table plays: tacks and gybes send the crew across the deck,
+// hoisting and lowering send the bowman forward, trimming sets the grinder
+// turning the pedestal.
 #pragma once
 
 #include "BoatTables.h"
@@ -50,8 +52,8 @@ const char* CrewActionName(ECrewAction action);
 // "Trimmer", "Grinder", "MainTrimmer": the class's Crew count of them).
 std::vector<std::string> CrewNames(const SBoatClassSpec& spec);
 
-// Adds the tree "Path" and one tree per crew member (standing on the deck)
-// to a class solid's root.
+// Adds the tree "Path" and one tree per crew member (standing on the deck,
+// its bones at rest) to a class solid's root.
 void AddCrewTrees(CPlugTree* root, const SBoatClassSpec& spec);
 
 // Gives a boat whose solid is set its deck (a path mesh with the named

@@ -432,6 +432,11 @@ CPlugSolid* NewBoatSolid(CPlugSolid* classSolid, const SBoatColours& colours)
                 generic->SetDiffuse(false, rgba);
             }
         }
+        else if (part->GetChildCount() > 0)
+        {
+            // A crew member: its own bones, which its animations move.
+            node = const_cast<CPlugTree*>(part)->CopyTree();
+        }
         else
         {
             node = part->Instantiate();

@@ -1,6 +1,7 @@
 // The racing sites, from data/Weathers.tsv: per weather a scene (a sky dome
 // mobil "Sky", the sun, the ambient light, fog and clear colour) that the race
-// set-up merges into the course, the sea shaders under every device and sea
+// set-up merges into the course, per weather with rain the rain's veil (a
+// screen effect the race set-up gives the course's scene), the sea shaders under every device and sea
 // quality name and the sky shaders under every device name (shared by every
 // site); per site and wind force the swell tables, plain and "Insane", on the
 // swell textures of "Cowes\SeaHouleTable\Texture\" scaled by the site; per
@@ -22,6 +23,7 @@
 #include "plug/tree/PlugTree.h"
 #include "plug/visual/PlugVisualIndexedTriangles.h"
 #include "scene/Scene3d.h"
+#include "scene/SceneFxOverlay.h"
 #include "scene/SceneLight.h"
 #include "scene/SceneMobil.h"
 #include "scene/SceneSector.h"
@@ -46,6 +48,8 @@ constexpr u32 FoamSide = 64;
 constexpr u32 SkyWidth = 4;
 constexpr u32 SkyHeight = 64;
 constexpr u32 SwellSide = 64;
+constexpr u32 VeilSide = 64;
+constexpr u32 VeilStreaks = 40; // rain streaks running down the veil
 constexpr u32 DomeSegments = 24;
 constexpr u32 DomeRings = 6;
 constexpr f32 DomeRadius = 1200.f;
@@ -64,6 +68,16 @@ std::string SkyTexturePath(u32 weather)
 {
     return std::string("OrqCommon\\Media\\Texture\\SkyGradient") + s_SiteWeatherWords[weather] +
            ".Texture.Knv";
+}
+
+std::string VeilTexturePath(u32 weather)
+{
+    return std::string("OrqCommon\\Media\\Texture\\RainVeil") + s_SiteWeatherWords[weather] + ".Texture.Knv";
+}
+
+std::string VeilPath(u32 weather)
+{
+    return std::string("OrqCommon\\Scene3d\\RainVeil") + s_SiteWeatherWords[weather] + ".SceneFx.Knv";
 }
 
 std::string SwellTexturePath(u32 swell)
@@ -224,6 +238,67 @@ CMwNod* MakeSwellBitmap(CDataBuildContext& context, const SDataProduct& product)
             PutTexel(texels, SwellSide, x, y, 0, 0, foam, height);
         }
     return NewPixelsBitmap(SwellSide, SwellSide, texels, false);
+}
+
+// The rain's veil: the weather's veil colour at its share of cover, with
+// thin lighter streaks running down it (whole streaks, so that it repeats).
+CMwNod* MakeVeilBitmap(CDataBuildContext& context, const SDataProduct& product)
+{
+    const SSiteTable* table = GetSiteTable(context);
+    if (table == nullptr)
+        return nullptr;
+    const SSiteWeather& weather = table->m_Weathers[product.m_Arg];
+    std::vector<f64> streak(static_cast<size_t>(VeilSide) * VeilSide, 0.0);
+    CMwRandom random(90 + product.m_Arg);
+    for (u32 i = 0; i < VeilStreaks; ++i)
+    {
+        const u32 x = random.Next() % VeilSide;
+        const u32 top = random.Next() % VeilSide;
+        const u32 length = 6 + random.Next() % 10;
+        for (u32 k = 0; k < length; ++k)
+        {
+            // Brightest at the streak's head, fading up its tail.
+            const f64 v = 1.0 - static_cast<f64>(k) / length;
+            f64& texel = streak[static_cast<size_t>((top + VeilSide - k) % VeilSide) * VeilSide + x];
+            texel = std::max(texel, v);
+        }
+    }
+    const SSiteColor& c = weather.m_VeilColor;
+    std::vector<u8> texels(VeilSide * VeilSide * 4);
+    for (u32 y = 0; y < VeilSide; ++y)
+        for (u32 x = 0; x < VeilSide; ++x)
+        {
+            const f64 s = streak[static_cast<size_t>(y) * VeilSide + x];
+            const auto lift = [s](f32 v) { return UnitByte(v + (1.0 - v) * 0.35 * s); };
+            PutTexel(texels, VeilSide, x, y, lift(c.b), lift(c.g), lift(c.r),
+                     UnitByte(weather.m_VeilShare * (1.0 + 0.5 * s)));
+        }
+    return NewPixelsBitmap(VeilSide, VeilSide, texels, false);
+}
+
+// The rain's screen effect: each camera's picture drawn, then the veil
+// blended over the whole screen (unlit, repeated a few times across).
+CMwNod* MakeVeilFx(CDataBuildContext& context, const SDataProduct& product)
+{
+    CPlugBitmap* veil = context.FindAs<CPlugBitmap>(EDataRoot::GameData, VeilTexturePath(product.m_Arg));
+    if (veil == nullptr)
+        return nullptr;
+    const CMwNodRef<CPlugShaderApply> shader(new CPlugShaderApply);
+    shader->SetUseAmbientDiffuse(false, false);
+    shader->SetReceivers(false, false);
+    shader->SetFogEnables(false, false);
+    shader->SetIsDoubleSided(true);
+    shader->SetBlend(GxBlend_SrcAlpha, GxBlend_InvSrcAlpha);
+    CPlugBitmapApply* apply = shader->AddBitmapApply(veil, GxTexOp_Modulate, 0);
+    apply->SetTexAddress(GxTexAddress_Wrap, GxTexAddress_Wrap);
+    apply->EnableUVTransfo(true, true);
+    GmIso3* uv = apply->GetTexCoordTransfo();
+    uv->SetIdentity();
+    uv->m_Rot.m[0] = 6.f;
+    uv->m_Rot.m[3] = 4.f;
+    CSceneFxOverlay* fx = new CSceneFxOverlay;
+    fx->SetShader(shader.Get());
+    return fx;
 }
 
 // ---------------------------------------------------------------- shaders
@@ -529,4 +604,11 @@ void AddDataProductsSite(CDataProductList& list)
         AddGameDataProduct(list, EDataSave::Knv,
                            std::string("OrqCommon\\Scene3d\\Scene") + s_SiteWeatherWords[w] + ".Scene3d.Knv",
                            CScene3d::ClassId, &MakeScene, w);
+    for (u32 w = 0; w < SiteWeatherCount; ++w)
+        if (SiteWeatherRains(w))
+        {
+            AddGameDataProduct(list, EDataSave::Knv, VeilTexturePath(w), CPlugBitmap::ClassId,
+                               &MakeVeilBitmap, w);
+            AddGameDataProduct(list, EDataSave::Knv, VeilPath(w), CSceneFxOverlay::ClassId, &MakeVeilFx, w);
+        }
 }

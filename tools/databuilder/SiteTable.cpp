@@ -21,6 +21,7 @@ enum class EWeatherKey : u32
     ClearColor,
     SeaColor,
     Foam,
+    Veil,
     Count,
 };
 
@@ -32,7 +33,7 @@ struct SKeySpec
 
 const SKeySpec s_WeatherKeys[static_cast<u32>(EWeatherKey::Count)] = {
     {"SkyTop", 3}, {"SkyHorizon", 3}, {"LightDirection", 3}, {"LightColor", 3}, {"Ambient", 3},
-    {"Fog", 6},    {"ClearColor", 3}, {"SeaColor", 3},       {"Foam", 1},
+    {"Fog", 6},    {"ClearColor", 3}, {"SeaColor", 3},       {"Foam", 1},       {"Veil", 4},
 };
 
 // Fields of a swell line after "Swell" and its name.
@@ -106,6 +107,11 @@ std::string TakeWeatherValue(EWeatherKey key, const f32* v, SSiteWeather& w)
         if (!IsUnit(v[0]))
             return "foam must lie in [0, 1]";
         w.m_Foam = v[0];
+        return "";
+    case EWeatherKey::Veil:
+        if (!TakeColor(v, w.m_VeilColor) || !IsUnit(v[3]))
+            return "veil colour and share must lie in [0, 1]";
+        w.m_VeilShare = v[3];
         return "";
     case EWeatherKey::Count:
         break;

@@ -9,7 +9,7 @@
 //         <amplitude at force 3> ... <amplitude at force 7>
 // Each weather gives every key once: SkyTop, SkyHorizon, LightColor, Ambient,
 // ClearColor, SeaColor (r g b), LightDirection (x y z), Fog (r g b start end
-// density) and Foam (share). The swells are the three of s_SiteSwellNames,
+// density), Foam (share) and Veil (r g b share). The swells are the three of s_SiteSwellNames,
 // each once.
 //   Site <name> <swell scale>   one line per racing site of s_SiteNames:
 //         its swell tables' amplitudes are the swells' times the scale.
@@ -29,6 +29,12 @@ inline constexpr const char* s_SiteNames[SiteCount] = {"Cowes", "Auckland", "LaT
 // The weathers in the race description's order (1 to 4).
 inline constexpr u32 SiteWeatherCount = 4;
 inline constexpr const char* s_SiteWeatherWords[SiteWeatherCount] = {"Sunny", "Stormy", "Rainy", "Cloudy"};
+// Whether it rains in the weather (index 0 to 3): the race set-up drops the
+// rain and spreads the veil in "Stormy" and "Rainy".
+inline constexpr bool SiteWeatherRains(u32 weather)
+{
+    return weather == 1 || weather == 2;
+}
 // Wind forces 3 to 7.
 inline constexpr u32 SiteForceCount = 5;
 inline constexpr u32 SiteFirstForce = 3;
@@ -55,6 +61,10 @@ struct SSiteWeather
     SSiteColor m_SeaColor;
     // The share of the foam texture covered with foam (0 to 1).
     f32 m_Foam = 0.f;
+    // The rain's grey veil over the picture in a weather with rain: its
+    // colour and how much of the picture it covers (0 to 1).
+    SSiteColor m_VeilColor;
+    f32 m_VeilShare = 0.f;
 };
 
 // The swells every table holds ("Long", "Short") and the one the "Insane"

@@ -1,12 +1,14 @@
 #include "plug/func/MotionTeamManager.h"
 
 #include "anim/FuncKeysArchive.h"
+#include "anim/FuncKeysSkel.h"
 #include "foundation/base/ClassicArchive.h"
 #include "foundation/cmd/MwCmdBufferCore.h"
 #include "foundation/param/MwMemberSteps.h"
 #include "geometry/GmMat3.h"
 #include "geometry/GmQuat.h"
 #include "plug/func/FuncTree.h"
+#include "plug/func/MotionSkel.h"
 #include "plug/func/MotionTrackTree.h"
 #include "plug/tree/PlugTree.h"
 #include "system/SystemNodArchive.h"
@@ -324,10 +326,50 @@ void CMotionTeamManager::BuildPlayers(CMotionTeamMate& mate)
             player->AddTrack(track.Get());
             player->GetBaseCmd()->SetPeriod(static_cast<u32>(func->GetPeriod() * 1000.0f));
         }
+        else if (nod && nod->IsKindOf(CFuncKeysSkel::ClassId))
+            AddSkelTrack(mate, *player, static_cast<CFuncKeysSkel*>(nod));
         if (GetOwner())
             player->SetOwner(GetOwner());
         mate.m_AnimPlayers[i] = player.Get();
     }
+}
+
+CFuncSkel* CMotionTeamManager::MateSkel(CMotionTeamMate& mate, CFuncSkel* skel)
+{
+    if (!skel)
+        return nullptr;
+    if (mate.m_SkelSource.Get() == skel && mate.m_Skel && mate.m_Skel->GetBoneCount() == skel->GetBoneCount())
+        return mate.m_Skel.Get();
+    CMwNodRef<CFuncSkel> own(new CFuncSkel);
+    CExactArray<MwId>& ids = own->GetBoneIds();
+    ids.SetCount(skel->GetBoneCount());
+    for (u32 i = 0; i < skel->GetBoneCount(); ++i)
+    {
+        const MwId bone = skel->GetBoneId(i);
+        // Only named bones can be the crew member's own; the others stay.
+        ids[i] = bone.IsName()
+                     ? MwId::CreateFromName(
+                           CFastString(mate.m_TreeName.GetText(), bone.GetName().GetText(), "").GetText())
+                     : bone;
+    }
+    mate.m_Skel = own;
+    mate.m_SkelSource = skel;
+    return own.Get();
+}
+
+void CMotionTeamManager::AddSkelTrack(CMotionTeamMate& mate, CMotionPlayer& player, CFuncKeysSkel* keys)
+{
+    CFuncSkel* own = MateSkel(mate, keys->GetSkel());
+    if (!own)
+        return;
+    CMwNodRef<CMotionTrack> track(CMotionSkel::MakeForKeys(keys));
+    auto* skel = static_cast<CMotionSkel*>(track.Get());
+    if (CFuncSkelValues* pose = skel->GetPose())
+        pose->SetSkel(own);
+    player.AddTrack(track.Get());
+    f32 seconds = 0.0f;
+    if (skel->GetDuration(seconds) && seconds > 0.0f)
+        player.GetBaseCmd()->SetPeriod(static_cast<u32>(seconds * 1000.0f + 0.5f));
 }
 
 void CMotionTeamManager::SetAnimList(CMwRefBuffer* list)
@@ -345,7 +387,7 @@ void CMotionTeamManager::SetAnimList(CMwRefBuffer* list)
 
 void CMotionTeamManager::AddAnim(CMwNod* func)
 {
-    if (!func || !func->IsKindOf(CFuncTree::ClassId))
+    if (!func || !(func->IsKindOf(CFuncTree::ClassId) || func->IsKindOf(CFuncKeysSkel::ClassId)))
         return;
     if (!m_AnimList)
         m_AnimList = new CMwRefBuffer;

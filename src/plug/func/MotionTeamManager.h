@@ -25,9 +25,15 @@
 // player for the track (CMotionPlayer::CreateForObject, or AddTrack on its
 // own player) and plays it.
 //
-// The path mesh and the animation list (its functions CFuncTree nodes, named
-// by their Id: CFuncTreeSubVisualSequence) are given by the owner at run time
-// and held counted. Chunks: 0x08044000 (actions, crew names), 0x08044001
+// The path mesh and the animation list (its functions named by their Id) are
+// given by the owner at run time and held counted. A tree function of the
+// list (CFuncTreeSubVisualSequence) plays on the crew member's tree through a
+// tree track. A keyed skeleton animation (CFuncKeysSkel) plays through a
+// skeleton track (CMotionSkel) on the crew member's own bones: each named bone
+// of its skeleton is the owner's node of that name prefixed by the crew
+// member's name (bone "UpperArmL" of "Helm" is the node "HelmUpperArmL"), so
+// one list of animations serves every crew member of a solid whose node ids
+// are unique. Chunks: 0x08044000 (actions, crew names), 0x08044001
 // (location names), 0x08044002 (read only: the older animation list, of
 // which only the functions' Id names are kept), 0x08044003 (walk animation
 // index, animation names). Node lists are written u32 10 (a version, ignored
@@ -37,6 +43,7 @@
 #pragma once
 
 #include "anim/FuncKeysPath.h"
+#include "anim/FuncSkel.h"
 #include "anim/MotionPlayer.h"
 #include "anim/MotionTeamAction.h"
 #include "anim/MotionTrack.h"
@@ -47,6 +54,7 @@
 #include "geometry/GmIso4.h"
 #include "plug/func/FuncPathMesh.h"
 
+class CFuncKeysSkel;
 class CPlugShader;
 class CPlugTree;
 class CMwCmdFastCall;
@@ -72,6 +80,10 @@ struct CMotionTeamMate
     u32 m_AnimStartTime = 0;
     f32 m_DestinationAnimDuration = -1.0f;
     CMotionPlayer* m_CurrentPlayer = nullptr; // one of m_AnimPlayers
+    // The crew member's own skeleton (its bone ids prefixed by its name) made
+    // from the animations' skeleton m_SkelSource.
+    CMwNodRef<CFuncSkel> m_Skel;
+    CMwNodRef<CFuncSkel> m_SkelSource;
 
     CMotionTeamMate();
     // The player at the index, or null (none, or out of range).
@@ -185,6 +197,12 @@ private:
     void HandNamesTo(CMotionTeamAction* action) const;
     void HandNames() const;
     void BuildPlayers(CMotionTeamMate& mate);
+    // The crew member's own skeleton of the animations' skeleton (made once
+    // for that skeleton); null without one.
+    static CFuncSkel* MateSkel(CMotionTeamMate& mate, CFuncSkel* skel);
+    // The player's skeleton track of the keys on the crew member's bones,
+    // its period the keys' length.
+    static void AddSkelTrack(CMotionTeamMate& mate, CMotionPlayer& player, CFuncKeysSkel* keys);
     void StepMate(CMotionTeamMate& mate, u32 now);
     // The crew member whose tree has the name as Id, or null.
     CMotionTeamMate* FindMate(const CFastString& name) const;

@@ -16,6 +16,7 @@
 #include "foundation/param/MwMemberPath.h"
 #include "plug/func/FuncPathMesh.h"
 #include "plug/func/FuncTreeSubVisualSequence.h"
+#include "plug/func/MotionSkel.h"
 #include "plug/func/MotionTrackTree.h"
 #include "plug/shader/PlugShaderMaterial.h"
 #include "plug/solid/PlugSolid.h"
@@ -489,4 +490,65 @@ TEST_F(TeamManagerTest, OlderAnimationChunkGivesOnlyTheFunctionsNames)
     // A node that is not a tree function (a manoeuvre, read whole) fails the read.
     EXPECT_TRUE(trip.Load(older("5031000\r\nfacade01\r\n")));
     EXPECT_FALSE(trip.Load(older("8045000\r\nfacade01\r\n")));
+}
+
+// A keyed skeleton animation of the list plays through a skeleton track on
+// the crew member's own bones (its skeleton's bone names prefixed by the crew
+// member's name), whatever other crew member has bones of the same names;
+// its period is the keys' length.
+TEST_F(TeamManagerTest, SkeletonAnimationsTurnOnlyTheCrewMembersOwnBones)
+{
+    for (CPlugTree* mate : {m_Bow, m_Helm})
+    {
+        CPlugTree* arm =
+            CrewTree((std::string(mate == m_Bow ? "Bow" : "Helm") + "Arm").c_str(), {0.f, 1.f, 0.f});
+        arm->SetIsRooted(true);
+        mate->AddChild(arm);
+    }
+    CPlugTree* bowArm = m_Solid->FindTreeById(MwId::CreateFromName("BowArm"));
+    CPlugTree* helmArm = m_Solid->FindTreeById(MwId::CreateFromName("HelmArm"));
+    ASSERT_NE(bowArm, nullptr);
+    ASSERT_NE(helmArm, nullptr);
+
+    CMwNodRef<CFuncSkel> skel(new CFuncSkel);
+    skel->GetBoneIds().SetCount(1);
+    skel->GetBoneIds()[0] = MwId::CreateFromName("Arm");
+    CMwNodRef<CFuncKeysSkel> wave(new CFuncKeysSkel);
+    wave->SetIdName("Wave");
+    wave->SetSkel(skel.Get());
+    CExactArray<TransQuat> pose;
+    pose.SetCount(1);
+    pose[0].m_Trans = {0.f, 1.f, 0.f};
+    pose[0].m_Quat.SetIdentity();
+    wave->AddKey(0.f, pose);
+    pose[0].m_Quat.RotateX(1.5f);
+    wave->AddKey(2.f, pose);
+    m_Crew->AddAnim(wave.Get());
+    ASSERT_EQ(Strings(m_Crew->GetAnimNames()), (std::vector<std::string>{"Idle", "Walk", "Grind", "Wave"}));
+
+    CMotionPlayer* player = Mate(0).GetAnimPlayer(3);
+    ASSERT_NE(player, nullptr);
+    EXPECT_EQ(player->GetBaseCmd()->GetPeriod(), 2000u);
+    auto* track = static_cast<CMotionSkel*>(player->GetTrack(0));
+    ASSERT_TRUE(track->IsKindOf(CMotionSkel::ClassId));
+    EXPECT_EQ(track->GetKeysSkel(), wave.Get());
+    EXPECT_EQ(track->GetPose()->GetSkel()->GetBoneId(0), MwId::CreateFromName("BowArm"));
+    EXPECT_EQ(Mate(0).m_Skel.Get(),
+              static_cast<CMotionSkel*>(Mate(0).GetAnimPlayer(3)->GetTrack(0))->GetPose()->GetSkel())
+        << "one skeleton a crew member";
+
+    // The bow waves where it stands: its arm turns on, the helm's stays.
+    m_Bow->SetLocation(Spot(0));
+    const u32 waving = AddAction(0, 0, 3, -1.f);
+    Frames(1);
+    m_Crew->PlayActionIndex(waving);
+    ASSERT_TRUE(Playing(0, 3));
+    Frames(5); // half a second
+    const GmMat3 early = bowArm->GetLocation().m_Rot;
+    Frames(5);
+    const GmMat3 later = bowArm->GetLocation().m_Rot;
+    EXPECT_GT(std::fabs(early.m[4] - later.m[4]), 0.05f) << "the arm turns about x as the keys go on";
+    EXPECT_LT(later.m[4], 0.9f);
+    EXPECT_NEAR(bowArm->GetLocation().m_Trans.y, 1.f, 1e-4f);
+    EXPECT_FLOAT_EQ(helmArm->GetLocation().m_Rot.m[4], 1.f) << "the helm's arm is not the bow's";
 }

@@ -405,7 +405,7 @@ TEST_F(OrqNetData, FormsAreRegisteredAndRoundTripThroughThePacketReader)
     EXPECT_EQ(readConfig->m_PlayerId, 7u);
     EXPECT_EQ(Contents(readConfig->m_Payload), Contents(config.m_Payload));
     CMwNodRef<COrqNetClientDesc> received = new COrqNetClientDesc;
-    received->ReadFromBuffer(readConfig->m_Payload);
+    received->ReadFromBuffer(readConfig->m_Payload, m_Game.Get());
     EXPECT_STREQ(received->GetInfo()->m_Name.GetText(), "Ola");
 
     // An empty game state carries a u16 length of 0.

@@ -50,7 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         case 0:
         {
             CMwNodRef<COrqNetClientDesc> desc = new COrqNetClientDesc;
-            desc->ReadFromBuffer(*stream);
+            desc->ReadFromBuffer(*stream, nullptr); // no game: every flag kept
             Check(desc->m_IsReady <= 1);
             break;
         }

@@ -33,6 +33,8 @@ CInputEngine::CInputEngine() : m_Port(nullptr)
 
 CInputEngine::~CInputEngine()
 {
+    // A port still held is let go once as the engine goes (its references
+    // pair by hand with the callers' calls, see CreatePort).
     if (m_Port)
         m_Port->Release();
     m_Port = nullptr;

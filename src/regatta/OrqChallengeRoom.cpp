@@ -55,9 +55,11 @@ struct COrqChallengeRoom::SMwMembers
 };
 MW_REGISTER_MEMBERS(COrqChallengeRoom, COrqChallengeRoom::SMwMembers::Table)
 
-// Made by its class record from the menus: its game is the one (global) game
-// object until the game hands itself over (SetGame).
-COrqChallengeRoom::COrqChallengeRoom() : m_Game(CSalvorin::Get())
+// Made by its class record from the menus, where nothing can hand it the
+// game: the game object is global here.
+COrqChallengeRoom::COrqChallengeRoom() : COrqChallengeRoom(CSalvorin::Get()) {}
+
+COrqChallengeRoom::COrqChallengeRoom(CSalvorin* game) : m_Game(game)
 {
     m_Challenge = new COrqChallengeChampionship;
 }

@@ -53,7 +53,10 @@ public:
     // The races of a championship configured by the room.
     static constexpr u32 ChampionshipRaces = 4;
 
+    // Made by its class record (the menus): the one game object is its game.
     COrqChallengeRoom();
+    // Made by the game, which hands itself over.
+    explicit COrqChallengeRoom(CSalvorin* game);
     ~COrqChallengeRoom() override;
     COrqChallengeRoom(const COrqChallengeRoom&) = delete;
     COrqChallengeRoom& operator=(const COrqChallengeRoom&) = delete;
@@ -85,8 +88,8 @@ public:
     // gives no match.
     u32 StartChallenge();
 
-    // The game object the room hands its competition to (the one game object
-    // when the room is made; tests set their own or none).
+    // The game object the room hands its competition to (the one it was made
+    // with; tests set their own or none).
     void SetGame(CSalvorin* game) { m_Game = game; }
     CSalvorin* GetGame() const { return m_Game; }
 

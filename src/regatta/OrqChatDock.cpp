@@ -299,8 +299,7 @@ void COrqChatDock::Update()
     if (!IsInEntryMode())
     {
         u32 setting = 0;
-        // A dock: the game object is global here.
-        if (const CSalvorin* game = CSalvorin::Get())
+        if (const CSalvorin* game = GetSalvorin())
             setting = game->m_UIChatAutoHide;
         // Unsigned difference: a clock that wrapped still counts.
         if (setting >= 1 && setting <= 4 && now - m_IdleTime > setting * 10000u && !IsAnimating())

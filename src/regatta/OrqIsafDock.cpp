@@ -244,8 +244,7 @@ void COrqIsafDock::UpdateFlag(SRow& row, const COrqCompetitor* m, bool changed)
 {
     if (row.m_FlagTexture && !changed)
         return;
-    // A dock: the game object is global here.
-    CSalvorin* game = CSalvorin::Get();
+    CSalvorin* game = GetSalvorin();
     const COrqPlayer* player = m->GetPlayer();
     const COrqPlayerInfo* info = player ? player->GetPlayerInfo() : nullptr;
     row.m_FlagTexture = game ? game->GetFlagTexture(info ? info->m_Flag : 0) : CMwNodRef<CPlugBitmap>();

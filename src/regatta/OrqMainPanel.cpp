@@ -446,8 +446,7 @@ void COrqMainPanel::Update(CSceneToyBoat* boat)
 
     // 2. Race time, negative before the start.
     f32 r = 0.0f;
-    // A panel: the game object is global here.
-    if (CSalvorin* game = CSalvorin::Get())
+    if (CSalvorin* game = GetSalvorin())
         if (CMwNod* regatta = game->GetCurrentRegatta(); regatta && regatta->IsKindOf(COrqRegatta::ClassId))
             r = -static_cast<COrqRegatta*>(regatta)->GetRemainingTime();
     const double magnitude = std::fabs(static_cast<f64>(r)) * 1000.0;
@@ -682,7 +681,7 @@ void COrqMainPanel::OnElementAction(COrqUIBase* element)
     case El_Barre:
     {
         CPlugTree* tree = element->GetElementTree();
-        CGameApp* game = CSalvorin::Get();
+        CGameApp* game = GetGame();
         if (!tree || !game)
             break;
         const GmBox box = GlobalBox(tree);
@@ -701,7 +700,7 @@ void COrqMainPanel::OnElementAction(COrqUIBase* element)
     case El_Voile:
     {
         CPlugTree* tree = element->GetElementTree();
-        CGameApp* game = CSalvorin::Get();
+        CGameApp* game = GetGame();
         const CBoatParam* param = boat->GetBoatParam();
         if (!tree || !game || !param)
             break;

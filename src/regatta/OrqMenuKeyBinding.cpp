@@ -17,6 +17,16 @@ struct COrqMenuKeyBinding::SMwMembers
 };
 MW_REGISTER_MEMBERS(COrqMenuKeyBinding, COrqMenuKeyBinding::SMwMembers::Table)
 
+namespace
+{
+// A menu button made by its class record from a menu file, with nothing to
+// hand it the game: the game object is global here, as for every menu object.
+CSalvorin* TheGame()
+{
+    return CSalvorin::Get();
+}
+} // namespace
+
 COrqMenuKeyBinding::COrqMenuKeyBinding() = default;
 
 COrqMenuKeyBinding::~COrqMenuKeyBinding() = default;
@@ -33,8 +43,7 @@ u32 COrqMenuKeyBinding::ArchiveChunk(CClassicArchive& ar, u32 chunkId)
 CFastString COrqMenuKeyBinding::GetBindingText() const
 {
     CFastString text;
-    // A menu object: the game object is global here.
-    if (const CSalvorin* game = CSalvorin::Get())
+    if (const CSalvorin* game = TheGame())
         if (m_Player < 2 && m_Action < CSalvorin::RaceActionCount)
             game->FormatBindingText(text, m_Player, m_Action);
     if (text.GetText() == nullptr || *text.GetText() == '\0')
@@ -48,7 +57,7 @@ void COrqMenuKeyBinding::DoAction()
         return;
     CMwNodRef<COrqMenuKeyBinding> self(this);
     CControlButton::DoAction();
-    if (CSalvorin* game = CSalvorin::Get())
+    if (CSalvorin* game = TheGame())
         if (m_Player < 2 && m_Action < CSalvorin::RaceActionCount)
             game->ConfigurePlayerAction(m_Player, m_Action);
     RefreshValue();

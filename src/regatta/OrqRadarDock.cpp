@@ -1,6 +1,7 @@
 #include "regatta/OrqRadarDock.h"
 
 #include "game/GameMobil.h"
+#include "game/GamePlayer.h"
 #include "geometry/GmFrustum.h"
 #include "geometry/GmIso4.h"
 #include "geometry/GmRect.h"
@@ -134,8 +135,9 @@ void COrqRadarDock::Setup(const char* solidName, COrqUIBase* parent, COrqUIPlaye
         std::snprintf(name, sizeof name, "radarButton%u", b + 1);
         m_Buttons[b] = NewButton(name, this);
     }
-    // A dock: the game object is global here.
-    const CSalvorin* game = CSalvorin::Get();
+    // Set up before it is installed: the UI player's game player is its owner.
+    const CGamePlayer* owner = ui != nullptr ? ui->GetGamePlayer() : nullptr;
+    const CSalvorin* game = CSalvorin::FromGame(owner != nullptr ? owner->GetGame() : nullptr);
     m_Laylines = (game ? game->GetLevel() : 0) < LaylineLevels;
 }
 
@@ -520,7 +522,7 @@ void COrqRadarDock::OnElementAction(COrqUIBase* element)
     bool* flipped = b == Button_Laylines ? &m_Laylines : b == Button_Boats ? &m_ShowBoats : &m_ShowMarks;
     if (b == Button_Laylines)
     {
-        const CSalvorin* game = CSalvorin::Get();
+        const CSalvorin* game = GetSalvorin();
         if ((game ? game->GetLevel() : 0) >= LaylineLevels)
             return;
     }

@@ -111,8 +111,7 @@ CPlugBitmap* COrqResultsPanel::GetFlagTexture(u32 code)
             return flag.m_Texture.Get();
     SFlag flag;
     flag.m_Code = code;
-    // A panel: the game object is global here.
-    if (CSalvorin* game = CSalvorin::Get())
+    if (CSalvorin* game = GetSalvorin())
         flag.m_Texture = game->GetFlagTexture(code);
     m_FlagCache.Add(flag);
     return flag.m_Texture.Get();

@@ -11,6 +11,7 @@
 #include "plug/solid/PlugSolid.h"
 #include "plug/text/PlugFont.h"
 #include "plug/tree/PlugTree.h"
+#include "regatta/Salvorin.h"
 #include "scene/Scene.h"
 #include "scene/Scene2d.h"
 #include "scene/Scene3d.h"
@@ -295,6 +296,11 @@ CGameApp* COrqUIBase::GetGame() const
 {
     CGamePlayer* owner = GetOwner();
     return owner ? owner->GetGame() : nullptr;
+}
+
+CSalvorin* COrqUIBase::GetSalvorin() const
+{
+    return CSalvorin::FromGame(GetGame());
 }
 
 CSceneMobil* COrqUIBase::GetBoat() const

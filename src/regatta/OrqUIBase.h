@@ -24,6 +24,7 @@ class CPlugShader;
 class CPlugTree;
 class CScene;
 class CScene2d;
+class CSalvorin;
 class CSceneMobil;
 
 // Puts the duration in front of the text as HH:MM:SS.CC (hours not limited,
@@ -122,6 +123,8 @@ public:
     void SetOwner(CGamePlayer* owner) { m_Owner = owner; }
     CGameUIPlayer* GetPlayerUI() const;
     CGameApp* GetGame() const;
+    // The owner's game as the sailing game (null without an owner).
+    CSalvorin* GetSalvorin() const;
     CSceneMobil* GetBoat() const;
 
 protected:

@@ -227,6 +227,11 @@ CSalvorin* CSalvorin::Get()
     return g_Salvorin;
 }
 
+CSalvorin* CSalvorin::FromGame(CGameApp* game)
+{
+    return game != nullptr && game->IsKindOf(ClassId) ? static_cast<CSalvorin*>(game) : nullptr;
+}
+
 // ---------------------------------------------------------------------------
 u32 CSalvorin::ParseSettingNumber(const char* text)
 {

@@ -188,6 +188,9 @@ public:
     // class factory makes while a file or a peer's bytes are read (the
     // configuration, participant records, network descriptions and rooms).
     static CSalvorin* Get();
+    // A game application as the sailing game (null for none or another
+    // application): what a HUD element or player reaches through its owner.
+    static CSalvorin* FromGame(CGameApp* game);
 
     // The framework's start, the game's period table in the scheduler and
     // its timed buffers started with a reset.

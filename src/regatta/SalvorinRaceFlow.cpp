@@ -924,10 +924,7 @@ COrqChallengeRoom* CSalvorin::GetChallengeRoom() const
 COrqChallengeRoom* CSalvorin::MakeChallengeRoom()
 {
     if (!m_ChallengeRoom)
-    {
-        m_ChallengeRoom = new COrqChallengeRoom;
-        m_ChallengeRoom->SetGame(this);
-    }
+        m_ChallengeRoom = new COrqChallengeRoom(this);
     return m_ChallengeRoom.Get();
 }
 

@@ -219,6 +219,8 @@ bool CSystemNodArchive::AddToNodeTable(CMwNod* nod, u32& index, bool isFid)
     return true;
 }
 
+// Load references, dropped in order by ReleaseInOrder (a node its owner
+// deleted meanwhile is skipped there): taken by hand, not through handles.
 void CSystemNodArchive::TrackMade(CMwNod* nod)
 {
     nod->AddRef();

@@ -72,7 +72,8 @@ void DropReadReferences(CMwNod* nod)
 }
 
 // Lets go of one load reference of each node, in the list's order; a node
-// already deleted by its owner is skipped. The list is emptied.
+// already deleted by its owner is skipped (which a handle could not tell),
+// so the load references are taken and dropped by hand. The list is emptied.
 void ReleaseInOrder(CFastBuffer<CMwNod*>& nods)
 {
     CMadeNodWatcher watcher(nods);
@@ -228,12 +229,10 @@ bool CSystemNodArchive::LoadFid(CMwNod*& out)
         LogPath("Unrecognized format file %s\r\n", path.GetText());
         return false;
     }
-    nod->AddRef();
+    // The load's own reference while it runs: a refused or failed node goes.
+    CMwNodRef<CMwNod> held(nod);
     if (m_ExpectedClassId && !nod->IsKindOf(m_ExpectedClassId))
-    {
-        nod->Release();
         return false;
-    }
     if (m_Fid->GetFolder() && m_Engine)
         m_Engine->BindNodToFid(nod, m_Fid);
     if (!nod->ImportFromFile(path))
@@ -241,11 +240,12 @@ bool CSystemNodArchive::LoadFid(CMwNod*& out)
         // A failed import leaves no node behind for later loads to find.
         if (m_Engine && nod->GetFid() == m_Fid)
             m_Engine->UnbindNodFromFid(nod, m_Fid);
-        nod->Release();
         return false;
     }
-    nod->SetRefCount(nod->GetRefCount() - 1);
-    out = nod;
+    // The caller gets the node without the load's reference; a count back
+    // at 0 does not delete it.
+    out = held.Detach();
+    out->SetRefCount(out->GetRefCount() - 1);
     return true;
 }
 

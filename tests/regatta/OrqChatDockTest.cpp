@@ -86,13 +86,15 @@ protected:
         m_UI->CreateMainPanel();
         return m_UI->CreateChatDock(state);
     }
-    // A dock of another solid in the same HUD (no main panel).
+    // A dock of another solid in the same HUD (no main panel), owned by the
+    // HUD's player as an installed one is.
     CMwNodRef<D> NewDockOf(const char* solid)
     {
         NewHud();
         CMwNodRef<D> dock = new D;
         dock->Setup(solid, nullptr, m_UI.Get());
         dock->BuildVisual();
+        dock->SetOwner(m_Player);
         return dock;
     }
 

@@ -204,6 +204,7 @@ TEST_F(OrqHudScreenGl, CountdownBlinksAndThePanelSitsInThePlayersView)
     m_Regatta = new COrqRegatta;
     Game().SetCurrentRegatta(m_Regatta.Get());
     m_Regatta->SetRemainingTime(9.f);
+    player->SetGame(&Game()); // the game's player, as AddPlayer links it: its HUD reads the game
     Game().CreateUIPlayers(player, View);
     ASSERT_NE(player->GetUI(), nullptr);
     auto* ui = static_cast<COrqUIPlayer*>(player->GetUI());
@@ -292,6 +293,7 @@ TEST_F(OrqHudScreenGl, StartFlagAndRedPriorityText)
     local->AddKeepClear(other, OrqRule_10);
     referee->m_RaceClock = 299.f;
 
+    player->SetGame(&Game()); // the game's player, as AddPlayer links it: its HUD reads the game
     Game().CreateUIPlayers(player, View);
     auto* ui = static_cast<COrqUIPlayer*>(player->GetUI());
     ASSERT_NE(ui, nullptr);

@@ -117,13 +117,15 @@ protected:
         m_Engine->AddSearchFolder(CPlugShaderMaterial::ClassId, ShaderFolder);
     }
 
-    // A race player with a boat and a UI player initialised over the game.
+    // A race player of the game with a boat and a UI player initialised over
+    // the game (the HUD reaches the game through its player).
     COrqUIPlayer* NewHud()
     {
-        Game();
+        CSalvorin& game = Game();
         m_Boat = NewBoat();
         m_UI = new COrqUIPlayer;
         m_Player = NewPlayer(m_Boat, nullptr, false);
+        m_Player->SetGame(&game);
         m_Player->SetUI(m_UI.Get());
         m_UI->Init(nullptr, GmVec3{0.f, 0.f, 0.f});
         return m_UI.Get();

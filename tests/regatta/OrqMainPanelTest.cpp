@@ -426,6 +426,28 @@ TEST_F(OrqMainPanelTest, HelmAndTrimClicks)
     EXPECT_NEAR(m_Boat->m_fSheetLetOut, param->m_MaxBorder * 0.2375f + param->m_MaxChoquer * 0.7625f, 1e-5f);
 }
 
+// The panel and its elements reach the game through the player that owns
+// them, not the process's game object: a player without a game leaves the
+// bar where it is.
+TEST_F(OrqMainPanelTest, ThePanelReachesTheGameThroughItsPlayer)
+{
+    P* panel = NewPanel();
+    CSalvorin* game = &Game();
+    EXPECT_EQ(panel->GetSalvorin(), game);
+    EXPECT_EQ(panel->GetElement(P::El_Barre)->GetSalvorin(), game) << "an element through its parents";
+
+    game->SetCursorPosition(GmVec2{0.2f, 0.f});
+    m_Player->SetGame(nullptr);
+    EXPECT_EQ(panel->GetSalvorin(), nullptr);
+    m_Boat->m_fTargetAngleBarre = 0.f;
+    Click(panel, P::El_Barre);
+    EXPECT_EQ(m_Boat->m_fTargetAngleBarre, 0.f);
+
+    m_Player->SetGame(game);
+    Click(panel, P::El_Barre);
+    EXPECT_GT(m_Boat->m_fTargetAngleBarre, 0.f);
+}
+
 TEST_F(OrqMainPanelTest, GameTestMembersDriveTheFirstPlayersIndicators)
 {
     P* panel = NewPanel();

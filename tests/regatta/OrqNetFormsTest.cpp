@@ -307,7 +307,7 @@ TEST_F(OrqNetData, ClientDescRecordRulesAndRoundTrip)
     // Reading into a description without a record makes one.
     stream.Rewind();
     CMwNodRef<COrqNetClientDesc> read = new COrqNetClientDesc;
-    read->ReadFromBuffer(stream);
+    read->ReadFromBuffer(stream, m_Game.Get());
     ASSERT_NE(read->GetInfo(), nullptr);
     EXPECT_EQ(read->m_IsReady, 1u);
     EXPECT_EQ(read->GetInfo()->m_Id, 3u);
@@ -335,9 +335,22 @@ TEST_F(OrqNetData, ClientDescFromAPeerKeepsTheFlagWhenOutOfRangeAndRefusesShortP
         b.U32(1).U32(0).Str("Eve").U32(flag).U32(0).F32(1).F32(1).F32(1).F32(1).Str("Zephyr").Str("eve");
         CClassicBufferMemory stream;
         Load(stream, b.m_Bytes);
-        desc->ReadFromBuffer(stream);
+        desc->ReadFromBuffer(stream, m_Game.Get());
         EXPECT_EQ(m_Local->m_Flag, 9u) << flag;
         EXPECT_STREQ(m_Local->m_Name.GetText(), "Eve");
+    }
+    // Read with no game to check against, even a known flag is not taken.
+    {
+        CBytes b;
+        b.U32(1).U32(0).Str("Eve").U32(5).U32(0).F32(1).F32(1).F32(1).F32(1).Str("Zephyr").Str("eve");
+        CClassicBufferMemory stream;
+        Load(stream, b.m_Bytes);
+        desc->ReadFromBuffer(stream, nullptr);
+        EXPECT_EQ(m_Local->m_Flag, 9u);
+        Load(stream, b.m_Bytes);
+        desc->ReadFromBuffer(stream, m_Game.Get());
+        EXPECT_EQ(m_Local->m_Flag, 5u);
+        m_Local->m_Flag = 9;
     }
 
     CBytes whole;
@@ -347,14 +360,14 @@ TEST_F(OrqNetData, ClientDescFromAPeerKeepsTheFlagWhenOutOfRangeAndRefusesShortP
         CClassicBufferMemory stream;
         Load(stream, Bytes(whole.m_Bytes.begin(), whole.m_Bytes.begin() + cut));
         CMwNodRef<COrqNetClientDesc> peer = new COrqNetClientDesc;
-        EXPECT_THROW(peer->ReadFromBuffer(stream), CClassicBufferException) << cut;
+        EXPECT_THROW(peer->ReadFromBuffer(stream, m_Game.Get()), CClassicBufferException) << cut;
     }
     // A name length of 0xFFFFFFFF is refused before anything is allocated.
     CBytes huge;
     huge.U32(1).U32(1).U32(0xFFFFFFFFu);
     CClassicBufferMemory stream;
     Load(stream, huge.m_Bytes);
-    EXPECT_THROW(desc->ReadFromBuffer(stream), CClassicBufferException);
+    EXPECT_THROW(desc->ReadFromBuffer(stream, m_Game.Get()), CClassicBufferException);
 }
 
 // ---- The game forms ----
@@ -392,7 +405,7 @@ TEST_F(OrqNetData, FormsAreRegisteredAndRoundTripThroughThePacketReader)
     EXPECT_EQ(readConfig->m_PlayerId, 7u);
     EXPECT_EQ(Contents(readConfig->m_Payload), Contents(config.m_Payload));
     CMwNodRef<COrqNetClientDesc> received = new COrqNetClientDesc;
-    received->ReadFromBuffer(readConfig->m_Payload);
+    received->ReadFromBuffer(readConfig->m_Payload, m_Game.Get());
     EXPECT_STREQ(received->GetInfo()->m_Name.GetText(), "Ola");
 
     // An empty game state carries a u16 length of 0.

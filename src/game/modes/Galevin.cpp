@@ -205,9 +205,6 @@ CGalevin::~CGalevin()
     }
     if (m_Race && m_Race->GetGame() == this)
         m_Race->SetGame(nullptr);
-    for (CGameMobil* mobil : m_GameMobils)
-        if (mobil != nullptr)
-            mobil->Release();
     m_GameMobils.Clear();
     for (CNamedEntry*& entry : m_InGameActions)
     {
@@ -334,9 +331,6 @@ void CGalevin::SetRaceScene(CScene3d* scene)
 {
     m_RaceScene = scene;
     m_WaterSurface = nullptr;
-    for (CGameMobil* mobil : m_GameMobils)
-        if (mobil != nullptr)
-            mobil->Release();
     m_GameMobils.Clear();
     if (CHmsCollisionManager* collision = CHmsCollisionManager::GetShared())
         collision->BuildStaticCollision();

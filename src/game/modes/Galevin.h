@@ -461,7 +461,7 @@ public:
     CMwCmdFastCall* GetMenuCommand() const { return m_MenuCommand.Get(); }
     CMwCmdFastCall* GetPointsCommand() const { return m_PointsCommand.Get(); }
     CMwCmdFastCall* GetGoldPansCommand() const { return m_GoldPansCommand.Get(); }
-    const CFastBuffer<CGameMobil*>& GetGameMobils() const { return m_GameMobils; }
+    const CFastBuffer<CMwNodRef<CGameMobil>>& GetGameMobils() const { return m_GameMobils; }
 
     // ---- Settings read by the rules (public as the Parts' fields) ----
     f32 m_SeaLevelCoef = DefaultSeaLevelCoef;
@@ -508,7 +508,7 @@ private:
     CMwNodRef<CGalevinRace> m_Race;
     CMwNodRef<CScene3d> m_RaceScene;
     CMwNod* m_WaterSurface = nullptr;      // never set
-    CFastBuffer<CGameMobil*> m_GameMobils; // one reference each
+    CFastBuffer<CMwNodRef<CGameMobil>> m_GameMobils;
     CNamedEntry* m_InGameActions[Action_Count] = {};
     CMwNodRef<CMwCmdFastCall> m_LogicCommand;
     CMwNodRef<CMwCmdFastCall> m_TrickCommand;

@@ -60,6 +60,8 @@ public:
 
     COrqNetClient(CSalvorin* game, const char* clientName);
     ~COrqNetClient() override;
+    // The game that owns this client.
+    CSalvorin* GetGame() const { return m_Game; }
 
     void OnServerFound(CNetServerInfo* info, u32 roundTripMs) override;
     void OnServerPing(CNetServerInfo* info, u32 roundTripMs, CClassicArchive* state) override;

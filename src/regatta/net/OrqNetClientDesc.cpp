@@ -34,7 +34,7 @@ void COrqNetClientDesc::SetFrom(const COrqNetClientDesc& other)
     m_Info = other.m_Info.Get();
 }
 
-void COrqNetClientDesc::ReadFromBuffer(CClassicBufferMemory& stream)
+void COrqNetClientDesc::ReadFromBuffer(CClassicBufferMemory& stream, const CSalvorin* game)
 {
     if (!m_Info)
     {
@@ -43,6 +43,11 @@ void COrqNetClientDesc::ReadFromBuffer(CClassicBufferMemory& stream)
     }
     COrqPlayerInfo& info = *m_Info;
     const u32 previousFlag = info.m_Flag;
+    auto keepKnownFlag = [&]
+    {
+        if (game == nullptr || info.m_Flag >= game->GetFlagCodes().GetCount())
+            info.m_Flag = previousFlag;
+    };
     CClassicArchive ar;
     ar.OpenRead(&stream, false);
     try
@@ -57,17 +62,11 @@ void COrqNetClientDesc::ReadFromBuffer(CClassicBufferMemory& stream)
     catch (...)
     {
         ar.CloseRead();
-        // Read from a peer's bytes by a description nothing hands the game: the
-        // game object is global here.
-        CSalvorin* game = CSalvorin::Get();
-        if (game == nullptr || info.m_Flag >= game->GetFlagCodes().GetCount())
-            info.m_Flag = previousFlag;
+        keepKnownFlag();
         throw;
     }
     ar.CloseRead();
-    CSalvorin* game = CSalvorin::Get();
-    if (game == nullptr || info.m_Flag >= game->GetFlagCodes().GetCount())
-        info.m_Flag = previousFlag;
+    keepKnownFlag();
 }
 
 void COrqNetClientDesc::WriteToBuffer(CClassicBufferMemory& stream)

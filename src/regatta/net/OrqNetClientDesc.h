@@ -11,6 +11,7 @@
 
 class CClassicBufferMemory;
 class COrqPlayerInfo;
+class CSalvorin;
 
 class COrqNetClientDesc : public CMwNod
 {
@@ -30,10 +31,10 @@ public:
     COrqPlayerInfo* GetInfo() const { return m_Info.Get(); }
 
     // Reads a payload at the stream's position (no rewind); a description
-    // without a record makes one. A flag index past the game's flags keeps
-    // the record's previous flag. A short payload throws
-    // CClassicBufferException.
-    void ReadFromBuffer(CClassicBufferMemory& stream);
+    // without a record makes one. A flag index past the flags of `game`
+    // (every index without a game) keeps the record's previous flag. A short
+    // payload throws CClassicBufferException.
+    void ReadFromBuffer(CClassicBufferMemory& stream, const CSalvorin* game);
     // Writes a payload at the stream's position; a description without a
     // record makes one named "???" and tells the game object.
     void WriteToBuffer(CClassicBufferMemory& stream);

@@ -245,7 +245,7 @@ bool COrqNetGameRoom::OnClientDescReceived(CNetFormOrqGameConfig& form)
     form.m_Payload.Rewind();
     try
     {
-        read->ReadFromBuffer(form.m_Payload);
+        read->ReadFromBuffer(form.m_Payload, m_Game);
     }
     catch (const CClassicBufferException&)
     {

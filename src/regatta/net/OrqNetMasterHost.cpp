@@ -88,8 +88,9 @@ void COrqNetMasterHost::ArchiveParticipants(CClassicArchive& ar)
             m_Participants.push_back(info);
         }
     }
-    // Read from the master server's bytes by a record nothing hands the
-    // game: the game object is global here.
+    // Records are made by the engine's host-list reader (NewHost) and the
+    // server browser from outside bytes, with nothing to hand them the game:
+    // the game object is global here.
     CSalvorin* game = CSalvorin::Get();
     for (const CMwNodRef<COrqPlayerInfo>& info : m_Participants)
     {

@@ -200,7 +200,8 @@ void COrqNetServerDesc::ReadPayload(CClassicBufferMemory& stream)
 
 void COrqNetServerDesc::SetBoatType(u32 type)
 {
-    // Read from a peer's bytes by a description nothing hands the game: the
+    // Descriptions are made with the configuration (by its class factory) and
+    // inside adverts read from peers, with nothing to hand them the game: the
     // game object is global here.
     CSalvorin* game = CSalvorin::Get();
     COrqPlayerInfo* first = game != nullptr ? game->GetRaceParticipant(0) : nullptr;

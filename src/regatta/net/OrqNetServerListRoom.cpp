@@ -146,9 +146,8 @@ bool COrqNetServerListRoom::JoinHost(u32 index)
     if (host == nullptr || host->GetServerInfo() == nullptr || m_Client == nullptr)
         return false;
     const bool connecting = m_Client->Connect(*host->GetServerInfo());
-    // A room the network menus drive: the game object is global here, as
-    // for every menu object.
-    CSalvorin* game = CSalvorin::Get();
+    // The client's game, whose advert names the host joined.
+    CSalvorin* game = m_Client->GetGame();
     if (game != nullptr && game->GetNetDesc() != nullptr)
         game->GetNetDesc()->m_JoinedHostName = host->m_HostName;
     return connecting;

@@ -22,7 +22,6 @@ namespace
 constexpr u32 Plain = MwAccess_Read | MwAccess_Write;
 constexpr const char* WrapperHead = "<html><head></head><body>";
 constexpr const char* WrapperTail = "</body></html>";
-constexpr u32 AliveWaitMs = 5000;
 
 void RemoveAll(std::string& text, const char* part)
 {

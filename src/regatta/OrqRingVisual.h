@@ -28,5 +28,6 @@ public:
     // n sections of radius r around the z axis, each a square of half-side
     // r x f x sqrt(2)/2 about the circle, with the colour, each position
     // moved by the transform when one is given: a grid of 5 columns x n rows.
+    using CPlugVisualGrid::Build;
     void Build(const f32 (&colour)[4], const GmIso4* transform, f32 radius, f32 factor, u32 sections);
 };

@@ -53,7 +53,7 @@ public:
     // Counting from now, shown, refreshed every frame.
     void Start();
     // The per-frame command back (when there is none), shown, from 0.
-    void Resume();
+    void Resume() override;
     // Blank and hidden; no more command.
     void Stop();
     // The command gone and the toy hidden when it ran; nothing otherwise.

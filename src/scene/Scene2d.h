@@ -64,6 +64,7 @@ public:
     const f32* GetOverlayRect() const { return m_OverlayRect; }
     // Held, its scene this one, listed (no duplicate check), a corpus of its
     // item in the overlay zone at the location, then told it entered.
+    using CScene::AddMobil;
     void AddMobil(CSceneMobil* mobil, const GmIso4& location);
     // DetachMobil of the first mobil until none is left.
     void RemoveAllMobils();

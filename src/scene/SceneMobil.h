@@ -25,7 +25,7 @@
 class CClassicArchive;
 class CClassicBuffer;
 class CHmsCamera;
-class CHmsContact;
+struct CHmsContact;
 class CHmsCorpus;
 class CMotion;
 class CMwCmdFastCall;

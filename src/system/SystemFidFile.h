@@ -49,6 +49,6 @@ public:
 private:
     CFastString m_FileName;
     u32 m_BuiltInIndex;
-    u32 m_Unused;
+    [[maybe_unused]] u32 m_Unused;
     u64 m_ByteSize;
 };

@@ -52,7 +52,7 @@ private:
     CMwNodRef<CMwCmdFastCall> m_ScanCmd;
     u32 m_LeafCursor;
     u32 m_FolderCursor;
-    u32 m_Unused;
+    [[maybe_unused]] u32 m_Unused;
     u64 m_Size;
     u32 m_AnyLoaded;
     u32 m_AllReadOnly;

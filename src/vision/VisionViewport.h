@@ -102,11 +102,11 @@ public:
     // The trees of the zone's corpuses, then the commit.
     void PreloadZone(CHmsZone* zone);
     // The device records of the tree and its children; nothing here.
-    virtual void PreloadTree(CPlugTree* tree);
+    void PreloadTree(CPlugTree* tree) override;
     // Sends what the preloading left pending. Nothing waits in this
     // renderer: the texture keeper uploads each texture as its bitmap
     // registers, and visuals fill their buffers when first drawn.
-    virtual void PreloadCommit();
+    void PreloadCommit() override;
 
     // ---- Registration ----
     // The shader's record, made (use count 1) and the shader registered on

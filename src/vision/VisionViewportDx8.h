@@ -331,10 +331,10 @@ public:
     // size into the settings window's SizeX and SizeY, then the device is
     // reset for it; 0 when already full screen or when the reset failed
     // (the viewport is then back in windowed mode).
-    u32 StartFullscreen();
+    u32 StartFullscreen() override;
     // Back to windowed mode; nothing when not in full screen. When the
     // windowed formats cannot be had the viewport stays full screen.
-    void StopFullscreen();
+    void StopFullscreen() override;
 
     // ---- Device creation, modes and formats ----
     // Fills m_PresentParams for the windowed or full-screen state; 0 when no
@@ -342,7 +342,7 @@ public:
     u32 SetupPresentParameters(CFastString* message);
     // Rebuilds the display-mode table from the adapter's modes and resets the
     // full-screen choice to the desktop mode.
-    void EnumDisplayModes();
+    void EnumDisplayModes() override;
     void ReadDeviceSettings();
     // Brings the full-screen mode, bit-depth and refresh indices into their lists.
     void ClampFullScreenChoice();
@@ -355,7 +355,7 @@ public:
     // ---- Device life ----
     u32 ResetDevice();
     u32 ResizeDevice();
-    void OnWindowChanged();
+    void OnWindowChanged() override;
     u32 RestoreLostDevice() override;
     void MarkDeviceLost();
     void OnDeviceReady();
@@ -377,7 +377,7 @@ public:
     u32 m_QuadVBFormat = 0;
     u32 m_QuadVBBytes = 0;
     u32 EnterFullscreenWindow();
-    void SetGamma(f32 brightness, f32 contrast, f32 gamma);
+    void SetGamma(f32 brightness, f32 contrast, f32 gamma) override;
     // The frame time summed by every viewport between two restore attempts.
     static f32 s_RestoreTimeSum;
 
@@ -563,7 +563,7 @@ public:
 
     // ---- End of frame ----
     // Screenshot when requested, present, end-of-frame texture updates, EndScene.
-    void EndFrame();
+    void EndFrame() override;
     // The surface as width x height x 3 bytes blue, green, red (zeroed for
     // formats it does not convert); 0 when the surface cannot be read.
     static u32 ReadSurfaceRgb(CRenderSurface* surface, u8* buffer, bool bottomUp);

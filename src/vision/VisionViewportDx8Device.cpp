@@ -23,7 +23,6 @@ namespace
 {
 constexpr u32 MinWindowSize = 16;
 constexpr u32 RasterCaps_Dither = 0x2;
-constexpr u32 RasterCaps_FogTable = 0x100;
 constexpr u32 RasterCaps_NoDepthBufferNeeded = 0x8000;
 constexpr u32 DevCaps_HwTransformAndLight = 0x10000;
 constexpr u32 DevCaps_PureDevice = 0x100000;

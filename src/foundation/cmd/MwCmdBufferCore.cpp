@@ -320,8 +320,9 @@ void CMwCmdBufferCore::LogScheme(u32 scheme) const
             AppendTypeName(LogLine, typeid(*cmd));
             if (const auto* call = dynamic_cast<const CMwCmdFastCall*>(cmd); call && call->GetNod())
             {
+                const CMwNod* nod = call->GetNod();
                 LogLine.Append(" on ");
-                AppendTypeName(LogLine, typeid(*call->GetNod()));
+                AppendTypeName(LogLine, typeid(*nod));
             }
             if (cmd->IsRemovalPending())
                 LogLine.Append(" (removal pending)");

@@ -36,7 +36,6 @@ constexpr f32 MaxSpriteAlpha = 0.9f;
 // the older form).
 constexpr u32 PuffRecordBytes = 32;
 constexpr u32 OldPuffRecordBytes = 36;
-constexpr f32 White[4] = {1.0f, 1.0f, 1.0f, 1.0f};
 
 void LogCloudsLine(const char* text)
 {

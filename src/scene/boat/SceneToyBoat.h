@@ -36,7 +36,7 @@ class CAudioPort;
 class CClassicBufferMemory;
 class CFuncPathMesh;
 class CHmsCamera;
-class CHmsContact;
+struct CHmsContact;
 class CMotionPlayer;
 class CMotionTeamManager;
 class CPlugBitmap;

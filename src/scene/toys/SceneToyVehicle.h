@@ -25,7 +25,7 @@
 #include <vector>
 
 class CClassicBuffer;
-class CHmsContact;
+struct CHmsContact;
 class CPlugSolid;
 class CPlugSurfaceGeom;
 class CPlugTree;

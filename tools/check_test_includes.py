@@ -152,15 +152,33 @@ class Portable:
 
 
 def load_record():
+    """The record as {file: {"key", "deps"}}; its file names each header once
+    ("headers") and gives a file's headers by their places in that list."""
     try:
-        record = json.load(open(RECORD, encoding="utf-8"))
-        return record if isinstance(record, dict) else {}
-    except (OSError, ValueError):
+        stored = json.load(open(RECORD, encoding="utf-8"))
+        headers = stored["headers"]
+        record = {}
+        for name, (key, places) in stored["files"].items():
+            record[name] = {"key": key, "deps": [headers[i] for i in places]}
+        return record
+    except (OSError, ValueError, KeyError, TypeError, IndexError):
         return {}
 
 
 def save_record(record):
-    text = json.dumps(record, indent=0, sort_keys=True) + "\n"
+    headers = sorted({d for entry in record.values() for d in entry["deps"]})
+    place = {name: i for i, name in enumerate(headers)}
+    lines = ['{"headers": [']
+    lines.append(",\n".join(json.dumps(h) for h in headers))
+    lines.append('], "files": {')
+    lines.append(
+        ",\n".join(
+            json.dumps(name) + ": " + json.dumps([entry["key"], [place[d] for d in entry["deps"]]], separators=(",", ":"))
+            for name, entry in sorted(record.items())
+        )
+    )
+    lines.append("}}")
+    text = "\n".join(lines) + "\n"
     try:
         if open(RECORD, encoding="utf-8").read() == text:
             return

@@ -13,6 +13,7 @@
 #include "net/NetHttpResult.h"
 #include "platform/Http.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -75,7 +76,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::string answer(reinterpret_cast<const char*>(data + 1), size - 1);
     if (data[0] & 1)
         answer.append(StretchBytes, 'x');
-    const size_t step = size_t{1} << (4 + ((data[0] >> 1) & 7) * 2); // 16 B .. 256 KiB
+    size_t step = size_t{1} << (4 + ((data[0] >> 1) & 7) * 2); // 16 B .. 256 KiB
+    // The stretched body comes in pieces of at least 4 KiB: in 16-byte ones
+    // its 300 KiB take some 20,000 polls, a minute an input.
+    if (data[0] & 1)
+        step = std::max(step, size_t{4096});
     const size_t polls = answer.size() / step + ExtraPolls;
     side.m_Socket.SetAnswer(std::move(answer), step);
 

@@ -93,12 +93,18 @@ class Hashes:
         return self.known[path]
 
 
-def key_of(hashes, command, source, deps):
+def key_of(hashes, command, source, deps, name=lambda path: path):
+    """The hash of the command line, the source and every header it read,
+    each header under its name (its path, or a name of no checkout): None
+    when a header has no name."""
     h = hashlib.sha256()
     h.update("\0".join(command).encode())
     h.update(hashes.of(source).encode())
-    for dep in sorted(set(deps) - {source}):
-        h.update(dep.encode())
+    named = [(name(dep), dep) for dep in set(deps) - {source}]
+    if any(n is None for n, _ in named):
+        return None
+    for n, dep in sorted(named):
+        h.update(n.encode())
         h.update(hashes.of(dep).encode())
     return h.hexdigest()
 
@@ -136,19 +142,7 @@ class Portable:
     def key(self, hashes, args, source, deps):
         """The key of a file that passed, in names of no checkout: None
         when a header lies outside the checkout and the build folder."""
-        h = hashlib.sha256()
-        h.update("\0".join(self.command(args)).encode())
-        h.update(hashes.of(source).encode())
-        named = []
-        for dep in set(deps) - {source}:
-            name = self.name(dep)
-            if name is None:
-                return None
-            named.append((name, dep))
-        for name, dep in sorted(named):
-            h.update(name.encode())
-            h.update(hashes.of(dep).encode())
-        return h.hexdigest()
+        return key_of(hashes, self.command(args), source, deps, self.name)
 
 
 def load_record():

@@ -25,6 +25,12 @@ function(salvorin_module name)
     target_precompile_headers(${name} PRIVATE ${M_PCH})
   endif()
   set_property(GLOBAL PROPERTY SALVORIN_PCH_${name} ${M_PCH})
+  # SALVORIN_MODULE_UNITY_BATCH above 0 (the ci preset): the module's files
+  # are compiled that many to a unity file, as the test programs' are.
+  if(SALVORIN_MODULE_UNITY_BATCH GREATER 0 AND NOT srcs STREQUAL "${CMAKE_SOURCE_DIR}/cmake/empty.cpp")
+    salvorin_unity_files(${name} ${SALVORIN_MODULE_UNITY_BATCH} module-unity)
+    target_compile_options(${name} PRIVATE -Wno-subobject-linkage)
+  endif()
   # Transitive closure of the engine modules this one stands on.
   set(closure ${name})
   foreach(dep IN LISTS M_DEPENDS)
@@ -76,17 +82,19 @@ function(salvorin_test_build_options target)
     target_compile_options(${target} PRIVATE ${SALVORIN_TEST_FLAGS})
   endif()
   if(SALVORIN_TEST_UNITY_BATCH GREATER 0)
-    salvorin_test_unity_files(${target} ${SALVORIN_TEST_UNITY_BATCH})
+    salvorin_unity_files(${target} ${SALVORIN_TEST_UNITY_BATCH} unity)
     target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
   endif()
 endfunction()
 
-# Replaces the C++ sources of a test program by unity files of `batch`
-# sources each, in the order of the target's sources; the sources stay in the
-# target as headers (shown by IDEs, not compiled on their own).
-function(salvorin_test_unity_files target batch)
+# Replaces the C++ sources of a module or a test program by unity files of
+# `batch` sources each, in the order of the target's sources, written in
+# <build>/<folder>/<target>/ (the include check reads the test programs' in
+# <build>/unity/); the sources stay in the target as headers (shown by IDEs,
+# not compiled on their own).
+function(salvorin_unity_files target batch folder)
   get_target_property(srcs ${target} SOURCES)
-  set(unity_dir ${CMAKE_CURRENT_BINARY_DIR}/unity/${target})
+  set(unity_dir ${CMAKE_CURRENT_BINARY_DIR}/${folder}/${target})
   set(unity_srcs)
   set(content)
   set(count 0)
@@ -113,7 +121,7 @@ function(salvorin_test_unity_files target batch)
 endfunction()
 
 function(salvorin_write_unity_file file content)
-  file(CONFIGURE OUTPUT ${file} CONTENT "// Made by CMake: a unity file of a test program.\n${content}" @ONLY)
+  file(CONFIGURE OUTPUT ${file} CONTENT "// Made by CMake: a unity file.\n${content}" @ONLY)
 endfunction()
 
 # salvorin_module_tests(name): one GoogleTest program per module from

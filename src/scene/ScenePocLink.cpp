@@ -57,11 +57,11 @@ MW_REGISTER_MEMBERS(CScenePocLink, CScenePocLink::SMwMembers::Table)
 namespace
 {
 constexpr GmVec3 kUp{0.f, 1.f, 0.f};
-constexpr f32 kTinySquared = 1e-10f;
+constexpr f32 kLinkTinySquared = 1e-10f;
 
 GmVec3 NormalizedIfLong(const GmVec3& v)
 {
-    return v.GetSquaredLength() > kTinySquared ? v.GetNormalized() : v;
+    return v.GetSquaredLength() > kLinkTinySquared ? v.GetNormalized() : v;
 }
 
 CHmsPoc* PocOf(CSceneObject* object)
@@ -329,7 +329,7 @@ GmIso4 CScenePocLink::ComputeChaseLocation(const GmIso4& mobil, const GmVec3& po
     p = p + kUp * (q - p).Dot(kUp);
     // Within the distance band about the point above the mobil.
     GmVec3 r = p - q;
-    if (r.GetSquaredLength() <= kTinySquared)
+    if (r.GetSquaredLength() <= kLinkTinySquared)
     {
         p.z += 1.f;
         r = p - q;

@@ -56,8 +56,8 @@ MW_REGISTER_MEMBERS(CScenePocLinkTarget, CScenePocLinkTarget::SMwMembers::Table)
 
 namespace
 {
-constexpr f32 kTiny = 1e-5f;
-constexpr f32 kTinySquared = 1e-10f;
+constexpr f32 kTargetTiny = 1e-5f;
+constexpr f32 kTargetTinySquared = 1e-10f;
 // Interpolation ends once the shown position is this close to the desired one.
 constexpr f32 kCaughtUp = 0.5f;
 
@@ -255,7 +255,7 @@ void CScenePocLinkTarget::ApplyLocation(const GmIso4& location)
         nearest = std::min(nearest, param);
     };
     cast(lookAt);
-    if (m_CollisionRadiusTest > kTiny)
+    if (m_CollisionRadiusTest > kTargetTiny)
     {
         const GmVec3 side = location.m_Rot.GetColumn(0) * m_CollisionRadiusTest;
         const GmVec3 up = location.m_Rot.GetColumn(1) * m_CollisionRadiusTest;
@@ -275,7 +275,7 @@ void CScenePocLinkTarget::ApplyLocationBlended(const GmIso4& location, f32 fract
     const GmVec3& lookAt = m_LookAtLocation.m_Trans;
     const GmVec3 way = location.m_Trans - lookAt;
     const f32 length = way.GetLength();
-    if (length > kTiny && fraction < m_MinDist / length)
+    if (length > kTargetTiny && fraction < m_MinDist / length)
         fraction = 0.f;
     GmIso4 placed = location;
     placed.m_Trans = lookAt + way * fraction;
@@ -336,16 +336,16 @@ void CScenePocLinkTarget::Aim()
     GmIso4 location = *current;
     const GmVec3 dir = m_LookAtLocation.m_Trans - location.m_Trans;
     const f32 distance = dir.GetLength();
-    if (distance <= kTiny)
+    if (distance <= kTargetTiny)
         return;
     const GmVec3 forward = dir * (1.f / distance);
     const GmVec3 side = m_UseUpVector ? up.Cross(forward) : GmVec3{forward.z, 0.f, -forward.x};
-    if (side.GetLength() < kTiny)
+    if (side.GetLength() < kTargetTiny)
         location.m_Rot.SetFromDir(forward);
     else
     {
         GmVec3 upright = forward.Cross(side);
-        if (upright.GetSquaredLength() > kTinySquared)
+        if (upright.GetSquaredLength() > kTargetTinySquared)
             upright = upright.GetNormalized();
         location.m_Rot.SetFromDirUp(forward, upright);
     }

@@ -26,7 +26,7 @@ MW_REGISTER_MEMBERS(CScenePocLinkTargetSmooth, CScenePocLinkTargetSmooth::SMwMem
 
 namespace
 {
-constexpr f32 kTiny = 1e-5f;
+constexpr f32 kSmoothTiny = 1e-5f;
 // A spring this far behind the desired position ignores contacts.
 constexpr f32 kContactRange = 5.f;
 
@@ -134,7 +134,7 @@ bool CScenePocLinkTargetSmooth::FindContact(CHmsZone* pocZone, GmVec3& normal)
     }
     for (const CHmsContact& contact : corpus->GetContacts())
     {
-        if (contact.m_Normal.GetLength() <= kTiny)
+        if (contact.m_Normal.GetLength() <= kSmoothTiny)
             continue;
         // The normal is kept in the corpus's own axes.
         normal.SetRotated(contact.m_Normal.GetNormalized(), corpus->GetLocation().m_Rot);
@@ -173,7 +173,7 @@ bool CScenePocLinkTargetSmooth::StepWithCollisionMobil(const GmIso4& desired, f3
         const GmVec3 motion = predicted - current;
         const GmVec3 across = normal.Cross(motion);
         predicted = current;
-        if (across.GetLength() > kTiny)
+        if (across.GetLength() > kSmoothTiny)
         {
             const GmVec3 tangent = across.GetNormalized().Cross(normal);
             f32 limit = 2.f * (m_PreviousDesiredLocation.m_Trans - desired.m_Trans).GetLength();

@@ -10,16 +10,16 @@
 
 namespace
 {
-constexpr f32 Pi = std::numbers::pi_v<f32>;
-constexpr f32 TwoPi = 2.0f * Pi;
+constexpr f32 NetStatePi = std::numbers::pi_v<f32>;
+constexpr f32 NetStateTwoPi = 2.0f * NetStatePi;
 constexpr f32 SpeedScale = 655.35f;
 constexpr f32 CurrentScale = 1638.375f;
-constexpr f32 Angle16Scale = 65535.0f / TwoPi;
-constexpr f32 Angle8Scale = 255.0f / TwoPi;
+constexpr f32 Angle16Scale = 65535.0f / NetStateTwoPi;
+constexpr f32 Angle8Scale = 255.0f / NetStateTwoPi;
 constexpr f32 SpeedUnscale = 100.0f / 65535.0f;
 constexpr f32 CurrentUnscale = 40.0f / 65535.0f;
-constexpr f32 Angle16Unscale = TwoPi * (1.0f / 65535.0f);
-constexpr f32 Angle8Unscale = TwoPi * (1.0f / 255.0f);
+constexpr f32 Angle16Unscale = NetStateTwoPi * (1.0f / 65535.0f);
+constexpr f32 Angle8Unscale = NetStateTwoPi * (1.0f / 255.0f);
 
 // Truncation toward zero to 32 bits; a value that does not fit (or is not
 // a number) gives 0 rather than an undefined conversion.
@@ -35,26 +35,26 @@ f32 Reduce(f32 a)
 {
     if (!std::isfinite(a))
         return a;
-    if (a < -Pi || a >= Pi)
+    if (a < -NetStatePi || a >= NetStatePi)
     {
-        a = std::fmod(a + Pi, TwoPi);
+        a = std::fmod(a + NetStatePi, NetStateTwoPi);
         if (a < 0.0f)
-            a += TwoPi;
-        a -= Pi;
-        if (a >= Pi)
-            a -= TwoPi;
+            a += NetStateTwoPi;
+        a -= NetStatePi;
+        if (a >= NetStatePi)
+            a -= NetStateTwoPi;
     }
     return a;
 }
 
 u16 Angle16(f32 a)
 {
-    return static_cast<u16>(Trunc((Pi + a) * Angle16Scale));
+    return static_cast<u16>(Trunc((NetStatePi + a) * Angle16Scale));
 }
 
 u8 Angle8(f32 a)
 {
-    return static_cast<u8>(Trunc((Pi + a) * Angle8Scale));
+    return static_cast<u8>(Trunc((NetStatePi + a) * Angle8Scale));
 }
 } // namespace
 
@@ -140,17 +140,17 @@ bool CBoatNetState::Read(CClassicBufferMemory* stream)
 
     CBoatNetState s(*this);
     s.m_fSpeed = static_cast<f32>(words[0]) * SpeedUnscale - 10.0f;
-    s.m_fCurrentDir = static_cast<f32>(words[1]) * Angle16Unscale - Pi;
+    s.m_fCurrentDir = static_cast<f32>(words[1]) * Angle16Unscale - NetStatePi;
     s.m_fCurrentIntensity = static_cast<f32>(words[2]) * CurrentUnscale;
     s.m_Location.m_Trans.Set(position[0], position[1], position[2]);
-    const f32 heading = static_cast<f32>(helm[0]) * Angle16Unscale - Pi;
+    const f32 heading = static_cast<f32>(helm[0]) * Angle16Unscale - NetStatePi;
     s.m_Location.m_Rot.SetFromDir(GmVec3{-std::sin(heading), 0.0f, std::cos(heading)}, false);
-    s.m_fAngleBarre = static_cast<f32>(helm[1]) * Angle16Unscale - Pi;
+    s.m_fAngleBarre = static_cast<f32>(helm[1]) * Angle16Unscale - NetStatePi;
     s.m_eSailType = bytes[0] & SailTypeMask;
     s.m_bAutoTrim = (bytes[0] & AutoTrimBit) ? 1 : 0;
     s.m_eSailState = (bytes[0] & SailStateBit) ? 1 : 0;
-    s.m_fSheetLetOut = static_cast<f32>(bytes[1]) * Angle8Unscale - Pi;
-    s.m_fGiteTarget = static_cast<f32>(bytes[2]) * Angle8Unscale - Pi;
+    s.m_fSheetLetOut = static_cast<f32>(bytes[1]) * Angle8Unscale - NetStatePi;
+    s.m_fGiteTarget = static_cast<f32>(bytes[2]) * Angle8Unscale - NetStatePi;
     *this = s;
     return true;
 }

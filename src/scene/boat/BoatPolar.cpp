@@ -7,9 +7,9 @@
 
 namespace
 {
-constexpr double Pi = std::numbers::pi;
+constexpr double PolarPi = std::numbers::pi;
 // One degree, as the scans step it.
-constexpr double ScanStep = Pi * (1.0 / 180.0);
+constexpr double ScanStep = PolarPi * (1.0 / 180.0);
 
 // Scans [start, bound) by whole degrees for the strictly largest sign x
 // cos(a) x speed(a); a curve with no positive value keeps angle 0. The angle
@@ -47,12 +47,13 @@ f32 CBoatPolarCurve::GetSpeed(f32 angle)
 
 void CBoatPolarCurve::ComputeBestUpwind()
 {
-    ScanBest(*this, 0.0f, Pi / 2.0, 1.0f, m_BestUpwindValue, m_BestUpwindAngle);
+    ScanBest(*this, 0.0f, PolarPi / 2.0, 1.0f, m_BestUpwindValue, m_BestUpwindAngle);
 }
 
 void CBoatPolarCurve::ComputeBestDownwind()
 {
-    ScanBest(*this, static_cast<f32>(Pi / 2.0), Pi, -1.0f, m_BestDownwindValue, m_BestDownwindAngle);
+    ScanBest(*this, static_cast<f32>(PolarPi / 2.0), PolarPi, -1.0f, m_BestDownwindValue,
+             m_BestDownwindAngle);
 }
 
 // ---------------------------------------------------------------- table

@@ -147,7 +147,7 @@ void CSceneToyBoat::SetSea(CMwNod* sea)
 
 namespace
 {
-CSceneToyMeteo* AsMeteo(CMwNod* nod)
+CSceneToyMeteo* FieldAsMeteo(CMwNod* nod)
 {
     return nod && nod->IsKindOf(CSceneToyMeteo::ClassId) ? static_cast<CSceneToyMeteo*>(nod) : nullptr;
 }
@@ -159,9 +159,9 @@ void CSceneToyBoat::SetVent(CMwNod* field)
 {
     if (field == m_Vent.Get())
         return;
-    if (CSceneToyMeteo* meteo = AsMeteo(field))
+    if (CSceneToyMeteo* meteo = FieldAsMeteo(field))
         meteo->AddBoat(this);
-    if (CSceneToyMeteo* old = AsMeteo(m_Vent.Get()))
+    if (CSceneToyMeteo* old = FieldAsMeteo(m_Vent.Get()))
         old->RemoveBoat(this);
     m_Vent = field;
 }

@@ -58,7 +58,7 @@ void LogTreeFound(const char* kind, const char* what, bool found)
     LogFlush();
 }
 
-CSceneToyMeteo* AsMeteo(CMwNod* nod)
+CSceneToyMeteo* VentAsMeteo(CMwNod* nod)
 {
     return nod && nod->IsKindOf(CSceneToyMeteo::ClassId) ? static_cast<CSceneToyMeteo*>(nod) : nullptr;
 }
@@ -498,7 +498,7 @@ void CSceneToyBoat::OnAddedToScene()
     m_ContactPush.Set(0.0f, 0.0f, 0.0f);
     m_bContactThisStep = 0;
     // The field casts this boat's shadow only while the boat sails.
-    if (CSceneToyMeteo* meteo = AsMeteo(m_Vent.Get()))
+    if (CSceneToyMeteo* meteo = VentAsMeteo(m_Vent.Get()))
     {
         meteo->RemoveBoat(this);
         meteo->AddBoat(this);
@@ -510,7 +510,7 @@ void CSceneToyBoat::OnRemovedFromScene()
     if (m_ShowWindIndicator)
         DestroyWindIndicator();
     RemoveWake();
-    if (CSceneToyMeteo* meteo = AsMeteo(m_Vent.Get()))
+    if (CSceneToyMeteo* meteo = VentAsMeteo(m_Vent.Get()))
         meteo->RemoveBoat(this);
     CSceneToy::OnRemovedFromScene();
 }

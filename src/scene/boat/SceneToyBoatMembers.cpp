@@ -23,11 +23,11 @@ static_assert(sizeof(CExactArray<CMwNodRef<CVoile>>) == sizeof(CExactArray<CMwNo
 
 namespace
 {
-using C = CSceneToyBoat;
+using CBoat = CSceneToyBoat;
 constexpr u32 Read = MwAccess_Read;
-constexpr u32 Plain = MwAccess_Read | MwAccess_Write;
+constexpr u32 BoatPlain = MwAccess_Read | MwAccess_Write;
 constexpr u32 Computed = MwAccess_Read | MwAccess_VirtualGet;
-constexpr u32 SetByNod = Plain | MwAccess_VirtualSet;
+constexpr u32 SetByNod = BoatPlain | MwAccess_VirtualSet;
 constexpr u32 Action = MwAccess_Write;
 constexpr const char* SailTypeNames[] = {"GrandVoile", "VoileAvant", "Spi", "Code0", "Trink"};
 
@@ -56,14 +56,14 @@ constexpr CMwMemberInfoClass Nod(u32 id, const char* name, const FieldRef& field
 struct CSceneToyBoat::SMwMembers
 {
     static inline CMwMemberInfo RealBoatWidth =
-        Real(Member_RealBoatWidth, "RealBoatWidth", MW_FIELD(C, m_RealBoatWidth), Read, "BoatWidth");
+        Real(Member_RealBoatWidth, "RealBoatWidth", MW_FIELD(CBoat, m_RealBoatWidth), Read, "BoatWidth");
     static inline CMwMemberInfo RealBoatLength =
-        Real(Member_RealBoatLength, "RealBoatLength", MW_FIELD(C, m_RealBoatLength), Read, "BoatLength");
+        Real(Member_RealBoatLength, "RealBoatLength", MW_FIELD(CBoat, m_RealBoatLength), Read, "BoatLength");
     static inline CMwMemberInfo ShowWindIndicator =
-        Bool(Member_ShowWindIndicator, "ShowWindIndicator", MW_FIELD(C, m_ShowWindIndicator), SetByNod);
+        Bool(Member_ShowWindIndicator, "ShowWindIndicator", MW_FIELD(CBoat, m_ShowWindIndicator), SetByNod);
     static inline CMwMemberInfo DisplacementSinceStart =
-        Real(Member_DisplacementSinceStart, "DisplacementSinceStart", MW_FIELD(C, m_fDisplacementSinceStart),
-             Read);
+        Real(Member_DisplacementSinceStart, "DisplacementSinceStart",
+             MW_FIELD(CBoat, m_fDisplacementSinceStart), Read);
     static inline CMwMemberInfo VitesseBateau =
         Real(Member_VitesseBateau, "VitesseBateau", MW_NO_FIELD, Computed);
     static inline CMwMemberInfo VitessePolaire =
@@ -75,72 +75,76 @@ struct CSceneToyBoat::SMwMembers
     static inline CMwMemberInfo ApparantWindDirection =
         Real(Member_ApparantWindDirection, "ApparantWindDirection", MW_NO_FIELD, Computed);
     static inline CMwMemberInfo VentApparant =
-        Real(Member_VentApparant, "VentApparant", MW_FIELD(C, m_fApparantWindIntensity), Read);
+        Real(Member_VentApparant, "VentApparant", MW_FIELD(CBoat, m_fApparantWindIntensity), Read);
     static inline CMwMemberInfo Gite = Real(Member_Gite, "Gite", MW_NO_FIELD, Computed);
     static inline CMwMemberInfo Efficacite =
-        Real(Member_Efficacite, "Efficacite", MW_FIELD(C, m_fEfficacite), Read);
+        Real(Member_Efficacite, "Efficacite", MW_FIELD(CBoat, m_fEfficacite), Read);
     static inline CMwMemberInfo RayonGiration =
-        Real(Member_RayonGiration, "RayonGiration", MW_FIELD(C, m_fRayonGiration), Read);
-    static inline CMwMemberInfo TempsEcouleManoeuvre =
-        Real(Member_TempsEcouleManoeuvre, "TempsEcouleManoeuvre", MW_FIELD(C, m_fTempsEcouleManoeuvre), Read);
+        Real(Member_RayonGiration, "RayonGiration", MW_FIELD(CBoat, m_fRayonGiration), Read);
+    static inline CMwMemberInfo TempsEcouleManoeuvre = Real(
+        Member_TempsEcouleManoeuvre, "TempsEcouleManoeuvre", MW_FIELD(CBoat, m_fTempsEcouleManoeuvre), Read);
     static inline CMwMemberInfoAction ResetLocation = MwMemberAction(
-        Member_ResetLocation, "ResetLocation", MW_ACTION(C, ResetLocation), "ResetLocation", Action);
-    static inline CMwMemberInfoClass BoatParam =
-        Nod(Member_BoatParam, "BoatParam", MW_FIELD(C, m_BoatParam), SetByNod, &CBoatParam::s_MwClassInfo);
-    static inline CMwMemberInfoClass BoatSounds = Nod(
-        Member_BoatSounds, "BoatSounds", MW_FIELD(C, m_BoatSounds), SetByNod, &CBoatSounds::s_MwClassInfo);
-    static inline CMwMemberInfo Moteur = Bool(Member_Moteur, "Moteur", MW_FIELD(C, m_bMoteur), Plain);
+        Member_ResetLocation, "ResetLocation", MW_ACTION(CBoat, ResetLocation), "ResetLocation", Action);
+    static inline CMwMemberInfoClass BoatParam = Nod(
+        Member_BoatParam, "BoatParam", MW_FIELD(CBoat, m_BoatParam), SetByNod, &CBoatParam::s_MwClassInfo);
+    static inline CMwMemberInfoClass BoatSounds =
+        Nod(Member_BoatSounds, "BoatSounds", MW_FIELD(CBoat, m_BoatSounds), SetByNod,
+            &CBoatSounds::s_MwClassInfo);
+    static inline CMwMemberInfo Moteur = Bool(Member_Moteur, "Moteur", MW_FIELD(CBoat, m_bMoteur), BoatPlain);
     static inline CMwMemberInfo MoteurSpeed =
-        Real(Member_MoteurSpeed, "MoteurSpeed", MW_FIELD(C, m_MoteurSpeed), Plain);
-    static inline CMwMemberInfo Brake = Bool(Member_Brake, "Brake", MW_FIELD(C, m_bBrake), Plain, "Frein");
+        Real(Member_MoteurSpeed, "MoteurSpeed", MW_FIELD(CBoat, m_MoteurSpeed), BoatPlain);
+    static inline CMwMemberInfo Brake =
+        Bool(Member_Brake, "Brake", MW_FIELD(CBoat, m_bBrake), BoatPlain, "Frein");
     static inline CMwMemberInfoAction ChangeSail = MwMemberAction(
-        Member_ChangeSail, "ChangeSail", MW_ACTION(C, ChangeSailForCourse), "ChangeSail", Action);
+        Member_ChangeSail, "ChangeSail", MW_ACTION(CBoat, ChangeSailForCourse), "ChangeSail", Action);
     static inline CMwMemberInfoEnum SailType =
-        MwMemberEnum(Member_SailType, "SailType", MW_FIELD(C, m_eVoileWanted), "Voile Wanted", SetByNod,
+        MwMemberEnum(Member_SailType, "SailType", MW_FIELD(CBoat, m_eVoileWanted), "Voile Wanted", SetByNod,
                      MwToolFlags_Default, "", SailTypeNames);
     static inline CMwMemberInfoAction Choquer =
-        MwMemberAction(Member_Choquer, "Choquer", MW_ACTION(C, ToggleSailState), "Choquer", Action);
+        MwMemberAction(Member_Choquer, "Choquer", MW_ACTION(CBoat, ToggleSailState), "Choquer", Action);
     static inline CMwMemberInfoRealRange AngleBarre =
-        MwMemberRealRange(Member_AngleBarre, "AngleBarre", MW_FIELD(C, m_fTargetAngleBarre), "AngleBarre",
-                          Plain, MwToolFlags_Default, -0.8726f, 0.8726f);
-    static inline CMwMemberInfoRealRange VentDir = MwMemberRealRange(
-        Member_VentDir, "VentDir", MW_FIELD(C, m_fVentDir), "VentDir", Plain, MwToolFlags_Default, -Pi, Pi);
+        MwMemberRealRange(Member_AngleBarre, "AngleBarre", MW_FIELD(CBoat, m_fTargetAngleBarre), "AngleBarre",
+                          BoatPlain, MwToolFlags_Default, -0.8726f, 0.8726f);
+    static inline CMwMemberInfoRealRange VentDir =
+        MwMemberRealRange(Member_VentDir, "VentDir", MW_FIELD(CBoat, m_fVentDir), "VentDir", BoatPlain,
+                          MwToolFlags_Default, -Pi, Pi);
     static inline CMwMemberInfo VentIntense =
-        Real(Member_VentIntense, "VentIntense", MW_FIELD(C, m_fVentIntense), Plain);
-    static inline CMwMemberInfoClass DeventToy = Nod(Member_DeventToy, "DeventToy", MW_FIELD(C, m_DeventToy),
-                                                     Read, &CSceneToyDeventIndicator::s_MwClassInfo);
+        Real(Member_VentIntense, "VentIntense", MW_FIELD(CBoat, m_fVentIntense), BoatPlain);
+    static inline CMwMemberInfoClass DeventToy =
+        Nod(Member_DeventToy, "DeventToy", MW_FIELD(CBoat, m_DeventToy), Read,
+            &CSceneToyDeventIndicator::s_MwClassInfo);
     static inline CMwMemberInfo ViewEquipier =
-        Bool(Member_ViewEquipier, "ViewEquipier", MW_FIELD(C, m_bViewEquipier), SetByNod);
+        Bool(Member_ViewEquipier, "ViewEquipier", MW_FIELD(CBoat, m_bViewEquipier), SetByNod);
     static inline CMwMemberInfoClass FuncPathMesh =
-        Nod(Member_FuncPathMesh, "FuncPathMesh", MW_FIELD(C, m_FuncPathMesh), SetByNod,
+        Nod(Member_FuncPathMesh, "FuncPathMesh", MW_FIELD(CBoat, m_FuncPathMesh), SetByNod,
             &CFuncPathMesh::s_MwClassInfo);
     static inline CMwMemberInfoClass AnimList =
-        Nod(Member_AnimList, "AnimList", MW_FIELD(C, m_AnimList),
+        Nod(Member_AnimList, "AnimList", MW_FIELD(CBoat, m_AnimList),
             SetByNod | MwAccess_Add | MwAccess_Sub | MwAccess_VirtualAdd | MwAccess_VirtualSub,
             &CMwRefBuffer::s_MwClassInfo);
     static inline CMwMemberInfoAction ResetManoeuvre = MwMemberAction(
-        Member_ResetManoeuvre, "ResetManoeuvre", MW_ACTION(C, ResetManoeuvre), "ResetManoeuvre", Action);
+        Member_ResetManoeuvre, "ResetManoeuvre", MW_ACTION(CBoat, ResetManoeuvre), "ResetManoeuvre", Action);
     static inline CMwMemberInfoContainer Manoeuvres =
         MwMemberContainer(MwContainerCode(EMwType_Class, EMwForm_ExactArray), Member_Manoeuvres, "Manoeuvres",
-                          MW_FIELD(C, m_ManoeuvresTable), "Manoeuvres", SetByNod, MwToolFlags_Default, Plain,
-                          "Manoeuvre", &CManoeuvre::s_MwClassInfo);
+                          MW_FIELD(CBoat, m_ManoeuvresTable), "Manoeuvres", SetByNod, MwToolFlags_Default,
+                          BoatPlain, "Manoeuvre", &CManoeuvre::s_MwClassInfo);
     static inline CMwMemberInfoClass MotionTeamManager =
-        Nod(Member_MotionTeamManager, "MotionTeamManager", MW_FIELD(C, m_MotionManagerModel), SetByNod,
+        Nod(Member_MotionTeamManager, "MotionTeamManager", MW_FIELD(CBoat, m_MotionManagerModel), SetByNod,
             &CMotionTeamManager::s_MwClassInfo);
     static inline CMwMemberInfoClass MotionPlayer =
-        Nod(Member_MotionPlayer, "MotionPlayer", MW_FIELD(C, m_MotionPlayer), SetByNod,
+        Nod(Member_MotionPlayer, "MotionPlayer", MW_FIELD(CBoat, m_MotionPlayer), SetByNod,
             &CMotionPlayer::s_MwClassInfo);
     static inline CMwMemberInfoAction AddSail =
-        MwMemberAction(Member_AddSail, "AddSail", MW_ACTION(C, AddSail), "AddSail", Action);
-    static inline CMwMemberInfoContainer Voiles =
-        MwMemberContainer(MwContainerCode(EMwType_Class, EMwForm_ExactArray), Member_Voiles, "Voiles",
-                          MW_FIELD(C, m_VoilesTable), "Voiles", SetByNod | MwAccess_Sub | MwAccess_VirtualSub,
-                          MwToolFlags_Default, Plain, "Voiles", &CVoile::s_MwClassInfo);
+        MwMemberAction(Member_AddSail, "AddSail", MW_ACTION(CBoat, AddSail), "AddSail", Action);
+    static inline CMwMemberInfoContainer Voiles = MwMemberContainer(
+        MwContainerCode(EMwType_Class, EMwForm_ExactArray), Member_Voiles, "Voiles",
+        MW_FIELD(CBoat, m_VoilesTable), "Voiles", SetByNod | MwAccess_Sub | MwAccess_VirtualSub,
+        MwToolFlags_Default, BoatPlain, "Voiles", &CVoile::s_MwClassInfo);
     static inline CMwMemberInfoAction RetrieveDefaultSail =
-        MwMemberAction(Member_RetrieveDefaultSail, "RetrieveDefaultSail", MW_ACTION(C, RetrieveDefaultSail),
-                       "RetrieveDefaultSail", Action);
+        MwMemberAction(Member_RetrieveDefaultSail, "RetrieveDefaultSail",
+                       MW_ACTION(CBoat, RetrieveDefaultSail), "RetrieveDefaultSail", Action);
     static inline CMwMemberInfoClass EquipierToFollow =
-        Nod(Member_EquipierToFollow, "EquipierToFollow", MW_FIELD(C, m_EquipierToFollow), SetByNod,
+        Nod(Member_EquipierToFollow, "EquipierToFollow", MW_FIELD(CBoat, m_EquipierToFollow), SetByNod,
             &CPlugTree::s_MwClassInfo);
     static inline CMwMemberInfoClass VppFile =
         Nod(Member_VppFile, "VppFile", MW_NO_FIELD, SetByNod | MwAccess_VirtualGet,
@@ -149,18 +153,18 @@ struct CSceneToyBoat::SMwMembers
         Nod(Member_GiteFile, "GiteFile", MW_NO_FIELD, SetByNod | MwAccess_VirtualGet,
             &CPlugFileText::s_MwClassInfo);
     static inline CMwMemberInfoClass Sea =
-        Nod(Member_Sea, "Sea", MW_FIELD(C, m_Sea), SetByNod, &CSceneToySea::s_MwClassInfo);
+        Nod(Member_Sea, "Sea", MW_FIELD(CBoat, m_Sea), SetByNod, &CSceneToySea::s_MwClassInfo);
     static inline CMwMemberInfoClass Vent =
-        Nod(Member_Vent, "Vent", MW_FIELD(C, m_Vent), SetByNod, &CSceneToyMeteo::s_MwClassInfo);
+        Nod(Member_Vent, "Vent", MW_FIELD(CBoat, m_Vent), SetByNod, &CSceneToyMeteo::s_MwClassInfo);
     static inline CMwMemberInfoClass Courant =
-        Nod(Member_Courant, "Courant", MW_FIELD(C, m_Courant), SetByNod, &CSceneToyMeteo::s_MwClassInfo);
+        Nod(Member_Courant, "Courant", MW_FIELD(CBoat, m_Courant), SetByNod, &CSceneToyMeteo::s_MwClassInfo);
     static inline CMwMemberInfo DeltaHissageVA =
-        Real(Member_DeltaHissageVA, "DeltaHissageVA", MW_FIELD(C, m_fDeltaHissageVA), Plain);
+        Real(Member_DeltaHissageVA, "DeltaHissageVA", MW_FIELD(CBoat, m_fDeltaHissageVA), BoatPlain);
     static inline CMwMemberInfo DeltaHissageSpi =
-        Real(Member_DeltaHissageSpi, "DeltaHissageSpi", MW_FIELD(C, m_fDeltaHissageSpi), Plain);
-    static inline CMwMemberInfoAction UnWreckShip =
-        MwMemberAction(Member_UnWreckShip, "UnWreckShip", MW_ACTION(C, UnWreckShip), "UnWreckShip", Action);
-    static constexpr u32 Shared = Plain | MwAccess_VirtualGet | MwAccess_VirtualSet;
+        Real(Member_DeltaHissageSpi, "DeltaHissageSpi", MW_FIELD(CBoat, m_fDeltaHissageSpi), BoatPlain);
+    static inline CMwMemberInfoAction UnWreckShip = MwMemberAction(
+        Member_UnWreckShip, "UnWreckShip", MW_ACTION(CBoat, UnWreckShip), "UnWreckShip", Action);
+    static constexpr u32 Shared = BoatPlain | MwAccess_VirtualGet | MwAccess_VirtualSet;
     static inline CMwMemberInfo ContactForceFluidFrictionCoef =
         Real(Member_ContactForceFluidFrictionCoef, "ContactForceFluidFrictionCoef", MW_NO_FIELD, Shared);
     static inline CMwMemberInfo ReplacementStepLength =
@@ -170,15 +174,15 @@ struct CSceneToyBoat::SMwMembers
     static inline CMwMemberInfo ContactRelSpeedMultCoef =
         Real(Member_ContactRelSpeedMultCoef, "ContactRelSpeedMultCoef", MW_NO_FIELD, Shared);
     static inline CMwMemberInfo TestUser1 =
-        Real(Member_TestUser1, "TestUser1", MW_FIELD(C, m_fTestUser1), Plain);
+        Real(Member_TestUser1, "TestUser1", MW_FIELD(CBoat, m_fTestUser1), BoatPlain);
     static inline CMwMemberInfo TestUser2 =
-        Real(Member_TestUser2, "TestUser2", MW_FIELD(C, m_fTestUser2), Plain);
+        Real(Member_TestUser2, "TestUser2", MW_FIELD(CBoat, m_fTestUser2), BoatPlain);
     static inline CMwMemberInfo TestUser3 =
-        Real(Member_TestUser3, "TestUser3", MW_FIELD(C, m_fTestUser3), Plain);
+        Real(Member_TestUser3, "TestUser3", MW_FIELD(CBoat, m_fTestUser3), BoatPlain);
     static inline CMwMemberInfo TestUser4 =
-        Real(Member_TestUser4, "TestUser4", MW_FIELD(C, m_fTestUser4), Plain);
+        Real(Member_TestUser4, "TestUser4", MW_FIELD(CBoat, m_fTestUser4), BoatPlain);
     static inline CMwMemberInfo TestUser5 =
-        Real(Member_TestUser5, "TestUser5", MW_FIELD(C, m_fTestUser5), Plain);
+        Real(Member_TestUser5, "TestUser5", MW_FIELD(CBoat, m_fTestUser5), BoatPlain);
 
     static inline CMwMemberInfo* const Table[] = {
         &RealBoatWidth,
@@ -248,14 +252,14 @@ f32* SharedValue(u32 id)
 {
     switch (id)
     {
-    case C::Member_ContactForceFluidFrictionCoef:
-        return &C::s_ContactForceFluidFrictionCoef;
-    case C::Member_ReplacementStepLength:
-        return &C::s_ReplacementStepLength;
-    case C::Member_ContactRotationImpulseCoef:
-        return &C::s_ContactRotationImpulseCoef;
-    case C::Member_ContactRelSpeedMultCoef:
-        return &C::s_ContactRelSpeedMultCoef;
+    case CBoat::Member_ContactForceFluidFrictionCoef:
+        return &CBoat::s_ContactForceFluidFrictionCoef;
+    case CBoat::Member_ReplacementStepLength:
+        return &CBoat::s_ReplacementStepLength;
+    case CBoat::Member_ContactRotationImpulseCoef:
+        return &CBoat::s_ContactRotationImpulseCoef;
+    case CBoat::Member_ContactRelSpeedMultCoef:
+        return &CBoat::s_ContactRelSpeedMultCoef;
     default:
         return nullptr;
     }

@@ -9,7 +9,7 @@
 
 namespace
 {
-bool IsSailSet(u32 set)
+bool IsRaceSailSet(u32 set)
 {
     return set >= CSceneToyBoat::Sail_VoileAvant && set <= CSceneToyBoat::Sail_Trink;
 }
@@ -87,7 +87,7 @@ void CSceneToyBoat::UpdateWindShadow()
     corners[3] = corners[2] + c * w2;
 
     const u32 front = m_eVoile;
-    if (IsSailSet(front) && m_Voiles[front].GetVisibleTree())
+    if (IsRaceSailSet(front) && m_Voiles[front].GetVisibleTree())
     {
         const f32 coefs[] = {0.0f, param.m_fVoileAvantCoefDevent, param.m_fVoileSpiCoefDevent,
                              param.m_fCode0CoefDevent, param.m_fTrinkCoefDevent};
@@ -118,18 +118,18 @@ u32 CSceneToyBoat::GetWindShadow(const GmVec3& position, f32& directionOffset, f
 
 f32 CSceneToyBoat::GetBestUpwindAngle(f32 windSpeed, u32 side)
 {
-    return IsSailSet(m_eVoile) ? GetPolar(m_eVoile).GetBestUpwindAngle(windSpeed, side != 0) : 0.0f;
+    return IsRaceSailSet(m_eVoile) ? GetPolar(m_eVoile).GetBestUpwindAngle(windSpeed, side != 0) : 0.0f;
 }
 
 f32 CSceneToyBoat::GetBestDownwindAngle(f32 windSpeed, u32 side)
 {
-    return IsSailSet(m_eVoile) ? GetPolar(m_eVoile).GetBestDownwindAngle(windSpeed, side != 0) : 0.0f;
+    return IsRaceSailSet(m_eVoile) ? GetPolar(m_eVoile).GetBestDownwindAngle(windSpeed, side != 0) : 0.0f;
 }
 
 void CSceneToyBoat::UpdateEfficacite()
 {
     m_fPolarSpeedEfficacite = 0.01f;
-    if (IsSailSet(m_eVoile))
+    if (IsRaceSailSet(m_eVoile))
         m_fPolarSpeedEfficacite = GetPolar(m_eVoile).GetSpeedAtBestAngle(m_fVentIntense, m_bUpwind != 0);
     const f32 p = m_fPolarSpeedEfficacite;
     // An empty table gives no speed to measure against.

@@ -24,7 +24,7 @@ CSceneToyMeteo* AsMeteo(CMwNod* nod)
     return nod && nod->IsKindOf(CSceneToyMeteo::ClassId) ? static_cast<CSceneToyMeteo*>(nod) : nullptr;
 }
 
-bool IsSailSet(u32 set)
+bool IsStepSailSet(u32 set)
 {
     return set >= CSceneToyBoat::Sail_VoileAvant && set <= CSceneToyBoat::Sail_Trink;
 }
@@ -224,7 +224,7 @@ void CSceneToyBoat::UpdateSpeedAndHeading(f32 dt)
         a += TwoPi;
     if (m_fIncidentWindDir != m_fPolarCacheAngle || m_fVentIntense != m_fPolarCacheWind)
     {
-        m_fPolarSpeed = IsSailSet(m_eVoile) ? GetPolar(m_eVoile).GetBoatSpeed(a, m_fVentIntense) : 0.01f;
+        m_fPolarSpeed = IsStepSailSet(m_eVoile) ? GetPolar(m_eVoile).GetBoatSpeed(a, m_fVentIntense) : 0.01f;
         if (m_fPolarSpeed == 0.0f)
             m_fPolarSpeed = 0.01f;
         m_fPolarCacheAngle = m_fIncidentWindDir;

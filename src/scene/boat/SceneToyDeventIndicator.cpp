@@ -9,35 +9,37 @@ MW_REGISTER_CLASS(CSceneToyDeventIndicator, CSceneToy)
 
 namespace
 {
-constexpr u32 Plain = MwAccess_Read | MwAccess_Write;
-using C = CSceneToyDeventIndicator;
+constexpr u32 IndicatorPlain = MwAccess_Read | MwAccess_Write;
+using CIndicator = CSceneToyDeventIndicator;
 
 // Vertex i shows corner VertexCorners[i] at texture (u, v) VertexUvs[i].
-constexpr u32 VertexCorners[C::VertexCount] = {C::Corner_F, C::Corner_E, C::Corner_A, C::Corner_B,
-                                               C::Corner_B, C::Corner_C, C::Corner_E, C::Corner_D};
-constexpr f32 VertexUvs[C::VertexCount][2] = {{0, 1}, {1, 1}, {0, 0}, {1, 0}, {0, 0}, {1, 0}, {0, 1}, {1, 1}};
+constexpr u32 VertexCorners[CIndicator::VertexCount] = {
+    CIndicator::Corner_F, CIndicator::Corner_E, CIndicator::Corner_A, CIndicator::Corner_B,
+    CIndicator::Corner_B, CIndicator::Corner_C, CIndicator::Corner_E, CIndicator::Corner_D};
+constexpr f32 VertexUvs[CIndicator::VertexCount][2] = {{0, 1}, {1, 1}, {0, 0}, {1, 0},
+                                                       {0, 0}, {1, 0}, {0, 1}, {1, 1}};
 // The triangles in the order they are tried: corners 0, 1, 2 with
 // P - c0 = u (c1 - c0) + v (c2 - c0).
-constexpr u32 Triangles[4][3] = {{C::Corner_A, C::Corner_B, C::Corner_E},
-                                 {C::Corner_A, C::Corner_E, C::Corner_F},
-                                 {C::Corner_B, C::Corner_C, C::Corner_E},
-                                 {C::Corner_C, C::Corner_D, C::Corner_E}};
+constexpr u32 Triangles[4][3] = {{CIndicator::Corner_A, CIndicator::Corner_B, CIndicator::Corner_E},
+                                 {CIndicator::Corner_A, CIndicator::Corner_E, CIndicator::Corner_F},
+                                 {CIndicator::Corner_B, CIndicator::Corner_C, CIndicator::Corner_E},
+                                 {CIndicator::Corner_C, CIndicator::Corner_D, CIndicator::Corner_E}};
 } // namespace
 
 struct CSceneToyDeventIndicator::SMwMembers
 {
-    static inline CMwMemberInfo CoefA =
-        MwMemberValue(EMwType_Real, Member_CoefA, "CoefA", MW_FIELD(C, m_fCoefA), "CoefA", Plain);
-    static inline CMwMemberInfo CoefB =
-        MwMemberValue(EMwType_Real, Member_CoefB, "CoefB", MW_FIELD(C, m_fCoefB), "CoefB", Plain);
-    static inline CMwMemberInfo CoefC =
-        MwMemberValue(EMwType_Real, Member_CoefC, "CoefC", MW_FIELD(C, m_fCoefC), "CoefC", Plain);
-    static inline CMwMemberInfo CoefD =
-        MwMemberValue(EMwType_Real, Member_CoefD, "CoefD", MW_FIELD(C, m_fCoefD), "CoefD", Plain);
-    static inline CMwMemberInfo CoefE =
-        MwMemberValue(EMwType_Real, Member_CoefE, "CoefE", MW_FIELD(C, m_fCoefE), "CoefE", Plain);
-    static inline CMwMemberInfo CoefF =
-        MwMemberValue(EMwType_Real, Member_CoefF, "CoefF", MW_FIELD(C, m_fCoefF), "CoefF", Plain);
+    static inline CMwMemberInfo CoefA = MwMemberValue(
+        EMwType_Real, Member_CoefA, "CoefA", MW_FIELD(CIndicator, m_fCoefA), "CoefA", IndicatorPlain);
+    static inline CMwMemberInfo CoefB = MwMemberValue(
+        EMwType_Real, Member_CoefB, "CoefB", MW_FIELD(CIndicator, m_fCoefB), "CoefB", IndicatorPlain);
+    static inline CMwMemberInfo CoefC = MwMemberValue(
+        EMwType_Real, Member_CoefC, "CoefC", MW_FIELD(CIndicator, m_fCoefC), "CoefC", IndicatorPlain);
+    static inline CMwMemberInfo CoefD = MwMemberValue(
+        EMwType_Real, Member_CoefD, "CoefD", MW_FIELD(CIndicator, m_fCoefD), "CoefD", IndicatorPlain);
+    static inline CMwMemberInfo CoefE = MwMemberValue(
+        EMwType_Real, Member_CoefE, "CoefE", MW_FIELD(CIndicator, m_fCoefE), "CoefE", IndicatorPlain);
+    static inline CMwMemberInfo CoefF = MwMemberValue(
+        EMwType_Real, Member_CoefF, "CoefF", MW_FIELD(CIndicator, m_fCoefF), "CoefF", IndicatorPlain);
     static inline CMwMemberInfo* const Table[] = {&CoefA, &CoefB, &CoefC, &CoefD, &CoefE, &CoefF};
 };
 MW_REGISTER_MEMBERS(CSceneToyDeventIndicator, CSceneToyDeventIndicator::SMwMembers::Table)

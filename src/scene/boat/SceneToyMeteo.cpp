@@ -32,9 +32,9 @@ constexpr f32 Pi = std::numbers::pi_v<f32>;
 constexpr f32 TwoPi = 2.0f * Pi;
 constexpr f32 DegreesToRadians = Pi * (1.0f / 180.0f);
 constexpr f32 RadiansToDegrees = 180.0f / Pi;
-constexpr u32 Plain = MwAccess_Read | MwAccess_Write;
-constexpr u32 SetByNod = Plain | MwAccess_VirtualSet;
-constexpr u32 Computed = SetByNod | MwAccess_VirtualGet;
+constexpr u32 MeteoPlain = MwAccess_Read | MwAccess_Write;
+constexpr u32 SetByNod = MeteoPlain | MwAccess_VirtualSet;
+constexpr u32 MeteoComputed = SetByNod | MwAccess_VirtualGet;
 constexpr const char* MeteoTypeNames[] = {"Vent", "Courant"};
 // Bytes of one grid point in a binary chunk.
 constexpr u32 PointBytes = 16;
@@ -563,8 +563,9 @@ struct CSceneToyMeteo::SMwMembers
     static inline CMwMemberInfoClass MeteoFile =
         MwMemberClass(Member_MeteoFile, "MeteoFile", MW_FIELD(C, m_TextMeteoFile), "MeteoFile", SetByNod,
                       MwToolFlags_Default, &CPlugFileText::s_MwClassInfo);
-    static inline CMwMemberInfo DirectionGlobale = MwMemberValue(
-        EMwType_Real, Member_DirectionGlobale, "DirectionGlobale", MW_NO_FIELD, "DirectionGlobale", Computed);
+    static inline CMwMemberInfo DirectionGlobale =
+        MwMemberValue(EMwType_Real, Member_DirectionGlobale, "DirectionGlobale", MW_NO_FIELD,
+                      "DirectionGlobale", MeteoComputed);
     static inline CMwMemberInfo ForceGlobale =
         MwMemberValue(EMwType_Real, Member_ForceGlobale, "ForceGlobale", MW_FIELD(C, m_ForceGlobale),
                       "ForceGlobale", SetByNod);
@@ -579,19 +580,19 @@ struct CSceneToyMeteo::SMwMembers
                       "ZoneVisible", SetByNod);
     static inline CMwMemberInfo UseMeteoElements =
         MwMemberValue(EMwType_Bool, Member_UseMeteoElements, "UseMeteoElements",
-                      MW_FIELD(C, m_bUseMeteoElements), "UseMeteoElements", Plain);
+                      MW_FIELD(C, m_bUseMeteoElements), "UseMeteoElements", MeteoPlain);
     static inline CMwMemberInfoClass MeteoElements = MwMemberClass(
         Member_MeteoElements, "MeteoElements", MW_FIELD(C, m_pMeteoElements), "MeteoElements",
         MwAccess_Read | MwAccess_VirtualSet, MwToolFlags_Default, &CSceneToyMeteoElements::s_MwClassInfo);
     static inline CMwMemberInfo UseOscillation =
         MwMemberValue(EMwType_Bool, Member_UseOscillation, "UseOscillation", MW_FIELD(C, m_bUseOscillation),
-                      "UseOscillation", Plain);
+                      "UseOscillation", MeteoPlain);
     static inline CMwMemberInfo OscillationAmplitude =
         MwMemberValue(EMwType_Real, Member_OscillationAmplitude, "OscillationAmplitude", MW_NO_FIELD,
-                      "OscillationAmplitude", Computed);
+                      "OscillationAmplitude", MeteoComputed);
     static inline CMwMemberInfo OscillationSpeed =
         MwMemberValue(EMwType_Real, Member_OscillationSpeed, "OscillationSpeed",
-                      MW_FIELD(C, m_OscillationSpeed), "OscillationSpeed", Plain);
+                      MW_FIELD(C, m_OscillationSpeed), "OscillationSpeed", MeteoPlain);
     static inline CMwMemberInfo* const Table[] = {
         &MeteoType,     &MeteoFile,      &DirectionGlobale,     &ForceGlobale,
         &SiteIntensity, &VisualHeight,   &ZoneVisible,          &UseMeteoElements,

@@ -19,7 +19,7 @@ MW_REGISTER_CLASS(CSceneToyMeteoElements, CSceneToy)
 
 namespace
 {
-constexpr u32 Plain = MwAccess_Read | MwAccess_Write;
+constexpr u32 ElementsPlain = MwAccess_Read | MwAccess_Write;
 
 constexpr SMwChunk ElementChunks[] = {{CSceneToyMeteoElements::ChunkMain, MwChunk_ReadWrite},
                                       {CSceneToyMeteoElements::ChunkShaderOld, MwChunk_Read},
@@ -55,22 +55,23 @@ struct CSceneToyMeteoElements::SMwMembers
     using C = CSceneToyMeteoElements;
     static inline CMwMemberInfo NbMeteoElement =
         MwMemberValue(EMwType_Natural, Member_NbMeteoElement, "NbMeteoElement",
-                      MW_FIELD(C, m_iNbMeteoElement), "NbMeteoElement", Plain | MwAccess_VirtualSet);
+                      MW_FIELD(C, m_iNbMeteoElement), "NbMeteoElement", ElementsPlain | MwAccess_VirtualSet);
     static inline CMwMemberInfo MeteoElemHeight =
         MwMemberValue(EMwType_Real, Member_MeteoElemHeight, "MeteoElemHeight",
-                      MW_FIELD(C, m_MeteoElementsHeight), "MeteoElemHeight", Plain);
+                      MW_FIELD(C, m_MeteoElementsHeight), "MeteoElemHeight", ElementsPlain);
     static inline CMwMemberInfoVec2 MinPos =
-        MwMemberVec2(Member_MinPos, "MinPos", MW_FIELD(C, m_MinPosMeteoElement), "MinPos", Plain);
+        MwMemberVec2(Member_MinPos, "MinPos", MW_FIELD(C, m_MinPosMeteoElement), "MinPos", ElementsPlain);
     static inline CMwMemberInfoVec2 MaxPos =
-        MwMemberVec2(Member_MaxPos, "MaxPos", MW_FIELD(C, m_MaxPosMeteoElement), "MaxPos", Plain);
+        MwMemberVec2(Member_MaxPos, "MaxPos", MW_FIELD(C, m_MaxPosMeteoElement), "MaxPos", ElementsPlain);
     static inline CMwMemberInfoVec2 MinSize =
-        MwMemberVec2(Member_MinSize, "MinSize", MW_FIELD(C, m_MinSizeMeteoElement), "MinSize", Plain);
+        MwMemberVec2(Member_MinSize, "MinSize", MW_FIELD(C, m_MinSizeMeteoElement), "MinSize", ElementsPlain);
     static inline CMwMemberInfoVec2 MaxSize =
-        MwMemberVec2(Member_MaxSize, "MaxSize", MW_FIELD(C, m_MaxSizeMeteoElement), "MaxSize", Plain);
+        MwMemberVec2(Member_MaxSize, "MaxSize", MW_FIELD(C, m_MaxSizeMeteoElement), "MaxSize", ElementsPlain);
     static inline CMwMemberInfoVec2 LifeTime =
-        MwMemberVec2(Member_LifeTime, "LifeTime", MW_FIELD(C, m_LifeTime), "LifeTime", Plain);
-    static inline CMwMemberInfoVec2 MolleVsRisee = MwMemberVec2(
-        Member_MolleVsRisee, "MolleVsRisee", MW_FIELD(C, m_RiseeMolleCoef), "MolleVsRisee <0 = Molle", Plain);
+        MwMemberVec2(Member_LifeTime, "LifeTime", MW_FIELD(C, m_LifeTime), "LifeTime", ElementsPlain);
+    static inline CMwMemberInfoVec2 MolleVsRisee =
+        MwMemberVec2(Member_MolleVsRisee, "MolleVsRisee", MW_FIELD(C, m_RiseeMolleCoef),
+                     "MolleVsRisee <0 = Molle", ElementsPlain);
     static inline CMwMemberInfo* const Table[] = {
         &NbMeteoElement, &MeteoElemHeight, &MinPos, &MaxPos, &MinSize, &MaxSize, &LifeTime, &MolleVsRisee};
 };

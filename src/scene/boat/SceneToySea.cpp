@@ -19,14 +19,14 @@ static_assert(sizeof(CMwNodRef<CSceneToyMeteo>) == sizeof(CMwNod*), "Meteo is re
 
 namespace
 {
-using C = CSceneToySea;
-constexpr u32 Plain = MwAccess_Read | MwAccess_Write;
-constexpr u32 Mirrored = Plain | MwAccess_VirtualSet;
+using CSea = CSceneToySea;
+constexpr u32 SeaPlain = MwAccess_Read | MwAccess_Write;
+constexpr u32 Mirrored = SeaPlain | MwAccess_VirtualSet;
 // Reals of the oldest chunk that no longer mean anything.
 constexpr u32 DroppedOldReals = 18;
 
 template <class FieldRef>
-constexpr CMwMemberInfo Real(u32 id, const char* name, const FieldRef& field, const char* label, u32 flags)
+constexpr CMwMemberInfo SeaReal(u32 id, const char* name, const FieldRef& field, const char* label, u32 flags)
 {
     return MwMemberValue(EMwType_Real, id, name, field, label, flags);
 }
@@ -35,26 +35,29 @@ constexpr CMwMemberInfo Real(u32 id, const char* name, const FieldRef& field, co
 struct CSceneToySea::SMwMembers
 {
     static inline CMwMemberInfoClass Meteo =
-        MwMemberClass(Member_Meteo, "Meteo", MW_FIELD(C, m_Meteo), "Meteo", Mirrored, MwToolFlags_Default,
+        MwMemberClass(Member_Meteo, "Meteo", MW_FIELD(CSea, m_Meteo), "Meteo", Mirrored, MwToolFlags_Default,
                       &CSceneToyMeteo::s_MwClassInfo);
     static inline CMwMemberInfoClass Houles =
-        MwMemberClass(Member_Houles, "Houles", MW_FIELD(C, m_HouleTable), "Houles", Mirrored,
+        MwMemberClass(Member_Houles, "Houles", MW_FIELD(CSea, m_HouleTable), "Houles", Mirrored,
                       MwToolFlags_Default, &CSceneToySeaHouleTable::s_MwClassInfo);
     static inline CMwMemberInfo ClampMaxAmplitude =
-        Real(Member_ClampMaxAmplitude, "ClampMaxAmplitude", MW_FIELD(C, m_ClampMaxAmplitude), "EcumeCoef",
-             Mirrored);
-    static inline CMwMemberInfo CoefMovTexture = Real(
-        Member_CoefMovTexture, "CoefMovTexture", MW_FIELD(C, m_CoefMovTexture), "CoefMovTexture", Mirrored);
-    static inline CMwMemberInfo MinTextureView = Real(
-        Member_MinTextureView, "MinTextureView", MW_FIELD(C, m_MinTextureView), "MinTextureView", Mirrored);
-    static inline CMwMemberInfo MaxTextureView = Real(
-        Member_MaxTextureView, "MaxTextureView", MW_FIELD(C, m_MaxTextureView), "MaxTextureView", Mirrored);
+        SeaReal(Member_ClampMaxAmplitude, "ClampMaxAmplitude", MW_FIELD(CSea, m_ClampMaxAmplitude),
+                "EcumeCoef", Mirrored);
+    static inline CMwMemberInfo CoefMovTexture =
+        SeaReal(Member_CoefMovTexture, "CoefMovTexture", MW_FIELD(CSea, m_CoefMovTexture), "CoefMovTexture",
+                Mirrored);
+    static inline CMwMemberInfo MinTextureView =
+        SeaReal(Member_MinTextureView, "MinTextureView", MW_FIELD(CSea, m_MinTextureView), "MinTextureView",
+                Mirrored);
+    static inline CMwMemberInfo MaxTextureView =
+        SeaReal(Member_MaxTextureView, "MaxTextureView", MW_FIELD(CSea, m_MaxTextureView), "MaxTextureView",
+                Mirrored);
     static inline CMwMemberInfo CoefMinView =
-        Real(Member_CoefMinView, "CoefMinView", MW_FIELD(C, m_CoefMinView), "CoefMinView", Mirrored);
+        SeaReal(Member_CoefMinView, "CoefMinView", MW_FIELD(CSea, m_CoefMinView), "CoefMinView", Mirrored);
     static inline CMwMemberInfo Valtest1 =
-        Real(Member_Valtest1, "Valtest1", MW_FIELD(C, m_Valtest1), "Valtest1", Plain);
+        SeaReal(Member_Valtest1, "Valtest1", MW_FIELD(CSea, m_Valtest1), "Valtest1", SeaPlain);
     static inline CMwMemberInfo Valtest2 =
-        Real(Member_Valtest2, "Valtest2", MW_FIELD(C, m_Valtest2), "Valtest2", Plain);
+        SeaReal(Member_Valtest2, "Valtest2", MW_FIELD(CSea, m_Valtest2), "Valtest2", SeaPlain);
     static inline CMwMemberInfo* const Table[] = {&Meteo,          &Houles,         &ClampMaxAmplitude,
                                                   &CoefMovTexture, &MinTextureView, &MaxTextureView,
                                                   &CoefMinView,    &Valtest1,       &Valtest2};
@@ -146,7 +149,7 @@ void CSceneToySea::CopyTableValues()
 void CSceneToySea::SetMirrored(u32 memberId, f32 value)
 {
     CSceneToySeaHouleTable* table = m_HouleTable.Get();
-    const auto write = [&](f32 C::*mine, f32 CSceneToySeaHouleTable::*mirror)
+    const auto write = [&](f32 CSea::*mine, f32 CSceneToySeaHouleTable::*mirror)
     {
         this->*mine = value;
         if (table)
@@ -156,15 +159,15 @@ void CSceneToySea::SetMirrored(u32 memberId, f32 value)
     switch (memberId)
     {
     case Member_ClampMaxAmplitude:
-        return write(&C::m_ClampMaxAmplitude, &T::m_ClampMaxAmplitude);
+        return write(&CSea::m_ClampMaxAmplitude, &T::m_ClampMaxAmplitude);
     case Member_CoefMovTexture:
-        return write(&C::m_CoefMovTexture, &T::m_CoefMovTexture);
+        return write(&CSea::m_CoefMovTexture, &T::m_CoefMovTexture);
     case Member_MinTextureView:
-        return write(&C::m_MinTextureView, &T::m_MinTextureView);
+        return write(&CSea::m_MinTextureView, &T::m_MinTextureView);
     case Member_MaxTextureView:
-        return write(&C::m_MaxTextureView, &T::m_MaxTextureView);
+        return write(&CSea::m_MaxTextureView, &T::m_MaxTextureView);
     default:
-        return write(&C::m_CoefMinView, &T::m_CoefMinView);
+        return write(&CSea::m_CoefMinView, &T::m_CoefMinView);
     }
 }
 

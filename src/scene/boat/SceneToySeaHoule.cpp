@@ -13,9 +13,9 @@ MW_REGISTER_CLASS(CSceneToySeaHoule, CMwNod)
 
 namespace
 {
-constexpr u32 Plain = MwAccess_Read | MwAccess_Write;
-constexpr u32 Recomputed = Plain | MwAccess_VirtualSet;
-constexpr u32 Computed = Plain | MwAccess_VirtualGet | MwAccess_VirtualSet;
+constexpr u32 HoulePlain = MwAccess_Read | MwAccess_Write;
+constexpr u32 Recomputed = HoulePlain | MwAccess_VirtualSet;
+constexpr u32 HouleComputed = HoulePlain | MwAccess_VirtualGet | MwAccess_VirtualSet;
 
 // 1/length, or 0 when the length gives no usable scale (zero, negative for a
 // size, or not finite): the swell then answers as one without texture.
@@ -44,9 +44,9 @@ struct CSceneToySeaHoule::SMwMembers
     using C = CSceneToySeaHoule;
     static inline CMwMemberInfo UsedForAssiette =
         MwMemberValue(EMwType_Bool, Member_UsedForAssiette, "UsedForAssiette", MW_FIELD(C, m_UsedForAssiette),
-                      "UsedForAssiette", Plain);
+                      "UsedForAssiette", HoulePlain);
     static inline CMwMemberInfoClass Texture =
-        MwMemberClass(Member_Texture, "Texture", MW_NO_FIELD, "Texture", Computed, MwToolFlags_Default,
+        MwMemberClass(Member_Texture, "Texture", MW_NO_FIELD, "Texture", HouleComputed, MwToolFlags_Default,
                       &CPlugBitmap::s_MwClassInfo);
     static inline CMwMemberInfo RepresentedX =
         MwMemberValue(EMwType_Real, Member_RepresentedX, "RepresentedX", MW_FIELD(C, m_RepresentedX),
@@ -57,11 +57,12 @@ struct CSceneToySeaHoule::SMwMembers
     static inline CMwMemberInfo Amplitude = MwMemberValue(EMwType_Real, Member_Amplitude, "Amplitude",
                                                           MW_FIELD(C, m_Amplitude), "Amplitude", Recomputed);
     static inline CMwMemberInfo Speed =
-        MwMemberValue(EMwType_Real, Member_Speed, "Speed", MW_FIELD(C, m_Speed), "Speed", Plain);
-    static inline CMwMemberInfo DeltaNormal = MwMemberValue(
-        EMwType_Real, Member_DeltaNormal, "DeltaNormal", MW_FIELD(C, m_fDeltaNormal), "DeltaNormal", Plain);
+        MwMemberValue(EMwType_Real, Member_Speed, "Speed", MW_FIELD(C, m_Speed), "Speed", HoulePlain);
+    static inline CMwMemberInfo DeltaNormal =
+        MwMemberValue(EMwType_Real, Member_DeltaNormal, "DeltaNormal", MW_FIELD(C, m_fDeltaNormal),
+                      "DeltaNormal", HoulePlain);
     static inline CMwMemberInfo DeltaWindAngle = MwMemberValue(
-        EMwType_Real, Member_DeltaWindAngle, "DeltaWindAngle", MW_NO_FIELD, "DeltaWindAngle", Computed);
+        EMwType_Real, Member_DeltaWindAngle, "DeltaWindAngle", MW_NO_FIELD, "DeltaWindAngle", HouleComputed);
     static inline CMwMemberInfo* const Table[] = {&UsedForAssiette, &Texture, &RepresentedX, &RepresentedZ,
                                                   &Amplitude,       &Speed,   &DeltaNormal,  &DeltaWindAngle};
 };

@@ -9,7 +9,7 @@ MW_REGISTER_CLASS(CSceneToySeaHouleFixe, CSceneToySeaHoule)
 
 namespace
 {
-constexpr u32 Plain = MwAccess_Read | MwAccess_Write;
+constexpr u32 HouleFixePlain = MwAccess_Read | MwAccess_Write;
 
 f32 SizeReciprocal(f32 size)
 {
@@ -23,11 +23,11 @@ f32 SizeReciprocal(f32 size)
 struct CSceneToySeaHouleFixe::SMwMembers
 {
     using C = CSceneToySeaHouleFixe;
-    static inline CMwMemberInfo CoefEcume = MwMemberValue(EMwType_Real, Member_CoefEcume, "CoefEcume",
-                                                          MW_FIELD(C, m_CoefEcume), "CoefEcume", Plain);
+    static inline CMwMemberInfo CoefEcume = MwMemberValue(
+        EMwType_Real, Member_CoefEcume, "CoefEcume", MW_FIELD(C, m_CoefEcume), "CoefEcume", HouleFixePlain);
     static inline CMwMemberInfo ExposantEcume =
         MwMemberValue(EMwType_Real, Member_ExposantEcume, "ExposantEcume", MW_FIELD(C, m_ExposantEcume),
-                      "ExposantEcume", Plain);
+                      "ExposantEcume", HouleFixePlain);
     static inline CMwMemberInfo* const Table[] = {&CoefEcume, &ExposantEcume};
 };
 MW_REGISTER_MEMBERS(CSceneToySeaHouleFixe, CSceneToySeaHouleFixe::SMwMembers::Table)

@@ -21,9 +21,9 @@ MW_REGISTER_CLASS(CSceneToyStem, CSceneToy)
 
 namespace
 {
-using C = CSceneToyStem;
-constexpr u32 Plain = MwAccess_Read | MwAccess_Write;
-constexpr u32 Routed = Plain | MwAccess_VirtualSet;
+using CStem = CSceneToyStem;
+constexpr u32 StemPlain = MwAccess_Read | MwAccess_Write;
+constexpr u32 Routed = StemPlain | MwAccess_VirtualSet;
 // Depth bias of the ribbon's own shader.
 constexpr u32 RibbonBiasZ = 11;
 // Size of the grid as first laid (every vertex is rewritten per frame).
@@ -37,9 +37,9 @@ constexpr CMwMemberInfo Bool(u32 id, const char* name, const FieldRef& field, u3
     return MwMemberValue(EMwType_Bool, id, name, field, name, flags);
 }
 template <class FieldRef>
-constexpr CMwMemberInfo Real(u32 id, const char* name, const FieldRef& field)
+constexpr CMwMemberInfo StemReal(u32 id, const char* name, const FieldRef& field)
 {
-    return MwMemberValue(EMwType_Real, id, name, field, name, Plain);
+    return MwMemberValue(EMwType_Real, id, name, field, name, StemPlain);
 }
 template <class FieldRef>
 constexpr CMwMemberInfo Natural(u32 id, const char* name, const FieldRef& field)
@@ -54,50 +54,56 @@ constexpr CMwMemberInfoVec3 Vector(u32 id, const char* name, const FieldRef& fie
 
 // The chunks of the class, after its ancestors' (the mobil's item-and-solid
 // chunk is only re-flagged, not counted again).
-constexpr SMwChunk OwnChunks[] = {{C::Chunk_Sea, MwChunk_ReadWrite},
-                                  {C::Chunk_Values, MwChunk_ReadWrite},
-                                  {C::Chunk_SecondEmitter, MwChunk_ReadWrite},
-                                  {C::Chunk_Shader, MwChunk_ReadWrite},
-                                  {C::Chunk_WaveProjection, MwChunk_ReadWrite}};
+constexpr SMwChunk OwnChunks[] = {{CStem::Chunk_Sea, MwChunk_ReadWrite},
+                                  {CStem::Chunk_Values, MwChunk_ReadWrite},
+                                  {CStem::Chunk_SecondEmitter, MwChunk_ReadWrite},
+                                  {CStem::Chunk_Shader, MwChunk_ReadWrite},
+                                  {CStem::Chunk_WaveProjection, MwChunk_ReadWrite}};
 } // namespace
 
 static_assert(sizeof(CMwNodRef<CPlugShader>) == sizeof(CPlugShader*));
 
 struct CSceneToyStem::SMwMembers
 {
-    static inline CMwMemberInfo IsActive = Bool(Member_IsActive, "IsActive", MW_FIELD(C, m_IsActive), Plain);
+    static inline CMwMemberInfo IsActive =
+        Bool(Member_IsActive, "IsActive", MW_FIELD(CStem, m_IsActive), StemPlain);
     static inline CMwMemberInfo UseWaveProjection =
-        Bool(Member_UseWaveProjection, "UseWaveProjection", MW_FIELD(C, m_UseWaveProjection), Routed);
+        Bool(Member_UseWaveProjection, "UseWaveProjection", MW_FIELD(CStem, m_UseWaveProjection), Routed);
     static inline CMwMemberInfo OnlyUnderSea =
-        Bool(Member_OnlyUnderSea, "OnlyUnderSea", MW_FIELD(C, m_OnlyUnderSea), Plain);
-    static inline CMwMemberInfoClass Sea = MwMemberClass(Member_Sea, "Sea", MW_FIELD(C, m_Sea), "Sea", Routed,
-                                                         MwToolFlags_Default, &CSceneToySea::s_MwClassInfo);
-    static inline CMwMemberInfo NbPointZ = Natural(Member_NbPointZ, "NbPointZ", MW_FIELD(C, m_NbPointZ));
+        Bool(Member_OnlyUnderSea, "OnlyUnderSea", MW_FIELD(CStem, m_OnlyUnderSea), StemPlain);
+    static inline CMwMemberInfoClass Sea =
+        MwMemberClass(Member_Sea, "Sea", MW_FIELD(CStem, m_Sea), "Sea", Routed, MwToolFlags_Default,
+                      &CSceneToySea::s_MwClassInfo);
+    static inline CMwMemberInfo NbPointZ = Natural(Member_NbPointZ, "NbPointZ", MW_FIELD(CStem, m_NbPointZ));
     static inline CMwMemberInfoVec3 Gravity =
-        Vector(Member_Gravity, "Gravity", MW_FIELD(C, m_Gravity), Plain);
+        Vector(Member_Gravity, "Gravity", MW_FIELD(CStem, m_Gravity), StemPlain);
     static inline CMwMemberInfoVec3 InitialSpeedDir =
-        Vector(Member_InitialSpeedDir, "InitialSpeedDir", MW_FIELD(C, m_InitialSpeedDir), Plain);
+        Vector(Member_InitialSpeedDir, "InitialSpeedDir", MW_FIELD(CStem, m_InitialSpeedDir), StemPlain);
     static inline CMwMemberInfo MaxCoefSize =
-        Real(Member_MaxCoefSize, "MaxCoefSize", MW_FIELD(C, m_fMaxCoefSize));
-    static inline CMwMemberInfo SpeedCoef = Real(Member_SpeedCoef, "SpeedCoef", MW_FIELD(C, m_SpeedCoef));
-    static inline CMwMemberInfo VarCoef = Real(Member_VarCoef, "VarCoef", MW_FIELD(C, m_VarCoef));
-    static inline CMwMemberInfo SplashCoef = Real(Member_SplashCoef, "SplashCoef", MW_FIELD(C, m_SplashCoef));
+        StemReal(Member_MaxCoefSize, "MaxCoefSize", MW_FIELD(CStem, m_fMaxCoefSize));
+    static inline CMwMemberInfo SpeedCoef =
+        StemReal(Member_SpeedCoef, "SpeedCoef", MW_FIELD(CStem, m_SpeedCoef));
+    static inline CMwMemberInfo VarCoef = StemReal(Member_VarCoef, "VarCoef", MW_FIELD(CStem, m_VarCoef));
+    static inline CMwMemberInfo SplashCoef =
+        StemReal(Member_SplashCoef, "SplashCoef", MW_FIELD(CStem, m_SplashCoef));
     static inline CMwMemberInfo StemDuration =
-        Natural(Member_StemDuration, "StemDuration", MW_FIELD(C, m_StemDuration));
+        Natural(Member_StemDuration, "StemDuration", MW_FIELD(CStem, m_StemDuration));
     static inline CMwMemberInfoVec3 RelativePos =
-        Vector(Member_RelativePos, "RelativePos", MW_FIELD(C, m_RelativePos), Routed);
+        Vector(Member_RelativePos, "RelativePos", MW_FIELD(CStem, m_RelativePos), Routed);
     static inline CMwMemberInfo UseRelativePos2 =
-        Bool(Member_UseRelativePos2, "UseRelativePos2", MW_FIELD(C, m_bUseRelativePos2), Plain);
+        Bool(Member_UseRelativePos2, "UseRelativePos2", MW_FIELD(CStem, m_bUseRelativePos2), StemPlain);
     static inline CMwMemberInfoVec3 RelativePos2 =
-        Vector(Member_RelativePos2, "RelativePos2", MW_FIELD(C, m_RelativePos2), Routed);
+        Vector(Member_RelativePos2, "RelativePos2", MW_FIELD(CStem, m_RelativePos2), Routed);
     static inline CMwMemberInfo StartWidth =
-        Real(Member_StartWidth, "StartWidth", MW_FIELD(C, m_fStartWidth));
-    static inline CMwMemberInfo EndWidth = Real(Member_EndWidth, "EndWidth", MW_FIELD(C, m_fEndWidth));
+        StemReal(Member_StartWidth, "StartWidth", MW_FIELD(CStem, m_fStartWidth));
+    static inline CMwMemberInfo EndWidth =
+        StemReal(Member_EndWidth, "EndWidth", MW_FIELD(CStem, m_fEndWidth));
     static inline CMwMemberInfo TextureSizeInMeter =
-        Real(Member_TextureSizeInMeter, "TextureSizeInMeter", MW_FIELD(C, m_TextureSize));
-    static inline CMwMemberInfo ValTest1 = Real(Member_ValTest1, "ValTest1", MW_FIELD(C, m_fValTest1));
-    static inline CMwMemberInfo StemColor = MwMemberValue(EMwType_Color, Member_StemColor, "StemColor",
-                                                          MW_FIELD(C, m_StemColor), "StemColor", Plain);
+        StemReal(Member_TextureSizeInMeter, "TextureSizeInMeter", MW_FIELD(CStem, m_TextureSize));
+    static inline CMwMemberInfo ValTest1 =
+        StemReal(Member_ValTest1, "ValTest1", MW_FIELD(CStem, m_fValTest1));
+    static inline CMwMemberInfo StemColor = MwMemberValue(
+        EMwType_Color, Member_StemColor, "StemColor", MW_FIELD(CStem, m_StemColor), "StemColor", StemPlain);
     static inline CMwMemberInfo* const Table[] = {
         &IsActive,        &UseWaveProjection, &OnlyUnderSea, &Sea,        &NbPointZ,   &Gravity,
         &InitialSpeedDir, &MaxCoefSize,       &SpeedCoef,    &VarCoef,    &SplashCoef, &StemDuration,

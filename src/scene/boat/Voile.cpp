@@ -15,8 +15,8 @@ MW_REGISTER_CLASS(CVoile, CMwNod)
 
 namespace
 {
-constexpr u32 Plain = MwAccess_Read | MwAccess_Write;
-constexpr u32 TreeAccess = Plain | MwAccess_VirtualGet | MwAccess_VirtualSet;
+constexpr u32 VoilePlain = MwAccess_Read | MwAccess_Write;
+constexpr u32 TreeAccess = VoilePlain | MwAccess_VirtualGet | MwAccess_VirtualSet;
 constexpr const char* SailTypeNames[] = {"GrandVoile", "VoileAvant", "Spi", "Code0", "Trink"};
 constexpr f32 TwoPi = 2.0f * CVoile::Pi;
 constexpr f32 HalfPi = 0.5f * CVoile::Pi;
@@ -75,14 +75,14 @@ void NameOrNone(CFastString& name, CPlugTree* tree)
 struct CVoile::SMwMembers
 {
     using C = CVoile;
-    static inline CMwMemberInfo Enrouleur = MwMemberValue(EMwType_Bool, Member_Enrouleur, "Enrouleur",
-                                                          MW_FIELD(C, m_UseEnrouleur), "Enrouleur", Plain);
+    static inline CMwMemberInfo Enrouleur = MwMemberValue(
+        EMwType_Bool, Member_Enrouleur, "Enrouleur", MW_FIELD(C, m_UseEnrouleur), "Enrouleur", VoilePlain);
     static inline CMwMemberInfoEnum SailType =
-        MwMemberEnum(Member_SailType, "SailType", MW_FIELD(C, m_eSailType), "Voile Wanted", Plain,
+        MwMemberEnum(Member_SailType, "SailType", MW_FIELD(C, m_eSailType), "Voile Wanted", VoilePlain,
                      MwToolFlags_Default, "ESailType", SailTypeNames);
     static inline CMwMemberInfo DeltaHissage =
         MwMemberValue(EMwType_Real, Member_DeltaHissage, "DeltaHissage", MW_FIELD(C, m_fDeltaHissage),
-                      "DeltaHissage", Plain);
+                      "DeltaHissage", VoilePlain);
     static inline CMwMemberInfo VisibleNane =
         MwMemberValue(EMwType_String, Member_VisibleNane, "VisibleNane", MW_FIELD(C, m_TreeVisibleName),
                       "Visible Nane", MwAccess_Read);
@@ -103,10 +103,10 @@ struct CVoile::SMwMembers
                       MwToolFlags_Default, &CPlugTree::s_MwClassInfo);
     static inline CMwMemberInfo AmplitudeOscillation =
         MwMemberValue(EMwType_Real, Member_AmplitudeOscillation, "AmplitudeOscillation",
-                      MW_FIELD(C, m_CoefAmplitudeOscillation), "AmplitudeOscillation", Plain);
+                      MW_FIELD(C, m_CoefAmplitudeOscillation), "AmplitudeOscillation", VoilePlain);
     static inline CMwMemberInfo SpeedOscillation =
         MwMemberValue(EMwType_Real, Member_SpeedOscillation, "SpeedOscillation",
-                      MW_FIELD(C, m_CoefSpeedOscillation), "SpeedOscillation", Plain);
+                      MW_FIELD(C, m_CoefSpeedOscillation), "SpeedOscillation", VoilePlain);
     static inline CMwMemberInfo* const Table[] = {
         &Enrouleur,  &SailType,   &DeltaHissage, &VisibleNane,          &VisibleTree,     &NeutreNane,
         &TreeNeutre, &GonfleNane, &TreeGonfle,   &AmplitudeOscillation, &SpeedOscillation};

@@ -23,8 +23,8 @@ MW_REGISTER_CLASS(CSceneExtraFlocking, CSceneMobil)
 
 namespace
 {
-constexpr u32 Plain = MwAccess_Read | MwAccess_Write;
-constexpr u32 Computed = MwAccess_Read | MwAccess_Write | MwAccess_VirtualGet | MwAccess_VirtualSet;
+constexpr u32 FlockPlain = MwAccess_Read | MwAccess_Write;
+constexpr u32 FlockComputed = MwAccess_Read | MwAccess_Write | MwAccess_VirtualGet | MwAccess_VirtualSet;
 
 GmVec3 Mul(const GmMat3& r, const GmVec3& v)
 {
@@ -76,24 +76,24 @@ struct CSceneExtraFlocking::SMwMembers
     static inline CMwMemberInfoAction Stop =
         MwMemberAction(Member_Stop, "Stop", MW_ACTION(C, Stop), "Stop", MwAccess_Write);
     static inline CMwMemberInfoClass BirdModel =
-        MwMemberClass(Member_BirdModel, "BirdModel", MW_NO_FIELD, "BirdModel", Computed, MwToolFlags_Default,
-                      &CMwNod::s_MwClassInfo);
+        MwMemberClass(Member_BirdModel, "BirdModel", MW_NO_FIELD, "BirdModel", FlockComputed,
+                      MwToolFlags_Default, &CMwNod::s_MwClassInfo);
     static inline CMwMemberInfoClass Sound =
-        MwMemberClass(Member_Sound, "Sound", MW_NO_FIELD, "Sound", Computed, MwToolFlags_Default,
+        MwMemberClass(Member_Sound, "Sound", MW_NO_FIELD, "Sound", FlockComputed, MwToolFlags_Default,
                       &CPlugSound::s_MwClassInfo);
     static inline CMwMemberInfoContainer Attractors = MwMemberContainer(
         MwContainerCode(EMwType_Class, EMwForm_FastBuffer), Member_Attractors, "Attractors",
         MW_FIELD(C, m_Attractors), "Attractors", MwAccess_Read | MwAccess_VirtualAdd | MwAccess_VirtualSub,
         MwToolFlags_Default, MwAccess_Read, "Attractor", &CSceneMobilFlockAttractor::s_MwClassInfo);
     static inline CMwMemberInfoRealRange Volatility =
-        MwMemberRealRange(Member_Volatility, "Volatility", MW_FIELD(C, m_Volatility), "Volatility", Plain,
-                          MwToolFlags_Default, 0.f, 1.f);
+        MwMemberRealRange(Member_Volatility, "Volatility", MW_FIELD(C, m_Volatility), "Volatility",
+                          FlockPlain, MwToolFlags_Default, 0.f, 1.f);
 #define FLOCK_REAL(Name)               \
     static inline CMwMemberInfo Name = \
-        MwMemberValue(EMwType_Real, Member_##Name, #Name, MW_FIELD(C, m_##Name), #Name, Plain)
+        MwMemberValue(EMwType_Real, Member_##Name, #Name, MW_FIELD(C, m_##Name), #Name, FlockPlain)
 #define FLOCK_NAT(Name)                \
     static inline CMwMemberInfo Name = \
-        MwMemberValue(EMwType_Natural, Member_##Name, #Name, MW_FIELD(C, m_##Name), #Name, Plain)
+        MwMemberValue(EMwType_Natural, Member_##Name, #Name, MW_FIELD(C, m_##Name), #Name, FlockPlain)
     FLOCK_REAL(Range);
     FLOCK_REAL(CosViewAngle);
     FLOCK_REAL(MinSpeed);

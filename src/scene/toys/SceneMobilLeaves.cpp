@@ -22,31 +22,33 @@ MW_REGISTER_CLASS(CSceneMobilLeaves, CSceneToy)
 
 namespace
 {
-using C = CSceneMobilLeaves;
-constexpr u32 Plain = MwAccess_Read | MwAccess_Write;
-constexpr u32 Routed = Plain | MwAccess_VirtualSet;
+using CLeaves = CSceneMobilLeaves;
+constexpr u32 LeavesPlain = MwAccess_Read | MwAccess_Write;
+constexpr u32 Routed = LeavesPlain | MwAccess_VirtualSet;
 constexpr f32 Pi = std::numbers::pi_v<f32>;
-constexpr f32 RandMax = 32767.0f;
+constexpr f32 LeavesRandMax = 32767.0f;
 
-f32 Draw()
+f32 LeavesDraw()
 {
     return static_cast<f32>(GetMwRandom().Next());
 }
 
-f32 Jitter(f32 a)
+f32 LeavesJitter(f32 a)
 {
-    return -a + 2.f * a * Draw() / RandMax;
+    return -a + 2.f * a * LeavesDraw() / LeavesRandMax;
 }
 
 template <class FieldRef>
-constexpr CMwMemberInfo Real(u32 id, const char* name, const FieldRef& field, const char* label = nullptr)
+constexpr CMwMemberInfo LeavesReal(u32 id, const char* name, const FieldRef& field,
+                                   const char* label = nullptr)
 {
-    return MwMemberValue(EMwType_Real, id, name, field, label ? label : name, Plain);
+    return MwMemberValue(EMwType_Real, id, name, field, label ? label : name, LeavesPlain);
 }
 
 CMwMemberInfoVec3 WindMember()
 {
-    CMwMemberInfoVec3 info = MwMemberVec3(C::Member_Wind, "Wind", MW_FIELD(C, m_Wind), "Wind", Plain);
+    CMwMemberInfoVec3 info =
+        MwMemberVec3(CLeaves::Member_Wind, "Wind", MW_FIELD(CLeaves, m_Wind), "Wind", LeavesPlain);
     info.m_ComponentNames[0] = "Wx";
     info.m_ComponentNames[1] = "Wy";
     info.m_ComponentNames[2] = "Wz";
@@ -55,58 +57,58 @@ CMwMemberInfoVec3 WindMember()
 
 u32 CapLeafCount(u32 count, const char* source)
 {
-    if (count <= C::MaxLeaves)
+    if (count <= CLeaves::MaxLeaves)
         return count;
     LogLine.Clear();
-    LogLine.AppendFormat("Leaves: %s LeafMaxCount %u held to %u\r\n", source, count, C::MaxLeaves);
+    LogLine.AppendFormat("Leaves: %s LeafMaxCount %u held to %u\r\n", source, count, CLeaves::MaxLeaves);
     LogFlush();
-    return C::MaxLeaves;
+    return CLeaves::MaxLeaves;
 }
 } // namespace
 
 struct CSceneMobilLeaves::SMwMembers
 {
     static inline CMwMemberInfo LeafZoneWidth =
-        Real(Member_LeafZoneWidth, "LeafZoneWidth", MW_FIELD(C, m_LeafZoneWidth));
+        LeavesReal(Member_LeafZoneWidth, "LeafZoneWidth", MW_FIELD(CLeaves, m_LeafZoneWidth));
     static inline CMwMemberInfo LeafZoneHeight =
-        Real(Member_LeafZoneHeight, "LeafZoneHeight", MW_FIELD(C, m_LeafZoneHeight));
+        LeavesReal(Member_LeafZoneHeight, "LeafZoneHeight", MW_FIELD(CLeaves, m_LeafZoneHeight));
     static inline CMwMemberInfo MaxDistance =
-        Real(Member_MaxDistance, "MaxDistance", MW_FIELD(C, m_LeafMaxDistance));
-    static inline CMwMemberInfo GroundAltitude =
-        Real(Member_GroundAltitude, "GroundAltitude", MW_FIELD(C, m_LeafGroundAltitude), "GroundAltidue");
+        LeavesReal(Member_MaxDistance, "MaxDistance", MW_FIELD(CLeaves, m_LeafMaxDistance));
+    static inline CMwMemberInfo GroundAltitude = LeavesReal(
+        Member_GroundAltitude, "GroundAltitude", MW_FIELD(CLeaves, m_LeafGroundAltitude), "GroundAltidue");
     static inline CMwMemberInfo LeafFadeInDuration =
-        Real(Member_LeafFadeInDuration, "LeafFadeInDuration", MW_FIELD(C, m_LeafFadeInDuration));
-    static inline CMwMemberInfo LeafFadeOutDistance =
-        Real(Member_LeafFadeOutDistance, "LeafFadeOutDistance", MW_FIELD(C, m_LeafFadeOutDistance));
+        LeavesReal(Member_LeafFadeInDuration, "LeafFadeInDuration", MW_FIELD(CLeaves, m_LeafFadeInDuration));
+    static inline CMwMemberInfo LeafFadeOutDistance = LeavesReal(
+        Member_LeafFadeOutDistance, "LeafFadeOutDistance", MW_FIELD(CLeaves, m_LeafFadeOutDistance));
     static inline CMwMemberInfo RadiusBase =
-        Real(Member_RadiusBase, "RadiusBase", MW_FIELD(C, m_LeafRadiusBase));
-    static inline CMwMemberInfo RadiusRandom =
-        Real(Member_RadiusRandom, "RadiusRandom", MW_FIELD(C, m_LeafRadiusRandom), "RadiusRandeom");
+        LeavesReal(Member_RadiusBase, "RadiusBase", MW_FIELD(CLeaves, m_LeafRadiusBase));
+    static inline CMwMemberInfo RadiusRandom = LeavesReal(
+        Member_RadiusRandom, "RadiusRandom", MW_FIELD(CLeaves, m_LeafRadiusRandom), "RadiusRandeom");
     static inline CMwMemberInfo LeafMaxCount =
-        MwMemberValue(EMwType_Natural, Member_LeafMaxCount, "LeafMaxCount", MW_FIELD(C, m_LeafMaxCount),
+        MwMemberValue(EMwType_Natural, Member_LeafMaxCount, "LeafMaxCount", MW_FIELD(CLeaves, m_LeafMaxCount),
                       "MaxLeafCount", Routed);
     static inline CMwMemberInfoClass LeafTexture =
-        MwMemberClass(Member_LeafTexture, "LeafTexture", MW_FIELD(C, m_LeafTexture), "LeafTexture", Routed,
-                      MwToolFlags_Default, &CPlugBitmap::s_MwClassInfo);
+        MwMemberClass(Member_LeafTexture, "LeafTexture", MW_FIELD(CLeaves, m_LeafTexture), "LeafTexture",
+                      Routed, MwToolFlags_Default, &CPlugBitmap::s_MwClassInfo);
     static inline CMwMemberInfoAction ResetLeaves = MwMemberAction(
-        Member_ResetLeaves, "ResetLeaves", MW_ACTION(C, ResetLeaves), "ResetLeaves", MwAccess_Write);
+        Member_ResetLeaves, "ResetLeaves", MW_ACTION(CLeaves, ResetLeaves), "ResetLeaves", MwAccess_Write);
     static inline CMwMemberInfoVec3 Wind = WindMember();
     static inline CMwMemberInfo LeafFallingSpeed =
-        Real(Member_LeafFallingSpeed, "LeafFallingSpeed", MW_FIELD(C, m_LeafFallingSpeed));
+        LeavesReal(Member_LeafFallingSpeed, "LeafFallingSpeed", MW_FIELD(CLeaves, m_LeafFallingSpeed));
     static inline CMwMemberInfo LeafAlphaSpeedMax =
-        Real(Member_LeafAlphaSpeedMax, "LeafAlphaSpeedMax", MW_FIELD(C, m_LeafAlphaSpeedMax));
+        LeavesReal(Member_LeafAlphaSpeedMax, "LeafAlphaSpeedMax", MW_FIELD(CLeaves, m_LeafAlphaSpeedMax));
     static inline CMwMemberInfo LeafBetaSpeedlMax =
-        Real(Member_LeafBetaSpeedlMax, "LeafBetaSpeedlMax", MW_FIELD(C, m_LeafBetaSpeedMax));
-    static inline CMwMemberInfo UseWindYDurationBase =
-        Real(Member_UseWindYDurationBase, "UseWindYDurationBase", MW_FIELD(C, m_UseWindYDurationBase));
-    static inline CMwMemberInfo UseWindYDurationRandom =
-        Real(Member_UseWindYDurationRandom, "UseWindYDurationRandom", MW_FIELD(C, m_UseWindYDurationRandom));
-    static inline CMwMemberInfo StopUseWindYDuration =
-        Real(Member_StopUseWindYDuration, "StopUseWindYDuration", MW_FIELD(C, m_StopUseWindYDuration));
+        LeavesReal(Member_LeafBetaSpeedlMax, "LeafBetaSpeedlMax", MW_FIELD(CLeaves, m_LeafBetaSpeedMax));
+    static inline CMwMemberInfo UseWindYDurationBase = LeavesReal(
+        Member_UseWindYDurationBase, "UseWindYDurationBase", MW_FIELD(CLeaves, m_UseWindYDurationBase));
+    static inline CMwMemberInfo UseWindYDurationRandom = LeavesReal(
+        Member_UseWindYDurationRandom, "UseWindYDurationRandom", MW_FIELD(CLeaves, m_UseWindYDurationRandom));
+    static inline CMwMemberInfo StopUseWindYDuration = LeavesReal(
+        Member_StopUseWindYDuration, "StopUseWindYDuration", MW_FIELD(CLeaves, m_StopUseWindYDuration));
     static inline CMwMemberInfo RespawnPeriodBase =
-        Real(Member_RespawnPeriodBase, "RespawnPeriodBase", MW_FIELD(C, m_RespawnPeriodBase));
-    static inline CMwMemberInfo RespawnPeriodRandom =
-        Real(Member_RespawnPeriodRandom, "RespawnPeriodRandom", MW_FIELD(C, m_RespawnPeriodRandom));
+        LeavesReal(Member_RespawnPeriodBase, "RespawnPeriodBase", MW_FIELD(CLeaves, m_RespawnPeriodBase));
+    static inline CMwMemberInfo RespawnPeriodRandom = LeavesReal(
+        Member_RespawnPeriodRandom, "RespawnPeriodRandom", MW_FIELD(CLeaves, m_RespawnPeriodRandom));
     static inline CMwMemberInfo* const Table[] = {
         &LeafZoneWidth,          &LeafZoneHeight,       &MaxDistance,       &GroundAltitude,
         &LeafFadeInDuration,     &LeafFadeOutDistance,  &RadiusBase,        &RadiusRandom,
@@ -302,16 +304,16 @@ void CSceneMobilLeaves::Place(SLeaf& leaf)
 void CSceneMobilLeaves::SpawnLeaf(SLeaf& leaf)
 {
     leaf = SLeaf{};
-    leaf.m_Radius = m_LeafRadiusBase + Jitter(m_LeafRadiusRandom);
-    leaf.m_Position.z = Jitter(m_LeafZoneWidth / 2.f);
-    leaf.m_Position.y = Jitter(m_LeafZoneHeight / 2.f);
-    leaf.m_Position.x = Jitter(m_LeafZoneWidth / 2.f);
+    leaf.m_Radius = m_LeafRadiusBase + LeavesJitter(m_LeafRadiusRandom);
+    leaf.m_Position.z = LeavesJitter(m_LeafZoneWidth / 2.f);
+    leaf.m_Position.y = LeavesJitter(m_LeafZoneHeight / 2.f);
+    leaf.m_Position.x = LeavesJitter(m_LeafZoneWidth / 2.f);
     leaf.m_Age = 0.f;
     leaf.m_Alpha = 0.f;
-    leaf.m_AlphaSpeed = Jitter(m_LeafAlphaSpeedMax);
-    leaf.m_Beta = 2.f * Pi * Draw() / RandMax - Pi;
-    leaf.m_BetaSpeed = Jitter(m_LeafBetaSpeedMax);
-    leaf.m_WindYDuration = m_UseWindYDurationBase + Jitter(m_UseWindYDurationRandom);
+    leaf.m_AlphaSpeed = LeavesJitter(m_LeafAlphaSpeedMax);
+    leaf.m_Beta = 2.f * Pi * LeavesDraw() / LeavesRandMax - Pi;
+    leaf.m_BetaSpeed = LeavesJitter(m_LeafBetaSpeedMax);
+    leaf.m_WindYDuration = m_UseWindYDurationBase + LeavesJitter(m_UseWindYDurationRandom);
     Place(leaf);
 }
 
@@ -344,7 +346,7 @@ void CSceneMobilLeaves::Move(f32 dt)
             SpawnLeaf(m_Leaves[m_Leaves.GetCount() - 1]);
         }
         m_TimeSinceRespawn = 0.f;
-        m_RespawnPeriod = m_RespawnPeriodBase + Jitter(m_RespawnPeriodRandom);
+        m_RespawnPeriod = m_RespawnPeriodBase + LeavesJitter(m_RespawnPeriodRandom);
     }
     // 3. Motion.
     for (u32 i = 0; i < moved; ++i)

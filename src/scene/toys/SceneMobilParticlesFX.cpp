@@ -25,45 +25,47 @@ MW_REGISTER_CLASS(CSceneMobilParticlesFX, CSceneToy)
 
 namespace
 {
-using C = CSceneMobilParticlesFX;
-constexpr u32 Plain = MwAccess_Read | MwAccess_Write;
-constexpr u32 Computed = Plain | MwAccess_VirtualGet | MwAccess_VirtualSet;
-constexpr u32 ComputedNod = Computed | MwAccess_VirtualAdd | MwAccess_VirtualSub;
-constexpr f32 RandMax = 32767.0f;
+using CParticles = CSceneMobilParticlesFX;
+constexpr u32 ParticlesPlain = MwAccess_Read | MwAccess_Write;
+constexpr u32 ParticlesComputed = ParticlesPlain | MwAccess_VirtualGet | MwAccess_VirtualSet;
+constexpr u32 ComputedNod = ParticlesComputed | MwAccess_VirtualAdd | MwAccess_VirtualSub;
+constexpr f32 ParticlesRandMax = 32767.0f;
 constexpr f32 CurveEpsilon = 0.00001f;
 constexpr f32 Cleared[4] = {0.f, 0.f, 0.f, 0.f};
 
 template <class FieldRef>
-constexpr CMwMemberInfo Real(u32 id, const char* name, const FieldRef& field, const char* label = nullptr)
+constexpr CMwMemberInfo ParticlesReal(u32 id, const char* name, const FieldRef& field,
+                                      const char* label = nullptr)
 {
-    return MwMemberValue(EMwType_Real, id, name, field, label ? label : name, Plain);
+    return MwMemberValue(EMwType_Real, id, name, field, label ? label : name, ParticlesPlain);
 }
 template <class FieldRef>
 constexpr CMwMemberInfo Natural(u32 id, const char* name, const FieldRef& field)
 {
-    return MwMemberValue(EMwType_Natural, id, name, field, name, Plain);
+    return MwMemberValue(EMwType_Natural, id, name, field, name, ParticlesPlain);
 }
 template <class FieldRef>
 constexpr CMwMemberInfoRealRange Unit(u32 id, const char* name, const FieldRef& field,
                                       const char* label = nullptr)
 {
-    return MwMemberRealRange(id, name, field, label ? label : name, Plain, MwToolFlags_Default, 0.f, 1.f);
+    return MwMemberRealRange(id, name, field, label ? label : name, ParticlesPlain, MwToolFlags_Default, 0.f,
+                             1.f);
 }
 template <class FieldRef>
 constexpr CMwMemberInfo Colour(u32 id, const char* name, const FieldRef& field)
 {
-    return MwMemberValue(EMwType_Color, id, name, field, name, Plain);
+    return MwMemberValue(EMwType_Color, id, name, field, name, ParticlesPlain);
 }
 
-f32 Draw()
+f32 ParticlesDraw()
 {
     return static_cast<f32>(GetMwRandom().Next());
 }
 
 // A uniform draw in [-a, a].
-f32 Jitter(f32 a)
+f32 ParticlesJitter(f32 a)
 {
-    return -a + 2.f * a * Draw() / RandMax;
+    return -a + 2.f * a * ParticlesDraw() / ParticlesRandMax;
 }
 
 // Truncation toward zero into u32: negative and NaN give 0, past the range
@@ -101,8 +103,8 @@ void JitterKey(const SMwColor& colour, f32 alpha, f32 hueJitter, f32 intensJitte
 {
     GmVec3 hsl;
     GmColorRgbToHsl(GmVec3{colour.r, colour.g, colour.b}, hsl);
-    hsl.x = CSceneMobilParticlesFX::WrapHue(hsl.x + Jitter(hueJitter));
-    hsl.y = std::clamp(hsl.y + Jitter(intensJitter), 0.f, 1.f);
+    hsl.x = CSceneMobilParticlesFX::WrapHue(hsl.x + ParticlesJitter(hueJitter));
+    hsl.y = std::clamp(hsl.y + ParticlesJitter(intensJitter), 0.f, 1.f);
     GmColorRgbAlpha rgb{};
     GmColorHslToRgb(hsl, 0, rgb);
     out[0] = rgb.r;
@@ -122,67 +124,71 @@ struct CSceneMobilParticlesFX::SMwMembers
 {
     static inline CMwMemberInfo MaxParticleCount =
         MwMemberValue(EMwType_Natural, Member_MaxParticleCount, "MaxParticleCount", MW_NO_FIELD,
-                      "MaxParticleCount", Computed);
-    static inline CMwMemberInfo SplashStrength =
-        Real(Member_SplashStrength, "SplashStrength", MW_FIELD(C, m_StandAloneSplashStrength));
+                      "MaxParticleCount", ParticlesComputed);
+    static inline CMwMemberInfo SplashStrength = ParticlesReal(
+        Member_SplashStrength, "SplashStrength", MW_FIELD(CParticles, m_StandAloneSplashStrength));
     static inline CMwMemberInfo BirthPeriod =
-        Natural(Member_BirthPeriod, "BirthPeriod", MW_FIELD(C, m_BirthPeriod));
+        Natural(Member_BirthPeriod, "BirthPeriod", MW_FIELD(CParticles, m_BirthPeriod));
     static inline CMwMemberInfo LifeSpanBase =
-        Natural(Member_LifeSpanBase, "LifeSpanBase", MW_FIELD(C, m_LifeSpanBase));
+        Natural(Member_LifeSpanBase, "LifeSpanBase", MW_FIELD(CParticles, m_LifeSpanBase));
     static inline CMwMemberInfo LifeSpanCoef =
-        Natural(Member_LifeSpanCoef, "LifeSpanCoef", MW_FIELD(C, m_LifeSpanCoef));
-    static inline CMwMemberInfo Diam0 = Real(Member_Diam0, "Diam0", MW_FIELD(C, m_Diam0));
-    static inline CMwMemberInfo Diam1 = Real(Member_Diam1, "Diam1", MW_FIELD(C, m_Diam1));
+        Natural(Member_LifeSpanCoef, "LifeSpanCoef", MW_FIELD(CParticles, m_LifeSpanCoef));
+    static inline CMwMemberInfo Diam0 = ParticlesReal(Member_Diam0, "Diam0", MW_FIELD(CParticles, m_Diam0));
+    static inline CMwMemberInfo Diam1 = ParticlesReal(Member_Diam1, "Diam1", MW_FIELD(CParticles, m_Diam1));
     static inline CMwMemberInfoRealRange DiamTime1 =
-        Unit(Member_DiamTime1, "DiamTime1", MW_FIELD(C, m_DiamTime1));
-    static inline CMwMemberInfo Diam2 = Real(Member_Diam2, "Diam2", MW_FIELD(C, m_Diam2));
+        Unit(Member_DiamTime1, "DiamTime1", MW_FIELD(CParticles, m_DiamTime1));
+    static inline CMwMemberInfo Diam2 = ParticlesReal(Member_Diam2, "Diam2", MW_FIELD(CParticles, m_Diam2));
     static inline CMwMemberInfoRealRange DiamTime2 =
-        Unit(Member_DiamTime2, "DiamTime2", MW_FIELD(C, m_DiamTime2));
-    static inline CMwMemberInfo Diam3 = Real(Member_Diam3, "Diam3", MW_FIELD(C, m_Diam3));
-    static inline CMwMemberInfo DiamCoef = Real(Member_DiamCoef, "DiamCoef", MW_FIELD(C, m_DiamCoef));
-    static inline CMwMemberInfo Col0 = Colour(Member_Col0, "Col0", MW_FIELD(C, m_Col0));
+        Unit(Member_DiamTime2, "DiamTime2", MW_FIELD(CParticles, m_DiamTime2));
+    static inline CMwMemberInfo Diam3 = ParticlesReal(Member_Diam3, "Diam3", MW_FIELD(CParticles, m_Diam3));
+    static inline CMwMemberInfo DiamCoef =
+        ParticlesReal(Member_DiamCoef, "DiamCoef", MW_FIELD(CParticles, m_DiamCoef));
+    static inline CMwMemberInfo Col0 = Colour(Member_Col0, "Col0", MW_FIELD(CParticles, m_Col0));
     static inline CMwMemberInfoRealRange Col0Alpha =
-        Unit(Member_Col0Alpha, "Col0Alpha", MW_FIELD(C, m_Col0Alpha));
-    static inline CMwMemberInfo Col1 = Colour(Member_Col1, "Col1", MW_FIELD(C, m_Col1));
+        Unit(Member_Col0Alpha, "Col0Alpha", MW_FIELD(CParticles, m_Col0Alpha));
+    static inline CMwMemberInfo Col1 = Colour(Member_Col1, "Col1", MW_FIELD(CParticles, m_Col1));
     static inline CMwMemberInfoRealRange Col1Alpha =
-        Unit(Member_Col1Alpha, "Col1Alpha", MW_FIELD(C, m_Col1Alpha));
+        Unit(Member_Col1Alpha, "Col1Alpha", MW_FIELD(CParticles, m_Col1Alpha));
     static inline CMwMemberInfoRealRange ColTime1 =
-        Unit(Member_ColTime1, "ColTime1", MW_FIELD(C, m_ColTime1), "Col2Time1");
-    static inline CMwMemberInfo Col2 = Colour(Member_Col2, "Col2", MW_FIELD(C, m_Col2));
+        Unit(Member_ColTime1, "ColTime1", MW_FIELD(CParticles, m_ColTime1), "Col2Time1");
+    static inline CMwMemberInfo Col2 = Colour(Member_Col2, "Col2", MW_FIELD(CParticles, m_Col2));
     static inline CMwMemberInfoRealRange Col2Alpha =
-        Unit(Member_Col2Alpha, "Col2Alpha", MW_FIELD(C, m_Col2Alpha));
+        Unit(Member_Col2Alpha, "Col2Alpha", MW_FIELD(CParticles, m_Col2Alpha));
     static inline CMwMemberInfoRealRange ColTime2 =
-        Unit(Member_ColTime2, "ColTime2", MW_FIELD(C, m_ColTime2), "Col2Time2");
-    static inline CMwMemberInfo Col3 = Colour(Member_Col3, "Col3", MW_FIELD(C, m_Col3));
+        Unit(Member_ColTime2, "ColTime2", MW_FIELD(CParticles, m_ColTime2), "Col2Time2");
+    static inline CMwMemberInfo Col3 = Colour(Member_Col3, "Col3", MW_FIELD(CParticles, m_Col3));
     static inline CMwMemberInfoRealRange Col3Alpha =
-        Unit(Member_Col3Alpha, "Col3Alpha", MW_FIELD(C, m_Col3Alpha));
+        Unit(Member_Col3Alpha, "Col3Alpha", MW_FIELD(CParticles, m_Col3Alpha));
     static inline CMwMemberInfoRealRange ColHueJitter =
-        Unit(Member_ColHueJitter, "ColHueJitter", MW_FIELD(C, m_ColHueJitter));
+        Unit(Member_ColHueJitter, "ColHueJitter", MW_FIELD(CParticles, m_ColHueJitter));
     static inline CMwMemberInfoRealRange ColIntensJitter =
-        Unit(Member_ColIntensJitter, "ColIntensJitter", MW_FIELD(C, m_ColIntensJitter));
-    static inline CMwMemberInfo PosJitter = Real(Member_PosJitter, "PosJitter", MW_FIELD(C, m_PosJitter));
+        Unit(Member_ColIntensJitter, "ColIntensJitter", MW_FIELD(CParticles, m_ColIntensJitter));
+    static inline CMwMemberInfo PosJitter =
+        ParticlesReal(Member_PosJitter, "PosJitter", MW_FIELD(CParticles, m_PosJitter));
     static inline CMwMemberInfo SpeedNormBase =
-        Real(Member_SpeedNormBase, "SpeedNormBase", MW_FIELD(C, m_SpeedNormBase));
+        ParticlesReal(Member_SpeedNormBase, "SpeedNormBase", MW_FIELD(CParticles, m_SpeedNormBase));
     static inline CMwMemberInfo SpeedDirJitter =
-        Real(Member_SpeedDirJitter, "SpeedDirJitter", MW_FIELD(C, m_SpeedDirJitter));
+        ParticlesReal(Member_SpeedDirJitter, "SpeedDirJitter", MW_FIELD(CParticles, m_SpeedDirJitter));
     static inline CMwMemberInfo SpeedNormJitter =
-        Real(Member_SpeedNormJitter, "SpeedNormJitter", MW_FIELD(C, m_SpeedNormJitter));
+        ParticlesReal(Member_SpeedNormJitter, "SpeedNormJitter", MW_FIELD(CParticles, m_SpeedNormJitter));
     static inline CMwMemberInfo SpeedNormCoef =
-        Real(Member_SpeedNormCoef, "SpeedNormCoef", MW_FIELD(C, m_SpeedNormCoef));
-    static inline CMwMemberInfo RotBase = Real(Member_RotBase, "RotBase", MW_FIELD(C, m_RotBase));
-    static inline CMwMemberInfo RotJitter = Real(Member_RotJitter, "RotJitter", MW_FIELD(C, m_RotJitter));
+        ParticlesReal(Member_SpeedNormCoef, "SpeedNormCoef", MW_FIELD(CParticles, m_SpeedNormCoef));
+    static inline CMwMemberInfo RotBase =
+        ParticlesReal(Member_RotBase, "RotBase", MW_FIELD(CParticles, m_RotBase));
+    static inline CMwMemberInfo RotJitter =
+        ParticlesReal(Member_RotJitter, "RotJitter", MW_FIELD(CParticles, m_RotJitter));
     static inline CMwMemberInfo RotSpeedBase =
-        Real(Member_RotSpeedBase, "RotSpeedBase", MW_FIELD(C, m_RotSpeedBase));
+        ParticlesReal(Member_RotSpeedBase, "RotSpeedBase", MW_FIELD(CParticles, m_RotSpeedBase));
     static inline CMwMemberInfo RotSpeedJitter =
-        Real(Member_RotSpeedJitter, "RotSpeedJitter", MW_FIELD(C, m_RotSpeedJitter));
+        ParticlesReal(Member_RotSpeedJitter, "RotSpeedJitter", MW_FIELD(CParticles, m_RotSpeedJitter));
     static inline CMwMemberInfoVec3 Force =
-        MwMemberVec3(Member_Force, "Force", MW_FIELD(C, m_Force), "Force", Plain);
+        MwMemberVec3(Member_Force, "Force", MW_FIELD(CParticles, m_Force), "Force", ParticlesPlain);
     static inline CMwMemberInfo FluidFriction =
-        Real(Member_FluidFriction, "FluidFriction", MW_FIELD(C, m_FluidFriction));
+        ParticlesReal(Member_FluidFriction, "FluidFriction", MW_FIELD(CParticles, m_FluidFriction));
     static inline CMwMemberInfo PartCountBase =
-        Natural(Member_PartCountBase, "PartCountBase", MW_FIELD(C, m_PartCountBase));
+        Natural(Member_PartCountBase, "PartCountBase", MW_FIELD(CParticles, m_PartCountBase));
     static inline CMwMemberInfo PartCountCoef =
-        Natural(Member_PartCountCoef, "PartCountCoef", MW_FIELD(C, m_PartCountCoef));
+        Natural(Member_PartCountCoef, "PartCountCoef", MW_FIELD(CParticles, m_PartCountCoef));
     static inline CMwMemberInfoClass Texture =
         MwMemberClass(Member_Texture, "Texture", MW_NO_FIELD, "Texture", ComputedNod, MwToolFlags_Default,
                       &CPlugBitmap::s_MwClassInfo);
@@ -575,21 +581,22 @@ void CSceneMobilParticlesFX::EmitOne(const GmVec3& position, const GmVec3& direc
     const f32 speed = strength * m_SpeedNormCoef + m_SpeedNormBase;
     // 2. Birth position: z, y, x.
     GmVec3 p;
-    p.z = position.z + Jitter(m_PosJitter);
-    p.y = position.y + Jitter(m_PosJitter);
-    p.x = position.x + Jitter(m_PosJitter);
+    p.z = position.z + ParticlesJitter(m_PosJitter);
+    p.y = position.y + ParticlesJitter(m_PosJitter);
+    p.x = position.x + ParticlesJitter(m_PosJitter);
     // 3. Direction: z, y, x, then normalised.
     GmVec3 d;
-    d.z = direction.z + Jitter(m_SpeedDirJitter);
-    d.y = direction.y + Jitter(m_SpeedDirJitter);
-    d.x = direction.x + Jitter(m_SpeedDirJitter);
+    d.z = direction.z + ParticlesJitter(m_SpeedDirJitter);
+    d.y = direction.y + ParticlesJitter(m_SpeedDirJitter);
+    d.x = direction.x + ParticlesJitter(m_SpeedDirJitter);
     d.Normalize();
     // 4. Velocity with the relative speed jitter.
     const GmVec3 velocity =
-        d * (speed * (1.f - m_SpeedNormJitter + 2.f * m_SpeedNormJitter * Draw() / RandMax));
+        d *
+        (speed * (1.f - m_SpeedNormJitter + 2.f * m_SpeedNormJitter * ParticlesDraw() / ParticlesRandMax));
     // 5. Rotation.
-    const f32 angle = m_RotBase + Jitter(m_RotJitter);
-    const f32 rotSpeed = m_RotSpeedBase + Jitter(m_RotSpeedJitter);
+    const f32 angle = m_RotBase + ParticlesJitter(m_RotJitter);
+    const f32 rotSpeed = m_RotSpeedBase + ParticlesJitter(m_RotSpeedJitter);
     // 6. The four colour keys.
     SParticle fresh;
     JitterKey(m_Col0, m_Col0Alpha, m_ColHueJitter, m_ColIntensJitter, fresh.m_Colors[0]);

@@ -22,9 +22,9 @@ static_assert(std::size(s_KindNames) == CSceneMobilSnow::KindCount);
 
 constexpr u32 Computed = MwAccess_Read | MwAccess_Write | MwAccess_VirtualGet | MwAccess_VirtualSet;
 constexpr f32 RandMax = 32767.0f;
-constexpr f32 White[4] = {1.f, 1.f, 1.f, 1.f};
-constexpr f32 Red[4] = {1.f, 0.f, 0.f, 1.f};
-constexpr f32 Transparent[4] = {1.f, 1.f, 1.f, 0.f};
+constexpr f32 SnowWhite[4] = {1.f, 1.f, 1.f, 1.f};
+constexpr f32 SnowRed[4] = {1.f, 0.f, 0.f, 1.f};
+constexpr f32 SnowTransparent[4] = {1.f, 1.f, 1.f, 0.f};
 
 CSceneMobilSnow::SKindRow s_KindTable[CSceneMobilSnow::KindCount] = {
     {50.0f, 3500, 0.3f, 0.9f, false, &CSceneMobilSnow::MotionSnowFall},
@@ -237,11 +237,11 @@ void CSceneMobilSnow::SetupKind(u32 kind, std::span<CPlugBitmap* const> textures
         return;
     m_Kind = kind;
     const bool additive = kind == Kind_Kanji;
-    CPlugTree* root = NewSpriteGroup(*row, textures[0], counts[0], additive, White);
+    CPlugTree* root = NewSpriteGroup(*row, textures[0], counts[0], additive, SnowWhite);
     u32 total = counts[0];
     for (size_t i = 1; i < groups; ++i)
     {
-        root->AddChild(NewSpriteGroup(*row, textures[i], counts[i], additive, Red));
+        root->AddChild(NewSpriteGroup(*row, textures[i], counts[i], additive, SnowRed));
         total += counts[i];
     }
     SetTree(root); // replaces the visuals of an earlier set-up
@@ -254,7 +254,7 @@ void CSceneMobilSnow::SetupKindPlain(u32 kind, u32 count)
     if (!row)
         return;
     m_Kind = kind;
-    SetTree(NewSpriteGroup(*row, nullptr, count, false, White));
+    SetTree(NewSpriteGroup(*row, nullptr, count, false, SnowWhite));
     ResetParticles(count);
 }
 
@@ -337,7 +337,7 @@ void CSceneMobilSnow::UpdateAroundCamera(CHmsCamera* camera)
         if (!visual)
             continue;
         if (static_cast<f32>(i) > drawn)
-            std::copy_n(Transparent, 4, colour);
+            std::copy_n(SnowTransparent, 4, colour);
         visual->SetSprite(cursor.m_Index++, position, row->m_Diam, colour, angle, row->m_XYRatio);
     }
 

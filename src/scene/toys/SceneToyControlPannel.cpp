@@ -19,8 +19,8 @@ MW_REGISTER_CLASS(CSceneToyControlPannel, CSceneToy)
 
 namespace
 {
-constexpr f32 Grey[4] = {0.5f, 0.5f, 0.5f, 0.5f};
-constexpr f32 White[4] = {1.f, 1.f, 1.f, 1.f};
+constexpr f32 PannelGrey[4] = {0.5f, 0.5f, 0.5f, 0.5f};
+constexpr f32 PannelWhite[4] = {1.f, 1.f, 1.f, 1.f};
 constexpr f32 TopDepth = -0.99f;
 // Whether a content's box is square enough to need no background.
 constexpr f32 SquareTolerance = 0.00001f;
@@ -116,8 +116,8 @@ void CSceneToyControlPannel::FillText(CPlugTree* tree, const CFastString& text, 
     if (!m_Font || !tree)
         return;
     const char* chars = text.GetText() ? text.GetText() : "";
-    m_Font->FillTextVisual(tree, static_cast<u32>(std::strlen(chars)), chars, GmVec2{height, 0.5f}, White,
-                           false);
+    m_Font->FillTextVisual(tree, static_cast<u32>(std::strlen(chars)), chars, GmVec2{height, 0.5f},
+                           PannelWhite, false);
 }
 
 void CSceneToyControlPannel::Build(u32 options, void* owner, ItemProvider provider)
@@ -131,7 +131,7 @@ void CSceneToyControlPannel::Build(u32 options, void* owner, ItemProvider provid
 
     m_BackgroundVisual = new CPlugVisualQuads;
     m_BackgroundVisual->SetVertexCount(4);
-    m_BackgroundVisual->SetQuadXY(0.f, 0.f, 0.5f, 1.f, 1.f, Grey, 0);
+    m_BackgroundVisual->SetQuadXY(0.f, 0.f, 0.5f, 1.f, 1.f, PannelGrey, 0);
     m_BackgroundVisual->UpdateBBox();
 
     m_ScrollRoot = NewTree(true, true, false);
@@ -149,7 +149,7 @@ void CSceneToyControlPannel::Build(u32 options, void* owner, ItemProvider provid
     {
         const CMwNodRef<CPlugVisualQuads> quad(new CPlugVisualQuads);
         quad->SetVertexCount(4);
-        quad->SetQuadXY(0.f, 0.f, 0.f, 1.f, 1.f, Grey, 0);
+        quad->SetQuadXY(0.f, 0.f, 0.f, 1.f, 1.f, PannelGrey, 0);
         quad->AddTexCoords(1.f, 1.f, 0.f, 0.f);
         quad->UpdateBBox();
         CMwNod* nod = nullptr;

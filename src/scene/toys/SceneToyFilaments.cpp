@@ -12,7 +12,7 @@ MW_REGISTER_CLASS(CSceneToyFilaments, CSceneToy)
 
 namespace
 {
-constexpr u32 Plain = MwAccess_Read | MwAccess_Write;
+constexpr u32 FilamentsPlain = MwAccess_Read | MwAccess_Write;
 
 // One axis of one attraction point: 2 d (Alpha e^(-Alpha d^2) + k1 k2 e^(k2 d^2)).
 f32 AttractionTerm(f32 d, f32 alpha, f32 k1, f32 k2)
@@ -31,26 +31,26 @@ struct CSceneToyFilaments::SMwMembers
 {
     using C = CSceneToyFilaments;
     static inline CMwMemberInfo Alpha =
-        MwMemberValue(EMwType_Real, Member_Alpha, "Alpha", MW_FIELD(C, m_Alpha), "Alpha", Plain);
+        MwMemberValue(EMwType_Real, Member_Alpha, "Alpha", MW_FIELD(C, m_Alpha), "Alpha", FilamentsPlain);
     static inline CMwMemberInfo k1 =
-        MwMemberValue(EMwType_Real, Member_k1, "k1", MW_FIELD(C, m_k1), "k1", Plain);
+        MwMemberValue(EMwType_Real, Member_k1, "k1", MW_FIELD(C, m_k1), "k1", FilamentsPlain);
     static inline CMwMemberInfo k2 =
-        MwMemberValue(EMwType_Real, Member_k2, "k2", MW_FIELD(C, m_k2), "k2", Plain);
+        MwMemberValue(EMwType_Real, Member_k2, "k2", MW_FIELD(C, m_k2), "k2", FilamentsPlain);
     static inline CMwMemberInfo k3 =
-        MwMemberValue(EMwType_Real, Member_k3, "k3", MW_FIELD(C, m_k3), "k3", Plain);
-    static inline CMwMemberInfo MaxSpeed =
-        MwMemberValue(EMwType_Real, Member_MaxSpeed, "MaxSpeed", MW_FIELD(C, m_MaxSpeed), "MaxSpeed", Plain);
-    static inline CMwMemberInfo Inertia =
-        MwMemberValue(EMwType_Real, Member_Inertia, "Inertia", MW_FIELD(C, m_Inertia), "Inertia", Plain);
-    static inline CMwMemberInfo NoiseAmp =
-        MwMemberValue(EMwType_Real, Member_NoiseAmp, "NoiseAmp", MW_FIELD(C, m_NoiseAmp), "NoiseAmp", Plain);
-    static inline CMwMemberInfo NoiseFreq = MwMemberValue(EMwType_Real, Member_NoiseFreq, "NoiseFreq",
-                                                          MW_FIELD(C, m_NoiseFreq), "NoiseFreq", Plain);
+        MwMemberValue(EMwType_Real, Member_k3, "k3", MW_FIELD(C, m_k3), "k3", FilamentsPlain);
+    static inline CMwMemberInfo MaxSpeed = MwMemberValue(EMwType_Real, Member_MaxSpeed, "MaxSpeed",
+                                                         MW_FIELD(C, m_MaxSpeed), "MaxSpeed", FilamentsPlain);
+    static inline CMwMemberInfo Inertia = MwMemberValue(EMwType_Real, Member_Inertia, "Inertia",
+                                                        MW_FIELD(C, m_Inertia), "Inertia", FilamentsPlain);
+    static inline CMwMemberInfo NoiseAmp = MwMemberValue(EMwType_Real, Member_NoiseAmp, "NoiseAmp",
+                                                         MW_FIELD(C, m_NoiseAmp), "NoiseAmp", FilamentsPlain);
+    static inline CMwMemberInfo NoiseFreq = MwMemberValue(
+        EMwType_Real, Member_NoiseFreq, "NoiseFreq", MW_FIELD(C, m_NoiseFreq), "NoiseFreq", FilamentsPlain);
     static inline CMwMemberInfo ShowGradient =
         MwMemberValue(EMwType_Bool, Member_ShowGradient, "ShowGradient", MW_FIELD(C, m_ShowGradient),
-                      "ShowGradient", Plain);
-    static inline CMwMemberInfo AddNoise =
-        MwMemberValue(EMwType_Bool, Member_AddNoise, "AddNoise", MW_FIELD(C, m_AddNoise), "AddNoise", Plain);
+                      "ShowGradient", FilamentsPlain);
+    static inline CMwMemberInfo AddNoise = MwMemberValue(EMwType_Bool, Member_AddNoise, "AddNoise",
+                                                         MW_FIELD(C, m_AddNoise), "AddNoise", FilamentsPlain);
     static inline CMwMemberInfo* const Table[] = {&Alpha,   &k1,       &k2,        &k3,       &MaxSpeed,
                                                   &Inertia, &NoiseAmp, &NoiseFreq, &AddNoise, &ShowGradient};
 };

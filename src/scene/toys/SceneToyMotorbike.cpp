@@ -39,11 +39,11 @@ static_assert(sizeof(CMwNodRef<CFuncKeysSkel>) == sizeof(CMwNod*),
 namespace
 {
 using C = CSceneToyMotorbike;
-constexpr u32 Plain = MwAccess_Read | MwAccess_Write;
+constexpr u32 MotorbikePlain = MwAccess_Read | MwAccess_Write;
 constexpr u32 Computed = MwAccess_Read | MwAccess_Write | MwAccess_VirtualGet | MwAccess_VirtualSet;
-constexpr f32 Pi = 3.14159265f;
-constexpr f32 DegToRad = Pi / 180.f;
-constexpr f32 RadToDeg = 180.f / Pi;
+constexpr f32 MotorbikePi = 3.14159265f;
+constexpr f32 DegToRad = MotorbikePi / 180.f;
+constexpr f32 RadToDeg = 180.f / MotorbikePi;
 
 const char* const s_FallConditionNames[] = {"Never", "Gas", "SpeedAndGas", "SpeedAndAngle"};
 const char* const s_GamePlayNames[] = {"Base", "Arcade"};
@@ -52,25 +52,25 @@ const char* const s_MotoVersionNames[] = {"MotoV1", "MotoV2", "MotoV3"};
 template <class FieldRef>
 constexpr CMwMemberInfo Real(u32 id, const char* name, const FieldRef& field, const char* label = nullptr)
 {
-    return MwMemberValue(EMwType_Real, id, name, field, label ? label : name, Plain);
+    return MwMemberValue(EMwType_Real, id, name, field, label ? label : name, MotorbikePlain);
 }
 template <class FieldRef>
 constexpr CMwMemberInfo Natural(u32 id, const char* name, const FieldRef& field, const char* label = nullptr)
 {
-    return MwMemberValue(EMwType_Natural, id, name, field, label ? label : name, Plain);
+    return MwMemberValue(EMwType_Natural, id, name, field, label ? label : name, MotorbikePlain);
 }
 template <class FieldRef>
 constexpr CMwMemberInfo Bool(u32 id, const char* name, const FieldRef& field, const char* label = nullptr)
 {
-    return MwMemberValue(EMwType_Bool, id, name, field, label ? label : name, Plain);
+    return MwMemberValue(EMwType_Bool, id, name, field, label ? label : name, MotorbikePlain);
 }
 constexpr CMwMemberInfo ComputedReal(u32 id, const char* name, const char* label = nullptr)
 {
     return MwMemberValue(EMwType_Real, id, name, MW_NO_FIELD, label ? label : name, Computed);
 }
 template <class FieldRef>
-constexpr CMwMemberInfoRealRange Unit(u32 id, const char* name, const FieldRef& field, u32 flags = Plain,
-                                      const char* label = nullptr)
+constexpr CMwMemberInfoRealRange Unit(u32 id, const char* name, const FieldRef& field,
+                                      u32 flags = MotorbikePlain, const char* label = nullptr)
 {
     return MwMemberRealRange(id, name, field, label ? label : name, flags, MwToolFlags_Default, 0.f, 1.f);
 }
@@ -314,11 +314,11 @@ struct CSceneToyMotorbike::SMwMembers
     static inline CMwMemberInfo ConstrainedSteerRadius = Bool(
         Member_ConstrainedSteerRadius, "ConstrainedSteerRadius", MW_FIELD(C, m_IsConstrainedSteerRadius));
     static inline CMwMemberInfoRealRange WheelingSteerCoef =
-        Unit(Member_WheelingSteerCoef, "WheelingSteerCoef", MW_FIELD(C, m_WheelingSteerCoef), Plain,
+        Unit(Member_WheelingSteerCoef, "WheelingSteerCoef", MW_FIELD(C, m_WheelingSteerCoef), MotorbikePlain,
              "WheelingSteer");
     static inline CMwMemberInfoRealRange WheelingMaxSpeedCoef =
-        Unit(Member_WheelingMaxSpeedCoef, "WheelingMaxSpeedCoef", MW_FIELD(C, m_WheelingMaxSpeedCoef), Plain,
-             "WheelingMaxSpeed");
+        Unit(Member_WheelingMaxSpeedCoef, "WheelingMaxSpeedCoef", MW_FIELD(C, m_WheelingMaxSpeedCoef),
+             MotorbikePlain, "WheelingMaxSpeed");
     static inline CMwMemberInfo SteerPivot = ComputedReal(Member_SteerPivot, "SteerPivot");
     static inline CMwMemberInfo MaxXAxisSpeed =
         Real(Member_MaxXAxisSpeed, "MaxXAxisSpeed", MW_FIELD(C, m_MaxXAxisSpeed));
@@ -348,7 +348,7 @@ struct CSceneToyMotorbike::SMwMembers
         Real(Member_KInclination, "KInclination", MW_FIELD(C, m_KInclination));
     static inline CMwMemberInfoEnum FallCondition =
         MwMemberEnum(Member_FallCondition, "FallCondition", MW_FIELD(C, m_FallCondition), "FallCondition",
-                     Plain, MwToolFlags_Default, "EFallCondition", s_FallConditionNames);
+                     MotorbikePlain, MwToolFlags_Default, "EFallCondition", s_FallConditionNames);
     static inline CMwMemberInfo FallSpeedThreshold =
         ComputedReal(Member_FallSpeedThreshold, "FallSpeedThreshold");
     static inline CMwMemberInfo FallAngleThreshold =
@@ -380,7 +380,7 @@ struct CSceneToyMotorbike::SMwMembers
         MwMemberValue(EMwType_Natural, Member_CurrentTrickIndex, "CurrentTrickIndex", MW_NO_FIELD,
                       "CurrentTrickIndex", Computed);
     static inline CMwMemberInfoEnum GamePlay =
-        MwMemberEnum(Member_GamePlay, "GamePlay", MW_FIELD(C, m_GamePlay), "GamePlay", Plain,
+        MwMemberEnum(Member_GamePlay, "GamePlay", MW_FIELD(C, m_GamePlay), "GamePlay", MotorbikePlain,
                      MwToolFlags_Default, "EGamePlay", s_GamePlayNames);
     static inline CMwMemberInfoEnum MotoVersion =
         MwMemberEnum(Member_MotoVersion, "MotoVersion", MW_NO_FIELD, "MotoVersion", Computed,
@@ -617,7 +617,7 @@ void CSceneToyMotorbike::SetDefaultTuning()
     m_MaxSpeed = 77.777779f;
     m_LateralGripGain = 500.f;
     m_ReservedReal = 3000.f;
-    m_GripAngle = Pi / 3.f;
+    m_GripAngle = MotorbikePi / 3.f;
     m_WheelingThreshold = 40.f;
     m_WheelingSpeedThreshold = 2.f;
     m_SteerStrength = v2 ? 12000.f : 0.8f;
@@ -631,12 +631,12 @@ void CSceneToyMotorbike::SetDefaultTuning()
     m_Engine.m_RPMCoef = 0.175f;
     m_DeclutchingBrakeValue = 0.95f;
     m_ForceScale = 0.01f;
-    m_Engine.m_RPMMax = 4666.6665f / (2.f * Pi * m_BackWheelRadius);
+    m_Engine.m_RPMMax = 4666.6665f / (2.f * MotorbikePi * m_BackWheelRadius);
     m_SoundEngineMinFreq = 11000;
     m_SoundEngineMaxFreq = 40000;
     m_SoundEngineLoudness = 1000;
     m_ImpactMin = 300;
-    m_GroundToleranceAngle = Pi / 6.f;
+    m_GroundToleranceAngle = MotorbikePi / 6.f;
     m_ImpactMax = 2500;
     m_ImpactLoudness = 3000;
     m_RotationSpeedThreshold = 100.f;
@@ -649,10 +649,10 @@ void CSceneToyMotorbike::SetDefaultTuning()
     m_KBrake = 0.5f;
     m_Engine.m_RPMDecDuration = 3.f;
     m_IsWallInEnv = 1;
-    m_ArcadeLeanMax = Pi / 5.f;
+    m_ArcadeLeanMax = MotorbikePi / 5.f;
     m_GamePlay = GamePlay_Arcade;
     m_FallSpeedThreshold = 13.888889f;
-    m_FallAngleThreshold = Pi / 6.f;
+    m_FallAngleThreshold = MotorbikePi / 6.f;
     m_FallImpulseSpeedCoef = 0.5f;
     m_FallImpulseSpeedBase = 0.f;
     m_FallImpulseDirUp = 1.f;
@@ -663,7 +663,7 @@ void CSceneToyMotorbike::SetDefaultTuning()
 void CSceneToyMotorbike::SetMaxSpeedKmh(f32 kmh)
 {
     m_MaxSpeed = kmh / 3.6f;
-    m_Engine.m_RPMMax = m_MaxSpeed * 60.f / (2.f * Pi * m_BackWheelRadius);
+    m_Engine.m_RPMMax = m_MaxSpeed * 60.f / (2.f * MotorbikePi * m_BackWheelRadius);
 }
 
 void CSceneToyMotorbike::BindNodes()

@@ -17,8 +17,8 @@
 
 namespace
 {
-constexpr f32 Pi = 3.14159265f;
-constexpr f32 TwoPi = 6.2831855f;
+constexpr f32 PhysicsPi = 3.14159265f;
+constexpr f32 PhysicsTwoPi = 6.2831855f;
 constexpr f32 NormalLoadGravity = 35.f;
 constexpr f32 BrakeModelFactor = 6.5f;
 constexpr f32 MaxDrivingTerm = 100.f;
@@ -83,9 +83,9 @@ f32 SafeExp(f32 x)
 // The angle less whole turns; a value that is not finite is left.
 f32 WrapAngle(f32 angle)
 {
-    if (!std::isfinite(angle) || angle <= TwoPi)
+    if (!std::isfinite(angle) || angle <= PhysicsTwoPi)
         return angle;
-    return std::fmod(angle, TwoPi);
+    return std::fmod(angle, PhysicsTwoPi);
 }
 } // namespace
 
@@ -319,7 +319,7 @@ void CSceneToyMotorbike::SortContacts(SimulationStep& step)
     MotorbikeState& current = m_CurrentState;
     GmVec3 wallNormalSum{0.f, 0.f, 0.f}, wallPointSum{0.f, 0.f, 0.f};
     const f32 groundCos = std::cos(m_GroundToleranceAngle);
-    const f32 frontalCos = std::cos(Pi / 4.f);
+    const f32 frontalCos = std::cos(PhysicsPi / 4.f);
     const u32 materialCount = m_EnvMaterials.GetCount();
     for (const CHmsContact& contact : step.m_Corpus->GetContacts())
     {
@@ -462,7 +462,7 @@ void CSceneToyMotorbike::DriveOnGround(SimulationStep& step)
     const f32 dt = step.m_Dt;
     // The driving term.
     const f32 brake = current.m_Brake;
-    f32 D = m_BackWheelRadius * current.m_EngineSpeed * Pi / 30.f * (1.f - brake) -
+    f32 D = m_BackWheelRadius * current.m_EngineSpeed * PhysicsPi / 30.f * (1.f - brake) -
             (1.f + BrakeModelFactor * brake) * v.z;
     if (brake > 0.5f)
         m_Engine.m_DecaySpeedFactor = 3.f;
@@ -678,14 +678,14 @@ void CSceneToyMotorbike::PoseDrawing(SimulationStep& step)
         if (v.z > 50.f)
             a = m_SteerRampValue * m_ArcadeLeanMax;
         else if (v.z >= 0.f)
-            a = std::sin(Pi * v.z * 0.01f) * m_ArcadeLeanMax * m_SteerRampValue;
+            a = std::sin(PhysicsPi * v.z * 0.01f) * m_ArcadeLeanMax * m_SteerRampValue;
         const f32 w = now > m_LastSkidTime + 800 ? 1.f : static_cast<f32>(now - m_LastSkidTime) * 0.00125f;
         current.m_Lean = ((1.f - w) * m_SkidLean + w * a) * (1.f - m_AirborneSpring.m_Value);
     }
     T.m_Rot = RotationZ(current.m_Lean);
     if (m_MotoVersion == MotoVersion_V1 && m_GamePlay == GamePlay_Arcade && m_WheelieSpring.m_Value > 1e-5f)
     {
-        const GmMat3 W = RotationX(m_WheelieSpring.m_Value * Pi * -0.25f);
+        const GmMat3 W = RotationX(m_WheelieSpring.m_Value * PhysicsPi * -0.25f);
         T.m_Rot = Then(T.m_Rot, W);
         T.m_Trans = Mul(W, T.m_Trans);
         T.m_Trans -= Mul(W, m_BackWheelCentre) - m_BackWheelCentre;

@@ -34,20 +34,20 @@ MW_REGISTER_CLASS(CSceneToySandYacht, CSceneToyVehicle)
 
 namespace
 {
-using C = CSceneToySandYacht;
-constexpr u32 Plain = MwAccess_Read | MwAccess_Write;
-constexpr u32 Computed = Plain | MwAccess_VirtualGet | MwAccess_VirtualSet;
-constexpr f32 Pi = std::numbers::pi_v<f32>;
-constexpr f32 TwoPi = 2.f * Pi;
-constexpr f32 HalfPi = 0.5f * Pi;
+using CYacht = CSceneToySandYacht;
+constexpr u32 YachtPlain = MwAccess_Read | MwAccess_Write;
+constexpr u32 YachtComputed = YachtPlain | MwAccess_VirtualGet | MwAccess_VirtualSet;
+constexpr f32 YachtPi = std::numbers::pi_v<f32>;
+constexpr f32 YachtTwoPi = 2.f * YachtPi;
+constexpr f32 YachtHalfPi = 0.5f * YachtPi;
 
 template <class FieldRef>
-constexpr CMwMemberInfo Real(u32 id, const char* name, const FieldRef& field, u32 flags = Plain)
+constexpr CMwMemberInfo YachtReal(u32 id, const char* name, const FieldRef& field, u32 flags = YachtPlain)
 {
     return MwMemberValue(EMwType_Real, id, name, field, name, flags);
 }
 template <class FieldRef>
-constexpr CMwMemberInfo Bool(u32 id, const char* name, const FieldRef& field, u32 flags = Plain)
+constexpr CMwMemberInfo Bool(u32 id, const char* name, const FieldRef& field, u32 flags = YachtPlain)
 {
     return MwMemberValue(EMwType_Bool, id, name, field, name, flags);
 }
@@ -61,7 +61,7 @@ constexpr CMwMemberInfoRealRange Range(u32 id, const char* name, const FieldRef&
 // An angle brought into [-pi, pi] by a remainder (never a loop).
 f32 WrapAngle(f32 angle)
 {
-    return std::remainder(angle, TwoPi);
+    return std::remainder(angle, YachtTwoPi);
 }
 
 // A node loaded by name through the search folders, held when of the class.
@@ -88,51 +88,52 @@ void SandLog(const char* text)
 struct CSceneToySandYacht::SMwMembers
 {
     static inline CMwMemberInfoRealRange WindDir =
-        Range(Member_WindDir, "WindDir", MW_NO_FIELD, Computed, -Pi, Pi);
+        Range(Member_WindDir, "WindDir", MW_NO_FIELD, YachtComputed, -YachtPi, YachtPi);
     static inline CMwMemberInfo IsSailAutomatic =
-        Bool(Member_IsSailAutomatic, "IsSailAutomatic", MW_NO_FIELD, Computed);
-    static inline CMwMemberInfo SailChoquingAngle = MwMemberValue(
-        EMwType_Real, Member_SailChoquingAngle, "SailChoquingAngle", MW_NO_FIELD, "ChoquingAngle", Computed);
+        Bool(Member_IsSailAutomatic, "IsSailAutomatic", MW_NO_FIELD, YachtComputed);
+    static inline CMwMemberInfo SailChoquingAngle =
+        MwMemberValue(EMwType_Real, Member_SailChoquingAngle, "SailChoquingAngle", MW_NO_FIELD,
+                      "ChoquingAngle", YachtComputed);
     static inline CMwMemberInfo SailMaxChoquingAngle =
         MwMemberValue(EMwType_Real, Member_SailMaxChoquingAngle, "SailMaxChoquingAngle", MW_NO_FIELD,
-                      "MaxChoquingAngle", Computed);
+                      "MaxChoquingAngle", YachtComputed);
     static inline CMwMemberInfo WindSpeed =
-        Real(Member_WindSpeed, "WindSpeed", MW_FIELD(C, m_GlobalWindSpeed));
+        YachtReal(Member_WindSpeed, "WindSpeed", MW_FIELD(CYacht, m_GlobalWindSpeed));
     static inline CMwMemberInfoRealRange ElasticiteVoile =
-        Range(Member_ElasticiteVoile, "ElasticiteVoile", MW_NO_FIELD, Computed, 0.f, 1.f);
+        Range(Member_ElasticiteVoile, "ElasticiteVoile", MW_NO_FIELD, YachtComputed, 0.f, 1.f);
     static inline CMwMemberInfoRealRange AttenuationVoile =
-        Range(Member_AttenuationVoile, "AttenuationVoile", MW_NO_FIELD, Computed, 0.f, 1.f);
+        Range(Member_AttenuationVoile, "AttenuationVoile", MW_NO_FIELD, YachtComputed, 0.f, 1.f);
     static inline CMwMemberInfoClass VppFile =
-        MwMemberClass(Member_VppFile, "VppFile", MW_NO_FIELD, "VppFile", Computed, MwToolFlags_Default,
+        MwMemberClass(Member_VppFile, "VppFile", MW_NO_FIELD, "VppFile", YachtComputed, MwToolFlags_Default,
                       &CPlugFileText::s_MwClassInfo);
     static inline CMwMemberInfo JumpIntensity =
-        Real(Member_JumpIntensity, "JumpIntensity", MW_FIELD(C, m_JumpIntensity));
+        YachtReal(Member_JumpIntensity, "JumpIntensity", MW_FIELD(CYacht, m_JumpIntensity));
     static inline CMwMemberInfo IsParticles =
-        Bool(Member_IsParticles, "IsParticles", MW_FIELD(C, m_IsParticles));
+        Bool(Member_IsParticles, "IsParticles", MW_FIELD(CYacht, m_IsParticles));
     static inline CMwMemberInfo SandEmitPeriod =
         MwMemberValue(EMwType_Natural, Member_SandEmitPeriod, "SandEmitPeriod",
-                      MW_FIELD(C, m_FXSandEmitPeriod), "ParticleEmitPeriod", Plain);
+                      MW_FIELD(CYacht, m_FXSandEmitPeriod), "ParticleEmitPeriod", YachtPlain);
     static inline CMwMemberInfoClass FXSand =
-        MwMemberClass(Member_FXSand, "FXSand", MW_NO_FIELD, "FXSand", Computed, MwToolFlags_Default,
+        MwMemberClass(Member_FXSand, "FXSand", MW_NO_FIELD, "FXSand", YachtComputed, MwToolFlags_Default,
                       &CSceneMobilParticlesFX::s_MwClassInfo);
-    static inline CMwMemberInfo IsTrails = Bool(Member_IsTrails, "IsTrails", MW_NO_FIELD, Computed);
+    static inline CMwMemberInfo IsTrails = Bool(Member_IsTrails, "IsTrails", MW_NO_FIELD, YachtComputed);
     static inline CMwMemberInfo IsSailDeform =
-        Bool(Member_IsSailDeform, "IsSailDeform", MW_NO_FIELD, Computed);
-    static inline CMwMemberInfo SailFaseilTimePeriod =
-        Real(Member_SailFaseilTimePeriod, "SailFaseilTimePeriod", MW_FIELD(C, m_SailFaseilTimePeriod));
-    static inline CMwMemberInfo SailFaseilSpacePeriod =
-        Real(Member_SailFaseilSpacePeriod, "SailFaseilSpacePeriod", MW_FIELD(C, m_SailFaseilSpacePeriod));
+        Bool(Member_IsSailDeform, "IsSailDeform", MW_NO_FIELD, YachtComputed);
+    static inline CMwMemberInfo SailFaseilTimePeriod = YachtReal(
+        Member_SailFaseilTimePeriod, "SailFaseilTimePeriod", MW_FIELD(CYacht, m_SailFaseilTimePeriod));
+    static inline CMwMemberInfo SailFaseilSpacePeriod = YachtReal(
+        Member_SailFaseilSpacePeriod, "SailFaseilSpacePeriod", MW_FIELD(CYacht, m_SailFaseilSpacePeriod));
     static inline CMwMemberInfo SailFaseilAmplitude =
-        Real(Member_SailFaseilAmplitude, "SailFaseilAmplitude", MW_FIELD(C, m_SailFaseilAmplitude));
+        YachtReal(Member_SailFaseilAmplitude, "SailFaseilAmplitude", MW_FIELD(CYacht, m_SailFaseilAmplitude));
     static inline CMwMemberInfo SailGonflement =
-        Real(Member_SailGonflement, "SailGonflement", MW_FIELD(C, m_SailGonflement));
+        YachtReal(Member_SailGonflement, "SailGonflement", MW_FIELD(CYacht, m_SailGonflement));
     static inline CMwMemberInfoRealRange SailFermeture =
-        Range(Member_SailFermeture, "SailFermeture", MW_FIELD(C, m_SailFermeture), Plain, 0.f, 1.f);
+        Range(Member_SailFermeture, "SailFermeture", MW_FIELD(CYacht, m_SailFermeture), YachtPlain, 0.f, 1.f);
     static inline CMwMemberInfoRealRange MastRelSpeedMultCoef =
-        Range(Member_MastRelSpeedMultCoef, "MastRelSpeedMultCoef", MW_FIELD(C, m_MastRelSpeedMultCoef), Plain,
-              0.f, 1.f);
+        Range(Member_MastRelSpeedMultCoef, "MastRelSpeedMultCoef", MW_FIELD(CYacht, m_MastRelSpeedMultCoef),
+              YachtPlain, 0.f, 1.f);
     static inline CMwMemberInfo CanMastCollide =
-        Bool(Member_CanMastCollide, "CanMastCollide", MW_FIELD(C, m_CanMastCollide));
+        Bool(Member_CanMastCollide, "CanMastCollide", MW_FIELD(CYacht, m_CanMastCollide));
     static inline CMwMemberInfo* const Table[] = {&WindDir,
                                                   &IsSailAutomatic,
                                                   &SailChoquingAngle,
@@ -162,7 +163,7 @@ CSceneToySandYacht::CSceneToySandYacht()
     m_VehicleFlags |= VehicleFlag_Steering;
     m_Voile.m_Sheet.m_Stiffness = 200.f;
     m_Voile.m_Sheet.m_Damping = 15.f;
-    m_Voile.m_SheetMax = HalfPi;
+    m_Voile.m_SheetMax = YachtHalfPi;
 
     m_SandTrailBitmap = LoadByName<CPlugBitmap>(SandTrailFile);
     m_SandSpraySetting = m_SandTrailBitmap;
@@ -390,8 +391,8 @@ f32 CSceneToySandYacht::GetSailDrive()
     const f32 a = GetRelativeWindAngle();
     if (!std::isfinite(a))
         return 0.f;
-    f32 positive = a < 0.f ? a + TwoPi : a;
-    if (!(positive < TwoPi))
+    f32 positive = a < 0.f ? a + YachtTwoPi : a;
+    if (!(positive < YachtTwoPi))
         positive = 0.f;
     return m_Polar.GetSecondCurveSpeed(positive) * m_Voile.GetEfficiency(a);
 }

@@ -24,8 +24,8 @@
 
 namespace
 {
-constexpr f32 Pi = std::numbers::pi_v<f32>;
-constexpr f32 TwoPi = 2.f * Pi;
+constexpr f32 YachtStepPi = std::numbers::pi_v<f32>;
+constexpr f32 YachtStepTwoPi = 2.f * YachtStepPi;
 } // namespace
 
 // ---------------------------------------------------------------- physics
@@ -53,8 +53,8 @@ void CSceneToySandYacht::OnAfterForces()
         }
         else
         {
-            w.y = -TwoPi * m_InputSteer;
-            w.x = TwoPi * (m_InputGas - m_InputBrake);
+            w.y = -YachtStepTwoPi * m_InputSteer;
+            w.x = YachtStepTwoPi * (m_InputGas - m_InputBrake);
         }
         item->SetAngularVelocity(w);
         m_IsLanded = 0;
@@ -144,15 +144,15 @@ void CSceneToySandYacht::RippleSail(u32 t)
             continue;
         const f32 b = 1.f / d;
         const f32 w = static_cast<f32>(i) / static_cast<f32>(r);
-        const f32 cw = std::sin(w * Pi / 2.f);
+        const f32 cw = std::sin(w * YachtStepPi / 2.f);
         for (u32 j = 0; j < n; ++j)
         {
             const f32 e = static_cast<f32>(j) / static_cast<f32>(n) * d;
-            const f32 a = e * q * b * Pi / 2.f;
+            const f32 a = e * q * b * YachtStepPi / 2.f;
             const f32 a2 = m + e * b * space;
             row[j].m_Position.y = e * b * std::sin(a2) * w * o + std::sin(a) * cw * g;
             const f32 k = -(o * w * (e * space * b * b * std::cos(a2) + b * std::sin(a2)) +
-                            g * cw * q * b * std::cos(a) * Pi / 2.f);
+                            g * cw * q * b * std::cos(a) * YachtStepPi / 2.f);
             const GmVec3 normal{k, 1.f, 0.f};
             if (normal.GetSquaredLength() > 1e-10f)
                 row[j].m_Normal = normal.GetNormalized();

@@ -20,11 +20,11 @@ MW_REGISTER_CLASS(CSceneToyTrail, CSceneToy)
 
 namespace
 {
-using C = CSceneToyTrail;
-constexpr u32 Plain = MwAccess_Read | MwAccess_Write;
-constexpr u32 Routed = Plain | MwAccess_VirtualSet;
-constexpr u32 Computed = Routed | MwAccess_VirtualGet;
-constexpr f32 Pi = std::numbers::pi_v<f32>;
+using CTrail = CSceneToyTrail;
+constexpr u32 TrailPlain = MwAccess_Read | MwAccess_Write;
+constexpr u32 Routed = TrailPlain | MwAccess_VirtualSet;
+constexpr u32 TrailComputed = Routed | MwAccess_VirtualGet;
+constexpr f32 TrailPi = std::numbers::pi_v<f32>;
 
 void LogTrail(const char* text, u32 value)
 {
@@ -37,26 +37,26 @@ void LogTrail(const char* text, u32 value)
 struct CSceneToyTrail::SMwMembers
 {
     static inline CMwMemberInfo IsActive =
-        MwMemberValue(EMwType_Bool, Member_IsActive, "IsActive", MW_NO_FIELD, "IsActive", Computed);
+        MwMemberValue(EMwType_Bool, Member_IsActive, "IsActive", MW_NO_FIELD, "IsActive", TrailComputed);
     static inline CMwMemberInfoAction Reset =
-        MwMemberAction(Member_Reset, "Reset", MW_ACTION(C, Reset), "Reset", MwAccess_Write);
+        MwMemberAction(Member_Reset, "Reset", MW_ACTION(CTrail, Reset), "Reset", MwAccess_Write);
     static inline CMwMemberInfoClass TrailBitmap =
         MwMemberClass(Member_TrailBitmap, "TrailBitmap", MW_NO_FIELD, "TrailBitmap",
-                      Computed | MwAccess_VirtualAdd | MwAccess_VirtualSub, MwToolFlags_Default,
+                      TrailComputed | MwAccess_VirtualAdd | MwAccess_VirtualSub, MwToolFlags_Default,
                       &CPlugBitmap::s_MwClassInfo);
-    static inline CMwMemberInfo TrailColor = MwMemberValue(EMwType_Color, Member_TrailColor, "TrailColor",
-                                                           MW_FIELD(C, m_TrailColor), "Color ", Plain);
+    static inline CMwMemberInfo TrailColor = MwMemberValue(
+        EMwType_Color, Member_TrailColor, "TrailColor", MW_FIELD(CTrail, m_TrailColor), "Color ", TrailPlain);
     static inline CMwMemberInfo TrailDuration =
-        MwMemberValue(EMwType_Real, Member_TrailDuration, "TrailDuration", MW_FIELD(C, m_TrailDuration),
+        MwMemberValue(EMwType_Real, Member_TrailDuration, "TrailDuration", MW_FIELD(CTrail, m_TrailDuration),
                       "Duration", Routed);
     static inline CMwMemberInfo TileV =
-        MwMemberValue(EMwType_Real, Member_TileV, "TileV", MW_FIELD(C, m_TileV), "TileV", Plain);
+        MwMemberValue(EMwType_Real, Member_TileV, "TileV", MW_FIELD(CTrail, m_TileV), "TileV", TrailPlain);
     static inline CMwMemberInfoVec3 SeedPos =
-        MwMemberVec3(Member_SeedPos, "SeedPos", MW_FIELD(C, m_SeedPos), "SeedPos", Plain);
-    static inline CMwMemberInfoVec2 TrailRadius =
-        MwMemberVec2(Member_TrailRadius, "TrailRadius", MW_FIELD(C, m_TrailRadius), "TrailRadius", Plain);
+        MwMemberVec3(Member_SeedPos, "SeedPos", MW_FIELD(CTrail, m_SeedPos), "SeedPos", TrailPlain);
+    static inline CMwMemberInfoVec2 TrailRadius = MwMemberVec2(
+        Member_TrailRadius, "TrailRadius", MW_FIELD(CTrail, m_TrailRadius), "TrailRadius", TrailPlain);
     static inline CMwMemberInfo RingCount = MwMemberValue(EMwType_Natural, Member_RingCount, "RingCount",
-                                                          MW_FIELD(C, m_RingCount), "RingCount", Routed);
+                                                          MW_FIELD(CTrail, m_RingCount), "RingCount", Routed);
     static inline CMwMemberInfo* const Table[] = {&IsActive,   &Reset,         &TrailBitmap,
                                                   &TrailColor, &TrailDuration, &TileV,
                                                   &SeedPos,    &TrailRadius,   &RingCount};
@@ -222,7 +222,7 @@ bool CSceneToyTrail::Init(u32 scheme, CSceneMobil* owner, CPlugTree* followed, c
     m_SideAxis = m_DirA.Cross(dirB);
     m_SideAxis.Normalize();
     m_DirB = m_SideAxis.Cross(m_DirA);
-    m_UScale = 1.f / ((radius.x + radius.y) * 2.f * Pi * 0.5f);
+    m_UScale = 1.f / ((radius.x + radius.y) * 2.f * TrailPi * 0.5f);
     SetTrailDuration(durationS);
     m_IsActive = false;
     m_FadedRings = 0;
@@ -280,7 +280,7 @@ bool CSceneToyTrail::Init(u32 scheme, CSceneMobil* owner, CPlugTree* followed, c
         }
         else
         {
-            const f32 angle = static_cast<f32>(i) * 2.f * Pi / static_cast<f32>(sideCount);
+            const f32 angle = static_cast<f32>(i) * 2.f * TrailPi / static_cast<f32>(sideCount);
             m_ProfileCos[i] = std::cos(angle);
             m_ProfileSin[i] = -std::sin(angle);
         }

@@ -24,21 +24,21 @@ MW_REGISTER_CLASS(CSceneToyVehicle, CSceneToy)
 
 namespace
 {
-using C = CSceneToyVehicle;
-constexpr u32 Plain = MwAccess_Read | MwAccess_Write;
+using CVehicle = CSceneToyVehicle;
+constexpr u32 VehiclePlain = MwAccess_Read | MwAccess_Write;
 constexpr u32 ReadOnly = MwAccess_Read;
-constexpr u32 Computed = Plain | MwAccess_VirtualGet | MwAccess_VirtualSet;
+constexpr u32 VehicleComputed = VehiclePlain | MwAccess_VirtualGet | MwAccess_VirtualSet;
 constexpr u32 ComputedRead = MwAccess_Read | MwAccess_VirtualGet;
-constexpr f32 TwoPi = 6.2831855f;
+constexpr f32 VehicleTwoPi = 6.2831855f;
 // The wheel trails' per-frame buffer.
 constexpr u32 TrailScheme = 30;
 
 template <class FieldRef>
-constexpr CMwMemberInfo Real(u32 id, const char* name, const FieldRef& field, u32 flags = Plain)
+constexpr CMwMemberInfo VehicleReal(u32 id, const char* name, const FieldRef& field, u32 flags = VehiclePlain)
 {
     return MwMemberValue(EMwType_Real, id, name, field, name, flags);
 }
-constexpr CMwMemberInfo Computed32(u32 type, u32 id, const char* name, u32 flags = Computed)
+constexpr CMwMemberInfo Computed32(u32 type, u32 id, const char* name, u32 flags = VehicleComputed)
 {
     return MwMemberValue(type, id, name, MW_NO_FIELD, name, flags);
 }
@@ -67,15 +67,15 @@ T ReadValue(CClassicBuffer& stream)
 struct CSceneToyVehicle::SMwMembers
 {
     static inline CMwMemberInfoClass Tunings =
-        MwMemberClass(Member_Tunings, "Tunings", MW_NO_FIELD, "Tunings", Computed, MwToolFlags_Default,
+        MwMemberClass(Member_Tunings, "Tunings", MW_NO_FIELD, "Tunings", VehicleComputed, MwToolFlags_Default,
                       &CSceneToyVehicleTunings::s_MwClassInfo);
     static inline CMwMemberInfoAction UpdateInertiaParams =
-        MwMemberAction(Member_UpdateInertiaParams, "UpdateInertiaParams", MW_ACTION(C, UpdateInertiaParams),
-                       "UpdateInertiaParams", MwAccess_Write);
+        MwMemberAction(Member_UpdateInertiaParams, "UpdateInertiaParams",
+                       MW_ACTION(CVehicle, UpdateInertiaParams), "UpdateInertiaParams", MwAccess_Write);
     static inline CMwMemberInfo InputSteer =
-        Real(Member_InputSteer, "InputSteer", MW_FIELD(C, m_InputSteer), ReadOnly);
+        VehicleReal(Member_InputSteer, "InputSteer", MW_FIELD(CVehicle, m_InputSteer), ReadOnly);
     static inline CMwMemberInfo InputGas =
-        Real(Member_InputGas, "InputGas", MW_FIELD(C, m_InputGas), ReadOnly);
+        VehicleReal(Member_InputGas, "InputGas", MW_FIELD(CVehicle, m_InputGas), ReadOnly);
     static inline CMwMemberInfo IsDeclutching =
         Computed32(EMwType_Bool, Member_IsDeclutching, "IsDeclutching");
     static inline CMwMemberInfo MinTorque = Computed32(EMwType_Real, Member_MinTorque, "MinTorque");
@@ -91,21 +91,24 @@ struct CSceneToyVehicle::SMwMembers
         Computed32(EMwType_Real, Member_BrakeFeedBackCoef, "BrakeFeedBackCoef");
     static inline CMwMemberInfo FrontSpeed =
         MwMemberValue(EMwType_Real, Member_FrontSpeed, "FrontSpeed", MW_NO_FIELD, "Speed", ComputedRead);
-    static inline CMwMemberInfoAction SetBuggy =
-        MwMemberAction(Member_SetBuggy, "SetBuggy", MW_ACTION(C, SetBuggy), "SetBuggy", MwAccess_Write);
-    static inline CMwMemberInfoAction SetMonoWheel = MwMemberAction(
-        Member_SetMonoWheel, "SetMonoWheel", MW_ACTION(C, SetMonoWheel), "SetMonoWheel", MwAccess_Write);
-    static inline CMwMemberInfo SeaLevel = Real(Member_SeaLevel, "SeaLevel", MW_FIELD(C, m_SeaLevel));
+    static inline CMwMemberInfoAction SetBuggy = MwMemberAction(
+        Member_SetBuggy, "SetBuggy", MW_ACTION(CVehicle, SetBuggy), "SetBuggy", MwAccess_Write);
+    static inline CMwMemberInfoAction SetMonoWheel =
+        MwMemberAction(Member_SetMonoWheel, "SetMonoWheel", MW_ACTION(CVehicle, SetMonoWheel), "SetMonoWheel",
+                       MwAccess_Write);
+    static inline CMwMemberInfo SeaLevel =
+        VehicleReal(Member_SeaLevel, "SeaLevel", MW_FIELD(CVehicle, m_SeaLevel));
     static inline CMwMemberInfo CentralPropulsion =
         MwMemberValue(EMwType_Bool, Member_CentralPropulsion, "CentralPropulsion",
-                      MW_FIELD(C, m_IsCentralPropulsion), "IsCentralPropulsion", Plain);
+                      MW_FIELD(CVehicle, m_IsCentralPropulsion), "IsCentralPropulsion", VehiclePlain);
     static inline CMwMemberInfo DebugClampAngularSpeed =
-        Real(Member_DebugClampAngularSpeed, "DebugClampAngularSpeed", MW_FIELD(C, m_DebugClampAngularSpeed));
+        VehicleReal(Member_DebugClampAngularSpeed, "DebugClampAngularSpeed",
+                    MW_FIELD(CVehicle, m_DebugClampAngularSpeed));
     static inline CMwMemberInfo AbsorbTension =
-        Real(Member_AbsorbTension, "AbsorbTension", MW_FIELD(C, m_AbsorbTension));
+        VehicleReal(Member_AbsorbTension, "AbsorbTension", MW_FIELD(CVehicle, m_AbsorbTension));
     static inline CMwMemberInfoClass FumeModel =
-        MwMemberClass(Member_FumeModel, "FumeModel", MW_NO_FIELD, "FumeModel", Computed, MwToolFlags_Default,
-                      &CSceneMobilParticlesFX::s_MwClassInfo);
+        MwMemberClass(Member_FumeModel, "FumeModel", MW_NO_FIELD, "FumeModel", VehicleComputed,
+                      MwToolFlags_Default, &CSceneMobilParticlesFX::s_MwClassInfo);
     static inline CMwMemberInfoClass Fume =
         MwMemberClass(Member_Fume, "Fume", MW_NO_FIELD, "Fume", ComputedRead, MwToolFlags_Default,
                       &CSceneMobilParticlesFX::s_MwClassInfo);
@@ -225,7 +228,7 @@ void CSceneToyVehicle::SetMaxSpeed(f32 kmh)
         if (wheel.m_IsDriven)
             radius = std::max(radius, wheel.m_Radius);
     if (radius > 0.f)
-        m_Engine.m_MaxRPM = tuning->m_MaxSpeed * 60.f / (TwoPi * radius);
+        m_Engine.m_MaxRPM = tuning->m_MaxSpeed * 60.f / (VehicleTwoPi * radius);
 }
 
 void CSceneToyVehicle::UpdateInertiaParams()

@@ -20,38 +20,38 @@ const char* const CSceneToyVehicleDunestrel::SoundNames[SoundCount] = {"Engine",
 
 namespace
 {
-using C = CSceneToyVehicleDunestrel;
-constexpr u32 Plain = MwAccess_Read | MwAccess_Write;
+using CDunestrel = CSceneToyVehicleDunestrel;
+constexpr u32 DunestrelPlain = MwAccess_Read | MwAccess_Write;
 
 template <class FieldRef>
 constexpr CMwMemberInfo Natural(u32 id, const char* name, const FieldRef& field, const char* label = nullptr)
 {
-    return MwMemberValue(EMwType_Natural, id, name, field, label ? label : name, Plain);
+    return MwMemberValue(EMwType_Natural, id, name, field, label ? label : name, DunestrelPlain);
 }
 } // namespace
 
 struct CSceneToyVehicleDunestrel::SMwMembers
 {
-    static inline CMwMemberInfo TurboDuration =
-        Natural(Member_TurboDuration, "TurboDuration", MW_FIELD(C, m_TurboDuration), "TurboDuration(ms)");
-    static inline CMwMemberInfo IsTurbo = MwMemberValue(EMwType_Bool, Member_IsTurbo, "IsTurbo",
-                                                        MW_FIELD(C, m_IsTurbo), "IsTurbo", MwAccess_Read);
+    static inline CMwMemberInfo TurboDuration = Natural(
+        Member_TurboDuration, "TurboDuration", MW_FIELD(CDunestrel, m_TurboDuration), "TurboDuration(ms)");
+    static inline CMwMemberInfo IsTurbo = MwMemberValue(
+        EMwType_Bool, Member_IsTurbo, "IsTurbo", MW_FIELD(CDunestrel, m_IsTurbo), "IsTurbo", MwAccess_Read);
     static inline CMwMemberInfo CurTurboBoost =
-        MwMemberValue(EMwType_Real, Member_CurTurboBoost, "CurTurboBoost", MW_FIELD(C, m_CurTurboBoost),
-                      "CurTurboBoost", MwAccess_Read);
+        MwMemberValue(EMwType_Real, Member_CurTurboBoost, "CurTurboBoost",
+                      MW_FIELD(CDunestrel, m_CurTurboBoost), "CurTurboBoost", MwAccess_Read);
     static inline CMwMemberInfoContainer Sounds = MwMemberContainer(
         MwContainerCode(EMwType_Class, EMwForm_FastBuffer), Member_Sounds, "Sounds",
-        MW_FIELD(C, m_DataSounds), "Sounds",
+        MW_FIELD(CDunestrel, m_DataSounds), "Sounds",
         MwAccess_Read | MwAccess_VirtualSet | MwAccess_Sub | MwAccess_VirtualSub, MwToolFlags_Default,
         MwAccess_Read | MwAccess_Write, "Sound", &CPlugSound::s_MwClassInfo);
     static inline CMwMemberInfoAction Horn =
-        MwMemberAction(Member_Horn, "Horn", MW_ACTION(C, Horn), "Horn", MwAccess_Write);
+        MwMemberAction(Member_Horn, "Horn", MW_ACTION(CDunestrel, Horn), "Horn", MwAccess_Write);
     static inline CMwMemberInfo SoundEngineMinFreq =
-        Natural(Member_SoundEngineMinFreq, "SoundEngineMinFreq", MW_FIELD(C, m_SoundEngineMinFreq));
+        Natural(Member_SoundEngineMinFreq, "SoundEngineMinFreq", MW_FIELD(CDunestrel, m_SoundEngineMinFreq));
     static inline CMwMemberInfo SoundEngineMaxFreq =
-        Natural(Member_SoundEngineMaxFreq, "SoundEngineMaxFreq", MW_FIELD(C, m_SoundEngineMaxFreq));
-    static inline CMwMemberInfo SoundEngineTurboFreq =
-        Natural(Member_SoundEngineTurboFreq, "SoundEngineTurboFreq", MW_FIELD(C, m_SoundEngineTurboFreq));
+        Natural(Member_SoundEngineMaxFreq, "SoundEngineMaxFreq", MW_FIELD(CDunestrel, m_SoundEngineMaxFreq));
+    static inline CMwMemberInfo SoundEngineTurboFreq = Natural(
+        Member_SoundEngineTurboFreq, "SoundEngineTurboFreq", MW_FIELD(CDunestrel, m_SoundEngineTurboFreq));
     static inline CMwMemberInfo* const Table[] = {&TurboDuration,
                                                   &IsTurbo,
                                                   &CurTurboBoost,

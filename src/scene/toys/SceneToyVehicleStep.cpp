@@ -18,7 +18,7 @@ namespace
 {
 using Tuning = CSceneToyVehicleTuning;
 constexpr f32 SteerLimit = 0.5235988f; // pi / 6
-constexpr f32 TwoPi = 6.2831855f;
+constexpr f32 VehicleStepTwoPi = 6.2831855f;
 constexpr f32 SpinDecay = 0.95f;
 constexpr f32 WheelShare = 0.25f;
 constexpr u32 GroundGrass = 2;
@@ -47,8 +47,8 @@ void SetColumns(GmMat3& m, const GmVec3& x, const GmVec3& y, const GmVec3& z)
 // The "subtract 2 pi while above" wrap as a remainder; a non-finite angle is left alone.
 f32 WrapSpin(f32 angle)
 {
-    if (std::isfinite(angle) && angle > TwoPi)
-        angle = std::fmod(angle, TwoPi);
+    if (std::isfinite(angle) && angle > VehicleStepTwoPi)
+        angle = std::fmod(angle, VehicleStepTwoPi);
     return angle;
 }
 

@@ -31,7 +31,7 @@ constexpr f32 Pi = COrqControlPlayerIA::Pi;
 constexpr f32 HalfPi = Pi * 0.5f;
 // A mark moved by less than this in x and z has not changed.
 constexpr f32 MarkMoveEpsilon = 1e-5f;
-constexpr f32 UnitEpsilon = 1e-10f;
+constexpr f32 IAUnitEpsilon = 1e-10f;
 // Above this rate of turn (rad/s) the boat already turns one way.
 constexpr f32 TurningRate = COrqControlPlayerIA::Deg3;
 // Above this rate of turn a turn the other way is not reversed.
@@ -47,10 +47,10 @@ f32 Sign(f32 x)
     return x > 0.0f ? 1.0f : (x < 0.0f ? -1.0f : 0.0f);
 }
 
-GmVec2 UnitOf(const GmVec2& v)
+GmVec2 PlaneUnitOf(const GmVec2& v)
 {
     const f32 squared = v.GetSquaredLength();
-    return squared < UnitEpsilon ? v : v * (1.0f / std::sqrt(squared));
+    return squared < IAUnitEpsilon ? v : v * (1.0f / std::sqrt(squared));
 }
 } // namespace
 
@@ -664,7 +664,7 @@ bool COrqControlPlayerIA::ComputeStartAimPoint()
             return tack == 0;
         }
     }
-    const GmVec2 along = UnitOf(right - left);
+    const GmVec2 along = PlaneUnitOf(right - left);
     const GmVec2 nearer = OrqRuleGeometry::NearerPoint(m_Position, left, right);
     m_AimPoint = nearer == left ? left + along * margin : right - along * margin;
     return true;

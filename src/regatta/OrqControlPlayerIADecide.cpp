@@ -17,7 +17,7 @@ namespace
 {
 using Engine = COrqISAFRuleEngine;
 
-constexpr f32 HalfPi = COrqControlPlayerIA::Pi * 0.5f;
+constexpr f32 DecideHalfPi = COrqControlPlayerIA::Pi * 0.5f;
 // One sixth of a turn, the step of a penalty turn.
 constexpr f32 PenaltyTurnStep = 1.047f;
 // A wind shadow coefficient below this counts as being blanketed.
@@ -358,7 +358,8 @@ void COrqControlPlayerIA::LegsStep()
     const u32 ahead = CountBoatsAhead();
     const f32 side = m_MarkIsLeft ? 1.0f : -1.0f;
     f32 r = (2.0f * static_cast<f32>(ahead) + 0.5f) * m_HullLength + m_Beam;
-    GmVec2 approach = m_MarkPosition + Forward(VectorAngle(m_MarkPosition - m_Position) + side * HalfPi) * r;
+    GmVec2 approach =
+        m_MarkPosition + Forward(VectorAngle(m_MarkPosition - m_Position) + side * DecideHalfPi) * r;
 
     // 4. Whether the first leg toward it is on the present tack.
     const bool firstLeg = m_PortTack == m_MarkIsLeft ? m_UpwindLeg : !m_UpwindLeg;
@@ -386,9 +387,9 @@ void COrqControlPlayerIA::LegsStep()
         if (m_MarkSide == 0 && IsNearMark(2.0f))
         {
             if (m_UpwindLeg && m_PortTack != m_MarkIsLeft)
-                accepted = BearAway(HalfPi);
+                accepted = BearAway(DecideHalfPi);
             else if (!m_UpwindLeg && m_PortTack == m_MarkIsLeft)
-                accepted = LuffBy(HalfPi);
+                accepted = LuffBy(DecideHalfPi);
             else
                 accepted = SailTo(approach, firstLeg, 3.0f);
         }
@@ -405,7 +406,8 @@ void COrqControlPlayerIA::LegsStep()
     {
         // Round the next component as well.
         r = (1.5f * static_cast<f32>(ahead) + 0.5f) * m_HullLength + m_Beam;
-        approach = m_Mark3Position + Forward(VectorAngle(m_Mark3Position - m_Position) + side * HalfPi) * r;
+        approach =
+            m_Mark3Position + Forward(VectorAngle(m_Mark3Position - m_Position) + side * DecideHalfPi) * r;
     }
     if (SailTo(approach, firstLeg, 3.0f))
         return;
@@ -534,8 +536,8 @@ bool COrqControlPlayerIA::ChooseSails()
         return false;
     }
 
-    const bool hoist = !m_UpwindLeg && (toMark > reach || m_MarkSide != 3) && fromDownwind < HalfPi - Deg10 &&
-                       m_Phase != Phase_Finished && m_MarkSide != 2 &&
+    const bool hoist = !m_UpwindLeg && (toMark > reach || m_MarkSide != 3) &&
+                       fromDownwind < DecideHalfPi - Deg10 && m_Phase != Phase_Finished && m_MarkSide != 2 &&
                        !(m_MarkSide == 3 && m_PreviousMarkSide != 2) && !m_PenaltyTurn && !m_HasPenalty &&
                        !m_HasOtherPenalty;
     if (hoist)

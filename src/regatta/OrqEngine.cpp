@@ -70,6 +70,8 @@ constexpr SMwFactoryEntry s_FactoryTable[] = {
 };
 static_assert(std::size(s_FactoryTable) == COrqEngine::FactoryCount, "the game's engine serves 23 class ids");
 static_assert(MwIsFactoryTableSorted(s_FactoryTable), "the table is searched by halves: keep it sorted");
+
+#undef ORQ_SERVED
 } // namespace
 
 COrqEngine::COrqEngine() = default;

@@ -4,7 +4,7 @@
 
 namespace
 {
-const char* const s_Texts[COrqLanguage::SlotCount] = {
+const char* const s_PolishTexts[COrqLanguage::SlotCount] = {
     /*   0 */ "Przepis 10: Na przeciwnych halsach jacht na lewym halsie musi schodzi\xE6 z drogi jachtowi na "
               "prawym halsie.",
     /*   1 */
@@ -292,5 +292,5 @@ const char* const s_Texts[COrqLanguage::SlotCount] = {
 void OrqFillPolish(COrqLanguage& language)
 {
     for (u32 slot = 0; slot < COrqLanguage::SlotCount; ++slot)
-        language.SetString(slot, s_Texts[slot]);
+        language.SetString(slot, s_PolishTexts[slot]);
 }

@@ -30,7 +30,7 @@
 namespace
 {
 constexpr u32 PanelStyleFlags = 0x40000000;
-constexpr u32 ButtonStyleFlags = 0x40000000;
+constexpr u32 MainPanelButtonFlags = 0x40000000;
 constexpr f32 QuarterPi = GmPi * 0.25f;
 constexpr f32 RadiansToDegrees = 180.0f / GmPi;
 constexpr f32 SpeedScale = 1.667f;
@@ -198,7 +198,7 @@ void COrqMainPanel::Setup(const char* solidName, COrqUIBase* parent)
         case Kind_Button:
         {
             CMwNodRef<COrqUIButton> button = new COrqUIButton;
-            button->SetupByName(e.m_Name, this, ButtonStyleFlags);
+            button->SetupByName(e.m_Name, this, MainPanelButtonFlags);
             m_Elements[i] = button.Get();
             break;
         }

@@ -21,20 +21,20 @@ namespace
 constexpr u32 ClassNameSlot = 80;
 const char* s_ClassNames[CSalvorin::BoatClassCount] = {"", "", "", ""};
 
-constexpr u32 ReadSet = MwAccess_Read | MwAccess_Write | MwAccess_VirtualSet;
+constexpr u32 ChampionshipReadSet = MwAccess_Read | MwAccess_Write | MwAccess_VirtualSet;
 
 CMwMemberInfoEnum ChampionshipMember()
 {
     CMwMemberInfoEnum info = MwMemberEnumEmpty(COrqMenuChampionship::MemberChampionship, "Championship",
                                                MW_FIELD(COrqMenuChampionship, m_Championship), "Championship",
-                                               ReadSet, MwToolFlags_Default);
+                                               ChampionshipReadSet, MwToolFlags_Default);
     info.m_ValueCount = CSalvorin::BoatClassCount;
     info.m_ValueNames = s_ClassNames;
     return info;
 }
 
 // Field `index` of a "|"-separated text.
-CFastString TextField(const CFastString& texts, u32 index)
+CFastString ChampionshipTextField(const CFastString& texts, u32 index)
 {
     const std::string all = texts.GetText() ? texts.GetText() : "";
     size_t start = 0;
@@ -49,7 +49,7 @@ CFastString TextField(const CFastString& texts, u32 index)
     return CFastString(all.substr(start, end == std::string::npos ? std::string::npos : end - start).c_str());
 }
 
-void SetLabelText(CControl* control, const char* text)
+void SetChampionshipLabelText(CControl* control, const char* text)
 {
     if (control && control->IsKindOf(CControlLabel::ClassId))
     {
@@ -98,7 +98,7 @@ u32 COrqMenuChampionship::ArchiveChunk(CClassicArchive& ar, u32 chunkId)
 
 CFastString COrqMenuChampionship::GetText(ETextSlot slot) const
 {
-    return TextField(m_Texts, slot);
+    return ChampionshipTextField(m_Texts, slot);
 }
 
 u32 COrqMenuChampionship::VirtualSet(CMwMemberPath* path, const void* value)
@@ -231,7 +231,7 @@ void COrqMenuChampionship::Update()
     RefreshClassNames();
     const u32 boatClass = GetChosenClass();
     m_Championship = boatClass;
-    SetLabelText(OrqMenuFindChild(*this, ProgressName), FormatProgress(boatClass).GetText());
+    SetChampionshipLabelText(OrqMenuFindChild(*this, ProgressName), FormatProgress(boatClass).GetText());
     COrqPlayerInfo* entrants[RaceEntrants] = {};
     SortedEntrants(boatClass, entrants);
     for (u32 row = 0; row < StandingRows; ++row)
@@ -242,12 +242,12 @@ void COrqMenuChampionship::Update()
         const COrqPlayerInfo* entrant = row < RaceEntrants ? entrants[row] : nullptr;
         if (!entrant)
         {
-            SetLabelText(line, "");
+            SetChampionshipLabelText(line, "");
             continue;
         }
         char text[160];
         std::snprintf(text, sizeof(text), "%u. %.100s   %u", row + 1,
                       entrant->m_Name.GetText() ? entrant->m_Name.GetText() : "", entrant->m_CumuledScore);
-        SetLabelText(line, text);
+        SetChampionshipLabelText(line, text);
     }
 }

@@ -22,7 +22,7 @@ MW_REGISTER_CLASS(COrqMenuFlagList, COrqMenuObject)
 namespace
 {
 const char* const s_ListTypeNames[] = {"FlagList", "BoatList"};
-constexpr f32 White[4] = {1.f, 1.f, 1.f, 1.f};
+constexpr f32 FlagTextWhite[4] = {1.f, 1.f, 1.f, 1.f};
 
 void LogGridLine(const char* text)
 {
@@ -411,7 +411,7 @@ void COrqMenuFlagList::CreateList()
         auto* text = new CPlugTree;
         text->SetFlag(CPlugTree::Flag_IsPickable, true);
         if (m_Font)
-            m_Font->FillTextVisual(text, 5, "Empty", GmVec2{m_FontHeight, m_TextRatio}, White, false);
+            m_Font->FillTextVisual(text, 5, "Empty", GmVec2{m_FontHeight, m_TextRatio}, FlagTextWhite, false);
         root->AddChild(text);
         solid->SetTree(root);
         cell->SetSolid(solid.Get());

@@ -56,7 +56,7 @@ MW_REGISTER_MEMBERS(COrqMenuList3d, COrqMenuList3d::SMwMembers::Table)
 
 namespace
 {
-constexpr f32 TwoPi = 2.f * ControlEffectPi;
+constexpr f32 List3dTwoPi = 2.f * ControlEffectPi;
 } // namespace
 
 COrqMenuList3d::COrqMenuList3d()
@@ -260,7 +260,7 @@ CControl* COrqMenuList3d::FocusPrevious()
 
 f32 COrqMenuList3d::StepAngle() const
 {
-    return TwoPi / static_cast<f32>(GetItemCount());
+    return List3dTwoPi / static_cast<f32>(GetItemCount());
 }
 
 void COrqMenuList3d::RunItemScript(u32 index, bool gained)

@@ -44,7 +44,7 @@ namespace
 COrqRegatta* s_CurrentRegatta = nullptr;
 
 constexpr u32 Read = MwAccess_Read;
-constexpr u32 ReadWrite = MwAccess_Read | MwAccess_Write;
+constexpr u32 RegattaReadWrite = MwAccess_Read | MwAccess_Write;
 constexpr u32 ReadSetByNod = MwAccess_Read | MwAccess_Write | MwAccess_VirtualSet;
 constexpr u32 ReadRemovable = MwAccess_Read | MwAccess_Sub | MwAccess_VirtualSub;
 
@@ -310,7 +310,7 @@ struct COrqRegatta::SMwMembers
                           MwToolFlags_Default, Read, "CourseMobil", &CSceneMobil::s_MwClassInfo);
     static inline CMwMemberInfo Nombredetours =
         MwMemberValue(EMwType_Natural, Member_Nombredetours, "Nombredetours", MW_FIELD(C, m_NumberOfRounds),
-                      "NombreDeTours", ReadWrite);
+                      "NombreDeTours", RegattaReadWrite);
     static inline CMwMemberInfo RemainingTime =
         MwMemberValue(EMwType_Real, Member_RemainingTime, "RemainingTime", MW_FIELD(C, m_RemainingTime),
                       "RemainingTime", Read);
@@ -331,13 +331,13 @@ struct COrqRegatta::SMwMembers
                       ReadSetByNod, MwToolFlags_Default, &CPlugShaderApply::s_MwClassInfo);
     static inline CMwMemberInfo RotationSpeed =
         MwMemberValue(EMwType_Real, Member_RotationSpeed, "RotationSpeed", MW_FIELD(C, m_RotationSpeed),
-                      "RotationSpeed", ReadWrite);
+                      "RotationSpeed", RegattaReadWrite);
     static inline CMwMemberInfo BounceSpeed =
         MwMemberValue(EMwType_Real, Member_BounceSpeed, "BounceSpeed", MW_FIELD(C, m_BounceSpeed),
-                      "BounceSpeed", ReadWrite);
+                      "BounceSpeed", RegattaReadWrite);
     static inline CMwMemberInfo BounceAmplitude =
         MwMemberValue(EMwType_Real, Member_BounceAmplitude, "BounceAmplitude", MW_FIELD(C, m_BounceAmplitude),
-                      "BounceAmplitude", ReadWrite);
+                      "BounceAmplitude", RegattaReadWrite);
     static inline CMwMemberInfoClass GunSound =
         MwMemberClass(Member_GunSound, "GunSound", MW_FIELD(C, m_GunSound), "Gun Sound", ReadSetByNod,
                       MwToolFlags_Default, &CPlugSound::s_MwClassInfo);

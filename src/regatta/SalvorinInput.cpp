@@ -162,7 +162,7 @@ void InstallCommand(CMwCmdFastCall* command)
         command->Install();
 }
 
-void UninstallCommand(CMwCmdFastCall* command)
+void UninstallInputCommand(CMwCmdFastCall* command)
 {
     if (command != nullptr && command->IsInstalled())
         command->Uninstall();
@@ -403,12 +403,12 @@ void CSalvorin::ActivateRaceInput()
 
 void CSalvorin::StopMenuInput()
 {
-    UninstallCommand(m_MenuInputCommand.Get());
+    UninstallInputCommand(m_MenuInputCommand.Get());
 }
 
 void CSalvorin::StopRaceInput()
 {
-    UninstallCommand(m_RaceInputCommand.Get());
+    UninstallInputCommand(m_RaceInputCommand.Get());
 }
 
 void CSalvorin::RemoveMenuInputMap()
@@ -485,7 +485,7 @@ void CSalvorin::StartConfigureAction(u32 index)
     m_ConfiguringActionIndex = static_cast<s32>(index);
     m_CaptureStartTime = FrameTime();
     InstallCommand(m_BindingCaptureCommand.Get());
-    UninstallCommand(m_MenuInputCommand.Get());
+    UninstallInputCommand(m_MenuInputCommand.Get());
 }
 
 void CSalvorin::ResetKeyBindings()
@@ -515,7 +515,7 @@ void CSalvorin::CaptureBinding()
     auto finish = [this, port]()
     {
         m_ConfiguringActionIndex = -1;
-        UninstallCommand(m_BindingCaptureCommand.Get());
+        UninstallInputCommand(m_BindingCaptureCommand.Get());
         InstallCommand(m_MenuInputCommand.Get());
         if (port != nullptr)
             port->RestartHistory(EInputHistoryMode_FrameCount);

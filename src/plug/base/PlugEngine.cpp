@@ -137,6 +137,8 @@ constexpr CPlugEngine::SFactoryEntry s_FactoryTable[] = {
 static_assert(std::size(s_FactoryTable) == 86, "the resource engine serves 86 class ids");
 static_assert(MwIsFactoryTableSorted(s_FactoryTable),
               "the table is searched by halves: keep it sorted by class id");
+
+#undef MW_SERVED
 } // namespace
 
 CPlugEngine::CPlugEngine() : m_NextCallbackKey(0) {}

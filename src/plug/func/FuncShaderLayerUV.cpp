@@ -26,7 +26,7 @@ constexpr u32 ByHandlerWithAdd =
 constexpr const char* s_SignalTypeNames[] = {
     "TransLinear",      "TransCircular",  "Rotate", "TransSubTexture",
     "TransLinearScale", "CopySubTexture", "Scale",  "Reset"};
-constexpr f32 Pi = 3.1415927f;
+constexpr f32 LayerUVPi = 3.1415927f;
 constexpr f32 DegreesToRadians = 0.0055555557f;
 constexpr f32 CellScale = 0.99999f;
 
@@ -327,7 +327,7 @@ void CFuncShaderLayerUV::Apply(f32 phase, CMwNod* shader)
             map->EnableUVTransfo(false, false);
         return;
     }
-    const f32 i = HasOption(Option_Smooth) ? 0.5f - std::cos(f * Pi) * 0.5f : f;
+    const f32 i = HasOption(Option_Smooth) ? 0.5f - std::cos(f * LayerUVPi) * 0.5f : f;
     if (GetSignalType() == Type_CopySubTexture)
         ApplyCopy(*map, i);
     else
@@ -347,12 +347,13 @@ void CFuncShaderLayerUV::ApplyTransform(CPlugBitmapAddress& map, f32 i)
         t.Set(base.x + i * amplitude.x, base.y + i * amplitude.y);
         break;
     case Type_TransCircular:
-        t.Set(base.x + amplitude.x * std::cos(2.0f * Pi * (i + offset.x)),
-              base.y + amplitude.y * std::sin(2.0f * Pi * (i + offset.y)));
+        t.Set(base.x + amplitude.x * std::cos(2.0f * LayerUVPi * (i + offset.x)),
+              base.y + amplitude.y * std::sin(2.0f * LayerUVPi * (i + offset.y)));
         break;
     case Type_Rotate:
     {
-        const f32 angle = (GetAngleStart() + (GetAngleEnd() - GetAngleStart()) * i) * Pi * DegreesToRadians;
+        const f32 angle =
+            (GetAngleStart() + (GetAngleEnd() - GetAngleStart()) * i) * LayerUVPi * DegreesToRadians;
         m.Rotate(angle);
         const GmVec2 turned = m.Apply(GmVec2{-base.x, -base.y});
         t.Set(turned.x + base.x, turned.y + base.y);
@@ -449,7 +450,7 @@ void CFuncShaderLayerUV::ApplyCopy(CPlugBitmapAddress& map, f32 i)
     blend->m_Source = source;
     blend->m_RectA = SPlugBitmapRect{rect[0], rect[1], rect[2], rect[3]};
     blend->m_Weight =
-        HasCopyFlag(Copy_SmoothBlend) ? (std::cos(fraction * Pi) + 1.0f) * 0.5f : 1.0f - fraction;
+        HasCopyFlag(Copy_SmoothBlend) ? (std::cos(fraction * LayerUVPi) + 1.0f) * 0.5f : 1.0f - fraction;
     CellRect((k + 1) % CountOf(0), rect);
     blend->m_RectB = SPlugBitmapRect{rect[0], rect[1], rect[2], rect[3]};
 }

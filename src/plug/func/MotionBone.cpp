@@ -12,9 +12,9 @@ MW_REGISTER_CLASS(CMotionBone, CMwNod)
 
 namespace
 {
-constexpr f32 Pi = 3.1415927f;
-constexpr f32 DegreesToRadians = Pi * 0.0055555557f;
-constexpr u32 ByHandler = MwAccess_Read | MwAccess_Write | MwAccess_VirtualGet | MwAccess_VirtualSet;
+constexpr f32 BonePi = 3.1415927f;
+constexpr f32 DegreesToRadians = BonePi * 0.0055555557f;
+constexpr u32 BoneByHandler = MwAccess_Read | MwAccess_Write | MwAccess_VirtualGet | MwAccess_VirtualSet;
 
 f32 Clamp(f32 v, f32 lo, f32 hi)
 {
@@ -33,15 +33,15 @@ struct CMotionBone::SMwMembers
 {
     using C = CMotionBone;
     static inline CMwMemberInfo Id =
-        MwMemberValue(EMwType_String, MemberId, "Id", MW_NO_FIELD, "Id", ByHandler);
+        MwMemberValue(EMwType_String, MemberId, "Id", MW_NO_FIELD, "Id", BoneByHandler);
     static inline CMwMemberInfo MinAlpha =
-        MwMemberValue(EMwType_Real, MemberMinAlpha, "MinAlpha", MW_NO_FIELD, "Min Alpha", ByHandler);
+        MwMemberValue(EMwType_Real, MemberMinAlpha, "MinAlpha", MW_NO_FIELD, "Min Alpha", BoneByHandler);
     static inline CMwMemberInfo MaxAlpha =
-        MwMemberValue(EMwType_Real, MemberMaxAlpha, "MaxAlpha", MW_NO_FIELD, "Max Alpha", ByHandler);
+        MwMemberValue(EMwType_Real, MemberMaxAlpha, "MaxAlpha", MW_NO_FIELD, "Max Alpha", BoneByHandler);
     static inline CMwMemberInfo MinBeta =
-        MwMemberValue(EMwType_Real, MemberMinBeta, "MinBeta", MW_NO_FIELD, "Min Beta", ByHandler);
+        MwMemberValue(EMwType_Real, MemberMinBeta, "MinBeta", MW_NO_FIELD, "Min Beta", BoneByHandler);
     static inline CMwMemberInfo MaxBeta =
-        MwMemberValue(EMwType_Real, MemberMaxBeta, "MaxBeta", MW_NO_FIELD, "Max Beta", ByHandler);
+        MwMemberValue(EMwType_Real, MemberMaxBeta, "MaxBeta", MW_NO_FIELD, "Max Beta", BoneByHandler);
     static inline CMwMemberInfo Active =
         MwMemberValue(EMwType_Bool, MemberActive, "Active", MW_FIELD(C, m_IsActive), "Active",
                       MwAccess_Read | MwAccess_Write);
@@ -49,7 +49,7 @@ struct CMotionBone::SMwMembers
 };
 MW_REGISTER_MEMBERS(CMotionBone, CMotionBone::SMwMembers::Table)
 
-CMotionBone::CMotionBone() : m_MaxAlpha(Pi), m_MinAlpha(-Pi), m_MaxBeta(Pi), m_MinBeta(-Pi)
+CMotionBone::CMotionBone() : m_MaxAlpha(BonePi), m_MinAlpha(-BonePi), m_MaxBeta(BonePi), m_MinBeta(-BonePi)
 {
     m_RestLocation.SetIdentity();
     m_RestFrame.SetIdentity();
@@ -177,13 +177,13 @@ u32 CMotionBone::VirtualGet(CMwMemberPath* path, CMwValueHolder* out)
             out->m_Value = &m_IdText;
         return MwParam_Ok;
     case MemberMinAlpha:
-        return MwAnswerValue<f32>(path, out, m_MinAlpha * 180.0f / Pi);
+        return MwAnswerValue<f32>(path, out, m_MinAlpha * 180.0f / BonePi);
     case MemberMaxAlpha:
-        return MwAnswerValue<f32>(path, out, m_MaxAlpha * 180.0f / Pi);
+        return MwAnswerValue<f32>(path, out, m_MaxAlpha * 180.0f / BonePi);
     case MemberMinBeta:
-        return MwAnswerValue<f32>(path, out, m_MinBeta * 180.0f / Pi);
+        return MwAnswerValue<f32>(path, out, m_MinBeta * 180.0f / BonePi);
     case MemberMaxBeta:
-        return MwAnswerValue<f32>(path, out, m_MaxBeta * 180.0f / Pi);
+        return MwAnswerValue<f32>(path, out, m_MaxBeta * 180.0f / BonePi);
     default:
         return CMwNod::VirtualGet(path, out);
     }

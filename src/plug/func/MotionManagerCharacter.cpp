@@ -18,7 +18,8 @@ MW_REGISTER_CLASS(CMotionManagerCharacter, CMotion)
 namespace
 {
 constexpr u32 SetByHandler = MwAccess_Read | MwAccess_Write | MwAccess_VirtualSet;
-constexpr u32 ByHandler = MwAccess_Read | MwAccess_VirtualSet | MwAccess_VirtualAdd | MwAccess_VirtualSub;
+constexpr u32 CharacterByHandler =
+    MwAccess_Read | MwAccess_VirtualSet | MwAccess_VirtualAdd | MwAccess_VirtualSub;
 
 // The model tree of the node when the installed access answers it as a
 // character (the tree null when it has none or it is not a tree); false for
@@ -48,17 +49,17 @@ struct CMotionManagerCharacter::SMwMembers
                       SetByHandler, MwToolFlags_Default, &CFuncManagerCharacter::s_MwClassInfo);
     static inline CMwMemberInfoContainer GroupPlayers = MwMemberContainer(
         MwContainerCode(EMwType_Class, EMwForm_FastBuffer), MemberGroupPlayers, "GroupPlayers",
-        MW_FIELD(C, m_GroupPlayers), "GroupPlayers", ByHandler, MwToolFlags_Default, MwAccess_Read,
+        MW_FIELD(C, m_GroupPlayers), "GroupPlayers", CharacterByHandler, MwToolFlags_Default, MwAccess_Read,
         "GroupPlayer", &CMotionGroupPlayers::s_MwClassInfo);
     static inline CMwMemberInfoClass EyeLeft =
-        MwMemberClass(MemberEyeLeft, "EyeLeft", MW_FIELD(C, m_EyeLeft), "EyeLeft", ByHandler,
+        MwMemberClass(MemberEyeLeft, "EyeLeft", MW_FIELD(C, m_EyeLeft), "EyeLeft", CharacterByHandler,
                       MwToolFlags_Default, &CMotionBone::s_MwClassInfo);
     static inline CMwMemberInfoClass EyeRight =
-        MwMemberClass(MemberEyeRight, "EyeRight", MW_FIELD(C, m_EyeRight), "EyeRight", ByHandler,
+        MwMemberClass(MemberEyeRight, "EyeRight", MW_FIELD(C, m_EyeRight), "EyeRight", CharacterByHandler,
                       MwToolFlags_Default, &CMotionBone::s_MwClassInfo);
     static inline CMwMemberInfoClass Head =
-        MwMemberClass(MemberHead, "Head", MW_FIELD(C, m_Head), "Head", ByHandler, MwToolFlags_Default,
-                      &CMotionBone::s_MwClassInfo);
+        MwMemberClass(MemberHead, "Head", MW_FIELD(C, m_Head), "Head", CharacterByHandler,
+                      MwToolFlags_Default, &CMotionBone::s_MwClassInfo);
     // A scene object (a class of a module above this one): any node is
     // taken, and the scene access answers a location for scene objects only.
     static inline CMwMemberInfoClass LookAtObject =

@@ -21,8 +21,8 @@ MW_REGISTER_CLASS(CMotionTrackMobilPitchin, CMotionTrack)
 
 namespace
 {
-constexpr u32 Plain = MwAccess_Read | MwAccess_Write;
-constexpr u32 SetComputed = MwAccess_Read | MwAccess_Write | MwAccess_VirtualSet;
+constexpr u32 PitchinPlain = MwAccess_Read | MwAccess_Write;
+constexpr u32 PitchinSetComputed = MwAccess_Read | MwAccess_Write | MwAccess_VirtualSet;
 const char* const s_ModeNames[] = {"Normal", "Simple"};
 
 constexpr f32 TwoPi = 6.2831855f;
@@ -76,23 +76,24 @@ struct CMotionTrackMobilPitchin::SMwMembers
     using C = CMotionTrackMobilPitchin;
     static inline CMwMemberInfoEnum PitchinMode =
         MwMemberEnum(MemberPitchinMode, "PitchinMode", MW_FIELD(C, m_PitchinMode), "Pitchin Mode",
-                     SetComputed, MwToolFlags_Default, "", s_ModeNames);
+                     PitchinSetComputed, MwToolFlags_Default, "", s_ModeNames);
     static inline CMwMemberInfoClass Sea =
-        MwMemberClass(MemberSea, "Sea", MW_FIELD(C, m_Sea), "Sea", SetComputed, MwToolFlags_Default,
+        MwMemberClass(MemberSea, "Sea", MW_FIELD(C, m_Sea), "Sea", PitchinSetComputed, MwToolFlags_Default,
                       &CMwNod::s_MwClassInfo);
-    static inline CMwMemberInfo Flottaison = MwMemberValue(EMwType_Real, MemberFlottaison, "Flottaison",
-                                                           MW_FIELD(C, m_fFlottaison), "Flottaison", Plain);
-    static inline CMwMemberInfo Tangage =
-        MwMemberValue(EMwType_Real, MemberTangage, "Tangage", MW_FIELD(C, m_fCoefTangage), "Tangage", Plain);
-    static inline CMwMemberInfo Roulis =
-        MwMemberValue(EMwType_Real, MemberRoulis, "Roulis", MW_FIELD(C, m_fCoefRoulis), "Roulis", Plain);
+    static inline CMwMemberInfo Flottaison = MwMemberValue(
+        EMwType_Real, MemberFlottaison, "Flottaison", MW_FIELD(C, m_fFlottaison), "Flottaison", PitchinPlain);
+    static inline CMwMemberInfo Tangage = MwMemberValue(EMwType_Real, MemberTangage, "Tangage",
+                                                        MW_FIELD(C, m_fCoefTangage), "Tangage", PitchinPlain);
+    static inline CMwMemberInfo Roulis = MwMemberValue(EMwType_Real, MemberRoulis, "Roulis",
+                                                       MW_FIELD(C, m_fCoefRoulis), "Roulis", PitchinPlain);
     static inline CMwMemberInfo OffsetHauteur =
         MwMemberValue(EMwType_Real, MemberOffsetHauteur, "OffsetHauteur", MW_FIELD(C, m_fOffsetHauteur),
-                      "OffsetHauteur", Plain);
-    static inline CMwMemberInfo PeriodDelta = MwMemberValue(EMwType_Real, MemberPeriodDelta, "PeriodDelta",
-                                                            MW_FIELD(C, m_PeriodDelta), "PeriodDelta", Plain);
-    static inline CMwMemberInfo MaxAngle =
-        MwMemberValue(EMwType_Real, MemberMaxAngle, "MaxAngle", MW_FIELD(C, m_AngleMax), "AngleMax", Plain);
+                      "OffsetHauteur", PitchinPlain);
+    static inline CMwMemberInfo PeriodDelta =
+        MwMemberValue(EMwType_Real, MemberPeriodDelta, "PeriodDelta", MW_FIELD(C, m_PeriodDelta),
+                      "PeriodDelta", PitchinPlain);
+    static inline CMwMemberInfo MaxAngle = MwMemberValue(EMwType_Real, MemberMaxAngle, "MaxAngle",
+                                                         MW_FIELD(C, m_AngleMax), "AngleMax", PitchinPlain);
     static inline CMwMemberInfo* const Table[] = {&PitchinMode, &Sea,           &Flottaison,  &Tangage,
                                                   &Roulis,      &OffsetHauteur, &PeriodDelta, &MaxAngle};
 };

@@ -14,8 +14,8 @@ MW_REGISTER_CLASS(CPlugBitmapAddress, CPlug)
 
 namespace
 {
-constexpr u32 ByField = MwAccess_Read | MwAccess_Write | MwAccess_VirtualSet;
-constexpr u32 Computed = MwAccess_Read | MwAccess_Write | MwAccess_VirtualGet | MwAccess_VirtualSet;
+constexpr u32 AddressByField = MwAccess_Read | MwAccess_Write | MwAccess_VirtualSet;
+constexpr u32 AddressComputed = MwAccess_Read | MwAccess_Write | MwAccess_VirtualGet | MwAccess_VirtualSet;
 constexpr const char* s_FilteringNames[] = {"Point", "Bilinear", "Trilinear", "Anisotropic"};
 constexpr u32 FxRecordBytes = 20;
 } // namespace
@@ -25,29 +25,29 @@ struct CPlugBitmapAddress::SMwMembers
     using C = CPlugBitmapAddress;
     static inline CMwMemberInfoEnum WantedFiltering =
         MwMemberEnum(Member_WantedFiltering, "WantedFiltering", MW_FIELD(C, m_WantedFiltering), "Filtering",
-                     ByField, MwToolFlags_Default, "", s_FilteringNames);
+                     AddressByField, MwToolFlags_Default, "", s_FilteringNames);
     static inline CMwMemberInfoEnum GenerateUV =
-        MwMemberEnum(Member_GenerateUV, "GenerateUV", MW_FIELD(C, m_GenerateUV), "GenerateUV", ByField,
+        MwMemberEnum(Member_GenerateUV, "GenerateUV", MW_FIELD(C, m_GenerateUV), "GenerateUV", AddressByField,
                      MwToolFlags_Default, "", g_GxUVGenerateNames);
     static inline CMwMemberInfoEnum TexAddressU =
-        MwMemberEnum(Member_TexAddressU, "TexAddressU", MW_FIELD(C, m_TexAddressU), "AddressU", ByField,
-                     MwToolFlags_Default, "", g_GxTexAddressNames);
+        MwMemberEnum(Member_TexAddressU, "TexAddressU", MW_FIELD(C, m_TexAddressU), "AddressU",
+                     AddressByField, MwToolFlags_Default, "", g_GxTexAddressNames);
     static inline CMwMemberInfoEnum TexAddressV =
-        MwMemberEnum(Member_TexAddressV, "TexAddressV", MW_FIELD(C, m_TexAddressV), "AddressV", ByField,
-                     MwToolFlags_Default, "", g_GxTexAddressNames);
+        MwMemberEnum(Member_TexAddressV, "TexAddressV", MW_FIELD(C, m_TexAddressV), "AddressV",
+                     AddressByField, MwToolFlags_Default, "", g_GxTexAddressNames);
     static inline CMwMemberInfo UVTransfoIso3 = MwMemberValue(
-        EMwType_Bool, Member_UVTransfoIso3, "UVTransfoIso3", MW_NO_FIELD, "TransfoIso3", Computed);
+        EMwType_Bool, Member_UVTransfoIso3, "UVTransfoIso3", MW_NO_FIELD, "TransfoIso3", AddressComputed);
     static inline CMwMemberInfo UVTransfoMat4 = MwMemberValue(
-        EMwType_Bool, Member_UVTransfoMat4, "UVTransfoMat4", MW_NO_FIELD, "TransfoMat4", Computed);
+        EMwType_Bool, Member_UVTransfoMat4, "UVTransfoMat4", MW_NO_FIELD, "TransfoMat4", AddressComputed);
     static inline CMwMemberInfo AreUVProjected =
         MwMemberValue(EMwType_Bool, Member_AreUVProjected, "AreUVProjected", MW_FIELD(C, m_AreUVProjected),
-                      "ProjectUV", ByField);
+                      "ProjectUV", AddressByField);
     static inline CMwMemberInfo MipMapLoadBias =
         MwMemberValue(EMwType_Real, Member_MipMapLoadBias, "MipMapLoadBias", MW_FIELD(C, m_MipMapLodBias),
-                      "MipMapBias", ByField);
+                      "MipMapBias", AddressByField);
     static inline CMwMemberInfoClass Bitmap =
-        MwMemberClass(Member_Bitmap, "Bitmap", MW_FIELD(C, m_Bitmap), "Bitmap", ByField, MwToolFlags_Default,
-                      &CPlugBitmap::s_MwClassInfo);
+        MwMemberClass(Member_Bitmap, "Bitmap", MW_FIELD(C, m_Bitmap), "Bitmap", AddressByField,
+                      MwToolFlags_Default, &CPlugBitmap::s_MwClassInfo);
     static inline CMwMemberInfo TexCoordIndex =
         MwMemberValue(EMwType_Natural, Member_TexCoordIndex, "TexCoordIndex", MW_FIELD(C, m_TexCoordIndex),
                       "IndexUV", MwAccess_Read);

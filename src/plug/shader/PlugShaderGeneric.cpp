@@ -11,9 +11,9 @@ MW_REGISTER_ABSTRACT(CPlugShaderGeneric, CPlugShader)
 
 namespace
 {
-constexpr u32 Computed = MwAccess_Read | MwAccess_Write | MwAccess_VirtualGet | MwAccess_VirtualSet;
+constexpr u32 GenericComputed = MwAccess_Read | MwAccess_Write | MwAccess_VirtualGet | MwAccess_VirtualSet;
 constexpr f32 OpaqueAlpha = 0.99f;
-constexpr f32 Tolerance = 0.00001f;
+constexpr f32 GenericTolerance = 0.00001f;
 constexpr f32 SquaredTolerance = 1e-10f;
 
 // Bool members: the flag bit of each.
@@ -86,39 +86,40 @@ void SPlugColorBlock::FromBytes(const u8 (&bytes)[Bytes])
 struct CPlugShaderGeneric::SMwMembers
 {
     static inline CMwMemberInfo UseAmbient =
-        MwMemberValue(EMwType_Bool, Member_UseAmbient, "UseAmbient", MW_NO_FIELD, "Ambient", Computed);
-    static inline CMwMemberInfo UseAmbientCV =
-        MwMemberValue(EMwType_Bool, Member_UseAmbientCV, "UseAmbientCV", MW_NO_FIELD, "AmbientCV", Computed);
-    static inline CMwMemberInfo AmbientRGB =
-        MwMemberValue(EMwType_Color, Member_AmbientRGB, "AmbientRGB", MW_NO_FIELD, "AmbientRGB", Computed);
+        MwMemberValue(EMwType_Bool, Member_UseAmbient, "UseAmbient", MW_NO_FIELD, "Ambient", GenericComputed);
+    static inline CMwMemberInfo UseAmbientCV = MwMemberValue(
+        EMwType_Bool, Member_UseAmbientCV, "UseAmbientCV", MW_NO_FIELD, "AmbientCV", GenericComputed);
+    static inline CMwMemberInfo AmbientRGB = MwMemberValue(EMwType_Color, Member_AmbientRGB, "AmbientRGB",
+                                                           MW_NO_FIELD, "AmbientRGB", GenericComputed);
     static inline CMwMemberInfo UseDiffuse =
-        MwMemberValue(EMwType_Bool, Member_UseDiffuse, "UseDiffuse", MW_NO_FIELD, "Diffuse", Computed);
-    static inline CMwMemberInfo UseDiffuseCV =
-        MwMemberValue(EMwType_Bool, Member_UseDiffuseCV, "UseDiffuseCV", MW_NO_FIELD, "DiffuseCV", Computed);
-    static inline CMwMemberInfo DiffuseRGB =
-        MwMemberValue(EMwType_Color, Member_DiffuseRGB, "DiffuseRGB", MW_NO_FIELD, "DiffuseRGB", Computed);
+        MwMemberValue(EMwType_Bool, Member_UseDiffuse, "UseDiffuse", MW_NO_FIELD, "Diffuse", GenericComputed);
+    static inline CMwMemberInfo UseDiffuseCV = MwMemberValue(
+        EMwType_Bool, Member_UseDiffuseCV, "UseDiffuseCV", MW_NO_FIELD, "DiffuseCV", GenericComputed);
+    static inline CMwMemberInfo DiffuseRGB = MwMemberValue(EMwType_Color, Member_DiffuseRGB, "DiffuseRGB",
+                                                           MW_NO_FIELD, "DiffuseRGB", GenericComputed);
     static inline CMwMemberInfoRealRange DiffuseAlpha =
-        MwMemberRealRange(Member_DiffuseAlpha, "DiffuseAlpha", MW_NO_FIELD, "DiffuseAlpha", Computed,
+        MwMemberRealRange(Member_DiffuseAlpha, "DiffuseAlpha", MW_NO_FIELD, "DiffuseAlpha", GenericComputed,
                           MwToolFlags_Default, 0.0f, 1.0f);
-    static inline CMwMemberInfo UseSpecular =
-        MwMemberValue(EMwType_Bool, Member_UseSpecular, "UseSpecular", MW_NO_FIELD, "Specular", Computed);
-    static inline CMwMemberInfo SpecularRGB =
-        MwMemberValue(EMwType_Color, Member_SpecularRGB, "SpecularRGB", MW_NO_FIELD, "SpecularRGB", Computed);
+    static inline CMwMemberInfo UseSpecular = MwMemberValue(EMwType_Bool, Member_UseSpecular, "UseSpecular",
+                                                            MW_NO_FIELD, "Specular", GenericComputed);
+    static inline CMwMemberInfo SpecularRGB = MwMemberValue(EMwType_Color, Member_SpecularRGB, "SpecularRGB",
+                                                            MW_NO_FIELD, "SpecularRGB", GenericComputed);
     static inline CMwMemberInfoRealRange SpecularExp =
-        MwMemberRealRange(Member_SpecularExp, "SpecularExp", MW_NO_FIELD, "SpecularExp", Computed,
+        MwMemberRealRange(Member_SpecularExp, "SpecularExp", MW_NO_FIELD, "SpecularExp", GenericComputed,
                           MwToolFlags_Default, 0.5f, 90.0f);
-    static inline CMwMemberInfo UseEmissive =
-        MwMemberValue(EMwType_Bool, Member_UseEmissive, "UseEmissive", MW_NO_FIELD, "Emissive", Computed);
+    static inline CMwMemberInfo UseEmissive = MwMemberValue(EMwType_Bool, Member_UseEmissive, "UseEmissive",
+                                                            MW_NO_FIELD, "Emissive", GenericComputed);
     static inline CMwMemberInfo UseEmissiveCV = MwMemberValue(
-        EMwType_Bool, Member_UseEmissiveCV, "UseEmissiveCV", MW_NO_FIELD, "EmissiveCV", Computed);
-    static inline CMwMemberInfo EmissiveRGB =
-        MwMemberValue(EMwType_Color, Member_EmissiveRGB, "EmissiveRGB", MW_NO_FIELD, "EmisiveRGB", Computed);
-    static inline CMwMemberInfo NormalizeNs =
-        MwMemberValue(EMwType_Bool, Member_NormalizeNs, "NormalizeNs", MW_NO_FIELD, "NormalizeNs", Computed);
+        EMwType_Bool, Member_UseEmissiveCV, "UseEmissiveCV", MW_NO_FIELD, "EmissiveCV", GenericComputed);
+    static inline CMwMemberInfo EmissiveRGB = MwMemberValue(EMwType_Color, Member_EmissiveRGB, "EmissiveRGB",
+                                                            MW_NO_FIELD, "EmisiveRGB", GenericComputed);
+    static inline CMwMemberInfo NormalizeNs = MwMemberValue(EMwType_Bool, Member_NormalizeNs, "NormalizeNs",
+                                                            MW_NO_FIELD, "NormalizeNs", GenericComputed);
     static inline CMwMemberInfo WireRGB =
-        MwMemberValue(EMwType_Color, Member_WireRGB, "WireRGB", MW_NO_FIELD, "WireRGB", Computed);
-    static inline CMwMemberInfoRealRange WireAlpha = MwMemberRealRange(
-        Member_WireAlpha, "WireAlpha", MW_NO_FIELD, "WireAlpha", Computed, MwToolFlags_Default, 0.0f, 1.0f);
+        MwMemberValue(EMwType_Color, Member_WireRGB, "WireRGB", MW_NO_FIELD, "WireRGB", GenericComputed);
+    static inline CMwMemberInfoRealRange WireAlpha =
+        MwMemberRealRange(Member_WireAlpha, "WireAlpha", MW_NO_FIELD, "WireAlpha", GenericComputed,
+                          MwToolFlags_Default, 0.0f, 1.0f);
     static inline CMwMemberInfo* const Table[] = {&UseAmbient,   &UseAmbientCV, &AmbientRGB,   &UseDiffuse,
                                                   &UseDiffuseCV, &DiffuseRGB,   &DiffuseAlpha, &UseSpecular,
                                                   &SpecularRGB,  &SpecularExp,  &UseEmissive,  &UseEmissiveCV,
@@ -199,7 +200,7 @@ bool CPlugShaderGeneric::GetColors(f32 (&rgba)[4], bool& ambient, bool& diffuse)
     ambient = HasGenericFlag(Flag_UseAmbient);
     bool black = true;
     for (u32 i = 0; i < 3; ++i)
-        black = black && std::fabs(v[SPlugColorBlock::DiffuseRGB + i]) < Tolerance;
+        black = black && std::fabs(v[SPlugColorBlock::DiffuseRGB + i]) < GenericTolerance;
     diffuse = !black;
     const u32 from = black ? SPlugColorBlock::EmissiveRGB : SPlugColorBlock::DiffuseRGB;
     for (u32 i = 0; i < 3; ++i)
@@ -239,7 +240,7 @@ void CPlugShaderGeneric::SetDiffuse(bool useCV, const f32 (&rgba)[4])
     f32* v = m_Colors.m_Values;
     bool sameRgb = HasGenericFlag(Flag_UseDiffuseCV) == useCV;
     for (u32 i = 0; i < 3 && sameRgb; ++i)
-        sameRgb = std::fabs(v[SPlugColorBlock::DiffuseRGB + i] - rgba[i]) < Tolerance;
+        sameRgb = std::fabs(v[SPlugColorBlock::DiffuseRGB + i] - rgba[i]) < GenericTolerance;
     if (sameRgb)
     {
         if (v[SPlugColorBlock::DiffuseAlpha] != rgba[3])

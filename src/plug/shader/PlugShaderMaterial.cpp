@@ -9,32 +9,33 @@ MW_REGISTER_CLASS(CPlugShaderMaterial, CPlugShaderGeneric)
 
 namespace
 {
-constexpr u32 Computed = MwAccess_Read | MwAccess_Write | MwAccess_VirtualGet | MwAccess_VirtualSet;
-constexpr const char* s_MapNames[] = {"Diffuse", "LightMap", "BumpMap", "SelfIllum", "EnvMap"};
-constexpr u32 DynamicKind_NormalModulate = 6;
-constexpr u32 DynamicKind_NormalAdd = 7;
+constexpr u32 MaterialComputed = MwAccess_Read | MwAccess_Write | MwAccess_VirtualGet | MwAccess_VirtualSet;
+constexpr const char* s_MaterialMapNames[] = {"Diffuse", "LightMap", "BumpMap", "SelfIllum", "EnvMap"};
+constexpr u32 MaterialDynamicKind_NormalModulate = 6;
+constexpr u32 MaterialDynamicKind_NormalAdd = 7;
 } // namespace
 
 struct CPlugShaderMaterial::SMwMembers
 {
     using C = CPlugShaderMaterial;
-    static inline CMwMemberInfo IsFrameAdditive = MwMemberValue(
-        EMwType_Bool, Member_IsFrameAdditive, "IsFrameAdditive", MW_NO_FIELD, "IsFrameAdditive", Computed);
+    static inline CMwMemberInfo IsFrameAdditive =
+        MwMemberValue(EMwType_Bool, Member_IsFrameAdditive, "IsFrameAdditive", MW_NO_FIELD, "IsFrameAdditive",
+                      MaterialComputed);
     static inline CMwMemberInfo HasOpacityInVertexColors =
         MwMemberValue(EMwType_Bool, Member_HasOpacityInVertexColors, "HasOpacityInVertexColors", MW_NO_FIELD,
-                      "OpacitiyInCV", Computed);
+                      "OpacitiyInCV", MaterialComputed);
     static inline CMwMemberInfo HasOpacityInDiffuse =
         MwMemberValue(EMwType_Bool, Member_HasOpacityInDiffuse, "HasOpacityInDiffuse", MW_NO_FIELD,
-                      "OpacityInDiffuse", Computed);
+                      "OpacityInDiffuse", MaterialComputed);
     static inline CMwMemberInfo HasShinynessInDiffuse =
         MwMemberValue(EMwType_Bool, Member_HasShinynessInDiffuse, "HasShinynessInDiffuse", MW_NO_FIELD,
-                      "ShinynessInDiffuse", Computed);
+                      "ShinynessInDiffuse", MaterialComputed);
     static inline CMwMemberInfo DoesEnvMapUseShinyness =
         MwMemberValue(EMwType_Bool, Member_DoesEnvMapUseShinyness, "DoesEnvMapUseShinyness", MW_NO_FIELD,
-                      "ShinynessForEnvMap", Computed);
+                      "ShinynessForEnvMap", MaterialComputed);
     static inline CMwMemberInfo DoesSpecularUseShinyness =
         MwMemberValue(EMwType_Bool, Member_DoesSpecularUseShinyness, "DoesSpecularUseShinyness", MW_NO_FIELD,
-                      "ShinynessForSpecular", Computed);
+                      "ShinynessForSpecular", MaterialComputed);
     static inline CMwMemberInfoEnum EnvMapTexOp = MwMemberEnum(
         Member_EnvMapTexOp, "EnvMapTexOp", MW_FIELD(C, m_EnvMapTexOp), "EnvMapTexOp",
         MwAccess_Read | MwAccess_Write | MwAccess_VirtualSet, MwToolFlags_Default, "", g_GxTexOpNames);
@@ -78,7 +79,7 @@ u32 CPlugShaderMaterial::GetUsedMapCount() const
 void CPlugShaderMaterial::GetMapName(u32 index, CFastString& out) const
 {
     if (index < MapCount)
-        out.Set(s_MapNames[index]);
+        out.Set(s_MaterialMapNames[index]);
 }
 
 CPlugBitmapAddress* CPlugShaderMaterial::GetMap(u32 index) const
@@ -258,12 +259,12 @@ void CPlugShaderMaterial::SetEnvMapNormal(u32 dynamicKind, u32 op)
 
 void CPlugShaderMaterial::SetEnvMapNormalModulate()
 {
-    SetEnvMapNormal(DynamicKind_NormalModulate, GxTexOp_Modulate);
+    SetEnvMapNormal(MaterialDynamicKind_NormalModulate, GxTexOp_Modulate);
 }
 
 void CPlugShaderMaterial::SetEnvMapNormalAdd()
 {
-    SetEnvMapNormal(DynamicKind_NormalAdd, GxTexOp_Add);
+    SetEnvMapNormal(MaterialDynamicKind_NormalAdd, GxTexOp_Add);
 }
 
 void CPlugShaderMaterial::SetEnvMapWorldBlend()

@@ -27,7 +27,7 @@ namespace
 {
 constexpr u32 Plain = MwAccess_Read | MwAccess_Write;
 constexpr u32 BySetter = MwAccess_Read | MwAccess_Write | MwAccess_VirtualSet;
-constexpr u32 Computed = MwAccess_Read | MwAccess_Write | MwAccess_VirtualGet | MwAccess_VirtualSet;
+constexpr u32 ShaderOldComputed = MwAccess_Read | MwAccess_Write | MwAccess_VirtualGet | MwAccess_VirtualSet;
 constexpr const char* s_ShaderModeNames[] = {"MultiTexApply", "MaterialMap"};
 constexpr const char* s_FillModeNames[] = {"Solid", "Wired", "LineWired"};
 constexpr const char* s_LayerNames[] = {"Diffuse", "LightMap", "BumpMap", "SelfIllum", "EnvMap"};
@@ -37,7 +37,7 @@ constexpr u32 MaxConvertedBias = 31;
 constexpr u32 DynamicKind_Static = 0;
 constexpr u32 DynamicKind_NormalModulate = 6;
 constexpr u32 DynamicKind_NormalAdd = 7;
-constexpr f32 Tolerance = 0.00001f;
+constexpr f32 ShaderOldTolerance = 0.00001f;
 
 void LogText(const char* text)
 {
@@ -124,7 +124,7 @@ struct CPlugShaderOld::SMwMembers
         MwMemberValue(EMwType_Bool, Member_StaticLighting, "StaticLighting", MW_FIELD(C, m_StaticLighting),
                       "StaticLighting", BySetter);
     static inline CMwMemberInfo BiasZ =
-        MwMemberValue(EMwType_Natural, Member_BiasZ, "BiasZ", MW_NO_FIELD, "BiasZ", Computed);
+        MwMemberValue(EMwType_Natural, Member_BiasZ, "BiasZ", MW_NO_FIELD, "BiasZ", ShaderOldComputed);
     static inline CMwMemberInfoEnum ShaderMode =
         MwMemberEnum(Member_ShaderMode, "ShaderMode", MW_FIELD(C, m_ShaderMode), "ShaderMode", BySetter,
                      MwToolFlags_Default, "", s_ShaderModeNames);
@@ -161,20 +161,20 @@ struct CPlugShaderOld::SMwMembers
         MwMemberValue(EMwType_Bool, Member_HasShinynessInDiffuse, "HasShinynessInDiffuse",
                       MW_FIELD(C, m_HasShinynessInDiffuse), "ShinynessInDiffuse", BySetter);
     static inline CMwMemberInfoClass MapDiffuse =
-        MwMemberClass(Member_MapDiffuse, "MapDiffuse", MW_NO_FIELD, "Diffuse", Computed, MwToolFlags_Default,
-                      &CPlugBitmapAddress::s_MwClassInfo);
+        MwMemberClass(Member_MapDiffuse, "MapDiffuse", MW_NO_FIELD, "Diffuse", ShaderOldComputed,
+                      MwToolFlags_Default, &CPlugBitmapAddress::s_MwClassInfo);
     static inline CMwMemberInfoClass MapLight =
-        MwMemberClass(Member_MapLight, "MapLight", MW_NO_FIELD, "Light", Computed, MwToolFlags_Default,
-                      &CPlugBitmapAddress::s_MwClassInfo);
+        MwMemberClass(Member_MapLight, "MapLight", MW_NO_FIELD, "Light", ShaderOldComputed,
+                      MwToolFlags_Default, &CPlugBitmapAddress::s_MwClassInfo);
     static inline CMwMemberInfoClass MapBump =
-        MwMemberClass(Member_MapBump, "MapBump", MW_NO_FIELD, "Bump", Computed, MwToolFlags_Default,
+        MwMemberClass(Member_MapBump, "MapBump", MW_NO_FIELD, "Bump", ShaderOldComputed, MwToolFlags_Default,
                       &CPlugBitmapAddress::s_MwClassInfo);
     static inline CMwMemberInfoClass MapSelfIllum =
-        MwMemberClass(Member_MapSelfIllum, "MapSelfIllum", MW_NO_FIELD, "SelfIllum", Computed,
+        MwMemberClass(Member_MapSelfIllum, "MapSelfIllum", MW_NO_FIELD, "SelfIllum", ShaderOldComputed,
                       MwToolFlags_Default, &CPlugBitmapAddress::s_MwClassInfo);
     static inline CMwMemberInfoClass MapEnv =
-        MwMemberClass(Member_MapEnv, "MapEnv", MW_NO_FIELD, "Environmt", Computed, MwToolFlags_Default,
-                      &CPlugBitmapAddress::s_MwClassInfo);
+        MwMemberClass(Member_MapEnv, "MapEnv", MW_NO_FIELD, "Environmt", ShaderOldComputed,
+                      MwToolFlags_Default, &CPlugBitmapAddress::s_MwClassInfo);
     static inline CMwMemberInfoClass VertexShader =
         MwMemberClass(Member_VertexShader, "VertexShader", MW_FIELD(C, m_VertexShader), "VertexShader",
                       BySetter, MwToolFlags_Default, &CPlugFileVsh::s_MwClassInfo);
@@ -445,8 +445,9 @@ bool CPlugShaderOld::GetColors(f32 (&rgba)[4], bool& ambient, bool& diffuse) con
         (m_UseEmissive && m_UseEmissiveCV))
         return false;
     ambient = m_UseAmbient != 0;
-    diffuse = std::fabs(m_DiffuseRGB.r) >= Tolerance || std::fabs(m_DiffuseRGB.g) >= Tolerance ||
-              std::fabs(m_DiffuseRGB.b) >= Tolerance;
+    diffuse = std::fabs(m_DiffuseRGB.r) >= ShaderOldTolerance ||
+              std::fabs(m_DiffuseRGB.g) >= ShaderOldTolerance ||
+              std::fabs(m_DiffuseRGB.b) >= ShaderOldTolerance;
     const SMwColor& from = diffuse ? m_DiffuseRGB : m_EmissiveRGB;
     rgba[0] = from.r;
     rgba[1] = from.g;

@@ -11,7 +11,7 @@ u32 CPlugShaderParkEnv::s_ParkEnvConstantRegisterCount = CPlugShaderParkEnv::Not
 
 namespace
 {
-constexpr const char* s_MapNames[] = {"Diffuse", "Bump"};
+constexpr const char* s_ParkEnvMapNames[] = {"Diffuse", "Bump"};
 constexpr u32 BumpSize = 16;
 } // namespace
 
@@ -57,7 +57,7 @@ u32 CPlugShaderParkEnv::GetUsedMapCount() const
 void CPlugShaderParkEnv::GetMapName(u32 index, CFastString& out) const
 {
     if (index < MapCount)
-        out.Set(s_MapNames[index]);
+        out.Set(s_ParkEnvMapNames[index]);
 }
 
 CPlugBitmapAddress* CPlugShaderParkEnv::GetMap(u32 index) const

@@ -10,7 +10,7 @@ u32 CPlugShaderParkSI::s_ParkSIConstantRegisterCount = CPlugShaderParkSI::NotCom
 
 namespace
 {
-constexpr const char* s_MapNames[] = {"Diffuse", "SelfIllum"};
+constexpr const char* s_ParkSIMapNames[] = {"Diffuse", "SelfIllum"};
 } // namespace
 
 CPlugShaderParkSI::CPlugShaderParkSI() : m_Addresses{nullptr, nullptr, nullptr, nullptr}
@@ -43,7 +43,7 @@ u32 CPlugShaderParkSI::GetUsedMapCount() const
 void CPlugShaderParkSI::GetMapName(u32 index, CFastString& out) const
 {
     if (index < MapCount)
-        out.Set(s_MapNames[index]);
+        out.Set(s_ParkSIMapNames[index]);
 }
 
 CPlugBitmapAddress* CPlugShaderParkSI::GetMap(u32 index) const

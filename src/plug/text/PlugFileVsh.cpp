@@ -75,7 +75,7 @@ GmVec4 CPlugFileVsh::s_Fx1Param = {0.0f, 0.0f, 0.0f, 0.5f};
 
 namespace
 {
-constexpr const char* Blanks = " \t\r\n";
+constexpr const char* VshBlanks = " \t\r\n";
 constexpr u32 DeclPosition = 0;
 constexpr u32 DeclTexCoord0 = 7;
 // The fog loads: VisualToFogTnL, VisualToFogTex0..3, and the fog mode of each.
@@ -229,7 +229,7 @@ bool CPlugFileVsh::ParseDecl(CPlugShaderArgs& args)
     s32 number = 0;
     if (!args.Next(name) || !args.Next(reg))
         return false;
-    name.TrimRight(Blanks);
+    name.TrimRight(VshBlanks);
     const s32 index = FindName(s_DeclNames, DeclCount, name);
     if (index < 0 || !PlugShaderReadRegister(reg, 'v', number) || number >= 17)
         return false;
@@ -246,7 +246,7 @@ bool CPlugFileVsh::ParseLoad(CPlugShaderArgs& args)
     s32 last = 0;
     if (!args.Next(name) || !args.Next(firstArg) || !args.Next(lastArg))
         return false;
-    name.TrimRight(Blanks);
+    name.TrimRight(VshBlanks);
     const s32 index = FindLoadName(name);
     if (index < 0 || !PlugShaderReadRegister(firstArg, 'c', first) ||
         !PlugShaderReadRegister(lastArg, 'c', last))

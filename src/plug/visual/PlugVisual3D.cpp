@@ -14,11 +14,11 @@ MW_REGISTER_ABSTRACT(CPlugVisual3D, CPlugVisual)
 
 namespace
 {
-constexpr u32 Computed = MwAccess_Read | MwAccess_Write | MwAccess_VirtualGet | MwAccess_VirtualSet;
+constexpr u32 Visual3DComputed = MwAccess_Read | MwAccess_Write | MwAccess_VirtualGet | MwAccess_VirtualSet;
 constexpr f32 SquaredEpsilon = PlugSquaredEpsilon;
 
 // Scratch of generated triangle indices shared by every visual's ray test.
-std::vector<u16>& RayScratch()
+std::vector<u16>& RayScratch3D()
 {
     static std::vector<u16> s_Indices;
     return s_Indices;
@@ -42,7 +42,7 @@ const u16* TriangleIndices(CPlugVisual& visual, u32& count, std::vector<u16>& sc
 struct CPlugVisual3D::SMwMembers
 {
     static inline CMwMemberInfo UseTgt =
-        MwMemberValue(EMwType_Bool, Member_UseTgt, "UseTgt", MW_NO_FIELD, "Tangent", Computed);
+        MwMemberValue(EMwType_Bool, Member_UseTgt, "UseTgt", MW_NO_FIELD, "Tangent", Visual3DComputed);
     static inline CMwMemberInfoClass BlendShapes = MwMemberClass(
         Member_BlendShapes, "BlendShapes", MW_NO_FIELD, "BlendShapes", MwAccess_Read | MwAccess_VirtualGet,
         MwToolFlags_Default, &CPlugBlendShapes::s_MwClassInfo);
@@ -348,7 +348,7 @@ bool CPlugVisual3D::RayIntersect(const GmVec3& origin, const GmVec3& direction, 
                                  GmVec3* normal, SPlugRayHit* hit)
 {
     u32 n = 0;
-    const u16* indices = TriangleIndices(*this, n, RayScratch());
+    const u16* indices = TriangleIndices(*this, n, RayScratch3D());
     if (!n)
         return false;
     const u32 count = m_Vertices.GetCount();

@@ -13,8 +13,8 @@ MW_REGISTER_CLASS(CPlugVisualHeightField, CPlugVisualGrid)
 
 namespace
 {
-constexpr f32 Pi = 3.1415927f;
-constexpr f32 TwoPi = 6.2831855f;
+constexpr f32 HeightFieldPi = 3.1415927f;
+constexpr f32 HeightFieldTwoPi = 6.2831855f;
 constexpr f32 Delta = 0.0001f;
 constexpr f32 SampleScale = 0.99999f;
 
@@ -133,12 +133,12 @@ void CPlugVisualHeightField::FillHeightsFromImage(const CPlugBitmap& bitmap)
 
 f32 CPlugVisualHeightField::HeightRipple(f32 u, f32 v, u32)
 {
-    return (std::cos(std::fabs(1 - v) * std::fabs(u - 0.5f) * TwoPi * 4) + 1) / 2;
+    return (std::cos(std::fabs(1 - v) * std::fabs(u - 0.5f) * HeightFieldTwoPi * 4) + 1) / 2;
 }
 
 f32 CPlugVisualHeightField::HeightWave(f32 u, f32 v, u32)
 {
-    return (std::cos((v - 0.5f) * Pi * 2) + 1) / 2 * (u - 0.5f) * 2;
+    return (std::cos((v - 0.5f) * HeightFieldPi * 2) + 1) / 2 * (u - 0.5f) * 2;
 }
 
 f32 CPlugVisualHeightField::HeightSpiral(f32 u, f32 v, u32 parameter)
@@ -146,6 +146,6 @@ f32 CPlugVisualHeightField::HeightSpiral(f32 u, f32 v, u32 parameter)
     const f32 c = std::bit_cast<f32>(parameter);
     const f32 b = (u - 0.5f) * 30;
     const f32 a = (v - 0.5f) * 30;
-    const f32 k = 0.2f + 4.8f * (Pi - std::fabs(std::atan2(b, a))) / Pi;
+    const f32 k = 0.2f + 4.8f * (HeightFieldPi - std::fabs(std::atan2(b, a))) / HeightFieldPi;
     return std::cos(std::sqrt(k * b * b + a * a) - c) / (std::sqrt(a * a + b * b) + 1);
 }

@@ -14,7 +14,7 @@ MW_REGISTER_ABSTRACT(CPlugVisualIndexed, CPlugVisual3D)
 namespace
 {
 constexpr f32 Tolerance = 0.00001f;
-constexpr f32 Pi = 3.1415927f;
+constexpr f32 IndexedPi = 3.1415927f;
 
 // Angle between two directions, from their normalised dot product.
 f32 AngleBetween(GmVec3 a, GmVec3 b)
@@ -163,7 +163,7 @@ bool CPlugVisualIndexed::CanWeld(f32 position, f32 angle, f32 color, f32 texture
             ve.m_Normal = vf.m_Normal;
         else if (lf < PlugSquaredEpsilon)
             vf.m_Normal = ve.m_Normal;
-        else if (AngleBetween(ve.m_Normal, vf.m_Normal) > angle * Pi + Tolerance)
+        else if (AngleBetween(ve.m_Normal, vf.m_Normal) > angle * IndexedPi + Tolerance)
             return false;
     }
     if (HasFlag(Flag_UseColorVertex))

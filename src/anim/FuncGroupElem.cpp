@@ -7,13 +7,13 @@ MW_REGISTER_CLASS(CFuncGroupElem, CMwNod)
 
 namespace
 {
-constexpr u32 ByHandler = MwAccess_Read | MwAccess_Write | MwAccess_VirtualGet | MwAccess_VirtualSet;
+constexpr u32 GroupElemByHandler = MwAccess_Read | MwAccess_Write | MwAccess_VirtualGet | MwAccess_VirtualSet;
 }
 
 struct CFuncGroupElem::SMwMembers
 {
     static inline CMwMemberInfo IdName =
-        MwMemberValue(EMwType_String, MemberIdName, "IdName", MW_NO_FIELD, "Id", ByHandler);
+        MwMemberValue(EMwType_String, MemberIdName, "IdName", MW_NO_FIELD, "Id", GroupElemByHandler);
     static inline CMwMemberInfo* const Table[] = {&IdName};
 };
 MW_REGISTER_MEMBERS(CFuncGroupElem, CFuncGroupElem::SMwMembers::Table)

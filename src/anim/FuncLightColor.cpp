@@ -9,8 +9,8 @@ MW_REGISTER_CLASS(CFuncLightColor, CFuncLight)
 
 namespace
 {
-constexpr u32 ReadWrite = MwAccess_Read | MwAccess_Write;
-constexpr f32 Pi = 3.1415927f;
+constexpr u32 LightColorReadWrite = MwAccess_Read | MwAccess_Write;
+constexpr f32 LightColorPi = 3.1415927f;
 } // namespace
 
 struct CFuncLightColor::SMwMembers
@@ -18,10 +18,12 @@ struct CFuncLightColor::SMwMembers
     using C = CFuncLightColor;
     // A whole colour sets red, green and blue (alpha stays); a component
     // through the path sets that one.
-    static inline CMwMemberInfo Color0 = MwMemberValue(
-        EMwType_Color, MemberColor0, "Color0", MW_FIELD_HEAD(C, m_Color0, f32[3]), "Color0", ReadWrite);
-    static inline CMwMemberInfo Color1 = MwMemberValue(
-        EMwType_Color, MemberColor1, "Color1", MW_FIELD_HEAD(C, m_Color1, f32[3]), "Color1", ReadWrite);
+    static inline CMwMemberInfo Color0 =
+        MwMemberValue(EMwType_Color, MemberColor0, "Color0", MW_FIELD_HEAD(C, m_Color0, f32[3]), "Color0",
+                      LightColorReadWrite);
+    static inline CMwMemberInfo Color1 =
+        MwMemberValue(EMwType_Color, MemberColor1, "Color1", MW_FIELD_HEAD(C, m_Color1, f32[3]), "Color1",
+                      LightColorReadWrite);
     static inline CMwMemberInfo* const Table[] = {&Color0, &Color1};
 };
 MW_REGISTER_MEMBERS(CFuncLightColor, CFuncLightColor::SMwMembers::Table)
@@ -51,7 +53,7 @@ f32 CFuncLightColor::GetWave(f32 phase) const
     switch (m_FctType)
     {
     case EFctType_Sinus:
-        return (std::sin(2.0f * Pi * phase) + 1.0f) * 0.5f;
+        return (std::sin(2.0f * LightColorPi * phase) + 1.0f) * 0.5f;
     case EFctType_Flick:
     {
         const f32 period = GetPeriod();

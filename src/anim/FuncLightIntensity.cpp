@@ -10,8 +10,8 @@ MW_REGISTER_CLASS(CFuncLightIntensity, CFuncLight)
 
 namespace
 {
-constexpr u32 ReadWrite = MwAccess_Read | MwAccess_Write;
-constexpr f32 Pi = 3.1415927f;
+constexpr u32 LightIntensityReadWrite = MwAccess_Read | MwAccess_Write;
+constexpr f32 LightIntensityPi = 3.1415927f;
 
 // The slot's flicker state, made (or put in place of a record of another
 // kind) when missing.
@@ -30,13 +30,15 @@ CFuncLightIntensityState& FlickerStateOf(FuncApplyState& slot)
 struct CFuncLightIntensity::SMwMembers
 {
     using C = CFuncLightIntensity;
-    static inline CMwMemberInfo Intensity0 = MwMemberValue(
-        EMwType_Real, MemberIntensity0, "Intensity0", MW_FIELD(C, m_Intensity0), "Intensity0", ReadWrite);
-    static inline CMwMemberInfo Intensity1 = MwMemberValue(
-        EMwType_Real, MemberIntensity1, "Intensity1", MW_FIELD(C, m_Intensity1), "Intensity1", ReadWrite);
+    static inline CMwMemberInfo Intensity0 =
+        MwMemberValue(EMwType_Real, MemberIntensity0, "Intensity0", MW_FIELD(C, m_Intensity0), "Intensity0",
+                      LightIntensityReadWrite);
+    static inline CMwMemberInfo Intensity1 =
+        MwMemberValue(EMwType_Real, MemberIntensity1, "Intensity1", MW_FIELD(C, m_Intensity1), "Intensity1",
+                      LightIntensityReadWrite);
     static inline CMwMemberInfo FlickerDuration =
         MwMemberValue(EMwType_Real, MemberFlickerDuration, "FlickerDuration", MW_FIELD(C, m_FlickerDuration),
-                      "FlickerDuration", ReadWrite);
+                      "FlickerDuration", LightIntensityReadWrite);
     static inline CMwMemberInfo* const Table[] = {&Intensity0, &Intensity1, &FlickerDuration};
 };
 MW_REGISTER_MEMBERS(CFuncLightIntensity, CFuncLightIntensity::SMwMembers::Table)
@@ -62,7 +64,7 @@ void CFuncLightIntensity::ApplyTo(f32 phase, GxLight& light, FuncApplyState* slo
     switch (m_FctType)
     {
     case EFctType_Sinus:
-        d = (std::sin(2.0f * Pi * phase) + 1.0f) * 0.5f;
+        d = (std::sin(2.0f * LightIntensityPi * phase) + 1.0f) * 0.5f;
         break;
     case EFctType_Flick:
     {

@@ -9,7 +9,7 @@ MW_REGISTER_CLASS(CMotionTeamActionInfo, CMotionTrack)
 
 namespace
 {
-constexpr u32 Plain = MwAccess_Read | MwAccess_Write;
+constexpr u32 TeamActionPlain = MwAccess_Read | MwAccess_Write;
 constexpr u32 SetComputed = MwAccess_Read | MwAccess_Write | MwAccess_VirtualSet;
 
 // The list is stored; the index follows the name when the list has it.
@@ -50,10 +50,10 @@ struct CMotionTeamActionInfo::SMwMembers
                           SetComputed, MwToolFlags_Default);
     static inline CMwMemberInfo AnimAtDestDuration =
         MwMemberValue(EMwType_Real, MemberAnimAtDestDuration, "AnimAtDestDuration",
-                      MW_FIELD(C, m_AnimAtGoalDuration), "AnimAtDestDuration", Plain);
+                      MW_FIELD(C, m_AnimAtGoalDuration), "AnimAtDestDuration", TeamActionPlain);
     static inline CMwMemberInfo TeamMateSpeed =
         MwMemberValue(EMwType_Real, MemberTeamMateSpeed, "TeamMateSpeed", MW_FIELD(C, m_TeamMateSpeed),
-                      "TeamMateSpeed", Plain);
+                      "TeamMateSpeed", TeamActionPlain);
     static inline CMwMemberInfo* const Table[] = {&TeamMateName, &Destination, &AnimAtDest,
                                                   &AnimAtDestDuration, &TeamMateSpeed};
 };

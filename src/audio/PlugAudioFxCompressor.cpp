@@ -7,23 +7,26 @@ MW_REGISTER_CLASS(CPlugAudioFxCompressor, CPlugAudioFx)
 
 namespace
 {
-constexpr u32 Access = MwAccess_Read | MwAccess_Write | MwAccess_VirtualGet | MwAccess_VirtualSet;
+constexpr u32 CompressorAccess = MwAccess_Read | MwAccess_Write | MwAccess_VirtualGet | MwAccess_VirtualSet;
 } // namespace
 
 struct CPlugAudioFxCompressor::SMwMembers
 {
-    static inline CMwMemberInfoRealRange Gain = MwMemberRealRange(Member_Gain, "Gain", MW_NO_FIELD, "Gain",
-                                                                  Access, MwToolFlags_Default, -60.0f, 60.0f);
+    static inline CMwMemberInfoRealRange Gain = MwMemberRealRange(
+        Member_Gain, "Gain", MW_NO_FIELD, "Gain", CompressorAccess, MwToolFlags_Default, -60.0f, 60.0f);
     static inline CMwMemberInfoRealRange Attack = MwMemberRealRange(
-        Member_Attack, "Attack", MW_NO_FIELD, "Attack", Access, MwToolFlags_Default, 0.01f, 500.0f);
-    static inline CMwMemberInfoRealRange Release = MwMemberRealRange(
-        Member_Release, "Release", MW_NO_FIELD, "Release", Access, MwToolFlags_Default, 50.0f, 3000.0f);
-    static inline CMwMemberInfoRealRange Threshold = MwMemberRealRange(
-        Member_Threshold, "Threshold", MW_NO_FIELD, "Threshold", Access, MwToolFlags_Default, -60.0f, 0.0f);
+        Member_Attack, "Attack", MW_NO_FIELD, "Attack", CompressorAccess, MwToolFlags_Default, 0.01f, 500.0f);
+    static inline CMwMemberInfoRealRange Release =
+        MwMemberRealRange(Member_Release, "Release", MW_NO_FIELD, "Release", CompressorAccess,
+                          MwToolFlags_Default, 50.0f, 3000.0f);
+    static inline CMwMemberInfoRealRange Threshold =
+        MwMemberRealRange(Member_Threshold, "Threshold", MW_NO_FIELD, "Threshold", CompressorAccess,
+                          MwToolFlags_Default, -60.0f, 0.0f);
     static inline CMwMemberInfoRealRange Ratio = MwMemberRealRange(
-        Member_Ratio, "Ratio", MW_NO_FIELD, "Ratio", Access, MwToolFlags_Default, 1.0f, 100.0f);
-    static inline CMwMemberInfoRealRange Predelay = MwMemberRealRange(
-        Member_Predelay, "Predelay", MW_NO_FIELD, "Predelay", Access, MwToolFlags_Default, 0.0f, 5.0f);
+        Member_Ratio, "Ratio", MW_NO_FIELD, "Ratio", CompressorAccess, MwToolFlags_Default, 1.0f, 100.0f);
+    static inline CMwMemberInfoRealRange Predelay =
+        MwMemberRealRange(Member_Predelay, "Predelay", MW_NO_FIELD, "Predelay", CompressorAccess,
+                          MwToolFlags_Default, 0.0f, 5.0f);
     static inline CMwMemberInfo* const Table[] = {&Gain, &Attack, &Release, &Threshold, &Ratio, &Predelay};
 };
 MW_REGISTER_MEMBERS(CPlugAudioFxCompressor, CPlugAudioFxCompressor::SMwMembers::Table)

@@ -7,24 +7,24 @@ MW_REGISTER_CLASS(CPlugAudioFxDistortion, CPlugAudioFx)
 
 namespace
 {
-constexpr u32 Access = MwAccess_Read | MwAccess_Write | MwAccess_VirtualGet | MwAccess_VirtualSet;
+constexpr u32 DistortionAccess = MwAccess_Read | MwAccess_Write | MwAccess_VirtualGet | MwAccess_VirtualSet;
 } // namespace
 
 struct CPlugAudioFxDistortion::SMwMembers
 {
-    static inline CMwMemberInfoRealRange Gain = MwMemberRealRange(Member_Gain, "Gain", MW_NO_FIELD, "Gain",
-                                                                  Access, MwToolFlags_Default, -60.0f, 0.0f);
-    static inline CMwMemberInfoRealRange Edge = MwMemberRealRange(Member_Edge, "Edge", MW_NO_FIELD, "Edge",
-                                                                  Access, MwToolFlags_Default, 0.0f, 100.0f);
+    static inline CMwMemberInfoRealRange Gain = MwMemberRealRange(
+        Member_Gain, "Gain", MW_NO_FIELD, "Gain", DistortionAccess, MwToolFlags_Default, -60.0f, 0.0f);
+    static inline CMwMemberInfoRealRange Edge = MwMemberRealRange(
+        Member_Edge, "Edge", MW_NO_FIELD, "Edge", DistortionAccess, MwToolFlags_Default, 0.0f, 100.0f);
     static inline CMwMemberInfoRealRange PostEQCenterFrequency =
         MwMemberRealRange(Member_PostEQCenterFrequency, "PostEQCenterFrequency", MW_NO_FIELD,
-                          "Post EQ Center Frequency", Access, MwToolFlags_Default, 100.0f, 8000.0f);
+                          "Post EQ Center Frequency", DistortionAccess, MwToolFlags_Default, 100.0f, 8000.0f);
     static inline CMwMemberInfoRealRange PostEQBandwidth =
-        MwMemberRealRange(Member_PostEQBandwidth, "PostEQBandwidth", MW_NO_FIELD, "Post EQ Bandwidth", Access,
-                          MwToolFlags_Default, 100.0f, 8000.0f);
+        MwMemberRealRange(Member_PostEQBandwidth, "PostEQBandwidth", MW_NO_FIELD, "Post EQ Bandwidth",
+                          DistortionAccess, MwToolFlags_Default, 100.0f, 8000.0f);
     static inline CMwMemberInfoRealRange PreLowpassCutoff =
         MwMemberRealRange(Member_PreLowpassCutoff, "PreLowpassCutoff", MW_NO_FIELD, "Pre Lowpass Cutoff",
-                          Access, MwToolFlags_Default, 100.0f, 8000.0f);
+                          DistortionAccess, MwToolFlags_Default, 100.0f, 8000.0f);
     static inline CMwMemberInfo* const Table[] = {&Gain, &Edge, &PostEQCenterFrequency, &PostEQBandwidth,
                                                   &PreLowpassCutoff};
 };

@@ -7,22 +7,24 @@ MW_REGISTER_CLASS(CPlugAudioFxEcho, CPlugAudioFx)
 
 namespace
 {
-constexpr u32 Access = MwAccess_Read | MwAccess_Write | MwAccess_VirtualGet | MwAccess_VirtualSet;
+constexpr u32 EchoAccess = MwAccess_Read | MwAccess_Write | MwAccess_VirtualGet | MwAccess_VirtualSet;
 } // namespace
 
 struct CPlugAudioFxEcho::SMwMembers
 {
-    static inline CMwMemberInfoRealRange WetDryMix = MwMemberRealRange(
-        Member_WetDryMix, "WetDryMix", MW_NO_FIELD, "Wet Dry Mix", Access, MwToolFlags_Default, 0.0f, 100.0f);
+    static inline CMwMemberInfoRealRange WetDryMix =
+        MwMemberRealRange(Member_WetDryMix, "WetDryMix", MW_NO_FIELD, "Wet Dry Mix", EchoAccess,
+                          MwToolFlags_Default, 0.0f, 100.0f);
     static inline CMwMemberInfoRealRange Feedback = MwMemberRealRange(
-        Member_Feedback, "Feedback", MW_NO_FIELD, "Feedback", Access, MwToolFlags_Default, 0.0f, 100.0f);
-    static inline CMwMemberInfoRealRange LeftDelay = MwMemberRealRange(
-        Member_LeftDelay, "LeftDelay", MW_NO_FIELD, "Left Delay", Access, MwToolFlags_Default, 1.0f, 2000.0f);
+        Member_Feedback, "Feedback", MW_NO_FIELD, "Feedback", EchoAccess, MwToolFlags_Default, 0.0f, 100.0f);
+    static inline CMwMemberInfoRealRange LeftDelay =
+        MwMemberRealRange(Member_LeftDelay, "LeftDelay", MW_NO_FIELD, "Left Delay", EchoAccess,
+                          MwToolFlags_Default, 1.0f, 2000.0f);
     static inline CMwMemberInfoRealRange RightDelay =
-        MwMemberRealRange(Member_RightDelay, "RightDelay", MW_NO_FIELD, "Right Delay", Access,
+        MwMemberRealRange(Member_RightDelay, "RightDelay", MW_NO_FIELD, "Right Delay", EchoAccess,
                           MwToolFlags_Default, 1.0f, 2000.0f);
     static inline CMwMemberInfo PanDelay =
-        MwMemberValue(EMwType_Bool, Member_PanDelay, "PanDelay", MW_NO_FIELD, "Pan Delay", Access);
+        MwMemberValue(EMwType_Bool, Member_PanDelay, "PanDelay", MW_NO_FIELD, "Pan Delay", EchoAccess);
     static inline CMwMemberInfo* const Table[] = {&WetDryMix, &Feedback, &LeftDelay, &RightDelay, &PanDelay};
 };
 MW_REGISTER_MEMBERS(CPlugAudioFxEcho, CPlugAudioFxEcho::SMwMembers::Table)

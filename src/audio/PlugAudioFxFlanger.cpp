@@ -7,28 +7,32 @@ MW_REGISTER_CLASS(CPlugAudioFxFlanger, CPlugAudioFx)
 
 namespace
 {
-constexpr u32 Access = MwAccess_Read | MwAccess_Write | MwAccess_VirtualGet | MwAccess_VirtualSet;
-const char* const s_WaveformValues[] = {"Triangle", "Sin"};
-const char* const s_PhaseValues[] = {"Neg180", "Neg90", "Zero", "Pos90", "Pos180"};
+constexpr u32 FlangerAccess = MwAccess_Read | MwAccess_Write | MwAccess_VirtualGet | MwAccess_VirtualSet;
+const char* const s_FlangerWaveformValues[] = {"Triangle", "Sin"};
+const char* const s_FlangerPhaseValues[] = {"Neg180", "Neg90", "Zero", "Pos90", "Pos180"};
 } // namespace
 
 struct CPlugAudioFxFlanger::SMwMembers
 {
-    static inline CMwMemberInfoRealRange WetDryMix = MwMemberRealRange(
-        Member_WetDryMix, "WetDryMix", MW_NO_FIELD, "Wet Dry Mix", Access, MwToolFlags_Default, 0.0f, 100.0f);
+    static inline CMwMemberInfoRealRange WetDryMix =
+        MwMemberRealRange(Member_WetDryMix, "WetDryMix", MW_NO_FIELD, "Wet Dry Mix", FlangerAccess,
+                          MwToolFlags_Default, 0.0f, 100.0f);
     static inline CMwMemberInfoRealRange Depth = MwMemberRealRange(
-        Member_Depth, "Depth", MW_NO_FIELD, "Depth", Access, MwToolFlags_Default, 0.0f, 100.0f);
-    static inline CMwMemberInfoRealRange Feedback = MwMemberRealRange(
-        Member_Feedback, "Feedback", MW_NO_FIELD, "Feedback", Access, MwToolFlags_Default, -99.0f, 99.0f);
-    static inline CMwMemberInfoRealRange Frequency = MwMemberRealRange(
-        Member_Frequency, "Frequency", MW_NO_FIELD, "Frequency", Access, MwToolFlags_Default, 0.0f, 10.0f);
+        Member_Depth, "Depth", MW_NO_FIELD, "Depth", FlangerAccess, MwToolFlags_Default, 0.0f, 100.0f);
+    static inline CMwMemberInfoRealRange Feedback =
+        MwMemberRealRange(Member_Feedback, "Feedback", MW_NO_FIELD, "Feedback", FlangerAccess,
+                          MwToolFlags_Default, -99.0f, 99.0f);
+    static inline CMwMemberInfoRealRange Frequency =
+        MwMemberRealRange(Member_Frequency, "Frequency", MW_NO_FIELD, "Frequency", FlangerAccess,
+                          MwToolFlags_Default, 0.0f, 10.0f);
     static inline CMwMemberInfoEnum Waveform =
-        MwMemberEnum(Member_Waveform, "Waveform", MW_NO_FIELD, "Waveform", Access, MwToolFlags_Default, "",
-                     s_WaveformValues);
+        MwMemberEnum(Member_Waveform, "Waveform", MW_NO_FIELD, "Waveform", FlangerAccess, MwToolFlags_Default,
+                     "", s_FlangerWaveformValues);
     static inline CMwMemberInfoRealRange Delay = MwMemberRealRange(
-        Member_Delay, "Delay", MW_NO_FIELD, "Delay", Access, MwToolFlags_Default, 0.0f, 4.0f);
-    static inline CMwMemberInfoEnum Phase = MwMemberEnum(Member_Phase, "Phase", MW_NO_FIELD, "Phase", Access,
-                                                         MwToolFlags_Default, "", s_PhaseValues);
+        Member_Delay, "Delay", MW_NO_FIELD, "Delay", FlangerAccess, MwToolFlags_Default, 0.0f, 4.0f);
+    static inline CMwMemberInfoEnum Phase =
+        MwMemberEnum(Member_Phase, "Phase", MW_NO_FIELD, "Phase", FlangerAccess, MwToolFlags_Default, "",
+                     s_FlangerPhaseValues);
     static inline CMwMemberInfo* const Table[] = {&WetDryMix, &Depth, &Feedback, &Frequency,
                                                   &Waveform,  &Delay, &Phase};
 };

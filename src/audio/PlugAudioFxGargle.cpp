@@ -7,17 +7,17 @@ MW_REGISTER_CLASS(CPlugAudioFxGargle, CPlugAudioFx)
 
 namespace
 {
-constexpr u32 Access = MwAccess_Read | MwAccess_Write | MwAccess_VirtualGet | MwAccess_VirtualSet;
+constexpr u32 GargleAccess = MwAccess_Read | MwAccess_Write | MwAccess_VirtualGet | MwAccess_VirtualSet;
 const char* const s_WaveShapeValues[] = {"Triangle", "Square"};
 } // namespace
 
 struct CPlugAudioFxGargle::SMwMembers
 {
     static inline CMwMemberInfoIntegerRange RateHz = MwMemberIntegerRange(
-        Member_RateHz, "RateHz", MW_NO_FIELD, "Rate Hz", Access, MwToolFlags_Default, 1, 1000);
+        Member_RateHz, "RateHz", MW_NO_FIELD, "Rate Hz", GargleAccess, MwToolFlags_Default, 1, 1000);
     static inline CMwMemberInfoEnum WaveShape =
-        MwMemberEnum(Member_WaveShape, "WaveShape", MW_NO_FIELD, "Wave Shape", Access, MwToolFlags_Default,
-                     "", s_WaveShapeValues);
+        MwMemberEnum(Member_WaveShape, "WaveShape", MW_NO_FIELD, "Wave Shape", GargleAccess,
+                     MwToolFlags_Default, "", s_WaveShapeValues);
     static inline CMwMemberInfo* const Table[] = {&RateHz, &WaveShape};
 };
 MW_REGISTER_MEMBERS(CPlugAudioFxGargle, CPlugAudioFxGargle::SMwMembers::Table)

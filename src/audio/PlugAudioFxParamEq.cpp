@@ -7,17 +7,18 @@ MW_REGISTER_CLASS(CPlugAudioFxParamEq, CPlugAudioFx)
 
 namespace
 {
-constexpr u32 Access = MwAccess_Read | MwAccess_Write | MwAccess_VirtualGet | MwAccess_VirtualSet;
+constexpr u32 ParamEqAccess = MwAccess_Read | MwAccess_Write | MwAccess_VirtualGet | MwAccess_VirtualSet;
 } // namespace
 
 struct CPlugAudioFxParamEq::SMwMembers
 {
     static inline CMwMemberInfoRealRange Center = MwMemberRealRange(
-        Member_Center, "Center", MW_NO_FIELD, "Center", Access, MwToolFlags_Default, 80.0f, 16000.0f);
-    static inline CMwMemberInfoRealRange Bandwidth = MwMemberRealRange(
-        Member_Bandwidth, "Bandwidth", MW_NO_FIELD, "Bandwidth", Access, MwToolFlags_Default, 1.0f, 36.0f);
-    static inline CMwMemberInfoRealRange Gain = MwMemberRealRange(Member_Gain, "Gain", MW_NO_FIELD, "Gain",
-                                                                  Access, MwToolFlags_Default, -15.0f, 15.0f);
+        Member_Center, "Center", MW_NO_FIELD, "Center", ParamEqAccess, MwToolFlags_Default, 80.0f, 16000.0f);
+    static inline CMwMemberInfoRealRange Bandwidth =
+        MwMemberRealRange(Member_Bandwidth, "Bandwidth", MW_NO_FIELD, "Bandwidth", ParamEqAccess,
+                          MwToolFlags_Default, 1.0f, 36.0f);
+    static inline CMwMemberInfoRealRange Gain = MwMemberRealRange(
+        Member_Gain, "Gain", MW_NO_FIELD, "Gain", ParamEqAccess, MwToolFlags_Default, -15.0f, 15.0f);
     static inline CMwMemberInfo* const Table[] = {&Center, &Bandwidth, &Gain};
 };
 MW_REGISTER_MEMBERS(CPlugAudioFxParamEq, CPlugAudioFxParamEq::SMwMembers::Table)

@@ -7,21 +7,23 @@ MW_REGISTER_CLASS(CPlugAudioFxWavesReverb, CPlugAudioFx)
 
 namespace
 {
-constexpr u32 Access = MwAccess_Read | MwAccess_Write | MwAccess_VirtualGet | MwAccess_VirtualSet;
+constexpr u32 WavesReverbAccess = MwAccess_Read | MwAccess_Write | MwAccess_VirtualGet | MwAccess_VirtualSet;
 } // namespace
 
 struct CPlugAudioFxWavesReverb::SMwMembers
 {
-    static inline CMwMemberInfoRealRange InGain = MwMemberRealRange(
-        Member_InGain, "InGain", MW_NO_FIELD, "In Gain", Access, MwToolFlags_Default, -96.0f, 0.0f);
-    static inline CMwMemberInfoRealRange ReverbMix = MwMemberRealRange(
-        Member_ReverbMix, "ReverbMix", MW_NO_FIELD, "Reverb Mix", Access, MwToolFlags_Default, -96.0f, 0.0f);
+    static inline CMwMemberInfoRealRange InGain =
+        MwMemberRealRange(Member_InGain, "InGain", MW_NO_FIELD, "In Gain", WavesReverbAccess,
+                          MwToolFlags_Default, -96.0f, 0.0f);
+    static inline CMwMemberInfoRealRange ReverbMix =
+        MwMemberRealRange(Member_ReverbMix, "ReverbMix", MW_NO_FIELD, "Reverb Mix", WavesReverbAccess,
+                          MwToolFlags_Default, -96.0f, 0.0f);
     static inline CMwMemberInfoRealRange ReverbTime =
-        MwMemberRealRange(Member_ReverbTime, "ReverbTime", MW_NO_FIELD, "Reverb Time", Access,
+        MwMemberRealRange(Member_ReverbTime, "ReverbTime", MW_NO_FIELD, "Reverb Time", WavesReverbAccess,
                           MwToolFlags_Default, -0.001f, 3000.0f);
     static inline CMwMemberInfoRealRange HighFreqRTRatio =
         MwMemberRealRange(Member_HighFreqRTRatio, "HighFreqRTRatio", MW_NO_FIELD, "High Freq RT Ratio",
-                          Access, MwToolFlags_Default, 0.001f, 0.999f);
+                          WavesReverbAccess, MwToolFlags_Default, 0.001f, 0.999f);
     static inline CMwMemberInfo* const Table[] = {&InGain, &ReverbMix, &ReverbTime, &HighFreqRTRatio};
 };
 MW_REGISTER_MEMBERS(CPlugAudioFxWavesReverb, CPlugAudioFxWavesReverb::SMwMembers::Table)

@@ -132,7 +132,7 @@ void CPlugMusicScheme::RemoveScriptAt(u32 index)
 
 namespace
 {
-u32 CurrentMemberId(CMwMemberPath* path)
+u32 MusicSchemeMemberId(CMwMemberPath* path)
 {
     const CMwMemberInfo* member = path ? path->GetCurrentMember() : nullptr;
     return member ? member->m_MemberId : 0;
@@ -166,7 +166,7 @@ u32 ForwardToFile(CMwMemberPath* path, CMwNod* current, Operation operation)
 
 u32 CPlugMusicScheme::VirtualSet(CMwMemberPath* path, const void* value)
 {
-    switch (CurrentMemberId(path))
+    switch (MusicSchemeMemberId(path))
     {
     case Member_Style:
         path->Pop(nullptr);
@@ -191,7 +191,7 @@ u32 CPlugMusicScheme::VirtualSet(CMwMemberPath* path, const void* value)
 
 u32 CPlugMusicScheme::VirtualAdd(CMwMemberPath* path, const void* value)
 {
-    const u32 memberId = CurrentMemberId(path);
+    const u32 memberId = MusicSchemeMemberId(path);
     switch (memberId)
     {
     case Member_Style:
@@ -220,7 +220,7 @@ u32 CPlugMusicScheme::VirtualAdd(CMwMemberPath* path, const void* value)
 
 u32 CPlugMusicScheme::VirtualSub(CMwMemberPath* path, const void* value)
 {
-    const u32 memberId = CurrentMemberId(path);
+    const u32 memberId = MusicSchemeMemberId(path);
     switch (memberId)
     {
     case Member_Style:

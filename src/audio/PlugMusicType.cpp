@@ -29,7 +29,7 @@ void CPlugMusicType::SetVolume(s32 hundredths)
 
 namespace
 {
-u32 CurrentMemberId(CMwMemberPath* path)
+u32 MusicTypeMemberId(CMwMemberPath* path)
 {
     const CMwMemberInfo* member = path ? path->GetCurrentMember() : nullptr;
     return member ? member->m_MemberId : 0;
@@ -38,7 +38,7 @@ u32 CurrentMemberId(CMwMemberPath* path)
 
 u32 CPlugMusicType::VirtualSet(CMwMemberPath* path, const void* value)
 {
-    switch (CurrentMemberId(path))
+    switch (MusicTypeMemberId(path))
     {
     case Member_Volume:
         path->Pop(nullptr);
@@ -59,7 +59,7 @@ u32 CPlugMusicType::VirtualSet(CMwMemberPath* path, const void* value)
 
 u32 CPlugMusicType::VirtualAdd(CMwMemberPath* path, const void* value)
 {
-    if (CurrentMemberId(path) != Member_NativeMusic)
+    if (MusicTypeMemberId(path) != Member_NativeMusic)
         return CPlugAudio::VirtualAdd(path, value);
     path->Pop(nullptr);
     if (!path->HasCurrent() || !m_NativeMusic)
@@ -69,7 +69,7 @@ u32 CPlugMusicType::VirtualAdd(CMwMemberPath* path, const void* value)
 
 u32 CPlugMusicType::VirtualSub(CMwMemberPath* path, const void* value)
 {
-    if (CurrentMemberId(path) != Member_NativeMusic)
+    if (MusicTypeMemberId(path) != Member_NativeMusic)
         return CPlugAudio::VirtualSub(path, value);
     path->Pop(nullptr);
     if (!path->HasCurrent() || !m_NativeMusic)

@@ -17,7 +17,7 @@ MW_REGISTER_CLASS(CHmsPortal, CMwNod)
 
 namespace
 {
-constexpr u32 Plain = MwAccess_Read | MwAccess_Write;
+constexpr u32 PortalPlain = MwAccess_Read | MwAccess_Write;
 constexpr f32 Epsilon = 0.00001f;
 constexpr f32 CrossingDepth = 5.f;
 
@@ -71,53 +71,55 @@ struct CHmsPortal::SMwMembers
 {
     using C = CHmsPortal;
     static inline CMwMemberInfo NeedClipping2D = MwMemberValue(
-        EMwType_Bool, ClassId, "NeedClipping2D", MW_FIELD(C, m_NeedClipping2D), "Clipping 2D", Plain);
-    static inline CMwMemberInfo NeedClipping3D = MwMemberValue(
-        EMwType_Bool, ClassId + 1, "NeedClipping3D", MW_FIELD(C, m_NeedClipping3D), "Clipping 3D", Plain);
-    static inline CMwMemberInfo CanSeeThrough = MwMemberValue(
-        EMwType_Bool, ClassId + 2, "CanSeeThrough", MW_FIELD(C, m_CanSeeThrough), "Can see through", Plain);
+        EMwType_Bool, ClassId, "NeedClipping2D", MW_FIELD(C, m_NeedClipping2D), "Clipping 2D", PortalPlain);
+    static inline CMwMemberInfo NeedClipping3D =
+        MwMemberValue(EMwType_Bool, ClassId + 1, "NeedClipping3D", MW_FIELD(C, m_NeedClipping3D),
+                      "Clipping 3D", PortalPlain);
+    static inline CMwMemberInfo CanSeeThrough =
+        MwMemberValue(EMwType_Bool, ClassId + 2, "CanSeeThrough", MW_FIELD(C, m_CanSeeThrough),
+                      "Can see through", PortalPlain);
     static inline CMwMemberInfoRealRange SeeThroughOpacity =
         MwMemberRealRange(ClassId + 3, "SeeThroughOpacity", MW_FIELD(C, m_SeeThroughOpacity),
-                          "See through opacity", Plain, MwToolFlags_Default, 0.f, 1.f);
+                          "See through opacity", PortalPlain, MwToolFlags_Default, 0.f, 1.f);
     static inline CMwMemberInfo IsVisualVisible =
         MwMemberValue(EMwType_Bool, ClassId + 4, "IsVisualVisible", MW_FIELD(C, m_IsVisualVisible),
-                      "Visual visible", Plain);
+                      "Visual visible", PortalPlain);
     static inline CMwMemberInfo IsPickingPossible =
         MwMemberValue(EMwType_Bool, ClassId + 5, "IsPickingPossible", MW_FIELD(C, m_IsPickingPossible),
-                      "Picking allowed through portal", Plain);
+                      "Picking allowed through portal", PortalPlain);
     static inline CMwMemberInfo CanPassThrough =
         MwMemberValue(EMwType_Bool, ClassId + 6, "CanPassThrough", MW_FIELD(C, m_CanPassThrough),
-                      "Objects can pass through", Plain);
+                      "Objects can pass through", PortalPlain);
     static inline CMwMemberInfo SoundCanPassThrough =
         MwMemberValue(EMwType_Bool, ClassId + 7, "SoundCanPassThrough", MW_FIELD(C, m_SoundCanPassThrough),
-                      "Sound can pass through", Plain);
+                      "Sound can pass through", PortalPlain);
     static inline CMwMemberInfo IsDirectPathSet =
         MwMemberValue(EMwType_Bool, ClassId + 8, "IsDirectPathSet", MW_FIELD(C, m_IsDirectPathSet),
-                      "Direct path set", Plain);
+                      "Direct path set", PortalPlain);
     static inline CMwMemberInfo DirectOcclusion =
         MwMemberValue(EMwType_Integer, ClassId + 9, "DirectOcclusion", MW_FIELD(C, m_DirectOcclusion),
-                      "Direct occlusion", Plain);
-    static inline CMwMemberInfo DirectOcclusionSpectralRatio =
-        MwMemberValue(EMwType_Real, ClassId + 10, "DirectOcclusionSpectralRatio",
-                      MW_FIELD(C, m_DirectOcclusionSpectralRatio), "Direct occlusion spectral ratio", Plain);
+                      "Direct occlusion", PortalPlain);
+    static inline CMwMemberInfo DirectOcclusionSpectralRatio = MwMemberValue(
+        EMwType_Real, ClassId + 10, "DirectOcclusionSpectralRatio",
+        MW_FIELD(C, m_DirectOcclusionSpectralRatio), "Direct occlusion spectral ratio", PortalPlain);
     static inline CMwMemberInfo DirectOcclusionRatio =
         MwMemberValue(EMwType_Real, ClassId + 11, "DirectOcclusionRatio", MW_FIELD(C, m_DirectOcclusionRatio),
-                      "Direct occlusion ratio", Plain);
+                      "Direct occlusion ratio", PortalPlain);
     static inline CMwMemberInfo IndirectOcclusion =
         MwMemberValue(EMwType_Integer, ClassId + 12, "IndirectOcclusion", MW_FIELD(C, m_IndirectOcclusion),
-                      "Indirect occlusion", Plain);
+                      "Indirect occlusion", PortalPlain);
     static inline CMwMemberInfo IndirectOcclusionSpectralRatio = MwMemberValue(
         EMwType_Real, ClassId + 13, "IndirectOcclusionSpectralRatio",
-        MW_FIELD(C, m_IndirectOcclusionSpectralRatio), "Indirect occlusion spectral ratio", Plain);
+        MW_FIELD(C, m_IndirectOcclusionSpectralRatio), "Indirect occlusion spectral ratio", PortalPlain);
     static inline CMwMemberInfo IndirectOcclusionRatio =
         MwMemberValue(EMwType_Real, ClassId + 14, "IndirectOcclusionRatio",
-                      MW_FIELD(C, m_IndirectOcclusionRatio), "Indirect occlusion ratio", Plain);
+                      MW_FIELD(C, m_IndirectOcclusionRatio), "Indirect occlusion ratio", PortalPlain);
     static inline CMwMemberInfo IndirectObstruction =
         MwMemberValue(EMwType_Integer, ClassId + 15, "IndirectObstruction",
-                      MW_FIELD(C, m_IndirectObstruction), "Indirect obstruction", Plain);
+                      MW_FIELD(C, m_IndirectObstruction), "Indirect obstruction", PortalPlain);
     static inline CMwMemberInfo IndirectObstructionSpectralRatio = MwMemberValue(
         EMwType_Real, ClassId + 16, "IndirectObstructionSpectralRatio",
-        MW_FIELD(C, m_IndirectObstructionSpectralRatio), "Indirect obstruction spectral ratio", Plain);
+        MW_FIELD(C, m_IndirectObstructionSpectralRatio), "Indirect obstruction spectral ratio", PortalPlain);
     static inline CMwMemberInfo* Table[] = {&NeedClipping2D,
                                             &NeedClipping3D,
                                             &CanSeeThrough,

@@ -9,7 +9,7 @@ MW_REGISTER_CLASS(CHmsPortalProperty, CMwNod)
 
 namespace
 {
-constexpr u32 Plain = MwAccess_Read | MwAccess_Write;
+constexpr u32 PortalPropertyPlain = MwAccess_Read | MwAccess_Write;
 constexpr u32 ReadSetByNod = MwAccess_Read | MwAccess_Write | MwAccess_VirtualSet;
 
 // A counted portal slot read through the typed node reference.
@@ -31,10 +31,12 @@ struct CHmsPortalProperty::SMwMembers
     static inline CMwMemberInfoClass Portal2 =
         MwMemberClass(ClassId + 1, "Portal2", MW_FIELD(C, m_Portal2), "Portal 2", ReadSetByNod,
                       MwToolFlags_Default, &CHmsPortal::s_MwClassInfo);
-    static inline CMwMemberInfo Visibility = MwMemberValue(EMwType_Bool, ClassId + 2, "Visibility",
-                                                           MW_FIELD(C, m_Visibility), "Visibility", Plain);
-    static inline CMwMemberInfo Audibility = MwMemberValue(EMwType_Bool, ClassId + 3, "Audibility",
-                                                           MW_FIELD(C, m_Audibility), "Audibility", Plain);
+    static inline CMwMemberInfo Visibility =
+        MwMemberValue(EMwType_Bool, ClassId + 2, "Visibility", MW_FIELD(C, m_Visibility), "Visibility",
+                      PortalPropertyPlain);
+    static inline CMwMemberInfo Audibility =
+        MwMemberValue(EMwType_Bool, ClassId + 3, "Audibility", MW_FIELD(C, m_Audibility), "Audibility",
+                      PortalPropertyPlain);
     static inline CMwMemberInfo* Table[] = {&Portal1, &Portal2, &Visibility, &Audibility};
 };
 MW_REGISTER_MEMBERS(CHmsPortalProperty, CHmsPortalProperty::SMwMembers::Table)

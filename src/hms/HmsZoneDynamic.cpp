@@ -23,8 +23,9 @@ MW_REGISTER_CLASS(CHmsZoneDynamic, CHmsZone)
 
 namespace
 {
-constexpr u32 ReadWrite = MwAccess_Read | MwAccess_Write;
-constexpr u32 Computed = MwAccess_Read | MwAccess_Write | MwAccess_VirtualGet | MwAccess_VirtualSet;
+constexpr u32 ZoneDynamicReadWrite = MwAccess_Read | MwAccess_Write;
+constexpr u32 ZoneDynamicComputed =
+    MwAccess_Read | MwAccess_Write | MwAccess_VirtualGet | MwAccess_VirtualSet;
 constexpr const char* s_DynaStateNames[] = {"BlendTime", "BlendConstant", "BeforeCollision"};
 constexpr const char* s_ReplayStateNames[] = {"BlendTime", "BlendConstant"};
 constexpr f32 ImpulseEpsilon = 0.00001f;
@@ -151,26 +152,26 @@ bool CallContactCallback(CHmsCorpus* corpus, CHmsContact* record)
 struct CHmsZoneDynamic::SMwMembers
 {
     using C = CHmsZoneDynamic;
-    static inline CMwMemberInfo IsPhysics =
-        MwMemberValue(EMwType_Bool, Member_IsPhysics, "IsPhysics", MW_NO_FIELD, "IsPhysics", Computed);
+    static inline CMwMemberInfo IsPhysics = MwMemberValue(EMwType_Bool, Member_IsPhysics, "IsPhysics",
+                                                          MW_NO_FIELD, "IsPhysics", ZoneDynamicComputed);
     static inline CMwMemberInfoEnum DynaStateType =
-        MwMemberEnum(Member_DynaStateType, "DynaStateType", MW_NO_FIELD, "DynaState", Computed,
+        MwMemberEnum(Member_DynaStateType, "DynaStateType", MW_NO_FIELD, "DynaState", ZoneDynamicComputed,
                      MwToolFlags_Default, "EDynaStateType", s_DynaStateNames);
     static inline CMwMemberInfoRealRange DynaBlendVal =
-        MwMemberRealRange(Member_DynaBlendVal, "DynaBlendVal", MW_NO_FIELD, "DynaBlendVal", Computed,
-                          MwToolFlags_Default, 0.0f, 1.0f);
+        MwMemberRealRange(Member_DynaBlendVal, "DynaBlendVal", MW_NO_FIELD, "DynaBlendVal",
+                          ZoneDynamicComputed, MwToolFlags_Default, 0.0f, 1.0f);
     static inline CMwMemberInfoEnum ReplayStateType =
-        MwMemberEnum(Member_ReplayStateType, "ReplayStateType", MW_NO_FIELD, "ReplayState", Computed,
-                     MwToolFlags_Default, "EReplayStateType", s_ReplayStateNames);
+        MwMemberEnum(Member_ReplayStateType, "ReplayStateType", MW_NO_FIELD, "ReplayState",
+                     ZoneDynamicComputed, MwToolFlags_Default, "EReplayStateType", s_ReplayStateNames);
     static inline CMwMemberInfoRealRange ReplayBlendVal =
-        MwMemberRealRange(Member_ReplayBlendVal, "ReplayBlendVal", MW_NO_FIELD, "ReplayBlendVal", Computed,
-                          MwToolFlags_Default, 0.0f, 1.0f);
+        MwMemberRealRange(Member_ReplayBlendVal, "ReplayBlendVal", MW_NO_FIELD, "ReplayBlendVal",
+                          ZoneDynamicComputed, MwToolFlags_Default, 0.0f, 1.0f);
     static inline CMwMemberInfoRealRange LinearFluidFrictionCoef = MwMemberRealRange(
         Member_LinearFluidFrictionCoef, "LinearFluidFrictionCoef", MW_FIELD(C, m_LinearFluidFrictionCoef),
-        "Linear Fluid friction Coef", ReadWrite, MwToolFlags_Default, 0.0f, 5.0f);
+        "Linear Fluid friction Coef", ZoneDynamicReadWrite, MwToolFlags_Default, 0.0f, 5.0f);
     static inline CMwMemberInfoRealRange AngularFluidFrictionCoef = MwMemberRealRange(
         Member_AngularFluidFrictionCoef, "AngularFluidFrictionCoef", MW_FIELD(C, m_AngularFluidFrictionCoef),
-        "Angular Fluid friction Coef", ReadWrite, MwToolFlags_Default, 0.0f, 5.0f);
+        "Angular Fluid friction Coef", ZoneDynamicReadWrite, MwToolFlags_Default, 0.0f, 5.0f);
     static inline CMwMemberInfoContainer DynamicCorpuss =
         MwMemberContainer(MwContainerCode(EMwType_Class, EMwForm_FastBuffer), Member_DynamicCorpuss,
                           "DynamicCorpuss", MW_FIELD(C, m_DynamicCorpuss), "Dynamic corpuss", MwAccess_Read,
@@ -180,24 +181,25 @@ struct CHmsZoneDynamic::SMwMembers
                           "ForceFieldCorpuss", MW_FIELD(C, m_FieldCorpuses), "Field Corpuss", MwAccess_Read,
                           MwToolFlags_Default, MwAccess_Read, "FieldCorpus", &CHmsZoneElem::s_MwClassInfo);
     static inline CMwMemberInfoRealRange RefluxRatio =
-        MwMemberRealRange(Member_RefluxRatio, "RefluxRatio", MW_FIELD(C, m_RefluxRatio), "Reflux", ReadWrite,
-                          MwToolFlags_Default, 0.0f, 1.0f);
+        MwMemberRealRange(Member_RefluxRatio, "RefluxRatio", MW_FIELD(C, m_RefluxRatio), "Reflux",
+                          ZoneDynamicReadWrite, MwToolFlags_Default, 0.0f, 1.0f);
     static inline CMwMemberInfoRealRange DpThreshold =
         MwMemberRealRange(Member_DpThreshold, "DpThreshold", MW_FIELD(C, m_DpThreshold), "DpThreshold",
-                          ReadWrite, MwToolFlags_Default, 0.0f, 0.01f);
-    static inline CMwMemberInfoRealRange Memory = MwMemberRealRange(
-        Member_Memory, "Memory", MW_FIELD(C, m_Memory), "Memory", ReadWrite, MwToolFlags_Default, 0.0f, 1.0f);
+                          ZoneDynamicReadWrite, MwToolFlags_Default, 0.0f, 0.01f);
+    static inline CMwMemberInfoRealRange Memory =
+        MwMemberRealRange(Member_Memory, "Memory", MW_FIELD(C, m_Memory), "Memory", ZoneDynamicReadWrite,
+                          MwToolFlags_Default, 0.0f, 1.0f);
     static inline CMwMemberInfoRealRange EpsilonMax =
-        MwMemberRealRange(Member_EpsilonMax, "EpsilonMax", MW_FIELD(C, m_EpsilonMax), "EpsMax", ReadWrite,
-                          MwToolFlags_Default, 0.9f, 1.0f);
+        MwMemberRealRange(Member_EpsilonMax, "EpsilonMax", MW_FIELD(C, m_EpsilonMax), "EpsMax",
+                          ZoneDynamicReadWrite, MwToolFlags_Default, 0.9f, 1.0f);
     static inline CMwMemberInfoRealRange EpsilonMin =
-        MwMemberRealRange(Member_EpsilonMin, "EpsilonMin", MW_FIELD(C, m_EpsilonMin), "EpsMin", ReadWrite,
-                          MwToolFlags_Default, 0.0f, 0.1f);
-    static inline CMwMemberInfo EpsilonRepl =
-        MwMemberValue(EMwType_Real, Member_EpsilonRepl, "EpsilonRepl", MW_NO_FIELD, "EpsilonRepl", Computed);
+        MwMemberRealRange(Member_EpsilonMin, "EpsilonMin", MW_FIELD(C, m_EpsilonMin), "EpsMin",
+                          ZoneDynamicReadWrite, MwToolFlags_Default, 0.0f, 0.1f);
+    static inline CMwMemberInfo EpsilonRepl = MwMemberValue(EMwType_Real, Member_EpsilonRepl, "EpsilonRepl",
+                                                            MW_NO_FIELD, "EpsilonRepl", ZoneDynamicComputed);
     static inline CMwMemberInfo DesactivationSpeed =
         MwMemberValue(EMwType_Real, Member_DesactivationSpeed, "DesactivationSpeed", MW_NO_FIELD,
-                      "DesactivationSpeed", Computed);
+                      "DesactivationSpeed", ZoneDynamicComputed);
     static inline CMwMemberInfo* const Table[] = {&IsPhysics,
                                                   &DynaStateType,
                                                   &DynaBlendVal,

@@ -12,7 +12,7 @@ MW_REGISTER_CLASS(GxLightFrustrum, GxLightBall)
 
 namespace
 {
-constexpr u32 ByNod = MwAccess_Read | MwAccess_Write | MwAccess_VirtualGet | MwAccess_VirtualSet;
+constexpr u32 FrustrumByNod = MwAccess_Read | MwAccess_Write | MwAccess_VirtualGet | MwAccess_VirtualSet;
 
 // The frustum flag bit of a boolean member; 0 for the others.
 u32 FaceOfMember(u32 memberId)
@@ -26,7 +26,7 @@ u32 FaceOfMember(u32 memberId)
 
 constexpr CMwMemberInfo Computed(u32 type, u32 id, const char* name, const char* label)
 {
-    return MwMemberValue(type, id, name, MW_NO_FIELD, label, ByNod);
+    return MwMemberValue(type, id, name, MW_NO_FIELD, label, FrustrumByNod);
 }
 } // namespace
 

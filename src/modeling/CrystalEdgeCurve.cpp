@@ -12,7 +12,7 @@ namespace
 // Tangents shorter than this fall back to a default direction.
 constexpr f32 MinTangentLength = 0.00001f;
 
-f32 Clamp01(f32 x)
+f32 EdgeCurveClamp01(f32 x)
 {
     // NaN becomes 0.
     return x > 0.0f ? (x < 1.0f ? x : 1.0f) : 0.0f;
@@ -54,10 +54,10 @@ SCrystalFaceSide SidesOf(const CCrystalEdge* edge, u32 i)
 // parameter.
 const CCrystalEdge* FollowGuides(const CCrystalEdge* edge, f32& t)
 {
-    t = Clamp01(t);
+    t = EdgeCurveClamp01(t);
     for (u32 hop = 0; edge->m_Guide && hop < CrystalMaxGuideChain; ++hop)
     {
-        t = Clamp01(edge->m_GuideStart + t * (edge->m_GuideEnd - edge->m_GuideStart));
+        t = EdgeCurveClamp01(edge->m_GuideStart + t * (edge->m_GuideEnd - edge->m_GuideStart));
         edge = edge->m_Guide;
     }
     return edge;

@@ -11,7 +11,7 @@ namespace
 constexpr const char* s_FirstLine = "Salvorin2 secrets 1\n";
 constexpr const char* s_Key = "Secrets";
 
-std::string FilePath()
+std::string SecretFilePath()
 {
     return PlatformGetConfigFolder() + "/" + PlatformSecretFileName;
 }
@@ -22,7 +22,7 @@ std::vector<SPlatformRegValue> ReadAll(bool* damaged = nullptr)
     std::string bytes;
     std::vector<SPlatformRegValue> values;
     const bool bad =
-        PlatformReadWholeFile(FilePath(), bytes) && !PlatformRegParseWith(s_FirstLine, bytes, values);
+        PlatformReadWholeFile(SecretFilePath(), bytes) && !PlatformRegParseWith(s_FirstLine, bytes, values);
     if (damaged != nullptr)
         *damaged = bad;
     return values;
@@ -99,14 +99,14 @@ bool PlatformSecretSet(const std::string& name, const std::string& value)
     if (damaged)
     {
         // Kept aside rather than overwritten, for whoever can mend it.
-        const std::string aside = FilePath() + PlatformSecretDamagedSuffix;
-        if (std::rename(FilePath().c_str(), aside.c_str()) != 0)
+        const std::string aside = SecretFilePath() + PlatformSecretDamagedSuffix;
+        if (std::rename(SecretFilePath().c_str(), aside.c_str()) != 0)
             return false;
         PlatformDebugOutput("The secret store was damaged; it is kept beside the new one.\n");
     }
     const std::string folder = PlatformGetConfigFolder();
     return PlatformMakeFolders(folder) &&
-           PlatformReplaceFile(folder, FilePath(), PlatformRegFormatWith(s_FirstLine, values));
+           PlatformReplaceFile(folder, SecretFilePath(), PlatformRegFormatWith(s_FirstLine, values));
 }
 
 bool PlatformSecretErase(const std::string& name)

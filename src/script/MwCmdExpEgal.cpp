@@ -14,7 +14,7 @@ MW_REGISTER_CLASS(CMwCmdExpEgal, CMwCmdExpBool)
 
 namespace
 {
-constexpr u32 SetByNod = MwAccess_Read | MwAccess_Write | MwAccess_VirtualSet;
+constexpr u32 EgalSetByNod = MwAccess_Read | MwAccess_Write | MwAccess_VirtualSet;
 
 // True when target is node or one of the nodes it holds, at any depth.
 bool ScriptTreeHolds(CMwCmdScript* node, const CMwCmdScript* target)
@@ -42,11 +42,11 @@ struct CMwCmdExpEgal::SMwMembers
 {
     using C = CMwCmdExpEgal;
     static inline CMwMemberInfoClass Value1 =
-        MwMemberClass(ClassId, "Value1", MW_FIELD(C, m_Value1), "Value 1", SetByNod, MwToolFlags_Default,
+        MwMemberClass(ClassId, "Value1", MW_FIELD(C, m_Value1), "Value 1", EgalSetByNod, MwToolFlags_Default,
                       &CMwCmdExp::s_MwClassInfo);
     static inline CMwMemberInfoClass Value2 =
-        MwMemberClass(ClassId + 1, "Value2", MW_FIELD(C, m_Value2), "Value 2", SetByNod, MwToolFlags_Default,
-                      &CMwCmdExp::s_MwClassInfo);
+        MwMemberClass(ClassId + 1, "Value2", MW_FIELD(C, m_Value2), "Value 2", EgalSetByNod,
+                      MwToolFlags_Default, &CMwCmdExp::s_MwClassInfo);
     static inline CMwMemberInfo* const Table[] = {&Value1, &Value2};
 };
 MW_REGISTER_MEMBERS(CMwCmdExpEgal, CMwCmdExpEgal::SMwMembers::Table)

@@ -24,7 +24,7 @@ u32 g_AppActive = 1;
 
 namespace
 {
-constexpr const char* s_ClassName = "Orq2";
+constexpr const char* s_MainWindowClassName = "Orq2";
 
 // Accelerator table 102: Alt+Enter toggles full screen.
 constexpr SPlatformAccelerator s_Accelerators[] = {
@@ -142,17 +142,18 @@ int SalvorinWinMain(void* instance, const char* commandLine, s32 /*showCommand*/
         PlayIntroVideo(instance, "Orq2.mpeg");
 
     app.m_InstanceHandle = instance;
-    if (!PlatformRegisterWindowClass(s_ClassName, &MainWndProc))
+    if (!PlatformRegisterWindowClass(s_MainWindowClassName, &MainWndProc))
     {
         PlatformMessageBox("Window Registration Failed!", "Error!", EPlatformMessageBoxIcon::Exclamation);
         PlatformReleaseInstanceLock();
         return 0;
     }
-    PlatformWindowHandle window = PlatformCreateWindow(s_ClassName, s_ClassName, 0, 0, 640, 480);
+    PlatformWindowHandle window =
+        PlatformCreateWindow(s_MainWindowClassName, s_MainWindowClassName, 0, 0, 640, 480);
     if (window == nullptr)
     {
         PlatformMessageBox("Window Creation Failed!", "Error!", EPlatformMessageBoxIcon::Exclamation);
-        PlatformUnregisterWindowClass(s_ClassName);
+        PlatformUnregisterWindowClass(s_MainWindowClassName);
         PlatformReleaseInstanceLock();
         return 0;
     }
@@ -192,7 +193,7 @@ int SalvorinWinMain(void* instance, const char* commandLine, s32 /*showCommand*/
     }
 
     app.Shutdown();
-    PlatformUnregisterWindowClass(s_ClassName);
+    PlatformUnregisterWindowClass(s_MainWindowClassName);
     PlatformReleaseInstanceLock();
     return 0;
 }

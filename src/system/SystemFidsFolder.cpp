@@ -14,12 +14,12 @@ namespace
 {
 enum : u32
 {
-    Member_ByteSize = 0x0B00B000,
-    Member_ByteSizeEd,
-    Member_DirName,
-    Member_FullDirName,
+    FolderMember_ByteSize = 0x0B00B000,
+    FolderMember_ByteSizeEd,
+    FolderMember_DirName,
+    FolderMember_FullDirName,
 };
-constexpr u32 Computed = MwAccess_Read | MwAccess_VirtualGet;
+constexpr u32 FolderComputed = MwAccess_Read | MwAccess_VirtualGet;
 CFastString s_FullDirNameText;
 
 bool IsSeparator(char c)
@@ -31,14 +31,16 @@ bool IsSeparator(char c)
 struct CSystemFidsFolder::SMwMembers
 {
     using C = CSystemFidsFolder;
-    static inline CMwMemberInfo ByteSize =
-        MwMemberValue(EMwType_Natural, Member_ByteSize, "ByteSize", MW_NO_FIELD, "Size (Kb)", Computed);
-    static inline CMwMemberInfo ByteSizeEd = MwMemberValue(EMwType_Natural, Member_ByteSizeEd, "ByteSizeEd",
-                                                           MW_NO_FIELD, "Size (variable unit)", Computed);
-    static inline CMwMemberInfo DirName = MwMemberValue(EMwType_String, Member_DirName, "DirName",
+    static inline CMwMemberInfo ByteSize = MwMemberValue(EMwType_Natural, FolderMember_ByteSize, "ByteSize",
+                                                         MW_NO_FIELD, "Size (Kb)", FolderComputed);
+    static inline CMwMemberInfo ByteSizeEd =
+        MwMemberValue(EMwType_Natural, FolderMember_ByteSizeEd, "ByteSizeEd", MW_NO_FIELD,
+                      "Size (variable unit)", FolderComputed);
+    static inline CMwMemberInfo DirName = MwMemberValue(EMwType_String, FolderMember_DirName, "DirName",
                                                         MW_FIELD(C, m_DirName), "Dir name", MwAccess_Read);
-    static inline CMwMemberInfo FullDirName = MwMemberValue(EMwType_String, Member_FullDirName, "FullDirName",
-                                                            MW_NO_FIELD, "Full dir name", Computed);
+    static inline CMwMemberInfo FullDirName =
+        MwMemberValue(EMwType_String, FolderMember_FullDirName, "FullDirName", MW_NO_FIELD, "Full dir name",
+                      FolderComputed);
     static inline CMwMemberInfo* const Table[] = {&ByteSize, &ByteSizeEd, &DirName, &FullDirName};
 };
 MW_REGISTER_MEMBERS(CSystemFidsFolder, CSystemFidsFolder::SMwMembers::Table)
@@ -175,13 +177,13 @@ u32 CSystemFidsFolder::VirtualGet(CMwMemberPath* path, CMwValueHolder* out)
     u32 number = 0;
     switch (member->m_MemberId)
     {
-    case Member_ByteSize:
+    case FolderMember_ByteSize:
         number = static_cast<u32>(m_Size >> 10);
         break;
-    case Member_ByteSizeEd:
+    case FolderMember_ByteSizeEd:
         number = SystemSizeInUnit(m_Size);
         break;
-    case Member_FullDirName:
+    case FolderMember_FullDirName:
         s_FullDirNameText.Clear();
         GetFullPath(s_FullDirNameText);
         text = &s_FullDirNameText;

@@ -11,7 +11,7 @@
 
 namespace
 {
-u32 Halve(u32 side)
+u32 HalveMipSide(u32 side)
 {
     return std::max(side >> 1, 1u);
 }
@@ -90,8 +90,8 @@ Dx8TextureSource::SLevel Dx8TextureSource::GetLevel(u32 face, u32 level) const
     for (u32 l = 0; l < level; ++l)
     {
         offset += LevelBytes(m_StoreMode, m_BytesPerPixel, w, h);
-        w = Halve(w);
-        h = Halve(h);
+        w = HalveMipSide(w);
+        h = HalveMipSide(h);
     }
     out.m_Size = LevelBytes(m_StoreMode, m_BytesPerPixel, w, h);
     if (offset + out.m_Size > m_Converted.size())

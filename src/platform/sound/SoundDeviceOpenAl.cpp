@@ -15,27 +15,27 @@ constexpr double Pi = 3.14159265358979323846;
 // Above 1: the gain raised on a plain buffer to keep its louder side at its volume.
 constexpr float SourceMaxGain = 4.f;
 
-float Gain(double hundredthsOfDecibel)
+float AlGain(double hundredthsOfDecibel)
 {
     return float(std::pow(10.0, hundredthsOfDecibel / 2000.0));
 }
 
-bool IsFinite(float x, float y, float z)
+bool AlIsFinite(float x, float y, float z)
 {
     return std::isfinite(x) && std::isfinite(y) && std::isfinite(z);
 }
 
-double Length(const SSoundVector& a)
+double AlLength(const SSoundVector& a)
 {
     return std::sqrt(double(a.m_X) * a.m_X + double(a.m_Y) * a.m_Y + double(a.m_Z) * a.m_Z);
 }
 
-SSoundVector Cross(const SSoundVector& a, const SSoundVector& b)
+SSoundVector AlCross(const SSoundVector& a, const SSoundVector& b)
 {
     return {a.m_Y * b.m_Z - a.m_Z * b.m_Y, a.m_Z * b.m_X - a.m_X * b.m_Z, a.m_X * b.m_Y - a.m_Y * b.m_X};
 }
 
-bool IsValidFormat(const SSoundFormat& format)
+bool AlIsValidFormat(const SSoundFormat& format)
 {
     return format.m_FormatTag == SoundFormat_Pcm && (format.m_Channels == 1 || format.m_Channels == 2) &&
            (format.m_BitsPerSample == 8 || format.m_BitsPerSample == 16) &&
@@ -43,11 +43,11 @@ bool IsValidFormat(const SSoundFormat& format)
            format.m_SamplesPerSec >= SoundFrequencyMin && format.m_SamplesPerSec <= SoundFrequencyMax;
 }
 
-bool IsValid3d(const SSound3dParams& p)
+bool AlIsValid3d(const SSound3dParams& p)
 {
-    return IsFinite(p.m_Position.m_X, p.m_Position.m_Y, p.m_Position.m_Z) &&
-           IsFinite(p.m_Velocity.m_X, p.m_Velocity.m_Y, p.m_Velocity.m_Z) &&
-           IsFinite(p.m_ConeOrientation.m_X, p.m_ConeOrientation.m_Y, p.m_ConeOrientation.m_Z) &&
+    return AlIsFinite(p.m_Position.m_X, p.m_Position.m_Y, p.m_Position.m_Z) &&
+           AlIsFinite(p.m_Velocity.m_X, p.m_Velocity.m_Y, p.m_Velocity.m_Z) &&
+           AlIsFinite(p.m_ConeOrientation.m_X, p.m_ConeOrientation.m_Y, p.m_ConeOrientation.m_Z) &&
            p.m_InsideConeAngle <= 360 && p.m_OutsideConeAngle <= 360 &&
            p.m_ConeOutsideVolume >= SoundVolumeMin && p.m_ConeOutsideVolume <= SoundVolumeMax &&
            std::isfinite(p.m_MinDistance) && p.m_MinDistance > 0.f && std::isfinite(p.m_MaxDistance) &&
@@ -353,11 +353,11 @@ public:
 
     SoundResult SetPosition(float x, float y, float z, ESoundApply apply) override
     {
-        return Set(apply, IsFinite(x, y, z), [&](SSound3dParams& p) { p.m_Position = {x, y, z}; });
+        return Set(apply, AlIsFinite(x, y, z), [&](SSound3dParams& p) { p.m_Position = {x, y, z}; });
     }
     SoundResult SetVelocity(float x, float y, float z, ESoundApply apply) override
     {
-        return Set(apply, IsFinite(x, y, z), [&](SSound3dParams& p) { p.m_Velocity = {x, y, z}; });
+        return Set(apply, AlIsFinite(x, y, z), [&](SSound3dParams& p) { p.m_Velocity = {x, y, z}; });
     }
     SoundResult SetMode(uint32_t mode, ESoundApply apply) override
     {
@@ -375,7 +375,7 @@ public:
     }
     SoundResult SetConeOrientation(float x, float y, float z, ESoundApply apply) override
     {
-        return Set(apply, IsFinite(x, y, z), [&](SSound3dParams& p) { p.m_ConeOrientation = {x, y, z}; });
+        return Set(apply, AlIsFinite(x, y, z), [&](SSound3dParams& p) { p.m_ConeOrientation = {x, y, z}; });
     }
     SoundResult SetConeAngles(uint32_t inside, uint32_t outside, ESoundApply apply) override
     {
@@ -393,7 +393,7 @@ public:
     }
     SoundResult SetAllParameters(const SSound3dParams& params, ESoundApply apply) override
     {
-        return Set(apply, IsValid3d(params), [&](SSound3dParams& p) { p = params; });
+        return Set(apply, AlIsValid3d(params), [&](SSound3dParams& p) { p = params; });
     }
     SoundResult GetAllParameters(SSound3dParams& params) override
     {
@@ -434,14 +434,14 @@ public:
 
     SoundResult SetPosition(float x, float y, float z, ESoundApply apply) override
     {
-        return Set(apply, IsFinite(x, y, z),
+        return Set(apply, AlIsFinite(x, y, z),
                    [&](CSoundDeviceAl::SListenerState& s) {
                        s.m_Position = {x, y, z};
                    });
     }
     SoundResult SetVelocity(float x, float y, float z, ESoundApply apply) override
     {
-        return Set(apply, IsFinite(x, y, z),
+        return Set(apply, AlIsFinite(x, y, z),
                    [&](CSoundDeviceAl::SListenerState& s) {
                        s.m_Velocity = {x, y, z};
                    });
@@ -451,9 +451,9 @@ public:
     {
         const SSoundVector front{frontX, frontY, frontZ};
         const SSoundVector top{topX, topY, topZ};
-        const bool valid = IsFinite(frontX, frontY, frontZ) && IsFinite(topX, topY, topZ) &&
-                           Length(front) > 1e-6 && Length(top) > 1e-6 &&
-                           Length(Cross(top, front)) > 1e-6 * Length(top) * Length(front);
+        const bool valid = AlIsFinite(frontX, frontY, frontZ) && AlIsFinite(topX, topY, topZ) &&
+                           AlLength(front) > 1e-6 && AlLength(top) > 1e-6 &&
+                           AlLength(AlCross(top, front)) > 1e-6 * AlLength(top) * AlLength(front);
         return Set(apply, valid,
                    [&](CSoundDeviceAl::SListenerState& s)
                    {
@@ -995,7 +995,7 @@ SoundResult CSoundBufferAl::GetListener(CSoundRef<CSoundListener>& listener)
 
 void CSoundBufferAl::ApplyGain()
 {
-    float gain = Gain(m_Volume);
+    float gain = AlGain(m_Volume);
     if (Is3d())
     {
         // Silent beyond the maximum distance, when asked.
@@ -1007,7 +1007,7 @@ void CSoundBufferAl::ApplyGain()
             offset = {at.m_X - listener.m_X, at.m_Y - listener.m_Y, at.m_Z - listener.m_Z};
         }
         const double maxDistance = std::max(m_3d.m_MaxDistance, m_3d.m_MinDistance);
-        if (Has(SoundBuffer_Mute3dAtMaxDistance) && Length(offset) > maxDistance)
+        if (Has(SoundBuffer_Mute3dAtMaxDistance) && AlLength(offset) > maxDistance)
             gain = 0.f;
     }
     else if (m_Description.m_Format.m_Channels == 1)
@@ -1015,7 +1015,7 @@ void CSoundBufferAl::ApplyGain()
         // The louder side at the buffer's volume, the other one lowered by |pan| hundredths of a decibel.
         double angle = 0.0;
         float nearGain = 1.f;
-        PanLaw().Find(Gain(-std::abs(m_Pan)), angle, nearGain);
+        PanLaw().Find(AlGain(-std::abs(m_Pan)), angle, nearGain);
         gain /= std::max(nearGain, 0.05f);
     }
     alSourcef(m_Source, AL_GAIN, std::min(gain, SourceMaxGain));
@@ -1039,7 +1039,7 @@ void CSoundBufferAl::ApplyPlacement()
             alSource3f(m_Source, AL_DIRECTION, 0.f, 0.f, 0.f);
         alSourcef(m_Source, AL_CONE_INNER_ANGLE, float(p.m_InsideConeAngle));
         alSourcef(m_Source, AL_CONE_OUTER_ANGLE, float(std::max(p.m_OutsideConeAngle, p.m_InsideConeAngle)));
-        alSourcef(m_Source, AL_CONE_OUTER_GAIN, Gain(p.m_ConeOutsideVolume));
+        alSourcef(m_Source, AL_CONE_OUTER_GAIN, AlGain(p.m_ConeOutsideVolume));
         alSourcef(m_Source, AL_REFERENCE_DISTANCE, p.m_MinDistance);
         alSourcef(m_Source, AL_MAX_DISTANCE, std::max(p.m_MaxDistance, p.m_MinDistance));
         alSourcef(m_Source, AL_ROLLOFF_FACTOR, 1.f);
@@ -1054,7 +1054,7 @@ void CSoundBufferAl::ApplyPlacement()
         double angle = 0.0;
         float nearGain = 1.f;
         if (m_Description.m_Format.m_Channels == 1)
-            PanLaw().Find(Gain(-std::abs(m_Pan)), angle, nearGain);
+            PanLaw().Find(AlGain(-std::abs(m_Pan)), angle, nearGain);
         const double side = m_Pan < 0 ? -1.0 : 1.0;
         alSource3f(m_Source, AL_POSITION, float(side * std::sin(angle)), 0.f, float(-std::cos(angle)));
     }
@@ -1295,7 +1295,7 @@ SoundResult CSoundDeviceAl::CreateSoundBuffer(const SSoundBufferDescription& des
     if ((!is3d && description.m_Algorithm3d != Sound3dAlgorithm_Default) ||
         description.m_Algorithm3d > Sound3dAlgorithm_HrtfLight)
         return SoundErr_InvalidParam;
-    if (!IsValidFormat(format) || (is3d && format.m_Channels != 1))
+    if (!AlIsValidFormat(format) || (is3d && format.m_Channels != 1))
         return SoundErr_BadFormat;
     if (flags & SoundBuffer_LocHardware)
         return SoundErr_OutOfMemory; // no hardware buffers (GetCaps)
@@ -1383,7 +1383,7 @@ void CSoundDeviceAl::RequestHrtf(bool on)
 void CSoundDeviceAl::SetPrimaryVolume(int32_t volume)
 {
     m_PrimaryVolume = volume;
-    alListenerf(AL_GAIN, Gain(volume));
+    alListenerf(AL_GAIN, AlGain(volume));
 }
 
 void CSoundDeviceAl::ApplyListener()

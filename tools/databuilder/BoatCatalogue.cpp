@@ -10,7 +10,7 @@ namespace
 {
 const char* const s_ClassWords[SBoatCatalogue::ClassCount] = {"Acc", "Open 60", "Melges 24", "Offshore"};
 
-bool Fail(std::string& error, u32 line, const std::string& reason)
+bool FailBoatList(std::string& error, u32 line, const std::string& reason)
 {
     return DataTableFail(error, "BoatList.tsv", line, reason);
 }
@@ -48,17 +48,17 @@ bool ParseBoatCatalogue(const std::string& table, SBoatCatalogue& out, std::stri
         u32 listed = 0;
         if (fields.size() != 3 || !ParseNumber(fields[0], boatClass) || !ParseNumber(fields[2], listed) ||
             listed > 1)
-            return Fail(error, number, "expected class, name and listed (0 or 1) separated by TABs");
+            return FailBoatList(error, number, "expected class, name and listed (0 or 1) separated by TABs");
         if (boatClass >= SBoatCatalogue::ClassCount)
-            return Fail(error, number, "class " + fields[0] + " is not 0 to 3");
+            return FailBoatList(error, number, "class " + fields[0] + " is not 0 to 3");
         const std::string& name = fields[1];
         const std::string prefix = std::string(s_ClassWords[boatClass]) + "_";
         if (name.size() <= prefix.size() || name.compare(0, prefix.size(), prefix) != 0)
-            return Fail(error, number, "\"" + name + "\" does not start with \"" + prefix + "\"");
+            return FailBoatList(error, number, "\"" + name + "\" does not start with \"" + prefix + "\"");
         if (name.find_first_of("\r\n\\/:*?\"<>|") != std::string::npos)
-            return Fail(error, number, "\"" + name + "\" holds a character a file name cannot");
+            return FailBoatList(error, number, "\"" + name + "\" holds a character a file name cannot");
         if (!names.insert(name).second)
-            return Fail(error, number, "\"" + name + "\" is listed twice");
+            return FailBoatList(error, number, "\"" + name + "\" is listed twice");
         out.m_Classes[boatClass].push_back({name, listed});
     }
     for (u32 c = 0; c < SBoatCatalogue::ClassCount; ++c)

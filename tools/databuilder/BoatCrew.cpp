@@ -28,8 +28,8 @@
 
 namespace
 {
-constexpr f32 Pi = 3.14159265f;
-constexpr f32 Degree = Pi / 180.f;
+constexpr f32 BoatCrewPi = 3.14159265f;
+constexpr f32 Degree = BoatCrewPi / 180.f;
 
 // ---------------------------------------------------------------- the figure
 

@@ -17,7 +17,7 @@
 
 namespace
 {
-constexpr f32 Pi = 3.14159265f;
+constexpr f32 BoatMeshPi = 3.14159265f;
 
 // A mesh being made: positions, texture coordinates and triangles.
 struct SMesh
@@ -100,12 +100,12 @@ CPlugShaderApply* NewMaterial(CPlugBitmap* texture, const f32 (&rgb)[3])
     return shader;
 }
 
-constexpr f32 White[3] = {1.f, 1.f, 1.f};
+constexpr f32 BoatPartWhite[3] = {1.f, 1.f, 1.f};
 
 CPlugTree* NewPart(const char* name, const SMesh& mesh, CPlugBitmap* texture, const GmVec3& at)
 {
     CMwNodRef<CPlugVisualIndexedTriangles> visual = NewVisual(mesh);
-    CMwNodRef<CPlugShaderApply> shader = NewMaterial(texture, White);
+    CMwNodRef<CPlugShaderApply> shader = NewMaterial(texture, BoatPartWhite);
     CPlugTree* tree = new CPlugTree;
     tree->SetIdName(name);
     tree->SetVisual(visual.Get(), shader.Get(), false);
@@ -140,7 +140,7 @@ SMesh HullMesh(const SBoatClassSpec& s)
         const f32 below = 0.1f * s.m_Beam * (hb / (0.5f * s.m_Beam));
         for (u32 i = 0; i <= Ring; ++i)
         {
-            const f32 theta = Pi * static_cast<f32>(i) / Ring;
+            const f32 theta = BoatMeshPi * static_cast<f32>(i) / Ring;
             mesh.Add(-hb * std::cos(theta), s.m_Freeboard - (s.m_Freeboard + below) * std::sin(theta), z, t,
                      static_cast<f32>(i) / Ring);
         }
@@ -243,7 +243,7 @@ SMesh MainSailMesh(const SBoatClassSpec& s, f32 boomHeight)
     return SailGrid(
         [&](f32 h, f32 w)
         {
-            const f32 chord = s.m_BoomLength * (1.f - h) * (1.f + 0.15f * std::sin(Pi * h));
+            const f32 chord = s.m_BoomLength * (1.f - h) * (1.f + 0.15f * std::sin(BoatMeshPi * h));
             return GmVec3{0.f, h * height, -w * chord};
         });
 }
@@ -270,13 +270,14 @@ SMesh SpinnakerMesh(const SBoatClassSpec& s, bool inflated)
         {
             const f32 h = static_cast<f32>(r) / SailRows, w = static_cast<f32>(c) / SailColumns;
             const f32 width =
-                s.m_SpiWidth * (0.35f + 0.65f * std::sin(Pi * (0.1f + 0.9f * (1.f - h)) * 0.9f));
+                s.m_SpiWidth * (0.35f + 0.65f * std::sin(BoatMeshPi * (0.1f + 0.9f * (1.f - h)) * 0.9f));
             f32 x = (w - 0.5f) * width * (1.f - 0.85f * h * h);
             f32 z = 0.f;
             if (inflated)
             {
                 const f32 across = 2.f * w - 1.f;
-                z = 0.18f * s.m_SpiWidth * (1.f - across * across) * std::sin(Pi * (0.15f + 0.85f * h));
+                z = 0.18f * s.m_SpiWidth * (1.f - across * across) *
+                    std::sin(BoatMeshPi * (0.15f + 0.85f * h));
                 x *= 0.85f;
             }
             mesh.Add(x, h * s.m_SpiHeight, z, w, 1.f - h);
@@ -321,7 +322,7 @@ void Put(std::vector<u8>& texels, u32 x, u32 y, u32 grey)
 
 f32 BoatHalfBeam(const SBoatClassSpec& s, f32 t)
 {
-    const f32 shape = std::sin(Pi * (0.15f + 0.85f * t));
+    const f32 shape = std::sin(BoatMeshPi * (0.15f + 0.85f * t));
     return 0.5f * s.m_Beam * (shape > 0.f ? std::pow(shape, 0.6f) : 0.f);
 }
 

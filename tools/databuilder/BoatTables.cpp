@@ -45,7 +45,7 @@ const SClassKey s_ClassKeys[] = {
     {"Crew", &SBoatClassSpec::m_Crew},
 };
 
-constexpr f64 Pi = 3.14159265358979323846;
+constexpr f64 BoatTablePi = 3.14159265358979323846;
 
 // A finite positive decimal number, "C" locale, nothing else on the field.
 bool ParsePositive(const std::string& text, f32& out)
@@ -111,7 +111,7 @@ f64 SailShape(const SBoatClassSpec& spec, u32 sailSet, f64 degrees)
         return 0.0;
     const f64 rise = 1.0 - std::exp(-(degrees - dead) / 7.0);
     const f64 reachArg = std::fmin(std::fmax(degrees - 40.0, 0.0) * 180.0 / 110.0, 180.0);
-    const f64 reach = 1.0 + 0.12 * std::sin(reachArg * Pi / 180.0);
+    const f64 reach = 1.0 + 0.12 * std::sin(reachArg * BoatTablePi / 180.0);
     const f64 run = 1.0 - 0.22 * std::fmax(0.0, degrees - 110.0) / 70.0;
     const f64 base = rise * reach * run;
     switch (sailSet)
@@ -295,7 +295,7 @@ std::string FormatBoatPolar(const SBoatClassSpec& spec)
             {
                 const u32 degrees = k * StepDegrees;
                 const u32 folded = degrees <= 180 ? degrees : 360 - degrees;
-                const f64 angle = k == Steps ? 2.0 * Pi : degrees * Pi / 180.0;
+                const f64 angle = k == Steps ? 2.0 * BoatTablePi : degrees * BoatTablePi / 180.0;
                 AppendReal(text, angle);
                 text += " ";
                 // Head to wind the boat stops; inside the dead angle the speed
@@ -322,9 +322,9 @@ std::string FormatHeelCurve(const SBoatClassSpec& spec)
     std::string text = "GITE_CURVE\r\n" + std::to_string(std::size(keys)) + "\r\n";
     for (const auto& key : keys)
     {
-        AppendReal(text, key[0] * Pi / 180.0);
+        AppendReal(text, key[0] * BoatTablePi / 180.0);
         text += " ";
-        AppendReal(text, key[1] * spec.m_MaxHeel * Pi / 180.0);
+        AppendReal(text, key[1] * spec.m_MaxHeel * BoatTablePi / 180.0);
         text += "\r\n";
     }
     return text;

@@ -17,7 +17,7 @@ namespace
 {
 constexpr u32 Segments = 16;
 
-struct SMesh
+struct SCourseMesh
 {
     std::vector<CPlugVertex> m_Vertices;
     std::vector<u16> m_Indices;
@@ -77,7 +77,7 @@ struct SMesh
     }
 };
 
-CPlugVisualIndexedTriangles* NewVisual(const SMesh& mesh)
+CPlugVisualIndexedTriangles* NewCourseVisual(const SCourseMesh& mesh)
 {
     auto* visual = new CPlugVisualIndexedTriangles;
     CPlugVertex* vertices = new CPlugVertex[mesh.m_Vertices.size()];
@@ -91,9 +91,9 @@ CPlugVisualIndexedTriangles* NewVisual(const SMesh& mesh)
 }
 
 // A rooted, named node drawing the mesh in one lit colour.
-CPlugTree* NewPart(const char* name, const SMesh& mesh, const f32 (&rgba)[4])
+CPlugTree* NewCoursePart(const char* name, const SCourseMesh& mesh, const f32 (&rgba)[4])
 {
-    const CMwNodRef<CPlugVisualIndexedTriangles> visual(NewVisual(mesh));
+    const CMwNodRef<CPlugVisualIndexedTriangles> visual(NewCourseVisual(mesh));
     const CMwNodRef<CPlugShaderApply> shader(new CPlugShaderApply);
     shader->SetColors(rgba, true, true);
     auto* tree = new CPlugTree; // owned by its parent
@@ -134,42 +134,44 @@ constexpr f32 Yellow[4] = {1.f, 0.85f, 0.1f, 1.f};
 // An inflatable mark: a squat cylinder with a cone on top, 2 units across.
 CPlugSolid* NewBuoy()
 {
-    SMesh body;
+    SCourseMesh body;
     body.Revolve({{0.f, -0.6f}, {1.f, -0.6f}, {1.f, 1.2f}});
-    SMesh top;
+    SCourseMesh top;
     top.Revolve({{1.f, 1.2f}, {0.f, 2.4f}});
     auto* surface = new CPlugSurfaceGeom;
     surface->SetSurfType(GmSurfType_Sphere);
     surface->SetRadius(1.2f);
-    return NewSolid("Bouee", {NewPart("Body", body, Orange), NewPart("Top", top, White)}, surface);
+    return NewSolid("Bouee", {NewCoursePart("Body", body, Orange), NewCoursePart("Top", top, White)},
+                    surface);
 }
 
 // The committee boat: a motor boat 11 long (bow towards +z) with a
 // wheelhouse and a signal mast.
 CPlugSolid* NewCommittee()
 {
-    SMesh hull;
+    SCourseMesh hull;
     hull.Box({-1.8f, -0.6f, -5.5f}, {1.8f, 1.f, 4.f});
     hull.Revolve({{1.8f, -0.6f}, {1.8f, 1.f}}, 0.f, 4.f); // a round bow
-    SMesh house;
+    SCourseMesh house;
     house.Box({-1.3f, 1.f, -3.f}, {1.3f, 2.8f, 1.f});
-    SMesh mast;
+    SCourseMesh mast;
     mast.Box({-0.08f, 2.8f, -1.2f}, {0.08f, 7.f, -1.04f});
     mast.Box({-0.04f, 5.6f, -1.04f}, {0.04f, 6.8f, 0.6f});
     auto* surface = new CPlugSurfaceGeom;
     surface->SetSurfType(GmSurfType_Ellipsoid);
     surface->SetRadii({1.9f, 1.6f, 6.f});
-    return NewSolid(
-        "Comite", {NewPart("Hull", hull, White), NewPart("House", house, Navy), NewPart("Mast", mast, Grey)},
-        surface);
+    return NewSolid("Comite",
+                    {NewCoursePart("Hull", hull, White), NewCoursePart("House", house, Navy),
+                     NewCoursePart("Mast", mast, Grey)},
+                    surface);
 }
 
 // An arrow pointing down at what it shows, its tip at the origin.
 CPlugSolid* NewIndicator(const char* name, const f32 (&rgba)[4])
 {
-    SMesh arrow;
+    SCourseMesh arrow;
     arrow.Revolve({{0.f, 0.f}, {1.5f, 2.5f}, {0.5f, 2.5f}, {0.5f, 5.f}, {0.f, 5.f}});
-    return NewSolid(name, {NewPart("Arrow", arrow, rgba)}, nullptr);
+    return NewSolid(name, {NewCoursePart("Arrow", arrow, rgba)}, nullptr);
 }
 
 const char* const s_Names[] = {"Bouee.Solid.Knv", "Comite.Solid.Knv", "PassingIndicatorLeft.Solid.Knv",

@@ -16,7 +16,7 @@ constexpr f32 DegToRad = std::numbers::pi_v<f32> / 180.f;
 // much at most (degrees).
 constexpr f32 FirstMarkTolerance = 5.f;
 
-bool Fail(std::string& error, u32 line, const std::string& reason)
+bool FailCourses(std::string& error, u32 line, const std::string& reason)
 {
     return DataTableFail(error, "Courses.tsv", line, reason);
 }
@@ -158,14 +158,16 @@ bool ParseCourseTable(const std::string& table, SCourseTable& out, std::string& 
             for (u32 i = 0; numbers && i < 6; ++i)
                 numbers = ParseDataReal(fields[3 + i], values[i]);
             if (!numbers)
-                return Fail(error, number,
-                            "expected course, length, kind, wind, beat, line, finish, current direction "
-                            "and current speed separated by TABs");
+                return FailCourses(
+                    error, number,
+                    "expected course, length, kind, wind, beat, line, finish, current direction "
+                    "and current speed separated by TABs");
             course.m_Length = fields[1];
             if (LengthIndex(course.m_Length) < 0)
-                return Fail(error, number, "\"" + fields[1] + "\" is not Short, Medium, Long or Very_Long");
+                return FailCourses(error, number,
+                                   "\"" + fields[1] + "\" is not Short, Medium, Long or Very_Long");
             if (!ParseKind(fields[2], course.m_Kind))
-                return Fail(error, number, "\"" + fields[2] + "\" is not Fleet or MR");
+                return FailCourses(error, number, "\"" + fields[2] + "\" is not Fleet or MR");
             course.m_WindDirection = values[0];
             course.m_Beat = values[1];
             course.m_LineLength = values[2];
@@ -174,14 +176,14 @@ bool ParseCourseTable(const std::string& table, SCourseTable& out, std::string& 
             course.m_CurrentSpeed = values[5];
             if (course.m_WindDirection < 0.f || course.m_WindDirection >= 360.f ||
                 course.m_CurrentDirection < 0.f || course.m_CurrentDirection >= 360.f)
-                return Fail(error, number, "directions are degrees from 0 up to 360");
+                return FailCourses(error, number, "directions are degrees from 0 up to 360");
             if (course.m_Beat <= 0.f || course.m_LineLength <= 0.f)
-                return Fail(error, number, "the beat and the line length must be above 0");
+                return FailCourses(error, number, "the beat and the line length must be above 0");
             if (course.m_CurrentSpeed < 0.f || course.m_CurrentSpeed > 1.f)
-                return Fail(error, number, "the current's speed must be 0 to 1 (a weak current)");
+                return FailCourses(error, number, "the current's speed must be 0 to 1 (a weak current)");
             for (const SCourse& other : out.m_Courses)
                 if (other.m_Length == course.m_Length && other.m_Kind == course.m_Kind)
-                    return Fail(error, number, "course " + GetCourseFileName(course) + " given twice");
+                    return FailCourses(error, number, "course " + GetCourseFileName(course) + " given twice");
             out.m_Courses.push_back(course);
         }
         else if (fields[0] == "mark")
@@ -190,35 +192,36 @@ bool ParseCourseTable(const std::string& table, SCourseTable& out, std::string& 
             ECourseKind kind = ECourseKind::Fleet;
             if (fields.size() != 6 || !ParseDataReal(fields[3], mark.m_Across) ||
                 !ParseDataReal(fields[4], mark.m_BeatShare) || !ParseDataReal(fields[5], mark.m_Up))
-                return Fail(error, number,
-                            "expected mark, kind, side, across, beat share and up separated by TABs");
+                return FailCourses(error, number,
+                                   "expected mark, kind, side, across, beat share and up separated by TABs");
             if (!ParseKind(fields[1], kind))
-                return Fail(error, number, "\"" + fields[1] + "\" is not Fleet or MR");
+                return FailCourses(error, number, "\"" + fields[1] + "\" is not Fleet or MR");
             if (fields[2] == "Left")
                 mark.m_Side = 0;
             else if (fields[2] == "Right")
                 mark.m_Side = 1;
             else
-                return Fail(error, number, "\"" + fields[2] + "\" is not Left or Right");
+                return FailCourses(error, number, "\"" + fields[2] + "\" is not Left or Right");
             out.m_Marks[static_cast<u32>(kind)].push_back(mark);
         }
         else if (fields[0] == "site")
         {
             f32 turn = 0.f;
             if (fields.size() != 3 || !ParseDataReal(fields[2], turn))
-                return Fail(error, number, "expected site, name and turn separated by TABs");
+                return FailCourses(error, number, "expected site, name and turn separated by TABs");
             const s32 site = FindSiteIndex(fields[1]);
             if (site < 0)
-                return Fail(error, number, "\"" + fields[1] + "\" is not a racing site");
+                return FailCourses(error, number, "\"" + fields[1] + "\" is not a racing site");
             if (sitesSeen[site])
-                return Fail(error, number, "site " + fields[1] + " given twice");
+                return FailCourses(error, number, "site " + fields[1] + " given twice");
             if (turn < 0.f || turn >= 360.f)
-                return Fail(error, number, "a site's turn is degrees from 0 up to 360");
+                return FailCourses(error, number, "a site's turn is degrees from 0 up to 360");
             out.m_SiteTurns[site] = turn;
             sitesSeen[site] = true;
         }
         else
-            return Fail(error, number, "a line starts with course, mark or site, not \"" + fields[0] + "\"");
+            return FailCourses(error, number,
+                               "a line starts with course, mark or site, not \"" + fields[0] + "\"");
     }
     return CheckCourses(out, error) && CheckSites(sitesSeen, error);
 }

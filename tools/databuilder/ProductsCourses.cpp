@@ -42,7 +42,7 @@
 
 namespace
 {
-constexpr const char* SolidFolder = "OrqCommon\\Media\\Solid\\";
+constexpr const char* CourseSolidFolder = "OrqCommon\\Media\\Solid\\";
 constexpr const char* RegattaFolder = "\\GameStage\\Regatta\\";
 // The regattas of one site, in the product's argument.
 constexpr u32 RegattasPerSite = 2 * SCourseTable::LengthCount;
@@ -53,9 +53,9 @@ constexpr f32 WindForce = 13.f;
 // The swell of the regatta's own table: a 32 x 32 height and foam pattern.
 constexpr u32 SwellSide = 32;
 
-std::string SolidPath(ECourseSolid solid)
+std::string CourseSolidPath(ECourseSolid solid)
 {
-    return std::string(SolidFolder) + GetCourseSolidName(solid);
+    return std::string(CourseSolidFolder) + GetCourseSolidName(solid);
 }
 
 bool ReadCourses(CDataBuildContext& context, SCourseTable& table)
@@ -175,7 +175,8 @@ CMwNod* MakeRegatta(CDataBuildContext& context, const SDataProduct& product)
     CPlugSolid* solids[static_cast<u32>(ECourseSolid::Count)];
     for (u32 i = 0; i < static_cast<u32>(ECourseSolid::Count); ++i)
     {
-        solids[i] = context.FindAs<CPlugSolid>(EDataRoot::GameData, SolidPath(static_cast<ECourseSolid>(i)));
+        solids[i] =
+            context.FindAs<CPlugSolid>(EDataRoot::GameData, CourseSolidPath(static_cast<ECourseSolid>(i)));
         if (!solids[i])
             return nullptr;
     }
@@ -253,8 +254,8 @@ void AddDataProductsCourses(CDataProductList& list)
 {
     for (u32 i = 0; i < static_cast<u32>(ECourseSolid::Count); ++i)
     {
-        AddGameDataProduct(list, EDataSave::Knv, SolidPath(static_cast<ECourseSolid>(i)), CPlugSolid::ClassId,
-                           &MakeSolid, i);
+        AddGameDataProduct(list, EDataSave::Knv, CourseSolidPath(static_cast<ECourseSolid>(i)),
+                           CPlugSolid::ClassId, &MakeSolid, i);
     }
     for (u32 site = 0; site < SiteCount; ++site)
         for (u32 length = 0; length < SCourseTable::LengthCount; ++length)

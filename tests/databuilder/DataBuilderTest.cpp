@@ -1,6 +1,7 @@
 // The data builder, run as the build runs it, into temporary folders: the
-// files it writes, what a second run and a run elsewhere do, and every
-// product loaded back through the system layer from a fresh copy.
+// files it writes, what a second run does and that the build's own run
+// wrote the same bytes, and every product the build made loaded back
+// through the system layer from a fresh copy.
 #include "BoatCatalogue.h"
 #include "DataEngines.h"
 #include "DataProducts.h"
@@ -79,6 +80,20 @@ protected:
         s_FirstRun = RunBuilder(s_Root / "a");
         s_First = Snapshot(s_Root / "a");
     }
+    // The files of the product list, as the build's own run of the builder
+    // wrote them into the build folder (other files there are left out).
+    static std::map<std::string, SFileState> BuildFolderProducts()
+    {
+        std::map<std::string, SFileState> files;
+        for (const SDataProduct& product : GetDataProducts())
+        {
+            const std::string file = GetDataProductFile(product);
+            const fs::path path = fs::path(SALVORIN_BUILT_DATA) / file;
+            if (fs::is_regular_file(path))
+                files[file] = {ReadBytes(path), fs::last_write_time(path)};
+        }
+        return files;
+    }
     static void TearDownTestSuite() { fs::remove_all(s_Root); }
 
     void SetUp() override { ASSERT_EQ(s_FirstRun, 0); }
@@ -99,13 +114,24 @@ TEST_F(DataBuilderTest, WritesExactlyTheFilesOfItsList)
     EXPECT_EQ(written, expected);
 }
 
-TEST_F(DataBuilderTest, SecondRunLeavesGameDataUntouchedAndOtherFolderGetsSameBytes)
+// A second run over the first one's folder, which the game has used since
+// (settings, scores, a screenshot), writes no game data file again and
+// leaves the game's own files alone; the build's own run of the builder,
+// into the build folder, wrote the same bytes.
+TEST_F(DataBuilderTest, SecondRunLeavesGameDataAndTheGamesFilesUntouchedAndTheBuildsRunGotTheSameBytes)
 {
-    ASSERT_EQ(RunBuilder(s_Root / "a"), 0);
-    std::map<std::string, SFileState> second = Snapshot(s_Root / "a");
-    ASSERT_EQ(RunBuilder(s_Root / "b"), 0);
-    std::map<std::string, SFileState> other = Snapshot(s_Root / "b");
-    ASSERT_EQ(second.size(), s_First.size());
+    const fs::path root = s_Root / "a";
+    fs::create_directories(root / "GameData" / "Screenshots");
+    std::ofstream(root / "GameData" / "Orq2.Config.Knv") << "settings";
+    std::ofstream(root / "GameData" / "Scores_1.txt") << "scores";
+    std::ofstream(root / "GameData" / "Screenshots" / "Shot1.jpg") << "shot";
+    ASSERT_EQ(RunBuilder(root), 0);
+    EXPECT_EQ(ReadBytes(root / "GameData" / "Orq2.Config.Knv"), "settings");
+    EXPECT_EQ(ReadBytes(root / "GameData" / "Scores_1.txt"), "scores");
+    EXPECT_EQ(ReadBytes(root / "GameData" / "Screenshots" / "Shot1.jpg"), "shot");
+    std::map<std::string, SFileState> second = Snapshot(root);
+    EXPECT_EQ(second.size(), s_First.size() + 3);
+    std::map<std::string, SFileState> other = BuildFolderProducts();
     ASSERT_EQ(other.size(), s_First.size());
     for (const auto& [file, state] : s_First)
     {
@@ -117,19 +143,6 @@ TEST_F(DataBuilderTest, SecondRunLeavesGameDataUntouchedAndOtherFolderGetsSameBy
             EXPECT_EQ(second[file].m_Time, state.m_Time) << file << " was written again";
         }
     }
-}
-
-TEST_F(DataBuilderTest, LeavesTheGameFilesOfTheFolderAlone)
-{
-    const fs::path root = s_Root / "c";
-    fs::create_directories(root / "GameData" / "Screenshots");
-    std::ofstream(root / "GameData" / "Orq2.Config.Knv") << "settings";
-    std::ofstream(root / "GameData" / "Scores_1.txt") << "scores";
-    std::ofstream(root / "GameData" / "Screenshots" / "Shot1.jpg") << "shot";
-    ASSERT_EQ(RunBuilder(root), 0);
-    EXPECT_EQ(ReadBytes(root / "GameData" / "Orq2.Config.Knv"), "settings");
-    EXPECT_EQ(ReadBytes(root / "GameData" / "Scores_1.txt"), "scores");
-    EXPECT_EQ(ReadBytes(root / "GameData" / "Screenshots" / "Shot1.jpg"), "shot");
 }
 
 // A file that cannot be written (its folder is a file here) names itself on
@@ -157,6 +170,22 @@ TEST_F(DataBuilderTest, FileThatCannotBeSavedFailsTheRunAndNamesItself)
 class DataBuilderLoadTest : public DataBuilderTest
 {
 protected:
+    // The products the build's own run of the builder made, copied into
+    // folder "a" (the builder's runs are DataBuilderTest's).
+    static void SetUpTestSuite()
+    {
+        s_Root = TestTempPath("databuilder_load");
+        fs::remove_all(s_Root);
+        s_FirstRun = 0;
+        for (const SDataProduct& product : GetDataProducts())
+        {
+            const std::string file = GetDataProductFile(product);
+            std::error_code error;
+            fs::create_directories((s_Root / "a" / file).parent_path(), error);
+            if (!fs::copy_file(fs::path(SALVORIN_BUILT_DATA) / file, s_Root / "a" / file, error))
+                s_FirstRun = 1;
+        }
+    }
     void SetUp() override
     {
         DataBuilderTest::SetUp();

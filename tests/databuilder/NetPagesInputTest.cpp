@@ -31,6 +31,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <string>
 
@@ -310,4 +311,28 @@ TEST_F(NetPagesInputTest, ClicksPressTheHostRowConnectAndRefresh)
 
     ClickOn(NetButton(page, "Refresh"));
     EXPECT_EQ(Game().GetNetServerListRoom()->GetHostCount(), 0u) << "Refresh queries the network afresh";
+}
+
+// The lobby's ready boxes stand inside the window with the rest of their
+// rows (the window's field runs from -1 to 1 across).
+TEST_F(NetPagesInputTest, TheLobbyReadyBoxesStandInsideTheWindow)
+{
+    ASSERT_NO_FATAL_FAILURE(MakeGame());
+    CGameMenu* menu = Game().GetMainMenu();
+    ASSERT_NE(menu, nullptr);
+    NetButton(menu->GetMainFrame(), "Network")->DoAction();
+    NetButton(menu->GetTopFrame(), "NetLobby")->DoAction();
+    CGameMenuFrame* lobby = menu->GetTopFrame();
+    ASSERT_EQ(lobby, menu->FindFrame(CSalvorin::LobbyPage));
+    Frame(RaceFrameMs);
+    for (u32 row = 1; row <= 8; ++row)
+    {
+        const std::string name = "Ready" + std::to_string(row);
+        CControl* box = NetFind(*lobby, name.c_str());
+        ASSERT_NE(box, nullptr) << name;
+        GmBox world;
+        box->GetWorldBox(world);
+        EXPECT_GT(world.m_HalfSize.x, 0.f) << name;
+        EXPECT_LT(std::fabs(world.m_Center.x) + world.m_HalfSize.x, 0.9f) << name << ": a margin to the edge";
+    }
 }

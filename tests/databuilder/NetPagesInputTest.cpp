@@ -4,7 +4,8 @@
 // game's input port from a scripted keyboard, the clicks from a scripted
 // mouse pointed at the middle of a control's box. The server browser's
 // buttons (its host rows, "Connect", "Refresh") answer both; the keys walk
-// only over the controls shown.
+// only over the controls shown. The lobby's ready boxes stand inside the
+// window.
 #include "BuiltRace.h"
 
 #include "InputEngine/Source/InputKeyTable.h"

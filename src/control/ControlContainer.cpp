@@ -667,9 +667,11 @@ void CControlContainer::ClearFocusChild(CControl* child)
 
 namespace
 {
+// A hidden control (its tree not visible: a row a widget keeps for later)
+// takes no key focus, or the keys would walk through controls nobody sees.
 bool IsKeyboardFocusable(const CControl& control)
 {
-    return control.HasFlag(CControl::Flag_CanHaveFocus) && !control.IsReadOnly();
+    return control.HasFlag(CControl::Flag_CanHaveFocus) && !control.IsReadOnly() && control.IsVisible();
 }
 
 CControlContainer* AsContainer(CControl* control)
@@ -690,6 +692,8 @@ CControl* CControlContainer::FocusNext()
         CControl* child = m_Childs[i];
         if (CControlContainer* container = AsContainer(child))
         {
+            if (!container->IsVisible())
+                continue;
             if (CControl* found = container->FocusNext())
                 return found;
         }
@@ -711,6 +715,8 @@ CControl* CControlContainer::FocusPrevious()
         CControl* child = m_Childs[i];
         if (CControlContainer* container = AsContainer(child))
         {
+            if (!container->IsVisible())
+                continue;
             if (CControl* found = container->FocusPrevious())
                 return found;
         }

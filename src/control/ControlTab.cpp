@@ -205,7 +205,8 @@ namespace
 {
 bool IsTabKeyboardFocusable(const CControl* control)
 {
-    return control && control->HasFlag(CControl::Flag_CanHaveFocus) && !control->IsReadOnly();
+    return control && control->HasFlag(CControl::Flag_CanHaveFocus) && !control->IsReadOnly() &&
+           control->IsVisible();
 }
 } // namespace
 

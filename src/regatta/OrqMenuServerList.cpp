@@ -218,7 +218,10 @@ void COrqMenuServerList::DrawPage(COrqNetServerListRoom& room)
                                        : ServerListGreen;
             ServerListWrite(ServerListChild(*this, "Player%u", people + 1), ServerListText(host->m_HostName),
                             color);
-            ServerListShow(ServerListChild(*this, "ButtonClient%02u", people), true);
+            // The row's button carries the name too: its text is what the
+            // cursor picks (a button without text takes no click).
+            ServerListWrite(ServerListChild(*this, "ButtonClient%02u", people), ServerListText(host->m_HostName),
+                            color);
             m_PersonRecords[people] = static_cast<s32>(j);
             ++people;
         }
@@ -229,8 +232,11 @@ void COrqMenuServerList::DrawPage(COrqNetServerListRoom& room)
             continue;
         const u32 row = servers + 1;
         const f32(&color)[4] = accepting ? ServerListGreen : ServerListRed;
-        ServerListWrite(ServerListChild(*this, "SelectServer%u", row), ServerListText(host->m_RegattaName),
-                        color);
+        // A host found on the local network tells no race name before its
+        // query: its row shows the host's name, so that it can be clicked.
+        const char* regatta = ServerListText(host->m_RegattaName);
+        ServerListWrite(ServerListChild(*this, "SelectServer%u", row),
+                        *regatta != '\0' ? regatta : ServerListText(host->m_HostName), color);
         if (CControl* background = ServerListChild(*this, "ButtonServer%u", row))
         {
             background->Show();

@@ -361,6 +361,34 @@ TEST_F(ControlTest, FocusWalkSkipsUnfocusableAndEntersSubContainers)
     EXPECT_EQ(root->FocusPrevious(), first);
 }
 
+// A hidden control, or any control of a hidden sub-container, takes no key
+// focus: the walk goes past them both ways.
+TEST_F(ControlTest, FocusWalkSkipsHiddenControlsAndHiddenSubContainers)
+{
+    CControlContainer* root = NewContainer();
+    CTestControl* hidden = NewControl();
+    CControlContainer* hiddenInner = NewContainer();
+    CTestControl* insideHidden = NewControl();
+    CTestControl* shown = NewControl();
+    CTestControl* hiddenLast = NewControl();
+    for (CControl* child : {static_cast<CControl*>(hidden), static_cast<CControl*>(hiddenInner),
+                            static_cast<CControl*>(shown), static_cast<CControl*>(hiddenLast)})
+        ASSERT_TRUE(root->AddChild(child));
+    ASSERT_TRUE(hiddenInner->AddChild(insideHidden));
+    EXPECT_EQ(root->FocusNext(), hidden) << "shown at first";
+    hidden->Hide();
+    hiddenInner->Hide();
+    hiddenLast->Hide();
+
+    EXPECT_EQ(root->FocusNext(), shown);
+    EXPECT_EQ(root->FocusPrevious(), shown);
+    root->SetFocusChild(shown);
+    EXPECT_EQ(root->FocusNext(), nullptr);
+    EXPECT_EQ(root->FocusPrevious(), nullptr);
+    hiddenInner->Show();
+    EXPECT_EQ(root->FocusPrevious(), insideHidden) << "shown again, it is walked again";
+}
+
 TEST_F(ControlTest, RemovingAndMovingChildren)
 {
     CControlContainer* root = NewContainer();

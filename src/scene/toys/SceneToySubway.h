@@ -90,8 +90,11 @@ public:
         Chunk_Flags = 0x0A05F002,
     };
     static constexpr u32 TextCount = 5;
-    // The most lines, and the most cubes, a subway builds.
-    static constexpr u32 MaxCount = 1024;
+    // The most lines, and the most cubes, a subway builds: each child added
+    // to the solid's tree walks the whole tree to keep its rooted ids
+    // unique, so the cost of a rebuild grows with the square of the count
+    // (1024 of each took seconds).
+    static constexpr u32 MaxCount = 256;
     static constexpr u32 SystemFontFile = 5;
     static constexpr const char* CubeFiles[5] = {"BoxDataFly.Solid.Knv", "BoxDataFly2.Solid.Knv",
                                                  "BoxDataFly3.Solid.Knv", "BoxDataFly4.Solid.Knv",

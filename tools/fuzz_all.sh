@@ -13,6 +13,10 @@
 #   FUZZ_JOBS  targets at once [4]
 #   FUZZ_CPUS  cores the runs may use (taskset list) [4-7]
 #   FUZZ_NICE  niceness [10]
+#   FUZZ_FORK  1: libFuzzer's fork mode, which goes on past a crash, an
+#              out-of-memory or a timeout [1]; 0: one process a target, which
+#              stops at the first finding but sets up only once (targets whose
+#              set-up is long run only a few inputs a second in fork mode)
 #
 # For each target:
 #   <out>/<target>/corpus/  the scratch corpus: the tree's corpus copied in,
@@ -29,6 +33,7 @@ TIME=${FUZZ_TIME:-300}
 JOBS=${FUZZ_JOBS:-4}
 CPUS=${FUZZ_CPUS:-4-7}
 NICE=${FUZZ_NICE:-10}
+FORK=${FUZZ_FORK:-1}
 
 # One target: scratch corpus, the run, and its line of the table.
 run_one()
@@ -41,6 +46,10 @@ run_one()
         cp -r "$ROOT/fuzz/corpus/$t/." "$dir/corpus/"
     fi
     ls -1 "$dir/corpus" | wc -l >"$dir/start_count"
+    local fork_options=()
+    if [ "$FORK" = 1 ]; then
+        fork_options=(-fork=1 -ignore_crashes=1 -ignore_ooms=1 -ignore_timeouts=1)
+    fi
     # The watchdog only stops a run that outlives its time by far (a hang
     # of libFuzzer's parent); findings inside a run are libFuzzer's.
     SALVORIN_HEADLESS=1 \
@@ -48,7 +57,7 @@ run_one()
         LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$ROOT/tools/lsan.supp} \
         timeout -k 30 $((TIME + 300)) \
         taskset -c "$CPUS" nice -n "$NICE" "$BIN/fuzz_$t" "$dir/corpus" \
-        -fork=1 -ignore_crashes=1 -ignore_ooms=1 -ignore_timeouts=1 -timeout=20 \
+        "${fork_options[@]}" -timeout=20 \
         -max_total_time="$TIME" -rss_limit_mb=2048 -artifact_prefix="$dir/" \
         >"$OUT/$t.log" 2>&1
     echo $? >"$dir/rc"
@@ -61,10 +70,17 @@ summary_line()
     local dir=$OUT/$t log=$OUT/$t.log
     local last execs= runs secs start now findings rc
     last=$(grep -E '^#[0-9]+: cov:' "$log" 2>/dev/null | tail -1)
-    runs=$(sed -nE 's/^#([0-9]+):.*/\1/p' <<<"$last")
-    # Fork mode's exec/s is the last job's; the run's own rate is runs / time.
-    secs=$(sed -nE 's/.* time: ([0-9]+)s.*/\1/p' <<<"$last")
-    [ -n "$runs" ] && [ "${secs:-0}" -gt 0 ] && execs=$((runs / secs))
+    if [ -n "$last" ]; then
+        runs=$(sed -nE 's/^#([0-9]+):.*/\1/p' <<<"$last")
+        # Fork mode's exec/s is the last job's; the run's own rate is runs / time.
+        secs=$(sed -nE 's/.* time: ([0-9]+)s.*/\1/p' <<<"$last")
+        [ -n "$runs" ] && [ "${secs:-0}" -gt 0 ] && execs=$((runs / secs))
+    else
+        # One process: its status lines ("#<runs> <event> ... exec/s: <n>").
+        last=$(grep -E '^#[0-9]+[[:space:]]' "$log" 2>/dev/null | tail -1)
+        runs=$(sed -nE 's/^#([0-9]+).*/\1/p' <<<"$last")
+        execs=$(sed -nE 's/.*exec\/s: ([0-9]+).*/\1/p' <<<"$last")
+    fi
     start=$(cat "$dir/start_count" 2>/dev/null || echo 0)
     now=$(ls -1 "$dir/corpus" 2>/dev/null | wc -l)
     findings=$(find "$dir" -maxdepth 1 -type f \

@@ -802,7 +802,11 @@ TEST(MenuTablesTest, TheDataTablesHoldTheGamesPages)
           "MenuOptionsBoatQuality"})
         EXPECT_EQ(stacks.count(std::string("Menu.Game.") + member), 1u) << member;
     EXPECT_EQ(stacks.size(), 18u);
-    EXPECT_EQ(choices["ServerPlayerList"], choices["Race"]) << "the lobby sets the race up as the race page";
+    // The lobby sets the race up as the race page, but for the opponents: a
+    // network race sails its human boats only.
+    std::set<std::string> lobbyChoices = choices["Race"];
+    EXPECT_EQ(lobbyChoices.erase("Menu.Game.MenuConcurrents"), 1u);
+    EXPECT_EQ(choices["ServerPlayerList"], lobbyChoices);
     EXPECT_EQ(choices["Race"].size(), 10u);
 
     // Each (page, control) holds its kind and its binding.
@@ -1762,11 +1766,20 @@ TEST_F(MenusDataTest, NetworkPagesLeadToTheLobbyWithItsChat)
     Button(*network, "NetLobby")->DoAction();
     ASSERT_EQ(menu->GetTopFrame(), lobby);
 
-    // The race choosers, the fleet or match one by its name.
+    // The race choosers, the fleet or match one by its name; none for the
+    // opponents, whose count a network race does not take.
     u32 wheels = 0;
+    u32 opponents = 0;
     ForEachControl(*lobby,
-                   [&](CControl& control) { wheels += control.IsKindOf(COrqMenuEnum::ClassId) ? 1 : 0; });
-    EXPECT_EQ(wheels, 10u);
+                   [&](CControl& control)
+                   {
+                       if (!control.IsKindOf(COrqMenuEnum::ClassId))
+                           return;
+                       ++wheels;
+                       opponents += BoundMemberId(control) == CSalvorin::Member_MenuConcurrents ? 1 : 0;
+                   });
+    EXPECT_EQ(wheels, 9u);
+    EXPECT_EQ(opponents, 0u);
     CControlEnum* raceKind = FindChooser(*lobby, "NetRaceKind");
     ASSERT_NE(raceKind, nullptr);
     EXPECT_EQ(NameOf(*raceKind), COrqNetGameRoom::RaceKindControl);

@@ -341,16 +341,16 @@ TEST_F(MenusDataTest, EveryPageShowsWithEveryControlBoundAndWritten)
                                                      nullptr);
                                    }
                                });
-        // 6 + 13 + 3 + 3 + 3 + 15 + 6 + 14 + 1 + 1 + 1 + 3 + 2 buttons,
+        // 6 + 13 + 3 + 3 + 3 + 15 + 6 + 13 + 1 + 1 + 1 + 3 + 2 buttons,
         // choosers, check boxes, sliders and edit lines of the main menu's
         // pages (the pickers' scroll buttons and "Back", the site page's
         // carousel steps and "Back"; the options tab's two headers; the
         // lobby's regatta name; the competition pages' "Back"; the keys
         // pages' buttons), 5 of the in-game menu; 8 + 14 + 4 + 4 + 4 + 16 +
-        // 7 + 15 + 2 + 2 + 2 + 66 + 65 labels (captions too) and buttons
+        // 7 + 14 + 2 + 2 + 2 + 66 + 65 labels (captions too) and buttons
         // (the keys pages' 31 key lines each), and 6.
-        EXPECT_EQ(bound, 76u);
-        EXPECT_EQ(written, 215u);
+        EXPECT_EQ(bound, 75u);
+        EXPECT_EQ(written, 214u);
         for (const char* line :
              {"Warning : Control's stack is empty", "Unable to create Label : no font", "Enum creation error",
               "Cannot load Orq2 menu.", "Ref error", "Unrecognized format file"})

@@ -347,6 +347,7 @@ void CSystemNodArchive::ArchiveNodRef(CMwNod*& nod)
     m_NodeTable[index].m_Nod = made;
     m_MadeIndex.emplace(made, index);
     NoteRead(index, uncounted, dropped);
+    m_NodeTable[index].m_MadeUncounted = uncounted && !dropped ? 1 : 0;
     if (!uncounted && !dropped)
         AddEdge(index);
     ++m_InlineDepth;
@@ -393,6 +394,16 @@ void CSystemNodArchive::DropReadNod(CClassicArchive& ar, CMwNod* nod)
     const auto found = archive->m_MadeIndex.find(nod);
     if (found != archive->m_MadeIndex.end())
         archive->m_NodeTable[found->second].m_Dropped = 1;
+}
+
+void CSystemNodArchive::KeepReadNod(CClassicArchive& ar, CMwNod* nod)
+{
+    auto* archive = dynamic_cast<CSystemNodArchive*>(&ar);
+    if (!archive || !nod || ar.IsWriting())
+        return;
+    const auto found = archive->m_MadeIndex.find(nod);
+    if (found != archive->m_MadeIndex.end())
+        archive->m_NodeTable[found->second].m_Kept = 1;
 }
 
 bool CSystemNodArchive::IsNodBeingRead(CClassicArchive& ar, const CMwNod* nod)
@@ -544,6 +555,30 @@ CFastBuffer<CMwNod*> CSystemNodArchive::TakeDroppedNods()
             if (dropped.count(nod))
                 out.Add(nod);
     return out;
+}
+
+void CSystemNodArchive::CheckMadeNodsHeld()
+{
+    // A node made through an uncounted reference is held by the load alone
+    // when no counted reference of the file took it. A reader that watches
+    // it (a dependant) deletes it when it lets go at count 0
+    // (DependantRemoveAndCollect); one that owns it outright said so
+    // (KeepReadNod). Any other reader keeps a plain pointer: the node is
+    // neither released (the pointer would name nothing) nor kept (nothing
+    // would ever free it, and a peer may send it again).
+    for (u32 i = 1; i < m_NodeTable.GetCount(); ++i)
+    {
+        const SNodeEntry& entry = m_NodeTable[i];
+        if (!entry.m_MadeUncounted || entry.m_Kept || !entry.m_Nod || entry.m_Nod == m_MainNod ||
+            entry.m_Nod->GetFid() || entry.m_Nod->GetRefCount() > 1 || entry.m_Nod->GetDependantCount() != 0)
+            continue;
+        LogLine.Clear();
+        LogLine.AppendFormat("Load refused : a node read through uncounted references only is held by "
+                             "nothing (index %u, class %08X)\r\n",
+                             i, entry.m_Nod->GetClassId());
+        LogFlush();
+        Refuse("node held by nothing");
+    }
 }
 
 void CSystemNodArchive::ArchiveFidRef(CSystemFid*& fid)

@@ -111,6 +111,14 @@ public:
     // in a load, let go when the load succeeds unless another holder took it,
     // as a dropped reference is. Nothing for other archives or a null node.
     static void DropReadNod(CClassicArchive& ar, CMwNod* nod);
+    // A node just read through an uncounted reference that its reader keeps
+    // and owns outright (deletes with itself: a tree its children). A node
+    // that a load made through uncounted references only, that no counted
+    // reference holds at the end, that no reader keeps this way and that no
+    // dependant watches (one that lets go of it through
+    // DependantRemoveAndCollect), fails the load: nothing would ever free it.
+    // Nothing for other archives.
+    static void KeepReadNod(CClassicArchive& ar, CMwNod* nod);
     // Whether the node's chunks are being read by this load (the reader is
     // inside it); false for other archives.
     static bool IsNodBeingRead(CClassicArchive& ar, const CMwNod* nod);
@@ -214,6 +222,10 @@ private:
         // Held uncounted by a reader that keeps it, or being read when such a
         // reference was read: never released for a dropped reference.
         u8 m_Pinned = 0;
+        // Made through an uncounted reference (not a dropped one).
+        u8 m_MadeUncounted = 0;
+        // Kept uncounted by a reader that owns it outright (KeepReadNod).
+        u8 m_Kept = 0;
         // A counted reference read inside the node (or a node read within
         // it) named a node made before it: only then can it reach nodes
         // outside its own subtree.
@@ -272,6 +284,9 @@ private:
     static CFastBuffer<const CMwNod*>& MainNodsBeingLoaded();
     // A successful load's nodes that only dropped references read.
     CFastBuffer<CMwNod*> TakeDroppedNods();
+    // Refuses a load that made a node through uncounted references only
+    // that nothing holds or keeps at the end of its body.
+    void CheckMadeNodsHeld();
     // End of a load: a failure unbinds the main node and releases what it made.
     void EndLoad(bool success, CMwNod*& out);
     // The stream of the file id: a file opened for reading, or its memory stream.

@@ -128,6 +128,8 @@ bool CSystemNodArchive::Load(CMwNod*& out)
             ok = ReadExternalRefs();
         if (ok && (m_LoadFlags & 7))
             ok = ReadBody(out);
+        if (ok && (m_LoadFlags & 7))
+            CheckMadeNodsHeld();
     }
     catch (const CClassicBufferException&)
     {

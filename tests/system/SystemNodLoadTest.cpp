@@ -794,25 +794,85 @@ TEST_F(SystemNodLoad, CountedReferenceToANodeStillBeingReadFailsTheLoad)
         EXPECT_EQ(child->GetAt(0), nod.Get());
     }
     EXPECT_EQ(CTestCountedBuffer::s_Destroyed, 5u);
+}
 
-    // A buffer made through an uncounted link names the node that made it:
-    // no cycle of counted references.
-    const std::string linked = std::string("KNV\x05\x00"
-                                           "BUUR",
-                                           9) +
-                               U32(CTestLinked::ClassId) + U32(2) + U32(0) + U32(CTestLinked::ClassId) +
-                               U32(0xFFFFFFFF) + U32(1) + made + list(1) + U32(0) + end + end;
+// A node made through an uncounted reference that no counted reference
+// takes by the end of the load (an entry of a buffer that does not count its
+// entries, a link to a buffer that holds the linking node) would be held by
+// nothing: the load fails and frees every node it made. Counted later by
+// another node of the file, it loads, and may name the node that made it.
+TEST_F(SystemNodLoad, NodesMadeThroughUncountedReferencesOnlyFailTheLoad)
+{
+    const std::string knv = std::string("KNV\x05\x00"
+                                        "BUUR",
+                                        9);
+    auto list = [](u32 count, u32 holdsRefs = 1)
+    { return U32(CMwRefBuffer::ChunkId) + U32(0) + U32(holdsRefs) + U32(10) + U32(count); };
+    const std::string made = U32(CTestCountedBuffer::ClassId);
+    const std::string linked = U32(CTestLinked::ClassId);
+    const std::string end = U32(MwChunk_End);
+    const std::string none = U32(0xFFFFFFFF);
+    // Main buffer, its entry 1 a buffer that does not count its entry 2.
+    const std::string uncountedEntry = U32(1) + made + list(1, 0) + U32(2) + made + list(0) + end + end;
+    // A linked node, its link (uncounted) to buffer 2 that holds it.
+    const std::string link = linked + linked + none + U32(2) + made + list(1) + U32(1) + end + end;
+    struct SCase
+    {
+        const char* m_What;
+        std::string m_Bytes;
+        u32 m_Buffers;
+        u32 m_Linked;
+    };
+    const SCase refused[] = {
+        {"entry of a buffer that does not count it",
+         knv + made + U32(3) + U32(0) + list(1) + uncountedEntry + end, 3, 0},
+        {"link to a buffer that holds the main node",
+         knv + linked + U32(2) + U32(0) + linked + none + U32(1) + made + list(1) + U32(0) + end + end, 1, 1},
+        {"link to a buffer that holds its linked node",
+         knv + made + U32(3) + U32(0) + list(1) + U32(1) + link + end, 2, 1},
+    };
+    for (const SCase& c : refused)
+    {
+        CTestCountedBuffer::s_Destroyed = 0;
+        CTestLinked::s_Destroyed = 0;
+        EXPECT_FALSE(LoadBytes(c.m_Bytes)) << c.m_What;
+        EXPECT_TRUE(m_Engine.Logged("Load refused : a node read through uncounted references only is held by "
+                                    "nothing"))
+            << c.m_What;
+        EXPECT_EQ(CTestCountedBuffer::s_Destroyed, c.m_Buffers) << c.m_What;
+        EXPECT_EQ(CTestLinked::s_Destroyed, c.m_Linked) << c.m_What;
+    }
+
+    // The main buffer counts the same nodes as its next entry.
+    CTestCountedBuffer::s_Destroyed = 0;
     CTestLinked::s_Destroyed = 0;
     {
-        CMwNodRef<CMwNod> nod = LoadBytes(linked);
+        CMwNodRef<CMwNod> nod =
+            LoadBytes(knv + made + U32(3) + U32(0) + list(2) + uncountedEntry + U32(2) + end);
         ASSERT_TRUE(nod);
-        auto* buffer = static_cast<CMwRefBuffer*>(static_cast<CTestLinked*>(nod.Get())->m_Link);
-        ASSERT_NE(buffer, nullptr);
-        EXPECT_EQ(buffer->GetAt(0), nod.Get());
-        buffer->RemoveAll();
-        CMwNodRef<CMwNod> last(buffer); // the link does not count it
+        auto* main = static_cast<CMwRefBuffer*>(nod.Get());
+        ASSERT_EQ(main->GetCount(), 2u);
+        auto* entry = static_cast<CMwRefBuffer*>(main->GetAt(0));
+        ASSERT_EQ(entry->GetCount(), 1u);
+        EXPECT_EQ(entry->GetAt(0), main->GetAt(1));
+        EXPECT_EQ(main->GetAt(1)->GetRefCount(), 1u);
+        EXPECT_FALSE(m_Engine.Logged("held by nothing"));
     }
-    EXPECT_EQ(CTestCountedBuffer::s_Destroyed, 6u);
+    EXPECT_EQ(CTestCountedBuffer::s_Destroyed, 3u);
+    {
+        CMwNodRef<CMwNod> nod =
+            LoadBytes(knv + made + U32(3) + U32(0) + list(2) + U32(1) + link + U32(2) + end);
+        ASSERT_TRUE(nod);
+        auto* main = static_cast<CMwRefBuffer*>(nod.Get());
+        ASSERT_EQ(main->GetCount(), 2u);
+        auto* node = static_cast<CTestLinked*>(main->GetAt(0));
+        auto* buffer = static_cast<CMwRefBuffer*>(main->GetAt(1));
+        EXPECT_EQ(node->m_Link, buffer);
+        EXPECT_EQ(buffer->GetAt(0), node);
+        EXPECT_EQ(node->GetRefCount(), 2u);
+        EXPECT_EQ(buffer->GetRefCount(), 1u);
+    }
+    EXPECT_EQ(CTestCountedBuffer::s_Destroyed, 5u);
     EXPECT_EQ(CTestLinked::s_Destroyed, 1u);
 }
 

@@ -1140,6 +1140,8 @@ CPlugTree* CPlugTree::ReadChild(CClassicArchive& ar)
         LogTreeLine(refused);
         return nullptr;
     }
+    // The tree owns its children outright (uncounted, deleted with it).
+    CSystemNodArchive::KeepReadNod(ar, child);
     return child;
 }
 

@@ -910,6 +910,21 @@ public:
     // and the fade its strength within a tenth.
     u32 m_ShadowRedrawPasses = 0;
     f32 m_ShadowRedrawTurn = 0.02f;
+    // ---- Small parts left out of the shadow textures ----
+    // A caster's tree whose box (its half diagonal) is smaller than
+    // m_ShadowCasterMinPart times the half diagonal of its group's casters'
+    // box is not drawn into the group's shadow texture (0: every tree is):
+    // a boat's crew and fittings, whose shadow the texture barely shows.
+    f32 m_ShadowCasterMinPart = 0.f;
+    // A tree whose box (its half diagonal) is smaller than
+    // m_ShadowReceiverMinPart times the half diagonal of a shadow record's
+    // casters' box gets no pass of that record (0: every tree meeting the
+    // record's volume does): another boat's crew and fittings under a sail's
+    // shadow, each a draw of its own for a shade barely seen.
+    f32 m_ShadowReceiverMinPart = 0.f;
+    // The half diagonal below which a tree is left out while casters are
+    // collected (0: none).
+    f32 m_ShadowCasterPartLimit = 0.f;
     // Shadow passes run (the first is 1).
     u32 m_ShadowPassCount = 0;
     // True when the record is kept: listed with its view moved, not drawn.

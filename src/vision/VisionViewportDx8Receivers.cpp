@@ -120,6 +120,10 @@ void CVisionViewportDx8::RegisterReceiver(u32 number)
                                    caster->m_GroupId == static_cast<s32>(item->GetShadowCasterGroupId());
             if (sameGroup && !(caster->HasDepthTexture() && item->GetCanSelfShadow()))
                 continue;
+            if (m_ShadowReceiverMinPart > 0.f &&
+                localBox.m_HalfSize.GetLength() <
+                    m_ShadowReceiverMinPart * caster->m_CasterBox.m_HalfSize.GetLength())
+                continue;
             if (!caster->VolumeMeetsBox(worldBox))
                 continue;
             // Past the ramp's end the shadow has faded to nothing.

@@ -731,6 +731,7 @@ public:
     void DrawShadowReceivers();
     bool m_ShadowPassesWhole = false;
     bool m_ShadowPassRowsWhole = false;
+    bool m_ShadowRampReachWhole = false;
     // The pixels the shadow pairs' passes may draw: the whole view, or a
     // pass's area through the device's scissor rectangle (taken off again
     // after it).
@@ -738,7 +739,11 @@ public:
     {
         explicit SShadowAreaState(CVisionViewportDx8& viewport);
         // False when the pass changes no pixel; else the device is set for it.
-        bool Narrow(const Dx8ShadowGroupRecord& caster, const SDx8DrawRecord& record);
+        // A pass drawn with the depth ramp (ramp set) reaches only the part
+        // of the receiver's box within the ramp's reach
+        // (Dx8ShadowGroupRecord::RampReachBox) unless m_ShadowRampReachWhole
+        // is set.
+        bool Narrow(const Dx8ShadowGroupRecord& caster, const SDx8DrawRecord& record, bool ramp);
         void Restore();
 
         CVisionViewportDx8& m_Viewport;

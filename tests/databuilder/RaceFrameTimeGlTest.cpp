@@ -50,7 +50,8 @@ enum class EShadowWay : u32
     Rows,  // the receivers' passes over their grid rows under the shadow only
     Sight, // and the boats out of sight or far left out
     Kept,  // and the textures kept a few frames
-    Race,  // and small parts (crews, fittings) neither drawn into the textures nor given passes (the race)
+    Race,  // and small parts (crews, fittings) neither drawn into the textures nor given
+           // passes, each pass cut to the ramp's reach (the race)
 };
 
 struct STimedState
@@ -132,6 +133,7 @@ protected:
         viewport.m_ShadowRedrawPasses = state.m_Way < EShadowWay::Kept ? 0 : m_RaceRedrawPasses;
         viewport.m_ShadowCasterMinPart = state.m_Way < EShadowWay::Race ? 0.f : m_RaceMinPart;
         viewport.m_ShadowReceiverMinPart = state.m_Way < EShadowWay::Race ? 0.f : m_RaceReceiverMinPart;
+        viewport.m_ShadowRampReachWhole = state.m_Way < EShadowWay::Race;
         for (u32 p = 0; p < m_Game->GetPlayerCount(); ++p)
         {
             CSceneToyBoat* boat = BoatOf(p);

@@ -366,6 +366,12 @@ constexpr f32 RaceShadowFadeStart = 150.f;
 constexpr f32 RaceShadowFadeEnd = 250.f;
 constexpr u32 RaceShadowRedrawFrames = 3;
 constexpr f32 RaceShadowRedrawTurn = 0.02f;
+// A boat's crew and fittings are left out of its shadow texture: parts
+// smaller than this share of the boat's box.
+constexpr f32 RaceShadowCasterMinPart = 0.1f;
+// Nor do they take the other boats' shadows: each of their parts would be
+// drawn once more for every boat whose shadow reaches it.
+constexpr f32 RaceShadowReceiverMinPart = 0.1f;
 
 void ApplyRaceShadowSettings(CHmsViewport* viewport)
 {
@@ -376,6 +382,8 @@ void ApplyRaceShadowSettings(CHmsViewport* viewport)
     dx8->m_ShadowFadeEnd = RaceShadowFadeEnd;
     dx8->m_ShadowRedrawPasses = RaceShadowRedrawFrames;
     dx8->m_ShadowRedrawTurn = RaceShadowRedrawTurn;
+    dx8->m_ShadowCasterMinPart = RaceShadowCasterMinPart;
+    dx8->m_ShadowReceiverMinPart = RaceShadowReceiverMinPart;
 }
 } // namespace
 

@@ -74,6 +74,19 @@ bool Dx8ShadowGroupRecord::BoxBeyondRamp(const GmBox& zoneBox) const
     return inLight.m_Center.z - inLight.m_HalfSize.z > rampEnd;
 }
 
+GmBox Dx8ShadowGroupRecord::RampReachBox() const
+{
+    GmBox inLight;
+    inLight.SetTransformed(m_CasterBox, m_LightInverse);
+    const f32 start = GetRampStart();
+    const f32 end = start + 5.f * GetLargestExtent();
+    inLight.m_Center.z = 0.5f * (start + end);
+    inLight.m_HalfSize.z = std::max(0.5f * (end - start), 0.f);
+    GmBox zone;
+    zone.SetTransformed(inLight, m_LightLocation);
+    return zone;
+}
+
 GmBox Dx8ShadowVolumeBox(GmBox box)
 {
     constexpr f32 MinHalfSize = 0.001f;

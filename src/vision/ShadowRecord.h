@@ -103,6 +103,10 @@ public:
     // start, the ramp's u reaching 1): a parallel colour-only shadow drawn
     // with the ramp leaves it as it is.
     bool BoxBeyondRamp(const GmBox& zoneBox) const;
+    // The zone-space box around the light-space slab a parallel shadow drawn
+    // with the ramp can darken: the casters' box across the light, from the
+    // ramp's start to its end along it.
+    GmBox RampReachBox() const;
     // The receiver's item the record casts from (none without a first caster).
     const CHmsCorpus* GetCorpus() const { return m_FirstCaster; }
 };

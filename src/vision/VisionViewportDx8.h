@@ -731,6 +731,7 @@ public:
     void DrawShadowReceivers();
     bool m_ShadowPassesWhole = false;
     bool m_ShadowPassRowsWhole = false;
+    bool m_ShadowRampReachWhole = false;
     // The pixels the shadow pairs' passes may draw: the whole view, or a
     // pass's area through the device's scissor rectangle (taken off again
     // after it).
@@ -738,7 +739,11 @@ public:
     {
         explicit SShadowAreaState(CVisionViewportDx8& viewport);
         // False when the pass changes no pixel; else the device is set for it.
-        bool Narrow(const Dx8ShadowGroupRecord& caster, const SDx8DrawRecord& record);
+        // A pass drawn with the depth ramp (ramp set) reaches only the part
+        // of the receiver's box within the ramp's reach
+        // (Dx8ShadowGroupRecord::RampReachBox) unless m_ShadowRampReachWhole
+        // is set.
+        bool Narrow(const Dx8ShadowGroupRecord& caster, const SDx8DrawRecord& record, bool ramp);
         void Restore();
 
         CVisionViewportDx8& m_Viewport;
@@ -910,6 +915,21 @@ public:
     // and the fade its strength within a tenth.
     u32 m_ShadowRedrawPasses = 0;
     f32 m_ShadowRedrawTurn = 0.02f;
+    // ---- Small parts left out of the shadow textures ----
+    // A caster's tree whose box (its half diagonal) is smaller than
+    // m_ShadowCasterMinPart times the half diagonal of its group's casters'
+    // box is not drawn into the group's shadow texture (0: every tree is):
+    // a boat's crew and fittings, whose shadow the texture barely shows.
+    f32 m_ShadowCasterMinPart = 0.f;
+    // A tree whose box (its half diagonal) is smaller than
+    // m_ShadowReceiverMinPart times the half diagonal of a shadow record's
+    // casters' box gets no pass of that record (0: every tree meeting the
+    // record's volume does): another boat's crew and fittings under a sail's
+    // shadow, each a draw of its own for a shade barely seen.
+    f32 m_ShadowReceiverMinPart = 0.f;
+    // The half diagonal below which a tree is left out while casters are
+    // collected (0: none).
+    f32 m_ShadowCasterPartLimit = 0.f;
     // Shadow passes run (the first is 1).
     u32 m_ShadowPassCount = 0;
     // True when the record is kept: listed with its view moved, not drawn.

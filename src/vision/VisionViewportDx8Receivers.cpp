@@ -120,6 +120,10 @@ void CVisionViewportDx8::RegisterReceiver(u32 number)
                                    caster->m_GroupId == static_cast<s32>(item->GetShadowCasterGroupId());
             if (sameGroup && !(caster->HasDepthTexture() && item->GetCanSelfShadow()))
                 continue;
+            if (m_ShadowReceiverMinPart > 0.f &&
+                localBox.m_HalfSize.GetLength() <
+                    m_ShadowReceiverMinPart * caster->m_CasterBox.m_HalfSize.GetLength())
+                continue;
             if (!caster->VolumeMeetsBox(worldBox))
                 continue;
             // Past the ramp's end the shadow has faded to nothing.
@@ -222,7 +226,7 @@ void CVisionViewportDx8::DrawShadowReceivers()
         if (!PrepareVisual(record.m_VisualRecord, record.m_Tree, record.m_Shader->GetFillMode(), program,
                            context.m_SubVisualIndex, 0))
             continue;
-        if (!areas.Narrow(*caster, record))
+        if (!areas.Narrow(*caster, record, Dx8ShadowPass::DrawsWithRamp(vertexProgram)))
             continue;
         Dx8ShadowPass::Begin(vertexProgram, caster->HasDepthTexture());
         if (vertexProgram)
@@ -239,6 +243,23 @@ void CVisionViewportDx8::DrawShadowReceivers()
     EnableLights(true);
 }
 
+namespace
+{
+// The box cut to the other; false when they do not meet.
+bool ClipToBox(GmBox& box, const GmBox& other)
+{
+    const GmVec3 lo = box.m_Center - box.m_HalfSize, hi = box.m_Center + box.m_HalfSize;
+    const GmVec3 olo = other.m_Center - other.m_HalfSize, ohi = other.m_Center + other.m_HalfSize;
+    const GmVec3 a{std::max(lo.x, olo.x), std::max(lo.y, olo.y), std::max(lo.z, olo.z)};
+    const GmVec3 b{std::min(hi.x, ohi.x), std::min(hi.y, ohi.y), std::min(hi.z, ohi.z)};
+    if (!(a.x <= b.x) || !(a.y <= b.y) || !(a.z <= b.z))
+        return false;
+    box.m_Center = (a + b) * 0.5f;
+    box.m_HalfSize = (b - a) * 0.5f;
+    return true;
+}
+} // namespace
+
 CVisionViewportDx8::SShadowAreaState::SShadowAreaState(CVisionViewportDx8& viewport) : m_Viewport(viewport)
 {
     CRenderDevice* device = viewport.m_Device.Get();
@@ -253,7 +274,7 @@ CVisionViewportDx8::SShadowAreaState::SShadowAreaState(CVisionViewportDx8& viewp
 }
 
 bool CVisionViewportDx8::SShadowAreaState::Narrow(const Dx8ShadowGroupRecord& caster,
-                                                  const SDx8DrawRecord& record)
+                                                  const SDx8DrawRecord& record, bool ramp)
 {
     m_Viewport.m_GridPassRows = {};
     SRenderViewport area = m_Whole;
@@ -265,6 +286,10 @@ bool CVisionViewportDx8::SShadowAreaState::Narrow(const Dx8ShadowGroupRecord& ca
     {
         GmBox box;
         box.SetTransformed(record.m_Tree->GetBBox(), record.m_Transform.m_WorldLocation);
+        // A receiver far larger than the shadow (the sky, the far sea)
+        // is cut to the ramp's reach: the area stays near the casters.
+        if (ramp && !m_Viewport.m_ShadowRampReachWhole && !ClipToBox(box, caster.RampReachBox()))
+            return false;
         kind = Dx8ShadowPass::ShadowArea(caster.GetLevelProjection(0), box, m_ZoneToClip, m_Whole, area);
     }
     if (kind == Dx8ShadowPass::EShadowArea::Nothing)

@@ -351,8 +351,11 @@ bool CVisionViewportDx8::DrawShadowCasters(const SDx8ShadowCasterGroup& group, b
         m_DeferredMode = Deferred_ShadowCasters;
         m_DrawRecords.clear();
         m_ShadowCasterList.clear();
+        m_ShadowCasterPartLimit =
+            m_ShadowCasterMinPart > 0.f ? m_ShadowCasterMinPart * group.m_Box.m_HalfSize.GetLength() : 0.f;
         for (CHmsCorpus* corpus : group.m_Casters)
             DrawCorpus(corpus);
+        m_ShadowCasterPartLimit = 0.f;
         m_DeferredMode = deferred;
         m_ShadowCasterOrder.clear();
         if (m_ShadowCasterList.empty())

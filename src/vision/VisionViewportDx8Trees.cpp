@@ -175,6 +175,10 @@ void CVisionViewportDx8::RenderTree(CPlugTree* tree)
                                       "its trees are drawn unsorted");
         drawNow = true;
     }
+    // A part too small to show in its group's shadow texture is left out of it.
+    if (m_DeferredMode == Deferred_ShadowCasters && m_ShadowCasterPartLimit > 0.f &&
+        tree->GetBBox().m_HalfSize.GetLength() < m_ShadowCasterPartLimit)
+        return;
     if (drawNow)
     {
         DrawTreeWithRecord(tree, draw.m_Shader, draw.m_VisualRecord, draw.m_ShaderRecord,

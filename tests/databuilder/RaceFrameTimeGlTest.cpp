@@ -49,7 +49,9 @@ enum class EShadowWay : u32
     Full,  // every texture every frame, whole grid rows, every boat
     Rows,  // the receivers' passes over their grid rows under the shadow only
     Sight, // and the boats out of sight or far left out
-    Race,  // and the textures kept a few frames (the race's settings)
+    Kept,  // and the textures kept a few frames
+    Race,  // and small parts (crews, fittings) neither drawn into the textures nor given
+           // passes, each pass cut to the ramp's reach (the race)
 };
 
 struct STimedState
@@ -65,6 +67,7 @@ constexpr STimedState TimedStates[] = {
     {"all, every shadow drawn in full", true, 2, true, EShadowWay::Full},
     {"all, passes over the grid rows under them", true, 2, true, EShadowWay::Rows},
     {"all, and boats out of sight left out", true, 2, true, EShadowWay::Sight},
+    {"all, and textures kept a few frames", true, 2, true, EShadowWay::Kept},
     {"all, as the race draws them", true, 2, true, EShadowWay::Race},
     {"all, the local boat's shadow only", true, 1, true, EShadowWay::Race},
     {"crews and foam, no shadows", true, 0, true, EShadowWay::Race},
@@ -127,7 +130,10 @@ protected:
         viewport.m_ShadowSightIgnored = state.m_Way < EShadowWay::Sight;
         viewport.m_ShadowFadeStart = state.m_Way < EShadowWay::Sight ? 0.f : m_RaceFadeStart;
         viewport.m_ShadowFadeEnd = state.m_Way < EShadowWay::Sight ? 0.f : m_RaceFadeEnd;
-        viewport.m_ShadowRedrawPasses = state.m_Way < EShadowWay::Race ? 0 : m_RaceRedrawPasses;
+        viewport.m_ShadowRedrawPasses = state.m_Way < EShadowWay::Kept ? 0 : m_RaceRedrawPasses;
+        viewport.m_ShadowCasterMinPart = state.m_Way < EShadowWay::Race ? 0.f : m_RaceMinPart;
+        viewport.m_ShadowReceiverMinPart = state.m_Way < EShadowWay::Race ? 0.f : m_RaceReceiverMinPart;
+        viewport.m_ShadowRampReachWhole = state.m_Way < EShadowWay::Race;
         for (u32 p = 0; p < m_Game->GetPlayerCount(); ++p)
         {
             CSceneToyBoat* boat = BoatOf(p);
@@ -140,14 +146,33 @@ protected:
         }
     }
 
-    // Milliseconds a frame (the race's step and the picture drawn) over the frames.
-    f64 TimeFrames(CVisionViewportDx8& viewport, u32 frames)
+    // The draws of one frame (every shader pass drawn, shadow textures and
+    // receiver passes included) and its shadow receiver passes.
+    struct SFrameDraws
+    {
+        u32 m_Draws = 0;
+        u32 m_ReceiverPasses = 0;
+    };
+
+    // Milliseconds a frame (the race's step and the picture drawn) over the
+    // frames; the draws of the last frame before them.
+    f64 TimeFrames(CVisionViewportDx8& viewport, u32 frames, SFrameDraws& draws)
     {
         for (u32 i = 0; i < SettleFrames; ++i)
         {
+            viewport.m_DrawTraceEnabled = i + 1 == SettleFrames;
+            viewport.m_DrawTrace.clear();
             RaceFrame();
             viewport.RenderFrame();
         }
+        viewport.m_DrawTraceEnabled = false;
+        draws = {};
+        for (const SDx8DrawTraceEntry& entry : viewport.m_DrawTrace)
+        {
+            draws.m_Draws += entry.m_Op == EDx8DrawOp::Draw || entry.m_Op == EDx8DrawOp::DrawPass ? 1 : 0;
+            draws.m_ReceiverPasses += entry.m_Op == EDx8DrawOp::ShadowReceiver ? 1 : 0;
+        }
+        viewport.m_DrawTrace.clear();
         const auto start = std::chrono::steady_clock::now();
         for (u32 i = 0; i < frames; ++i)
         {
@@ -162,6 +187,8 @@ protected:
     f32 m_RaceFadeStart = 0.f;
     f32 m_RaceFadeEnd = 0.f;
     u32 m_RaceRedrawPasses = 0;
+    f32 m_RaceMinPart = 0.f;
+    f32 m_RaceReceiverMinPart = 0.f;
 };
 
 TEST_F(RaceFrameTimeGlTest, FrameTimesOfCrewsShadowsAndFoam)
@@ -186,6 +213,8 @@ TEST_F(RaceFrameTimeGlTest, FrameTimesOfCrewsShadowsAndFoam)
     m_RaceFadeStart = viewport->m_ShadowFadeStart;
     m_RaceFadeEnd = viewport->m_ShadowFadeEnd;
     m_RaceRedrawPasses = viewport->m_ShadowRedrawPasses;
+    m_RaceMinPart = viewport->m_ShadowCasterMinPart;
+    m_RaceReceiverMinPart = viewport->m_ShadowReceiverMinPart;
     SailLocalBoat();
     for (u32 i = 0; i < 240; ++i)
         RaceFrame();
@@ -198,9 +227,11 @@ TEST_F(RaceFrameTimeGlTest, FrameTimesOfCrewsShadowsAndFoam)
             if (only < StateCount && s != only)
                 continue;
             Apply(*viewport, TimedStates[s]);
-            const f64 ms = TimeFrames(*viewport, frames);
+            SFrameDraws draws;
+            const f64 ms = TimeFrames(*viewport, frames, draws);
             times[s].push_back(ms);
-            std::printf("round %u  %-46s %8.1f ms a frame\n", round + 1, TimedStates[s].m_Name, ms);
+            std::printf("round %u  %-46s %8.1f ms a frame  %5u draws %4u receiver passes\n", round + 1,
+                        TimedStates[s].m_Name, ms, draws.m_Draws, draws.m_ReceiverPasses);
             std::fflush(stdout);
         }
     const f64 none = Median(times[StateCount - 1]);

@@ -220,3 +220,33 @@ TEST(Dx8ShadowGroupRecord, ParallelLightStartsTheRampBeforeNearByTheOffset)
     EXPECT_FLOAT_EQ(record->GetRampStart(), 0.5f);
     corpusLight->SetLight(nullptr);
 }
+
+// The slab a ramp-drawn parallel shadow can darken: the casters' box across
+// the light, from the ramp's start to five of their largest extents past it,
+// placed back in the zone by the light's location.
+TEST(Dx8ShadowGroupRecord, RampReachBoxSpansTheRampAlongTheLight)
+{
+    CMwNodRef<CHmsCorpusLight> corpusLight = new CHmsCorpusLight;
+    CMwNodRef<CHmsLight> light = new CHmsLight;
+    light->SetGxLight(new GxLightDirectional);
+    corpusLight->SetLight(light.Get());
+    CMwNodRef<Dx8ShadowGroupRecord> record = new Dx8ShadowGroupRecord;
+    record->m_Light = corpusLight.Get();
+    // The light looks along the zone's z from 100 m back: light z = zone z + 100.
+    record->m_LightLocation = GmIso4Identity;
+    record->m_LightLocation.m_Trans = {0.f, 0.f, -100.f};
+    record->m_LightInverse.SetInverse(record->m_LightLocation);
+    record->m_CasterBox = {{3.f, 0.f, 0.f}, {1.f, 2.f, 0.5f}};
+    // The volume starts at the casters' near side (light z 99.5); offset 0.5.
+    record->m_ReceiverVolume.SetOrtho({{3.f, 0.f, 349.5f}, {1.f, 2.f, 250.f}});
+    record->m_Offset = 0.5f;
+    ASSERT_FLOAT_EQ(record->GetRampStart(), 99.f);
+    const GmBox reach = record->RampReachBox();
+    // Zone z from -1 to -1 + 5 x 2 (the largest extent).
+    EXPECT_NEAR(reach.m_Center.z - reach.m_HalfSize.z, -1.f, 1e-3f);
+    EXPECT_NEAR(reach.m_Center.z + reach.m_HalfSize.z, 9.f, 1e-3f);
+    EXPECT_NEAR(reach.m_Center.x, 3.f, 1e-3f);
+    EXPECT_NEAR(reach.m_HalfSize.x, 1.f, 1e-3f);
+    EXPECT_NEAR(reach.m_HalfSize.y, 2.f, 1e-3f);
+    corpusLight->SetLight(nullptr);
+}

@@ -641,3 +641,68 @@ TEST_F(VisionShadowTextures, ReceiversPastTheRampsEndGetNoPass)
     EXPECT_EQ(receiverPasses(), 1);
     Dx8ShadowPass::ResetState();
 }
+
+// A part much smaller than its group's casters (a boat's crew member) is
+// left out of the group's texture, and a receiver much smaller than a
+// record's casters gets no pass of it; both only while the share is set.
+TEST_F(VisionShadowTextures, SmallPartsAreLeftOutOfTexturesAndPasses)
+{
+    Group(0).SetFlag(CHmsShadowGroup::Flag_Self, false);
+    Sun({0.f, 0.f, 1.f});
+    CHmsCorpus* caster = Caster({0.f, 0.f, 0.f});
+    CPlugTree* hull = caster->GetItem()->GetSolid()->GetTree();
+    CPlugTree* crew = Tree(m_Caster);
+    hull->AddChild(crew);
+    // Half diagonals: the casters' box 17.3, the crew member 0.87.
+    hull->SetBBox({{0.f, 0.f, 0.f}, {10.f, 10.f, 10.f}});
+    crew->SetBBox({{0.f, 0.f, 0.f}, {0.5f, 0.5f, 0.5f}});
+    CPlugShader* receiver = Shader(CPlugShader::Flag_ShadowReceiver);
+    // Past the casters along the light: a sail (half diagonal 3.5) and a
+    // crew member of another boat (0.87).
+    for (const f32 half : {2.f, 0.5f})
+        AddCorpus(m_Zone, Tree(receiver), EHmsCorpusCategory_Movable)
+            ->GetItem()
+            ->GetSolid()
+            ->GetTree()
+            ->SetBBox({{0.f, 0.f, 15.f}, {half, half, half}});
+    auto receiverPasses = [&]
+    {
+        CHmsCamera camera;
+        SHmsClearRecord clear;
+        clear.m_ClearColor = clear.m_ClearDepth = clear.m_ClearStencil = 0;
+        V().BeginCamera(&camera, clear);
+        V().m_DrawTrace.clear();
+        V().RenderZone(m_Zone);
+        V().EndZone(m_Zone);
+        return std::count_if(V().m_DrawTrace.begin(), V().m_DrawTrace.end(),
+                             [](const SDx8DrawTraceEntry& e)
+                             { return e.m_Op == EDx8DrawOp::ShadowReceiver; });
+    };
+    Dx8ShadowPass::ResetState();
+    struct
+    {
+        f32 casterShare, receiverShare;
+        size_t casterDraws;
+        long passes;
+    } const cases[] = {
+        {0.f, 0.f, 2, 2},
+        {0.1f, 0.f, 1, 2},
+        {0.f, 0.1f, 2, 1},
+        // A share above the sail's leaves every receiver out; the casters'
+        // own tree is never smaller than their box.
+        {1.f, 0.5f, 1, 0},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.casterShare << " " << c.receiverShare);
+        V().m_ShadowCasterMinPart = c.casterShare;
+        V().m_ShadowReceiverMinPart = c.receiverShare;
+        Pass();
+        ASSERT_EQ(Records().size(), 1u);
+        EXPECT_EQ(Draws(), c.casterDraws);
+        EXPECT_EQ(V().m_ShadowCasterPartLimit, 0.f) << "the limit outlives the pass";
+        EXPECT_EQ(receiverPasses(), c.passes);
+    }
+    V().m_ShadowCasterMinPart = V().m_ShadowReceiverMinPart = 0.f;
+    Dx8ShadowPass::ResetState();
+}

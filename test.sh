@@ -23,4 +23,4 @@ export LP_NUM_THREADS=0
 # start one), and nothing written to the user's cache folder.
 export MESA_SHADER_CACHE_DISABLE=true
 export SALVORIN_REQUIRE_GL=1
-xvfb-run -a -s "-screen 0 1024x768x24 -nolisten tcp" ctest --preset ci -j "$JOBS"
+xvfb-run -a -s "-screen 0 1024x768x24 -nolisten tcp" ctest --preset ci -j "$JOBS" --no-label-summary

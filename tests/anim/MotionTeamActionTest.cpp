@@ -2,10 +2,10 @@
 // the computed writes of their enum members, the action's infos and lists,
 // and the chunks of both.
 #include "anim/MotionTeamAction.h"
+#include "DroppedNodTestUtil.h"
 #include "anim/FuncKeysRoundTrip.h"
 #include "anim/MotionEngine.h"
 #include "anim/MotionTeamActionInfo.h"
-#include "DroppedNodTestUtil.h"
 #include "foundation/FuzzSeed.h"
 #include "foundation/nod/MwClassInfo.h"
 #include "foundation/param/MwMemberPath.h"

@@ -289,7 +289,7 @@ TEST(PlugTreeWalk, IdsReadBeforeAFlagsWordCutShortStayIds)
     // that asks for a location the file no longer holds: the word is taken
     // whole before the read fails.
     CClassicBufferMemory stream;
-    const u32 words[] = {CPlugTree::Chunk_TreeRefs, 2, 2, 2, 2, 99, CPlugTree::Chunk_Flags,
+    const u32 words[] = {CPlugTree::Chunk_TreeRefs,   2,         2, 2, 2, 99, CPlugTree::Chunk_Flags,
                          CPlugTree::Flag_UseLocation, 0x3F800000};
     stream.Write(words, sizeof(words));
     CClassicArchive ar;

@@ -196,8 +196,8 @@ MW_REGISTER_MEMBERS(CPlugTree, CPlugTree::SMwMembers::Table)
 
 CPlugTree::CPlugTree()
     : m_Solid(nullptr), m_Parent(nullptr), m_BBox{{0.f, 0.f, 0.f}, {-1.f, -1.f, -1.f}},
-      m_UserTag(0xFFFFFFFFu), m_SceneAttachment(nullptr), m_UserBlock(nullptr),
-      m_TreeRefCells(false), m_RenderIndex(-1), m_NearLights{0xFFFF, 0xFFFF}, m_Location(GmIso4Identity), m_Surface(nullptr),
+      m_UserTag(0xFFFFFFFFu), m_SceneAttachment(nullptr), m_UserBlock(nullptr), m_TreeRefCells(false),
+      m_RenderIndex(-1), m_NearLights{0xFFFF, 0xFFFF}, m_Location(GmIso4Identity), m_Surface(nullptr),
       m_Visual(nullptr), m_Shader(nullptr), m_Flags(NewFlags), m_Generator(nullptr), m_FuncTree(nullptr)
 {
 }

@@ -123,6 +123,11 @@ void CMotionTeamAction::ReadTeamMates(CClassicArchive& ar)
         if (nod)
             read[kept++] = static_cast<CMotionTeamActionInfo*>(nod);
     }
+    // The mates an earlier chunk of this load read are let go: the load's own
+    // reference to them goes too when it succeeds (unless another holder
+    // took them), else nothing would hold or free them.
+    for (CMotionTeamActionInfo* old : m_TeamMates)
+        CSystemNodArchive::DropReadNod(ar, old);
     ReleaseAll();
     for (u32 i = 0; i < kept; ++i)
     {

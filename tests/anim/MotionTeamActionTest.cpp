@@ -2,6 +2,7 @@
 // the computed writes of their enum members, the action's infos and lists,
 // and the chunks of both.
 #include "anim/MotionTeamAction.h"
+#include "DroppedNodTestUtil.h"
 #include "anim/FuncKeysRoundTrip.h"
 #include "anim/MotionEngine.h"
 #include "anim/MotionTeamActionInfo.h"
@@ -12,6 +13,16 @@
 #include <gtest/gtest.h>
 
 #include <initializer_list>
+
+// A crew member that counts its destructions.
+class CTestCountedTeamMate : public CMotionTeamActionInfo
+{
+    MW_DECLARE_CLASS(CTestCountedTeamMate, 0x0B0F7000)
+public:
+    ~CTestCountedTeamMate() override { ++s_Destroyed; }
+    static inline u32 s_Destroyed = 0;
+};
+MW_REGISTER_CLASS(CTestCountedTeamMate, CMotionTeamActionInfo)
 
 namespace
 {
@@ -191,4 +202,40 @@ TEST_F(MotionTeamActionTest, ActionChunkRefusesAnotherClassAndACountBeyondTheByt
         }
     ASSERT_TRUE(found);
     EXPECT_FALSE(trip.Load(huge));
+}
+
+TEST_F(MotionTeamActionTest, MatesReadByAnEarlierChunkGoWithTheLoad)
+{
+    // The list chunk twice: the first makes a mate inline, the second names
+    // nothing or that same mate again. A mate let go by the second is freed
+    // by the load's end; one named again stays, held once.
+    const std::string first = DroppedU32(CMotionTeamAction::ChunkTeamMates) +
+                              DroppedU32(CMotionTeamAction::ListVersion) + DroppedU32(1) + DroppedU32(1) +
+                              DroppedU32(CTestCountedTeamMate::ClassId) + DroppedU32(MwChunk_End);
+    const std::string again =
+        DroppedU32(CMotionTeamAction::ChunkTeamMates) + DroppedU32(CMotionTeamAction::ListVersion);
+    const struct
+    {
+        const char* m_What;
+        std::string m_Second;
+        u32 m_Mates;
+    } cases[] = {
+        {"emptied", again + DroppedU32(0), 0},
+        {"named again", again + DroppedU32(1) + DroppedU32(1), 1},
+    };
+    for (const auto& c : cases)
+    {
+        CTestCountedTeamMate::s_Destroyed = 0;
+        CMwNodRef<CMwNod> loaded = LoadHandMadeKnv(CMotionTeamAction::ClassId, 2, first + c.m_Second);
+        ASSERT_TRUE(loaded) << c.m_What;
+        auto* action = static_cast<CMotionTeamAction*>(loaded.Get());
+        ASSERT_EQ(action->GetTeamMateCount(), c.m_Mates) << c.m_What;
+        EXPECT_EQ(CTestCountedTeamMate::s_Destroyed, 1u - c.m_Mates) << c.m_What;
+        if (c.m_Mates)
+        {
+            EXPECT_EQ(action->GetTeamMate(0)->GetRefCount(), 1u) << c.m_What;
+            loaded.Reset();
+            EXPECT_EQ(CTestCountedTeamMate::s_Destroyed, 1u) << c.m_What;
+        }
+    }
 }

@@ -276,3 +276,37 @@ TEST(PlugTreeWalk, ReferencesResolveInTheSolid)
     EXPECT_EQ(copy->GetTreeRefId(1), holder->GetId());
     EXPECT_TRUE(holder->GetId().IsNumber());
 }
+
+TEST(PlugTreeWalk, IdsReadBeforeAFlagsWordCutShortStayIds)
+{
+    CMwNodRef<CPlugSolid> solid = new CPlugSolid;
+    solid->SetNextId(100);
+    CPlugTree* root = new CPlugTree;
+    CPlugTree* target = AddNamedChild(*root, 2);
+    solid->SetTree(root);
+
+    // References to ids 2 and 99, then a flags word without RefsUnresolved
+    // that asks for a location the file no longer holds: the word is taken
+    // whole before the read fails.
+    CClassicBufferMemory stream;
+    const u32 words[] = {CPlugTree::Chunk_TreeRefs,   2,         2, 2, 2, 99, CPlugTree::Chunk_Flags,
+                         CPlugTree::Flag_UseLocation, 0x3F800000};
+    stream.Write(words, sizeof(words));
+    CClassicArchive ar;
+    ar.OpenRead(&stream);
+    CPlugTree* holder = new CPlugTree;
+    EXPECT_THROW(holder->Archive(ar), CClassicBufferException);
+    ar.CloseRead();
+    EXPECT_FALSE(holder->HasFlag(CPlugTree::Flag_RefsUnresolved));
+
+    // The entries are still the ids read, never taken for nodes, and they
+    // resolve once the node is in the solid.
+    ASSERT_EQ(holder->GetTreeRefCount(), 2u);
+    EXPECT_EQ(holder->GetTreeRef(0), nullptr);
+    EXPECT_EQ(holder->GetTreeRefId(0), MwId(2));
+    EXPECT_EQ(holder->GetTreeRefId(1), MwId(99));
+    root->AddChild(holder);
+    EXPECT_EQ(holder->GetTreeRef(0), target);
+    EXPECT_EQ(holder->GetTreeRef(1), holder);
+    EXPECT_EQ(holder->GetTreeRefId(0), MwId(2));
+}

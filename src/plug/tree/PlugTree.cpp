@@ -196,7 +196,7 @@ MW_REGISTER_MEMBERS(CPlugTree, CPlugTree::SMwMembers::Table)
 
 CPlugTree::CPlugTree()
     : m_Solid(nullptr), m_Parent(nullptr), m_BBox{{0.f, 0.f, 0.f}, {-1.f, -1.f, -1.f}},
-      m_UserTag(0xFFFFFFFFu), m_SceneAttachment(nullptr), m_UserBlock(nullptr),
+      m_UserTag(0xFFFFFFFFu), m_SceneAttachment(nullptr), m_UserBlock(nullptr), m_TreeRefCells(false),
       m_RenderIndex(-1), m_NearLights{0xFFFF, 0xFFFF}, m_Location(GmIso4Identity), m_Surface(nullptr),
       m_Visual(nullptr), m_Shader(nullptr), m_Flags(NewFlags), m_Generator(nullptr), m_FuncTree(nullptr)
 {
@@ -792,15 +792,28 @@ bool CPlugTree::HideEmpty()
 
 void CPlugTree::FreeTreeRefs()
 {
-    if (HasFlag(Flag_RefsUnresolved))
+    if (m_TreeRefCells)
         for (void* cell : m_TreeRefs)
             delete static_cast<MwId*>(cell);
     m_TreeRefs.SetCount(0);
+    m_TreeRefCells = false;
+}
+
+void CPlugTree::TakeTreeRefIds(const MwId* ids, u32 count)
+{
+    FreeTreeRefs();
+    m_Flags |= Flag_RefsUnresolved;
+    m_TreeRefs.SetCount(count);
+    for (u32 i = 0; i < count; ++i)
+        m_TreeRefs[i] = nullptr;
+    m_TreeRefCells = true;
+    for (u32 i = 0; i < count; ++i)
+        m_TreeRefs[i] = new MwId(ids ? ids[i] : MwId());
 }
 
 CPlugTree* CPlugTree::GetTreeRef(u32 index) const
 {
-    if (index >= m_TreeRefs.GetCount() || HasFlag(Flag_RefsUnresolved))
+    if (index >= m_TreeRefs.GetCount() || m_TreeRefCells)
         return nullptr;
     return static_cast<CPlugTree*>(m_TreeRefs[index]);
 }
@@ -809,22 +822,24 @@ MwId CPlugTree::GetTreeRefId(u32 index) const
 {
     if (index >= m_TreeRefs.GetCount())
         return MwId();
-    if (HasFlag(Flag_RefsUnresolved))
+    if (m_TreeRefCells)
         return *static_cast<const MwId*>(m_TreeRefs[index]);
     return static_cast<const CPlugTree*>(m_TreeRefs[index])->m_Id;
 }
 
 void CPlugTree::ResolveTreeRefs()
 {
-    if (HasFlag(Flag_RefsUnresolved) && m_TreeRefs.GetCount() && m_Solid)
+    // The cells decide what the entries are; the flag is only kept in step.
+    if ((m_TreeRefCells || HasFlag(Flag_RefsUnresolved)) && m_TreeRefs.GetCount() && m_Solid)
     {
-        for (u32 i = 0; i < m_TreeRefs.GetCount(); ++i)
+        for (u32 i = 0; m_TreeRefCells && i < m_TreeRefs.GetCount(); ++i)
         {
             MwId* cell = static_cast<MwId*>(m_TreeRefs[i]);
             CPlugTree* found = m_Model ? m_Solid->FindTreeByModelId(*cell) : m_Solid->FindTreeById(*cell);
             delete cell;
             m_TreeRefs[i] = found ? found : this;
         }
+        m_TreeRefCells = false;
         SetFlag(Flag_RefsUnresolved, false);
     }
     if (m_TreeRefs.GetCount() && m_Solid)
@@ -1196,17 +1211,9 @@ void CPlugTree::ArchiveTreeRefs(CClassicArchive& ar)
         return;
     }
     PlugCheckCount(ar, count, MwIdBytes);
-    FreeTreeRefs();
-    m_Flags |= Flag_RefsUnresolved;
-    m_TreeRefs.SetCount(count);
+    TakeTreeRefIds(nullptr, count);
     for (u32 i = 0; i < count; ++i)
-        m_TreeRefs[i] = nullptr;
-    for (u32 i = 0; i < count; ++i)
-    {
-        MwId* cell = new MwId;
-        m_TreeRefs[i] = cell;
-        cell->Archive(ar);
-    }
+        static_cast<MwId*>(m_TreeRefs[i])->Archive(ar);
 }
 
 u32 CPlugTree::ArchiveChunk(CClassicArchive& ar, u32 chunkId)

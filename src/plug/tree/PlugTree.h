@@ -333,8 +333,13 @@ protected:
     u32 m_UserTag;
     void* m_SceneAttachment;
     void* m_UserBlock;
-    // While RefsUnresolved is set an entry is a heap MwId cell; afterwards a node.
+    // An entry is a heap MwId cell while m_TreeRefCells is set (this node
+    // frees it), else a node. RefsUnresolved tells the same to the outside,
+    // but the flags word is read whole from files (a read cut short leaves
+    // it without the flag) and taken from merged batches, so the cells'
+    // ownership never follows it.
     CExactArray<void*> m_TreeRefs;
+    bool m_TreeRefCells;
     s32 m_RenderIndex;
     u16 m_NearLights[2];
     GmIso4 m_Location;
@@ -363,6 +368,9 @@ private:
     // Reads a child reference: a node that would break the tree is dropped.
     CPlugTree* ReadChild(CClassicArchive& ar);
     void FreeTreeRefs();
+    // Frees the list, then fills it with new cells holding ids (null: empty
+    // ids) and sets RefsUnresolved.
+    void TakeTreeRefIds(const MwId* ids, u32 count);
     void ApplySpriteRules();
     void ClampSubVisualIndex();
     // A new node of this node's class for a copy (a crystal tree copies as

@@ -42,11 +42,7 @@ void CPlugTree::CopyFrom(const CPlugTree* source, bool withLocation)
         CFastBuffer<MwId> ids;
         for (u32 i = 0; i < count; ++i)
             ids.Add(source->GetTreeRefId(i));
-        FreeTreeRefs();
-        m_Flags |= Flag_RefsUnresolved;
-        m_TreeRefs.SetCount(count);
-        for (u32 i = 0; i < count; ++i)
-            m_TreeRefs[i] = new MwId(ids[i]);
+        TakeTreeRefIds(ids.GetData(), count);
     }
     if (m_Generator)
         m_Generator->Ungenerate(this);

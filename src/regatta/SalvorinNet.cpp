@@ -394,6 +394,10 @@ void CSalvorin::SetNetworkEnabled(bool on)
         m_Client = nullptr;
         m_Server = nullptr;
         m_NetServerStarted = false;
+        // No session, no hosting: the network page's "host" box and the
+        // lobby go back to a guest's until networking is on again.
+        if (advert != nullptr)
+            advert->m_IsGuest = 1;
     }
     BuildRaceParticipants();
 }

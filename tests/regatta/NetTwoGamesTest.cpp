@@ -382,6 +382,7 @@ protected:
         EXPECT_EQ(game.m_GameMode, 0u);
         EXPECT_EQ(game.GetServer(), nullptr);
         EXPECT_EQ(game.GetClient(), nullptr);
+        EXPECT_FALSE(game.IsServer());
     }
     bool HasChatLine(const char* text)
     {

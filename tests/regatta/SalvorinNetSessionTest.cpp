@@ -87,6 +87,25 @@ TEST_F(SalvorinNetSessionTest, NetworkingOnTwiceMakesOneGuestNamedAfterTheFirstP
     EXPECT_FALSE(game.IsNetworkGame());
 }
 
+// Networking switched off (leaving a network race does it) ends hosting: a
+// later lobby is not a host's without a session behind it.
+TEST_F(SalvorinNetSessionTest, HostingEndsWithTheNetwork)
+{
+    CSalvorin& game = Game();
+    game.SetNetworkEnabled(true);
+    game.SetServer(true);
+    ASSERT_TRUE(game.IsServer());
+    game.SetNetworkEnabled(false);
+    EXPECT_FALSE(game.IsServer());
+    EXPECT_EQ(game.GetNetRoom(), nullptr);
+    // On again: a guest until the player hosts once more.
+    game.SetNetworkEnabled(true);
+    EXPECT_FALSE(game.IsServer());
+    game.SetServer(true);
+    EXPECT_TRUE(game.IsServer());
+    game.SetNetworkEnabled(false);
+}
+
 TEST_F(SalvorinNetSessionTest, HostingThenGuestAgainDropsTheGuestsAndTheLobby)
 {
     CSalvorin& game = Game();

@@ -14,7 +14,10 @@
 // The players and their yachts are made once a process (a player copies the
 // yacht it is given, and a yacht loads its media) and added to each input's
 // game; the system engine's data folder is an empty temporary folder, so
-// that the game's and the yachts' media are looked up without a scan.
+// that the game's and the yachts' media are looked up without a scan. A race
+// name an admin form asks for leaves a file id in the data folder's tree
+// (the file is missing); those are dropped after each input, so that every
+// input starts from the same tree and the tree does not grow with the run.
 #include "FuzzScheduler.h"
 #include "NetFuzzCommon.h"
 
@@ -28,6 +31,7 @@
 #include "hms/HmsItem.h"
 #include "platform/Clock.h"
 #include "scene/toys/SceneToySandYacht.h"
+#include "system/SystemFids.h"
 #include "system/SystemFileSystem.h"
 #include "system/SystemNodArchive.h"
 
@@ -106,6 +110,14 @@ const CMwNodRef<CGamePlayer>* Players()
     return s_Players;
 }
 
+// The data folder's tree back to the empty one of the start.
+void ForgetDataFileIds()
+{
+    CSystemFids* data = GetSystemEngine()->GetGameDataFolder();
+    if (data != nullptr && (data->GetLeafCount() != 0 || data->GetTreeCount() != 0))
+        data->DeleteAll();
+}
+
 void MakeRace(CGalevin& game, u32 local)
 {
     game.m_LocalPlayerIndex = local;
@@ -182,6 +194,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         game->SetRace(nullptr);
         game->RemoveAllPlayers();
     }
+    ForgetDataFileIds();
     CMwCmdBufferCore::DeleteInstance();
     return 0;
 }

@@ -6,6 +6,10 @@
 // bits above); the rest is a run of packets, each a u16 length and the
 // packet. Nothing may crash, allocate without bound or give a guest's
 // player list more than eight entries.
+// The game, its scheduler and its scene are made for each input and
+// destroyed after it (far cheaper than the leak checks libFuzzer runs after
+// inputs that leave memory behind): no state of one input reaches the next,
+// so a finding replays from its file alone.
 #include "FuzzStream.h"
 #include "foundation/cmd/MwCmdBufferCore.h"
 #include "foundation/nod/MwClassInfo.h"
@@ -68,20 +72,24 @@ struct SPeerFormsGame
             m_Game->CGameApp::AddPlayer(player.Get());
         }
     }
-};
 
-SPeerFormsGame& PeerFormsGame()
-{
-    static SPeerFormsGame* s_Game = new SPeerFormsGame;
-    return *s_Game;
-}
+    // The game (its players hold the boat) before the scene and the race
+    // description, and all of them before the scheduler their commands use.
+    ~SPeerFormsGame()
+    {
+        m_Game = nullptr;
+        m_Scene = nullptr;
+        m_Desc = nullptr;
+        CMwCmdBufferCore::DeleteInstance();
+    }
+};
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size < 1)
         return 0;
-    SPeerFormsGame& fixture = PeerFormsGame();
+    SPeerFormsGame fixture;
     CSalvorin& game = *fixture.m_Game;
     const bool host = (data[0] & 1) == 0;
     game.GetMenuParticipant(0)->m_Id = 0;
@@ -130,6 +138,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     server->SetState(COrqNetServer::State_Gone);
     game.ReleaseGameRoom();
     game.SetNetworkSessions(nullptr, nullptr);
-    game.GetNetDesc()->m_IsGuest = 1;
     return 0;
 }

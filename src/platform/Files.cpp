@@ -104,10 +104,28 @@ bool ReadListing(const std::string& dir, SListing& listing)
     return true;
 }
 
-// The native name in dir matching name (Windows-1252), or empty.
-std::string FindInListing(const SListing& listing, const std::string& name, const std::string& native)
+// What resolving a path went through: a cached listing matched a component
+// (exactly or only ignoring case), a folder on the way could not be read.
+struct SResolveTrace
 {
-    if (std::binary_search(listing.m_Native.begin(), listing.m_Native.end(), native))
+    bool m_UsedCache = false;
+    bool m_CachedInexact = false;
+    bool m_FolderUnreadable = false;
+
+    // A miss that a stale cached listing may have caused: a folder reached
+    // through the cache is gone, or a name matched ignoring case in a cached
+    // listing, where the disk may now hold an exact match. Any other miss was
+    // read from the disk: the folder where it happened was listed afresh, and
+    // the folders above it exist under the exact names matched.
+    bool MayBeStale() const { return m_UsedCache && (m_FolderUnreadable || m_CachedInexact); }
+};
+
+// The native name in dir matching name (Windows-1252), or empty; exact tells
+// whether it is the native form of name itself.
+std::string FindInListing(const SListing& listing, const std::string& name, const std::string& native, bool& exact)
+{
+    exact = std::binary_search(listing.m_Native.begin(), listing.m_Native.end(), native);
+    if (exact)
         return native;
     for (std::size_t i = 0; i < listing.m_Names.size(); ++i)
         if (EqualNoCase(listing.m_Names[i], name))
@@ -115,28 +133,31 @@ std::string FindInListing(const SListing& listing, const std::string& name, cons
     return std::string();
 }
 
-std::string MatchComponent(const std::string& dir, const std::string& name, bool& fromCache)
+std::string MatchComponent(const std::string& dir, const std::string& name, SResolveTrace& trace)
 {
     const std::string native = ToNative(name);
     auto& listings = Listings();
     auto it = listings.find(dir);
+    bool exact = false;
     if (it != listings.end())
     {
-        std::string found = FindInListing(it->second, name, native);
+        std::string found = FindInListing(it->second, name, native, exact);
         if (!found.empty())
         {
-            fromCache = true;
+            trace.m_UsedCache = true;
+            trace.m_CachedInexact = trace.m_CachedInexact || !exact;
             return found;
         }
     }
     SListing listing;
     if (!ReadListing(dir, listing))
     {
+        trace.m_FolderUnreadable = true;
         if (it != listings.end())
             listings.erase(it);
         return std::string();
     }
-    std::string found = FindInListing(listing, name, native);
+    std::string found = FindInListing(listing, name, native, exact);
     listings[dir] = std::move(listing);
     return found;
 }
@@ -147,10 +168,10 @@ bool IsSeparator(char c)
 }
 
 // Resolves a Windows path; true when every component exists.
-bool Resolve(const std::string& path, std::string& native, bool& usedCache)
+bool Resolve(const std::string& path, std::string& native, SResolveTrace& trace)
 {
     native.clear();
-    usedCache = false;
+    trace = SResolveTrace();
     if (path.empty() || path.find(':') != std::string::npos)
         return false; // a drive names no place of this layer: the empty native path opens nothing
     if (!IsSeparator(path[0]))
@@ -159,7 +180,7 @@ bool Resolve(const std::string& path, std::string& native, bool& usedCache)
         std::string current = PlatformGetCurrentFolder();
         if (current.empty())
             return false;
-        return Resolve(current + "\\" + path, native, usedCache);
+        return Resolve(current + "\\" + path, native, trace);
     }
     native.assign(1, '/');
     bool exists = true;
@@ -176,7 +197,7 @@ bool Resolve(const std::string& path, std::string& native, bool& usedCache)
         const std::string part = path.substr(i, j - i);
         std::string found;
         if (exists && part != "." && part != "..")
-            found = MatchComponent(native, part, usedCache);
+            found = MatchComponent(native, part, trace);
         if (found.empty())
         {
             found = ToNative(part);
@@ -194,12 +215,12 @@ bool Resolve(const std::string& path, std::string& native, bool& usedCache)
 std::string NativeOf(const std::string& path)
 {
     std::string native;
-    bool usedCache = false;
-    if (!Resolve(path, native, usedCache) && usedCache)
+    SResolveTrace trace;
+    if (!Resolve(path, native, trace) && trace.MayBeStale())
     {
         // A cached listing may be stale: look again from the disk.
         Listings().clear();
-        Resolve(path, native, usedCache);
+        Resolve(path, native, trace);
     }
     return native;
 }

@@ -50,6 +50,37 @@ TEST(PlatformFiles, ResolvesIgnoringCaseExactFirst)
     EXPECT_FALSE(std::filesystem::exists("C:\\salvorin_drive_test.txt"));
 }
 
+// Folders changed behind the program's back, after their listings were
+// cached: a folder renamed to another case, and an exact-case twin of a
+// folder first matched ignoring case. Both are found through fresh listings.
+TEST(PlatformFiles, StaleListingsAreReadAgain)
+{
+    TempDir t;
+    std::filesystem::create_directories(t.native + "/Data/Sub");
+    std::ofstream(t.native + "/Data/Sub/a.txt") << "a";
+    std::filesystem::create_directories(t.native + "/Media");
+    std::ofstream(t.native + "/Media/b.txt") << "b";
+    std::string native;
+    ASSERT_TRUE(PlatformResolvePath(t.win + "\\Data", native));
+    ASSERT_TRUE(PlatformResolvePath(t.win + "\\media\\b.txt", native));
+    EXPECT_EQ(native, t.native + "/Media/b.txt");
+    // A missing file: the listings stay cached, so the next lookups go
+    // through the stale ones.
+    EXPECT_FALSE(PlatformResolvePath(t.win + "\\Media\\none.txt", native));
+
+    std::filesystem::rename(t.native + "/Data", t.native + "/data");
+    EXPECT_TRUE(PlatformResolvePath(t.win + "\\Data\\Sub\\a.txt", native));
+    EXPECT_EQ(native, t.native + "/data/Sub/a.txt");
+
+    std::filesystem::create_directories(t.native + "/media");
+    std::ofstream(t.native + "/media/c.txt") << "c";
+    EXPECT_TRUE(PlatformResolvePath(t.win + "\\media\\c.txt", native));
+    EXPECT_EQ(native, t.native + "/media/c.txt");
+    // A name missing under exact names matched from the cache stays missing.
+    EXPECT_FALSE(PlatformResolvePath(t.win + "\\Media\\c.txt", native));
+    EXPECT_EQ(native, t.native + "/Media/c.txt");
+}
+
 TEST(PlatformFiles, PatternsKeepTheirWindowsMeaning)
 {
     EXPECT_TRUE(PlatformMatchPattern("Readme", "*.*"));

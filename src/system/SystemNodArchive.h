@@ -224,6 +224,9 @@ private:
         u8 m_Pinned = 0;
         // Made through an uncounted reference (not a dropped one).
         u8 m_MadeUncounted = 0;
+        // Named by an uncounted reference (not a dropped one), wherever it
+        // was made: a reader may keep a plain pointer to it.
+        u8 m_NamedUncounted = 0;
         // Kept uncounted by a reader that owns it outright (KeepReadNod).
         u8 m_Kept = 0;
         // A counted reference read inside the node (or a node read within
@@ -282,8 +285,14 @@ private:
     static CFastBuffer<SFileHold>& FileHolds();
     // The main nodes of the loads in progress, nested loads included.
     static CFastBuffer<const CMwNod*>& MainNodsBeingLoaded();
-    // A successful load's nodes that only dropped references read.
-    CFastBuffer<CMwNod*> TakeDroppedNods();
+    // A successful load's nodes that go with it, in the order they were
+    // made: those that only dropped references read, and those that nothing
+    // but the load holds any more (a reader that took a counted reference let
+    // go of it: a later chunk replaced the node, a list was read again).
+    CFastBuffer<CMwNod*> TakeReleasedNods();
+    // Whether the made node of the entry is held by the load's reference
+    // alone, and no reader keeps, watches or names it without counting it.
+    bool IsHeldByLoadAlone(const SNodeEntry& entry) const;
     // Refuses a load that made a node through uncounted references only
     // that nothing holds or keeps at the end of its body.
     void CheckMadeNodsHeld();

@@ -557,8 +557,8 @@ CFastBuffer<CMwNod*> CSystemNodArchive::TakeReleasedNods()
     for (u32 i = 1; i < m_NodeTable.GetCount(); ++i)
     {
         SNodeEntry& entry = m_NodeTable[i];
-        const bool made =
-            !entry.m_IsRef && !entry.m_IsFid && entry.m_Nod && entry.m_Nod != m_MainNod && !entry.m_Nod->GetFid();
+        const bool made = !entry.m_IsRef && !entry.m_IsFid && entry.m_Nod && entry.m_Nod != m_MainNod &&
+                          !entry.m_Nod->GetFid();
         if (made && ((entry.m_Dropped && !entry.m_Pinned) || IsHeldByLoadAlone(entry)))
             released.insert(entry.m_Nod);
         entry.m_Dropped = 0;

@@ -1064,15 +1064,16 @@ TEST_F(SystemNodLoad, NodesLetGoByTheirHoldersDuringTheLoadGoWithIt)
     auto letGo = [](u32 drop) { return U32(CTestReplacingHolder::ChunkLetGo) + U32(drop); };
     auto buffer = [&](u32 index) { return U32(index) + U32(CTestCountedBuffer::ClassId) + end; };
     // A holder made inline at the index, holding a buffer made at index + 1.
-    auto child = [&](u32 index) { return U32(index) + U32(CTestReplacingHolder::ClassId) + hold + buffer(index + 1) + end; };
+    auto child = [&](u32 index)
+    { return U32(index) + U32(CTestReplacingHolder::ClassId) + hold + buffer(index + 1) + end; };
     const struct
     {
         const char* m_What;
         u32 m_NodeCount;
         std::string m_Chunks;
-        u32 m_BuffersFreed;  // by the load's end
-        u32 m_HoldersFreed;  // by the load's end
-        u32 m_BuffersInAll;  // freed once the main node goes
+        u32 m_BuffersFreed; // by the load's end
+        u32 m_HoldersFreed; // by the load's end
+        u32 m_BuffersInAll; // freed once the main node goes
     } cases[] = {
         {"replaced by a later chunk", 3, hold + buffer(1) + hold + buffer(2), 1, 0, 2},
         {"let go by a later chunk", 2, hold + buffer(1) + letGo(0), 1, 0, 1},
@@ -1089,8 +1090,8 @@ TEST_F(SystemNodLoad, NodesLetGoByTheirHoldersDuringTheLoadGoWithIt)
         const std::string bytes = std::string("KNV\x05\x00"
                                               "BUUR",
                                               9) +
-                                  U32(CTestReplacingHolder::ClassId) + U32(c.m_NodeCount) + U32(0) + c.m_Chunks +
-                                  end;
+                                  U32(CTestReplacingHolder::ClassId) + U32(c.m_NodeCount) + U32(0) +
+                                  c.m_Chunks + end;
         CMwNodRef<CMwNod> nod = LoadBytes(bytes);
         ASSERT_TRUE(nod) << c.m_What;
         EXPECT_EQ(CTestCountedBuffer::s_Destroyed, c.m_BuffersFreed) << c.m_What;

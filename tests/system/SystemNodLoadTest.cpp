@@ -1107,4 +1107,25 @@ TEST_F(SystemNodLoad, NodesLetGoByTheirHoldersDuringTheLoadGoWithIt)
         nod.Reset();
         EXPECT_EQ(CTestCountedBuffer::s_Destroyed, c.m_BuffersInAll) << c.m_What;
     }
+
+    // Let go by its holder but linked uncounted by a later node: the link is
+    // a plain pointer, so the load leaves the buffer at count 0 as it leaves
+    // any node a reader names without counting it.
+    CTestCountedBuffer::s_Destroyed = 0;
+    const std::string linkedLater = hold + U32(2) + U32(CTestLinked::ClassId) + U32(CTestLinked::ClassId) +
+                                    U32(0xFFFFFFFF) + U32(1) + end;
+    CMwNodRef<CMwNod> nod = LoadBytes(std::string("KNV\x05\x00"
+                                                  "BUUR",
+                                                  9) +
+                                      U32(CTestReplacingHolder::ClassId) + U32(3) + U32(0) + hold +
+                                      buffer(1) + linkedLater + end);
+    ASSERT_TRUE(nod);
+    auto* linked = static_cast<CTestLinked*>(static_cast<CTestReplacingHolder*>(nod.Get())->m_Held.Get());
+    ASSERT_TRUE(linked && linked->m_Link);
+    EXPECT_EQ(CTestCountedBuffer::s_Destroyed, 0u);
+    EXPECT_EQ(linked->m_Link->GetRefCount(), 0u);
+    CMwNodRef<CMwNod> taken = linked->m_Link;
+    linked->m_Link = nullptr;
+    taken.Reset();
+    EXPECT_EQ(CTestCountedBuffer::s_Destroyed, 1u);
 }

@@ -544,8 +544,8 @@ bool CSystemNodArchive::IsHeldByLoadAlone(const SNodeEntry& entry) const
     // children, a link that collects its node) holds it at count 0 once the
     // load lets go; one that names it uncounted keeps a plain pointer that
     // a release would leave naming nothing.
-    return entry.m_Nod->GetRefCount() == 1 && !entry.m_Kept && !entry.m_MadeUncounted &&
-           !entry.m_NamedUncounted && entry.m_Nod->GetDependantCount() == 0;
+    return entry.m_Nod->GetRefCount() == 1 && !entry.m_Kept && !entry.m_NamedUncounted &&
+           entry.m_Nod->GetDependantCount() == 0;
 }
 
 CFastBuffer<CMwNod*> CSystemNodArchive::TakeReleasedNods()
@@ -575,8 +575,10 @@ CFastBuffer<CMwNod*> CSystemNodArchive::TakeReleasedNods()
 void CSystemNodArchive::CheckMadeNodsHeld()
 {
     // A node made through an uncounted reference is held by the load alone
-    // when no counted reference of the file took it. A reader that watches
-    // it (a dependant) deletes it when it lets go at count 0
+    // when no counted reference of the file took it; so is a node that
+    // counted references read but whose holders all let go of it, when an
+    // uncounted reference names it too. A reader that watches it (a
+    // dependant) deletes it when it lets go at count 0
     // (DependantRemoveAndCollect); one that owns it outright said so
     // (KeepReadNod). Any other reader keeps a plain pointer: the node is
     // neither released (the pointer would name nothing) nor kept (nothing
@@ -584,12 +586,14 @@ void CSystemNodArchive::CheckMadeNodsHeld()
     for (u32 i = 1; i < m_NodeTable.GetCount(); ++i)
     {
         const SNodeEntry& entry = m_NodeTable[i];
-        if (!entry.m_MadeUncounted || entry.m_Kept || !entry.m_Nod || entry.m_Nod == m_MainNod ||
+        if (!entry.m_NamedUncounted || entry.m_Kept || !entry.m_Nod || entry.m_Nod == m_MainNod ||
             entry.m_Nod->GetFid() || entry.m_Nod->GetRefCount() > 1 || entry.m_Nod->GetDependantCount() != 0)
             continue;
         LogLine.Clear();
-        LogLine.AppendFormat("Load refused : a node read through uncounted references only is held by "
-                             "nothing (index %u, class %08X)\r\n",
+        LogLine.AppendFormat("Load refused : a node %s is held by nothing (index %u, class %08X)\r\n",
+                             entry.m_MadeUncounted
+                                 ? "read through uncounted references only"
+                                 : "let go by its holders and named by uncounted references",
                              i, entry.m_Nod->GetClassId());
         LogFlush();
         Refuse("node held by nothing");

@@ -1056,7 +1056,8 @@ TEST_F(SystemNodLoad, ANodeFoundLoadedStaysUntilTheBodyTakesIt)
 // in the same load (a later chunk replaced it or let it go, handing it to
 // DropReadNod or not) is freed when the load succeeds, with what it held;
 // a node still held at the end (by the main node or by a node the main node
-// holds) stays, held once, and goes with its holder.
+// holds) stays, held once, and goes with its holder. One that a later node
+// links without counting it fails the load.
 TEST_F(SystemNodLoad, NodesLetGoByTheirHoldersDuringTheLoadGoWithIt)
 {
     const std::string end = U32(MwChunk_End);
@@ -1109,23 +1110,23 @@ TEST_F(SystemNodLoad, NodesLetGoByTheirHoldersDuringTheLoadGoWithIt)
     }
 
     // Let go by its holder but linked uncounted by a later node: the link is
-    // a plain pointer, so the load leaves the buffer at count 0 as it leaves
-    // any node a reader names without counting it.
+    // a plain pointer to a node that nothing holds, which neither a release
+    // (the pointer would name nothing) nor the load's end (nothing would free
+    // it) leaves right: the load fails and frees every node it made.
     CTestCountedBuffer::s_Destroyed = 0;
+    CTestReplacingHolder::s_Destroyed = 0;
+    CTestLinked::s_Destroyed = 0;
     const std::string linkedLater = hold + U32(2) + U32(CTestLinked::ClassId) + U32(CTestLinked::ClassId) +
                                     U32(0xFFFFFFFF) + U32(1) + end;
-    CMwNodRef<CMwNod> nod = LoadBytes(std::string("KNV\x05\x00"
-                                                  "BUUR",
-                                                  9) +
-                                      U32(CTestReplacingHolder::ClassId) + U32(3) + U32(0) + hold +
-                                      buffer(1) + linkedLater + end);
-    ASSERT_TRUE(nod);
-    auto* linked = static_cast<CTestLinked*>(static_cast<CTestReplacingHolder*>(nod.Get())->m_Held.Get());
-    ASSERT_TRUE(linked && linked->m_Link);
-    EXPECT_EQ(CTestCountedBuffer::s_Destroyed, 0u);
-    EXPECT_EQ(linked->m_Link->GetRefCount(), 0u);
-    CMwNodRef<CMwNod> taken = linked->m_Link;
-    linked->m_Link = nullptr;
-    taken.Reset();
+    EXPECT_FALSE(LoadBytes(std::string("KNV\x05\x00"
+                                       "BUUR",
+                                       9) +
+                           U32(CTestReplacingHolder::ClassId) + U32(3) + U32(0) + hold + buffer(1) +
+                           linkedLater + end));
+    EXPECT_TRUE(
+        m_Engine.Logged("Load refused : a node let go by its holders and named by uncounted references "
+                        "is held by nothing (index 1"));
     EXPECT_EQ(CTestCountedBuffer::s_Destroyed, 1u);
+    EXPECT_EQ(CTestReplacingHolder::s_Destroyed, 1u);
+    EXPECT_EQ(CTestLinked::s_Destroyed, 1u);
 }

@@ -389,7 +389,7 @@ void CSystemNodArchive::DropReadNod(CClassicArchive& ar, CMwNod* nod)
     auto* archive = dynamic_cast<CSystemNodArchive*>(&ar);
     if (!archive || !nod || ar.IsWriting())
         return;
-    // Only a node this load made can be let go (TakeDroppedNods): the
+    // Only a node this load made can be let go (TakeReleasedNods): the
     // entries of referenced files and the main node are never released.
     const auto found = archive->m_MadeIndex.find(nod);
     if (found != archive->m_MadeIndex.end())
@@ -434,6 +434,7 @@ void CSystemNodArchive::NoteRead(u32 index, bool uncounted, bool dropped)
     // with itself: neither that node nor any node being read around the
     // reader is released for a dropped reference.
     entry.m_Pinned = 1;
+    entry.m_NamedUncounted = 1;
     for (u32 reading : m_ReadStack)
         m_NodeTable[reading].m_Pinned = 1;
 }
@@ -537,22 +538,36 @@ void CSystemNodArchive::RefuseCycle(const char* why, u32 index, const CMwNod* no
     Refuse(why);
 }
 
-CFastBuffer<CMwNod*> CSystemNodArchive::TakeDroppedNods()
+bool CSystemNodArchive::IsHeldByLoadAlone(const SNodeEntry& entry) const
 {
-    std::unordered_set<const CMwNod*> dropped;
+    // A reader that keeps or watches a node without counting it (a tree its
+    // children, a link that collects its node) holds it at count 0 once the
+    // load lets go; one that names it uncounted keeps a plain pointer that
+    // a release would leave naming nothing.
+    return entry.m_Nod->GetRefCount() == 1 && !entry.m_Kept && !entry.m_NamedUncounted &&
+           entry.m_Nod->GetDependantCount() == 0;
+}
+
+CFastBuffer<CMwNod*> CSystemNodArchive::TakeReleasedNods()
+{
+    // Only nodes the body made go: the main node is handed over uncounted,
+    // the nodes of other files (and a node bound to a file meanwhile) stay
+    // with their files.
+    std::unordered_set<const CMwNod*> released;
     for (u32 i = 1; i < m_NodeTable.GetCount(); ++i)
     {
         SNodeEntry& entry = m_NodeTable[i];
-        if (entry.m_Dropped && !entry.m_Pinned && !entry.m_IsRef && !entry.m_IsFid && entry.m_Nod &&
-            entry.m_Nod != m_MainNod && !entry.m_Nod->GetFid())
-            dropped.insert(entry.m_Nod);
+        const bool made = !entry.m_IsRef && !entry.m_IsFid && entry.m_Nod && entry.m_Nod != m_MainNod &&
+                          !entry.m_Nod->GetFid();
+        if (made && ((entry.m_Dropped && !entry.m_Pinned) || IsHeldByLoadAlone(entry)))
+            released.insert(entry.m_Nod);
         entry.m_Dropped = 0;
     }
     // In the order the nodes were made, owners before what they own.
     CFastBuffer<CMwNod*> out;
-    if (!dropped.empty())
+    if (!released.empty())
         for (CMwNod* nod : m_MadeNods)
-            if (dropped.count(nod))
+            if (released.count(nod))
                 out.Add(nod);
     return out;
 }
@@ -560,8 +575,10 @@ CFastBuffer<CMwNod*> CSystemNodArchive::TakeDroppedNods()
 void CSystemNodArchive::CheckMadeNodsHeld()
 {
     // A node made through an uncounted reference is held by the load alone
-    // when no counted reference of the file took it. A reader that watches
-    // it (a dependant) deletes it when it lets go at count 0
+    // when no counted reference of the file took it; so is a node that
+    // counted references read but whose holders all let go of it, when an
+    // uncounted reference names it too. A reader that watches it (a
+    // dependant) deletes it when it lets go at count 0
     // (DependantRemoveAndCollect); one that owns it outright said so
     // (KeepReadNod). Any other reader keeps a plain pointer: the node is
     // neither released (the pointer would name nothing) nor kept (nothing
@@ -569,12 +586,14 @@ void CSystemNodArchive::CheckMadeNodsHeld()
     for (u32 i = 1; i < m_NodeTable.GetCount(); ++i)
     {
         const SNodeEntry& entry = m_NodeTable[i];
-        if (!entry.m_MadeUncounted || entry.m_Kept || !entry.m_Nod || entry.m_Nod == m_MainNod ||
+        if (!entry.m_NamedUncounted || entry.m_Kept || !entry.m_Nod || entry.m_Nod == m_MainNod ||
             entry.m_Nod->GetFid() || entry.m_Nod->GetRefCount() > 1 || entry.m_Nod->GetDependantCount() != 0)
             continue;
         LogLine.Clear();
-        LogLine.AppendFormat("Load refused : a node read through uncounted references only is held by "
-                             "nothing (index %u, class %08X)\r\n",
+        LogLine.AppendFormat("Load refused : a node %s is held by nothing (index %u, class %08X)\r\n",
+                             entry.m_MadeUncounted
+                                 ? "read through uncounted references only"
+                                 : "let go by its holders and named by uncounted references",
                              i, entry.m_Nod->GetClassId());
         LogFlush();
         Refuse("node held by nothing");

@@ -102,20 +102,26 @@ public:
     // written as the null reference; read as ArchiveNodRef (as
     // ArchiveUncountedNodRef when `uncounted`). In a load, a node made for it
     // that nothing else takes is released when the load succeeds; one that
-    // another reference of the file keeps uncounted, or that keeps a node
-    // uncounted (it may own that node outright: a solid its tree), stays.
+    // another reference of the file keeps uncounted stays (or fails the
+    // load when nothing holds, keeps or watches it, as below).
     // The node answered is for checks only (null when none): it may not
     // outlive the load.
     static CMwNod* ArchiveDroppedNodRef(CClassicArchive& ar, bool uncounted = false);
     // A node just read that its reader refused (a bad or already owned node):
     // in a load, let go when the load succeeds unless another holder took it,
     // as a dropped reference is. Nothing for other archives or a null node.
+    // A node made by a load that nothing but the load holds at its end (its
+    // holders took counted references and let go of them) goes the same way
+    // without this call, unless a reader keeps it (KeepReadNod), a dependant
+    // watches it or an uncounted reference names it; this call releases a
+    // node once whichever way it goes.
     static void DropReadNod(CClassicArchive& ar, CMwNod* nod);
     // A node just read through an uncounted reference that its reader keeps
     // and owns outright (deletes with itself: a tree its children). A node
-    // that a load made through uncounted references only, that no counted
-    // reference holds at the end, that no reader keeps this way and that no
-    // dependant watches (one that lets go of it through
+    // that a load made through uncounted references only, or that an
+    // uncounted reference names after its counted holders let go of it, that
+    // no counted reference holds at the end, that no reader keeps this way
+    // and that no dependant watches (one that lets go of it through
     // DependantRemoveAndCollect), fails the load: nothing would ever free it.
     // Nothing for other archives.
     static void KeepReadNod(CClassicArchive& ar, CMwNod* nod);
@@ -224,6 +230,9 @@ private:
         u8 m_Pinned = 0;
         // Made through an uncounted reference (not a dropped one).
         u8 m_MadeUncounted = 0;
+        // Named by an uncounted reference (not a dropped one), wherever it
+        // was made: a reader may keep a plain pointer to it.
+        u8 m_NamedUncounted = 0;
         // Kept uncounted by a reader that owns it outright (KeepReadNod).
         u8 m_Kept = 0;
         // A counted reference read inside the node (or a node read within
@@ -282,10 +291,17 @@ private:
     static CFastBuffer<SFileHold>& FileHolds();
     // The main nodes of the loads in progress, nested loads included.
     static CFastBuffer<const CMwNod*>& MainNodsBeingLoaded();
-    // A successful load's nodes that only dropped references read.
-    CFastBuffer<CMwNod*> TakeDroppedNods();
-    // Refuses a load that made a node through uncounted references only
-    // that nothing holds or keeps at the end of its body.
+    // A successful load's nodes that go with it, in the order they were
+    // made: those that only dropped references read, and those that nothing
+    // but the load holds any more (a reader that took a counted reference let
+    // go of it: a later chunk replaced the node, a list was read again).
+    CFastBuffer<CMwNod*> TakeReleasedNods();
+    // Whether the made node of the entry is held by the load's reference
+    // alone, and no reader keeps, watches or names it without counting it.
+    bool IsHeldByLoadAlone(const SNodeEntry& entry) const;
+    // Refuses a load that made a node that uncounted references name (made
+    // through them, or left to them by its counted holders) that nothing
+    // holds, keeps or watches at the end of its body.
     void CheckMadeNodsHeld();
     // End of a load: a failure unbinds the main node and releases what it made.
     void EndLoad(bool success, CMwNod*& out);

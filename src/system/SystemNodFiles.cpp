@@ -179,14 +179,17 @@ void CSystemNodArchive::EndLoad(bool success, CMwNod*& out)
     else
     {
         // The nodes keep the references their holders took; the main node
-        // is handed over uncounted, bound to its file id. A node that only
-        // dropped references read is let go: it goes unless a holder took it.
-        CFastBuffer<CMwNod*> dropped = TakeDroppedNods();
-        const std::unordered_set<const CMwNod*> released(dropped.begin(), dropped.end());
+        // is handed over uncounted, bound to its file id, and so are the
+        // nodes that readers keep, watch or name without counting them. A
+        // node that only dropped references read, or that its holders let go
+        // of while the file was read, is let go: it goes unless a holder
+        // took it. The others are uncounted again, without a release.
+        CFastBuffer<CMwNod*> letGo = TakeReleasedNods();
+        const std::unordered_set<const CMwNod*> released(letGo.begin(), letGo.end());
         for (CMwNod* nod : m_MadeNods)
             if (!released.count(nod))
                 nod->SetRefCount(nod->GetRefCount() - 1);
-        ReleaseInOrder(dropped);
+        ReleaseInOrder(letGo);
     }
     m_MadeNods.SetCount(0);
     LetGoFound();

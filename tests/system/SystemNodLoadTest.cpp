@@ -217,6 +217,41 @@ public:
 };
 MW_REGISTER_CLASS(CTestLetGoOnRead, CMwNod)
 
+// Holds one node through a counted reference: its hold chunk reads the node
+// (the one held before goes), its let-go chunk lets go of it, handing it to
+// DropReadNod first when the chunk's flag says so.
+class CTestReplacingHolder : public CMwNod
+{
+    MW_DECLARE_CLASS(CTestReplacingHolder, 0x0B0F5000)
+    MW_CHUNK_LIST(CMwNod, {0x0B0F5000, MwChunk_ReadWrite}, {0x0B0F5001, MwChunk_Read})
+public:
+    static constexpr u32 ChunkHold = ClassId;
+    static constexpr u32 ChunkLetGo = ClassId + 1;
+    ~CTestReplacingHolder() override { ++s_Destroyed; }
+    u32 ArchiveChunk(CClassicArchive& ar, u32 chunkId) override
+    {
+        if (chunkId == ChunkHold)
+        {
+            CMwNod* held = m_Held.Get();
+            ar.ArchiveNodRef(held);
+            if (!ar.IsWriting())
+                m_Held = held;
+            return 0;
+        }
+        if (chunkId != ChunkLetGo)
+            return CMwNod::ArchiveChunk(ar, chunkId);
+        u32 drop = 0;
+        ar.ArchiveBool(&drop);
+        if (drop)
+            CSystemNodArchive::DropReadNod(ar, m_Held.Get());
+        m_Held = nullptr;
+        return 0;
+    }
+    CMwNodRef<CMwNod> m_Held;
+    static inline u32 s_Destroyed = 0;
+};
+MW_REGISTER_CLASS(CTestReplacingHolder, CMwNod)
+
 class SystemNodLoad : public testing::Test
 {
 protected:
@@ -1015,4 +1050,83 @@ TEST_F(SystemNodLoad, ANodeFoundLoadedStaysUntilTheBodyTakesIt)
     EXPECT_EQ(user->GetAt(0)->GetRefCount(), 1u);
     ASSERT_NE(user->GetAt(1), nullptr);
     EXPECT_TRUE(user->GetAt(1)->IsKindOf(CTestLetGoOnRead::ClassId));
+}
+
+// A node that a reader held through a counted reference and let go of later
+// in the same load (a later chunk replaced it or let it go, handing it to
+// DropReadNod or not) is freed when the load succeeds, with what it held;
+// a node still held at the end (by the main node or by a node the main node
+// holds) stays, held once, and goes with its holder. One that a later node
+// links without counting it fails the load.
+TEST_F(SystemNodLoad, NodesLetGoByTheirHoldersDuringTheLoadGoWithIt)
+{
+    const std::string end = U32(MwChunk_End);
+    const std::string hold = U32(CTestReplacingHolder::ChunkHold);
+    auto letGo = [](u32 drop) { return U32(CTestReplacingHolder::ChunkLetGo) + U32(drop); };
+    auto buffer = [&](u32 index) { return U32(index) + U32(CTestCountedBuffer::ClassId) + end; };
+    // A holder made inline at the index, holding a buffer made at index + 1.
+    auto child = [&](u32 index)
+    { return U32(index) + U32(CTestReplacingHolder::ClassId) + hold + buffer(index + 1) + end; };
+    const struct
+    {
+        const char* m_What;
+        u32 m_NodeCount;
+        std::string m_Chunks;
+        u32 m_BuffersFreed; // by the load's end
+        u32 m_HoldersFreed; // by the load's end
+        u32 m_BuffersInAll; // freed once the main node goes
+    } cases[] = {
+        {"replaced by a later chunk", 3, hold + buffer(1) + hold + buffer(2), 1, 0, 2},
+        {"let go by a later chunk", 2, hold + buffer(1) + letGo(0), 1, 0, 1},
+        {"let go and dropped by its reader", 2, hold + buffer(1) + letGo(1), 1, 0, 1},
+        {"a holder let go with the buffer it holds", 3, hold + child(1) + letGo(0), 1, 1, 1},
+        {"named again by a later chunk", 2, hold + buffer(1) + hold + U32(1), 0, 0, 1},
+        {"held by the main node at the end", 2, hold + buffer(1), 0, 0, 1},
+        {"held by a node the main node holds", 3, hold + child(1), 0, 0, 1},
+    };
+    for (const auto& c : cases)
+    {
+        CTestCountedBuffer::s_Destroyed = 0;
+        CTestReplacingHolder::s_Destroyed = 0;
+        const std::string bytes = std::string("KNV\x05\x00"
+                                              "BUUR",
+                                              9) +
+                                  U32(CTestReplacingHolder::ClassId) + U32(c.m_NodeCount) + U32(0) +
+                                  c.m_Chunks + end;
+        CMwNodRef<CMwNod> nod = LoadBytes(bytes);
+        ASSERT_TRUE(nod) << c.m_What;
+        EXPECT_EQ(CTestCountedBuffer::s_Destroyed, c.m_BuffersFreed) << c.m_What;
+        EXPECT_EQ(CTestReplacingHolder::s_Destroyed, c.m_HoldersFreed) << c.m_What;
+        // What is still held is held once, by its holder alone.
+        for (CMwNod* held = static_cast<CTestReplacingHolder*>(nod.Get())->m_Held.Get(); held;)
+        {
+            EXPECT_EQ(held->GetRefCount(), 1u) << c.m_What;
+            held = held->IsKindOf(CTestReplacingHolder::ClassId)
+                       ? static_cast<CTestReplacingHolder*>(held)->m_Held.Get()
+                       : nullptr;
+        }
+        nod.Reset();
+        EXPECT_EQ(CTestCountedBuffer::s_Destroyed, c.m_BuffersInAll) << c.m_What;
+    }
+
+    // Let go by its holder but linked uncounted by a later node: the link is
+    // a plain pointer to a node that nothing holds, which neither a release
+    // (the pointer would name nothing) nor the load's end (nothing would free
+    // it) leaves right: the load fails and frees every node it made.
+    CTestCountedBuffer::s_Destroyed = 0;
+    CTestReplacingHolder::s_Destroyed = 0;
+    CTestLinked::s_Destroyed = 0;
+    const std::string linkedLater = hold + U32(2) + U32(CTestLinked::ClassId) + U32(CTestLinked::ClassId) +
+                                    U32(0xFFFFFFFF) + U32(1) + end;
+    EXPECT_FALSE(LoadBytes(std::string("KNV\x05\x00"
+                                       "BUUR",
+                                       9) +
+                           U32(CTestReplacingHolder::ClassId) + U32(3) + U32(0) + hold + buffer(1) +
+                           linkedLater + end));
+    EXPECT_TRUE(
+        m_Engine.Logged("Load refused : a node let go by its holders and named by uncounted references "
+                        "is held by nothing (index 1"));
+    EXPECT_EQ(CTestCountedBuffer::s_Destroyed, 1u);
+    EXPECT_EQ(CTestReplacingHolder::s_Destroyed, 1u);
+    EXPECT_EQ(CTestLinked::s_Destroyed, 1u);
 }

@@ -4,6 +4,7 @@
 #include "foundation/base/ClassicBufferMemory.h"
 #include "hms/HmsItem.h"
 #include "input/NamedEntry.h"
+#include "plug/text/PlugFileText.h"
 #include "plug/tree/PlugTree.h"
 #include "regatta/OrqInputActions.h"
 #include "regatta/net/OrqNetServerDesc.h"
@@ -119,6 +120,48 @@ TEST_F(OrqControlPlayerTest, HeldHelmMovesTheRudderTargetAtItsRateWithinTheMaxim
     m_Control->Update();
     EXPECT_EQ(m_Boat->m_eAutoTurn, 0u);
     EXPECT_LT(m_Boat->m_fTargetAngleBarre, 0.0f);
+}
+
+// Close-hauled on starboard at 44 degrees in a wind of 19.7, at the polar
+// speed, on a polar shaped as the game's (from 30 degrees in to head to
+// wind the speed falls straight to none): the player heads up with the
+// right helm key. Held two seconds and let go, the rudder stays at -0.6 and
+// the boat runs out of way short of the wind; held on, it tacks. Either
+// way the boat is sailing on port tack within 30 s.
+TEST_F(OrqControlPlayerTest, HelmIntoTheWindGetsTheBoatOntoTheOtherTack)
+{
+    constexpr f32 Degree = Pi / 180.0f;
+    CMwNodRef<CPlugFileText> polar(new CPlugFileText);
+    polar->SetText("VPP_FILE 1 20 25 0 0 0.523599 3.73 0.575959 3.73 0.628319 6.16 0.680678 7.74 "
+                   "0.733038 8.83 0.785398 9.61 0.872665 10.43 1.047198 11.24 1.570796 11.97 2.094395 11.3 "
+                   "2.617994 9.35 3.141593 8.35 3.665191 9.35 4.188790 11.3 4.712389 11.97 5.235988 11.24 "
+                   "5.410521 10.43 5.497787 9.61 5.550147 8.83 5.602507 7.74 5.654867 6.16 5.707227 3.73 "
+                   "5.759587 3.73 6.283185 0 0 0 1 10 2 0 5 6.283185 5 0 0");
+    Build();
+    m_Boat->SetVppFile(polar.Get());
+    m_Boat->m_fVentDir = 44.0f * Degree;
+    m_Boat->m_fVentIntense = 19.7f;
+    Frame(10);
+    for (u32 heldMs : {2000u, 30000u})
+    {
+        m_Boat->SetLocation(GmIso4Identity);
+        m_Boat->m_fSpeed = 5.64f;
+        m_Boat->m_fAngleBarre = 0.0f;
+        m_Boat->SetTargetAngleBarre(0.0f);
+        Press(OrqRaceAction_TrillerRight);
+        bool sailing = false;
+        for (u32 ms = 0; ms < 30000 && !sailing; ms += 100)
+        {
+            if (ms == heldMs)
+                Release(OrqRaceAction_TrillerRight);
+            Advance(100);
+            sailing = m_Boat->m_fIncidentWindDir < -30.0f * Degree && m_Boat->m_fSpeed > 2.0f;
+        }
+        EXPECT_TRUE(sailing) << "held " << heldMs << " ms: incident " << m_Boat->m_fIncidentWindDir / Degree
+                             << " speed " << m_Boat->m_fSpeed;
+        EXPECT_LT(m_Boat->m_fTargetAngleBarre, -0.59f) << "the helm was never eased";
+        Release(OrqRaceAction_TrillerRight);
+    }
 }
 
 TEST_F(OrqControlPlayerTest, AnalogHelmScalesTheMaximumRudderAngle)

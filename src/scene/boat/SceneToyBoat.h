@@ -354,6 +354,23 @@ public:
     // The rudder angle turning on radius; the maximum rudder when
     // radius + 3.07 is exactly 0.
     f32 GetRudderAngleForRadius(f32 radius) const;
+    // In irons: a boat nearly stopped with the wind inside its dead angle
+    // cannot steer (the turn is speed / radius), and as the polar falls to
+    // none head to wind a boat luffing with too little way would close on
+    // the wind for ever. The wind blows the bow off instead: at
+    // IronsYawRate (radians a second) with no way and the polar at nothing,
+    // easing off to none as the speed reaches IronsSpeedFraction, or the
+    // polar speed IronsPolarFraction, of the best upwind polar speed.
+    static constexpr f32 IronsYawRate = 0.15f;
+    static constexpr f32 IronsSpeedFraction = 0.25f;
+    static constexpr f32 IronsPolarFraction = 0.5f;
+    // The heading step that tops the arc's step r up to the fall-off over
+    // dt: toward the side the rudder turns, or with the rudder centred away
+    // from the wind on the side it blows from. 0 when the boat is not in
+    // irons: capsized, under engine, no wind or no upwind polar, the wind
+    // abaft the beam, under way, the sails drawing, or the arc already
+    // turning as fast.
+    f32 ComputeIronsYawStep(f32 dt, f32 r) const;
     // Rudder held by an automatic turn until the incident angle reaches
     // m_fAutoTurnTarget.
     static constexpr f32 AutoTurnRudder = 0.3491f;

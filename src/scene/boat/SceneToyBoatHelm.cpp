@@ -60,6 +60,27 @@ f32 CSceneToyBoat::GetRudderAngleForRadius(f32 radius) const
     return GetMinTurningRadius() / d;
 }
 
+f32 CSceneToyBoat::ComputeIronsYawStep(f32 dt, f32 r) const
+{
+    const f32 best = m_fPolarSpeedEfficacite;
+    if (m_bCapsized || m_bMoteur || !(m_fVentIntense > 0.0f) || !m_bUpwindByAngle || !(best > 0.01f))
+        return 0.0f;
+    const f32 noWay = 1.0f - m_fSpeed / (IronsSpeedFraction * best);
+    const f32 noDrive = 1.0f - m_fPolarSpeed / (IronsPolarFraction * best);
+    if (!(noWay > 0.0f) || !(noDrive > 0.0f))
+        return 0.0f;
+    const f32 fall = IronsYawRate * std::min(noWay, 1.0f) * std::min(noDrive, 1.0f) * dt;
+    if (!(fall > std::fabs(r)))
+        return 0.0f;
+    // A positive rudder turns the heading down; the wind on the starboard
+    // side (a positive incident angle) falls further off as the heading
+    // goes down.
+    f32 side = m_bStarboardWind ? -1.0f : 1.0f;
+    if (std::fabs(m_fAngleBarre) > RudderEpsilon)
+        side = m_fAngleBarre > 0.0f ? -1.0f : 1.0f;
+    return side * (fall - std::fabs(r));
+}
+
 void CSceneToyBoat::UpdateAutoTurn(f32 dt)
 {
     if (m_eAutoTurn == 1 || m_eAutoTurn == 2)

@@ -257,8 +257,12 @@ void CSceneToyBoat::UpdateSpeedAndHeading(f32 dt)
 
     m_fRayonGiration = ComputeTurningRadius(m_fAngleBarre);
     GmVec3 displacement;
-    const f32 r = BoatArcStep(dt, m_fSpeed, m_fHeading, m_fRayonGiration, displacement, m_fCurrentIntensity,
-                              m_fCurrentDir);
+    f32 r = BoatArcStep(dt, m_fSpeed, m_fHeading, m_fRayonGiration, displacement, m_fCurrentIntensity,
+                        m_fCurrentDir);
+    // In irons the wind turns the bow where the rudder cannot.
+    const f32 irons = ComputeIronsYawStep(dt, r);
+    m_fHeading += irons;
+    r += irons;
     m_fYawStep = r;
     m_fYawRate = r / (dt + 0.001f);
     m_fHeading = WrapAngle(m_fHeading, 0.0f, false);

@@ -1,7 +1,8 @@
 // The boat's step: the arc, the wind angles, the surf and upwind flag, the
 // sail efficiency, and the frame step sailing a boat in a scene on the
 // manual clock (time step, engine, capsize, brake, spinnaker, drift, a
-// remote boat's blend), with the sailor's checks on a beam wind.
+// remote boat's blend), with the sailor's checks on a beam wind and a
+// boat in irons falling off and sailing again.
 #include "foundation/cmd/MwCmdBufferCore.h"
 #include "plug/text/PlugFileText.h"
 #include "scene/boat/SceneToyBoat.h"
@@ -10,8 +11,10 @@
 #include "../SceneTestUtil.h"
 #include "geometry/GmTestAngles.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <string>
 
 namespace
 {
@@ -444,9 +447,11 @@ TEST_F(BoatStepTest, GathersWayAndSettlesAtThePolarSpeed)
 }
 
 // Head to wind the polar gives 0: a moving boat slows at
-// InertieBateauDeceleration x (0.02 x wind + 0.4) a second, a stopped one
-// gathers no way beyond the 0.01 floor and never goes backwards.
-TEST_F(BoatStepTest, HeadToWindSlowsAndNeverGoesBackwards)
+// InertieBateauDeceleration x (0.02 x wind + 0.4) a second and never goes
+// backwards. Once it has lost its steerage way (a quarter of the best
+// upwind polar speed, 6 here) the wind blows the bow off; exactly head to
+// wind, with the rudder centred, to port, and the boat gathers way again.
+TEST_F(BoatStepTest, HeadToWindSlowsThenFallsOff)
 {
     LoadPolar();
     m_Boat->m_fVentDir = 0.0f;
@@ -456,22 +461,170 @@ TEST_F(BoatStepTest, HeadToWindSlowsAndNeverGoesBackwards)
     EXPECT_NEAR(m_Boat->m_fIncidentWindDir, 0.0f, 1e-6f);
     EXPECT_NEAR(m_Boat->m_fPolarSpeed, 0.01f, 1e-6f);
     EXPECT_NEAR(2.0f - m_Boat->m_fSpeed, 0.036f, 1e-5f);
-    for (u32 i = 0; i < 100; ++i)
+    EXPECT_FLOAT_EQ(m_Boat->m_fYawStep, m_Boat->m_fSpeed * 0.1f / 60000.0f)
+        << "under way: only the rudder turns it";
+    f32 slowest = m_Boat->m_fSpeed;
+    for (u32 i = 0; i < 150; ++i)
     {
         Frame(100);
         EXPECT_GE(m_Boat->m_fSpeed, 0.0f);
+        slowest = std::min(slowest, m_Boat->m_fSpeed);
     }
-    EXPECT_LE(m_Boat->m_fSpeed, 0.01f);
+    EXPECT_LT(slowest, 1.0f);
+    // It settles about where the polar gives the steerage way (12.5
+    // degrees), as the fall-off fades out.
+    EXPECT_LT(m_Boat->m_fIncidentWindDir, -10.0f * Pi / 180.0f) << "fell off to port";
+    EXPECT_GT(m_Boat->m_fSpeed, 1.4f) << "and gathered way";
+}
 
-    // Stopped exactly head to wind: the 0.01 floor and no more.
-    m_Boat->m_fSpeed = 0.0f;
-    Place(0.0f);
-    for (u32 i = 0; i < 20; ++i)
+namespace
+{
+// A polar shaped as the game's, one curve at wind 20 (mirrored over
+// [0, 2 pi]): from 30 degrees in to head to wind the speed falls straight
+// from 3.73 to none; 9.61 close-hauled at 45 degrees (5.77 once scaled).
+const char* const DeadAnglePolar =
+    "VPP_FILE 1 20 25 0 0 0.523599 3.73 0.575959 3.73 0.628319 6.16 0.680678 7.74 0.733038 8.83 "
+    "0.785398 9.61 0.872665 10.43 1.047198 11.24 1.570796 11.97 2.094395 11.3 2.617994 9.35 3.141593 8.35 "
+    "3.665191 9.35 4.188790 11.3 4.712389 11.97 5.235988 11.24 5.410521 10.43 5.497787 9.61 5.550147 8.83 "
+    "5.602507 7.74 5.654867 6.16 5.707227 3.73 5.759587 3.73 6.283185 0 0 0 "
+    "1 10 2 0 5 6.283185 5 0 0";
+constexpr f32 Degree = CSceneToyBoat::Pi / 180.0f;
+} // namespace
+
+// Close-hauled at 44 degrees on starboard at the polar speed, the helm put
+// over to head up: let go after two seconds of the key (the rudder stays at
+// -0.6, the turn too wide to carry the boat through the wind on its way),
+// held through the tack as the player's key does (0.3 a second to the
+// stop), or hard over at once as the computer helm does. Each boat gets
+// through the wind and sails on port tack within 30 s.
+TEST_F(BoatStepTest, LuffingThroughTheWindReachesTheOtherTack)
+{
+    struct SCase
     {
-        Frame(100);
-        EXPECT_GE(m_Boat->m_fSpeed, 0.0f);
-        EXPECT_LE(m_Boat->m_fSpeed, 0.01f + 1e-7f);
+        const char* m_Name;
+        f32 m_Rate; // rudder per second while the key is held
+        f32 m_Helm; // where the rudder target stops
+    };
+    const SCase cases[] = {
+        {"let go at -0.6", 0.3f, -0.6f},
+        {"held through", 0.3f, -0.8726f},
+        {"hard over", 100.0f, -0.8726f},
+    };
+    m_Polar->SetText(DeadAnglePolar);
+    m_Boat->SetVppFile(m_Polar.Get());
+    m_Boat->m_fVentDir = 44.0f * Degree;
+    m_Boat->m_fVentIntense = 19.7f;
+    Frame(10);
+    for (const SCase& c : cases)
+    {
+        Place(0.0f);
+        m_Boat->m_fSpeed = 5.64f;
+        m_Boat->SetTargetAngleBarre(0.0f);
+        m_Boat->m_fAngleBarre = 0.0f;
+        f32 leastSpeed = m_Boat->m_fSpeed;
+        bool sailing = false;
+        for (u32 i = 0; i < 600 && !sailing; ++i)
+        {
+            m_Boat->SetTargetAngleBarre(std::max(m_Boat->m_fTargetAngleBarre - c.m_Rate * 0.05f, c.m_Helm));
+            Frame(50);
+            leastSpeed = std::min(leastSpeed, m_Boat->m_fSpeed);
+            sailing = m_Boat->m_fIncidentWindDir < -30.0f * Degree && m_Boat->m_fSpeed > 2.0f;
+        }
+        EXPECT_TRUE(sailing) << c.m_Name << ": incident " << m_Boat->m_fIncidentWindDir / Degree << " speed "
+                             << m_Boat->m_fSpeed;
+        EXPECT_FALSE(m_Boat->m_bStarboardWind) << c.m_Name;
+        EXPECT_LT(leastSpeed, 2.0f) << c.m_Name << ": the tack costs way";
     }
+}
+
+// Stopped within the dead angle: the bow blows off to the side the rudder
+// turns, or with the rudder centred away from the wind, until the boat has
+// steerage way; the rudder then steers it clear of the dead angle.
+TEST_F(BoatStepTest, StoppedInIronsFallsOffAndSteersAgain)
+{
+    struct SCase
+    {
+        f32 m_Incident; // wind angle at the start, positive to starboard
+        f32 m_Rudder;
+        u32 m_Starboard; // the side it falls off to
+    };
+    const SCase cases[] = {
+        {0.0f, 0.0f, 0},           {2.0f * Degree, 0.0f, 1},  {-2.0f * Degree, 0.0f, 0},
+        {2.0f * Degree, -0.4f, 0}, {-2.0f * Degree, 0.4f, 1}, {0.0f, 0.4f, 1},
+    };
+    m_Polar->SetText(DeadAnglePolar);
+    m_Boat->SetVppFile(m_Polar.Get());
+    m_Boat->m_fVentIntense = 19.7f;
+    Frame(10);
+    for (const SCase& c : cases)
+    {
+        const std::string name = std::to_string(c.m_Incident / Degree) + " " + std::to_string(c.m_Rudder);
+        m_Boat->m_fVentDir = c.m_Incident;
+        Place(0.0f);
+        m_Boat->m_fSpeed = 0.0f;
+        m_Boat->m_fTargetAngleBarre = m_Boat->m_fAngleBarre = c.m_Rudder;
+        for (u32 i = 0; i < 300; ++i)
+            Frame(50);
+        const f32 way = CSceneToyBoat::IronsSpeedFraction * m_Boat->GetPolarSpeedForEfficiency();
+        EXPECT_EQ(m_Boat->m_bStarboardWind, c.m_Starboard) << name;
+        EXPECT_GT(std::fabs(m_Boat->m_fIncidentWindDir), 15.0f * Degree) << name;
+        EXPECT_GT(m_Boat->m_fSpeed, way) << name;
+
+        // Bearing away on the side it fell off to clears the dead angle.
+        m_Boat->SetTargetAngleBarre(c.m_Starboard ? 0.5f : -0.5f);
+        for (u32 i = 0; i < 200; ++i)
+            Frame(50);
+        EXPECT_GT(std::fabs(m_Boat->m_fIncidentWindDir), 40.0f * Degree) << name;
+        EXPECT_GT(m_Boat->m_fSpeed, 2.0f) << name;
+    }
+}
+
+// The fall-off touches no boat that can sail or steer: it needs no way, the
+// sails not drawing, the wind forward of the beam, and no engine, capsize
+// or calm; and it only tops the rudder's own turn up to its rate.
+TEST_F(BoatStepTest, IronsFallOffOnlyWithoutWayOrDrive)
+{
+    struct SCase
+    {
+        const char* m_Name;
+        f32 m_Speed, m_Polar, m_Incident, m_Wind, m_Rudder, m_Arc;
+        u32 m_Capsized, m_Motor;
+        f32 m_Step; // for a 0.1 s step, with a best upwind speed of 6
+    };
+    const SCase cases[] = {
+        {"stopped, centred, port", 0.0f, 0.0f, -0.01f, 10.0f, 0.0f, 0.0f, 0, 0, 0.015f},
+        {"stopped, centred, starboard", 0.0f, 0.0f, 0.01f, 10.0f, 0.0f, 0.0f, 0, 0, -0.015f},
+        {"positive rudder", 0.0f, 0.0f, -0.01f, 10.0f, 0.2f, 0.0f, 0, 0, -0.015f},
+        // Half the steerage way and the polar at half the sails' drawing
+        // point: a quarter of the rate.
+        {"half way, half drive", 0.75f, 1.5f, 0.2f, 10.0f, 0.0f, 0.0f, 0, 0, -0.00375f},
+        {"topped up", 0.0f, 0.0f, 0.01f, 10.0f, 0.3f, -0.01f, 0, 0, -0.005f},
+        {"rudder turns faster", 0.0f, 0.0f, 0.01f, 10.0f, 0.3f, -0.02f, 0, 0, 0.0f},
+        {"steerage way", 1.5f, 0.0f, 0.01f, 10.0f, 0.0f, 0.0f, 0, 0, 0.0f},
+        {"sails drawing", 0.0f, 3.0f, 0.6f, 10.0f, 0.0f, 0.0f, 0, 0, 0.0f},
+        {"wind abaft the beam", 0.0f, 0.0f, 2.0f, 10.0f, 0.0f, 0.0f, 0, 0, 0.0f},
+        {"calm", 0.0f, 0.0f, 0.01f, 0.0f, 0.0f, 0.0f, 0, 0, 0.0f},
+        {"capsized", 0.0f, 0.0f, 0.01f, 10.0f, 0.0f, 0.0f, 1, 0, 0.0f},
+        {"engine", 0.0f, 0.0f, 0.01f, 10.0f, 0.0f, 0.0f, 0, 1, 0.0f},
+    };
+    for (const SCase& c : cases)
+    {
+        m_Boat->m_fSpeed = c.m_Speed;
+        m_Boat->m_fPolarSpeed = c.m_Polar;
+        m_Boat->m_fPolarSpeedEfficacite = 6.0f;
+        m_Boat->m_fIncidentWindDir = c.m_Incident;
+        m_Boat->m_bStarboardWind = c.m_Incident > 0.0f ? 1 : 0;
+        m_Boat->m_bUpwindByAngle = std::fabs(c.m_Incident) < HalfPi ? 1 : 0;
+        m_Boat->m_fVentIntense = c.m_Wind;
+        m_Boat->m_fAngleBarre = c.m_Rudder;
+        m_Boat->m_bCapsized = c.m_Capsized;
+        m_Boat->m_bMoteur = c.m_Motor;
+        EXPECT_NEAR(m_Boat->ComputeIronsYawStep(0.1f, c.m_Arc), c.m_Step, 1e-6f) << c.m_Name;
+    }
+    m_Boat->m_fPolarSpeedEfficacite = 0.01f; // no polar table
+    m_Boat->m_bCapsized = m_Boat->m_bMoteur = 0;
+    m_Boat->m_fVentIntense = 10.0f;
+    EXPECT_EQ(m_Boat->ComputeIronsYawStep(0.1f, 0.0f), 0.0f);
 }
 
 TEST_F(BoatStepTest, PositiveRudderTurnsTheHeadingDown)

@@ -2,9 +2,9 @@
 // and the texels of "Pixels") read from outside bytes. The first byte
 // chooses the read (bit 0): 0 a .Knv file in memory whose main node must be
 // a generated image (NodFileFuzz.h), 1 the image's own body read straight
-// from the bytes. What reads is regenerated, and its texels, when it has
-// some, must hold the whole image (its last byte is read); the body of an
-// image up to 1 MiB is then written and read again into a second image,
+// from the bytes. The texels of what reads, when it has some, must hold the
+// whole image (its last byte is read); an image up to 1 MiB is then
+// regenerated, and its body written and read again into a second image,
 // which must come out of the same kind and size.
 #include "FuzzStream.h"
 #include "NodFileFuzz.h"
@@ -40,11 +40,13 @@ void Check(bool condition)
 void Work(CPlugFileGen& image)
 {
     (void)TouchTexels(image);
-    image.Reload();
-    (void)TouchTexels(image);
-    // Large images (a few bytes may ask for 64 MiB) are not generated a third time.
+    // Large images (a few bytes may ask for 64 MiB, seconds under the
+    // sanitizers) are generated once, by the read: they take the paths of
+    // small ones.
     if (image.GetImageByteSize() > RoundTripBytes)
         return;
+    image.Reload();
+    (void)TouchTexels(image);
 
     CClassicBufferMemory body;
     {

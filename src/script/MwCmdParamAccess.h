@@ -126,6 +126,13 @@ public:
     // path ends at (see ScriptPathElementFitsKind).
     u32 TestElementFits(s32 expKind);
 
+    // Null once a record is read or built (it has a path); otherwise the
+    // reason its owner fails a read that left the record out.
+    const char* GetMissingRecord() const
+    {
+        return m_Paths.GetCount() != 0 ? nullptr : "a member access left out of the chunks";
+    }
+
     // The last path with its cursor on its first element; null when the
     // record has no path.
     CMwMemberPath* PrepareLastPath();

@@ -35,6 +35,10 @@ public:
     // Lets go of those children (a refused script's tree is taken apart so
     // that counted cycles are released too).
     virtual void DropScriptChildren();
+    // After the chunk loop of a read: a node that lacks a part its chunks
+    // must carry (GetMissingPart) fails the read, since it would be written
+    // as bytes no read takes back.
+    void OnLoaded() override;
 
     CMwCmdBlock* GetParentBlock() const { return m_ParentBlock; }
     // The node reached through the parent links that has no parent (this one
@@ -42,5 +46,9 @@ public:
     CMwCmdScript* GetMainBlock();
 
 protected:
+    // What a read node lacks that its class's chunks carry (a member access
+    // read only with its record): null when nothing.
+    virtual const char* GetMissingPart() const { return nullptr; }
+
     CMwCmdBlock* m_ParentBlock = nullptr; // not counted
 };

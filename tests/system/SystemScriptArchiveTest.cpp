@@ -403,22 +403,40 @@ std::string SaveBytes(CSystemEngine* engine, CMwNod* nod)
 // reads, the member assignment, the call, the procedure call, the container
 // add) is read only with its record: a file that leaves the record's chunk
 // out would give a node whose record, written back empty, no read takes.
-TEST(SystemScriptArchive, MemberAccessesLeftOutOfTheChunksFailTheLoad)
+// So is a node whose one chunk carries its required children.
+TEST(SystemScriptArchive, PartsLeftOutOfTheChunksFailTheLoad)
 {
     CSystemTempFolder root;
     CKnvTestEngine engine(root);
-    for (u32 classId : {CMwCmdExpIso4Param::ClassId, CMwCmdExpNumParam::ClassId, CMwCmdAffectParam::ClassId,
-                        CMwCmdCall::ClassId, CMwCmdProc::ClassId, CMwCmdArrayAdd::ClassId})
+    const struct
     {
-        SCOPED_TRACE(classId);
+        u32 m_ClassId;
+        const char* m_Reason;
+    } cases[] = {
+        {CMwCmdExpIso4Param::ClassId, "a member access left out"},
+        {CMwCmdExpNumParam::ClassId, "a member access left out"},
+        {CMwCmdAffectParam::ClassId, "a member access left out"},
+        {CMwCmdCall::ClassId, "a member access left out"},
+        {CMwCmdProc::ClassId, "a member access left out"},
+        {CMwCmdArrayAdd::ClassId, "a member access left out"},
+        // The same for a node whose one chunk carries required children.
+        {CMwCmdExpAdd::ClassId, ScriptChildLeftOut},
+        {CMwCmdExpNot::ClassId, ScriptChildLeftOut},
+        {CMwCmdIf::ClassId, ScriptChildLeftOut},
+        {CMwCmdLog::ClassId, ScriptChildLeftOut},
+        {CMwCmdExpStringTrunc::ClassId, ScriptChildLeftOut},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.m_ClassId);
         const std::string head = std::string("KNV\x05\x00"
                                              "BUUR",
                                              9) +
-                                 Le32(classId) + Le32(1) + Le32(0);
+                                 Le32(c.m_ClassId) + Le32(1) + Le32(0);
         EXPECT_FALSE(LoadBytes(engine.Get(), head + Le32(MwChunk_End)));
-        char line[96];
-        std::snprintf(line, sizeof(line), "Script read error: class %08X chunk %08X: a member access left out",
-                      classId, MwChunk_End);
+        char line[128];
+        std::snprintf(line, sizeof(line), "Script read error: class %08X chunk %08X: %s", c.m_ClassId,
+                      MwChunk_End, c.m_Reason);
         EXPECT_TRUE(CKnvTestEngine::Logged(line)) << CKnvTestEngine::LogText();
     }
 

@@ -15,7 +15,9 @@
 //            path count + paths
 // A path is its own form (CMwMemberPath::Archive) followed by the end mark
 // 0xFACADE01. A record needs at least one path, and as many index
-// expressions as paths or one fewer; otherwise the read fails.
+// expressions as paths or one fewer; otherwise the read fails. Its owner's
+// read fails too when the file leaves both record chunks out
+// (GetMissingRecord): the empty record it would write reads nowhere.
 //
 // Rights and types: the owner asks TestRights before it acts on the final
 // member (reads 0x01; sets, write-backs and calls 0x02; container adds 0x04

@@ -49,6 +49,8 @@ public:
     u32 m_Spare = 0;                    // kept through files, used by nothing
 
 protected:
+    // Both chunks carry the source with the target record.
+    const char* GetMissingPart() const override { return m_Target.GetMissingRecord(); }
     // The source when present and of the source class; else null.
     CMwCmdExp* GetSource() const;
     // The set of the final member of the resolved node, when it grants the

@@ -439,6 +439,7 @@ void CMwCmdBlock::OnLoaded()
     // Once the whole block is read (whichever chunks the file held), the tree
     // below it: the last node of a cycle to finish its read sees all of the
     // cycle's references.
+    CMwCmdScript::OnLoaded();
     CheckTree(MwChunk_End);
 }
 

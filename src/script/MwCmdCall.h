@@ -33,6 +33,9 @@ public:
 
     CMwCmdParamAccess m_Access;
 
+protected:
+    const char* GetMissingPart() const override { return m_Access.GetMissingRecord(); }
+
 private:
     bool m_Logged = false;
 };

@@ -46,6 +46,9 @@ public:
     CMwNodRef<TElement> m_Element;
 
 protected:
+    // Both chunks carry the element with the record.
+    const char* GetMissingPart() const override { return m_Access.GetMissingRecord(); }
+
     // Chunk ownId (read only): the record's old form; ownId + 1: its current
     // form; each followed by the element, of class elementId.
     u32 ArchiveRecordAndElement(CClassicArchive& ar, u32 chunkId, u32 ownId, u32 elementId)

@@ -42,6 +42,9 @@ public:
 
     CMwNodRef<T> m_Operand;
 
+    // The operand chunk carries the operand.
+    const char* GetMissingPart() const override { return m_Operand ? nullptr : ScriptChildLeftOut; }
+
 protected:
     // The operand's reference (required, of class T).
     void ArchiveOperand(CClassicArchive& ar, u32 chunkId)
@@ -98,6 +101,9 @@ public:
 
     CMwNodRef<T1> m_Value1;
     CMwNodRef<T2> m_Value2;
+
+    // The operand chunk carries both operands.
+    const char* GetMissingPart() const override { return HasOperands() ? nullptr : ScriptChildLeftOut; }
 
 protected:
     // Both references in order (required, of classes T1 and T2).

@@ -79,6 +79,8 @@ protected:
     // After the record in both own chunks: nothing, unless the class says so.
     virtual void ArchiveOwnTail(CClassicArchive&) {}
 
+    const char* GetMissingPart() const override { return m_Access.GetMissingRecord(); }
+
     // The chunks of a member read whose own chunks are ownClassId (older form)
     // and ownClassId + 1 (current form).
     u32 ArchiveParam(CClassicArchive& ar, u32 chunkId, u32 ownClassId)

@@ -34,6 +34,7 @@ public:
     void GetScriptChildren(CFastBuffer<CMwCmdScript*>& children) const override;
     void DropScriptChildren() override;
     u32 ArchiveChunk(CClassicArchive& ar, u32 chunkId) override;
+    const char* GetMissingPart() const override { return m_Min && m_Max ? nullptr : ScriptChildLeftOut; }
 
     CBlockVariable* GetVariable() const { return m_Variable; }
 

@@ -23,6 +23,7 @@ public:
     void DropScriptChildren() override { m_Text.Reset(); }
     // The text is required.
     u32 ArchiveChunk(CClassicArchive& ar, u32 chunkId) override;
+    const char* GetMissingPart() const override { return m_Text ? nullptr : ScriptChildLeftOut; }
 
     CMwNodRef<CMwCmdExpString> m_Text;
 };

@@ -15,7 +15,9 @@
 //            path count + paths
 // A path is its own form (CMwMemberPath::Archive) followed by the end mark
 // 0xFACADE01. A record needs at least one path, and as many index
-// expressions as paths or one fewer; otherwise the read fails.
+// expressions as paths or one fewer; otherwise the read fails. Its owner's
+// read fails too when the file leaves both record chunks out
+// (GetMissingRecord): the empty record it would write reads nowhere.
 //
 // Rights and types: the owner asks TestRights before it acts on the final
 // member (reads 0x01; sets, write-backs and calls 0x02; container adds 0x04
@@ -125,6 +127,13 @@ public:
     // The same for a value added to or removed from the container the last
     // path ends at (see ScriptPathElementFitsKind).
     u32 TestElementFits(s32 expKind);
+
+    // Null once a record is read or built (it has a path); otherwise the
+    // reason its owner fails a read that left the record out.
+    const char* GetMissingRecord() const
+    {
+        return m_Paths.GetCount() != 0 ? nullptr : "a member access left out of the chunks";
+    }
 
     // The last path with its cursor on its first element; null when the
     // record has no path.

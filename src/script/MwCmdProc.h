@@ -58,6 +58,9 @@ public:
     CMwCmdParamAccess m_Access{this};
     CFastBuffer<CMwNodRef<CMwCmdExp>> m_Args;
 
+protected:
+    const char* GetMissingPart() const override { return m_Access.GetMissingRecord(); }
+
 private:
     // The procedure member named by the record's last path when it fits the
     // arguments (see above); null otherwise.

@@ -3,6 +3,7 @@
 
 #include "foundation/param/MwMemberInfo.h"
 #include "script/MwCmdBlock.h"
+#include "script/MwScriptArchive.h"
 
 MW_REGISTER_ABSTRACT(CMwCmdScript, CMwCmd)
 
@@ -27,6 +28,13 @@ CMwNod* CMwCmdScript::GetThisNod() const
 }
 
 void CMwCmdScript::GetScriptChildren(CFastBuffer<CMwCmdScript*>&) const {}
+
+void CMwCmdScript::OnLoaded()
+{
+    // A chunk may be left out of a file: the failure names the chunks' end.
+    if (const char* missing = GetMissingPart())
+        ScriptReadFail(this, MwChunk_End, missing);
+}
 
 void CMwCmdScript::DropScriptChildren() {}
 

@@ -17,6 +17,10 @@
 
 class CMwCmdBlock;
 
+// The reason a read fails whose node lacks a child that its only chunk
+// carries (GetMissingPart).
+inline constexpr const char* ScriptChildLeftOut = "a required child left out of the chunks";
+
 class CMwCmdScript : public CMwCmd
 {
     MW_DECLARE_CLASS(CMwCmdScript, MwScriptClassId::CMwCmdScript)
@@ -35,6 +39,13 @@ public:
     // Lets go of those children (a refused script's tree is taken apart so
     // that counted cycles are released too).
     virtual void DropScriptChildren();
+    // After the chunk loop of a read: a node that lacks a part its chunks
+    // must carry (GetMissingPart) fails the read, since it would be written
+    // as bytes no read takes back.
+    void OnLoaded() override;
+    // What a read node lacks that its class's chunks carry (a member access
+    // read only with its record, a required child): null when nothing.
+    virtual const char* GetMissingPart() const { return nullptr; }
 
     CMwCmdBlock* GetParentBlock() const { return m_ParentBlock; }
     // The node reached through the parent links that has no parent (this one

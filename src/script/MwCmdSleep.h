@@ -27,6 +27,7 @@ public:
     void DropScriptChildren() override { m_Time.Reset(); }
     // The time is required.
     u32 ArchiveChunk(CClassicArchive& ar, u32 chunkId) override;
+    const char* GetMissingPart() const override { return m_Time ? nullptr : ScriptChildLeftOut; }
 
     // The milliseconds of a time value: Integer as is, Real truncated.
     static u32 Milliseconds(const CMwCmdExpNum& time);

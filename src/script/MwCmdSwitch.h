@@ -30,6 +30,7 @@ public:
     void DropScriptChildren() override;
     // The enum read is required; cases may be null.
     u32 ArchiveChunk(CClassicArchive& ar, u32 chunkId) override;
+    const char* GetMissingPart() const override { return m_EnumParam ? nullptr : ScriptChildLeftOut; }
 
     CMwNodRef<CMwCmdExpEnumParam> m_EnumParam;
     CFastBuffer<CMwNodRef<CMwCmdBlock>> m_CaseArray;

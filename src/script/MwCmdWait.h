@@ -26,6 +26,7 @@ public:
     void DropScriptChildren() override { m_Condition.Reset(); }
     // The condition is required.
     u32 ArchiveChunk(CClassicArchive& ar, u32 chunkId) override;
+    const char* GetMissingPart() const override { return m_Condition ? nullptr : ScriptChildLeftOut; }
 
     CMwNodRef<CMwCmdExpBool> m_Condition;
 };

@@ -202,6 +202,10 @@ TEST(ControlArchive, ReadsThatFail)
     const char* const missing = "a required node is missing";
     const char* const wrongClass = "node of another class than expected";
     const char* const count = "count beyond the bytes that remain";
+    // An enum read's member access (current form, from this): one path of
+    // one member element, its end mark.
+    const std::initializer_list<u32> enumRead = {
+        CMwCmdExpEnumParam::ClassId + 1, 0, 1, Null, 0, 1, 1, 0, CMwNod::IdNameMemberId, End};
     const struct
     {
         const char* m_What;
@@ -229,11 +233,11 @@ TEST(ControlArchive, ReadsThatFail)
          wrongClass},
         {"While with a block of another class",
          CNodBytes(CMwCmdWhile::ClassId)
-             .Words({CMwCmdWhile::ClassId, Null, 1, CMwCmdIf::ClassId, End})
+             .Words({CMwCmdWhile::ClassId, Null, 1, CMwCmdReturn::ClassId, End})
              .Bytes(),
          wrongClass},
-        {"Break of an If",
-         CNodBytes(CMwCmdBreak::ClassId).Words({CMwCmdBreak::ClassId, 1, CMwCmdIf::ClassId, End}).Bytes(),
+        {"Break of a Return",
+         CNodBytes(CMwCmdBreak::ClassId).Words({CMwCmdBreak::ClassId, 1, CMwCmdReturn::ClassId, End}).Bytes(),
          "the loop is neither a While nor a For"},
         {"Continue of a block",
          CNodBytes(CMwCmdContinue::ClassId)
@@ -244,7 +248,9 @@ TEST(ControlArchive, ReadsThatFail)
          CNodBytes(CMwCmdSwitch::ClassId).Words({CMwCmdSwitch::ClassId, Null}).Bytes(), missing},
         {"Switch with too many cases",
          CNodBytes(CMwCmdSwitch::ClassId)
-             .Words({CMwCmdSwitch::ClassId, 1, CMwCmdExpEnumParam::ClassId, End, 0x7FFFFFFF})
+             .Words({CMwCmdSwitch::ClassId, 1, CMwCmdExpEnumParam::ClassId})
+             .Words(enumRead)
+             .Words({End, 0x7FFFFFFF})
              .Bytes(),
          count},
         {"SwitchType with too many class ids",
@@ -269,7 +275,7 @@ TEST(ControlArchive, ReadsThatFail)
              .Bytes(),
          wrongClass},
         {"Return of a statement",
-         CNodBytes(CMwCmdReturn::ClassId).Words({CMwCmdReturn::ClassId, 1, CMwCmdIf::ClassId, End}).Bytes(),
+         CNodBytes(CMwCmdReturn::ClassId).Words({CMwCmdReturn::ClassId, 1, CMwCmdBreak::ClassId, End}).Bytes(),
          wrongClass},
     };
     for (const auto& c : cases)

@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <initializer_list>
@@ -367,5 +368,86 @@ TEST(SystemScriptArchive, StatementsAndBuiltinsLoadBoundAndRun)
         EXPECT_EQ(CKnvTestEngine::LogText().substr(0, 12), "statements\r\n");
         EXPECT_EQ(main->GetRunCount(), 1u); // asleep
     }
+}
+
+std::string Le32(u32 v)
+{
+    std::string s(4, '\0');
+    for (u32 i = 0; i < 4; ++i)
+        s[i] = static_cast<char>((v >> (8 * i)) & 0xFF);
+    return s;
+}
+
+// The node a file's bytes load into through a memory stream; null when the
+// load is refused.
+CMwNodRef<CMwNod> LoadBytes(CSystemEngine* engine, const std::string& bytes)
+{
+    CClassicBufferMemory in;
+    in.Write(bytes.data(), static_cast<u32>(bytes.size()));
+    CMwNod* out = nullptr;
+    const bool ok = CSystemNodArchive(engine).LoadFromMemory(&in, out);
+    CMwNodRef<CMwNod> held = ok ? out : nullptr;
+    engine->RemoveMemoryFid(&in);
+    return held;
+}
+
+std::string SaveBytes(CSystemEngine* engine, CMwNod* nod)
+{
+    CClassicBufferMemory stream;
+    const bool ok = CSystemNodArchive(engine).SaveToMemory(&stream, nod, 8);
+    engine->RemoveMemoryFid(&stream);
+    return ok ? ScriptArchiveBytes(stream) : std::string();
+}
+
+// A node that reaches a member through a member-access record (the member
+// reads, the member assignment, the call, the procedure call, the container
+// add) is read only with its record: a file that leaves the record's chunk
+// out would give a node whose record, written back empty, no read takes.
+// So is a node whose one chunk carries its required children.
+TEST(SystemScriptArchive, PartsLeftOutOfTheChunksFailTheLoad)
+{
+    CSystemTempFolder root;
+    CKnvTestEngine engine(root);
+    const struct
+    {
+        u32 m_ClassId;
+        const char* m_Reason;
+    } cases[] = {
+        {CMwCmdExpIso4Param::ClassId, "a member access left out"},
+        {CMwCmdExpNumParam::ClassId, "a member access left out"},
+        {CMwCmdAffectParam::ClassId, "a member access left out"},
+        {CMwCmdCall::ClassId, "a member access left out"},
+        {CMwCmdProc::ClassId, "a member access left out"},
+        {CMwCmdArrayAdd::ClassId, "a member access left out"},
+        // The same for a node whose one chunk carries required children.
+        {CMwCmdExpAdd::ClassId, ScriptChildLeftOut},
+        {CMwCmdExpNot::ClassId, ScriptChildLeftOut},
+        {CMwCmdIf::ClassId, ScriptChildLeftOut},
+        {CMwCmdLog::ClassId, ScriptChildLeftOut},
+        {CMwCmdExpStringTrunc::ClassId, ScriptChildLeftOut},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.m_ClassId);
+        const std::string head = std::string("KNV\x05\x00"
+                                             "BUUR",
+                                             9) +
+                                 Le32(c.m_ClassId) + Le32(1) + Le32(0);
+        EXPECT_FALSE(LoadBytes(engine.Get(), head + Le32(MwChunk_End)));
+        char line[128];
+        std::snprintf(line, sizeof(line), "Script read error: class %08X chunk %08X: %s", c.m_ClassId,
+                      MwChunk_End, c.m_Reason);
+        EXPECT_TRUE(CKnvTestEngine::Logged(line)) << CKnvTestEngine::LogText();
+    }
+
+    // With its record, a member read loads and writes back the bytes it read.
+    CMwNodRef<CMwCmdExpIso4Param> source(new CMwCmdExpIso4Param);
+    source->m_Access.AddPath({CMwNod::IdNameMemberId});
+    const std::string bytes = SaveBytes(engine.Get(), source.Get());
+    ASSERT_FALSE(bytes.empty());
+    CMwNodRef<CMwNod> read = LoadBytes(engine.Get(), bytes);
+    ASSERT_TRUE(read && read->IsKindOf(CMwCmdExpIso4Param::ClassId));
+    EXPECT_EQ(static_cast<CMwCmdExpIso4Param*>(read.Get())->m_Access.m_Paths.GetCount(), 1u);
+    EXPECT_EQ(SaveBytes(engine.Get(), read.Get()), bytes);
 }
 } // namespace

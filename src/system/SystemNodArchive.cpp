@@ -384,26 +384,27 @@ CMwNod* CSystemNodArchive::ArchiveDroppedNodRef(CClassicArchive& ar, bool uncoun
     return nod;
 }
 
-void CSystemNodArchive::DropReadNod(CClassicArchive& ar, CMwNod* nod)
+CSystemNodArchive::SNodeEntry* CSystemNodArchive::FindMadeEntry(CClassicArchive& ar, const CMwNod* nod)
 {
     auto* archive = dynamic_cast<CSystemNodArchive*>(&ar);
     if (!archive || !nod || ar.IsWriting())
-        return;
+        return nullptr;
+    const auto found = archive->m_MadeIndex.find(nod);
+    return found != archive->m_MadeIndex.end() ? &archive->m_NodeTable[found->second] : nullptr;
+}
+
+void CSystemNodArchive::DropReadNod(CClassicArchive& ar, CMwNod* nod)
+{
     // Only a node this load made can be let go (TakeReleasedNods): the
     // entries of referenced files and the main node are never released.
-    const auto found = archive->m_MadeIndex.find(nod);
-    if (found != archive->m_MadeIndex.end())
-        archive->m_NodeTable[found->second].m_Dropped = 1;
+    if (SNodeEntry* entry = FindMadeEntry(ar, nod))
+        entry->m_Dropped = 1;
 }
 
 void CSystemNodArchive::KeepReadNod(CClassicArchive& ar, CMwNod* nod)
 {
-    auto* archive = dynamic_cast<CSystemNodArchive*>(&ar);
-    if (!archive || !nod || ar.IsWriting())
-        return;
-    const auto found = archive->m_MadeIndex.find(nod);
-    if (found != archive->m_MadeIndex.end())
-        archive->m_NodeTable[found->second].m_Kept = 1;
+    if (SNodeEntry* entry = FindMadeEntry(ar, nod))
+        entry->m_Kept = 1;
 }
 
 bool CSystemNodArchive::IsNodBeingRead(CClassicArchive& ar, const CMwNod* nod)
@@ -416,8 +417,8 @@ bool CSystemNodArchive::IsNodBeingRead(CClassicArchive& ar, const CMwNod* nod)
     const CFastBuffer<SNodeEntry>& table = archive->m_NodeTable;
     if (table.GetCount() != 0 && table[0].m_Nod == nod && table[0].m_BeingRead != 0)
         return true;
-    const auto found = archive->m_MadeIndex.find(nod);
-    return found != archive->m_MadeIndex.end() && table[found->second].m_BeingRead != 0;
+    const SNodeEntry* entry = FindMadeEntry(ar, nod);
+    return entry != nullptr && entry->m_BeingRead != 0;
 }
 
 void CSystemNodArchive::NoteRead(u32 index, bool uncounted, bool dropped)
@@ -548,12 +549,12 @@ bool CSystemNodArchive::IsHeldByLoadAlone(const SNodeEntry& entry) const
            entry.m_Nod->GetDependantCount() == 0;
 }
 
-CFastBuffer<CMwNod*> CSystemNodArchive::TakeReleasedNods()
+CFastBuffer<CMwNod*> CSystemNodArchive::TakeReleasedNods(std::unordered_set<const CMwNod*>& released)
 {
     // Only nodes the body made go: the main node is handed over uncounted,
     // the nodes of other files (and a node bound to a file meanwhile) stay
     // with their files.
-    std::unordered_set<const CMwNod*> released;
+    released.clear();
     for (u32 i = 1; i < m_NodeTable.GetCount(); ++i)
     {
         SNodeEntry& entry = m_NodeTable[i];

@@ -22,6 +22,7 @@
 #include "foundation/base/MwTypes.h"
 
 #include <unordered_map>
+#include <unordered_set>
 
 class CClassicBufferMemory;
 class CMwNod;
@@ -295,7 +296,11 @@ private:
     // made: those that only dropped references read, and those that nothing
     // but the load holds any more (a reader that took a counted reference let
     // go of it: a later chunk replaced the node, a list was read again).
-    CFastBuffer<CMwNod*> TakeReleasedNods();
+    // `released` gets the same nodes, for lookups.
+    CFastBuffer<CMwNod*> TakeReleasedNods(std::unordered_set<const CMwNod*>& released);
+    // The entry of a node this load made (null for other archives, a write,
+    // the main node or a node of another file).
+    static SNodeEntry* FindMadeEntry(CClassicArchive& ar, const CMwNod* nod);
     // Whether the made node of the entry is held by the load's reference
     // alone, and no reader keeps, watches or names it without counting it.
     bool IsHeldByLoadAlone(const SNodeEntry& entry) const;

@@ -184,8 +184,8 @@ void CSystemNodArchive::EndLoad(bool success, CMwNod*& out)
         // node that only dropped references read, or that its holders let go
         // of while the file was read, is let go: it goes unless a holder
         // took it. The others are uncounted again, without a release.
-        CFastBuffer<CMwNod*> letGo = TakeReleasedNods();
-        const std::unordered_set<const CMwNod*> released(letGo.begin(), letGo.end());
+        std::unordered_set<const CMwNod*> released;
+        CFastBuffer<CMwNod*> letGo = TakeReleasedNods(released);
         for (CMwNod* nod : m_MadeNods)
             if (!released.count(nod))
                 nod->SetRefCount(nod->GetRefCount() - 1);

@@ -126,6 +126,16 @@ void COrqResultsPanel::ShowRow(SRow& row, bool shown)
             element->SetShown(shown);
 }
 
+bool COrqResultsPanel::IsLocalResult(const COrqPairRecord& result, const CFastString& localName,
+                                     const COrqPlayerInfo* localInfo)
+{
+    // Two players may well have the same name (every copy starts as
+    // "Player 1"): where both sides know their player, that decides.
+    if (result.m_PlayerInfo != nullptr && localInfo != nullptr)
+        return result.m_PlayerInfo == localInfo;
+    return result.m_Name.Compare(localName) == 0;
+}
+
 void COrqResultsPanel::Update(CSceneToyBoat* boat)
 {
     const COrqReferee* referee = COrqReferee::GetCurrent();
@@ -135,11 +145,12 @@ void COrqResultsPanel::Update(CSceneToyBoat* boat)
     const COrqCompetitor* local = HudLocalCompetitor(referee, boat);
     const COrqPlayer* player = local ? local->GetPlayer() : nullptr;
     const CFastString localName = player ? player->GetName() : CFastString();
+    const COrqPlayerInfo* localInfo = player ? player->GetPlayerInfo() : nullptr;
 
     const auto& results = engine->GetResults();
     for (u32 i = 0; i < results.GetCount(); ++i)
     {
-        if (results[i]->m_Name.Compare(localName) != 0)
+        if (!IsLocalResult(*results[i], localName, localInfo))
             continue;
         SetShown(true);
         const u32 rows = results.GetCount() < RowCount ? results.GetCount() : RowCount;

@@ -9,6 +9,8 @@
 #include "foundation/base/FastString.h"
 #include "regatta/OrqUIBase.h"
 
+class COrqPairRecord;
+class COrqPlayerInfo;
 class COrqUIEdit;
 class CPlugBitmap;
 class CPlugBitmapAddress;
@@ -50,6 +52,10 @@ public:
     // The race time of a finish at the race clock t (negative seconds after
     // the start) as "HH:MM:SS.CC".
     static CFastString FormatRaceTime(f32 t);
+    // Whether a finish is the local player's: the same player information
+    // where the finish and the local player both have one, else the same name.
+    static bool IsLocalResult(const COrqPairRecord& result, const CFastString& localName,
+                              const COrqPlayerInfo* localInfo);
 
     const SRow& GetRow(u32 row) const { return m_Rows[row < RowCount ? row : 0]; }
     u32 GetCachedFlagCount() const { return m_FlagCache.GetCount(); }

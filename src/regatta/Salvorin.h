@@ -331,6 +331,9 @@ public:
     // The main frame's label that shows the version, and the version.
     static constexpr const char* VersionLabelName = "Label63";
     static constexpr const char* VersionText = "v1.4";
+    // The in-game menu's titles: the race paused, or a network race going on.
+    static constexpr const char* PauseTitleName = "PauseTitle";
+    static constexpr const char* NetPauseTitleName = "NetPauseTitle";
 
     // "MainMenu_" or "InGame_" + the current language's code + ".Menu.Knv".
     static CFastString GetMenuFileName(const char* prefix);
@@ -639,8 +642,10 @@ public:
     // False when the start had to be given up (back to the menus).
     bool BuildNetRace();
 
-    // Pauses the race under the in-game menu.
+    // Pauses the race under the in-game menu (a network race goes on).
     void ShowInGameMenu();
+    // Shows the in-game menu's title that says whether the race is paused.
+    static void ShowPauseTitle(CGameMenu& menu, bool paused);
     // Ends the race and goes back to the menus.
     void LeaveRace();
     // Loads the next match of the current challenge.

@@ -394,8 +394,22 @@ void CSalvorin::ShowInGameMenu()
         SetMenuScene2d(NewMenuScene2d(false).Get());
     ShowMenu(menu, true);
     m_GameMode = 0;
-    if (!HasNetworkSession())
+    // A network race goes on behind the menu: its title says so.
+    const bool network = HasNetworkSession();
+    ShowPauseTitle(*menu, !network);
+    if (!network)
         SetTimeSpeed(0.0f);
+}
+
+void CSalvorin::ShowPauseTitle(CGameMenu& menu, bool paused)
+{
+    CGameMenuFrame* frame = menu.GetMainFrame();
+    if (frame == nullptr)
+        return;
+    if (CControl* title = FindControlByName(*frame, PauseTitleName))
+        title->SetTreeVisible(paused);
+    if (CControl* title = FindControlByName(*frame, NetPauseTitleName))
+        title->SetTreeVisible(!paused);
 }
 
 void CSalvorin::HideInGameMenu()

@@ -8,6 +8,8 @@
 #include "regatta/OrqHudNeedle.h"
 #include "regatta/OrqIsafDock.h"
 #include "regatta/OrqLanguage.h"
+#include "regatta/OrqPairRecord.h"
+#include "regatta/OrqPlayerInfo.h"
 #include "regatta/OrqRadarDock.h"
 #include "regatta/OrqResultsPanel.h"
 #include "regatta/OrqUIEdit.h"
@@ -309,6 +311,41 @@ TEST_F(OrqPenaltyPanelTest, ResultsAppearOnceTheLocalPlayerHasFinished)
     for (u32 i = 0; i < COrqResultsPanel::RowCount; ++i)
         EXPECT_TRUE(Shown(results->GetRow(i).m_Name.Get())) << i;
     EXPECT_EQ(results->GetCachedFlagCount(), 2u);
+}
+
+// Two copies of the game both start with the default player name: a finish
+// of another player who has the local player's name is not the local one.
+TEST_F(OrqPenaltyPanelTest, AnotherPlayerOfTheSameNameIsNotTheLocalOne)
+{
+    NewPanel();
+    // Every player of a race has its information (its flag, boat, kind).
+    CMwNodRef<COrqPlayerInfo> localInfo(new COrqPlayerInfo);
+    m_Player->SetPlayerInfo(localInfo.Get());
+    COrqResultsPanel* results = m_UI->CreateResultsPanel();
+    COrqISAFRuleEngine* engine = m_Referee->GetRulesEngine();
+    COrqCompetitor* namesake = AddOther("Local", 0.f, 0.f, 0.f, 5);
+    engine->FinishBoat(namesake, -60.f);
+    results->Update(m_Boat);
+    EXPECT_FALSE(results->IsShown()) << "the namesake finished, not the local player";
+
+    engine->FinishBoat(m_Local, -65.f);
+    results->Update(m_Boat);
+    ASSERT_TRUE(results->IsShown());
+    EXPECT_STREQ(results->GetRow(0).m_Name->GetText().GetText(), "Local");
+    EXPECT_STREQ(results->GetRow(1).m_Name->GetText().GetText(), "Local");
+    EXPECT_EQ(results->GetRow(0).m_Time->GetColorRGB()[1], 1.f);
+    EXPECT_EQ(results->GetRow(1).m_Time->GetColorRGB()[1], 0.f) << "the local row red";
+
+    // Without player information on either side the name decides.
+    CMwNodRef<COrqPairRecord> anonymous(new COrqPairRecord);
+    anonymous->m_Name = "Local";
+    CMwNodRef<COrqPlayerInfo> info(new COrqPlayerInfo);
+    EXPECT_TRUE(COrqResultsPanel::IsLocalResult(*anonymous, CFastString("Local"), info.Get()));
+    EXPECT_FALSE(COrqResultsPanel::IsLocalResult(*anonymous, CFastString("Other"), nullptr));
+    anonymous->m_PlayerInfo = info.Get();
+    EXPECT_TRUE(COrqResultsPanel::IsLocalResult(*anonymous, CFastString("Other"), info.Get()));
+    EXPECT_TRUE(COrqResultsPanel::IsLocalResult(*anonymous, CFastString("Local"), nullptr));
+    m_Player->SetPlayerInfo(nullptr);
 }
 
 TEST_F(OrqPenaltyPanelTest, RaceTimesOfTheResults)

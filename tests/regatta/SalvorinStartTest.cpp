@@ -396,6 +396,13 @@ TEST_F(SalvorinStartTest, TheInGameMenuPausesOnlyARaceWithoutNetwork)
     CMwNodRef<CGameMenu> inGame = new CGameMenu;
     CMwNodRef<CGameMenuFrame> page = inGame->NewFrame();
     page->SetMenuLayer();
+    // Its two titles: the race paused, or a network race going on.
+    CMwNodRef<CControlLabel> paused = new CControlLabel;
+    paused->SetIdName(CSalvorin::PauseTitleName);
+    CMwNodRef<CControlLabel> goesOn = new CControlLabel;
+    goesOn->SetIdName(CSalvorin::NetPauseTitleName);
+    ASSERT_TRUE(page->AddChild(paused.Get()));
+    ASSERT_TRUE(page->AddChild(goesOn.Get()));
     game.SetInGameMenu(inGame.Get());
     EXPECT_EQ(game.GetInGameMenu(), inGame.Get());
 
@@ -419,6 +426,8 @@ TEST_F(SalvorinStartTest, TheInGameMenuPausesOnlyARaceWithoutNetwork)
         EXPECT_TRUE(game.GetMenuInputCommand()->IsInstalled());
         EXPECT_FALSE(game.GetRaceInputCommand()->IsInstalled());
         EXPECT_EQ(m_Core->GetClock().GetSpeed(), network ? 1.0f : 0.0f);
+        EXPECT_EQ(paused->IsVisible(), !network);
+        EXPECT_EQ(goesOn->IsVisible(), network);
 
         game.HideInGameMenu();
         EXPECT_EQ(game.GetShownMenu(), nullptr);

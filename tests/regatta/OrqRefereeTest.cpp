@@ -212,6 +212,47 @@ TEST_F(OrqRefereeTest, StartingBetweenTheEndsOrRoundingAnEndOntoTheCourse)
     EXPECT_TRUE(Shows(wide, Text(COrqISAFRuleEngine::SlotRecallRoundEnd)));
 }
 
+// A boat recalled at the signal goes back wholly below the line, which
+// clears the recall; it then starts like any other between the ends, and
+// one that comes onto the course round an end instead is recalled again.
+TEST_F(OrqRefereeTest, ARecalledBoatBackBelowTheLineStartsBetweenTheEndsOnly)
+{
+    struct SCase
+    {
+        const char* m_Name;
+        f32 m_X, m_Z; // where it comes back onto the course
+        u32 m_Status;
+        u32 m_Incidents;
+    };
+    const SCase cases[] = {
+        {"across between the ends", 1.f, 0.5f, 3u, 0u},
+        {"round an end", 80.f, 20.f, 2u, 1u},
+    };
+    for (const SCase& c : cases)
+    {
+        SCOPED_TRACE(c.m_Name);
+        m_Regatta = new COrqRegatta;
+        m_Boats.clear();
+        SetUpRace(false);
+        m_Engine->m_PavillonI = 0;
+        SBoat& a = AddBoat("A", Player_Local, 0.f, 2.f);
+        Statuses(100.f);
+        Statuses(-0.05f);
+        ASSERT_EQ(a.m_Competitor->m_Incidents.GetCount(), 1u) << "over at the signal";
+
+        Place(a, 0.f, -20.f, 0.1f);
+        Statuses(-2.f);
+        m_Engine->UpdatePenalties(a.m_Competitor);
+        EXPECT_EQ(a.m_Competitor->m_Incidents.GetCount(), 0u) << "cleared below the line";
+        EXPECT_EQ(a.m_Competitor->GetStatus(), 2u);
+
+        Place(a, c.m_X, c.m_Z, 0.1f);
+        Statuses(-5.f);
+        EXPECT_EQ(a.m_Competitor->GetStatus(), c.m_Status);
+        EXPECT_EQ(a.m_Competitor->m_Incidents.GetCount(), c.m_Incidents);
+    }
+}
+
 TEST_F(OrqRefereeTest, AFinishNeedsTheApproachSideAndNoIncident)
 {
     SetUpRace(false);

@@ -554,6 +554,9 @@ public:
     // not a bare file name, a file that does not load, or a scene without a
     // sea or a wind field.
     bool SetupRaceScene();
+    // The race's regatta loaded, dressed for the chosen weather and wind
+    // and made current; false (one log line) as for SetupRaceScene.
+    bool LoadRaceRegatta();
     // The rain's veil over the pictures: in a weather with rain the screen
     // effect of that name becomes the scene's and runs; in the others (or
     // without the file) the scene has none.

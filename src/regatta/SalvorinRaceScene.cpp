@@ -263,120 +263,9 @@ bool CSalvorin::SetupRaceScene()
     if (m_RaceStepCommand && !m_RaceStepCommand->IsInstalled())
         m_RaceStepCommand->Install();
 
-    // 2.
-    if (!m_CurrentRegatta)
-    {
-        SetupSiteFolders();
-
-        // The name may come from a host: only a file of the search folders.
-        const CFastString fileName = m_RaceDesc != nullptr ? m_RaceDesc->GetRegattaFileName() : CFastString();
-        if (!IsBareFileName(fileName.GetText()))
-        {
-            LogRaceScene("Race not started: not a regatta file name: ", fileName.GetText());
-            return false;
-        }
-        CMwNodRef<COrqRegatta> regatta = LoadByName<COrqRegatta>(fileName.GetText());
-        if (!regatta)
-        {
-            LogRaceScene("Race not started: cannot load the regatta ", fileName.GetText());
-            return false;
-        }
-        CSceneToySea* const sea = regatta->GetSea();
-        CSceneToyMeteo* const wind = regatta->GetWind();
-        if (sea == nullptr || wind == nullptr)
-        {
-            LogRaceScene("Race not started: no sea or no wind in the regatta ", fileName.GetText());
-            return false;
-        }
-
-        // 3.
-        if (CSceneMobil* rain = static_cast<CSceneMobil*>(m_Rain.Get()))
-        {
-            if (CScene* scene = rain->GetScene())
-                scene->DetachMobil(rain);
-            m_Rain = nullptr;
-        }
-
-        // 4.
-        const u32 weather = ChooseWeather(m_RaceDesc->m_Weather);
-        CScene3d* const scene = regatta->GetScene();
-        if (weather == WeatherStormy || weather == WeatherRainy)
-        {
-            CMwNodRef<CPlugBitmap> texture = LoadByName<CPlugBitmap>(RainTextureName);
-            CSceneSector* const sector = scene->GetSectorCount() > 0 ? scene->GetSector(0) : nullptr;
-            if (texture && sector != nullptr)
-            {
-                CMwNodRef<CSceneMobilSnow> rain(new CSceneMobilSnow);
-                CPlugBitmap* const textures[] = {texture.Get()};
-                const u32 counts[] = {RainParticleCount};
-                rain->SetupKind(CSceneMobilSnow::Kind_Rain, textures, counts);
-                sector->AddMobil(rain.Get(), GmIso4Identity);
-                m_Rain = rain.Get();
-            }
-        }
-
-        // 5.
-        if (CSceneToyMeteo* current = regatta->GetCurrentField())
-            current->SetSiteIntensity(current->GetSiteIntensity() * NextRandomReal(0.5f, 1.0f));
-
-        // 6. and 7.
-        const u32 force = ChooseWindForce(m_RaceDesc->m_WindForce);
-        const u32 deviceKind = GetViewport() != nullptr ? GetViewport()->m_DeviceInfo.m_DeviceKind
-                                                        : CHmsViewport::EDeviceKind_PC0;
-        const SRaceSceneNames names =
-            ComposeRaceSceneNames(weather, force, deviceKind, m_MenuOptionsSeaQuality);
-        // A field without intensity would take an endless force: it gets
-        // the strength itself.
-        const f32 siteIntensity = wind->GetSiteIntensity();
-        wind->SetForceGlobale(siteIntensity > 0.0f ? names.m_WindStrength / siteIntensity
-                                                   : names.m_WindStrength);
-
-        // 8.
-        CMwNodRef<CSceneToySeaHouleTable> swell =
-            LoadByName<CSceneToySeaHouleTable>(names.m_SwellTable.GetText());
-        CMwNodRef<CScene3d> site = LoadByName<CScene3d>(names.m_SiteScene.GetText());
-        CMwNodRef<CPlugShader> sky = LoadByName<CPlugShader>(names.m_SkyShader.GetText());
-        if (site)
-        {
-            for (u32 i = 0; i < site->GetMobilCount(); ++i)
-            {
-                CSceneMobil* const mobil = site->GetMobil(i);
-                const MwId* const id = mobil != nullptr ? mobil->GetMwIdPtr() : nullptr;
-                if (id == nullptr || !id->IsName() || std::strcmp(id->GetName().GetText(), "Sky") != 0)
-                    continue;
-                if (CPlugTree* tree = mobil->GetTree())
-                    tree->SetShader(sky.Get());
-                mobil->CreateOrRefreshMotionSolid();
-                break;
-            }
-            // 9.
-            regatta->MergeSiteScene(site.Get());
-            site = nullptr;
-        }
-        else
-        {
-            LogRaceScene("Race built without its site scene ", names.m_SiteScene.GetText());
-        }
-
-        SetupWeatherEffect(scene, names);
-
-        // 10.
-        CMwNodRef<CPlugShader> seaShader = LoadByName<CPlugShader>(names.m_SeaShader.GetText());
-        sea->SetHouleTable(swell.Get());
-        CPlugTreeFrustrum* tree = sea->GetSeaTree();
-        if (tree == nullptr && sea->GetTree() != nullptr &&
-            sea->GetTree()->IsKindOf(CPlugTreeFrustrum::ClassId))
-            tree = static_cast<CPlugTreeFrustrum*>(sea->GetTree());
-        if (tree != nullptr)
-        {
-            tree->BuildGrid(1, 1, names.m_SeaGrid, names.m_SeaGrid);
-            tree->SetShader(seaShader.Get());
-        }
-        sea->CreateOrRefreshMotionSolid();
-
-        // 11.
-        SetCurrentRegatta(regatta.Get());
-    }
+    // 2. to 11.
+    if (!m_CurrentRegatta && !LoadRaceRegatta())
+        return false;
 
     // 3.
     if (CScene2d* overlay = GetOverlayScene())
@@ -403,6 +292,119 @@ bool CSalvorin::SetupRaceScene()
     // 6.
     if (COrqRegatta* regatta = static_cast<COrqRegatta*>(m_CurrentRegatta.Get()))
         regatta->SetNombredetours((m_RaceDesc != nullptr ? m_RaceDesc->m_Laps : 0) + 1);
+    return true;
+}
+
+bool CSalvorin::LoadRaceRegatta()
+{
+    // 2.
+    SetupSiteFolders();
+
+    // The name may come from a host: only a file of the search folders.
+    const CFastString fileName = m_RaceDesc != nullptr ? m_RaceDesc->GetRegattaFileName() : CFastString();
+    if (!IsBareFileName(fileName.GetText()))
+    {
+        LogRaceScene("Race not started: not a regatta file name: ", fileName.GetText());
+        return false;
+    }
+    CMwNodRef<COrqRegatta> regatta = LoadByName<COrqRegatta>(fileName.GetText());
+    if (!regatta)
+    {
+        LogRaceScene("Race not started: cannot load the regatta ", fileName.GetText());
+        return false;
+    }
+    CSceneToySea* const sea = regatta->GetSea();
+    CSceneToyMeteo* const wind = regatta->GetWind();
+    if (sea == nullptr || wind == nullptr)
+    {
+        LogRaceScene("Race not started: no sea or no wind in the regatta ", fileName.GetText());
+        return false;
+    }
+
+    // 3.
+    if (CSceneMobil* rain = static_cast<CSceneMobil*>(m_Rain.Get()))
+    {
+        if (CScene* scene = rain->GetScene())
+            scene->DetachMobil(rain);
+        m_Rain = nullptr;
+    }
+
+    // 4.
+    const u32 weather = ChooseWeather(m_RaceDesc->m_Weather);
+    CScene3d* const scene = regatta->GetScene();
+    if (weather == WeatherStormy || weather == WeatherRainy)
+    {
+        CMwNodRef<CPlugBitmap> texture = LoadByName<CPlugBitmap>(RainTextureName);
+        CSceneSector* const sector = scene->GetSectorCount() > 0 ? scene->GetSector(0) : nullptr;
+        if (texture && sector != nullptr)
+        {
+            CMwNodRef<CSceneMobilSnow> rain(new CSceneMobilSnow);
+            CPlugBitmap* const textures[] = {texture.Get()};
+            const u32 counts[] = {RainParticleCount};
+            rain->SetupKind(CSceneMobilSnow::Kind_Rain, textures, counts);
+            sector->AddMobil(rain.Get(), GmIso4Identity);
+            m_Rain = rain.Get();
+        }
+    }
+
+    // 5.
+    if (CSceneToyMeteo* current = regatta->GetCurrentField())
+        current->SetSiteIntensity(current->GetSiteIntensity() * NextRandomReal(0.5f, 1.0f));
+
+    // 6. and 7.
+    const u32 force = ChooseWindForce(m_RaceDesc->m_WindForce);
+    const u32 deviceKind =
+        GetViewport() != nullptr ? GetViewport()->m_DeviceInfo.m_DeviceKind : CHmsViewport::EDeviceKind_PC0;
+    const SRaceSceneNames names = ComposeRaceSceneNames(weather, force, deviceKind, m_MenuOptionsSeaQuality);
+    // A field without intensity would take an endless force: it gets
+    // the strength itself.
+    const f32 siteIntensity = wind->GetSiteIntensity();
+    wind->SetForceGlobale(siteIntensity > 0.0f ? names.m_WindStrength / siteIntensity : names.m_WindStrength);
+
+    // 8.
+    CMwNodRef<CSceneToySeaHouleTable> swell =
+        LoadByName<CSceneToySeaHouleTable>(names.m_SwellTable.GetText());
+    CMwNodRef<CScene3d> site = LoadByName<CScene3d>(names.m_SiteScene.GetText());
+    CMwNodRef<CPlugShader> sky = LoadByName<CPlugShader>(names.m_SkyShader.GetText());
+    if (site)
+    {
+        for (u32 i = 0; i < site->GetMobilCount(); ++i)
+        {
+            CSceneMobil* const mobil = site->GetMobil(i);
+            const MwId* const id = mobil != nullptr ? mobil->GetMwIdPtr() : nullptr;
+            if (id == nullptr || !id->IsName() || std::strcmp(id->GetName().GetText(), "Sky") != 0)
+                continue;
+            if (CPlugTree* tree = mobil->GetTree())
+                tree->SetShader(sky.Get());
+            mobil->CreateOrRefreshMotionSolid();
+            break;
+        }
+        // 9.
+        regatta->MergeSiteScene(site.Get());
+        site = nullptr;
+    }
+    else
+    {
+        LogRaceScene("Race built without its site scene ", names.m_SiteScene.GetText());
+    }
+
+    SetupWeatherEffect(scene, names);
+
+    // 10.
+    CMwNodRef<CPlugShader> seaShader = LoadByName<CPlugShader>(names.m_SeaShader.GetText());
+    sea->SetHouleTable(swell.Get());
+    CPlugTreeFrustrum* tree = sea->GetSeaTree();
+    if (tree == nullptr && sea->GetTree() != nullptr && sea->GetTree()->IsKindOf(CPlugTreeFrustrum::ClassId))
+        tree = static_cast<CPlugTreeFrustrum*>(sea->GetTree());
+    if (tree != nullptr)
+    {
+        tree->BuildGrid(1, 1, names.m_SeaGrid, names.m_SeaGrid);
+        tree->SetShader(seaShader.Get());
+    }
+    sea->CreateOrRefreshMotionSolid();
+
+    // 11.
+    SetCurrentRegatta(regatta.Get());
     return true;
 }
 

@@ -37,6 +37,24 @@ inline CControl* OrqMenuFindChild(const CControlContainer& container, const char
     return nullptr;
 }
 
+// The first control of that name below the container, depth first, or null.
+inline CControl* OrqMenuFindControl(const CControlContainer& container, const char* name)
+{
+    for (u32 i = 0; i < container.GetChildCount(); ++i)
+    {
+        CControl* child = container.GetChild(i);
+        if (child == nullptr)
+            continue;
+        const MwId* id = child->GetMwIdPtr();
+        if (id && OrqMenuHasName(*id, name))
+            return child;
+        if (child->IsKindOf(CControlContainer::ClassId))
+            if (CControl* found = OrqMenuFindControl(static_cast<const CControlContainer&>(*child), name))
+                return found;
+    }
+    return nullptr;
+}
+
 // The first tree of that name in the tree or below it, depth first.
 inline CPlugTree* OrqMenuFindTree(CPlugTree* tree, const char* name)
 {

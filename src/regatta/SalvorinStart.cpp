@@ -17,6 +17,7 @@
 #include "regatta/OrqConfig.h"
 #include "regatta/OrqLanguage.h"
 #include "regatta/OrqLanguages.h"
+#include "regatta/OrqMenuUtil.h"
 #include "regatta/OrqPlayerInfo.h"
 #include "regatta/Salvorin.h"
 #include "regatta/net/OrqNetClient.h"
@@ -77,32 +78,6 @@ CMwNodRef<CScene2d> NewMenuScene2d(bool useZBuffer)
     if (CHmsZoneOverlay* overlay = scene->GetOverlayZone())
         overlay->m_UseZBuffer = useZBuffer ? 1u : 0u;
     return scene;
-}
-
-bool HasName(CControl& control, const char* name)
-{
-    const MwId* id = control.GetMwIdPtr();
-    if (id == nullptr)
-        return false;
-    const CFastString text = id->GetName();
-    return text.GetText() != nullptr && std::strcmp(text.GetText(), name) == 0;
-}
-
-// The first control of that name below the container, depth first.
-CControl* FindControlByName(const CControlContainer& container, const char* name)
-{
-    for (u32 i = 0; i < container.GetChildCount(); ++i)
-    {
-        CControl* child = container.GetChild(i);
-        if (child == nullptr)
-            continue;
-        if (HasName(*child, name))
-            return child;
-        if (child->IsKindOf(CControlContainer::ClassId))
-            if (CControl* found = FindControlByName(static_cast<const CControlContainer&>(*child), name))
-                return found;
-    }
-    return nullptr;
 }
 
 // Whether any of the bindings is of that device.
@@ -330,7 +305,7 @@ void CSalvorin::ShowMenus()
     if (CGameMenuFrame* mainFrame = menu->GetMainFrame())
     {
         mainFrame->SetTreeVisible(false);
-        CControl* label = FindControlByName(*mainFrame, VersionLabelName);
+        CControl* label = OrqMenuFindControl(*mainFrame, VersionLabelName);
         if (label != nullptr && label->IsKindOf(CControlLabel::ClassId))
             static_cast<CControlLabel*>(label)->SetLabel(VersionText);
     }
@@ -406,9 +381,9 @@ void CSalvorin::ShowPauseTitle(CGameMenu& menu, bool paused)
     CGameMenuFrame* frame = menu.GetMainFrame();
     if (frame == nullptr)
         return;
-    if (CControl* title = FindControlByName(*frame, PauseTitleName))
+    if (CControl* title = OrqMenuFindControl(*frame, PauseTitleName))
         title->SetTreeVisible(paused);
-    if (CControl* title = FindControlByName(*frame, NetPauseTitleName))
+    if (CControl* title = OrqMenuFindControl(*frame, NetPauseTitleName))
         title->SetTreeVisible(!paused);
 }
 

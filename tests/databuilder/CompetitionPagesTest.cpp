@@ -5,6 +5,7 @@
 // challenge room's page, which sets a tournament up, starts it and sails
 // match after match back to its standings until the tournament is over.
 #include "BuiltRace.h"
+#include "MenuFind.h"
 #include "foundation/LogCapture.h"
 
 #include "control/ControlButton.h"
@@ -30,39 +31,9 @@
 
 namespace
 {
-std::string CompetitionNameOf(CMwNod& nod)
-{
-    const MwId* id = nod.GetMwIdPtr();
-    const CFastString name = id != nullptr ? id->GetName() : CFastString();
-    return name.GetText() != nullptr ? name.GetText() : "";
-}
-
-CControl* CompetitionFind(CControlContainer& container, const char* name)
-{
-    for (u32 i = 0; i < container.GetChildCount(); ++i)
-    {
-        CControl* child = container.GetChild(i);
-        if (child == nullptr)
-            continue;
-        if (CompetitionNameOf(*child) == name)
-            return child;
-        if (child->IsKindOf(CControlContainer::ClassId))
-            if (CControl* found = CompetitionFind(*static_cast<CControlContainer*>(child), name))
-                return found;
-    }
-    return nullptr;
-}
-
-template <class T>
-T* CompetitionFindAs(CControlContainer* container, const char* name)
-{
-    CControl* control = container != nullptr ? CompetitionFind(*container, name) : nullptr;
-    return control != nullptr && control->IsKindOf(T::ClassId) ? static_cast<T*>(control) : nullptr;
-}
-
 std::string LabelText(CControlContainer* container, const char* name)
 {
-    const CControlLabel* label = CompetitionFindAs<CControlLabel>(container, name);
+    const CControlLabel* label = MenuFindOf<CControlLabel>(container, name);
     return label != nullptr && label->GetLabel().GetText() != nullptr ? label->GetLabel().GetText()
                                                                       : "<none>";
 }
@@ -95,8 +66,7 @@ protected:
     bool Press(const char* name)
     {
         CGameMenu* menu = Game().GetShownMenu();
-        CControlButton* button =
-            CompetitionFindAs<CControlButton>(menu ? menu->GetTopFrame() : nullptr, name);
+        CControlButton* button = MenuFindOf<CControlButton>(menu ? menu->GetTopFrame() : nullptr, name);
         if (button == nullptr)
             return false;
         button->DoAction();
@@ -111,7 +81,7 @@ protected:
     std::string TopPageName()
     {
         CGameMenuFrame* page = TopPage();
-        return page != nullptr ? CompetitionNameOf(*page) : "<none>";
+        return page != nullptr ? MenuNameOf(*page) : "<none>";
     }
 
     // The race's finishers, in order: the race's participants k given.
@@ -160,7 +130,7 @@ TEST_F(CompetitionPagesTest, AChampionshipIsSailedRaceByRaceFromItsPage)
     ASSERT_NE(menu, nullptr) << log.Text();
     ASSERT_TRUE(Press("Championship"));
     ASSERT_EQ(TopPageName(), "Championship");
-    auto* widget = CompetitionFindAs<COrqMenuChampionship>(TopPage(), "ChampionshipTable");
+    auto* widget = MenuFindOf<COrqMenuChampionship>(TopPage(), "ChampionshipTable");
     ASSERT_NE(widget, nullptr);
 
     // A new configuration opens the Melges 24 championship only (class 2,
@@ -196,7 +166,7 @@ TEST_F(CompetitionPagesTest, AChampionshipIsSailedRaceByRaceFromItsPage)
     EXPECT_EQ(game.m_CurrentChampionship, 0u) << "let go outside its races";
     EXPECT_EQ(game.GetRaceDesc(), game.GetConfig()->GetSoloRaceDesc());
     EXPECT_EQ(game.m_ChampionshipProgress[2], 1u);
-    widget = CompetitionFindAs<COrqMenuChampionship>(TopPage(), "ChampionshipTable");
+    widget = MenuFindOf<COrqMenuChampionship>(TopPage(), "ChampionshipTable");
     ASSERT_NE(widget, nullptr);
     widget->Update();
     EXPECT_EQ(LabelText(widget, "Progress"), "Race 2 of 3");
@@ -214,7 +184,7 @@ TEST_F(CompetitionPagesTest, AChampionshipIsSailedRaceByRaceFromItsPage)
     FinishInOrder({0, 1, 2, 3});
     ASSERT_NO_FATAL_FAILURE(LeaveTheRace());
     ASSERT_EQ(TopPageName(), "Championship");
-    widget = CompetitionFindAs<COrqMenuChampionship>(TopPage(), "ChampionshipTable");
+    widget = MenuFindOf<COrqMenuChampionship>(TopPage(), "ChampionshipTable");
     ASSERT_NE(widget, nullptr);
     widget->Update();
     EXPECT_EQ(LabelText(widget, "Progress"), "Race 3 of 3");
@@ -258,7 +228,7 @@ TEST_F(CompetitionPagesTest, ATournamentRunsFromTheChallengeRoomToItsStandings)
     ASSERT_NE(ShowMainMenu(), nullptr) << log.Text();
     ASSERT_TRUE(Press("Challenge"));
     ASSERT_EQ(TopPageName(), "ChallengeRoom");
-    auto* widget = CompetitionFindAs<COrqMenuChallengeRoom>(TopPage(), "ChallengeSetup");
+    auto* widget = MenuFindOf<COrqMenuChallengeRoom>(TopPage(), "ChallengeSetup");
     ASSERT_NE(widget, nullptr);
     COrqChallengeRoom* room = game.GetChallengeRoom();
     ASSERT_NE(room, nullptr) << "made for the page";
@@ -281,10 +251,10 @@ TEST_F(CompetitionPagesTest, ATournamentRunsFromTheChallengeRoomToItsStandings)
     CFastString rival("Rival");
     EXPECT_EQ(widget->ParamSet(&namePath, &rival), 0u);
     EXPECT_STREQ(room->GetPlayers()[1]->m_Name.GetText(), "Rival");
-    CControl* fourthRow = CompetitionFind(*widget, "PlayerName4");
+    CControl* fourthRow = MenuFind(widget, "PlayerName4");
     ASSERT_NE(fourthRow, nullptr);
     EXPECT_FALSE(fourthRow->IsVisible()) << "no fourth player";
-    EXPECT_TRUE(CompetitionFind(*widget, "PlayerName3")->IsVisible());
+    EXPECT_TRUE(MenuFind(widget, "PlayerName3")->IsVisible());
     // Automatic totals: four entrants in two levels of two-boat matches.
     EXPECT_EQ(widget->m_Entrants, 4u);
     EXPECT_EQ(widget->m_Levels, 2u);
@@ -317,7 +287,7 @@ TEST_F(CompetitionPagesTest, ATournamentRunsFromTheChallengeRoomToItsStandings)
         FinishInOrder({0}); // Skipper first across the line
         ASSERT_NO_FATAL_FAILURE(LeaveTheRace());
         ASSERT_EQ(TopPageName(), "ChallengeRoom") << "match " << matches;
-        widget = CompetitionFindAs<COrqMenuChallengeRoom>(TopPage(), "ChallengeSetup");
+        widget = MenuFindOf<COrqMenuChallengeRoom>(TopPage(), "ChallengeSetup");
         ASSERT_NE(widget, nullptr);
         widget->Update();
         if (tournament->IsFinished())

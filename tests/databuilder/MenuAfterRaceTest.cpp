@@ -2,6 +2,7 @@
 // "Single race", "Start race", Escape's in-game menu and "Leave race" bring
 // back the main page with every control it showed at start.
 #include "BuiltRace.h"
+#include "MenuFind.h"
 #include "foundation/LogCapture.h"
 
 #include "control/ControlButton.h"
@@ -21,37 +22,6 @@
 
 namespace
 {
-std::string AfterRaceNameOf(CMwNod& nod)
-{
-    const MwId* id = nod.GetMwIdPtr();
-    const CFastString name = id != nullptr ? id->GetName() : CFastString();
-    return name.GetText() != nullptr ? name.GetText() : "";
-}
-
-CControl* AfterRaceFind(CControlContainer& container, const char* name)
-{
-    for (u32 i = 0; i < container.GetChildCount(); ++i)
-    {
-        CControl* child = container.GetChild(i);
-        if (child == nullptr)
-            continue;
-        if (AfterRaceNameOf(*child) == name)
-            return child;
-        if (child->IsKindOf(CControlContainer::ClassId))
-            if (CControl* found = AfterRaceFind(*static_cast<CControlContainer*>(child), name))
-                return found;
-    }
-    return nullptr;
-}
-
-CControlButton* AfterRaceButton(CGameMenuFrame* frame, const char* name)
-{
-    CControl* control = frame != nullptr ? AfterRaceFind(*frame, name) : nullptr;
-    return control != nullptr && control->IsKindOf(CControlButton::ClassId)
-               ? static_cast<CControlButton*>(control)
-               : nullptr;
-}
-
 // What the player sees of each control of the page: its name, then whether
 // it is visible, has a tree and stands in the page's sector, its text, where
 // it stands and whether its tree is shown.
@@ -73,7 +43,7 @@ std::map<std::string, std::string> ShownControls(CGameMenuFrame& page)
               << child->GetLocation()->m_Trans.x << "," << child->GetLocation()->m_Trans.y << ","
               << child->GetLocation()->m_Trans.z << " tv "
               << (child->GetTree() ? child->GetTree()->IsVisible() : 0);
-        shown[AfterRaceNameOf(*child)] = state.str();
+        shown[MenuNameOf(*child)] = state.str();
     }
     return shown;
 }
@@ -104,12 +74,12 @@ TEST_F(MenuAfterRaceTest, LeavingARaceShowsTheMainPageAsAtStart)
     EXPECT_NE(atStart.at("Title").find("\"Salvorin 2\""), std::string::npos);
     EXPECT_NE(atStart.at("Quit").find("\"Quit\""), std::string::npos);
 
-    CControlButton* single = AfterRaceButton(menu->GetMainFrame(), "SingleRace");
+    CControlButton* single = MenuFindOf<CControlButton>(menu->GetMainFrame(), "SingleRace");
     ASSERT_NE(single, nullptr);
     single->DoAction();
     CGameMenuFrame* race = menu->FindFrame("Race");
     ASSERT_EQ(menu->GetTopFrame(), race);
-    CControlButton* start = AfterRaceButton(race, "StartRace");
+    CControlButton* start = MenuFindOf<CControlButton>(race, "StartRace");
     ASSERT_NE(start, nullptr);
     start->DoAction();
     ASSERT_NE(game.GetReferee(), nullptr) << log.Text();
@@ -120,7 +90,7 @@ TEST_F(MenuAfterRaceTest, LeavingARaceShowsTheMainPageAsAtStart)
     CGameMenu* inGame = game.GetInGameMenu();
     ASSERT_NE(inGame, nullptr);
     ASSERT_EQ(game.GetShownMenu(), inGame);
-    CControlButton* leave = AfterRaceButton(inGame->GetMainFrame(), "LeaveRace");
+    CControlButton* leave = MenuFindOf<CControlButton>(inGame->GetMainFrame(), "LeaveRace");
     ASSERT_NE(leave, nullptr);
     leave->DoAction();
 
@@ -185,7 +155,7 @@ TEST_P(MenuMissingFileTest, MainMenuLoadsOrSaysWhyNot)
         EXPECT_EQ(game.GetShownMenu(), game.GetMainMenu());
         EXPECT_EQ(log.Text().find("Cannot load Orq2 menu."), std::string::npos) << log.Text();
         // Its pages still show and their buttons still act.
-        CControlButton* single = AfterRaceButton(game.GetMainMenu()->GetMainFrame(), "SingleRace");
+        CControlButton* single = MenuFindOf<CControlButton>(game.GetMainMenu()->GetMainFrame(), "SingleRace");
         ASSERT_NE(single, nullptr);
         single->DoAction();
         EXPECT_EQ(game.GetMainMenu()->GetTopFrame(), game.GetMainMenu()->FindFrame("Race"));

@@ -4,6 +4,7 @@
 // watched again, and the key bindings pages (a key chosen there kept across
 // a restart, the defaults back; the page drawn on OpenGL under a display).
 #include "BuiltRace.h"
+#include "MenuFind.h"
 #include "ViewportShot.h"
 #include "foundation/LogCapture.h"
 
@@ -41,37 +42,6 @@
 
 namespace
 {
-std::string PlayNameOf(CMwNod& nod)
-{
-    const MwId* id = nod.GetMwIdPtr();
-    const CFastString name = id != nullptr ? id->GetName() : CFastString();
-    return name.GetText() != nullptr ? name.GetText() : "";
-}
-
-CControl* PlayFind(CControlContainer& container, const char* name)
-{
-    for (u32 i = 0; i < container.GetChildCount(); ++i)
-    {
-        CControl* child = container.GetChild(i);
-        if (child == nullptr)
-            continue;
-        if (PlayNameOf(*child) == name)
-            return child;
-        if (child->IsKindOf(CControlContainer::ClassId))
-            if (CControl* found = PlayFind(*static_cast<CControlContainer*>(child), name))
-                return found;
-    }
-    return nullptr;
-}
-
-CControlButton* PlayButton(CGameMenuFrame* frame, const char* name)
-{
-    CControl* control = frame != nullptr ? PlayFind(*frame, name) : nullptr;
-    return control != nullptr && control->IsKindOf(CControlButton::ClassId)
-               ? static_cast<CControlButton*>(control)
-               : nullptr;
-}
-
 COrqControlPlayer* HumanOf(CGamePlayer* player)
 {
     CGameControlPlayer* control = player != nullptr ? player->GetControl() : nullptr;
@@ -94,7 +64,7 @@ protected:
         CGameMenu* menu = game.GetMainMenu();
         if (menu == nullptr)
             return nullptr;
-        CControlButton* open = PlayButton(menu->GetMainFrame(), button);
+        CControlButton* open = MenuFindOf<CControlButton>(menu->GetMainFrame(), button);
         if (open == nullptr)
             return nullptr;
         open->DoAction();
@@ -118,25 +88,25 @@ TEST_F(MenuPlayTest, TheSiteMiniatureOpensTheSitePageWhoseChoiceComesBackToTheRa
     ASSERT_NE(sites, nullptr);
     game.SetSiteIndex(0);
     Frame(50);
-    auto* mini = static_cast<COrqMenuShow*>(PlayFind(*race, "SitePreview"));
+    auto* mini = static_cast<COrqMenuShow*>(MenuFind(race, "SitePreview"));
     ASSERT_TRUE(mini != nullptr && mini->IsKindOf(COrqMenuShow::ClassId));
     ASSERT_EQ(mini->GetShownSite(), 0u);
     ASSERT_NE(mini->GetButtonShow(), nullptr);
 
     mini->GetButtonShow()->DoAction();
     ASSERT_EQ(menu->GetTopFrame(), sites) << log.Text();
-    auto* carousel = static_cast<COrqMenuList3d*>(PlayFind(*sites, "Site"));
+    auto* carousel = static_cast<COrqMenuList3d*>(MenuFind(sites, "Site"));
     ASSERT_TRUE(carousel != nullptr && carousel->IsKindOf(COrqMenuList3d::ClassId));
     EXPECT_EQ(carousel->GetItemCount(), 5u);
     EXPECT_EQ(carousel->GetCurrentElem(), 0u);
-    auto* shown = static_cast<COrqMenuShow*>(PlayFind(*sites, "SitesPreview"));
+    auto* shown = static_cast<COrqMenuShow*>(MenuFind(sites, "SitesPreview"));
     ASSERT_TRUE(shown != nullptr && shown->IsKindOf(COrqMenuShow::ClassId));
     EXPECT_EQ(shown->GetShownSite(), 0u);
     EXPECT_TRUE(shown->GetButtonShow()->IsReadOnly()) << "the page's own miniature opens nothing";
 
     // ">>": Auckland is locked by default; La Trinite is taken.
     ASSERT_EQ(game.GetNotAvailableToy(), nullptr);
-    CControlButton* next = PlayButton(sites, "SiteNext");
+    CControlButton* next = MenuFindOf<CControlButton>(sites, "SiteNext");
     ASSERT_NE(next, nullptr);
     next->DoAction();
     EXPECT_EQ(game.GetSiteIndex(), 2u);
@@ -165,11 +135,11 @@ TEST_F(MenuPlayTest, TheSiteMiniatureOpensTheSitePageWhoseChoiceComesBackToTheRa
     mini->GetButtonShow()->DoAction();
     ASSERT_EQ(menu->GetTopFrame(), sites);
     EXPECT_EQ(carousel->GetCurrentElem(), 2u) << "the race's site in front";
-    CControlButton* previous = PlayButton(sites, "SitePrevious");
+    CControlButton* previous = MenuFindOf<CControlButton>(sites, "SitePrevious");
     ASSERT_NE(previous, nullptr);
     previous->DoAction();
     EXPECT_EQ(game.GetSiteIndex(), 0u) << "Auckland locked: Cowes";
-    CControlButton* back = PlayButton(sites, "SitesBack");
+    CControlButton* back = MenuFindOf<CControlButton>(sites, "SitesBack");
     ASSERT_NE(back, nullptr);
     back->DoAction();
     ASSERT_EQ(menu->GetTopFrame(), race);
@@ -188,7 +158,7 @@ TEST_F(MenuPlayTest, SplitScreenStartsFromTheRacePageWithTwoPlayersAndTwoViews)
     CLogCapture log;
     CGameMenuFrame* race = OpenPage("SingleRace", "Race");
     ASSERT_NE(race, nullptr) << log.Text();
-    CControlButton* split = PlayButton(race, "SplitScreen");
+    CControlButton* split = MenuFindOf<CControlButton>(race, "SplitScreen");
     ASSERT_NE(split, nullptr);
     split->DoAction();
 
@@ -241,7 +211,7 @@ TEST_F(MenuPlayTest, ARecordedRaceIsWatchedAgainFromTheInGameMenu)
         game.ShowInGameMenu();
         CGameMenu* menu = game.GetInGameMenu();
         ASSERT_NE(menu, nullptr);
-        CControlButton* button = PlayButton(menu->GetMainFrame(), name);
+        CControlButton* button = MenuFindOf<CControlButton>(menu->GetMainFrame(), name);
         ASSERT_NE(button, nullptr) << name;
         button->DoAction();
     };
@@ -264,7 +234,7 @@ TEST_F(MenuPlayTest, ARecordedRaceIsWatchedAgainFromTheInGameMenu)
     EXPECT_GE(replay->GetFrameOffsets().GetCount(), Frames - 1);
     // Back to the race: the boat sails on, away from where the recording
     // began.
-    CControlButton* resume = PlayButton(game.GetInGameMenu()->GetMainFrame(), "Resume");
+    CControlButton* resume = MenuFindOf<CControlButton>(game.GetInGameMenu()->GetMainFrame(), "Resume");
     ASSERT_NE(resume, nullptr);
     resume->DoAction();
     ASSERT_FALSE(game.IsInGameMenuShown());
@@ -276,7 +246,7 @@ TEST_F(MenuPlayTest, ARecordedRaceIsWatchedAgainFromTheInGameMenu)
 
     CGameMenu* inGame = game.GetInGameMenu();
     ASSERT_NE(inGame, nullptr);
-    CControlButton* watch = PlayButton(inGame->GetMainFrame(), "WatchReplay");
+    CControlButton* watch = MenuFindOf<CControlButton>(inGame->GetMainFrame(), "WatchReplay");
     ASSERT_NE(watch, nullptr);
     ASSERT_TRUE(game.IsInGameMenuShown());
     watch->DoAction();
@@ -319,7 +289,7 @@ namespace
 // The key button of a key line of the page.
 COrqMenuKeyBinding* KeyButton(CGameMenuFrame* page, const char* line)
 {
-    CControl* found = page != nullptr ? PlayFind(*page, line) : nullptr;
+    CControl* found = page != nullptr ? MenuFind(page, line) : nullptr;
     if (found == nullptr || !found->IsKindOf(CControlContainer::ClassId))
         return nullptr;
     auto* container = static_cast<CControlContainer*>(found);
@@ -366,9 +336,9 @@ protected:
         CGameMenu* menu = game.GetMainMenu();
         if (menu == nullptr)
             return nullptr;
-        if (CControlButton* options = PlayButton(menu->GetMainFrame(), "Options"))
+        if (CControlButton* options = MenuFindOf<CControlButton>(menu->GetMainFrame(), "Options"))
             options->DoAction();
-        if (CControlButton* keys = PlayButton(menu->GetTopFrame(), "Keys"))
+        if (CControlButton* keys = MenuFindOf<CControlButton>(menu->GetTopFrame(), "Keys"))
             keys->DoAction();
         return menu->GetTopFrame() == menu->FindFrame("Keys1") ? menu->GetTopFrame() : nullptr;
     }
@@ -424,7 +394,7 @@ TEST_F(MenuKeysTest, AKeyChosenOnTheKeysPageOutlivesARestartAndTheDefaultsComeBa
     EXPECT_NE(log.Text().find("Binding K to SailChange1"), std::string::npos) << log.Text();
 
     // The second player's page: its own keys.
-    CControlButton* second = PlayButton(keys, "KeysPlayer2");
+    CControlButton* second = MenuFindOf<CControlButton>(keys, "KeysPlayer2");
     ASSERT_NE(second, nullptr);
     second->DoAction();
     CGameMenuFrame* keys2 = game.GetMainMenu()->GetTopFrame();
@@ -442,7 +412,7 @@ TEST_F(MenuKeysTest, AKeyChosenOnTheKeysPageOutlivesARestartAndTheDefaultsComeBa
     Frame(10);
     EXPECT_EQ(ShownKey(KeyButton(keysAgain, "P1SailChange1")), "K");
 
-    CControlButton* defaults = PlayButton(keysAgain, "DefaultKeys1");
+    CControlButton* defaults = MenuFindOf<CControlButton>(keysAgain, "DefaultKeys1");
     ASSERT_NE(defaults, nullptr);
     defaults->DoAction();
     Frame(10);
@@ -471,8 +441,8 @@ TEST_F(MenuPlayTest, KeysPageShowsTheActionsAndTheirKeysInTwoColumns)
     game.ShowMenus();
     CGameMenu* menu = game.GetMainMenu();
     ASSERT_NE(menu, nullptr);
-    PlayButton(menu->GetMainFrame(), "Options")->DoAction();
-    PlayButton(menu->GetTopFrame(), "Keys")->DoAction();
+    MenuFindOf<CControlButton>(menu->GetMainFrame(), "Options")->DoAction();
+    MenuFindOf<CControlButton>(menu->GetTopFrame(), "Keys")->DoAction();
     ASSERT_EQ(menu->GetTopFrame(), menu->FindFrame("Keys1"));
     for (u32 i = 0; i < 20; ++i)
         Frame(50);
@@ -533,7 +503,7 @@ TEST_F(MenuPlayTest, OptionsPageShowsItsTabsAndSwitchesTheirPages)
     game.ShowMenus();
     CGameMenu* menu = game.GetMainMenu();
     ASSERT_NE(menu, nullptr);
-    PlayButton(menu->GetMainFrame(), "Options")->DoAction();
+    MenuFindOf<CControlButton>(menu->GetMainFrame(), "Options")->DoAction();
     CGameMenuFrame* options = menu->FindFrame("Options");
     ASSERT_EQ(menu->GetTopFrame(), options);
     for (u32 i = 0; i < 20; ++i)
@@ -558,7 +528,7 @@ TEST_F(MenuPlayTest, OptionsPageShowsItsTabsAndSwitchesTheirPages)
     EXPECT_GE(lit(display, 50, 112, 600, 160), 150u) << "the first display lines";
     EXPECT_GE(lit(display, 50, 165, 600, 330), 300u) << "the other display lines";
 
-    auto* tab = static_cast<CControlTab*>(PlayFind(*options, "OptionsTabs"));
+    auto* tab = static_cast<CControlTab*>(MenuFind(options, "OptionsTabs"));
     ASSERT_TRUE(tab != nullptr && tab->IsKindOf(CControlTab::ClassId));
     ASSERT_EQ(tab->GetHeaderCount(), 2u);
     tab->GetHeader(1)->OnMouseEnter(nullptr);

@@ -7,6 +7,7 @@
 // only over the controls shown. The lobby's ready boxes stand inside the
 // window.
 #include "BuiltRace.h"
+#include "MenuFind.h"
 
 #include "InputEngine/Source/InputKeyTable.h"
 #include "input/InputEngine.h"
@@ -25,8 +26,8 @@
 #include "control/ControlLabel.h"
 #include "game/GameMenu.h"
 #include "game/GameMenuFrame.h"
-#include "regatta/OrqMenuServerList.h"
 #include "net/NetServerInfo.h"
+#include "regatta/OrqMenuServerList.h"
 #include "regatta/net/OrqNetMasterHost.h"
 #include "regatta/net/OrqNetServerListRoom.h"
 
@@ -38,29 +39,6 @@
 
 namespace
 {
-std::string NetNameOf(CMwNod& nod)
-{
-    const MwId* id = nod.GetMwIdPtr();
-    const CFastString name = id != nullptr ? id->GetName() : CFastString();
-    return name.GetText() != nullptr ? name.GetText() : "";
-}
-
-CControl* NetFind(CControlContainer& container, const char* name)
-{
-    for (u32 i = 0; i < container.GetChildCount(); ++i)
-    {
-        CControl* child = container.GetChild(i);
-        if (child == nullptr)
-            continue;
-        if (NetNameOf(*child) == name)
-            return child;
-        if (child->IsKindOf(CControlContainer::ClassId))
-            if (CControl* found = NetFind(*static_cast<CControlContainer*>(child), name))
-                return found;
-    }
-    return nullptr;
-}
-
 // The name of the focused control at the end of the focus chain below a
 // container; empty when nothing is focused.
 std::string NetFocused(CControlContainer& container)
@@ -76,18 +54,11 @@ std::string NetFocused(CControlContainer& container)
             if (!inner.empty())
                 return inner;
         }
-        return NetNameOf(*child);
+        return MenuNameOf(*child);
     }
     return "";
 }
 
-CControlButton* NetButton(CGameMenuFrame* frame, const char* name)
-{
-    CControl* control = frame != nullptr ? NetFind(*frame, name) : nullptr;
-    return control != nullptr && control->IsKindOf(CControlButton::ClassId)
-               ? static_cast<CControlButton*>(control)
-               : nullptr;
-}
 } // namespace
 
 // The mouse's left button: the first button of the scripted mouse.
@@ -148,8 +119,8 @@ protected:
         CGameMenu* menu = game.GetMainMenu();
         if (menu == nullptr)
             return nullptr;
-        NetButton(menu->GetMainFrame(), "Network")->DoAction();
-        NetButton(menu->GetTopFrame(), "JoinGame")->DoAction();
+        MenuFindOf<CControlButton>(menu->GetMainFrame(), "Network")->DoAction();
+        MenuFindOf<CControlButton>(menu->GetTopFrame(), "JoinGame")->DoAction();
         if (menu->GetTopFrame() != menu->FindFrame(CSalvorin::ServerListPage))
             return nullptr;
         Frame(RaceFrameMs);
@@ -172,7 +143,7 @@ protected:
 
     COrqMenuServerList* Browser(CGameMenuFrame* page)
     {
-        CControl* browser = NetFind(*page, "ServerList");
+        CControl* browser = MenuFind(page, "ServerList");
         return browser != nullptr && browser->IsKindOf(COrqMenuServerList::ClassId)
                    ? static_cast<COrqMenuServerList*>(browser)
                    : nullptr;
@@ -208,7 +179,8 @@ protected:
         m_Mouse->m_CoordY = 0.5f * (1.f + field.y);
         for (u32 i = 0; i < 3; ++i)
             Frame(RaceFrameMs);
-        EXPECT_TRUE(control->IsFocused()) << NetNameOf(*control) << ": the cursor over it gives it the focus";
+        EXPECT_TRUE(control->IsFocused())
+            << MenuNameOf(*control) << ": the cursor over it gives it the focus";
         m_Script.Send(CPlatformInputScript::MouseSlot, NetMouseLeftOffset, 0x80);
         Frame(RaceFrameMs);
         m_Script.Send(CPlatformInputScript::MouseSlot, NetMouseLeftOffset, 0);
@@ -218,7 +190,7 @@ protected:
 
     std::string Status(CGameMenuFrame* page)
     {
-        CControl* status = NetFind(*page, "StatusLine");
+        CControl* status = MenuFind(page, "StatusLine");
         if (status == nullptr || !status->IsKindOf(CControlLabel::ClassId) || !status->IsVisible())
             return "";
         const char* text = static_cast<CControlLabel*>(status)->GetLabel().GetText();
@@ -286,13 +258,13 @@ TEST_F(NetPagesInputTest, ClicksPressTheHostRowConnectAndRefresh)
     ASSERT_NE(browser, nullptr);
     COrqNetMasterHost* host = AddHost("alpha");
 
-    CControlButton* row = NetButton(page, "SelectServer1");
+    CControlButton* row = MenuFindOf<CControlButton>(page, "SelectServer1");
     ASSERT_NE(row, nullptr);
     EXPECT_STREQ(row->GetLabel().GetText(), "alpha") << "before its query, the host's name";
     ClickOn(row);
     EXPECT_EQ(browser->GetSelected(), 0);
     EXPECT_EQ(host->m_PingPending, 1u);
-    CControlButton* connect = NetButton(page, "Connect");
+    CControlButton* connect = MenuFindOf<CControlButton>(page, "Connect");
     ASSERT_NE(connect, nullptr);
     EXPECT_FALSE(connect->IsVisible()) << "not before the host answers";
 
@@ -307,10 +279,10 @@ TEST_F(NetPagesInputTest, ClicksPressTheHostRowConnectAndRefresh)
     EXPECT_EQ(browser->GetSelected(), -1);
 
     // The person row selects the host the person hosts.
-    ClickOn(NetButton(page, "ButtonClient00"));
+    ClickOn(MenuFindOf<CControlButton>(page, "ButtonClient00"));
     EXPECT_EQ(browser->GetSelected(), 0);
 
-    ClickOn(NetButton(page, "Refresh"));
+    ClickOn(MenuFindOf<CControlButton>(page, "Refresh"));
     EXPECT_EQ(Game().GetNetServerListRoom()->GetHostCount(), 0u) << "Refresh queries the network afresh";
 }
 
@@ -321,15 +293,15 @@ TEST_F(NetPagesInputTest, TheLobbyReadyBoxesStandInsideTheWindow)
     ASSERT_NO_FATAL_FAILURE(MakeGame());
     CGameMenu* menu = Game().GetMainMenu();
     ASSERT_NE(menu, nullptr);
-    NetButton(menu->GetMainFrame(), "Network")->DoAction();
-    NetButton(menu->GetTopFrame(), "NetLobby")->DoAction();
+    MenuFindOf<CControlButton>(menu->GetMainFrame(), "Network")->DoAction();
+    MenuFindOf<CControlButton>(menu->GetTopFrame(), "NetLobby")->DoAction();
     CGameMenuFrame* lobby = menu->GetTopFrame();
     ASSERT_EQ(lobby, menu->FindFrame(CSalvorin::LobbyPage));
     Frame(RaceFrameMs);
     for (u32 row = 1; row <= 8; ++row)
     {
         const std::string name = "Ready" + std::to_string(row);
-        CControl* box = NetFind(*lobby, name.c_str());
+        CControl* box = MenuFind(lobby, name.c_str());
         ASSERT_NE(box, nullptr) << name;
         GmBox world;
         box->GetWorldBox(world);

@@ -7,6 +7,7 @@
 // the test's temporary folder (kept in the working folder with
 // SALVORIN_KEEP_PICTURES=1).
 #include "BuiltRace.h"
+#include "MenuFind.h"
 #include "ViewportShot.h"
 
 #include "control/ControlButton.h"
@@ -88,24 +89,6 @@ GmBox Moved(GmBox box, CControl& control)
     return box;
 }
 
-CControl* PageFind(CControlContainer& container, const char* name)
-{
-    for (u32 i = 0; i < container.GetChildCount(); ++i)
-    {
-        CControl* child = container.GetChild(i);
-        if (child == nullptr)
-            continue;
-        const MwId* id = child->GetMwIdPtr();
-        const CFastString text = id != nullptr ? id->GetName() : CFastString();
-        if (text.GetText() != nullptr && std::string(text.GetText()) == name)
-            return child;
-        if (child->IsKindOf(CControlContainer::ClassId))
-            if (CControl* found = PageFind(*static_cast<CControlContainer*>(child), name))
-                return found;
-    }
-    return nullptr;
-}
-
 bool IsTextWhite(SPageRgb c)
 {
     return c.r > 200 && c.g > 200 && c.b > 200;
@@ -131,7 +114,7 @@ TEST_F(RacePageGlTest, ChoosersAreDrawnAsWheels)
     game.ShowMenus();
     CGameMenu* menu = game.GetMainMenu();
     ASSERT_NE(menu, nullptr);
-    auto* single = static_cast<CControlButton*>(PageFind(*menu->GetMainFrame(), "SingleRace"));
+    auto* single = static_cast<CControlButton*>(MenuFind(menu->GetMainFrame(), "SingleRace"));
     ASSERT_NE(single, nullptr);
     single->DoAction();
     CGameMenuFrame* race = menu->FindFrame("Race");
@@ -144,7 +127,7 @@ TEST_F(RacePageGlTest, ChoosersAreDrawnAsWheels)
     // The laps wheel: its value in the line's band right of the chooser,
     // its neighbours' smaller texts above and below it, its arrows at the
     // band's ends.
-    auto* line = PageFind(*race, "Laps");
+    auto* line = MenuFind(race, "Laps");
     ASSERT_TRUE(line && line->IsKindOf(CGameMenuLabelized::ClassId));
     auto* laps = static_cast<COrqMenuEnum*>(static_cast<CGameMenuLabelized*>(line)->GetChild(1));
     ASSERT_TRUE(laps->IsKindOf(COrqMenuEnum::ClassId));
@@ -169,7 +152,7 @@ TEST_F(RacePageGlTest, ChoosersAreDrawnAsWheels)
 
     // The site's miniature over the black: its sea fills the middle of the
     // preview's place, its land a part of it.
-    auto* site = static_cast<COrqMenuShow*>(PageFind(*race, "SitePreview"));
+    auto* site = static_cast<COrqMenuShow*>(MenuFind(race, "SitePreview"));
     ASSERT_TRUE(site && site->IsKindOf(COrqMenuShow::ClassId));
     ASSERT_EQ(site->GetShownSite(), game.GetSiteIndex());
     CControlButton* mini = site->GetButtonShow();
@@ -204,10 +187,10 @@ TEST_F(RacePageGlTest, SitePageShowsTheFrontSiteAndItsMiniature)
     game.ShowMenus();
     CGameMenu* menu = game.GetMainMenu();
     ASSERT_NE(menu, nullptr);
-    static_cast<CControlButton*>(PageFind(*menu->GetMainFrame(), "SingleRace"))->DoAction();
+    static_cast<CControlButton*>(MenuFind(menu->GetMainFrame(), "SingleRace"))->DoAction();
     CGameMenuFrame* race = menu->FindFrame("Race");
     ASSERT_EQ(menu->GetTopFrame(), race);
-    auto* mini = static_cast<COrqMenuShow*>(PageFind(*race, "SitePreview"));
+    auto* mini = static_cast<COrqMenuShow*>(MenuFind(race, "SitePreview"));
     ASSERT_TRUE(mini && mini->GetButtonShow());
     mini->GetButtonShow()->DoAction();
     CGameMenuFrame* sites = menu->FindFrame("Sites");
@@ -231,7 +214,7 @@ TEST_F(RacePageGlTest, SitePageShowsTheFrontSiteAndItsMiniature)
     EXPECT_GT(CountPage(cowes, back, IsTextWhite), 100u) << "Back";
     EXPECT_EQ(CountPage(cowes, racePage, IsTextWhite), 0u) << "the race page's lines are gone";
 
-    auto* shown = static_cast<COrqMenuShow*>(PageFind(*sites, "SitesPreview"));
+    auto* shown = static_cast<COrqMenuShow*>(MenuFind(sites, "SitesPreview"));
     ASSERT_TRUE(shown && shown->GetButtonShow() && shown->GetButtonShow()->GetLocation());
     const GmVec3 at = shown->GetButtonShow()->GetLocation()->m_Trans;
     const auto isSea = [](SPageRgb c) { return c.b > 110 && c.r < 60 && c.g < 110; };
@@ -242,7 +225,7 @@ TEST_F(RacePageGlTest, SitePageShowsTheFrontSiteAndItsMiniature)
     EXPECT_GT(CountPage(cowes, square, isLand), 100u) << "Cowes's island";
     EXPECT_GT(CountPage(cowes, top, isSea) * 2, topArea) << "sea above the island";
 
-    auto* next = static_cast<CControlButton*>(PageFind(*sites, "SiteNext"));
+    auto* next = static_cast<CControlButton*>(MenuFind(sites, "SiteNext"));
     ASSERT_NE(next, nullptr);
     next->DoAction();
     ASSERT_EQ(game.GetSiteIndex(), 2u);

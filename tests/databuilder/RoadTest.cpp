@@ -10,6 +10,7 @@
 #include "foundation/MwMemberTestUtil.h"
 #include "shell/ShellFixture.h"
 
+#include "MenuFind.h"
 #include "SalvorinPaths.h"
 #include "TestPrecondition.h"
 #include "audio/AudioMusicMidi.h"
@@ -73,41 +74,10 @@ const char* const s_BadLines[] = {"Cannot load Orq2 menu.",
                                   "Sprite shader:",
                                   "sprite shader could not be loaded"};
 
-std::string RoadNameOf(CMwNod& nod)
-{
-    const MwId* id = nod.GetMwIdPtr();
-    const CFastString name = id != nullptr ? id->GetName() : CFastString();
-    return name.GetText() != nullptr ? name.GetText() : "";
-}
-
-CControl* FindRoadControl(CControlContainer& container, const char* name)
-{
-    for (u32 i = 0; i < container.GetChildCount(); ++i)
-    {
-        CControl* child = container.GetChild(i);
-        if (child == nullptr)
-            continue;
-        if (RoadNameOf(*child) == name)
-            return child;
-        if (child->IsKindOf(CControlContainer::ClassId))
-            if (CControl* found = FindRoadControl(*static_cast<CControlContainer*>(child), name))
-                return found;
-    }
-    return nullptr;
-}
-
-CControlButton* FindButton(CGameMenuFrame* frame, const char* name)
-{
-    CControl* control = frame != nullptr ? FindRoadControl(*frame, name) : nullptr;
-    return control != nullptr && control->IsKindOf(CControlButton::ClassId)
-               ? static_cast<CControlButton*>(control)
-               : nullptr;
-}
-
 // The chooser of a labelled line: its second child.
 CControlEnum* FindRoadChooser(CGameMenuFrame* frame, const char* name)
 {
-    CControl* line = frame != nullptr ? FindRoadControl(*frame, name) : nullptr;
+    CControl* line = frame != nullptr ? MenuFind(frame, name) : nullptr;
     if (line == nullptr || !line->IsKindOf(CGameMenuLabelized::ClassId))
         return nullptr;
     auto* container = static_cast<CGameMenuLabelized*>(line);
@@ -228,7 +198,7 @@ protected:
     {
         const SRoadCase& road = GetParam();
         CGameMenu* menu = game.GetMainMenu();
-        CControlButton* single = FindButton(menu->GetMainFrame(), "SingleRace");
+        CControlButton* single = MenuFindOf<CControlButton>(menu->GetMainFrame(), "SingleRace");
         if (single == nullptr)
         {
             ADD_FAILURE() << "no \"Single race\" button";
@@ -273,7 +243,7 @@ protected:
         EXPECT_EQ(desc->m_WindForce, 2u);
         EXPECT_EQ(game.m_MenuConcurrents, road.m_Boats - 2);
 
-        CControlButton* start = FindButton(page, "StartRace");
+        CControlButton* start = MenuFindOf<CControlButton>(page, "StartRace");
         if (start == nullptr)
         {
             ADD_FAILURE() << "no \"Start race\" button";
@@ -289,7 +259,7 @@ protected:
         }
 
         COrqRegatta* regatta = game.GetRaceRegatta();
-        EXPECT_EQ(RoadNameOf(*regatta), road.m_Regatta);
+        EXPECT_EQ(MenuNameOf(*regatta), road.m_Regatta);
         EXPECT_EQ(regatta->IsMatchRace(), road.m_FleetRace == 0);
         // Force 4 blows 13 knots: the field's force times its intensity.
         const CSceneToyMeteo* wind = regatta->GetWind();
@@ -510,7 +480,7 @@ TEST_P(RoadTest, MainMenuToAFinishedRaceAndBack)
                         ADD_FAILURE() << "the in-game menu went away by itself";
                         return stop();
                     }
-                    CControlButton* leave = FindButton(menu->GetMainFrame(), "LeaveRace");
+                    CControlButton* leave = MenuFindOf<CControlButton>(menu->GetMainFrame(), "LeaveRace");
                     if (leave == nullptr)
                     {
                         ADD_FAILURE() << "no \"Leave race\" button";

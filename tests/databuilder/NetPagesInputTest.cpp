@@ -6,7 +6,7 @@
 // buttons (its host rows, "Connect", "Refresh") answer both; the keys walk
 // only over the controls shown. The lobby's ready boxes stand inside the
 // window.
-#include "BuiltRace.h"
+#include "BuiltWindowGame.h"
 #include "MenuFind.h"
 
 #include "InputEngine/Source/InputKeyTable.h"
@@ -64,48 +64,17 @@ std::string NetFocused(CControlContainer& container)
 // The mouse's left button: the first button of the scripted mouse.
 constexpr u32 NetMouseLeftOffset = 12;
 
-class NetPagesInputTest : public CBuiltRaceFixture
+class NetPagesInputTest : public CBuiltWindowGameFixture
 {
 protected:
-    NetPagesInputTest() : m_InputScope(m_Script)
-    {
-        m_Engines->AddEngine(CInputEngine::EngineId, new CInputEngine);
-    }
-    ~NetPagesInputTest() override
-    {
-        m_Game = nullptr;
-        if (m_Viewport)
-            m_Viewport->ReleaseDevice();
-        m_Viewport = nullptr;
-        Dx8StateCache::SetDevice(nullptr);
-        Dx8StateCache::Reset(false, 1.f, Dx8StateCache::StageCount);
-        CVisionViewportDx8::s_AnisotropicLevel = 0;
-    }
-
-    // The game on a window of its own (so that it has an input port), its
-    // viewport drawing on the recording backend (the cursor's picking runs
-    // as on screen), the mouse node that places the cursor, its menus shown.
+    // The game on its window and device, the mouse attached, its menus
+    // shown.
     void MakeGame()
     {
-        m_Window = new CSystemWindow;
-        m_Game = new CSalvorin;
-        m_Game->Init(m_Window.Get(), nullptr);
-        m_Game->SetRaceDesc(m_Desc.Get());
-        ReloadCatalogues();
-        m_Viewport = static_cast<CVisionViewportDx8*>(m_Game->GetViewport());
-        ASSERT_NE(m_Viewport.Get(), nullptr);
-        m_Render = RenderCreateRecordingSystem(RenderProfilePc2());
-        SRenderPresentParameters params{};
-        params.m_BackBufferFormat = RenderFormat_X8R8G8B8;
-        params.m_Windowed = 1;
-        m_Render->CreateDevice(0, RenderDevice_Hal, nullptr, RenderCreate_HardwareVertexProcessing, params,
-                               m_Device);
-        ASSERT_TRUE(m_Device);
-        m_Viewport->m_DeviceInfo.m_Width = 640;
-        m_Viewport->m_DeviceInfo.m_Height = 480;
-        m_Viewport->SetDeviceForTests(m_Render.Get(), m_Device.Get());
-        m_Mouse = new CSystemMouse;
-        m_Game->SetInputDevice(m_Mouse.Get());
+        MakeWindowGame();
+        if (HasFatalFailure())
+            return;
+        AttachMouse();
         m_Game->SetupSearchFolders(m_Engine.Get());
         m_Game->SetConfig(m_Config.Get());
         m_Game->ShowMenus();
@@ -196,13 +165,6 @@ protected:
         const char* text = static_cast<CControlLabel*>(status)->GetLabel().GetText();
         return text ? text : "";
     }
-
-    CPlatformInputScript m_Script;
-    CPlatformInputScript::CInstallScope m_InputScope;
-    CRenderRef<CRecordingSystem> m_Render;
-    CRenderRef<CRenderDevice> m_Device;
-    CMwNodRef<CVisionViewportDx8> m_Viewport;
-    CMwNodRef<CSystemMouse> m_Mouse;
 };
 
 // The keys walk over the controls shown only: Down from the top reaches

@@ -5,7 +5,7 @@
 // its left button goes down and up through the game's input port. The dock,
 // folded at the start, unfolds to the pose its solid gives it; a second
 // click folds it again. Each button of the main panel does its work.
-#include "BuiltRace.h"
+#include "BuiltWindowGame.h"
 #include "HudLayout.h"
 
 #include "geometry/GmMath.h"
@@ -62,56 +62,28 @@ constexpr f32 FieldHalfWidth = 5.5f;
 constexpr f32 FieldHalfHeight = 4.125f;
 } // namespace
 
-class RaceHudDockClickTest : public CBuiltRaceFixture, public testing::WithParamInterface<SDockClickCase>
+class RaceHudDockClickTest : public CBuiltWindowGameFixture,
+                             public testing::WithParamInterface<SDockClickCase>
 {
 protected:
-    RaceHudDockClickTest() : m_InputScope(m_Script)
-    {
-        m_Engines->AddEngine(CInputEngine::EngineId, new CInputEngine);
-    }
+    // The race goes before the game (which the base lets go of).
     ~RaceHudDockClickTest() override
     {
-        // The game, its input port and the viewport's device go before the
-        // script the port reads and the recording backend.
         m_Helmsman = nullptr;
         if (m_Game)
             m_Game->TeardownRace();
         COrqReferee::SetCurrent(nullptr);
-        m_Game = nullptr;
-        if (m_Viewport)
-            m_Viewport->ReleaseDevice();
-        m_Viewport = nullptr;
-        Dx8StateCache::SetDevice(nullptr);
-        Dx8StateCache::Reset(false, 1.f, Dx8StateCache::StageCount);
-        CVisionViewportDx8::s_AnisotropicLevel = 0;
     }
 
-    // The game on a window of its own (so that it has an input port), its
-    // viewport drawing on the recording backend, the picker attached as the
-    // menus' start does, and the mouse node that places the cursor.
+    // The game on its window and device, the picker attached as the menus'
+    // start does, and the mouse.
     void MakeGame()
     {
-        m_Window = new CSystemWindow;
-        m_Game = new CSalvorin;
-        m_Game->Init(m_Window.Get(), nullptr);
-        m_Game->SetRaceDesc(m_Desc.Get());
-        ReloadCatalogues();
-
-        m_Viewport = static_cast<CVisionViewportDx8*>(m_Game->GetViewport());
-        ASSERT_NE(m_Viewport.Get(), nullptr);
-        m_Render = RenderCreateRecordingSystem(RenderProfilePc2());
-        SRenderPresentParameters params{};
-        params.m_BackBufferFormat = RenderFormat_X8R8G8B8;
-        params.m_Windowed = 1;
-        m_Render->CreateDevice(0, RenderDevice_Hal, nullptr, RenderCreate_HardwareVertexProcessing, params,
-                               m_Device);
-        ASSERT_TRUE(m_Device);
-        m_Viewport->m_DeviceInfo.m_Width = 640;
-        m_Viewport->m_DeviceInfo.m_Height = 480;
-        m_Viewport->SetDeviceForTests(m_Render.Get(), m_Device.Get());
+        MakeWindowGame();
+        if (HasFatalFailure())
+            return;
         m_Game->AttachPicker();
-        m_Mouse = new CSystemMouse;
-        m_Game->SetInputDevice(m_Mouse.Get());
+        AttachMouse();
     }
 
     // The mouse over a point of the display's field.
@@ -142,13 +114,6 @@ protected:
         for (u32 ms = 0; ms < COrqHudDock::AnimationMs + 4 * RaceFrameMs; ms += RaceFrameMs)
             RaceFrame();
     }
-
-    CPlatformInputScript m_Script;
-    CPlatformInputScript::CInstallScope m_InputScope;
-    CRenderRef<CRecordingSystem> m_Render;
-    CRenderRef<CRenderDevice> m_Device;
-    CMwNodRef<CVisionViewportDx8> m_Viewport;
-    CMwNodRef<CSystemMouse> m_Mouse;
 };
 
 namespace

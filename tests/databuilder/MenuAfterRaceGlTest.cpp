@@ -73,10 +73,16 @@ CControlButton* AfterGlButton(CControlContainer* container, const char* name)
 class MenuAfterRaceGlTest : public CBuiltRaceFixture
 {
 protected:
+    // The page after a second of frames, the cursor kept in the window's
+    // top left corner, over no line (a line under the cursor has the focus,
+    // and a focused button's text pulses in the focus colour).
     SGlPicture ShootAfter(const char* name)
     {
         for (u32 i = 0; i < 20; ++i)
+        {
+            Game().SetCursorPosition(GmVec2{0.98f, 0.98f});
             Frame(50);
+        }
         return ShootViewport(*static_cast<CVisionViewportDx8*>(Game().GetViewport()), m_Root.Native(), name,
                              AfterShotWidth, AfterShotHeight);
     }

@@ -17,6 +17,7 @@
 #include "control/ControlLabel.h"
 #include "control/ControlSlider.h"
 #include "control/ControlTab.h"
+#include "control/GameButtonEffect.h"
 #include "control/GameMenuLabel.h"
 #include "control/GameMenuLabelized.h"
 #include "foundation/nod/MwClassInfo.h"
@@ -960,6 +961,75 @@ TEST_F(MenusDataTest, RaceSetUpHoldsTheGamesWidgets)
     EXPECT_EQ(wheels, 10u);
     for (const char* text : {"Warning : Control's stack is empty", "Ref error"})
         EXPECT_EQ(log.Text().find(text), std::string::npos) << text << "\n" << log.Text();
+    game.ReleaseMenus();
+}
+
+// The buttons show their focus: a plain button, a tab's header and a
+// competition page's button pulse their text in the focus colour while they
+// have the focus and turn white again when it goes; the lobby's "Start",
+// coloured by the players' readiness, keeps its own colours.
+TEST_F(MenusDataTest, FocusedButtonsPulseInTheFocusColour)
+{
+    CLogCapture log;
+    CSalvorin& game = MenuGame();
+    game.ShowMenus();
+    CGameMenu* main = game.GetMainMenu();
+    ASSERT_NE(main, nullptr) << log.Text();
+    const f32 focus[4] = {1.f, 0.85f, 0.3f, 1.f};
+    u32 pulsing = 0;
+    for (u32 i = 0; i < main->GetFrameCount(); ++i)
+        ForEachControl(*main->GetFrame(i),
+                       [&](CControl& control)
+                       {
+                           CControlEffect* effect = control.GetFocusEffect();
+                           if (effect == nullptr)
+                               return;
+                           SCOPED_TRACE(NameOf(control));
+                           ASSERT_TRUE(effect->IsKindOf(CGameButtonEffect::ClassId));
+                           EXPECT_EQ(effect->GetControl(), &control) << "attached when read";
+                           auto* pulse = static_cast<CGameButtonEffect*>(effect);
+                           for (u32 c = 0; c < 4; ++c)
+                           {
+                               EXPECT_FLOAT_EQ(pulse->m_HighlightColor[c], focus[c]);
+                               EXPECT_FLOAT_EQ(pulse->m_NormalColor[c], 1.f);
+                           }
+                           ++pulsing;
+                       });
+    EXPECT_GT(pulsing, 30u) << "the buttons of every page";
+
+    struct SFocused
+    {
+        const char* m_Page;
+        const char* m_Name;
+        bool m_Pulses;
+    };
+    const SFocused buttons[] = {
+        {"Main", "SingleRace", true},
+        {"Options", "OptionsSoundHeader", true},
+        {"Championship", "NextRace", true},
+        {"ServerPlayerList", "Go", false},
+    };
+    for (const SFocused& b : buttons)
+    {
+        SCOPED_TRACE(b.m_Name);
+        CGameMenuFrame* page =
+            std::string(b.m_Page) == "Main" ? main->GetMainFrame() : main->FindFrame(b.m_Page);
+        ASSERT_NE(page, nullptr);
+        CControl* found = FindControl(*page, b.m_Name);
+        ASSERT_TRUE(found != nullptr && found->IsKindOf(CControlButton::ClassId));
+        auto* button = static_cast<CControlButton*>(found);
+        CControlEffect* effect = button->GetFocusEffect();
+        ASSERT_EQ(effect != nullptr, b.m_Pulses);
+        if (!b.m_Pulses)
+            continue;
+        effect->Start();
+        effect->Update();
+        for (u32 c = 0; c < 3; ++c)
+            EXPECT_NEAR(button->m_Color[c], focus[c], 0.01f) << "full strength as the focus comes";
+        effect->Stop();
+        for (u32 c = 0; c < 3; ++c)
+            EXPECT_FLOAT_EQ(button->m_Color[c], 1.f) << "white again";
+    }
     game.ReleaseMenus();
 }
 

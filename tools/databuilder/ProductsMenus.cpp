@@ -26,6 +26,7 @@
 #include "control/ControlLayerTab.h"
 #include "control/ControlSlider.h"
 #include "control/ControlTab.h"
+#include "control/GameButtonEffect.h"
 #include "control/GameMenuLabel.h"
 #include "control/GameMenuLabelized.h"
 #include "game/GameMenu.h"
@@ -166,6 +167,20 @@ void NameValue(CControl& value, const SMenuControl& spec)
 constexpr f32 ChatLinePitch = 1.1f;
 constexpr u32 ChatMaxChars = 200;
 constexpr f32 ChatPromptWidth = 1.2f;
+// The colour of the focused control: a chooser's wheel, a button's text.
+constexpr f32 MenuFocusRgb[3] = {1.f, 0.85f, 0.3f};
+
+// The focus of a button seen: while it has the focus (the keys walk to it
+// or the mouse is over it) its text pulses in the focus colour, and turns
+// white again when the focus goes.
+void AddFocusPulse(CControlButton& button)
+{
+    CMwNodRef<CGameButtonEffect> pulse = new CGameButtonEffect;
+    for (u32 i = 0; i < 3; ++i)
+        pulse->m_HighlightColor[i] = MenuFocusRgb[i];
+    button.SetFocusEffect(pulse.Get());
+}
+
 CControl* MakeChat(const char* text, CPlugFont* font, f32 height)
 {
     auto* chat = WithEmptySolid(new COrqMenuChat);
@@ -599,6 +614,7 @@ void AddWidgetButton(CControlContainer& widget, const char* name, const std::str
     button->SetLabelAndFont(text.c_str(), font, height, 1.f);
     button->BindMember(&widget, action);
     button->SetActionSound(click);
+    AddFocusPulse(*button);
     widget.AddChild(button, GmVec3{ToMenuX(x), y, 0.f});
 }
 
@@ -852,6 +868,7 @@ CControl* MakeControl(const SMenuControl& spec, u32 language, CPlugFont* font, C
         // the stack text is kept and bound again then.
         button->BindMember(nodPage, spec.m_Stack.c_str());
         button->SetActionSound(click);
+        AddFocusPulse(*button);
         return button;
     }
     case EMenuControl::Choice:
@@ -982,6 +999,7 @@ CMwNodRef<CControlTab> MakeTab(const SMenuControl& spec, const std::vector<SMenu
         header->SetLabelAndFont(captions[i].c_str(), fonts[spec.m_Font], spec.m_Height, 1.f);
         header->SetActionSound(click);
         header->BindMember(tab.Get(), "OpenTab");
+        AddFocusPulse(*header);
         header->SetFlag(CControl::Flag_2D, true);
         header->BuildVisual();
         if (CPlugTree* tree = header->GetTree())
@@ -1038,9 +1056,8 @@ CMwNod* MakeMenu(CDataBuildContext& context, const SDataProduct& product)
         return nullptr;
     }
     CMwNodRef<CPlugShaderApply> wheelFocus = new CPlugShaderApply;
-    constexpr f32 WheelFocusRgb[3] = {1.f, 0.85f, 0.3f};
     wheelFocus->SetUseAmbientDiffuse(false, false);
-    wheelFocus->SetEmissive(true, WheelFocusRgb, false);
+    wheelFocus->SetEmissive(true, MenuFocusRgb, false);
     wheel.m_Focus = wheelFocus.Get();
 
     // The pages are filled before the menu takes them, as a page read from

@@ -964,8 +964,8 @@ TEST_F(MenusDataTest, RaceSetUpHoldsTheGamesWidgets)
     game.ReleaseMenus();
 }
 
-// The buttons show their focus: a plain button, a tab's header and a
-// competition page's button pulse their text in the focus colour while they
+// The buttons show their focus: a plain button, a tab's header, a key
+// line's key and a competition page's button pulse their text in the focus colour while they
 // have the focus and turn white again when it goes; the lobby's "Start",
 // coloured by the players' readiness, keeps its own colours.
 TEST_F(MenusDataTest, FocusedButtonsPulseInTheFocusColour)
@@ -996,6 +996,14 @@ TEST_F(MenusDataTest, FocusedButtonsPulseInTheFocusColour)
                            ++pulsing;
                        });
     EXPECT_GT(pulsing, 30u) << "the buttons of every page";
+    // A key line's key, which the keys pages walk over.
+    CGameMenuFrame* keys = main->FindFrame("Keys1");
+    ASSERT_NE(keys, nullptr);
+    CControl* line = FindControl(*keys, "P1SailChange1");
+    ASSERT_TRUE(line != nullptr && line->IsKindOf(CControlContainer::ClassId));
+    auto* keyLine = static_cast<CControlContainer*>(line);
+    ASSERT_EQ(keyLine->GetChildCount(), 2u);
+    EXPECT_NE(keyLine->GetChild(1)->GetFocusEffect(), nullptr);
 
     struct SFocused
     {

@@ -842,6 +842,7 @@ CControl* MakeKeyLine(const SMenuControl& spec, const char* text, CPlugFont* fon
     key->m_Action = action;
     key->SetLabelAndFont(COrqMenuKeyBinding::NoKeyText, font, spec.m_Height, 1.f);
     key->SetActionSound(click);
+    AddFocusPulse(*key);
     line->AddChild(key, GmVec3{ToMenuX(KeyValueOffset), 0.f, 0.f});
     return line;
 }

@@ -68,6 +68,8 @@ constexpr f32 TwoGamesGuestX = 500.0f;
 // start as negative values): the guest first, the host second.
 constexpr f32 TwoGamesGuestFinish = -100.5f;
 constexpr f32 TwoGamesHostFinish = -120.25f;
+// The name two fresh copies of the game both give their player.
+constexpr const char* TwoGamesSameName = "Player 1";
 
 // One expected row of a results panel.
 struct STwoGamesResult
@@ -599,7 +601,9 @@ TEST_F(NetTwoGamesTest, BothSidesShowTheResultsAndLeaveToTheMenus)
     m_RaceFrames = true;
     const u16 port = OrqFreeLoopbackPort();
     ASSERT_NE(port, 0u);
-    EnableNetwork(port, "Hostess");
+    // Both copies keep the default name, as two fresh copies do: the
+    // results panel tells this player's finish by its player, not its name.
+    EnableNetwork(port, TwoGamesSameName);
     CSalvorin& game = Game();
     game.SetServer(true);
     ASSERT_TRUE(game.IsServer());
@@ -639,7 +643,7 @@ TEST_F(NetTwoGamesTest, BothSidesShowTheResultsAndLeaveToTheMenus)
 
     FinishOwnBoat(TwoGamesHostFinish);
     EXPECT_TRUE(WaitFor([&] { return panel->IsShown(); }, 5));
-    ExpectResultRows(*panel, {{"Guesto", "00:01:40.50"}, {"Hostess", "00:02:00.25"}}, 1);
+    ExpectResultRows(*panel, {{TwoGamesSameName, "00:01:40.50"}, {TwoGamesSameName, "00:02:00.25"}}, 1);
 
     // The guest saw the same and left; this side leaves in turn.
     int code = -1;
@@ -737,7 +741,7 @@ TEST_F(NetTwoGamesChild, GuestFinishes)
     if (HasFatalFailure())
         return;
     m_RaceFrames = true;
-    EnableNetwork(static_cast<u16>(std::atoi(portText)), "Guesto");
+    EnableNetwork(static_cast<u16>(std::atoi(portText)), TwoGamesSameName);
     CSalvorin& game = Game();
     JoinAsGuest(2);
     if (HasFatalFailure())
@@ -755,7 +759,7 @@ TEST_F(NetTwoGamesChild, GuestFinishes)
     // finish joins it below.
     FinishOwnBoat(TwoGamesGuestFinish);
     ASSERT_TRUE(WaitFor([&] { return panel->IsShown(); }, 5));
-    ExpectResultRows(*panel, {{"Guesto", "00:01:40.50"}}, 0);
+    ExpectResultRows(*panel, {{TwoGamesSameName, "00:01:40.50"}}, 0);
     ASSERT_TRUE(WaitFor(
         [&]
         {
@@ -763,6 +767,6 @@ TEST_F(NetTwoGamesChild, GuestFinishes)
             return panel->GetRow(1).m_Name && panel->GetRow(1).m_Name->IsShown();
         }))
         << "the host's finish never came";
-    ExpectResultRows(*panel, {{"Guesto", "00:01:40.50"}, {"Hostess", "00:02:00.25"}}, 0);
+    ExpectResultRows(*panel, {{TwoGamesSameName, "00:01:40.50"}, {TwoGamesSameName, "00:02:00.25"}}, 0);
     LeaveRaceToMenus();
 }

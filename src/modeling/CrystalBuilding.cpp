@@ -9,6 +9,7 @@
 #include "foundation/base/Log.h"
 
 #include <cmath>
+#include <initializer_list>
 #include <limits>
 #include <vector>
 
@@ -22,6 +23,23 @@ namespace
 bool FitsS32(s64 v)
 {
     return v >= std::numeric_limits<s32>::min() && v <= std::numeric_limits<s32>::max();
+}
+
+// The slots of a grid of these cell counts (one more than the count on each
+// axis); past the cap, the cap + 1, the product never wrapping round.
+u64 SlotCountOf(u64 a, u64 b, u64 c)
+{
+    constexpr u64 cap = CCrystalBuilding::MaxSlotCount;
+    u64 slots = 1;
+    for (const u64 count : {a, b, c})
+    {
+        if (count >= cap)
+            return cap + 1;
+        slots *= count + 1;
+        if (slots > cap)
+            return cap + 1;
+    }
+    return slots;
 }
 
 // The cell is the anchor of a piece it owns (the shared placeholder is
@@ -119,7 +137,7 @@ CCrystalGridCell** CCrystalBuilding::GetCellSlot(s32 i, s32 j, s32 k)
     }
     if (grows)
     {
-        const u64 slots = u64(newCount[0] + 1) * u64(newCount[1] + 1) * u64(newCount[2] + 1);
+        const u64 slots = SlotCountOf(u64(newCount[0]), u64(newCount[1]), u64(newCount[2]));
         if (slots > MaxSlotCount || !FitsS32(newMin[0] + newCount[0]) || !FitsS32(newMin[1] + newCount[1]) ||
             !FitsS32(newMin[2] + newCount[2]))
             return nullptr;
@@ -330,7 +348,7 @@ void CCrystalBuilding::Read(CClassicArchive& archive, CrystalCellContentFactory 
     archive.ReadInt32(&unitH);
 
     // Every slot takes at least one byte, so the count must fit what is left.
-    const u64 slots = (u64(count[0]) + 1) * (u64(count[1]) + 1) * (u64(count[2]) + 1);
+    const u64 slots = SlotCountOf(count[0], count[1], count[2]);
     const CClassicBuffer* buffer = archive.GetBuffer();
     if (slots > MaxSlotCount || (buffer && slots > buffer->GetRemaining()))
         Fail("building: cell counts do not fit the body");

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <vector>
 
 namespace
@@ -98,6 +99,20 @@ TEST_F(CrystalBuilding, GrowthKeepsOldCells)
     EXPECT_EQ(building.m_WorldOrigin[0], 4.0f);
     building.Generate();
     EXPECT_EQ(building.m_GenFlags, 0u);
+}
+
+// A cell so far from the grid that two axes span 2^32 - 1 cells: the slots
+// of the grown grid would be 2^64, which must not wrap round to a small count.
+TEST_F(CrystalBuilding, GrowthPastTheSlotCapIsRefused)
+{
+    constexpr s32 low = std::numeric_limits<s32>::min();
+    constexpr s32 high = std::numeric_limits<s32>::max() - 1;
+    CCrystalBuilding building;
+    ASSERT_NE(building.CreateCell(low, low, 0), nullptr);
+    EXPECT_EQ(building.GetCellSlot(high, high, 0), nullptr);
+    EXPECT_EQ(building.GetCellSlot(high, 0, 0), nullptr);
+    EXPECT_NE(building.FindCell(low, low, 0), nullptr) << "the grid as it was";
+    EXPECT_EQ(building.m_SlotCount, 8u);
 }
 
 TEST_F(CrystalBuilding, RotateOffset)
@@ -396,11 +411,14 @@ TEST_F(CrystalBuilding, BadBodiesAreRefused)
         {5, {0xFFFFFFFEu, 2, 2}, 0, 0, false}, // past 32 bits
         {5, {1000, 1000, 1000}, 0, 0, false},  // more slots than bytes
         {5, {1, 1, 1}, 0x7FFFFFFF, 0, false},  // positions past 32 bits
-        {6, {1, 1, 1}, 0, 0, false},           // unknown version
-        {-1, {1, 1, 1}, 0, 0, false},          // unknown version
-        {5, {1, 1, 1}, 0, 512, false},         // offset out of range
-        {5, {1, 1, 1}, 0, -513, false},        // offset out of range
-        {5, {1, 1, 1}, 0, 0, true},            // body cut short
+        // (X + 1) (Y + 1) is 2^64: the slot count wraps round to 0 (a fuzz
+        // finding: the read then walked cells it had none of).
+        {5, {0xFFFFFFFFu, 0xFFFFFFFFu, 1}, std::numeric_limits<s32>::min(), 0, false},
+        {6, {1, 1, 1}, 0, 0, false},    // unknown version
+        {-1, {1, 1, 1}, 0, 0, false},   // unknown version
+        {5, {1, 1, 1}, 0, 512, false},  // offset out of range
+        {5, {1, 1, 1}, 0, -513, false}, // offset out of range
+        {5, {1, 1, 1}, 0, 0, true},     // body cut short
     };
     for (const SCase& c : cases)
     {
@@ -409,7 +427,7 @@ TEST_F(CrystalBuilding, BadBodiesAreRefused)
         {
             CLentArchive archive;
             archive.OpenWrite(&memory);
-            const s32 head[4] = {c.m_Version, c.m_Origin, 0, 0};
+            const s32 head[4] = {c.m_Version, c.m_Origin, c.m_Origin, c.m_Origin};
             const f32 origin[3] = {0, 0, 0};
             const s32 units[2] = {0, 0};
             archive.WriteInt32(head, 4);

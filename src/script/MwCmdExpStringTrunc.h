@@ -17,7 +17,10 @@ public:
     CMwCmdExpStringTrunc() = default;
 
     u32 ArchiveChunk(CClassicArchive& ar, u32 chunkId) override;
-    const char* GetMissingPart() const override { return m_Source && m_Separator && m_IncludeSeparator ? nullptr : ScriptChildLeftOut; }
+    const char* GetMissingPart() const override
+    {
+        return m_Source && m_Separator && m_IncludeSeparator ? nullptr : ScriptChildLeftOut;
+    }
     void Run() override;
     void SetParentBlock(CMwCmdBlock* block) override;
     void SetThisNod(CMwNod* nod) override;

@@ -29,7 +29,10 @@ public:
     void DropScriptChildren() override;
     // Condition and if block are required.
     u32 ArchiveChunk(CClassicArchive& ar, u32 chunkId) override;
-    const char* GetMissingPart() const override { return m_Condition && m_IfBlock ? nullptr : ScriptChildLeftOut; }
+    const char* GetMissingPart() const override
+    {
+        return m_Condition && m_IfBlock ? nullptr : ScriptChildLeftOut;
+    }
 
     CMwNodRef<CMwCmdExpBool> m_Condition;
     CMwNodRef<CMwCmdBlock> m_IfBlock;

@@ -387,10 +387,13 @@ CMwNod* CSystemNodArchive::ArchiveDroppedNodRef(CClassicArchive& ar, bool uncoun
 CSystemNodArchive::SNodeEntry* CSystemNodArchive::FindMadeEntry(CClassicArchive& ar, const CMwNod* nod)
 {
     auto* archive = dynamic_cast<CSystemNodArchive*>(&ar);
-    if (!archive || !nod || ar.IsWriting())
-        return nullptr;
-    const auto found = archive->m_MadeIndex.find(nod);
-    return found != archive->m_MadeIndex.end() ? &archive->m_NodeTable[found->second] : nullptr;
+    return archive && nod && !ar.IsWriting() ? archive->FindMade(nod) : nullptr;
+}
+
+CSystemNodArchive::SNodeEntry* CSystemNodArchive::FindMade(const CMwNod* nod)
+{
+    const auto found = m_MadeIndex.find(nod);
+    return found != m_MadeIndex.end() ? &m_NodeTable[found->second] : nullptr;
 }
 
 void CSystemNodArchive::DropReadNod(CClassicArchive& ar, CMwNod* nod)
@@ -417,7 +420,7 @@ bool CSystemNodArchive::IsNodBeingRead(CClassicArchive& ar, const CMwNod* nod)
     const CFastBuffer<SNodeEntry>& table = archive->m_NodeTable;
     if (table.GetCount() != 0 && table[0].m_Nod == nod && table[0].m_BeingRead != 0)
         return true;
-    const SNodeEntry* entry = FindMadeEntry(ar, nod);
+    const SNodeEntry* entry = archive->FindMade(nod);
     return entry != nullptr && entry->m_BeingRead != 0;
 }
 

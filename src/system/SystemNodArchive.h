@@ -301,6 +301,8 @@ private:
     // The entry of a node this load made (null for other archives, a write,
     // the main node or a node of another file).
     static SNodeEntry* FindMadeEntry(CClassicArchive& ar, const CMwNod* nod);
+    // The entry of a node this load made, or null.
+    SNodeEntry* FindMade(const CMwNod* nod);
     // Whether the made node of the entry is held by the load's reference
     // alone, and no reader keeps, watches or names it without counting it.
     bool IsHeldByLoadAlone(const SNodeEntry& entry) const;

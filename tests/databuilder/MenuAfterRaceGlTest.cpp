@@ -5,6 +5,7 @@
 // are written as TGA files into the test's temporary folder (kept in the
 // working folder with SALVORIN_KEEP_PICTURES=1).
 #include "BuiltRace.h"
+#include "MenuFind.h"
 #include "ViewportShot.h"
 
 #include "control/ControlButton.h"
@@ -53,21 +54,6 @@ u32 BrightInBand(const SGlPicture& picture, const SAfterBand& band)
         }
     return count;
 }
-
-CControlButton* AfterGlButton(CControlContainer* container, const char* name)
-{
-    for (u32 i = 0; container && i < container->GetChildCount(); ++i)
-    {
-        CControl* child = container->GetChild(i);
-        if (child == nullptr)
-            continue;
-        const MwId* id = child->GetMwIdPtr();
-        const CFastString text = id != nullptr ? id->GetName() : CFastString();
-        if (text.GetText() && std::string(text.GetText()) == name && child->IsKindOf(CControlButton::ClassId))
-            return static_cast<CControlButton*>(child);
-    }
-    return nullptr;
-}
 } // namespace
 
 class MenuAfterRaceGlTest : public CBuiltRaceFixture
@@ -108,10 +94,10 @@ TEST_F(MenuAfterRaceGlTest, MainMenuAfterARaceShowsItsTitleAndQuit)
     ASSERT_NE(menu, nullptr);
     const SGlPicture atStart = ShootAfter("MainMenuAtStart");
 
-    CControlButton* single = AfterGlButton(menu->GetMainFrame(), "SingleRace");
+    CControlButton* single = MenuFindOf<CControlButton>(menu->GetMainFrame(), "SingleRace");
     ASSERT_NE(single, nullptr);
     single->DoAction();
-    CControlButton* start = AfterGlButton(menu->FindFrame("Race"), "StartRace");
+    CControlButton* start = MenuFindOf<CControlButton>(menu->FindFrame("Race"), "StartRace");
     ASSERT_NE(start, nullptr);
     start->DoAction();
     ASSERT_NE(game.GetReferee(), nullptr);
@@ -123,7 +109,7 @@ TEST_F(MenuAfterRaceGlTest, MainMenuAfterARaceShowsItsTitleAndQuit)
     }
     game.ShowInGameMenu();
     ASSERT_NE(game.GetInGameMenu(), nullptr);
-    CControlButton* leave = AfterGlButton(game.GetInGameMenu()->GetMainFrame(), "LeaveRace");
+    CControlButton* leave = MenuFindOf<CControlButton>(game.GetInGameMenu()->GetMainFrame(), "LeaveRace");
     ASSERT_NE(leave, nullptr);
     leave->DoAction();
     ASSERT_NE(game.GetMainMenu(), nullptr);

@@ -4,6 +4,7 @@
 // members reached through the buttons and choosers; and the menu tables'
 // checks.
 #include "FontAtlas.h"
+#include "MenuFind.h"
 #include "MenuTables.h"
 #include "foundation/LogCapture.h"
 #include "foundation/MwMemberTestUtil.h"
@@ -77,13 +78,6 @@ namespace fs = std::filesystem;
 
 namespace
 {
-std::string NameOf(CMwNod& nod)
-{
-    const MwId* id = nod.GetMwIdPtr();
-    const CFastString name = id ? id->GetName() : CFastString();
-    return name.GetText() ? name.GetText() : "";
-}
-
 // Every control below a container, depth first.
 void ForEachControl(CControlContainer& container, const std::function<void(CControl&)>& visit)
 {
@@ -124,7 +118,7 @@ CControl* FindControl(CGameMenuFrame& frame, const char* name)
     ForEachControl(frame,
                    [&](CControl& control)
                    {
-                       if (!found && NameOf(control) == name)
+                       if (!found && MenuNameOf(control) == name)
                            found = &control;
                    });
     return found;
@@ -253,7 +247,7 @@ TEST_F(MenusDataTest, EveryPageShowsWithEveryControlBoundAndWritten)
         ASSERT_NE(main, nullptr) << log.Text();
         EXPECT_EQ(game.GetShownMenu(), main);
         ASSERT_EQ(main->GetFrameCount(), 13u);
-        EXPECT_EQ(NameOf(*main->GetMainFrame()), "Main");
+        EXPECT_EQ(MenuNameOf(*main->GetMainFrame()), "Main");
 
         CControl* version = FindControl(*main->GetMainFrame(), "Label63");
         ASSERT_NE(version, nullptr);
@@ -290,7 +284,7 @@ TEST_F(MenusDataTest, EveryPageShowsWithEveryControlBoundAndWritten)
                 ForEachControl(*menu->GetFrame(f),
                                [&](CControl& control)
                                {
-                                   SCOPED_TRACE(NameOf(control));
+                                   SCOPED_TRACE(MenuNameOf(control));
                                    // The game's widgets bind and write their own
                                    // children (RaceSetUpHoldsTheGamesWidgets).
                                    if (InGameWidget(control))
@@ -324,7 +318,7 @@ TEST_F(MenusDataTest, EveryPageShowsWithEveryControlBoundAndWritten)
                                        EXPECT_NE(chooser.GetFont(), nullptr);
                                    }
                                    // A picker's view and name are filled when an item is chosen.
-                                   const std::string name = NameOf(control);
+                                   const std::string name = MenuNameOf(control);
                                    if (control.IsKindOf(CControlLabel::ClassId) && name != "IconView" &&
                                        name != "IconText")
                                    {
@@ -391,14 +385,14 @@ TEST_F(MenusDataTest, PagesShowTheirTextsWhereTheTablesPutThem)
     for (u32 f = 0; f < main->GetFrameCount(); ++f)
     {
         CGameMenuFrame* frame = main->GetFrame(f);
-        EXPECT_TRUE(frame->HasFlag(CControl::Flag_HasSolid)) << NameOf(*frame);
+        EXPECT_TRUE(frame->HasFlag(CControl::Flag_HasSolid)) << MenuNameOf(*frame);
         ForEachControl(*frame,
                        [&](CControl& control)
                        {
                            if (!control.IsKindOf(CControlContainer::ClassId))
                                return;
                            ++lines;
-                           EXPECT_TRUE(control.HasFlag(CControl::Flag_HasSolid)) << NameOf(control);
+                           EXPECT_TRUE(control.HasFlag(CControl::Flag_HasSolid)) << MenuNameOf(control);
                        });
     }
     EXPECT_GT(lines, 0u);
@@ -544,13 +538,13 @@ TEST_F(MenusDataTest, EveryTextHasItsGlyphs)
                 ForEachControl(*menu->GetFrame(f),
                                [&](CControl& control)
                                {
-                                   SCOPED_TRACE(NameOf(control));
+                                   SCOPED_TRACE(MenuNameOf(control));
                                    // The preview's button shows "ButtonShow" in the
                                    // default font until its boat comes.
                                    if (InGameWidget(control) && control.IsKindOf(CControlButton::ClassId))
                                        return;
                                    // A picker's view and name are filled when an item is chosen.
-                                   const std::string name = NameOf(control);
+                                   const std::string name = MenuNameOf(control);
                                    if (control.IsKindOf(CControlLabel::ClassId) && name != "IconView" &&
                                        name != "IconText")
                                    {
@@ -964,10 +958,10 @@ TEST_F(MenusDataTest, RaceSetUpHoldsTheGamesWidgets)
     game.ReleaseMenus();
 }
 
-// The buttons show their focus: a plain button, a tab's header, a key
-// line's key and a competition page's button pulse their text in the focus colour while they
-// have the focus and turn white again when it goes; the lobby's "Start",
-// coloured by the players' readiness, keeps its own colours.
+// The buttons show their focus: a plain button, a tab's header, a key line's
+// key and a competition page's button pulse their text in the focus colour
+// while they have the focus and turn white again when it goes; the lobby's
+// "Start", coloured by the players' readiness, keeps its own colours.
 TEST_F(MenusDataTest, FocusedButtonsPulseInTheFocusColour)
 {
     CLogCapture log;
@@ -984,7 +978,7 @@ TEST_F(MenusDataTest, FocusedButtonsPulseInTheFocusColour)
                            CControlEffect* effect = control.GetFocusEffect();
                            if (effect == nullptr)
                                return;
-                           SCOPED_TRACE(NameOf(control));
+                           SCOPED_TRACE(MenuNameOf(control));
                            ASSERT_TRUE(effect->IsKindOf(CGameButtonEffect::ClassId));
                            EXPECT_EQ(effect->GetControl(), &control) << "attached when read";
                            auto* pulse = static_cast<CGameButtonEffect*>(effect);
@@ -1073,7 +1067,7 @@ TEST_F(MenusDataTest, OptionsSoundToggleAndVolumeActOnTheGame)
     ASSERT_TRUE(soundHeader->IsKindOf(CControlButton::ClassId));
     EXPECT_STREQ(static_cast<CControlButton*>(soundHeader)->GetLabel().GetText(), "Sound");
     EXPECT_NE(soundHeader->GetSector(), nullptr) << "the headers stand on the page";
-    EXPECT_EQ(NameOf(*soundHeader), "OptionsSoundHeader");
+    EXPECT_EQ(MenuNameOf(*soundHeader), "OptionsSoundHeader");
     EXPECT_EQ(soundHeader->GetNod(), tab) << "a header opens its tab's page";
     EXPECT_GT(soundHeader->GetMemberPath().GetCount(), 0u);
     // Down, as the page's keys move: the first header, then the second,
@@ -1680,7 +1674,7 @@ std::pair<u32, u32> BackFaces(CPlugTree& tree)
 
 CPlugTree* FindTree(CPlugTree& tree, const char* name)
 {
-    if (NameOf(tree) == name)
+    if (MenuNameOf(tree) == name)
         return &tree;
     for (u32 i = 0; i < tree.GetChildCount(); ++i)
         if (CPlugTree* child = tree.GetChild(i))
@@ -1764,8 +1758,10 @@ TEST_F(MenusDataTest, NoControlCoversThePage)
                            box.m_HalfSize = GmVec3{0.f, 0.f, 0.f};
                            control.GetWorldBox(box);
                            ++checked;
-                           EXPECT_LT(box.m_HalfSize.x, 0.9f) << NameOf(*frame) << " " << NameOf(control);
-                           EXPECT_LT(box.m_HalfSize.y, 0.5f) << NameOf(*frame) << " " << NameOf(control);
+                           EXPECT_LT(box.m_HalfSize.x, 0.9f)
+                               << MenuNameOf(*frame) << " " << MenuNameOf(control);
+                           EXPECT_LT(box.m_HalfSize.y, 0.5f)
+                               << MenuNameOf(*frame) << " " << MenuNameOf(control);
                        });
     }
     EXPECT_GT(checked, 40u);
@@ -1860,7 +1856,7 @@ TEST_F(MenusDataTest, NetworkPagesLeadToTheLobbyWithItsChat)
     EXPECT_EQ(opponents, 0u);
     CControlEnum* raceKind = FindChooser(*lobby, "NetRaceKind");
     ASSERT_NE(raceKind, nullptr);
-    EXPECT_EQ(NameOf(*raceKind), COrqNetGameRoom::RaceKindControl);
+    EXPECT_EQ(MenuNameOf(*raceKind), COrqNetGameRoom::RaceKindControl);
     EXPECT_EQ(BoundMemberId(*raceKind), CSalvorin::Member_MenuParcours);
     const u32 kind = MemberGet<u32>(game, CSalvorin::Member_MenuParcours);
     raceKind->Incr();

@@ -204,8 +204,8 @@ TEST(ControlArchive, ReadsThatFail)
     const char* const count = "count beyond the bytes that remain";
     // An enum read's member access (current form, from this): one path of
     // one member element, its end mark.
-    const std::initializer_list<u32> enumRead = {
-        CMwCmdExpEnumParam::ClassId + 1, 0, 1, Null, 0, 1, 1, 0, CMwNod::IdNameMemberId, End};
+    const std::initializer_list<u32> enumRead = {CMwCmdExpEnumParam::ClassId + 1, 0,  1, Null, 0, 1, 1, 0,
+                                                 CMwNod::IdNameMemberId,          End};
     const struct
     {
         const char* m_What;
@@ -275,7 +275,9 @@ TEST(ControlArchive, ReadsThatFail)
              .Bytes(),
          wrongClass},
         {"Return of a statement",
-         CNodBytes(CMwCmdReturn::ClassId).Words({CMwCmdReturn::ClassId, 1, CMwCmdBreak::ClassId, End}).Bytes(),
+         CNodBytes(CMwCmdReturn::ClassId)
+             .Words({CMwCmdReturn::ClassId, 1, CMwCmdBreak::ClassId, End})
+             .Bytes(),
          wrongClass},
     };
     for (const auto& c : cases)

@@ -214,8 +214,8 @@ TEST_F(SoundsDataTest, TheMenuMusicIsAMidiMusicOfTheMainMenuOnly)
 } // namespace
 
 // The race's sounds: each a resource playing its sample (22050 Hz 16-bit
-// mono, neither silent nor clipped); a loop's end leads into its start no
-// more abruptly than its own samples follow one another.
+// mono, peaking at its level in the race's mix); a loop's end leads into its
+// start no more abruptly than its own samples follow one another.
 TEST_F(SoundsDataTest, RaceSoundsPlaySamplesAndTheirLoopsJoin)
 {
     for (u32 s = 0; s < RaceSoundCount; ++s)
@@ -248,8 +248,7 @@ TEST_F(SoundsDataTest, RaceSoundsPlaySamplesAndTheirLoopsJoin)
             if (i > 0)
                 steepest = std::max(steepest, std::abs(at(i) - at(i - 1)));
         }
-        EXPECT_GT(peak, 32768 / 4) << "silent";
-        EXPECT_LT(peak, 32767) << "clipped";
+        EXPECT_NEAR(peak, GetRaceSoundPeak(race) * 32767.0, 1.0) << "its level in the race's mix";
         if (IsRaceSoundLoop(race))
         {
             EXPECT_LE(std::abs(at(0) - at(frames - 1)), steepest) << "the loop jumps where it joins";

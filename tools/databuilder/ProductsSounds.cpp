@@ -337,10 +337,11 @@ std::vector<s16> SynthesiseRaceSound(ERaceSound sound)
     double peak = 1e-9;
     for (double x : v)
         peak = std::max(peak, std::fabs(x));
-    // Every sound peaks at 0.8 of the full scale.
+    // Each sound peaks at its level in the race's mix.
+    const double level = GetRaceSoundPeak(sound);
     std::vector<s16> out(v.size());
     for (size_t i = 0; i < v.size(); ++i)
-        out[i] = ToSample(0.8 * v[i] / peak);
+        out[i] = ToSample(level * v[i] / peak);
     return out;
 }
 

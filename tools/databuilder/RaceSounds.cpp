@@ -47,6 +47,40 @@ bool IsRaceSoundLoop(ERaceSound sound)
     }
 }
 
+// The local boat's loops play the whole race, together and near their full
+// volume (the mast's creak always at it, the deck's wash and the wind from
+// -6 dB up with the speed and the wind; a luffing sail's flapping and the
+// winch over them): they are the bed, mastered low so that their sum stays
+// far below full scale and near the loudness of the menus' music. The
+// manoeuvres' one-shots stand a little above the bed; the gun, the start
+// sequence's signal, well above it, with room left for the bed under it.
+double GetRaceSoundPeak(ERaceSound sound)
+{
+    switch (sound)
+    {
+    case ERaceSound::Wind:
+        return 0.12;
+    case ERaceSound::Mast:
+        return 0.07;
+    case ERaceSound::Deck:
+    case ERaceSound::Flapping:
+    case ERaceSound::SpiFlapping:
+        return 0.1;
+    case ERaceSound::Winch:
+        return 0.08;
+    case ERaceSound::Hoist:
+    case ERaceSound::Lower:
+        return 0.16;
+    case ERaceSound::Gybe:
+        return 0.25;
+    case ERaceSound::Contact:
+        return 0.3;
+    case ERaceSound::Gun:
+        return 0.63;
+    }
+    return 0.0;
+}
+
 const std::vector<SBoatSoundSlot>& GetBoatSoundSlots()
 {
     static const std::vector<SBoatSoundSlot> s_Slots = {

@@ -32,6 +32,9 @@ std::string GetRaceSampleFile(ERaceSound sound);
 std::string GetRaceSoundFile(ERaceSound sound);
 // Whether the game plays it looping (its end runs on into its start).
 bool IsRaceSoundLoop(ERaceSound sound);
+// The peak of its sample, a share of full scale: its place in the race's
+// mix, where the game plays it at up to its full volume.
+double GetRaceSoundPeak(ERaceSound sound);
 
 // The slots of a boat's sound set (CBoatSounds) and the sound each holds;
 // the slots not listed stay empty.

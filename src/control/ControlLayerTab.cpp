@@ -33,12 +33,19 @@ CControlTab* CControlLayerTab::GetTab() const
                                                                       : nullptr;
 }
 
+void CControlLayerTab::TakeTabPlace(CControlTab& tab)
+{
+    if (const GmIso4* place = tab.GetLocation(nullptr))
+        m_Base = *place;
+}
+
 void CControlLayerTab::DoLayout(bool nested)
 {
     CControlTab* tab = GetTab();
     if (!tab)
         return;
     CMwNodRef<CControlTab> held = tab;
+    TakeTabPlace(*tab);
     GmIso4 current = m_Base;
     f32 bottom = m_Base.m_Trans.y;
     for (u32 i = 0; i < tab->GetHeaderCount(); ++i)
@@ -70,6 +77,7 @@ void CControlLayerTab::GetBox(GmBox& out)
     CControlTab* tab = GetTab();
     if (!tab || tab->GetHeaderCount() == 0)
         return;
+    TakeTabPlace(*tab);
     GmIso4 current = m_Base;
     bool any = false;
     GmBox row;

@@ -1,8 +1,11 @@
 // CControlLayerTab: the layer of a tab. It stands the tab's headers in a row
 // going towards -x, each 5 % of its width from the next, and the open page
-// under the last header, all from its base location in the sector's frame
-// (the tab's own location is not applied). A layer given to a container
-// that is not a tab places nothing.
+// under the last header, all from its base location in the sector's frame.
+// The base is where the tab stands: each layout and box takes the tab's
+// location in its sector (kept from the last one while the tab is in no
+// scene; the identity at first), so a tab on a menu page stands its row
+// where the page puts it. A layer given to a container that is not a tab
+// places nothing.
 #pragma once
 
 #include "control/ControlLayer.h"
@@ -34,6 +37,8 @@ public:
 private:
     // The tab served, or null.
     CControlTab* GetTab() const;
+    // The base becomes the tab's location in its sector, when it has one.
+    void TakeTabPlace(CControlTab& tab);
 
     GmVec2 m_PageHalfSize{0.5f, 0.5f};
     GmIso4 m_Base = GmIso4Identity;

@@ -6,7 +6,6 @@
 #include "foundation/param/MwMemberInfo.h"
 #include "scene/SceneNodList.h"
 
-#include <cmath>
 #include <utility>
 #include <vector>
 
@@ -352,37 +351,8 @@ void CControlTab::ArchiveTabs(CClassicArchive& ar)
     }
 }
 
-void CControlTab::ArchiveRowStart(CClassicArchive& ar)
-{
-    CControlLayer* layer = GetLayer();
-    auto* tabLayer =
-        layer && layer->IsKindOf(CControlLayerTab::ClassId) ? static_cast<CControlLayerTab*>(layer) : nullptr;
-    f32 start[3] = {0.f, 0.f, 0.f};
-    if (tabLayer)
-    {
-        const GmVec3& at = tabLayer->GetBase().m_Trans;
-        start[0] = at.x;
-        start[1] = at.y;
-        start[2] = at.z;
-    }
-    ar.ArchiveReal(start, 3);
-    if (ar.IsWriting() || !tabLayer)
-        return;
-    for (f32 v : start)
-        if (!std::isfinite(v))
-            throw CClassicBufferException(0, CFastString("Control: a tab's row start is not a number"));
-    GmIso4 base = tabLayer->GetBase();
-    base.m_Trans = GmVec3{start[0], start[1], start[2]};
-    tabLayer->SetBase(base);
-}
-
 u32 CControlTab::ArchiveChunk(CClassicArchive& ar, u32 chunkId)
 {
-    if (chunkId == ChunkRowStart)
-    {
-        ArchiveRowStart(ar);
-        return 0;
-    }
     if (chunkId != ClassId)
         return CControlContainer::ArchiveChunk(ar, chunkId);
     ArchiveTabs(ar);

@@ -10,12 +10,11 @@
 // bound to the tab's OpenTab opens its page when pressed. A page opened
 // while the tab is in a scene takes the place of the former one there.
 //
-// Chunk ClassId (read and written): u32 header count and that many control
-// references, then u32 page count and that many container references. The
-// children list is set aside while the tab is written: the open page is
-// stored only as a page. Chunk ClassId + 1 (read and written, after it):
-// the row start of a tab layer, three reals x, y, z (0 with another layer;
-// a file without the chunk leaves the layer's row start as it is).
+// Chunk ClassId (read and written), its one chunk: u32 header count and that
+// many control references, then u32 page count and that many container
+// references. The children list is set aside while the tab is written: the
+// open page is stored only as a page. Where its row of headers starts is not
+// stored: the tab layer takes it from where the tab stands when shown.
 #pragma once
 
 #include "control/ControlContainer.h"
@@ -25,14 +24,13 @@ class CControlTab : public CControlContainer
 {
     MW_DECLARE_CLASS(CControlTab, 0x07011000)
     MW_DECLARE_MEMBERS();
-    MW_CHUNK_LIST(CControlContainer, {ClassId, MwChunk_ReadWrite}, {ClassId + 1, MwChunk_ReadWrite})
+    MW_CHUNK_LIST(CControlContainer, {ClassId, MwChunk_ReadWrite})
 public:
     enum : u32
     {
         MemberOpenTab = ClassId,
         MemberTabs,
     };
-    static constexpr u32 ChunkRowStart = ClassId + 1;
 
     // No header, no page, none open; a tab layer places them.
     CControlTab();
@@ -91,7 +89,6 @@ private:
     // Whether a header or page may belong to this tab.
     bool CanOwn(const CControl* control) const;
     void ArchiveTabs(CClassicArchive& ar);
-    void ArchiveRowStart(CClassicArchive& ar);
     void ReleaseTabs();
 
     CFastBuffer<CControl*> m_Headers;        // counted

@@ -1,23 +1,20 @@
 #include "control/ControlWindow.h"
 
 #include "foundation/base/ClassicArchive.h"
-#include "foundation/param/MwMemberSteps.h"
 #include "plug/visual/PlugVisualQuads2D.h"
-
-#include <algorithm>
 
 MW_REGISTER_CLASS(CControlWindow, CControlContainer)
 
 struct CControlWindow::SMwMembers
 {
     using C = CControlWindow;
-    static constexpr u32 ReadSet = MwAccess_Read | MwAccess_Write | MwAccess_VirtualSet;
+    static constexpr u32 ReadWrite = MwAccess_Read | MwAccess_Write;
     static inline CMwMemberInfo Width =
-        MwMemberValue(EMwType_Real, MemberWidth, "Width", MW_FIELD(C, m_Width), "Width", ReadSet);
+        MwMemberValue(EMwType_Real, MemberWidth, "Width", MW_FIELD(C, m_Width), "Width", ReadWrite);
     static inline CMwMemberInfo Height =
-        MwMemberValue(EMwType_Real, MemberHeight, "Height", MW_FIELD(C, m_Height), "Height", ReadSet);
-    static inline CMwMemberInfo Color = MwMemberValue(
-        EMwType_Color, MemberColor, "Color", MW_FIELD(C, m_Color), "Color", MwAccess_Read | MwAccess_Write);
+        MwMemberValue(EMwType_Real, MemberHeight, "Height", MW_FIELD(C, m_Height), "Height", ReadWrite);
+    static inline CMwMemberInfo Color =
+        MwMemberValue(EMwType_Color, MemberColor, "Color", MW_FIELD(C, m_Color), "Color", ReadWrite);
     static inline CMwMemberInfo* const Table[] = {&Width, &Height, &Color};
 };
 MW_REGISTER_MEMBERS(CControlWindow, CControlWindow::SMwMembers::Table)
@@ -31,23 +28,8 @@ CControlWindow::~CControlWindow() = default;
 
 void CControlWindow::SetSize(f32 width, f32 height)
 {
-    m_Width = std::clamp(width, MinSize, MaxSize);
-    m_Height = std::clamp(height, MinSize, MaxSize);
-}
-
-u32 CControlWindow::VirtualSet(CMwMemberPath* path, const void* value)
-{
-    const u32 id = MwCurrentMemberId(path);
-    if (id != MemberWidth && id != MemberHeight)
-        return CControlContainer::VirtualSet(path, value);
-    f32 v = 0.f;
-    if (!MwTakeValue(path, value, v) || v != v)
-        return MwParam_NullOrRange;
-    if (id == MemberWidth)
-        SetSize(v, m_Height);
-    else
-        SetSize(m_Width, v);
-    return MwParam_Ok;
+    m_Width = width;
+    m_Height = height;
 }
 
 void CControlWindow::ArchiveWindow(CClassicArchive& ar)

@@ -1,7 +1,7 @@
 // CControlWindow: a container drawn as a rectangle of Width by Height in
 // Color, from its origin towards -x and -y. It has no behaviour of its own:
-// a press or Enter on it does nothing. Width and Height written through the
-// members are kept in [0.05, 1].
+// a press or Enter on it does nothing. Width and Height are plain members:
+// a write, a chunk read and a frame's growth keep the size given.
 //
 // Chunk ClassId (read and written): Width, Height, r, g, b, a (reals).
 #pragma once
@@ -20,14 +20,11 @@ public:
         MemberHeight,
         MemberColor,
     };
-    static constexpr f32 MinSize = 0.05f;
-    static constexpr f32 MaxSize = 1.0f;
 
     // 0.5 by 0.5, grey; the stored flag (bit 4) on.
     CControlWindow();
     ~CControlWindow() override;
 
-    u32 VirtualSet(CMwMemberPath* path, const void* value) override;
     u32 ArchiveChunk(CClassicArchive& ar, u32 chunkId) override;
     // The container's build, then (without a solid of its own) the
     // rectangle in a tree of its own under the root.

@@ -358,10 +358,12 @@ void CSalvorin::SetupPlayerMobil(CGamePlayer* player, CSceneToyBoat* boat, bool 
 
 namespace
 {
-// The boats' shadows in a race: they fade out from RaceShadowFadeStart
-// metres of the camera and are gone from RaceShadowFadeEnd on, and a
-// boat's shadow texture is drawn again every RaceShadowRedrawFrames frames,
-// or sooner when the boat turns, heels or trims its sails.
+// The boats' shadows in a race: a shadow that no camera can see is left out
+// (a viewport the race has not set up keeps them all), they fade out from
+// RaceShadowFadeStart metres of the camera and are gone from
+// RaceShadowFadeEnd on, and a boat's shadow texture is drawn again every
+// RaceShadowRedrawFrames frames, or sooner when the boat turns, heels or
+// trims its sails.
 constexpr f32 RaceShadowFadeStart = 150.f;
 constexpr f32 RaceShadowFadeEnd = 250.f;
 constexpr u32 RaceShadowRedrawFrames = 3;
@@ -378,6 +380,7 @@ void ApplyRaceShadowSettings(CHmsViewport* viewport)
     if (viewport == nullptr || !viewport->IsKindOf(CVisionViewportDx8::ClassId))
         return;
     auto* dx8 = static_cast<CVisionViewportDx8*>(viewport);
+    dx8->m_ShadowSightRule = true;
     dx8->m_ShadowFadeStart = RaceShadowFadeStart;
     dx8->m_ShadowFadeEnd = RaceShadowFadeEnd;
     dx8->m_ShadowRedrawPasses = RaceShadowRedrawFrames;

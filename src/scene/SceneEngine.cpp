@@ -37,7 +37,6 @@
 #include "scene/toys/SceneMobilLeaves.h"
 #include "scene/toys/SceneMobilParticlesFX.h"
 #include "scene/toys/SceneMobilSnow.h"
-#include "scene/toys/SceneMobilTraffic.h"
 #include "scene/toys/SceneToyBird.h"
 #include "scene/toys/SceneToyBroomstick.h"
 #include "scene/toys/SceneToyCharacter.h"
@@ -118,7 +117,6 @@ constexpr SMwFactoryEntry s_VehicleTable[] = {
     MW_SERVED(CSceneTrafficGraph),
     MW_SERVED(CSceneTrafficPath),
     MW_SERVED(CSceneToyFilaments),
-    MW_SERVED(CSceneMobilTraffic),
     MW_SERVED(CSceneMobilFlockAttractor),
     MW_SERVED(CSceneExtraFlocking),
     MW_SERVED(CSceneExtraFlockingCharacters),
@@ -132,7 +130,7 @@ constexpr SMwFactoryEntry s_VehicleTable[] = {
     MW_SERVED(CSceneToyVehicleDunestrel),
     MW_SERVED(CSceneToyCharacter),
 };
-static_assert(std::size(s_VehicleTable) == 27);
+static_assert(std::size(s_VehicleTable) == 26);
 static_assert(MwIsFactoryTableSorted(s_VehicleTable), "searched by halves: keep it sorted by class id");
 
 #undef MW_SERVED

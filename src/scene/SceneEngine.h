@@ -3,12 +3,13 @@
 // game engine (0x03); 3 instance lists. Its Init installs the motions' scene
 // access and its Shutdown removes it before the default one.
 //
-// Its create-by-class-id serves the scene classes from two tables in
+// Its create-by-class-id serves 54 scene classes from two tables in
 // SceneEngine.cpp, sorted by id: the scene objects, and the vehicles,
 // characters and ambient toys, whose rows answer none until their class is
 // built (each such class fills its own row). Every other id answers none,
 // the abstract bases (CScene, CScenePoc, CScenePocEmitter, CSceneFx)
-// included; the classes it does not serve are made by their class records.
+// included; the classes it does not serve (the traffic's vehicle, the boat's
+// records, the sea's swells...) are made by their class records only.
 #pragma once
 
 #include "foundation/base/MwTypes.h"

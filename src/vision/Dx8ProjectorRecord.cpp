@@ -56,23 +56,24 @@ bool Dx8ProjectorRecord::IntersectsBox(const GmBox& box, const GmIso4& placement
     b.SetTransformed(box, toLight);
 
     const u32 faces = m_Light->m_FrustumFlags;
-    constexpr bool withFar = false;
-    if ((faces & GxLightFrustrum::Face_PosZ) && m_Light->m_Volume.IntersectsBox(b, withFar))
+    // Every face's test has its far plane: a box beyond it is not lit.
+    constexpr bool noFar = false;
+    if ((faces & GxLightFrustrum::Face_PosZ) && m_Light->m_Volume.IntersectsBox(b, noFar))
         return true;
     if ((faces & GxLightFrustrum::Face_NegZ) &&
-        m_Light->m_Volume.IntersectsBox(Swizzled(b, 0, 1, 2, true), withFar))
+        m_Light->m_Volume.IntersectsBox(Swizzled(b, 0, 1, 2, true), noFar))
         return true;
     if ((faces & GxLightFrustrum::Face_PosX) &&
-        m_Light->m_DerivedX.IntersectsBox(Swizzled(b, 2, 1, 0, false), withFar))
+        m_Light->m_DerivedX.IntersectsBox(Swizzled(b, 2, 1, 0, false), noFar))
         return true;
     if ((faces & GxLightFrustrum::Face_NegX) &&
-        m_Light->m_DerivedX.IntersectsBox(Swizzled(b, 2, 1, 0, true), withFar))
+        m_Light->m_DerivedX.IntersectsBox(Swizzled(b, 2, 1, 0, true), noFar))
         return true;
     if ((faces & GxLightFrustrum::Face_PosY) &&
-        m_Light->m_DerivedY.IntersectsBox(Swizzled(b, 0, 2, 1, false), withFar))
+        m_Light->m_DerivedY.IntersectsBox(Swizzled(b, 0, 2, 1, false), noFar))
         return true;
     if ((faces & GxLightFrustrum::Face_NegY) &&
-        m_Light->m_DerivedY.IntersectsBox(Swizzled(b, 0, 2, 1, true), withFar))
+        m_Light->m_DerivedY.IntersectsBox(Swizzled(b, 0, 2, 1, true), noFar))
         return true;
     return false;
 }

@@ -888,10 +888,11 @@ public:
     // A record is left out for the frame (no texture drawn, no receiver
     // pass) when, for every camera of the frame that looks into its zone,
     // the volume its shadow can fall in (a parallel light's) lies outside
-    // the camera's frustum or its casters lie at m_ShadowFadeEnd or beyond
-    // (0: no limit); from m_ShadowFadeStart on its grey fades to nothing.
-    // A frame with a camera in another zone, or one drawn by its own code,
-    // leaves every record in (the sight is not known).
+    // the camera's frustum (under m_ShadowSightRule only) or its casters lie
+    // at m_ShadowFadeEnd or beyond (0: no limit); from m_ShadowFadeStart on
+    // its grey fades to nothing. A frame with a camera in another zone, or
+    // one drawn by its own code, leaves every record in (the sight is not
+    // known).
     struct SShadowSight
     {
         CHmsFrustum m_Frustum;
@@ -904,8 +905,10 @@ public:
                         const GmBox& casterBox, bool point) const;
     f32 m_ShadowFadeStart = 0.f;
     f32 m_ShadowFadeEnd = 0.f;
-    // Set: every record is drawn, in sight or not (the fade still applies).
-    bool m_ShadowSightIgnored = false;
+    // Set (the race's choice): a record out of every camera's sight is left
+    // out. Clear, as in a new viewport: every caster group gets its records,
+    // in sight or not (the fade still applies).
+    bool m_ShadowSightRule = false;
     // ---- Shadow textures kept ----
     // A parallel record's textures drawn in one of the last
     // m_ShadowRedrawPasses shadow passes (0 or 1: every pass draws) are kept

@@ -210,7 +210,7 @@ f32 CVisionViewportDx8::ShadowSightFade(const std::vector<SShadowSight>& sights,
     const GmBox volume = point ? GmBox{} : ParallelVolumeBox(casterBox, record.m_LightInverse);
     for (const SShadowSight& sight : sights)
     {
-        if (!point && !m_ShadowSightIgnored &&
+        if (!point && m_ShadowSightRule &&
             Dx8ShadowPass::BoxOutsidePlanes(volume, record.m_LightLocation, sight.m_Frustum.m_Planes,
                                             CHmsFrustum::PlaneCount))
             continue;

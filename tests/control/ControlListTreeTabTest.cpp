@@ -347,8 +347,9 @@ TEST_F(ControlListTreeTabTest, OpenTabShowsThePageOfTheFocusedHeader)
     STabs tabs;
     CControlTab& tab = *tabs.tab;
     EXPECT_EQ(tab.GetMemberCount(), 47u);
-    EXPECT_EQ(tab.GetChunkCount(), 28u);
-    EXPECT_EQ(tab.GetChunkFlags(CControlTab::ChunkRowStart), u32(MwChunk_ReadWrite));
+    // One chunk of its own after the container's, the last.
+    EXPECT_EQ(tab.GetChunkCount(), 27u);
+    EXPECT_EQ(tab.GetChunkId(26), u32(CControlTab::ClassId));
     EXPECT_EQ(tab.GetChunkFlags(CControlTab::ClassId), u32(MwChunk_ReadWrite));
     EXPECT_EQ(tab.GetOpenIndex(), -1);
 
@@ -445,12 +446,12 @@ TEST_F(ControlListTreeTabTest, TabTextsGoHeaderThenPage)
         EXPECT_STREQ(texts->GetStrings()[i].GetText(), expected[i]);
 }
 
-TEST_F(ControlListTreeTabTest, TabLayerPlacesHeadersInARowAndThePageBelow)
+TEST_F(ControlListTreeTabTest, TabLayerPlacesHeadersInARowFromTheTabAndThePageBelow)
 {
     CMwNodRef<CControlTab> tab = new CControlTab;
     ASSERT_TRUE(tab->GetLayer()->IsKindOf(CControlLayerTab::ClassId));
     // Headers of 0.2 and 0.4 wide, 0.1 high, their top-left corner at their
-    // origin; the tab elsewhere (its location is not applied).
+    // origin; the row starts where the tab stands, (5, 5).
     CMwNodRef<CControl> headers[2] = {new CSizedBoxControl(0.2f, 0.1f), new CSizedBoxControl(0.4f, 0.1f)};
     CMwNodRef<CControlContainer> pages[2] = {new CControlContainer, new CControlContainer};
     for (u32 i = 0; i < 2; ++i)
@@ -459,27 +460,31 @@ TEST_F(ControlListTreeTabTest, TabLayerPlacesHeadersInARowAndThePageBelow)
         ASSERT_TRUE(tab->AddPage(pages[i].Get()));
     }
     m_Sector->AddMobil(tab.Get(), SceneAt(5, 5, 0));
-    for (u32 i = 0; i < 2; ++i)
-    {
-        m_Sector->AddMobil(headers[i].Get(), SceneAt(0, 0, 0));
-        m_Sector->AddMobil(pages[i].Get(), SceneAt(0, 0, 0));
-    }
+    EXPECT_NEAR(headers[0]->GetLocation(nullptr)->m_Trans.x, 5.f, 1e-6f) << "placed as the tab came";
+    EXPECT_NEAR(headers[0]->GetLocation(nullptr)->m_Trans.y, 5.f, 1e-6f);
     headers[1]->SetFlag(CControl::Flag_Focused, true);
     tab->OpenTab();
     tab->GetLayer()->DoLayout(false);
-    EXPECT_NEAR(headers[0]->GetLocation(nullptr)->m_Trans.x, 0.f, 1e-6f);
-    EXPECT_NEAR(headers[1]->GetLocation(nullptr)->m_Trans.x, -2.f * 1.05f * 0.1f, 1e-6f);
+    EXPECT_NEAR(headers[0]->GetLocation(nullptr)->m_Trans.x, 5.f, 1e-6f);
+    EXPECT_NEAR(headers[1]->GetLocation(nullptr)->m_Trans.x, 5.f - 2.f * 1.05f * 0.1f, 1e-6f);
+    EXPECT_NEAR(headers[1]->GetLocation(nullptr)->m_Trans.y, 5.f, 1e-6f);
     const GmIso4* page = pages[1]->GetLocation(nullptr);
     ASSERT_NE(page, nullptr);
-    EXPECT_NEAR(page->m_Trans.x, 0.f, 1e-6f);
-    EXPECT_NEAR(page->m_Trans.y, -0.1f, 1e-6f) << "the bottom of the last header";
+    EXPECT_NEAR(page->m_Trans.x, 5.f, 1e-6f);
+    EXPECT_NEAR(page->m_Trans.y, 4.9f, 1e-6f) << "the bottom of the last header";
 
     GmBox box;
     tab->GetLayer()->GetBox(box);
-    // Headers from x -0.61 to 0, the page area centred at (0, -0.1).
-    EXPECT_NEAR(box.m_Center.x - box.m_HalfSize.x, -0.61f, 1e-5f);
-    EXPECT_NEAR(box.m_Center.x + box.m_HalfSize.x, 0.5f, 1e-5f);
-    EXPECT_NEAR(box.m_Center.y - box.m_HalfSize.y, -0.6f, 1e-5f);
+    // Headers from x 4.39 to 5, the page area centred at (5, 4.9).
+    EXPECT_NEAR(box.m_Center.x - box.m_HalfSize.x, 4.39f, 1e-5f);
+    EXPECT_NEAR(box.m_Center.x + box.m_HalfSize.x, 5.5f, 1e-5f);
+    EXPECT_NEAR(box.m_Center.y - box.m_HalfSize.y, 4.4f, 1e-5f);
+
+    // Moved (as a page's layer moves its lines), the row and the page follow.
+    tab->SetLocation(SceneAt(1, 2, 0), nullptr);
+    EXPECT_NEAR(headers[0]->GetLocation(nullptr)->m_Trans.x, 1.f, 1e-6f);
+    EXPECT_NEAR(headers[1]->GetLocation(nullptr)->m_Trans.y, 2.f, 1e-6f);
+    EXPECT_NEAR(pages[1]->GetLocation(nullptr)->m_Trans.y, 1.9f, 1e-6f);
 
     CMwNodRef<CControlTab> empty = new CControlTab;
     GmBox none;
@@ -503,14 +508,13 @@ TEST_F(ControlListTreeTabTest, TabMenuArchiveRoundTrip)
     tab->GetHeader(1)->SetFlag(CControl::Flag_Focused, true);
     tab->OpenTab();
     ASSERT_EQ(tab->GetChildCount(), 1u);
-    // The row start where a menu puts the tab.
-    auto* layer = static_cast<CControlLayerTab*>(tab->GetLayer());
-    GmIso4 base = GmIso4Identity;
-    base.SetTranslation(0.4f, 0.55f, -0.25f);
-    layer->SetBase(base);
     const std::string bytes = SaveMenuBytes(*tab);
     WriteKnvReadSeedBytes("control_tab", bytes);
     EXPECT_EQ(tab->GetChildCount(), 1u);
+    // The tab's one chunk: no row start of its layer (the tab takes it from
+    // where it stands when shown).
+    EXPECT_NE(bytes.find("\n7011000\r\n"), std::string::npos);
+    EXPECT_EQ(bytes.find("7011001"), std::string::npos);
 
     CMwNodRef<CMwNod> loaded = LoadMenuBytes(bytes);
     ASSERT_NE(loaded.Get(), nullptr);
@@ -524,23 +528,14 @@ TEST_F(ControlListTreeTabTest, TabMenuArchiveRoundTrip)
         EXPECT_EQ(read->GetPage(i)->GetParent(), read);
     }
     ASSERT_TRUE(read->GetLayer()->IsKindOf(CControlLayerTab::ClassId));
-    EXPECT_EQ(static_cast<CControlLayerTab*>(read->GetLayer())->GetBase().m_Trans,
-              (GmVec3{0.4f, 0.55f, -0.25f}));
 
-    // A file written before the row start was kept still reads, the row
-    // starting at the origin.
-    std::string older = bytes;
-    const size_t rowStart = older.find("\n7011001\r\n");
-    ASSERT_NE(rowStart, std::string::npos);
-    const size_t tabEnd = older.find("facade01\r\n", rowStart);
+    // A chunk the tab does not know after its own (a row start of three
+    // reals, as this project once wrote) fails the read.
+    std::string unknown = bytes;
+    const size_t tabEnd = unknown.rfind("facade01\r\n");
     ASSERT_NE(tabEnd, std::string::npos);
-    older.erase(rowStart + 1, tabEnd - rowStart - 1);
-    CMwNodRef<CMwNod> olderRead = LoadMenuBytes(older);
-    ASSERT_NE(olderRead.Get(), nullptr);
-    auto* olderTab = static_cast<CControlTab*>(olderRead.Get());
-    EXPECT_EQ(olderTab->GetHeaderCount(), 2u);
-    EXPECT_EQ(static_cast<CControlLayerTab*>(olderTab->GetLayer())->GetBase().m_Trans,
-              (GmVec3{0.f, 0.f, 0.f}));
+    unknown.insert(tabEnd, "7011001\r\n0\r\n0\r\n0\r\n");
+    EXPECT_EQ(LoadMenuBytes(unknown).Get(), nullptr);
 
     // A header count beyond the bytes that remain fails the read (the
     // archive is text: chunk ids in hexadecimal, numbers in decimal lines).

@@ -1,5 +1,5 @@
-// Windows, frames, grid labels and overlays: the window's rectangle and its
-// clamped size, the frame growing to hold its children and its title, the
+// Windows, frames, grid labels and overlays: the window's rectangle of the
+// size written, the frame growing to hold its children and its title, the
 // grid label's cells ("Cadres" then one tree a cell) and their texts, the
 // overlay's camera and its clamped draw rectangle, and their menu archives
 // (with the refused grid sizes).
@@ -58,25 +58,24 @@ SQuadShape ChildQuad(CControl& control, u32 index)
 }
 } // namespace
 
-TEST_F(ControlWindowOverlayTest, WindowDrawsItsRectangleAndKeepsItsSizeInRange)
+TEST_F(ControlWindowOverlayTest, WindowDrawsItsRectangleOfTheSizeWritten)
 {
     CMwNodRef<CControlWindow> window = new CControlWindow;
     EXPECT_EQ(window->GetMemberCount(), 48u);
     EXPECT_EQ(window->GetChunkCount(), 27u);
     EXPECT_TRUE(window->HasFlag(CControl::Flag_Stored));
-    struct SCase
+    // Width and Height are plain members: what is written is kept, as a
+    // menu file's chunk or a frame's growth keeps it.
+    for (f32 width : {0.3f, 2.f, 0.01f, 0.f})
     {
-        f32 m_Written;
-        f32 m_Kept;
-    };
-    const SCase cases[] = {{0.3f, 0.3f}, {2.f, 1.f}, {0.01f, 0.05f}, {-1.f, 0.05f}};
-    for (const SCase& c : cases)
-    {
-        EXPECT_EQ(WriteMemberOf(*window, CControlWindow::MemberWidth, &c.m_Written), u32(MwParam_Ok));
-        EXPECT_FLOAT_EQ(window->GetWidth(), c.m_Kept);
+        EXPECT_EQ(WriteMemberOf(*window, CControlWindow::MemberWidth, &width), u32(MwParam_Ok));
+        EXPECT_EQ(window->GetWidth(), width);
     }
-    const f32 height = 0.4f;
+    const f32 width = 1.6f;
+    const f32 height = 1.2f;
+    WriteMemberOf(*window, CControlWindow::MemberWidth, &width);
     WriteMemberOf(*window, CControlWindow::MemberHeight, &height);
+    EXPECT_EQ(window->GetHeight(), height);
     const f32 red[3] = {1.f, 0.f, 0.f};
     EXPECT_EQ(WriteMemberOf(*window, CControlWindow::MemberColor, red), u32(MwParam_Ok));
 
@@ -85,10 +84,10 @@ TEST_F(ControlWindowOverlayTest, WindowDrawsItsRectangleAndKeepsItsSizeInRange)
     // towards -x and -y.
     ASSERT_EQ(window->GetTree()->GetChildCount(), 2u);
     const SQuadShape quad = ChildQuad(*window, 1);
-    EXPECT_NEAR(quad.m_X, -0.025f, 1e-6f);
-    EXPECT_NEAR(quad.m_Y, -0.2f, 1e-6f);
-    EXPECT_NEAR(quad.m_Width, 0.05f, 1e-6f);
-    EXPECT_NEAR(quad.m_Height, 0.4f, 1e-6f);
+    EXPECT_NEAR(quad.m_X, -0.8f, 1e-6f);
+    EXPECT_NEAR(quad.m_Y, -0.6f, 1e-6f);
+    EXPECT_NEAR(quad.m_Width, 1.6f, 1e-6f);
+    EXPECT_NEAR(quad.m_Height, 1.2f, 1e-6f);
     EXPECT_EQ(quad.m_Color[0], 1.f);
     EXPECT_EQ(quad.m_Color[1], 0.f);
 
@@ -189,12 +188,12 @@ TEST_F(ControlWindowOverlayTest, WindowAndFrameMenuArchiveRoundTrip)
     EXPECT_TRUE(read->GetFont()->IsKindOf(CPlugFontBitmap::ClassId));
 
     CMwNodRef<CControlWindow> window = new CControlWindow;
-    window->SetSize(0.25f, 0.5f);
+    window->SetSize(1.5f, 0.5f);
     const std::string windowBytes = SaveMenuBytes(*window);
     WriteKnvReadSeedBytes("control_window", windowBytes);
     CMwNodRef<CMwNod> readWindow = LoadMenuBytes(windowBytes);
     ASSERT_NE(readWindow.Get(), nullptr);
-    EXPECT_FLOAT_EQ(static_cast<CControlWindow*>(readWindow.Get())->GetWidth(), 0.25f);
+    EXPECT_FLOAT_EQ(static_cast<CControlWindow*>(readWindow.Get())->GetWidth(), 1.5f);
 }
 
 TEST_F(ControlWindowOverlayTest, GridLabelBuildsCadresThenOneTreePerCell)

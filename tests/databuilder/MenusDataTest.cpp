@@ -399,6 +399,58 @@ TEST_F(MenusDataTest, PagesShowTheirTextsWhereTheTablesPutThem)
     game.ReleaseMenus();
 }
 
+// The options page's tab, read from its menu file, stands its headers in a
+// row from the place of its line in the tables, and its open page's lines
+// where theirs say (the menu's x turned over): the row starts where the
+// page puts the tab when it is shown.
+TEST_F(MenusDataTest, OptionsTabStandsWhereItsLinesAre)
+{
+    auto read = [](const char* name)
+    {
+        std::ifstream in(std::string(SALVORIN_DATA_TABLES) + "/" + name, std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    };
+    SMenuTables tables;
+    std::string error;
+    ASSERT_TRUE(ParseMenuTables(read("MenuPages.tsv"), read("MenuLabels.tsv"), tables, error)) << error;
+    std::map<std::string, const SMenuControl*> lines;
+    for (const SMenuPage& page : tables.m_Menus[0])
+        for (const SMenuControl& control : page.m_Controls)
+            lines[control.m_Name] = &control;
+    ASSERT_TRUE(lines.count("OptionsTabs") && lines.count("Resolution") && lines.count("SoundOn"));
+
+    CSalvorin& game = MenuGame();
+    game.ShowMenus();
+    CGameMenu* main = game.GetMainMenu();
+    ASSERT_NE(main, nullptr);
+    CGameMenuFrame* options = main->FindFrame("Options");
+    ASSERT_NE(options, nullptr);
+    options->Show();
+    auto* tab = static_cast<CControlTab*>(FindControl(*options, "OptionsTabs"));
+    ASSERT_TRUE(tab && tab->IsKindOf(CControlTab::ClassId));
+    ASSERT_EQ(tab->GetHeaderCount(), 2u);
+    const auto expectAt = [](CControl& control, const SMenuControl& line)
+    {
+        const GmIso4* location = control.GetLocation(nullptr);
+        ASSERT_NE(location, nullptr) << line.m_Name;
+        EXPECT_NEAR(location->m_Trans.x, -line.m_X, 1e-5f) << line.m_Name;
+        EXPECT_NEAR(location->m_Trans.y, line.m_Y, 1e-5f) << line.m_Name;
+    };
+    expectAt(*tab->GetHeader(0), *lines["OptionsTabs"]);
+    const GmIso4* second = tab->GetHeader(1)->GetLocation(nullptr);
+    ASSERT_NE(second, nullptr);
+    EXPECT_LT(second->m_Trans.x, -lines["OptionsTabs"]->m_X) << "the row goes right on the screen";
+    EXPECT_NEAR(second->m_Trans.y, lines["OptionsTabs"]->m_Y, 1e-5f);
+    CControl* resolution = FindControl(*options, "Resolution");
+    ASSERT_NE(resolution, nullptr);
+    expectAt(*resolution, *lines["Resolution"]);
+    tab->OpenPage(1);
+    CControl* soundOn = FindControl(*options, "SoundOn");
+    ASSERT_NE(soundOn, nullptr);
+    expectAt(*soundOn, *lines["SoundOn"]);
+    game.ReleaseMenus();
+}
+
 // The main menu's way to a race: "Single race" opens the race page, a chooser
 // steps its member, "Back" returns; the options page applies its settings.
 TEST_F(MenusDataTest, ButtonsOpenPagesAndChoosersSetTheGame)

@@ -127,7 +127,7 @@ protected:
     void Apply(CVisionViewportDx8& viewport, const STimedState& state)
     {
         viewport.m_ShadowPassRowsWhole = state.m_Way == EShadowWay::Full;
-        viewport.m_ShadowSightIgnored = state.m_Way < EShadowWay::Sight;
+        viewport.m_ShadowSightRule = state.m_Way >= EShadowWay::Sight;
         viewport.m_ShadowFadeStart = state.m_Way < EShadowWay::Sight ? 0.f : m_RaceFadeStart;
         viewport.m_ShadowFadeEnd = state.m_Way < EShadowWay::Sight ? 0.f : m_RaceFadeEnd;
         viewport.m_ShadowRedrawPasses = state.m_Way < EShadowWay::Kept ? 0 : m_RaceRedrawPasses;

@@ -30,6 +30,7 @@
 #include "scene/SceneSector.h"
 #include "scene/boat/SceneToyBoat.h"
 #include "scene/boat/SceneToyMeteo.h"
+#include "vision/VisionViewportDx8.h"
 
 #include "RegattaTestUtil.h"
 #include "SalvorinGameFixture.h"
@@ -284,7 +285,12 @@ TEST_F(SalvorinRaceFlowTest, SinglePlayerRaceIsBuiltAndCountsDown)
     CFlowGame& game = Prepare(Course_Fleet, 3);
     m_Desc->m_StartDelay = 1;
     Frame(10);
+    ASSERT_TRUE(game.GetViewport() && game.GetViewport()->IsKindOf(CVisionViewportDx8::ClassId));
+    auto* viewport = static_cast<CVisionViewportDx8*>(game.GetViewport());
+    EXPECT_FALSE(viewport->m_ShadowSightRule) << "a viewport the race has not set up";
     game.StartSinglePlayer();
+    // The race leaves out the shadows no camera can see.
+    EXPECT_TRUE(viewport->m_ShadowSightRule);
     // The clock restarted as the race began, then the countdown was set.
     const u32 now = *CMwCmdBufferCore::GetInstance()->GetClock().GetTime();
 

@@ -103,7 +103,7 @@ TEST(Dx8ProjectorRecord, FrontFaceAloneIgnoresABoxBehind)
     EXPECT_FALSE(record->IntersectsBox(UnitBoxAt(0.f, 0.f, 5.f), GmIso4Identity));
 }
 
-TEST(Dx8ProjectorRecord, EachFaceLightsItsOwnSide)
+TEST(Dx8ProjectorRecord, EachFaceLightsItsOwnSideUpToItsFarPlane)
 {
     struct SCase
     {
@@ -133,6 +133,10 @@ TEST(Dx8ProjectorRecord, EachFaceLightsItsOwnSide)
             hits += hit ? 1u : 0u;
         }
         EXPECT_EQ(hits, 1u);
+        // Every face has its far plane: its own side beyond 10 is not lit.
+        const GmVec3 beyond = c.m_Centre * 2.4f + location.m_Trans;
+        EXPECT_FALSE(record->IntersectsBox(UnitBoxAt(beyond.x, beyond.y, beyond.z), GmIso4Identity))
+            << "face " << c.m_Face;
     }
 }
 

@@ -503,11 +503,13 @@ TEST_F(VisionShadowTextures, ColourOnlyDirectionalVolumeReachesBeyondTheCasters)
     EXPECT_FALSE(record.VolumeMeetsBox({{30.f, 0.f, 20.f}, {1.f, 1.f, 1.f}}));
 }
 
-// With the frame's cameras in the zone, a record whose volume lies outside
-// every camera's frustum is left out for the frame: no texture drawn, no
-// receiver pass; its record and textures stay for when it comes back. A
-// camera of another zone leaves the sight unknown: every record stays.
-TEST_F(VisionShadowTextures, ShadowsOutOfEveryCamerasSightAreLeftOut)
+// A new viewport gives every caster group its records, in sight or not.
+// With the sight rule on (the race's choice) and the frame's cameras in the
+// zone, a record whose volume lies outside every camera's frustum is left
+// out for the frame: no texture drawn, no receiver pass; its record and
+// textures stay for when it comes back. A camera of another zone leaves the
+// sight unknown: every record stays.
+TEST_F(VisionShadowTextures, ShadowsOutOfEveryCamerasSightAreLeftOutUnderTheSightRule)
 {
     Group(0).SetFlag(CHmsShadowGroup::Flag_Self, false);
     Sun({0.f, -1.f, 0.f}); // from above: the volume runs down from the casters
@@ -518,6 +520,15 @@ TEST_F(VisionShadowTextures, ShadowsOutOfEveryCamerasSightAreLeftOut)
     camera.SetViewport(m_Viewport.Get());
     V().CameraAdd(&camera);
 
+    EXPECT_FALSE(V().m_ShadowSightRule);
+    Pass();
+    ASSERT_EQ(Records().size(), 2u) << "no sight rule: every group's record";
+    EXPECT_NE(Records()[0]->m_FirstCaster, Records()[1]->m_FirstCaster);
+    for (const Dx8ShadowGroupRecord* record : Records())
+        EXPECT_TRUE(record->m_FirstCaster == ahead || record->m_FirstCaster == behind);
+    EXPECT_EQ(Count("Clear"), 2u);
+
+    V().m_ShadowSightRule = true;
     Pass();
     ASSERT_EQ(Records().size(), 1u);
     EXPECT_EQ(Records()[0]->m_FirstCaster, ahead);
@@ -550,6 +561,7 @@ TEST_F(VisionShadowTextures, ShadowsOutOfEveryCamerasSightAreLeftOut)
     EXPECT_EQ(Records().size(), 2u);
     V().CameraRemove(&second);
     V().CameraRemove(&camera);
+    V().m_ShadowSightRule = false;
 }
 
 // Between the fade's start and end from the nearest camera a shadow's grey

@@ -23,7 +23,6 @@
 #include "control/ControlCheck.h"
 #include "control/ControlEntry.h"
 #include "control/ControlLabel.h"
-#include "control/ControlLayerTab.h"
 #include "control/ControlSlider.h"
 #include "control/ControlTab.h"
 #include "control/GameButtonEffect.h"
@@ -32,6 +31,7 @@
 #include "game/GameMenu.h"
 #include "game/GameMenuFrame.h"
 #include "geometry/GmBox.h"
+#include "geometry/GmIso4.h"
 #include "plug/shader/PlugShaderApply.h"
 #include "plug/solid/PlugSolid.h"
 #include "plug/text/PlugFont.h"
@@ -987,10 +987,9 @@ CMwNodRef<CControlTab> MakeTab(const SMenuControl& spec, const std::vector<SMenu
                                CPlugSound* click, const SMenuWheelLook& wheel)
 {
     CMwNodRef<CControlTab> tab = WithEmptySolid(new CControlTab);
-    auto* layer = static_cast<CControlLayerTab*>(tab->GetLayer());
+    // Where the page puts the tab: its layer starts the row there when shown.
     GmIso4 base = GmIso4Identity;
     base.SetTranslation(ToMenuX(spec.m_X), spec.m_Y, 0.f);
-    layer->SetBase(base);
     const std::vector<std::string> captions = TabCaptions(spec.m_Texts[language]);
     f32 bottom = spec.m_Y;
     for (size_t i = 0; i < spec.m_TabPages.size() && i < captions.size(); ++i)

@@ -27,16 +27,10 @@ void CFuncVisualBlendShapeSequence::Apply(f32 phase, CPlugVisual* visual, FuncAp
         return;
     const u32 keyCount = m_Keys->GetKeyCount();
     const f32 last = keyCount ? m_Keys->GetXs()[keyCount - 1] : 0.f;
-    // Evaluated aside: a file's keys may hold another count of values than
-    // the visual has blend shapes, and the shapes' weights keep their count.
-    CExactArray<f32> weights;
-    m_Keys->GetValues(last * phase, weights, &state);
-    CExactArray<f32>& blendVals = shapes->GetBlendVals();
-    if (weights.GetCount() != shapes->GetTargets().GetCount())
-        return;
-    blendVals.SetCount(weights.GetCount());
-    for (u32 i = 0; i < weights.GetCount(); ++i)
-        blendVals[i] = weights[i];
-    shapes->Apply(target);
+    // The weights take the keys' count of values, which a file may give
+    // another count than the visual has blend shapes: each shape that has a
+    // weight takes it, the others stay at rest.
+    m_Keys->GetValues(last * phase, shapes->GetBlendVals(), &state);
+    shapes->ApplyWeightsThereAre(target);
     target->AddFlags(CPlugVisual::Flag_DynamicVerticesChanged);
 }

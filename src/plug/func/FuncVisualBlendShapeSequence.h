@@ -1,9 +1,10 @@
 // CFuncVisualBlendShapeSequence: plays a keyed sequence of blend-shape
 // weights on a 3-D visual's blend shapes. Its keys (a CFuncKeysReals it owns,
 // one weight per blend shape at each key) are evaluated at the phase times
-// the last key's time; the weights are applied when there is exactly one per
-// blend shape of the visual. The key-search cursor lives in the caller's
-// state slot.
+// the last key's time into the blend shapes' weights, which take the keys'
+// count of values; each blend shape that has a weight takes it (the others
+// stay at rest, a weight past the last shape is unused). The key-search
+// cursor lives in the caller's state slot.
 #pragma once
 
 #include "anim/FuncKeysReals.h"

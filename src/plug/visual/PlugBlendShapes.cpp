@@ -5,6 +5,7 @@
 #include "plug/visual/PlugVisual3D.h"
 #include "plug/visual/PlugVisualMath.h"
 
+#include <algorithm>
 #include <cmath>
 
 MW_REGISTER_CLASS(CPlugBlendShapes, CPlug)
@@ -129,6 +130,18 @@ void CPlugBlendShapes::Apply(CPlugVisual3D* visual)
     if (!visual || m_Rest.GetCount() != visual->GetVertexCount() ||
         m_BlendVals.GetCount() != m_Targets.GetCount())
         return;
+    Blend(visual, m_Targets.GetCount());
+}
+
+void CPlugBlendShapes::ApplyWeightsThereAre(CPlugVisual3D* visual)
+{
+    if (!visual || m_Rest.GetCount() != visual->GetVertexCount())
+        return;
+    Blend(visual, std::min(m_BlendVals.GetCount(), m_Targets.GetCount()));
+}
+
+void CPlugBlendShapes::Blend(CPlugVisual3D* visual, u32 weights)
+{
     CPlugVertex* vertices = visual->GetVertices();
     const u32 n = m_Rest.GetCount();
     for (u32 i = 0; i < n; ++i)
@@ -140,7 +153,7 @@ void CPlugBlendShapes::Apply(CPlugVisual3D* visual)
             m_Rest[i].m_Counter = 0;
         }
     }
-    for (u32 k = 0; k < m_Targets.GetCount(); ++k)
+    for (u32 k = 0; k < weights; ++k)
     {
         const f32 w = m_BlendVals[k];
         if (std::fabs(w) < WeightEpsilon)

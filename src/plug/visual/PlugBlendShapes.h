@@ -61,6 +61,11 @@ public:
     // Rebuilds the visual's positions (and normals) from the rest pose and
     // the weighted targets; nothing when the counts do not match.
     void Apply(CPlugVisual3D* visual);
+    // The same with whatever weights there are: target k takes weight k
+    // while there is one, a target past the last weight stays at rest and a
+    // weight past the last target is unused. Nothing for a null visual or
+    // one whose vertex count differs from the rest pose's.
+    void ApplyWeightsThereAre(CPlugVisual3D* visual);
     void Inverse();
     void TransformRigid(const GmIso4& m);
     void Transform(const GmIso4& m);
@@ -77,6 +82,9 @@ public:
     void SetBlendNormals(bool on) { m_IsBlendNormals = on; }
 
 private:
+    // The blend with the first `weights` targets weighted (the others at rest).
+    void Blend(CPlugVisual3D* visual, u32 weights);
+
     CExactArray<f32> m_BlendVals;
     CPlugVisual3D* m_Visual = nullptr;
     CExactArray<CPlugBlendShapeTarget> m_Targets;

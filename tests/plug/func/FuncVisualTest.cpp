@@ -321,27 +321,52 @@ TEST(FuncVisual, BlendShapeSequencePlaysItsWeightsOverTheLastKeyTime)
     sequence->Apply(1.f, nullptr, state);
 }
 
-// Keys with another count of values than the visual has blend shapes leave
-// the weights (and their count) as they were; keys without any key read at 0.
-TEST(FuncVisual, BlendShapeSequenceAppliesOnlyOneWeightPerShape)
+// Keys with another count of values than the visual has blend shapes: the
+// weights take the keys' count, and each blend shape that has a weight
+// takes it (a shape past the last weight is left at rest, a weight past the
+// last shape is unused). Keys without any key read 0.
+TEST(FuncVisual, BlendShapeSequenceAppliesTheWeightsOfTheShapesThatExist)
 {
+    struct SCase
+    {
+        u32 m_ValuesPerKey;
+        f32 m_Vertex3Y; // target 0's move at half weight
+        f32 m_Vertex2Z; // target 1's
+    };
+    for (const SCase& c : {SCase{1, 0.5f, 0.f}, SCase{3, 0.5f, 0.5f}})
+    {
+        SCOPED_TRACE(c.m_ValuesPerKey);
+        CMwNodRef<CPlugVisualIndexedTriangles> visual = NewBlendVisual();
+        CPlugBlendShapes* shapes = visual->GetBlendShapes();
+        shapes->GetBlendVals()[0] = 1;
+        shapes->GetBlendVals()[1] = 1;
+        shapes->Apply(visual.Get());
+        FuncApplyState state;
+        NewBlendSequence(c.m_ValuesPerKey)->Apply(0.5f, visual.Get(), state);
+        ASSERT_EQ(shapes->GetBlendVals().GetCount(), c.m_ValuesPerKey);
+        EXPECT_FLOAT_EQ(shapes->GetBlendVals()[0], 0.5f);
+        FuncExpectVec(visual->GetVertices()[3].m_Position, 3, c.m_Vertex3Y, 0);
+        FuncExpectVec(visual->GetVertices()[2].m_Position, 2, 0, c.m_Vertex2Z);
+        EXPECT_TRUE(visual->HasFlag(CPlugVisual::Flag_DynamicVerticesChanged));
+    }
+
     CMwNodRef<CPlugVisualIndexedTriangles> visual = NewBlendVisual();
     CPlugBlendShapes* shapes = visual->GetBlendShapes();
     shapes->GetBlendVals()[0] = 1;
     shapes->Apply(visual.Get());
     FuncApplyState state;
-    for (u32 valuesPerKey : {1u, 3u})
-    {
-        NewBlendSequence(valuesPerKey)->Apply(0.5f, visual.Get(), state);
-        ASSERT_EQ(shapes->GetBlendVals().GetCount(), 2u) << valuesPerKey;
-        EXPECT_EQ(shapes->GetBlendVals()[0], 1.f);
-        FuncExpectVec(visual->GetVertices()[3].m_Position, 3, 1, 0);
-    }
-
     CMwNodRef<CFuncVisualBlendShapeSequence> empty = new CFuncVisualBlendShapeSequence;
     empty->GetKeys()->SetValueCount(2);
     empty->Apply(0.75f, visual.Get(), state); // no key: weights 0
     EXPECT_EQ(shapes->GetBlendVals()[0], 0.f);
+    FuncExpectVec(visual->GetVertices()[3].m_Position, 3, 0, 0);
+    // No value a key: no weight, every shape at rest.
+    shapes->GetBlendVals()[0] = 1;
+    shapes->Apply(visual.Get());
+    CMwNodRef<CFuncVisualBlendShapeSequence> none = new CFuncVisualBlendShapeSequence;
+    SetArray(none->GetKeys()->GetXs(), {0.f, 2.f});
+    none->Apply(0.5f, visual.Get(), state);
+    EXPECT_EQ(shapes->GetBlendVals().GetCount(), 0u);
     FuncExpectVec(visual->GetVertices()[3].m_Position, 3, 0, 0);
 }
 

@@ -577,18 +577,8 @@ void CGalevin::ResetRace()
     }
     // A race that names no first checkpoint takes the first checkpoint of
     // its triggers: without one no lap could ever be counted.
-    if (m_Race->GetMainCheckPoint() == nullptr && triggers != nullptr)
-    {
-        for (u32 i = 0; i < triggers->GetTriggerCount(); ++i)
-        {
-            CGameTrigger* trigger = triggers->GetTrigger(i);
-            if (trigger != nullptr && trigger->IsKindOf(CGalevinCheckPoint::ClassId))
-            {
-                m_Race->SetMainCheckPoint(static_cast<CGalevinCheckPoint*>(trigger));
-                break;
-            }
-        }
-    }
+    if (m_Race->GetMainCheckPoint() == nullptr)
+        m_Race->SetMainCheckPoint(m_Race->FindFirstCheckPoint());
     // 3. The pilots start again.
     CGalevinCheckPoint* main = m_Race->GetMainCheckPoint();
     DropHudToys(true);

@@ -391,9 +391,12 @@ void CGalevin::StartRace()
     // 6. Controls attached, yachts on their start places.
     for (u32 i = 0; i < GetPlayerCount(); ++i)
     {
-        if (CGalevinControlPlayer* control = GetControl(i))
+        CGalevinControlPlayer* control = GetControl(i);
+        if (control != nullptr)
             control->Attach(this);
         PlaceYacht(i);
+        if (control != nullptr)
+            control->PlaceCameraBehindYacht();
     }
     // 7. A HUD scene over each control's camera, in its part of the screen.
     const bool wholeScreen =
@@ -551,6 +554,8 @@ void CGalevin::Reset()
         {
             PlaceYacht(i);
             GiveWind(yacht, m_WindDirection, m_WindSpeed);
+            if (CGalevinControlPlayer* control = GetControl(i))
+                control->PlaceCameraBehindYacht();
         }
     }
     RestartMusic(GetAudioPort(), m_DemoMusic.Get());

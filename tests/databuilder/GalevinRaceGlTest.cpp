@@ -248,14 +248,14 @@ TEST_F(GalevinRaceGlTest, RaceShowsTheYachtAndTheHud)
     EXPECT_GT(GalevinColours(previewA, w / 4, h * 17 / 20, w, h).m_White, 300u) << "no race name";
     EXPECT_EQ(GalevinColours(previewA, w - 6, h * 17 / 20, w, h).m_White, 0u) << "the race name is cut";
 
-    // The loading page: black round a gold sign in the middle that reads
-    // "Loading..." in white.
+    // The loading page: black round a gold sign low in the middle that
+    // reads "Loading..." in white.
     Frame(60);
     game->BuildMenuPage(CGalevin::MenuPage_Loading);
     const SGlPicture loading = Shoot("GalevinLoading");
     const u8* corner = loading.At(w / 10, h / 10);
     EXPECT_LT(corner[0] + corner[1] + corner[2], 30) << "the loading page is not black";
-    const SGalevinColours sign = GalevinColours(loading, w * 3 / 10, h * 2 / 5, w * 7 / 10, h * 3 / 5);
+    const SGalevinColours sign = GalevinColours(loading, w * 3 / 10, h * 13 / 20, w * 7 / 10, h * 9 / 10);
     EXPECT_GT(sign.m_Gold, 2000u) << "no gold sign";
     EXPECT_GT(sign.m_White, 300u) << "the sign has no text";
     game->StartRace();
@@ -361,7 +361,8 @@ TEST_F(GalevinRaceGlTest, RaceShowsTheYachtAndTheHud)
         << "no trick message";
 }
 
-// Split screen: each pilot's half shows the own yacht and, beside it, the
+// Split screen: the loading page shows both pilots over the loading sign;
+// each pilot's half of the race shows the own yacht and, beside it, the
 // other pilot's, both seen from behind at the start.
 TEST_F(GalevinRaceGlTest, SplitScreenShowsBothPilots)
 {
@@ -372,6 +373,25 @@ TEST_F(GalevinRaceGlTest, SplitScreenShowsBothPilots)
     ASSERT_NE(Viewport()->GetDevice(), nullptr) << "no OpenGL device";
     const u32 w = GalevinShotWidth, h = GalevinShotHeight;
     game->m_GameKind = GalevinGame_SplitScreen;
+
+    // The loading page of the split screen: the two chosen pilots with
+    // their names and "Vs" between them stand clear of the loading sign.
+    game->m_ChosenPilots.Clear();
+    game->m_ChosenPilots.Add(0);
+    game->m_ChosenPilots.Add(3);
+    Frame(60);
+    game->BuildMenuPage(CGalevin::MenuPage_Loading);
+    ASSERT_EQ(game->GetMenuTexts().size(), 1u);
+    const SGlPicture loading = Shoot("GalevinSplitLoading");
+    game->GetMenuTexts()[0]->Hide();
+    const SGlPicture noVs = Shoot("GalevinSplitLoadingNoVs");
+    const SGalevinChange vs = GalevinChanged(loading, noVs, 0, 0, w, h);
+    EXPECT_GT(vs.m_Count, 50u) << "no \"Vs\"";
+    EXPECT_EQ(GalevinColours(loading, vs).m_Gold, 0u) << "\"Vs\" is written over the loading sign";
+    const SGalevinColours sign = GalevinColours(loading, 0, vs.m_Y1 + 1, w, h);
+    EXPECT_GT(sign.m_Gold, 2000u) << "no loading sign below the pilots";
+    EXPECT_GT(sign.m_White, 300u) << "the sign has no text";
+
     game->StartRace();
     ASSERT_EQ(game->GetPlayerCount(), 2u);
     for (u32 i = 0; i < 30; ++i)

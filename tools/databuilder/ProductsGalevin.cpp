@@ -628,14 +628,18 @@ CMwNod* MakeMenuArrow(CDataBuildContext&, const SDataProduct&)
     return GalevinFlatSolid(root);
 }
 
-// The loading sign: "Loading..." on a gold plate.
+// The loading sign: "Loading..." on a gold plate, low on the page (the
+// model is placed at the page's middle), below the split screen's two
+// pilots, their names and the "Vs" between them.
+constexpr f32 LoadingSignY = -0.55f;
+
 CMwNod* MakeMenuLoading(CDataBuildContext& context, const SDataProduct&)
 {
     CPlugTree* root = ModeNode("Loading", {0.f, 0.f, 0.f}, nullptr, Gold);
     const GmVec3 plate = {0.3f, 0.09f, 0.01f};
-    root->AddChild(ModeNode("Plate", {0.f, 0.f, 0.02f}, &plate, Gold));
+    root->AddChild(ModeNode("Plate", {0.f, LoadingSignY, 0.02f}, &plate, Gold));
     GalevinEmitColours(root);
-    if (CPlugTree* text = NewGalevinText(context, "Loading...", 0.16f, {0.f, 0.f, 0.f}))
+    if (CPlugTree* text = NewGalevinText(context, "Loading...", 0.16f, {0.f, LoadingSignY, 0.f}))
         root->AddChild(text);
     return ModeSolid(root, 0.f);
 }

@@ -364,38 +364,48 @@ TEST_F(GalevinMenu, GameTimeStandsStillOffThePreview)
     CSceneMotionAccess::Uninstall();
 }
 
-// Split screen from the main page to the race page. The preview camera's
-// set-up gives the viewport's clear record, which the menu camera clears
-// with, the race scene's sky: the preview keeps that colour of the moment
-// for its own frame, and the menu camera gets the menu's colour again.
+// Split screen from the main page to the race page, twice (Cancel back to
+// the main page between). The preview camera's set-up gives the viewport's
+// clear record, which the menu camera clears with, the race scene's sky: the
+// preview keeps that colour of the moment for its own frame, and the menu
+// camera gets the menu's colour again. A race without a sky of its own is
+// previewed on black, its scene's colour, not on the menu's.
 TEST_F(GalevinMenu, SplitScreenPreviewKeepsTheRaceSky)
 {
     m_Game->Start(); // the menu's scene and camera
     CSceneCamera* menuCamera = m_Game->GetMenuSceneCamera();
     ASSERT_NE(menuCamera, nullptr);
-    const GmVec3 sky{0.55f, 0.75f, 0.95f};
-    SetRaceWithLoop()->GetScene()->m_CameraClearColor = sky;
-    Settle();
-    Press("DOWN");
-    Press("RETURN");
-    ASSERT_EQ(m_Game->m_GameKind, GalevinGame_SplitScreen);
-    Press("RETURN");
-    Press("RETURN");
-    ASSERT_EQ(m_Game->GetSelectingPlayer(), 2u);
-    EXPECT_FLOAT_EQ(ClearRed(menuCamera), 243.f / 255.f);
-    for (u32 i = 0; i < 20 && m_Game->GetMenuPage() != CGalevin::MenuPage_Race; ++i)
-        Frame(10);
-    ASSERT_EQ(m_Game->GetMenuPage(), u32(CGalevin::MenuPage_Race));
-    CSceneCamera* preview = m_Game->GetPreviewCamera();
-    ASSERT_NE(preview, nullptr);
-    CHmsCamera* hms = preview->GetHmsCamera();
-    ASSERT_NE(hms, nullptr);
-    EXPECT_EQ(hms->GetViewport(), menuCamera->GetHmsCamera()->GetViewport());
-    EXPECT_EQ(hms->m_Clear.m_ClearColor, 1u);
-    EXPECT_FLOAT_EQ(hms->m_Clear.m_Red, sky.x);
-    EXPECT_FLOAT_EQ(hms->m_Clear.m_Green, sky.y);
-    EXPECT_FLOAT_EQ(hms->m_Clear.m_Blue, sky.z);
-    EXPECT_FLOAT_EQ(ClearRed(menuCamera), 243.f / 255.f);
+    ASSERT_NE(m_Game->GetViewport(), nullptr);
+    EXPECT_EQ(m_Game->GetViewport(), menuCamera->GetHmsCamera()->GetViewport());
+    CScene3d* scene = SetRaceWithLoop()->GetScene();
+    for (const GmVec3& sky : {GmVec3{0.55f, 0.75f, 0.95f}, GmVec3{0.f, 0.f, 0.f}})
+    {
+        scene->m_CameraClearColor = sky;
+        Settle();
+        ASSERT_EQ(m_Game->GetMenuPage(), u32(CGalevin::MenuPage_Main));
+        Press("DOWN");
+        Press("RETURN");
+        ASSERT_EQ(m_Game->m_GameKind, GalevinGame_SplitScreen);
+        Press("RETURN");
+        Press("RETURN");
+        ASSERT_EQ(m_Game->GetSelectingPlayer(), 2u);
+        EXPECT_FLOAT_EQ(ClearRed(menuCamera), 243.f / 255.f);
+        for (u32 i = 0; i < 20 && m_Game->GetMenuPage() != CGalevin::MenuPage_Race; ++i)
+            Frame(10);
+        ASSERT_EQ(m_Game->GetMenuPage(), u32(CGalevin::MenuPage_Race));
+        CSceneCamera* preview = m_Game->GetPreviewCamera();
+        ASSERT_NE(preview, nullptr);
+        CHmsCamera* hms = preview->GetHmsCamera();
+        ASSERT_NE(hms, nullptr);
+        EXPECT_EQ(hms->GetViewport(), menuCamera->GetHmsCamera()->GetViewport());
+        EXPECT_EQ(hms->m_Clear.m_ClearColor, 1u);
+        EXPECT_FLOAT_EQ(hms->m_Clear.m_Red, sky.x);
+        EXPECT_FLOAT_EQ(hms->m_Clear.m_Green, sky.y);
+        EXPECT_FLOAT_EQ(hms->m_Clear.m_Blue, sky.z);
+        EXPECT_FLOAT_EQ(ClearRed(menuCamera), 243.f / 255.f);
+        Settle();
+        Press("ESCAPE");
+    }
 }
 
 TEST(GalevinMenuBlink, AlphaLaw)

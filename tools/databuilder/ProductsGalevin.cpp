@@ -563,11 +563,14 @@ constexpr f32 MenuRed[4] = {0.85f, 0.15f, 0.1f, 1.f};
 constexpr f32 MenuDark[4] = {0.2f, 0.15f, 0.1f, 1.f};
 // A pilot's figure stands below its place: the menus write the pilot's name
 // above and to the side of the place, two lines reaching down to 0.12 below
-// it, and the next row's names begin 0.4 below the first row's figures.
+// it, and the next row's names begin 0.4 below the first row's figures. The
+// bottom row's places are 0.625 above the screen's lower edge: the cursor's
+// frame ends just inside it.
 constexpr f32 PilotHeadY = -0.195f;
-constexpr f32 PilotBodyY = -0.305f;
+constexpr f32 PilotBodyY = -0.285f;
+constexpr f32 PilotBodyHalfHeight = 0.055f;
 constexpr f32 PilotFrameTop = -0.14f;
-constexpr f32 PilotFrameBottom = -0.375f;
+constexpr f32 PilotFrameBottom = -0.35f;
 
 CPlugSolid* NewMenuBox(const char* name, const GmVec3& half, const f32 (&rgba)[4])
 {
@@ -578,7 +581,7 @@ template <u32 Pilot>
 CMwNod* MakeMenuPilot(CDataBuildContext&, const SDataProduct&)
 {
     CPlugTree* root = ModeNode("Pilot", {0.f, 0.f, 0.f}, nullptr, Black);
-    const GmVec3 body = {0.06f, 0.065f, 0.01f};
+    const GmVec3 body = {0.06f, PilotBodyHalfHeight, 0.01f};
     const GmVec3 head = {0.035f, 0.035f, 0.01f};
     root->AddChild(ModeNode("Body", {0.f, PilotBodyY, 0.f}, &body, PilotColours[Pilot]));
     root->AddChild(ModeNode("Head", {0.f, PilotHeadY, 0.f}, &head, Canvas));

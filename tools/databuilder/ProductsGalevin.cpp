@@ -32,6 +32,7 @@
 #include "geometry/GmSurf.h"
 #include "hms/HmsItem.h"
 #include "plug/image/PlugBitmap.h"
+#include "plug/shader/PlugShader.h"
 #include "plug/shader/PlugShaderApply.h"
 #include "plug/shader/PlugShaderGeneric.h"
 #include "plug/solid/PlugSolid.h"
@@ -544,6 +545,10 @@ CPlugTree* NewGalevinText(CDataBuildContext& context, const char* text, f32 line
     const f32 white[4] = {1.f, 1.f, 1.f, 1.f};
     font->FillTextVisual(tree, static_cast<u32>(std::strlen(text)), text, GmVec2{lineHeight, 1.f}, white,
                          false);
+    // The font's blended letters receive no shadow, as a loaded shader that
+    // blends does not: the file holds what loading it gives back.
+    if (CPlugShader* shader = tree->GetShader(); shader != nullptr && shader->IsTranslucentBlended())
+        shader->SetReceivers(false, shader->HasFlag(CPlugShader::Flag_ProjectorReceiver));
     tree->UpdateBBox(true);
     tree->SetUseLocation(true);
     tree->SetLocationTranslation(middle - tree->GetBBox().m_Center);

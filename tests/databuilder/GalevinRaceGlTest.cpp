@@ -19,6 +19,7 @@
 #include "regatta/SalvorinGameFixture.h"
 #include "scene/SceneMotionAccess.h"
 #include "scene/toys/SceneToySandYacht.h"
+#include "scene/toys/SceneToyWindIndicator.h"
 #include "system/SystemWindow.h"
 #include "vision/VisionViewportDx8.h"
 

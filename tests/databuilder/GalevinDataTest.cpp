@@ -273,22 +273,40 @@ TEST_F(GalevinDataTest, ModeStartsRacesResetsAndExits)
     EXPECT_NEAR(start.z, -64.f, 1e-3f);
     ASSERT_NE(game->GetRace()->GetMainCheckPoint(), nullptr);
     EXPECT_TRUE(game->GetRace()->GetMainCheckPoint()->IsActive());
-    // The pilot's wind indicator is drawn through its own camera test, which
-    // passes for the pilot's camera and no other (the menu's).
+    // The pilot's wind indicator and sun flare are each drawn through their
+    // own camera test, which passes for the pilot's camera and no other (the
+    // menu's).
     CGalevinControlPlayer* control = game->GetControl(0);
     ASSERT_NE(control, nullptr);
     ASSERT_NE(control->GetCamera(), nullptr);
     ASSERT_NE(game->GetMenuSceneCamera(), nullptr);
-    CSceneMobil* indicator = control->GetWindIndicator();
-    ASSERT_NE(indicator, nullptr);
-    CHmsItem* item = indicator->GetItem();
-    ASSERT_NE(item->m_RenderCallback, nullptr);
-    EXPECT_EQ(indicator->GetCameraCount(), 1u);
-    bool visible = false;
-    item->m_RenderCallback(item->GetCallbackContext(), control->GetCamera()->GetHmsCamera(), &visible);
-    EXPECT_TRUE(visible);
-    item->m_RenderCallback(item->GetCallbackContext(), game->GetMenuSceneCamera()->GetHmsCamera(), &visible);
-    EXPECT_FALSE(visible);
+    for (CSceneMobil* own : {static_cast<CSceneMobil*>(control->GetWindIndicator()), control->GetSunFlare()})
+    {
+        ASSERT_NE(own, nullptr);
+        CHmsItem* item = own->GetItem();
+        ASSERT_NE(item->m_RenderCallback, nullptr);
+        EXPECT_EQ(own->GetCameraCount(), 1u);
+        bool visible = false;
+        item->m_RenderCallback(item->GetCallbackContext(), control->GetCamera()->GetHmsCamera(), &visible);
+        EXPECT_TRUE(visible);
+        item->m_RenderCallback(item->GetCallbackContext(), game->GetMenuSceneCamera()->GetHmsCamera(),
+                               &visible);
+        EXPECT_FALSE(visible);
+    }
+
+    // The chase camera starts behind the yacht, 15.0 above it on its plane
+    // and half way through its band of 15.0 to 50.0, aimed at the yacht.
+    const auto expectCameraBehind = [&](const char* when)
+    {
+        const GmIso4* eye = control->GetCamera()->GetLocation();
+        ASSERT_NE(eye, nullptr) << when;
+        const GmIso4& at = *yacht->GetLocation();
+        const GmVec3 offset = eye->m_Trans - at.m_Trans;
+        EXPECT_NEAR(offset.Dot(at.m_Rot.GetColumn(2)), -32.5f, 0.1f) << when;
+        EXPECT_NEAR(offset.y, 15.f, 0.1f) << when;
+        EXPECT_GT(eye->m_Rot.GetColumn(2).Dot((at.m_Trans - eye->m_Trans).GetNormalized()), 0.95f) << when;
+    };
+    expectCameraBehind("at the start");
 
     // Some seconds of racing: on its wheels, the yacht sails away across the
     // wind under its automatic sail.
@@ -303,6 +321,7 @@ TEST_F(GalevinDataTest, ModeStartsRacesResetsAndExits)
     const GmVec3 back = yacht->GetLocation()->m_Trans;
     EXPECT_NEAR(back.x, -20.f, 1e-3f);
     EXPECT_NEAR(back.z, -64.f, 1e-3f);
+    expectCameraBehind("after the reset");
 
     game->Exit();
     EXPECT_EQ(counter->m_Count, 1u);

@@ -8,7 +8,9 @@
 #include "SalvorinPaths.h"
 #include "game/GameEngine.h"
 #include "game/modes/Galevin.h"
+#include "game/modes/GalevinCheckPoint.h"
 #include "game/modes/GalevinControlPlayer.h"
+#include "game/modes/GalevinPilotState.h"
 #include "game/modes/GameModes.h"
 #include "platform/GlTestHarness.h"
 #include "platform/Window.h"
@@ -17,6 +19,7 @@
 #include "regatta/SalvorinGameFixture.h"
 #include "scene/SceneMotionAccess.h"
 #include "scene/toys/SceneToySandYacht.h"
+#include "scene/toys/SceneToyWindIndicator.h"
 #include "system/SystemWindow.h"
 #include "vision/VisionViewportDx8.h"
 
@@ -149,6 +152,36 @@ std::pair<u32, u32> GalevinWhiteAndBlack(const SGlPicture& picture, u32 x0, u32 
     return {white, black};
 }
 
+// Pixels of the part near the colours the mode draws with: the red of the
+// gates' marks, the green and red of the wind indicator, white texts and the
+// gold of the loading sign.
+struct SGalevinColours
+{
+    u32 m_Red = 0, m_Green = 0, m_White = 0, m_Gold = 0;
+};
+
+SGalevinColours GalevinColours(const SGlPicture& picture, u32 x0, u32 y0, u32 x1, u32 y1)
+{
+    SGalevinColours count;
+    for (u32 y = y0; y < y1; ++y)
+        for (u32 x = x0; x < x1; ++x)
+        {
+            const u8* p = picture.At(x, y); // B, G, R
+            const int r = p[2], g = p[1], b = p[0];
+            count.m_Red += r > 120 && r > 2 * g && r > 2 * b;
+            count.m_Green += g > 120 && g > 2 * r && g > 2 * b;
+            count.m_White += r > 230 && g > 230 && b > 230;
+            count.m_Gold += r > 200 && g > 150 && b < 90;
+        }
+    return count;
+}
+
+SGalevinColours GalevinColours(const SGlPicture& picture, const SGalevinChange& part)
+{
+    return part.m_Count == 0 ? SGalevinColours{}
+                             : GalevinColours(picture, part.m_X0, part.m_Y0, part.m_X1 + 1, part.m_Y1 + 1);
+}
+
 // The menu's white texts carry a dark rim on the pale sand. In the race the
 // menu has gone; the yacht stands on the sand under the sky, and taking it
 // away changes a small patch of the picture; the HUD shows the logo, and a
@@ -168,6 +201,33 @@ TEST_F(GalevinRaceGlTest, RaceShowsTheYachtAndTheHud)
     EXPECT_GT(menuWhite, 1000u) << "no white text on the main page";
     EXPECT_GT(menuBlack, menuWhite / 4) << "the texts have no dark rim";
 
+    // The pilot page: the selected pilot's name, over and beside the
+    // pilot's place, stands clear of the portraits of that pilot, of the
+    // next one and of the one below.
+    Frame(60);
+    game->BuildMenuPage(CGalevin::MenuPage_Pilots);
+    Frame(16);
+    const SGlPicture pilots = Shoot("GalevinPilots");
+    const auto changedWithout = [&](CSceneMobil* mobil, const char* name)
+    {
+        mobil->Hide();
+        const SGlPicture without = Shoot(name);
+        mobil->Show();
+        return GalevinChanged(pilots, without, 0, 0, w, h);
+    };
+    ASSERT_NE(game->GetPilotLabel(0), nullptr);
+    const SGalevinChange label = changedWithout(game->GetPilotLabel(0), "GalevinPilotsNoName");
+    EXPECT_GT(label.m_Count, 100u) << "no name";
+    for (u32 pilot : {0u, 1u, 3u})
+    {
+        ASSERT_NE(game->GetPilotModel(pilot), nullptr);
+        const SGalevinChange portrait = changedWithout(game->GetPilotModel(pilot), "GalevinPilotsNoPortrait");
+        EXPECT_GT(portrait.m_Count, 100u) << "no portrait of pilot " << pilot;
+        const bool apart = label.m_X1 < portrait.m_X0 || portrait.m_X1 < label.m_X0 ||
+                           label.m_Y1 < portrait.m_Y0 || portrait.m_Y1 < label.m_Y0;
+        EXPECT_TRUE(apart) << "the name overlaps the portrait of pilot " << pilot;
+    }
+
     // The race page: the preview flies round the course, in the picture's
     // frame, sky over sand.
     Frame(60);
@@ -185,9 +245,20 @@ TEST_F(GalevinRaceGlTest, RaceShowsTheYachtAndTheHud)
         << "the preview does not show the course";
     EXPECT_GT(GalevinChanged(previewA, previewB, px0, py0, px1, py1).m_Count, 500u)
         << "the preview stands still";
+    // The race's name under the picture ends before the window's edge.
+    EXPECT_GT(GalevinColours(previewA, w / 4, h * 17 / 20, w, h).m_White, 300u) << "no race name";
+    EXPECT_EQ(GalevinColours(previewA, w - 6, h * 17 / 20, w, h).m_White, 0u) << "the race name is cut";
 
+    // The loading page: black round a gold sign low in the middle that
+    // reads "Loading..." in white.
     Frame(60);
     game->BuildMenuPage(CGalevin::MenuPage_Loading);
+    const SGlPicture loading = Shoot("GalevinLoading");
+    const u8* corner = loading.At(w / 10, h / 10);
+    EXPECT_LT(corner[0] + corner[1] + corner[2], 30) << "the loading page is not black";
+    const SGalevinColours sign = GalevinColours(loading, w * 3 / 10, h * 13 / 20, w * 7 / 10, h * 9 / 10);
+    EXPECT_GT(sign.m_Gold, 2000u) << "no gold sign";
+    EXPECT_GT(sign.m_White, 300u) << "the sign has no text";
     game->StartRace();
     ASSERT_TRUE(game->IsInRace());
     CSceneToySandYacht* yacht = game->GetYacht(0);
@@ -228,12 +299,124 @@ TEST_F(GalevinRaceGlTest, RaceShowsTheYachtAndTheHud)
         }
     EXPECT_GT(logoPixels, 1000u) << "no logo";
 
+    // The next checkpoint, the first gate, stands ahead of the start, up the
+    // picture beyond the yacht: the red of its posts and banner, the marks
+    // to pass between, wider than the yacht.
+    CGalevinCheckPoint* next = game->GetPilotState(0)->m_NextCheckPoint;
+    ASSERT_NE(next, nullptr);
+    ASSERT_NE(next->GetMobil(), nullptr);
+    next->GetMobil()->Hide();
+    const SGlPicture noGate = Shoot("GalevinRaceNoGate");
+    next->GetMobil()->Show();
+    const SGalevinChange gate = GalevinChanged(race, noGate, 0, 0, w, h);
+    EXPECT_GT(gate.m_Count, 100u) << "the next checkpoint is out of sight";
+    EXPECT_LT(gate.m_Y1, boat.m_Y0) << "the gate is not ahead of the yacht";
+    EXPECT_GT(gate.m_X1 - gate.m_X0, boat.m_X1 - boat.m_X0) << "no posts either side of the way";
+    EXPECT_GT(GalevinColours(race, gate).m_Red, 40u) << "the gate has no red marks";
+
+    // The wind indicator by the yacht: green while the sail pulls across
+    // the wind; the wind turned along the yacht's heading, the arrow turns
+    // with it and goes red, the sail no longer pulling.
+    CGalevinControlPlayer* control = game->GetControl(0);
+    ASSERT_NE(control, nullptr);
+    CSceneMobil* indicator = control->GetWindIndicator();
+    ASSERT_NE(indicator, nullptr);
+    const auto arrowIn = [&](const SGlPicture& with, const char* name)
+    {
+        indicator->Hide();
+        const SGlPicture without = Shoot(name);
+        indicator->Show();
+        return GalevinChanged(with, without, 0, 0, w, h);
+    };
+    const SGalevinChange across = arrowIn(race, "GalevinRaceNoIndicator");
+    EXPECT_GT(across.m_Count, 60u) << "the wind indicator does not show";
+    EXPECT_GT(GalevinColours(race, across).m_Green, across.m_Count / 3) << "the arrow is not green";
+    game->SetWind(yacht->GetHeading(), game->GetWindSpeed());
+    control->UpdateIndicators(game);
+    const SGlPicture headToWind = Shoot("GalevinRaceHeadToWind");
+    const SGalevinChange along = arrowIn(headToWind, "GalevinRaceHeadToWindNoIndicator");
+    EXPECT_GT(along.m_Count, 30u) << "the turned indicator does not show";
+    EXPECT_GT(GalevinColours(headToWind, along).m_Red, along.m_Count / 3) << "the arrow is not red";
+    const s32 moved = std::abs(s32(along.m_X0 + along.m_X1) - s32(across.m_X0 + across.m_X1)) +
+                      std::abs(s32(along.m_Y0 + along.m_Y1) - s32(across.m_Y0 + across.m_Y1));
+    EXPECT_GT(moved, 10) << "the arrow did not turn with the wind";
+
     // Points and gold pans counted: their icons and numbers at the top of
-    // the pilot's HUD.
+    // the pilot's HUD, the points' number white beside the heart.
+    game->GetPilotState(0)->m_LevelPoints = 7;
     game->ShowEffect(0, 0);
     game->ShowEffect(1, 0);
     const SGlPicture counted = Shoot("GalevinRaceCounted");
-    const SGalevinChange hud = GalevinChanged(race, counted, 0, 0, w, h);
+    const SGalevinChange hud = GalevinChanged(headToWind, counted, 0, 0, w, h);
     EXPECT_GT(hud.m_Count, 300u) << "the HUD's icons and numbers do not show";
     EXPECT_LT(hud.m_Y1, h / 2) << "the HUD lies at the top";
+    EXPECT_GT(GalevinColours(counted, w * 17 / 25, 0, w * 9 / 10, h / 4).m_White, 40u) << "no points' number";
+
+    // A trick's message floats in white from its place on the HUD, (0.3,
+    // -0.2): the right of the picture's middle, a little below it.
+    game->ShowEffect(8, 0);
+    const SGlPicture trick = Shoot("GalevinRaceTrick");
+    const u32 tx0 = w * 33 / 100, tx1 = w * 3 / 4, ty0 = h * 45 / 100, ty1 = h * 17 / 20;
+    EXPECT_GT(GalevinColours(trick, tx0, ty0, tx1, ty1).m_White,
+              GalevinColours(counted, tx0, ty0, tx1, ty1).m_White + 150)
+        << "no trick message";
+}
+
+// Split screen: the loading page shows both pilots over the loading sign;
+// each pilot's half of the race shows the own yacht and, beside it, the
+// other pilot's, both seen from behind at the start.
+TEST_F(GalevinRaceGlTest, SplitScreenShowsBothPilots)
+{
+    GL_TEST_SYSTEM(system);
+    CGalevin* game = StartInWindow();
+    ASSERT_NE(game, nullptr);
+    ASSERT_NE(Viewport(), nullptr);
+    ASSERT_NE(Viewport()->GetDevice(), nullptr) << "no OpenGL device";
+    const u32 w = GalevinShotWidth, h = GalevinShotHeight;
+    game->m_GameKind = GalevinGame_SplitScreen;
+
+    // The loading page of the split screen: the two chosen pilots with
+    // their names and "Vs" between them stand clear of the loading sign.
+    game->m_ChosenPilots.Clear();
+    game->m_ChosenPilots.Add(0);
+    game->m_ChosenPilots.Add(3);
+    Frame(60);
+    game->BuildMenuPage(CGalevin::MenuPage_Loading);
+    ASSERT_EQ(game->GetMenuTexts().size(), 1u);
+    const SGlPicture loading = Shoot("GalevinSplitLoading");
+    game->GetMenuTexts()[0]->Hide();
+    const SGlPicture noVs = Shoot("GalevinSplitLoadingNoVs");
+    const SGalevinChange vs = GalevinChanged(loading, noVs, 0, 0, w, h);
+    EXPECT_GT(vs.m_Count, 50u) << "no \"Vs\"";
+    EXPECT_EQ(GalevinColours(loading, vs).m_Gold, 0u) << "\"Vs\" is written over the loading sign";
+    const SGalevinColours sign = GalevinColours(loading, 0, vs.m_Y1 + 1, w, h);
+    EXPECT_GT(sign.m_Gold, 2000u) << "no loading sign below the pilots";
+    EXPECT_GT(sign.m_White, 300u) << "the sign has no text";
+
+    game->StartRace();
+    ASSERT_EQ(game->GetPlayerCount(), 2u);
+    for (u32 i = 0; i < 30; ++i)
+        Frame(16);
+    Viewport()->GetRenderCommand()->Uninstall();
+    const SGlPicture both = Shoot("GalevinSplit");
+    SGalevinChange seen[2][2]; // [yacht][half]
+    for (u32 y = 0; y < 2; ++y)
+    {
+        CSceneToySandYacht* yacht = game->GetYacht(y);
+        ASSERT_NE(yacht, nullptr);
+        yacht->Hide();
+        const SGlPicture without = Shoot(y == 0 ? "GalevinSplitNoFirst" : "GalevinSplitNoSecond");
+        yacht->Show();
+        for (u32 half = 0; half < 2; ++half)
+            seen[y][half] = GalevinChanged(both, without, 0, half * h / 2, w, (half + 1) * h / 2);
+    }
+    for (u32 half = 0; half < 2; ++half)
+    {
+        for (u32 y = 0; y < 2; ++y)
+            EXPECT_GT(seen[y][half].m_Count, 20u) << "yacht " << y << " not in half " << half;
+        const SGalevinChange& a = seen[0][half];
+        const SGalevinChange& b = seen[1][half];
+        const bool apart = a.m_X1 < b.m_X0 || b.m_X1 < a.m_X0 || a.m_Y1 < b.m_Y0 || b.m_Y1 < a.m_Y0;
+        EXPECT_TRUE(apart) << "the yachts overlap in half " << half;
+    }
 }

@@ -13,6 +13,12 @@
 // An axis-aligned box between two corners, flat-shaded.
 CPlugVisualIndexedTriangles* ModeBoxVisual(const GmVec3& lo, const GmVec3& hi)
 {
+    const std::pair<GmVec3, GmVec3> box[] = {{lo, hi}};
+    return ModeBoxesVisual(box);
+}
+
+CPlugVisualIndexedTriangles* ModeBoxesVisual(std::span<const std::pair<GmVec3, GmVec3>> boxes)
+{
     std::vector<CPlugVertex> vertices;
     std::vector<u16> indices;
     auto quad = [&](const GmVec3(&corners)[4], const GmVec3& normal)
@@ -23,13 +29,16 @@ CPlugVisualIndexedTriangles* ModeBoxVisual(const GmVec3& lo, const GmVec3& hi)
         for (u16 i : {0, 1, 2, 0, 2, 3})
             indices.push_back(static_cast<u16>(base + i));
     };
-    const f32 x0 = lo.x, y0 = lo.y, z0 = lo.z, x1 = hi.x, y1 = hi.y, z1 = hi.z;
-    quad({{x1, y0, z0}, {x1, y1, z0}, {x1, y1, z1}, {x1, y0, z1}}, {1.f, 0.f, 0.f});
-    quad({{x0, y0, z1}, {x0, y1, z1}, {x0, y1, z0}, {x0, y0, z0}}, {-1.f, 0.f, 0.f});
-    quad({{x0, y1, z0}, {x0, y1, z1}, {x1, y1, z1}, {x1, y1, z0}}, {0.f, 1.f, 0.f});
-    quad({{x0, y0, z1}, {x0, y0, z0}, {x1, y0, z0}, {x1, y0, z1}}, {0.f, -1.f, 0.f});
-    quad({{x0, y0, z1}, {x1, y0, z1}, {x1, y1, z1}, {x0, y1, z1}}, {0.f, 0.f, 1.f});
-    quad({{x1, y0, z0}, {x0, y0, z0}, {x0, y1, z0}, {x1, y1, z0}}, {0.f, 0.f, -1.f});
+    for (const auto& [lo, hi] : boxes)
+    {
+        const f32 x0 = lo.x, y0 = lo.y, z0 = lo.z, x1 = hi.x, y1 = hi.y, z1 = hi.z;
+        quad({{x1, y0, z0}, {x1, y1, z0}, {x1, y1, z1}, {x1, y0, z1}}, {1.f, 0.f, 0.f});
+        quad({{x0, y0, z1}, {x0, y1, z1}, {x0, y1, z0}, {x0, y0, z0}}, {-1.f, 0.f, 0.f});
+        quad({{x0, y1, z0}, {x0, y1, z1}, {x1, y1, z1}, {x1, y1, z0}}, {0.f, 1.f, 0.f});
+        quad({{x0, y0, z1}, {x0, y0, z0}, {x1, y0, z0}, {x1, y0, z1}}, {0.f, -1.f, 0.f});
+        quad({{x0, y0, z1}, {x1, y0, z1}, {x1, y1, z1}, {x0, y1, z1}}, {0.f, 0.f, 1.f});
+        quad({{x1, y0, z0}, {x0, y0, z0}, {x0, y1, z0}, {x1, y1, z0}}, {0.f, 0.f, -1.f});
+    }
     auto* visual = new CPlugVisualIndexedTriangles;
     CPlugVertex* v = new CPlugVertex[vertices.size()];
     std::copy(vertices.begin(), vertices.end(), v);

@@ -5,6 +5,9 @@
 #include "foundation/base/MwTypes.h"
 #include "geometry/GmVec3.h"
 
+#include <span>
+#include <utility>
+
 class CPlugSolid;
 class CPlugSurfaceGeom;
 class CPlugTree;
@@ -12,6 +15,9 @@ class CPlugVisualIndexedTriangles;
 
 // An axis-aligned box between two corners, flat-shaded.
 CPlugVisualIndexedTriangles* ModeBoxVisual(const GmVec3& lo, const GmVec3& hi);
+// Boxes, each between its two corners, flat-shaded, in one visual (which one
+// shader colours).
+CPlugVisualIndexedTriangles* ModeBoxesVisual(std::span<const std::pair<GmVec3, GmVec3>> boxes);
 // A collision surface: a sphere of the radius or a box of the half sizes,
 // of the ground kind.
 CPlugSurfaceGeom* ModeShape(u32 type, const GmVec3& size, u16 material = 0);

@@ -6,9 +6,10 @@
 //   "RightWheel", the side ones hung from their arms) with a "Mast" holding
 //   its "Sail", and a polar text of its own;
 // - "Galevin\Level01.Galevin.Knv": the default race, a flat sand ground
-//   (ground kind 5) under gravity with two start locations, three checkpoints chained
-//   A -> B -> C -> A and the bonuses "Heart", "Gold" and "Special" under the
-//   trigger group "Bonuses", and the path "CourseTour" round the course;
+//   (ground kind 5) under gravity and daylight, with two start locations
+//   facing the first of three gates chained A -> B -> C -> A, the bonuses
+//   "Heart", "Gold" and "Special" under the trigger group "Bonuses" along
+//   the legs, and the path "CourseTour" round the course;
 // - "Modes\Galevin.Game.Knv": the mode's application, started by "/galevin".
 // - "Media\Solid\": the menus' models, the HUD's icons, the logo, the wind
 //   indicator's arrow and the sun of the race.
@@ -31,7 +32,9 @@
 #include "geometry/GmSurf.h"
 #include "hms/HmsItem.h"
 #include "plug/image/PlugBitmap.h"
+#include "plug/shader/PlugShader.h"
 #include "plug/shader/PlugShaderApply.h"
+#include "plug/shader/PlugShaderGeneric.h"
 #include "plug/solid/PlugSolid.h"
 #include "plug/solid/PlugSurfaceGeom.h"
 #include "plug/text/PlugFileText.h"
@@ -40,6 +43,7 @@
 #include "plug/visual/PlugVisualIndexedTriangles.h"
 #include "scene/Scene3d.h"
 #include "scene/SceneField.h"
+#include "scene/SceneLight.h"
 #include "scene/SceneLocation.h"
 #include "scene/SceneMobil.h"
 #include "scene/ScenePath.h"
@@ -50,6 +54,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -57,8 +62,15 @@ namespace
 {
 constexpr const char* ComicBitmapPath = "Media\\Font\\Texture\\Comic.Texture.knv";
 constexpr const char* ComicFontPath = "Media\\Font\\Comic.Font.knv";
-constexpr const char* ComicTrueType = "DejaVuSans-Bold.ttf";
+constexpr const char* ComicTrueType = "DejaVuSansCondensed-Bold.ttf";
 constexpr u32 ComicPixelHeight = 32;
+// Empty rows above and below each glyph's line. The mode gives its texts a
+// line height (0.2 of the screen's half height on the menus, 0.3 on the
+// HUD) and places them at fixed points beside its models: the letters take
+// about two thirds of the line, so that the names stand clear of the
+// pilots' portraits and the longest texts stay on the screen.
+constexpr u32 ComicLeadingAbove = 8;
+constexpr u32 ComicLeadingBelow = 9;
 constexpr s32 ComicOutline = 2; // texels
 constexpr u16 GroundSandMaterial = 5;
 constexpr f32 GroundHalfSize = 400.f;
@@ -116,6 +128,60 @@ void OutlineGlyphs(SFontAtlas& atlas, s32 radius)
     }
 }
 
+// The atlas laid out again with every cell taller by the rows above and
+// below its glyph (the base line moved down by the rows above); false when
+// the cells no longer fit one atlas.
+bool AddComicLeading(SFontAtlas& atlas, u32 above, u32 below)
+{
+    constexpr u32 Pad = 1;
+    const u32 oldHeight = atlas.m_CellHeight;
+    const u32 cellHeight = oldHeight + above + below;
+    const u32 width = atlas.m_Width;
+    std::vector<std::pair<u32, u32>> places(atlas.m_Glyphs.size());
+    u32 x = Pad, y = Pad;
+    for (size_t i = 0; i < atlas.m_Glyphs.size(); ++i)
+    {
+        const u32 w = atlas.m_Glyphs[i].m_Advance;
+        if (x + w + Pad > width)
+        {
+            x = Pad;
+            y += cellHeight + Pad;
+        }
+        places[i] = {x, y};
+        x += w + Pad;
+    }
+    u32 height = 1;
+    while (height < y + cellHeight + Pad)
+        height *= 2;
+    if (height > FontAtlasMaxSide)
+        return false;
+    std::vector<u8> texels(static_cast<size_t>(width) * height * 4, 0);
+    for (size_t t = 0; t < texels.size(); t += 4)
+        texels[t] = texels[t + 1] = texels[t + 2] = 0xFF;
+    for (size_t i = 0; i < atlas.m_Glyphs.size(); ++i)
+    {
+        SPlugGlyph& glyph = atlas.m_Glyphs[i];
+        const u32 x0 = static_cast<u32>(std::lround(glyph.m_Left * static_cast<f32>(atlas.m_Width)));
+        const u32 y0 = static_cast<u32>(std::lround(glyph.m_Top * static_cast<f32>(atlas.m_Height)));
+        const u32 w = glyph.m_Advance;
+        const auto [nx, ny] = places[i];
+        for (u32 row = 0; row < oldHeight && y0 + row < atlas.m_Height; ++row)
+            for (u32 col = 0; col < w && x0 + col < atlas.m_Width; ++col)
+                for (u32 k = 0; k < 4; ++k)
+                    texels[(static_cast<size_t>(ny + above + row) * width + nx + col) * 4 + k] =
+                        atlas.m_Texels[(static_cast<size_t>(y0 + row) * atlas.m_Width + x0 + col) * 4 + k];
+        glyph.m_Left = static_cast<f32>(nx) / static_cast<f32>(width);
+        glyph.m_Top = static_cast<f32>(ny) / static_cast<f32>(height);
+        glyph.m_Right = static_cast<f32>(nx + w) / static_cast<f32>(width);
+        glyph.m_Bottom = static_cast<f32>(ny + cellHeight) / static_cast<f32>(height);
+    }
+    atlas.m_Texels = std::move(texels);
+    atlas.m_Height = height;
+    atlas.m_CellHeight = cellHeight;
+    atlas.m_BaseLine += above;
+    return true;
+}
+
 const SFontAtlas* GetComicAtlas(CDataBuildContext& context)
 {
     static SFontAtlas s_Atlas;
@@ -126,6 +192,12 @@ const SFontAtlas* GetComicAtlas(CDataBuildContext& context)
         if (!RenderFontAtlas(context.GetFontFolder() + "/" + ComicTrueType, ComicPixelHeight, s_Atlas, error))
         {
             std::fprintf(stderr, "salvorin2-data: %s\n", error.c_str());
+            return nullptr;
+        }
+        if (!AddComicLeading(s_Atlas, ComicLeadingAbove, ComicLeadingBelow))
+        {
+            std::fprintf(stderr, "salvorin2-data: the glyphs of %s with their leading do not fit one atlas\n",
+                         ComicTrueType);
             return nullptr;
         }
         OutlineGlyphs(s_Atlas, ComicOutline);
@@ -161,8 +233,11 @@ constexpr f32 Black[4] = {0.1f, 0.1f, 0.1f, 1.f};
 constexpr f32 Wood[4] = {0.6f, 0.45f, 0.25f, 1.f};
 constexpr f32 Canvas[4] = {0.95f, 0.95f, 0.9f, 1.f};
 constexpr f32 Sand[4] = {0.87f, 0.76f, 0.5f, 1.f};
-constexpr f32 CheckRed[4] = {0.9f, 0.15f, 0.1f, 0.5f};
+constexpr f32 SandDark[4] = {0.8f, 0.68f, 0.42f, 1.f};
+constexpr f32 CheckRed[4] = {0.9f, 0.15f, 0.1f, 1.f};
 constexpr f32 Gold[4] = {1.f, 0.8f, 0.1f, 1.f};
+constexpr f32 HeartRed[4] = {0.9f, 0.1f, 0.25f, 1.f};
+constexpr f32 SpecialCyan[4] = {0.2f, 0.8f, 0.9f, 1.f};
 
 // ------------------------------------------------------------- the yacht
 
@@ -225,13 +300,42 @@ CSceneMobil* AddMobil(CSceneSector* sector, const char* name, CPlugTree* root, c
     return mobil.Get();
 }
 
+// The course, in the order of a lap: the two start places side by side
+// facing +x, across the mode's wind (which blows toward -z), the first gate
+// straight ahead of them, the second up the wind on a close reach, the third
+// back across it, and the way home down the wind. Each gate faces the leg
+// that arrives at it.
+const GmVec3 GalevinStartPlaces[] = {{-20.f, 1.f, -64.f}, {-20.f, 1.f, -56.f}};
+const struct
+{
+    const char* m_Name;
+    GmVec3 m_At;
+    GmVec3 m_Facing;
+} GalevinCourseGates[] = {{"CheckPointA", {60.f, 4.f, -60.f}, {1.f, 0.f, 0.f}},
+                          {"CheckPointB", {150.f, 4.f, 30.f}, {1.f, 0.f, 1.f}},
+                          {"CheckPointC", {-90.f, 4.f, 60.f}, {-8.f, 0.f, 1.f}}};
+
+// A location at the point whose forward axis (Z) is the horizontal
+// direction, upright.
+GmIso4 GalevinFacing(const GmVec3& at, const GmVec3& direction)
+{
+    GmIso4 location = GmIso4Identity;
+    const GmVec3 up{0.f, 1.f, 0.f};
+    const GmVec3 forward = GmVec3{direction.x, 0.f, direction.z}.GetNormalized();
+    location.m_Rot.SetColumn(0, up.Cross(forward));
+    location.m_Rot.SetColumn(1, up);
+    location.m_Rot.SetColumn(2, forward);
+    location.SetTranslation(at.x, at.y, at.z);
+    return location;
+}
+
 // The course's tour: a closed loop a few metres above the sand, from the
-// start places through the three checkpoints and back, one key time unit
-// per metre. The menu's race preview flies it.
+// start places through the three gates and back, one key time unit per
+// metre. The menu's race preview flies it.
 void AddCourseTour(CScene3d* scene, CSceneSector* sector)
 {
-    const GmVec3 points[] = {{-20.f, 6.f, -60.f},  {0.f, 6.f, 0.f},   {120.f, 6.f, 120.f}, {0.f, 6.f, 170.f},
-                             {-120.f, 6.f, 120.f}, {-80.f, 6.f, 0.f}, {-20.f, 6.f, -60.f}};
+    const GmVec3 points[] = {{-20.f, 6.f, -60.f}, {60.f, 6.f, -60.f}, {150.f, 6.f, 30.f}, {30.f, 6.f, 50.f},
+                             {-90.f, 6.f, 60.f},  {-15.f, 6.f, 0.f},  {-20.f, 6.f, -60.f}};
     CMwNodRef<CFuncKeysPath> keys(new CFuncKeysPath);
     keys->SetDrawMode(CFuncKeysPath::BSplineTension);
     const GmQuat upright{1.f, 0.f, 0.f, 0.f};
@@ -248,19 +352,83 @@ void AddCourseTour(CScene3d* scene, CSceneSector* sector)
     scene->AddPath(tour.Get());
 }
 
+// Daylight: a sun high over the course and an ambient light, so that the
+// sand, the yachts and the gates show their colours (a sector's default
+// ambient light alone leaves them at a third of them).
+void AddGalevinDaylight(CSceneSector* sector)
+{
+    CMwNodRef<CSceneLight> sun(new CSceneLight);
+    sun->CreateDirectional(GmVec3{0.55f, 0.55f, 0.5f});
+    GmIso4 place = GmIso4Identity;
+    place.m_Rot.SetFromDir(GmVec3{0.35f, -1.f, 0.2f}.GetNormalized());
+    sector->AddObject(sun.Get(), place);
+    CMwNodRef<CSceneLight> ambient(new CSceneLight);
+    ambient->CreateAmbient(GmVec3{0.6f, 0.6f, 0.6f});
+    sector->AddObject(ambient.Get(), GmIso4Identity);
+}
+
+constexpr f32 SandPatchSize = 25.f;
+constexpr f32 SandPatchTop = 0.02f; // over the slab's top
+
+// The darker patches of the ground's chequer, drawn only (the slab below
+// carries the ground's collision).
+CPlugTree* NewGalevinSandPatches()
+{
+    std::vector<std::pair<GmVec3, GmVec3>> patches;
+    const s32 half = static_cast<s32>(GroundHalfSize / SandPatchSize);
+    for (s32 i = -half; i < half; ++i)
+        for (s32 j = -half; j < half; ++j)
+            if ((i + j) % 2 == 0)
+            {
+                const f32 x = static_cast<f32>(i) * SandPatchSize, z = static_cast<f32>(j) * SandPatchSize;
+                patches.push_back({{x, 0.f, z}, {x + SandPatchSize, SandPatchTop, z + SandPatchSize}});
+            }
+    CPlugTree* tree = ModeNode("SandPatches", {0.f, 0.f, 0.f}, nullptr, SandDark);
+    const CMwNodRef<CPlugVisualIndexedTriangles> visual(ModeBoxesVisual(patches));
+    const CMwNodRef<CPlugShaderApply> shader(new CPlugShaderApply);
+    shader->SetColors(SandDark, true, true);
+    tree->SetVisual(visual.Get(), shader.Get(), false);
+    return tree;
+}
+
+constexpr f32 GateHalfWidth = 12.f;
+constexpr f32 GateHalfHeight = 4.f;
+
+// A gate, its origin half way up the way through it: two posts striped red
+// and white, the marks a pilot aims between, and a banner over the way. The
+// trigger's box fills the way between the posts.
+CPlugTree* NewGalevinGate(const char* name)
+{
+    const GmVec3 way{GateHalfWidth, GateHalfHeight, 1.f};
+    CPlugTree* root = ModeNode(name, {0.f, 0.f, 0.f}, nullptr, CheckRed, ModeShape(GmSurfType_Box, way));
+    const GmVec3 stripe{0.4f, 1.5f, 0.4f};
+    for (f32 side : {-1.f, 1.f})
+        for (u32 i = 0; i < 3; ++i)
+            root->AddChild(
+                ModeNode(i % 2 == 0 ? "PostRed" : "PostWhite",
+                         {side * (GateHalfWidth + stripe.x), 3.f * static_cast<f32>(i) - 2.5f, 0.f}, &stripe,
+                         i % 2 == 0 ? CheckRed : Canvas));
+    const GmVec3 banner{GateHalfWidth, 0.6f, 0.1f};
+    root->AddChild(ModeNode("Banner", {0.f, GateHalfHeight + 0.6f, 0.f}, &banner, CheckRed));
+    return root;
+}
+
 CMwNod* MakeLevel01(CDataBuildContext&, const SDataProduct&)
 {
     const CMwNodRef<CScene3d> scene(new CScene3d);
-    CSceneSector* sector = scene->AddNewSector(CScene3d::SectorFlag_AmbientLight);
+    CSceneSector* sector = scene->AddNewSector(0);
+    AddGalevinDaylight(sector);
     // A pale blue sky behind the course, seen far enough for the loop.
     scene->m_CameraClearColor = GmVec3{0.55f, 0.75f, 0.95f};
 
-    // The ground: a flat slab of sand, its top at height 0.
+    // The ground: a flat slab of sand, its top at height 0, patched with
+    // darker sand in a chequer the eye measures the speed by.
     const GmVec3 slab{GroundHalfSize, 1.f, GroundHalfSize};
-    AddMobil(sector, "Ground",
-             ModeNode("Ground", {0.f, -1.f, 0.f}, &slab, Sand,
-                      ModeShape(GmSurfType_Box, slab, GroundSandMaterial)),
-             GmIso4Identity, EHmsCollisionGroup_Build);
+    CPlugTree* ground = ModeNode("Ground", {0.f, 0.f, 0.f}, nullptr, Sand, nullptr);
+    ground->AddChild(
+        ModeNode("Slab", {0.f, -1.f, 0.f}, &slab, Sand, ModeShape(GmSurfType_Box, slab, GroundSandMaterial)));
+    ground->AddChild(NewGalevinSandPatches());
+    AddMobil(sector, "Ground", ground, GmIso4Identity, EHmsCollisionGroup_Build);
 
     // Gravity.
     const CMwNodRef<CSceneField> gravity(new CSceneField);
@@ -268,48 +436,33 @@ CMwNod* MakeLevel01(CDataBuildContext&, const SDataProduct&)
     sector->AddObject(gravity.Get(), GmIso4Identity);
     gravity->SwitchOn();
 
-    // Two start places side by side, facing +x: across the mode's wind,
-    // which blows along z.
-    for (f32 z : {-64.f, -56.f})
-    {
-        GmIso4 start = At(-20.f, 1.f, z);
-        start.m_Rot.SetColumn(0, {0.f, 0.f, -1.f});
-        start.m_Rot.SetColumn(2, {1.f, 0.f, 0.f});
-        sector->AddObject(CMwNodRef<CSceneLocation>(new CSceneLocation).Get(), start);
-    }
+    for (const GmVec3& start : GalevinStartPlaces)
+        sector->AddObject(CMwNodRef<CSceneLocation>(new CSceneLocation).Get(),
+                          GalevinFacing(start, {1.f, 0.f, 0.f}));
 
     CGalevinRace* race = new CGalevinRace; // handed back without a reference of ours
     race->InitProps();
     race->SetScene(scene.Get());
     auto* triggers = static_cast<CGameStageTriggers*>(race->FindProp(CGameStageTriggers::ClassId));
 
-    // The checkpoints: gates across the course, A -> B -> C -> A.
-    const GmVec3 gate{12.f, 4.f, 1.f};
-    const struct
+    // The checkpoints: the gates, A -> B -> C -> A.
+    CGalevinCheckPoint* points[std::size(GalevinCourseGates)] = {};
+    for (u32 i = 0; i < std::size(GalevinCourseGates); ++i)
     {
-        const char* m_Name;
-        GmIso4 m_At;
-    } gates[] = {{"CheckPointA", At(0.f, 4.f, 0.f)},
-                 {"CheckPointB", At(120.f, 4.f, 120.f)},
-                 {"CheckPointC", At(-120.f, 4.f, 120.f)}};
-    CGalevinCheckPoint* points[3] = {};
-    for (u32 i = 0; i < 3; ++i)
-    {
-        CSceneMobil* mobil = AddMobil(
-            sector, gates[i].m_Name,
-            ModeNode(gates[i].m_Name, {0.f, 0.f, 0.f}, &gate, CheckRed, ModeShape(GmSurfType_Box, gate)),
-            gates[i].m_At, EHmsCollisionGroup_Detection);
+        const auto& gate = GalevinCourseGates[i];
+        CSceneMobil* mobil = AddMobil(sector, gate.m_Name, NewGalevinGate(gate.m_Name),
+                                      GalevinFacing(gate.m_At, gate.m_Facing), EHmsCollisionGroup_Detection);
         CMwNodRef<CGalevinCheckPoint> point(new CGalevinCheckPoint);
-        point->SetIdName(gates[i].m_Name);
+        point->SetIdName(gate.m_Name);
         triggers->AddTrigger(point.Get());
         point->SetMobil(mobil);
         points[i] = point.Get();
     }
-    for (u32 i = 0; i < 3; ++i)
-        points[i]->SetNextCheckPoint(points[(i + 1) % 3]);
+    for (u32 i = 0; i < std::size(points); ++i)
+        points[i]->SetNextCheckPoint(points[(i + 1) % std::size(points)]);
     race->SetMainCheckPoint(points[0]);
 
-    // The bonuses, switched on together by their group.
+    // The bonuses, one on each leg, switched on together by their group.
     CMwNodRef<CGameTriggerGroup> group(new CGameTriggerGroup);
     group->SetIdName(CGalevin::BonusGroupName);
     triggers->AddTrigger(group.Get());
@@ -318,18 +471,20 @@ CMwNod* MakeLevel01(CDataBuildContext&, const SDataProduct&)
         const char* m_Name;
         u32 m_Type;
         f32 m_Respawn;
+        const f32 (&m_Colour)[4];
         GmIso4 m_At;
     } bonuses[] = {
-        {"Heart", GalevinBonus_Heart, CGalevinBonus::HeartRespawnSeconds, At(0.f, 1.f, 60.f)},
-        {"Gold", GalevinBonus_Gold, CGalevinBonus::GoldRespawnSeconds, At(60.f, 1.f, 60.f)},
-        {"Special", GalevinBonus_Special, CGalevinBonus::SpecialRespawnSeconds, At(-60.f, 1.f, 60.f)}};
-    const GmVec3 token{0.8f, 0.8f, 0.2f};
+        {"Heart", GalevinBonus_Heart, CGalevinBonus::HeartRespawnSeconds, HeartRed, At(105.f, 1.5f, -15.f)},
+        {"Gold", GalevinBonus_Gold, CGalevinBonus::GoldRespawnSeconds, Gold, At(30.f, 1.5f, 45.f)},
+        {"Special", GalevinBonus_Special, CGalevinBonus::SpecialRespawnSeconds, SpecialCyan,
+         At(-15.f, 1.5f, 0.f)}};
+    const GmVec3 token{1.f, 1.f, 0.25f};
     for (const auto& b : bonuses)
     {
-        CSceneMobil* mobil = AddMobil(
-            sector, b.m_Name,
-            ModeNode(b.m_Name, {0.f, 0.f, 0.f}, &token, Gold, ModeShape(GmSurfType_Sphere, {1.f, 1.f, 1.f})),
-            b.m_At, EHmsCollisionGroup_Detection);
+        CSceneMobil* mobil = AddMobil(sector, b.m_Name,
+                                      ModeNode(b.m_Name, {0.f, 0.f, 0.f}, &token, b.m_Colour,
+                                               ModeShape(GmSurfType_Sphere, {1.2f, 1.2f, 1.2f})),
+                                      b.m_At, EHmsCollisionGroup_Detection);
         CMwNodRef<CGalevinBonus> bonus(new CGalevinBonus);
         bonus->SetIdName(b.m_Name);
         bonus->m_BonusType = b.m_Type;
@@ -347,43 +502,109 @@ CMwNod* MakeLevel01(CDataBuildContext&, const SDataProduct&)
     return race;
 }
 
+// ------------------------------------------------------------- 2D models
+
+// The colours of a model of the menus or the HUD, emitted without ambient
+// or diffuse light, as the game's own HUD draws its elements: a 2D scene is
+// drawn with whatever lights the scene drawn before it left on (the menus'
+// dim ambient light, the race's sun).
+void GalevinEmitColours(CPlugTree* tree)
+{
+    CPlugShader* shader = tree->GetShader();
+    if (shader != nullptr && shader->IsKindOf(CPlugShaderGeneric::ClassId))
+    {
+        auto* generic = static_cast<CPlugShaderGeneric*>(shader);
+        f32 rgba[4] = {1.f, 1.f, 1.f, 1.f};
+        bool ambient = false, diffuse = false;
+        generic->GetColors(rgba, ambient, diffuse);
+        generic->SetUseAmbientDiffuse(false, false);
+        const f32 rgb[3] = {rgba[0], rgba[1], rgba[2]};
+        generic->SetEmissive(true, rgb, false);
+    }
+    for (u32 i = 0; i < tree->GetChildCount(); ++i)
+        if (CPlugTree* child = tree->GetChild(i))
+            GalevinEmitColours(child);
+}
+
+// The solid of a 2D model whose colours are emitted.
+CPlugSolid* GalevinFlatSolid(CPlugTree* root)
+{
+    GalevinEmitColours(root);
+    return ModeSolid(root, 0.f);
+}
+
+// A text in the mode's font, white with its dark rim, of the line height,
+// its middle at the point; null without the font.
+CPlugTree* NewGalevinText(CDataBuildContext& context, const char* text, f32 lineHeight, const GmVec3& middle)
+{
+    auto* font = context.FindAs<CPlugFontBitmap>(EDataRoot::GameData, ComicFontPath);
+    if (font == nullptr)
+        return nullptr;
+    auto* tree = new CPlugTree; // owned by its parent
+    tree->SetIdName("Text");
+    const f32 white[4] = {1.f, 1.f, 1.f, 1.f};
+    font->FillTextVisual(tree, static_cast<u32>(std::strlen(text)), text, GmVec2{lineHeight, 1.f}, white,
+                         false);
+    // The font's blended letters receive no shadow, as a loaded shader that
+    // blends does not: the file holds what loading it gives back.
+    if (CPlugShader* shader = tree->GetShader(); shader != nullptr && shader->IsTranslucentBlended())
+        shader->SetReceivers(false, shader->HasFlag(CPlugShader::Flag_ProjectorReceiver));
+    tree->UpdateBBox(true);
+    tree->SetUseLocation(true);
+    tree->SetLocationTranslation(middle - tree->GetBBox().m_Center);
+    tree->UpdateBBox(true);
+    return tree;
+}
+
 // ------------------------------------------------------------- the menu models
 
 // The menus' models, in 2D scene units (x grows to the left of the screen):
-// pilots as figures of two boxes, the cursor a frame around a pilot's place,
-// the race picture, the arrows and the loading sign flat boxes.
+// pilots as figures of two boxes, the cursor a frame around a pilot's
+// figure, the race picture, the arrows and the loading sign flat boxes.
 constexpr f32 PilotColours[6][4] = {{0.85f, 0.3f, 0.5f, 1.f}, {0.95f, 0.55f, 0.2f, 1.f},
                                     {0.6f, 0.3f, 0.8f, 1.f},  {0.2f, 0.5f, 0.9f, 1.f},
                                     {0.2f, 0.7f, 0.35f, 1.f}, {0.45f, 0.35f, 0.25f, 1.f}};
 constexpr f32 MenuRed[4] = {0.85f, 0.15f, 0.1f, 1.f};
 constexpr f32 MenuDark[4] = {0.2f, 0.15f, 0.1f, 1.f};
+// A pilot's figure stands below its place: the menus write the pilot's name
+// above and to the side of the place, two lines reaching down to 0.12 below
+// it, and the next row's names begin 0.4 below the first row's figures. The
+// bottom row's places are 0.625 above the screen's lower edge: the cursor's
+// frame ends just inside it.
+constexpr f32 PilotHeadY = -0.195f;
+constexpr f32 PilotBodyY = -0.285f;
+constexpr f32 PilotBodyHalfHeight = 0.055f;
+constexpr f32 PilotFrameTop = -0.14f;
+constexpr f32 PilotFrameBottom = -0.35f;
 
 CPlugSolid* NewMenuBox(const char* name, const GmVec3& half, const f32 (&rgba)[4])
 {
-    return ModeSolid(ModeNode(name, {0.f, 0.f, 0.f}, &half, rgba), 0.f);
+    return GalevinFlatSolid(ModeNode(name, {0.f, 0.f, 0.f}, &half, rgba));
 }
 
 template <u32 Pilot>
 CMwNod* MakeMenuPilot(CDataBuildContext&, const SDataProduct&)
 {
     CPlugTree* root = ModeNode("Pilot", {0.f, 0.f, 0.f}, nullptr, Black);
-    const GmVec3 body = {0.06f, 0.09f, 0.01f};
-    const GmVec3 head = {0.04f, 0.04f, 0.01f};
-    root->AddChild(ModeNode("Body", {0.f, -0.03f, 0.f}, &body, PilotColours[Pilot]));
-    root->AddChild(ModeNode("Head", {0.f, 0.1f, 0.f}, &head, Canvas));
-    return ModeSolid(root, 0.f);
+    const GmVec3 body = {0.06f, PilotBodyHalfHeight, 0.01f};
+    const GmVec3 head = {0.035f, 0.035f, 0.01f};
+    root->AddChild(ModeNode("Body", {0.f, PilotBodyY, 0.f}, &body, PilotColours[Pilot]));
+    root->AddChild(ModeNode("Head", {0.f, PilotHeadY, 0.f}, &head, Canvas));
+    return GalevinFlatSolid(root);
 }
 
 CMwNod* MakeMenuSelectPlayer(CDataBuildContext&, const SDataProduct&)
 {
     CPlugTree* root = ModeNode("Cursor", {0.f, 0.f, 0.f}, nullptr, Black);
+    const f32 middle = 0.5f * (PilotFrameTop + PilotFrameBottom);
+    const f32 half = 0.5f * (PilotFrameTop - PilotFrameBottom);
     const GmVec3 bar = {0.12f, 0.01f, 0.01f};
-    const GmVec3 side = {0.01f, 0.16f, 0.01f};
-    root->AddChild(ModeNode("Top", {0.f, 0.16f, 0.f}, &bar, MenuRed));
-    root->AddChild(ModeNode("Bottom", {0.f, -0.16f, 0.f}, &bar, MenuRed));
-    root->AddChild(ModeNode("Left", {-0.12f, 0.f, 0.f}, &side, MenuRed));
-    root->AddChild(ModeNode("Right", {0.12f, 0.f, 0.f}, &side, MenuRed));
-    return ModeSolid(root, 0.f);
+    const GmVec3 side = {0.01f, half, 0.01f};
+    root->AddChild(ModeNode("Top", {0.f, PilotFrameTop, 0.f}, &bar, MenuRed));
+    root->AddChild(ModeNode("Bottom", {0.f, PilotFrameBottom, 0.f}, &bar, MenuRed));
+    root->AddChild(ModeNode("Left", {-0.12f, middle, 0.f}, &side, MenuRed));
+    root->AddChild(ModeNode("Right", {0.12f, middle, 0.f}, &side, MenuRed));
+    return GalevinFlatSolid(root);
 }
 
 CMwNod* MakeMenuRaceDemo(CDataBuildContext&, const SDataProduct&)
@@ -400,7 +621,7 @@ CMwNod* MakeMenuSelectRace(CDataBuildContext&, const SDataProduct&)
     root->AddChild(ModeNode("Bottom", {0.f, -0.62f, 0.f}, &bar, MenuRed));
     root->AddChild(ModeNode("Left", {-0.62f, -0.15f, 0.f}, &side, MenuRed));
     root->AddChild(ModeNode("Right", {0.62f, -0.15f, 0.f}, &side, MenuRed));
-    return ModeSolid(root, 0.f);
+    return GalevinFlatSolid(root);
 }
 
 // Side 1: the arrow on the left of the race picture, pointing left.
@@ -412,12 +633,23 @@ CMwNod* MakeMenuArrow(CDataBuildContext&, const SDataProduct&)
     const GmVec3 tip = {0.015f, 0.04f, 0.01f};
     root->AddChild(ModeNode("Shaft", {0.7f * Side, 0.f, 0.f}, &shaft, MenuDark));
     root->AddChild(ModeNode("Tip", {0.75f * Side, 0.f, 0.f}, &tip, MenuDark));
-    return ModeSolid(root, 0.f);
+    return GalevinFlatSolid(root);
 }
 
-CMwNod* MakeMenuLoading(CDataBuildContext&, const SDataProduct&)
+// The loading sign: "Loading..." on a gold plate, low on the page (the
+// model is placed at the page's middle), below the split screen's two
+// pilots, their names and the "Vs" between them.
+constexpr f32 LoadingSignY = -0.55f;
+
+CMwNod* MakeMenuLoading(CDataBuildContext& context, const SDataProduct&)
 {
-    return NewMenuBox("Loading", {0.3f, 0.08f, 0.01f}, Gold);
+    CPlugTree* root = ModeNode("Loading", {0.f, 0.f, 0.f}, nullptr, Gold);
+    const GmVec3 plate = {0.3f, 0.09f, 0.01f};
+    root->AddChild(ModeNode("Plate", {0.f, LoadingSignY, 0.02f}, &plate, Gold));
+    GalevinEmitColours(root);
+    if (CPlugTree* text = NewGalevinText(context, "Loading...", 0.16f, {0.f, LoadingSignY, 0.f}))
+        root->AddChild(text);
+    return ModeSolid(root, 0.f);
 }
 
 // ------------------------------------------------------------- the race's HUD
@@ -426,7 +658,6 @@ CMwNod* MakeMenuLoading(CDataBuildContext&, const SDataProduct&)
 // cheering (figures like the menu's pilots, arms up); the logo over the
 // race; the wind indicator's arrow (its root's shader takes the pull's
 // colour) and the sun far away over the course.
-constexpr f32 HeartRed[4] = {0.9f, 0.1f, 0.25f, 1.f};
 constexpr f32 LogoBlue[4] = {0.1f, 0.2f, 0.55f, 1.f};
 constexpr f32 SunWhite[4] = {1.f, 0.95f, 0.7f, 1.f};
 
@@ -438,7 +669,7 @@ CMwNod* MakeHudHeart(CDataBuildContext&, const SDataProduct&)
     root->AddChild(ModeNode("LeftLobe", {-0.035f, 0.02f, 0.f}, &lobe, HeartRed));
     root->AddChild(ModeNode("RightLobe", {0.035f, 0.02f, 0.f}, &lobe, HeartRed));
     root->AddChild(ModeNode("Point", {0.f, -0.04f, 0.f}, &point, HeartRed));
-    return ModeSolid(root, 0.f);
+    return GalevinFlatSolid(root);
 }
 
 CMwNod* MakeHudGoldPan(CDataBuildContext&, const SDataProduct&)
@@ -449,9 +680,9 @@ CMwNod* MakeHudGoldPan(CDataBuildContext&, const SDataProduct&)
     const GmVec3 nugget = {0.015f, 0.012f, 0.01f};
     root->AddChild(ModeNode("Pan", {0.f, 0.f, 0.f}, &pan, Wood));
     root->AddChild(ModeNode("Handle", {-0.11f, 0.01f, 0.f}, &handle, Wood));
-    root->AddChild(ModeNode("Nugget", {-0.02f, 0.035f, 0.f}, &nugget, Gold));
-    root->AddChild(ModeNode("Nugget2", {0.025f, 0.03f, 0.f}, &nugget, Gold));
-    return ModeSolid(root, 0.f);
+    root->AddChild(ModeNode("Nugget", {-0.02f, 0.035f, -0.005f}, &nugget, Gold));
+    root->AddChild(ModeNode("Nugget2", {0.025f, 0.03f, -0.005f}, &nugget, Gold));
+    return GalevinFlatSolid(root);
 }
 
 template <u32 Fan>
@@ -468,29 +699,38 @@ CMwNod* MakeHudFan(CDataBuildContext&, const SDataProduct&)
     root->AddChild(ModeNode("Head", {0.f, 0.12f, 0.f}, &head, Canvas));
     root->AddChild(ModeNode("LeftArm", {-0.1f, 0.1f, 0.f}, &arm, rgba));
     root->AddChild(ModeNode("RightArm", {0.1f, 0.1f, 0.f}, &arm, rgba));
-    return ModeSolid(root, 0.f);
+    return GalevinFlatSolid(root);
 }
 
-CMwNod* MakeLogo(CDataBuildContext&, const SDataProduct&)
+// The logo: a little yacht and the mode's name on a blue plate.
+CMwNod* MakeLogo(CDataBuildContext& context, const SDataProduct&)
 {
     CPlugTree* root = ModeNode("GalevinLogo", {0.f, 0.f, 0.f}, nullptr, LogoBlue);
     const GmVec3 plate = {0.22f, 0.07f, 0.01f};
-    const GmVec3 sail = {0.03f, 0.05f, 0.01f};
-    const GmVec3 hull = {0.07f, 0.012f, 0.01f};
-    root->AddChild(ModeNode("Plate", {0.f, 0.f, 0.f}, &plate, LogoBlue));
-    root->AddChild(ModeNode("Sail", {0.1f, 0.015f, -0.001f}, &sail, Canvas));
-    root->AddChild(ModeNode("Hull", {0.1f, -0.045f, -0.001f}, &hull, Sand));
-    root->AddChild(ModeNode("Stripe", {-0.07f, 0.f, -0.001f}, &hull, Gold));
+    const GmVec3 sail = {0.025f, 0.04f, 0.01f};
+    const GmVec3 hull = {0.05f, 0.01f, 0.01f};
+    root->AddChild(ModeNode("Plate", {0.f, 0.f, 0.02f}, &plate, LogoBlue));
+    root->AddChild(ModeNode("Sail", {0.16f, 0.015f, 0.f}, &sail, Canvas));
+    root->AddChild(ModeNode("Hull", {0.16f, -0.04f, 0.f}, &hull, Gold));
+    GalevinEmitColours(root);
+    if (CPlugTree* text = NewGalevinText(context, "Galevin", 0.13f, {-0.05f, 0.f, 0.f}))
+        root->AddChild(text);
     return ModeSolid(root, 0.f);
 }
 
+// An arrow along +z, the way the wind blows, seen from the chase cameras:
+// shaft and head in one visual, so that the root's shader, which takes the
+// sail's pull, colours all of it.
 CMwNod* MakeWindIndicator(CDataBuildContext&, const SDataProduct&)
 {
-    // An arrow along +z, the way the wind blows.
-    const GmVec3 shaft = {0.08f, 0.08f, 0.8f};
-    CPlugTree* root = ModeNode("WindIndicator", {0.f, 0.f, 0.f}, &shaft, Canvas);
-    const GmVec3 head = {0.25f, 0.08f, 0.2f};
-    root->AddChild(ModeNode("Head", {0.f, 0.f, 0.9f}, &head, Canvas));
+    const std::pair<GmVec3, GmVec3> boxes[] = {{{-0.25f, -0.25f, -2.f}, {0.25f, 0.25f, 2.f}},
+                                               {{-0.8f, -0.25f, 2.f}, {0.8f, 0.25f, 2.6f}},
+                                               {{-0.45f, -0.25f, 2.6f}, {0.45f, 0.25f, 3.1f}}};
+    CPlugTree* root = ModeNode("WindIndicator", {0.f, 0.f, 0.f}, nullptr, Canvas);
+    const CMwNodRef<CPlugVisualIndexedTriangles> visual(ModeBoxesVisual(boxes));
+    const CMwNodRef<CPlugShaderApply> shader(new CPlugShaderApply);
+    shader->SetColors(Canvas, true, true);
+    root->SetVisual(visual.Get(), shader.Get(), false);
     return ModeSolid(root, 0.f);
 }
 

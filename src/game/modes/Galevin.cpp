@@ -391,9 +391,12 @@ void CGalevin::StartRace()
     // 6. Controls attached, yachts on their start places.
     for (u32 i = 0; i < GetPlayerCount(); ++i)
     {
-        if (CGalevinControlPlayer* control = GetControl(i))
+        CGalevinControlPlayer* control = GetControl(i);
+        if (control != nullptr)
             control->Attach(this);
         PlaceYacht(i);
+        if (control != nullptr)
+            control->PlaceCameraBehindYacht();
     }
     // 7. A HUD scene over each control's camera, in its part of the screen.
     const bool wholeScreen =
@@ -551,6 +554,8 @@ void CGalevin::Reset()
         {
             PlaceYacht(i);
             GiveWind(yacht, m_WindDirection, m_WindSpeed);
+            if (CGalevinControlPlayer* control = GetControl(i))
+                control->PlaceCameraBehindYacht();
         }
     }
     RestartMusic(GetAudioPort(), m_DemoMusic.Get());
@@ -577,18 +582,8 @@ void CGalevin::ResetRace()
     }
     // A race that names no first checkpoint takes the first checkpoint of
     // its triggers: without one no lap could ever be counted.
-    if (m_Race->GetMainCheckPoint() == nullptr && triggers != nullptr)
-    {
-        for (u32 i = 0; i < triggers->GetTriggerCount(); ++i)
-        {
-            CGameTrigger* trigger = triggers->GetTrigger(i);
-            if (trigger != nullptr && trigger->IsKindOf(CGalevinCheckPoint::ClassId))
-            {
-                m_Race->SetMainCheckPoint(static_cast<CGalevinCheckPoint*>(trigger));
-                break;
-            }
-        }
-    }
+    if (m_Race->GetMainCheckPoint() == nullptr)
+        m_Race->SetMainCheckPoint(m_Race->FindFirstCheckPoint());
     // 3. The pilots start again.
     CGalevinCheckPoint* main = m_Race->GetMainCheckPoint();
     DropHudToys(true);

@@ -507,7 +507,7 @@ private:
 
     CMwNodRef<CGalevinRace> m_Race;
     CMwNodRef<CScene3d> m_RaceScene;
-    CMwNod* m_WaterSurface = nullptr;      // never set
+    CMwNod* m_WaterSurface = nullptr; // never set
     CFastBuffer<CMwNodRef<CGameMobil>> m_GameMobils;
     CNamedEntry* m_InGameActions[Action_Count] = {};
     CMwNodRef<CMwCmdFastCall> m_LogicCommand;
@@ -536,6 +536,8 @@ private:
     // A floating text of the menu scene at (x, y); null without font or scene.
     CSceneMobil* AddMenuText(const char* text, f32 x, f32 y);
     void AddMenuLogo();
+    // The preview camera and its target gone, their flights stopped; the
+    // game time back to its speed from before the flight.
     void RemovePreviewCamera();
     // Every mobil of the menu scene detached, the page's lists emptied.
     void EmptyMenuScene();
@@ -565,6 +567,9 @@ private:
     u32 m_PageTime = 0;
     CMwNodRef<CSceneCamera> m_PreviewCamera;
     CMwNodRef<CSceneMobil> m_PreviewTarget;
+    // The game time's speed when the preview's flight started it; negative
+    // while no flight runs.
+    f32 m_TimeSpeedBeforePreview = -1.f;
     CMwNodRef<CPlugSolid> m_MenuSolids[MenuSolid_Count];
     CMwNodRef<CPlugSound> m_MenuSounds[MenuSound_Count];
     u32 m_LastBuildTime = 0;

@@ -251,6 +251,27 @@ void CGalevinControlPlayer::NextCameraLink()
     SelectCameraLink(m_ActiveLink + 1 < count ? m_ActiveLink + 1 : 0);
 }
 
+void CGalevinControlPlayer::PlaceCameraBehindYacht()
+{
+    CSceneCamera* camera = GetCamera();
+    CSceneToySandYacht* yacht = GetYacht();
+    const GmIso4* at = yacht ? yacht->GetLocation() : nullptr;
+    if (camera == nullptr || at == nullptr || m_ActiveLink >= m_CameraLinks.GetCount())
+        return;
+    CSceneObjectLink* active = m_CameraLinks[m_ActiveLink];
+    if (active == nullptr || !active->IsKindOf(CScenePocLink::ClassId))
+        return;
+    const auto* link = static_cast<const CScenePocLink*>(active);
+    if (!link->m_UseChaseMode)
+        return;
+    const GmVec3 up{0.f, 1.f, 0.f};
+    const GmVec3 forward = at->m_Rot.GetColumn(2);
+    const GmVec3 flat = forward - up * forward.Dot(up);
+    const GmVec3 behind =
+        at->m_Trans + up * link->m_PlaneDist - flat * (0.5f * (link->m_MinDist + link->m_MaxDist));
+    camera->SetLocation(link->ComputeChaseLocation(*at, behind), yacht->GetSector());
+}
+
 void CGalevinControlPlayer::UpdateIndicators(CGalevin* game)
 {
     CSceneToySandYacht* yacht = GetYacht();

@@ -73,6 +73,12 @@ public:
     void SelectCameraLink(u32 index);
     // With more than one chase camera: the next, after the last the first.
     void NextCameraLink();
+    // The camera where the current chase camera wants it: behind the yacht
+    // on the link's plane, half way through its distance band, aimed as the
+    // link aims. A chase link keeps the camera within its band from where
+    // the camera is, so a camera left where it was set up would show the
+    // yacht from any side. Nothing without camera, yacht or chase link on.
+    void PlaceCameraBehindYacht();
 
     // Keeps the scene (counted), releasing the old one.
     void SetHudScene(CScene2d* scene);

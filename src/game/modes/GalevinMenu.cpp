@@ -313,6 +313,12 @@ void CGalevin::RemovePreviewCamera()
     if (m_PreviewTarget && m_PreviewTarget->GetSector() != nullptr)
         m_PreviewTarget->Detach();
     m_PreviewTarget = nullptr;
+    // The game time's speed from before the flight: still in the menus,
+    // running under a network session, whose step is timed.
+    if (m_TimeSpeedBeforePreview >= 0.f)
+        if (CMwCmdBufferCore* core = CMwCmdBufferCore::GetInstance())
+            core->SetTimeSpeed(m_TimeSpeedBeforePreview);
+    m_TimeSpeedBeforePreview = -1.f;
 }
 
 void CGalevin::SetupPreviewCamera()
@@ -376,7 +382,11 @@ void CGalevin::StartPreviewFlight()
     StartPathMotion(m_PreviewTarget.Get(), path, 0.5f, PreviewPathPeriodMs);
     m_PreviewCamera->RetargetTargetLinks(m_PreviewTarget.Get());
     if (CMwCmdBufferCore* core = CMwCmdBufferCore::GetInstance())
+    {
+        if (m_TimeSpeedBeforePreview < 0.f)
+            m_TimeSpeedBeforePreview = core->GetClock().GetSpeed();
         core->SetTimeSpeed(1.f);
+    }
 }
 
 void CGalevin::PlayMenuSound(u32 sound)

@@ -45,6 +45,31 @@ protected:
     }
     // Frames until the next build is allowed.
     void Settle() { Frame(60); }
+    // A race whose scene lists a square loop round the origin, 100 m a side,
+    // as its first path, set as the application's race.
+    CGalevinRace* SetRaceWithLoop()
+    {
+        m_Race = NewRace({GalevinAt(0, 0, 0)});
+        CScene3d* scene = m_Race->GetScene();
+        CMwNodRef<CScenePath> path(new CScenePath);
+        path->SetIdName("Tour");
+        CMwNodRef<CFuncKeysPath> keys(new CFuncKeysPath);
+        keys->SetDrawMode(CFuncKeysPath::Line);
+        const GmVec3 corners[] = {{-50, 5, -50}, {50, 5, -50}, {50, 5, 50}, {-50, 5, 50}, {-50, 5, -50}};
+        for (u32 i = 0; i < 5; ++i)
+            keys->InsertKey(100.f * f32(i), corners[i], GmQuat{1, 0, 0, 0}, GmVec3{0, 0, 0});
+        path->AddSegment(keys.Get(), scene->GetSector(0));
+        scene->AddPath(path.Get());
+        m_Game->SetRace(m_Race.Get());
+        return m_Race.Get();
+    }
+    // The clear colour of a camera: the one its viewport clears with.
+    static f32 ClearRed(CSceneCamera* camera)
+    {
+        CHmsCamera* hms = camera ? camera->GetHmsCamera() : nullptr;
+        CHmsViewport* viewport = hms ? hms->GetViewport() : nullptr;
+        return viewport ? viewport->m_Clear.m_Red : -1.f;
+    }
 };
 
 TEST_F(GalevinMenu, MainPage)
@@ -269,18 +294,7 @@ TEST_F(GalevinMenu, RacePreviewLoadingAndRaceStart)
 TEST_F(GalevinMenu, RacePreviewFliesTheFirstPath)
 {
     CSceneMotionAccess::Install();
-    CMwNodRef<CGalevinRace> race(NewRace({GalevinAt(0, 0, 0)}));
-    CScene3d* scene = race->GetScene();
-    CMwNodRef<CScenePath> path(new CScenePath);
-    path->SetIdName("Tour");
-    CMwNodRef<CFuncKeysPath> keys(new CFuncKeysPath);
-    keys->SetDrawMode(CFuncKeysPath::Line);
-    const GmVec3 corners[] = {{-50, 5, -50}, {50, 5, -50}, {50, 5, 50}, {-50, 5, 50}, {-50, 5, -50}};
-    for (u32 i = 0; i < 5; ++i)
-        keys->InsertKey(100.f * f32(i), corners[i], GmQuat{1, 0, 0, 0}, GmVec3{0, 0, 0});
-    path->AddSegment(keys.Get(), scene->GetSector(0));
-    scene->AddPath(path.Get());
-    m_Game->SetRace(race.Get());
+    SetRaceWithLoop();
     m_Game->m_GameKind = GalevinGame_Single;
     Settle();
     CMwCmdBufferCore::GetInstance()->SetTimeSpeed(0.f);
@@ -319,6 +333,79 @@ TEST_F(GalevinMenu, RacePreviewFliesTheFirstPath)
     EXPECT_EQ(m_Game->GetPreviewCamera(), nullptr);
     EXPECT_EQ(m_Game->GetPreviewTarget(), nullptr);
     CSceneMotionAccess::Uninstall();
+}
+
+// The game time runs only while the race page's preview flies: Cancel back
+// to the main page, and the loading page, stop it again. A clock that ran
+// before the flight (a network session's, whose step is timed) runs on.
+TEST_F(GalevinMenu, GameTimeStandsStillOffThePreview)
+{
+    CSceneMotionAccess::Install();
+    SetRaceWithLoop();
+    m_Game->m_GameKind = GalevinGame_Single;
+    EXPECT_FLOAT_EQ(m_Core->GetClock().GetSpeed(), 0.f);
+    const struct
+    {
+        const char* m_Key;
+        f32 m_SpeedBefore;
+    } leaves[] = {{"ESCAPE", 0.f}, {"RETURN", 0.f}, {"ESCAPE", 1.f}};
+    for (const auto& leave : leaves)
+    {
+        Settle();
+        m_Core->SetTimeSpeed(leave.m_SpeedBefore);
+        m_Game->BuildMenuPage(CGalevin::MenuPage_Race);
+        ASSERT_NE(m_Game->GetPreviewTarget(), nullptr);
+        EXPECT_FLOAT_EQ(m_Core->GetClock().GetSpeed(), 1.f);
+        Settle();
+        Press(leave.m_Key);
+        EXPECT_NE(m_Game->GetMenuPage(), u32(CGalevin::MenuPage_Race)) << leave.m_Key;
+        EXPECT_FLOAT_EQ(m_Core->GetClock().GetSpeed(), leave.m_SpeedBefore) << leave.m_Key;
+    }
+    CSceneMotionAccess::Uninstall();
+}
+
+// Split screen from the main page to the race page, twice (Cancel back to
+// the main page between). The preview camera's set-up gives the viewport's
+// clear record, which the menu camera clears with, the race scene's sky: the
+// preview keeps that colour of the moment for its own frame, and the menu
+// camera gets the menu's colour again. A race without a sky of its own is
+// previewed on black, its scene's colour, not on the menu's.
+TEST_F(GalevinMenu, SplitScreenPreviewKeepsTheRaceSky)
+{
+    m_Game->Start(); // the menu's scene and camera
+    CSceneCamera* menuCamera = m_Game->GetMenuSceneCamera();
+    ASSERT_NE(menuCamera, nullptr);
+    ASSERT_NE(m_Game->GetViewport(), nullptr);
+    EXPECT_EQ(m_Game->GetViewport(), menuCamera->GetHmsCamera()->GetViewport());
+    CScene3d* scene = SetRaceWithLoop()->GetScene();
+    for (const GmVec3& sky : {GmVec3{0.55f, 0.75f, 0.95f}, GmVec3{0.f, 0.f, 0.f}})
+    {
+        scene->m_CameraClearColor = sky;
+        Settle();
+        ASSERT_EQ(m_Game->GetMenuPage(), u32(CGalevin::MenuPage_Main));
+        Press("DOWN");
+        Press("RETURN");
+        ASSERT_EQ(m_Game->m_GameKind, GalevinGame_SplitScreen);
+        Press("RETURN");
+        Press("RETURN");
+        ASSERT_EQ(m_Game->GetSelectingPlayer(), 2u);
+        EXPECT_FLOAT_EQ(ClearRed(menuCamera), 243.f / 255.f);
+        for (u32 i = 0; i < 20 && m_Game->GetMenuPage() != CGalevin::MenuPage_Race; ++i)
+            Frame(10);
+        ASSERT_EQ(m_Game->GetMenuPage(), u32(CGalevin::MenuPage_Race));
+        CSceneCamera* preview = m_Game->GetPreviewCamera();
+        ASSERT_NE(preview, nullptr);
+        CHmsCamera* hms = preview->GetHmsCamera();
+        ASSERT_NE(hms, nullptr);
+        EXPECT_EQ(hms->GetViewport(), menuCamera->GetHmsCamera()->GetViewport());
+        EXPECT_EQ(hms->m_Clear.m_ClearColor, 1u);
+        EXPECT_FLOAT_EQ(hms->m_Clear.m_Red, sky.x);
+        EXPECT_FLOAT_EQ(hms->m_Clear.m_Green, sky.y);
+        EXPECT_FLOAT_EQ(hms->m_Clear.m_Blue, sky.z);
+        EXPECT_FLOAT_EQ(ClearRed(menuCamera), 243.f / 255.f);
+        Settle();
+        Press("ESCAPE");
+    }
 }
 
 TEST(GalevinMenuBlink, AlphaLaw)

@@ -178,6 +178,33 @@ TEST_F(RacePageGlTest, ChoosersAreDrawnAsWheels)
             << "the arrow that steps the value " << (arrow == laps->GetDecrTree() ? "up" : "down");
     }
 
+    // The laps line given the focus (as Down gives it): its values are
+    // drawn in the focus colour's yellow, pulsing, the other wheels' stay
+    // white.
+    race->SetFocusChild(line);
+    const auto isYellow = [](SPageRgb c) { return c.r > 35 && c.g > 28 && c.b * 2 < c.g && c.r >= c.g; };
+    const GmBox bothValues{value.m_Center, GmVec3{0.15f, 0.06f, 1.f}};
+    auto* length = static_cast<COrqMenuEnum*>(
+        static_cast<CGameMenuLabelized*>(MenuFind(race, "CourseLength"))->GetChild(1));
+    ASSERT_TRUE(length->IsKindOf(COrqMenuEnum::ClassId) && length->GetLocation() != nullptr);
+    const GmVec3 lengthAt = length->GetLocation()->m_Trans;
+    const GmBox lengthValue{GmVec3{lengthAt.x - 0.16f, lengthAt.y + 0.02f, 0.f}, GmVec3{0.15f, 0.025f, 1.f}};
+    u32 yellowFrames = 0;
+    for (u32 i = 0; i < 4; ++i)
+    {
+        for (u32 j = 0; j < 5; ++j)
+            Frame(50);
+        const SGlPicture focused =
+            ShootViewport(*viewport, m_Root.Native(), ("RacePageFocus" + std::to_string(i)).c_str(),
+                          PageShotWidth, PageShotHeight);
+        if (CountPage(focused, PageRectOf(bothValues), isYellow) > 8)
+            ++yellowFrames;
+        EXPECT_EQ(CountPage(focused, PageRectOf(value), IsTextWhite), 0u) << "no white left in the value";
+        EXPECT_GT(CountPage(focused, PageRectOf(lengthValue), IsTextWhite), 8u)
+            << "the other wheels stay white";
+    }
+    EXPECT_EQ(yellowFrames, 4u) << "the focused wheel's values in yellow";
+
     // The site's miniature over the black: its sea fills the middle of the
     // preview's place, its land a part of it.
     auto* site = static_cast<COrqMenuShow*>(MenuFind(race, "SitePreview"));

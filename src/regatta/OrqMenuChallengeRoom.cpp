@@ -315,7 +315,10 @@ void COrqMenuChallengeRoom::AddPlayer()
     room->AddPlayer();
     const u32 index = room->GetPlayers().GetCount() - 1;
     if (index != 0)
+    {
+        NameComputer(index);
         return;
+    }
     // The first player is the local player, under the player's name.
     if (CFastString name = LocalPlayerName(game); name.GetLength() != 0)
     {
@@ -324,6 +327,18 @@ void COrqMenuChallengeRoom::AddPlayer()
     }
     const u32 human = EOrqPlayerType_Human;
     SetPlayerMember(0, COrqPlayerInfo::MemberPlayerType, &human);
+}
+
+void COrqMenuChallengeRoom::NameComputer(u32 index)
+{
+    COrqChallengeRoom* room = GetRoom();
+    if (!room || index >= room->GetPlayers().GetCount() || !room->GetPlayers()[index])
+        return;
+    const CFastString computer = GetText(Text_Computer);
+    CFastString name;
+    name.Format("%s %u", computer.GetLength() != 0 ? computer.GetText() : "Computer", index);
+    SetPlayerMember(index, COrqPlayerInfo::MemberName, &name);
+    room->GetPlayers()[index]->NotifyChanged();
 }
 
 void COrqMenuChallengeRoom::RemovePlayer()
@@ -391,6 +406,15 @@ u32 COrqMenuChallengeRoom::Start()
         return 0;
     }
     m_Validation = Validation_None;
+    // The free places are the page's computers, named as "Add" names them
+    // (the room would fill them under names of its own). The totals are
+    // taken before: in Automatic mode each player added computes them again.
+    const u32 total = room->GetTotalPlayer();
+    for (u32 index = room->GetPlayers().GetCount(); index < total && index < MaxEntrants; ++index)
+    {
+        room->AddPlayer();
+        NameComputer(index);
+    }
     return room->StartChallenge();
 }
 

@@ -8,9 +8,10 @@
 // players' Name and PlayerType, set through the room so that its rule on
 // human players applies), and the buttons "Add" (a player; the first one is
 // the local player, human, under the player's name: the profile's, or else
-// the one the race page shows; the others keep the names the room gives
-// them), "Remove" (the last player), "Validate" (the room's
-// ValidateChallenge), "Start" (the room's StartChallenge: a fresh
+// the one the race page shows; the others are computers, "Computer 1",
+// "Computer 2" after their rows), "Remove" (the last player), "Validate"
+// (the room's ValidateChallenge), "Start" (the free places filled with
+// computers named alike, then the room's StartChallenge: a fresh
 // competition of the kind, races added to a championship, refused when the
 // totals make no competition) and "NextMatch" (the game sails the
 // competition's next match). Beside them the "Status" line (the totals; after
@@ -147,6 +148,8 @@ private:
     // member of player `index`); the dispatch's answer.
     static u32 SetRoomMember(u32 memberId, const void* value);
     static u32 SetPlayerMember(u32 index, u32 memberId, const void* value);
+    // Player `index` named "Computer <index>" (in the page's language).
+    void NameComputer(u32 index);
     void RefreshTexts();
     void ShowRows();
 

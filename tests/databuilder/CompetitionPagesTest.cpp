@@ -273,7 +273,8 @@ TEST_F(CompetitionPagesTest, ATournamentRunsFromTheChallengeRoomToItsStandings)
     // race's first boat across the line wins the match.
     ASSERT_TRUE(Press("Start"));
     ASSERT_EQ(room->GetPlayers().GetCount(), 4u);
-    EXPECT_STREQ(room->GetPlayers()[3]->m_Name.GetText(), "Computer0");
+    EXPECT_STREQ(room->GetPlayers()[3]->m_Name.GetText(), "Computer 3") << "named as the page's computers";
+    EXPECT_EQ(room->GetPlayers()[3]->m_PlayerType, u32(EOrqPlayerType_Computer));
     COrqChallenge* tournament = room->GetChallenge();
     ASSERT_EQ(game.GetCurrentChallenge(), tournament);
     EXPECT_EQ(tournament->GetEntrants().GetCount(), 4u);
@@ -323,7 +324,7 @@ TEST_F(CompetitionPagesTest, ATournamentRunsFromTheChallengeRoomToItsStandings)
 }
 
 // The challenge room's first player is the player, under the name the race
-// page shows; the others are the room's players as it names them.
+// page shows; the others are computers numbered after their rows.
 // "Validate" answers either way on the status line: the totals it found
 // valid, or that they make no competition.
 TEST_F(CompetitionPagesTest, TheChallengeRoomNamesThePlayerAndAnswersValidate)
@@ -347,8 +348,10 @@ TEST_F(CompetitionPagesTest, TheChallengeRoomNamesThePlayerAndAnswersValidate)
     ASSERT_EQ(room->GetPlayers().GetCount(), 3u);
     EXPECT_EQ(std::string(room->GetPlayers()[0]->m_Name.GetText()), player) << "the race page's name";
     EXPECT_EQ(room->GetPlayers()[0]->m_PlayerType, u32(EOrqPlayerType_Human));
-    EXPECT_STREQ(room->GetPlayers()[1]->m_Name.GetText(), "Player1");
-    EXPECT_STREQ(room->GetPlayers()[2]->m_Name.GetText(), "Player2");
+    EXPECT_STREQ(room->GetPlayers()[1]->m_Name.GetText(), "Computer 1");
+    EXPECT_EQ(room->GetPlayers()[1]->m_PlayerType, u32(EOrqPlayerType_Computer));
+    EXPECT_STREQ(room->GetPlayers()[2]->m_Name.GetText(), "Computer 2");
+    EXPECT_EQ(std::string(widget->PlayerName(2).GetText()), "Computer 2");
     EXPECT_EQ(std::string(widget->PlayerName(0).GetText()), player) << "the row shows it";
 
     // Valid: the status says so with the totals.

@@ -89,7 +89,7 @@ void SetLabelText(CControl* control, const char* text)
 // The local player's name: the profile's when it has one, else the one the
 // race page shows (the first record of the class's participants, which the
 // player renames there); empty without either.
-CFastString LocalPlayerName(const CSalvorin* game)
+CFastString ChallengeRoomLocalName(const CSalvorin* game)
 {
     if (!game)
         return CFastString("");
@@ -320,7 +320,7 @@ void COrqMenuChallengeRoom::AddPlayer()
         return;
     }
     // The first player is the local player, under the player's name.
-    if (CFastString name = LocalPlayerName(game); name.GetLength() != 0)
+    if (CFastString name = ChallengeRoomLocalName(game); name.GetLength() != 0)
     {
         SetPlayerMember(0, COrqPlayerInfo::MemberName, &name);
         room->GetPlayers()[0]->NotifyChanged();

@@ -48,7 +48,7 @@ namespace
 constexpr u32 MenuPagesMouseLeft = 12;
 
 // The line of the page that has the focus, or none.
-CControl* FocusedLine(CControlContainer& page)
+CControl* MenuPagesFocusedLine(CControlContainer& page)
 {
     for (u32 i = 0; i < page.GetChildCount(); ++i)
         if (CControl* child = page.GetChild(i); child != nullptr && child->IsFocused())
@@ -57,7 +57,7 @@ CControl* FocusedLine(CControlContainer& page)
 }
 
 // The chooser of a choice line of the page.
-COrqMenuEnum* Wheel(CGameMenuFrame* page, const char* line)
+COrqMenuEnum* MenuPagesWheel(CGameMenuFrame* page, const char* line)
 {
     auto* found = MenuFindOf<CGameMenuLabelized>(page, line);
     CControl* chooser = found != nullptr && found->GetChildCount() == 2 ? found->GetChild(1) : nullptr;
@@ -68,11 +68,11 @@ COrqMenuEnum* Wheel(CGameMenuFrame* page, const char* line)
 
 // The colour of the value a wheel shows on its front face (red, green,
 // blue); {-1, -1, -1} when it shows none.
-struct SWheelRgb
+struct SMenuPagesRgb
 {
     f32 r = -1.f, g = -1.f, b = -1.f;
 };
-SWheelRgb FrontValueRgb(COrqMenuEnum& wheel)
+SMenuPagesRgb MenuPagesFrontRgb(COrqMenuEnum& wheel)
 {
     const u32 position = wheel.GetWheelPosition();
     if (position >= wheel.GetFaceCount())
@@ -90,19 +90,19 @@ SWheelRgb FrontValueRgb(COrqMenuEnum& wheel)
     return {c[0], c[1], c[2]};
 }
 
-bool IsFocusYellow(const SWheelRgb& c)
+bool MenuPagesIsYellow(const SMenuPagesRgb& c)
 {
     return c.r > 0.8f && c.g > 0.6f && c.b < 0.5f;
 }
 
-bool IsWhite(const SWheelRgb& c)
+bool MenuPagesIsWhite(const SMenuPagesRgb& c)
 {
     return c.r > 0.99f && c.g > 0.99f && c.b > 0.99f;
 }
 
 // The box of a tree where the menus draw it: the tree's place in its
 // control's solid, moved by the control's place on the page.
-GmBox PlacedBox(CPlugTree& tree, CControl& control)
+GmBox MenuPagesPlacedBox(CPlugTree& tree, CControl& control)
 {
     tree.UpdateBBox(true);
     GmIso4 global;
@@ -115,18 +115,18 @@ GmBox PlacedBox(CPlugTree& tree, CControl& control)
 }
 
 // Whether two boxes of the menus overlap as the player sees them (x and y).
-bool OverlapOnScreen(const GmBox& a, const GmBox& b)
+bool MenuPagesOverlap(const GmBox& a, const GmBox& b)
 {
     return std::fabs(a.m_Center.x - b.m_Center.x) < a.m_HalfSize.x + b.m_HalfSize.x &&
            std::fabs(a.m_Center.y - b.m_Center.y) < a.m_HalfSize.y + b.m_HalfSize.y;
 }
 
-std::string TextOf(const CFastString& text)
+std::string MenuPagesText(const CFastString& text)
 {
     return text.GetText() != nullptr ? text.GetText() : "";
 }
 
-u32 SetGameNatural(CSalvorin& game, u32 memberId, u32 value)
+u32 MenuPagesSetNatural(CSalvorin& game, u32 memberId, u32 value)
 {
     CMwMemberPath path;
     path.SetFromMemberIds({memberId});
@@ -226,30 +226,30 @@ TEST_F(MenuPagesInputTest, TheWheelTheKeysReachShowsTheFocus)
     ASSERT_NO_FATAL_FAILURE(MakeGame());
     CGameMenuFrame* race = Open("SingleRace");
     ASSERT_EQ(race, Game().GetMainMenu()->FindFrame("Race"));
-    COrqMenuEnum* laps = Wheel(race, "Laps");
-    COrqMenuEnum* length = Wheel(race, "CourseLength");
+    COrqMenuEnum* laps = MenuPagesWheel(race, "Laps");
+    COrqMenuEnum* length = MenuPagesWheel(race, "CourseLength");
     ASSERT_TRUE(laps != nullptr && length != nullptr);
-    EXPECT_TRUE(IsWhite(FrontValueRgb(*laps)));
+    EXPECT_TRUE(MenuPagesIsWhite(MenuPagesFrontRgb(*laps)));
 
     CControl* line = nullptr;
     for (u32 i = 0; i < 12 && (line == nullptr || MenuNameOf(*line) != "Laps"); ++i)
     {
         Key("DOWN");
-        line = FocusedLine(*race);
+        line = MenuPagesFocusedLine(*race);
     }
     ASSERT_TRUE(line != nullptr && MenuNameOf(*line) == "Laps") << "Down reaches the laps line";
-    const SWheelRgb focused = FrontValueRgb(*laps);
-    EXPECT_TRUE(IsFocusYellow(focused)) << focused.r << " " << focused.g << " " << focused.b;
-    EXPECT_TRUE(IsWhite(FrontValueRgb(*length))) << "the other wheels stay white";
+    const SMenuPagesRgb focused = MenuPagesFrontRgb(*laps);
+    EXPECT_TRUE(MenuPagesIsYellow(focused)) << focused.r << " " << focused.g << " " << focused.b;
+    EXPECT_TRUE(MenuPagesIsWhite(MenuPagesFrontRgb(*length))) << "the other wheels stay white";
 
     const u32 before = Game().GetRaceDesc()->m_Laps;
     Key("RIGHT");
     EXPECT_NE(Game().GetRaceDesc()->m_Laps, before) << "the focused wheel steps";
 
     Key("DOWN");
-    EXPECT_EQ(MenuNameOf(*FocusedLine(*race)), "StartDelay");
-    EXPECT_TRUE(IsWhite(FrontValueRgb(*laps))) << "white again once the focus goes";
-    EXPECT_TRUE(IsFocusYellow(FrontValueRgb(*Wheel(race, "StartDelay"))));
+    EXPECT_EQ(MenuNameOf(*MenuPagesFocusedLine(*race)), "StartDelay");
+    EXPECT_TRUE(MenuPagesIsWhite(MenuPagesFrontRgb(*laps))) << "white again once the focus goes";
+    EXPECT_TRUE(MenuPagesIsYellow(MenuPagesFrontRgb(*MenuPagesWheel(race, "StartDelay"))));
 }
 
 // The boat preview beside the wheels stands clear of their arrows and
@@ -270,7 +270,7 @@ TEST_F(MenuPagesInputTest, TheBoatPreviewLeavesTheWheelsArrowsFree)
     for (u32 boatClass = 0; boatClass < CSalvorin::BoatClassCount; ++boatClass)
     {
         SCOPED_TRACE(boatClass);
-        ASSERT_EQ(SetGameNatural(game, CSalvorin::Member_MenuSelectedBoatType, boatClass), 0u);
+        ASSERT_EQ(MenuPagesSetNatural(game, CSalvorin::Member_MenuSelectedBoatType, boatClass), 0u);
         for (u32 i = 0; i < 3; ++i)
             Frame(RaceFrameMs);
         ASSERT_EQ(preview->GetShownClass(), boatClass);
@@ -279,18 +279,18 @@ TEST_F(MenuPagesInputTest, TheBoatPreviewLeavesTheWheelsArrowsFree)
         ASSERT_GT(boat.m_HalfSize.x, 0.05f) << "the boat shown";
         for (const char* name : wheels)
         {
-            COrqMenuEnum* wheel = Wheel(race, name);
+            COrqMenuEnum* wheel = MenuPagesWheel(race, name);
             ASSERT_TRUE(wheel != nullptr && wheel->GetDecrTree() != nullptr &&
                         wheel->GetIncrTree() != nullptr);
             for (CPlugTree* arrow : {wheel->GetDecrTree(), wheel->GetIncrTree()})
-                EXPECT_FALSE(OverlapOnScreen(boat, PlacedBox(*arrow, *wheel)))
+                EXPECT_FALSE(MenuPagesOverlap(boat, MenuPagesPlacedBox(*arrow, *wheel)))
                     << name << "'s arrow under the boat";
         }
     }
-    COrqMenuEnum* laps = Wheel(race, "Laps");
+    COrqMenuEnum* laps = MenuPagesWheel(race, "Laps");
     const u32 count = laps->GetValueCount();
     const u32 before = laps->GetEnumIndex();
-    PointAt(PlacedBox(*laps->GetIncrTree(), *laps).m_Center);
+    PointAt(MenuPagesPlacedBox(*laps->GetIncrTree(), *laps).m_Center);
     Click();
     ASSERT_EQ(game.GetMainMenu()->GetTopFrame(), race) << "the click opened another page";
     EXPECT_EQ(laps->GetEnumIndex(), (before + count - 1) % count) << "the laps stepped down";
@@ -314,11 +314,12 @@ TEST_F(MenuPagesInputTest, TheSiteMiniatureIsCaptionedWithTheSitesName)
     for (const auto& site : sites)
     {
         game.GetConfig()->m_SiteUnlocked[site.m_Site] = 1;
-        ASSERT_EQ(SetGameNatural(game, CSalvorin::Member_MenuPlanDeau, site.m_Site), 0u);
+        ASSERT_EQ(MenuPagesSetNatural(game, CSalvorin::Member_MenuPlanDeau, site.m_Site), 0u);
         Frame(RaceFrameMs);
         EXPECT_EQ(mini->GetShownSite(), site.m_Site);
-        EXPECT_EQ(TextOf(mini->GetLabelShow()->GetLabel()), site.m_Caption);
-        EXPECT_EQ(TextOf(Wheel(race, "SiteChoice")->GetLabel()), site.m_Caption) << "as the wheel says";
+        EXPECT_EQ(MenuPagesText(mini->GetLabelShow()->GetLabel()), site.m_Caption);
+        EXPECT_EQ(MenuPagesText(MenuPagesWheel(race, "SiteChoice")->GetLabel()), site.m_Caption)
+            << "as the wheel says";
     }
 }
 
@@ -333,7 +334,7 @@ TEST_F(MenuPagesInputTest, EscapeKeepsTheNameTypedOnTheRacePage)
     ASSERT_EQ(race, game.GetMainMenu()->FindFrame("Race"));
     auto* name = MenuFindOf<CControlEntry>(race, "EntryName1");
     ASSERT_NE(name, nullptr);
-    const std::string before = TextOf(game.GetRaceParticipant(0)->m_Name);
+    const std::string before = MenuPagesText(game.GetRaceParticipant(0)->m_Name);
     ASSERT_FALSE(before.empty());
     PointAt(FieldCentre(*name));
     Click();
@@ -343,11 +344,11 @@ TEST_F(MenuPagesInputTest, EscapeKeepsTheNameTypedOnTheRacePage)
     ASSERT_EQ(game.GetMainMenu()->GetTopFrame(), game.GetMainMenu()->GetMainFrame())
         << "Escape left the page";
     EXPECT_FALSE(name->IsFocused());
-    EXPECT_EQ(TextOf(game.GetRaceParticipant(0)->m_Name), before + "Ann");
+    EXPECT_EQ(MenuPagesText(game.GetRaceParticipant(0)->m_Name), before + "Ann");
 
     race = Open("SingleRace");
     Frame(RaceFrameMs);
-    EXPECT_EQ(TextOf(name->GetEdit().GetText()), before + "Ann") << "shown again";
+    EXPECT_EQ(MenuPagesText(name->GetEdit().GetText()), before + "Ann") << "shown again";
 }
 
 // On the keys page a click on an action's name starts the capture of its
@@ -381,7 +382,7 @@ TEST_F(MenuPagesInputTest, AClickOnAnActionsNameStartsItsBindingAndATapGivesTheK
         EXPECT_TRUE(key->IsFocused()) << "the cursor over the name reaches the key";
         Click();
         ASSERT_TRUE(game.GetBindingCaptureCommand()->IsInstalled()) << "the capture started";
-        EXPECT_EQ(TextOf(key->GetLabel()), "???");
+        EXPECT_EQ(MenuPagesText(key->GetLabel()), "???");
         Frame(150);
         for (u32 i = 0; i < InputKeyCount; ++i)
             if (std::strcmp(GetInputKeyTable()[i].m_Name, line.m_Tapped) == 0)
@@ -392,7 +393,7 @@ TEST_F(MenuPagesInputTest, AClickOnAnActionsNameStartsItsBindingAndATapGivesTheK
         Frame(RaceFrameMs);
         Frame(RaceFrameMs);
         EXPECT_FALSE(game.GetBindingCaptureCommand()->IsInstalled());
-        EXPECT_EQ(TextOf(key->GetLabel()), line.m_Shown);
+        EXPECT_EQ(MenuPagesText(key->GetLabel()), line.m_Shown);
         PointAt(GmVec3{0.f, -0.95f, 0.f});
     }
 }

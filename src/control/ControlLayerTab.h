@@ -33,6 +33,8 @@ public:
 
     const GmIso4& GetBase() const { return m_Base; }
     void SetBase(const GmIso4& base) { m_Base = base; }
+    // A header's step along the row, in widths of the header's box.
+    f32 GetSpacing() const { return m_Spacing; }
 
 private:
     // The tab served, or null.

@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 MW_REGISTER_CLASS(CGameMenu, CMwNod)
 
@@ -338,12 +339,35 @@ void CGameMenu::HideFrame(CGameMenuFrame* frame)
         m_Stack.pop_back();
 }
 
+namespace
+{
+// The controls below the container that still hold the focus lose it, the
+// innermost first: a control focused outside its page's focus chain (inside
+// a container that hands the focus on to no child, say) would keep it, and
+// an entry the text typed into it, after its page has gone.
+void GameMenuDropLeftFocus(CControlContainer& container)
+{
+    std::vector<CMwNodRef<CControl>> children;
+    for (u32 i = 0; i < container.GetChildCount(); ++i)
+        if (CControl* child = container.GetChild(i))
+            children.emplace_back(child);
+    for (const CMwNodRef<CControl>& child : children)
+    {
+        if (child->IsKindOf(CControlContainer::ClassId))
+            GameMenuDropLeftFocus(static_cast<CControlContainer&>(*child));
+        if (child->IsFocused())
+            container.ClearFocusChild(child.Get());
+    }
+}
+} // namespace
+
 void CGameMenu::HideFrameVisual(CGameMenuFrame* frame)
 {
     if (!frame || !frame->IsShown())
         return;
     CMwNodRef<CGameMenuFrame> held = frame;
     frame->OnFocusLost();
+    GameMenuDropLeftFocus(*frame);
     if (frame->GetSector())
     {
         if (m_Scene2d && frame->GetSector() == m_Scene2d->GetSector())

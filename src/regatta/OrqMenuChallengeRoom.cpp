@@ -86,6 +86,20 @@ void SetLabelText(CControl* control, const char* text)
     }
 }
 
+// The local player's name: the profile's when it has one, else the one the
+// race page shows (the first record of the class's participants, which the
+// player renames there); empty without either.
+CFastString ChallengeRoomLocalName(const CSalvorin* game)
+{
+    if (!game)
+        return CFastString("");
+    if (const COrqPlayerInfo* profile = game->GetProfileRecord(); profile && profile->m_Name.GetLength() != 0)
+        return profile->m_Name;
+    if (const COrqPlayerInfo* lead = game->GetClassParticipant(game->GetBoatType(), 0))
+        return lead->m_Name;
+    return CFastString("");
+}
+
 CControl* NumberedChild(const CControlContainer& container, const char* prefix, u32 number)
 {
     char name[32];
@@ -243,6 +257,10 @@ u32 COrqMenuChallengeRoom::VirtualSet(CMwMemberPath* path, const void* value)
     u32 number = 0;
     if (!MwTakeValue(path, value, number))
         return MwParam_NullOrRange;
+    // The kind, the mode, a player's type and the totals change what
+    // "Validate" answered.
+    if (id != MemberEntrants && id != MemberPerMatch && id != MemberLevels)
+        m_Validation = Validation_None;
     if (id >= MemberPlayerType1 && id < MemberPlayerType1 + PlayerRows)
     {
         const u32 row = id - MemberPlayerType1;
@@ -297,17 +315,30 @@ void COrqMenuChallengeRoom::AddPlayer()
     room->AddPlayer();
     const u32 index = room->GetPlayers().GetCount() - 1;
     if (index != 0)
-        return;
-    // The first player is the local player.
-    if (const COrqPlayerInfo* profile = game ? game->GetProfileRecord() : nullptr;
-        profile && profile->m_Name.GetLength() != 0)
     {
-        CFastString name = profile->m_Name;
+        NameComputer(index);
+        return;
+    }
+    // The first player is the local player, under the player's name.
+    if (CFastString name = ChallengeRoomLocalName(game); name.GetLength() != 0)
+    {
         SetPlayerMember(0, COrqPlayerInfo::MemberName, &name);
         room->GetPlayers()[0]->NotifyChanged();
     }
     const u32 human = EOrqPlayerType_Human;
     SetPlayerMember(0, COrqPlayerInfo::MemberPlayerType, &human);
+}
+
+void COrqMenuChallengeRoom::NameComputer(u32 index)
+{
+    COrqChallengeRoom* room = GetRoom();
+    if (!room || index >= room->GetPlayers().GetCount() || !room->GetPlayers()[index])
+        return;
+    const CFastString computer = GetText(Text_Computer);
+    CFastString name;
+    name.Format("%s %u", computer.GetLength() != 0 ? computer.GetText() : "Computer", index);
+    SetPlayerMember(index, COrqPlayerInfo::MemberName, &name);
+    room->GetPlayers()[index]->NotifyChanged();
 }
 
 void COrqMenuChallengeRoom::RemovePlayer()
@@ -375,6 +406,15 @@ u32 COrqMenuChallengeRoom::Start()
         return 0;
     }
     m_Validation = Validation_None;
+    // The free places are the page's computers, named as "Add" names them
+    // (the room would fill them under names of its own). The totals are
+    // taken before: in Automatic mode each player added computes them again.
+    const u32 total = room->GetTotalPlayer();
+    for (u32 index = room->GetPlayers().GetCount(); index < total && index < MaxEntrants; ++index)
+    {
+        room->AddPlayer();
+        NameComputer(index);
+    }
     return room->StartChallenge();
 }
 
@@ -431,10 +471,12 @@ CFastString COrqMenuChallengeRoom::FormatStatus() const
     }
     if (m_Validation == Validation_Invalid)
         return GetText(Text_Invalid);
+    const std::initializer_list<u32> totals = {room->GetTotalPlayer(), room->GetTotalPlayerPerMatch()};
+    if (m_Validation == Validation_Valid)
+        return CFastString(FillNumbers(GetText(Text_Valid), totals).c_str());
     if (room->GetPlayers().GetCount() == 0)
         return CFastString("");
-    return CFastString(
-        FillNumbers(GetText(Text_Ready), {room->GetTotalPlayer(), room->GetTotalPlayerPerMatch()}).c_str());
+    return CFastString(FillNumbers(GetText(Text_Ready), totals).c_str());
 }
 
 void COrqMenuChallengeRoom::ShowRows()

@@ -7,12 +7,16 @@
 // eight player rows ("PlayerName1" .. 8, "PlayerType1" .. 8: the room's
 // players' Name and PlayerType, set through the room so that its rule on
 // human players applies), and the buttons "Add" (a player; the first one is
-// the local player, human, under the profile's name), "Remove" (the last
-// player), "Validate" (the room's ValidateChallenge), "Start" (the room's
-// StartChallenge: a fresh competition of the kind, races added to a
-// championship, refused when the totals make no competition) and
-// "NextMatch" (the game sails the competition's next match). Beside them the
-// "Status" line and the standings ("Standing1" .. 10: place, name, points).
+// the local player, human, under the player's name: the profile's, or else
+// the one the race page shows; the others are computers, "Computer 1",
+// "Computer 2" after their rows), "Remove" (the last player), "Validate"
+// (the room's ValidateChallenge), "Start" (the free places filled with
+// computers named alike, then the room's StartChallenge: a fresh
+// competition of the kind, races added to a championship, refused when the
+// totals make no competition) and "NextMatch" (the game sails the
+// competition's next match). Beside them the "Status" line (the totals; after
+// "Validate" its answer either way, until the players or the totals change)
+// and the standings ("Standing1" .. 10: place, name, points).
 //
 // Each match sailed comes back to this page (the game shows it when a race
 // of the room's competition is left), until the competition is over.
@@ -82,6 +86,7 @@ public:
         Text_Invalid,  // the totals make no competition
         Text_Running,  // "step %d, match %d"
         Text_Finished, // the competition is over
+        Text_Valid,    // "valid: %d entrants, %d a match"
         TextCount
     };
     // The validation's answer shown on the status line.
@@ -143,6 +148,8 @@ private:
     // member of player `index`); the dispatch's answer.
     static u32 SetRoomMember(u32 memberId, const void* value);
     static u32 SetPlayerMember(u32 index, u32 memberId, const void* value);
+    // Player `index` named "Computer <index>" (in the page's language).
+    void NameComputer(u32 index);
     void RefreshTexts();
     void ShowRows();
 

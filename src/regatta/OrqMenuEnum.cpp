@@ -48,7 +48,6 @@ MW_REGISTER_MEMBERS(COrqMenuEnum, COrqMenuEnum::SMwMembers::Table)
 namespace
 {
 constexpr f32 TwoPi = 2.f * ControlEffectPi;
-constexpr f32 White[4] = {1.f, 1.f, 1.f, 1.f};
 
 // k when the name is "Enum" followed by the decimal k (no sign, no leading
 // zero), 0 otherwise or beyond the limit.
@@ -328,9 +327,14 @@ void COrqMenuEnum::PlaceTextOnFace(const char* text, CPlugTree* textTree, CPlugT
     textTree->SetLocation(location);
     CPlugFont* font = GetFont() ? GetFont() : ControlDefaultFont();
     const char* shown = text ? text : "";
+    // In the chooser's colour: white, unless its focus effect colours it.
+    // The text's glyphs are drawn with their vertices' colour: without it
+    // the renderer draws them white whatever the colour.
     if (font)
-        font->FillTextVisual(textTree, static_cast<u32>(std::strlen(shown)), shown, GmVec2{0.1f, 1.0f}, White,
-                             false);
+        font->FillTextVisual(textTree, static_cast<u32>(std::strlen(shown)), shown, GmVec2{0.1f, 1.0f},
+                             m_Color, false);
+    if (CPlugVisual* glyphs = textTree->GetVisual())
+        glyphs->SetUseColorVertex(true);
     textTree->UpdateBBox(true);
     face->SetFlag(CPlugTree::Flag_IsVisible, false);
     location.m_Trans += face->GetBBox().m_Center - textTree->GetBBox().m_Center;

@@ -6,6 +6,9 @@
 // turns the wheel by one face in 500 ms, the short way round. Without a main
 // solid it is exactly a CControlEnum.
 //
+// The texts on the wheel are written in the chooser's colour (Color, white
+// unless set): a colour focus effect shows the focused wheel by its values.
+//
 // With NbEnumObjects 0 a step changes the value without turning the wheel.
 // In a list that does not wrap, both ends narrow the window of shown faces,
 // also in lists of two or three values.
@@ -52,8 +55,9 @@ public:
     // With a main solid: the picked arrow steps the value and turns the wheel.
     void DoAction() override;
 
-    // The text written on a face (6 or 12 indices of indexed triangles),
-    // white, in the face's frame and centred on it; the face hidden.
+    // The text written on a face (6 or 12 indices of indexed triangles), in
+    // the chooser's colour, in the face's frame and centred on it; the face
+    // hidden.
     void PlaceTextOnFace(const char* text, CPlugTree* textTree, CPlugTree* face);
     // The turn, every frame while it runs.
     void StepAnimation();

@@ -267,8 +267,10 @@ void COrqMenuShow::CreateShow()
     {
         if (m_ShownSite >= game->GetSiteCount())
             return;
-        name = game->GetSiteNames()[m_ShownSite];
-        solidName = CFastString("mini", name.GetText(), "");
+        // The miniature is named after the site's folder; the caption is
+        // the site's name as the site chooser writes it.
+        solidName = CFastString("mini", game->GetSiteNames()[m_ShownSite].GetText(), "");
+        name = CSalvorin::GetSiteTitle(m_ShownSite);
     }
     else
     {

@@ -2,7 +2,8 @@
 // current race's site, shown on a button that opens the matching selection
 // page. It follows the game object every frame and builds the preview again
 // when the choice (or the race's boat class) changes. Its three children are
-// found by name ("ButtonShow", "LabelShow", "LabelFond") or made.
+// found by name ("ButtonShow", "LabelShow", "LabelFond") or made. The caption
+// (LabelShow) names the boat, or the site as the site chooser writes it.
 #pragma once
 
 #include "regatta/OrqMenuObject.h"

@@ -449,6 +449,9 @@ public:
     // the next unlocked site (the current one when no other is unlocked).
     u32 ChooseMenuSite(u32 site);
     u32 GetSiteCount() const { return m_SiteNames.GetCount(); }
+    // The site's name as the players read it (the site member's text: "La
+    // Trinit\xE9", "S.Francisco"), "" past the sites.
+    static const char* GetSiteTitle(u32 site);
     const CFastBuffer<CFastString>& GetSiteNames() const { return m_SiteNames; }
     const CFastBuffer<CFastString>& GetFlagCodes() const { return m_FlagCodes; }
     CFastBuffer<CFastString>& GetFlagCodes() { return m_FlagCodes; }
@@ -603,11 +606,20 @@ public:
     // Shown over the main page when the menus come back from a race: the
     // championship page after a championship race (the championship then
     // let go), the challenge room's page while its competition is current.
+    // The race description put aside by a challenge's match comes back first.
     void ShowCompetitionPage();
     static constexpr const char* ChampionshipPageName = "Championship";
     static constexpr const char* ChallengePageName = "ChallengeRoom";
     // A match of the current challenge was loaded since the menus last showed.
     bool m_ChallengeMatchLoaded = false;
+    // A challenge's matches are sailed on a race description of their own, a
+    // copy of the current one with the match's settings, by the challenge
+    // room's entrants (when the room's competition is the one sailed), so
+    // that the race page's settings stay the player's: the description in
+    // use before and the race page's participants come back with the menus
+    // (LeaveChallengeRaceDesc, from ShowCompetitionPage).
+    void UseChallengeRaceDesc();
+    void LeaveChallengeRaceDesc();
     // Makes the challenge current (counted); none clears it.
     // (The race classes are named here, as the file includes none of them.)
     void SetChallenge(class COrqChallenge* challenge);
@@ -1004,6 +1016,10 @@ public:
     u32 m_MatchRaceSide = 0;
     u32 m_ChampRaceCount = 0;
     u32 m_CurrentChampionship = 0; // 0 none, 1 to 4: boat class 0 to 3
+    // The single race's opponents (m_MenuConcurrents) while a championship,
+    // which races with ChampionshipConcurrents, is current.
+    u32 m_SingleRaceConcurrents = 2;
+    static constexpr u32 ChampionshipConcurrents = 2;
     u32 m_IsLastServerAvailable = 0;
 
     // Settings the configuration archives.
@@ -1030,6 +1046,8 @@ private:
     CMwNodRef<COrqPlayerInfo> m_MenuParticipants[SetSize];
     CMwNodRef<COrqPlayerInfo> m_ChampionshipEntrants[BoatClassCount][SetSize];
     COrqNetServerDesc* m_RaceDesc = nullptr; // not counted: the configuration owns it
+    CMwNodRef<COrqNetServerDesc> m_ChallengeRaceDesc;
+    COrqNetServerDesc* m_DescBeforeChallenge = nullptr; // not counted, as m_RaceDesc
 
     // Nodes of the race and the network (held as CMwNod where their class
     // lands later).

@@ -390,11 +390,19 @@ COrqConfig* CSalvorin::GetConfig() const
 
 void CSalvorin::SetConfig(COrqConfig* config)
 {
-    // The race description is one of the configuration's: it goes with it.
-    if (const COrqConfig* old = GetConfig();
-        old != nullptr && old != config && m_RaceDesc != nullptr &&
-        (m_RaceDesc == old->GetSoloRaceDesc() || m_RaceDesc == old->GetHostRaceDesc() ||
-         m_RaceDesc == old->GetGuestRaceDesc()))
-        m_RaceDesc = nullptr;
+    // The race description is one of the configuration's: it goes with it
+    // (the one a challenge's race put aside too).
+    if (const COrqConfig* old = GetConfig(); old != nullptr && old != config)
+    {
+        const auto ownedByOld = [old](const COrqNetServerDesc* desc)
+        {
+            return desc != nullptr && (desc == old->GetSoloRaceDesc() || desc == old->GetHostRaceDesc() ||
+                                       desc == old->GetGuestRaceDesc());
+        };
+        if (ownedByOld(m_RaceDesc))
+            m_RaceDesc = nullptr;
+        if (ownedByOld(m_DescBeforeChallenge))
+            m_DescBeforeChallenge = nullptr;
+    }
     m_Config = config;
 }

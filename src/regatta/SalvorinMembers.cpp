@@ -19,6 +19,8 @@
 #include "regatta/net/OrqNetServerDesc.h"
 #include "regatta/net/OrqNetServerListRoom.h"
 
+#include <iterator>
+
 namespace
 {
 constexpr u32 R = MwAccess_Read;
@@ -514,6 +516,11 @@ struct CSalvorin::SMwMembers
 MW_REGISTER_MEMBERS(CSalvorin, CSalvorin::SMwMembers::Table)
 #undef SALVORIN_RACE_ACTIONS
 static_assert(std::size(CSalvorin::SMwMembers::Table) == CSalvorin::OwnMemberCount);
+
+const char* CSalvorin::GetSiteTitle(u32 site)
+{
+    return site < std::size(s_SiteTexts) ? s_SiteTexts[site] : "";
+}
 
 void CSalvorin::SetEnumTexts()
 {

@@ -939,8 +939,48 @@ COrqChallengeRoom* CSalvorin::MakeChallengeRoom()
     return m_ChallengeRoom.Get();
 }
 
+void CSalvorin::UseChallengeRaceDesc()
+{
+    // The challenge room's entrants are the race's participants again (the
+    // menus, between two matches, gave the race page its own).
+    const COrqChallengeRoom* room = m_ChallengeRoom.Get();
+    if (room != nullptr && room->GetChallenge() != nullptr && room->GetChallenge() == GetCurrentChallenge())
+    {
+        CFastBuffer<COrqPlayerInfo*> entrants;
+        for (const CMwNodRef<COrqPlayerInfo>& player : room->GetPlayers())
+            if (player && entrants.GetCount() < room->GetTotalPlayer())
+                entrants.Add(player.Get());
+        SetRaceParticipants(entrants.GetData(), entrants.GetCount());
+    }
+    if (m_ChallengeRaceDesc && m_RaceDesc == m_ChallengeRaceDesc.Get())
+        return;
+    if (!m_ChallengeRaceDesc)
+        m_ChallengeRaceDesc = new COrqNetServerDesc;
+    if (m_RaceDesc != nullptr)
+        m_ChallengeRaceDesc->CopyFrom(m_RaceDesc);
+    m_DescBeforeChallenge = m_RaceDesc;
+    m_RaceDesc = m_ChallengeRaceDesc.Get();
+}
+
+void CSalvorin::LeaveChallengeRaceDesc()
+{
+    if (!m_ChallengeRaceDesc || m_RaceDesc != m_ChallengeRaceDesc.Get())
+        return;
+    COrqNetServerDesc* before = m_DescBeforeChallenge;
+    if (before == nullptr)
+        if (COrqConfig* config = GetConfig())
+            before = config->GetSoloRaceDesc();
+    m_RaceDesc = before;
+    m_DescBeforeChallenge = nullptr;
+    // The race page's participants again (a challenge's start made its
+    // players the race's).
+    BuildRaceParticipants();
+}
+
 void CSalvorin::ShowCompetitionPage()
 {
+    // The menus race with the player's own settings again.
+    LeaveChallengeRaceDesc();
     CGameMenu* menu = GetShownMenu();
     if (menu == nullptr || menu != GetMainMenu())
         return;
@@ -1005,6 +1045,7 @@ void CSalvorin::LoadChallengeRace()
         AbortRaceStart("The challenge has no match to sail: back to the menus.");
         return;
     }
+    UseChallengeRaceDesc();
     const u32 course = m_RaceDesc != nullptr ? m_RaceDesc->m_FleetRace : 1;
     if (m_RaceDesc != nullptr)
     {

@@ -90,6 +90,10 @@ void CSalvorin::SetCurrentChampionship(u32 championship)
 {
     if (championship == m_CurrentChampionship || championship > BoatClassCount)
         return;
+    // A championship races with its own opponents; the single race gets its
+    // own back when the championship is let go.
+    if (m_CurrentChampionship == 0)
+        m_SingleRaceConcurrents = m_MenuConcurrents;
     m_CurrentChampionship = championship;
     if (COrqConfig* config = GetConfig())
     {
@@ -106,7 +110,7 @@ void CSalvorin::SetCurrentChampionship(u32 championship)
     }
     if (championship != 0)
         m_ChampRaceCount = s_ChampionshipRaceCounts[championship - 1];
-    m_MenuConcurrents = 2;
+    m_MenuConcurrents = championship != 0 ? ChampionshipConcurrents : m_SingleRaceConcurrents;
     BuildRaceParticipants();
 }
 

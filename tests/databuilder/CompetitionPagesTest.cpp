@@ -21,6 +21,7 @@
 #include "regatta/OrqMenuChallengeRoom.h"
 #include "regatta/OrqMenuChampionship.h"
 #include "regatta/OrqPairRecord.h"
+#include "regatta/OrqPlayerInfo.h"
 #include "regatta/OrqRegatta.h"
 #include "regatta/net/OrqNetServerDesc.h"
 
@@ -272,7 +273,8 @@ TEST_F(CompetitionPagesTest, ATournamentRunsFromTheChallengeRoomToItsStandings)
     // race's first boat across the line wins the match.
     ASSERT_TRUE(Press("Start"));
     ASSERT_EQ(room->GetPlayers().GetCount(), 4u);
-    EXPECT_STREQ(room->GetPlayers()[3]->m_Name.GetText(), "Computer0");
+    EXPECT_STREQ(room->GetPlayers()[3]->m_Name.GetText(), "Computer 3") << "named as the page's computers";
+    EXPECT_EQ(room->GetPlayers()[3]->m_PlayerType, u32(EOrqPlayerType_Computer));
     COrqChallenge* tournament = room->GetChallenge();
     ASSERT_EQ(game.GetCurrentChallenge(), tournament);
     EXPECT_EQ(tournament->GetEntrants().GetCount(), 4u);
@@ -319,4 +321,116 @@ TEST_F(CompetitionPagesTest, ATournamentRunsFromTheChallengeRoomToItsStandings)
     ASSERT_TRUE(Press("NextMatch"));
     EXPECT_EQ(game.m_GameMode, 0u);
     EXPECT_EQ(game.GetPlayerCount(), 0u);
+}
+
+// The challenge room's first player is the player, under the name the race
+// page shows; the others are computers numbered after their rows.
+// "Validate" answers either way on the status line: the totals it found
+// valid, or that they make no competition.
+TEST_F(CompetitionPagesTest, TheChallengeRoomNamesThePlayerAndAnswersValidate)
+{
+    CLogCapture log;
+    CSalvorin& game = Game();
+    ASSERT_NE(ShowMainMenu(), nullptr) << log.Text();
+    ASSERT_TRUE(Press("SingleRace"));
+    ASSERT_NE(game.GetRaceParticipant(0), nullptr);
+    const std::string player = game.GetRaceParticipant(0)->m_Name.GetText();
+    ASSERT_FALSE(player.empty());
+    ASSERT_TRUE(Press("RaceBack"));
+    ASSERT_TRUE(Press("Challenge"));
+    auto* widget = MenuFindOf<COrqMenuChallengeRoom>(TopPage(), "ChallengeSetup");
+    ASSERT_NE(widget, nullptr);
+    COrqChallengeRoom* room = game.GetChallengeRoom();
+    ASSERT_NE(room, nullptr);
+    for (int i = 0; i < 3; ++i)
+        ASSERT_TRUE(Press("Add"));
+    widget->Update();
+    ASSERT_EQ(room->GetPlayers().GetCount(), 3u);
+    EXPECT_EQ(std::string(room->GetPlayers()[0]->m_Name.GetText()), player) << "the race page's name";
+    EXPECT_EQ(room->GetPlayers()[0]->m_PlayerType, u32(EOrqPlayerType_Human));
+    EXPECT_STREQ(room->GetPlayers()[1]->m_Name.GetText(), "Computer 1");
+    EXPECT_EQ(room->GetPlayers()[1]->m_PlayerType, u32(EOrqPlayerType_Computer));
+    EXPECT_STREQ(room->GetPlayers()[2]->m_Name.GetText(), "Computer 2");
+    EXPECT_EQ(std::string(widget->PlayerName(2).GetText()), "Computer 2");
+    EXPECT_EQ(std::string(widget->PlayerName(0).GetText()), player) << "the row shows it";
+
+    // Valid: the status says so with the totals.
+    EXPECT_EQ(LabelText(widget, "Status"), "3 entrants, 3 a match");
+    ASSERT_TRUE(Press("Validate"));
+    widget->Update();
+    EXPECT_EQ(LabelText(widget, "Status"), "Valid: 3 entrants, 3 a match");
+    // A change of the totals takes the answer back.
+    SetNatural(*widget, COrqMenuChallengeRoom::MemberMode, 1);
+    SetNatural(*widget, COrqMenuChallengeRoom::MemberEntrants, 1);
+    widget->Update();
+    EXPECT_EQ(LabelText(widget, "Status"), "1 entrants, 3 a match");
+    // Invalid: one entrant for three a match.
+    ASSERT_TRUE(Press("Validate"));
+    widget->Update();
+    EXPECT_EQ(LabelText(widget, "Status"), "These totals make no competition");
+}
+
+// The race page's choices (class, race, opponents, laps, weather, site)
+// are the player's single race's: a championship race and a challenge match
+// sailed in between, each with settings of its own, leave them as they were.
+TEST_F(CompetitionPagesTest, TheRacePageKeepsItsChoicesAcrossTheCompetitions)
+{
+    CLogCapture log;
+    CSalvorin& game = Game();
+    ASSERT_NE(ShowMainMenu(), nullptr) << log.Text();
+    ASSERT_TRUE(Press("SingleRace"));
+    ASSERT_EQ(TopPageName(), "Race");
+    const struct
+    {
+        u32 m_Member;
+        u32 m_Value;
+    } choices[] = {{CSalvorin::Member_MenuSelectedBoatType, 1},
+                   {CSalvorin::Member_MenuConcurrents, 4},
+                   {CSalvorin::Member_MenuTours, 3},
+                   {CSalvorin::Member_MenuWeather, 2},
+                   {CSalvorin::Member_MenuLongueur, 3},
+                   {CSalvorin::Member_MenuPlanDeau, 2}};
+    for (const auto& choice : choices)
+        ASSERT_EQ(SetNatural(game, choice.m_Member, choice.m_Value), 0u);
+    const COrqPlayerInfo* player = game.GetRaceParticipant(0);
+    ASSERT_NE(player, nullptr);
+    const auto expectChoices = [&](const char* after)
+    {
+        SCOPED_TRACE(after);
+        ASSERT_TRUE(Press("SingleRace"));
+        ASSERT_EQ(TopPageName(), "Race");
+        const COrqNetServerDesc* desc = game.GetRaceDesc();
+        ASSERT_EQ(desc, game.GetConfig()->GetSoloRaceDesc());
+        EXPECT_EQ(desc->m_BoatType, 1u);
+        EXPECT_EQ(game.m_MenuConcurrents, 4u);
+        EXPECT_EQ(desc->m_Laps, 3u);
+        EXPECT_EQ(desc->m_Weather, 2u);
+        EXPECT_EQ(desc->m_Length, 3u);
+        EXPECT_EQ(desc->m_Site, 2u);
+        EXPECT_EQ(game.GetPlayerCount(), 0u);
+        EXPECT_EQ(game.GetRaceParticipant(0), player) << "the page's own player";
+        EXPECT_EQ(game.m_CurrentPlayerInfos.m_Elements.GetCount(), 6u) << "the player and five opponents";
+        ASSERT_TRUE(Press("RaceBack"));
+    };
+    ASSERT_TRUE(Press("RaceBack"));
+
+    ASSERT_TRUE(Press("Championship"));
+    ASSERT_TRUE(Press("NextRace"));
+    ASSERT_NE(game.GetReferee(), nullptr) << log.Text();
+    RaceFrames();
+    ASSERT_NO_FATAL_FAILURE(LeaveTheRace());
+    ASSERT_EQ(TopPageName(), "Championship");
+    ASSERT_TRUE(Press("ChampionshipBack"));
+    expectChoices("a championship race");
+
+    ASSERT_TRUE(Press("Challenge"));
+    for (int i = 0; i < 2; ++i)
+        ASSERT_TRUE(Press("Add"));
+    ASSERT_TRUE(Press("Start"));
+    ASSERT_NE(game.GetReferee(), nullptr) << log.Text();
+    RaceFrames();
+    ASSERT_NO_FATAL_FAILURE(LeaveTheRace());
+    ASSERT_EQ(TopPageName(), "ChallengeRoom");
+    ASSERT_TRUE(Press("ChallengeBack"));
+    expectChoices("a challenge match");
 }

@@ -17,6 +17,7 @@
 #include "game/GameMenu.h"
 #include "game/GameMenuFrame.h"
 #include "game/GameReplay.h"
+#include "geometry/GmBox.h"
 #include "hms/HmsCamera.h"
 #include "input/InputEngine.h"
 #include "platform/GlTestHarness.h"
@@ -531,6 +532,47 @@ TEST_F(MenuPlayTest, OptionsPageShowsItsTabsAndSwitchesTheirPages)
     auto* tab = static_cast<CControlTab*>(MenuFind(options, "OptionsTabs"));
     ASSERT_TRUE(tab != nullptr && tab->IsKindOf(CControlTab::ClassId));
     ASSERT_EQ(tab->GetHeaderCount(), 2u);
+    // The headers read as two: a gap of 16 pixels at least between their
+    // texts; the open page's header is underlined, the other not.
+    struct SHeaderPixels
+    {
+        u32 m_X0, m_X1, m_Bottom;
+    };
+    const auto headerPixels = [&](u32 i)
+    {
+        GmBox box;
+        tab->GetHeader(i)->GetWorldBox(box);
+        const auto px = [](f32 x) { return u32(std::clamp((1.f - x) * 0.5f, 0.f, 1.f) * f32(Width - 1)); };
+        const auto py = [](f32 y) { return u32(std::clamp((1.f - y) * 0.5f, 0.f, 1.f) * f32(Height - 1)); };
+        return SHeaderPixels{px(box.GetMax().x), px(box.GetMin().x), py(box.GetMin().y)};
+    };
+    const SHeaderPixels first = headerPixels(0), second = headerPixels(1);
+    const auto expectTabs = [&](const SGlPicture& shot, u32 open)
+    {
+        SCOPED_TRACE(open);
+        u32 gap = 0, run = 0;
+        bool started = false;
+        for (u32 x = first.m_X0; x <= second.m_X1; ++x)
+        {
+            const bool written = lit(shot, x, 70, x, first.m_Bottom) != 0;
+            run = written ? 0 : run + 1;
+            started = started || written;
+            if (started && !written)
+                gap = std::max(gap, run);
+        }
+        EXPECT_GE(gap, 16u) << "the headers run into each other";
+        const SHeaderPixels headers[2] = {first, second};
+        for (u32 i = 0; i < 2; ++i)
+        {
+            const u32 under =
+                lit(shot, headers[i].m_X0, headers[i].m_Bottom + 1, headers[i].m_X1, headers[i].m_Bottom + 8);
+            if (i == open)
+                EXPECT_GE(under, 20u) << "the open page's header is underlined";
+            else
+                EXPECT_EQ(under, 0u) << "the other header is not";
+        }
+    };
+    expectTabs(display, 0);
     tab->GetHeader(1)->OnMouseEnter(nullptr);
     tab->GetHeader(1)->DoAction();
     ASSERT_EQ(tab->GetOpenIndex(), 1);
@@ -540,4 +582,5 @@ TEST_F(MenuPlayTest, OptionsPageShowsItsTabsAndSwitchesTheirPages)
     EXPECT_GE(lit(sound, 50, 70, 320, 112), 100u) << "the headers stay";
     EXPECT_GE(lit(sound, 50, 112, 600, 160), 100u) << "the sound lines";
     EXPECT_EQ(lit(sound, 40, 175, 600, 330), 0u) << "no display line left";
+    expectTabs(sound, 1);
 }

@@ -317,10 +317,12 @@ TEST_F(MenusDataTest, EveryPageShowsWithEveryControlBoundAndWritten)
                                        EXPECT_NE(chooser.GetEnumIndex(), CControlEnum::NoValue);
                                        EXPECT_NE(chooser.GetFont(), nullptr);
                                    }
-                                   // A picker's view and name are filled when an item is chosen.
+                                   // A picker's view and name are filled when an item is chosen;
+                                   // a tab page's mark under its header is drawn by its solid.
                                    const std::string name = MenuNameOf(control);
+                                   const bool tabMark = name.size() > 4 && name.ends_with("Mark");
                                    if (control.IsKindOf(CControlLabel::ClassId) && name != "IconView" &&
-                                       name != "IconText")
+                                       name != "IconText" && !tabMark)
                                    {
                                        ++written;
                                        EXPECT_NE(static_cast<CControlLabel&>(control).GetTextTree(), nullptr);
@@ -595,10 +597,12 @@ TEST_F(MenusDataTest, EveryTextHasItsGlyphs)
                                    // default font until its boat comes.
                                    if (InGameWidget(control) && control.IsKindOf(CControlButton::ClassId))
                                        return;
-                                   // A picker's view and name are filled when an item is chosen.
+                                   // A picker's view and name are filled when an item is chosen;
+                                   // a tab page's mark under its header is drawn by its solid.
                                    const std::string name = MenuNameOf(control);
+                                   const bool tabMark = name.size() > 4 && name.ends_with("Mark");
                                    if (control.IsKindOf(CControlLabel::ClassId) && name != "IconView" &&
-                                       name != "IconText")
+                                       name != "IconText" && !tabMark)
                                    {
                                        auto& label = static_cast<CControlLabel&>(control);
                                        EXPECT_EQ(Undrawn(label.GetFont(), label.GetLabel().GetText()), "");
@@ -1117,7 +1121,8 @@ TEST_F(MenusDataTest, OptionsSoundToggleAndVolumeActOnTheGame)
     EXPECT_EQ(soundOn->GetSector(), nullptr) << "the sound page is closed";
     CControl* soundHeader = tab->GetHeader(1);
     ASSERT_TRUE(soundHeader->IsKindOf(CControlButton::ClassId));
-    EXPECT_STREQ(static_cast<CControlButton*>(soundHeader)->GetLabel().GetText(), "Sound");
+    EXPECT_STREQ(static_cast<CControlButton*>(soundHeader)->GetLabel().GetText(), "  Sound  ")
+        << "between blanks, apart from its neighbour";
     EXPECT_NE(soundHeader->GetSector(), nullptr) << "the headers stand on the page";
     EXPECT_EQ(MenuNameOf(*soundHeader), "OptionsSoundHeader");
     EXPECT_EQ(soundHeader->GetNod(), tab) << "a header opens its tab's page";
@@ -1672,8 +1677,10 @@ TEST_F(MenusDataTest, RacePageShowsTheChosenSitesMiniature)
         game.SetSiteIndex(index);
         show->Update();
         EXPECT_EQ(show->GetShownSite(), index);
+        // The miniature named after the site's folder, captioned as the
+        // site chooser writes the site.
         const char* name = game.GetSiteNames()[index].GetText();
-        EXPECT_STREQ(show->GetLabelShow()->GetLabel().GetText(), name);
+        EXPECT_STREQ(show->GetLabelShow()->GetLabel().GetText(), CSalvorin::GetSiteTitle(index));
         CPlugSolid* solid = button->GetItem() ? button->GetItem()->GetSolid() : nullptr;
         ASSERT_NE(solid, nullptr) << "the miniature in place of the text";
         EXPECT_EQ(button->GetTextTree(), nullptr);

@@ -93,6 +93,34 @@ bool IsTextWhite(SPageRgb c)
 {
     return c.r > 200 && c.g > 200 && c.b > 200;
 }
+
+// The site page's carousel as the player reads it: no site name runs into
+// the window's left or right edge (the band between the title and the
+// miniature), and the step buttons "<<" and ">>" stand clear of the names,
+// a frame of 8 pixels around each of them unwritten.
+void ExpectTheCarouselClear(const SGlPicture& shot, CControlContainer& page, const char* what)
+{
+    SCOPED_TRACE(what);
+    constexpr u32 BandTop = 80, BandBottom = 300, Edge = 4;
+    EXPECT_EQ(CountPage(shot, {0, BandTop, Edge - 1, BandBottom}, IsTextWhite), 0u)
+        << "a name cut on the left";
+    EXPECT_EQ(CountPage(shot, {PageShotWidth - Edge, BandTop, PageShotWidth - 1, BandBottom}, IsTextWhite),
+              0u)
+        << "a name cut on the right";
+    for (const char* name : {"SitePrevious", "SiteNext"})
+    {
+        CControl* button = MenuFind(&page, name);
+        ASSERT_NE(button, nullptr) << name;
+        GmBox box;
+        button->GetWorldBox(box);
+        const SPageRect own = PageRectOf(box);
+        constexpr u32 Margin = 8;
+        const SPageRect around{own.m_X0 - Margin, own.m_Y0 - Margin, own.m_X1 + Margin, own.m_Y1 + Margin};
+        const u32 written = CountPage(shot, around, IsTextWhite) - CountPage(shot, own, IsTextWhite);
+        EXPECT_EQ(written, 0u) << name << " touches a site's name";
+        EXPECT_GT(CountPage(shot, own, IsTextWhite), 5u) << name << " is drawn";
+    }
+}
 } // namespace
 
 class RacePageGlTest : public CBuiltRaceFixture
@@ -150,6 +178,33 @@ TEST_F(RacePageGlTest, ChoosersAreDrawnAsWheels)
             << "the arrow that steps the value " << (arrow == laps->GetDecrTree() ? "up" : "down");
     }
 
+    // The laps line given the focus (as Down gives it): its values are
+    // drawn in the focus colour's yellow, pulsing, the other wheels' stay
+    // white.
+    race->SetFocusChild(line);
+    const auto isYellow = [](SPageRgb c) { return c.r > 35 && c.g > 28 && c.b * 2 < c.g && c.r >= c.g; };
+    const GmBox bothValues{value.m_Center, GmVec3{0.15f, 0.06f, 1.f}};
+    auto* length = static_cast<COrqMenuEnum*>(
+        static_cast<CGameMenuLabelized*>(MenuFind(race, "CourseLength"))->GetChild(1));
+    ASSERT_TRUE(length->IsKindOf(COrqMenuEnum::ClassId) && length->GetLocation() != nullptr);
+    const GmVec3 lengthAt = length->GetLocation()->m_Trans;
+    const GmBox lengthValue{GmVec3{lengthAt.x - 0.16f, lengthAt.y + 0.02f, 0.f}, GmVec3{0.15f, 0.025f, 1.f}};
+    u32 yellowFrames = 0;
+    for (u32 i = 0; i < 4; ++i)
+    {
+        for (u32 j = 0; j < 5; ++j)
+            Frame(50);
+        const SGlPicture focused =
+            ShootViewport(*viewport, m_Root.Native(), ("RacePageFocus" + std::to_string(i)).c_str(),
+                          PageShotWidth, PageShotHeight);
+        if (CountPage(focused, PageRectOf(bothValues), isYellow) > 8)
+            ++yellowFrames;
+        EXPECT_EQ(CountPage(focused, PageRectOf(value), IsTextWhite), 0u) << "no white left in the value";
+        EXPECT_GT(CountPage(focused, PageRectOf(lengthValue), IsTextWhite), 8u)
+            << "the other wheels stay white";
+    }
+    EXPECT_EQ(yellowFrames, 4u) << "the focused wheel's values in yellow";
+
     // The site's miniature over the black: its sea fills the middle of the
     // preview's place, its land a part of it.
     auto* site = static_cast<COrqMenuShow*>(MenuFind(race, "SitePreview"));
@@ -167,10 +222,11 @@ TEST_F(RacePageGlTest, ChoosersAreDrawnAsWheels)
 }
 
 // The site page over black: its title, the carousel's front site large in
-// the middle with its step buttons above it, the site's miniature under it
-// and "Back"; nothing of the race page. A step to La Trinite (Auckland is
-// locked) brings its miniature, whose coast fills the top of the square
-// where Cowes's sea was.
+// the middle with its step buttons under it, the site's miniature under
+// them and "Back"; nothing of the race page; every site's name whole and
+// clear of the step buttons. A step to La Trinite (Auckland is locked)
+// brings its miniature, whose coast fills the top of the square where
+// Cowes's sea was.
 TEST_F(RacePageGlTest, SitePageShowsTheFrontSiteAndItsMiniature)
 {
     GL_TEST_SYSTEM(system);
@@ -204,8 +260,8 @@ TEST_F(RacePageGlTest, SitePageShowsTheFrontSiteAndItsMiniature)
     // carousel's front item is seen through the menu camera (60 degrees), so
     // it stands larger and further out than its table place.
     const SPageRect title{190, 30, 270, 70};
-    const SPageRect front{370, 225, 510, 275};
-    const SPageRect steps{310, 200, 395, 225};
+    const SPageRect front{245, 225, 335, 275};
+    const SPageRect steps{215, 280, 425, 312};
     const SPageRect back{425, 395, 500, 425};
     const SPageRect racePage{10, 90, 110, 200};
     EXPECT_GT(CountPage(cowes, title, IsTextWhite), 100u) << "the title";
@@ -227,6 +283,7 @@ TEST_F(RacePageGlTest, SitePageShowsTheFrontSiteAndItsMiniature)
 
     auto* next = static_cast<CControlButton*>(MenuFind(sites, "SiteNext"));
     ASSERT_NE(next, nullptr);
+    ExpectTheCarouselClear(cowes, *sites, "Cowes in front");
     next->DoAction();
     ASSERT_EQ(game.GetSiteIndex(), 2u);
     for (u32 i = 0; i < 30; ++i)
@@ -236,4 +293,5 @@ TEST_F(RacePageGlTest, SitePageShowsTheFrontSiteAndItsMiniature)
     EXPECT_EQ(shown->GetShownSite(), 2u);
     EXPECT_GT(CountPage(trinite, top, isLand) * 2, topArea) << "La Trinite's coast along the top";
     EXPECT_GT(CountPage(trinite, front, IsTextWhite), 300u) << "La Trinite in front";
+    ExpectTheCarouselClear(trinite, *sites, "La Trinite in front");
 }

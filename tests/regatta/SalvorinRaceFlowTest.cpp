@@ -524,9 +524,15 @@ TEST_F(SalvorinRaceFlowTest, ChallengeEntrantsBeyondTheClassSet)
     challenge->SetCurrentMatch(match);
     game.SetChallenge(challenge.Get());
 
+    m_Desc->m_Site = 0;
     game.LoadChallengeRace();
     ASSERT_EQ(game.GetPlayerCount(), 2u);
-    EXPECT_EQ(m_Desc->m_Site, 2u);
+    // The match is sailed on a description of its own: the single race's
+    // settings stay as the player left them.
+    ASSERT_NE(game.GetRaceDesc(), nullptr);
+    EXPECT_EQ(game.GetRaceDesc()->m_Site, 2u);
+    EXPECT_NE(game.GetRaceDesc(), m_Desc.Get());
+    EXPECT_EQ(m_Desc->m_Site, 0u);
     EXPECT_EQ(HumanOf(game.GetPlayer(0))->GetInputSlot(), 0);
     ExpectRect(CameraRect(game.GetPlayer(0)), -1, -1, 1, 1, "camera");
     EXPECT_NE(game.GetReferee(), nullptr);

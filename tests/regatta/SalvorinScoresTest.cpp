@@ -1,7 +1,6 @@
 // The game object's race scoring: the result list, the championship points,
 // progress and race table, the network points with their submission, and
 // the scores log.
-#include "regatta/net/OrqNetMasterServer.h"
 #include "regatta/OrqCompetitor.h"
 #include "regatta/OrqConfig.h"
 #include "regatta/OrqISAFRuleEngine.h"
@@ -9,6 +8,7 @@
 #include "regatta/OrqPlayer.h"
 #include "regatta/OrqPlayerInfo.h"
 #include "regatta/OrqReferee.h"
+#include "regatta/net/OrqNetMasterServer.h"
 
 #include "SalvorinGameFixture.h"
 
@@ -226,15 +226,16 @@ TEST_F(SalvorinScores, SelectingAChampionship)
     EXPECT_EQ(game.m_ChampRaceCount, 3u);
     EXPECT_EQ(game.m_MenuConcurrents, 2u);
 
-    game.m_MenuConcurrents = 5;
+    game.m_MenuConcurrents = 4;
     game.SetCurrentChampionship(3);
-    EXPECT_EQ(game.m_MenuConcurrents, 5u) << "already current: nothing";
+    EXPECT_EQ(game.m_MenuConcurrents, 4u) << "already current: nothing";
     game.SetCurrentChampionship(9);
     EXPECT_EQ(game.m_CurrentChampionship, 3u) << "no such championship";
 
+    // The single race gets its own opponents back, not the championship's.
     game.SetCurrentChampionship(0);
     EXPECT_EQ(game.GetRaceDesc(), config.GetSoloRaceDesc());
-    EXPECT_EQ(game.m_MenuConcurrents, 2u);
+    EXPECT_EQ(game.m_MenuConcurrents, 5u);
 }
 
 TEST_F(SalvorinScores, ChampionshipRaceTable)

@@ -23,6 +23,7 @@
 #include "control/ControlCheck.h"
 #include "control/ControlEntry.h"
 #include "control/ControlLabel.h"
+#include "control/ControlLayerTab.h"
 #include "control/ControlSlider.h"
 #include "control/ControlTab.h"
 #include "control/GameButtonEffect.h"
@@ -170,15 +171,16 @@ constexpr f32 ChatPromptWidth = 1.2f;
 // The colour of the focused control: a chooser's wheel, a button's text.
 constexpr f32 MenuFocusRgb[3] = {1.f, 0.85f, 0.3f};
 
-// The focus of a button seen: while it has the focus (the keys walk to it
-// or the mouse is over it) its text pulses in the focus colour, and turns
-// white again when the focus goes.
-void AddFocusPulse(CControlButton& button)
+// The focus of a button or a chooser seen: while it has the focus (the keys
+// walk to it or the mouse is over it) its text (a chooser's values, on its
+// wheel too) pulses in the focus colour, and turns white again when the
+// focus goes.
+void AddFocusPulse(CControl& control)
 {
     CMwNodRef<CGameButtonEffect> pulse = new CGameButtonEffect;
     for (u32 i = 0; i < 3; ++i)
         pulse->m_HighlightColor[i] = MenuFocusRgb[i];
-    button.SetFocusEffect(pulse.Get());
+    control.SetFocusEffect(pulse.Get());
 }
 
 CControl* MakeChat(const char* text, CPlugFont* font, f32 height)
@@ -234,12 +236,13 @@ CControl* MakeCarousel(const SMenuControl& spec, const char* text, CPlugFont* fo
     return list;
 }
 
-// The carousel's step buttons, above its items: "<<" turns it back, ">>" on
-// (the mouse's way to turn it; Left and Right turn it too), named after the
-// carousel: its name + "Previous" and + "Next".
-constexpr f32 CarouselStepLeft = 0.15f;
-constexpr f32 CarouselStepRise = 0.14f;
-constexpr f32 CarouselStepWidth = 0.12f;
+// The carousel's step buttons: "<<" turns it back, ">>" on (the mouse's
+// way to turn it; Left and Right turn it too), named after the carousel: its
+// name + "Previous" and + "Next". They stand under the front item, below
+// its name's start and end, where no item of the circle passes: the items
+// beside and behind the front one stand higher on the screen.
+constexpr f32 CarouselStepX[2] = {-0.13f, 0.39f}; // from the carousel's place
+constexpr f32 CarouselStepDrop = 0.2f;
 void AddCarouselSteps(CGameMenuFrame& page, const SMenuControl& spec, COrqMenuList3d& list, CPlugFont* font,
                       CPlugSound* click)
 {
@@ -253,17 +256,21 @@ void AddCarouselSteps(CGameMenuFrame& page, const SMenuControl& spec, COrqMenuLi
         button->SetLabelAndFont(labels[i], font, height, 1.f);
         button->BindMember(&list, actions[i]);
         button->SetActionSound(click);
-        const f32 x = spec.m_X - CarouselStepLeft + CarouselStepWidth * f32(i);
-        page.AddChild(button, GmVec3{ToMenuX(x), spec.m_Y + CarouselStepRise, 0.f});
+        AddFocusPulse(*button);
+        page.AddChild(button, GmVec3{ToMenuX(spec.m_X + CarouselStepX[i]), spec.m_Y - CarouselStepDrop, 0.f});
     }
 }
 
 // Player 0's boat or the race's site: the button the preview takes over, its
-// caption under it and the frame the preview fits in.
+// caption under it from the frame's left edge and the frame the preview fits
+// in. The boat's frame is narrower: it stands right of the race page's wheels
+// without reaching their arrows, and within the window.
 constexpr f32 PreviewWidth = 0.5f;
+constexpr f32 BoatPreviewWidth = 0.32f;
 constexpr f32 PreviewHeight = 0.3f;
 CControl* MakePreview(const char* text, CPlugFont* font, f32 height, CPlugSound* click, u32 showType)
 {
+    const f32 width = showType == COrqMenuShow::BoatShow ? BoatPreviewWidth : PreviewWidth;
     auto* show = new COrqMenuShow;
     show->m_ShowType = showType;
     auto* button = new CControlButton;
@@ -274,11 +281,11 @@ CControl* MakePreview(const char* text, CPlugFont* font, f32 height, CPlugSound*
     auto* caption = new CControlLabel;
     caption->SetIdName("LabelShow");
     caption->SetLabelAndFont(text, font, height, 1.f);
-    show->AddChild(caption, GmVec3{0.f, -PreviewHeight / 2 - height, 0.f});
+    show->AddChild(caption, GmVec3{ToMenuX(-width / 2), -PreviewHeight / 2 - height, 0.f});
     auto* fond = new CControlLabel;
     fond->SetIdName("LabelFond");
     fond->SetLabelAndFont("", font, height, 1.f);
-    fond->SetSolid(CMwNodRef<CPlugSolid>(NewQuadSolid(PreviewWidth, PreviewHeight, false)).Get());
+    fond->SetSolid(CMwNodRef<CPlugSolid>(NewQuadSolid(width, PreviewHeight, false)).Get());
     show->AddChild(fond, GmVec3{0.f, 0.f, 0.f});
     return show;
 }
@@ -593,6 +600,7 @@ void AddWidgetChoice(CControlContainer& widget, const char* name, const std::str
     chooser->SetFontAndLayout(font, GmVec2{height, 1.f}, 0, 0);
     chooser->SetWrap(true);
     chooser->BindMember(&widget, member);
+    AddFocusPulse(*chooser);
     line->AddChild(chooser, GmVec3{ToMenuX(valueX), 0.f, 0.f});
     widget.AddChild(line, GmVec3{ToMenuX(x), y, 0.f});
 }
@@ -700,6 +708,7 @@ CControl* MakeChallengeRoom(const char* text, CPlugFont* font, CPlugFont* button
         chooser->SetFontAndLayout(font, GmVec2{height, 1.f}, 0, 0);
         chooser->SetWrap(true);
         chooser->BindMember(widget, member);
+        AddFocusPulse(*chooser);
         widget->AddChild(chooser, GmVec3{ToMenuX(RoomValueX), -line * pitch, 0.f});
     }
 
@@ -823,7 +832,34 @@ bool FindKeyAction(const std::string& stack, u32& player, u32& action)
     return false;
 }
 
-// A key line: the caption, then the button showing the action's keys.
+// The room a key line's keys take right of their column's start.
+constexpr f32 KeyColumnWidth = 0.4f;
+
+// A solid of one dark quad (width by height, centred at x, y), the colour
+// of a menu line's background, which takes the mouse where it lies.
+CPlugSolid* NewLineBackdropSolid(f32 x, f32 y, f32 width, f32 height)
+{
+    constexpr f32 BackdropRgb[3] = {0.25f, 0.25f, 0.25f};
+    CMwNodRef<CPlugVisualQuads2D> quad = new CPlugVisualQuads2D;
+    quad->SetQuadCount(1);
+    const CPlugVisualQuads2D::Color white = {1.f, 1.f, 1.f, 1.f};
+    quad->SetQuadCentered(x, y, width, height, white, 0);
+    CMwNodRef<CPlugShaderApply> shader = new CPlugShaderApply;
+    shader->SetUseAmbientDiffuse(false, false);
+    shader->SetEmissive(true, BackdropRgb, false);
+    auto* tree = new CPlugTree;
+    tree->SetVisual(quad.Get(), shader.Get(), false);
+    tree->SetFlag(CPlugTree::Flag_IsPickable, true);
+    tree->UpdateBBox(true);
+    auto* solid = new CPlugSolid;
+    solid->SetTree(tree);
+    return solid;
+}
+
+// A key line: the caption, then the button showing the action's keys. The
+// line's solid is a dark backdrop behind the caption and the keys' room,
+// which takes the mouse: the cursor anywhere on the line focuses it, and a
+// click there presses the key button, as a click on the keys does.
 CControl* MakeKeyLine(const SMenuControl& spec, const char* text, CPlugFont* font, CPlugSound* click)
 {
     u32 player = 0, action = 0;
@@ -833,7 +869,12 @@ CControl* MakeKeyLine(const SMenuControl& spec, const char* text, CPlugFont* fon
                      spec.m_Name.c_str(), spec.m_Stack.c_str());
         return nullptr;
     }
-    auto* line = WithEmptySolid(new CGameMenuLabelized);
+    auto* line = new CGameMenuLabelized;
+    // The texts stand on the base line, most of their height above it.
+    const f32 width = KeyValueOffset + KeyColumnWidth;
+    line->SetSolid(CMwNodRef<CPlugSolid>(NewLineBackdropSolid(ToMenuX(width / 2), 0.3f * spec.m_Height, width,
+                                                              1.55f * spec.m_Height))
+                       .Get());
     auto* caption = new CGameMenuLabel;
     caption->SetLabelAndFont(text, font, spec.m_Height, 1.f);
     line->AddChild(caption, GmVec3{0.f, 0.f, 0.f});
@@ -889,6 +930,7 @@ CControl* MakeControl(const SMenuControl& spec, u32 language, CPlugFont* font, C
         }
         chooser->BindMember(nodPage, spec.m_Stack.c_str());
         NameValue(*chooser, spec);
+        AddFocusPulse(*chooser);
         line->AddChild(chooser, GmVec3{ToMenuX(ChoiceValueOffset), 0.f, 0.f});
         return line;
     }
@@ -976,6 +1018,35 @@ std::vector<std::string> TabCaptions(const std::string& text)
     return parts;
 }
 
+// A tab's header shows its caption between two blanks each side, so that
+// the row reads as separate words; the header of the open page is
+// underlined (each page holds the bar under its own header).
+constexpr const char* TabHeaderBlanks = "  ";
+constexpr f32 TabMarkHeight = 0.012f;
+constexpr f32 TabMarkGap = 0.006f;
+
+// A solid of one white quad of that size centred on the origin, drawn with
+// its vertex colours; it takes no click.
+CPlugSolid* NewBarSolid(f32 width, f32 height)
+{
+    CMwNodRef<CPlugVisualQuads2D> quad = new CPlugVisualQuads2D;
+    quad->SetQuadCount(1);
+    const CPlugVisualQuads2D::Color white = {1.f, 1.f, 1.f, 1.f};
+    quad->SetQuadCentered(0.f, 0.f, width, height, white, 0);
+    quad->SetUseColorVertex(true);
+    CMwNodRef<CPlugShaderApply> shader = new CPlugShaderApply;
+    const f32 whiteRgb[3] = {1.f, 1.f, 1.f};
+    shader->SetUseAmbientDiffuse(false, false);
+    shader->SetEmissive(true, whiteRgb, false);
+    auto* tree = new CPlugTree;
+    tree->SetVisual(quad.Get(), shader.Get(), false);
+    tree->SetFlag(CPlugTree::Flag_IsPickable, false);
+    tree->UpdateBBox(true);
+    auto* solid = new CPlugSolid;
+    solid->SetTree(tree);
+    return solid;
+}
+
 // A tab of the table: its headers, buttons opening their pages, in a row
 // from the line's place; below them its pages, each a container of its
 // table page's controls. The table places those controls on the screen: on
@@ -987,35 +1058,57 @@ CMwNodRef<CControlTab> MakeTab(const SMenuControl& spec, const std::vector<SMenu
                                CPlugSound* click, const SMenuWheelLook& wheel)
 {
     CMwNodRef<CControlTab> tab = WithEmptySolid(new CControlTab);
+    const auto* layer = static_cast<const CControlLayerTab*>(tab->GetLayer());
     // Where the page puts the tab: its layer starts the row there when shown.
     GmIso4 base = GmIso4Identity;
     base.SetTranslation(ToMenuX(spec.m_X), spec.m_Y, 0.f);
     const std::vector<std::string> captions = TabCaptions(spec.m_Texts[language]);
     f32 bottom = spec.m_Y;
+    // Each header's box where the tab's layer stands it (the row goes
+    // towards -x from the base).
+    std::vector<GmBox> headerBoxes;
+    GmIso4 at = base;
     for (size_t i = 0; i < spec.m_TabPages.size() && i < captions.size(); ++i)
     {
         CMwNodRef<CControlButton> header = new CControlButton;
         header->SetIdName((pages[spec.m_TabPages[i]].m_Name + "Header").c_str());
-        header->SetLabelAndFont(captions[i].c_str(), fonts[spec.m_Font], spec.m_Height, 1.f);
+        const std::string caption = TabHeaderBlanks + captions[i] + TabHeaderBlanks;
+        header->SetLabelAndFont(caption.c_str(), fonts[spec.m_Font], spec.m_Height, 1.f);
         header->SetActionSound(click);
         header->BindMember(tab.Get(), "OpenTab");
         AddFocusPulse(*header);
         header->SetFlag(CControl::Flag_2D, true);
         header->BuildVisual();
+        GmBox box;
+        box.m_Center = at.m_Trans;
+        box.m_HalfSize = GmVec3{0.f, 0.f, 0.f};
         if (CPlugTree* tree = header->GetTree())
         {
-            GmBox box;
-            box.SetTransformed(tree->GetBBox(), base);
+            box.SetTransformed(tree->GetBBox(), at);
             bottom = box.m_Center.y - box.m_HalfSize.y;
         }
+        headerBoxes.push_back(box);
+        at.m_Trans.x -= 2.f * layer->GetSpacing() * box.m_HalfSize.x;
         if (!tab->AddHeader(header.Get()))
             return nullptr;
     }
-    for (u32 index : spec.m_TabPages)
+    for (size_t p = 0; p < spec.m_TabPages.size(); ++p)
     {
-        const SMenuPage& table = pages[index];
+        const SMenuPage& table = pages[spec.m_TabPages[p]];
         CMwNodRef<CControlContainer> page = WithEmptySolid(new CControlContainer);
         page->SetIdName(table.m_Name.c_str());
+        if (p < headerBoxes.size())
+        {
+            // The page's mark under its header, on the page (which stands
+            // at the base's x and the headers' bottom).
+            const GmBox& box = headerBoxes[p];
+            auto* mark = new CControlLabel;
+            mark->SetIdName((table.m_Name + "Mark").c_str());
+            mark->SetLabelAndFont("", fonts[spec.m_Font], spec.m_Height, 1.f);
+            mark->SetSolid(CMwNodRef<CPlugSolid>(NewBarSolid(2.f * box.m_HalfSize.x, TabMarkHeight)).Get());
+            const f32 markY = box.m_Center.y - box.m_HalfSize.y - TabMarkGap - TabMarkHeight / 2;
+            page->AddChild(mark, GmVec3{box.m_Center.x - base.m_Trans.x, markY - bottom, 0.f});
+        }
         for (const SMenuControl& line : table.m_Controls)
         {
             CControl* control =

@@ -1,0 +1,399 @@
+// The race page and the keys page of the built menus driven as a player
+// drives them: the game's viewport draws every frame on the recording
+// backend (so that the cursor's picking runs as on screen), the keys come
+// through the game's input port from a scripted keyboard, the clicks from a
+// scripted mouse pointed at a control, and the characters a player types
+// from the game's keyboard node. The keys walk onto the race page's wheels
+// and the wheel they reach shows it; a wheel's arrows take a click whatever
+// boat the preview beside them shows; the site's miniature is captioned with
+// the site's name; the name typed on the page stays when Escape leaves it; a
+// click anywhere on a key line starts the capture of its key, which a short
+// tap gives.
+#include "BuiltWindowGame.h"
+#include "MenuFind.h"
+#include "foundation/LogCapture.h"
+
+#include "InputEngine/Source/InputKeyTable.h"
+#include "control/ControlButton.h"
+#include "control/ControlContainer.h"
+#include "control/ControlEngine.h"
+#include "control/ControlEntry.h"
+#include "control/ControlLabel.h"
+#include "control/GameMenuLabelized.h"
+#include "foundation/param/MwMemberPath.h"
+#include "game/GameMenu.h"
+#include "game/GameMenuFrame.h"
+#include "geometry/GmBox.h"
+#include "plug/tree/PlugTree.h"
+#include "plug/visual/PlugVisualQuads2D.h"
+#include "regatta/OrqConfig.h"
+#include "regatta/OrqMenuEnum.h"
+#include "regatta/OrqMenuKeyBinding.h"
+#include "regatta/OrqMenuShow.h"
+#include "regatta/OrqMenuUtil.h"
+#include "regatta/OrqPlayerInfo.h"
+#include "regatta/net/OrqNetServerDesc.h"
+#include "system/SystemKeyboard.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+namespace
+{
+// The mouse's left button: the first button of the scripted mouse.
+constexpr u32 MenuPagesMouseLeft = 12;
+
+// The line of the page that has the focus, or none.
+CControl* MenuPagesFocusedLine(CControlContainer& page)
+{
+    for (u32 i = 0; i < page.GetChildCount(); ++i)
+        if (CControl* child = page.GetChild(i); child != nullptr && child->IsFocused())
+            return child;
+    return nullptr;
+}
+
+// The chooser of a choice line of the page.
+COrqMenuEnum* MenuPagesWheel(CGameMenuFrame* page, const char* line)
+{
+    auto* found = MenuFindOf<CGameMenuLabelized>(page, line);
+    CControl* chooser = found != nullptr && found->GetChildCount() == 2 ? found->GetChild(1) : nullptr;
+    return chooser != nullptr && chooser->IsKindOf(COrqMenuEnum::ClassId)
+               ? static_cast<COrqMenuEnum*>(chooser)
+               : nullptr;
+}
+
+// The colour of the value a wheel shows on its front face (red, green,
+// blue); {-1, -1, -1} when it shows none.
+struct SMenuPagesRgb
+{
+    f32 r = -1.f, g = -1.f, b = -1.f;
+};
+SMenuPagesRgb MenuPagesFrontRgb(COrqMenuEnum& wheel)
+{
+    const u32 position = wheel.GetWheelPosition();
+    if (position >= wheel.GetFaceCount())
+        return {};
+    char name[24];
+    std::snprintf(name, sizeof(name), "EnumTree%u", position + 1);
+    CPlugTree* text = OrqMenuFindTree(wheel.GetFace(position)->GetParent(), name);
+    CPlugVisual* visual = text != nullptr ? text->GetVisual() : nullptr;
+    if (visual == nullptr || !visual->IsKindOf(CPlugVisualQuads2D::ClassId))
+        return {};
+    const auto* quads = static_cast<CPlugVisualQuads2D*>(visual);
+    if (quads->GetQuadCount() == 0)
+        return {};
+    const f32* c = quads->GetVertex2D(0).m_Color;
+    return {c[0], c[1], c[2]};
+}
+
+bool MenuPagesIsYellow(const SMenuPagesRgb& c)
+{
+    return c.r > 0.8f && c.g > 0.6f && c.b < 0.5f;
+}
+
+bool MenuPagesIsWhite(const SMenuPagesRgb& c)
+{
+    return c.r > 0.99f && c.g > 0.99f && c.b > 0.99f;
+}
+
+// The box of a tree where the menus draw it: the tree's place in its
+// control's solid, moved by the control's place on the page.
+GmBox MenuPagesPlacedBox(CPlugTree& tree, CControl& control)
+{
+    tree.UpdateBBox(true);
+    GmIso4 global;
+    tree.GetGlobalLocation(global, false);
+    GmBox box;
+    box.SetTransformed(tree.GetBBox(), global);
+    if (const GmIso4* at = control.GetLocation())
+        box.m_Center += at->m_Trans;
+    return box;
+}
+
+// Whether two boxes of the menus overlap as the player sees them (x and y).
+bool MenuPagesOverlap(const GmBox& a, const GmBox& b)
+{
+    return std::fabs(a.m_Center.x - b.m_Center.x) < a.m_HalfSize.x + b.m_HalfSize.x &&
+           std::fabs(a.m_Center.y - b.m_Center.y) < a.m_HalfSize.y + b.m_HalfSize.y;
+}
+
+std::string MenuPagesText(const CFastString& text)
+{
+    return text.GetText() != nullptr ? text.GetText() : "";
+}
+
+u32 MenuPagesSetNatural(CSalvorin& game, u32 memberId, u32 value)
+{
+    CMwMemberPath path;
+    path.SetFromMemberIds({memberId});
+    return game.ParamSet(&path, &value);
+}
+} // namespace
+
+class MenuPagesInputTest : public CBuiltWindowGameFixture
+{
+protected:
+    // The game on its window and device, its settings read from the data
+    // folder (the keyboard's default keys bound), the mouse attached, the
+    // keyboard node the menus type from, its menus shown.
+    void MakeGame()
+    {
+        MakeWindowGame();
+        if (HasFatalFailure())
+            return;
+        AttachMouse();
+        m_Game->SetInputDevice(m_Keyboard.Get());
+        m_Game->SetupSearchFolders(m_Engine.Get());
+        m_Game->LoadConfig();
+        m_Game->ShowMenus();
+        m_Game->AttachPicker();
+        ASSERT_NE(m_Game->GetMainMenu(), nullptr);
+    }
+
+    // A main-page button pressed: the page it opens.
+    CGameMenuFrame* Open(const char* button)
+    {
+        CGameMenu* menu = Game().GetMainMenu();
+        if (CControlButton* open = MenuFindOf<CControlButton>(menu->GetMainFrame(), button))
+            open->DoAction();
+        Frame(RaceFrameMs);
+        return menu->GetTopFrame();
+    }
+
+    // A key of the scripted keyboard down for a frame, then up for a frame.
+    void Key(const char* name)
+    {
+        for (u32 i = 0; i < InputKeyCount; ++i)
+            if (std::strcmp(GetInputKeyTable()[i].m_Name, name) == 0)
+            {
+                m_Script.Key(GetInputKeyTable()[i].m_Code, true);
+                Frame(RaceFrameMs);
+                m_Script.Key(GetInputKeyTable()[i].m_Code, false);
+                Frame(RaceFrameMs);
+            }
+    }
+
+    // Characters typed on the keyboard node for one frame.
+    void Type(const char* text)
+    {
+        for (const char* c = text; *c != '\0'; ++c)
+            m_Keyboard->GetEvents().Add(SSystemKeyEvent{-1, static_cast<u8>(*c), 0});
+        Frame(RaceFrameMs);
+        m_Keyboard->GetEvents().Clear();
+        m_Keyboard->Reset();
+    }
+
+    // The cursor over a point of the menus' field, a few frames for the
+    // picking.
+    void PointAt(const GmVec3& field)
+    {
+        m_Mouse->m_CoordX = 0.5f * (1.f - field.x);
+        m_Mouse->m_CoordY = 0.5f * (1.f + field.y);
+        for (u32 i = 0; i < 3; ++i)
+            Frame(RaceFrameMs);
+    }
+
+    // A left click through the input port, then a few frames.
+    void Click()
+    {
+        m_Script.Send(CPlatformInputScript::MouseSlot, MenuPagesMouseLeft, 0x80);
+        Frame(RaceFrameMs);
+        m_Script.Send(CPlatformInputScript::MouseSlot, MenuPagesMouseLeft, 0);
+        for (u32 i = 0; i < 3; ++i)
+            Frame(RaceFrameMs);
+    }
+
+    static GmVec3 FieldCentre(CControl& control)
+    {
+        GmBox box;
+        control.GetWorldBox(box);
+        return box.m_Center;
+    }
+
+    CMwNodRef<CSystemKeyboard> m_Keyboard{new CSystemKeyboard};
+};
+
+// Down walks the race page's lines one by one; the wheel line it reaches
+// shows its value in the focus colour while the others stay white, and
+// turns white again when Down goes on; Left and Right step the line that
+// shows it.
+TEST_F(MenuPagesInputTest, TheWheelTheKeysReachShowsTheFocus)
+{
+    ASSERT_NO_FATAL_FAILURE(MakeGame());
+    CGameMenuFrame* race = Open("SingleRace");
+    ASSERT_EQ(race, Game().GetMainMenu()->FindFrame("Race"));
+    COrqMenuEnum* laps = MenuPagesWheel(race, "Laps");
+    COrqMenuEnum* length = MenuPagesWheel(race, "CourseLength");
+    ASSERT_TRUE(laps != nullptr && length != nullptr);
+    EXPECT_TRUE(MenuPagesIsWhite(MenuPagesFrontRgb(*laps)));
+
+    CControl* line = nullptr;
+    for (u32 i = 0; i < 12 && (line == nullptr || MenuNameOf(*line) != "Laps"); ++i)
+    {
+        Key("DOWN");
+        line = MenuPagesFocusedLine(*race);
+    }
+    ASSERT_TRUE(line != nullptr && MenuNameOf(*line) == "Laps") << "Down reaches the laps line";
+    const SMenuPagesRgb focused = MenuPagesFrontRgb(*laps);
+    EXPECT_TRUE(MenuPagesIsYellow(focused)) << focused.r << " " << focused.g << " " << focused.b;
+    EXPECT_TRUE(MenuPagesIsWhite(MenuPagesFrontRgb(*length))) << "the other wheels stay white";
+
+    const u32 before = Game().GetRaceDesc()->m_Laps;
+    Key("RIGHT");
+    EXPECT_NE(Game().GetRaceDesc()->m_Laps, before) << "the focused wheel steps";
+
+    Key("DOWN");
+    EXPECT_EQ(MenuNameOf(*MenuPagesFocusedLine(*race)), "StartDelay");
+    EXPECT_TRUE(MenuPagesIsWhite(MenuPagesFrontRgb(*laps))) << "white again once the focus goes";
+    EXPECT_TRUE(MenuPagesIsYellow(MenuPagesFrontRgb(*MenuPagesWheel(race, "StartDelay"))));
+}
+
+// The boat preview beside the wheels stands clear of their arrows and
+// values whichever class's boat it shows (the Melges 24's rig is the
+// tallest): nothing of it lies over an arrow (a click there would open the
+// boat page instead of stepping the wheel); and a click on the laps wheel's
+// down arrow steps the laps down and stays on the page.
+TEST_F(MenuPagesInputTest, TheBoatPreviewLeavesTheWheelsArrowsFree)
+{
+    ASSERT_NO_FATAL_FAILURE(MakeGame());
+    CSalvorin& game = Game();
+    CGameMenuFrame* race = Open("SingleRace");
+    ASSERT_EQ(race, game.GetMainMenu()->FindFrame("Race"));
+    auto* preview = MenuFindOf<COrqMenuShow>(race, "BoatPreview");
+    ASSERT_TRUE(preview != nullptr && preview->GetButtonShow() != nullptr);
+    const char* const wheels[] = {"BoatType",   "RaceKind", "Opponents", "CourseLength", "Laps",
+                                  "StartDelay", "Level",    "Weather",   "WindForce",    "SiteChoice"};
+    for (u32 boatClass = 0; boatClass < CSalvorin::BoatClassCount; ++boatClass)
+    {
+        SCOPED_TRACE(boatClass);
+        ASSERT_EQ(MenuPagesSetNatural(game, CSalvorin::Member_MenuSelectedBoatType, boatClass), 0u);
+        for (u32 i = 0; i < 3; ++i)
+            Frame(RaceFrameMs);
+        ASSERT_EQ(preview->GetShownClass(), boatClass);
+        GmBox boat;
+        preview->GetButtonShow()->GetWorldBox(boat);
+        ASSERT_GT(boat.m_HalfSize.x, 0.05f) << "the boat shown";
+        for (const char* name : wheels)
+        {
+            COrqMenuEnum* wheel = MenuPagesWheel(race, name);
+            ASSERT_TRUE(wheel != nullptr && wheel->GetDecrTree() != nullptr &&
+                        wheel->GetIncrTree() != nullptr);
+            for (CPlugTree* arrow : {wheel->GetDecrTree(), wheel->GetIncrTree()})
+                EXPECT_FALSE(MenuPagesOverlap(boat, MenuPagesPlacedBox(*arrow, *wheel)))
+                    << name << "'s arrow under the boat";
+        }
+    }
+    COrqMenuEnum* laps = MenuPagesWheel(race, "Laps");
+    const u32 count = laps->GetValueCount();
+    const u32 before = laps->GetEnumIndex();
+    PointAt(MenuPagesPlacedBox(*laps->GetIncrTree(), *laps).m_Center);
+    Click();
+    ASSERT_EQ(game.GetMainMenu()->GetTopFrame(), race) << "the click opened another page";
+    EXPECT_EQ(laps->GetEnumIndex(), (before + count - 1) % count) << "the laps stepped down";
+}
+
+// The site's miniature is captioned with the site's name as the site wheel
+// writes it, not with the name of its folder.
+TEST_F(MenuPagesInputTest, TheSiteMiniatureIsCaptionedWithTheSitesName)
+{
+    ASSERT_NO_FATAL_FAILURE(MakeGame());
+    CSalvorin& game = Game();
+    CGameMenuFrame* race = Open("SingleRace");
+    ASSERT_EQ(race, game.GetMainMenu()->FindFrame("Race"));
+    auto* mini = MenuFindOf<COrqMenuShow>(race, "SitePreview");
+    ASSERT_TRUE(mini != nullptr && mini->GetLabelShow() != nullptr);
+    const struct
+    {
+        u32 m_Site;
+        const char* m_Caption;
+    } sites[] = {{2, "La Trinit\xE9"}, {4, "Porto Cervo"}, {0, "Cowes"}};
+    for (const auto& site : sites)
+    {
+        game.GetConfig()->m_SiteUnlocked[site.m_Site] = 1;
+        ASSERT_EQ(MenuPagesSetNatural(game, CSalvorin::Member_MenuPlanDeau, site.m_Site), 0u);
+        Frame(RaceFrameMs);
+        EXPECT_EQ(mini->GetShownSite(), site.m_Site);
+        EXPECT_EQ(MenuPagesText(mini->GetLabelShow()->GetLabel()), site.m_Caption);
+        EXPECT_EQ(MenuPagesText(MenuPagesWheel(race, "SiteChoice")->GetLabel()), site.m_Caption)
+            << "as the wheel says";
+    }
+}
+
+// The player clicks the name on the race page, types a few letters and
+// leaves the page with Escape: the name typed is the player's, shown again
+// when the page comes back.
+TEST_F(MenuPagesInputTest, EscapeKeepsTheNameTypedOnTheRacePage)
+{
+    ASSERT_NO_FATAL_FAILURE(MakeGame());
+    CSalvorin& game = Game();
+    CGameMenuFrame* race = Open("SingleRace");
+    ASSERT_EQ(race, game.GetMainMenu()->FindFrame("Race"));
+    auto* name = MenuFindOf<CControlEntry>(race, "EntryName1");
+    ASSERT_NE(name, nullptr);
+    const std::string before = MenuPagesText(game.GetRaceParticipant(0)->m_Name);
+    ASSERT_FALSE(before.empty());
+    PointAt(FieldCentre(*name));
+    Click();
+    ASSERT_TRUE(name->IsFocused()) << "the click puts the cursor in the name";
+    Type("Ann");
+    Key("ESCAPE");
+    ASSERT_EQ(game.GetMainMenu()->GetTopFrame(), game.GetMainMenu()->GetMainFrame())
+        << "Escape left the page";
+    EXPECT_FALSE(name->IsFocused());
+    EXPECT_EQ(MenuPagesText(game.GetRaceParticipant(0)->m_Name), before + "Ann");
+
+    race = Open("SingleRace");
+    Frame(RaceFrameMs);
+    EXPECT_EQ(MenuPagesText(name->GetEdit().GetText()), before + "Ann") << "shown again";
+}
+
+// On the keys page a click on an action's name starts the capture of its
+// key as a click on its key does; a tap (down and up within one frame)
+// gives the new key.
+TEST_F(MenuPagesInputTest, AClickOnAnActionsNameStartsItsBindingAndATapGivesTheKey)
+{
+    ASSERT_NO_FATAL_FAILURE(MakeGame());
+    CSalvorin& game = Game();
+    CGameMenu* menu = game.GetMainMenu();
+    MenuFindOf<CControlButton>(menu->GetMainFrame(), "Options")->DoAction();
+    MenuFindOf<CControlButton>(menu->GetTopFrame(), "Keys")->DoAction();
+    CGameMenuFrame* keys = menu->GetTopFrame();
+    ASSERT_EQ(keys, menu->FindFrame("Keys1"));
+    Frame(RaceFrameMs);
+
+    const struct
+    {
+        const char* m_Line;
+        const char* m_Tapped;
+        const char* m_Shown;
+    } lines[] = {{"P1SailChange1", "K", "K"}, {"P1CameraOrbitRight", "J", "J"}, {"P1SailBorder", "H", "H"}};
+    for (const auto& line : lines)
+    {
+        SCOPED_TRACE(line.m_Line);
+        auto* found = MenuFindOf<CGameMenuLabelized>(keys, line.m_Line);
+        ASSERT_TRUE(found != nullptr && found->GetChildCount() == 2);
+        auto* key = static_cast<COrqMenuKeyBinding*>(found->GetChild(1));
+        ASSERT_TRUE(key->IsKindOf(COrqMenuKeyBinding::ClassId));
+        PointAt(FieldCentre(*found->GetChild(0)));
+        EXPECT_TRUE(key->IsFocused()) << "the cursor over the name reaches the key";
+        Click();
+        ASSERT_TRUE(game.GetBindingCaptureCommand()->IsInstalled()) << "the capture started";
+        EXPECT_EQ(MenuPagesText(key->GetLabel()), "???");
+        Frame(150);
+        for (u32 i = 0; i < InputKeyCount; ++i)
+            if (std::strcmp(GetInputKeyTable()[i].m_Name, line.m_Tapped) == 0)
+            {
+                m_Script.Key(GetInputKeyTable()[i].m_Code, true);
+                m_Script.Key(GetInputKeyTable()[i].m_Code, false);
+            }
+        Frame(RaceFrameMs);
+        Frame(RaceFrameMs);
+        EXPECT_FALSE(game.GetBindingCaptureCommand()->IsInstalled());
+        EXPECT_EQ(MenuPagesText(key->GetLabel()), line.m_Shown);
+        PointAt(GmVec3{0.f, -0.95f, 0.f});
+    }
+}

@@ -588,6 +588,14 @@ void COrqISAFRuleEngine::OnCompetitorRemoved(COrqCompetitor* a)
         return;
     const CFastString text = Substitute(COrqLanguage::GetString(SlotQuit), "%s", PlayerName(a));
     ShowMessage(a, text.GetText(), 0);
+    if (a->GetStatus() == COrqReferee::Status_Finished)
+        return;
+    CMwNodRef<COrqPairRecord> retired(new COrqPairRecord);
+    retired->m_Name = PlayerName(a);
+    const COrqPlayer* player = a->GetPlayer();
+    const COrqPlayerInfo* info = player != nullptr ? player->GetPlayerInfo() : nullptr;
+    retired->m_Flag = info != nullptr ? info->m_Flag : 0;
+    m_Retired.Add(retired);
 }
 
 // ---- Messages ----

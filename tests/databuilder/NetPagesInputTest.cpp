@@ -174,16 +174,19 @@ protected:
             Frame(RaceFrameMs);
     }
 
-    // Characters typed on the game's keyboard, one frame for them.
+    // Characters typed, one frame for them, on a keyboard of the test's
+    // that the controls read (the game here has no window's keyboard).
     void Type(const char* text)
     {
-        CSystemKeyboard* keyboard = CControlEngine::GetCurrentKeyboard();
-        ASSERT_NE(keyboard, nullptr);
+        CMwNodRef<CSystemKeyboard> keyboard = new CSystemKeyboard;
+        CSystemKeyboard* before = CControlEngine::GetCurrentKeyboard();
+        CControlEngine::SetCurrentKeyboard(keyboard.Get());
         for (const char* c = text; *c; ++c)
             keyboard->GetEvents().Add(SSystemKeyEvent{-1, static_cast<u8>(*c), 0});
         Frame(RaceFrameMs);
         keyboard->GetEvents().SetCount(0);
         Frame(RaceFrameMs);
+        CControlEngine::SetCurrentKeyboard(before);
     }
 
     // The main menu's lobby page, shown; a room made, its first row the
@@ -266,9 +269,12 @@ TEST_F(NetPagesInputTest, ClicksPressTheHostRowConnectAndRefresh)
     ASSERT_NE(browser, nullptr);
     COrqNetMasterHost* host = AddHost("alpha");
 
-    CControlButton* row = MenuFindOf<CControlButton>(page, "SelectServer1");
+    CControlButton* name = MenuFindOf<CControlButton>(page, "SelectServer1");
+    ASSERT_NE(name, nullptr);
+    EXPECT_STREQ(name->GetLabel().GetText(), "alpha") << "before its query, the host's name";
+    // The row's band, under the name, takes the cursor.
+    CControlButton* row = MenuFindOf<CControlButton>(page, "ButtonServer1");
     ASSERT_NE(row, nullptr);
-    EXPECT_STREQ(row->GetLabel().GetText(), "alpha") << "before its query, the host's name";
     ClickOn(row);
     EXPECT_EQ(browser->GetSelected(), 0);
     EXPECT_EQ(host->m_PingPending, 1u);

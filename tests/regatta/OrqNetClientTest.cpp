@@ -341,6 +341,8 @@ TEST_F(OrqNetClientTest, TheBrowserSaysWhatBecameOfAJoin)
         Settle();
         m_Host->Stop();
     }
+    // The room holds the fixture's client uncounted: it goes first.
+    Game().ReleaseServerListRoom();
 }
 
 // A lost host in the lobby: the menus go back to the server list page.

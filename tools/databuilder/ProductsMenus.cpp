@@ -686,7 +686,7 @@ CControl* MakePlayerList(const SMenuControl& spec, const char* text, CPlugFont* 
             box->SetShader(i, boxShaders[i].Get());
         std::snprintf(name, sizeof(name), "Player%uReady", row + 1);
         box->BindMember(list, name);
-        list->AddChild(box, GmVec3{ToMenuX(EntryNameWidth * 0.6f + height * 5.f), y + height / 3, 0.f});
+        list->AddChild(box, GmVec3{ToMenuX(EntryNameWidth * 0.6f + height * 4.f), y + height / 3, 0.f});
     }
     // Only drawn: the rows' own controls take the mouse.
     const f32 margin = 0.4f * height;

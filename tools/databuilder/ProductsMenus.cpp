@@ -210,8 +210,21 @@ CPlugTree* NewPanelTree(const char* name, f32 x, f32 y, f32 width, f32 height,
     return tree;
 }
 
-// A solid of the panel quads given, under an empty root.
-CPlugSolid* NewPanelSolid(std::initializer_list<CPlugTree*> trees)
+// The node in the form it loads back in (loading settles a shader's
+// flags), so that the menu file saves back byte for byte once loaded; the
+// node itself when it cannot be copied.
+template <class T>
+CMwNodRef<T> AsLoaded(T* built)
+{
+    CMwNodRef<T> held = built;
+    CMwNod* loaded = built;
+    if (DuplicateNod(loaded, false) && loaded != nullptr && loaded->IsKindOf(T::ClassId))
+        held = static_cast<T*>(loaded);
+    return held;
+}
+
+// A solid of the panel quads given, under an empty root, as it loads back.
+CMwNodRef<CPlugSolid> NewPanelSolid(std::initializer_list<CPlugTree*> trees)
 {
     auto* root = new CPlugTree;
     for (CPlugTree* tree : trees)
@@ -219,7 +232,7 @@ CPlugSolid* NewPanelSolid(std::initializer_list<CPlugTree*> trees)
     root->UpdateBBox(true);
     auto* solid = new CPlugSolid;
     solid->SetTree(root);
-    return solid;
+    return AsLoaded(solid);
 }
 
 // The chat box over a panel reaching the screen's right edge from its
@@ -258,9 +271,8 @@ CControl* MakeChat(const SMenuControl& spec, const char* text, CPlugFont* font)
     const f32 width = MenuRightEdge - spec.m_X + margin;
     const f32 top = 1.2f * height;
     const f32 bottom = entryY - margin;
-    chat->SetSolid(CMwNodRef<CPlugSolid>(
-                       NewPanelSolid({NewPanelTree("Panel", ToMenuX(width / 2 - margin), (top + bottom) / 2,
-                                                   width, top - bottom, PanelBandRgba, true)}))
+    chat->SetSolid(NewPanelSolid({NewPanelTree("Panel", ToMenuX(width / 2 - margin), (top + bottom) / 2,
+                                               width, top - bottom, PanelBandRgba, true)})
                        .Get());
     return chat;
 }
@@ -667,10 +679,10 @@ CControl* MakePlayerList(const SMenuControl& spec, const char* text, CPlugFont* 
     CMwNodRef<CPlugShader> boxShaders[4];
     for (u32 i = 0; i < 4; ++i)
     {
-        CMwNodRef<CPlugShaderMaterial> shader = new CPlugShaderMaterial;
+        auto* shader = new CPlugShaderMaterial;
         shader->SetUseAmbientDiffuse(false, false);
         shader->SetEmissive(true, ReadyBoxRgb[i], false);
-        boxShaders[i] = shader.Get();
+        boxShaders[i] = AsLoaded(shader).Get();
     }
     for (u32 row = 0; row < COrqMenuPlayerList::RowCount; ++row)
     {
@@ -693,9 +705,8 @@ CControl* MakePlayerList(const SMenuControl& spec, const char* text, CPlugFont* 
     const f32 width = MenuRightEdge - spec.m_X + margin;
     const f32 top = 1.2f * height;
     const f32 bottom = -BrowserRowPitch * height * f32(COrqMenuPlayerList::RowCount) - margin;
-    list->SetSolid(CMwNodRef<CPlugSolid>(
-                       NewPanelSolid({NewPanelTree("Panel", ToMenuX(width / 2 - margin), (top + bottom) / 2,
-                                                   width, top - bottom, PanelBandRgba, false)}))
+    list->SetSolid(NewPanelSolid({NewPanelTree("Panel", ToMenuX(width / 2 - margin), (top + bottom) / 2,
+                                               width, top - bottom, PanelBandRgba, false)})
                        .Get());
     return list;
 }

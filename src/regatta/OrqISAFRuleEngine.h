@@ -357,7 +357,8 @@ public:
     void EndRulePass();
     // a finishes with the race clock time: status 5 and a result in order.
     void FinishBoat(COrqCompetitor* a, f32 time);
-    // a's player left the race.
+    // a's player left the race: the line to the others and, when a had not
+    // finished, a's entry among the retired.
     void OnCompetitorRemoved(COrqCompetitor* a);
     // The text on the race display of a's player, when it has one (colour
     // 0 normal, 1 red).
@@ -367,10 +368,15 @@ public:
 
     // The finishing results, in finishing order.
     const CFastBuffer<CMwNodRef<COrqPairRecord>>& GetResults() const { return m_Results; }
+    // The boats that left the race before they finished, in the order they
+    // left: their name and flag (no time, no participant record: the
+    // record may serve another player once its own left).
+    const CFastBuffer<CMwNodRef<COrqPairRecord>>& GetRetired() const { return m_Retired; }
 
     // ---- Fields ----
     COrqReferee* m_Referee = nullptr; // not counted
     CFastBuffer<CMwNodRef<COrqPairRecord>> m_Results;
+    CFastBuffer<CMwNodRef<COrqPairRecord>> m_Retired;
     CFastBuffer<COrqCompetitor*> m_MarkQueue;
     CFastBuffer<f32> m_MarkQueueDistances;
     u32 m_PavillonI = 0;

@@ -315,11 +315,18 @@ void COrqISAFRuleEngine::UpdatePenalties(COrqCompetitor* a)
     bool cleared = false;
     switch (s->GetKind())
     {
+    // A recall clears only with the whole hull back below the line, as the
+    // status step measures it: a bow and stern below the line, or a bow back
+    // round an end, while a corner of the hull is still over it would clear
+    // the recall only for the status step to give it afresh on the next
+    // frame, and so on each frame, each one told to the other machines.
     case OrqIncident_Recall:
-        cleared = HasClearedStartLine(a);
+        cleared = GetStartLineSide(a) == 1 && HasClearedStartLine(a);
         break;
     case OrqIncident_RecallFlagI:
+        // The rounding is followed on every frame, wherever the hull is.
         cleared = HasRoundedLineEnd(a);
+        cleared = cleared && GetStartLineSide(a) == 1;
         break;
     case OrqIncident_Penalty:
         if (IsMatch())
@@ -588,6 +595,14 @@ void COrqISAFRuleEngine::OnCompetitorRemoved(COrqCompetitor* a)
         return;
     const CFastString text = Substitute(COrqLanguage::GetString(SlotQuit), "%s", PlayerName(a));
     ShowMessage(a, text.GetText(), 0);
+    if (a->GetStatus() == COrqReferee::Status_Finished)
+        return;
+    CMwNodRef<COrqPairRecord> retired(new COrqPairRecord);
+    retired->m_Name = PlayerName(a);
+    const COrqPlayer* player = a->GetPlayer();
+    const COrqPlayerInfo* info = player != nullptr ? player->GetPlayerInfo() : nullptr;
+    retired->m_Flag = info != nullptr ? info->m_Flag : 0;
+    m_Retired.Add(retired);
 }
 
 // ---- Messages ----

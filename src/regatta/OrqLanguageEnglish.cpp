@@ -178,6 +178,10 @@ const char* const s_Texts[COrqLanguage::SlotCount] = {
     /* 120 */ "Connecting...",
     /* 121 */ "Already waiting for reply from",
     /* 122 */ "Querying servers...",
+    /* 123 */ "No master server is set",
+    /* 124 */ "The master server does not answer",
+    /* 125 */ "No game found",
+    /* 126 */ "Retired",
 };
 } // namespace
 

@@ -286,6 +286,10 @@ const char* const s_PolishTexts[COrqLanguage::SlotCount] = {
     "czenie...",
     /* 121 */ "Ju\xBF czekam na odpowied\x9F od",
     /* 122 */ "Odpytywanie serwer\xF3w...",
+    /* 123 */ "Nie ustawiono serwera g\xB3\xF3wnego",
+    /* 124 */ "Serwer g\xB3\xF3wny nie odpowiada",
+    /* 125 */ "Nie znaleziono gry",
+    /* 126 */ "Wycofany",
 };
 } // namespace
 

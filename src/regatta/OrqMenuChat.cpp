@@ -169,3 +169,23 @@ void COrqMenuChat::DoAction()
     if (CControl* text = OrqMenuFindChild(*this, TextChildName))
         SetFocusChild(text);
 }
+
+void COrqMenuChat::OnSelect(CScenePickEvent* event)
+{
+    COrqMenuObject::OnSelect(event);
+    DoAction();
+}
+
+bool COrqMenuChat::IsLineFocused() const
+{
+    const CControl* text = OrqMenuFindChild(*this, TextChildName);
+    return text && text->IsFocused();
+}
+
+bool COrqMenuChat::LeaveLine()
+{
+    if (!IsLineFocused())
+        return false;
+    ClearFocusChild(OrqMenuFindChild(*this, TextChildName));
+    return true;
+}

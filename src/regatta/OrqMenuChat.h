@@ -47,6 +47,16 @@ public:
     void OnAddedToScene() override;
     // The entry child "Text" takes the focus.
     void DoAction() override;
+    // A click on the box (a menu file may give it a panel that catches the
+    // mouse): the control's own handling, then the action, so that a click
+    // anywhere on the box puts the cursor in its line.
+    void OnSelect(CScenePickEvent* event) override;
+    // While the line has the focus: the focus leaves it (what was typed
+    // stays there, unsent) and true; otherwise false. The game calls it on
+    // Escape, which then does not leave the page.
+    bool LeaveLine();
+    // The entry child "Text" has the focus.
+    bool IsLineFocused() const;
     // Nothing each frame: lines arrive through AddChatLine and AddLine.
     void Update() override {}
 

@@ -12,6 +12,7 @@
 #include "regatta/Salvorin.h"
 #include "regatta/net/OrqNetClient.h"
 #include "regatta/net/OrqNetMasterHost.h"
+#include "regatta/net/OrqNetMasterServer.h"
 #include "regatta/net/OrqNetServerDesc.h"
 #include "regatta/net/OrqNetServerListRoom.h"
 
@@ -184,14 +185,84 @@ void COrqMenuServerList::Update()
     m_IsConnecting = client && client->IsConnecting() ? 1 : 0;
     m_Connected = client && client->IsConnected() ? 1 : 0;
     m_Message = client ? client->GetLastRefusal() : CFastString("");
+    StepJoinStatus(client);
 
     COrqNetServerListRoom* room = GetRoom();
-    if (!room || !room->IsChanged())
+    if (!room)
+        return;
+    StepQueryStatus(*room);
+    if (!room->IsChanged())
         return;
     room->SetChanged(false);
-    SetStatusLine(COrqLanguage::GetString(SlotConnected));
     room->SortHostsByName();
     DrawPage(*room);
+    StepHostStatus(*room);
+}
+
+void COrqMenuServerList::StepJoinStatus(const COrqNetClient* client)
+{
+    // Without a client the join never starts: the line stays.
+    if (m_StatusSubject != Subject_Join || !client || m_IsConnecting)
+        return;
+    m_StatusSubject = Subject_None;
+    if (m_Connected)
+        SetStatusLine(COrqLanguage::GetString(SlotConnected));
+    else
+        SetStatusLine(ServerListText(m_Message));
+}
+
+void COrqMenuServerList::StepQueryStatus(COrqNetServerListRoom& room)
+{
+    if (m_StatusSubject != Subject_Query)
+        return;
+    const COrqNetMasterServer* master = room.GetMasterServer();
+    if (master && master->m_ServerAddr.GetLength() == 0)
+    {
+        m_StatusSubject = Subject_None;
+        SetStatusLine(COrqLanguage::GetString(COrqLanguage::SlotNoMasterServerSet));
+        return;
+    }
+    if (master && master->m_IsConnected == 0)
+    {
+        if (master->m_IsTryingToConnect != 0)
+            return;
+        m_StatusSubject = Subject_None;
+        SetStatusLine(COrqLanguage::GetString(COrqLanguage::SlotNoMasterServerAnswer));
+        return;
+    }
+    if (master && !m_ListAsked)
+    {
+        // Identified since the query: the list is asked for now.
+        m_ListAsked = true;
+        m_ListAnswers = room.GetListAnswerCount();
+        room.FindServers();
+        return;
+    }
+    if (room.CountHostingHosts() != 0)
+    {
+        m_StatusSubject = Subject_None;
+        SetStatusLine("");
+        return;
+    }
+    const bool answered =
+        master ? room.GetListAnswerCount() != m_ListAnswers : ServerListNow() >= m_LanWaitUntil;
+    if (!answered)
+        return;
+    m_StatusSubject = Subject_None;
+    SetStatusLine(COrqLanguage::GetString(COrqLanguage::SlotNoGameFound));
+}
+
+void COrqMenuServerList::StepHostStatus(COrqNetServerListRoom& room)
+{
+    if (m_StatusSubject != Subject_Host)
+        return;
+    const COrqNetMasterHost* host = m_Selected >= 0 ? room.GetHost(static_cast<u32>(m_Selected)) : nullptr;
+    if (host && host->m_PingPending)
+        return;
+    // Answered (its status text, when it has one, is on the line) or gone.
+    m_StatusSubject = Subject_None;
+    if (!host || !host->m_HasPlayerList || *ServerListText(host->m_StatusText) == '\0')
+        SetStatusLine("");
 }
 
 void COrqMenuServerList::DrawPage(COrqNetServerListRoom& room)
@@ -218,10 +289,7 @@ void COrqMenuServerList::DrawPage(COrqNetServerListRoom& room)
                                        : ServerListGreen;
             ServerListWrite(ServerListChild(*this, "Player%u", people + 1), ServerListText(host->m_HostName),
                             color);
-            // The row's button carries the name too: its text is what the
-            // cursor picks (a button without text takes no click).
-            ServerListWrite(ServerListChild(*this, "ButtonClient%02u", people), ServerListText(host->m_HostName),
-                            color);
+            ServerListShow(ServerListChild(*this, "ButtonClient%02u", people), true);
             m_PersonRecords[people] = static_cast<s32>(j);
             ++people;
         }
@@ -383,6 +451,7 @@ void COrqMenuServerList::SelectRow(s32 row)
     if (!host)
         return;
     const std::string name = ServerListText(host->m_HostName);
+    m_StatusSubject = Subject_Host;
     if (host->m_PingPending)
     {
         SetStatusLine(
@@ -438,6 +507,13 @@ void COrqMenuServerList::RefreshServers()
         return;
     m_Selected = -1;
     SetStatusLine(COrqLanguage::GetString(SlotQuerying));
+    m_StatusSubject = Subject_Query;
+    m_LanWaitUntil = ServerListNow() + LanAnswerWaitMs;
+    const COrqNetMasterServer* master = room->GetMasterServer();
+    // A master server identified now gets the list asked for at once; one
+    // identifying gets it once it answers.
+    m_ListAsked = master && master->m_IsConnected != 0;
+    m_ListAnswers = room->GetListAnswerCount();
     room->FindServers();
 }
 
@@ -447,6 +523,7 @@ void COrqMenuServerList::ConnectServer()
     if (!room || m_Selected < 0)
         return;
     SetStatusLine(COrqLanguage::GetString(SlotConnecting));
+    m_StatusSubject = Subject_Join;
     m_IsConnecting = 1;
     CSalvorin* game = GetGame();
     if (COrqNetClient* client = game ? game->GetClient() : nullptr)

@@ -6,6 +6,13 @@
 // Connected and Message publish the game client's state every frame for the
 // page's other controls.
 //
+// The status line says what the player last asked for until it is answered:
+// a query ("Querying servers...", then nothing once a game is listed, or why
+// none is: no master server set, the master server silent, no game found),
+// a host's query ("Connecting to '...'...", then the host's status text when
+// it has one) and a join ("Connecting...", then "Connected" or the host's
+// refusal). It never says "Connected" before the client is connected.
+//
 // Children are found by name: "SelectServer1".."8", "ButtonServer1".."8"
 // (with a sub-tree "selected"), "ServerPing", "ServerPlayers",
 // "ServerRegatta" rows 1..8, "Player1".."25", "ButtonClient00".."24",
@@ -17,6 +24,7 @@
 
 #include "foundation/base/FastString.h"
 
+class COrqNetClient;
 class COrqNetMasterHost;
 class COrqNetServerListRoom;
 
@@ -45,6 +53,9 @@ public:
     static constexpr u32 InfoRows = 8;
     // A selection queries the selected server at most this often.
     static constexpr u32 QueryIntervalMs = 2000;
+    // How long the answers to a query on the local network are waited for
+    // before the page says that no game was found.
+    static constexpr u32 LanAnswerWaitMs = 3000;
     // Language strings: the room refreshed, querying a host, connecting,
     // already waiting for a host's answer, asking for servers.
     static constexpr u32 SlotConnected = 118;
@@ -52,6 +63,15 @@ public:
     static constexpr u32 SlotConnecting = 120;
     static constexpr u32 SlotAlreadyWaiting = 121;
     static constexpr u32 SlotQuerying = 122;
+
+    // What the status line speaks of.
+    enum EStatusSubject : u32
+    {
+        Subject_None,
+        Subject_Query, // RefreshServers
+        Subject_Host,  // a selected host's query
+        Subject_Join,  // ConnectServer
+    };
 
     COrqMenuServerList();
     ~COrqMenuServerList() override;
@@ -89,6 +109,7 @@ public:
     u32 GetFirstPerson() const { return m_FirstPerson; }
     s32 GetServerRowRecord(u32 row) const { return row < ServerRows ? m_ServerRecords[row] : -1; }
     s32 GetPersonRowRecord(u32 row) const { return row < PersonRows ? m_PersonRecords[row] : -1; }
+    EStatusSubject GetStatusSubject() const { return m_StatusSubject; }
 
     u32 m_IsConnecting = 0;
     u32 m_Connected = 0;
@@ -101,6 +122,11 @@ private:
     // Draws the page from the room (the refresh's steps 3 to 8).
     void DrawPage(COrqNetServerListRoom& room);
     void ScrollAndRedraw();
+    // The status line's answers, each frame: the join's outcome, the
+    // query's, the selected host's.
+    void StepJoinStatus(const COrqNetClient* client);
+    void StepQueryStatus(COrqNetServerListRoom& room);
+    void StepHostStatus(COrqNetServerListRoom& room);
 
     u32 m_FirstServer = 0;
     u32 m_FirstPerson = 0;
@@ -108,4 +134,8 @@ private:
     s32 m_ServerRecords[ServerRows];
     s32 m_PersonRecords[PersonRows];
     u32 m_QueryTime = 0;
+    EStatusSubject m_StatusSubject = Subject_None;
+    u32 m_LanWaitUntil = 0; // live time: the end of a query's wait on the local network
+    u32 m_ListAnswers = 0;  // the room's master list answers when the query went out
+    bool m_ListAsked = false;
 };

@@ -5,6 +5,7 @@
 #include "regatta/OrqCompetitor.h"
 #include "regatta/OrqHudPanelUtil.h"
 #include "regatta/OrqISAFRuleEngine.h"
+#include "regatta/OrqLanguage.h"
 #include "regatta/OrqPairRecord.h"
 #include "regatta/OrqPlayer.h"
 #include "regatta/OrqReferee.h"
@@ -136,6 +137,24 @@ bool COrqResultsPanel::IsLocalResult(const COrqPairRecord& result, const CFastSt
     return result.m_Name.Compare(localName) == 0;
 }
 
+void COrqResultsPanel::FillRow(SRow& row, const COrqPairRecord& result, const char* place, const char* time)
+{
+    if (CPlugBitmap* texture = GetFlagTexture(result.m_Flag); texture && texture != row.m_ShownFlag)
+        if (HudSetFirstTexture(row.m_Flag.Get(), texture, m_FlagAddresses))
+            row.m_ShownFlag = texture;
+    if (row.m_Place)
+        row.m_Place->SetText(place, false);
+    if (row.m_Name)
+    {
+        CFastString name;
+        name.Format("%s", result.m_Name.GetText());
+        row.m_Name->SetText(name.GetText(), false);
+    }
+    if (row.m_Time)
+        row.m_Time->SetText(time, false);
+    ShowRow(row, true);
+}
+
 void COrqResultsPanel::Update(CSceneToyBoat* boat)
 {
     const COrqReferee* referee = COrqReferee::GetCurrent();
@@ -148,36 +167,35 @@ void COrqResultsPanel::Update(CSceneToyBoat* boat)
     const COrqPlayerInfo* localInfo = player ? player->GetPlayerInfo() : nullptr;
 
     const auto& results = engine->GetResults();
-    for (u32 i = 0; i < results.GetCount(); ++i)
-    {
-        if (!IsLocalResult(*results[i], localName, localInfo))
-            continue;
-        SetShown(true);
-        const u32 rows = results.GetCount() < RowCount ? results.GetCount() : RowCount;
-        for (u32 j = 0; j < rows; ++j)
-        {
-            SRow& row = m_Rows[j];
-            const COrqPairRecord* result = results[j].Get();
-            if (CPlugBitmap* texture = GetFlagTexture(result->m_Flag); texture && texture != row.m_ShownFlag)
-                if (HudSetFirstTexture(row.m_Flag.Get(), texture, m_FlagAddresses))
-                    row.m_ShownFlag = texture;
-            if (row.m_Name)
-            {
-                CFastString name;
-                name.Format("%s", result->m_Name.GetText());
-                row.m_Name->SetText(name.GetText(), false);
-            }
-            if (row.m_Time)
-                row.m_Time->SetText(FormatRaceTime(result->m_Time).GetText(), false);
-            ShowRow(row, true);
-            const bool mine = j == i;
-            const f32 other = mine ? 0.f : 1.f;
-            Colour(row.m_Place.Get(), 1.f, other, other);
-            Colour(row.m_Name.Get(), 1.f, other, other);
-            Colour(row.m_Time.Get(), 1.f, other, other);
-        }
-        for (u32 j = rows; j < RowCount; ++j)
-            ShowRow(m_Rows[j], false);
+    u32 mine = results.GetCount();
+    for (u32 i = 0; i < results.GetCount() && mine == results.GetCount(); ++i)
+        if (IsLocalResult(*results[i], localName, localInfo))
+            mine = i;
+    if (mine == results.GetCount())
         return;
+    SetShown(true);
+    u32 row = 0;
+    for (; row < results.GetCount() && row < RowCount; ++row)
+    {
+        SRow& shown = m_Rows[row];
+        CFastString place;
+        place.Format("%u", row + 1);
+        FillRow(shown, *results[row], place.GetText(), FormatRaceTime(results[row]->m_Time).GetText());
+        const f32 other = row == mine ? 0.f : 1.f;
+        Colour(shown.m_Place.Get(), 1.f, other, other);
+        Colour(shown.m_Name.Get(), 1.f, other, other);
+        Colour(shown.m_Time.Get(), 1.f, other, other);
     }
+    // The boats that left unfinished: never this player's own row.
+    const auto& retired = engine->GetRetired();
+    for (u32 j = 0; j < retired.GetCount() && row < RowCount; ++j, ++row)
+    {
+        SRow& shown = m_Rows[row];
+        FillRow(shown, *retired[j], "-", COrqLanguage::GetString(COrqLanguage::SlotRetired));
+        Colour(shown.m_Place.Get(), 1.f, 1.f, 1.f);
+        Colour(shown.m_Name.Get(), 1.f, 1.f, 1.f);
+        Colour(shown.m_Time.Get(), 1.f, 1.f, 1.f);
+    }
+    for (; row < RowCount; ++row)
+        ShowRow(m_Rows[row], false);
 }

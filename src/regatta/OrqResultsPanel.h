@@ -1,6 +1,8 @@
 // COrqResultsPanel: the finishing order at the end of a race. Hidden until
 // the local player is among the finishers; then one row per finisher so far
-// (place, flag, name and race time), the local player's row in red.
+// (place, flag, name and race time), the local player's row in red, and
+// after them one row per boat that left the race unfinished (no place, its
+// flag, its name and "Retired").
 //
 // Made in code by the UI player: no class record.
 #pragma once
@@ -69,6 +71,8 @@ private:
     };
 
     void ShowRow(SRow& row, bool shown);
+    // A row's texts and flag from a result; its time text as given.
+    void FillRow(SRow& row, const COrqPairRecord& result, const char* place, const char* time);
 
     SRow m_Rows[RowCount];
     CFastBuffer<SFlag> m_FlagCache;

@@ -340,8 +340,17 @@ void CSalvorin::SetInternet(bool on)
     {
         if (config != nullptr)
             CopyConnection(*session, *config, false);
+        // The browser's room asks the local network again; it would
+        // otherwise keep the session that goes.
+        if (COrqNetServerListRoom* room = GetNetServerListRoom())
+            room->SetMasterServer(nullptr);
         m_MasterServer = nullptr;
+        return;
     }
+    // The box ticked while networking is on: the browser asks the master
+    // server from now on.
+    if (COrqNetServerListRoom* room = GetNetServerListRoom())
+        room->SetMasterServer(GetMasterServer());
 }
 
 COrqNetMasterHost* CSalvorin::GetNetDesc() const

@@ -365,6 +365,9 @@ public:
     void SetRaceTextDisplay(CMwNod* display) { m_RaceTextDisplay = display; }
     CMwNod* GetMenuChat() const { return m_MenuChat.Get(); }
     CMwNod* GetRaceTextDisplay() const { return m_RaceTextDisplay.Get(); }
+    // Escape in the menus: while the player types in the menu chat's line,
+    // the line is left (true) and the page stays.
+    bool LeaveMenuChatLine();
 
     // The member's action: the in-game menu hidden.
     void HideInGameMenu();

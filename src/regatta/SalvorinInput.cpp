@@ -650,6 +650,10 @@ void CSalvorin::UpdateMenuInput()
         switch (sample->m_Action->m_Id)
         {
         case OrqMenuAction_Exit:
+            // Escape while a line is typed in the lobby's chat leaves the
+            // line, not the lobby.
+            if (pressed && LeaveMenuChatLine())
+                break;
             // Between the menus' release and the race input no menu is shown:
             // there is nothing to go back from.
             if (pressed && GetShownMenu() != nullptr && !GetShownMenu()->Back() && !inGameMenu)

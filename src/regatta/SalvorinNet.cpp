@@ -649,6 +649,13 @@ void CSalvorin::ShowChatLine(const CNetFormOrqChat& form)
     }
 }
 
+bool CSalvorin::LeaveMenuChatLine()
+{
+    CMwNod* chat = GetMenuChat();
+    return chat != nullptr && chat->IsKindOf(COrqMenuChat::ClassId) &&
+           static_cast<COrqMenuChat*>(chat)->LeaveLine();
+}
+
 // ---------------------------------------------------------------------------
 // The lobby kept in step with the menus.
 

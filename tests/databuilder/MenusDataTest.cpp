@@ -345,9 +345,10 @@ TEST_F(MenusDataTest, EveryPageShowsWithEveryControlBoundAndWritten)
         // lobby's regatta name; the competition pages' "Back"; the keys
         // pages' buttons), 5 of the in-game menu; 8 + 14 + 4 + 4 + 4 + 16 +
         // 7 + 14 + 2 + 2 + 2 + 66 + 65 labels (captions too) and buttons
-        // (the keys pages' 31 key lines each), and 7 (its two titles).
+        // (the keys pages' 31 key lines each) and the network browser's 5
+        // column headings, and 7 (its two titles).
         EXPECT_EQ(bound, 75u);
-        EXPECT_EQ(written, 215u);
+        EXPECT_EQ(written, 220u);
         for (const char* line :
              {"Warning : Control's stack is empty", "Unable to create Label : no font", "Enum creation error",
               "Cannot load Orq2 menu.", "Ref error", "Unrecognized format file"})
@@ -1899,8 +1900,9 @@ TEST_F(MenusDataTest, NetworkPagesLeadToTheLobbyWithItsChat)
     Button(*network, "NetLobby")->DoAction();
     ASSERT_EQ(menu->GetTopFrame(), lobby);
 
-    // The race choosers, the fleet or match one by its name; none for the
-    // opponents, whose count a network race does not take.
+    // The race choosers, the race page's 3D wheels, the fleet or match one
+    // by its name; none for the opponents, whose count a network race does
+    // not take.
     u32 wheels = 0;
     u32 opponents = 0;
     ForEachControl(*lobby,
@@ -1909,6 +1911,8 @@ TEST_F(MenusDataTest, NetworkPagesLeadToTheLobbyWithItsChat)
                        if (!control.IsKindOf(COrqMenuEnum::ClassId))
                            return;
                        ++wheels;
+                       EXPECT_NE(static_cast<COrqMenuEnum&>(control).GetMainSolid(), nullptr)
+                           << "a wheel, not a text box: " << MenuNameOf(control);
                        opponents += BoundMemberId(control) == CSalvorin::Member_MenuConcurrents ? 1 : 0;
                    });
     EXPECT_EQ(wheels, 9u);
@@ -2018,6 +2022,19 @@ TEST_F(MenusDataTest, NetworkPagesLeadToTheLobbyWithItsChat)
         ASSERT_TRUE(ready && ready->IsKindOf(CControlCheck::ClassId)) << row;
         EXPECT_EQ(ready->GetNod(), players);
         EXPECT_EQ(BoundMemberId(*ready), COrqMenuPlayerList::MemberPlayer1Ready + row - 1);
+        // An empty box stands out light over the panel and the sail behind;
+        // a ticked one green.
+        auto* box = static_cast<CControlCheck*>(ready);
+        for (u32 shader = 0; shader < 4; ++shader)
+            ASSERT_TRUE(box->GetShader(shader) &&
+                        box->GetShader(shader)->IsKindOf(CPlugShaderGeneric::ClassId))
+                << row << " " << shader;
+        const f32* empty =
+            static_cast<CPlugShaderGeneric*>(box->GetShader(0))->GetColor(SPlugColorBlock::EmissiveRGB);
+        EXPECT_GT(empty[0] + empty[1] + empty[2], 2.f) << row;
+        const f32* ticked =
+            static_cast<CPlugShaderGeneric*>(box->GetShader(2))->GetColor(SPlugColorBlock::EmissiveRGB);
+        EXPECT_GT(ticked[1], ticked[0] + 0.3f) << row;
     }
     Button(*lobby, "LobbyBack")->DoAction();
     EXPECT_EQ(menu->GetTopFrame(), network);
@@ -2052,6 +2069,28 @@ TEST_F(MenusDataTest, NetworkPagesLeadToTheLobbyWithItsChat)
     }
     EXPECT_TRUE(FindControl(*servers, "InfoPlayer1")->IsKindOf(COrqMenuPlayerInfos::ClassId));
     EXPECT_NE(OrqMenuFindTree(FindControl(*servers, "ButtonServer1")->GetTree(), "selected"), nullptr);
+    // The rows' bands select their rows.
+    for (const char* band : {"ButtonServer1", "ButtonClient00"})
+    {
+        CControlButton* button = Button(*servers, band);
+        ASSERT_NE(button, nullptr) << band;
+        EXPECT_EQ(button->GetNod(), browser) << band;
+        EXPECT_GT(button->GetMemberPath().GetCount(), 0u) << band;
+    }
+    // The column headings, on the page beside the widget (which hides its
+    // own children when it shows), written in their font.
+    std::vector<std::string> headings;
+    for (u32 i = 0; i < servers->GetChildCount(); ++i)
+    {
+        CControl* child = servers->GetChild(i);
+        if (child->IsKindOf(CControlLabel::ClassId) && MenuNameOf(*child).rfind("ServerListHeading", 0) == 0)
+        {
+            auto* heading = static_cast<CControlLabel*>(child);
+            headings.push_back(heading->GetLabel().GetText());
+            EXPECT_EQ(Undrawn(heading->GetFont(), heading->GetLabel().GetText()), "");
+        }
+    }
+    EXPECT_EQ(headings, (std::vector<std::string>{"Game", "Ping", "Players", "Site", "People"}));
     for (const char* command : {"Refresh", "Connect"})
     {
         CControlButton* button = Button(*servers, command);

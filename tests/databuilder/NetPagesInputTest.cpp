@@ -15,6 +15,7 @@
 #include "platform/render/RecordingDevice.h"
 #include "platform/render/RenderProfile.h"
 #include "platform/render/RenderStartup.h"
+#include "system/SystemKeyboard.h"
 #include "system/SystemMouse.h"
 #include "vision/Dx8StateCache.h"
 #include "vision/VisionViewportDx8.h"
@@ -22,6 +23,7 @@
 #include "control/ControlButton.h"
 #include "control/ControlContainer.h"
 #include "control/ControlEngine.h"
+#include "control/ControlEntry.h"
 #include "control/ControlKeys.h"
 #include "control/ControlLabel.h"
 #include "game/GameMenu.h"
@@ -157,6 +159,53 @@ protected:
             Frame(RaceFrameMs);
     }
 
+    // The cursor at a point of the menus' 2D field, a few frames for the
+    // picking, then a left click through the input port.
+    void ClickAt(const GmVec3& field)
+    {
+        m_Mouse->m_CoordX = 0.5f * (1.f - field.x);
+        m_Mouse->m_CoordY = 0.5f * (1.f + field.y);
+        for (u32 i = 0; i < 3; ++i)
+            Frame(RaceFrameMs);
+        m_Script.Send(CPlatformInputScript::MouseSlot, NetMouseLeftOffset, 0x80);
+        Frame(RaceFrameMs);
+        m_Script.Send(CPlatformInputScript::MouseSlot, NetMouseLeftOffset, 0);
+        for (u32 i = 0; i < 3; ++i)
+            Frame(RaceFrameMs);
+    }
+
+    // Characters typed, one frame for them, on a keyboard of the test's
+    // that the controls read (the game here has no window's keyboard).
+    void Type(const char* text)
+    {
+        CMwNodRef<CSystemKeyboard> keyboard = new CSystemKeyboard;
+        CSystemKeyboard* before = CControlEngine::GetCurrentKeyboard();
+        CControlEngine::SetCurrentKeyboard(keyboard.Get());
+        for (const char* c = text; *c; ++c)
+            keyboard->GetEvents().Add(SSystemKeyEvent{-1, static_cast<u8>(*c), 0});
+        Frame(RaceFrameMs);
+        keyboard->GetEvents().SetCount(0);
+        Frame(RaceFrameMs);
+        CControlEngine::SetCurrentKeyboard(before);
+    }
+
+    // The main menu's lobby page, shown; a room made, its first row the
+    // player's own.
+    CGameMenuFrame* OpenLobby()
+    {
+        CGameMenu* menu = Game().GetMainMenu();
+        if (menu == nullptr)
+            return nullptr;
+        MenuFindOf<CControlButton>(menu->GetMainFrame(), "Network")->DoAction();
+        MenuFindOf<CControlButton>(menu->GetTopFrame(), "NetLobby")->DoAction();
+        if (menu->GetTopFrame() != menu->FindFrame(CSalvorin::LobbyPage))
+            return nullptr;
+        Game().CreateGameRoom();
+        for (u32 i = 0; i < 3; ++i)
+            Frame(RaceFrameMs);
+        return menu->GetTopFrame();
+    }
+
     std::string Status(CGameMenuFrame* page)
     {
         CControl* status = MenuFind(page, "StatusLine");
@@ -220,9 +269,12 @@ TEST_F(NetPagesInputTest, ClicksPressTheHostRowConnectAndRefresh)
     ASSERT_NE(browser, nullptr);
     COrqNetMasterHost* host = AddHost("alpha");
 
-    CControlButton* row = MenuFindOf<CControlButton>(page, "SelectServer1");
+    CControlButton* name = MenuFindOf<CControlButton>(page, "SelectServer1");
+    ASSERT_NE(name, nullptr);
+    EXPECT_STREQ(name->GetLabel().GetText(), "alpha") << "before its query, the host's name";
+    // The row's band, under the name, takes the cursor.
+    CControlButton* row = MenuFindOf<CControlButton>(page, "ButtonServer1");
     ASSERT_NE(row, nullptr);
-    EXPECT_STREQ(row->GetLabel().GetText(), "alpha") << "before its query, the host's name";
     ClickOn(row);
     EXPECT_EQ(browser->GetSelected(), 0);
     EXPECT_EQ(host->m_PingPending, 1u);
@@ -246,6 +298,71 @@ TEST_F(NetPagesInputTest, ClicksPressTheHostRowConnectAndRefresh)
 
     ClickOn(MenuFindOf<CControlButton>(page, "Refresh"));
     EXPECT_EQ(Game().GetNetServerListRoom()->GetHostCount(), 0u) << "Refresh queries the network afresh";
+}
+
+// A click anywhere on a host's row selects it (the row's band takes it),
+// not only on the race's name at its start.
+TEST_F(NetPagesInputTest, AClickAnywhereOnAHostRowSelectsIt)
+{
+    ASSERT_NO_FATAL_FAILURE(MakeGame());
+    CGameMenuFrame* page = OpenServerList();
+    ASSERT_NE(page, nullptr);
+    COrqMenuServerList* browser = Browser(page);
+    ASSERT_NE(browser, nullptr);
+    COrqNetMasterHost* host = AddHost("alpha");
+    CControl* name = MenuFind(page, "SelectServer1");
+    CControl* row = MenuFind(page, "ButtonServer1");
+    ASSERT_TRUE(name != nullptr && row != nullptr);
+    GmBox nameBox, rowBox;
+    name->GetWorldBox(nameBox);
+    row->GetWorldBox(rowBox);
+    // Between the name's end and the row's other end (x grows to the left).
+    const f32 nameEnd = nameBox.m_Center.x - nameBox.m_HalfSize.x;
+    const f32 rowEnd = rowBox.m_Center.x - rowBox.m_HalfSize.x;
+    ASSERT_LT(rowEnd, nameEnd - 0.2f) << "the row reaches well past the name";
+    ClickAt(GmVec3{0.5f * (nameEnd + rowEnd), nameBox.m_Center.y, 0.f});
+    EXPECT_EQ(browser->GetSelected(), 0);
+    EXPECT_EQ(host->m_PingPending, 1u) << "the selected host is queried";
+    EXPECT_EQ(Status(page), "Connecting to 'alpha'...");
+}
+
+// The lobby's chat box: a click anywhere on it, even where nothing is
+// typed yet, puts the cursor in its line, though the player's name had the
+// focus; what is typed goes there. Escape leaves the line and the page
+// stays; a second Escape leaves the page.
+TEST_F(NetPagesInputTest, AClickOnTheLobbyChatTypesThereAndEscapeLeavesTheLineFirst)
+{
+    ASSERT_NO_FATAL_FAILURE(MakeGame());
+    CGameMenuFrame* lobby = OpenLobby();
+    ASSERT_NE(lobby, nullptr);
+    CControlEntry* name = MenuFindOf<CControlEntry>(lobby, "EntryName1");
+    CControl* chat = MenuFind(lobby, "Chat");
+    CControlEntry* line = MenuFindOf<CControlEntry>(lobby, "Text");
+    ASSERT_TRUE(name != nullptr && chat != nullptr && line != nullptr);
+    ASSERT_TRUE(name->IsVisible()) << "the player's own row";
+    const std::string ownName = name->GetText().GetText();
+
+    ClickAt(FieldCentre(name));
+    ASSERT_TRUE(name->IsFocused()) << "a click puts the cursor in the name";
+
+    // On the chat's line, well right of the prompt and of its (empty) text.
+    GmBox chatBox, lineBox;
+    chat->GetWorldBox(chatBox);
+    line->GetWorldBox(lineBox);
+    ClickAt(GmVec3{chatBox.m_Center.x - 0.6f * chatBox.m_HalfSize.x, lineBox.m_Center.y, 0.f});
+    EXPECT_TRUE(line->IsFocused());
+    EXPECT_FALSE(name->IsFocused());
+    Type("hi all");
+    EXPECT_STREQ(line->GetText().GetText(), "hi all");
+    EXPECT_STREQ(name->GetText().GetText(), ownName.c_str()) << "nothing typed into the name";
+
+    CGameMenu* menu = Game().GetMainMenu();
+    Key("ESCAPE");
+    EXPECT_EQ(menu->GetTopFrame(), lobby) << "Escape left the line, not the lobby";
+    EXPECT_FALSE(line->IsFocused());
+    EXPECT_STREQ(line->GetText().GetText(), "hi all") << "kept, unsent";
+    Key("ESCAPE");
+    EXPECT_EQ(menu->GetTopFrame(), menu->FindFrame("NetworkGame"));
 }
 
 // The lobby's ready boxes stand inside the window with the rest of their

@@ -20,6 +20,7 @@
 #include "game/GameMenu.h"
 #include "game/GameMenuFrame.h"
 #include "regatta/OrqCompetitor.h"
+#include "regatta/OrqISAFRuleEngine.h"
 #include "regatta/OrqIncident.h"
 #include "regatta/OrqMenuPlayerInfos.h"
 #include "regatta/OrqMenuPlayerList.h"
@@ -587,6 +588,17 @@ TEST_F(NetTwoGamesTest, HostAndGuestRaceEachOther)
     EXPECT_EQ(code, 0);
     EXPECT_TRUE(WaitFor([&] { return game.GetPlayerCount() == 2; }));
     EXPECT_EQ(RacePlayer(guestId), nullptr);
+
+    // The third peer leaves unfinished: the results list it as retired,
+    // the guest (who finished) among the finishers only.
+    eve.Disconnect();
+    EXPECT_TRUE(WaitFor([&] { return game.GetPlayerCount() == 1; }));
+    EXPECT_EQ(RacePlayer(eveId), nullptr);
+    const COrqISAFRuleEngine* engine = game.GetReferee()->GetRulesEngine();
+    ASSERT_EQ(engine->GetRetired().GetCount(), 1u);
+    EXPECT_STREQ(engine->GetRetired()[0]->m_Name.GetText(), "eve");
+    ASSERT_EQ(engine->GetResults().GetCount(), 1u);
+    EXPECT_STREQ(engine->GetResults()[0]->m_Name.GetText(), "Guesto");
 }
 
 // Both boats finish, the guest's first: each side's results panel shows once

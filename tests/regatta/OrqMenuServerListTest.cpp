@@ -181,7 +181,6 @@ TEST_F(OrqMenuServerListTest, TwelveServersScrollDownClampsToTheLastPageAndUpRet
 {
     AddServers(12);
     m_List->Update();
-    EXPECT_EQ(Status(), COrqLanguage::GetString(COrqMenuServerList::SlotConnected));
     EXPECT_EQ(ShownServers().front(), "Race of server01") << "sorted by name";
     EXPECT_EQ(ShownServers().back(), "Race of server08");
 
@@ -195,6 +194,56 @@ TEST_F(OrqMenuServerListTest, TwelveServersScrollDownClampsToTheLastPageAndUpRet
     m_List->ScrollServersUp();
     EXPECT_EQ(m_List->GetFirstServer(), 0u) << "4 is below 7";
     EXPECT_EQ(ShownServers().front(), "Race of server01");
+}
+
+// The status line answers what the player asked for and keeps the answer
+// while the page is drawn again: a query on the local network says
+// "Querying servers..." until a game is listed (then nothing) or, after the
+// wait, that no game was found; a host's query says "Connecting to '...'..."
+// until the host answers. It never says "Connected": no client is.
+TEST_F(OrqMenuServerListTest, TheStatusLineAnswersEachRequestAndClaimsNoConnection)
+{
+    const std::string connected = COrqLanguage::GetString(COrqMenuServerList::SlotConnected);
+    const std::string querying = COrqLanguage::GetString(COrqMenuServerList::SlotQuerying);
+    const std::string noGame = COrqLanguage::GetString(COrqLanguage::SlotNoGameFound);
+    EXPECT_EQ(noGame, "No game found");
+
+    m_List->RefreshServers();
+    EXPECT_EQ(Status(), querying);
+    Frame(COrqMenuServerList::LanAnswerWaitMs - 500);
+    m_List->Update();
+    EXPECT_EQ(Status(), querying) << "still waiting for answers";
+    Frame(1000);
+    m_List->Update();
+    EXPECT_EQ(Status(), noGame);
+    EXPECT_TRUE(ChildNamed("StatusLine")->IsVisible());
+
+    m_List->RefreshServers();
+    m_List->Update();
+    EXPECT_EQ(Status(), querying);
+    AddServers(2);
+    m_List->Update();
+    EXPECT_EQ(Status(), "") << "a game listed answers the query";
+    EXPECT_FALSE(ChildNamed("StatusLine")->IsVisible());
+    Frame(COrqMenuServerList::LanAnswerWaitMs * 2);
+    m_List->Update();
+    EXPECT_EQ(Status(), "");
+
+    Focus("SelectServer1");
+    m_List->SelectServer();
+    const std::string asking =
+        std::string(COrqLanguage::GetString(COrqMenuServerList::SlotConnectingTo)) + " 'server01'...";
+    EXPECT_EQ(Status(), asking);
+    m_List->Update();
+    m_List->Update();
+    EXPECT_EQ(Status(), asking) << "redrawing the page keeps the line";
+    EXPECT_NE(Status(), connected);
+    // The host answers without a status text of its own: the line clears.
+    COrqNetMasterHost* host = m_Room->GetHost(static_cast<u32>(m_List->GetSelected()));
+    host->m_PingPending = 0;
+    m_Room->SetChanged(true);
+    m_List->Update();
+    EXPECT_EQ(Status(), "");
 }
 
 TEST_F(OrqMenuServerListTest, FiveServersFillFiveRowsInTheirColoursAndCounts)

@@ -3,12 +3,17 @@
 // host that sends what a host should not.
 #include "regatta/net/OrqNetClient.h"
 
+#include "control/ControlButton.h"
+#include "control/ControlLabel.h"
 #include "foundation/base/Log.h"
 #include "game/GameMenu.h"
 #include "game/GameMenuFrame.h"
 #include "regatta/OrqLanguage.h"
+#include "regatta/OrqMenuServerList.h"
 #include "regatta/OrqPairRecord.h"
 #include "regatta/OrqRegatta.h"
+#include "regatta/net/OrqNetMasterHost.h"
+#include "regatta/net/OrqNetServerListRoom.h"
 #include "scene/Scene2d.h"
 
 #include "OrqNetTestUtil.h"
@@ -277,6 +282,67 @@ TEST_F(OrqNetClientTest, ATakenInGuestOpensTheLobbyPage)
     HostSends(*OrqTestAdminPlayers(CNetFormOrqAdmin::Command_PlayersJoined, {{4, "Guesty"}}));
     Settle();
     EXPECT_EQ(menu->GetTopFrame(), list);
+}
+
+// The browser's join through the game's client: the line says
+// "Connecting..." until the host takes the client in ("Connected") or
+// refuses it (its reason, as the client keeps it); the host's answer to the
+// row's query never reads as a connection.
+TEST_F(OrqNetClientTest, TheBrowserSaysWhatBecameOfAJoin)
+{
+    Game().CreateServerListRoom();
+    COrqNetServerListRoom* room = Game().GetNetServerListRoom();
+    ASSERT_NE(room, nullptr);
+    CMwNodRef<COrqMenuServerList> browser = new COrqMenuServerList;
+    for (const char* name : {"SelectServer1", "Connect"})
+    {
+        auto* button = new CControlButton;
+        button->SetIdName(name);
+        browser->AddChild(button);
+    }
+    auto* status = new CControlLabel;
+    status->SetIdName("StatusLine");
+    status->SetLabelAndFont("", nullptr, 0.04f, 1.f);
+    browser->AddChild(status);
+    const auto line = [&] { return std::string(status->GetLabel().GetText()); };
+    const std::string connected = COrqLanguage::GetString(COrqMenuServerList::SlotConnected);
+    const std::string connecting = COrqLanguage::GetString(COrqMenuServerList::SlotConnecting);
+    for (const char* refusal : {"There are too many players.", ""})
+    {
+        SCOPED_TRACE(*refusal != '\0' ? refusal : "taken in");
+        m_Host = nullptr;
+        StartHost(refusal);
+        room->ClearHosts();
+        room->AddFoundServer(m_Host->GetServerInfo());
+        // The host's answer to the row's query.
+        Frame(COrqMenuServerList::QueryIntervalMs + 100);
+        browser->Update();
+        browser->SetFocusChild(browser->GetChild(0));
+        browser->SelectServer();
+        ASSERT_GE(browser->GetSelected(), 0);
+        COrqNetMasterHost* host = room->GetHost(static_cast<u32>(browser->GetSelected()));
+        host->m_PingPending = 0;
+        host->m_IsReachable = 1;
+        host->m_IsAccepting = 1;
+        room->SetChanged(true);
+        browser->Update();
+        EXPECT_NE(line(), connected) << "answered, not connected";
+        browser->ConnectServer();
+        EXPECT_EQ(line(), connecting);
+        ASSERT_TRUE(RunUntil(
+            [&]
+            {
+                browser->Update();
+                return !m_Client->IsConnecting();
+            }));
+        browser->Update();
+        EXPECT_EQ(line(), *refusal != '\0' ? std::string(refusal) : connected);
+        m_Client->Disconnect();
+        Settle();
+        m_Host->Stop();
+    }
+    // The room holds the fixture's client uncounted: it goes first.
+    Game().ReleaseServerListRoom();
 }
 
 // A lost host in the lobby: the menus go back to the server list page.

@@ -313,6 +313,56 @@ TEST_F(OrqPenaltyPanelTest, ResultsAppearOnceTheLocalPlayerHasFinished)
     EXPECT_EQ(results->GetCachedFlagCount(), 2u);
 }
 
+// A boat that leaves the race before it finished (a guest gone from a
+// network race) keeps a row after the finishers: no place, its name and
+// "Retired", never in the local player's red; a boat that leaves after its
+// finish keeps its place.
+TEST_F(OrqPenaltyPanelTest, ABoatThatLeftUnfinishedIsListedAsRetiredAfterTheFinishers)
+{
+    NewPanel();
+    COrqResultsPanel* results = m_UI->CreateResultsPanel();
+    COrqISAFRuleEngine* engine = m_Referee->GetRulesEngine();
+    COrqCompetitor* cleo = AddOther("Cleo", 0.f, 0.f, 0.f, 5);
+    COrqCompetitor* dave = AddOther("Dave", 0.f, 0.f, 0.f, 5);
+    engine->FinishBoat(cleo, -60.f);
+    m_Referee->RemoveCompetitor(cleo->GetPlayer());
+    m_Referee->RemoveCompetitor(dave->GetPlayer());
+    results->Update(m_Boat);
+    EXPECT_FALSE(results->IsShown()) << "the local player still sails";
+
+    engine->FinishBoat(m_Local, -65.f);
+    results->Update(m_Boat);
+    ASSERT_TRUE(results->IsShown());
+    struct SRowText
+    {
+        const char* m_Place;
+        const char* m_Name;
+        const char* m_Time;
+        f32 m_Green;
+    };
+    const SRowText expected[] = {
+        {"1", "Cleo", "00:01:00.00", 1.f}, {"2", "Local", "00:01:05.00", 0.f}, {"-", "Dave", "Retired", 1.f}};
+    for (u32 i = 0; i < 3; ++i)
+    {
+        SCOPED_TRACE(i);
+        const COrqResultsPanel::SRow& row = results->GetRow(i);
+        EXPECT_TRUE(Shown(row.m_Name.Get()));
+        EXPECT_STREQ(row.m_Place->GetText().GetText(), expected[i].m_Place);
+        EXPECT_STREQ(row.m_Name->GetText().GetText(), expected[i].m_Name);
+        EXPECT_STREQ(row.m_Time->GetText().GetText(), expected[i].m_Time);
+        EXPECT_EQ(row.m_Time->GetColorRGB()[1], expected[i].m_Green);
+    }
+    EXPECT_FALSE(Shown(results->GetRow(3).m_Name.Get()));
+
+    // A later finisher takes the row before the retired one, which moves on.
+    engine->FinishBoat(AddOther("Emma", 0.f, 0.f, 0.f, 5), -70.f);
+    results->Update(m_Boat);
+    EXPECT_STREQ(results->GetRow(2).m_Place->GetText().GetText(), "3");
+    EXPECT_STREQ(results->GetRow(2).m_Name->GetText().GetText(), "Emma");
+    EXPECT_STREQ(results->GetRow(3).m_Place->GetText().GetText(), "-");
+    EXPECT_STREQ(results->GetRow(3).m_Time->GetText().GetText(), "Retired");
+}
+
 // Two copies of the game both start with the default player name: a finish
 // of another player who has the local player's name is not the local one.
 TEST_F(OrqPenaltyPanelTest, AnotherPlayerOfTheSameNameIsNotTheLocalOne)

@@ -253,6 +253,96 @@ TEST_F(OrqRefereeTest, ARecalledBoatBackBelowTheLineStartsBetweenTheEndsOnly)
     }
 }
 
+// A recalled boat whose bow is back below the line while some of its hull is
+// still over it keeps its one recall: it is not cleared and given afresh
+// each frame (each given recall is news for the other machines, and each
+// shows "Player ... has a penalty" to the other players). Without flag I a
+// boat reaching along the line with its side over it beyond an end; with
+// flag I one rounding the Left end whose bow comes back inside the end
+// ahead of its stern. Once the whole hull is below the line the recall
+// clears, once.
+TEST_F(OrqRefereeTest, ARecallHoldsUntilTheWholeHullIsBackBelowTheLine)
+{
+    struct SPlace
+    {
+        f32 m_X, m_Z, m_Heading;
+    };
+    struct SCase
+    {
+        const char* m_Name;
+        u32 m_FlagI;
+        f32 m_Clock;                // of the frames over the line
+        std::vector<SPlace> m_Over; // the recall given at the first
+        SPlace m_Back;              // wholly below the line
+        u32 m_Kind;
+        u32 m_TextSlot;
+    };
+    const f32 alongTheLine = 1.5707964f; // facing -x
+    const f32 southWest = 2.3561945f;    // facing (-x, -z)
+    const SCase cases[] = {
+        {"no flag I, the side over the line beyond an end",
+         0,
+         -0.1f,
+         {{70.f, -0.5f, alongTheLine}, {69.f, -0.5f, alongTheLine}, {68.f, -0.5f, alongTheLine}},
+         {60.f, -10.f, alongTheLine},
+         OrqIncident_Recall,
+         COrqISAFRuleEngine::SlotRecall},
+        {"flag I, round the Left end with the stern still over",
+         1,
+         30.f,
+         {{20.f, 3.f, 0.f},
+          {60.f, 5.f, southWest},
+          {51.f, 1.f, southWest},
+          {50.8f, 0.8f, southWest},
+          {50.6f, 0.6f, southWest}},
+         {40.f, -10.f, southWest},
+         OrqIncident_RecallFlagI,
+         COrqISAFRuleEngine::SlotRecallRoundEnd},
+    };
+    for (const SCase& c : cases)
+    {
+        SCOPED_TRACE(c.m_Name);
+        m_Regatta = new COrqRegatta;
+        m_Boats.clear();
+        m_Sends.SetCount(0);
+        SetUpRace(false);
+        m_Engine->m_PavillonI = c.m_FlagI;
+        SBoat& a = AddBoat("Anna", Player_Local, 0.f, -20.f);
+        SBoat& b = AddBoat("Bert", Player_Local, -20.f, -20.f);
+        Statuses(100.f);
+        f32 clock = c.m_Clock;
+        auto frame = [&](const SPlace& at)
+        {
+            Place(a, at.m_X, at.m_Z, at.m_Heading);
+            Statuses(clock);
+            m_Engine->UpdatePenalties(a.m_Competitor);
+            clock -= 0.1f;
+        };
+        for (const SPlace& at : c.m_Over)
+            frame(at);
+        EXPECT_NE(m_Engine->GetStartLineSide(a.m_Competitor), 1u) << "still partly over";
+        EXPECT_EQ(a.m_Competitor->m_Incidents.GetCount(), 1u) << "the recall held";
+        if (a.m_Competitor->HasIncidents())
+        {
+            EXPECT_EQ(a.m_Competitor->m_Incidents[0]->GetKind(), c.m_Kind);
+        }
+        EXPECT_EQ(Sends(CSalvorin::NetRaceSend_AddPenalty).size(), 1u) << "one recall told";
+        EXPECT_EQ(Sends(CSalvorin::NetRaceSend_RemovePenalty).size(), 0u);
+        const std::string told = Text(COrqCompetitor::SlotPenaltyMessage, "Anna");
+        const auto seen = b.Messages();
+        EXPECT_EQ(std::count(seen.begin(), seen.end(), told), 1) << "the other player reads it once";
+        const auto own = a.Messages();
+        EXPECT_EQ(std::count(own.begin(), own.end(), Text(c.m_TextSlot)), 1);
+
+        frame(c.m_Back);
+        frame(c.m_Back);
+        EXPECT_EQ(m_Engine->GetStartLineSide(a.m_Competitor), 1u);
+        EXPECT_EQ(a.m_Competitor->m_Incidents.GetCount(), 0u) << "cleared below the line";
+        EXPECT_EQ(Sends(CSalvorin::NetRaceSend_AddPenalty).size(), 1u);
+        EXPECT_EQ(Sends(CSalvorin::NetRaceSend_RemovePenalty).size(), 1u);
+    }
+}
+
 TEST_F(OrqRefereeTest, AFinishNeedsTheApproachSideAndNoIncident)
 {
     SetUpRace(false);

@@ -3,10 +3,13 @@
 // server named by the "MasterServerAddress" setting ("host:port"), a host
 // registers its advert with its keep-alives, and the network browser lists
 // the hosts the server knows.
+#include "control/ControlLabel.h"
 #include "foundation/LogCapture.h"
 #include "foundation/MwMemberTestUtil.h"
 #include "net/NetHttpClient.h"
 #include "regatta/OrqConfig.h"
+#include "regatta/OrqLanguage.h"
+#include "regatta/OrqMenuServerList.h"
 #include "regatta/net/OrqNetMasterHost.h"
 #include "regatta/net/OrqNetMasterServer.h"
 #include "regatta/net/OrqNetServerListRoom.h"
@@ -127,4 +130,65 @@ TEST_F(SalvorinInternetTest, AHostRegistersWithTheMasterServerAndTheBrowserLists
         listAsked |= path == "/online_game/publi.asp";
     EXPECT_TRUE(listAsked);
     EXPECT_EQ(room->GetHostCount(), 1u) << "one advert a machine: its latest";
+}
+
+// The browser's query through the master server ends in a line that says
+// what became of it: no master server set, one that does not answer (a
+// port nothing listens on), or one whose list holds no game (it lists this
+// machine, a guest). The room follows the "Internet" box ticked or cleared
+// while networking is on.
+TEST_F(SalvorinInternetTest, TheBrowserSaysWhyAnInternetQueryListsNoGame)
+{
+    CSalvorin& game = Game();
+    CMwNodRef<COrqConfig> config = new COrqConfig;
+    config->m_Login = "skipper";
+    game.SetConfig(config.Get());
+    game.SetNetworkEnabled(true);
+    COrqNetServerListRoom* room = game.GetNetServerListRoom();
+    ASSERT_NE(room, nullptr);
+    CMwNodRef<COrqMenuServerList> browser = new COrqMenuServerList;
+    auto* status = new CControlLabel;
+    status->SetIdName("StatusLine");
+    status->SetLabelAndFont("", nullptr, 0.04f, 1.f);
+    browser->AddChild(status);
+    const auto query = [&]
+    {
+        browser->RefreshServers();
+        EXPECT_STREQ(status->GetLabel().GetText(), COrqLanguage::GetString(COrqMenuServerList::SlotQuerying));
+        FramesUntil(
+            [&]
+            {
+                browser->Update();
+                return browser->GetStatusSubject() != COrqMenuServerList::Subject_Query;
+            });
+        return std::string(status->GetLabel().GetText());
+    };
+    struct SCase
+    {
+        const char* m_Name;
+        std::string m_Address;
+        u32 m_Answer;
+    };
+    COrqMasterServerFake master;
+    const u16 silent = OrqFreeLoopbackPort();
+    const SCase cases[] = {
+        {"none set", "", COrqLanguage::SlotNoMasterServerSet},
+        {"silent", "127.0.0.1:" + std::to_string(silent), COrqLanguage::SlotNoMasterServerAnswer},
+        {"no game", "127.0.0.1:" + std::to_string(master.Port()), COrqLanguage::SlotNoGameFound},
+    };
+    const u32 on = 1;
+    const u32 off = 0;
+    for (const SCase& c : cases)
+    {
+        SCOPED_TRACE(c.m_Name);
+        game.m_MasterServerAddress = c.m_Address.c_str();
+        ASSERT_EQ(MemberSet(game, CSalvorin::Member_IsInternet, &on), MwParam_Ok);
+        ASSERT_EQ(room->GetMasterServer(), game.GetMasterServer()) << "ticked with networking on";
+        EXPECT_EQ(query(), COrqLanguage::GetString(c.m_Answer));
+        ASSERT_EQ(MemberSet(game, CSalvorin::Member_IsInternet, &off), MwParam_Ok);
+        EXPECT_EQ(room->GetMasterServer(), nullptr);
+    }
+    EXPECT_STREQ(COrqLanguage::GetString(COrqLanguage::SlotNoMasterServerSet), "No master server is set");
+    EXPECT_STREQ(COrqLanguage::GetString(COrqLanguage::SlotNoMasterServerAnswer),
+                 "The master server does not answer");
 }

@@ -34,6 +34,8 @@
 #include "geometry/GmBox.h"
 #include "geometry/GmIso4.h"
 #include "plug/shader/PlugShaderApply.h"
+#include "plug/shader/PlugShaderEnums.h"
+#include "plug/shader/PlugShaderMaterial.h"
 #include "plug/solid/PlugSolid.h"
 #include "plug/text/PlugFont.h"
 #include "plug/tree/PlugTree.h"
@@ -57,6 +59,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -170,6 +173,8 @@ constexpr u32 ChatMaxChars = 200;
 constexpr f32 ChatPromptWidth = 1.2f;
 // The colour of the focused control: a chooser's wheel, a button's text.
 constexpr f32 MenuFocusRgb[3] = {1.f, 0.85f, 0.3f};
+// The colour of a list's column headings.
+constexpr f32 MenuHeadingRgb[3] = {1.f, 0.9f, 0.55f};
 
 // The focus of a button or a chooser seen: while it has the focus (the keys
 // walk to it or the mouse is over it) its text (a chooser's values, on its
@@ -183,9 +188,66 @@ void AddFocusPulse(CControl& control)
     control.SetFocusEffect(pulse.Get());
 }
 
-CControl* MakeChat(const char* text, CPlugFont* font, f32 height)
+// The network pages' panels: translucent quads under their texts, drawn with
+// their vertex colours and blended over the menus' scene behind (the sky,
+// the sea and a sail, where grey or small text alone cannot be read).
+constexpr CPlugVisualQuads2D::Color PanelBandRgba = {0.02f, 0.05f, 0.12f, 0.55f};
+constexpr CPlugVisualQuads2D::Color PanelSelectedRgba = {0.25f, 0.45f, 0.85f, 0.7f};
+
+// A tree of one translucent quad of that size whose centre is at (x, y).
+CPlugTree* NewPanelTree(const char* name, f32 x, f32 y, f32 width, f32 height,
+                        const CPlugVisualQuads2D::Color& rgba, bool pickable)
 {
-    auto* chat = WithEmptySolid(new COrqMenuChat);
+    CMwNodRef<CPlugVisualQuads2D> quad = new CPlugVisualQuads2D;
+    quad->SetQuadCount(1);
+    quad->SetQuadCentered(x, y, width, height, rgba, 0);
+    quad->SetUseColorVertex(true);
+    CMwNodRef<CPlugShaderApply> shader = new CPlugShaderApply;
+    shader->SetUseAmbientDiffuse(false, false);
+    shader->SetBlend(GxBlend_SrcAlpha, GxBlend_InvSrcAlpha);
+    auto* tree = new CPlugTree;
+    tree->SetIdName(name);
+    tree->SetVisual(quad.Get(), shader.Get(), false);
+    tree->SetFlag(CPlugTree::Flag_IsPickable, pickable);
+    return tree;
+}
+
+// The node in the form it loads back in (loading settles a shader's
+// flags), so that the menu file saves back byte for byte once loaded; the
+// node itself when it cannot be copied.
+template <class T>
+CMwNodRef<T> AsLoaded(T* built)
+{
+    CMwNodRef<T> held = built;
+    CMwNod* loaded = built;
+    if (DuplicateNod(loaded, false) && loaded != nullptr && loaded->IsKindOf(T::ClassId))
+        held = static_cast<T*>(loaded);
+    return held;
+}
+
+// A solid of the panel quads given, under an empty root, as it loads back.
+CMwNodRef<CPlugSolid> NewPanelSolid(std::initializer_list<CPlugTree*> trees)
+{
+    auto* root = new CPlugTree;
+    for (CPlugTree* tree : trees)
+        root->AddChild(tree);
+    root->UpdateBBox(true);
+    auto* solid = new CPlugSolid;
+    solid->SetTree(root);
+    return AsLoaded(solid);
+}
+
+// The chat box over a panel reaching the screen's right edge from its
+// place: a click anywhere on it puts the cursor in its line (the widget's
+// action), whose own text is only as wide as what was typed.
+constexpr f32 MenuRightEdge = 0.98f;
+CControl* MakeChat(const SMenuControl& spec, const char* text, CPlugFont* font)
+{
+    const f32 height = spec.m_Height;
+    auto* chat = new COrqMenuChat;
+    // Focused by a click, not by the cursor passing over it: the cursor
+    // leaving the panel for the line would take the line's focus away.
+    chat->SetFlag(CControl::Flag_IsSelectFocusable, true);
     auto* caption = new CControlLabel;
     caption->SetLabelAndFont(text, font, height, 1.f);
     chat->AddChild(caption, GmVec3{0.f, 0.f, 0.f});
@@ -207,6 +269,13 @@ CControl* MakeChat(const char* text, CPlugFont* font, f32 height)
     prompt->SetLabelAndFont(">", font, height, 1.f);
     chat->AddChild(prompt, GmVec3{0.f, entryY, 0.f});
     chat->AddChild(entry, GmVec3{ToMenuX(ChatPromptWidth * height), entryY, 0.f});
+    const f32 margin = 0.4f * height;
+    const f32 width = MenuRightEdge - spec.m_X + margin;
+    const f32 top = 1.2f * height;
+    const f32 bottom = entryY - margin;
+    chat->SetSolid(NewPanelSolid({NewPanelTree("Panel", ToMenuX(width / 2 - margin), (top + bottom) / 2,
+                                               width, top - bottom, PanelBandRgba, true)})
+                       .Get());
     return chat;
 }
 
@@ -373,50 +442,74 @@ COrqMenuPlayerInfos* MakePlayerInfos(const char* entryName, u32 index, CPlugFont
     return entry;
 }
 
-// A solid with an empty root over a drawn quad named "selected" (hidden
-// until its row is the selected one).
-CPlugSolid* NewSelectedSolid(f32 width, f32 height)
+// Field `index` of a "|"-separated text ("" past its end).
+std::string MenuTextField(const char* text, u32 index)
 {
-    CMwNodRef<CPlugVisualQuads2D> quad = new CPlugVisualQuads2D;
-    quad->SetQuadCount(1);
-    const CPlugVisualQuads2D::Color white = {1.f, 1.f, 1.f, 1.f};
-    quad->SetQuadCentered(0.f, 0.f, width, height, white, 0);
-    CMwNodRef<CPlugShaderApply> shader = new CPlugShaderApply;
-    auto* selected = new CPlugTree;
-    selected->SetIdName("selected");
-    selected->SetVisual(quad.Get(), shader.Get(), false);
-    selected->SetFlag(CPlugTree::Flag_IsPickable, false);
-    auto* root = new CPlugTree;
-    root->AddChild(selected);
-    root->UpdateBBox(true);
-    auto* solid = new CPlugSolid;
-    solid->SetTree(root);
-    return solid;
-}
-
-// The network browser: the caption, then the eight server rows (a select
-// button with the race's name, the ping, the players and the site) on the
-// left, the 25 people on the right, the selected server's players and the
-// status line under the rows, and the commands at the bottom. The text is
-// "caption|refresh|connect".
-constexpr f32 BrowserRowPitch = 1.6f;
-constexpr f32 BrowserPeopleX = 1.35f;
-CControl* MakeServerList(const char* text, CPlugFont* font, f32 height, CPlugSound* click)
-{
-    std::vector<std::string> texts;
-    for (std::string rest = text;;)
+    std::string rest = text;
+    for (u32 i = 0; i < index; ++i)
     {
         const size_t bar = rest.find('|');
-        texts.push_back(rest.substr(0, bar));
         if (bar == std::string::npos)
-            break;
+            return {};
         rest = rest.substr(bar + 1);
     }
-    texts.resize(3);
+    return rest.substr(0, rest.find('|'));
+}
+
+// A row of a list: a button whose solid is a band the width of the row (it
+// takes the row's clicks and the cursor's hover; the keys too when asked,
+// else they walk the row's texts) and, over it, the quad "selected", hidden
+// until the widget shows its row selected. Its left end at the origin.
+CControlButton* NewRowButton(const char* name, f32 width, f32 height, bool selectable, bool keys,
+                             CPlugFont* font, CControlContainer& list, const char* action, CPlugSound* click)
+{
+    auto* button = new CControlButton;
+    button->SetIdName(name);
+    button->SetLabelAndFont("", font, height, 1.f);
+    const f32 centreX = ToMenuX(width / 2);
+    CPlugTree* band = NewPanelTree("band", centreX, 0.f, width, height, PanelBandRgba, true);
+    CPlugTree* selected =
+        selectable ? NewPanelTree("selected", centreX, 0.f, width, height, PanelSelectedRgba, true) : nullptr;
+    if (selected)
+        selected->SetFlag(CPlugTree::Flag_IsVisible, false);
+    button->SetSolid(
+        CMwNodRef<CPlugSolid>(selectable ? NewPanelSolid({band, selected}) : NewPanelSolid({band})).Get());
+    button->SetFlag(CControl::Flag_CanHaveFocus, keys);
+    button->BindMember(&list, action);
+    button->SetActionSound(click);
+    return button;
+}
+
+// The network browser: eight server rows (the race's name, the ping, the
+// players and the site, over a band that selects the row) on the left, the
+// 25 people on the right, the selected server's players and the status line
+// under the rows, and the commands at the bottom. Its column headings stand
+// on the page (the widget hides its own children when it shows): see
+// AddServerListHeadings. The text is "game|refresh|connect|ping|players|site|
+// people", the first and the last four the headings.
+constexpr f32 BrowserRowPitch = 1.6f;
+constexpr f32 BrowserPingX = 0.6f;
+constexpr f32 BrowserPlayersX = 0.78f;
+constexpr f32 BrowserSiteX = 0.98f;
+constexpr f32 BrowserRowWidth = 1.24f;
+constexpr f32 BrowserScrollX = 1.27f;
+constexpr f32 BrowserPeopleX = 1.45f;
+constexpr f32 BrowserPeopleWidth = 0.52f;
+constexpr f32 BrowserPeopleScale = 0.6f;
+enum EBrowserText : u32
+{
+    BrowserText_Game,
+    BrowserText_Refresh,
+    BrowserText_Connect,
+    BrowserText_Ping,
+    BrowserText_Players,
+    BrowserText_Site,
+    BrowserText_People,
+};
+
+CControl* MakeServerList(const char* text, CPlugFont* font, f32 height, CPlugSound* click)
+{
     auto* list = WithEmptySolid(new COrqMenuServerList);
-    auto* caption = new CControlLabel;
-    caption->SetLabelAndFont(texts[0].c_str(), font, height, 1.f);
-    list->AddChild(caption, GmVec3{0.f, 0.f, 0.f});
     char name[32];
     auto addLabel = [&](const char* childName, f32 x, f32 y, f32 size)
     {
@@ -425,47 +518,54 @@ CControl* MakeServerList(const char* text, CPlugFont* font, f32 height, CPlugSou
         label->SetLabelAndFont("", font, size, 1.f);
         list->AddChild(label, GmVec3{ToMenuX(x), y, 0.f});
     };
-    auto addButton = [&](const char* childName, const char* label, const char* action, f32 x, f32 y)
+    auto addButton = [&](const char* childName, const std::string& label, const char* action, f32 x, f32 y)
     {
         auto* button = new CControlButton;
         button->SetIdName(childName);
-        button->SetLabelAndFont(label, font, height, 1.f);
+        button->SetLabelAndFont(label.c_str(), font, height, 1.f);
         button->BindMember(list, action);
         button->SetActionSound(click);
         list->AddChild(button, GmVec3{ToMenuX(x), y, 0.f});
         return button;
     };
+    // Each band comes before its row's texts, so that it is drawn under
+    // them; the server rows' texts before the people (the keys walk the
+    // children in their order).
+    const f32 bandHeight = height * (BrowserRowPitch - 0.2f);
+    for (u32 row = 1; row <= COrqMenuServerList::ServerRows; ++row)
+    {
+        std::snprintf(name, sizeof(name), "ButtonServer%u", row);
+        const f32 y = -BrowserRowPitch * height * f32(row);
+        list->AddChild(
+            NewRowButton(name, BrowserRowWidth, bandHeight, true, false, font, *list, "SelectServer", click),
+            GmVec3{ToMenuX(-0.02f), y + height * 0.35f, 0.f});
+    }
     for (u32 row = 1; row <= COrqMenuServerList::ServerRows; ++row)
     {
         const f32 y = -BrowserRowPitch * height * f32(row);
-        std::snprintf(name, sizeof(name), "ButtonServer%u", row);
-        auto* background = new CControlLabel;
-        background->SetIdName(name);
-        background->SetLabelAndFont("", font, height, 1.f);
-        background->SetSolid(CMwNodRef<CPlugSolid>(NewSelectedSolid(1.2f, height * 1.2f)).Get());
-        list->AddChild(background, GmVec3{ToMenuX(0.6f), y + height / 2, 0.f});
         std::snprintf(name, sizeof(name), "SelectServer%u", row);
         addButton(name, "", "SelectServer", 0.f, y);
         std::snprintf(name, sizeof(name), "ServerPing%u", row);
-        addLabel(name, 0.55f, y, height);
+        addLabel(name, BrowserPingX, y, height);
         std::snprintf(name, sizeof(name), "ServerPlayers%u", row);
-        addLabel(name, 0.75f, y, height);
+        addLabel(name, BrowserPlayersX, y, height);
         std::snprintf(name, sizeof(name), "ServerRegatta%u", row);
-        addLabel(name, 0.95f, y, height);
+        addLabel(name, BrowserSiteX, y, height);
     }
-    const f32 personHeight = height * 0.6f;
+    const f32 personHeight = height * BrowserPeopleScale;
+    const f32 personPitch = personHeight * 1.2f;
     for (u32 row = 0; row < COrqMenuServerList::PersonRows; ++row)
     {
-        const f32 y = -personHeight * 1.2f * f32(row + 1);
         std::snprintf(name, sizeof(name), "ButtonClient%02u", row);
-        auto* background = new CControlButton;
-        background->SetIdName(name);
-        background->SetLabelAndFont("", font, personHeight, 1.f);
-        background->BindMember(list, "SelectPlayer");
-        background->SetActionSound(click);
-        list->AddChild(background, GmVec3{ToMenuX(BrowserPeopleX), y, 0.f});
+        const f32 y = -personPitch * f32(row + 1);
+        list->AddChild(NewRowButton(name, BrowserPeopleWidth, personPitch * 0.95f, false, true, font, *list,
+                                    "SelectPlayer", click),
+                       GmVec3{ToMenuX(BrowserPeopleX - 0.02f), y + personHeight * 0.35f, 0.f});
+    }
+    for (u32 row = 0; row < COrqMenuServerList::PersonRows; ++row)
+    {
         std::snprintf(name, sizeof(name), "Player%u", row + 1);
-        addLabel(name, BrowserPeopleX, y, personHeight);
+        addLabel(name, BrowserPeopleX, -personPitch * f32(row + 1), personHeight);
     }
     const f32 infoTop = -BrowserRowPitch * height * f32(COrqMenuServerList::ServerRows + 1);
     for (u32 row = 0; row < COrqMenuServerList::InfoRows; ++row)
@@ -477,17 +577,42 @@ CControl* MakeServerList(const char* text, CPlugFont* font, f32 height, CPlugSou
     }
     const f32 statusY = infoTop - BrowserRowPitch * height * 4.f;
     addLabel("StatusLine", 0.f, statusY, height);
-    addLabel("NbConnectedPlayers", BrowserPeopleX, 0.f, height);
+    // The number of people, after their heading.
+    addLabel("NbConnectedPlayers", BrowserPeopleX + BrowserPeopleWidth * 0.6f, 0.f, height);
     const f32 commandsY = statusY - BrowserRowPitch * height;
-    addButton("Refresh", texts[1].c_str(), "RefreshServers", 0.f, commandsY);
-    addButton("Connect", texts[2].c_str(), "ConnectServer", 0.4f, commandsY);
-    addButton("ScrollServersUp", "<<", "ScrollServersUp", 1.1f, -BrowserRowPitch * height);
-    addButton("ScrollServersDown", ">>", "ScrollServersDown", 1.1f,
+    addButton("Refresh", MenuTextField(text, BrowserText_Refresh), "RefreshServers", 0.f, commandsY);
+    addButton("Connect", MenuTextField(text, BrowserText_Connect), "ConnectServer", 0.5f, commandsY);
+    addButton("ScrollServersUp", "<<", "ScrollServersUp", BrowserScrollX, -BrowserRowPitch * height);
+    addButton("ScrollServersDown", ">>", "ScrollServersDown", BrowserScrollX,
               -BrowserRowPitch * height * f32(COrqMenuServerList::ServerRows));
-    addButton("ScrollPlayersUp", "<<", "ScrollPlayersUp", BrowserPeopleX + 0.35f, -personHeight * 1.2f);
-    addButton("ScrollPlayersDown", ">>", "ScrollPlayersDown", BrowserPeopleX + 0.35f,
-              -personHeight * 1.2f * f32(COrqMenuServerList::PersonRows));
+    addButton("ScrollPlayersUp", "<<", "ScrollPlayersUp", BrowserPeopleX + BrowserPeopleWidth * 0.8f, 0.f);
+    addButton("ScrollPlayersDown", ">>", "ScrollPlayersDown", BrowserPeopleX + BrowserPeopleWidth * 0.8f,
+              -personPitch * f32(COrqMenuServerList::PersonRows + 1));
     return list;
+}
+
+// The browser's column headings over its rows (the game, the ping, the
+// players, the site) and over its people, on the page at the widget's place
+// (x to the right from the widget's left).
+void AddServerListHeadings(CGameMenuFrame& page, const SMenuControl& spec, const char* text, CPlugFont* font)
+{
+    const struct
+    {
+        EBrowserText m_Text;
+        f32 m_X;
+    } headings[] = {{BrowserText_Game, 0.f},
+                    {BrowserText_Ping, BrowserPingX},
+                    {BrowserText_Players, BrowserPlayersX},
+                    {BrowserText_Site, BrowserSiteX},
+                    {BrowserText_People, BrowserPeopleX}};
+    for (const auto& heading : headings)
+    {
+        auto* label = new CControlLabel;
+        label->SetIdName((spec.m_Name + "Heading" + std::to_string(u32(heading.m_Text))).c_str());
+        label->SetLabelAndFont(MenuTextField(text, heading.m_Text).c_str(), font, spec.m_Height, 1.f);
+        label->SetColor(MenuHeadingRgb[0], MenuHeadingRgb[1], MenuHeadingRgb[2], 1.f);
+        page.AddChild(label, GmVec3{ToMenuX(spec.m_X + heading.m_X), spec.m_Y, 0.f});
+    }
 }
 
 // The lobby's start button, shown to the host: its solid holds a backdrop
@@ -541,15 +666,31 @@ CControl* MakeGoButton(const char* text, CPlugFont* font, f32 height, CGameMenuF
     return button;
 }
 
-// The lobby's player list: the caption, then eight rows of a player entry
-// and a ready box bound to the row's ready member.
-CControl* MakePlayerList(const char* text, CPlugFont* font, f32 height, CPlugSound* click)
+// The lobby's ready boxes: light while empty, green once ticked, brighter
+// under the cursor or the keys (the menus' own boxes are a dark grey that a
+// sail behind the list swallows).
+constexpr f32 ReadyBoxRgb[4][3] = {
+    {0.85f, 0.87f, 0.9f}, {1.f, 0.85f, 0.3f}, {0.15f, 0.8f, 0.25f}, {0.45f, 0.95f, 0.5f}};
+
+// The lobby's player list over a panel reaching the screen's right edge: the
+// caption, then eight rows of a player entry and a ready box bound to the
+// row's ready member.
+CControl* MakePlayerList(const SMenuControl& spec, const char* text, CPlugFont* font, CPlugSound* click)
 {
-    auto* list = WithEmptySolid(new COrqMenuPlayerList);
+    const f32 height = spec.m_Height;
+    auto* list = new COrqMenuPlayerList;
     auto* caption = new CControlLabel;
     caption->SetLabelAndFont(text, font, height, 1.f);
     list->AddChild(caption, GmVec3{0.f, 0.f, 0.f});
     char name[32];
+    CMwNodRef<CPlugShader> boxShaders[4];
+    for (u32 i = 0; i < 4; ++i)
+    {
+        auto* shader = new CPlugShaderMaterial;
+        shader->SetUseAmbientDiffuse(false, false);
+        shader->SetEmissive(true, ReadyBoxRgb[i], false);
+        boxShaders[i] = AsLoaded(shader).Get();
+    }
     for (u32 row = 0; row < COrqMenuPlayerList::RowCount; ++row)
     {
         const f32 y = -BrowserRowPitch * height * f32(row + 1);
@@ -560,25 +701,21 @@ CControl* MakePlayerList(const char* text, CPlugFont* font, f32 height, CPlugSou
         box->SetIdName(name);
         box->SetSize(height);
         box->SetCheckSound(click);
+        for (u32 i = 0; i < 4; ++i)
+            box->SetShader(i, boxShaders[i].Get());
         std::snprintf(name, sizeof(name), "Player%uReady", row + 1);
         box->BindMember(list, name);
-        list->AddChild(box, GmVec3{ToMenuX(EntryNameWidth * 0.6f + height * 5.f), y + height / 3, 0.f});
+        list->AddChild(box, GmVec3{ToMenuX(EntryNameWidth * 0.6f + height * 4.f), y + height / 3, 0.f});
     }
+    // Only drawn: the rows' own controls take the mouse.
+    const f32 margin = 0.4f * height;
+    const f32 width = MenuRightEdge - spec.m_X + margin;
+    const f32 top = 1.2f * height;
+    const f32 bottom = -BrowserRowPitch * height * f32(COrqMenuPlayerList::RowCount) - margin;
+    list->SetSolid(NewPanelSolid({NewPanelTree("Panel", ToMenuX(width / 2 - margin), (top + bottom) / 2,
+                                               width, top - bottom, PanelBandRgba, false)})
+                       .Get());
     return list;
-}
-
-// Field `index` of a "|"-separated text ("" past its end).
-std::string MenuTextField(const char* text, u32 index)
-{
-    std::string rest = text;
-    for (u32 i = 0; i < index; ++i)
-    {
-        const size_t bar = rest.find('|');
-        if (bar == std::string::npos)
-            return {};
-        rest = rest.substr(bar + 1);
-    }
-    return rest.substr(0, rest.find('|'));
 }
 
 // The competition widgets' parts, placed from the widget's origin (x to the
@@ -987,11 +1124,11 @@ CControl* MakeControl(const SMenuControl& spec, u32 language, CPlugFont* font, C
     case EMenuControl::Entry:
         return MakeEntry(text, font, spec.m_Height, click);
     case EMenuControl::Chat:
-        return MakeChat(text, font, spec.m_Height);
+        return MakeChat(spec, text, font);
     case EMenuControl::ServerList:
         return MakeServerList(text, font, spec.m_Height, click);
     case EMenuControl::PlayerList:
-        return MakePlayerList(text, font, spec.m_Height, click);
+        return MakePlayerList(spec, text, font, click);
     case EMenuControl::Key:
         return MakeKeyLine(spec, text, font, click);
     case EMenuControl::FlagPicker:
@@ -1207,6 +1344,8 @@ CMwNod* MakeMenu(CDataBuildContext& context, const SDataProduct& product)
             frames[p]->AddChild(control, GmVec3{ToMenuX(spec.m_X), spec.m_Y, 0.f});
             if (spec.m_Kind == EMenuControl::SitePreview && pages[p].m_Name == MenuSitePageName)
                 MakeShowOnly(*control);
+            if (spec.m_Kind == EMenuControl::ServerList)
+                AddServerListHeadings(*frames[p], spec, spec.m_Texts[language].c_str(), fonts[spec.m_Font]);
             if (spec.m_Kind == EMenuControl::Carousel)
                 AddCarouselSteps(*frames[p], spec, *static_cast<COrqMenuList3d*>(control), fonts[spec.m_Font],
                                  sounds[u32(EMenuSound::Click)]);

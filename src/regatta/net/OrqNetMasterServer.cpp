@@ -55,6 +55,7 @@ void COrqNetMasterServer::OnHostListUpdated()
     for (const CMwNodRef<CNetMasterHost>& host : hosts)
         if (host && host->IsKindOf(COrqNetMasterHost::ClassId))
             m_Room->AddHost(static_cast<COrqNetMasterHost*>(host.Get()));
+    m_Room->OnHostListAnswered();
 }
 
 COrqNetMasterHost* COrqNetMasterServer::GetAdvert() const

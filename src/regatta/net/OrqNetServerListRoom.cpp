@@ -68,17 +68,40 @@ void COrqNetServerListRoom::ForgetMasterServer(COrqNetMasterServer* master)
         m_MasterServer = nullptr;
 }
 
+void COrqNetServerListRoom::SetMasterServer(COrqNetMasterServer* master)
+{
+    if (m_MasterServer == master)
+        return;
+    if (m_MasterServer != nullptr)
+        m_MasterServer->SetRoom(nullptr);
+    m_MasterServer = master;
+}
+
 void COrqNetServerListRoom::FindServers()
 {
     if (m_MasterServer != nullptr)
     {
         m_MasterServer->SetRoom(this);
+        // Not identified: the list is asked for once the identification
+        // answers (the browser asks again then).
+        if (m_MasterServer->m_IsConnected == 0)
+        {
+            if (m_MasterServer->m_IsTryingToConnect == 0 && m_MasterServer->m_ServerAddr.GetLength() != 0)
+                m_MasterServer->Connect();
+            return;
+        }
         m_MasterServer->Refresh();
         return;
     }
     ClearHosts();
     if (m_Client != nullptr)
         m_Client->QuerySessions();
+}
+
+void COrqNetServerListRoom::OnHostListAnswered()
+{
+    ++m_ListAnswers;
+    m_Changed = 1;
 }
 
 void COrqNetServerListRoom::ClearHosts()

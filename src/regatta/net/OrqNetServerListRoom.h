@@ -32,9 +32,14 @@ public:
     // The hosts cleared; the master server forgets the room.
     ~COrqNetServerListRoom() override;
 
-    // With a master server: attached to it and its list asked for. Without:
-    // the list emptied, then a session query.
+    // With a master server: attached to it and its list asked for; one not
+    // identified (nor identifying) is asked to identify again first, when
+    // it has an address. Without: the list emptied, then a session query.
     void FindServers();
+    // The master server's list came (it may have held no host): counted,
+    // and the room marked changed.
+    void OnHostListAnswered();
+    u32 GetListAnswerCount() const { return m_ListAnswers; }
     void ClearHosts();
     // A host answering a session query; nothing when listed already (the
     // same resolved stream address, or the same advertised description: one
@@ -68,11 +73,15 @@ public:
     COrqNetMasterServer* GetMasterServer() const { return m_MasterServer; }
     // The master server goes (or changes): the room stops feeding from it.
     void ForgetMasterServer(COrqNetMasterServer* master);
+    // The game's master server now (none: the local network): the room asks
+    // it from the next FindServers on.
+    void SetMasterServer(COrqNetMasterServer* master);
 
     CFastBuffer<CMwNodRef<COrqNetMasterHost>> m_HostsInfos;
 
 private:
     u32 m_Changed = 1;
+    u32 m_ListAnswers = 0;
     COrqNetClient* m_Client = nullptr;             // not counted: the game owns it
     COrqNetMasterServer* m_MasterServer = nullptr; // not counted: the game owns it
 };

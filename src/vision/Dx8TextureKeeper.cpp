@@ -66,6 +66,9 @@ bool IsOutOfMemory(RenderResult result)
 {
     return result == RenderErr_OutOfMemory || result == RenderErr_OutOfVideoMemory;
 }
+
+// The number of the last texture made by any keeper.
+u32 s_KeeperLastTextureSerial = 0;
 } // namespace
 
 void CDx8TextureKeeper::SetLayoutOfFormat(u32 format)
@@ -354,6 +357,7 @@ void CDx8TextureKeeper::FinishUpload(CPlugBitmap* bitmap, u32 kind)
     for (u32 level = 0; level < levelCount; ++level)
         bytes += GetLevelBytes(level);
     m_VideoBytes = bytes;
+    m_TextureSerial = ++s_KeeperLastTextureSerial;
     Count();
     bitmap->SetDirty(0);
     if (kind == CPlugBitmap::Kind_RenderTarget)

@@ -111,6 +111,11 @@ public:
     u32 m_NextCubeFace = 0;
     // Set once the log said that the locked update of this bitmap is skipped.
     bool m_IsLockedUpdateLogged = false;
+    // The number of the device texture: every texture made (an upload, a
+    // restore after a reset, a quality change) takes a number above those
+    // of all textures made before it (0: none made yet). What was drawn
+    // into a render target is gone once its number changed.
+    u32 m_TextureSerial = 0;
 
 private:
     void SetSkippedLevels(u32 n) { m_Flags = (m_Flags & ~SkippedMask) | ((n << SkippedShift) & SkippedMask); }

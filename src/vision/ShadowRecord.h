@@ -80,6 +80,10 @@ public:
     GmBox m_DrawnBox{};
     u32 m_DrawnCasterCount = 0;
     f32 m_DrawnFade = 1.f;
+    // The newest texture number (CDx8TextureKeeper::m_TextureSerial) of its
+    // levels then: a texture made again since (a reset, a quality change)
+    // holds nothing of that drawing.
+    u32 m_DrawnTextureSerial = 0;
 
     // ---- As the receivers' passes read it ----
     CPlugBitmap* GetShadowBitmap() const;

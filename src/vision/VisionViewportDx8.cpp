@@ -223,12 +223,19 @@ u32 CVisionViewportDx8::VirtualSet(CMwMemberPath* path, const void* value)
             return MwParam_NullOrRange;
         if (word > m_DeviceCaps.GetMaxDeviceKind())
             return MwParam_NullOrRange;
+        // The same kind again changes nothing: its texture quality may have
+        // been chosen apart since.
+        if (word == m_DeviceInfo.m_DeviceKind)
+            return MwParam_Ok;
         m_DeviceInfo.m_DeviceKind = word;
         SetOwnMember(Member_BitmapQuality, 2 - word);
         return MwParam_Ok;
     case Member_BitmapQuality:
         if (!MwTakeValue(path, value, word))
             return MwParam_NullOrRange;
+        // Every texture is made again for a new quality, none for the same.
+        if (std::min(word, 2u) == CPlugBitmap::s_TextureQuality)
+            return MwParam_Ok;
         CPlugBitmap::s_TextureQuality = std::min(word, 2u);
         for (CMwNod* bitmap : ResourceList(m_Bitmaps))
             static_cast<CPlugBitmap*>(bitmap)->Reload();

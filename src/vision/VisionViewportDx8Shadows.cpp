@@ -29,6 +29,7 @@
 #include "vision/Dx8ShaderRecord.h"
 #include "vision/Dx8ShadowPass.h"
 #include "vision/Dx8StateCache.h"
+#include "vision/Dx8TextureKeeper.h"
 #include "vision/VisionViewportDx8.h"
 
 #include <algorithm>
@@ -180,6 +181,24 @@ void SetShadowReceiverVolume(Dx8ShadowGroupRecord& record, const GmBox& casterBo
     else
         record.m_ReceiverVolume.SetOrtho(ParallelVolumeBox(casterBox, record.m_LightInverse));
 }
+
+// The newest texture number of the record's colour and depth levels (0
+// without textures): it changes whenever one of them is made again.
+u32 ShadowNewestTextureSerial(const Dx8ShadowGroupRecord& record)
+{
+    u32 newest = 0;
+    for (u32 k = 0; k < Dx8ShadowGroupRecord::LevelCount; ++k)
+        for (const CPlugBitmapAddress* address :
+             {record.m_ColorTextures[k].Get(), record.m_DepthTextures[k].Get()})
+        {
+            const CPlugBitmap* bitmap = address != nullptr ? address->GetBitmap() : nullptr;
+            const CDx8TextureKeeper* keeper =
+                bitmap != nullptr ? CVisionViewportDx8::GetTextureRecord(bitmap) : nullptr;
+            if (keeper != nullptr)
+                newest = std::max(newest, keeper->m_TextureSerial);
+        }
+    return newest;
+}
 } // namespace
 
 bool CVisionViewportDx8::GatherShadowSights(const CHmsZone* zone, std::vector<SShadowSight>& out) const
@@ -227,6 +246,7 @@ bool CVisionViewportDx8::KeepShadowTextures(Dx8ShadowGroupRecord& record, const 
 {
     const CHmsCorpus* first = entry.m_Casters.front();
     if (m_ShadowRedrawPasses < 2 || record.m_DrawnPass == 0 || record.m_FirstCaster != first ||
+        record.m_DrawnTextureSerial != ShadowNewestTextureSerial(record) ||
         record.m_DrawnCasterCount != entry.m_Casters.size() ||
         m_ShadowPassCount - record.m_DrawnPass >= m_ShadowRedrawPasses ||
         std::fabs(fade - record.m_DrawnFade) > 0.1f)
@@ -264,6 +284,7 @@ void CVisionViewportDx8::NoteShadowDrawing(Dx8ShadowGroupRecord& record, const S
     record.m_DrawnBox = entry.m_Box;
     record.m_DrawnCasterCount = static_cast<u32>(entry.m_Casters.size());
     record.m_DrawnFade = fade;
+    record.m_DrawnTextureSerial = ShadowNewestTextureSerial(record);
 }
 
 u32 CVisionViewportDx8::ShadowGreyFactor(f32 strength)
@@ -577,8 +598,11 @@ void CVisionViewportDx8::RenderZoneShadowRecords(CHmsZone* zone, CExactArray<CHm
             if (!hadTextures)
                 MakeShadowTextures(record, settings, flags, depthPossible, *this, m_ShadowDepthUse32b != 0);
 
-            // 6. A static record already drawn is listed as it is.
-            if (hadTextures && staticClean)
+            // 6. A static record already drawn is listed as it is; one whose
+            // textures were made again since (a reset, a quality change) is
+            // drawn again (view-dependent ones are drawn for each camera).
+            if (hadTextures && staticClean &&
+                (viewDependent || record.m_DrawnTextureSerial == ShadowNewestTextureSerial(record)))
             {
                 entry.m_RecordIndex = static_cast<s32>(zone->m_FrameShadows.size());
                 zone->m_FrameShadows.push_back(&record);

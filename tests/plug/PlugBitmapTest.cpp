@@ -1,5 +1,6 @@
 #include "plug/image/PlugBitmap.h"
 #include "PlugFuzzSeed.h"
+#include "SalvorinPaths.h"
 #include "foundation/MwSchedulerTestUtil.h"
 #include "foundation/base/ClassicArchive.h"
 #include "foundation/base/ClassicBufferMemory.h"
@@ -10,6 +11,7 @@
 #include "plug/image/PlugFileGen.h"
 #include "plug/image/PlugFileTga.h"
 #include "plug/shader/PlugShaderMaterial.h"
+#include "system/KnvTestUtil.h"
 #include "system/SystemEngine.h"
 #include "system/SystemNodArchive.h"
 
@@ -20,6 +22,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <string>
 #include <vector>
 
 namespace
@@ -259,6 +262,77 @@ TEST(PlugBitmap, ImagesWithoutDataOrNoImage)
     const SPlugSpecularEntry& e = n->GetSpecularRecord()->m_Entries[0];
     EXPECT_EQ(e.m_Rect.m_X1, 0u);
     EXPECT_EQ(e.m_Exponent, 25.0f);
+}
+
+namespace
+{
+std::vector<u8> ImageTexels(const CPlugFileImg& image)
+{
+    return image.HasData() ? std::vector<u8>(image.GetData(), image.GetData() + image.GetImageByteSize())
+                           : std::vector<u8>();
+}
+} // namespace
+
+// Once the renderer has a texture, it lets the image's texels go where they
+// can be had again (the image's own file, a generator), and keeps them where
+// they cannot (texels inside an engine archive, an image made in memory):
+// the texture is made again from them after a reset or a quality change.
+TEST(PlugBitmap, FreedTexelsComeBackAndTexelsThatCannotAreKept)
+{
+    CSystemTempFolder root;
+    CKnvTestEngine engine(root);
+    const std::string tga = engine.Path("Textures\\Picture.tga");
+    std::filesystem::copy_file(std::string(SALVORIN_TEST_DATA) + "/images/picture24.tga",
+                               root.Native() + "/GameData/Textures/Picture.tga");
+    CPlugFile::InstallFileClassHook();
+    CMwNod* loaded = nullptr;
+    const bool isLoaded = LoadNodFromFile("Textures\\Picture.tga", loaded, engine.GameData(),
+                                          CSystemNodArchive::LoadFlags_Load, 0);
+    SetSystemFileClassHook(nullptr);
+    ASSERT_TRUE(isLoaded);
+    CMwNodRef<CMwNod> fromFile = loaded;
+    ASSERT_TRUE(fromFile->IsKindOf(CPlugFileTga::ClassId));
+    CMwNodRef<CPlugFileTga> inMemory = new CPlugFileTga;
+    ASSERT_EQ(inMemory->ImportFromFile(CFastString(tga.c_str())), 1u);
+
+    CMwNodRef<CPlugFileGen> pixels = new CPlugFileGen;
+    pixels->GenPixels(2, 2, 4, new u8[16]{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16});
+    CMwNodRef<CPlugFileGen> plain = new CPlugFileGen;
+    plain->GenPlain({0.25f, 0.5f, 0.75f, 1.0f}, 4, 4, 4);
+    CMwNodRef<CPlugFileGen> lightMap = new CPlugFileGen;
+    lightMap->GenLightMap(4, 4);
+
+    const struct
+    {
+        const char* m_Name;
+        CPlugFileImg* m_Image;
+        bool m_Freed;
+    } cases[] = {{"own file", static_cast<CPlugFileImg*>(fromFile.Get()), true},
+                 {"file read without its id", inMemory.Get(), false},
+                 {"Pixels", pixels.Get(), false},
+                 {"Plain", plain.Get(), true},
+                 {"LightMap", lightMap.Get(), false}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.m_Name);
+        CMwNodRef<CPlugBitmap> bitmap = new CPlugBitmap;
+        bitmap->SetImage(c.m_Image);
+        bitmap->SetMipMapOptions(false, false, false, false, false);
+        const std::vector<u8> texels = ImageTexels(*c.m_Image);
+        ASSERT_FALSE(texels.empty());
+        ASSERT_TRUE(bitmap->HasFlag(CPlugBitmap::Flag_DeleteSystemMem));
+        bitmap->FreeSystemMemory();
+        EXPECT_EQ(c.m_Image->HasData(), !c.m_Freed);
+        EXPECT_TRUE(bitmap->IsReadyForUpload());
+        EXPECT_EQ(ImageTexels(*c.m_Image), texels);
+    }
+
+    // Without the flag nothing is freed.
+    CMwNodRef<CPlugBitmap> kept = new CPlugBitmap;
+    kept->SetImage(plain.Get());
+    Set<u32>(*kept, CPlugBitmap::Member_CanBeDeletedFromSystemMemory, 0);
+    kept->FreeSystemMemory();
+    EXPECT_TRUE(plain->HasData());
 }
 
 TEST(PlugBitmap, ImageMakersAndLinkedBitmap)

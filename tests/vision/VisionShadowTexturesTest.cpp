@@ -4,12 +4,14 @@
 // and the view-dependent textures drawn per camera.
 #include "VisionDrawListFixture.h"
 
+#include "foundation/param/MwMemberPath.h"
 #include "hms/HmsCamera.h"
 #include "hms/HmsCorpusLight.h"
 #include "hms/HmsLight.h"
 #include "light/GxLightBall.h"
 #include "light/GxLightDirectional.h"
 #include "light/GxLightFrustrum.h"
+#include "plug/image/PlugBitmap.h"
 #include "plug/image/PlugBitmapAddress.h"
 #include "vision/Dx8ProjectorRecord.h"
 #include "vision/Dx8ShaderRecord.h"
@@ -226,6 +228,43 @@ TEST_F(VisionShadowTextures, StaticGroupsDrawOnceAndAgainWhenDirtyForEveryLight)
     EXPECT_FALSE(Group(1).HasFlag(CHmsShadowGroup::Flag_StaticDirty));
     Pass();
     EXPECT_EQ(Count("Clear"), 0u);
+}
+
+// A texture made again (a device reset, a change of texture quality) holds
+// nothing of what was drawn into it: a static record and a record kept from
+// an earlier pass are drawn again.
+TEST_F(VisionShadowTextures, RecordsWhoseTexturesWereMadeAgainAreDrawnAgain)
+{
+    const u32 quality = CPlugBitmap::s_TextureQuality;
+    auto remakeTextures = [&](u32 to)
+    {
+        CMwMemberPath path;
+        path.SetFromMemberIds({CHmsViewport::Member_BitmapQuality});
+        ASSERT_EQ(V().ParamSet(&path, &to), MwParam_Ok);
+        V().BeginFrameResources();
+    };
+    CHmsShadowGroup& group = Group(1);
+    group.SetFlag(CHmsShadowGroup::Flag_Static, true);
+    group.SetFlag(CHmsShadowGroup::Flag_StaticDirty, false);
+    Sun({0.f, 0.f, 1.f});
+    Caster({0.f, 0.f, 0.f}, 1, 1);
+    Caster({50.f, 0.f, 0.f}, 0, 1);
+    V().m_ShadowRedrawPasses = 4;
+
+    Pass(); // both drawn
+    EXPECT_EQ(Records().size(), 2u);
+    EXPECT_EQ(Count("Clear"), 2u);
+    Pass(); // the static one clean, the other kept
+    EXPECT_EQ(Records().size(), 2u);
+    EXPECT_EQ(Count("Clear"), 0u);
+
+    remakeTextures(quality == 0 ? 1 : 0);
+    Pass();
+    EXPECT_EQ(Records().size(), 2u);
+    EXPECT_EQ(Count("Clear"), 2u) << "both drawn into their new textures";
+    Pass();
+    EXPECT_EQ(Count("Clear"), 0u);
+    remakeTextures(quality);
 }
 
 TEST_F(VisionShadowTextures, TinyGroupIsClearedWithNothingDrawn)

@@ -7,13 +7,16 @@
 #include "foundation/param/MwMemberInfo.h"
 #include "hms/HmsCamera.h"
 #include "plug/image/PlugBitmap.h"
+#include "plug/image/PlugFileGen.h"
 #include "system/SystemWindow.h"
+#include "vision/Dx8TextureKeeper.h"
 #include "vision/VisionEngine.h"
 
 #include <gtest/gtest.h>
 
 #include <bit>
 #include <cstring>
+#include <vector>
 
 namespace
 {
@@ -145,12 +148,74 @@ TEST(VisionViewportDx8, DeviceKindIsRefusedAboveWhatTheCapsAllow)
 TEST(VisionViewportDx8, BitmapQualityIsClampedAndReloadsRegisteredBitmaps)
 {
     SVisionTestViewport viewport(RenderProfilePc2());
+    CPlugBitmap::s_TextureQuality = 0;
     CMwNodRef<CPlugBitmap> bitmap = WithImage(new CPlugBitmap);
     ASSERT_EQ(viewport->BitmapAdd(bitmap.Get()), 1u);
     EXPECT_EQ(viewport.Set<u32>(CHmsViewport::Member_BitmapQuality, 7), 0u);
     EXPECT_EQ(CPlugBitmap::s_TextureQuality, 2u);
     EXPECT_TRUE(bitmap->IsDirty());
     EXPECT_EQ(viewport->m_DirtyBitmaps.size(), 1u);
+    CPlugBitmap::s_TextureQuality = 0;
+}
+
+namespace
+{
+// The texels of level 0 of a 4-byte texture, rows from the top.
+std::vector<u8> TextureTexels(CRenderBaseTexture* texture, u32 width, u32 height)
+{
+    std::vector<u8> texels;
+    auto* plain = static_cast<CRenderTexture*>(texture);
+    SRenderLockedRect locked{};
+    if (plain == nullptr || !RenderSucceeded(plain->LockRect(0, locked, nullptr, RenderLock_ReadOnly)))
+        return texels;
+    for (u32 y = 0; y < height; ++y)
+    {
+        const u8* row = static_cast<const u8*>(locked.m_Bits) + ptrdiff_t(y) * locked.m_Pitch;
+        texels.insert(texels.end(), row, row + width * 4);
+    }
+    plain->UnlockRect(0);
+    return texels;
+}
+} // namespace
+
+// Writing the kind or the quality the display has already re-uploads
+// nothing; a new quality makes every texture again from the same texels,
+// also those of an image whose texels live only in memory (the data
+// builder's textures).
+TEST(VisionViewportDx8, QualityWritesKeepTheTexelsAndTheSameValuesChangeNothing)
+{
+    SVisionTestViewport viewport(RenderProfilePc2());
+    CPlugBitmap::s_TextureQuality = 0;
+    std::vector<u8> texels(4 * 4 * 4);
+    for (u32 i = 0; i < texels.size(); ++i)
+        texels[i] = static_cast<u8>(i * 7 + 1);
+    texels[3] = 0xFF;
+    CMwNodRef<CPlugFileGen> image = new CPlugFileGen;
+    image->GenPixels(4, 4, 4, new u8[texels.size()]);
+    std::memcpy(image->GetData(), texels.data(), texels.size());
+    CMwNodRef<CPlugBitmap> bitmap = new CPlugBitmap;
+    bitmap->SetImage(image.Get());
+    bitmap->SetMipMapOptions(false, false, false, false, false);
+    ASSERT_EQ(viewport->BitmapAdd(bitmap.Get()), 1u);
+    const CDx8TextureKeeper* keeper = CVisionViewportDx8::GetTextureRecord(bitmap.Get());
+    ASSERT_NE(keeper, nullptr);
+    ASSERT_EQ(keeper->m_Format, RenderFormat_A8R8G8B8);
+    EXPECT_EQ(TextureTexels(keeper->GetTexture(), 4, 4), texels);
+
+    const u32 kind = viewport.Get<u32>(CHmsViewport::Member_DeviceKind);
+    EXPECT_EQ(viewport.Set<u32>(CHmsViewport::Member_DeviceKind, kind), 0u);
+    EXPECT_EQ(viewport.Set<u32>(CHmsViewport::Member_BitmapQuality, 0), 0u);
+    EXPECT_FALSE(bitmap->IsDirty());
+    EXPECT_TRUE(viewport->m_DirtyBitmaps.empty());
+
+    for (u32 quality : {2u, 0u})
+    {
+        ASSERT_EQ(viewport.Set<u32>(CHmsViewport::Member_BitmapQuality, quality), 0u);
+        EXPECT_TRUE(bitmap->IsDirty());
+        viewport->BeginFrameResources();
+        EXPECT_FALSE(bitmap->IsDirty());
+        EXPECT_EQ(TextureTexels(keeper->GetTexture(), 4, 4), texels) << "quality " << quality;
+    }
     CPlugBitmap::s_TextureQuality = 0;
 }
 

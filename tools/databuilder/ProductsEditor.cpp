@@ -2,7 +2,7 @@
 // - "Modes\Editor.Game.Knv": the editor rule alone (no members, no chunks),
 //   started by "/editor";
 // - "Game Editor\Media\Solid\RoadBase.Solid.knv" and "RoadLong.Solid.knv":
-//   road pieces, flat crystal roads one cell high just
+//   road pieces, flat orange crystal roads (unlit) one cell high just
 //   above the floor of their cells, facing up, each with its entry (link 0, across its start
 //   at low z) and its exit (link 1, across its end), so that a piece placed
 //   after another welds to it;
@@ -15,11 +15,13 @@
 #include "DataProducts.h"
 
 #include "game/modes/GameEditor.h"
+#include "modeling/CrystalFace.h"
 #include "modeling/CrystalLink.h"
 #include "modeling/CrystalMesh.h"
 #include "modeling/CrystalVertex.h"
 #include "plug/generator/PlugCrystal.h"
 #include "plug/image/PlugBitmap.h"
+#include "plug/shader/PlugShaderApply.h"
 #include "plug/solid/PlugSolid.h"
 #include "plug/tree/PlugTree.h"
 #include "plug/visual/PlugVisualBox.h"
@@ -48,6 +50,8 @@ const SEditorRoad s_EditorRoads[] = {
 // floor is drawn, so that the two never share a depth.
 constexpr f32 EditorRoadHeight = -15.5f;
 
+constexpr f32 EditorRoadColor[4] = {0.95f, 0.65f, 0.15f, 1.0f};
+
 // A strip of quads just above the cell floor from z = -16 on: two vertices a
 // row; link 0 over the first row, link 1 over the last. Each quad's corners
 // run right, left, next right, next left, so that its faces look up (the
@@ -63,8 +67,13 @@ CMwNod* MakeEditorRoad(CDataBuildContext&, const SDataProduct& product)
         rows.push_back(mesh->AddVertex({-road.m_HalfWidth, EditorRoadHeight, z}));
         rows.push_back(mesh->AddVertex({road.m_HalfWidth, EditorRoadHeight, z}));
     }
+    // Unlit (the editor's scene has no light): the road's colour as it is.
+    const CMwNodRef<CPlugShaderApply> material(new CPlugShaderApply);
+    material->SetColors(EditorRoadColor, false, false);
+    material->SetUseAmbientDiffuse(false, false);
     for (u32 r = 0; r < road.m_Rows; ++r)
-        mesh->AddQuad(rows[2 * r + 1], rows[2 * r], rows[2 * r + 3], rows[2 * r + 2]);
+        mesh->AddQuad(rows[2 * r + 1], rows[2 * r], rows[2 * r + 3], rows[2 * r + 2])->m_Material =
+            material.Get();
     mesh->m_ChangedFlags = CCrystalMesh::ChangedGeometry;
     CCrystalVertex* entry[2] = {rows[0], rows[1]};
     CCrystalVertex* exit[2] = {rows[2 * road.m_Rows], rows[2 * road.m_Rows + 1]};

@@ -17,6 +17,9 @@
 #include "system/SystemFids.h"
 #include "system/SystemNodArchive.h"
 
+#include <algorithm>
+#include <iterator>
+
 namespace
 {
 constexpr u32 BrowserOptions =
@@ -24,6 +27,9 @@ constexpr u32 BrowserOptions =
 constexpr u32 BrowserColumns = 2;
 constexpr u32 BrowserRows = 2;
 constexpr u32 BrowserRepeat = 100;
+// The cells' backgrounds: dark, so that the solids (light colours under the
+// browser's light) stand out from them.
+constexpr f32 BrowserCellColour[4] = {0.2f, 0.22f, 0.3f, 1.0f};
 } // namespace
 
 void CGameEditor::OpenBrowser()
@@ -54,6 +60,7 @@ void CGameEditor::OpenBrowser()
 
     m_BrowserPanel = new CSceneToyControlPannel;
     m_BrowserSolids.clear();
+    std::copy(std::begin(BrowserCellColour), std::end(BrowserCellColour), m_BrowserPanel->m_ItemColour);
     m_BrowserPanel->Build(BrowserOptions, this, &CGameEditor::OnBrowserItem);
 
     m_BrowserFolder = nullptr;

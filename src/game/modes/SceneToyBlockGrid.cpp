@@ -32,14 +32,15 @@ CMwNodRef<CPlugVisualQuads> GridQuad(const GmVec3 (&corners)[4])
 }
 
 // The tree's shader turned into an apply shader of the colour, blended by
-// its alpha.
+// its alpha. Unlit: the colour is emissive, since the editor's scene has no
+// light (a lit colour would draw black).
 void GridTranslucentShader(CPlugTree* tree, const f32 (&color)[4])
 {
     CPlugShader* shader = tree->ChangeShaderClass(CPlugShaderApply::ClassId);
     if (!shader || !shader->IsKindOf(CPlugShaderApply::ClassId))
         return;
     auto* apply = static_cast<CPlugShaderApply*>(shader);
-    apply->SetColors(color, true, true);
+    apply->SetColors(color, false, false);
     apply->SetBlend(GridBlendSrcAlpha, GridBlendInvSrcAlpha);
 }
 } // namespace
@@ -69,19 +70,20 @@ void CSceneToyBlockGrid::Setup(const GmVec3& dims, f32 cellSize)
     GridTranslucentShader(m_Floor, floorColor);
     m_Floor->SetFlag(CPlugTree::Flag_UserFlagB, true);
 
-    // The grid lines on cell boundaries.
+    // The grid lines on cell boundaries: light over the floor, half
+    // see-through (black lines at a fifth of their colour could hardly be
+    // told from the floor).
     CMwNodRef<CPlugVisualIndexedLines> lines(new CPlugVisualIndexedLines);
-    const f32 black[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+    const f32 lineColor[4] = {0.85f, 0.85f, 0.9f, 0.6f};
     for (u32 i = 0; i <= static_cast<u32>(std::floor(dims.x)); ++i)
-        lines->AddLine({b * static_cast<f32>(i) - d, -d, -d}, {b * static_cast<f32>(i) - d, -d, maxZ}, black,
-                       black, 1.0f, 1.0f, 0.0f, 0.0f);
+        lines->AddLine({b * static_cast<f32>(i) - d, -d, -d}, {b * static_cast<f32>(i) - d, -d, maxZ},
+                       lineColor, lineColor, 1.0f, 1.0f, 0.0f, 0.0f);
     for (u32 i = 0; i <= static_cast<u32>(std::floor(dims.z)); ++i)
-        lines->AddLine({-d, -d, b * static_cast<f32>(i) - d}, {maxX, -d, b * static_cast<f32>(i) - d}, black,
-                       black, 1.0f, 1.0f, 0.0f, 0.0f);
+        lines->AddLine({-d, -d, b * static_cast<f32>(i) - d}, {maxX, -d, b * static_cast<f32>(i) - d},
+                       lineColor, lineColor, 1.0f, 1.0f, 0.0f, 0.0f);
     lines->UpdateBBox();
     m_GridLines = new CPlugTree;
     m_GridLines->SetVisual(lines.Get(), nullptr, true);
-    const f32 lineColor[4] = {0.0f, 0.0f, 0.0f, 0.2f};
     GridTranslucentShader(m_GridLines, lineColor);
 
     // One cell's square, shared by the footprints.

@@ -1,11 +1,11 @@
 #include "plug/image/PlugBitmap.h"
 
-#include "plug/func/FuncShader.h"
 #include "foundation/base/ClassicArchive.h"
 #include "foundation/engine/MwEngineTable.h"
 #include "foundation/param/MwParamStruct.h"
 #include "geometry/GmRecordBytes.h"
 #include "plug/base/PlugEngine.h"
+#include "plug/func/FuncShader.h"
 #include "plug/image/PlugFileAvi.h"
 #include "plug/image/PlugFileGen.h"
 #include "plug/image/PlugFileTga.h"
@@ -424,7 +424,9 @@ void CPlugBitmap::SetWantedColorDepth(u32 depth)
 
 void CPlugBitmap::FreeSystemMemory()
 {
-    if (m_Image && m_Image->HasData() && HasFlag(Flag_DeleteSystemMem))
+    // Texels that cannot be read again stay: the texture is made again from
+    // them after a device reset or a change of texture quality.
+    if (m_Image && m_Image->HasData() && HasFlag(Flag_DeleteSystemMem) && m_Image->CanReload())
         m_Image->FreeData();
 }
 
@@ -433,7 +435,7 @@ bool CPlugBitmap::IsReadyForUpload()
     CPlugFileImg* image = m_Image.Get();
     if (!image)
         return false;
-    if (!image->HasData() && (image->Reload() != 0 || !image->HasData()))
+    if (!image->HasData() && (image->Reload() == 0 || !image->HasData()))
         return false;
     return !WantMipMapping() || image->AreMipMapInSystem() || GenerateMipMaps();
 }

@@ -335,7 +335,10 @@ public:
     void SetWantedColorDepth(u32 depth);
     void ShareImage(const CPlugBitmap& other) { SetImage(other.GetImage()); }
     bool IsSameImage(const CPlugBitmap& other) const { return m_Image.Get() == other.m_Image.Get(); }
+    // Frees the image's texels once uploaded, when they may be and the image
+    // can read them again (CPlugFileImg::CanReload).
     void FreeSystemMemory();
+    // The image's texels (read again when freed) and its mip chain are there.
     bool IsReadyForUpload();
 
     // ---- Mip maps and normal maps ----

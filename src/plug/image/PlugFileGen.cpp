@@ -373,6 +373,12 @@ u32 CPlugFileGen::Reload()
     return Regenerate() ? 1 : 0;
 }
 
+bool CPlugFileGen::CanReload() const
+{
+    return m_GenKind <= Kind_GenDepthCube && m_GenKind != Kind_Pixels && m_GenKind != Kind_LightMap &&
+           m_GenKind != Kind_Point;
+}
+
 // ---------------------------------------------------------------------------
 u32 CPlugFileGen::ArchiveWrite(CClassicArchive& ar)
 {

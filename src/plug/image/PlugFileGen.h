@@ -42,6 +42,9 @@ public:
     u32 ArchiveWrite(CClassicArchive& ar) override;
     // Regenerates the texels.
     u32 Reload() override;
+    // The kinds whose generator makes the same texels again: not "Pixels"
+    // (its texels travel with the node), "LightMap" nor "Point".
+    bool CanReload() const override;
 
     void GenChecker(u32 variant);
     void GenLightMap(u32 w, u32 h);

@@ -119,6 +119,13 @@ struct CPlugFileImg::SMwMembers
 };
 MW_REGISTER_MEMBERS(CPlugFileImg, CPlugFileImg::SMwMembers::Table)
 
+bool CPlugFileImg::CanReload() const
+{
+    CFastString name;
+    GetFileName(name);
+    return !name.IsEmpty() && GetClassIdOfFileName(name.GetText()) == GetClassId();
+}
+
 void CPlugFileImg::CreateResource(const CFastString& targetPath)
 {
     CMwNodRef<CPlugBitmap> bitmap = new CPlugBitmap;

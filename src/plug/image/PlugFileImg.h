@@ -67,6 +67,10 @@ public:
     u32 VirtualGet(CMwMemberPath* path, CMwValueHolder* out) override;
     // Makes a bitmap of this image and saves it as an engine file at the path.
     void CreateResource(const CFastString& targetPath) override;
+    // Whether Reload gives the texels back once FreeData dropped them: the
+    // image is read from a file of its own format. Texels kept inside an
+    // engine archive, or made by code, exist only in memory.
+    virtual bool CanReload() const;
 
     // ---- The data ----
     // Replaces the image (the old data freed). Adopted buffers (data, palette)

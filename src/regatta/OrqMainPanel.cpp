@@ -93,7 +93,8 @@ constexpr SElement Elements[COrqMainPanel::ElementCount] = {
     {"voileButton2", Kind_Button, 0, 0, nullptr, 60, 0, 0.f, 0.f},
     {"voileButton3", Kind_Button, 0, 0, nullptr, 61, 0, 0.f, 0.f},
     {"voileButton4", Kind_Button, 0, 0, nullptr, 62, 0, 0.f, 0.f},
-    {"status", Kind_Text, 40, 0x41400000, COrqMainPanel::StatusFontName, SlotNone, 0, 0.f, 0.f},
+    {"status", Kind_Text, COrqMainPanel::StatusChars, 0x43400000, COrqMainPanel::StatusFontName, SlotNone, 0,
+     0.f, 0.f},
 };
 
 // The elements the cursor can pick, in the order they are matched.
@@ -213,7 +214,7 @@ void COrqMainPanel::Setup(const char* solidName, COrqUIBase* parent)
         {
             CMwNodRef<COrqUIEdit> text = new COrqUIEdit;
             const bool status = i == El_Status;
-            text->SetupOnParentTree(1, e.m_Chars, e.m_Name, this, status, e.m_Flags);
+            text->SetupOnParentTree(status ? StatusLines : 1, e.m_Chars, e.m_Name, this, status, e.m_Flags);
             if (e.m_Font)
                 text->SetFontByName(e.m_Font);
             if (status)
@@ -346,6 +347,8 @@ void COrqMainPanel::BuildVisual()
         if (element)
             element->BuildVisual();
     SetChronoText(0);
+    m_StatusBack = FindElementTree(StatusBackName);
+    ShowStatusBack();
     RefreshBBox();
     SetShown(true);
     SelectSailButton(1, false);
@@ -368,6 +371,14 @@ void COrqMainPanel::SetStatusText(const char* text)
 {
     if (COrqUIEdit* status = GetText(El_Status))
         status->SetText(text ? text : "", false);
+    ShowStatusBack();
+}
+
+void COrqMainPanel::ShowStatusBack()
+{
+    const COrqUIEdit* status = GetText(El_Status);
+    if (m_StatusBack)
+        m_StatusBack->SetFlag(CPlugTree::Flag_IsVisible, status && status->GetText().GetLength() != 0);
 }
 
 void COrqMainPanel::SetStatusColour(f32 r, f32 g, f32 b)

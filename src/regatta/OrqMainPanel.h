@@ -66,6 +66,12 @@ public:
 
     static constexpr const char* DigitFontName = "Dredwerkz.Font.Knv";
     static constexpr const char* StatusFontName = "Arial.Font.Knv";
+    // The message line: its lines, broken between words, and their length;
+    // the sub-tree shown behind it while it has a text (a solid without it
+    // shows the line alone).
+    static constexpr u32 StatusLines = 2;
+    static constexpr u32 StatusChars = 62;
+    static constexpr const char* StatusBackName = "statusBack";
     // The countdown: its longest text and its character size.
     static constexpr const char* CountdownText = "0:00:00";
     static constexpr u32 CountdownLength = 7;
@@ -136,6 +142,8 @@ private:
     // The countdown's text and colour, rebuilt only when either changed.
     void ShowCountdown(const char* text, const f32 (&colour)[4]);
     void DropCountdown();
+    // The message line's backing shown while the line has a text.
+    void ShowStatusBack();
     // The tree's box in the global frame.
     static GmBox GlobalBox(const CPlugTree* tree);
     CSceneToyBoat* GetToyBoat() const;
@@ -152,4 +160,5 @@ private:
     CFastString m_CountdownShown;
     f32 m_CountdownColour[4] = {1.f, 1.f, 1.f, 1.f};
     CPlugTree* m_LastPicked = nullptr; // weak
+    CPlugTree* m_StatusBack = nullptr; // weak: in the panel's tree
 };

@@ -8,6 +8,7 @@
 
 #include "geometry/GmBox.h"
 #include "geometry/GmMath.h"
+#include "regatta/OrqISAFRuleEngine.h"
 #include "regatta/OrqLanguage.h"
 #include "regatta/OrqMainPanel.h"
 #include "regatta/OrqUIEdit.h"
@@ -16,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -99,5 +101,57 @@ TEST_F(RaceHudIndicatorsTest, HelmAndSheetMarksFollowTheBoat)
         EXPECT_NEAR(helm.m_Center.y, helmAt.y, 1e-3f);
         EXPECT_NEAR(sheet.m_Center.y, sheetAt.y + SheetReach * c.m_Sheet, 1e-3f) << "the sheet's mark";
         EXPECT_NEAR(sheet.m_Center.x, sheetAt.x, 1e-3f);
+    }
+}
+
+namespace
+{
+// A text as the message line lays it out, its line breaks read as the
+// blanks they replace.
+std::string IndicatorUnwrapped(const CFastString& shown)
+{
+    std::string text(shown.GetText(), shown.GetLength());
+    for (size_t at = text.find("\r\n"); at != std::string::npos; at = text.find("\r\n", at))
+        text.replace(at, 2, " ");
+    return text;
+}
+
+bool IndicatorBoxesMeet(const GmBox& a, const GmBox& b)
+{
+    return std::abs(a.m_Center.x - b.m_Center.x) < a.m_HalfSize.x + b.m_HalfSize.x &&
+           std::abs(a.m_Center.y - b.m_Center.y) < a.m_HalfSize.y + b.m_HalfSize.y;
+}
+} // namespace
+
+// The recall notices and the penalty reminder of the racing rules, shown as
+// the referee shows them: each is on the message line whole, in lines
+// broken between words, inside the display's field and clear of the main
+// panel's buttons and bars.
+TEST_F(RaceHudIndicatorsTest, LongNoticesShowWholeClearOfThePanel)
+{
+    ASSERT_TRUE(StartRace(2));
+    COrqMainPanel* panel = MainPanel();
+    ASSERT_NE(panel, nullptr);
+    COrqUIEdit* status = panel->GetText(COrqMainPanel::El_Status);
+    ASSERT_NE(status, nullptr);
+    ASSERT_NE(status->GetElementTree(), nullptr);
+    for (u32 slot : {COrqISAFRuleEngine::SlotRecallRoundEnd, COrqISAFRuleEngine::SlotRecall, 27u})
+    {
+        SCOPED_TRACE(slot);
+        const std::string notice = COrqLanguage::GetString(slot);
+        Hud()->GetMessage().Show(notice.c_str(), 1, 0, 0);
+        EXPECT_EQ(IndicatorUnwrapped(status->GetDisplayedText()), notice);
+        const GmBox shown = IndicatorFieldBox(status->GetElementTree());
+        EXPECT_LE(shown.m_Center.x + shown.m_HalfSize.x, 5.5f);
+        EXPECT_GE(shown.m_Center.x - shown.m_HalfSize.x, -5.5f);
+        EXPECT_GE(shown.m_Center.y - shown.m_HalfSize.y, -4.125f);
+        for (u32 element = 0; element < COrqMainPanel::ElementCount; ++element)
+        {
+            if (element == COrqMainPanel::El_Status || panel->GetText(element) != nullptr)
+                continue;
+            CPlugTree* tree = panel->GetElement(element)->GetElementTree();
+            ASSERT_NE(tree, nullptr);
+            EXPECT_FALSE(IndicatorBoxesMeet(shown, IndicatorFieldBox(tree))) << "element " << element;
+        }
     }
 }

@@ -267,7 +267,13 @@ void COrqRadarDock::BuildLines()
 
 bool COrqRadarDock::IsSceneShown() const
 {
-    return IsUnfolded() && m_Radar && m_Radar->GetElementTree();
+    return IsUnfolded() && m_Radar && m_Radar->GetElementTree() && (!m_UI || m_UI->IsDisplayShown());
+}
+
+void COrqRadarDock::RefreshSceneShown()
+{
+    if (m_RadarScene)
+        m_RadarScene->SetVisible(IsSceneShown());
 }
 
 // ---------------------------------------------------------------------------
@@ -315,8 +321,7 @@ void COrqRadarDock::ClipMarker(COrqUIBase* marker)
 
 void COrqRadarDock::Update(CSceneToyBoat* boat)
 {
-    if (m_RadarScene)
-        m_RadarScene->SetVisible(IsSceneShown());
+    RefreshSceneShown();
     const COrqReferee* referee = COrqReferee::GetCurrent();
     if ((GetState() != 0 && !IsAnimating()) || !referee)
         return;

@@ -75,6 +75,8 @@ public:
     void Setup(const char* solidName, COrqUIBase* parent, COrqUIPlayer* ui);
     // Each frame from the UI player.
     void Update(CSceneToyBoat* boat);
+    // The radar scene shown or hidden as the dock and the display stand.
+    void RefreshSceneShown();
 
     // The world position p (x, z) around the centre c in the dock's frame
     // and in the radar scene (-1 to 1 over the radar area).
@@ -101,7 +103,8 @@ public:
 private:
     bool IsUnfolded() const { return GetState() == 0 && !IsAnimating(); }
     // The radar scene shows while unfolded and still, over a radar area (a
-    // solid without one gives it no place to draw).
+    // solid without one gives it no place to draw), and while the UI
+    // player's display is drawn.
     bool IsSceneShown() const;
     // Places the marker at the position turned by the heading, then shows
     // it only while wholly inside the radar area.

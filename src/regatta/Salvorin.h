@@ -400,6 +400,9 @@ public:
     // HUD camera drawing in the rectangle, the panels with the docks' saved
     // states; its chat dock becomes the race chat display.
     void CreateUIPlayers(CGamePlayer* player, const GmRect& rect);
+    // Every local player's race display drawn or not (not while the in-game
+    // menu stands over the race).
+    void ShowRaceDisplays(bool shown);
     bool m_IsSplitScreen = false;
     // The race participants (member PlayerInfos), in four buckets by
     // PlayerType: 0 human, 1 computer, 2 network, 3 spectator. The records
@@ -645,7 +648,8 @@ public:
     // False when the start had to be given up (back to the menus).
     bool BuildNetRace();
 
-    // Pauses the race under the in-game menu (a network race goes on).
+    // Pauses the race under the in-game menu (a network race goes on); the
+    // race displays step aside while the menu is shown.
     void ShowInGameMenu();
     // Shows the in-game menu's title that says whether the race is paused.
     static void ShowPauseTitle(CGameMenu& menu, bool paused);

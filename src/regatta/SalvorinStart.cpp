@@ -368,6 +368,9 @@ void CSalvorin::ShowInGameMenu()
     if (GetMenuScene2d() == nullptr)
         SetMenuScene2d(NewMenuScene2d(false).Get());
     ShowMenu(menu, true);
+    // The display's texts would meet the menu's: the menu stands alone over
+    // the race.
+    ShowRaceDisplays(false);
     m_GameMode = 0;
     // A network race goes on behind the menu: its title says so.
     const bool network = HasNetworkSession();
@@ -390,6 +393,7 @@ void CSalvorin::ShowPauseTitle(CGameMenu& menu, bool paused)
 void CSalvorin::HideInGameMenu()
 {
     HideMenu();
+    ShowRaceDisplays(true);
     ShowCursor();
     StopMenuInput();
     ActivateRaceInput();

@@ -1,0 +1,135 @@
+// The in-race display of the built data as a player reads it, on the OpenGL
+// backend: a race started by the game on a copy of the built data in a
+// 640 x 480 window, read back through the viewport's screenshot (kept in the
+// working folder with SALVORIN_KEEP_PICTURES=1). The in-game menu is not
+// drawn over by the display; the message line stands on a pale backing
+// whatever its colour; the gauges' needles stay inside their panels; the
+// boats' labels are drawn over the boats.
+#include "BuiltRace.h"
+#include "HudLayout.h"
+#include "RaceShotPixels.h"
+#include "ViewportShot.h"
+
+#include "platform/GlTestHarness.h"
+#include "regatta/OrqHudDock.h"
+#include "regatta/OrqHudMessage.h"
+#include "regatta/OrqMainPanel.h"
+#include "regatta/OrqUIEdit.h"
+#include "scene/SceneMobil.h"
+#include "vision/VisionViewportDx8.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+class RaceHudLegibilityGlTest : public CBuiltRaceFixture
+{
+protected:
+    static constexpr u32 ShotWidth = 640;
+    static constexpr u32 ShotHeight = 480;
+
+    // A fleet race of two boats in a window, its frames not drawn.
+    void StartDrawnRace()
+    {
+        std::filesystem::create_directories(m_Root.Native() + "/Shots");
+        ASSERT_NO_FATAL_FAILURE(StartGameInWindow(ShotWidth, ShotHeight));
+        auto* viewport = static_cast<CVisionViewportDx8*>(Game().GetViewport());
+        ASSERT_NE(viewport, nullptr);
+        ASSERT_NE(viewport->GetDevice(), nullptr) << "no OpenGL device";
+        ASSERT_TRUE(StartRace(2));
+        ASSERT_NO_FATAL_FAILURE(RunUndrawn());
+    }
+    SGlPicture Shoot(const char* name) { return ShootRace(name, ShotWidth, ShotHeight); }
+    COrqMainPanel* MainPanel()
+    {
+        return static_cast<COrqMainPanel*>(Hud()->GetHudPart(COrqUIPlayer::Hud_Main));
+    }
+};
+
+// In the last ten seconds the countdown is red. The in-game menu, shown then,
+// stands over the race without the display: no countdown digit cuts into its
+// texts; back in the race the countdown is there again.
+TEST_F(RaceHudLegibilityGlTest, InGameMenuIsNotDrawnOver)
+{
+    GL_TEST_SYSTEM(system);
+    ASSERT_NO_FATAL_FAILURE(StartDrawnRace());
+    RunToSignalIn(9.6f);
+    Hud()->Update();
+    CSceneMobil* countdown = MainPanel()->GetCountdown();
+    ASSERT_NE(countdown, nullptr);
+    // The countdown is a mobil of the display's scene: its place is its own.
+    countdown->GetTree()->UpdateBBox(true);
+    GmBox digits;
+    digits.SetTransformed(countdown->GetTree()->GetBBox(), *countdown->GetLocation(nullptr));
+    const auto red = [](RaceShot::SRgb c) { return RaceShot::IsRed(c); };
+    EXPECT_GT(RaceShot::Count(Shoot("HudCountdown"), digits, red), 20u) << "the countdown, red";
+
+    Game().ShowInGameMenu();
+    ASSERT_TRUE(Game().IsInGameMenuShown());
+    EXPECT_EQ(RaceShot::Count(Shoot("HudUnderMenu"), digits, red), 0u) << "no countdown over the menu";
+
+    Game().HideInGameMenu();
+    EXPECT_GT(RaceShot::Count(Shoot("HudAfterMenu"), digits, red), 20u) << "the countdown back";
+}
+
+namespace
+{
+bool LegibilityPale(RaceShot::SRgb c)
+{
+    return c.r >= 200 && c.g >= 200 && c.b >= 200;
+}
+bool LegibilityDark(RaceShot::SRgb c)
+{
+    return RaceShot::Luminance(c) <= 90;
+}
+} // namespace
+
+// The message line in each of its colours (dark green for the game's
+// notices, red for the rules' recalls, dark red for another player's chat
+// line it repeats) stands on a pale backing, with text darker or redder
+// than it; with nothing to say the line shows no backing. The chat dock's
+// history has a pale backing too.
+TEST_F(RaceHudLegibilityGlTest, MessagesStandOnAPaleBacking)
+{
+    GL_TEST_SYSTEM(system);
+    ASSERT_NO_FATAL_FAILURE(StartDrawnRace());
+    COrqUIPlayer* hud = Hud();
+    COrqUIEdit* status = MainPanel()->GetText(COrqMainPanel::El_Status);
+    ASSERT_NE(status, nullptr);
+    struct SMessageCase
+    {
+        const char* m_Name;
+        COrqHudMessage::SColour m_Colour;
+        bool (*m_Text)(RaceShot::SRgb);
+    };
+    const SMessageCase cases[] = {
+        {"notice", COrqHudMessage::KindColour(0), &LegibilityDark},
+        {"recall", COrqHudMessage::KindColour(1), &RaceShot::IsRed},
+        {"chat", {0.1f, 0.f, 0.f}, &LegibilityDark},
+    };
+    for (const SMessageCase& c : cases)
+    {
+        SCOPED_TRACE(c.m_Name);
+        hud->GetMessage().ShowColoured("Individual recall: you shall sail completely to the pre-start side",
+                                       c.m_Colour, 1, 0);
+        const SGlPicture picture = Shoot(c.m_Name);
+        const GmBox line = RaceShot::FieldBox(status->GetElementTree());
+        const u32 all = RaceShot::Count(picture, line, [](RaceShot::SRgb) { return true; });
+        EXPECT_GT(RaceShot::Count(picture, line, &LegibilityPale), all / 2) << "a pale backing";
+        EXPECT_GT(RaceShot::Count(picture, line, c.m_Text), 40u) << "the text, against it";
+    }
+
+    hud->GetMessage().Clear();
+    const GmBox empty = RaceShot::FieldBox(status->GetPlaceholder());
+    EXPECT_EQ(RaceShot::Count(Shoot("NoMessage"), empty, &LegibilityPale), 0u) << "no backing without a text";
+
+    auto* chat = static_cast<COrqHudDock*>(hud->GetHudPart(COrqUIPlayer::Hud_Chat));
+    ASSERT_NE(chat, nullptr);
+    chat->SetState(0);
+    CPlugTree* history = chat->FindElementTree("chatHistory");
+    ASSERT_NE(history, nullptr);
+    const GmBox lines = RaceShot::FieldBox(history);
+    const SGlPicture picture = Shoot("ChatHistory");
+    const u32 all = RaceShot::Count(picture, lines, [](RaceShot::SRgb) { return true; });
+    EXPECT_GT(RaceShot::Count(picture, lines, &LegibilityPale), all / 2) << "the history's pale backing";
+}

@@ -11,6 +11,8 @@
 #include "ViewportShot.h"
 
 #include "platform/GlTestHarness.h"
+#include "regatta/OrqEfficiencyDock.h"
+#include "regatta/OrqHeelDock.h"
 #include "regatta/OrqHudDock.h"
 #include "regatta/OrqHudMessage.h"
 #include "regatta/OrqMainPanel.h"
@@ -20,7 +22,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <string>
 
 class RaceHudLegibilityGlTest : public CBuiltRaceFixture
 {
@@ -132,4 +139,87 @@ TEST_F(RaceHudLegibilityGlTest, MessagesStandOnAPaleBacking)
     const SGlPicture picture = Shoot("ChatHistory");
     const u32 all = RaceShot::Count(picture, lines, [](RaceShot::SRgb) { return true; });
     EXPECT_GT(RaceShot::Count(picture, lines, &LegibilityPale), all / 2) << "the history's pale backing";
+}
+
+namespace
+{
+// A dock's panel in the field as its layout table lays it out unfolded: its
+// largest rectangle moved by the root place.
+GmBox LegibilityPanelBox(const char* table)
+{
+    std::ifstream in(std::string(SALVORIN_DATA_TABLES) + "/ui/" + table, std::ios::binary);
+    const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    SHudLayout layout;
+    std::string error;
+    EXPECT_TRUE(ParseHudLayout(text, table, layout, error)) << error;
+    const SHudItem* largest = nullptr;
+    const auto area = [](const SHudItem& item)
+    { return std::abs((item.m_X1 - item.m_X0) * (item.m_Y1 - item.m_Y0)); };
+    for (const SHudItem& item : layout.m_Items)
+        if (largest == nullptr || area(item) > area(*largest))
+            largest = &item;
+    GmBox box;
+    if (largest == nullptr)
+        return box;
+    box.m_Center = {0.5f * (largest->m_X0 + largest->m_X1) + layout.m_Root[0],
+                    0.5f * (largest->m_Y0 + largest->m_Y1) + layout.m_Root[1], 0.f};
+    box.m_HalfSize = {0.5f * std::abs(largest->m_X1 - largest->m_X0),
+                      0.5f * std::abs(largest->m_Y1 - largest->m_Y0), 0.f};
+    return box;
+}
+} // namespace
+
+// The efficiency and heel gauges at the ends of their scales (no
+// efficiency, full efficiency; heeled a quarter turn either way): each
+// needle is drawn inside its panel, none of its colour around it.
+TEST_F(RaceHudLegibilityGlTest, GaugeNeedlesStayInsideTheirPanels)
+{
+    GL_TEST_SYSTEM(system);
+    ASSERT_NO_FATAL_FAILURE(StartDrawnRace());
+    auto* efficiency = static_cast<COrqEfficiencyDock*>(Hud()->GetHudPart(COrqUIPlayer::Hud_Efficiency));
+    auto* heel = static_cast<COrqHeelDock*>(Hud()->GetHudPart(COrqUIPlayer::Hud_Heel));
+    ASSERT_TRUE(efficiency && heel);
+    efficiency->SetState(0);
+    heel->SetState(0);
+    const GmBox efficiencyPanel = LegibilityPanelBox("UIEfficacite.tsv");
+    const GmBox heelPanel = LegibilityPanelBox("UIGite.tsv");
+    const auto green = [](RaceShot::SRgb c) { return c.g >= 200 && c.r <= 120 && c.b <= 120; };
+    const auto orange = [](RaceShot::SRgb c) { return c.r >= 200 && c.g >= 90 && c.g <= 170 && c.b <= 80; };
+    for (const f32 end : {-1.f, 1.f})
+    {
+        SCOPED_TRACE(end);
+        efficiency->SetEfficiency(end < 0.f ? 0.f : 100.f);
+        heel->SetValue(end);
+        const SGlPicture picture = Shoot(end < 0.f ? "GaugesLow" : "GaugesHigh");
+        struct SGauge
+        {
+            const char* m_Name;
+            GmBox m_Panel;
+            std::function<bool(RaceShot::SRgb)> m_Needle;
+        };
+        for (const SGauge& gauge :
+             {SGauge{"efficiency", efficiencyPanel, green}, SGauge{"heel", heelPanel, orange}})
+        {
+            SCOPED_TRACE(gauge.m_Name);
+            EXPECT_GT(RaceShot::Count(picture, gauge.m_Panel, gauge.m_Needle), 10u) << "the needle";
+            // Around the panel, a needle's length out, one pixel in from its edge.
+            u32 outside = 0;
+            const GmVec3 lo = gauge.m_Panel.GetMin();
+            const GmVec3 hi = gauge.m_Panel.GetMax();
+            constexpr f32 Around = 1.f;
+            constexpr f32 Edge = 0.03f;
+            RaceShot::ForEachPixel(
+                picture, hi.x + Around, hi.y, lo.x - Around, lo.y - Around,
+                [&](u32 x, u32 y, RaceShot::SRgb c)
+                {
+                    const RaceShot::SPixel a =
+                        RaceShot::FieldPixel(hi.x + Edge, hi.y + Edge, ShotWidth, ShotHeight);
+                    const RaceShot::SPixel b =
+                        RaceShot::FieldPixel(lo.x - Edge, lo.y - Edge, ShotWidth, ShotHeight);
+                    const bool inside = x >= a.m_X && x <= b.m_X && y >= a.m_Y && y <= b.m_Y;
+                    outside += !inside && gauge.m_Needle(c) ? 1 : 0;
+                });
+            EXPECT_EQ(outside, 0u) << "needle pixels outside the panel";
+        }
+    }
 }

@@ -348,7 +348,9 @@ void COrqMainPanel::BuildVisual()
             element->BuildVisual();
     SetChronoText(0);
     m_StatusBack = FindElementTree(StatusBackName);
-    ShowStatusBack();
+    // The message line starts with nothing to say (not the text field's
+    // own placeholder word).
+    SetStatusText("");
     RefreshBBox();
     SetShown(true);
     SelectSailButton(1, false);

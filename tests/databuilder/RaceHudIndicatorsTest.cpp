@@ -123,10 +123,10 @@ bool IndicatorBoxesMeet(const GmBox& a, const GmBox& b)
 }
 } // namespace
 
-// The recall notices and the penalty reminder of the racing rules, shown as
-// the referee shows them: each is on the message line whole, in lines
-// broken between words, inside the display's field and clear of the main
-// panel's buttons and bars.
+// The message line starts empty. The recall notices and the penalty
+// reminder of the racing rules, shown as the referee shows them: each is on
+// the message line whole, in lines broken between words, over its backing,
+// inside the display's field and clear of the main panel's buttons and bars.
 TEST_F(RaceHudIndicatorsTest, LongNoticesShowWholeClearOfThePanel)
 {
     ASSERT_TRUE(StartRace(2));
@@ -135,12 +135,19 @@ TEST_F(RaceHudIndicatorsTest, LongNoticesShowWholeClearOfThePanel)
     COrqUIEdit* status = panel->GetText(COrqMainPanel::El_Status);
     ASSERT_NE(status, nullptr);
     ASSERT_NE(status->GetElementTree(), nullptr);
+    // Nothing to say yet: not the text field's own placeholder word, and no
+    // backing.
+    EXPECT_STREQ(status->GetText().GetText(), "");
+    CPlugTree* backing = panel->FindElementTree(COrqMainPanel::StatusBackName);
+    ASSERT_NE(backing, nullptr);
+    EXPECT_FALSE(backing->IsVisible());
     for (u32 slot : {COrqISAFRuleEngine::SlotRecallRoundEnd, COrqISAFRuleEngine::SlotRecall, 27u})
     {
         SCOPED_TRACE(slot);
         const std::string notice = COrqLanguage::GetString(slot);
         Hud()->GetMessage().Show(notice.c_str(), 1, 0, 0);
         EXPECT_EQ(IndicatorUnwrapped(status->GetDisplayedText()), notice);
+        EXPECT_TRUE(backing->IsVisible());
         const GmBox shown = IndicatorFieldBox(status->GetElementTree());
         EXPECT_LE(shown.m_Center.x + shown.m_HalfSize.x, 5.5f);
         EXPECT_GE(shown.m_Center.x - shown.m_HalfSize.x, -5.5f);

@@ -10,14 +10,19 @@
 #include "RaceShotPixels.h"
 #include "ViewportShot.h"
 
+#include "game/GameControlPlayer.h"
+#include "hms/HmsCamera.h"
 #include "platform/GlTestHarness.h"
 #include "regatta/OrqEfficiencyDock.h"
 #include "regatta/OrqHeelDock.h"
 #include "regatta/OrqHudDock.h"
 #include "regatta/OrqHudMessage.h"
 #include "regatta/OrqMainPanel.h"
+#include "regatta/OrqPlayer.h"
 #include "regatta/OrqUIEdit.h"
+#include "scene/SceneCamera.h"
 #include "scene/SceneMobil.h"
+#include "scene/boat/SceneToyBoatInfo.h"
 #include "vision/VisionViewportDx8.h"
 
 #include <gtest/gtest.h>
@@ -222,4 +227,79 @@ TEST_F(RaceHudLegibilityGlTest, GaugeNeedlesStayInsideTheirPanels)
             EXPECT_EQ(outside, 0u) << "needle pixels outside the panel";
         }
     }
+}
+
+namespace
+{
+bool LegibilityDiffers(RaceShot::SRgb a, RaceShot::SRgb b, int by)
+{
+    return std::abs(a.r - b.r) > by || std::abs(a.g - b.g) > by || std::abs(a.b - b.b) > by;
+}
+} // namespace
+
+// Another boat broadside on ahead of the local boat's camera, its label
+// (name and flag) placed just behind the middle of its rig as the camera
+// sees it: the label is drawn whole over the sails, as it is over the open
+// sea when that boat is not drawn.
+TEST_F(RaceHudLegibilityGlTest, BoatLabelsAreDrawnOverTheBoats)
+{
+    GL_TEST_SYSTEM(system);
+    ASSERT_NO_FATAL_FAILURE(StartDrawnRace());
+    RunToSignalIn(50.f);
+    Shoot("LabelsSettle");
+    auto* other = static_cast<COrqPlayer*>(Game().GetPlayer(1));
+    CSceneToyBoatInfo* label = other->GetBoatInfo();
+    ASSERT_NE(label, nullptr) << "the race shows the boats' labels";
+    CSceneToyBoat* boat = other->GetBoat();
+    ASSERT_NE(boat, nullptr);
+    const CGameControlPlayer* control = Game().GetPlayer(0)->GetControl();
+    ASSERT_NE(control->GetCamera(), nullptr);
+    const GmVec3 eye = control->GetCamera()->GetHmsCamera()->GetLocation().m_Trans;
+
+    // Ahead of the camera, beyond the local boat and a little aside.
+    GmVec3 ahead = LocalBoat()->GetLocation(nullptr)->m_Trans - eye;
+    ahead.y = 0.f;
+    ahead = ahead * (1.f / ahead.GetLength());
+    const GmVec3 aside{ahead.z, 0.f, -ahead.x};
+    GmIso4 place = GmIso4Identity;
+    place.m_Rot.SetFromDirUp(aside, GmVec3{0.f, 1.f, 0.f});
+    place.m_Trans = GmVec3{eye.x, 0.f, eye.z} + ahead * 170.f + aside * 30.f;
+    boat->SetLocation(place, nullptr);
+    boat->GetTree()->UpdateBBox(true);
+    GmVec3 rig;
+    rig.SetTransformed(boat->GetTree()->GetBBox().m_Center, place);
+    GmVec3 beyond = rig - eye;
+    beyond = beyond * (1.f / beyond.GetLength());
+    const GmVec3 behindRig = rig + beyond * 6.f - place.m_Trans;
+    const GmVec3 offScreen{0.f, 5000.f, 0.f};
+
+    const auto shoot = [&](const char* name, bool boatShown, bool labelShown)
+    {
+        boat->SetTreeVisible(boatShown);
+        label->m_NameDelta = labelShown ? behindRig : offScreen;
+        return Shoot(name);
+    };
+    const SGlPicture both = shoot("LabelOverBoat", true, true);
+    const SGlPicture boatOnly = shoot("BoatWithoutLabel", true, false);
+    const SGlPicture labelOnly = shoot("LabelOverSea", false, true);
+    const SGlPicture neither = shoot("NeitherBoatNorLabel", false, false);
+
+    // The label's name: its white letters, where the sea is not white; the
+    // boat's sails are darker than they are.
+    const auto white = [](RaceShot::SRgb c, int from) { return c.r >= from && c.g >= from && c.b >= from; };
+    u32 footprint = 0, covered = 0, whole = 0;
+    for (u32 y = 0; y < ShotHeight; ++y)
+        for (u32 x = 0; x < ShotWidth; ++x)
+        {
+            if (!white(RaceShot::At(labelOnly, x, y), 220) || white(RaceShot::At(neither, x, y), 200))
+                continue;
+            ++footprint;
+            covered +=
+                LegibilityDiffers(RaceShot::At(boatOnly, x, y), RaceShot::At(neither, x, y), 30) ? 1 : 0;
+            whole += white(RaceShot::At(both, x, y), 200) ? 1 : 0;
+        }
+    ASSERT_GT(footprint, 40u) << "the label is in view";
+    ASSERT_GT(covered * 4, footprint) << "the boat stands where the label is";
+    EXPECT_GE(whole * 100, footprint * 95)
+        << whole << " of " << footprint << " label pixels drawn over the boat";
 }

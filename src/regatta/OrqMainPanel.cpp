@@ -2,6 +2,7 @@
 
 #include "game/GameApp.h"
 #include "game/GamePlayer.h"
+#include "game/GameReplay.h"
 #include "geometry/GmBox.h"
 #include "geometry/GmMath.h"
 #include "plug/shader/PlugShaderMaterial.h"
@@ -95,6 +96,9 @@ constexpr SElement Elements[COrqMainPanel::ElementCount] = {
     {"voileButton4", Kind_Button, 0, 0, nullptr, 62, 0, 0.f, 0.f},
     {"status", Kind_Text, COrqMainPanel::StatusChars, 0x43400000, COrqMainPanel::StatusFontName, SlotNone, 0,
      0.f, 0.f},
+    {"replayLight", Kind_Button, 0, 0, nullptr, SlotNone, 0, 0.f, 0.f},
+    {"replayTime", Kind_Text, COrqMainPanel::ReplayTimeChars, 0x41400000, COrqMainPanel::StatusFontName,
+     SlotNone, 0, 0.f, 0.f},
 };
 
 // The elements the cursor can pick, in the order they are matched.
@@ -348,6 +352,8 @@ void COrqMainPanel::BuildVisual()
             element->BuildVisual();
     SetChronoText(0);
     m_StatusBack = FindElementTree(StatusBackName);
+    m_ReplayBack = FindElementTree(ReplayBackName);
+    ShowReplay();
     // The message line starts with nothing to say (not the text field's
     // own placeholder word).
     SetStatusText("");
@@ -489,6 +495,8 @@ void COrqMainPanel::Update(CSceneToyBoat* boat)
         }
     }
 
+    ShowReplay();
+
     if (!boat)
         return;
 
@@ -536,6 +544,42 @@ void COrqMainPanel::Update(CSceneToyBoat* boat)
         if (sail != m_SelectedSail)
             SelectSailButton(sail, false);
     }
+}
+
+CFastString COrqMainPanel::FormatReplayTime(u32 milliseconds)
+{
+    const u32 seconds = milliseconds / 1000;
+    CFastString text;
+    text.Format("%u:%02u", seconds / 60, seconds % 60);
+    return text;
+}
+
+void COrqMainPanel::ShowReplay()
+{
+    const CSalvorin* game = GetSalvorin();
+    const CGameReplay* replay = game ? game->GetReplay() : nullptr;
+    const CSalvorin::EReplayState state = replay ? game->GetReplayState() : CSalvorin::ReplayState_None;
+    const bool recording = state == CSalvorin::ReplayState_Recording;
+    const bool playing = state == CSalvorin::ReplayState_Playing;
+    const bool shown = recording || playing;
+    COrqUIBase* light = GetElement(El_ReplayLight);
+    COrqUIEdit* time = GetText(El_ReplayTime);
+    if (m_ReplayBack)
+        m_ReplayBack->SetFlag(CPlugTree::Flag_IsVisible, shown);
+    if (light)
+        light->SetShown(shown);
+    if (time)
+        time->SetShown(shown);
+    if (!shown)
+        return;
+    if (light)
+        light->SetColour(recording ? 1.f : 0.f, recording ? 0.f : 1.f, 0.f, 1.f);
+    CFastString text;
+    if (playing)
+        text << FormatReplayTime(game->GetReplayPlayedMs()).GetText() << "/";
+    text << FormatReplayTime(replay->GetDuration()).GetText();
+    if (time)
+        time->SetText(text.GetText(), false);
 }
 
 void COrqMainPanel::ShowCountdown(const char* text, const f32 (&colour)[4])

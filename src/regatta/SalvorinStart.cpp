@@ -90,11 +90,6 @@ bool HasBindingOfDevice(const CInputBindingsConfig& bindings, const CInputDevice
     return false;
 }
 
-void SetTimeSpeed(f32 speed)
-{
-    if (CMwCmdBufferCore* scheduler = CMwCmdBufferCore::GetInstance())
-        scheduler->SetTimeSpeed(speed);
-}
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -375,8 +370,8 @@ void CSalvorin::ShowInGameMenu()
     // A network race goes on behind the menu: its title says so.
     const bool network = HasNetworkSession();
     ShowPauseTitle(*menu, !network);
-    if (!network)
-        SetTimeSpeed(0.0f);
+    ShowReplayState(*menu);
+    ApplyRaceTimeSpeed();
 }
 
 void CSalvorin::ShowPauseTitle(CGameMenu& menu, bool paused)
@@ -390,6 +385,18 @@ void CSalvorin::ShowPauseTitle(CGameMenu& menu, bool paused)
         title->SetTreeVisible(!paused);
 }
 
+void CSalvorin::ShowReplayState(CGameMenu& menu) const
+{
+    CGameMenuFrame* frame = menu.GetMainFrame();
+    if (frame == nullptr)
+        return;
+    // The lines in the order of the states after ReplayState_None.
+    const u32 state = GetReplayState();
+    for (u32 i = 0; i < ReplayStateLineCount; ++i)
+        if (CControl* line = OrqMenuFindControl(*frame, ReplayStateLineNames[i]))
+            line->SetTreeVisible(state == i + 1);
+}
+
 void CSalvorin::HideInGameMenu()
 {
     HideMenu();
@@ -398,8 +405,7 @@ void CSalvorin::HideInGameMenu()
     StopMenuInput();
     ActivateRaceInput();
     m_GameMode = 1;
-    if (!HasNetworkSession())
-        SetTimeSpeed(1.0f);
+    ApplyRaceTimeSpeed();
 }
 
 void CSalvorin::BindMissingDefaults()

@@ -343,9 +343,10 @@ TEST_F(MenusDataTest, EveryPageShowsWithEveryControlBoundAndWritten)
         // lobby's regatta name; the competition pages' "Back"; the keys
         // pages' buttons), 5 of the in-game menu; 8 + 14 + 4 + 4 + 4 + 16 +
         // 7 + 14 + 2 + 2 + 2 + 66 + 65 labels (captions too) and buttons
-        // (the keys pages' 31 key lines each), and 7 (its two titles).
+        // (the keys pages' 31 key lines each), and 11 (its two titles and
+        // its four replay lines).
         EXPECT_EQ(bound, 75u);
-        EXPECT_EQ(written, 215u);
+        EXPECT_EQ(written, 219u);
         for (const char* line :
              {"Warning : Control's stack is empty", "Unable to create Label : no font", "Enum creation error",
               "Cannot load Orq2 menu.", "Ref error", "Unrecognized format file"})

@@ -192,9 +192,11 @@ void CSalvorin::StepReplayPlayback()
     if (!m_ReplayPlaying || replay == nullptr)
         return;
     // The recording's own clock: the frames' real time, the game's clock
-    // standing still (a second step in one frame adds nothing).
+    // standing still (a second step in one frame adds nothing); it waits
+    // under the in-game menu.
     const u32 now = ReplayRealTime();
-    m_ReplayPlayedMs += now - m_ReplayRealTime;
+    if (!IsInGameMenuShown())
+        m_ReplayPlayedMs += now - m_ReplayRealTime;
     m_ReplayRealTime = now;
     if (!replay->IsPastEnd(m_ReplayPlayedMs) && replay->PlayAt(m_ReplayPlayedMs))
         return;

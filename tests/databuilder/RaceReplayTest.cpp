@@ -5,7 +5,8 @@
 // stands still (its clock, its rules and its messages), the display's race
 // time being the recording's; at the end the boats are back where the race
 // left them, the in-game menu says the recording was played, and "Resume"
-// races on from there. The display's replay indicator (a red light and the
+// races on from there; the recording waits while the in-game menu is shown
+// over it. The display's replay indicator (a red light and the
 // time recorded, a green one and the time played) and the in-game menu's
 // line say at each step what the replay is doing.
 #include "BuiltRace.h"
@@ -168,6 +169,7 @@ TEST_F(RaceReplayTest, WatchedOnItsOwnClockWhileTheRaceStandsStill)
 
     std::vector<GmVec3> played;
     std::vector<f32> playedClock;
+    u32 waitedAt = 0;
     for (u32 i = 0; i < Frames + 20 && LocalBoat()->IsZombie(); ++i)
     {
         RaceFrame();
@@ -184,6 +186,25 @@ TEST_F(RaceReplayTest, WatchedOnItsOwnClockWhileTheRaceStandsStill)
                           std::string(COrqMainPanel::FormatReplayTime(game.GetReplayPlayedMs()).GetText()) +
                           "/" + total);
             EXPECT_EQ(game.GetReplayPlayedMs(), 41u * RaceFrameMs);
+        }
+        if (i == 60 && LocalBoat()->IsZombie())
+        {
+            // Escape while watching: the recording waits under the in-game
+            // menu, which says it is being watched, and goes on after it.
+            const u32 at = game.GetReplayPlayedMs();
+            game.ShowInGameMenu();
+            EXPECT_EQ(MenuLine(), "ReplayPlaying");
+            for (u32 k = 0; k < 30; ++k)
+                RaceFrame();
+            EXPECT_EQ(game.GetReplayPlayedMs(), at) << "the recording waits under the menu";
+            EXPECT_TRUE(LocalBoat()->IsZombie());
+            EXPECT_EQ(GameTime(), leftTime);
+            game.HideInGameMenu();
+            waitedAt = at;
+        }
+        if (i == 61)
+        {
+            EXPECT_EQ(game.GetReplayPlayedMs(), waitedAt + RaceFrameMs) << "and goes on after it";
         }
     }
     ASSERT_GT(ReplayGap(sailed[3], sailed[Frames - 4]), 2.f) << "a recording of a boat under way";

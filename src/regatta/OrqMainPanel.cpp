@@ -218,7 +218,11 @@ void COrqMainPanel::Setup(const char* solidName, COrqUIBase* parent)
         {
             CMwNodRef<COrqUIEdit> text = new COrqUIEdit;
             const bool status = i == El_Status;
-            text->SetupOnParentTree(status ? StatusLines : 1, e.m_Chars, e.m_Name, this, status, e.m_Flags);
+            // The message line and the replay time stand on backings of
+            // their own, shown only with them: their placeholders are hidden.
+            const bool hidePlaceholder = status || i == El_ReplayTime;
+            text->SetupOnParentTree(status ? StatusLines : 1, e.m_Chars, e.m_Name, this, hidePlaceholder,
+                                    e.m_Flags);
             if (e.m_Font)
                 text->SetFontByName(e.m_Font);
             if (status)

@@ -65,6 +65,10 @@ protected:
         const COrqUIBase* light = panel->GetElement(COrqMainPanel::El_ReplayLight);
         const COrqUIEdit* time = panel->GetText(COrqMainPanel::El_ReplayTime);
         CPlugTree* back = panel->FindElementTree(COrqMainPanel::ReplayBackName);
+        // The time's placeholder box is never drawn: the backing stands
+        // behind the time while it is shown.
+        if (time->GetPlaceholder() == nullptr || time->GetPlaceholder()->IsVisible())
+            return "placeholder shown";
         if (!light->IsShown() && !time->IsShown() && !back->IsVisible())
             return "hidden";
         const f32* c = light->GetColour();

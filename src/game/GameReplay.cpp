@@ -207,19 +207,36 @@ void CGameReplay::Sample()
 
 void CGameReplay::Play()
 {
-    const u32 count = m_FrameOffsets.GetCount();
-    if (count == 0)
+    if (m_FrameOffsets.GetCount() == 0)
         return;
     const u32 now = GameFrameTime();
     const u32 period = GameSchemePeriodMs(GameScheme_ReplayMeasure);
     const u32 index = now > m_StartTime ? now / period - m_StartTime / period : 0;
+    if (!PlayIndex(index))
+        StopRecording();
+}
+
+bool CGameReplay::PlayIndex(u32 index)
+{
+    const u32 count = m_FrameOffsets.GetCount();
     if (static_cast<s32>(index) == m_LastPlayedIndex)
-        return;
+        return true;
     m_LastPlayedIndex = static_cast<s32>(index);
     const u32 shown = index < count ? index : count - 1;
     const u32 next = shown + 1 < count ? shown + 1 : count - 1;
-    if (!ReadSample(shown, 1) || !ReadSample(next, 0))
-        StopRecording();
+    return ReadSample(shown, 1) && ReadSample(next, 0);
+}
+
+bool CGameReplay::PlayAt(u32 ms)
+{
+    if (m_FrameOffsets.GetCount() == 0)
+        return false;
+    return PlayIndex(ms / GameSchemePeriodMs(GameScheme_ReplayMeasure));
+}
+
+bool CGameReplay::IsPastEnd(u32 ms) const
+{
+    return ms / GameSchemePeriodMs(GameScheme_ReplayMeasure) >= m_FrameOffsets.GetCount();
 }
 
 bool CGameReplay::ReadSample(u32 index, u32 slot)

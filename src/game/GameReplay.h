@@ -68,6 +68,18 @@ public:
     // (StartTime moved there), whatever the clock did since the recording.
     void StartPlaybackNow();
 
+    // Playback on a clock of the game's own instead of the player command
+    // (a game that stops its clock while it shows a recording): the sample
+    // of a moment of the recording, ms from its first sample, into the
+    // mobils' state slots as the player does (the last sample past the end).
+    // A moment whose sample was played last reads nothing. False without
+    // samples or when a record is cut.
+    bool PlayAt(u32 ms);
+    // The next PlayAt reads its samples whatever was played before.
+    void RewindPlayback() { m_LastPlayedIndex = -1; }
+    // Whether a moment of the recording lies past its last sample.
+    bool IsPastEnd(u32 ms) const;
+
     bool IsEmpty() const { return m_FrameOffsets.GetCount() == 0; }
     bool IsAtEnd() const;
     bool IsRunning() const { return static_cast<bool>(m_Command); }
@@ -90,6 +102,9 @@ private:
     void Sample();
     // One frame while playing.
     void Play();
+    // The samples of the index (the last one past the end) into slots 1 and
+    // 0, unless it was played last; false when a record is cut.
+    bool PlayIndex(u32 index);
     // The sample at the index into the state slot; false when a record in it
     // is cut or damaged.
     bool ReadSample(u32 index, u32 slot);

@@ -39,4 +39,7 @@ void COrqHudSlider::SetValue(f32 t)
     else
         location.m_Trans.y += offset;
     tree->SetLocation(location);
+    // A sub-tree authored without a location of its own (the solid places
+    // it by its vertices) would not move: the slid location is always used.
+    tree->SetUseLocation(true);
 }

@@ -2,6 +2,7 @@
 
 #include "game/GameApp.h"
 #include "game/GamePlayer.h"
+#include "game/GameReplay.h"
 #include "geometry/GmBox.h"
 #include "geometry/GmMath.h"
 #include "plug/shader/PlugShaderMaterial.h"
@@ -93,7 +94,11 @@ constexpr SElement Elements[COrqMainPanel::ElementCount] = {
     {"voileButton2", Kind_Button, 0, 0, nullptr, 60, 0, 0.f, 0.f},
     {"voileButton3", Kind_Button, 0, 0, nullptr, 61, 0, 0.f, 0.f},
     {"voileButton4", Kind_Button, 0, 0, nullptr, 62, 0, 0.f, 0.f},
-    {"status", Kind_Text, 40, 0x41400000, COrqMainPanel::StatusFontName, SlotNone, 0, 0.f, 0.f},
+    {"status", Kind_Text, COrqMainPanel::StatusChars, 0x43400000, COrqMainPanel::StatusFontName, SlotNone, 0,
+     0.f, 0.f},
+    {"replayLight", Kind_Button, 0, 0, nullptr, SlotNone, 0, 0.f, 0.f},
+    {"replayTime", Kind_Text, COrqMainPanel::ReplayTimeChars, 0x41400000, COrqMainPanel::StatusFontName,
+     SlotNone, 0, 0.f, 0.f},
 };
 
 // The elements the cursor can pick, in the order they are matched.
@@ -213,7 +218,11 @@ void COrqMainPanel::Setup(const char* solidName, COrqUIBase* parent)
         {
             CMwNodRef<COrqUIEdit> text = new COrqUIEdit;
             const bool status = i == El_Status;
-            text->SetupOnParentTree(1, e.m_Chars, e.m_Name, this, status, e.m_Flags);
+            // The message line and the replay time stand on backings of
+            // their own, shown only with them: their placeholders are hidden.
+            const bool hidePlaceholder = status || i == El_ReplayTime;
+            text->SetupOnParentTree(status ? StatusLines : 1, e.m_Chars, e.m_Name, this, hidePlaceholder,
+                                    e.m_Flags);
             if (e.m_Font)
                 text->SetFontByName(e.m_Font);
             if (status)
@@ -346,6 +355,12 @@ void COrqMainPanel::BuildVisual()
         if (element)
             element->BuildVisual();
     SetChronoText(0);
+    m_StatusBack = FindElementTree(StatusBackName);
+    m_ReplayBack = FindElementTree(ReplayBackName);
+    ShowReplay();
+    // The message line starts with nothing to say (not the text field's
+    // own placeholder word).
+    SetStatusText("");
     RefreshBBox();
     SetShown(true);
     SelectSailButton(1, false);
@@ -368,6 +383,14 @@ void COrqMainPanel::SetStatusText(const char* text)
 {
     if (COrqUIEdit* status = GetText(El_Status))
         status->SetText(text ? text : "", false);
+    ShowStatusBack();
+}
+
+void COrqMainPanel::ShowStatusBack()
+{
+    const COrqUIEdit* status = GetText(El_Status);
+    if (m_StatusBack)
+        m_StatusBack->SetFlag(CPlugTree::Flag_IsVisible, status && status->GetText().GetLength() != 0);
 }
 
 void COrqMainPanel::SetStatusColour(f32 r, f32 g, f32 b)
@@ -476,6 +499,8 @@ void COrqMainPanel::Update(CSceneToyBoat* boat)
         }
     }
 
+    ShowReplay();
+
     if (!boat)
         return;
 
@@ -523,6 +548,42 @@ void COrqMainPanel::Update(CSceneToyBoat* boat)
         if (sail != m_SelectedSail)
             SelectSailButton(sail, false);
     }
+}
+
+CFastString COrqMainPanel::FormatReplayTime(u32 milliseconds)
+{
+    const u32 seconds = milliseconds / 1000;
+    CFastString text;
+    text.Format("%u:%02u", seconds / 60, seconds % 60);
+    return text;
+}
+
+void COrqMainPanel::ShowReplay()
+{
+    const CSalvorin* game = GetSalvorin();
+    const CGameReplay* replay = game ? game->GetReplay() : nullptr;
+    const CSalvorin::EReplayState state = replay ? game->GetReplayState() : CSalvorin::ReplayState_None;
+    const bool recording = state == CSalvorin::ReplayState_Recording;
+    const bool playing = state == CSalvorin::ReplayState_Playing;
+    const bool shown = recording || playing;
+    COrqUIBase* light = GetElement(El_ReplayLight);
+    COrqUIEdit* time = GetText(El_ReplayTime);
+    if (m_ReplayBack)
+        m_ReplayBack->SetFlag(CPlugTree::Flag_IsVisible, shown);
+    if (light)
+        light->SetShown(shown);
+    if (time)
+        time->SetShown(shown);
+    if (!shown)
+        return;
+    if (light)
+        light->SetColour(recording ? 1.f : 0.f, recording ? 0.f : 1.f, 0.f, 1.f);
+    CFastString text;
+    if (playing)
+        text << FormatReplayTime(game->GetReplayPlayedMs()).GetText() << "/";
+    text << FormatReplayTime(replay->GetDuration()).GetText();
+    if (time)
+        time->SetText(text.GetText(), false);
 }
 
 void COrqMainPanel::ShowCountdown(const char* text, const f32 (&colour)[4])

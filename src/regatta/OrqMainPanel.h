@@ -52,6 +52,8 @@ public:
         El_VoileButton3,
         El_VoileButton4,
         El_Status,
+        El_ReplayLight,
+        El_ReplayTime,
         ElementCount,
     };
     // The shared button shaders.
@@ -66,6 +68,18 @@ public:
 
     static constexpr const char* DigitFontName = "Dredwerkz.Font.Knv";
     static constexpr const char* StatusFontName = "Arial.Font.Knv";
+    // The message line: its lines, broken between words, and their length;
+    // the sub-tree shown behind it while it has a text (a solid without it
+    // shows the line alone).
+    static constexpr u32 StatusLines = 2;
+    static constexpr u32 StatusChars = 62;
+    static constexpr const char* StatusBackName = "statusBack";
+    // The replay indicator: its light, red while the race is recorded and
+    // green while a recording is watched, and its time (the time recorded,
+    // or the time played "/" the time recorded) over the sub-tree shown
+    // behind it; all hidden otherwise.
+    static constexpr const char* ReplayBackName = "replayBack";
+    static constexpr u32 ReplayTimeChars = 11;
     // The countdown: its longest text and its character size.
     static constexpr const char* CountdownText = "0:00:00";
     static constexpr u32 CountdownLength = 7;
@@ -111,6 +125,10 @@ public:
     COrqUIBase* GetElement(u32 element) const;
     COrqUIEdit* GetText(u32 element) const;
     COrqHudSlider* GetSlider(u32 element) const;
+    // A time of a recording as the replay indicator shows it: minutes and
+    // seconds, "m:ss".
+    static CFastString FormatReplayTime(u32 milliseconds);
+
     // The element of a sail's button (sail 2 is the first button), or null.
     COrqUIBase* GetSailButton(u32 sail) const;
     // The sail shown by an element, 0 for elements that are not sail buttons.
@@ -136,6 +154,10 @@ private:
     // The countdown's text and colour, rebuilt only when either changed.
     void ShowCountdown(const char* text, const f32 (&colour)[4]);
     void DropCountdown();
+    // The message line's backing shown while the line has a text.
+    void ShowStatusBack();
+    // The replay indicator as the game's replay stands.
+    void ShowReplay();
     // The tree's box in the global frame.
     static GmBox GlobalBox(const CPlugTree* tree);
     CSceneToyBoat* GetToyBoat() const;
@@ -152,4 +174,6 @@ private:
     CFastString m_CountdownShown;
     f32 m_CountdownColour[4] = {1.f, 1.f, 1.f, 1.f};
     CPlugTree* m_LastPicked = nullptr; // weak
+    CPlugTree* m_StatusBack = nullptr; // weak: in the panel's tree
+    CPlugTree* m_ReplayBack = nullptr; // weak: in the panel's tree
 };

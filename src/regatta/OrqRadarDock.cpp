@@ -267,7 +267,13 @@ void COrqRadarDock::BuildLines()
 
 bool COrqRadarDock::IsSceneShown() const
 {
-    return IsUnfolded() && m_Radar && m_Radar->GetElementTree();
+    return IsUnfolded() && m_Radar && m_Radar->GetElementTree() && (!m_UI || m_UI->IsDisplayShown());
+}
+
+void COrqRadarDock::RefreshSceneShown()
+{
+    if (m_RadarScene)
+        m_RadarScene->SetVisible(IsSceneShown());
 }
 
 // ---------------------------------------------------------------------------
@@ -315,8 +321,7 @@ void COrqRadarDock::ClipMarker(COrqUIBase* marker)
 
 void COrqRadarDock::Update(CSceneToyBoat* boat)
 {
-    if (m_RadarScene)
-        m_RadarScene->SetVisible(IsSceneShown());
+    RefreshSceneShown();
     const COrqReferee* referee = COrqReferee::GetCurrent();
     if ((GetState() != 0 && !IsAnimating()) || !referee)
         return;
@@ -372,6 +377,14 @@ void COrqRadarDock::UpdateMarks(const COrqCompetitor* s, const GmVec2& c)
     const COrqCourseComponent* next = s->GetCurrentMark();
     const CGameMobil* nextMobil = next ? next->GetGameMobil() : nullptr;
     const bool racing = s->GetStatus() == COrqReferee::Status_Racing;
+    // On the final leg the finish line is the goal: its ends are the red
+    // marks (the last mark of the lap is no longer sailed to).
+    const bool finishing = s->GetStatus() == COrqReferee::Status_FinalLeg;
+    COrqCourseComponent* finishLeft = nullptr;
+    COrqCourseComponent* finishRight = nullptr;
+    regatta->GetFinishLineEnds(finishLeft, finishRight);
+    const CGameMobil* finishMobils[2] = {finishLeft ? finishLeft->GetGameMobil() : nullptr,
+                                         finishRight ? finishRight->GetGameMobil() : nullptr};
     for (u32 i = 0; i < m_MarkCount; ++i)
     {
         const CGameMobil* mobil = regatta->GetCourseMobil(i);
@@ -383,7 +396,9 @@ void COrqRadarDock::UpdateMarks(const COrqCompetitor* s, const GmVec2& c)
         }
         const GmVec3 at = mobil->GetLocation().m_Trans;
         PlaceMarker(marker, GmVec2{at.x, at.z}, c, 0.f);
-        if (racing && mobil == nextMobil)
+        const bool goal =
+            racing ? mobil == nextMobil : finishing && (mobil == finishMobils[0] || mobil == finishMobils[1]);
+        if (goal)
             marker->SetColour(1.f, 0.f, 0.f, 1.f);
         else
             marker->SetColour(1.f, 1.f, 1.f, 1.f);
@@ -411,6 +426,18 @@ void COrqRadarDock::ShowLines(bool shown)
     SetTreeShown(m_Ring.Get(), shown);
 }
 
+GmVec2 COrqRadarDock::FinishMiddle(const COrqRegatta& regatta, const GmVec2& startMiddle)
+{
+    COrqCourseComponent* left = nullptr;
+    COrqCourseComponent* right = nullptr;
+    regatta.GetFinishLineEnds(left, right);
+    if (!left || !right)
+        return startMiddle;
+    const GmVec2 l = left->GetPosition2D();
+    const GmVec2 r = right->GetPosition2D();
+    return {(l.x + r.x) * 0.5f, (l.y + r.y) * 0.5f};
+}
+
 void COrqRadarDock::UpdateLaylines(const COrqCompetitor* s, const GmVec2& c)
 {
     if (!m_Laylines || !m_Ring || !m_Lines[Line_First] || !m_Lines[Line_Second] || !m_Lines[Line_Axis])
@@ -434,9 +461,10 @@ void COrqRadarDock::UpdateLaylines(const COrqCompetitor* s, const GmVec2& c)
     const GmVec2 m{(l.x + r.x) * 0.5f, (l.y + r.y) * 0.5f};
     const GmVec2 a = regatta->GetCourseComponent(2)->GetPosition2D();
     const f32 length = std::sqrt((m.x - a.x) * (m.x - a.x) + (m.y - a.y) * (m.y - a.y));
+    // On the final leg the goal is the finish line's middle (the start
+    // line's when the course has no finish line of its own).
     const bool returning = status == COrqReferee::Status_FinalLeg;
-    const GmVec2 markAt = mark->GetPosition2D();
-    const GmVec2 target = returning ? m : markAt;
+    const GmVec2 target = returning ? FinishMiddle(*regatta, m) : mark->GetPosition2D();
 
     // The best angles of the leg: upwind on a beat, downwind on a run; no
     // laylines on the other legs.
@@ -453,7 +481,7 @@ void COrqRadarDock::UpdateLaylines(const COrqCompetitor* s, const GmVec2& c)
         for (u32 i = 0; i < 2; ++i)
         {
             const GmVec2 direction = COrqIncident::HeadingToDirection(angles[i] + boat->m_fVentDir);
-            const GmVec2 end{markAt.x - length * direction.x, markAt.y - length * direction.y};
+            const GmVec2 end{target.x - length * direction.x, target.y - length * direction.y};
             SetLine(Line_First + i, ToRadar(target, c), ToRadar(end, c), !hidden);
         }
     }
@@ -463,18 +491,16 @@ void COrqRadarDock::UpdateLaylines(const COrqCompetitor* s, const GmVec2& c)
         SetTreeShown(m_Lines[Line_Second].Get(), false);
     }
 
-    if (returning)
-        SetTreeShown(m_Ring.Get(), false);
-    else
-    {
-        const f32 zone = 2.0f * referee->m_HullLength;
-        GmIso4 location;
-        location.SetScale(2.0f / m_RangeX * zone, ToRadar(target, c));
-        m_Ring->SetLocation(location);
-        m_Ring->SetUseLocation(true);
-        SetEmissive(m_Ring.Get(), COrqISAFRuleEngine::IsInMarkZone(s) ? RingInZoneColour : RingColour);
-        SetTreeShown(m_Ring.Get(), true);
-    }
+    // The ring on the goal: the mark and its zone, or the finish line's
+    // middle (no mark zone there).
+    const f32 zone = 2.0f * referee->m_HullLength;
+    GmIso4 location;
+    location.SetScale(2.0f / m_RangeX * zone, ToRadar(target, c));
+    m_Ring->SetLocation(location);
+    m_Ring->SetUseLocation(true);
+    SetEmissive(m_Ring.Get(),
+                !returning && COrqISAFRuleEngine::IsInMarkZone(s) ? RingInZoneColour : RingColour);
+    SetTreeShown(m_Ring.Get(), true);
     SetLine(Line_Axis, ToRadar(m, c), ToRadar(a, c), true);
 }
 

@@ -1,11 +1,13 @@
 // COrqRadarDock: the radar of the race HUD, a plan view centred on the local
 // boat. A marker for each boat (the local one pale yellow, a boat with
 // priority over it green, one it has priority over red) and each course
-// mark (the next one red while racing), shown only inside the radar area;
-// zoom buttons; switches for the other boats, the marks and the laylines.
-// The laylines (the best-angle courses of the current leg from the next
-// mark), the course axis and the mark zone's ring are drawn by the radar's
-// own 2D scene laid over the radar area.
+// mark (the next one red while racing; on the final leg the finish line's
+// two ends), shown only inside the radar area; zoom buttons; switches for
+// the other boats, the marks and the laylines. The laylines (the best-angle
+// courses of the current leg from the goal: the next mark, or on the final
+// leg the finish line's middle), the course axis and the ring on the goal
+// (the mark zone) are drawn by the radar's own 2D scene laid over the radar
+// area.
 //
 // A folding dock made in code by the UI player: no class record.
 #pragma once
@@ -16,6 +18,7 @@
 #include "regatta/OrqHudDock.h"
 
 class COrqCompetitor;
+class COrqRegatta;
 class COrqUIPlayer;
 class CPlugShader;
 class CPlugTree;
@@ -75,6 +78,8 @@ public:
     void Setup(const char* solidName, COrqUIBase* parent, COrqUIPlayer* ui);
     // Each frame from the UI player.
     void Update(CSceneToyBoat* boat);
+    // The radar scene shown or hidden as the dock and the display stand.
+    void RefreshSceneShown();
 
     // The world position p (x, z) around the centre c in the dock's frame
     // and in the radar scene (-1 to 1 over the radar area).
@@ -101,13 +106,17 @@ public:
 private:
     bool IsUnfolded() const { return GetState() == 0 && !IsAnimating(); }
     // The radar scene shows while unfolded and still, over a radar area (a
-    // solid without one gives it no place to draw).
+    // solid without one gives it no place to draw), and while the UI
+    // player's display is drawn.
     bool IsSceneShown() const;
     // Places the marker at the position turned by the heading, then shows
     // it only while wholly inside the radar area.
     void PlaceMarker(COrqUIBase* marker, const GmVec2& p, const GmVec2& c, f32 heading);
     void ClipMarker(COrqUIBase* marker);
     void BuildRadarScene();
+    // The finish line's middle, or the given start line's middle without
+    // both finish ends.
+    static GmVec2 FinishMiddle(const COrqRegatta& regatta, const GmVec2& startMiddle);
     void BuildLines();
     void UpdateBoats(const COrqCompetitor* s, const GmVec2& c);
     void UpdateMarks(const COrqCompetitor* s, const GmVec2& c);

@@ -265,6 +265,15 @@ void COrqReferee::Update()
     UpdateDisplays();
 }
 
+void COrqReferee::UpdateRecorded(f32 raceClock)
+{
+    if (!m_Regatta)
+        return;
+    m_RaceClock = raceClock;
+    m_Regatta->SetRemainingTime(raceClock);
+    UpdateBoatStates();
+}
+
 void COrqReferee::UpdateBoatStates()
 {
     for (const CMwNodRef<COrqCompetitor>& competitor : m_Competitors)

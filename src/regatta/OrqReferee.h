@@ -73,6 +73,10 @@ public:
 
     // One frame of the race.
     void Update();
+    // One frame of a recording of the race being watched: the race clock
+    // (seconds before the start) is the recorded one, the competitors'
+    // geometry follows their boats; no status, rule or message.
+    void UpdateRecorded(f32 raceClock);
     // Every competitor's geometry from its boat.
     void UpdateBoatStates();
     // Every competitor through its race status.

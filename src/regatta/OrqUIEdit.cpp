@@ -86,22 +86,24 @@ void COrqUIEdit::SetControlHeight(f32 h)
 
 void COrqUIEdit::ApplyColour(f32 r, f32 g, f32 b)
 {
-    if (CPlugTree* tree = GetElementTree())
-    {
-        CPlugShader* shader = tree->GetShader();
-        if (shader && shader->IsKindOf(CPlugShaderGeneric::ClassId))
-        {
-            auto* generic = static_cast<CPlugShaderGeneric*>(shader);
-            generic->SetUseAmbientDiffuse(false, false);
-            const f32 rgb[3] = {r, g, b};
-            generic->SetEmissive(true, rgb, false);
-        }
-    }
     m_ColorRGB[0] = r;
     m_ColorRGB[1] = g;
     m_ColorRGB[2] = b;
+    m_ColourApplied = true;
+    ApplyShaderColour();
     const f32 colour[4] = {r, g, b, GetColour()[3]};
     SetColourFields(colour);
+}
+
+void COrqUIEdit::ApplyShaderColour()
+{
+    CPlugTree* tree = GetElementTree();
+    CPlugShader* shader = tree ? tree->GetShader() : nullptr;
+    if (!shader || !shader->IsKindOf(CPlugShaderGeneric::ClassId))
+        return;
+    auto* generic = static_cast<CPlugShaderGeneric*>(shader);
+    generic->SetUseAmbientDiffuse(false, false);
+    generic->SetEmissive(true, m_ColorRGB, false);
 }
 
 // ---------------------------------------------------------------------------
@@ -208,7 +210,13 @@ void COrqUIEdit::BuildText(const CFastString& text)
         font->FillTextTree(tree, text.GetLength(), text.GetText(), size, rgba, false);
     }
     else
+    {
         font->FillTextVisual(tree, text.GetLength(), text.GetText(), size, White, false);
+        // An empty text leaves the tree without a shader: the one made for
+        // the next text takes the colour applied meanwhile.
+        if (m_ColourApplied)
+            ApplyShaderColour();
+    }
 }
 
 f32 COrqUIEdit::MeasureText() const

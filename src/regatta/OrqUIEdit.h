@@ -87,6 +87,8 @@ private:
     s32 LayOut(const char* text, bool recompute, bool force);
     // The text built into the element tree.
     void BuildText(const CFastString& text);
+    // The applied colour on the element tree's shader (emissive, unlit).
+    void ApplyShaderColour();
     // The full width of the text as built.
     f32 MeasureText() const;
     // The character height from ControlHeight over the maximum lines (kept
@@ -96,6 +98,7 @@ private:
     CFastString m_Text;
     f32 m_ControlHeight = 0.2f;
     f32 m_ColorRGB[3] = {1.0f, 1.0f, 1.0f};
+    bool m_ColourApplied = false; // ApplyColour called: each text build keeps it
     CFastString m_DisplayedText;
     CFastString m_PlaceholderName;
     CPlugTree* m_Placeholder = nullptr; // in the parent's tree

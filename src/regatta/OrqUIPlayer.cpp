@@ -351,6 +351,22 @@ COrqHudDock* COrqUIPlayer::GetPanelDock(u32 panel) const
 // ---------------------------------------------------------------------------
 // Per-frame step
 
+void COrqUIPlayer::SetDisplayShown(bool shown)
+{
+    m_DisplayShown = shown;
+    if (m_MainCamera)
+    {
+        if (shown)
+            m_MainCamera->SwitchOn();
+        else
+            m_MainCamera->SwitchOff();
+    }
+    if (CScene2d* overlay = GetOverlayScene())
+        overlay->SetVisible(shown);
+    if (auto* radar = static_cast<COrqRadarDock*>(m_Parts[Hud_Radar].Get()))
+        radar->RefreshSceneShown();
+}
+
 void COrqUIPlayer::Update()
 {
     CSceneMobil* mobil = m_GamePlayer ? m_GamePlayer->GetMobil() : nullptr;

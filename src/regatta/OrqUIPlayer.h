@@ -139,6 +139,12 @@ public:
     void ToggleIsafVisible() { m_IsafVisible = !m_IsafVisible; }
     bool IsIsafVisible() const { return m_IsafVisible; }
 
+    // The whole display drawn or not (the game's in-game menu stands alone
+    // over the race): its camera switched on or off, its overlay scenes and
+    // the radar's shown or hidden. Shown at creation.
+    void SetDisplayShown(bool shown);
+    bool IsDisplayShown() const { return m_DisplayShown; }
+
     COrqUIBase* GetHudPart(u32 part) const;
     COrqMainPanel* GetMainPanel() const;
     COrqChatDock* GetChatDock() const;
@@ -170,4 +176,5 @@ private:
     bool m_PanelShown[PanelCount] = {};
     bool m_ChatTyping = false;
     bool m_IsafVisible = true;
+    bool m_DisplayShown = true;
 };

@@ -30,6 +30,9 @@
 #include "game/GameApp.h"
 #include "regatta/MouseMoveFilter.h"
 #include "regatta/OrqPenaltySink.h"
+#include "scene/boat/BoatNetState.h"
+
+#include <vector>
 
 class CGameReplay;
 class CGameMenu;
@@ -334,6 +337,12 @@ public:
     // The in-game menu's titles: the race paused, or a network race going on.
     static constexpr const char* PauseTitleName = "PauseTitle";
     static constexpr const char* NetPauseTitleName = "NetPauseTitle";
+    // The in-game menu's lines that say what the replay is doing, one shown
+    // at a time (none without a recording), in the order of EReplayState
+    // from ReplayState_Recording on.
+    static constexpr u32 ReplayStateLineCount = 4;
+    static constexpr const char* ReplayStateLineNames[ReplayStateLineCount] = {
+        "ReplayRecording", "ReplayStopped", "ReplayPlaying", "ReplayPlayed"};
 
     // "MainMenu_" or "InGame_" + the current language's code + ".Menu.Knv".
     static CFastString GetMenuFileName(const char* prefix);
@@ -403,6 +412,9 @@ public:
     // HUD camera drawing in the rectangle, the panels with the docks' saved
     // states; its chat dock becomes the race chat display.
     void CreateUIPlayers(CGamePlayer* player, const GmRect& rect);
+    // Every local player's race display drawn or not (not while the in-game
+    // menu stands over the race).
+    void ShowRaceDisplays(bool shown);
     bool m_IsSplitScreen = false;
     // The race participants (member PlayerInfos), in four buckets by
     // PlayerType: 0 human, 1 computer, 2 network, 3 spectator. The records
@@ -660,7 +672,8 @@ public:
     // False when the start had to be given up (back to the menus).
     bool BuildNetRace();
 
-    // Pauses the race under the in-game menu (a network race goes on).
+    // Pauses the race under the in-game menu (a network race goes on); the
+    // race displays step aside while the menu is shown.
     void ShowInGameMenu();
     // Shows the in-game menu's title that says whether the race is paused.
     static void ShowPauseTitle(CGameMenu& menu, bool paused);
@@ -674,21 +687,42 @@ public:
     void SetInGameMenu(CGameMenu* menu);
 
     // Replay recording: a new replay of the race's boats (none outside a
-    // race) recording from now, the race shown again when asked for from
-    // the in-game menu; its end.
+    // race) recording from now (a recording being watched ends first), the
+    // race shown again when asked for from the in-game menu; its end (which
+    // also ends a recording being watched).
     void StartReplayRecord();
     void StopReplayRecord();
-    // The race's last recording played again on its boats from its first
-    // sample: the recording stops, the boats stop sailing themselves
-    // (zombies moved by the replay) and the race goes on under them.
-    // Nothing without a recording that has samples, or once its boats left.
+    // The race's last recording watched on its boats from its first sample,
+    // on a clock of its own: the recording stops, the race stands still
+    // (its clock stopped, no rules judged, no messages, no race keys), the
+    // boats leave their own sailing (zombies moved by the replay, each
+    // frame the frame's time further) and the race time shown is the one
+    // recorded. At its end the boats are put back where the race left them
+    // and the in-game menu says the recording was played: "Resume" races on
+    // from there. Nothing without a recording that has samples, once its
+    // boats left, while it is watched, or in a network race (which cannot
+    // stand still).
     void PlayReplay();
     CGameReplay* GetReplay() const;
+    // What the replay is doing, for the race display and the in-game menu.
+    enum EReplayState : u32
+    {
+        ReplayState_None = 0, // no recording of this race's boats
+        ReplayState_Recording,
+        ReplayState_Stopped, // recorded, not watched since
+        ReplayState_Playing,
+        ReplayState_Played, // watched to its end (or stopped while watched)
+    };
+    EReplayState GetReplayState() const;
+    // While watched: the time played from the recording's first sample (ms).
+    u32 GetReplayPlayedMs() const { return m_ReplayPlayedMs; }
     // The game's record in each replay sample: the number of recorded
-    // boats, then each boat's state record (position, heading, speed,
-    // sails) in the recording's order. Read back, the records go to the
-    // boats' previous (slot 1) or last (slot 0) states, which they blend
-    // frame by frame; a sample of another number of boats ends playback.
+    // boats, the race clock (seconds before the start, as the regatta keeps
+    // it), then each boat's state record (position, heading, speed, sails)
+    // in the recording's order. Read back, the records go to the boats'
+    // previous (slot 1) or last (slot 0) states, which they blend frame by
+    // frame, and slot 1's clock becomes the race time shown; a sample of
+    // another number of boats ends playback.
     void WriteReplayState(CClassicBuffer* stream, u32 flag) override;
     void ReadReplayState(CClassicBuffer* stream, u32 stateSlot, u32 replayValue) override;
 
@@ -1045,6 +1079,17 @@ private:
     // The part of VirtualSet for the members that take a word.
     u32 SetWordMember(u32 id, u32 word);
 
+    // Watching a recording: one frame further (its end puts the race back
+    // and shows the in-game menu); the end itself, the boats put back where
+    // the race left them (not while the race is torn down: its boats may be
+    // gone); the race's time speed: stopped under the in-game menu (not in
+    // a network race) and while a recording is watched, else running.
+    void StepReplayPlayback();
+    void EndReplayPlayback(bool restoreBoats);
+    void ApplyRaceTimeSpeed();
+    // The in-game menu's line that says what the replay is doing.
+    void ShowReplayState(CGameMenu& menu) const;
+
     CMwNodRef<COrqPlayerInfo> m_ClassParticipants[BoatClassCount][SetSize];
     CMwNodRef<COrqPlayerInfo> m_MenuParticipants[SetSize];
     CMwNodRef<COrqPlayerInfo> m_ChampionshipEntrants[BoatClassCount][SetSize];
@@ -1086,6 +1131,14 @@ private:
     u32 m_RandomState = 0;
     CMwNodRef<CMwNod> m_Config; // COrqConfig
     CMwNodRef<CMwNod> m_Replay; // CGameReplay
+    // A recording being watched: the time played, the race clock of the
+    // sample shown, the boats' states the race goes on from afterwards.
+    bool m_ReplayPlaying = false;
+    bool m_ReplayPlayed = false;
+    u32 m_ReplayPlayedMs = 0;
+    u32 m_ReplayRealTime = 0; // the scheduler's real time of the last step
+    f32 m_ReplayRaceClock = 0.f;
+    std::vector<CBoatNetState> m_ReplayResume;
     CMwNodRef<CMwNod> m_MenuChat;
     CMwNodRef<CMwNod> m_RaceTextDisplay;
     BoatList m_BoatLists[BoatClassCount];

@@ -48,6 +48,14 @@ void CSalvorin::CreateUIPlayers(CGamePlayer* player, const GmRect& rect)
     SetRaceTextDisplay(chat);
 }
 
+void CSalvorin::ShowRaceDisplays(bool shown)
+{
+    for (u32 i = 0; i < GetPlayerCount(); ++i)
+        if (CGameUIPlayer* ui = GetPlayer(i) ? GetPlayer(i)->GetUI() : nullptr;
+            ui && ui->IsKindOf(COrqUIPlayer::ClassId))
+            static_cast<COrqUIPlayer*>(ui)->SetDisplayShown(shown);
+}
+
 void CSalvorin::ShowTestIndicators()
 {
     CGamePlayer* first = GetPlayerCount() > 0 ? GetPlayer(0) : nullptr;

@@ -617,6 +617,31 @@ void PlaceCursorAtMouse(CSalvorin& game)
         game.SetCursorPosition(GmVec2{1.0f - 2.0f * mouse->m_CoordX, 2.0f * mouse->m_CoordY - 1.0f});
 }
 
+// The race actions that sail the boat (helm, sails, sheets, righting), as
+// opposed to those of the camera, the panels and the chat.
+bool RaceActionSailsTheBoat(u32 action)
+{
+    switch (action)
+    {
+    case OrqRaceAction_TrillerLeft:
+    case OrqRaceAction_TrillerRight:
+    case OrqRaceAction_TrillerReset:
+    case OrqRaceAction_SailChange1:
+    case OrqRaceAction_SailChange2:
+    case OrqRaceAction_SailChange3:
+    case OrqRaceAction_SailChange4:
+    case OrqRaceAction_SailAction1:
+    case OrqRaceAction_AutoSail:
+    case OrqRaceAction_SailBorder:
+    case OrqRaceAction_SailChoquer:
+    case OrqRaceAction_UnWreckShip:
+    case OrqRaceAction_Triller:
+        return true;
+    default:
+        return false;
+    }
+}
+
 // The human controls of the game's players, in player order.
 template <typename F>
 void ForEachHumanControl(CSalvorin& game, F&& f)
@@ -813,6 +838,10 @@ void CSalvorin::UpdateRaceInput()
             continue;
         }
         if (action->m_Key2 == OrqMenuActionPlayer)
+            continue;
+        // While a recording is watched the boats are the recording's: the
+        // keys that sail them wait (the camera and the panels still answer).
+        if (m_ReplayPlaying && RaceActionSailsTheBoat(action->m_Id))
             continue;
         const bool isAxis = action->m_Kind == EInputKind_Axis;
         ForEachHumanControl(*this,

@@ -1142,11 +1142,18 @@ void CSalvorin::LoadChallengeRace()
 
 void CSalvorin::RaceStep()
 {
+    // A recording being watched: the boats take its next samples; the
+    // computer helmsmen wait, the race standing still.
+    StepReplayPlayback();
+    const bool watching = m_ReplayPlaying;
     const u32 level = GetRaceLevel();
     for (u32 i = 0; i < GetPlayerCount(); ++i)
     {
         CGamePlayer* player = GetPlayer(i);
         if (player == nullptr)
+            continue;
+        if (watching && player->GetControl() != nullptr &&
+            player->GetControl()->IsKindOf(COrqControlPlayerIA::ClassId))
             continue;
         if (level >= COrqControlPlayer::NoAutoTrimLevel)
         {
@@ -1161,7 +1168,12 @@ void CSalvorin::RaceStep()
     if (COrqRegatta* regatta = GetRaceRegatta())
         regatta->UpdateClock();
     if (COrqReferee* referee = GetReferee())
-        referee->Update();
+    {
+        if (watching)
+            referee->UpdateRecorded(m_ReplayRaceClock);
+        else
+            referee->Update();
+    }
     if (CMwNod* rain = m_Rain.Get(); rain != nullptr && rain->IsKindOf(CSceneMobilSnow::ClassId))
     {
         for (u32 i = 0; i < GetPlayerCount(); ++i)
@@ -1254,6 +1266,9 @@ void CSalvorin::TeardownRace()
     CMwNodRef<CMwNod> inGameMenu = std::move(m_InGameMenu);
     if (m_RaceStepCommand && m_RaceStepCommand->IsInstalled())
         m_RaceStepCommand->Uninstall();
+    // A recording being watched ends with the race; its boats go too.
+    EndReplayPlayback(false);
+    m_ReplayPlayed = false;
     HideCursor();
     ReleaseMenus();
     inGameMenu = nullptr;

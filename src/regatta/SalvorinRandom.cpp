@@ -1,16 +1,19 @@
-// The game's own random generator and the replay recording actions of the
-// game object.
+// The game's own random generator and the replay actions of the game object:
+// recording the race and watching a recording on its own clock.
 #include "foundation/base/ClassicBufferMemory.h"
 #include "foundation/base/MwRandom.h"
+#include "foundation/cmd/MwCmdBufferCore.h"
 #include "game/GamePlayer.h"
 #include "game/GameReplay.h"
 #include "geometry/GmRecordBytes.h"
 #include "platform/Clock.h"
+#include "regatta/OrqRegatta.h"
 #include "regatta/Salvorin.h"
 #include "scene/SceneMobil.h"
 #include "scene/boat/SceneToyBoat.h"
 #include "scene/boat/SceneToyMeteo.h"
 
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -31,6 +34,14 @@ s32 GustRandomInt(void* context, s32 a, s32 b)
 f32 GustRandomReal(void* context, f32 a, f32 b)
 {
     return static_cast<CSalvorin*>(context)->NextRandomReal(a, b);
+}
+
+// The scheduler's real time of the frame (ms), which runs on while the game
+// clock stands still.
+u32 ReplayRealTime()
+{
+    CMwCmdBufferCore* core = CMwCmdBufferCore::GetInstance();
+    return core != nullptr ? core->GetTimer().GetElapsedTime() : 0;
 }
 
 // The boats among a replay's recorded mobils, in their order.
@@ -87,6 +98,9 @@ CGameReplay* CSalvorin::GetReplay() const
 
 void CSalvorin::StartReplayRecord()
 {
+    // A recording being watched ends first: the race is back as it was.
+    EndReplayPlayback(true);
+    m_ReplayPlayed = false;
     CGameReplay* replay = new CGameReplay;
     m_Replay = replay;
     // The boats' own records travel in the game's part of each sample.
@@ -108,24 +122,114 @@ void CSalvorin::StartReplayRecord()
 
 void CSalvorin::StopReplayRecord()
 {
+    if (m_ReplayPlaying)
+    {
+        EndReplayPlayback(true);
+        m_ReplayPlayed = true;
+    }
     if (CGameReplay* replay = GetReplay())
         replay->StopRecording();
+    // Asked for from the in-game menu, which stays: its line says so.
+    if (IsInGameMenuShown())
+        ShowReplayState(*GetInGameMenu());
 }
 
 void CSalvorin::PlayReplay()
 {
     CGameReplay* replay = GetReplay();
-    if (replay == nullptr || replay->IsEmpty() || replay->GetRecordedNods().GetCount() == 0)
+    if (replay == nullptr || replay->IsEmpty() || replay->GetRecordedNods().GetCount() == 0 ||
+        m_ReplayPlaying || HasNetworkSession())
         return;
     replay->StopRecording();
+    // The race goes on from the boats' states of now once the recording
+    // has been watched.
+    m_ReplayResume.clear();
+    for (CSceneToyBoat* boat : RecordedBoats(replay))
+    {
+        CBoatNetState& state = m_ReplayResume.emplace_back();
+        state.m_Boat = boat;
+        state.Capture();
+    }
     // The boats follow the recording, no longer their own simulation.
     for (CSceneMobil* mobil : replay->GetRecordedNods())
         mobil->SetZombie(true);
     for (CSceneToyBoat* boat : RecordedBoats(replay))
         boat->SetFollowsRecording(true);
-    replay->StartPlaybackNow();
+    m_ReplayPlaying = true;
+    m_ReplayPlayed = false;
+    m_ReplayPlayedMs = 0;
+    m_ReplayRealTime = ReplayRealTime();
+    m_ReplayRaceClock = 0.f;
+    replay->RewindPlayback();
+    if (!replay->PlayAt(0))
+    {
+        EndReplayPlayback(true);
+        return;
+    }
     if (IsInGameMenuShown())
         HideInGameMenu();
+    else
+        ApplyRaceTimeSpeed();
+}
+
+CSalvorin::EReplayState CSalvorin::GetReplayState() const
+{
+    if (m_ReplayPlaying)
+        return ReplayState_Playing;
+    const CGameReplay* replay = GetReplay();
+    if (replay == nullptr || replay->GetRecordedNods().GetCount() == 0)
+        return ReplayState_None;
+    if (replay->IsRunning())
+        return ReplayState_Recording;
+    if (m_ReplayPlayed)
+        return ReplayState_Played;
+    return replay->IsEmpty() ? ReplayState_None : ReplayState_Stopped;
+}
+
+void CSalvorin::StepReplayPlayback()
+{
+    CGameReplay* replay = GetReplay();
+    if (!m_ReplayPlaying || replay == nullptr)
+        return;
+    // The recording's own clock: the frames' real time, the game's clock
+    // standing still (a second step in one frame adds nothing); it waits
+    // under the in-game menu.
+    const u32 now = ReplayRealTime();
+    if (!IsInGameMenuShown())
+        m_ReplayPlayedMs += now - m_ReplayRealTime;
+    m_ReplayRealTime = now;
+    if (!replay->IsPastEnd(m_ReplayPlayedMs) && replay->PlayAt(m_ReplayPlayedMs))
+        return;
+    EndReplayPlayback(true);
+    m_ReplayPlayed = true;
+    if (GetInGameMenu() != nullptr)
+        ShowInGameMenu();
+}
+
+void CSalvorin::EndReplayPlayback(bool restoreBoats)
+{
+    if (!m_ReplayPlaying)
+        return;
+    m_ReplayPlaying = false;
+    if (restoreBoats)
+        for (CBoatNetState& state : m_ReplayResume)
+        {
+            CSceneToyBoat* boat = state.m_Boat;
+            boat->SetFollowsRecording(false);
+            boat->SetZombie(false);
+            state.Apply();
+        }
+    m_ReplayResume.clear();
+    ApplyRaceTimeSpeed();
+}
+
+void CSalvorin::ApplyRaceTimeSpeed()
+{
+    if (HasNetworkSession())
+        return;
+    const bool stopped = m_ReplayPlaying || IsInGameMenuShown();
+    if (CMwCmdBufferCore* core = CMwCmdBufferCore::GetInstance())
+        core->SetTimeSpeed(stopped ? 0.0f : 1.0f);
 }
 
 void CSalvorin::WriteReplayState(CClassicBuffer* stream, u32)
@@ -134,9 +238,11 @@ void CSalvorin::WriteReplayState(CClassicBuffer* stream, u32)
     if (memory == nullptr)
         return;
     const std::vector<CSceneToyBoat*> boats = RecordedBoats(GetReplay());
-    u8 count[4];
-    GmStoreU32(count, static_cast<u32>(boats.size()));
-    memory->Write(count, sizeof(count));
+    u8 head[8];
+    GmStoreU32(head, static_cast<u32>(boats.size()));
+    const COrqRegatta* regatta = GetRaceRegatta();
+    GmStoreF32(head + 4, regatta != nullptr ? regatta->GetRemainingTime() : 0.f);
+    memory->Write(head, sizeof(head));
     for (CSceneToyBoat* boat : boats)
         boat->WriteNetState(memory);
 }
@@ -147,9 +253,12 @@ void CSalvorin::ReadReplayState(CClassicBuffer* stream, u32 stateSlot, u32)
     if (memory == nullptr)
         return;
     const std::vector<CSceneToyBoat*> boats = RecordedBoats(GetReplay());
-    u8 count[4];
-    if (memory->Read(count, sizeof(count)) != sizeof(count) || GmLoadU32(count) != boats.size())
+    u8 head[8];
+    if (memory->Read(head, sizeof(head)) != sizeof(head) || GmLoadU32(head) != boats.size())
         throw CClassicBufferException();
+    const f32 raceClock = GmLoadF32(head + 4);
+    if (stateSlot != 0 && std::isfinite(raceClock))
+        m_ReplayRaceClock = raceClock;
     for (CSceneToyBoat* boat : boats)
         boat->ReadState(*memory, stateSlot, 0);
 }

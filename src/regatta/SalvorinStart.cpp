@@ -90,11 +90,6 @@ bool HasBindingOfDevice(const CInputBindingsConfig& bindings, const CInputDevice
     return false;
 }
 
-void SetTimeSpeed(f32 speed)
-{
-    if (CMwCmdBufferCore* scheduler = CMwCmdBufferCore::GetInstance())
-        scheduler->SetTimeSpeed(speed);
-}
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -368,12 +363,15 @@ void CSalvorin::ShowInGameMenu()
     if (GetMenuScene2d() == nullptr)
         SetMenuScene2d(NewMenuScene2d(false).Get());
     ShowMenu(menu, true);
+    // The display's texts would meet the menu's: the menu stands alone over
+    // the race.
+    ShowRaceDisplays(false);
     m_GameMode = 0;
     // A network race goes on behind the menu: its title says so.
     const bool network = HasNetworkSession();
     ShowPauseTitle(*menu, !network);
-    if (!network)
-        SetTimeSpeed(0.0f);
+    ShowReplayState(*menu);
+    ApplyRaceTimeSpeed();
 }
 
 void CSalvorin::ShowPauseTitle(CGameMenu& menu, bool paused)
@@ -387,15 +385,27 @@ void CSalvorin::ShowPauseTitle(CGameMenu& menu, bool paused)
         title->SetTreeVisible(!paused);
 }
 
+void CSalvorin::ShowReplayState(CGameMenu& menu) const
+{
+    CGameMenuFrame* frame = menu.GetMainFrame();
+    if (frame == nullptr)
+        return;
+    // The lines in the order of the states after ReplayState_None.
+    const u32 state = GetReplayState();
+    for (u32 i = 0; i < ReplayStateLineCount; ++i)
+        if (CControl* line = OrqMenuFindControl(*frame, ReplayStateLineNames[i]))
+            line->SetTreeVisible(state == i + 1);
+}
+
 void CSalvorin::HideInGameMenu()
 {
     HideMenu();
+    ShowRaceDisplays(true);
     ShowCursor();
     StopMenuInput();
     ActivateRaceInput();
     m_GameMode = 1;
-    if (!HasNetworkSession())
-        SetTimeSpeed(1.0f);
+    ApplyRaceTimeSpeed();
 }
 
 void CSalvorin::BindMissingDefaults()

@@ -16,7 +16,6 @@
 #include "foundation/cmd/MwCmdBufferCore.h"
 #include "game/GameMenu.h"
 #include "game/GameMenuFrame.h"
-#include "game/GameReplay.h"
 #include "geometry/GmBox.h"
 #include "hms/HmsCamera.h"
 #include "input/InputEngine.h"
@@ -190,99 +189,6 @@ TEST_F(MenuPlayTest, SplitScreenStartsFromTheRacePageWithTwoPlayersAndTwoViews)
     for (int i = 0; i < 5; ++i)
         RaceFrame();
     EXPECT_EQ(log.Text().find("back to the menus"), std::string::npos) << log.Text();
-}
-
-// "Record the race" in the in-game menu goes back to the race and records
-// the boats; "Stop recording" then "Watch the recording" play it again: the
-// boats leave their own sailing and the recording is read back, sample by
-// sample, to its end.
-TEST_F(MenuPlayTest, ARecordedRaceIsWatchedAgainFromTheInGameMenu)
-{
-    // The game's periods: one sample a period, measured in the same period.
-    m_Core->SetPeriods(g_MwGamePeriods);
-    CLogCapture log;
-    ASSERT_TRUE(StartRace(3)) << log.Text();
-    CSalvorin& game = Game();
-    SailLocalBoat();
-    for (int i = 0; i < 20; ++i)
-        RaceFrame();
-
-    const auto press = [&](const char* name)
-    {
-        game.ShowInGameMenu();
-        CGameMenu* menu = game.GetInGameMenu();
-        ASSERT_NE(menu, nullptr);
-        CControlButton* button = MenuFindOf<CControlButton>(menu->GetMainFrame(), name);
-        ASSERT_NE(button, nullptr) << name;
-        button->DoAction();
-    };
-    press("RecordReplay");
-    EXPECT_FALSE(game.IsInGameMenuShown()) << "back to the race";
-    CGameReplay* replay = game.GetReplay();
-    ASSERT_NE(replay, nullptr);
-    EXPECT_TRUE(replay->IsRunning());
-    EXPECT_EQ(replay->GetRecordedNods().GetCount(), game.GetPlayerCount());
-
-    constexpr u32 Frames = 240;
-    std::vector<GmVec3> sailed;
-    for (u32 i = 0; i < Frames; ++i)
-    {
-        RaceFrame();
-        sailed.push_back(LocalBoat()->GetLocation()->m_Trans);
-    }
-    press("StopRecord");
-    EXPECT_FALSE(replay->IsRunning());
-    EXPECT_GE(replay->GetFrameOffsets().GetCount(), Frames - 1);
-    // Back to the race: the boat sails on, away from where the recording
-    // began.
-    CControlButton* resume = MenuFindOf<CControlButton>(game.GetInGameMenu()->GetMainFrame(), "Resume");
-    ASSERT_NE(resume, nullptr);
-    resume->DoAction();
-    ASSERT_FALSE(game.IsInGameMenuShown());
-    for (u32 i = 0; i < 200; ++i)
-        RaceFrame();
-    game.ShowInGameMenu();
-    const GmVec3 before = LocalBoat()->GetLocation()->m_Trans;
-    ASSERT_GT(std::hypot(before.x - sailed[0].x, before.z - sailed[0].z), 2.f) << "the boat did not move";
-
-    CGameMenu* inGame = game.GetInGameMenu();
-    ASSERT_NE(inGame, nullptr);
-    CControlButton* watch = MenuFindOf<CControlButton>(inGame->GetMainFrame(), "WatchReplay");
-    ASSERT_NE(watch, nullptr);
-    ASSERT_TRUE(game.IsInGameMenuShown());
-    watch->DoAction();
-    EXPECT_FALSE(game.IsInGameMenuShown()) << "back to the race to watch";
-    EXPECT_TRUE(replay->IsRunning());
-    EXPECT_TRUE(LocalBoat()->IsZombie());
-
-    // The recording plays to its end and the race goes on under it; the
-    // boat sails the recorded track again, frame for frame (one sample a
-    // frame: the played track may lag or lead the sailed one by a frame or
-    // two, by where the frames fall in the sample periods).
-    std::vector<GmVec3> played;
-    for (u32 i = 0; i < Frames + 5; ++i)
-    {
-        RaceFrame();
-        played.push_back(LocalBoat()->GetLocation()->m_Trans);
-    }
-    const auto gap = [](const GmVec3& a, const GmVec3& b) { return std::hypot(a.x - b.x, a.z - b.z); };
-    f32 bestError = 1e9f;
-    for (s32 shift = -3; shift <= 3; ++shift)
-    {
-        f32 worst = 0.f;
-        for (u32 i = 3; i + 3 < Frames; ++i)
-            worst = std::max(worst, gap(played[i], sailed[static_cast<u32>(static_cast<s32>(i) + shift)]));
-        bestError = std::min(bestError, worst);
-    }
-    ASSERT_GT(gap(sailed[3], sailed[Frames - 4]), 2.f) << "a recording of a boat under way";
-    EXPECT_LT(bestError, 0.3f) << "the played track follows the sailed one";
-    EXPECT_GT(gap(played[3], played[Frames - 4]), 2.f) << "the boat moves along it";
-    EXPECT_LT(gap(played.back(), sailed.back()), 0.3f) << "and stays at its end";
-    EXPECT_TRUE(replay->IsRunning()) << "every sample read back";
-    EXPECT_TRUE(replay->IsAtEnd());
-    EXPECT_GE(replay->GetLastPlayedIndex(), s32(Frames - 1));
-    m_Core->SetPeriods(nullptr);
-    EXPECT_EQ(log.Text().find("Replay buffer overrun!"), std::string::npos);
 }
 
 namespace

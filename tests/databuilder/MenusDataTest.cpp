@@ -346,9 +346,9 @@ TEST_F(MenusDataTest, EveryPageShowsWithEveryControlBoundAndWritten)
         // pages' buttons), 5 of the in-game menu; 8 + 14 + 4 + 4 + 4 + 16 +
         // 7 + 14 + 2 + 2 + 2 + 66 + 65 labels (captions too) and buttons
         // (the keys pages' 31 key lines each) and the network browser's 5
-        // column headings, and 7 (its two titles).
+        // column headings, and 11 (its two titles and its four replay lines).
         EXPECT_EQ(bound, 75u);
-        EXPECT_EQ(written, 220u);
+        EXPECT_EQ(written, 224u);
         for (const char* line :
              {"Warning : Control's stack is empty", "Unable to create Label : no font", "Enum creation error",
               "Cannot load Orq2 menu.", "Ref error", "Unrecognized format file"})

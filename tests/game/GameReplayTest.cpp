@@ -109,6 +109,34 @@ TEST_F(GameReplay, PlaybackReadsTheSamplesOfTheCurrentPeriod)
     m_Replay->StopRecording();
 }
 
+// Playback on the game's own clock, whatever the game time: a moment reads
+// its period's sample into slot 1 and the next into slot 0, the same moment
+// again nothing, a moment past the end the last sample; a rewind reads again.
+TEST_F(GameReplay, PlayAtReadsTheSamplesOfTheMomentGiven)
+{
+    m_Replay->SetGame(m_App.Get());
+    EXPECT_FALSE(m_Replay->PlayAt(0)) << "no samples";
+    Record(*m_Replay, 4);
+    const u32 frozen = GameTime();
+    const std::pair<u32, Reads> steps[] = {
+        {0, {{1, 0}, {0, 1}}},   {20, {}},  {50, {{1, 1}, {0, 2}}}, {170, {{1, 3}, {0, 3}}},
+        {500, {{1, 3}, {0, 3}}}, {520, {}},
+    };
+    for (const auto& [ms, reads] : steps)
+    {
+        m_App->m_Reads.clear();
+        EXPECT_TRUE(m_Replay->PlayAt(ms));
+        EXPECT_EQ(m_App->m_Reads, reads) << ms;
+        EXPECT_EQ(m_Replay->IsPastEnd(ms), ms >= 4 * Period) << ms;
+    }
+    EXPECT_EQ(GameTime(), frozen);
+    EXPECT_FALSE(m_Replay->IsRunning()) << "no player command";
+    m_App->m_Reads.clear();
+    m_Replay->RewindPlayback();
+    EXPECT_TRUE(m_Replay->PlayAt(520));
+    EXPECT_EQ(m_App->m_Reads, (Reads{{1, 3}, {0, 3}}));
+}
+
 // Playing a replay without samples reads nothing; recording does not start
 // while the replay plays, nor restart while it records.
 TEST_F(GameReplay, NoSamplesAndBusyReplay)

@@ -57,6 +57,8 @@ const std::vector<SHudRect> MainRects = {
     {"voileButton3", 2, 0, 2.5f, 0.5f},
     {"voileButton4", 3, 0, 3.5f, 0.5f},
     {"status", -5, -1, 5, -0.5f},
+    {"replayLight", -5, 3.6f, -4.8f, 3.8f},
+    {"replayTime", -4.7f, 3.6f, -3.5f, 3.8f},
 };
 
 std::string Shown(const P& panel, u32 element)
@@ -131,18 +133,21 @@ TEST_F(OrqMainPanelTest, ElementsAndSharedShaders)
         EXPECT_NE(panel->GetElement(i)->GetElementTree(), nullptr) << i;
 
     // Texts: lines x characters, style flags and fonts of their table row.
+    // The message line: two lines broken between words.
     struct SText
     {
         u32 m_Element;
+        u32 m_Lines;
         u32 m_Chars;
         u32 m_Flags;
     };
-    for (const SText& t : {SText{P::El_Chrono, 11, 0x41400000}, SText{P::El_Timer, 12, 0x41400000},
-                           SText{P::El_Heel, 3, 0x41600000}, SText{P::El_BoatSpeed, 5, 0x41600000},
-                           SText{P::El_WindAngle, 4, 0x41600000}, SText{P::El_Status, 40, 0x41400000}})
+    for (const SText& t : {SText{P::El_Chrono, 1, 11, 0x41400000}, SText{P::El_Timer, 1, 12, 0x41400000},
+                           SText{P::El_Heel, 1, 3, 0x41600000}, SText{P::El_BoatSpeed, 1, 5, 0x41600000},
+                           SText{P::El_WindAngle, 1, 4, 0x41600000}, SText{P::El_Status, 2, 62, 0x43400000},
+                           SText{P::El_ReplayTime, 1, 11, 0x41400000}})
     {
         const COrqUIEdit* text = panel->GetText(t.m_Element);
-        EXPECT_EQ(text->GetMaxLines(), 1u) << t.m_Element;
+        EXPECT_EQ(text->GetMaxLines(), t.m_Lines) << t.m_Element;
         EXPECT_EQ(text->GetCharsPerLine(), t.m_Chars) << t.m_Element;
         EXPECT_EQ(text->GetStyleFlags(), t.m_Flags) << t.m_Element;
     }

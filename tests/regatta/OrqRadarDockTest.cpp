@@ -173,7 +173,7 @@ TEST_F(OrqRadarDockTest, AtLevelTwoTheLaylinesAreOffAndStayOff)
     EXPECT_FALSE(radar->GetRing()->IsVisible());
 }
 
-TEST_F(OrqRadarDockTest, TheNextMarkIsRedWhileRacing)
+TEST_F(OrqRadarDockTest, TheNextMarkOrTheFinishLineIsRed)
 {
     COrqRadarDock* radar = NewRadar();
     m_Local->SetMark(m_Regatta->GetCourseComponent(2));
@@ -189,6 +189,12 @@ TEST_F(OrqRadarDockTest, TheNextMarkIsRedWhileRacing)
         EXPECT_EQ(Emissive(radar->GetMarkMarker(i)), i == 2 ? Rgb(1, 0, 0) : Rgb(1, 1, 1)) << i;
     EXPECT_FALSE(Shown(radar->GetMarkMarker(2))) << "400 m away: off the radar";
     EXPECT_FALSE(Shown(radar->GetMarkMarker(7)));
+    // On the final leg the finishing line's ends are the goal.
+    m_Local->SetStatus(COrqReferee::Status_FinalLeg);
+    radar->Update(m_Boat);
+    for (u32 i = 0; i < 7; ++i)
+        EXPECT_EQ(Emissive(radar->GetMarkMarker(i)), i >= 5 ? Rgb(1, 0, 0) : Rgb(1, 1, 1))
+            << "final leg " << i;
 
     Press(radar, COrqRadarDock::Button_Marks);
     radar->Update(m_Boat);
@@ -274,12 +280,24 @@ TEST_F(OrqRadarDockTest, LaylinesAxisAndRingFollowTheLeg)
     EXPECT_TRUE(radar->GetLine(COrqRadarDock::Line_Axis)->IsVisible());
     EXPECT_TRUE(radar->GetRing()->IsVisible());
 
-    // Returning to the line: no ring; switched off: nothing.
+    // On the final leg the goal is the finish line's middle (0, 100): the
+    // ring (orange, no mark zone there) and the laylines stand on it; the
+    // start line's middle (0, 0) stands for it without both finish ends.
     m_Local->SetMark(m_Regatta->GetCourseComponent(2));
     m_Local->SetStatus(COrqReferee::Status_FinalLeg);
+    m_Local->SetBow(GmVec2{0.f, 395.f});
+    m_Local->SetStern(GmVec2{0.f, 385.f});
     radar->Update(m_Boat);
-    EXPECT_FALSE(radar->GetRing()->IsVisible());
+    EXPECT_TRUE(radar->GetRing()->IsVisible());
+    EXPECT_FLOAT_EQ(radar->GetRing()->GetLocation().m_Trans.y, -290.f / 150.f / 2.f);
+    EXPECT_EQ(Emissive(radar->GetRing()), Rgb(1, 0.5f, 0));
     EXPECT_TRUE(radar->GetLine(COrqRadarDock::Line_First)->IsVisible());
+    EXPECT_FLOAT_EQ(Ends(radar->GetLine(COrqRadarDock::Line_First))[1], -290.f / 150.f / 2.f);
+    m_Regatta->RemoveCourseComponent(m_Regatta->GetCourseComponentCount() - 1);
+    radar->Update(m_Boat);
+    EXPECT_FLOAT_EQ(radar->GetRing()->GetLocation().m_Trans.y, -390.f / 150.f / 2.f);
+
+    // Switched off: nothing.
     Press(radar, COrqRadarDock::Button_Laylines);
     for (u32 line = 0; line < COrqRadarDock::LineCount; ++line)
         EXPECT_FALSE(radar->GetLine(line)->IsVisible()) << line;

@@ -2,6 +2,7 @@
 #include "OrqUITestUtil.h"
 #include "foundation/LogCapture.h"
 #include "foundation/MwMemberTestUtil.h"
+#include "plug/shader/PlugShaderGeneric.h"
 
 #include <gtest/gtest.h>
 
@@ -108,6 +109,38 @@ TEST_F(COrqUIEditTest, PlaceholderBuildAndSameTextTwice)
     EXPECT_EQ(lost->GetElementTree(), nullptr);
     EXPECT_EQ(lost->SetText("abc", false), -1);
     EXPECT_STREQ(lost->GetText().GetText(), "abc");
+}
+
+// An emptied text drops its visual and shader; the next text builds new
+// ones in the colour given before (a message line cleared and set again,
+// its colour applied before its text), as does a text set after the colour.
+TEST_F(COrqUIEditTest, ColourKeptWhenAnEmptyTextIsSetAgain)
+{
+    CMwNodRef<COrqUIEdit> edit = NewEdit(1, 20, "TextPlace", 0);
+    ASSERT_NE(edit->GetElementTree(), nullptr);
+    const auto emissive = [&]() -> std::string
+    {
+        const CPlugShader* shader = edit->GetElementTree()->GetShader();
+        if (shader == nullptr || !shader->IsKindOf(CPlugShaderGeneric::ClassId))
+            return "no shader";
+        const auto* generic = static_cast<const CPlugShaderGeneric*>(shader);
+        if (!generic->HasGenericFlag(CPlugShaderGeneric::Flag_UseEmissive))
+            return "no emissive";
+        const f32* rgb = generic->GetColor(SPlugColorBlock::EmissiveRGB);
+        return std::to_string(rgb[0]) + " " + std::to_string(rgb[1]) + " " + std::to_string(rgb[2]);
+    };
+    const std::string green = std::to_string(0.1f) + " " + std::to_string(0.2f) + " " + std::to_string(0.f);
+    edit->SetText("", false);
+    edit->ApplyColour(0.1f, 0.2f, 0.f);
+    edit->SetText("notice", false);
+    EXPECT_EQ(emissive(), green) << "colour applied to an empty text";
+    edit->ApplyColour(1.f, 1.f, 1.f);
+    edit->SetText("", false);
+    edit->ApplyColour(0.1f, 0.2f, 0.f);
+    edit->SetText("notice", false);
+    EXPECT_EQ(emissive(), green) << "the same text after an empty one";
+    edit->SetText("another", false);
+    EXPECT_EQ(emissive(), green) << "a new text";
 }
 
 // Shrinking drops characters until the text fits the placeholder's width: a

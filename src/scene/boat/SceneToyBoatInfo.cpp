@@ -28,12 +28,13 @@ constexpr f32 QuadOffsetPerHalfWidth = 0.9f;
 // Below the centre of the label's box by this much (z).
 constexpr f32 NameBack = 2.0f;
 
-// Drawn last, over the scene, without the lights' ambient and diffuse.
+// Drawn last, over the scene (no depth test: no sail or hull hides a
+// label, its own boat's included), without the lights' ambient and diffuse.
 void SetLabelShader(CPlugShader* shader)
 {
     if (!shader)
         return;
-    shader->SetSortParams(true, CPlugShader::SortPosition_Ending, SortIndex, true, true);
+    shader->SetSortParams(true, CPlugShader::SortPosition_Ending, SortIndex, false, false);
     if (shader->IsKindOf(CPlugShaderGeneric::ClassId))
         static_cast<CPlugShaderGeneric*>(shader)->SetUseAmbientDiffuse(false, false);
 }

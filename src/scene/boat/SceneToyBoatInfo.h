@@ -2,7 +2,8 @@
 // competitor's name in the game font and, beside it, a small quad showing a
 // bitmap (the competitor's flag). Before each camera draws it, the label
 // turns to face that camera and moves above its boat; the cameras registered
-// with the label itself (AddCamera) never show it.
+// with the label itself (AddCamera) never show it. It is drawn last and
+// without a depth test: over every boat, its own sails included.
 //
 // The boat is followed without a reference: the race code keeps it alive
 // for the label's life. The label is one of the boat's dependants, so a boat

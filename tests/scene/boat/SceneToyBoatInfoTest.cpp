@@ -140,9 +140,9 @@ TEST_F(SceneToyBoatInfoTest, BuildMakesTheLabel)
         EXPECT_TRUE(shader->HasFlag(CPlugShader::Flag_SortCustom));
         EXPECT_EQ(shader->GetSortPosition(), u32(CPlugShader::SortPosition_Ending));
         EXPECT_EQ(shader->GetSortIndex(), 3u);
-        EXPECT_TRUE(shader->HasFlag(CPlugShader::Flag_SortZTest));
-        EXPECT_EQ(shader->HasFlag(CPlugShader::Flag_SortZWrite), !shader->IsTranslucentBlended())
-            << "depth written unless blended";
+        // Drawn over the scene: no sail or hull hides a label.
+        EXPECT_FALSE(shader->HasFlag(CPlugShader::Flag_SortZTest));
+        EXPECT_FALSE(shader->HasFlag(CPlugShader::Flag_SortZWrite));
     }
     const CPlugVisual* quads = quad->GetVisual();
     ASSERT_TRUE(quads && quads->IsKindOf(CPlugVisualQuads::ClassId));

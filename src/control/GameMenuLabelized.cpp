@@ -10,6 +10,11 @@
 
 MW_REGISTER_CLASS(CGameMenuLabelized, CControlContainer)
 
+namespace
+{
+constexpr CPlugVisualQuads2D::Color LabelizedBackgroundGrey = {0.25f, 0.25f, 0.25f, 1.f};
+}
+
 struct CGameMenuLabelized::SMwMembers
 {
     using C = CGameMenuLabelized;
@@ -54,8 +59,12 @@ void CGameMenuLabelized::BuildVisual()
         return;
     if (!m_Background)
     {
+        // The quad gets its place from the children once the line is in a
+        // scene; until then it is an empty one at the origin, since adding
+        // the visual builds its tree's box from the vertices.
         m_Background = new CPlugVisualQuads2D;
         m_Background->SetQuadCount(1);
+        m_Background->SetQuadCentered(0.f, 0.f, 0.f, 0.f, LabelizedBackgroundGrey, 0);
         m_Background->SetUseColorVertex(true);
     }
     AddVisual(m_Background.Get());
@@ -84,10 +93,9 @@ void CGameMenuLabelized::UpdateBackground()
         inverse.SetInverse(*location);
         box.Transform(inverse);
     }
-    const CPlugVisualQuads2D::Color grey = {0.25f, 0.25f, 0.25f, 1.f};
     m_Background->SetQuadCount(1);
     m_Background->SetQuadCentered(box.m_Center.x, box.m_Center.y, 2.f * box.m_HalfSize.x,
-                                  2.f * box.m_HalfSize.y, grey, 0);
+                                  2.f * box.m_HalfSize.y, LabelizedBackgroundGrey, 0);
 }
 
 void CGameMenuLabelized::SwitchVisible()

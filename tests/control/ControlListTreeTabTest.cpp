@@ -93,11 +93,13 @@ TEST_F(ControlListTreeTabTest, ListShowsOneElementControlPerEntryAndRebuildsOnly
     m_Sector->AddMobil(list.Get(), SceneAt(0, 0, 0));
     list->RefreshValue();
     ASSERT_EQ(list->GetChildCount(), 3u);
-    std::vector<CControl*> first;
+    // Held, so that the elements a rebuild drops keep their addresses from
+    // the new ones.
+    std::vector<CMwNodRef<CControl>> first;
     for (u32 i = 0; i < 3; ++i)
     {
         CControl* element = list->GetChild(i);
-        first.push_back(element);
+        first.emplace_back(element);
         EXPECT_EQ(element->GetClassId(), CControlLabel::ClassId);
         EXPECT_EQ(element->GetNod(), m_Target.Get());
         EXPECT_EQ(ElementIndexOf(*element), static_cast<s64>(i));
@@ -109,7 +111,7 @@ TEST_F(ControlListTreeTabTest, ListShowsOneElementControlPerEntryAndRebuildsOnly
     // The same count: nothing is made again.
     list->RefreshValue();
     for (u32 i = 0; i < 3; ++i)
-        EXPECT_EQ(list->GetChild(i), first[i]);
+        EXPECT_EQ(list->GetChild(i), first[i].Get());
 
     // A fourth entry: all four are new, each bound to its entry.
     m_Target->m_Reals.SetCount(4);
@@ -118,8 +120,8 @@ TEST_F(ControlListTreeTabTest, ListShowsOneElementControlPerEntryAndRebuildsOnly
     for (u32 i = 0; i < 4; ++i)
     {
         EXPECT_EQ(ElementIndexOf(*list->GetChild(i)), static_cast<s64>(i));
-        for (CControl* old : first)
-            EXPECT_NE(list->GetChild(i), old);
+        for (const CMwNodRef<CControl>& old : first)
+            EXPECT_NE(list->GetChild(i), old.Get());
     }
     EXPECT_EQ(list->GetShownCount(), 4u);
 

@@ -413,6 +413,41 @@ TEST_F(GameMenuLabelTest, BackgroundCoversTheChildren)
     EXPECT_EQ(empty->GetBackground()->GetQuadCount(), 0u) << "no child, no background";
 }
 
+// Built outside a scene a line has no box to draw its background from yet:
+// the background is one empty grey quad at the origin, and the tree made for
+// it takes that quad's box.
+TEST_F(GameMenuLabelTest, BackgroundBuiltOutsideASceneIsAnEmptyQuadAtTheOrigin)
+{
+    auto* line = Make<CGameMenuLabelized>();
+    auto* label = Make<CTestControl>();
+    auto* control = Make<CTestControl>();
+    GiveBox(*label, 0.2f, 0.05f);
+    GiveBox(*control, 0.3f, 0.1f);
+    ASSERT_TRUE(line->AddChild(label, GmVec3{-0.5f, 0.1f, 0.f}));
+    ASSERT_TRUE(line->AddChild(control, GmVec3{0.6f, 0.1f, 0.f}));
+    line->BuildVisual();
+    const CPlugVisualQuads2D* background = line->GetBackground();
+    ASSERT_NE(background, nullptr);
+    ASSERT_EQ(background->GetQuadCount(), 1u);
+    for (u32 v = 0; v < 4; ++v)
+    {
+        const CPlugVertex2D& vertex = background->GetVertex2D(v);
+        EXPECT_EQ(vertex.m_Position.x, 0.f) << v;
+        EXPECT_EQ(vertex.m_Position.y, 0.f) << v;
+        EXPECT_EQ(vertex.m_Color[0], 0.25f) << v;
+        EXPECT_EQ(vertex.m_Color[3], 1.f) << v;
+    }
+    ASSERT_NE(line->GetTree(), nullptr);
+    ASSERT_EQ(line->GetTree()->GetChildCount(), 2u);
+    const CPlugTree* tree = line->GetTree()->GetChild(1);
+    ASSERT_EQ(tree->GetVisual(), background);
+    const GmBox& box = tree->GetBBox();
+    EXPECT_EQ(box.m_Center.x, 0.f);
+    EXPECT_EQ(box.m_Center.y, 0.f);
+    EXPECT_EQ(box.m_HalfSize.x, 0.f);
+    EXPECT_EQ(box.m_HalfSize.y, 0.f);
+}
+
 // The menus build their lines again each time they are shown: a build
 // replaces the line's trees (the container's pickable quad and the grey
 // background, in that order) instead of adding more, and keeps the line's

@@ -17,6 +17,7 @@
 #include "game/modes/GameVorkadel.h"
 #include "game/modes/GameVorkadelPlayer.h"
 #include "platform/GlTestHarness.h"
+#include "platform/HeadlessSoundStart.h"
 #include "platform/Window.h"
 #include "plug/solid/PlugSurface.h"
 #include "scene/SceneMobil.h"
@@ -134,9 +135,8 @@ protected:
         m_Window->SetHwnd(m_Handle);
         m_Window->m_SizeX = FightShotWidth;
         m_Window->m_SizeY = FightShotHeight;
-        setenv("SALVORIN_HEADLESS", "0", 1);
+        const CWindowedGameStart start;
         m_App = StartGameMode("/brawler", m_Window.Get(), nullptr, nullptr, nullptr);
-        setenv("SALVORIN_HEADLESS", "1", 1);
     }
     CVisionViewportDx8* Viewport() const
     {

@@ -12,6 +12,7 @@
 #include "ViewportShot.h"
 #include "foundation/cmd/MwCmdBufferCore.h"
 #include "foundation/nod/MwClassInfo.h"
+#include "platform/HeadlessSoundStart.h"
 #include "platform/Window.h"
 #include "plug/base/PlugFile.h"
 #include "regatta/OrqCompetitor.h"
@@ -91,9 +92,10 @@ protected:
         m_Window->m_SizeX = width;
         m_Window->m_SizeY = height;
         m_Game = new CSalvorin;
-        setenv("SALVORIN_HEADLESS", "0", 1);
-        m_Game->Init(m_Window.Get(), nullptr);
-        setenv("SALVORIN_HEADLESS", "1", 1);
+        {
+            const CWindowedGameStart start;
+            m_Game->Init(m_Window.Get(), nullptr);
+        }
         m_Game->SetRaceDesc(m_Desc.Get());
         ReloadCatalogues();
     }

@@ -13,6 +13,7 @@
 #include "game/modes/GalevinPilotState.h"
 #include "game/modes/GameModes.h"
 #include "platform/GlTestHarness.h"
+#include "platform/HeadlessSoundStart.h"
 #include "platform/Window.h"
 #include "plug/base/PlugFile.h"
 #include "plug/solid/PlugSurface.h"
@@ -82,9 +83,10 @@ protected:
         m_Window->SetHwnd(m_Handle);
         m_Window->m_SizeX = GalevinShotWidth;
         m_Window->m_SizeY = GalevinShotHeight;
-        setenv("SALVORIN_HEADLESS", "0", 1);
-        m_App = StartGameMode("/galevin", m_Window.Get(), nullptr, nullptr, nullptr);
-        setenv("SALVORIN_HEADLESS", "1", 1);
+        {
+            const CWindowedGameStart start;
+            m_App = StartGameMode("/galevin", m_Window.Get(), nullptr, nullptr, nullptr);
+        }
         if (!m_App || !m_App->IsKindOf(CGalevin::ClassId))
             return nullptr;
         return static_cast<CGalevin*>(m_App.Get());

@@ -8,7 +8,9 @@
 #include "BuiltRace.h"
 #include "ViewportShot.h"
 
+#include "audio/AudioPortDx8.h"
 #include "platform/GlTestHarness.h"
+#include "platform/sound/SoundDeviceHeadless.h"
 #include "vision/VisionViewportDx8.h"
 
 #include <gtest/gtest.h>
@@ -112,6 +114,11 @@ TEST_F(MenuSceneGlTest, MainMenuShowsSeaSkyAndBoatBehindItsTexts)
     auto* viewport = static_cast<CVisionViewportDx8*>(Game().GetViewport());
     ASSERT_NE(viewport, nullptr);
     ASSERT_NE(viewport->GetDevice(), nullptr) << "no OpenGL device";
+    // The window's game draws on OpenGL but plays into memory: no test opens
+    // a sound card.
+    auto* port = static_cast<CAudioPortDx8*>(Game().GetAudioPort());
+    ASSERT_TRUE(port && port->IsKindOf(CAudioPortDx8::ClassId));
+    EXPECT_NE(dynamic_cast<CSoundDeviceHeadless*>(port->GetDevice()), nullptr);
     const SGlPicture shot = ShowMainMenu(false, "MenuBackground");
 
     EXPECT_GE(CountMenuPixels(shot, SkyBox, IsSky), SkyBox.Area() * 9 / 10);

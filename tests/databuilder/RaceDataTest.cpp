@@ -191,15 +191,20 @@ TEST_F(RaceDataTest, EveryFlagCodeLoadsItsBadge)
     EXPECT_FALSE(fs::exists(m_Root.Native() + "/GameData/OrqCommon/Media/Text/FlagList.cry"));
     ASSERT_EQ(game.GetFlagCodes().GetCount(), CSalvorin::BuiltInFlagCount);
     EXPECT_STREQ(game.GetFlagCodes()[CSalvorin::DefaultFlag].GetText(), "POL");
-    const CPlugBitmap* previous = nullptr;
+    // The badges are held, so that one freed cannot hand its address to the
+    // next.
+    std::vector<CMwNodRef<CPlugBitmap>> flags;
     for (u32 i = 0; i < CSalvorin::BuiltInFlagCount; ++i)
     {
         SCOPED_TRACE(CSalvorin::s_BuiltInFlagCodes[i]);
         CMwNodRef<CPlugBitmap> flag = game.GetFlagTexture(i);
         ASSERT_TRUE(flag);
         EXPECT_NE(flag->GetFid(), nullptr) << "the checker made in code";
-        EXPECT_NE(flag.Get(), previous);
-        previous = flag.Get();
+        if (!flags.empty())
+        {
+            EXPECT_NE(flag.Get(), flags.back().Get());
+        }
+        flags.push_back(flag);
     }
 }
 

@@ -495,6 +495,9 @@ TEST(PlugSolidFiles, OwnResourceCopiesLetTheReadResourcesGo)
     CMwNodRef<CPlugSolid> solid = NewBoatSolid();
     CMwNodRef<CPlugVisualIndexedTriangles> visual = new CPlugVisualIndexedTriangles;
     visual->SetVertexCount(3);
+    const GmVec3 corners[3] = {{0.f, 0.f, 0.f}, {1.f, 0.f, 0.f}, {0.f, 1.f, 0.f}};
+    for (u32 i = 0; i < 3; ++i)
+        visual->GetVertices()[i] = CPlugVertex{corners[i], {0.f, 0.f, -1.f}, {1.f, 1.f, 1.f, 1.f}};
     CPlugTree* mast = solid->FindTreeById(MwId::CreateFromName("Mast"));
     ASSERT_NE(mast, nullptr);
     mast->SetVisual(visual.Get(), nullptr, true);

@@ -197,16 +197,23 @@ TEST_F(PlugTreeBuildingPlacement, RegenerationKeepsTreesAndReplacesTheDirtyOne)
     ASSERT_EQ(m_Tree->GetPlacements().GetCount(), 2u);
     EXPECT_EQ(ChildCount(3), 2u) << "code 2 goes to Group_1";
     EXPECT_GE(a->m_Serial, 0);
-    std::vector<CPlugTree*> before;
+    // Held, so that a tree the regeneration frees cannot hand its address to
+    // a new one.
+    std::vector<CMwNodRef<CPlugTree>> before;
     for (const auto& record : m_Tree->GetPlacements())
-        before.push_back(record.m_Tree);
+        before.emplace_back(record.m_Tree);
+    const auto wasBefore = [&before](const CPlugTree* tree)
+    {
+        return std::any_of(before.begin(), before.end(),
+                           [tree](const auto& held) { return held.Get() == tree; });
+    };
 
     const u32 serials = CPlugTreeBuilding::GetNextPlacementSerial();
     m_Tree->Generate(false);
     EXPECT_EQ(CPlugTreeBuilding::GetNextPlacementSerial(), serials);
     ASSERT_EQ(m_Tree->GetPlacements().GetCount(), 2u);
     for (const auto& record : m_Tree->GetPlacements())
-        EXPECT_NE(std::find(before.begin(), before.end(), record.m_Tree), before.end());
+        EXPECT_TRUE(wasBefore(record.m_Tree));
 
     b->m_IsDirty = 1;
     m_Tree->Generate(false);
@@ -214,8 +221,7 @@ TEST_F(PlugTreeBuildingPlacement, RegenerationKeepsTreesAndReplacesTheDirtyOne)
     ASSERT_EQ(ChildCount(3), 2u);
     for (const auto& record : m_Tree->GetPlacements())
     {
-        const bool kept = std::find(before.begin(), before.end(), record.m_Tree) != before.end();
-        EXPECT_EQ(kept, record.m_Instance == a);
+        EXPECT_EQ(wasBefore(record.m_Tree), record.m_Instance == a);
     }
 }
 

@@ -9,6 +9,7 @@
 #include "geometry/GmRect.h"
 #include "hms/HmsCamera.h"
 #include "platform/GlTestHarness.h"
+#include "platform/HeadlessSoundStart.h"
 #include "platform/Window.h"
 #include "regatta/OrqControlPlayer.h"
 #include "regatta/OrqIsafDock.h"
@@ -124,9 +125,10 @@ protected:
         m_Window->m_SizeX = Width;
         m_Window->m_SizeY = Height;
         m_Game = new CSalvorin;
-        setenv("SALVORIN_HEADLESS", "0", 1);
-        m_Game->Init(m_Window.Get(), nullptr);
-        setenv("SALVORIN_HEADLESS", "1", 1);
+        {
+            const CWindowedGameStart start;
+            m_Game->Init(m_Window.Get(), nullptr);
+        }
         m_Game->SetRaceDesc(m_Desc.Get());
         ReloadCatalogues();
     }

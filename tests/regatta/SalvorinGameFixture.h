@@ -1,12 +1,14 @@
 // A game object on its own for the tests of its services: the scheduler on a
 // manual clock, a system engine over a temporary program folder ("GameData"
-// below it), a stand-in viewport and the audio port from their engines, and
-// the race description that chooses the current boat class.
+// below it), a stand-in viewport and the audio port from their engines (the
+// port on a headless sound device, whatever the environment), and the race
+// description that chooses the current boat class.
 #pragma once
 
 #include "audio/AudioEngine.h"
 #include "audio/AudioPort.h"
 #include "foundation/engine/MwEngineTable.h"
+#include "platform/HeadlessSoundStart.h"
 #include "plug/text/PlugFileText.h"
 #include "regatta/Salvorin.h"
 #include "regatta/net/OrqNetServerDesc.h"
@@ -45,7 +47,12 @@ protected:
         if (!m_Game)
         {
             m_Game = MakeGameObject();
-            m_Game->Init(nullptr, nullptr);
+            {
+                // Headless sound even where the program was run with a
+                // display: the port's device is a headless one.
+                const CHeadlessSoundStart sound;
+                m_Game->Init(nullptr, nullptr);
+            }
             m_Game->SetRaceDesc(m_Desc.Get());
             ReloadCatalogues();
         }

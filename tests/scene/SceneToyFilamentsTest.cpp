@@ -200,6 +200,8 @@ TEST_F(SceneToyFilamentsTest, ARootVisualThatIsNoLineVisualIsLeftAlone)
 
     const CMwNodRef<CPlugVisualQuads> quads(new CPlugVisualQuads);
     quads->SetVertexCount(4);
+    constexpr f32 White[4] = {1.f, 1.f, 1.f, 1.f};
+    quads->SetQuadXY(0.f, 0.f, 0.f, 1.f, 1.f, White, 0);
     auto* root = new CPlugTree;
     root->SetVisual(quads.Get(), nullptr, false);
     m_Toy->SetTree(root);

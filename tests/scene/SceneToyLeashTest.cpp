@@ -185,6 +185,30 @@ TEST_F(CLeashTest, LineRunsThroughTheBoxCentresInTheLeashSector)
     EXPECT_EQ(line->GetIndices().GetCount(), 2u);
 }
 
+// A mobil out of the leash's sector is skipped by the line: its vertex stays
+// at the origin, and the leash's box runs over written vertices only.
+TEST_F(CLeashTest, LineVertexOfASkippedMobilStaysAtTheOrigin)
+{
+    CPlugVisualIndexedLines* line = GiveLine();
+    ASSERT_NE(line, nullptr);
+    CSceneMobil* a = MakeMobil(2.f);
+    CSceneMobil* b = MakeMobil(5.f, false);
+    CSceneMobil* c = MakeMobil(9.f);
+    m_Leash->LinkMobil(a, 0);
+    m_Leash->LinkMobil(b, 1);
+    m_Leash->LinkMobil(c, 2);
+    ASSERT_EQ(line->GetVertexCount(), 3u);
+    const CPlugVertex* v = line->GetVertices();
+    EXPECT_EQ(v[0].m_Position, (GmVec3{2.f, 0.f, 0.f}));
+    EXPECT_EQ(v[1].m_Position, (GmVec3{0.f, 0.f, 0.f}));
+    EXPECT_EQ(v[1].m_Normal, (GmVec3{0.1f, 1.f, 0.f}));
+    EXPECT_EQ(v[1].m_Color[3], 1.f);
+    EXPECT_EQ(v[2].m_Position, (GmVec3{9.f, 0.f, 0.f}));
+    const GmBox& box = m_Leash->GetTree()->GetBBox();
+    EXPECT_EQ(box.GetMin(), (GmVec3{0.f, 0.f, 0.f}));
+    EXPECT_EQ(box.GetMax(), (GmVec3{9.f, 0.f, 0.f}));
+}
+
 TEST_F(CLeashTest, TreeVisualOtherThanALineGivesNoLine)
 {
     CMwNodRef<CPlugVisualTriangles> triangles(new CPlugVisualTriangles);

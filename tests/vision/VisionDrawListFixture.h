@@ -85,11 +85,18 @@ protected:
         return record;
     }
     // A visible tree of a quads visual (quadCount quads; 0 is refused by the
-    // registration) with a box of half size 1 about the centre.
+    // registration) with a box of half size 1 about the centre. Every quad
+    // is the white square from (centre.x - 1, centre.y - 1) to (centre.x + 1,
+    // centre.y + 1): a solid's tree takes the box of its visual (SetTree
+    // rebuilds it), which is then the flat box of centre (centre.x,
+    // centre.y, 0) and half size (1, 1, 0).
     CPlugTree* Tree(CPlugShader* shader, const GmVec3& centre = {0.f, 0.f, 0.f}, u32 quadCount = 1)
     {
         CMwNodRef<CPlugVisualQuads2D> visual = new CPlugVisualQuads2D;
         visual->SetQuadCount(quadCount);
+        const CPlugVisualQuads2D::Color white = {1.f, 1.f, 1.f, 1.f};
+        for (u32 quad = 0; quad < quadCount; ++quad)
+            visual->SetQuadCentered(centre.x, centre.y, 2.f, 2.f, white, 4 * quad);
         auto* tree = new CPlugTree;
         m_Trees.emplace_back(tree);
         tree->SetVisual(visual.Get(), shader, false);
@@ -103,7 +110,7 @@ protected:
         return m_Zones.back().Get();
     }
     // A corpus of a new item whose solid holds the tree, in that bucket (the
-    // solid's tree gets the box of its visual). The trees stand at the
+    // solid's tree gets the box of its visual, see Tree). The trees stand at the
     // camera: the corpus drawing does not test their boxes.
     CHmsCorpus* AddCorpus(CHmsZone* zone, CPlugTree* tree, u32 bucket,
                           const GmIso4& location = GmIso4Identity)

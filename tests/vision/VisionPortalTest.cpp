@@ -84,6 +84,8 @@ TEST_F(VisionPortalNoStencil, EveryStencilPortalRefused)
     CPlugTree* tree = new CPlugTree;
     CMwNodRef<CPlugVisualQuads2D> visual = new CPlugVisualQuads2D;
     visual->SetQuadCount(1);
+    const CPlugVisualQuads2D::Color white = {1.f, 1.f, 1.f, 1.f};
+    visual->SetQuadCentered(0.f, 0.f, 1.f, 1.f, white, 0);
     tree->SetVisual(visual.Get(), nullptr, false);
     CMwNodRef<CPlugSolid> solid = new CPlugSolid;
     solid->SetTree(tree);

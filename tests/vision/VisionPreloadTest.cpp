@@ -37,6 +37,9 @@ CPlugTree* NewTree(u32 quadCount)
 {
     CMwNodRef<CPlugVisualQuads2D> visual = new CPlugVisualQuads2D;
     visual->SetQuadCount(quadCount);
+    const CPlugVisualQuads2D::Color white = {1.f, 1.f, 1.f, 1.f};
+    for (u32 quad = 0; quad < quadCount; ++quad)
+        visual->SetQuadCentered(0.f, 0.f, 1.f, 1.f, white, 4 * quad);
     CMwNodRef<CPlugShaderApply> shader = new CPlugShaderApply;
     CPlugTree* tree = new CPlugTree;
     tree->SetVisual(visual.Get(), shader.Get(), false);

@@ -20,19 +20,28 @@
 
 namespace
 {
-// A node that notes its deletion.
+// The three vertices of one triangle.
+void WriteRegistrationTriangle(CPlugVisualTriangles& visual)
+{
+    visual.SetVertexCount(3);
+    const GmVec3 corners[3] = {{0.f, 0.f, 0.f}, {1.f, 0.f, 0.f}, {0.f, 1.f, 0.f}};
+    for (u32 i = 0; i < 3; ++i)
+        visual.GetVertices()[i] = CPlugVertex{corners[i], {0.f, 0.f, -1.f}, {1.f, 1.f, 1.f, 1.f}};
+}
+
 // A triangle visual with one triangle's vertices, so registration takes it.
 CPlugVisualTriangles* NewTriangle()
 {
     CPlugVisualTriangles* visual = new CPlugVisualTriangles;
-    visual->SetVertexCount(3);
+    WriteRegistrationTriangle(*visual);
     return visual;
 }
 
+// A node that notes its deletion.
 class CWatchedNod : public CPlugVisualTriangles
 {
 public:
-    explicit CWatchedNod(bool* deleted) : m_Deleted(deleted) { SetVertexCount(3); }
+    explicit CWatchedNod(bool* deleted) : m_Deleted(deleted) { WriteRegistrationTriangle(*this); }
     ~CWatchedNod() override { *m_Deleted = true; }
 
 private:
@@ -236,6 +245,8 @@ TEST_F(VisionRegistration, EmptyVisualIsRefusedWithItsLogLine)
     GetLog().GetCollector().Reset();
     CMwNodRef<CPlugVisualQuads2D> quad = new CPlugVisualQuads2D;
     quad->SetQuadCount(1);
+    const CPlugVisualQuads2D::Color white = {1.f, 1.f, 1.f, 1.f};
+    quad->SetQuadCentered(0.f, 0.f, 1.f, 1.f, white, 0);
     EXPECT_EQ(V().VisualAdd(quad.Get(), 0, 0), 1u);
     EXPECT_EQ(V().m_Visuals, CVisionViewport::ResourceList{quad.Get()});
     EXPECT_EQ(::LogText(), "");

@@ -195,6 +195,7 @@ TEST_F(VisionVisualRecord, StripsGoColumnByColumnAnd2DVisualsFlat)
     auto* flat = new CPlugVisualLines2D;
     flat->SetVertexCount(2);
     flat->AddFlags(Static | Normal | Color);
+    const_cast<CPlugVertex2D&>(flat->GetVertex2D(0)) = {{1.f, 2.f}, {1.f, 1.f}, {1.f, 1.f, 1.f, 1.f}};
     CPlugVertex2D& v = const_cast<CPlugVertex2D&>(flat->GetVertex2D(1));
     v = {{5.f, 6.f}, {0.5f, -0.5f}, {0.f, 0.f, 1.f, 0.f}};
     const Dx8VisualRecord* flatRecord = Add(flat);

@@ -4,6 +4,7 @@
 // and the draws that must draw nothing or in several parts.
 #include "VisionVisualFixture.h"
 
+#include "foundation/LogCapture.h"
 #include "foundation/base/Log.h"
 #include "platform/render/ShaderAssembler.h"
 #include "plug/text/PlugFileVsh.h"
@@ -21,7 +22,6 @@
 #include "plug/visual/PlugVisualVertexs.h"
 #include "vision/Dx8StateCache.h"
 #include "vision/Dx8VertexShaderVariants.h"
-#include "foundation/LogCapture.h"
 
 #include <cmath>
 #include <functional>
@@ -324,6 +324,8 @@ TEST_F(VisionVisualStream, GridIsOneJoinedStrip)
     auto* grid = new CPlugVisualGrid;
     grid->SetIsIndexationStatic(false);
     grid->SetVertexCount(12);
+    for (u32 i = 0; i < 12; ++i)
+        grid->GetVertices()[i] = {{f32(i % 4), 0.f, f32(i / 4)}, {0.f, 1.f, 0.f}, {1.f, 1.f, 1.f, 1.f}};
     grid->SetGridVertices(4, 3, grid->GetVertices());
     Dx8VisualRecord* record = Add(grid);
     NextFrame();
@@ -383,9 +385,8 @@ TEST_F(VisionVisualStream, PointSpritesAndThickLinesBeyondOneBufferAreDrawnInPar
               (std::vector<uint64_t>{RenderPrim_TriangleStrip, 0, 10923 * 2, 0, 10923 * 2 - 2}));
     EXPECT_EQ(draws[3].second, (std::vector<uint64_t>{RenderPrim_TriangleStrip, 0, 4, 0, 2}));
     // Room for 10,922 disjoint segments: the slot buffer grows, the point buffer never does.
-    EXPECT_EQ(::LogText(),
-              "Dx8DynamicVB Warning : reallocating vertex buffer up to 43688 vertices (24 byte "
-              "size, 1048512 total)\r\n");
+    EXPECT_EQ(::LogText(), "Dx8DynamicVB Warning : reallocating vertex buffer up to 43688 vertices (24 byte "
+                           "size, 1048512 total)\r\n");
 }
 
 TEST_F(VisionVisualStream, IndexListLongerThanTheDynamicIndexBufferGrowsIt)
@@ -396,7 +397,8 @@ TEST_F(VisionVisualStream, IndexListLongerThanTheDynamicIndexBufferGrowsIt)
     Dx8VisualRecord* record = Add(visual);
     NextFrame();
     ASSERT_TRUE(Draw(record));
-    EXPECT_EQ(LastArgs("DrawIndexedPrimitive"), (std::vector<uint64_t>{RenderPrim_TriangleList, 0, 3, 0, 21846}));
+    EXPECT_EQ(LastArgs("DrawIndexedPrimitive"),
+              (std::vector<uint64_t>{RenderPrim_TriangleList, 0, 3, 0, 21846}));
     EXPECT_EQ(::LogText(), "Dx8DynamicIB Warning : reallocating index buffer up to 65538 indices\r\n");
     EXPECT_EQ(V().GetDynamicIndexBuffer(0)->m_Size, 2u * 65538);
 }
@@ -518,7 +520,10 @@ TEST_F(VisionVisualStream, DrawCallOfEachKind)
          []
          {
              auto* quads = new CPlugVisualQuads2D;
-             quads->SetVertexCount(8);
+             quads->SetQuadCount(2);
+             const CPlugVisualQuads2D::Color white = {1.f, 1.f, 1.f, 1.f};
+             quads->SetQuadCentered(0.f, 0.f, 1.f, 1.f, white, 0);
+             quads->SetQuadCentered(1.f, 0.f, 1.f, 1.f, white, 4);
              return quads;
          },
          0,
@@ -540,6 +545,9 @@ TEST_F(VisionVisualStream, DrawCallOfEachKind)
     // Flat indexed triangles have no draw.
     auto* flat = new CPlugVisualIndexedTriangles2D;
     flat->SetVertexCount(3);
+    flat->SetVertexArray(3, new CPlugVertex2D[3]{{{0.f, 0.f}, {1.f, 1.f}, {1.f, 1.f, 1.f, 1.f}},
+                                                 {{1.f, 0.f}, {1.f, 1.f}, {1.f, 1.f, 1.f, 1.f}},
+                                                 {{0.f, 1.f}, {1.f, 1.f}, {1.f, 1.f, 1.f, 1.f}}});
     Dx8VisualRecord* record = Add(flat);
     Device().ClearRecords();
     Draw(record);
@@ -569,6 +577,8 @@ TEST_F(VisionVisualStream, TooFewRowsOrIndicesDrawNothing)
 {
     auto* grid = new CPlugVisualGrid;
     grid->SetVertexCount(4);
+    for (u32 i = 0; i < 4; ++i)
+        grid->GetVertices()[i] = {{f32(i), 0.f, 0.f}, {0.f, 1.f, 0.f}, {1.f, 1.f, 1.f, 1.f}};
     grid->SetGridVertices(4, 1, grid->GetVertices());
     auto* strip = WithVertices(new CPlugVisualIndexedStrip, 4);
     strip->GetIndices().Add(0);

@@ -288,7 +288,16 @@ void CSceneToyLeash::UpdateTopology()
 {
     const u32 n = m_LinkedMobils.GetCount();
     if (m_LineVisual)
+    {
+        // UpdateLine skips a mobil out of the leash's sector or without a
+        // tree: its vertex stays where it is, the origin while it is new.
+        const u32 old = m_LineVisual->GetVertexCount();
         m_LineVisual->SetVertexCount(n);
+        CPlugVertex* vertices = m_LineVisual->GetVertices();
+        for (u32 i = old; i < n; ++i)
+            vertices[i] =
+                CPlugVertex{{0.f, 0.f, 0.f}, {0.1f, static_cast<f32>(i), 0.f}, {1.f, 1.f, 1.f, 1.f}};
+    }
     if (CPlugTree* tree = GetTree())
         tree->SetFlag(CPlugTree::Flag_IsVisible, n > 1);
     if (n <= 1 || !m_LineVisual)

@@ -15,6 +15,7 @@
 #include "input/InputEngine.h"
 #include "modeling/Modeling.h"
 #include "platform/GlTestHarness.h"
+#include "platform/HeadlessSoundStart.h"
 #include "platform/Window.h"
 #include "scene/SceneCamera.h"
 #include "system/SystemWindow.h"
@@ -124,9 +125,10 @@ protected:
         m_Window->SetHwnd(m_Handle);
         m_Window->m_SizeX = EditorShotWidth;
         m_Window->m_SizeY = EditorShotHeight;
-        setenv("SALVORIN_HEADLESS", "0", 1);
-        m_Editor = StartGameEditor(m_Window.Get());
-        setenv("SALVORIN_HEADLESS", "1", 1);
+        {
+            CWindowedGameStart windowed;
+            m_Editor = StartGameEditor(m_Window.Get());
+        }
         ASSERT_TRUE(m_Editor);
         ASSERT_NE(Viewport(), nullptr);
         ASSERT_NE(Viewport()->GetDevice(), nullptr) << "no OpenGL device";

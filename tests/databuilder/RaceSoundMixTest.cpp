@@ -88,6 +88,7 @@ protected:
         options.m_OutputLimiter = false;
         m_Device = SoundCreateOpenAlDevice(options);
         SetSoundStartupDevice(CSoundRef<ISoundDevice>(m_Device.Get()));
+        m_OwnSoundDevice = true;
     }
     void TearDown() override { SetSoundStartupDevice(nullptr); }
 

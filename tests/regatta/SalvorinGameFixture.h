@@ -18,6 +18,7 @@
 #include "foundation/MwSchedulerTestUtil.h"
 #include "system/KnvTestUtil.h"
 
+#include <optional>
 #include <string>
 
 class SalvorinGameFixture : public CSchedulerFixture
@@ -49,8 +50,11 @@ protected:
             m_Game = MakeGameObject();
             {
                 // Headless sound even where the program was run with a
-                // display: the port's device is a headless one.
-                const CHeadlessSoundStart sound;
+                // display: the port's device is a headless one, unless the
+                // test has set a device of its own.
+                std::optional<CHeadlessSoundStart> sound;
+                if (!m_OwnSoundDevice)
+                    sound.emplace();
                 m_Game->Init(nullptr, nullptr);
             }
             m_Game->SetRaceDesc(m_Desc.Get());
@@ -97,4 +101,7 @@ protected:
     CMwNodRef<CMwEngineTable> m_Engines;
     CMwNodRef<COrqNetServerDesc> m_Desc;
     CMwNodRef<CSalvorin> m_Game;
+    // Set by a test that gives the sound start-up a device of its own
+    // (SetSoundStartupDevice) before the game is made.
+    bool m_OwnSoundDevice = false;
 };

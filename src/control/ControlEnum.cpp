@@ -437,6 +437,9 @@ void CControlEnum::BuildVisual()
     std::vector<u32> pickedPath;
     CPlugTree* former = GetRootTree();
     const bool picked = former && GetPickedItem() && PathTo(*former, GetPickedItem(), pickedPath);
+    // The former trees stay alive until the next build: the cursor's picking
+    // may still answer one of them.
+    m_FormerRoot = former;
     auto* root = new CPlugTree;
     CPlugTree* value = MakeItemTree(m_EnumIndex);
     if (m_Mode == 0)
@@ -591,6 +594,10 @@ void CControlEnum::UpdateFocused()
 
 void CControlEnum::SetPickedItem(CPlugTree* tree)
 {
+    // A tree of the former visual: the one at its place in the present one.
+    std::vector<u32> formerPath;
+    if (tree && !HoldsTree(tree) && m_FormerRoot && PathTo(*m_FormerRoot, tree, formerPath))
+        tree = Follow(GetRootTree(), formerPath);
     if (tree == GetPickedItem())
         return;
     CPlugTree* root = GetRootTree();

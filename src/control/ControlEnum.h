@@ -7,6 +7,9 @@
 // the atlas each part shows in its plain vertex colour. The whole visual is
 // rebuilt on every change.
 //
+// A tree picked in the visual before the last rebuild (the one drawn when the
+// cursor was picked) stands for the tree at the same place in the new one.
+//
 // Indices compare unsigned: -1 (no value yet) lies above every index. A value
 // at or above the value count shows as no value (the label) and steps as -1
 // does; a member without value texts never steps.
@@ -195,4 +198,8 @@ private:
     f32 m_HalfWidth = -1.0f;
     f32 m_MarginX = 0.0f;
     f32 m_MarginY = 0.0f;
+    // The root tree of the visual before the last rebuild, held: the cursor's
+    // picking answers from the picture drawn, which a rebuild since (the
+    // focus colour's, every frame) has replaced.
+    CMwNodRef<CPlugTree> m_FormerRoot;
 };

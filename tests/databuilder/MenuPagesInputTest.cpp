@@ -19,6 +19,7 @@
 #include "control/ControlEngine.h"
 #include "control/ControlEntry.h"
 #include "control/ControlLabel.h"
+#include "control/ControlTab.h"
 #include "control/GameMenuLabelized.h"
 #include "foundation/param/MwMemberPath.h"
 #include "game/GameMenu.h"
@@ -396,4 +397,64 @@ TEST_F(MenuPagesInputTest, AClickOnAnActionsNameStartsItsBindingAndATapGivesTheK
         EXPECT_EQ(MenuPagesText(key->GetLabel()), line.m_Shown);
         PointAt(GmVec3{0.f, -0.95f, 0.f});
     }
+}
+
+// The options page's lines stand on the pages of its tab: Down walks past
+// the headers onto the display lines, and Right and Left step the texture
+// line it reaches; a click on a chooser's value steps it too. On the sound
+// page a click on the box switches the sound, and Right moves the slider the
+// keys reach.
+TEST_F(MenuPagesInputTest, TheOptionsTabsLinesTakeTheKeysAndTheClicks)
+{
+    ASSERT_NO_FATAL_FAILURE(MakeGame());
+    CSalvorin& game = Game();
+    CGameMenuFrame* options = Open("Options");
+    ASSERT_EQ(options, game.GetMainMenu()->FindFrame("Options"));
+    auto* tab = MenuFindOf<CControlTab>(options, "OptionsTabs");
+    ASSERT_TRUE(tab != nullptr && tab->GetOpenPage() != nullptr);
+    CControlContainer* display = tab->GetOpenPage();
+
+    CControl* line = nullptr;
+    for (u32 i = 0; i < 12 && (line == nullptr || MenuNameOf(*line) != "Textures"); ++i)
+    {
+        Key("DOWN");
+        line = MenuPagesFocusedLine(*display);
+    }
+    ASSERT_TRUE(line != nullptr && MenuNameOf(*line) == "Textures") << "Down reaches the texture line";
+    const u32 textures = game.m_MenuOptionsTexturesQuality;
+    Key("RIGHT");
+    EXPECT_NE(game.m_MenuOptionsTexturesQuality, textures) << "Right steps the focused line";
+    Key("LEFT");
+    EXPECT_EQ(game.m_MenuOptionsTexturesQuality, textures) << "Left steps it back";
+
+    auto* sea = MenuFindOf<CGameMenuLabelized>(display, "SeaQuality");
+    ASSERT_TRUE(sea != nullptr && sea->GetChildCount() == 2);
+    const u32 seaQuality = game.m_MenuOptionsSeaQuality;
+    PointAt(FieldCentre(*sea->GetChild(1)));
+    Click();
+    EXPECT_EQ(game.GetMainMenu()->GetTopFrame(), options);
+    EXPECT_NE(game.m_MenuOptionsSeaQuality, seaQuality) << "a click on the value steps it";
+
+    PointAt(FieldCentre(*tab->GetHeader(1)));
+    Click();
+    ASSERT_EQ(tab->GetOpenIndex(), 1) << "a click on the sound header opens its page";
+    CControlContainer* sound = tab->GetOpenPage();
+    auto* soundOn = MenuFindOf<CGameMenuLabelized>(sound, "SoundOn");
+    ASSERT_TRUE(soundOn != nullptr && soundOn->GetChildCount() == 2);
+    const bool wasOn = game.IsSoundOn();
+    PointAt(FieldCentre(*soundOn->GetChild(1)));
+    Click();
+    EXPECT_NE(game.IsSoundOn(), wasOn) << "a click on the box switches the sound";
+
+    line = nullptr;
+    for (u32 i = 0; i < 6 && (line == nullptr || MenuNameOf(*line) != "Volume"); ++i)
+    {
+        Key("DOWN");
+        line = MenuPagesFocusedLine(*sound);
+    }
+    ASSERT_TRUE(line != nullptr && MenuNameOf(*line) == "Volume") << "Down reaches the volume line";
+    game.SetSoundVolume(0.5f);
+    Frame(RaceFrameMs);
+    Key("RIGHT");
+    EXPECT_GT(std::fabs(game.GetSoundVolume() - 0.5f), 0.05f) << "Right moves the volume";
 }

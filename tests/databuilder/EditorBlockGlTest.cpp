@@ -69,6 +69,18 @@ int EditorShotSpread(const SGlPicture& picture, u32 x0, u32 y0, u32 x1, u32 y1)
     return luma[luma.size() * 95 / 100] - luma[luma.size() * 5 / 100];
 }
 
+// The brightness below which the given share (in percent) of a rectangle's
+// pixels lie.
+int EditorShotPercentile(const SGlPicture& picture, u32 x0, u32 y0, u32 x1, u32 y1, u32 percent)
+{
+    std::vector<int> luma;
+    for (u32 y = y0; y < y1; ++y)
+        for (u32 x = x0; x < x1; ++x)
+            luma.push_back(EditorShotLuma(picture, x, y));
+    std::sort(luma.begin(), luma.end());
+    return luma[luma.size() * percent / 100];
+}
+
 // Brightness range along one row (a one-pixel line shows as a peak).
 int EditorShotRowRange(const SGlPicture& picture, u32 y, u32 x0, u32 x1)
 {
@@ -209,5 +221,12 @@ TEST_F(EditorBlockGlTest, PlacedBlockGridLinesAndBrowserStandOut)
     Run();
     ASSERT_TRUE(editor.IsBrowserOpen());
     const SGlPicture browser = Shoot("EditorBrowser");
-    EXPECT_GE(EditorShotSpread(browser, 350, 170, 570, 310), 40) << "the browser's solid against its cell";
+    // The cell's background (most of the cell, around the piece) keeps the
+    // dark colour it is given: nothing between the camera and the panel
+    // lightens it, and the piece stands out far from it.
+    const f32* cell = editor.GetBrowserPanel()->m_ItemColour;
+    const int given = static_cast<int>((cell[0] * 3.f + cell[1] * 6.f + cell[2]) * 25.5f);
+    const int background = EditorShotPercentile(browser, 350, 170, 570, 310, 25);
+    EXPECT_LE(background, given + 16) << "the cell's background, given " << given;
+    EXPECT_GE(EditorShotSpread(browser, 350, 170, 570, 310), 100) << "the browser's solid against its cell";
 }

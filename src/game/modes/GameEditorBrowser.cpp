@@ -7,6 +7,7 @@
 #include "geometry/GmFrustum.h"
 #include "geometry/GmMat3.h"
 #include "hms/HmsCamera.h"
+#include "hms/HmsZone.h"
 #include "plug/solid/PlugSolid.h"
 #include "plug/tree/PlugTree.h"
 #include "scene/Scene3d.h"
@@ -39,6 +40,11 @@ void CGameEditor::OpenBrowser()
 
     m_BrowserScene = new CScene3d;
     CSceneSector* sector = m_BrowserScene->AddNewSector();
+    // A new zone fogs by default, its density measured against the camera's
+    // far plane: with the browser's depth range (10 to 12) the panel would
+    // lie deep in white fog. The browser draws without fog.
+    if (CHmsZone* zone = sector ? sector->GetZone() : nullptr)
+        zone->SetFogFormula(EHmsFogFormula_None);
 
     m_BrowserCamera = new CSceneCamera;
     m_BrowserCamera->Setup(m_BrowserScene.Get(), m_Window, 60.0f, true);

@@ -18,8 +18,9 @@ PACKAGES=(
   libgl-dev libgl1-mesa-dri xvfb xauth
   # A faster linker (CMakeLists.txt uses it when present): many programs link every module.
   mold
-  # The data builder only (the game links neither): font rendering, DejaVu fonts.
-  libfreetype-dev fonts-dejavu-core
+  # The data builder only (the game links neither): font rendering, DejaVu fonts
+  # (Sans and Sans Bold from core, Sans Condensed Bold from extra).
+  libfreetype-dev fonts-dejavu-core fonts-dejavu-extra
 )
 # Extra packages for a purpose, e.g. `install-deps.sh clang` for the fuzz preset.
 # A purpose may name a group of packages; any other word is a package name.

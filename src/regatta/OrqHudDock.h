@@ -48,6 +48,8 @@ public:
     void StepAnimation();
 
     u32 GetState() const { return m_State; }
+    // The state the dock rests in once a running turn is over.
+    u32 GetRestingState() const { return m_Animating ? (m_State ^ 1u) : m_State; }
     bool IsAnimating() const { return m_Animating != 0; }
     u32 GetSide() const { return m_Side; }
     COrqUIButton* GetHandle() const { return m_Handle.Get(); }

@@ -12,10 +12,12 @@
 #include "regatta/OrqBoatInfoPanel.h"
 #include "regatta/OrqChatDock.h"
 #include "regatta/OrqCompassDock.h"
+#include "regatta/OrqControlPlayer.h"
 #include "regatta/OrqEfficiencyDock.h"
 #include "regatta/OrqHeelDock.h"
 #include "regatta/OrqHudDock.h"
 #include "regatta/OrqIsafDock.h"
+#include "regatta/OrqLanguage.h"
 #include "regatta/OrqMainPanel.h"
 #include "regatta/OrqPenaltyPanel.h"
 #include "regatta/OrqRadarDock.h"
@@ -277,6 +279,7 @@ COrqIsafDock* COrqUIPlayer::CreateRulesDock(u32 state)
     dock->Setup(RulesSolid, nullptr);
     Install(Hud_Rules, dock, RulesSolid);
     dock->SetState(state);
+    m_PanelShown[Panel_Isaf] = state != 0;
     if (auto* penalty = static_cast<COrqPenaltyPanel*>(m_Parts[Hud_Penalty].Get()))
         penalty->SetRulesDock(dock);
     return dock;
@@ -288,6 +291,7 @@ COrqChatDock* COrqUIPlayer::CreateChatDock(u32 state)
     dock->Setup(ChatSolid, nullptr, this);
     Install(Hud_Chat, dock, ChatSolid);
     dock->SetState(state);
+    m_PanelShown[Panel_Chat] = state != 0;
     return dock;
 }
 
@@ -297,6 +301,7 @@ COrqRadarDock* COrqUIPlayer::CreateRadarDock(u32 state)
     dock->Setup(RadarSolid, nullptr, this);
     Install(Hud_Radar, dock, RadarSolid);
     dock->SetState(state);
+    m_PanelShown[Panel_Radar] = state != 0;
     return dock;
 }
 
@@ -306,6 +311,7 @@ COrqCompassDock* COrqUIPlayer::CreateCompassDock(u32 state)
     dock->Setup(CompassSolid, nullptr);
     Install(Hud_Compass, dock, CompassSolid);
     dock->SetState(state);
+    m_PanelShown[Panel_Boussole] = state != 0;
     return dock;
 }
 
@@ -315,6 +321,7 @@ COrqHeelDock* COrqUIPlayer::CreateHeelDock(u32 state)
     dock->Setup(HeelSolid, nullptr);
     Install(Hud_Heel, dock, HeelSolid);
     dock->SetState(state);
+    m_PanelShown[Panel_Gite] = state != 0;
     return dock;
 }
 
@@ -324,6 +331,7 @@ COrqEfficiencyDock* COrqUIPlayer::CreateEfficiencyDock(u32 state)
     dock->Setup(EfficiencySolid, nullptr);
     Install(Hud_Efficiency, dock, EfficiencySolid);
     dock->SetState(state);
+    m_PanelShown[Panel_Efficacite] = state != 0;
     return dock;
 }
 
@@ -377,6 +385,14 @@ void COrqUIPlayer::Update()
     for (u32 part = 0; part < HudPartCount; ++part)
         if (m_Parts[part])
             UpdatePart(part, boat);
+    if (boat && !m_SailModeTold)
+    {
+        // Logged: the chat history keeps it after the line moves on.
+        m_SailModeTold = true;
+        const u32 text =
+            boat->m_bAutoTrim ? COrqControlPlayer::TextAutoSailsOn : COrqControlPlayer::TextAutoSailsOff;
+        m_Message.Show(COrqLanguage::GetString(text), 0, 0, 0);
+    }
     m_Message.Update();
 }
 
@@ -427,9 +443,14 @@ void COrqUIPlayer::TogglePanel(u32 panel)
 {
     if (panel >= PanelCount)
         return;
-    SetPanelShown(panel, !m_PanelShown[panel]);
     if (COrqHudDock* dock = GetPanelDock(panel))
+    {
+        // A dock already turning ignores the action: the state follows it.
         dock->Toggle();
+        m_PanelShown[panel] = dock->GetRestingState() != 0;
+        return;
+    }
+    SetPanelShown(panel, !m_PanelShown[panel]);
 }
 
 void COrqUIPlayer::SetPanelShown(u32 panel, bool shown)
@@ -437,13 +458,19 @@ void COrqUIPlayer::SetPanelShown(u32 panel, bool shown)
     if (panel >= PanelCount)
         return;
     m_PanelShown[panel] = shown;
+    if (COrqHudDock* dock = GetPanelDock(panel); dock && !dock->IsAnimating())
+        dock->SetState(shown ? 1 : 0);
     if (panel == Panel_Chat && !shown)
         m_ChatTyping = false;
 }
 
 bool COrqUIPlayer::IsPanelShown(u32 panel) const
 {
-    return panel < PanelCount && m_PanelShown[panel];
+    if (panel >= PanelCount)
+        return false;
+    if (const COrqHudDock* dock = GetPanelDock(panel))
+        return dock->GetRestingState() != 0;
+    return m_PanelShown[panel];
 }
 
 void COrqUIPlayer::OpenChat()

@@ -6,9 +6,10 @@
 // HUD message line.
 //
 // The panels are placed in the HUD scene; the UI player keeps a reference to
-// each as well. The panels' show-or-hide states asked by the player's panel
-// actions (chat, rules, radar, heel, efficiency, compass) are kept here and
-// fold or unfold the matching dock when it exists.
+// each as well. The player's panel actions (chat, rules, radar, heel,
+// efficiency, compass) fold or unfold the matching dock; a panel's state is
+// its dock's state word (the value the settings keep between races), or,
+// without that dock, a flag kept here.
 #pragma once
 
 #include "game/GameUIPlayer.h"
@@ -119,14 +120,19 @@ public:
     COrqCompassDock* CreateCompassDock(u32 state);
 
     // Without a boat nothing; else each existing panel's update in the
-    // EHudPart order, then the message line's.
+    // EHudPart order, then the message line's. The first update with a boat
+    // tells the player how the sails are trimmed: "Automatic Sails Mode"
+    // (the trim keys do nothing then) or "Manual Sails Mode".
     void Update() override;
 
     COrqHudMessage& GetMessage() { return m_Message; }
     const COrqHudMessage& GetMessage() const { return m_Message; }
 
-    // Panels out of range are ignored (and read as hidden).
+    // Panels out of range are ignored (and read as 0). A panel's state is
+    // its dock's state word once a running turn is over, whether the turn
+    // came from a panel action or from a click on the dock's handle.
     void TogglePanel(u32 panel);
+    // Puts the dock in that state at once (a dock still turning keeps on).
     void SetPanelShown(u32 panel, bool shown);
     bool IsPanelShown(u32 panel) const;
     // The chat action: the chat dock asked for entry mode (without a chat
@@ -177,4 +183,5 @@ private:
     bool m_ChatTyping = false;
     bool m_IsafVisible = true;
     bool m_DisplayShown = true;
+    bool m_SailModeTold = false;
 };

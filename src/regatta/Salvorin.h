@@ -412,6 +412,9 @@ public:
     // HUD camera drawing in the rectangle, the panels with the docks' saved
     // states; its chat dock becomes the race chat display.
     void CreateUIPlayers(CGamePlayer* player, const GmRect& rect);
+    // The first human's docks, as the player left them, into the
+    // configuration's panel states (the next race builds its HUD from them).
+    void KeepHudPanelStates();
     // Every local player's race display drawn or not (not while the in-game
     // menu stands over the race).
     void ShowRaceDisplays(bool shown);

@@ -8,6 +8,8 @@
 #include "regatta/OrqHeelDock.h"
 #include "regatta/OrqHudDock.h"
 #include "regatta/OrqMainPanel.h"
+#include "regatta/OrqPlayer.h"
+#include "regatta/OrqPlayerInfo.h"
 #include "regatta/OrqRegatta.h"
 #include "regatta/OrqUIPlayer.h"
 #include "regatta/Salvorin.h"
@@ -35,7 +37,7 @@ void CSalvorin::CreateUIPlayers(CGamePlayer* player, const GmRect& rect)
     u32 shown[6] = {1, 1, 1, 1, 1, 1};
     if (const COrqConfig* config = GetConfig())
         for (u32 i = 0; i < 6; ++i)
-            shown[i] = config->m_PanelShown[i];
+            shown[i] = config->m_PanelShown[i] ? 1 : 0;
     ui->CreateResultsPanel();
     ui->CreateMainPanel();
     ui->CreateRulesDock(shown[4]);
@@ -46,6 +48,40 @@ void CSalvorin::CreateUIPlayers(CGamePlayer* player, const GmRect& rect)
     ui->CreateEfficiencyDock(shown[2]);
     ui->CreateCompassDock(shown[1]);
     SetRaceTextDisplay(chat);
+}
+
+namespace
+{
+// The configuration's panel states in their order (chat, compass,
+// efficiency, heel, rules, radar) as the UI player's panels.
+constexpr u32 SavedPanels[6] = {COrqUIPlayer::Panel_Chat,       COrqUIPlayer::Panel_Boussole,
+                                COrqUIPlayer::Panel_Efficacite, COrqUIPlayer::Panel_Gite,
+                                COrqUIPlayer::Panel_Isaf,       COrqUIPlayer::Panel_Radar};
+} // namespace
+
+void CSalvorin::KeepHudPanelStates()
+{
+    COrqConfig* config = GetConfig();
+    if (!config)
+        return;
+    for (u32 i = 0; i < GetPlayerCount(); ++i)
+    {
+        CGamePlayer* player = GetPlayer(i);
+        if (!player || !player->IsKindOf(COrqPlayer::ClassId))
+            continue;
+        const COrqPlayerInfo* info = static_cast<COrqPlayer*>(player)->GetPlayerInfo();
+        if (!info || info->m_PlayerType != EOrqPlayerType_Human)
+            continue;
+        const CGameUIPlayer* ui = player->GetUI();
+        if (ui && ui->IsKindOf(COrqUIPlayer::ClassId))
+        {
+            const auto* hud = static_cast<const COrqUIPlayer*>(ui);
+            // A dock still turning counts in the state it turns to.
+            for (u32 p = 0; p < 6; ++p)
+                config->m_PanelShown[p] = hud->IsPanelShown(SavedPanels[p]) ? 1 : 0;
+        }
+        return;
+    }
 }
 
 void CSalvorin::ShowRaceDisplays(bool shown)

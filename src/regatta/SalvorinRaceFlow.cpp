@@ -1220,28 +1220,6 @@ void CSalvorin::LeaveRace()
         m_IsSplitScreen = false;
     }
 
-    // The first human's HUD panels are remembered (chat, compass,
-    // efficiency, heel, rules, radar).
-    for (u32 i = 0; i < GetPlayerCount(); ++i)
-    {
-        COrqPlayer* player = AsOrqPlayer(GetPlayer(i));
-        const COrqPlayerInfo* info = player != nullptr ? player->GetPlayerInfo() : nullptr;
-        if (info == nullptr || info->m_PlayerType != EOrqPlayerType_Human)
-            continue;
-        CGameUIPlayer* ui = player->GetUI();
-        COrqConfig* config = GetConfig();
-        if (ui != nullptr && ui->IsKindOf(COrqUIPlayer::ClassId) && config != nullptr)
-        {
-            const COrqUIPlayer* hud = static_cast<COrqUIPlayer*>(ui);
-            constexpr u32 Panels[6] = {COrqUIPlayer::Panel_Chat,       COrqUIPlayer::Panel_Boussole,
-                                       COrqUIPlayer::Panel_Efficacite, COrqUIPlayer::Panel_Gite,
-                                       COrqUIPlayer::Panel_Isaf,       COrqUIPlayer::Panel_Radar};
-            for (u32 p = 0; p < 6; ++p)
-                config->m_PanelShown[p] = hud->IsPanelShown(Panels[p]) ? 1 : 0;
-        }
-        break;
-    }
-
     // A challenge's match counts the race left (a local player who leaves
     // before finishing loses it).
     RecordChallengeRace();
@@ -1264,6 +1242,9 @@ void CSalvorin::TeardownRace()
     // Held until the menus are hidden: a race left with its in-game menu
     // shown hides it before it goes.
     CMwNodRef<CMwNod> inGameMenu = std::move(m_InGameMenu);
+    // Whatever ends the race (leaving it, the next challenge match, a new
+    // race), its docks stay as the player left them.
+    KeepHudPanelStates();
     if (m_RaceStepCommand && m_RaceStepCommand->IsInstalled())
         m_RaceStepCommand->Uninstall();
     // A recording being watched ends with the race; its boats go too.

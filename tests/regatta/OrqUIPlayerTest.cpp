@@ -201,7 +201,8 @@ TEST_F(OrqUIPlayerTest, UpdatesThePanelsInOrderOnlyWithABoat)
                                     COrqUIPlayer::Hud_Compass,  COrqUIPlayer::Hud_Penalty,
                                     COrqUIPlayer::Hud_Results,  COrqUIPlayer::Hud_Radar};
     EXPECT_EQ(ui->m_Updates, order);
-    EXPECT_STREQ(ui->GetMessage().GetText().GetText(), "") << "then the message line's step";
+    // The timed-out line gave way to the first update's sail trim notice.
+    EXPECT_STREQ(ui->GetMessage().GetText().GetText(), "Automatic Sails Mode");
 
     // The panels: solid, owner, side and state.
     struct SCase

@@ -11,7 +11,9 @@
 #include "regatta/OrqChallengeRoom.h"
 #include "regatta/OrqChallengeTournament.h"
 #include "regatta/OrqConfig.h"
+#include "regatta/OrqChatDock.h"
 #include "regatta/OrqControlPlayer.h"
+#include "regatta/OrqHudDock.h"
 #include "regatta/OrqCourseComponent.h"
 #include "regatta/OrqIAFR.h"
 #include "regatta/OrqIAMR.h"
@@ -23,6 +25,7 @@
 #include "regatta/OrqPlayerInfo.h"
 #include "regatta/OrqReferee.h"
 #include "regatta/OrqRegatta.h"
+#include "regatta/OrqUIButton.h"
 #include "regatta/OrqUIPlayer.h"
 #include "scene/Scene3d.h"
 #include "scene/SceneCamera.h"
@@ -33,6 +36,7 @@
 #include "vision/VisionViewportDx8.h"
 
 #include "RegattaTestUtil.h"
+#include "foundation/MwArchiveTestUtil.h"
 #include "SalvorinGameFixture.h"
 #include "SalvorinInputTestUtil.h"
 
@@ -470,6 +474,150 @@ TEST_F(SalvorinRaceFlowTest, SplitScreenRectanglesInputNumbersAndLeaving)
     EXPECT_EQ(game.GetRaceRegatta(), nullptr);
     EXPECT_EQ(game.m_GameMode, 0u);
     EXPECT_EQ(game.m_MenusShown, shown + 1);
+}
+
+// The docks of the first human's HUD: chat, compass, efficiency, heel,
+// rules, radar (the order of the saved panel states).
+namespace
+{
+constexpr u32 FlowPanels[6] = {COrqUIPlayer::Panel_Chat,       COrqUIPlayer::Panel_Boussole,
+                               COrqUIPlayer::Panel_Efficacite, COrqUIPlayer::Panel_Gite,
+                               COrqUIPlayer::Panel_Isaf,       COrqUIPlayer::Panel_Radar};
+
+std::vector<u32> DockStates(CSalvorin& game)
+{
+    std::vector<u32> states;
+    for (u32 i = 0; i < game.GetPlayerCount(); ++i)
+    {
+        const CGameUIPlayer* ui = game.GetPlayer(i)->GetUI();
+        if (HumanOf(game.GetPlayer(i)) == nullptr || ui == nullptr || !ui->IsKindOf(COrqUIPlayer::ClassId))
+            continue;
+        for (u32 panel : FlowPanels)
+        {
+            const COrqHudDock* dock = static_cast<const COrqUIPlayer*>(ui)->GetPanelDock(panel);
+            states.push_back(dock != nullptr ? dock->GetState() : 99u);
+        }
+        break;
+    }
+    return states;
+}
+
+COrqUIPlayer* FirstHud(CSalvorin& game)
+{
+    for (u32 i = 0; i < game.GetPlayerCount(); ++i)
+        if (HumanOf(game.GetPlayer(i)) != nullptr)
+            return static_cast<COrqUIPlayer*>(game.GetPlayer(i)->GetUI());
+    return nullptr;
+}
+} // namespace
+
+// A race starts with the docks as the player left them in the last one,
+// whether they were turned by a panel key or by a click on their handle,
+// whatever ended that race (leaving it, the next challenge match, a
+// championship race after a challenge's) and across the settings' file. A
+// turn still running when the race ends counts as done.
+TEST_F(SalvorinRaceFlowTest, RacesStartWithTheDocksAsTheyWereLeft)
+{
+    CFlowGame& game = Prepare(Course_Fleet, 2);
+    game.StartSinglePlayer();
+    COrqUIPlayer* hud = FirstHud(game);
+    ASSERT_NE(hud, nullptr);
+    const std::vector<u32> defaults(6, 1u);
+    ASSERT_EQ(DockStates(game), defaults) << "a new configuration's states";
+
+    // The chat dock by its handle, the radar by its key; the compass's turn
+    // still running when the race is left.
+    COrqHudDock* chat = hud->GetPanelDock(COrqUIPlayer::Panel_Chat);
+    chat->OnElementAction(chat->GetHandle());
+    hud->TogglePanel(COrqUIPlayer::Panel_Radar);
+    hud->TogglePanel(COrqUIPlayer::Panel_Radar); // ignored: the dock is turning
+    Frame(600);
+    Frame(600);
+    hud->TogglePanel(COrqUIPlayer::Panel_Boussole);
+    Frame(100);
+    const std::vector<u32> left{0, 0, 1, 1, 1, 0};
+    game.LeaveRace();
+    Prepare(Course_Fleet, 2);
+    game.StartSinglePlayer();
+    EXPECT_EQ(DockStates(game), left) << "the next race";
+
+    // A challenge's match, its next match, then a championship race.
+    for (u32 i = 0; i < CSalvorin::SetSize; ++i)
+        game.GetClassParticipant(0, i)->m_PlayerType = EOrqPlayerType_Computer;
+    game.GetClassParticipant(0, 0)->m_PlayerType = EOrqPlayerType_Human;
+    game.m_NextRegatta = MakeRegatta(Course_Fleet);
+    game.StartChallenge();
+    ASSERT_TRUE(game.HasChallengeMatchesLeft());
+    EXPECT_EQ(DockStates(game), left) << "a challenge's match";
+    hud = FirstHud(game);
+    ASSERT_NE(hud, nullptr);
+    COrqHudDock* rules = hud->GetPanelDock(COrqUIPlayer::Panel_Isaf);
+    rules->OnElementAction(rules->GetHandle());
+    Frame(600);
+    Frame(600);
+    const std::vector<u32> inChallenge{0, 0, 1, 1, 0, 0};
+    game.m_NextRegatta = MakeRegatta(Course_Fleet);
+    game.LoadChallengeRace();
+    EXPECT_EQ(DockStates(game), inChallenge) << "the challenge's next match";
+    hud = FirstHud(game);
+    ASSERT_NE(hud, nullptr);
+    hud->TogglePanel(COrqUIPlayer::Panel_Gite);
+    Frame(600);
+    Frame(600);
+    const std::vector<u32> afterChallenge{0, 0, 1, 0, 0, 0};
+    game.LeaveRace();
+    game.SetCurrentChampionship(3);
+    game.PrepareChampionshipRace();
+    game.m_NextRegatta = MakeRegatta(Course_Fleet);
+    game.StartSinglePlayer();
+    EXPECT_EQ(DockStates(game), afterChallenge) << "a championship race after the challenge";
+    game.LeaveRace();
+    game.SetCurrentChampionship(0);
+
+    // Saved, read back into a new configuration, and a race built from it.
+    EXPECT_EQ(std::vector<u32>(m_Config->m_PanelShown, m_Config->m_PanelShown + 6), afterChallenge);
+    CMemoryArchive out;
+    m_Config->Archive(out.Get());
+    CMwNodRef<COrqConfig> loaded = new COrqConfig;
+    {
+        CMemoryArchive in(out.Bytes());
+        loaded->Archive(in.Get());
+    }
+    game.SetConfig(loaded.Get());
+    game.SetRaceDesc(m_Desc.Get());
+    Prepare(Course_Fleet, 2);
+    game.StartSinglePlayer();
+    EXPECT_EQ(DockStates(game), afterChallenge) << "after the settings' save and load";
+}
+
+// The first frame of a race says how the player's sails are trimmed: by
+// themselves below level 3 (the trim keys do nothing then), by hand from
+// level 3; the chat history keeps the notice.
+TEST_F(SalvorinRaceFlowTest, RaceStartTellsTheSailTrimMode)
+{
+    struct SCase
+    {
+        u32 m_Level;
+        const char* m_Text;
+    };
+    for (const SCase& c : {SCase{1, "Automatic Sails Mode"}, SCase{3, "Manual Sails Mode"}})
+    {
+        SCOPED_TRACE(c.m_Level);
+        CFlowGame& game = Prepare(Course_Fleet, 2, c.m_Level);
+        game.StartSinglePlayer();
+        COrqUIPlayer* hud = FirstHud(game);
+        ASSERT_NE(hud, nullptr);
+        game.RaceStep();
+        EXPECT_STREQ(hud->GetMessage().GetText().GetText(), c.m_Text);
+        ASSERT_NE(hud->GetChatDock(), nullptr);
+        ASSERT_FALSE(hud->GetChatDock()->GetEntries().empty());
+        EXPECT_STREQ(hud->GetChatDock()->GetEntries().back().m_Text.GetText(), c.m_Text);
+        // Said once: a later notice is not pushed aside.
+        hud->GetMessage().Show("Flag P: Preparatory signal", 0, 1, 0);
+        game.RaceStep();
+        EXPECT_STREQ(hud->GetMessage().GetText().GetText(), "Flag P: Preparatory signal");
+        game.LeaveRace();
+    }
 }
 
 // ---------------------------------------------------------------------------

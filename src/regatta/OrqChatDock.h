@@ -37,6 +37,9 @@ public:
     static constexpr u32 CaretBlinkMs = 500;
     // The language string shown while typing.
     static constexpr u32 ChatModeSlot = 79;
+    // A player's chat line ("name : text"): dark red, on the history's pale
+    // backing.
+    static constexpr COrqHudMessage::SColour PlayerLineColour{0.1f, 0.f, 0.f};
 
     struct SEntry
     {

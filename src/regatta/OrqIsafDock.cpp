@@ -8,6 +8,7 @@
 #include "regatta/OrqISAFRuleEngine.h"
 #include "regatta/OrqIncident.h"
 #include "regatta/OrqInfringement.h"
+#include "regatta/OrqLanguage.h"
 #include "regatta/OrqMainPanel.h"
 #include "regatta/OrqPlayer.h"
 #include "regatta/OrqPlayerInfo.h"
@@ -504,7 +505,17 @@ void COrqIsafDock::SetFocusedElement(COrqUIBase* element)
                 tooltip.Format("%s%s", role == 0 ? "Priority : " : "Limit : ", text.GetText());
         }
         else if (const COrqIncident* incident = IconIncident(RowCompetitor(row), role - 2))
-            incident->GetText(tooltip);
+        {
+            // A recall reads as the message line told it, one text per rule:
+            // over the line at the signal (29.1), or back round an end under
+            // flag I (30.1).
+            if (incident->GetKind() == OrqIncident_Recall)
+                tooltip = COrqLanguage::GetString(COrqISAFRuleEngine::SlotRecall);
+            else if (incident->GetKind() == OrqIncident_RecallFlagI)
+                tooltip = COrqLanguage::GetString(COrqISAFRuleEngine::SlotRecallRoundEnd);
+            else
+                incident->GetText(tooltip);
+        }
     }
     else if (element && (element == m_Up.Get() || element == m_Down.Get() || element == m_SideButton.Get()))
     {

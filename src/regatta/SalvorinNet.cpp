@@ -642,10 +642,7 @@ void CSalvorin::ShowChatLine(const CNetFormOrqChat& form)
     {
         CFastString shown;
         shown.Format("%s : %s", name, text);
-        // White: the dock's backdrop is near black, where the dark red of
-        // the first design could not be read.
-        static_cast<COrqChatDock*>(dock)->AddLine(shown.GetText(), COrqHudMessage::SColour{1.0f, 1.0f, 1.0f},
-                                                  false);
+        static_cast<COrqChatDock*>(dock)->AddLine(shown.GetText(), COrqChatDock::PlayerLineColour, false);
     }
 }
 

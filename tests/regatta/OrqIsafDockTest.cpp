@@ -175,11 +175,17 @@ TEST_F(OrqIsafDockTest, PenaltiesShowThreeIconsAndTheCountOfTheRest)
     EXPECT_FALSE(Shown(row.m_Count.Get()));
     EXPECT_FALSE(Shown(row.m_Icons[3].Get()));
 
-    // The tooltips: the recall's and the chosen penalty's texts.
+    // The tooltips: the recall's as the message line words it for its rule
+    // (over the line at the signal; back round an end under flag I), and the
+    // chosen penalty's text.
     dock->SetFocusedElement(row.m_Icons[0].Get());
-    CFastString recall;
-    other->m_Incidents[0]->GetText(recall);
-    EXPECT_EQ(Tooltip(), recall.GetText());
+    EXPECT_EQ(Tooltip(), "Individual recall: you shall sail completely to the pre-start side of the line before "
+                         "starting");
+    other->m_Incidents[0]->m_Kind = OrqIncident_RecallFlagI;
+    dock->SetFocusedElement(row.m_Icons[1].Get());
+    dock->SetFocusedElement(row.m_Icons[0].Get());
+    EXPECT_EQ(Tooltip(), "Individial recall: you shall sail to the pre-start side of the line around either end "
+                         "before starting.");
     dock->SetFocusedElement(row.m_Icons[2].Get());
     CFastString second;
     other->m_Incidents[2]->GetText(second);

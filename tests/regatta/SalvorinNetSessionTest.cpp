@@ -213,7 +213,7 @@ TEST_F(SalvorinNetSessionTest, InternetGameNamesAndAddressesTheAdvert)
 }
 
 // Shown only for a sender the lobby knows: the race chat dock gets
-// "name : text" in white, a registered menu chat takes the lines
+// "name : text" in dark red, a registered menu chat takes the lines
 // instead, a system line is no chat line.
 TEST_F(SalvorinNetSessionTest, ChatLinesGoWhereTheyAreShown)
 {
@@ -231,9 +231,9 @@ TEST_F(SalvorinNetSessionTest, ChatLinesGoWhereTheyAreShown)
     game.ShowChatLine(*OrqTestChat(CNetFormOrqChat::Kind_Line, me, "hi"));
     ASSERT_EQ(dock->GetEntries().size(), 1u);
     EXPECT_STREQ(dock->GetLastLine(), "Ann : hi");
-    EXPECT_EQ(dock->GetLastColour().r, 1.0f) << "white on the dark dock";
-    EXPECT_EQ(dock->GetLastColour().g, 1.0f);
-    EXPECT_EQ(dock->GetLastColour().b, 1.0f);
+    EXPECT_EQ(dock->GetLastColour().r, 0.1f) << "dark red";
+    EXPECT_EQ(dock->GetLastColour().g, 0.0f);
+    EXPECT_EQ(dock->GetLastColour().b, 0.0f);
     game.ShowChatLine(*OrqTestChat(CNetFormOrqChat::Kind_System, me, "Bob joined"));
     EXPECT_EQ(dock->GetEntries().size(), 1u);
 

@@ -13,12 +13,15 @@
 #include "game/GameControlPlayer.h"
 #include "hms/HmsCamera.h"
 #include "platform/GlTestHarness.h"
+#include "regatta/OrqChatDock.h"
 #include "regatta/OrqEfficiencyDock.h"
 #include "regatta/OrqHeelDock.h"
 #include "regatta/OrqHudDock.h"
 #include "regatta/OrqHudMessage.h"
 #include "regatta/OrqMainPanel.h"
 #include "regatta/OrqPlayer.h"
+#include "regatta/OrqPlayerInfo.h"
+#include "regatta/net/NetFormOrqChat.h"
 #include "regatta/OrqUIEdit.h"
 #include "scene/SceneCamera.h"
 #include "scene/SceneMobil.h"
@@ -33,6 +36,7 @@
 #include <functional>
 #include <iterator>
 #include <string>
+#include <vector>
 
 class RaceHudLegibilityGlTest : public CBuiltRaceFixture
 {
@@ -144,6 +148,92 @@ TEST_F(RaceHudLegibilityGlTest, MessagesStandOnAPaleBacking)
     const SGlPicture picture = Shoot("ChatHistory");
     const u32 all = RaceShot::Count(picture, lines, [](RaceShot::SRgb) { return true; });
     EXPECT_GT(RaceShot::Count(picture, lines, &LegibilityPale), all / 2) << "the history's pale backing";
+}
+
+namespace
+{
+// The rows of a field box's band (its top row first) in which some pixel
+// passes the test, and how many pixels pass.
+struct SInk
+{
+    u32 m_Rows = 0;
+    u32 m_Pixels = 0;
+};
+SInk LegibilityInk(const SGlPicture& picture, f32 x0, f32 y0, f32 x1, f32 y1,
+                   const std::function<bool(RaceShot::SRgb)>& ink)
+{
+    std::vector<u32> rows;
+    SInk found;
+    RaceShot::ForEachPixel(picture, x0, y0, x1, y1,
+                           [&](u32, u32 y, RaceShot::SRgb c)
+                           {
+                               if (!ink(c))
+                                   return;
+                               ++found.m_Pixels;
+                               if (rows.empty() || rows.back() != y)
+                                   rows.push_back(y);
+                           });
+    if (!rows.empty())
+        found.m_Rows = rows.back() - rows.front() + 1;
+    return found;
+}
+} // namespace
+
+// The chat dock at 640 x 480: a player's line come through the game's chat
+// and the message line's logged notice and recall, each on a history line
+// whose letters stand at least 8 pixels tall, darker (or redder) than the
+// line's pale backing.
+TEST_F(RaceHudLegibilityGlTest, ChatLinesReadAt640x480)
+{
+    GL_TEST_SYSTEM(system);
+    ASSERT_NO_FATAL_FAILURE(StartDrawnRace());
+    COrqUIPlayer* hud = Hud();
+    auto* chat = static_cast<COrqChatDock*>(hud->GetHudPart(COrqUIPlayer::Hud_Chat));
+    ASSERT_NE(chat, nullptr);
+    chat->SetState(0);
+
+    // A network game of one, whose only player speaks on it.
+    CSalvorin& game = Game();
+    game.SetNetworkEnabled(true);
+    game.SetServer(true);
+    CMwNodRef<CNetFormOrqChat> said = new CNetFormOrqChat;
+    said->m_Kind = CNetFormOrqChat::Kind_Line;
+    said->m_Sender = static_cast<u8>(game.GetMenuParticipant(0)->m_Id);
+    said->m_Text = "Gybe at the mark, Tom";
+    said->m_Target = 255;
+    game.ShowChatLine(*said);
+    game.SetNetworkEnabled(false);
+    ASSERT_EQ(chat->GetEntries().size(), 1u) << "the player's line in the history";
+    hud->GetMessage().Show("Flag P: Preparatory signal", 0, 0, 0);
+    hud->GetMessage().Show("Individual recall: you shall sail completely", 1, 0, 0);
+    hud->GetMessage().Clear();
+
+    const SGlPicture picture = Shoot("ChatLines");
+    CPlugTree* history = chat->FindElementTree("chatHistory");
+    ASSERT_NE(history, nullptr);
+    const GmBox lines = RaceShot::FieldBox(history);
+    const GmVec3 lo = lines.GetMin();
+    const GmVec3 hi = lines.GetMax();
+    // Each line in its own colour: dark red, dark green, red.
+    struct SLine
+    {
+        const char* m_Name;
+        std::function<bool(RaceShot::SRgb)> m_Ink;
+    };
+    const SLine shown[3] = {
+        {"player", [](RaceShot::SRgb c) { return RaceShot::Luminance(c) <= 110 && c.r > c.g + 8; }},
+        {"notice", [](RaceShot::SRgb c) { return RaceShot::Luminance(c) <= 110 && c.g > c.r + 15; }},
+        {"recall", &RaceShot::IsRed},
+    };
+    const u32 all = RaceShot::Count(picture, lines, [](RaceShot::SRgb) { return true; });
+    EXPECT_GT(RaceShot::Count(picture, lines, &LegibilityPale), all / 2) << "a pale backing";
+    for (const SLine& line : shown)
+    {
+        SCOPED_TRACE(line.m_Name);
+        const SInk ink = LegibilityInk(picture, hi.x, hi.y, lo.x, lo.y, line.m_Ink);
+        EXPECT_GT(ink.m_Pixels, 60u) << "letters against the backing";
+        EXPECT_GE(ink.m_Rows, 8u) << "pixels from the letters' tops to their feet";
+    }
 }
 
 namespace

@@ -182,6 +182,8 @@ private:
     void GlideStep();
     // The block's cursor cells and footprints made again from its cells.
     void ShowBlockCells(bool cursorCells);
+    // Undoes a cursor move that left the grid's cells (the delta becomes 0).
+    void KeepCursorOnGrid(const GmVec3& from, GmVec3& delta);
 
     CSystemWindow* m_Window = nullptr;
     CMwCmdFastCall* m_StepCommand = nullptr; // held by the rule's container

@@ -244,6 +244,56 @@ TEST_F(GameEditorTest, ModeAndCameraKeysCycle)
     }
 }
 
+// The cursor never leaves the grid's cells: a move that would take it out
+// leaves the cursor, the block and the displayed level where they were.
+TEST_F(GameEditorTest, TheCursorStaysOnTheGridsCells)
+{
+    struct SCase
+    {
+        GmVec3 m_From;
+        const char* m_Key;
+    };
+    const SCase cases[] = {
+        {{0.0f, 0.0f, 0.0f}, "RIGHT"},     {{0.0f, 0.0f, 0.0f}, "DOWN"},   {{0.0f, 0.0f, 0.0f}, "NEXT"},
+        {{15.0f, 15.0f, 14.0f}, "LEFT"},   {{3.0f, 2.0f, 15.0f}, "UP"},    {{15.0f, 15.0f, 14.0f}, "PRIOR"},
+        {{15.0f, 0.0f, 0.0f}, "LEFT"},     {{0.0f, 15.0f, 0.0f}, "PRIOR"}, {{4.0f, 0.0f, 4.0f}, "NEXT"},
+    };
+    CGameEditor& editor = Enter();
+    CGameEditorBlock* block = editor.GetCurrentBlock();
+    for (const SCase& c : cases)
+    {
+        const GmVec3 back = c.m_From - block->GetAnchor();
+        editor.GetCursor()->SetCursorCell(c.m_From);
+        editor.GetGrid()->MoveCurrentBlock(block, back);
+        const GmVec3 level = editor.GetGridDisplay()->GetLevel()->GetLocation().m_Trans;
+        for (u32 press = 0; press < 2; ++press)
+        {
+            Key(c.m_Key, true);
+            Run(20);
+            Key(c.m_Key, false);
+            Run(20);
+        }
+        EXPECT_EQ(CursorCell(), c.m_From) << c.m_Key;
+        EXPECT_EQ(block->GetAnchor(), c.m_From) << c.m_Key;
+        EXPECT_EQ(editor.GetGridDisplay()->GetLevel()->GetLocation().m_Trans, level) << c.m_Key;
+    }
+
+    // Two Right presses at the start, then keypad 0: the piece is placed on
+    // the start cells, where the cursor stayed.
+    editor.GetCursor()->SetCursorCell({0.0f, 0.0f, 0.0f});
+    editor.GetGrid()->MoveCurrentBlock(block, -block->GetAnchor());
+    for (const char* key : {"RIGHT", "RIGHT", "NUMPAD0"})
+    {
+        Key(key, true);
+        Run(20);
+        Key(key, false);
+        Run(20);
+    }
+    ASSERT_EQ(editor.GetGrid()->GetPlacedCount(), 1u);
+    EXPECT_NE(editor.GetGrid()->GetOccupant({0.0f, 0.0f, 0.0f}), nullptr);
+    EXPECT_NE(editor.GetGrid()->GetOccupant({0.0f, 0.0f, 1.0f}), nullptr);
+}
+
 TEST_F(GameEditorTest, CameraModesZeroAndOneNeverMoveOrNeverTurn)
 {
     CGameEditor& editor = Enter();

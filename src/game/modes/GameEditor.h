@@ -134,6 +134,8 @@ public:
     void BrowserStep();
     // Lets the browser's scene, camera and panel go; the editor camera on.
     void CloseBrowser();
+    // Shrinks the pieces whose tips the browser's camera would see out of their cells.
+    void FitBrowserItems();
     bool IsBrowserOpen() const { return static_cast<bool>(m_BrowserPanel); }
     // The panel's item provider: the owner is the editor.
     static void OnBrowserItem(void* owner, CSceneToyControlPannel::SItemRequest& request);

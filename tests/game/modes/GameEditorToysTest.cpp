@@ -251,7 +251,8 @@ TEST_F(GameEditorGridToyTest, QuadVerticesCarryTheirColour)
         ASSERT_EQ(quads->GetVertexCount(), 4u);
         for (u32 v = 0; v < 4; ++v)
             for (u32 k = 0; k < 4; ++k)
-                EXPECT_EQ(quads->GetVertices()[v].m_Color[k], c.m_Color[k]) << "vertex " << v << " channel " << k;
+                EXPECT_EQ(quads->GetVertices()[v].m_Color[k], c.m_Color[k])
+                    << "vertex " << v << " channel " << k;
     }
 }
 

@@ -382,6 +382,8 @@ void CGameEditor::EditStep()
         if (m_Repeat < 100)
             return;
         m_Repeat = 0;
+        GmVec3 from;
+        m_Cursor->GetCursorCell(from);
         GmVec3 delta = {0.0f, 0.0f, 0.0f};
         if (m_MoveFlags & Move_Right)
             m_Cursor->MoveRight(delta);
@@ -392,22 +394,35 @@ void CGameEditor::EditStep()
         else if (m_MoveFlags & Move_Down)
             m_Cursor->MoveDown(delta);
         else if (m_MoveFlags & Move_Next)
-        {
-            if (m_GridDisplay)
-                m_GridDisplay->LevelDown();
             m_Cursor->MoveLevelDown(delta);
-        }
         else if (m_MoveFlags & Move_Prior)
-        {
-            if (m_GridDisplay)
-                m_GridDisplay->LevelUp();
             m_Cursor->MoveLevelUp(delta);
+        const bool levelMove = (m_MoveFlags & Move_Arrows) == 0;
+        KeepCursorOnGrid(from, delta);
+        // The displayed level follows the level moves that were taken.
+        if (levelMove && m_GridDisplay)
+        {
+            if (delta.y < 0.0f)
+                m_GridDisplay->LevelDown();
+            else if (delta.y > 0.0f)
+                m_GridDisplay->LevelUp();
         }
         m_Placeable = m_Grid->MoveCurrentBlock(block, delta);
         ShowBlockCells(false);
         ColorCursor();
         m_CameraFlags |= Camera_ReAim;
     }
+}
+
+void CGameEditor::KeepCursorOnGrid(const GmVec3& from, GmVec3& delta)
+{
+    GmVec3 to;
+    m_Cursor->GetCursorCell(to);
+    if (m_Grid->IsCellInside(to))
+        return;
+    // Off the grid's cells: the cursor goes back and the block stays.
+    m_Cursor->SetCursorCell(from);
+    delta = {0.0f, 0.0f, 0.0f};
 }
 
 void CGameEditor::ColorCursor()

@@ -134,6 +134,8 @@ public:
     void BrowserStep();
     // Lets the browser's scene, camera and panel go; the editor camera on.
     void CloseBrowser();
+    // Shrinks the pieces whose tips the browser's camera would see out of their cells.
+    void FitBrowserItems();
     bool IsBrowserOpen() const { return static_cast<bool>(m_BrowserPanel); }
     // The panel's item provider: the owner is the editor.
     static void OnBrowserItem(void* owner, CSceneToyControlPannel::SItemRequest& request);
@@ -182,6 +184,8 @@ private:
     void GlideStep();
     // The block's cursor cells and footprints made again from its cells.
     void ShowBlockCells(bool cursorCells);
+    // Undoes a cursor move that left the grid's cells (the delta becomes 0).
+    void KeepCursorOnGrid(const GmVec3& from, GmVec3& delta);
 
     CSystemWindow* m_Window = nullptr;
     CMwCmdFastCall* m_StepCommand = nullptr; // held by the rule's container

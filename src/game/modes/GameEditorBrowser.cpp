@@ -19,6 +19,7 @@
 #include "system/SystemNodArchive.h"
 
 #include <algorithm>
+#include <cmath>
 #include <iterator>
 
 namespace
@@ -31,6 +32,69 @@ constexpr u32 BrowserRepeat = 100;
 // The cells' backgrounds: dark, so that the solids (light colours under the
 // browser's light) stand out from them.
 constexpr f32 BrowserCellColour[4] = {0.2f, 0.22f, 0.3f, 1.0f};
+
+// How much of its cell's background, as the camera sees it, a piece may
+// cover across and up.
+constexpr f32 BrowserFitShare = 0.95f;
+constexpr u32 BrowserFitSteps = 24;
+
+// The range of x / z (or y / z) over a ball of radius r centred at (a, z) of
+// the camera's view: the slopes of the two planes through the camera's axis
+// that touch it. False when the ball reaches behind the camera's plane.
+bool BrowserBallSlopes(f32 a, f32 z, f32 r, f32& lo, f32& hi)
+{
+    const f32 denominator = z * z - r * r;
+    if (z <= r || denominator <= 0.0f)
+        return false;
+    const f32 root = r * std::sqrt(std::max(0.0f, a * a + denominator));
+    lo = (a * z - root) / denominator;
+    hi = (a * z + root) / denominator;
+    return true;
+}
+
+struct SBrowserRect
+{
+    f32 m_Lo[2] = {1e30f, 1e30f};
+    f32 m_Hi[2] = {-1e30f, -1e30f};
+};
+
+// The background quad of an item (half-size 0.5 at depth 0.5 of its frame)
+// as the camera sees it: x / z and y / z of its corners.
+SBrowserRect BrowserSeenBackground(const GmIso4& background, const GmIso4& view)
+{
+    SBrowserRect rect;
+    for (u32 k = 0; k < 4; ++k)
+    {
+        const GmVec3 corner = {k & 1 ? 0.5f : -0.5f, k & 2 ? 0.5f : -0.5f, 0.5f};
+        GmVec3 world;
+        world.SetTransformed(corner, background);
+        GmVec3 q;
+        q.SetTransformed(world, view);
+        if (q.z <= 0.0f)
+            continue;
+        const f32 seen[2] = {q.x / q.z, q.y / q.z};
+        for (u32 a = 0; a < 2; ++a)
+        {
+            rect.m_Lo[a] = std::min(rect.m_Lo[a], seen[a]);
+            rect.m_Hi[a] = std::max(rect.m_Hi[a], seen[a]);
+        }
+    }
+    return rect;
+}
+
+// Whether a ball of radius r at the view point centre looks inside the rectangle.
+bool BrowserBallInside(const GmVec3& centre, f32 r, const SBrowserRect& rect)
+{
+    const f32 along[2] = {centre.x, centre.y};
+    for (u32 a = 0; a < 2; ++a)
+    {
+        f32 lo = 0.0f;
+        f32 hi = 0.0f;
+        if (!BrowserBallSlopes(along[a], centre.z, r, lo, hi) || lo < rect.m_Lo[a] || hi > rect.m_Hi[a])
+            return false;
+    }
+    return true;
+}
 } // namespace
 
 void CGameEditor::OpenBrowser()
@@ -83,6 +147,69 @@ void CGameEditor::OpenBrowser()
     const u32 count = m_BrowserFolder ? m_BrowserFolder->GetLeafCount() : 0;
     m_BrowserPanel->FillItems(nullptr, count, BrowserColumns, BrowserRows);
     sector->AddMobil(m_BrowserPanel.Get(), GmIso4Identity);
+    FitBrowserItems();
+}
+
+// The panel scales a piece into a ball as wide as its cell's background, so
+// that it fits at any turn. Seen in perspective, the near side of that ball
+// looks wider than the background behind it, and a piece's tip pokes out of
+// its cell: each piece is shrunk about its centre until the ball, where the
+// camera sees its page, lies inside the background (resting and spinning
+// alike).
+void CGameEditor::FitBrowserItems()
+{
+    CSceneToyControlPannel* panel = m_BrowserPanel.Get();
+    CHmsCamera* camera = m_BrowserCamera ? m_BrowserCamera->GetHmsCamera() : nullptr;
+    if (!panel || !camera)
+        return;
+    GmIso4 view = camera->GetLocation();
+    view.InvertOrthonormal();
+    const f32 pageHeight = static_cast<f32>(panel->GetRows()) * panel->GetCellHeight();
+    for (u32 i = 0; i < panel->GetItemCount(); ++i)
+    {
+        const CSceneToyControlPannel::SItem& item = panel->GetItem(i);
+        if (!item.m_Content || !item.m_Holder || !item.m_Background || !item.m_Spin)
+            continue;
+        // Where the page of the item is shown: its rows brought up to the first.
+        const GmVec3 pageShift = {0.0f, static_cast<f32>(panel->GetPage(i)) * pageHeight, 0.0f};
+        GmIso4 holder;
+        item.m_Holder->GetGlobalLocation(holder, true);
+        holder.m_Trans += pageShift;
+        GmIso4 background;
+        item.m_Background->GetGlobalLocation(background, true);
+        background.m_Trans += pageShift;
+
+        SBrowserRect rect = BrowserSeenBackground(background, view);
+        for (u32 a = 0; a < 2; ++a)
+        {
+            const f32 middle = 0.5f * (rect.m_Lo[a] + rect.m_Hi[a]);
+            const f32 half = 0.5f * (rect.m_Hi[a] - rect.m_Lo[a]) * BrowserFitShare;
+            rect.m_Lo[a] = middle - half;
+            rect.m_Hi[a] = middle + half;
+        }
+        GmVec3 centre;
+        centre.SetTransformed(holder.m_Trans, view);
+        // The ball of the piece: half of the holder's unit.
+        const f32 radius = 0.5f * holder.m_Rot.GetColumn(0).GetLength();
+        if (!(radius > 0.0f) || BrowserBallInside(centre, radius, rect))
+            continue;
+        f32 inside = 0.0f;
+        f32 outside = 1.0f;
+        for (u32 step = 0; step < BrowserFitSteps; ++step)
+        {
+            const f32 k = 0.5f * (inside + outside);
+            (BrowserBallInside(centre, k * radius, rect) ? inside : outside) = k;
+        }
+        if (!(inside > 0.0f))
+            continue;
+        GmIso4 shrink = GmIso4Identity;
+        shrink.SetScale(inside, {0.0f, 0.0f, 0.0f});
+        item.m_Spin->m_Rest.SetProduct(item.m_Spin->m_Rest, shrink);
+        GmIso4 location = item.m_Content->GetLocation();
+        location.SetProduct(location, shrink);
+        item.m_Content->SetLocation(location);
+    }
+    panel->GetTree()->UpdateBBox(true);
 }
 
 void CGameEditor::OnBrowserItem(void* owner, CSceneToyControlPannel::SItemRequest& request)

@@ -10,14 +10,20 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 namespace
 {
 // Blend factors: source alpha, inverse source alpha.
 constexpr u32 GridBlendSrcAlpha = 4;
 constexpr u32 GridBlendInvSrcAlpha = 5;
+// A footprint: black, nearly opaque.
+constexpr f32 GridFootprintColor[4] = {0.0f, 0.0f, 0.0f, 0.8f};
 
-CMwNodRef<CPlugVisualQuads> GridQuad(const GmVec3 (&corners)[4])
+// A quad facing up. Its shader gives the colour it is drawn with (the
+// visual uses no vertex colour); the vertices carry the same colour, so that
+// whatever reads them (a copy, a merge) finds it.
+CMwNodRef<CPlugVisualQuads> GridQuad(const GmVec3 (&corners)[4], const f32 (&color)[4])
 {
     CMwNodRef<CPlugVisualQuads> quad(new CPlugVisualQuads);
     quad->SetVertexCount(4);
@@ -26,6 +32,7 @@ CMwNodRef<CPlugVisualQuads> GridQuad(const GmVec3 (&corners)[4])
     {
         vertices[i].m_Position = corners[i];
         vertices[i].m_Normal = GmVec3{0.0f, 1.0f, 0.0f};
+        std::copy(std::begin(color), std::end(color), vertices[i].m_Color);
     }
     quad->UpdateBBox();
     return quad;
@@ -64,9 +71,9 @@ void CSceneToyBlockGrid::Setup(const GmVec3& dims, f32 cellSize)
 
     // The floor.
     const GmVec3 floorCorners[4] = {{-d, -d, -d}, {-d, -d, maxZ}, {maxX, -d, -d}, {maxX, -d, maxZ}};
-    m_Floor = new CPlugTree;
-    m_Floor->SetVisual(GridQuad(floorCorners).Get(), nullptr, true);
     const f32 floorColor[4] = {0.6f, 0.6f, 0.7f, 0.5f};
+    m_Floor = new CPlugTree;
+    m_Floor->SetVisual(GridQuad(floorCorners, floorColor).Get(), nullptr, true);
     GridTranslucentShader(m_Floor, floorColor);
     m_Floor->SetFlag(CPlugTree::Flag_UserFlagB, true);
 
@@ -88,7 +95,7 @@ void CSceneToyBlockGrid::Setup(const GmVec3& dims, f32 cellSize)
 
     // One cell's square, shared by the footprints.
     const GmVec3 cellCorners[4] = {{-d, 0.0f, -d}, {-d, 0.0f, d}, {d, 0.0f, -d}, {d, 0.0f, d}};
-    m_FootprintQuad = GridQuad(cellCorners);
+    m_FootprintQuad = GridQuad(cellCorners, GridFootprintColor);
 
     m_Footprints = new CPlugTree;
     m_Level = new CPlugTree;
@@ -181,9 +188,8 @@ u32 CSceneToyBlockGrid::AddFootprint(const void* block, const GmVec3& cell)
     if (CPlugShader* shader = marker->GetShader(); shader && shader->IsKindOf(CPlugShaderGeneric::ClassId))
     {
         auto* generic = static_cast<CPlugShaderGeneric*>(shader);
-        const f32 diffuse[4] = {0.0f, 0.0f, 0.0f, 0.8f};
         const f32 emissive[3] = {0.0f, 0.0f, 0.0f};
-        generic->SetDiffuse(false, diffuse);
+        generic->SetDiffuse(false, GridFootprintColor);
         generic->SetEmissive(true, emissive, false);
     }
     marker->SetUseLocation(true);

@@ -20,6 +20,7 @@
 #include "vision/VisionEngine.h"
 #include "vision/VisionViewportDx8.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <gtest/gtest.h>
@@ -242,6 +243,56 @@ TEST_F(GameEditorTest, ModeAndCameraKeysCycle)
         Run(20);
         EXPECT_EQ(editor.m_Mode, expected);
     }
+}
+
+// The cursor never leaves the grid's cells: a move that would take it out
+// leaves the cursor, the block and the displayed level where they were.
+TEST_F(GameEditorTest, TheCursorStaysOnTheGridsCells)
+{
+    struct SCase
+    {
+        GmVec3 m_From;
+        const char* m_Key;
+    };
+    const SCase cases[] = {
+        {{0.0f, 0.0f, 0.0f}, "RIGHT"},   {{0.0f, 0.0f, 0.0f}, "DOWN"},   {{0.0f, 0.0f, 0.0f}, "NEXT"},
+        {{15.0f, 15.0f, 14.0f}, "LEFT"}, {{3.0f, 2.0f, 15.0f}, "UP"},    {{15.0f, 15.0f, 14.0f}, "PRIOR"},
+        {{15.0f, 0.0f, 0.0f}, "LEFT"},   {{0.0f, 15.0f, 0.0f}, "PRIOR"}, {{4.0f, 0.0f, 4.0f}, "NEXT"},
+    };
+    CGameEditor& editor = Enter();
+    CGameEditorBlock* block = editor.GetCurrentBlock();
+    for (const SCase& c : cases)
+    {
+        const GmVec3 back = c.m_From - block->GetAnchor();
+        editor.GetCursor()->SetCursorCell(c.m_From);
+        editor.GetGrid()->MoveCurrentBlock(block, back);
+        const GmVec3 level = editor.GetGridDisplay()->GetLevel()->GetLocation().m_Trans;
+        for (u32 press = 0; press < 2; ++press)
+        {
+            Key(c.m_Key, true);
+            Run(20);
+            Key(c.m_Key, false);
+            Run(20);
+        }
+        EXPECT_EQ(CursorCell(), c.m_From) << c.m_Key;
+        EXPECT_EQ(block->GetAnchor(), c.m_From) << c.m_Key;
+        EXPECT_EQ(editor.GetGridDisplay()->GetLevel()->GetLocation().m_Trans, level) << c.m_Key;
+    }
+
+    // Two Right presses at the start, then keypad 0: the piece is placed on
+    // the start cells, where the cursor stayed.
+    editor.GetCursor()->SetCursorCell({0.0f, 0.0f, 0.0f});
+    editor.GetGrid()->MoveCurrentBlock(block, -block->GetAnchor());
+    for (const char* key : {"RIGHT", "RIGHT", "NUMPAD0"})
+    {
+        Key(key, true);
+        Run(20);
+        Key(key, false);
+        Run(20);
+    }
+    ASSERT_EQ(editor.GetGrid()->GetPlacedCount(), 1u);
+    EXPECT_NE(editor.GetGrid()->GetOccupant({0.0f, 0.0f, 0.0f}), nullptr);
+    EXPECT_NE(editor.GetGrid()->GetOccupant({0.0f, 0.0f, 1.0f}), nullptr);
 }
 
 TEST_F(GameEditorTest, CameraModesZeroAndOneNeverMoveOrNeverTurn)
@@ -545,6 +596,89 @@ TEST_F(GameEditorBrowserTest, TwoHeldDirectionsMoveTheSelectionTwiceAndNextTurns
     EXPECT_TRUE(editor.HasLeft());
     EXPECT_FALSE(editor.IsBrowserOpen());
     EXPECT_EQ(editor.GetBrowserScene(), nullptr);
+}
+
+// Each road piece, as the browser's camera sees it, lies inside its cell's
+// background, at rest and at every angle of its spin (the near side of a
+// piece looks larger than the cell's background behind it).
+TEST_F(GameEditorBrowserTest, EveryPieceLiesInsideItsCellAsTheCameraSeesIt)
+{
+    struct SRoad
+    {
+        const char* m_Name;
+        f32 m_Length;
+    };
+    // In name order, as the panel lists them.
+    const SRoad roads[] = {
+        {"RoadBase.Solid.knv", 32.0f}, {"RoadLong.Solid.knv", 64.0f}, {"RoadLonger.Solid.knv", 128.0f}};
+    for (const SRoad& road : roads)
+    {
+        const CMwNodRef<CPlugSolid> solid = NewEditorRoadSolid(-16.0f, -16.0f + road.m_Length);
+        const std::string path = std::string(CGameEditor::BrowserFolder) + road.m_Name;
+        ASSERT_TRUE(SaveNodToFile(m_Files.Path(path.c_str()).c_str(), solid.Get(), nullptr,
+                                  CSystemNodArchive::Option_Compressed, 0, false));
+    }
+    CGameEditor& editor = Enter();
+    Press("DECIMAL");
+    CSceneToyControlPannel* panel = editor.GetBrowserPanel();
+    ASSERT_NE(panel, nullptr);
+    ASSERT_EQ(panel->GetItemCount(), 3u);
+    GmIso4 view;
+    editor.GetBrowserCamera()->GetHmsLocation(view);
+    view.InvertOrthonormal();
+    // A point of a tree's frame seen by the camera: (x / z, y / z) of its view.
+    const auto seen = [&view](const GmIso4& frame, const GmVec3& p, f32& x, f32& y)
+    {
+        GmVec3 world;
+        world.SetTransformed(p, frame);
+        GmVec3 q;
+        q.SetTransformed(world, view);
+        x = q.x / q.z;
+        y = q.y / q.z;
+    };
+    for (u32 i = 0; i < 3; ++i)
+    {
+        const CSceneToyControlPannel::SItem& item = panel->GetItem(i);
+        ASSERT_NE(item.m_ProviderData, nullptr) << i;
+        ASSERT_NE(item.m_Spin, nullptr) << i;
+        // The background: the quad of half-size 0.5 at depth 0.5 of its frame.
+        GmIso4 background;
+        item.m_Background->GetGlobalLocation(background, true);
+        f32 lo[2] = {1e9f, 1e9f};
+        f32 hi[2] = {-1e9f, -1e9f};
+        for (u32 k = 0; k < 4; ++k)
+        {
+            f32 x = 0.0f;
+            f32 y = 0.0f;
+            seen(background, {k & 1 ? 0.5f : -0.5f, k & 2 ? 0.5f : -0.5f, 0.5f}, x, y);
+            lo[0] = std::min(lo[0], x);
+            hi[0] = std::max(hi[0], x);
+            lo[1] = std::min(lo[1], y);
+            hi[1] = std::max(hi[1], y);
+        }
+        GmIso4 holder;
+        item.m_Holder->GetGlobalLocation(holder, true);
+        for (u32 step = 0; step < 16; ++step)
+        {
+            GmIso4 turn = GmIso4Identity;
+            turn.m_Rot.RotateY(static_cast<f32>(step) * 0.39269908f);
+            GmIso4 content;
+            content.SetProduct(item.m_Spin->m_Rest, turn);
+            content.SetProduct(content, holder);
+            for (u32 k = 0; k < 4; ++k)
+            {
+                const GmVec3 corner = {k & 1 ? 16.0f : -16.0f, -16.0f,
+                                       k & 2 ? -16.0f + roads[i].m_Length : -16.0f};
+                f32 x = 0.0f;
+                f32 y = 0.0f;
+                seen(content, corner, x, y);
+                EXPECT_TRUE(x > lo[0] && x < hi[0] && y > lo[1] && y < hi[1])
+                    << roads[i].m_Name << " turned " << step << "/16, corner " << k << " seen at (" << x
+                    << ", " << y << "), its cell from (" << lo[0] << ", " << lo[1] << ") to (" << hi[0]
+                    << ", " << hi[1] << ")";
+            }
+        }
+    }
 }
 
 TEST_F(GameEditorBrowserTest, AFileThatIsNoSolidGivesAnEmptyItemThatKeepsTheBlock)

@@ -225,6 +225,37 @@ TEST_F(GameEditorGridToyTest, FloorLinesAndOutlineSpanTheGrid)
     EXPECT_EQ(grid->GetLevel()->GetLocation().m_Trans, (GmVec3{0.0f, 32.0f, 0.0f}));
 }
 
+// The floor's and the footprints' quads carry, in every vertex, the colour
+// they are drawn with (nothing left unwritten for a copy or a merge to read).
+TEST_F(GameEditorGridToyTest, QuadVerticesCarryTheirColour)
+{
+    CMwNodRef<CSceneToyBlockGrid> grid(new CSceneToyBlockGrid);
+    grid->Setup({16.0f, 16.0f, 16.0f}, 32.0f);
+    int block = 0;
+    ASSERT_EQ(grid->AddBlockEntry(&block), 1u);
+    ASSERT_EQ(grid->AddFootprint(&block, {1, 0, 1}), 1u);
+    struct SCase
+    {
+        const CPlugTree* m_Tree;
+        f32 m_Color[4];
+    };
+    const SCase cases[] = {
+        {grid->GetFloor(), {0.6f, 0.6f, 0.7f, 0.5f}},
+        {grid->GetFootprints()->GetChild(0), {0.0f, 0.0f, 0.0f, 0.8f}},
+    };
+    for (const SCase& c : cases)
+    {
+        const CPlugVisual* visual = c.m_Tree->GetVisual();
+        ASSERT_TRUE(visual && visual->IsKindOf(CPlugVisualQuads::ClassId));
+        const auto* quads = static_cast<const CPlugVisualQuads*>(visual);
+        ASSERT_EQ(quads->GetVertexCount(), 4u);
+        for (u32 v = 0; v < 4; ++v)
+            for (u32 k = 0; k < 4; ++k)
+                EXPECT_EQ(quads->GetVertices()[v].m_Color[k], c.m_Color[k])
+                    << "vertex " << v << " channel " << k;
+    }
+}
+
 TEST_F(GameEditorGridToyTest, OneFootprintPerFloorPosition)
 {
     CMwNodRef<CSceneToyBlockGrid> grid(new CSceneToyBlockGrid);

@@ -491,8 +491,7 @@ TEST_F(CompetitionPagesTest, TheChallengeRoomKeepsItsPlayersWhileTheCompetitionR
         EXPECT_EQ(std::string(championship->GetEntrants()[i]->m_Name.GetText()), names[i]) << i;
     }
     EXPECT_EQ(room->GetPlayers()[1]->m_PlayerType, u32(EOrqPlayerType_Computer));
-    EXPECT_EQ(LabelText(widget, "Status"),
-              "Competition running: the players and totals stay until it is over");
+    EXPECT_EQ(LabelText(widget, "Status"), "Locked while the competition runs");
 
     // The next match: the same three boats; the status line back to it.
     ASSERT_TRUE(Press("NextMatch"));

@@ -1,5 +1,7 @@
 #include "control/GameMenuLabel.h"
 
+#include "control/ControlEffect.h"
+
 MW_REGISTER_CLASS(CGameMenuLabel, CControlLabel)
 
 CGameMenuLabel::CGameMenuLabel()
@@ -41,4 +43,15 @@ void CGameMenuLabel::OnFocusLost()
         RebuildText();
     }
     CControl::OnFocusLost();
+}
+
+void CGameMenuLabel::UpdateFocused()
+{
+    if (CControlEffect* effect = GetFocusEffect())
+        effect->Update();
+    if (HasFlag(Flag_Pressed))
+    {
+        SetFlag(Flag_Pressed, false);
+        DoAction();
+    }
 }

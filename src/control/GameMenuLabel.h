@@ -20,6 +20,10 @@ public:
     // The saved height comes back (once, when the label had grown), the text
     // is rebuilt, then the control's loss.
     void OnFocusLost() override;
+    // The focus effect and a click's press; Return is not taken: a caption
+    // does nothing with it, and the control it describes (focused with it
+    // in the same line) must get it.
+    void UpdateFocused() override;
 
     // The height kept while focused.
     f32 GetSavedHeight() const { return m_SavedHeight; }

@@ -1,6 +1,6 @@
 // COrqLanguage: one language's table of the texts the game shows from its
-// own code, 127 numbered slots of constant 8-bit texts (the language's code
-// page) and the language's name. Slots 123 to 126 are the network pages'
+// own code, 128 numbered slots of constant 8-bit texts (the language's code
+// page) and the language's name. Slots 123 to 127 are the network pages'
 // and the results panel's own lines (see the slot names below). Built once at start-up, never changed after.
 // GetString answers the current language's text (COrqLanguages).
 #pragma once
@@ -10,24 +10,26 @@
 class COrqLanguage
 {
 public:
-    static constexpr u32 SlotCount = 127;
+    static constexpr u32 SlotCount = 128;
     // The server browser's answers to a query (after "Querying servers...",
     // slot 122) and the results panel's line of a boat that left the race.
     static constexpr u32 SlotNoMasterServerSet = 123;
     static constexpr u32 SlotNoMasterServerAnswer = 124;
     static constexpr u32 SlotNoGameFound = 125;
     static constexpr u32 SlotRetired = 126;
+    // The server browser's answer to a query while networking is off.
+    static constexpr u32 SlotNetworkOff = 127;
     static constexpr const char* UndefinedText = "Undefined string";
 
     COrqLanguage();
 
     // Stores the text (which must outlive the record) and marks the slot
-    // assigned; a slot outside 0..126 is ignored.
+    // assigned; a slot outside 0..127 is ignored.
     void SetString(u32 slot, const char* text);
     void SetName(const char* name);
     const char* GetName() const { return m_Name; }
     bool IsAssigned(u32 slot) const { return slot < SlotCount && m_Assigned[slot] != 0; }
-    // This table's text; "Undefined string" for a slot outside 0..126 or
+    // This table's text; "Undefined string" for a slot outside 0..127 or
     // not assigned.
     const char* GetText(u32 slot) const;
     // One line on the debug output for each slot not assigned:

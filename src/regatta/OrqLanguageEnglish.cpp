@@ -182,6 +182,7 @@ const char* const s_Texts[COrqLanguage::SlotCount] = {
     /* 124 */ "The master server does not answer",
     /* 125 */ "No game found",
     /* 126 */ "Retired",
+    /* 127 */ "Networking is off: tick \"Network\" first",
 };
 } // namespace
 

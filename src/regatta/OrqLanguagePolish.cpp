@@ -290,6 +290,8 @@ const char* const s_PolishTexts[COrqLanguage::SlotCount] = {
     /* 124 */ "Serwer g\xB3\xF3wny nie odpowiada",
     /* 125 */ "Nie znaleziono gry",
     /* 126 */ "Wycofany",
+    /* 127 */ "Sie\xE6 wy\xB3\xB9"
+              "czona: najpierw zaznacz \"Siec\"",
 };
 } // namespace
 

@@ -211,6 +211,22 @@ COrqChallenge* COrqMenuChallengeRoom::GetSailedChallenge()
                : nullptr;
 }
 
+bool COrqMenuChallengeRoom::IsRosterLocked()
+{
+    const COrqChallenge* sailed = GetSailedChallenge();
+    return sailed && !sailed->IsFinished();
+}
+
+bool COrqMenuChallengeRoom::RefuseWhileLocked()
+{
+    if (!IsRosterLocked())
+        return false;
+    m_LockRefused = true;
+    if (CSalvorin* game = GetGame())
+        game->ShowNotAvailable();
+    return true;
+}
+
 u32 COrqMenuChallengeRoom::SetRoomMember(u32 memberId, const void* value)
 {
     COrqChallengeRoom* room = GetRoom();
@@ -241,6 +257,9 @@ u32 COrqMenuChallengeRoom::VirtualSet(CMwMemberPath* path, const void* value)
     COrqChallengeRoom* room = GetRoom();
     if (id < MemberKind || id >= MemberAdd || !room)
         return COrqMenuObject::VirtualSet(path, value);
+    // The shown value goes back to the room's on the next update.
+    if (RefuseWhileLocked())
+        return MwParam_Ok;
     if (id >= MemberPlayerName1 && id < MemberPlayerName1 + PlayerRows)
     {
         CFastString name;
@@ -303,6 +322,8 @@ u32 COrqMenuChallengeRoom::VirtualSet(CMwMemberPath* path, const void* value)
 
 void COrqMenuChallengeRoom::AddPlayer()
 {
+    if (RefuseWhileLocked())
+        return;
     COrqChallengeRoom* room = GetRoom();
     CSalvorin* game = GetGame();
     if (!room || room->GetPlayers().GetCount() >= PlayerRows)
@@ -343,6 +364,8 @@ void COrqMenuChallengeRoom::NameComputer(u32 index)
 
 void COrqMenuChallengeRoom::RemovePlayer()
 {
+    if (RefuseWhileLocked())
+        return;
     COrqChallengeRoom* room = GetRoom();
     if (!room || room->GetPlayers().GetCount() == 0)
     {
@@ -368,6 +391,7 @@ u32 COrqMenuChallengeRoom::Validate()
 
 u32 COrqMenuChallengeRoom::Start()
 {
+    m_LockRefused = false;
     COrqChallengeRoom* room = GetRoom();
     CSalvorin* game = GetGame();
     if (!room || !game || room->GetPlayers().GetCount() == 0)
@@ -429,6 +453,7 @@ void COrqMenuChallengeRoom::NextMatch()
         game->ShowNotAvailable();
         return;
     }
+    m_LockRefused = false;
     game->LoadChallengeRace();
 }
 
@@ -462,6 +487,8 @@ CFastString COrqMenuChallengeRoom::FormatStatus() const
     {
         if (sailed->IsFinished())
             return GetText(Text_Finished);
+        if (m_LockRefused)
+            return GetText(Text_Locked);
         const u32 step = sailed->IndexOfStep(sailed->GetCurrentStep());
         const u32 match = COrqChallenge::IndexOfMatch(sailed->GetCurrentStep(), sailed->GetCurrentMatch());
         return CFastString(

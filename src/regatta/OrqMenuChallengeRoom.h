@@ -87,6 +87,7 @@ public:
         Text_Running,  // "step %d, match %d"
         Text_Finished, // the competition is over
         Text_Valid,    // "valid: %d entrants, %d a match"
+        Text_Locked,   // the players and totals are kept while it runs
         TextCount
     };
     // The validation's answer shown on the status line.
@@ -112,6 +113,10 @@ public:
     static COrqChallengeRoom* GetRoom();
     // The room's competition when the game sails it now.
     static COrqChallenge* GetSailedChallenge();
+    // Whether a competition of the room runs (sailed and not over): its
+    // entrants are those it started with, so the players, the kind, the
+    // mode and the totals stay as they are until it is over.
+    static bool IsRosterLocked();
 
     // The actions.
     void AddPlayer();
@@ -142,8 +147,14 @@ public:
     CFastString& PlayerName(u32 row) { return this->*s_NameFields[row]; }
     u32& PlayerType(u32 row) { return this->*s_TypeFields[row]; }
     u32 m_Validation = Validation_None;
+    // A change refused while the competition runs: the status line says why
+    // until the next match is sailed.
+    bool m_LockRefused = false;
 
 private:
+    // A change refused while the competition runs: the notice and the
+    // status line; true when refused.
+    bool RefuseWhileLocked();
     // A set through the room's member path (the room's member, or the
     // member of player `index`); the dispatch's answer.
     static u32 SetRoomMember(u32 memberId, const void* value);

@@ -168,6 +168,7 @@ void COrqMenuChampionship::NextRace()
         return;
     }
     game->m_MenuChampionship = boatClass + 1;
+    game->m_UncountedChampionship = 0;
     game->SetCurrentChampionship(boatClass + 1);
     game->PrepareChampionshipRace();
     game->StartSinglePlayer();
@@ -180,6 +181,7 @@ void COrqMenuChampionship::StartOver()
         return;
     const u32 boatClass = GetChosenClass();
     const u32 before = game->m_CurrentChampionship;
+    game->m_UncountedChampionship = 0;
     game->SetCurrentChampionship(boatClass + 1);
     game->ResetCurrentChampionship();
     game->SetCurrentChampionship(before);
@@ -222,6 +224,12 @@ CFastString COrqMenuChampionship::FormatProgress(u32 boatClass) const
         }
         else
             shown += pattern[i];
+    }
+    if (game->m_UncountedChampionship == boatClass + 1)
+    {
+        const CFastString notCounted = GetText(Text_NotCounted);
+        if (notCounted.GetLength() != 0)
+            shown += std::string(" - ") + notCounted.GetText();
     }
     return CFastString(shown.c_str());
 }

@@ -10,12 +10,16 @@
 //
 // The championship is current only while one of its races is prepared and
 // sailed: the game shows this page again when that race is left (the
-// points and the progress counted), and lets the championship go then, so
+// points and the progress counted once a boat has finished), and lets the championship go then, so
 // that the other pages race with their own settings.
+//
+// A race left before any boat finished counts nothing (no points, and the
+// same race comes next): the progress line says so until the next race.
 //
 // Its texts (Texts, "|" between them) are those of the page's language:
 // the choice's caption, the standings' caption, the two buttons, the
-// progress ("%d" for the race and for the race count) and the end.
+// progress ("%d" for the race and for the race count), the end and the
+// line added after the progress when the last race was not counted.
 #pragma once
 
 #include "regatta/OrqMenuObject.h"
@@ -43,6 +47,7 @@ public:
         Text_StartOver,
         Text_Progress,
         Text_Finished,
+        Text_NotCounted, // after the progress: the last race left before any finish
         TextCount
     };
     static constexpr u32 StandingRows = 8;

@@ -173,6 +173,9 @@ void COrqMenuServerList::OnAddedToScene()
     }
     m_Selected = -1;
     m_QueryTime = 0;
+    // No game selected: no player rows (their controls are shown with the
+    // page otherwise, even with networking off, when nothing redraws it).
+    RefreshPlayerInfos();
     // The page is drawn again on the next frame over the hidden rows.
     if (COrqNetServerListRoom* room = GetRoom())
         room->SetChanged(true);
@@ -504,7 +507,12 @@ void COrqMenuServerList::RefreshServers()
 {
     COrqNetServerListRoom* room = GetRoom();
     if (!room)
+    {
+        // Networking off: nothing to ask, but the player is told why.
+        m_StatusSubject = Subject_None;
+        SetStatusLine(COrqLanguage::GetString(COrqLanguage::SlotNetworkOff));
         return;
+    }
     m_Selected = -1;
     SetStatusLine(COrqLanguage::GetString(SlotQuerying));
     m_StatusSubject = Subject_Query;

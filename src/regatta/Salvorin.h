@@ -1076,6 +1076,9 @@ public:
     u32 m_MenuOptionsShowCharacters = 0;             // 0 to 2
     u32 m_MenuOptionsBoatQuality = 0;                // 0 to 2
     u32 m_ChampionshipProgress[BoatClassCount] = {}; // next race per class championship; 999 finished
+    // The championship (1 to 4) whose last race was left before any boat
+    // finished, so not counted; 0 when the last one counted.
+    u32 m_UncountedChampionship = 0;
     CFastString m_ChosenBoatNames[BoatClassCount];   // the local player's boat per class
 
 private:

@@ -424,8 +424,10 @@ void CSalvorin::FinishChampionshipRace()
     const RaceCompetitorList noCompetitors;
     const COrqReferee* referee = RaceReferee(m_Referee.Get());
     const RaceFinisherList* finishers = RaceFinishers(m_RuleEngine.Get(), referee);
-    FinishChampionshipRace(finishers != nullptr ? *finishers : noFinishers,
-                           referee != nullptr ? referee->m_Competitors : noCompetitors);
+    const u32 championship = m_CurrentChampionship;
+    const bool counted = FinishChampionshipRace(finishers != nullptr ? *finishers : noFinishers,
+                                                referee != nullptr ? referee->m_Competitors : noCompetitors);
+    m_UncountedChampionship = counted ? 0 : championship;
 }
 
 void CSalvorin::ComputeRaceScores()

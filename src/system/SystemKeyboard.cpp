@@ -153,12 +153,22 @@ void CSystemKeyboard::Update()
     UpdateStrokes(source);
     CopyState(source);
     source->m_Events.SetCount(0);
+    // The window keyboard's strokes are the key-downs since this update:
+    // read, they start again.
+    for (u32 code = 0; code < SystemKeyCount; ++code)
+        source->m_KeyWords[2 * code + 1] = 0;
 }
 
 void CSystemKeyboard::UpdateStrokes(CSystemKeyboard* source)
 {
+    // A key up at the last update strikes when it is down now, or when it
+    // went down since then, though it is up again (a tap shorter than a
+    // frame). A held key's auto-repeat does not strike again.
     for (u32 code = 0; code < SystemKeyCount; ++code)
-        m_KeyWords[2 * code + 1] = (source->m_KeyWords[2 * code] && !m_KeyWords[2 * code]) ? 1 : 0;
+    {
+        const bool wentDown = source->m_KeyWords[2 * code] || source->m_KeyWords[2 * code + 1];
+        m_KeyWords[2 * code + 1] = (wentDown && !m_KeyWords[2 * code]) ? 1 : 0;
+    }
 }
 
 void CSystemKeyboard::CopyState(CSystemKeyboard* source)

@@ -42,10 +42,12 @@ public:
     ~CSystemKeyboard() override;
 
     // The source keyboard is the source window's; without one nothing
-    // happens. Strokes against it, a copy of its state, then its queue is
-    // emptied.
+    // happens. Strokes against it, a copy of its state, then its queue and
+    // its strokes are emptied.
     void Update() override;
-    // IsStroke = down there and not yet here.
+    // IsStroke = down there, or gone down there since the last update (a
+    // tap shorter than a frame), and not down here. Update then clears the
+    // source's strokes.
     void UpdateStrokes(CSystemKeyboard* source);
     // The down states, the lock flags and an exact copy of the event queue.
     void CopyState(CSystemKeyboard* source);

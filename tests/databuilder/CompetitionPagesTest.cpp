@@ -27,6 +27,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -433,4 +434,127 @@ TEST_F(CompetitionPagesTest, TheRacePageKeepsItsChoicesAcrossTheCompetitions)
     ASSERT_EQ(TopPageName(), "ChallengeRoom");
     ASSERT_TRUE(Press("ChallengeBack"));
     expectChoices("a challenge match");
+}
+
+// While a competition runs its entrants are those it started with: "Remove",
+// "Add", a player's name or type and the kind are refused, the rows keep the
+// entrants' names and the status line says why; the next match sails with
+// the same entrants. Once the competition is over the players can change
+// again.
+TEST_F(CompetitionPagesTest, TheChallengeRoomKeepsItsPlayersWhileTheCompetitionRuns)
+{
+    CLogCapture log;
+    CSalvorin& game = Game();
+    ASSERT_NE(ShowMainMenu(), nullptr) << log.Text();
+    ASSERT_TRUE(Press("Challenge"));
+    auto* widget = MenuFindOf<COrqMenuChallengeRoom>(TopPage(), "ChallengeSetup");
+    ASSERT_NE(widget, nullptr);
+    COrqChallengeRoom* room = game.GetChallengeRoom();
+    ASSERT_NE(room, nullptr);
+    // A fleet championship of three: its first race, then back to the room.
+    for (int i = 0; i < 3; ++i)
+        ASSERT_TRUE(Press("Add"));
+    ASSERT_TRUE(Press("Start"));
+    ASSERT_NE(game.GetReferee(), nullptr) << log.Text();
+    COrqChallenge* championship = room->GetChallenge();
+    ASSERT_EQ(game.GetCurrentChallenge(), championship);
+    RaceFrames();
+    ASSERT_NO_FATAL_FAILURE(LeaveTheRace());
+    ASSERT_EQ(TopPageName(), "ChallengeRoom");
+    widget = MenuFindOf<COrqMenuChallengeRoom>(TopPage(), "ChallengeSetup");
+    ASSERT_NE(widget, nullptr);
+    widget->Update();
+    ASSERT_FALSE(championship->IsFinished());
+    const std::string before = LabelText(widget, "Status");
+    EXPECT_EQ(before, "Step 2, match 1");
+    std::vector<std::string> names;
+    for (u32 i = 0; i < room->GetPlayers().GetCount(); ++i)
+        names.push_back(room->GetPlayers()[i]->m_Name.GetText());
+    ASSERT_EQ(names.size(), 3u);
+
+    ASSERT_TRUE(Press("Remove"));
+    ASSERT_TRUE(Press("Add"));
+    ASSERT_TRUE(Press("Add"));
+    CMwMemberPath namePath;
+    namePath.SetFromMemberIds({COrqMenuChallengeRoom::MemberPlayerName1});
+    CFastString other("Someone");
+    widget->ParamSet(&namePath, &other);
+    SetNatural(*widget, COrqMenuChallengeRoom::MemberPlayerType1 + 1, 0);
+    SetNatural(*widget, COrqMenuChallengeRoom::MemberKind, 1);
+    widget->Update();
+    EXPECT_EQ(room->GetChallenge(), championship) << "the kind kept";
+    ASSERT_EQ(room->GetPlayers().GetCount(), 3u) << "the roster kept";
+    for (u32 i = 0; i < 3; ++i)
+    {
+        EXPECT_EQ(room->GetPlayers()[i]->m_Name.GetText(), names[i]) << i;
+        EXPECT_EQ(std::string(widget->PlayerName(i).GetText()), names[i]) << i << ": the row shows it";
+        EXPECT_EQ(std::string(championship->GetEntrants()[i]->m_Name.GetText()), names[i]) << i;
+    }
+    EXPECT_EQ(room->GetPlayers()[1]->m_PlayerType, u32(EOrqPlayerType_Computer));
+    EXPECT_EQ(LabelText(widget, "Status"), "Locked while the competition runs");
+
+    // The next match: the same three boats; the status line back to it.
+    ASSERT_TRUE(Press("NextMatch"));
+    ASSERT_NE(game.GetReferee(), nullptr) << log.Text();
+    ASSERT_EQ(game.GetPlayerCount(), 3u);
+    std::vector<std::string> sailing;
+    for (u32 i = 0; i < 3; ++i)
+        sailing.push_back(game.GetRaceParticipant(i)->m_Name.GetText());
+    std::sort(sailing.begin(), sailing.end());
+    std::vector<std::string> sorted = names;
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_EQ(sailing, sorted) << "the entrants it started with";
+    RaceFrames();
+    ASSERT_NO_FATAL_FAILURE(LeaveTheRace());
+    widget = MenuFindOf<COrqMenuChallengeRoom>(TopPage(), "ChallengeSetup");
+    ASSERT_NE(widget, nullptr);
+    widget->Update();
+    EXPECT_EQ(LabelText(widget, "Status"), "Step 3, match 1");
+
+    // Over: the players change again.
+    while (!championship->IsFinished())
+        championship->SimulateCurrentMatch();
+    ASSERT_TRUE(Press("Add"));
+    EXPECT_EQ(room->GetPlayers().GetCount(), 4u);
+}
+
+// A championship race left before any boat finished counts nothing: no
+// points and the same race next; the page says so after its progress, until
+// the next race is sailed and counted.
+TEST_F(CompetitionPagesTest, AChampionshipRaceLeftBeforeAnyFinishIsNotCountedAndThePageSaysSo)
+{
+    CLogCapture log;
+    CSalvorin& game = Game();
+    ASSERT_NE(ShowMainMenu(), nullptr) << log.Text();
+    ASSERT_TRUE(Press("Championship"));
+    auto* widget = MenuFindOf<COrqMenuChampionship>(TopPage(), "ChampionshipTable");
+    ASSERT_NE(widget, nullptr);
+    ASSERT_EQ(widget->m_Championship, 2u);
+
+    ASSERT_TRUE(Press("NextRace"));
+    ASSERT_NE(game.GetReferee(), nullptr) << log.Text();
+    EXPECT_EQ(game.GetRaceDesc()->m_Site, 0u);
+    RaceFrames();
+    ASSERT_NO_FATAL_FAILURE(LeaveTheRace());
+    ASSERT_EQ(TopPageName(), "Championship");
+    widget = MenuFindOf<COrqMenuChampionship>(TopPage(), "ChampionshipTable");
+    ASSERT_NE(widget, nullptr);
+    widget->Update();
+    EXPECT_EQ(game.m_ChampionshipProgress[2], 0u);
+    EXPECT_EQ(LabelText(widget, "Progress"), "Race 1 of 3 - last race not counted: no boat had finished");
+    for (u32 i = 0; i < 4; ++i)
+        EXPECT_EQ(game.GetChampionshipEntrant(2, i)->m_CumuledScore, 0u) << i;
+
+    // Sailed again, at the same site, and counted this time.
+    ASSERT_TRUE(Press("NextRace"));
+    ASSERT_NE(game.GetReferee(), nullptr) << log.Text();
+    EXPECT_EQ(game.GetRaceDesc()->m_Site, 0u) << "the same race";
+    RaceFrames();
+    FinishInOrder({0});
+    ASSERT_NO_FATAL_FAILURE(LeaveTheRace());
+    widget = MenuFindOf<COrqMenuChampionship>(TopPage(), "ChampionshipTable");
+    ASSERT_NE(widget, nullptr);
+    widget->Update();
+    EXPECT_EQ(LabelText(widget, "Progress"), "Race 2 of 3");
+    EXPECT_EQ(game.GetChampionshipEntrant(2, 0)->m_CumuledScore, 10u);
 }

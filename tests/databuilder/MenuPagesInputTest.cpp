@@ -35,6 +35,7 @@
 #include "regatta/OrqPlayerInfo.h"
 #include "regatta/net/OrqNetServerDesc.h"
 #include "system/SystemKeyboard.h"
+#include "system/SystemWindow.h"
 
 #include <gtest/gtest.h>
 
@@ -188,6 +189,27 @@ protected:
         m_Keyboard->Reset();
     }
 
+    // Return tapped as the player's window gives it: down and up between two
+    // frames on the window's keyboard, which the keyboard node the entries
+    // read takes once a frame; the input port sees the tap too.
+    void TapReturn()
+    {
+        constexpr u32 VkReturn = 0x0D;
+        constexpr u32 ReturnKey = 0x1C;
+        m_KeyWindow->SetSourceKeyboard(m_WindowKeyboard.Get());
+        m_Keyboard->SetSourceWindow(m_KeyWindow.Get());
+        SystemKeyboardOnKeyDown(m_WindowKeyboard.Get(), VkReturn, ReturnKey << 16);
+        SystemKeyboardOnKeyUp(m_WindowKeyboard.Get(), VkReturn, ReturnKey << 16);
+        m_Script.Key(ReturnKey, true);
+        m_Script.Key(ReturnKey, false);
+        for (u32 i = 0; i < 2; ++i)
+        {
+            m_Keyboard->Update();
+            Frame(RaceFrameMs);
+        }
+        m_Keyboard->SetSourceWindow(nullptr);
+    }
+
     // The cursor over a point of the menus' field, a few frames for the
     // picking.
     void PointAt(const GmVec3& field)
@@ -216,6 +238,8 @@ protected:
     }
 
     CMwNodRef<CSystemKeyboard> m_Keyboard{new CSystemKeyboard};
+    CMwNodRef<CSystemWindow> m_KeyWindow{new CSystemWindow};
+    CMwNodRef<CSystemKeyboard> m_WindowKeyboard{new CSystemKeyboard};
 };
 
 // Down walks the race page's lines one by one; the wheel line it reaches
@@ -457,4 +481,74 @@ TEST_F(MenuPagesInputTest, TheOptionsTabsLinesTakeTheKeysAndTheClicks)
     Frame(RaceFrameMs);
     Key("RIGHT");
     EXPECT_GT(std::fabs(game.GetSoundVolume() - 0.5f), 0.05f) << "Right moves the volume";
+}
+
+// The name on the race page validated with a quick tap of Return (down and
+// up within one frame): the name is taken, the entry lets the focus go and
+// its "_" caret goes with it at once, though the cursor still stands over
+// the name; a click on it brings the caret back.
+TEST_F(MenuPagesInputTest, ReturnOnTheNameTakesItsCaretAway)
+{
+    ASSERT_NO_FATAL_FAILURE(MakeGame());
+    CSalvorin& game = Game();
+    CGameMenuFrame* race = Open("SingleRace");
+    ASSERT_EQ(race, game.GetMainMenu()->FindFrame("Race"));
+    auto* name = MenuFindOf<CControlEntry>(race, "EntryName1");
+    ASSERT_NE(name, nullptr);
+    const std::string before = MenuPagesText(game.GetRaceParticipant(0)->m_Name);
+    PointAt(FieldCentre(*name));
+    Click();
+    ASSERT_TRUE(name->IsFocused());
+    ASSERT_NE(name->GetCaretTree(), nullptr) << "the caret while the name is typed";
+    Type("Bo");
+    TapReturn();
+    EXPECT_EQ(MenuPagesText(game.GetRaceParticipant(0)->m_Name), before + "Bo") << "validated";
+    EXPECT_FALSE(name->IsFocused());
+    for (u32 i = 0; i < 4; ++i)
+    {
+        Frame(RaceFrameMs);
+        const CPlugTree* caret = name->GetCaretTree();
+        EXPECT_TRUE(caret == nullptr || !caret->IsVisible()) << "frame " << i << ": the caret stayed";
+    }
+    Click();
+    EXPECT_TRUE(name->IsFocused());
+    EXPECT_NE(name->GetCaretTree(), nullptr) << "back with the focus";
+}
+
+// On the keys page the player clicks "Default keys", moves the cursor off
+// the lines and walks onto the first line with Down: Return on it starts
+// the capture of its key (what the cursor did before does not matter), and
+// a key tapped then is the action's new key.
+TEST_F(MenuPagesInputTest, ReturnOnTheLineTheKeysReachedStartsItsCaptureAfterAClick)
+{
+    ASSERT_NO_FATAL_FAILURE(MakeGame());
+    CSalvorin& game = Game();
+    CGameMenu* menu = game.GetMainMenu();
+    MenuFindOf<CControlButton>(menu->GetMainFrame(), "Options")->DoAction();
+    MenuFindOf<CControlButton>(menu->GetTopFrame(), "Keys")->DoAction();
+    CGameMenuFrame* keys = menu->GetTopFrame();
+    ASSERT_EQ(keys, menu->FindFrame("Keys1"));
+    Frame(RaceFrameMs);
+    auto* defaults = MenuFindOf<CControlButton>(keys, "DefaultKeys1");
+    ASSERT_NE(defaults, nullptr);
+    PointAt(FieldCentre(*defaults));
+    Click();
+    ASSERT_EQ(menu->GetTopFrame(), keys);
+    PointAt(GmVec3{0.f, -0.95f, 0.f});
+
+    Key("DOWN");
+    CControl* line = MenuPagesFocusedLine(*keys);
+    ASSERT_TRUE(line != nullptr && MenuNameOf(*line) == "P1TrillerLeft") << "Down reaches the first line";
+    auto* labelized = static_cast<CGameMenuLabelized*>(line);
+    ASSERT_EQ(labelized->GetChildCount(), 2u);
+    auto* key = static_cast<COrqMenuKeyBinding*>(labelized->GetChild(1));
+    ASSERT_TRUE(key->IsKindOf(COrqMenuKeyBinding::ClassId));
+    Key("RETURN");
+    Frame(RaceFrameMs);
+    ASSERT_TRUE(game.GetBindingCaptureCommand()->IsInstalled()) << "Return starts the capture";
+    EXPECT_EQ(MenuPagesText(key->GetLabel()), "???");
+    Frame(150);
+    Key("M");
+    EXPECT_FALSE(game.GetBindingCaptureCommand()->IsInstalled());
+    EXPECT_EQ(MenuPagesText(key->GetLabel()), "M") << "the key taken";
 }

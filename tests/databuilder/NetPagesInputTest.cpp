@@ -17,6 +17,7 @@
 #include "platform/render/RenderStartup.h"
 #include "system/SystemKeyboard.h"
 #include "system/SystemMouse.h"
+#include "system/SystemWindow.h"
 #include "vision/Dx8StateCache.h"
 #include "vision/VisionViewportDx8.h"
 
@@ -29,6 +30,7 @@
 #include "game/GameMenu.h"
 #include "game/GameMenuFrame.h"
 #include "net/NetServerInfo.h"
+#include "regatta/OrqChatDock.h"
 #include "regatta/OrqMenuServerList.h"
 #include "regatta/net/OrqNetMasterHost.h"
 #include "regatta/net/OrqNetServerListRoom.h"
@@ -387,4 +389,107 @@ TEST_F(NetPagesInputTest, TheLobbyReadyBoxesStandInsideTheWindow)
         EXPECT_GT(world.m_HalfSize.x, 0.f) << name;
         EXPECT_LT(std::fabs(world.m_Center.x) + world.m_HalfSize.x, 0.9f) << name << ": a margin to the edge";
     }
+}
+
+// Every "Refresh" gets its answer on the status line: with only the
+// Internet box ticked (networking off) that networking is off; with a room
+// whose master server has no address, that none is set. No player row of
+// the selected game shows while no game is selected.
+TEST_F(NetPagesInputTest, RefreshAlwaysAnswersAndNoPlayerRowShowsWithoutASelection)
+{
+    ASSERT_NO_FATAL_FAILURE(MakeGame());
+    CSalvorin& game = Game();
+    CGameMenu* menu = game.GetMainMenu();
+    ASSERT_NE(menu, nullptr);
+    MenuFindOf<CControlButton>(menu->GetMainFrame(), "Network")->DoAction();
+    game.m_MasterServerAddress = "";
+    game.SetInternet(true);
+    ASSERT_TRUE(game.IsInternet());
+    ASSERT_EQ(game.GetNetServerListRoom(), nullptr) << "networking is off";
+    MenuFindOf<CControlButton>(menu->GetTopFrame(), "JoinGame")->DoAction();
+    CGameMenuFrame* page = menu->GetTopFrame();
+    ASSERT_EQ(page, menu->FindFrame(CSalvorin::ServerListPage));
+    for (u32 i = 0; i < 3; ++i)
+        Frame(RaceFrameMs);
+
+    const auto expectNoPlayerRow = [&](const char* when)
+    {
+        for (u32 row = 1; row <= COrqMenuServerList::InfoRows; ++row)
+            for (const char* prefix : {"EntryName", "ButtonFlag", "ButtonBoat"})
+            {
+                const std::string name = prefix + std::to_string(row);
+                CControl* control = MenuFind(page, name.c_str());
+                ASSERT_NE(control, nullptr) << name;
+                EXPECT_FALSE(control->IsVisible()) << when << ": " << name << " shows";
+            }
+    };
+    expectNoPlayerRow("networking off");
+
+    CControlButton* refresh = MenuFindOf<CControlButton>(page, "Refresh");
+    ASSERT_NE(refresh, nullptr);
+    ClickOn(refresh);
+    EXPECT_EQ(Status(page), "Networking is off: tick \"Network\" first");
+    expectNoPlayerRow("after Refresh");
+
+    // A room asking a master server without an address: the answer says so.
+    game.CreateServerListRoom();
+    ASSERT_NE(game.GetNetServerListRoom(), nullptr);
+    Frame(RaceFrameMs);
+    ClickOn(refresh);
+    for (u32 i = 0; i < 3; ++i)
+        Frame(RaceFrameMs);
+    EXPECT_EQ(Status(page), "No master server is set");
+    expectNoPlayerRow("with a room");
+}
+
+// A line typed in the lobby's chat and sent with a quick tap of Return (down
+// and up between two frames, as a player's window gives it): the line goes
+// out through the game's chat and the box is empty again.
+TEST_F(NetPagesInputTest, AQuickReturnSendsTheLobbyChatLine)
+{
+    ASSERT_NO_FATAL_FAILURE(MakeGame());
+    CGameMenuFrame* lobby = OpenLobby();
+    ASSERT_NE(lobby, nullptr);
+    CControl* chat = MenuFind(lobby, "Chat");
+    CControlEntry* line = MenuFindOf<CControlEntry>(lobby, "Text");
+    ASSERT_TRUE(chat != nullptr && line != nullptr);
+    GmBox chatBox, lineBox;
+    chat->GetWorldBox(chatBox);
+    line->GetWorldBox(lineBox);
+    ClickAt(GmVec3{chatBox.m_Center.x - 0.6f * chatBox.m_HalfSize.x, lineBox.m_Center.y, 0.f});
+    ASSERT_TRUE(line->IsFocused());
+
+    static std::string s_Sent;
+    s_Sent.clear();
+    const COrqChatDock::FChatSender before = COrqChatDock::GetChatSender();
+    COrqChatDock::SetChatSender([](const char* text, s32) { s_Sent = text; });
+
+    // The player's keyboard: the window's, read by the keyboard node the
+    // controls take their keys from once a frame.
+    CMwNodRef<CSystemWindow> window = new CSystemWindow;
+    CMwNodRef<CSystemKeyboard> windowKeyboard = new CSystemKeyboard;
+    CMwNodRef<CSystemKeyboard> keyboard = new CSystemKeyboard;
+    window->SetSourceKeyboard(windowKeyboard.Get());
+    keyboard->SetSourceWindow(window.Get());
+    CSystemKeyboard* current = CControlEngine::GetCurrentKeyboard();
+    CControlEngine::SetCurrentKeyboard(keyboard.Get());
+    const auto frame = [&]
+    {
+        keyboard->Update();
+        Frame(RaceFrameMs);
+    };
+    for (const char* c = "hi all"; *c != '\0'; ++c)
+        SystemKeyboardOnChar(windowKeyboard.Get(), static_cast<u8>(*c), 0);
+    frame();
+    ASSERT_STREQ(line->GetText().GetText(), "hi all");
+    constexpr u32 VkReturn = 0x0D;
+    SystemKeyboardOnKeyDown(windowKeyboard.Get(), VkReturn, 0x1C << 16);
+    SystemKeyboardOnKeyUp(windowKeyboard.Get(), VkReturn, 0x1C << 16);
+    frame();
+    frame();
+    CControlEngine::SetCurrentKeyboard(current);
+    COrqChatDock::SetChatSender(before);
+
+    EXPECT_EQ(s_Sent, "hi all") << "the line went out";
+    EXPECT_STREQ(line->GetText().GetText(), "") << "the box is empty again";
 }

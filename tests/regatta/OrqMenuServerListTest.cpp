@@ -415,12 +415,14 @@ TEST_F(OrqMenuServerListTest, RefreshAndConnectDriveTheRoom)
     EXPECT_EQ(m_List->GetSelected(), -1);
     EXPECT_EQ(Status(), COrqLanguage::GetString(COrqMenuServerList::SlotQuerying));
 
-    // Without a room both do nothing.
+    // Without a room (networking off) nothing is asked or joined, but the
+    // refresh is answered: networking is off.
     Game().ReleaseServerListRoom();
     m_List->SetStatusLine("");
-    m_List->RefreshServers();
     m_List->ConnectServer();
     EXPECT_EQ(Status(), "");
+    m_List->RefreshServers();
+    EXPECT_EQ(Status(), COrqLanguage::GetString(COrqLanguage::SlotNetworkOff));
 }
 
 // Host adverts come from other machines: long names with control bytes,

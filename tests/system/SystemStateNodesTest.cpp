@@ -127,6 +127,35 @@ TEST(SystemKeyboard, HeldKeyStrikesOnceAndEveryRepeatIsQueued)
     EXPECT_EQ(n.m_GameKeyboard.GetEvents().GetCount(), 0u);
 }
 
+// A key pressed and released between two frames strikes on the next frame
+// (the player's tap is not lost), once: the frame after, it does not strike
+// again. A key still held strikes once however often it is tapped again
+// while held (auto-repeat).
+TEST(SystemKeyboard, ATapWithinOneFrameStrikesOnce)
+{
+    SStateNodes n;
+    constexpr u32 VkReturn = 0x0D;
+    const u32 enter = static_cast<u32>(GetSystemKeyCodeOfVk(VkReturn));
+    ASSERT_EQ(enter, 0u);
+    for (u32 tap = 0; tap < 2; ++tap)
+    {
+        SystemKeyboardOnKeyDown(&n.m_WindowKeyboard, VkReturn, ScanParam(0x1C));
+        SystemKeyboardOnKeyUp(&n.m_WindowKeyboard, VkReturn, ScanParam(0x1C));
+        n.Frame();
+        EXPECT_EQ(n.m_GameKeyboard.IsDown(enter), 0u) << tap;
+        EXPECT_EQ(n.m_GameKeyboard.IsStroke(enter), 1u) << tap << ": the tap is taken";
+        n.Frame();
+        EXPECT_EQ(n.m_GameKeyboard.IsStroke(enter), 0u) << tap << ": once";
+    }
+    SystemKeyboardOnKeyDown(&n.m_WindowKeyboard, VkReturn, ScanParam(0x1C));
+    n.Frame();
+    EXPECT_EQ(n.m_GameKeyboard.IsStroke(enter), 1u);
+    SystemKeyboardOnKeyDown(&n.m_WindowKeyboard, VkReturn, ScanParam(0x1C)); // auto-repeat
+    SystemKeyboardOnKeyUp(&n.m_WindowKeyboard, VkReturn, ScanParam(0x1C));
+    n.Frame();
+    EXPECT_EQ(n.m_GameKeyboard.IsStroke(enter), 0u) << "a held key's repeat does not strike";
+}
+
 TEST(SystemKeyboard, QueueRecordsJoinAKeyAndItsCharacter)
 {
     CSystemKeyboard k;

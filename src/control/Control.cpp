@@ -322,6 +322,12 @@ void CControl::ArchiveControl(CClassicArchive& ar, u32 chunkId)
 
 void CControl::OnLoaded()
 {
+    // A container hands its 2D bit to its children when it builds. A child
+    // whose read ends after its container's (the container read inline from
+    // the child's own chunks) takes the bit here, so that a child keeps its
+    // container's bit whatever the order of the chunks read.
+    if (m_Parent)
+        SetFlag(Flag_2D, m_Parent->HasFlag(Flag_2D));
     BuildVisual();
     CSceneToy::OnLoaded();
 }

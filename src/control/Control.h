@@ -86,7 +86,8 @@ public:
     u32 VirtualGet(CMwMemberPath* path, CMwValueHolder* out) override;
     u32 VirtualSet(CMwMemberPath* path, const void* value) override;
     u32 ArchiveChunk(CClassicArchive& ar, u32 chunkId) override;
-    // BuildVisual, then the toy's after-load work.
+    // A child takes its container's 2D bit; BuildVisual, then the toy's
+    // after-load work.
     void OnLoaded() override;
     // The toy's entry; bound by path: binds again; read-only with a solid:
     // every tree of the solid made not pickable.

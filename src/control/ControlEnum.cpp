@@ -102,6 +102,16 @@ bool PathTo(const CPlugTree& tree, const CPlugTree* node, std::vector<u32>& path
     return false;
 }
 
+// Every visual of the tree and its subtrees takes the colour in its vertices.
+void RecolorTexts(CPlugTree& tree, const f32 (&color)[4])
+{
+    if (CPlugVisual* visual = tree.GetVisual())
+        visual->SetVerticesColor(color[0], color[1], color[2], color[3]);
+    for (u32 i = 0; i < tree.GetChildCount(); ++i)
+        if (CPlugTree* child = tree.GetChild(i))
+            RecolorTexts(*child, color);
+}
+
 // The node at the end of a path of child indices; null when it leads nowhere.
 CPlugTree* Follow(CPlugTree* tree, const std::vector<u32>& path)
 {
@@ -341,6 +351,20 @@ CPlugTree* CControlEnum::GetRootTree() const
 
 CPlugTree* CControlEnum::MakeItemTree(u32 index)
 {
+    return MakeItemTree(index, nullptr);
+}
+
+CPlugTree* CControlEnum::MakeShownItemTree(u32 index)
+{
+    CPlugTree* text = nullptr;
+    CPlugTree* item = MakeItemTree(index, &text);
+    if (text)
+        m_TextTrees.emplace_back(text);
+    return item;
+}
+
+CPlugTree* CControlEnum::MakeItemTree(u32 index, CPlugTree** textOut)
+{
     CPlugTree* icon = nullptr;
     if (m_Display >= 1)
     {
@@ -374,6 +398,8 @@ CPlugTree* CControlEnum::MakeItemTree(u32 index)
                                  GmVec2{m_Height, m_RatioXY}, m_Color, false);
         }
     }
+    if (textOut)
+        *textOut = text;
     CPlugTree* item = nullptr;
     if (icon && text)
     {
@@ -437,11 +463,10 @@ void CControlEnum::BuildVisual()
     std::vector<u32> pickedPath;
     CPlugTree* former = GetRootTree();
     const bool picked = former && GetPickedItem() && PathTo(*former, GetPickedItem(), pickedPath);
-    // The former trees stay alive until the next build: the cursor's picking
-    // may still answer one of them.
-    m_FormerRoot = former;
+    m_TextTrees.clear();
     auto* root = new CPlugTree;
-    CPlugTree* value = MakeItemTree(m_EnumIndex);
+    m_BuiltRoot = root;
+    CPlugTree* value = MakeShownItemTree(m_EnumIndex);
     if (m_Mode == 0)
     {
         const GmBox& box = value->GetBBox();
@@ -494,7 +519,7 @@ void CControlEnum::BuildDropDown(CPlugTree& root, CPlugTree* value)
         f32 height = 0.f;
         for (u32 i = 0; i < count; ++i)
         {
-            CPlugTree* row = MakeItemTree(i);
+            CPlugTree* row = MakeShownItemTree(i);
             const GmBox box = row->GetBBox();
             if (!row->UsesLocation())
                 PlaceAt(*row, 0.f, 0.f, 0.f);
@@ -564,6 +589,20 @@ void CControlEnum::UpdateVisual()
         root->GetChild(0)->SetShader(m_FocusShader.Get());
 }
 
+void CControlEnum::SetTextColor(const f32 (&color)[4])
+{
+    for (u32 i = 0; i < 4; ++i)
+        m_Color[i] = color[i];
+    CPlugTree* root = GetRootTree();
+    if (!root || root != m_BuiltRoot.Get())
+    {
+        UpdateVisual();
+        return;
+    }
+    for (const CMwNodRef<CPlugTree>& text : m_TextTrees)
+        RecolorTexts(*text, m_Color);
+}
+
 // ---------------------------------------------------------------------------
 // Focus, picking and actions
 
@@ -594,10 +633,6 @@ void CControlEnum::UpdateFocused()
 
 void CControlEnum::SetPickedItem(CPlugTree* tree)
 {
-    // A tree of the former visual: the one at its place in the present one.
-    std::vector<u32> formerPath;
-    if (tree && !HoldsTree(tree) && m_FormerRoot && PathTo(*m_FormerRoot, tree, formerPath))
-        tree = Follow(GetRootTree(), formerPath);
     if (tree == GetPickedItem())
         return;
     CPlugTree* root = GetRootTree();

@@ -5,10 +5,8 @@
 // open button, a window of visible rows and scroll buttons. The quads take
 // their look from one atlas shader, each part its own rectangle of it; without
 // the atlas each part shows in its plain vertex colour. The whole visual is
-// rebuilt on every change.
-//
-// A tree picked in the visual before the last rebuild (the one drawn when the
-// cursor was picked) stands for the tree at the same place in the new one.
+// rebuilt on every change of value or layout; a change of the text colour
+// alone (the focus colour's pulse, every frame) recolours the texts in place.
 //
 // Indices compare unsigned: -1 (no value yet) lies above every index. A value
 // at or above the value count shows as no value (the label) and steps as -1
@@ -112,6 +110,10 @@ public:
     const char* GetValueText(s32 index) const;
     // The tree that shows one value: its icon and its text.
     CPlugTree* MakeItemTree(u32 index);
+    // The text colour (r, g, b, a) given to the texts of the present visual
+    // in place, without a rebuild; a visual this class did not build (a
+    // derived class's own) is built again through UpdateVisual.
+    void SetTextColor(const f32 (&color)[4]);
     // A tree holding one quad; with the normal shader, textured by the
     // rectangle uvA..uvB of the atlas.
     CPlugTree* MakeQuadTree(const GmVec2& center, f32 width, f32 height, const f32 (&color)[4],
@@ -177,6 +179,10 @@ private:
     bool HoldsTree(const CPlugTree* tree) const;
     // The root child the tree is or lies under; -1 when none.
     s32 RootChildOf(const CPlugTree* tree) const;
+    // MakeItemTree; the text tree made, if any, is kept in m_TextTrees.
+    CPlugTree* MakeShownItemTree(u32 index);
+    // MakeItemTree's work; the text tree made, if any, goes to *text.
+    CPlugTree* MakeItemTree(u32 index, CPlugTree** text);
     void ArchiveIcons(CClassicArchive& ar);
     void ArchiveListLayout(CClassicArchive& ar, bool margins);
     void BuildDropDown(CPlugTree& root, CPlugTree* value);
@@ -198,8 +204,8 @@ private:
     f32 m_HalfWidth = -1.0f;
     f32 m_MarginX = 0.0f;
     f32 m_MarginY = 0.0f;
-    // The root tree of the visual before the last rebuild, held: the cursor's
-    // picking answers from the picture drawn, which a rebuild since (the
-    // focus colour's, every frame) has replaced.
-    CMwNodRef<CPlugTree> m_FormerRoot;
+    // The root tree this class built last and the text trees in it (the
+    // value's and the rows'), held so that a colour change can find them.
+    CMwNodRef<CPlugTree> m_BuiltRoot;
+    std::vector<CMwNodRef<CPlugTree>> m_TextTrees;
 };

@@ -64,6 +64,11 @@ void CGameButtonEffect::ApplyColor(const f32 (&color)[4], bool rebuild)
         return;
     }
     auto* chooser = static_cast<CControlEnum*>(m_Control);
+    if (!rebuild)
+    {
+        chooser->SetTextColor(color);
+        return;
+    }
     for (u32 i = 0; i < 4; ++i)
         chooser->m_Color[i] = color[i];
     chooser->UpdateVisual();

@@ -41,8 +41,8 @@ public:
     f32 m_HighlightColor[4] = {1.f, 0.f, 0.f, 1.f};
 
 private:
-    // The colour given to the control: a button recolours its glyphs (or
-    // rebuilds them when asked), an enum rebuilds its visual.
+    // The colour given to the control: a button or an enum recolours its
+    // texts in place, or rebuilds them when asked.
     void ApplyColor(const f32 (&color)[4], bool rebuild);
 
     u32 m_Elapsed = 0;

@@ -12,6 +12,7 @@
 #include "control/ControlLayerCommon.h"
 #include "control/ControlLayoutFormat.h"
 #include "control/ControlTestUtil.h"
+#include "foundation/LogCapture.h"
 #include "foundation/MwTestPaths.h"
 #include "foundation/base/ClassicArchive.h"
 #include "foundation/base/ClassicBufferMemory.h"
@@ -596,4 +597,62 @@ TEST_F(ControlContainerTest, LayoutRequestsRunOutermostFirst)
     middle->SetLocation(SceneAt(1, 0, 0));
     middle->OnDrag(nullptr);
     EXPECT_EQ(log, (std::vector<std::string>{"middle nested", "middle nested"}));
+}
+
+// A container hands its 2D bit to its children when it builds. A focus
+// group saved alone holds a child and then its container: the child comes
+// first, and its flag chunk brings the container inline (its parent link)
+// whose child list names the child back, so the container is built while
+// the child is still being read. Whether the child reads its flag word only
+// before that (as saved) or once more after it (a chunk order a file or a
+// peer may give), the child ends with its container's bit, and what is read
+// writes back to bytes that read back to themselves.
+TEST_F(ControlContainerTest, AChildTakesItsContainers2DBitWhateverTheChunkOrder)
+{
+    CMwNodRef<CControlContainer> root = new CControlContainer;
+    CTextControl* child = new CTextControl;
+    ASSERT_TRUE(root->AddChild(child));
+    child->SetFlag(CControl::Flag_2D, true);
+    CMwNodRef<CControlFocusGroup> group = new CControlFocusGroup;
+    group->AddControl(child);
+    group->AddControl(root.Get());
+    const std::string saved = Save(*group);
+
+    // The text archive: the group is node 0, the child node 1 inline, its
+    // flag chunk (id, raw word) then the container inline as node 2 up to
+    // its end mark; the child's last fields, its end mark, then the group's
+    // back reference to the container. The later file reads the child's
+    // flag chunk a second time, the container as a back reference.
+    const std::string chunk = "7001008\r\n";
+    const std::string endMark = "facade01\r\n";
+    const size_t flags = saved.find(chunk);
+    ASSERT_NE(flags, std::string::npos);
+    ASSERT_EQ(saved.substr(flags + chunk.size() + 4, 12), "2\r\n7002000\r\n") << "the container inline";
+    const size_t childEnd = saved.find(endMark + "2\r\n", flags);
+    ASSERT_NE(childEnd, std::string::npos);
+    const size_t containerEnd = saved.rfind(endMark, childEnd - 1) + endMark.size();
+    ASSERT_GT(containerEnd, flags);
+    std::string late = saved;
+    late.insert(childEnd, saved.substr(flags, chunk.size() + 4) + "2\r\n" +
+                              saved.substr(containerEnd, childEnd - containerEnd));
+
+    const std::pair<const char*, std::string> files[] = {{"the flag word read before the container", saved},
+                                                         {"the flag word read again after it", late}};
+    for (const auto& [name, file] : files)
+    {
+        SCOPED_TRACE(name);
+        CLogCapture log;
+        CMwNodRef<CMwNod> loaded = Load(file);
+        ASSERT_TRUE(loaded) << log.Text();
+        auto* read = static_cast<CControlFocusGroup*>(loaded.Get());
+        ASSERT_EQ(read->GetControlCount(), 2u);
+        CControl* readChild = read->GetControl(0);
+        ASSERT_EQ(readChild->GetParent(), read->GetControl(1));
+        EXPECT_FALSE(read->GetControl(1)->HasFlag(CControl::Flag_2D));
+        EXPECT_FALSE(readChild->HasFlag(CControl::Flag_2D)) << "the container's bit";
+        const std::string once = Save(*read);
+        CMwNodRef<CMwNod> again = Load(once);
+        ASSERT_TRUE(again);
+        EXPECT_EQ(Save(*again), once) << "what is read writes back to bytes that read back to themselves";
+    }
 }

@@ -126,8 +126,8 @@ TEST_F(ControlEffectTest, ColourEffectPulsesTheHighlight)
         EXPECT_EQ(GlyphColor(*button)[i], 1.f);
     }
 
-    // On an enumeration chooser: the text colour, all four components on
-    // Stop, and the visual rebuilt each time.
+    // On an enumeration chooser: the text colour, and all four components on
+    // Stop.
     CMwNodRef<CControlEnum> chooser = new CControlEnum;
     chooser->SetFontAndLayout(m_Font.Get(), GmVec2(0.04f, 1.f), 0, 0);
     CMwNodRef<CGameButtonEffect> pulse = new CGameButtonEffect;

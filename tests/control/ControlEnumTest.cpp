@@ -2,13 +2,16 @@
 // wrap flag (from no value and from values beyond the list too), the cycling
 // button and the drop-down list it builds (quads, rows, scrolling, picking a
 // row), one open list closing another and drawing last, the navigation
-// events, and the log lines of missing fonts and icons.
+// events, the focus colour's pulse recolouring the texts in place, and the
+// log lines of missing fonts and icons.
 #include "control/ControlEnum.h"
 #include "audio/PlugSound.h"
 #include "control/ControlContainer.h"
+#include "control/ControlEffectClock.h"
 #include "control/ControlEngine.h"
 #include "control/ControlKeys.h"
 #include "control/ControlValueTarget.h"
+#include "control/GameButtonEffect.h"
 #include "foundation/LogCapture.h"
 #include "foundation/MwTestPaths.h"
 #include "foundation/base/ClassicArchive.h"
@@ -25,6 +28,7 @@
 #include "system/SystemEngine.h"
 #include "system/SystemNodArchive.h"
 
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -505,6 +509,60 @@ TEST_F(ControlEnumTest, CyclingButton)
     EXPECT_EQ(chooser->GetEnumIndex(), 2u) << "Left first; Right stays for another control";
     EXPECT_EQ(m_Keys, u32(CControlKeys::Right));
     chooser->OnFocusLost();
+}
+
+// A focused chooser's colour pulse recolours the texts it shows in place,
+// in both modes: every frame the value's glyphs (and the drop-down's rows)
+// take the pulse's colour while the root tree and the value's glyph stay the
+// same objects and the font fills no text; a click on the value mid-pulse
+// steps it; the focus going rebuilds the visual once, in the normal colour.
+TEST_F(ControlEnumTest, FocusPulseRecoloursTheTextsInPlace)
+{
+    for (const u32 mode : {0u, 1u})
+    {
+        SCOPED_TRACE(testing::Message() << "mode " << mode);
+        m_Target->m_Three = 0;
+        CMwNodRef<CControlEnum> chooser = NewEnum("Three", mode);
+        chooser->RefreshValue();
+        CMwNodRef<CGameButtonEffect> pulse = new CGameButtonEffect;
+        chooser->SetFocusEffect(pulse.Get());
+        chooser->OnFocusGained();
+        Frame(0);
+        const CMwNodRef<CPlugTree> root = chooser->GetRootTree();
+        ASSERT_TRUE(root);
+        const u32 valueChild = mode == 0 ? 1u : u32(CControlEnum::ChildValue);
+        ASSERT_GT(root->GetChildCount(), valueChild);
+        const CMwNodRef<CPlugTree> glyph = root->GetChild(valueChild)->GetChild(0);
+        ASSERT_TRUE(glyph);
+        const auto colorOf = [](const CPlugTree& tree)
+        { return static_cast<const CPlugVisualQuads2D*>(tree.GetVisual())->GetVertex2D(0).m_Color[0]; };
+        EXPECT_NEAR(colorOf(*glyph), 1.f, 1e-6) << "full red at the start";
+        const u32 fills = m_Font->m_Fills;
+        for (u32 t = 100; t <= 500; t += 100)
+        {
+            Frame(100);
+            const f32 red = std::cos(static_cast<f32>(t) * ControlEffectPi * 0.002f) * 0.4f + 0.6f;
+            EXPECT_EQ(chooser->GetRootTree(), root.Get()) << t << " ms: the same root";
+            EXPECT_EQ(root->GetChild(valueChild)->GetChild(0), glyph.Get()) << t << " ms";
+            EXPECT_NEAR(colorOf(*glyph), red, 1e-5) << t << " ms";
+            if (mode == 1)
+            {
+                const CPlugTree* row = root->GetChild(CControlEnum::ChildList)->GetChild(2);
+                EXPECT_NEAR(colorOf(*row->GetChild(0)), red, 1e-5) << t << " ms: a row";
+            }
+        }
+        EXPECT_EQ(m_Font->m_Fills, fills) << "no text filled again while pulsing";
+
+        chooser->SetPickedItem(glyph.Get());
+        chooser->SetFlag(CControl::Flag_Pressed, true);
+        Frame(10);
+        EXPECT_EQ(m_Target->m_Three, 1u) << "a click on the pulsing value steps it";
+
+        chooser->OnFocusLost();
+        ASSERT_NE(chooser->GetRootTree(), nullptr);
+        EXPECT_NE(chooser->GetRootTree(), root.Get()) << "rebuilt when the focus goes";
+        EXPECT_EQ(colorOf(*chooser->GetRootTree()->GetChild(valueChild)->GetChild(0)), 1.f);
+    }
 }
 
 // Mode 1 with 12 values and 5 visible rows: the seven children and their

@@ -72,7 +72,10 @@ TEST_F(OrqEngineTest, TheTableHoldsItsIdsInOrder)
         EXPECT_EQ(table[i].m_ClassId, ids[i]) << i;
 }
 
-TEST_F(OrqEngineTest, EveryLinkedRowMakesItsClassAndTheOthersNone)
+// Every row of the table serves a class linked into this program: each makes
+// its node, and the ids beside a row (one below, one above, half a class
+// step above) make none, so the search answers exact ids only.
+TEST_F(OrqEngineTest, EveryRowMakesItsClassAndTheIdsBesideItNone)
 {
     std::set<u32> linked;
     for (const SLinkedRow& row : s_LinkedRows)
@@ -86,19 +89,19 @@ TEST_F(OrqEngineTest, EveryLinkedRowMakesItsClassAndTheOthersNone)
         EXPECT_EQ(made->GetClassId(), row.m_AnsweredId);
         EXPECT_EQ(made->GetRefCount(), 1u) << "only the test's reference";
     }
-    // A linked row in the table exactly when its class is registered here.
     const SMwFactoryEntry* table = COrqEngine::GetFactoryTable();
+    std::set<u32> rows;
     for (u32 i = 0; i < COrqEngine::FactoryCount; ++i)
-    {
-        const u32 id = table[i].m_ClassId;
-        if (linked.count(id) != 0)
-            continue;
-        SCOPED_TRACE(table[i].m_Name);
-        EXPECT_EQ(CMwClassInfo::FromClassId(id), nullptr) << "a linked class must make its node";
-        CMwNod* out = reinterpret_cast<CMwNod*>(1);
-        EXPECT_EQ(m_OrqEngine.CreateNodByClassId(id, &out), nullptr);
-        EXPECT_EQ(out, nullptr);
-    }
+        rows.insert(table[i].m_ClassId);
+    EXPECT_EQ(rows, linked) << "the table's rows are the linked rows";
+    for (u32 id : rows)
+        for (u32 beside : {id - 1, id + 1, id + 0x800})
+        {
+            ASSERT_EQ(rows.count(beside), 0u) << std::hex << beside;
+            CMwNod* out = reinterpret_cast<CMwNod*>(1);
+            EXPECT_EQ(m_OrqEngine.CreateNodByClassId(beside, &out), nullptr) << std::hex << beside;
+            EXPECT_EQ(out, nullptr);
+        }
     EXPECT_EQ(m_OrqEngine.GetInstanceListsAllocated(), 0u) << "nothing is stored";
 }
 

@@ -482,9 +482,9 @@ TEST_F(AdventureCameraTest, WalkerJumpingAboutStaysOnTheStage)
     }
 }
 
-// Each camera of the Page Down cycle shows the character, at the start and
-// after a restart that follows a run about the stage; the restart puts the
-// character back at its place.
+// Each camera of the Page Down cycle shows the character: at the start, with
+// the character turned about, and after a restart that follows a run about
+// the stage; the restart puts the character back at its place.
 TEST_F(AdventureCameraTest, EachCameraShowsTheWalkerAndARestartPutsThemBack)
 {
     Start();
@@ -503,6 +503,15 @@ TEST_F(AdventureCameraTest, EachCameraShowsTheWalkerAndARestartPutsThemBack)
     Key("LEFT", false);
     Frames(100);
     EXPECT_GT((Where(0).m_Trans - start.m_Trans).GetLength(), 2.f);
+
+    // Turned about, the character is still shown by each camera.
+    const GmVec3 facing = Where(0).m_Rot.GetColumn(2);
+    Key("LEFT", true);
+    Frames(200);
+    Key("LEFT", false);
+    Frames(10);
+    EXPECT_LT(Where(0).m_Rot.GetColumn(2).Dot(facing), -0.9f);
+    ExpectEachCameraShowsWalker("turned about");
 
     Press("GRAVE");
     Frames(60);

@@ -84,6 +84,10 @@ public:
     // Aim with the up vector (UpVectorRef, else the look-at location's
     // second axis) rather than +Y (no member).
     u32 m_UseUpVector = 0;
+    // Take m_RelativeTargetPos in the target's own axes (a point ahead of a
+    // walker, whichever way it faces) rather than the scene's (no member;
+    // off by default).
+    u32 m_TargetOffsetInTargetAxes = 0;
     u32 m_Interpolate = 0;
     f32 m_MaxSpeed = 30.f;
     u32 m_UseTargetBBox = 0;

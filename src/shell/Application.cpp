@@ -108,6 +108,8 @@ CApplication::ExitFunction CApplication::SetExitFunction(ExitFunction exitFuncti
 void CApplication::Init()
 {
     m_TickCount = 0;
+    m_QuitPosted = false;
+    m_ShutDown = false;
     m_Viewport = nullptr;
     g_ViewportRestorePending = 1;
 
@@ -221,7 +223,7 @@ bool CApplication::StartGame()
             s_ExitFunction(1);
             return false;
         }
-        m_ModeGame = mode.Detach();
+        m_ModeGame = std::move(mode);
     }
     else
     {
@@ -256,8 +258,7 @@ void CApplication::Tick()
     {
         // The frame that ran the editor's last step has returned: its own
         // reference and ours go, then the program ends.
-        const CMwNodRef<CGameEditor> left = m_Editor->TakeLeaveReference();
-        CMwNodRef<CGameEditor>::Adopt(std::exchange(m_Editor, nullptr)).Reset();
+        DropEditor();
         OnQuit();
     }
     if (g_ViewportRestorePending != 0)
@@ -297,11 +298,50 @@ void CApplication::WaitForFrameEnd()
 
 void CApplication::OnQuit()
 {
+    m_QuitPosted = true;
     PlatformPostQuitMessage(0);
+}
+
+void CApplication::DropEditor()
+{
+    if (m_Editor == nullptr)
+        return;
+    if (!m_Editor->HasLeft())
+        m_Editor->Exit();
+    const CMwNodRef<CGameEditor> left = m_Editor->TakeLeaveReference();
+    CMwNodRef<CGameEditor>::Adopt(std::exchange(m_Editor, nullptr)).Reset();
+}
+
+void CApplication::OnMainWindowDestroyed()
+{
+    // What runs is asked to leave, unless it has already (the quit message
+    // is on its way) or the application has shut down (its engines are gone).
+    if (!m_QuitPosted && !m_ShutDown)
+    {
+        if (m_Game != nullptr)
+            m_Game->Exit();
+        else if (m_ModeGame)
+        {
+            // Its exit command may drop every reference but ours.
+            const CMwNodRef<CGameApp> mode = m_ModeGame;
+            mode->Exit();
+        }
+        else if (m_Editor != nullptr)
+            DropEditor(); // outside any frame: no step of its own runs now
+    }
+    // The window is gone: the program ends, also when what ran had no exit
+    // command to say so.
+    if (!m_QuitPosted)
+        OnQuit();
 }
 
 void CApplication::Shutdown()
 {
+    // What the modes hold of the engines goes while the engines live.
+    m_ModeGame = nullptr;
+    DropEditor();
+    m_ShutDown = true;
+    m_QuitPosted = false; // the loop has taken it
     m_SettingsWindow = nullptr;
     m_MainWindow = nullptr;
     m_GameKeyboardCmd = nullptr;
@@ -326,11 +366,6 @@ void CApplication::Shutdown()
 CSalvorin* CApplication::TakeGame()
 {
     return std::exchange(m_Game, nullptr);
-}
-
-CGameApp* CApplication::TakeModeGame()
-{
-    return std::exchange(m_ModeGame, nullptr);
 }
 
 void ApplyViewportDefaults(CVisionViewportDx8* viewport, u32* result)

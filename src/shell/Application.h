@@ -58,7 +58,14 @@ public:
     s64 GetFramePeriodNanoseconds();
     // Posts the quit message (exit code 0): the game's exit command.
     void OnQuit();
-    // Releases what Init made; the game object stays.
+    // The main window's destroy message: the game, the game mode or the
+    // editor running is asked to leave (its leaving posts the quit message);
+    // with none, the quit message is posted. Nothing is asked to leave once
+    // the quit message is on its way (it has left already) or after Shutdown
+    // (its engines are gone).
+    void OnMainWindowDestroyed();
+    // Releases what Init made; the game object stays. A game mode or an
+    // editor still held goes first, while the engines it uses live.
     void Shutdown();
 
     // The viewport of the main window node, asked of the renderer on first use.
@@ -83,10 +90,9 @@ public:
     // Hands the game object over (tests that end it themselves).
     CSalvorin* TakeGame();
     // The application of the game mode that a switch of the command line
-    // started in place of the sailing game (GameModes.h); null otherwise.
-    CGameApp* GetModeGame() const { return m_ModeGame; }
-    // Hands it over with its reference (tests that end it themselves).
-    CGameApp* TakeModeGame();
+    // started in place of the sailing game (GameModes.h); null otherwise,
+    // and after Shutdown.
+    CGameApp* GetModeGame() const { return m_ModeGame.Get(); }
     // The block level editor that the switch "/editor" started; null
     // otherwise, and once it has left.
     CGameEditor* GetEditor() const { return m_Editor; }
@@ -104,15 +110,24 @@ public:
     CFastString m_CommandLine;
 
 private:
+    // Lets the editor go: its leave reference and ours (it has left, or is
+    // made to leave first).
+    void DropEditor();
+
     CMwNodRef<CSystemWindow> m_SettingsWindow;
     // Made by StartGame and never released here: at shutdown the game object
     // only runs its exit command and is not deleted (the process ends), so no
     // reference is taken; TakeGame hands it to a caller that ends it.
     CSalvorin* m_Game = nullptr;
-    // As the game object: one reference, never given back here.
-    CGameApp* m_ModeGame = nullptr;
-    // One reference while it edits; dropped after the frame in which it left.
+    // Held from its start to Shutdown, which lets it go before the engines.
+    CMwNodRef<CGameApp> m_ModeGame;
+    // One reference while it edits; dropped after the frame in which it left
+    // (or at the window's destroy message, or at Shutdown).
     CGameEditor* m_Editor = nullptr;
+    // Set by OnQuit: the quit message is on its way (until Shutdown).
+    bool m_QuitPosted = false;
+    // Set by Shutdown, cleared by Init.
+    bool m_ShutDown = false;
     CMwNodRef<CSystemKeyboard> m_WindowKeyboard;
     CMwNodRef<CSystemKeyboard> m_GameKeyboard;
     CMwNodRef<CMwCmdFastCall> m_GameKeyboardCmd;

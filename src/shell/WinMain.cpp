@@ -1,7 +1,5 @@
 #include "shell/WinMain.h"
 
-#include "game/GameApp.h"
-
 #include "foundation/base/ExceptionReport.h"
 #include "foundation/base/FastString.h"
 #include "platform/MessageBox.h"
@@ -9,7 +7,6 @@
 #include "platform/SingleInstance.h"
 #include "platform/Window.h"
 #include "regatta/OrqLanguages.h"
-#include "regatta/Salvorin.h"
 #include "shell/Application.h"
 #include "shell/IntroVideo.h"
 #include "system/SystemFileStream.h"
@@ -58,12 +55,7 @@ std::intptr_t MainWndProc(PlatformWindowHandle window, u32 message, std::uintptr
     switch (message)
     {
     case PlatformMsg_Destroy:
-        if (app.GetGame() != nullptr)
-            app.GetGame()->Exit();
-        else if (app.GetModeGame() != nullptr)
-            app.GetModeGame()->Exit();
-        else
-            app.OnQuit();
+        app.OnMainWindowDestroyed();
         break;
     case PlatformMsg_Move:
         if (app.GetSettingsWindow() != nullptr)

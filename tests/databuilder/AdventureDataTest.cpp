@@ -4,7 +4,8 @@
 // keyboard, the story starts with two walking characters at its locations,
 // the arrow keys move player 1's character, "GRAVE" puts it back and
 // "ESCAPE" ends the game; the characters stand on the flat ground and UP
-// runs player 1's forward.
+// runs player 1's forward; jumps are hops that land on the ground, and each
+// of player 1's cameras shows the character, also after a restart.
 #include "DataProducts.h"
 #include "regatta/SalvorinGameFixture.h"
 
@@ -32,6 +33,7 @@
 #include "plug/tree/PlugTree.h"
 #include "scene/Scene2d.h"
 #include "scene/Scene3d.h"
+#include "scene/SceneCamera.h"
 #include "scene/SceneMotionAccess.h"
 #include "scene/SceneSector.h"
 #include "scene/toys/SceneToyCharacter.h"
@@ -370,5 +372,152 @@ TEST_F(AdventureDataTest, ModeStartsTakesKeysResetsAndExits)
     Frames(3);
     EXPECT_EQ(game->GetStory(), nullptr);
     EXPECT_EQ(game->GetLogicCommand(), nullptr);
+}
+} // namespace
+
+namespace
+{
+// Player 1's camera: where it stands and whether it shows the character
+// (the middle of the figure within 40 degrees of its view axis, from above
+// the ground and not from inside the figure).
+class AdventureCameraTest : public AdventureDataTest
+{
+protected:
+    void Start()
+    {
+        CPlugSurface::InitPairTables();
+        m_App = StartGameMode("/adventure", m_Window.Get(), nullptr, nullptr, nullptr);
+        ASSERT_NE(m_App.Get(), nullptr);
+        ASSERT_EQ(Game()->GetPlayerCount(), 2u);
+        m_Walker = static_cast<COldGamePlayerAdventure*>(Game()->GetPlayer(0));
+        m_Control = m_Walker->GetControl();
+        ASSERT_NE(m_Control, nullptr);
+        ASSERT_NE(m_Control->GetCamera(), nullptr);
+        Frames(100); // landed
+        ASSERT_EQ(m_Walker->m_Airborne, 0u);
+    }
+    GmIso4 Camera() const
+    {
+        CSceneCamera* camera = m_Control->GetCamera();
+        const GmIso4* at = camera->GetLocation(camera->GetSector());
+        return at ? *at : GmIso4Identity;
+    }
+    void Press(const char* key)
+    {
+        Key(key, true);
+        Frames(3);
+        Key(key, false);
+    }
+    // The camera of the current link, settled, shows the character: the eye
+    // view from its head (the figure hidden), the others from outside.
+    void ExpectCameraShowsWalker(const char* when)
+    {
+        SCOPED_TRACE(std::string(when) + ", camera link " + std::to_string(m_Control->m_ActiveLink));
+        const GmIso4 camera = Camera();
+        const GmVec3 middle = Where(0).m_Trans + GmVec3{0.f, 0.9f, 0.f};
+        if (m_Control->m_ActiveLink == CGameAdventureControlPlayer::EyeLink)
+        {
+            EXPECT_LT((camera.m_Trans - (Where(0).m_Trans + GmVec3{0.f, 0.6f, 0.f})).GetLength(), 0.2f);
+            return;
+        }
+        const GmVec3 toWalker = middle - camera.m_Trans;
+        EXPECT_GT(camera.m_Trans.y, 0.3f);
+        EXPECT_GT(toWalker.GetLength(), 1.f);
+        EXPECT_LT(toWalker.GetLength(), 30.f);
+        EXPECT_GT(camera.m_Rot.GetColumn(2).Dot(toWalker.GetNormalized()), std::cos(40.f * 3.1415927f / 180.f));
+    }
+    // Page Down through the three links, each checked once settled.
+    void ExpectEachCameraShowsWalker(const char* when)
+    {
+        for (u32 i = 0; i < 3; ++i)
+        {
+            Press("NEXT");
+            Frames(60);
+            ExpectCameraShowsWalker(when);
+        }
+    }
+
+    COldGamePlayerAdventure* m_Walker = nullptr;
+    CGameControlPlayer* m_Control = nullptr;
+};
+
+// Running, turning and jumping never take the character off the ground of
+// the stage: it hops (no higher than 2.5 m) and lands on the ground.
+TEST_F(AdventureCameraTest, WalkerJumpingAboutStaysOnTheStage)
+{
+    Start();
+    const struct
+    {
+        const char* m_Name;
+        bool m_Left;
+        u32 m_JumpEvery; // frames of 10 ms between jumps; 0: one jump
+        u32 m_Frames;
+    } plays[] = {{"up, then left and a jump", true, 0, 1500}, {"straight on, jumping", false, 100, 1500}};
+    for (const auto& play : plays)
+    {
+        SCOPED_TRACE(play.m_Name);
+        Key("UP", true);
+        Frames(150);
+        if (play.m_Left)
+            Key("LEFT", true);
+        f32 highest = -100.f;
+        for (u32 frame = 0; frame < play.m_Frames; frame += 10)
+        {
+            if (frame == 0 || (play.m_JumpEvery != 0 && frame % play.m_JumpEvery == 0))
+                Key("INSERT", true);
+            Frames(10);
+            Key("INSERT", false);
+            const GmVec3 at = Where(0).m_Trans;
+            highest = std::max(highest, at.y);
+            ASSERT_GT(at.y, -0.3f) << "fell at frame " << frame << " at " << at.x << ", " << at.z;
+        }
+        EXPECT_GT(highest, 0.5f) << "it did jump";
+        EXPECT_LT(highest, 2.5f);
+        Key("UP", false);
+        Key("LEFT", false);
+        Frames(100);
+        EXPECT_EQ(m_Walker->m_Airborne, 0u);
+        Press("GRAVE");
+        Frames(50);
+    }
+}
+
+// Each camera of the Page Down cycle shows the character: at the start, with
+// the character turned about, and after a restart that follows a run about
+// the stage; the restart puts the character back at its place.
+TEST_F(AdventureCameraTest, EachCameraShowsTheWalkerAndARestartPutsThemBack)
+{
+    Start();
+    const GmIso4 start = Where(0);
+    ASSERT_EQ(m_Control->m_ActiveLink, CGameAdventureControlPlayer::EyeLink);
+    ExpectEachCameraShowsWalker("at the start");
+
+    Press("NEXT");
+    Press("NEXT"); // the path view
+    Key("UP", true);
+    Frames(150);
+    Key("LEFT", true);
+    Press("INSERT");
+    Frames(300);
+    Key("UP", false);
+    Key("LEFT", false);
+    Frames(100);
+    EXPECT_GT((Where(0).m_Trans - start.m_Trans).GetLength(), 2.f);
+
+    // Turned about, the character is still shown by each camera.
+    const GmVec3 facing = Where(0).m_Rot.GetColumn(2);
+    Key("LEFT", true);
+    Frames(200);
+    Key("LEFT", false);
+    Frames(10);
+    EXPECT_LT(Where(0).m_Rot.GetColumn(2).Dot(facing), -0.9f);
+    ExpectEachCameraShowsWalker("turned about");
+
+    Press("GRAVE");
+    Frames(60);
+    EXPECT_LT((Where(0).m_Trans - start.m_Trans).GetLength(), 0.1f);
+    EXPECT_GT(Where(0).m_Rot.GetColumn(2).Dot(start.m_Rot.GetColumn(2)), 0.999f);
+    ExpectCameraShowsWalker("after the restart");
+    ExpectEachCameraShowsWalker("after the restart");
 }
 } // namespace

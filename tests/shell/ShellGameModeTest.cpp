@@ -39,7 +39,7 @@ TEST_F(ShellTest, GameModeSwitchesAreFoundAnywhereInTheLine)
 }
 
 // The mode's file in the data folder: the process runs a CGalevin and no
-// sailing game; without a race it leaves at once, as its race start asks.
+// sailing game until the window is closed.
 TEST_F(ShellTest, GalevinSwitchStartsTheModeFromItsFile)
 {
     const std::vector<u8> bytes = GalevinGameFileBytes();
@@ -49,14 +49,26 @@ TEST_F(ShellTest, GalevinSwitchStartsTheModeFromItsFile)
         .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     PlatformForgetFolderListings();
 
-    EXPECT_EQ(Run("/NoVideo /Galevin", [](int, bool) { PostClose(); }), 0);
+    u32 classId = 0;
+    bool menuCamera = false;
+    EXPECT_EQ(Run("/NoVideo /Galevin",
+                  [&](int call, bool)
+                  {
+                      CGameApp* mode = CApplication::Get().GetModeGame();
+                      if (call == 0 && mode != nullptr)
+                      {
+                          classId = mode->GetClassId();
+                          menuCamera = static_cast<CGalevin*>(mode)->GetMenuSceneCamera() != nullptr;
+                      }
+                      PostClose();
+                  }),
+              0);
     EXPECT_TRUE(m_Boxes.empty());
     EXPECT_EQ(CApplication::Get().GetGame(), nullptr);
-    CGameApp* mode = CApplication::Get().TakeModeGame();
-    ASSERT_NE(mode, nullptr);
-    EXPECT_EQ(mode->GetClassId(), CGalevin::ClassId);
-    EXPECT_TRUE(static_cast<CGalevin*>(mode)->GetMenuSceneCamera() != nullptr);
-    mode->Release();
+    EXPECT_EQ(classId, CGalevin::ClassId);
+    EXPECT_TRUE(menuCamera);
+    // Let go at shutdown, before the engines it used.
+    EXPECT_EQ(CApplication::Get().GetModeGame(), nullptr);
 }
 
 // No file: the landed box, exit code 1, no game of either kind.

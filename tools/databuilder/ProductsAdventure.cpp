@@ -6,8 +6,8 @@
 //   fall) on its bones;
 // - "Adventure\Story01.Story.Knv": the story the application starts, a
 //   scene with one sector (no force field: the application adds gravity), a
-//   flat ground, a few blocks to walk around, two locations and a "Logo"
-//   mobil;
+//   wide flat ground, a few blocks to walk around, two locations, a "Logo"
+//   mobil and the path "StoryTour" that player 1's path camera flies;
 // - "Modes\Adventure.Game.Knv": the application, started by "/adventure".
 #include "DataProducts.h"
 #include "ModeFigure.h"
@@ -15,6 +15,7 @@
 
 #include "anim/FuncGroup.h"
 #include "anim/FuncGroupElem.h"
+#include "anim/FuncKeysPath.h"
 #include "anim/FuncKeysTransQuat.h"
 #include "anim/FuncManagerCharacterAdv.h"
 #include "anim/MotionCmdBase.h"
@@ -30,14 +31,19 @@
 #include "plug/tree/PlugTree.h"
 #include "scene/Scene3d.h"
 #include "scene/SceneLocation.h"
+#include "scene/ScenePath.h"
 #include "scene/SceneSector.h"
 #include "scene/toys/SceneToyCharacter.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace
 {
-constexpr f32 AdventureGroundHalfSize = 40.f;
+// The walker's steps come from its animations, which carry it through the
+// scenery: nothing at an edge would hold it. The ground reaches far beyond
+// where play goes (100 s of running straight from the middle).
+constexpr f32 AdventureGroundHalfSize = 400.f;
 constexpr f32 AdventureGround[4] = {0.45f, 0.6f, 0.35f, 1.f};
 constexpr f32 AdventureBlock[4] = {0.6f, 0.55f, 0.5f, 1.f};
 constexpr f32 AdventureDiza[4] = {0.85f, 0.45f, 0.2f, 1.f};
@@ -45,6 +51,14 @@ constexpr f32 AdventureDizaLegs[4] = {0.25f, 0.3f, 0.45f, 1.f};
 constexpr f32 AdventureLogo[4] = {0.95f, 0.85f, 0.2f, 1.f};
 constexpr f32 AdventureRunSpeed = 4.f;       // m/s
 constexpr f32 AdventureWalkBackSpeed = 1.5f; // m/s
+// The player's jump is an impulse of 800 up and 800 forward: on this mass a
+// hop of under a metre and some 6 m long.
+constexpr f32 AdventureDizaMass = 120.f; // kg
+// The path camera's tour: a loop round the middle of the stage, this high,
+// flown at this speed.
+constexpr f32 AdventureTourRadius = 14.f;
+constexpr f32 AdventureTourHeight = 7.f;
+constexpr f32 AdventureTourSpeed = 2.f; // m/s: its key times are seconds
 
 GmIso4 AdventureAt(f32 x, f32 y, f32 z)
 {
@@ -97,7 +111,7 @@ CMwNod* MakeDiza(CDataBuildContext&, const SDataProduct&)
     CPlugTree* root = ModeFigureTree("Diza", look);
     auto* character = new CSceneToyCharacter; // handed back without a reference of ours
     character->SetIdName("Diza");
-    character->SetSolid(CMwNodRef<CPlugSolid>(ModeSolid(root, 60.f)).Get());
+    character->SetSolid(CMwNodRef<CPlugSolid>(ModeSolid(root, AdventureDizaMass)).Get());
     CMwNodRef<CFuncManagerCharacterAdv> func(new CFuncManagerCharacterAdv);
     CFuncGroup* move = new CFuncGroup;
     move->SetIdName("Move");
@@ -119,6 +133,32 @@ CMwNod* MakeDiza(CDataBuildContext&, const SDataProduct&)
     // contact interest, dynamics and surfaces).
     character->OnLoaded();
     return character;
+}
+
+// The path camera's tour: a closed loop round the middle of the stage,
+// above the blocks, named (a path motion needs the path's id).
+void AddAdventureTour(CScene3d* scene, CSceneSector* sector)
+{
+    constexpr u32 Points = 8;
+    CMwNodRef<CFuncKeysPath> keys(new CFuncKeysPath);
+    keys->SetDrawMode(CFuncKeysPath::BSplineTension);
+    const GmQuat upright{1.f, 0.f, 0.f, 0.f};
+    GmVec3 previous{};
+    f32 t = 0.f;
+    for (u32 i = 0; i <= Points; ++i)
+    {
+        const f32 angle = 6.2831853f * static_cast<f32>(i % Points) / static_cast<f32>(Points);
+        const GmVec3 point{AdventureTourRadius * std::sin(angle), AdventureTourHeight,
+                           -AdventureTourRadius * std::cos(angle)};
+        if (i > 0)
+            t += (point - previous).GetLength() / AdventureTourSpeed;
+        keys->InsertKey(t, point, upright, {0.f, 0.f, 0.f});
+        previous = point;
+    }
+    CMwNodRef<CScenePath> tour(new CScenePath);
+    tour->SetIdName("StoryTour");
+    tour->AddSegment(keys.Get(), sector);
+    scene->AddPath(tour.Get());
 }
 
 CMwNod* MakeStory(CDataBuildContext&, const SDataProduct&)
@@ -156,6 +196,8 @@ CMwNod* MakeStory(CDataBuildContext&, const SDataProduct&)
     // Player 1 faces +z from the middle; player 2 starts a few steps ahead.
     sector->AddObject(CMwNodRef<CSceneLocation>(new CSceneLocation).Get(), AdventureAt(0.f, 0.05f, 0.f));
     sector->AddObject(CMwNodRef<CSceneLocation>(new CSceneLocation).Get(), AdventureAt(3.f, 0.05f, 4.f));
+
+    AddAdventureTour(scene.Get(), sector);
 
     // The scene's mobils as loading leaves them: static for vision and
     // collision.

@@ -96,6 +96,10 @@ void AdventureSetupCamera(CGameControlPlayer& control, CGameApp* game, u32 initi
     auto* chase = new CScenePocLinkTargetSmooth;
     chase->m_UseUpVector = 1;
     chase->m_UseMobilRotation = 0;
+    // The chase view looks 10 m ahead of the character, whichever way it
+    // faces: taken in the scene's axes, the point stays toward +z and the
+    // view turns away from a character that faces elsewhere.
+    chase->m_TargetOffsetInTargetAxes = 1;
     CSceneObjectLink* link = chase;
     mobil->AttachObject(camera.Get(), link);
     chase->SetTarget(mobil, GmVec3{0.f, 0.f, 10.f});

@@ -225,8 +225,10 @@ public:
     void PlaceFleetStart(GmIso4& location, u32 index, u32 n, f32 boatLength);
     // side 1: behind the left end, else behind the right end; one length
     // back, facing the other end. The identity (one log line) without both
-    // ends and a first mark.
-    void PlaceMatchStart(GmIso4& location, u32 side, f32 boatLength);
+    // ends and a first mark. row > 0 stands a further boat of that end
+    // 2 x row lengths further back (a match course sailed by more than two
+    // boats), beside the ones in front of it.
+    void PlaceMatchStart(GmIso4& location, u32 side, f32 boatLength, u32 row = 0);
     // At the left start end, in the scene's first sector; silent without one.
     void PlayGunSound();
     // kind 0 yellow, 1 red, 2 green.

@@ -203,7 +203,7 @@ void COrqRegatta::PlaceFleetStart(GmIso4& location, u32 index, u32 n, f32 boatLe
     location.RotateY(-(m_Wind->GetDirectionGlobale() + FleetHeadingOffset));
 }
 
-void COrqRegatta::PlaceMatchStart(GmIso4& location, u32 side, f32 boatLength)
+void COrqRegatta::PlaceMatchStart(GmIso4& location, u32 side, f32 boatLength, u32 row)
 {
     location.SetIdentity();
     COrqCourseComponent* left = nullptr;
@@ -217,7 +217,8 @@ void COrqRegatta::PlaceMatchStart(GmIso4& location, u32 side, f32 boatLength)
         return;
     }
     const GmVec3 mid = (l + r) * 0.5f;
-    const GmVec3 back = (mid - m).GetNormalized() * boatLength;
+    const f32 lengthsBack = 1.0f + 2.0f * static_cast<f32>(row);
+    const GmVec3 back = (mid - m).GetNormalized() * (boatLength * lengthsBack);
     const GmVec3 line = (l - r).GetNormalized();
     const GmVec3& base = side ? l : r;
     const GmVec3 forward = side ? -line : line;

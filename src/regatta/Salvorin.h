@@ -1054,6 +1054,9 @@ public:
     u32 m_MenuDisplayIntro = 0;
     u32 m_ShowBoatInfoNext = 1; // what the next SwapBoatInfo does
     u32 m_MatchRaceSide = 0;
+    // The boats the start line and the fleet slots were laid out for by the
+    // last SetupCourse: the fleet start divides the line among them.
+    u32 m_StartBoatCount = 0;
     u32 m_ChampRaceCount = 0;
     u32 m_CurrentChampionship = 0; // 0 none, 1 to 4: boat class 0 to 3
     // The single race's opponents (m_MenuConcurrents) while a championship,

@@ -311,6 +311,7 @@ void CSalvorin::SetupCourse(f32 boatSize, u32 boatCount)
     regatta->PlaceLines(static_cast<f32>(boatCount + 6) * boatSize);
     regatta->BuildLineMobil(regatta->GetScene());
     regatta->InitStartSlots(boatCount);
+    m_StartBoatCount = boatCount;
 }
 
 CSceneToyBoat* CSalvorin::LoadRaceBoat(u32 index)
@@ -489,12 +490,20 @@ u32 CSalvorin::AddPlayer(CGamePlayer* player)
         {
             if (index == 0)
                 m_MatchRaceSide = NextRandomReal(0.f, 1.f) < 0.5f ? 1 : 0;
-            const u32 side = index == 0 ? m_MatchRaceSide : 1 - m_MatchRaceSide;
-            regatta->PlaceMatchStart(location, side, length);
+            // The second boat takes the other end. A third or later boat (a
+            // match course sailed by more boats) would sit on one of the
+            // first two: the ends take turns and each further pair stands
+            // two lengths further back.
+            const u32 side = index % 2 == 0 ? m_MatchRaceSide : 1 - m_MatchRaceSide;
+            regatta->PlaceMatchStart(location, side, length, index / 2);
         }
         else
         {
-            regatta->PlaceFleetStart(location, index, RaceBoatCount(m_MenuConcurrents), length);
+            // The line is shared among the boats it was laid out for (a
+            // challenge match or a network race has its own count, not the
+            // single race's opponents), so the slots span the whole line.
+            const u32 boats = m_StartBoatCount != 0 ? m_StartBoatCount : RaceBoatCount(m_MenuConcurrents);
+            regatta->PlaceFleetStart(location, index, boats, length);
         }
         boat->SetLocation(location);
         ForEachStem(boat, [](CSceneToyStem* stem) { stem->Start(); });
@@ -1257,6 +1266,7 @@ void CSalvorin::TeardownRace()
     for (u32 i = 0; i < GetPlayerCount(); ++i)
         ReleaseHumanBoat(GetPlayer(i));
     RemoveAllPlayers();
+    m_StartBoatCount = 0;
     m_RaceOnlyParticipants.Clear();
     m_SailedChallenge = nullptr;
     m_SailedMatch = nullptr;

@@ -6,6 +6,7 @@
 // by a scripted keyboard as a player drives them.
 #include "ViewportShot.h"
 
+#include "InputEngine/Source/InputKeyTable.h"
 #include "SalvorinPaths.h"
 #include "game/GameEngine.h"
 #include "game/modes/Galevin.h"
@@ -14,19 +15,18 @@
 #include "game/modes/GalevinPilotState.h"
 #include "game/modes/GalevinRace.h"
 #include "game/modes/GameModes.h"
-#include "InputEngine/Source/InputKeyTable.h"
 #include "input/InputEngine.h"
-#include "platform/InputDevicesScripted.h"
-#include "plug/tree/PlugTree.h"
-#include "scene/Scene2d.h"
-#include "scene/SceneToy.h"
 #include "platform/GlTestHarness.h"
 #include "platform/HeadlessSoundStart.h"
+#include "platform/InputDevicesScripted.h"
 #include "platform/Window.h"
 #include "plug/base/PlugFile.h"
 #include "plug/solid/PlugSurface.h"
+#include "plug/tree/PlugTree.h"
 #include "regatta/SalvorinGameFixture.h"
+#include "scene/Scene2d.h"
 #include "scene/SceneMotionAccess.h"
+#include "scene/SceneToy.h"
 #include "scene/toys/SceneToySandYacht.h"
 #include "scene/toys/SceneToyWindIndicator.h"
 #include "system/SystemWindow.h"
@@ -355,7 +355,8 @@ TEST_F(GalevinRaceGlTest, RaceShowsTheYachtAndTheHud)
     yacht->Show();
     const SGalevinChange boat = GalevinChanged(race, noYacht, 0, 0, w, h);
     // Without the yacht (its sail is white): no menu text left.
-    EXPECT_LT(GalevinWhiteAndBlack(noYacht, w / 4, h / 3, w * 3 / 4, h * 2 / 3).first, 50u) << "the menu stays";
+    EXPECT_LT(GalevinWhiteAndBlack(noYacht, w / 4, h / 3, w * 3 / 4, h * 2 / 3).first, 50u)
+        << "the menu stays";
     EXPECT_GT(boat.m_Count, 30u) << "the yacht does not show";
     EXPECT_LT(boat.m_X1 - boat.m_X0, w / 2);
     EXPECT_LT(boat.m_Y1 - boat.m_Y0, h / 2);
@@ -531,7 +532,8 @@ GmVec3 GalevinMeanColour(const SGlPicture& picture, const SGlPicture& without, c
         {
             const u8* p = picture.At(x, y);
             const u8* q = without.At(x, y);
-            if (std::abs(int(p[0]) - int(q[0])) + std::abs(int(p[1]) - int(q[1])) + std::abs(int(p[2]) - int(q[2])) <=
+            if (std::abs(int(p[0]) - int(q[0])) + std::abs(int(p[1]) - int(q[1])) +
+                    std::abs(int(p[2]) - int(q[2])) <=
                 36)
                 continue;
             sum = sum + GmVec3{f32(p[2]), f32(p[1]), f32(p[0])};
@@ -595,7 +597,8 @@ TEST_F(GalevinRaceGlTest, PlayerRaceShowsTheNextGateTheHudAndRunsStraight)
     GalevinGateMark(first)->SetFlag(CPlugTree::Flag_IsVisible, false);
     const SGlPicture noMark = Shoot("GalevinPlayerRaceNoMark");
     GalevinGateMark(first)->SetFlag(CPlugTree::Flag_IsVisible, true);
-    EXPECT_GT(GalevinChanged(race, noMark, 0, 0, w, h).m_Count, 30u) << "the next gate's mark is out of sight";
+    EXPECT_GT(GalevinChanged(race, noMark, 0, 0, w, h).m_Count, 30u)
+        << "the next gate's mark is out of sight";
 
     // Up held, no steering along the first leg: under way (after 3 s) the
     // yacht keeps its heading for 3 s more.

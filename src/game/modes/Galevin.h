@@ -30,6 +30,7 @@ class CGalevinNetServer;
 class CGalevinRace;
 class CInputDevice;
 class CInputPort;
+struct CInputSample;
 class CGameMobil;
 class CGamePlayer;
 class CGameTrigger;
@@ -228,6 +229,9 @@ public:
     // The timed logic step: the samples of the step, each control's
     // steering, springs and yacht inputs, the boost end.
     void StepLogic();
+    // One input sample of the logic step; false when it left the race (the
+    // step ends there).
+    bool HandleLogicSample(const CInputSample& sample);
     // The steering given to the yacht: the pilot's own, or, while it rests
     // at the centre on the ground, the small correction that keeps the
     // heading the yacht had when the steering came back to the centre (the

@@ -201,107 +201,8 @@ void CGalevin::StepLogic()
     {
         CInputSampleRange range = port->GetSampleRange(now >= period ? now - period : 0, now);
         while (const CInputSample* sample = range.Next())
-        {
-            const CNamedEntry* action = sample->m_Action;
-            if (action == nullptr)
-                continue;
-            const bool pressed = sample->m_Value != 0;
-            if (action == m_InGameActions[Action_Exit])
-            {
-                if (!pressed)
-                    continue;
-                if (m_GameKind == GalevinGame_Guest)
-                    SendAdminToHost(AdminExit);
-                else if (m_GameKind == GalevinGame_Host)
-                {
-                    SendAdminToGuests(AdminExit);
-                    m_ExitCountdown = 2;
-                }
-                else
-                {
-                    ExitToMenu();
-                    return;
-                }
-                continue;
-            }
-            if (action == m_InGameActions[Action_Reset])
-            {
-                if (!pressed)
-                    continue;
-                if (m_GameKind == GalevinGame_Host)
-                    ResetNetworkRace();
-                else if (m_GameKind != GalevinGame_Guest)
-                    Reset();
-                continue;
-            }
-            bool wind = false;
-            for (u32 w = 0; w < 3; ++w)
-                if (action == m_InGameActions[Action_Wind1 + w])
-                {
-                    wind = true;
-                    if (pressed)
-                        SetWind(m_WindDirection, WindSpeeds[w]);
-                }
-            if (wind || action->m_Kind == EInputKind_Internal)
-                continue;
-            // A player entry: the player it names must be one of the list.
-            const u32 playerIndex = m_GameKind == GalevinGame_Guest ? m_LocalPlayerIndex : action->m_Key2;
-            if (playerIndex >= GetPlayerCount())
-                continue;
-            CGalevinControlPlayer* control = GetControl(playerIndex);
-            CSceneToySandYacht* yacht = GetYacht(playerIndex);
-            if (control == nullptr || yacht == nullptr || control->GetAction(action->m_Id) != action)
-                continue;
-            const f32 axis = sample->GetReal();
-            switch (action->m_Id)
-            {
-            case CGalevinControlPlayer::Control_Accelerate:
-                control->m_GasSpring.m_Target = pressed ? 1.f : 0.f;
-                break;
-            case CGalevinControlPlayer::Control_Brake:
-                control->m_BrakeSpring.m_Target = pressed ? 1.f : 0.f;
-                break;
-            case CGalevinControlPlayer::Control_SteerLeft:
-                control->m_SteerCount += pressed ? -1 : 1;
-                control->m_SteerChanged = 1;
-                break;
-            case CGalevinControlPlayer::Control_SteerRight:
-                control->m_SteerCount += pressed ? 1 : -1;
-                control->m_SteerChanged = 1;
-                break;
-            case CGalevinControlPlayer::Control_SteerPad:
-                control->m_PadSteeringNow = 1;
-                control->m_PadSteeringValue = -axis;
-                break;
-            case CGalevinControlPlayer::Control_GasPad:
-                control->m_GasSpring.m_Value = axis;
-                control->m_GasSpring.m_Target = axis;
-                break;
-            case CGalevinControlPlayer::Control_BrakePad:
-                control->m_BrakeSpring.m_Value = axis;
-                control->m_BrakeSpring.m_Target = axis;
-                break;
-            case CGalevinControlPlayer::Control_ToggleCam:
-                if (pressed)
-                    control->NextCameraLink();
-                break;
-            case CGalevinControlPlayer::Control_Action1:
-                if (pressed)
-                {
-                    const bool automatic = !yacht->IsSailAutomatic();
-                    yacht->SetSailAutomatic(automatic);
-                    if (!automatic)
-                        yacht->SetChoquingAngle(std::numbers::pi_v<f32> / 2.f);
-                }
-                break;
-            case CGalevinControlPlayer::Control_Action2:
-                if (pressed)
-                    yacht->m_IsJumpRequested = 1;
-                break;
-            default: // Accelerate-Pad does nothing
-                break;
-            }
-        }
+            if (!HandleLogicSample(*sample))
+                return;
     }
     // 3. Each control's steering, springs and yacht inputs.
     const f32 dt = static_cast<f32>(period) / 1000.f;
@@ -338,6 +239,111 @@ void CGalevin::StepLogic()
     for (u32 i = 0; i < GetPlayerCount(); ++i)
         if (GetControl(i) != nullptr)
             ApplyGas(i);
+}
+
+bool CGalevin::HandleLogicSample(const CInputSample& input)
+{
+    const CInputSample* sample = &input;
+    const CNamedEntry* action = sample->m_Action;
+    if (action == nullptr)
+        return true;
+    const bool pressed = sample->m_Value != 0;
+    if (action == m_InGameActions[Action_Exit])
+    {
+        if (!pressed)
+            return true;
+        if (m_GameKind == GalevinGame_Guest)
+            SendAdminToHost(AdminExit);
+        else if (m_GameKind == GalevinGame_Host)
+        {
+            SendAdminToGuests(AdminExit);
+            m_ExitCountdown = 2;
+        }
+        else
+        {
+            ExitToMenu();
+            return false;
+        }
+        return true;
+    }
+    if (action == m_InGameActions[Action_Reset])
+    {
+        if (!pressed)
+            return true;
+        if (m_GameKind == GalevinGame_Host)
+            ResetNetworkRace();
+        else if (m_GameKind != GalevinGame_Guest)
+            Reset();
+        return true;
+    }
+    bool wind = false;
+    for (u32 w = 0; w < 3; ++w)
+        if (action == m_InGameActions[Action_Wind1 + w])
+        {
+            wind = true;
+            if (pressed)
+                SetWind(m_WindDirection, WindSpeeds[w]);
+        }
+    if (wind || action->m_Kind == EInputKind_Internal)
+        return true;
+    // A player entry: the player it names must be one of the list.
+    const u32 playerIndex = m_GameKind == GalevinGame_Guest ? m_LocalPlayerIndex : action->m_Key2;
+    if (playerIndex >= GetPlayerCount())
+        return true;
+    CGalevinControlPlayer* control = GetControl(playerIndex);
+    CSceneToySandYacht* yacht = GetYacht(playerIndex);
+    if (control == nullptr || yacht == nullptr || control->GetAction(action->m_Id) != action)
+        return true;
+    const f32 axis = sample->GetReal();
+    switch (action->m_Id)
+    {
+    case CGalevinControlPlayer::Control_Accelerate:
+        control->m_GasSpring.m_Target = pressed ? 1.f : 0.f;
+        break;
+    case CGalevinControlPlayer::Control_Brake:
+        control->m_BrakeSpring.m_Target = pressed ? 1.f : 0.f;
+        break;
+    case CGalevinControlPlayer::Control_SteerLeft:
+        control->m_SteerCount += pressed ? -1 : 1;
+        control->m_SteerChanged = 1;
+        break;
+    case CGalevinControlPlayer::Control_SteerRight:
+        control->m_SteerCount += pressed ? 1 : -1;
+        control->m_SteerChanged = 1;
+        break;
+    case CGalevinControlPlayer::Control_SteerPad:
+        control->m_PadSteeringNow = 1;
+        control->m_PadSteeringValue = -axis;
+        break;
+    case CGalevinControlPlayer::Control_GasPad:
+        control->m_GasSpring.m_Value = axis;
+        control->m_GasSpring.m_Target = axis;
+        break;
+    case CGalevinControlPlayer::Control_BrakePad:
+        control->m_BrakeSpring.m_Value = axis;
+        control->m_BrakeSpring.m_Target = axis;
+        break;
+    case CGalevinControlPlayer::Control_ToggleCam:
+        if (pressed)
+            control->NextCameraLink();
+        break;
+    case CGalevinControlPlayer::Control_Action1:
+        if (pressed)
+        {
+            const bool automatic = !yacht->IsSailAutomatic();
+            yacht->SetSailAutomatic(automatic);
+            if (!automatic)
+                yacht->SetChoquingAngle(std::numbers::pi_v<f32> / 2.f);
+        }
+        break;
+    case CGalevinControlPlayer::Control_Action2:
+        if (pressed)
+            yacht->m_IsJumpRequested = 1;
+        break;
+    default: // Accelerate-Pad does nothing
+        break;
+    }
+    return true;
 }
 
 f32 CGalevin::HoldHeading(CGalevinControlPlayer& control, CSceneToySandYacht& yacht, f32 steer)

@@ -533,8 +533,7 @@ void CGalevin::SelectMenuItem(u32 index, bool notify)
         {
             const GmVec3 at = PilotModelAt(index);
             PlaceMenuMobil(m_PilotCursors[m_SelectingPlayer].Get(), at, 1.f);
-            PlaceMenuMobil(m_PilotCursorNumbers[m_SelectingPlayer].Get(), at + PilotNumberOffset,
-                           1.f);
+            PlaceMenuMobil(m_PilotCursorNumbers[m_SelectingPlayer].Get(), at + PilotNumberOffset, 1.f);
         }
         PlayMenuSound(MenuSound_PlayerChangeSelect);
         if (notify && (m_GameKind == GalevinGame_Host || m_GameKind == GalevinGame_Guest))
@@ -580,8 +579,8 @@ void CGalevin::ConfirmPilot()
         if (m_SelectingPlayer < m_PilotCursors.size())
         {
             PlaceMenuMobil(m_PilotCursors[m_SelectingPlayer].Get(), PilotModelAt(0), 1.f);
-            PlaceMenuMobil(m_PilotCursorNumbers[m_SelectingPlayer].Get(),
-                           PilotModelAt(0) + PilotNumberOffset, 1.f);
+            PlaceMenuMobil(m_PilotCursorNumbers[m_SelectingPlayer].Get(), PilotModelAt(0) + PilotNumberOffset,
+                           1.f);
         }
     }
 }

@@ -354,9 +354,9 @@ TEST_F(GalevinRaceGlTest, RaceShowsTheYachtAndTheHud)
     const SGlPicture noYacht = Shoot("GalevinRaceNoYacht");
     yacht->Show();
     const SGalevinChange boat = GalevinChanged(race, noYacht, 0, 0, w, h);
-    // Without the yacht (its sail is white): no menu text left.
-    EXPECT_LT(GalevinWhiteAndBlack(noYacht, w / 4, h / 3, w * 3 / 4, h * 2 / 3).first, 50u)
-        << "the menu stays";
+    // Without the yacht (its wheels are black, its sail white): none of the
+    // menu texts' dark rims left.
+    EXPECT_LT(GalevinWhiteAndBlack(noYacht, w / 4, h / 3, w * 3 / 4, h * 2 / 3).second, 50u) << "the menu stays";
     EXPECT_GT(boat.m_Count, 30u) << "the yacht does not show";
     EXPECT_LT(boat.m_X1 - boat.m_X0, w / 2);
     EXPECT_LT(boat.m_Y1 - boat.m_Y0, h / 2);

@@ -308,8 +308,9 @@ TEST_F(GalevinDataTest, ModeStartsRacesResetsAndExits)
     };
     expectCameraBehind("at the start");
 
-    // Some seconds of racing: on its wheels, the yacht sails away across the
-    // wind under its automatic sail.
+    // Some seconds of racing with the gas held: on its wheels, the yacht
+    // sails away across the wind under its automatic sail.
+    control->m_GasSpring.m_Target = 1.f;
     for (u32 i = 0; i < 300; ++i)
         Frame(16);
     EXPECT_GT(yacht->GetSailDrive(), 0.f);

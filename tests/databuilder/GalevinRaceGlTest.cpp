@@ -2,23 +2,31 @@
 // viewport draws on OpenGL, on a copy of the built data: its main page and a
 // race of the default course, compared by regions of the pictures (written
 // into the test's temporary folder; kept in the working folder with
-// SALVORIN_KEEP_PICTURES=1).
+// SALVORIN_KEEP_PICTURES=1). The players' races come from the menus, driven
+// by a scripted keyboard as a player drives them.
 #include "ViewportShot.h"
 
+#include "InputEngine/Source/InputKeyTable.h"
 #include "SalvorinPaths.h"
 #include "game/GameEngine.h"
 #include "game/modes/Galevin.h"
 #include "game/modes/GalevinCheckPoint.h"
 #include "game/modes/GalevinControlPlayer.h"
 #include "game/modes/GalevinPilotState.h"
+#include "game/modes/GalevinRace.h"
 #include "game/modes/GameModes.h"
+#include "input/InputEngine.h"
 #include "platform/GlTestHarness.h"
 #include "platform/HeadlessSoundStart.h"
+#include "platform/InputDevicesScripted.h"
 #include "platform/Window.h"
 #include "plug/base/PlugFile.h"
 #include "plug/solid/PlugSurface.h"
+#include "plug/tree/PlugTree.h"
 #include "regatta/SalvorinGameFixture.h"
+#include "scene/Scene2d.h"
 #include "scene/SceneMotionAccess.h"
+#include "scene/SceneToy.h"
 #include "scene/toys/SceneToySandYacht.h"
 #include "scene/toys/SceneToyWindIndicator.h"
 #include "system/SystemWindow.h"
@@ -27,8 +35,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <functional>
+#include <initializer_list>
+#include <memory>
 #include <utility>
 
 namespace
@@ -102,6 +115,64 @@ protected:
         return ShootViewport(*Viewport(), m_Root.Native(), name, GalevinShotWidth, GalevinShotHeight);
     }
 
+    // A keyboard of the script in place of the window's, read by the
+    // application's input port: made before the mode starts.
+    void UseScriptedKeyboard()
+    {
+        m_Script = std::make_unique<CPlatformInputScript>();
+        m_ScriptScope = std::make_unique<CPlatformInputScript::CInstallScope>(*m_Script);
+        m_Engines->AddEngine(CInputEngine::EngineId, new CInputEngine);
+    }
+    void Key(const char* name, bool down)
+    {
+        for (u32 i = 0; i < InputKeyCount; ++i)
+            if (std::strcmp(GetInputKeyTable()[i].m_Name, name) == 0)
+                m_Script->Key(GetInputKeyTable()[i].m_Code, down);
+    }
+    void Frames(u32 count)
+    {
+        for (u32 i = 0; i < count; ++i)
+            Frame(16);
+    }
+    void Press(const char* name)
+    {
+        Key(name, true);
+        Frames(2);
+        Key(name, false);
+        Frames(2);
+    }
+    // From the main page to the race as a player: the game kind's item, one
+    // pilot per player (each found by Right presses from the first), the
+    // race, the loading page's wait.
+    void PlayFromTheMenus(CGalevin* game, bool split, std::initializer_list<u32> pilots)
+    {
+        Frames(5);
+        if (split)
+            Press("DOWN");
+        Press("RETURN");
+        ASSERT_EQ(game->GetMenuPage(), u32(CGalevin::MenuPage_Pilots));
+        for (u32 pilot : pilots)
+        {
+            Frames(8);
+            for (u32 i = 0; i < pilot; ++i)
+                Press("RIGHT");
+            if (m_OnPilotChosen)
+                m_OnPilotChosen();
+            Press("RETURN");
+        }
+        for (u32 i = 0; i < 150 && game->GetMenuPage() != CGalevin::MenuPage_Race; ++i)
+            Frame(16);
+        ASSERT_EQ(game->GetMenuPage(), u32(CGalevin::MenuPage_Race));
+        Frames(8);
+        Press("RETURN");
+        for (u32 i = 0; i < 200 && !game->IsInRace(); ++i)
+            Frame(16);
+        ASSERT_TRUE(game->IsInRace());
+    }
+
+    std::unique_ptr<CPlatformInputScript> m_Script;
+    std::unique_ptr<CPlatformInputScript::CInstallScope> m_ScriptScope;
+    std::function<void()> m_OnPilotChosen;
     static constexpr const char* WindowClass = "GalevinRace";
     CMwNodRef<CGameApp> m_App;
     bool m_Registered = false;
@@ -272,18 +343,20 @@ TEST_F(GalevinRaceGlTest, RaceShowsTheYachtAndTheHud)
     EXPECT_GT(yacht->GetLocation()->m_Trans.y, -0.5f) << "the yacht sank into the sand";
     Viewport()->GetRenderCommand()->Uninstall();
     const SGlPicture race = Shoot("GalevinRace");
-    // Sky above, sand below; no menu text left.
+    // Sky above, sand below.
     const u8* sky = race.At(w / 2, h / 8);
     const u8* sand = race.At(w / 2, h * 7 / 8);
     EXPECT_GT(sky[0] + sky[1] + sky[2], 300) << "a black sky";
     EXPECT_GT(std::abs(int(sky[0]) - int(sand[0])) + std::abs(int(sky[2]) - int(sand[2])), 60);
-    EXPECT_LT(GalevinWhiteAndBlack(race, w / 4, h / 3, w * 3 / 4, h * 2 / 3).first, 50u) << "the menu stays";
 
     // The yacht: a patch of the picture, not the whole of it.
     yacht->Hide();
     const SGlPicture noYacht = Shoot("GalevinRaceNoYacht");
     yacht->Show();
     const SGalevinChange boat = GalevinChanged(race, noYacht, 0, 0, w, h);
+    // Without the yacht (its wheels are black, its sail white): none of the
+    // menu texts' dark rims left.
+    EXPECT_LT(GalevinWhiteAndBlack(noYacht, w / 4, h / 3, w * 3 / 4, h * 2 / 3).second, 50u) << "the menu stays";
     EXPECT_GT(boat.m_Count, 30u) << "the yacht does not show";
     EXPECT_LT(boat.m_X1 - boat.m_X0, w / 2);
     EXPECT_LT(boat.m_Y1 - boat.m_Y0, h / 2);
@@ -421,4 +494,233 @@ TEST_F(GalevinRaceGlTest, SplitScreenShowsBothPilots)
         const bool apart = a.m_X1 < b.m_X0 || b.m_X1 < a.m_X0 || a.m_Y1 < b.m_Y0 || b.m_Y1 < a.m_Y0;
         EXPECT_TRUE(apart) << "the yachts overlap in half " << half;
     }
+}
+
+namespace
+{
+// The mark of a gate: the node the mode shows on the next checkpoint's gate.
+CPlugTree* GalevinGateMark(CGalevinCheckPoint* checkPoint)
+{
+    CSceneMobil* mobil = checkPoint ? checkPoint->GetMobil() : nullptr;
+    CPlugTree* gate = mobil ? mobil->GetTree() : nullptr;
+    const MwId mark = MwId::CreateFromName(CGalevin::NextMarkName);
+    for (u32 i = 0; gate != nullptr && i < gate->GetChildCount(); ++i)
+        if (CPlugTree* child = gate->GetChild(i); child != nullptr && *child->GetMwIdPtr() == mark)
+            return child;
+    return nullptr;
+}
+
+bool GalevinMarkShown(CGalevinCheckPoint* checkPoint)
+{
+    CPlugTree* mark = GalevinGateMark(checkPoint);
+    return mark != nullptr && mark->IsVisible();
+}
+
+f32 GalevinHeading(CSceneToySandYacht* yacht)
+{
+    const GmVec3 forward = yacht->GetLocation()->m_Rot.GetColumn(2);
+    return std::atan2(-forward.x, forward.z);
+}
+
+// The mean colour (r, g, b) of the changed pixels of a part.
+GmVec3 GalevinMeanColour(const SGlPicture& picture, const SGlPicture& without, const SGalevinChange& part)
+{
+    GmVec3 sum{0.f, 0.f, 0.f};
+    u32 n = 0;
+    for (u32 y = part.m_Y0; part.m_Count != 0 && y <= part.m_Y1; ++y)
+        for (u32 x = part.m_X0; x <= part.m_X1; ++x)
+        {
+            const u8* p = picture.At(x, y);
+            const u8* q = without.At(x, y);
+            if (std::abs(int(p[0]) - int(q[0])) + std::abs(int(p[1]) - int(q[1])) +
+                    std::abs(int(p[2]) - int(q[2])) <=
+                36)
+                continue;
+            sum = sum + GmVec3{f32(p[2]), f32(p[1]), f32(p[0])};
+            ++n;
+        }
+    return n == 0 ? sum : sum * (1.f / f32(n));
+}
+} // namespace
+
+// A single player's race as a player starts it from the menus. The HUD
+// shows the heart with the points and the gold pan with their count from
+// the start; the first gate carries the mark of the next gate, the others
+// not, and once the yacht has gone through it the mark moves on to the
+// second. With Up held and no steering the yacht keeps its heading; after a
+// reset, with no key pressed, it stays on its start place.
+TEST_F(GalevinRaceGlTest, PlayerRaceShowsTheNextGateTheHudAndRunsStraight)
+{
+    GL_TEST_SYSTEM(system);
+    UseScriptedKeyboard();
+    CGalevin* game = StartInWindow();
+    ASSERT_NE(game, nullptr);
+    ASSERT_NE(Viewport()->GetDevice(), nullptr) << "no OpenGL device";
+    ASSERT_NE(game->GetInputPort(), nullptr);
+    const u32 w = GalevinShotWidth, h = GalevinShotHeight;
+    PlayFromTheMenus(game, false, {1});
+    if (HasFatalFailure())
+        return;
+    CSceneToySandYacht* yacht = game->GetYacht(0);
+    ASSERT_NE(yacht, nullptr);
+    Frames(40);
+    const SGlPicture race = Shoot("GalevinPlayerRace");
+
+    // The HUD's counts, top right of the picture (the 2D x grows leftward).
+    CGalevinPilotState* state = game->GetPilotState(0);
+    ASSERT_NE(state, nullptr);
+    ASSERT_NE(state->m_HeartIcon, nullptr) << "no heart on the HUD";
+    ASSERT_NE(state->m_PointsText, nullptr) << "no points on the HUD";
+    ASSERT_NE(state->m_GoldPanIcon, nullptr) << "no gold pan on the HUD";
+    for (CSceneToy* toy : {state->m_HeartIcon, state->m_PointsText, state->m_GoldPanIcon})
+        toy->Hide();
+    const SGlPicture noHud = Shoot("GalevinPlayerRaceNoHud");
+    for (CSceneToy* toy : {state->m_HeartIcon, state->m_PointsText, state->m_GoldPanIcon})
+        toy->Show();
+    const SGalevinChange hud = GalevinChanged(race, noHud, 0, 0, w, h);
+    EXPECT_GT(hud.m_Count, 300u) << "the HUD's icons and points do not show";
+    EXPECT_GT(hud.m_X0, w / 2);
+    EXPECT_LT(hud.m_Y1, h / 2);
+    Frames(250); // more than the 3 s a counted effect lasts
+    EXPECT_NE(state->m_HeartIcon, nullptr) << "the HUD's counts went";
+
+    // The next gate's mark, in sight ahead; only on the next gate.
+    CGalevinRace* course = game->GetRace();
+    ASSERT_NE(course, nullptr);
+    CGalevinCheckPoint* first = course->GetMainCheckPoint();
+    ASSERT_NE(first, nullptr);
+    CGalevinCheckPoint* second = first->GetNextCheckPoint();
+    ASSERT_NE(second, nullptr);
+    ASSERT_NE(GalevinGateMark(first), nullptr) << "the gates have no mark";
+    EXPECT_TRUE(GalevinMarkShown(first));
+    EXPECT_FALSE(GalevinMarkShown(second));
+    GalevinGateMark(first)->SetFlag(CPlugTree::Flag_IsVisible, false);
+    const SGlPicture noMark = Shoot("GalevinPlayerRaceNoMark");
+    GalevinGateMark(first)->SetFlag(CPlugTree::Flag_IsVisible, true);
+    EXPECT_GT(GalevinChanged(race, noMark, 0, 0, w, h).m_Count, 30u)
+        << "the next gate's mark is out of sight";
+
+    // Up held, no steering along the first leg: under way (after 3 s) the
+    // yacht keeps its heading for 3 s more.
+    const GmVec3 start = yacht->GetLocation()->m_Trans;
+    Key("UP", true);
+    Frames(190);
+    const f32 heading = GalevinHeading(yacht);
+    f32 worstTurn = 0.f;
+    for (u32 i = 0; i < 190; ++i)
+    {
+        Frame(16);
+        worstTurn = std::max(worstTurn, std::fabs(GalevinHeading(yacht) - heading));
+    }
+    const GmVec3 run = yacht->GetLocation()->m_Trans - start;
+    EXPECT_GT(run.x, 8.f) << "the yacht does not go ahead";
+    EXPECT_LT(worstTurn, 0.1f) << "the yacht turns by itself";
+
+    // Through the first gate, Up still held from a little before it: the
+    // mark moves on to the second.
+    GmIso4 before = *yacht->GetLocation();
+    before.m_Rot = GmIso4Identity.m_Rot;
+    before.m_Rot.SetColumn(0, GmVec3{0.f, 0.f, -1.f});
+    before.m_Rot.SetColumn(2, GmVec3{1.f, 0.f, 0.f});
+    const GmIso4* gate = first->GetMobil()->GetLocation();
+    before.SetTranslation(gate->m_Trans.x - 15.f, 0.5f, gate->m_Trans.z);
+    yacht->SetLocation(before);
+    for (u32 i = 0; i < 400 && state->m_NextCheckPoint == first; ++i)
+        Frame(16);
+    EXPECT_EQ(state->m_NextCheckPoint, second) << "the first gate was not passed";
+    EXPECT_FALSE(GalevinMarkShown(first));
+    EXPECT_TRUE(GalevinMarkShown(second));
+    Key("UP", false);
+
+    // The reset: back to the start place, where it stays without a key.
+    Frames(20);
+    Press("GRAVE");
+    Frames(20);
+    const GmVec3 placed = yacht->GetLocation()->m_Trans;
+    Frames(190);
+    const GmVec3 moved = yacht->GetLocation()->m_Trans - placed;
+    EXPECT_LT(std::hypot(moved.x, moved.z), 0.3f) << "the yacht moves with no key pressed";
+    EXPECT_TRUE(GalevinMarkShown(first));
+    EXPECT_FALSE(GalevinMarkShown(second));
+}
+
+// A split-screen race from the menus. On the pilot page each player's
+// number stands clear of the selected pilot's name. In the race each half
+// has its own HUD with the counts, and each yacht has its pilot's colour.
+TEST_F(GalevinRaceGlTest, PlayerSplitScreenRaceShowsBothHudsAndPilotColours)
+{
+    GL_TEST_SYSTEM(system);
+    UseScriptedKeyboard();
+    CGalevin* game = StartInWindow();
+    ASSERT_NE(game, nullptr);
+    ASSERT_NE(Viewport()->GetDevice(), nullptr) << "no OpenGL device";
+    const u32 w = GalevinShotWidth, h = GalevinShotHeight;
+    u32 checked = 0;
+    m_OnPilotChosen = [&]
+    {
+        // The choosing player's number and the selected pilot's name.
+        const u32 player = game->GetSelectingPlayer();
+        const u32 pilot = game->GetMenuSelection();
+        ASSERT_LT(player, game->GetPilotCursorNumbers().size());
+        CSceneMobil* number = game->GetPilotCursorNumbers()[player].Get();
+        CSceneMobil* name = game->GetPilotLabel(pilot);
+        ASSERT_NE(number, nullptr);
+        ASSERT_NE(name, nullptr);
+        Frames(2);
+        const SGlPicture page = Shoot("GalevinSplitPilots");
+        number->Hide();
+        const SGlPicture noNumber = Shoot("GalevinSplitPilotsNoNumber");
+        number->Show();
+        name->Hide();
+        const SGlPicture noName = Shoot("GalevinSplitPilotsNoName");
+        name->Show();
+        const SGalevinChange a = GalevinChanged(page, noNumber, 0, 0, w, h);
+        const SGalevinChange b = GalevinChanged(page, noName, 0, 0, w, h);
+        EXPECT_GT(a.m_Count, 20u) << "no number of player " << player + 1;
+        EXPECT_GT(b.m_Count, 100u) << "no name of pilot " << pilot;
+        const bool apart = a.m_X1 < b.m_X0 || b.m_X1 < a.m_X0 || a.m_Y1 < b.m_Y0 || b.m_Y1 < a.m_Y0;
+        EXPECT_TRUE(apart) << "player " << player + 1 << "'s number is over the name of pilot " << pilot;
+        ++checked;
+    };
+    // Pilot 1 (orange) for the first player, pilot 3 (blue) for the second.
+    PlayFromTheMenus(game, true, {1, 3});
+    if (HasFatalFailure())
+        return;
+    EXPECT_EQ(checked, 2u);
+    ASSERT_EQ(game->GetPlayerCount(), 2u);
+    Frames(30);
+    Viewport()->GetRenderCommand()->Uninstall();
+    const SGlPicture both = Shoot("GalevinPlayerSplit");
+
+    // Each half's HUD: the heart and the points of its own pilot.
+    for (u32 p = 0; p < 2; ++p)
+    {
+        CGalevinPilotState* state = game->GetPilotState(p);
+        ASSERT_NE(state, nullptr);
+        ASSERT_NE(state->m_HeartIcon, nullptr) << "no heart on the HUD of player " << p + 1;
+        ASSERT_NE(state->m_PointsText, nullptr) << "no points on the HUD of player " << p + 1;
+        state->m_HeartIcon->Hide();
+        state->m_PointsText->Hide();
+        const SGlPicture without = Shoot("GalevinPlayerSplitNoHud");
+        state->m_HeartIcon->Show();
+        state->m_PointsText->Show();
+        const u32 y0 = p * h / 2, y1 = (p + 1) * h / 2;
+        EXPECT_GT(GalevinChanged(both, without, 0, y0, w, y1).m_Count, 100u) << "no HUD in half " << p;
+        EXPECT_EQ(GalevinChanged(both, without, 0, h / 2 - y0, w, h - y0).m_Count, 0u)
+            << "player " << p + 1 << "'s HUD in the other half";
+    }
+
+    // Each yacht's hull in its pilot's colour, in the first half.
+    GmVec3 colour[2];
+    for (u32 p = 0; p < 2; ++p)
+    {
+        CSceneToySandYacht* yacht = game->GetYacht(p);
+        ASSERT_NE(yacht, nullptr);
+        yacht->Hide();
+        const SGlPicture without = Shoot("GalevinPlayerSplitNoYacht");
+        yacht->Show();
+        colour[p] = GalevinMeanColour(both, without, GalevinChanged(both, without, 0, 0, w, h / 2));
+    }
+    EXPECT_GT(colour[0].x, colour[0].z + 20.f) << "the first yacht is not orange";
+    EXPECT_GT(colour[1].z, colour[1].x + 20.f) << "the second yacht is not blue";
 }

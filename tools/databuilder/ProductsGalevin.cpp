@@ -235,6 +235,7 @@ constexpr f32 Canvas[4] = {0.95f, 0.95f, 0.9f, 1.f};
 constexpr f32 Sand[4] = {0.87f, 0.76f, 0.5f, 1.f};
 constexpr f32 SandDark[4] = {0.8f, 0.68f, 0.42f, 1.f};
 constexpr f32 CheckRed[4] = {0.9f, 0.15f, 0.1f, 1.f};
+constexpr f32 NextGreen[4] = {0.15f, 0.85f, 0.25f, 1.f};
 constexpr f32 Gold[4] = {1.f, 0.8f, 0.1f, 1.f};
 constexpr f32 HeartRed[4] = {0.9f, 0.1f, 0.25f, 1.f};
 constexpr f32 SpecialCyan[4] = {0.2f, 0.8f, 0.9f, 1.f};
@@ -410,6 +411,16 @@ CPlugTree* NewGalevinGate(const char* name)
                          i % 2 == 0 ? CheckRed : Canvas));
     const GmVec3 banner{GateHalfWidth, 0.6f, 0.1f};
     root->AddChild(ModeNode("Banner", {0.f, GateHalfHeight + 0.6f, 0.f}, &banner, CheckRed));
+    // The mark of the next gate: a green band over the banner and a green
+    // beacon high over the way, seen from afar; the mode shows it while the
+    // gate is a pilot's next one.
+    CPlugTree* mark = ModeNode(CGalevin::NextMarkName, {0.f, GateHalfHeight + 2.f, 0.f}, nullptr, NextGreen);
+    const GmVec3 band{GateHalfWidth, 0.5f, 0.15f};
+    mark->AddChild(ModeNode("NextBand", {0.f, 0.f, 0.f}, &band, NextGreen));
+    const GmVec3 beacon{1.5f, 1.5f, 0.3f};
+    mark->AddChild(ModeNode("NextBeacon", {0.f, 4.f, 0.f}, &beacon, NextGreen));
+    mark->SetFlag(CPlugTree::Flag_IsVisible, false);
+    root->AddChild(mark);
     return root;
 }
 
@@ -561,9 +572,8 @@ CPlugTree* NewGalevinText(CDataBuildContext& context, const char* text, f32 line
 // The menus' models, in 2D scene units (x grows to the left of the screen):
 // pilots as figures of two boxes, the cursor a frame around a pilot's
 // figure, the race picture, the arrows and the loading sign flat boxes.
-constexpr f32 PilotColours[6][4] = {{0.85f, 0.3f, 0.5f, 1.f}, {0.95f, 0.55f, 0.2f, 1.f},
-                                    {0.6f, 0.3f, 0.8f, 1.f},  {0.2f, 0.5f, 0.9f, 1.f},
-                                    {0.2f, 0.7f, 0.35f, 1.f}, {0.45f, 0.35f, 0.25f, 1.f}};
+// The pilots' colours are the mode's own: their yachts' hulls take them.
+constexpr const f32 (&PilotColours)[6][4] = CGalevin::PilotColours;
 constexpr f32 MenuRed[4] = {0.85f, 0.15f, 0.1f, 1.f};
 constexpr f32 MenuDark[4] = {0.2f, 0.15f, 0.1f, 1.f};
 // A pilot's figure stands below its place: the menus write the pilot's name

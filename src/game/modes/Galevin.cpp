@@ -20,9 +20,11 @@
 #include "game/modes/GalevinRace.h"
 #include "hms/HmsCamera.h"
 #include "hms/HmsCollisionManager.h"
+#include "hms/HmsItem.h"
 #include "input/InputPort.h"
 #include "input/NamedEntry.h"
 #include "plug/image/PlugBitmap.h"
+#include "plug/shader/PlugShaderGeneric.h"
 #include "plug/solid/PlugSolid.h"
 #include "plug/text/PlugFont.h"
 #include "plug/tree/PlugTree.h"
@@ -81,6 +83,11 @@ const char* const CGalevin::HudSolidFiles[HudSolid_Count] = {
     "UIHeart.Solid.Knv",      "UIGoldPan.Solid.Knv",  "UIFanFemale1.Solid.Knv",
     "UIFanFemale2.Solid.Knv", "UIFanMale1.Solid.Knv", "UIFanMale2.Solid.Knv",
 };
+// Pink, orange, purple, blue, green and brown.
+const f32 CGalevin::PilotColours[6][4] = {{0.85f, 0.3f, 0.5f, 1.f}, {0.95f, 0.55f, 0.2f, 1.f},
+                                          {0.6f, 0.3f, 0.8f, 1.f},  {0.2f, 0.5f, 0.9f, 1.f},
+                                          {0.2f, 0.7f, 0.35f, 1.f}, {0.45f, 0.35f, 0.25f, 1.f}};
+
 const char* const CGalevin::HudSoundFiles[HudSound_Count] = {
     "UIHeart.Sound.Knv", "UIGoldPan.Sound.Knv", "UIKiss.Sound.Knv",  "UIGroovy.Sound.Knv",
     "UIYeah.Sound.Knv",  "UIGreat.Sound.Knv",   "UISwing.Sound.Knv",
@@ -154,6 +161,20 @@ CGameStageTriggers* FindTriggers(CGalevinRace* race)
     if (race == nullptr)
         return nullptr;
     return static_cast<CGameStageTriggers*>(race->FindProp(CGameStageTriggers::ClassId));
+}
+
+// The node of the tree (the tree itself or a node below it) with that id.
+CPlugTree* FindTreeNamed(CPlugTree* tree, const MwId& id)
+{
+    if (tree == nullptr)
+        return nullptr;
+    const MwId* own = tree->GetMwIdPtr();
+    if (own != nullptr && *own == id)
+        return tree;
+    for (u32 i = 0; i < tree->GetChildCount(); ++i)
+        if (CPlugTree* found = FindTreeNamed(tree->GetChild(i), id))
+            return found;
+    return nullptr;
 }
 } // namespace
 
@@ -377,6 +398,8 @@ void CGalevin::StartRace()
     // 4. The players and their inputs.
     for (u32 i = 0; i < m_PlayerCount; ++i)
         CreatePlayer();
+    for (u32 i = 0; i < GetPlayerCount(); ++i)
+        PaintYacht(i, i < m_ChosenPilots.GetCount() ? m_ChosenPilots[i] : 0);
     BindInputs();
     // 5. The race.
     if (!m_RaceScene)
@@ -541,6 +564,37 @@ void CGalevin::PlaceYacht(u32 playerIndex)
         sector->AddMobil(yacht, location);
 }
 
+void CGalevin::PaintYacht(u32 playerIndex, u32 pilot)
+{
+    CSceneToySandYacht* yacht = GetYacht(playerIndex);
+    CPlugTree* hull = yacht ? FindTreeNamed(yacht->GetTree(), MwId::CreateFromName(HullName)) : nullptr;
+    CPlugShader* shared = hull ? hull->GetShader() : nullptr;
+    if (shared == nullptr || !shared->IsKindOf(CPlugShaderGeneric::ClassId))
+        return;
+    CPlugShader* own = hull->SetShaderDuplicate(shared);
+    if (own != nullptr && own->IsKindOf(CPlugShaderGeneric::ClassId))
+        static_cast<CPlugShaderGeneric*>(own)->SetColors(PilotColours[pilot < PilotCount ? pilot : 0], true,
+                                                         true);
+}
+
+void CGalevin::MarkNextCheckPoints()
+{
+    CGameStageTriggers* triggers = FindTriggers(m_Race.Get());
+    if (triggers == nullptr)
+        return;
+    const MwId mark = MwId::CreateFromName(NextMarkName);
+    for (u32 i = 0; i < triggers->GetTriggerCount(); ++i)
+    {
+        CGameTrigger* trigger = triggers->GetTrigger(i);
+        if (trigger == nullptr || !trigger->IsKindOf(CGalevinCheckPoint::ClassId))
+            continue;
+        auto* checkPoint = static_cast<CGalevinCheckPoint*>(trigger);
+        CSceneMobil* mobil = checkPoint->GetMobil();
+        if (CPlugTree* node = mobil ? FindTreeNamed(mobil->GetTree(), mark) : nullptr)
+            node->SetFlag(CPlugTree::Flag_IsVisible, checkPoint->IsActive());
+    }
+}
+
 void CGalevin::Reset()
 {
     RestartClock(false);
@@ -553,6 +607,9 @@ void CGalevin::Reset()
         if (CSceneToySandYacht* yacht = GetYacht(i))
         {
             PlaceYacht(i);
+            // Back on its start place at rest: it keeps no speed of the race.
+            if (CHmsItem* item = yacht->GetItem())
+                item->ResetDynamics();
             GiveWind(yacht, m_WindDirection, m_WindSpeed);
             if (CGalevinControlPlayer* control = GetControl(i))
                 control->PlaceCameraBehindYacht();
@@ -594,6 +651,13 @@ void CGalevin::ResetRace()
     }
     if (main != nullptr)
         main->SwitchOn();
+    MarkNextCheckPoints();
+    // Each pilot's HUD shows the points and the gold pans from the start.
+    for (u32 i = 0; i < m_PlayerCount && i < m_PilotStates.GetCount(); ++i)
+    {
+        ShowHudCount(true, i);
+        ShowHudCount(false, i);
+    }
     // 4. The props start.
     m_Race->StartProps();
 }

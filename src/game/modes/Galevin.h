@@ -30,6 +30,7 @@ class CGalevinNetServer;
 class CGalevinRace;
 class CInputDevice;
 class CInputPort;
+struct CInputSample;
 class CGameMobil;
 class CGamePlayer;
 class CGameTrigger;
@@ -203,6 +204,18 @@ public:
     // Detaches the yacht and adds it to its start place (nothing without
     // yacht or start sector).
     void PlaceYacht(u32 playerIndex);
+    // The hull of the player's yacht in the colour of the pilot (a shader of
+    // its own: the yachts are copies of one file).
+    void PaintYacht(u32 playerIndex, u32 pilot);
+    // Each checkpoint of the race shows its mark (the node NextMarkName of
+    // its mobil) while it is switched on, that is while it is some pilot's
+    // next checkpoint.
+    void MarkNextCheckPoints();
+    // The colours of the six pilots: their figures on the menus and their
+    // yachts' hulls.
+    static const f32 PilotColours[6][4];
+    static constexpr const char* NextMarkName = "NextMark";
+    static constexpr const char* HullName = "Hull";
 
     // ---- Input and logic step (GalevinInput.cpp) ----
     // Every binding of a race: the in-game entries on the keyboard and each
@@ -216,6 +229,20 @@ public:
     // The timed logic step: the samples of the step, each control's
     // steering, springs and yacht inputs, the boost end.
     void StepLogic();
+    // One input sample of the logic step; false when it left the race (the
+    // step ends there).
+    bool HandleLogicSample(const CInputSample& sample);
+    // The steering given to the yacht: the pilot's own, or, while it rests
+    // at the centre on the ground, the small correction that keeps the
+    // heading the yacht had when the steering came back to the centre (the
+    // wheels' contacts with the sand jolt the yacht off its line).
+    static f32 HoldHeading(CGalevinControlPlayer& control, CSceneToySandYacht& yacht, f32 steer);
+    // The sail pulls toward the top speed the race gives (the reference
+    // speed, or the boost's) in proportion to the gas: without gas the
+    // yacht slows to a stop and stays.
+    void ApplyGas(u32 playerIndex);
+    // A stick nearer its centre than this steers nothing.
+    static constexpr f32 StickDeadZone = 0.15f;
     // The in-game entry of an action; null before the first binding.
     CNamedEntry* GetInGameAction(u32 action) const
     {
@@ -352,6 +379,8 @@ public:
     const std::vector<CMwNodRef<CSceneMobil>>& GetMenuTexts() const { return m_MenuTexts; }
     const std::vector<CMwNodRef<CSceneMobil>>& GetMenuModels() const { return m_MenuModels; }
     const std::vector<CMwNodRef<CSceneMobil>>& GetPilotCursors() const { return m_PilotCursors; }
+    // The numbers of the numbered cursors (null entries for plain cursors).
+    const std::vector<CMwNodRef<CSceneMobil>>& GetPilotCursorNumbers() const { return m_PilotCursorNumbers; }
     CSceneMobil* GetPilotModel(u32 pilot) const
     {
         return pilot < PilotCount ? m_PilotModels[pilot].Get() : nullptr;
@@ -406,6 +435,10 @@ public:
     void StepWheelie(u32 playerIndex);
     // The HUD effect of the kind for the player.
     void ShowEffect(u32 kind, u32 playerIndex);
+    // The heart and the level points (or the gold pan and the gold pans) on
+    // the pilot's HUD: made once, kept while the race runs (no life time),
+    // the number written again at each call. Nothing without HUD.
+    void ShowHudCount(bool heart, u32 playerIndex);
     // A toy holding an instance of the solid in the pilot's HUD scene.
     CSceneToy* SpawnHudIcon(CPlugSolid* solid, u32 playerIndex, u32 lifeMs, f32 x, f32 y);
     void AddPoints(u32 count, u32 playerIndex);

@@ -10,16 +10,31 @@
 #include "game/GamePlayer.h"
 #include "game/GameRecording.h"
 #include "game/modes/GalevinControlPlayer.h"
+#include "hms/HmsItem.h"
 #include "input/InputHistory.h"
 #include "input/InputPort.h"
 #include "input/NamedEntry.h"
 #include "scene/toys/SceneToySandYacht.h"
 
+#include "scene/toys/SceneToyVehicleTuning.h"
+
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <numbers>
 
 namespace
 {
+// The heading hold: the time the correction takes, the largest steering it
+// gives, the speed under which it waits (m/s) and its sense.
+constexpr f32 HoldTime = 0.1f;
+constexpr f32 HoldMaxSteer = 0.35f;
+constexpr f32 HoldMinSpeed = 0.5f;
+constexpr f32 HoldSign = -1.f;
+// Gas below which, and speed (m/s) under which, a yacht on the sand stops.
+constexpr f32 ParkGas = 0.05f;
+constexpr f32 ParkSpeed = 2.f;
+
 constexpr const char* GalevinInGameNames[CGalevin::Action_Count] = {"Exit", "Reset", "Wind1", "Wind2",
                                                                     "Wind3"};
 constexpr const char* GalevinInGameKeys[CGalevin::Action_Count] = {"ESCAPE", "GRAVE", "1", "2", "3"};
@@ -186,107 +201,8 @@ void CGalevin::StepLogic()
     {
         CInputSampleRange range = port->GetSampleRange(now >= period ? now - period : 0, now);
         while (const CInputSample* sample = range.Next())
-        {
-            const CNamedEntry* action = sample->m_Action;
-            if (action == nullptr)
-                continue;
-            const bool pressed = sample->m_Value != 0;
-            if (action == m_InGameActions[Action_Exit])
-            {
-                if (!pressed)
-                    continue;
-                if (m_GameKind == GalevinGame_Guest)
-                    SendAdminToHost(AdminExit);
-                else if (m_GameKind == GalevinGame_Host)
-                {
-                    SendAdminToGuests(AdminExit);
-                    m_ExitCountdown = 2;
-                }
-                else
-                {
-                    ExitToMenu();
-                    return;
-                }
-                continue;
-            }
-            if (action == m_InGameActions[Action_Reset])
-            {
-                if (!pressed)
-                    continue;
-                if (m_GameKind == GalevinGame_Host)
-                    ResetNetworkRace();
-                else if (m_GameKind != GalevinGame_Guest)
-                    Reset();
-                continue;
-            }
-            bool wind = false;
-            for (u32 w = 0; w < 3; ++w)
-                if (action == m_InGameActions[Action_Wind1 + w])
-                {
-                    wind = true;
-                    if (pressed)
-                        SetWind(m_WindDirection, WindSpeeds[w]);
-                }
-            if (wind || action->m_Kind == EInputKind_Internal)
-                continue;
-            // A player entry: the player it names must be one of the list.
-            const u32 playerIndex = m_GameKind == GalevinGame_Guest ? m_LocalPlayerIndex : action->m_Key2;
-            if (playerIndex >= GetPlayerCount())
-                continue;
-            CGalevinControlPlayer* control = GetControl(playerIndex);
-            CSceneToySandYacht* yacht = GetYacht(playerIndex);
-            if (control == nullptr || yacht == nullptr || control->GetAction(action->m_Id) != action)
-                continue;
-            const f32 axis = sample->GetReal();
-            switch (action->m_Id)
-            {
-            case CGalevinControlPlayer::Control_Accelerate:
-                control->m_GasSpring.m_Target = pressed ? 1.f : 0.f;
-                break;
-            case CGalevinControlPlayer::Control_Brake:
-                control->m_BrakeSpring.m_Target = pressed ? 1.f : 0.f;
-                break;
-            case CGalevinControlPlayer::Control_SteerLeft:
-                control->m_SteerCount += pressed ? -1 : 1;
-                control->m_SteerChanged = 1;
-                break;
-            case CGalevinControlPlayer::Control_SteerRight:
-                control->m_SteerCount += pressed ? 1 : -1;
-                control->m_SteerChanged = 1;
-                break;
-            case CGalevinControlPlayer::Control_SteerPad:
-                control->m_PadSteeringNow = 1;
-                control->m_PadSteeringValue = -axis;
-                break;
-            case CGalevinControlPlayer::Control_GasPad:
-                control->m_GasSpring.m_Value = axis;
-                control->m_GasSpring.m_Target = axis;
-                break;
-            case CGalevinControlPlayer::Control_BrakePad:
-                control->m_BrakeSpring.m_Value = axis;
-                control->m_BrakeSpring.m_Target = axis;
-                break;
-            case CGalevinControlPlayer::Control_ToggleCam:
-                if (pressed)
-                    control->NextCameraLink();
-                break;
-            case CGalevinControlPlayer::Control_Action1:
-                if (pressed)
-                {
-                    const bool automatic = !yacht->IsSailAutomatic();
-                    yacht->SetSailAutomatic(automatic);
-                    if (!automatic)
-                        yacht->SetChoquingAngle(std::numbers::pi_v<f32> / 2.f);
-                }
-                break;
-            case CGalevinControlPlayer::Control_Action2:
-                if (pressed)
-                    yacht->m_IsJumpRequested = 1;
-                break;
-            default: // Accelerate-Pad does nothing
-                break;
-            }
-        }
+            if (!HandleLogicSample(*sample))
+                return;
     }
     // 3. Each control's steering, springs and yacht inputs.
     const f32 dt = static_cast<f32>(period) / 1000.f;
@@ -304,16 +220,189 @@ void CGalevin::StepLogic()
             control->m_SteeringSource = CGalevinControlPlayer::SteeringSource_Stick;
         control->m_BrakeSpring.Step(dt);
         control->m_GasSpring.Step(dt);
-        const f32 steer = control->m_SteeringSource == CGalevinControlPlayer::SteeringSource_Stick
-                              ? control->m_PadSteeringValue
-                              : control->m_Steering.Step(static_cast<f32>(period));
+        f32 steer = control->m_SteeringSource == CGalevinControlPlayer::SteeringSource_Stick
+                        ? control->m_PadSteeringValue
+                        : control->m_Steering.Step(static_cast<f32>(period));
+        // A stick at rest seldom reads exactly 0.
+        if (control->m_SteeringSource == CGalevinControlPlayer::SteeringSource_Stick &&
+            std::fabs(steer) < StickDeadZone)
+            steer = 0.f;
         if (CSceneToySandYacht* yacht = GetYacht(i))
         {
             yacht->m_InputBrake = control->m_BrakeSpring.m_Value;
             yacht->m_InputGas = control->m_GasSpring.m_Value;
-            yacht->m_InputSteer = steer;
+            yacht->m_InputSteer = HoldHeading(*control, *yacht, steer);
         }
     }
     // 4. Boosts that have run their time.
     StepBoostEnd();
+    for (u32 i = 0; i < GetPlayerCount(); ++i)
+        if (GetControl(i) != nullptr)
+            ApplyGas(i);
+}
+
+bool CGalevin::HandleLogicSample(const CInputSample& input)
+{
+    const CInputSample* sample = &input;
+    const CNamedEntry* action = sample->m_Action;
+    if (action == nullptr)
+        return true;
+    const bool pressed = sample->m_Value != 0;
+    if (action == m_InGameActions[Action_Exit])
+    {
+        if (!pressed)
+            return true;
+        if (m_GameKind == GalevinGame_Guest)
+            SendAdminToHost(AdminExit);
+        else if (m_GameKind == GalevinGame_Host)
+        {
+            SendAdminToGuests(AdminExit);
+            m_ExitCountdown = 2;
+        }
+        else
+        {
+            ExitToMenu();
+            return false;
+        }
+        return true;
+    }
+    if (action == m_InGameActions[Action_Reset])
+    {
+        if (!pressed)
+            return true;
+        if (m_GameKind == GalevinGame_Host)
+            ResetNetworkRace();
+        else if (m_GameKind != GalevinGame_Guest)
+            Reset();
+        return true;
+    }
+    bool wind = false;
+    for (u32 w = 0; w < 3; ++w)
+        if (action == m_InGameActions[Action_Wind1 + w])
+        {
+            wind = true;
+            if (pressed)
+                SetWind(m_WindDirection, WindSpeeds[w]);
+        }
+    if (wind || action->m_Kind == EInputKind_Internal)
+        return true;
+    // A player entry: the player it names must be one of the list.
+    const u32 playerIndex = m_GameKind == GalevinGame_Guest ? m_LocalPlayerIndex : action->m_Key2;
+    if (playerIndex >= GetPlayerCount())
+        return true;
+    CGalevinControlPlayer* control = GetControl(playerIndex);
+    CSceneToySandYacht* yacht = GetYacht(playerIndex);
+    if (control == nullptr || yacht == nullptr || control->GetAction(action->m_Id) != action)
+        return true;
+    const f32 axis = sample->GetReal();
+    switch (action->m_Id)
+    {
+    case CGalevinControlPlayer::Control_Accelerate:
+        control->m_GasSpring.m_Target = pressed ? 1.f : 0.f;
+        break;
+    case CGalevinControlPlayer::Control_Brake:
+        control->m_BrakeSpring.m_Target = pressed ? 1.f : 0.f;
+        break;
+    case CGalevinControlPlayer::Control_SteerLeft:
+        control->m_SteerCount += pressed ? -1 : 1;
+        control->m_SteerChanged = 1;
+        break;
+    case CGalevinControlPlayer::Control_SteerRight:
+        control->m_SteerCount += pressed ? 1 : -1;
+        control->m_SteerChanged = 1;
+        break;
+    case CGalevinControlPlayer::Control_SteerPad:
+        control->m_PadSteeringNow = 1;
+        control->m_PadSteeringValue = -axis;
+        break;
+    case CGalevinControlPlayer::Control_GasPad:
+        control->m_GasSpring.m_Value = axis;
+        control->m_GasSpring.m_Target = axis;
+        break;
+    case CGalevinControlPlayer::Control_BrakePad:
+        control->m_BrakeSpring.m_Value = axis;
+        control->m_BrakeSpring.m_Target = axis;
+        break;
+    case CGalevinControlPlayer::Control_ToggleCam:
+        if (pressed)
+            control->NextCameraLink();
+        break;
+    case CGalevinControlPlayer::Control_Action1:
+        if (pressed)
+        {
+            const bool automatic = !yacht->IsSailAutomatic();
+            yacht->SetSailAutomatic(automatic);
+            if (!automatic)
+                yacht->SetChoquingAngle(std::numbers::pi_v<f32> / 2.f);
+        }
+        break;
+    case CGalevinControlPlayer::Control_Action2:
+        if (pressed)
+            yacht->m_IsJumpRequested = 1;
+        break;
+    default: // Accelerate-Pad does nothing
+        break;
+    }
+    return true;
+}
+
+f32 CGalevin::HoldHeading(CGalevinControlPlayer& control, CSceneToySandYacht& yacht, f32 steer)
+{
+    const GmIso4* location = yacht.GetLocation();
+    const CSceneToyVehicleTuning* tuning = yacht.GetCurrentTuning();
+    if (steer != 0.f || location == nullptr || tuning == nullptr)
+    {
+        control.m_IsHeadingHeld = 0;
+        return steer;
+    }
+    // In the air the yacht turns freely (tricks); the heading held stays
+    // for the landing.
+    if (!yacht.HasWheelContact())
+        return 0.f;
+    const GmVec3 forward = location->m_Rot.GetColumn(2);
+    const f32 heading = std::atan2(-forward.x, forward.z);
+    if (!control.m_IsHeadingHeld)
+    {
+        control.m_IsHeadingHeld = 1;
+        control.m_HeldHeading = heading;
+        return 0.f;
+    }
+    const f32 speed = yacht.m_LastFrontSpeed;
+    if (!(speed > HoldMinSpeed) || !(tuning->m_SteerRadiusMin > 0.f))
+        return 0.f;
+    // The turn rate that takes the error back in HoldTime: on the ground the
+    // yaw rate is -steer x speed / radius.
+    f32 error = heading - control.m_HeldHeading;
+    constexpr f32 Pi = std::numbers::pi_v<f32>;
+    if (error > Pi)
+        error -= 2.f * Pi;
+    else if (error < -Pi)
+        error += 2.f * Pi;
+    const f32 correction = HoldSign * error * tuning->m_SteerRadiusMin / (HoldTime * speed);
+    return std::clamp(correction, -HoldMaxSteer, HoldMaxSteer);
+}
+
+void CGalevin::ApplyGas(u32 playerIndex)
+{
+    CSceneToySandYacht* yacht = GetYacht(playerIndex);
+    CGalevinControlPlayer* control = GetControl(playerIndex);
+    const CGalevinPilotState* state = GetPilotState(playerIndex);
+    if (yacht == nullptr || control == nullptr)
+        return;
+    const bool boosted = state != nullptr && state->m_BoostStart != CGalevinPilotState::NoTime;
+    const f32 gas = std::clamp(control->m_GasSpring.m_Value, 0.f, 1.f);
+    yacht->SetMaxSpeed((boosted ? BoostSpeedFactor : 1.f) * yacht->m_ReferenceSpeed * gas);
+    // Without gas, a yacht on the sand at a walking pace stops: the jolts
+    // of its wheels' contacts would make it creep.
+    CHmsItem* item = yacht->GetItem();
+    if (item == nullptr || gas > ParkGas || !yacht->HasWheelContact())
+        return;
+    GmVec3 v;
+    item->GetLinearVelocity(v);
+    if (v.x * v.x + v.z * v.z > ParkSpeed * ParkSpeed)
+        return;
+    item->SetLinearVelocity(GmVec3{0.f, v.y, 0.f});
+    GmVec3 w;
+    item->GetAngularVelocity(w);
+    item->SetAngularVelocity(GmVec3{w.x, 0.f, w.z});
 }

@@ -60,6 +60,10 @@ constexpr GmVec3 PilotLabelAt[CGalevin::PilotCount] = {{0.75f, 0.2f, 0.f},  {0.2
                                                        {-0.25f, 0.2f, 0.f}, {0.75f, -0.5f, 0.f},
                                                        {0.3f, -0.5f, 0.f},  {-0.25f, -0.5f, 0.f}};
 constexpr GmVec3 GlideEnd = {0.f, -0.2708333f, 0.f};
+// A numbered cursor's number, from the pilot's place: beside the cursor's
+// frame, half way down it, on the side away from the pilot's name (the
+// names stand above the places, toward larger x).
+constexpr GmVec3 PilotNumberOffset = {-0.19f, -0.29f, 0.f};
 // Pilot slots' positions: pilots 0-2 on the top row, 3-5 on the bottom.
 GmVec3 PilotModelAt(u32 pilot)
 {
@@ -502,8 +506,8 @@ void CGalevin::AddPilotCursor(u32 number)
     if (cursor != nullptr)
     {
         // The number beside the cursor.
-        CMwNodRef<CSceneMobil> label(
-            AddMenuText(std::to_string(number).c_str(), PilotModelX[0] + 0.12f, PilotRowY[0] + 0.18f));
+        const GmVec3 at = PilotModelAt(0) + PilotNumberOffset;
+        CMwNodRef<CSceneMobil> label(AddMenuText(std::to_string(number).c_str(), at.x, at.y));
         if (number != 1)
         {
             cursor->Hide();
@@ -529,8 +533,7 @@ void CGalevin::SelectMenuItem(u32 index, bool notify)
         {
             const GmVec3 at = PilotModelAt(index);
             PlaceMenuMobil(m_PilotCursors[m_SelectingPlayer].Get(), at, 1.f);
-            PlaceMenuMobil(m_PilotCursorNumbers[m_SelectingPlayer].Get(), at + GmVec3{0.12f, 0.18f, 0.f},
-                           1.f);
+            PlaceMenuMobil(m_PilotCursorNumbers[m_SelectingPlayer].Get(), at + PilotNumberOffset, 1.f);
         }
         PlayMenuSound(MenuSound_PlayerChangeSelect);
         if (notify && (m_GameKind == GalevinGame_Host || m_GameKind == GalevinGame_Guest))
@@ -576,8 +579,8 @@ void CGalevin::ConfirmPilot()
         if (m_SelectingPlayer < m_PilotCursors.size())
         {
             PlaceMenuMobil(m_PilotCursors[m_SelectingPlayer].Get(), PilotModelAt(0), 1.f);
-            PlaceMenuMobil(m_PilotCursorNumbers[m_SelectingPlayer].Get(),
-                           PilotModelAt(0) + GmVec3{0.12f, 0.18f, 0.f}, 1.f);
+            PlaceMenuMobil(m_PilotCursorNumbers[m_SelectingPlayer].Get(), PilotModelAt(0) + PilotNumberOffset,
+                           1.f);
         }
     }
 }

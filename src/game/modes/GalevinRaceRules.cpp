@@ -38,11 +38,13 @@ void CGalevin::OnCheckPoint(CGalevinCheckPoint* checkPoint)
         state->m_NextCheckPoint->SwitchOff();
     CGalevinCheckPoint* next = checkPoint->GetNextCheckPoint();
     state->m_NextCheckPoint = next;
-    if (!next)
-        return;
-    next->SwitchOn();
-    if (m_Race && next == m_Race->GetMainCheckPoint())
-        AddLap(static_cast<u32>(index));
+    if (next)
+    {
+        next->SwitchOn();
+        if (m_Race && next == m_Race->GetMainCheckPoint())
+            AddLap(static_cast<u32>(index));
+    }
+    MarkNextCheckPoints();
 }
 
 void CGalevin::AddLap(u32 playerIndex)

@@ -101,12 +101,6 @@ bool WheelieHolds(u32 kind, bool front, bool left, bool right)
     }
 }
 
-// The remaining life of a toy back at ms from now.
-void RenewLife(CSceneToy& toy, u32 ms)
-{
-    toy.SetLifeTime(CSceneToy::GameTimeNow() - toy.GetStartTime() + ms);
-}
-
 // One quarter of a rotation about an axis: the counters move on, and the
 // two reference axes turn by a quarter towards the side the axis went.
 void CountQuarter(u32& quarters, u32& turns, s32& direction, u32& changed, bool towardsFirst, GmVec3& first,
@@ -494,8 +488,36 @@ CSceneToy* CGalevin::SpawnHudIcon(CPlugSolid* solid, u32 playerIndex, u32 lifeMs
     return toy.Get();
 }
 
-// Effects 0 and 1: the icon and the number of a pilot, each made once and
-// kept (watched) while on screen, its life renewed at every refresh.
+// The icon and the number of a pilot's count stay on the HUD for the whole
+// race, so that the pilot sees the points and gold pans at any time, not
+// only while they are counted; each is made once and kept (watched).
+void CGalevin::ShowHudCount(bool heart, u32 playerIndex)
+{
+    CGalevinPilotState* state = GetPilotState(playerIndex);
+    CScene2d* hud = GetHudScene(playerIndex);
+    if (!state || !hud)
+        return;
+    CSceneToy*& icon = heart ? state->m_HeartIcon : state->m_GoldPanIcon;
+    CSceneToy*& text = heart ? state->m_PointsText : state->m_GoldPansText;
+    if (!icon && (icon = SpawnHudIcon(GetHudSolid(heart ? HudSolid_Heart : HudSolid_GoldPan), playerIndex, 0,
+                                      -0.75f, heart ? 0.8f : 0.4f)) != nullptr)
+        icon->DependantAdd(this);
+    char number[16];
+    std::snprintf(number, sizeof(number), "%u", heart ? state->m_LevelPoints : state->m_GoldPans);
+    if (text)
+        text->ChangeText(number, HudTextSize);
+    else if (m_Font)
+    {
+        const CMwNodRef<CSceneToy> toy(new CSceneToy);
+        toy->SetText(m_Font.Get(), HudTextSize, number);
+        GmIso4 at = GmIso4Identity;
+        at.SetTranslation(-0.4f, heart ? 0.71f : 0.31f, 0.f);
+        hud->AddMobil(toy.Get(), at);
+        text = toy.Get();
+        text->DependantAdd(this);
+    }
+}
+
 void CGalevin::ShowEffect(u32 kind, u32 playerIndex)
 {
     CGalevinPilotState* state = GetPilotState(playerIndex);
@@ -505,32 +527,8 @@ void CGalevin::ShowEffect(u32 kind, u32 playerIndex)
     if (kind == Effect_Heart || kind == Effect_GoldPan)
     {
         const bool heart = kind == Effect_Heart;
-        CSceneToy*& icon = heart ? state->m_HeartIcon : state->m_GoldPanIcon;
-        CSceneToy*& text = heart ? state->m_PointsText : state->m_GoldPansText;
-        if (icon)
-            RenewLife(*icon, HudLifeMs);
-        else if ((icon = SpawnHudIcon(GetHudSolid(heart ? HudSolid_Heart : HudSolid_GoldPan), playerIndex,
-                                      HudLifeMs, -0.75f, heart ? 0.8f : 0.4f)) != nullptr)
-            icon->DependantAdd(this);
+        ShowHudCount(heart, playerIndex);
         PlayHudSound(GetHudSound(heart ? HudSound_Heart : HudSound_GoldPan));
-        char number[16];
-        std::snprintf(number, sizeof(number), "%u", heart ? state->m_LevelPoints : state->m_GoldPans);
-        if (text)
-        {
-            RenewLife(*text, HudLifeMs);
-            text->ChangeText(number, HudTextSize);
-        }
-        else if (hud && m_Font)
-        {
-            const CMwNodRef<CSceneToy> toy(new CSceneToy);
-            toy->SetLifeTime(HudLifeMs);
-            toy->SetText(m_Font.Get(), HudTextSize, number);
-            GmIso4 at = GmIso4Identity;
-            at.SetTranslation(-0.4f, heart ? 0.71f : 0.31f, 0.f);
-            hud->AddMobil(toy.Get(), at);
-            text = toy.Get();
-            text->DependantAdd(this);
-        }
         return;
     }
     if (kind <= Effect_FanMale2)

@@ -380,7 +380,7 @@ TEST_F(GalevinTricks, WheelieTable)
 }
 
 // Five pending points are shown one per 100 ms; the heart icon and the
-// points text are made once and refreshed, at their places.
+// points text are made once and refreshed, at their places, and stay.
 TEST_F(GalevinTricks, FivePointsOverHalfASecond)
 {
     GiveHudMedia();
@@ -405,7 +405,9 @@ TEST_F(GalevinTricks, FivePointsOverHalfASecond)
     EXPECT_EQ(State(0).m_PointsText->GetLocation()->m_Trans, (GmVec3{-0.4f, 0.71f, 0.f}));
     EXPECT_EQ(State(0).m_HeartIcon->GetItem()->GetSolid()->GetModel(),
               m_Game->GetHudSolid(CGalevin::HudSolid_Heart));
-    EXPECT_NEAR(State(0).m_HeartIcon->GetRemainingLifetime(), 3000, 100);
+    // The counts stay on the HUD for the whole race.
+    EXPECT_EQ(State(0).m_HeartIcon->GetLifeTime(), 0u);
+    EXPECT_EQ(State(0).m_PointsText->GetLifeTime(), 0u);
     Frame(10);
     EXPECT_FALSE(m_Game->GetPointsCommand()->IsInstalled());
 

@@ -263,7 +263,7 @@ void CCrystalMesh::DuplicateFaces(const CCrystalFaceList& faces, CCrystalFaceLis
         if (!face->HasAllCorners())
             continue;
         const u32 n = face->GetVertexCount();
-        CCrystalVertex* old[4];
+        CCrystalVertex* old[4] = {}; // a triangle leaves the fourth null
         CCrystalVertex* copies[4];
         GetCorners(face, old);
         for (u32 k = 0; k < n; ++k)
@@ -339,7 +339,7 @@ void CCrystalMesh::PermuteCorners(const CCrystalFaceList& faces, CCrystalFaceLis
             continue;
         const u32 n = face->GetVertexCount();
         const u8* order = n == 3 ? triangleOrder : quadOrder;
-        CCrystalVertex* old[4];
+        CCrystalVertex* old[4] = {}; // a triangle leaves the fourth null
         CCrystalVertex* corners[4];
         GetCorners(face, old);
         for (u32 k = 0; k < n; ++k)

@@ -208,7 +208,8 @@ SPlatformHttpTransferOptions PlatformHttpOptions(const SPlatformHttpRequest& req
     const std::int32_t port = request.m_Port == -1 ? 80 : request.m_Port;
     options.m_Url = port == 443 ? "https://" : "http://";
     options.m_Url += request.m_Host;
-    options.m_Url += ":" + std::to_string(port);
+    options.m_Url += ':';
+    options.m_Url += std::to_string(port);
     if (request.m_Path.empty() || request.m_Path[0] != '/')
         options.m_Url += "/";
     options.m_Url += request.m_Path;

@@ -152,7 +152,7 @@ void COrqUITimer::Resume()
 void COrqUITimer::Stop()
 {
     SetTextTree(" ");
-    m_ShownText = " ";
+    m_ShownText = ' ';
     if (m_TextTree)
         SetTreeVisible(false);
     if (m_Cmd)

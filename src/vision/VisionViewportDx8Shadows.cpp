@@ -89,6 +89,50 @@ CHmsCorpusLight* NextShadowLight(const std::vector<CHmsCorpusLight*>& directiona
     return light;
 }
 
+// The lights of a bucket of the zone that cast shadows.
+void ShadowGenLights(CFastBucketBuffer<CHmsCorpusLight*>& lights, u32 bucket, std::vector<CHmsCorpusLight*>& out)
+{
+    out.clear();
+    if (bucket >= lights.GetBucketCount())
+        return;
+    for (u32 i = 0; i < lights.GetBucketSize(bucket); ++i)
+    {
+        CHmsCorpusLight* light = lights.GetElement(bucket, i);
+        const GxLight* gx = light != nullptr ? light->GetGxLight() : nullptr;
+        if (gx != nullptr && gx->HasFlag(GxLight::Flag_IsShadowGen))
+            out.push_back(light);
+    }
+}
+
+// The record's view from the light onto the casters' centre: a point light
+// looks at it from its position (false when it stands on the centre), with
+// the attenuation of the ball's reach; a parallel light looks along its
+// direction from the centre.
+bool SetShadowLightView(Dx8ShadowGroupRecord& record, const CHmsCorpusLight& light, bool point,
+                        const GmVec3& position, const GmVec3& direction, const GmVec3& centre, f32& attenuation)
+{
+    GmIso4 location = GmIso4Identity;
+    if (point)
+    {
+        const GmVec3 offset = centre - position;
+        const f32 distance2 = offset.Dot(offset);
+        if (distance2 < 1e-10f)
+            return false;
+        location.SetLookAtPoint(position, centre, false);
+        const auto* ball = dynamic_cast<const GxLightBall*>(light.GetGxLight());
+        const f32 radius2 = ball != nullptr ? ball->m_Radius * ball->m_Radius : 0.f;
+        attenuation = radius2 > 0.f ? std::min(1.f, distance2 / radius2) : 1.f;
+    }
+    else
+    {
+        location.m_Rot.SetFromDir(direction, false);
+        location.m_Trans = centre;
+    }
+    record.m_LightLocation = location;
+    record.m_LightInverse.SetInverse(location);
+    return true;
+}
+
 // The record kept for (group, light) or (first caster, light), made when
 // missing, moved to the cache's slot used (which then counts it).
 Dx8ShadowGroupRecord& TakeShadowRecord(std::vector<CMwNodRef<Dx8ShadowGroupRecord>>& cache, u32& used,
@@ -530,157 +574,143 @@ void CVisionViewportDx8::CollectShadowCasterGroups(CHmsZone* zone, CExactArray<C
     }
 }
 
+// What the records of one zone share while they are taken and drawn.
+struct CVisionViewportDx8::SDx8ShadowZonePass
+{
+    CHmsZone* m_Zone;
+    SDx8ZoneShadows& m_Shadows;
+    std::vector<bool>& m_DrawnGroups;
+    bool m_DepthPossible;
+    bool m_ColorWriteCap;
+    // The records found again this frame, moved to the front of the cache.
+    u32 m_Used = 0;
+    std::vector<SShadowSight> m_Sights;
+    bool m_SightKnown = false;
+};
+
 void CVisionViewportDx8::RenderZoneShadowRecords(CHmsZone* zone, CExactArray<CHmsShadowGroup>& groups,
                                                  const std::vector<u32>& flagsAtStart,
                                                  std::vector<bool>& drawnGroups, bool depthPossible,
                                                  bool colorWriteCap)
 {
+    SDx8ShadowZonePass pass{zone, m_ZoneShadows[zone], drawnGroups, depthPossible, colorWriteCap, 0, {}, false};
     std::vector<CHmsCorpusLight*> directional;
     std::vector<CHmsCorpusLight*> balls;
-    SDx8ZoneShadows& shadows = m_ZoneShadows[zone];
-    // The records found again this frame move to the front of the cache.
-    u32 used = 0;
     CFastBucketBuffer<CHmsCorpusLight*>& lights = zone->GetLightBuckets();
-    auto lightBucket = [&](u32 bucket, std::vector<CHmsCorpusLight*>& out)
-    {
-        out.clear();
-        if (bucket >= lights.GetBucketCount())
-            return;
-        for (u32 i = 0; i < lights.GetBucketSize(bucket); ++i)
-        {
-            CHmsCorpusLight* light = lights.GetElement(bucket, i);
-            const GxLight* gx = light != nullptr ? light->GetGxLight() : nullptr;
-            if (gx != nullptr && gx->HasFlag(GxLight::Flag_IsShadowGen))
-                out.push_back(light);
-        }
-    };
-    std::vector<SShadowSight> sights;
-    const bool sightKnown = GatherShadowSights(zone, sights);
-    for (SDx8ShadowCasterGroup& entry : shadows.m_Groups)
+    pass.m_SightKnown = GatherShadowSights(zone, pass.m_Sights);
+    for (SDx8ShadowCasterGroup& entry : pass.m_Shadows.m_Groups)
     {
         const CHmsShadowGroup* settings = GroupSettings(groups, entry.m_GroupId);
         const u32 flags = settings != nullptr ? flagsAtStart[entry.m_GroupId] : 0;
-        const GmVec3 centre = entry.m_Box.m_Center;
-        lightBucket(1, directional);
-        lightBucket(3, balls);
+        ShadowGenLights(lights, 1, directional);
+        ShadowGenLights(lights, 3, balls);
         size_t nextDirectional = 0;
         for (u32 wanted = 0; wanted < entry.m_LightsWanted; ++wanted)
         {
-            // 1. The next light: the directional ones in order, then the nearest ball.
-            CHmsCorpusLight* light = NextShadowLight(directional, nextDirectional, balls, centre);
+            // The next light: the directional ones in order, then the nearest ball.
+            CHmsCorpusLight* light = NextShadowLight(directional, nextDirectional, balls, entry.m_Box.m_Center);
             if (light == nullptr)
                 break;
-
-            // 2. Its kind.
-            GmVec3 position;
-            GmVec3 direction;
-            const bool point = light->GetPointPosition(position);
-            if (!point && !light->GetDirection(direction))
-                continue;
-            const bool viewDependent = (flags & CHmsShadowGroup::Flag_ViewDependant) != 0;
-            // A view-dependent texture is drawn in the camera's post-perspective
-            // space, where only a direction keeps its form: point lights cast none.
-            if (point && viewDependent)
-                continue;
-
-            // 3. The record kept for (group, light) or (first caster, light).
-            const bool byGroup = settings != nullptr && entry.m_GroupId != 0;
-            CHmsCorpus* firstCaster = entry.m_Casters.front();
-            Dx8ShadowGroupRecord& record =
-                TakeShadowRecord(shadows.m_Cache, used, light, entry.m_GroupId, byGroup, firstCaster);
-
-            // 4. The settings.
-            const bool staticClean = (flags & CHmsShadowGroup::Flag_Static) != 0 &&
-                                     (flags & CHmsShadowGroup::Flag_StaticDirty) == 0;
-
-            // 5. The textures of a record without them.
-            const bool hadTextures = record.GetShadowBitmap() != nullptr;
-            if (!hadTextures)
-                MakeShadowTextures(record, settings, flags, depthPossible, *this, m_ShadowDepthUse32b != 0);
-
-            // 6. A static record already drawn is listed as it is; one whose
-            // textures were made again since (a reset, a quality change) is
-            // drawn again (view-dependent ones are drawn for each camera).
-            if (hadTextures && staticClean &&
-                (viewDependent || record.m_DrawnTextureSerial == ShadowNewestTextureSerial(record)))
-            {
-                entry.m_RecordIndex = static_cast<s32>(zone->m_FrameShadows.size());
-                zone->m_FrameShadows.push_back(&record);
-                continue;
-            }
-
-            // 7. The light's view.
-            f32 attenuation = 0.f;
-            GmIso4 location = GmIso4Identity;
-            if (point)
-            {
-                const GmVec3 offset = centre - position;
-                const f32 distance2 = offset.Dot(offset);
-                if (distance2 < 1e-10f)
-                    continue;
-                location.SetLookAtPoint(position, centre, false);
-                const auto* ball = dynamic_cast<const GxLightBall*>(light->GetGxLight());
-                const f32 radius2 = ball != nullptr ? ball->m_Radius * ball->m_Radius : 0.f;
-                attenuation = radius2 > 0.f ? std::min(1.f, distance2 / radius2) : 1.f;
-            }
-            else
-            {
-                location.m_Rot.SetFromDir(direction, false);
-                location.m_Trans = centre;
-            }
-            record.m_LightLocation = location;
-            record.m_LightInverse.SetInverse(location);
-            record.m_IsViewDependent = viewDependent;
-            // Out of every camera's sight: no shadow this frame (the record
-            // and its textures stay for when it comes back).
-            const f32 fade =
-                sightKnown && !viewDependent ? ShadowSightFade(sights, record, entry.m_Box, point) : 1.f;
-            if (!(fade > 0.f))
-                continue;
-            // Drawn lately for casters that barely changed: kept, moved with them.
-            if (!point && !viewDependent && hadTextures && KeepShadowTextures(record, entry, fade))
-            {
-                entry.m_RecordIndex = static_cast<s32>(zone->m_FrameShadows.size());
-                zone->m_FrameShadows.push_back(&record);
-                continue;
-            }
-
-            // 8. Level 0 bound (view-dependent records are bound per camera).
-            u32 clearFlags = RenderClear_Target;
-            if (!viewDependent && SetShadowRenderTarget(record, 0, clearFlags) == 0)
-                continue;
-
-            // 9. Listed.
-            record.m_Light = light;
-            record.m_GroupId = static_cast<s32>(entry.m_GroupId);
-            record.m_FirstCaster = firstCaster;
-            record.m_CasterBox = entry.m_Box;
-            entry.m_RecordIndex = static_cast<s32>(zone->m_FrameShadows.size());
-            zone->m_FrameShadows.push_back(&record);
-            if (viewDependent)
-                ++shadows.m_ViewDependentCount;
-            if (settings != nullptr)
-                drawnGroups[entry.m_GroupId] = true;
-
-            // 10. The receiver volume in light space.
-            const bool depth = record.HasDepthTexture();
-            SetShadowReceiverVolume(record, entry.m_Box, point, depth);
-
-            // 11-12. The level-0 projection; view-dependent records stop here.
-            SetupShadowDepthMatrix(record, 0);
-            if (viewDependent)
-                continue;
-
-            // 13. The levels drawn.
-            const u32 grey =
-                ShadowGreyFactor(LightStrength(*light) * (point ? 1.f - attenuation : 1.f) * fade);
-            const u32 cull = depth ? m_OppositeCullMode : m_CullMode;
-            DrawShadowLevels(record, entry, clearFlags, depth, cull, grey, colorWriteCap);
-            NoteShadowDrawing(record, entry, fade);
+            RenderShadowRecord(pass, entry, settings, flags, *light);
         }
     }
     // The records not found this frame go, with their textures.
-    shadows.m_Cache.resize(used);
+    pass.m_Shadows.m_Cache.resize(pass.m_Used);
+}
+
+void CVisionViewportDx8::RenderShadowRecord(SDx8ShadowZonePass& pass, SDx8ShadowCasterGroup& entry,
+                                            const CHmsShadowGroup* settings, u32 flags, CHmsCorpusLight& light)
+{
+    // 1. The light's kind.
+    GmVec3 position;
+    GmVec3 direction;
+    const bool point = light.GetPointPosition(position);
+    if (!point && !light.GetDirection(direction))
+        return;
+    const bool viewDependent = (flags & CHmsShadowGroup::Flag_ViewDependant) != 0;
+    // A view-dependent texture is drawn in the camera's post-perspective
+    // space, where only a direction keeps its form: point lights cast none.
+    if (point && viewDependent)
+        return;
+
+    // 2. The record kept for (group, light) or (first caster, light).
+    const bool byGroup = settings != nullptr && entry.m_GroupId != 0;
+    CHmsCorpus* firstCaster = entry.m_Casters.front();
+    Dx8ShadowGroupRecord& record =
+        TakeShadowRecord(pass.m_Shadows.m_Cache, pass.m_Used, &light, entry.m_GroupId, byGroup, firstCaster);
+
+    // 3. The textures of a record without them.
+    const bool staticClean =
+        (flags & CHmsShadowGroup::Flag_Static) != 0 && (flags & CHmsShadowGroup::Flag_StaticDirty) == 0;
+    const bool hadTextures = record.GetShadowBitmap() != nullptr;
+    if (!hadTextures)
+        MakeShadowTextures(record, settings, flags, pass.m_DepthPossible, *this, m_ShadowDepthUse32b != 0);
+
+    // 4. A static record already drawn is listed as it is; one whose
+    // textures were made again since (a reset, a quality change) is drawn
+    // again (view-dependent ones are drawn for each camera).
+    if (hadTextures && staticClean &&
+        (viewDependent || record.m_DrawnTextureSerial == ShadowNewestTextureSerial(record)))
+    {
+        ListShadowRecord(pass.m_Zone, entry, record);
+        return;
+    }
+
+    // 5. The light's view.
+    f32 attenuation = 0.f;
+    if (!SetShadowLightView(record, light, point, position, direction, entry.m_Box.m_Center, attenuation))
+        return;
+    record.m_IsViewDependent = viewDependent;
+    // Out of every camera's sight: no shadow this frame (the record and its
+    // textures stay for when it comes back).
+    const f32 fade =
+        pass.m_SightKnown && !viewDependent ? ShadowSightFade(pass.m_Sights, record, entry.m_Box, point) : 1.f;
+    if (!(fade > 0.f))
+        return;
+    // Drawn lately for casters that barely changed: kept, moved with them.
+    if (!point && !viewDependent && hadTextures && KeepShadowTextures(record, entry, fade))
+    {
+        ListShadowRecord(pass.m_Zone, entry, record);
+        return;
+    }
+
+    // 6. Level 0 bound (view-dependent records are bound per camera).
+    u32 clearFlags = RenderClear_Target;
+    if (!viewDependent && SetShadowRenderTarget(record, 0, clearFlags) == 0)
+        return;
+
+    // 7. Listed.
+    record.m_Light = &light;
+    record.m_GroupId = static_cast<s32>(entry.m_GroupId);
+    record.m_FirstCaster = firstCaster;
+    record.m_CasterBox = entry.m_Box;
+    ListShadowRecord(pass.m_Zone, entry, record);
+    if (viewDependent)
+        ++pass.m_Shadows.m_ViewDependentCount;
+    if (settings != nullptr)
+        pass.m_DrawnGroups[entry.m_GroupId] = true;
+
+    // 8. The receiver volume in light space.
+    const bool depth = record.HasDepthTexture();
+    SetShadowReceiverVolume(record, entry.m_Box, point, depth);
+
+    // 9. The level-0 projection; view-dependent records stop here.
+    SetupShadowDepthMatrix(record, 0);
+    if (viewDependent)
+        return;
+
+    // 10. The levels drawn.
+    const u32 grey = ShadowGreyFactor(LightStrength(light) * (point ? 1.f - attenuation : 1.f) * fade);
+    const u32 cull = depth ? m_OppositeCullMode : m_CullMode;
+    DrawShadowLevels(record, entry, clearFlags, depth, cull, grey, pass.m_ColorWriteCap);
+    NoteShadowDrawing(record, entry, fade);
+}
+
+void CVisionViewportDx8::ListShadowRecord(CHmsZone* zone, SDx8ShadowCasterGroup& entry,
+                                          Dx8ShadowGroupRecord& record)
+{
+    entry.m_RecordIndex = static_cast<s32>(zone->m_FrameShadows.size());
+    zone->m_FrameShadows.push_back(&record);
 }
 
 void CVisionViewportDx8::DrawShadowLevels(Dx8ShadowGroupRecord& record, const SDx8ShadowCasterGroup& entry,

@@ -71,7 +71,11 @@ struct SWavFixture
             u16(static_cast<uint16_t>(v));
             u16(static_cast<uint16_t>(v >> 16));
         };
-        auto tag = [&out](const char* t) { out.insert(out.end(), t, t + 4); };
+        auto tag = [&out](const char* t)
+        {
+            for (int i = 0; i < 4; ++i)
+                out.push_back(static_cast<uint8_t>(t[i]));
+        };
         auto format = [&]()
         {
             tag("fmt ");

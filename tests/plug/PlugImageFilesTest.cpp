@@ -251,7 +251,9 @@ TEST(PlugImageFiles, BmpRefusedFormsReadNothing)
     auto with = [&](u32 at, std::initializer_list<u8> bytes)
     {
         Bytes b = good;
-        std::copy(bytes.begin(), bytes.end(), b.begin() + at);
+        size_t i = at;
+        for (u8 byte : bytes)
+            b.at(i++) = byte;
         return b;
     };
     const struct

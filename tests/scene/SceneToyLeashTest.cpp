@@ -185,28 +185,61 @@ TEST_F(CLeashTest, LineRunsThroughTheBoxCentresInTheLeashSector)
     EXPECT_EQ(line->GetIndices().GetCount(), 2u);
 }
 
-// A mobil out of the leash's sector is skipped by the line: its vertex stays
-// at the origin, and the leash's box runs over written vertices only.
-TEST_F(CLeashTest, LineVertexOfASkippedMobilStaysAtTheOrigin)
+// A mobil out of the leash's sector is skipped by the line: its vertex lies on
+// the placed mobil before it (the first placed one for a leading mobil), so
+// every vertex is written on every update and the leash's box runs over the
+// placed mobils only. The line is either given before the chain is linked or
+// made after it (a fresh visual with no vertex yet).
+TEST_F(CLeashTest, LineVertexOfASkippedMobilLiesOnItsPlacedNeighbour)
 {
-    CPlugVisualIndexedLines* line = GiveLine();
-    ASSERT_NE(line, nullptr);
-    CSceneMobil* a = MakeMobil(2.f);
-    CSceneMobil* b = MakeMobil(5.f, false);
-    CSceneMobil* c = MakeMobil(9.f);
-    m_Leash->LinkMobil(a, 0);
-    m_Leash->LinkMobil(b, 1);
-    m_Leash->LinkMobil(c, 2);
-    ASSERT_EQ(line->GetVertexCount(), 3u);
-    const CPlugVertex* v = line->GetVertices();
-    EXPECT_EQ(v[0].m_Position, (GmVec3{2.f, 0.f, 0.f}));
-    EXPECT_EQ(v[1].m_Position, (GmVec3{0.f, 0.f, 0.f}));
-    EXPECT_EQ(v[1].m_Normal, (GmVec3{0.1f, 1.f, 0.f}));
-    EXPECT_EQ(v[1].m_Color[3], 1.f);
-    EXPECT_EQ(v[2].m_Position, (GmVec3{9.f, 0.f, 0.f}));
-    const GmBox& box = m_Leash->GetTree()->GetBBox();
-    EXPECT_EQ(box.GetMin(), (GmVec3{0.f, 0.f, 0.f}));
-    EXPECT_EQ(box.GetMax(), (GmVec3{9.f, 0.f, 0.f}));
+    for (const bool lineFirst : {true, false})
+    {
+        SCOPED_TRACE(lineFirst ? "line given first" : "line made after the chain");
+        m_Leash = new CSceneToyLeash;
+        if (lineFirst)
+        {
+            ASSERT_NE(GiveLine(), nullptr);
+        }
+        CSceneMobil* a = MakeMobil(2.f);
+        CSceneMobil* c = MakeMobil(9.f);
+        m_Leash->LinkMobil(a, 0); // places the leash in the sector
+        m_Leash->LinkMobil(MakeMobil(0.f, false), 0);
+        m_Leash->LinkMobil(MakeMobil(0.f, false), 2);
+        m_Leash->LinkMobil(c, 3);
+        m_Leash->LinkMobil(MakeMobil(0.f, false), 4);
+        if (!lineFirst)
+            m_Leash->CreateLine();
+        CPlugVisualIndexedLines* line = m_Leash->GetLineVisual();
+        ASSERT_NE(line, nullptr);
+        m_Leash->UpdateLine();
+        ASSERT_EQ(line->GetVertexCount(), 5u);
+        const f32 expected[] = {2.f, 2.f, 2.f, 9.f, 9.f};
+        const CPlugVertex* v = line->GetVertices();
+        for (u32 i = 0; i < 5; ++i)
+        {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(v[i].m_Position, (GmVec3{expected[i], 0.f, 0.f}));
+            EXPECT_EQ(v[i].m_Normal, (GmVec3{0.1f, static_cast<f32>(i), 0.f}));
+            for (u32 k = 0; k < 4; ++k)
+                EXPECT_EQ(v[i].m_Color[k], 1.f);
+        }
+        // A line of width (the one made) grows by each vertex's half width.
+        const f32 w = line->GetMode() != 0 ? 0.1f : 0.f;
+        const GmBox& box = m_Leash->GetTree()->GetBBox();
+        const GmVec3 min = box.GetMin();
+        const GmVec3 max = box.GetMax();
+        EXPECT_FLOAT_EQ(min.x, 2.f - w);
+        EXPECT_FLOAT_EQ(max.x, 9.f + w);
+        EXPECT_FLOAT_EQ(min.y, -w);
+        EXPECT_FLOAT_EQ(max.z, w);
+
+        // A mobil drawn before and skipped now follows its neighbour too.
+        c->Detach();
+        m_Leash->UpdateLine();
+        for (u32 i = 0; i < 5; ++i)
+            EXPECT_EQ(v[i].m_Position, (GmVec3{2.f, 0.f, 0.f})) << i;
+        m_Leash->Detach();
+    }
 }
 
 TEST_F(CLeashTest, TreeVisualOtherThanALineGivesNoLine)

@@ -25,6 +25,7 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -339,7 +340,7 @@ TEST_F(CSubwayTest, ChunksReadBackAndForeignNodesAreLetGo)
 
     // A tree in every node slot: let go; wanted counts capped.
     const f32 one = 1.f;
-    const u32 r = *reinterpret_cast<const u32*>(&one);
+    const u32 r = std::bit_cast<u32>(one);
     CClassicBufferMemory bad;
     MotorbikePutWords(bad, {4, r, r, r, r, r, r, 5000, 7000, r, r, r, r, r, r, r, r, r, r, r, 4, 4});
     bad.Rewind();

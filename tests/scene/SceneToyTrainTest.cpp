@@ -29,6 +29,7 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <fstream>
 #include <sstream>
@@ -417,7 +418,7 @@ TEST_F(CTrainTest, LinksBlockVersions)
         ar.CloseRead();
         return left;
     };
-    const auto real = [](f32 v) { return *reinterpret_cast<const u32*>(&v); };
+    const auto real = [](f32 v) { return std::bit_cast<u32>(v); };
     {
         CMwNodRef<Train> train(new Train);
         EXPECT_EQ(read(*train, bytes(1, {77})), 0u); // one word dropped
@@ -445,7 +446,7 @@ TEST_F(CTrainTest, ChunksByForm)
     CMotorbikeRefArchive ar;
     CMwNodRef<CPlugTree> tree(new CPlugTree);
     ar.m_Nods = {m_Wagon.Get(), m_Loco.Get(), tree.Get()};
-    const auto real = [](f32 v) { return *reinterpret_cast<const u32*>(&v); };
+    const auto real = [](f32 v) { return std::bit_cast<u32>(v); };
     const auto read = [&](Train& train, u32 chunk, std::initializer_list<u32> words)
     {
         CClassicBufferMemory stream;

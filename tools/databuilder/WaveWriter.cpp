@@ -16,7 +16,8 @@ void Put32(std::vector<u8>& out, u32 value)
 
 void PutTag(std::vector<u8>& out, const char (&tag)[5])
 {
-    out.insert(out.end(), tag, tag + 4);
+    for (int i = 0; i < 4; ++i)
+        out.push_back(u8(tag[i]));
 }
 } // namespace
 

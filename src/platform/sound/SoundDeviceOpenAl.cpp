@@ -1156,18 +1156,26 @@ CSoundDeviceAl::~CSoundDeviceAl()
 std::vector<ALCint> CSoundDeviceAl::Attributes(int hrtf) const
 {
     std::vector<ALCint> attributes;
+    // The list is pairs of (attribute, value), closed by a 0.
+    const auto add = [&attributes](ALCint attribute, ALCint value)
+    {
+        attributes.push_back(attribute);
+        attributes.push_back(value);
+    };
     if (m_Options.m_Loopback)
-        attributes.insert(attributes.end(),
-                          {ALC_FORMAT_CHANNELS_SOFT, ALC_STEREO_SOFT, ALC_FORMAT_TYPE_SOFT, ALC_FLOAT_SOFT,
-                           ALC_FREQUENCY, ALCint(m_Options.m_LoopbackRate)});
+    {
+        add(ALC_FORMAT_CHANNELS_SOFT, ALC_STEREO_SOFT);
+        add(ALC_FORMAT_TYPE_SOFT, ALC_FLOAT_SOFT);
+        add(ALC_FREQUENCY, ALCint(m_Options.m_LoopbackRate));
+    }
     if (hrtf >= 0)
-        attributes.insert(attributes.end(), {ALC_HRTF_SOFT, hrtf ? ALC_TRUE : ALC_FALSE});
+        add(ALC_HRTF_SOFT, hrtf ? ALC_TRUE : ALC_FALSE);
     if (alcIsExtensionPresent(m_Device, "ALC_EXT_EFX"))
-        attributes.insert(attributes.end(), {ALC_MAX_AUXILIARY_SENDS, ALCint(SoundMaxFx)});
+        add(ALC_MAX_AUXILIARY_SENDS, ALCint(SoundMaxFx));
     // A fleet's engines, spray and the start gun at once sum past full scale:
     // the library's output limiter keeps the mix below it, on every output.
     if (m_Options.m_OutputLimiter && alcIsExtensionPresent(m_Device, "ALC_SOFT_output_limiter"))
-        attributes.insert(attributes.end(), {ALC_OUTPUT_LIMITER_SOFT, ALC_TRUE});
+        add(ALC_OUTPUT_LIMITER_SOFT, ALC_TRUE);
     attributes.push_back(0);
     return attributes;
 }

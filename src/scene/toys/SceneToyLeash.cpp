@@ -289,8 +289,8 @@ void CSceneToyLeash::UpdateTopology()
     const u32 n = m_LinkedMobils.GetCount();
     if (m_LineVisual)
     {
-        // UpdateLine skips a mobil out of the leash's sector or without a
-        // tree: its vertex stays where it is, the origin while it is new.
+        // New vertices start at the origin, so that a line UpdateLine does
+        // not reach (the leash in no sector) holds no unset vertex.
         const u32 old = m_LineVisual->GetVertexCount();
         m_LineVisual->SetVertexCount(n);
         CPlugVertex* vertices = m_LineVisual->GetVertices();
@@ -320,15 +320,28 @@ void CSceneToyLeash::UpdateLine()
     if (m_LineVisual->GetVertexCount() < n)
         m_LineVisual->SetVertexCount(n);
     CPlugVertex* vertices = m_LineVisual->GetVertices();
+    // Every vertex is written. A mobil the line cannot place (out of the
+    // leash's sector, or without a tree) lies on the point of the placed one
+    // before it, or of the first placed one when none comes before it: the
+    // line runs straight past it. With none placed, the whole line lies at
+    // the sector's origin.
+    GmVec3 point{0.f, 0.f, 0.f};
+    bool placedBefore = false;
     for (u32 i = 0; i < n; ++i)
     {
         CSceneMobil* mobil = m_LinkedMobils[i];
         const GmIso4* location = mobil->GetLocation(sector);
         const CPlugTree* tree = mobil->GetTree();
-        if (!location || !tree)
-            continue;
+        if (location && tree)
+        {
+            point.SetTransformed(tree->GetBBox().m_Center, *location);
+            if (!placedBefore)
+                for (u32 j = 0; j < i; ++j)
+                    vertices[j].m_Position = point;
+            placedBefore = true;
+        }
         CPlugVertex& vertex = vertices[i];
-        vertex.m_Position.SetTransformed(tree->GetBBox().m_Center, *location);
+        vertex.m_Position = point;
         vertex.m_Normal = GmVec3{0.1f, static_cast<f32>(i), 0.f};
         for (f32& c : vertex.m_Color)
             c = 1.f;

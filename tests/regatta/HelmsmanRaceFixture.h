@@ -245,6 +245,21 @@ public:
     // Contacts the boats reported, all frames together.
     u32 m_ContactsSeen = 0;
 
+    // A rooted tree of that name whose visual holds the positions.
+    static CPlugTree* Named(const char* name, const std::vector<GmVec3>& positions)
+    {
+        auto* visual = new CPlugVisualIndexedTriangles;
+        visual->SetVertexCount(static_cast<u32>(positions.size()));
+        CPlugVertex* v = visual->GetVertices();
+        for (size_t i = 0; i < positions.size(); ++i)
+            v[i] = CPlugVertex{positions[i], {0.f, 0.f, 1.f}, {1.f, 1.f, 1.f, 1.f}};
+        auto* tree = new CPlugTree;
+        tree->SetIdName(name);
+        tree->SetIsRooted(true);
+        tree->SetVisual(visual, nullptr, false);
+        return tree;
+    }
+
 private:
     void BuildCourse(u32 boats)
     {
@@ -274,21 +289,6 @@ private:
         GmIso4 location = GmIso4Identity;
         location.SetTranslation(x, 0.f, z);
         component->GetGameMobil()->m_SavedLocation = location;
-    }
-
-    // A rooted tree of that name whose visual holds the positions.
-    static CPlugTree* Named(const char* name, const std::vector<GmVec3>& positions)
-    {
-        auto* visual = new CPlugVisualIndexedTriangles;
-        visual->SetVertexCount(static_cast<u32>(positions.size()));
-        CPlugVertex* v = visual->GetVertices();
-        for (size_t i = 0; i < positions.size(); ++i)
-            v[i] = CPlugVertex{positions[i], {0.f, 0.f, 1.f}, {1.f, 1.f, 1.f, 1.f}};
-        auto* tree = new CPlugTree;
-        tree->SetIdName(name);
-        tree->SetIsRooted(true);
-        tree->SetVisual(visual, nullptr, false);
-        return tree;
     }
 
     void AddBoat(u32 i, u32 count)

@@ -51,20 +51,6 @@ constexpr f32 StartBeam = 4.f;
 // The wind blows from this direction (a boat heading it is head to wind).
 constexpr f32 StartWind = 0.6f;
 
-CPlugTree* StartTree(const char* name, const std::vector<GmVec3>& positions)
-{
-    auto* visual = new CPlugVisualIndexedTriangles;
-    visual->SetVertexCount(static_cast<u32>(positions.size()));
-    CPlugVertex* v = visual->GetVertices();
-    for (size_t i = 0; i < positions.size(); ++i)
-        v[i] = CPlugVertex{positions[i], {0.f, 0.f, 1.f}, {1.f, 1.f, 1.f, 1.f}};
-    auto* tree = new CPlugTree;
-    tree->SetIdName(name);
-    tree->SetIsRooted(true);
-    tree->SetVisual(visual, nullptr, false);
-    return tree;
-}
-
 // A point of the course given in the wind's frame (across: to the right of
 // a boat heading into the wind; up: into the wind).
 GmVec2 WindFrame(f32 across, f32 up)
@@ -93,10 +79,10 @@ public:
         CMwNodRef<CSceneToyBoat> boat(new CSceneToyBoat);
         auto* root = new CPlugTree;
         const f32 l = 0.5f * StartHull, b = 0.5f * StartBeam;
-        root->AddChild(StartTree("coque", {{-b, 0.f, -l}, {b, 0.f, -l}, {0.f, 1.f, l}}));
-        root->AddChild(StartTree("GrandVoile", {{0.f, 0.f, 3.f}, {0.f, 20.f, -6.f}, {0.f, 0.f, -6.f}}));
-        root->AddChild(StartTree("VoileAvant", {{0.f, 0.f, 11.f}, {0.f, 18.f, 11.f}, {0.f, 0.f, 5.f}}));
-        root->AddChild(StartTree("VoileSpi", {{0.f, 0.f, 12.f}, {0.f, 18.f, 12.f}, {1.f, 0.f, 16.f}}));
+        root->AddChild(CHelmsmanRace::Named("coque", {{-b, 0.f, -l}, {b, 0.f, -l}, {0.f, 1.f, l}}));
+        root->AddChild(CHelmsmanRace::Named("GrandVoile", {{0.f, 0.f, 3.f}, {0.f, 20.f, -6.f}, {0.f, 0.f, -6.f}}));
+        root->AddChild(CHelmsmanRace::Named("VoileAvant", {{0.f, 0.f, 11.f}, {0.f, 18.f, 11.f}, {0.f, 0.f, 5.f}}));
+        root->AddChild(CHelmsmanRace::Named("VoileSpi", {{0.f, 0.f, 12.f}, {0.f, 18.f, 12.f}, {1.f, 0.f, 16.f}}));
         CMwNodRef<CPlugSolid> solid(new CPlugSolid);
         solid->SetTree(root);
         boat->m_ShowWindIndicator = 0;
@@ -136,7 +122,7 @@ private:
             component->SetType(type);
             component->SetSide(side);
             CMwNodRef<CSceneMobil> buoy(new CSceneMobil);
-            buoy->SetTree(StartTree("Buoy", {{-1.f, 0.f, -1.f}, {1.f, 2.f, 1.f}}));
+            buoy->SetTree(CHelmsmanRace::Named("Buoy", {{-1.f, 0.f, -1.f}, {1.f, 2.f, 1.f}}));
             regatta->FindOrAddCourseMobil(buoy.Get());
             regatta->AttachCourseMobil(buoy.Get(), component);
             const GmVec2 at = WindFrame(across, up);

@@ -406,7 +406,7 @@ TEST_F(ScriptAssignTest, TheSourceRunsFirstEvenWhenTheTargetFails)
     m_Example->m_Owner = nullptr; // the example still holds the owner it made
     affect->Run();
     EXPECT_EQ(source->m_Runs, 1u);
-    EXPECT_EQ(TakeLog(), std::string(ScriptParamNullNodText) + "\r\n");
+    EXPECT_EQ(TakeLog(), std::string(ScriptParamNullNodText).append("\r\n"));
 }
 
 TEST_F(ScriptAssignTest, ReadOnlyMembersAndValuesOfAnotherTypeAreNotSet)

@@ -39,8 +39,9 @@ TEST(SystemPath, SplitFilePath)
 TEST(SystemPath, NamesFromDataThatWouldEscapeAreRefused)
 {
     const std::string longPart(256, 'a');
-    const std::string longPath = std::string(200, 'b') + "\\" + std::string(200, 'c') + "\\" +
-                                 std::string(200, 'd') + "\\" + std::string(200, 'e');
+    std::string longPath(200, 'b');
+    for (char part : {'c', 'd', 'e'})
+        longPath.append(1, '\\').append(200, part);
     struct Case
     {
         std::string m_Name;

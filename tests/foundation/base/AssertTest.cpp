@@ -159,7 +159,9 @@ TEST_F(AssertReport, MacrosReportOnlyFalseConditionsAndExecutionGoesOn)
     EXPECT_NE(err.find("\r\n\t=> reached == 1\r\n"), std::string::npos);
     EXPECT_NE(err.find("\r\n\t=> counter lost\r\n"), std::string::npos);
     EXPECT_NE(err.find("\r\n\tCalled from Caller.cpp line 321\r\n"), std::string::npos);
-    EXPECT_NE(err.find(std::string("Assert Failed in ") + __FILE__ + " Line "), std::string::npos);
+    std::ostringstream header;
+    header << "Assert Failed in " << __FILE__ << " Line ";
+    EXPECT_NE(err.find(header.str()), std::string::npos);
 }
 
 TEST_F(AssertReport, ResettingTheSitesReportsASiteAgain)

@@ -170,7 +170,7 @@ TEST(CompressedBlock, ThreadsPackingAtOnceGiveTheSameBlocksAsOneThread)
 TEST(CompressedBlock, DamagedDataReadsAsNullAndTheStreamGoesOn)
 {
     const std::vector<u8> raw =
-        TextBytes(std::string(300, 'x') + "tail of the block" + std::string(300, 'y'));
+        TextBytes(std::string(300, 'x').append("tail of the block").append(300, 'y'));
     const std::vector<u8> good = Compress(raw);
     const std::vector<u8> after = Compress(TextBytes("after"));
 

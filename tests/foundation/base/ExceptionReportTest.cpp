@@ -120,9 +120,11 @@ TEST_F(ExceptionReportOutput, BlockGoesToLogFileAndDebugOutputWithEveryRegister)
 
     std::string err, log;
     Take(err, log);
-    const std::string expected = std::string("Win32 Exception : Integer: Divide by zero"
-                                             "\r\n\t=>Occured at address 0x00401A2B") +
-                                 kSampleRegisters + "\r\n";
+    std::ostringstream lines;
+    lines << "Win32 Exception : Integer: Divide by zero"
+             "\r\n\t=>Occured at address 0x00401A2B"
+          << kSampleRegisters << "\r\n";
+    const std::string expected = lines.str();
     EXPECT_EQ(log, expected);
     EXPECT_EQ(err, expected);
 }
@@ -135,14 +137,15 @@ TEST_F(ExceptionReportOutput, UnknownCodeIsNamedAsSignedDecimal)
 
     std::string err, log;
     Take(err, log);
-    const std::string expected =
-        std::string("Win32 Exception : Unknown exception code: -529697949"
-                    "\r\n\t=>Occured at address 0x00000000") +
-        kSampleRegisters + "\r\n" +
-        "Win32 Exception : Unknown exception code: 7"
-        "\r\n\t=>Occured at address 0x00000000"
-        "\r\n\teax=0x00000000   ebx=0x00000000   ecx=0x00000000   edx=0x00000000"
-        "\r\n\tedi=0x00000000   esi=0x00000000   ebp=0x00000000   esp=0x00000000   eip=0x00000000\r\n";
+    std::ostringstream lines;
+    lines << "Win32 Exception : Unknown exception code: -529697949"
+             "\r\n\t=>Occured at address 0x00000000"
+          << kSampleRegisters << "\r\n"
+          << "Win32 Exception : Unknown exception code: 7"
+             "\r\n\t=>Occured at address 0x00000000"
+             "\r\n\teax=0x00000000   ebx=0x00000000   ecx=0x00000000   edx=0x00000000"
+             "\r\n\tedi=0x00000000   esi=0x00000000   ebp=0x00000000   esp=0x00000000   eip=0x00000000\r\n";
+    const std::string expected = lines.str();
     EXPECT_EQ(log, expected);
     EXPECT_EQ(err, expected);
 }

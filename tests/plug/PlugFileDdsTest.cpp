@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -29,7 +30,9 @@ u32 Get32(const Bytes& b, u32 at)
 // Magic and header of a file with a four-character code (or pixel-format flags), then the data.
 Bytes DdsFile(u32 w, u32 h, const char* code, const Bytes& data, u32 pfFlags = 0x04, u32 bitCount = 0)
 {
-    Bytes b(128, 0);
+    // The header's 128 bytes, the data after them.
+    Bytes b(128 + data.size(), 0);
+    std::copy(data.begin(), data.end(), b.begin() + 128);
     Put32(b, 0, 0x20534444);
     Put32(b, 4, 124);
     Put32(b, 12, h);
@@ -38,7 +41,6 @@ Bytes DdsFile(u32 w, u32 h, const char* code, const Bytes& data, u32 pfFlags = 0
     if (code)
         std::memcpy(&b[84], code, 4);
     Put32(b, 88, bitCount);
-    b.insert(b.end(), data.begin(), data.end());
     return b;
 }
 

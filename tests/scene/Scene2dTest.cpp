@@ -31,7 +31,7 @@ protected:
         font->SetMetrics(32, 24);
         const SPlugGlyph glyphs[] = {{'h', {}, 0.f, 0.f, .5f, 1.f, 20}, {'i', {}, .5f, 0.f, 1.f, 1.f, 10}};
         font->SetGlyphs(glyphs, 2);
-        ASSERT_TRUE(SaveNodToFile(m_Engine.Path(std::string("Fonts\\") + CScene2d::TextFontName).c_str(),
+        ASSERT_TRUE(SaveNodToFile(m_Engine.Path(std::string("Fonts\\").append(CScene2d::TextFontName)).c_str(),
                                   font.Get(), nullptr, 8, 0, false));
         m_Engine.Restart();
         m_Engine->AddSearchFolder(CPlugFont::ClassId, "Fonts\\");

@@ -38,7 +38,7 @@ protected:
         font->SetMetrics(32, 24);
         const SPlugGlyph glyphs[] = {{'A', {}, 0.f, 0.f, .5f, 1.f, 20}, {'b', {}, .5f, 0.f, 1.f, 1.f, 10}};
         font->SetGlyphs(glyphs, 2);
-        ASSERT_TRUE(SaveNodToFile(m_Engine.Path(std::string("Fonts\\") + ToyInfo::FontName).c_str(),
+        ASSERT_TRUE(SaveNodToFile(m_Engine.Path(std::string("Fonts\\").append(ToyInfo::FontName)).c_str(),
                                   font.Get(), nullptr, 8, 0, false));
         m_Engine.Restart();
         m_Engine->AddSearchFolder(CPlugFont::ClassId, "Fonts\\");

@@ -16,6 +16,26 @@
 #include "scene/Scene3d.h"
 #include "scene/SceneCamera.h"
 
+namespace
+{
+// The configuration's panel states, in their stored order.
+enum ESavedPanel : u32
+{
+    Saved_Chat,
+    Saved_Compass,
+    Saved_Efficiency,
+    Saved_Heel,
+    Saved_Rules,
+    Saved_Radar,
+    Saved_Count
+};
+// The UI player's panel of each saved state.
+constexpr u32 SavedPanels[Saved_Count] = {COrqUIPlayer::Panel_Chat,       COrqUIPlayer::Panel_Boussole,
+                                          COrqUIPlayer::Panel_Efficacite, COrqUIPlayer::Panel_Gite,
+                                          COrqUIPlayer::Panel_Isaf,       COrqUIPlayer::Panel_Radar};
+static_assert(sizeof(COrqConfig::m_PanelShown) / sizeof(u32) == Saved_Count);
+} // namespace
+
 void CSalvorin::CreateUIPlayers(CGamePlayer* player, const GmRect& rect)
 {
     if (!player)
@@ -33,31 +53,21 @@ void CSalvorin::CreateUIPlayers(CGamePlayer* player, const GmRect& rect)
         if (CHmsCamera* hms = camera->GetHmsCamera())
             hms->SetDrawRect(rect.m_X0, rect.m_Y0, rect.m_X1, rect.m_Y1);
 
-    // Saved panel states: chat, compass, efficiency, heel, rules, radar.
-    u32 shown[6] = {1, 1, 1, 1, 1, 1};
+    u32 shown[Saved_Count] = {1, 1, 1, 1, 1, 1};
     if (const COrqConfig* config = GetConfig())
-        for (u32 i = 0; i < 6; ++i)
+        for (u32 i = 0; i < Saved_Count; ++i)
             shown[i] = config->m_PanelShown[i] ? 1 : 0;
     ui->CreateResultsPanel();
     ui->CreateMainPanel();
-    ui->CreateRulesDock(shown[4]);
+    ui->CreateRulesDock(shown[Saved_Rules]);
     ui->CreatePenaltyPanel();
-    COrqHudDock* chat = ui->CreateChatDock(shown[0]);
-    ui->CreateRadarDock(shown[5]);
-    ui->CreateHeelDock(shown[3]);
-    ui->CreateEfficiencyDock(shown[2]);
-    ui->CreateCompassDock(shown[1]);
+    COrqHudDock* chat = ui->CreateChatDock(shown[Saved_Chat]);
+    ui->CreateRadarDock(shown[Saved_Radar]);
+    ui->CreateHeelDock(shown[Saved_Heel]);
+    ui->CreateEfficiencyDock(shown[Saved_Efficiency]);
+    ui->CreateCompassDock(shown[Saved_Compass]);
     SetRaceTextDisplay(chat);
 }
-
-namespace
-{
-// The configuration's panel states in their order (chat, compass,
-// efficiency, heel, rules, radar) as the UI player's panels.
-constexpr u32 SavedPanels[6] = {COrqUIPlayer::Panel_Chat,       COrqUIPlayer::Panel_Boussole,
-                                COrqUIPlayer::Panel_Efficacite, COrqUIPlayer::Panel_Gite,
-                                COrqUIPlayer::Panel_Isaf,       COrqUIPlayer::Panel_Radar};
-} // namespace
 
 void CSalvorin::KeepHudPanelStates()
 {
@@ -77,7 +87,7 @@ void CSalvorin::KeepHudPanelStates()
         {
             const auto* hud = static_cast<const COrqUIPlayer*>(ui);
             // A dock still turning counts in the state it turns to.
-            for (u32 p = 0; p < 6; ++p)
+            for (u32 p = 0; p < Saved_Count; ++p)
                 config->m_PanelShown[p] = hud->IsPanelShown(SavedPanels[p]) ? 1 : 0;
         }
         return;

@@ -240,26 +240,36 @@ TEST_F(AudioNodTest, EachFailureLogsItsLine)
         u32 m_Preset; // the reverb's
         std::string m_Line;
     };
+    // Each case is made in place in the list, its line appended from parts.
     std::vector<SCase> cases;
+    const auto add = [&cases](u32 kind, ESoundCall fails, u32 preset, const char* head, const char* name = "",
+                              const char* tail = "")
+    {
+        SCase& c = cases.emplace_back();
+        c.m_Kind = kind;
+        c.m_Fails = fails;
+        c.m_Preset = preset;
+        c.m_Line.append(head).append(name).append(tail);
+    };
     for (u32 kind = 0; kind < SoundFx_KindCount; ++kind)
     {
-        const std::string name = names[kind];
         if (kind == SoundFx_Chorus)
-            cases.push_back(
-                {kind, ESoundCall::SetFx, 30, "AudioPort error : Unable to set fx in IDirectSoundBuffer"});
-        cases.push_back({kind, ESoundCall::GetObjectInPath, 30,
-                         "AudioPort error : Unable to retrieve in " + name + " interface"});
+            add(kind, ESoundCall::SetFx, 30, "AudioPort error : Unable to set fx in IDirectSoundBuffer");
+        add(kind, ESoundCall::GetObjectInPath, 30, "AudioPort error : Unable to retrieve in ", names[kind],
+            " interface");
         // The Waves reverb's parameters are not checked.
-        cases.push_back(
-            {kind, ESoundCall::FxSetAllParameters, 30,
-             kind == SoundFx_WavesReverb ? "" : "AudioPort error : Unable to set parameter in " + name});
+        if (kind == SoundFx_WavesReverb)
+            add(kind, ESoundCall::FxSetAllParameters, 30, "");
+        else
+            add(kind, ESoundCall::FxSetAllParameters, 30, "AudioPort error : Unable to set parameter in ",
+                names[kind]);
     }
-    cases.push_back({SoundFx_I3dl2Reverb, ESoundCall::FxSetPreset, 3,
-                     "AudioPort error : Unable to set preset in IDirectSoundFXI3DL2Reverb8"});
-    cases.push_back({SoundFx_I3dl2Reverb, ESoundCall::FxSetQuality, 30,
-                     "AudioPort error : Unable to set quality in IDirectSoundFXI3DL2Reverb8"});
-    cases.push_back({SoundFx_I3dl2Reverb, ESoundCall::FxSetQuality, 3,
-                     "AudioPort error : Unable to set quality in IDirectSoundFXI3DL2Reverb8"});
+    add(SoundFx_I3dl2Reverb, ESoundCall::FxSetPreset, 3,
+        "AudioPort error : Unable to set preset in IDirectSoundFXI3DL2Reverb8");
+    add(SoundFx_I3dl2Reverb, ESoundCall::FxSetQuality, 30,
+        "AudioPort error : Unable to set quality in IDirectSoundFXI3DL2Reverb8");
+    add(SoundFx_I3dl2Reverb, ESoundCall::FxSetQuality, 3,
+        "AudioPort error : Unable to set quality in IDirectSoundFXI3DL2Reverb8");
 
     for (const SCase& c : cases)
     {

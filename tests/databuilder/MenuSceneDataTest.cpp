@@ -177,9 +177,9 @@ TEST_F(MenuSceneDataTest, MainMenuPagesShowTheBackgroundUnlessSwitchedOff)
         else
         {
             ASSERT_NE(background, nullptr);
-            EXPECT_TRUE(BackgroundEndsWith(BackgroundFileOf(background),
-                                           std::string("OrqCommon\\Scene3d\\") + BackgroundFile))
-                << BackgroundFileOf(background);
+            std::string expected("OrqCommon\\Scene3d\\");
+            expected.append(BackgroundFile);
+            EXPECT_TRUE(BackgroundEndsWith(BackgroundFileOf(background), expected)) << BackgroundFileOf(background);
         }
         CScene3d* const shown = noBackground ? game.GetMenuScene3d() : background;
         for (u32 f = 0; f < menu->GetFrameCount(); ++f)

@@ -251,7 +251,9 @@ TEST_F(OrqNetMaster, ScoreRequestsCarryCleanedKeysAndRetryTwice)
     points.Add(10);
     points.Add(0);
     points.Add(6);
-    const std::string accepted = std::string(25, '.') + "0";
+    // An accepted reply: 25 characters of anything, then "0".
+    std::string accepted(26, '.');
+    accepted.back() = '0';
     for (u32 i = 0; i < 3; ++i)
     {
         SPlatformHttpAnswer answer;

@@ -163,19 +163,6 @@ CGameStageTriggers* FindTriggers(CGalevinRace* race)
     return static_cast<CGameStageTriggers*>(race->FindProp(CGameStageTriggers::ClassId));
 }
 
-// The node of the tree (the tree itself or a node below it) with that id.
-CPlugTree* FindTreeNamed(CPlugTree* tree, const MwId& id)
-{
-    if (tree == nullptr)
-        return nullptr;
-    const MwId* own = tree->GetMwIdPtr();
-    if (own != nullptr && *own == id)
-        return tree;
-    for (u32 i = 0; i < tree->GetChildCount(); ++i)
-        if (CPlugTree* found = FindTreeNamed(tree->GetChild(i), id))
-            return found;
-    return nullptr;
-}
 } // namespace
 
 CGalevin::CGalevin()
@@ -567,7 +554,8 @@ void CGalevin::PlaceYacht(u32 playerIndex)
 void CGalevin::PaintYacht(u32 playerIndex, u32 pilot)
 {
     CSceneToySandYacht* yacht = GetYacht(playerIndex);
-    CPlugTree* hull = yacht ? FindTreeNamed(yacht->GetTree(), MwId::CreateFromName(HullName)) : nullptr;
+    CPlugTree* hull =
+        yacht && yacht->GetTree() ? yacht->GetTree()->FindById(MwId::CreateFromName(HullName)) : nullptr;
     CPlugShader* shared = hull ? hull->GetShader() : nullptr;
     if (shared == nullptr || !shared->IsKindOf(CPlugShaderGeneric::ClassId))
         return;
@@ -590,7 +578,7 @@ void CGalevin::MarkNextCheckPoints()
             continue;
         auto* checkPoint = static_cast<CGalevinCheckPoint*>(trigger);
         CSceneMobil* mobil = checkPoint->GetMobil();
-        if (CPlugTree* node = mobil ? FindTreeNamed(mobil->GetTree(), mark) : nullptr)
+        if (CPlugTree* node = mobil && mobil->GetTree() ? mobil->GetTree()->FindById(mark) : nullptr)
             node->SetFlag(CPlugTree::Flag_IsVisible, checkPoint->IsActive());
     }
 }

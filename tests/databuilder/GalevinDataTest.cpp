@@ -36,6 +36,7 @@
 #include "scene/SceneMobil.h"
 #include "scene/ScenePath.h"
 #include "scene/toys/SceneToySandYacht.h"
+#include "scene/toys/SceneToyVehicleTuning.h"
 #include "scene/toys/SceneToyWindIndicator.h"
 #include "system/SystemNodArchive.h"
 
@@ -46,6 +47,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <iterator>
+#include <numbers>
 #include <vector>
 
 namespace
@@ -138,6 +140,12 @@ TEST_F(GalevinDataTest, YachtHoldsItsWheelsMastSailAndPolar)
         EXPECT_NE(root->FindById(MwId::CreateFromName(name)), nullptr) << name;
     EXPECT_GE(yacht->GetPolar().GetCurveCount(), 2u);
     EXPECT_NE(yacht->GetSailTree(), nullptr);
+    // Its body turns with the inertia of its own mass, not of a 1 kg cube.
+    const CSceneToyVehicleTuning* tuning = yacht->GetCurrentTuning();
+    ASSERT_NE(tuning, nullptr);
+    EXPECT_EQ(tuning->m_InertiaMass, tuning->m_Mass);
+    EXPECT_GE(tuning->m_InertiaHalfDiag.x, 1.f);
+    EXPECT_GE(tuning->m_InertiaHalfDiag.z, 1.f);
 }
 
 // The yacht's rolling sound resolves through the mode's sound folder, and a
@@ -308,8 +316,9 @@ TEST_F(GalevinDataTest, ModeStartsRacesResetsAndExits)
     };
     expectCameraBehind("at the start");
 
-    // Some seconds of racing with the gas held: on its wheels, the yacht
-    // sails away across the wind under its automatic sail.
+    // Some seconds of racing with the gas held and the steering centred: on
+    // its wheels, the yacht sails away across the wind under its automatic
+    // sail, straight along +x, its heading kept.
     control->m_GasSpring.m_Target = 1.f;
     for (u32 i = 0; i < 300; ++i)
         Frame(16);
@@ -317,12 +326,30 @@ TEST_F(GalevinDataTest, ModeStartsRacesResetsAndExits)
     EXPECT_TRUE(yacht->HasWheelContact());
     const GmVec3 moved = yacht->GetLocation()->m_Trans;
     EXPECT_GT(moved.x - start.x, 5.f);
+    EXPECT_NEAR(moved.z, start.z, 0.1f);
+    // The heading (about the vertical, in degrees) of a yacht that faced +x.
+    const auto turned = [](const GmIso4& location)
+    {
+        const GmVec3 forward = location.m_Rot.GetColumn(2);
+        return std::atan2(forward.z, forward.x) * 180.f / std::numbers::pi_v<f32>;
+    };
+    EXPECT_NEAR(turned(*yacht->GetLocation()), 0.f, 0.1f);
 
+    // Back on its place with the gas let go, it stays there.
+    control->m_GasSpring.m_Target = 0.f;
+    for (u32 i = 0; i < 100; ++i)
+        Frame(16);
     game->Reset();
     const GmVec3 back = yacht->GetLocation()->m_Trans;
     EXPECT_NEAR(back.x, -20.f, 1e-3f);
     EXPECT_NEAR(back.z, -64.f, 1e-3f);
     expectCameraBehind("after the reset");
+    for (u32 i = 0; i < 300; ++i)
+        Frame(16);
+    const GmIso4& still = *yacht->GetLocation();
+    EXPECT_NEAR(still.m_Trans.x, -20.f, 0.02f);
+    EXPECT_NEAR(still.m_Trans.z, -64.f, 0.02f);
+    EXPECT_NEAR(turned(still), 0.f, 0.1f);
 
     game->Exit();
     EXPECT_EQ(counter->m_Count, 1u);

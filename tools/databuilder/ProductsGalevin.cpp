@@ -49,6 +49,7 @@
 #include "scene/ScenePath.h"
 #include "scene/SceneSector.h"
 #include "scene/toys/SceneToySandYacht.h"
+#include "scene/toys/SceneToyVehicleTuning.h"
 #include "scene/toys/SceneToyWindIndicator.h"
 
 #include <algorithm>
@@ -242,6 +243,11 @@ constexpr f32 SpecialCyan[4] = {0.2f, 0.8f, 0.9f, 1.f};
 
 // ------------------------------------------------------------- the yacht
 
+// Half extents of the box whose inertia the yacht's body gets: the side
+// wheels 1 m out, the hull's height, the front wheel 2 m ahead and the side
+// ones 1 m behind, with their radius.
+constexpr GmVec3 YachtInertiaHalfDiag{1.f, 0.4f, 1.7f};
+
 CMwNod* MakeYacht(CDataBuildContext&, const SDataProduct&)
 {
     const GmVec3 hull{0.5f, 0.2f, 1.6f};
@@ -272,6 +278,13 @@ CMwNod* MakeYacht(CDataBuildContext&, const SDataProduct&)
     // copy: the file holds the yacht as loading gives it back.
     auto* yacht = new CSceneToySandYacht;
     yacht->SetIdName("BlueSandYacht");
+    // The body turns with the inertia of a box of its own mass over the
+    // wheels' extent (a tuning's own is that of a 1 kg cube): the wheels'
+    // contacts then carry its weight instead of spinning it, so it stands
+    // still and runs straight.
+    CSceneToyVehicleTuning* tuning = yacht->GetCurrentTuning();
+    tuning->m_InertiaMass = tuning->m_Mass;
+    tuning->m_InertiaHalfDiag = YachtInertiaHalfDiag;
     yacht->SetSolid(CMwNodRef<CPlugSolid>(ModeSolid(root, 300.f)).Get());
     CMwNodRef<CPlugFileText> polar(new CPlugFileText);
     polar->SetText(YachtPolar);

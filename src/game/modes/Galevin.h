@@ -232,11 +232,6 @@ public:
     // One input sample of the logic step; false when it left the race (the
     // step ends there).
     bool HandleLogicSample(const CInputSample& sample);
-    // The steering given to the yacht: the pilot's own, or, while it rests
-    // at the centre on the ground, the small correction that keeps the
-    // heading the yacht had when the steering came back to the centre (the
-    // wheels' contacts with the sand jolt the yacht off its line).
-    static f32 HoldHeading(CGalevinControlPlayer& control, CSceneToySandYacht& yacht, f32 steer);
     // The sail pulls toward the top speed the race gives (the reference
     // speed, or the boost's) in proportion to the gas: without gas the
     // yacht slows to a stop and stays.

@@ -108,11 +108,6 @@ public:
     GmSpringReal m_GasSpring = {SpringStiffness, SpringDamping, 0.f, 0.f, 0.f};
     GmSpringReal m_BrakeSpring = {SpringStiffness, SpringDamping, 0.f, 0.f, 0.f};
     u32 m_SteeringSource = SteeringSource_Keys;
-    // The heading the yacht keeps while the steering rests at its centre on
-    // the ground (radians, the yacht's heading convention); valid while
-    // m_IsHeadingHeld.
-    f32 m_HeldHeading = 0.f;
-    u32 m_IsHeadingHeld = 0;
 
 private:
     CNamedEntry* m_Actions[Control_Count] = {}; // owned

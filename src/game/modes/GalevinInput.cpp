@@ -10,13 +10,10 @@
 #include "game/GamePlayer.h"
 #include "game/GameRecording.h"
 #include "game/modes/GalevinControlPlayer.h"
-#include "hms/HmsItem.h"
 #include "input/InputHistory.h"
 #include "input/InputPort.h"
 #include "input/NamedEntry.h"
 #include "scene/toys/SceneToySandYacht.h"
-
-#include "scene/toys/SceneToyVehicleTuning.h"
 
 #include <algorithm>
 #include <cmath>
@@ -25,16 +22,6 @@
 
 namespace
 {
-// The heading hold: the time the correction takes, the largest steering it
-// gives, the speed under which it waits (m/s) and its sense.
-constexpr f32 HoldTime = 0.1f;
-constexpr f32 HoldMaxSteer = 0.35f;
-constexpr f32 HoldMinSpeed = 0.5f;
-constexpr f32 HoldSign = -1.f;
-// Gas below which, and speed (m/s) under which, a yacht on the sand stops.
-constexpr f32 ParkGas = 0.05f;
-constexpr f32 ParkSpeed = 2.f;
-
 constexpr const char* GalevinInGameNames[CGalevin::Action_Count] = {"Exit", "Reset", "Wind1", "Wind2",
                                                                     "Wind3"};
 constexpr const char* GalevinInGameKeys[CGalevin::Action_Count] = {"ESCAPE", "GRAVE", "1", "2", "3"};
@@ -231,7 +218,7 @@ void CGalevin::StepLogic()
         {
             yacht->m_InputBrake = control->m_BrakeSpring.m_Value;
             yacht->m_InputGas = control->m_GasSpring.m_Value;
-            yacht->m_InputSteer = HoldHeading(*control, *yacht, steer);
+            yacht->m_InputSteer = steer;
         }
     }
     // 4. Boosts that have run their time.
@@ -346,42 +333,6 @@ bool CGalevin::HandleLogicSample(const CInputSample& input)
     return true;
 }
 
-f32 CGalevin::HoldHeading(CGalevinControlPlayer& control, CSceneToySandYacht& yacht, f32 steer)
-{
-    const GmIso4* location = yacht.GetLocation();
-    const CSceneToyVehicleTuning* tuning = yacht.GetCurrentTuning();
-    if (steer != 0.f || location == nullptr || tuning == nullptr)
-    {
-        control.m_IsHeadingHeld = 0;
-        return steer;
-    }
-    // In the air the yacht turns freely (tricks); the heading held stays
-    // for the landing.
-    if (!yacht.HasWheelContact())
-        return 0.f;
-    const GmVec3 forward = location->m_Rot.GetColumn(2);
-    const f32 heading = std::atan2(-forward.x, forward.z);
-    if (!control.m_IsHeadingHeld)
-    {
-        control.m_IsHeadingHeld = 1;
-        control.m_HeldHeading = heading;
-        return 0.f;
-    }
-    const f32 speed = yacht.m_LastFrontSpeed;
-    if (!(speed > HoldMinSpeed) || !(tuning->m_SteerRadiusMin > 0.f))
-        return 0.f;
-    // The turn rate that takes the error back in HoldTime: on the ground the
-    // yaw rate is -steer x speed / radius.
-    f32 error = heading - control.m_HeldHeading;
-    constexpr f32 Pi = std::numbers::pi_v<f32>;
-    if (error > Pi)
-        error -= 2.f * Pi;
-    else if (error < -Pi)
-        error += 2.f * Pi;
-    const f32 correction = HoldSign * error * tuning->m_SteerRadiusMin / (HoldTime * speed);
-    return std::clamp(correction, -HoldMaxSteer, HoldMaxSteer);
-}
-
 void CGalevin::ApplyGas(u32 playerIndex)
 {
     CSceneToySandYacht* yacht = GetYacht(playerIndex);
@@ -392,17 +343,4 @@ void CGalevin::ApplyGas(u32 playerIndex)
     const bool boosted = state != nullptr && state->m_BoostStart != CGalevinPilotState::NoTime;
     const f32 gas = std::clamp(control->m_GasSpring.m_Value, 0.f, 1.f);
     yacht->SetMaxSpeed((boosted ? BoostSpeedFactor : 1.f) * yacht->m_ReferenceSpeed * gas);
-    // Without gas, a yacht on the sand at a walking pace stops: the jolts
-    // of its wheels' contacts would make it creep.
-    CHmsItem* item = yacht->GetItem();
-    if (item == nullptr || gas > ParkGas || !yacht->HasWheelContact())
-        return;
-    GmVec3 v;
-    item->GetLinearVelocity(v);
-    if (v.x * v.x + v.z * v.z > ParkSpeed * ParkSpeed)
-        return;
-    item->SetLinearVelocity(GmVec3{0.f, v.y, 0.f});
-    GmVec3 w;
-    item->GetAngularVelocity(w);
-    item->SetAngularVelocity(GmVec3{w.x, 0.f, w.z});
 }

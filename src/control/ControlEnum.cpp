@@ -102,16 +102,6 @@ bool PathTo(const CPlugTree& tree, const CPlugTree* node, std::vector<u32>& path
     return false;
 }
 
-// Every visual of the tree and its subtrees takes the colour in its vertices.
-void RecolorTexts(CPlugTree& tree, const f32 (&color)[4])
-{
-    if (CPlugVisual* visual = tree.GetVisual())
-        visual->SetVerticesColor(color[0], color[1], color[2], color[3]);
-    for (u32 i = 0; i < tree.GetChildCount(); ++i)
-        if (CPlugTree* child = tree.GetChild(i))
-            RecolorTexts(*child, color);
-}
-
 // The node at the end of a path of child indices; null when it leads nowhere.
 CPlugTree* Follow(CPlugTree* tree, const std::vector<u32>& path)
 {
@@ -351,20 +341,6 @@ CPlugTree* CControlEnum::GetRootTree() const
 
 CPlugTree* CControlEnum::MakeItemTree(u32 index)
 {
-    return MakeItemTree(index, nullptr);
-}
-
-CPlugTree* CControlEnum::MakeShownItemTree(u32 index)
-{
-    CPlugTree* text = nullptr;
-    CPlugTree* item = MakeItemTree(index, &text);
-    if (text)
-        m_TextTrees.emplace_back(text);
-    return item;
-}
-
-CPlugTree* CControlEnum::MakeItemTree(u32 index, CPlugTree** textOut)
-{
     CPlugTree* icon = nullptr;
     if (m_Display >= 1)
     {
@@ -398,8 +374,8 @@ CPlugTree* CControlEnum::MakeItemTree(u32 index, CPlugTree** textOut)
                                  GmVec2{m_Height, m_RatioXY}, m_Color, false);
         }
     }
-    if (textOut)
-        *textOut = text;
+    if (text)
+        m_TextTrees.emplace_back(text);
     CPlugTree* item = nullptr;
     if (icon && text)
     {
@@ -466,7 +442,7 @@ void CControlEnum::BuildVisual()
     m_TextTrees.clear();
     auto* root = new CPlugTree;
     m_BuiltRoot = root;
-    CPlugTree* value = MakeShownItemTree(m_EnumIndex);
+    CPlugTree* value = MakeItemTree(m_EnumIndex);
     if (m_Mode == 0)
     {
         const GmBox& box = value->GetBBox();
@@ -519,7 +495,7 @@ void CControlEnum::BuildDropDown(CPlugTree& root, CPlugTree* value)
         f32 height = 0.f;
         for (u32 i = 0; i < count; ++i)
         {
-            CPlugTree* row = MakeShownItemTree(i);
+            CPlugTree* row = MakeItemTree(i);
             const GmBox box = row->GetBBox();
             if (!row->UsesLocation())
                 PlaceAt(*row, 0.f, 0.f, 0.f);
@@ -600,7 +576,12 @@ void CControlEnum::SetTextColor(const f32 (&color)[4])
         return;
     }
     for (const CMwNodRef<CPlugTree>& text : m_TextTrees)
-        RecolorTexts(*text, m_Color);
+    {
+        for (s32 counter = text->WalkVisualsBegin(); counter >= 0;)
+            if (CPlugVisual* visual = text->WalkVisualsNext(counter))
+                visual->SetVerticesColor(m_Color[0], m_Color[1], m_Color[2], m_Color[3]);
+        text->WalkEnd();
+    }
 }
 
 // ---------------------------------------------------------------------------

@@ -108,7 +108,8 @@ public:
     // The text of the value at index modulo the value count (negative indices
     // wrap upwards); null without a member path or without value texts.
     const char* GetValueText(s32 index) const;
-    // The tree that shows one value: its icon and its text.
+    // The tree that shows one value: its icon and its text (the text tree
+    // kept in m_TextTrees, for a colour change).
     CPlugTree* MakeItemTree(u32 index);
     // The text colour (r, g, b, a) given to the texts of the present visual
     // in place, without a rebuild; a visual this class did not build (a
@@ -179,10 +180,6 @@ private:
     bool HoldsTree(const CPlugTree* tree) const;
     // The root child the tree is or lies under; -1 when none.
     s32 RootChildOf(const CPlugTree* tree) const;
-    // MakeItemTree; the text tree made, if any, is kept in m_TextTrees.
-    CPlugTree* MakeShownItemTree(u32 index);
-    // MakeItemTree's work; the text tree made, if any, goes to *text.
-    CPlugTree* MakeItemTree(u32 index, CPlugTree** text);
     void ArchiveIcons(CClassicArchive& ar);
     void ArchiveListLayout(CClassicArchive& ar, bool margins);
     void BuildDropDown(CPlugTree& root, CPlugTree* value);

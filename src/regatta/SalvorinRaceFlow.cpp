@@ -33,7 +33,6 @@
 #include "regatta/OrqPlayerInfo.h"
 #include "regatta/OrqReferee.h"
 #include "regatta/OrqRegatta.h"
-#include "regatta/OrqUIPlayer.h"
 #include "regatta/net/OrqNetMasterServer.h"
 #include "regatta/net/OrqNetServerDesc.h"
 #include "scene/Scene2d.h"

@@ -424,10 +424,9 @@ void CSalvorin::FinishChampionshipRace()
     const RaceCompetitorList noCompetitors;
     const COrqReferee* referee = RaceReferee(m_Referee.Get());
     const RaceFinisherList* finishers = RaceFinishers(m_RuleEngine.Get(), referee);
-    const u32 championship = m_CurrentChampionship;
     const bool counted = FinishChampionshipRace(finishers != nullptr ? *finishers : noFinishers,
                                                 referee != nullptr ? referee->m_Competitors : noCompetitors);
-    m_UncountedChampionship = counted ? 0 : championship;
+    m_UncountedChampionship = counted ? 0 : m_CurrentChampionship;
 }
 
 void CSalvorin::ComputeRaceScores()

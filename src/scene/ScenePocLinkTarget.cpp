@@ -221,14 +221,10 @@ void CScenePocLinkTarget::UpdateLookAt()
             m_LookAtLocation.m_Trans = box.m_Center;
         }
     }
+    GmVec3 offset = m_RelativeTargetPos;
     if (m_TargetOffsetInTargetAxes)
-    {
-        GmVec3 offset = m_RelativeTargetPos;
         offset.Rotate(m_LookAtLocation);
-        m_LookAtLocation.m_Trans = m_LookAtLocation.m_Trans + offset;
-    }
-    else
-        m_LookAtLocation.m_Trans = m_LookAtLocation.m_Trans + m_RelativeTargetPos;
+    m_LookAtLocation.m_Trans += offset;
     if (m_IsFixedMobilY)
         m_LookAtLocation.m_Trans.y = m_FixedMobilYVal;
 }

@@ -870,7 +870,6 @@ public:
     struct SDx8ShadowZonePass;
     void RenderShadowRecord(SDx8ShadowZonePass& pass, SDx8ShadowCasterGroup& entry,
                             const CHmsShadowGroup* settings, u32 flags, CHmsCorpusLight& light);
-    static void ListShadowRecord(CHmsZone* zone, SDx8ShadowCasterGroup& entry, Dx8ShadowGroupRecord& record);
     void DrawShadowLevels(Dx8ShadowGroupRecord& record, const SDx8ShadowCasterGroup& entry, u32 clearFlags,
                           bool depth, u32 cull, u32 grey, bool colorWriteCap);
     // The zone's frustum projector records (filled by the projector pass).

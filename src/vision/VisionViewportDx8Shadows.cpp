@@ -89,8 +89,18 @@ CHmsCorpusLight* NextShadowLight(const std::vector<CHmsCorpusLight*>& directiona
     return light;
 }
 
+// The record listed among the zone's shadows of this frame, the entry
+// pointing at it.
+void ListShadowRecord(CHmsZone* zone, CVisionViewportDx8::SDx8ShadowCasterGroup& entry,
+                      Dx8ShadowGroupRecord& record)
+{
+    entry.m_RecordIndex = static_cast<s32>(zone->m_FrameShadows.size());
+    zone->m_FrameShadows.push_back(&record);
+}
+
 // The lights of a bucket of the zone that cast shadows.
-void ShadowGenLights(CFastBucketBuffer<CHmsCorpusLight*>& lights, u32 bucket, std::vector<CHmsCorpusLight*>& out)
+void ShadowGenLights(CFastBucketBuffer<CHmsCorpusLight*>& lights, u32 bucket,
+                     std::vector<CHmsCorpusLight*>& out)
 {
     out.clear();
     if (bucket >= lights.GetBucketCount())
@@ -109,7 +119,8 @@ void ShadowGenLights(CFastBucketBuffer<CHmsCorpusLight*>& lights, u32 bucket, st
 // the attenuation of the ball's reach; a parallel light looks along its
 // direction from the centre.
 bool SetShadowLightView(Dx8ShadowGroupRecord& record, const CHmsCorpusLight& light, bool point,
-                        const GmVec3& position, const GmVec3& direction, const GmVec3& centre, f32& attenuation)
+                        const GmVec3& position, const GmVec3& direction, const GmVec3& centre,
+                        f32& attenuation)
 {
     GmIso4 location = GmIso4Identity;
     if (point)
@@ -593,22 +604,28 @@ void CVisionViewportDx8::RenderZoneShadowRecords(CHmsZone* zone, CExactArray<CHm
                                                  std::vector<bool>& drawnGroups, bool depthPossible,
                                                  bool colorWriteCap)
 {
-    SDx8ShadowZonePass pass{zone, m_ZoneShadows[zone], drawnGroups, depthPossible, colorWriteCap, 0, {}, false};
+    SDx8ShadowZonePass pass{zone, m_ZoneShadows[zone], drawnGroups, depthPossible, colorWriteCap, 0, {},
+                            false};
+    // The zone's shadow-casting lights, listed once: each group takes the
+    // balls it uses off its own copy of their list.
     std::vector<CHmsCorpusLight*> directional;
-    std::vector<CHmsCorpusLight*> balls;
+    std::vector<CHmsCorpusLight*> zoneBalls;
     CFastBucketBuffer<CHmsCorpusLight*>& lights = zone->GetLightBuckets();
+    ShadowGenLights(lights, GxLight::Kind_Directional, directional);
+    ShadowGenLights(lights, GxLight::Kind_Ball, zoneBalls);
+    std::vector<CHmsCorpusLight*> balls;
     pass.m_SightKnown = GatherShadowSights(zone, pass.m_Sights);
     for (SDx8ShadowCasterGroup& entry : pass.m_Shadows.m_Groups)
     {
         const CHmsShadowGroup* settings = GroupSettings(groups, entry.m_GroupId);
         const u32 flags = settings != nullptr ? flagsAtStart[entry.m_GroupId] : 0;
-        ShadowGenLights(lights, 1, directional);
-        ShadowGenLights(lights, 3, balls);
+        balls = zoneBalls;
         size_t nextDirectional = 0;
         for (u32 wanted = 0; wanted < entry.m_LightsWanted; ++wanted)
         {
             // The next light: the directional ones in order, then the nearest ball.
-            CHmsCorpusLight* light = NextShadowLight(directional, nextDirectional, balls, entry.m_Box.m_Center);
+            CHmsCorpusLight* light =
+                NextShadowLight(directional, nextDirectional, balls, entry.m_Box.m_Center);
             if (light == nullptr)
                 break;
             RenderShadowRecord(pass, entry, settings, flags, *light);
@@ -619,7 +636,8 @@ void CVisionViewportDx8::RenderZoneShadowRecords(CHmsZone* zone, CExactArray<CHm
 }
 
 void CVisionViewportDx8::RenderShadowRecord(SDx8ShadowZonePass& pass, SDx8ShadowCasterGroup& entry,
-                                            const CHmsShadowGroup* settings, u32 flags, CHmsCorpusLight& light)
+                                            const CHmsShadowGroup* settings, u32 flags,
+                                            CHmsCorpusLight& light)
 {
     // 1. The light's kind.
     GmVec3 position;
@@ -663,8 +681,9 @@ void CVisionViewportDx8::RenderShadowRecord(SDx8ShadowZonePass& pass, SDx8Shadow
     record.m_IsViewDependent = viewDependent;
     // Out of every camera's sight: no shadow this frame (the record and its
     // textures stay for when it comes back).
-    const f32 fade =
-        pass.m_SightKnown && !viewDependent ? ShadowSightFade(pass.m_Sights, record, entry.m_Box, point) : 1.f;
+    const f32 fade = pass.m_SightKnown && !viewDependent
+                         ? ShadowSightFade(pass.m_Sights, record, entry.m_Box, point)
+                         : 1.f;
     if (!(fade > 0.f))
         return;
     // Drawn lately for casters that barely changed: kept, moved with them.
@@ -704,13 +723,6 @@ void CVisionViewportDx8::RenderShadowRecord(SDx8ShadowZonePass& pass, SDx8Shadow
     const u32 cull = depth ? m_OppositeCullMode : m_CullMode;
     DrawShadowLevels(record, entry, clearFlags, depth, cull, grey, pass.m_ColorWriteCap);
     NoteShadowDrawing(record, entry, fade);
-}
-
-void CVisionViewportDx8::ListShadowRecord(CHmsZone* zone, SDx8ShadowCasterGroup& entry,
-                                          Dx8ShadowGroupRecord& record)
-{
-    entry.m_RecordIndex = static_cast<s32>(zone->m_FrameShadows.size());
-    zone->m_FrameShadows.push_back(&record);
 }
 
 void CVisionViewportDx8::DrawShadowLevels(Dx8ShadowGroupRecord& record, const SDx8ShadowCasterGroup& entry,

@@ -24,6 +24,7 @@
 #include "game/modes/OldGameAdventure.h"
 #include "game/modes/OldGamePlayerAdventure.h"
 #include "input/InputEngine.h"
+#include "input/InputKeyNames.h"
 #include "platform/InputDevicesScripted.h"
 #include "plug/func/MotionGroupPlayers.h"
 #include "plug/func/MotionManagerCharacterAdv.h"
@@ -81,13 +82,10 @@ protected:
     // in the key table.
     void Key(const char* name, bool down)
     {
-        for (u32 i = 0; i < InputKeyCount; ++i)
-            if (std::strcmp(GetInputKeyTable()[i].m_Name, name) == 0)
-            {
-                m_Script.Key(GetInputKeyTable()[i].m_Code, down);
-                return;
-            }
-        ADD_FAILURE() << name;
+        if (const SInputKey* key = FindInputKey(name))
+            m_Script.Key(key->m_Code, down);
+        else
+            ADD_FAILURE() << name;
     }
     void Frames(u32 count)
     {
@@ -373,10 +371,7 @@ TEST_F(AdventureDataTest, ModeStartsTakesKeysResetsAndExits)
     EXPECT_EQ(game->GetStory(), nullptr);
     EXPECT_EQ(game->GetLogicCommand(), nullptr);
 }
-} // namespace
 
-namespace
-{
 // Player 1's camera: where it stands and whether it shows the character
 // (the middle of the figure within 40 degrees of its view axis, from above
 // the ground and not from inside the figure).
@@ -424,7 +419,8 @@ protected:
         EXPECT_GT(camera.m_Trans.y, 0.3f);
         EXPECT_GT(toWalker.GetLength(), 1.f);
         EXPECT_LT(toWalker.GetLength(), 30.f);
-        EXPECT_GT(camera.m_Rot.GetColumn(2).Dot(toWalker.GetNormalized()), std::cos(40.f * 3.1415927f / 180.f));
+        EXPECT_GT(camera.m_Rot.GetColumn(2).Dot(toWalker.GetNormalized()),
+                  std::cos(40.f * 3.1415927f / 180.f));
     }
     // Page Down through the three links, each checked once settled.
     void ExpectEachCameraShowsWalker(const char* when)

@@ -7,6 +7,7 @@
 #include "BuiltRace.h"
 
 #include "input/InputEngine.h"
+#include "input/InputKeyNames.h"
 #include "platform/InputDevicesScripted.h"
 #include "platform/render/RecordingDevice.h"
 #include "platform/render/RenderProfile.h"
@@ -64,6 +65,19 @@ protected:
     {
         m_Mouse = new CSystemMouse;
         m_Game->SetInputDevice(m_Mouse.Get());
+    }
+
+    // A key of the scripted keyboard, by its name, down for a frame, then up
+    // for a frame.
+    void Key(const char* name)
+    {
+        if (const SInputKey* key = FindInputKey(name))
+        {
+            m_Script.Key(key->m_Code, true);
+            Frame(RaceFrameMs);
+            m_Script.Key(key->m_Code, false);
+            Frame(RaceFrameMs);
+        }
     }
 
     CPlatformInputScript m_Script;

@@ -16,6 +16,7 @@
 #include "game/modes/GalevinRace.h"
 #include "game/modes/GameModes.h"
 #include "input/InputEngine.h"
+#include "input/InputKeyNames.h"
 #include "platform/GlTestHarness.h"
 #include "platform/HeadlessSoundStart.h"
 #include "platform/InputDevicesScripted.h"
@@ -24,7 +25,6 @@
 #include "plug/solid/PlugSurface.h"
 #include "plug/tree/PlugTree.h"
 #include "regatta/SalvorinGameFixture.h"
-#include "scene/Scene2d.h"
 #include "scene/SceneMotionAccess.h"
 #include "scene/SceneToy.h"
 #include "scene/toys/SceneToySandYacht.h"
@@ -37,7 +37,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <initializer_list>
@@ -125,9 +124,8 @@ protected:
     }
     void Key(const char* name, bool down)
     {
-        for (u32 i = 0; i < InputKeyCount; ++i)
-            if (std::strcmp(GetInputKeyTable()[i].m_Name, name) == 0)
-                m_Script->Key(GetInputKeyTable()[i].m_Code, down);
+        if (const SInputKey* key = FindInputKey(name))
+            m_Script->Key(key->m_Code, down);
     }
     void Frames(u32 count)
     {
@@ -356,7 +354,8 @@ TEST_F(GalevinRaceGlTest, RaceShowsTheYachtAndTheHud)
     const SGalevinChange boat = GalevinChanged(race, noYacht, 0, 0, w, h);
     // Without the yacht (its wheels are black, its sail white): none of the
     // menu texts' dark rims left.
-    EXPECT_LT(GalevinWhiteAndBlack(noYacht, w / 4, h / 3, w * 3 / 4, h * 2 / 3).second, 50u) << "the menu stays";
+    EXPECT_LT(GalevinWhiteAndBlack(noYacht, w / 4, h / 3, w * 3 / 4, h * 2 / 3).second, 50u)
+        << "the menu stays";
     EXPECT_GT(boat.m_Count, 30u) << "the yacht does not show";
     EXPECT_LT(boat.m_X1 - boat.m_X0, w / 2);
     EXPECT_LT(boat.m_Y1 - boat.m_Y0, h / 2);
@@ -503,11 +502,7 @@ CPlugTree* GalevinGateMark(CGalevinCheckPoint* checkPoint)
 {
     CSceneMobil* mobil = checkPoint ? checkPoint->GetMobil() : nullptr;
     CPlugTree* gate = mobil ? mobil->GetTree() : nullptr;
-    const MwId mark = MwId::CreateFromName(CGalevin::NextMarkName);
-    for (u32 i = 0; gate != nullptr && i < gate->GetChildCount(); ++i)
-        if (CPlugTree* child = gate->GetChild(i); child != nullptr && *child->GetMwIdPtr() == mark)
-            return child;
-    return nullptr;
+    return gate ? gate->FindById(MwId::CreateFromName(CGalevin::NextMarkName)) : nullptr;
 }
 
 bool GalevinMarkShown(CGalevinCheckPoint* checkPoint)

@@ -166,19 +166,6 @@ protected:
         return menu->GetTopFrame();
     }
 
-    // A key of the scripted keyboard down for a frame, then up for a frame.
-    void Key(const char* name)
-    {
-        for (u32 i = 0; i < InputKeyCount; ++i)
-            if (std::strcmp(GetInputKeyTable()[i].m_Name, name) == 0)
-            {
-                m_Script.Key(GetInputKeyTable()[i].m_Code, true);
-                Frame(RaceFrameMs);
-                m_Script.Key(GetInputKeyTable()[i].m_Code, false);
-                Frame(RaceFrameMs);
-            }
-    }
-
     // Characters typed on the keyboard node for one frame.
     void Type(const char* text)
     {

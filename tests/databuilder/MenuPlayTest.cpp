@@ -19,6 +19,7 @@
 #include "geometry/GmBox.h"
 #include "hms/HmsCamera.h"
 #include "input/InputEngine.h"
+#include "input/InputKeyNames.h"
 #include "platform/GlTestHarness.h"
 #include "platform/InputDevicesScripted.h"
 #include "regatta/OrqControlPlayer.h"
@@ -35,7 +36,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -252,9 +252,8 @@ protected:
 
     void Key(const char* name, bool down)
     {
-        for (u32 i = 0; i < InputKeyCount; ++i)
-            if (std::strcmp(GetInputKeyTable()[i].m_Name, name) == 0)
-                m_Script.Key(GetInputKeyTable()[i].m_Code, down);
+        if (const SInputKey* key = FindInputKey(name))
+            m_Script.Key(key->m_Code, down);
     }
 
     std::string BindingText(u32 player, u32 action)

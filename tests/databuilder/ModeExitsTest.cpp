@@ -9,6 +9,7 @@
 #include "InputEngine/Source/InputKeyTable.h"
 #include "SalvorinPaths.h"
 #include "foundation/LogCapture.h"
+#include "input/InputKeyNames.h"
 #include "platform/InputDevicesScripted.h"
 
 #include <gtest/gtest.h>
@@ -33,11 +34,10 @@ protected:
 
     static u32 KeyCode(const char* name)
     {
-        for (u32 i = 0; i < InputKeyCount; ++i)
-            if (std::strcmp(GetInputKeyTable()[i].m_Name, name) == 0)
-                return GetInputKeyTable()[i].m_Code;
-        ADD_FAILURE() << name;
-        return 0;
+        const u32 code = InputKeyCodeOf(name);
+        if (code == 0)
+            ADD_FAILURE() << name;
+        return code;
     }
 
     CPlatformInputScript m_Input;
@@ -52,8 +52,8 @@ struct SModeExit
 };
 
 constexpr SModeExit s_ModeExits[] = {
-    {"/novideo /brawler", "ESCAPE"}, {"/novideo /brawler", nullptr},   {"/novideo /adventure", "ESCAPE"},
-    {"/novideo /adventure", nullptr}, {"/novideo /galevin", nullptr},   {"/novideo /editor", "ESCAPE"},
+    {"/novideo /brawler", "ESCAPE"},  {"/novideo /brawler", nullptr}, {"/novideo /adventure", "ESCAPE"},
+    {"/novideo /adventure", nullptr}, {"/novideo /galevin", nullptr}, {"/novideo /editor", "ESCAPE"},
     {"/novideo /editor", nullptr},
 };
 } // namespace

@@ -38,7 +38,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstring>
 #include <string>
 
 namespace
@@ -120,19 +119,6 @@ protected:
         return browser != nullptr && browser->IsKindOf(COrqMenuServerList::ClassId)
                    ? static_cast<COrqMenuServerList*>(browser)
                    : nullptr;
-    }
-
-    // A key down for a frame, then up for a frame.
-    void Key(const char* name)
-    {
-        for (u32 i = 0; i < InputKeyCount; ++i)
-            if (std::strcmp(GetInputKeyTable()[i].m_Name, name) == 0)
-            {
-                m_Script.Key(GetInputKeyTable()[i].m_Code, true);
-                Frame(RaceFrameMs);
-                m_Script.Key(GetInputKeyTable()[i].m_Code, false);
-                Frame(RaceFrameMs);
-            }
     }
 
     // The middle of a control's box in the menus' 2D field.

@@ -16,9 +16,9 @@
 #include "regatta/OrqInputActions.h"
 #include "system/SystemWindow.h"
 
+#include "input/InputKeyNames.h"
 #include "regatta/SalvorinGameFixture.h"
 
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -85,19 +85,11 @@ protected:
     }
 
     // The keyboard's scan code of a key name; 0 when there is none.
-    static u32 KeyCode(const char* name)
-    {
-        for (u32 i = 0; i < InputKeyCount; ++i)
-            if (std::strcmp(GetInputKeyTable()[i].m_Name, name) == 0)
-                return GetInputKeyTable()[i].m_Code;
-        return 0;
-    }
+    static u32 KeyCode(const char* name) { return InputKeyCodeOf(name); }
     static u32 KeyIndex(const char* name)
     {
-        for (u32 i = 0; i < InputKeyCount; ++i)
-            if (std::strcmp(GetInputKeyTable()[i].m_Name, name) == 0)
-                return i;
-        return CInputPort::NoIndex;
+        const SInputKey* key = FindInputKey(name);
+        return key != nullptr ? static_cast<u32>(key - GetInputKeyTable()) : CInputPort::NoIndex;
     }
     void Key(const char* name, bool down) { m_Script.Key(KeyCode(name), down); }
     // A pad axis data word for a deflection: (32767 - data) / 32767.

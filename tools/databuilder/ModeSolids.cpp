@@ -1,11 +1,16 @@
 #include "ModeSolids.h"
 
+#include "anim/FuncKeysPath.h"
+#include "geometry/GmQuat.h"
 #include "geometry/GmSurf.h"
 #include "plug/shader/PlugShaderApply.h"
 #include "plug/solid/PlugSolid.h"
 #include "plug/solid/PlugSurfaceGeom.h"
 #include "plug/tree/PlugTree.h"
 #include "plug/visual/PlugVisualIndexedTriangles.h"
+#include "scene/Scene3d.h"
+#include "scene/ScenePath.h"
+#include "scene/SceneSector.h"
 
 #include <algorithm>
 #include <vector>
@@ -111,4 +116,23 @@ CPlugTree* ModeFeetNode(f32 rootHeight, const f32 (&rgba)[4])
                                ModeShape(GmSurfType_Sphere, {Radius, 0.f, 0.f}, 9 | (2 << 8)));
     feet->SetUseLocation(true);
     return feet;
+}
+
+void ModeTourPath(CScene3d* scene, CSceneSector* sector, const char* name, std::span<const GmVec3> points,
+                  f32 speed)
+{
+    CMwNodRef<CFuncKeysPath> keys(new CFuncKeysPath);
+    keys->SetDrawMode(CFuncKeysPath::BSplineTension);
+    const GmQuat upright{1.f, 0.f, 0.f, 0.f};
+    f32 t = 0.f;
+    for (size_t i = 0; i < points.size(); ++i)
+    {
+        if (i > 0)
+            t += (points[i] - points[i - 1]).GetLength() / speed;
+        keys->InsertKey(t, points[i], upright, {0.f, 0.f, 0.f});
+    }
+    CMwNodRef<CScenePath> tour(new CScenePath);
+    tour->SetIdName(name);
+    tour->AddSegment(keys.Get(), sector);
+    scene->AddPath(tour.Get());
 }

@@ -1,5 +1,6 @@
 // Solids of the game modes' data: boxes drawn in one colour, collision
-// shapes, rooted collidable nodes, and solids holding them.
+// shapes, rooted collidable nodes, and solids holding them; and the camera
+// tours of their scenes.
 #pragma once
 
 #include "foundation/base/MwTypes.h"
@@ -9,6 +10,8 @@
 #include <utility>
 
 class CPlugSolid;
+class CScene3d;
+class CSceneSector;
 class CPlugSurfaceGeom;
 class CPlugTree;
 class CPlugVisualIndexedTriangles;
@@ -36,3 +39,8 @@ CPlugTree* ModeNode(const char* name, const GmVec3& at, const GmVec3* drawn, con
 CPlugTree* ModeFeetNode(f32 rootHeight, const f32 (&rgba)[4]);
 // A solid holding the tree, of the mass.
 CPlugSolid* ModeSolid(CPlugTree* root, f32 mass);
+// A named path of the scene through the points in order, as a tension
+// B-spline kept upright; key times are the distance along it over the speed
+// (a path motion finds the path by its name).
+void ModeTourPath(CScene3d* scene, CSceneSector* sector, const char* name, std::span<const GmVec3> points,
+                  f32 speed);

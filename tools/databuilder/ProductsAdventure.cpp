@@ -15,7 +15,6 @@
 
 #include "anim/FuncGroup.h"
 #include "anim/FuncGroupElem.h"
-#include "anim/FuncKeysPath.h"
 #include "anim/FuncKeysTransQuat.h"
 #include "anim/FuncManagerCharacterAdv.h"
 #include "anim/MotionCmdBase.h"
@@ -23,6 +22,7 @@
 #include "anim/MotionTrackMobilMove.h"
 #include "game/modes/GameStory.h"
 #include "game/modes/OldGameAdventure.h"
+#include "geometry/GmQuat.h"
 #include "geometry/GmSurf.h"
 #include "hms/HmsItem.h"
 #include "plug/func/MotionGroupPlayers.h"
@@ -31,12 +31,12 @@
 #include "plug/tree/PlugTree.h"
 #include "scene/Scene3d.h"
 #include "scene/SceneLocation.h"
-#include "scene/ScenePath.h"
 #include "scene/SceneSector.h"
 #include "scene/toys/SceneToyCharacter.h"
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 namespace
 {
@@ -140,25 +140,15 @@ CMwNod* MakeDiza(CDataBuildContext&, const SDataProduct&)
 void AddAdventureTour(CScene3d* scene, CSceneSector* sector)
 {
     constexpr u32 Points = 8;
-    CMwNodRef<CFuncKeysPath> keys(new CFuncKeysPath);
-    keys->SetDrawMode(CFuncKeysPath::BSplineTension);
-    const GmQuat upright{1.f, 0.f, 0.f, 0.f};
-    GmVec3 previous{};
-    f32 t = 0.f;
+    GmVec3 points[Points + 1];
     for (u32 i = 0; i <= Points; ++i)
     {
-        const f32 angle = 6.2831853f * static_cast<f32>(i % Points) / static_cast<f32>(Points);
-        const GmVec3 point{AdventureTourRadius * std::sin(angle), AdventureTourHeight,
-                           -AdventureTourRadius * std::cos(angle)};
-        if (i > 0)
-            t += (point - previous).GetLength() / AdventureTourSpeed;
-        keys->InsertKey(t, point, upright, {0.f, 0.f, 0.f});
-        previous = point;
+        const f32 angle =
+            2.f * std::numbers::pi_v<f32> * static_cast<f32>(i % Points) / static_cast<f32>(Points);
+        points[i] = {AdventureTourRadius * std::sin(angle), AdventureTourHeight,
+                     -AdventureTourRadius * std::cos(angle)};
     }
-    CMwNodRef<CScenePath> tour(new CScenePath);
-    tour->SetIdName("StoryTour");
-    tour->AddSegment(keys.Get(), sector);
-    scene->AddPath(tour.Get());
+    ModeTourPath(scene, sector, "StoryTour", points, AdventureTourSpeed);
 }
 
 CMwNod* MakeStory(CDataBuildContext&, const SDataProduct&)

@@ -20,7 +20,6 @@
 #include "FontAtlas.h"
 #include "ModeSolids.h"
 
-#include "anim/FuncKeysPath.h"
 #include "game/GameStageTriggers.h"
 #include "game/GameTriggerGroup.h"
 #include "game/modes/Galevin.h"
@@ -28,7 +27,6 @@
 #include "game/modes/GalevinCheckPoint.h"
 #include "game/modes/GalevinControlPlayer.h"
 #include "game/modes/GalevinRace.h"
-#include "geometry/GmQuat.h"
 #include "geometry/GmSurf.h"
 #include "hms/HmsItem.h"
 #include "plug/image/PlugBitmap.h"
@@ -46,7 +44,6 @@
 #include "scene/SceneLight.h"
 #include "scene/SceneLocation.h"
 #include "scene/SceneMobil.h"
-#include "scene/ScenePath.h"
 #include "scene/SceneSector.h"
 #include "scene/toys/SceneToySandYacht.h"
 #include "scene/toys/SceneToyVehicleTuning.h"
@@ -252,7 +249,8 @@ CMwNod* MakeYacht(CDataBuildContext&, const SDataProduct&)
 {
     const GmVec3 hull{0.5f, 0.2f, 1.6f};
     CPlugTree* root = ModeNode("SandYacht", {0.f, 0.f, 0.f}, nullptr, Blue);
-    root->AddChild(ModeNode("Hull", {0.f, 0.6f, 0.f}, &hull, Blue, ModeShape(GmSurfType_Box, hull)));
+    root->AddChild(
+        ModeNode(CGalevin::HullName, {0.f, 0.6f, 0.f}, &hull, Blue, ModeShape(GmSurfType_Box, hull)));
     const GmVec3 wheel{0.4f, 0.4f, 0.15f};
     root->AddChild(ModeNode("FrontWheel", {0.f, 0.4f, 2.f}, &wheel, Black,
                             ModeShape(GmSurfType_Sphere, {0.4f, 0.4f, 0.4f})));
@@ -350,20 +348,7 @@ void AddCourseTour(CScene3d* scene, CSceneSector* sector)
 {
     const GmVec3 points[] = {{-20.f, 6.f, -60.f}, {60.f, 6.f, -60.f}, {150.f, 6.f, 30.f}, {30.f, 6.f, 50.f},
                              {-90.f, 6.f, 60.f},  {-15.f, 6.f, 0.f},  {-20.f, 6.f, -60.f}};
-    CMwNodRef<CFuncKeysPath> keys(new CFuncKeysPath);
-    keys->SetDrawMode(CFuncKeysPath::BSplineTension);
-    const GmQuat upright{1.f, 0.f, 0.f, 0.f};
-    f32 t = 0.f;
-    for (u32 i = 0; i < std::size(points); ++i)
-    {
-        if (i > 0)
-            t += (points[i] - points[i - 1]).GetLength();
-        keys->InsertKey(t, points[i], upright, {0.f, 0.f, 0.f});
-    }
-    CMwNodRef<CScenePath> tour(new CScenePath);
-    tour->SetIdName(CourseTourName);
-    tour->AddSegment(keys.Get(), sector);
-    scene->AddPath(tour.Get());
+    ModeTourPath(scene, sector, CourseTourName, points, 1.f);
 }
 
 // Daylight: a sun high over the course and an ambient light, so that the

@@ -636,16 +636,13 @@ void CGalevin::ResetRace()
     {
         const u32 pilot = i < m_ChosenPilots.GetCount() ? m_ChosenPilots[i] : 0;
         m_PilotStates[i].Reset(pilot, main);
+        // The HUD shows the points and the gold pans from the start.
+        ShowHudCount(true, i);
+        ShowHudCount(false, i);
     }
     if (main != nullptr)
         main->SwitchOn();
     MarkNextCheckPoints();
-    // Each pilot's HUD shows the points and the gold pans from the start.
-    for (u32 i = 0; i < m_PlayerCount && i < m_PilotStates.GetCount(); ++i)
-    {
-        ShowHudCount(true, i);
-        ShowHudCount(false, i);
-    }
     // 4. The props start.
     m_Race->StartProps();
 }

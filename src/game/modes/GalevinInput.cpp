@@ -224,17 +224,15 @@ void CGalevin::StepLogic()
     // 4. Boosts that have run their time.
     StepBoostEnd();
     for (u32 i = 0; i < GetPlayerCount(); ++i)
-        if (GetControl(i) != nullptr)
-            ApplyGas(i);
+        ApplyGas(i);
 }
 
-bool CGalevin::HandleLogicSample(const CInputSample& input)
+bool CGalevin::HandleLogicSample(const CInputSample& sample)
 {
-    const CInputSample* sample = &input;
-    const CNamedEntry* action = sample->m_Action;
+    const CNamedEntry* action = sample.m_Action;
     if (action == nullptr)
         return true;
-    const bool pressed = sample->m_Value != 0;
+    const bool pressed = sample.m_Value != 0;
     if (action == m_InGameActions[Action_Exit])
     {
         if (!pressed)
@@ -281,7 +279,7 @@ bool CGalevin::HandleLogicSample(const CInputSample& input)
     CSceneToySandYacht* yacht = GetYacht(playerIndex);
     if (control == nullptr || yacht == nullptr || control->GetAction(action->m_Id) != action)
         return true;
-    const f32 axis = sample->GetReal();
+    const f32 axis = sample.GetReal();
     switch (action->m_Id)
     {
     case CGalevinControlPlayer::Control_Accelerate:

@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <fstream>
 #include <map>
-#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -159,9 +158,7 @@ TEST_F(AssertReport, MacrosReportOnlyFalseConditionsAndExecutionGoesOn)
     EXPECT_NE(err.find("\r\n\t=> reached == 1\r\n"), std::string::npos);
     EXPECT_NE(err.find("\r\n\t=> counter lost\r\n"), std::string::npos);
     EXPECT_NE(err.find("\r\n\tCalled from Caller.cpp line 321\r\n"), std::string::npos);
-    std::ostringstream header;
-    header << "Assert Failed in " << __FILE__ << " Line ";
-    EXPECT_NE(err.find(header.str()), std::string::npos);
+    EXPECT_NE(err.find("Assert Failed in " __FILE__ " Line "), std::string::npos);
 }
 
 TEST_F(AssertReport, ResettingTheSitesReportsASiteAgain)

@@ -7,13 +7,13 @@
 #include "InputEngine/Source/InputKeyTable.h"
 #include "game/modes/GalevinControlPlayer.h"
 #include "input/InputEngine.h"
+#include "input/InputKeyNames.h"
 #include "input/InputMap.h"
 #include "input/InputPort.h"
 #include "input/NamedEntry.h"
 #include "platform/InputDevicesScripted.h"
 #include "system/SystemWindow.h"
 
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -75,19 +75,11 @@ protected:
     CGalevinControlPlayer* Control(u32 i) const { return m_Game->GetControl(i); }
     CSceneToySandYacht* Yacht(u32 i) const { return m_Game->GetYacht(i); }
 
-    static u32 KeyCode(const char* name)
-    {
-        for (u32 i = 0; i < InputKeyCount; ++i)
-            if (std::strcmp(GetInputKeyTable()[i].m_Name, name) == 0)
-                return GetInputKeyTable()[i].m_Code;
-        return 0;
-    }
+    static u32 KeyCode(const char* name) { return InputKeyCodeOf(name); }
     static u32 KeyIndex(const char* name)
     {
-        for (u32 i = 0; i < InputKeyCount; ++i)
-            if (std::strcmp(GetInputKeyTable()[i].m_Name, name) == 0)
-                return i;
-        return CInputPort::NoIndex;
+        const SInputKey* key = FindInputKey(name);
+        return key != nullptr ? static_cast<u32>(key - GetInputKeyTable()) : CInputPort::NoIndex;
     }
     void Key(const char* name, bool down) { m_Script.Key(KeyCode(name), down); }
     // Both events with one stamp, so that one logic step reads both.

@@ -4,7 +4,6 @@
 // modes and the mode key.
 #include "GameEditorTestUtil.h"
 
-#include "InputEngine/Source/InputKeyTable.h"
 #include "InputEngine/Source/InputPortDx8.h"
 #include "audio/AudioEngine.h"
 #include "foundation/engine/MwEngineTable.h"
@@ -13,6 +12,7 @@
 #include "geometry/GmFrustum.h"
 #include "hms/HmsCamera.h"
 #include "input/InputEngine.h"
+#include "input/InputKeyNames.h"
 #include "input/InputPort.h"
 #include "platform/InputDevicesScripted.h"
 #include "scene/SceneCamera.h"
@@ -22,21 +22,12 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
 
 namespace
 {
-u32 EditorTestKeyCode(const char* name)
-{
-    for (u32 i = 0; i < InputKeyCount; ++i)
-        if (std::strcmp(GetInputKeyTable()[i].m_Name, name) == 0)
-            return GetInputKeyTable()[i].m_Code;
-    return 0;
-}
-
 CInputPort* MakeEditorTestPort(CSystemWindow* window)
 {
     CInputPortDx8* port = new CInputPortDx8;
@@ -94,7 +85,7 @@ protected:
         EXPECT_TRUE(m_Editor->Enter());
         return *m_Editor;
     }
-    void Key(const char* name, bool down) { m_Script.Key(EditorTestKeyCode(name), down); }
+    void Key(const char* name, bool down) { m_Script.Key(InputKeyCodeOf(name), down); }
     // Runs the frames of ms milliseconds, 10 ms each.
     void Run(u32 ms)
     {

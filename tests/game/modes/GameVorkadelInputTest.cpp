@@ -10,12 +10,12 @@
 #include "hms/HmsContact.h"
 #include "hms/HmsItem.h"
 #include "input/InputEngine.h"
+#include "input/InputKeyNames.h"
 #include "platform/InputDevicesScripted.h"
 #include "scene/SceneLocation.h"
 #include "system/SystemWindow.h"
 
 #include <cmath>
-#include <cstring>
 #include <numbers>
 
 namespace
@@ -63,11 +63,10 @@ protected:
 
     static u32 VorkadelKeyCode(const char* name)
     {
-        for (u32 i = 0; i < InputKeyCount; ++i)
-            if (std::strcmp(GetInputKeyTable()[i].m_Name, name) == 0)
-                return GetInputKeyTable()[i].m_Code;
-        ADD_FAILURE() << name;
-        return 0;
+        const u32 code = InputKeyCodeOf(name);
+        if (code == 0)
+            ADD_FAILURE() << name;
+        return code;
     }
     void Key(const char* name, bool down) { m_Script.Key(VorkadelKeyCode(name), down); }
     // Frames of 10 ms; with ground under the hero when asked (a contact

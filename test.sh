@@ -18,16 +18,5 @@ python3 tools/check_test_includes.py build/ci -j "$JOBS"
 export ASAN_OPTIONS=malloc_fill_byte=254:max_malloc_fill_size=2147483647:${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$PWD/tools/lsan.supp}
-# The OpenGL tests draw on an X server of their own (whatever display the
-# developer has) with Mesa's software rasteriser, so that every run gives the
-# same pixels; one server serves the whole parallel run. SALVORIN_REQUIRE_GL
-# makes a GL test fail, not skip, when it cannot get a context.
-export LIBGL_ALWAYS_SOFTWARE=1
-# llvmpipe draws on the calling thread: no rasteriser threads for the leak
-# checker to stop at exit, and the same pixels on every machine.
-export LP_NUM_THREADS=0
-# No shader-cache thread either (the GLSL programs of the shader tests would
-# start one), and nothing written to the user's cache folder.
-export MESA_SHADER_CACHE_DISABLE=true
-export SALVORIN_REQUIRE_GL=1
-xvfb-run -a -s "-screen 0 1024x768x24 -nolisten tcp" ctest --preset ci -j "$JOBS" --no-label-summary
+source tools/gl-test-env.sh
+"${SALVORIN_XVFB[@]}" ctest --preset ci -j "$JOBS" --no-label-summary

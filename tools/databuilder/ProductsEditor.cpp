@@ -112,8 +112,10 @@ CMwNod* MakeEditorManipulator(CDataBuildContext&, const SDataProduct&)
     return solid;
 }
 
-constexpr u32 SelectorSize = 64;
-constexpr f32 SelectorBorder = 5.f; // texels of the opaque frame
+constexpr u32 SelectorSize = CGameEditor::BrowserSelectorTexels;
+// Texels of the opaque frame; it fades inwards over as much again. The
+// browser keeps its pieces inside the whole frame.
+constexpr f32 SelectorBorder = 0.5f * static_cast<f32>(CGameEditor::BrowserSelectorFrameTexels);
 
 // A white frame: opaque along the border, fading inwards over as much
 // again, with a faint veil over the rest of the cell.

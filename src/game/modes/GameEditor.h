@@ -40,6 +40,12 @@ public:
     static constexpr u32 StepScheme = 129;
     static constexpr const char* RoadFile = "Game Editor\\Media\\Solid\\RoadBase.Solid.knv";
     static constexpr const char* BrowserFolder = "Game Editor\\Media\\Solid\\";
+    // The browser's selector texture ("BrowserSelector.Texture.knv", made by
+    // the data builder): a square of this many texels a side, whose frame
+    // takes the outer BrowserSelectorFrameTexels of each side (opaque on
+    // their outer half, fading on their inner half).
+    static constexpr u32 BrowserSelectorTexels = 64;
+    static constexpr u32 BrowserSelectorFrameTexels = 6;
 
     enum EAction : u32
     {
@@ -125,6 +131,9 @@ public:
     // Where the camera's rig has put the camera (the managed camera follows
     // at the next frame).
     void GetCameraLocation(GmIso4& out) const;
+    // The height of the shown level's floor in the editor's scene; the free
+    // camera stays above it.
+    f32 GetShownFloorHeight() const;
 
     // ---- The block browser (mode 2) ----
     // Its own scene, camera and panel listing the browser folder's files.

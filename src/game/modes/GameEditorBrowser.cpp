@@ -82,6 +82,32 @@ SBrowserRect BrowserSeenBackground(const GmIso4& background, const GmIso4& view)
     return rect;
 }
 
+// The inside of the selector's frame (its quad of half-size 0.5 at depth 0,
+// the frame's texels taken off each side) as the camera sees it.
+SBrowserRect BrowserSeenSelectorInside(const GmIso4& selector, const GmIso4& view)
+{
+    const f32 inner = 0.5f - static_cast<f32>(CGameEditor::BrowserSelectorFrameTexels) /
+                                 static_cast<f32>(CGameEditor::BrowserSelectorTexels);
+    SBrowserRect rect;
+    for (u32 k = 0; k < 4; ++k)
+    {
+        const GmVec3 corner = {k & 1 ? inner : -inner, k & 2 ? inner : -inner, 0.0f};
+        GmVec3 world;
+        world.SetTransformed(corner, selector);
+        GmVec3 q;
+        q.SetTransformed(world, view);
+        if (q.z <= 0.0f)
+            continue;
+        const f32 seen[2] = {q.x / q.z, q.y / q.z};
+        for (u32 a = 0; a < 2; ++a)
+        {
+            rect.m_Lo[a] = std::min(rect.m_Lo[a], seen[a]);
+            rect.m_Hi[a] = std::max(rect.m_Hi[a], seen[a]);
+        }
+    }
+    return rect;
+}
+
 // Whether a ball of radius r at the view point centre looks inside the rectangle.
 bool BrowserBallInside(const GmVec3& centre, f32 r, const SBrowserRect& rect)
 {
@@ -153,9 +179,10 @@ void CGameEditor::OpenBrowser()
 // The panel scales a piece into a ball as wide as its cell's background, so
 // that it fits at any turn. Seen in perspective, the near side of that ball
 // looks wider than the background behind it, and a piece's tip pokes out of
-// its cell: each piece is shrunk about its centre until the ball, where the
-// camera sees its page, lies inside the background (resting and spinning
-// alike).
+// its cell; the selector's frame, drawn in front of the cell it is on, would
+// cover it too: each piece is shrunk about its centre until the ball, where
+// the camera sees its page, lies inside the background and inside the
+// selector's frame (resting and spinning alike).
 void CGameEditor::FitBrowserItems()
 {
     CSceneToyControlPannel* panel = m_BrowserPanel.Get();
@@ -165,6 +192,7 @@ void CGameEditor::FitBrowserItems()
     GmIso4 view = camera->GetLocation();
     view.InvertOrthonormal();
     const f32 pageHeight = static_cast<f32>(panel->GetRows()) * panel->GetCellHeight();
+    const u32 selected = panel->m_SelectedIndex;
     for (u32 i = 0; i < panel->GetItemCount(); ++i)
     {
         const CSceneToyControlPannel::SItem& item = panel->GetItem(i);
@@ -180,12 +208,24 @@ void CGameEditor::FitBrowserItems()
         background.m_Trans += pageShift;
 
         SBrowserRect rect = BrowserSeenBackground(background, view);
+        // The selector as it stands when it is on this item.
+        SBrowserRect frame;
+        frame.m_Lo[0] = frame.m_Lo[1] = -1e30f;
+        frame.m_Hi[0] = frame.m_Hi[1] = 1e30f;
+        if (CPlugTree* selector = panel->GetSelector())
+        {
+            panel->Select(i);
+            GmIso4 placed;
+            selector->GetGlobalLocation(placed, true);
+            placed.m_Trans += pageShift;
+            frame = BrowserSeenSelectorInside(placed, view);
+        }
         for (u32 a = 0; a < 2; ++a)
         {
             const f32 middle = 0.5f * (rect.m_Lo[a] + rect.m_Hi[a]);
             const f32 half = 0.5f * (rect.m_Hi[a] - rect.m_Lo[a]) * BrowserFitShare;
-            rect.m_Lo[a] = middle - half;
-            rect.m_Hi[a] = middle + half;
+            rect.m_Lo[a] = std::max(middle - half, frame.m_Lo[a]);
+            rect.m_Hi[a] = std::min(middle + half, frame.m_Hi[a]);
         }
         GmVec3 centre;
         centre.SetTransformed(holder.m_Trans, view);
@@ -209,6 +249,8 @@ void CGameEditor::FitBrowserItems()
         location.SetProduct(location, shrink);
         item.m_Content->SetLocation(location);
     }
+    if (selected < panel->GetItemCount())
+        panel->Select(selected);
     panel->GetTree()->UpdateBBox(true);
 }
 

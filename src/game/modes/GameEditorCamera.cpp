@@ -1,9 +1,11 @@
 // The block editor's camera: set up looking at the grid's corner, orbited
-// and dollied about the cursor while Shift is held, otherwise re-aimed after
-// each cursor move by the camera mode (0 turns to look, 1 follows, 2 glides
-// back to its offset only when the cursor leaves the view).
+// and dollied about the cursor while Shift is held (never below the shown
+// level's floor), otherwise re-aimed after each cursor move by the camera
+// mode (0 turns to look, 1 follows, 2 glides back to its offset only when
+// the cursor leaves the view).
 #include "game/modes/GameEditor.h"
 #include "game/modes/SceneToyBlockCursor.h"
+#include "game/modes/SceneToyBlockGrid.h"
 #include "geometry/GmBox.h"
 #include "geometry/GmFrustum.h"
 #include "hms/HmsCamera.h"
@@ -14,6 +16,13 @@
 #include "scene/SceneObjectLink.h"
 
 #include <cmath>
+
+namespace
+{
+// How far above the shown level's floor the free camera stays at the least:
+// under the floor, the floor and the pieces (whose faces look up) vanish.
+constexpr f32 CameraFloorClearance = 4.0f;
+} // namespace
 
 void CGameEditor::SetupCamera()
 {
@@ -70,19 +79,32 @@ void CGameEditor::CameraStep()
         const f32 zero = 0.0f;
         const f32 plus = turn;
         const f32 minus = -turn;
+        // Each move that would take the camera lower while it is below the
+        // lowest it may go is taken back.
+        const f32 lowest = GetShownFloorHeight() + CameraFloorClearance;
+        const auto keepAbove = [&](auto move)
+        {
+            GmIso4 before;
+            GetCameraLocation(before);
+            move();
+            GmIso4 after;
+            GetCameraLocation(after);
+            if (after.m_Trans.y < lowest && after.m_Trans.y < before.m_Trans.y)
+                m_Camera->SetLocationThroughLink(before);
+        };
         if (m_MoveFlags & Move_Up)
-            m_Camera->Orbit(anchor, &plus, &zero);
+            keepAbove([&] { m_Camera->Orbit(anchor, &plus, &zero); });
         if (m_MoveFlags & Move_Down)
-            m_Camera->Orbit(anchor, &minus, &zero);
+            keepAbove([&] { m_Camera->Orbit(anchor, &minus, &zero); });
         if (m_MoveFlags & Move_Right)
-            m_Camera->Orbit(anchor, &zero, &minus);
+            keepAbove([&] { m_Camera->Orbit(anchor, &zero, &minus); });
         if (m_MoveFlags & Move_Left)
-            m_Camera->Orbit(anchor, &zero, &plus);
+            keepAbove([&] { m_Camera->Orbit(anchor, &zero, &plus); });
         const f32 move = dt * m_MoveRate;
         if (m_MoveFlags & Move_Next)
-            m_Camera->MoveLocal(-move, 0.0f, 0.0f);
+            keepAbove([&] { m_Camera->MoveLocal(-move, 0.0f, 0.0f); });
         if (m_MoveFlags & Move_Prior)
-            m_Camera->MoveLocal(move, 0.0f, 0.0f);
+            keepAbove([&] { m_Camera->MoveLocal(move, 0.0f, 0.0f); });
         GmIso4 location;
         GetCameraLocation(location);
         m_CameraOffset = anchor - location.m_Trans;
@@ -136,6 +158,14 @@ void CGameEditor::CameraStep()
     }
     if (m_CameraFlags & Camera_Glide)
         GlideStep();
+}
+
+f32 CGameEditor::GetShownFloorHeight() const
+{
+    if (!m_GridDisplay)
+        return 0.0f;
+    const GmIso4* at = m_GridDisplay->GetLocation();
+    return m_GridDisplay->GetFloorHeight() + (at ? at->m_Trans.y : 0.0f);
 }
 
 void CGameEditor::GlideStep()

@@ -210,6 +210,12 @@ void CSceneToyBlockGrid::LevelUp()
     m_Level->SetLocationTranslation(t);
 }
 
+f32 CSceneToyBlockGrid::GetFloorHeight() const
+{
+    const f32 level = m_Level ? m_Level->GetLocation().m_Trans.y : 0.0f;
+    return level - 0.5f * m_CellSize;
+}
+
 void CSceneToyBlockGrid::LevelDown()
 {
     if (!m_Level)

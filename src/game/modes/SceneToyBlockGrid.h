@@ -38,6 +38,8 @@ public:
     u32 AddFootprint(const void* block, const GmVec3& cell);
     void LevelUp();
     void LevelDown();
+    // The height of the shown level's floor in the toy's own frame.
+    f32 GetFloorHeight() const;
 
     CPlugTree* GetFloor() const { return m_Floor; }
     CPlugTree* GetLevel() const { return m_Level; }

@@ -213,6 +213,60 @@ TEST_F(GameEditorTest, ShiftOrbitsTheCameraAndControlTurnsTheBlock)
     EXPECT_EQ(CursorCell(), (GmVec3{8.0f, 8.0f, 8.0f}));
 }
 
+// Right Shift + Down held orbits the camera down toward the floor of the
+// shown level and stops above it (under it the floor and the pieces, which
+// face up, would vanish); dollying back along the low view keeps it above
+// the floor too; Up orbits it back up. The same on a higher level.
+TEST_F(GameEditorTest, TheOrbitingCameraStaysAboveTheShownFloor)
+{
+    CGameEditor& editor = Enter();
+    const auto cameraHeight = [&]
+    {
+        GmIso4 location;
+        editor.GetCameraLocation(location);
+        return location.m_Trans.y;
+    };
+    for (const f32 floor : {-16.0f, 16.0f})
+    {
+        Key("RSHIFT", true);
+        Key("DOWN", true);
+        f32 lowest = cameraHeight();
+        const f32 start = lowest;
+        for (u32 t = 0; t < 3000; t += 10)
+        {
+            Run(10);
+            lowest = std::min(lowest, cameraHeight());
+        }
+        Key("DOWN", false);
+        EXPECT_LT(lowest, start - 20.0f) << "Shift + Down does not orbit down, floor " << floor;
+        EXPECT_GT(lowest, floor) << "the camera went under the floor at " << floor;
+        // Dollying back along the low view, which looks up at the cursor.
+        Key("NEXT", true);
+        for (u32 t = 0; t < 2000; t += 10)
+        {
+            Run(10);
+            lowest = std::min(lowest, cameraHeight());
+        }
+        Key("NEXT", false);
+        EXPECT_GT(lowest, floor) << "the dolly took the camera under the floor at " << floor;
+        const f32 low = cameraHeight();
+        Key("UP", true);
+        Run(300);
+        Key("UP", false);
+        EXPECT_GT(cameraHeight(), low + 5.0f) << "Shift + Up does not orbit back up, floor " << floor;
+        Key("RSHIFT", false);
+        Run(20);
+        if (floor > 0.0f)
+            break;
+        // One level up: Page Up moves the cursor and the shown floor a cell up.
+        Key("PRIOR", true);
+        Run(10);
+        Key("PRIOR", false);
+        Run(300);
+        ASSERT_EQ(CursorCell().y, 1.0f);
+    }
+}
+
 TEST_F(GameEditorTest, ModeAndCameraKeysCycle)
 {
     CGameEditor& editor = Enter();
@@ -591,7 +645,9 @@ TEST_F(GameEditorBrowserTest, TwoHeldDirectionsMoveTheSelectionTwiceAndNextTurns
 
 // Each road piece, as the browser's camera sees it, lies inside its cell's
 // background, at rest and at every angle of its spin (the near side of a
-// piece looks larger than the cell's background behind it).
+// piece looks larger than the cell's background behind it), and inside the
+// selector's frame when the selector is on its cell (the frame is drawn in
+// front of the piece).
 TEST_F(GameEditorBrowserTest, EveryPieceLiesInsideItsCellAsTheCameraSeesIt)
 {
     struct SRoad
@@ -647,6 +703,26 @@ TEST_F(GameEditorBrowserTest, EveryPieceLiesInsideItsCellAsTheCameraSeesIt)
             lo[1] = std::min(lo[1], y);
             hi[1] = std::max(hi[1], y);
         }
+        // The selector over this cell: the inside of its frame (a quad of
+        // half-size 0.5 at depth 0 of its frame, the frame's texels taken
+        // off each side), which the piece must not reach into.
+        panel->Select(i);
+        GmIso4 selector;
+        panel->GetSelector()->GetGlobalLocation(selector, true);
+        const f32 inner = 0.5f - static_cast<f32>(CGameEditor::BrowserSelectorFrameTexels) /
+                                     static_cast<f32>(CGameEditor::BrowserSelectorTexels);
+        f32 frameLo[2] = {1e9f, 1e9f};
+        f32 frameHi[2] = {-1e9f, -1e9f};
+        for (u32 k = 0; k < 4; ++k)
+        {
+            f32 x = 0.0f;
+            f32 y = 0.0f;
+            seen(selector, {k & 1 ? inner : -inner, k & 2 ? inner : -inner, 0.0f}, x, y);
+            frameLo[0] = std::min(frameLo[0], x);
+            frameHi[0] = std::max(frameHi[0], x);
+            frameLo[1] = std::min(frameLo[1], y);
+            frameHi[1] = std::max(frameHi[1], y);
+        }
         GmIso4 holder;
         item.m_Holder->GetGlobalLocation(holder, true);
         for (u32 step = 0; step < 16; ++step)
@@ -667,6 +743,10 @@ TEST_F(GameEditorBrowserTest, EveryPieceLiesInsideItsCellAsTheCameraSeesIt)
                     << roads[i].m_Name << " turned " << step << "/16, corner " << k << " seen at (" << x
                     << ", " << y << "), its cell from (" << lo[0] << ", " << lo[1] << ") to (" << hi[0]
                     << ", " << hi[1] << ")";
+                EXPECT_TRUE(x > frameLo[0] && x < frameHi[0] && y > frameLo[1] && y < frameHi[1])
+                    << roads[i].m_Name << " turned " << step << "/16, corner " << k << " seen at (" << x
+                    << ", " << y << ") under the selector's frame, inside from (" << frameLo[0] << ", "
+                    << frameLo[1] << ") to (" << frameHi[0] << ", " << frameHi[1] << ")";
             }
         }
     }

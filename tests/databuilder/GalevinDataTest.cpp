@@ -356,4 +356,69 @@ TEST_F(GalevinDataTest, ModeStartsRacesResetsAndExits)
     EXPECT_EQ(game->GetRace(), nullptr);
     game->RemoveAllPlayers();
 }
+
+// The race's yacht steers as a land yacht: under way, a tap of 0.3 s on the
+// steering turns it by a few degrees, and held on full lock it runs round a
+// circle of a few of its own lengths, turning less than half round in 1.8 s
+// (with a turning radius of 1 m, as a tuning's default, the tap made a
+// quarter turn and the hold a whole one).
+TEST_F(GalevinDataTest, YachtTurnsOnALandYachtsCircle)
+{
+    CPlugSurface::InitPairTables();
+    CMwNodRef<CGameApp> app = StartGameMode("/galevin", nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(app.Get(), nullptr);
+    auto* game = static_cast<CGalevin*>(app.Get());
+    game->StartRace();
+    CSceneToySandYacht* yacht = game->GetYacht(0);
+    CGalevinControlPlayer* control = game->GetControl(0);
+    ASSERT_NE(yacht, nullptr);
+    ASSERT_NE(control, nullptr);
+    // Runs ms of 10 ms frames; answers the heading's change about the
+    // vertical (radians, summed frame by frame: more than a turn shows).
+    const auto run = [this, yacht](u32 ms)
+    {
+        const auto heading = [yacht]
+        {
+            const GmVec3 forward = yacht->GetLocation()->m_Rot.GetColumn(2);
+            return std::atan2(forward.z, forward.x);
+        };
+        f32 turned = 0.f;
+        for (u32 t = 0; t < ms; t += 10)
+        {
+            const f32 from = heading();
+            Frame(10);
+            turned += std::remainder(heading() - from, 2.f * std::numbers::pi_v<f32>);
+        }
+        return turned;
+    };
+    // Under way: 6 s with the gas held.
+    control->m_GasSpring.m_Target = 1.f;
+    run(6000);
+    const f32 speed = yacht->m_LastFrontSpeed;
+    ASSERT_GT(speed, 2.f) << "the yacht is not under way";
+
+    // A tap: the steering to the left for 0.3 s (as a held key gives it),
+    // then half a second to let it come back.
+    control->m_Steering.SetTarget(CGalevinSteering::Target_Left);
+    f32 turned = run(300);
+    control->m_Steering.SetTarget(CGalevinSteering::Target_Centre);
+    const f32 tap = std::fabs(turned + run(500));
+    EXPECT_GT(tap, 0.01f) << "a tap does not steer, at " << speed << " m/s";
+    EXPECT_LT(tap, 0.35f) << "a tap of 0.3 s turns the yacht by " << tap << " rad at " << speed << " m/s";
+
+    // Full lock held for 1.8 s: less than half a turn; the circle it runs on
+    // (speed over turning rate, on the last second) a land yacht's.
+    control->m_Steering.SetTarget(CGalevinSteering::Target_Left);
+    turned = run(800);
+    const f32 lastSecond = std::fabs(run(1000));
+    const f32 held = std::fabs(turned) + lastSecond;
+    const f32 radius = yacht->m_LastFrontSpeed / std::max(1e-3f, lastSecond);
+    control->m_Steering.SetTarget(CGalevinSteering::Target_Centre);
+    EXPECT_GT(held, 0.1f) << "full lock does not turn the yacht";
+    EXPECT_LT(held, 3.1415927f) << "1.8 s of full lock turns the yacht by " << held << " rad";
+    EXPECT_GT(radius, 6.f) << "the yacht turns on a circle of " << radius << " m";
+
+    game->Exit();
+    game->RemoveAllPlayers();
+}
 } // namespace

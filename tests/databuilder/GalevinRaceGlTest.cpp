@@ -589,9 +589,10 @@ TEST_F(GalevinRaceGlTest, PlayerRaceShowsTheNextGateTheHudAndRunsStraight)
     ASSERT_NE(GalevinGateMark(first), nullptr) << "the gates have no mark";
     EXPECT_TRUE(GalevinMarkShown(first));
     EXPECT_FALSE(GalevinMarkShown(second));
-    GalevinGateMark(first)->SetFlag(CPlugTree::Flag_IsVisible, false);
+    // The view drawn while the pilot expects no gate: no mark.
+    state->m_NextCheckPoint = nullptr;
     const SGlPicture noMark = Shoot("GalevinPlayerRaceNoMark");
-    GalevinGateMark(first)->SetFlag(CPlugTree::Flag_IsVisible, true);
+    state->m_NextCheckPoint = first;
     EXPECT_GT(GalevinChanged(race, noMark, 0, 0, w, h).m_Count, 30u)
         << "the next gate's mark is out of sight";
 
@@ -718,4 +719,67 @@ TEST_F(GalevinRaceGlTest, PlayerSplitScreenRaceShowsBothHudsAndPilotColours)
     }
     EXPECT_GT(colour[0].x, colour[0].z + 20.f) << "the first yacht is not orange";
     EXPECT_GT(colour[1].z, colour[1].x + 20.f) << "the second yacht is not blue";
+}
+
+// A split-screen race in which the second player has passed the first gate
+// and the first player not: each half shows its own pilot's next gate, the
+// first gate in the upper half, the second in the lower, and neither pilot's
+// mark shows in the other's half.
+TEST_F(GalevinRaceGlTest, PlayerSplitScreenHalvesShowTheirOwnNextGate)
+{
+    GL_TEST_SYSTEM(system);
+    UseScriptedKeyboard();
+    CGalevin* game = StartInWindow();
+    ASSERT_NE(game, nullptr);
+    ASSERT_NE(Viewport()->GetDevice(), nullptr) << "no OpenGL device";
+    const u32 w = GalevinShotWidth, h = GalevinShotHeight;
+    PlayFromTheMenus(game, true, {1, 3});
+    if (HasFatalFailure())
+        return;
+    ASSERT_EQ(game->GetPlayerCount(), 2u);
+    CGalevinRace* course = game->GetRace();
+    ASSERT_NE(course, nullptr);
+    CGalevinCheckPoint* first = course->GetMainCheckPoint();
+    ASSERT_NE(first, nullptr);
+    CGalevinCheckPoint* second = first->GetNextCheckPoint();
+    ASSERT_NE(second, nullptr);
+    CGalevinPilotState* states[2] = {game->GetPilotState(0), game->GetPilotState(1)};
+    ASSERT_NE(states[0], nullptr);
+    ASSERT_NE(states[1], nullptr);
+    Frames(30);
+
+    // The second yacht through the first gate, W held from a little before it.
+    CSceneToySandYacht* yacht = game->GetYacht(1);
+    ASSERT_NE(yacht, nullptr);
+    GmIso4 before = *yacht->GetLocation();
+    before.m_Rot = GmIso4Identity.m_Rot;
+    before.m_Rot.SetColumn(0, GmVec3{0.f, 0.f, -1.f});
+    before.m_Rot.SetColumn(2, GmVec3{1.f, 0.f, 0.f});
+    const GmIso4* gate = first->GetMobil()->GetLocation();
+    before.SetTranslation(gate->m_Trans.x - 15.f, 0.5f, gate->m_Trans.z);
+    yacht->SetLocation(before);
+    Key("W", true);
+    for (u32 i = 0; i < 400 && states[1]->m_NextCheckPoint == first; ++i)
+        Frame(16);
+    Key("W", false);
+    ASSERT_EQ(states[1]->m_NextCheckPoint, second) << "the second player did not pass the first gate";
+    ASSERT_EQ(states[0]->m_NextCheckPoint, first);
+    Frames(2);
+    Viewport()->GetRenderCommand()->Uninstall();
+    const SGlPicture both = Shoot("GalevinSplitGates");
+
+    // Each pilot's mark in its own half and not in the other: the picture
+    // drawn while that pilot expects no gate.
+    for (u32 p = 0; p < 2; ++p)
+    {
+        CGalevinCheckPoint* next = states[p]->m_NextCheckPoint;
+        states[p]->m_NextCheckPoint = nullptr;
+        const SGlPicture without = Shoot(p == 0 ? "GalevinSplitGatesNoFirst" : "GalevinSplitGatesNoSecond");
+        states[p]->m_NextCheckPoint = next;
+        const u32 y0 = p * h / 2, y1 = (p + 1) * h / 2;
+        EXPECT_GT(GalevinChanged(both, without, 0, y0, w, y1).m_Count, 10u)
+            << "player " << p + 1 << "'s half does not show the pilot's next gate";
+        EXPECT_EQ(GalevinChanged(both, without, 0, h / 2 - y0, w, h - y0).m_Count, 0u)
+            << "player " << p + 1 << "'s next gate shows in the other half";
+    }
 }

@@ -244,6 +244,11 @@ constexpr f32 SpecialCyan[4] = {0.2f, 0.8f, 0.9f, 1.f};
 // wheels 1 m out, the hull's height, the front wheel 2 m ahead and the side
 // ones 1 m behind, with their radius.
 constexpr GmVec3 YachtInertiaHalfDiag{1.f, 0.4f, 1.7f};
+// The radius (m) of the circle the yacht runs on at full lock, whatever its
+// speed (its yaw rate is its speed over this radius): a land yacht's turning
+// circle, some four lengths of its 3.6 m across. A tuning's own 1 m made it
+// spin on the spot: a quarter turn for a 0.3 s tap of the key under way.
+constexpr f32 YachtTurningRadius = 15.f;
 
 CMwNod* MakeYacht(CDataBuildContext&, const SDataProduct&)
 {
@@ -283,6 +288,7 @@ CMwNod* MakeYacht(CDataBuildContext&, const SDataProduct&)
     CSceneToyVehicleTuning* tuning = yacht->GetCurrentTuning();
     tuning->m_InertiaMass = tuning->m_Mass;
     tuning->m_InertiaHalfDiag = YachtInertiaHalfDiag;
+    tuning->m_SteerRadiusMin = YachtTurningRadius;
     yacht->SetSolid(CMwNodRef<CPlugSolid>(ModeSolid(root, 300.f)).Get());
     CMwNodRef<CPlugFileText> polar(new CPlugFileText);
     polar->SetText(YachtPolar);

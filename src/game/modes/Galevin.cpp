@@ -107,13 +107,12 @@ CMwNodRef<T> LoadByName(const char* name, u32 classId)
     return CMwNodRef<T>(static_cast<T*>(loaded));
 }
 
-// The wind of a land yacht, with twice the wind speed as its reference and
-// top speed.
+// The wind of a land yacht, with twice the wind speed as its reference
+// speed (CGalevin::ApplyGas makes the top speed from it).
 void GiveWind(CSceneToySandYacht* yacht, f32 direction, f32 speed)
 {
     yacht->SetWind(direction, speed);
     yacht->m_ReferenceSpeed = 2.f * speed;
-    yacht->SetMaxSpeed(yacht->m_ReferenceSpeed);
 }
 
 // The far side of the camera's frustum at that distance (the highest z of
@@ -211,6 +210,7 @@ CGalevin::~CGalevin()
         forget(state.m_GoldPanIcon);
         forget(state.m_GoldPansText);
     }
+    UnmarkGates();
     if (m_Race && m_Race->GetGame() == this)
         m_Race->SetGame(nullptr);
     m_GameMobils.Clear();
@@ -329,6 +329,7 @@ void CGalevin::SetRace(CGalevinRace* race)
 {
     if (race == m_Race.Get())
         return;
+    UnmarkGates();
     if (m_Race && m_Race->GetGame() == this)
         m_Race->SetGame(nullptr);
     m_Race = race;
@@ -565,22 +566,110 @@ void CGalevin::PaintYacht(u32 playerIndex, u32 pilot)
                                                          true);
 }
 
-void CGalevin::MarkNextCheckPoints()
+namespace
 {
-    CGameStageTriggers* triggers = FindTriggers(m_Race.Get());
-    if (triggers == nullptr)
-        return;
-    const MwId mark = MwId::CreateFromName(NextMarkName);
-    for (u32 i = 0; i < triggers->GetTriggerCount(); ++i)
+// The game whose race's gates show their marks camera by camera (the mode
+// runs one race at a time); null while no race marks its gates.
+CGalevin* s_GateMarkGame = nullptr;
+
+// The mark node of a gate; null when its mobil has none.
+CPlugTree* GateMarkNode(const CGalevinCheckPoint* checkPoint)
+{
+    CSceneMobil* mobil = checkPoint->GetMobil();
+    CPlugTree* tree = mobil ? mobil->GetTree() : nullptr;
+    return tree ? tree->FindById(MwId::CreateFromName(CGalevin::NextMarkName)) : nullptr;
+}
+
+// Calls the function on every checkpoint of the race's triggers.
+template <class F>
+void ForEachCheckPoint(CGalevinRace* race, F&& function)
+{
+    CGameStageTriggers* triggers = FindTriggers(race);
+    for (u32 i = 0; triggers != nullptr && i < triggers->GetTriggerCount(); ++i)
     {
         CGameTrigger* trigger = triggers->GetTrigger(i);
-        if (trigger == nullptr || !trigger->IsKindOf(CGalevinCheckPoint::ClassId))
-            continue;
-        auto* checkPoint = static_cast<CGalevinCheckPoint*>(trigger);
-        CSceneMobil* mobil = checkPoint->GetMobil();
-        if (CPlugTree* node = mobil && mobil->GetTree() ? mobil->GetTree()->FindById(mark) : nullptr)
-            node->SetFlag(CPlugTree::Flag_IsVisible, checkPoint->IsActive());
+        if (trigger != nullptr && trigger->IsKindOf(CGalevinCheckPoint::ClassId))
+            function(static_cast<CGalevinCheckPoint*>(trigger));
     }
+}
+} // namespace
+
+void CGalevin::MarkNextCheckPoints()
+{
+    ForEachCheckPoint(m_Race.Get(),
+                      [this](CGalevinCheckPoint* checkPoint)
+                      {
+                          CPlugTree* node = GateMarkNode(checkPoint);
+                          if (node == nullptr)
+                              return;
+                          // Until a camera draws the gate: shown while it is
+                          // some pilot's next.
+                          node->SetFlag(CPlugTree::Flag_IsVisible, IsNextGateOf(checkPoint, -1));
+                          CHmsItem* item = checkPoint->GetMobil()->GetItem();
+                          if (item != nullptr && item->m_RenderCallback == nullptr)
+                              item->m_RenderCallback = &CGalevin::OnGateRender;
+                      });
+    s_GateMarkGame = this;
+}
+
+void CGalevin::UnmarkGates()
+{
+    ForEachCheckPoint(m_Race.Get(),
+                      [](CGalevinCheckPoint* checkPoint)
+                      {
+                          CSceneMobil* mobil = checkPoint->GetMobil();
+                          CHmsItem* item = mobil ? mobil->GetItem() : nullptr;
+                          if (item != nullptr && item->m_RenderCallback == &CGalevin::OnGateRender)
+                              item->m_RenderCallback = nullptr;
+                      });
+    if (s_GateMarkGame == this)
+        s_GateMarkGame = nullptr;
+}
+
+void CGalevin::OnGateRender(void* context, CHmsCamera* camera, bool* visible)
+{
+    // The gate itself is drawn whatever its mark shows.
+    (void)visible;
+    if (s_GateMarkGame != nullptr && context != nullptr)
+        s_GateMarkGame->ShowGateMark(static_cast<const CSceneMobil*>(context), camera);
+}
+
+void CGalevin::ShowGateMark(const CSceneMobil* gate, const CHmsCamera* camera)
+{
+    const s32 player = FindCameraPlayer(camera);
+    ForEachCheckPoint(m_Race.Get(),
+                      [&](CGalevinCheckPoint* checkPoint)
+                      {
+                          if (checkPoint->GetMobil() != gate)
+                              return;
+                          if (CPlugTree* node = GateMarkNode(checkPoint))
+                              node->SetFlag(CPlugTree::Flag_IsVisible, IsNextGateOf(checkPoint, player));
+                      });
+}
+
+s32 CGalevin::FindCameraPlayer(const CHmsCamera* camera) const
+{
+    for (u32 i = 0; camera != nullptr && i < GetPlayerCount(); ++i)
+    {
+        const CGalevinControlPlayer* control = GetControl(i);
+        const CSceneCamera* own = control ? control->GetCamera() : nullptr;
+        if (own != nullptr && own->GetHmsCamera() == camera)
+            return static_cast<s32>(i);
+    }
+    return -1;
+}
+
+bool CGalevin::IsNextGateOf(const CGalevinCheckPoint* checkPoint, s32 playerIndex) const
+{
+    if (playerIndex >= 0)
+    {
+        const CGalevinPilotState* state = GetPilotState(static_cast<u32>(playerIndex));
+        return state != nullptr && state->m_NextCheckPoint == checkPoint;
+    }
+    for (u32 i = 0; i < m_PilotStates.GetCount(); ++i)
+        if (m_PilotStates[i].m_NextCheckPoint == checkPoint)
+            return true;
+    return false;
 }
 
 void CGalevin::Reset()

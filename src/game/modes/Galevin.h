@@ -34,6 +34,7 @@ struct CInputSample;
 class CGameMobil;
 class CGamePlayer;
 class CGameTrigger;
+class CHmsCamera;
 class CMwNod;
 class CPlugFont;
 class CPlugMusic;
@@ -174,7 +175,8 @@ public:
 
     // ---- Life cycle (Galevin.cpp) ----
     // Stores both; every player's land yacht gets the wind, and twice the
-    // speed as its reference and top speed.
+    // speed as its reference speed (its top speed follows at the next logic
+    // step, ApplyGas).
     void SetWind(f32 direction, f32 speed);
     // Keeps the race (counted) and takes its scene as the race scene.
     void SetRace(CGalevinRace* race);
@@ -207,10 +209,24 @@ public:
     // The hull of the player's yacht in the colour of the pilot (a shader of
     // its own: the yachts are copies of one file).
     void PaintYacht(u32 playerIndex, u32 pilot);
-    // Each checkpoint of the race shows its mark (the node NextMarkName of
-    // its mobil) while it is switched on, that is while it is some pilot's
-    // next checkpoint.
+    // The mark of each checkpoint of the race (the node NextMarkName of its
+    // mobil) shows in each pilot's view on that pilot's next checkpoint
+    // alone: in split screen each half its own pilot's. A camera of no pilot
+    // sees the marks of every pilot's next checkpoint, and so does the mark's
+    // flag until a camera draws the gate. Runs after the race reset and
+    // every checkpoint rule.
     void MarkNextCheckPoints();
+    // The gates' marks no longer follow the cameras (the race is left).
+    void UnmarkGates();
+    // The render callback of a gate's item: its mark as the drawing camera's
+    // pilot expects (the context is the gate's mobil).
+    static void OnGateRender(void* context, CHmsCamera* camera, bool* visible);
+    void ShowGateMark(const CSceneMobil* gate, const CHmsCamera* camera);
+    // The index of the player whose control's camera it is; -1 for another
+    // camera.
+    s32 FindCameraPlayer(const CHmsCamera* camera) const;
+    // Whether the checkpoint is that player's next (any pilot's for -1).
+    bool IsNextGateOf(const CGalevinCheckPoint* checkPoint, s32 playerIndex) const;
     // The colours of the six pilots: their figures on the menus and their
     // yachts' hulls.
     static const f32 PilotColours[6][4];
@@ -232,12 +248,11 @@ public:
     // One input sample of the logic step; false when it left the race (the
     // step ends there).
     bool HandleLogicSample(const CInputSample& sample);
-    // The sail pulls toward the top speed the race gives (the reference
-    // speed, or the boost's) in proportion to the gas: without gas the
-    // yacht slows to a stop and stays.
+    // The yacht's top speed: the reference speed, times the boost's factor
+    // while a boost runs, times the gas; the sail pulls toward it, so without
+    // gas the yacht slows to a stop and stays. The only setter of the top
+    // speed in a race.
     void ApplyGas(u32 playerIndex);
-    // A stick nearer its centre than this steers nothing.
-    static constexpr f32 StickDeadZone = 0.15f;
     // The in-game entry of an action; null before the first binding.
     CNamedEntry* GetInGameAction(u32 action) const
     {
@@ -401,9 +416,11 @@ public:
     void AddLap(u32 playerIndex);
     // The bonus rule.
     void OnBonus(CGalevinBonus* bonus);
-    // The boost start of that player; the yacht's top speed raised.
+    // The boost start of that player (ApplyGas raises the top speed while
+    // it runs).
     void StartBoost(u32 playerIndex);
-    // Every boost that began more than BoostDurationMs before the step ends.
+    // Every boost that began more than BoostDurationMs before the step ends
+    // (the top speed falls back at the same step's ApplyGas).
     void StepBoostEnd();
 
     // ---- Tricks, points and HUD effects (GalevinTricks.cpp) ----

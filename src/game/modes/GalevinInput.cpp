@@ -16,7 +16,6 @@
 #include "scene/toys/SceneToySandYacht.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstring>
 #include <numbers>
 
@@ -207,13 +206,9 @@ void CGalevin::StepLogic()
             control->m_SteeringSource = CGalevinControlPlayer::SteeringSource_Stick;
         control->m_BrakeSpring.Step(dt);
         control->m_GasSpring.Step(dt);
-        f32 steer = control->m_SteeringSource == CGalevinControlPlayer::SteeringSource_Stick
-                        ? control->m_PadSteeringValue
-                        : control->m_Steering.Step(static_cast<f32>(period));
-        // A stick at rest seldom reads exactly 0.
-        if (control->m_SteeringSource == CGalevinControlPlayer::SteeringSource_Stick &&
-            std::fabs(steer) < StickDeadZone)
-            steer = 0.f;
+        const f32 steer = control->m_SteeringSource == CGalevinControlPlayer::SteeringSource_Stick
+                              ? control->m_PadSteeringValue
+                              : control->m_Steering.Step(static_cast<f32>(period));
         if (CSceneToySandYacht* yacht = GetYacht(i))
         {
             yacht->m_InputBrake = control->m_BrakeSpring.m_Value;
@@ -331,6 +326,12 @@ bool CGalevin::HandleLogicSample(const CInputSample& sample)
     return true;
 }
 
+// The one place that makes a yacht's top speed (SetMaxSpeed): at the end of
+// every logic step, from the reference speed (twice the wind speed, given
+// by SetWind and Reset), times the boost factor while a "Special" bonus's
+// boost runs (StartBoost to StepBoostEnd), times the gas spring's value. The
+// wind, the boost's start and its end only change those factors; the yacht
+// takes them at the end of the same step.
 void CGalevin::ApplyGas(u32 playerIndex)
 {
     CSceneToySandYacht* yacht = GetYacht(playerIndex);

@@ -7,7 +7,6 @@
 #include "game/modes/GalevinBonus.h"
 #include "game/modes/GalevinCheckPoint.h"
 #include "game/modes/GalevinRace.h"
-#include "scene/toys/SceneToySandYacht.h"
 
 s32 CGalevin::FindTriggerPlayer(CGameTrigger* trigger) const
 {
@@ -76,15 +75,13 @@ void CGalevin::OnBonus(CGalevinBonus* bonus)
     }
 }
 
-// The top speed always comes from the reference speed: a second boost
-// restarts the time without raising the speed further.
+// A second boost restarts the time without raising the speed further:
+// ApplyGas takes the boosted top speed from the reference speed.
 void CGalevin::StartBoost(u32 playerIndex)
 {
     CGalevinPilotState* state = GetPilotState(playerIndex);
-    CSceneToySandYacht* yacht = GetYacht(playerIndex);
-    if (!state || !yacht)
+    if (!state || !GetYacht(playerIndex))
         return;
-    yacht->SetMaxSpeed(BoostSpeedFactor * yacht->m_ReferenceSpeed);
     state->m_BoostStart = GameStepTime();
 }
 
@@ -94,10 +91,7 @@ void CGalevin::StepBoostEnd()
     for (u32 i = 0; i < m_PilotStates.GetCount(); ++i)
     {
         CGalevinPilotState& state = m_PilotStates[i];
-        if (state.m_BoostStart == CGalevinPilotState::NoTime || !(state.m_BoostStart + BoostDurationMs < now))
-            continue;
-        state.m_BoostStart = CGalevinPilotState::NoTime;
-        if (CSceneToySandYacht* yacht = GetYacht(i))
-            yacht->SetMaxSpeed(yacht->m_ReferenceSpeed);
+        if (state.m_BoostStart != CGalevinPilotState::NoTime && state.m_BoostStart + BoostDurationMs < now)
+            state.m_BoostStart = CGalevinPilotState::NoTime;
     }
 }

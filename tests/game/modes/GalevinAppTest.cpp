@@ -84,7 +84,8 @@ TEST_F(GalevinApp, PlacementRule)
 }
 
 // The wind members go through SetWind: every yacht gets the wind and twice
-// the speed as reference and top speed.
+// the speed as reference speed, which is its top speed with full gas from
+// the end of the next logic step (ApplyGas).
 TEST_F(GalevinApp, WindThroughMembers)
 {
     m_Game->CreatePlayer();
@@ -106,6 +107,9 @@ TEST_F(GalevinApp, WindThroughMembers)
     {
         CSceneToySandYacht* yacht = m_Game->GetYacht(i);
         EXPECT_FLOAT_EQ(yacht->m_ReferenceSpeed, 120.f);
+        ASSERT_NE(m_Game->GetControl(i), nullptr);
+        m_Game->GetControl(i)->m_GasSpring.m_Value = 1.f;
+        m_Game->ApplyGas(i);
         EXPECT_NEAR(yacht->GetMaxSpeedKmh(), 120.f, 1e-3f);
         EXPECT_FLOAT_EQ(yacht->m_GlobalWindSpeed, 60.f);
         EXPECT_FLOAT_EQ(yacht->m_GlobalWindDir, 1.f);

@@ -360,9 +360,15 @@ TEST_F(GalevinInput, MidSwingReversalAndTheStick)
     EXPECT_EQ(control->m_SteeringSource, CGalevinControlPlayer::SteeringSource_Stick);
     EXPECT_NE(control->m_PadSteeringValue, 0.f);
     EXPECT_EQ(yacht->m_InputSteer, control->m_PadSteeringValue);
-    const f32 stick = yacht->m_InputSteer;
     Steps(5);
-    EXPECT_EQ(yacht->m_InputSteer, stick);
+    EXPECT_EQ(yacht->m_InputSteer, control->m_PadSteeringValue);
+    // A stick just off its centre (axis 0.0625) steers just as little: the
+    // yacht takes the stick's position as it is, with no dead zone.
+    m_Script.Send(m_OtherPad, PadOffsetX, 32767 - 2048);
+    Steps();
+    EXPECT_NEAR(control->m_PadSteeringValue, -0.0625f, 1e-4f);
+    EXPECT_EQ(yacht->m_InputSteer, control->m_PadSteeringValue);
+    const f32 stick = yacht->m_InputSteer;
     Key("RIGHT", true);
     Steps();
     EXPECT_EQ(control->m_SteeringSource, CGalevinControlPlayer::SteeringSource_Keys);

@@ -495,37 +495,52 @@ TEST_F(GalevinRaceRules, GoldStoredWithTenSecondsRespawnsAfterFive)
 // Special: the groovy effect, the top speed 2.5 times the reference speed
 // and the boost's start; a second one 0.5 s later restarts the second
 // without raising the speed again; the boost ends just over 1 s after it.
+// The top speed is made at the end of each logic step (the boost's end,
+// then ApplyGas), here with full gas.
 TEST_F(GalevinRaceRules, TwoSpecialsKeepTheBoostOneSecondAfterTheSecond)
 {
     AddPilot();
     CSceneToySandYacht* yacht = Yacht(0);
     yacht->m_ReferenceSpeed = 120.f;
-    yacht->SetMaxSpeed(120.f);
+    m_Game->GetControl(0)->m_GasSpring.m_Value = 1.f;
+    const auto endStep = [&]
+    {
+        m_Game->StepBoostEnd();
+        m_Game->ApplyGas(0);
+    };
     auto* special = AddTrigger<CGalevinBonus>();
     special->m_BonusType = GalevinBonus_Special;
     Frame(20);
+    endStep();
+    EXPECT_NEAR(yacht->GetMaxSpeedKmh(), 120.f, 0.01f);
     Touch(special, 0);
     const u32 first = State(0).m_BoostStart;
     ASSERT_NE(first, CGalevinPilotState::NoTime);
+    endStep();
     EXPECT_NEAR(yacht->GetMaxSpeedKmh(), 300.f, 0.01f);
     while (GameStepTime() < first + 500)
     {
         Frame(10);
-        m_Game->StepBoostEnd();
+        endStep();
     }
     Touch(special, 0);
     const u32 second = State(0).m_BoostStart;
     EXPECT_GE(second, first + 500);
+    endStep();
     EXPECT_NEAR(yacht->GetMaxSpeedKmh(), 300.f, 0.01f);
     while (GameStepTime() < second + 1000)
     {
         Frame(10);
-        m_Game->StepBoostEnd();
+        endStep();
     }
     EXPECT_EQ(State(0).m_BoostStart, second);
     EXPECT_NEAR(yacht->GetMaxSpeedKmh(), 300.f, 0.01f);
     Frame(10);
-    m_Game->StepBoostEnd();
+    endStep();
     EXPECT_EQ(State(0).m_BoostStart, CGalevinPilotState::NoTime);
     EXPECT_NEAR(yacht->GetMaxSpeedKmh(), 120.f, 0.01f);
+    // With half the gas, half the reference speed.
+    m_Game->GetControl(0)->m_GasSpring.m_Value = 0.5f;
+    endStep();
+    EXPECT_NEAR(yacht->GetMaxSpeedKmh(), 60.f, 0.01f);
 }

@@ -404,7 +404,8 @@ void CControl::OnFocusGained()
 void CControl::OnFocusLost()
 {
     SetPickedItem(nullptr);
-    SetFlag(Flag_Focused, false);
+    // A request not taken while focused goes with the focus.
+    SetFlag(Flag_Focused | Flag_Pressed, false);
     m_FocusCmd->Uninstall();
     if (HasFlag(Flag_BoundByPath) && m_Mechs.IsActive())
         m_RefreshCmd->Install();
@@ -445,6 +446,13 @@ bool CControl::IsMouseFocusable() const
     return HasFlag(Flag_IsMouseFocus) && !IsReadOnly();
 }
 
+void CControl::PressOnClick(CControl& target)
+{
+    if (!IsFocused() && IsMouseFocusable())
+        TakeFocus();
+    target.SetFlag(Flag_Pressed, target.IsFocused());
+}
+
 // ---------------------------------------------------------------------------
 // Pointer events
 
@@ -478,7 +486,7 @@ void CControl::OnSelect(CScenePickEvent* event)
         TakeFocus();
     else
         CSceneToy::OnSelect(event);
-    SetFlag(Flag_Pressed, true);
+    PressOnClick(*this);
 }
 
 void CControl::OnUnselect(CScenePickEvent* event)

@@ -184,6 +184,12 @@ protected:
     void DropFocus();
     // IsMouseFocus set and IsReadOnly clear.
     bool IsMouseFocusable() const;
+    // A left click over this control presses the target (the control itself,
+    // or the part a line presses): a mouse-focusable control that lost the
+    // focus to the keys while the cursor stayed on it takes it back first,
+    // and the pressed bit is set only on a focused target, so the click acts
+    // at its next focus step or not at all (never at a later focus).
+    void PressOnClick(CControl& target);
     // Runs a script with this control as its this node.
     void RunScript(CMwCmdBlockMain* script);
     // A script slot takes the script and gives it this control.

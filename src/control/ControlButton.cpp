@@ -105,7 +105,7 @@ void CControlButton::SetSolid(CPlugSolid* solid)
 
 void CControlButton::OnSelect(CScenePickEvent*)
 {
-    SetFlag(Flag_Pressed, true);
+    PressOnClick(*this);
 }
 
 void CControlButton::BuildVisual()

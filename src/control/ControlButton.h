@@ -36,7 +36,7 @@ public:
     u32 ArchiveChunk(CClassicArchive& ar, u32 chunkId) override;
     // The control's SetSolid, then the text tree is forgotten.
     void SetSolid(CPlugSolid* solid) override;
-    // Only sets the pressed bit.
+    // Presses the button (PressOnClick): it acts at its next focus step.
     void OnSelect(CScenePickEvent* event) override;
     void BuildVisual() override;
     // Not on a read-only button: the bound member written with none, the

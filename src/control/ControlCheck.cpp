@@ -107,7 +107,7 @@ void CControlCheck::SetSolid(CPlugSolid* solid)
 
 void CControlCheck::OnSelect(CScenePickEvent*)
 {
-    SetFlag(Flag_Pressed, true);
+    PressOnClick(*this);
 }
 
 void CControlCheck::BuildVisual()

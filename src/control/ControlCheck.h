@@ -37,7 +37,7 @@ public:
     u32 ArchiveChunk(CClassicArchive& ar, u32 chunkId) override;
     // The control's SetSolid; the square's tree goes with the old solid.
     void SetSolid(CPlugSolid* solid) override;
-    // Only sets the pressed bit (the focus comes from hovering).
+    // Presses the box (PressOnClick; the focus comes from hovering).
     void OnSelect(CScenePickEvent* event) override;
     // Nothing with a solid. The square (one quad centred at (-Size/2,
     // Size/2)) in a new root tree, pickable; the four default shaders when

@@ -112,9 +112,10 @@ public:
     // kept in m_TextTrees, for a colour change).
     CPlugTree* MakeItemTree(u32 index);
     // The text colour (r, g, b, a) given to the texts of the present visual
-    // in place, without a rebuild; a visual this class did not build (a
-    // derived class's own) is built again through UpdateVisual.
-    void SetTextColor(const f32 (&color)[4]);
+    // in place, without a rebuild; a visual this class did not build is
+    // built again through UpdateVisual. A derived class that draws a visual
+    // of its own recolours its texts in its override.
+    virtual void SetTextColor(const f32 (&color)[4]);
     // A tree holding one quad; with the normal shader, textured by the
     // rectangle uvA..uvB of the atlas.
     CPlugTree* MakeQuadTree(const GmVec2& center, f32 width, f32 height, const f32 (&color)[4],

@@ -152,7 +152,7 @@ void CGameMenuLabelized::ClearFocusChild(CControl*)
 void CGameMenuLabelized::OnSelect(CScenePickEvent*)
 {
     if (GetChildCount() >= 2)
-        GetChild(1)->SetFlag(Flag_Pressed, true);
+        PressOnClick(*GetChild(1));
 }
 
 // ---------------------------------------------------------------------------

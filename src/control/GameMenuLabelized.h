@@ -30,8 +30,9 @@ public:
     // The container's entry (create script, layout, refresh), then the
     // background is updated.
     void OnAddedToScene() override;
-    // A left click over the line presses its second child (nothing with
-    // fewer than two children).
+    // A left click over the line presses its second child (PressOnClick:
+    // the line takes the focus back first; nothing with fewer than two
+    // children).
     void OnSelect(CScenePickEvent* event) override;
     // The container's visual; then, without a solid of its own, the
     // background quad (made once) as a visual of the solid, and every tree

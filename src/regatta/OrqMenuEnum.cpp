@@ -204,13 +204,20 @@ CPlugTree* COrqMenuEnum::TextTreeBeside(CPlugTree* face, const char* name)
     CPlugTree* parent = face ? face->GetParent() : nullptr;
     if (!parent)
         return nullptr;
-    for (u32 i = 0; i < parent->GetChildCount(); ++i)
+    CPlugTree* text = nullptr;
+    for (u32 i = 0; i < parent->GetChildCount() && !text; ++i)
         if (CPlugTree* child = parent->GetChild(i); child && OrqMenuHasName(child->GetId(), name))
-            return child;
-    auto* made = new CPlugTree;
-    made->SetIdName(name);
-    parent->AddChild(made);
-    return made;
+            text = child;
+    if (!text)
+    {
+        text = new CPlugTree;
+        text->SetIdName(name);
+        parent->AddChild(text);
+    }
+    if (std::none_of(m_TextTrees.begin(), m_TextTrees.end(),
+                     [text](const CMwNodRef<CPlugTree>& kept) { return kept.Get() == text; }))
+        m_TextTrees.emplace_back(text);
+    return text;
 }
 
 void COrqMenuEnum::GetWindow(s32& lo, s32& hi) const
@@ -250,6 +257,7 @@ void COrqMenuEnum::BuildVisual()
         m_DecrTree = OrqMenuFindTree(root, "EnumDecr");
         m_IncrTree = OrqMenuFindTree(root, "EnumIncr");
         m_Faces.clear();
+        m_TextTrees.clear();
     }
     if (m_LabelTree)
         PlaceTextOnFace(m_Label.GetText(), TextTreeBeside(m_LabelTree.Get(), "LabelTree"), m_LabelTree.Get());
@@ -341,6 +349,20 @@ void COrqMenuEnum::PlaceTextOnFace(const char* text, CPlugTree* textTree, CPlugT
     textTree->SetLocation(location);
     textTree->UpdateBBox(true);
     textTree->SetFlag(CPlugTree::Flag_IsVisible, true);
+}
+
+void COrqMenuEnum::SetTextColor(const f32 (&color)[4])
+{
+    if (!m_MainSolid || m_TextTrees.empty())
+    {
+        CControlEnum::SetTextColor(color);
+        return;
+    }
+    for (u32 i = 0; i < 4; ++i)
+        m_Color[i] = color[i];
+    for (const CMwNodRef<CPlugTree>& text : m_TextTrees)
+        if (CPlugVisual* glyphs = text->GetVisual())
+            glyphs->SetVerticesColor(m_Color[0], m_Color[1], m_Color[2], m_Color[3]);
 }
 
 void COrqMenuEnum::SetPickedItem(CPlugTree* tree)

@@ -54,6 +54,10 @@ public:
     void SetPickedItem(CPlugTree* tree) override;
     // With a main solid: the picked arrow steps the value and turns the wheel.
     void DoAction() override;
+    // With a main solid: the label and the faces' texts on the wheel take
+    // the colour in place (the focus pulse, every frame), with no text
+    // written again; before the wheel's first build, UpdateVisual.
+    void SetTextColor(const f32 (&color)[4]) override;
 
     // The text written on a face (6 or 12 indices of indexed triangles), in
     // the chooser's colour, in the face's frame and centred on it; the face
@@ -90,8 +94,8 @@ public:
 private:
     void FindFaces(CPlugTree* tree);
     // A tree of that name beside the face (under its parent), made when
-    // missing.
-    static CPlugTree* TextTreeBeside(CPlugTree* face, const char* name);
+    // missing; kept in m_TextTrees.
+    CPlugTree* TextTreeBeside(CPlugTree* face, const char* name);
     void StartTurn();
     void SetWheelAngle(f32 angle);
 
@@ -104,6 +108,9 @@ private:
     CMwNodRef<CPlugTree> m_DecrTree;
     CMwNodRef<CPlugTree> m_IncrTree;
     std::vector<CMwNodRef<CPlugTree>> m_Faces;
+    // The text trees of the wheel's instance (the label's and the faces'),
+    // for a colour change in place.
+    std::vector<CMwNodRef<CPlugTree>> m_TextTrees;
     CMwNodRef<CMwCmdFastCall> m_TurnCmd;
     u32 m_StartTime = 0;
     f32 m_StartAngle = 0.f;

@@ -1063,6 +1063,11 @@ public:
     // which races with ChampionshipConcurrents, is current.
     u32 m_SingleRaceConcurrents = 2;
     static constexpr u32 ChampionshipConcurrents = 2;
+    // The fleet race's opponents (m_MenuConcurrents) while a match race,
+    // which has none but one, is chosen: the fleet gets them back when it is
+    // chosen again; the largest fleet when none was chosen in this run.
+    u32 m_FleetConcurrents = MaxConcurrents;
+    static constexpr u32 MaxConcurrents = 6;
     u32 m_IsLastServerAvailable = 0;
 
     // Settings the configuration archives.

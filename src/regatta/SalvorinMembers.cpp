@@ -774,13 +774,22 @@ u32 CSalvorin::SetWordMember(u32 id, u32 word)
         BuildRaceParticipants();
         return MwParam_Ok;
     case Member_MenuParcours:
+    {
+        const bool wasFleet = desc == nullptr || desc->m_FleetRace != 0;
         if (desc != nullptr)
             desc->m_FleetRace = word;
         if (word == 0)
+        {
+            if (wasFleet)
+                m_FleetConcurrents = m_MenuConcurrents;
             m_MenuConcurrents = 0;
+        }
+        else if (!wasFleet)
+            m_MenuConcurrents = m_FleetConcurrents;
         BuildRaceParticipants();
         UpdateHostDesc();
         return MwParam_Ok;
+    }
     case Member_MenuLongueur:
     case Member_MenuTours:
     case Member_MenuDepart:

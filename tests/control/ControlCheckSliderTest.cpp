@@ -217,9 +217,13 @@ TEST_F(ControlCheckSliderTest, CheckToggleAndRefresh)
     EXPECT_TRUE(sound->IsLooping()) << "no sound for a read-only check";
     check->SetIsReadOnly(false);
 
+    // A click presses the box, which takes the focus it lacked (the cursor
+    // is over it); the request goes with the focus.
     check->OnSelect(nullptr);
     EXPECT_TRUE(check->HasFlag(CControl::Flag_Pressed));
-    EXPECT_FALSE(check->IsFocused()) << "a click does not take the focus";
+    EXPECT_TRUE(check->IsFocused());
+    check->OnFocusLost();
+    EXPECT_FALSE(check->HasFlag(CControl::Flag_Pressed));
     check->DoAction();
     EXPECT_EQ(m_Target->m_Flag, 1u);
     EXPECT_FALSE(sound->IsLooping());

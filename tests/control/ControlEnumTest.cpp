@@ -542,12 +542,17 @@ TEST_F(ControlEnumTest, FocusPulseRecoloursTheTextsInPlace)
         {
             Frame(100);
             const f32 red = std::cos(static_cast<f32>(t) * ControlEffectPi * 0.002f) * 0.4f + 0.6f;
-            EXPECT_EQ(chooser->GetRootTree(), root.Get()) << t << " ms: the same root";
-            EXPECT_EQ(root->GetChild(valueChild)->GetChild(0), glyph.Get()) << t << " ms";
+            // A rebuilt visual leaves the old root's children to no one: the
+            // root is checked before they are read.
+            ASSERT_EQ(chooser->GetRootTree(), root.Get()) << t << " ms: the same root";
+            ASSERT_EQ(root->GetChild(valueChild)->GetChild(0), glyph.Get()) << t << " ms";
             EXPECT_NEAR(colorOf(*glyph), red, 1e-5) << t << " ms";
             if (mode == 1)
             {
-                const CPlugTree* row = root->GetChild(CControlEnum::ChildList)->GetChild(2);
+                const CPlugTree* list = root->GetChild(CControlEnum::ChildList);
+                ASSERT_TRUE(list && list->GetChildCount() > 2);
+                const CPlugTree* row = list->GetChild(2);
+                ASSERT_TRUE(row && row->GetChildCount() > 0);
                 EXPECT_NEAR(colorOf(*row->GetChild(0)), red, 1e-5) << t << " ms: a row";
             }
         }
@@ -559,9 +564,13 @@ TEST_F(ControlEnumTest, FocusPulseRecoloursTheTextsInPlace)
         EXPECT_EQ(m_Target->m_Three, 1u) << "a click on the pulsing value steps it";
 
         chooser->OnFocusLost();
-        ASSERT_NE(chooser->GetRootTree(), nullptr);
-        EXPECT_NE(chooser->GetRootTree(), root.Get()) << "rebuilt when the focus goes";
-        EXPECT_EQ(colorOf(*chooser->GetRootTree()->GetChild(valueChild)->GetChild(0)), 1.f);
+        const CPlugTree* rebuilt = chooser->GetRootTree();
+        ASSERT_NE(rebuilt, nullptr);
+        EXPECT_NE(rebuilt, root.Get()) << "rebuilt when the focus goes";
+        ASSERT_GT(rebuilt->GetChildCount(), valueChild);
+        const CPlugTree* value = rebuilt->GetChild(valueChild);
+        ASSERT_TRUE(value && value->GetChildCount() > 0);
+        EXPECT_EQ(colorOf(*value->GetChild(0)), 1.f);
     }
 }
 

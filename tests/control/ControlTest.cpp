@@ -3,12 +3,15 @@
 // events, and the container's focus walk, removal and saved texts.
 #include "control/Control.h"
 #include "control/ControlArrayTarget.h"
+#include "control/ControlButton.h"
+#include "control/ControlCheck.h"
 #include "control/ControlContainer.h"
 #include "control/ControlEngine.h"
 #include "control/ControlLayerList.h"
 #include "control/ControlList.h"
 #include "control/ControlTestUtil.h"
 #include "control/ControlTree.h"
+#include "control/GameMenuLabelized.h"
 #include "foundation/LogCapture.h"
 #include "foundation/base/ClassicArchive.h"
 #include "foundation/base/ClassicBufferMemory.h"
@@ -309,6 +312,109 @@ TEST_F(ControlTest, PointerEventsFollowTheFocusTable)
         control->OnActivate(&event);
         EXPECT_FALSE(control->IsFocused());
         EXPECT_EQ(control->m_Gained, 0u);
+    }
+}
+
+namespace
+{
+// A control of a clickable class that counts its actions instead of acting.
+template <class TBase>
+class CCountingClick : public TBase
+{
+public:
+    void DoAction() override { ++m_Actions; }
+    u32 m_Actions = 0;
+};
+} // namespace
+
+// The cursor rests on a control (hover gave it the focus), the keys move the
+// focus to another line, and the player clicks without moving: the click
+// acts at once on the control under the cursor, which takes the focus back,
+// and leaving it and coming back acts no more. A click whose control loses
+// the focus before its step is dropped: no later focus carries it out. The
+// same for each kind that a click presses: a plain control, a button, a
+// check box and a menu line (which presses its second child).
+TEST_F(ControlTest, AClickActsAtOnceOnTheControlUnderTheCursorOrNever)
+{
+    enum class EKind
+    {
+        Plain,
+        Button,
+        Check,
+        Line,
+    };
+    for (const EKind kind : {EKind::Plain, EKind::Button, EKind::Check, EKind::Line})
+    {
+        SCOPED_TRACE(static_cast<int>(kind));
+        CControlContainer* page = NewContainer();
+        CMwNodRef<CControl> clicked;
+        u32* actions = nullptr;
+        switch (kind)
+        {
+        case EKind::Plain:
+        {
+            CTestControl* plain = NewControl();
+            clicked = plain;
+            actions = &plain->m_Actions;
+            break;
+        }
+        case EKind::Button:
+        {
+            auto* button = new CCountingClick<CControlButton>;
+            clicked = button;
+            actions = &button->m_Actions;
+            break;
+        }
+        case EKind::Check:
+        {
+            auto* check = new CCountingClick<CControlCheck>;
+            clicked = check;
+            actions = &check->m_Actions;
+            break;
+        }
+        case EKind::Line:
+        {
+            CMwNodRef<CGameMenuLabelized> line = new CGameMenuLabelized;
+            CTestControl* described = NewControl();
+            ASSERT_TRUE(line->AddChild(NewControl()));
+            ASSERT_TRUE(line->AddChild(described));
+            clicked = line.Get();
+            actions = &described->m_Actions;
+            break;
+        }
+        }
+        CTestControl* other = NewControl();
+        ASSERT_TRUE(page->AddChild(clicked.Get()));
+        ASSERT_TRUE(page->AddChild(other));
+        CScenePickEvent event;
+
+        clicked->OnMouseEnter(&event);
+        ASSERT_TRUE(clicked->IsFocused()) << "the cursor rests on it";
+        page->SetFocusChild(other);
+        ASSERT_FALSE(clicked->IsFocused()) << "the keys moved the focus away";
+        clicked->OnSelect(&event);
+        Frame(10);
+        const u32 atOnce = *actions;
+        EXPECT_EQ(atOnce, 1u) << "the click acts at once";
+        EXPECT_EQ(other->m_Actions, 0u) << "not on the line the keys reached";
+        EXPECT_TRUE(clicked->IsFocused()) << "the clicked control has the focus back";
+
+        clicked->OnMouseLeave(&event);
+        Frame(10);
+        clicked->OnMouseEnter(&event);
+        Frame(10);
+        EXPECT_EQ(*actions, atOnce) << "coming back acts no more";
+
+        // The keys take the focus away between the click and its step.
+        clicked->OnSelect(&event);
+        page->SetFocusChild(other);
+        Frame(10);
+        clicked->OnMouseLeave(&event);
+        clicked->OnMouseEnter(&event);
+        ASSERT_TRUE(clicked->IsFocused());
+        Frame(10);
+        EXPECT_EQ(*actions, atOnce) << "a click not taken goes with the focus";
+        EXPECT_EQ(other->m_Actions, 0u);
     }
 }
 

@@ -410,6 +410,63 @@ TEST_F(MenuPagesInputTest, AClickOnAnActionsNameStartsItsBindingAndATapGivesTheK
     }
 }
 
+// The cursor rests on a line and the keys move the focus to another: a click
+// without moving the cursor acts at once on the line under it (the main
+// page's "Single race" opens its page; on the keys page, after a key was
+// bound, "Default keys" gives the default keys back), never on the line the
+// keys reached, and never later.
+TEST_F(MenuPagesInputTest, AClickActsAtOnceOnTheLineUnderTheCursor)
+{
+    ASSERT_NO_FATAL_FAILURE(MakeGame());
+    CSalvorin& game = Game();
+    CGameMenu* menu = game.GetMainMenu();
+    CGameMenuFrame* main = menu->GetMainFrame();
+    auto* race = MenuFindOf<CControlButton>(main, "SingleRace");
+    auto* championship = MenuFindOf<CControlButton>(main, "Championship");
+    ASSERT_TRUE(race != nullptr && championship != nullptr);
+    PointAt(FieldCentre(*race));
+    ASSERT_TRUE(race->IsFocused()) << "the cursor rests on the line";
+    Key("UP");
+    ASSERT_TRUE(championship->IsFocused() && !race->IsFocused()) << "Up moved the focus";
+    Click();
+    EXPECT_EQ(menu->GetTopFrame(), menu->FindFrame("Race")) << "the click opened the page of the line under it";
+
+    menu->Back();
+    Frame(RaceFrameMs);
+    MenuFindOf<CControlButton>(menu->GetMainFrame(), "Options")->DoAction();
+    MenuFindOf<CControlButton>(menu->GetTopFrame(), "Keys")->DoAction();
+    CGameMenuFrame* keys = menu->GetTopFrame();
+    ASSERT_EQ(keys, menu->FindFrame("Keys1"));
+    Frame(RaceFrameMs);
+    auto* line = MenuFindOf<CGameMenuLabelized>(keys, "P1SailChange1");
+    ASSERT_TRUE(line != nullptr && line->GetChildCount() == 2);
+    auto* key = static_cast<COrqMenuKeyBinding*>(line->GetChild(1));
+    const std::string defaultKey = MenuPagesText(key->GetLabel());
+    PointAt(FieldCentre(*line->GetChild(0)));
+    Click();
+    ASSERT_TRUE(game.GetBindingCaptureCommand()->IsInstalled()) << "the capture started";
+    Frame(150);
+    const SInputKey* tapped = FindInputKey("K");
+    ASSERT_NE(tapped, nullptr);
+    m_Script.Key(tapped->m_Code, true);
+    m_Script.Key(tapped->m_Code, false);
+    Frame(RaceFrameMs);
+    Frame(RaceFrameMs);
+    ASSERT_EQ(MenuPagesText(key->GetLabel()), "K") << "the key bound";
+    ASSERT_NE(defaultKey, "K");
+
+    auto* defaults = MenuFindOf<CControlButton>(keys, "DefaultKeys1");
+    ASSERT_NE(defaults, nullptr);
+    PointAt(FieldCentre(*defaults));
+    ASSERT_TRUE(defaults->IsFocused()) << "the cursor rests on the line";
+    Key("UP");
+    ASSERT_FALSE(defaults->IsFocused()) << "Up moved the focus";
+    Click();
+    EXPECT_EQ(MenuPagesText(key->GetLabel()), defaultKey) << "the default keys given back at once";
+    EXPECT_EQ(menu->GetTopFrame(), keys);
+    EXPECT_FALSE(game.GetBindingCaptureCommand()->IsInstalled()) << "no line the keys reached acted";
+}
+
 // The options page's lines stand on the pages of its tab: Down walks past
 // the headers onto the display lines, and Right and Left step the texture
 // line it reaches; a click on a chooser's value steps it too. On the sound

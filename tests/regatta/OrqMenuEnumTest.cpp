@@ -1,19 +1,48 @@
 // The enum wheel: the faces found in the instance, the short-way turn, the
-// window of shown values at the ends of a list, the arrows' directions and
-// the focus shader under the cursor.
+// window of shown values at the ends of a list, the arrows' directions, the
+// focus shader under the cursor and the focus pulse recolouring the wheel's
+// texts in place.
+#include "AllocationCounter.h"
 #include "OrqMenuWidgetsTestUtil.h"
+#include "OrqUITestUtil.h"
 
+#include "control/GameButtonEffect.h"
 #include "plug/shader/PlugShaderApply.h"
+#include "plug/visual/PlugVisual.h"
+#include "plug/visual/PlugVisual2D.h"
 #include "regatta/OrqMenuEnum.h"
 #include "regatta/OrqMenuShow.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 namespace
 {
 constexpr f32 WheelPi = 3.1415927f;
+
+// The colour (r, g, b) of a visual's first vertex, 3D or 2D; -1s without one.
+std::vector<f32> FirstVertexRgb(CPlugVisual& visual)
+{
+    for (s32 cursor = visual.Vertex3DBlocksBegin(); cursor != -1;)
+    {
+        u32 count = 0;
+        CPlugVertex* data = nullptr;
+        visual.Vertex3DBlocksNext(cursor, count, data);
+        if (count != 0)
+            return {data[0].m_Color[0], data[0].m_Color[1], data[0].m_Color[2]};
+    }
+    for (s32 cursor = visual.Vertex2DBlocksBegin(); cursor != -1;)
+    {
+        u32 count = 0;
+        CPlugVertex2D* data = nullptr;
+        visual.Vertex2DBlocksNext(cursor, count, data);
+        if (count != 0)
+            return {data[0].m_Color[0], data[0].m_Color[1], data[0].m_Color[2]};
+    }
+    return {-1.f, -1.f, -1.f};
+}
 
 // The wheel's solid: "Label", the wheel "Enum" with faces "Enum1" to
 // "Enum<faces>" (each under a holder of its own, in reverse order), and the
@@ -220,4 +249,61 @@ TEST_F(OrqMenuEnumTest, NoFacesStepsWithoutTurning)
     wheel->SetMainSolid(NewWheelSolid(2).Get());
     wheel->BuildVisual();
     EXPECT_EQ(wheel->GetFaceCount(), 3u) << "Enum1, Enum2 and Enum99";
+}
+
+// A focused wheel's colour pulse recolours the texts on the wheel in place:
+// frame after frame the label and the values shown take the pulse's colour
+// while their text visuals stay the same objects, and the wheel's focus step
+// allocates nothing (writing each face's text again costs a formatted name
+// and a text visual a face, every frame of the pulse). The focus going
+// writes them again, white.
+TEST_F(OrqMenuEnumTest, AFocusedWheelPulsesWithoutAllocating)
+{
+    CMwNodRef<COrqMenuEnum> wheel = NewWheel(8, 1, false);
+    CMwNodRef<CPlugFontBitmap> font = NewUIFont();
+    wheel->SetFontAndLayout(font.Get(), GmVec2{0.05f, 1.f}, 0, 0);
+    wheel->BuildVisual();
+    CPlugTree* labelHolder = wheel->GetLabelTree()->GetParent();
+    // The label's text and the three faces that show a value (faces 8, 1, 2).
+    const std::vector<CMwNodRef<CPlugTree>> texts = {labelHolder->GetChild(labelHolder->GetChildCount() - 1),
+                                                     TextOf(*wheel, 7), TextOf(*wheel, 0), TextOf(*wheel, 1)};
+    std::vector<CMwNodRef<CPlugVisual>> visuals;
+    for (const CMwNodRef<CPlugTree>& text : texts)
+    {
+        ASSERT_TRUE(text && text->IsVisible());
+        ASSERT_TRUE(text->GetVisual()) << "a text written";
+        visuals.emplace_back(text->GetVisual());
+    }
+
+    CMwNodRef<CGameButtonEffect> pulse = new CGameButtonEffect;
+    wheel->SetFocusEffect(pulse.Get());
+    wheel->OnFocusGained();
+    wheel->UpdateFocused();
+    for (u32 t = 100; t <= 500; t += 100)
+    {
+        SCOPED_TRACE(testing::Message() << t << " ms");
+        Frame(100);
+        u64 allocations = 0;
+        {
+            CAllocationCounter counter;
+            wheel->UpdateFocused();
+            allocations = counter.GetCount();
+        }
+        EXPECT_EQ(allocations, 0u) << "the focus step allocates";
+        const f32 red = std::cos(static_cast<f32>(t) * WheelPi * 0.002f) * 0.4f + 0.6f;
+        for (u32 i = 0; i < texts.size(); ++i)
+        {
+            ASSERT_EQ(texts[i]->GetVisual(), visuals[i].Get()) << "text " << i << " written again";
+            const std::vector<f32> rgb = FirstVertexRgb(*visuals[i]);
+            EXPECT_NEAR(rgb[0], red, 1e-5f) << "text " << i;
+            EXPECT_EQ(rgb[1], 0.f) << "text " << i;
+        }
+    }
+
+    wheel->OnFocusLost();
+    for (const CMwNodRef<CPlugTree>& text : texts)
+    {
+        ASSERT_TRUE(text->GetVisual());
+        EXPECT_EQ(FirstVertexRgb(*text->GetVisual()), (std::vector<f32>{1.f, 1.f, 1.f}));
+    }
 }

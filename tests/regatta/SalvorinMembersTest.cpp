@@ -261,6 +261,40 @@ TEST_F(SalvorinMembers, RaceSettingsThroughTheRaceDescription)
     EXPECT_STREQ(GetText(game, CSalvorin::Member_RegattaName).GetText(), "Solent Cup");
 }
 
+// The race page's boats wheel across a change of race kind: a match race
+// races two boats, and the fleet race chosen again gets its own count back,
+// however often the match race was chosen in between; a race that was a
+// match race from the start gives the fleet the largest count.
+TEST_F(SalvorinMembers, FleetRaceChosenAgainGetsItsBoatsBack)
+{
+    CSalvorin& game = Game();
+    COrqNetServerDesc& desc = *m_Desc;
+    desc.m_FleetRace = 0;
+    game.m_MenuConcurrents = 0;
+    SetWord(game, CSalvorin::Member_MenuParcours, 1);
+    EXPECT_EQ(game.m_MenuConcurrents, 6u) << "eight boats when no fleet was chosen before";
+
+    SetWord(game, CSalvorin::Member_MenuConcurrents, 4);
+    struct SStep
+    {
+        u32 m_Kind;
+        u32 m_Concurrents;
+    };
+    const SStep steps[] = {{0, 0}, {1, 4}, {1, 4}, {0, 0}, {0, 0}, {1, 4}};
+    for (const SStep& step : steps)
+    {
+        SCOPED_TRACE(testing::Message() << "kind " << step.m_Kind);
+        EXPECT_EQ(SetWord(game, CSalvorin::Member_MenuParcours, step.m_Kind), MwParam_Ok);
+        EXPECT_EQ(desc.m_FleetRace, step.m_Kind);
+        EXPECT_EQ(MemberGet<u32>(game, CSalvorin::Member_MenuConcurrents), step.m_Concurrents);
+    }
+    // A fleet count chosen later is the one given back.
+    SetWord(game, CSalvorin::Member_MenuConcurrents, 1);
+    SetWord(game, CSalvorin::Member_MenuParcours, 0);
+    SetWord(game, CSalvorin::Member_MenuParcours, 1);
+    EXPECT_EQ(game.m_MenuConcurrents, 1u);
+}
+
 TEST_F(SalvorinMembers, WindForceSevenWhileLocked)
 {
     CSalvorin& game = Game();

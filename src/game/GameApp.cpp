@@ -185,6 +185,7 @@ void CGameApp::Start() {}
 
 void CGameApp::Exit()
 {
+    ++m_ExitCount;
     if (m_MenuCamera)
         DestroyMenuCamera();
     if (m_MenuScene2d && m_Viewport != nullptr)

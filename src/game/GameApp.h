@@ -198,6 +198,9 @@ public:
     // ---- Reads ----
     CSystemWindow* GetWindow() const { return m_Window; }
     CMwCmd* GetExitCommand() const { return m_ExitCommand; }
+    // How many times Exit has run (a game leaves once; the exit command runs
+    // at the first only).
+    u32 GetExitCount() const { return m_ExitCount; }
     CHmsViewport* GetViewport() const { return m_Viewport; }
     CAudioPort* GetAudioPort() const { return m_AudioPort; }
     CInputPort* GetInputPort() const { return m_InputPort; }
@@ -256,6 +259,7 @@ private:
     CSystemKeyboard* m_Keyboard = nullptr; // not counted
     CSystemMouse* m_Mouse = nullptr;       // not counted
     CMwCmd* m_ExitCommand = nullptr;       // counted
+    u32 m_ExitCount = 0;
     u32 m_MouseState = 0;
     bool m_InCutScene = false;
     CGameCutScene* m_CutScene = nullptr; // not counted

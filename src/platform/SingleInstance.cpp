@@ -11,16 +11,25 @@
 namespace
 {
 int g_LockFd = -1;
+
+std::string InstanceLockFolder()
+{
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    return runtime != nullptr && runtime[0] != '\0' ? runtime : PlatformGetConfigFolder();
+}
+} // namespace
+
+std::string PlatformGetInstanceLockPath(const char* name)
+{
+    return InstanceLockFolder() + "/" + (name ? name : "");
 }
 
 int PlatformAcquireInstanceLock(const char* name)
 {
     if (g_LockFd >= 0)
         return 0;
-    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    std::string folder = runtime != nullptr && runtime[0] != '\0' ? runtime : PlatformGetConfigFolder();
-    PlatformMakeFolders(folder);
-    const std::string path = folder + "/" + (name ? name : "");
+    PlatformMakeFolders(InstanceLockFolder());
+    const std::string path = PlatformGetInstanceLockPath(name);
     const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     if (fd < 0)
         return -1;

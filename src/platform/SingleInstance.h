@@ -4,6 +4,11 @@
 // never blocks the next one.
 #pragma once
 
+#include <string>
+
+// The file of the lock of that name: in $XDG_RUNTIME_DIR, else in the
+// configuration folder.
+std::string PlatformGetInstanceLockPath(const char* name);
 // Takes the lock of that name. 1 when taken; 0 when another holder has it
 // (the caller is a second instance); -1 when the lock file cannot be made
 // (the caller goes on as the only instance).

@@ -150,8 +150,7 @@ void COrqReferee::Update()
 
     m_LapCount = regatta->GetNombredetours();
     const f32 now = OrqRuleNow();
-    const u32 nowMs = static_cast<u32>(now);
-    m_RaceClock = static_cast<f32>(static_cast<s32>(regatta->GetStartTime() - nowMs)) * 0.001f;
+    m_RaceClock = OrqSecondsToStart(regatta->GetStartTime());
     regatta->SetRemainingTime(m_RaceClock);
     // The statuses give penalties before any pair refreshes the time.
     engine->m_Now = now;

@@ -205,6 +205,8 @@ public:
     // (SetLeftPassingIndicator, SetRightPassingIndicator and
     // SetStartEndLineIndicator are called by the chunk reader and the member
     // writes.)
+    // Stores the start time (game clock, ms) and sets the remaining time to
+    // match it at once, as the referee's next pass would.
     void SetStartTime(u32 ms);
     void SetRemainingTime(f32 seconds);
     // Line quads updated, then m_Now, m_FrameTime (0 becomes 0.001) and

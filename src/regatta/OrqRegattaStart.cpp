@@ -17,6 +17,7 @@
 #include "plug/tree/PlugTree.h"
 #include "regatta/OrqCourseComponent.h"
 #include "regatta/OrqRegatta.h"
+#include "regatta/OrqRuleClock.h"
 #include "regatta/Salvorin.h"
 #include "scene/Scene3d.h"
 #include "scene/SceneMobil.h"
@@ -92,6 +93,10 @@ f32 DrawReal(CSalvorin* game, f32 a, f32 b)
 void COrqRegatta::SetStartTime(u32 ms)
 {
     m_StartTime = ms;
+    // The race clock follows at once: the in-race display reads it before
+    // the referee's first pass (the players update first in a race step),
+    // and must show this start, not the count of a start never set.
+    m_RemainingTime = OrqSecondsToStart(ms);
 }
 
 void COrqRegatta::SetRemainingTime(f32 seconds)

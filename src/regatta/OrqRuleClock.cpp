@@ -9,3 +9,9 @@ f32 OrqRuleNow()
         return 0.0f;
     return static_cast<f32>(core->GetClock().GetLiveTime());
 }
+
+f32 OrqSecondsToStart(u32 startMs)
+{
+    const u32 now = static_cast<u32>(OrqRuleNow());
+    return static_cast<f32>(static_cast<s32>(startMs - now)) * 0.001f;
+}

@@ -7,3 +7,6 @@
 
 // The game clock's live time in ms; 0 when no scheduler or no clock runs.
 f32 OrqRuleNow();
+// Seconds from the rules clock's now to the start time (ms on the same
+// clock): positive before the start, negative after it.
+f32 OrqSecondsToStart(u32 startMs);

@@ -200,14 +200,13 @@ bool CApplication::StartGame()
         // The block level editor in place of the sailing game: it ends the
         // program once it has left (Tick).
         scheduler->SetRunSwitch(true);
-        CMwNodRef<CGameEditor> editor = StartGameEditor(m_MainWindow.Get());
-        if (!editor)
+        m_Editor = StartGameEditor(m_MainWindow.Get());
+        if (!m_Editor)
         {
             PlatformMessageBox("Could not start the game.\r\n  System error!", "Initialisation");
             s_ExitFunction(1);
             return false;
         }
-        m_Editor = editor.Detach();
     }
     else if (FindGameMode(m_CommandLine.GetText()) != nullptr)
     {
@@ -254,7 +253,7 @@ void CApplication::Tick()
         m_MainWindow->Update();
     if (CMwCmdBufferCore* scheduler = CMwCmdBufferCore::GetInstance())
         scheduler->Run();
-    if (m_Editor != nullptr && m_Editor->HasLeft())
+    if (m_Editor && m_Editor->HasLeft())
     {
         // The frame that ran the editor's last step has returned: its own
         // reference and ours go, then the program ends.
@@ -304,12 +303,14 @@ void CApplication::OnQuit()
 
 void CApplication::DropEditor()
 {
-    if (m_Editor == nullptr)
+    if (!m_Editor)
         return;
-    if (!m_Editor->HasLeft())
-        m_Editor->Exit();
-    const CMwNodRef<CGameEditor> left = m_Editor->TakeLeaveReference();
-    CMwNodRef<CGameEditor>::Adopt(std::exchange(m_Editor, nullptr)).Reset();
+    // Ours and the one the editor took on itself (handed back once it has
+    // left) go together here, outside any step of its own.
+    const CMwNodRef<CGameEditor> editor = std::move(m_Editor);
+    if (!editor->HasLeft())
+        editor->Exit();
+    const CMwNodRef<CGameEditor> left = editor->TakeLeaveReference();
 }
 
 void CApplication::OnMainWindowDestroyed()
@@ -326,7 +327,7 @@ void CApplication::OnMainWindowDestroyed()
             const CMwNodRef<CGameApp> mode = m_ModeGame;
             mode->Exit();
         }
-        else if (m_Editor != nullptr)
+        else if (m_Editor)
             DropEditor(); // outside any frame: no step of its own runs now
     }
     // The window is gone: the program ends, also when what ran had no exit

@@ -95,7 +95,7 @@ public:
     CGameApp* GetModeGame() const { return m_ModeGame.Get(); }
     // The block level editor that the switch "/editor" started; null
     // otherwise, and once it has left.
-    CGameEditor* GetEditor() const { return m_Editor; }
+    CGameEditor* GetEditor() const { return m_Editor.Get(); }
     u32 GetTickCount() const { return m_TickCount; }
 
     PlatformWindowHandle m_WindowHandle = nullptr;
@@ -121,9 +121,10 @@ private:
     CSalvorin* m_Game = nullptr;
     // Held from its start to Shutdown, which lets it go before the engines.
     CMwNodRef<CGameApp> m_ModeGame;
-    // One reference while it edits; dropped after the frame in which it left
-    // (or at the window's destroy message, or at Shutdown).
-    CGameEditor* m_Editor = nullptr;
+    // Held from its start until after the frame in which it left (or the
+    // window's destroy message, or Shutdown), which lets it go before the
+    // engines, as the game mode.
+    CMwNodRef<CGameEditor> m_Editor;
     // Set by OnQuit: the quit message is on its way (until Shutdown).
     bool m_QuitPosted = false;
     // Set by Shutdown, cleared by Init.

@@ -2,6 +2,7 @@
 
 #include "foundation/base/ExceptionReport.h"
 #include "foundation/base/FastString.h"
+#include "platform/DebugOutput.h"
 #include "platform/MessageBox.h"
 #include "platform/Registry.h"
 #include "platform/SingleInstance.h"
@@ -16,12 +17,28 @@
 #include "vision/VisionViewportDx8.h"
 
 #include <cstring>
+#include <string>
 
 u32 g_AppActive = 1;
 
 namespace
 {
 constexpr const char* s_MainWindowClassName = "Orq2";
+constexpr const char* s_InstanceLockName = "LumeronMutexUnique";
+
+// A second copy ends before it opens any window: it says why on the standard
+// error, and how a second copy is run beside the first.
+void ReportSecondInstance()
+{
+    const std::string text =
+        "Salvorin 2 is already running: another copy holds the single-instance lock " +
+        PlatformGetInstanceLockPath(s_InstanceLockName) +
+        ".\nTo run a second copy on this machine, give it its own runtime and configuration folders, "
+        "for example:\n"
+        "  mkdir -p /tmp/salvorin2/config && mkdir -p -m 700 /tmp/salvorin2/run\n"
+        "  XDG_CONFIG_HOME=/tmp/salvorin2/config XDG_RUNTIME_DIR=/tmp/salvorin2/run ./run.sh\n";
+    PlatformDebugOutput(text.c_str());
+}
 
 // Accelerator table 102: Alt+Enter toggles full screen.
 constexpr SPlatformAccelerator s_Accelerators[] = {
@@ -113,8 +130,11 @@ std::intptr_t MainWndProc(PlatformWindowHandle window, u32 message, std::uintptr
 
 int SalvorinWinMain(void* instance, const char* commandLine, s32 /*showCommand*/)
 {
-    if (PlatformAcquireInstanceLock("LumeronMutexUnique") == 0)
-        return 0;
+    if (PlatformAcquireInstanceLock(s_InstanceLockName) == 0)
+    {
+        ReportSecondInstance();
+        return AppExitSecondInstance;
+    }
 
     CApplication& app = CApplication::Get();
     CFastString line(commandLine != nullptr ? commandLine : "");

@@ -15,8 +15,12 @@ extern u32 g_AppActive;
 // The accelerator command that toggles full screen (Alt+Enter).
 inline constexpr u32 AppCommandToggleFullscreen = 35000;
 
-// The process entry; returns 0, also for a second instance (1 when the game
-// could not start and the exit function returned).
+// The exit code of a second copy that finds the single-instance lock held.
+inline constexpr int AppExitSecondInstance = 2;
+
+// The process entry; returns 0 (1 when the game could not start and the exit
+// function returned; AppExitSecondInstance for a second copy, which says why
+// on the standard error).
 int SalvorinWinMain(void* instance, const char* commandLine, s32 showCommand);
 
 // The main window's procedure.

@@ -101,7 +101,7 @@ protected:
     }
 
     // A short fleet race in the weather (sunny by default) at the site
-    // (Cowes by default) in wind force 4, one minute to the signal, one lap:
+    // (Cowes by default) in wind force 4, m_StartDelay to the signal, one lap:
     // the local human boat and computer boats; false (with the failure
     // reported) when the race does not start.
     bool StartRace(u32 boats, u32 site = 0, u32 weather = 1)
@@ -112,7 +112,7 @@ protected:
         m_Desc->m_Weather = weather;
         m_Desc->m_WindForce = 2;
         m_Desc->m_Laps = 0;
-        m_Desc->m_StartDelay = 0;
+        m_Desc->m_StartDelay = m_StartDelay;
         m_Desc->SetLevel(1);
         SetBoatClass(0);
         CSalvorin& game = Game();
@@ -231,6 +231,8 @@ protected:
     CTempConfigFolder m_ConfigFolder;
     CMwNodRef<COrqConfig> m_Config{new COrqConfig};
     CMwNodRef<COrqControlPlayerIA> m_Helmsman;
+    // The race page's start delay: 0 one minute, 1 three, 2 five.
+    u32 m_StartDelay = 0;
     CSceneToySea* m_UndrawnSea = nullptr;
     bool m_Registered = false;
     PlatformWindowHandle m_Handle = nullptr;

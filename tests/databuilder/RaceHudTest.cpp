@@ -9,6 +9,7 @@
 #include "foundation/LogCapture.h"
 #include "platform/Files.h"
 #include "plug/solid/PlugSolid.h"
+#include "regatta/OrqMainPanel.h"
 #include "regatta/OrqResultsPanel.h"
 #include "regatta/OrqUIEdit.h"
 #include "system/SystemNodArchive.h"
@@ -19,6 +20,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <utility>
 
 namespace
 {
@@ -91,6 +93,37 @@ TEST_P(RaceHudTest, PanelsFindEveryElementTheyBind)
 
 INSTANTIATE_TEST_SUITE_P(Data, RaceHudTest, testing::ValuesIn(s_HudDataCases),
                          [](const testing::TestParamInfo<SHudDataCase>& info) { return info.param.m_Name; });
+
+class RaceStartClockTest : public CBuiltRaceFixture
+{
+};
+
+// The first frame of a race shows its own start procedure, on the race
+// clock and on the countdown, from the first display of the race on: one,
+// three or five minutes to the signal by the race page's start delay.
+TEST_F(RaceStartClockTest, TheFirstFrameShowsTheRacesOwnStartProcedure)
+{
+    const std::pair<u32, const char*> cases[] = {{0, "-00:01:00.00"}, {1, "-00:03:00.00"}, {2, "-00:05:00.00"}};
+    for (const auto& [delay, shown] : cases)
+    {
+        SCOPED_TRACE(shown);
+        m_StartDelay = delay;
+        ASSERT_TRUE(StartRace(2));
+        const COrqMainPanel* panel = Hud()->GetMainPanel();
+        ASSERT_NE(panel, nullptr);
+        ASSERT_NE(panel->GetText(COrqMainPanel::El_Timer), nullptr);
+        // One frame of the game: its race step runs once.
+        Frame(RaceFrameMs);
+        EXPECT_STREQ(panel->GetText(COrqMainPanel::El_Timer)->GetDisplayedText().GetText(), shown);
+        const std::string timer = shown;
+        EXPECT_EQ(std::string(panel->GetCountdownText().GetText()),
+                  timer.substr(timer.size() - COrqMainPanel::CountdownLength));
+        // The race goes on counting down from there.
+        Frame(RaceFrameMs);
+        EXPECT_STREQ(panel->GetText(COrqMainPanel::El_Timer)->GetDisplayedText().GetText(),
+                     (timer.substr(0, 5) + char(timer[5] - 1) + ":59.95").c_str());
+    }
+}
 
 class RaceResultsTest : public CBuiltRaceFixture
 {

@@ -76,19 +76,33 @@ TEST_F(ShellTest, DumpSchemesSwitchWritesTheSchemesToTheirLogFile)
     EXPECT_NE(text.find("Scheme 2, per frame: "), std::string::npos);
 }
 
-TEST_F(ShellTest, ASecondInstanceReturnsAtOnceWithoutAWindow)
+// A second copy that shares the first one's runtime folder ends at once,
+// without a window or a box, but says why on the standard error and how a
+// second copy is run, and ends with its own exit code.
+TEST_F(ShellTest, ASecondInstanceEndsAtOnceAndSaysWhy)
 {
-    const int fd = ::open((m_Root / "run" / "LumeronMutexUnique").c_str(), O_RDWR | O_CREAT, 0600);
+    const std::filesystem::path lock = m_Root / "run" / "LumeronMutexUnique";
+    const int fd = ::open(lock.c_str(), O_RDWR | O_CREAT, 0600);
     ASSERT_GE(fd, 0);
     ASSERT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
     bool scripted = false;
-    EXPECT_EQ(Run("", [&](int, bool) { scripted = true; }), 0);
+    testing::internal::CaptureStderr();
+    const int code = Run("", [&](int, bool) { scripted = true; });
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(code, AppExitSecondInstance);
+    EXPECT_NE(code, 0);
     EXPECT_FALSE(scripted);
     EXPECT_EQ(CApplication::Get().GetGame(), nullptr);
     EXPECT_TRUE(m_Boxes.empty());
+    EXPECT_NE(said.find("already running"), std::string::npos) << said;
+    EXPECT_NE(said.find(lock.string()), std::string::npos) << "the lock that is held: " << said;
+    EXPECT_NE(said.find("XDG_RUNTIME_DIR="), std::string::npos) << "how to run a second copy: " << said;
+    EXPECT_NE(said.find("XDG_CONFIG_HOME="), std::string::npos) << said;
     // A holder that ends (as a crashed instance does) leaves the lock free.
     ::close(fd);
+    testing::internal::CaptureStderr();
     EXPECT_EQ(Run("", [](int, bool) { PostClose(); }), 0);
+    EXPECT_EQ(testing::internal::GetCapturedStderr().find("already running"), std::string::npos);
     EXPECT_NE(CApplication::Get().GetGame(), nullptr);
 }
 

@@ -355,6 +355,18 @@ void CHmsZoneDynamic::TakeOutOfLists(CHmsCorpus* corpus)
     RemoveFromList(m_InterestCorpuss, corpus);
     RemoveFromList(m_ReplayCorpuss, corpus);
     RemoveFromList(m_DynamicCorpuss, corpus);
+    // The contacts of the last step that name it go with it: a corpus made
+    // later in its place (often at the same address) must not be taken for
+    // it before the next step clears the lists (a trigger switched on at
+    // once would see a contact its mobil never made).
+    corpus->ClearContacts();
+    for (CHmsCorpus* other : m_InterestCorpuss)
+    {
+        CFastBuffer<CHmsContact>& contacts = other->GetContacts();
+        for (u32 i = contacts.GetCount(); i-- > 0;)
+            if (contacts[i].m_OtherCorpus == corpus)
+                contacts.RemoveAt(i);
+    }
 }
 
 void CHmsZoneDynamic::RemoveCorpus(CHmsCorpus* corpus)

@@ -115,7 +115,8 @@ public:
     f32 m_EpsilonMin = 0.02f;
 
 private:
-    // Out of the collision group and the three lists.
+    // Out of the collision group and the three lists; the contacts that
+    // name it go.
     void TakeOutOfLists(CHmsCorpus* corpus);
     // Sub-steps of one body, then its older state from before the step.
     void StepBody(CHmsCorpus* corpus, f32 L);

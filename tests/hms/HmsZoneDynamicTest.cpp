@@ -342,6 +342,40 @@ TEST_F(HmsZoneDynamic, RecordsAndCallbacksDecideTheImpulses)
     }
 }
 
+// A corpus taken out of the zone leaves no contact behind: the other
+// corpus's record of it would name a freed corpus, and one made next in its
+// place (often at the same address) would be taken for it until the next
+// step clears the lists.
+TEST_F(HmsZoneDynamic, ACorpusTakenOutLeavesNoContactNamingIt)
+{
+    CHmsDynaBody::SetEpsilonRepl(0.f);
+    CMwNodRef<CHmsItem> ground = NewItem(NewBoxSolid({10.f, 1.f, 10.f}), EHmsCollisionGroup_Build);
+    ground->SetIsCollisionStatic(true);
+    CMwNodRef<CHmsItem> ball = NewItem(NewSphereSolid(1.f), EHmsCollisionGroup_Actor, EHmsDynamicType_Point,
+                                       EHmsContactInterest_Standard);
+    CMwNodRef<CHmsItem> other = NewItem(NewSphereSolid(1.f), EHmsCollisionGroup_Actor, EHmsDynamicType_Point,
+                                        EHmsContactInterest_Standard);
+    Place(*m_Zone, *ground, Placed(0.f, -1.f, 0.f));
+    CHmsCorpus* ballCorpus = Place(*m_Zone, *ball, Placed(0.f, 0.9f, 0.f));
+    CHmsCorpus* otherCorpus = Place(*m_Zone, *other, Placed(1.5f, 0.9f, 0.f));
+    CHmsCollisionManager::GetShared()->BuildStaticCollision();
+    Step(10);
+    auto names = [](CHmsCorpus* corpus, CHmsCorpus* named)
+    {
+        u32 count = 0;
+        for (const CHmsContact& contact : corpus->GetContacts())
+            count += contact.m_OtherCorpus == named ? 1u : 0u;
+        return count;
+    };
+    ASSERT_GE(names(ballCorpus, otherCorpus), 1u) << "the two balls touch";
+    const u32 withGround = ballCorpus->GetContacts().GetCount() - names(ballCorpus, otherCorpus);
+
+    m_Zone->RemoveItem(other.Get());
+    EXPECT_EQ(ballCorpus->GetContacts().GetCount(), withGround) << "only the contacts with what is still there";
+    m_Zone->RemoveItem(ball.Get());
+    m_Zone->RemoveItem(ground.Get());
+}
+
 TEST_F(HmsZoneDynamic, MinimalRecordsCarryNoNormalOrPoint)
 {
     for (u32 interest : {EHmsContactInterest_Minimal, EHmsContactInterest_Standard})

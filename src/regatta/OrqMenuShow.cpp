@@ -172,9 +172,11 @@ void COrqMenuShow::FindOrMakeChildren()
         BindButton();
     if (m_LabelFond)
         m_LabelFond->Hide();
+    m_MadeChildren = 0;
     if (m_ButtonShow && m_LabelShow && m_LabelFond)
         return;
 
+    m_MadeChildren = 1;
     RemoveAllChilds();
     CPlugFont* font = ControlDefaultFont();
     m_ButtonShow = new CControlButton;

@@ -68,6 +68,9 @@ public:
     CControlButton* GetButtonShow() const { return m_ButtonShow.Get(); }
     CControlLabel* GetLabelShow() const { return m_LabelShow.Get(); }
     CControlLabel* GetLabelFond() const { return m_LabelFond.Get(); }
+    // Whether the last build made the three children (it found none it
+    // could use): made ones are 2D whatever this widget's own bit.
+    bool HasMadeItsChildren() const { return m_MadeChildren != 0; }
 
     u32 m_ShowType = BoatShow;
     u32 m_PlayerIndex = 0;
@@ -84,4 +87,5 @@ private:
     u32 m_ShownClass = None;
     u32 m_ShownSite = None;
     u32 m_LastPageShown = 0;
+    u32 m_MadeChildren = 0;
 };

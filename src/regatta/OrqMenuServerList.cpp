@@ -189,6 +189,12 @@ void COrqMenuServerList::Update()
     m_Connected = client && client->IsConnected() ? 1 : 0;
     m_Message = client ? client->GetLastRefusal() : CFastString("");
     StepJoinStatus(client);
+    // Sent back here from a lobby: why, once.
+    if (client && client->HasLeaveNotice())
+    {
+        m_StatusSubject = Subject_None;
+        SetStatusLine(client->TakeLeaveNotice().GetText());
+    }
 
     COrqNetServerListRoom* room = GetRoom();
     if (!room)

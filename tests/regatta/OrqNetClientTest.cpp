@@ -431,6 +431,7 @@ TEST_F(OrqNetClientTest, AGuestSentBackFromTheLobbyIsToldWhy)
         EXPECT_EQ(menu->GetTopFrame(), listPage);
         browser->Update();
         EXPECT_EQ(std::string(status->GetLabel().GetText()), COrqLanguage::GetString(c.m_Slot));
+        EXPECT_TRUE(status->IsVisible()) << "the page shown again hides the line but this";
         EXPECT_FALSE(m_Client->HasLeaveNotice()) << "said once";
         EXPECT_FALSE(room->IsHostJoinable(0));
         EXPECT_EQ(room->GetHost(0)->m_PingPending, 1u) << "asked again";

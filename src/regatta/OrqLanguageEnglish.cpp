@@ -183,6 +183,8 @@ const char* const s_Texts[COrqLanguage::SlotCount] = {
     /* 125 */ "No game found",
     /* 126 */ "Retired",
     /* 127 */ "Networking is off: tick \"Network\" first",
+    /* 128 */ "The race started without you: you were not ready",
+    /* 129 */ "The connection to the host was lost",
 };
 } // namespace
 

@@ -292,6 +292,11 @@ const char* const s_PolishTexts[COrqLanguage::SlotCount] = {
     /* 126 */ "Wycofany",
     /* 127 */ "Sie\xE6 wy\xB3\xB9"
               "czona: najpierw zaznacz \"Siec\"",
+    /* 128 */ "Wy\x9C"
+              "cig ruszy\xB3 bez ciebie: nie by\xB3"
+              "e\x9C gotowy",
+    /* 129 */ "Utracono po\xB3\xB9"
+              "czenie z gospodarzem",
 };
 } // namespace
 

@@ -1,5 +1,7 @@
 #include "regatta/OrqMenuPlayerList.h"
 
+#include "foundation/param/MwMemberInfo.h"
+#include "foundation/param/MwMemberPath.h"
 #include "foundation/param/MwMemberSteps.h"
 #include "plug/shader/PlugShaderGeneric.h"
 #include "plug/tree/PlugTree.h"
@@ -11,6 +13,7 @@
 #include "regatta/net/OrqNetGameRoom.h"
 
 #include <cstdio>
+#include <vector>
 
 MW_REGISTER_CLASS(COrqMenuPlayerList, COrqMenuObject)
 
@@ -60,6 +63,38 @@ COrqPlayerInfo* PlayerListRecord(const CSalvorin* game, u32 row)
     if (COrqPlayerInfo* record = OrqMenuRecord(game, row))
         return record;
     return OrqMenuRecord(game, 0);
+}
+
+// The member a control's value is bound to (the last of its path); 0 while
+// its path is not resolved.
+u32 BoundMemberId(CControl& control)
+{
+    const CMwMemberPath& path = control.GetMemberPath();
+    if (path.GetCount() == 0 || path.GetKind(0) != MwPathKind_Member || path.GetValue(0) == 0)
+        return 0;
+    return reinterpret_cast<const CMwMemberInfo*>(path.GetValue(0))->m_MemberId;
+}
+
+// The controls below the container, the list itself left out, that set the
+// race description.
+void FindRaceSettingControls(CControlContainer& container, const CControl* list, std::vector<CControl*>& out)
+{
+    for (u32 i = 0; i < container.GetChildCount(); ++i)
+    {
+        CControl* child = container.GetChild(i);
+        if (child == nullptr || child == list)
+            continue;
+        if (CSalvorin::IsRaceSettingMember(BoundMemberId(*child)))
+            out.push_back(child);
+        if (child->IsKindOf(CControlContainer::ClassId))
+            FindRaceSettingControls(*static_cast<CControlContainer*>(child), list, out);
+    }
+}
+
+bool IsRaceKindChooser(CControl& control)
+{
+    const MwId* id = control.GetMwIdPtr();
+    return id != nullptr && OrqMenuHasName(*id, COrqNetGameRoom::RaceKindControl);
 }
 } // namespace
 
@@ -151,6 +186,29 @@ void COrqMenuPlayerList::Update()
         }
     }
     UpdateGo(room);
+    UpdateRaceSettings(room);
+}
+
+void COrqMenuPlayerList::UpdateRaceSettings(COrqNetGameRoom* room)
+{
+    CControlContainer* parent = GetParent();
+    CSalvorin* game = GetGame();
+    if (!parent || !game)
+        return;
+    const bool guest = game->IsNetworkGuest();
+    if (!guest && !m_RaceSettingsLocked)
+        return;
+    std::vector<CControl*> controls;
+    FindRaceSettingControls(*parent, this, controls);
+    const bool crowded = room && room->GetClientCount() > 2;
+    for (CControl* control : controls)
+    {
+        // The host's race kind stays locked while more than two sail.
+        const bool lock = guest || (crowded && IsRaceKindChooser(*control));
+        if (control->IsReadOnly() != lock)
+            COrqNetGameRoom::SetChooserLocked(*control, lock);
+    }
+    m_RaceSettingsLocked = guest;
 }
 
 void COrqMenuPlayerList::UpdateGo(COrqNetGameRoom* room)

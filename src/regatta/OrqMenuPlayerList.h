@@ -4,7 +4,9 @@
 // boxes of this machine's players are editable, and ticking one publishes
 // the player's ready flag through the room. The page's "Go" button (a
 // sibling) is shown on the host once its first player is ready, its
-// "Texte_Fond" green when everybody is, red otherwise.
+// "Texte_Fond" green when everybody is, red otherwise. On a guest the
+// page's choosers and edit lines of the race description are read-only
+// and grey: the race is the host's, and they show what it sent.
 #pragma once
 
 #include "regatta/OrqMenuObject.h"
@@ -26,7 +28,8 @@ public:
     u32 VirtualSet(CMwMemberPath* path, const void* value) override;
     // The container's start, then every child hidden.
     void OnAddedToScene() override;
-    // Rows follow the room; "Go" follows the readiness.
+    // Rows follow the room; "Go" follows the readiness; the race's choosers
+    // follow the host.
     void Update() override;
 
     // The row's flag sent through the room when the row's player is one of
@@ -52,4 +55,9 @@ private:
 
     COrqNetGameRoom* GetRoom() const;
     void UpdateGo(COrqNetGameRoom* room);
+    // The siblings bound to the race description locked on a guest, freed
+    // again when this machine hosts.
+    void UpdateRaceSettings(COrqNetGameRoom* room);
+
+    bool m_RaceSettingsLocked = false; // locked here on a guest
 };

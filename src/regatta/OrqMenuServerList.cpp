@@ -171,6 +171,11 @@ void COrqMenuServerList::OnAddedToScene()
             kept = kept || (id && OrqMenuHasName(*id, name));
         ServerListShow(child, kept);
     }
+    // The page's first update (in the attach above) may have put why the
+    // lobby ended on the line: it stays.
+    if (m_NoticeShown)
+        if (CControl* line = OrqMenuFindChild(*this, "StatusLine"))
+            ServerListShow(line, true);
     m_Selected = -1;
     m_QueryTime = 0;
     // No game selected: no player rows (their controls are shown with the
@@ -189,6 +194,14 @@ void COrqMenuServerList::Update()
     m_Connected = client && client->IsConnected() ? 1 : 0;
     m_Message = client ? client->GetLastRefusal() : CFastString("");
     StepJoinStatus(client);
+    // Sent back here from a lobby: why, once.
+    m_NoticeShown = false;
+    if (client && client->HasLeaveNotice())
+    {
+        m_StatusSubject = Subject_None;
+        SetStatusLine(client->TakeLeaveNotice().GetText());
+        m_NoticeShown = true;
+    }
 
     COrqNetServerListRoom* room = GetRoom();
     if (!room)

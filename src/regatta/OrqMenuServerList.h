@@ -138,4 +138,5 @@ private:
     u32 m_LanWaitUntil = 0; // live time: the end of a query's wait on the local network
     u32 m_ListAnswers = 0;  // the room's master list answers when the query went out
     bool m_ListAsked = false;
+    bool m_NoticeShown = false; // the last update put a lobby's end on the line
 };

@@ -746,6 +746,12 @@ public:
     // Republishes the race description when this machine hosts a network
     // race; nothing otherwise.
     virtual void UpdateHostDesc();
+    // The members that set the race description (its name and settings):
+    // on a network game's guest the host's, shown but not changed.
+    static bool IsRaceSettingMember(u32 memberId);
+    // Networking is on and this machine does not host: the race is the
+    // host's.
+    bool IsNetworkGuest() const;
 
     // A network game is under way: a server or a client session exists.
     bool HasNetworkSession() const;

@@ -748,6 +748,31 @@ u32 CSalvorin::VirtualSet(CMwMemberPath* path, const void* value)
     return SetWordMember(id, word);
 }
 
+bool CSalvorin::IsRaceSettingMember(u32 memberId)
+{
+    switch (memberId)
+    {
+    case Member_RegattaName:
+    case Member_MenuPlanDeau:
+    case Member_MenuParcours:
+    case Member_MenuLongueur:
+    case Member_MenuTours:
+    case Member_MenuDepart:
+    case Member_MenuLevel:
+    case Member_MenuWeather:
+    case Member_MenuWindForce:
+    case Member_MenuSelectedBoatType:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool CSalvorin::IsNetworkGuest() const
+{
+    return GetClient() != nullptr && !IsServer();
+}
+
 u32 CSalvorin::SetWordMember(u32 id, u32 word)
 {
     COrqNetServerDesc* desc = m_RaceDesc;

@@ -4,11 +4,15 @@
 #include "regatta/net/OrqNetClient.h"
 
 #include "control/ControlButton.h"
+#include "control/ControlContainer.h"
+#include "control/ControlEntry.h"
 #include "control/ControlLabel.h"
 #include "foundation/base/Log.h"
 #include "game/GameMenu.h"
 #include "game/GameMenuFrame.h"
 #include "regatta/OrqLanguage.h"
+#include "regatta/OrqMenuEnum.h"
+#include "regatta/OrqMenuPlayerList.h"
 #include "regatta/OrqMenuServerList.h"
 #include "regatta/OrqPairRecord.h"
 #include "regatta/OrqRegatta.h"
@@ -368,6 +372,161 @@ TEST_F(OrqNetClientTest, ALostHostTakesTheMenusBackToTheServerList)
     EXPECT_EQ(menu->GetTopFrame(), list);
     EXPECT_EQ(Game().GetNetRoom(), nullptr);
     EXPECT_EQ(Game().GetMigrateHostCalls(), 0u);
+}
+
+// Sent back to the server list from the lobby, the guest is told why: the
+// host left its players out of the race (command 11, then the connection
+// closed), or the host was lost without a word. The line says it once, and
+// the host's row is asked again, and taken as full when it raced without
+// this machine, so that it is not joined on what it said before.
+TEST_F(OrqNetClientTest, AGuestSentBackFromTheLobbyIsToldWhy)
+{
+    CMwNodRef<CScene2d> scene = new CScene2d;
+    scene->CreateSector(-1, -1, 1, 1);
+    Game().SetMenuScene2d(scene.Get());
+    CMwNodRef<CGameMenu> menu = new CGameMenu;
+    menu->SetScene2d(scene.Get());
+    CGameMenuFrame* listPage = menu->NewFrame();
+    *listPage->GetMwIdPtr() = MwId::CreateFromName(CSalvorin::ServerListPage);
+    CGameMenuFrame* lobby = menu->NewFrame();
+    *lobby->GetMwIdPtr() = MwId::CreateFromName(CSalvorin::LobbyPage);
+    auto* browser = new COrqMenuServerList;
+    auto* status = new CControlLabel;
+    status->SetIdName("StatusLine");
+    status->SetLabelAndFont("", nullptr, 0.04f, 1.f);
+    browser->AddChild(status);
+    listPage->AddChild(browser);
+    Game().ShowMenu(menu.Get(), false);
+    Game().CreateServerListRoom();
+    COrqNetServerListRoom* room = Game().GetNetServerListRoom();
+    ASSERT_NE(room, nullptr);
+
+    struct SCase
+    {
+        bool m_LeftOut;
+        u32 m_Slot;
+    };
+    for (const SCase c : {SCase{true, COrqLanguage::SlotLeftOutNotReady}, SCase{false, COrqLanguage::SlotHostLost}})
+    {
+        SCOPED_TRACE(c.m_LeftOut ? "left out" : "host lost");
+        menu->PushFrame(lobby);
+        m_Host = nullptr;
+        JoinAsGuest(4);
+        // The host as the browser last heard of it: open to joins.
+        room->ClearHosts();
+        room->AddFoundServer(m_Host->GetServerInfo());
+        ASSERT_EQ(room->GetHostCount(), 1u);
+        room->GetHost(0)->m_IsReachable = 1;
+        room->GetHost(0)->m_IsAccepting = 1;
+        ASSERT_TRUE(room->IsHostJoinable(0));
+
+        // The host reads what the guest sent last before it closes (an
+        // unread close resets the stream, losing what it sent).
+        Settle();
+        if (c.m_LeftOut)
+            HostSends(*OrqTestAdmin(CNetFormOrqAdmin::Command_LeftOut));
+        HostSlot()->GetConnection()->FlushTcp();
+        m_Host->DropClient(HostSlot());
+        ASSERT_TRUE(RunUntil([&] { return m_Client->GetState() == COrqNetClient::State_Idle; }));
+        EXPECT_EQ(menu->GetTopFrame(), listPage);
+        browser->Update();
+        EXPECT_EQ(std::string(status->GetLabel().GetText()), COrqLanguage::GetString(c.m_Slot));
+        EXPECT_TRUE(status->IsVisible()) << "the page shown again hides the line but this";
+        EXPECT_FALSE(m_Client->HasLeaveNotice()) << "said once";
+        EXPECT_FALSE(room->IsHostJoinable(0));
+        EXPECT_EQ(room->GetHost(0)->m_PingPending, 1u) << "asked again";
+        EXPECT_EQ(room->GetHost(0)->m_IsAccepting, c.m_LeftOut ? 0u : 1u);
+        m_Host->Stop();
+        Settle();
+    }
+    // A line for another reason is not taken for this one.
+    EXPECT_NE(std::string(COrqLanguage::GetString(COrqLanguage::SlotLeftOutNotReady)),
+              COrqLanguage::GetString(COrqLanguage::SlotHostLost));
+    // The room holds the fixture's client uncounted: it goes first.
+    Game().ReleaseServerListRoom();
+}
+
+// On a guest the lobby's choosers and name of the race are the host's:
+// read-only, unfocusable and grey, showing what the host sent, and a step
+// changes nothing; hosting frees them, but for the race kind while more
+// than two sail.
+TEST_F(OrqNetClientTest, AGuestsLobbyChoosersFollowTheHost)
+{
+    CMwNodRef<CControlContainer> page = new CControlContainer;
+    CMwNodRef<COrqMenuPlayerList> list = new COrqMenuPlayerList;
+    page->AddChild(list.Get());
+    auto* boatType = new COrqMenuEnum;
+    ASSERT_TRUE(boatType->BindMember(&Game(), "MenuSelectedBoatType"));
+    page->AddChild(boatType);
+    // The race kind sits in its labelled line, as the menus build it.
+    auto* line = new CControlContainer;
+    auto* raceKind = new COrqMenuEnum;
+    raceKind->SetIdName(COrqNetGameRoom::RaceKindControl);
+    ASSERT_TRUE(raceKind->BindMember(&Game(), "MenuParcours"));
+    line->AddChild(raceKind);
+    page->AddChild(line);
+    auto* name = new CControlEntry;
+    ASSERT_TRUE(name->BindMember(&Game(), "RegattaName"));
+    page->AddChild(name);
+    const std::vector<CControl*> race = {boatType, raceKind, name};
+    boatType->SetWrap(true);
+    raceKind->SetWrap(true);
+    for (CControl* control : race)
+        control->SetFlag(CControl::Flag_CanHaveFocus | CControl::Flag_IsMouseFocus, true);
+    const auto expectLocked = [](CControl* control, bool locked)
+    {
+        EXPECT_EQ(control->IsReadOnly(), locked);
+        EXPECT_EQ(control->HasFlag(CControl::Flag_CanHaveFocus), !locked);
+        EXPECT_EQ(control->HasFlag(CControl::Flag_IsMouseFocus), !locked);
+        if (control->IsKindOf(CControlEnum::ClassId))
+        {
+            EXPECT_EQ(static_cast<CControlEnum*>(control)->m_Color[0], locked ? 0.5f : 1.0f);
+        }
+    };
+
+    JoinAsGuest(4);
+    CMwNodRef<COrqNetServerDesc> hosts = new COrqNetServerDesc;
+    hosts->m_BoatType = 2;
+    hosts->m_FleetRace = 1;
+    CMwNodRef<CNetFormOrqGameConfig> form = new CNetFormOrqGameConfig;
+    form->m_Kind = CNetFormOrqGameConfig::Kind_RaceDesc;
+    hosts->WritePayload(form->m_Payload);
+    form->m_Payload.Rewind();
+    HostSends(*form);
+    ASSERT_TRUE(RunUntil([&] { return Game().GetRaceDesc()->m_BoatType == 2; }));
+
+    list->Update();
+    for (CControl* control : race)
+    {
+        SCOPED_TRACE(control->GetClassInfo()->m_Name);
+        expectLocked(control, true);
+    }
+    boatType->RefreshValue();
+    raceKind->RefreshValue();
+    EXPECT_EQ(boatType->GetEnumIndex(), 2u) << "the host's class shows";
+    boatType->Incr();
+    raceKind->Incr();
+    EXPECT_EQ(Game().GetRaceDesc()->m_BoatType, 2u);
+    EXPECT_EQ(Game().GetRaceDesc()->m_FleetRace, 1u);
+    EXPECT_EQ(boatType->GetEnumIndex(), 2u);
+
+    // Hosting: free again; the race kind stays locked while three sail.
+    Game().GetNetDesc()->m_IsGuest = 0;
+    list->Update();
+    for (CControl* control : race)
+        expectLocked(control, false);
+    Game().GetNetRoom()->OnClientDescReceived(*OrqTestClientDesc(7, "seven", false));
+    Game().GetNetRoom()->OnClientDescReceived(*OrqTestClientDesc(8, "eight", false));
+    Game().GetNetDesc()->m_IsGuest = 1;
+    list->Update();
+    expectLocked(raceKind, true);
+    Game().GetNetDesc()->m_IsGuest = 0;
+    list->Update();
+    expectLocked(boatType, false);
+    expectLocked(name, false);
+    expectLocked(raceKind, true);
+    boatType->Decr();
+    EXPECT_EQ(Game().GetRaceDesc()->m_BoatType, 1u) << "the host's own choice";
 }
 
 // The guest's finish goes to the host as admin command 7: the player id,

@@ -165,6 +165,10 @@ TEST_F(OrqNetServerTest, StartDropsTheNotReadyLoadsAndGoesWhenAllAreReady)
     JoinLobby(bob, true);
     JoinLobby(cid, false);
     Game().SetRandomState(0xA1B2C3D4u);
+    // Cid still says something as the host starts, not read yet there.
+    cid.SendForm(*OrqTestChat(0, static_cast<u8>(cid.m_Id), "wait for me"));
+    cid.GetConnection()->FlushTcp();
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
 
     m_Server->StartRace();
     EXPECT_EQ(m_Server->GetState(), COrqNetServer::State_Loading);
@@ -173,6 +177,10 @@ TEST_F(OrqNetServerTest, StartDropsTheNotReadyLoadsAndGoesWhenAllAreReady)
     EXPECT_FALSE(Game().GetRaceDesc()->m_RaceId.GetName().GetLength() == 0) << "a new race id";
     ASSERT_TRUE(RunUntil([&] { return cid.IsConnected() == false && m_Server->GetClientCount() == 2; }));
     EXPECT_EQ(Game().GetNetRoom()->FindClient(cid.m_Id), nullptr);
+    // The one left out is told why before its connection closes; the others
+    // are not.
+    EXPECT_EQ(cid.Admins(CNetFormOrqAdmin::Command_LeftOut).size(), 1u);
+    EXPECT_TRUE(cid.Admins(CNetFormOrqAdmin::Command_LoadRace).empty());
 
     // Command 5: the settings word and the seed.
     ASSERT_TRUE(RunUntil([&] { return !ann.Admins(CNetFormOrqAdmin::Command_LoadRace).empty(); }));
@@ -203,6 +211,8 @@ TEST_F(OrqNetServerTest, StartDropsTheNotReadyLoadsAndGoesWhenAllAreReady)
     ann.SendForm(*OrqTestAdmin(CNetFormOrqAdmin::Command_LoadRace));
     Settle();
     EXPECT_EQ(ann.Admins(CNetFormOrqAdmin::Command_Start).size(), 1u);
+    EXPECT_TRUE(ann.Admins(CNetFormOrqAdmin::Command_LeftOut).empty());
+    EXPECT_TRUE(bob.Admins(CNetFormOrqAdmin::Command_LeftOut).empty());
 }
 
 TEST_F(OrqNetServerTest, StartWithNoReadyGuestGoesAtOnce)

@@ -4,7 +4,9 @@
 // 2 a guest's players joined, 3 a guest reconnected, 4 a guest's players left
 // (player lists), 5 load the race (H: settings word and 4 seed bytes; G:
 // empty, loaded), 6 start time, 7 finish, 8 add a penalty, 9 remove a penalty,
-// 10 the takeover candidates.
+// 10 the takeover candidates, 11 (H, empty) the race starts without the
+// guest's players, who were not ready: its connection closes next (a guest
+// that does not know the code ignores it, as every unknown code).
 #pragma once
 
 #include "foundation/base/ClassicBufferMemory.h"
@@ -28,6 +30,7 @@ public:
         Command_AddPenalty = 8,
         Command_RemovePenalty = 9,
         Command_Candidates = 10,
+        Command_LeftOut = 11,
     };
     static constexpr u32 PayloadReserve = 512;
 

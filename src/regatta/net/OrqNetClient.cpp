@@ -165,6 +165,9 @@ void COrqNetClient::HandleLostHost()
     m_Disconnected = 0;
     if (m_Game == nullptr)
         return;
+    // Leaving a loaded race switches networking off, which lets this client
+    // go: it stays until this step ends.
+    const CMwNodRef<COrqNetClient> keep(this);
     if (COrqNetMasterHost* advert = m_Game->GetNetDesc())
     {
         advert->m_IsAccepting = 1;
@@ -174,7 +177,10 @@ void COrqNetClient::HandleLostHost()
     if (m_State == State_Lobby || m_State == State_Loaded)
     {
         m_State = State_Idle;
+        m_LeaveNotice =
+            COrqLanguage::GetString(m_LeftOut ? COrqLanguage::SlotLeftOutNotReady : COrqLanguage::SlotHostLost);
         m_Game->ReturnToServerList();
+        RefreshLostHost();
     }
     else if (m_State == State_Racing)
     {
@@ -188,6 +194,29 @@ void COrqNetClient::HandleLostHost()
         m_Game->MigrateHost();
     }
     m_HostPlayerIds.clear();
+    m_LeftOut = false;
+}
+
+void COrqNetClient::RefreshLostHost()
+{
+    COrqNetServerListRoom* list = m_Game->GetNetServerListRoom();
+    const CNetServerInfo* host = GetServer();
+    const s32 index = list != nullptr && host != nullptr ? list->FindHostByServerInfo(*host) : -1;
+    if (index < 0)
+        return;
+    // Racing without this machine, the host takes nobody now; whatever
+    // became of it, its row is asked again before it can be joined.
+    if (m_LeftOut)
+        list->GetHost(static_cast<u32>(index))->m_IsAccepting = 0;
+    list->PingHost(static_cast<u32>(index));
+    list->SetChanged(true);
+}
+
+CFastString COrqNetClient::TakeLeaveNotice()
+{
+    CFastString notice = m_LeaveNotice;
+    m_LeaveNotice = "";
+    return notice;
 }
 
 void COrqNetClient::OnDisconnected()
@@ -227,6 +256,8 @@ void COrqNetClient::OnConnected()
     CNetClient::OnConnected();
     m_Connecting = 0;
     m_LastRefusal = "";
+    m_LeaveNotice = "";
+    m_LeftOut = false;
     m_LastStateTime = 0;
     m_HasStamp = false;
     if (m_Game == nullptr)
@@ -327,6 +358,10 @@ void COrqNetClient::OnAdmin(CNetFormOrqAdmin& form)
         case CNetFormOrqAdmin::Command_AddPenalty:
         case CNetFormOrqAdmin::Command_RemovePenalty:
             OnResult(form.m_Command, payload);
+            return;
+        case CNetFormOrqAdmin::Command_LeftOut:
+            // Only a lobby is left out of a race; the host closes next.
+            m_LeftOut = m_State == State_Lobby;
             return;
         case CNetFormOrqAdmin::Command_Candidates:
         {

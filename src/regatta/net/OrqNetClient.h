@@ -4,9 +4,9 @@
 // host). On a guest it joins the host, asks for player ids, follows the
 // lobby, loads and starts the race on the host's word, sends its own boats'
 // states and takes everybody else's; a lost host is handled by the next
-// tick (menus back to the server list, or host migration while racing). On
-// the host it serves the server browser and measures which machines could
-// take over.
+// tick (menus back to the server list, saying why, or host migration while
+// racing). On the host it serves the server browser and measures which
+// machines could take over.
 //
 // Against a host: lists of more than eight ids, players or candidates are
 // refused whole; command 1 appends only ids not held yet; command 4 never
@@ -90,6 +90,11 @@ public:
 
     const std::vector<u32>& GetHostPlayerIds() const { return m_HostPlayerIds; }
     const CFastString& GetLastRefusal() const { return m_LastRefusal; }
+    // Why the last lobby ended (the host left this machine's players out of
+    // its race, or was lost), for the server browser to say once: the
+    // text, emptied by taking it.
+    bool HasLeaveNotice() const { return m_LeaveNotice.GetLength() != 0; }
+    CFastString TakeLeaveNotice();
     bool IsConnecting() const { return m_Connecting != 0; }
     void SetConnecting(bool connecting) { m_Connecting = connecting ? 1 : 0; }
     u32 GetState() const { return m_State; }
@@ -114,6 +119,10 @@ private:
     void OnResult(u32 command, CClassicBufferMemory& payload);
     void ApplyGameState(CNetFormOrqGameState& form);
     void HandleLostHost();
+    // The lost host's row of the server list asked again (and shown taking
+    // nobody when it left this machine out), so that it is not joined on
+    // what it said before.
+    void RefreshLostHost();
     void SendAdmin(u32 command, const CClassicBufferMemory& payload);
     void InstallSender();
     void RemoveSender();
@@ -122,6 +131,8 @@ private:
 
     CSalvorin* m_Game; // not counted: the game owns this client
     CFastString m_LastRefusal;
+    CFastString m_LeaveNotice;
+    bool m_LeftOut = false; // the host's command 11 came in the lobby
     u32 m_Connecting = 0;
     std::vector<SCandidate> m_Candidates;
     std::vector<u32> m_HostPlayerIds;

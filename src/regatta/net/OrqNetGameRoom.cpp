@@ -198,21 +198,24 @@ void COrqNetGameRoom::SetRaceKindLocked(bool lock)
     CFastBuffer<CControl*> controls;
     FindNamedControls(*frame, RaceKindControl, controls);
     for (CControl* control : controls)
+        SetChooserLocked(*control, lock);
+}
+
+void COrqNetGameRoom::SetChooserLocked(CControl& control, bool lock)
+{
+    control.SetFlag(CControl::Flag_IsReadOnly, lock);
+    control.SetFlag(CControl::Flag_CanHaveFocus, !lock);
+    control.SetFlag(CControl::Flag_IsMouseFocus, !lock);
+    if (control.IsKindOf(CControlEnum::ClassId))
     {
-        control->SetFlag(CControl::Flag_IsReadOnly, lock);
-        control->SetFlag(CControl::Flag_CanHaveFocus, !lock);
-        control->SetFlag(CControl::Flag_IsMouseFocus, !lock);
-        if (control->IsKindOf(CControlEnum::ClassId))
-        {
-            const f32 grey = lock ? 0.5f : 1.0f;
-            f32* colour = static_cast<CControlEnum*>(control)->m_Color;
-            colour[0] = grey;
-            colour[1] = grey;
-            colour[2] = grey;
-            colour[3] = 1.0f;
-        }
-        control->UpdateVisual();
+        const f32 grey = lock ? 0.5f : 1.0f;
+        f32* colour = static_cast<CControlEnum&>(control).m_Color;
+        colour[0] = grey;
+        colour[1] = grey;
+        colour[2] = grey;
+        colour[3] = 1.0f;
     }
+    control.UpdateVisual();
 }
 
 COrqPlayerInfo* COrqNetGameRoom::TakeFreeRecord() const

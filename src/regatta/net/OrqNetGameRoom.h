@@ -18,6 +18,7 @@
 #include "regatta/net/OrqNetClientDesc.h"
 #include "regatta/net/OrqNetServerDesc.h"
 
+class CControl;
 class CNetClientSlot;
 class CNetNod;
 class CNetFormOrqGameConfig;
@@ -57,6 +58,9 @@ public:
     // Acts only with exactly two descriptions: the lobby page's race-kind
     // choosers read-only and grey, or usable and white.
     void SetRaceKindLocked(bool lock);
+    // One chooser (or edit line) of the lobby read-only, unfocusable and
+    // grey, or usable and white.
+    static void SetChooserLocked(CControl& control, bool lock);
 
     // A client description from a peer (kind 0). Answers true when the
     // participant is new (it was added), false when it was known already or

@@ -6,7 +6,9 @@
 #include "foundation/cmd/MwCmdBufferCore.h"
 #include "foundation/cmd/MwCmdFastCall.h"
 #include "net/NetClientSlot.h"
+#include "net/NetConnection.h"
 #include "net/NetFormConnectionAdmin.h"
+#include "net/NetSystem.h"
 #include "regatta/OrqCompetitor.h"
 #include "regatta/OrqISAFRuleEngine.h"
 #include "regatta/OrqIncident.h"
@@ -559,6 +561,31 @@ void COrqNetServer::OnAdmin(CNetFormOrqAdmin& form, CNetClientSlot* slot, SClien
 // ---------------------------------------------------------------------------
 // The race
 
+void COrqNetServer::LeaveOut(CNetClientSlot* slot)
+{
+    CNetConnection& connection = *slot->GetConnection();
+    SendAdmin(CNetFormOrqAdmin::Command_LeftOut, CClassicBufferMemory(), slot, false);
+    try
+    {
+        // Closing drops what is still queued: the notice leaves before. A
+        // stream closed with input unread is reset, and the reset loses the
+        // notice on its way: what the guest sent last is read, unheeded.
+        connection.FlushTcp();
+        u32 size = 0;
+        for (u32 i = 0; i < MaxFormsUnheeded; ++i)
+        {
+            const CMwNodRef<CNetNod> unheeded = connection.ReceiveTcp(size);
+            if (!unheeded)
+                break;
+        }
+    }
+    catch (const CNetSystem::CNetSystemError&)
+    {
+        // Gone already: the drop below says so.
+    }
+    DropClient(slot);
+}
+
 void COrqNetServer::StartRace()
 {
     if (m_Game == nullptr || (m_State != State_Lobby))
@@ -582,7 +609,7 @@ void COrqNetServer::StartRace()
             ready = desc != nullptr && desc->m_IsReady != 0;
         }
         if (!ready && slot->GetConnection()->GetStatus() != CNetConnection::State_Closed)
-            DropClient(slot);
+            LeaveOut(slot);
     }
 
     COrqNetServerDesc* race = room != nullptr ? room->GetServerDesc() : m_Game->GetRaceDesc();

@@ -14,6 +14,7 @@
 // finishes and penalties are taken only for the slot's own players; chat
 // only from them and never as a system line. The broadcast waits only for
 // the guest it serves, so a guest that stops reading holds up nobody else.
+// A guest dropped at the start for not being ready is told why first.
 #pragma once
 
 #include "foundation/base/FastString.h"
@@ -38,6 +39,9 @@ public:
     static constexpr u32 FleetRaceLimit = 8;
     static constexpr u32 MatchRaceLimit = 2;
     static constexpr u32 ReadyTimeOutMs = 60000;
+    // The forms of a guest left out that are read (and dropped) before its
+    // stream closes.
+    static constexpr u32 MaxFormsUnheeded = 256;
     // A guest whose states stop this long gets its traffic over the stream.
     static constexpr u32 DatagramSilenceMs = 10000;
     // Most local players one machine brings (split screen: two).
@@ -108,6 +112,9 @@ public:
 private:
     void OnAdmin(CNetFormOrqAdmin& form, CNetClientSlot* slot, SClientData& data);
     void GiveIds(CNetClientSlot* slot, SClientData& data, u32 count);
+    // A guest whose players are not ready when the race starts: told so
+    // (command 11, pushed out at once), then dropped.
+    void LeaveOut(CNetClientSlot* slot);
     bool TakeRejoin(SClientData& data, const std::vector<SOrqNetPlayerEntry>& players, CNetClientSlot* slot);
     u32 CountParticipants() const;
     void SendAdmin(u32 command, const CClassicBufferMemory& payload, CNetClientSlot* slot, bool toAll,

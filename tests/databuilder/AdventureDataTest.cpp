@@ -25,6 +25,7 @@
 #include "game/modes/OldGamePlayerAdventure.h"
 #include "input/InputEngine.h"
 #include "input/InputKeyNames.h"
+#include "platform/Clock.h"
 #include "platform/InputDevicesScripted.h"
 #include "plug/func/MotionGroupPlayers.h"
 #include "plug/func/MotionManagerCharacterAdv.h"
@@ -370,6 +371,49 @@ TEST_F(AdventureDataTest, ModeStartsTakesKeysResetsAndExits)
     Frames(3);
     EXPECT_EQ(game->GetStory(), nullptr);
     EXPECT_EQ(game->GetLogicCommand(), nullptr);
+}
+
+// A quick tap of the restart key restarts the story and leaves player 1's
+// walker standing where the restart put it: the release reaches the walker
+// as the press did (the key's code is walk back), whether it comes in the
+// press's step or is already read for a later one when the restart clears
+// the port.
+TEST_F(AdventureDataTest, RestartTapLeavesTheWalkerStanding)
+{
+    CPlugSurface::InitPairTables();
+    m_App = StartGameMode("/adventure", m_Window.Get(), nullptr, nullptr, nullptr);
+    ASSERT_NE(m_App.Get(), nullptr);
+    ASSERT_EQ(Game()->GetPlayerCount(), 2u);
+    auto* walker = static_cast<COldGamePlayerAdventure*>(Game()->GetPlayer(0));
+    const SInputKey* grave = FindInputKey("GRAVE");
+    ASSERT_NE(grave, nullptr);
+    Frames(100); // landed
+    const GmVec3 start = Where(0).m_Trans;
+    const struct
+    {
+        const char* m_Name;
+        u32 m_ReleaseAfter; // ms
+    } taps[] = {{"released with the press", 0}, {"released 25 ms after the press", 25}};
+    for (const auto& tap : taps)
+    {
+        SCOPED_TRACE(tap.m_Name);
+        Key("UP", true); // away from the start, so that the restart shows
+        Frames(50);
+        Key("UP", false);
+        Frames(5);
+        ASSERT_GT((Where(0).m_Trans - start).GetLength(), 0.5f);
+        CLogCapture log;
+        const u32 now = PlatformClock().GetMilliseconds();
+        m_Script.Send(CPlatformInputScript::KeyboardSlot, grave->m_Code, 0x80, now);
+        m_Script.Send(CPlatformInputScript::KeyboardSlot, grave->m_Code, 0, now + tap.m_ReleaseAfter);
+        Frames(10);
+        EXPECT_NE(log.Text().find("Reseting story.\r\n"), std::string::npos);
+        EXPECT_EQ(walker->m_WalkBack, 0u);
+        Frames(150);
+        EXPECT_EQ(walker->m_WalkBack, 0u);
+        const GmVec3 moved = Where(0).m_Trans - start;
+        EXPECT_LT(std::hypot(moved.x, moved.z), 0.2f) << "walked " << moved.z << " m along z";
+    }
 }
 
 // Player 1's camera: where it stands and whether it shows the character

@@ -383,10 +383,28 @@ void COldGameAdventure::BindGameActions()
 
 void COldGameAdventure::LogicStep()
 {
-    RouteLastStepSamples(GetInputPort(), [this](const CInputSample& sample) { return RouteSample(sample); });
+    CInputPort* port = GetInputPort();
+    u32 t = 0;
+    u32 p = 0;
+    if (!port || !GetLastModeStep(t, p))
+        return;
+    // The step's samples, and those the port already holds for later steps:
+    // a restart clears the port's history, and what was read before it (a
+    // quick tap's release) must still reach the walker. Without a restart the
+    // later ones wait in the port for their own step.
+    SModeInputSamples samples;
+    CopyModeInputSamples(*port, t - p, ~0u, samples);
+    bool restarted = false;
+    for (u32 i = 0; i < samples.m_Count; ++i)
+    {
+        if (samples.m_Samples[i].m_Stamp > t && !restarted)
+            return;
+        if (!RouteSample(samples.m_Samples[i], restarted))
+            return;
+    }
 }
 
-bool COldGameAdventure::RouteSample(const CInputSample& sample)
+bool COldGameAdventure::RouteSample(const CInputSample& sample, bool& restarted)
 {
     const CNamedEntry* action = sample.m_Action;
     if (action == nullptr)
@@ -398,20 +416,22 @@ bool COldGameAdventure::RouteSample(const CInputSample& sample)
     }
     if (m_InputEnabled == 0)
         return false;
-    bool restarted = false;
     if (action == m_ResetAction && sample.m_Value != 0)
     {
         AdventureLog("Reseting story.");
         Restart();
         restarted = true;
     }
+    // Every sample goes on to player 1's control, the application's own
+    // included (by their codes: "Reset" as walk back, "StopPath" as turn
+    // left). The samples after a restart still come: a quick tap's release
+    // lets go of what its press set.
     if (CGamePlayer* player = GetPlayerOrNull(action->m_Key2))
         if (CGameControlPlayer* control = player->GetControl())
             if (control->IsKindOf(CGameAdventureControlPlayer::ClassId))
                 static_cast<CGameAdventureControlPlayer*>(control)->OnInputAction(
                     action, sample.m_Value != 0 ? 1 : 0, sample.m_Value != 0 ? 1.f : 0.f);
-    // The restart cleared the port's history: the rest of the range is gone.
-    return !restarted;
+    return true;
 }
 
 // ---------------------------------------------------------------- placing

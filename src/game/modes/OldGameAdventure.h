@@ -136,8 +136,9 @@ public:
     u32 m_PathRestartTime = 2000;
 
 private:
-    // One input sample of the logic step; false stops the step.
-    bool RouteSample(const CInputSample& sample);
+    // One input sample of the logic step; false stops the step. Set when the
+    // sample restarted the story.
+    bool RouteSample(const CInputSample& sample, bool& restarted);
     // The character put back at a location of the scene (a sector at the
     // identity location when there are not enough); false when it has none.
     bool PlaceCharacter(CSceneMobil* character, u32 index);

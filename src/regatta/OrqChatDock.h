@@ -73,10 +73,12 @@ public:
     // the one it speaks to.
     void Setup(const char* solidName, COrqUIBase* parent, COrqUIPlayer* ui);
 
-    // Appends a history entry (an empty text adds nothing); at most 100
+    // Appends a text to the history (an empty text adds nothing), as one
+    // entry per history line it takes: a text wider than the history goes on
+    // over the next lines, broken at the last space that fits. At most 100
     // entries, the view following new lines while it shows the end. 0.
     u32 AddLine(const char* text, const COrqHudMessage::SColour& colour, bool logged);
-    // The last entry's text when it was not logged, else "".
+    // The whole text last added when it was not logged, else "".
     const char* GetLastLine() const;
     // That entry's colour, else white.
     COrqHudMessage::SColour GetLastColour() const;
@@ -106,6 +108,9 @@ public:
     COrqUIPlayer* GetUIPlayer() const { return m_UI; }
 
 private:
+    // One history line's entry, the view following it while it shows the
+    // end.
+    void AppendEntry(const char* text, const COrqHudMessage::SColour& colour, bool logged);
     void RefreshLines();
     void EnterEntryMode();
     void LeaveEntryMode();
@@ -123,6 +128,7 @@ private:
     CMwNodRef<COrqUIEdit> m_HistoryLines[HistoryLineCount];
     CControlEditString m_Edit;
     std::vector<SEntry> m_Entries;
+    CFastString m_LastText; // the whole text of the last AddLine
     u32 m_Scroll = 0;
     CPlugTree* m_Caret = nullptr; // owned by the dock's tree
     u32 m_IdleTime = 0;           // game clock, ms

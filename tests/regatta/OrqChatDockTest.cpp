@@ -73,6 +73,10 @@ protected:
         std::vector<SHudRect> bare = ChatRects;
         bare.erase(bare.begin() + 1);
         WriteSolid("UIChatBare.Solid.knv", bare);
+        // A history 1.2 wide: 21 characters of the test font a line.
+        std::vector<SHudRect> slim = ChatRects;
+        slim[2] = {"chatHistory", -0.6f, 2, 0.6f, 2.7f};
+        WriteSolid("UIChatSlim.Solid.knv", slim);
         RestartData();
         s_Sent.clear();
         D::SetChatSender(&RecordChat);
@@ -428,4 +432,51 @@ TEST_F(OrqChatDockTest, ScrollButtonsAndEntryLineClicks)
     dock->DoAction();
     Step(dock);
     EXPECT_TRUE(dock->IsInEntryMode());
+}
+
+// A line wider than the history goes on as many lines as it needs, broken at
+// the last space that fits (a word wider than a line is cut where the line
+// ends); each line shows all of its text in the line's colour, and the last
+// chat line is still the whole text.
+TEST_F(OrqChatDockTest, LongLinesWrapAtTheHistoryWidth)
+{
+    struct SCase
+    {
+        const char* m_Text;
+        std::vector<std::string> m_Lines;
+    };
+    const SCase cases[] = {
+        {"Individual recall: you shall sail completely to the pre-start side",
+         {"Individual recall:", "you shall sail", "completely to the", "pre-start side"}},
+        {"Ann : xxxxxxxxxxxxxxxxxxxxxxxxxxxxxx ok", {"Ann :", "xxxxxxxxxxxxxxxxxxxxx", "xxxxxxxxx ok"}},
+        {"Gybe at the mark, Tom", {"Gybe at the mark, Tom"}},
+    };
+    for (const SCase& c : cases)
+    {
+        SCOPED_TRACE(c.m_Text);
+        CMwNodRef<D> dock = NewDockOf("UIChatSlim.Solid.knv");
+        const COrqHudMessage::SColour red{1.f, 0.f, 0.f};
+        dock->AddLine(c.m_Text, red, false);
+        ASSERT_EQ(dock->GetEntries().size(), c.m_Lines.size());
+        for (u32 i = 0; i < c.m_Lines.size(); ++i)
+        {
+            const COrqUIEdit* line = dock->GetHistoryLine(i);
+            EXPECT_EQ(Text(line), c.m_Lines[i]) << i;
+            EXPECT_STREQ(line->GetDisplayedText().GetText(), c.m_Lines[i].c_str()) << i << ": shown whole";
+            EXPECT_FLOAT_EQ(line->GetColorRGB()[0], 1.f) << i;
+            EXPECT_FLOAT_EQ(line->GetColorRGB()[1], 0.f) << i;
+        }
+        EXPECT_STREQ(dock->GetLastLine(), c.m_Text);
+        EXPECT_FLOAT_EQ(dock->GetLastColour().g, 0.f);
+    }
+
+    // Wrapped lines scroll as lines: a notice of four after five short
+    // lines leaves the view on its end.
+    CMwNodRef<D> dock = NewDockOf("UIChatSlim.Solid.knv");
+    for (u32 i = 0; i < 5; ++i)
+        dock->AddLine(std::to_string(i).c_str(), COrqHudMessage::KindColour(0), true);
+    dock->AddLine(cases[0].m_Text, COrqHudMessage::KindColour(1), true);
+    EXPECT_EQ(dock->GetScroll(), 2u);
+    EXPECT_EQ(Text(dock->GetHistoryLine(6)), "pre-start side");
+    EXPECT_STREQ(dock->GetLastLine(), "") << "a logged notice";
 }

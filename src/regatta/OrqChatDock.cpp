@@ -7,6 +7,8 @@
 #include "plug/tree/PlugTree.h"
 #include "regatta/OrqLanguage.h"
 #include "regatta/OrqMainPanel.h"
+#include "regatta/OrqPlayer.h"
+#include "regatta/OrqPlayerInfo.h"
 #include "regatta/OrqUIButton.h"
 #include "regatta/OrqUIEdit.h"
 #include "regatta/OrqUIPlayer.h"
@@ -286,6 +288,8 @@ void COrqChatDock::LeaveEntryMode()
     {
         if (s_ChatSender)
             s_ChatSender(m_Edit.GetText().GetText(), -1);
+        else
+            ShowOwnLine(m_Edit.GetText().GetText());
         m_Edit.SetText("");
     }
     SetTyping(false);
@@ -294,6 +298,20 @@ void COrqChatDock::LeaveEntryMode()
         static_cast<void>(m_EntryLine->SetText("", false));
     if (COrqHudMessage* line = GetMessageLine())
         line->Clear();
+}
+
+void COrqChatDock::ShowOwnLine(const char* text)
+{
+    // As a network game shows a line come back: the name, " : ", the text.
+    const COrqPlayerInfo* info = nullptr;
+    if (CGamePlayer* owner = GetOwner(); owner && owner->IsKindOf(COrqPlayer::ClassId))
+        info = static_cast<COrqPlayer*>(owner)->GetPlayerInfo();
+    CFastString shown;
+    if (info && info->m_Name.GetLength() != 0)
+        shown.Format("%s : %s", info->m_Name.GetText(), text);
+    else
+        shown = text;
+    AddLine(shown.GetText(), PlayerLineColour, false);
 }
 
 void COrqChatDock::Toggle()

@@ -5,7 +5,8 @@
 // The chat action or a click on the entry line asks for entry mode (the
 // folded dock unfolds first); while typing the message line holds "Chat Mode
 // Active" and the game's key actions are off. Enter sends the text and
-// leaves entry mode. With the game's auto-hide setting the dock folds itself
+// leaves entry mode (with no network to send it on, the line shows in this
+// history only). With the game's auto-hide setting the dock folds itself
 // after 10 to 40 s without typing, counted from its creation or from the end
 // of its last unfold.
 //
@@ -50,7 +51,8 @@ public:
 
     // Where a typed line goes: the text and the target (-1 everyone).
     using FChatSender = void (*)(const char* text, s32 target);
-    // The game's chat routing; without one a sent line is dropped.
+    // The game's chat routing (set while networking is on); without one a
+    // sent line shows in this history only, as the player's own.
     static void SetChatSender(FChatSender sender) { s_ChatSender = sender; }
     static FChatSender GetChatSender() { return s_ChatSender; }
 
@@ -112,6 +114,8 @@ private:
     // end.
     void AppendEntry(const char* text, const COrqHudMessage::SColour& colour, bool logged);
     void RefreshLines();
+    // Without the game's chat routing: the player's own line, shown here.
+    void ShowOwnLine(const char* text);
     void EnterEntryMode();
     void LeaveEntryMode();
     // Switches the game's key actions off while typing.

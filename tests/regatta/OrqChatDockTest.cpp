@@ -6,6 +6,8 @@
 
 #include "control/ControlEngine.h"
 #include "regatta/OrqMainPanel.h"
+#include "regatta/OrqPlayer.h"
+#include "regatta/OrqPlayerInfo.h"
 #include "regatta/OrqUIButton.h"
 #include "regatta/OrqUIEdit.h"
 #include "system/SystemKeyboard.h"
@@ -479,4 +481,46 @@ TEST_F(OrqChatDockTest, LongLinesWrapAtTheHistoryWidth)
     EXPECT_EQ(dock->GetScroll(), 2u);
     EXPECT_EQ(Text(dock->GetHistoryLine(6)), "pre-start side");
     EXPECT_STREQ(dock->GetLastLine(), "") << "a logged notice";
+}
+
+// With no chat routing (a race without networking, where nobody else reads
+// it) a line sent from the entry shows in the history as the player's own
+// line, under the player's name, as it would come back from a network game.
+TEST_F(OrqChatDockTest, WithoutChatRoutingASentLineShowsInTheHistory)
+{
+    D::SetChatSender(nullptr);
+    D* dock = NewDock(0);
+    CMwNodRef<COrqPlayerInfo> info = new COrqPlayerInfo;
+    info->m_Name = "Ann";
+    m_Player->SetPlayerInfo(info.Get());
+
+    EnterEntryMode(dock);
+    m_Keys.Type("hi all");
+    Step(dock);
+    m_Keys.Return();
+    Step(dock);
+    EXPECT_FALSE(dock->IsInEntryMode());
+    EXPECT_EQ(Text(dock->GetEntryLine()), "");
+    ASSERT_EQ(dock->GetEntries().size(), 1u);
+    const D::SEntry& entry = dock->GetEntries().back();
+    EXPECT_STREQ(entry.m_Text.GetText(), "Ann : hi all");
+    EXPECT_FALSE(entry.m_Logged) << "a chat line, repeated on the status line";
+    EXPECT_FLOAT_EQ(entry.m_Colour.r, D::PlayerLineColour.r);
+    EXPECT_EQ(Text(dock->GetHistoryLine(0)), "Ann : hi all");
+
+    // An empty Return adds nothing; a player without a record speaks
+    // without a name.
+    EnterEntryMode(dock);
+    m_Keys.Return();
+    Step(dock);
+    EXPECT_EQ(dock->GetEntries().size(), 1u);
+    m_Player->SetPlayerInfo(nullptr);
+    EnterEntryMode(dock);
+    m_Keys.Type("gybe");
+    Step(dock);
+    m_Keys.Return();
+    Step(dock);
+    ASSERT_EQ(dock->GetEntries().size(), 2u);
+    EXPECT_STREQ(dock->GetEntries().back().m_Text.GetText(), "gybe");
+    EXPECT_TRUE(s_Sent.empty());
 }

@@ -7,13 +7,17 @@
 #include "plug/tree/PlugTree.h"
 #include "regatta/OrqLanguage.h"
 #include "regatta/OrqMainPanel.h"
+#include "regatta/OrqPlayer.h"
+#include "regatta/OrqPlayerInfo.h"
 #include "regatta/OrqUIButton.h"
 #include "regatta/OrqUIEdit.h"
 #include "regatta/OrqUIPlayer.h"
 #include "regatta/Salvorin.h"
 #include "system/SystemKeyboard.h"
 
+#include <algorithm>
 #include <cstring>
+#include <string>
 
 namespace
 {
@@ -147,6 +151,36 @@ u32 COrqChatDock::AddLine(const char* text, const COrqHudMessage::SColour& colou
 {
     if (!text || !*text)
         return 0;
+    m_LastText = text;
+    // The history lines are alike: the first one measures.
+    const COrqUIEdit* measure = m_HistoryLines[0].Get();
+    std::string rest(text);
+    while (!rest.empty())
+    {
+        const size_t fitting = measure ? measure->CountFitting(rest.c_str()) : rest.size();
+        size_t end = rest.size();
+        size_t next = end;
+        if (fitting < rest.size())
+        {
+            // At the last space that fits, else (one long word) where the
+            // line is full.
+            const size_t space = rest.rfind(' ', fitting);
+            if (space != std::string::npos && space != 0)
+                next = (end = space) + 1;
+            else
+                next = end = std::max<size_t>(fitting, 1);
+        }
+        AppendEntry(rest.substr(0, end).c_str(), colour, logged);
+        // The next line starts at a word.
+        next = rest.find_first_not_of(' ', next);
+        rest.erase(0, next == std::string::npos ? rest.size() : next);
+    }
+    RefreshLines();
+    return 0;
+}
+
+void COrqChatDock::AppendEntry(const char* text, const COrqHudMessage::SColour& colour, bool logged)
+{
     SEntry& entry = m_Entries.emplace_back();
     entry.m_Text = text;
     entry.m_Colour = colour;
@@ -155,8 +189,6 @@ u32 COrqChatDock::AddLine(const char* text, const COrqHudMessage::SColour& colou
         m_Entries.erase(m_Entries.begin());
     if (m_Entries.size() == static_cast<size_t>(m_Scroll) + HistoryLineCount + 1)
         ++m_Scroll;
-    RefreshLines();
-    return 0;
 }
 
 void COrqChatDock::RefreshLines()
@@ -182,7 +214,7 @@ const char* COrqChatDock::GetLastLine() const
 {
     if (m_Entries.empty() || m_Entries.back().m_Logged)
         return "";
-    return m_Entries.back().m_Text.GetText();
+    return m_LastText.GetText();
 }
 
 COrqHudMessage::SColour COrqChatDock::GetLastColour() const
@@ -256,6 +288,8 @@ void COrqChatDock::LeaveEntryMode()
     {
         if (s_ChatSender)
             s_ChatSender(m_Edit.GetText().GetText(), -1);
+        else
+            ShowOwnLine(m_Edit.GetText().GetText());
         m_Edit.SetText("");
     }
     SetTyping(false);
@@ -264,6 +298,20 @@ void COrqChatDock::LeaveEntryMode()
         static_cast<void>(m_EntryLine->SetText("", false));
     if (COrqHudMessage* line = GetMessageLine())
         line->Clear();
+}
+
+void COrqChatDock::ShowOwnLine(const char* text)
+{
+    // As a network game shows a line come back: the name, " : ", the text.
+    const COrqPlayerInfo* info = nullptr;
+    if (CGamePlayer* owner = GetOwner(); owner && owner->IsKindOf(COrqPlayer::ClassId))
+        info = static_cast<COrqPlayer*>(owner)->GetPlayerInfo();
+    CFastString shown;
+    if (info && info->m_Name.GetLength() != 0)
+        shown.Format("%s : %s", info->m_Name.GetText(), text);
+    else
+        shown = text;
+    AddLine(shown.GetText(), PlayerLineColour, false);
 }
 
 void COrqChatDock::Toggle()

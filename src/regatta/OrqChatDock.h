@@ -5,7 +5,8 @@
 // The chat action or a click on the entry line asks for entry mode (the
 // folded dock unfolds first); while typing the message line holds "Chat Mode
 // Active" and the game's key actions are off. Enter sends the text and
-// leaves entry mode. With the game's auto-hide setting the dock folds itself
+// leaves entry mode (with no network to send it on, the line shows in this
+// history only). With the game's auto-hide setting the dock folds itself
 // after 10 to 40 s without typing, counted from its creation or from the end
 // of its last unfold.
 //
@@ -50,7 +51,8 @@ public:
 
     // Where a typed line goes: the text and the target (-1 everyone).
     using FChatSender = void (*)(const char* text, s32 target);
-    // The game's chat routing; without one a sent line is dropped.
+    // The game's chat routing (set while networking is on); without one a
+    // sent line shows in this history only, as the player's own.
     static void SetChatSender(FChatSender sender) { s_ChatSender = sender; }
     static FChatSender GetChatSender() { return s_ChatSender; }
 
@@ -73,10 +75,12 @@ public:
     // the one it speaks to.
     void Setup(const char* solidName, COrqUIBase* parent, COrqUIPlayer* ui);
 
-    // Appends a history entry (an empty text adds nothing); at most 100
+    // Appends a text to the history (an empty text adds nothing), as one
+    // entry per history line it takes: a text wider than the history goes on
+    // over the next lines, broken at the last space that fits. At most 100
     // entries, the view following new lines while it shows the end. 0.
     u32 AddLine(const char* text, const COrqHudMessage::SColour& colour, bool logged);
-    // The last entry's text when it was not logged, else "".
+    // The whole text last added when it was not logged, else "".
     const char* GetLastLine() const;
     // That entry's colour, else white.
     COrqHudMessage::SColour GetLastColour() const;
@@ -106,7 +110,12 @@ public:
     COrqUIPlayer* GetUIPlayer() const { return m_UI; }
 
 private:
+    // One history line's entry, the view following it while it shows the
+    // end.
+    void AppendEntry(const char* text, const COrqHudMessage::SColour& colour, bool logged);
     void RefreshLines();
+    // Without the game's chat routing: the player's own line, shown here.
+    void ShowOwnLine(const char* text);
     void EnterEntryMode();
     void LeaveEntryMode();
     // Switches the game's key actions off while typing.
@@ -123,6 +132,7 @@ private:
     CMwNodRef<COrqUIEdit> m_HistoryLines[HistoryLineCount];
     CControlEditString m_Edit;
     std::vector<SEntry> m_Entries;
+    CFastString m_LastText; // the whole text of the last AddLine
     u32 m_Scroll = 0;
     CPlugTree* m_Caret = nullptr; // owned by the dock's tree
     u32 m_IdleTime = 0;           // game clock, ms

@@ -86,7 +86,7 @@ const char* const s_Texts[COrqLanguage::SlotCount] = {
     /*  30 */
     "Individual recall: you shall sail completely to the pre-start side of the line before starting",
     /*  31 */
-    "Individial recall: you shall sail to the pre-start side of the line around either end before starting.",
+    "Individual recall: you shall sail to the pre-start side of the line around either end before starting.",
     /*  32 */ "Rule C7.2.e :One penalty for each boat has been removed",
     /*  33 */ "Penalty 360 - rule ",
     /*  34 */ "Collision",

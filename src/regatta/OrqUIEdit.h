@@ -54,6 +54,10 @@ public:
     // A text equal to the current one changes nothing.
     s32 SetText(const char* text, bool recompute);
     CFastString GetText() const { return m_Text; }
+    // How many characters from the start of the text one line as wide as the
+    // placeholder holds at the field's character size; the whole text
+    // without a placeholder or a font.
+    u32 CountFitting(const char* text) const;
     const CFastString& GetDisplayedText() const { return m_DisplayedText; }
 
     void ApplyColour(f32 r, f32 g, f32 b);

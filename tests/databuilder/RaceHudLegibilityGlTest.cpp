@@ -18,11 +18,12 @@
 #include "regatta/OrqHeelDock.h"
 #include "regatta/OrqHudDock.h"
 #include "regatta/OrqHudMessage.h"
+#include "regatta/OrqLanguage.h"
 #include "regatta/OrqMainPanel.h"
 #include "regatta/OrqPlayer.h"
 #include "regatta/OrqPlayerInfo.h"
-#include "regatta/net/NetFormOrqChat.h"
 #include "regatta/OrqUIEdit.h"
+#include "regatta/net/NetFormOrqChat.h"
 #include "scene/SceneCamera.h"
 #include "scene/SceneMobil.h"
 #include "scene/boat/SceneToyBoatInfo.h"
@@ -234,6 +235,61 @@ TEST_F(RaceHudLegibilityGlTest, ChatLinesReadAt640x480)
         EXPECT_GT(ink.m_Pixels, 60u) << "letters against the backing";
         EXPECT_GE(ink.m_Rows, 8u) << "pixels from the letters' tops to their feet";
     }
+}
+
+// The chat dock at 640 x 480 with the recall notice, wider than the dock,
+// under six short lines: the notice goes on over the next history lines,
+// broken at spaces, each line showing all of its text. The letters of the
+// last history line keep their tails on the pale backing (none of the dock's
+// dark shows in their boxes), and the entry line's white letters stand as
+// tall as the history's, tails included.
+TEST_F(RaceHudLegibilityGlTest, ChatDockWrapsNoticesAndShowsWholeLetters)
+{
+    GL_TEST_SYSTEM(system);
+    ASSERT_NO_FATAL_FAILURE(StartDrawnRace());
+    COrqUIPlayer* hud = Hud();
+    auto* chat = static_cast<COrqChatDock*>(hud->GetHudPart(COrqUIPlayer::Hud_Chat));
+    ASSERT_NE(chat, nullptr);
+    chat->SetState(0);
+    for (u32 i = 0; i < 6; ++i)
+        chat->AddLine("Jury rig: gybe, pay off", COrqChatDock::PlayerLineColour, false);
+    const std::string notice = COrqLanguage::GetString(30);
+    hud->GetMessage().Show(notice.c_str(), 1, 0, 0);
+    hud->GetMessage().Clear();
+
+    const auto& entries = chat->GetEntries();
+    EXPECT_GE(entries.size(), 8u) << "the notice on two lines or more";
+    std::string joined;
+    for (size_t i = 6; i < entries.size(); ++i)
+        joined += (i == 6 ? "" : " ") + std::string(entries[i].m_Text.GetText());
+    EXPECT_EQ(joined, notice) << "the notice, broken at spaces";
+    for (u32 i = 0; i < COrqChatDock::HistoryLineCount; ++i)
+    {
+        const COrqUIEdit* line = chat->GetHistoryLine(i);
+        EXPECT_STREQ(line->GetDisplayedText().GetText(), line->GetText().GetText()) << i << ": shown whole";
+    }
+
+    COrqUIEdit* entry = chat->GetEntryLine();
+    ASSERT_NE(entry->GetElementTree(), nullptr);
+    static_cast<void>(entry->SetText("Jury rig, gybe", false));
+    const SGlPicture picture = Shoot("ChatWrapped");
+
+    // The dock's dark blue (its base, the entry bar) in the last line's
+    // character boxes.
+    const GmBox last =
+        RaceShot::FieldBox(chat->GetHistoryLine(COrqChatDock::HistoryLineCount - 1)->GetElementTree());
+    const auto dockDark = [](RaceShot::SRgb c) { return RaceShot::Luminance(c) <= 70 && c.b >= c.r + 8; };
+    EXPECT_EQ(RaceShot::Count(picture, last, dockDark), 0u) << "the last history line over the dock's dark";
+
+    // The entry's letters: their rows, from the tops of J and b to the tails
+    // of y and g, against the history's.
+    const GmBox typed = RaceShot::FieldBox(entry->GetElementTree());
+    const GmVec3 lo = typed.GetMin();
+    const GmVec3 hi = typed.GetMax();
+    const SInk white = LegibilityInk(picture, hi.x, hi.y, lo.x, lo.y,
+                                     [](RaceShot::SRgb c) { return c.r >= 170 && c.g >= 170 && c.b >= 170; });
+    EXPECT_GT(white.m_Pixels, 60u) << "the typed letters";
+    EXPECT_GE(white.m_Rows, 8u) << "pixels from the letters' tops to their tails";
 }
 
 namespace

@@ -6,6 +6,8 @@
 
 #include "control/ControlEngine.h"
 #include "regatta/OrqMainPanel.h"
+#include "regatta/OrqPlayer.h"
+#include "regatta/OrqPlayerInfo.h"
 #include "regatta/OrqUIButton.h"
 #include "regatta/OrqUIEdit.h"
 #include "system/SystemKeyboard.h"
@@ -73,6 +75,10 @@ protected:
         std::vector<SHudRect> bare = ChatRects;
         bare.erase(bare.begin() + 1);
         WriteSolid("UIChatBare.Solid.knv", bare);
+        // A history 1.2 wide: 21 characters of the test font a line.
+        std::vector<SHudRect> slim = ChatRects;
+        slim[2] = {"chatHistory", -0.6f, 2, 0.6f, 2.7f};
+        WriteSolid("UIChatSlim.Solid.knv", slim);
         RestartData();
         s_Sent.clear();
         D::SetChatSender(&RecordChat);
@@ -428,4 +434,93 @@ TEST_F(OrqChatDockTest, ScrollButtonsAndEntryLineClicks)
     dock->DoAction();
     Step(dock);
     EXPECT_TRUE(dock->IsInEntryMode());
+}
+
+// A line wider than the history goes on as many lines as it needs, broken at
+// the last space that fits (a word wider than a line is cut where the line
+// ends); each line shows all of its text in the line's colour, and the last
+// chat line is still the whole text.
+TEST_F(OrqChatDockTest, LongLinesWrapAtTheHistoryWidth)
+{
+    struct SCase
+    {
+        const char* m_Text;
+        std::vector<std::string> m_Lines;
+    };
+    const SCase cases[] = {
+        {"Individual recall: you shall sail completely to the pre-start side",
+         {"Individual recall:", "you shall sail", "completely to the", "pre-start side"}},
+        {"Ann : xxxxxxxxxxxxxxxxxxxxxxxxxxxxxx ok", {"Ann :", "xxxxxxxxxxxxxxxxxxxxx", "xxxxxxxxx ok"}},
+        {"Gybe at the mark, Tom", {"Gybe at the mark, Tom"}},
+    };
+    for (const SCase& c : cases)
+    {
+        SCOPED_TRACE(c.m_Text);
+        CMwNodRef<D> dock = NewDockOf("UIChatSlim.Solid.knv");
+        const COrqHudMessage::SColour red{1.f, 0.f, 0.f};
+        dock->AddLine(c.m_Text, red, false);
+        ASSERT_EQ(dock->GetEntries().size(), c.m_Lines.size());
+        for (u32 i = 0; i < c.m_Lines.size(); ++i)
+        {
+            const COrqUIEdit* line = dock->GetHistoryLine(i);
+            EXPECT_EQ(Text(line), c.m_Lines[i]) << i;
+            EXPECT_STREQ(line->GetDisplayedText().GetText(), c.m_Lines[i].c_str()) << i << ": shown whole";
+            EXPECT_FLOAT_EQ(line->GetColorRGB()[0], 1.f) << i;
+            EXPECT_FLOAT_EQ(line->GetColorRGB()[1], 0.f) << i;
+        }
+        EXPECT_STREQ(dock->GetLastLine(), c.m_Text);
+        EXPECT_FLOAT_EQ(dock->GetLastColour().g, 0.f);
+    }
+
+    // Wrapped lines scroll as lines: a notice of four after five short
+    // lines leaves the view on its end.
+    CMwNodRef<D> dock = NewDockOf("UIChatSlim.Solid.knv");
+    for (u32 i = 0; i < 5; ++i)
+        dock->AddLine(std::to_string(i).c_str(), COrqHudMessage::KindColour(0), true);
+    dock->AddLine(cases[0].m_Text, COrqHudMessage::KindColour(1), true);
+    EXPECT_EQ(dock->GetScroll(), 2u);
+    EXPECT_EQ(Text(dock->GetHistoryLine(6)), "pre-start side");
+    EXPECT_STREQ(dock->GetLastLine(), "") << "a logged notice";
+}
+
+// With no chat routing (a race without networking, where nobody else reads
+// it) a line sent from the entry shows in the history as the player's own
+// line, under the player's name, as it would come back from a network game.
+TEST_F(OrqChatDockTest, WithoutChatRoutingASentLineShowsInTheHistory)
+{
+    D::SetChatSender(nullptr);
+    D* dock = NewDock(0);
+    CMwNodRef<COrqPlayerInfo> info = new COrqPlayerInfo;
+    info->m_Name = "Ann";
+    m_Player->SetPlayerInfo(info.Get());
+
+    EnterEntryMode(dock);
+    m_Keys.Type("hi all");
+    Step(dock);
+    m_Keys.Return();
+    Step(dock);
+    EXPECT_FALSE(dock->IsInEntryMode());
+    EXPECT_EQ(Text(dock->GetEntryLine()), "");
+    ASSERT_EQ(dock->GetEntries().size(), 1u);
+    const D::SEntry& entry = dock->GetEntries().back();
+    EXPECT_STREQ(entry.m_Text.GetText(), "Ann : hi all");
+    EXPECT_FALSE(entry.m_Logged) << "a chat line, repeated on the status line";
+    EXPECT_FLOAT_EQ(entry.m_Colour.r, D::PlayerLineColour.r);
+    EXPECT_EQ(Text(dock->GetHistoryLine(0)), "Ann : hi all");
+
+    // An empty Return adds nothing; a player without a record speaks
+    // without a name.
+    EnterEntryMode(dock);
+    m_Keys.Return();
+    Step(dock);
+    EXPECT_EQ(dock->GetEntries().size(), 1u);
+    m_Player->SetPlayerInfo(nullptr);
+    EnterEntryMode(dock);
+    m_Keys.Type("gybe");
+    Step(dock);
+    m_Keys.Return();
+    Step(dock);
+    ASSERT_EQ(dock->GetEntries().size(), 2u);
+    EXPECT_STREQ(dock->GetEntries().back().m_Text.GetText(), "gybe");
+    EXPECT_TRUE(s_Sent.empty());
 }

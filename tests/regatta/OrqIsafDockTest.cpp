@@ -184,7 +184,7 @@ TEST_F(OrqIsafDockTest, PenaltiesShowThreeIconsAndTheCountOfTheRest)
     other->m_Incidents[0]->m_Kind = OrqIncident_RecallFlagI;
     dock->SetFocusedElement(row.m_Icons[1].Get());
     dock->SetFocusedElement(row.m_Icons[0].Get());
-    EXPECT_EQ(Tooltip(), "Individial recall: you shall sail to the pre-start side of the line around either end "
+    EXPECT_EQ(Tooltip(), "Individual recall: you shall sail to the pre-start side of the line around either end "
                          "before starting.");
     dock->SetFocusedElement(row.m_Icons[2].Get());
     CFastString second;

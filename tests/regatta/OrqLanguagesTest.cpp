@@ -130,7 +130,7 @@ TEST_F(OrqLanguages, EnglishTextsAreExact)
     const std::pair<u32, const char*> samples[] = {
         {22, "Flag I: Rule 30.1 is in effect"},
         {28, "You have %d seconds left to take your penalty turn"},
-        {31, "Individial recall: you shall sail to the pre-start side of the line around either end before "
+        {31, "Individual recall: you shall sail to the pre-start side of the line around either end before "
              "starting."},
         {32, "Rule C7.2.e :One penalty for each boat has been removed"},
         {33, "Penalty 360 - rule "},

@@ -540,7 +540,8 @@ void COrqControlPlayer::MoveCamera(GmVec3& p, GmMat3& rot, f32 dt, bool inside)
         if (CPlugTree* tree = m_Boat ? m_Boat->m_EquipierToFollow : nullptr)
         {
             const CBoatParam* param = m_Boat->GetBoatParam();
-            const GmVec3 base = param ? param->m_CameraInside : m_ViewPlacements[View_Inside].m_Location.m_Trans;
+            const GmVec3 base =
+                param ? param->m_CameraInside : m_ViewPlacements[View_Inside].m_Location.m_Trans;
             p = base + tree->GetLocation().m_Trans;
         }
         rot = GmMat3Identity;
@@ -590,12 +591,12 @@ void COrqControlPlayer::SteerAndSheet(f32 dt)
     // let them fly over the let-out): sheeting in always, easing in manual
     // trim only (automatic trim would sheet them in).
     const bool sheetIn = (m_HelmFlags & Helm_SheetIn) != 0;
-    if ((sheetIn || ((m_HelmFlags & Helm_Ease) && !m_Boat->m_bAutoTrim)) && m_Boat->TakeSheetsFromEased() &&
-        sheetIn)
+    const bool ease = (m_HelmFlags & Helm_Ease) != 0;
+    if ((sheetIn || (ease && !m_Boat->m_bAutoTrim)) && m_Boat->TakeSheetsFromEased() && sheetIn)
         ShowText(TextSailsTrimmed);
     if (sheetIn)
         m_Boat->m_fSheetLetOut = std::max(m_Boat->m_fSheetLetOut - dt * m_SheetRate, param->m_MaxBorder);
-    if (m_HelmFlags & Helm_Ease)
+    if (ease)
         m_Boat->m_fSheetLetOut =
             std::min(m_Boat->m_fSheetLetOut + EaseRateFactor * dt * m_SheetRate, param->m_MaxChoquer);
 }

@@ -9,9 +9,9 @@
 #include "regatta/OrqInputActions.h"
 #include "regatta/net/OrqNetServerDesc.h"
 #include "scene/SceneCamera.h"
-#include "scene/boat/SceneToySea.h"
 #include "scene/ScenePocLinkTarget.h"
 #include "scene/ScenePocLinkWatcher.h"
+#include "scene/boat/SceneToySea.h"
 
 #include "OrqRaceControlFixture.h"
 #include "RegattaCourseTestUtil.h"
@@ -483,8 +483,8 @@ TEST_F(OrqControlPlayerTest, FollowCameraStaysAboveTheSeaRoundAHeeledBoat)
             const GmVec3 eye = camera->GetLocation(nullptr)->m_Trans;
             f32 water = 0.0f;
             sea->GetHeight(eye.x, eye.z, water);
-            EXPECT_GT(eye.y, water + 0.5f) << (low ? "low, tap " : "tap ") << tap << " at " << eye.x << ", "
-                                           << eye.z;
+            EXPECT_GT(eye.y, water + 0.5f)
+                << (low ? "low, tap " : "tap ") << tap << " at " << eye.x << ", " << eye.z;
         }
     }
 }

@@ -15,6 +15,7 @@
 #include "scene/ScenePocLinkTarget.h"
 #include "scene/ScenePocLinkWatcher.h"
 #include "scene/boat/SceneToyBoat.h"
+#include "scene/boat/SceneToySea.h"
 
 #include <algorithm>
 #include <cmath>
@@ -24,6 +25,9 @@ MW_REGISTER_CLASS(COrqControlPlayer, CGameControlPlayerInput)
 namespace
 {
 constexpr f32 UnitEpsilon = 1e-10f;
+// The follow and aerial links keep the camera upright along it, whatever
+// the boat's heel and pitch.
+const GmVec3 UpAxis{0.0f, 1.0f, 0.0f};
 
 // v / |v| when |v|² is above the epsilon, else v as it is.
 GmVec3 UnitOf(const GmVec3& v)
@@ -71,6 +75,7 @@ void COrqControlPlayer::ForgetBoat()
     // The boat owns (and drops) the links: they are no longer touched.
     m_CameraLinks.Clear();
     m_ActiveLink = 0;
+    m_SeaLift = 0.0f;
 }
 
 void COrqControlPlayer::OnDependencyDestroyed(CMwNod* nod)
@@ -185,8 +190,13 @@ void COrqControlPlayer::SetupCamera(CScene* scene, CSystemWindow* window)
             m_Boat->AttachObject(camera.Get(), attached);
             link->SetRelativeLocation(m_ViewPlacements[v].m_Location);
             if (v != View_Inside)
+            {
+                // Placed from the boat on its heading only: a heeled boat
+                // would swing the camera under the sea beside it.
+                link->m_UpVectorRef = &UpAxis;
                 static_cast<CScenePocLinkTarget*>(link)->SetTarget(m_Boat,
                                                                    m_ViewPlacements[v].m_TargetOffset);
+            }
             link->SetCameraFov(fovs[v]);
             m_CameraLinks.Add(link);
         }
@@ -198,6 +208,7 @@ void COrqControlPlayer::SelectCameraLink(u32 i)
 {
     if (i >= m_CameraLinks.GetCount())
         return;
+    DropSeaLift();
     if (CSceneObjectLink* current = GetCurrentLink())
         current->SwitchOff();
     m_ActiveLink = i;
@@ -240,7 +251,21 @@ void COrqControlPlayer::CamCenter()
     if (m_ActiveLink == View_Inside)
         m_InsideYaw = m_InsidePitch = 0.0f;
     if (m_ActiveLink < m_ViewPlacements.GetCount())
+    {
         link->SetRelativeLocation(m_ViewPlacements[m_ActiveLink].m_Location);
+        m_SeaLift = 0.0f;
+    }
+}
+
+void COrqControlPlayer::DropSeaLift()
+{
+    CSceneObjectLink* link = GetCurrentLink();
+    if (!link || m_SeaLift == 0.0f)
+        return;
+    GmIso4 location = link->GetRelativeLocation();
+    location.m_Trans.y -= m_SeaLift;
+    link->SetRelativeLocation(location);
+    m_SeaLift = 0.0f;
 }
 
 // ---------------------------------------------------------------- actions
@@ -390,6 +415,8 @@ void COrqControlPlayer::ToggleAutoSail()
     CSalvorin* game = GetSalvorin();
     const u32 level = game ? game->GetLevel() : 0;
     m_Boat->m_bAutoTrim = level < NoAutoTrimLevel ? (m_Boat->m_bAutoTrim ? 0 : 1) : 0;
+    // Either mode trims: sheets let fly would keep the boat stopped in both.
+    m_Boat->TakeSheetsFromEased();
     ShowText(m_Boat->m_bAutoTrim ? TextAutoSailsOn : TextAutoSailsOff);
 }
 
@@ -422,92 +449,128 @@ GmVec3 COrqControlPlayer::ZoomAlong(const GmVec3& p, f32 delta) const
 
 void COrqControlPlayer::Update()
 {
-    const bool inside = m_ActiveLink == View_Inside;
-    if (m_CameraFlags == 0 && m_HelmFlags == 0 && !inside)
-        return;
     const f32 dt = GetFrameDt();
+    if (CSceneObjectLink* link = GetCurrentLink())
+        PlaceCamera(*link, dt);
+    SteerAndSheet(dt);
+}
+
+void COrqControlPlayer::PlaceCamera(CSceneObjectLink& link, f32 dt)
+{
+    const bool inside = m_ActiveLink == View_Inside;
+    // The link holds the player's placement lifted over the sea; the keys
+    // move the placement itself.
+    GmVec3 p = link.GetRelativeLocation().m_Trans;
+    p.y -= m_SeaLift;
+    GmMat3 rot = link.GetRelativeLocation().m_Rot;
+    const bool moved = m_CameraFlags != 0 || inside;
+    if (moved)
+        MoveCamera(p, rot, dt, inside);
+    const f32 lift = inside ? 0.0f : GetSeaLift(p);
+    if (!moved && lift == m_SeaLift)
+        return;
+    m_SeaLift = lift;
+    p.y += lift;
+    GmIso4 location;
+    location.SetRotationTranslation(rot, p);
+    link.SetRelativeLocation(location);
+}
+
+void COrqControlPlayer::MoveCamera(GmVec3& p, GmMat3& rot, f32 dt, bool inside)
+{
     const f32 f = m_CameraSpeed;
     const f32 s = m_CameraMoveSpeed;
 
-    if (CSceneObjectLink* link = GetCurrentLink())
+    // Orbit.
+    const f32 turn = dt * m_OrbitRate;
+    if (m_CameraFlags & Camera_OrbitRight)
     {
-        GmVec3 p = link->GetRelativeLocation().m_Trans;
-        GmMat3 rot = link->GetRelativeLocation().m_Rot;
-
-        // Orbit.
-        const f32 turn = dt * m_OrbitRate;
-        if (m_CameraFlags & Camera_OrbitRight)
-        {
-            if (inside)
-                m_InsideYaw -= turn;
-            else
-                p = TurnedY(p, turn);
-        }
-        else if (m_CameraFlags & Camera_OrbitLeft)
-        {
-            if (inside)
-                m_InsideYaw += turn;
-            else
-                p = TurnedY(p, -turn);
-        }
-
-        // Height (keys hold the pitch within its limits).
-        if (m_CameraFlags & (Camera_Up | Camera_Down))
-        {
-            const f32 sign = (m_CameraFlags & Camera_Up) ? 1.0f : -1.0f;
-            if (inside)
-                m_InsidePitch = std::clamp(m_InsidePitch - sign * turn, -MaxKeyPitch, MaxKeyPitch);
-            else
-                p.y = HeldHeight(p.y + sign * s * f * dt);
-        }
-
-        if (!inside)
-        {
-            if (m_CameraFlags & Camera_ZoomIn)
-                p = ZoomAlong(p, -s * f * dt);
-            if (m_CameraFlags & Camera_ZoomOut)
-                p = p + UnitOf(p) * (s * f * dt);
-        }
-
-        // Analog values, used once.
-        if (m_CameraFlags & Camera_AnalogYaw)
-        {
-            if (inside)
-                m_InsideYaw += m_CameraYawInput;
-            else
-                p = TurnedY(p, m_CameraYawInput);
-        }
-        if (m_CameraFlags & Camera_AnalogPitch)
-        {
-            if (inside)
-                m_InsidePitch += m_CameraPitchInput;
-            else
-                p.y = HeldHeight(p.y + s * m_CameraPitchInput * f);
-        }
-        if ((m_CameraFlags & Camera_AnalogZoom) && !inside)
-            p = ZoomAlong(p, s * m_CameraZoomInput * f * AnalogZoomScale);
-        m_CameraFlags &= ~(Camera_AnalogYaw | Camera_AnalogPitch | Camera_AnalogZoom);
-
         if (inside)
-        {
-            if (CPlugTree* tree = m_Boat ? m_Boat->m_EquipierToFollow : nullptr)
-            {
-                const CBoatParam* param = m_Boat->GetBoatParam();
-                const GmVec3 base =
-                    param ? param->m_CameraInside : m_ViewPlacements[View_Inside].m_Location.m_Trans;
-                p = base + tree->GetLocation().m_Trans;
-            }
-            rot = GmMat3Identity;
-            rot.RotateX(m_InsidePitch);
-            rot.RotateY(m_InsideYaw);
-        }
-
-        GmIso4 location;
-        location.SetRotationTranslation(rot, p);
-        link->SetRelativeLocation(location);
+            m_InsideYaw -= turn;
+        else
+            p = TurnedY(p, turn);
+    }
+    else if (m_CameraFlags & Camera_OrbitLeft)
+    {
+        if (inside)
+            m_InsideYaw += turn;
+        else
+            p = TurnedY(p, -turn);
     }
 
-    // Helm and sheets.
+    // Height (keys hold the pitch within its limits).
+    if (m_CameraFlags & (Camera_Up | Camera_Down))
+    {
+        const f32 sign = (m_CameraFlags & Camera_Up) ? 1.0f : -1.0f;
+        if (inside)
+            m_InsidePitch = std::clamp(m_InsidePitch - sign * turn, -MaxKeyPitch, MaxKeyPitch);
+        else
+            p.y = HeldHeight(p.y + sign * s * f * dt);
+    }
+
+    if (!inside)
+    {
+        if (m_CameraFlags & Camera_ZoomIn)
+            p = ZoomAlong(p, -s * f * dt);
+        if (m_CameraFlags & Camera_ZoomOut)
+            p = p + UnitOf(p) * (s * f * dt);
+    }
+
+    // Analog values, used once.
+    if (m_CameraFlags & Camera_AnalogYaw)
+    {
+        if (inside)
+            m_InsideYaw += m_CameraYawInput;
+        else
+            p = TurnedY(p, m_CameraYawInput);
+    }
+    if (m_CameraFlags & Camera_AnalogPitch)
+    {
+        if (inside)
+            m_InsidePitch += m_CameraPitchInput;
+        else
+            p.y = HeldHeight(p.y + s * m_CameraPitchInput * f);
+    }
+    if ((m_CameraFlags & Camera_AnalogZoom) && !inside)
+        p = ZoomAlong(p, s * m_CameraZoomInput * f * AnalogZoomScale);
+    m_CameraFlags &= ~(Camera_AnalogYaw | Camera_AnalogPitch | Camera_AnalogZoom);
+
+    if (inside)
+    {
+        if (CPlugTree* tree = m_Boat ? m_Boat->m_EquipierToFollow : nullptr)
+        {
+            const CBoatParam* param = m_Boat->GetBoatParam();
+            const GmVec3 base =
+                param ? param->m_CameraInside : m_ViewPlacements[View_Inside].m_Location.m_Trans;
+            p = base + tree->GetLocation().m_Trans;
+        }
+        rot = GmMat3Identity;
+        rot.RotateX(m_InsidePitch);
+        rot.RotateY(m_InsideYaw);
+    }
+}
+
+f32 COrqControlPlayer::GetSeaLift(const GmVec3& p) const
+{
+    CMwNod* nod = m_Boat ? m_Boat->GetSea() : nullptr;
+    if (!nod || !nod->IsKindOf(CSceneToySea::ClassId))
+        return 0.0f;
+    const GmIso4* boat = m_Boat->GetLocation(nullptr);
+    if (!boat)
+        return 0.0f;
+    // Where the link puts the camera: the boat upright on its heading.
+    GmIso4 frame;
+    frame.m_Rot.SetFromUpDir(UpAxis, boat->m_Rot.GetColumn(2));
+    frame.m_Trans = boat->m_Trans;
+    GmVec3 at;
+    at.SetTransformed(p, frame);
+    f32 water = 0.0f;
+    static_cast<const CSceneToySea*>(nod)->GetHeight(at.x, at.z, water);
+    return std::max(0.0f, water + SeaClearance - at.y);
+}
+
+void COrqControlPlayer::SteerAndSheet(f32 dt)
+{
     if (m_HelmFlags == 0 || !m_Boat)
         return;
     const f32 u = dt * m_HelmRate;
@@ -524,9 +587,16 @@ void COrqControlPlayer::Update()
     const CBoatParam* param = m_Boat->GetBoatParam();
     if (!param)
         return;
-    if (m_HelmFlags & Helm_SheetIn)
+    // A sheet key takes the sheets back from the eased state (which would
+    // let them fly over the let-out): sheeting in always, easing in manual
+    // trim only (automatic trim would sheet them in).
+    const bool sheetIn = (m_HelmFlags & Helm_SheetIn) != 0;
+    const bool ease = (m_HelmFlags & Helm_Ease) != 0;
+    if ((sheetIn || (ease && !m_Boat->m_bAutoTrim)) && m_Boat->TakeSheetsFromEased() && sheetIn)
+        ShowText(TextSailsTrimmed);
+    if (sheetIn)
         m_Boat->m_fSheetLetOut = std::max(m_Boat->m_fSheetLetOut - dt * m_SheetRate, param->m_MaxBorder);
-    if (m_HelmFlags & Helm_Ease)
+    if (ease)
         m_Boat->m_fSheetLetOut =
             std::min(m_Boat->m_fSheetLetOut + EaseRateFactor * dt * m_SheetRate, param->m_MaxChoquer);
 }

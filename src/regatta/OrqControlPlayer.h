@@ -10,6 +10,7 @@
 #include "foundation/base/ExactArray.h"
 #include "game/GameControlPlayerInput.h"
 #include "geometry/GmIso4.h"
+#include "geometry/GmMat3.h"
 #include "geometry/GmVec3.h"
 
 class CSalvorin;
@@ -64,6 +65,9 @@ public:
     static constexpr f32 UnwreckMinHeelDegrees = 3.0f;
     // From this difficulty level the automatic sail trim stays off.
     static constexpr u32 NoAutoTrimLevel = 3;
+    // Least height of the follow and aerial cameras over the water under
+    // them: the sea lifts a camera placed lower.
+    static constexpr f32 SeaClearance = 1.0f;
     // Language slots of the sail messages.
     static constexpr u32 TextAutoSailsOn = 75;
     static constexpr u32 TextAutoSailsOff = 76;
@@ -129,6 +133,9 @@ public:
     f32 m_InsidePitch = 0.0f;
     f32 m_OrbitRate = Pi / 4.0f;
     f32 m_CameraMoveSpeed = 4.0f;
+    // How far the sea lifts the current link's camera over the placement
+    // the keys gave it (0 on board and without a sea).
+    f32 m_SeaLift = 0.0f;
 
 private:
     // The player's game object and race display, when there are.
@@ -145,6 +152,17 @@ private:
     // p moved by delta along its own direction, never nearer than the
     // minimum zoom, nor past the target.
     GmVec3 ZoomAlong(const GmVec3& p, f32 delta) const;
+    // The frame's steps: the current view moved by the held and analog
+    // camera inputs and kept above the sea; the helm and sheets.
+    void PlaceCamera(CSceneObjectLink& link, f32 dt);
+    void MoveCamera(GmVec3& p, GmMat3& rot, f32 dt, bool inside);
+    void SteerAndSheet(f32 dt);
+    // How far a camera at p (placed from the boat upright on its heading, as
+    // the follow and aerial links place it) must rise to stay SeaClearance
+    // above the water under it; 0 without a sea.
+    f32 GetSeaLift(const GmVec3& p) const;
+    // The sea's lift taken out of the current link's placement.
+    void DropSeaLift();
     // Frame time of the game clock in seconds.
     static f32 GetFrameDt();
 };

@@ -9,6 +9,7 @@
 #include "plug/text/PlugFont.h"
 #include "plug/tree/PlugTree.h"
 #include "plug/visual/PlugVisualTextQuaded.h"
+#include "regatta/OrqControlPlayer.h"
 #include "regatta/OrqHudSlider.h"
 #include "regatta/OrqLanguage.h"
 #include "regatta/OrqRegatta.h"
@@ -160,6 +161,14 @@ COrqHudMessage* MessageLineOf(const COrqUIBase* element)
     if (!ui || !ui->IsKindOf(COrqUIPlayer::ClassId))
         return nullptr;
     return &static_cast<COrqUIPlayer*>(ui)->GetMessage();
+}
+
+// A sail message (a language slot) on the element's message line, logged
+// as the sail keys' are.
+void ShowSailText(const COrqUIBase* element, u32 slot)
+{
+    if (COrqHudMessage* line = MessageLineOf(element))
+        line->Show(COrqLanguage::GetString(slot), 0, 0, 0);
 }
 } // namespace
 
@@ -754,9 +763,12 @@ void COrqMainPanel::OnElementAction(COrqUIBase* element)
     }
     case El_Border:
         boat->SetSailStateBorder();
+        ShowSailText(this, COrqControlPlayer::TextSailsTrimmed);
         break;
     case El_Choquer:
+        // Sheets let fly stop the boat: the line says so, as the key's does.
         boat->SetSailStateChoquer();
+        ShowSailText(this, COrqControlPlayer::TextSailsEased);
         break;
     case El_Voile:
     {
@@ -771,6 +783,8 @@ void COrqMainPanel::OnElementAction(COrqUIBase* element)
         if (height == 0.0f)
             break;
         const f32 f = (game->GetCursorPosition().y * FieldHalfHeight - bottom) / height;
+        // The sheet set here holds: eased sheets would fly over it.
+        boat->TakeSheetsFromEased();
         boat->m_fSheetLetOut = param->m_MaxBorder * (1.0f - f) + param->m_MaxChoquer * f;
         break;
     }

@@ -11,8 +11,10 @@
 #include "scene/SceneCamera.h"
 #include "scene/ScenePocLinkTarget.h"
 #include "scene/ScenePocLinkWatcher.h"
+#include "scene/boat/SceneToySea.h"
 
 #include "OrqRaceControlFixture.h"
+#include "RegattaCourseTestUtil.h"
 #include "geometry/GmTestAngles.h"
 
 #include <gtest/gtest.h>
@@ -24,6 +26,20 @@
 
 namespace
 {
+constexpr f32 Degree = Pi / 180.0f;
+
+// A polar shaped as the game's: from 30 degrees in to head to wind the
+// speed falls straight to none; 11.97 on a beam reach in a wind of 20.
+CMwNodRef<CPlugFileText> GameShapedPolar()
+{
+    CMwNodRef<CPlugFileText> polar(new CPlugFileText);
+    polar->SetText("VPP_FILE 1 20 25 0 0 0.523599 3.73 0.575959 3.73 0.628319 6.16 0.680678 7.74 "
+                   "0.733038 8.83 0.785398 9.61 0.872665 10.43 1.047198 11.24 1.570796 11.97 2.094395 11.3 "
+                   "2.617994 9.35 3.141593 8.35 3.665191 9.35 4.188790 11.3 4.712389 11.97 5.235988 11.24 "
+                   "5.410521 10.43 5.497787 9.61 5.550147 8.83 5.602507 7.74 5.654867 6.16 5.707227 3.73 "
+                   "5.759587 3.73 6.283185 0 0 0 1 10 2 0 5 6.283185 5 0 0");
+    return polar;
+}
 } // namespace
 
 class OrqControlPlayerTest : public COrqRaceControlFixture
@@ -130,13 +146,7 @@ TEST_F(OrqControlPlayerTest, HeldHelmMovesTheRudderTargetAtItsRateWithinTheMaxim
 // way the boat is sailing on port tack within 30 s.
 TEST_F(OrqControlPlayerTest, HelmIntoTheWindGetsTheBoatOntoTheOtherTack)
 {
-    constexpr f32 Degree = Pi / 180.0f;
-    CMwNodRef<CPlugFileText> polar(new CPlugFileText);
-    polar->SetText("VPP_FILE 1 20 25 0 0 0.523599 3.73 0.575959 3.73 0.628319 6.16 0.680678 7.74 "
-                   "0.733038 8.83 0.785398 9.61 0.872665 10.43 1.047198 11.24 1.570796 11.97 2.094395 11.3 "
-                   "2.617994 9.35 3.141593 8.35 3.665191 9.35 4.188790 11.3 4.712389 11.97 5.235988 11.24 "
-                   "5.410521 10.43 5.497787 9.61 5.550147 8.83 5.602507 7.74 5.654867 6.16 5.707227 3.73 "
-                   "5.759587 3.73 6.283185 0 0 0 1 10 2 0 5 6.283185 5 0 0");
+    CMwNodRef<CPlugFileText> polar = GameShapedPolar();
     Build();
     m_Boat->SetVppFile(polar.Get());
     m_Boat->m_fVentDir = 44.0f * Degree;
@@ -196,6 +206,57 @@ TEST_F(OrqControlPlayerTest, SheetKeysBothActInOneFrameWithinTheBoatsLimits)
     EXPECT_FLOAT_EQ(m_Boat->m_fSheetLetOut, 0.2f);
     Release(OrqRaceAction_SailBorder);
     EXPECT_EQ(m_Control->m_HelmFlags, 0u);
+}
+
+// On a beam reach with manual trim, the sheet let out to the top of the
+// trim bar, then eased by the panel's button: the boat stops within 15 s.
+// Every trim command after that acts: holding the sheet-in key or turning
+// automatic trim on gets the boat sailing again; the ease key hands the
+// sheets back to the player's let-out (as far out as the wind allows, so
+// the boat stays stopped).
+TEST_F(OrqControlPlayerTest, TrimCommandsActAfterTheSheetsWereEased)
+{
+    CMwNodRef<CPlugFileText> polar = GameShapedPolar();
+    Build();
+    m_Player->SetGame(&Game());
+    m_Desc->SetLevel(0);
+    m_Boat->SetVppFile(polar.Get());
+    CMwNodRef<CPlugTree> mainsail(new CPlugTree); // lets the mainsail's sheet turn
+    m_Boat->GetBuiltInSail(CSceneToyBoat::Sail_GrandVoile).AttachTree(mainsail.Get());
+    m_Boat->m_fVentDir = 90.0f * Degree;
+    m_Boat->m_fVentIntense = 19.7f;
+    const CBoatParam* param = m_Boat->GetBoatParam();
+
+    const struct
+    {
+        u32 m_Action;
+        bool m_Held;
+        bool m_Sails;
+    } cases[] = {
+        {OrqRaceAction_SailBorder, true, true},
+        {OrqRaceAction_AutoSail, false, true},
+        {OrqRaceAction_SailChoquer, true, false},
+    };
+    for (const auto& c : cases)
+    {
+        m_Boat->SetLocation(GmIso4Identity);
+        m_Boat->m_fSpeed = 5.4f;
+        m_Boat->m_bAutoTrim = 0;
+        m_Boat->m_fSheetLetOut = param->m_MaxChoquer;
+        m_Boat->SetSailStateChoquer();
+        Advance(15000);
+        ASSERT_LT(m_Boat->m_fSpeed, 0.05f) << c.m_Action;
+
+        Press(c.m_Action);
+        Advance(20000);
+        if (c.m_Held)
+            Release(c.m_Action);
+        EXPECT_EQ(m_Boat->m_eSailState, 0u) << c.m_Action;
+        if (c.m_Sails)
+            EXPECT_GT(m_Boat->m_fSpeed, 3.0f) << c.m_Action;
+        else
+            EXPECT_FLOAT_EQ(m_Boat->m_fSheetLetOut, param->m_MaxChoquer) << c.m_Action;
+    }
 }
 
 TEST_F(OrqControlPlayerTest, CameraViewsFromTheBoatParameters)
@@ -390,6 +451,44 @@ TEST_F(OrqControlPlayerTest, OrbitAndHeightOfTheFollowView)
     EXPECT_EQ(LinkPosition(0), start);
 }
 
+// Centred, then turned round a boat heeled 20 degrees in short taps, at
+// its own height and held down at the lowest, over a sea that rises 5 m in
+// 100 m: the follow camera stays above the water all the way round.
+TEST_F(OrqControlPlayerTest, FollowCameraStaysAboveTheSeaRoundAHeeledBoat)
+{
+    Build();
+    CMwNodRef<CSceneToySea> sea = MakePlaneSea(0.0f, 0.05f);
+    m_Boat->SetSea(sea.Get());
+    GmIso4 heeled = GmIso4Identity;
+    heeled.m_Rot.RotateZ(20.0f * Degree);
+    CSceneCamera* camera = m_Control->GetCamera();
+
+    Press(OrqRaceAction_CamCenter);
+    for (bool low : {false, true})
+    {
+        if (low)
+        {
+            Press(OrqRaceAction_CamDown);
+            Advance(10000);
+            Release(OrqRaceAction_CamDown);
+        }
+        for (u32 tap = 0; tap < 24; ++tap) // 15 degrees a tap
+        {
+            m_Boat->SetLocation(heeled);
+            Press(OrqRaceAction_CamOrbitRight);
+            Advance(333);
+            Release(OrqRaceAction_CamOrbitRight);
+            m_Boat->SetLocation(heeled);
+            Frame(10);
+            const GmVec3 eye = camera->GetLocation(nullptr)->m_Trans;
+            f32 water = 0.0f;
+            sea->GetHeight(eye.x, eye.z, water);
+            EXPECT_GT(eye.y, water + 0.5f)
+                << (low ? "low, tap " : "tap ") << tap << " at " << eye.x << ", " << eye.z;
+        }
+    }
+}
+
 TEST_F(OrqControlPlayerTest, OnBoardPitchIsLimitedForKeysOnly)
 {
     Build();
@@ -561,7 +660,7 @@ TEST_F(OrqControlPlayerTest, WithoutRaceDisplayPanelsAndMessagesDoNothing)
 {
     Build(false);
     for (u32 action : {OrqRaceAction_Chat, OrqRaceAction_IsafVisible, OrqRaceAction_ChatPanel,
-                       OrqRaceAction_BoussolePanel, OrqRaceAction_SailAction1, OrqRaceAction_AutoSail})
+                       OrqRaceAction_BoussolePanel, OrqRaceAction_AutoSail, OrqRaceAction_SailAction1})
         Press(action);
     EXPECT_EQ(m_Boat->m_eSailState, 1u); // the boat still acts
     EXPECT_EQ(m_Boat->m_bAutoTrim, 0u);

@@ -431,6 +431,36 @@ TEST_F(OrqMainPanelTest, HelmAndTrimClicks)
     EXPECT_NEAR(m_Boat->m_fSheetLetOut, param->m_MaxBorder * 0.2375f + param->m_MaxChoquer * 0.7625f, 1e-5f);
 }
 
+// After the ease button a click on the trim bar sets the sheet, which the
+// boat's sheet step keeps (eased sheets would be let fly again over it).
+TEST_F(OrqMainPanelTest, TrimBarClickActsAfterTheEaseButton)
+{
+    P* panel = NewPanel();
+    const CBoatParam* param = m_Boat->GetBoatParam();
+    m_Boat->m_bAutoTrim = 0;
+    m_Boat->m_fIncidentWindDir = 1.5f;
+    m_Boat->m_bStarboardWind = 1;
+    Game().SetCursorPosition(GmVec2{0.f, -2.f / 4.125f}); // the bar's top edge
+    Click(panel, P::El_Voile);
+    Click(panel, P::El_Choquer);
+    m_Boat->UpdateSheets();
+    ASSERT_EQ(m_Boat->m_eSailState, 1u);
+    EXPECT_EQ(Line(), "Sails Eased Off"); // the boat is about to stop: say why
+
+    // The bar's bottom edge: sheeted right in.
+    Game().SetCursorPosition(GmVec2{0.f, -4.f / 4.125f});
+    Click(panel, P::El_Voile);
+    m_Boat->UpdateSheets();
+    EXPECT_EQ(m_Boat->m_eSailState, 0u);
+    EXPECT_NEAR(m_Boat->m_fSheetLetOut, param->m_MaxBorder, 1e-5f);
+    EXPECT_NEAR(m_Boat->m_fMainSheet, -param->m_MaxBorder, 1e-5f);
+
+    Click(panel, P::El_Choquer);
+    Click(panel, P::El_Border);
+    EXPECT_EQ(m_Boat->m_eSailState, 0u);
+    EXPECT_EQ(Line(), "Sails Trimmed On");
+}
+
 // The panel and its elements reach the game through the player that owns
 // them, not the process's game object: a player without a game leaves the
 // bar where it is.

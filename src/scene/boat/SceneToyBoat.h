@@ -385,6 +385,11 @@ public:
     void ToggleSailState();
     void SetSailStateBorder() { m_eSailState = 0; }
     void SetSailStateChoquer() { m_eSailState = 1; }
+    // A player's trim command (a sheet key, the trim bar, the trim mode)
+    // takes the sheets back from the eased state, where the boat lets them
+    // fly and would overwrite the let-out; a capsized boat keeps them eased.
+    // Answers whether the sheets were eased before.
+    bool TakeSheetsFromEased();
     // Target sheet angle of every built-in sail for the apparent angle A,
     // incident angle I and apparent speed S (on the side m_bStarboardWind).
     void UpdateSailTargets(f32 apparentAngle, f32 incidentAngle, f32 apparentSpeed);

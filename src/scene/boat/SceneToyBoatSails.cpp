@@ -27,6 +27,16 @@ void CSceneToyBoat::ToggleSailState()
     m_eSailState = m_bCapsized ? 1 : (m_eSailState == 0 ? 1 : 0);
 }
 
+bool CSceneToyBoat::TakeSheetsFromEased()
+{
+    if (m_eSailState != 1 || m_bCapsized)
+        return false;
+    // The eased step left the let-out where the sheets are, so the player's
+    // trim carries on from there.
+    m_eSailState = 0;
+    return true;
+}
+
 void CSceneToyBoat::UpdateSailTargets(f32 a, f32 incident, f32 speed)
 {
     const bool starboard = m_bStarboardWind != 0;

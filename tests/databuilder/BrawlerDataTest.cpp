@@ -12,6 +12,7 @@
 #include "anim/MotionCmdBase.h"
 #include "anim/MotionPlayer.h"
 #include "foundation/LogCapture.h"
+#include "foundation/base/MwRandom.h"
 #include "foundation/cmd/MwCmdFastCall.h"
 #include "foundation/nod/MwId.h"
 #include "game/GameEngine.h"
@@ -39,6 +40,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <string>
 #include <vector>
 
 namespace
@@ -364,13 +366,22 @@ TEST_F(BrawlerDataTest, AnimationsMoveTheFightersLimbs)
     for (u32 i = 0; i < 100; ++i)
         Frame(10);
     EXPECT_EQ(log.Text().find("Bone not found"), std::string::npos);
-    // Every fighter's spine is posed by its animation (leaning a little).
-    for (u32 i = 0; i < game->GetPlayerCount(); ++i)
+    // Every fighter's spine is posed by its animation: over a whole idle
+    // cycle (1.2 s) it leans a little, the strongest lean taken (at one
+    // moment of the cycle it may stand straight).
+    std::vector<f32> upright(game->GetPlayerCount(), 1.f);
+    for (u32 frame = 0; frame < 130; ++frame)
     {
-        GmIso4 at;
-        FigureNode(fighter(i)->GetMobil(), "Spine")->GetGlobalLocation(at, true);
-        EXPECT_LT(at.m_Rot.GetColumn(1).y, 0.99999f) << fighter(i)->GetName().GetText();
+        Frame(10);
+        for (u32 i = 0; i < game->GetPlayerCount(); ++i)
+        {
+            GmIso4 at;
+            FigureNode(fighter(i)->GetMobil(), "Spine")->GetGlobalLocation(at, true);
+            upright[i] = std::min(upright[i], at.m_Rot.GetColumn(1).y);
+        }
     }
+    for (u32 i = 0; i < game->GetPlayerCount(); ++i)
+        EXPECT_LT(upright[i], 0.9995f) << fighter(i)->GetName().GetText();
 
     auto* hero = fighter(0);
     CSceneMobil* mobil = hero->GetMobil();
@@ -431,6 +442,92 @@ TEST_F(BrawlerDataTest, AnimationsMoveTheFightersLimbs)
         Frame(10);
     EXPECT_LT(FigurePoint(mobil, "Pelvis", {}).y, 0.3f);
     EXPECT_LT(FigurePoint(mobil, "Head", {}).y, 0.4f);
+    game->Exit();
+}
+// The ground is walled in: the hero held running straight on for longer
+// than it takes to cross the ground stops at its wall, on the ground.
+TEST_F(BrawlerDataTest, HeroHeldRunningStaysOnTheWalledGround)
+{
+    CPlugSurface::InitPairTables();
+    CMwNodRef<CGameApp> app = StartGameMode("/brawler", nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(app.Get(), nullptr);
+    auto* game = static_cast<CGameVorkadel*>(app.Get());
+    ASSERT_EQ(game->GetPlayerCount(), 9u);
+    for (u32 i = 1; i < game->GetPlayerCount(); ++i) // nobody else in the way
+    {
+        auto* other = static_cast<CGameVorkadelPlayer*>(game->GetPlayer(i));
+        other->GetControl()->Stop();
+        other->ResetInput();
+    }
+    auto* hero = static_cast<CGameVorkadelPlayer*>(game->GetPlayer(0));
+    auto* keys = static_cast<CGameVorkadelCPInput*>(hero->GetControl());
+    keys->BindInputs(nullptr, 0);
+    CSceneMobil* mobil = hero->GetMobil();
+    auto at = [mobil]() { return mobil->GetLocation(mobil->GetSector())->m_Trans; };
+    for (u32 i = 0; i < 50; ++i)
+        Frame(10);
+    keys->OnInputAction(keys->GetAction(CGameVorkadelCPInput::Action_Forward), 1, 1.f);
+    f32 farthest = 0.f;
+    for (u32 i = 0; i < 1500; ++i) // 15 s at 3.45 m/s: over 50 m
+    {
+        Frame(10);
+        const GmVec3 p = at();
+        ASSERT_GT(p.y, -0.05f) << "left the ground after " << i * 10 << " ms at " << p.x << ", " << p.z;
+        ASSERT_LT(p.y, 0.1f) << i * 10 << " ms";
+        farthest = std::max({farthest, std::abs(p.x), std::abs(p.z)});
+    }
+    EXPECT_GT(hero->m_Life, 0.f);
+    EXPECT_EQ(hero->m_Airborne, 0u);
+    EXPECT_TRUE(hero->IsPlaying(CGameVorkadelPlayer::Anim_Run));
+    // Stopped by the wall, inside the ground's 30 m half size.
+    EXPECT_GT(farthest, 25.f);
+    EXPECT_LT(farthest, 30.f);
+    game->Exit();
+}
+
+// At the start and after each restart every fighter stands on the ground,
+// the heroes and allies apart; with the computer's random decisions kept
+// (jumps included), nobody rises much: a fighter's jump is a hop.
+TEST_F(BrawlerDataTest, FightersStartStandingAndJumpsAreHops)
+{
+    CPlugSurface::InitPairTables();
+    GetMwRandom().Seed(1);
+    CMwNodRef<CGameApp> app = StartGameMode("/brawler", nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(app.Get(), nullptr);
+    auto* game = static_cast<CGameVorkadel*>(app.Get());
+    auto fighter = [game](u32 i) { return static_cast<CGameVorkadelPlayer*>(game->GetPlayer(i)); };
+    auto at = [&fighter](u32 i)
+    {
+        CSceneMobil* mobil = fighter(i)->GetMobil();
+        return mobil->GetLocation(mobil->GetSector())->m_Trans;
+    };
+    u32 hops = 0;
+    for (u32 round = 0; round < 4; ++round)
+    {
+        SCOPED_TRACE(round == 0 ? "start" : "restart " + std::to_string(round));
+        ASSERT_EQ(game->GetPlayerCount(), 9u);
+        for (u32 i = 0; i < game->GetPlayerCount(); ++i)
+            EXPECT_NEAR(at(i).y, 0.f, 0.02f) << fighter(i)->GetName().GetText();
+        // The heroes and the allies: their spheres (0.3 m) well apart.
+        for (u32 i = 0; i < 4; ++i)
+            for (u32 j = i + 1; j < 4; ++j)
+                EXPECT_GT((at(i) - at(j)).GetLength(), 1.f) << i << ", " << j;
+        std::vector<f32> top(game->GetPlayerCount(), 0.f);
+        for (u32 frame = 0; frame < 200; ++frame)
+        {
+            Frame(10);
+            for (u32 i = 0; i < game->GetPlayerCount(); ++i)
+                top[i] = std::max(top[i], at(i).y);
+        }
+        for (u32 i = 0; i < game->GetPlayerCount(); ++i)
+        {
+            EXPECT_LT(top[i], 1.f) << fighter(i)->GetName().GetText();
+            hops += top[i] > 0.2f ? 1 : 0;
+        }
+        game->Reset();
+    }
+    // Some of them jumped: the heights above are those of jumps.
+    EXPECT_GT(hops, 0u);
     game->Exit();
 }
 } // namespace

@@ -1,7 +1,7 @@
 // The brawler's data:
 // - "Modes\Brawler.Game.Knv": the application, started by "/brawler", whose
-//   stage holds a scene with one sector, a flat ground, gravity, four
-//   locations and the character templates "Brennix" (the keyboard hero),
+//   stage holds a scene with one sector, a flat ground walled in on its
+//   four sides, gravity, four locations and the character templates "Brennix" (the keyboard hero),
 //   "Grumok", "Allié1", "Allié2" (é in Latin-1) and the enemy template, each
 //   a character toy drawn as a jointed figure holding a sword, standing on
 //   a sphere at its feet that collides, and a "Move" group whose players
@@ -36,11 +36,19 @@
 namespace
 {
 constexpr f32 BrawlerGroundHalfSize = 30.f;
+// The walls along the ground's edges: higher than a fighter's hop, low
+// enough for the chase camera to look over when it trails outside.
+constexpr f32 BrawlerWallHeight = 1.5f;
+constexpr f32 BrawlerWallHalfThickness = 0.5f;
+// A fighter's jump is an impulse of 500 up (and 250 or 500 forward): on this
+// mass a hop of some 0.6 m lasting 0.7 s.
+constexpr f32 BrawlerFighterMass = 150.f; // kg
 constexpr f32 BrawlerGround[4] = {0.35f, 0.55f, 0.3f, 1.f};
 constexpr f32 BrawlerHero[4] = {0.2f, 0.4f, 0.9f, 1.f};
 constexpr f32 BrawlerFriend[4] = {0.3f, 0.8f, 0.4f, 1.f};
 constexpr f32 BrawlerFoe[4] = {0.85f, 0.2f, 0.15f, 1.f};
 constexpr f32 BrawlerLegs[4] = {0.3f, 0.25f, 0.2f, 1.f};
+constexpr f32 BrawlerWall[4] = {0.45f, 0.42f, 0.38f, 1.f};
 // The animations each kind of character has: the fighters strike; the
 // allies play the standard movement set (with "Falling") of the advanced
 // manager, and can be hit.
@@ -63,7 +71,7 @@ CSceneToyCharacter* BrawlerCharacter(const char* name, const f32 (&rgba)[4], con
     CPlugTree* root = ModeFigureTree(name, look);
     auto* character = new CSceneToyCharacter; // handed to the scene, which counts it
     character->SetIdName(name);
-    character->SetSolid(CMwNodRef<CPlugSolid>(ModeSolid(root, 70.f)).Get());
+    character->SetSolid(CMwNodRef<CPlugSolid>(ModeSolid(root, BrawlerFighterMass)).Get());
     CMwNodRef<CFuncManagerCharacter> func(advanced ? new CFuncManagerCharacterAdv
                                                    : new CFuncManagerCharacter);
     CFuncGroup* move = new CFuncGroup;
@@ -90,29 +98,48 @@ GmIso4 BrawlerAt(f32 x, f32 y, f32 z)
     return location;
 }
 
+// A box mobil of the build group (the ground, a wall), the half sizes given,
+// its centre at the place.
+void AddBrawlerBox(CSceneSector* sector, const char* name, const GmVec3& half, const GmVec3& at,
+                   const f32 (&rgba)[4])
+{
+    const CMwNodRef<CSceneMobil> box(new CSceneMobil);
+    box->SetIdName(name);
+    box->SetSolid(
+        CMwNodRef<CPlugSolid>(ModeSolid(ModeNode(name, {0.f, 0.f, 0.f}, &half, rgba, ModeShape(GmSurfType_Box, half)),
+                                        1.f))
+            .Get());
+    box->GetItem()->SetCollisionGroup(EHmsCollisionGroup_Build);
+    sector->AddMobil(box.Get(), BrawlerAt(at.x, at.y, at.z));
+}
+
 CMwNod* MakeBrawler(CDataBuildContext&, const SDataProduct&)
 {
     const CMwNodRef<CScene3d> scene(new CScene3d);
     CSceneSector* sector = scene->AddNewSector(CScene3d::SectorFlag_AmbientLight);
 
-    // A slab whose top is the plane y 0.
+    // A slab whose top is the plane y 0, walled in along its edges: nothing
+    // that walks or runs leaves it (the fight has no ground beyond).
     const GmVec3 slab{BrawlerGroundHalfSize, 1.f, BrawlerGroundHalfSize};
-    CPlugTree* slabNode =
-        ModeNode("Ground", {0.f, -slab.y, 0.f}, &slab, BrawlerGround, ModeShape(GmSurfType_Box, slab));
-    slabNode->SetUseLocation(true);
-    const CMwNodRef<CSceneMobil> ground(new CSceneMobil);
-    ground->SetIdName("Ground");
-    ground->SetSolid(CMwNodRef<CPlugSolid>(ModeSolid(slabNode, 1.f)).Get());
-    ground->GetItem()->SetCollisionGroup(EHmsCollisionGroup_Build);
-    sector->AddMobil(ground.Get(), GmIso4Identity);
+    AddBrawlerBox(sector, "Ground", slab, {0.f, -slab.y, 0.f}, BrawlerGround);
+    const f32 edge = BrawlerGroundHalfSize - BrawlerWallHalfThickness;
+    const f32 wallY = BrawlerWallHeight * 0.5f;
+    const GmVec3 alongX{BrawlerGroundHalfSize, wallY, BrawlerWallHalfThickness};
+    const GmVec3 alongZ{BrawlerWallHalfThickness, wallY, BrawlerGroundHalfSize};
+    AddBrawlerBox(sector, "WallNorth", alongX, {0.f, wallY, edge}, BrawlerWall);
+    AddBrawlerBox(sector, "WallSouth", alongX, {0.f, wallY, -edge}, BrawlerWall);
+    AddBrawlerBox(sector, "WallEast", alongZ, {-edge, wallY, 0.f}, BrawlerWall);
+    AddBrawlerBox(sector, "WallWest", alongZ, {edge, wallY, 0.f}, BrawlerWall);
 
     const CMwNodRef<CSceneField> gravity(new CSceneField);
     gravity->SetIdName("Gravity");
     sector->AddObject(gravity.Get(), GmIso4Identity);
     gravity->SwitchOn();
 
+    // Every fighter starts standing: its origin (the bottom of the sphere it
+    // collides through) on the ground, apart from the others.
     for (const GmVec3& at :
-         {GmVec3{8.f, 0.5f, 8.f}, GmVec3{-8.f, 0.5f, 8.f}, GmVec3{8.f, 0.5f, -8.f}, GmVec3{-8.f, 0.5f, -8.f}})
+         {GmVec3{8.f, 0.f, 8.f}, GmVec3{-8.f, 0.f, 8.f}, GmVec3{8.f, 0.f, -8.f}, GmVec3{-8.f, 0.f, -8.f}})
         sector->AddObject(CMwNodRef<CSceneLocation>(new CSceneLocation).Get(), BrawlerAt(at.x, at.y, at.z));
 
     const struct
@@ -121,10 +148,10 @@ CMwNod* MakeBrawler(CDataBuildContext&, const SDataProduct&)
         const f32 (&m_Colour)[4];
         GmVec3 m_At;
         bool m_Ally;
-    } templates[] = {{"Brennix", BrawlerHero, {0.f, 0.5f, 0.f}, false},
-                     {"Grumok", BrawlerHero, {2.f, 0.5f, 0.f}, false},
-                     {CGameVorkadelStage::AllyName1, BrawlerFriend, {-2.f, 0.5f, 0.f}, true},
-                     {CGameVorkadelStage::AllyName2, BrawlerFriend, {-4.f, 0.5f, 0.f}, true}};
+    } templates[] = {{"Brennix", BrawlerHero, {0.f, 0.f, 0.f}, false},
+                     {"Grumok", BrawlerHero, {2.f, 0.f, 0.f}, false},
+                     {CGameVorkadelStage::AllyName1, BrawlerFriend, {-2.f, 0.f, 0.f}, true},
+                     {CGameVorkadelStage::AllyName2, BrawlerFriend, {-4.f, 0.f, 0.f}, true}};
     for (const auto& row : templates)
     {
         const CMwNodRef<CSceneToyCharacter> character(

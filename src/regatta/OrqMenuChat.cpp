@@ -4,6 +4,7 @@
 #include "foundation/param/MwMemberSteps.h"
 #include "plug/tree/PlugTree.h"
 #include "regatta/OrqChatDock.h"
+#include "regatta/OrqLanguage.h"
 #include "regatta/OrqMenuUtil.h"
 #include "regatta/Salvorin.h"
 
@@ -138,12 +139,29 @@ void COrqMenuChat::ClearHistory()
     RefreshHistory();
 }
 
+bool COrqMenuChat::IsNetworkOff() const
+{
+    const CSalvorin* game = GetGame();
+    return game && !game->GetClient();
+}
+
 void COrqMenuChat::RefreshHistory()
 {
+    m_ShowsNetworkOff = IsNetworkOff();
     CControl* child = OrqMenuFindChild(*this, HistoryChildName);
     if (!child || !child->IsKindOf(CControlLabel::ClassId))
         return;
-    static_cast<CControlLabel*>(child)->SetLabel(LastLines(TextOf(m_History), ShownLineCount).c_str());
+    std::string shown = LastLines(TextOf(m_History), m_ShowsNetworkOff ? ShownLineCount - 1 : ShownLineCount);
+    if (m_ShowsNetworkOff)
+        shown +=
+            (shown.empty() ? "" : "\n") + std::string(COrqLanguage::GetString(COrqLanguage::SlotNetworkOff));
+    static_cast<CControlLabel*>(child)->SetLabel(shown.c_str());
+}
+
+void COrqMenuChat::Update()
+{
+    if (IsNetworkOff() != m_ShowsNetworkOff)
+        RefreshHistory();
 }
 
 // ---------------------------------------------------------------------------

@@ -5,7 +5,9 @@
 // back through AddChatLine ("name : text") and AddLine (system lines) once
 // the widget, on entering a scene, has registered itself as the game's menu
 // chat. Its label child "History" shows the last twelve lines; the widget
-// keeps the last hundred.
+// keeps the last hundred. While networking is off no line can go out or
+// come in: the label's last line then says so (the notice is no line of the
+// history), and a line typed goes nowhere.
 #pragma once
 
 #include "regatta/OrqMenuObject.h"
@@ -57,8 +59,9 @@ public:
     bool LeaveLine();
     // The entry child "Text" has the focus.
     bool IsLineFocused() const;
-    // Nothing each frame: lines arrive through AddChatLine and AddLine.
-    void Update() override {}
+    // Lines arrive through AddChatLine and AddLine; each frame only the
+    // networking notice follows the game's networking being switched.
+    void Update() override;
 
     // Writing Text: the text is stored and sent (SendText).
     void SetText(const char* text);
@@ -74,7 +77,8 @@ public:
     void AddLine(const char* text);
     void ClearHistory();
     // The label "History" (a direct child that is a label) shows the last
-    // twelve lines; nothing without one.
+    // twelve lines, the last of them the networking notice while networking
+    // is off; nothing without one.
     void RefreshHistory();
 
     const CFastString& GetText() const { return m_Text; }
@@ -89,4 +93,8 @@ private:
     // One line appended after a "\n" (none before the first); the oldest
     // lines dropped past KeptLineCount.
     void AppendLine(const std::string& line);
+    // Networking is off in the game the widget serves (never without one).
+    bool IsNetworkOff() const;
+
+    bool m_ShowsNetworkOff = false; // the label shows the networking notice
 };

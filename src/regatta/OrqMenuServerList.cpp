@@ -254,18 +254,17 @@ void COrqMenuServerList::StepQueryStatus(COrqNetServerListRoom& room)
         room.FindServers();
         return;
     }
-    if (room.CountHostingHosts() != 0)
-    {
-        m_StatusSubject = Subject_None;
-        SetStatusLine("");
-        return;
-    }
+    // Answered by the master server's list, or on the local network once
+    // the wait is over: answers there come within a frame, and this
+    // machine's own server answers first as a host until its advert tells
+    // that it hosts nothing, so that a game listed early ends nothing.
     const bool answered =
         master ? room.GetListAnswerCount() != m_ListAnswers : ServerListNow() >= m_LanWaitUntil;
     if (!answered)
         return;
     m_StatusSubject = Subject_None;
-    SetStatusLine(COrqLanguage::GetString(COrqLanguage::SlotNoGameFound));
+    SetStatusLine(COrqLanguage::GetString(room.CountHostingHosts() != 0 ? SlotServerFound
+                                                                        : COrqLanguage::SlotNoGameFound));
 }
 
 void COrqMenuServerList::StepHostStatus(COrqNetServerListRoom& room)

@@ -7,8 +7,9 @@
 // page's other controls.
 //
 // The status line says what the player last asked for until it is answered:
-// a query ("Querying servers...", then nothing once a game is listed, or why
-// none is: no master server set, the master server silent, no game found),
+// a query ("Querying servers..." while the answers come, then "Server
+// found" when a game is listed, or why none is: no master server set, the
+// master server silent, no game found),
 // a host's query ("Connecting to '...'...", then the host's status text when
 // it has one) and a join ("Connecting...", then "Connected" or the host's
 // refusal). It never says "Connected" before the client is connected.
@@ -63,6 +64,8 @@ public:
     static constexpr u32 SlotConnecting = 120;
     static constexpr u32 SlotAlreadyWaiting = 121;
     static constexpr u32 SlotQuerying = 122;
+    // A query's answer when a game is listed.
+    static constexpr u32 SlotServerFound = 71;
 
     // What the status line speaks of.
     enum EStatusSubject : u32

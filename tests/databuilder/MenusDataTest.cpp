@@ -41,6 +41,7 @@
 #include "plug/visual/PlugVisualTextQuaded.h"
 #include "regatta/OrqChatDock.h"
 #include "regatta/OrqConfig.h"
+#include "regatta/OrqLanguage.h"
 #include "regatta/OrqLanguages.h"
 #include "regatta/OrqMenuChat.h"
 #include "regatta/OrqMenuEnum.h"
@@ -1969,10 +1970,14 @@ TEST_F(MenusDataTest, NetworkPagesLeadToTheLobbyWithItsChat)
     EXPECT_EQ(s_LobbyChatSent[0], (std::pair<std::string, s32>{"Ready?", -1}));
     chat->AddLine("Ann", "hi");
     auto* label = static_cast<CControlLabel*>(history);
-    EXPECT_STREQ(label->GetLabel().GetText(), "Ann : hi");
+    // Networking is off here: the box's last line says so.
+    const std::string shown =
+        std::string("Ann : hi\n") + COrqLanguage::GetString(COrqLanguage::SlotNetworkOff);
+    EXPECT_EQ(std::string(label->GetLabel().GetText()), shown);
     ASSERT_NE(label->GetTextTree(), nullptr);
-    EXPECT_EQ(label->GetTextTree()->GetChildCount(), 8u) << "one glyph a character";
+    EXPECT_EQ(label->GetTextTree()->GetChildCount(), shown.size()) << "one glyph a character";
     EXPECT_EQ(Undrawn(label->GetFont(), "Ann : hi"), "");
+    EXPECT_EQ(Undrawn(label->GetFont(), COrqLanguage::GetString(COrqLanguage::SlotNetworkOff)), "");
 
     for (const auto& [button, stack] :
          {std::pair{"Go", "Menu.Game.StartNetGame"}, std::pair{"NetLeave", "Menu.Game.Disconnect"}})

@@ -22,23 +22,33 @@
 #include "vision/VisionViewportDx8.h"
 
 #include "control/ControlButton.h"
+#include "control/ControlCheck.h"
 #include "control/ControlContainer.h"
 #include "control/ControlEngine.h"
 #include "control/ControlEntry.h"
 #include "control/ControlKeys.h"
 #include "control/ControlLabel.h"
+#include "control/GameMenuLabelized.h"
 #include "game/GameMenu.h"
 #include "game/GameMenuFrame.h"
 #include "net/NetServerInfo.h"
+#include "net/NetSystem.h"
+#include "platform/Sockets.h"
 #include "regatta/OrqChatDock.h"
+#include "regatta/OrqLanguage.h"
+#include "regatta/OrqMenuChat.h"
 #include "regatta/OrqMenuServerList.h"
 #include "regatta/net/OrqNetMasterHost.h"
 #include "regatta/net/OrqNetServerListRoom.h"
 
+#include "../regatta/OrqNetTestUtil.h"
+
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <string>
+#include <thread>
 
 namespace
 {
@@ -478,4 +488,187 @@ TEST_F(NetPagesInputTest, AQuickReturnSendsTheLobbyChatLine)
 
     EXPECT_EQ(s_Sent, "hi all") << "the line went out";
     EXPECT_STREQ(line->GetText().GetText(), "") << "the box is empty again";
+}
+
+// The network engine's queries on the loopback interface only, for the time
+// of a test: its broadcasts go to 127.0.0.1 and it takes no other address as
+// its own.
+class CNetPagesLoopback
+{
+public:
+    CNetPagesLoopback()
+    {
+        CNetSystem::SSettings& settings = CNetSystem::GetSettings();
+        settings.m_BroadcastAddress = PlatformLoopbackAddress;
+        settings.m_PinnedLocalAddresses.SetCount(0);
+        settings.m_PinnedLocalAddresses.Add(PlatformLoopbackAddress);
+    }
+    ~CNetPagesLoopback()
+    {
+        CNetSystem::SSettings& settings = CNetSystem::GetSettings();
+        settings.m_BroadcastAddress = 0xFFFFFFFFu;
+        settings.m_PinnedLocalAddresses.SetCount(0);
+    }
+};
+
+// With only "Network" ticked (no master server) every "Refresh" of the
+// games list is answered on the line under the list: "Querying servers..."
+// while the local network answers, then whether a game was found. This
+// machine answers the query too, on its own port: while it hosts nothing it
+// is listed among the people only and no game is found; once it hosts, its
+// game is found.
+TEST_F(NetPagesInputTest, RefreshWithOnlyTheNetworkBoxAnswersEachTime)
+{
+    ASSERT_NO_FATAL_FAILURE(MakeGame());
+    CNetPagesLoopback loopback;
+    CSalvorin& game = Game();
+    game.m_ConfigDefaultServerPort = OrqFreeLoopbackPort();
+    ASSERT_NE(game.m_ConfigDefaultServerPort, 0u);
+    CGameMenu* menu = game.GetMainMenu();
+    ASSERT_NE(menu, nullptr);
+    MenuFindOf<CControlButton>(menu->GetMainFrame(), "Network")->DoAction();
+    CGameMenuFrame* network = menu->GetTopFrame();
+    ASSERT_EQ(network, menu->FindFrame("NetworkGame"));
+    const auto tick = [&](const char* name)
+    {
+        auto* line = MenuFindOf<CGameMenuLabelized>(network, name);
+        ASSERT_TRUE(line != nullptr && line->GetChildCount() == 2) << name;
+        ClickOn(line->GetChild(1));
+        ASSERT_TRUE(static_cast<CControlCheck*>(line->GetChild(1))->GetBool()) << name;
+    };
+    ASSERT_NO_FATAL_FAILURE(tick("NetworkOn"));
+    ASSERT_FALSE(game.IsInternet());
+    ASSERT_NE(game.GetNetServerListRoom(), nullptr);
+    MenuFindOf<CControlButton>(network, "JoinGame")->DoAction();
+    CGameMenuFrame* page = menu->GetTopFrame();
+    ASSERT_EQ(page, menu->FindFrame(CSalvorin::ServerListPage));
+    COrqNetServerListRoom* room = game.GetNetServerListRoom();
+    CControlButton* refresh = MenuFindOf<CControlButton>(page, "Refresh");
+    ASSERT_NE(refresh, nullptr);
+
+    const std::string querying = COrqLanguage::GetString(COrqMenuServerList::SlotQuerying);
+    // Frames of the game's network steps, with the time for the loopback's
+    // datagrams between them, until the line leaves "Querying servers..."
+    // (bounded: twice the wait for answers).
+    const auto answer = [&]
+    {
+        for (u32 ms = 0; ms < 2 * COrqMenuServerList::LanAnswerWaitMs && Status(page) == querying;
+             ms += RaceFrameMs)
+        {
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            Frame(RaceFrameMs);
+        }
+        return Status(page);
+    };
+    for (u32 round = 0; round < 2; ++round)
+    {
+        SCOPED_TRACE(round);
+        ClickOn(refresh);
+        EXPECT_EQ(Status(page), querying) << "the query is told at once";
+        EXPECT_EQ(answer(), COrqLanguage::GetString(COrqLanguage::SlotNoGameFound));
+        EXPECT_EQ(room->CountHostingHosts(), 0u);
+        EXPECT_EQ(room->GetHostCount(), 1u) << "this machine, among the people";
+    }
+
+    menu->Back();
+    ASSERT_NO_FATAL_FAILURE(tick("HostGame"));
+    ASSERT_TRUE(game.IsServer());
+    MenuFindOf<CControlButton>(network, "JoinGame")->DoAction();
+    ASSERT_EQ(menu->GetTopFrame(), page);
+    ClickOn(refresh);
+    EXPECT_EQ(Status(page), querying);
+    EXPECT_EQ(answer(), COrqLanguage::GetString(COrqMenuServerList::SlotServerFound));
+    EXPECT_EQ(room->CountHostingHosts(), 1u) << "this machine's game";
+    game.SetNetworkEnabled(false);
+}
+
+// The people listed right of the games can be read: each name is written
+// at least 9 pixels high on the 480 lines of the window, within its row's
+// band, and the 25 rows overlap neither one another nor the page's "Back".
+TEST_F(NetPagesInputTest, ThePeopleRowsCanBeRead)
+{
+    ASSERT_NO_FATAL_FAILURE(MakeGame());
+    CGameMenuFrame* page = OpenServerList();
+    ASSERT_NE(page, nullptr);
+    COrqNetServerListRoom* room = Game().GetNetServerListRoom();
+    for (u32 i = 0; i < COrqMenuServerList::PersonRows; ++i)
+    {
+        CMwNodRef<CNetServerInfo> info = new CNetServerInfo;
+        const std::string name = "skipper" + std::to_string(10 + i);
+        info->SetAddresses(CNetAddress(0x7F000001u, 0), static_cast<u16>(2400 + i), 2350, name.c_str());
+        room->AddFoundServer(*info);
+    }
+    Frame(RaceFrameMs);
+    constexpr f32 WindowLines = 480.f;
+    GmBox back;
+    CControl* backButton = MenuFind(page, "ServerListBack");
+    ASSERT_NE(backButton, nullptr);
+    backButton->GetWorldBox(back);
+    f32 previousBottom = 1.f;
+    for (u32 row = 0; row < COrqMenuServerList::PersonRows; ++row)
+    {
+        SCOPED_TRACE(row);
+        auto* label = MenuFindOf<CControlLabel>(page, ("Player" + std::to_string(row + 1)).c_str());
+        char bandName[32];
+        std::snprintf(bandName, sizeof(bandName), "ButtonClient%02u", row);
+        CControl* band = MenuFind(page, bandName);
+        ASSERT_TRUE(label != nullptr && band != nullptr);
+        ASSERT_TRUE(label->IsVisible() && band->IsVisible());
+        EXPECT_EQ(std::string(label->GetLabel().GetText()), "skipper" + std::to_string(10 + row));
+        EXPECT_GE(label->GetHeight() * WindowLines / 2.f, 9.f) << "the name's height in pixels";
+        GmBox text, bandBox;
+        label->GetWorldBox(text);
+        band->GetWorldBox(bandBox);
+        EXPECT_GE(text.GetMin().y, bandBox.GetMin().y - 0.002f) << "the name within its band";
+        EXPECT_LE(text.GetMax().y, bandBox.GetMax().y + 0.002f) << "the name within its band";
+        EXPECT_LE(bandBox.GetMax().y, previousBottom + 0.0001f) << "below the row above";
+        previousBottom = bandBox.GetMin().y;
+        const bool besideBack = bandBox.GetMin().x < back.GetMax().x && bandBox.GetMax().x > back.GetMin().x;
+        EXPECT_FALSE(besideBack && bandBox.GetMin().y < back.GetMax().y) << "over the page's Back";
+    }
+}
+
+// The lobby opened with networking off says so in its chat box, above the
+// line to type in; a line typed there goes nowhere, and the notice still
+// says why. Once networking is on, the notice goes.
+TEST_F(NetPagesInputTest, TheLobbySaysWhenNetworkingIsOff)
+{
+    ASSERT_NO_FATAL_FAILURE(MakeGame());
+    CSalvorin& game = Game();
+    CGameMenu* menu = game.GetMainMenu();
+    ASSERT_NE(menu, nullptr);
+    MenuFindOf<CControlButton>(menu->GetMainFrame(), "Network")->DoAction();
+    MenuFindOf<CControlButton>(menu->GetTopFrame(), "NetLobby")->DoAction();
+    CGameMenuFrame* lobby = menu->GetTopFrame();
+    ASSERT_EQ(lobby, menu->FindFrame(CSalvorin::LobbyPage));
+    Frame(RaceFrameMs);
+    auto* chat = MenuFindOf<COrqMenuChat>(lobby, COrqMenuChat::IdName);
+    auto* history = MenuFindOf<CControlLabel>(lobby, COrqMenuChat::HistoryChildName);
+    ASSERT_TRUE(chat != nullptr && history != nullptr);
+    const std::string off = COrqLanguage::GetString(COrqLanguage::SlotNetworkOff);
+    const auto shown = [&]
+    { return std::string(history->GetLabel().GetText() ? history->GetLabel().GetText() : ""); };
+    const auto count = [&](const std::string& text)
+    {
+        u32 n = 0;
+        for (size_t at = text.find(off); at != std::string::npos; at = text.find(off, at + 1))
+            ++n;
+        return n;
+    };
+    EXPECT_EQ(count(shown()), 1u) << shown();
+
+    chat->SetText("anyone there?");
+    Frame(RaceFrameMs);
+    EXPECT_EQ(count(shown()), 1u) << shown();
+    EXPECT_EQ(count(std::string(chat->GetHistory().GetText() ? chat->GetHistory().GetText() : "")), 0u)
+        << "the notice is no line of the history";
+
+    CNetPagesLoopback loopback;
+    game.m_ConfigDefaultServerPort = OrqFreeLoopbackPort();
+    game.SetNetworkEnabled(true);
+    Frame(RaceFrameMs);
+    EXPECT_EQ(count(shown()), 0u) << shown();
+    game.SetNetworkEnabled(false);
+    Frame(RaceFrameMs);
+    EXPECT_EQ(count(shown()), 1u) << shown();
 }

@@ -11,6 +11,7 @@
 #include "foundation/MwMemberTestUtil.h"
 #include "plug/PlugFuzzSeed.h"
 #include "regatta/OrqChatDock.h"
+#include "regatta/OrqLanguage.h"
 #include "regatta/OrqMenuChat.h"
 
 #include <gtest/gtest.h>
@@ -178,7 +179,8 @@ TEST_F(OrqMenuChatTest, ABoxWithoutItsLabelKeepsTheLines)
     EXPECT_EQ(Held(chat->GetHistory()), "Ann : hi");
 }
 
-// Entering a scene: the label shows the lines already held, the game takes
+// Entering a scene: the label shows the lines already held (and, networking
+// off, a notice that says so), the game takes
 // the box as its menu chat, and the box's "History" trees are not pickable;
 // activating the box focuses its entry.
 TEST_F(OrqMenuChatTest, EnteringASceneRegistersTheBoxAndActionFocusesTheEntry)
@@ -197,7 +199,10 @@ TEST_F(OrqMenuChatTest, EnteringASceneRegistersTheBoxAndActionFocusesTheEntry)
 
     m_Sector->AddMobil(chat.Get(), GmIso4Identity);
     EXPECT_EQ(game.GetMenuChat(), chat.Get());
-    EXPECT_EQ(Shown(*chat), NumberedLines(3, 14));
+    // Networking is off: the last of the twelve lines says so.
+    EXPECT_EQ(Shown(*chat),
+              NumberedLines(4, 14) + "\n" + COrqLanguage::GetString(COrqLanguage::SlotNetworkOff));
+    EXPECT_EQ(COrqMenuChat::CountLines(chat->GetHistory()), 14u) << "the notice is no line of the history";
     ASSERT_NE(chat->GetTree(), nullptr);
     for (u32 i = 0; i < chat->GetTree()->GetChildCount(); ++i)
     {

@@ -10,6 +10,7 @@
 #include "control/ControlLabel.h"
 #include "foundation/base/Log.h"
 #include "regatta/OrqLanguage.h"
+#include "regatta/OrqLanguages.h"
 #include "regatta/OrqMenuPlayerInfos.h"
 #include "regatta/OrqMenuServerList.h"
 #include "regatta/net/OrqNetMasterHost.h"
@@ -198,15 +199,22 @@ TEST_F(OrqMenuServerListTest, TwelveServersScrollDownClampsToTheLastPageAndUpRet
 
 // The status line answers what the player asked for and keeps the answer
 // while the page is drawn again: a query on the local network says
-// "Querying servers..." until a game is listed (then nothing) or, after the
-// wait, that no game was found; a host's query says "Connecting to '...'..."
-// until the host answers. It never says "Connected": no client is.
+// "Querying servers..." all through the wait for answers (a host listed
+// within it does not end it: this machine answers first as a host until its
+// advert says it hosts nothing), then that a game was found or that none
+// was; a host's query says "Connecting to '...'..." until the host answers.
+// It never says "Connected": no client is.
 TEST_F(OrqMenuServerListTest, TheStatusLineAnswersEachRequestAndClaimsNoConnection)
 {
+    // The texts compared are the English table's, whatever ran before.
+    COrqLanguages::Get().BuildBuiltInTables();
+    ASSERT_NE(COrqLanguages::Get().Select("English"), nullptr);
     const std::string connected = COrqLanguage::GetString(COrqMenuServerList::SlotConnected);
     const std::string querying = COrqLanguage::GetString(COrqMenuServerList::SlotQuerying);
     const std::string noGame = COrqLanguage::GetString(COrqLanguage::SlotNoGameFound);
+    const std::string found = COrqLanguage::GetString(COrqMenuServerList::SlotServerFound);
     EXPECT_EQ(noGame, "No game found");
+    EXPECT_EQ(found, "Server found");
 
     m_List->RefreshServers();
     EXPECT_EQ(Status(), querying);
@@ -218,16 +226,30 @@ TEST_F(OrqMenuServerListTest, TheStatusLineAnswersEachRequestAndClaimsNoConnecti
     EXPECT_EQ(Status(), noGame);
     EXPECT_TRUE(ChildNamed("StatusLine")->IsVisible());
 
+    // This machine answers as a host, then its advert says it is a guest.
+    m_List->RefreshServers();
+    COrqNetMasterHost* self = AddHost("self");
+    m_List->Update();
+    EXPECT_EQ(Status(), querying) << "a host listed early does not end the wait";
+    self->m_IsGuest = 1;
+    m_Room->SetChanged(true);
+    Frame(COrqMenuServerList::LanAnswerWaitMs);
+    m_List->Update();
+    EXPECT_EQ(Status(), noGame) << "a guest hosts no game";
+
     m_List->RefreshServers();
     m_List->Update();
     EXPECT_EQ(Status(), querying);
     AddServers(2);
     m_List->Update();
-    EXPECT_EQ(Status(), "") << "a game listed answers the query";
-    EXPECT_FALSE(ChildNamed("StatusLine")->IsVisible());
+    EXPECT_EQ(Status(), querying);
+    Frame(COrqMenuServerList::LanAnswerWaitMs);
+    m_List->Update();
+    EXPECT_EQ(Status(), found) << "the games listed answer the query";
+    EXPECT_TRUE(ChildNamed("StatusLine")->IsVisible());
     Frame(COrqMenuServerList::LanAnswerWaitMs * 2);
     m_List->Update();
-    EXPECT_EQ(Status(), "");
+    EXPECT_EQ(Status(), found) << "the answer stays";
 
     Focus("SelectServer1");
     m_List->SelectServer();

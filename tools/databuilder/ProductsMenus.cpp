@@ -495,7 +495,7 @@ constexpr f32 BrowserRowWidth = 1.24f;
 constexpr f32 BrowserScrollX = 1.27f;
 constexpr f32 BrowserPeopleX = 1.45f;
 constexpr f32 BrowserPeopleWidth = 0.52f;
-constexpr f32 BrowserPeopleScale = 0.6f;
+constexpr f32 BrowserPeopleScale = 0.8f;
 enum EBrowserText : u32
 {
     BrowserText_Game,
@@ -552,15 +552,18 @@ CControl* MakeServerList(const char* text, CPlugFont* font, f32 height, CPlugSou
         std::snprintf(name, sizeof(name), "ServerRegatta%u", row);
         addLabel(name, BrowserSiteX, y, height);
     }
+    // The 25 people rows, each a band a little taller than its name (which
+    // it holds whole), fit with the scroll button under them between the
+    // heading and the page's "Back".
     const f32 personHeight = height * BrowserPeopleScale;
-    const f32 personPitch = personHeight * 1.2f;
+    const f32 personPitch = personHeight * 1.1f;
     for (u32 row = 0; row < COrqMenuServerList::PersonRows; ++row)
     {
         std::snprintf(name, sizeof(name), "ButtonClient%02u", row);
         const f32 y = -personPitch * f32(row + 1);
-        list->AddChild(NewRowButton(name, BrowserPeopleWidth, personPitch * 0.95f, false, true, font, *list,
+        list->AddChild(NewRowButton(name, BrowserPeopleWidth, personHeight * 1.05f, false, true, font, *list,
                                     "SelectPlayer", click),
-                       GmVec3{ToMenuX(BrowserPeopleX - 0.02f), y + personHeight * 0.35f, 0.f});
+                       GmVec3{ToMenuX(BrowserPeopleX - 0.02f), y + personHeight * 0.3f, 0.f});
     }
     for (u32 row = 0; row < COrqMenuServerList::PersonRows; ++row)
     {

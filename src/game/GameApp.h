@@ -164,6 +164,13 @@ public:
     void MoveCursor(const GmVec2& delta);
     // Run each frame in scheme 22 while the cursor is shown.
     void UpdatePicking();
+    // The left button over the mobil the picker answered for the cursor's
+    // place. A change while the cursor stands where the picker has not
+    // answered yet (it moved since the last frame was drawn) is held, with
+    // those after it, until UpdatePicking has sent the hover events of the
+    // answer at the new place: a click acts on what is under the cursor when
+    // it is made, never on what was under it before. Resetting the picking
+    // drops what is held.
     void OnMouseLeftDown();
     void OnMouseLeftUp();
     void OnMouseRightDown();
@@ -235,6 +242,18 @@ private:
     CScenePickEvent MakeHoverEvent(CSceneMobil* mobil, CHmsCorpus* corpus, CPlugTree* tree);
     void SetPressedControl(CControl* control);
     void SetSelectedMobil(CSceneMobil* mobil);
+    // Holds a left button change (see OnMouseLeftDown) when the picker's
+    // answer is not for the cursor's place or changes are held already;
+    // false when it may act now.
+    bool HoldLeftButton(bool down);
+    // Whether the previous answer was made where the cursor is.
+    bool IsAnsweredAtCursor() const;
+    // The held changes, oldest first, over the answer just taken when it was
+    // made at the cursor's place.
+    void GiveHeldLeftButtons();
+    // The press and the release over the mobil of the previous answer.
+    void PressPickedControl();
+    void ReleaseAndSelectPicked();
 
     CGameMenu* m_ShownMenu = nullptr; // not counted
     CFastBuffer<CGameTrigger*> m_ActiveTriggers;
@@ -273,6 +292,15 @@ private:
     CMwNod* m_CursorTree = nullptr;        // the cursor mobil's tree, held by the mobil
     CHmsPicker m_PreviousPicker;
     CHmsPicker* m_SavedPicker = nullptr;
+    // The left button changes held for the next answer, oldest first (true
+    // for a press); past the room, later changes are dropped.
+    static constexpr u32 HeldLeftButtonRoom = 8;
+    bool m_HeldLeftButtons[HeldLeftButtonRoom] = {};
+    u32 m_HeldLeftButtonCount = 0;
+    // The answers taken while changes were held; past a few (the cursor
+    // never stood still where an answer was made), the changes are dropped.
+    static constexpr u32 HeldLeftButtonAnswers = 3;
+    u32 m_HeldLeftButtonWait = 0;
     CMwNodRef<CSceneToyDisplayProgress> m_LoadingDisplay;
     u32 m_LoadingExpectedBytes = 0;
     CMwNodRef<CScene2d> m_LoadingScene;

@@ -111,9 +111,11 @@ void CGameApp::ResetPicking(bool withDependants)
 {
     if (withDependants && m_PreviousPicker.m_CorpusPicked != nullptr)
         m_PreviousPicker.m_CorpusPicked->DependantRemoveIfPresent(this);
+    m_HeldLeftButtonCount = 0;
     CHmsPicker fresh;
     fresh.m_IsEnabled = m_Picker.m_IsEnabled;
     fresh.m_InputPosInViewport = m_Picker.m_InputPosInViewport;
+    fresh.m_AnswerInputPos = m_Picker.m_InputPosInViewport;
     m_Picker.CopyFrom(&fresh);
     m_PreviousPicker.CopyFrom(&fresh);
 }
@@ -206,6 +208,50 @@ void CGameApp::UpdatePicking()
     if (current != nullptr && m_Picker.m_CorpusPicked != current)
         current->DependantRemoveIfPresent(this);
     m_PreviousPicker.CopyFrom(&m_Picker);
+    GiveHeldLeftButtons();
+}
+
+bool CGameApp::IsAnsweredAtCursor() const
+{
+    const GmVec2& cursor = GetCursorPosition();
+    const GmVec2& answered = m_PreviousPicker.m_AnswerInputPos;
+    return cursor.x == answered.x && cursor.y == answered.y;
+}
+
+bool CGameApp::HoldLeftButton(bool down)
+{
+    if (!IsCursorShown() || (m_HeldLeftButtonCount == 0 && IsAnsweredAtCursor()))
+        return false;
+    if (m_HeldLeftButtonCount == 0)
+        m_HeldLeftButtonWait = 0;
+    if (m_HeldLeftButtonCount < HeldLeftButtonRoom)
+        m_HeldLeftButtons[m_HeldLeftButtonCount++] = down;
+    return true;
+}
+
+void CGameApp::GiveHeldLeftButtons()
+{
+    if (m_HeldLeftButtonCount == 0)
+        return;
+    if (!IsAnsweredAtCursor())
+    {
+        if (++m_HeldLeftButtonWait >= HeldLeftButtonAnswers)
+            m_HeldLeftButtonCount = 0;
+        return;
+    }
+    // One at a time from the front: a change that resets the picking (a
+    // menu shown) drops those after it.
+    while (m_HeldLeftButtonCount != 0)
+    {
+        const bool down = m_HeldLeftButtons[0];
+        --m_HeldLeftButtonCount;
+        for (u32 i = 0; i < m_HeldLeftButtonCount; ++i)
+            m_HeldLeftButtons[i] = m_HeldLeftButtons[i + 1];
+        if (down)
+            PressPickedControl();
+        else
+            ReleaseAndSelectPicked();
+    }
 }
 
 void CGameApp::SetPressedControl(CControl* control)
@@ -232,6 +278,18 @@ void CGameApp::SetSelectedMobil(CSceneMobil* mobil)
 
 void CGameApp::OnMouseLeftDown()
 {
+    if (!HoldLeftButton(true))
+        PressPickedControl();
+}
+
+void CGameApp::OnMouseLeftUp()
+{
+    if (!HoldLeftButton(false))
+        ReleaseAndSelectPicked();
+}
+
+void CGameApp::PressPickedControl()
+{
     CSceneMobil* mobil = MobilOfCorpus(m_PreviousPicker.m_CorpusPicked);
     if (mobil == nullptr || !mobil->IsKindOf(CControl::ClassId))
         return;
@@ -248,7 +306,7 @@ void CGameApp::OnMouseLeftDown()
     SetPressedControl(control);
 }
 
-void CGameApp::OnMouseLeftUp()
+void CGameApp::ReleaseAndSelectPicked()
 {
     if (m_PressedControl != nullptr)
     {

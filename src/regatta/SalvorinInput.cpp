@@ -665,6 +665,9 @@ void CSalvorin::UpdateMenuInput()
     u32& state = *GetMouseState();
     state &= ~static_cast<u32>(Nav_All);
     const bool inGameMenu = IsInGameMenuShown();
+    // The buttons act where the pointer is now (the picking holds them when
+    // it has not answered for that place yet).
+    PlaceCursorAtMouse(*this);
     const SFrameSamples samples(port->GetNextSampleRange());
     for (u32 i = 0; i < samples.m_Count; ++i)
     {
@@ -763,6 +766,7 @@ void CSalvorin::UpdateRaceInput()
                                 return false;
                             });
     };
+    PlaceCursorAtMouse(*this);
     const SFrameSamples samples(port->GetNextSampleRange());
     for (u32 i = 0; i < samples.m_Count; ++i)
     {

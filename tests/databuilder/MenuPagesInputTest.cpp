@@ -217,6 +217,19 @@ protected:
             Frame(RaceFrameMs);
     }
 
+    // The cursor moved onto a point and the left button pressed and
+    // released within the same frame (a quick click, or a slow frame), then
+    // a few frames.
+    void MoveAndClick(const GmVec3& field)
+    {
+        m_Mouse->m_CoordX = 0.5f * (1.f - field.x);
+        m_Mouse->m_CoordY = 0.5f * (1.f + field.y);
+        m_Script.Send(CPlatformInputScript::MouseSlot, MenuPagesMouseLeft, 0x80);
+        m_Script.Send(CPlatformInputScript::MouseSlot, MenuPagesMouseLeft, 0);
+        for (u32 i = 0; i < 3; ++i)
+            Frame(RaceFrameMs);
+    }
+
     static GmVec3 FieldCentre(CControl& control)
     {
         GmBox box;
@@ -465,6 +478,23 @@ TEST_F(MenuPagesInputTest, AClickActsAtOnceOnTheLineUnderTheCursor)
     EXPECT_EQ(MenuPagesText(key->GetLabel()), defaultKey) << "the default keys given back at once";
     EXPECT_EQ(menu->GetTopFrame(), keys);
     EXPECT_FALSE(game.GetBindingCaptureCommand()->IsInstalled()) << "no line the keys reached acted";
+}
+
+// The cursor reaches a line and clicks in the same frame: the click acts on
+// that line, not on what was under the cursor before it moved (nothing).
+TEST_F(MenuPagesInputTest, AClickInTheFrameTheCursorMovesActsOnTheLineItReached)
+{
+    ASSERT_NO_FATAL_FAILURE(MakeGame());
+    CGameMenu* menu = Game().GetMainMenu();
+    CGameMenuFrame* main = menu->GetMainFrame();
+    auto* race = MenuFindOf<CControlButton>(main, "SingleRace");
+    ASSERT_NE(race, nullptr);
+    const GmVec3 raceAt = FieldCentre(*race);
+
+    PointAt(GmVec3{0.f, -0.95f, 0.f});
+    ASSERT_EQ(menu->GetTopFrame(), main);
+    MoveAndClick(raceAt);
+    EXPECT_EQ(menu->GetTopFrame(), menu->FindFrame("Race")) << "the click from nowhere opened the line it reached";
 }
 
 // The options page's lines stand on the pages of its tab: Down walks past

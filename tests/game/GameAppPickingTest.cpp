@@ -155,13 +155,14 @@ TEST_F(GameAppFixture, PressDragAndReleaseActOnControlsOnly)
     m_App->OnMouseLeftUp();
     EXPECT_EQ(Events(log), (Strings{"select boat"}));
 
-    Pick(button->Corpus());
     m_App->SetCursorPosition({0.25f, 0.5f});
+    Pick(button->Corpus());
     Frame(16);
     log.clear();
     m_App->OnMouseLeftDown();
     EXPECT_EQ(m_App->GetPressedControl(), button.Get());
     m_App->SetCursorPosition({0.5f, 0.25f});
+    Pick(button->Corpus());
     Frame(16);
     m_App->OnMouseLeftUp();
     EXPECT_EQ(Events(log), (Strings{"press button", "over button", "drag button", "release button",

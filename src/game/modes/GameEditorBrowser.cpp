@@ -58,16 +58,16 @@ struct SBrowserRect
     f32 m_Hi[2] = {-1e30f, -1e30f};
 };
 
-// The background quad of an item (half-size 0.5 at depth 0.5 of its frame)
-// as the camera sees it: x / z and y / z of its corners.
-SBrowserRect BrowserSeenBackground(const GmIso4& background, const GmIso4& view)
+// A square of half-size h at depth d of its frame, as the camera sees it:
+// x / z and y / z of its corners.
+SBrowserRect BrowserSeenSquare(f32 h, f32 d, const GmIso4& frame, const GmIso4& view)
 {
     SBrowserRect rect;
     for (u32 k = 0; k < 4; ++k)
     {
-        const GmVec3 corner = {k & 1 ? 0.5f : -0.5f, k & 2 ? 0.5f : -0.5f, 0.5f};
+        const GmVec3 corner = {k & 1 ? h : -h, k & 2 ? h : -h, d};
         GmVec3 world;
-        world.SetTransformed(corner, background);
+        world.SetTransformed(corner, frame);
         GmVec3 q;
         q.SetTransformed(world, view);
         if (q.z <= 0.0f)
@@ -82,30 +82,19 @@ SBrowserRect BrowserSeenBackground(const GmIso4& background, const GmIso4& view)
     return rect;
 }
 
+// The background quad of an item (half-size 0.5 at depth 0.5 of its frame).
+SBrowserRect BrowserSeenBackground(const GmIso4& background, const GmIso4& view)
+{
+    return BrowserSeenSquare(0.5f, 0.5f, background, view);
+}
+
 // The inside of the selector's frame (its quad of half-size 0.5 at depth 0,
-// the frame's texels taken off each side) as the camera sees it.
+// the frame's texels taken off each side).
 SBrowserRect BrowserSeenSelectorInside(const GmIso4& selector, const GmIso4& view)
 {
     const f32 inner = 0.5f - static_cast<f32>(CGameEditor::BrowserSelectorFrameTexels) /
                                  static_cast<f32>(CGameEditor::BrowserSelectorTexels);
-    SBrowserRect rect;
-    for (u32 k = 0; k < 4; ++k)
-    {
-        const GmVec3 corner = {k & 1 ? inner : -inner, k & 2 ? inner : -inner, 0.0f};
-        GmVec3 world;
-        world.SetTransformed(corner, selector);
-        GmVec3 q;
-        q.SetTransformed(world, view);
-        if (q.z <= 0.0f)
-            continue;
-        const f32 seen[2] = {q.x / q.z, q.y / q.z};
-        for (u32 a = 0; a < 2; ++a)
-        {
-            rect.m_Lo[a] = std::min(rect.m_Lo[a], seen[a]);
-            rect.m_Hi[a] = std::max(rect.m_Hi[a], seen[a]);
-        }
-    }
-    return rect;
+    return BrowserSeenSquare(inner, 0.0f, selector, view);
 }
 
 // Whether a ball of radius r at the view point centre looks inside the rectangle.

@@ -750,22 +750,10 @@ u32 CSalvorin::VirtualSet(CMwMemberPath* path, const void* value)
 
 bool CSalvorin::IsRaceSettingMember(u32 memberId)
 {
-    switch (memberId)
-    {
-    case Member_RegattaName:
-    case Member_MenuPlanDeau:
-    case Member_MenuParcours:
-    case Member_MenuLongueur:
-    case Member_MenuTours:
-    case Member_MenuDepart:
-    case Member_MenuLevel:
-    case Member_MenuWeather:
-    case Member_MenuWindForce:
-    case Member_MenuSelectedBoatType:
-        return true;
-    default:
-        return false;
-    }
+    // The race description's fields, and its name: only the addresses of
+    // the probe are taken.
+    static COrqNetServerDesc s_Probe;
+    return memberId == Member_RegattaName || RaceSettingField(s_Probe, memberId) != nullptr;
 }
 
 bool CSalvorin::IsNetworkGuest() const

@@ -481,7 +481,8 @@ TEST_F(MenuPagesInputTest, AClickActsAtOnceOnTheLineUnderTheCursor)
 }
 
 // The cursor reaches a line and clicks in the same frame: the click acts on
-// that line, not on what was under the cursor before it moved (nothing).
+// that line, not on what was under the cursor before it moved (nothing);
+// the same on the race page's "Back", and on "Single race" again after it.
 TEST_F(MenuPagesInputTest, AClickInTheFrameTheCursorMovesActsOnTheLineItReached)
 {
     ASSERT_NO_FATAL_FAILURE(MakeGame());
@@ -495,6 +496,14 @@ TEST_F(MenuPagesInputTest, AClickInTheFrameTheCursorMovesActsOnTheLineItReached)
     ASSERT_EQ(menu->GetTopFrame(), main);
     MoveAndClick(raceAt);
     EXPECT_EQ(menu->GetTopFrame(), menu->FindFrame("Race")) << "the click from nowhere opened the line it reached";
+
+    CGameMenuFrame* racePage = menu->GetTopFrame();
+    auto* back = MenuFindOf<CControlButton>(racePage, "RaceBack");
+    ASSERT_NE(back, nullptr);
+    MoveAndClick(FieldCentre(*back));
+    EXPECT_EQ(menu->GetTopFrame(), main) << "the click on Back went back";
+    MoveAndClick(raceAt);
+    EXPECT_EQ(menu->GetTopFrame(), menu->FindFrame("Race")) << "the first click after Back acted";
 }
 
 // The options page's lines stand on the pages of its tab: Down walks past

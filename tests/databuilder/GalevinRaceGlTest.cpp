@@ -25,6 +25,7 @@
 #include "plug/solid/PlugSurface.h"
 #include "plug/tree/PlugTree.h"
 #include "regatta/SalvorinGameFixture.h"
+#include "scene/Scene2d.h"
 #include "scene/SceneMotionAccess.h"
 #include "scene/SceneToy.h"
 #include "scene/toys/SceneToySandYacht.h"
@@ -782,4 +783,85 @@ TEST_F(GalevinRaceGlTest, PlayerSplitScreenHalvesShowTheirOwnNextGate)
         EXPECT_EQ(GalevinChanged(both, without, 0, h / 2 - y0, w, h - y0).m_Count, 0u)
             << "player " << p + 1 << "'s next gate shows in the other half";
     }
+}
+
+// A split-screen race in which the second pilot has counted points and the
+// first not, and each lands a trick in turn: each half shows its own
+// pilot's number, and the trick message shows in the half of the pilot who
+// did it; the later trick's message takes the place of the earlier one (one
+// message for both pilots), whichever half that was in.
+TEST_F(GalevinRaceGlTest, PlayerSplitScreenHalvesShowTheirOwnPointsAndTrick)
+{
+    GL_TEST_SYSTEM(system);
+    UseScriptedKeyboard();
+    CGalevin* game = StartInWindow();
+    ASSERT_NE(game, nullptr);
+    ASSERT_NE(Viewport()->GetDevice(), nullptr) << "no OpenGL device";
+    const u32 w = GalevinShotWidth, h = GalevinShotHeight;
+    PlayFromTheMenus(game, true, {1, 3});
+    if (HasFatalFailure())
+        return;
+    ASSERT_EQ(game->GetPlayerCount(), 2u);
+    CGalevinPilotState* states[2] = {game->GetPilotState(0), game->GetPilotState(1)};
+    ASSERT_NE(states[0], nullptr);
+    ASSERT_NE(states[1], nullptr);
+    Frames(30);
+    game->AddPoints(7, 1);
+    for (u32 i = 0; i < 200 && states[1]->m_PendingPoints != 0; ++i)
+        Frame(16);
+    ASSERT_EQ(states[0]->m_LevelPoints, 0u);
+    ASSERT_EQ(states[1]->m_LevelPoints, 7u);
+    game->ShowEffect(8, 0);
+    CSceneToy* firstTrick = game->GetTrickText();
+    ASSERT_NE(firstTrick, nullptr);
+    Viewport()->GetRenderCommand()->Uninstall();
+    const SGlPicture both = Shoot("GalevinSplitCounts");
+
+    // Each number in its own half only; the upper half's "0" and the lower
+    // half's "7" differ.
+    SGalevinChange number[2];
+    for (u32 p = 0; p < 2; ++p)
+    {
+        ASSERT_NE(states[p]->m_PointsText, nullptr) << "no points on the HUD of player " << p + 1;
+        states[p]->m_PointsText->Hide();
+        const SGlPicture without = Shoot("GalevinSplitCountsNoNumber");
+        states[p]->m_PointsText->Show();
+        const u32 y0 = p * h / 2;
+        number[p] = GalevinChanged(both, without, 0, y0, w, y0 + h / 2);
+        EXPECT_GT(number[p].m_Count, 20u) << "no number in half " << p;
+        EXPECT_EQ(GalevinChanged(both, without, 0, h / 2 - y0, w, h - y0).m_Count, 0u)
+            << "player " << p + 1 << "'s number in the other half";
+    }
+    if (number[0].m_Count != 0 && number[1].m_Count != 0)
+    {
+        // The two numbers laid over each other by their boxes' corners.
+        u32 differing = 0;
+        const u32 width = std::max(number[0].m_X1 - number[0].m_X0, number[1].m_X1 - number[1].m_X0);
+        const u32 height = std::max(number[0].m_Y1 - number[0].m_Y0, number[1].m_Y1 - number[1].m_Y0);
+        for (u32 y = 0; y <= height; ++y)
+            for (u32 x = 0; x <= width; ++x)
+            {
+                const u8* a = both.At(number[0].m_X0 + x, number[0].m_Y0 + y);
+                const u8* b = both.At(number[1].m_X0 + x, number[1].m_Y0 + y);
+                differing += std::abs(int(a[0]) - int(b[0])) + std::abs(int(a[1]) - int(b[1])) +
+                                 std::abs(int(a[2]) - int(b[2])) >
+                             60;
+            }
+        EXPECT_GT(differing, 100u) << "both halves show the same number";
+    }
+
+    // The first pilot's trick in the upper half only.
+    firstTrick->Hide();
+    const SGlPicture noTrick = Shoot("GalevinSplitCountsNoTrick");
+    firstTrick->Show();
+    EXPECT_GT(GalevinChanged(both, noTrick, 0, 0, w, h / 2).m_Count, 100u) << "no trick in the upper half";
+    EXPECT_EQ(GalevinChanged(both, noTrick, 0, h / 2, w, h).m_Count, 0u) << "the trick in the lower half";
+
+    // The second pilot's trick: in the lower half, and the first's is gone.
+    game->ShowEffect(9, 1);
+    ASSERT_NE(game->GetTrickText(), nullptr);
+    EXPECT_EQ(game->GetTrickText()->GetScene(), static_cast<CScene*>(game->GetHudScene(1)));
+    const SGlPicture second = Shoot("GalevinSplitCountsSecondTrick");
+    EXPECT_EQ(GalevinChanged(second, noTrick, 0, 0, w, h / 2).m_Count, 0u) << "the first trick stays";
+    EXPECT_GT(GalevinChanged(second, noTrick, 0, h / 2, w, h).m_Count, 100u) << "no trick in the lower half";
 }

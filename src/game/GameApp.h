@@ -295,8 +295,7 @@ private:
     // The left button changes held for the next answer, oldest first (true
     // for a press); past the room, later changes are dropped.
     static constexpr u32 HeldLeftButtonRoom = 8;
-    bool m_HeldLeftButtons[HeldLeftButtonRoom] = {};
-    u32 m_HeldLeftButtonCount = 0;
+    CFastBuffer<bool> m_HeldLeftButtons;
     // The answers taken while changes were held; past a few (the cursor
     // never stood still where an answer was made), the changes are dropped.
     static constexpr u32 HeldLeftButtonAnswers = 3;

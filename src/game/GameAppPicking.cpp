@@ -111,7 +111,7 @@ void CGameApp::ResetPicking(bool withDependants)
 {
     if (withDependants && m_PreviousPicker.m_CorpusPicked != nullptr)
         m_PreviousPicker.m_CorpusPicked->DependantRemoveIfPresent(this);
-    m_HeldLeftButtonCount = 0;
+    m_HeldLeftButtons.SetCount(0);
     CHmsPicker fresh;
     fresh.m_IsEnabled = m_Picker.m_IsEnabled;
     fresh.m_InputPosInViewport = m_Picker.m_InputPosInViewport;
@@ -220,33 +220,32 @@ bool CGameApp::IsAnsweredAtCursor() const
 
 bool CGameApp::HoldLeftButton(bool down)
 {
-    if (!IsCursorShown() || (m_HeldLeftButtonCount == 0 && IsAnsweredAtCursor()))
+    const u32 held = m_HeldLeftButtons.GetCount();
+    if (!IsCursorShown() || (held == 0 && IsAnsweredAtCursor()))
         return false;
-    if (m_HeldLeftButtonCount == 0)
+    if (held == 0)
         m_HeldLeftButtonWait = 0;
-    if (m_HeldLeftButtonCount < HeldLeftButtonRoom)
-        m_HeldLeftButtons[m_HeldLeftButtonCount++] = down;
+    if (held < HeldLeftButtonRoom)
+        m_HeldLeftButtons.Add(down);
     return true;
 }
 
 void CGameApp::GiveHeldLeftButtons()
 {
-    if (m_HeldLeftButtonCount == 0)
+    if (m_HeldLeftButtons.GetCount() == 0)
         return;
     if (!IsAnsweredAtCursor())
     {
         if (++m_HeldLeftButtonWait >= HeldLeftButtonAnswers)
-            m_HeldLeftButtonCount = 0;
+            m_HeldLeftButtons.SetCount(0);
         return;
     }
     // One at a time from the front: a change that resets the picking (a
     // menu shown) drops those after it.
-    while (m_HeldLeftButtonCount != 0)
+    while (m_HeldLeftButtons.GetCount() != 0)
     {
         const bool down = m_HeldLeftButtons[0];
-        --m_HeldLeftButtonCount;
-        for (u32 i = 0; i < m_HeldLeftButtonCount; ++i)
-            m_HeldLeftButtons[i] = m_HeldLeftButtons[i + 1];
+        m_HeldLeftButtons.RemoveAt(0);
         if (down)
             PressPickedControl();
         else

@@ -50,6 +50,7 @@ const char* s_NoYesTexts[2] = {"", ""};
 // Fixed texts ("La Trinit\xE9" in Windows-1252).
 const char* s_SiteTexts[] = {"Cowes", "Auckland", "La Trinit\xE9", "S.Francisco", "Porto Cervo"};
 const char* s_ConcurrentTexts[] = {"2", "3", "4", "5", "6", "7", "8"};
+static_assert(std::size(s_ConcurrentTexts) == CSalvorin::MaxConcurrents + 1, "one text per opponent count");
 const char* s_LapTexts[] = {"1", "2", "3", "4"};
 const char* s_IsafTexts[] = {"User", "Auto Show/Hide"};
 const char* s_ChatTexts[] = {"User", "Auto Hide 10s", "Auto Hide 20s", "Auto Hide 30s", "Auto Hide 40s"};

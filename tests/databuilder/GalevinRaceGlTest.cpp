@@ -168,6 +168,23 @@ protected:
             Frame(16);
         ASSERT_TRUE(game->IsInRace());
     }
+    // A split-screen race from the menus in a window (pilot 1 for the first
+    // player, pilot 3 for the second), past its first frames; the game and
+    // the two pilots' states.
+    void StartSplitScreenRace(CGalevin*& game, CGalevinPilotState* (&states)[2])
+    {
+        UseScriptedKeyboard();
+        game = StartInWindow();
+        ASSERT_NE(game, nullptr);
+        ASSERT_NE(Viewport()->GetDevice(), nullptr) << "no OpenGL device";
+        ASSERT_NO_FATAL_FAILURE(PlayFromTheMenus(game, true, {1, 3}));
+        ASSERT_EQ(game->GetPlayerCount(), 2u);
+        states[0] = game->GetPilotState(0);
+        states[1] = game->GetPilotState(1);
+        ASSERT_NE(states[0], nullptr);
+        ASSERT_NE(states[1], nullptr);
+        Frames(30);
+    }
 
     std::unique_ptr<CPlatformInputScript> m_Script;
     std::unique_ptr<CPlatformInputScript::CInstallScope> m_ScriptScope;
@@ -729,25 +746,16 @@ TEST_F(GalevinRaceGlTest, PlayerSplitScreenRaceShowsBothHudsAndPilotColours)
 TEST_F(GalevinRaceGlTest, PlayerSplitScreenHalvesShowTheirOwnNextGate)
 {
     GL_TEST_SYSTEM(system);
-    UseScriptedKeyboard();
-    CGalevin* game = StartInWindow();
-    ASSERT_NE(game, nullptr);
-    ASSERT_NE(Viewport()->GetDevice(), nullptr) << "no OpenGL device";
+    CGalevin* game = nullptr;
+    CGalevinPilotState* states[2] = {};
+    ASSERT_NO_FATAL_FAILURE(StartSplitScreenRace(game, states));
     const u32 w = GalevinShotWidth, h = GalevinShotHeight;
-    PlayFromTheMenus(game, true, {1, 3});
-    if (HasFatalFailure())
-        return;
-    ASSERT_EQ(game->GetPlayerCount(), 2u);
     CGalevinRace* course = game->GetRace();
     ASSERT_NE(course, nullptr);
     CGalevinCheckPoint* first = course->GetMainCheckPoint();
     ASSERT_NE(first, nullptr);
     CGalevinCheckPoint* second = first->GetNextCheckPoint();
     ASSERT_NE(second, nullptr);
-    CGalevinPilotState* states[2] = {game->GetPilotState(0), game->GetPilotState(1)};
-    ASSERT_NE(states[0], nullptr);
-    ASSERT_NE(states[1], nullptr);
-    Frames(30);
 
     // The second yacht through the first gate, W held from a little before it.
     CSceneToySandYacht* yacht = game->GetYacht(1);
@@ -793,19 +801,10 @@ TEST_F(GalevinRaceGlTest, PlayerSplitScreenHalvesShowTheirOwnNextGate)
 TEST_F(GalevinRaceGlTest, PlayerSplitScreenHalvesShowTheirOwnPointsAndTrick)
 {
     GL_TEST_SYSTEM(system);
-    UseScriptedKeyboard();
-    CGalevin* game = StartInWindow();
-    ASSERT_NE(game, nullptr);
-    ASSERT_NE(Viewport()->GetDevice(), nullptr) << "no OpenGL device";
+    CGalevin* game = nullptr;
+    CGalevinPilotState* states[2] = {};
+    ASSERT_NO_FATAL_FAILURE(StartSplitScreenRace(game, states));
     const u32 w = GalevinShotWidth, h = GalevinShotHeight;
-    PlayFromTheMenus(game, true, {1, 3});
-    if (HasFatalFailure())
-        return;
-    ASSERT_EQ(game->GetPlayerCount(), 2u);
-    CGalevinPilotState* states[2] = {game->GetPilotState(0), game->GetPilotState(1)};
-    ASSERT_NE(states[0], nullptr);
-    ASSERT_NE(states[1], nullptr);
-    Frames(30);
     game->AddPoints(7, 1);
     for (u32 i = 0; i < 200 && states[1]->m_PendingPoints != 0; ++i)
         Frame(16);

@@ -572,11 +572,10 @@ namespace
 // runs one race at a time); null while no race marks its gates.
 CGalevin* s_GateMarkGame = nullptr;
 
-// The mark node of a gate; null when its mobil has none.
-CPlugTree* GateMarkNode(const CGalevinCheckPoint* checkPoint)
+// The mark node of a gate's mobil; null when it has none.
+CPlugTree* GateMarkNode(const CSceneMobil* gate)
 {
-    CSceneMobil* mobil = checkPoint->GetMobil();
-    CPlugTree* tree = mobil ? mobil->GetTree() : nullptr;
+    CPlugTree* tree = gate ? gate->GetTree() : nullptr;
     return tree ? tree->FindById(MwId::CreateFromName(CGalevin::NextMarkName)) : nullptr;
 }
 
@@ -599,12 +598,12 @@ void CGalevin::MarkNextCheckPoints()
     ForEachCheckPoint(m_Race.Get(),
                       [this](CGalevinCheckPoint* checkPoint)
                       {
-                          CPlugTree* node = GateMarkNode(checkPoint);
+                          CPlugTree* node = GateMarkNode(checkPoint->GetMobil());
                           if (node == nullptr)
                               return;
                           // Until a camera draws the gate: shown while it is
                           // some pilot's next.
-                          node->SetFlag(CPlugTree::Flag_IsVisible, IsNextGateOf(checkPoint, -1));
+                          node->SetFlag(CPlugTree::Flag_IsVisible, IsNextGateOf(checkPoint->GetMobil(), -1));
                           CHmsItem* item = checkPoint->GetMobil()->GetItem();
                           if (item != nullptr && item->m_RenderCallback == nullptr)
                               item->m_RenderCallback = &CGalevin::OnGateRender;
@@ -636,15 +635,8 @@ void CGalevin::OnGateRender(void* context, CHmsCamera* camera, bool* visible)
 
 void CGalevin::ShowGateMark(const CSceneMobil* gate, const CHmsCamera* camera)
 {
-    const s32 player = FindCameraPlayer(camera);
-    ForEachCheckPoint(m_Race.Get(),
-                      [&](CGalevinCheckPoint* checkPoint)
-                      {
-                          if (checkPoint->GetMobil() != gate)
-                              return;
-                          if (CPlugTree* node = GateMarkNode(checkPoint))
-                              node->SetFlag(CPlugTree::Flag_IsVisible, IsNextGateOf(checkPoint, player));
-                      });
+    if (CPlugTree* node = GateMarkNode(gate))
+        node->SetFlag(CPlugTree::Flag_IsVisible, IsNextGateOf(gate, FindCameraPlayer(camera)));
 }
 
 s32 CGalevin::FindCameraPlayer(const CHmsCamera* camera) const
@@ -659,15 +651,14 @@ s32 CGalevin::FindCameraPlayer(const CHmsCamera* camera) const
     return -1;
 }
 
-bool CGalevin::IsNextGateOf(const CGalevinCheckPoint* checkPoint, s32 playerIndex) const
+bool CGalevin::IsNextGateOf(const CSceneMobil* gate, s32 playerIndex) const
 {
+    const auto isNext = [gate](const CGalevinPilotState* state)
+    { return state != nullptr && state->m_NextCheckPoint != nullptr && state->m_NextCheckPoint->GetMobil() == gate; };
     if (playerIndex >= 0)
-    {
-        const CGalevinPilotState* state = GetPilotState(static_cast<u32>(playerIndex));
-        return state != nullptr && state->m_NextCheckPoint == checkPoint;
-    }
+        return isNext(GetPilotState(static_cast<u32>(playerIndex)));
     for (u32 i = 0; i < m_PilotStates.GetCount(); ++i)
-        if (m_PilotStates[i].m_NextCheckPoint == checkPoint)
+        if (isNext(&m_PilotStates[i]))
             return true;
     return false;
 }

@@ -225,8 +225,9 @@ public:
     // The index of the player whose control's camera it is; -1 for another
     // camera.
     s32 FindCameraPlayer(const CHmsCamera* camera) const;
-    // Whether the checkpoint is that player's next (any pilot's for -1).
-    bool IsNextGateOf(const CGalevinCheckPoint* checkPoint, s32 playerIndex) const;
+    // Whether the gate's mobil is that of the player's next checkpoint (any
+    // pilot's for -1).
+    bool IsNextGateOf(const CSceneMobil* gate, s32 playerIndex) const;
     // The colours of the six pilots: their figures on the menus and their
     // yachts' hulls.
     static const f32 PilotColours[6][4];

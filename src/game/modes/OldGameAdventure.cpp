@@ -392,14 +392,18 @@ void COldGameAdventure::LogicStep()
     // a restart clears the port's history, and what was read before it (a
     // quick tap's release) must still reach the walker. Without a restart the
     // later ones wait in the port for their own step.
-    SModeInputSamples samples;
-    CopyModeInputSamples(*port, t - p, ~0u, samples);
+    CInputSample samples[CInputHistory::Capacity];
+    u32 count = 0;
+    CInputSampleRange range = port->GetSampleRange(t - p, ~0u);
+    while (const CInputSample* sample = range.Next())
+        if (count < CInputHistory::Capacity)
+            samples[count++] = *sample;
     bool restarted = false;
-    for (u32 i = 0; i < samples.m_Count; ++i)
+    for (u32 i = 0; i < count; ++i)
     {
-        if (samples.m_Samples[i].m_Stamp > t && !restarted)
+        if (samples[i].m_Stamp > t && !restarted)
             return;
-        if (!RouteSample(samples.m_Samples[i], restarted))
+        if (!RouteSample(samples[i], restarted))
             return;
     }
 }

@@ -184,8 +184,15 @@ void CHmsItem::SetContactInterest(u32 interest)
             zone->OnContactInterestChanging(corpus);
     m_Flags = (m_Flags & ~u32(Flag_ContactInterestMask)) | ((interest & 0x3) << Flag_ContactInterestShift);
     for (CHmsCorpus* corpus : m_Corpuss)
+    {
         if (CHmsZone* zone = corpus->GetZone())
             zone->OnContactInterestChanged(corpus);
+        // A corpus without interest is no longer in the zone's list: the step
+        // would not clear its contacts, nor would a corpus taken out of the
+        // zone take its records from them, so they go now.
+        if (GetContactInterest() == EHmsContactInterest_None)
+            corpus->ClearContacts();
+    }
 }
 
 void CHmsItem::SetDynamicType(u32 type)

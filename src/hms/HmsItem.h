@@ -218,6 +218,7 @@ public:
     // Groups 6..15 (the flag field holds 4 bits, zones hold groups 1..5)
     // are taken as None.
     void SetCollisionGroup(u32 group);
+    // Interest None empties the corpuses' contact lists (as group None does).
     void SetContactInterest(u32 interest);
     void SetDynamicType(u32 type);
     void SetIsVisionStatic(bool on);

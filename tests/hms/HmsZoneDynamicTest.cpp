@@ -346,34 +346,53 @@ TEST_F(HmsZoneDynamic, RecordsAndCallbacksDecideTheImpulses)
 // corpus's record of it would name a freed corpus, and one made next in its
 // place (often at the same address) would be taken for it until the next
 // step clears the lists.
+// A corpus taken out of the zone leaves no record naming it in the others'
+// lists: whether the one that touched it wants contacts at that moment or has
+// its interest switched off meanwhile (then on again before the next step).
+// Only counts are compared once the other corpus is gone.
 TEST_F(HmsZoneDynamic, ACorpusTakenOutLeavesNoContactNamingIt)
 {
     CHmsDynaBody::SetEpsilonRepl(0.f);
-    CMwNodRef<CHmsItem> ground = NewItem(NewBoxSolid({10.f, 1.f, 10.f}), EHmsCollisionGroup_Build);
-    ground->SetIsCollisionStatic(true);
-    CMwNodRef<CHmsItem> ball = NewItem(NewSphereSolid(1.f), EHmsCollisionGroup_Actor, EHmsDynamicType_Point,
-                                       EHmsContactInterest_Standard);
-    CMwNodRef<CHmsItem> other = NewItem(NewSphereSolid(1.f), EHmsCollisionGroup_Actor, EHmsDynamicType_Point,
-                                        EHmsContactInterest_Standard);
-    Place(*m_Zone, *ground, Placed(0.f, -1.f, 0.f));
-    CHmsCorpus* ballCorpus = Place(*m_Zone, *ball, Placed(0.f, 0.9f, 0.f));
-    CHmsCorpus* otherCorpus = Place(*m_Zone, *other, Placed(1.5f, 0.9f, 0.f));
-    CHmsCollisionManager::GetShared()->BuildStaticCollision();
-    Step(10);
-    auto names = [](CHmsCorpus* corpus, CHmsCorpus* named)
+    for (const bool interestOffMeanwhile : {false, true})
     {
-        u32 count = 0;
-        for (const CHmsContact& contact : corpus->GetContacts())
-            count += contact.m_OtherCorpus == named ? 1u : 0u;
-        return count;
-    };
-    ASSERT_GE(names(ballCorpus, otherCorpus), 1u) << "the two balls touch";
-    const u32 withGround = ballCorpus->GetContacts().GetCount() - names(ballCorpus, otherCorpus);
+        SCOPED_TRACE(interestOffMeanwhile ? "interest off while the other goes" : "interest kept");
+        CMwNodRef<CHmsItem> ground = NewItem(NewBoxSolid({10.f, 1.f, 10.f}), EHmsCollisionGroup_Build);
+        ground->SetIsCollisionStatic(true);
+        CMwNodRef<CHmsItem> ball = NewItem(NewSphereSolid(1.f), EHmsCollisionGroup_Actor,
+                                           EHmsDynamicType_Point, EHmsContactInterest_Standard);
+        CMwNodRef<CHmsItem> other = NewItem(NewSphereSolid(1.f), EHmsCollisionGroup_Actor,
+                                            EHmsDynamicType_Point, EHmsContactInterest_Standard);
+        CHmsCorpus* groundCorpus = Place(*m_Zone, *ground, Placed(0.f, -1.f, 0.f));
+        CHmsCorpus* ballCorpus = Place(*m_Zone, *ball, Placed(0.f, 0.9f, 0.f));
+        CHmsCorpus* otherCorpus = Place(*m_Zone, *other, Placed(1.5f, 0.9f, 0.f));
+        CHmsCollisionManager::GetShared()->BuildStaticCollision();
+        Step(10);
+        auto names = [](CHmsCorpus* corpus, CHmsCorpus* named)
+        {
+            u32 count = 0;
+            for (const CHmsContact& contact : corpus->GetContacts())
+                count += contact.m_OtherCorpus == named ? 1u : 0u;
+            return count;
+        };
+        ASSERT_GE(names(ballCorpus, otherCorpus), 1u) << "the two balls touch";
+        const u32 withGround = names(ballCorpus, groundCorpus);
+        ASSERT_EQ(ballCorpus->GetContacts().GetCount(), withGround + names(ballCorpus, otherCorpus));
 
-    m_Zone->RemoveItem(other.Get());
-    EXPECT_EQ(ballCorpus->GetContacts().GetCount(), withGround) << "only the contacts with what is still there";
-    m_Zone->RemoveItem(ball.Get());
-    m_Zone->RemoveItem(ground.Get());
+        if (interestOffMeanwhile)
+        {
+            ball->SetContactInterest(EHmsContactInterest_None);
+            EXPECT_EQ(ballCorpus->GetContacts().GetCount(), 0u) << "no contacts kept without interest";
+        }
+        m_Zone->RemoveItem(other.Get());
+        other = nullptr;
+        if (interestOffMeanwhile)
+            ball->SetContactInterest(EHmsContactInterest_Standard);
+        EXPECT_EQ(ballCorpus->GetContacts().GetCount(), interestOffMeanwhile ? 0u : withGround)
+            << "only the contacts with what is still there";
+        EXPECT_EQ(names(ballCorpus, groundCorpus), ballCorpus->GetContacts().GetCount());
+        m_Zone->RemoveItem(ball.Get());
+        m_Zone->RemoveItem(ground.Get());
+    }
 }
 
 TEST_F(HmsZoneDynamic, MinimalRecordsCarryNoNormalOrPoint)

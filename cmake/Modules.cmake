@@ -130,7 +130,8 @@ function(salvorin_module_tests name)
   get_property(dir GLOBAL PROPERTY SALVORIN_DIR_${name})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/${dir}/*.cpp)
   get_property(nested GLOBAL PROPERTY SALVORIN_NESTED_${dir})
-  foreach(sub IN LISTS nested)
+  get_property(separate GLOBAL PROPERTY SALVORIN_SEPARATE_TEST_DIRS)
+  foreach(sub IN LISTS nested separate)
     list(FILTER srcs EXCLUDE REGEX "^${CMAKE_SOURCE_DIR}/tests/${sub}/")
   endforeach()
   if(NOT srcs)
@@ -138,13 +139,39 @@ function(salvorin_module_tests name)
   endif()
   add_executable(${name}_tests ${srcs})
   salvorin_link_modules(${name}_tests ${name})
-  target_link_libraries(${name}_tests PRIVATE GTest::gtest GTest::gtest_main)
-  target_include_directories(${name}_tests PRIVATE ${CMAKE_SOURCE_DIR}/tests)
+  salvorin_test_program(${name}_tests ${name})
+endfunction()
+
+# salvorin_separate_tests(program DIR folder MODULES modules... [SOURCES files...]):
+# the tests of tests/<folder>/ (a folder inside a module's tests) form a
+# program of their own, linked with the modules (and what they stand on) and
+# the extra test sources (a global test environment), and are left out of
+# the module's program. For tests that change the whole program they run in:
+# the allocation counter replaces the global operator new and delete, which
+# would hide a mismatched new[] and delete from the sanitizer in every other
+# test of the module. Called before the module's salvorin_module_tests.
+function(salvorin_separate_tests program)
+  cmake_parse_arguments(S "" "DIR" "MODULES;SOURCES" ${ARGN})
+  set_property(GLOBAL APPEND PROPERTY SALVORIN_SEPARATE_TEST_DIRS ${S_DIR})
+  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/${S_DIR}/*.cpp)
+  list(TRANSFORM S_SOURCES PREPEND ${CMAKE_SOURCE_DIR}/)
+  add_executable(${program} ${srcs} ${S_SOURCES})
+  salvorin_link_modules(${program} ${S_MODULES})
+  list(GET S_MODULES 0 first)
+  salvorin_test_program(${program} ${first})
+endfunction()
+
+# What every test program gets: GoogleTest and its main, the tests' include
+# folder, the build's paths, the precompiled headers of GoogleTest and of the
+# module tested, the ci preset's options and its ctest tests.
+function(salvorin_test_program target module)
+  target_link_libraries(${target} PRIVATE GTest::gtest GTest::gtest_main)
+  target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR}/tests)
   # SALVORIN_TEST_DATA: SalvorinPaths.h of the build folder.
-  target_include_directories(${name}_tests PRIVATE ${SALVORIN_GENERATED_DIR})
-  target_link_libraries(${name}_tests PRIVATE salvorin_paths)
-  get_property(pch GLOBAL PROPERTY SALVORIN_PCH_${name})
-  target_precompile_headers(${name}_tests PRIVATE <gtest/gtest.h> ${pch})
-  salvorin_test_build_options(${name}_tests)
-  salvorin_discover_suites(${name}_tests)
+  target_include_directories(${target} PRIVATE ${SALVORIN_GENERATED_DIR})
+  target_link_libraries(${target} PRIVATE salvorin_paths)
+  get_property(pch GLOBAL PROPERTY SALVORIN_PCH_${module})
+  target_precompile_headers(${target} PRIVATE <gtest/gtest.h> ${pch})
+  salvorin_test_build_options(${target})
+  salvorin_discover_suites(${target})
 endfunction()

@@ -1,8 +1,11 @@
-// The regatta test program's global operator new and delete: malloc and free,
-// with a count of this thread's allocations while a CAllocationCounter lives.
-// Every form that a program's own code calls is replaced (plain, array,
-// sized and no-throw), so that each allocation and its release meet the same
-// pair; the aligned forms stay the library's, a pair of their own.
+// The allocation-counting test program's global operator new and delete:
+// malloc and free, with a count of this thread's allocations while a
+// CAllocationCounter lives. Every form that a program's own code calls is
+// replaced (plain, array, sized and no-throw), so that each allocation and
+// its release meet the same pair; the aligned forms stay the library's, a
+// pair of their own. The pair hides a block released by the wrong form
+// (new[] then delete) from the sanitizer: the program holds the tests that
+// count and nothing else.
 #include "AllocationCounter.h"
 
 #include <cstdlib>

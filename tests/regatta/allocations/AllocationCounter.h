@@ -1,6 +1,6 @@
 // Counts the allocations this thread makes through the global operator new
-// while a counter lives (the regatta test program replaces the global
-// operator new and delete with a counting pair over malloc and free).
+// while a counter lives (the program regatta_allocation_tests replaces the
+// global operator new and delete with a counting pair over malloc and free).
 #pragma once
 
 #include "foundation/base/MwTypes.h"

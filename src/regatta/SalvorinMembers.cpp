@@ -817,8 +817,13 @@ u32 CSalvorin::SetWordMember(u32 id, u32 word)
         if (desc != nullptr)
         {
             const COrqConfig* config = GetConfig();
+            // Force 7 is locked until unlocked: the step goes on past it,
+            // with the notice that says so.
             if (word == WindForceSeven && (config == nullptr || config->m_Force7Unlocked == 0))
+            {
                 word = desc->m_WindForce == 0 ? WindForceSix : 0;
+                ShowNotAvailable();
+            }
             desc->m_WindForce = word;
         }
         UpdateHostDesc();

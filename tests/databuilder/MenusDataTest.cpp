@@ -1482,6 +1482,59 @@ TEST_F(MenusDataTest, SiteLineRefusesLockedSitesWithTheNotice)
     game.SetConfig(nullptr);
 }
 
+// Force 7 is locked until the configuration unlocks it: the race page's
+// wind line shows it among the forces but a step onto it shows the notice
+// over the menus and goes on past it, either way round; once unlocked it is
+// taken as it comes, without the notice.
+TEST_F(MenusDataTest, WindLineRefusesALockedForce7WithTheNotice)
+{
+    CSalvorin& game = MenuGame();
+    CMwNodRef<COrqConfig> config = new COrqConfig;
+    game.SetConfig(config.Get());
+    game.ShowMenus();
+    CGameMenu* main = game.GetMainMenu();
+    ASSERT_NE(main, nullptr);
+    CGameMenuFrame* race = main->FindFrame("Race");
+    ASSERT_NE(race, nullptr);
+    race->Show();
+    CControlEnum* wind = FindChooser(*race, "WindForce");
+    ASSERT_NE(wind, nullptr);
+    constexpr u32 random = 0, force6 = 4, force7 = 5;
+    ASSERT_EQ(wind->GetValueCount(), 6u) << "Random and Force 3 to Force 7 on the wheel";
+    u32 value = force6;
+    ASSERT_EQ(MemberSet(game, CSalvorin::Member_MenuWindForce, &value), MwParam_Ok);
+    wind->RefreshValue();
+    ASSERT_EQ(game.GetNotAvailableToy(), nullptr);
+
+    struct SWindStep
+    {
+        bool m_Up;
+        u32 m_Expected;
+    };
+    // Force 6 up over Force 7 to Random, and down over it back to Force 6.
+    for (const SWindStep& step : {SWindStep{true, random}, SWindStep{false, force6}})
+    {
+        SCOPED_TRACE(step.m_Expected);
+        if (CSceneToy* toy = game.GetNotAvailableToy())
+            toy->Detach();
+        step.m_Up ? wind->Incr() : wind->Decr();
+        wind->RefreshValue();
+        EXPECT_EQ(game.GetRaceDesc()->m_WindForce, step.m_Expected);
+        EXPECT_EQ(wind->GetEnumIndex(), step.m_Expected) << "the line shows the force the game took";
+        CSceneToy* toy = game.GetNotAvailableToy();
+        ASSERT_NE(toy, nullptr) << "the notice made";
+        EXPECT_NE(toy->GetSector(), nullptr) << "the notice in the menus' scene";
+    }
+    game.GetNotAvailableToy()->Detach();
+    const u32 open = 1;
+    EXPECT_EQ(MemberSet(game, CSalvorin::Member_Force7Unlocked, &open), MwParam_Ok);
+    wind->Incr();
+    EXPECT_EQ(game.GetRaceDesc()->m_WindForce, force7) << "Force 7, unlocked";
+    EXPECT_EQ(game.GetNotAvailableToy()->GetSector(), nullptr) << "no notice for an open force";
+    game.ReleaseMenus();
+    game.SetConfig(nullptr);
+}
+
 // The race page's choosers are the data's 3D wheels: an instance of the
 // wheel solid with its six faces and two arrows; the front face shows the
 // chosen value and its neighbours the values around it; a click on the

@@ -7,6 +7,7 @@
 #include "DataEngines.h"
 #include "foundation/LogCapture.h"
 #include "foundation/MwSchedulerTestUtil.h"
+#include "regatta/SalvorinTestPort.h"
 
 #include "SalvorinPaths.h"
 #include "anim/FuncKeysSkel.h"
@@ -191,7 +192,7 @@ TEST(BoatTablesTest, SourceTablesReadAndBadTablesAreRefusedWithTheirLine)
 // scene.
 TEST_F(BoatsDataTest, EveryCatalogueBoatLoadsAndAssembles)
 {
-    CMwNodRef<CSalvorin> game = new CSalvorin;
+    CMwNodRef<CSalvorin> game = WithTestServerPort(new CSalvorin);
     for (s32 c = 0; c < static_cast<s32>(CSalvorin::BoatClassCount); ++c)
         game->GetBoatList(c).SetCount(0);
     game->LoadBoatList();
@@ -373,7 +374,7 @@ TEST_F(BoatsDataTest, BoatOfEachClassSailsCloseHauled)
 // to.
 TEST_F(BoatsDataTest, EveryCatalogueBoatHasItsIcon)
 {
-    CMwNodRef<CSalvorin> game = new CSalvorin;
+    CMwNodRef<CSalvorin> game = WithTestServerPort(new CSalvorin);
     for (s32 c = 0; c < static_cast<s32>(CSalvorin::BoatClassCount); ++c)
         game->GetBoatList(c).SetCount(0);
     game->LoadBoatList();
@@ -416,7 +417,7 @@ TEST_F(BoatsDataTest, AddOnBoatWearsItsHullImageOverTheBaseBoat)
 
     CMwNodRef<COrqNetServerDesc> desc(new COrqNetServerDesc);
     desc->SetBoatType(2);
-    CMwNodRef<CSalvorin> game = new CSalvorin;
+    CMwNodRef<CSalvorin> game = WithTestServerPort(new CSalvorin);
     game->SetRaceDesc(desc.Get());
     for (s32 c = 0; c < static_cast<s32>(CSalvorin::BoatClassCount); ++c)
         game->GetBoatList(c).SetCount(0);

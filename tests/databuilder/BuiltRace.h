@@ -7,6 +7,7 @@
 
 #include "regatta/RegattaTestUtil.h"
 #include "regatta/SalvorinGameFixture.h"
+#include "regatta/SalvorinTestPort.h"
 
 #include "SalvorinPaths.h"
 #include "ViewportShot.h"
@@ -91,7 +92,7 @@ protected:
         m_Window->SetHwnd(m_Handle);
         m_Window->m_SizeX = width;
         m_Window->m_SizeY = height;
-        m_Game = new CSalvorin;
+        m_Game = WithTestServerPort(new CSalvorin);
         {
             const CWindowedGameStart start;
             m_Game->Init(m_Window.Get(), nullptr);

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "BuiltRace.h"
+#include "regatta/SalvorinTestPort.h"
 
 #include "input/InputEngine.h"
 #include "input/InputKeyNames.h"
@@ -42,7 +43,7 @@ protected:
     void MakeWindowGame()
     {
         m_Window = new CSystemWindow;
-        m_Game = new CSalvorin;
+        m_Game = WithTestServerPort(new CSalvorin);
         m_Game->Init(m_Window.Get(), nullptr);
         m_Game->SetRaceDesc(m_Desc.Get());
         ReloadCatalogues();

@@ -5,6 +5,7 @@
 // starts it, runs a race of the default level with one yacht, a reset and
 // the exit.
 #include "DataProducts.h"
+#include "game/modes/GalevinTestPort.h"
 #include "regatta/SalvorinGameFixture.h"
 
 #include "SalvorinPaths.h"
@@ -92,7 +93,7 @@ u32 CountGalevinTriggers(CGameStageTriggers* triggers, u32 classId)
 // make (music, HUD sounds) leave the fields empty.
 TEST_F(GalevinDataTest, FilesResolveThroughTheModeFolders)
 {
-    CMwNodRef<CGalevin> game(new CGalevin); // registers the folders
+    CMwNodRef<CGalevin> game(WithTestGalevinPort(new CGalevin)); // registers the folders
     EXPECT_NE(Resolve(CGalevin::YachtFile, CSceneToySandYacht::ClassId), nullptr);
     EXPECT_NE(Resolve(CGalevin::DefaultRaceFile, CGalevinRace::ClassId), nullptr);
     EXPECT_NE(Resolve(CGalevin::FontFile, CPlugFont::ClassId), nullptr);
@@ -131,7 +132,7 @@ TEST_F(GalevinDataTest, FilesResolveThroughTheModeFolders)
 // and a polar of its own.
 TEST_F(GalevinDataTest, YachtHoldsItsWheelsMastSailAndPolar)
 {
-    CMwNodRef<CGalevin> game(new CGalevin);
+    CMwNodRef<CGalevin> game(WithTestGalevinPort(new CGalevin));
     auto* yacht = static_cast<CSceneToySandYacht*>(Resolve(CGalevin::YachtFile, CSceneToySandYacht::ClassId));
     ASSERT_NE(yacht, nullptr);
     CPlugTree* root = yacht->GetTree();
@@ -153,7 +154,7 @@ TEST_F(GalevinDataTest, YachtHoldsItsWheelsMastSailAndPolar)
 // silent nor clipped, whose end runs on into its start.
 TEST_F(GalevinDataTest, YachtFindsItsSandSound)
 {
-    CMwNodRef<CGalevin> game(new CGalevin);
+    CMwNodRef<CGalevin> game(WithTestGalevinPort(new CGalevin));
     auto* sound = static_cast<CPlugSound*>(Resolve(CSceneToySandYacht::SandSoundFile, CPlugSound::ClassId));
     ASSERT_NE(sound, nullptr);
     auto* yacht = static_cast<CSceneToySandYacht*>(Resolve(CGalevin::YachtFile, CSceneToySandYacht::ClassId));
@@ -190,7 +191,7 @@ TEST_F(GalevinDataTest, YachtFindsItsSandSound)
 // three checkpoints, and the three bonuses in their group.
 TEST_F(GalevinDataTest, DefaultRaceHoldsItsCourse)
 {
-    CMwNodRef<CGalevin> game(new CGalevin);
+    CMwNodRef<CGalevin> game(WithTestGalevinPort(new CGalevin));
     auto* race = static_cast<CGalevinRace*>(Resolve(CGalevin::DefaultRaceFile, CGalevinRace::ClassId));
     ASSERT_NE(race, nullptr);
     ASSERT_NE(race->GetScene(), nullptr);

@@ -7,6 +7,7 @@
 #include "MenuFind.h"
 #include "ViewportShot.h"
 #include "foundation/LogCapture.h"
+#include "regatta/SalvorinTestPort.h"
 
 #include "InputEngine/Source/InputKeyTable.h"
 #include "control/ControlButton.h"
@@ -227,7 +228,7 @@ protected:
 
     CSalvorin& StartedGame()
     {
-        m_Game = new CSalvorin;
+        m_Game = WithTestServerPort(new CSalvorin);
         m_Game->Init(m_InputWindow.Get(), nullptr);
         m_Game->SetRaceDesc(m_Desc.Get());
         ReloadCatalogues();

@@ -23,6 +23,7 @@
 #include "regatta/OrqPlayer.h"
 #include "regatta/OrqPlayerInfo.h"
 #include "regatta/OrqUIEdit.h"
+#include "regatta/SalvorinTestPort.h"
 #include "regatta/net/NetFormOrqChat.h"
 #include "scene/SceneCamera.h"
 #include "scene/SceneMobil.h"
@@ -193,7 +194,9 @@ TEST_F(RaceHudLegibilityGlTest, ChatLinesReadAt640x480)
     ASSERT_NE(chat, nullptr);
     chat->SetState(0);
 
-    // A network game of one, whose only player speaks on it.
+    // A network game of one, whose only player speaks on it, hosted while a
+    // copy of the game hosts beside the test (on the game's own port).
+    const CSalvorinPortHold runningGame(CSalvorin::DefaultServerPort);
     CSalvorin& game = Game();
     game.SetNetworkEnabled(true);
     game.SetServer(true);

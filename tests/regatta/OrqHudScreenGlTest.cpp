@@ -18,6 +18,7 @@
 #include "regatta/OrqReferee.h"
 #include "regatta/OrqRegatta.h"
 #include "regatta/OrqUIEdit.h"
+#include "regatta/SalvorinTestPort.h"
 #include "scene/SceneCamera.h"
 #include "system/SystemWindow.h"
 #include "vision/VisionViewportDx8.h"
@@ -124,7 +125,7 @@ protected:
         m_Window->SetHwnd(m_Handle);
         m_Window->m_SizeX = Width;
         m_Window->m_SizeY = Height;
-        m_Game = new CSalvorin;
+        m_Game = WithTestServerPort(new CSalvorin);
         {
             const CWindowedGameStart start;
             m_Game->Init(m_Window.Get(), nullptr);

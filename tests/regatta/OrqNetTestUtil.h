@@ -27,6 +27,7 @@
 
 #include "OrqNetRaceGame.h"
 #include "OrqRaceControlFixture.h"
+#include "SalvorinTestPort.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -218,33 +219,11 @@ public:
     std::vector<CMwNodRef<CNetNod>> m_Forms;
 };
 
-// A port that neither a stream nor a datagram socket holds on 127.0.0.1
-// right now.
+// A port that neither a stream nor a datagram socket holds right now (on
+// any address, so on 127.0.0.1 too).
 inline u16 OrqFreeLoopbackPort()
 {
-    for (int attempt = 0; attempt < 50; ++attempt)
-    {
-        const int tcp = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t size = sizeof(address);
-        if (tcp < 0 || bind(tcp, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 ||
-            getsockname(tcp, reinterpret_cast<sockaddr*>(&address), &size) != 0)
-        {
-            if (tcp >= 0)
-                close(tcp);
-            continue;
-        }
-        const int udp = socket(AF_INET, SOCK_DGRAM, 0);
-        const bool free = udp >= 0 && bind(udp, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0;
-        if (udp >= 0)
-            close(udp);
-        close(tcp);
-        if (free)
-            return ntohs(address.sin_port);
-    }
-    return 0;
+    return SalvorinFreeTestPort();
 }
 
 class COrqNetGameFixture : public COrqRaceControlFixture

@@ -22,6 +22,7 @@
 #include "regatta/OrqReferee.h"
 #include "regatta/OrqRegatta.h"
 #include "regatta/OrqRuleGeometry.h"
+#include "regatta/SalvorinTestPort.h"
 #include "scene/Scene3d.h"
 #include "scene/SceneMobil.h"
 #include "scene/SceneMotionAccess.h"
@@ -80,9 +81,12 @@ public:
         auto* root = new CPlugTree;
         const f32 l = 0.5f * StartHull, b = 0.5f * StartBeam;
         root->AddChild(CHelmsmanRace::Named("coque", {{-b, 0.f, -l}, {b, 0.f, -l}, {0.f, 1.f, l}}));
-        root->AddChild(CHelmsmanRace::Named("GrandVoile", {{0.f, 0.f, 3.f}, {0.f, 20.f, -6.f}, {0.f, 0.f, -6.f}}));
-        root->AddChild(CHelmsmanRace::Named("VoileAvant", {{0.f, 0.f, 11.f}, {0.f, 18.f, 11.f}, {0.f, 0.f, 5.f}}));
-        root->AddChild(CHelmsmanRace::Named("VoileSpi", {{0.f, 0.f, 12.f}, {0.f, 18.f, 12.f}, {1.f, 0.f, 16.f}}));
+        root->AddChild(
+            CHelmsmanRace::Named("GrandVoile", {{0.f, 0.f, 3.f}, {0.f, 20.f, -6.f}, {0.f, 0.f, -6.f}}));
+        root->AddChild(
+            CHelmsmanRace::Named("VoileAvant", {{0.f, 0.f, 11.f}, {0.f, 18.f, 11.f}, {0.f, 0.f, 5.f}}));
+        root->AddChild(
+            CHelmsmanRace::Named("VoileSpi", {{0.f, 0.f, 12.f}, {0.f, 18.f, 12.f}, {1.f, 0.f, 16.f}}));
         CMwNodRef<CPlugSolid> solid(new CPlugSolid);
         solid->SetTree(root);
         boat->m_ShowWindIndicator = 0;
@@ -192,7 +196,7 @@ protected:
         CSceneMotionAccess::Install();
         COrqLanguages::Get().BuildBuiltInTables();
         COrqLanguages::Get().Select("English");
-        m_Start = new CStartGame;
+        m_Start = WithTestServerPort(new CStartGame);
         m_Game = m_Start.Get();
         m_Start->Init(nullptr, nullptr);
         m_Start->SetRaceDesc(m_Desc.Get());
@@ -283,7 +287,7 @@ protected:
         for (u32 i = 0; i < referee->GetCompetitorCount(); ++i)
             for (u32 k = i + 1; k < referee->GetCompetitorCount(); ++k)
                 least = std::min(least, COrqISAFRuleEngine::HullDistance(referee->GetCompetitor(i),
-                                                                       referee->GetCompetitor(k)));
+                                                                         referee->GetCompetitor(k)));
         return least;
     }
 

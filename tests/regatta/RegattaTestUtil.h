@@ -5,6 +5,7 @@
 #include "platform/Registry.h"
 #include "regatta/OrqPlayerInfo.h"
 #include "regatta/Salvorin.h"
+#include "regatta/SalvorinTestPort.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -40,6 +41,7 @@ private:
 class CCatalogueGame : public CSalvorin
 {
 public:
+    CCatalogueGame() { WithTestServerPort(this); }
     std::vector<std::string> m_Boats = {"Mistral", "Zephyr", "Sirocco"};
     std::vector<COrqPlayerInfo*> m_Changed;
     u32 m_Rebuilds = 0;

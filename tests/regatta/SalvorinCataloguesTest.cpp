@@ -13,6 +13,7 @@
 #include "regatta/OrqConfig.h"
 #include "regatta/OrqPlayerInfo.h"
 #include "regatta/OrqUIPlayer.h"
+#include "regatta/SalvorinTestPort.h"
 #include "scene/Scene2d.h"
 #include "scene/SceneToy.h"
 #include "scene/boat/SceneToyBoat.h"
@@ -567,7 +568,7 @@ public:
 
 TEST_F(SalvorinCatalogues, DeferredStartShowsTheMenusOnItsSecondRunOnly)
 {
-    CMwNodRef<CMenuCountingGame> game = new CMenuCountingGame;
+    CMwNodRef<CMenuCountingGame> game = WithTestServerPort(new CMenuCountingGame);
     game->CreateDeferredStartCommand();
     CMwCmdFastCall* command = game->GetDeferredStartCommand();
     ASSERT_NE(command, nullptr);
@@ -582,7 +583,7 @@ TEST_F(SalvorinCatalogues, DeferredStartShowsTheMenusOnItsSecondRunOnly)
     EXPECT_EQ(game->m_MenusShown, 1u) << "uninstalled";
 
     // A game object that dies before its command runs takes the command out.
-    CMwNodRef<CMenuCountingGame> early = new CMenuCountingGame;
+    CMwNodRef<CMenuCountingGame> early = WithTestServerPort(new CMenuCountingGame);
     early->CreateDeferredStartCommand();
     early->GetDeferredStartCommand()->Install();
     early = nullptr;

@@ -11,6 +11,7 @@
 #include "platform/HeadlessSoundStart.h"
 #include "plug/text/PlugFileText.h"
 #include "regatta/Salvorin.h"
+#include "regatta/SalvorinTestPort.h"
 #include "regatta/net/OrqNetServerDesc.h"
 #include "vision/VisionEngine.h"
 #include "vision/VisionViewportDx8.h"
@@ -47,7 +48,7 @@ protected:
     {
         if (!m_Game)
         {
-            m_Game = MakeGameObject();
+            m_Game = WithTestServerPort(MakeGameObject());
             {
                 // Headless sound even where the program was run with a
                 // display: the port's device is a headless one, unless the

@@ -14,6 +14,7 @@
 #include "platform/InputDevicesScripted.h"
 #include "regatta/OrqConfig.h"
 #include "regatta/OrqInputActions.h"
+#include "regatta/SalvorinTestPort.h"
 #include "system/SystemWindow.h"
 
 #include "input/InputKeyNames.h"
@@ -64,7 +65,7 @@ protected:
     {
         if (!m_Game)
         {
-            m_Game = new CSalvorin;
+            m_Game = WithTestServerPort(new CSalvorin);
             m_Game->Init(m_Window.Get(), m_Exit.Get());
             m_Game->SetRaceDesc(m_Desc.Get());
             m_Config = new COrqConfig;

@@ -10,11 +10,11 @@
 #include "regatta/OrqChallengeChampionship.h"
 #include "regatta/OrqChallengeRoom.h"
 #include "regatta/OrqChallengeTournament.h"
-#include "regatta/OrqConfig.h"
 #include "regatta/OrqChatDock.h"
+#include "regatta/OrqConfig.h"
 #include "regatta/OrqControlPlayer.h"
-#include "regatta/OrqHudDock.h"
 #include "regatta/OrqCourseComponent.h"
+#include "regatta/OrqHudDock.h"
 #include "regatta/OrqIAFR.h"
 #include "regatta/OrqIAMR.h"
 #include "regatta/OrqISAFRuleEngine.h"
@@ -27,6 +27,7 @@
 #include "regatta/OrqRegatta.h"
 #include "regatta/OrqUIButton.h"
 #include "regatta/OrqUIPlayer.h"
+#include "regatta/SalvorinTestPort.h"
 #include "scene/Scene3d.h"
 #include "scene/SceneCamera.h"
 #include "scene/SceneMotionAccess.h"
@@ -36,9 +37,9 @@
 #include "vision/VisionViewportDx8.h"
 
 #include "RegattaTestUtil.h"
-#include "foundation/MwArchiveTestUtil.h"
 #include "SalvorinGameFixture.h"
 #include "SalvorinInputTestUtil.h"
+#include "foundation/MwArchiveTestUtil.h"
 
 #include <gtest/gtest.h>
 
@@ -183,7 +184,7 @@ protected:
         CSceneMotionAccess::Install();
         COrqLanguages::Get().BuildBuiltInTables();
         COrqLanguages::Get().Select("English");
-        m_Flow = new CFlowGame;
+        m_Flow = WithTestServerPort(new CFlowGame);
         m_Game = m_Flow.Get();
         m_Flow->Init(nullptr, nullptr);
         m_Flow->SetRaceDesc(m_Desc.Get());
@@ -1155,7 +1156,7 @@ protected:
     SalvorinRaceFlowInputTest()
     {
         CSceneMotionAccess::Install();
-        m_Flow = new CFlowGame;
+        m_Flow = WithTestServerPort(new CFlowGame);
         m_Game = m_Flow.Get();
         m_Flow->Init(m_Window.Get(), m_Exit.Get());
         m_Flow->SetRaceDesc(m_Desc.Get());

@@ -20,6 +20,7 @@
 #include "regatta/OrqPlayer.h"
 #include "regatta/OrqReferee.h"
 #include "regatta/OrqRegatta.h"
+#include "regatta/SalvorinTestPort.h"
 #include "scene/Scene3d.h"
 #include "scene/SceneLight.h"
 #include "scene/SceneMotionAccess.h"
@@ -234,7 +235,7 @@ protected:
         m_Desc->m_StartDelay = 0;
         m_Desc->SetLevel(1);
         SetBoatClass(0);
-        m_Files = new CFilesGame;
+        m_Files = WithTestServerPort(new CFilesGame);
         m_Game = m_Files.Get();
         m_Files->Init(nullptr, nullptr);
         m_Files->SetRaceDesc(m_Desc.Get());

@@ -8,6 +8,7 @@
 #include "regatta/OrqConfig.h"
 #include "regatta/OrqLanguages.h"
 #include "regatta/OrqPlayerInfo.h"
+#include "regatta/SalvorinTestPort.h"
 #include "regatta/net/OrqNetClient.h"
 #include "scene/Scene2d.h"
 #include "scene/Scene3d.h"
@@ -54,7 +55,7 @@ protected:
     // configuration yet (as the start-up makes it).
     CSalvorin& NewGame()
     {
-        m_Game = new CSalvorin;
+        m_Game = WithTestServerPort(new CSalvorin);
         m_Game->Init(m_Window.Get(), m_Exit.Get());
         return *m_Game;
     }

@@ -1,11 +1,12 @@
 // The game object's construction, destruction, registry settings and
 // default settings.
 #include "foundation/base/MwRandom.h"
-#include "regatta/net/OrqNetMasterHost.h"
 #include "platform/Registry.h"
 #include "regatta/OrqConfig.h"
 #include "regatta/OrqLanguages.h"
 #include "regatta/OrqPlayerInfo.h"
+#include "regatta/SalvorinTestPort.h"
+#include "regatta/net/OrqNetMasterHost.h"
 #include "scene/boat/SceneToyMeteo.h"
 
 #include "RegattaTestUtil.h"
@@ -45,7 +46,7 @@ protected:
     // description, as at start-up).
     CSalvorin& Build()
     {
-        m_Game = new CSalvorin;
+        m_Game = WithTestServerPort(new CSalvorin);
         return *m_Game;
     }
 

@@ -2,6 +2,7 @@
 // game file in place of the sailing game; without the file the game cannot
 // start.
 #include "ShellFixture.h"
+#include "game/modes/GalevinTestPort.h"
 
 #include "foundation/base/ClassicBufferMemory.h"
 #include "foundation/nod/MwClassInfo.h"
@@ -17,7 +18,7 @@ std::vector<u8> GalevinGameFileBytes()
 {
     CMwClassInfo::InitAll();
     CSystemEngine engine;
-    CMwNodRef<CGalevin> game(new CGalevin);
+    CMwNodRef<CGalevin> game(WithTestGalevinPort(new CGalevin));
     CClassicBufferMemory stream;
     EXPECT_TRUE(
         CSystemNodArchive(&engine).SaveToMemoryKeepFid(&stream, game.Get(), CSystemNodArchive::Option_RFlag));

@@ -5,6 +5,7 @@
 #include "foundation/cmd/MwCmdBufferCore.h"
 #include "foundation/param/MwMemberPath.h"
 #include "game/modes/GalevinControlPlayer.h"
+#include "game/modes/GalevinTestPort.h"
 #include "hms/HmsCamera.h"
 #include "hms/HmsViewport.h"
 #include "scene/Scene2d.h"
@@ -258,7 +259,7 @@ TEST_F(GalevinApp, RaceStartWithoutRaceExits)
     };
     CMwNodRef<CCountExit> counter(new CCountExit);
     counter->m_Count = &exits;
-    CMwNodRef<CGalevin> game(new CGalevin);
+    CMwNodRef<CGalevin> game(WithTestGalevinPort(new CGalevin));
     game->Init(nullptr,
                CMwNodRef<CMwCmdFastCall>(new CMwCmdFastCall(counter.Get(), &CCountExit::Count)).Get());
     game->StartRace();

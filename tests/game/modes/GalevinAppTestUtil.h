@@ -15,6 +15,7 @@
 #include "game/modes/Galevin.h"
 #include "game/modes/GalevinCheckPoint.h"
 #include "game/modes/GalevinRace.h"
+#include "game/modes/GalevinTestPort.h"
 #include "scene/Scene3d.h"
 #include "scene/SceneLocation.h"
 #include "scene/SceneSector.h"
@@ -37,7 +38,7 @@ protected:
         CVisionEngine::SetViewportMaker([](CSystemWindow* window) { return new CVisionViewportDx8(window); });
         m_Engines = new CMwEngineTable;
         m_Engines->AddEngine(CVisionEngine::EngineId, new CVisionEngine);
-        m_Game = new CGalevin;
+        m_Game = WithTestGalevinPort(new CGalevin);
         m_Game->Init(nullptr, nullptr);
     }
     ~CGalevinAppFixture() override

@@ -4,6 +4,7 @@
 #include "game/modes/Galevin.h"
 #include "game/modes/GalevinPilotState.h"
 #include "game/modes/GalevinRace.h"
+#include "game/modes/GalevinTestPort.h"
 
 using GalevinClass = CGameTest;
 
@@ -14,7 +15,7 @@ TEST_F(GalevinClass, RecordKindTestAndMembers)
     EXPECT_STREQ(info->GetName(), "CGalevin");
     EXPECT_EQ(info->GetParent(), &CGameApp::s_MwClassInfo);
 
-    CMwNodRef<CGalevin> game(new CGalevin);
+    CMwNodRef<CGalevin> game(WithTestGalevinPort(new CGalevin));
     for (u32 id : {0x03060000u, 0x03005000u, 0x03004000u, 0x01093000u, 0x01001000u})
         EXPECT_TRUE(game->IsKindOf(id)) << std::hex << id;
     EXPECT_FALSE(game->IsKindOf(0x03062000u));

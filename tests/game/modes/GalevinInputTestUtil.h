@@ -6,6 +6,7 @@
 #include "GalevinAppTestUtil.h"
 #include "InputEngine/Source/InputKeyTable.h"
 #include "game/modes/GalevinControlPlayer.h"
+#include "game/modes/GalevinTestPort.h"
 #include "input/InputEngine.h"
 #include "input/InputKeyNames.h"
 #include "input/InputMap.h"
@@ -43,7 +44,7 @@ protected:
                                             "Known Pad", objects);
         m_Engines->AddEngine(CInputEngine::EngineId, new CInputEngine);
         m_Window = new CSystemWindow;
-        m_Game = new CGalevin;
+        m_Game = WithTestGalevinPort(new CGalevin);
         m_Game->Init(m_Window.Get(), nullptr);
     }
     ~CGalevinInputFixture() override
@@ -53,7 +54,7 @@ protected:
         m_Game->SetRace(nullptr);
         m_Game->RemoveAllPlayers();
         m_Race = nullptr;
-        m_Game = new CGalevin;
+        m_Game = WithTestGalevinPort(new CGalevin);
         m_Game->Init(nullptr, nullptr);
     }
 

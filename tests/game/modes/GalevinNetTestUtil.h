@@ -10,6 +10,7 @@
 #include "GalevinAppTestUtil.h"
 #include "game/modes/GalevinNetClient.h"
 #include "game/modes/GalevinNetServer.h"
+#include "game/modes/GalevinTestPort.h"
 #include "game/modes/NetFormGalevinAdmin.h"
 #include "game/modes/NetFormGalevinGameState.h"
 #include "hms/HmsItem.h"
@@ -121,7 +122,7 @@ protected:
     // A guest application of the mode, started, with a race of its own.
     CGalevin& NewGuest()
     {
-        CMwNodRef<CGalevin> guest(new CGalevin);
+        CMwNodRef<CGalevin> guest(WithTestGalevinPort(new CGalevin));
         guest->Init(nullptr, nullptr);
         guest->ShowMenu();
         Configure(*guest);

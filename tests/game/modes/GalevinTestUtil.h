@@ -12,6 +12,7 @@
 #include "game/modes/Galevin.h"
 #include "game/modes/GalevinControlPlayer.h"
 #include "game/modes/GalevinPilotState.h"
+#include "game/modes/GalevinTestPort.h"
 #include "plug/solid/PlugSolid.h"
 #include "plug/text/PlugFontBitmap.h"
 #include "plug/tree/PlugTree.h"
@@ -77,7 +78,7 @@ inline void WriteGameModeSeed(const char* name, const char* classIdName, const s
 class CGalevinFixture : public CSceneFixture
 {
 protected:
-    CGalevinFixture() : m_Game(new CGalevin) { m_Game->m_PlayerCount = 0; }
+    CGalevinFixture() : m_Game(WithTestGalevinPort(new CGalevin)) { m_Game->m_PlayerCount = 0; }
     ~CGalevinFixture() override { ReleaseGame(); }
 
     // The HUD toys, the players, then the application let go.

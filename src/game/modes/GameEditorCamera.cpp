@@ -24,8 +24,9 @@ namespace
 // How far above the shown level's floor the free camera stays at the least:
 // under the floor, the floor and the pieces (whose faces look up) vanish.
 constexpr f32 CameraFloorClearance = 4.0f;
-// How near the free camera's dolly comes to the cursor along its view.
-constexpr f32 CameraCursorClearance = GameEditor::CellSize;
+// How near the free camera's dolly comes to the cursor along its view: the
+// cursor's cell in the middle of the picture with its neighbours around it.
+constexpr f32 CameraCursorClearance = 2.0f * GameEditor::CellSize;
 } // namespace
 
 void CGameEditor::SetupCamera()
@@ -109,7 +110,7 @@ void CGameEditor::CameraStep()
             keepAbove([&] { m_Camera->MoveLocal(-move, 0.0f, 0.0f); });
         if (m_MoveFlags & Move_Prior)
         {
-            // The dolly in stops a cell short of the cursor: past it the
+            // The dolly in stops two cells short of the cursor: past it the
             // camera would look away from the floor and the pieces.
             GmIso4 location;
             GetCameraLocation(location);

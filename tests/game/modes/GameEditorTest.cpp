@@ -269,7 +269,7 @@ TEST_F(GameEditorTest, TheOrbitingCameraStaysAboveTheShownFloor)
 }
 
 // Right Shift + Page Up held dollies the camera toward the cursor and stops
-// it a cell short of it, however long the keys are held (past the cursor the
+// it two cells short of it, however long the keys are held (past the cursor the
 // floor and the pieces leave the picture); Page Down then dollies it back at
 // once. The same from the start view and from a view orbited low and aside.
 TEST_F(GameEditorTest, TheDollyStopsShortOfTheCursor)
@@ -301,10 +301,10 @@ TEST_F(GameEditorTest, TheDollyStopsShortOfTheCursor)
                 Key(key, false);
             }
         Key("NEXT", true); // well away from the cursor first
-        Run(300);
+        Run(600);
         Key("NEXT", false);
         const f32 start = cursorAhead();
-        ASSERT_GT(start, 60.0f);
+        ASSERT_GT(start, 100.0f);
         Key("PRIOR", true);
         f32 nearest = start;
         for (u32 t = 0; t < 3000; t += 10)
@@ -314,7 +314,7 @@ TEST_F(GameEditorTest, TheDollyStopsShortOfTheCursor)
         }
         Key("PRIOR", false);
         EXPECT_LT(nearest, start - 20.0f) << "Shift + Page Up does not dolly in";
-        EXPECT_GT(nearest, 0.9f * GameEditor::CellSize) << "the dolly went to or past the cursor";
+        EXPECT_GT(nearest, 1.9f * GameEditor::CellSize) << "the dolly came too near the cursor or passed it";
         Key("NEXT", true);
         Run(200);
         Key("NEXT", false);

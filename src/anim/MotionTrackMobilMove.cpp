@@ -110,6 +110,11 @@ void CMotionTrackMobilMove::Run()
     GmIso4 delta = m;
     delta.PreMultiplyInverse(m_LastKeyed);
     m_LastKeyed = v;
+    // A run that moves nothing (the clock standing, as while a played move
+    // fades out) leaves the item alone: placing it again would take a body
+    // back to where it was drawn and hold it there against its own motion.
+    if (delta.IsNear(GmIso4Identity))
+        return;
     access->ApplyRelativeLocation(owner, delta);
 }
 

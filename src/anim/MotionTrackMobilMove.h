@@ -4,7 +4,10 @@
 // last run, (last V)^-1 M, goes to every placement of the mobil's item. M is
 // V, carried on by the whole loops the clock wrapped since the last run
 // (M = (Kl K0^-1)^n V with the first and last keys), so a looping move goes
-// on from where the loop ended instead of jumping back.
+// on from where the loop ended instead of jumping back. A run whose move
+// is too small to tell from none (under 1e-5 each way; the clock standing)
+// places nothing, so that a body under physics is not held where it was
+// drawn.
 //
 // Install takes the value at the clock as the last one: the first run after
 // a play moves nothing. Without an owner, keys or a mobil owner with an

@@ -5,7 +5,7 @@
 // a length, in a sector), seas (a height plane), model instances, scene
 // lights (with their light description), walking characters (with their
 // model tree), and a record of the sounds played
-// at mobils and of the look-at requests. Every other question answers
+// at mobils, of the look-at requests and of the relative moves. Every other question answers
 // nothing. Install it for the length of a test with
 // CFakeMotionSceneAccessScope.
 #pragma once
@@ -110,6 +110,8 @@ public:
 
     std::vector<SPlayedSound> m_PlayedSounds;
     std::vector<SLookAt> m_LookAts;
+    // How many relative moves reached a mobil's placements.
+    u32 m_RelativeMoveCount = 0;
 
     CMwNod* GetSector(CMwNod* nod) override
     {
@@ -205,6 +207,7 @@ public:
             return false;
         for (GmIso4& placement : FindObject(mobil)->m_Placements)
             placement.PostMultiply(transform);
+        ++m_RelativeMoveCount;
         return true;
     }
     bool IsModelInstance(CMwNod* nod) override { return m_ModelInstances.count(nod) != 0; }

@@ -20,6 +20,7 @@
 #include "foundation/MwTestPaths.h"
 #include "foundation/nod/MwClassInfo.h"
 #include "foundation/param/MwMemberPath.h"
+#include "geometry/GmQuat.h"
 
 #include <gtest/gtest.h>
 
@@ -135,6 +136,26 @@ TEST_F(MotionMobilTrack, KeyedMoveCarriesOnOverLoopsWithoutJumps)
     Step(100);
     EXPECT_NEAR(Placement(0).m_Trans.x, paused + 1.0f, 1e-3f);
     player->Stop();
+}
+
+// While the clock stands (as it does for a played move that fades out) the
+// runs leave the item alone: placing it again would hold a body against its
+// own motion. The move goes on where it stood once the clock runs again.
+TEST_F(MotionMobilTrack, KeyedMoveThatStandsLeavesTheItemAlone)
+{
+    CMwNodRef<CFuncKeysTransQuat> keys = TenUnitKeys();
+    CMwNodRef<CMotionTrackMobilMove> move(new CMotionTrackMobilMove);
+    move->SetKeysTransQuat(keys.Get());
+    Play(move.Get());
+    Step(100);
+    ASSERT_NEAR(Placement(0).m_Trans.x, 1.0f, 1e-3f);
+    const u32 moves = m_Access.m_RelativeMoveCount;
+    for (u32 i = 0; i < 5; ++i)
+        Step(0);
+    EXPECT_EQ(m_Access.m_RelativeMoveCount, moves) << "the standing clock placed the item again";
+    EXPECT_NEAR(Placement(0).m_Trans.x, 1.0f, 1e-3f);
+    Step(100);
+    EXPECT_NEAR(Placement(0).m_Trans.x, 2.0f, 1e-3f);
 }
 
 TEST_F(MotionMobilTrack, KeyedMoveWithoutKeysOwnerOrItemDoesNothing)

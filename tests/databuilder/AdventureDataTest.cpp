@@ -7,6 +7,7 @@
 // runs player 1's forward; jumps are hops that land on the ground, and each
 // of player 1's cameras shows the character, also after a restart.
 #include "DataProducts.h"
+#include "ModeFigure.h"
 #include "regatta/SalvorinGameFixture.h"
 
 #include "InputEngine/Source/InputKeyTable.h"
@@ -53,6 +54,11 @@
 
 namespace
 {
+// The walkers' origin above their soles: their eye view, which stands a
+// fixed height above the origin, looks from the figure's eyes. The ground's
+// top is at y 0.
+constexpr f32 AdventureOrigin = ModeFigureEyeHeight - CGameAdventureControlPlayer::EyeHeight;
+
 class AdventureDataTest : public SalvorinGameFixture
 {
 protected:
@@ -182,28 +188,36 @@ TEST_F(AdventureDataTest, CharacterStandsAndRunsForwardOnTheGround)
     Frames(100);
     EXPECT_EQ(walker->m_Airborne, 0u);
     const GmIso4 landed = Where(0);
-    EXPECT_GT(landed.m_Trans.y, -0.05f);
-    EXPECT_LT(landed.m_Trans.y, 0.1f);
+    EXPECT_GT(landed.m_Trans.y, AdventureOrigin - 0.05f);
+    EXPECT_LT(landed.m_Trans.y, AdventureOrigin + 0.1f);
     for (u32 player : {0u, 1u})
-        EXPECT_GT(Where(player).m_Trans.y, -0.05f) << player;
+        EXPECT_GT(Where(player).m_Trans.y, AdventureOrigin - 0.05f) << player;
 
-    // Two seconds of UP: it runs forward along its facing and never sinks
-    // nor falls.
+    // Two seconds of UP: it runs forward along its facing, evenly (each
+    // tenth of a second about 0.4 m once under way, not in bursts and
+    // stops), and never sinks nor falls.
     const GmVec3 facing = landed.m_Rot.GetColumn(2);
     Key("UP", true);
     f32 lowest = landed.m_Trans.y;
     for (u32 i = 0; i < 20; ++i)
     {
+        const GmVec3 from = Where(0).m_Trans;
         Frames(10);
         lowest = std::min(lowest, Where(0).m_Trans.y);
         EXPECT_EQ(walker->m_Airborne, 0u) << i;
+        const f32 step = (Where(0).m_Trans - from).Dot(facing);
+        if (i >= 3)
+        {
+            EXPECT_GT(step, 0.3f) << "after " << (i + 1) * 100 << " ms";
+            EXPECT_LT(step, 0.5f) << "after " << (i + 1) * 100 << " ms";
+        }
     }
     EXPECT_EQ(walker->m_Run, 1u);
     Key("UP", false);
     Frames(2);
     const GmIso4 ran = Where(0);
-    EXPECT_GT(lowest, -0.05f);
-    EXPECT_LT(ran.m_Trans.y, 0.1f);
+    EXPECT_GT(lowest, AdventureOrigin - 0.05f);
+    EXPECT_LT(ran.m_Trans.y, AdventureOrigin + 0.1f);
     const GmVec3 moved = ran.m_Trans - landed.m_Trans;
     EXPECT_GT(moved.Dot(facing), 4.f); // 4 m/s for 2 s, a little lost to starting
     EXPECT_LT(moved.Dot(facing), 9.f);
@@ -212,7 +226,7 @@ TEST_F(AdventureDataTest, CharacterStandsAndRunsForwardOnTheGround)
     // Released, it stands where it stopped.
     Frames(50);
     EXPECT_LT((Where(0).m_Trans - ran.m_Trans).GetLength(), 0.2f);
-    EXPECT_GT(Where(0).m_Trans.y, -0.05f);
+    EXPECT_GT(Where(0).m_Trans.y, AdventureOrigin - 0.05f);
     EXPECT_EQ(walker->m_Airborne, 0u);
 }
 
@@ -228,7 +242,7 @@ TEST_F(AdventureDataTest, LimbsShowTheCharactersMoves)
     auto* walker = static_cast<COldGamePlayerAdventure*>(Game()->GetPlayer(0));
     CSceneToyCharacter* diza = Character(0);
     ASSERT_NE(diza, nullptr);
-    // A point of the figure in the character's frame (origin at its feet,
+    // A point of the figure in the character's frame (origin AdventureOrigin above its soles,
     // facing +z, its left +x).
     auto point = [diza](const char* node)
     {
@@ -270,12 +284,13 @@ TEST_F(AdventureDataTest, LimbsShowTheCharactersMoves)
     walker->m_Run = 0;
     walker->m_Jump = 1;
     const f32 elbowStanding = point("LowerArmL").x;
+    const f32 footStanding = point("FootL").y;
     Frames(30);
     EXPECT_EQ(walker->m_Airborne, 1u);
     auto* manager = static_cast<CMotionManagerCharacterAdv*>(diza->GetActiveManager());
     EXPECT_EQ(manager->GetMoveGroup()->GetCurrentIndex(),
               manager->GetStandardIndex(CMotionManagerCharacterAdv::EStandardAnim_Falling));
-    EXPECT_GT(point("FootL").y, 0.1f);
+    EXPECT_GT(point("FootL").y, footStanding + 0.1f);
     EXPECT_GT(point("LowerArmL").x, elbowStanding + 0.15f);
 }
 
@@ -453,10 +468,13 @@ protected:
     {
         SCOPED_TRACE(std::string(when) + ", camera link " + std::to_string(m_Control->m_ActiveLink));
         const GmIso4 camera = Camera();
-        const GmVec3 middle = Where(0).m_Trans + GmVec3{0.f, 0.9f, 0.f};
+        const GmVec3 middle = Where(0).m_Trans + GmVec3{0.f, ModeFigureHipHeight - AdventureOrigin, 0.f};
         if (m_Control->m_ActiveLink == CGameAdventureControlPlayer::EyeLink)
         {
-            EXPECT_LT((camera.m_Trans - (Where(0).m_Trans + GmVec3{0.f, 0.6f, 0.f})).GetLength(), 0.2f);
+            EXPECT_LT((camera.m_Trans -
+                       (Where(0).m_Trans + GmVec3{0.f, CGameAdventureControlPlayer::EyeHeight, 0.f}))
+                          .GetLength(),
+                      0.2f);
             return;
         }
         const GmVec3 toWalker = middle - camera.m_Trans;
@@ -480,6 +498,54 @@ protected:
     COldGamePlayerAdventure* m_Walker = nullptr;
     CGameControlPlayer* m_Control = nullptr;
 };
+
+// The eye view looks from the walker's head: player 1's first camera stands
+// between the neck and the crown of the figure. A jump, standing or
+// running, is a hop of under a metre that carries the walker some 3 m on
+// and lands it within a second.
+TEST_F(AdventureCameraTest, TheEyeViewLooksFromTheHeadAndAJumpIsAHop)
+{
+    Start();
+    ASSERT_EQ(m_Control->m_ActiveLink, CGameAdventureControlPlayer::EyeLink);
+    CPlugTree* head = Character(0)->GetTree()->FindById(MwId::CreateFromName("Head"));
+    ASSERT_NE(head, nullptr);
+    GmIso4 neck = GmIso4Identity; // the head's joint, in the character's frame
+    head->GetGlobalLocation(neck, true);
+    const f32 eyeAboveNeck = Camera().m_Trans.y - (Where(0).m_Trans.y + neck.m_Trans.y);
+    EXPECT_GT(eyeAboveNeck, 0.f) << "the eye view stands below the head";
+    EXPECT_LT(eyeAboveNeck, 0.25f) << "the eye view stands above the head";
+
+    for (const bool running : {false, true})
+    {
+        SCOPED_TRACE(running ? "running" : "standing");
+        if (running)
+        {
+            Key("UP", true);
+            Frames(50);
+        }
+        const GmIso4 from = Where(0);
+        Press("INSERT");
+        f32 top = from.m_Trans.y;
+        u32 landedAfter = 0;
+        for (u32 frame = 3; frame < 200 && landedAfter == 0; ++frame)
+        {
+            Frames(1);
+            top = std::max(top, Where(0).m_Trans.y);
+            if (frame > 10 && m_Walker->m_Airborne == 0)
+                landedAfter = frame * 10;
+        }
+        Key("UP", false);
+        const GmVec3 moved = Where(0).m_Trans - from.m_Trans;
+        EXPECT_GT(top - from.m_Trans.y, 0.5f) << "no hop";
+        EXPECT_LT(top - from.m_Trans.y, 1.f) << "more than a hop";
+        EXPECT_GT(landedAfter, 0u) << "not landed after 2 s";
+        EXPECT_LT(landedAfter, 1000u);
+        EXPECT_GT(moved.Dot(from.m_Rot.GetColumn(2)), 2.f);
+        EXPECT_LT(moved.Dot(from.m_Rot.GetColumn(2)), 5.f);
+        EXPECT_LT(std::fabs(moved.y), 0.1f) << "landed off the ground";
+        Frames(50);
+    }
+}
 
 // Running, turning and jumping never take the character off the ground of
 // the stage: it hops (no higher than 2.5 m) and lands on the ground.
@@ -509,10 +575,11 @@ TEST_F(AdventureCameraTest, WalkerJumpingAboutStaysOnTheStage)
             Key("INSERT", false);
             const GmVec3 at = Where(0).m_Trans;
             highest = std::max(highest, at.y);
-            ASSERT_GT(at.y, -0.3f) << "fell at frame " << frame << " at " << at.x << ", " << at.z;
+            ASSERT_GT(at.y, AdventureOrigin - 0.3f)
+                << "fell at frame " << frame << " at " << at.x << ", " << at.z;
         }
-        EXPECT_GT(highest, 0.5f) << "it did jump";
-        EXPECT_LT(highest, 2.5f);
+        EXPECT_GT(highest, AdventureOrigin + 0.5f) << "it did jump";
+        EXPECT_LT(highest, AdventureOrigin + 2.5f);
         Key("UP", false);
         Key("LEFT", false);
         Frames(100);

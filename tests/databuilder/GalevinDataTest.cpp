@@ -422,4 +422,55 @@ TEST_F(GalevinDataTest, YachtTurnsOnALandYachtsCircle)
     game->Exit();
     game->RemoveAllPlayers();
 }
+
+// A yacht that fell off the course is put back on its start place, and its
+// chase camera comes back with it within two frames: behind it, in its band,
+// looking at it (it stayed where the fall had left it, far off, looking
+// back, until the yacht drove past).
+TEST_F(GalevinDataTest, AYachtPutBackAtTheStartBringsItsCameraAlong)
+{
+    CPlugSurface::InitPairTables();
+    CMwNodRef<CGameApp> app = StartGameMode("/galevin", nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(app.Get(), nullptr);
+    auto* game = static_cast<CGalevin*>(app.Get());
+    game->StartRace();
+    CSceneToySandYacht* yacht = game->GetYacht(0);
+    CGalevinControlPlayer* control = game->GetControl(0);
+    ASSERT_NE(yacht, nullptr);
+    ASSERT_NE(control, nullptr);
+    ASSERT_NE(control->GetCamera(), nullptr);
+    const GmIso4 start = *yacht->GetLocation();
+    const auto cameraTo = [&]
+    {
+        const GmIso4* eye = control->GetCamera()->GetLocation();
+        return eye ? yacht->GetLocation()->m_Trans - eye->m_Trans : GmVec3{1e6f, 1e6f, 1e6f};
+    };
+
+    // Far down the course, then below the sand: the camera has followed it.
+    GmIso4 away = start;
+    away.m_Trans += start.m_Rot.GetColumn(2) * 200.f;
+    yacht->GetItem()->ResetDynamics();
+    yacht->SetLocation(away);
+    for (u32 i = 0; i < 5; ++i)
+        Frame(16);
+    const GmVec3 followed = cameraTo();
+    ASSERT_LT(followed.GetLength(), 60.f) << "the camera did not follow the yacht down the course";
+    away.m_Trans.y = game->m_SeaLevelBase - CGalevin::FallOutDepth - 5.f;
+    yacht->GetItem()->ResetDynamics();
+    yacht->SetLocation(away);
+
+    for (u32 i = 0; i < 2; ++i)
+        Frame(16);
+    ASSERT_LT((yacht->GetLocation()->m_Trans - start.m_Trans).GetLength(), 1.f) << "not put back";
+    const GmVec3 toYacht = cameraTo();
+    EXPECT_LT(toYacht.GetLength(), 55.f) << "the camera stayed " << toYacht.GetLength() << " m away";
+    EXPECT_GT(toYacht.Dot(start.m_Rot.GetColumn(2)), 10.f) << "the camera is not behind the yacht";
+    const GmIso4* eye = control->GetCamera()->GetLocation();
+    ASSERT_NE(eye, nullptr);
+    EXPECT_GT(eye->m_Rot.GetColumn(2).Dot(toYacht.GetNormalized()), 0.9f)
+        << "the camera does not look at the yacht";
+
+    game->Exit();
+    game->RemoveAllPlayers();
+}
 } // namespace

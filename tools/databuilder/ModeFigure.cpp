@@ -302,10 +302,10 @@ const char* ModeBoneName(u32 bone)
     return bone < ModeBone_Count ? BoneNames[bone] : "";
 }
 
-CPlugTree* ModeFigureTree(const char* name, const SModeFigureLook& look)
+CPlugTree* ModeFigureTree(const char* name, const SModeFigureLook& look, f32 originHeight)
 {
     const f32(&cloth)[4] = look.m_Cloth;
-    CPlugTree* root = ModeNode(name, {0.f, ModeFigureHipHeight, 0.f}, nullptr, cloth);
+    CPlugTree* root = ModeNode(name, {0.f, ModeFigureHipHeight - originHeight, 0.f}, nullptr, cloth);
     root->SetUseLocation(true);
     root->AddChild(ModeFeetNode(ModeFigureHipHeight, cloth));
 

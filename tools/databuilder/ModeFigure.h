@@ -3,11 +3,12 @@
 // right hand when armed) drawn as boxes, its skeleton, and the keyed
 // skeleton animations of a character manager's "Move" group played on it.
 //
-// The figure stands 1.8 m tall on its origin and faces +z (its left is +x).
-// Its root node stands at hip height (ModeFigureHipHeight) above the origin
-// and holds the character's feet sphere (ModeFeetNode); the bones move, the
-// feet sphere does not, so the collisions stay those of a sphere on the
-// ground whatever the animation.
+// The figure stands 1.8 m tall, its soles on its origin or the given height
+// below it, and faces +z (its left is +x). Its root node stands at hip
+// height (ModeFigureHipHeight) above the soles and holds the character's
+// feet sphere (ModeFeetNode); the bones move, the feet sphere does not, so
+// the collisions stay those of a sphere on the ground whatever the
+// animation.
 #pragma once
 
 #include "foundation/base/MwTypes.h"
@@ -17,7 +18,8 @@ class CFuncSkel;
 class CMotionGroupPlayers;
 class CPlugTree;
 
-constexpr f32 ModeFigureHipHeight = 0.9f; // m, the root node above the origin
+constexpr f32 ModeFigureHipHeight = 0.9f;  // m, the root node above the soles
+constexpr f32 ModeFigureEyeHeight = 1.65f; // m, the eyes above the soles at rest
 
 // The bones, in skeleton order (the sword last, in armed figures only).
 enum EModeBone : u32
@@ -47,8 +49,8 @@ struct SModeFigureLook
 };
 
 // The figure's root node, named after the character, with its feet sphere
-// and its bones at rest.
-CPlugTree* ModeFigureTree(const char* name, const SModeFigureLook& look);
+// and its bones at rest, its soles originHeight below the origin.
+CPlugTree* ModeFigureTree(const char* name, const SModeFigureLook& look, f32 originHeight = 0.f);
 // The skeleton of the figure's bones (with "Sword" when armed).
 CFuncSkel* ModeFigureSkel(bool armed);
 // The keys of the named animation on the skeleton, or null when the figures

@@ -20,6 +20,7 @@
 #include "anim/MotionCmdBase.h"
 #include "anim/MotionPlayer.h"
 #include "anim/MotionTrackMobilMove.h"
+#include "game/modes/GameAdventureControlPlayer.h"
 #include "game/modes/GameStory.h"
 #include "game/modes/OldGameAdventure.h"
 #include "geometry/GmQuat.h"
@@ -51,9 +52,13 @@ constexpr f32 AdventureDizaLegs[4] = {0.25f, 0.3f, 0.45f, 1.f};
 constexpr f32 AdventureLogo[4] = {0.95f, 0.85f, 0.2f, 1.f};
 constexpr f32 AdventureRunSpeed = 4.f;       // m/s
 constexpr f32 AdventureWalkBackSpeed = 1.5f; // m/s
-// The player's jump is an impulse of 800 up and 800 forward: on this mass a
-// hop of under a metre and some 6 m long.
-constexpr f32 AdventureDizaMass = 120.f; // kg
+// The player's jump is an impulse of 800 up and 800 forward: on this mass,
+// 4 m/s each way, the walker's running pace carried on through a hop of
+// 0.8 m that lands 3.3 m ahead 0.8 s later.
+constexpr f32 AdventureDizaMass = 200.f; // kg
+// The walker's origin above its soles: its eye view, which stands a fixed
+// height above the origin, looks from the figure's eyes.
+constexpr f32 AdventureDizaOriginHeight = ModeFigureEyeHeight - CGameAdventureControlPlayer::EyeHeight;
 // The path camera's tour: a loop round the middle of the stage, this high,
 // flown at this speed.
 constexpr f32 AdventureTourRadius = 14.f;
@@ -89,13 +94,15 @@ void AdventureAddSteps(CMotionManagerCharacter* manager, const char* name, f32 s
     CMotionPlayer* player = index >= 0 ? move->GetPlayer(static_cast<u32>(index)) : nullptr;
     if (player == nullptr)
         return;
-    // The skeleton track gave the player its period: the carry keys span it.
+    // The skeleton track gave the player its period. A carry track reads its
+    // keys at the clock's phase (0 to 1 over the period): keyed over the
+    // phase, the carry runs evenly through the whole period.
     const f32 seconds = static_cast<f32>(player->GetBaseCmd()->GetPeriod()) * 0.001f;
     GmQuat straight;
     straight.SetIdentity();
     const CMwNodRef<CFuncKeysTransQuat> keys(new CFuncKeysTransQuat);
     keys->AddKey(0.f, GmVec3{0.f, 0.f, 0.f}, straight);
-    keys->AddKey(seconds, GmVec3{0.f, 0.f, speed * seconds}, straight);
+    keys->AddKey(1.f, GmVec3{0.f, 0.f, speed * seconds}, straight);
     const CMwNodRef<CMotionTrackMobilMove> track(new CMotionTrackMobilMove);
     track->SetKeysTransQuat(keys.Get());
     player->AddTrack(track.Get());
@@ -103,12 +110,12 @@ void AdventureAddSteps(CMotionManagerCharacter* manager, const char* name, f32 s
 
 CMwNod* MakeDiza(CDataBuildContext&, const SDataProduct&)
 {
-    // The character collides through a sphere at its feet; the figure's
-    // bones stand above the character's origin.
+    // The character collides through a sphere at its feet, its origin at
+    // its middle, the eye view's height below its eyes.
     SModeFigureLook look{{}, {}, false};
     std::copy(AdventureDiza, AdventureDiza + 4, look.m_Cloth);
     std::copy(AdventureDizaLegs, AdventureDizaLegs + 4, look.m_Legs);
-    CPlugTree* root = ModeFigureTree("Diza", look);
+    CPlugTree* root = ModeFigureTree("Diza", look, AdventureDizaOriginHeight);
     auto* character = new CSceneToyCharacter; // handed back without a reference of ours
     character->SetIdName("Diza");
     character->SetSolid(CMwNodRef<CPlugSolid>(ModeSolid(root, AdventureDizaMass)).Get());
@@ -183,9 +190,11 @@ CMwNod* MakeStory(CDataBuildContext&, const SDataProduct&)
             .Get());
     sector->AddMobil(logo.Get(), AdventureAt(0.f, 4.f, 20.f));
 
-    // Player 1 faces +z from the middle; player 2 starts a few steps ahead.
-    sector->AddObject(CMwNodRef<CSceneLocation>(new CSceneLocation).Get(), AdventureAt(0.f, 0.05f, 0.f));
-    sector->AddObject(CMwNodRef<CSceneLocation>(new CSceneLocation).Get(), AdventureAt(3.f, 0.05f, 4.f));
+    // Player 1 faces +z from the middle; player 2 starts a few steps ahead;
+    // both with their soles a little above the ground.
+    const f32 standing = AdventureDizaOriginHeight + 0.05f;
+    sector->AddObject(CMwNodRef<CSceneLocation>(new CSceneLocation).Get(), AdventureAt(0.f, standing, 0.f));
+    sector->AddObject(CMwNodRef<CSceneLocation>(new CSceneLocation).Get(), AdventureAt(3.f, standing, 4.f));
 
     AddAdventureTour(scene.Get(), sector);
 

@@ -208,6 +208,10 @@ void CGalevin::RespawnAtStart(u32 playerIndex)
     state->m_Airborne = 0;
     state->m_Recovering = 1;
     yacht->m_IsAirControlLocked = 1;
+    // The chase camera keeps its distance from where it stands: left where
+    // the fall left it, it would look back at the yacht from down the course.
+    if (CGalevinControlPlayer* control = GetControl(playerIndex))
+        control->PlaceCameraBehindYacht();
 }
 
 void CGalevin::RespawnInPlace(u32 playerIndex)

@@ -116,7 +116,7 @@ void AdventureSetupCamera(CGameControlPlayer& control, CGameApp* game, u32 initi
     auto* eye = new CScenePocLink;
     link = eye;
     mobil->AttachObject(camera.Get(), link);
-    eye->SetRelativeLocation(AdventureLinkAt(0.f, 0.6f, 0.f));
+    eye->SetRelativeLocation(AdventureLinkAt(0.f, CGameAdventureControlPlayer::EyeHeight, 0.f));
     eye->SwitchOff();
 
     control.m_CameraLinks.Add(chase);

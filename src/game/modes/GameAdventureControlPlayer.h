@@ -28,6 +28,8 @@ public:
     static constexpr u32 EntryCount = 9;
     static constexpr u32 EyeLink = 2;
     static constexpr f32 CameraFov = 90.f;
+    // The eye view's height above the character's origin.
+    static constexpr f32 EyeHeight = 0.6f;
 
     CGameAdventureControlPlayer();
     ~CGameAdventureControlPlayer() override;

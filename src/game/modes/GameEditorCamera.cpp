@@ -1,9 +1,10 @@
 // The block editor's camera: set up looking at the grid's corner, orbited
 // and dollied about the cursor while Shift is held (never below the shown
-// level's floor), otherwise re-aimed after each cursor move by the camera
-// mode (0 turns to look, 1 follows, 2 glides back to its offset only when
-// the cursor leaves the view).
+// level's floor, nor in to the cursor), otherwise re-aimed after each cursor
+// move by the camera mode (0 turns to look, 1 follows, 2 glides back to its
+// offset only when the cursor leaves the view).
 #include "game/modes/GameEditor.h"
+#include "game/modes/GameEditorConstants.h"
 #include "game/modes/SceneToyBlockCursor.h"
 #include "game/modes/SceneToyBlockGrid.h"
 #include "geometry/GmBox.h"
@@ -15,6 +16,7 @@
 #include "scene/SceneMobil.h"
 #include "scene/SceneObjectLink.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace
@@ -22,6 +24,9 @@ namespace
 // How far above the shown level's floor the free camera stays at the least:
 // under the floor, the floor and the pieces (whose faces look up) vanish.
 constexpr f32 CameraFloorClearance = 4.0f;
+// How near the free camera's dolly comes to the cursor along its view: the
+// cursor's cell in the middle of the picture with its neighbours around it.
+constexpr f32 CameraCursorClearance = 2.0f * GameEditor::CellSize;
 } // namespace
 
 void CGameEditor::SetupCamera()
@@ -104,7 +109,16 @@ void CGameEditor::CameraStep()
         if (m_MoveFlags & Move_Next)
             keepAbove([&] { m_Camera->MoveLocal(-move, 0.0f, 0.0f); });
         if (m_MoveFlags & Move_Prior)
-            keepAbove([&] { m_Camera->MoveLocal(move, 0.0f, 0.0f); });
+        {
+            // The dolly in stops two cells short of the cursor: past it the
+            // camera would look away from the floor and the pieces.
+            GmIso4 location;
+            GetCameraLocation(location);
+            const f32 ahead = (anchor - location.m_Trans).Dot(location.m_Rot.GetColumn(2));
+            const f32 in = std::min(move, ahead - CameraCursorClearance);
+            if (in > 0.0f)
+                keepAbove([&] { m_Camera->MoveLocal(in, 0.0f, 0.0f); });
+        }
         GmIso4 location;
         GetCameraLocation(location);
         m_CameraOffset = anchor - location.m_Trans;

@@ -8,6 +8,7 @@
 #include "audio/AudioEngine.h"
 #include "foundation/engine/MwEngineTable.h"
 #include "game/modes/GameEditor.h"
+#include "game/modes/GameEditorConstants.h"
 #include "game/modes/GameEditorStart.h"
 #include "geometry/GmFrustum.h"
 #include "hms/HmsCamera.h"
@@ -264,6 +265,62 @@ TEST_F(GameEditorTest, TheOrbitingCameraStaysAboveTheShownFloor)
         Key("PRIOR", false);
         Run(300);
         ASSERT_EQ(CursorCell().y, 1.0f);
+    }
+}
+
+// Right Shift + Page Up held dollies the camera toward the cursor and stops
+// it two cells short of it, however long the keys are held (past the cursor the
+// floor and the pieces leave the picture); Page Down then dollies it back at
+// once. The same from the start view and from a view orbited low and aside.
+TEST_F(GameEditorTest, TheDollyStopsShortOfTheCursor)
+{
+    CGameEditor& editor = Enter();
+    // How far ahead of the camera, along its view, the cursor's anchor is.
+    const auto cursorAhead = [&]
+    {
+        GmIso4 location;
+        editor.GetCameraLocation(location);
+        GmVec3 anchor;
+        editor.GetCursor()->GetAnchorPosition(anchor);
+        return (anchor - location.m_Trans).Dot(location.m_Rot.GetColumn(2));
+    };
+    const struct
+    {
+        const char* m_View;
+        const char* m_OrbitKeys[2];
+    } views[] = {{"the start view", {nullptr, nullptr}}, {"orbited low and aside", {"DOWN", "LEFT"}}};
+    for (const auto& view : views)
+    {
+        SCOPED_TRACE(view.m_View);
+        Key("RSHIFT", true);
+        for (const char* key : view.m_OrbitKeys)
+            if (key)
+            {
+                Key(key, true);
+                Run(400);
+                Key(key, false);
+            }
+        Key("NEXT", true); // well away from the cursor first
+        Run(600);
+        Key("NEXT", false);
+        const f32 start = cursorAhead();
+        ASSERT_GT(start, 100.0f);
+        Key("PRIOR", true);
+        f32 nearest = start;
+        for (u32 t = 0; t < 3000; t += 10)
+        {
+            Run(10);
+            nearest = std::min(nearest, cursorAhead());
+        }
+        Key("PRIOR", false);
+        EXPECT_LT(nearest, start - 20.0f) << "Shift + Page Up does not dolly in";
+        EXPECT_GT(nearest, 1.9f * GameEditor::CellSize) << "the dolly came too near the cursor or passed it";
+        Key("NEXT", true);
+        Run(200);
+        Key("NEXT", false);
+        EXPECT_GT(cursorAhead(), nearest + 20.0f) << "Shift + Page Down does not dolly back at once";
+        Key("RSHIFT", false);
+        Run(20);
     }
 }
 

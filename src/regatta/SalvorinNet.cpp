@@ -468,7 +468,7 @@ void CSalvorin::Disconnect()
     if (IsServer())
         SetServer(false);
     else
-        GetClient()->Disconnect();
+        GetClient()->LeaveHost();
 }
 
 void CSalvorin::StartNetGame()

@@ -583,8 +583,9 @@ TEST_F(NetPagesInputTest, RefreshWithOnlyTheNetworkBoxAnswersEachTime)
 }
 
 // The people listed right of the games can be read: each name is written
-// at least 9 pixels high on the 480 lines of the window, within its row's
-// band, and the 25 rows overlap neither one another nor the page's "Back".
+// as large as the games' rows, at least 9 pixels high on the 480 lines of
+// the window, within its row's band, and the 25 rows overlap neither one
+// another nor the page's "Back".
 TEST_F(NetPagesInputTest, ThePeopleRowsCanBeRead)
 {
     ASSERT_NO_FATAL_FAILURE(MakeGame());
@@ -604,6 +605,9 @@ TEST_F(NetPagesInputTest, ThePeopleRowsCanBeRead)
     CControl* backButton = MenuFind(page, "ServerListBack");
     ASSERT_NE(backButton, nullptr);
     backButton->GetWorldBox(back);
+    auto* gameRow = MenuFindOf<CControlLabel>(page, "ServerRegatta1");
+    ASSERT_NE(gameRow, nullptr);
+    const f32 gameText = gameRow->GetHeight();
     f32 previousBottom = 1.f;
     for (u32 row = 0; row < COrqMenuServerList::PersonRows; ++row)
     {
@@ -616,6 +620,7 @@ TEST_F(NetPagesInputTest, ThePeopleRowsCanBeRead)
         ASSERT_TRUE(label->IsVisible() && band->IsVisible());
         EXPECT_EQ(std::string(label->GetLabel().GetText()), "skipper" + std::to_string(10 + row));
         EXPECT_GE(label->GetHeight() * WindowLines / 2.f, 9.f) << "the name's height in pixels";
+        EXPECT_EQ(label->GetHeight(), gameText) << "written as large as the games' rows";
         GmBox text, bandBox;
         label->GetWorldBox(text);
         band->GetWorldBox(bandBox);

@@ -495,7 +495,6 @@ constexpr f32 BrowserRowWidth = 1.24f;
 constexpr f32 BrowserScrollX = 1.27f;
 constexpr f32 BrowserPeopleX = 1.45f;
 constexpr f32 BrowserPeopleWidth = 0.52f;
-constexpr f32 BrowserPeopleScale = 0.8f;
 enum EBrowserText : u32
 {
     BrowserText_Game,
@@ -553,9 +552,9 @@ CControl* MakeServerList(const char* text, CPlugFont* font, f32 height, CPlugSou
         addLabel(name, BrowserSiteX, y, height);
     }
     // The 25 people rows, each a band a little taller than its name (which
-    // it holds whole), fit with the scroll button under them between the
-    // heading and the page's "Back".
-    const f32 personHeight = height * BrowserPeopleScale;
+    // it holds whole, written as large as the games' rows), with the scroll
+    // button under them.
+    const f32 personHeight = height;
     const f32 personPitch = personHeight * 1.1f;
     for (u32 row = 0; row < COrqMenuServerList::PersonRows; ++row)
     {

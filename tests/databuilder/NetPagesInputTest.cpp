@@ -34,11 +34,14 @@
 #include "net/NetServerInfo.h"
 #include "net/NetSystem.h"
 #include "platform/Sockets.h"
+#include "plug/tree/PlugTree.h"
 #include "regatta/OrqChatDock.h"
 #include "regatta/OrqLanguage.h"
 #include "regatta/OrqMenuChat.h"
+#include "regatta/OrqMenuEnum.h"
 #include "regatta/OrqMenuServerList.h"
 #include "regatta/net/OrqNetMasterHost.h"
+#include "regatta/net/OrqNetServerDesc.h"
 #include "regatta/net/OrqNetServerListRoom.h"
 
 #include "../regatta/OrqNetTestUtil.h"
@@ -676,4 +679,110 @@ TEST_F(NetPagesInputTest, TheLobbySaysWhenNetworkingIsOff)
     game.SetNetworkEnabled(false);
     Frame(RaceFrameMs);
     EXPECT_EQ(count(shown()), 1u) << shown();
+}
+
+// The lobby's race settings on a guest look as locked as they are: the
+// wheels' arrows wear their read-only look and take no click, the race's
+// name is grey like the wheels' values. Hosting frees them: an arrow's
+// click steps its wheel and a click on the name puts the cursor there,
+// also when the lobby was last shown locked (the host clicked "Leave",
+// went back and hosted again).
+TEST_F(NetPagesInputTest, TheLobbysRaceSettingsAreLockedOnAGuestAndAnswerTheHostAgain)
+{
+    ASSERT_NO_FATAL_FAILURE(MakeGame());
+    CNetPagesLoopback loopback;
+    CSalvorin& game = Game();
+    game.m_ConfigDefaultServerPort = OrqFreeLoopbackPort();
+    ASSERT_NE(game.m_ConfigDefaultServerPort, 0u);
+    CGameMenu* menu = game.GetMainMenu();
+    ASSERT_NE(menu, nullptr);
+    MenuFindOf<CControlButton>(menu->GetMainFrame(), "Network")->DoAction();
+    CGameMenuFrame* network = menu->GetTopFrame();
+    ASSERT_EQ(network, menu->FindFrame("NetworkGame"));
+    const auto tick = [&](const char* name)
+    {
+        auto* line = MenuFindOf<CGameMenuLabelized>(network, name);
+        ASSERT_TRUE(line != nullptr && line->GetChildCount() == 2) << name;
+        ClickOn(line->GetChild(1));
+        ASSERT_TRUE(static_cast<CControlCheck*>(line->GetChild(1))->GetBool()) << name;
+    };
+    const auto openLobby = [&]
+    {
+        MenuFindOf<CControlButton>(network, "NetLobby")->DoAction();
+        CGameMenuFrame* lobby = menu->GetTopFrame();
+        EXPECT_EQ(lobby, menu->FindFrame(CSalvorin::LobbyPage));
+        for (u32 i = 0; i < 3; ++i)
+            Frame(RaceFrameMs);
+        return lobby;
+    };
+    ASSERT_NO_FATAL_FAILURE(tick("NetworkOn"));
+    ASSERT_FALSE(game.IsServer());
+    CGameMenuFrame* lobby = openLobby();
+    ASSERT_NE(lobby, nullptr);
+    auto* lapsLine = MenuFindOf<CGameMenuLabelized>(lobby, "NetLaps");
+    auto* nameLine = MenuFindOf<CGameMenuLabelized>(lobby, "RegattaName");
+    ASSERT_TRUE(lapsLine != nullptr && nameLine != nullptr);
+    ASSERT_TRUE(lapsLine->GetChildCount() == 2 && lapsLine->GetChild(1)->IsKindOf(COrqMenuEnum::ClassId));
+    ASSERT_TRUE(nameLine->GetChildCount() == 2 && nameLine->GetChild(1)->IsKindOf(CControlEntry::ClassId));
+    auto* laps = static_cast<COrqMenuEnum*>(lapsLine->GetChild(1));
+    auto* name = static_cast<CControlEntry*>(nameLine->GetChild(1));
+    ASSERT_TRUE(laps->GetDecrTree() != nullptr && laps->GetIncrTree() != nullptr);
+    ASSERT_NE(laps->GetReadOnlyShader(), nullptr) << "the wheels' locked look";
+
+    const auto expectLocked = [&](bool locked, const char* when)
+    {
+        SCOPED_TRACE(when);
+        EXPECT_EQ(laps->IsReadOnly(), locked);
+        for (CPlugTree* arrow : {laps->GetDecrTree(), laps->GetIncrTree()})
+        {
+            EXPECT_EQ(arrow->HasFlag(CPlugTree::Flag_IsPickable), !locked);
+            EXPECT_EQ(arrow->GetShaderOverride() == laps->GetReadOnlyShader(), locked) << "the arrow's look";
+        }
+        EXPECT_EQ(laps->m_Color[0], locked ? 0.5f : 1.f) << "the values";
+        EXPECT_EQ(name->m_Color[0], locked ? 0.5f : 1.f) << "the race's name";
+    };
+    // The arrow stepping the laps up, clicked where it shows.
+    const auto clickUpArrow = [&]
+    {
+        GmBox box = laps->GetDecrTree()->GetBBox();
+        const GmIso4* at = laps->GetLocation(laps->GetSector());
+        ASSERT_NE(at, nullptr);
+        box.Transform(*at);
+        ClickAt(box.m_Center);
+        // The wheel's turn ends before the next click.
+        for (u32 ms = 0; ms <= COrqMenuEnum::TurnDuration; ms += RaceFrameMs)
+            Frame(RaceFrameMs);
+    };
+    const auto expectAnswers = [&](const char* when)
+    {
+        SCOPED_TRACE(when);
+        expectLocked(false, "hosting");
+        const u32 before = game.GetRaceDesc()->m_Laps;
+        clickUpArrow();
+        EXPECT_NE(game.GetRaceDesc()->m_Laps, before) << "the arrow's click steps the laps";
+        ClickAt(FieldCentre(name));
+        EXPECT_TRUE(name->IsFocused()) << "a click puts the cursor in the race's name";
+        name->GetParent()->ClearFocusChild(name);
+    };
+    expectLocked(true, "a guest's lobby");
+    const u32 guestLaps = game.GetRaceDesc()->m_Laps;
+    clickUpArrow();
+    EXPECT_EQ(game.GetRaceDesc()->m_Laps, guestLaps) << "a locked arrow takes no click";
+
+    menu->Back();
+    ASSERT_NO_FATAL_FAILURE(tick("HostGame"));
+    ASSERT_TRUE(game.IsServer());
+    ASSERT_EQ(openLobby(), lobby);
+    expectAnswers("hosting after the guest's lobby");
+
+    MenuFindOf<CControlButton>(lobby, "NetLeave")->DoAction();
+    Frame(RaceFrameMs);
+    ASSERT_FALSE(game.IsServer());
+    expectLocked(true, "left");
+    menu->Back();
+    ASSERT_NO_FATAL_FAILURE(tick("HostGame"));
+    ASSERT_TRUE(game.IsServer());
+    ASSERT_EQ(openLobby(), lobby);
+    expectAnswers("hosting again after Leave");
+    game.SetNetworkEnabled(false);
 }

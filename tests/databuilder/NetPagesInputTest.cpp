@@ -786,3 +786,71 @@ TEST_F(NetPagesInputTest, TheLobbysRaceSettingsAreLockedOnAGuestAndAnswerTheHost
     expectAnswers("hosting again after Leave");
     game.SetNetworkEnabled(false);
 }
+
+// A chat line wider than the lobby's chat box goes on over the next rows of
+// its history, broken between words: every row stands within the box's
+// panel and every word shows.
+TEST_F(NetPagesInputTest, TheLobbyChatBreaksLongLinesWithinItsPanel)
+{
+    ASSERT_NO_FATAL_FAILURE(MakeGame());
+    CNetPagesLoopback loopback;
+    CSalvorin& game = Game();
+    game.m_ConfigDefaultServerPort = OrqFreeLoopbackPort();
+    ASSERT_NE(game.m_ConfigDefaultServerPort, 0u);
+    game.SetNetworkEnabled(true);
+    CGameMenu* menu = game.GetMainMenu();
+    ASSERT_NE(menu, nullptr);
+    MenuFindOf<CControlButton>(menu->GetMainFrame(), "Network")->DoAction();
+    MenuFindOf<CControlButton>(menu->GetTopFrame(), "NetLobby")->DoAction();
+    CGameMenuFrame* lobby = menu->GetTopFrame();
+    ASSERT_EQ(lobby, menu->FindFrame(CSalvorin::LobbyPage));
+    Frame(RaceFrameMs);
+    auto* chat = MenuFindOf<COrqMenuChat>(lobby, COrqMenuChat::IdName);
+    auto* history = MenuFindOf<CControlLabel>(lobby, COrqMenuChat::HistoryChildName);
+    ASSERT_TRUE(chat != nullptr && history != nullptr);
+    CPlugTree* panelTree = nullptr;
+    for (u32 i = 0; chat->GetTree() != nullptr && i < chat->GetTree()->GetChildCount() && !panelTree; ++i)
+        if (CPlugTree* child = chat->GetTree()->GetChild(i);
+            child->GetId().IsName() &&
+            std::string(child->GetId().GetName().GetText()) == COrqMenuChat::PanelTreeName)
+            panelTree = child;
+    ASSERT_NE(panelTree, nullptr);
+    GmBox panel = panelTree->GetBBox();
+    ASSERT_NE(chat->GetLocation(chat->GetSector()), nullptr);
+    panel.Transform(*chat->GetLocation(chat->GetSector()));
+
+    const std::string lines[] = {"Meet at the windward mark after the first lap",
+                                 "The wind backs twenty degrees near the top mark so keep left of the course "
+                                 "until the layline"};
+    for (const std::string& text : lines)
+    {
+        SCOPED_TRACE(text.size());
+        chat->ClearHistory();
+        chat->AddChatLine("Ann", text.c_str());
+        Frame(RaceFrameMs);
+        const std::string shown = history->GetLabel().GetText() ? history->GetLabel().GetText() : "";
+        std::string joined = shown;
+        for (char& c : joined)
+            c = c == '\n' ? ' ' : c;
+        EXPECT_EQ(joined, "Ann : " + text) << "every word, in order";
+        EXPECT_NE(shown.find('\n'), std::string::npos) << "over several rows";
+        GmBox rows;
+        history->GetWorldBox(rows);
+        EXPECT_GE(rows.GetMin().x, panel.GetMin().x) << shown;
+        EXPECT_LE(rows.GetMax().x, panel.GetMax().x) << shown;
+    }
+
+    // Twelve rows show: a long line's rows push the oldest lines out of
+    // the label, not out of the history.
+    chat->ClearHistory();
+    for (u32 i = 1; i <= COrqMenuChat::ShownLineCount; ++i)
+        chat->AddLine(("line " + std::to_string(i)).c_str());
+    chat->AddChatLine("Ann", lines[1].c_str());
+    Frame(RaceFrameMs);
+    const std::string shown = history->GetLabel().GetText() ? history->GetLabel().GetText() : "";
+    EXPECT_EQ(COrqMenuChat::CountLines(CFastString(shown.c_str())), COrqMenuChat::ShownLineCount) << shown;
+    EXPECT_EQ(COrqMenuChat::CountLines(chat->GetHistory()), COrqMenuChat::ShownLineCount + 1);
+    EXPECT_NE(shown.find("line 12\nAnn : "), std::string::npos) << shown;
+    EXPECT_EQ(shown.find("line 1\n"), std::string::npos) << "the oldest line gone from the label";
+    game.SetNetworkEnabled(false);
+}

@@ -9,6 +9,7 @@
 #include "regatta/OrqMainPanel.h"
 #include "regatta/OrqPlayer.h"
 #include "regatta/OrqPlayerInfo.h"
+#include "regatta/OrqTextFit.h"
 #include "regatta/OrqUIButton.h"
 #include "regatta/OrqUIEdit.h"
 #include "regatta/OrqUIPlayer.h"
@@ -154,27 +155,11 @@ u32 COrqChatDock::AddLine(const char* text, const COrqHudMessage::SColour& colou
     m_LastText = text;
     // The history lines are alike: the first one measures.
     const COrqUIEdit* measure = m_HistoryLines[0].Get();
-    std::string rest(text);
-    while (!rest.empty())
-    {
-        const size_t fitting = measure ? measure->CountFitting(rest.c_str()) : rest.size();
-        size_t end = rest.size();
-        size_t next = end;
-        if (fitting < rest.size())
-        {
-            // At the last space that fits, else (one long word) where the
-            // line is full.
-            const size_t space = rest.rfind(' ', fitting);
-            if (space != std::string::npos && space != 0)
-                next = (end = space) + 1;
-            else
-                next = end = std::max<size_t>(fitting, 1);
-        }
-        AppendEntry(rest.substr(0, end).c_str(), colour, logged);
-        // The next line starts at a word.
-        next = rest.find_first_not_of(' ', next);
-        rest.erase(0, next == std::string::npos ? rest.size() : next);
-    }
+    for (const std::string& line :
+         OrqBreakLines(text,
+                       [measure](const char* rest) -> size_t
+                       { return measure ? measure->CountFitting(rest) : std::strlen(rest); }))
+        AppendEntry(line.c_str(), colour, logged);
     RefreshLines();
     return 0;
 }

@@ -2,11 +2,20 @@
 
 #include "control/ControlLabel.h"
 #include "foundation/param/MwMemberSteps.h"
+#include "geometry/GmBox.h"
+#include "geometry/GmIso4.h"
 #include "plug/tree/PlugTree.h"
 #include "regatta/OrqChatDock.h"
 #include "regatta/OrqLanguage.h"
 #include "regatta/OrqMenuUtil.h"
+#include "regatta/OrqTextFit.h"
 #include "regatta/Salvorin.h"
+
+#include <algorithm>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
 
 MW_REGISTER_CLASS(COrqMenuChat, COrqMenuObject)
 
@@ -103,6 +112,32 @@ std::string LastLines(std::string text, u32 keep)
         from = text.find('\n', from) + 1;
     return text.substr(from);
 }
+
+// The last `keep` rows of the text's lines (separated by "\n"), each line
+// broken into the rows that fit (an empty line is one empty row).
+std::vector<std::string> MenuChatLastRows(const std::string& text, u32 keep,
+                                          const std::function<size_t(const char*)>& fitting)
+{
+    std::vector<std::string> rows;
+    if (text.empty())
+        return rows;
+    size_t end = text.size();
+    while (rows.size() < keep)
+    {
+        const size_t newline = end == 0 ? std::string::npos : text.rfind('\n', end - 1);
+        const size_t begin = newline == std::string::npos ? 0 : newline + 1;
+        std::vector<std::string> lineRows = OrqBreakLines(text.substr(begin, end - begin), fitting);
+        if (lineRows.empty())
+            lineRows.emplace_back();
+        rows.insert(rows.begin(), lineRows.begin(), lineRows.end());
+        if (newline == std::string::npos)
+            break;
+        end = newline;
+    }
+    if (rows.size() > keep)
+        rows.erase(rows.begin(), rows.end() - keep);
+    return rows;
+}
 } // namespace
 
 void COrqMenuChat::AppendLine(const std::string& line)
@@ -145,17 +180,49 @@ bool COrqMenuChat::IsNetworkOff() const
     return game && !game->GetClient();
 }
 
+f32 COrqMenuChat::GetHistoryWidth(CControlLabel& history)
+{
+    const CPlugTree* panel = OrqMenuFindTree(GetTree(), PanelTreeName);
+    if (!panel || panel->GetBBox().m_HalfSize.x <= 0.f)
+        return 0.f;
+    // The label's start in the box's frame (at its origin while either is
+    // out of a scene).
+    f32 start = 0.f;
+    const GmIso4* box = GetLocation(GetSector());
+    const GmIso4* label = history.GetLocation(history.GetSector());
+    if (box && label)
+        start = label->m_Trans.x - box->m_Trans.x;
+    // The text runs towards -x.
+    const GmBox& area = panel->GetBBox();
+    const f32 farSide = start - (area.m_Center.x - area.m_HalfSize.x);
+    const f32 nearMargin = area.m_Center.x + area.m_HalfSize.x - start;
+    return std::max(farSide - std::max(nearMargin, 0.f), 0.f);
+}
+
 void COrqMenuChat::RefreshHistory()
 {
     m_ShowsNetworkOff = IsNetworkOff();
     CControl* child = OrqMenuFindChild(*this, HistoryChildName);
     if (!child || !child->IsKindOf(CControlLabel::ClassId))
         return;
-    std::string shown = LastLines(TextOf(m_History), m_ShowsNetworkOff ? ShownLineCount - 1 : ShownLineCount);
-    if (m_ShowsNetworkOff)
-        shown +=
-            (shown.empty() ? "" : "\n") + std::string(COrqLanguage::GetString(COrqLanguage::SlotNetworkOff));
-    static_cast<CControlLabel*>(child)->SetLabel(shown.c_str());
+    auto& history = *static_cast<CControlLabel*>(child);
+    const f32 width = GetHistoryWidth(history);
+    const auto fitting = [&history, width](const char* text) -> size_t
+    {
+        return width > 0.f ? OrqCountFittingChars(history.GetFont(), text,
+                                                  GmVec2{history.GetHeight(), history.GetRatioXY()}, width)
+                           : std::strlen(text);
+    };
+    const std::vector<std::string> notice =
+        m_ShowsNetworkOff ? OrqBreakLines(COrqLanguage::GetString(COrqLanguage::SlotNetworkOff), fitting)
+                          : std::vector<std::string>();
+    const u32 room = ShownLineCount > notice.size() ? ShownLineCount - static_cast<u32>(notice.size()) : 0u;
+    std::vector<std::string> rows = MenuChatLastRows(TextOf(m_History), room, fitting);
+    rows.insert(rows.end(), notice.begin(), notice.end());
+    std::string shown;
+    for (size_t i = 0; i < rows.size(); ++i)
+        shown += (i == 0 ? "" : "\n") + rows[i];
+    history.SetLabel(shown.c_str());
 }
 
 void COrqMenuChat::Update()

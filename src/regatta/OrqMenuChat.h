@@ -5,7 +5,9 @@
 // back through AddChatLine ("name : text") and AddLine (system lines) once
 // the widget, on entering a scene, has registered itself as the game's menu
 // chat. Its label child "History" shows the last twelve lines; the widget
-// keeps the last hundred. While networking is off no line can go out or
+// keeps the last hundred. A line wider than the box's panel (its tree
+// "Panel") goes on over the next rows of the label, broken between words:
+// the label then shows the last twelve rows. While networking is off no line can go out or
 // come in: the label's last line then says so (the notice is no line of the
 // history), and a line typed goes nowhere.
 #pragma once
@@ -15,6 +17,8 @@
 #include "foundation/base/FastString.h"
 
 #include <string>
+
+class CControlLabel;
 
 class COrqMenuChat : public COrqMenuObject
 {
@@ -32,6 +36,8 @@ public:
     static constexpr const char* IdName = "Chat";
     static constexpr const char* TextChildName = "Text";
     static constexpr const char* HistoryChildName = "History";
+    // The tree of the box's own solid under its texts.
+    static constexpr const char* PanelTreeName = "Panel";
     // Lines the label shows, and lines the widget keeps.
     static constexpr u32 ShownLineCount = 12;
     static constexpr u32 KeptLineCount = 100;
@@ -77,9 +83,14 @@ public:
     void AddLine(const char* text);
     void ClearHistory();
     // The label "History" (a direct child that is a label) shows the last
-    // twelve lines, the last of them the networking notice while networking
-    // is off; nothing without one.
+    // twelve rows, the last of them the networking notice while networking
+    // is off; nothing without one. A line too wide for the panel takes
+    // several rows.
     void RefreshHistory();
+    // The width a row of the label may take: from the label's start to the
+    // panel's far side, less the margin the panel keeps on its near side; 0
+    // (rows as long as their lines) without a panel.
+    f32 GetHistoryWidth(CControlLabel& history);
 
     const CFastString& GetText() const { return m_Text; }
     const CFastString& GetHistory() const { return m_History; }

@@ -162,7 +162,14 @@ void COrqMenuEnum::SetWheelFocusShader(CPlugShader* shader)
 
 void COrqMenuEnum::SetReadOnlyShader(CPlugShader* shader)
 {
+    if (shader == m_ReadOnlyShader.Get())
+        return;
+    if (m_ReadOnlyShader)
+        for (CPlugTree* arrow : {m_DecrTree.Get(), m_IncrTree.Get()})
+            if (arrow)
+                arrow->RemoveShaderOverride(m_ReadOnlyShader.Get());
     m_ReadOnlyShader = shader;
+    ApplyArrowsReadOnly();
 }
 
 // ---------------------------------------------------------------------------
@@ -259,6 +266,7 @@ void COrqMenuEnum::BuildVisual()
         m_Faces.clear();
         m_TextTrees.clear();
     }
+    ApplyArrowsReadOnly();
     if (m_LabelTree)
         PlaceTextOnFace(m_Label.GetText(), TextTreeBeside(m_LabelTree.Get(), "LabelTree"), m_LabelTree.Get());
     const u32 count = GetValueCount();
@@ -290,6 +298,25 @@ void COrqMenuEnum::BuildVisual()
             PlaceTextOnFace(GetValueText(current + static_cast<s32>(d)), text, face);
         else
             text->SetFlag(CPlugTree::Flag_IsVisible, false);
+    }
+}
+
+void COrqMenuEnum::ApplyArrowsReadOnly()
+{
+    const bool readOnly = IsReadOnly();
+    for (CPlugTree* arrow : {m_DecrTree.Get(), m_IncrTree.Get()})
+    {
+        if (!arrow)
+            continue;
+        arrow->SetFlag(CPlugTree::Flag_IsPickable, !readOnly);
+        if (readOnly && m_FocusShader)
+            arrow->RemoveShaderOverride(m_FocusShader.Get());
+        if (!m_ReadOnlyShader)
+            continue;
+        if (readOnly)
+            arrow->AddShaderOverride(m_ReadOnlyShader.Get());
+        else
+            arrow->RemoveShaderOverride(m_ReadOnlyShader.Get());
     }
 }
 

@@ -9,6 +9,9 @@
 // The texts on the wheel are written in the chooser's colour (Color, white
 // unless set): a colour focus effect shows the focused wheel by its values.
 //
+// A read-only wheel's arrows take no click and, with a read-only shader,
+// are drawn with it, so that they look as locked as the values.
+//
 // With NbEnumObjects 0 a step changes the value without turning the wheel.
 // In a list that does not wrap, both ends narrow the window of shown faces,
 // also in lists of two or three values.
@@ -93,6 +96,11 @@ public:
 
 private:
     void FindFaces(CPlugTree* tree);
+    // The arrows follow the chooser's read-only flag: picked by the cursor
+    // only while the value can be stepped (a chooser that entered its scene
+    // read-only had every tree of its wheel made unpickable), and drawn with
+    // the read-only shader over their own while it cannot.
+    void ApplyArrowsReadOnly();
     // A tree of that name beside the face (under its parent), made when
     // missing; kept in m_TextTrees.
     CPlugTree* TextTreeBeside(CPlugTree* face, const char* name);

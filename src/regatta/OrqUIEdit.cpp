@@ -8,6 +8,7 @@
 #include "plug/text/PlugFont.h"
 #include "plug/tree/PlugTree.h"
 #include "plug/visual/PlugVisual.h"
+#include "regatta/OrqTextFit.h"
 #include "system/SystemNodArchive.h"
 
 #include <algorithm>
@@ -230,28 +231,10 @@ f32 COrqUIEdit::MeasureText() const
 
 u32 COrqUIEdit::CountFitting(const char* text) const
 {
-    const u32 length = text ? static_cast<u32>(std::strlen(text)) : 0u;
-    CPlugFont* font = GetFont();
-    if (length == 0 || !font || !m_Placeholder)
-        return length;
-    // One tree a character: the text up to a character ends where its box
-    // ends (the text runs towards -x from the first box's +x side).
-    CMwNodRef<CPlugTree> laid = new CPlugTree;
-    font->FillTextTree(laid.Get(), length, text, GmVec2{GetCharHeight(), GetCharRatio()}, White, false);
-    const u32 count = std::min(length, laid->GetChildCount());
-    if (count == 0)
-        return length;
-    const f32 available = 2.0f * m_Placeholder->GetBBox().m_HalfSize.x;
-    const GmBox& first = laid->GetChild(0)->GetBBox();
-    const f32 start = first.m_Center.x + first.m_HalfSize.x;
-    u32 fitting = 0;
-    for (; fitting < count; ++fitting)
-    {
-        const GmBox& box = laid->GetChild(fitting)->GetBBox();
-        if (start - (box.m_Center.x - box.m_HalfSize.x) > available)
-            break;
-    }
-    return fitting;
+    if (!m_Placeholder)
+        return text ? static_cast<u32>(std::strlen(text)) : 0u;
+    return OrqCountFittingChars(GetFont(), text, GmVec2{GetCharHeight(), GetCharRatio()},
+                                2.0f * m_Placeholder->GetBBox().m_HalfSize.x);
 }
 
 s32 COrqUIEdit::LayOut(const char* text, bool recompute, bool force)

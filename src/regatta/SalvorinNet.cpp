@@ -318,12 +318,15 @@ void CSalvorin::SetNetworkEnabled(bool on)
         netConfig.m_ClientTcpPort = static_cast<u16>(m_ConfigDefaultClientPort);
         netConfig.m_ClientUdpPort = static_cast<u16>(m_ConfigDefaultClientPort);
 
-        // 2. The name: the master-server login, else the first local
-        // participant's name and a number drawn from the process generator
-        // (the game's own generator is seeded alike on every machine).
+        // 2. The name: the master-server login, else (no master server, or
+        // no login given to it) the first local participant's name and a
+        // number drawn from the process generator (the game's own generator
+        // is seeded alike on every machine). An empty name would stay this
+        // machine's for the session: its advert, its game's name when it
+        // hosts, as the other machines list them.
         COrqNetMasterServer* master = GetMasterServer();
         CFastString name;
-        if (master != nullptr)
+        if (master != nullptr && master->m_Login.GetLength() != 0)
             name = master->m_Login;
         else
         {
@@ -468,7 +471,7 @@ void CSalvorin::Disconnect()
     if (IsServer())
         SetServer(false);
     else
-        GetClient()->Disconnect();
+        GetClient()->LeaveHost();
 }
 
 void CSalvorin::StartNetGame()

@@ -34,11 +34,14 @@
 #include "net/NetServerInfo.h"
 #include "net/NetSystem.h"
 #include "platform/Sockets.h"
+#include "plug/tree/PlugTree.h"
 #include "regatta/OrqChatDock.h"
 #include "regatta/OrqLanguage.h"
 #include "regatta/OrqMenuChat.h"
+#include "regatta/OrqMenuEnum.h"
 #include "regatta/OrqMenuServerList.h"
 #include "regatta/net/OrqNetMasterHost.h"
+#include "regatta/net/OrqNetServerDesc.h"
 #include "regatta/net/OrqNetServerListRoom.h"
 
 #include "../regatta/OrqNetTestUtil.h"
@@ -583,8 +586,9 @@ TEST_F(NetPagesInputTest, RefreshWithOnlyTheNetworkBoxAnswersEachTime)
 }
 
 // The people listed right of the games can be read: each name is written
-// at least 9 pixels high on the 480 lines of the window, within its row's
-// band, and the 25 rows overlap neither one another nor the page's "Back".
+// as large as the games' rows, at least 9 pixels high on the 480 lines of
+// the window, within its row's band, and the 25 rows overlap neither one
+// another nor the page's "Back".
 TEST_F(NetPagesInputTest, ThePeopleRowsCanBeRead)
 {
     ASSERT_NO_FATAL_FAILURE(MakeGame());
@@ -604,6 +608,9 @@ TEST_F(NetPagesInputTest, ThePeopleRowsCanBeRead)
     CControl* backButton = MenuFind(page, "ServerListBack");
     ASSERT_NE(backButton, nullptr);
     backButton->GetWorldBox(back);
+    auto* gameRow = MenuFindOf<CControlLabel>(page, "ServerRegatta1");
+    ASSERT_NE(gameRow, nullptr);
+    const f32 gameText = gameRow->GetHeight();
     f32 previousBottom = 1.f;
     for (u32 row = 0; row < COrqMenuServerList::PersonRows; ++row)
     {
@@ -616,6 +623,7 @@ TEST_F(NetPagesInputTest, ThePeopleRowsCanBeRead)
         ASSERT_TRUE(label->IsVisible() && band->IsVisible());
         EXPECT_EQ(std::string(label->GetLabel().GetText()), "skipper" + std::to_string(10 + row));
         EXPECT_GE(label->GetHeight() * WindowLines / 2.f, 9.f) << "the name's height in pixels";
+        EXPECT_EQ(label->GetHeight(), gameText) << "written as large as the games' rows";
         GmBox text, bandBox;
         label->GetWorldBox(text);
         band->GetWorldBox(bandBox);
@@ -671,4 +679,178 @@ TEST_F(NetPagesInputTest, TheLobbySaysWhenNetworkingIsOff)
     game.SetNetworkEnabled(false);
     Frame(RaceFrameMs);
     EXPECT_EQ(count(shown()), 1u) << shown();
+}
+
+// The lobby's race settings on a guest look as locked as they are: the
+// wheels' arrows wear their read-only look and take no click, the race's
+// name is grey like the wheels' values. Hosting frees them: an arrow's
+// click steps its wheel and a click on the name puts the cursor there,
+// also when the lobby was last shown locked (the host clicked "Leave",
+// went back and hosted again).
+TEST_F(NetPagesInputTest, TheLobbysRaceSettingsAreLockedOnAGuestAndAnswerTheHostAgain)
+{
+    ASSERT_NO_FATAL_FAILURE(MakeGame());
+    CNetPagesLoopback loopback;
+    CSalvorin& game = Game();
+    game.m_ConfigDefaultServerPort = OrqFreeLoopbackPort();
+    ASSERT_NE(game.m_ConfigDefaultServerPort, 0u);
+    CGameMenu* menu = game.GetMainMenu();
+    ASSERT_NE(menu, nullptr);
+    MenuFindOf<CControlButton>(menu->GetMainFrame(), "Network")->DoAction();
+    CGameMenuFrame* network = menu->GetTopFrame();
+    ASSERT_EQ(network, menu->FindFrame("NetworkGame"));
+    const auto tick = [&](const char* name)
+    {
+        auto* line = MenuFindOf<CGameMenuLabelized>(network, name);
+        ASSERT_TRUE(line != nullptr && line->GetChildCount() == 2) << name;
+        ClickOn(line->GetChild(1));
+        ASSERT_TRUE(static_cast<CControlCheck*>(line->GetChild(1))->GetBool()) << name;
+    };
+    const auto openLobby = [&]
+    {
+        MenuFindOf<CControlButton>(network, "NetLobby")->DoAction();
+        CGameMenuFrame* lobby = menu->GetTopFrame();
+        EXPECT_EQ(lobby, menu->FindFrame(CSalvorin::LobbyPage));
+        for (u32 i = 0; i < 3; ++i)
+            Frame(RaceFrameMs);
+        return lobby;
+    };
+    ASSERT_NO_FATAL_FAILURE(tick("NetworkOn"));
+    ASSERT_FALSE(game.IsServer());
+    CGameMenuFrame* lobby = openLobby();
+    ASSERT_NE(lobby, nullptr);
+    auto* lapsLine = MenuFindOf<CGameMenuLabelized>(lobby, "NetLaps");
+    auto* nameLine = MenuFindOf<CGameMenuLabelized>(lobby, "RegattaName");
+    ASSERT_TRUE(lapsLine != nullptr && nameLine != nullptr);
+    ASSERT_TRUE(lapsLine->GetChildCount() == 2 && lapsLine->GetChild(1)->IsKindOf(COrqMenuEnum::ClassId));
+    ASSERT_TRUE(nameLine->GetChildCount() == 2 && nameLine->GetChild(1)->IsKindOf(CControlEntry::ClassId));
+    auto* laps = static_cast<COrqMenuEnum*>(lapsLine->GetChild(1));
+    auto* name = static_cast<CControlEntry*>(nameLine->GetChild(1));
+    ASSERT_TRUE(laps->GetDecrTree() != nullptr && laps->GetIncrTree() != nullptr);
+    ASSERT_NE(laps->GetReadOnlyShader(), nullptr) << "the wheels' locked look";
+
+    const auto expectLocked = [&](bool locked, const char* when)
+    {
+        SCOPED_TRACE(when);
+        EXPECT_EQ(laps->IsReadOnly(), locked);
+        for (CPlugTree* arrow : {laps->GetDecrTree(), laps->GetIncrTree()})
+        {
+            EXPECT_EQ(arrow->HasFlag(CPlugTree::Flag_IsPickable), !locked);
+            EXPECT_EQ(arrow->GetShaderOverride() == laps->GetReadOnlyShader(), locked) << "the arrow's look";
+        }
+        EXPECT_EQ(laps->m_Color[0], locked ? 0.5f : 1.f) << "the values";
+        EXPECT_EQ(name->m_Color[0], locked ? 0.5f : 1.f) << "the race's name";
+    };
+    // The arrow stepping the laps up, clicked where it shows.
+    const auto clickUpArrow = [&]
+    {
+        GmBox box = laps->GetDecrTree()->GetBBox();
+        const GmIso4* at = laps->GetLocation(laps->GetSector());
+        ASSERT_NE(at, nullptr);
+        box.Transform(*at);
+        ClickAt(box.m_Center);
+        // The wheel's turn ends before the next click.
+        for (u32 ms = 0; ms <= COrqMenuEnum::TurnDuration; ms += RaceFrameMs)
+            Frame(RaceFrameMs);
+    };
+    const auto expectAnswers = [&](const char* when)
+    {
+        SCOPED_TRACE(when);
+        expectLocked(false, "hosting");
+        const u32 before = game.GetRaceDesc()->m_Laps;
+        clickUpArrow();
+        EXPECT_NE(game.GetRaceDesc()->m_Laps, before) << "the arrow's click steps the laps";
+        ClickAt(FieldCentre(name));
+        EXPECT_TRUE(name->IsFocused()) << "a click puts the cursor in the race's name";
+        name->GetParent()->ClearFocusChild(name);
+    };
+    expectLocked(true, "a guest's lobby");
+    const u32 guestLaps = game.GetRaceDesc()->m_Laps;
+    clickUpArrow();
+    EXPECT_EQ(game.GetRaceDesc()->m_Laps, guestLaps) << "a locked arrow takes no click";
+
+    menu->Back();
+    ASSERT_NO_FATAL_FAILURE(tick("HostGame"));
+    ASSERT_TRUE(game.IsServer());
+    ASSERT_EQ(openLobby(), lobby);
+    expectAnswers("hosting after the guest's lobby");
+
+    MenuFindOf<CControlButton>(lobby, "NetLeave")->DoAction();
+    Frame(RaceFrameMs);
+    ASSERT_FALSE(game.IsServer());
+    expectLocked(true, "left");
+    menu->Back();
+    ASSERT_NO_FATAL_FAILURE(tick("HostGame"));
+    ASSERT_TRUE(game.IsServer());
+    ASSERT_EQ(openLobby(), lobby);
+    expectAnswers("hosting again after Leave");
+    game.SetNetworkEnabled(false);
+}
+
+// A chat line wider than the lobby's chat box goes on over the next rows of
+// its history, broken between words: every row stands within the box's
+// panel and every word shows.
+TEST_F(NetPagesInputTest, TheLobbyChatBreaksLongLinesWithinItsPanel)
+{
+    ASSERT_NO_FATAL_FAILURE(MakeGame());
+    CNetPagesLoopback loopback;
+    CSalvorin& game = Game();
+    game.m_ConfigDefaultServerPort = OrqFreeLoopbackPort();
+    ASSERT_NE(game.m_ConfigDefaultServerPort, 0u);
+    game.SetNetworkEnabled(true);
+    CGameMenu* menu = game.GetMainMenu();
+    ASSERT_NE(menu, nullptr);
+    MenuFindOf<CControlButton>(menu->GetMainFrame(), "Network")->DoAction();
+    MenuFindOf<CControlButton>(menu->GetTopFrame(), "NetLobby")->DoAction();
+    CGameMenuFrame* lobby = menu->GetTopFrame();
+    ASSERT_EQ(lobby, menu->FindFrame(CSalvorin::LobbyPage));
+    Frame(RaceFrameMs);
+    auto* chat = MenuFindOf<COrqMenuChat>(lobby, COrqMenuChat::IdName);
+    auto* history = MenuFindOf<CControlLabel>(lobby, COrqMenuChat::HistoryChildName);
+    ASSERT_TRUE(chat != nullptr && history != nullptr);
+    CPlugTree* panelTree = nullptr;
+    for (u32 i = 0; chat->GetTree() != nullptr && i < chat->GetTree()->GetChildCount() && !panelTree; ++i)
+        if (CPlugTree* child = chat->GetTree()->GetChild(i);
+            child->GetId().IsName() &&
+            std::string(child->GetId().GetName().GetText()) == COrqMenuChat::PanelTreeName)
+            panelTree = child;
+    ASSERT_NE(panelTree, nullptr);
+    GmBox panel = panelTree->GetBBox();
+    ASSERT_NE(chat->GetLocation(chat->GetSector()), nullptr);
+    panel.Transform(*chat->GetLocation(chat->GetSector()));
+
+    const std::string lines[] = {"Meet at the windward mark after the first lap",
+                                 "The wind backs twenty degrees near the top mark so keep left of the course "
+                                 "until the layline"};
+    for (const std::string& text : lines)
+    {
+        SCOPED_TRACE(text.size());
+        chat->ClearHistory();
+        chat->AddChatLine("Ann", text.c_str());
+        Frame(RaceFrameMs);
+        const std::string shown = history->GetLabel().GetText() ? history->GetLabel().GetText() : "";
+        std::string joined = shown;
+        for (char& c : joined)
+            c = c == '\n' ? ' ' : c;
+        EXPECT_EQ(joined, "Ann : " + text) << "every word, in order";
+        EXPECT_NE(shown.find('\n'), std::string::npos) << "over several rows";
+        GmBox rows;
+        history->GetWorldBox(rows);
+        EXPECT_GE(rows.GetMin().x, panel.GetMin().x) << shown;
+        EXPECT_LE(rows.GetMax().x, panel.GetMax().x) << shown;
+    }
+
+    // Twelve rows show: a long line's rows push the oldest lines out of
+    // the label, not out of the history.
+    chat->ClearHistory();
+    for (u32 i = 1; i <= COrqMenuChat::ShownLineCount; ++i)
+        chat->AddLine(("line " + std::to_string(i)).c_str());
+    chat->AddChatLine("Ann", lines[1].c_str());
+    Frame(RaceFrameMs);
+    const std::string shown = history->GetLabel().GetText() ? history->GetLabel().GetText() : "";
+    EXPECT_EQ(COrqMenuChat::CountLines(CFastString(shown.c_str())), COrqMenuChat::ShownLineCount) << shown;
+    EXPECT_EQ(COrqMenuChat::CountLines(chat->GetHistory()), COrqMenuChat::ShownLineCount + 1);
+    EXPECT_NE(shown.find("line 12\nAnn : "), std::string::npos) << shown;
+    EXPECT_EQ(shown.find("line 1\n"), std::string::npos) << "the oldest line gone from the label";
+    game.SetNetworkEnabled(false);
 }

@@ -378,7 +378,9 @@ TEST_F(OrqNetClientTest, ALostHostTakesTheMenusBackToTheServerList)
 // host left its players out of the race (command 11, then the connection
 // closed), or the host was lost without a word. The line says it once, and
 // the host's row is asked again, and taken as full when it raced without
-// this machine, so that it is not joined on what it said before.
+// this machine, so that it is not joined on what it said before. A guest
+// that leaves on its own ("Leave") goes back to the list too, and no line
+// tells it of a lost connection.
 TEST_F(OrqNetClientTest, AGuestSentBackFromTheLobbyIsToldWhy)
 {
     CMwNodRef<CScene2d> scene = new CScene2d;
@@ -401,14 +403,27 @@ TEST_F(OrqNetClientTest, AGuestSentBackFromTheLobbyIsToldWhy)
     COrqNetServerListRoom* room = Game().GetNetServerListRoom();
     ASSERT_NE(room, nullptr);
 
+    enum class EEnd
+    {
+        LeftOut,
+        HostLost,
+        GuestLeaves,
+    };
     struct SCase
     {
-        bool m_LeftOut;
-        u32 m_Slot;
+        EEnd m_End;
+        const char* m_Name;
+        const char* m_Line; // the status line's text after the return
     };
-    for (const SCase c : {SCase{true, COrqLanguage::SlotLeftOutNotReady}, SCase{false, COrqLanguage::SlotHostLost}})
+    const SCase cases[] = {
+        {EEnd::LeftOut, "left out", COrqLanguage::GetString(COrqLanguage::SlotLeftOutNotReady)},
+        {EEnd::HostLost, "host lost", COrqLanguage::GetString(COrqLanguage::SlotHostLost)},
+        {EEnd::GuestLeaves, "guest leaves", ""},
+    };
+    for (const SCase& c : cases)
     {
-        SCOPED_TRACE(c.m_LeftOut ? "left out" : "host lost");
+        SCOPED_TRACE(c.m_Name);
+        status->SetLabel("");
         menu->PushFrame(lobby);
         m_Host = nullptr;
         JoinAsGuest(4);
@@ -423,19 +438,27 @@ TEST_F(OrqNetClientTest, AGuestSentBackFromTheLobbyIsToldWhy)
         // The host reads what the guest sent last before it closes (an
         // unread close resets the stream, losing what it sent).
         Settle();
-        if (c.m_LeftOut)
+        if (c.m_End == EEnd::LeftOut)
             HostSends(*OrqTestAdmin(CNetFormOrqAdmin::Command_LeftOut));
-        HostSlot()->GetConnection()->FlushTcp();
-        m_Host->DropClient(HostSlot());
+        if (c.m_End == EEnd::GuestLeaves)
+            Game().Disconnect();
+        else
+        {
+            HostSlot()->GetConnection()->FlushTcp();
+            m_Host->DropClient(HostSlot());
+        }
         ASSERT_TRUE(RunUntil([&] { return m_Client->GetState() == COrqNetClient::State_Idle; }));
         EXPECT_EQ(menu->GetTopFrame(), listPage);
         browser->Update();
-        EXPECT_EQ(std::string(status->GetLabel().GetText()), COrqLanguage::GetString(c.m_Slot));
-        EXPECT_TRUE(status->IsVisible()) << "the page shown again hides the line but this";
+        EXPECT_EQ(std::string(status->GetLabel().GetText()), c.m_Line);
+        if (*c.m_Line != '\0')
+        {
+            EXPECT_TRUE(status->IsVisible()) << "the page shown again hides the line but this";
+        }
         EXPECT_FALSE(m_Client->HasLeaveNotice()) << "said once";
         EXPECT_FALSE(room->IsHostJoinable(0));
         EXPECT_EQ(room->GetHost(0)->m_PingPending, 1u) << "asked again";
-        EXPECT_EQ(room->GetHost(0)->m_IsAccepting, c.m_LeftOut ? 0u : 1u);
+        EXPECT_EQ(room->GetHost(0)->m_IsAccepting, c.m_End == EEnd::LeftOut ? 0u : 1u);
         m_Host->Stop();
         Settle();
     }

@@ -13,6 +13,7 @@
 #include "regatta/OrqReferee.h"
 #include "regatta/OrqRegatta.h"
 #include "regatta/net/OrqNetMasterServer.h"
+#include "regatta/net/OrqNetServerDesc.h"
 #include "regatta/net/OrqNetServerListRoom.h"
 
 #include "OrqNetTestUtil.h"
@@ -210,6 +211,34 @@ TEST_F(SalvorinNetSessionTest, InternetGameNamesAndAddressesTheAdvert)
     }
     game.SetNetworkEnabled(false);
     game.SetInternet(false);
+}
+
+// A master server given no login names nothing: networking switched on
+// with "Internet" ticked and no login names the sessions after the first
+// player as a LAN game does, and the game hosted once "Internet" is off
+// again carries that name as its host's and its own, as the other
+// machines list them.
+TEST_F(SalvorinNetSessionTest, AMasterServerWithoutLoginLeavesTheLanName)
+{
+    CSalvorin& game = Game();
+    CMwNodRef<COrqConfig> config = new COrqConfig;
+    game.SetConfig(config.Get());
+    game.SetInternet(true);
+    ASSERT_NE(game.GetMasterServer(), nullptr);
+    ASSERT_EQ(game.GetMasterServer()->m_Login.GetLength(), 0u);
+    game.SetNetworkEnabled(true);
+    game.SetInternet(false);
+    game.SetServer(true);
+    ASSERT_TRUE(game.IsServer());
+
+    const std::string name = game.GetClient()->GetClientInfo().m_UserName.GetText();
+    EXPECT_EQ(name.rfind("Ann_", 0), 0u) << name;
+    EXPECT_STREQ(game.GetServer()->GetServerInfo().m_SessionName.GetText(), name.c_str());
+    const COrqNetMasterHost* advert = game.GetNetDesc();
+    EXPECT_STREQ(advert->m_HostName.GetText(), name.c_str());
+    EXPECT_STREQ(advert->m_RegattaName.GetText(), name.c_str());
+    EXPECT_STREQ(game.GetRaceDesc()->m_RegattaName.GetText(), name.c_str());
+    game.SetNetworkEnabled(false);
 }
 
 // Shown only for a sender the lobby knows: the race chat dock gets

@@ -175,6 +175,8 @@ constexpr f32 ChatPromptWidth = 1.2f;
 constexpr f32 MenuFocusRgb[3] = {1.f, 0.85f, 0.3f};
 // The colour of a list's column headings.
 constexpr f32 MenuHeadingRgb[3] = {1.f, 0.9f, 0.55f};
+// The colour of a locked chooser's arrows, the grey of its values.
+constexpr f32 MenuReadOnlyRgb[3] = {0.5f, 0.5f, 0.5f};
 
 // The focus of a button or a chooser seen: while it has the focus (the keys
 // walk to it or the mouse is over it) its text (a chooser's values, on its
@@ -495,7 +497,6 @@ constexpr f32 BrowserRowWidth = 1.24f;
 constexpr f32 BrowserScrollX = 1.27f;
 constexpr f32 BrowserPeopleX = 1.45f;
 constexpr f32 BrowserPeopleWidth = 0.52f;
-constexpr f32 BrowserPeopleScale = 0.8f;
 enum EBrowserText : u32
 {
     BrowserText_Game,
@@ -553,9 +554,9 @@ CControl* MakeServerList(const char* text, CPlugFont* font, f32 height, CPlugSou
         addLabel(name, BrowserSiteX, y, height);
     }
     // The 25 people rows, each a band a little taller than its name (which
-    // it holds whole), fit with the scroll button under them between the
-    // heading and the page's "Back".
-    const f32 personHeight = height * BrowserPeopleScale;
+    // it holds whole, written as large as the games' rows), with the scroll
+    // button under them.
+    const f32 personHeight = height;
     const f32 personPitch = personHeight * 1.1f;
     for (u32 row = 0; row < COrqMenuServerList::PersonRows; ++row)
     {
@@ -937,12 +938,13 @@ void AddPicker(CGameMenuFrame& page, const SMenuControl& spec, const char* text,
     }
 }
 
-// The choosers' wheel: its solid and the shader its arrow under the cursor
-// wears.
+// The choosers' wheel: its solid, the shader its arrow under the cursor
+// wears and the one its arrows wear while it is locked.
 struct SMenuWheelLook
 {
     CPlugSolid* m_Solid = nullptr;
     CPlugShader* m_Focus = nullptr;
+    CPlugShader* m_ReadOnly = nullptr;
 };
 
 // In a key line, where the keys start from the caption's start (to the
@@ -1067,6 +1069,7 @@ CControl* MakeControl(const SMenuControl& spec, u32 language, CPlugFont* font, C
             chooser->m_NbEnumObjects = MenuWheelFaces;
             chooser->SetMainSolid(wheel.m_Solid);
             chooser->SetWheelFocusShader(wheel.m_Focus);
+            chooser->SetReadOnlyShader(wheel.m_ReadOnly);
         }
         chooser->BindMember(nodPage, spec.m_Stack.c_str());
         NameValue(*chooser, spec);
@@ -1292,6 +1295,10 @@ CMwNod* MakeMenu(CDataBuildContext& context, const SDataProduct& product)
     wheelFocus->SetUseAmbientDiffuse(false, false);
     wheelFocus->SetEmissive(true, MenuFocusRgb, false);
     wheel.m_Focus = wheelFocus.Get();
+    CMwNodRef<CPlugShaderApply> wheelReadOnly = new CPlugShaderApply;
+    wheelReadOnly->SetUseAmbientDiffuse(false, false);
+    wheelReadOnly->SetEmissive(true, MenuReadOnlyRgb, false);
+    wheel.m_ReadOnly = wheelReadOnly.Get();
 
     // The pages are filled before the menu takes them, as a page read from
     // the file is: a path through "Menu" binds only once a game shows the

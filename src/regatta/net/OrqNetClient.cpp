@@ -177,8 +177,11 @@ void COrqNetClient::HandleLostHost()
     if (m_State == State_Lobby || m_State == State_Loaded)
     {
         m_State = State_Idle;
-        m_LeaveNotice =
-            COrqLanguage::GetString(m_LeftOut ? COrqLanguage::SlotLeftOutNotReady : COrqLanguage::SlotHostLost);
+        if (m_LeavingHost)
+            m_LeaveNotice = "";
+        else
+            m_LeaveNotice = COrqLanguage::GetString(m_LeftOut ? COrqLanguage::SlotLeftOutNotReady
+                                                              : COrqLanguage::SlotHostLost);
         m_Game->ReturnToServerList();
         RefreshLostHost();
     }
@@ -195,6 +198,7 @@ void COrqNetClient::HandleLostHost()
     }
     m_HostPlayerIds.clear();
     m_LeftOut = false;
+    m_LeavingHost = false;
 }
 
 void COrqNetClient::RefreshLostHost()
@@ -210,6 +214,16 @@ void COrqNetClient::RefreshLostHost()
         list->GetHost(static_cast<u32>(index))->m_IsAccepting = 0;
     list->PingHost(static_cast<u32>(index));
     list->SetChanged(true);
+}
+
+void COrqNetClient::LeaveHost()
+{
+    // Closing a connection that was up reports it at once (OnDisconnected);
+    // the next tick then finds the flag set.
+    m_LeavingHost = true;
+    Disconnect();
+    if (m_Disconnected == 0)
+        m_LeavingHost = false;
 }
 
 CFastString COrqNetClient::TakeLeaveNotice()
@@ -258,6 +272,7 @@ void COrqNetClient::OnConnected()
     m_LastRefusal = "";
     m_LeaveNotice = "";
     m_LeftOut = false;
+    m_LeavingHost = false;
     m_LastStateTime = 0;
     m_HasStamp = false;
     if (m_Game == nullptr)

@@ -95,6 +95,10 @@ public:
     // text, emptied by taking it.
     bool HasLeaveNotice() const { return m_LeaveNotice.GetLength() != 0; }
     CFastString TakeLeaveNotice();
+    // The player leaves the host on purpose (the lobby's "Leave"): the
+    // connection closes, the menus go back to the server list as for a lost
+    // host, but with no line saying why.
+    void LeaveHost();
     bool IsConnecting() const { return m_Connecting != 0; }
     void SetConnecting(bool connecting) { m_Connecting = connecting ? 1 : 0; }
     u32 GetState() const { return m_State; }
@@ -132,7 +136,8 @@ private:
     CSalvorin* m_Game; // not counted: the game owns this client
     CFastString m_LastRefusal;
     CFastString m_LeaveNotice;
-    bool m_LeftOut = false; // the host's command 11 came in the lobby
+    bool m_LeftOut = false;     // the host's command 11 came in the lobby
+    bool m_LeavingHost = false; // this machine closed the connection itself
     u32 m_Connecting = 0;
     std::vector<SCandidate> m_Candidates;
     std::vector<u32> m_HostPlayerIds;

@@ -1,12 +1,14 @@
 #include "regatta/net/OrqNetGameRoom.h"
 
 #include "control/ControlContainer.h"
+#include "control/ControlEntry.h"
 #include "control/ControlEnum.h"
 #include "foundation/base/ClassicBufferMemory.h"
 #include "foundation/base/Log.h"
 #include "foundation/param/MwMemberSteps.h"
 #include "game/GameMenu.h"
 #include "game/GameMenuFrame.h"
+#include "hms/HmsItem.h"
 #include "net/NetClientSlot.h"
 #include "regatta/OrqPlayerInfo.h"
 #include "regatta/Salvorin.h"
@@ -206,14 +208,26 @@ void COrqNetGameRoom::SetChooserLocked(CControl& control, bool lock)
     control.SetFlag(CControl::Flag_IsReadOnly, lock);
     control.SetFlag(CControl::Flag_CanHaveFocus, !lock);
     control.SetFlag(CControl::Flag_IsMouseFocus, !lock);
+    const f32 grey = lock ? 0.5f : 1.0f;
     if (control.IsKindOf(CControlEnum::ClassId))
     {
-        const f32 grey = lock ? 0.5f : 1.0f;
         f32* colour = static_cast<CControlEnum&>(control).m_Color;
         colour[0] = grey;
         colour[1] = grey;
         colour[2] = grey;
         colour[3] = 1.0f;
+    }
+    else if (control.IsKindOf(CControlEntry::ClassId))
+    {
+        f32* colour = static_cast<CControlEntry&>(control).m_Color;
+        colour[0] = grey;
+        colour[1] = grey;
+        colour[2] = grey;
+        // Shown read-only when it entered the page, the line lost the
+        // cursor's picking: freed, it takes clicks again.
+        if (!lock)
+            if (CHmsItem* item = control.GetItem())
+                item->SetPickable();
     }
     control.UpdateVisual();
 }

@@ -194,10 +194,12 @@ TEST_F(RaceHudLegibilityGlTest, ChatLinesReadAt640x480)
     ASSERT_NE(chat, nullptr);
     chat->SetState(0);
 
-    // A network game of one, whose only player speaks on it, hosted while a
-    // copy of the game hosts beside the test (on the game's own port).
-    const CSalvorinPortHold runningGame(CSalvorin::DefaultServerPort);
+    // A network game of one, whose only player speaks on it. It hosts on a
+    // port of its own: on the game's own port it would be refused while a
+    // copy of the game hosts on this machine, and the line would be lost.
     CSalvorin& game = Game();
+    ASSERT_NE(game.m_ConfigDefaultServerPort, 0u);
+    ASSERT_NE(game.m_ConfigDefaultServerPort, CSalvorin::DefaultServerPort);
     game.SetNetworkEnabled(true);
     game.SetServer(true);
     CMwNodRef<CNetFormOrqChat> said = new CNetFormOrqChat;

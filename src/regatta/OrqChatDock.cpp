@@ -262,13 +262,16 @@ void COrqChatDock::SetCaretVisible(bool visible)
 
 void COrqChatDock::OpenEntry()
 {
-    // A dock folding away takes no typing: entry mode would be left on in a
-    // folded dock, with the game's keys off and Enter unread.
-    if (GetState() == 0 && IsAnimating())
-        return;
+    // The request holds until the dock rests unfolded: a folded one unfolds
+    // now, one folding away (its panel key pressed a moment before) comes
+    // back once folded (Update).
     m_ValidateRequest = true;
     if (GetState() == 1 && !IsAnimating())
         Toggle();
+    // The player is about to type: from now on the keys are no game keys,
+    // or the text typed while the dock turns would toggle panels.
+    if (!IsInEntryMode())
+        SetTyping(true);
 }
 
 void COrqChatDock::EnterEntryMode()
@@ -341,6 +344,9 @@ void COrqChatDock::Update()
     {
         // Folded or unfolding: the idle time counts from the end of the unfold.
         m_IdleTime = now;
+        // Folded away while a line was asked for: back for it.
+        if (m_ValidateRequest && !IsAnimating())
+            Toggle();
         return;
     }
 
@@ -350,7 +356,8 @@ void COrqChatDock::Update()
         if (const CSalvorin* game = GetSalvorin())
             setting = game->m_UIChatAutoHide;
         // Unsigned difference: a clock that wrapped still counts.
-        if (setting >= 1 && setting <= 4 && now - m_IdleTime > setting * 10000u && !IsAnimating())
+        if (setting >= 1 && setting <= 4 && now - m_IdleTime > setting * 10000u && !IsAnimating() &&
+            !m_ValidateRequest)
             Toggle();
         SetCaretVisible(false);
     }
@@ -389,7 +396,9 @@ void COrqChatDock::Update()
         }
     }
 
-    if (m_ValidateRequest)
+    // A dock folding away takes no typing (it comes back for the request
+    // once folded): entry mode would be left on in a folded dock.
+    if (m_ValidateRequest && !IsAnimating())
     {
         if (!IsInEntryMode())
             EnterEntryMode();

@@ -3,7 +3,7 @@
 // and logged HUD messages, and two scroll buttons.
 //
 // The chat action or a click on the entry line asks for entry mode (the
-// folded dock unfolds first); while typing the message line holds "Chat Mode
+// folded dock unfolds first, one folding away comes back); while typing the message line holds "Chat Mode
 // Active" and the game's key actions are off. Enter sends the text and
 // leaves entry mode (with no network to send it on, the line shows in this
 // history only). With the game's auto-hide setting the dock folds itself
@@ -85,7 +85,8 @@ public:
     // That entry's colour, else white.
     COrqHudMessage::SColour GetLastColour() const;
     // Asks for entry mode (or, in entry mode, for sending); a folded dock
-    // unfolds first, a folding one ignores it.
+    // unfolds first, a folding one comes back once folded. The game's key
+    // actions are off from the asking on.
     void OpenEntry();
     void ScrollUp();
     void ScrollDown();

@@ -543,8 +543,9 @@ TEST_F(OrqChatDockTest, WithoutChatRoutingASentLineShowsInTheHistory)
 // digits that are panel keys toggling no panel.
 TEST_F(OrqChatDockTest, ChatKeySoonAfterAPanelKeyOpensTheLineForTheTyping)
 {
-    const u32 panelKeys[] = {OrqRaceAction_ChatPanel,  OrqRaceAction_IsafPanel,       OrqRaceAction_RadarPanel,
-                             OrqRaceAction_GitePanel, OrqRaceAction_EfficacitePanel, OrqRaceAction_BoussolePanel};
+    const u32 panelKeys[] = {OrqRaceAction_ChatPanel,       OrqRaceAction_IsafPanel,
+                             OrqRaceAction_RadarPanel,      OrqRaceAction_GitePanel,
+                             OrqRaceAction_EfficacitePanel, OrqRaceAction_BoussolePanel};
     const std::unique_ptr<CNamedEntry[]> actions(COrqControlPlayer::GetRaceActions(0));
     for (const u32 panelKey : panelKeys)
     {

@@ -513,7 +513,8 @@ TEST_F(OrqControlPlayerTest, OnBoardPitchStaysWithinASixthOfATurnForKeysAndMouse
             const GmMat3& eye = camera->GetLocation(nullptr)->m_Rot;
             // Upright, and looking no steeper than a sixth of a turn.
             EXPECT_GT(eye.GetColumn(1).y, 0.49f) << step << ", frame " << frame;
-            EXPECT_LE(std::fabs(eye.GetColumn(2).y), std::sin(Pi / 3.0f) + 1e-4f) << step << ", frame " << frame;
+            EXPECT_LE(std::fabs(eye.GetColumn(2).y), std::sin(Pi / 3.0f) + 1e-4f)
+                << step << ", frame " << frame;
         }
         EXPECT_FLOAT_EQ(m_Control->m_InsidePitch, step < 0.0f ? Pi / 3.0f : -Pi / 3.0f) << step;
     }

@@ -262,9 +262,9 @@ void COrqChatDock::SetCaretVisible(bool visible)
 
 void COrqChatDock::OpenEntry()
 {
-    // The request holds until the dock rests unfolded: a folded one unfolds
-    // now, one folding away (its panel key pressed a moment before) comes
-    // back once folded (Update).
+    // A folded dock unfolds now; one folding away (its panel key pressed a
+    // moment before) comes back once folded (Update). The typing starts at
+    // the next step either way.
     m_ValidateRequest = true;
     if (GetState() == 1 && !IsAnimating())
         Toggle();
@@ -344,10 +344,13 @@ void COrqChatDock::Update()
     {
         // Folded or unfolding: the idle time counts from the end of the unfold.
         m_IdleTime = now;
-        // Folded away while a line was asked for: back for it.
-        if (m_ValidateRequest && !IsAnimating())
+        // A line asked for or being typed keeps the dock out: folded away
+        // meanwhile, it comes back, and the typing goes on as it turns.
+        const bool typing = m_ValidateRequest || IsInEntryMode();
+        if (typing && !IsAnimating())
             Toggle();
-        return;
+        if (!typing)
+            return;
     }
 
     if (!IsInEntryMode())
@@ -396,9 +399,7 @@ void COrqChatDock::Update()
         }
     }
 
-    // A dock folding away takes no typing (it comes back for the request
-    // once folded): entry mode would be left on in a folded dock.
-    if (m_ValidateRequest && !IsAnimating())
+    if (m_ValidateRequest)
     {
         if (!IsInEntryMode())
             EnterEntryMode();

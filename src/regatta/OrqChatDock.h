@@ -84,13 +84,14 @@ public:
     const char* GetLastLine() const;
     // That entry's colour, else white.
     COrqHudMessage::SColour GetLastColour() const;
-    // Asks for entry mode (or, in entry mode, for sending); a folded dock
-    // unfolds first, a folding one comes back once folded. The game's key
-    // actions are off from the asking on.
+    // Asks for entry mode (or, in entry mode, for sending): the typing
+    // starts at the next step, a folded dock unfolding, a folding one coming
+    // back once folded. The game's key actions are off from the asking on.
     void OpenEntry();
     void ScrollUp();
     void ScrollDown();
-    // The per-frame step (nothing while folded).
+    // The per-frame step (nothing while folded or unfolding, unless a line
+    // is asked for or typed).
     void Update();
 
     bool IsInEntryMode() const { return m_Edit.GetCursor() >= 0; }

@@ -210,21 +210,25 @@ TEST_F(OrqChatDockTest, ChatActionOnAFoldedDockUnfoldsThenTypesAndSends)
     D* dock = NewDock(1);
     m_UI->OpenChat();
     EXPECT_TRUE(dock->IsAnimating()) << "the folded dock unfolds";
-    Step(dock, 500);
-    EXPECT_FALSE(dock->IsInEntryMode()) << "nothing while unfolding";
-    Step(dock, 600);
-    EXPECT_EQ(dock->GetState(), 0u);
+    EXPECT_TRUE(m_UI->IsChatTyping()) << "the game's key actions off at once";
     Step(dock);
-    ASSERT_TRUE(dock->IsInEntryMode()) << "entry mode once unfolded";
+    ASSERT_TRUE(dock->IsInEntryMode()) << "the typing starts as it unfolds";
     EXPECT_EQ(Line(), "Chat Mode Active");
     EXPECT_FLOAT_EQ(m_UI->GetMessage().GetColour().r, 1.f);
     EXPECT_EQ(m_UI->GetMessage().GetHeld(), 1u);
-    EXPECT_TRUE(m_UI->IsChatTyping()) << "the game's key actions off";
     EXPECT_TRUE(dock->GetCaret()->IsVisible());
-
-    m_Keys.Type("hello");
+    m_Keys.Type("he");
+    Step(dock, 500);
+    EXPECT_TRUE(dock->IsAnimating());
+    Step(dock, 600);
+    EXPECT_EQ(dock->GetState(), 0u);
     Step(dock);
-    EXPECT_EQ(Text(dock->GetEntryLine()), "hello");
+    EXPECT_TRUE(dock->IsInEntryMode());
+    EXPECT_TRUE(m_UI->IsChatTyping());
+
+    m_Keys.Type("llo");
+    Step(dock);
+    EXPECT_EQ(Text(dock->GetEntryLine()), "hello") << "what was typed while it unfolded too";
     EXPECT_EQ(dock->GetEdit().GetCursor(), 5);
 
     m_Keys.Return();
@@ -363,15 +367,15 @@ TEST_F(OrqChatDockTest, FoldingWhileTypingLeavesWithoutSendingAndFreesTheMessage
     m_UI->GetMessage().Show("Penalty", 1, 0, 0);
     EXPECT_EQ(Line(), "Penalty") << "later messages reach the line";
 
-    // The chat action while it folds away: no typing into the folding dock;
-    // once folded it comes back, and the line opens when it has unfolded.
+    // The chat action while it folds away: the typing starts, and the dock
+    // comes back once folded (a line is not typed into a folded dock).
     m_UI->OpenChat();
     EXPECT_TRUE(m_UI->IsChatTyping()) << "the keys type from the chat action on";
     Step(dock, 500);
-    EXPECT_FALSE(dock->IsInEntryMode());
+    EXPECT_TRUE(dock->IsInEntryMode());
+    m_Keys.Type("back");
     Step(dock, 600);
     EXPECT_EQ(dock->GetState(), 1u);
-    EXPECT_FALSE(dock->IsInEntryMode());
     Step(dock);
     EXPECT_TRUE(dock->IsAnimating()) << "unfolds again";
     Step(dock, 1100);
@@ -379,6 +383,16 @@ TEST_F(OrqChatDockTest, FoldingWhileTypingLeavesWithoutSendingAndFreesTheMessage
     Step(dock);
     EXPECT_TRUE(dock->IsInEntryMode());
     EXPECT_EQ(Line(), "Chat Mode Active");
+    EXPECT_EQ(Text(dock->GetEntryLine()), "unsentback") << "the unsent draft kept";
+
+    // Folded by its handle while typing, it stays folded.
+    dock->Toggle();
+    Step(dock, 1100);
+    Step(dock, 1100);
+    EXPECT_EQ(dock->GetState(), 1u);
+    EXPECT_FALSE(dock->IsAnimating());
+    EXPECT_FALSE(dock->IsInEntryMode());
+    EXPECT_FALSE(m_UI->IsChatTyping());
 }
 
 TEST_F(OrqChatDockTest, AutoFoldAfterTheDelayWithoutTyping)
@@ -568,13 +582,12 @@ TEST_F(OrqChatDockTest, ChatKeySoonAfterAPanelKeyOpensTheLineForTheTyping)
         // Return is the chat action and the keyboard's Enter.
         key(OrqRaceAction_Chat);
         m_Keys.Return();
-        for (u32 frame = 0; frame < 150 && !dock->IsInEntryMode(); ++frame)
+        for (u32 frame = 0; frame < 3; ++frame)
             Step(dock);
-        ASSERT_TRUE(dock->IsInEntryMode());
-        EXPECT_EQ(dock->GetState(), 0u);
-        EXPECT_FALSE(dock->IsAnimating());
+        EXPECT_TRUE(dock->IsInEntryMode());
         EXPECT_TRUE(m_UI->IsChatTyping());
 
+        // Typed at once, a key a frame (the game's keys and the text).
         bool shown[COrqUIPlayer::PanelCount];
         for (u32 p = 0; p < COrqUIPlayer::PanelCount; ++p)
             shown[p] = m_UI->IsPanelShown(p);
@@ -585,9 +598,14 @@ TEST_F(OrqChatDockTest, ChatKeySoonAfterAPanelKeyOpensTheLineForTheTyping)
                 key(OrqRaceAction_ChatPanel + static_cast<u32>(c - '1'));
             Step(dock);
         }
-        EXPECT_EQ(Text(dock->GetEntryLine()), "test 123456");
         for (u32 p = 0; p < COrqUIPlayer::PanelCount; ++p)
             EXPECT_EQ(m_UI->IsPanelShown(p), shown[p]) << "panel " << p;
+        // The line shows once the dock is out.
+        for (u32 frame = 0; frame < 150 && (dock->IsAnimating() || dock->GetState() != 0); ++frame)
+            Step(dock);
+        EXPECT_EQ(dock->GetState(), 0u);
+        ASSERT_TRUE(dock->IsInEntryMode());
+        EXPECT_EQ(Text(dock->GetEntryLine()), "test 123456");
         key(OrqRaceAction_Chat);
         m_Keys.Return();
         Step(dock);

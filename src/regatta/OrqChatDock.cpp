@@ -247,13 +247,16 @@ void COrqChatDock::SetCaretVisible(bool visible)
 
 void COrqChatDock::OpenEntry()
 {
-    // A dock folding away takes no typing: entry mode would be left on in a
-    // folded dock, with the game's keys off and Enter unread.
-    if (GetState() == 0 && IsAnimating())
-        return;
+    // A folded dock unfolds now; one folding away (its panel key pressed a
+    // moment before) comes back once folded (Update). The typing starts at
+    // the next step either way.
     m_ValidateRequest = true;
     if (GetState() == 1 && !IsAnimating())
         Toggle();
+    // The player is about to type: from now on the keys are no game keys,
+    // or the text typed while the dock turns would toggle panels.
+    if (!IsInEntryMode())
+        SetTyping(true);
 }
 
 void COrqChatDock::EnterEntryMode()
@@ -326,7 +329,13 @@ void COrqChatDock::Update()
     {
         // Folded or unfolding: the idle time counts from the end of the unfold.
         m_IdleTime = now;
-        return;
+        // A line asked for or being typed keeps the dock out: folded away
+        // meanwhile, it comes back, and the typing goes on as it turns.
+        const bool typing = m_ValidateRequest || IsInEntryMode();
+        if (typing && !IsAnimating())
+            Toggle();
+        if (!typing)
+            return;
     }
 
     if (!IsInEntryMode())
@@ -335,7 +344,8 @@ void COrqChatDock::Update()
         if (const CSalvorin* game = GetSalvorin())
             setting = game->m_UIChatAutoHide;
         // Unsigned difference: a clock that wrapped still counts.
-        if (setting >= 1 && setting <= 4 && now - m_IdleTime > setting * 10000u && !IsAnimating())
+        if (setting >= 1 && setting <= 4 && now - m_IdleTime > setting * 10000u && !IsAnimating() &&
+            !m_ValidateRequest)
             Toggle();
         SetCaretVisible(false);
     }

@@ -3,10 +3,10 @@
 // and logged HUD messages, and two scroll buttons.
 //
 // The chat action or a click on the entry line asks for entry mode (the
-// folded dock unfolds first); while typing the message line holds "Chat Mode
-// Active" and the game's key actions are off. Enter sends the text and
-// leaves entry mode (with no network to send it on, the line shows in this
-// history only). With the game's auto-hide setting the dock folds itself
+// folded dock unfolds first, one folding away comes back); while typing the
+// message line holds "Chat Mode Active" and the game's key actions are off
+// (from the asking on). Enter sends the text and leaves entry mode (with no
+// network to send it on, the line shows in this history only). With the game's auto-hide setting the dock folds itself
 // after 10 to 40 s without typing, counted from its creation or from the end
 // of its last unfold.
 //
@@ -84,12 +84,14 @@ public:
     const char* GetLastLine() const;
     // That entry's colour, else white.
     COrqHudMessage::SColour GetLastColour() const;
-    // Asks for entry mode (or, in entry mode, for sending); a folded dock
-    // unfolds first, a folding one ignores it.
+    // Asks for entry mode (or, in entry mode, for sending): the typing
+    // starts at the next step, a folded dock unfolding, a folding one coming
+    // back once folded. The game's key actions are off from the asking on.
     void OpenEntry();
     void ScrollUp();
     void ScrollDown();
-    // The per-frame step (nothing while folded).
+    // The per-frame step (nothing while folded or unfolding, unless a line
+    // is asked for or typed).
     void Update();
 
     bool IsInEntryMode() const { return m_Edit.GetCursor() >= 0; }

@@ -498,12 +498,12 @@ void COrqControlPlayer::MoveCamera(GmVec3& p, GmMat3& rot, f32 dt, bool inside)
             p = TurnedY(p, -turn);
     }
 
-    // Height (keys hold the pitch within its limits).
+    // Height (the pitch held within its limits).
     if (m_CameraFlags & (Camera_Up | Camera_Down))
     {
         const f32 sign = (m_CameraFlags & Camera_Up) ? 1.0f : -1.0f;
         if (inside)
-            m_InsidePitch = std::clamp(m_InsidePitch - sign * turn, -MaxKeyPitch, MaxKeyPitch);
+            m_InsidePitch = std::clamp(m_InsidePitch - sign * turn, -MaxInsidePitch, MaxInsidePitch);
         else
             p.y = HeldHeight(p.y + sign * s * f * dt);
     }
@@ -526,8 +526,10 @@ void COrqControlPlayer::MoveCamera(GmVec3& p, GmMat3& rot, f32 dt, bool inside)
     }
     if (m_CameraFlags & Camera_AnalogPitch)
     {
+        // The mouse's look too stops at the deck below and the rig above:
+        // past them the view would turn over, through the hull, onto the sky.
         if (inside)
-            m_InsidePitch += m_CameraPitchInput;
+            m_InsidePitch = std::clamp(m_InsidePitch + m_CameraPitchInput, -MaxInsidePitch, MaxInsidePitch);
         else
             p.y = HeldHeight(p.y + s * m_CameraPitchInput * f);
     }

@@ -58,7 +58,9 @@ public:
     static constexpr f32 AerialFov = 60.0f;
     static constexpr f32 MinCameraHeight = 0.2f;
     static constexpr f32 MaxCameraHeight = 500.0f;
-    static constexpr f32 MaxKeyPitch = Pi / 3.0f;
+    // The on-board view looks at most this far down or up (radians),
+    // whether the keys or the mouse turn it.
+    static constexpr f32 MaxInsidePitch = Pi / 3.0f;
     static constexpr f32 AnalogZoomScale = 0.1f;
     static constexpr f32 EaseRateFactor = 4.0f;
     // |heel| in degrees beyond which a capsized boat may be righted.

@@ -5,6 +5,9 @@
 #include "regatta/OrqChatDock.h"
 
 #include "control/ControlEngine.h"
+#include "input/NamedEntry.h"
+#include "regatta/OrqControlPlayer.h"
+#include "regatta/OrqInputActions.h"
 #include "regatta/OrqMainPanel.h"
 #include "regatta/OrqPlayer.h"
 #include "regatta/OrqPlayerInfo.h"
@@ -16,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -206,21 +210,25 @@ TEST_F(OrqChatDockTest, ChatActionOnAFoldedDockUnfoldsThenTypesAndSends)
     D* dock = NewDock(1);
     m_UI->OpenChat();
     EXPECT_TRUE(dock->IsAnimating()) << "the folded dock unfolds";
-    Step(dock, 500);
-    EXPECT_FALSE(dock->IsInEntryMode()) << "nothing while unfolding";
-    Step(dock, 600);
-    EXPECT_EQ(dock->GetState(), 0u);
+    EXPECT_TRUE(m_UI->IsChatTyping()) << "the game's key actions off at once";
     Step(dock);
-    ASSERT_TRUE(dock->IsInEntryMode()) << "entry mode once unfolded";
+    ASSERT_TRUE(dock->IsInEntryMode()) << "the typing starts as it unfolds";
     EXPECT_EQ(Line(), "Chat Mode Active");
     EXPECT_FLOAT_EQ(m_UI->GetMessage().GetColour().r, 1.f);
     EXPECT_EQ(m_UI->GetMessage().GetHeld(), 1u);
-    EXPECT_TRUE(m_UI->IsChatTyping()) << "the game's key actions off";
     EXPECT_TRUE(dock->GetCaret()->IsVisible());
-
-    m_Keys.Type("hello");
+    m_Keys.Type("he");
+    Step(dock, 500);
+    EXPECT_TRUE(dock->IsAnimating());
+    Step(dock, 600);
+    EXPECT_EQ(dock->GetState(), 0u);
     Step(dock);
-    EXPECT_EQ(Text(dock->GetEntryLine()), "hello");
+    EXPECT_TRUE(dock->IsInEntryMode());
+    EXPECT_TRUE(m_UI->IsChatTyping());
+
+    m_Keys.Type("llo");
+    Step(dock);
+    EXPECT_EQ(Text(dock->GetEntryLine()), "hello") << "what was typed while it unfolded too";
     EXPECT_EQ(dock->GetEdit().GetCursor(), 5);
 
     m_Keys.Return();
@@ -359,12 +367,30 @@ TEST_F(OrqChatDockTest, FoldingWhileTypingLeavesWithoutSendingAndFreesTheMessage
     m_UI->GetMessage().Show("Penalty", 1, 0, 0);
     EXPECT_EQ(Line(), "Penalty") << "later messages reach the line";
 
-    // The chat action while it folds away is ignored (no typing into a
-    // folded dock with the keys off).
+    // The chat action while it folds away: the typing starts, and the dock
+    // comes back once folded (a line is not typed into a folded dock).
     m_UI->OpenChat();
-    Step(dock, 1100);
+    EXPECT_TRUE(m_UI->IsChatTyping()) << "the keys type from the chat action on";
+    Step(dock, 500);
+    EXPECT_TRUE(dock->IsInEntryMode());
+    m_Keys.Type("back");
+    Step(dock, 600);
     EXPECT_EQ(dock->GetState(), 1u);
     Step(dock);
+    EXPECT_TRUE(dock->IsAnimating()) << "unfolds again";
+    Step(dock, 1100);
+    EXPECT_EQ(dock->GetState(), 0u);
+    Step(dock);
+    EXPECT_TRUE(dock->IsInEntryMode());
+    EXPECT_EQ(Line(), "Chat Mode Active");
+    EXPECT_EQ(Text(dock->GetEntryLine()), "unsentback") << "the unsent draft kept";
+
+    // Folded by its handle while typing, it stays folded.
+    dock->Toggle();
+    Step(dock, 1100);
+    Step(dock, 1100);
+    EXPECT_EQ(dock->GetState(), 1u);
+    EXPECT_FALSE(dock->IsAnimating());
     EXPECT_FALSE(dock->IsInEntryMode());
     EXPECT_FALSE(m_UI->IsChatTyping());
 }
@@ -523,4 +549,69 @@ TEST_F(OrqChatDockTest, WithoutChatRoutingASentLineShowsInTheHistory)
     ASSERT_EQ(dock->GetEntries().size(), 2u);
     EXPECT_STREQ(dock->GetEntries().back().m_Text.GetText(), "gybe");
     EXPECT_TRUE(s_Sent.empty());
+}
+
+// The chat key pressed a few frames after a panel key (the panel, the chat
+// dock itself for the first key, still turning): the line opens, as it does
+// once the panel has come to rest, and what is typed next goes into it, the
+// digits that are panel keys toggling no panel.
+TEST_F(OrqChatDockTest, ChatKeySoonAfterAPanelKeyOpensTheLineForTheTyping)
+{
+    const u32 panelKeys[] = {OrqRaceAction_ChatPanel,       OrqRaceAction_IsafPanel,
+                             OrqRaceAction_RadarPanel,      OrqRaceAction_GitePanel,
+                             OrqRaceAction_EfficacitePanel, OrqRaceAction_BoussolePanel};
+    const std::unique_ptr<CNamedEntry[]> actions(COrqControlPlayer::GetRaceActions(0));
+    for (const u32 panelKey : panelKeys)
+    {
+        SCOPED_TRACE(panelKey);
+        s_Sent.clear();
+        D* dock = NewDock(0);
+        CMwNodRef<COrqControlPlayer> control = new COrqControlPlayer;
+        control->SetInputSlot(0);
+        m_Player->SetControl(control.Get());
+        // A key's press and release, as the race input gives them.
+        auto key = [&](u32 action)
+        {
+            control->OnInputAction(&actions[action], 1, 1.f);
+            control->OnInputAction(&actions[action], 0, 0.f);
+        };
+
+        key(panelKey);
+        for (u32 frame = 0; frame < 25; ++frame) // half a second
+            Step(dock);
+        // Return is the chat action and the keyboard's Enter.
+        key(OrqRaceAction_Chat);
+        m_Keys.Return();
+        for (u32 frame = 0; frame < 3; ++frame)
+            Step(dock);
+        EXPECT_TRUE(dock->IsInEntryMode());
+        EXPECT_TRUE(m_UI->IsChatTyping());
+
+        // Typed at once, a key a frame (the game's keys and the text).
+        bool shown[COrqUIPlayer::PanelCount];
+        for (u32 p = 0; p < COrqUIPlayer::PanelCount; ++p)
+            shown[p] = m_UI->IsPanelShown(p);
+        for (const char c : std::string("test 123456"))
+        {
+            m_Keys.Type(std::string(1, c));
+            if (c >= '1' && c <= '6')
+                key(OrqRaceAction_ChatPanel + static_cast<u32>(c - '1'));
+            Step(dock);
+        }
+        for (u32 p = 0; p < COrqUIPlayer::PanelCount; ++p)
+            EXPECT_EQ(m_UI->IsPanelShown(p), shown[p]) << "panel " << p;
+        // The line shows once the dock is out.
+        for (u32 frame = 0; frame < 150 && (dock->IsAnimating() || dock->GetState() != 0); ++frame)
+            Step(dock);
+        EXPECT_EQ(dock->GetState(), 0u);
+        ASSERT_TRUE(dock->IsInEntryMode());
+        EXPECT_EQ(Text(dock->GetEntryLine()), "test 123456");
+        key(OrqRaceAction_Chat);
+        m_Keys.Return();
+        Step(dock);
+        EXPECT_FALSE(dock->IsInEntryMode());
+        ASSERT_EQ(s_Sent.size(), 1u);
+        EXPECT_EQ(s_Sent[0].first, "test 123456");
+        m_Player->SetControl(nullptr);
+    }
 }

@@ -489,7 +489,7 @@ TEST_F(OrqControlPlayerTest, FollowCameraStaysAboveTheSeaRoundAHeeledBoat)
     }
 }
 
-TEST_F(OrqControlPlayerTest, OnBoardPitchIsLimitedForKeysOnly)
+TEST_F(OrqControlPlayerTest, OnBoardPitchStaysWithinASixthOfATurnForKeysAndMouse)
 {
     Build();
     Press(OrqRaceAction_CamChange);
@@ -499,9 +499,29 @@ TEST_F(OrqControlPlayerTest, OnBoardPitchIsLimitedForKeysOnly)
     EXPECT_FLOAT_EQ(m_Control->m_InsidePitch, -Pi / 3.0f);
     Release(OrqRaceAction_CamUp);
 
+    // A long drag of the mouse, down then up, in the steps of its frames:
+    // the view stops at the deck below and the rig above, upright, instead
+    // of turning over (through the hull, then onto the sky).
+    CSceneCamera* camera = m_Control->GetCamera();
+    for (const f32 step : {-0.3f, 0.3f})
+    {
+        for (u32 frame = 0; frame < 60; ++frame)
+        {
+            Act(OrqRaceAction_CameraUpDown, 0, step);
+            Frame(10);
+            ASSERT_LE(std::fabs(m_Control->m_InsidePitch), Pi / 3.0f + 1e-6f) << step << ", frame " << frame;
+            const GmMat3& eye = camera->GetLocation(nullptr)->m_Rot;
+            // Upright, and looking no steeper than a sixth of a turn.
+            EXPECT_GT(eye.GetColumn(1).y, 0.49f) << step << ", frame " << frame;
+            EXPECT_LE(std::fabs(eye.GetColumn(2).y), std::sin(Pi / 3.0f) + 1e-4f)
+                << step << ", frame " << frame;
+        }
+        EXPECT_FLOAT_EQ(m_Control->m_InsidePitch, step < 0.0f ? Pi / 3.0f : -Pi / 3.0f) << step;
+    }
+    Press(OrqRaceAction_CamCenter);
     Act(OrqRaceAction_CameraUpDown, 0, 0.5f);
     Frame(10);
-    EXPECT_FLOAT_EQ(m_Control->m_InsidePitch, -Pi / 3.0f - 0.5f);
+    EXPECT_FLOAT_EQ(m_Control->m_InsidePitch, -0.5f);
 
     // The link turns by the pitch about X (then the yaw about Y).
     const GmMat3& rot = m_Control->m_CameraLinks[1]->GetRelativeLocation().m_Rot;

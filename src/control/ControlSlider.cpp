@@ -252,6 +252,18 @@ void CControlSlider::UpdateFocused()
     CControl::UpdateFocused();
 }
 
+void CControlSlider::OnFocusGained()
+{
+    CControl::OnFocusGained();
+    UpdateVisual();
+}
+
+void CControlSlider::OnFocusLost()
+{
+    CControl::OnFocusLost();
+    UpdateVisual();
+}
+
 void CControlSlider::RefreshValue()
 {
     if (!GetNod() || GetMemberPath().GetCount() == 0)

@@ -55,6 +55,10 @@ public:
     // Not on a read-only slider: a Left or Right event moves the ratio by a
     // step and applies it; then the control's step.
     void UpdateFocused() override;
+    // The control's, then the bar and the knob show the focus look, or lose
+    // it, at once.
+    void OnFocusGained() override;
+    void OnFocusLost() override;
     // The ratio of the bound value within its range; a different one is
     // taken (clamped) and shown.
     void RefreshValue() override;

@@ -164,17 +164,24 @@ public:
     void MoveCursor(const GmVec2& delta);
     // Run each frame in scheme 22 while the cursor is shown.
     void UpdatePicking();
-    // The left button over the mobil the picker answered for the cursor's
-    // place. A change while the cursor stands where the picker has not
-    // answered yet (it moved since the last frame was drawn) is held, with
-    // those after it, until UpdatePicking has sent the hover events of the
-    // answer at the new place: a click acts on what is under the cursor when
-    // it is made, never on what was under it before. Resetting the picking
-    // drops what is held.
+    // The left button over the mobil of the previous answer, at once: the
+    // press goes to it when it is a control, the release to the pressed
+    // control, wherever the cursor is, and selects it.
     void OnMouseLeftDown();
     void OnMouseLeftUp();
     void OnMouseRightDown();
     void OnMouseMiddleDown();
+    // A left button change the game's input read this frame, made where the
+    // pointer stood when the last frame was drawn or where it stands now (it
+    // moved before the change). It acts as OnMouseLeftDown or OnMouseLeftUp
+    // over the answer the picking gives for that place: at once when that
+    // answer is taken already, else just after UpdatePicking takes it (this
+    // frame's for the drawn place, the next frame's for a place the pointer
+    // reached this frame, which the frame drawn now picks). Changes act in
+    // the order they came. Resetting the picking drops the presses waiting;
+    // a release waiting then only releases the pressed control, and a hidden
+    // cursor releases it at once.
+    void OnMouseLeftChange(bool down, bool atPointerNow);
 
     // ---- Loading display (GameAppLoading.cpp) ----
     // The file reader calls OnLoadProgress every this many bytes read.
@@ -242,18 +249,29 @@ private:
     CScenePickEvent MakeHoverEvent(CSceneMobil* mobil, CHmsCorpus* corpus, CPlugTree* tree);
     void SetPressedControl(CControl* control);
     void SetSelectedMobil(CSceneMobil* mobil);
-    // Holds a left button change (see OnMouseLeftDown) when the picker's
-    // answer is not for the cursor's place or changes are held already;
-    // false when it may act now.
-    bool HoldLeftButton(bool down);
-    // Whether the previous answer was made where the cursor is.
-    bool IsAnsweredAtCursor() const;
-    // The held changes, oldest first, over the answer just taken when it was
-    // made at the cursor's place.
-    void GiveHeldLeftButtons();
+    // A left button change waiting for the picking's answer at its place;
+    // the frame is the scheduler's tick from which UpdatePicking takes it.
+    enum class ELeftChange : u8
+    {
+        Press,
+        Release,     // and select
+        ReleaseOnly, // its press was dropped: no select
+    };
+    struct SLeftChange
+    {
+        ELeftChange m_Kind;
+        u32 m_AnswerFrame;
+    };
+    void GiveLeftChange(ELeftChange kind);
+    // The waiting left button changes whose answer is taken, oldest first.
+    void GiveLeftChanges();
+    // The waiting changes settled without an answer (see OnMouseLeftChange).
+    void SettleLeftChanges(bool releaseNow);
     // The press and the release over the mobil of the previous answer.
     void PressPickedControl();
     void ReleaseAndSelectPicked();
+    // The pressed control, when there is one, gets its release; none after.
+    void ReleasePressedControl();
 
     CGameMenu* m_ShownMenu = nullptr; // not counted
     CFastBuffer<CGameTrigger*> m_ActiveTriggers;
@@ -292,14 +310,12 @@ private:
     CMwNod* m_CursorTree = nullptr;        // the cursor mobil's tree, held by the mobil
     CHmsPicker m_PreviousPicker;
     CHmsPicker* m_SavedPicker = nullptr;
-    // The left button changes held for the next answer, oldest first (true
-    // for a press); past the room, later changes are dropped.
-    static constexpr u32 HeldLeftButtonRoom = 8;
-    CFastBuffer<bool> m_HeldLeftButtons;
-    // The answers taken while changes were held; past a few (the cursor
-    // never stood still where an answer was made), the changes are dropped.
-    static constexpr u32 HeldLeftButtonAnswers = 3;
-    u32 m_HeldLeftButtonWait = 0;
+    // The left button changes waiting, oldest first. Past the room the
+    // oldest acts on the answer there is, so that none is lost.
+    static constexpr u32 LeftChangeRoom = 16;
+    CFastBuffer<SLeftChange> m_LeftChanges;
+    // The scheduler's tick when UpdatePicking last took an answer.
+    u32 m_PickingFrame = 0;
     CMwNodRef<CSceneToyDisplayProgress> m_LoadingDisplay;
     u32 m_LoadingExpectedBytes = 0;
     CMwNodRef<CScene2d> m_LoadingScene;

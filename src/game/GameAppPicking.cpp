@@ -3,6 +3,7 @@
 // UpdatePicking compares it with the previous frame's answer and sends the
 // mobils under the cursor their enter, over, leave and drag events.
 #include "control/Control.h"
+#include "foundation/cmd/MwCmdBufferCore.h"
 #include "foundation/cmd/MwCmdFastCall.h"
 #include "game/GameApp.h"
 #include "hms/HmsCorpus.h"
@@ -41,6 +42,15 @@ GmIso4 Identity()
 GmVec2 Delta(const GmVec2& a, const GmVec2& b)
 {
     return GmVec2{a.x - b.x, a.y - b.y};
+}
+
+// The frame in progress, by the scheduler's tick: the same all through one
+// frame's per-frame schemes, larger in every later frame.
+u32 PickingFrameNow()
+{
+    u32 tick = 0;
+    StoreSchedulerTick(&tick);
+    return tick;
 }
 } // namespace
 
@@ -84,6 +94,7 @@ void CGameApp::HideCursor()
     if (!IsCursorShown())
         return;
     ResetPicking(true);
+    SettleLeftChanges(true);
     m_Picker.m_IsEnabled = 0;
     m_PickingCommand->Uninstall();
     // The image is torn down whenever it exists, whatever the shader is now.
@@ -111,11 +122,10 @@ void CGameApp::ResetPicking(bool withDependants)
 {
     if (withDependants && m_PreviousPicker.m_CorpusPicked != nullptr)
         m_PreviousPicker.m_CorpusPicked->DependantRemoveIfPresent(this);
-    m_HeldLeftButtons.SetCount(0);
+    SettleLeftChanges(false);
     CHmsPicker fresh;
     fresh.m_IsEnabled = m_Picker.m_IsEnabled;
     fresh.m_InputPosInViewport = m_Picker.m_InputPosInViewport;
-    fresh.m_AnswerInputPos = m_Picker.m_InputPosInViewport;
     m_Picker.CopyFrom(&fresh);
     m_PreviousPicker.CopyFrom(&fresh);
 }
@@ -208,48 +218,79 @@ void CGameApp::UpdatePicking()
     if (current != nullptr && m_Picker.m_CorpusPicked != current)
         current->DependantRemoveIfPresent(this);
     m_PreviousPicker.CopyFrom(&m_Picker);
-    GiveHeldLeftButtons();
+    m_PickingFrame = PickingFrameNow();
+    GiveLeftChanges();
 }
 
-bool CGameApp::IsAnsweredAtCursor() const
+void CGameApp::OnMouseLeftChange(bool down, bool atPointerNow)
 {
-    const GmVec2& cursor = GetCursorPosition();
-    const GmVec2& answered = m_PreviousPicker.m_AnswerInputPos;
-    return cursor.x == answered.x && cursor.y == answered.y;
-}
-
-bool CGameApp::HoldLeftButton(bool down)
-{
-    const u32 held = m_HeldLeftButtons.GetCount();
-    if (!IsCursorShown() || (held == 0 && IsAnsweredAtCursor()))
-        return false;
-    if (held == 0)
-        m_HeldLeftButtonWait = 0;
-    if (held < HeldLeftButtonRoom)
-        m_HeldLeftButtons.Add(down);
-    return true;
-}
-
-void CGameApp::GiveHeldLeftButtons()
-{
-    if (m_HeldLeftButtons.GetCount() == 0)
-        return;
-    if (!IsAnsweredAtCursor())
+    // The drawn place's answer is the one UpdatePicking takes this frame;
+    // the frame drawn now picks where the pointer stands, for the next.
+    const u32 now = PickingFrameNow();
+    const u32 answerFrame = atPointerNow ? now + 1 : now;
+    if (!IsCursorShown() || (m_LeftChanges.GetCount() == 0 && m_PickingFrame >= answerFrame))
     {
-        if (++m_HeldLeftButtonWait >= HeldLeftButtonAnswers)
-            m_HeldLeftButtons.SetCount(0);
-        return;
-    }
-    // One at a time from the front: a change that resets the picking (a
-    // menu shown) drops those after it.
-    while (m_HeldLeftButtons.GetCount() != 0)
-    {
-        const bool down = m_HeldLeftButtons[0];
-        m_HeldLeftButtons.RemoveAt(0);
         if (down)
             PressPickedControl();
         else
             ReleaseAndSelectPicked();
+        return;
+    }
+    if (m_LeftChanges.GetCount() >= LeftChangeRoom)
+    {
+        const SLeftChange oldest = m_LeftChanges[0];
+        m_LeftChanges.RemoveAt(0);
+        GiveLeftChange(oldest.m_Kind);
+    }
+    m_LeftChanges.Add(SLeftChange{down ? ELeftChange::Press : ELeftChange::Release, answerFrame});
+}
+
+void CGameApp::GiveLeftChange(ELeftChange kind)
+{
+    switch (kind)
+    {
+    case ELeftChange::Press:
+        PressPickedControl();
+        break;
+    case ELeftChange::Release:
+        ReleaseAndSelectPicked();
+        break;
+    case ELeftChange::ReleaseOnly:
+        ReleasePressedControl();
+        break;
+    }
+}
+
+void CGameApp::GiveLeftChanges()
+{
+    // One at a time from the front: a change may reset the picking, which
+    // settles those after it.
+    while (m_LeftChanges.GetCount() != 0 && m_LeftChanges[0].m_AnswerFrame <= m_PickingFrame)
+    {
+        const ELeftChange kind = m_LeftChanges[0].m_Kind;
+        m_LeftChanges.RemoveAt(0);
+        GiveLeftChange(kind);
+    }
+}
+
+void CGameApp::SettleLeftChanges(bool releaseNow)
+{
+    bool released = false;
+    for (u32 i = m_LeftChanges.GetCount(); i-- != 0;)
+    {
+        if (m_LeftChanges[i].m_Kind == ELeftChange::Press)
+            m_LeftChanges.RemoveAt(i);
+        else
+        {
+            m_LeftChanges[i].m_Kind = ELeftChange::ReleaseOnly;
+            released = true;
+        }
+    }
+    if (releaseNow)
+    {
+        m_LeftChanges.SetCount(0);
+        if (released)
+            ReleasePressedControl();
     }
 }
 
@@ -277,14 +318,12 @@ void CGameApp::SetSelectedMobil(CSceneMobil* mobil)
 
 void CGameApp::OnMouseLeftDown()
 {
-    if (!HoldLeftButton(true))
-        PressPickedControl();
+    PressPickedControl();
 }
 
 void CGameApp::OnMouseLeftUp()
 {
-    if (!HoldLeftButton(false))
-        ReleaseAndSelectPicked();
+    ReleaseAndSelectPicked();
 }
 
 void CGameApp::PressPickedControl()
@@ -305,18 +344,22 @@ void CGameApp::PressPickedControl()
     SetPressedControl(control);
 }
 
+void CGameApp::ReleasePressedControl()
+{
+    if (m_PressedControl == nullptr)
+        return;
+    CScenePickEvent event;
+    event.m_CursorPos = GetCursorPosition();
+    event.m_PickerAgain = &m_Picker;
+    event.m_CursorDelta = Delta(GetCursorPosition(), m_PreviousPicker.m_InputPosInViewport);
+    CControl* control = m_PressedControl;
+    SetPressedControl(nullptr);
+    control->OnRelease(&event);
+}
+
 void CGameApp::ReleaseAndSelectPicked()
 {
-    if (m_PressedControl != nullptr)
-    {
-        CScenePickEvent event;
-        event.m_CursorPos = GetCursorPosition();
-        event.m_PickerAgain = &m_Picker;
-        event.m_CursorDelta = Delta(GetCursorPosition(), m_PreviousPicker.m_InputPosInViewport);
-        CControl* control = m_PressedControl;
-        SetPressedControl(nullptr);
-        control->OnRelease(&event);
-    }
+    ReleasePressedControl();
     CSceneMobil* mobil = MobilOfCorpus(m_PreviousPicker.m_CorpusPicked);
     if (mobil == nullptr)
         return;

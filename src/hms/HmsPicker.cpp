@@ -75,7 +75,6 @@ void CHmsPicker::ResetAnswer()
     m_TreePicked = nullptr;
     m_PickZInCamera = std::numeric_limits<f32>::max();
     m_Depth = 1.f;
-    m_AnswerInputPos = m_InputPosInViewport;
 }
 
 void CHmsPicker::CopyFrom(const CMwNod* nod)
@@ -98,5 +97,4 @@ void CHmsPicker::CopyFrom(const CMwNod* nod)
     m_Depth = other.m_Depth;
     m_CorpusPicked = other.m_CorpusPicked;
     m_TreePicked = other.m_TreePicked;
-    m_AnswerInputPos = other.m_AnswerInputPos;
 }

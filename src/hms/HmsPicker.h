@@ -54,7 +54,7 @@ public:
     void CopyFrom(const CMwNod* nod) override;
 
     // The answer at the start of a frame: nothing picked, PickZ the largest
-    // finite real, Depth 1, made at the input position it has now.
+    // finite real, Depth 1.
     void ResetAnswer();
 
     u32 m_IsEnabled = 0;
@@ -73,7 +73,4 @@ public:
     f32 m_PickZInCamera = 0.f;
     f32 m_Depth = -1.f;
     GmIso4 m_PickedLocation; // the picked tree's transform at the hit
-    // The input position the answer was made at (a user of the answer may
-    // have moved the input position since); not a member.
-    GmVec2 m_AnswerInputPos{-1.f, -1.f};
 };

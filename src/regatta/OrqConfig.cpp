@@ -1,5 +1,6 @@
 #include "regatta/OrqConfig.h"
 
+#include "audio/AudioPort.h"
 #include "foundation/base/ClassicArchive.h"
 #include "foundation/base/ClassicBuffer.h"
 #include "foundation/base/Log.h"
@@ -441,9 +442,27 @@ u32 COrqConfig::ArchiveChunk(CClassicArchive& ar, u32 chunkId)
     case ClassId + 0x10:
         ar.ArchiveString(fields.m_BoatNames, ClassCount);
         return 0;
+    case ClassId + 0x11:
+        ArchiveSoundVolume(ar, game);
+        return 0;
     default:
         return CMwNod::ArchiveChunk(ar, chunkId);
     }
+}
+
+void COrqConfig::ArchiveSoundVolume(CClassicArchive& ar, CSalvorin* game)
+{
+    CAudioPort* port = game != nullptr ? game->GetAudioPort() : nullptr;
+    if (ar.IsWriting() && port != nullptr)
+        m_SoundMillibels = port->GetSoundVolume();
+    s32 value = m_SoundMillibels;
+    ar.ArchiveInt32(&value);
+    if (ar.IsWriting())
+        return;
+    m_SoundMillibels =
+        value >= SilentMillibels && value <= DefaultSoundMillibels ? value : DefaultSoundMillibels;
+    if (port != nullptr)
+        port->SetSoundVolume(m_SoundMillibels);
 }
 
 void COrqConfig::OnLoaded()

@@ -1,8 +1,9 @@
 // COrqConfig: the game's saved configuration ("Orq2.Config.Knv"): the
 // master-server login, the race descriptions, the input bindings, what the
-// player has unlocked, the in-race panels shown, and through its chunks many
-// of the game object's own settings, participant sets and championship
-// fields (read into the existing records, never replaced).
+// player has unlocked, the in-race panels shown, the sound volume, and
+// through its chunks many of the game object's own settings, participant
+// sets and championship fields (read into the existing records, never
+// replaced).
 //
 // Passwords never reach the file: the chunks that hold them write them empty
 // and keep the values in the secret store (platform/SecretStore.h) under the
@@ -33,7 +34,7 @@ class COrqConfig : public CMwNod
                   {ClassId + 0xA, MwChunk_Read}, {ClassId + 0xB, MwChunk_ReadWrite},
                   {ClassId + 0xC, MwChunk_ReadWrite}, {ClassId + 0xD, MwChunk_Read},
                   {ClassId + 0xE, MwChunk_ReadWrite}, {ClassId + 0xF, MwChunk_ReadWrite},
-                  {ClassId + 0x10, MwChunk_ReadWrite})
+                  {ClassId + 0x10, MwChunk_ReadWrite}, {ClassId + 0x11, MwChunk_ReadWrite})
 
 public:
     static constexpr const char* FileName = "Orq2.Config.Knv";
@@ -78,6 +79,12 @@ public:
     // Chat, compass, efficiency, heel, rules and radar panels of the first
     // local player.
     u32 m_PanelShown[6];
+    // The game's sound volume in the audio port's hundredths of a decibel
+    // (SilentMillibels to 0, full), so that it reads back exactly: written
+    // from the game's port when it has one, and given to it when read.
+    static constexpr s32 SilentMillibels = -10000;
+    static constexpr s32 DefaultSoundMillibels = 0;
+    s32 m_SoundMillibels = DefaultSoundMillibels;
 
 private:
     // The game object's fields, or this object's scratch ones when there is
@@ -97,6 +104,8 @@ private:
     void ArchiveChoices(CClassicArchive& ar, const SGameFields& fields, bool withLevel);
     void ArchiveClassSets(CClassicArchive& ar);
     void ArchiveChampionship(CClassicArchive& ar);
+    // The sound volume: a value read outside its range is the default.
+    void ArchiveSoundVolume(CClassicArchive& ar, CSalvorin* game);
 
     CMwNodRef<COrqNetServerDesc> m_SoloRaceDesc;
     CMwNodRef<COrqNetServerDesc> m_HostRaceDesc;

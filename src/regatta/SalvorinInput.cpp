@@ -611,10 +611,54 @@ bool IsOwnMenuAction(const CNamedEntry* action, const CNamedEntry* menuActions)
     return menuActions != nullptr && action >= menuActions && action < menuActions + OrqMenuAction_Count;
 }
 
+GmVec2 MouseCursorPlace(const CSystemMouse& mouse)
+{
+    return GmVec2{1.0f - 2.0f * mouse.m_CoordX, 2.0f * mouse.m_CoordY - 1.0f};
+}
+
 void PlaceCursorAtMouse(CSalvorin& game)
 {
     if (const CSystemMouse* mouse = game.GetMouse())
-        game.SetCursorPosition(GmVec2{1.0f - 2.0f * mouse->m_CoordX, 2.0f * mouse->m_CoordY - 1.0f});
+        game.SetCursorPosition(MouseCursorPlace(*mouse));
+}
+
+// A sample of the pointer's motion (the axes also give still values).
+bool IsPointerMotion(const CInputSample& sample, const CNamedEntry* menuActions)
+{
+    const CNamedEntry* action = sample.m_Action;
+    return IsOwnMenuAction(action, menuActions) &&
+           (action->m_Id == OrqMenuAction_MouseX || action->m_Id == OrqMenuAction_MouseY) &&
+           sample.GetReal() != 0.0f;
+}
+
+// The left button's changes of the frame, in the order they were made
+// (oldest first, so that a click made within one frame ends released), each
+// over what lay under the pointer where it was made: where the last frame
+// was drawn, or where the pointer stands now when it moved before the
+// change (a motion sample came earlier in the frame, or, without motion
+// samples, the mouse node's place is not the cursor's).
+void GiveFrameLeftButtonChanges(CSalvorin& game, const SFrameSamples& samples, const CNamedEntry* menuActions)
+{
+    bool motion = false;
+    for (u32 i = 0; i < samples.m_Count && !motion; ++i)
+        motion = IsPointerMotion(*samples[i], menuActions);
+    bool movedBefore = false;
+    if (!motion)
+        if (const CSystemMouse* mouse = game.GetMouse())
+        {
+            const GmVec2 place = MouseCursorPlace(*mouse);
+            const GmVec2& cursor = game.GetCursorPosition();
+            movedBefore = place.x != cursor.x || place.y != cursor.y;
+        }
+    for (u32 i = samples.m_Count; i-- != 0;)
+    {
+        const CInputSample* sample = samples[i];
+        if (IsPointerMotion(*sample, menuActions))
+            movedBefore = true;
+        else if (IsOwnMenuAction(sample->m_Action, menuActions) &&
+                 sample->m_Action->m_Id == OrqMenuAction_MouseLeft)
+            game.OnMouseLeftChange(sample->m_Value != 0, movedBefore);
+    }
 }
 
 // The race actions that sail the boat (helm, sails, sheets, righting), as
@@ -665,10 +709,8 @@ void CSalvorin::UpdateMenuInput()
     u32& state = *GetMouseState();
     state &= ~static_cast<u32>(Nav_All);
     const bool inGameMenu = IsInGameMenuShown();
-    // The buttons act where the pointer is now (the picking holds them when
-    // it has not answered for that place yet).
-    PlaceCursorAtMouse(*this);
     const SFrameSamples samples(port->GetNextSampleRange());
+    GiveFrameLeftButtonChanges(*this, samples, m_MenuActions);
     for (u32 i = 0; i < samples.m_Count; ++i)
     {
         const CInputSample* sample = samples[i];
@@ -689,12 +731,6 @@ void CSalvorin::UpdateMenuInput()
                 Exit();
                 return;
             }
-            break;
-        case OrqMenuAction_MouseLeft:
-            if (pressed)
-                OnMouseLeftDown();
-            else
-                OnMouseLeftUp();
             break;
         case OrqMenuAction_MouseRight:
             if (!pressed)
@@ -766,8 +802,8 @@ void CSalvorin::UpdateRaceInput()
                                 return false;
                             });
     };
-    PlaceCursorAtMouse(*this);
     const SFrameSamples samples(port->GetNextSampleRange());
+    GiveFrameLeftButtonChanges(*this, samples, m_MenuActions);
     for (u32 i = 0; i < samples.m_Count; ++i)
     {
         const CInputSample* sample = samples[i];
@@ -799,12 +835,6 @@ void CSalvorin::UpdateRaceInput()
                     break;
                 TakeScreenshot();
                 return;
-            case OrqMenuAction_MouseLeft:
-                if (pressed)
-                    OnMouseLeftDown();
-                else
-                    OnMouseLeftUp();
-                break;
             case OrqMenuAction_MouseRight:
                 m_RightButtonHeld = pressed ? 1 : 0;
                 if (pressed)

@@ -247,7 +247,8 @@ TEST_F(ControlCheckSliderTest, CheckToggleAndRefresh)
 }
 
 // The bar W by 0.6 H and the knob H/2 by H, both centred at (0, H/2); only
-// the knob is pickable; the knob's place follows the ratio.
+// the knob is pickable; the knob's place follows the ratio; the bar and the
+// knob show the focus while the slider has it.
 TEST_F(ControlCheckSliderTest, SliderTreesAndKnobPlace)
 {
     CMwNodRef<CControlSlider> slider = new CControlSlider;
@@ -271,14 +272,20 @@ TEST_F(ControlCheckSliderTest, SliderTreesAndKnobPlace)
     slider->BuildVisual();
     EXPECT_EQ(slider->GetKnobTree(), knob) << "built once";
 
-    // The focus shaders appear only at the next update.
-    CMwNodRef<CPlugShader> focus = NewShader();
-    slider->SetShader(1, focus.Get());
+    // The focus look shows exactly while the slider has the focus: the
+    // focus shaders come with the focus and go with it, the value unchanged.
+    CMwNodRef<CPlugShader> shaders[4] = {NewShader(), NewShader(), NewShader(), NewShader()};
+    for (u32 i = 0; i < 4; ++i)
+        slider->SetShader(i, shaders[i].Get());
+    ASSERT_EQ(bar->GetShaderOverride(), shaders[0].Get());
+    ASSERT_EQ(knob->GetShaderOverride(), shaders[2].Get());
     slider->OnFocusGained();
-    EXPECT_NE(bar->GetShaderOverride(), focus.Get());
-    slider->UpdateVisual();
-    EXPECT_EQ(bar->GetShaderOverride(), focus.Get());
+    EXPECT_EQ(bar->GetShaderOverride(), shaders[1].Get()) << "the focus shows at once";
+    EXPECT_EQ(knob->GetShaderOverride(), shaders[3].Get());
     slider->OnFocusLost();
+    EXPECT_EQ(bar->GetShaderOverride(), shaders[0].Get()) << "and goes with the focus";
+    EXPECT_EQ(knob->GetShaderOverride(), shaders[2].Get());
+    EXPECT_FALSE(knob->RemoveShaderOverride(shaders[3].Get())) << "the focus shader is taken off";
 }
 
 // A natural range [0, 10]: ratio 0.55 writes 5, ratio 1 writes 10 with the

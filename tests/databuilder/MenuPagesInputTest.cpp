@@ -14,11 +14,13 @@
 #include "foundation/LogCapture.h"
 
 #include "InputEngine/Source/InputKeyTable.h"
+#include "audio/PlugSound.h"
 #include "control/ControlButton.h"
 #include "control/ControlContainer.h"
 #include "control/ControlEngine.h"
 #include "control/ControlEntry.h"
 #include "control/ControlLabel.h"
+#include "control/ControlSlider.h"
 #include "control/ControlTab.h"
 #include "control/GameMenuLabelized.h"
 #include "foundation/param/MwMemberPath.h"
@@ -46,8 +48,13 @@
 
 namespace
 {
-// The mouse's left button: the first button of the scripted mouse.
+// The mouse's left button: the first button of the scripted mouse; its x
+// motion.
 constexpr u32 MenuPagesMouseLeft = 12;
+constexpr u32 MenuPagesMouseX = 0;
+// A pointer's move of about 10 pixels across a 1024-pixel-wide window, in
+// the menus' field (-1 to 1).
+constexpr f32 MenuPagesTenPixels = 0.02f;
 
 // The line of the page that has the focus, or none.
 CControl* MenuPagesFocusedLine(CControlContainer& page)
@@ -228,6 +235,33 @@ protected:
         m_Script.Send(CPlatformInputScript::MouseSlot, MenuPagesMouseLeft, 0);
         for (u32 i = 0; i < 3; ++i)
             Frame(RaceFrameMs);
+    }
+
+    // The pointer moved by dx along the field's x within the frame to come,
+    // as the window's mouse moves it: a motion sample of the pointer's
+    // device comes with it.
+    void MoveBy(f32 dx)
+    {
+        m_Mouse->m_CoordX -= 0.5f * dx;
+        m_Script.Send(CPlatformInputScript::MouseSlot, MenuPagesMouseX,
+                      dx < 0.f ? 10u : static_cast<u32>(-10));
+    }
+
+    // The options page's sound tab opened by a click on its header: the
+    // volume line's slider.
+    CControlSlider* OpenVolumeSlider()
+    {
+        CGameMenuFrame* options = Open("Options");
+        auto* tab = MenuFindOf<CControlTab>(options, "OptionsTabs");
+        if (tab == nullptr || tab->GetHeaderCount() < 2)
+            return nullptr;
+        PointAt(FieldCentre(*tab->GetHeader(1)));
+        Click();
+        auto* line = MenuFindOf<CGameMenuLabelized>(tab->GetOpenPage(), "Volume");
+        CControl* chooser = line != nullptr && line->GetChildCount() == 2 ? line->GetChild(1) : nullptr;
+        return chooser != nullptr && chooser->IsKindOf(CControlSlider::ClassId)
+                   ? static_cast<CControlSlider*>(chooser)
+                   : nullptr;
     }
 
     static GmVec3 FieldCentre(CControl& control)
@@ -442,7 +476,8 @@ TEST_F(MenuPagesInputTest, AClickActsAtOnceOnTheLineUnderTheCursor)
     Key("UP");
     ASSERT_TRUE(championship->IsFocused() && !race->IsFocused()) << "Up moved the focus";
     Click();
-    EXPECT_EQ(menu->GetTopFrame(), menu->FindFrame("Race")) << "the click opened the page of the line under it";
+    EXPECT_EQ(menu->GetTopFrame(), menu->FindFrame("Race"))
+        << "the click opened the page of the line under it";
 
     menu->Back();
     Frame(RaceFrameMs);
@@ -495,7 +530,8 @@ TEST_F(MenuPagesInputTest, AClickInTheFrameTheCursorMovesActsOnTheLineItReached)
     PointAt(GmVec3{0.f, -0.95f, 0.f});
     ASSERT_EQ(menu->GetTopFrame(), main);
     MoveAndClick(raceAt);
-    EXPECT_EQ(menu->GetTopFrame(), menu->FindFrame("Race")) << "the click from nowhere opened the line it reached";
+    EXPECT_EQ(menu->GetTopFrame(), menu->FindFrame("Race"))
+        << "the click from nowhere opened the line it reached";
 
     CGameMenuFrame* racePage = menu->GetTopFrame();
     auto* back = MenuFindOf<CControlButton>(racePage, "RaceBack");
@@ -634,4 +670,84 @@ TEST_F(MenuPagesInputTest, ReturnOnTheLineTheKeysReachedStartsItsCaptureAfterACl
     Key("M");
     EXPECT_FALSE(game.GetBindingCaptureCommand()->IsInstalled());
     EXPECT_EQ(MenuPagesText(key->GetLabel()), "M") << "the key taken";
+}
+
+// The player presses the volume slider's knob and drags it at once, the
+// pointer moving about 10 pixels a frame from the frame of the press: the
+// press reaches the knob (it acts where it was made) and the knob is dragged
+// (its slide sound, started at every drag, plays); the release lets it go,
+// and the pointer moving on afterwards drags nothing. A click on the knob
+// within one frame ends released too.
+TEST_F(MenuPagesInputTest, AQuickPressAndDragOnTheVolumeKnobMovesIt)
+{
+    ASSERT_NO_FATAL_FAILURE(MakeGame());
+    CSalvorin& game = Game();
+    CControlSlider* slider = OpenVolumeSlider();
+    ASSERT_NE(slider, nullptr);
+    ASSERT_NE(slider->GetKnobTree(), nullptr);
+    CMwNodRef<CPlugSound> slide = new CPlugSound;
+    slider->SetSlideSound(slide.Get());
+    PointAt(MenuPagesPlacedBox(*slider->GetKnobTree(), *slider).m_Center);
+    slide->SetIsLooping(true);
+
+    m_Script.Send(CPlatformInputScript::MouseSlot, MenuPagesMouseLeft, 0x80);
+    bool held = true;
+    for (u32 i = 0; i < 6; ++i)
+    {
+        MoveBy(MenuPagesTenPixels);
+        Frame(RaceFrameMs);
+        held = held && game.GetPressedControl() == slider;
+    }
+    EXPECT_TRUE(held) << "the press reached the knob and held it";
+    EXPECT_FALSE(slide->IsLooping()) << "the knob was dragged";
+    m_Script.Send(CPlatformInputScript::MouseSlot, MenuPagesMouseLeft, 0);
+    Frame(RaceFrameMs);
+    EXPECT_EQ(game.GetPressedControl(), nullptr) << "the release let it go";
+    slide->SetIsLooping(true);
+    for (u32 i = 0; i < 3; ++i)
+    {
+        MoveBy(-MenuPagesTenPixels);
+        Frame(RaceFrameMs);
+    }
+    EXPECT_TRUE(slide->IsLooping()) << "the pointer moving on drags nothing";
+
+    PointAt(MenuPagesPlacedBox(*slider->GetKnobTree(), *slider).m_Center);
+    m_Script.Send(CPlatformInputScript::MouseSlot, MenuPagesMouseLeft, 0x80);
+    m_Script.Send(CPlatformInputScript::MouseSlot, MenuPagesMouseLeft, 0);
+    Frame(RaceFrameMs);
+    EXPECT_EQ(game.GetPressedControl(), nullptr) << "a click within a frame ends released";
+    slide->SetIsLooping(true);
+    for (u32 i = 0; i < 3; ++i)
+    {
+        MoveBy(MenuPagesTenPixels);
+        Frame(RaceFrameMs);
+    }
+    EXPECT_TRUE(slide->IsLooping()) << "no drag after the click";
+}
+
+// The pointer sweeps across "Single race" about 10 pixels a frame and
+// never stops: a click made on the way, the button going down in one frame
+// and up in the next, opens the race page.
+TEST_F(MenuPagesInputTest, AClickWithAMovingPointerIsNeverDropped)
+{
+    ASSERT_NO_FATAL_FAILURE(MakeGame());
+    CGameMenu* menu = Game().GetMainMenu();
+    auto* race = MenuFindOf<CControlButton>(menu->GetMainFrame(), "SingleRace");
+    ASSERT_NE(race, nullptr);
+    GmBox box;
+    race->GetWorldBox(box);
+    ASSERT_GT(box.m_HalfSize.x, 4.f * MenuPagesTenPixels) << "room for the sweep on the button";
+    PointAt(GmVec3{box.m_Center.x + 3.f * MenuPagesTenPixels, box.m_Center.y, 0.f});
+    MoveBy(-MenuPagesTenPixels);
+    m_Script.Send(CPlatformInputScript::MouseSlot, MenuPagesMouseLeft, 0x80);
+    Frame(RaceFrameMs);
+    MoveBy(-MenuPagesTenPixels);
+    m_Script.Send(CPlatformInputScript::MouseSlot, MenuPagesMouseLeft, 0);
+    Frame(RaceFrameMs);
+    for (u32 i = 0; i < 4; ++i)
+    {
+        MoveBy(-MenuPagesTenPixels);
+        Frame(RaceFrameMs);
+    }
+    EXPECT_EQ(menu->GetTopFrame(), menu->FindFrame("Race")) << "the click on the way acted";
 }

@@ -3,7 +3,11 @@
 // the dependencies that keep the application safe when those mobils go.
 #include "game/GameAppTestFixture.h"
 
+#include "foundation/MwSchedulerTestUtil.h"
 #include "foundation/cmd/MwCmdFastCall.h"
+
+#include <utility>
+#include <vector>
 
 namespace
 {
@@ -306,4 +310,97 @@ TEST_F(GameAppFixture, DestroyedApplicationLeavesNoDependency)
     EXPECT_EQ(button->GetDependantCount(), 0u);
     EXPECT_EQ(button->Corpus()->GetDependantCount(), 0u);
     EXPECT_EQ(boat->GetDependantCount(), 0u);
+}
+
+// A button change the game's input reads in a frame acts on the picking's
+// answer for the place it was made at: one made where the last frame was
+// drawn on the answer this frame's picking takes, one made where the pointer
+// moved to on the next frame's (the frame drawn meanwhile picks there), in
+// the order they came, whether the input runs before the picking or after.
+TEST_F(GameAppFixture, ALeftChangeActsOnTheAnswerForItsPlace)
+{
+    for (const bool inputFirst : {true, false})
+    {
+        SCOPED_TRACE(inputFirst ? "input first" : "picking first");
+        CPickLog log;
+        CMwNodRef<CRecordingControl> button = new CRecordingControl("button", log);
+        CMwNodRef<CRecordingMobil> boat = new CRecordingMobil("boat", log);
+        // The game's input command, in the picking's scheme: this frame's
+        // changes (true where the pointer moved before the change).
+        std::vector<std::pair<bool, bool>> changes;
+        CMwNodRef<CTestCmd> input = new CTestCmd("input",
+                                                 [&](CTestCmd&)
+                                                 {
+                                                     for (const auto& [down, moved] : changes)
+                                                         m_App->OnMouseLeftChange(down, moved);
+                                                     changes.clear();
+                                                 });
+        input->SetScheme(EMwScheme_Update);
+        if (inputFirst)
+            input->Install();
+        StartPicking();
+        if (!inputFirst)
+            input->Install();
+        PickFrame(boat->Corpus());
+        log.clear();
+
+        // Pressed over the boat, the pointer moved onto the button and let go.
+        changes = {{true, false}, {false, true}};
+        PickFrame(boat->Corpus());
+        EXPECT_EQ(Events(log), (Strings{"over boat"})) << "no control under the press";
+        PickFrame(button->Corpus());
+        EXPECT_EQ(Events(log), (Strings{"over boat", "leave boat", "enter button", "select button"}));
+
+        // A press on the button, then the pointer leaves and lets go: the
+        // release reaches the pressed button wherever the pointer is.
+        log.clear();
+        changes = {{true, false}};
+        PickFrame(button->Corpus());
+        EXPECT_EQ(m_App->GetPressedControl(), button.Get());
+        changes = {{false, true}};
+        PickFrame(nullptr);
+        PickFrame(nullptr);
+        EXPECT_EQ(Events(log), (Strings{"over button", "press button", "leave button", "drag button",
+                                        "drag button", "release button"}));
+        EXPECT_EQ(m_App->GetPressedControl(), nullptr);
+        input->Uninstall();
+        m_App->HideCursor();
+    }
+}
+
+// The picking reset (a page shown) or the cursor hidden while changes wait:
+// the presses waiting are dropped, a release waiting still reaches the
+// pressed control, and selects nothing.
+TEST_F(GameAppFixture, AReleaseWaitingIsNeverLost)
+{
+    for (const bool hide : {false, true})
+    {
+        SCOPED_TRACE(hide ? "hidden" : "reset");
+        CPickLog log;
+        CMwNodRef<CRecordingControl> knob = new CRecordingControl("knob", log);
+        CMwNodRef<CRecordingControl> other = new CRecordingControl("other", log);
+        StartPicking();
+        PickFrame(knob->Corpus());
+        m_App->OnMouseLeftDown();
+        ASSERT_EQ(m_App->GetPressedControl(), knob.Get());
+        log.clear();
+        m_App->OnMouseLeftChange(false, true);
+        m_App->OnMouseLeftChange(true, true);
+        if (hide)
+            m_App->HideCursor();
+        else
+            m_App->ResetPicking(true);
+        if (!hide)
+        {
+            PickFrame(other->Corpus());
+            PickFrame(other->Corpus());
+        }
+        EXPECT_EQ(m_App->GetPressedControl(), nullptr);
+        Strings events = Events(log);
+        std::erase_if(events, [](const std::string& e) { return e.rfind("release", 0) != 0; });
+        EXPECT_EQ(events, (Strings{"release knob"}));
+        for (const SPickRecord& record : log)
+            EXPECT_TRUE(record.m_What != "press" && record.m_What != "select") << record.m_What;
+        m_App->HideCursor();
+    }
 }

@@ -148,7 +148,6 @@ protected:
         ASSERT_NE(picker, nullptr);
         picker->m_CorpusPicked = corpus;
         picker->m_TreePicked = tree;
-        picker->m_AnswerInputPos = picker->m_InputPosInViewport;
     }
 
     // The cursor shown, with the application's picker in the viewport.

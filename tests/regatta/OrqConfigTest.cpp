@@ -114,9 +114,10 @@ TEST_F(OrqConfig, DefaultsAndChunkTable)
     ASSERT_NE(m_Config->GetGuestRaceDesc(), nullptr);
     EXPECT_EQ(m_Config->GetMemberCount(), 1u);
 
-    ASSERT_EQ(m_Config->GetChunkCount(), 18u);
+    EXPECT_EQ(m_Config->m_SoundMillibels, 0) << "full volume";
+    ASSERT_EQ(m_Config->GetChunkCount(), 19u);
     std::vector<u32> written;
-    for (u32 i = 1; i < 18; ++i)
+    for (u32 i = 1; i < 19; ++i)
     {
         const u32 id = m_Config->GetChunkId(i);
         EXPECT_EQ(id, Chunk + i - 1);
@@ -125,7 +126,7 @@ TEST_F(OrqConfig, DefaultsAndChunkTable)
         else
             EXPECT_EQ(m_Config->GetChunkFlags(id), 1u) << std::hex << id;
     }
-    EXPECT_EQ(written, (std::vector<u32>{0x3, 0x6, 0x7, 0x8, 0x9, 0xB, 0xC, 0xE, 0xF, 0x10}));
+    EXPECT_EQ(written, (std::vector<u32>{0x3, 0x6, 0x7, 0x8, 0x9, 0xB, 0xC, 0xE, 0xF, 0x10, 0x11}));
     Seed("default_binary", Save());
     Seed("default_text", Save(true), true);
 }
@@ -219,7 +220,7 @@ TEST_F(OrqConfig, WrittenChunkBodiesAreByteExact)
     CMemoryArchive bindings;
     m_Config->GetBindings()->Archive(bindings.Get());
     std::vector<u8> expected;
-    for (u32 chunk : {0x3u, 0x6u, 0x7u, 0x8u, 0x9u, 0xBu, 0xCu, 0xEu, 0xFu, 0x10u})
+    for (u32 chunk : {0x3u, 0x6u, 0x7u, 0x8u, 0x9u, 0xBu, 0xCu, 0xEu, 0xFu, 0x10u, 0x11u})
     {
         expected = Cat({expected, CBytes().U32(Chunk + chunk).m_Bytes,
                         chunk == 0x7 ? Cat({sensitivity, bindings.Bytes()}) : SaveChunk(Chunk + chunk)});
@@ -537,6 +538,21 @@ TEST_F(OrqConfig, OtherValuesOutOfRangeTakeTheirDefaults)
         ASSERT_TRUE(LoadChunk(Chunk + 0x7, b7));
         EXPECT_EQ(m_Game->m_MouseSensitivity, 1.0f) << sensitivity;
     }
+
+    // The sound volume, in hundredths of a decibel from -10000 to 0.
+    struct SVolumeCase
+    {
+        s32 m_Read;
+        s32 m_Kept;
+    };
+    for (const SVolumeCase c : {SVolumeCase{-10000, -10000}, SVolumeCase{-602, -602}, SVolumeCase{0, 0},
+                                SVolumeCase{1, 0}, SVolumeCase{-10001, 0}, SVolumeCase{-2147483647 - 1, 0}})
+    {
+        m_Config->m_SoundMillibels = -5;
+        ASSERT_TRUE(LoadChunk(Chunk + 0x11, CBytes().U32(static_cast<u32>(c.m_Read)).m_Bytes));
+        EXPECT_EQ(m_Config->m_SoundMillibels, c.m_Kept) << c.m_Read;
+    }
+    EXPECT_FALSE(LoadChunk(Chunk + 0x11, {})) << "a chunk cut short";
 }
 
 TEST_F(OrqConfig, PasswordsGoToTheSecretStoreNotTheFile)
@@ -620,7 +636,7 @@ TEST_F(OrqConfig, DamagedFilesFailCleanly)
     bad.push_back(CBytes().U32(Chunk + 6).U32(0xFFFFFFFF).m_Bytes);           // set count past the data
     bad.push_back(CBytes().U32(Chunk + 6).U32(5).U32(0xFACADE01).m_Bytes);    // too few entries
     bad.push_back(CBytes().U32(Chunk + 8).U32(0x7FFFFFFF).m_Bytes);           // string longer than the data
-    bad.push_back(CBytes().U32(Chunk + 0x11).U32(0).U32(0xFACADE01).m_Bytes); // unknown chunk
+    bad.push_back(CBytes().U32(Chunk + 0x12).U32(0).U32(0xFACADE01).m_Bytes); // unknown chunk
     bad.push_back(CBytes().U32(Chunk + 0xE).U32(0).U32(0).U32(0).U32(0).U32(0x13006000).m_Bytes);
     Seed("damaged_set_count", bad[bad.size() - 5]);
 

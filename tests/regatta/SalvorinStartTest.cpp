@@ -231,6 +231,32 @@ TEST_F(SalvorinStartTest, AnUnreadableConfigurationIsKeptAsideBeforeTheDefaultsA
     EXPECT_EQ(ReadBytes(ConfigPath() + ".bad3"), otherBytes);
 }
 
+// The sound volume the player set is kept in the configuration: a hidden
+// menu saves it, and the next game reads it back into its audio port, the
+// minimum and a level between alike.
+TEST_F(SalvorinStartTest, TheSoundVolumeIsKeptForTheNextGame)
+{
+    for (const f32 level : {0.f, 0.5f})
+    {
+        SCOPED_TRACE(level);
+        std::filesystem::remove(ConfigPath());
+        CSalvorin& game = NewGame();
+        game.LoadConfig();
+        ASSERT_NE(game.GetAudioPort(), nullptr);
+        game.SetSoundVolume(level);
+        const f32 set = game.GetSoundVolume();
+        game.HideMenu();
+        m_Game = nullptr;
+
+        CSalvorin& next = NewGame();
+        // The port may outlive a game: it starts the next one at full volume.
+        next.SetSoundVolume(1.f);
+        next.LoadConfig();
+        EXPECT_EQ(next.GetSoundVolume(), set) << "read back";
+        m_Game = nullptr;
+    }
+}
+
 // The menu participants take the chosen boat of each class.
 TEST_F(SalvorinStartTest, MenuParticipantsTakeTheChosenBoats)
 {

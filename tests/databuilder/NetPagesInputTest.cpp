@@ -112,6 +112,29 @@ protected:
         return menu->GetTopFrame();
     }
 
+    // The "Network game" page, opened from the main page, its game on a port
+    // of the loopback that is free now.
+    void OpenNetworkPage(CGameMenuFrame*& network)
+    {
+        CSalvorin& game = Game();
+        game.m_ConfigDefaultServerPort = OrqFreeLoopbackPort();
+        ASSERT_NE(game.m_ConfigDefaultServerPort, 0u);
+        CGameMenu* menu = game.GetMainMenu();
+        ASSERT_NE(menu, nullptr);
+        MenuFindOf<CControlButton>(menu->GetMainFrame(), "Network")->DoAction();
+        network = menu->GetTopFrame();
+        ASSERT_EQ(network, menu->FindFrame("NetworkGame"));
+    }
+
+    // A click on a box of the page's line, which ticks it.
+    void TickBox(CGameMenuFrame* page, const char* name)
+    {
+        auto* line = MenuFindOf<CGameMenuLabelized>(page, name);
+        ASSERT_TRUE(line != nullptr && line->GetChildCount() == 2) << name;
+        ClickOn(line->GetChild(1));
+        ASSERT_TRUE(static_cast<CControlCheck*>(line->GetChild(1))->GetBool()) << name;
+    }
+
     // A host found on the network, accepting players, shown on the next
     // frame.
     COrqNetMasterHost* AddHost(const char* name)
@@ -525,20 +548,11 @@ TEST_F(NetPagesInputTest, RefreshWithOnlyTheNetworkBoxAnswersEachTime)
     ASSERT_NO_FATAL_FAILURE(MakeGame());
     CNetPagesLoopback loopback;
     CSalvorin& game = Game();
-    game.m_ConfigDefaultServerPort = OrqFreeLoopbackPort();
-    ASSERT_NE(game.m_ConfigDefaultServerPort, 0u);
     CGameMenu* menu = game.GetMainMenu();
     ASSERT_NE(menu, nullptr);
-    MenuFindOf<CControlButton>(menu->GetMainFrame(), "Network")->DoAction();
-    CGameMenuFrame* network = menu->GetTopFrame();
-    ASSERT_EQ(network, menu->FindFrame("NetworkGame"));
-    const auto tick = [&](const char* name)
-    {
-        auto* line = MenuFindOf<CGameMenuLabelized>(network, name);
-        ASSERT_TRUE(line != nullptr && line->GetChildCount() == 2) << name;
-        ClickOn(line->GetChild(1));
-        ASSERT_TRUE(static_cast<CControlCheck*>(line->GetChild(1))->GetBool()) << name;
-    };
+    CGameMenuFrame* network = nullptr;
+    ASSERT_NO_FATAL_FAILURE(OpenNetworkPage(network));
+    const auto tick = [&](const char* name) { TickBox(network, name); };
     ASSERT_NO_FATAL_FAILURE(tick("NetworkOn"));
     ASSERT_FALSE(game.IsInternet());
     ASSERT_NE(game.GetNetServerListRoom(), nullptr);
@@ -692,20 +706,11 @@ TEST_F(NetPagesInputTest, TheLobbysRaceSettingsAreLockedOnAGuestAndAnswerTheHost
     ASSERT_NO_FATAL_FAILURE(MakeGame());
     CNetPagesLoopback loopback;
     CSalvorin& game = Game();
-    game.m_ConfigDefaultServerPort = OrqFreeLoopbackPort();
-    ASSERT_NE(game.m_ConfigDefaultServerPort, 0u);
     CGameMenu* menu = game.GetMainMenu();
     ASSERT_NE(menu, nullptr);
-    MenuFindOf<CControlButton>(menu->GetMainFrame(), "Network")->DoAction();
-    CGameMenuFrame* network = menu->GetTopFrame();
-    ASSERT_EQ(network, menu->FindFrame("NetworkGame"));
-    const auto tick = [&](const char* name)
-    {
-        auto* line = MenuFindOf<CGameMenuLabelized>(network, name);
-        ASSERT_TRUE(line != nullptr && line->GetChildCount() == 2) << name;
-        ClickOn(line->GetChild(1));
-        ASSERT_TRUE(static_cast<CControlCheck*>(line->GetChild(1))->GetBool()) << name;
-    };
+    CGameMenuFrame* network = nullptr;
+    ASSERT_NO_FATAL_FAILURE(OpenNetworkPage(network));
+    const auto tick = [&](const char* name) { TickBox(network, name); };
     const auto openLobby = [&]
     {
         MenuFindOf<CControlButton>(network, "NetLobby")->DoAction();

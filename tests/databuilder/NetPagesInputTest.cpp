@@ -112,12 +112,11 @@ protected:
         return menu->GetTopFrame();
     }
 
-    // The "Network game" page, opened from the main page, its game on a port
-    // of the loopback that is free now.
+    // The "Network game" page, opened from the main page (the game on the
+    // free port the fixture gave it).
     void OpenNetworkPage(CGameMenuFrame*& network)
     {
         CSalvorin& game = Game();
-        game.m_ConfigDefaultServerPort = OrqFreeLoopbackPort();
         ASSERT_NE(game.m_ConfigDefaultServerPort, 0u);
         CGameMenu* menu = game.GetMainMenu();
         ASSERT_NE(menu, nullptr);
@@ -686,7 +685,6 @@ TEST_F(NetPagesInputTest, TheLobbySaysWhenNetworkingIsOff)
         << "the notice is no line of the history";
 
     CNetPagesLoopback loopback;
-    game.m_ConfigDefaultServerPort = OrqFreeLoopbackPort();
     game.SetNetworkEnabled(true);
     Frame(RaceFrameMs);
     EXPECT_EQ(count(shown()), 0u) << shown();
@@ -800,7 +798,6 @@ TEST_F(NetPagesInputTest, TheLobbyChatBreaksLongLinesWithinItsPanel)
     ASSERT_NO_FATAL_FAILURE(MakeGame());
     CNetPagesLoopback loopback;
     CSalvorin& game = Game();
-    game.m_ConfigDefaultServerPort = OrqFreeLoopbackPort();
     ASSERT_NE(game.m_ConfigDefaultServerPort, 0u);
     game.SetNetworkEnabled(true);
     CGameMenu* menu = game.GetMainMenu();

@@ -39,6 +39,7 @@
 
 #include "OrqHudRaceTestUtil.h"
 #include "OrqNetTestUtil.h"
+#include "SalvorinTestPort.h"
 
 #include <gtest/gtest.h>
 
@@ -463,7 +464,7 @@ protected:
 
 TEST_F(NetTwoGamesTest, HostAndGuestRaceEachOther)
 {
-    const u16 port = OrqFreeLoopbackPort();
+    const u16 port = SalvorinFreeTestPort();
     ASSERT_NE(port, 0u);
     EnableNetwork(port, "Hostess");
     CSalvorin& game = Game();
@@ -611,7 +612,7 @@ TEST_F(NetTwoGamesTest, BothSidesShowTheResultsAndLeaveToTheMenus)
     if (HasFatalFailure())
         return;
     m_RaceFrames = true;
-    const u16 port = OrqFreeLoopbackPort();
+    const u16 port = SalvorinFreeTestPort();
     ASSERT_NE(port, 0u);
     // Both copies keep the default name, as two fresh copies do: the
     // results panel tells this player's finish by its player, not its name.

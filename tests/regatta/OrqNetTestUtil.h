@@ -219,13 +219,6 @@ public:
     std::vector<CMwNodRef<CNetNod>> m_Forms;
 };
 
-// A port that neither a stream nor a datagram socket holds right now (on
-// any address, so on 127.0.0.1 too).
-inline u16 OrqFreeLoopbackPort()
-{
-    return SalvorinFreeTestPort();
-}
-
 class COrqNetGameFixture : public COrqRaceControlFixture
 {
 protected:

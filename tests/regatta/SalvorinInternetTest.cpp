@@ -16,6 +16,7 @@
 
 #include "OrqMasterServerFake.h"
 #include "OrqNetTestUtil.h"
+#include "SalvorinTestPort.h"
 
 #include <gtest/gtest.h>
 
@@ -29,7 +30,7 @@ class SalvorinInternetTest : public COrqNetGameFixture
 protected:
     void SetUp() override
     {
-        m_Port = OrqFreeLoopbackPort();
+        m_Port = SalvorinFreeTestPort();
         ASSERT_NE(m_Port, 0u);
         Game().m_ConfigDefaultServerPort = m_Port;
         Game().GetMenuParticipant(0)->m_Name = "Ann";
@@ -170,7 +171,7 @@ TEST_F(SalvorinInternetTest, TheBrowserSaysWhyAnInternetQueryListsNoGame)
         u32 m_Answer;
     };
     COrqMasterServerFake master;
-    const u16 silent = OrqFreeLoopbackPort();
+    const u16 silent = SalvorinFreeTestPort();
     const SCase cases[] = {
         {"none set", "", COrqLanguage::SlotNoMasterServerSet},
         {"silent", "127.0.0.1:" + std::to_string(silent), COrqLanguage::SlotNoMasterServerAnswer},

@@ -17,6 +17,7 @@
 #include "regatta/net/OrqNetServerListRoom.h"
 
 #include "OrqNetTestUtil.h"
+#include "SalvorinTestPort.h"
 
 #include <gtest/gtest.h>
 
@@ -28,7 +29,7 @@ class SalvorinNetSessionTest : public COrqNetGameFixture
 protected:
     void SetUp() override
     {
-        m_Port = OrqFreeLoopbackPort();
+        m_Port = SalvorinFreeTestPort();
         ASSERT_NE(m_Port, 0u);
         Game().m_ConfigDefaultServerPort = m_Port;
         Game().GetMenuParticipant(0)->m_Name = "Ann";
@@ -311,7 +312,7 @@ TEST_F(SalvorinNetSessionTest, HostMigrationTakesTheFirstCandidate)
     { m_Client->OnFormReceived(OrqTestAdminIds(CNetFormOrqAdmin::Command_HostPlayerIds, {0}).Get()); };
 
     // Another machine first: it is joined.
-    m_Client->GetCandidates() = {candidate(5, "bob", OrqFreeLoopbackPort()), candidate(3, "me", m_Port)};
+    m_Client->GetCandidates() = {candidate(5, "bob", SalvorinFreeTestPort()), candidate(3, "me", m_Port)};
     hostLeft();
     {
         CLogCapture capture;

@@ -85,7 +85,7 @@ protected:
         settings.m_BroadcastAddress = PlatformLoopbackAddress;
         settings.m_PinnedLocalAddresses.SetCount(0);
         settings.m_PinnedLocalAddresses.Add(PlatformLoopbackAddress);
-        m_Port = OrqFreeLoopbackPort();
+        m_Port = SalvorinFreeTestPort();
         Configure(*m_Game);
         m_Game->ShowMenu();
         m_Game->SetRace(CMwNodRef<CGalevinRace>(NewRace(ThreeStarts())).Get());

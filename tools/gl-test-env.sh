@@ -11,5 +11,6 @@ export LP_NUM_THREADS=0
 # start one), and nothing written to the user's cache folder.
 export MESA_SHADER_CACHE_DISABLE=true
 export SALVORIN_REQUIRE_GL=1
-# The X server the tests run under.
-SALVORIN_XVFB=(xvfb-run -a -s "-screen 0 1024x768x24 -nolisten tcp")
+# The X server the tests run under: one of their own, on a display it picks
+# itself (tools/with-test-x.sh says how).
+SALVORIN_XVFB=("$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/with-test-x.sh")

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -77,5 +78,47 @@ TEST(GlContextRetry, OnlyANamedDisplayIsWaitedFor)
         ::setenv("DISPLAY", savedDisplay.c_str(), 1);
     if (driver)
         ::setenv("SDL_VIDEODRIVER", savedDriver.c_str(), 1);
+}
+// A start that finds no display names each try: when it came, what failed,
+// the video driver SDL took, SDL's error and the display the environment
+// named. Run in a child process of its own, since the start is made once a
+// process; a display number no server takes fails at once.
+TEST(GlContextRetryDeathTest, AFailedStartNamesEveryTry)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            ::setenv("DISPLAY", ":65123", 1);
+            ::unsetenv("SDL_VIDEODRIVER");
+            ::unsetenv("WAYLAND_DISPLAY");
+            std::string why;
+            const bool opened = GlContextOpen(why);
+            std::fprintf(stderr, "why: %s\n", why.c_str());
+            std::fflush(stderr);
+            std::_Exit(opened ? 1 : 0);
+        },
+        testing::ExitedWithCode(0),
+        "why: no display \\(SDL video driver without OpenGL\\) after 6 tries: "
+        "try 1 of 6 at 0\\.00 s \\([0-9]+ ms\\): no display \\(SDL video driver without OpenGL\\), "
+        "SDL video driver \"offscreen\", SDL error (none|\"[^\"]*\"), DISPLAY \":65123\", "
+        "X sockets of display 65123: abstract refused \\([^)]*\\), file missing \\([^)]*\\); "
+        "try 2 of 6 at [0-9]+\\.[0-9][0-9] s .*"
+        "try 6 of 6 at [0-9]+\\.[0-9][0-9] s .*DISPLAY \":65123\", X sockets of display 65123: [^;]*\n");
+}
+
+TEST(GlContextRetry, ATryWithoutDriverOrDisplaySaysSo)
+{
+    SGlTryReport report;
+    report.m_Attempt = 1;
+    report.m_Attempts = 1;
+    report.m_StartMs = 0;
+    report.m_LengthMs = 3;
+    report.m_What = "no display";
+    report.m_SdlError = "No available video device";
+    report.m_VideoWasRunning = true;
+    EXPECT_EQ(GlDescribeTry(report),
+              "try 1 of 1 at 0.00 s (3 ms): no display, SDL video driver none, SDL error "
+              "\"No available video device\", DISPLAY not set, SDL video already started "
+              "in this process");
 }
 } // namespace

@@ -1,6 +1,7 @@
 #include "platform/render/GlContext.h"
 
 #include "platform/SdlInit.h"
+#include "platform/XDisplayProbe.h"
 #include "platform/render/RenderTypes.h"
 
 #include <atomic>
@@ -156,20 +157,46 @@ bool HasOpenGlDriver()
 // Set once a context is made; read by the leak checker's switch below.
 std::atomic<bool> s_ContextMade{false};
 
+// What a failed try saw, taken before its video subsystem is stopped: the
+// video driver SDL took and SDL's error.
+struct SGlTrySeen
+{
+    std::string m_Driver;
+    std::string m_SdlError;
+    bool m_VideoWasRunning = false;
+};
+
+SGlTrySeen SeeTry(bool videoWasRunning)
+{
+    SGlTrySeen seen;
+    const char* driver = SDL_GetCurrentVideoDriver();
+    seen.m_Driver = driver != nullptr ? driver : "";
+    const char* error = SDL_GetError();
+    seen.m_SdlError = error != nullptr ? error : "";
+    seen.m_VideoWasRunning = videoWasRunning;
+    return seen;
+}
+
 // One try at SDL's video on a driver that can make OpenGL windows, the
 // window and the context. A failure of any of them may be an X server too
 // busy to answer (SDL then falls back to a driver without OpenGL, or the
 // window or context is refused): what was made is undone, so that the next
-// try starts again from nothing.
-EGlOpenTry TryOpen(SGlContextState& state)
+// try starts again from nothing. `seen` gets what a failed try saw.
+EGlOpenTry TryOpen(SGlContextState& state, SGlTrySeen& seen)
 {
+    // SDL keeps its last error until another replaces it: a try reports only
+    // its own.
+    SDL_ClearError();
+    const bool videoWasRunning = SDL_WasInit(SDL_INIT_VIDEO) != 0;
     if (!PlatformSdlInitSubSystem(SDL_INIT_VIDEO))
     {
-        state.m_Why = std::string("no display: ") + SDL_GetError();
+        seen = SeeTry(videoWasRunning);
+        state.m_Why = std::string("no display: ") + seen.m_SdlError;
         return EGlOpenTry::DisplayBusy;
     }
     if (!HasOpenGlDriver())
     {
+        seen = SeeTry(videoWasRunning);
         state.m_Why = "no display (SDL video driver without OpenGL)";
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
         return EGlOpenTry::DisplayBusy;
@@ -183,14 +210,16 @@ EGlOpenTry TryOpen(SGlContextState& state)
                                          SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
     if (state.m_OwnWindow == nullptr)
     {
-        state.m_Why = std::string("no OpenGL window: ") + SDL_GetError();
+        seen = SeeTry(videoWasRunning);
+        state.m_Why = "no OpenGL window";
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
         return EGlOpenTry::DisplayBusy;
     }
     state.m_Context = SDL_GL_CreateContext(state.m_OwnWindow);
     if (state.m_Context == nullptr)
     {
-        state.m_Why = std::string("no OpenGL context: ") + SDL_GetError();
+        seen = SeeTry(videoWasRunning);
+        state.m_Why = "no OpenGL context";
         SDL_DestroyWindow(state.m_OwnWindow);
         state.m_OwnWindow = nullptr;
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
@@ -206,9 +235,47 @@ EGlOpenTry TryOpen(SGlContextState& state)
 
 bool Open(SGlContextState& state)
 {
+    const int attempts = GlOpenAttempts();
+    const char* displayVariable = std::getenv("DISPLAY");
+    const std::string display = displayVariable != nullptr ? displayVariable : "";
+    const bool displayNamed = displayVariable != nullptr;
+    const auto start = std::chrono::steady_clock::now();
+    int done = 0;
+    std::string tries;
     const EGlOpenTry result = GlRetryWhileDisplayBusy(
-        GlOpenAttempts(), [&state] { return TryOpen(state); },
-        [](int done) { std::this_thread::sleep_for(std::chrono::milliseconds(GlOpenPauseMs(done))); });
+        attempts,
+        [&]
+        {
+            const auto tryStart = std::chrono::steady_clock::now();
+            SGlTrySeen seen;
+            const EGlOpenTry answer = TryOpen(state, seen);
+            ++done;
+            if (answer == EGlOpenTry::DisplayBusy)
+            {
+                SGlTryReport report;
+                report.m_Attempt = done;
+                report.m_Attempts = attempts;
+                report.m_StartMs =
+                    std::chrono::duration_cast<std::chrono::milliseconds>(tryStart - start).count();
+                report.m_LengthMs = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                        std::chrono::steady_clock::now() - tryStart)
+                                        .count();
+                report.m_What = state.m_Why;
+                report.m_Driver = seen.m_Driver;
+                report.m_SdlError = seen.m_SdlError;
+                report.m_Display = display;
+                report.m_DisplayNamed = displayNamed;
+                report.m_VideoWasRunning = seen.m_VideoWasRunning;
+                if (displayNamed && !display.empty())
+                    report.m_XSockets = PlatformProbeXDisplay(display);
+                tries += (tries.empty() ? "" : "; ") + GlDescribeTry(report);
+            }
+            return answer;
+        },
+        [](int pauseAfter)
+        { std::this_thread::sleep_for(std::chrono::milliseconds(GlOpenPauseMs(pauseAfter))); });
+    if (result == EGlOpenTry::DisplayBusy)
+        state.m_Why += " after " + std::to_string(done) + (done == 1 ? " try: " : " tries: ") + tries;
     return result == EGlOpenTry::Ready;
 }
 } // namespace
@@ -239,6 +306,24 @@ int GlOpenAttempts()
 int GlOpenPauseMs(int done)
 {
     return 250 * done;
+}
+
+std::string GlDescribeTry(const SGlTryReport& report)
+{
+    char when[64];
+    std::snprintf(when, sizeof(when), "try %d of %d at %.2f s (%lld ms)", report.m_Attempt, report.m_Attempts,
+                  static_cast<double>(report.m_StartMs) / 1000.0, static_cast<long long>(report.m_LengthMs));
+    std::string text = std::string(when) + ": " + report.m_What;
+    text += ", SDL video driver " +
+            (report.m_Driver.empty() ? std::string("none") : "\"" + report.m_Driver + "\"");
+    text +=
+        ", SDL error " + (report.m_SdlError.empty() ? std::string("none") : "\"" + report.m_SdlError + "\"");
+    text += ", DISPLAY " + (report.m_DisplayNamed ? "\"" + report.m_Display + "\"" : std::string("not set"));
+    if (report.m_VideoWasRunning)
+        text += ", SDL video already started in this process";
+    if (!report.m_XSockets.empty())
+        text += ", " + report.m_XSockets;
+    return text;
 }
 
 EGlOpenTry GlRetryWhileDisplayBusy(int attempts, const std::function<EGlOpenTry()>& attempt,

@@ -103,6 +103,26 @@ constexpr int GlOpenMaxAttempts = 6;
 int GlOpenAttempts();
 // The pause in milliseconds after `done` tries (250, 500, ... : 3.75 s in all).
 int GlOpenPauseMs(int done);
+// What one try that found no display saw. A start that fails names every
+// try, so that a failure on a loaded machine can be read from its log.
+struct SGlTryReport
+{
+    int m_Attempt = 0;        // from 1
+    int m_Attempts = 0;       // allowed in all
+    long long m_StartMs = 0;  // since the first try began
+    long long m_LengthMs = 0; // of this try
+    std::string m_What;       // what failed: SDL's video, its driver, the window or the context
+    std::string m_Driver;     // the video driver SDL took; empty for none
+    std::string m_SdlError;   // SDL's error; empty for none
+    std::string m_Display;    // the environment's DISPLAY
+    bool m_DisplayNamed = false;
+    bool m_VideoWasRunning = false; // SDL's video was started before the try
+    std::string m_XSockets;         // what the display's sockets answered (PlatformProbeXDisplay)
+};
+// "try 2 of 6 at 0.25 s (31 ms): no display (SDL video driver without
+// OpenGL), SDL video driver "offscreen", SDL error none, DISPLAY ":99", X
+// sockets of display 99: abstract connected, file connected".
+std::string GlDescribeTry(const SGlTryReport& report);
 // Calls `attempt` up to `attempts` times while it answers DisplayBusy,
 // `pause(done)` between two calls; the last answer.
 EGlOpenTry GlRetryWhileDisplayBusy(int attempts, const std::function<EGlOpenTry()>& attempt,
@@ -110,7 +130,8 @@ EGlOpenTry GlRetryWhileDisplayBusy(int attempts, const std::function<EGlOpenTry(
 
 // Makes the window and context on the first call (SDL's video subsystem
 // included) and checks that they offer what the backend uses; false with the
-// reason otherwise (then on every later call too).
+// reason otherwise (then on every later call too). When no display answered,
+// the reason names every try (GlDescribeTry).
 bool GlContextOpen(std::string& why);
 // Makes the context current on window (null: the context's own hidden window).
 void GlContextUse(SDL_Window* window);

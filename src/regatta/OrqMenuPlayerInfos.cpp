@@ -1,6 +1,8 @@
 #include "regatta/OrqMenuPlayerInfos.h"
 
 #include "control/ControlArchive.h"
+#include "control/ControlEntry.h"
+#include "foundation/base/Log.h"
 #include "foundation/param/MwMemberSteps.h"
 #include "plug/image/PlugBitmapAddress.h"
 #include "plug/shader/PlugShaderMaterial.h"
@@ -192,6 +194,7 @@ void COrqMenuPlayerInfos::ShowRecord(const COrqPlayerInfo* record, u32 boatClass
     const u32 flags = game ? game->GetFlagCodes().GetCount() : 0;
     const u32 boats = game ? game->GetBoatCount(boatClass) : 0;
     m_Name = record->m_Name;
+    ShowNameOnLine();
     m_ShownFlag = record->m_Flag < flags ? record->m_Flag : 0;
     m_ShownBoat = record->m_Boat < boats ? record->m_Boat : 0;
     m_ShownClass = boatClass;
@@ -211,7 +214,10 @@ void COrqMenuPlayerInfos::Update()
     if (!record)
         return;
     if (m_Name.Compare(record->m_Name) != 0)
+    {
         m_Name = record->m_Name;
+        ShowNameOnLine();
+    }
     if (m_ButtonFlag && record->m_Flag != m_ShownFlag)
     {
         m_ShownFlag = record->m_Flag;
@@ -233,10 +239,37 @@ void COrqMenuPlayerInfos::ApplyName()
     COrqPlayerInfo* record = OrqMenuRecord(game, m_PlayerIndex);
     if (!record)
         return;
+    if (CSalvorin::IsBlankName(m_Name))
+    {
+        LogLine.Clear();
+        LogLine << "An empty name names nobody: the player keeps the name \"" << record->m_Name.GetText()
+                << "\".\r\n";
+        LogFlush();
+        m_Name = record->m_Name;
+        ShowNameOnLine();
+        return;
+    }
     record->m_Name = m_Name;
     record->NotifyChanged();
-    OrqMenuWriteLocalPlayer(game, m_PlayerIndex, record,
-                            [this](COrqPlayerInfo& lead) { lead.m_Name = m_Name; });
+    // Player 0 is this machine's player: his other records (the network
+    // sessions' among them) and this copy's own settings take the name.
+    if (m_PlayerIndex == 0)
+        game->SetLocalPlayerName(m_Name);
+}
+
+void COrqMenuPlayerInfos::ShowNameOnLine()
+{
+    // The line reads the name only when it differs from the last one it
+    // wrote: the name set here, the line starts from it, never from an
+    // older text (the placeholder "Empty entry" the widget starts with).
+    CControl* line = m_EntryName.Get();
+    if (!line || !line->IsKindOf(CControlEntry::ClassId) || line->IsFocused())
+        return;
+    auto* entry = static_cast<CControlEntry*>(line);
+    if (entry->GetText().Compare(m_Name) == 0)
+        return;
+    entry->SetText(m_Name.GetText());
+    entry->UpdateVisual();
 }
 
 bool COrqMenuPlayerInfos::ApplyIcon(CControl* button, CPlugBitmap* texture,

@@ -4,7 +4,9 @@
 // of the game object and writes the edited name back into it; the lobby and
 // the server browser give it other machines' records to show read-only
 // (ShowRecord). Its children are named after the player's number, PlayerIndex
-// + 1: "EntryName%d", "ButtonFlag%d", "ButtonBoat%d".
+// + 1: "EntryName%d", "ButtonFlag%d", "ButtonBoat%d". "Empty entry" is only
+// the placeholder of an entry without a record: the line shows the record's
+// name once the widget follows it, and a blank name is never taken.
 #pragma once
 
 #include "regatta/OrqMenuObject.h"
@@ -49,9 +51,12 @@ public:
     void SetName(const char* name);
     void SelectBoat();
     void SelectFlag();
-    // The name into the record (and the local player's saved records for
-    // player 0).
+    // The name into the record, and for player 0 into the local player's
+    // other records and this copy's settings. A blank name is refused: the
+    // record's name comes back.
     void ApplyName();
+    // The name on the entry line, unless the player is typing there.
+    void ShowNameOnLine();
     void ApplyFlagIcon();
     void ApplyBoatIcon();
     void ShowControls(bool shown);

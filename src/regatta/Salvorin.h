@@ -222,7 +222,8 @@ public:
     // Loads the configuration file, or makes a default configuration and
     // writes it at once (an unreadable file is moved aside first); then the
     // race description, the default bindings of the devices the bindings do
-    // not mention, the race participants and the menu participants' boats.
+    // not mention, the local player's name, the race participants and the
+    // menu participants' boats.
     void LoadConfig();
 
     // The members' actions: the configuration saved, the display options
@@ -404,6 +405,28 @@ public:
     COrqPlayerInfo* GetProfileRecord() const { return GetMenuParticipant(0); }
     static constexpr u32 SavedListCount = 2 * BoatClassCount;
     COrqPlayerInfo* GetSavedListLead(u32 list) const;
+
+    // The local player's name: the one the race page shows (the first record
+    // of the race) and the network sessions take (the profile's). Every
+    // record of the local player holds it, so that no record keeps an older
+    // name for a later page or session. The settings file is shared by every
+    // copy of the game on the machine (the last to quit writes it); this
+    // copy's own registry value "PlayerName" keeps the name its player
+    // typed.
+    static constexpr const char* PlayerNameSetting = "PlayerName";
+    // The name the records take when none of them names the player.
+    static constexpr const char* DefaultPlayerName = "Player 1";
+    // Whether the text names nobody: empty, or blanks and control bytes only.
+    static bool IsBlankName(const CFastString& name);
+    // A name typed for the local player: into the profile and the first
+    // record of each saved list (each record changed is told), and into this
+    // copy's registry. A blank name changes nothing (false).
+    bool SetLocalPlayerName(const CFastString& name);
+    // At start, once the settings file is read: the local player's name is
+    // this copy's registry value, else the race page's record's (the first
+    // of the current class), else the profile's, else DefaultPlayerName;
+    // every record of the local player takes it.
+    void TakeLocalPlayerName();
 
     // A race message on the human player's display (and in split screen on
     // the second local player's, at the head of the computer group).
@@ -1093,7 +1116,7 @@ public:
     // The championship (1 to 4) whose last race was left before any boat
     // finished, so not counted; 0 when the last one counted.
     u32 m_UncountedChampionship = 0;
-    CFastString m_ChosenBoatNames[BoatClassCount];   // the local player's boat per class
+    CFastString m_ChosenBoatNames[BoatClassCount]; // the local player's boat per class
 
 private:
     // The part of VirtualSet for the members that take a word.

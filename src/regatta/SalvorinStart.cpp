@@ -137,6 +137,68 @@ const char* CSalvorin::GetUnlockName()
     return s_Name.c_str();
 }
 
+bool CSalvorin::IsBlankName(const CFastString& name)
+{
+    const char* text = name.GetText() != nullptr ? name.GetText() : "";
+    for (u32 i = 0; i < name.GetLength(); ++i)
+        if (static_cast<u8>(text[i]) > ' ')
+            return false;
+    return true;
+}
+
+namespace
+{
+// The local player's records take the name; each one changed is told.
+void NameLocalRecords(const CSalvorin& game, const CFastString& name)
+{
+    auto take = [&name](COrqPlayerInfo* record)
+    {
+        if (record == nullptr || record->m_Name.Compare(name) == 0)
+            return;
+        record->m_Name = name;
+        record->NotifyChanged();
+    };
+    take(game.GetProfileRecord());
+    for (u32 list = 0; list < CSalvorin::SavedListCount; ++list)
+        take(game.GetSavedListLead(list));
+}
+} // namespace
+
+bool CSalvorin::SetLocalPlayerName(const CFastString& name)
+{
+    if (IsBlankName(name))
+        return false;
+    NameLocalRecords(*this, name);
+    const std::string text(name.GetText(), name.GetLength());
+    std::string kept;
+    if (PlatformRegQueryText(OrqRegistryKey, PlayerNameSetting, kept) && kept == text)
+        return true;
+    if (!PlatformRegSetValue(OrqRegistryKey, PlayerNameSetting, PlatformReg_String, text))
+    {
+        LogLine.Clear();
+        LogLine << "The player's name could not be kept in this copy's settings: another copy's may come "
+                   "back at the next start.\r\n";
+        LogFlush();
+    }
+    return true;
+}
+
+void CSalvorin::TakeLocalPlayerName()
+{
+    CFastString name;
+    std::string kept;
+    if (PlatformRegQueryText(OrqRegistryKey, PlayerNameSetting, kept))
+        name.SetBytes(static_cast<u32>(kept.size()), kept.data());
+    const COrqPlayerInfo* shown = GetClassParticipant(GetBoatType() % BoatClassCount, 0);
+    if (IsBlankName(name) && shown != nullptr)
+        name = shown->m_Name;
+    if (IsBlankName(name) && GetProfileRecord() != nullptr)
+        name = GetProfileRecord()->m_Name;
+    if (IsBlankName(name))
+        name = DefaultPlayerName;
+    NameLocalRecords(*this, name);
+}
+
 void CSalvorin::LoadConfig()
 {
     // 1. The old configuration goes (so that its file is read again), and
@@ -212,6 +274,11 @@ void CSalvorin::LoadConfig()
     // 5. Default bindings only for a device the bindings do not mention
     // (a newly plugged pad gets them at the next start).
     BindMissingDefaults();
+
+    // The player's name: this copy's own, one name in every record of the
+    // local player (the file may come from another copy, or from a game
+    // that kept two names).
+    TakeLocalPlayerName();
 
     // 6.
     BuildRaceParticipants();

@@ -1,7 +1,8 @@
 // Test helper: the game of the built data on a window of its own (so that
 // it has an input port), its viewport drawing on the recording backend (the
 // cursor's picking runs as on screen), a scripted input device and the mouse
-// node that places the cursor.
+// node that places the cursor; the game let go so that a test can start it
+// again; the network engine kept on the loopback interface.
 #pragma once
 
 #include "BuiltRace.h"
@@ -9,7 +10,9 @@
 
 #include "input/InputEngine.h"
 #include "input/InputKeyNames.h"
+#include "net/NetSystem.h"
 #include "platform/InputDevicesScripted.h"
+#include "platform/Sockets.h"
 #include "platform/render/RecordingDevice.h"
 #include "platform/render/RenderProfile.h"
 #include "platform/render/RenderStartup.h"
@@ -39,10 +42,13 @@ protected:
         CVisionViewportDx8::s_AnisotropicLevel = 0;
     }
 
-    // The game and its viewport on a 640 x 480 recording device.
+    // The game and its viewport on a 640 x 480 recording device (the window
+    // of a game let go is taken again: the vision engine keeps a window's
+    // viewport).
     void MakeWindowGame()
     {
-        m_Window = new CSystemWindow;
+        if (!m_Window)
+            m_Window = new CSystemWindow;
         m_Game = WithTestServerPort(new CSalvorin);
         m_Game->Init(m_Window.Get(), nullptr);
         m_Game->SetRaceDesc(m_Desc.Get());
@@ -59,6 +65,17 @@ protected:
         m_Viewport->m_DeviceInfo.m_Width = 640;
         m_Viewport->m_DeviceInfo.m_Height = 480;
         m_Viewport->SetDeviceForTests(m_Render.Get(), m_Device.Get());
+    }
+
+    // The game let go with its viewport's device (after its "Quit", say), so
+    // that the test can make it again on the same data folder and window.
+    void DropWindowGame()
+    {
+        m_Game = nullptr;
+        if (m_Viewport)
+            m_Viewport->ReleaseDevice();
+        m_Viewport = nullptr;
+        Dx8StateCache::SetDevice(nullptr);
     }
 
     // The mouse node that places the cursor, the game's input device.
@@ -87,4 +104,25 @@ protected:
     CRenderRef<CRenderDevice> m_Device;
     CMwNodRef<CVisionViewportDx8> m_Viewport;
     CMwNodRef<CSystemMouse> m_Mouse;
+};
+
+// The network engine's queries on the loopback interface only, for the time
+// of a test: its broadcasts go to 127.0.0.1 and it takes no other address as
+// its own.
+class CNetPagesLoopback
+{
+public:
+    CNetPagesLoopback()
+    {
+        CNetSystem::SSettings& settings = CNetSystem::GetSettings();
+        settings.m_BroadcastAddress = PlatformLoopbackAddress;
+        settings.m_PinnedLocalAddresses.SetCount(0);
+        settings.m_PinnedLocalAddresses.Add(PlatformLoopbackAddress);
+    }
+    ~CNetPagesLoopback()
+    {
+        CNetSystem::SSettings& settings = CNetSystem::GetSettings();
+        settings.m_BroadcastAddress = 0xFFFFFFFFu;
+        settings.m_PinnedLocalAddresses.SetCount(0);
+    }
 };

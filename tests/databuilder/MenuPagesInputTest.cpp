@@ -6,9 +6,12 @@
 // from the game's keyboard node. The keys walk onto the race page's wheels
 // and the wheel they reach shows it; a wheel's arrows take a click whatever
 // boat the preview beside them shows; the site's miniature is captioned with
-// the site's name; the name typed on the page stays when Escape leaves it; a
-// click anywhere on a key line starts the capture of its key, which a short
-// tap gives.
+// the site's name; the name typed on the page stays when Escape leaves it,
+// an empty one leaves the name before, the line never types from its
+// placeholder, and the name kept is the one shown and the network
+// session's at the next start, also for two copies sharing the settings
+// file; a click anywhere on a key line starts the capture of its key, which
+// a short tap gives.
 #include "BuiltWindowGame.h"
 #include "MenuFind.h"
 #include "foundation/LogCapture.h"
@@ -27,6 +30,8 @@
 #include "game/GameMenu.h"
 #include "game/GameMenuFrame.h"
 #include "geometry/GmBox.h"
+#include "net/NetClientInfo.h"
+#include "platform/Registry.h"
 #include "plug/tree/PlugTree.h"
 #include "plug/visual/PlugVisualQuads2D.h"
 #include "regatta/OrqConfig.h"
@@ -35,6 +40,7 @@
 #include "regatta/OrqMenuShow.h"
 #include "regatta/OrqMenuUtil.h"
 #include "regatta/OrqPlayerInfo.h"
+#include "regatta/net/OrqNetClient.h"
 #include "regatta/net/OrqNetServerDesc.h"
 #include "system/SystemKeyboard.h"
 #include "system/SystemWindow.h"
@@ -271,6 +277,80 @@ protected:
         return box.m_Center;
     }
 
+    // Backspace pressed that many times on the keyboard node, in one frame.
+    void Erase(u32 count)
+    {
+        for (u32 i = 0; i < count; ++i)
+            m_Keyboard->GetEvents().Add(SSystemKeyEvent{CControlEditString::Key_Backspace, 0, 0});
+        Frame(RaceFrameMs);
+        m_Keyboard->GetEvents().Clear();
+        m_Keyboard->Reset();
+    }
+
+    // The name line of the race page, and the text it holds.
+    static CControlEntry* NameLine(CGameMenuFrame* race)
+    {
+        return MenuFindOf<CControlEntry>(race, "EntryName1");
+    }
+    static std::string NameShown(CGameMenuFrame* race)
+    {
+        CControlEntry* line = NameLine(race);
+        return line != nullptr ? MenuPagesText(line->GetEdit().GetText()) : "(no name line)";
+    }
+    // The name on the race page clicked, erased when asked, the text typed
+    // after what is left, then Return.
+    void TypeName(CGameMenuFrame* race, bool erase, const char* text)
+    {
+        CControlEntry* line = NameLine(race);
+        ASSERT_NE(line, nullptr);
+        PointAt(FieldCentre(*line));
+        Click();
+        ASSERT_TRUE(line->IsFocused()) << "the click puts the cursor in the name";
+        if (erase)
+            Erase(line->GetEdit().GetLength() + 1);
+        if (text[0] != '\0')
+            Type(text);
+        TapReturn();
+    }
+
+    // "Quit" on the main page (the game writes its settings file), then the
+    // game started again on the same data folder, its menus shown.
+    void QuitAndStartAgain()
+    {
+        CGameMenu* menu = Game().GetMainMenu();
+        ASSERT_NE(menu, nullptr);
+        ASSERT_EQ(menu->GetTopFrame(), menu->GetMainFrame());
+        auto* quit = MenuFindOf<CControlButton>(menu->GetMainFrame(), "Quit");
+        ASSERT_NE(quit, nullptr);
+        quit->DoAction();
+        DropWindowGame();
+        MakeGame();
+    }
+
+    // "Network" ticked on the network page (this machine a guest, nothing
+    // hosted), then back to the main page.
+    void SwitchNetworkOn()
+    {
+        CGameMenu* menu = Game().GetMainMenu();
+        MenuFindOf<CControlButton>(menu->GetMainFrame(), "Network")->DoAction();
+        CGameMenuFrame* network = menu->GetTopFrame();
+        ASSERT_EQ(network, menu->FindFrame("NetworkGame"));
+        auto* line = MenuFindOf<CGameMenuLabelized>(network, "NetworkOn");
+        ASSERT_TRUE(line != nullptr && line->GetChildCount() == 2);
+        PointAt(FieldCentre(*line->GetChild(1)));
+        Click();
+        ASSERT_NE(Game().GetClient(), nullptr) << "networking on";
+        Key("ESCAPE");
+        ASSERT_EQ(menu->GetTopFrame(), menu->GetMainFrame());
+    }
+    // The name of this machine's network session: the player's name, "_"
+    // and a number.
+    std::string SessionName()
+    {
+        COrqNetClient* client = Game().GetClient();
+        return client != nullptr ? MenuPagesText(client->GetClientInfo().m_UserName) : "(networking off)";
+    }
+
     CMwNodRef<CSystemKeyboard> m_Keyboard{new CSystemKeyboard};
     CMwNodRef<CSystemWindow> m_KeyWindow{new CSystemWindow};
     CMwNodRef<CSystemKeyboard> m_WindowKeyboard{new CSystemKeyboard};
@@ -408,6 +488,141 @@ TEST_F(MenuPagesInputTest, EscapeKeepsTheNameTypedOnTheRacePage)
     race = Open("SingleRace");
     Frame(RaceFrameMs);
     EXPECT_EQ(MenuPagesText(name->GetEdit().GetText()), before + "Ann") << "shown again";
+}
+
+// The player clicks the name on the race page, erases it (or leaves only
+// blanks), presses Return, leaves the page with Escape and quits: an empty
+// name is no name, so the name before stays, on the page and at the next
+// start.
+TEST_F(MenuPagesInputTest, AnEmptyNameLeavesTheNameBeforeItAlsoAtTheNextStart)
+{
+    ASSERT_NO_FATAL_FAILURE(MakeGame());
+    for (const char* blanks : {"", "   "})
+    {
+        SCOPED_TRACE(std::string("typed \"") + blanks + "\"");
+        CGameMenuFrame* race = Open("SingleRace");
+        ASSERT_EQ(race, Game().GetMainMenu()->FindFrame("Race"));
+        const std::string before = MenuPagesText(Game().GetRaceParticipant(0)->m_Name);
+        ASSERT_FALSE(before.empty());
+        ASSERT_NO_FATAL_FAILURE(TypeName(race, true, blanks));
+        EXPECT_EQ(MenuPagesText(Game().GetRaceParticipant(0)->m_Name), before);
+        Frame(RaceFrameMs);
+        EXPECT_EQ(NameShown(race), before) << "shown again";
+        Key("ESCAPE");
+        ASSERT_NO_FATAL_FAILURE(QuitAndStartAgain());
+        race = Open("SingleRace");
+        Frame(RaceFrameMs);
+        EXPECT_EQ(MenuPagesText(Game().GetRaceParticipant(0)->m_Name), before) << "at the next start";
+        EXPECT_EQ(NameShown(race), before) << "at the next start";
+        Key("ESCAPE");
+    }
+}
+
+// A settings file that holds an empty name for the player (an older game
+// kept an erased name): at the next start the line shows the player's name,
+// never its placeholder "Empty entry", and what the player types there
+// starts from the text shown.
+TEST_F(MenuPagesInputTest, TypingOnTheNameNeverStartsFromThePlaceholder)
+{
+    ASSERT_NO_FATAL_FAILURE(MakeGame());
+    CSalvorin& first = Game();
+    first.GetProfileRecord()->m_Name = "";
+    for (u32 list = 0; list < CSalvorin::SavedListCount; ++list)
+        first.GetSavedListLead(list)->m_Name = "";
+    ASSERT_NO_FATAL_FAILURE(QuitAndStartAgain());
+
+    CGameMenuFrame* race = Open("SingleRace");
+    Frame(RaceFrameMs);
+    const std::string shown = NameShown(race);
+    EXPECT_EQ(shown.find("Empty entry"), std::string::npos) << shown;
+    EXPECT_EQ(shown, MenuPagesText(Game().GetRaceParticipant(0)->m_Name)) << "the line shows the name";
+    ASSERT_NO_FATAL_FAILURE(TypeName(race, false, "Kip"));
+    EXPECT_EQ(MenuPagesText(Game().GetRaceParticipant(0)->m_Name), shown + "Kip");
+    Frame(RaceFrameMs);
+    EXPECT_EQ(NameShown(race), shown + "Kip");
+}
+
+// A copy that has been a guest (networking still on: the race page then
+// names the network player) gets a few letters typed after its name on the
+// race page; the player leaves the page and quits with networking on. At
+// the next start the page shows the name typed, and the network session
+// takes it; a name typed later with networking off is the one the session
+// after the next start takes too.
+TEST_F(MenuPagesInputTest, TheNameTypedAsAGuestIsTheOneShownAndUsedAtTheNextStart)
+{
+    CNetPagesLoopback loopback;
+    ASSERT_NO_FATAL_FAILURE(MakeGame());
+    ASSERT_NO_FATAL_FAILURE(SwitchNetworkOn());
+    CGameMenuFrame* race = Open("SingleRace");
+    const std::string typed = NameShown(race) + "Kip";
+    ASSERT_NO_FATAL_FAILURE(TypeName(race, false, "Kip"));
+    EXPECT_EQ(NameShown(race), typed);
+    Key("ESCAPE");
+    ASSERT_NO_FATAL_FAILURE(QuitAndStartAgain());
+
+    race = Open("SingleRace");
+    Frame(RaceFrameMs);
+    EXPECT_EQ(NameShown(race), typed) << "the name typed, at the next start";
+    Key("ESCAPE");
+    ASSERT_NO_FATAL_FAILURE(SwitchNetworkOn());
+    EXPECT_EQ(SessionName().rfind(typed + "_", 0), 0u) << SessionName();
+    EXPECT_EQ(MenuPagesText(Game().GetMenuParticipant(0)->m_Name), typed) << "the lobby's name";
+    Game().SetNetworkEnabled(false);
+
+    race = Open("SingleRace");
+    ASSERT_NO_FATAL_FAILURE(TypeName(race, true, "Kip"));
+    Key("ESCAPE");
+    ASSERT_NO_FATAL_FAILURE(QuitAndStartAgain());
+    race = Open("SingleRace");
+    Frame(RaceFrameMs);
+    EXPECT_EQ(NameShown(race), "Kip");
+    Key("ESCAPE");
+    ASSERT_NO_FATAL_FAILURE(SwitchNetworkOn());
+    EXPECT_EQ(SessionName().rfind("Kip_", 0), 0u) << SessionName();
+    EXPECT_EQ(MenuPagesText(Game().GetMenuParticipant(0)->m_Name), "Kip") << "the lobby's name";
+    Game().SetNetworkEnabled(false);
+}
+
+// Two copies of the game on one machine, each with its own configuration
+// folder, share the settings file of the data folder: the copy that quits
+// last writes it. Copy A's player names it "Ann" and quits; copy B, started
+// after, names its player "Kip" and quits last. At their next starts each
+// copy shows the name its own player typed and names its network session
+// after it.
+TEST_F(MenuPagesInputTest, TwoCopiesSharingTheSettingsFileKeepTheirOwnNames)
+{
+    CNetPagesLoopback loopback;
+    const std::string folders[2] = {m_Root.Native() + "/CopyA", m_Root.Native() + "/CopyB"};
+    const char* const names[2] = {"Ann", "Kip"};
+    struct SFolderBack
+    {
+        std::string m_Folder;
+        ~SFolderBack() { SetPlatformConfigFolder(m_Folder); }
+    } back{m_ConfigFolder.Path()};
+    for (u32 copy = 0; copy < 2; ++copy)
+    {
+        SetPlatformConfigFolder(folders[copy]);
+        if (copy == 0)
+            ASSERT_NO_FATAL_FAILURE(MakeGame());
+        else
+            ASSERT_NO_FATAL_FAILURE(QuitAndStartAgain());
+        CGameMenuFrame* race = Open("SingleRace");
+        ASSERT_NO_FATAL_FAILURE(TypeName(race, true, names[copy]));
+        Key("ESCAPE");
+    }
+    for (u32 copy = 0; copy < 2; ++copy)
+    {
+        SCOPED_TRACE(names[copy]);
+        SetPlatformConfigFolder(folders[copy]);
+        ASSERT_NO_FATAL_FAILURE(QuitAndStartAgain());
+        CGameMenuFrame* race = Open("SingleRace");
+        Frame(RaceFrameMs);
+        EXPECT_EQ(NameShown(race), names[copy]);
+        Key("ESCAPE");
+        ASSERT_NO_FATAL_FAILURE(SwitchNetworkOn());
+        EXPECT_EQ(SessionName().rfind(std::string(names[copy]) + "_", 0), 0u) << SessionName();
+        Game().SetNetworkEnabled(false);
+    }
 }
 
 // On the keys page a click on an action's name starts the capture of its

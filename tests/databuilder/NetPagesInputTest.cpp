@@ -515,27 +515,6 @@ TEST_F(NetPagesInputTest, AQuickReturnSendsTheLobbyChatLine)
     EXPECT_STREQ(line->GetText().GetText(), "") << "the box is empty again";
 }
 
-// The network engine's queries on the loopback interface only, for the time
-// of a test: its broadcasts go to 127.0.0.1 and it takes no other address as
-// its own.
-class CNetPagesLoopback
-{
-public:
-    CNetPagesLoopback()
-    {
-        CNetSystem::SSettings& settings = CNetSystem::GetSettings();
-        settings.m_BroadcastAddress = PlatformLoopbackAddress;
-        settings.m_PinnedLocalAddresses.SetCount(0);
-        settings.m_PinnedLocalAddresses.Add(PlatformLoopbackAddress);
-    }
-    ~CNetPagesLoopback()
-    {
-        CNetSystem::SSettings& settings = CNetSystem::GetSettings();
-        settings.m_BroadcastAddress = 0xFFFFFFFFu;
-        settings.m_PinnedLocalAddresses.SetCount(0);
-    }
-};
-
 // With only "Network" ticked (no master server) every "Refresh" of the
 // games list is answered on the line under the list: "Querying servers..."
 // while the local network answers, then whether a game was found. This

@@ -1,8 +1,15 @@
 // The player entries: the empty entry, names written for player 0 (also into
-// the local player's saved records) and for player 2, the boat checked again
-// with the class, other machines' records and the single player's entries.
+// the local player's other records and this copy's registry) and for player
+// 2, blank names refused, the name line showing the record's name rather
+// than the placeholder, the boat checked again with the class, other
+// machines' records and the single player's entries.
 #include "OrqMenuWidgetsTestUtil.h"
+#include "RegattaTestUtil.h"
 
+#include "control/ControlEntry.h"
+#include "foundation/MwMemberTestUtil.h"
+#include "platform/Registry.h"
+#include "regatta/OrqLanguages.h"
 #include "regatta/OrqMenuPlayerInfos.h"
 #include "regatta/OrqMenuSinglePlayerInfos.h"
 
@@ -44,6 +51,15 @@ protected:
             names.push_back(game.GetSavedListLead(list)->m_Name.GetText());
         return names;
     }
+    // This copy's registry value "PlayerName" ("(none)" when absent).
+    static std::string RegistryName()
+    {
+        std::string text;
+        return PlatformRegQueryText(OrqRegistryKey, "PlayerName", text) ? text : "(none)";
+    }
+
+    // Renaming player 0 writes this copy's registry: a folder of the test's.
+    CTempConfigFolder m_ConfigFolder;
 };
 } // namespace
 
@@ -70,16 +86,90 @@ TEST_F(OrqMenuPlayerInfosTest, RenamingPlayerZeroAndPlayerTwo)
     EXPECT_STREQ(game.GetClassParticipant(0, 2)->m_Name.GetText(), "Tor");
     EXPECT_EQ(SavedLeadNames(game), before);
 
+    EXPECT_EQ(RegistryName(), "(none)") << "player 2 is not this copy's player";
+
+    // Player 0 is the local player: every record of his (the network
+    // sessions take the profile's) and this copy's registry.
     CMwNodRef<COrqMenuPlayerInfos> first = NewEntry(0);
     first->SetName("Ola");
     EXPECT_STREQ(game.GetClassParticipant(0, 0)->m_Name.GetText(), "Ola");
     EXPECT_EQ(SavedLeadNames(game), std::vector<std::string>(8, "Ola"));
-    EXPECT_STRNE(game.GetProfileRecord()->m_Name.GetText(), "Ola");
+    EXPECT_STREQ(game.GetProfileRecord()->m_Name.GetText(), "Ola");
+    EXPECT_EQ(RegistryName(), "Ola");
+
+    // With networking on the race's first record is the profile: the saved
+    // records take the name all the same.
+    game.m_CurrentPlayerInfos.m_Elements[0] = game.GetProfileRecord();
+    first->SetName("Uma");
+    EXPECT_STREQ(game.GetProfileRecord()->m_Name.GetText(), "Uma");
+    EXPECT_EQ(SavedLeadNames(game), std::vector<std::string>(8, "Uma"));
+    EXPECT_EQ(RegistryName(), "Uma");
+    game.m_CurrentPlayerInfos.m_Elements[0] = game.GetClassParticipant(0, 0);
 
     // The record's own name comes back into the entry.
     game.GetClassParticipant(0, 0)->m_Name = "Kari";
     first->Update();
     EXPECT_STREQ(first->GetName().GetText(), "Kari");
+}
+
+// An empty or all-blank name is no name: the record keeps the name before,
+// which the entry shows again (player 0's other records and this copy's
+// registry keep it too).
+TEST_F(OrqMenuPlayerInfosTest, BlankNamesAreRefused)
+{
+    CSalvorin& game = GameWithRecords(3);
+    CMwNodRef<COrqMenuPlayerInfos> first = NewEntry(0);
+    CMwNodRef<COrqMenuPlayerInfos> third = NewEntry(2);
+    first->SetName("Ola");
+    third->SetName("Tor");
+    for (const char* blank : {"", " ", " \t  "})
+    {
+        SCOPED_TRACE(std::string("\"") + blank + "\"");
+        first->SetName(blank);
+        EXPECT_STREQ(first->GetName().GetText(), "Ola");
+        EXPECT_STREQ(game.GetClassParticipant(0, 0)->m_Name.GetText(), "Ola");
+        EXPECT_EQ(SavedLeadNames(game), std::vector<std::string>(8, "Ola"));
+        EXPECT_STREQ(game.GetProfileRecord()->m_Name.GetText(), "Ola");
+        EXPECT_EQ(RegistryName(), "Ola");
+
+        const CFastString written(blank);
+        EXPECT_EQ(MemberSet(*third, COrqMenuPlayerInfos::MemberName, &written), static_cast<u32>(MwParam_Ok));
+        EXPECT_STREQ(third->GetName().GetText(), "Tor");
+        EXPECT_STREQ(game.GetClassParticipant(0, 2)->m_Name.GetText(), "Tor");
+    }
+    first->SetName(" Ola Nor ");
+    EXPECT_STREQ(game.GetClassParticipant(0, 0)->m_Name.GetText(), " Ola Nor ") << "blanks within a name";
+}
+
+// The name line is an entry bound to the widget's name. The widget starts
+// with its placeholder "Empty entry", which the line may read before the
+// widget has followed its record: once it has, the line holds the record's
+// name, even an empty one, so that what the player types there never starts
+// from the placeholder.
+TEST_F(OrqMenuPlayerInfosTest, TheNameLineHoldsTheRecordsNameNeverThePlaceholder)
+{
+    CSalvorin& game = GameWithRecords(1);
+    COrqPlayerInfo* record = game.GetClassParticipant(0, 0);
+    CMwNodRef<COrqMenuPlayerInfos> entry = new COrqMenuPlayerInfos;
+    entry->m_PlayerIndex = 0;
+    CMwNodRef<CControlEntry> line = new CControlEntry;
+    line->SetIdName("EntryName1");
+    entry->AddChild(line.Get());
+    ASSERT_TRUE(line->BindMember(entry.Get(), "Name"));
+    entry->BuildVisual();
+    ASSERT_EQ(entry->GetEntryName(), line.Get());
+
+    for (const char* name : {"", "Ola", ""})
+    {
+        SCOPED_TRACE(std::string("\"") + name + "\"");
+        record->m_Name = name;
+        line->RefreshValue();
+        entry->Update();
+        line->RefreshValue();
+        EXPECT_STREQ(line->GetText().GetText(), name);
+        line->RefreshValue();
+        EXPECT_STREQ(line->GetText().GetText(), name) << "and it stays";
+    }
 }
 
 TEST_F(OrqMenuPlayerInfosTest, AClassChangeChecksTheBoatAgain)

@@ -574,6 +574,27 @@ TEST_F(OrqNetClientTest, FinishCarriesTheRecordsTag)
     EXPECT_EQ(time, 251.25f);
 }
 
+// The host's word on this machine's own player (a description under its id,
+// as a host may echo it with another name) renames nothing here: the
+// player's records keep the name typed on this machine; another player's
+// description fills a record that is none of the local player's.
+TEST_F(OrqNetClientTest, TheHostsWordNeverRenamesThisMachinesPlayer)
+{
+    JoinAsGuest(4);
+    COrqNetGameRoom* room = Game().GetNetRoom();
+    HostSends(*OrqTestClientDesc(4, "Player 1", true));
+    HostSends(*OrqTestClientDesc(9, "Ann", true));
+    ASSERT_TRUE(RunUntil([&] { return room->FindClient(9) != nullptr; }));
+    Settle();
+    EXPECT_STREQ(Game().GetProfileRecord()->m_Name.GetText(), "Guesty");
+    EXPECT_STREQ(room->FindClient(4)->GetInfo()->m_Name.GetText(), "Guesty");
+    const COrqPlayerInfo* other = room->FindClient(9)->GetInfo();
+    EXPECT_STREQ(other->m_Name.GetText(), "Ann");
+    EXPECT_NE(other, Game().GetProfileRecord());
+    for (u32 list = 0; list < CSalvorin::SavedListCount; ++list)
+        EXPECT_NE(other, Game().GetSavedListLead(list)) << list;
+}
+
 // A hostile host: its word never drops this machine's own player, and
 // while racing a stranger's answer is not joined; a host gone silent
 // mid-race starts the takeover.

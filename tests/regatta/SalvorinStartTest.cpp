@@ -285,6 +285,45 @@ TEST_F(SalvorinStartTest, MenuParticipantsTakeTheChosenBoats)
     EXPECT_EQ(game.GetBoatType(), 1u) << "the boat type is given back";
 }
 
+// The player's name at start: this copy's registry value "PlayerName" when
+// it names someone, else the name the race page shows (the first record of
+// the current class), else the network profile's, else "Player 1". Every
+// record of the local player takes it: the settings file is shared by the
+// copies of the game on one machine, the registry is this copy's own.
+TEST_F(SalvorinStartTest, ThePlayersNameAtStartIsThisCopysOwn)
+{
+    const struct
+    {
+        const char* m_Registry; // "": no name
+        const char* m_Lead;
+        const char* m_Profile;
+        const char* m_Name;
+    } cases[] = {
+        {"Kip", "Ann", "Bob", "Kip"}, {"", "Ann", "Player 1Kip", "Ann"}, {" ", "Ann", "Bob", "Ann"},
+        {"", "", "Bob", "Bob"},       {"", " ", "", "Player 1"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.m_Registry) + "/" + c.m_Lead + "/" + c.m_Profile);
+        ASSERT_TRUE(PlatformRegSetValue(OrqRegistryKey, "PlayerName", PlatformReg_String, c.m_Registry));
+        {
+            CSalvorin& game = NewGame();
+            game.LoadConfig();
+            for (u32 list = 0; list < CSalvorin::SavedListCount; ++list)
+                game.GetSavedListLead(list)->m_Name = c.m_Lead;
+            game.GetProfileRecord()->m_Name = c.m_Profile;
+            game.SaveConfig();
+            m_Game = nullptr;
+        }
+        CSalvorin& game = NewGame();
+        game.LoadConfig();
+        EXPECT_STREQ(game.GetProfileRecord()->m_Name.GetText(), c.m_Name);
+        for (u32 list = 0; list < CSalvorin::SavedListCount; ++list)
+            EXPECT_STREQ(game.GetSavedListLead(list)->m_Name.GetText(), c.m_Name) << list;
+        m_Game = nullptr;
+    }
+}
+
 TEST_F(SalvorinStartTest, TheUnlockNameComesFromTheSettings)
 {
     const struct

@@ -21,7 +21,8 @@ foreach(src IN LISTS FUZZ_SOURCES)
     list(APPEND FUZZ_REPLAY_NAMES ${name})
     if(SALVORIN_TESTS)
       add_test(NAME fuzz_replay_${name}
-               COMMAND fuzz_replay ${name} ${CMAKE_SOURCE_DIR}/fuzz/corpus/${name})
+               COMMAND ${SALVORIN_TEST_FOLDER} $<TARGET_FILE:fuzz_replay> ${name}
+                       ${CMAKE_SOURCE_DIR}/fuzz/corpus/${name})
       # No modal message box may wait for a click while a corpus replays.
       set_tests_properties(fuzz_replay_${name} PROPERTIES ENVIRONMENT "SALVORIN_HEADLESS=1")
     endif()

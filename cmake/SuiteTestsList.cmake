@@ -8,7 +8,12 @@
 # and carries its suites' names as labels: `ctest -L <suite>` picks the test
 # that runs a suite, and the program itself runs one test with
 # --gtest_filter. A suite that needs a process of its own (SDL's virtual
-# devices keep process-wide state) is listed in ISOLATED_SUITES.
+# devices keep process-wide state) is listed in ISOLATED_SUITES. Each test
+# runs through TEST_FOLDER_SCRIPT (TestFolder.sh: a temporary folder of its
+# own), headless, and with OpenAL Soft's `null` driver alone: the tests play
+# on its loopback device, and its probe of the other drivers would reach
+# the PulseAudio server, whose client library makes a runtime folder in the
+# temporary folder and a link to it in the user's ~/.config/pulse.
 cmake_policy(SET CMP0057 NEW)
 execute_process(
   COMMAND ${CMAKE_COMMAND} -E env SALVORIN_HEADLESS=1 ASAN_OPTIONS=detect_leaks=0
@@ -44,8 +49,10 @@ macro(flush_batch)
     list(JOIN patterns ":" filter)
     string(REPLACE "/" "_" labels "${batch}")
     string(APPEND content
-      "add_test([==[${name}]==] [==[${TEST_EXECUTABLE}]==] [==[--gtest_filter=${filter}]==])\n"
-      "set_tests_properties([==[${name}]==] PROPERTIES ENVIRONMENT SALVORIN_HEADLESS=1 LABELS [==[${labels}]==])\n")
+      "add_test([==[${name}]==] /bin/sh [==[${TEST_FOLDER_SCRIPT}]==] [==[${TEST_EXECUTABLE}]==]"
+      " [==[--gtest_filter=${filter}]==])\n"
+      "set_tests_properties([==[${name}]==] PROPERTIES"
+      " ENVIRONMENT [==[SALVORIN_HEADLESS=1;ALSOFT_DRIVERS=null]==] LABELS [==[${labels}]==])\n")
     math(EXPR count "${count} + 1")
     set(batch "")
   endif()

@@ -45,6 +45,7 @@ public:
     CHttpAnswerSocket& operator=(const CHttpAnswerSocket&) = delete;
 
     const std::string& GetPath() const { return m_Path; }
+    const std::string& GetFolder() const { return m_Folder; }
 
     // The next connection gets these bytes, at most step of them a call to Serve.
     void SetAnswer(std::string bytes, size_t step)

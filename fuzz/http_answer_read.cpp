@@ -17,8 +17,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
+#include <system_error>
 
 namespace
 {
@@ -48,16 +50,26 @@ struct SAnswerSide
     std::unique_ptr<IPlatformHttp> m_Http;
 };
 
+SAnswerSide* s_AnswerSide = nullptr;
+
+// The side lives as long as the process and is never destroyed; its
+// socket's folder goes when the process exits.
+void RemoveAnswerFolder()
+{
+    std::error_code ignored;
+    std::filesystem::remove_all(s_AnswerSide->m_Socket.GetFolder(), ignored);
+}
+
 SAnswerSide& Side()
 {
-    static SAnswerSide* s_Side = []
+    if (s_AnswerSide == nullptr)
     {
         CMwClassInfo::InitAll();
-        auto* side = new SAnswerSide;
-        side->m_Http = NewPlatformHttpCurl(side->m_Socket.GetPath());
-        return side;
-    }();
-    return *s_Side;
+        s_AnswerSide = new SAnswerSide;
+        s_AnswerSide->m_Http = NewPlatformHttpCurl(s_AnswerSide->m_Socket.GetPath());
+        std::atexit(RemoveAnswerFolder);
+    }
+    return *s_AnswerSide;
 }
 
 void Check(bool condition)

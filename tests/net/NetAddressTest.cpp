@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -172,6 +173,7 @@ TEST(NetSystem, ErrorTextsAndThrottledLogFile)
     CloseLogFile();
     std::ifstream in(path, std::ios::binary);
     const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::remove(path.c_str());
     EXPECT_EQ(text,
               "NetEngine error:  (WinSock) WSAECONNREFUSED\n"
               "NetEngine error:  (WinSock) The operation requested would block a non blocking socket\n");

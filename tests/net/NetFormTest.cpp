@@ -37,7 +37,7 @@ std::string ReadFile(const std::string& path)
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
-// Opens a log file for the test's life.
+// Opens a log file for the test's life; the file goes with the scope.
 class CLogFileScope
 {
 public:
@@ -45,7 +45,11 @@ public:
     {
         OpenLogFile(m_Path.c_str(), false);
     }
-    ~CLogFileScope() { CloseLogFile(); }
+    ~CLogFileScope()
+    {
+        CloseLogFile();
+        std::remove(m_Path.c_str());
+    }
     std::string Close()
     {
         CloseLogFile();

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <string>
 #include <unistd.h>
 
 namespace
@@ -15,8 +16,8 @@ class RegistryTest : public testing::Test
 protected:
     void SetUp() override
     {
-        char pattern[] = "/tmp/salvorin_registry_XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
+        std::string pattern = (std::filesystem::temp_directory_path() / "salvorin_registry_XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
         m_Root = pattern;
         SetPlatformConfigFolder((m_Root / "cfg" / "deeper").string());
     }

@@ -3,9 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -16,8 +18,8 @@ class SecretStoreTest : public testing::Test
 protected:
     void SetUp() override
     {
-        char pattern[] = "/tmp/salvorin_secrets_XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
+        std::string pattern = (std::filesystem::temp_directory_path() / "salvorin_secrets_XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
         m_Root = pattern;
         SetPlatformConfigFolder((m_Root / "cfg").string());
     }

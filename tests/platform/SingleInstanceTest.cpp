@@ -5,18 +5,60 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
+#include <string>
 #include <sys/file.h>
 #include <unistd.h>
 
+namespace
+{
+// A new folder in the system's temporary folder named by XDG_RUNTIME_DIR for
+// the scope's life; it goes, with what was made in it, when the scope ends,
+// also when the test fails.
+class CRuntimeFolderScope
+{
+public:
+    CRuntimeFolderScope()
+    {
+        std::string pattern = (std::filesystem::temp_directory_path() / "salvorin_lock_XXXXXX").string();
+        if (::mkdtemp(pattern.data()) != nullptr)
+            m_Path = pattern;
+        const char* old = std::getenv("XDG_RUNTIME_DIR");
+        m_HadOld = old != nullptr;
+        if (m_HadOld)
+            m_Old = old;
+        ::setenv("XDG_RUNTIME_DIR", m_Path.c_str(), 1);
+    }
+    ~CRuntimeFolderScope()
+    {
+        if (m_HadOld)
+            ::setenv("XDG_RUNTIME_DIR", m_Old.c_str(), 1);
+        else
+            ::unsetenv("XDG_RUNTIME_DIR");
+        std::error_code ignored;
+        if (!m_Path.empty())
+            std::filesystem::remove_all(m_Path, ignored);
+    }
+    CRuntimeFolderScope(const CRuntimeFolderScope&) = delete;
+    CRuntimeFolderScope& operator=(const CRuntimeFolderScope&) = delete;
+
+    const std::string& Path() const { return m_Path; }
+
+private:
+    std::string m_Path;
+    std::string m_Old;
+    bool m_HadOld = false;
+};
+} // namespace
+
 TEST(SingleInstance, OneHolderAtATimeAndFreeAfterRelease)
 {
-    char pattern[] = "/tmp/salvorin_lock_XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    ::setenv("XDG_RUNTIME_DIR", pattern, 1);
+    const CRuntimeFolderScope runtime;
+    ASSERT_FALSE(runtime.Path().empty());
+    const std::filesystem::path folder = runtime.Path();
     EXPECT_EQ(PlatformAcquireInstanceLock("LumeronMutexUnique"), 1);
-    EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(pattern) / "LumeronMutexUnique"));
+    EXPECT_TRUE(std::filesystem::exists(folder / "LumeronMutexUnique"));
     // Another open of the file (as another process makes) cannot take it.
-    const int fd = ::open((std::filesystem::path(pattern) / "LumeronMutexUnique").c_str(), O_RDWR);
+    const int fd = ::open((folder / "LumeronMutexUnique").c_str(), O_RDWR);
     ASSERT_GE(fd, 0);
     EXPECT_NE(::flock(fd, LOCK_EX | LOCK_NB), 0);
     EXPECT_EQ(PlatformAcquireInstanceLock("LumeronMutexUnique"), 0);
@@ -25,6 +67,4 @@ TEST(SingleInstance, OneHolderAtATimeAndFreeAfterRelease)
     ::close(fd);
     EXPECT_EQ(PlatformAcquireInstanceLock("LumeronMutexUnique"), 1);
     PlatformReleaseInstanceLock();
-    ::unsetenv("XDG_RUNTIME_DIR");
-    std::filesystem::remove_all(pattern);
 }

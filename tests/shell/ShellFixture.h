@@ -41,8 +41,8 @@ protected:
     void SetUp() override
     {
         m_OldFolder = std::filesystem::current_path();
-        char pattern[] = "/tmp/salvorin_shell_XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
+        std::string pattern = (std::filesystem::temp_directory_path() / "salvorin_shell_XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
         m_Root = pattern;
         std::filesystem::create_directories(m_Root / "config");
         std::filesystem::create_directories(m_Root / "run");

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <system_error>
 
 // Switches the process to a locale with a decimal comma for one scope,
 // building one from the system's locale sources when none is installed.
@@ -19,8 +20,9 @@ public:
             return;
         if (std::system("command -v localedef >/dev/null 2>&1") != 0)
             return;
-        char dir[] = "/tmp/archive_locale_XXXXXX";
-        if (mkdtemp(dir) == nullptr)
+        std::error_code noTemp;
+        std::string dir = (std::filesystem::temp_directory_path(noTemp) / "archive_locale_XXXXXX").string();
+        if (noTemp || mkdtemp(dir.data()) == nullptr)
             return;
         m_Folder = dir;
         const std::string command =

@@ -1,13 +1,15 @@
 // Fuzz target: the game's configuration read through the chunk loop from
 // outside bytes, into the participant sets and settings of a game object.
 // The first byte chooses the form (bit 0: text); the rest is the stream.
-// Every read failure must be a CClassicBufferException, and every enumerated
-// setting read must stay within its list. The bindings read are then set up
-// again, shown as the race actions' texts and made into the race map on a
-// port over the scripted input source: the map may only hold the game's
-// actions on inputs its devices have.
+// Every read failure must be a CClassicBufferException, every enumerated
+// setting read must stay within its list, and a sound volume read from the
+// older layout's chunk within the audio port's range. The bindings read are
+// then set up again, shown as the race actions' texts and made into the race
+// map on a port over the scripted input source: the map may only hold the
+// game's actions on inputs its devices have.
 #include "FuzzStream.h"
 #include "InputEngine/Source/InputDevice.h"
+#include "audio/AudioPort.h"
 #include "foundation/engine/MwEngineTable.h"
 #include "foundation/nod/MwClassInfo.h"
 #include "foundation/nod/MwId.h"
@@ -26,6 +28,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <optional>
 
 namespace
 {
@@ -112,7 +115,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                          g.m_MenuOptionsTexturesQuality <= 2 && g.m_MenuOptionsShaderQuality <= 2 &&
                          g.m_MenuOptionsAntialiasing <= 1 && g.m_MenuOptionsSeaQuality <= 4 &&
                          g.m_MenuOptionsShowCharacters <= 2 && g.m_MenuOptionsBoatQuality <= 2;
-    if (!inRange)
+    const std::optional<s32>& volume = config->GetLegacySoundVolume();
+    const bool volumeInRange =
+        !volume || (*volume >= CAudioPort::MinVolume && *volume <= CAudioPort::MaxVolume);
+    if (!inRange || !volumeInRange)
         std::abort();
     CheckInput(*game, *config);
 

@@ -164,11 +164,6 @@ public:
     void MoveCursor(const GmVec2& delta);
     // Run each frame in scheme 22 while the cursor is shown.
     void UpdatePicking();
-    // The left button over the mobil of the previous answer, at once: the
-    // press goes to it when it is a control, the release to the pressed
-    // control, wherever the cursor is, and selects it.
-    void OnMouseLeftDown();
-    void OnMouseLeftUp();
     void OnMouseRightDown();
     void OnMouseMiddleDown();
     // A left button change the game's input read this frame, made where the
@@ -267,9 +262,6 @@ private:
     void GiveLeftChanges();
     // The waiting changes settled without an answer (see OnMouseLeftChange).
     void SettleLeftChanges(bool releaseNow);
-    // The press and the release over the mobil of the previous answer.
-    void PressPickedControl();
-    void ReleaseAndSelectPicked();
     // The pressed control, when there is one, gets its release; none after.
     void ReleasePressedControl();
 
@@ -286,6 +278,14 @@ protected:
     // Open to the subclasses' member tables, which may list it again; the
     // list is changed only through AddPlayer, RemovePlayer and RemoveAllPlayers.
     CFastBuffer<CGamePlayer*> m_Players; // counted
+
+    // The left button over the mobil of the previous answer, at once; the
+    // input gives them through OnMouseLeftChange (the picking tests call
+    // them directly): the press goes to that mobil when it is a control,
+    // the release to the pressed control, wherever the cursor is, and
+    // selects the mobil.
+    void OnMouseLeftDown();
+    void OnMouseLeftUp();
 
 private:
     CMwNodRef<CScene2d> m_OverlayScene;

@@ -231,9 +231,9 @@ void CGameApp::OnMouseLeftChange(bool down, bool atPointerNow)
     if (!IsCursorShown() || (m_LeftChanges.GetCount() == 0 && m_PickingFrame >= answerFrame))
     {
         if (down)
-            PressPickedControl();
+            OnMouseLeftDown();
         else
-            ReleaseAndSelectPicked();
+            OnMouseLeftUp();
         return;
     }
     if (m_LeftChanges.GetCount() >= LeftChangeRoom)
@@ -250,10 +250,10 @@ void CGameApp::GiveLeftChange(ELeftChange kind)
     switch (kind)
     {
     case ELeftChange::Press:
-        PressPickedControl();
+        OnMouseLeftDown();
         break;
     case ELeftChange::Release:
-        ReleaseAndSelectPicked();
+        OnMouseLeftUp();
         break;
     case ELeftChange::ReleaseOnly:
         ReleasePressedControl();
@@ -318,16 +318,6 @@ void CGameApp::SetSelectedMobil(CSceneMobil* mobil)
 
 void CGameApp::OnMouseLeftDown()
 {
-    PressPickedControl();
-}
-
-void CGameApp::OnMouseLeftUp()
-{
-    ReleaseAndSelectPicked();
-}
-
-void CGameApp::PressPickedControl()
-{
     CSceneMobil* mobil = MobilOfCorpus(m_PreviousPicker.m_CorpusPicked);
     if (mobil == nullptr || !mobil->IsKindOf(CControl::ClassId))
         return;
@@ -357,7 +347,7 @@ void CGameApp::ReleasePressedControl()
     control->OnRelease(&event);
 }
 
-void CGameApp::ReleaseAndSelectPicked()
+void CGameApp::OnMouseLeftUp()
 {
     ReleasePressedControl();
     CSceneMobil* mobil = MobilOfCorpus(m_PreviousPicker.m_CorpusPicked);

@@ -6,9 +6,9 @@
 // folded dock unfolds first, one folding away comes back); while typing the
 // message line holds "Chat Mode Active" and the game's key actions are off
 // (from the asking on). Enter sends the text and leaves entry mode (with no
-// network to send it on, the line shows in this history only). With the game's auto-hide setting the dock folds itself
-// after 10 to 40 s without typing, counted from its creation or from the end
-// of its last unfold.
+// network to send it on, the line shows in this history only). With the
+// game's auto-hide setting the dock folds itself after 10 to 40 s without
+// typing, counted from its creation or from the end of its last unfold.
 //
 // Chat docks are made in code by the UI player: they have no class record.
 #pragma once

@@ -442,27 +442,22 @@ u32 COrqConfig::ArchiveChunk(CClassicArchive& ar, u32 chunkId)
     case ClassId + 0x10:
         ar.ArchiveString(fields.m_BoatNames, ClassCount);
         return 0;
-    case ClassId + 0x11:
-        ArchiveSoundVolume(ar, game);
+    case LegacySoundVolumeChunk:
+        if (ar.IsWriting())
+            return CMwNod::ArchiveChunk(ar, chunkId);
+        ReadLegacySoundVolume(ar);
         return 0;
     default:
         return CMwNod::ArchiveChunk(ar, chunkId);
     }
 }
 
-void COrqConfig::ArchiveSoundVolume(CClassicArchive& ar, CSalvorin* game)
+void COrqConfig::ReadLegacySoundVolume(CClassicArchive& ar)
 {
-    CAudioPort* port = game != nullptr ? game->GetAudioPort() : nullptr;
-    if (ar.IsWriting() && port != nullptr)
-        m_SoundMillibels = port->GetSoundVolume();
-    s32 value = m_SoundMillibels;
+    s32 value = CAudioPort::MaxVolume;
     ar.ArchiveInt32(&value);
-    if (ar.IsWriting())
-        return;
-    m_SoundMillibels =
-        value >= SilentMillibels && value <= DefaultSoundMillibels ? value : DefaultSoundMillibels;
-    if (port != nullptr)
-        port->SetSoundVolume(m_SoundMillibels);
+    m_LegacySoundVolume =
+        value >= CAudioPort::MinVolume && value <= CAudioPort::MaxVolume ? value : CAudioPort::MaxVolume;
 }
 
 void COrqConfig::OnLoaded()

@@ -1,9 +1,17 @@
 // COrqConfig: the game's saved configuration ("Orq2.Config.Knv"): the
 // master-server login, the race descriptions, the input bindings, what the
-// player has unlocked, the in-race panels shown, the sound volume, and
-// through its chunks many of the game object's own settings, participant
-// sets and championship fields (read into the existing records, never
-// replaced).
+// player has unlocked, the in-race panels shown, and through its chunks many
+// of the game object's own settings, participant sets and championship
+// fields (read into the existing records, never replaced).
+//
+// The sound volume is not in this file: the game keeps it for the machine in
+// the registry (CSalvorin::SoundVolumeSetting). The build before this one
+// wrote it as one more chunk, LegacySoundVolumeChunk, after the others.
+// Chunks carry no length, so that chunk is still read when met (its flags
+// alone say so: it is not among the node's chunks and is never written), and
+// its value waits in GetLegacySoundVolume for the game object, which gives it
+// to the audio port and keeps it the new way. Any other chunk id unknown to
+// the node fails the read, as before.
 //
 // Passwords never reach the file: the chunks that hold them write them empty
 // and keep the values in the secret store (platform/SecretStore.h) under the
@@ -14,8 +22,11 @@
 
 #include "foundation/base/FastString.h"
 #include "foundation/base/MwTypes.h"
+#include "foundation/nod/MwChunkListOverride.h"
 #include "foundation/nod/MwClassInfo.h"
 #include "foundation/nod/MwNod.h"
+
+#include <optional>
 
 class CInputBindingsConfig;
 class COrqNetServerDesc;
@@ -25,16 +36,20 @@ class CSalvorin;
 class COrqConfig : public CMwNod
 {
     MW_DECLARE_CLASS(COrqConfig, 0x2102D000)
+    // The sound volume of the build before this one (a 32-bit signed value
+    // in the audio port's hundredths of a decibel): read when met, never
+    // listed nor written.
+    static constexpr u32 LegacySoundVolumeChunk = ClassId + 0x11;
     // Read only: the older layouts. The others are written, in this order.
-    MW_CHUNK_LIST(CMwNod, {ClassId, MwChunk_Read}, {ClassId + 0x1, MwChunk_Read},
-                  {ClassId + 0x2, MwChunk_Read}, {ClassId + 0x3, MwChunk_ReadWrite},
-                  {ClassId + 0x4, MwChunk_Read}, {ClassId + 0x5, MwChunk_Read},
-                  {ClassId + 0x6, MwChunk_ReadWrite}, {ClassId + 0x7, MwChunk_ReadWrite},
-                  {ClassId + 0x8, MwChunk_ReadWrite}, {ClassId + 0x9, MwChunk_ReadWrite},
-                  {ClassId + 0xA, MwChunk_Read}, {ClassId + 0xB, MwChunk_ReadWrite},
-                  {ClassId + 0xC, MwChunk_ReadWrite}, {ClassId + 0xD, MwChunk_Read},
-                  {ClassId + 0xE, MwChunk_ReadWrite}, {ClassId + 0xF, MwChunk_ReadWrite},
-                  {ClassId + 0x10, MwChunk_ReadWrite}, {ClassId + 0x11, MwChunk_ReadWrite})
+    MW_CHUNK_LIST_OVERRIDING(CMwNod, ({LegacySoundVolumeChunk, MwChunk_Read}), {ClassId, MwChunk_Read},
+                             {ClassId + 0x1, MwChunk_Read}, {ClassId + 0x2, MwChunk_Read},
+                             {ClassId + 0x3, MwChunk_ReadWrite}, {ClassId + 0x4, MwChunk_Read},
+                             {ClassId + 0x5, MwChunk_Read}, {ClassId + 0x6, MwChunk_ReadWrite},
+                             {ClassId + 0x7, MwChunk_ReadWrite}, {ClassId + 0x8, MwChunk_ReadWrite},
+                             {ClassId + 0x9, MwChunk_ReadWrite}, {ClassId + 0xA, MwChunk_Read},
+                             {ClassId + 0xB, MwChunk_ReadWrite}, {ClassId + 0xC, MwChunk_ReadWrite},
+                             {ClassId + 0xD, MwChunk_Read}, {ClassId + 0xE, MwChunk_ReadWrite},
+                             {ClassId + 0xF, MwChunk_ReadWrite}, {ClassId + 0x10, MwChunk_ReadWrite})
 
 public:
     static constexpr const char* FileName = "Orq2.Config.Knv";
@@ -79,12 +94,11 @@ public:
     // Chat, compass, efficiency, heel, rules and radar panels of the first
     // local player.
     u32 m_PanelShown[6];
-    // The game's sound volume in the audio port's hundredths of a decibel
-    // (SilentMillibels to 0, full), so that it reads back exactly: written
-    // from the game's port when it has one, and given to it when read.
-    static constexpr s32 SilentMillibels = -10000;
-    static constexpr s32 DefaultSoundMillibels = 0;
-    s32 m_SoundMillibels = DefaultSoundMillibels;
+
+    // The sound volume read from LegacySoundVolumeChunk, in the audio port's
+    // hundredths of a decibel (a value outside the port's range reads as 0,
+    // full volume); none when the file had no such chunk.
+    const std::optional<s32>& GetLegacySoundVolume() const { return m_LegacySoundVolume; }
 
 private:
     // The game object's fields, or this object's scratch ones when there is
@@ -104,8 +118,7 @@ private:
     void ArchiveChoices(CClassicArchive& ar, const SGameFields& fields, bool withLevel);
     void ArchiveClassSets(CClassicArchive& ar);
     void ArchiveChampionship(CClassicArchive& ar);
-    // The sound volume: a value read outside its range is the default.
-    void ArchiveSoundVolume(CClassicArchive& ar, CSalvorin* game);
+    void ReadLegacySoundVolume(CClassicArchive& ar);
 
     CMwNodRef<COrqNetServerDesc> m_SoloRaceDesc;
     CMwNodRef<COrqNetServerDesc> m_HostRaceDesc;
@@ -124,4 +137,5 @@ private:
         CFastString m_BoatNames[4];
     } m_Scratch;
     bool m_SecretStoreFailed = false;
+    std::optional<s32> m_LegacySoundVolume;
 };

@@ -221,13 +221,14 @@ public:
 
     // Loads the configuration file, or makes a default configuration and
     // writes it at once (an unreadable file is moved aside first); then the
-    // race description, the default bindings of the devices the bindings do
-    // not mention, the local player's name, the race participants and the
+    // sound volume, the race description, the default bindings of the
+    // devices the bindings do not mention, the local player's name, the race
+    // participants and the
     // menu participants' boats.
     void LoadConfig();
 
-    // The members' actions: the configuration saved, the display options
-    // applied to the game's viewport.
+    // The members' actions: the configuration saved (and the sound volume
+    // kept), the display options applied to the game's viewport.
     void SaveConfig();
     void ApplyDisplaySettings();
 
@@ -274,6 +275,18 @@ public:
     f32 GetSoundVolume() const;
     static s32 LevelToMillibels(f32 level);
     static f32 MillibelsToLevel(s32 millibels);
+    // The sound volume kept for this machine, outside the configuration
+    // file: the registry value "SoundVolume" under the game's key, a Dword
+    // in the port's hundredths of a decibel. LoadConfig gives it to the port
+    // (ReadKeptSoundVolume: full volume when it is absent or out of the
+    // port's range), or the volume of a configuration file of the build
+    // before this one, which it keeps at once; SaveConfig keeps the port's.
+    static constexpr const char* SoundVolumeSetting = "SoundVolume";
+    static s32 ReadKeptSoundVolume();
+    // Writes the value only when it differs from the one kept (none kept
+    // reads as full volume); a log line when it cannot be written.
+    static void KeepSoundVolume(s32 millibels);
+    void RestoreSoundVolume(const COrqConfig& config);
 
     // ==== Input: actions, key bindings and the per-frame input (SalvorinInput.cpp) ====
     // The 14 menu actions and the race actions of both local players (once).

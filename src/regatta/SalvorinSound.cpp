@@ -1,15 +1,22 @@
-// Race messages, the sound switch and level, and the deferred first showing
-// of the menus.
+// Race messages, the sound switch and level (and the level kept for the next
+// game), and the deferred first showing of the menus.
 #include "audio/AudioPort.h"
+#include "foundation/base/Log.h"
 #include "foundation/cmd/MwCmdBufferCore.h"
 #include "foundation/cmd/MwCmdFastCall.h"
 #include "game/GamePlayer.h"
 #include "game/GameUIPlayer.h"
+#include "platform/Registry.h"
+#include "regatta/OrqConfig.h"
+#include "regatta/OrqLanguages.h"
 #include "regatta/OrqPlayerInfo.h"
 #include "regatta/OrqUIPlayer.h"
 #include "regatta/Salvorin.h"
 
 #include <cmath>
+#include <cstdint>
+#include <optional>
+#include <string>
 
 namespace
 {
@@ -18,6 +25,25 @@ u32 s_DeferredStartRuns = 0;
 
 constexpr u32 HumanBucket = 0;
 constexpr u32 ComputerBucket = 1;
+
+// A registry Dword: four bytes, little-endian.
+std::string DwordBytes(s32 value)
+{
+    std::string bytes(4, '\0');
+    for (u32 i = 0; i < 4; ++i)
+        bytes[i] = static_cast<char>(static_cast<u32>(value) >> (8 * i));
+    return bytes;
+}
+
+std::optional<s32> DwordValue(std::uint32_t type, const std::string& bytes)
+{
+    if (type != PlatformReg_Dword || bytes.size() != 4)
+        return std::nullopt;
+    u32 value = 0;
+    for (u32 i = 0; i < 4; ++i)
+        value |= static_cast<u32>(static_cast<u8>(bytes[i])) << (8 * i);
+    return static_cast<s32>(value);
+}
 } // namespace
 
 void CSalvorin::ShowMessage(const char* text, u32 colorKind, u32 historyFlag, u32 hold)
@@ -90,6 +116,44 @@ f32 CSalvorin::MillibelsToLevel(s32 millibels)
     if (millibels == CAudioPort::MinVolume)
         return 0.f;
     return static_cast<f32>(std::pow(10.0, millibels / 2000.0));
+}
+
+// ---- The volume kept for the next game ----
+
+s32 CSalvorin::ReadKeptSoundVolume()
+{
+    std::uint32_t type = 0;
+    std::string bytes;
+    if (!PlatformRegQueryValue(OrqRegistryKey, SoundVolumeSetting, type, bytes))
+        return CAudioPort::MaxVolume;
+    const std::optional<s32> value = DwordValue(type, bytes);
+    if (!value || *value < CAudioPort::MinVolume || *value > CAudioPort::MaxVolume)
+        return CAudioPort::MaxVolume;
+    return *value;
+}
+
+void CSalvorin::KeepSoundVolume(s32 millibels)
+{
+    std::uint32_t type = 0;
+    std::string bytes;
+    const bool kept = PlatformRegQueryValue(OrqRegistryKey, SoundVolumeSetting, type, bytes);
+    if (kept ? DwordValue(type, bytes) == millibels : millibels == CAudioPort::MaxVolume)
+        return;
+    if (PlatformRegSetValue(OrqRegistryKey, SoundVolumeSetting, PlatformReg_Dword, DwordBytes(millibels)))
+        return;
+    LogLine.Clear();
+    LogLine << "Cannot keep the sound volume in the registry.\r\n";
+    LogFlush();
+}
+
+void CSalvorin::RestoreSoundVolume(const COrqConfig& config)
+{
+    const std::optional<s32>& fromFile = config.GetLegacySoundVolume();
+    const s32 volume = fromFile ? *fromFile : ReadKeptSoundVolume();
+    if (CAudioPort* port = GetAudioPort())
+        port->SetSoundVolume(volume);
+    if (fromFile)
+        KeepSoundVolume(volume);
 }
 
 // ---- Deferred start ----

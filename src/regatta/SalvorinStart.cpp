@@ -2,6 +2,7 @@
 // the main menu shown at start and after every race, the in-game menu that
 // pauses a race.
 #include "InputEngine/Source/InputDevice.h"
+#include "audio/AudioPort.h"
 #include "control/ControlContainer.h"
 #include "control/ControlLabel.h"
 #include "foundation/base/Log.h"
@@ -268,6 +269,9 @@ void CSalvorin::LoadConfig()
     }
     COrqConfig* config = GetConfig();
 
+    // The sound volume, kept outside the file.
+    RestoreSoundVolume(*config);
+
     // 4.
     SetRaceDesc(config->GetSoloRaceDesc());
 
@@ -303,6 +307,9 @@ void CSalvorin::SaveConfig()
     {
         CSystemNodArchive archive;
         archive.SaveNod(config, ConfigSaveOptions, 0, true);
+        // The sound volume is kept at the same moments, outside the file.
+        if (CAudioPort* port = GetAudioPort())
+            KeepSoundVolume(port->GetSoundVolume());
     }
 }
 

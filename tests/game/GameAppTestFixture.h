@@ -96,6 +96,15 @@ private:
 using CRecordingMobil = TRecordingMobil<CSceneMobil>;
 using CRecordingControl = TRecordingMobil<CControl>;
 
+// The application, with the left button's press and release (which the
+// game's input gives through OnMouseLeftChange) open to the tests.
+class CTestGameApp : public CGameApp
+{
+public:
+    using CGameApp::OnMouseLeftDown;
+    using CGameApp::OnMouseLeftUp;
+};
+
 class GameAppFixture : public CSchedulerFixture
 {
 protected:
@@ -105,7 +114,7 @@ protected:
         CVisionEngine::SetViewportMaker([](CSystemWindow* window) { return new CVisionViewportDx8(window); });
         m_Engines = new CMwEngineTable;
         m_Engines->AddEngine(CVisionEngine::EngineId, new CVisionEngine);
-        m_App = new CGameApp;
+        m_App = new CTestGameApp;
         m_App->Init(nullptr, nullptr);
         m_Viewport = m_App->GetViewport();
     }
@@ -164,6 +173,6 @@ protected:
     }
 
     CMwNodRef<CMwEngineTable> m_Engines;
-    CMwNodRef<CGameApp> m_App;
+    CMwNodRef<CTestGameApp> m_App;
     CHmsViewport* m_Viewport = nullptr;
 };

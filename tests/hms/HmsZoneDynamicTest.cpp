@@ -342,14 +342,14 @@ TEST_F(HmsZoneDynamic, RecordsAndCallbacksDecideTheImpulses)
     }
 }
 
-// A corpus taken out of the zone leaves no contact behind: the other
-// corpus's record of it would name a freed corpus, and one made next in its
-// place (often at the same address) would be taken for it until the next
-// step clears the lists.
 // A corpus taken out of the zone leaves no record naming it in the others'
-// lists: whether the one that touched it wants contacts at that moment or has
-// its interest switched off meanwhile (then on again before the next step).
-// Only counts are compared once the other corpus is gone.
+// lists (such a record would name a freed corpus, and one made next at the
+// same address would be taken for it until the next step). Two balls touch on
+// the ground, then one is taken out: the ball left, still wanting contacts,
+// keeps only its contacts with the ground; with its interest switched off
+// meanwhile, its list is emptied at once and stays empty when the interest
+// comes back before the next step. Only counts are compared once the other
+// corpus is gone.
 TEST_F(HmsZoneDynamic, ACorpusTakenOutLeavesNoContactNamingIt)
 {
     CHmsDynaBody::SetEpsilonRepl(0.f);

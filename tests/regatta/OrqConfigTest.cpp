@@ -114,10 +114,10 @@ TEST_F(OrqConfig, DefaultsAndChunkTable)
     ASSERT_NE(m_Config->GetGuestRaceDesc(), nullptr);
     EXPECT_EQ(m_Config->GetMemberCount(), 1u);
 
-    EXPECT_EQ(m_Config->m_SoundMillibels, 0) << "full volume";
-    ASSERT_EQ(m_Config->GetChunkCount(), 19u);
+    ASSERT_EQ(m_Config->GetChunkCount(), 18u);
+    EXPECT_EQ(m_Config->GetChunkId(0), 0x01001000u);
     std::vector<u32> written;
-    for (u32 i = 1; i < 19; ++i)
+    for (u32 i = 1; i < 18; ++i)
     {
         const u32 id = m_Config->GetChunkId(i);
         EXPECT_EQ(id, Chunk + i - 1);
@@ -126,7 +126,7 @@ TEST_F(OrqConfig, DefaultsAndChunkTable)
         else
             EXPECT_EQ(m_Config->GetChunkFlags(id), 1u) << std::hex << id;
     }
-    EXPECT_EQ(written, (std::vector<u32>{0x3, 0x6, 0x7, 0x8, 0x9, 0xB, 0xC, 0xE, 0xF, 0x10, 0x11}));
+    EXPECT_EQ(written, (std::vector<u32>{0x3, 0x6, 0x7, 0x8, 0x9, 0xB, 0xC, 0xE, 0xF, 0x10}));
     Seed("default_binary", Save());
     Seed("default_text", Save(true), true);
 }
@@ -220,7 +220,7 @@ TEST_F(OrqConfig, WrittenChunkBodiesAreByteExact)
     CMemoryArchive bindings;
     m_Config->GetBindings()->Archive(bindings.Get());
     std::vector<u8> expected;
-    for (u32 chunk : {0x3u, 0x6u, 0x7u, 0x8u, 0x9u, 0xBu, 0xCu, 0xEu, 0xFu, 0x10u, 0x11u})
+    for (u32 chunk : {0x3u, 0x6u, 0x7u, 0x8u, 0x9u, 0xBu, 0xCu, 0xEu, 0xFu, 0x10u})
     {
         expected = Cat({expected, CBytes().U32(Chunk + chunk).m_Bytes,
                         chunk == 0x7 ? Cat({sensitivity, bindings.Bytes()}) : SaveChunk(Chunk + chunk)});
@@ -538,8 +538,32 @@ TEST_F(OrqConfig, OtherValuesOutOfRangeTakeTheirDefaults)
         ASSERT_TRUE(LoadChunk(Chunk + 0x7, b7));
         EXPECT_EQ(m_Game->m_MouseSensitivity, 1.0f) << sensitivity;
     }
+}
 
-    // The sound volume, in hundredths of a decibel from -10000 to 0.
+// The build before this one wrote the sound volume as one more chunk after
+// the others: such a file reads whole, the volume (hundredths of a decibel,
+// -10000 to 0, else full) waits for the game object, and the node saves
+// again without it.
+TEST_F(OrqConfig, TheLastBuildsSoundVolumeChunkIsReadNotWritten)
+{
+    CSalvorin& g = *m_Game;
+    g.m_MenuConcurrents = 5;
+    g.m_ChosenBoatNames[2] = "Sirocco";
+    m_Config->m_SiteUnlocked[3] = 1;
+    m_Config->m_Login = "skipper";
+    const std::vector<u8> saved = Save();
+    EXPECT_FALSE(m_Config->GetLegacySoundVolume().has_value());
+    EXPECT_EQ(m_Config->GetChunkFlags(Chunk + 0x11), 1u) << "read when met";
+    for (u32 i = 0; i < m_Config->GetChunkCount(); ++i)
+        EXPECT_NE(m_Config->GetChunkId(i), Chunk + 0x11) << "not among the node's chunks";
+
+    // The saved file with the chunk before the end mark, as it was written.
+    const auto withVolume = [&](s32 volume)
+    {
+        std::vector<u8> file(saved.begin(), saved.end() - 4);
+        return Cat({file, CBytes().U32(Chunk + 0x11).U32(static_cast<u32>(volume)).U32(0xFACADE01).m_Bytes});
+    };
+    Seed("legacy_sound_volume", withVolume(-602));
     struct SVolumeCase
     {
         s32 m_Read;
@@ -548,11 +572,30 @@ TEST_F(OrqConfig, OtherValuesOutOfRangeTakeTheirDefaults)
     for (const SVolumeCase c : {SVolumeCase{-10000, -10000}, SVolumeCase{-602, -602}, SVolumeCase{0, 0},
                                 SVolumeCase{1, 0}, SVolumeCase{-10001, 0}, SVolumeCase{-2147483647 - 1, 0}})
     {
-        m_Config->m_SoundMillibels = -5;
-        ASSERT_TRUE(LoadChunk(Chunk + 0x11, CBytes().U32(static_cast<u32>(c.m_Read)).m_Bytes));
-        EXPECT_EQ(m_Config->m_SoundMillibels, c.m_Kept) << c.m_Read;
+        SCOPED_TRACE(c.m_Read);
+        g.m_MenuConcurrents = 2;
+        g.m_ChosenBoatNames[2] = "";
+        CMwNodRef<COrqConfig> config;
+        ASSERT_TRUE(LoadInto(config, withVolume(c.m_Read)));
+        EXPECT_EQ(config->GetLegacySoundVolume(), c.m_Kept);
+        EXPECT_EQ(g.m_MenuConcurrents, 5u);
+        EXPECT_EQ(config->m_SiteUnlocked[3], 1u);
+        EXPECT_STREQ(config->m_Login.GetText(), "skipper");
+        // Every setting read, and written back without the chunk.
+        std::swap(m_Config, config);
+        EXPECT_EQ(Save(), saved);
+        std::swap(m_Config, config);
     }
-    EXPECT_FALSE(LoadChunk(Chunk + 0x11, {})) << "a chunk cut short";
+
+    // Cut short, and followed by a chunk no build wrote: unreadable.
+    CMwNodRef<COrqConfig> config;
+    std::vector<u8> cut(saved.begin(), saved.end() - 4);
+    cut = Cat({cut, CBytes().U32(Chunk + 0x11).U32(0xFFFF).m_Bytes});
+    cut.pop_back();
+    EXPECT_FALSE(LoadInto(config, cut));
+    std::vector<u8> other = withVolume(-602);
+    other.insert(other.end() - 4, {0x12, 0xD0, 0x02, 0x21, 0, 0, 0, 0});
+    EXPECT_FALSE(LoadInto(config, other));
 }
 
 TEST_F(OrqConfig, PasswordsGoToTheSecretStoreNotTheFile)

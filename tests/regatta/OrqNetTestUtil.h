@@ -29,11 +29,6 @@
 #include "OrqRaceControlFixture.h"
 #include "SalvorinTestPort.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <functional>
 #include <string>

@@ -4,6 +4,7 @@
 #include "game/GameMenu.h"
 #include "game/GameMenuFrame.h"
 #include "hms/HmsZoneOverlay.h"
+#include "platform/HeadlessSoundStart.h"
 #include "platform/Registry.h"
 #include "regatta/OrqConfig.h"
 #include "regatta/OrqLanguages.h"
@@ -21,9 +22,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -33,6 +36,32 @@ std::string ReadBytes(const std::string& path)
 {
     std::ifstream file(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+// The chunk in which the build before this one kept the sound volume.
+constexpr u32 LegacySoundVolumeChunk = 0x2102D011;
+
+// Four little-endian bytes.
+std::string Dword(s32 value)
+{
+    std::string bytes;
+    for (u32 i = 0; i < 4; ++i)
+        bytes.push_back(static_cast<char>(static_cast<u32>(value) >> (8 * i)));
+    return bytes;
+}
+
+// The sound volume kept in the registry, or none.
+std::optional<s32> KeptSoundVolume()
+{
+    std::uint32_t type = 0;
+    std::string data;
+    if (!PlatformRegQueryValue(OrqRegistryKey, CSalvorin::SoundVolumeSetting, type, data) ||
+        type != PlatformReg_Dword || data.size() != 4)
+        return std::nullopt;
+    u32 value = 0;
+    for (u32 i = 0; i < 4; ++i)
+        value |= static_cast<u32>(static_cast<u8>(data[i])) << (8 * i);
+    return static_cast<s32>(value);
 }
 } // namespace
 
@@ -52,9 +81,12 @@ protected:
     }
 
     // A game object with its window, input port and exit command, and no
-    // configuration yet (as the start-up makes it).
+    // configuration yet (as the start-up makes it). Its audio port plays on
+    // a headless device, which holds the volume given, whatever the
+    // environment the program was run in.
     CSalvorin& NewGame()
     {
+        CHeadlessSoundStart sound;
         m_Game = WithTestServerPort(new CSalvorin);
         m_Game->Init(m_Window.Get(), m_Exit.Get());
         return *m_Game;
@@ -85,6 +117,22 @@ protected:
             if (bindings.GetBinding(i).m_DeviceId == device->GetId())
                 ++count;
         return count;
+    }
+
+    // The game's configuration written uncompressed, with one more chunk
+    // (its id and a 32-bit value) after the written ones, before the node's
+    // end mark, as the build before this one wrote the sound volume.
+    void WriteConfigWithChunk(CSalvorin& game, u32 chunkId, s32 value)
+    {
+        ASSERT_TRUE(SaveNodToFile(COrqConfig::FileName, game.GetConfig(), m_Engine.GameData(),
+                                  CSystemNodArchive::Option_RFlag, 0, false));
+        std::string bytes = ReadBytes(ConfigPath());
+        ASSERT_GE(bytes.size(), 4u);
+        const std::size_t end = bytes.size() - 4;
+        ASSERT_EQ(bytes.substr(end), Dword(static_cast<s32>(MwChunk_End)))
+            << "the node's end mark ends the file";
+        bytes.insert(end, Dword(static_cast<s32>(chunkId)) + Dword(value));
+        std::ofstream(ConfigPath(), std::ios::binary | std::ios::trunc) << bytes;
     }
 
     CTempConfigFolder m_ConfigFolder;
@@ -231,9 +279,10 @@ TEST_F(SalvorinStartTest, AnUnreadableConfigurationIsKeptAsideBeforeTheDefaultsA
     EXPECT_EQ(ReadBytes(ConfigPath() + ".bad3"), otherBytes);
 }
 
-// The sound volume the player set is kept in the configuration: a hidden
-// menu saves it, and the next game reads it back into its audio port, the
-// minimum and a level between alike.
+// The sound volume the player set is kept for this machine in the registry,
+// outside the configuration file: a hidden menu keeps it, and the next game
+// gives it to its audio port without the file, the minimum and a level
+// between alike.
 TEST_F(SalvorinStartTest, TheSoundVolumeIsKeptForTheNextGame)
 {
     for (const f32 level : {0.f, 0.5f})
@@ -246,8 +295,10 @@ TEST_F(SalvorinStartTest, TheSoundVolumeIsKeptForTheNextGame)
         game.SetSoundVolume(level);
         const f32 set = game.GetSoundVolume();
         game.HideMenu();
+        EXPECT_EQ(KeptSoundVolume(), game.GetAudioPort()->GetSoundVolume()) << "kept when the menu hides";
         m_Game = nullptr;
 
+        std::filesystem::remove(ConfigPath());
         CSalvorin& next = NewGame();
         // The port may outlive a game: it starts the next one at full volume.
         next.SetSoundVolume(1.f);
@@ -255,6 +306,103 @@ TEST_F(SalvorinStartTest, TheSoundVolumeIsKeptForTheNextGame)
         EXPECT_EQ(next.GetSoundVolume(), set) << "read back";
         m_Game = nullptr;
     }
+}
+
+// A kept volume the port does not hold (out of -10000..0, not a 32-bit
+// number) or none at all gives the next game full volume.
+TEST_F(SalvorinStartTest, AKeptSoundVolumeOutOfRangeOrAbsentIsFullVolume)
+{
+    struct SCase
+    {
+        const char* m_What;
+        std::uint32_t m_Type; // 0: no value
+        std::string m_Data;
+        s32 m_Port;
+    };
+    const SCase cases[] = {
+        {"none", 0, "", 0},
+        {"silent", PlatformReg_Dword, Dword(-10000), -10000},
+        {"between", PlatformReg_Dword, Dword(-602), -602},
+        {"full", PlatformReg_Dword, Dword(0), 0},
+        {"above full", PlatformReg_Dword, Dword(1), 0},
+        {"below silent", PlatformReg_Dword, Dword(-10001), 0},
+        {"lowest", PlatformReg_Dword, Dword(-2147483647 - 1), 0},
+        {"text", PlatformReg_String, "-602", 0},
+        {"two bytes", PlatformReg_Binary, std::string("\xA6\xFD", 2), 0},
+    };
+    for (const SCase& c : cases)
+    {
+        SCOPED_TRACE(c.m_What);
+        std::filesystem::remove(m_ConfigFolder.Path() + "/" + PlatformRegistryFileName);
+        if (c.m_Type != 0)
+        {
+            ASSERT_TRUE(
+                PlatformRegSetValue(OrqRegistryKey, CSalvorin::SoundVolumeSetting, c.m_Type, c.m_Data));
+        }
+        CSalvorin& game = NewGame();
+        ASSERT_NE(game.GetAudioPort(), nullptr);
+        game.GetAudioPort()->SetSoundVolume(-300);
+        game.LoadConfig();
+        EXPECT_EQ(game.GetAudioPort()->GetSoundVolume(), c.m_Port);
+        m_Game = nullptr;
+    }
+}
+
+// The build before this one wrote the sound volume into the configuration
+// file as one more chunk: such a file still reads whole, its volume goes to
+// the audio port and into the registry at once, and the next save leaves
+// the chunk out.
+TEST_F(SalvorinStartTest, AFileOfTheLastBuildKeepsItsSettingsAndItsVolumeMovesToTheRegistry)
+{
+    CSalvorin& first = NewGame();
+    first.LoadConfig();
+    first.m_MenuConcurrents = 5;
+    first.GetConfig()->m_SiteUnlocked[3] = 1;
+    first.GetConfig()->m_Login = "skipper";
+    WriteConfigWithChunk(first, LegacySoundVolumeChunk, -602);
+    m_Game = nullptr;
+
+    CLogCapture log;
+    CSalvorin& game = NewGame();
+    ASSERT_NE(game.GetAudioPort(), nullptr);
+    game.GetAudioPort()->SetSoundVolume(0);
+    game.m_MenuConcurrents = 2;
+    game.LoadConfig();
+    ASSERT_NE(game.GetConfig(), nullptr);
+    EXPECT_FALSE(std::filesystem::exists(ConfigPath() + ".bad")) << log.Text();
+    EXPECT_EQ(game.m_MenuConcurrents, 5u);
+    EXPECT_EQ(game.GetConfig()->m_SiteUnlocked[3], 1u);
+    EXPECT_STREQ(game.GetConfig()->m_Login.GetText(), "skipper");
+    EXPECT_EQ(game.GetAudioPort()->GetSoundVolume(), -602);
+    EXPECT_EQ(KeptSoundVolume(), -602) << "kept the new way as soon as it is read";
+
+    game.SetSoundVolume(0.25f);
+    const s32 set = game.GetAudioPort()->GetSoundVolume();
+    game.SaveConfig();
+    EXPECT_EQ(KeptSoundVolume(), set);
+    CMwNodRef<COrqConfig> written = ReadConfigFile();
+    ASSERT_TRUE(written);
+    EXPECT_FALSE(written->GetLegacySoundVolume().has_value()) << "the file holds no volume any more";
+}
+
+// A file with a chunk that no build wrote is unreadable as before: kept
+// aside, the defaults in its place.
+TEST_F(SalvorinStartTest, AFileWithAnotherUnknownChunkIsKeptAside)
+{
+    CSalvorin& first = NewGame();
+    first.LoadConfig();
+    first.m_MenuConcurrents = 5;
+    WriteConfigWithChunk(first, LegacySoundVolumeChunk + 1, -602);
+    const std::string bytes = ReadBytes(ConfigPath());
+    m_Game = nullptr;
+
+    CLogCapture log;
+    CSalvorin& game = NewGame();
+    game.LoadConfig();
+    ASSERT_NE(game.GetConfig(), nullptr);
+    EXPECT_EQ(ReadBytes(ConfigPath() + ".bad"), bytes);
+    EXPECT_EQ(game.m_MenuConcurrents, 2u) << "the defaults";
+    EXPECT_NE(log.Text().find("kept as"), std::string::npos) << log.Text();
 }
 
 // The menu participants take the chosen boat of each class.

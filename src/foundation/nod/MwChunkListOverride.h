@@ -6,6 +6,10 @@
 //     MW_CHUNK_LIST_OVERRIDING(CParent, ({CParent::ClassId + 2, 0}),
 //                              {ClassId, MwChunk_ReadWrite}, {ClassId + 1, MwChunk_Read})
 //
+// An override may also name an id that no class of the chain lists, with the
+// read flag: a chunk that older files hold and the class still reads when it
+// meets one, without enumerating or writing it.
+//
 // The flags of an id are looked up in the class's own list first, then in the
 // overrides, then in the parent's.
 #pragma once

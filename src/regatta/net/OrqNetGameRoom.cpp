@@ -50,6 +50,13 @@ void FindNamedControls(CControlContainer& container, const char* name, CFastBuff
             FindNamedControls(*static_cast<CControlContainer*>(child), name, out);
     }
 }
+
+// A chooser's text colour (red, green, blue): grey while it is locked, white
+// when it is free.
+void FillChooserGrey(f32* colour, bool lock)
+{
+    std::fill(colour, colour + 3, lock ? 0.5f : 1.0f);
+}
 } // namespace
 
 struct COrqNetGameRoom::SMwMembers
@@ -208,21 +215,15 @@ void COrqNetGameRoom::SetChooserLocked(CControl& control, bool lock)
     control.SetFlag(CControl::Flag_IsReadOnly, lock);
     control.SetFlag(CControl::Flag_CanHaveFocus, !lock);
     control.SetFlag(CControl::Flag_IsMouseFocus, !lock);
-    const f32 grey = lock ? 0.5f : 1.0f;
     if (control.IsKindOf(CControlEnum::ClassId))
     {
         f32* colour = static_cast<CControlEnum&>(control).m_Color;
-        colour[0] = grey;
-        colour[1] = grey;
-        colour[2] = grey;
+        FillChooserGrey(colour, lock);
         colour[3] = 1.0f;
     }
     else if (control.IsKindOf(CControlEntry::ClassId))
     {
-        f32* colour = static_cast<CControlEntry&>(control).m_Color;
-        colour[0] = grey;
-        colour[1] = grey;
-        colour[2] = grey;
+        FillChooserGrey(static_cast<CControlEntry&>(control).m_Color, lock);
         // Shown read-only when it entered the page, the line lost the
         // cursor's picking: freed, it takes clicks again.
         if (!lock)

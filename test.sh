@@ -3,6 +3,10 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 tools/install-deps.sh
+# The run's temporary files go in a folder of its own; at the end, the check
+# that the run left nothing in the system's temporary folder.
+source tools/test-tmp.sh
+salvorin_tmp_begin
 JOBS=$(nproc 2>/dev/null || echo 2)
 cmake --preset ci >/dev/null
 cmake --build --preset ci -j "$JOBS"
@@ -19,4 +23,6 @@ export ASAN_OPTIONS=malloc_fill_byte=254:max_malloc_fill_size=2147483647:${ASAN_
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$PWD/tools/lsan.supp}
 source tools/gl-test-env.sh
-"${SALVORIN_XVFB[@]}" ctest --preset ci -j "$JOBS" --no-label-summary
+status=0
+"${SALVORIN_XVFB[@]}" ctest --preset ci -j "$JOBS" --no-label-summary || status=$?
+salvorin_tmp_end "$status"

@@ -7,6 +7,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 tools/install-deps.sh
+source tools/test-tmp.sh
+salvorin_tmp_begin
 JOBS=$(nproc 2>/dev/null || echo 2)
 cmake --preset plain >/dev/null
 cmake --build --preset plain -j "$JOBS"
@@ -14,4 +16,6 @@ source tools/gl-test-env.sh
 # glibc fills each new block with 0x01 and each freed one with 0xfe: a value
 # read before it is written, or after its block was freed, is then no zero.
 export MALLOC_PERTURB_=254
-"${SALVORIN_XVFB[@]}" ctest --preset plain -j "$JOBS" --no-label-summary
+status=0
+"${SALVORIN_XVFB[@]}" ctest --preset plain -j "$JOBS" --no-label-summary || status=$?
+salvorin_tmp_end "$status"

@@ -223,8 +223,7 @@ public:
     // writes it at once (an unreadable file is moved aside first); then the
     // sound volume, the race description, the default bindings of the
     // devices the bindings do not mention, the local player's name, the race
-    // participants and the
-    // menu participants' boats.
+    // participants and the menu participants' boats.
     void LoadConfig();
 
     // The members' actions: the configuration saved (and the sound volume

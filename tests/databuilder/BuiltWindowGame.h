@@ -5,6 +5,7 @@
 // again; the network engine kept on the loopback interface.
 #pragma once
 
+#include "../net/NetLoopbackPin.h"
 #include "BuiltRace.h"
 #include "regatta/SalvorinTestPort.h"
 
@@ -112,17 +113,6 @@ protected:
 class CNetPagesLoopback
 {
 public:
-    CNetPagesLoopback()
-    {
-        CNetSystem::SSettings& settings = CNetSystem::GetSettings();
-        settings.m_BroadcastAddress = PlatformLoopbackAddress;
-        settings.m_PinnedLocalAddresses.SetCount(0);
-        settings.m_PinnedLocalAddresses.Add(PlatformLoopbackAddress);
-    }
-    ~CNetPagesLoopback()
-    {
-        CNetSystem::SSettings& settings = CNetSystem::GetSettings();
-        settings.m_BroadcastAddress = 0xFFFFFFFFu;
-        settings.m_PinnedLocalAddresses.SetCount(0);
-    }
+    CNetPagesLoopback() { NetTestPinLoopback(); }
+    ~CNetPagesLoopback() { NetTestUnpinLoopback(); }
 };

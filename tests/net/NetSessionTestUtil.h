@@ -5,6 +5,7 @@
 // and the local address are pinned to 127.0.0.1).
 #pragma once
 
+#include "NetLoopbackPin.h"
 #include "foundation/MwSchedulerTestUtil.h"
 
 #include "foundation/base/ClassicArchive.h"
@@ -147,20 +148,12 @@ inline CNetConfig NetSessionConfig(bool udp, bool syncUdp, bool syncTcp)
 class CNetSessionFixture : public CSchedulerFixture
 {
 protected:
-    CNetSessionFixture()
-    {
-        CNetSystem::SSettings& settings = CNetSystem::GetSettings();
-        settings.m_BroadcastAddress = PlatformLoopbackAddress;
-        settings.m_PinnedLocalAddresses.SetCount(0);
-        settings.m_PinnedLocalAddresses.Add(PlatformLoopbackAddress);
-    }
+    CNetSessionFixture() { NetTestPinLoopback(); }
     ~CNetSessionFixture() override
     {
         StopAll();
         m_Scope.reset();
-        CNetSystem::SSettings& settings = CNetSystem::GetSettings();
-        settings.m_BroadcastAddress = 0xFFFFFFFFu;
-        settings.m_PinnedLocalAddresses.SetCount(0);
+        NetTestUnpinLoopback();
     }
 
     // The owner stops the server before deleting it.

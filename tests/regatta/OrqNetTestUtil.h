@@ -5,6 +5,7 @@
 // and a scripted host (a plain engine server), and the forms they send.
 #pragma once
 
+#include "../net/NetLoopbackPin.h"
 #include "foundation/base/ClassicArchive.h"
 #include "foundation/base/ClassicBufferMemory.h"
 #include "net/NetClient.h"
@@ -219,10 +220,7 @@ class COrqNetGameFixture : public COrqRaceControlFixture
 protected:
     COrqNetGameFixture()
     {
-        CNetSystem::SSettings& settings = CNetSystem::GetSettings();
-        settings.m_BroadcastAddress = PlatformLoopbackAddress;
-        settings.m_PinnedLocalAddresses.SetCount(0);
-        settings.m_PinnedLocalAddresses.Add(PlatformLoopbackAddress);
+        NetTestPinLoopback();
         // The network steps run by hand, one of each a Step, in the game's
         // order (scheme 130, then 143); the game clock runs on.
         m_Core->StopTime();
@@ -238,9 +236,7 @@ protected:
             m_Game->SetNetworkSessions(nullptr, nullptr);
         m_Server = nullptr;
         m_Client = nullptr;
-        CNetSystem::SSettings& settings = CNetSystem::GetSettings();
-        settings.m_BroadcastAddress = 0xFFFFFFFFu;
-        settings.m_PinnedLocalAddresses.SetCount(0);
+        NetTestUnpinLoopback();
     }
 
     // The network race loads on a regatta made in code.

@@ -6,6 +6,7 @@
 // and hand-made state records.
 #pragma once
 
+#include "../../net/NetLoopbackPin.h"
 #include "../../regatta/OrqNetTestUtil.h"
 #include "GalevinAppTestUtil.h"
 #include "game/modes/GalevinNetClient.h"
@@ -81,10 +82,7 @@ class CGalevinNetFixture : public CGalevinAppFixture
 protected:
     CGalevinNetFixture()
     {
-        CNetSystem::SSettings& settings = CNetSystem::GetSettings();
-        settings.m_BroadcastAddress = PlatformLoopbackAddress;
-        settings.m_PinnedLocalAddresses.SetCount(0);
-        settings.m_PinnedLocalAddresses.Add(PlatformLoopbackAddress);
+        NetTestPinLoopback();
         m_Port = SalvorinFreeTestPort();
         Configure(*m_Game);
         m_Game->ShowMenu();
@@ -101,9 +99,7 @@ protected:
         }
         m_Guests.clear();
         m_Game->DeleteSession();
-        CNetSystem::SSettings& settings = CNetSystem::GetSettings();
-        settings.m_BroadcastAddress = 0xFFFFFFFFu;
-        settings.m_PinnedLocalAddresses.SetCount(0);
+        NetTestUnpinLoopback();
     }
 
     static std::vector<GmIso4> ThreeStarts()

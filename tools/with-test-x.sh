@@ -27,6 +27,12 @@ run_dir=$(mktemp -d "${TMPDIR:-/tmp}/salvorin-x.XXXXXX") || {
     echo "with-test-x: no temporary folder for the X server" >&2
     exit 1
 }
+# The server makes the sockets' folder /tmp/.X11-unix when there is none
+# (a fresh machine); one it made goes with it, once empty (another server's
+# socket keeps it).
+socket_dir=/tmp/.X11-unix
+socket_dir_was_there=
+[ -d "$socket_dir" ] && socket_dir_was_there=1
 server_pid=
 stop_server() {
     if [ -n "$server_pid" ]; then
@@ -35,6 +41,8 @@ stop_server() {
         server_pid=
     fi
     rm -rf "$run_dir"
+    [ -z "$socket_dir_was_there" ] && rmdir "$socket_dir" 2>/dev/null
+    return 0
 }
 trap stop_server EXIT
 trap 'exit 130' INT

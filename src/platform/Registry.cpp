@@ -256,6 +256,26 @@ bool PlatformRegQueryValue(const std::string& key, const std::string& name, std:
     return false;
 }
 
+bool PlatformRegQueryDword(const std::string& key, const std::string& name, std::uint32_t& value)
+{
+    std::uint32_t type = 0;
+    std::string data;
+    if (!PlatformRegQueryValue(key, name, type, data) || type != PlatformReg_Dword || data.size() != 4)
+        return false;
+    value = 0;
+    for (std::size_t i = 0; i < 4; ++i)
+        value |= static_cast<std::uint32_t>(static_cast<unsigned char>(data[i])) << (8 * i);
+    return true;
+}
+
+bool PlatformRegSetDword(const std::string& key, const std::string& name, std::uint32_t value)
+{
+    std::string data(4, '\0');
+    for (std::size_t i = 0; i < 4; ++i)
+        data[i] = static_cast<char>(value >> (8 * i));
+    return PlatformRegSetValue(key, name, PlatformReg_Dword, data);
+}
+
 bool PlatformRegQueryText(const std::string& key, const std::string& name, std::string& text)
 {
     std::uint32_t type = 0;

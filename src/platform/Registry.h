@@ -65,6 +65,12 @@ inline constexpr std::size_t PlatformRegTextMax = 128;
 // zero.
 bool PlatformRegQueryText(const std::string& key, const std::string& name, std::string& text);
 
+// A Dword value (four bytes, little-endian): false when it is absent, of
+// another type or of another size. The set writes (adds or replaces) one;
+// false when the file cannot be written.
+bool PlatformRegQueryDword(const std::string& key, const std::string& name, std::uint32_t& value);
+bool PlatformRegSetDword(const std::string& key, const std::string& name, std::uint32_t value);
+
 // The whole file; false when it cannot be opened.
 bool PlatformReadWholeFile(const std::string& path, std::string& bytes);
 // Writes the bytes to a temporary file in the folder (owner read and write

@@ -442,9 +442,7 @@ u32 COrqConfig::ArchiveChunk(CClassicArchive& ar, u32 chunkId)
     case ClassId + 0x10:
         ar.ArchiveString(fields.m_BoatNames, ClassCount);
         return 0;
-    case LegacySoundVolumeChunk:
-        if (ar.IsWriting())
-            return CMwNod::ArchiveChunk(ar, chunkId);
+    case LegacySoundVolumeChunk: // read only: never enumerated, so never written
         ReadLegacySoundVolume(ar);
         return 0;
     default:
@@ -456,8 +454,7 @@ void COrqConfig::ReadLegacySoundVolume(CClassicArchive& ar)
 {
     s32 value = CAudioPort::MaxVolume;
     ar.ArchiveInt32(&value);
-    m_LegacySoundVolume =
-        value >= CAudioPort::MinVolume && value <= CAudioPort::MaxVolume ? value : CAudioPort::MaxVolume;
+    m_LegacySoundVolume = CSalvorin::KeptVolumeOrFull(value);
 }
 
 void COrqConfig::OnLoaded()

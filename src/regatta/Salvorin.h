@@ -281,9 +281,13 @@ public:
     // port's range), or the volume of a configuration file of the build
     // before this one, which it keeps at once; SaveConfig keeps the port's.
     static constexpr const char* SoundVolumeSetting = "SoundVolume";
+    // A kept volume as the port takes it: one outside the port's range is
+    // full volume.
+    static s32 KeptVolumeOrFull(s32 millibels);
     static s32 ReadKeptSoundVolume();
-    // Writes the value only when it differs from the one kept (none kept
-    // reads as full volume); a log line when it cannot be written.
+    // Writes the value only when the one kept does not already read as it
+    // (none kept, or one out of range, reads as full volume); a log line
+    // when it cannot be written.
     static void KeepSoundVolume(s32 millibels);
     void RestoreSoundVolume(const COrqConfig& config);
 

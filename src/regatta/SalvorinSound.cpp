@@ -16,7 +16,6 @@
 #include <cmath>
 #include <cstdint>
 #include <optional>
-#include <string>
 
 namespace
 {
@@ -25,25 +24,6 @@ u32 s_DeferredStartRuns = 0;
 
 constexpr u32 HumanBucket = 0;
 constexpr u32 ComputerBucket = 1;
-
-// A registry Dword: four bytes, little-endian.
-std::string DwordBytes(s32 value)
-{
-    std::string bytes(4, '\0');
-    for (u32 i = 0; i < 4; ++i)
-        bytes[i] = static_cast<char>(static_cast<u32>(value) >> (8 * i));
-    return bytes;
-}
-
-std::optional<s32> DwordValue(std::uint32_t type, const std::string& bytes)
-{
-    if (type != PlatformReg_Dword || bytes.size() != 4)
-        return std::nullopt;
-    u32 value = 0;
-    for (u32 i = 0; i < 4; ++i)
-        value |= static_cast<u32>(static_cast<u8>(bytes[i])) << (8 * i);
-    return static_cast<s32>(value);
-}
 } // namespace
 
 void CSalvorin::ShowMessage(const char* text, u32 colorKind, u32 historyFlag, u32 hold)
@@ -120,26 +100,25 @@ f32 CSalvorin::MillibelsToLevel(s32 millibels)
 
 // ---- The volume kept for the next game ----
 
+s32 CSalvorin::KeptVolumeOrFull(s32 millibels)
+{
+    return millibels >= CAudioPort::MinVolume && millibels <= CAudioPort::MaxVolume ? millibels
+                                                                                    : CAudioPort::MaxVolume;
+}
+
 s32 CSalvorin::ReadKeptSoundVolume()
 {
-    std::uint32_t type = 0;
-    std::string bytes;
-    if (!PlatformRegQueryValue(OrqRegistryKey, SoundVolumeSetting, type, bytes))
+    std::uint32_t kept = 0;
+    if (!PlatformRegQueryDword(OrqRegistryKey, SoundVolumeSetting, kept))
         return CAudioPort::MaxVolume;
-    const std::optional<s32> value = DwordValue(type, bytes);
-    if (!value || *value < CAudioPort::MinVolume || *value > CAudioPort::MaxVolume)
-        return CAudioPort::MaxVolume;
-    return *value;
+    return KeptVolumeOrFull(static_cast<s32>(kept));
 }
 
 void CSalvorin::KeepSoundVolume(s32 millibels)
 {
-    std::uint32_t type = 0;
-    std::string bytes;
-    const bool kept = PlatformRegQueryValue(OrqRegistryKey, SoundVolumeSetting, type, bytes);
-    if (kept ? DwordValue(type, bytes) == millibels : millibels == CAudioPort::MaxVolume)
+    if (ReadKeptSoundVolume() == millibels)
         return;
-    if (PlatformRegSetValue(OrqRegistryKey, SoundVolumeSetting, PlatformReg_Dword, DwordBytes(millibels)))
+    if (PlatformRegSetDword(OrqRegistryKey, SoundVolumeSetting, static_cast<std::uint32_t>(millibels)))
         return;
     LogLine.Clear();
     LogLine << "Cannot keep the sound volume in the registry.\r\n";

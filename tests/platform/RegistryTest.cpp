@@ -138,3 +138,24 @@ TEST_F(RegistryTest, QueryTextKeepsTheShortTextRule)
     std::string text;
     EXPECT_FALSE(PlatformRegQueryText("Software\\Game", "Absent", text));
 }
+
+// A Dword is four bytes, little-endian; a value of another type or size is
+// not one.
+TEST_F(RegistryTest, DwordsAreFourLittleEndianBytes)
+{
+    ASSERT_TRUE(PlatformRegSetDword("Software\\Game", "Volume", 0xFFFFFDA6u)); // -602
+    std::uint32_t type = 0;
+    std::string data;
+    ASSERT_TRUE(PlatformRegQueryValue("Software\\Game", "Volume", type, data));
+    EXPECT_EQ(type, PlatformReg_Dword);
+    EXPECT_EQ(data, std::string("\xA6\xFD\xFF\xFF", 4));
+    std::uint32_t value = 0;
+    ASSERT_TRUE(PlatformRegQueryDword("software\\game", "volume", value));
+    EXPECT_EQ(value, 0xFFFFFDA6u);
+
+    ASSERT_TRUE(PlatformRegSetValue("Software\\Game", "Volume", PlatformReg_String, "-602"));
+    value = 7;
+    EXPECT_FALSE(PlatformRegQueryDword("Software\\Game", "Volume", value));
+    EXPECT_FALSE(PlatformRegQueryDword("Software\\Game", "Absent", value));
+    EXPECT_EQ(value, 7u);
+}

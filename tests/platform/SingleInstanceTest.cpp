@@ -1,5 +1,7 @@
 #include "platform/SingleInstance.h"
 
+#include "platform/EnvironmentScope.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -17,23 +19,9 @@ namespace
 class CRuntimeFolderScope
 {
 public:
-    CRuntimeFolderScope()
-    {
-        std::string pattern = (std::filesystem::temp_directory_path() / "salvorin_lock_XXXXXX").string();
-        if (::mkdtemp(pattern.data()) != nullptr)
-            m_Path = pattern;
-        const char* old = std::getenv("XDG_RUNTIME_DIR");
-        m_HadOld = old != nullptr;
-        if (m_HadOld)
-            m_Old = old;
-        ::setenv("XDG_RUNTIME_DIR", m_Path.c_str(), 1);
-    }
+    CRuntimeFolderScope() : m_Path(MakeFolder()), m_Runtime("XDG_RUNTIME_DIR", m_Path.c_str()) {}
     ~CRuntimeFolderScope()
     {
-        if (m_HadOld)
-            ::setenv("XDG_RUNTIME_DIR", m_Old.c_str(), 1);
-        else
-            ::unsetenv("XDG_RUNTIME_DIR");
         std::error_code ignored;
         if (!m_Path.empty())
             std::filesystem::remove_all(m_Path, ignored);
@@ -44,9 +32,14 @@ public:
     const std::string& Path() const { return m_Path; }
 
 private:
+    static std::string MakeFolder()
+    {
+        std::string pattern = (std::filesystem::temp_directory_path() / "salvorin_lock_XXXXXX").string();
+        return ::mkdtemp(pattern.data()) != nullptr ? pattern : std::string();
+    }
+
     std::string m_Path;
-    std::string m_Old;
-    bool m_HadOld = false;
+    CEnvironmentScope m_Runtime;
 };
 } // namespace
 

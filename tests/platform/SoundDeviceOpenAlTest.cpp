@@ -9,6 +9,7 @@
 #include "platform/sound/SoundStartup.h"
 
 #include "TestPrecondition.h"
+#include "platform/EnvironmentScope.h"
 
 #include <gtest/gtest.h>
 
@@ -659,35 +660,6 @@ TEST(SoundDeviceOpenAl, DeviceThatWillNotOpenAnswersNoDriverAndNothingElseWorks)
     float out[4];
     EXPECT_FALSE(device->Render(out, 2));
 }
-
-// Sets an environment variable for a scope, and puts it back.
-class CEnvironmentScope
-{
-public:
-    CEnvironmentScope(const char* name, const char* value) : m_Name(name)
-    {
-        const char* old = std::getenv(name);
-        m_Had = old != nullptr;
-        if (old)
-            m_Old = old;
-        if (value)
-            setenv(name, value, 1);
-        else
-            unsetenv(name);
-    }
-    ~CEnvironmentScope()
-    {
-        if (m_Had)
-            setenv(m_Name, m_Old.c_str(), 1);
-        else
-            unsetenv(m_Name);
-    }
-
-private:
-    const char* m_Name;
-    bool m_Had = false;
-    std::string m_Old;
-};
 
 TEST(SoundStartupChoice, OpenAlWithADisplayHeadlessOtherwise)
 {

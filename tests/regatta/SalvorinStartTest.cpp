@@ -53,14 +53,9 @@ std::string Dword(s32 value)
 // The sound volume kept in the registry, or none.
 std::optional<s32> KeptSoundVolume()
 {
-    std::uint32_t type = 0;
-    std::string data;
-    if (!PlatformRegQueryValue(OrqRegistryKey, CSalvorin::SoundVolumeSetting, type, data) ||
-        type != PlatformReg_Dword || data.size() != 4)
+    std::uint32_t value = 0;
+    if (!PlatformRegQueryDword(OrqRegistryKey, CSalvorin::SoundVolumeSetting, value))
         return std::nullopt;
-    u32 value = 0;
-    for (u32 i = 0; i < 4; ++i)
-        value |= static_cast<u32>(static_cast<u8>(data[i])) << (8 * i);
     return static_cast<s32>(value);
 }
 } // namespace

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <set>
 #include <thread>
+#include <utility>
 
 namespace
 {
@@ -157,49 +158,40 @@ bool HasOpenGlDriver()
 // Set once a context is made; read by the leak checker's switch below.
 std::atomic<bool> s_ContextMade{false};
 
-// What a failed try saw, taken before its video subsystem is stopped: the
-// video driver SDL took and SDL's error.
-struct SGlTrySeen
+// A try that found no display: what failed, and what SDL saw, taken before
+// its video subsystem is stopped.
+EGlOpenTry NoDisplay(SGlContextState& state, SGlTryReport& report, bool videoWasRunning, std::string what)
 {
-    std::string m_Driver;
-    std::string m_SdlError;
-    bool m_VideoWasRunning = false;
-};
-
-SGlTrySeen SeeTry(bool videoWasRunning)
-{
-    SGlTrySeen seen;
     const char* driver = SDL_GetCurrentVideoDriver();
-    seen.m_Driver = driver != nullptr ? driver : "";
     const char* error = SDL_GetError();
-    seen.m_SdlError = error != nullptr ? error : "";
-    seen.m_VideoWasRunning = videoWasRunning;
-    return seen;
+    report.m_Driver = driver != nullptr ? driver : "";
+    report.m_SdlError = error != nullptr ? error : "";
+    report.m_VideoWasRunning = videoWasRunning;
+    report.m_What = what;
+    state.m_Why = std::move(what);
+    return EGlOpenTry::DisplayBusy;
 }
 
 // One try at SDL's video on a driver that can make OpenGL windows, the
 // window and the context. A failure of any of them may be an X server too
 // busy to answer (SDL then falls back to a driver without OpenGL, or the
 // window or context is refused): what was made is undone, so that the next
-// try starts again from nothing. `seen` gets what a failed try saw.
-EGlOpenTry TryOpen(SGlContextState& state, SGlTrySeen& seen)
+// try starts again from nothing. A try that finds no display fills the
+// report's account of what it saw.
+EGlOpenTry TryOpen(SGlContextState& state, SGlTryReport& report)
 {
     // SDL keeps its last error until another replaces it: a try reports only
     // its own.
     SDL_ClearError();
     const bool videoWasRunning = SDL_WasInit(SDL_INIT_VIDEO) != 0;
     if (!PlatformSdlInitSubSystem(SDL_INIT_VIDEO))
-    {
-        seen = SeeTry(videoWasRunning);
-        state.m_Why = std::string("no display: ") + seen.m_SdlError;
-        return EGlOpenTry::DisplayBusy;
-    }
+        return NoDisplay(state, report, videoWasRunning, std::string("no display: ") + SDL_GetError());
     if (!HasOpenGlDriver())
     {
-        seen = SeeTry(videoWasRunning);
-        state.m_Why = "no display (SDL video driver without OpenGL)";
+        const EGlOpenTry busy =
+            NoDisplay(state, report, videoWasRunning, "no display (SDL video driver without OpenGL)");
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
-        return EGlOpenTry::DisplayBusy;
+        return busy;
     }
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_COMPATIBILITY);
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
@@ -210,20 +202,18 @@ EGlOpenTry TryOpen(SGlContextState& state, SGlTrySeen& seen)
                                          SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
     if (state.m_OwnWindow == nullptr)
     {
-        seen = SeeTry(videoWasRunning);
-        state.m_Why = "no OpenGL window";
+        const EGlOpenTry busy = NoDisplay(state, report, videoWasRunning, "no OpenGL window");
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
-        return EGlOpenTry::DisplayBusy;
+        return busy;
     }
     state.m_Context = SDL_GL_CreateContext(state.m_OwnWindow);
     if (state.m_Context == nullptr)
     {
-        seen = SeeTry(videoWasRunning);
-        state.m_Why = "no OpenGL context";
+        const EGlOpenTry busy = NoDisplay(state, report, videoWasRunning, "no OpenGL context");
         SDL_DestroyWindow(state.m_OwnWindow);
         state.m_OwnWindow = nullptr;
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
-        return EGlOpenTry::DisplayBusy;
+        return busy;
     }
     state.m_Current = state.m_OwnWindow;
     s_ContextMade = true;
@@ -233,12 +223,16 @@ EGlOpenTry TryOpen(SGlContextState& state, SGlTrySeen& seen)
                : EGlOpenTry::Failed;
 }
 
+long long MillisecondsBetween(std::chrono::steady_clock::time_point from,
+                              std::chrono::steady_clock::time_point to)
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(to - from).count();
+}
+
 bool Open(SGlContextState& state)
 {
     const int attempts = GlOpenAttempts();
     const char* displayVariable = std::getenv("DISPLAY");
-    const std::string display = displayVariable != nullptr ? displayVariable : "";
-    const bool displayNamed = displayVariable != nullptr;
     const auto start = std::chrono::steady_clock::now();
     int done = 0;
     std::string tries;
@@ -247,29 +241,19 @@ bool Open(SGlContextState& state)
         [&]
         {
             const auto tryStart = std::chrono::steady_clock::now();
-            SGlTrySeen seen;
-            const EGlOpenTry answer = TryOpen(state, seen);
-            ++done;
-            if (answer == EGlOpenTry::DisplayBusy)
-            {
-                SGlTryReport report;
-                report.m_Attempt = done;
-                report.m_Attempts = attempts;
-                report.m_StartMs =
-                    std::chrono::duration_cast<std::chrono::milliseconds>(tryStart - start).count();
-                report.m_LengthMs = std::chrono::duration_cast<std::chrono::milliseconds>(
-                                        std::chrono::steady_clock::now() - tryStart)
-                                        .count();
-                report.m_What = state.m_Why;
-                report.m_Driver = seen.m_Driver;
-                report.m_SdlError = seen.m_SdlError;
-                report.m_Display = display;
-                report.m_DisplayNamed = displayNamed;
-                report.m_VideoWasRunning = seen.m_VideoWasRunning;
-                if (displayNamed && !display.empty())
-                    report.m_XSockets = PlatformProbeXDisplay(display);
-                tries += (tries.empty() ? "" : "; ") + GlDescribeTry(report);
-            }
+            SGlTryReport report;
+            const EGlOpenTry answer = TryOpen(state, report);
+            report.m_Attempt = ++done;
+            if (answer != EGlOpenTry::DisplayBusy)
+                return answer;
+            report.m_Attempts = attempts;
+            report.m_StartMs = MillisecondsBetween(start, tryStart);
+            report.m_LengthMs = MillisecondsBetween(tryStart, std::chrono::steady_clock::now());
+            report.m_DisplayNamed = displayVariable != nullptr;
+            report.m_Display = report.m_DisplayNamed ? displayVariable : "";
+            if (!report.m_Display.empty())
+                report.m_XSockets = PlatformProbeXDisplay(report.m_Display);
+            tries += (tries.empty() ? "" : "; ") + GlDescribeTry(report);
             return answer;
         },
         [](int pauseAfter)

@@ -4,7 +4,7 @@ set -euo pipefail
 cd "$(dirname "$0")"
 tools/install-deps.sh
 # The run's temporary files go in a folder of its own; at the end, the check
-# that the run left nothing in the system's temporary folder.
+# that the run's tests left nothing in it.
 source tools/test-tmp.sh
 salvorin_tmp_begin
 JOBS=$(nproc 2>/dev/null || echo 2)

@@ -1,5 +1,7 @@
-// Fuzz target: the registry file's bytes. A file either parses into values
-// that format back to exactly those bytes, or reads as no values.
+// Fuzz target: the registry file's bytes. The values read format back to
+// exactly the bytes they were read from: the whole file but for blank lines
+// and spaces after the last value when it parses, the bytes before the
+// damage when it does not.
 #include "platform/Registry.h"
 
 #include <cstddef>
@@ -12,13 +14,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     const std::string bytes(reinterpret_cast<const char*>(data), size);
     std::vector<SPlatformRegValue> values;
-    if (!PlatformRegParse(bytes, values))
-    {
-        if (!values.empty())
-            std::abort();
+    const bool parsed = PlatformRegParse(bytes, values);
+    const std::string formatted = PlatformRegFormat(values);
+    const bool prefix = bytes.compare(0, formatted.size(), formatted) == 0;
+    if (!values.empty() && !prefix)
+        std::abort();
+    if (!parsed)
         return 0;
-    }
-    if (PlatformRegFormat(values) != bytes)
+    if (!prefix || bytes.find_first_not_of(" \t\r\n", formatted.size()) != std::string::npos)
         std::abort();
     return 0;
 }

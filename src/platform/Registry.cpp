@@ -1,5 +1,7 @@
 #include "platform/Registry.h"
 
+#include "platform/DebugOutput.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -13,7 +15,25 @@ constexpr const char* s_Magic = "Salvorin2 registry 1\n";
 
 std::string g_ConfigFolder;
 
+void NoticeToDebugOutput(const char* line)
+{
+    PlatformDebugOutput(line);
+    PlatformDebugOutput("\n");
+}
+
+PlatformRegistryNotice g_Notice = &NoticeToDebugOutput;
+
+// Names tried for a damaged file kept aside: ".bad", then ".bad2" to ".bad9".
+constexpr int DamagedNameTries = 9;
+
 } // namespace
+
+PlatformRegistryNotice SetPlatformRegistryNotice(PlatformRegistryNotice notice)
+{
+    PlatformRegistryNotice previous = g_Notice;
+    g_Notice = notice != nullptr ? notice : &NoticeToDebugOutput;
+    return previous;
+}
 
 bool PlatformRegNameEqual(const std::string& a, const std::string& b)
 {
@@ -56,18 +76,12 @@ bool PlatformReadWholeFile(const std::string& path, std::string& bytes)
     return true;
 }
 
-bool PlatformReplaceFile(const std::string& folder, const std::string& path, const std::string& bytes)
+namespace
 {
-    std::string temp = folder + "/FbxXXXXXX";
-    const int fd = ::mkstemp(temp.data());
-    if (fd < 0)
-        return false;
-    if (::fchmod(fd, S_IRUSR | S_IWUSR) != 0)
-    {
-        ::close(fd);
-        ::unlink(temp.c_str());
-        return false;
-    }
+// Writes every byte to the open file, forces them to the disk and closes
+// it; false when any step fails.
+bool WriteWholeAndClose(int fd, const std::string& bytes)
+{
     std::size_t done = 0;
     while (done < bytes.size())
     {
@@ -80,6 +94,23 @@ bool PlatformReplaceFile(const std::string& folder, const std::string& path, con
     }
     const bool written = done == bytes.size() && ::fsync(fd) == 0;
     ::close(fd);
+    return written;
+}
+} // namespace
+
+bool PlatformReplaceFile(const std::string& folder, const std::string& path, const std::string& bytes)
+{
+    std::string temp = folder + "/FbxXXXXXX";
+    const int fd = ::mkstemp(temp.data());
+    if (fd < 0)
+        return false;
+    if (::fchmod(fd, S_IRUSR | S_IWUSR) != 0)
+    {
+        ::close(fd);
+        ::unlink(temp.c_str());
+        return false;
+    }
+    const bool written = WriteWholeAndClose(fd, bytes);
     if (!written || ::rename(temp.c_str(), path.c_str()) != 0)
     {
         ::unlink(temp.c_str());
@@ -180,23 +211,21 @@ bool PlatformRegParseWith(const char* firstLine, const std::string& bytes,
     std::size_t pos = magic.size();
     while (pos < bytes.size())
     {
+        // Blank lines and spaces after the last value, as a text editor may
+        // leave them, end the file.
+        if (bytes.find_first_not_of(" \t\r\n", pos) == std::string::npos)
+            break;
         std::uint64_t type = 0;
         std::uint64_t lengths[3] = {};
         if (!ReadNumber(bytes, pos, ' ', type) || !ReadNumber(bytes, pos, ' ', lengths[0]) ||
             !ReadNumber(bytes, pos, ' ', lengths[1]) || !ReadNumber(bytes, pos, '\n', lengths[2]))
-        {
-            values.clear();
             return false;
-        }
         const std::uint64_t left = bytes.size() - pos;
         const std::uint64_t total = lengths[0] + lengths[1] + lengths[2];
         const bool known = type == PlatformReg_String || type == PlatformReg_Binary ||
                            (type == PlatformReg_Dword && lengths[2] == 4);
         if (!known || total >= left || bytes[pos + total] != '\n')
-        {
-            values.clear();
             return false;
-        }
         SPlatformRegValue value;
         value.m_Type = static_cast<std::uint32_t>(type);
         value.m_Key = bytes.substr(pos, lengths[0]);
@@ -207,6 +236,60 @@ bool PlatformRegParseWith(const char* firstLine, const std::string& bytes,
     }
     return true;
 }
+
+namespace
+{
+void Notice(const std::string& line)
+{
+    g_Notice(line.c_str());
+}
+
+// Writes the bytes to a new file of that name (never over one); false when
+// it exists or cannot be written whole.
+bool WriteNewFile(const std::string& path, const std::string& bytes)
+{
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, S_IRUSR | S_IWUSR);
+    if (fd < 0)
+        return false;
+    const bool written = WriteWholeAndClose(fd, bytes);
+    if (!written)
+        ::unlink(path.c_str());
+    return written;
+}
+
+// The values a write starts from. A file that cannot be read is never
+// written over: one that cannot be opened stops the write; a damaged one is
+// first kept aside as it is (".bad", else ".bad2" to ".bad9"), and the
+// values before the damage go on in the new file.
+bool ReadForWrite(std::vector<SPlatformRegValue>& values)
+{
+    values.clear();
+    const std::string path = FilePath();
+    std::string bytes;
+    if (!PlatformReadWholeFile(path, bytes))
+    {
+        struct stat info;
+        if (::stat(path.c_str(), &info) != 0 && errno == ENOENT)
+            return true;
+        Notice("Cannot read the registry file " + path + ": no value written.");
+        return false;
+    }
+    if (PlatformRegParse(bytes, values))
+        return true;
+    for (int i = 1; i <= DamagedNameTries; ++i)
+    {
+        const std::string aside = path + ".bad" + (i > 1 ? std::to_string(i) : std::string());
+        if (WriteNewFile(aside, bytes))
+        {
+            Notice("The registry file " + path + " is damaged: kept as " + aside + "; the " +
+                   std::to_string(values.size()) + " value(s) before the damage go on in a new one.");
+            return true;
+        }
+    }
+    Notice("The registry file " + path + " is damaged and cannot be kept aside: no value written.");
+    return false;
+}
+} // namespace
 
 std::vector<SPlatformRegValue> PlatformRegReadAll()
 {
@@ -225,7 +308,9 @@ bool PlatformRegSetValue(const std::string& key, const std::string& name, std::u
     const std::string folder = PlatformGetConfigFolder();
     if (!known || !PlatformMakeFolders(folder))
         return false;
-    std::vector<SPlatformRegValue> values = PlatformRegReadAll();
+    std::vector<SPlatformRegValue> values;
+    if (!ReadForWrite(values))
+        return false;
     bool replaced = false;
     for (SPlatformRegValue& value : values)
     {
@@ -276,7 +361,7 @@ bool PlatformRegSetDword(const std::string& key, const std::string& name, std::u
     return PlatformRegSetValue(key, name, PlatformReg_Dword, data);
 }
 
-bool PlatformRegQueryText(const std::string& key, const std::string& name, std::string& text)
+bool PlatformRegQueryText(const std::string& key, const std::string& name, std::string& text, std::size_t max)
 {
     std::uint32_t type = 0;
     std::string data;
@@ -286,7 +371,7 @@ bool PlatformRegQueryText(const std::string& key, const std::string& name, std::
     const std::size_t end = data.find('\0');
     if (end != std::string::npos)
         data.resize(end);
-    if (data.empty() || data.size() + 1 > PlatformRegTextMax)
+    if (data.empty() || data.size() >= max)
         return false;
     text = data;
     return true;

@@ -6,10 +6,13 @@
 //
 // The file: the line "Salvorin2 registry 1", then per value a line of four
 // decimal numbers "type keyLength nameLength dataLength" followed by that
-// many bytes of key, name and data and a line end. A file that breaks any of
-// these rules reads as no values. The file is replaced as a whole: written to
-// a temporary file in the same folder, forced to the disk, then renamed over
-// the old one.
+// many bytes of key, name and data and a line end; blank lines and spaces
+// may follow the last value. A file that breaks these rules reads as the
+// values before the damage, and is never written over: the next write first
+// keeps it aside as it is ("Salvorin2.registry.bad", else ".bad2" to ".bad9")
+// with a notice naming it, and the values before the damage go on in the new
+// file. The file is replaced as a whole: written to a temporary file in the
+// same folder, forced to the disk, then renamed over the old one.
 #pragma once
 
 #include <cstdint>
@@ -38,7 +41,15 @@ void SetPlatformConfigFolder(const std::string& folder);
 // Creates the folder and its missing parents; true when it exists after.
 bool PlatformMakeFolders(const std::string& folder);
 
-// Writes (adds or replaces) one value; false when the file cannot be written.
+// Receives the registry's notices (a damaged file kept aside, a file that
+// cannot be read), one line without its line end. By default they go to the
+// debug output; the start-up hands them to the log. Installs notice (null:
+// the default) and returns the previous one.
+using PlatformRegistryNotice = void (*)(const char* line);
+PlatformRegistryNotice SetPlatformRegistryNotice(PlatformRegistryNotice notice);
+
+// Writes (adds or replaces) one value; false when the file cannot be written,
+// or exists and cannot be read (then it is left as it is).
 bool PlatformRegSetValue(const std::string& key, const std::string& name, std::uint32_t type,
                          const std::string& data);
 // Reads one value; false when it is absent.
@@ -47,8 +58,8 @@ bool PlatformRegQueryValue(const std::string& key, const std::string& name, std:
 // Every value of the file, in file order.
 std::vector<SPlatformRegValue> PlatformRegReadAll();
 
-// The file's bytes for these values, and back. Parse answers false (and no
-// values) for bytes that break the format.
+// The file's bytes for these values, and back. Parse answers false for bytes
+// that break the format, with the values before the damage.
 std::string PlatformRegFormat(const std::vector<SPlatformRegValue>& values);
 bool PlatformRegParse(const std::string& bytes, std::vector<SPlatformRegValue>& values);
 
@@ -58,12 +69,13 @@ std::string PlatformRegFormatWith(const char* firstLine, const std::vector<SPlat
 bool PlatformRegParseWith(const char* firstLine, const std::string& bytes,
                           std::vector<SPlatformRegValue>& values);
 
-// Longest text value taken by PlatformRegQueryText, its terminating zero included.
+// Longest text value taken by PlatformRegQueryText, its terminating zero
+// included, unless the caller gives another.
 inline constexpr std::size_t PlatformRegTextMax = 128;
 // A text value as the game's settings take it: false when it is absent, not
-// text, empty, or does not fit PlatformRegTextMax bytes with its terminating
-// zero.
-bool PlatformRegQueryText(const std::string& key, const std::string& name, std::string& text);
+// text, empty, or does not fit max bytes with its terminating zero.
+bool PlatformRegQueryText(const std::string& key, const std::string& name, std::string& text,
+                          std::size_t max = PlatformRegTextMax);
 
 // A Dword value (four bytes, little-endian): false when it is absent, of
 // another type or of another size. The set writes (adds or replaces) one;

@@ -279,7 +279,8 @@ public:
     // in the port's hundredths of a decibel. LoadConfig gives it to the port
     // (ReadKeptSoundVolume: full volume when it is absent or out of the
     // port's range), or the volume of a configuration file of the build
-    // before this one, which it keeps at once; SaveConfig keeps the port's.
+    // before this one, which it keeps at once; SaveConfig keeps the port's
+    // while the port has a device (without one the kept volume stays).
     static constexpr const char* SoundVolumeSetting = "SoundVolume";
     // A kept volume as the port takes it: one outside the port's range is
     // full volume.
@@ -428,7 +429,8 @@ public:
     // name for a later page or session. The settings file is shared by every
     // copy of the game on the machine (the last to quit writes it); this
     // copy's own registry value "PlayerName" keeps the name its player
-    // typed.
+    // typed, whatever its length (the 128-byte limit of the other settings
+    // does not apply: the line, the lobby and the network take any length).
     static constexpr const char* PlayerNameSetting = "PlayerName";
     // The name the records take when none of them names the player.
     static constexpr const char* DefaultPlayerName = "Player 1";

@@ -172,7 +172,7 @@ bool CSalvorin::SetLocalPlayerName(const CFastString& name)
     NameLocalRecords(*this, name);
     const std::string text(name.GetText(), name.GetLength());
     std::string kept;
-    if (PlatformRegQueryText(OrqRegistryKey, PlayerNameSetting, kept) && kept == text)
+    if (PlatformRegQueryText(OrqRegistryKey, PlayerNameSetting, kept, std::string::npos) && kept == text)
         return true;
     if (!PlatformRegSetValue(OrqRegistryKey, PlayerNameSetting, PlatformReg_String, text))
     {
@@ -188,7 +188,7 @@ void CSalvorin::TakeLocalPlayerName()
 {
     CFastString name;
     std::string kept;
-    if (PlatformRegQueryText(OrqRegistryKey, PlayerNameSetting, kept))
+    if (PlatformRegQueryText(OrqRegistryKey, PlayerNameSetting, kept, std::string::npos))
         name.SetBytes(static_cast<u32>(kept.size()), kept.data());
     const COrqPlayerInfo* shown = GetClassParticipant(GetBoatType() % BoatClassCount, 0);
     if (IsBlankName(name) && shown != nullptr)
@@ -307,8 +307,10 @@ void CSalvorin::SaveConfig()
     {
         CSystemNodArchive archive;
         archive.SaveNod(config, ConfigSaveOptions, 0, true);
-        // The sound volume is kept at the same moments, outside the file.
-        if (CAudioPort* port = GetAudioPort())
+        // The sound volume is kept at the same moments, outside the file;
+        // a port without a device holds no volume of its own, and the one
+        // kept stays for a game with sound.
+        if (CAudioPort* port = GetAudioPort(); port != nullptr && port->IsReady())
             KeepSoundVolume(port->GetSoundVolume());
     }
 }

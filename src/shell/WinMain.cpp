@@ -2,6 +2,7 @@
 
 #include "foundation/base/ExceptionReport.h"
 #include "foundation/base/FastString.h"
+#include "foundation/base/Log.h"
 #include "platform/DebugOutput.h"
 #include "platform/MessageBox.h"
 #include "platform/Registry.h"
@@ -38,6 +39,18 @@ void ReportSecondInstance()
         "  mkdir -p /tmp/salvorin2/config && mkdir -p -m 700 /tmp/salvorin2/run\n"
         "  XDG_CONFIG_HOME=/tmp/salvorin2/config XDG_RUNTIME_DIR=/tmp/salvorin2/run ./run.sh\n";
     PlatformDebugOutput(text.c_str());
+}
+
+// The registry's notices (a damaged file kept aside) go to the log, and to
+// the debug output as before, where a player starting the game from a
+// terminal reads them.
+void LogRegistryNotice(const char* line)
+{
+    LogLine.Clear();
+    LogLine << line << "\r\n";
+    LogFlush();
+    PlatformDebugOutput(line);
+    PlatformDebugOutput("\n");
 }
 
 // Accelerator table 102: Alt+Enter toggles full screen.
@@ -146,6 +159,7 @@ int SalvorinWinMain(void* instance, const char* commandLine, s32 /*showCommand*/
     app.m_DumpSchemes = std::strstr(text, "/dumpschemes") != nullptr ? 1 : 0;
     app.m_CommandLine.Set(text);
 
+    SetPlatformRegistryNotice(&LogRegistryNotice);
     ApplySpanishDataSet();
     // Every text the game shows from its own code comes from these tables.
     COrqLanguages::Get().BuildBuiltInTables();

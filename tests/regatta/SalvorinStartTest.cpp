@@ -380,6 +380,48 @@ TEST_F(SalvorinStartTest, AFileOfTheLastBuildKeepsItsSettingsAndItsVolumeMovesTo
     EXPECT_FALSE(written->GetLegacySoundVolume().has_value()) << "the file holds no volume any more";
 }
 
+// A game that found no sound device leaves the kept volume as it was: the
+// port without a device holds none of its own to keep. Also when the volume
+// came from the chunk of a file of the last build, and after the knob moved.
+TEST_F(SalvorinStartTest, AStartWithoutASoundDeviceKeepsTheKeptVolume)
+{
+    for (const bool fromOldFile : {false, true})
+    {
+        SCOPED_TRACE(fromOldFile ? "volume in the settings file's old chunk" : "volume in the registry");
+        std::filesystem::remove(m_ConfigFolder.Path() + "/" + PlatformRegistryFileName);
+        std::filesystem::remove(ConfigPath());
+        CSalvorin& first = NewGame();
+        first.LoadConfig();
+        if (fromOldFile)
+            WriteConfigWithChunk(first, LegacySoundVolumeChunk, -602);
+        else
+            ASSERT_TRUE(PlatformRegSetDword(OrqRegistryKey, CSalvorin::SoundVolumeSetting,
+                                            static_cast<std::uint32_t>(-602)));
+        m_Game = nullptr;
+
+        CSalvorin& game = NewGame();
+        CAudioPort* port = game.GetAudioPort();
+        ASSERT_NE(port, nullptr);
+        // The sound card is gone: the port starts again and finds no device.
+        CSoundRef<CSoundDeviceHeadless> none =
+            CSoundRef<CSoundDeviceHeadless>::Adopt(new CSoundDeviceHeadless);
+        none->FailCall(ESoundCall::Open, SoundErr_Generic);
+        SetSoundStartupDevice(CSoundRef<ISoundDevice>(none.Get()));
+        port->Init(nullptr);
+        SetSoundStartupDevice(nullptr);
+        ASSERT_FALSE(port->IsReady());
+
+        game.LoadConfig();
+        EXPECT_EQ(KeptSoundVolume(), -602) << "read, not replaced";
+        game.HideMenu();
+        EXPECT_EQ(KeptSoundVolume(), -602) << "the menu hid";
+        game.SetSoundVolume(0.5f);
+        game.SaveConfig();
+        EXPECT_EQ(KeptSoundVolume(), -602) << "the knob moved without a device";
+        m_Game = nullptr;
+    }
+}
+
 // A file with a chunk that no build wrote is unreadable as before: kept
 // aside, the defaults in its place.
 TEST_F(SalvorinStartTest, AFileWithAnotherUnknownChunkIsKeptAside)
@@ -435,19 +477,21 @@ TEST_F(SalvorinStartTest, MenuParticipantsTakeTheChosenBoats)
 // copies of the game on one machine, the registry is this copy's own.
 TEST_F(SalvorinStartTest, ThePlayersNameAtStartIsThisCopysOwn)
 {
+    // Longer than the other settings' texts.
+    const std::string longName(135, 'k');
     const struct
     {
-        const char* m_Registry; // "": no name
+        std::string m_Registry; // "": no name
         const char* m_Lead;
         const char* m_Profile;
-        const char* m_Name;
+        std::string m_Name;
     } cases[] = {
         {"Kip", "Ann", "Bob", "Kip"}, {"", "Ann", "Player 1Kip", "Ann"}, {" ", "Ann", "Bob", "Ann"},
-        {"", "", "Bob", "Bob"},       {"", " ", "", "Player 1"},
+        {"", "", "Bob", "Bob"},       {"", " ", "", "Player 1"},         {longName, "Ann", "Bob", longName},
     };
     for (const auto& c : cases)
     {
-        SCOPED_TRACE(std::string(c.m_Registry) + "/" + c.m_Lead + "/" + c.m_Profile);
+        SCOPED_TRACE(c.m_Registry + "/" + c.m_Lead + "/" + c.m_Profile);
         ASSERT_TRUE(PlatformRegSetValue(OrqRegistryKey, "PlayerName", PlatformReg_String, c.m_Registry));
         {
             CSalvorin& game = NewGame();
@@ -460,9 +504,9 @@ TEST_F(SalvorinStartTest, ThePlayersNameAtStartIsThisCopysOwn)
         }
         CSalvorin& game = NewGame();
         game.LoadConfig();
-        EXPECT_STREQ(game.GetProfileRecord()->m_Name.GetText(), c.m_Name);
+        EXPECT_STREQ(game.GetProfileRecord()->m_Name.GetText(), c.m_Name.c_str());
         for (u32 list = 0; list < CSalvorin::SavedListCount; ++list)
-            EXPECT_STREQ(game.GetSavedListLead(list)->m_Name.GetText(), c.m_Name) << list;
+            EXPECT_STREQ(game.GetSavedListLead(list)->m_Name.GetText(), c.m_Name.c_str()) << list;
         m_Game = nullptr;
     }
 }

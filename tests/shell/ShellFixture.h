@@ -71,6 +71,7 @@ protected:
         SetRenderStartupProfile(RenderProfilePc2());
         CApplication::SetExitFunction(nullptr);
         SetPlatformMessageBoxHook(nullptr);
+        SetPlatformRegistryNotice(nullptr);
         PlatformSelectWindowBackend(EPlatformWindowBackend::Auto);
         delete CApplication::Get().TakeGame();
         SetPlatformConfigFolder("");

@@ -1,4 +1,5 @@
 #include "ShellFixture.h"
+#include "foundation/LogCapture.h"
 
 #include "foundation/base/Log.h"
 #include "foundation/cmd/MwCmdBufferCore.h"
@@ -122,6 +123,34 @@ TEST_F(ShellTest, SpanishMainMenuAloneMakesTheLanguageSpanish)
     ASSERT_TRUE(PlatformRegQueryValue("Software\\Morvane\\Salvorin 2", "Language", type, data));
     EXPECT_EQ(type, PlatformReg_String);
     EXPECT_EQ(data, "Espa\xF1ol");
+}
+
+// A damaged registry file is kept aside, with a line in the log naming it,
+// before the game's first write takes its place; the value before the
+// damage goes on.
+TEST_F(ShellTest, ADamagedRegistryFileIsKeptAsideWithALogLine)
+{
+    const std::filesystem::path file = m_Root / "config" / PlatformRegistryFileName;
+    ASSERT_TRUE(
+        PlatformRegSetValue("Software\\Morvane\\Salvorin 2", "PlayerName", PlatformReg_String, "Kip"));
+    std::string bytes;
+    ASSERT_TRUE(PlatformReadWholeFile(file.string(), bytes));
+    bytes += "1 27 6";
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
+    WriteFile("GameData/Menus/Menu/MainMenu_es.Menu.Knv");
+    CLogCapture log;
+    testing::internal::CaptureStderr();
+    ASSERT_EQ(Run("", [](int, bool) { PostClose(); }), 0);
+    const std::string said = testing::internal::GetCapturedStderr();
+    std::string aside;
+    EXPECT_TRUE(PlatformReadWholeFile(file.string() + ".bad", aside));
+    EXPECT_EQ(aside, bytes);
+    EXPECT_NE(log.Text().find("kept as " + file.string() + ".bad"), std::string::npos) << log.Text();
+    EXPECT_NE(said.find("kept as " + file.string() + ".bad"), std::string::npos) << said;
+    std::string text;
+    EXPECT_TRUE(PlatformRegQueryText("Software\\Morvane\\Salvorin 2", "PlayerName", text));
+    EXPECT_EQ(text, "Kip");
+    EXPECT_TRUE(PlatformRegQueryText("Software\\Morvane\\Salvorin 2", "Language", text));
 }
 
 TEST_F(ShellTest, EnginesAreMadeInOrderAndGoneAfterShutdown)

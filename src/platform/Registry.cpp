@@ -15,23 +15,23 @@ constexpr const char* s_Magic = "Salvorin2 registry 1\n";
 
 std::string g_ConfigFolder;
 
-void NoticeToDebugOutput(const char* line)
-{
-    PlatformDebugOutput(line);
-    PlatformDebugOutput("\n");
-}
-
-PlatformRegistryNotice g_Notice = &NoticeToDebugOutput;
+PlatformRegistryNotice g_Notice = &PlatformRegistryNoticeToDebugOutput;
 
 // Names tried for a damaged file kept aside: ".bad", then ".bad2" to ".bad9".
 constexpr int DamagedNameTries = 9;
 
 } // namespace
 
+void PlatformRegistryNoticeToDebugOutput(const char* line)
+{
+    PlatformDebugOutput(line);
+    PlatformDebugOutput("\n");
+}
+
 PlatformRegistryNotice SetPlatformRegistryNotice(PlatformRegistryNotice notice)
 {
     PlatformRegistryNotice previous = g_Notice;
-    g_Notice = notice != nullptr ? notice : &NoticeToDebugOutput;
+    g_Notice = notice != nullptr ? notice : &PlatformRegistryNoticeToDebugOutput;
     return previous;
 }
 

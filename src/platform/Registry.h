@@ -47,6 +47,8 @@ bool PlatformMakeFolders(const std::string& folder);
 // the default) and returns the previous one.
 using PlatformRegistryNotice = void (*)(const char* line);
 PlatformRegistryNotice SetPlatformRegistryNotice(PlatformRegistryNotice notice);
+// The default: the line and a line end to the debug output.
+void PlatformRegistryNoticeToDebugOutput(const char* line);
 
 // Writes (adds or replaces) one value; false when the file cannot be written,
 // or exists and cannot be read (then it is left as it is).

@@ -49,8 +49,7 @@ void LogRegistryNotice(const char* line)
     LogLine.Clear();
     LogLine << line << "\r\n";
     LogFlush();
-    PlatformDebugOutput(line);
-    PlatformDebugOutput("\n");
+    PlatformRegistryNoticeToDebugOutput(line);
 }
 
 // Accelerator table 102: Alt+Enter toggles full screen.

@@ -99,8 +99,9 @@ private:
 
 std::string ReadFile(const std::filesystem::path& path)
 {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
+    std::string bytes;
+    PlatformReadWholeFile(path.string(), bytes);
+    return bytes;
 }
 } // namespace
 

@@ -2,10 +2,13 @@
 // scope, so tests can check that number texts ignore the process locale.
 #pragma once
 
+#include "platform/EnvironmentScope.h"
+
 #include <cerrno>
 #include <clocale>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -36,21 +39,13 @@ public:
         // No localedef (a spawn that fails) leaves the process locale as it was.
         if (!RunQuietly({"localedef", "-i", "de_DE", "-f", "UTF-8", m_Folder + "/de_DE.UTF-8"}))
             return;
-        const char* path = std::getenv("LOCPATH");
-        m_HadPath = path != nullptr;
-        if (m_HadPath)
-            m_OldPath = path;
-        m_SetPath = true;
-        setenv("LOCPATH", m_Folder.c_str(), 1);
+        m_LocalePath.emplace("LOCPATH", m_Folder.c_str());
         std::setlocale(LC_ALL, "de_DE.UTF-8");
     }
     ~CCommaDecimalLocale()
     {
         std::setlocale(LC_ALL, m_Previous.c_str());
-        if (m_SetPath && m_HadPath)
-            setenv("LOCPATH", m_OldPath.c_str(), 1);
-        else if (m_SetPath)
-            unsetenv("LOCPATH");
+        m_LocalePath.reset();
         if (!m_Folder.empty())
         {
             std::error_code ignored;
@@ -96,7 +91,6 @@ private:
 
     std::string m_Previous;
     std::string m_Folder;
-    std::string m_OldPath;
-    bool m_HadPath = false;
-    bool m_SetPath = false;
+    // LOCPATH names the built locale's folder while the scope lives.
+    std::optional<CEnvironmentScope> m_LocalePath;
 };
